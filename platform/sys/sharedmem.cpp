@@ -1,0 +1,203 @@
+#include "platform/sys/sharedmem.h"
+
+#include <cerrno>
+#include <fcntl.h>
+#include <limits>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <utility>
+
+#include "platform/sys/objectname.h"
+#include "platform/sys/winerror.h"
+
+namespace sys {
+
+std::string shm_object_name(std::string_view name)
+{
+    const std::string file = object_file_name(name);
+    return file.empty() ? std::string() : "/" + file;
+}
+
+SharedMemoryHandle::~SharedMemoryHandle()
+{
+    Close();
+}
+
+SharedMemoryHandle::SharedMemoryHandle(SharedMemoryHandle&& other) noexcept
+    : fd_(std::exchange(other.fd_, -1)), access_(other.access_)
+{
+}
+
+SharedMemoryHandle& SharedMemoryHandle::operator=(SharedMemoryHandle&& other) noexcept
+{
+    if (this != &other) {
+        Close();
+        fd_ = std::exchange(other.fd_, -1);
+        access_ = other.access_;
+    }
+    return *this;
+}
+
+bool SharedMemoryHandle::Create(std::string_view name, uint64_t size)
+{
+    Close();
+    const std::string object = shm_object_name(name);
+    if (object.empty()) {
+        SetLastError(ERROR_INVALID_NAME);
+        return false;
+    }
+    if (size == 0 || size > static_cast<uint64_t>(std::numeric_limits<off_t>::max())) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return false;
+    }
+    const int fd = shm_open(object.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (fd < 0) {
+        if (errno == EEXIST)
+            SetLastError(ERROR_ALREADY_EXISTS);
+        else
+            set_last_error_from_errno();
+        return false;
+    }
+    // The umask may have taken bits away; the owner must read and write.
+    if (fchmod(fd, 0600) != 0 || ftruncate(fd, static_cast<off_t>(size)) != 0) {
+        set_last_error_from_errno();
+        close(fd);
+        shm_unlink(object.c_str());
+        return false;
+    }
+    fd_ = fd;
+    access_ = ShmAccess::ReadWrite;
+    return true;
+}
+
+bool SharedMemoryHandle::Open(std::string_view name, ShmAccess access)
+{
+    Close();
+    const std::string object = shm_object_name(name);
+    if (object.empty()) {
+        SetLastError(ERROR_INVALID_NAME);
+        return false;
+    }
+    const int flags = (access == ShmAccess::ReadWrite ? O_RDWR : O_RDONLY) | O_CLOEXEC;
+    const int fd = shm_open(object.c_str(), flags, 0);
+    if (fd < 0) {
+        set_last_error_from_errno();
+        return false;
+    }
+    // The namespace is shared by all users: an object someone else made under
+    // our name is not ours to trust.
+    struct stat st {};
+    if (fstat(fd, &st) != 0 || st.st_uid != geteuid()) {
+        SetLastError(ERROR_ACCESS_DENIED);
+        close(fd);
+        return false;
+    }
+    fd_ = fd;
+    access_ = access;
+    return true;
+}
+
+void SharedMemoryHandle::Close()
+{
+    if (fd_ >= 0)
+        close(fd_);
+    fd_ = -1;
+}
+
+uint64_t SharedMemoryHandle::Size() const
+{
+    struct stat st {};
+    if (fd_ < 0 || fstat(fd_, &st) != 0 || st.st_size < 0)
+        return 0;
+    return static_cast<uint64_t>(st.st_size);
+}
+
+bool SharedMemoryHandle::Exists(std::string_view name)
+{
+    const std::string object = shm_object_name(name);
+    if (object.empty())
+        return false;
+    const int fd = shm_open(object.c_str(), O_RDONLY | O_CLOEXEC, 0);
+    if (fd >= 0) {
+        close(fd);
+        return true;
+    }
+    // There, but not open to us.
+    return errno == EACCES;
+}
+
+bool SharedMemoryHandle::Unlink(std::string_view name)
+{
+    const std::string object = shm_object_name(name);
+    if (object.empty()) {
+        SetLastError(ERROR_INVALID_NAME);
+        return false;
+    }
+    if (shm_unlink(object.c_str()) != 0) {
+        set_last_error_from_errno();
+        return false;
+    }
+    return true;
+}
+
+SharedMemoryView::~SharedMemoryView()
+{
+    Unmap();
+}
+
+SharedMemoryView::SharedMemoryView(SharedMemoryView&& other) noexcept
+    : data_(std::exchange(other.data_, nullptr)), size_(std::exchange(other.size_, 0)), access_(other.access_)
+{
+}
+
+SharedMemoryView& SharedMemoryView::operator=(SharedMemoryView&& other) noexcept
+{
+    if (this != &other) {
+        Unmap();
+        data_ = std::exchange(other.data_, nullptr);
+        size_ = std::exchange(other.size_, 0);
+        access_ = other.access_;
+    }
+    return *this;
+}
+
+bool SharedMemoryView::Map(const SharedMemoryHandle& handle, ShmAccess access, std::size_t length)
+{
+    Unmap();
+    if (!handle.IsOpen()) {
+        SetLastError(ERROR_INVALID_HANDLE);
+        return false;
+    }
+    if (access == ShmAccess::ReadWrite && handle.access() != ShmAccess::ReadWrite) {
+        SetLastError(ERROR_ACCESS_DENIED);
+        return false;
+    }
+    const uint64_t object_size = handle.Size();
+    if (length == 0)
+        length = static_cast<std::size_t>(object_size);
+    if (length == 0 || length > object_size) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return false;
+    }
+    const int protection = access == ShmAccess::ReadWrite ? PROT_READ | PROT_WRITE : PROT_READ;
+    void* data = mmap(nullptr, length, protection, MAP_SHARED, handle.fd(), 0);
+    if (data == MAP_FAILED) {
+        set_last_error_from_errno();
+        return false;
+    }
+    data_ = data;
+    size_ = length;
+    access_ = access;
+    return true;
+}
+
+void SharedMemoryView::Unmap()
+{
+    if (data_ != nullptr)
+        munmap(data_, size_);
+    data_ = nullptr;
+    size_ = 0;
+}
+
+} // namespace sys
