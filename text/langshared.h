@@ -1,0 +1,17 @@
+#pragma once
+// The words of the measurement core (LangText) that built-in language entries
+// share: registering such an entry takes the word's text and note as its
+// default and binds the word to the entry, so a language file renames the
+// word in the core as well.
+
+#include "text/langtexts.h"
+
+class LangText;
+
+namespace lang {
+
+// The core word of a built-in entry; null when the entry shares none (or the
+// core does not define that word).
+LangText* shared_word(TextId id);
+
+} // namespace lang
