@@ -1,0 +1,108 @@
+#include "dsp/avgspec.h"
+
+#include "dsp/ipp.h"
+
+#include <algorithm>
+
+namespace SignalAnalysis {
+
+void linear_average_step(double* sum, double* values, double divisor, int length)
+{
+    ippsAdd_64f_I(values, sum, length);
+    ippsDivC_64f(sum, divisor, values, length);
+}
+
+void AvgSpec::Init(uint32_t n, int size)
+{
+    n_ = n;
+    if (always_ || n_ > 1)
+        accumulator_.assign(size_t(std::max(size, 0)), 0.0);
+    Reset();
+}
+
+void AvgSpec::Reset()
+{
+    count_ = 0;
+    minimum_.clear(); // capacity kept: the envelopes come back without allocating
+    maximum_.clear();
+    std::fill(accumulator_.begin(), accumulator_.end(), 0.0);
+}
+
+void AvgSpec::Add(double* values, int length)
+{
+    if (!always_ && n_ <= 1) {
+        count_ = 1; // a single spectrum is its own result
+        return;
+    }
+    const int len = std::min(std::max(length, 0), static_cast<int>(accumulator_.size()));
+    if (count_ == 0) {
+        std::copy(values, values + len, accumulator_.begin());
+        count_ = 1;
+    } else {
+        ++count_;
+        Accumulate(values, len);
+    }
+    if (minimum_.size() > size_t(len))
+        std::fill(minimum_.begin() + len, minimum_.end(), 0.0);
+}
+
+void AvgSpecLinear::Accumulate(double* values, int length)
+{
+    linear_average_step(accumulator_.data(), values, static_cast<double>(count_), length);
+}
+
+void AvgSpecExponential::Accumulate(double* values, int length)
+{
+    if (static_cast<uint32_t>(count_) <= n_) {
+        linear_average_step(accumulator_.data(), values, static_cast<double>(count_), length);
+        return;
+    }
+    const double n = static_cast<double>(n_);
+    const double keep = (n - 1.0) / n;
+    for (int i = 0; i < length; ++i) {
+        accumulator_[i] = accumulator_[i] * keep + values[i];
+        values[i] = accumulator_[i] / n;
+    }
+}
+
+void AvgSpecPeak::Accumulate(double* values, int length)
+{
+    if (minimum_.empty())
+        minimum_ = accumulator_; // at the second spectrum: the first one
+    for (int i = 0; i < length; ++i) {
+        if (minimum_[i] > values[i])
+            minimum_[i] = values[i];
+        if (values[i] > accumulator_[i])
+            accumulator_[i] = values[i];
+        values[i] = accumulator_[i];
+    }
+}
+
+void AvgSpecMinMaxAvg::Accumulate(double* values, int length)
+{
+    if (minimum_.empty())
+        minimum_ = accumulator_;
+    if (maximum_.empty())
+        maximum_ = accumulator_;
+    for (int i = 0; i < length; ++i) {
+        if (minimum_[i] > values[i])
+            minimum_[i] = values[i];
+        if (values[i] > maximum_[i])
+            maximum_[i] = values[i];
+    }
+    linear_average_step(accumulator_.data(), values, static_cast<double>(count_), length);
+}
+
+std::unique_ptr<AvgSpec> CreateAvgSpec(int kind)
+{
+    switch (kind) {
+    case 1:
+        return std::make_unique<AvgSpecPeak>();
+    case 2:
+        return std::make_unique<AvgSpecExponential>();
+    default:
+        return std::make_unique<AvgSpecLinear>();
+    }
+}
+
+} // namespace SignalAnalysis

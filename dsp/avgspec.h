@@ -1,0 +1,90 @@
+#pragma once
+// Bin-by-bin averaging of successive spectra (the spectrum, zoom, full and
+// order spectrum processors). The owner passes the array it has just computed
+// (power spectra, or complex spectra for time-synchronous averaging); the
+// object folds it in and overwrites it with the current average, so the
+// owner goes on with the average in place of the new array.
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+namespace SignalAnalysis {
+
+class AvgSpec {
+public:
+    AvgSpec() = default;
+    virtual ~AvgSpec() = default;
+    AvgSpec(const AvgSpec&) = delete;
+    AvgSpec& operator=(const AvgSpec&) = delete;
+
+    // Stores n; when averaging (always set or n > 1) the accumulator becomes
+    // `size` zeros. Then Reset.
+    void Init(uint32_t n, int size);
+    // count 0, both envelopes emptied, accumulator zeroed.
+    void Reset();
+    // Adds one spectrum of `length` bins (at most the accumulator's length
+    // are averaged; the rest stay untouched) and overwrites it with the
+    // average. The first spectrum after a reset is taken as it is.
+    void Add(double* values, int length);
+
+    uint32_t N() const { return n_; }
+    // Spectra added since the last reset: the number of averages done.
+    int Count() const { return count_; }
+    bool Always() const { return always_; }
+    // Average even when n ≤ 1 (readings over a time span).
+    void SetAlways(bool always) { always_ = always; }
+    // Bin-wise minimum and maximum; empty before the second spectrum and for
+    // the kinds that keep none.
+    const std::vector<double>& Minimum() const { return minimum_; }
+    const std::vector<double>& Maximum() const { return maximum_; }
+    const std::vector<double>& Accumulator() const { return accumulator_; }
+
+protected:
+    // The kind's step for one further spectrum; count_ already includes it.
+    virtual void Accumulate(double* values, int length) = 0;
+
+    uint32_t n_ = 0;
+    int32_t count_ = 0;
+    std::vector<double> accumulator_; // running sum, or running maximum (peak hold)
+    std::vector<double> minimum_;
+    std::vector<double> maximum_;
+    bool always_ = false;
+};
+
+// Arithmetic mean of the spectra since the reset.
+class AvgSpecLinear : public AvgSpec {
+protected:
+    void Accumulate(double* values, int length) override;
+};
+
+// The mean over the last n spectra: up to n spectra since the reset it
+// equals the linear kind (divisor min(n, count)). Past n the sum decays by
+// (n − 1)/n per spectrum before the new one is added, so the result stays an
+// exponential average with weight 1/n instead of growing without bound.
+class AvgSpecExponential : public AvgSpec {
+protected:
+    void Accumulate(double* values, int length) override;
+};
+
+// Bin-wise maximum; also keeps the minimum envelope.
+class AvgSpecPeak : public AvgSpec {
+protected:
+    void Accumulate(double* values, int length) override;
+};
+
+// Arithmetic mean with minimum and maximum envelopes (readings over a time
+// span; made by the processors themselves, not by CreateAvgSpec).
+class AvgSpecMinMaxAvg : public AvgSpec {
+protected:
+    void Accumulate(double* values, int length) override;
+};
+
+// kind 1 peak hold, 2 exponential, anything else linear; always is false.
+std::unique_ptr<AvgSpec> CreateAvgSpec(int kind);
+
+// The linear step on caller-owned arrays: sum += values; values = sum /
+// divisor, over `length` bins.
+void linear_average_step(double* sum, double* values, double divisor, int length);
+
+} // namespace SignalAnalysis

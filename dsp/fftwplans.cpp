@@ -1,0 +1,111 @@
+#include "dsp/fftwplans.h"
+
+#include <map>
+#include <memory>
+#include <utility>
+
+namespace SignalAnalysis::fftw {
+namespace {
+
+// FFTW_ESTIMATE plans in milliseconds. Timing candidate algorithms
+// (FFTW_MEASURE) took 0.15 s to 1.5 s per length here (1024 … 65536 points)
+// for transforms at most about 15 % faster, a delay every measurement start
+// would pay on a new length.
+constexpr unsigned kPlannerFlags = FFTW_ESTIMATE;
+
+// Owns the plans; destroyed after main returns, when nothing transforms.
+// Protected by planner_mutex().
+class PlanCache {
+public:
+    // The lock is made first so that it outlives the cache at exit.
+    PlanCache() { planner_mutex(); }
+    ~PlanCache()
+    {
+        std::lock_guard<std::mutex> lock(planner_mutex());
+        for (auto& [n, p] : real_) {
+            fftw_destroy_plan(p->plan);
+            fftw_free(p->in);
+            fftw_free(p->out);
+        }
+        for (auto& [key, p] : complex_) {
+            fftw_destroy_plan(p->plan);
+            fftw_free(p->data);
+        }
+    }
+
+    const RealForwardPlan* Real(int n)
+    {
+        auto it = real_.find(n);
+        if (it != real_.end())
+            return it->second.get();
+        auto p = std::make_unique<RealForwardPlan>();
+        p->n = n;
+        p->in = fftw_alloc_real(size_t(n));
+        p->out = fftw_alloc_complex(size_t(n) / 2 + 1);
+        if (p->in && p->out)
+            p->plan = fftw_plan_dft_r2c_1d(n, p->in, p->out, kPlannerFlags);
+        if (!p->plan) {
+            fftw_free(p->in);
+            fftw_free(p->out);
+            return nullptr;
+        }
+        return real_.emplace(n, std::move(p)).first->second.get();
+    }
+
+    const ComplexPlan* Complex(int n, int sign)
+    {
+        auto key = std::make_pair(n, sign);
+        auto it = complex_.find(key);
+        if (it != complex_.end())
+            return it->second.get();
+        auto p = std::make_unique<ComplexPlan>();
+        p->n = n;
+        p->sign = sign;
+        p->data = fftw_alloc_complex(size_t(n));
+        if (p->data)
+            p->plan = fftw_plan_dft_1d(n, p->data, p->data, sign, kPlannerFlags);
+        if (!p->plan) {
+            fftw_free(p->data);
+            return nullptr;
+        }
+        return complex_.emplace(key, std::move(p)).first->second.get();
+    }
+
+private:
+    std::map<int, std::unique_ptr<RealForwardPlan>> real_;
+    std::map<std::pair<int, int>, std::unique_ptr<ComplexPlan>> complex_;
+};
+
+PlanCache& cache()
+{
+    static PlanCache instance;
+    return instance;
+}
+
+} // namespace
+
+std::mutex& planner_mutex()
+{
+    static std::mutex m;
+    return m;
+}
+
+const RealForwardPlan* real_forward_plan(int n)
+{
+    if (n < 1)
+        return nullptr;
+    PlanCache& c = cache(); // made before the lock is taken: its destructor takes it
+    std::lock_guard<std::mutex> lock(planner_mutex());
+    return c.Real(n);
+}
+
+const ComplexPlan* complex_plan(int n, int sign)
+{
+    if (n < 1 || (sign != FFTW_FORWARD && sign != FFTW_BACKWARD))
+        return nullptr;
+    PlanCache& c = cache();
+    std::lock_guard<std::mutex> lock(planner_mutex());
+    return c.Complex(n, sign);
+}
+
+} // namespace SignalAnalysis::fftw

@@ -1,0 +1,50 @@
+#pragma once
+// The FFTW plans of the whole process: made once per transform length and
+// direction, kept until the process ends, and shared by every transform spec
+// of that length. Plans are made for arrays aligned as fftw_malloc aligns
+// them and are executed through FFTW's new-array functions on the caller's
+// arrays, from any thread.
+
+#include <fftw3.h>
+
+#include <mutex>
+
+namespace SignalAnalysis::fftw {
+
+// Every call into FFTW's planner (making or destroying a plan, wisdom) must
+// hold this lock: the planner keeps global state and is not thread-safe.
+// Executing a plan needs no lock.
+std::mutex& planner_mutex();
+
+// A real-to-complex forward plan of n points, out of place. `in` (n values)
+// and `out` (n/2 + 1 values) are the arrays it was planned on; they stay
+// allocated so the plan can also be run with a plain fftw_execute.
+struct RealForwardPlan {
+    fftw_plan plan = nullptr;
+    int n = 0;
+    double* in = nullptr;
+    fftw_complex* out = nullptr;
+};
+
+// An in-place complex plan of n points on interleaved values; sign is
+// FFTW_FORWARD or FFTW_BACKWARD. `data` (n values) is its planning array.
+struct ComplexPlan {
+    fftw_plan plan = nullptr;
+    int n = 0;
+    int sign = FFTW_FORWARD;
+    fftw_complex* data = nullptr;
+};
+
+// The cached plan, made on first use; null when n < 1 or FFTW cannot plan it.
+// The pointer stays valid until the process ends.
+const RealForwardPlan* real_forward_plan(int n);
+const ComplexPlan* complex_plan(int n, int sign);
+
+// True when p has the alignment the cached plans were made for, so a plan
+// may run directly on it.
+inline bool plan_aligned(const void* p)
+{
+    return fftw_alignment_of(static_cast<double*>(const_cast<void*>(p))) == 0;
+}
+
+} // namespace SignalAnalysis::fftw

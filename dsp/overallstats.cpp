@@ -1,0 +1,135 @@
+#include "dsp/overallstats.h"
+
+#include "dsp/ipp.h"
+
+#include <algorithm>
+#include <cmath>
+
+void OverallStats::Init(double rate, double frequency, int periods)
+{
+    if (periods >= 1) {
+        // Single-precision division, truncated, as the stored settings have it.
+        samplesPerPeriod_ = static_cast<unsigned>(static_cast<float>(rate) / static_cast<float>(frequency));
+        length_ = static_cast<int>(samplesPerPeriod_ * static_cast<unsigned>(periods));
+    } else {
+        length_ = 4096;
+    }
+    Reset();
+}
+
+void OverallStats::Reset()
+{
+    min_ = DBL_MAX;
+    max_ = -DBL_MAX;
+    count_ = 0;
+    sumSq_ = sum4_ = sumAbs_ = sum_ = 0.0;
+}
+
+void OverallStats::AddSample(double x)
+{
+    min_ = std::min(min_, x);
+    max_ = std::max(max_, x);
+    const double x2 = x * x;
+    sumSq_ += x2;
+    sum4_ += x2 * x2;
+    sumAbs_ += std::fabs(x);
+    sum_ += x;
+    ++count_;
+}
+
+void OverallStats::SetFromBlock(double* p, int n)
+{
+    Reset();
+    if (!p || n <= 0)
+        return;
+    count_ = n;
+    ippsMinMax_64f(p, n, &min_, &max_);
+    ippsSum_64f(p, n, &sum_);
+    ippsAbs_64f_I(p, n);
+    ippsSum_64f(p, n, &sumAbs_);
+    ippsSqr_64f_I(p, n);
+    ippsSum_64f(p, n, &sumSq_);
+    ippsSqr_64f_I(p, n);
+    ippsSum_64f(p, n, &sum4_);
+}
+
+double OverallStats::Peak() const { return count_ > 0 ? std::max(std::fabs(min_), std::fabs(max_)) : DBL_MAX; }
+
+double OverallStats::PeakToPeak() const { return count_ > 0 ? max_ - min_ : DBL_MAX; }
+
+double OverallStats::Mean() const { return count_ > 0 ? sum_ / count_ : DBL_MAX; }
+
+double OverallStats::MeanAbsolute() const { return count_ > 0 ? sumAbs_ / count_ : DBL_MAX; }
+
+double OverallStats::Rms() const { return count_ > 0 ? std::sqrt(sumSq_ / count_) : DBL_MAX; }
+
+double OverallStats::Crest() const { return count_ > 0 ? Peak() / Rms() : DBL_MAX; }
+
+double OverallStats::Kurtosis() const
+{
+    if (count_ <= 0)
+        return DBL_MAX;
+    const double ms = sumSq_ / count_;
+    return (sum4_ / count_) / (ms * ms);
+}
+
+namespace SignalAnalysis {
+
+double peak_with_offset(const double* p, int a, int b, int n, double x)
+{
+    if (!p || n <= 0)
+        return 0.0;
+    a = std::clamp(a, 0, n - 1);
+    b = std::clamp(b, 0, n - 1);
+    if (b < a)
+        std::swap(a, b);
+    double lo, hi;
+    ippsMinMax_64f(p + a, b - a + 1, &lo, &hi);
+    return std::max(std::fabs(lo + x), std::fabs(hi + x));
+}
+
+double rms_with_offset(const double* p, int start, int end, int n, double x)
+{
+    if (!p)
+        return 0.0;
+    if (end >= n)
+        end = n - 1;
+    if (start < 0)
+        start = 0;
+    if (end < start)
+        return 0.0;
+    double s = 0.0;
+    for (int i = start; i <= end; ++i) {
+        const double v = p[i] + x;
+        s += v * v;
+    }
+    return std::sqrt(s / (end - start + 1));
+}
+
+void split_rms(double out[2], const double* p, int n, double level)
+{
+    out[0] = out[1] = 0.0;
+    if (!p || n <= 0)
+        return;
+    double below = 0.0, others = 0.0;
+    for (int i = 0; i < n; ++i) {
+        if (p[i] < level)
+            below += p[i] * p[i];
+        else
+            others += p[i] * p[i];
+    }
+    out[0] = std::sqrt(below / n);
+    out[1] = std::sqrt(others / n);
+}
+
+double mean(const double* p, int n)
+{
+    if (!p || n <= 0)
+        return 0.0;
+    double s = 0.0;
+    for (int i = 0; i < n; ++i)
+        s += p[i];
+    return s / n;
+}
+
+} // namespace SignalAnalysis

@@ -1,0 +1,195 @@
+#include "dsp/spectralwindow.h"
+
+#include "dsp/ipp.h"
+
+#include <algorithm>
+#include <climits>
+#include <cmath>
+#include <new>
+#include <numbers>
+
+namespace SignalAnalysis {
+namespace {
+
+constexpr double kTwoPi = 2.0 * std::numbers::pi;
+constexpr double kFlatTopEnergyFactor = 3.7693699432470793;
+
+// The sample index `ms` milliseconds after `offset`, truncated toward zero.
+// A sample interval that is not positive places the gate at the offset.
+int index_from_time(double ms, double dt, int offset)
+{
+    if (!(dt > 0.0))
+        return offset;
+    const double steps = std::trunc(ms / (1000.0 * dt));
+    const double i = std::clamp(double(offset) + (std::isnan(steps) ? 0.0 : steps), double(INT_MIN),
+                                double(INT_MAX));
+    return static_cast<int>(i);
+}
+
+// The factor per sample by which the exponential window falls to 5 % after
+// n samples.
+double exp_decay_factor(int n) { return std::exp(std::log(0.05) / std::max(n, 1)); }
+
+// Symmetric windows divide by N − 1; a one-point window is the single
+// coefficient 1, which keeps a constant's amplitude as the longer ones do.
+void hann_window(double* out, int n)
+{
+    if (n == 1) {
+        out[0] = 1.0;
+        return;
+    }
+    const double step = kTwoPi / (n - 1);
+    for (int i = 0; i < n; ++i)
+        out[i] = 1.0 - std::cos(step * i);
+}
+
+void gate_window(double* out, int n, int s, int L)
+{
+    const long long first = s, last = static_cast<long long>(s) + L;
+    for (int i = 0; i < n; ++i)
+        out[i] = (i >= first && i <= last) ? 1.0 : 0.0;
+}
+
+void exponential_window(double* out, int n, int s, double c)
+{
+    int i = 0;
+    for (; i < n && i < s; ++i)
+        out[i] = 0.0;
+    if (i >= n)
+        return;
+    // At s the window is 1; a start before the block continues the decay
+    // that began there.
+    out[i] = s >= 0 ? 1.0 : std::pow(c, -static_cast<double>(s));
+    for (++i; i < n; ++i) {
+        const double next = out[i - 1] * c;
+        out[i] = next > 0.0 ? next : out[i - 1]; // never down to 0 by underflow
+    }
+}
+
+} // namespace
+
+double window_energy_factor(int type)
+{
+    switch (type) {
+    case 0:
+        return 1.5;
+    case 4:
+        return kFlatTopEnergyFactor;
+    default:
+        return 1.0;
+    }
+}
+
+void flat_top_window(double* out, int n)
+{
+    if (n == 1) {
+        out[0] = 1.0;
+        return;
+    }
+    const double step = kTwoPi / (n - 1);
+    for (int i = 0; i < n; ++i) {
+        const double a = step * i;
+        out[i] = 1.0 - 1.93 * std::cos(a) + 1.29 * std::cos(2 * a) - 0.388 * std::cos(3 * a) +
+                 0.0322 * std::cos(4 * a);
+    }
+}
+
+void fill_window(const WindowSettings& settings, double* out, int n, double dt, int offset)
+{
+    if (!out || n <= 0)
+        return;
+    switch (settings.type) {
+    case 1:
+        std::fill(out, out + n, 1.0);
+        break;
+    case 2:
+        gate_window(out, n, index_from_time(settings.shift, dt, offset), index_from_time(settings.length, dt, 0));
+        break;
+    case 3:
+        exponential_window(out, n, index_from_time(settings.shift, dt, offset),
+                           exp_decay_factor(index_from_time(settings.length, dt, 0)));
+        break;
+    case 4:
+        flat_top_window(out, n);
+        break;
+    default:
+        hann_window(out, n);
+        break;
+    }
+}
+
+// ----------------------------------------------------------- SpectralWindow
+
+bool SpectralWindow::Reserve(int n)
+{
+    length_ = std::max(n, 0);
+    if (coefficients_.size() >= size_t(length_))
+        return true;
+    try {
+        coefficients_.resize(size_t(length_));
+    } catch (const std::bad_alloc&) {
+        Free(); // an empty window: the data pass unwindowed
+        return false;
+    }
+    return true;
+}
+
+void SpectralWindow::Free()
+{
+    std::vector<double>().swap(coefficients_);
+    length_ = 0;
+}
+
+void SpectralWindow::Build(const WindowSettings& settings, int n, double dt, int offset)
+{
+    if (settings.type == 1) {
+        SetRectangular();
+        return;
+    }
+    if (Reserve(n))
+        fill_window(settings, coefficients_.data(), length_, dt, offset);
+}
+
+void SpectralWindow::BuildHann(int n)
+{
+    if (Reserve(n) && n > 0)
+        hann_window(coefficients_.data(), n);
+}
+
+void SpectralWindow::BuildFlatTop(int n)
+{
+    if (Reserve(n) && n > 0)
+        flat_top_window(coefficients_.data(), n);
+}
+
+void SpectralWindow::BuildExponential(int n, int s, double c)
+{
+    if (Reserve(n) && n > 0)
+        exponential_window(coefficients_.data(), n, s, c);
+}
+
+void SpectralWindow::BuildGate(int n, int s, int L)
+{
+    if (Reserve(n) && n > 0)
+        gate_window(coefficients_.data(), n, s, L);
+}
+
+bool SpectralWindow::Apply(const double* src, double* dst, int n) const
+{
+    if (length_ == 0)
+        return ippsCopy_64f(src, dst, n) == ippStsNoErr;
+    if (length_ != n)
+        return false;
+    return ippsMul_64f(src, coefficients_.data(), dst, n) == ippStsNoErr;
+}
+
+bool SpectralWindow::ApplyInPlace(double* p, int n) const
+{
+    if (length_ == 0)
+        return true; // rectangular: the data are already as they should be
+    if (length_ != n)
+        return false;
+    return ippsMul_64f_I(coefficients_.data(), p, n) == ippStsNoErr;
+}
+
+} // namespace SignalAnalysis

@@ -1,0 +1,75 @@
+#pragma once
+// Time windows of the spectra. The coefficients are scaled to a mean of about
+// 1 (the hanning window is twice the textbook Hann window, the flat top has a
+// constant term of 1), so a line of a windowed sine keeps the sine's
+// amplitude without a further factor. The transient and exponential windows
+// are time gates for impact tests, placed on the block by a shift and a
+// length in milliseconds.
+//
+// Window type codes (k7700::SpecWindows): 0 "hanning", 1 "rectangular",
+// 2 "transient", 3 "exponential", 4 "flat top"; any other code gets the
+// hanning coefficients.
+
+#include <vector>
+
+namespace SignalAnalysis {
+
+// The three fields of a measurement's window settings that shape a window.
+struct WindowSettings {
+    int type = 0;
+    float shift = 0.0f;  // ms: where a time gate starts, after the start offset
+    float length = 0.0f; // ms: open time of the transient window, or decay time to 5 % of the exponential one
+    friend bool operator==(const WindowSettings&, const WindowSettings&) = default;
+};
+
+// The factor that turns a sum of squared spectrum lines into the mean square
+// of the signal in those lines: 1.5 hanning, 3.7693699432470793 flat top,
+// 1.0 for every other type (unknown codes included).
+double window_energy_factor(int type);
+
+// The N coefficients of the settings' window into out (the rectangular
+// window writes N ones). dt: sample interval in seconds; offset: the start
+// offset in samples from which a time gate's shift counts.
+void fill_window(const WindowSettings& settings, double* out, int n, double dt, int offset);
+void flat_top_window(double* out, int n);
+
+// The coefficients a spectrum processor holds and applies per block. An
+// empty window (length 0) is rectangular: Apply copies.
+class SpectralWindow {
+public:
+    SpectralWindow() = default;
+    SpectralWindow(const SpectralWindow&) = delete;
+    SpectralWindow& operator=(const SpectralWindow&) = delete;
+
+    // As fill_window into the own array, except that the rectangular type
+    // makes the window empty.
+    void Build(const WindowSettings& settings, int n, double dt, int offset);
+    void BuildHann(int n);
+    void BuildFlatTop(int n);
+    // 0 before index s, 1 at s, then ×c per sample (c^(i−s) when s < 0).
+    void BuildExponential(int n, int s, double c);
+    // Ones for s ≤ i ≤ s + L, zeros elsewhere.
+    void BuildGate(int n, int s, int L);
+    void SetRectangular() { length_ = 0; }
+
+    // dst = src·w when the window has n coefficients; a copy when it is
+    // empty; otherwise dst is left unchanged and false is returned.
+    bool Apply(const double* src, double* dst, int n) const;
+    // p ·= w when the window has n coefficients; nothing when it is empty
+    // (rectangular). False, and nothing done, for another n.
+    bool ApplyInPlace(double* p, int n) const;
+    void Free();
+    // Length n; the array grows when it is too small, never shrinks. False
+    // (and an empty window) when it cannot be allocated.
+    bool Reserve(int n);
+
+    int Length() const { return length_; }
+    int Capacity() const { return static_cast<int>(coefficients_.size()); }
+    const double* Coefficients() const { return coefficients_.data(); }
+
+private:
+    int length_ = 0;
+    std::vector<double> coefficients_; // its size is the capacity
+};
+
+} // namespace SignalAnalysis
