@@ -1,6 +1,7 @@
 #include "text/langshared.h"
 
 #include "core/exceptions.h"
+#include "core/paramwords.h"
 #include "text/langtexts_table.h"
 
 #include <span>
@@ -35,7 +36,8 @@ LangText* shared_word(TextId id)
         // The validation messages of the measurement core.
         return find_word(k7700::Exceptions::message_entries(), row.key);
     default:
-        return nullptr;
+        // Parameter names and value texts of the measurement core.
+        return k7700::find_param_word(kBuiltinSections[static_cast<int>(row.section)].name, row.key);
     }
 }
 
