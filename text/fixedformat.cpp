@@ -1,0 +1,266 @@
+#include "text/fixedformat.h"
+
+#include <cfloat>
+#include <cmath>
+
+#include "core/freqtables.h"
+#include "core/undef.h"
+#include "text/formatdetail.h"
+#include "text/formatsettings.h"
+#include "text/langtexts.h"
+#include "text/numberformat.h"
+
+using fmtdetail::Fixed;
+using fmtdetail::TrimAll;
+using fmtdetail::TrimOne;
+
+namespace {
+
+constexpr double kLargestFloat = static_cast<double>(FLT_MAX);
+
+// "%.*f" with trailing zeros and then trailing points removed.
+CString FixedTrimmed(double value, int decimals)
+{
+    CString text = Fixed(value, decimals);
+    TrimAll(text, L'0');
+    TrimAll(text, L'.');
+    return text;
+}
+
+} // namespace
+
+CString Fixed3Text(double value)
+{
+    return Fixed(value, 3);
+}
+
+CString Fixed6Text(double value)
+{
+    return Fixed(value, 6);
+}
+
+CString IntValueText(int32_t value)
+{
+    return IntToText(value);
+}
+
+void TwoDecimalsOrDashText(CString& out, double value)
+{
+    if (k7700::is_undef(value))
+        out = NoValueText();
+    else
+        out = Fixed(value, 2);
+}
+
+CString TwoDecimalsOrDashText(double value)
+{
+    CString text;
+    TwoDecimalsOrDashText(text, value);
+    return text;
+}
+
+void FormatFixed4(CString& out, double value)
+{
+    out = value >= kLargestFloat ? NoValueText() : FixedTrimmed(value, 4);
+}
+
+CString FormatFixed4(double value)
+{
+    CString text;
+    FormatFixed4(text, value);
+    return text;
+}
+
+void FormatFixed3(CString& out, double value)
+{
+    out = value >= kLargestFloat ? NoValueText() : FixedTrimmed(value, 3);
+}
+
+CString FormatFixed3(double value)
+{
+    CString text;
+    FormatFixed3(text, value);
+    return text;
+}
+
+void Double4Text(CString& out, const double* value)
+{
+    if (value == nullptr)
+        out = MissingValueText();
+    else
+        FormatNumberTo(out, *value, 4, true, true, true, false);
+}
+
+CString Double4Text(const double* value)
+{
+    CString text;
+    Double4Text(text, value);
+    return text;
+}
+
+void StatusNumberText(CString& out, double value)
+{
+    const FormatSettings settings = CurrentFormatSettings();
+    FormatNumberTo(out, value, settings.precisionStatus, false, settings.smallNumVisible, false, false);
+}
+
+CString StatusNumberText(double value)
+{
+    CString text;
+    StatusNumberText(text, value);
+    return text;
+}
+
+CString DecimalsText(double value, int decimals, bool trim)
+{
+    if (!trim)
+        return Fixed(value, decimals);
+    return FixedTrimmed(value, decimals > 0 ? decimals : 1);
+}
+
+void FactorText(CString& out, double value)
+{
+    out = FixedTrimmed(std::fabs(value), 3);
+    out += L'x';
+}
+
+CString FactorText(double value)
+{
+    CString text;
+    FactorText(text, value);
+    return text;
+}
+
+namespace {
+
+struct LengthDecimals {
+    k7700::Unit unit;
+    int decimals;
+};
+const LengthDecimals kLengthDecimals[] = {
+    {{k7700::UNIT_M, 5}, 0},  // mm
+    {{k7700::UNIT_M, 10}, 1}, // cm
+    {{k7700::UNIT_M, 9}, 2},  // dm
+    {{k7700::UNIT_M, k7700::kNoPrefix}, 3},
+    {{k7700::UNIT_MIL, k7700::kNoPrefix}, 0},
+    {{k7700::UNIT_IN, k7700::kNoPrefix}, 1},
+    {{k7700::UNIT_FOOT, k7700::kNoPrefix}, 2},
+    {{k7700::UNIT_YARD, k7700::kNoPrefix}, 3},
+};
+
+} // namespace
+
+CString LengthValueText(double value, const k7700::Unit& unit)
+{
+    for (const LengthDecimals& row : kLengthDecimals) {
+        if (unit == row.unit)
+            return Fixed(value, row.decimals);
+    }
+    return UnitDecimalsText(value, unit);
+}
+
+void FminValueText(CString& out, double value, bool always)
+{
+    if (!always && value == 0.0) {
+        out = lang::MeasDlg::FminNone();
+        return;
+    }
+    out = Fixed(value * FrequencyUnitFactor(), 1);
+    TrimAll(out, L'0');
+    TrimOne(out, L'.');
+    TrimOne(out, L',');
+}
+
+CString FminValueText(double value, bool always)
+{
+    CString text;
+    FminValueText(text, value, always);
+    return text;
+}
+
+void FminValueText(CString& out, const float* value, bool always)
+{
+    if (value == nullptr)
+        out = MissingValueText();
+    else
+        FminValueText(out, static_cast<double>(*value), always);
+}
+
+CString FminValueText(const float* value, bool always)
+{
+    CString text;
+    FminValueText(text, value, always);
+    return text;
+}
+
+CString BandText(const float* low, const float* high, int32_t sampleRate, bool rangeForm)
+{
+    const bool hasLow = low != nullptr && *low > 0.0f;
+    bool hasHigh = high != nullptr && *high != 0.0f;
+    double upper = hasHigh ? *high : 0.0;
+    if (rangeForm && !hasHigh) {
+        upper = k7700::fmax_for_fs(sampleRate);
+        hasHigh = true;
+    }
+    const CString label = rangeForm ? L"R:" : L"B:";
+    const CString unit = FrequencyUnitLabel();
+
+    CString text;
+    if (hasHigh) {
+        text += L" " + label + FminValueText(low, true) + L"-" + FminValueText(upper, false) + unit;
+    } else if (hasLow) {
+        text += L" Bmin:" + FminValueText(low, true) + unit;
+    } else {
+        text += L" " + label + CString(lang::MeasDlg::FminNone());
+    }
+    if (!rangeForm)
+        text += L" FS:" + FminValueText(static_cast<double>(sampleRate), false) + unit;
+    return text;
+}
+
+CString BminText(const float* zoktBmin, const float* demodBmin)
+{
+    const float* limit = zoktBmin != nullptr ? zoktBmin : demodBmin;
+    if (limit == nullptr)
+        return CString();
+    if (*limit > 0.0f)
+        return L"Bmin:" + FminValueText(limit, true) + CString(FrequencyUnitLabel()) + L" ";
+    return L"Bmin:" + CString(lang::MeasDlg::FminNone()) + L" ";
+}
+
+bool IsCentredZoom(uint8_t zoomFactor, uint8_t fullSpectrum)
+{
+    return zoomFactor != 0 && fullSpectrum == 0;
+}
+
+void TextListText(CString& out, const std::vector<CString>* list)
+{
+    if (list == nullptr) {
+        out = MissingValueText();
+        return;
+    }
+    out.Empty();
+    for (size_t i = 0; i < list->size(); ++i) {
+        if (i > 0)
+            out += L'\n';
+        out += (*list)[i];
+    }
+}
+
+CString TextListText(const std::vector<CString>* list)
+{
+    CString text;
+    TextListText(text, list);
+    return text;
+}
+
+void TabbedListText(CString& out, const std::vector<CString>* list)
+{
+    if (list == nullptr) {
+        out = MissingValueText();
+        return;
+    }
+    out.Empty();
+    for (const CString& item : *list)
+        out += L"\t" + item + L"\n";
+}
