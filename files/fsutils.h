@@ -1,0 +1,57 @@
+#pragma once
+// The program's file and folder operations over the core's file layer.
+// Failures become a utils::UtilsError whose headline is a translated text
+// with the path in parentheses and whose logged detail is an English
+// sentence with the path. Also the program's rules for a new file name that
+// overwrites nothing, whole text files, and the housekeeping of start-up and
+// shutdown.
+
+#include <string>
+#include <vector>
+
+namespace utils {
+
+// Replaces an existing destination. Throws UtilsErrorWinError.
+void MoveFile(const std::wstring& source, const std::wstring& destination);
+// Linux keeps no settable creation time, so this fails at its third step
+// after checking that the file can be opened. Throws UtilsErrorWinError.
+void SetFileCreationToCurrentTime(const std::wstring& path);
+// A folder with its missing parents; an existing folder is no error.
+void CreateDirectory(const std::wstring& path);
+// The same made directly with system calls (the logger uses it for its file).
+void CreateDirectoryTree(const std::wstring& path);
+// A file, or a folder with everything in it; a missing path is no error.
+void DeletePath(const std::wstring& path);
+// Changes `name` when needed so that directory / name + extension names no
+// existing entry: name_(01), name_(02) ...
+void MakeUniquePath(const std::wstring& directory, std::wstring& name, const std::wstring& extension);
+// The whole file (text mode, CR LF read as LF) in the ANSI code page.
+void ReadWholeFile(const std::wstring& path, std::wstring& text);
+
+// Appends the file's lines. A byte-order mark selects UTF-16LE or UTF-8; a
+// file without one is in the ANSI code page, as WriteTextLines writes it.
+// False, with the list emptied, when the file cannot be read.
+bool ReadTextLines(const std::wstring& path, std::vector<std::wstring>& lines);
+// One line per element, CR LF ends, in the ANSI code page; when a character
+// does not fit it, the whole file in UTF-8 with a byte-order mark. The file
+// is replaced through a temporary file, so it is never left half-written.
+bool WriteTextLines(const std::wstring& path, const std::vector<std::wstring>& lines);
+
+std::wstring BackupName(const std::wstring& path); // path + ".backup"
+std::wstring TmpName(const std::wstring& path);    // path + ".tmp"
+
+// Removes the sub-folders (first level only) whose files hold no bytes.
+void RemoveEmptySubdirectories(const std::wstring& directory);
+// Deletes every sub-folder that holds an entry named "tmp" (an unfinished
+// record), logging each.
+void DeleteTmpDirectories(const std::wstring& directory);
+
+// The peer's IPv4 address of a connected socket as dotted text; "???" when
+// it cannot be told (one log line).
+std::wstring GetPeerAddress(int socket);
+
+} // namespace utils
+
+// The folder exists or was created with its parents; otherwise an error box
+// and false.
+bool CreateDirOrShowError(const std::wstring& path);

@@ -1,0 +1,228 @@
+// The utility layer's file and folder operations.
+
+#include <gtest/gtest.h>
+
+#include <arpa/inet.h>
+#include <filesystem>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include "files/fsutils.h"
+#include "files/utilserror.h"
+#include "tests/app/mainlog_capture.h"
+#include "tests/files/utils_testutil.h"
+#include "tests/support/fixtures.h"
+
+namespace fs = std::filesystem;
+using namespace utils;
+
+namespace {
+
+class UtilsFiles : public ::testing::Test {
+protected:
+    std::wstring P(const std::string& relative) const { return (dir / relative).wstring(); }
+    void Put(const std::string& relative, const std::string& content = "x")
+    {
+        fs::create_directories((dir / relative).parent_path());
+        kr7test::write_bytes(dir / relative, content);
+    }
+
+    MainLogCapture log;
+    kr7test::TempDir dir;
+};
+
+} // namespace
+
+TEST_F(UtilsFiles, UniquePathNumbersFromTheGivenName)
+{
+    std::wstring name = L"a";
+    MakeUniquePath(P(""), name, L".png");
+    EXPECT_EQ(name, L"a");
+
+    Put("a.png");
+    Put("a_(01).png");
+    name = L"a";
+    MakeUniquePath(dir.path().wstring(), name, L".png");
+    EXPECT_EQ(name, L"a_(02)");
+    name = L"a";
+    MakeUniquePath(dir.path().wstring(), name, L".jpg");
+    EXPECT_EQ(name, L"a");
+
+    Put("b.txt");
+    for (int n = 1; n <= 99; ++n)
+        Put("b_(" + std::string(n < 10 ? "0" : "") + std::to_string(n) + ").txt");
+    name = L"b";
+    MakeUniquePath(dir.path().wstring(), name, L".txt");
+    EXPECT_EQ(name, L"b_(100)");
+}
+
+TEST_F(UtilsFiles, CreateAndDelete)
+{
+    EXPECT_NO_THROW(CreateDirectory(P("x/y/z")));
+    EXPECT_TRUE(fs::is_directory(dir / "x/y/z"));
+    EXPECT_NO_THROW(CreateDirectory(P("x/y/z")));
+
+    Put("file");
+    try {
+        CreateDirectory(P("file"));
+        FAIL() << "no error thrown";
+    } catch (const UtilsErrorUserAbort&) {
+        FAIL() << "not a cancellation";
+    } catch (const UtilsError& error) {
+        ASSERT_EQ(error.GetTexts().size(), 2u);
+        EXPECT_EQ(error.GetTexts()[0], L"Error while creating directory (" + P("file") + L")");
+        EXPECT_EQ(error.GetTexts()[1], L"Item exists");
+    }
+    EXPECT_EQ(log.Count("Error while creating directory (" + (dir / "file").string() + ")"), 1);
+
+    EXPECT_NO_THROW(CreateDirectoryTree(P("t/u/v")));
+    EXPECT_TRUE(fs::is_directory(dir / "t/u/v"));
+    EXPECT_NO_THROW(CreateDirectoryTree(P("t/u/v")));
+    EXPECT_THROW(CreateDirectoryTree(P("file/sub")), UtilsErrorWinError);
+
+    EXPECT_NO_THROW(DeletePath(P("missing")));
+    Put("x/y/z/deep");
+    DeletePath(P("x"));
+    DeletePath(P("file"));
+    EXPECT_FALSE(fs::exists(dir / "x"));
+    EXPECT_FALSE(fs::exists(dir / "file"));
+}
+
+TEST_F(UtilsFiles, DirectoryOrErrorBox)
+{
+    RecordingMessageBox box;
+    EXPECT_TRUE(CreateDirOrShowError(P("new/one")));
+    EXPECT_TRUE(CreateDirOrShowError(P("new/one")));
+    EXPECT_TRUE(box.shown.empty());
+    EXPECT_FALSE(CreateDirOrShowError(P("bad.")));
+    ASSERT_EQ(box.shown.size(), 1u);
+    EXPECT_EQ(box.shown[0].text, L"Directory not created");
+    EXPECT_EQ(box.shown[0].detail, P("bad.") + L"\nInvalid Name");
+}
+
+TEST_F(UtilsFiles, MoveAndCreationTime)
+{
+    Put("a", "content");
+    Put("b", "old");
+    MoveFile(P("a"), P("b"));
+    EXPECT_EQ(kr7test::read_bytes(dir / "b"), "content");
+    try {
+        MoveFile(P("a"), P("c"));
+        FAIL() << "no error thrown";
+    } catch (const UtilsErrorWinError& error) {
+        EXPECT_EQ(error.GetTexts()[0], L"Error while moving file (" + P("a") + L", " + P("c") + L")");
+        EXPECT_EQ(error.GetTexts()[1], L"The system cannot find the file specified.");
+    }
+
+    try {
+        SetFileCreationToCurrentTime(P("none"));
+        FAIL() << "no error thrown";
+    } catch (const UtilsErrorWinError& error) {
+        EXPECT_EQ(error.GetTexts()[0], L"SetFileCreationToCurrentTime " + P("none") + L": Error while opening file");
+    }
+    // The file opens; the creation time itself cannot be set here.
+    try {
+        SetFileCreationToCurrentTime(P("b"));
+        FAIL() << "no error thrown";
+    } catch (const UtilsErrorWinError& error) {
+        EXPECT_EQ(error.GetTexts()[0],
+                  L"SetFileCreationToCurrentTime " + P("b") + L": Error while setting creation time");
+    }
+}
+
+TEST_F(UtilsFiles, TextLinesInTheAnsiCodePageOrUtf8)
+{
+    const std::vector<std::wstring> plain{L"gain=2", L"caf\u00E9", L""};
+    ASSERT_TRUE(WriteTextLines(P("calib.cfg"), plain));
+    EXPECT_EQ(kr7test::read_bytes(dir / "calib.cfg"), "gain=2\r\ncaf\xE9\r\n\r\n");
+    std::vector<std::wstring> read{L"kept"};
+    ASSERT_TRUE(ReadTextLines(P("calib.cfg"), read));
+    EXPECT_EQ(read, (std::vector<std::wstring>{L"kept", L"gain=2", L"caf\u00E9", L""}));
+
+    const std::vector<std::wstring> greek{L"\u03A9 = 5", L"b"};
+    ASSERT_TRUE(WriteTextLines(P("calib.cfg"), greek));
+    EXPECT_EQ(kr7test::read_bytes(dir / "calib.cfg"), "\xEF\xBB\xBF\xCE\xA9 = 5\r\nb\r\n");
+    read.clear();
+    ASSERT_TRUE(ReadTextLines(P("calib.cfg"), read));
+    EXPECT_EQ(read, greek);
+    EXPECT_EQ(fs::directory_iterator(dir.path())->path().filename(), "calib.cfg"); // no temporary left
+
+    ASSERT_TRUE(WriteTextLines(P("empty"), {}));
+    EXPECT_EQ(fs::file_size(dir / "empty"), 0u);
+    EXPECT_FALSE(WriteTextLines(P("no/such/file"), plain));
+}
+
+TEST_F(UtilsFiles, ReadingTextFiles)
+{
+    std::vector<std::wstring> lines{L"old"};
+    EXPECT_FALSE(ReadTextLines(P("none"), lines));
+    EXPECT_TRUE(lines.empty());
+
+    Put("u16", std::string("\xFF\xFE" "a\0\r\0\n\0b\0", 10));
+    ASSERT_TRUE(ReadTextLines(P("u16"), lines));
+    EXPECT_EQ(lines, (std::vector<std::wstring>{L"a", L"b"}));
+
+    Put("whole", "one\r\ntwo\n\xE9");
+    std::wstring text = L"replaced";
+    ReadWholeFile(P("whole"), text);
+    EXPECT_EQ(text, L"one\ntwo\n\u00E9");
+    try {
+        ReadWholeFile(P("none"), text);
+        FAIL() << "no error thrown";
+    } catch (const UtilsErrorWinError& error) {
+        EXPECT_EQ(error.GetTexts()[0], L"Error while opening file (" + P("none") + L")");
+    }
+    EXPECT_EQ(BackupName(L"list.dat"), L"list.dat.backup");
+    EXPECT_EQ(TmpName(L"list.dat"), L"list.dat.tmp");
+}
+
+TEST_F(UtilsFiles, Housekeeping)
+{
+    fs::create_directories(dir / "log" / "empty");
+    fs::create_directories(dir / "log" / "nested" / "inner");
+    Put("log/withdata/a.log", "data");
+    Put("log/zerofile/z.log", "");
+    RemoveEmptySubdirectories(P("log"));
+    EXPECT_FALSE(fs::exists(dir / "log" / "empty"));
+    EXPECT_TRUE(fs::exists(dir / "log" / "nested" / "inner")); // only the first level is looked at
+    EXPECT_TRUE(fs::exists(dir / "log" / "withdata"));
+    EXPECT_TRUE(fs::exists(dir / "log" / "zerofile"));
+
+    Put("rec/done/data.bin");
+    Put("rec/unfinished/data.bin");
+    Put("rec/unfinished/tmp");
+    Put("rec/unfinished2/tmp/part");
+    Put("rec/plain.txt");
+    DeleteTmpDirectories(P("rec"));
+    EXPECT_TRUE(fs::exists(dir / "rec" / "done" / "data.bin"));
+    EXPECT_TRUE(fs::exists(dir / "rec" / "plain.txt"));
+    EXPECT_FALSE(fs::exists(dir / "rec" / "unfinished"));
+    EXPECT_FALSE(fs::exists(dir / "rec" / "unfinished2"));
+    EXPECT_EQ(log.Count("Deleting tmp directory " + (dir / "rec" / "unfinished").string() + "...OK"), 1);
+    EXPECT_EQ(log.Count("...OK"), 2);
+}
+
+TEST_F(UtilsFiles, PeerAddress)
+{
+    const int unconnected = ::socket(AF_INET, SOCK_STREAM, 0);
+    ASSERT_GE(unconnected, 0);
+    EXPECT_EQ(GetPeerAddress(unconnected), L"???");
+    EXPECT_EQ(log.Count("Error while getting socket ip address / 0x2749"), 1); // WSAENOTCONN
+    ::close(unconnected);
+
+    // A loopback connection on this machine.
+    const int server = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ASSERT_EQ(::bind(server, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    ASSERT_EQ(::listen(server, 1), 0);
+    socklen_t length = sizeof address;
+    ::getsockname(server, reinterpret_cast<sockaddr*>(&address), &length);
+    const int client = ::socket(AF_INET, SOCK_STREAM, 0);
+    ASSERT_EQ(::connect(client, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    EXPECT_EQ(GetPeerAddress(client), L"127.0.0.1");
+    ::close(client);
+    ::close(server);
+}
