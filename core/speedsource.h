@@ -1,0 +1,249 @@
+#pragma once
+// Where a measurement takes the machine's running speed from: the
+// speed-source parameter sets, one small class per kind.
+//
+//   kind  class                                  JSON "type"
+//   0     SpeedSourceCommonParam                 "common"
+//   1     SpeedSourceNoSpeedParam                "no speed"
+//   2     SpeedSourceDcParam                     "dc"
+//   3     SpeedSourceValueParam                  "value"
+//   4     SpeedSourceAcSignalParam               "ac signal"
+//   5     SpeedSourceSpectrumParam               "spectrum"
+//   6     SpeedSourceSpectrumWithLineFreqParam   "spectrum with line freq"
+//   7     SpeedSourceTachoParam                  "tacho"
+//   8     SpeedSourceServerParam                 "server"
+//
+// A set is stored as a field of an enclosing versioned block: no set is the
+// u32 4 (an empty nested block); a set is a nested block of
+// GetStoredSize() + 8 bytes: its size, the kind as u32, then the fields as
+// Write produces them. In JSON a set is an object whose "type" names its kind,
+// followed by the kind's members; no set is null.
+
+#include <json/json.h>
+
+#include <cstdint>
+#include <memory>
+
+namespace k7700
+{
+
+class BlockReader;
+class BlockWriter;
+
+class SpeedSourceParam
+{
+  public:
+    virtual ~SpeedSourceParam() = default;
+
+    // A set of the kind with its defaults; a kind outside 1 to 8 gives a
+    // "common" set (kind 0). Null only when memory runs out.
+    static std::unique_ptr<SpeedSourceParam> Create(int kind);
+
+    // An independent copy (a nested set is copied too); null only when
+    // memory runs out.
+    virtual std::unique_ptr<SpeedSourceParam> Clone() const = 0;
+    virtual int GetKind() const = 0;
+    // The bytes Write produces.
+    virtual uint32_t GetStoredSize() const = 0;
+    // The fields, in stored order, into the writer's open block.
+    virtual bool Write(BlockWriter& writer) const = 0;
+    // The fields from the reader's open block; a field beyond its end keeps
+    // its value.
+    virtual bool Read(BlockReader& reader) = 0;
+    // Each member present with the right type sets its field; others leave
+    // their fields. Never throws.
+    virtual void FromJson(const Json::Value& value) = 0;
+    // Every field under its key.
+    virtual void ToJson(Json::Value& value) const = 0;
+    // Same class, same kind, every field equal (doubles NaN-aware).
+    virtual bool Equals(const SpeedSourceParam& other) const = 0;
+
+  protected:
+    SpeedSourceParam() = default;
+    SpeedSourceParam(const SpeedSourceParam&) = default;
+    SpeedSourceParam& operator=(const SpeedSourceParam&) = default;
+};
+
+// Kinds 0 and 1 hold no fields.
+class SpeedSourceCommonParam : public SpeedSourceParam
+{
+  public:
+    std::unique_ptr<SpeedSourceParam> Clone() const override;
+    int GetKind() const override { return 0; }
+    uint32_t GetStoredSize() const override { return 0; }
+    bool Write(BlockWriter&) const override { return true; }
+    bool Read(BlockReader&) override { return true; }
+    void FromJson(const Json::Value&) override {}
+    void ToJson(Json::Value&) const override {}
+    bool Equals(const SpeedSourceParam& other) const override;
+};
+
+class SpeedSourceNoSpeedParam : public SpeedSourceParam
+{
+  public:
+    std::unique_ptr<SpeedSourceParam> Clone() const override;
+    int GetKind() const override { return 1; }
+    uint32_t GetStoredSize() const override { return 0; }
+    bool Write(BlockWriter&) const override { return true; }
+    bool Read(BlockReader&) override { return true; }
+    void FromJson(const Json::Value&) override {}
+    void ToJson(Json::Value&) const override {}
+    bool Equals(const SpeedSourceParam& other) const override;
+};
+
+// A global DC channel.
+class SpeedSourceDcParam : public SpeedSourceParam
+{
+  public:
+    std::unique_ptr<SpeedSourceParam> Clone() const override;
+    int GetKind() const override { return 2; }
+    uint32_t GetStoredSize() const override { return 4; }
+    bool Write(BlockWriter& writer) const override;
+    bool Read(BlockReader& reader) override;
+    void FromJson(const Json::Value& value) override;
+    void ToJson(Json::Value& value) const override;
+    bool Equals(const SpeedSourceParam& other) const override;
+
+    int32_t channel = 0;
+};
+
+// A fixed speed.
+class SpeedSourceValueParam : public SpeedSourceParam
+{
+  public:
+    std::unique_ptr<SpeedSourceParam> Clone() const override;
+    int GetKind() const override { return 3; }
+    uint32_t GetStoredSize() const override { return 8; }
+    bool Write(BlockWriter& writer) const override;
+    bool Read(BlockReader& reader) override;
+    void FromJson(const Json::Value& value) override;
+    void ToJson(Json::Value& value) const override;
+    bool Equals(const SpeedSourceParam& other) const override;
+
+    double value = 0.0;
+};
+
+// A global AC channel.
+class SpeedSourceAcSignalParam : public SpeedSourceParam
+{
+  public:
+    std::unique_ptr<SpeedSourceParam> Clone() const override;
+    int GetKind() const override { return 4; }
+    uint32_t GetStoredSize() const override { return 4; }
+    bool Write(BlockWriter& writer) const override;
+    bool Read(BlockReader& reader) override;
+    void FromJson(const Json::Value& value) override;
+    void ToJson(Json::Value& value) const override;
+    bool Equals(const SpeedSourceParam& other) const override;
+
+    int32_t channel = 0;
+};
+
+// A peak in the spectrum of a global AC channel.
+class SpeedSourceSpectrumParam : public SpeedSourceParam
+{
+  public:
+    std::unique_ptr<SpeedSourceParam> Clone() const override;
+    int GetKind() const override { return 5; }
+    uint32_t GetStoredSize() const override { return 28; }
+    bool Write(BlockWriter& writer) const override;
+    bool Read(BlockReader& reader) override;
+    void FromJson(const Json::Value& value) override;
+    void ToJson(Json::Value& value) const override;
+    bool Equals(const SpeedSourceParam& other) const override;
+
+    int32_t channel = 0;
+    double minimumSpeed = 0.0;
+    double maximumSpeed; // the largest double: no limit
+    double minimumPeakRms = 0.0;
+
+    SpeedSourceSpectrumParam();
+};
+
+// A spectrum peak corrected by the line frequency, which another set
+// supplies.
+class SpeedSourceSpectrumWithLineFreqParam : public SpeedSourceParam
+{
+  public:
+    SpeedSourceSpectrumWithLineFreqParam() = default;
+    // Deep copies: the nested set belongs to its holder.
+    SpeedSourceSpectrumWithLineFreqParam(const SpeedSourceSpectrumWithLineFreqParam& other);
+    SpeedSourceSpectrumWithLineFreqParam& operator=(const SpeedSourceSpectrumWithLineFreqParam& other);
+
+    std::unique_ptr<SpeedSourceParam> Clone() const override;
+    int GetKind() const override { return 6; }
+    // 24 without a nested set, 28 + its stored size with one.
+    uint32_t GetStoredSize() const override;
+    bool Write(BlockWriter& writer) const override;
+    bool Read(BlockReader& reader) override;
+    void FromJson(const Json::Value& value) override;
+    void ToJson(Json::Value& value) const override;
+    bool Equals(const SpeedSourceParam& other) const override;
+
+    int32_t channel = 0;
+    double minimumPeakRms = 0.0;
+    std::unique_ptr<SpeedSourceParam> lineFreqSource; // may be empty
+    // A fixed default, so that a set that was never filled writes and
+    // compares the same every time.
+    double lineFreqCoef = 1.0;
+};
+
+// The tacho input of a board (its module address).
+class SpeedSourceTachoParam : public SpeedSourceParam
+{
+  public:
+    std::unique_ptr<SpeedSourceParam> Clone() const override;
+    int GetKind() const override { return 7; }
+    uint32_t GetStoredSize() const override { return 4; }
+    bool Write(BlockWriter& writer) const override;
+    bool Read(BlockReader& reader) override;
+    void FromJson(const Json::Value& value) override;
+    void ToJson(Json::Value& value) const override;
+    bool Equals(const SpeedSourceParam& other) const override;
+
+    int32_t board = 0;
+};
+
+// A speed handed in by the monitoring server under an id.
+class SpeedSourceServerParam : public SpeedSourceParam
+{
+  public:
+    std::unique_ptr<SpeedSourceParam> Clone() const override;
+    int GetKind() const override { return 8; }
+    uint32_t GetStoredSize() const override { return 4; }
+    bool Write(BlockWriter& writer) const override;
+    bool Read(BlockReader& reader) override;
+    void FromJson(const Json::Value& value) override;
+    void ToJson(Json::Value& value) const override;
+    bool Equals(const SpeedSourceParam& other) const override;
+
+    int32_t id = 0;
+};
+
+// The JSON "type" of a kind; null for a kind without one.
+const char* speed_source_type_name(int kind);
+
+// ------------------------------------------------------------ stored field
+
+// The bytes the field takes in its enclosing block: 4 without a set, else
+// GetStoredSize() + 8.
+uint32_t speed_source_field_size(const SpeedSourceParam* set);
+// The field into the enclosing block open on `writer`'s stream.
+bool write_speed_source_field(BlockWriter& writer, const SpeedSourceParam* set);
+// Drops any set held, then reads the field: nothing when the enclosing block
+// has ended or the nested block is empty. A nested block that does not end
+// where its size says fails at its close (20).
+bool read_speed_source_field(BlockReader& enclosing, std::unique_ptr<SpeedSourceParam>& set);
+
+// ------------------------------------------------------------ typed JSON
+
+// Null for no set; otherwise "type" and the set's members are written into
+// `value` (made an object when it is not one).
+void WriteTypedJson(Json::Value& value, const SpeedSourceParam* set);
+Json::Value WriteTypedJson(const SpeedSourceParam* set);
+// False, slot untouched, for a value that is not an object. For an object
+// the slot is emptied, then filled with a set of the kind named by "type"
+// (true); an unknown or missing type leaves it empty (false).
+bool ReadTypedJson(const Json::Value& value, std::unique_ptr<SpeedSourceParam>& set);
+
+} // namespace k7700
