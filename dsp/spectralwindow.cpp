@@ -1,9 +1,9 @@
 #include "dsp/spectralwindow.h"
 
+#include "core/windowops.h"
 #include "dsp/ipp.h"
 
 #include <algorithm>
-#include <climits>
 #include <cmath>
 #include <new>
 #include <numbers>
@@ -12,23 +12,6 @@ namespace SignalAnalysis {
 namespace {
 
 constexpr double kTwoPi = 2.0 * std::numbers::pi;
-constexpr double kFlatTopEnergyFactor = 3.7693699432470793;
-
-// The sample index `ms` milliseconds after `offset`, truncated toward zero.
-// A sample interval that is not positive places the gate at the offset.
-int index_from_time(double ms, double dt, int offset)
-{
-    if (!(dt > 0.0))
-        return offset;
-    const double steps = std::trunc(ms / (1000.0 * dt));
-    const double i = std::clamp(double(offset) + (std::isnan(steps) ? 0.0 : steps), double(INT_MIN),
-                                double(INT_MAX));
-    return static_cast<int>(i);
-}
-
-// The factor per sample by which the exponential window falls to 5 % after
-// n samples.
-double exp_decay_factor(int n) { return std::exp(std::log(0.05) / std::max(n, 1)); }
 
 // Symmetric windows divide by N − 1; a one-point window is the single
 // coefficient 1, which keeps a constant's amplitude as the longer ones do.
@@ -70,14 +53,7 @@ void exponential_window(double* out, int n, int s, double c)
 
 double window_energy_factor(int type)
 {
-    switch (type) {
-    case 0:
-        return 1.5;
-    case 4:
-        return kFlatTopEnergyFactor;
-    default:
-        return 1.0;
-    }
+    return k7700::window_noise_bandwidth(type);
 }
 
 void flat_top_window(double* out, int n)
@@ -103,11 +79,12 @@ void fill_window(const WindowSettings& settings, double* out, int n, double dt, 
         std::fill(out, out + n, 1.0);
         break;
     case 2:
-        gate_window(out, n, index_from_time(settings.shift, dt, offset), index_from_time(settings.length, dt, 0));
+        gate_window(out, n, k7700::index_from_time(settings.shift, dt, offset),
+                    k7700::index_from_time(settings.length, dt, 0));
         break;
     case 3:
-        exponential_window(out, n, index_from_time(settings.shift, dt, offset),
-                           exp_decay_factor(index_from_time(settings.length, dt, 0)));
+        exponential_window(out, n, k7700::index_from_time(settings.shift, dt, offset),
+                           k7700::exp_decay_factor(k7700::index_from_time(settings.length, dt, 0)));
         break;
     case 4:
         flat_top_window(out, n);

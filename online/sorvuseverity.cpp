@@ -1,0 +1,76 @@
+#include "online/sorvuseverity.h"
+
+#include "core/block.h"
+#include "core/json.h"
+#include "core/numeric.h"
+#include "online/packedfields.h"
+
+namespace k7700
+{
+
+namespace
+{
+
+template <typename T> void take(const Json::Value& object, const char* key, void* field)
+{
+    const Json::Value* member = json_find(object, key);
+    if (member == nullptr)
+        return;
+    T value = packed::load<T>(field);
+    if (json_get(*member, value))
+        packed::store(field, value);
+}
+
+} // namespace
+
+bool SorvuSeverity::Read(Stream& stream)
+{
+    *this = SorvuSeverity();
+    BlockReader reader;
+    if (!reader.Begin(stream))
+        return false;
+    if (!packed::read<uint32_t>(reader, &type) || !packed::read<double>(reader, &warning) ||
+        !packed::read<double>(reader, &danger) || !packed::read<double>(reader, &ref100) ||
+        !packed::read<double>(reader, &multiplier))
+        return false;
+    return reader.End();
+}
+
+bool SorvuSeverity::Write(Stream& stream) const
+{
+    BlockWriter writer;
+    if (!writer.Begin(stream, StoredSize()))
+        return false;
+    if (!writer.WriteInt32(uint32_t(type)) || !writer.WriteInt64(double(warning)) ||
+        !writer.WriteInt64(double(danger)) || !writer.WriteInt64(double(ref100)) ||
+        !writer.WriteInt64(double(multiplier)))
+        return false;
+    return writer.End();
+}
+
+bool SorvuSeverity::operator==(const SorvuSeverity& other) const
+{
+    return type == other.type && is_equal_or_nan(warning, other.warning) &&
+           is_equal_or_nan(danger, other.danger) && is_equal_or_nan(ref100, other.ref100) &&
+           is_equal_or_nan(multiplier, other.multiplier);
+}
+
+void SorvuSeverity::FromJson(const Json::Value& value)
+{
+    take<uint32_t>(value, "type", &type);
+    take<double>(value, "warning", &warning);
+    take<double>(value, "danger", &danger);
+    take<double>(value, "ref100", &ref100);
+    take<double>(value, "multiplier", &multiplier);
+}
+
+void SorvuSeverity::ToJson(Json::Value& value) const
+{
+    json_set(value["type"], uint32_t(type));
+    json_set(value["warning"], double(warning));
+    json_set(value["danger"], double(danger));
+    json_set(value["ref100"], double(ref100));
+    json_set(value["multiplier"], double(multiplier));
+}
+
+} // namespace k7700
