@@ -330,6 +330,10 @@ std::string json_to_string(const Json::Value& value)
 {
     Json::StreamWriterBuilder builder;
     builder["indentation"] = "";
+    // With jsoncpp's defaults an infinity is written as 1e+9999 and NaN as
+    // null: the first makes json_parse reject the whole text, the second
+    // loses the value. The tokens round-trip through json_parse.
+    builder["useSpecialFloats"] = true;
     return Json::writeString(builder, value);
 }
 

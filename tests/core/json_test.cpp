@@ -347,6 +347,22 @@ TEST(JsonParseTest, CountedTextLeavesItsTerminatorOut)
 }
 
 // Numbers read and write with '.' whatever the global locale says.
+TEST(JsonParseTest, CompactTextKeepsInfinitiesAndNaN)
+{
+    Json::Value in;
+    in["up"] = std::numeric_limits<double>::infinity();
+    in["down"] = -std::numeric_limits<double>::infinity();
+    in["nan"] = std::numeric_limits<double>::quiet_NaN();
+    in["plain"] = 2.5;
+    Json::Value out;
+    k7700::json_parse(k7700::json_to_string(in), out);
+    ASSERT_TRUE(out.isObject());
+    EXPECT_EQ(out["up"].asDouble(), std::numeric_limits<double>::infinity());
+    EXPECT_EQ(out["down"].asDouble(), -std::numeric_limits<double>::infinity());
+    EXPECT_TRUE(std::isnan(out["nan"].asDouble()));
+    EXPECT_EQ(out["plain"].asDouble(), 2.5);
+}
+
 TEST(JsonParseTest, CommaLocaleChangesNothing)
 {
     struct Comma : std::numpunct<char> {
