@@ -1,0 +1,171 @@
+// Cost of the measurement data file: appending 10,000 spectrum records of
+// 3200 lines (3201 values, 51,216 payload bytes each) through a buffer, and
+// reopening the file (rebuilding the directory from the headers, skipping
+// the payloads), beside a raw write and a raw read of the same bytes.
+
+#include "core/databuffer.h"
+#include "core/databuffer_kinds.h"
+#include "core/filetimes.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cstdint>
+#include <fcntl.h>
+#include <filesystem>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+namespace
+{
+
+using namespace k7700;
+
+constexpr int kRecords = 10'000;
+constexpr int32_t kCellId = 7;
+
+struct Scratch {
+    Scratch()
+    {
+        dir = std::filesystem::temp_directory_path() / ("kr7_datafile_bench_" + std::to_string(::getpid()));
+        std::filesystem::create_directories(dir);
+    }
+    ~Scratch() { std::filesystem::remove_all(dir); }
+    std::filesystem::path dir;
+};
+
+Scratch& scratch()
+{
+    static Scratch s;
+    return s;
+}
+
+DataCellTypeParam spectrum_type()
+{
+    DataCellTypeParam t;
+    t.dataType = DT_SPEC;
+    t.params = default_params(DT_SPEC);
+    t.params.spec.lines = 3200;
+    t.params.spec.fmax = 1600.0f;
+    return t;
+}
+
+std::unique_ptr<DataBuffer> spectrum_buffer()
+{
+    MeasItem item;
+    item.id = kCellId;
+    item.typeParam = spectrum_type();
+    return std::unique_ptr<DataBuffer>(DataBuffer::Create(&item, nullptr));
+}
+
+// Writes the records through the buffer into `folder`; the bytes written.
+uint64_t append_records(const std::wstring& folder)
+{
+    auto buffer = spectrum_buffer();
+    auto& spec = dynamic_cast<DataBufferSpec&>(*buffer);
+    std::error_code ignored;
+    std::filesystem::remove(std::filesystem::path(folder) / "Data_00007.bin", ignored);
+    buffer->OpenDataFileAppend(folder);
+    std::lock_guard guard(buffer->GetLock());
+    const uint32_t n = buffer->header.valueCount;
+    buffer->Allocate(n);
+    DataRecordHeader h = buffer->header;
+    h.readingsDone = 1;
+    for (int r = 0; r < kRecords; ++r) {
+        spec.values[r % n] = r;
+        h.time = sys::FILETIME{} + int64_t{13'300'000'000'0000000} + int64_t{r} * kTicksPerSecond;
+        if (!buffer->CommitRecord(h, true, false))
+            return 0;
+    }
+    buffer->CloseDataFile();
+    return std::filesystem::file_size(std::filesystem::path(folder) / "Data_00007.bin");
+}
+
+std::wstring folder_of(const char* name)
+{
+    const auto path = scratch().dir / name;
+    std::filesystem::create_directories(path);
+    return path.wstring();
+}
+
+// The file the reopening and the raw read work on, written once.
+const std::wstring& prepared_folder()
+{
+    static const std::wstring folder = [] {
+        const std::wstring f = folder_of("prepared");
+        append_records(f);
+        return f;
+    }();
+    return folder;
+}
+
+void BM_AppendSpectra(benchmark::State& state)
+{
+    const std::wstring folder = folder_of("append");
+    uint64_t bytes = 0;
+    for (auto _ : state)
+        bytes = append_records(folder);
+    state.SetBytesProcessed(static_cast<int64_t>(bytes) * state.iterations());
+    state.counters["records"] = kRecords;
+}
+BENCHMARK(BM_AppendSpectra)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// The same record sizes written with one system call each, then flushed.
+void BM_RawWrite(benchmark::State& state)
+{
+    const auto path = scratch().dir / "raw_write.bin";
+    const uint32_t n = spectrum_buffer()->header.valueCount;
+    // The first record carries the type block and the channel block.
+    const size_t firstRecord =
+        131 + spectrum_type().StoredSize() + Sensor::Default().StoredSize() + 16 * static_cast<size_t>(n);
+    std::vector<uint8_t> record(firstRecord, 0x5A);
+    const size_t later = 131 + 16 * static_cast<size_t>(n);
+    uint64_t bytes = 0;
+    for (auto _ : state) {
+        const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+        bytes = 0;
+        for (int r = 0; r < kRecords; ++r) {
+            const size_t size = r == 0 ? firstRecord : later;
+            bytes += static_cast<uint64_t>(::write(fd, record.data(), size));
+        }
+        ::fdatasync(fd);
+        ::close(fd);
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(bytes) * state.iterations());
+}
+BENCHMARK(BM_RawWrite)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+void BM_ReopenDirectory(benchmark::State& state)
+{
+    const std::wstring folder = prepared_folder();
+    auto buffer = spectrum_buffer();
+    for (auto _ : state) {
+        buffer->Open(folder, L"");
+        if (buffer->GetRecordCount() != kRecords)
+            state.SkipWithError("directory incomplete");
+    }
+    state.counters["records"] = kRecords;
+}
+BENCHMARK(BM_ReopenDirectory)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+// Reading the whole file sequentially in 1 MiB blocks.
+void BM_RawRead(benchmark::State& state)
+{
+    const auto path = std::filesystem::path(prepared_folder()) / "Data_00007.bin";
+    std::vector<uint8_t> block(1 << 20);
+    uint64_t bytes = 0;
+    for (auto _ : state) {
+        const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+        bytes = 0;
+        ssize_t got;
+        while ((got = ::read(fd, block.data(), block.size())) > 0)
+            bytes += static_cast<uint64_t>(got);
+        ::close(fd);
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(bytes) * state.iterations());
+}
+BENCHMARK(BM_RawRead)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+} // namespace
