@@ -1,5 +1,6 @@
 #include "app/syserror.h"
 
+#include "platform/sys/cstring.h"
 #include "platform/sys/winerror.h"
 
 #include <algorithm>
@@ -86,16 +87,6 @@ std::wstring ChannelList(const std::vector<uint8_t>& channels)
     return list;
 }
 
-// Upper case for the whole of Unicode, independent of the process locale;
-// ASCII only when the C.UTF-8 locale is not installed.
-wchar_t ToUpper(wchar_t c)
-{
-    static const locale_t utf8 = newlocale(LC_CTYPE_MASK, "C.UTF-8", locale_t(0));
-    if (utf8 != locale_t(0))
-        return static_cast<wchar_t>(towupper_l(static_cast<wint_t>(c), utf8));
-    return (c >= L'a' && c <= L'z') ? static_cast<wchar_t>(c - L'a' + L'A') : c;
-}
-
 void CutAtFirst(std::wstring& text, wchar_t mark)
 {
     const auto pos = text.find(mark);
@@ -134,7 +125,7 @@ void UppercasePrefix(std::wstring& text, int n)
 {
     const std::size_t count = n <= 0 ? 0 : std::min(text.size(), static_cast<std::size_t>(n));
     for (std::size_t i = 0; i < count; ++i)
-        text[i] = ToUpper(text[i]);
+        text[i] = sys::to_upper(text[i]);
 }
 
 void CutAtFirstDot(std::wstring& text) { CutAtFirst(text, L'.'); }

@@ -52,17 +52,6 @@ wchar_t latin_lower(wchar_t c)
     return c;
 }
 
-wchar_t to_upper(wchar_t c)
-{
-    const locale_t loc = ctype_locale();
-    return loc ? static_cast<wchar_t>(towupper_l(static_cast<wint_t>(c), loc)) : latin_upper(c);
-}
-
-wchar_t to_lower(wchar_t c)
-{
-    const locale_t loc = ctype_locale();
-    return loc ? static_cast<wchar_t>(towlower_l(static_cast<wint_t>(c), loc)) : latin_lower(c);
-}
 
 bool is_space(wchar_t c)
 {
@@ -83,6 +72,18 @@ const wchar_t* or_empty(const wchar_t* p)
 }
 
 } // namespace
+
+wchar_t sys::to_upper(wchar_t c)
+{
+    const locale_t loc = ctype_locale();
+    return loc ? static_cast<wchar_t>(towupper_l(static_cast<wint_t>(c), loc)) : latin_upper(c);
+}
+
+wchar_t sys::to_lower(wchar_t c)
+{
+    const locale_t loc = ctype_locale();
+    return loc ? static_cast<wchar_t>(towlower_l(static_cast<wint_t>(c), loc)) : latin_lower(c);
+}
 
 CString::CString(const wchar_t* text) : s_(or_empty(text)) {}
 
@@ -275,13 +276,13 @@ CString& CString::TrimRight(const wchar_t* chars)
 
 CString& CString::MakeUpper()
 {
-    std::transform(s_.begin(), s_.end(), s_.begin(), to_upper);
+    std::transform(s_.begin(), s_.end(), s_.begin(), sys::to_upper);
     return *this;
 }
 
 CString& CString::MakeLower()
 {
-    std::transform(s_.begin(), s_.end(), s_.begin(), to_lower);
+    std::transform(s_.begin(), s_.end(), s_.begin(), sys::to_lower);
     return *this;
 }
 
@@ -367,8 +368,8 @@ int CString::CompareNoCase(const wchar_t* other) const
     const wchar_t* a = s_.c_str();
     const wchar_t* b = or_empty(other);
     for (;; ++a, ++b) {
-        const wchar_t ca = to_lower(*a);
-        const wchar_t cb = to_lower(*b);
+        const wchar_t ca = sys::to_lower(*a);
+        const wchar_t cb = sys::to_lower(*b);
         if (ca != cb)
             return ca < cb ? -1 : 1;
         if (ca == L'\0')

@@ -1,6 +1,7 @@
 #include "platform/sys/profile.h"
 
 #include "platform/sys/codepage.h"
+#include "platform/sys/cstring.h"
 #include "platform/sys/winerror.h"
 
 #include <algorithm>
@@ -40,22 +41,12 @@ std::wstring_view trim(std::wstring_view s)
     return s.substr(first, last - first + 1);
 }
 
-// Case mapping for the whole of Unicode independent of the process locale;
-// falls back to ASCII when the C.UTF-8 locale is not installed.
-wchar_t fold(wchar_t c)
-{
-    static const locale_t utf8 = newlocale(LC_CTYPE_MASK, "C.UTF-8", locale_t(0));
-    if (utf8 != locale_t(0))
-        return static_cast<wchar_t>(towupper_l(static_cast<wint_t>(c), utf8));
-    return (c >= L'a' && c <= L'z') ? static_cast<wchar_t>(c - L'a' + L'A') : c;
-}
-
 bool equal_no_case(std::wstring_view a, std::wstring_view b)
 {
     if (a.size() != b.size())
         return false;
     for (std::size_t i = 0; i < a.size(); ++i) {
-        if (a[i] != b[i] && fold(a[i]) != fold(b[i]))
+        if (a[i] != b[i] && sys::to_upper(a[i]) != sys::to_upper(b[i]))
             return false;
     }
     return true;
