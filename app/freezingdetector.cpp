@@ -1,6 +1,6 @@
 #include "app/freezingdetector.h"
 
-#include "app/logger.h"
+#include "core/log/logger.h"
 #include "platform/sys/sync.h"
 
 #include <atomic>

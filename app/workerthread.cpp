@@ -1,6 +1,6 @@
 #include "app/workerthread.h"
 
-#include "app/logger.h"
+#include "core/log/logger.h"
 #include "platform/sys/winerror.h"
 #include "platform/sys/wformat.h"
 

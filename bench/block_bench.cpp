@@ -3,8 +3,8 @@
 // file stream and on the memory stream, beside plain fwrite/fread and memcpy
 // of the same fields one by one.
 
-#include "core/block.h"
-#include "core/stream.h"
+#include "core/io/block.h"
+#include "core/io/stream.h"
 
 #include <benchmark/benchmark.h>
 

@@ -1,6 +1,6 @@
 #include "dsp/averagers.h"
 
-#include "core/undef.h"
+#include "core/base/undef.h"
 
 #include <algorithm>
 #include <cfloat>

@@ -1,6 +1,6 @@
 #include "dsp/signal.h"
 
-#include "core/markers.h"
+#include "core/base/markers.h"
 #include "dsp/bands.h"
 #include "dsp/peakfinder.h"
 

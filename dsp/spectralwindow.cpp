@@ -1,6 +1,6 @@
 #include "dsp/spectralwindow.h"
 
-#include "core/windowops.h"
+#include "core/celltype/windowops.h"
 #include "dsp/ipp.h"
 
 #include <algorithm>

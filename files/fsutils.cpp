@@ -8,9 +8,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "app/logger.h"
-#include "app/syserror.h"
-#include "core/k7700_filesystem.h"
+#include "core/log/logger.h"
+#include "core/log/syserror.h"
+#include "core/fs/filesystem.h"
 #include "files/utilserror.h"
 #include "platform/sys/codepage.h"
 #include "platform/sys/fileapi.h"

@@ -3,10 +3,10 @@
 #include <atomic>
 #include <exception>
 
-#include "app/logger.h"
-#include "app/syserror.h"
-#include "core/exceptions.h"
-#include "core/k7700_filesystem.h"
+#include "core/log/logger.h"
+#include "core/log/syserror.h"
+#include "core/base/exceptions.h"
+#include "core/fs/filesystem.h"
 #include "platform/sys/codepage.h"
 #include "platform/sys/winerror.h"
 #include "platform/sys/wformat.h"

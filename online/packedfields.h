@@ -5,7 +5,7 @@
 
 #include <cstring>
 
-#include "core/block.h"
+#include "core/io/block.h"
 
 namespace k7700::packed
 {

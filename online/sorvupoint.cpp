@@ -5,9 +5,9 @@
 #include <iomanip>
 #include <limits>
 
-#include "core/block.h"
-#include "core/filetimes.h"
-#include "core/stream.h"
+#include "core/io/block.h"
+#include "core/base/filetimes.h"
+#include "core/io/stream.h"
 #include "online/packedfields.h"
 
 namespace k7700

@@ -1,8 +1,8 @@
 #include "online/sorvuseverity.h"
 
-#include "core/block.h"
-#include "core/json.h"
-#include "core/numeric.h"
+#include "core/io/block.h"
+#include "core/base/json.h"
+#include "core/base/numeric.h"
 #include "online/packedfields.h"
 
 namespace k7700

@@ -1,7 +1,7 @@
 #include "text/channelnames.h"
 
-#include "core/datatype.h"
-#include "core/instrumentlimits.h"
+#include "core/base/datatype.h"
+#include "core/base/instrumentlimits.h"
 #include "text/formatdetail.h"
 #include "text/formatsettings.h"
 #include "text/langtexts.h"

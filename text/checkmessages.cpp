@@ -1,6 +1,6 @@
 #include "text/checkmessages.h"
 
-#include "core/textconv.h"
+#include "core/base/textconv.h"
 #include "text/formatdetail.h"
 #include "text/langtexts.h"
 #include "text/unittexts.h"

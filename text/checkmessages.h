@@ -7,7 +7,7 @@
 
 #include <cstdint>
 
-#include "core/units.h"
+#include "core/base/units.h"
 #include "platform/sys/cstring.h"
 
 // "name: invalid value". A name that is null or empty gives an empty text;

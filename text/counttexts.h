@@ -10,8 +10,8 @@
 #include <ios>
 #include <string>
 
-#include "core/exceptions.h"
-#include "core/textconv.h"
+#include "core/base/exceptions.h"
+#include "core/base/textconv.h"
 #include "platform/sys/cstring.h"
 
 // FormatNumber with "precision graph" digits, not trimmed, exponents for

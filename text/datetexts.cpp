@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "app/logger.h"
+#include "core/log/logger.h"
 #include "text/counttexts.h"
 #include "text/formatdetail.h"
 #include "text/formatsettings.h"

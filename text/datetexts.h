@@ -11,7 +11,7 @@
 
 #include <cstdint>
 
-#include "core/filetimes.h"
+#include "core/base/filetimes.h"
 #include "platform/sys/cstring.h"
 #include "platform/sys/wintime.h"
 

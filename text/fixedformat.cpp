@@ -3,8 +3,8 @@
 #include <cfloat>
 #include <cmath>
 
-#include "core/freqtables.h"
-#include "core/undef.h"
+#include "core/base/freqtables.h"
+#include "core/base/undef.h"
 #include "text/formatdetail.h"
 #include "text/formatsettings.h"
 #include "text/langtexts.h"

@@ -9,7 +9,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "core/units.h"
+#include "core/base/units.h"
 #include "platform/sys/cstring.h"
 
 CString Fixed3Text(double value); // "%.3f"

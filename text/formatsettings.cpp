@@ -2,7 +2,7 @@
 
 #include <mutex>
 
-#include "core/unitconv.h"
+#include "core/base/unitconv.h"
 
 namespace {
 

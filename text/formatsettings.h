@@ -10,7 +10,7 @@
 #include <cstdint>
 #include <string>
 
-#include "core/units.h"
+#include "core/base/units.h"
 
 struct FormatSettings {
     // "date format" (section "globals"): 1 year/month/day, 2 month/day/year

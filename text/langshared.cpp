@@ -1,7 +1,7 @@
 #include "text/langshared.h"
 
-#include "core/exceptions.h"
-#include "core/paramwords.h"
+#include "core/base/exceptions.h"
+#include "core/param/paramwords.h"
 #include "text/langtexts_table.h"
 
 #include <span>

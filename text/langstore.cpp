@@ -1,7 +1,7 @@
 #include "text/langstore.h"
 
-#include "app/logger.h"
-#include "core/langtext.h"
+#include "core/log/logger.h"
+#include "core/base/langtext.h"
 #include "platform/sys/codepage.h"
 
 #include <algorithm>

@@ -3,7 +3,7 @@
 #include <cfloat>
 #include <cmath>
 
-#include "core/undef.h"
+#include "core/base/undef.h"
 #include "text/formatdetail.h"
 #include "text/formatsettings.h"
 

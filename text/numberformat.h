@@ -11,7 +11,7 @@
 
 #include <cstdint>
 
-#include "core/units.h"
+#include "core/base/units.h"
 #include "platform/sys/cstring.h"
 
 // "-": a number holds the no-value marker or lies outside its formatter's range.

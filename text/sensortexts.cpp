@@ -1,6 +1,6 @@
 #include "text/sensortexts.h"
 
-#include "core/unitconv.h"
+#include "core/base/unitconv.h"
 #include "text/formatsettings.h"
 #include "text/langtexts.h"
 #include "text/numberformat.h"

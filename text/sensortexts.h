@@ -11,7 +11,7 @@
 
 #include <cstdint>
 
-#include "core/units.h"
+#include "core/base/units.h"
 #include "platform/sys/cstring.h"
 
 // What the sensor texts read of an AC sensor record.

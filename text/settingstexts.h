@@ -9,8 +9,8 @@
 #include <cstdint>
 #include <string>
 
-#include "core/textconv.h"
-#include "core/units.h"
+#include "core/base/textconv.h"
+#include "core/base/units.h"
 #include "platform/sys/cstring.h"
 
 CString TrigEdgeText(const int32_t* value); // rising, falling

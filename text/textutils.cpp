@@ -1,6 +1,6 @@
 #include "text/textutils.h"
 
-#include "app/syserror.h"
+#include "core/log/syserror.h"
 
 #include <cstring>
 

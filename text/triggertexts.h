@@ -8,7 +8,7 @@
 
 #include <cstdint>
 
-#include "core/units.h"
+#include "core/base/units.h"
 #include "platform/sys/cstring.h"
 
 // What the tacho texts read of a module's tacho input settings.

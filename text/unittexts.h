@@ -10,7 +10,7 @@
 
 #include <cstdint>
 
-#include "core/units.h"
+#include "core/base/units.h"
 #include "platform/sys/cstring.h"
 
 // What the unit texts read of the unit description of a measured signal.

@@ -1,6 +1,6 @@
 #include "text/valuetexts.h"
 
-#include "core/freqtables.h"
+#include "core/base/freqtables.h"
 #include "text/errortexts.h"
 #include "text/formatdetail.h"
 #include "text/langtexts.h"

@@ -1,7 +1,7 @@
 #include "files/gui/drawutils.h"
 
 #include "app/gui/textfit.h"
-#include "core/clampround.h"
+#include "core/base/clampround.h"
 
 #include <algorithm>
 #include <cfloat>

@@ -1,7 +1,7 @@
 #include "app/freezingdetector.h"
 
 #include "platform/sys/fakeclock.h"
-#include "tests/app/mainlog_capture.h"
+#include "tests/support/mainlog_capture.h"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 
 #include "platform/sys/fakeclock.h"
 #include "platform/sys/sync.h"
-#include "tests/app/mainlog_capture.h"
+#include "tests/support/mainlog_capture.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "core/markers.h"
+#include "core/base/markers.h"
 #include "dsp/peakfinder.h"
 #include "dsp/procnoiselevel.h"
 #include "dsp/signal.h"

@@ -10,7 +10,7 @@
 
 #include "files/fsutils.h"
 #include "files/utilserror.h"
-#include "tests/app/mainlog_capture.h"
+#include "tests/support/mainlog_capture.h"
 #include "tests/files/utils_testutil.h"
 #include "tests/support/fixtures.h"
 

@@ -5,10 +5,10 @@
 
 #include <stdexcept>
 
-#include "core/exceptions.h"
+#include "core/base/exceptions.h"
 #include "files/utilserror.h"
 #include "platform/sys/winerror.h"
-#include "tests/app/mainlog_capture.h"
+#include "tests/support/mainlog_capture.h"
 #include "tests/files/utils_testutil.h"
 
 using namespace utils;

@@ -11,9 +11,9 @@
 #include <sstream>
 #include <vector>
 
-#include "core/stream.h"
+#include "core/io/stream.h"
 #include "online/sorvupoint.h"
-#include "tests/core/record_bytes.h"
+#include "tests/support/record_bytes.h"
 
 using namespace k7700;
 using recbytes::Bytes;

@@ -2,7 +2,7 @@
 // rules of a language file, the brand overlay, writing and reading back, and
 // the placeholder check of translated formats.
 
-#include "core/langtext.h"
+#include "core/base/langtext.h"
 #include "platform/sys/codepage.h"
 #include "tests/support/fixtures.h"
 #include "text/langstore.h"

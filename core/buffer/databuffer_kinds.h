@@ -1,0 +1,559 @@
+#pragma once
+// The classes of the data-buffer family, one per kind of measured data:
+// the members that hold the current record and the payload each stores in
+// the data file. n is the record's value count (the header's valueCount).
+//
+//   class          payload bytes        payload
+//   Static         8                    value
+//   Aps, Smax      16                   amplitude, phase
+//   Gaps           16                   gap1, gap2
+//   PhaseShift     24                   its three values
+//   Ultrasound     16                   value1, value2
+//   Binary         1                    state
+//   Time, ZoktNew  9n                   n values, n status bytes
+//   Orbit          17n                  n x, n y, n status bytes
+//   Ceps           8n                   n values
+//   Octave         8n + 24              three leading values, n bands
+//   Spec           16n (+8n, +8n)       values, values2 (, extraA, extraB)
+//   Orda           176 (+88, +88)       11 amplitudes, 11 phases (, extras)
+//   FOrbit         352                  four blocks of 11
+//   Merol          79                   result
+//   Sorvu          79 + 2244            result, Sorvu point block
+//   Mca            56                   result record
+//   Density        the histogram's stored size
+//   Record, Image  0
+//   Frf, Pas       24n                  n Re, n Im, n Coh
+//
+// Every concrete class finishes its data file in its own destructor (a
+// deferred append needs the class's payload, which is gone by the time the
+// base destructor runs).
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "core/buffer/databuffer.h"
+#include "core/buffer/densityhistogram.h"
+#include "online/sorvupoint.h"
+
+namespace k7700
+{
+
+// ----------------------------------------------------------- value classes
+
+// One value per record (overall values, speed, DC, levels ...).
+class DataBufferStatic : public DataBuffer
+{
+  public:
+    DataBufferStatic();
+    ~DataBufferStatic() override;
+
+    void Allocate(uint32_t) override {}
+    int32_t PayloadSize(uint32_t) override { return 8; }
+    int32_t WritePayload(Stream& file) override;
+    bool ReadRecord(uint32_t index) override;
+    void ResetExtra() override;
+    void FillValueEntry(ValueEntry& entry, const DirectoryEntry& e) override;
+    void FillValueEntry(ValueEntry& entry) override;
+    bool IsValueType() const override { return true; }
+
+    // The running range of the readings of a record.
+    void UpdateValueRange(double v);
+
+    double value;
+    double minimum; // of the readings of the record
+    double maximum;
+};
+
+// Amplitude and phase at one order.
+class DataBufferAps : public DataBuffer
+{
+  public:
+    DataBufferAps();
+    ~DataBufferAps() override;
+
+    void Allocate(uint32_t) override {}
+    int32_t PayloadSize(uint32_t) override { return 16; }
+    int32_t WritePayload(Stream& file) override;
+    bool ReadRecord(uint32_t index) override;
+    void ResetExtra() override;
+    void FillValueEntry(ValueEntry& entry, const DirectoryEntry& e) override;
+    void FillValueEntry(ValueEntry& entry) override;
+    bool IsValueType() const override { return true; }
+    bool HasSpeedSeries() const override { return true; }
+    // x = a cos p, y = a sin p (p in degrees); no value in, no value out.
+    virtual void ToCartesian(double amplitudeIn, double phaseIn, double& x, double& y) const;
+
+    void UpdateApsRange(double v);
+
+    double amplitude;
+    double phase; // degrees
+    double minimum;
+    double maximum;
+};
+
+// Complex Smax: Aps with the two Cartesian parts swapped.
+class DataBufferSmax : public DataBufferAps
+{
+  public:
+    DataBufferSmax() = default;
+    ~DataBufferSmax() override;
+    void ToCartesian(double amplitudeIn, double phaseIn, double& x, double& y) const override;
+};
+
+// Centre line: the two gaps of a DC probe pair.
+class DataBufferGaps : public DataBuffer
+{
+  public:
+    DataBufferGaps();
+    ~DataBufferGaps() override;
+
+    void Allocate(uint32_t) override {}
+    int32_t PayloadSize(uint32_t) override { return 16; }
+    int32_t WritePayload(Stream& file) override;
+    bool ReadRecord(uint32_t index) override;
+    void FillValueEntry(ValueEntry& entry, const DirectoryEntry& e) override;
+    void FillValueEntry(ValueEntry& entry) override;
+    bool IsValueType() const override { return true; }
+
+    double gap1;
+    double gap2;
+    double centreX;
+    double centreY;
+};
+
+class DataBufferPhaseShift : public DataBuffer
+{
+  public:
+    DataBufferPhaseShift();
+    ~DataBufferPhaseShift() override;
+
+    void Allocate(uint32_t) override {}
+    int32_t PayloadSize(uint32_t) override { return 24; }
+    int32_t WritePayload(Stream& file) override;
+    bool ReadRecord(uint32_t index) override;
+    void ResetExtra() override;
+    void FillValueEntry(ValueEntry& entry, const DirectoryEntry& e) override;
+    void FillValueEntry(ValueEntry& entry) override;
+    bool IsValueType() const override { return true; }
+
+    double values[3]; // magnitude, phase (degrees), third value
+};
+
+// Ultrasound: two values, each measured by an inner overall-value buffer.
+class DataBufferUltrasound : public DataBuffer
+{
+  public:
+    DataBufferUltrasound();
+    ~DataBufferUltrasound() override;
+
+    void Allocate(uint32_t) override {}
+    int32_t PayloadSize(uint32_t) override { return 16; }
+    int32_t WritePayload(Stream& file) override;
+    bool ReadRecord(uint32_t index) override;
+    void ResetExtra() override;
+    void FillValueEntry(ValueEntry& entry, const DirectoryEntry& e) override;
+    void FillValueEntry(ValueEntry& entry) override;
+    bool IsValueType() const override { return true; }
+
+    double value1;
+    double value2;
+    BufferPtr inner[2];
+};
+
+class DataBufferBinary : public DataBuffer
+{
+  public:
+    DataBufferBinary();
+    ~DataBufferBinary() override;
+
+    bool IsBinary() const override { return true; }
+    void Allocate(uint32_t) override {}
+    int32_t PayloadSize(uint32_t) override { return 1; }
+    int32_t WritePayload(Stream& file) override;
+    bool ReadRecord(uint32_t index) override;
+    void ResetExtra() override { state = 0; }
+    void FillValueEntry(ValueEntry& entry, const DirectoryEntry& e) override;
+    void FillValueEntry(ValueEntry& entry) override;
+
+    uint8_t state = 0;
+};
+
+// ----------------------------------------------------------- array classes
+
+class DataBufferTime : public DataBuffer
+{
+  public:
+    DataBufferTime();
+    ~DataBufferTime() override;
+
+    void Allocate(uint32_t n) override;
+    int32_t PayloadSize(uint32_t n) override { return static_cast<int32_t>(9 * n); }
+    uint64_t StoredValueBytes(uint32_t n) const override { return 9ull * n; }
+    int32_t WritePayload(Stream& file) override;
+    bool ReadRecord(uint32_t index) override;
+    void OnRecordLoaded() override;
+    const double* GetExtraData() override { return values.data(); }
+    const double* GetExtraValue() override { return values.data(); }
+    int32_t GetExtraValue2() override { return static_cast<int32_t>(currentHeader->valueCount); }
+    bool HasValueCount() const override { return true; }
+    int32_t GetValueCountOf() override { return static_cast<int32_t>(currentHeader->valueCount); }
+    bool GetOrbitExtra1() const override { return true; }
+    double GetOrbitExtra2() const override { return minimum; }
+    double GetOrbitExtra3() const override { return maximum; }
+
+    uint32_t capacity = 0;
+    std::vector<double> values;
+    std::vector<uint8_t> statusBytes;
+    double minimum;
+    double maximum;
+};
+
+// Zokt time signal; older records hold two half-sets that are interleaved.
+class DataBufferZoktNew : public DataBufferTime
+{
+  public:
+    DataBufferZoktNew() = default;
+    ~DataBufferZoktNew() override;
+
+    uint64_t StoredValueBytes(uint32_t n) const override { return 9ull * n; }
+    bool ReadRecord(uint32_t index) override;
+
+    std::vector<double> halfA;
+    std::vector<double> halfB;
+};
+
+class DataBufferOrbit : public DataBuffer
+{
+  public:
+    DataBufferOrbit();
+    ~DataBufferOrbit() override;
+
+    void Allocate(uint32_t n) override;
+    int32_t PayloadSize(uint32_t n) override { return static_cast<int32_t>(17 * n); }
+    uint64_t StoredValueBytes(uint32_t n) const override { return 17ull * n; }
+    int32_t WritePayload(Stream& file) override;
+    bool ReadRecord(uint32_t index) override;
+    void OnRecordLoaded() override;
+    const double* GetExtraData() override { return x.data(); }
+    bool HasValueCount() const override { return true; }
+    int32_t GetValueCountOf() override { return static_cast<int32_t>(currentHeader->valueCount); }
+    bool GetOrbitExtra1() const override { return true; }
+    double GetOrbitExtra2() const override { return minimum; }
+    double GetOrbitExtra3() const override { return maximum; }
+
+    uint32_t capacity = 0;
+    std::vector<double> x;
+    std::vector<double> y;
+    std::vector<double> xDerived; // orbit coordinates from the two probes
+    std::vector<double> yDerived;
+    std::vector<uint8_t> statusBytes;
+    double minimum;
+    double maximum;
+};
+
+class DataBufferCeps : public DataBuffer
+{
+  public:
+    DataBufferCeps();
+    ~DataBufferCeps() override;
+
+    void Allocate(uint32_t n) override;
+    int32_t PayloadSize(uint32_t n) override { return static_cast<int32_t>(8 * n); }
+    uint64_t StoredValueBytes(uint32_t n) const override { return 8ull * n; }
+    int32_t WritePayload(Stream& file) override;
+    bool ReadRecord(uint32_t index) override;
+    void OnRecordLoaded() override;
+    const double* GetExtraData() override { return values.data(); }
+    const double* GetExtraValue() override { return values.data(); }
+    int32_t GetExtraValue2() override { return static_cast<int32_t>(currentHeader->valueCount); }
+    bool HasValueCount() const override { return true; }
+    int32_t GetValueCountOf() override { return static_cast<int32_t>(currentHeader->valueCount); }
+
+    uint32_t capacity = 0;
+    std::vector<double> values;
+    double minimum;
+    double maximum;
+};
+
+class DataBufferOctave : public DataBuffer
+{
+  public:
+    DataBufferOctave();
+    ~DataBufferOctave() override;
+
+    void Allocate(uint32_t n) override;
+    int32_t PayloadSize(uint32_t n) override { return static_cast<int32_t>(8 * n + 24); }
+    uint64_t StoredValueBytes(uint32_t n) const override { return 8ull * n + 24; }
+    int32_t WritePayload(Stream& file) override;
+    bool ReadRecord(uint32_t index) override;
+    const double* GetExtraData() override { return bands; }
+    const double* GetExtraValue() override { return bands; }
+    int32_t GetExtraValue2() override { return static_cast<int32_t>(currentHeader->valueCount); }
+    bool HasValueCount() const override { return true; }
+    // Octave bands have no even abscissa step.
+    double GetDeltaX() override { return 0.0; }
+
+    uint32_t capacity = 0;
+    std::vector<double> block; // three leading values, then the bands
+    double* leading[3] = {nullptr, nullptr, nullptr};
+    double* bands = nullptr;
+};
+
+class DataBufferSpec : public DataBuffer
+{
+  public:
+    DataBufferSpec();
+    ~DataBufferSpec() override;
+
+    void Allocate(uint32_t n) override;
+    int32_t PayloadSize(uint32_t n) override;
+    uint64_t StoredValueBytes(uint32_t n) const override { return 8ull * n; }
+    int32_t WritePayload(Stream& file) override;
+    bool ReadRecord(uint32_t index) override;
+    void OnRecordLoaded() override;
+    void ResetExtra() override;
+    const double* GetExtraData() override { return values.data(); }
+    const double* GetExtraValue() override { return values.data(); }
+    int32_t GetExtraValue2() override { return static_cast<int32_t>(currentHeader->valueCount); }
+    bool HasValueCount() const override { return true; }
+    int32_t GetValueCountOf() override { return static_cast<int32_t>(currentHeader->valueCount); }
+    double GetResolution() override { return currentHeader->resolution; }
+
+    // channelValues: values, values2, then each extra vector that is not
+    // empty; spectrumA on the values (none for an order spectrum).
+    void RebuildChannels();
+
+    uint32_t capacity = 0;
+    uint32_t timeCapacity = 0;
+    uint32_t count = 0;
+    uint32_t fftSize = 0;
+    std::vector<double> values;
+    std::vector<double> extraA; // empty or count long
+    std::vector<double> extraB;
+    std::vector<double> values2;
+    std::vector<double> timeBlock; // fftSize doubles
+    std::vector<double> work;      // zeroed when a record is loaded
+    std::array<uint8_t, 56> peakState{};
+};
+
+// Amplitudes and phases at 11 orders.
+class DataBufferOrda : public DataBuffer
+{
+  public:
+    static constexpr uint32_t kOrders = 11;
+
+    DataBufferOrda();
+    ~DataBufferOrda() override;
+
+    void Allocate(uint32_t) override {}
+    int32_t PayloadSize(uint32_t n) override;
+    int32_t WritePayload(Stream& file) override;
+    bool ReadRecord(uint32_t index) override;
+    void OnRecordLoaded() override;
+    void ResetExtra() override;
+    const double* GetExtraData() override { return amplitudes; }
+    bool HasValueCount() const override { return true; }
+
+    void RebuildChannels();
+
+    double amplitudes[kOrders];
+    double phases[kOrders]; // degrees
+    std::vector<double> extraA;
+    std::vector<double> extraB;
+    double scale = 1.0; // the largest order amplitude
+};
+
+// Filtered orbit: amplitudes and phases of two channels at 11 orders.
+class DataBufferFOrbit : public DataBuffer
+{
+  public:
+    static constexpr uint32_t kOrders = 11;
+
+    DataBufferFOrbit();
+    ~DataBufferFOrbit() override;
+
+    void Allocate(uint32_t) override {}
+    int32_t PayloadSize(uint32_t) override { return 32 * kOrders; }
+    int32_t WritePayload(Stream& file) override;
+    bool ReadRecord(uint32_t index) override;
+    void OnRecordLoaded() override;
+    void ResetExtra() override;
+    const double* GetExtraData() override { return blocks[0]; }
+    bool HasValueCount() const override { return true; }
+
+    // Channel A amplitudes, A phases, B amplitudes, B phases.
+    double blocks[4][kOrders];
+    double scale = 1.0;
+};
+
+// Frequency response: Re, Im and coherence per line. Held as plain arrays
+// until the signal network of the frequency-response views takes them over.
+class DataBufferFresp : public DataBuffer
+{
+  public:
+    bool IsFrequencyResponse() const override { return true; }
+    void Allocate(uint32_t) override {}
+    int32_t PayloadSize(uint32_t n) override { return static_cast<int32_t>(24 * n); }
+    uint64_t StoredValueBytes(uint32_t n) const override { return 24ull * n; }
+    int32_t WritePayload(Stream& file) override;
+    bool ReadRecord(uint32_t index) override;
+    bool HasValueCount() const override { return true; }
+    int32_t GetValueCountOf() override { return static_cast<int32_t>(currentHeader->valueCount); }
+
+    std::vector<double> re;
+    std::vector<double> im;
+    std::vector<double> coh;
+
+  protected:
+    DataBufferFresp() = default;
+};
+
+class DataBufferFrf : public DataBufferFresp
+{
+  public:
+    ~DataBufferFrf() override;
+};
+
+class DataBufferPas : public DataBufferFresp
+{
+  public:
+    ~DataBufferPas() override;
+};
+
+// -------------------------------------------------------- compound classes
+
+// The 79-byte result record of Merol and Sorvu; the double at byte 70 is no
+// value by default.
+class DataBufferMerolVal : public DataBuffer
+{
+  public:
+    static constexpr uint32_t kResultSize = 79;
+    void ResetResult();
+
+    std::array<uint8_t, kResultSize> result{};
+
+  protected:
+    DataBufferMerolVal();
+    // Reads the result of a stored record (at most its 79 bytes).
+    bool ReadResult(const DirectoryEntry& e);
+};
+
+class DataBufferMerol : public DataBufferMerolVal
+{
+  public:
+    DataBufferMerol();
+    ~DataBufferMerol() override;
+
+    void Allocate(uint32_t) override {}
+    int32_t PayloadSize(uint32_t) override { return kResultSize; }
+    int32_t WritePayload(Stream& file) override;
+    bool ReadRecord(uint32_t index) override;
+    void ResetExtra() override;
+    const Unit* GetValueUnit(uint32_t index) override;
+    void Resample(std::vector<double>& out, const std::vector<double>& in) override;
+
+    BufferPtr inner[4];
+};
+
+class DataBufferSorvu : public DataBufferMerolVal
+{
+  public:
+    DataBufferSorvu();
+    ~DataBufferSorvu() override;
+
+    void Allocate(uint32_t) override {}
+    int32_t PayloadSize(uint32_t) override;
+    int32_t WritePayload(Stream& file) override;
+    bool ReadRecord(uint32_t index) override;
+
+    SorvuValueSet point;
+};
+
+// Motor-current analysis: its 56-byte result record.
+class DataBufferMca : public DataBuffer
+{
+  public:
+    static constexpr uint32_t kResultSize = 56;
+
+    DataBufferMca();
+    ~DataBufferMca() override;
+
+    void Allocate(uint32_t) override {}
+    int32_t PayloadSize(uint32_t) override { return kResultSize; }
+    int32_t WritePayload(Stream& file) override;
+    bool ReadRecord(uint32_t index) override;
+
+    std::array<uint8_t, kResultSize> result{};
+};
+
+// Density: the distribution of the inner measurement's values over a
+// record; the payload is the histogram's block.
+class DataBufferDensity : public DataBuffer
+{
+  public:
+    DataBufferDensity();
+    ~DataBufferDensity() override;
+
+    void Allocate(uint32_t) override {}
+    int32_t PayloadSize(uint32_t) override { return static_cast<int32_t>(histogram.StoredSize()); }
+    int32_t WritePayload(Stream& file) override;
+    bool ReadRecord(uint32_t index) override;
+    void ResetExtra() override { histogram.Clear(); }
+    bool HasValueCount() const override { return true; }
+    bool DescribeHeader() const override { return true; }
+
+    // Replaces the inner buffer by one of the cell's inner type and empties
+    // the histogram; the Density processor calls it before measuring.
+    void PrepareInner();
+
+    DensityHistogram histogram;
+    BufferPtr inner;
+};
+
+// Recorder cell: the records are the recorder's own files; no payload.
+class DataBufferRecord : public DataBuffer
+{
+  public:
+    DataBufferRecord();
+    ~DataBufferRecord() override;
+
+    void Allocate(uint32_t) override {}
+    int32_t PayloadSize(uint32_t) override { return 0; }
+    int32_t WritePayload(Stream&) override { return 0; }
+    bool ReadRecord(uint32_t) override { return true; }
+    bool SupportsTrend() const override { return false; }
+    void ResetExtra() override;
+    void ResetRecorderState();
+
+    int32_t GetSignalChannelCount() const;
+    int32_t GetOtherChannelCount() const;
+    bool HasTriggerChannel() const;
+
+    // Each entry starts with its in-use byte; the last further entry is the
+    // trigger entry.
+    std::array<std::array<uint8_t, 70>, 4> channels{};
+    std::array<std::array<uint8_t, 64>, 5> others{};
+    int32_t counters[2] = {0, 0};
+    uint8_t flag = 0;
+};
+
+// Pictures: the files are copied into the record's image folder; no payload.
+class DataBufferImage : public DataBuffer
+{
+  public:
+    DataBufferImage();
+    ~DataBufferImage() override;
+
+    void Allocate(uint32_t) override {}
+    int32_t PayloadSize(uint32_t) override { return 0; }
+    int32_t WritePayload(Stream&) override { return 0; }
+    bool ReadRecord(uint32_t index) override;
+    void ResetExtra() override { images.clear(); }
+    bool StoreRecordFiles() override;
+
+    std::vector<std::wstring> images;
+};
+
+} // namespace k7700

@@ -1,0 +1,355 @@
+// The classes with fixed result records (Merol, Sorvu, motor current), the
+// Density histogram, and the recorder and picture cells whose records keep
+// their data beside the data file.
+
+#include <algorithm>
+#include <cstring>
+#include <mutex>
+
+#include "core/buffer/databuffer_kinds.h"
+#include "core/fs/filesystem.h"
+#include "core/base/undef.h"
+#include "core/base/units.h"
+
+namespace k7700
+{
+
+namespace
+{
+
+constexpr uint32_t kResultNoValueAt = 70;
+
+DataCellTypeParam typed(DataType type)
+{
+    DataCellTypeParam record;
+    record.dataType = type;
+    record.params = default_params(type);
+    return record;
+}
+
+DataCellTypeParam merol_overall(float fmin, uint32_t samples, const Unit& unit, float fmax)
+{
+    DataCellTypeParam record = typed(DT_WIDEBAND);
+    WidebandParams& p = record.params.wideband;
+    p.fmin = fmin;
+    p.samples = samples;
+    p.unit = unit;
+    p.avgnum = 1;
+    p.fmax = fmax;
+    return record;
+}
+
+DataCellTypeParam merol_spectrum()
+{
+    DataCellTypeParam record = typed(DT_SPEC);
+    SpecParams& p = record.params.spec;
+    p.fmin = 10.0f;
+    p.fmax = 800.0f;
+    p.channel = 0;
+    p.lines = 800;
+    p.overlap = 0;
+    p.unit = Unit(UNIT_M_S, 5);
+    p.avgnum = 1;
+    return record;
+}
+
+DataCellTypeParam merol_aps()
+{
+    DataCellTypeParam record = typed(DT_APS);
+    ApsParams& p = record.params.aps;
+    p.channel = 0;
+    p.unit = Unit(UNIT_M_S, 5);
+    p.avgnum = 1;
+    p.order = 1.0f;
+    p.apsResolution = 8;
+    return record;
+}
+
+} // namespace
+
+// --------------------------------------------------------------- MerolVal
+
+DataBufferMerolVal::DataBufferMerolVal()
+{
+    viewKind = 0;
+    auxRecords = {result.data()};
+    ResetResult();
+}
+
+void DataBufferMerolVal::ResetResult()
+{
+    result.fill(0);
+    const double none = undef_value();
+    std::memcpy(result.data() + kResultNoValueAt, &none, sizeof(none));
+}
+
+bool DataBufferMerolVal::ReadResult(const DirectoryEntry& e)
+{
+    ResetResult();
+    if (!SeekPayload(e))
+        return false;
+    const uint32_t n = std::min<uint32_t>(e.header.payloadSize, kResultSize);
+    return ReadBytes(result.data(), n);
+}
+
+// ------------------------------------------------------------------ Merol
+
+DataBufferMerol::DataBufferMerol()
+{
+    ReplaceChild(inner[0], merol_overall(10.0f, 4096, Unit(UNIT_M_S, 5), 1000.0f), -1);
+    ReplaceChild(inner[1], merol_overall(500.0f, 65536, Unit(UNIT_G, kNoPrefix), 25600.0f), -1);
+    ReplaceChild(inner[2], merol_spectrum(), -1);
+    ReplaceChild(inner[3], merol_aps(), -1);
+}
+
+DataBufferMerol::~DataBufferMerol()
+{
+    CloseDataFile();
+}
+
+int32_t DataBufferMerol::WritePayload(Stream& target)
+{
+    return target.Write(result.data(), kResultSize) ? static_cast<int32_t>(kResultSize) : 0;
+}
+
+bool DataBufferMerol::ReadRecord(uint32_t index)
+{
+    const DirectoryEntry* e = EntryAt(index);
+    return e && ReadResult(*e);
+}
+
+void DataBufferMerol::ResetExtra()
+{
+    ResetResult();
+    if (averagingDone)
+        return;
+    for (BufferPtr& child : inner) {
+        if (child)
+            child->Clear();
+    }
+}
+
+const Unit* DataBufferMerol::GetValueUnit(uint32_t index)
+{
+    static constexpr Unit g(UNIT_G, kNoPrefix);
+    static constexpr Unit mmPerSecond(UNIT_M_S, 5);
+    return index == 0 ? &g : &mmPerSecond;
+}
+
+void DataBufferMerol::Resample(std::vector<double>& out, const std::vector<double>& in)
+{
+    std::lock_guard guard(lock);
+    const size_t n = complexValues.size();
+    out.clear();
+    if (!in.empty())
+        out.push_back(in[0]);
+    if (in.size() > 1) {
+        while (out.size() < n)
+            out.push_back(in[1]);
+    }
+}
+
+// ------------------------------------------------------------------ Sorvu
+
+DataBufferSorvu::DataBufferSorvu()
+{
+    // The point block starts from its defaults, except that the point id
+    // and the severity of each fault class are zero.
+    for (SorvuPointRecord& p : point.points) {
+        p.point_id = 0;
+        std::memset(static_cast<void*>(&p.severity), 0, sizeof(p.severity));
+    }
+}
+
+DataBufferSorvu::~DataBufferSorvu()
+{
+    CloseDataFile();
+}
+
+int32_t DataBufferSorvu::PayloadSize(uint32_t)
+{
+    return static_cast<int32_t>(kResultSize + SorvuValueSet::StoredSize());
+}
+
+int32_t DataBufferSorvu::WritePayload(Stream& target)
+{
+    if (!target.Write(result.data(), kResultSize) || !point.Write(target))
+        return 0;
+    return PayloadSize(0);
+}
+
+bool DataBufferSorvu::ReadRecord(uint32_t index)
+{
+    const DirectoryEntry* e = EntryAt(index);
+    if (!e || !ReadResult(*e))
+        return false;
+    // The point block follows the whole result.
+    if (e->header.payloadSize < kResultSize ||
+        !file.SeekBegin(static_cast<int64_t>(e->payloadOffset) + kResultSize))
+        return false;
+    return point.Read(file);
+}
+
+// -------------------------------------------------------------------- Mca
+
+DataBufferMca::DataBufferMca()
+{
+    viewKind = 0;
+    auxRecords2 = {result.data()};
+}
+
+DataBufferMca::~DataBufferMca()
+{
+    CloseDataFile();
+}
+
+int32_t DataBufferMca::WritePayload(Stream& target)
+{
+    return target.Write(result.data(), kResultSize) ? static_cast<int32_t>(kResultSize) : 0;
+}
+
+bool DataBufferMca::ReadRecord(uint32_t index)
+{
+    const DirectoryEntry* e = EntryAt(index);
+    result.fill(0);
+    if (!e || !SeekPayload(*e))
+        return false;
+    return ReadBytes(result.data(), std::min<uint32_t>(e->header.payloadSize, kResultSize));
+}
+
+// ---------------------------------------------------------------- Density
+
+DataBufferDensity::DataBufferDensity()
+{
+    viewKind = 0;
+}
+
+DataBufferDensity::~DataBufferDensity()
+{
+    CloseDataFile();
+}
+
+int32_t DataBufferDensity::WritePayload(Stream& target)
+{
+    return histogram.Write(target) ? static_cast<int32_t>(histogram.StoredSize()) : 0;
+}
+
+bool DataBufferDensity::ReadRecord(uint32_t index)
+{
+    const DirectoryEntry* e = EntryAt(index);
+    histogram.Clear();
+    if (!e || !SeekPayload(*e))
+        return false;
+    if (e->header.payloadSize <= 4)
+        return true;
+    // The block must end where the payload ends.
+    return histogram.Read(file) &&
+           file.Tell() == static_cast<int64_t>(e->payloadOffset + e->header.payloadSize);
+}
+
+void DataBufferDensity::PrepareInner()
+{
+    std::lock_guard guard(lock);
+    DataCellTypeParam innerType = item.typeParam;
+    innerType.dataType = innerType.innerType;
+    ReplaceChild(inner, innerType, item.id);
+    histogram.Clear();
+}
+
+// ----------------------------------------------------------------- Record
+
+DataBufferRecord::DataBufferRecord()
+{
+    viewKind = 0;
+}
+
+DataBufferRecord::~DataBufferRecord()
+{
+    CloseDataFile();
+}
+
+void DataBufferRecord::ResetExtra()
+{
+    counters[0] = counters[1] = 0;
+    flag = 0;
+    for (auto& c : channels)
+        c.fill(0);
+    for (auto& o : others)
+        o.fill(0);
+}
+
+void DataBufferRecord::ResetRecorderState()
+{
+    std::lock_guard guard(lock);
+    for (auto& c : channels)
+        c[0] = 0;
+    for (auto& o : others)
+        o[0] = 0;
+    changed = 1;
+    hasRecord = 0;
+}
+
+int32_t DataBufferRecord::GetSignalChannelCount() const
+{
+    std::lock_guard guard(lock);
+    return static_cast<int32_t>(
+        std::count_if(channels.begin(), channels.end(), [](const auto& c) { return c[0] != 0; }));
+}
+
+int32_t DataBufferRecord::GetOtherChannelCount() const
+{
+    std::lock_guard guard(lock);
+    return static_cast<int32_t>(
+        std::count_if(others.begin(), others.begin() + 4, [](const auto& o) { return o[0] != 0; }));
+}
+
+bool DataBufferRecord::HasTriggerChannel() const
+{
+    std::lock_guard guard(lock);
+    return others[4][0] != 0;
+}
+
+// ------------------------------------------------------------------ Image
+
+DataBufferImage::DataBufferImage()
+{
+    viewKind = 0;
+}
+
+DataBufferImage::~DataBufferImage()
+{
+    CloseDataFile();
+}
+
+bool DataBufferImage::StoreRecordFiles()
+{
+    if (images.empty())
+        return true;
+    if (!project)
+        return false;
+    const std::wstring folder = project->ImageFolder(projectDir, item.id, header.time);
+    if (folder.empty() || create_dirs(folder) != 0)
+        return false;
+    for (const std::wstring& image : images) {
+        if (!copy_file(nullptr, image, join_path(folder, file_name(image)), false, nullptr))
+            return false;
+    }
+    return true;
+}
+
+bool DataBufferImage::ReadRecord(uint32_t index)
+{
+    images.clear();
+    const DirectoryEntry* e = EntryAt(index);
+    if (!e || !project)
+        return e != nullptr;
+    const std::wstring folder = project->ImageFolder(projectDir, item.id, e->header.time);
+    DirEntries entries;
+    if (folder.empty() || list_files(entries, folder, L"*") != 0)
+        return true;
+    for (const auto& found : entries)
+        images.push_back(join_path(folder, found.cFileName));
+    return true;
+}
+
+} // namespace k7700

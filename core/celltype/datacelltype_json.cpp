@@ -1,0 +1,151 @@
+// The JSON forms of the spectrum and Sorvu-point parameter records.
+
+#include "core/celltype/datacellparams.h"
+#include "core/base/json.h"
+
+namespace k7700
+{
+
+namespace
+{
+
+template <typename T> void take(const Json::Value& object, const char* key, T& field)
+{
+    if (const Json::Value* member = json_find(object, key))
+        json_get(*member, field);
+}
+
+// An enumeration from an unsigned whole number.
+template <typename E> void take_enum(const Json::Value& object, const char* key, E& field)
+{
+    uint32_t number = 0;
+    if (const Json::Value* member = json_find(object, key); member != nullptr && json_get(*member, number))
+        field = static_cast<E>(number);
+}
+
+// The nested objects are built whole and then set, so that a key that held
+// another kind of value is replaced rather than written into.
+template <typename Record> void put_object(Json::Value& object, const char* key, const Record& record)
+{
+    Json::Value nested(Json::objectValue);
+    record.ToJson(nested);
+    object[key] = std::move(nested);
+}
+
+} // namespace
+
+// ---------------------------------------------------------------- SpecParams
+
+void SpecParams::FromJson(const Json::Value& value)
+{
+    take(value, "fmin", fmin);
+    take(value, "fmax", fmax);
+    if (const Json::Value* member = json_find(value, "channel")) {
+        if (member->isArray()) {
+            if (member->size() > 0)
+                json_get((*member)[0], channel);
+            if (member->size() > 1)
+                json_get((*member)[1], channel2);
+        } else {
+            json_get(*member, channel);
+        }
+    }
+    if (const Json::Value* member = json_find(value, "window")) {
+        if (member->isArray()) {
+            if (member->size() > 0)
+                window.FromJson((*member)[0]);
+            if (member->size() > 1)
+                window2.FromJson((*member)[1]);
+        } else if (member->isObject()) {
+            window.FromJson(*member);
+        }
+    }
+    // The numbered keys win over the combined ones.
+    take(value, "channel1", channel);
+    take(value, "channel2", channel2);
+    if (const Json::Value* member = json_find(value, "window1"); member != nullptr && member->isObject())
+        window.FromJson(*member);
+    if (const Json::Value* member = json_find(value, "window2"); member != nullptr && member->isObject())
+        window2.FromJson(*member);
+    take(value, "lines", lines);
+    take(value, "overlap", overlap);
+    if (const Json::Value* member = json_find(value, "unit"); member != nullptr && member->isObject())
+        unit.FromJson(*member);
+    take_enum(value, "avgtype", avgtype);
+    take(value, "truezoom", truezoom);
+    take(value, "avgnum", avgnum);
+    take(value, "fcenter", fcenter);
+    take(value, "full", full);
+    take(value, "fs", fs);
+    avgnumLegacy = 1;
+}
+
+void SpecParams::ToJson(Json::Value& value) const
+{
+    json_set(value["fmin"], fmin);
+    json_set(value["fmax"], fmax);
+    if (full) {
+        json_set(value["channel1"], uint32_t(channel));
+        json_set(value["channel2"], uint32_t(channel2));
+        put_object(value, "window1", window);
+        put_object(value, "window2", window2);
+    } else {
+        json_set(value["channel"], uint32_t(channel));
+        put_object(value, "window", window);
+    }
+    json_set(value["lines"], static_cast<int32_t>(lines));
+    json_set(value["overlap"], uint32_t(overlap));
+    put_object(value, "unit", unit);
+    json_set(value["avgtype"], static_cast<uint32_t>(avgtype));
+    json_set(value["avgnum"], avgnum);
+    json_set(value["truezoom"], truezoom);
+    if (truezoom)
+        json_set(value["fcenter"], fcenter);
+    json_set(value["full"], full);
+    json_set(value["fs"], fs);
+}
+
+// ---------------------------------------------------------- SorvuPointParams
+
+void SorvuPointParams::FromJson(const Json::Value& value)
+{
+    *this = Default();
+    take(value, "machine_id", machine_id);
+    take(value, "machine_part_id", machine_part_id);
+    take(value, "channel", channel);
+    take_enum(value, "direction", direction);
+    take(value, "bearing_type", bearing_type);
+    take(value, "machine_type", machine_type);
+    if (const Json::Value* member = json_find(value, "machine_severity");
+        member != nullptr && member->isObject())
+        machine_severity.FromJson(*member);
+    if (const Json::Value* member = json_find(value, "bearing_severity");
+        member != nullptr && member->isObject())
+        bearing_severity.FromJson(*member);
+    if (const Json::Value* member = json_find(value, "vel_spec"); member != nullptr && member->isObject())
+        vel_spec.FromJson(*member);
+    if (const Json::Value* member = json_find(value, "acc_spec"); member != nullptr && member->isObject())
+        acc_spec.FromJson(*member);
+    take(value, "diagnostic_type", diagnostic_type);
+    take(value, "vel_th", vel_th);
+    take(value, "acc_th", acc_th);
+}
+
+void SorvuPointParams::ToJson(Json::Value& value) const
+{
+    json_set(value["machine_id"], machine_id);
+    json_set(value["machine_part_id"], machine_part_id);
+    json_set(value["channel"], uint32_t(channel));
+    json_set(value["direction"], static_cast<uint32_t>(direction));
+    json_set(value["bearing_type"], bearing_type);
+    json_set(value["machine_type"], machine_type);
+    put_object(value, "machine_severity", machine_severity);
+    put_object(value, "bearing_severity", bearing_severity);
+    put_object(value, "vel_spec", vel_spec);
+    put_object(value, "acc_spec", acc_spec);
+    json_set(value["diagnostic_type"], diagnostic_type);
+    json_set(value["vel_th"], vel_th);
+    json_set(value["acc_th"], acc_th);
+}
+
+} // namespace k7700

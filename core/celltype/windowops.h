@@ -1,0 +1,47 @@
+#pragma once
+// Small operations shared by the data-cell record, the processors, the graphs
+// and the dialogs: the noise bandwidth of a spectral window, the factor of
+// exponential averaging, the conversion between sample index and time of a
+// time axis, and the user's display units of frequency and speed.
+// The operations of SpecWindowParams itself are declared with the record.
+
+#include <cstdint>
+#include <string>
+
+#include "core/base/units.h"
+
+namespace k7700
+{
+
+// 1.5 for the hanning window (0), 3.7693699432470793 for the flat top (4),
+// 1.0 for every other type, unknown codes included.
+double window_noise_bandwidth(int32_t type);
+
+// exp(ln(0.05) / max(n, 1)): multiplied n times it gives 0.05, so an
+// exponential average over n blocks keeps 5 % of a block's weight after n
+// further blocks.
+double exp_decay_factor(int32_t n);
+
+// (index - firstIndex) x step x 1000: milliseconds from the first sample,
+// `step` being the sample distance in seconds.
+double time_from_index(int32_t index, double step, int32_t firstIndex);
+// firstIndex + time / (1000 x step), truncated toward zero. A step that is
+// not positive (or NaN) gives firstIndex; the result is held within int32.
+int32_t index_from_time(double time, double step, int32_t firstIndex);
+
+// The user's frequency display unit: the factor that turns hertz into it,
+// its symbol and the unit (no prefix). A setting that names no frequency
+// unit (quantity 7: Hz, RPM, RPS, CPM, CPS) counts as Hz.
+double frequency_unit_factor();
+std::wstring frequency_unit_label();
+Unit frequency_unit();
+// The same for the user's speed display unit.
+double speed_unit_factor();
+std::wstring speed_unit_label();
+Unit speed_unit();
+
+// The factor and symbol of `unitId` under the rule above (Hz standing in
+// for an id that is no frequency unit); true when a unit row was found.
+bool frequency_unit_of(int32_t unitId, std::wstring& label, double& factor);
+
+} // namespace k7700

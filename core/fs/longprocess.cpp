@@ -1,0 +1,347 @@
+#include "core/fs/longprocess.h"
+
+#include <sstream>
+
+namespace k7700 {
+
+namespace {
+
+const std::vector<std::wstring>& or_empty(const std::vector<std::wstring>* list)
+{
+    static const std::vector<std::wstring> empty;
+    return list != nullptr ? *list : empty;
+}
+
+bool given(const std::wstring* dir)
+{
+    return dir != nullptr && !dir->empty();
+}
+
+} // namespace
+
+// ================================================================ the base
+
+void LongProcess::SetResultText(const std::wstring& src, const std::wstring& dst, const std::wstring& label)
+{
+    std::wostringstream text;
+    text << src << L'\n' << dst << L'\n' << label;
+    resultText_ = text.str();
+}
+
+void LongProcess::SetResultText(const std::wstring& src, const std::wstring& dst, const std::wstring& label,
+                                int64_t number)
+{
+    std::wostringstream text;
+    text << src << L'\n' << dst << L'\n' << label << L' ' << number;
+    resultText_ = text.str();
+}
+
+void LongProcess::CountPaths(const std::vector<std::wstring>& paths)
+{
+    if (listener_ == nullptr)
+        return;
+    uint64_t total = 0;
+    for (const std::wstring& path : paths)
+        add_path_size(total, path);
+    listener_->Reset(total);
+    listener_->OnProgress();
+}
+
+// ================================================================== Copier
+
+Copier::Copier(const std::wstring& srcDir, const std::wstring& dstDir, const std::vector<std::wstring>* names,
+               bool checkFat32, ILongProcessListener* listener)
+    : LongProcess(listener), srcDir_(srcDir), dstDir_(dstDir), names_(names), checkFat32_(checkFat32)
+{
+}
+
+int Copier::Run()
+{
+    const std::vector<std::wstring>& names = or_empty(names_);
+    std::vector<std::wstring> sources;
+    for (const std::wstring& name : names)
+        sources.push_back(join_path(srcDir_, name));
+    CountPaths(sources);
+    if (names.empty())
+        return kResultNothingToDo;
+
+    bool anySource = false;
+    int code = kResultOk;
+    for (const std::wstring& name : names) {
+        const std::wstring s = join_path(srcDir_, name);
+        const std::wstring d = join_path(dstDir_, name);
+        if (!exists(s))
+            continue;
+        anySource = true;
+        if ((checkFat32_ && !fits_fat32(s)) || !enough_space(s, dstDir_))
+            return kResultNoSpace;
+        if (is_dir(s)) {
+            if ((code = prepare_dir(d, &error_)) != kResultOk)
+                return code;
+            code = copy_dir_code(s, d, listener_, &error_);
+            if (Cancelled())
+                return kResultOk;
+            if (code != kResultOk || (code = validate_dir(d)) != kResultOk)
+                return code;
+        } else {
+            if ((code = delete_file_safe(d, nullptr)) != kResultOk)
+                return code;
+            code = copy_file_code(s, d, true, listener_, &error_);
+            if (Cancelled())
+                return kResultOk;
+            if (code != kResultOk || (code = validate_file(d)) != kResultOk)
+                return code;
+        }
+    }
+    return anySource ? code : kResultNothingToDo;
+}
+
+// ================================================================ CopierEx
+
+int CopierEx::OnCopyBegin(const std::wstring&, const std::wstring&)
+{
+    return 0;
+}
+
+int CopierEx::OnCopyEnd(const std::wstring&, const std::wstring&)
+{
+    return 0;
+}
+
+int CopierEx::Run()
+{
+    if (listener_ != nullptr) {
+        // An empty bar while the job prepares.
+        listener_->Reset(0);
+        listener_->OnProgress();
+    }
+    int code = Prepare();
+    if (code != kResultOk)
+        return code;
+    std::vector<std::wstring> sources;
+    for (const Item& item : items)
+        sources.push_back(item.first);
+    CountPaths(sources);
+
+    for (const Item& item : items) {
+        const std::wstring& src = item.first;
+        const std::wstring& dst = item.second;
+        if (!exists(src))
+            continue;
+        if (checkFat32 && !fits_fat32(src))
+            return kResultNoSpace;
+        if ((code = OnCopyBegin(src, dst)) != kResultOk) {
+            SetResultText(src, dst, L"OnCopyBegin");
+            return code;
+        }
+        if (!enough_space(src, dst))
+            return kResultNoSpace;
+        code = CopyItem(src, dst);
+        if (Cancelled())
+            return kResultOk;
+        if (code != kResultOk)
+            return code;
+        if ((code = OnCopyEnd(src, dst)) != kResultOk) {
+            SetResultText(src, dst, L"OnCopyEnd");
+            return code;
+        }
+    }
+    return kResultOk;
+}
+
+int CopierEx::CopyItem(const std::wstring& src, const std::wstring& dst)
+{
+    struct Step {
+        const wchar_t* label;
+        bool takesListener;
+    };
+    auto run = [&](const Step& step, int code) {
+        if (code != kResultOk && !(step.takesListener && Cancelled()))
+            SetResultText(src, dst, step.label);
+        return code;
+    };
+    int code = kResultOk;
+    if (is_dir(src)) {
+        if ((code = run({L"PrepDir", false}, prepare_dir(dst, nullptr))) != kResultOk)
+            return code;
+        code = run({L"CopyDirContent", true}, copy_dir_code(src, dst, listener_, &error_));
+        if (code != kResultOk || Cancelled())
+            return code;
+        return run({L"ValidateDir", false}, validate_dir(dst));
+    }
+    if ((code = run({L"DelFileSafe", false}, delete_file_safe(dst, nullptr))) != kResultOk)
+        return code;
+    code = run({L"CopyFileSafe", true}, copy_file_code(src, dst, true, listener_, &error_));
+    if (code != kResultOk || Cancelled())
+        return code;
+    return run({L"ValidateFile", false}, validate_file(dst));
+}
+
+// ================================================================= Deleter
+
+Deleter::Deleter(const std::wstring* dir1, const std::wstring* dir2, const std::vector<std::wstring>* names,
+                 ILongProcessListener* listener)
+    : LongProcess(listener), dir1_(dir1), dir2_(dir2), names_(names)
+{
+}
+
+std::vector<std::wstring> Deleter::Targets() const
+{
+    std::vector<std::wstring> targets;
+    for (const std::wstring& name : or_empty(names_)) {
+        if (given(dir1_))
+            targets.push_back(join_path(*dir1_, name));
+        if (given(dir2_))
+            targets.push_back(join_path(*dir2_, name));
+    }
+    return targets;
+}
+
+int Deleter::Run()
+{
+    const std::vector<std::wstring> targets = Targets();
+    CountPaths(targets);
+    for (const std::wstring& target : targets) {
+        const int code = delete_path_safe(target, listener_);
+        if (Cancelled())
+            return kResultOk;
+        if (code != kResultOk)
+            return code;
+    }
+    return kResultOk;
+}
+
+// ============================================================ DeleterPaths
+
+DeleterPaths::DeleterPaths(const std::vector<std::wstring>* paths, ILongProcessListener* listener)
+    : LongProcess(listener), paths_(paths)
+{
+}
+
+int DeleterPaths::Run()
+{
+    const std::vector<std::wstring>& paths = or_empty(paths_);
+    CountPaths(paths);
+    for (const std::wstring& path : paths) {
+        const int code = delete_path_safe(path, listener_);
+        if (Cancelled())
+            return kResultOk;
+        if (code != kResultOk)
+            return code;
+    }
+    return kResultOk;
+}
+
+// ================================================================ Importer
+
+Importer::Importer(const std::wstring& srcDir, const std::wstring& dstDir, const std::wstring* triggerName,
+                   const DirEntries* entries, ILongProcessListener* listener)
+    : LongProcess(listener), srcDir_(srcDir), dstDir_(dstDir), triggerName_(triggerName), entries_(entries)
+{
+}
+
+int Importer::Run()
+{
+    static const DirEntries none;
+    const DirEntries& entries = entries_ != nullptr ? *entries_ : none;
+    if (listener_ != nullptr) {
+        uint64_t total = 0;
+        for (const sys::WIN32_FIND_DATAW& entry : entries)
+            dir_size(total, join_path(srcDir_, entry.cFileName));
+        listener_->Reset(total);
+        listener_->OnProgress();
+    }
+    if (entries.empty())
+        return kResultNothingToDo;
+
+    for (const sys::WIN32_FIND_DATAW& entry : entries) {
+        const std::wstring s = join_path(srcDir_, entry.cFileName);
+        const std::wstring d = join_path(dstDir_, entry.cFileName);
+        if (!enough_space(s, dstDir_))
+            return kResultNoSpace;
+        int code = prepare_dir(d, nullptr);
+        if (code != kResultOk)
+            return code;
+        code = copy_dir_code(s, d, listener_, nullptr);
+        if (Cancelled())
+            return kResultOk;
+        if (code != kResultOk)
+            return code;
+        // The copy loses its trigger and is validated before the source
+        // loses its own: an interruption never leaves the source unoffered
+        // without a complete copy.
+        const bool trigger = given(triggerName_);
+        if (trigger && (code = delete_in(d, *triggerName_)) != kResultOk)
+            return code;
+        if ((code = validate_dir(d)) != kResultOk)
+            return code;
+        if (trigger && (code = delete_in(s, *triggerName_)) != kResultOk)
+            return code;
+    }
+    return kResultOk;
+}
+
+// =========================================================== ImporterFiles
+
+ImporterFiles::ImporterFiles(const std::wstring& srcDir, const std::wstring& dstDir,
+                             const std::vector<std::wstring>* names, ILongProcessListener* listener)
+    : LongProcess(listener), srcDir_(srcDir), dstDir_(dstDir), names_(names)
+{
+}
+
+int ImporterFiles::Run()
+{
+    const std::vector<std::wstring>& names = or_empty(names_);
+    std::vector<std::wstring> sources;
+    for (const std::wstring& name : names)
+        sources.push_back(join_path(srcDir_, name));
+    CountPaths(sources);
+    if (names.empty())
+        return kResultNothingToDo;
+
+    for (const std::wstring& name : names) {
+        const std::wstring s = join_path(srcDir_, name);
+        const std::wstring d = join_path(dstDir_, name);
+        if (!enough_space(s, dstDir_))
+            return kResultNoSpace;
+        const int code = copy_file_code(s, d, false, listener_, nullptr);
+        if (Cancelled())
+            return kResultOk;
+        if (code != kResultOk)
+            return code;
+        delete_file(nullptr, s + L".import"); // a missing companion is no failure
+    }
+    return kResultOk;
+}
+
+// ============================================================== Conversion
+
+Conversion::Conversion(const std::wstring& srcDir, const std::wstring& dstDir, const std::vector<std::wstring>& names,
+                       ConverterCreator& creator, ILongProcessListener* listener)
+    : LongProcess(listener)
+{
+    for (const std::wstring& name : names)
+        converters_.push_back(creator.Create(join_path(srcDir, name), join_path(dstDir, name), listener));
+}
+
+int Conversion::Run()
+{
+    if (listener_ != nullptr) {
+        for (const auto& converter : converters_)
+            listener_->AddTotal(converter->Size());
+        listener_->OnProgress();
+    }
+    for (const auto& converter : converters_) {
+        const uint64_t expected = (listener_ != nullptr ? listener_->done.load() : 0) + converter->Size();
+        const int code = converter->Run();
+        if (code != kResultOk)
+            return code;
+        if (Cancelled())
+            return kResultOk;
+        if (listener_ != nullptr)
+            listener_->SetDone(expected);
+    }
+    return kResultOk;
+}
+
+} // namespace k7700

@@ -1,0 +1,182 @@
+#pragma once
+// Long file processes: jobs that copy, import, delete or convert files while
+// a runner (the progress dialog) shows their progress and lets the user
+// cancel. A job is built with its inputs (no file is touched before Run),
+// given the runner's listener, run once on a worker thread, and read back:
+// the result code, the error record of the last failed primitive and the
+// result text naming a failed step.
+//
+// Run returns 0 when done or cancelled by the user, 13 for an empty list,
+// 23 when the target volume lacks room (or a file is too large for FAT32),
+// or the code of the failing primitive. Targets of a stopped job are left
+// marked as unfinished ("error.kr7" in a folder), so a later listing removes
+// them. Lists given by pointer belong to the caller and must outlive Run.
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "core/fs/filesystem.h"
+
+namespace k7700 {
+
+class LongProcess {
+public:
+    explicit LongProcess(ILongProcessListener* listener) : listener_(listener) {}
+    virtual ~LongProcess() = default;
+    LongProcess(const LongProcess&) = delete;
+    LongProcess& operator=(const LongProcess&) = delete;
+
+    virtual int Run() = 0;
+
+    void SetListener(ILongProcessListener* listener) { listener_ = listener; }
+    ILongProcessListener* GetListener() const { return listener_; }
+    // Filled by the first primitive given the record that failed; its
+    // function text is empty when none did.
+    const FsError& GetError() const { return error_; }
+    const std::wstring& GetResultText() const { return resultText_; }
+
+    // src, line end, dst, line end, label.
+    void SetResultText(const std::wstring& src, const std::wstring& dst, const std::wstring& label);
+    // The same with a blank and the decimal number after the label.
+    void SetResultText(const std::wstring& src, const std::wstring& dst, const std::wstring& label, int64_t number);
+
+protected:
+    bool Cancelled() const { return listener_ != nullptr && listener_->cancel.load(); }
+    // With a listener: Reset with the summed sizes of the paths, then OnProgress.
+    void CountPaths(const std::vector<std::wstring>& paths);
+
+    FsError error_;
+    std::wstring resultText_;
+    ILongProcessListener* listener_;
+};
+
+// Copies named files and folders from one folder into another.
+class Copier : public LongProcess {
+public:
+    Copier(const std::wstring& srcDir, const std::wstring& dstDir, const std::vector<std::wstring>* names,
+           bool checkFat32, ILongProcessListener* listener);
+    int Run() override;
+
+private:
+    std::wstring srcDir_;
+    std::wstring dstDir_;
+    const std::vector<std::wstring>* names_;
+    bool checkFat32_;
+};
+
+// Copies (source, target) pairs, with hooks before, between and after the
+// copies; a failing step leaves the result text with its label.
+class CopierEx : public LongProcess {
+public:
+    using Item = std::pair<std::wstring, std::wstring>; // source path, target path
+
+    explicit CopierEx(ILongProcessListener* listener) : LongProcess(listener) {}
+    int Run() override;
+
+    // Each returns 0 to go on; a non-zero code stops the run with it.
+    virtual int Prepare() { return 0; }
+    virtual int OnCopyBegin(const std::wstring& src, const std::wstring& dst);
+    virtual int OnCopyEnd(const std::wstring& src, const std::wstring& dst);
+
+    std::vector<Item> items;
+    bool checkFat32 = false;
+
+private:
+    int CopyItem(const std::wstring& src, const std::wstring& dst);
+};
+
+// Deletes named entries from one folder or two (either may be null or empty).
+class Deleter : public LongProcess {
+public:
+    Deleter(const std::wstring* dir1, const std::wstring* dir2, const std::vector<std::wstring>* names,
+            ILongProcessListener* listener);
+    int Run() override;
+
+private:
+    std::vector<std::wstring> Targets() const;
+
+    const std::wstring* dir1_;
+    const std::wstring* dir2_;
+    const std::vector<std::wstring>* names_;
+};
+
+// Deletes a list of full paths.
+class DeleterPaths : public LongProcess {
+public:
+    DeleterPaths(const std::vector<std::wstring>* paths, ILongProcessListener* listener);
+    int Run() override;
+
+private:
+    const std::vector<std::wstring>* paths_;
+};
+
+// Copies listed folders into a folder and removes the file that marked each
+// for import, from the copy and then from the source.
+class Importer : public LongProcess {
+public:
+    Importer(const std::wstring& srcDir, const std::wstring& dstDir, const std::wstring* triggerName,
+             const DirEntries* entries, ILongProcessListener* listener);
+    int Run() override;
+
+private:
+    std::wstring srcDir_;
+    std::wstring dstDir_;
+    const std::wstring* triggerName_;
+    const DirEntries* entries_;
+};
+
+// Copies named files into a folder (replacing what is there) and removes
+// their ".import" companions.
+class ImporterFiles : public LongProcess {
+public:
+    ImporterFiles(const std::wstring& srcDir, const std::wstring& dstDir, const std::vector<std::wstring>* names,
+                  ILongProcessListener* listener);
+    int Run() override;
+
+private:
+    std::wstring srcDir_;
+    std::wstring dstDir_;
+    const std::vector<std::wstring>* names_;
+};
+
+// One conversion of a source into a target.
+class Converter {
+public:
+    Converter(const std::wstring& src, const std::wstring& dst, ILongProcessListener* listener)
+        : src_(src), dst_(dst), listener_(listener)
+    {
+    }
+    virtual ~Converter() = default;
+    virtual int Run() = 0;
+    // The amount of work in bytes.
+    virtual uint64_t Size() = 0;
+
+protected:
+    std::wstring src_;
+    std::wstring dst_;
+    ILongProcessListener* listener_;
+};
+
+class ConverterCreator {
+public:
+    virtual ~ConverterCreator() = default;
+    virtual std::shared_ptr<Converter> Create(const std::wstring& src, const std::wstring& dst,
+                                              ILongProcessListener* listener) = 0;
+};
+
+// Runs one converter per named file; `done` is exact after each converter
+// whatever the converter reported on the way.
+class Conversion : public LongProcess {
+public:
+    Conversion(const std::wstring& srcDir, const std::wstring& dstDir, const std::vector<std::wstring>& names,
+               ConverterCreator& creator, ILongProcessListener* listener);
+    int Run() override;
+
+private:
+    std::vector<std::shared_ptr<Converter>> converters_;
+};
+
+} // namespace k7700

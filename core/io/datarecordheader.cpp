@@ -1,0 +1,35 @@
+#include "core/io/datarecordheader.h"
+
+#include <cstring>
+#include <type_traits>
+
+#include "core/io/stream.h"
+
+namespace k7700
+{
+
+static_assert(std::is_trivially_copyable_v<DataRecordHeader>,
+              "a header is copied and stored as its 131 bytes");
+
+DataRecordHeader::DataRecordHeader()
+{
+    std::memset(static_cast<void*>(this), 0, sizeof(*this));
+    headerVersion = 1;
+}
+
+bool DataRecordHeader::Read(Stream& stream)
+{
+    // Read into a scratch copy so that a short read leaves the header whole.
+    DataRecordHeader stored;
+    if (!stream.Read(&stored, sizeof(stored)))
+        return false;
+    *this = stored;
+    return true;
+}
+
+bool DataRecordHeader::Write(Stream& stream) const
+{
+    return stream.Write(this, sizeof(*this));
+}
+
+} // namespace k7700

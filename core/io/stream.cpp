@@ -1,0 +1,486 @@
+#include "core/io/stream.h"
+
+#include "platform/sys/codepage.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <limits>
+#include <new>
+#include <stdio_ext.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace k7700
+{
+
+namespace
+{
+
+constexpr int32_t kEndOfData = 2;
+constexpr int32_t kWriteFailure = 24;
+constexpr int32_t kReadFailure = 25;
+constexpr int32_t kOpenFailure = 26;
+
+std::string native_path(const std::wstring& path)
+{
+    return sys::wide_to_utf8(path);
+}
+
+int64_t descriptor_size(int fd)
+{
+    struct stat st {
+    };
+    if (fd < 0 || ::fstat(fd, &st) != 0)
+        return 0;
+    return st.st_size;
+}
+
+} // namespace
+
+Stream::~Stream() = default;
+
+// ---------------------------------------------------------------- StreamFile
+
+StreamFile::~StreamFile()
+{
+    Close();
+}
+
+bool StreamFile::Open(const std::wstring& path, int flags)
+{
+    Close();
+    fd_ = ::open(native_path(path).c_str(), flags | O_CLOEXEC, 0666);
+    if (fd_ < 0) {
+        error = kOpenFailure;
+        return false;
+    }
+    return true;
+}
+
+bool StreamFile::OpenRead(const std::wstring& path)
+{
+    return Open(path, O_RDONLY);
+}
+bool StreamFile::OpenReadWrite(const std::wstring& path)
+{
+    return Open(path, O_RDWR);
+}
+bool StreamFile::OpenCreate(const std::wstring& path)
+{
+    return Open(path, O_RDWR | O_CREAT);
+}
+
+bool StreamFile::OpenAppend(const std::wstring& path)
+{
+    if (!Open(path, O_RDWR | O_CREAT))
+        return false;
+    return SeekEnd(0);
+}
+
+bool StreamFile::OpenTruncate(const std::wstring& path)
+{
+    return Open(path, O_RDWR | O_CREAT | O_TRUNC);
+}
+
+bool StreamFile::Close()
+{
+    if (fd_ >= 0) {
+        ::close(fd_);
+        fd_ = -1;
+    }
+    return true;
+}
+
+int StreamFile::Flush()
+{
+    return ::fsync(fd_);
+}
+
+bool StreamFile::IsOpen()
+{
+    if (fd_ >= 0)
+        return true;
+    error = kOpenFailure;
+    return false;
+}
+
+bool StreamFile::Write(const void* data, uint32_t count)
+{
+    const auto* p = static_cast<const uint8_t*>(data);
+    uint32_t done = 0;
+    while (done < count) {
+        const ssize_t n = ::write(fd_, p + done, count - done);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            break;
+        done += static_cast<uint32_t>(n);
+    }
+    if (done == count)
+        return true;
+    error = kWriteFailure;
+    return false;
+}
+
+bool StreamFile::Read(void* buffer, uint32_t count)
+{
+    auto* p = static_cast<uint8_t*>(buffer);
+    uint32_t done = 0;
+    while (done < count) {
+        const ssize_t n = ::read(fd_, p + done, count - done);
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            error = kReadFailure;
+            return false;
+        }
+        if (n == 0)
+            break;
+        done += static_cast<uint32_t>(n);
+    }
+    if (done == count)
+        return true;
+    error = kEndOfData;
+    return false;
+}
+
+int64_t StreamFile::Size()
+{
+    return descriptor_size(fd_);
+}
+
+bool StreamFile::SeekBegin(int64_t position)
+{
+    if (::lseek(fd_, position, SEEK_SET) == position && position >= 0)
+        return true;
+    error = kReadFailure;
+    return false;
+}
+
+bool StreamFile::SeekCurrent(int64_t offset)
+{
+    if (::lseek(fd_, offset, SEEK_CUR) >= 0)
+        return true;
+    error = kReadFailure;
+    return false;
+}
+
+bool StreamFile::SeekEnd(int64_t offset)
+{
+    if (::lseek(fd_, offset, SEEK_END) >= 0)
+        return true;
+    error = kReadFailure;
+    return false;
+}
+
+bool StreamFile::Rewind()
+{
+    return SeekBegin(0);
+}
+
+int64_t StreamFile::Tell()
+{
+    return ::lseek(fd_, 0, SEEK_CUR);
+}
+
+bool StreamFile::SetSize(int64_t length)
+{
+    return length >= 0 && ::ftruncate(fd_, length) == 0;
+}
+
+// -------------------------------------------------------- StreamFileBuffered
+
+StreamFileBuffered::~StreamFileBuffered()
+{
+    Close();
+}
+
+bool StreamFileBuffered::Open(const std::wstring& path, const char* mode, bool append)
+{
+    Close();
+    file_ = std::fopen(native_path(path).c_str(), mode);
+    if (file_ == nullptr) {
+        error = kOpenFailure;
+        return false;
+    }
+    append_ = append;
+    position_ = append ? -1 : 0;
+    return true;
+}
+
+// "e": the descriptor is not inherited by child processes.
+bool StreamFileBuffered::OpenRead(const std::wstring& path)
+{
+    return Open(path, "rbe", false);
+}
+bool StreamFileBuffered::OpenReadWrite(const std::wstring& path)
+{
+    return Open(path, "r+be", false);
+}
+bool StreamFileBuffered::OpenCreate(const std::wstring& path)
+{
+    return Open(path, "abe", true);
+}
+bool StreamFileBuffered::OpenAppend(const std::wstring& path)
+{
+    return Open(path, "abe", true);
+}
+bool StreamFileBuffered::OpenWrite(const std::wstring& path)
+{
+    return Open(path, "wbe", false);
+}
+
+bool StreamFileBuffered::Close()
+{
+    if (file_ != nullptr) {
+        std::fclose(file_);
+        file_ = nullptr;
+    }
+    position_ = -1;
+    return true;
+}
+
+int StreamFileBuffered::Flush()
+{
+    return file_ != nullptr ? std::fflush(file_) : EOF;
+}
+
+bool StreamFileBuffered::IsOpen()
+{
+    if (file_ != nullptr)
+        return true;
+    error = kOpenFailure;
+    return false;
+}
+
+bool StreamFileBuffered::Write(const void* data, uint32_t count)
+{
+    if (file_ != nullptr && std::fwrite(data, 1, count, file_) == count) {
+        position_ = append_ || position_ < 0 ? -1 : position_ + count;
+        return true;
+    }
+    position_ = -1;
+    error = kWriteFailure;
+    return false;
+}
+
+bool StreamFileBuffered::Read(void* buffer, uint32_t count)
+{
+    if (file_ == nullptr) {
+        error = kReadFailure;
+        return false;
+    }
+    if (std::fread(buffer, 1, count, file_) == count) {
+        if (position_ >= 0)
+            position_ += count;
+        return true;
+    }
+    position_ = -1;
+    error = std::feof(file_) ? kEndOfData : kReadFailure;
+    return false;
+}
+
+int64_t StreamFileBuffered::Size()
+{
+    return file_ != nullptr ? descriptor_size(::fileno(file_)) : 0;
+}
+
+bool StreamFileBuffered::Seek(int64_t offset, int origin)
+{
+    const int64_t known = position_;
+    position_ = -1;
+    if (file_ == nullptr || ::fseeko(file_, offset, origin) != 0) {
+        error = kReadFailure;
+        return false;
+    }
+    if (origin == SEEK_SET)
+        position_ = offset;
+    else if (origin == SEEK_CUR && known >= 0)
+        position_ = known + offset;
+    return true;
+}
+
+bool StreamFileBuffered::SeekBegin(int64_t position)
+{
+    return Seek(position, SEEK_SET);
+}
+bool StreamFileBuffered::SeekCurrent(int64_t offset)
+{
+    return Seek(offset, SEEK_CUR);
+}
+bool StreamFileBuffered::SeekEnd(int64_t offset)
+{
+    return Seek(offset, SEEK_END);
+}
+bool StreamFileBuffered::Rewind()
+{
+    return SeekBegin(0);
+}
+
+int64_t StreamFileBuffered::Tell()
+{
+    if (file_ == nullptr)
+        return -1;
+    if (position_ < 0)
+        position_ = ::ftello(file_);
+    return position_;
+}
+
+bool StreamFileBuffered::SetSize(int64_t length)
+{
+    if (file_ == nullptr || length < 0)
+        return false;
+    position_ = -1;
+    // Bytes still waiting in the C buffer would otherwise be written after the
+    // cut (at the end, in append mode) and put back what the cut removed. When
+    // they cannot be written now they are dropped rather than left for later.
+    if (std::fflush(file_) != 0)
+        __fpurge(file_);
+    return ::ftruncate(::fileno(file_), length) == 0;
+}
+
+// ----------------------------------------------------------------- StreamMem
+
+bool StreamMem::Attach(void* data, uint32_t length)
+{
+    Detach();
+    if (data == nullptr || length == 0) {
+        error = kOpenFailure;
+        return false;
+    }
+    data_ = static_cast<uint8_t*>(data);
+    length_ = length;
+    return true;
+}
+
+bool StreamMem::AttachVector(std::vector<uint8_t>* vector)
+{
+    Detach();
+    if (vector == nullptr || vector->size() > std::numeric_limits<uint32_t>::max()) {
+        error = kOpenFailure;
+        return false;
+    }
+    vector_ = vector;
+    data_ = vector->data();
+    length_ = static_cast<uint32_t>(vector->size());
+    return true;
+}
+
+bool StreamMem::Detach()
+{
+    data_ = nullptr;
+    length_ = 0;
+    vector_ = nullptr;
+    position_ = 0;
+    return true;
+}
+
+bool StreamMem::Transfer(void* outside, uint32_t count, bool toBlock)
+{
+    if (position_ >= length_) {
+        error = kEndOfData;
+        return false;
+    }
+    const uint32_t n = std::min(count, length_ - position_);
+    if (n > 0) {
+        if (toBlock)
+            std::memcpy(data_ + position_, outside, n);
+        else
+            std::memcpy(outside, data_ + position_, n);
+    }
+    position_ += n;
+    if (n == count)
+        return true;
+    error = kEndOfData;
+    return false;
+}
+
+bool StreamMem::Read(void* buffer, uint32_t count)
+{
+    if (data_ == nullptr) {
+        error = kWriteFailure;
+        return false;
+    }
+    return Transfer(buffer, count, false);
+}
+
+bool StreamMem::Write(const void* data, uint32_t count)
+{
+    if (data_ == nullptr) {
+        error = kWriteFailure;
+        return false;
+    }
+    // Nothing to copy: writing no bytes never fails on an attached block (an
+    // empty text written as the last field at the end of the block).
+    if (count == 0)
+        return true;
+    if (position_ >= length_ && vector_ != nullptr) {
+        if (uint64_t(vector_->size()) + count > std::numeric_limits<uint32_t>::max()) {
+            error = kWriteFailure;
+            return false;
+        }
+        try {
+            vector_->resize(vector_->size() + count);
+        } catch (const std::bad_alloc&) {
+            error = kWriteFailure;
+            return false;
+        }
+        data_ = vector_->data();
+        length_ = static_cast<uint32_t>(vector_->size());
+    }
+    return Transfer(const_cast<void*>(data), count, true);
+}
+
+int64_t StreamMem::Size()
+{
+    return length_;
+}
+
+bool StreamMem::SeekTo(int64_t target)
+{
+    if (target >= 0 && target <= int64_t(length_)) {
+        position_ = static_cast<uint32_t>(target);
+        return true;
+    }
+    position_ = length_;
+    error = kEndOfData;
+    return false;
+}
+
+bool StreamMem::SeekBegin(int64_t position)
+{
+    return SeekTo(position);
+}
+bool StreamMem::SeekCurrent(int64_t offset)
+{
+    int64_t target = 0;
+    return SeekTo(__builtin_add_overflow(int64_t(position_), offset, &target) ? -1 : target);
+}
+
+bool StreamMem::SeekEnd(int64_t offset)
+{
+    int64_t target = 0;
+    return SeekTo(__builtin_add_overflow(int64_t(length_), offset, &target) ? -1 : target);
+}
+
+bool StreamMem::Rewind()
+{
+    position_ = 0;
+    return true;
+}
+
+int64_t StreamMem::Tell()
+{
+    return position_;
+}
+
+bool StreamMem::SetSize(int64_t length)
+{
+    if (int64_t(position_) > length)
+        position_ = static_cast<uint32_t>(std::max<int64_t>(length, 0));
+    return true;
+}
+
+} // namespace k7700

@@ -1,0 +1,847 @@
+// The data-buffer family: which class the factory makes for each data type,
+// the payload each class stores and reads back with its exact size, and the
+// common operations on the current record.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+#include <typeinfo>
+
+#include "core/buffer/databuffer_typeinfo.h"
+#include "core/base/undef.h"
+#include "core/base/units.h"
+#include "tests/core/buffer/databuffer_support.h"
+
+using namespace buftest;
+namespace fs = std::filesystem;
+
+namespace
+{
+
+// ----------------------------------------------------------------- factory
+
+struct FactoryCase {
+    int32_t type;
+    int32_t inner;
+    const std::type_info* made; // null: no buffer
+};
+
+std::vector<FactoryCase> factory_cases()
+{
+    std::vector<FactoryCase> cases;
+    auto add = [&](std::initializer_list<int32_t> types, const std::type_info* made) {
+        for (int32_t t : types)
+            cases.push_back({t, 1, made});
+    };
+    add({1, 6, 12, 15, 17, 20, 21, 26, 50, 51, 53}, &typeid(DataBufferStatic));
+    add({2, 14, 47, 55, 56}, &typeid(DataBufferTime));
+    add({3}, &typeid(DataBufferOrbit));
+    add({4, 13, 29, 48, 49, 54}, &typeid(DataBufferSpec));
+    add({7}, &typeid(DataBufferZoktNew));
+    add({9}, &typeid(DataBufferOrda));
+    add({10}, &typeid(DataBufferAps));
+    add({11}, &typeid(DataBufferFrf));
+    add({16}, &typeid(DataBufferGaps));
+    add({18}, &typeid(DataBufferBinary));
+    add({19}, &typeid(DataBufferOctave));
+    add({22}, &typeid(DataBufferCeps));
+    add({23}, &typeid(DataBufferMerol));
+    add({24}, &typeid(DataBufferPhaseShift));
+    add({25}, &typeid(DataBufferRecord));
+    add({27}, &typeid(DataBufferUltrasound));
+    add({28}, &typeid(DataBufferFOrbit));
+    add({30, 31}, &typeid(DataBufferImage));
+    add({32}, &typeid(DataBufferMca));
+    add({33}, &typeid(DataBufferSmax));
+    add({34}, &typeid(DataBufferDensity));
+    add({52}, &typeid(DataBufferSorvu));
+    add({0, 5, 8, 36, 37, 38, 39, 40, 41, 42, 43, 44, 45, 46, 57, 100, -1}, nullptr);
+    // MinMax takes its inner type's class; MinMax of MinMax has none.
+    cases.push_back({35, 2, &typeid(DataBufferTime)});
+    cases.push_back({35, 4, &typeid(DataBufferSpec)});
+    cases.push_back({35, 5, nullptr});
+    cases.push_back({35, 35, nullptr});
+    return cases;
+}
+
+class BufferFactory : public testing::TestWithParam<FactoryCase>
+{
+};
+
+TEST_P(BufferFactory, MakesTheClassOfTheDataType)
+{
+    const FactoryCase& c = GetParam();
+    DataCellTypeParam type;
+    type.dataType = static_cast<DataType>(c.type);
+    type.innerType = static_cast<DataType>(c.inner);
+    std::unique_ptr<DataBuffer> made(DataBuffer::CreateForType(c.type, c.inner, &type));
+    if (!c.made) {
+        EXPECT_EQ(made, nullptr);
+        return;
+    }
+    ASSERT_NE(made, nullptr);
+    EXPECT_EQ(typeid(*made), *c.made);
+}
+
+INSTANTIATE_TEST_SUITE_P(Buffer, BufferFactory, testing::ValuesIn(factory_cases()), [](const auto& info) {
+    const FactoryCase& c = info.param;
+    return "type" + std::to_string(c.type < 0 ? 999 : c.type) + "_inner" + std::to_string(c.inner);
+});
+
+TEST(BufferFactory, FrequencyResponseClassFollowsTheResponseKind)
+{
+    DataCellTypeParam type = type_record(DT_FRESP);
+    type.params.fresp.frespResult = FRESP_RESULT_PAS;
+    std::unique_ptr<DataBuffer> pas(DataBuffer::CreateForType(DT_FRESP, 1, &type));
+    EXPECT_EQ(typeid(*pas), typeid(DataBufferPas));
+    type.params.fresp.frespResult = FRESP_RESULT_H2;
+    std::unique_ptr<DataBuffer> frf(DataBuffer::CreateForType(DT_FRESP, 1, &type));
+    EXPECT_EQ(typeid(*frf), typeid(DataBufferFrf));
+    EXPECT_TRUE(frf->IsFrequencyResponse());
+}
+
+TEST(BufferFactory, CreateTakesOnlyMeasurementsItKnows)
+{
+    EXPECT_EQ(DataBuffer::Create(nullptr, nullptr), nullptr);
+    MeasItem machine = item_of(time_type());
+    machine.kind = 1;
+    EXPECT_EQ(DataBuffer::Create(&machine, nullptr), nullptr);
+    MeasItem unknown = item_of(type_record(DT_TIME));
+    unknown.typeParam.dataType = static_cast<DataType>(5);
+    EXPECT_EQ(DataBuffer::Create(&unknown, nullptr), nullptr);
+
+    FakeProject project;
+    auto buffer = make_buffer(time_type(16), &project, 42);
+    ASSERT_NE(buffer, nullptr);
+    EXPECT_EQ(buffer->item.id, 42);
+    EXPECT_EQ(buffer->project, &project);
+    EXPECT_EQ(buffer->header.valueCount, 16u);
+    EXPECT_EQ(buffer->currentType, &buffer->item.typeParam);
+    EXPECT_EQ(buffer->currentHeader, &buffer->header);
+    EXPECT_EQ(buffer->sensors.sensors.size(), 1u); // one AC channel
+    EXPECT_EQ(buffer->hasRecord, 0);
+    EXPECT_EQ(buffer->GetViewKind(), 1);
+    EXPECT_EQ(buffer->GetViewKindAt(0), 3u);
+    EXPECT_EQ(buffer->GetViewKindAt(1), 0u); // past the end
+}
+
+// ---------------------------------------------------------------- payloads
+
+struct PayloadCase {
+    const char* name;
+    std::function<DataCellTypeParam()> type;
+    uint32_t values; // valueCount of the record
+    int32_t payload; // bytes stored
+    std::function<void(DataBuffer&)> fill;
+};
+
+template <typename T> std::function<void(DataBuffer&)> fill_as(std::function<void(T&)> f)
+{
+    return [f](DataBuffer& b) { f(dynamic_cast<T&>(b)); };
+}
+
+void fill_array(double* v, size_t n, double base)
+{
+    for (size_t i = 0; i < n; ++i)
+        v[i] = base + 0.25 * static_cast<double>(i);
+}
+
+DataCellTypeParam spec_type()
+{
+    DataCellTypeParam t = type_record(DT_SPEC);
+    t.params.spec.lines = 25; // FFT length 64: 26 values
+    t.params.spec.fmax = 1600.0f;
+    return t;
+}
+
+DataCellTypeParam fresp_type(FrespResult kind)
+{
+    DataCellTypeParam t = type_record(DT_FRESP);
+    t.params.fresp.lines = 25;
+    t.params.fresp.fmax = 1600.0f;
+    t.params.fresp.frespResult = kind;
+    return t;
+}
+
+std::vector<PayloadCase> payload_cases()
+{
+    auto simple = [](int32_t type) { return [type] { return type_record(type); }; };
+    auto samples = [](int32_t type, uint32_t n) {
+        return [type, n] {
+            DataCellTypeParam t = type_record(type);
+            if (type == DT_ORBIT)
+                t.params.orbit.samples = n;
+            else if (type == DT_ZOKT_TIME)
+                t.params.zoktTime.samples = n;
+            else
+                t.params.time.samples = n;
+            return t;
+        };
+    };
+    return {
+        {"static", simple(1), 1, 8, fill_as<DataBufferStatic>([](auto& b) { b.value = 3.5; })},
+        {"aps", simple(10), 1, 16, fill_as<DataBufferAps>([](auto& b) {
+             b.amplitude = 2.0;
+             b.phase = -45.0;
+         })},
+        {"smax", simple(33), 1, 16, fill_as<DataBufferSmax>([](auto& b) {
+             b.amplitude = 2.5;
+             b.phase = 30.0;
+         })},
+        {"gaps", simple(16), 1, 16, fill_as<DataBufferGaps>([](auto& b) {
+             b.gap1 = -8.0;
+             b.gap2 = -9.0;
+         })},
+        {"phase_shift", simple(24), 1, 24,
+         fill_as<DataBufferPhaseShift>([](auto& b) { fill_array(b.values, 3, 1.0); })},
+        {"ultrasound", simple(27), 1, 16, fill_as<DataBufferUltrasound>([](auto& b) {
+             b.value1 = 60.0;
+             b.value2 = 61.0;
+         })},
+        {"binary", simple(18), 1, 1, fill_as<DataBufferBinary>([](auto& b) { b.state = 1; })},
+        {"time", samples(DT_TIME, 16), 16, 144, fill_as<DataBufferTime>([](auto& b) {
+             fill_array(b.values.data(), 16, 1.0);
+             b.statusBytes[3] = 9;
+         })},
+        {"zokt_time", samples(DT_ZOKT_TIME, 16), 16, 144, fill_as<DataBufferZoktNew>([](auto& b) {
+             fill_array(b.values.data(), 16, 7.0);
+             b.header.proc86 = 1;
+         })},
+        {"orbit", samples(DT_ORBIT, 16), 16, 272, fill_as<DataBufferOrbit>([](auto& b) {
+             fill_array(b.x.data(), 16, 1.0);
+             fill_array(b.y.data(), 16, -1.0);
+             b.statusBytes[15] = 2;
+         })},
+        {"cepstrum",
+         [] {
+             DataCellTypeParam t = type_record(DT_CEPSTRUM);
+             t.params.cepstrum.lines = 25;
+             return t;
+         },
+         32, 256, fill_as<DataBufferCeps>([](auto& b) { fill_array(b.values.data(), 32, 2.0); })},
+        {"octave",
+         [] {
+             DataCellTypeParam t = type_record(DT_OCTAVE_SPECTRUM);
+             t.params.octave.octRange = static_cast<OctRanges>(6);
+             t.params.octave.octResolution = OCT_RES_1_3;
+             return t;
+         },
+         27, 240, fill_as<DataBufferOctave>([](auto& b) { fill_array(b.block.data(), 30, 40.0); })},
+        {"spectrum", spec_type, 26, 416, fill_as<DataBufferSpec>([](auto& b) {
+             fill_array(b.values.data(), 26, 1.0);
+             fill_array(b.values2.data(), 26, 5.0);
+         })},
+        {"spectrum_one_extra", spec_type, 26, 624, fill_as<DataBufferSpec>([](auto& b) {
+             fill_array(b.values.data(), 26, 1.0);
+             b.extraA.assign(26, 0.5);
+         })},
+        {"spectrum_two_extras", spec_type, 26, 832, fill_as<DataBufferSpec>([](auto& b) {
+             b.extraA.assign(26, 0.5);
+             b.extraB.assign(26, 0.75);
+         })},
+        {"orders", simple(9), 11, 176, fill_as<DataBufferOrda>([](auto& b) {
+             fill_array(b.amplitudes, 11, 1.0);
+             fill_array(b.phases, 11, 10.0);
+         })},
+        {"orders_with_extras", simple(9), 11, 352, fill_as<DataBufferOrda>([](auto& b) {
+             b.extraA.assign(11, 3.0);
+             b.extraB.assign(11, 4.0);
+         })},
+        {"filtered_orbit", simple(28), 11, 352,
+         fill_as<DataBufferFOrbit>([](auto& b) { fill_array(b.blocks[2], 11, 3.0); })},
+        {"merol", simple(23), 1, 79, fill_as<DataBufferMerol>([](auto& b) {
+             b.result[0] = 0x5A;
+             b.result[78] = 0xA5;
+         })},
+        {"sorvu", simple(52), 1, 79 + 2244, fill_as<DataBufferSorvu>([](auto& b) {
+             b.result[1] = 3;
+             b.point.speed.value = 24.5;
+         })},
+        {"mca", simple(32), 1, 56, fill_as<DataBufferMca>([](auto& b) { b.result[55] = 0x77; })},
+        {"density_empty", [] { return type_record(DT_DENSITY, DT_WIDEBAND); }, 1, 24, [](DataBuffer&) {}},
+        {"density", [] { return type_record(DT_DENSITY, DT_WIDEBAND); }, 1, 40,
+         fill_as<DataBufferDensity>([](auto& b) {
+             b.histogram.zeroCount = 1;
+             b.histogram.positive[3] = 9;
+             b.histogram.negative[-2] = 4;
+         })},
+        {"record", simple(25), 1, 0, [](DataBuffer&) {}},
+        {"image", simple(31), 1, 0, [](DataBuffer&) {}},
+        {"frf", [] { return fresp_type(FRESP_RESULT_H1); }, 26, 624, fill_as<DataBufferFrf>([](auto& b) {
+             b.re.assign(26, 1.0);
+             b.im.assign(26, -1.0);
+             b.coh.assign(26, 0.9);
+         })},
+        {"pas", [] { return fresp_type(FRESP_RESULT_PAS); }, 26, 624, fill_as<DataBufferPas>([](auto& b) {
+             b.re.assign(26, 2.0);
+             b.im.assign(26, -2.0);
+             b.coh.assign(26, 0.8);
+         })},
+    };
+}
+
+Bytes payload_of(DataBuffer& b)
+{
+    Bytes out;
+    out.reserve(8192);
+    StreamMem stream;
+    stream.AttachVector(&out);
+    const int32_t n = b.WritePayload(stream);
+    out.resize(static_cast<size_t>(std::max(n, 0)));
+    return out;
+}
+
+class BufferPayload : public testing::TestWithParam<PayloadCase>
+{
+  protected:
+    kr7test::TempDir dir;
+};
+
+TEST_P(BufferPayload, StoresAndReadsBackItsExactSize)
+{
+    const PayloadCase& c = GetParam();
+    auto buffer = make_buffer(c.type());
+    ASSERT_NE(buffer, nullptr);
+    ASSERT_EQ(buffer->header.valueCount, c.values);
+    buffer->Allocate(c.values);
+    c.fill(*buffer);
+    DataRecordHeader h = buffer->header;
+    h.readingsDone = 1;
+    ASSERT_TRUE(buffer->CommitRecord(h, true, false));
+    EXPECT_EQ(buffer->PayloadSize(c.values), c.payload);
+    const Bytes written = payload_of(*buffer);
+    ASSERT_EQ(written.size(), static_cast<size_t>(c.payload));
+
+    ASSERT_TRUE(buffer->Save(dir.path().wstring(), at(1), L""));
+    EXPECT_EQ(buffer->header.payloadSize, static_cast<uint32_t>(c.payload));
+    const Bytes file = file_bytes(dir / "Data_00007.bin");
+    ASSERT_GE(file.size(), written.size());
+    EXPECT_EQ(Bytes(file.end() - c.payload, file.end()), written);
+
+    // A fresh buffer of the cell reads the record back to the same bytes.
+    auto reader = make_buffer(c.type());
+    ASSERT_TRUE(reader->Open(dir.path().wstring(), L""));
+    ASSERT_EQ(reader->GetRecordCount(), 1u);
+    EXPECT_EQ(reader->directory.DataEnd(), static_cast<int64_t>(file.size()));
+    ASSERT_TRUE(reader->LoadRecord(0));
+    EXPECT_EQ(payload_of(*reader), written);
+}
+
+INSTANTIATE_TEST_SUITE_P(Buffer, BufferPayload, testing::ValuesIn(payload_cases()),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(BufferPayload, ASecondExtraVectorWithoutTheFirstIsNotStored)
+{
+    auto buffer = make_buffer(spec_type());
+    buffer->Allocate(26);
+    dynamic_cast<DataBufferSpec&>(*buffer).extraB.assign(26, 1.0);
+    EXPECT_EQ(payload_of(*buffer).size(), 0u);
+}
+
+TEST(BufferPayload, SpecExtrasFollowThePayloadLength)
+{
+    kr7test::TempDir dir;
+    auto writer = make_buffer(spec_type());
+    auto& w = dynamic_cast<DataBufferSpec&>(*writer);
+    writer->Allocate(26);
+    w.extraA.assign(26, 0.5);
+    DataRecordHeader h = writer->header;
+    ASSERT_TRUE(writer->CommitRecord(h, true, false));
+    ASSERT_TRUE(writer->Save(dir.path().wstring(), at(1), L""));
+    w.extraA.clear();
+    ASSERT_TRUE(writer->CommitRecord(h, true, false));
+    ASSERT_TRUE(writer->Save(dir.path().wstring(), at(2), L""));
+
+    auto reader = make_buffer(spec_type());
+    auto& r = dynamic_cast<DataBufferSpec&>(*reader);
+    ASSERT_TRUE(reader->Open(dir.path().wstring(), L""));
+    ASSERT_TRUE(reader->LoadRecord(0));
+    EXPECT_EQ(r.extraA.size(), 26u); // payload 24n
+    EXPECT_TRUE(r.extraB.empty());
+    EXPECT_EQ(r.channelValues.size(), 3u);
+    ASSERT_TRUE(reader->LoadRecord(1));
+    EXPECT_TRUE(r.extraA.empty()); // payload 16n
+    EXPECT_EQ(r.channelValues.size(), 2u);
+    EXPECT_EQ(r.spectrumA, r.values.data());
+    EXPECT_EQ(r.spectrumACount, 26);
+}
+
+TEST(BufferPayload, OlderZoktRecordsAreInterleavedFromTwoHalves)
+{
+    // proc86 other than 1: n samples of half A, n of half B, n status bytes.
+    kr7test::TempDir dir;
+    DataCellTypeParam type = type_record(DT_ZOKT_TIME);
+    type.params.zoktTime.samples = 4;
+    HeaderFields h;
+    h.typeBlock = 1;
+    h.channel0 = 1;
+    h.payloadSize = 68;
+    Bytes payload;
+    for (double v : {1.0, 2.0, 3.0, 4.0, -9.0, -8.0, -7.0, -6.0}) {
+        const auto* p = reinterpret_cast<const uint8_t*>(&v);
+        payload.insert(payload.end(), p, p + 8);
+    }
+    payload.insert(payload.end(), {0, 0, 0, 0});
+    write_file(dir / "Data_00007.bin",
+               join({header_bytes(h), type_block(type), sensor_block(Sensor::Default()), payload}));
+
+    auto buffer = make_buffer(type);
+    ASSERT_TRUE(buffer->Open(dir.path().wstring(), L""));
+    ASSERT_TRUE(buffer->LoadRecord(0));
+    // |-9| > |1|: even samples from half B, odd ones from half A.
+    EXPECT_EQ(dynamic_cast<DataBufferTime&>(*buffer).values, (std::vector<double>{-9.0, 2.0, -7.0, 4.0}));
+}
+
+TEST(BufferPayload, OlderLevelsAreConvertedFromDecibels)
+{
+    kr7test::TempDir dir;
+    const DataCellTypeParam level = type_record(DT_SOUND_LEVEL);
+    HeaderFields h;
+    h.typeBlock = 1;
+    h.channel0 = 1;
+    h.valueCount = 1;
+    h.payloadSize = 8;
+    h.version = 0;
+    Bytes payload(8);
+    const double dB = 40.0;
+    std::memcpy(payload.data(), &dB, 8);
+    write_file(dir / "Data_00007.bin",
+               join({header_bytes(h), type_block(level), sensor_block(Sensor::Default()), payload}));
+    auto buffer = make_buffer(level);
+    ASSERT_TRUE(buffer->Open(dir.path().wstring(), L""));
+    ASSERT_TRUE(buffer->LoadRecord(0));
+    const double scale = level.params.octave.unit.GetScale();
+    EXPECT_DOUBLE_EQ(dynamic_cast<DataBufferStatic&>(*buffer).value, scale * 100.0);
+}
+
+TEST(BufferPayload, OlderOctaveBandsAreConvertedFromDecibels)
+{
+    kr7test::TempDir dir;
+    DataCellTypeParam octave = type_record(DT_OCTAVE_SPECTRUM);
+    octave.params.octave.octRange = static_cast<OctRanges>(8); // 7 bands
+    octave.params.octave.octResolution = OCT_RES_1_1;
+    const double scale = octave.params.octave.unit.GetScale();
+    for (uint32_t version : {0u, 1u}) {
+        HeaderFields h;
+        h.typeBlock = 1;
+        h.channel0 = 1;
+        h.valueCount = 7;
+        h.payloadSize = 80;
+        h.version = version;
+        Bytes payload;
+        for (int i = 0; i < 10; ++i) {
+            const double dB = 20.0 * i;
+            const auto* p = reinterpret_cast<const uint8_t*>(&dB);
+            payload.insert(payload.end(), p, p + 8);
+        }
+        write_file(dir / "Data_00007.bin",
+                   join({header_bytes(h), type_block(octave), sensor_block(Sensor::Default()), payload}));
+        auto buffer = make_buffer(octave);
+        ASSERT_TRUE(buffer->Open(dir.path().wstring(), L""));
+        ASSERT_TRUE(buffer->LoadRecord(0));
+        const double* bands = buffer->GetValueArray(0);
+        EXPECT_DOUBLE_EQ(bands[1], version == 0 ? scale * 1e4 : 80.0) << version;
+        EXPECT_EQ(buffer->GetDeltaX(), 0.0);
+    }
+}
+
+TEST(BufferPayload, AllocateNeverShrinks)
+{
+    auto buffer = make_buffer(time_type(16));
+    auto& t = dynamic_cast<DataBufferTime&>(*buffer);
+    buffer->Allocate(16);
+    const double* values = t.values.data();
+    buffer->Allocate(4);
+    EXPECT_EQ(t.values.data(), values);
+    EXPECT_EQ(t.capacity, 16u);
+}
+
+TEST(BufferPayload, PicturesAreCopiedBesideTheDataFile)
+{
+    kr7test::TempDir dir;
+    FakeProject project;
+    const fs::path picture = dir / "shaft.jpg";
+    kr7test::write_bytes(picture, "JPEG");
+    auto buffer = make_buffer(type_record(DT_IMAGE), &project);
+    auto& image = dynamic_cast<DataBufferImage&>(*buffer);
+    image.images = {picture.wstring()};
+    buffer->CommitRecord(buffer->header, true, false);
+    ASSERT_TRUE(buffer->Save(dir.path().wstring(), at(5), dir.path().wstring()));
+    const fs::path folder = project.ImageFolder(dir.path().wstring(), 7, at(5));
+    EXPECT_EQ(kr7test::read_bytes(fs::path(folder) / "shaft.jpg"), "JPEG");
+
+    auto reader = make_buffer(type_record(DT_IMAGE), &project);
+    ASSERT_TRUE(reader->Open(dir.path().wstring(), dir.path().wstring()));
+    ASSERT_TRUE(reader->LoadRecord(0));
+    EXPECT_EQ(dynamic_cast<DataBufferImage&>(*reader).images,
+              (std::vector<std::wstring>{(fs::path(folder) / "shaft.jpg").wstring()}));
+
+    // A picture that cannot be copied fails the save and keeps the record.
+    image.images = {(dir / "missing.jpg").wstring()};
+    buffer->CommitRecord(buffer->header, true, false);
+    EXPECT_FALSE(buffer->Save(dir.path().wstring(), at(6), dir.path().wstring()));
+    EXPECT_EQ(buffer->modified, 1);
+}
+
+TEST(BufferPayload, MerolReadsWhatAShortPayloadHolds)
+{
+    kr7test::TempDir dir;
+    const DataCellTypeParam merol = type_record(DT_MEROL);
+    HeaderFields h;
+    h.typeBlock = 1;
+    h.channel0 = 1;
+    h.valueCount = 1;
+    h.payloadSize = 50;
+    write_file(dir / "Data_00007.bin",
+               join({header_bytes(h), type_block(merol), sensor_block(Sensor::Default()), Bytes(50, 0x11)}));
+    auto buffer = make_buffer(merol);
+    ASSERT_TRUE(buffer->Open(dir.path().wstring(), L""));
+    ASSERT_TRUE(buffer->LoadRecord(0));
+    auto& m = dynamic_cast<DataBufferMerol&>(*buffer);
+    EXPECT_EQ(m.result[49], 0x11);
+    EXPECT_EQ(m.result[50], 0);
+    double none;
+    std::memcpy(&none, m.result.data() + 70, 8);
+    EXPECT_TRUE(is_undef(none));
+}
+
+TEST(BufferPayload, SorvuPointBlockStartsFromItsDefaults)
+{
+    auto buffer = make_buffer(type_record(DT_SORVU_POINT));
+    auto& s = dynamic_cast<DataBufferSorvu&>(*buffer);
+    Bytes block;
+    block.reserve(4096);
+    StreamMem stream;
+    stream.AttachVector(&block);
+    ASSERT_TRUE(s.point.Write(stream));
+    ASSERT_EQ(block.size(), 2244u);
+    auto u32 = [&](size_t at) {
+        uint32_t v;
+        std::memcpy(&v, block.data() + at, 4);
+        return v;
+    };
+    auto f64 = [&](size_t at) {
+        double v;
+        std::memcpy(&v, block.data() + at, 8);
+        return v;
+    };
+    EXPECT_EQ(u32(0), 2244u);
+    EXPECT_EQ(u32(4), 28u); // first value record
+    EXPECT_TRUE(is_undef(f64(8)));
+    EXPECT_EQ(u32(16), 8192u);
+    EXPECT_EQ(u32(116), 354u);                                           // first point record
+    EXPECT_EQ(u32(116 + 5), 57u);                                        // its first average
+    EXPECT_TRUE(std::isinf(f64(116 + 5 + 33)) && f64(116 + 5 + 33) > 0); // minimum +inf
+    EXPECT_EQ(u32(116 + 233), 45u);                                      // live value
+    EXPECT_EQ(u32(116 + 278), 32u);                                      // fast change
+    EXPECT_EQ(f64(116 + 278 + 12), 2.0);
+    EXPECT_EQ(u32(116 + 310), 0u); // point id
+    EXPECT_EQ(u32(2240), 0u);
+}
+
+// --------------------------------------------------------- current record
+
+TEST(BufferRecord, CommitWithoutAFileLeavesTheRecordModified)
+{
+    auto buffer = make_buffer(time_type());
+    int calls = 0;
+    buffer->AddRecordListener([&](const DataBuffer* b) {
+        ++calls;
+        EXPECT_EQ(b->hasRecord, 1);
+    });
+    DataRecordHeader h = buffer->header;
+    ASSERT_TRUE(buffer->CommitRecord(h, false, true));
+    EXPECT_EQ(calls, 1);
+    EXPECT_EQ(buffer->modified, 1);
+    EXPECT_EQ(buffer->header.readingsDone, 1u); // forced
+    EXPECT_EQ(buffer->header.readingsDoneByte, 1);
+    h.readingsDone = 700;
+    ASSERT_TRUE(buffer->CommitRecord(h, true, false));
+    EXPECT_EQ(buffer->header.readingsDoneByte, 255);
+    EXPECT_EQ(buffer->commitCount, 2u);
+    EXPECT_EQ(buffer->storeRecord, 1);
+
+    buffer->Clear();
+    EXPECT_EQ(buffer->hasRecord, 0);
+    EXPECT_EQ(buffer->modified, 0);
+    EXPECT_EQ(buffer->changed, 1);
+    EXPECT_EQ(buffer->header.readingsDone, 0u);
+}
+
+TEST(BufferRecord, ReadingCompleteFollowsTheAveragingCount)
+{
+    DataCellTypeParam type = time_type();
+    type.params.time.avgnum = 3;
+    auto buffer = make_buffer(type);
+    EXPECT_TRUE(buffer->IsReadingComplete()); // no record
+    DataRecordHeader h = buffer->header;
+    h.readingsDone = 2;
+    buffer->CommitRecord(h, false, false);
+    EXPECT_FALSE(buffer->IsReadingComplete()); // storeRecord
+    h.readingsDone = 3;
+    buffer->CommitRecord(h, false, false);
+    EXPECT_TRUE(buffer->IsReadingComplete());
+}
+
+TEST(BufferRecord, SensorsPastTheEndAreTheDefaults)
+{
+    auto buffer = make_buffer(time_type());
+    EXPECT_EQ(buffer->GetSensor(5), Sensor::Default());
+    Sensor s = Sensor::Default();
+    s.sensitivity = 55.0f;
+    buffer->SetSensor(3, s);
+    EXPECT_EQ(buffer->sensors.sensors.size(), 4u);
+    EXPECT_EQ(buffer->GetSensor(3).sensitivity, 55.0f);
+    EXPECT_EQ(buffer->GetSensorType(0), SensorType::Default());
+}
+
+TEST(BufferRecord, CompatibleTypeChangesAreTakenAndClearWhenTheyMust)
+{
+    FakeProject project;
+    auto buffer = make_buffer(time_type(4), &project);
+    // Another sample count is compatible; the new count clears the record.
+    buffer->CommitRecord(buffer->header, true, false);
+    buffer->SetTypeParam(time_type(8), true);
+    EXPECT_EQ(buffer->item.typeParam.params.time.samples, 8u);
+    EXPECT_EQ(buffer->header.valueCount, 8u);
+    EXPECT_EQ(buffer->hasRecord, 0);
+    ASSERT_FALSE(project.updates.empty());
+    EXPECT_TRUE(project.updates.back().changed);
+    // Another averaging count keeps the record when asked to.
+    DataCellTypeParam averaged = time_type(8);
+    averaged.params.time.avgnum = 5;
+    buffer->CommitRecord(buffer->header, true, false);
+    buffer->SetTypeParam(averaged, true);
+    EXPECT_EQ(buffer->item.typeParam.params.time.avgnum, 5u);
+    EXPECT_EQ(buffer->hasRecord, 1);
+    // Another range or data type cannot share the stored data: ignored.
+    DataCellTypeParam otherRange = averaged;
+    otherRange.params.time.fmax = 12800.0f;
+    const size_t updates = project.updates.size();
+    buffer->SetTypeParam(otherRange, false);
+    buffer->SetTypeParam(type_record(DT_SPEC), false);
+    EXPECT_EQ(buffer->item.typeParam.params.time.fmax, averaged.params.time.fmax);
+    EXPECT_EQ(buffer->item.typeParam.dataType, DT_TIME);
+    EXPECT_EQ(buffer->hasRecord, 1);
+    EXPECT_EQ(project.updates.size(), updates);
+}
+
+TEST(BufferRecord, TypeChangeDuringAppendsIsStoredWithTheNextRecord)
+{
+    kr7test::TempDir dir;
+    auto buffer = make_buffer(time_type(4));
+    ASSERT_TRUE(buffer->OpenDataFileAppend(dir.path().wstring()));
+    ASSERT_TRUE(commit_time(*buffer, 1.0, 1));
+    DataCellTypeParam averaged = time_type(4);
+    averaged.params.time.avgnum = 5;
+    buffer->SetTypeParam(averaged, true);
+    ASSERT_TRUE(commit_time(*buffer, 2.0, 2));
+    ASSERT_TRUE(buffer->Open(dir.path().wstring(), L""));
+    const auto& entries = buffer->directory.entries;
+    ASSERT_EQ(entries.size(), 2u);
+    EXPECT_EQ(entries[1].header.hasTypeBlock, 1);
+    EXPECT_EQ(entries[0].typeRecord->params.time.avgnum, time_type(4).params.time.avgnum);
+    EXPECT_EQ(entries[1].typeRecord->params.time.avgnum, 5u);
+}
+
+TEST(BufferRecord, ResampleStretchesWithTheLastValue)
+{
+    auto buffer = make_buffer(time_type());
+    buffer->complexValues.resize(5);
+    std::vector<double> out;
+    buffer->Resample(out, {1.0, 2.0, 3.0});
+    EXPECT_EQ(out, (std::vector<double>{1.0, 2.0, 3.0, 3.0, 3.0}));
+    buffer->Resample(out, {1, 2, 3, 4, 5, 6});
+    EXPECT_EQ(out.size(), 6u);
+    buffer->Resample(out, {});
+    EXPECT_TRUE(out.empty());
+
+    auto merol = make_buffer(type_record(DT_MEROL));
+    merol->complexValues.resize(4);
+    merol->Resample(out, {7.0, 8.0, 9.0});
+    EXPECT_EQ(out, (std::vector<double>{7.0, 8.0, 8.0, 8.0}));
+    EXPECT_EQ(merol->GetValueUnit(0)->id, UNIT_G);
+    EXPECT_TRUE(merol->GetValueUnit(1)->Is(UNIT_M_S, 5));
+}
+
+TEST(BufferRecord, ValueArraysCountBothGroupsFromTheFirstMainValue)
+{
+    auto orbit = make_buffer([] {
+        DataCellTypeParam t = type_record(DT_ORBIT);
+        t.params.orbit.samples = 8;
+        return t;
+    }());
+    orbit->Allocate(8);
+    auto& o = dynamic_cast<DataBufferOrbit&>(*orbit);
+    EXPECT_EQ(orbit->GetValueArray(0), o.x.data());
+    EXPECT_EQ(orbit->GetValueArray(1), o.y.data());
+    EXPECT_EQ(orbit->GetValueArray(2), o.xDerived.data());
+    EXPECT_EQ(orbit->GetValueArray(3), o.yDerived.data());
+    EXPECT_EQ(orbit->GetValueArray(4), nullptr);
+    EXPECT_EQ(orbit->GetFirstStatusArray(), o.statusBytes.data());
+
+    DataCellTypeParam octaveType = type_record(DT_OCTAVE_SPECTRUM);
+    auto octave = make_buffer(octaveType);
+    octave->Allocate(octave->header.valueCount);
+    auto& oc = dynamic_cast<DataBufferOctave&>(*octave);
+    EXPECT_EQ(octave->GetValueArray(0), oc.block.data() + 3);
+    EXPECT_EQ(octave->GetValueArray(1), nullptr);
+}
+
+TEST(BufferRecord, OrbitCoordinatesNeedTwoSetAngles)
+{
+    DataCellTypeParam type = type_record(DT_ORBIT);
+    type.params.orbit.samples = 1;
+    auto buffer = make_buffer(type);
+    auto& o = dynamic_cast<DataBufferOrbit&>(*buffer);
+    buffer->Allocate(1);
+    o.x[0] = 3.0;
+    o.y[0] = 4.0;
+    o.OnRecordLoaded(); // default sensors: no angle
+    EXPECT_TRUE(is_undef(o.xDerived[0]));
+    EXPECT_EQ(o.GetOrbitExtra2(), 3.0);
+    EXPECT_EQ(o.GetOrbitExtra3(), 4.0);
+    Sensor a = Sensor::Default();
+    a.range = 0.0f; // the probe's mounting angle
+    Sensor b = a;
+    b.range = 90.0f;
+    buffer->SetSensor(0, a);
+    buffer->SetSensor(1, b);
+    o.OnRecordLoaded();
+    // d = sin(-90°) = -1: x = (cos 0 · 4 - cos 90 · 3) / -1, y = (sin 90 · 3 - sin 0 · 4) / -1.
+    EXPECT_NEAR(o.xDerived[0], -4.0, 1e-12);
+    EXPECT_NEAR(o.yDerived[0], -3.0, 1e-12);
+    EXPECT_NEAR(o.GetOrbitExtra2(), -4.0, 1e-12);
+}
+
+TEST(BufferRecord, OrderScalesFallBackToOne)
+{
+    auto orda = make_buffer(type_record(DT_ORDERS));
+    auto& o = dynamic_cast<DataBufferOrda&>(*orda);
+    o.OnRecordLoaded(); // all amplitudes no value
+    EXPECT_EQ(o.scale, 1.0);
+    o.amplitudes[4] = 6.0;
+    o.OnRecordLoaded();
+    EXPECT_EQ(o.scale, 6.0);
+    o.extraB.assign(11, undef_value());
+    o.extraB[2] = 2.0;
+    o.OnRecordLoaded();
+    EXPECT_EQ(o.scale, 2.0);
+}
+
+TEST(BufferRecord, ToCartesianSwapsForSmax)
+{
+    auto aps = make_buffer(type_record(DT_APS));
+    auto smax = make_buffer(type_record(DT_COMPLEX_SMAX));
+    double x, y;
+    dynamic_cast<DataBufferAps&>(*aps).ToCartesian(2.0, 90.0, x, y);
+    EXPECT_NEAR(x, 0.0, 1e-12);
+    EXPECT_NEAR(y, 2.0, 1e-12);
+    dynamic_cast<DataBufferAps&>(*smax).ToCartesian(2.0, 90.0, x, y);
+    EXPECT_NEAR(x, 2.0, 1e-12);
+    EXPECT_NEAR(y, 0.0, 1e-12);
+    dynamic_cast<DataBufferAps&>(*aps).ToCartesian(undef_value(), 90.0, x, y);
+    EXPECT_TRUE(is_undef(x) && is_undef(y));
+}
+
+TEST(BufferRecord, AnglePairNeedsDirectionsFarEnoughApart)
+{
+    AnglePair pair;
+    EXPECT_TRUE(pair.Set(0.0f, 90.0f));
+    EXPECT_DOUBLE_EQ(pair.sinDiff, -1.0);
+    EXPECT_FALSE(pair.Set(0.0f, 10.0f));
+    EXPECT_FALSE(pair.Set(400.0f, 0.0f));
+    EXPECT_EQ(pair.angleA, 0.0);
+    EXPECT_EQ(pair.angleB, 10.0);
+    EXPECT_EQ(pair.sinDiff, 0.0);
+    EXPECT_TRUE(pair.Set(0.0f, 10.0f)); // the stored angles: unchanged
+}
+
+struct BandCase {
+    const char* name;
+    int32_t type;
+    double speed;
+    double step;
+    int32_t band;
+};
+
+class BufferDefaultBand : public testing::TestWithParam<BandCase>
+{
+};
+
+TEST_P(BufferDefaultBand, OneRotationOrATwentiethOfTheView)
+{
+    const BandCase& c = GetParam();
+    auto buffer = make_buffer(type_record(c.type));
+    EXPECT_EQ(buffer->GetDefaultBand(), 0); // no record
+    DataRecordHeader h = buffer->header;
+    h.speed = c.speed;
+    buffer->CommitRecord(h, false, false);
+    buffer->viewState.step = c.step;
+    buffer->viewState.lowest = 0;
+    buffer->viewState.highest = 400;
+    EXPECT_EQ(buffer->GetDefaultBand(), c.band);
+}
+
+INSTANTIATE_TEST_SUITE_P(Buffer, BufferDefaultBand,
+                         testing::Values(BandCase{"spectrum_rotation", DT_SPEC, 25.0, 0.5, 50},
+                                         BandCase{"time_revolution", DT_TIME, 25.0, 0.001, 40},
+                                         BandCase{"no_speed", DT_SPEC, 0.0, 0.5, 20},
+                                         BandCase{"undefined_speed", DT_SPEC, undef_value(), 0.5, 20},
+                                         BandCase{"value_kind_has_no_axis", DT_WIDEBAND, 25.0, 0.5, 20}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(BufferView, CopyViewSettingsOnlyBetweenBuffersOfOneDataType)
+{
+    auto a = make_buffer(spec_type());
+    auto b = make_buffer(spec_type());
+    auto c = make_buffer(time_type());
+    a->viewState.first = 7;
+    a->viewState.last = 9;
+    b->CopyViewSettings(a.get());
+    EXPECT_EQ(b->viewState, a->viewState);
+    c->CopyViewSettings(a.get());
+    EXPECT_EQ(c->viewState, ViewRange{});
+    b->CopyViewSettings(nullptr);
+    b->viewState.cursor = 100;
+    b->viewState.first = 0;
+    b->viewState.last = 20;
+    b->CentreCursor();
+    EXPECT_EQ(b->viewState.cursor, 10);
+}
+
+TEST(BufferError, CodesNameTheirLanguageTexts)
+{
+    EXPECT_EQ(buffer_error_text(BUFFER_ERROR_OK), L"No Error");
+    EXPECT_EQ(buffer_error_text(BUFFER_ERROR_SENSOR_TYPE), L"Unsupported sensor type");
+    EXPECT_EQ(buffer_error_text(BUFFER_ERROR_UNKNOWN), L"Unknown Error");
+    EXPECT_EQ(buffer_error_text(12), L"Unknown Error");
+    EXPECT_EQ(buffer_error_text(-3), L"Unknown Error");
+}
+
+TEST(BufferItem, ProjectNotificationsCarryTheItem)
+{
+    FakeProject project;
+    auto buffer = make_buffer(time_type(), &project);
+    buffer->SetItemName(L"Pump DE");
+    ASSERT_EQ(project.updates.size(), 1u);
+    EXPECT_EQ(project.updates[0].item.name, L"Pump DE");
+    EXPECT_TRUE(project.updates[0].changed);
+    buffer->MarkItemHasData();
+    EXPECT_EQ(project.updates[1].item.dataState, kDataStateHasData);
+    EXPECT_FALSE(project.updates[1].changed);
+
+    MeasItem fresh = buffer->item;
+    fresh.name = L"renamed";
+    project.items[7] = fresh;
+    buffer->RefreshItemFromProject();
+    EXPECT_EQ(buffer->item.name, L"renamed");
+    fresh.typeParam = spec_type(); // another data type: not taken
+    fresh.name = L"other";
+    project.items[7] = fresh;
+    buffer->RefreshItemFromProject();
+    EXPECT_EQ(buffer->item.name, L"renamed");
+}
+
+} // namespace

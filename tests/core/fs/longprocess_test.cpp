@@ -1,0 +1,360 @@
+// Long file processes: result codes, progress totals and cancellation.
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "core/fs/longprocess.h"
+#include "tests/support/fs_testutil.h"
+
+using namespace k7700;
+using namespace fstest;
+
+namespace {
+
+// A source folder with two files and a project folder, and a target folder.
+class LongProcessCopy : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        put(src / "a.dat", std::string(10, 'a'));
+        put(src / "b.dat", std::string(20, 'b'));
+        put(src / "proj" / "script", std::string(30, 's'));
+        put(src / "proj" / "rec" / "r", std::string(40, 'r'));
+        fs::create_directories(dst);
+        // Free space is the test's, not the machine's.
+        scope.hooks.diskSpace = [this](const std::wstring&, uint64_t& f, uint64_t& t) {
+            f = t = freeBytes;
+            return true;
+        };
+    }
+
+    HookScope scope;
+    uint64_t freeBytes = 1ull << 50;
+    kr7test::TempDir dir;
+    fs::path src = dir / "src";
+    fs::path dst = dir / "dst";
+    RecordingListener listener;
+};
+
+// Files marked unfinished anywhere below a folder.
+int leftovers(const fs::path& root)
+{
+    int count = 0;
+    for (const auto& entry : fs::recursive_directory_iterator(root)) {
+        const std::string name = entry.path().filename().string();
+        if (name == "error.kr7" || (name.size() > 4 && name.substr(name.size() - 4) == ".err"))
+            ++count;
+    }
+    return count;
+}
+
+} // namespace
+
+TEST_F(LongProcessCopy, CopierCopiesFilesAndFoldersWithExactTotals)
+{
+    const std::vector<std::wstring> names{L"a.dat", L"proj", L"missing"};
+    put(dst / "a.dat", "old");
+    Copier job(W(src), W(dst), &names, true, nullptr);
+    job.SetListener(&listener);
+    EXPECT_EQ(job.Run(), kResultOk);
+    EXPECT_EQ(get(dst / "a.dat"), std::string(10, 'a'));
+    EXPECT_EQ(snapshot(dst / "proj"), snapshot(src / "proj"));
+    EXPECT_EQ(listener.total.load(), 80u);
+    EXPECT_EQ(listener.done.load(), 80u);
+    EXPECT_EQ(listener.doneSeen.front(), 0u); // the counting pass comes first
+    EXPECT_EQ(leftovers(dst), 0);
+    EXPECT_FALSE(job.GetError().IsSet());
+}
+
+TEST_F(LongProcessCopy, EmptyListsAndMissingSources)
+{
+    const std::vector<std::wstring> none;
+    const std::vector<std::wstring> missing{L"x", L"y"};
+    const DirEntries noEntries;
+    struct Case {
+        const char* job;
+        std::unique_ptr<LongProcess> process;
+        int code;
+    };
+    Case cases[] = {
+        {"Copier, empty list", std::make_unique<Copier>(W(src), W(dst), &none, false, &listener), kResultNothingToDo},
+        {"Copier, no source exists", std::make_unique<Copier>(W(src), W(dst), &missing, false, &listener),
+         kResultNothingToDo},
+        {"Importer", std::make_unique<Importer>(W(src), W(dst), nullptr, &noEntries, &listener), kResultNothingToDo},
+        {"ImporterFiles", std::make_unique<ImporterFiles>(W(src), W(dst), &none, &listener), kResultNothingToDo},
+        {"Deleter", std::make_unique<Deleter>(nullptr, nullptr, &missing, &listener), kResultOk},
+        {"DeleterPaths", std::make_unique<DeleterPaths>(&none, &listener), kResultOk},
+        {"CopierEx", std::make_unique<CopierEx>(&listener), kResultOk},
+    };
+    const auto before = snapshot(dir.path());
+    for (Case& c : cases) {
+        listener.calls = 0;
+        EXPECT_EQ(c.process->Run(), c.code) << c.job;
+        EXPECT_GE(listener.calls, 1) << c.job;
+        EXPECT_LE(listener.calls, 2) << c.job; // only the counting pass (CopierEx also its preparation)
+        EXPECT_EQ(listener.total.load(), 0u) << c.job;
+    }
+    EXPECT_EQ(snapshot(dir.path()), before);
+}
+
+TEST_F(LongProcessCopy, TooLittleSpaceStopsBeforeTouchingTheTarget)
+{
+    put(dst / "proj" / "script", "old");
+    const auto before = snapshot(dst);
+    freeBytes = 70 + kSpaceReserve; // the folder holds 70 bytes
+    const std::vector<std::wstring> names{L"proj"};
+    Copier job(W(src), W(dst), &names, false, &listener);
+    EXPECT_EQ(job.Run(), kResultNoSpace);
+    EXPECT_EQ(snapshot(dst), before);
+}
+
+TEST_F(LongProcessCopy, FileTooLargeForFat32)
+{
+    put(src / "huge", "");
+    fs::resize_file(src / "huge", kFat32FileLimit);
+    const std::vector<std::wstring> names{L"a.dat", L"huge"};
+    Copier checked(W(src), W(dst), &names, true, nullptr);
+    EXPECT_EQ(checked.Run(), kResultNoSpace);
+    EXPECT_FALSE(fs::exists(dst / "huge"));
+}
+
+TEST_F(LongProcessCopy, CancelledCopierLeavesItsTargetMarked)
+{
+    const std::vector<std::wstring> names{L"proj", L"a.dat"};
+    listener.onProgress = [](RecordingListener& l) {
+        if (l.done.load() >= 30) // the project's first file is done
+            l.cancel = true;
+    };
+    Copier job(W(src), W(dst), &names, false, &listener);
+    EXPECT_EQ(job.Run(), kResultOk);
+    EXPECT_TRUE(fs::exists(dst / "proj" / "error.kr7"));
+    EXPECT_FALSE(fs::exists(dst / "a.dat"));
+    DirEntries entries;
+    EXPECT_EQ(list_subdirs(entries, W(dst), nullptr, L"*"), kResultOk);
+    EXPECT_FALSE(fs::exists(dst / "proj"));
+}
+
+namespace {
+
+class HookedCopier : public CopierEx {
+public:
+    explicit HookedCopier(ILongProcessListener* listener) : CopierEx(listener) {}
+    int Prepare() override
+    {
+        log += "prepare;";
+        return prepareCode;
+    }
+    int OnCopyBegin(const std::wstring& s, const std::wstring&) override
+    {
+        log += "begin " + fs::path(s).filename().string() + ";";
+        return beginCode;
+    }
+    int OnCopyEnd(const std::wstring& s, const std::wstring&) override
+    {
+        log += "end " + fs::path(s).filename().string() + ";";
+        return endCode;
+    }
+    std::string log;
+    int prepareCode = 0;
+    int beginCode = 0;
+    int endCode = 0;
+};
+
+} // namespace
+
+TEST_F(LongProcessCopy, CopierExRunsItsHooksInOrder)
+{
+    HookedCopier job(&listener);
+    job.items = {{W(src / "a.dat"), W(dst / "x.dat")}, {W(src / "none"), W(dst / "none")}, {W(src / "proj"), W(dst / "p")}};
+    EXPECT_EQ(job.Run(), kResultOk);
+    EXPECT_EQ(job.log, "prepare;begin a.dat;end a.dat;begin proj;end proj;");
+    EXPECT_EQ(get(dst / "x.dat"), std::string(10, 'a'));
+    EXPECT_EQ(snapshot(dst / "p"), snapshot(src / "proj"));
+    EXPECT_EQ(listener.total.load(), 80u);
+    EXPECT_EQ(listener.done.load(), 80u);
+    EXPECT_TRUE(job.GetResultText().empty());
+}
+
+TEST_F(LongProcessCopy, CopierExNamesTheFailedStep)
+{
+    struct Case {
+        const char* name;
+        int prepare, begin, end;
+        fs::path from, to;
+        int code;
+        std::wstring label;
+    };
+    const Case cases[] = {
+        {"prepare fails", 7, 0, 0, src / "a.dat", dst / "x", 7, L""},
+        {"begin fails", 0, 5, 0, src / "a.dat", dst / "x", 5, L"OnCopyBegin"},
+        {"end fails", 0, 0, 6, src / "a.dat", dst / "x", 6, L"OnCopyEnd"},
+        {"file into a missing folder", 0, 0, 0, src / "a.dat", dst / "no" / "x", kResultPathNotFound, L"CopyFileSafe"},
+        {"folder with a bad name", 0, 0, 0, src / "proj", dst / "p.", kResultInvalidName, L"PrepDir"},
+    };
+    for (const Case& c : cases) {
+        HookedCopier job(nullptr);
+        job.prepareCode = c.prepare;
+        job.beginCode = c.begin;
+        job.endCode = c.end;
+        job.items = {{W(c.from), W(c.to)}};
+        EXPECT_EQ(job.Run(), c.code) << c.name;
+        const std::wstring expected = c.label.empty() ? L"" : W(c.from) + L"\n" + W(c.to) + L"\n" + c.label;
+        EXPECT_EQ(job.GetResultText(), expected) << c.name;
+    }
+    auto job = std::make_unique<HookedCopier>(nullptr);
+    LongProcess& any = *job;
+    any.SetResultText(L"s", L"d", L"Step", 42);
+    EXPECT_EQ(any.GetResultText(), L"s\nd\nStep 42");
+}
+
+TEST_F(LongProcessCopy, CancelledCopierExLeavesAtMostOneUnfinishedTarget)
+{
+    put(src / "big.dat", std::string(64, 'g'));
+    for (uint64_t cancelAt : {5u, 15u, 40u, 70u, 100u}) {
+        fs::remove_all(dst);
+        fs::create_directories(dst);
+        scope.hooks.copyChunk = 8;
+        RecordingListener l;
+        l.onProgress = [cancelAt](RecordingListener& r) {
+            if (r.done.load() + r.current.load() >= cancelAt)
+                r.cancel = true;
+        };
+        CopierEx job(&l);
+        job.items = {{W(src / "a.dat"), W(dst / "a.dat")},
+                     {W(src / "proj"), W(dst / "proj")},
+                     {W(src / "big.dat"), W(dst / "big.dat")}};
+        EXPECT_EQ(job.Run(), kResultOk) << cancelAt;
+        EXPECT_TRUE(job.GetResultText().empty()) << cancelAt;
+        EXPECT_LE(leftovers(dst), 1) << cancelAt;
+    }
+}
+
+TEST_F(LongProcessCopy, DeleterWorksInBothFolders)
+{
+    put(dst / "a.dat", "12345");
+    put(dst / "proj" / "x", "123");
+    const std::wstring dir1 = W(src), dir2 = W(dst), empty;
+    const std::vector<std::wstring> names{L"a.dat", L"proj"};
+    Deleter job(&dir1, &dir2, &names, &listener);
+    EXPECT_EQ(job.Run(), kResultOk);
+    EXPECT_EQ(names_in(src), std::vector<std::string>{"b.dat"});
+    EXPECT_TRUE(names_in(dst).empty());
+    EXPECT_EQ(listener.total.load(), 10u + 70u + 5u + 3u);
+    EXPECT_EQ(listener.done.load(), listener.total.load());
+
+    Deleter onlyFirst(&empty, nullptr, &names, nullptr);
+    EXPECT_EQ(onlyFirst.Run(), kResultOk);
+}
+
+TEST_F(LongProcessCopy, DeleterPathsStopsWhenCancelled)
+{
+    const std::vector<std::wstring> paths{W(src / "a.dat"), W(src / "b.dat"), W(src / "proj")};
+    listener.cancelAfter = 2; // counting pass, first deletion
+    DeleterPaths job(&paths, &listener);
+    EXPECT_EQ(job.Run(), kResultOk);
+    EXPECT_EQ(names_in(src), (std::vector<std::string>{"b.dat", "proj"}));
+    EXPECT_EQ(listener.total.load(), 100u);
+}
+
+TEST_F(LongProcessCopy, ImporterMovesTheTriggerOnlyWhenNamed)
+{
+    put(src / "proj" / "script.qlx", "import me");
+    DirEntries entries;
+    ASSERT_EQ(list_subdirs(entries, W(src), nullptr, L"*"), kResultOk);
+    const std::wstring trigger = L"script.qlx";
+    Importer withTrigger(W(src), W(dst), &trigger, &entries, &listener);
+    EXPECT_EQ(withTrigger.Run(), kResultOk);
+    EXPECT_FALSE(fs::exists(src / "proj" / "script.qlx"));
+    EXPECT_FALSE(fs::exists(dst / "proj" / "script.qlx"));
+    EXPECT_TRUE(fs::exists(dst / "proj" / "rec" / "r"));
+    EXPECT_EQ(listener.total.load(), 79u);
+    EXPECT_EQ(leftovers(dst), 0);
+
+    put(src / "proj" / "script.qlx", "import me");
+    fs::remove_all(dst / "proj");
+    Importer without(W(src), W(dst), nullptr, &entries, nullptr);
+    EXPECT_EQ(without.Run(), kResultOk);
+    EXPECT_TRUE(fs::exists(src / "proj" / "script.qlx"));
+    EXPECT_TRUE(fs::exists(dst / "proj" / "script.qlx"));
+}
+
+TEST_F(LongProcessCopy, ImporterFilesReplacesAndDropsTheCompanion)
+{
+    put(src / "a.dat.import", "");
+    put(dst / "a.dat", "old");
+    const std::vector<std::wstring> names{L"a.dat", L"b.dat"};
+    ImporterFiles job(W(src), W(dst), &names, &listener);
+    EXPECT_EQ(job.Run(), kResultOk);
+    EXPECT_EQ(get(dst / "a.dat"), std::string(10, 'a'));
+    EXPECT_EQ(get(dst / "b.dat"), std::string(20, 'b'));
+    EXPECT_FALSE(fs::exists(src / "a.dat.import"));
+    EXPECT_EQ(listener.done.load(), 30u);
+
+    const std::vector<std::wstring> gone{L"none.dat"};
+    ImporterFiles failing(W(src), W(dst), &gone, nullptr);
+    EXPECT_EQ(failing.Run(), kResultFailure);
+}
+
+namespace {
+
+// A converter of a given size that reports progress of its own.
+class FakeConverter : public Converter {
+public:
+    FakeConverter(const std::wstring& s, const std::wstring& d, ILongProcessListener* l, uint64_t size, int code)
+        : Converter(s, d, l), size_(size), code_(code)
+    {
+    }
+    int Run() override
+    {
+        if (listener_ != nullptr)
+            listener_->AddDone(size_ * 3); // more than its share
+        return code_;
+    }
+    uint64_t Size() override { return size_; }
+
+private:
+    uint64_t size_;
+    int code_;
+};
+
+class FakeCreator : public ConverterCreator {
+public:
+    std::shared_ptr<Converter> Create(const std::wstring& s, const std::wstring& d, ILongProcessListener* l) override
+    {
+        made.push_back(fs::path(s).filename().string() + ">" + fs::path(d).filename().string());
+        const uint64_t size = 10 * made.size();
+        return std::make_shared<FakeConverter>(s, d, l, size, failOn == made.size() ? 25 : 0);
+    }
+    std::vector<std::string> made;
+    size_t failOn = 0;
+};
+
+} // namespace
+
+TEST(LongProcessConversion, DoneIsExactAfterEachConverter)
+{
+    RecordingListener listener;
+    FakeCreator creator;
+    Conversion job(L"/in", L"/out", {L"r1", L"r2"}, creator, &listener);
+    EXPECT_EQ(creator.made, (std::vector<std::string>{"r1>r1", "r2>r2"}));
+    EXPECT_EQ(job.Run(), kResultOk);
+    EXPECT_EQ(listener.total.load(), 30u);
+    EXPECT_EQ(listener.done.load(), 30u);
+
+    RecordingListener second;
+    FakeCreator failing;
+    failing.failOn = 2;
+    Conversion stopped(L"/in", L"/out", {L"r1", L"r2", L"r3"}, failing, &second);
+    EXPECT_EQ(stopped.Run(), 25);
+
+    RecordingListener cancelling;
+    cancelling.onProgress = [](RecordingListener& l) {
+        if (l.done.load() > 0)
+            l.cancel = true;
+    };
+    FakeCreator plain;
+    Conversion cancelled(L"/in", L"/out", {L"r1", L"r2"}, plain, &cancelling);
+    EXPECT_EQ(cancelled.Run(), kResultOk);
+    EXPECT_EQ(cancelling.done.load(), 30u); // the first converter's own report; nothing set after the cancel
+}

@@ -1,0 +1,42 @@
+#pragma once
+// Sends the main log into a temporary file for the life of the object, with
+// every level written, so a test can read back what the code logged.
+
+#include "core/log/logger.h"
+#include "tests/support/fixtures.h"
+
+#include <cstddef>
+#include <string>
+
+class MainLogCapture {
+public:
+    MainLogCapture() : savedLevel_(MainLog.GetLevel())
+    {
+        MainLog.Open((dir_ / "main.log").wstring(), 100000, 1);
+        MainLog.SetLevel(9);
+    }
+    ~MainLogCapture()
+    {
+        MainLog.Close();
+        MainLog.SetLevel(savedLevel_);
+    }
+    MainLogCapture(const MainLogCapture&) = delete;
+    MainLogCapture& operator=(const MainLogCapture&) = delete;
+
+    // Everything written so far (UTF-8, time stamps included).
+    std::string Text() { return kr7test::read_bytes(std::filesystem::path(MainLog.CurrentPath())); }
+
+    // Lines that contain `part`.
+    int Count(const std::string& part)
+    {
+        const std::string text = Text();
+        int count = 0;
+        for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + part.size()))
+            ++count;
+        return count;
+    }
+
+private:
+    kr7test::TempDir dir_;
+    int32_t savedLevel_;
+};
