@@ -14,7 +14,8 @@ void NullAudioPlayer::Pace(AudioStatus&) {}
 
 void NullAudioPlayer::Feed(AudioStatus&) {}
 
-namespace {
+namespace
+{
 
 std::mutex& factoryLock()
 {

@@ -13,8 +13,9 @@ struct AudioStatus {
     int32_t detail = 0;
 };
 
-class AudioPlayer {
-public:
+class AudioPlayer
+{
+  public:
     virtual ~AudioPlayer() = default;
 
     // Opens the output. `samples` and `samples2` (or null) stay owned by the
@@ -31,8 +32,9 @@ public:
 };
 
 // A player that opens, paces without waiting and plays nothing.
-class NullAudioPlayer : public AudioPlayer {
-public:
+class NullAudioPlayer : public AudioPlayer
+{
+  public:
     bool Open(uint32_t rate, double gain, uint32_t count, const double* samples, double scale,
               const double* samples2, double scale2, bool finite, AudioStatus& status) override;
     void Pace(AudioStatus& status) override;

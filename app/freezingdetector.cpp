@@ -33,8 +33,7 @@ struct FreezingDetector::Watch {
     }
 };
 
-FreezingDetector::FreezingDetector(const std::wstring& name, int32_t timeout,
-                                   std::function<void()> onTimeout)
+FreezingDetector::FreezingDetector(const std::wstring& name, int32_t timeout, std::function<void()> onTimeout)
     : watch_(std::make_shared<Watch>(name, timeout, std::move(onTimeout)))
 {
     // The loop holds the watch state, never the detector.

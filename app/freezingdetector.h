@@ -13,8 +13,9 @@
 #include <memory>
 #include <string>
 
-class FreezingDetector {
-public:
+class FreezingDetector
+{
+  public:
     // `timeout` in milliseconds; `onTimeout` may be empty and runs on the
     // detector's thread, so it must be safe against the guarded operation
     // running at the same time.
@@ -30,7 +31,7 @@ public:
     // Disarms; reports first when the watch had timed out.
     void Finish();
 
-private:
+  private:
     struct Watch;
     static void WatchLoop(Watch& watch);
 

@@ -81,23 +81,21 @@ void PlaybackPacer::MakePlayer(int32_t wanted)
 {
     // A channel the module has no buffer for cannot be played; nothing is
     // opened, and a later choice of an existing channel is still tried.
-    if (module == nullptr || wanted < 0 || static_cast<std::size_t>(wanted) >= module->samples.size()
-        || static_cast<std::size_t>(wanted) >= module->sensitivity.size()
-        || module->samples[wanted] == nullptr)
+    if (module == nullptr || wanted < 0 || static_cast<std::size_t>(wanted) >= module->samples.size() ||
+        static_cast<std::size_t>(wanted) >= module->sensitivity.size() || module->samples[wanted] == nullptr)
         return;
     channel = wanted;
     // A divisor that is not above 0 would make the rate meaningless; the
     // record's own rate is played then.
     const double rate = module->rateDivisor > 0.0f ? module->samplingRate / module->rateDivisor
                                                    : static_cast<double>(module->samplingRate);
-    const uint32_t playbackRate = rate <= 0.0 ? 0u
-        : rate >= static_cast<double>(UINT32_MAX) ? UINT32_MAX
-                                                  : static_cast<uint32_t>(rate);
+    const uint32_t playbackRate = rate <= 0.0                               ? 0u
+                                  : rate >= static_cast<double>(UINT32_MAX) ? UINT32_MAX
+                                                                            : static_cast<uint32_t>(rate);
     player = MakeAudioPlayer();
-    const bool opened = player
-        && player->Open(playbackRate, 1.0, module->sampleCount,
-                        module->samples[wanted], module->sensitivity[wanted] / 1000.0, nullptr, 0.0, true,
-                        status);
+    const bool opened =
+        player && player->Open(playbackRate, 1.0, module->sampleCount, module->samples[wanted],
+                               module->sensitivity[wanted] / 1000.0, nullptr, 0.0, true, status);
     if (!opened) {
         failed = true;
         DropPlayer();

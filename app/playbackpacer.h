@@ -19,10 +19,10 @@
 // current by the module; the sample buffers must hold the current block
 // whenever Tick runs.
 struct PacerModuleRecord {
-    int32_t samplingRate = 0;   // Hz, of the record header
+    int32_t samplingRate = 0; // Hz, of the record header
     float rateDivisor = 1.0f;
-    uint32_t blockLength = 0;   // samples per block
-    uint32_t sampleCount = 0;   // samples in each channel buffer
+    uint32_t blockLength = 0; // samples per block
+    uint32_t sampleCount = 0; // samples in each channel buffer
     // Per channel of the module: its sample buffer and its sensor's
     // sensitivity (mV per unit); both lists have one entry per channel.
     std::vector<const double*> samples;
@@ -37,15 +37,17 @@ struct ListenEntry {
 };
 
 // The recording object that names the channel to hear.
-class ListenSelector {
-public:
+class ListenSelector
+{
+  public:
     virtual ~ListenSelector() = default;
     // The current entry of its list, or none; taken under its own lock.
     virtual std::optional<ListenEntry> Current() = 0;
 };
 
-class PlaybackPacer {
-public:
+class PlaybackPacer
+{
+  public:
     PlaybackPacer();
     ~PlaybackPacer();
     PlaybackPacer(const PlaybackPacer&) = delete;
@@ -62,7 +64,7 @@ public:
 
     static constexpr uint32_t SleepStepMs = 10;
 
-private:
+  private:
     void DropPlayer();
     void ChoosePlayer();
     void MakePlayer(int32_t wanted);

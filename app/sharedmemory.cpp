@@ -6,7 +6,8 @@
 #include <cstring>
 #include <sys/file.h>
 
-namespace {
+namespace
+{
 
 constexpr std::size_t ValidOffset = 0;
 constexpr std::size_t CapacityOffset = 4;
@@ -18,8 +19,8 @@ constexpr std::size_t MaxNameLength = 511;
 int32_t LoadField(const void* base, std::size_t offset)
 {
     const auto* p = static_cast<const uint8_t*>(base) + offset;
-    const uint32_t v = static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8
-        | static_cast<uint32_t>(p[2]) << 16 | static_cast<uint32_t>(p[3]) << 24;
+    const uint32_t v = static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 |
+                       static_cast<uint32_t>(p[2]) << 16 | static_cast<uint32_t>(p[3]) << 24;
     return static_cast<int32_t>(v);
 }
 
@@ -60,8 +61,9 @@ bool TryFlock(int fd, int how)
 } // namespace
 
 // Holds the named lock for a scope.
-class SharedMemory::Guard {
-public:
+class SharedMemory::Guard
+{
+  public:
     explicit Guard(SharedMemory& owner) : owner_(owner), held_(owner.Lock()) {}
     ~Guard()
     {
@@ -72,7 +74,7 @@ public:
     Guard& operator=(const Guard&) = delete;
     explicit operator bool() const { return held_; }
 
-private:
+  private:
     SharedMemory& owner_;
     const bool held_;
 };
@@ -299,7 +301,8 @@ int32_t SharedMemory::GetCapacity()
         return LoadField(view.data(), CapacityOffset);
     if (!MapBlock(AccessRead))
         return 0;
-    const int32_t value = LoadField(view.data(), ValidOffset) != 0 ? LoadField(view.data(), CapacityOffset) : 0;
+    const int32_t value =
+        LoadField(view.data(), ValidOffset) != 0 ? LoadField(view.data(), CapacityOffset) : 0;
     Unmap();
     return value;
 }
@@ -346,7 +349,8 @@ bool SharedMemory::Read(void* buffer, int32_t& length)
         return false;
     const int32_t n = std::min(length, stored);
     if (n > 0)
-        std::memcpy(buffer, static_cast<const uint8_t*>(view.data()) + HeaderSize, static_cast<std::size_t>(n));
+        std::memcpy(buffer, static_cast<const uint8_t*>(view.data()) + HeaderSize,
+                    static_cast<std::size_t>(n));
     length = n;
     return true;
 }

@@ -33,8 +33,9 @@
 #include <memory>
 #include <string>
 
-class SharedMemory {
-public:
+class SharedMemory
+{
+  public:
     // How the view is mapped (the access field).
     static constexpr int32_t AccessRead = 0;
     static constexpr int32_t AccessWrite = 1;
@@ -86,7 +87,7 @@ public:
     // The access field: how the view is mapped (NotMapped when it is not).
     int32_t GetAccess() const { return access; }
 
-private:
+  private:
     class Guard;
 
     bool Held();

@@ -1,8 +1,8 @@
 #include "app/workerthread.h"
 
 #include "core/log/logger.h"
-#include "platform/sys/winerror.h"
 #include "platform/sys/wformat.h"
+#include "platform/sys/winerror.h"
 
 #include <exception>
 #include <system_error>
@@ -11,9 +11,9 @@
 // What one run of the body shares with its thread. The thread holds it by a
 // shared pointer, so a thread detached after an overrun keeps it alive.
 struct WorkerThread::Shared {
-    sys::Event stopEvent{true};  // manual reset: set = the body is asked to end
-    sys::Event finished{true};   // manual reset: set when the thread procedure is done
-    Body body;                   // the run's own copy; replaced only while no thread uses it
+    sys::Event stopEvent{true}; // manual reset: set = the body is asked to end
+    sys::Event finished{true};  // manual reset: set when the thread procedure is done
+    Body body;                  // the run's own copy; replaced only while no thread uses it
 };
 
 thread_local const WorkerThread* WorkerThread::runningOwner_ = nullptr;

@@ -23,8 +23,9 @@
 #include <memory>
 #include <thread>
 
-class WorkerThread {
-public:
+class WorkerThread
+{
+  public:
     using Body = std::function<void()>;
 
     WorkerThread();
@@ -54,7 +55,7 @@ public:
     // Wait of the destructor.
     static constexpr uint32_t DestroyWaitMs = 5000;
 
-private:
+  private:
     struct Shared;
 
     // The state of the current (or next) run. A call made from the worker's
@@ -78,8 +79,9 @@ private:
 // polls worker.KeepRunning() in it, and calls Stop() and Join() in its own
 // destructor: by the time ~Thread runs, the subclass is gone, and a Run still
 // running would call into a destroyed object.
-class Thread {
-public:
+class Thread
+{
+  public:
     Thread();
     virtual ~Thread();
     Thread(const Thread&) = delete;
@@ -96,7 +98,7 @@ public:
     void Join();
     uint32_t WaitForStop(uint32_t ms);
 
-protected:
+  protected:
     WorkerThread worker;
     uint32_t joinTimeout = sys::INFINITE; // milliseconds
 };

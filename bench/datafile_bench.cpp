@@ -3,9 +3,9 @@
 // reopening the file (rebuilding the directory from the headers, skipping
 // the payloads), beside a raw write and a raw read of the same bytes.
 
+#include "core/base/filetimes.h"
 #include "core/buffer/databuffer.h"
 #include "core/buffer/databuffer_kinds.h"
-#include "core/base/filetimes.h"
 
 #include <benchmark/benchmark.h>
 

@@ -23,7 +23,8 @@
 #include <cmath>
 #include <vector>
 
-namespace {
+namespace
+{
 
 std::vector<double> test_signal(int n)
 {
@@ -81,7 +82,8 @@ void BM_SpectrumSecond(benchmark::State& state)
     fft.SetLength(n);
     SignalAnalysis::AvgSpecLinear averager;
     averager.Init(static_cast<uint32_t>(frames), lines);
-    std::vector<double> windowed(static_cast<size_t>(n)), spectrum(size_t(n) + 2), power(static_cast<size_t>(lines));
+    std::vector<double> windowed(static_cast<size_t>(n)), spectrum(size_t(n) + 2),
+        power(static_cast<size_t>(lines));
 
     for (auto _ : state) {
         averager.Reset();

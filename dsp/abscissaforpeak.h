@@ -3,7 +3,8 @@
 // peak searches, which work on line indexes while their callers speak in
 // abscissa units. Shared through std::shared_ptr by the finders that use it.
 
-namespace SignalAnalysis {
+namespace SignalAnalysis
+{
 
 // The abscissa record of a buffer's values: how many values there are, which
 // of them are valid, and where they lie on the abscissa.
@@ -15,8 +16,9 @@ struct AbscissaRecord {
     double x0 = 0.0;   // abscissa of index 0
 };
 
-class AbscissaForPeak {
-public:
+class AbscissaForPeak
+{
+  public:
     virtual ~AbscissaForPeak() = default;
     // Abscissa distance between neighbouring lines.
     virtual double Step() const = 0;
@@ -28,30 +30,32 @@ public:
 };
 
 // x0 and dx as numbers, fixed at creation.
-class AbscissaForPeakByParams : public AbscissaForPeak {
-public:
+class AbscissaForPeakByParams : public AbscissaForPeak
+{
+  public:
     AbscissaForPeakByParams(double x0, double dx) : x0_(x0), dx_(dx) {}
     double Step() const override { return dx_; }
     double IndexOf(double x) const override { return (x - x0_) / dx_; }
     double AbscissaAt(double i) const override { return x0_ + dx_ * i; }
     double AbscissaAtIndex(int i) const override { return x0_ + dx_ * i; }
 
-private:
+  private:
     double x0_;
     double dx_;
 };
 
 // x0 and dx read from an abscissa record at every call, so the mapping
 // follows the record when the buffer changes it.
-class AbscissaForPeakByAbscissa : public AbscissaForPeak {
-public:
+class AbscissaForPeakByAbscissa : public AbscissaForPeak
+{
+  public:
     explicit AbscissaForPeakByAbscissa(const AbscissaRecord* abscissa) : abscissa_(abscissa) {}
     double Step() const override { return abscissa_->dx; }
     double IndexOf(double x) const override { return (x - abscissa_->x0) / abscissa_->dx; }
     double AbscissaAt(double i) const override { return abscissa_->x0 + abscissa_->dx * i; }
     double AbscissaAtIndex(int i) const override { return abscissa_->x0 + abscissa_->dx * i; }
 
-private:
+  private:
     const AbscissaRecord* abscissa_;
 };
 

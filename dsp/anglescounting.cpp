@@ -2,14 +2,19 @@
 
 #include <atomic>
 
-namespace SignalAnalysis {
-namespace {
+namespace SignalAnalysis
+{
+namespace
+{
 
 std::atomic<AnglesCountingSource> g_source{nullptr};
 
 } // namespace
 
-void set_angles_counting_source(AnglesCountingSource source) { g_source.store(source, std::memory_order_release); }
+void set_angles_counting_source(AnglesCountingSource source)
+{
+    g_source.store(source, std::memory_order_release);
+}
 
 bool angles_counting()
 {

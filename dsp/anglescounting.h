@@ -5,7 +5,8 @@
 // install the function that reads it, and the transforms ask it on every
 // call (a lock-free read, as the setting may change between measurements).
 
-namespace SignalAnalysis {
+namespace SignalAnalysis
+{
 
 using AnglesCountingSource = bool (*)();
 

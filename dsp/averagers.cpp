@@ -7,8 +7,10 @@
 #include <cmath>
 #include <numbers>
 
-namespace SignalAnalysis {
-namespace {
+namespace SignalAnalysis
+{
+namespace
+{
 
 constexpr double kDegPerRad = 57.29577951308232;
 constexpr double kRadToDeg = 180.0 / std::numbers::pi;
@@ -46,9 +48,15 @@ bool TimeAverager::Init(int length, const uint32_t* n, const int* kind, bool all
     return n_ < 2;
 }
 
-void TimeAverager::Reset() { count_ = n_ < 2 ? 1 : 0; }
+void TimeAverager::Reset()
+{
+    count_ = n_ < 2 ? 1 : 0;
+}
 
-bool TimeAverager::IsComplete() const { return kind_ != Exponential && count_ >= n_; }
+bool TimeAverager::IsComplete() const
+{
+    return kind_ != Exponential && count_ >= n_;
+}
 
 void TimeAverager::Advance()
 {
@@ -118,9 +126,13 @@ void TimeAverager::AddEnergy(double* values)
 
 OrderAverager::OrderAverager() : phaseOf_(&OrderAverager::DefaultPhase) {}
 
-double OrderAverager::DefaultPhase(double re, double im) { return wrap_degrees(std::atan2(im, re) * kDegPerRad); }
+double OrderAverager::DefaultPhase(double re, double im)
+{
+    return wrap_degrees(std::atan2(im, re) * kDegPerRad);
+}
 
-void OrderAverager::Init(uint32_t entries, uint32_t n, double stabilityThreshold, const int* kind, bool trackMinMax)
+void OrderAverager::Init(uint32_t entries, uint32_t n, double stabilityThreshold, const int* kind,
+                         bool trackMinMax)
 {
     entries_ = entries;
     n_ = n == 0 ? 1 : n;
@@ -251,7 +263,8 @@ void PhaseAverager::PhaseOfSums(double* out, int from, int to) const
         out[i] = wrap_degrees(std::atan2(imSum_[i], reSum_[i]) * kRadToDeg);
 }
 
-namespace {
+namespace
+{
 
 // Radians of atan2 to degrees in (−180, 180] (a −0 imaginary part gives −π,
 // which belongs at +180).

@@ -20,13 +20,15 @@
 #include <functional>
 #include <vector>
 
-namespace SignalAnalysis {
+namespace SignalAnalysis
+{
 
 // A phase in degrees mapped into (−180, 180]; NaN stays NaN.
 double wrap_degrees(double degrees);
 
-class TimeAverager {
-public:
+class TimeAverager
+{
+  public:
     // Kinds (the cell's averaging type).
     enum { Linear = 0, PeakHold = 1, Exponential = 2 };
 
@@ -51,7 +53,7 @@ public:
     uint32_t N() const { return n_; }
     int Kind() const { return kind_; }
 
-private:
+  private:
     void Advance();
 
     std::vector<double> sum_; // length_ values when n > 1
@@ -61,8 +63,9 @@ private:
     uint32_t count_ = 1;
 };
 
-class OrderAverager {
-public:
+class OrderAverager
+{
+  public:
     using PhaseFunction = std::function<double(double re, double im)>;
 
     OrderAverager();
@@ -90,7 +93,7 @@ public:
     const std::vector<double>& MinimumAmplitudes() const { return minAmp_; }
     const std::vector<double>& MaximumAmplitudes() const { return maxAmp_; }
 
-private:
+  private:
     uint32_t entries_ = 0;
     std::vector<double> power_;
     std::vector<double> ampSum_;
@@ -106,8 +109,9 @@ private:
     bool restart_ = true;
 };
 
-class PhaseAverager {
-public:
+class PhaseAverager
+{
+  public:
     PhaseAverager() = default;
     PhaseAverager(const PhaseAverager&) = delete;
     PhaseAverager& operator=(const PhaseAverager&) = delete;
@@ -132,7 +136,7 @@ public:
 
     uint32_t Count() const { return count_; }
 
-private:
+  private:
     bool Averaging() const;
     void BeginAdd();
     // Phase of the sums over [from, to) into out, in degrees.
@@ -147,8 +151,9 @@ private:
     bool always_ = false;
 };
 
-class TransferAverager {
-public:
+class TransferAverager
+{
+  public:
     void Init(uint32_t n);
     void Reset();
     // Amplitudes and phases (degrees) of channels 1 and 2 of one measurement
@@ -157,7 +162,7 @@ public:
 
     uint32_t Count() const { return count_; }
 
-private:
+  private:
     uint32_t n_ = 0; // construction clears every member; Init sets n ≥ 1
     uint32_t count_ = 0;
     double sum1_ = 0.0; // Σ A1²

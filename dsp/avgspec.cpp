@@ -4,7 +4,8 @@
 
 #include <algorithm>
 
-namespace SignalAnalysis {
+namespace SignalAnalysis
+{
 
 void linear_average_step(double* sum, double* values, double divisor, int length)
 {

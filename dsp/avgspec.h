@@ -9,10 +9,12 @@
 #include <memory>
 #include <vector>
 
-namespace SignalAnalysis {
+namespace SignalAnalysis
+{
 
-class AvgSpec {
-public:
+class AvgSpec
+{
+  public:
     AvgSpec() = default;
     virtual ~AvgSpec() = default;
     AvgSpec(const AvgSpec&) = delete;
@@ -40,7 +42,7 @@ public:
     const std::vector<double>& Maximum() const { return maximum_; }
     const std::vector<double>& Accumulator() const { return accumulator_; }
 
-protected:
+  protected:
     // The kind's step for one further spectrum; count_ already includes it.
     virtual void Accumulate(double* values, int length) = 0;
 
@@ -53,8 +55,9 @@ protected:
 };
 
 // Arithmetic mean of the spectra since the reset.
-class AvgSpecLinear : public AvgSpec {
-protected:
+class AvgSpecLinear : public AvgSpec
+{
+  protected:
     void Accumulate(double* values, int length) override;
 };
 
@@ -62,21 +65,24 @@ protected:
 // equals the linear kind (divisor min(n, count)). Past n the sum decays by
 // (n − 1)/n per spectrum before the new one is added, so the result stays an
 // exponential average with weight 1/n instead of growing without bound.
-class AvgSpecExponential : public AvgSpec {
-protected:
+class AvgSpecExponential : public AvgSpec
+{
+  protected:
     void Accumulate(double* values, int length) override;
 };
 
 // Bin-wise maximum; also keeps the minimum envelope.
-class AvgSpecPeak : public AvgSpec {
-protected:
+class AvgSpecPeak : public AvgSpec
+{
+  protected:
     void Accumulate(double* values, int length) override;
 };
 
 // Arithmetic mean with minimum and maximum envelopes (readings over a time
 // span; made by the processors themselves, not by CreateAvgSpec).
-class AvgSpecMinMaxAvg : public AvgSpec {
-protected:
+class AvgSpecMinMaxAvg : public AvgSpec
+{
+  protected:
     void Accumulate(double* values, int length) override;
 };
 

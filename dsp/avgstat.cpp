@@ -1,7 +1,9 @@
 #include "dsp/avgstat.h"
 
-namespace SignalAnalysis {
-namespace {
+namespace SignalAnalysis
+{
+namespace
+{
 
 template <template <class> class Block, template <class> class Moving>
 std::unique_ptr<AvgStat<double>> make(uint32_t n, bool moving)
@@ -13,7 +15,10 @@ std::unique_ptr<AvgStat<double>> make(uint32_t n, bool moving)
 
 // Detections measured as an RMS (RMS itself and the two scaled peak values)
 // are averaged by energy.
-bool rms_like(int detectType) { return detectType == 0 || detectType == 6 || detectType == 7; }
+bool rms_like(int detectType)
+{
+    return detectType == 0 || detectType == 6 || detectType == 7;
+}
 
 } // namespace
 
@@ -44,10 +49,11 @@ std::unique_ptr<AvgStat<double>> CreateAvgStat(uint32_t n, int averagingType, in
     return avg;
 }
 
-std::unique_ptr<AvgStat<double>> CreateAvgStat(const uint32_t* n, const int* averagingType, const int* detectType,
-                                               bool moving)
+std::unique_ptr<AvgStat<double>> CreateAvgStat(const uint32_t* n, const int* averagingType,
+                                               const int* detectType, bool moving)
 {
-    return CreateAvgStat(n ? *n : 1u, averagingType ? *averagingType : 0, detectType ? *detectType : 1, moving);
+    return CreateAvgStat(n ? *n : 1u, averagingType ? *averagingType : 0, detectType ? *detectType : 1,
+                         moving);
 }
 
 } // namespace SignalAnalysis

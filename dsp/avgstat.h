@@ -17,7 +17,8 @@
 #include <memory>
 #include <vector>
 
-namespace SignalAnalysis {
+namespace SignalAnalysis
+{
 
 // Median of the values: 0 for none; the middle one for an odd count, the
 // mean of the two middle ones for an even count.
@@ -32,8 +33,9 @@ template <class T> T vector_median(std::vector<T> values)
     return (values[m / 2 - 1] + values[m / 2]) / T(2);
 }
 
-template <class T> class AvgStat {
-public:
+template <class T> class AvgStat
+{
+  public:
     // Both n and count start at n.
     explicit AvgStat(uint32_t n_) : n(n_), count(n_) {}
     virtual ~AvgStat() = default;
@@ -79,8 +81,9 @@ public:
 
 // ----------------------------------------------------------- block kinds
 
-template <class T> class AvgStatLin : public AvgStat<T> {
-public:
+template <class T> class AvgStatLin : public AvgStat<T>
+{
+  public:
     using AvgStat<T>::AvgStat;
     void Reset() override { total = T(0); }
     void Add(T& value) override
@@ -91,8 +94,9 @@ public:
     T total = T(0); // sum of the readings
 };
 
-template <class T> class AvgStatSqr : public AvgStat<T> {
-public:
+template <class T> class AvgStatSqr : public AvgStat<T>
+{
+  public:
     using AvgStat<T>::AvgStat;
     void Reset() override { total = T(0); }
     void Add(T& value) override
@@ -103,8 +107,9 @@ public:
     T total = T(0); // sum of the squared readings
 };
 
-template <class T> class AvgStatMax : public AvgStat<T> {
-public:
+template <class T> class AvgStatMax : public AvgStat<T>
+{
+  public:
     using AvgStat<T>::AvgStat;
     void Reset() override { extreme = -DBL_MAX; }
     void Add(T& value) override
@@ -116,8 +121,9 @@ public:
     T extreme = -DBL_MAX;
 };
 
-template <class T> class AvgStatMin : public AvgStat<T> {
-public:
+template <class T> class AvgStatMin : public AvgStat<T>
+{
+  public:
     using AvgStat<T>::AvgStat;
     void Reset() override { extreme = DBL_MAX; }
     void Add(T& value) override
@@ -129,8 +135,9 @@ public:
     T extreme = DBL_MAX;
 };
 
-template <class T> class AvgStatMed : public AvgStat<T> {
-public:
+template <class T> class AvgStatMed : public AvgStat<T>
+{
+  public:
     using AvgStat<T>::AvgStat;
     void Reset() override { values.clear(); }
     void Add(T& value) override
@@ -143,8 +150,9 @@ public:
 
 // ---------------------------------------------------------- moving kinds
 
-template <class T> class AvgStatFloat : public AvgStat<T> {
-public:
+template <class T> class AvgStatFloat : public AvgStat<T>
+{
+  public:
     using AvgStat<T>::AvgStat;
     // The window keeps its readings over a restart of the owner.
     void Reset() override { this->count = static_cast<uint32_t>(window.size()); }
@@ -164,8 +172,9 @@ public:
     std::deque<T> window; // at most n readings, oldest first
 };
 
-template <class T> class AvgStatFloatLin : public AvgStatFloat<T> {
-public:
+template <class T> class AvgStatFloatLin : public AvgStatFloat<T>
+{
+  public:
     using AvgStatFloat<T>::AvgStatFloat;
     T Compute() override
     {
@@ -176,8 +185,9 @@ public:
     }
 };
 
-template <class T> class AvgStatFloatSqr : public AvgStatFloat<T> {
-public:
+template <class T> class AvgStatFloatSqr : public AvgStatFloat<T>
+{
+  public:
     using AvgStatFloat<T>::AvgStatFloat;
     T Compute() override
     {
@@ -188,8 +198,9 @@ public:
     }
 };
 
-template <class T> class AvgStatFloatMax : public AvgStatFloat<T> {
-public:
+template <class T> class AvgStatFloatMax : public AvgStatFloat<T>
+{
+  public:
     using AvgStatFloat<T>::AvgStatFloat;
     T Compute() override
     {
@@ -202,8 +213,9 @@ public:
     }
 };
 
-template <class T> class AvgStatFloatMin : public AvgStatFloat<T> {
-public:
+template <class T> class AvgStatFloatMin : public AvgStatFloat<T>
+{
+  public:
     using AvgStatFloat<T>::AvgStatFloat;
     T Compute() override
     {
@@ -216,8 +228,9 @@ public:
     }
 };
 
-template <class T> class AvgStatFloatMed : public AvgStatFloat<T> {
-public:
+template <class T> class AvgStatFloatMed : public AvgStatFloat<T>
+{
+  public:
     using AvgStatFloat<T>::AvgStatFloat;
     T Compute() override { return vector_median(std::vector<T>(this->window.begin(), this->window.end())); }
 };

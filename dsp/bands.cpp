@@ -7,7 +7,8 @@
 #include <climits>
 #include <cmath>
 
-namespace SignalAnalysis {
+namespace SignalAnalysis
+{
 
 double energy(const double* p, int n)
 {
@@ -17,11 +18,20 @@ double energy(const double* p, int n)
     return e;
 }
 
-double norm(const double* p, int n) { return std::sqrt(energy(p, n)); }
+double norm(const double* p, int n)
+{
+    return std::sqrt(energy(p, n));
+}
 
-double rms(const double* p, int n) { return n > 0 ? std::sqrt(energy(p, n) / n) : 0.0; }
+double rms(const double* p, int n)
+{
+    return n > 0 ? std::sqrt(energy(p, n) / n) : 0.0;
+}
 
-double sqrt_mean(double x, int n) { return std::sqrt(x / n); }
+double sqrt_mean(double x, int n)
+{
+    return std::sqrt(x / n);
+}
 
 double clamped_energy(const double* p, int n, int& lo, int& hi)
 {
@@ -56,7 +66,8 @@ double median(const double* p, int n)
     return vector_median(std::vector<double>(p, p + n));
 }
 
-namespace {
+namespace
+{
 
 // Rounds half away from zero into the int range (NaN gives INT_MIN), so a
 // far-off abscissa is an index outside every array instead of undefined
@@ -73,7 +84,10 @@ int round_to_int(double v)
 
 } // namespace
 
-int index_of(double x, double x0, double dx) { return round_to_int((x - x0) / dx); }
+int index_of(double x, double x0, double dx)
+{
+    return round_to_int((x - x0) / dx);
+}
 
 int index_of(double x, double x0, double dx, int n)
 {
@@ -81,7 +95,10 @@ int index_of(double x, double x0, double dx, int n)
     return round_to_int(std::isnan(v) ? 0.0 : v);
 }
 
-int clamp_index(int i, int n) { return std::clamp(i, 0, std::max(n, 0)); }
+int clamp_index(int i, int n)
+{
+    return std::clamp(i, 0, std::max(n, 0));
+}
 
 void clamp_index(int& i1, int& i2, int n)
 {
@@ -112,7 +129,10 @@ SpectrumBands::SpectrumBands(const double* values, int count, double divisor)
 {
 }
 
-double SpectrumBands::Energy(int lo, int hi) const { return clamped_energy(values_, count_, lo, hi) / divisor_; }
+double SpectrumBands::Energy(int lo, int hi) const
+{
+    return clamped_energy(values_, count_, lo, hi) / divisor_;
+}
 
 double SpectrumBands::EnergyBetween(double xlo, double xhi) const
 {
@@ -128,9 +148,15 @@ double SpectrumBands::LinesAround(double f, int m) const
     return clamped_energy(values_, count_, lo, hi);
 }
 
-double SpectrumBands::EnergyAround(double x, int m) const { return LinesAround(x, m) / divisor_; }
+double SpectrumBands::EnergyAround(double x, int m) const
+{
+    return LinesAround(x, m) / divisor_;
+}
 
-double SpectrumBands::TotalEnergy() const { return Energy(0, count_ - 1); }
+double SpectrumBands::TotalEnergy() const
+{
+    return Energy(0, count_ - 1);
+}
 
 double SpectrumBands::HarmonicsEnergy(double f, int m) const
 {
@@ -171,7 +197,8 @@ void SpectrumBands::HarmonicBreakdown(double f, double& total, double& e1, doubl
 
 // ------------------------------------------------------------ SyncBreakdown
 
-namespace {
+namespace
+{
 
 // The band half-width, narrowed until the bands around f and 2f no longer
 // touch.

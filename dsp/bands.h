@@ -7,7 +7,8 @@
 
 #include <vector>
 
-namespace SignalAnalysis {
+namespace SignalAnalysis
+{
 
 // ------------------------------------------------------- array statistics
 
@@ -42,8 +43,9 @@ int lines_for(double dx, int minimum, double span);
 } // namespace SignalAnalysis
 
 // A view on a spectrum (owns nothing); no operation throws.
-class SpectrumBands {
-public:
+class SpectrumBands
+{
+  public:
     SpectrumBands(const double* values, int count, double divisor, double x0, double dx);
     SpectrumBands(const double* values, int count, double divisor);
 
@@ -61,7 +63,7 @@ public:
     // Total energy, and the energies at f, 2f and 3f … 7f, each ± 2 lines.
     void HarmonicBreakdown(double f, double& total, double& e1, double& e2, double& e3to7) const;
 
-private:
+  private:
     bool Resolvable(double f) const { return x0_ >= 0.0 && dx_ > 0.0 && f > 0.0; }
     // Raw sum of lines index_of(f) ± m (clamped), or 0 when f is not resolvable.
     double LinesAround(double f, int m) const;

@@ -4,14 +4,18 @@
 
 #include <cmath>
 
-namespace {
+namespace
+{
 
 // Flag and hint of every spec built here: forward divided by N, inverse not
 // scaled.
 constexpr int kFlag = IPP_FFT_DIV_FWD_BY_N;
 constexpr IppHintAlgorithm kHint = ippAlgHintFast;
 
-bool is_power_of_two(int n) { return (n & (n - 1)) == 0; }
+bool is_power_of_two(int n)
+{
+    return (n & (n - 1)) == 0;
+}
 
 // Sign-bit flips, so 0 becomes −0 exactly as a negation does.
 void negate(double* p, int n, int step)
@@ -142,7 +146,10 @@ bool FirState::Filter(const double* src, double* dst, int n)
     return state_ && ippsFIR_64f(src, dst, n, state_) == ippStsNoErr;
 }
 
-bool FirState::FilterInPlace(double* p, int n) { return state_ && ippsFIR_64f_I(p, n, state_) == ippStsNoErr; }
+bool FirState::FilterInPlace(double* p, int n)
+{
+    return state_ && ippsFIR_64f_I(p, n, state_) == ippStsNoErr;
+}
 
 void FirState::Free()
 {
@@ -168,7 +175,10 @@ bool IirState::Filter(const double* src, double* dst, int n)
     return state_ && ippsIIR_64f(src, dst, n, state_) == ippStsNoErr;
 }
 
-bool IirState::FilterInPlace(double* p, int n) { return state_ && ippsIIR_64f_I(p, n, state_) == ippStsNoErr; }
+bool IirState::FilterInPlace(double* p, int n)
+{
+    return state_ && ippsIIR_64f_I(p, n, state_) == ippStsNoErr;
+}
 
 bool IirState::FilterOne(const double* src, double* dst)
 {
@@ -182,7 +192,8 @@ void IirState::Free()
     state_ = nullptr;
 }
 
-namespace SignalAnalysis {
+namespace SignalAnalysis
+{
 
 int floor_log2(long long n)
 {

@@ -11,8 +11,9 @@
 #include <memory>
 
 // Scratch bytes of a transform, cleared when allocated.
-class IppWorkBuffer {
-public:
+class IppWorkBuffer
+{
+  public:
     explicit IppWorkBuffer(int bytes = 0) { Resize(bytes); }
     ~IppWorkBuffer() { ippsFree(data_); }
     IppWorkBuffer(const IppWorkBuffer&) = delete;
@@ -22,14 +23,15 @@ public:
     void Resize(int bytes);
     Ipp8u* Data() const { return data_; }
 
-private:
+  private:
     Ipp8u* data_ = nullptr;
 };
 
 // A real forward transform of one length: N doubles in, the CCS layout out
 // (N + 2 doubles must fit in the destination), divided by N.
-class IppSpec {
-public:
+class IppSpec
+{
+  public:
     virtual ~IppSpec() = default;
     // False when the spec could not be built or the arrays are null; the
     // destination is then left as it was.
@@ -37,8 +39,9 @@ public:
 };
 
 // The transform of any length N.
-class IppDftR : public IppSpec {
-public:
+class IppDftR : public IppSpec
+{
+  public:
     explicit IppDftR(int length);
     ~IppDftR() override;
     IppDftR(const IppDftR&) = delete;
@@ -47,15 +50,16 @@ public:
     bool Forward(const double* src, double* dst) override;
     int Length() const { return length_; }
 
-private:
+  private:
     IppWorkBuffer buffer_;
     IppsDFTSpec_R_64f* spec_ = nullptr;
     int length_;
 };
 
 // The transform of length 2^order.
-class IppFftR : public IppSpec {
-public:
+class IppFftR : public IppSpec
+{
+  public:
     explicit IppFftR(int order);
     ~IppFftR() override;
     IppFftR(const IppFftR&) = delete;
@@ -64,7 +68,7 @@ public:
     bool Forward(const double* src, double* dst) override;
     int Order() const { return order_; }
 
-private:
+  private:
     IppWorkBuffer buffer_;
     IppsFFTSpec_R_64f* spec_ = nullptr;
     int order_;
@@ -72,8 +76,9 @@ private:
 
 // A complex transform of length 2^order on split arrays; the forward one is
 // divided by N, the inverse is not scaled. Re-buildable for another order.
-class IppFftC {
-public:
+class IppFftC
+{
+  public:
     IppFftC() = default;
     ~IppFftC() { Free(); }
     IppFftC(const IppFftC&) = delete;
@@ -87,14 +92,15 @@ public:
     bool Inverse(const double* srcRe, const double* srcIm, double* dstRe, double* dstIm);
     bool InverseInPlace(double* re, double* im);
 
-private:
+  private:
     IppWorkBuffer buffer_;
     IppsFFTSpec_C_64f* spec_ = nullptr;
 };
 
 // A FIR filter with its delay line, which carries over from block to block.
-class FirState {
-public:
+class FirState
+{
+  public:
     FirState() = default;
     ~FirState() { Free(); }
     FirState(const FirState&) = delete;
@@ -106,14 +112,15 @@ public:
     bool FilterInPlace(double* p, int n);
     void Free();
 
-private:
+  private:
     IppsFIRState_64f* state_ = nullptr;
 };
 
 // A cascade of biquad sections with its delay line, carried from block to
 // block. taps: six doubles per section, b0, b1, b2, a0, a1, a2.
-class IirState {
-public:
+class IirState
+{
+  public:
     IirState() = default;
     ~IirState() { Free(); }
     IirState(const IirState&) = delete;
@@ -125,11 +132,12 @@ public:
     bool FilterOne(const double* src, double* dst);
     void Free();
 
-private:
+  private:
     IppsIIRState_64f* state_ = nullptr;
 };
 
-namespace SignalAnalysis {
+namespace SignalAnalysis
+{
 
 // The largest k with 2^k ≤ n (−1 for n < 1), at most 32.
 int floor_log2(long long n);
@@ -137,8 +145,9 @@ int floor_log2(long long n);
 int ceil_log2(long long n);
 
 // The real forward transform of the spectrum processors.
-class Fft {
-public:
+class Fft
+{
+  public:
     Fft() = default;
     Fft(const Fft&) = delete;
     Fft& operator=(const Fft&) = delete;
@@ -156,7 +165,7 @@ public:
     int Length() const { return length_; }
     const IppSpec* Spec() const { return spec_.get(); }
 
-private:
+  private:
     int length_ = 0;
     std::unique_ptr<IppSpec> spec_;
 };
@@ -164,8 +173,9 @@ private:
 // The complex transform of the full-spectrum, zoom and order processors and
 // the cepstrum engine. Callers pass powers of two; for another N the
 // transform covers the first 2^floor_log2(N) points.
-class FftComplex {
-public:
+class FftComplex
+{
+  public:
     FftComplex() = default;
     FftComplex(const FftComplex&) = delete;
     FftComplex& operator=(const FftComplex&) = delete;
@@ -183,7 +193,7 @@ public:
     int Order() const { return order_; }
     bool IsBuilt() const { return fft_.IsBuilt(); }
 
-private:
+  private:
     int length_ = 0;
     int order_ = 0;
     IppFftC fft_;

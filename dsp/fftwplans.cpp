@@ -4,8 +4,10 @@
 #include <memory>
 #include <utility>
 
-namespace SignalAnalysis::fftw {
-namespace {
+namespace SignalAnalysis::fftw
+{
+namespace
+{
 
 // FFTW_ESTIMATE plans in milliseconds. Timing candidate algorithms
 // (FFTW_MEASURE) took 0.15 s to 1.5 s per length here (1024 … 65536 points)
@@ -15,8 +17,9 @@ constexpr unsigned kPlannerFlags = FFTW_ESTIMATE;
 
 // Owns the plans; destroyed after main returns, when nothing transforms.
 // Protected by planner_mutex().
-class PlanCache {
-public:
+class PlanCache
+{
+  public:
     // The lock is made first so that it outlives the cache at exit.
     PlanCache() { planner_mutex(); }
     ~PlanCache()
@@ -71,7 +74,7 @@ public:
         return complex_.emplace(key, std::move(p)).first->second.get();
     }
 
-private:
+  private:
     std::map<int, std::unique_ptr<RealForwardPlan>> real_;
     std::map<std::pair<int, int>, std::unique_ptr<ComplexPlan>> complex_;
 };

@@ -9,7 +9,8 @@
 
 #include <mutex>
 
-namespace SignalAnalysis::fftw {
+namespace SignalAnalysis::fftw
+{
 
 // Every call into FFTW's planner (making or destroying a plan, wisdom) must
 // hold this lock: the planner keeps global state and is not thread-safe.

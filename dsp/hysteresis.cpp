@@ -3,9 +3,13 @@
 #include <algorithm>
 #include <cmath>
 
-namespace SignalAnalysis {
+namespace SignalAnalysis
+{
 
-void Hysteresis::InitLevel(double x) { InitEdge(x, !(x >= 0.0)); }
+void Hysteresis::InitLevel(double x)
+{
+    InitEdge(x, !(x >= 0.0));
+}
 
 void Hysteresis::InitEdge(double x, bool falling)
 {

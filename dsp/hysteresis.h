@@ -3,10 +3,12 @@
 // signal generators), with an optional hysteresis band that must be left
 // before the next crossing counts; and two small numeric helpers.
 
-namespace SignalAnalysis {
+namespace SignalAnalysis
+{
 
-class Hysteresis {
-public:
+class Hysteresis
+{
+  public:
     // Level x, direction from its sign (rising for x ≥ 0), every crossing counts.
     void InitLevel(double x);
     // Level x in the given direction, every crossing counts.
@@ -24,10 +26,10 @@ public:
     double Level() const { return level_; }
     double RearmLevel() const { return rearmLevel_; }
 
-private:
-    bool positive_ = true;   // rising through the level
-    bool autoRearm_ = true;  // no hysteresis
-    bool armed_ = true;      // a crossing counts now
+  private:
+    bool positive_ = true;  // rising through the level
+    bool autoRearm_ = true; // no hysteresis
+    bool armed_ = true;     // a crossing counts now
     double level_ = 0.0;
     double rearmLevel_ = 0.0;
     double last_ = 0.0;
@@ -37,6 +39,9 @@ private:
 // values are first raised by its magnitude (when negative) and by 1e-6.
 void log10_floor(double* values, int count);
 
-inline double sqr(double x) { return x * x; }
+inline double sqr(double x)
+{
+    return x * x;
+}
 
 } // namespace SignalAnalysis

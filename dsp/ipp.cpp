@@ -15,14 +15,18 @@
 namespace fftwp = SignalAnalysis::fftw;
 using SignalAnalysis::wrap_phase;
 
-namespace {
+namespace
+{
 
 constexpr double kTwoPi = 2.0 * std::numbers::pi;
 // Slack added to work buffers so that a scratch array can start on a plan
 // alignment boundary wherever the caller's block begins.
 constexpr int kAlignSlack = 64;
 
-bool bad(const void* p) { return p == nullptr; }
+bool bad(const void* p)
+{
+    return p == nullptr;
+}
 
 double* align_up(Ipp8u* p)
 {
@@ -64,7 +68,10 @@ KR7_SIMD_CLONES void scale_copy(const double* src, double* dst, size_t n, double
         dst[i] = src[i] * s;
 }
 
-void scale_in_place(double* p, size_t n, double s) { scale_copy(p, p, n, s); }
+void scale_in_place(double* p, size_t n, double s)
+{
+    scale_copy(p, p, n, s);
+}
 
 // Scaling of a forward transform: 1/N with IPP_FFT_DIV_FWD_BY_N, else 1.
 // Only the flag combinations the program uses are accepted.
@@ -99,7 +106,10 @@ Ipp8u* ippsMalloc_8u(int len)
     return static_cast<Ipp8u*>(fftw_malloc(size_t(len)));
 }
 
-void ippsFree(void* p) { fftw_free(p); }
+void ippsFree(void* p)
+{
+    fftw_free(p);
+}
 
 IppStatus ippsZero_8u(Ipp8u* dst, int len)
 {
@@ -113,7 +123,8 @@ IppStatus ippsZero_8u(Ipp8u* dst, int len)
 
 // ------------------------------------------------------ vector arithmetic
 
-namespace {
+namespace
+{
 
 // The checks every vector routine makes first: no null pointer, len ≥ 1.
 IppStatus check(int len, std::initializer_list<const void*> ptrs)
@@ -211,7 +222,10 @@ IppStatus ippsSqr_64f(const Ipp64f* src, Ipp64f* dst, int len)
     return ippStsNoErr;
 }
 
-IppStatus ippsSqr_64f_I(Ipp64f* srcDst, int len) { return ippsSqr_64f(srcDst, srcDst, len); }
+IppStatus ippsSqr_64f_I(Ipp64f* srcDst, int len)
+{
+    return ippsSqr_64f(srcDst, srcDst, len);
+}
 
 IppStatus ippsSqrt_64f(const Ipp64f* src, Ipp64f* dst, int len)
 {
@@ -222,7 +236,10 @@ IppStatus ippsSqrt_64f(const Ipp64f* src, Ipp64f* dst, int len)
     return ippStsNoErr;
 }
 
-IppStatus ippsSqrt_64f_I(Ipp64f* srcDst, int len) { return ippsSqrt_64f(srcDst, srcDst, len); }
+IppStatus ippsSqrt_64f_I(Ipp64f* srcDst, int len)
+{
+    return ippsSqrt_64f(srcDst, srcDst, len);
+}
 
 IppStatus ippsAbs_64f_I(Ipp64f* srcDst, int len)
 {
@@ -331,8 +348,7 @@ IppStatus ippsTone_Direct_64f(Ipp64f* dst, int len, Ipp64f magn, Ipp64f rFreq, I
 
 // ----------------------------------------------------- sample-rate steps
 
-IppStatus ippsSampleDown_64f(const Ipp64f* src, int srcLen, Ipp64f* dst, int* dstLen, int factor,
-                             int* phase)
+IppStatus ippsSampleDown_64f(const Ipp64f* src, int srcLen, Ipp64f* dst, int* dstLen, int factor, int* phase)
 {
     if (bad(src) || bad(dst) || bad(dstLen) || bad(phase))
         return ippStsNullPtrErr;
@@ -552,7 +568,8 @@ struct IppsFFTSpec_C_64f {
     double invScale = 1.0;
 };
 
-namespace {
+namespace
+{
 
 constexpr int kMaxOrder = 30;
 
@@ -568,13 +585,18 @@ IppStatus init_real(IppsDFTSpec_R_64f& spec, int n, int flag)
     return ippStsNoErr;
 }
 
-int real_buffer_bytes(int n) { return int((size_t(n) + size_t(n) + 2) * sizeof(double)) + 2 * kAlignSlack; }
+int real_buffer_bytes(int n)
+{
+    return int((size_t(n) + size_t(n) + 2) * sizeof(double)) + 2 * kAlignSlack;
+}
 
 // A scratch block for one transform: the caller's work buffer or, when it
 // gave none, a temporary one.
-class Scratch {
-public:
-    Scratch(Ipp8u* given, int bytes) : owned_(given ? nullptr : ippsMalloc_8u(bytes)), p_(given ? given : owned_)
+class Scratch
+{
+  public:
+    Scratch(Ipp8u* given, int bytes)
+        : owned_(given ? nullptr : ippsMalloc_8u(bytes)), p_(given ? given : owned_)
     {
     }
     ~Scratch() { ippsFree(owned_); }
@@ -582,7 +604,7 @@ public:
     Scratch& operator=(const Scratch&) = delete;
     Ipp8u* get() const { return p_; }
 
-private:
+  private:
     Ipp8u* owned_;
     Ipp8u* p_;
 };
@@ -596,10 +618,12 @@ IppStatus forward_real(const Ipp64f* src, Ipp64f* dst, const IppsDFTSpec_R_64f* 
         return ippStsNullPtrErr;
     const int n = spec->n;
     const size_t outLen = (size_t(n) / 2 + 1) * 2;
-    const bool directIn = fftwp::plan_aligned(src) && !overlaps(src, n * sizeof(double), dst, outLen * sizeof(double));
+    const bool directIn =
+        fftwp::plan_aligned(src) && !overlaps(src, n * sizeof(double), dst, outLen * sizeof(double));
     const bool directOut = fftwp::plan_aligned(dst);
     if (directIn && directOut) {
-        fftw_execute_dft_r2c(spec->plan->plan, const_cast<double*>(src), reinterpret_cast<fftw_complex*>(dst));
+        fftw_execute_dft_r2c(spec->plan->plan, const_cast<double*>(src),
+                             reinterpret_cast<fftw_complex*>(dst));
         if (spec->fwdScale != 1.0)
             scale_in_place(dst, outLen, spec->fwdScale);
         return ippStsNoErr;
@@ -615,7 +639,10 @@ IppStatus forward_real(const Ipp64f* src, Ipp64f* dst, const IppsDFTSpec_R_64f* 
     return ippStsNoErr;
 }
 
-int complex_buffer_bytes(int n) { return int(size_t(n) * sizeof(fftw_complex)) + kAlignSlack; }
+int complex_buffer_bytes(int n)
+{
+    return int(size_t(n) * sizeof(fftw_complex)) + kAlignSlack;
+}
 
 // The complex transforms interleave the split arrays into aligned scratch,
 // run an in-place plan on it and split the result out again with the
@@ -772,7 +799,8 @@ IppStatus ippsFFTInv_CToC_64f(const Ipp64f* srcRe, const Ipp64f* srcIm, Ipp64f* 
     return run_complex(spec->inv, spec->invScale, srcRe, srcIm, dstRe, dstIm, spec->n, buffer);
 }
 
-IppStatus ippsFFTInv_CToC_64f_I(Ipp64f* srcDstRe, Ipp64f* srcDstIm, const IppsFFTSpec_C_64f* spec, Ipp8u* buffer)
+IppStatus ippsFFTInv_CToC_64f_I(Ipp64f* srcDstRe, Ipp64f* srcDstIm, const IppsFFTSpec_C_64f* spec,
+                                Ipp8u* buffer)
 {
     return ippsFFTInv_CToC_64f(srcDstRe, srcDstIm, srcDstRe, srcDstIm, spec, buffer);
 }

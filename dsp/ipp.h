@@ -101,12 +101,10 @@ IppStatus ippsTone_Direct_64f(Ipp64f* dst, int len, Ipp64f magn, Ipp64f rFreq, I
 // Keeps src[i] for every i ≡ *phase (mod factor); *dstLen gets the count and
 // *phase the position of the next kept sample counted from the next block's
 // start, so consecutive blocks join without a seam. 0 ≤ *phase < factor.
-IppStatus ippsSampleDown_64f(const Ipp64f* src, int srcLen, Ipp64f* dst, int* dstLen, int factor,
-                             int* phase);
+IppStatus ippsSampleDown_64f(const Ipp64f* src, int srcLen, Ipp64f* dst, int* dstLen, int factor, int* phase);
 // Writes srcLen·factor samples: src[i] at i·factor + *phase, zeros elsewhere.
 // A block always produces whole groups, so the phase stays as it is.
-IppStatus ippsSampleUp_64f(const Ipp64f* src, int srcLen, Ipp64f* dst, int* dstLen, int factor,
-                           int* phase);
+IppStatus ippsSampleUp_64f(const Ipp64f* src, int srcLen, Ipp64f* dst, int* dstLen, int factor, int* phase);
 
 // -------------------------------------------------------------------- FIR
 

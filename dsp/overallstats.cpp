@@ -53,17 +53,35 @@ void OverallStats::SetFromBlock(double* p, int n)
     ippsSum_64f(p, n, &sum4_);
 }
 
-double OverallStats::Peak() const { return count_ > 0 ? std::max(std::fabs(min_), std::fabs(max_)) : DBL_MAX; }
+double OverallStats::Peak() const
+{
+    return count_ > 0 ? std::max(std::fabs(min_), std::fabs(max_)) : DBL_MAX;
+}
 
-double OverallStats::PeakToPeak() const { return count_ > 0 ? max_ - min_ : DBL_MAX; }
+double OverallStats::PeakToPeak() const
+{
+    return count_ > 0 ? max_ - min_ : DBL_MAX;
+}
 
-double OverallStats::Mean() const { return count_ > 0 ? sum_ / count_ : DBL_MAX; }
+double OverallStats::Mean() const
+{
+    return count_ > 0 ? sum_ / count_ : DBL_MAX;
+}
 
-double OverallStats::MeanAbsolute() const { return count_ > 0 ? sumAbs_ / count_ : DBL_MAX; }
+double OverallStats::MeanAbsolute() const
+{
+    return count_ > 0 ? sumAbs_ / count_ : DBL_MAX;
+}
 
-double OverallStats::Rms() const { return count_ > 0 ? std::sqrt(sumSq_ / count_) : DBL_MAX; }
+double OverallStats::Rms() const
+{
+    return count_ > 0 ? std::sqrt(sumSq_ / count_) : DBL_MAX;
+}
 
-double OverallStats::Crest() const { return count_ > 0 ? Peak() / Rms() : DBL_MAX; }
+double OverallStats::Crest() const
+{
+    return count_ > 0 ? Peak() / Rms() : DBL_MAX;
+}
 
 double OverallStats::Kurtosis() const
 {
@@ -73,7 +91,8 @@ double OverallStats::Kurtosis() const
     return (sum4_ / count_) / (ms * ms);
 }
 
-namespace SignalAnalysis {
+namespace SignalAnalysis
+{
 
 double peak_with_offset(const double* p, int a, int b, int n, double x)
 {

@@ -6,8 +6,9 @@
 
 #include <cfloat>
 
-class OverallStats {
-public:
+class OverallStats
+{
+  public:
     // With periods ≥ 1: samples per period = trunc(rate / frequency) (in
     // single precision) and length = that × periods; otherwise length 4096.
     // Sums cleared.
@@ -34,7 +35,7 @@ public:
     double Min() const { return min_; }
     double Max() const { return max_; }
 
-private:
+  private:
     double min_ = DBL_MAX;
     double max_ = -DBL_MAX;
     double sumSq_ = 0.0;
@@ -46,7 +47,8 @@ private:
     unsigned samplesPerPeriod_ = 0;
 };
 
-namespace SignalAnalysis {
+namespace SignalAnalysis
+{
 
 // max(|min + x|, |max + x|) over p[a … b], both indexes limited to
 // [0, n − 1] (taken in either order); 0 for an empty array.

@@ -7,8 +7,10 @@
 #include <cmath>
 #include <utility>
 
-namespace SignalAnalysis {
-namespace {
+namespace SignalAnalysis
+{
+namespace
+{
 
 // Position of the interpolated peak relative to the middle line c, from its
 // neighbours L and R.
@@ -72,7 +74,10 @@ std::wstring PeakCandidate::Describe() const
     return sys::wformat(L"f1: %6.4g, f2: %6.4g, f: %6.4g, E: %6.4g", f1_, f2_, frequency_, Energy());
 }
 
-bool operator<(const PeakCandidate& a, const PeakCandidate& b) { return a.Energy() < b.Energy(); }
+bool operator<(const PeakCandidate& a, const PeakCandidate& b)
+{
+    return a.Energy() < b.Energy();
+}
 
 // --------------------------------------------------------------- PeakFinder
 
@@ -138,7 +143,8 @@ void PeakFinder::ClampToRange(double& x1, double& x2) const
     x2 = std::clamp(x2, xf, xl);
 }
 
-namespace {
+namespace
+{
 
 // A fractional index to an int, limited to the int range (NaN gives INT_MIN).
 int to_index(double v)
@@ -241,7 +247,8 @@ void PeakList::Frequencies(std::vector<double>& out) const
     found.reserve(peaks.size());
     for (const PeakCandidate& c : peaks)
         found.emplace_back(finder.Frequency(c), c.Energy());
-    std::stable_sort(found.begin(), found.end(), [](const auto& a, const auto& b) { return a.second > b.second; });
+    std::stable_sort(found.begin(), found.end(),
+                     [](const auto& a, const auto& b) { return a.second > b.second; });
     for (const auto& f : found)
         out.push_back(f.first);
 }

@@ -15,10 +15,12 @@
 #include <string>
 #include <vector>
 
-namespace SignalAnalysis {
+namespace SignalAnalysis
+{
 
-class PeakCandidate {
-public:
+class PeakCandidate
+{
+  public:
     // An empty candidate: never a peak, energy 0.
     PeakCandidate() = default;
     PeakCandidate(const double* window, int start, int width, double f1, double f2);
@@ -43,7 +45,7 @@ public:
     // and energy when it is not a peak.
     std::wstring Describe() const;
 
-private:
+  private:
     friend class PeakFinder;
 
     const double* window_ = nullptr;
@@ -58,9 +60,11 @@ private:
 
 bool operator<(const PeakCandidate& a, const PeakCandidate& b);
 
-class PeakFinder {
-public:
-    PeakFinder(const double* values, int count, std::shared_ptr<const AbscissaForPeak> abscissa, unsigned mode);
+class PeakFinder
+{
+  public:
+    PeakFinder(const double* values, int count, std::shared_ptr<const AbscissaForPeak> abscissa,
+               unsigned mode);
 
     // The candidate's interpolated abscissa (cached in it); 0 for an empty one.
     double Frequency(const PeakCandidate& candidate) const;
@@ -81,7 +85,7 @@ public:
     // First and last window start whose middles cover from … to.
     static void CandidateRange(int width, int count, int from, int to, int& first, int& last);
 
-private:
+  private:
     const double* values_;
     int count_;
     std::shared_ptr<const AbscissaForPeak> abscissa_;
@@ -96,13 +100,14 @@ double interpolate_peak(const double* values, int count, int index, unsigned mod
 std::wstring describe_peaks(const std::vector<PeakCandidate>& peaks);
 
 // All strong peaks of a spectrum: those holding more than 5 % of its energy.
-class PeakList {
-public:
+class PeakList
+{
+  public:
     PeakList(const double* values, int count, double dx, int width, int mode);
     // Appends their frequencies, strongest first.
     void Frequencies(std::vector<double>& out) const;
 
-private:
+  private:
     const double* values_;
     int count_;
     double dx_;

@@ -4,7 +4,8 @@
 #include <cmath>
 #include <numbers>
 
-namespace SignalAnalysis {
+namespace SignalAnalysis
+{
 
 // x wrapped into [0, 2π): the floating remainder by 2π, plus 2π when
 // negative (a remainder that then rounds up to 2π becomes 0).

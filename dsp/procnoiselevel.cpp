@@ -3,11 +3,13 @@
 #include <cmath>
 #include <exception>
 
-namespace SignalAnalysis {
+namespace SignalAnalysis
+{
 
-ProcNoiseLevel::ProcNoiseLevel(const Signal& signal, std::vector<NoiseLine>* out, double offset1, double offset2,
-                               double bandStart, double bandEnd)
-    : signal_(signal), out_(out), offset1_(offset1), offset2_(offset2), bandStart_(bandStart), bandEnd_(bandEnd)
+ProcNoiseLevel::ProcNoiseLevel(const Signal& signal, std::vector<NoiseLine>* out, double offset1,
+                               double offset2, double bandStart, double bandEnd)
+    : signal_(signal), out_(out), offset1_(offset1), offset2_(offset2), bandStart_(bandStart),
+      bandEnd_(bandEnd)
 {
 }
 

@@ -7,11 +7,13 @@
 
 #include <vector>
 
-namespace SignalAnalysis {
+namespace SignalAnalysis
+{
 
 // A computation that runs once over data it was given.
-class Proc {
-public:
+class Proc
+{
+  public:
     virtual ~Proc() = default;
     virtual void Run() = 0;
 };
@@ -22,8 +24,9 @@ struct NoiseLine {
     int kind;     // 0 noise floor, 1 first offset line, 2 second offset line
 };
 
-class ProcNoiseLevel : public Proc {
-public:
+class ProcNoiseLevel : public Proc
+{
+  public:
     // offset1, offset2 in dB; bandStart, bandEnd in abscissa units.
     ProcNoiseLevel(const Signal& signal, std::vector<NoiseLine>* out, double offset1, double offset2,
                    double bandStart, double bandEnd);
@@ -34,7 +37,7 @@ public:
     // The 75th percentile of the band (linear), 0 when it failed.
     double Level() const { return level_; }
 
-private:
+  private:
     Signal signal_;
     std::vector<NoiseLine>* out_;
     double offset1_;

@@ -9,12 +9,14 @@
 #include <memory>
 #include <type_traits>
 
-namespace SignalAnalysis {
+namespace SignalAnalysis
+{
 
-template <int Channels, bool Marks> class SampleRingOf {
+template <int Channels, bool Marks> class SampleRingOf
+{
     static_assert(Channels == 1 || Channels == 2);
 
-public:
+  public:
     SampleRingOf() = default;
     SampleRingOf(const SampleRingOf&) = delete;
     SampleRingOf& operator=(const SampleRingOf&) = delete;
@@ -37,8 +39,7 @@ public:
         full_ = !allocated_;
     }
 
-    void Push(double first, double second, uint8_t mark)
-        requires(Channels == 2 && Marks)
+    void Push(double first, double second, uint8_t mark) requires(Channels == 2 && Marks)
     {
         const uint32_t i = Slot();
         if (i == kNone)
@@ -48,8 +49,7 @@ public:
         marks_[i] = mark;
         Advance();
     }
-    void Push(double x, uint8_t mark)
-        requires(Channels == 1 && Marks)
+    void Push(double x, uint8_t mark) requires(Channels == 1 && Marks)
     {
         const uint32_t i = Slot();
         if (i == kNone)
@@ -58,8 +58,7 @@ public:
         marks_[i] = mark;
         Advance();
     }
-    void Push(double x)
-        requires(Channels == 1 && !Marks)
+    void Push(double x) requires(Channels == 1 && !Marks)
     {
         const uint32_t i = Slot();
         if (i == kNone)
@@ -117,13 +116,9 @@ public:
     uint32_t Position() const { return position_; }
     uint32_t PreTrigger() const { return preTrigger_; }
     const double* Samples(int channel = 0) const { return samples_[channel].get(); }
-    const uint8_t* MarkBytes() const
-        requires Marks
-    {
-        return marks_.get();
-    }
+    const uint8_t* MarkBytes() const requires Marks { return marks_.get(); }
 
-private:
+  private:
     static constexpr uint32_t kNone = UINT32_MAX;
 
     // Where the next sample goes. A ring filled to its end by CopyFrom
@@ -148,7 +143,8 @@ private:
     bool allocated_ = false;
     bool full_ = true;
     std::unique_ptr<double[]> samples_[Channels];
-    struct NoMarks {};
+    struct NoMarks {
+    };
     [[no_unique_address]] std::conditional_t<Marks, std::unique_ptr<uint8_t[]>, NoMarks> marks_;
     uint32_t capacity_ = 0;
     uint32_t position_ = 0;

@@ -10,22 +10,35 @@
 #include <stdexcept>
 #include <utility>
 
-namespace SignalAnalysis {
+namespace SignalAnalysis
+{
 
 Signal::Signal(const double* values, const AbscissaRecord* abscissa, double divisor)
     : values_(values), abscissa_(abscissa), divisor_(divisor)
 {
 }
 
-int Signal::IndexOf(double x) const { return index_of(x, abscissa_->x0, abscissa_->dx); }
+int Signal::IndexOf(double x) const
+{
+    return index_of(x, abscissa_->x0, abscissa_->dx);
+}
 
-double Signal::AbscissaAt(int i) const { return i * abscissa_->dx + abscissa_->x0; }
+double Signal::AbscissaAt(int i) const
+{
+    return i * abscissa_->dx + abscissa_->x0;
+}
 
 // A record whose valid range reaches past its value count is read only up to
 // the count, so a stale record can never make a read leave the array.
-int Signal::MinIndex() const { return std::max(abscissa_->minIndex, 0); }
+int Signal::MinIndex() const
+{
+    return std::max(abscissa_->minIndex, 0);
+}
 
-int Signal::MaxIndex() const { return std::min(abscissa_->maxIndex, abscissa_->count - 1); }
+int Signal::MaxIndex() const
+{
+    return std::min(abscissa_->maxIndex, abscissa_->count - 1);
+}
 
 void Signal::CheckIndex(int i) const
 {
@@ -37,7 +50,10 @@ void Signal::CheckIndex(int i) const
         throw std::out_of_range("Signal: index is greater than max");
 }
 
-double Signal::ValueAt(double x) const { return ValueAtIndex(IndexOf(x)); }
+double Signal::ValueAt(double x) const
+{
+    return ValueAtIndex(IndexOf(x));
+}
 
 double Signal::ValueAtIndex(int i) const
 {
@@ -82,9 +98,15 @@ double Signal::Energy(int ilo, int ihi) const
     return SumSquares(ilo, ihi) / divisor_;
 }
 
-double Signal::Energy(double xlo, double xhi) const { return Energy(IndexOf(xlo), IndexOf(xhi)); }
+double Signal::Energy(double xlo, double xhi) const
+{
+    return Energy(IndexOf(xlo), IndexOf(xhi));
+}
 
-double Signal::EnergyAround(double xc, double xh) const { return Energy(xc - xh, xc + xh); }
+double Signal::EnergyAround(double xc, double xh) const
+{
+    return Energy(xc - xh, xc + xh);
+}
 
 double Signal::EnergyAtBin(double x, int n) const
 {
@@ -121,7 +143,10 @@ double Signal::TotalEnergy() const
     }
 }
 
-double Signal::Rms() const { return std::sqrt(TotalEnergy()); }
+double Signal::Rms() const
+{
+    return std::sqrt(TotalEnergy());
+}
 
 void Signal::HarmonicValues(double f0, double out[7], int n) const
 {
@@ -191,7 +216,10 @@ bool Signal::HasDrop(int ilo, int ihi, double ratio) const
     return false;
 }
 
-bool Signal::HasDrop(double xa, double xb, double ratio) const { return HasDrop(IndexOf(xa), IndexOf(xb), ratio); }
+bool Signal::HasDrop(double xa, double xb, double ratio) const
+{
+    return HasDrop(IndexOf(xa), IndexOf(xb), ratio);
+}
 
 double Signal::Max(int ilo, int ihi) const
 {
@@ -199,7 +227,10 @@ double Signal::Max(int ilo, int ihi) const
     return *std::max_element(values_ + ilo, values_ + ihi + 1);
 }
 
-double Signal::Max(double xlo, double xhi) const { return Max(IndexOf(xlo), IndexOf(xhi)); }
+double Signal::Max(double xlo, double xhi) const
+{
+    return Max(IndexOf(xlo), IndexOf(xhi));
+}
 
 double Signal::Max() const
 {
@@ -225,8 +256,8 @@ double Signal::Quantile(int num, int den, double xlo, double xhi) const
 
 double Signal::PeakFrequency(double xc, double xh, int width, unsigned mode) const
 {
-    const PeakFinder finder(values_, abscissa_->count, std::make_shared<AbscissaForPeakByParams>(0.0, abscissa_->dx),
-                            mode);
+    const PeakFinder finder(values_, abscissa_->count,
+                            std::make_shared<AbscissaForPeakByParams>(0.0, abscissa_->dx), mode);
     const PeakCandidate peak = finder.StrongestPeakAround(width, 0.0, xc, xh);
     if (!peak.IsPeak())
         throw std::runtime_error("not a peak");

@@ -12,15 +12,18 @@
 
 #include <vector>
 
-namespace k7700 {
+namespace k7700
+{
 struct Marker;
 class MarkerList;
 } // namespace k7700
 
-namespace SignalAnalysis {
+namespace SignalAnalysis
+{
 
-class Signal {
-public:
+class Signal
+{
+  public:
     // divisor: every energy is divided by it (the window energy factor, so an
     // energy is the mean square of the signal in the band).
     Signal(const double* values, const AbscissaRecord* abscissa, double divisor);
@@ -83,7 +86,7 @@ public:
     const AbscissaRecord* Abscissa() const { return abscissa_; }
     double Divisor() const { return divisor_; }
 
-private:
+  private:
     // The valid range, limited to the array.
     int MinIndex() const;
     int MaxIndex() const;

@@ -8,8 +8,10 @@
 #include <new>
 #include <numbers>
 
-namespace SignalAnalysis {
-namespace {
+namespace SignalAnalysis
+{
+namespace
+{
 
 constexpr double kTwoPi = 2.0 * std::numbers::pi;
 

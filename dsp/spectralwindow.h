@@ -12,7 +12,8 @@
 
 #include <vector>
 
-namespace SignalAnalysis {
+namespace SignalAnalysis
+{
 
 // The three fields of a measurement's window settings that shape a window.
 struct WindowSettings {
@@ -35,8 +36,9 @@ void flat_top_window(double* out, int n);
 
 // The coefficients a spectrum processor holds and applies per block. An
 // empty window (length 0) is rectangular: Apply copies.
-class SpectralWindow {
-public:
+class SpectralWindow
+{
+  public:
     SpectralWindow() = default;
     SpectralWindow(const SpectralWindow&) = delete;
     SpectralWindow& operator=(const SpectralWindow&) = delete;
@@ -67,7 +69,7 @@ public:
     int Capacity() const { return static_cast<int>(coefficients_.size()); }
     const double* Coefficients() const { return coefficients_.data(); }
 
-private:
+  private:
     int length_ = 0;
     std::vector<double> coefficients_; // its size is the capacity
 };

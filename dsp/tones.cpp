@@ -7,7 +7,8 @@
 #include <cmath>
 #include <numbers>
 
-namespace {
+namespace
+{
 constexpr double kTwoPi = 2.0 * std::numbers::pi;
 using SignalAnalysis::wrap_phase;
 } // namespace
@@ -46,9 +47,15 @@ bool Tone::Generate(double* dst, int len)
     return ok;
 }
 
-void Tone::NormalisePhase() { phase = wrap_phase(phase); }
+void Tone::NormalisePhase()
+{
+    phase = wrap_phase(phase);
+}
 
-void Tone::StepBack(int n) { phase = wrap_phase(phase - n * step); }
+void Tone::StepBack(int n)
+{
+    phase = wrap_phase(phase - n * step);
+}
 
 double Tone::PreviousValue()
 {

@@ -6,14 +6,15 @@
 #include <cstddef>
 #include <vector>
 
-class SineGenerator {
-public:
+class SineGenerator
+{
+  public:
     // f and fs in the same unit; the first Next returns amplitude·sin(phase).
     SineGenerator(double amplitude, double phase, double f, double fs);
     virtual ~SineGenerator() = default;
     virtual double Next();
 
-private:
+  private:
     double amplitude_;
     double phase_; // radians, not wrapped
     double step_;  // radians per sample
@@ -39,8 +40,9 @@ struct Tone {
     double PreviousValue();
 };
 
-class ToneSet {
-public:
+class ToneSet
+{
+  public:
     void Init(const double* rFreqs, const double* amplitudes, const double* phases, int count);
     // Tone i at i·rFreq0 (tone 0 is the constant amplitude·cos(phase)).
     void InitHarmonics(double rFreq0, const double* amplitudes, const double* phases, int count);
@@ -56,7 +58,7 @@ public:
     int Count() const { return static_cast<int>(tones_.size()); }
     const Tone& At(int i) const { return tones_[std::size_t(i)]; }
 
-private:
+  private:
     std::vector<Tone> tones_;
     std::vector<double> scratch_; // grown to the longest block, then reused
 };

@@ -8,19 +8,21 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "core/fs/filesystem.h"
 #include "core/log/logger.h"
 #include "core/log/syserror.h"
-#include "core/fs/filesystem.h"
 #include "files/utilserror.h"
 #include "platform/sys/codepage.h"
 #include "platform/sys/fileapi.h"
-#include "platform/sys/winerror.h"
 #include "platform/sys/wformat.h"
+#include "platform/sys/winerror.h"
 #include "text/langtexts.h"
 
-namespace utils {
+namespace utils
+{
 
-namespace {
+namespace
+{
 
 std::wstring context(const std::wstring& headline, const std::wstring& path)
 {
@@ -117,7 +119,8 @@ void MoveFile(const std::wstring& source, const std::wstring& destination)
     if (k7700::move_file(nullptr, source, destination))
         return;
     throw UtilsErrorWinError(
-        sys::wformat(L"%s (%s, %s)", lang::Messages::ErrMoveFile().c_str(), source.c_str(), destination.c_str()),
+        sys::wformat(L"%s (%s, %s)", lang::Messages::ErrMoveFile().c_str(), source.c_str(),
+                     destination.c_str()),
         sys::wformat(L"Error while moving file (%s, %s)", source.c_str(), destination.c_str()));
 }
 
@@ -160,7 +163,8 @@ void CreateDirectoryTree(const std::wstring& path)
 {
     const auto slash = path.rfind(k7700::kPathSeparator);
     const std::wstring parent = slash == std::wstring::npos ? std::wstring() : path.substr(0, slash);
-    struct stat st {};
+    struct stat st {
+    };
     if (!parent.empty() && ::stat(sys::native_path(parent).c_str(), &st) != 0)
         CreateDirectoryTree(parent);
     if (::mkdir(sys::native_path(path).c_str(), 0777) == 0 || errno == EEXIST)
@@ -311,7 +315,8 @@ void DeleteTmpDirectories(const std::wstring& directory)
         if (k7700::delete_dir_code(folder, nullptr) == k7700::kResultOk)
             MainLog.LogFormat(0, L"Deleting tmp directory %s...OK", folder.c_str());
         else
-            MainLog.LogFormat(0, L"Deleting tmp directory %s...ERROR (%s)", folder.c_str(), GetLastErrorText().c_str());
+            MainLog.LogFormat(0, L"Deleting tmp directory %s...ERROR (%s)", folder.c_str(),
+                              GetLastErrorText().c_str());
     }
 }
 

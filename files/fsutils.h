@@ -9,7 +9,8 @@
 #include <string>
 #include <vector>
 
-namespace utils {
+namespace utils
+{
 
 // Replaces an existing destination. Throws UtilsErrorWinError.
 void MoveFile(const std::wstring& source, const std::wstring& destination);

@@ -3,7 +3,8 @@
 #include <algorithm>
 #include <string>
 
-namespace utils {
+namespace utils
+{
 
 CString JoinWords(const CString& a, const CString& b)
 {

@@ -11,7 +11,8 @@
 #include "platform/sys/cstring.h"
 #include "platform/sys/guid.h"
 
-namespace utils {
+namespace utils
+{
 
 // The formatted text (wide printf with the Windows meaning); a null format
 // throws.

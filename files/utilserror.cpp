@@ -3,18 +3,20 @@
 #include <atomic>
 #include <exception>
 
-#include "core/log/logger.h"
-#include "core/log/syserror.h"
 #include "core/base/exceptions.h"
 #include "core/fs/filesystem.h"
+#include "core/log/logger.h"
+#include "core/log/syserror.h"
 #include "platform/sys/codepage.h"
-#include "platform/sys/winerror.h"
 #include "platform/sys/wformat.h"
+#include "platform/sys/winerror.h"
 #include "text/langtexts.h"
 
-namespace utils {
+namespace utils
+{
 
-namespace {
+namespace
+{
 
 std::atomic<MessageBox*> g_box{nullptr};
 

@@ -17,10 +17,12 @@
 #include <memory>
 #include <string>
 
-namespace utils {
+namespace utils
+{
 
-class UtilsError {
-public:
+class UtilsError
+{
+  public:
     UtilsError() = default;
     // Logs the detail (or the text when there is none).
     UtilsError(const std::wstring& text, const std::wstring& detail);
@@ -36,13 +38,14 @@ public:
     // with line feeds as its detail; nothing for an error without texts.
     void Show() const;
 
-protected:
+  protected:
     std::deque<std::wstring> texts_; // never holds an empty text
 };
 
 // A Win32 failure: the code is logged and turned into its system message.
-class UtilsErrorWinError : public UtilsError {
-public:
+class UtilsErrorWinError : public UtilsError
+{
+  public:
     UtilsErrorWinError(const std::wstring& text, const std::wstring& detail, uint32_t code);
     // With the calling thread's last Win32 error, read now.
     UtilsErrorWinError(const std::wstring& text, const std::wstring& detail);
@@ -50,26 +53,29 @@ public:
 };
 
 // A COM failure with its HRESULT.
-class UtilsErrorHR : public UtilsError {
-public:
+class UtilsErrorHR : public UtilsError
+{
+  public:
     UtilsErrorHR(const std::wstring& text, const std::wstring& detail, int32_t hr);
     int32_t GetHr() const { return hr_; }
 
-private:
+  private:
     int32_t hr_;
 };
 
 // The user cancelled: no texts, shows nothing.
-class UtilsErrorUserAbort : public UtilsError {
-public:
+class UtilsErrorUserAbort : public UtilsError
+{
+  public:
     UtilsErrorUserAbort() = default;
 };
 
 // The message box of the screen framework, as the utility layer uses it: one
 // OK button, a main text and a detail text. The program installs its own;
 // without one, errors are logged only.
-class MessageBox {
-public:
+class MessageBox
+{
+  public:
     virtual ~MessageBox() = default;
     virtual void MsgDlgOk(const std::wstring& text, const std::wstring& detail) = 0;
 };

@@ -5,8 +5,8 @@
 #include <iomanip>
 #include <limits>
 
-#include "core/io/block.h"
 #include "core/base/filetimes.h"
+#include "core/io/block.h"
 #include "core/io/stream.h"
 #include "online/packedfields.h"
 

@@ -1,8 +1,8 @@
 #include "online/sorvuseverity.h"
 
-#include "core/io/block.h"
 #include "core/base/json.h"
 #include "core/base/numeric.h"
+#include "core/io/block.h"
 #include "online/packedfields.h"
 
 namespace k7700

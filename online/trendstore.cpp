@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cfloat>
 
-#include "core/io/datarecordheader.h"
 #include "core/base/filetimes.h"
+#include "core/io/datarecordheader.h"
 
 namespace k7700
 {

@@ -10,7 +10,8 @@
 using fmtdetail::TableText;
 using fmtdetail::TextFn;
 
-namespace {
+namespace
+{
 
 enum class Prefix { None, Plane, Point };
 
@@ -228,7 +229,8 @@ CString OneOrTwoText(int32_t value)
     return text;
 }
 
-namespace {
+namespace
+{
 
 void PositiveOr(CString& out, double value, const std::wstring& otherwise)
 {

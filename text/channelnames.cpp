@@ -14,7 +14,8 @@ int32_t EffectiveDataType(int32_t dataType, int32_t innerType)
     return dataType == k7700::DT_DENSITY || dataType == k7700::DT_MIN_MAX ? innerType : dataType;
 }
 
-namespace {
+namespace
+{
 
 // The counts are compared unsigned, as stored: a negative count is many.
 bool SingleModule(int32_t count)
@@ -28,8 +29,8 @@ int32_t DcCount(const FormatSettings& s)
 }
 
 // label: the prefix ("AC", "DC") or null for the short names.
-void ModuleChannel(CString& out, const std::wstring* label, int32_t count, int32_t channel,
-                   int32_t module, const FormatSettings& s)
+void ModuleChannel(CString& out, const std::wstring* label, int32_t count, int32_t channel, int32_t module,
+                   const FormatSettings& s)
 {
     const int32_t offset = s.moduleOffset;
     if (SingleModule(count)) {
@@ -140,7 +141,8 @@ CString DcChannelName(int32_t channel)
     return text;
 }
 
-namespace {
+namespace
+{
 
 // "%0*d" of offset x step + index + 1.
 void PaddedNumber(CString& out, const uint8_t* index, int32_t width, int32_t step)
@@ -224,8 +226,8 @@ CString TypedChannelNumberText(const uint8_t* channel, int32_t dataType, int32_t
     return text;
 }
 
-void MeasChannelsText(CString& out, const uint8_t* first, const uint8_t* second,
-                      int32_t effectiveType, int32_t width, const CString& separator)
+void MeasChannelsText(CString& out, const uint8_t* first, const uint8_t* second, int32_t effectiveType,
+                      int32_t width, const CString& separator)
 {
     out.Empty();
     if (first == nullptr)
@@ -235,8 +237,8 @@ void MeasChannelsText(CString& out, const uint8_t* first, const uint8_t* second,
         out += separator + TypedChannelNumberText(second, effectiveType, width);
 }
 
-CString MeasChannelsText(const uint8_t* first, const uint8_t* second, int32_t effectiveType,
-                         int32_t width, const CString& separator)
+CString MeasChannelsText(const uint8_t* first, const uint8_t* second, int32_t effectiveType, int32_t width,
+                         const CString& separator)
 {
     CString text;
     MeasChannelsText(text, first, second, effectiveType, width, separator);
@@ -276,7 +278,8 @@ CString LetterText(int32_t n)
     return text;
 }
 
-namespace {
+namespace
+{
 
 bool IsPairType(int32_t type)
 {

@@ -54,10 +54,10 @@ void TypedChannelNumberText(CString& out, const uint8_t* channel, int32_t dataTy
 // The channel numbers of a measurement (first and, when it has one, second
 // channel of its type parameters) joined by the separator: "01-02". No
 // first channel gives an empty text.
-CString MeasChannelsText(const uint8_t* first, const uint8_t* second, int32_t effectiveType,
-                         int32_t width, const CString& separator);
-void MeasChannelsText(CString& out, const uint8_t* first, const uint8_t* second,
-                      int32_t effectiveType, int32_t width, const CString& separator);
+CString MeasChannelsText(const uint8_t* first, const uint8_t* second, int32_t effectiveType, int32_t width,
+                         const CString& separator);
+void MeasChannelsText(CString& out, const uint8_t* first, const uint8_t* second, int32_t effectiveType,
+                      int32_t width, const CString& separator);
 
 // Common.off for a negative value, else ChannelNumberText with width 1; a
 // null value gives MissingValueText.

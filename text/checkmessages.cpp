@@ -13,7 +13,8 @@ void InvalidValueText(CString& out, const wchar_t* name, const wchar_t* /*value*
         out.Format(L"%s: %s", name, lang::Messages::InvalidValue().c_str());
 }
 
-namespace {
+namespace
+{
 
 void LimitMessage(CString& out, const wchar_t* name, const std::wstring& words, const wchar_t* limit)
 {
@@ -75,12 +76,12 @@ CString InadmissibleUnitText(const CString& typeName, const k7700::Unit& unit)
 void UnrelatedUnitsText(CString& out, const CString& typeName, const k7700::Unit& unit,
                         const k7700::Unit& sensorUnit, uint8_t channel)
 {
-    out.Format(lang::Messages::UnrelatedUnits().c_str(), typeName, UnitText(&unit),
-               UnitText(&sensorUnit), static_cast<int>(channel) + 1);
+    out.Format(lang::Messages::UnrelatedUnits().c_str(), typeName, UnitText(&unit), UnitText(&sensorUnit),
+               static_cast<int>(channel) + 1);
 }
 
-CString UnrelatedUnitsText(const CString& typeName, const k7700::Unit& unit,
-                           const k7700::Unit& sensorUnit, uint8_t channel)
+CString UnrelatedUnitsText(const CString& typeName, const k7700::Unit& unit, const k7700::Unit& sensorUnit,
+                           uint8_t channel)
 {
     CString text;
     UnrelatedUnitsText(text, typeName, unit, sensorUnit, channel);

@@ -29,7 +29,7 @@ CString InadmissibleUnitText(const CString& typeName, const k7700::Unit& unit);
 void InadmissibleUnitText(CString& out, const CString& typeName, const k7700::Unit& unit);
 // Messages.UnrelatedUnits, naming the sensor's unit and the 0-based global
 // channel index shown 1-based ("...(g-ch1)"), without the module offset.
-CString UnrelatedUnitsText(const CString& typeName, const k7700::Unit& unit,
-                           const k7700::Unit& sensorUnit, uint8_t channel);
+CString UnrelatedUnitsText(const CString& typeName, const k7700::Unit& unit, const k7700::Unit& sensorUnit,
+                           uint8_t channel);
 void UnrelatedUnitsText(CString& out, const CString& typeName, const k7700::Unit& unit,
                         const k7700::Unit& sensorUnit, uint8_t channel);

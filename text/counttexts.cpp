@@ -2,10 +2,10 @@
 
 #include <charconv>
 #include <clocale>
-#include <cstdlib>
-#include <locale.h>
 #include <cmath>
+#include <cstdlib>
 #include <limits>
+#include <locale.h>
 
 #include "text/formatsettings.h"
 #include "text/langtexts.h"
@@ -158,7 +158,8 @@ CString CodedTextToWide(const k7700::TextWithCodePage* coded)
     return text;
 }
 
-namespace {
+namespace
+{
 
 std::string WhatOf(const std::wstring& text, const char* expected)
 {

@@ -56,12 +56,13 @@ bool CodedTextToWide(CString& out, const k7700::TextWithCodePage* coded);
 // extraction catches it; and it is a text conversion error of the core, so
 // a dialog that shows the messages of refused values shows it too. what()
 // names the text and the numbers expected.
-class NumberTextError : public std::ios_base::failure, public k7700::Exceptions::TextConversionError {
-public:
+class NumberTextError : public std::ios_base::failure, public k7700::Exceptions::TextConversionError
+{
+  public:
     NumberTextError(const std::wstring& text, const char* expected);
     const std::wstring& Text() const { return text_; }
 
-private:
+  private:
     std::wstring text_;
 };
 

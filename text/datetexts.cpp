@@ -10,7 +10,8 @@
 #include "text/numberformat.h"
 #include "text/timespan.h"
 
-namespace {
+namespace
+{
 
 constexpr int32_t kYearMonthDay = 1;
 constexpr int32_t kMonthDayYear = 2; // also the 12-hour clock
@@ -28,8 +29,7 @@ bool BreakDown(const sys::FILETIME& time, sys::SYSTEMTIME& st)
 
 // A clock text of 1 to 4 fields (hour; minute; second; millisecond) on the
 // clock of the date format.
-void ClockFields(CString& out, int fields, int32_t hour, int32_t minute, int32_t second,
-                 int32_t millisecond)
+void ClockFields(CString& out, int fields, int32_t hour, int32_t minute, int32_t second, int32_t millisecond)
 {
     const wchar_t* suffix = L"";
     if (DateFormat() == kMonthDayYear) {
@@ -200,16 +200,15 @@ CString FileTimeTimeText(const sys::FILETIME* time)
     return text;
 }
 
-void DateTimeText(CString& out, int32_t year, int32_t month, int32_t day, int32_t hour,
-                  int32_t minute, int32_t second)
+void DateTimeText(CString& out, int32_t year, int32_t month, int32_t day, int32_t hour, int32_t minute,
+                  int32_t second)
 {
     const CString date = DateText(year, month, day);
     const CString time = TimeText(hour, minute, second);
     out.Format(L"%s %s", date, time);
 }
 
-CString DateTimeText(int32_t year, int32_t month, int32_t day, int32_t hour, int32_t minute,
-                     int32_t second)
+CString DateTimeText(int32_t year, int32_t month, int32_t day, int32_t hour, int32_t minute, int32_t second)
 {
     CString text;
     DateTimeText(text, year, month, day, hour, minute, second);
@@ -221,8 +220,7 @@ void DateTimeText(CString& out, const sys::SYSTEMTIME* time)
     if (time == nullptr)
         out = MissingValueText();
     else
-        DateTimeText(out, time->wYear, time->wMonth, time->wDay, time->wHour, time->wMinute,
-                     time->wSecond);
+        DateTimeText(out, time->wYear, time->wMonth, time->wDay, time->wHour, time->wMinute, time->wSecond);
 }
 
 CString DateTimeText(const sys::SYSTEMTIME* time)
@@ -356,7 +354,8 @@ CString TimeAxisLabelText(const sys::FILETIME* time, uint32_t level)
     return text;
 }
 
-namespace {
+namespace
+{
 
 // Reads up to `count` integers separated by '_' as "%d_%d_..." matches them:
 // blanks may precede a number, the underscores must follow directly.
@@ -592,8 +591,8 @@ void FileTimeStampText(CString& out, sys::FILETIME time)
         out = NoValueText();
         return;
     }
-    out.Format(L"%04d_%02d_%02d_%02d_%02d_%02d_%03d", st.wYear, st.wMonth, st.wDay, st.wHour,
-               st.wMinute, st.wSecond, st.wMilliseconds);
+    out.Format(L"%04d_%02d_%02d_%02d_%02d_%02d_%03d", st.wYear, st.wMonth, st.wDay, st.wHour, st.wMinute,
+               st.wSecond, st.wMilliseconds);
 }
 
 CString FileTimeStampText(sys::FILETIME time)
@@ -603,7 +602,8 @@ CString FileTimeStampText(sys::FILETIME time)
     return text;
 }
 
-namespace {
+namespace
+{
 
 CString WithoutCharacters(const CString& text, const wchar_t* characters)
 {
@@ -634,6 +634,6 @@ void LocalTimeFileName(CString& out, const CString& prefix)
 {
     sys::SYSTEMTIME st;
     sys::GetLocalTime(st);
-    out.Format(L"%s_%hd_%02hd_%02hd_%02hd_%02hd_%02hd", prefix, st.wYear, st.wMonth, st.wDay,
-               st.wHour, st.wMinute, st.wSecond);
+    out.Format(L"%s_%hd_%02hd_%02hd_%02hd_%02hd_%02hd", prefix, st.wYear, st.wMonth, st.wDay, st.wHour,
+               st.wMinute, st.wSecond);
 }

@@ -40,10 +40,9 @@ CString SystemTimeTimeText(const sys::SYSTEMTIME* time);
 void SystemTimeTimeText(CString& out, const sys::SYSTEMTIME* time);
 
 // Date and clock time joined by one blank.
-CString DateTimeText(int32_t year, int32_t month, int32_t day, int32_t hour, int32_t minute,
-                     int32_t second);
-void DateTimeText(CString& out, int32_t year, int32_t month, int32_t day, int32_t hour,
-                  int32_t minute, int32_t second);
+CString DateTimeText(int32_t year, int32_t month, int32_t day, int32_t hour, int32_t minute, int32_t second);
+void DateTimeText(CString& out, int32_t year, int32_t month, int32_t day, int32_t hour, int32_t minute,
+                  int32_t second);
 CString FileTimeToText(const sys::FILETIME* time);
 void FileTimeToText(CString& out, const sys::FILETIME* time);
 CString DateTimeText(const sys::SYSTEMTIME* time);

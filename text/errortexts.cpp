@@ -10,7 +10,8 @@
 
 using fmtdetail::TextFn;
 
-namespace {
+namespace
+{
 
 constexpr uint32_t kErrorCodeCount = 34;
 
@@ -48,7 +49,8 @@ CString ErrorCodeDefaultText(int32_t code)
     return text;
 }
 
-namespace {
+namespace
+{
 
 // The per-channel bits of the first to fourth channel of a result.
 constexpr uint32_t kSensorFaultBits[4] = {0x4, 0x8, 0x20, 0x4000000};

@@ -14,7 +14,8 @@ using fmtdetail::Fixed;
 using fmtdetail::TrimAll;
 using fmtdetail::TrimOne;
 
-namespace {
+namespace
+{
 
 constexpr double kLargestFloat = static_cast<double>(FLT_MAX);
 
@@ -131,7 +132,8 @@ CString FactorText(double value)
     return text;
 }
 
-namespace {
+namespace
+{
 
 struct LengthDecimals {
     k7700::Unit unit;

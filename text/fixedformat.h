@@ -12,8 +12,8 @@
 #include "core/base/units.h"
 #include "platform/sys/cstring.h"
 
-CString Fixed3Text(double value); // "%.3f"
-CString Fixed6Text(double value); // "%.6f"
+CString Fixed3Text(double value);    // "%.3f"
+CString Fixed6Text(double value);    // "%.6f"
 CString IntValueText(int32_t value); // "%d"
 // NoValueText for the no-value marker (the largest double or float, signed
 // comparison), else "%.2f".

@@ -3,7 +3,8 @@
 #include <cmath>
 #include <limits>
 
-namespace fmtdetail {
+namespace fmtdetail
+{
 
 CString Fixed(double value, int decimals)
 {

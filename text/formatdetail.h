@@ -10,7 +10,8 @@
 #include "platform/sys/cstring.h"
 #include "text/numberformat.h"
 
-namespace fmtdetail {
+namespace fmtdetail
+{
 
 // "%.*f" of the value ('.' as the decimal point).
 CString Fixed(double value, int decimals);
@@ -32,8 +33,7 @@ using TextFn = const std::wstring& (*)();
 // The text of table[value] for a value passed by pointer: null gives
 // MissingValueText; a value outside the table (compared unsigned, so
 // negative values too) or a row without a text gives UnknownValueText.
-template <typename T, std::size_t N>
-void TableText(CString& out, const T* value, const TextFn (&table)[N])
+template <typename T, std::size_t N> void TableText(CString& out, const T* value, const TextFn (&table)[N])
 {
     static_assert(std::is_integral_v<T>);
     if (value == nullptr) {

@@ -4,7 +4,8 @@
 
 #include "core/base/unitconv.h"
 
-namespace {
+namespace
+{
 
 std::mutex& settings_mutex()
 {

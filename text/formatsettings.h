@@ -51,14 +51,15 @@ FormatSettings CurrentFormatSettings();
 void SetFormatSettings(const FormatSettings& settings);
 
 // Puts settings in force for its lifetime and then restores the previous ones.
-class ScopedFormatSettings {
-public:
+class ScopedFormatSettings
+{
+  public:
     explicit ScopedFormatSettings(const FormatSettings& settings);
     ~ScopedFormatSettings();
     ScopedFormatSettings(const ScopedFormatSettings&) = delete;
     ScopedFormatSettings& operator=(const ScopedFormatSettings&) = delete;
 
-private:
+  private:
     FormatSettings previous_;
 };
 

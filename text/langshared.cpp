@@ -7,9 +7,11 @@
 #include <span>
 #include <string_view>
 
-namespace lang {
+namespace lang
+{
 
-namespace {
+namespace
+{
 
 // The core words of one section, by key.
 LangText* find_word(std::span<const k7700::Exceptions::MessageEntry> words, std::wstring_view key)

@@ -8,7 +8,8 @@
 
 class LangText;
 
-namespace lang {
+namespace lang
+{
 
 // The core word of a built-in entry; null when the entry shares none (or the
 // core does not define that word).

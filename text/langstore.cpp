@@ -1,7 +1,7 @@
 #include "text/langstore.h"
 
-#include "core/log/logger.h"
 #include "core/base/langtext.h"
+#include "core/log/logger.h"
 #include "platform/sys/codepage.h"
 
 #include <algorithm>
@@ -10,9 +10,11 @@
 #include <limits>
 #include <unordered_map>
 
-namespace lang {
+namespace lang
+{
 
-namespace {
+namespace
+{
 
 // One read of a language file returns at most this many 16-bit characters,
 // up to and including the line feed; a longer line arrives in pieces.
@@ -59,13 +61,14 @@ void ReplaceAll(std::wstring& s, std::wstring_view from, std::wstring_view to)
 }
 
 // The 16-bit characters of a file, handed out line by line.
-class LineReader {
-public:
+class LineReader
+{
+  public:
     explicit LineReader(const std::string& bytes) : bytes_(bytes) {}
 
     bool Next(std::wstring& line)
     {
-        const std::size_t units = bytes_.size() / 2;   // an odd last byte is no character
+        const std::size_t units = bytes_.size() / 2; // an odd last byte is no character
         if (pos_ >= units)
             return false;
         std::size_t end = pos_;
@@ -80,7 +83,7 @@ public:
         return true;
     }
 
-private:
+  private:
     const std::string& bytes_;
     std::size_t pos_ = 0;
 };
@@ -133,7 +136,8 @@ bool SetLocaleButNumbers(const char* name)
 
 // ---- placeholders ---------------------------------------------------------
 
-namespace {
+namespace
+{
 
 // One printf conversion at text[i] == '%'. Returns the characters it spans
 // (0 when it is no complete, safe conversion) and its kind ("" for "%%").
@@ -155,7 +159,7 @@ std::size_t ParseConversion(std::wstring_view t, std::size_t i, std::wstring& ki
     }
     // Size prefixes of the program's formatter.
     static constexpr std::wstring_view kPrefixes[] = {L"I64", L"I32", L"hh", L"ll", L"h", L"l",
-                                                      L"L", L"z", L"j", L"t", L"w", L"I"};
+                                                      L"L",   L"z",   L"j",  L"t",  L"w", L"I"};
     std::wstring prefix;
     for (std::wstring_view p : kPrefixes) {
         if (t.substr(j, p.size()) == p) {
@@ -194,7 +198,8 @@ Placeholders ParsePlaceholders(std::wstring_view t)
         }
         if (t[i] == L'{') {
             std::size_t j = i + 1;
-            while (j < t.size() && ((t[j] >= L'a' && t[j] <= L'z') || (t[j] >= L'A' && t[j] <= L'Z') || t[j] == L'_'))
+            while (j < t.size() &&
+                   ((t[j] >= L'a' && t[j] <= L'z') || (t[j] >= L'A' && t[j] <= L'Z') || t[j] == L'_'))
                 ++j;
             if (j > i + 1 && j < t.size() && t[j] == L'}') {
                 p.named.emplace_back(t.substr(i + 1, j - i - 1));
@@ -284,8 +289,9 @@ void LanguageSection::RestoreDefaults()
 
 // The texts a load is preparing, per section of the store and entry; they
 // become current all together when the load is complete.
-class LanguageStore::Draft {
-public:
+class LanguageStore::Draft
+{
+  public:
     struct Slot {
         const CString* text;
         bool marked;
@@ -309,7 +315,7 @@ public:
     Slot& at(std::size_t section, std::size_t entry) { return slots_[section][entry]; }
     const Slot& at(std::size_t section, std::size_t entry) const { return slots_[section][entry]; }
 
-private:
+  private:
     std::vector<std::vector<Slot>> slots_;
 };
 
@@ -349,7 +355,8 @@ void LanguageStore::RestoreAllDefaults()
         s->RestoreDefaults();
 }
 
-namespace {
+namespace
+{
 
 void LogRefused(const std::wstring& path, const LoadReport& report)
 {
@@ -407,10 +414,10 @@ LoadReport LanguageStore::ReadInto(Draft& draft, const std::wstring& path) const
         const LanguageEntry& entry = sections_[s]->Entry(e);
         std::wstring_view t = Trim(raw);
         if (const std::size_t hash = t.find(L'#'); hash != std::wstring_view::npos)
-            t = Trim(t.substr(0, hash));   // the note for translators
+            t = Trim(t.substr(0, hash)); // the note for translators
         bool marked = false;
         if (!t.empty() && t.front() == L'*') {
-            marked = true;   // still untranslated
+            marked = true; // still untranslated
             t.remove_prefix(std::min(t.find_first_not_of(L'*'), t.size()));
         }
         std::wstring text(t);

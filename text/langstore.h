@@ -23,7 +23,8 @@
 
 class LangText;
 
-namespace lang {
+namespace lang
+{
 
 enum class SectionId : uint8_t;
 
@@ -31,9 +32,9 @@ enum class SectionId : uint8_t;
 // or "{name}" fields (sorted names). A text with either is used as a format,
 // and a translation must bring exactly the same placeholders.
 struct Placeholders {
-    bool valid = true;                       // false: a '%' that is no complete, safe conversion
-    std::vector<std::wstring> conversions;   // in order, "%%" left out
-    std::vector<std::wstring> named;         // sorted, unique "{name}" fields
+    bool valid = true;                     // false: a '%' that is no complete, safe conversion
+    std::vector<std::wstring> conversions; // in order, "%%" left out
+    std::vector<std::wstring> named;       // sorted, unique "{name}" fields
     bool IsFormat() const { return valid && (!conversions.empty() || !named.empty()); }
 };
 Placeholders ParsePlaceholders(std::wstring_view text);
@@ -41,8 +42,9 @@ Placeholders ParsePlaceholders(std::wstring_view text);
 // format, else when it carries the same placeholders.
 bool TranslationFits(const Placeholders& builtin, std::wstring_view translation);
 
-class LanguageEntry {
-public:
+class LanguageEntry
+{
+  public:
     LanguageEntry(std::wstring key, std::wstring default_text, const wchar_t* note);
     LanguageEntry(const LanguageEntry&) = delete;
     LanguageEntry& operator=(const LanguageEntry&) = delete;
@@ -58,7 +60,7 @@ public:
     bool Marked() const { return marked_.load(std::memory_order_acquire); }
     const Placeholders& DefaultPlaceholders() const { return placeholders_; }
 
-private:
+  private:
     friend class LanguageSection;
     friend class LanguageStore;
     const CString* Current() const { return text_.load(std::memory_order_acquire); }
@@ -67,20 +69,21 @@ private:
     void Publish(const CString* text, bool marked);
 
     const std::wstring key_;
-    const CString default_;   // a CString: core words bind to the texts
+    const CString default_; // a CString: core words bind to the texts
     const std::wstring note_;
     const bool has_note_;
     const Placeholders placeholders_;
     std::atomic<const CString*> text_;
     std::atomic<bool> marked_{true};
-    std::vector<LangText*> shared_;   // the core words bound here; filled at registration
+    std::vector<LangText*> shared_; // the core words bound here; filled at registration
 };
 
 // One section: a name and its entries in registration order. Entries are
 // registered before the section is used (start-up); afterwards only their
 // texts change.
-class LanguageSection {
-public:
+class LanguageSection
+{
+  public:
     explicit LanguageSection(std::wstring name);
     LanguageSection(const LanguageSection&) = delete;
     LanguageSection& operator=(const LanguageSection&) = delete;
@@ -90,8 +93,7 @@ public:
     // Registers one text with its default, which becomes the current text.
     // Nothing happens (null is returned) when the key or the default is null
     // or the key is registered already.
-    const LanguageEntry* Register(const wchar_t* key, const wchar_t* default_text,
-                                  const wchar_t* note);
+    const LanguageEntry* Register(const wchar_t* key, const wchar_t* default_text, const wchar_t* note);
     // Registers a text whose default and note are the core word's own text and
     // note, then binds the core word to the entry's text, so that it follows
     // every later load; the binding happens also when the key was registered
@@ -106,12 +108,12 @@ public:
     // Every entry gets its default text back and is marked.
     void RestoreDefaults();
 
-private:
+  private:
     friend class LanguageStore;
     LanguageEntry* FindMutable(std::wstring_view key);
 
     const std::wstring name_;
-    std::deque<LanguageEntry> entries_;   // deque: entries never move
+    std::deque<LanguageEntry> entries_; // deque: entries never move
 };
 
 // What a load reports besides the texts: translations refused because their
@@ -119,13 +121,14 @@ private:
 // text); every one is also written to the main log.
 struct LoadReport {
     bool opened = false;
-    std::vector<std::wstring> refused;   // "Section.Key"
+    std::vector<std::wstring> refused; // "Section.Key"
 };
 
 // The store: an ordered list of sections it does not own. Store operations
 // (adding, loading, saving) are serialised; reading texts needs no lock.
-class LanguageStore {
-public:
+class LanguageStore
+{
+  public:
     LanguageStore() = default;
     LanguageStore(const LanguageStore&) = delete;
     LanguageStore& operator=(const LanguageStore&) = delete;
@@ -158,14 +161,14 @@ public:
     // Localization texts of the last file read; 1252 until then.
     int LanguageCodePage() const { return code_page_.load(std::memory_order_acquire); }
 
-private:
+  private:
     class Draft;
     LoadReport ReadInto(Draft& draft, const std::wstring& path) const;
     void Publish(const Draft& draft);
     void ApplyLocalization();
 
-    mutable std::mutex mutex_;              // serialises the operations below
-    std::vector<LanguageSection*> sections_;   // guarded by mutex_
+    mutable std::mutex mutex_;               // serialises the operations below
+    std::vector<LanguageSection*> sections_; // guarded by mutex_
     std::atomic<int> code_page_{1252};
 };
 

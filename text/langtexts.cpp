@@ -8,15 +8,17 @@
 #include <array>
 #include <deque>
 
-namespace lang {
+namespace lang
+{
 
-namespace {
+namespace
+{
 
 // Every built-in section, registered from the table on first use. Never
 // destroyed: texts and the core words bound to them may be read while the
 // program exits.
 struct Builtins {
-    std::deque<LanguageSection> sections;   // in SectionId order
+    std::deque<LanguageSection> sections; // in SectionId order
     std::array<const LanguageEntry*, kBuiltinTextCount> by_id{};
 
     Builtins()

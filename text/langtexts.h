@@ -12,7 +12,8 @@
 #include <cstdint>
 #include <string>
 
-namespace lang {
+namespace lang
+{
 
 // The sections in the order of a written language file; WavAnimation is
 // built like the others but is not part of the store.

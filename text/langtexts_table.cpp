@@ -7,9 +7,11 @@
 
 #include "text/langtexts_table.h"
 
-namespace lang {
+namespace lang
+{
 
-namespace {
+namespace
+{
 using S = SectionId;
 using T = TextId;
 } // namespace

@@ -6,7 +6,8 @@
 
 #include <span>
 
-namespace lang {
+namespace lang
+{
 
 struct LimitsKeyPair {
     const char* key;

@@ -29,7 +29,8 @@ const CString& UnknownValueText()
     return text;
 }
 
-namespace {
+namespace
+{
 
 constexpr double kLargestFloat = static_cast<double>(FLT_MAX);
 
@@ -105,8 +106,8 @@ void FormatNumberTo(CString& out, double value, int digits, bool trimZeros, bool
     out.Format(L"%se%+03d", mantissa, exponent);
 }
 
-CString FormatNumber(double value, int digits, bool trimZeros, bool engineeringSmall,
-                     bool extraSmallDigits, bool forceSign)
+CString FormatNumber(double value, int digits, bool trimZeros, bool engineeringSmall, bool extraSmallDigits,
+                     bool forceSign)
 {
     CString text;
     FormatNumberTo(text, value, digits, trimZeros, engineeringSmall, extraSmallDigits, forceSign);
@@ -176,7 +177,8 @@ CString ShortNumberText(double value)
     return text;
 }
 
-namespace {
+namespace
+{
 
 // Decimals by unit; kSignedPhase marks the phase in degrees.
 constexpr int kSignedPhase = -1;
@@ -301,7 +303,8 @@ CString PositiveValueText(double value, int decimals)
     return text;
 }
 
-namespace {
+namespace
+{
 
 void UnitValueText(CString& out, const float* value, double factor)
 {
@@ -455,10 +458,10 @@ CString ThreeDecimalsText(const float* value)
     return text;
 }
 
-namespace {
+namespace
+{
 
-template <typename T>
-void NumberOrMissing(CString& out, const T* value, int digits, bool engineering)
+template <typename T> void NumberOrMissing(CString& out, const T* value, int digits, bool engineering)
 {
     if (value == nullptr)
         out = MissingValueText();

@@ -29,8 +29,8 @@ const CString& UnknownValueText();
 // Values from 1e7 on get an exponent that is a multiple of three. The
 // no-value marker (also negated) and infinities give NoValueText, and so
 // does NaN.
-CString FormatNumber(double value, int digits, bool trimZeros, bool engineeringSmall,
-                     bool extraSmallDigits, bool forceSign);
+CString FormatNumber(double value, int digits, bool trimZeros, bool engineeringSmall, bool extraSmallDigits,
+                     bool forceSign);
 void FormatNumberTo(CString& out, double value, int digits, bool trimZeros, bool engineeringSmall,
                     bool extraSmallDigits, bool forceSign);
 
@@ -87,11 +87,11 @@ CString IntToText(int32_t value);
 void IntToText(CString& out, int32_t value);
 
 // Number texts of values passed by pointer (null: MissingValueText).
-CString IntPtrText(const int32_t* value);               // "%d"
+CString IntPtrText(const int32_t* value); // "%d"
 void IntPtrText(CString& out, const int32_t* value);
-CString DoubledUShortText(const uint16_t* value);       // "%d" of twice the value
+CString DoubledUShortText(const uint16_t* value); // "%d" of twice the value
 void DoubledUShortText(CString& out, const uint16_t* value);
-CString PercentPtrText(const uint8_t* value);           // "%d%%"
+CString PercentPtrText(const uint8_t* value); // "%d%%"
 void PercentPtrText(CString& out, const uint8_t* value);
 // The value truncated, then toward zero to a multiple of 5 (17.9 gives 15,
 // -7.9 gives -5); NaN and values beyond the int range give NoValueText.

@@ -6,7 +6,8 @@
 #include "text/numberformat.h"
 #include "text/unittexts.h"
 
-namespace {
+namespace
+{
 
 CString Digits(double value, int digits)
 {
@@ -91,7 +92,8 @@ CString SensorAxisText(const int32_t* axis)
     return axis == nullptr ? MissingValueText() : SensorAxisText(*axis);
 }
 
-namespace {
+namespace
+{
 
 const wchar_t* OrDash(const wchar_t* text)
 {
@@ -251,7 +253,8 @@ void RotationDirectionText(CString& out, const bool* againstRotation)
         out = MissingValueText();
         return;
     }
-    const std::wstring& words = *againstRotation ? lang::GlobalDlg::againstrotation() : lang::GlobalDlg::withrotation();
+    const std::wstring& words =
+        *againstRotation ? lang::GlobalDlg::againstrotation() : lang::GlobalDlg::withrotation();
     out = words + L" (" + RotationDegreeSuffixText(*againstRotation) + L")";
 }
 

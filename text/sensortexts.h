@@ -16,14 +16,14 @@
 
 // What the sensor texts read of an AC sensor record.
 struct SensorFacts {
-    bool wireless = false;  // kind 1 (a derived sensor)
-    float sensitivity = 0;  // mV per unit (for a wireless sensor the computed one)
-    k7700::Unit unit;       // the sensor's unit
-    bool icp = false;       // constant-current supply on
-    float angle = 0;        // mounting angle, degrees; outside -360..360 not set
-    int32_t serial = 0;     // serial number of a wireless sensor, 0 unknown
-    int32_t axis = 0;       // axis of a wireless sensor: 0 Z, 1 Y, 2 X
-    float factor = 1;       // calibration factor of a wireless sensor, g per g
+    bool wireless = false; // kind 1 (a derived sensor)
+    float sensitivity = 0; // mV per unit (for a wireless sensor the computed one)
+    k7700::Unit unit;      // the sensor's unit
+    bool icp = false;      // constant-current supply on
+    float angle = 0;       // mounting angle, degrees; outside -360..360 not set
+    int32_t serial = 0;    // serial number of a wireless sensor, 0 unknown
+    int32_t axis = 0;      // axis of a wireless sensor: 0 Z, 1 Y, 2 X
+    float factor = 1;      // calibration factor of a wireless sensor, g per g
 };
 
 // What the sensor texts read of a DC sensor record.

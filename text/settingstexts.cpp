@@ -14,7 +14,8 @@ using fmtdetail::TextFn;
 
 void TrigEdgeText(CString& out, const int32_t* value)
 {
-    static const TextFn table[] = {&lang::TachoSensorDlg::TrigEdgeRising, &lang::TachoSensorDlg::TrigEdgeFalling};
+    static const TextFn table[] = {&lang::TachoSensorDlg::TrigEdgeRising,
+                                   &lang::TachoSensorDlg::TrigEdgeFalling};
     TableText(out, value, table);
 }
 
@@ -102,7 +103,8 @@ CString GraphLinesText3(const int32_t* value)
 
 void AxisScaleText(CString& out, const int32_t* value)
 {
-    static const TextFn table[] = {&lang::GraphPropertiesDlg::AxisLinear, &lang::GraphPropertiesDlg::AxisLogaritmic,
+    static const TextFn table[] = {&lang::GraphPropertiesDlg::AxisLinear,
+                                   &lang::GraphPropertiesDlg::AxisLogaritmic,
                                    &lang::GraphPropertiesDlg::AxisDb};
     TableText(out, value, table);
 }
@@ -129,7 +131,8 @@ CString ScaleModeText(const uint8_t* value)
     return text;
 }
 
-namespace {
+namespace
+{
 
 const std::wstring& HalfTurnRange()
 {
@@ -177,7 +180,8 @@ CString IsoFilteringOrderText(const int32_t* value)
 
 void FoundationText(CString& out, const uint8_t* value)
 {
-    static const TextFn table[] = {&lang::IsoSettingsDlg::FoundationRigid, &lang::IsoSettingsDlg::FoundationFlexible};
+    static const TextFn table[] = {&lang::IsoSettingsDlg::FoundationRigid,
+                                   &lang::IsoSettingsDlg::FoundationFlexible};
     TableText(out, value, table);
 }
 
@@ -278,9 +282,11 @@ void CursorNameText(CString& out, int32_t view, const uint8_t* cursor)
     if (cursor == nullptr)
         out = MissingValueText();
     else if (view == 1)
-        out = *cursor == 1 ? lang::GraphPropertiesDlg::PrimaryCursorB() : lang::GraphPropertiesDlg::PrimaryCursorA();
+        out = *cursor == 1 ? lang::GraphPropertiesDlg::PrimaryCursorB()
+                           : lang::GraphPropertiesDlg::PrimaryCursorA();
     else
-        out = *cursor == 1 ? lang::GraphPropertiesDlg::PrimaryCursorY() : lang::GraphPropertiesDlg::PrimaryCursorX();
+        out = *cursor == 1 ? lang::GraphPropertiesDlg::PrimaryCursorY()
+                           : lang::GraphPropertiesDlg::PrimaryCursorX();
 }
 
 CString CursorNameText(int32_t view, const uint8_t* cursor)
@@ -424,9 +430,9 @@ CString IsoClassText(const uint8_t* code)
 void FrfFormatText(CString& out, const int32_t* format, const k7700::Unit& first, const k7700::Unit& second)
 {
     static const TextFn table[] = {
-        &lang::GraphPropertiesDlg::default_,     &lang::GraphPropertiesDlg::accelerance,
-        &lang::GraphPropertiesDlg::mobility,     &lang::GraphPropertiesDlg::compliance,
-        &lang::GraphPropertiesDlg::dynamicmass,  &lang::GraphPropertiesDlg::mechanicalimpedance,
+        &lang::GraphPropertiesDlg::default_,         &lang::GraphPropertiesDlg::accelerance,
+        &lang::GraphPropertiesDlg::mobility,         &lang::GraphPropertiesDlg::compliance,
+        &lang::GraphPropertiesDlg::dynamicmass,      &lang::GraphPropertiesDlg::mechanicalimpedance,
         &lang::GraphPropertiesDlg::dynamicstiffness,
     };
     TableText(out, format, table);

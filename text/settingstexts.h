@@ -84,8 +84,7 @@ void IsoClassText(CString& out, const uint8_t* code);
 // " [second / first]" of the ratio's units for the format (as the measurement
 // core pairs them) when the first unit is not none.
 CString FrfFormatText(const int32_t* format, const k7700::Unit& first, const k7700::Unit& second);
-void FrfFormatText(CString& out, const int32_t* format, const k7700::Unit& first,
-                   const k7700::Unit& second);
+void FrfFormatText(CString& out, const int32_t* format, const k7700::Unit& first, const k7700::Unit& second);
 // A project item's narrow name in its code page (0: UTF-8; when that fails,
 // the ANSI code page).
 CString ItemNameText(const k7700::TextWithCodePage* name);

@@ -25,7 +25,8 @@ void TimeSpan::FromParts(uint32_t hours, uint32_t minutes, uint32_t seconds, uin
     ms_ = milliseconds + hours * 3600000u + minutes * 60000u + seconds * 1000u;
 }
 
-namespace {
+namespace
+{
 
 bool IsBlank(wchar_t ch)
 {

@@ -12,8 +12,9 @@
 // Hours are not wrapped at 24.
 CString ClockText(uint64_t seconds, bool hideHoursWhenZero, bool hideSecondsWhenZero);
 
-class TimeSpan {
-public:
+class TimeSpan
+{
+  public:
     TimeSpan() = default;
     explicit TimeSpan(uint32_t milliseconds) : ms_(milliseconds) {}
 
@@ -28,6 +29,6 @@ public:
 
     uint32_t Milliseconds() const { return ms_; }
 
-private:
+  private:
     uint32_t ms_ = 0;
 };

@@ -13,8 +13,9 @@ using fmtdetail::TextFn;
 void TriggerSourceText(CString& out, const int32_t* source)
 {
     static const TextFn table[] = {
-        &lang::TrigDlg::TriggerFreerun,   &lang::TrigDlg::TriggerExternal, &lang::TrigDlg::TriggerManual,
-        &lang::TrigDlg::TriggerAmplitude, &lang::TrigDlg::TriggerTacho,    &lang::TrigDlg::TriggerManualSequential,
+        &lang::TrigDlg::TriggerFreerun, &lang::TrigDlg::TriggerExternal,
+        &lang::TrigDlg::TriggerManual,  &lang::TrigDlg::TriggerAmplitude,
+        &lang::TrigDlg::TriggerTacho,   &lang::TrigDlg::TriggerManualSequential,
     };
     TableText(out, source, table);
 }
@@ -26,7 +27,8 @@ CString TriggerSourceText(const int32_t* source)
     return text;
 }
 
-namespace {
+namespace
+{
 
 // Never translated.
 const std::wstring& SynchronizedWord()
@@ -40,9 +42,14 @@ const std::wstring& SynchronizedWord()
 void TriggerText(CString& out, const int32_t* source, const int32_t* mode)
 {
     static const TextFn modes[] = {
-        &lang::TrigDlg::TrigmodeSingle, &lang::TrigDlg::TrigmodeRetrig, &lang::TrigDlg::RunupModeAsap,
-        &lang::TrigDlg::RunupModeTime,  &lang::TrigDlg::RunupModeSpeed, &lang::TrigDlg::RunupModeManual,
-        &SynchronizedWord,              &lang::TrigDlg::RunupModeTimeOrSpeed,
+        &lang::TrigDlg::TrigmodeSingle,
+        &lang::TrigDlg::TrigmodeRetrig,
+        &lang::TrigDlg::RunupModeAsap,
+        &lang::TrigDlg::RunupModeTime,
+        &lang::TrigDlg::RunupModeSpeed,
+        &lang::TrigDlg::RunupModeManual,
+        &SynchronizedWord,
+        &lang::TrigDlg::RunupModeTimeOrSpeed,
     };
     CString modeText;
     TableText(modeText, mode, modes);
@@ -167,7 +174,8 @@ CString RunupTimeCaption()
 
 CString TachoSettingsText(const TachoSettingsFacts& settings)
 {
-    static const TextFn edges[] = {&lang::TachoSensorDlg::TrigEdgeRising, &lang::TachoSensorDlg::TrigEdgeFalling};
+    static const TextFn edges[] = {&lang::TachoSensorDlg::TrigEdgeRising,
+                                   &lang::TachoSensorDlg::TrigEdgeFalling};
     CString edge;
     TableText(edge, &settings.triggerEdge, edges);
     CString text = L"th: ";
@@ -191,7 +199,8 @@ void TachoInputName(CString& out, int32_t module)
     if (static_cast<uint32_t>(count) <= 1)
         out.Format(L"%s %d", label.c_str(), module + s.moduleOffset + 1);
     else
-        out.Format(L"%s %c", label.c_str(), fmtdetail::LetterFrom(s.moduleOffset + static_cast<uint16_t>(module)));
+        out.Format(L"%s %c", label.c_str(),
+                   fmtdetail::LetterFrom(s.moduleOffset + static_cast<uint16_t>(module)));
 }
 
 CString TachoInputName(int32_t module)
@@ -201,7 +210,8 @@ CString TachoInputName(int32_t module)
     return text;
 }
 
-namespace {
+namespace
+{
 
 CString FractionLabel(bool frequency)
 {

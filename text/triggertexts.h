@@ -13,10 +13,10 @@
 
 // What the tacho texts read of a module's tacho input settings.
 struct TachoSettingsFacts {
-    float thresholdLevel = 0;     // volts
+    float thresholdLevel = 0; // volts
     int32_t pulsesPerRevolution = 1;
     double minSpeed = 0;
-    int32_t triggerEdge = 0;      // 0 rising, 1 falling
+    int32_t triggerEdge = 0; // 0 rising, 1 falling
 };
 
 // freerun, external, manual, amplitude, tacho, manual sequential.

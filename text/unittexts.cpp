@@ -9,7 +9,8 @@
 #include "text/textencoding.h"
 #include "text/valuetexts.h"
 
-namespace {
+namespace
+{
 
 constexpr int32_t kDecibelScale = 2;
 
@@ -127,8 +128,7 @@ void UnitWithDetectTypeText(CString& out, const k7700::Unit* unit, const int32_t
         out = text;
 }
 
-CString UnitWithDetectTypeText(const k7700::Unit* unit, const int32_t* detectType,
-                               const wchar_t* unitText)
+CString UnitWithDetectTypeText(const k7700::Unit* unit, const int32_t* detectType, const wchar_t* unitText)
 {
     CString text;
     UnitWithDetectTypeText(text, unit, detectType, unitText);
@@ -163,9 +163,8 @@ void UnitWithReferenceText(CString& out, const k7700::Unit* unit, const int32_t*
         out = text;
 }
 
-CString UnitWithReferenceText(const k7700::Unit* unit, const int32_t* valueType,
-                              const int32_t* scaleKind, bool noUnit, bool forceDb,
-                              bool withReference, const wchar_t* unitText)
+CString UnitWithReferenceText(const k7700::Unit* unit, const int32_t* valueType, const int32_t* scaleKind,
+                              bool noUnit, bool forceDb, bool withReference, const wchar_t* unitText)
 {
     CString text;
     UnitWithReferenceText(text, unit, valueType, scaleKind, noUnit, forceDb, withReference, unitText);
@@ -243,7 +242,8 @@ CString ValueTypeText(const int32_t* valueType)
     return text;
 }
 
-namespace {
+namespace
+{
 
 using TextFn = const std::wstring& (*)();
 
@@ -261,29 +261,29 @@ const std::wstring& DashText()
 
 // Quantity numbers of the unit table and their names; null: UnknownValueText.
 const TextFn kQuantityNames[] = {
-    &DashText,                          // 0 no unit
-    &DashText,                          // 1 user unit
-    &lang::Common::DisplacementLength,  // 2
-    &lang::Common::Velocity,            // 3
-    &lang::Common::Acceleration,        // 4
-    &lang::Common::Temperature,         // 5
-    &lang::Common::Voltage,             // 6
-    &lang::Common::Speed,               // 7 frequency and speed
-    &lang::Common::Mass,                // 8
-    &lang::Common::Time,                // 9
-    &lang::Common::Pressure,            // 10
-    &lang::Common::Force,               // 11
-    &lang::Common::Power,               // 12
-    &lang::Common::Current,             // 13
-    &lang::Common::Angle,               // 14
-    &EmptyText,                         // 15 percent: no text of its own
-    &lang::Common::Area,                // 16
-    &lang::Common::Volume,              // 17
-    &lang::Common::VolumetricFlow,      // 18
-    &lang::Common::Torque,              // 19
-    &lang::Common::Energy,              // 20
-    nullptr,                            // 21 orders
-    &lang::Balancer::Unbalance,         // 22
+    &DashText,                         // 0 no unit
+    &DashText,                         // 1 user unit
+    &lang::Common::DisplacementLength, // 2
+    &lang::Common::Velocity,           // 3
+    &lang::Common::Acceleration,       // 4
+    &lang::Common::Temperature,        // 5
+    &lang::Common::Voltage,            // 6
+    &lang::Common::Speed,              // 7 frequency and speed
+    &lang::Common::Mass,               // 8
+    &lang::Common::Time,               // 9
+    &lang::Common::Pressure,           // 10
+    &lang::Common::Force,              // 11
+    &lang::Common::Power,              // 12
+    &lang::Common::Current,            // 13
+    &lang::Common::Angle,              // 14
+    &EmptyText,                        // 15 percent: no text of its own
+    &lang::Common::Area,               // 16
+    &lang::Common::Volume,             // 17
+    &lang::Common::VolumetricFlow,     // 18
+    &lang::Common::Torque,             // 19
+    &lang::Common::Energy,             // 20
+    nullptr,                           // 21 orders
+    &lang::Balancer::Unbalance,        // 22
 };
 
 } // namespace

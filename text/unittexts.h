@@ -15,11 +15,11 @@
 
 // What the unit texts read of the unit description of a measured signal.
 struct SignalUnitView {
-    k7700::Unit unit;        // the signal's unit (of a ratio: its second unit)
-    k7700::Unit firstUnit;   // the two units of a frequency-response ratio;
-    k7700::Unit secondUnit;  // no unit for every other signal
-    int32_t valueType = 0;   // k7700::ValueTypes, 0 for none
-    int32_t scaleKind = 0;   // 2: decibel scale
+    k7700::Unit unit;       // the signal's unit (of a ratio: its second unit)
+    k7700::Unit firstUnit;  // the two units of a frequency-response ratio;
+    k7700::Unit secondUnit; // no unit for every other signal
+    int32_t valueType = 0;  // k7700::ValueTypes, 0 for none
+    int32_t scaleKind = 0;  // 2: decibel scale
     double dbReference = 1.0;
 };
 
@@ -43,17 +43,15 @@ void UnitNameWithSymbolText(CString& out, const k7700::Unit* unit);
 // The unit text (given, or UnitText of the unit) and the detection type
 // (k7700::DetectTypes) when one is given: "mm/s True P-P". No unit gives an
 // empty text.
-CString UnitWithDetectTypeText(const k7700::Unit* unit, const int32_t* detectType,
-                               const wchar_t* unitText);
+CString UnitWithDetectTypeText(const k7700::Unit* unit, const int32_t* detectType, const wchar_t* unitText);
 void UnitWithDetectTypeText(CString& out, const k7700::Unit* unit, const int32_t* detectType,
                             const wchar_t* unitText);
 // The unit text of graph headers, value displays and parameter rows: empty
 // with noUnit; "dB (unit / reference)" or "dB" on a decibel scale (forceDb,
 // or scaleKind 2); else the unit text and, when given, the value type
 // ("mm/s RMS", 0 standing for the default value type).
-CString UnitWithReferenceText(const k7700::Unit* unit, const int32_t* valueType,
-                              const int32_t* scaleKind, bool noUnit, bool forceDb,
-                              bool withReference, const wchar_t* unitText);
+CString UnitWithReferenceText(const k7700::Unit* unit, const int32_t* valueType, const int32_t* scaleKind,
+                              bool noUnit, bool forceDb, bool withReference, const wchar_t* unitText);
 void UnitWithReferenceText(CString& out, const k7700::Unit* unit, const int32_t* valueType,
                            const int32_t* scaleKind, bool noUnit, bool forceDb, bool withReference,
                            const wchar_t* unitText);

@@ -115,7 +115,8 @@ CString QuantityDivisorText(const uint8_t* n, bool speed)
     return text;
 }
 
-namespace {
+namespace
+{
 
 const std::wstring& AmplitudeWord()
 {
@@ -263,7 +264,8 @@ CString TrendTimeAxisText(const int32_t* value)
 
 void AxisZText(CString& out, const int32_t* value)
 {
-    static const TextFn table[] = {&lang::GraphPropertiesDlg::AxisZTime, &lang::GraphPropertiesDlg::AxisZSpeed,
+    static const TextFn table[] = {&lang::GraphPropertiesDlg::AxisZTime,
+                                   &lang::GraphPropertiesDlg::AxisZSpeed,
                                    &lang::GraphPropertiesDlg::AxisZRegular};
     TableText(out, value, table);
 }
@@ -345,7 +347,8 @@ void RotatingRaceText(CString& out, const uint8_t* value)
     if (value == nullptr)
         out = MissingValueText();
     else
-        out = *value == 1 ? lang::BearingSettingsDlg::RotationRaceOut() : lang::BearingSettingsDlg::RotationRaceIn();
+        out = *value == 1 ? lang::BearingSettingsDlg::RotationRaceOut()
+                          : lang::BearingSettingsDlg::RotationRaceIn();
 }
 
 CString RotatingRaceText(const uint8_t* value)

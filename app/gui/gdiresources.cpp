@@ -72,7 +72,10 @@ void FontTable::Destroy()
     }
 }
 
-CFont* FontTable::Get(int index) const { return fonts_[static_cast<size_t>(std::clamp(index, 0, kCount - 1))].get(); }
+CFont* FontTable::Get(int index) const
+{
+    return fonts_[static_cast<size_t>(std::clamp(index, 0, kCount - 1))].get();
+}
 
 int FontTable::FindFittingIndex(CDC* dc, int width, int height, const CString& text, int start) const
 {
@@ -107,7 +110,8 @@ int FontTable::FindFitting(CDC* dc, int width, int height, const CString& text, 
 
 // ---------------------------------------------------------------- font creation
 
-namespace {
+namespace
+{
 
 void create_point_font(int tenths, CFont* target, const wchar_t* face, int weight)
 {
@@ -171,7 +175,8 @@ void CreateSkinFontPixels(CFont* target, int height, bool bold)
     create_font(target, gdi_resources().faceName, height, bold);
 }
 
-void CreateFontToFit(CFont* target, const CString& text, SIZE box, const wchar_t* face, int startPoints, bool bold)
+void CreateFontToFit(CFont* target, const CString& text, SIZE box, const wchar_t* face, int startPoints,
+                     bool bold)
 {
     if (!target)
         return;

@@ -29,8 +29,9 @@ struct ColourPair {
 
 // Thirty fonts of one face and weight: entry i is 8 + i points for i up to
 // 11 (8 to 19 pt), then 20, 25, 30 ... 105 pt. Null entries until Create.
-class FontTable {
-public:
+class FontTable
+{
+  public:
     static constexpr int kCount = 30;
 
     // The size of entry `index` in tenths of a point (0 to 29).
@@ -53,7 +54,7 @@ public:
     // The same search from `start`, DC font restored; the index found or -1.
     int FindFitting(CDC* dc, int width, int height, const CString& text, int start) const;
 
-private:
+  private:
     std::array<std::unique_ptr<CFont>, kCount> fonts_;
 };
 
@@ -67,8 +68,8 @@ struct MeasuredFont {
 // The one set of shared drawing resources (members in the order the skin
 // set-up knows them by).
 struct GdiResources {
-    int32_t layoutMeasures[5] = {};  // margins and text measures of the page layout
-    const wchar_t* faceName = nullptr;  // face of the skin fonts
+    int32_t layoutMeasures[5] = {};    // margins and text measures of the page layout
+    const wchar_t* faceName = nullptr; // face of the skin fonts
     COLORREF coloursA[21] = {};
     COLORREF coloursB[15] = {};
     CPen pensA[16];
@@ -82,14 +83,14 @@ struct GdiResources {
     CBrush brushesD[20];
     CBrush brushE;
     CPen pensB[12];
-    int32_t widePenWidth = 0;  // pixels
+    int32_t widePenWidth = 0; // pixels
     CPen widePen;
-    CFont namedFonts[16];  // one per standard role
+    CFont namedFonts[16]; // one per standard role
     MeasuredFont measuredFonts[8];
     ColourPair colourPairsA[2];
     ColourPair colourPairsB[4];
-    FontTable regularFonts;  // weight 400
-    FontTable boldFonts;     // weight 700
+    FontTable regularFonts; // weight 400
+    FontTable boldFonts;    // weight 700
 };
 
 // The program's set, made empty on first use and kept for the whole run.
@@ -114,4 +115,5 @@ void CreateSkinFontPoints(CFont* target, int points, bool bold);
 void CreateSkinFontPixels(CFont* target, int height, bool bold);
 // The largest font from `startPoints` down whose measured text fits the box;
 // below 2 points it stops without measuring.
-void CreateFontToFit(CFont* target, const CString& text, SIZE box, const wchar_t* face, int startPoints, bool bold);
+void CreateFontToFit(CFont* target, const CString& text, SIZE box, const wchar_t* face, int startPoints,
+                     bool bold);

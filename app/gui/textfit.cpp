@@ -15,7 +15,8 @@ CSize MeasureText(CDC* dc, const CString& text)
     return r.Size();
 }
 
-namespace {
+namespace
+{
 
 // A DC of the screen with `font` selected.
 struct ScreenDC {
@@ -75,7 +76,10 @@ void FittedFont::Fit(CDC* dc, int width, int height, const CString& text)
     font = table->Get(index);
 }
 
-CFont* FittedFont::Font() const { return table ? table->Get(index) : nullptr; }
+CFont* FittedFont::Font() const
+{
+    return table ? table->Get(index) : nullptr;
+}
 
 void FitCaptionFont(CDC* dc, const FontTable* table, int& index, const CString& text, int width, int height,
                     bool wrap)
@@ -98,11 +102,18 @@ void FitCaptionFont(CDC* dc, const FontTable* table, int& index, const CString& 
 
 // ---------------------------------------------------------------- changing the text
 
-namespace {
+namespace
+{
 
-bool is_break(wchar_t c) { return c == L' ' || c == L'_' || c == L'\n'; }
+bool is_break(wchar_t c)
+{
+    return c == L' ' || c == L'_' || c == L'\n';
+}
 
-int line_width(CDC* dc, const CString& text, int from, int to) { return MeasureText(dc, text.Mid(from, to - from)).cx; }
+int line_width(CDC* dc, const CString& text, int from, int to)
+{
+    return MeasureText(dc, text.Mid(from, to - from)).cx;
+}
 
 } // namespace
 

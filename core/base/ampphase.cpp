@@ -5,9 +5,11 @@
 
 #include "core/base/undef.h"
 
-namespace k7700 {
+namespace k7700
+{
 
-namespace {
+namespace
+{
 
 constexpr double kDegToRad = 0.017453292519943295;
 
@@ -17,19 +19,27 @@ double phase_offset(int n, bool anglesAgainstRotation)
 {
     double offset = 0.0;
     switch (n) {
-    case -2: offset = 180.0; break;
-    case -1: offset = 90.0; break;
-    case 1: offset = -90.0; break;
-    case 2: offset = -180.0; break;
-    default: return 0.0;
+    case -2:
+        offset = 180.0;
+        break;
+    case -1:
+        offset = 90.0;
+        break;
+    case 1:
+        offset = -90.0;
+        break;
+    case 2:
+        offset = -180.0;
+        break;
+    default:
+        return 0.0;
     }
     return anglesAgainstRotation ? -offset : offset;
 }
 
 } // namespace
 
-bool integrate_amp_phase(double* amplitude, double* phase, double w, int n,
-                         bool anglesAgainstRotation)
+bool integrate_amp_phase(double* amplitude, double* phase, double w, int n, bool anglesAgainstRotation)
 {
     if (n == 0)
         return true;
@@ -46,11 +56,20 @@ bool integrate_amp_phase(double* amplitude, double* phase, double w, int n,
         return false;
     if (!is_undef(*amplitude)) {
         switch (n) {
-        case 1: *amplitude /= w; break;
-        case 2: *amplitude /= w * w; break;
-        case -1: *amplitude *= w; break;
-        case -2: *amplitude *= w * w; break;
-        default: break;
+        case 1:
+            *amplitude /= w;
+            break;
+        case 2:
+            *amplitude /= w * w;
+            break;
+        case -1:
+            *amplitude *= w;
+            break;
+        case -2:
+            *amplitude *= w * w;
+            break;
+        default:
+            break;
         }
     }
     return true;

@@ -3,7 +3,8 @@
 // code, the measurement processors and the signal generators. Undefined
 // values carry the no-value sentinel (core/base/undef.h).
 
-namespace k7700 {
+namespace k7700
+{
 
 // Integrates (n > 0) or differentiates (n < 0) an amplitude with its phase
 // in degrees at the angular frequency w (rad/s), n times (n = -2 to 2):
@@ -15,8 +16,7 @@ namespace k7700 {
 // n = 0 changes nothing (true). A w that is not a positive usable number
 // (at most DBL_MIN, undefined or NaN) makes both undefined (false). Any other
 // n folds the phase, leaves the amplitude and answers false.
-bool integrate_amp_phase(double* amplitude, double* phase, double w, int n,
-                         bool anglesAgainstRotation);
+bool integrate_amp_phase(double* amplitude, double* phase, double w, int n, bool anglesAgainstRotation);
 
 // The angle in degrees folded into (-180, 180]; an undefined angle, or one
 // already inside, comes back unchanged.

@@ -4,7 +4,8 @@
 #include <cmath>
 #include <utility>
 
-namespace k7700 {
+namespace k7700
+{
 
 void BlockRange::Init(double length, double period, double scale)
 {

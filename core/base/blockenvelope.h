@@ -10,11 +10,13 @@
 
 #include "core/base/numeric.h"
 
-namespace k7700 {
+namespace k7700
+{
 
 // The range of consecutive blocks of n samples.
-class BlockRange {
-public:
+class BlockRange
+{
+  public:
     // n = length / period, truncated.
     void Init(double length, double period, double scale);
     void Reset() { count = 0; }
@@ -32,8 +34,9 @@ public:
 };
 
 // The envelope of consecutive blocks of n samples.
-class BlockEnvelope {
-public:
+class BlockEnvelope
+{
+  public:
     // Mode 2: the extremes in the order they occurred; any other mode: a
     // positive and a negative RMS.
     void Init(uint32_t blockLength, int32_t envelopeMode);
@@ -65,8 +68,9 @@ public:
 //   data, count              the samples (doubles) and their number;
 //   reduction                the reduction factor of a derived signal;
 //   fsNumerator, fsDenominator  the sampling fraction.
-template <typename Signal> class ZoktProcessor {
-public:
+template <typename Signal> class ZoktProcessor
+{
+  public:
     bool Setup(const Signal& source, uint32_t a)
     {
         a_ = a;
@@ -96,7 +100,7 @@ public:
         }
     }
 
-private:
+  private:
     uint32_t a_ = 0;
     BlockExtremes extremes_;
     std::vector<double> buffer_;

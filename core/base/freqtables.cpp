@@ -6,9 +6,11 @@
 
 #include "core/base/instrumentlimits.h"
 
-namespace k7700 {
+namespace k7700
+{
 
-namespace {
+namespace
+{
 
 struct FreqRow {
     float fmax; // Hz

@@ -11,7 +11,8 @@
 #include <cstdint>
 #include <vector>
 
-namespace k7700 {
+namespace k7700
+{
 
 // ---------------------------------------------------- frequency ranges
 
@@ -52,8 +53,14 @@ int round_lines_down(int lines);
 // false. Null outputs are skipped.
 bool round_lines(int lines, int* outLines, int* outSize);
 bool lines_for_fft_size(int size, int* outLines, int* outSize);
-constexpr int max_lines() { return 3276800; }
-constexpr int max_fft_size() { return 8388608; }
+constexpr int max_lines()
+{
+    return 3276800;
+}
+constexpr int max_fft_size()
+{
+    return 8388608;
+}
 // lines x 256 == size x 100.
 bool size_matches_lines(int lines, int size);
 

@@ -8,7 +8,8 @@
 #include "platform/sys/profile.h"
 #include "text/numberformat.h"
 
-namespace {
+namespace
+{
 
 // Reads one value of type T from the start of the text in the classic number
 // format; throws std::ios_base::failure when none can be read.
@@ -78,7 +79,8 @@ bool WriteIniString(const wchar_t* section, const wchar_t* key, const wchar_t* t
     return sys::WritePrivateProfileStringW(section, key, text, iniPath);
 }
 
-namespace k7700 {
+namespace k7700
+{
 
 void append_bytes(const void* data, size_t count, std::vector<uint8_t>& bytes)
 {
@@ -86,7 +88,8 @@ void append_bytes(const void* data, size_t count, std::vector<uint8_t>& bytes)
     bytes.insert(bytes.end(), begin, begin + count);
 }
 
-namespace {
+namespace
+{
 
 uint8_t check_byte(const uint8_t* header)
 {

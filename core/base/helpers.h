@@ -46,7 +46,8 @@ void ReadIniString(CString& out, const wchar_t* section, const wchar_t* key, con
                    const wchar_t* iniPath);
 bool WriteIniString(const wchar_t* section, const wchar_t* key, const wchar_t* text, const wchar_t* iniPath);
 
-namespace k7700 {
+namespace k7700
+{
 
 void append_bytes(const void* data, size_t count, std::vector<uint8_t>& bytes);
 
@@ -68,8 +69,9 @@ bool header_at_start_only(const uint8_t* buffer, size_t length);
 // ---------------------------------------------- frequency-response units
 
 // The four units a frequency-response ratio can be built from.
-class FrfUnitSource {
-public:
+class FrfUnitSource
+{
+  public:
     virtual ~FrfUnitSource() = default;
     // index 0 to 3: the first to the fourth unit.
     virtual Unit GetFrfUnit(int index) const = 0;

@@ -7,24 +7,22 @@
 #include "core/base/unitconv.h"
 #include "core/base/units.h"
 
-namespace k7700 {
+namespace k7700
+{
 
-namespace {
+namespace
+{
 
 // The constant lists the record's views point at.
-const float kBoardSamplingRates[] = {196608, 65536, 32768, 16384, 8192, 4096,
-                                     2048,   1024,  512,   256,   128,  64};
-const float kSamplingFreqs[] = {196608, 65536, 32768, 16384, 8192, 4096, 2048,
-                                1024,   512,   256,   128,   64,   0};
+const float kBoardSamplingRates[] = {196608, 65536, 32768, 16384, 8192, 4096, 2048, 1024, 512, 256, 128, 64};
+const float kSamplingFreqs[] = {196608, 65536, 32768, 16384, 8192, 4096, 2048, 1024, 512, 256, 128, 64, 0};
 const float kVfdFmaxList[] = {25600, 12800, 6400, 3200, 1600, 800, 400, 200, 100, 50, 25};
 const float kFmaxList[] = {90000, 25600, 12800, 6400, 3200, 1600, 800, 400, 200, 100, 50, 25};
 const float kZoomRanges[] = {12800, 6400, 3200, 1600, 800, 400, 200, 100, 50, 25};
-const int32_t kSampleCounts[] = {64,     128,    256,     512,     1024,    2048,
-                                 4096,   8192,   16384,   32768,   65536,   131072,
-                                 262144, 524288, 1048576, 2097152, 4194304, 8388608};
-const int32_t kLinesList[] = {25,     50,     100,    200,    400,     800,
-                              1600,   3200,   6400,   12800,  25600,   51200,
-                              102400, 204800, 409600, 819200, 1638400, 3276800};
+const int32_t kSampleCounts[] = {64,    128,   256,    512,    1024,   2048,    4096,    8192,    16384,
+                                 32768, 65536, 131072, 262144, 524288, 1048576, 2097152, 4194304, 8388608};
+const int32_t kLinesList[] = {25,    50,    100,   200,    400,    800,    1600,   3200,    6400,
+                              12800, 25600, 51200, 102400, 204800, 409600, 819200, 1638400, 3276800};
 const int32_t kOrderLinesList[] = {25, 50, 100, 200, 400, 800, 1600, 3200, 6400, 12800, 25600};
 const float kOrdersList[] = {6.25f, 12.5f, 25, 50, 100, 200, 400, 800, 1600, 3200, 6400};
 const float kZoktSamplingList[] = {8192, 4096, 2048, 1024, 512, 256, 128, 64};
@@ -108,8 +106,8 @@ bool check_list(int32_t code, T* value, const T* defaultValue, LimitCheckContext
 
 // A setting that must not exceed a maximum: code 4.
 template <typename T, typename L>
-bool check_at_most(int32_t code, T* value, const T* defaultValue, LimitCheckContext& context,
-                   L maximum, int32_t kind)
+bool check_at_most(int32_t code, T* value, const T* defaultValue, LimitCheckContext& context, L maximum,
+                   int32_t kind)
 {
     if (value == nullptr || *value <= maximum)
         return true;
@@ -118,8 +116,7 @@ bool check_at_most(int32_t code, T* value, const T* defaultValue, LimitCheckCont
 }
 
 template <typename T>
-bool check_code1_above(int32_t code, T* value, const T* defaultValue, LimitCheckContext& context,
-                       T maximum)
+bool check_code1_above(int32_t code, T* value, const T* defaultValue, LimitCheckContext& context, T maximum)
 {
     if (value == nullptr || *value <= maximum)
         return true;
@@ -142,10 +139,9 @@ struct ChannelProblems {
 } // namespace
 
 InstrumentLimits::InstrumentLimits()
-    : boardSamplingRates(kBoardSamplingRates), samplingFreqs(kSamplingFreqs),
-      vfdFmaxList(kVfdFmaxList), orderFmaxList(kFmaxList), fmaxList(kFmaxList),
-      zoomRanges(kZoomRanges), sampleCounts(kSampleCounts), linesList(kLinesList),
-      orderLinesList(kOrderLinesList), ordersList(kOrdersList),
+    : boardSamplingRates(kBoardSamplingRates), samplingFreqs(kSamplingFreqs), vfdFmaxList(kVfdFmaxList),
+      orderFmaxList(kFmaxList), fmaxList(kFmaxList), zoomRanges(kZoomRanges), sampleCounts(kSampleCounts),
+      linesList(kLinesList), orderLinesList(kOrderLinesList), ordersList(kOrdersList),
       zoktSamplingList(kZoktSamplingList), demodRanges(kDemodRanges), fminExtras(kFminExtras),
       demodQuantities(kDemodQuantities), soundQuantities(kSoundQuantities)
 {
@@ -163,17 +159,16 @@ bool InstrumentLimits::CheckFmin(int type, float* value, const float* defaultVal
                                  LimitCheckContext& context) const
 {
     if (is_fmin_band_type(type))
-        return check_range_or_list(LIMIT_PARAM_FMIN, value, defaultValue, context, &minFmin,
-                                   &maxFmin, &fminExtras, kLimitKindFrequency);
+        return check_range_or_list(LIMIT_PARAM_FMIN, value, defaultValue, context, &minFmin, &maxFmin,
+                                   &fminExtras, kLimitKindFrequency);
     if (is_vfd_type(type))
-        return check_range(LIMIT_PARAM_FMIN, value, defaultValue, context, &minVfdFmin,
-                           &maxVfdFmin, kLimitKindFrequency);
+        return check_range(LIMIT_PARAM_FMIN, value, defaultValue, context, &minVfdFmin, &maxVfdFmin,
+                           kLimitKindFrequency);
     return true;
 }
 
 bool InstrumentLimits::CheckFmax(int type, float* value, const float* defaultValue,
-                                 LimitCheckContext& context, const float* linked,
-                                 bool extended) const
+                                 LimitCheckContext& context, const float* linked, bool extended) const
 {
     if (value == nullptr)
         return true;
@@ -182,9 +177,8 @@ bool InstrumentLimits::CheckFmax(int type, float* value, const float* defaultVal
     if (extended && *value >= kExtendedFmaxFloor && *value <= maxFmax)
         return true;
     const bool ranged = is_band_limited_type(type);
-    return check_range_or_list(LIMIT_PARAM_FMAX, value, defaultValue, context,
-                               ranged ? &minFmax : nullptr, ranged ? &maxFmax : nullptr,
-                               GetFmaxList(type), kLimitKindFrequency);
+    return check_range_or_list(LIMIT_PARAM_FMAX, value, defaultValue, context, ranged ? &minFmax : nullptr,
+                               ranged ? &maxFmax : nullptr, GetFmaxList(type), kLimitKindFrequency);
 }
 
 bool InstrumentLimits::CheckZoktFmin(int type, float* value, const float* defaultValue,
@@ -192,8 +186,8 @@ bool InstrumentLimits::CheckZoktFmin(int type, float* value, const float* defaul
 {
     if (!is_zokt_type(type))
         return true;
-    return check_range(LIMIT_PARAM_ZOKT_FMIN, value, defaultValue, context, &minZoktFmin,
-                       &maxFmin, kLimitKindFrequency);
+    return check_range(LIMIT_PARAM_ZOKT_FMIN, value, defaultValue, context, &minZoktFmin, &maxFmin,
+                       kLimitKindFrequency);
 }
 
 bool InstrumentLimits::CheckZoktSampling(int type, float* value, const float* defaultValue,
@@ -209,8 +203,8 @@ bool InstrumentLimits::CheckDemodFmin(int type, float* value, const float* defau
 {
     if (!is_demod_type(type))
         return true;
-    return check_range(LIMIT_PARAM_DEMOD_FMIN, value, defaultValue, context, &minDemodFmin,
-                       &maxDemodFmin, kLimitKindFrequency);
+    return check_range(LIMIT_PARAM_DEMOD_FMIN, value, defaultValue, context, &minDemodFmin, &maxDemodFmin,
+                       kLimitKindFrequency);
 }
 
 bool InstrumentLimits::CheckDemodFmax(int type, float* value, const float* defaultValue,
@@ -218,8 +212,8 @@ bool InstrumentLimits::CheckDemodFmax(int type, float* value, const float* defau
 {
     if (!is_demod_type(type))
         return true;
-    return check_range(LIMIT_PARAM_DEMOD_FMAX, value, defaultValue, context, &minDemodFmax,
-                       &maxDemodFmax, kLimitKindFrequency);
+    return check_range(LIMIT_PARAM_DEMOD_FMAX, value, defaultValue, context, &minDemodFmax, &maxDemodFmax,
+                       kLimitKindFrequency);
 }
 
 bool InstrumentLimits::CheckDemodBandFmin(int type, float* value, const float* defaultValue,
@@ -227,8 +221,8 @@ bool InstrumentLimits::CheckDemodBandFmin(int type, float* value, const float* d
 {
     if (!is_demod_type(type))
         return true;
-    return check_range(LIMIT_PARAM_DEMOD_BAND_FMIN, value, defaultValue, context,
-                       &minDemodBandFmin, &maxDemodBandFmin, kLimitKindFrequency);
+    return check_range(LIMIT_PARAM_DEMOD_BAND_FMIN, value, defaultValue, context, &minDemodBandFmin,
+                       &maxDemodBandFmin, kLimitKindFrequency);
 }
 
 bool InstrumentLimits::CheckDemodRange(int type, float* value, const float* defaultValue,
@@ -242,8 +236,8 @@ bool InstrumentLimits::CheckDemodRange(int type, float* value, const float* defa
 bool InstrumentLimits::CheckCenterFreq(float* value, const float* defaultValue,
                                        LimitCheckContext& context) const
 {
-    return check_range(LIMIT_PARAM_CENTER_FREQ, value, defaultValue, context, &minCenterFreq,
-                       &maxCenterFreq, kLimitKindFrequency);
+    return check_range(LIMIT_PARAM_CENTER_FREQ, value, defaultValue, context, &minCenterFreq, &maxCenterFreq,
+                       kLimitKindFrequency);
 }
 
 bool InstrumentLimits::CheckZoomRange(float* value, const float* defaultValue,
@@ -261,8 +255,7 @@ bool InstrumentLimits::CheckSamplingFreq(int type, float* value, const float* de
         if (*value == 0.0f)
             return true;
         const float byFmax = 0.0f;
-        return context.Fail(value, &byFmax,
-                            LimitViolation(VIOLATION_INVALID, LIMIT_PARAM_SAMPLING_FREQ));
+        return context.Fail(value, &byFmax, LimitViolation(VIOLATION_INVALID, LIMIT_PARAM_SAMPLING_FREQ));
     }
     return check_list(LIMIT_PARAM_SAMPLING_FREQ, value, defaultValue, context, samplingFreqs);
 }
@@ -273,8 +266,8 @@ bool InstrumentLimits::CheckSamples(int type, int32_t* value, const int32_t* def
     if (value == nullptr)
         return true;
     if (triggered)
-        return check_range(LIMIT_PARAM_SAMPLES, value, &defaultTriggers, context, &minTriggers,
-                           &maxTriggers, kLimitKindInteger);
+        return check_range(LIMIT_PARAM_SAMPLES, value, &defaultTriggers, context, &minTriggers, &maxTriggers,
+                           kLimitKindInteger);
     const bool fits = is_sample_list_type(type) ? sampleCounts.Contains(*value) : *value > 0;
     if (fits)
         return true;
@@ -295,18 +288,16 @@ bool InstrumentLimits::CheckOverlap(int type, uint8_t* value, const uint8_t* def
 {
     if (!is_overlap_type(type))
         return true;
-    return check_at_most(LIMIT_PARAM_OVERLAP, value, defaultValue, context,
-                         static_cast<int32_t>(maxOverlap), kLimitKindInteger);
+    return check_at_most(LIMIT_PARAM_OVERLAP, value, defaultValue, context, static_cast<int32_t>(maxOverlap),
+                         kLimitKindInteger);
 }
 
-bool InstrumentLimits::CheckOrders(float* value, const float* defaultValue,
-                                   LimitCheckContext& context) const
+bool InstrumentLimits::CheckOrders(float* value, const float* defaultValue, LimitCheckContext& context) const
 {
     return check_list(LIMIT_PARAM_ORDERS, value, defaultValue, context, ordersList);
 }
 
-bool InstrumentLimits::CheckOrder(float* value, const float* defaultValue,
-                                  LimitCheckContext& context) const
+bool InstrumentLimits::CheckOrder(float* value, const float* defaultValue, LimitCheckContext& context) const
 {
     if (value == nullptr)
         return true;
@@ -324,8 +315,7 @@ bool InstrumentLimits::CheckOrder(float* value, const float* defaultValue,
 
 bool InstrumentLimits::CheckLinesForOrders(int32_t ordersCode, int32_t linesCode, float* orders,
                                            int32_t* lines, LimitCheckContext& context,
-                                           const float* ordersDefault,
-                                           const int32_t* linesDefault) const
+                                           const float* ordersDefault, const int32_t* linesDefault) const
 {
     if (orders == nullptr || lines == nullptr)
         return true;
@@ -345,22 +335,21 @@ bool InstrumentLimits::CheckLinesForOrders(int32_t ordersCode, int32_t linesCode
 bool InstrumentLimits::CheckResolution(uint32_t* value, const uint32_t* defaultValue,
                                        LimitCheckContext& context) const
 {
-    return check_range(LIMIT_PARAM_RESOLUTION, value, defaultValue, context, &minResolution,
-                       &maxResolution, kLimitKindInteger);
+    return check_range(LIMIT_PARAM_RESOLUTION, value, defaultValue, context, &minResolution, &maxResolution,
+                       kLimitKindInteger);
 }
 
 bool InstrumentLimits::CheckBandsPerInterval(uint32_t* value, const uint32_t* defaultValue,
                                              LimitCheckContext& context) const
 {
-    return check_range(LIMIT_PARAM_BANDS_PER_INTERVAL, value, defaultValue, context,
-                       &minBandsPerInterval, &maxBandsPerInterval, kLimitKindInteger);
+    return check_range(LIMIT_PARAM_BANDS_PER_INTERVAL, value, defaultValue, context, &minBandsPerInterval,
+                       &maxBandsPerInterval, kLimitKindInteger);
 }
 
 bool InstrumentLimits::CheckDuration(int32_t code, uint32_t* value, const uint32_t* defaultValue,
                                      LimitCheckContext& context) const
 {
-    return check_range(code, value, defaultValue, context, &minDuration, &maxDuration,
-                       kLimitKindInteger);
+    return check_range(code, value, defaultValue, context, &minDuration, &maxDuration, kLimitKindInteger);
 }
 
 bool InstrumentLimits::CheckDetect(uint32_t* value, const uint32_t* defaultValue,
@@ -380,8 +369,8 @@ bool InstrumentLimits::CheckFrequency(double* value, const double* defaultValue,
 {
     if (value == nullptr || *value == 0.0)
         return true;
-    return check_range(LIMIT_PARAM_FREQUENCY, value, defaultValue, context, &minFrequency,
-                       &maxFrequency, kLimitKindFrequency);
+    return check_range(LIMIT_PARAM_FREQUENCY, value, defaultValue, context, &minFrequency, &maxFrequency,
+                       kLimitKindFrequency);
 }
 
 bool InstrumentLimits::CheckPoles(uint16_t* value, const uint16_t* defaultValue,
@@ -394,11 +383,12 @@ bool InstrumentLimits::CheckPoles(uint16_t* value, const uint16_t* defaultValue,
 bool InstrumentLimits::CheckRotorBars(uint16_t* value, const uint16_t* defaultValue,
                                       LimitCheckContext& context) const
 {
-    return check_range(LIMIT_PARAM_ROTOR_BARS, value, defaultValue, context, &minRotorBars,
-                       &maxRotorBars, kLimitKindInteger);
+    return check_range(LIMIT_PARAM_ROTOR_BARS, value, defaultValue, context, &minRotorBars, &maxRotorBars,
+                       kLimitKindInteger);
 }
 
-namespace {
+namespace
+{
 
 // A value (not a setting) that must not exceed a maximum; repairing passes
 // and leaves the caller's setting alone. NaN is refused.
@@ -406,8 +396,7 @@ bool check_value_at_most(int32_t code, float value, float maximum, LimitCheckCon
 {
     if (value <= maximum || context.repair)
         return true;
-    context.Report(LimitViolation(VIOLATION_ABOVE_MAXIMUM, code,
-                                  make_limit(kLimitKindFrequency, maximum)));
+    context.Report(LimitViolation(VIOLATION_ABOVE_MAXIMUM, code, make_limit(kLimitKindFrequency, maximum)));
     return false;
 }
 
@@ -425,18 +414,16 @@ bool InstrumentLimits::CheckSpeedFrequency(float value, const float* /*defaultVa
     return check_value_at_most(LIMIT_PARAM_SPEED_FREQUENCY, value, maxSpeedFrequency, context);
 }
 
-bool InstrumentLimits::CheckVelFmin(float* value, const float* defaultValue,
-                                    LimitCheckContext& context) const
+bool InstrumentLimits::CheckVelFmin(float* value, const float* defaultValue, LimitCheckContext& context) const
 {
-    return check_range(LIMIT_PARAM_VEL_FMIN, value, defaultValue, context, &minVelFmin,
-                       &maxVelFmin, kLimitKindFrequency);
+    return check_range(LIMIT_PARAM_VEL_FMIN, value, defaultValue, context, &minVelFmin, &maxVelFmin,
+                       kLimitKindFrequency);
 }
 
-bool InstrumentLimits::CheckAccFmin(float* value, const float* defaultValue,
-                                    LimitCheckContext& context) const
+bool InstrumentLimits::CheckAccFmin(float* value, const float* defaultValue, LimitCheckContext& context) const
 {
-    return check_range_or_list(LIMIT_PARAM_ACC_FMIN, value, defaultValue, context, &minFmin,
-                               &maxFmin, &fminExtras, kLimitKindFrequency);
+    return check_range_or_list(LIMIT_PARAM_ACC_FMIN, value, defaultValue, context, &minFmin, &maxFmin,
+                               &fminExtras, kLimitKindFrequency);
 }
 
 bool InstrumentLimits::CheckVelLimitsMultiplier(float* value, const float* defaultValue,
@@ -452,8 +439,7 @@ bool InstrumentLimits::CheckAccLimitsMultiplier(float* value, const float* defau
 }
 
 bool InstrumentLimits::CheckTwoChannels(int type, uint8_t* first, uint8_t* second,
-                                        const uint8_t* firstDefault,
-                                        const uint8_t* secondDefault,
+                                        const uint8_t* firstDefault, const uint8_t* secondDefault,
                                         LimitCheckContext& context) const
 {
     const uint8_t* count = GetChannelCount(type);
@@ -479,8 +465,8 @@ bool InstrumentLimits::CheckTwoChannels(int type, uint8_t* first, uint8_t* secon
     return false;
 }
 
-bool InstrumentLimits::CheckThreeChannels(int type, uint8_t* first, uint8_t* second,
-                                          uint8_t* third, LimitCheckContext& context) const
+bool InstrumentLimits::CheckThreeChannels(int type, uint8_t* first, uint8_t* second, uint8_t* third,
+                                          LimitCheckContext& context) const
 {
     const uint8_t* count = GetChannelCount(type);
     if (count == nullptr || first == nullptr || second == nullptr || third == nullptr)
@@ -510,7 +496,8 @@ bool InstrumentLimits::CheckThreeChannels(int type, uint8_t* first, uint8_t* sec
     return false;
 }
 
-namespace {
+namespace
+{
 
 bool has_window_times(const SpecWindowParams& window)
 {
@@ -519,9 +506,8 @@ bool has_window_times(const SpecWindowParams& window)
 
 } // namespace
 
-bool InstrumentLimits::CheckWindowTimes(SpecWindowParams& window, int32_t samples,
-                                        float samplingFreq, int32_t lengthCode,
-                                        LimitCheckContext& context) const
+bool InstrumentLimits::CheckWindowTimes(SpecWindowParams& window, int32_t samples, float samplingFreq,
+                                        int32_t lengthCode, LimitCheckContext& context) const
 {
     if (window.length_ms > minWindowTime)
         return true;
@@ -535,42 +521,38 @@ bool InstrumentLimits::CheckWindowTimes(SpecWindowParams& window, int32_t sample
         window.shift_ms = length - length * 0.5f;
         return true;
     }
-    context.Report(LimitViolation(VIOLATION_MUST_BE_GREATER, lengthCode,
-                                  make_limit(kLimitKindOrder, minWindowTime)));
+    context.Report(
+        LimitViolation(VIOLATION_MUST_BE_GREATER, lengthCode, make_limit(kLimitKindOrder, minWindowTime)));
     return false;
 }
 
-bool InstrumentLimits::CheckWindow(SpecWindowParams* window, int32_t samples,
-                                   float samplingFreq, LimitCheckContext& context) const
+bool InstrumentLimits::CheckWindow(SpecWindowParams* window, int32_t samples, float samplingFreq,
+                                   LimitCheckContext& context) const
 {
     if (window == nullptr || !has_window_times(*window))
         return true;
-    if (samples != 0 &&
-        CheckWindowTimes(*window, samples, samplingFreq, LIMIT_PARAM_WINDOW_LENGTH, context))
+    if (samples != 0 && CheckWindowTimes(*window, samples, samplingFreq, LIMIT_PARAM_WINDOW_LENGTH, context))
         return true;
     const SpecWindows plain = SPEC_WIN_HANNING;
-    return context.Fail(&window->type, &plain,
-                        LimitViolation(VIOLATION_INVALID, LIMIT_PARAM_WINDOW));
+    return context.Fail(&window->type, &plain, LimitViolation(VIOLATION_INVALID, LIMIT_PARAM_WINDOW));
 }
 
-bool InstrumentLimits::CheckSecondWindow(SpecWindowParams* window, int32_t samples,
-                                         float samplingFreq, LimitCheckContext& context) const
+bool InstrumentLimits::CheckSecondWindow(SpecWindowParams* window, int32_t samples, float samplingFreq,
+                                         LimitCheckContext& context) const
 {
     if (window == nullptr)
         return true;
     // Compared as the stored unsigned word: a negative type is out of range too.
     if (static_cast<uint32_t>(window->type) > SPEC_WIN_FLAT_TOP) {
         const SpecWindows plain = SPEC_WIN_HANNING;
-        return context.Fail(&window->type, &plain,
-                            LimitViolation(VIOLATION_INVALID, LIMIT_PARAM_WINDOW2));
+        return context.Fail(&window->type, &plain, LimitViolation(VIOLATION_INVALID, LIMIT_PARAM_WINDOW2));
     }
     if (!has_window_times(*window))
         return true;
     return CheckWindowTimes(*window, samples, samplingFreq, LIMIT_PARAM_WINDOW2_LENGTH, context);
 }
 
-bool InstrumentLimits::IsUnitAllowed(int type, bool dcCurrent,
-                                     const std::vector<const Unit*>& sensorUnits,
+bool InstrumentLimits::IsUnitAllowed(int type, bool dcCurrent, const std::vector<const Unit*>& sensorUnits,
                                      const Unit& unit) const
 {
     const bool allowVoltage = !type_in(type, {6, 18, 26});
@@ -578,8 +560,8 @@ bool InstrumentLimits::IsUnitAllowed(int type, bool dcCurrent,
     if (const LimitList<int32_t>* quantities = GetUnitQuantities(type))
         if (!quantities->Contains(unit.GetQuantityClass()))
             return false;
-    return unit_fits_sensors(allowVoltage, allowCurrent, sensorUnits, unit,
-                             allows_integration(type), allows_derivation(type));
+    return unit_fits_sensors(allowVoltage, allowCurrent, sensorUnits, unit, allows_integration(type),
+                             allows_derivation(type));
 }
 
 bool InstrumentLimits::CheckUnit(int type, Unit* unit, LimitCheckContext& context) const
@@ -744,8 +726,8 @@ const LimitList<int32_t>* InstrumentLimits::GetUnitQuantities(int type) const
 
 // ------------------------------------------------------------------- units
 
-bool unit_fits_sensor(bool allowVoltage, bool allowCurrent, const Unit* sensorUnit,
-                      const Unit& unit, bool allowIntegration, bool allowDerivation)
+bool unit_fits_sensor(bool allowVoltage, bool allowCurrent, const Unit* sensorUnit, const Unit& unit,
+                      bool allowIntegration, bool allowDerivation)
 {
     if (units_convertible(sensorUnit, &unit, allowIntegration, allowDerivation))
         return true;
@@ -754,18 +736,15 @@ bool unit_fits_sensor(bool allowVoltage, bool allowCurrent, const Unit* sensorUn
     return allowCurrent && units_convertible(&units::mA, &unit, allowIntegration, allowDerivation);
 }
 
-bool unit_fits_sensors(bool allowVoltage, bool allowCurrent,
-                       const std::vector<const Unit*>& sensorUnits, const Unit& unit,
-                       bool allowIntegration, bool allowDerivation)
+bool unit_fits_sensors(bool allowVoltage, bool allowCurrent, const std::vector<const Unit*>& sensorUnits,
+                       const Unit& unit, bool allowIntegration, bool allowDerivation)
 {
     return std::all_of(sensorUnits.begin(), sensorUnits.end(), [&](const Unit* sensor) {
-        return unit_fits_sensor(allowVoltage, allowCurrent, sensor, unit, allowIntegration,
-                                allowDerivation);
+        return unit_fits_sensor(allowVoltage, allowCurrent, sensor, unit, allowIntegration, allowDerivation);
     });
 }
 
-const Unit* default_unit(int type, const std::vector<const Unit*>& sensorUnits,
-                         uint32_t unitSystem)
+const Unit* default_unit(int type, const std::vector<const Unit*>& sensorUnits, uint32_t unitSystem)
 {
     const bool imperial = unitSystem == 1;
     if (is_speed_type(type))
@@ -838,8 +817,8 @@ bool is_minmax_source_type(int type)
 
 bool allows_integration(int type)
 {
-    return type_between(type, 1, 5) || type_between(type, 9, 11) ||
-           type_between(type, 19, 22) || type_in(type, {17, 28, 29, 33, 52, 55, 56});
+    return type_between(type, 1, 5) || type_between(type, 9, 11) || type_between(type, 19, 22) ||
+           type_in(type, {17, 28, 29, 33, 52, 55, 56});
 }
 
 bool allows_derivation(int type)

@@ -16,7 +16,8 @@
 #include "core/base/limits.h"
 #include "core/base/specwindowparams.h"
 
-namespace k7700 {
+namespace k7700
+{
 
 class Unit;
 
@@ -85,9 +86,9 @@ struct InstrumentLimits {
     float maxVelFmin = 10.0f;
     float minVfdFmin = 500.0f; // types 53, 54
     float maxVfdFmin = 25600.0f;
-    float minFmax = 25.0f;    // types 1, 2, 3, 17, 33
-    float maxFmax = 90000.0f; // also the instrument's highest frequency
-    float minZoktFmin = 0.0f; // types 7, 8
+    float minFmax = 25.0f;     // types 1, 2, 3, 17, 33
+    float maxFmax = 90000.0f;  // also the instrument's highest frequency
+    float minZoktFmin = 0.0f;  // types 7, 8
     float minDemodFmin = 5.0f; // types 12-14
     float maxDemodFmin = 12800.0f;
     float minDemodFmax = 25.0f;
@@ -128,15 +129,15 @@ struct InstrumentLimits {
     LimitList<float> orderFmaxList;      // types 9, 10, 24, 28, 29, 55, 56
     LimitList<float> fmaxList;           // types 1-4, 11, 17, 22, 33
     LimitList<float> zoomRanges;
-    LimitList<int32_t> sampleCounts;     // types 2, 3, 7, 8, 14, 17, 33
-    LimitList<int32_t> linesList;        // types 4, 5, 11, 13, 22, 54
-    LimitList<int32_t> orderLinesList;   // type 29
+    LimitList<int32_t> sampleCounts;   // types 2, 3, 7, 8, 14, 17, 33
+    LimitList<int32_t> linesList;      // types 4, 5, 11, 13, 22, 54
+    LimitList<int32_t> orderLinesList; // type 29
     LimitList<float> ordersList;
-    LimitList<float> zoktSamplingList;   // types 7, 8
-    LimitList<float> demodRanges;        // type 13
-    LimitList<float> fminExtras;         // fmin values allowed outside the range
-    LimitList<int32_t> demodQuantities;  // unit quantities of types 12-14
-    LimitList<int32_t> soundQuantities;  // unit quantities of types 20, 21
+    LimitList<float> zoktSamplingList;  // types 7, 8
+    LimitList<float> demodRanges;       // type 13
+    LimitList<float> fminExtras;        // fmin values allowed outside the range
+    LimitList<int32_t> demodQuantities; // unit quantities of types 12-14
+    LimitList<int32_t> soundQuantities; // unit quantities of types 20, 21
 
     InstrumentLimits();
 
@@ -162,12 +163,12 @@ struct InstrumentLimits {
     bool CheckZoomRange(float* value, const float* defaultValue, LimitCheckContext& context) const;
     // Type 1 with an fmax takes its sampling frequency from it: any other
     // than 0 fails (repair: 0). Otherwise one of samplingFreqs.
-    bool CheckSamplingFreq(int type, float* value, const float* defaultValue,
-                           LimitCheckContext& context, float fmax) const;
+    bool CheckSamplingFreq(int type, float* value, const float* defaultValue, LimitCheckContext& context,
+                           float fmax) const;
     // With `triggered`, a trigger count in [minTriggers, maxTriggers]
     // (repair: defaultTriggers); else a sample count.
-    bool CheckSamples(int type, int32_t* value, const int32_t* defaultValue,
-                      LimitCheckContext& context, bool triggered) const;
+    bool CheckSamples(int type, int32_t* value, const int32_t* defaultValue, LimitCheckContext& context,
+                      bool triggered) const;
     bool CheckLines(int type, int32_t* value, const int32_t* defaultValue, LimitCheckContext& context) const;
     bool CheckOverlap(int type, uint8_t* value, const uint8_t* defaultValue,
                       LimitCheckContext& context) const;
@@ -193,10 +194,8 @@ struct InstrumentLimits {
     bool CheckSpeedFrequency(float value, const float* defaultValue, LimitCheckContext& context) const;
     bool CheckVelFmin(float* value, const float* defaultValue, LimitCheckContext& context) const;
     bool CheckAccFmin(float* value, const float* defaultValue, LimitCheckContext& context) const;
-    bool CheckVelLimitsMultiplier(float* value, const float* defaultValue,
-                                  LimitCheckContext& context) const;
-    bool CheckAccLimitsMultiplier(float* value, const float* defaultValue,
-                                  LimitCheckContext& context) const;
+    bool CheckVelLimitsMultiplier(float* value, const float* defaultValue, LimitCheckContext& context) const;
+    bool CheckAccLimitsMultiplier(float* value, const float* defaultValue, LimitCheckContext& context) const;
     bool CheckNone() const { return true; }
 
     // Channel numbers are 0-based. One violation at most is reported: the
@@ -248,9 +247,9 @@ struct InstrumentLimits {
     const LimitList<int32_t>* GetSampleCounts(int type) const;
     const LimitList<int32_t>* GetUnitQuantities(int type) const;
 
-private:
-    bool CheckWindowTimes(SpecWindowParams& window, int32_t samples, float samplingFreq,
-                          int32_t lengthCode, LimitCheckContext& context) const;
+  private:
+    bool CheckWindowTimes(SpecWindowParams& window, int32_t samples, float samplingFreq, int32_t lengthCode,
+                          LimitCheckContext& context) const;
 };
 
 // The global record.
@@ -259,15 +258,13 @@ InstrumentLimits& instrument_limits();
 // A sensor unit fits `unit` when it converts into it (with the integration
 // and derivation permissions), or when voltage (current) is allowed and mV
 // (mA) converts into it. An empty list fits.
-bool unit_fits_sensor(bool allowVoltage, bool allowCurrent, const Unit* sensorUnit,
-                      const Unit& unit, bool allowIntegration, bool allowDerivation);
-bool unit_fits_sensors(bool allowVoltage, bool allowCurrent,
-                       const std::vector<const Unit*>& sensorUnits, const Unit& unit,
-                       bool allowIntegration, bool allowDerivation);
+bool unit_fits_sensor(bool allowVoltage, bool allowCurrent, const Unit* sensorUnit, const Unit& unit,
+                      bool allowIntegration, bool allowDerivation);
+bool unit_fits_sensors(bool allowVoltage, bool allowCurrent, const std::vector<const Unit*>& sensorUnits,
+                       const Unit& unit, bool allowIntegration, bool allowDerivation);
 // The unit a measurement of the type shows by default (unitSystem 1:
 // imperial), checked against the sensors.
-const Unit* default_unit(int type, const std::vector<const Unit*>& sensorUnits,
-                         uint32_t unitSystem);
+const Unit* default_unit(int type, const std::vector<const Unit*>& sensorUnits, uint32_t unitSystem);
 
 // ---------------------------------------------------- data-type predicates
 bool is_ac_type(int type);

@@ -7,12 +7,13 @@
 #include "core/base/unitconv.h"
 #include "core/base/units.h"
 
-namespace k7700 {
+namespace k7700
+{
 
-namespace {
+namespace
+{
 
-template <typename T>
-bool is_nan(T value)
+template <typename T> bool is_nan(T value)
 {
     if constexpr (std::is_floating_point_v<T>)
         return std::isnan(value);
@@ -23,8 +24,7 @@ bool is_nan(T value)
 // The violation of a value outside [minimum, maximum] (either may be null),
 // or code 0 when it lies inside. NaN lies outside every range.
 template <typename T>
-LimitViolation range_violation(int32_t code, T value, const T* minimum, const T* maximum,
-                               int32_t kind)
+LimitViolation range_violation(int32_t code, T value, const T* minimum, const T* maximum, int32_t kind)
 {
     const bool nan = is_nan(value);
     if (minimum != nullptr && (nan || value < *minimum))
@@ -81,8 +81,7 @@ ConstraintList constraints_zero_to_thousand()
     return {std::make_shared<WeakMin<double>>(0.0), std::make_shared<WeakMax<double>>(1000.0)};
 }
 
-bool check_positive(int32_t code, float* value, const float* defaultValue,
-                    LimitCheckContext& context)
+bool check_positive(int32_t code, float* value, const float* defaultValue, LimitCheckContext& context)
 {
     if (value == nullptr || *value > 0.0f)
         return true;
@@ -96,8 +95,8 @@ bool check_positive(int32_t code, float* value, const float* defaultValue,
 }
 
 template <typename T>
-bool check_range(int32_t code, T* value, const T* defaultValue, LimitCheckContext& context,
-                 const T* minimum, const T* maximum, int32_t kind)
+bool check_range(int32_t code, T* value, const T* defaultValue, LimitCheckContext& context, const T* minimum,
+                 const T* maximum, int32_t kind)
 {
     if (value == nullptr)
         return true;
@@ -107,28 +106,28 @@ bool check_range(int32_t code, T* value, const T* defaultValue, LimitCheckContex
     return context.Fail(value, defaultValue, std::move(violation));
 }
 
-template bool check_range<uint16_t>(int32_t, uint16_t*, const uint16_t*, LimitCheckContext&,
-                                    const uint16_t*, const uint16_t*, int32_t);
-template bool check_range<int32_t>(int32_t, int32_t*, const int32_t*, LimitCheckContext&,
-                                   const int32_t*, const int32_t*, int32_t);
-template bool check_range<uint32_t>(int32_t, uint32_t*, const uint32_t*, LimitCheckContext&,
-                                    const uint32_t*, const uint32_t*, int32_t);
+template bool check_range<uint16_t>(int32_t, uint16_t*, const uint16_t*, LimitCheckContext&, const uint16_t*,
+                                    const uint16_t*, int32_t);
+template bool check_range<int32_t>(int32_t, int32_t*, const int32_t*, LimitCheckContext&, const int32_t*,
+                                   const int32_t*, int32_t);
+template bool check_range<uint32_t>(int32_t, uint32_t*, const uint32_t*, LimitCheckContext&, const uint32_t*,
+                                    const uint32_t*, int32_t);
 template bool check_range<float>(int32_t, float*, const float*, LimitCheckContext&, const float*,
                                  const float*, int32_t);
-template bool check_range<double>(int32_t, double*, const double*, LimitCheckContext&,
-                                  const double*, const double*, int32_t);
+template bool check_range<double>(int32_t, double*, const double*, LimitCheckContext&, const double*,
+                                  const double*, int32_t);
 
-bool check_in_list(int32_t code, float* value, const float* defaultValue,
-                   LimitCheckContext& context, const LimitList<float>& list)
+bool check_in_list(int32_t code, float* value, const float* defaultValue, LimitCheckContext& context,
+                   const LimitList<float>& list)
 {
     if (value == nullptr || list.Contains(*value))
         return true;
     return context.Fail(value, defaultValue, LimitViolation(VIOLATION_INVALID, code));
 }
 
-bool check_range_or_list(int32_t code, float* value, const float* defaultValue,
-                         LimitCheckContext& context, const float* minimum, const float* maximum,
-                         const LimitList<float>* list, int32_t kind)
+bool check_range_or_list(int32_t code, float* value, const float* defaultValue, LimitCheckContext& context,
+                         const float* minimum, const float* maximum, const LimitList<float>* list,
+                         int32_t kind)
 {
     if (value == nullptr)
         return true;
@@ -147,8 +146,8 @@ bool check_range_or_list(int32_t code, float* value, const float* defaultValue,
     return context.Fail(value, defaultValue, std::move(violation));
 }
 
-bool check_less(int32_t code, int32_t code2, float* first, float* second,
-                LimitCheckContext& context, const float* firstDefault, const float* secondDefault)
+bool check_less(int32_t code, int32_t code2, float* first, float* second, LimitCheckContext& context,
+                const float* firstDefault, const float* secondDefault)
 {
     if (first == nullptr || second == nullptr || *second == 0.0f || *second > *first)
         return true;

@@ -2,7 +2,8 @@
 
 #include <stdexcept>
 
-namespace k7700 {
+namespace k7700
+{
 
 void MarkerList::AddPair(const Marker& lower, const Marker& upper)
 {

@@ -8,7 +8,8 @@
 #include <utility>
 #include <vector>
 
-namespace k7700 {
+namespace k7700
+{
 
 struct Marker {
     double position = 0.0;
@@ -19,8 +20,9 @@ struct Marker {
     int32_t flag = 0;
 };
 
-class MarkerList {
-public:
+class MarkerList
+{
+  public:
     // Appends both markers and the band (count - 2, count - 1) between them.
     void AddPair(const Marker& lower, const Marker& upper);
     // The first marker of the kind; std::out_of_range when none has it.
@@ -35,14 +37,15 @@ public:
     std::vector<std::pair<int32_t, int32_t>> pairs;
 };
 
-class MarkerGroup {
-public:
+class MarkerGroup
+{
+  public:
     void SetShown(bool value) { shown_ = value; }
     bool IsShown() const { return shown_; }
 
     std::vector<Marker> markers;
 
-private:
+  private:
     bool shown_ = true;
 };
 

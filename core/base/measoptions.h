@@ -13,7 +13,8 @@
 
 #include "core/base/units.h"
 
-namespace k7700 {
+namespace k7700
+{
 
 class Stream;
 

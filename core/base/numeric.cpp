@@ -6,9 +6,11 @@
 
 #include "core/base/freqtables.h"
 
-namespace k7700 {
+namespace k7700
+{
 
-namespace {
+namespace
+{
 
 constexpr double kTwoPi = 6.283185307179586;
 constexpr double kDegToRad = 0.017453292519943295;
@@ -24,10 +26,14 @@ constexpr double kDetectFactors[3][3] = {
 int limits_kind_to_detect(int kind)
 {
     switch (kind) {
-    case 6: return 1;
-    case 7: return 2;
-    case 0: return 3;
-    default: return 0;
+    case 6:
+        return 1;
+    case 7:
+        return 2;
+    case 0:
+        return 3;
+    default:
+        return 0;
     }
 }
 

@@ -10,7 +10,8 @@
 #include <utility>
 #include <vector>
 
-namespace k7700 {
+namespace k7700
+{
 
 // --------------------------------------------------------- detection kinds
 
@@ -40,18 +41,16 @@ std::vector<int> allowed_multiples_of(unsigned a, int maximum);
 std::vector<int> allowed_multiples(float step, int maximum);
 
 // A double with a fallback: setting 0 stores the default instead.
-class ValueWithDefault {
-public:
-    explicit ValueWithDefault(double defaultValue = 0.0)
-        : value_(defaultValue), default_(defaultValue)
-    {
-    }
+class ValueWithDefault
+{
+  public:
+    explicit ValueWithDefault(double defaultValue = 0.0) : value_(defaultValue), default_(defaultValue) {}
     void Set(double value) { value_ = value == 0.0 ? default_ : value; }
     void SetDefault(double defaultValue) { default_ = defaultValue; }
     double Get() const { return value_; }
     double GetDefault() const { return default_; }
 
-private:
+  private:
     double value_;
     double default_;
 };
@@ -68,8 +67,9 @@ std::pair<double, size_t> MaxValueIndex(const double* values, size_t count);
 
 // Sampling instants over shaft revolutions: the phase advances by the
 // increment per sample and wraps once past 2 pi.
-class PhaseAccumulator {
-public:
+class PhaseAccumulator
+{
+  public:
     // increment = f x 2 pi / fs.
     void SetFrequency(double fs, double f);
     void Reset() { phase_ = 0.0; }
@@ -81,15 +81,16 @@ public:
     void set_phase(double phase) { phase_ = phase; }
     double increment() const { return increment_; }
 
-private:
+  private:
     double phase_ = 0.0;     // radians
     double increment_ = 0.0; // radians per sample
 };
 
 // The two extremes of consecutive groups of 2a samples, in the order in which
 // they occurred: min/max decimation of signals before display.
-class BlockExtremes {
-public:
+class BlockExtremes
+{
+  public:
     // Group length 2a, count 0, minimum DBL_MAX, maximum -DBL_MAX.
     void Init(uint32_t a);
     // True when x completed a group; `first` and `second` then hold its
@@ -101,7 +102,7 @@ public:
     uint32_t groupLength() const { return groupLength_; }
     uint32_t count() const { return count_; }
 
-private:
+  private:
     uint32_t groupLength_ = 0;
     uint32_t count_ = 0;
     uint32_t minIndex_ = 0;
@@ -115,14 +116,15 @@ using ExtremesTracker = BlockExtremes;
 
 // A running median over 2a + 1 samples centred on each sample; samples
 // beyond either end are taken equal to the nearest end sample.
-class MedianFilter {
-public:
+class MedianFilter
+{
+  public:
     explicit MedianFilter(uint32_t halfWidth);
     // `source` and `destination` may be the same array.
     void Apply(const double* source, double* destination, size_t length);
     uint32_t maskLength() const { return 2 * halfWidth_ + 1; }
 
-private:
+  private:
     uint32_t halfWidth_;
     std::vector<double> input_;  // copy of the source, so the filter runs in place
     std::vector<double> window_; // the mask being sorted

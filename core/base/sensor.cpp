@@ -5,18 +5,20 @@
 #include <locale>
 #include <sstream>
 
-#include "core/io/block.h"
 #include "core/base/json.h"
 #include "core/base/numeric.h"
-#include "core/io/sampleencoder.h"
-#include "core/io/stream.h"
 #include "core/base/textconv.h"
 #include "core/base/unitconv.h"
+#include "core/io/block.h"
+#include "core/io/sampleencoder.h"
+#include "core/io/stream.h"
 #include "text/langtexts.h"
 
-namespace k7700 {
+namespace k7700
+{
 
-namespace {
+namespace
+{
 
 constexpr uint32_t kNameCapacity = kSensorNameCapacity;
 const uint32_t kJsonNameCapacity = kSensorNameCapacity; // JSON keeps at most 127 bytes
@@ -206,20 +208,21 @@ bool Sensor::Write(Stream& stream) const
 {
     BlockWriter w;
     const Unit first = sourceType == kSourceTypeOwn || applied ? unit : placeholder_unit();
-    return w.Begin(stream, StoredSize()) && w.WriteInt32(extra) && w.WriteBool(icp) && w.WriteInt32(sensitivity) &&
-           w.WriteInt32(range) && first.Save(stream) && w.WriteByte(option) && w.WriteFixedText(name, kNameCapacity) &&
-           w.WriteInt32(sensorKind) && w.WriteInt32(sourceType) && w.WriteInt32(sourceSn) &&
-           w.WriteInt32(sourceChannel) && (sourceType == kSourceTypeOwn || unit.Save(stream)) &&
-           w.WriteInt32(sourceSensitivity) && w.End();
+    return w.Begin(stream, StoredSize()) && w.WriteInt32(extra) && w.WriteBool(icp) &&
+           w.WriteInt32(sensitivity) && w.WriteInt32(range) && first.Save(stream) && w.WriteByte(option) &&
+           w.WriteFixedText(name, kNameCapacity) && w.WriteInt32(sensorKind) && w.WriteInt32(sourceType) &&
+           w.WriteInt32(sourceSn) && w.WriteInt32(sourceChannel) &&
+           (sourceType == kSourceTypeOwn || unit.Save(stream)) && w.WriteInt32(sourceSensitivity) && w.End();
 }
 
 bool Sensor::Read(Stream& stream)
 {
     *this = Default();
     BlockReader r;
-    if (!(r.Begin(stream) && r.ReadInt32(extra) && r.ReadBool(icp) && r.ReadInt32(sensitivity) && r.ReadInt32(range) &&
-          read_unit_in_block(r, unit) && r.ReadByte(option) && r.ReadFixedText(name, kNameCapacity) &&
-          r.ReadInt32(sensorKind) && r.ReadInt32(sourceType) && r.ReadInt32(sourceSn) && r.ReadInt32(sourceChannel)))
+    if (!(r.Begin(stream) && r.ReadInt32(extra) && r.ReadBool(icp) && r.ReadInt32(sensitivity) &&
+          r.ReadInt32(range) && read_unit_in_block(r, unit) && r.ReadByte(option) &&
+          r.ReadFixedText(name, kNameCapacity) && r.ReadInt32(sensorKind) && r.ReadInt32(sourceType) &&
+          r.ReadInt32(sourceSn) && r.ReadInt32(sourceChannel)))
         return false;
     // A source channel stores its real unit again here.
     if (sourceType != kSourceTypeOwn && !read_unit_in_block(r, unit))
@@ -229,10 +232,10 @@ bool Sensor::Read(Stream& stream)
 
 bool Sensor::operator==(const Sensor& other) const
 {
-    return icp == other.icp && sensitivity == other.sensitivity && range == other.range && unit == other.unit &&
-           option == other.option && same_name(name, other.name) && sensorKind == other.sensorKind &&
-           sourceType == other.sourceType && sourceSn == other.sourceSn && sourceChannel == other.sourceChannel &&
-           sourceSensitivity == other.sourceSensitivity;
+    return icp == other.icp && sensitivity == other.sensitivity && range == other.range &&
+           unit == other.unit && option == other.option && same_name(name, other.name) &&
+           sensorKind == other.sensorKind && sourceType == other.sourceType && sourceSn == other.sourceSn &&
+           sourceChannel == other.sourceChannel && sourceSensitivity == other.sourceSensitivity;
 }
 
 bool Sensor::IsSimilar(const Sensor& candidate) const
@@ -345,7 +348,8 @@ void Sensor::FromEntry(const SensorEntry& entry)
 
 void Sensor::FromJson(const Json::Value& value)
 {
-    read_shared(value, {icp, sensitivity, unit, name, sourceType, sourceSn, sourceChannel, sourceSensitivity});
+    read_shared(value,
+                {icp, sensitivity, unit, name, sourceType, sourceSn, sourceChannel, sourceSensitivity});
 }
 
 void Sensor::ToJson(Json::Value& value) const
@@ -369,8 +373,9 @@ uint32_t SensorType::StoredSize() const
 bool SensorType::Write(Stream& stream) const
 {
     BlockWriter w;
-    return w.Begin(stream, StoredSize()) && w.WriteInt32(sensitivity) && w.WriteInt32(offset) && w.WriteInt32(range) &&
-           unit.Save(stream) && w.WriteFixedText(name, kNameCapacity) && w.WriteInt32(typeKind) && w.End();
+    return w.Begin(stream, StoredSize()) && w.WriteInt32(sensitivity) && w.WriteInt32(offset) &&
+           w.WriteInt32(range) && unit.Save(stream) && w.WriteFixedText(name, kNameCapacity) &&
+           w.WriteInt32(typeKind) && w.End();
 }
 
 bool SensorType::Read(Stream& stream)
@@ -378,20 +383,21 @@ bool SensorType::Read(Stream& stream)
     *this = Default();
     BlockReader r;
     return r.Begin(stream) && r.ReadInt32(sensitivity) && r.ReadInt32(offset) && r.ReadInt32(range) &&
-           read_unit_in_block(r, unit) && r.ReadFixedText(name, kNameCapacity) && r.ReadInt32(typeKind) && r.End();
+           read_unit_in_block(r, unit) && r.ReadFixedText(name, kNameCapacity) && r.ReadInt32(typeKind) &&
+           r.End();
 }
 
 bool SensorType::operator==(const SensorType& other) const
 {
-    return sensitivity == other.sensitivity && offset == other.offset && range == other.range && unit == other.unit &&
-           same_name(name, other.name) && typeKind == other.typeKind;
+    return sensitivity == other.sensitivity && offset == other.offset && range == other.range &&
+           unit == other.unit && same_name(name, other.name) && typeKind == other.typeKind;
 }
 
 bool SensorType::IsSimilar(const SensorType& candidate) const
 {
-    return !deviates(sensitivity, candidate.sensitivity, 10.0f) && !deviates(offset, candidate.offset, 10.0f) &&
-           range == candidate.range && unit == candidate.unit && same_name(name, candidate.name) &&
-           typeKind == candidate.typeKind;
+    return !deviates(sensitivity, candidate.sensitivity, 10.0f) &&
+           !deviates(offset, candidate.offset, 10.0f) && range == candidate.range && unit == candidate.unit &&
+           same_name(name, candidate.name) && typeKind == candidate.typeKind;
 }
 
 bool SensorType::IsSame(const SensorType& other) const
@@ -438,8 +444,9 @@ bool SensorTacho::Write(Stream& stream) const
 {
     BlockWriter w;
     const int32_t legacy = 1;
-    return w.Begin(stream, StoredSize()) && w.WriteInt32(trigThreshold) && w.WriteInt32(legacy) && w.WriteInt64(ppr) &&
-           w.WriteInt64(minSpeedHz) && w.WriteInt32(trigEdge) && w.WriteInt64(speedCoef) && w.End();
+    return w.Begin(stream, StoredSize()) && w.WriteInt32(trigThreshold) && w.WriteInt32(legacy) &&
+           w.WriteInt64(ppr) && w.WriteInt64(minSpeedHz) && w.WriteInt32(trigEdge) &&
+           w.WriteInt64(speedCoef) && w.End();
 }
 
 bool SensorTacho::Read(Stream& stream)
@@ -456,8 +463,9 @@ bool SensorTacho::Read(Stream& stream)
 
 bool SensorTacho::operator==(const SensorTacho& other) const
 {
-    return trigThreshold == other.trigThreshold && trigEdge == other.trigEdge && is_equal_or_nan(ppr, other.ppr) &&
-           is_equal_or_nan(minSpeedHz, other.minSpeedHz) && is_equal_or_nan(speedCoef, other.speedCoef);
+    return trigThreshold == other.trigThreshold && trigEdge == other.trigEdge &&
+           is_equal_or_nan(ppr, other.ppr) && is_equal_or_nan(minSpeedHz, other.minSpeedHz) &&
+           is_equal_or_nan(speedCoef, other.speedCoef);
 }
 
 void SensorTacho::FromJson(const Json::Value& value)
@@ -505,14 +513,16 @@ void SensorEntry::FromSensorType(const SensorType& sensorType)
 
 bool SensorEntry::operator==(const SensorEntry& other) const
 {
-    return icp == other.icp && sensitivity == other.sensitivity && offset == other.offset && unit == other.unit &&
-           same_name(name, other.name) && sourceType == other.sourceType && sourceSn == other.sourceSn &&
-           sourceChannel == other.sourceChannel && sourceSensitivity == other.sourceSensitivity;
+    return icp == other.icp && sensitivity == other.sensitivity && offset == other.offset &&
+           unit == other.unit && same_name(name, other.name) && sourceType == other.sourceType &&
+           sourceSn == other.sourceSn && sourceChannel == other.sourceChannel &&
+           sourceSensitivity == other.sourceSensitivity;
 }
 
 void SensorEntry::FromJson(const Json::Value& value)
 {
-    read_shared(value, {icp, sensitivity, unit, name, sourceType, sourceSn, sourceChannel, sourceSensitivity});
+    read_shared(value,
+                {icp, sensitivity, unit, name, sourceType, sourceSn, sourceChannel, sourceSensitivity});
     read_member(value, "offset", offset);
 }
 

@@ -18,7 +18,8 @@
 
 #include "core/base/units.h"
 
-namespace k7700 {
+namespace k7700
+{
 
 class Stream;
 struct SensorEntry;
@@ -81,7 +82,7 @@ struct Sensor {
     uint32_t size = 212;
     uint32_t extra = 0; // kept and stored; not compared, not in JSON
     bool icp = true;
-    float sensitivity = 100.0f; // mV per unit
+    float sensitivity = 100.0f;    // mV per unit
     float range = 3.402823466e38f; // no range
     Unit unit{UNIT_G, kNoPrefix};
     uint8_t option = 255; // channel 0..3 of the paired DC sensor; 255 none
@@ -116,7 +117,7 @@ struct SensorType {
     float sensitivity = 1.0f; // mV per unit
     float offset = 0.0f;      // mV
     float range = 3.402823466e38f;
-    Unit unit{UNIT_VOLT, 5};  // mV
+    Unit unit{UNIT_VOLT, 5}; // mV
     char name[kSensorNameCapacity + 1] = {};
     int32_t typeKind = 0;
 };

@@ -6,16 +6,18 @@
 #include <stdexcept>
 
 #include "core/base/ampphase.h"
-#include "core/io/block.h"
 #include "core/base/json.h"
 #include "core/base/numeric.h"
-#include "core/io/stream.h"
 #include "core/base/textconv.h"
 #include "core/base/undef.h"
+#include "core/io/block.h"
+#include "core/io/stream.h"
 
-namespace k7700 {
+namespace k7700
+{
 
-namespace {
+namespace
+{
 
 constexpr double kPi = 3.141592653589793;
 constexpr int kRms = 3;
@@ -189,8 +191,8 @@ bool convert_detection(double& value, const int* detectSource, const int* detect
     return true;
 }
 
-bool convert_in_place(double& value, const Unit* source, const Unit* target,
-                      const int* detectSource, const int* detectTarget)
+bool convert_in_place(double& value, const Unit* source, const Unit* target, const int* detectSource,
+                      const int* detectTarget)
 {
     if (source == nullptr || target == nullptr)
         return false;
@@ -200,8 +202,7 @@ bool convert_in_place(double& value, const Unit* source, const Unit* target,
         double factor = 1.0;
         double offset = 0.0;
         int integrations = 0;
-        if (!unit_conversion_ex(source, target, factor, offset, integrations) ||
-            integrations != 0) {
+        if (!unit_conversion_ex(source, target, factor, offset, integrations) || integrations != 0) {
             convert_detection(value, detectSource, detectTarget);
             return false;
         }
@@ -227,8 +228,7 @@ bool convert_value_opt(double value, double& result, const Unit* source, const U
         double factor = 1.0;
         double offset = 0.0;
         int integrations = 0;
-        if (!unit_conversion_ex(source, target, factor, offset, integrations) ||
-            integrations != 0) {
+        if (!unit_conversion_ex(source, target, factor, offset, integrations) || integrations != 0) {
             set_undef(result);
             return false;
         }
@@ -248,23 +248,20 @@ double convert_value(double value, const Unit* source, const Unit* target)
 }
 
 bool convert_amp_phase(double amplitude, double phase, double frequency, double& amplitudeOut,
-                       double& phaseOut, double& frequencyOut, const Unit* source,
-                       const Unit* target, const Unit* frequencySource,
-                       const Unit* frequencyTarget, const int* detectSource,
+                       double& phaseOut, double& frequencyOut, const Unit* source, const Unit* target,
+                       const Unit* frequencySource, const Unit* frequencyTarget, const int* detectSource,
                        const int* detectTarget, bool anglesAgainstRotation)
 {
     amplitudeOut = amplitude;
     phaseOut = phase;
     frequencyOut = frequency;
-    if (source == nullptr || target == nullptr || frequencySource == nullptr ||
-        frequencyTarget == nullptr || detectSource == nullptr || detectTarget == nullptr)
+    if (source == nullptr || target == nullptr || frequencySource == nullptr || frequencyTarget == nullptr ||
+        detectSource == nullptr || detectTarget == nullptr)
         return false;
-    if (*source == *target && *frequencySource == *frequencyTarget &&
-        *detectSource == *detectTarget)
+    if (*source == *target && *frequencySource == *frequencyTarget && *detectSource == *detectTarget)
         return true;
 
-    if (!convert_value_opt(frequency, frequencyOut, frequencySource, frequencyTarget, nullptr,
-                           nullptr)) {
+    if (!convert_value_opt(frequency, frequencyOut, frequencySource, frequencyTarget, nullptr, nullptr)) {
         write_undef(amplitudeOut, phaseOut, frequencyOut);
         return false;
     }
@@ -290,23 +287,21 @@ bool convert_amp_phase(double amplitude, double phase, double frequency, double&
     double hz = 0.0;
     if (!is_defined_positive(frequency) ||
         !convert_value_opt(frequency, hz, frequencySource, &units::Hz, nullptr, nullptr) ||
-        !integrate_amp_phase(&amplitudeOut, &phaseOut, 2.0 * kPi * hz, integrations,
-                             anglesAgainstRotation)) {
+        !integrate_amp_phase(&amplitudeOut, &phaseOut, 2.0 * kPi * hz, integrations, anglesAgainstRotation)) {
         write_undef(amplitudeOut, phaseOut, frequencyOut);
         return false;
     }
     return true;
 }
 
-double convert_amplitude(double amplitude, double frequencyHz, const Unit* source,
-                         const Unit* target)
+double convert_amplitude(double amplitude, double frequencyHz, const Unit* source, const Unit* target)
 {
     const int rms = kRms;
     double amplitudeOut = 0.0;
     double phaseOut = 0.0;
     double frequencyOut = 0.0;
-    if (!convert_amp_phase(amplitude, 0.0, frequencyHz, amplitudeOut, phaseOut, frequencyOut,
-                           source, target, &units::Hz, &units::Hz, &rms, &rms, false))
+    if (!convert_amp_phase(amplitude, 0.0, frequencyHz, amplitudeOut, phaseOut, frequencyOut, source, target,
+                           &units::Hz, &units::Hz, &rms, &rms, false))
         throw std::runtime_error("Error while recalculating amplitude.");
     return amplitudeOut;
 }
@@ -340,8 +335,7 @@ ValueWithUnit ValueWithUnit::ConvertTo(const Unit& target) const
     return ValueWithUnit(factor * value_ + offset, target);
 }
 
-ValueWithUnit ValueWithUnit::ConvertWithDiameter(const Unit& target,
-                                                 const ValueWithUnit& diameter) const
+ValueWithUnit ValueWithUnit::ConvertWithDiameter(const Unit& target, const ValueWithUnit& diameter) const
 {
     try {
         return ConvertTo(target);
@@ -362,8 +356,7 @@ ValueWithUnit ValueWithUnit::ConvertWithDiameter(const Unit& target,
     return ValueWithUnit(d * kPi * f, units::m_s).ConvertTo(target);
 }
 
-CString ValueWithUnit::ToText(int digits, bool stripZeros, bool engineering,
-                              bool moreDecimals) const
+CString ValueWithUnit::ToText(int digits, bool stripZeros, bool engineering, bool moreDecimals) const
 {
     CString number;
     format_value(number, value_, digits, stripZeros, engineering, moreDecimals);
@@ -407,8 +400,7 @@ bool ValueWithUnit::FromJson(const Json::Value& value)
     return unit_.FromJson(*unit);
 }
 
-std::pair<double, int32_t> round_with_prefix(double value, int digits,
-                                             const std::vector<int32_t>& prefixes)
+std::pair<double, int32_t> round_with_prefix(double value, int digits, const std::vector<int32_t>& prefixes)
 {
     if (value != 0.0 && std::isfinite(value)) {
         const int n = digits - static_cast<int>(std::floor(std::log10(std::fabs(value)))) - 1;

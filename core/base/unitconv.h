@@ -20,7 +20,8 @@
 #include "core/base/units.h"
 #include "platform/sys/cstring.h"
 
-namespace k7700 {
+namespace k7700
+{
 
 class Stream;
 
@@ -49,8 +50,8 @@ bool convert_detection(double& value, const int* detectSource, const int* detect
 // Units without integration, then the detection kinds (null: no change).
 // A failed unit conversion still applies the detection conversion and
 // answers false.
-bool convert_in_place(double& value, const Unit* source, const Unit* target,
-                      const int* detectSource, const int* detectTarget);
+bool convert_in_place(double& value, const Unit* source, const Unit* target, const int* detectSource,
+                      const int* detectTarget);
 // As convert_in_place into `result`; a failed unit conversion writes the
 // sentinel.
 bool convert_value_opt(double value, double& result, const Unit* source, const Unit* target,
@@ -63,18 +64,17 @@ double convert_value(double value, const Unit* source, const Unit* target);
 // Every pointer must be given, else the outputs copy the inputs (false). A
 // failure writes the sentinel into all three outputs (false).
 bool convert_amp_phase(double amplitude, double phase, double frequency, double& amplitudeOut,
-                       double& phaseOut, double& frequencyOut, const Unit* source,
-                       const Unit* target, const Unit* frequencySource,
-                       const Unit* frequencyTarget, const int* detectSource,
+                       double& phaseOut, double& frequencyOut, const Unit* source, const Unit* target,
+                       const Unit* frequencySource, const Unit* frequencyTarget, const int* detectSource,
                        const int* detectTarget, bool anglesAgainstRotation);
 // convert_amp_phase at `frequencyHz` with phase 0, RMS to RMS; throws
 // "Error while recalculating amplitude." on failure.
-double convert_amplitude(double amplitude, double frequencyHz, const Unit* source,
-                         const Unit* target);
+double convert_amplitude(double amplitude, double frequencyHz, const Unit* source, const Unit* target);
 
 // A fixed unit_conversion for many values (text exports).
-class UnitConverter {
-public:
+class UnitConverter
+{
+  public:
     // Throws "unit conversion error" on failure when asked to, else keeps
     // factor 1 and offset 0.
     UnitConverter(const Unit& source, const Unit& target, bool throwOnFailure);
@@ -84,7 +84,7 @@ public:
     const Unit& source() const { return source_; }
     const Unit& target() const { return target_; }
 
-private:
+  private:
     double factor_ = 1.0;
     double offset_ = 0.0;
     Unit source_;
@@ -93,8 +93,9 @@ private:
 
 // ------------------------------------------------------ values with units
 
-class ValueWithUnit {
-public:
+class ValueWithUnit
+{
+  public:
     ValueWithUnit() = default;
     ValueWithUnit(double value, const Unit& unit) : value_(value), unit_(unit) {}
 
@@ -134,7 +135,7 @@ public:
     // False when "unit" is absent, else the unit's FromJson.
     bool FromJson(const Json::Value& value);
 
-private:
+  private:
     double value_ = 0.0;
     Unit unit_;
 };
@@ -145,8 +146,7 @@ private:
 // ordered from the smallest factor up, the last whose factor the value
 // reaches (the first when the list starts above it, 4 for an empty list).
 // Answers the value divided by that prefix's factor, and the index.
-std::pair<double, int32_t> round_with_prefix(double value, int digits,
-                                             const std::vector<int32_t>& prefixes);
+std::pair<double, int32_t> round_with_prefix(double value, int digits, const std::vector<int32_t>& prefixes);
 // A duration in seconds as value, tab, blank, prefix and "s" (ns to s).
 void duration_text(std::wostream& out, double seconds, int digits);
 

@@ -3,14 +3,16 @@
 #include <algorithm>
 #include <cstring>
 
-#include "core/io/block.h"
 #include "core/base/json.h"
-#include "core/io/stream.h"
 #include "core/base/textconv.h"
+#include "core/io/block.h"
+#include "core/io/stream.h"
 
-namespace k7700 {
+namespace k7700
+{
 
-namespace {
+namespace
+{
 
 constexpr uint32_t kUtf8 = 65001;
 

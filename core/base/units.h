@@ -15,7 +15,8 @@
 
 #include "platform/sys/cstring.h"
 
-namespace k7700 {
+namespace k7700
+{
 
 class BlockReader;
 class Stream;
@@ -204,10 +205,10 @@ struct UnitInfo {
     int32_t system;         // UnitSystem
     double factor;
     double offset;
-    int32_t derivative;     // unit id reached by d/dt, 0 for none
-    int32_t integral;       // unit id reached by integration over time, 0 for none
-    double dbReference;     // the value of the unprefixed unit that counts as 0 dB
-    const char* prefixes;   // prefix letters offered, in order; blank = no prefix
+    int32_t derivative;   // unit id reached by d/dt, 0 for none
+    int32_t integral;     // unit id reached by integration over time, 0 for none
+    double dbReference;   // the value of the unprefixed unit that counts as 0 dB
+    const char* prefixes; // prefix letters offered, in order; blank = no prefix
 };
 
 // The row of an id; ids outside 0 to 117 give row 0.
@@ -215,8 +216,9 @@ const UnitInfo& unit_info(int32_t id);
 // Unit ids in the order the selection lists offer them (118 entries).
 const std::vector<int32_t>& unit_offer_order();
 
-class Unit {
-public:
+class Unit
+{
+  public:
     static constexpr uint32_t kNameSize = 20; // 19 bytes and the terminator
 
     constexpr Unit() = default;
@@ -291,7 +293,8 @@ bool read_unit_in_block(BlockReader& reader, Unit& unit);
 std::map<std::wstring, double>& db_reference_table();
 
 // Ready-made units.
-namespace units {
+namespace units
+{
 inline constexpr Unit None{UNIT_NONE, kNoPrefix};
 inline constexpr Unit User{UNIT_USER, kNoPrefix};
 inline constexpr Unit Hz{UNIT_HZ, kNoPrefix};

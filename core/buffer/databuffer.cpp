@@ -6,12 +6,12 @@
 #include <cstring>
 #include <mutex>
 
-#include "core/buffer/databuffer_typeinfo.h"
 #include "core/base/filetimes.h"
-#include "core/fs/filesystem.h"
 #include "core/base/undef.h"
 #include "core/base/units.h"
+#include "core/buffer/databuffer_typeinfo.h"
 #include "core/buffer/writebudget.h"
+#include "core/fs/filesystem.h"
 #include "text/langtexts.h"
 
 namespace k7700

@@ -29,12 +29,12 @@
 #include <utility>
 #include <vector>
 
-#include "core/buffer/bufferproject.h"
-#include "core/celltype/datacelltype.h"
-#include "core/buffer/datafile.h"
-#include "core/io/datarecordheader.h"
 #include "core/base/markers.h"
+#include "core/buffer/bufferproject.h"
+#include "core/buffer/datafile.h"
 #include "core/buffer/viewrange.h"
+#include "core/celltype/datacelltype.h"
+#include "core/io/datarecordheader.h"
 #include "online/trendstore.h"
 #include "platform/sys/sync.h"
 #include "platform/sys/wintime.h"

@@ -6,11 +6,11 @@
 #include <cmath>
 #include <mutex>
 
-#include "core/buffer/databuffer_kinds.h"
-#include "core/buffer/databuffer_typeinfo.h"
 #include "core/base/freqtables.h"
 #include "core/base/undef.h"
 #include "core/base/units.h"
+#include "core/buffer/databuffer_kinds.h"
+#include "core/buffer/databuffer_typeinfo.h"
 
 namespace k7700
 {

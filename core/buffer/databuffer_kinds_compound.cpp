@@ -6,10 +6,10 @@
 #include <cstring>
 #include <mutex>
 
-#include "core/buffer/databuffer_kinds.h"
-#include "core/fs/filesystem.h"
 #include "core/base/undef.h"
 #include "core/base/units.h"
+#include "core/buffer/databuffer_kinds.h"
+#include "core/fs/filesystem.h"
 
 namespace k7700
 {

@@ -6,10 +6,10 @@
 #include <cmath>
 #include <mutex>
 
-#include "core/buffer/databuffer_kinds.h"
-#include "core/celltype/datacelltype.h"
 #include "core/base/undef.h"
 #include "core/base/units.h"
+#include "core/buffer/databuffer_kinds.h"
+#include "core/celltype/datacelltype.h"
 
 namespace k7700
 {

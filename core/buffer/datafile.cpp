@@ -7,8 +7,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "core/buffer/databuffer_typeinfo.h"
 #include "core/base/filetimes.h"
+#include "core/buffer/databuffer_typeinfo.h"
 #include "core/fs/filesystem.h"
 #include "platform/sys/codepage.h"
 #include "platform/sys/wformat.h"

@@ -24,9 +24,9 @@
 #include <string>
 #include <vector>
 
+#include "core/base/sensor.h"
 #include "core/celltype/datacelltype.h"
 #include "core/io/datarecordheader.h"
-#include "core/base/sensor.h"
 #include "core/io/stream.h"
 #include "platform/sys/wintime.h"
 

@@ -23,11 +23,11 @@
 #include <cstdint>
 
 #include "core/base/datatype.h"
-#include "core/param/ordersparam.h"
 #include "core/base/paramenumtypes.h"
-#include "core/celltype/recordersettings.h"
 #include "core/base/specwindowparams.h"
 #include "core/base/units.h"
+#include "core/celltype/recordersettings.h"
+#include "core/param/ordersparam.h"
 #include "online/sorvuseverity.h"
 
 namespace k7700

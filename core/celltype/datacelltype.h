@@ -20,8 +20,8 @@
 #include <type_traits>
 #include <vector>
 
-#include "core/celltype/datacellparams.h"
 #include "core/base/datatype.h"
+#include "core/celltype/datacellparams.h"
 
 namespace k7700
 {
@@ -80,8 +80,8 @@ struct DataCellTypeParam {
     const T* Name() const
 
     K7700_CELL_FIELD(GetChannel, uint8_t);
-    K7700_CELL_FIELD(GetChannel2, uint8_t);  // 4 and 29 while full, 32 while threeChannels
-    K7700_CELL_FIELD(GetChannel3, uint8_t);  // 32 while threeChannels
+    K7700_CELL_FIELD(GetChannel2, uint8_t);    // 4 and 29 while full, 32 while threeChannels
+    K7700_CELL_FIELD(GetChannel3, uint8_t);    // 32 while threeChannels
     uint8_t* GetChannelByIndex(int32_t index); // 0, 1, 2; null for any other index
     const uint8_t* GetChannelByIndex(int32_t index) const;
     bool GetChannelByIndex(int32_t index, uint8_t& out) const;
@@ -117,22 +117,22 @@ struct DataCellTypeParam {
     K7700_CELL_FIELD(GetMcsaCount2, uint16_t);
     K7700_CELL_FIELD(GetMcsaValue1, float);
     K7700_CELL_FIELD_REF(GetMcsaValue2, float);
-    K7700_CELL_FIELD(GetDensityBands, uint32_t);            // data type 34
-    K7700_CELL_FIELD(GetDensityInterval, DensityInterval);  // data type 34
-    K7700_CELL_FIELD(GetDuration, uint32_t);                // data types 34 and 35, seconds
+    K7700_CELL_FIELD(GetDensityBands, uint32_t);           // data type 34
+    K7700_CELL_FIELD(GetDensityInterval, DensityInterval); // data type 34
+    K7700_CELL_FIELD(GetDuration, uint32_t);               // data types 34 and 35, seconds
     K7700_CELL_FIELD(GetFrequency, double);
     // Stored as a 32-bit unsigned word; handled as one everywhere.
     K7700_CELL_FIELD(GetEnvValue, uint32_t);
     K7700_CELL_FIELD(GetEnvRange, float);
-    K7700_CELL_FIELD(GetEnvFmin, float); // lower edge of the demodulation band
-    K7700_CELL_FIELD(GetEnvFmax, float); // upper edge of the demodulation band
+    K7700_CELL_FIELD(GetEnvFmin, float);           // lower edge of the demodulation band
+    K7700_CELL_FIELD(GetEnvFmax, float);           // upper edge of the demodulation band
     K7700_CELL_FIELD_REF(GetResolution, uint32_t); // orderResolution or apsResolution
     K7700_CELL_FIELD(GetSpecAvgType, SpecAveragingTypes);
     K7700_CELL_FIELD(GetSpecAvgTypeEx, SpecAveragingTypesEx); // 4 and 54
     K7700_CELL_FIELD(GetStatAvgType, StatAveragingTypes);
     K7700_CELL_FIELD(GetTriggerControl, bool);
     K7700_CELL_FIELD(GetZoomFlag, bool); // 4 and 54 while full is clear
-    K7700_CELL_FIELD(GetVfdFmin, float);  // 53; 54 while not zoomed
+    K7700_CELL_FIELD(GetVfdFmin, float); // 53; 54 while not zoomed
     K7700_CELL_FIELD(GetVfdFmax, float);
     K7700_CELL_FIELD(GetUnit, Unit);
     K7700_CELL_FIELD(GetWindow, SpecWindowParams);

@@ -7,10 +7,10 @@
 #include <cmath>
 #include <cstring>
 
-#include "core/celltype/datacelltype.h"
 #include "core/base/freqtables.h"
 #include "core/base/instrumentlimits.h"
 #include "core/base/sensor.h"
+#include "core/celltype/datacelltype.h"
 
 namespace k7700
 {

@@ -7,9 +7,9 @@
 #include <algorithm>
 #include <vector>
 
-#include "core/celltype/datacelltype.h"
 #include "core/base/freqtables.h"
 #include "core/base/instrumentlimits.h"
+#include "core/celltype/datacelltype.h"
 
 namespace k7700
 {

@@ -12,9 +12,9 @@
 #include <cstring>
 #include <initializer_list>
 
-#include "core/celltype/datacelltype.h"
 #include "core/base/freqtables.h"
 #include "core/base/numeric.h"
+#include "core/celltype/datacelltype.h"
 
 namespace k7700
 {

@@ -8,10 +8,10 @@
 #include <array>
 #include <cstring>
 
-#include "core/io/block.h"
+#include "core/base/freqtables.h"
 #include "core/celltype/datacelltype.h"
 #include "core/celltype/datacelltype_catalog.h"
-#include "core/base/freqtables.h"
+#include "core/io/block.h"
 #include "core/io/stream.h"
 
 namespace k7700

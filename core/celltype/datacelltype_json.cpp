@@ -1,7 +1,7 @@
 // The JSON forms of the spectrum and Sorvu-point parameter records.
 
-#include "core/celltype/datacellparams.h"
 #include "core/base/json.h"
+#include "core/celltype/datacellparams.h"
 
 namespace k7700
 {

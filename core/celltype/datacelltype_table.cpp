@@ -5,9 +5,9 @@
 
 #include <cstddef>
 
+#include "core/base/datatype.h"
 #include "core/celltype/datacellparams.h"
 #include "core/celltype/datacelltype_catalog.h"
-#include "core/base/datatype.h"
 
 namespace k7700::cell
 {

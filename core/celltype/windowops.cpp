@@ -4,9 +4,9 @@
 #include <climits>
 #include <cmath>
 
-#include "core/io/block.h"
 #include "core/base/json.h"
 #include "core/base/specwindowparams.h"
+#include "core/io/block.h"
 #include "text/formatsettings.h"
 
 namespace k7700

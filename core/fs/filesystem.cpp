@@ -12,18 +12,21 @@
 
 #include "core/fs/fsinternal.h"
 #include "platform/sys/cstring.h"
-#include "platform/sys/winerror.h"
 #include "platform/sys/wformat.h"
+#include "platform/sys/winerror.h"
 
-namespace k7700 {
+namespace k7700
+{
 
 using sys::native_path;
 
 // ================================================================ internals
 
-namespace fs_detail {
+namespace fs_detail
+{
 
-namespace {
+namespace
+{
 
 std::atomic<const FsHooks*> g_hooks{nullptr};
 
@@ -59,7 +62,8 @@ void record(FsError* err, const char* function, const std::wstring& paths, std::
 
 bool is_real_dir(const std::wstring& path)
 {
-    struct stat st {};
+    struct stat st {
+    };
     return ::lstat(native_path(path).c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
@@ -113,7 +117,8 @@ bool rename_entry(const std::wstring& src, const std::wstring& dst, bool replace
         return false;
     const std::string from = native_path(src);
     const std::string to = native_path(dst);
-    struct stat st {};
+    struct stat st {
+    };
     if (::lstat(from.c_str(), &st) != 0) {
         sys::set_last_error_for_path(errno, src);
         return false;
@@ -153,13 +158,15 @@ bool rename_entry(const std::wstring& src, const std::wstring& dst, bool replace
 
 using namespace fs_detail;
 
-namespace {
+namespace
+{
 
 constexpr uint32_t kDefaultChunk = 1u << 20;
 
 // Keeps a descriptor until the end of a scope.
-class Fd {
-public:
+class Fd
+{
+  public:
     explicit Fd(int fd) : fd_(fd) {}
     ~Fd()
     {
@@ -180,7 +187,7 @@ public:
         return false;
     }
 
-private:
+  private:
     int fd_;
 };
 
@@ -198,7 +205,8 @@ void discard(const std::wstring& path)
 int open_temporary(const std::wstring& dst, std::wstring& tmp)
 {
     for (int n = 0; n < 100; ++n) {
-        tmp = n == 0 ? dst + kUnvalidatedSuffix : sys::wformat(L"%s.%d%s", dst.c_str(), n, kUnvalidatedSuffix);
+        tmp =
+            n == 0 ? dst + kUnvalidatedSuffix : sys::wformat(L"%s.%d%s", dst.c_str(), n, kUnvalidatedSuffix);
         if (!step_allowed(FsStep::CreateFile, tmp))
             return -1;
         const int fd = ::open(native_path(tmp).c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
@@ -241,7 +249,8 @@ bool copy_one(const std::wstring& src, const std::wstring& dst, bool failIfExist
         sys::set_last_error_for_path(errno, src);
         return false;
     }
-    struct stat st {};
+    struct stat st {
+    };
     if (::fstat(in.get(), &st) != 0) {
         sys::set_last_error_from_errno();
         return false;
@@ -295,7 +304,8 @@ bool copy_one(const std::wstring& src, const std::wstring& dst, bool failIfExist
         }
         if (n == 0)
             break;
-        if (!step_allowed(FsStep::CopyData, dst) || !write_all(out.get(), buffer.data(), static_cast<size_t>(n)))
+        if (!step_allowed(FsStep::CopyData, dst) ||
+            !write_all(out.get(), buffer.data(), static_cast<size_t>(n)))
             return fail();
         transferred += static_cast<uint64_t>(n);
         if (!progress())
@@ -326,7 +336,8 @@ bool copy_one(const std::wstring& src, const std::wstring& dst, bool failIfExist
         return true;
     int err = errno;
     if (err == EINVAL || err == ENOSYS) {
-        struct stat target {};
+        struct stat target {
+        };
         if (::lstat(to.c_str(), &target) == 0)
             err = EEXIST;
         else if (::rename(from.c_str(), to.c_str()) == 0)
@@ -346,7 +357,8 @@ bool query_space(const std::wstring& dir, uint64_t& freeBytes, uint64_t& totalBy
     const FsHooks* h = hooks();
     if (h != nullptr && h->diskSpace)
         return h->diskSpace(dir, freeBytes, totalBytes);
-    struct statvfs st {};
+    struct statvfs st {
+    };
     if (::statvfs(native_path(dir).c_str(), &st) != 0) {
         sys::set_last_error_for_path(errno, dir);
         return false;
@@ -784,7 +796,8 @@ int delete_file_code(const std::wstring& path, ILongProcessListener* listener)
 
 int delete_any(const std::wstring& path, ILongProcessListener* listener)
 {
-    struct stat st {};
+    struct stat st {
+    };
     if (::lstat(native_path(path).c_str(), &st) != 0)
         return kResultOk;
     // A link is removed itself, never the folder it leads to.
@@ -846,7 +859,8 @@ int create_file_new(const std::wstring& path)
         return kResultInvalidName;
     if (!step_allowed(FsStep::CreateFile, path))
         return win_error_code(kResultFailure);
-    sys::HANDLE file = sys::CreateFileW(path.c_str(), 0, 0, nullptr, sys::CREATE_NEW, sys::FILE_ATTRIBUTE_NORMAL, nullptr);
+    sys::HANDLE file =
+        sys::CreateFileW(path.c_str(), 0, 0, nullptr, sys::CREATE_NEW, sys::FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == sys::INVALID_HANDLE_VALUE)
         return win_error_code(kResultFailure);
     sys::CloseHandle(file);
@@ -976,7 +990,8 @@ std::wstring unique_name(const std::wstring& dir, const std::wstring& base)
     }
 }
 
-namespace {
+namespace
+{
 
 bool has_nonblank(const std::wstring& name)
 {

@@ -28,7 +28,8 @@
 
 class CString;
 
-namespace k7700 {
+namespace k7700
+{
 
 // ----------------------------------------------------------- result codes
 
@@ -66,8 +67,9 @@ struct FsError {
 // The receiver of progress of long file operations. The owner's thread sets
 // `cancel`; the working thread reads it between steps and updates the
 // counters, then calls OnProgress. Counters are in bytes.
-class ILongProcessListener {
-public:
+class ILongProcessListener
+{
+  public:
     virtual ~ILongProcessListener() = default;
     // Called on the working thread after the counters changed.
     virtual void OnProgress() = 0;
@@ -120,8 +122,9 @@ void set_fs_hooks(const FsHooks* hooks);
 
 // One pass over the entries of a folder other than "." and "..", in the
 // order the system lists them.
-class DirIterator {
-public:
+class DirIterator
+{
+  public:
     explicit DirIterator(const std::wstring& dir);
     DirIterator(const DirIterator&) = delete;
     DirIterator& operator=(const DirIterator&) = delete;
@@ -141,7 +144,7 @@ public:
     bool NameIs(const std::wstring& text) const { return name_ == text; }
     bool Failed() const { return failed_; }
 
-private:
+  private:
     sys::FindFile find_;
     sys::WIN32_FIND_DATAW data_;
     std::wstring dir_;
@@ -276,7 +279,7 @@ inline constexpr const wchar_t* kTempSuffix = L".tmp";
 inline constexpr const wchar_t* kBackupSuffix = L".bck";
 inline constexpr const wchar_t* kDataDiscLabel = L"KRx_DISC";
 inline constexpr const wchar_t* kLabelPrefixSource = L"KR7_DISC";
-constexpr uint64_t kSpaceReserve = 100000000;  // bytes kept free on a target volume
+constexpr uint64_t kSpaceReserve = 100000000;    // bytes kept free on a target volume
 constexpr uint64_t kFat32FileLimit = 4000000000; // first file size refused for FAT32
 
 using DirEntries = std::vector<sys::WIN32_FIND_DATAW>;

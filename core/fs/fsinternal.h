@@ -8,7 +8,8 @@
 
 #include "core/fs/filesystem.h"
 
-namespace k7700::fs_detail {
+namespace k7700::fs_detail
+{
 
 // False, with the hook's code as last error, when a test hook refuses the step.
 bool step_allowed(FsStep step, const std::wstring& path);

@@ -2,9 +2,11 @@
 
 #include <sstream>
 
-namespace k7700 {
+namespace k7700
+{
 
-namespace {
+namespace
+{
 
 const std::vector<std::wstring>& or_empty(const std::vector<std::wstring>* list)
 {
@@ -316,8 +318,9 @@ int ImporterFiles::Run()
 
 // ============================================================== Conversion
 
-Conversion::Conversion(const std::wstring& srcDir, const std::wstring& dstDir, const std::vector<std::wstring>& names,
-                       ConverterCreator& creator, ILongProcessListener* listener)
+Conversion::Conversion(const std::wstring& srcDir, const std::wstring& dstDir,
+                       const std::vector<std::wstring>& names, ConverterCreator& creator,
+                       ILongProcessListener* listener)
     : LongProcess(listener)
 {
     for (const std::wstring& name : names)

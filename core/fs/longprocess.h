@@ -20,10 +20,12 @@
 
 #include "core/fs/filesystem.h"
 
-namespace k7700 {
+namespace k7700
+{
 
-class LongProcess {
-public:
+class LongProcess
+{
+  public:
     explicit LongProcess(ILongProcessListener* listener) : listener_(listener) {}
     virtual ~LongProcess() = default;
     LongProcess(const LongProcess&) = delete;
@@ -41,9 +43,10 @@ public:
     // src, line end, dst, line end, label.
     void SetResultText(const std::wstring& src, const std::wstring& dst, const std::wstring& label);
     // The same with a blank and the decimal number after the label.
-    void SetResultText(const std::wstring& src, const std::wstring& dst, const std::wstring& label, int64_t number);
+    void SetResultText(const std::wstring& src, const std::wstring& dst, const std::wstring& label,
+                       int64_t number);
 
-protected:
+  protected:
     bool Cancelled() const { return listener_ != nullptr && listener_->cancel.load(); }
     // With a listener: Reset with the summed sizes of the paths, then OnProgress.
     void CountPaths(const std::vector<std::wstring>& paths);
@@ -54,13 +57,14 @@ protected:
 };
 
 // Copies named files and folders from one folder into another.
-class Copier : public LongProcess {
-public:
+class Copier : public LongProcess
+{
+  public:
     Copier(const std::wstring& srcDir, const std::wstring& dstDir, const std::vector<std::wstring>* names,
            bool checkFat32, ILongProcessListener* listener);
     int Run() override;
 
-private:
+  private:
     std::wstring srcDir_;
     std::wstring dstDir_;
     const std::vector<std::wstring>* names_;
@@ -69,8 +73,9 @@ private:
 
 // Copies (source, target) pairs, with hooks before, between and after the
 // copies; a failing step leaves the result text with its label.
-class CopierEx : public LongProcess {
-public:
+class CopierEx : public LongProcess
+{
+  public:
     using Item = std::pair<std::wstring, std::wstring>; // source path, target path
 
     explicit CopierEx(ILongProcessListener* listener) : LongProcess(listener) {}
@@ -84,18 +89,19 @@ public:
     std::vector<Item> items;
     bool checkFat32 = false;
 
-private:
+  private:
     int CopyItem(const std::wstring& src, const std::wstring& dst);
 };
 
 // Deletes named entries from one folder or two (either may be null or empty).
-class Deleter : public LongProcess {
-public:
+class Deleter : public LongProcess
+{
+  public:
     Deleter(const std::wstring* dir1, const std::wstring* dir2, const std::vector<std::wstring>* names,
             ILongProcessListener* listener);
     int Run() override;
 
-private:
+  private:
     std::vector<std::wstring> Targets() const;
 
     const std::wstring* dir1_;
@@ -104,24 +110,26 @@ private:
 };
 
 // Deletes a list of full paths.
-class DeleterPaths : public LongProcess {
-public:
+class DeleterPaths : public LongProcess
+{
+  public:
     DeleterPaths(const std::vector<std::wstring>* paths, ILongProcessListener* listener);
     int Run() override;
 
-private:
+  private:
     const std::vector<std::wstring>* paths_;
 };
 
 // Copies listed folders into a folder and removes the file that marked each
 // for import, from the copy and then from the source.
-class Importer : public LongProcess {
-public:
+class Importer : public LongProcess
+{
+  public:
     Importer(const std::wstring& srcDir, const std::wstring& dstDir, const std::wstring* triggerName,
              const DirEntries* entries, ILongProcessListener* listener);
     int Run() override;
 
-private:
+  private:
     std::wstring srcDir_;
     std::wstring dstDir_;
     const std::wstring* triggerName_;
@@ -130,21 +138,23 @@ private:
 
 // Copies named files into a folder (replacing what is there) and removes
 // their ".import" companions.
-class ImporterFiles : public LongProcess {
-public:
-    ImporterFiles(const std::wstring& srcDir, const std::wstring& dstDir, const std::vector<std::wstring>* names,
-                  ILongProcessListener* listener);
+class ImporterFiles : public LongProcess
+{
+  public:
+    ImporterFiles(const std::wstring& srcDir, const std::wstring& dstDir,
+                  const std::vector<std::wstring>* names, ILongProcessListener* listener);
     int Run() override;
 
-private:
+  private:
     std::wstring srcDir_;
     std::wstring dstDir_;
     const std::vector<std::wstring>* names_;
 };
 
 // One conversion of a source into a target.
-class Converter {
-public:
+class Converter
+{
+  public:
     Converter(const std::wstring& src, const std::wstring& dst, ILongProcessListener* listener)
         : src_(src), dst_(dst), listener_(listener)
     {
@@ -154,14 +164,15 @@ public:
     // The amount of work in bytes.
     virtual uint64_t Size() = 0;
 
-protected:
+  protected:
     std::wstring src_;
     std::wstring dst_;
     ILongProcessListener* listener_;
 };
 
-class ConverterCreator {
-public:
+class ConverterCreator
+{
+  public:
     virtual ~ConverterCreator() = default;
     virtual std::shared_ptr<Converter> Create(const std::wstring& src, const std::wstring& dst,
                                               ILongProcessListener* listener) = 0;
@@ -169,13 +180,14 @@ public:
 
 // Runs one converter per named file; `done` is exact after each converter
 // whatever the converter reported on the way.
-class Conversion : public LongProcess {
-public:
+class Conversion : public LongProcess
+{
+  public:
     Conversion(const std::wstring& srcDir, const std::wstring& dstDir, const std::vector<std::wstring>& names,
                ConverterCreator& creator, ILongProcessListener* listener);
     int Run() override;
 
-private:
+  private:
     std::vector<std::shared_ptr<Converter>> converters_;
 };
 

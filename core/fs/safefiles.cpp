@@ -16,11 +16,13 @@
 #include "core/io/stream.h"
 #include "platform/sys/winerror.h"
 
-namespace k7700 {
+namespace k7700
+{
 
 using namespace fs_detail;
 
-namespace {
+namespace
+{
 
 // Removes an entry of a listed folder: a folder with its content, or a file
 // (a link is removed itself, never what it leads to).
@@ -195,7 +197,8 @@ int validate_file(const std::wstring& dst)
 
 bool has_suffix(const std::wstring& path, const std::wstring& suffix)
 {
-    return path.size() >= suffix.size() && path.compare(path.size() - suffix.size(), suffix.size(), suffix) == 0;
+    return path.size() >= suffix.size() &&
+           path.compare(path.size() - suffix.size(), suffix.size(), suffix) == 0;
 }
 
 int mark_file(const std::wstring& path, std::wstring& marked, const std::wstring& suffix)
@@ -343,16 +346,18 @@ int list_files(DirEntries& entries, const std::wstring& dir, const std::wstring&
 
 void sort_dir_entries(DirEntries& entries)
 {
-    std::stable_sort(entries.begin(), entries.end(), [](const sys::WIN32_FIND_DATAW& a, const sys::WIN32_FIND_DATAW& b) {
-        return utf16_less(a.cFileName, b.cFileName);
-    });
+    std::stable_sort(entries.begin(), entries.end(),
+                     [](const sys::WIN32_FIND_DATAW& a, const sys::WIN32_FIND_DATAW& b) {
+                         return utf16_less(a.cFileName, b.cFileName);
+                     });
 }
 
 void sort_dir_entries_by_time(DirEntries& entries)
 {
-    std::stable_sort(entries.begin(), entries.end(), [](const sys::WIN32_FIND_DATAW& a, const sys::WIN32_FIND_DATAW& b) {
-        return sys::filetime_to_u64(a.ftLastWriteTime) < sys::filetime_to_u64(b.ftLastWriteTime);
-    });
+    std::stable_sort(
+        entries.begin(), entries.end(), [](const sys::WIN32_FIND_DATAW& a, const sys::WIN32_FIND_DATAW& b) {
+            return sys::filetime_to_u64(a.ftLastWriteTime) < sys::filetime_to_u64(b.ftLastWriteTime);
+        });
 }
 
 // ========================================================= space and sizes

@@ -16,9 +16,11 @@
 #include "core/fs/filesystem.h"
 #include "platform/sys/codepage.h"
 
-namespace k7700 {
+namespace k7700
+{
 
-namespace {
+namespace
+{
 
 namespace fs = std::filesystem;
 
@@ -62,7 +64,8 @@ std::string decode_mount_field(const std::string& field)
     for (size_t i = 0; i < field.size(); ++i) {
         if (field[i] == '\\' && i + 3 < field.size() && field[i + 1] >= '0' && field[i + 1] <= '3' &&
             field[i + 2] >= '0' && field[i + 2] <= '7' && field[i + 3] >= '0' && field[i + 3] <= '7') {
-            out += static_cast<char>((field[i + 1] - '0') * 64 + (field[i + 2] - '0') * 8 + (field[i + 3] - '0'));
+            out += static_cast<char>((field[i + 1] - '0') * 64 + (field[i + 2] - '0') * 8 +
+                                     (field[i + 3] - '0'));
             i += 3;
         } else {
             out += field[i];
@@ -73,8 +76,8 @@ std::string decode_mount_field(const std::string& field)
 
 struct LabelledDevice {
     std::wstring label;
-    std::string path;   // the device node, lexically normal
-    dev_t rdev = 0;     // its device number when it is a block device
+    std::string path; // the device node, lexically normal
+    dev_t rdev = 0;   // its device number when it is a block device
 };
 
 std::string resolved(const std::string& path)
@@ -100,7 +103,8 @@ std::vector<LabelledDevice> labelled_devices()
         LabelledDevice device;
         device.label = sys::utf8_to_wide(decode_label(link.filename().string()));
         device.path = resolved(target.string());
-        struct stat st {};
+        struct stat st {
+        };
         if (::stat(device.path.c_str(), &st) == 0 && S_ISBLK(st.st_mode))
             device.rdev = st.st_rdev;
         devices.push_back(std::move(device));
@@ -156,7 +160,8 @@ bool label_matches(const std::wstring& volumeLabel, const std::wstring& label, i
     if (n <= 0)
         return volumeLabel == label;
     const size_t count = static_cast<size_t>(n);
-    return volumeLabel.size() >= count && label.size() >= count && volumeLabel.compare(0, count, label, 0, count) == 0;
+    return volumeLabel.size() >= count && label.size() >= count &&
+           volumeLabel.compare(0, count, label, 0, count) == 0;
 }
 
 } // namespace

@@ -4,9 +4,11 @@
 #include <cmath>
 #include <cstring>
 
-namespace k7700 {
+namespace k7700
+{
 
-namespace {
+namespace
+{
 
 // The n bytes of a sample, least significant first, sign-extended.
 int32_t read_code(const uint8_t* source, int size)
@@ -29,8 +31,7 @@ bool valid_size(int size)
 
 } // namespace
 
-SampleEncoderPcm::SampleEncoderPcm(double fullScale, int sampleSize)
-    : size_(std::clamp(sampleSize, 1, 4))
+SampleEncoderPcm::SampleEncoderPcm(double fullScale, int sampleSize) : size_(std::clamp(sampleSize, 1, 4))
 {
     const int bits = 8 * size_;
     largest_ = static_cast<int32_t>((1u << (bits - 1)) - 1);
@@ -149,8 +150,7 @@ std::shared_ptr<SampleEncoder> make_sample_encoder(double fullScale, int type)
 }
 
 std::unique_ptr<SampleConverter> make_sample_converter(double sourceFullScale, int sourceSize,
-                                                       double destinationFullScale,
-                                                       int destinationSize)
+                                                       double destinationFullScale, int destinationSize)
 {
     if (!valid_size(sourceSize) || !valid_size(destinationSize))
         return nullptr;
@@ -161,15 +161,14 @@ std::unique_ptr<SampleConverter> make_sample_converter(double sourceFullScale, i
         std::make_shared<SampleEncoderPcm>(destinationFullScale, destinationSize));
 }
 
-std::unique_ptr<SampleConverter> make_sample_converter_by_type(double sourceFullScale,
-                                                               int sourceType,
+std::unique_ptr<SampleConverter> make_sample_converter_by_type(double sourceFullScale, int sourceType,
                                                                double destinationFullScale,
                                                                int destinationType)
 {
     if (!is_valid_sample_type(sourceType) || !is_valid_sample_type(destinationType))
         return nullptr;
-    return make_sample_converter(sourceFullScale, sample_size_of_type(sourceType),
-                                 destinationFullScale, sample_size_of_type(destinationType));
+    return make_sample_converter(sourceFullScale, sample_size_of_type(sourceType), destinationFullScale,
+                                 sample_size_of_type(destinationType));
 }
 
 bool is_valid_wav_bits(int bitsPerSample)

@@ -10,13 +10,15 @@
 #include <cstdint>
 #include <memory>
 
-namespace k7700 {
+namespace k7700
+{
 
 constexpr int kBoardSampleSize = 3;
 constexpr double kBoardFullScale = 13800.0;
 
-class SampleEncoder {
-public:
+class SampleEncoder
+{
+  public:
     virtual ~SampleEncoder() = default;
     virtual int GetSampleSize() const = 0;
     // One sample: the largest positive code when `flag` is set, else 0.
@@ -32,8 +34,9 @@ public:
     virtual void Decode(const uint8_t* source, double& value, bool& clipped) const = 0;
 };
 
-class SampleEncoderPcm : public SampleEncoder {
-public:
+class SampleEncoderPcm : public SampleEncoder
+{
+  public:
     // `sampleSize` 1 to 4 bytes (held within that range).
     SampleEncoderPcm(double fullScale, int sampleSize);
 
@@ -50,18 +53,19 @@ public:
     int32_t overloadLimit() const { return overload_; }
     double step() const { return step_; }
 
-private:
+  private:
     void Store(int32_t code, uint8_t* destination) const;
 
-    int size_;            // bytes per sample
-    int32_t largest_;     // 2^(8n-1) - 1
-    int32_t smallest_;    // -2^(8n-1)
-    int32_t overload_;    // 0x7E x 2^(8n-8): 98.4 % of full scale
-    double step_;         // physical value of one code
+    int size_;         // bytes per sample
+    int32_t largest_;  // 2^(8n-1) - 1
+    int32_t smallest_; // -2^(8n-1)
+    int32_t overload_; // 0x7E x 2^(8n-8): 98.4 % of full scale
+    double step_;      // physical value of one code
 };
 
-class SampleConverter {
-public:
+class SampleConverter
+{
+  public:
     virtual ~SampleConverter() = default;
     // Converts one sample and advances both cursors by their sample sizes.
     virtual void Convert(const uint8_t*& source, uint8_t*& destination) = 0;
@@ -69,24 +73,25 @@ public:
 
 // Same full scale, different sizes: the code keeps its relation to full
 // scale by padding low bytes with zeros or dropping them.
-class SampleConverterPcm : public SampleConverter {
-public:
+class SampleConverterPcm : public SampleConverter
+{
+  public:
     SampleConverterPcm(int sourceSize, int destinationSize);
     void Convert(const uint8_t*& source, uint8_t*& destination) override;
 
-private:
+  private:
     int sourceSize_;
     int destinationSize_;
 };
 
 // Different full scales: decode, then encode. Clipping is not reported.
-class SampleConverterGeneral : public SampleConverter {
-public:
-    SampleConverterGeneral(std::shared_ptr<SampleEncoder> source,
-                           std::shared_ptr<SampleEncoder> destination);
+class SampleConverterGeneral : public SampleConverter
+{
+  public:
+    SampleConverterGeneral(std::shared_ptr<SampleEncoder> source, std::shared_ptr<SampleEncoder> destination);
     void Convert(const uint8_t*& source, uint8_t*& destination) override;
 
-private:
+  private:
     std::shared_ptr<SampleEncoder> source_;
     std::shared_ptr<SampleEncoder> destination_;
 };
@@ -98,11 +103,9 @@ std::shared_ptr<SampleEncoder> make_sample_encoder(double fullScale, int type);
 // A plain byte converter when the scales are equal, else decode and encode.
 // Null when a size lies outside 1 to 4.
 std::unique_ptr<SampleConverter> make_sample_converter(double sourceFullScale, int sourceSize,
-                                                       double destinationFullScale,
-                                                       int destinationSize);
+                                                       double destinationFullScale, int destinationSize);
 // The same with format types; null when a type is invalid.
-std::unique_ptr<SampleConverter> make_sample_converter_by_type(double sourceFullScale,
-                                                               int sourceType,
+std::unique_ptr<SampleConverter> make_sample_converter_by_type(double sourceFullScale, int sourceType,
                                                                double destinationFullScale,
                                                                int destinationType);
 

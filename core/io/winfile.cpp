@@ -3,7 +3,8 @@
 #include "core/log/logger.h"
 #include "platform/sys/winerror.h"
 
-namespace {
+namespace
+{
 
 void log_failure(const wchar_t* format, const CString& path)
 {

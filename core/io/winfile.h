@@ -10,8 +10,9 @@
 #include "platform/sys/cstring.h"
 #include "platform/sys/fileapi.h"
 
-class WinFile {
-public:
+class WinFile
+{
+  public:
     WinFile() = default;
     ~WinFile();
     WinFile(const WinFile&) = delete;
@@ -32,7 +33,7 @@ public:
     bool IsOpen() const { return handle_ != sys::INVALID_HANDLE_VALUE; }
     const CString& GetPath() const { return path_; }
 
-private:
+  private:
     sys::HANDLE handle_ = sys::INVALID_HANDLE_VALUE;
     CString path_; // of the last successful Open
 };

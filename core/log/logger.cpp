@@ -15,7 +15,8 @@
 
 Logger MainLog;
 
-namespace {
+namespace
+{
 
 // After a failed open or write no new open is tried for this long.
 constexpr uint32_t kRetryPauseMs = 3600000;
@@ -23,7 +24,10 @@ constexpr uint32_t kRetryPauseMs = 3600000;
 // original fixed buffer excluded.
 constexpr std::size_t kFormatCapacity = 4096;
 
-std::string ToPath(const std::wstring& path) { return sys::wide_to_utf8(path); }
+std::string ToPath(const std::wstring& path)
+{
+    return sys::wide_to_utf8(path);
+}
 
 // Log files hold CR LF line ends: every line feed that has no carriage return
 // before it gets one.
@@ -41,14 +45,15 @@ std::string ToDisc(const std::string& text)
 
 } // namespace
 
-Logger::Logger()
-    : maxLines_(std::numeric_limits<int32_t>::max())
+Logger::Logger() : maxLines_(std::numeric_limits<int32_t>::max()) {}
+
+Logger::~Logger()
 {
+    CloseFile();
 }
 
-Logger::~Logger() { CloseFile(); }
-
-void Logger::Open(const std::wstring& path, int32_t maxLines, int32_t fileCount, bool flag, const std::wstring& title)
+void Logger::Open(const std::wstring& path, int32_t maxLines, int32_t fileCount, bool flag,
+                  const std::wstring& title)
 {
     std::lock_guard<sys::CriticalSection> lock(lock_);
     CloseFile();
@@ -194,7 +199,10 @@ void Logger::SetDefaultLevel(int32_t level)
     defaultLevel_ = level;
 }
 
-bool Logger::IsEnabled(int32_t level) const { return PassesLevel(level); }
+bool Logger::IsEnabled(int32_t level) const
+{
+    return PassesLevel(level);
+}
 
 bool Logger::IsEnabledLocked(int32_t level)
 {
@@ -217,7 +225,10 @@ void Logger::SetKeepClosed()
     CloseFile();
 }
 
-bool Logger::IsKeepClosed() const { return keepClosed_; }
+bool Logger::IsKeepClosed() const
+{
+    return keepClosed_;
+}
 
 void Logger::OmitMilliseconds()
 {
@@ -289,8 +300,8 @@ void Logger::PutTimeStamp(std::string& out) const
     sys::GetLocalTime(t);
     char stamp[64];
     if (omitMilliseconds_)
-        std::snprintf(stamp, sizeof stamp, "%04d/%02d/%02d %02d:%02d:%02d;", t.wYear, t.wMonth, t.wDay, t.wHour,
-                      t.wMinute, t.wSecond);
+        std::snprintf(stamp, sizeof stamp, "%04d/%02d/%02d %02d:%02d:%02d;", t.wYear, t.wMonth, t.wDay,
+                      t.wHour, t.wMinute, t.wSecond);
     else
         std::snprintf(stamp, sizeof stamp, "%04d/%02d/%02d %02d:%02d:%02d.%03d;", t.wYear, t.wMonth, t.wDay,
                       t.wHour, t.wMinute, t.wSecond, t.wMilliseconds);

@@ -10,8 +10,9 @@
 #include <cstdio>
 #include <string>
 
-class Logger {
-public:
+class Logger
+{
+  public:
     Logger();
     ~Logger();
     Logger(const Logger&) = delete;
@@ -48,7 +49,7 @@ public:
     // The numbered file in use.
     std::wstring CurrentPath();
 
-private:
+  private:
     // lock_ protects every member below; a line is built and written whole
     // under it. threshold_ and defaultLevel_ are also read without it.
     bool PassesLevel(int32_t level) const;

@@ -9,7 +9,8 @@
 #include <string_view>
 #include <wctype.h>
 
-namespace {
+namespace
+{
 
 constexpr const wchar_t* kBearingSection = L"BearingDatabaseError";
 constexpr const wchar_t* kErrorSection = L"Error";
@@ -104,9 +105,15 @@ std::wstring GetWinErrorText(uint32_t code)
     return text;
 }
 
-std::wstring FormatSystemMessage(uint32_t code) { return GetWinErrorText(code); }
+std::wstring FormatSystemMessage(uint32_t code)
+{
+    return GetWinErrorText(code);
+}
 
-std::wstring GetLastErrorText() { return GetWinErrorText(sys::GetLastError()); }
+std::wstring GetLastErrorText()
+{
+    return GetWinErrorText(sys::GetLastError());
+}
 
 std::wstring ReplaceNewlines(const std::wstring& source)
 {
@@ -128,9 +135,15 @@ void UppercasePrefix(std::wstring& text, int n)
         text[i] = sys::to_upper(text[i]);
 }
 
-void CutAtFirstDot(std::wstring& text) { CutAtFirst(text, L'.'); }
+void CutAtFirstDot(std::wstring& text)
+{
+    CutAtFirst(text, L'.');
+}
 
-void CutAtFirstUnderscore(std::wstring& text) { CutAtFirst(text, L'_'); }
+void CutAtFirstUnderscore(std::wstring& text)
+{
+    CutAtFirst(text, L'_');
+}
 
 std::string NthToken(const std::string& text, const std::string& delimiters, int index)
 {
@@ -150,7 +163,10 @@ std::string NthToken(const std::string& text, const std::string& delimiters, int
     }
 }
 
-std::span<const DefaultLanguageText> SysErrorLanguageTexts() { return kTexts; }
+std::span<const DefaultLanguageText> SysErrorLanguageTexts()
+{
+    return kTexts;
+}
 
 std::wstring BearingDbErrorText(int32_t code)
 {

@@ -2,7 +2,8 @@
 
 #include "core/io/block.h"
 
-namespace k7700 {
+namespace k7700
+{
 
 bool OrdersParam::Read(Stream& stream)
 {

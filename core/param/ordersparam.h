@@ -5,7 +5,8 @@
 
 #include <cstdint>
 
-namespace k7700 {
+namespace k7700
+{
 
 class Stream;
 

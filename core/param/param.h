@@ -19,10 +19,10 @@
 #include <vector>
 
 #include "core/base/exceptions.h"
+#include "core/base/units.h"
+#include "core/io/stream.h"
 #include "core/param/ordersparam.h"
 #include "core/param/paramvalue.h"
-#include "core/io/stream.h"
-#include "core/base/units.h"
 #include "platform/sys/cstring.h"
 
 namespace k7700

@@ -3,10 +3,10 @@
 #include <array>
 #include <sstream>
 
-#include "core/param/paramcommon.h"
-#include "core/param/paramwords.h"
 #include "core/base/textconv.h"
 #include "core/base/unitconv.h"
+#include "core/param/paramcommon.h"
+#include "core/param/paramwords.h"
 
 namespace k7700
 {

@@ -2,9 +2,9 @@
 
 #include <algorithm>
 
+#include "core/base/textconv.h"
 #include "core/param/paramcommon.h"
 #include "core/param/paramwords.h"
-#include "core/base/textconv.h"
 
 namespace k7700
 {
@@ -25,14 +25,10 @@ struct ChannelKindRow {
 
 // Indexed by ChannelKind.
 constexpr ChannelKindRow kChannelKinds[] = {
-    {ParamWord::Channel, nullptr},
-    {ParamWord::ChannelA, L"channel_1"},
-    {ParamWord::ChannelB, L"channel_2"},
-    {ParamWord::FrespInput, L"channel_1"},
-    {ParamWord::FrespOutput, L"channel_2"},
-    {ParamWord::TresholdChannel, nullptr},
-    {ParamWord::ChannelX, L"channel_1"},
-    {ParamWord::ChannelY, L"channel_2"},
+    {ParamWord::Channel, nullptr},          {ParamWord::ChannelA, L"channel_1"},
+    {ParamWord::ChannelB, L"channel_2"},    {ParamWord::FrespInput, L"channel_1"},
+    {ParamWord::FrespOutput, L"channel_2"}, {ParamWord::TresholdChannel, nullptr},
+    {ParamWord::ChannelX, L"channel_1"},    {ParamWord::ChannelY, L"channel_2"},
     {ParamWord::ChannelZ, L"channel_3"},
 };
 constexpr int32_t kChannelKindCount = static_cast<int32_t>(sizeof kChannelKinds / sizeof kChannelKinds[0]);
@@ -148,7 +144,8 @@ ParamDstChannel::ParamDstChannel(uint8_t* destination, const ChannelDescription&
                                  std::shared_ptr<ParamDstGroup> groupParam,
                                  std::shared_ptr<ParamDstTemplate<bool>> allChannelsParam,
                                  std::shared_ptr<ParamDstChannel> first,
-                                 std::shared_ptr<ParamDstTemplate<uint32_t>> numChannelsParam, int32_t ordinalValue)
+                                 std::shared_ptr<ParamDstTemplate<uint32_t>> numChannelsParam,
+                                 int32_t ordinalValue)
     : ParamDstTemplate<uint8_t>(destination), kind(description.kind), maxChannel(description.maxChannel),
       channelsPerBoard(description.channelsPerBoard), group(std::move(groupParam)),
       allChannels(std::move(allChannelsParam)), firstChannel(std::move(first)),

@@ -30,7 +30,7 @@ class ParamDstGroup : public ParamDstUInt32Common
     bool IsVisible() const override { return maxGroup != 0 || *dst != 0; }
     CString& GetName(CString& out) const override;
     uint32_t GetDefault() const override { return 0; }
-    VariableList GetAllowedValues() const override; // 0 to maxGroup
+    VariableList GetAllowedValues() const override;                           // 0 to maxGroup
     CString& ValueToText(CString& out, const uint32_t& value) const override; // the letter
     // The number, for the settings store.
     CString& GetValueTextEx(CString& out) const override;

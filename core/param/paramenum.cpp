@@ -1,8 +1,8 @@
 #include "core/param/paramenum.h"
 
+#include "core/base/textconv.h"
 #include "core/param/paramnumeric.h"
 #include "core/param/paramwords.h"
-#include "core/base/textconv.h"
 
 namespace k7700
 {

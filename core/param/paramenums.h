@@ -11,10 +11,10 @@
 #include <vector>
 
 #include "core/base/datatype.h"
-#include "core/param/paramenum.h"
 #include "core/base/paramenumtypes.h"
-#include "core/param/paramnumeric.h"
 #include "core/base/specwindowparams.h"
+#include "core/param/paramenum.h"
+#include "core/param/paramnumeric.h"
 
 namespace k7700
 {

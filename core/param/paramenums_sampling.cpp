@@ -1,9 +1,9 @@
 // Standard or fast sampling, the start of a recording, and whether a cell's
 // value is entered by hand.
 
+#include "core/base/textconv.h"
 #include "core/param/paramenums.h"
 #include "core/param/paramwords.h"
-#include "core/base/textconv.h"
 
 namespace k7700
 {

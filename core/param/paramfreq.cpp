@@ -7,9 +7,9 @@
 #include <string>
 
 #include "core/base/freqtables.h"
+#include "core/base/unitconv.h"
 #include "core/param/paramcommon.h"
 #include "core/param/paramwords.h"
-#include "core/base/unitconv.h"
 
 namespace k7700
 {
@@ -71,7 +71,8 @@ CString& ParamDstFilterFreq::GetValueTextEx(CString& out) const
 ParamDstFmin::ParamDstFmin(float* destination, const DisplayPrecision& displayPrecision,
                            const FreqDisplayUnit& displayUnit, bool zeroAsNumberFlag,
                            std::shared_ptr<ParamDstTemplate<Unit>> unit)
-    : ParamDstFilterFreq(destination, displayPrecision, displayUnit, zeroAsNumberFlag), unitParam(std::move(unit))
+    : ParamDstFilterFreq(destination, displayPrecision, displayUnit, zeroAsNumberFlag),
+      unitParam(std::move(unit))
 {
 }
 
@@ -194,12 +195,13 @@ const std::vector<float>& ParamDstVelFmin::GetList() const
 ParamDstFmax::ParamDstFmax(float* destination, const DisplayPrecision& displayPrecision,
                            const FreqDisplayUnit& displayUnit, bool zeroAsNumberFlag,
                            std::shared_ptr<ParamDstTemplate<float>> lower)
-    : ParamDstFilterFreq(destination, displayPrecision, displayUnit, zeroAsNumberFlag), lowerParam(std::move(lower))
+    : ParamDstFilterFreq(destination, displayPrecision, displayUnit, zeroAsNumberFlag),
+      lowerParam(std::move(lower))
 {
     if (lowerParam) {
         // Guarded: the lower limit may outlive this parameter.
-        lowerParam->AddMayChangeCallback([this](const float& newLower, const float&) { return VetoLower(newLower); },
-                                         LifeToken());
+        lowerParam->AddMayChangeCallback(
+            [this](const float& newLower, const float&) { return VetoLower(newLower); }, LifeToken());
     }
 }
 
@@ -258,7 +260,7 @@ CString& ParamDstLowpass::GetName(CString& out) const
 
 const std::vector<float>& ParamDstLowpass::GetList() const
 {
-    static const std::vector<float> list{0.0f,   90000.0f, 25600.0f, 12800.0f, 6400.0f, 3200.0f, 1600.0f,
+    static const std::vector<float> list{0.0f,    90000.0f, 25600.0f, 12800.0f, 6400.0f, 3200.0f, 1600.0f,
                                          1000.0f, 800.0f,   400.0f,   200.0f,   100.0f,  50.0f,   25.0f};
     return list;
 }
@@ -283,8 +285,8 @@ const std::vector<float>& ParamDstLowpassOrdSpec::GetList() const
         {0, {3200.0f, 1600.0f, 1000.0f, 800.0f, 400.0f, 200.0f, 100.0f, 50.0f, 25.0f}},
         {1, {6400.0f, 3200.0f, 1600.0f, 1000.0f, 800.0f, 400.0f, 200.0f, 100.0f, 50.0f, 25.0f}},
         {2,
-         {90000.0f, 25600.0f, 12800.0f, 6400.0f, 3200.0f, 1600.0f, 1000.0f, 800.0f, 400.0f, 200.0f, 100.0f, 50.0f,
-          25.0f}},
+         {90000.0f, 25600.0f, 12800.0f, 6400.0f, 3200.0f, 1600.0f, 1000.0f, 800.0f, 400.0f, 200.0f, 100.0f,
+          50.0f, 25.0f}},
     };
     const auto found = lists.find(listSelector);
     if (found == lists.end())
@@ -304,7 +306,8 @@ CString& ParamDstLowpassOrdSpec::GetInfoText(CString& out) const
         return out;
     const double speed = lowSpeedSource() * speedUnit.factor;
     const CString unitText = speedUnit.text != nullptr ? *speedUnit.text : CString(L"???");
-    out = param_word(ParamWord::LowSpeed).GetText() + L" = " + CString(general_number(speed)) + L" " + unitText;
+    out =
+        param_word(ParamWord::LowSpeed).GetText() + L" = " + CString(general_number(speed)) + L" " + unitText;
     return out;
 }
 
@@ -315,7 +318,8 @@ CString& ParamDstRangeEnv::GetName(CString& out) const
 
 const std::vector<float>& ParamDstRangeEnv::GetList() const
 {
-    static const std::vector<float> list{6400.0f, 3200.0f, 1600.0f, 800.0f, 400.0f, 200.0f, 100.0f, 50.0f, 25.0f};
+    static const std::vector<float> list{6400.0f, 3200.0f, 1600.0f, 800.0f, 400.0f,
+                                         200.0f,  100.0f,  50.0f,   25.0f};
     return list;
 }
 

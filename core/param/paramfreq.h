@@ -44,8 +44,9 @@ class ParamDstFmin : public ParamDstFilterFreq
   public:
     // `unitParam` (may be null) is the measurement's unit; it only words the
     // info text.
-    ParamDstFmin(float* destination, const DisplayPrecision& displayPrecision, const FreqDisplayUnit& displayUnit,
-                 bool zeroAsNumber, std::shared_ptr<ParamDstTemplate<Unit>> unitParam);
+    ParamDstFmin(float* destination, const DisplayPrecision& displayPrecision,
+                 const FreqDisplayUnit& displayUnit, bool zeroAsNumber,
+                 std::shared_ptr<ParamDstTemplate<Unit>> unitParam);
 
     virtual float GetMin() const = 0;
     virtual float GetMax() const = 0;
@@ -152,8 +153,9 @@ class ParamDstFmax : public ParamDstFilterFreq
   public:
     // `lowerParam` (may be null) is the lower limit of the same band; this
     // parameter adds its veto to that parameter's mayChange list.
-    ParamDstFmax(float* destination, const DisplayPrecision& displayPrecision, const FreqDisplayUnit& displayUnit,
-                 bool zeroAsNumber, std::shared_ptr<ParamDstTemplate<float>> lowerParam);
+    ParamDstFmax(float* destination, const DisplayPrecision& displayPrecision,
+                 const FreqDisplayUnit& displayUnit, bool zeroAsNumber,
+                 std::shared_ptr<ParamDstTemplate<float>> lowerParam);
 
     virtual float GetMin() const = 0;
     virtual float GetMax() const = 0;
@@ -178,8 +180,9 @@ class ParamDstFmax : public ParamDstFilterFreq
 class ParamDstLowpass : public ParamDstFmax
 {
   public:
-    ParamDstLowpass(float* destination, const DisplayPrecision& displayPrecision, const FreqDisplayUnit& displayUnit,
-                    bool zeroAsNumber, std::shared_ptr<ParamDstTemplate<float>> lowerParam, bool userValue);
+    ParamDstLowpass(float* destination, const DisplayPrecision& displayPrecision,
+                    const FreqDisplayUnit& displayUnit, bool zeroAsNumber,
+                    std::shared_ptr<ParamDstTemplate<float>> lowerParam, bool userValue);
 
     CString& GetName(CString& out) const override;
     float GetDefault() const override { return 1000.0f; }
@@ -204,8 +207,8 @@ class ParamDstLowpassOrdSpec : public ParamDstFmax
 {
   public:
     ParamDstLowpassOrdSpec(float* destination, const DisplayPrecision& displayPrecision,
-                           const FreqDisplayUnit& displayUnit, bool zeroAsNumber, const FreqDisplayUnit& speedUnit,
-                           const OrdSpecFmaxOptions& options);
+                           const FreqDisplayUnit& displayUnit, bool zeroAsNumber,
+                           const FreqDisplayUnit& speedUnit, const OrdSpecFmaxOptions& options);
 
     CString& GetName(CString& out) const override;
     float GetDefault() const override { return 3200.0f; }
@@ -263,7 +266,8 @@ class ParamDstLowpassEnv : public ParamDstFmaxWithFs
   public:
     ParamDstLowpassEnv(float* destination, const DisplayPrecision& displayPrecision,
                        const FreqDisplayUnit& displayUnit, bool zeroAsNumber,
-                       std::shared_ptr<ParamDstTemplate<float>> lowerParam, bool userValue, FsSource fsSource);
+                       std::shared_ptr<ParamDstTemplate<float>> lowerParam, bool userValue,
+                       FsSource fsSource);
 
     CString& GetName(CString& out) const override;
     float GetDefault() const override { return 25600.0f; }

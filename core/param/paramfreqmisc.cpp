@@ -3,9 +3,9 @@
 #include <array>
 #include <limits>
 
+#include "core/base/textconv.h"
 #include "core/param/paramcommon.h"
 #include "core/param/paramwords.h"
-#include "core/base/textconv.h"
 
 namespace k7700
 {

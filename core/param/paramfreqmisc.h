@@ -77,7 +77,10 @@ class ParamDstMaxSpeed : public ParamDstFreqTempl<float>
 class ParamDstZoomSpectrum : public ParamDstBoolYesNo
 {
   public:
-    ParamDstZoomSpectrum(bool* destination, bool offeredFlag) : ParamDstBoolYesNo(destination), offered(offeredFlag) {}
+    ParamDstZoomSpectrum(bool* destination, bool offeredFlag)
+        : ParamDstBoolYesNo(destination), offered(offeredFlag)
+    {
+    }
     bool IsVisible() const override { return offered || *dst; }
     CString& GetName(CString& out) const override;
     bool GetDefault() const override { return false; }
@@ -89,7 +92,10 @@ class ParamDstZoomSpectrum : public ParamDstBoolYesNo
 class ParamDstFullSpectrum : public ParamDstBoolYesNo
 {
   public:
-    ParamDstFullSpectrum(bool* destination, bool offeredFlag) : ParamDstBoolYesNo(destination), offered(offeredFlag) {}
+    ParamDstFullSpectrum(bool* destination, bool offeredFlag)
+        : ParamDstBoolYesNo(destination), offered(offeredFlag)
+    {
+    }
     bool IsVisible() const override { return offered || *dst; }
     CString& GetName(CString& out) const override;
     bool GetDefault() const override { return false; }

@@ -8,9 +8,11 @@
 #include "core/base/unitconv.h"
 #include "text/unittexts.h"
 
-namespace k7700 {
+namespace k7700
+{
 
-namespace {
+namespace
+{
 
 std::atomic<const InstrumentChannels*> g_channels{nullptr};
 
@@ -37,8 +39,9 @@ LangText& percent_note_no_sensor_text()
 
 LangText& percent_note_not_current_text()
 {
-    static LangText text(L"The sensor of this channel does not measure current.",
-                         L"Note under a value in percent of a current when the channel's sensor is not a current sensor");
+    static LangText text(
+        L"The sensor of this channel does not measure current.",
+        L"Note under a value in percent of a current when the channel's sensor is not a current sensor");
     return text;
 }
 

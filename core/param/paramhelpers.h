@@ -12,14 +12,16 @@
 
 class LangText;
 
-namespace k7700 {
+namespace k7700
+{
 
 struct Sensor;
 
 // The channel lookup of the instrument description, as these helpers need
 // it. The instrument registers its own at start-up.
-class InstrumentChannels {
-public:
+class InstrumentChannels
+{
+  public:
     virtual ~InstrumentChannels() = default;
     // The sensor record of a global channel number, or null.
     virtual const Sensor* GetChannel(int channel) const = 0;

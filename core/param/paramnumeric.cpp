@@ -3,9 +3,9 @@
 #include <array>
 #include <charconv>
 
-#include "core/param/paramwords.h"
 #include "core/base/textconv.h"
 #include "core/base/unitconv.h"
+#include "core/param/paramwords.h"
 
 namespace k7700
 {

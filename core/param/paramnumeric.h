@@ -9,8 +9,8 @@
 #include <string>
 #include <type_traits>
 
-#include "core/param/param.h"
 #include "core/base/units.h"
+#include "core/param/param.h"
 
 namespace k7700
 {

@@ -4,9 +4,9 @@
 #include <string>
 
 #include "core/base/freqtables.h"
+#include "core/base/textconv.h"
 #include "core/param/paramcommon.h"
 #include "core/param/paramwords.h"
-#include "core/base/textconv.h"
 
 namespace k7700
 {
@@ -142,7 +142,8 @@ const std::array<float, 11>& num_orders_list()
 } // namespace
 
 ParamDstNumOrders::ParamDstNumOrders(float* destination, const DisplayPrecision& displayPrecision,
-                                     const NumOrdersOptions& options, std::shared_ptr<ParamDstTemplate<int32_t>> linesParam)
+                                     const NumOrdersOptions& options,
+                                     std::shared_ptr<ParamDstTemplate<int32_t>> linesParam)
     : ParamDstUFloatTempl<float>(destination, displayPrecision), revolutions(options.revolutions),
       lines(std::move(linesParam))
 {
@@ -184,7 +185,8 @@ CString& ParamDstNumOrders::GetInfoText(CString& out) const
     out = CString();
     if (!revolutions)
         return out;
-    out = CString(L"t = ") + CString(decimal_text(revolutions())) + L" " + param_word(ParamWord::Revs).GetText();
+    out = CString(L"t = ") + CString(decimal_text(revolutions())) + L" " +
+          param_word(ParamWord::Revs).GetText();
     return out;
 }
 

@@ -70,8 +70,8 @@ class ParamDstNumOrders : public ParamDstUFloatTempl<float>
 {
   public:
     // `lines` (may be null): the line count of the order spectrum.
-    ParamDstNumOrders(float* destination, const DisplayPrecision& displayPrecision, const NumOrdersOptions& options,
-                      std::shared_ptr<ParamDstTemplate<int32_t>> lines);
+    ParamDstNumOrders(float* destination, const DisplayPrecision& displayPrecision,
+                      const NumOrdersOptions& options, std::shared_ptr<ParamDstTemplate<int32_t>> lines);
 
     CString& GetName(CString& out) const override;
     float GetDefault() const override { return 400.0f; }

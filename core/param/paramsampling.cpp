@@ -5,9 +5,9 @@
 
 #include "core/base/freqtables.h"
 #include "core/base/numeric.h"
+#include "core/base/unitconv.h"
 #include "core/param/paramcommon.h"
 #include "core/param/paramwords.h"
-#include "core/base/unitconv.h"
 
 namespace k7700
 {
@@ -66,8 +66,10 @@ CString duration_info(double seconds)
 // ---------------------------------------------------------------- ParamDstFs
 
 ParamDstFs::ParamDstFs(float* destination, const DisplayPrecision& displayPrecision,
-                       const FreqDisplayUnit& displayUnit, bool free, std::shared_ptr<ParamDstTemplate<float>> fmax)
-    : ParamDstFreqTempl<float>(destination, displayPrecision, displayUnit), freeFs(free), fmaxParam(std::move(fmax))
+                       const FreqDisplayUnit& displayUnit, bool free,
+                       std::shared_ptr<ParamDstTemplate<float>> fmax)
+    : ParamDstFreqTempl<float>(destination, displayPrecision, displayUnit), freeFs(free),
+      fmaxParam(std::move(fmax))
 {
     if (!fmaxParam)
         return;
@@ -466,7 +468,8 @@ uint32_t ParamDstResolution::FittingValue() const
     return std::min(find_integral_multiplier(GetStep()), kMaxResolution);
 }
 
-ParamDstResolutionAps::ParamDstResolutionAps(uint32_t* destination, std::shared_ptr<ParamDstUFloatTempl<float>> step,
+ParamDstResolutionAps::ParamDstResolutionAps(uint32_t* destination,
+                                             std::shared_ptr<ParamDstUFloatTempl<float>> step,
                                              std::shared_ptr<ParamDstFrequency> frequency)
     : ParamDstResolution(destination), stepParam(std::move(step)), frequencyParam(std::move(frequency))
 {

@@ -29,8 +29,9 @@ class ParamDstFs : public ParamDstFreqTempl<float>
 {
   public:
     // `fmaxParam` (may be null): the frequency range this rate follows.
-    ParamDstFs(float* destination, const DisplayPrecision& displayPrecision, const FreqDisplayUnit& displayUnit,
-               bool freeFs, std::shared_ptr<ParamDstTemplate<float>> fmaxParam);
+    ParamDstFs(float* destination, const DisplayPrecision& displayPrecision,
+               const FreqDisplayUnit& displayUnit, bool freeFs,
+               std::shared_ptr<ParamDstTemplate<float>> fmaxParam);
 
     CString& GetName(CString& out) const override;
     CString& GetKey(CString& out) const override { return out = L"FS"; }
@@ -61,8 +62,8 @@ class ParamDstFs : public ParamDstFreqTempl<float>
 class ParamDstFsZokt : public ParamDstFreqTempl<float>
 {
   public:
-    ParamDstFsZokt(float* destination, const DisplayPrecision& displayPrecision, const FreqDisplayUnit& displayUnit,
-                   bool showRange);
+    ParamDstFsZokt(float* destination, const DisplayPrecision& displayPrecision,
+                   const FreqDisplayUnit& displayUnit, bool showRange);
 
     CString& GetName(CString& out) const override;
     CString& GetKey(CString& out) const override { return out = L"ZOKT FS"; }
@@ -216,7 +217,8 @@ class ParamDstResolutionAps : public ParamDstResolution
 class ParamDstResolutionOrders : public ParamDstResolution
 {
   public:
-    ParamDstResolutionOrders(uint32_t* destination, std::shared_ptr<ParamDstTemplate<OrdersParam>> ordersParam);
+    ParamDstResolutionOrders(uint32_t* destination,
+                             std::shared_ptr<ParamDstTemplate<OrdersParam>> ordersParam);
 
     // 0.5 with the half order, else 1.
     float GetStep() const override;

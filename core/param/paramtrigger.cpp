@@ -5,9 +5,9 @@
 #include <string>
 
 #include "core/base/filetimes.h"
+#include "core/base/textconv.h"
 #include "core/param/paramcommon.h"
 #include "core/param/paramwords.h"
-#include "core/base/textconv.h"
 
 namespace k7700
 {
@@ -226,7 +226,8 @@ bool ParamDstRecordLength::ShortenToAvailable()
 }
 
 ParamDstPretrig::ParamDstPretrig(float* destination, const DisplayPrecision& displayPrecision,
-                                 int32_t* timeUnitField, std::shared_ptr<ParamDstTemplate<KR7_RecorderTrigger>> start)
+                                 int32_t* timeUnitField,
+                                 std::shared_ptr<ParamDstTemplate<KR7_RecorderTrigger>> start)
     : ParamDstDuration(destination, displayPrecision, timeUnitField), trigger(std::move(start))
 {
 }
@@ -289,7 +290,8 @@ uint32_t ParamDstDurationSeconds::TextToValue(const CString& text) const
         if (start > whole.size())
             break; // missing parts count 0
         const std::size_t colon = whole.find(L':', start);
-        const std::wstring part = whole.substr(start, colon == std::wstring::npos ? std::wstring::npos : colon - start);
+        const std::wstring part =
+            whole.substr(start, colon == std::wstring::npos ? std::wstring::npos : colon - start);
         const int32_t number = convert_text_or_invalid(this, [&] { return cstring_to_int(CString(part)); });
         total += weight * number;
         start = colon == std::wstring::npos ? whole.size() + 1 : colon + 1;
@@ -311,7 +313,8 @@ void ParamDstDurationSeconds::CheckTyped(const uint32_t& value) const
 
 CString& ParamDstTime::GetName(CString& out) const
 {
-    out = text_with_unit(param_word(ParamWord::EqLevelTime).GetText(), param_word(ParamWord::Seconds).GetText());
+    out = text_with_unit(param_word(ParamWord::EqLevelTime).GetText(),
+                         param_word(ParamWord::Seconds).GetText());
     return out;
 }
 

@@ -9,8 +9,8 @@
 #include <memory>
 
 #include "core/base/paramenumtypes.h"
-#include "core/param/paramnumeric.h"
 #include "core/base/units.h"
+#include "core/param/paramnumeric.h"
 
 namespace k7700
 {
@@ -21,7 +21,10 @@ namespace k7700
 class ParamDstTrigControl : public ParamDstBoolOnOff
 {
   public:
-    ParamDstTrigControl(bool* destination, bool offeredFlag) : ParamDstBoolOnOff(destination), offered(offeredFlag) {}
+    ParamDstTrigControl(bool* destination, bool offeredFlag)
+        : ParamDstBoolOnOff(destination), offered(offeredFlag)
+    {
+    }
 
     bool IsOffered() const { return offered; }
     bool IsVisible() const override { return offered || *dst; }
@@ -55,8 +58,8 @@ class ParamDstTreshold : public ParamDstValueWithUnitTempl
   public:
     using ParamDstValueWithUnitTempl::ParamDstValueWithUnitTempl;
 
-    CString& GetName(CString& out) const override; // "Threshold [unit]"
-    float GetDefault() const override;             // +infinity
+    CString& GetName(CString& out) const override;  // "Threshold [unit]"
+    float GetDefault() const override;              // +infinity
     VariableList GetAllowedValues() const override; // 0, then typed in
     void CheckTyped(const float&) const override {}
 };

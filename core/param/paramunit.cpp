@@ -4,9 +4,9 @@
 #include <string>
 
 #include "core/base/json.h"
-#include "core/param/paramwords.h"
 #include "core/base/textconv.h"
 #include "core/base/unitconv.h"
+#include "core/param/paramwords.h"
 
 namespace k7700
 {

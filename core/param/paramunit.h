@@ -8,8 +8,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "core/param/param.h"
 #include "core/base/units.h"
+#include "core/param/param.h"
 
 namespace k7700
 {

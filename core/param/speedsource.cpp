@@ -5,9 +5,9 @@
 #include <string>
 #include <typeinfo>
 
-#include "core/io/block.h"
 #include "core/base/json.h"
 #include "core/base/numeric.h"
+#include "core/io/block.h"
 
 namespace k7700
 {
@@ -25,7 +25,8 @@ constexpr int kMaxNesting = 16;
 
 // Indexed by kind.
 constexpr const char* kTypeNames[] = {
-    "common", "no speed", "dc", "value", "ac signal", "spectrum", "spectrum with line freq", "tacho", "server",
+    "common", "no speed", "dc", "value", "ac signal", "spectrum", "spectrum with line freq",
+    "tacho",  "server",
 };
 constexpr int kKindCount = static_cast<int>(sizeof kTypeNames / sizeof kTypeNames[0]);
 
@@ -258,7 +259,8 @@ bool SpeedSourceSpectrumParam::Equals(const SpeedSourceParam& other) const
 {
     const auto* o = same_class(*this, other);
     return o != nullptr && o->channel == channel && is_equal_or_nan(o->minimumSpeed, minimumSpeed) &&
-           is_equal_or_nan(o->maximumSpeed, maximumSpeed) && is_equal_or_nan(o->minimumPeakRms, minimumPeakRms);
+           is_equal_or_nan(o->maximumSpeed, maximumSpeed) &&
+           is_equal_or_nan(o->minimumPeakRms, minimumPeakRms);
 }
 
 // ---------------------------------------------------------------- kind 6: spectrum with line frequency

@@ -7,13 +7,18 @@
 #include <cfloat>
 #include <cmath>
 
-namespace utils {
+namespace utils
+{
 
-namespace {
+namespace
+{
 
 constexpr double kPi = 3.14159265358979323846;
 
-Gdiplus::Color colour_of(COLORREF c, BYTE alpha = 255) { return Gdiplus::Color(ToArgb(c, alpha)); }
+Gdiplus::Color colour_of(COLORREF c, BYTE alpha = 255)
+{
+    return Gdiplus::Color(ToArgb(c, alpha));
+}
 
 // A graphics object on the DC with high-quality smoothing.
 struct Smooth {
@@ -35,7 +40,10 @@ Gdiplus::RectF square(POINT centre, int radius)
 
 } // namespace
 
-COLORREF GetPenColor(CDC* dc) { return dc ? GetPenColor(dc->GetCurrentPen()) : 0; }
+COLORREF GetPenColor(CDC* dc)
+{
+    return dc ? GetPenColor(dc->GetCurrentPen()) : 0;
+}
 
 COLORREF GetPenColor(CPen* pen)
 {
@@ -50,7 +58,10 @@ Gdiplus::ARGB ToArgb(COLORREF colour, BYTE alpha)
     return Gdiplus::Color::MakeARGB(alpha, GetRValue(colour), GetGValue(colour), GetBValue(colour));
 }
 
-Gdiplus::Rect ToGdiplusRect(const RECT& r) { return Gdiplus::Rect(r.left, r.top, r.right - r.left, r.bottom - r.top); }
+Gdiplus::Rect ToGdiplusRect(const RECT& r)
+{
+    return Gdiplus::Rect(r.left, r.top, r.right - r.left, r.bottom - r.top);
+}
 
 void FillClipBox(CDC* dc, CBrush* brush)
 {
@@ -79,7 +90,8 @@ void DrawDashedLine(CDC* dc, COLORREF colour, BYTE alpha, float width, POINT fro
     s.g.DrawLine(&pen, from.x, from.y, to.x, to.y);
 }
 
-namespace {
+namespace
+{
 
 void set_arrows(Gdiplus::Pen& pen, Gdiplus::AdjustableArrowCap& endCap, Gdiplus::AdjustableArrowCap& startCap)
 {
@@ -102,8 +114,8 @@ void DrawLineArrows(CDC* dc, COLORREF colour, float width, POINT from, POINT to,
     s.g.DrawLine(&pen, from.x, from.y, to.x, to.y);
 }
 
-void DrawArcArrows(CDC* dc, COLORREF colour, float width, const RECT& rect, float startAngle, float sweepAngle,
-                   float endCapSize, float startCapSize)
+void DrawArcArrows(CDC* dc, COLORREF colour, float width, const RECT& rect, float startAngle,
+                   float sweepAngle, float endCapSize, float startCapSize)
 {
     Smooth s(dc);
     Gdiplus::Pen pen(colour_of(colour), width);
@@ -246,8 +258,8 @@ POINT PolarOffset(double radius, double angle)
 
 float AngleBetween(POINT p1, POINT p2)
 {
-    return static_cast<float>(std::atan2(static_cast<double>(p2.y - p1.y), static_cast<double>(p1.x - p2.x)) * 180.0 /
-                              kPi);
+    return static_cast<float>(std::atan2(static_cast<double>(p2.y - p1.y), static_cast<double>(p1.x - p2.x)) *
+                              180.0 / kPi);
 }
 
 std::vector<RECT> LayoutRow(const RECT& area, int itemWidth, int itemHeight, int count)
@@ -285,7 +297,10 @@ std::array<CFont*, 9>& GradedFonts()
     return fonts;
 }
 
-void TextRunList::Add(const CString& text, int sizeStep) { runs_.push_back(TextRun{text, sizeStep, nullptr}); }
+void TextRunList::Add(const CString& text, int sizeStep)
+{
+    runs_.push_back(TextRun{text, sizeStep, nullptr});
+}
 
 void TextRunList::SetFonts(int offset)
 {

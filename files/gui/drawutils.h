@@ -14,7 +14,8 @@
 #include <array>
 #include <vector>
 
-namespace utils {
+namespace utils
+{
 
 // The colour of the pen selected into the DC, or of the given pen.
 COLORREF GetPenColor(CDC* dc);
@@ -36,8 +37,8 @@ void DrawLineArrows(CDC* dc, COLORREF colour, float width, POINT from, POINT to,
                     float startCapSize);
 // The arc of the ellipse inscribed in the rectangle, angles in degrees
 // clockwise from the x axis, with arrow heads as above.
-void DrawArcArrows(CDC* dc, COLORREF colour, float width, const RECT& rect, float startAngle, float sweepAngle,
-                   float endCapSize, float startCapSize);
+void DrawArcArrows(CDC* dc, COLORREF colour, float width, const RECT& rect, float startAngle,
+                   float sweepAngle, float endCapSize, float startCapSize);
 void DrawCircle(CDC* dc, COLORREF colour, float width, POINT centre, int radius, bool dashed);
 void DrawEllipse(CDC* dc, COLORREF colour, const RECT& rect);
 void FillEllipse(CDC* dc, COLORREF colour, BYTE alpha, const RECT& rect);
@@ -68,8 +69,9 @@ float AngleBetween(POINT p1, POINT p2);
 std::vector<RECT> LayoutRow(const RECT& area, int itemWidth, int itemHeight, int count);
 
 // Screen points of polar coordinates around a centre.
-class PolarProjection {
-public:
+class PolarProjection
+{
+  public:
     // `yWithSine`: screen y grows with the sine (else against it);
     // `angleOffset` in radians.
     PolarProjection(POINT centre, bool yWithSine, double angleOffset)
@@ -78,7 +80,7 @@ public:
     }
     POINT ToPoint(double radius, double angle) const;
 
-private:
+  private:
     double cx_;
     double cy_;
     bool yWithSine_;
@@ -95,8 +97,9 @@ struct TextRun {
 };
 
 // One line of text made of runs in different sizes, drawn left to right.
-class TextRunList {
-public:
+class TextRunList
+{
+  public:
     void Add(const CString& text, int sizeStep);
     // Run i takes graded font (its size step + offset), limited to 0..8.
     void SetFonts(int offset);
@@ -108,7 +111,7 @@ public:
     void Draw(CDC* dc, const RECT& rect) const;
     const std::vector<TextRun>& Runs() const { return runs_; }
 
-private:
+  private:
     std::vector<TextRun> runs_;
 };
 

@@ -7,9 +7,11 @@
 
 #include <stdexcept>
 
-namespace utils {
+namespace utils
+{
 
-namespace {
+namespace
+{
 
 // Where pictures go on the data volume, and the characters a file name may
 // not hold (kept off the keyboard while the name is typed).
@@ -26,12 +28,21 @@ std::wstring join(const std::wstring& folder, const std::wstring& name)
     return folder + L'/' + name;
 }
 
-bool exists(const std::wstring& path) { return QFileInfo::exists(QString::fromStdWString(path)); }
+bool exists(const std::wstring& path)
+{
+    return QFileInfo::exists(QString::fromStdWString(path));
+}
 
 } // namespace
 
-void SetSaveImageServices(SaveImageServices* services) { g_services = services; }
-SaveImageServices* GetSaveImageServices() { return g_services; }
+void SetSaveImageServices(SaveImageServices* services)
+{
+    g_services = services;
+}
+SaveImageServices* GetSaveImageServices()
+{
+    return g_services;
+}
 
 std::wstring ProposedImageName(const std::wstring& prefix, const sys::SYSTEMTIME& t)
 {
@@ -58,7 +69,8 @@ std::wstring SaveImageHelper::ChoosePath()
     const std::wstring quoted = L"\"" + folder_ + L"\"";
     const std::wstring hint = sys::wformat(hintFormat_.c_str(), quoted.c_str());
     for (;;) {
-        if (!services_.EditText(lang::Messages::EnterNewName(), name, kMaxNameLength, kExcludedCharacters, hint))
+        if (!services_.EditText(lang::Messages::EnterNewName(), name, kMaxNameLength, kExcludedCharacters,
+                                hint))
             services_.ThrowUserAbort();
         if (!services_.IsValidFileName(name)) {
             services_.MsgDlgOk(lang::Messages::InvalidName(), std::wstring());
@@ -84,8 +96,10 @@ void SaveImageHelper::Save(std::wstring& path)
     }
 }
 
-SaveImageHelperImg::SaveImageHelperImg(const CImage& picture, std::wstring extension, SaveImageServices& services)
-    : SaveImageHelper(kImagesFolder, L"IMG", std::move(extension), lang::Messages::ImageStorageDestFmt(), services),
+SaveImageHelperImg::SaveImageHelperImg(const CImage& picture, std::wstring extension,
+                                       SaveImageServices& services)
+    : SaveImageHelper(kImagesFolder, L"IMG", std::move(extension), lang::Messages::ImageStorageDestFmt(),
+                      services),
       picture_(picture)
 {
 }

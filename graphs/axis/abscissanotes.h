@@ -10,8 +10,9 @@
 #include "core/param/ordersparam.h"
 #include "platform/sys/cstring.h"
 
-class AxeNotes {
-public:
+class AxeNotes
+{
+  public:
     AxeNotes(unsigned count_, const CString& name_, const CString& unit_)
         : count(count_), name(name_), unit(unit_)
     {
@@ -28,10 +29,10 @@ public:
 };
 
 // first + i * step, written with 6 significant digits.
-class AxeNotesCommon : public AxeNotes {
-public:
-    AxeNotesCommon(unsigned count_, const CString& name_, const CString& unit_, double first_,
-                   double step_)
+class AxeNotesCommon : public AxeNotes
+{
+  public:
+    AxeNotesCommon(unsigned count_, const CString& name_, const CString& unit_, double first_, double step_)
         : AxeNotes(count_, name_, unit_), first(first_), step(step_)
     {
     }
@@ -44,12 +45,13 @@ public:
 };
 
 // The centre frequencies of octave bands, written as band texts.
-class AxeNotesOctave : public AxeNotes {
-public:
+class AxeNotesOctave : public AxeNotes
+{
+  public:
     // `centres` holds the centre frequency (Hz) of each band, ascending; the
     // note has one point per band given, at most `count`.
-    AxeNotesOctave(unsigned count_, const CString& name_, const CString& unit_,
-                   std::vector<double> centres_, int bandsPerOctave_);
+    AxeNotesOctave(unsigned count_, const CString& name_, const CString& unit_, std::vector<double> centres_,
+                   int bandsPerOctave_);
     bool IsValidIndex(unsigned i) const override { return i < count; }
     double ValueAt(unsigned i) const override { return centres[i]; }
     CString TextAt(unsigned i) const override;
@@ -60,8 +62,9 @@ public:
 
 // Order numbers 0 (the half order, "1/2") to count - 1; point 0 exists only
 // with the half order.
-class AxeNotesOrda : public AxeNotes {
-public:
+class AxeNotesOrda : public AxeNotes
+{
+  public:
     AxeNotesOrda(unsigned count_, const CString& name_, const CString& unit_, uint8_t halfOrder_)
         : AxeNotes(count_, name_, unit_), halfOrder(halfOrder_)
     {

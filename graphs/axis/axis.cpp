@@ -3,14 +3,15 @@
 #include <cmath>
 
 #include "core/base/clampround.h"
+#include "core/base/undef.h"
 #include "graphs/axis/ticks.h"
 #include "graphs/axis/valuescreator.h"
-#include "core/base/undef.h"
 #include "text/numberformat.h"
 
 using k7700::is_undef;
 
-namespace {
+namespace
+{
 
 // A range end beyond the float range, or NaN, is not taken.
 bool IsUsableEnd(double x)
@@ -402,8 +403,7 @@ void Axe::BuildPixelTransforms(double lo, double hi)
         TransformLog1* level = Own(std::make_unique<TransformLog1>(decibelFactor, ref));
         TransformLog1* levelOfValue =
             Own(std::make_unique<TransformLog1>(decibelFactor, ref, valueTransform_));
-        const TransformLin3 line =
-            TransformLin3::Through(level->Forward(lo), p0, level->Forward(hi), p1);
+        const TransformLin3 line = TransformLin3::Through(level->Forward(lo), p0, level->Forward(hi), p1);
         axisToPixel_ = Own(std::make_unique<TransformLin3>(line.a, line.b, level));
         valueToPixel_ = Own(std::make_unique<TransformLin3>(line.a, line.b, levelOfValue));
         return;
@@ -596,8 +596,7 @@ void Axe::DragPixels(int fromPixel, int toPixel)
 {
     if (feedback_ == nullptr)
         return;
-    const double shift =
-        axisToPixel_->ApplyInverse(fromPixel) - axisToPixel_->ApplyInverse(toPixel);
+    const double shift = axisToPixel_->ApplyInverse(fromPixel) - axisToPixel_->ApplyInverse(toPixel);
     feedback_->SetAxisWindow(this, savedWindowMin_ + shift, savedWindowMax_ + shift);
 }
 

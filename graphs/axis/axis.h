@@ -20,10 +20,10 @@
 #include <vector>
 
 #include "core/base/filetimes.h"
+#include "core/base/units.h"
 #include "graphs/axis/axislabels.h"
 #include "graphs/axis/textmeasurer.h"
 #include "graphs/axis/valuetransform.h"
-#include "core/base/units.h"
 #include "platform/sys/cstring.h"
 
 class Axe;
@@ -33,8 +33,9 @@ struct AxisDisplayParams;
 // Receives the windows that a drag or a wheel turn proposes for an axis and
 // decides what they mean for the graph (linked axes, the line window, a
 // trend's time window).
-class AxeFeedbackI {
-public:
+class AxeFeedbackI
+{
+  public:
     virtual ~AxeFeedbackI() = default;
     virtual void SetAxisWindow(Axe* axis, double low, double high) = 0;
 };
@@ -42,8 +43,9 @@ public:
 enum AxeScale : int { kScaleLinear = 0, kScaleLog = 1, kScaleDecibel = 2 };
 enum AxeRangeMode : int { kRangeAccumulated = 0, kRangeCurrent = 1, kRangeFixed = 2 };
 
-class Axe {
-public:
+class Axe
+{
+  public:
     Axe();
     ~Axe();
     Axe(const Axe&) = delete;
@@ -78,8 +80,7 @@ public:
     void SetFixedRange(double lo, double hi);
     // The current data range, and (when not the no-value mark) replacements
     // for the accumulated range.
-    void SetCurrentRange(double curMin, double curMax, double accMin = DBL_MAX,
-                         double accMax = DBL_MAX);
+    void SetCurrentRange(double curMin, double curMax, double accMin = DBL_MAX, double accMax = DBL_MAX);
     void ResetDataRange();
     // A fixed linear range of record indices first .. last + 1.
     void SetIndexRange(int first, int last);
@@ -169,7 +170,7 @@ public:
     const CString& displayUnitText() const { return displayUnitText_; }
     const CString& titleText() const { return titleText_; }
 
-private:
+  private:
     void Reset();
     void Update();
     void ClearTransforms();
@@ -202,8 +203,8 @@ private:
     double scaleOffset_ = 0.0;
     int integrations_ = 0;
     double zoomOut_ = 1.0;
-    double reference_ = 1.0;    // in measured units
-    double decibelSpan_ = 0.0;  // 0: 40 dB
+    double reference_ = 1.0;   // in measured units
+    double decibelSpan_ = 0.0; // 0: 40 dB
     double unitFactor_ = 1.0;
     double densityFactor_ = 1.0;
     int pixelShift_ = 0;

@@ -6,8 +6,8 @@
 #include <cmath>
 #include <cstdlib>
 
-#include "graphs/axis/valuescreator.h"
 #include "core/base/undef.h"
+#include "graphs/axis/valuescreator.h"
 #include "text/numberformat.h"
 
 AxeLabels::AxeLabels() : lastMin(DBL_MAX) {}
@@ -43,8 +43,7 @@ bool AxeLabels::Begin(TextMeasurer& measurer, int start, int end, double lo, dou
 
 bool AxeLabels::IsUnchanged(int start, int end, double lo, double hi, int generator) const
 {
-    return start == startPixel && end == endPixel && lo == lastMin && hi == lastMax &&
-           generator == mode;
+    return start == startPixel && end == endPixel && lo == lastMin && hi == lastMax && generator == mode;
 }
 
 void AxeLabels::Invalidate()
@@ -192,9 +191,8 @@ void AxeLabels::Prune()
 {
     const int low = std::min(startPixel, endPixel);
     const int high = std::max(startPixel, endPixel);
-    std::erase_if(list, [low, high](const AxeLabel& label) {
-        return label.position < low || label.position > high;
-    });
+    std::erase_if(
+        list, [low, high](const AxeLabel& label) { return label.position < low || label.position > high; });
 }
 
 CString AxeLabels::FormatLabelValue(double value) const
@@ -265,8 +263,7 @@ int Decimals(double x, int limit)
     if (limit < 0)
         limit = 0;
     char buffer[400];
-    const auto result =
-        std::to_chars(buffer, buffer + sizeof buffer, x, std::chars_format::fixed, limit);
+    const auto result = std::to_chars(buffer, buffer + sizeof buffer, x, std::chars_format::fixed, limit);
     if (result.ec != std::errc())
         return 0;
     const char* end = result.ptr;

@@ -47,8 +47,9 @@ enum LinearLabelStyle : int {
     kStyleDecibel = 4, // multiples of ten
 };
 
-class AxeLabels {
-public:
+class AxeLabels
+{
+  public:
     AxeLabels();
     ~AxeLabels();
     AxeLabels(const AxeLabels&) = delete;
@@ -89,8 +90,7 @@ public:
 
     // Tick generators. Values map onto pixels by the straight line through
     // (lo, startPixel) and (hi, endPixel), or through `mapping` for DrawLog.
-    void DrawLinear(TextMeasurer& dc, int startPixel, int endPixel, double lo, double hi,
-                    int style);
+    void DrawLinear(TextMeasurer& dc, int startPixel, int endPixel, double lo, double hi, int style);
     void DrawLog(TextMeasurer& dc, int startPixel, int endPixel, double lo, double hi,
                  const Transform& mapping);
     void DrawOrders(TextMeasurer& dc, int startPixel, int endPixel, double lo, double hi);
@@ -130,7 +130,7 @@ public:
     double mantissaScale = 1.0;
     CString exponentText;
 
-private:
+  private:
     // Frees both end slots, gives the whole axis back and empties the list:
     // the start of one attempt of a generator.
     void ResetAttempt();
@@ -139,11 +139,11 @@ private:
     // One sweep of a linear generator over f + i*step; false when a label did
     // not fit.
     template <typename TextOf>
-    bool Sweep(double f, double step, double lo, double hi, bool up, double upperLimit,
-               const Transform& lin, TextOf textOf);
+    bool Sweep(double f, double step, double lo, double hi, bool up, double upperLimit, const Transform& lin,
+               TextOf textOf);
     template <typename StepOf, typename TextOf>
-    void DrawStepped(double lo, double hi, StepOf stepOf, TextOf textOf, bool setPrecision,
-                     double upperLimit, const Transform& lin);
+    void DrawStepped(double lo, double hi, StepOf stepOf, TextOf textOf, bool setPrecision, double upperLimit,
+                     const Transform& lin);
 
     std::unique_ptr<AxeValuesCreator> creator;
     TextMeasurer* dc = nullptr;

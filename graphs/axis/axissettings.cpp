@@ -5,13 +5,14 @@
 
 #include <cmath>
 
-#include "graphs/axis/axis.h"
 #include "core/base/numeric.h"
 #include "core/base/unitconv.h"
+#include "graphs/axis/axis.h"
 #include "text/numberformat.h"
 #include "text/unittexts.h"
 
-namespace {
+namespace
+{
 
 constexpr int kRms = 3;
 
@@ -88,10 +89,10 @@ void Axe::ApplyDisplaySettings(AxisMeasurement descriptor, AxisDisplayParams par
     const double reference = display.GetScale();
 
     const bool structural = measuredUnit_ != measured || displayUnit_ != display ||
-                            scale_ != params.scaleKind || rangeMode_ != params.rangeMode ||
-                            phase_ || square_ != square || scaleFactor_ != factor ||
-                            scaleOffset_ != offset || integrations_ != integrations ||
-                            reference_ != reference || decibelSpan_ != params.decibelSpan;
+                            scale_ != params.scaleKind || rangeMode_ != params.rangeMode || phase_ ||
+                            square_ != square || scaleFactor_ != factor || scaleOffset_ != offset ||
+                            integrations_ != integrations || reference_ != reference ||
+                            decibelSpan_ != params.decibelSpan;
     const bool factorChange = unitFactor_ != unitFactor || densityFactor_ != densityFactor;
     measuredUnit_ = measured;
     displayUnit_ = display;
@@ -152,10 +153,10 @@ void Axe::ApplyTrendSettings(AxisMeasurement descriptor, AxisDisplayParams param
     const double det = complexOverall ? 1.0 : k7700::detect_type_factor(kRms, detectType);
     const double reference = display.GetScale();
 
-    const bool structural = measuredUnit_ != measured || displayUnit_ != display ||
-                            scale_ != kScaleLinear || rangeMode_ != params.rangeMode || phase_ ||
-                            square_ || scaleFactor_ != factor || scaleOffset_ != offset ||
-                            reference_ != reference || decibelSpan_ != params.decibelSpan;
+    const bool structural = measuredUnit_ != measured || displayUnit_ != display || scale_ != kScaleLinear ||
+                            rangeMode_ != params.rangeMode || phase_ || square_ || scaleFactor_ != factor ||
+                            scaleOffset_ != offset || reference_ != reference ||
+                            decibelSpan_ != params.decibelSpan;
     const bool factorChange = unitFactor_ != det || densityFactor_ != 1.0;
     measuredUnit_ = measured;
     displayUnit_ = display;
@@ -191,11 +192,10 @@ void Axe::ApplyPlainSettings(AxisMeasurement descriptor, AxisDisplayParams param
 {
     const k7700::Unit unit = descriptor.unit;
     const double reference = unit.GetScale();
-    const bool structural = measuredUnit_ != unit || displayUnit_ != unit ||
-                            scale_ != kScaleLinear || phase_ || square_ ||
-                            scaleFactor_ != 1.0 || scaleOffset_ != 0.0 ||
-                            rangeMode_ != params.rangeMode ||
-                            decibelSpan_ != params.decibelSpan || reference_ != reference;
+    const bool structural = measuredUnit_ != unit || displayUnit_ != unit || scale_ != kScaleLinear ||
+                            phase_ || square_ || scaleFactor_ != 1.0 || scaleOffset_ != 0.0 ||
+                            rangeMode_ != params.rangeMode || decibelSpan_ != params.decibelSpan ||
+                            reference_ != reference;
     const bool factorChange = unitFactor_ != 1.0;
     measuredUnit_ = unit;
     displayUnit_ = unit;

@@ -10,9 +10,9 @@
 
 // What the axis reads of the measurement's descriptor.
 struct AxisMeasurement {
-    k7700::Unit unit;         // the measured quantity's unit (a default unit when none)
-    int effectiveDataType = 0; // the data type, or the inner type of types 34 and 35
-    double deltaX = 1.0;       // line spacing (Hz for spectra)
+    k7700::Unit unit;                  // the measured quantity's unit (a default unit when none)
+    int effectiveDataType = 0;         // the data type, or the inner type of types 34 and 35
+    double deltaX = 1.0;               // line spacing (Hz for spectra)
     double windowNoiseBandwidth = 1.0; // noise bandwidth of the spectrum window, in lines
 };
 
@@ -24,9 +24,9 @@ struct AxisDisplayParams {
     double fullScale = 0.0;    // upper end of the fixed range
     int scaleKind = 0;         // 0 linear, 1 logarithmic, 2 decibel
     double decibelSpan = 0.0;
-    int densityMode = 0;       // 0 none, 1 power, 2 amplitude density, 3 power density,
-                               // 4 energy density
-    k7700::Unit displayUnit;   // none: the measured unit
+    int densityMode = 0;     // 0 none, 1 power, 2 amplitude density, 3 power density,
+                             // 4 energy density
+    k7700::Unit displayUnit; // none: the measured unit
     uint8_t relativeDecibel = 0;
 };
 

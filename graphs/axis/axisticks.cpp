@@ -14,7 +14,8 @@
 #include "text/datetexts.h"
 #include "text/numberformat.h"
 
-namespace {
+namespace
+{
 
 // Accumulated rounding of f + i * step must not lose the label at an end.
 constexpr double kStepTolerance = 1e-9;
@@ -52,8 +53,7 @@ bool AxeLabels::Sweep(double f, double step, double lo, double hi, bool up, doub
     upward = up;
     const double tolerance = step * kStepTolerance;
     for (long i = 0;; ++i) {
-        const double v = up ? f + static_cast<double>(i) * step
-                            : f - static_cast<double>(i + 1) * step;
+        const double v = up ? f + static_cast<double>(i) * step : f - static_cast<double>(i + 1) * step;
         if (up ? (v > hi + tolerance || v > upperLimit + tolerance) : v < lo - tolerance)
             return true;
         current.text = textOf(v, step);
@@ -95,15 +95,13 @@ void AxeLabels::DrawStepped(double lo, double hi, StepOf stepOf, TextOf textOf, 
     }
 }
 
-void AxeLabels::DrawLinear(TextMeasurer& measurer, int start, int end, double lo, double hi,
-                           int style)
+void AxeLabels::DrawLinear(TextMeasurer& measurer, int start, int end, double lo, double hi, int style)
 {
     mode = kLabelsLinear;
     if (!Begin(measurer, start, end, lo, hi))
         return;
     const TransformLin3 lin = TransformLin3::Through(lo, start, hi, end);
-    const double upperLimit =
-        style == kStyleUpToOne ? 1.0 : std::numeric_limits<double>::infinity();
+    const double upperLimit = style == kStyleUpToOne ? 1.0 : std::numeric_limits<double>::infinity();
     DrawStepped(
         lo, hi, [style](double raw) { return LinearStep(style, raw); },
         [this](double v, double) { return FormatLabelValue(v); }, true, upperLimit, lin);
@@ -219,9 +217,7 @@ void AxeLabels::DrawSeconds(TextMeasurer& measurer, int start, int end, double l
     const int32_t rangeClass = DurationClass(hi);
     DrawStepped(
         lo, hi, SecondsStep,
-        [rangeClass](double v, double step) {
-            return AxisDurationText(v, rangeClass, DurationClass(step));
-        },
+        [rangeClass](double v, double step) { return AxisDurationText(v, rangeClass, DurationClass(step)); },
         false, std::numeric_limits<double>::infinity(), lin);
     PlaceEndLabels(lo, hi);
     Prune();

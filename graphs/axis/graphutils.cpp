@@ -111,8 +111,8 @@ int UsedSpacePercent(const std::wstring& path)
     return 100 - static_cast<int>(std::trunc(freePercent));
 }
 
-bool DiskSpaceGiB(const std::wstring& path, double& total, double& free, double& used,
-                  double& freePercent, double& usedPercent)
+bool DiskSpaceGiB(const std::wstring& path, double& total, double& free, double& used, double& freePercent,
+                  double& usedPercent)
 {
     total = free = used = freePercent = usedPercent = 0.0;
     uint64_t freeBytes = 0;
@@ -130,8 +130,7 @@ bool DiskSpaceGiB(const std::wstring& path, double& total, double& free, double&
 
 // -------------------------------------------------------------------- text
 
-void SplitText(const CString& text, const CString& separator, std::vector<CString>& list,
-               bool keepEmpty)
+void SplitText(const CString& text, const CString& separator, std::vector<CString>& list, bool keepEmpty)
 {
     if (text.IsEmpty())
         return;

@@ -55,23 +55,23 @@ void LinearCoefficients(double x1, double x2, double y1, double y2, double& slop
 int UsedSpacePercent(const std::wstring& path);
 // Total, free and used space in GiB and the free and used shares in per
 // cent; all 0 (false) when the volume cannot be read.
-bool DiskSpaceGiB(const std::wstring& path, double& total, double& free, double& used,
-                  double& freePercent, double& usedPercent);
+bool DiskSpaceGiB(const std::wstring& path, double& total, double& free, double& used, double& freePercent,
+                  double& usedPercent);
 
 // -------------------------------------------------------------------- text
 
 // Cuts text at every separator and appends the pieces (empty ones only with
 // keepEmpty); the rest after the last separator loses its leading blanks.
-void SplitText(const CString& text, const CString& separator, std::vector<CString>& list,
-               bool keepEmpty);
+void SplitText(const CString& text, const CString& separator, std::vector<CString>& list, bool keepEmpty);
 
 // ---------------------------------------------------- the duration label
 
 // The duration of a measurement in a graph title: " T:<duration>s", and
 // while measuring " T:<elapsed>s/<duration>s" with the elapsed seconds right
 // aligned in as many places as the duration has whole-second digits.
-class FormattedLabel {
-public:
+class FormattedLabel
+{
+  public:
     FormattedLabel();
     // seconds <= 0 empties the texts.
     void SetDuration(double seconds);
@@ -84,7 +84,7 @@ public:
     const CString& plainText() const { return plainText_; }
     const CString& runningFormat() const { return runningFormat_; }
 
-private:
+  private:
     CString valueText_;
     CString plainText_;
     CString runningFormat_;

@@ -10,8 +10,9 @@ struct TextExtent {
     int cy = 0; // height in pixels
 };
 
-class TextMeasurer {
-public:
+class TextMeasurer
+{
+  public:
     virtual ~TextMeasurer() = default;
     // The extent of one line of text in the current font.
     virtual TextExtent Measure(const CString& text) = 0;

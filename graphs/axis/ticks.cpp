@@ -7,7 +7,8 @@
 #include "text/fixedformat.h"
 #include "text/numberformat.h"
 
-namespace {
+namespace
+{
 
 // Mantissas computed as x / 10^floor(log10 x) carry rounding errors of a few
 // units in the last place (0.6 / 0.1 = 5.999...); comparisons with the table
@@ -31,12 +32,11 @@ double DecadeOf(double x)
 
 // The R80 series of preferred numbers: eighty mantissas per decade.
 constexpr double kR80[80] = {
-    1.00, 1.03, 1.06, 1.09, 1.12, 1.15, 1.18, 1.22, 1.25, 1.28, 1.32, 1.36, 1.40, 1.45,
-    1.50, 1.55, 1.60, 1.65, 1.70, 1.75, 1.80, 1.85, 1.90, 1.95, 2.00, 2.06, 2.12, 2.18,
-    2.24, 2.30, 2.36, 2.43, 2.50, 2.58, 2.65, 2.72, 2.80, 2.90, 3.00, 3.07, 3.15, 3.25,
-    3.35, 3.45, 3.55, 3.65, 3.75, 3.87, 4.00, 4.12, 4.25, 4.37, 4.50, 4.62, 4.75, 4.87,
-    5.00, 5.15, 5.30, 5.45, 5.60, 5.80, 6.00, 6.15, 6.30, 6.50, 6.70, 6.90, 7.10, 7.30,
-    7.50, 7.75, 8.00, 8.25, 8.50, 8.75, 9.00, 9.25, 9.50, 9.75,
+    1.00, 1.03, 1.06, 1.09, 1.12, 1.15, 1.18, 1.22, 1.25, 1.28, 1.32, 1.36, 1.40, 1.45, 1.50, 1.55,
+    1.60, 1.65, 1.70, 1.75, 1.80, 1.85, 1.90, 1.95, 2.00, 2.06, 2.12, 2.18, 2.24, 2.30, 2.36, 2.43,
+    2.50, 2.58, 2.65, 2.72, 2.80, 2.90, 3.00, 3.07, 3.15, 3.25, 3.35, 3.45, 3.55, 3.65, 3.75, 3.87,
+    4.00, 4.12, 4.25, 4.37, 4.50, 4.62, 4.75, 4.87, 5.00, 5.15, 5.30, 5.45, 5.60, 5.80, 6.00, 6.15,
+    6.30, 6.50, 6.70, 6.90, 7.10, 7.30, 7.50, 7.75, 8.00, 8.25, 8.50, 8.75, 9.00, 9.25, 9.50, 9.75,
 };
 
 constexpr int64_t kTicksPerSecond = 10'000'000;
@@ -59,23 +59,19 @@ struct TimeCandidate {
 // From the smallest candidate up, so that every candidate serves the raw
 // steps just below it; day steps beyond three weeks in size order.
 constexpr TimeCandidate kTimeCandidates[] = {
-    {Test::UpTo5, 0.001, kTimeSecondsMs, kSecondTicks},
-    {Test::UpTo5, 0.01, kTimeSecondsMs, kSecondTicks},
-    {Test::UpTo5, 0.1, kTimeSecondsMs, kSecondTicks},
-    {Test::UpTo5, 1, kTimeMinutesSeconds, kMinuteTicks},
-    {Test::UpTo3, 10, kTimeMinutesSeconds, kMinuteTicks},
-    {Test::UpTo5, 60, kTimeHoursMinutes, kHourTicks},
-    {Test::UpTo3, 600, kTimeHoursMinutes, kHourTicks},
-    {Test::UpTo12, 3600, kTimeHoursMinutes, kDayTicks},
-    {Test::UpTo1, 86400, kTimeDayMonth, kDayTicks},       // 1 day
-    {Test::UpTo3, 604800, kTimeDayMonth, kDayTicks},      // 1, 2, 3 weeks
-    {Test::UpTo1, 1209600, kTimeDayMonth, kDayTicks},     // 14 days
-    {Test::UpTo1, 2678400, kTimeMonthYear, kDayTicks},    // 31 days
-    {Test::UpTo1, 5270400, kTimeMonthYear, kDayTicks},    // 61 days
-    {Test::UpTo1, 6134400, kTimeDayMonth, kDayTicks},     // 71 days
-    {Test::UpTo1, 15811200, kTimeMonthYear, kDayTicks},   // 183 days
-    {Test::UpTo5, 31536000, kTimeYear, kDayTicks},        // 1, 2, 5 years
-    {Test::UpTo5, 315360000, kTimeYear, kDayTicks},       // 10, 20, 50 years
+    {Test::UpTo5, 0.001, kTimeSecondsMs, kSecondTicks},   {Test::UpTo5, 0.01, kTimeSecondsMs, kSecondTicks},
+    {Test::UpTo5, 0.1, kTimeSecondsMs, kSecondTicks},     {Test::UpTo5, 1, kTimeMinutesSeconds, kMinuteTicks},
+    {Test::UpTo3, 10, kTimeMinutesSeconds, kMinuteTicks}, {Test::UpTo5, 60, kTimeHoursMinutes, kHourTicks},
+    {Test::UpTo3, 600, kTimeHoursMinutes, kHourTicks},    {Test::UpTo12, 3600, kTimeHoursMinutes, kDayTicks},
+    {Test::UpTo1, 86400, kTimeDayMonth, kDayTicks},     // 1 day
+    {Test::UpTo3, 604800, kTimeDayMonth, kDayTicks},    // 1, 2, 3 weeks
+    {Test::UpTo1, 1209600, kTimeDayMonth, kDayTicks},   // 14 days
+    {Test::UpTo1, 2678400, kTimeMonthYear, kDayTicks},  // 31 days
+    {Test::UpTo1, 5270400, kTimeMonthYear, kDayTicks},  // 61 days
+    {Test::UpTo1, 6134400, kTimeDayMonth, kDayTicks},   // 71 days
+    {Test::UpTo1, 15811200, kTimeMonthYear, kDayTicks}, // 183 days
+    {Test::UpTo5, 31536000, kTimeYear, kDayTicks},      // 1, 2, 5 years
+    {Test::UpTo5, 315360000, kTimeYear, kDayTicks},     // 10, 20, 50 years
 };
 
 // The accepted step, or 0 when the candidate does not accept the raw step.

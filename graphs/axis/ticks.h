@@ -66,9 +66,9 @@ enum TimeTextKind : int {
 };
 
 struct TimeStep {
-    double seconds = 0.0;       // the step
-    int kind = kTimeSecondsMs;  // the text kind of the labels
-    int64_t roundingTicks = 0;  // the first tick is rounded down to this (100 ns)
+    double seconds = 0.0;      // the step
+    int kind = kTimeSecondsMs; // the text kind of the labels
+    int64_t roundingTicks = 0; // the first tick is rounded down to this (100 ns)
 };
 
 // The step of a date axis for a raw step in seconds, with its label kind and

@@ -5,9 +5,9 @@
 #include <cstdlib>
 
 #include "core/base/clampround.h"
+#include "core/base/undef.h"
 #include "graphs/axis/axis.h"
 #include "graphs/axis/ticks.h"
-#include "core/base/undef.h"
 #include "text/numberformat.h"
 
 int AxeValuesCreatorDegrees::PulseAtOrBefore(int index) const
@@ -44,8 +44,7 @@ int AxeValuesCreatorDegrees::PulseAfter(int index) const
     return -1;
 }
 
-void AxeValuesCreatorDegrees::Append(TextMeasurer& dc, const CString& text, int position,
-                                     bool emphasis)
+void AxeValuesCreatorDegrees::Append(TextMeasurer& dc, const CString& text, int position, bool emphasis)
 {
     const int low = std::min(cachedStart_, cachedEnd_);
     const int high = std::max(cachedStart_, cachedEnd_);
@@ -62,8 +61,7 @@ void AxeValuesCreatorDegrees::Append(TextMeasurer& dc, const CString& text, int 
 void AxeValuesCreatorDegrees::AppendZeroMark(TextMeasurer& dc, double x, bool removeNearPrevious)
 {
     const int position = ClampRound(x);
-    const bool nearPrevious =
-        !labels_.empty() && std::abs(labels_.back().position - position) < zeroWidth_;
+    const bool nearPrevious = !labels_.empty() && std::abs(labels_.back().position - position) < zeroWidth_;
     if (nearPrevious) {
         if (!removeNearPrevious)
             return;
@@ -100,15 +98,14 @@ void AxeValuesCreatorDegrees::LabelRevolution(TextMeasurer& dc, const Axe& axis,
     }
 }
 
-std::vector<AxeLabel> AxeValuesCreatorDegrees::CreateLabels(TextMeasurer& dc, const Axe& axis,
-                                                            double /*lo*/, double /*hi*/)
+std::vector<AxeLabel> AxeValuesCreatorDegrees::CreateLabels(TextMeasurer& dc, const Axe& axis, double /*lo*/,
+                                                            double /*hi*/)
 {
     const int start = axis.pixelStart() + axis.pixelShift();
     const int end = axis.pixelEnd() + axis.pixelShift();
     const int first = source_->First();
     const int last = source_->Last();
-    if (!stale_ && start == cachedStart_ && end == cachedEnd_ && first == cachedFirst_ &&
-        last == cachedLast_)
+    if (!stale_ && start == cachedStart_ && end == cachedEnd_ && first == cachedFirst_ && last == cachedLast_)
         return labels_;
 
     labels_.clear();

@@ -11,12 +11,12 @@
 
 class Axe;
 
-class AxeValuesCreator {
-public:
+class AxeValuesCreator
+{
+  public:
     virtual ~AxeValuesCreator() = default;
     // The labels of the axis over the value range lo .. hi.
-    virtual std::vector<AxeLabel> CreateLabels(TextMeasurer& dc, const Axe& axis, double lo,
-                                               double hi) = 0;
+    virtual std::vector<AxeLabel> CreateLabels(TextMeasurer& dc, const Axe& axis, double lo, double hi) = 0;
     virtual double ToAxis(double x) const = 0;
     virtual double FromAxis(double x) const = 0;
 };
@@ -25,8 +25,9 @@ public:
 // where a once-per-revolution pulse fell; the view window of sample indices;
 // and the rotation-direction flag of the current record. Implemented over
 // the buffer by its owner.
-class DegreesSource {
-public:
+class DegreesSource
+{
+  public:
     virtual ~DegreesSource() = default;
     // The pulse bytes, indexed by sample (valid from DataFirst to DataLast);
     // null when there are none.
@@ -39,12 +40,12 @@ public:
     virtual bool AnglesAgainstRotation() const = 0;
 };
 
-class AxeValuesCreatorDegrees : public AxeValuesCreator {
-public:
+class AxeValuesCreatorDegrees : public AxeValuesCreator
+{
+  public:
     explicit AxeValuesCreatorDegrees(const DegreesSource* source) : source_(source) {}
 
-    std::vector<AxeLabel> CreateLabels(TextMeasurer& dc, const Axe& axis, double lo,
-                                       double hi) override;
+    std::vector<AxeLabel> CreateLabels(TextMeasurer& dc, const Axe& axis, double lo, double hi) override;
     // The angle of sample position x within its revolution; no value when
     // the revolution has no pulse on either side.
     double ToAxis(double x) const override;
@@ -53,7 +54,7 @@ public:
     // The labels are made again at the next CreateLabels.
     void Invalidate() { stale_ = true; }
 
-private:
+  private:
     // The pulse at or before index (searching down to the first sample with
     // data, else up to the last); -1 when none.
     int PulseAtOrBefore(int index) const;

@@ -45,8 +45,7 @@ double TransformLin2::Inverse(double x) const
     return is_undef(x) ? x : x / scale - offset;
 }
 
-TransformLin3 TransformLin3::Through(double x0, double p0, double x1, double p1,
-                                     Transform* nextTransform)
+TransformLin3 TransformLin3::Through(double x0, double p0, double x1, double p1, Transform* nextTransform)
 {
     TransformLin3 line(1.0, 0.0, nextTransform);
     line.SetThrough(x0, p0, x1, p1);

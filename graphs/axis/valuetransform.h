@@ -13,8 +13,9 @@
 // (k7700::is_undef) back unchanged before any arithmetic. A NaN is not the
 // mark and runs through the formula.
 
-class Transform {
-public:
+class Transform
+{
+  public:
     explicit Transform(Transform* nextTransform = nullptr) : next(nextTransform) {}
     virtual ~Transform() = default;
 
@@ -32,8 +33,9 @@ public:
     Transform* next; // not owned
 };
 
-class TransformIdentity : public Transform {
-public:
+class TransformIdentity : public Transform
+{
+  public:
     explicit TransformIdentity(Transform* nextTransform = nullptr) : Transform(nextTransform) {}
     bool IsValid() const override { return true; }
     double Forward(double x) const override { return x; }
@@ -41,8 +43,9 @@ public:
 };
 
 // a*x + b: a unit or detection factor (b usually 0).
-class TransformLin1 : public Transform {
-public:
+class TransformLin1 : public Transform
+{
+  public:
     TransformLin1(double a_, double b_, Transform* nextTransform = nullptr)
         : Transform(nextTransform), a(a_), b(b_)
     {
@@ -56,8 +59,9 @@ public:
 };
 
 // (x + offset) * scale: a unit conversion with its offset.
-class TransformLin2 : public Transform {
-public:
+class TransformLin2 : public Transform
+{
+  public:
     TransformLin2(double scale_, double offset_, Transform* nextTransform = nullptr)
         : Transform(nextTransform), scale(scale_), offset(offset_)
     {
@@ -72,8 +76,9 @@ public:
 
 // a*x + b: a mapping onto pixels. The one transform whose fields may be
 // filled in after construction (a mapping built on the stack).
-class TransformLin3 : public Transform {
-public:
+class TransformLin3 : public Transform
+{
+  public:
     TransformLin3() : Transform(nullptr) {}
     TransformLin3(double a_, double b_, Transform* nextTransform = nullptr)
         : Transform(nextTransform), a(a_), b(b_)
@@ -96,8 +101,9 @@ public:
 
 // factor * log10(x / ref): decibels of an amplitude (factor 20) or of a power
 // (factor 10). x <= 0 has no level and gives the no-value mark.
-class TransformLog1 : public Transform {
-public:
+class TransformLog1 : public Transform
+{
+  public:
     TransformLog1(double factor_, double ref_, Transform* nextTransform = nullptr)
         : Transform(nextTransform), factor(factor_), ref(ref_)
     {
@@ -112,8 +118,9 @@ public:
 
 // Angles in degrees folded from (-360, 0) into (0, 360) going forward; left
 // as they are going back.
-class TransformPhase : public Transform {
-public:
+class TransformPhase : public Transform
+{
+  public:
     explicit TransformPhase(Transform* nextTransform = nullptr) : Transform(nextTransform) {}
     bool IsValid() const override { return false; }
     double Forward(double x) const override;
@@ -121,8 +128,9 @@ public:
 };
 
 // x * x forward, sqrt(x) back.
-class TransformSqr : public Transform {
-public:
+class TransformSqr : public Transform
+{
+  public:
     explicit TransformSqr(Transform* nextTransform = nullptr) : Transform(nextTransform) {}
     bool IsValid() const override { return true; }
     double Forward(double x) const override;

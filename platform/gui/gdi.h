@@ -46,9 +46,18 @@ constexpr COLORREF RGB(int r, int g, int b)
 {
     return static_cast<COLORREF>((r & 0xFF) | ((g & 0xFF) << 8) | ((b & 0xFF) << 16));
 }
-constexpr BYTE GetRValue(COLORREF c) { return static_cast<BYTE>(c & 0xFF); }
-constexpr BYTE GetGValue(COLORREF c) { return static_cast<BYTE>((c >> 8) & 0xFF); }
-constexpr BYTE GetBValue(COLORREF c) { return static_cast<BYTE>((c >> 16) & 0xFF); }
+constexpr BYTE GetRValue(COLORREF c)
+{
+    return static_cast<BYTE>(c & 0xFF);
+}
+constexpr BYTE GetGValue(COLORREF c)
+{
+    return static_cast<BYTE>((c >> 8) & 0xFF);
+}
+constexpr BYTE GetBValue(COLORREF c)
+{
+    return static_cast<BYTE>((c >> 16) & 0xFF);
+}
 // Returned by colour queries that fail (a pixel outside the surface).
 constexpr COLORREF CLR_INVALID = 0xFFFFFFFFu;
 
@@ -411,8 +420,9 @@ int GetObjectType(HGDIOBJ object);
 // Pointers FromHandle returned for such handles are invalid afterwards.
 void AfxDeleteTempMaps();
 
-class CGdiObject {
-public:
+class CGdiObject
+{
+  public:
     CGdiObject() = default;
     virtual ~CGdiObject();
     CGdiObject(const CGdiObject&) = delete;
@@ -437,18 +447,19 @@ public:
     // The wrapper that owns the handle, or a temporary one (AfxDeleteTempMaps).
     static CGdiObject* FromHandle(HGDIOBJ object);
 
-protected:
+  protected:
     // Holds `data` from now on, as its owner.
     void Hold(std::shared_ptr<GdiObjectData> data);
 
-private:
+  private:
     std::shared_ptr<GdiObjectData> data_;
     friend class CDC;
     friend struct GdiAccess;
 };
 
-class CPen : public CGdiObject {
-public:
+class CPen : public CGdiObject
+{
+  public:
     CPen() = default;
     CPen(int style, int width, COLORREF color) { CreatePen(style, width, color); }
     CPen(int style, int width, const LOGBRUSH* brush, int styleCount = 0, const DWORD* styles = nullptr)
@@ -465,8 +476,9 @@ public:
     static CPen* FromHandle(HPEN pen);
 };
 
-class CBrush : public CGdiObject {
-public:
+class CBrush : public CGdiObject
+{
+  public:
     CBrush() = default;
     explicit CBrush(COLORREF color) { CreateSolidBrush(color); }
     CBrush(int hatch, COLORREF color) { CreateHatchBrush(hatch, color); }
@@ -477,8 +489,9 @@ public:
     static CBrush* FromHandle(HBRUSH brush);
 };
 
-class CFont : public CGdiObject {
-public:
+class CFont : public CGdiObject
+{
+  public:
     BOOL CreateFontIndirect(const LOGFONT* font);
     BOOL CreateFont(int height, int width, int escapement, int orientation, int weight, BYTE italic,
                     BYTE underline, BYTE strikeOut, BYTE charSet, BYTE outPrecision, BYTE clipPrecision,
@@ -492,8 +505,9 @@ public:
     static CFont* FromHandle(HFONT font);
 };
 
-class CBitmap : public CGdiObject {
-public:
+class CBitmap : public CGdiObject
+{
+  public:
     // A bitmap of the DC's colour format (always 32-bit here), black. A zero
     // width or height gives a 1 x 1 bitmap as Windows does; negative or
     // very large sizes fail.
@@ -506,8 +520,9 @@ public:
     static CBitmap* FromHandle(HBITMAP bitmap);
 };
 
-class CRgn : public CGdiObject {
-public:
+class CRgn : public CGdiObject
+{
+  public:
     BOOL CreateRectRgn(int left, int top, int right, int bottom);
     BOOL CreateRectRgnIndirect(const RECT* rect);
     BOOL CreateEllipticRgn(int left, int top, int right, int bottom);
@@ -535,8 +550,9 @@ public:
 
 struct DcState;
 
-class CDC {
-public:
+class CDC
+{
+  public:
     CDC();
     virtual ~CDC();
     CDC(const CDC&) = delete;
@@ -695,8 +711,8 @@ public:
                     int srcHeight, DWORD rop);
     // Stretches like StretchBlt and leaves out source pixels of exactly the
     // key colour.
-    BOOL TransparentBlt(int x, int y, int width, int height, CDC* source, int xSrc, int ySrc,
-                        int srcWidth, int srcHeight, UINT keyColor);
+    BOOL TransparentBlt(int x, int y, int width, int height, CDC* source, int xSrc, int ySrc, int srcWidth,
+                        int srcHeight, UINT keyColor);
     // Source-over blending with a constant alpha and, with AC_SRC_ALPHA, the
     // source's own premultiplied alpha.
     BOOL AlphaBlend(int x, int y, int width, int height, CDC* source, int xSrc, int ySrc, int srcWidth,
@@ -705,7 +721,7 @@ public:
     // The drawing layer's own state; for the GDI+ and picture code.
     DcState* State() const { return st_.get(); }
 
-private:
+  private:
     template <class T> T* Select(T* object, int kind);
     CGdiObject* Wrapper(const std::shared_ptr<GdiObjectData>& data) const;
 

@@ -12,12 +12,14 @@
 QImage* DcState::target() const
 {
     switch (kind) {
-    case Kind::Surface: return surface;
+    case Kind::Surface:
+        return surface;
     case Kind::Memory: {
         auto* b = dynamic_cast<BitmapData*>(a.bitmap.get());
         return b ? &b->image : nullptr;
     }
-    case Kind::Screen: return nullptr;
+    case Kind::Screen:
+        return nullptr;
     }
     return nullptr;
 }
@@ -50,7 +52,8 @@ const FontData* gdi_font(const DcState* st)
     return static_cast<const FontData*>(fallback.get());
 }
 
-namespace {
+namespace
+{
 
 void init_defaults(DcState& st)
 {
@@ -67,7 +70,10 @@ void init_defaults(DcState& st)
 
 CDC::CDC() = default;
 
-CDC::~CDC() { DeleteDC(); }
+CDC::~CDC()
+{
+    DeleteDC();
+}
 
 BOOL CDC::CreateCompatibleDC(CDC* dc)
 {
@@ -113,9 +119,15 @@ BOOL CDC::DeleteDC()
     return TRUE;
 }
 
-QImage* CDC::GetImage() const { return st_ ? st_->target() : nullptr; }
+QImage* CDC::GetImage() const
+{
+    return st_ ? st_->target() : nullptr;
+}
 
-bool CDC::IsMemoryDC() const { return st_ && st_->kind == DcState::Kind::Memory; }
+bool CDC::IsMemoryDC() const
+{
+    return st_ && st_->kind == DcState::Kind::Memory;
+}
 
 // ---------------------------------------------------------------- objects
 
@@ -141,40 +153,69 @@ template <class T> T* CDC::Select(T* object, int kind)
         return nullptr;
     std::shared_ptr<GdiObjectData>* slot = nullptr;
     switch (kind) {
-    case OBJ_PEN: slot = &st_->a.pen; break;
-    case OBJ_BRUSH: slot = &st_->a.brush; break;
-    case OBJ_FONT: slot = &st_->a.font; break;
+    case OBJ_PEN:
+        slot = &st_->a.pen;
+        break;
+    case OBJ_BRUSH:
+        slot = &st_->a.brush;
+        break;
+    case OBJ_FONT:
+        slot = &st_->a.font;
+        break;
     case OBJ_BITMAP:
         // Only memory DCs hold bitmaps.
         if (st_->kind != DcState::Kind::Memory)
             return nullptr;
         slot = &st_->a.bitmap;
         break;
-    default: return nullptr;
+    default:
+        return nullptr;
     }
     std::shared_ptr<GdiObjectData> previous = *slot;
     *slot = GdiAccess::data(*object);
     return dynamic_cast<T*>(Wrapper(previous));
 }
 
-CPen* CDC::SelectObject(CPen* pen) { return Select(pen, OBJ_PEN); }
-CBrush* CDC::SelectObject(CBrush* brush) { return Select(brush, OBJ_BRUSH); }
-CFont* CDC::SelectObject(CFont* font) { return Select(font, OBJ_FONT); }
-CBitmap* CDC::SelectObject(CBitmap* bitmap) { return Select(bitmap, OBJ_BITMAP); }
+CPen* CDC::SelectObject(CPen* pen)
+{
+    return Select(pen, OBJ_PEN);
+}
+CBrush* CDC::SelectObject(CBrush* brush)
+{
+    return Select(brush, OBJ_BRUSH);
+}
+CFont* CDC::SelectObject(CFont* font)
+{
+    return Select(font, OBJ_FONT);
+}
+CBitmap* CDC::SelectObject(CBitmap* bitmap)
+{
+    return Select(bitmap, OBJ_BITMAP);
+}
 
-int CDC::SelectObject(CRgn* region) { return SelectClipRgn(region); }
+int CDC::SelectObject(CRgn* region)
+{
+    return SelectClipRgn(region);
+}
 
 CGdiObject* CDC::SelectObject(CGdiObject* object)
 {
     if (!object || !object->m_hObject)
         return nullptr;
     switch (object->m_hObject->kind) {
-    case OBJ_PEN: return Select(object, OBJ_PEN);
-    case OBJ_BRUSH: return Select(object, OBJ_BRUSH);
-    case OBJ_FONT: return Select(object, OBJ_FONT);
-    case OBJ_BITMAP: return Select(object, OBJ_BITMAP);
-    case OBJ_REGION: SelectClipRgn(dynamic_cast<CRgn*>(object)); return nullptr;
-    default: return nullptr;
+    case OBJ_PEN:
+        return Select(object, OBJ_PEN);
+    case OBJ_BRUSH:
+        return Select(object, OBJ_BRUSH);
+    case OBJ_FONT:
+        return Select(object, OBJ_FONT);
+    case OBJ_BITMAP:
+        return Select(object, OBJ_BITMAP);
+    case OBJ_REGION:
+        SelectClipRgn(dynamic_cast<CRgn*>(object));
+        return nullptr;
+    default:
+        return nullptr;
     }
 }
 
@@ -185,21 +226,38 @@ HGDIOBJ CDC::SelectObject(HGDIOBJ object)
     return previous ? previous->m_hObject : nullptr;
 }
 
-CGdiObject* CDC::SelectStockObject(int index) { return SelectObject(CGdiObject::FromHandle(GetStockObject(index))); }
-
-CPen* CDC::GetCurrentPen() const { return st_ ? dynamic_cast<CPen*>(Wrapper(st_->a.pen)) : nullptr; }
-CBrush* CDC::GetCurrentBrush() const { return st_ ? dynamic_cast<CBrush*>(Wrapper(st_->a.brush)) : nullptr; }
-CFont* CDC::GetCurrentFont() const { return st_ ? dynamic_cast<CFont*>(Wrapper(st_->a.font)) : nullptr; }
-CBitmap* CDC::GetCurrentBitmap() const
+CGdiObject* CDC::SelectStockObject(int index)
 {
-    return st_ && st_->kind == DcState::Kind::Memory ? dynamic_cast<CBitmap*>(Wrapper(st_->a.bitmap)) : nullptr;
+    return SelectObject(CGdiObject::FromHandle(GetStockObject(index)));
 }
 
-HGDIOBJ SelectObject(HDC dc, HGDIOBJ object) { return dc ? dc->SelectObject(object) : nullptr; }
+CPen* CDC::GetCurrentPen() const
+{
+    return st_ ? dynamic_cast<CPen*>(Wrapper(st_->a.pen)) : nullptr;
+}
+CBrush* CDC::GetCurrentBrush() const
+{
+    return st_ ? dynamic_cast<CBrush*>(Wrapper(st_->a.brush)) : nullptr;
+}
+CFont* CDC::GetCurrentFont() const
+{
+    return st_ ? dynamic_cast<CFont*>(Wrapper(st_->a.font)) : nullptr;
+}
+CBitmap* CDC::GetCurrentBitmap() const
+{
+    return st_ && st_->kind == DcState::Kind::Memory ? dynamic_cast<CBitmap*>(Wrapper(st_->a.bitmap))
+                                                     : nullptr;
+}
+
+HGDIOBJ SelectObject(HDC dc, HGDIOBJ object)
+{
+    return dc ? dc->SelectObject(object) : nullptr;
+}
 
 // ---------------------------------------------------------------- attributes
 
-namespace {
+namespace
+{
 template <class T> T exchange_attr(T& slot, T value)
 {
     T old = slot;
@@ -212,12 +270,18 @@ COLORREF CDC::SetTextColor(COLORREF color)
 {
     return st_ ? exchange_attr(st_->a.textColor, color & 0x00FFFFFF) : CLR_INVALID;
 }
-COLORREF CDC::GetTextColor() const { return st_ ? st_->a.textColor : CLR_INVALID; }
+COLORREF CDC::GetTextColor() const
+{
+    return st_ ? st_->a.textColor : CLR_INVALID;
+}
 COLORREF CDC::SetBkColor(COLORREF color)
 {
     return st_ ? exchange_attr(st_->a.bkColor, color & 0x00FFFFFF) : CLR_INVALID;
 }
-COLORREF CDC::GetBkColor() const { return st_ ? st_->a.bkColor : CLR_INVALID; }
+COLORREF CDC::GetBkColor() const
+{
+    return st_ ? st_->a.bkColor : CLR_INVALID;
+}
 
 int CDC::SetBkMode(int mode)
 {
@@ -225,7 +289,10 @@ int CDC::SetBkMode(int mode)
         return 0;
     return exchange_attr(st_->a.bkMode, mode);
 }
-int CDC::GetBkMode() const { return st_ ? st_->a.bkMode : 0; }
+int CDC::GetBkMode() const
+{
+    return st_ ? st_->a.bkMode : 0;
+}
 
 int CDC::SetROP2(int mode)
 {
@@ -233,10 +300,19 @@ int CDC::SetROP2(int mode)
         return 0;
     return exchange_attr(st_->a.rop2, mode);
 }
-int CDC::GetROP2() const { return st_ ? st_->a.rop2 : 0; }
+int CDC::GetROP2() const
+{
+    return st_ ? st_->a.rop2 : 0;
+}
 
-UINT CDC::SetTextAlign(UINT flags) { return st_ ? exchange_attr(st_->a.textAlign, flags) : GDI_ERROR; }
-UINT CDC::GetTextAlign() const { return st_ ? st_->a.textAlign : GDI_ERROR; }
+UINT CDC::SetTextAlign(UINT flags)
+{
+    return st_ ? exchange_attr(st_->a.textAlign, flags) : GDI_ERROR;
+}
+UINT CDC::GetTextAlign() const
+{
+    return st_ ? st_->a.textAlign : GDI_ERROR;
+}
 
 int CDC::SetPolyFillMode(int mode)
 {
@@ -244,7 +320,10 @@ int CDC::SetPolyFillMode(int mode)
         return 0;
     return exchange_attr(st_->a.polyFillMode, mode);
 }
-int CDC::GetPolyFillMode() const { return st_ ? st_->a.polyFillMode : 0; }
+int CDC::GetPolyFillMode() const
+{
+    return st_ ? st_->a.polyFillMode : 0;
+}
 
 int CDC::SetStretchBltMode(int mode)
 {
@@ -252,7 +331,10 @@ int CDC::SetStretchBltMode(int mode)
         return 0;
     return exchange_attr(st_->a.stretchMode, mode);
 }
-int CDC::GetStretchBltMode() const { return st_ ? st_->a.stretchMode : 0; }
+int CDC::GetStretchBltMode() const
+{
+    return st_ ? st_->a.stretchMode : 0;
+}
 
 int CDC::SetGraphicsMode(int mode)
 {
@@ -263,10 +345,17 @@ int CDC::SetGraphicsMode(int mode)
         return 0;
     return exchange_attr(st_->a.graphicsMode, mode);
 }
-int CDC::GetGraphicsMode() const { return st_ ? st_->a.graphicsMode : 0; }
+int CDC::GetGraphicsMode() const
+{
+    return st_ ? st_->a.graphicsMode : 0;
+}
 
-namespace {
-QTransform to_qtransform(const XFORM& x) { return QTransform(x.eM11, x.eM12, x.eM21, x.eM22, x.eDx, x.eDy); }
+namespace
+{
+QTransform to_qtransform(const XFORM& x)
+{
+    return QTransform(x.eM11, x.eM12, x.eM21, x.eM22, x.eDx, x.eDy);
+}
 XFORM to_xform(const QTransform& t)
 {
     XFORM x;
@@ -301,7 +390,9 @@ BOOL CDC::ModifyWorldTransform(const XFORM* xform, DWORD mode)
     if (!st_ || st_->a.graphicsMode != GM_ADVANCED)
         return FALSE;
     switch (mode) {
-    case MWT_IDENTITY: st_->a.world = QTransform(); return TRUE;
+    case MWT_IDENTITY:
+        st_->a.world = QTransform();
+        return TRUE;
     case MWT_LEFTMULTIPLY:
         if (!xform)
             return FALSE;
@@ -312,7 +403,8 @@ BOOL CDC::ModifyWorldTransform(const XFORM* xform, DWORD mode)
             return FALSE;
         st_->a.world = st_->a.world * to_qtransform(*xform);
         return TRUE;
-    default: return FALSE;
+    default:
+        return FALSE;
     }
 }
 
@@ -322,9 +414,12 @@ int CDC::GetDeviceCaps(int index) const
         return 0;
     switch (index) {
     case LOGPIXELSX:
-    case LOGPIXELSY: return kScreenDpi;
-    case BITSPIXEL: return 32;
-    case PLANES: return 1;
+    case LOGPIXELSY:
+        return kScreenDpi;
+    case BITSPIXEL:
+        return 32;
+    case PLANES:
+        return 1;
     case HORZRES:
     case VERTRES: {
         QScreen* screen = QGuiApplication::primaryScreen();
@@ -333,11 +428,15 @@ int CDC::GetDeviceCaps(int index) const
         const QSize s = screen->size();
         return index == HORZRES ? s.width() : s.height();
     }
-    default: return 0;
+    default:
+        return 0;
     }
 }
 
-int GetDeviceCaps(HDC dc, int index) { return dc ? dc->GetDeviceCaps(index) : 0; }
+int GetDeviceCaps(HDC dc, int index)
+{
+    return dc ? dc->GetDeviceCaps(index) : 0;
+}
 
 int CDC::SaveDC()
 {
@@ -366,7 +465,10 @@ BOOL CDC::RestoreDC(int savedDC)
 
 // ---------------------------------------------------------------- clipping
 
-int CDC::SelectClipRgn(CRgn* region) { return SelectClipRgn(region, RGN_COPY); }
+int CDC::SelectClipRgn(CRgn* region)
+{
+    return SelectClipRgn(region, RGN_COPY);
+}
 
 int CDC::SelectClipRgn(CRgn* region, int mode)
 {
@@ -382,18 +484,28 @@ int CDC::SelectClipRgn(CRgn* region, int mode)
             return ERROR;
         const QRegion current = a.hasClip ? a.clip : QRegion(st_->bounds());
         switch (mode) {
-        case RGN_AND: a.clip = current & r->region; break;
-        case RGN_OR: a.clip = current | r->region; break;
-        case RGN_XOR: a.clip = current ^ r->region; break;
-        case RGN_DIFF: a.clip = current - r->region; break;
-        default: return ERROR;
+        case RGN_AND:
+            a.clip = current & r->region;
+            break;
+        case RGN_OR:
+            a.clip = current | r->region;
+            break;
+        case RGN_XOR:
+            a.clip = current ^ r->region;
+            break;
+        case RGN_DIFF:
+            a.clip = current - r->region;
+            break;
+        default:
+            return ERROR;
         }
         a.hasClip = true;
     }
     return gdi_region_type(st_->drawable());
 }
 
-namespace {
+namespace
+{
 QRect rect_of(int left, int top, int right, int bottom)
 {
     return right > left && bottom > top ? QRect(left, top, right - left, bottom - top) : QRect();
@@ -451,7 +563,10 @@ int CDC::GetClipBox(RECT* rect) const
     return gdi_region_type(d);
 }
 
-BOOL CDC::PtVisible(int x, int y) const { return st_ && st_->drawable().contains(QPoint(x, y)); }
+BOOL CDC::PtVisible(int x, int y) const
+{
+    return st_ && st_->drawable().contains(QPoint(x, y));
+}
 
 BOOL CDC::RectVisible(const RECT* rect) const
 {

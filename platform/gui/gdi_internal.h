@@ -18,14 +18,14 @@
 struct GdiObjectData : std::enable_shared_from_this<GdiObjectData> {
     explicit GdiObjectData(int k) : kind(k) {}
     virtual ~GdiObjectData() = default;
-    const int kind;               // OBJ_PEN ... OBJ_REGION
-    bool stock = false;           // never deleted
-    CGdiObject* owner = nullptr;  // the wrapper that created or attached it, if still alive
+    const int kind;              // OBJ_PEN ... OBJ_REGION
+    bool stock = false;          // never deleted
+    CGdiObject* owner = nullptr; // the wrapper that created or attached it, if still alive
 };
 
 struct PenData : GdiObjectData {
     PenData() : GdiObjectData(OBJ_PEN) {}
-    int style = PS_SOLID;  // with end cap, join and type bits
+    int style = PS_SOLID; // with end cap, join and type bits
     int width = 1;
     COLORREF color = 0;
     int baseStyle() const { return style & PS_STYLE_MASK; }
@@ -45,14 +45,14 @@ struct BrushData : GdiObjectData {
 struct FontData : GdiObjectData {
     FontData() : GdiObjectData(OBJ_FONT) {}
     LOGFONT log;
-    QFont font;  // resolved: family, pixel size, weight
+    QFont font; // resolved: family, pixel size, weight
     std::unique_ptr<QFontMetrics> fm;
     TEXTMETRIC metrics;
 };
 
 struct BitmapData : GdiObjectData {
     BitmapData() : GdiObjectData(OBJ_BITMAP) {}
-    QImage image;  // Format_RGB32, or ARGB32_Premultiplied when it carries alpha
+    QImage image; // Format_RGB32, or ARGB32_Premultiplied when it carries alpha
 };
 
 struct RgnData : GdiObjectData {
@@ -74,13 +74,13 @@ struct DcAttributes {
     QTransform world;
     POINT position;
     bool hasClip = false;
-    QRegion clip;  // device pixels, when hasClip
+    QRegion clip; // device pixels, when hasClip
 };
 
 struct DcState {
     enum class Kind { Memory, Surface, Screen };
     Kind kind = Kind::Screen;
-    QImage* surface = nullptr;  // Kind::Surface, not owned
+    QImage* surface = nullptr; // Kind::Surface, not owned
     DcAttributes a;
     std::vector<DcAttributes> saved;
     // Wrappers handed out for previously selected objects that have no owner;
@@ -112,14 +112,23 @@ template <class T> T* gdi_data(const CGdiObject* o)
     return dynamic_cast<T*>(o->m_hObject);
 }
 
-template <class T> T* gdi_data(HGDIOBJ h) { return h ? dynamic_cast<T*>(h) : nullptr; }
+template <class T> T* gdi_data(HGDIOBJ h)
+{
+    return h ? dynamic_cast<T*>(h) : nullptr;
+}
 
 inline QColor qcolor_of(COLORREF c, int alpha = 255)
 {
     return QColor(GetRValue(c), GetGValue(c), GetBValue(c), alpha);
 }
-inline QRgb qrgb_of(COLORREF c) { return qRgb(GetRValue(c), GetGValue(c), GetBValue(c)); }
-inline COLORREF colorref_of(QRgb p) { return RGB(qRed(p), qGreen(p), qBlue(p)); }
+inline QRgb qrgb_of(COLORREF c)
+{
+    return qRgb(GetRValue(c), GetGValue(c), GetBValue(c));
+}
+inline COLORREF colorref_of(QRgb p)
+{
+    return RGB(qRed(p), qGreen(p), qBlue(p));
+}
 
 class QPainterPath;
 

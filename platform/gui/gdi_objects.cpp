@@ -31,7 +31,8 @@ int MulDiv(int a, int b, int c)
 
 // ---------------------------------------------------------------- font faces
 
-namespace {
+namespace
+{
 
 struct FaceMapping {
     const wchar_t* windowsFace;
@@ -88,7 +89,8 @@ std::wstring MapFontFace(const std::wstring& face)
 
 // ---------------------------------------------------------------- font resolution
 
-namespace {
+namespace
+{
 
 // Cell height (ascent + descent) of a font at a pixel size.
 int cell_height(QFont f, int pixelSize)
@@ -178,7 +180,8 @@ LOGFONT stock_logfont(int height, int weight, const wchar_t* face)
 
 // ---------------------------------------------------------------- stock objects
 
-namespace {
+namespace
+{
 
 std::shared_ptr<GdiObjectData> make_pen_data(int style, int width, COLORREF color)
 {
@@ -229,9 +232,15 @@ struct StockTable {
                 continue;
             data[i]->stock = true;
             switch (data[i]->kind) {
-            case OBJ_PEN: wrappers[i] = std::make_unique<CPen>(); break;
-            case OBJ_BRUSH: wrappers[i] = std::make_unique<CBrush>(); break;
-            default: wrappers[i] = std::make_unique<CFont>(); break;
+            case OBJ_PEN:
+                wrappers[i] = std::make_unique<CPen>();
+                break;
+            case OBJ_BRUSH:
+                wrappers[i] = std::make_unique<CBrush>();
+                break;
+            default:
+                wrappers[i] = std::make_unique<CFont>();
+                break;
             }
             GdiAccess::hold(*wrappers[i], data[i]);
         }
@@ -274,29 +283,44 @@ std::shared_ptr<GdiObjectData> gdi_stock(int index)
     return stock().data[index];
 }
 
-std::shared_ptr<GdiObjectData> gdi_default_bitmap() { return stock().defaultBitmap; }
+std::shared_ptr<GdiObjectData> gdi_default_bitmap()
+{
+    return stock().defaultBitmap;
+}
 
 std::unique_ptr<CGdiObject> gdi_new_wrapper(int kind)
 {
     switch (kind) {
-    case OBJ_PEN: return std::make_unique<CPen>();
-    case OBJ_BRUSH: return std::make_unique<CBrush>();
-    case OBJ_FONT: return std::make_unique<CFont>();
-    case OBJ_BITMAP: return std::make_unique<CBitmap>();
-    case OBJ_REGION: return std::make_unique<CRgn>();
-    default: return std::make_unique<CGdiObject>();
+    case OBJ_PEN:
+        return std::make_unique<CPen>();
+    case OBJ_BRUSH:
+        return std::make_unique<CBrush>();
+    case OBJ_FONT:
+        return std::make_unique<CFont>();
+    case OBJ_BITMAP:
+        return std::make_unique<CBitmap>();
+    case OBJ_REGION:
+        return std::make_unique<CRgn>();
+    default:
+        return std::make_unique<CGdiObject>();
     }
 }
 
 bool gdi_wrapper_fits(const CGdiObject* wrapper, int kind)
 {
     switch (kind) {
-    case OBJ_PEN: return dynamic_cast<const CPen*>(wrapper) != nullptr;
-    case OBJ_BRUSH: return dynamic_cast<const CBrush*>(wrapper) != nullptr;
-    case OBJ_FONT: return dynamic_cast<const CFont*>(wrapper) != nullptr;
-    case OBJ_BITMAP: return dynamic_cast<const CBitmap*>(wrapper) != nullptr;
-    case OBJ_REGION: return dynamic_cast<const CRgn*>(wrapper) != nullptr;
-    default: return wrapper != nullptr;
+    case OBJ_PEN:
+        return dynamic_cast<const CPen*>(wrapper) != nullptr;
+    case OBJ_BRUSH:
+        return dynamic_cast<const CBrush*>(wrapper) != nullptr;
+    case OBJ_FONT:
+        return dynamic_cast<const CFont*>(wrapper) != nullptr;
+    case OBJ_BITMAP:
+        return dynamic_cast<const CBitmap*>(wrapper) != nullptr;
+    case OBJ_REGION:
+        return dynamic_cast<const CRgn*>(wrapper) != nullptr;
+    default:
+        return wrapper != nullptr;
     }
 }
 
@@ -319,7 +343,10 @@ BOOL DeleteObject(HGDIOBJ object)
     return TRUE;
 }
 
-int GetObjectType(HGDIOBJ object) { return object ? object->kind : 0; }
+int GetObjectType(HGDIOBJ object)
+{
+    return object ? object->kind : 0;
+}
 
 HGDIOBJ gdi_register_raw(std::shared_ptr<GdiObjectData> object)
 {
@@ -329,7 +356,10 @@ HGDIOBJ gdi_register_raw(std::shared_ptr<GdiObjectData> object)
     return h;
 }
 
-void AfxDeleteTempMaps() { temp_map().clear(); }
+void AfxDeleteTempMaps()
+{
+    temp_map().clear();
+}
 
 std::shared_ptr<BitmapData> gdi_make_bitmap(const QImage& image)
 {
@@ -349,7 +379,8 @@ CGdiObject::~CGdiObject()
         data_->owner = nullptr;
 }
 
-CGdiObject::CGdiObject(CGdiObject&& other) noexcept : m_hObject(other.m_hObject), data_(std::move(other.data_))
+CGdiObject::CGdiObject(CGdiObject&& other) noexcept
+    : m_hObject(other.m_hObject), data_(std::move(other.data_))
 {
     other.m_hObject = nullptr;
     if (data_ && data_->owner == &other)
@@ -482,7 +513,10 @@ int CPen::GetLogPen(LOGPEN* pen) const
     return sizeof(LOGPEN);
 }
 
-CPen* CPen::FromHandle(HPEN pen) { return dynamic_cast<CPen*>(CGdiObject::FromHandle(pen)); }
+CPen* CPen::FromHandle(HPEN pen)
+{
+    return dynamic_cast<CPen*>(CGdiObject::FromHandle(pen));
+}
 
 BOOL CBrush::CreateSolidBrush(COLORREF color)
 {
@@ -505,10 +539,16 @@ BOOL CBrush::CreateBrushIndirect(const LOGBRUSH* brush)
     if (!brush)
         return FALSE;
     switch (brush->lbStyle) {
-    case BS_SOLID: return CreateSolidBrush(brush->lbColor);
-    case BS_NULL: Hold(make_brush_data(BS_NULL, 0, 0)); return TRUE;
-    case BS_HATCHED: return CreateHatchBrush(static_cast<int>(brush->lbHatch), brush->lbColor);
-    default: Hold(nullptr); return FALSE;
+    case BS_SOLID:
+        return CreateSolidBrush(brush->lbColor);
+    case BS_NULL:
+        Hold(make_brush_data(BS_NULL, 0, 0));
+        return TRUE;
+    case BS_HATCHED:
+        return CreateHatchBrush(static_cast<int>(brush->lbHatch), brush->lbColor);
+    default:
+        Hold(nullptr);
+        return FALSE;
     }
 }
 
@@ -523,7 +563,10 @@ int CBrush::GetLogBrush(LOGBRUSH* brush) const
     return sizeof(LOGBRUSH);
 }
 
-CBrush* CBrush::FromHandle(HBRUSH brush) { return dynamic_cast<CBrush*>(CGdiObject::FromHandle(brush)); }
+CBrush* CBrush::FromHandle(HBRUSH brush)
+{
+    return dynamic_cast<CBrush*>(CGdiObject::FromHandle(brush));
+}
 
 // ---------------------------------------------------------------- fonts
 
@@ -590,11 +633,15 @@ int CFont::GetLogFont(LOGFONT* font) const
     return sizeof(LOGFONT);
 }
 
-CFont* CFont::FromHandle(HFONT font) { return dynamic_cast<CFont*>(CGdiObject::FromHandle(font)); }
+CFont* CFont::FromHandle(HFONT font)
+{
+    return dynamic_cast<CFont*>(CGdiObject::FromHandle(font));
+}
 
 // ---------------------------------------------------------------- bitmaps
 
-namespace {
+namespace
+{
 constexpr int kMaxBitmapSide = 16384;
 }
 
@@ -670,7 +717,10 @@ CSize CBitmap::GetBitmapDimension() const
     return d ? CSize(d->image.width(), d->image.height()) : CSize();
 }
 
-CBitmap* CBitmap::FromHandle(HBITMAP bitmap) { return dynamic_cast<CBitmap*>(CGdiObject::FromHandle(bitmap)); }
+CBitmap* CBitmap::FromHandle(HBITMAP bitmap)
+{
+    return dynamic_cast<CBitmap*>(CGdiObject::FromHandle(bitmap));
+}
 
 HBITMAP CreateDIBitmap(HDC dc, const BITMAPINFOHEADER* header, DWORD init, const void* bits,
                        const BITMAPINFO* info, UINT usage)
@@ -708,7 +758,8 @@ HBITMAP CreateDIBitmap(HDC dc, const BITMAPINFOHEADER* header, DWORD init, const
 
 // ---------------------------------------------------------------- regions
 
-namespace {
+namespace
+{
 
 int region_type(const QRegion& r)
 {
@@ -774,7 +825,8 @@ QRegion gdi_region_from_path(const QPainterPath& path)
     return region;
 }
 
-namespace {
+namespace
+{
 
 std::shared_ptr<RgnData> make_region(QRegion r)
 {
@@ -848,17 +900,31 @@ int CRgn::CombineRgn(const CRgn* a, const CRgn* b, int mode)
     if (!self || !ra || (mode != RGN_COPY && !rb))
         return ERROR;
     switch (mode) {
-    case RGN_AND: self->region = ra->region & rb->region; break;
-    case RGN_OR: self->region = ra->region | rb->region; break;
-    case RGN_XOR: self->region = ra->region ^ rb->region; break;
-    case RGN_DIFF: self->region = ra->region - rb->region; break;
-    case RGN_COPY: self->region = ra->region; break;
-    default: return ERROR;
+    case RGN_AND:
+        self->region = ra->region & rb->region;
+        break;
+    case RGN_OR:
+        self->region = ra->region | rb->region;
+        break;
+    case RGN_XOR:
+        self->region = ra->region ^ rb->region;
+        break;
+    case RGN_DIFF:
+        self->region = ra->region - rb->region;
+        break;
+    case RGN_COPY:
+        self->region = ra->region;
+        break;
+    default:
+        return ERROR;
     }
     return region_type(self->region);
 }
 
-int CRgn::CopyRgn(const CRgn* source) { return CombineRgn(source, nullptr, RGN_COPY); }
+int CRgn::CopyRgn(const CRgn* source)
+{
+    return CombineRgn(source, nullptr, RGN_COPY);
+}
 
 int CRgn::OffsetRgn(int dx, int dy)
 {
@@ -906,10 +972,17 @@ int CRgn::GetRgnBox(RECT* rect) const
     if (!self || !rect)
         return ERROR;
     const QRect b = self->region.boundingRect();
-    *rect = self->region.isEmpty() ? RECT{} : RECT{b.left(), b.top(), b.left() + b.width(), b.top() + b.height()};
+    *rect =
+        self->region.isEmpty() ? RECT{} : RECT{b.left(), b.top(), b.left() + b.width(), b.top() + b.height()};
     return region_type(self->region);
 }
 
-CRgn* CRgn::FromHandle(HRGN region) { return dynamic_cast<CRgn*>(CGdiObject::FromHandle(region)); }
+CRgn* CRgn::FromHandle(HRGN region)
+{
+    return dynamic_cast<CRgn*>(CGdiObject::FromHandle(region));
+}
 
-int gdi_region_type(const QRegion& r) { return region_type(r); }
+int gdi_region_type(const QRegion& r)
+{
+    return region_type(r);
+}

@@ -11,7 +11,8 @@
 
 // ---------------------------------------------------------------- the pixel writer
 
-namespace {
+namespace
+{
 constexpr double kQtToGdiShift = 31.0 / 64.0;
 }
 
@@ -39,7 +40,10 @@ GdiRaster::GdiRaster(DcState* st, int rop2, const QRect& bounds) : st_(st), rop_
     active_ = true;
 }
 
-GdiRaster::~GdiRaster() { finish(); }
+GdiRaster::~GdiRaster()
+{
+    finish();
+}
 
 bool GdiRaster::inClip(int x, int y) const
 {
@@ -89,7 +93,10 @@ QPainter& GdiRaster::painter()
     return *painter_;
 }
 
-void GdiRaster::endPainter() { painter_.reset(); }
+void GdiRaster::endPainter()
+{
+    painter_.reset();
+}
 
 void GdiRaster::finish()
 {
@@ -112,13 +119,26 @@ void GdiRaster::finish()
 
 // ---------------------------------------------------------------- pens and brushes
 
-namespace {
+namespace
+{
 
-const PenData* current_pen(const DcState* st) { return dynamic_cast<const PenData*>(st->a.pen.get()); }
-const BrushData* current_brush(const DcState* st) { return dynamic_cast<const BrushData*>(st->a.brush.get()); }
+const PenData* current_pen(const DcState* st)
+{
+    return dynamic_cast<const PenData*>(st->a.pen.get());
+}
+const BrushData* current_brush(const DcState* st)
+{
+    return dynamic_cast<const BrushData*>(st->a.brush.get());
+}
 
-bool pen_draws(const PenData* pen) { return pen && !pen->isNull(); }
-bool brush_fills(const BrushData* brush) { return brush && !brush->isNull(); }
+bool pen_draws(const PenData* pen)
+{
+    return pen && !pen->isNull();
+}
+bool brush_fills(const BrushData* brush)
+{
+    return brush && !brush->isNull();
+}
 
 // Dash patterns of one-pixel pens, in pixels on and off.
 struct Dashes {
@@ -133,17 +153,23 @@ Dashes cosmetic_dashes(int style)
     static const int dashDot[] = {9, 6, 3, 6};
     static const int dashDotDot[] = {9, 3, 3, 3, 3, 3};
     switch (style & PS_STYLE_MASK) {
-    case PS_DASH: return {dash, 2};
-    case PS_DOT: return {dot, 2};
-    case PS_DASHDOT: return {dashDot, 4};
-    case PS_DASHDOTDOT: return {dashDotDot, 6};
-    default: return {nullptr, 0};
+    case PS_DASH:
+        return {dash, 2};
+    case PS_DOT:
+        return {dot, 2};
+    case PS_DASHDOT:
+        return {dashDot, 4};
+    case PS_DASHDOTDOT:
+        return {dashDotDot, 6};
+    default:
+        return {nullptr, 0};
     }
 }
 
 // Walks a pen's dash pattern pixel by pixel along a line or outline.
-class DashWalker {
-public:
+class DashWalker
+{
+  public:
     explicit DashWalker(int style) : d_(cosmetic_dashes(style))
     {
         if (d_.steps)
@@ -162,7 +188,7 @@ public:
         return on;
     }
 
-private:
+  private:
     Dashes d_;
     int index_ = 0;
     int left_ = 0;
@@ -192,12 +218,16 @@ template <class Plot> void thin_line(int x0, int y0, int x1, int y1, Plot plot)
     }
 }
 
-QPoint rounded(const QPointF& p) { return QPoint(static_cast<int>(std::lround(p.x())), static_cast<int>(std::lround(p.y()))); }
+QPoint rounded(const QPointF& p)
+{
+    return QPoint(static_cast<int>(std::lround(p.x())), static_cast<int>(std::lround(p.y())));
+}
 
 // Draws the outline through `points` (device pixels) with a one-pixel pen;
 // a closed outline also joins the last point to the first and so draws
 // every vertex.
-void thin_outline(GdiRaster& raster, const DcState* st, const PenData* pen, const QPolygonF& points, bool closed)
+void thin_outline(GdiRaster& raster, const DcState* st, const PenData* pen, const QPolygonF& points,
+                  bool closed)
 {
     if (points.isEmpty())
         return;
@@ -229,29 +259,40 @@ void thin_outline(GdiRaster& raster, const DcState* st, const PenData* pen, cons
 Qt::PenCapStyle qt_cap(int style)
 {
     switch (style & PS_ENDCAP_MASK) {
-    case PS_ENDCAP_FLAT: return Qt::FlatCap;
-    case PS_ENDCAP_SQUARE: return Qt::SquareCap;
-    default: return Qt::RoundCap;
+    case PS_ENDCAP_FLAT:
+        return Qt::FlatCap;
+    case PS_ENDCAP_SQUARE:
+        return Qt::SquareCap;
+    default:
+        return Qt::RoundCap;
     }
 }
 
 Qt::PenJoinStyle qt_join(int style)
 {
     switch (style & PS_JOIN_MASK) {
-    case PS_JOIN_BEVEL: return Qt::BevelJoin;
-    case PS_JOIN_MITER: return Qt::MiterJoin;
-    default: return Qt::RoundJoin;
+    case PS_JOIN_BEVEL:
+        return Qt::BevelJoin;
+    case PS_JOIN_MITER:
+        return Qt::MiterJoin;
+    default:
+        return Qt::RoundJoin;
     }
 }
 
 Qt::PenStyle qt_dash(int style)
 {
     switch (style & PS_STYLE_MASK) {
-    case PS_DASH: return Qt::DashLine;
-    case PS_DOT: return Qt::DotLine;
-    case PS_DASHDOT: return Qt::DashDotLine;
-    case PS_DASHDOTDOT: return Qt::DashDotDotLine;
-    default: return Qt::SolidLine;
+    case PS_DASH:
+        return Qt::DashLine;
+    case PS_DOT:
+        return Qt::DotLine;
+    case PS_DASHDOT:
+        return Qt::DashDotLine;
+    case PS_DASHDOTDOT:
+        return Qt::DashDotDotLine;
+    default:
+        return Qt::SolidLine;
     }
 }
 
@@ -280,12 +321,18 @@ QBrush qt_brush(const BrushData* brush)
     if (brush->style != BS_HATCHED)
         return QBrush(c);
     switch (brush->hatch) {
-    case HS_HORIZONTAL: return QBrush(c, Qt::HorPattern);
-    case HS_VERTICAL: return QBrush(c, Qt::VerPattern);
-    case HS_FDIAGONAL: return QBrush(c, Qt::FDiagPattern);
-    case HS_BDIAGONAL: return QBrush(c, Qt::BDiagPattern);
-    case HS_CROSS: return QBrush(c, Qt::CrossPattern);
-    default: return QBrush(c, Qt::DiagCrossPattern);
+    case HS_HORIZONTAL:
+        return QBrush(c, Qt::HorPattern);
+    case HS_VERTICAL:
+        return QBrush(c, Qt::VerPattern);
+    case HS_FDIAGONAL:
+        return QBrush(c, Qt::FDiagPattern);
+    case HS_BDIAGONAL:
+        return QBrush(c, Qt::BDiagPattern);
+    case HS_CROSS:
+        return QBrush(c, Qt::CrossPattern);
+    default:
+        return QBrush(c, Qt::DiagCrossPattern);
     }
 }
 
@@ -339,7 +386,8 @@ void thin_pixels(GdiRaster& raster, const DcState* st, const PenData* pen, const
 // Draws a figure: `interior` (device space) filled with the current brush
 // when `fill`, then the outline with the current pen. Everything mixes with
 // SetROP2.
-void draw_figure(DcState* st, const QPainterPath& interior, const Outline& outline, bool fill, double penScale = 1.0)
+void draw_figure(DcState* st, const QPainterPath& interior, const Outline& outline, bool fill,
+                 double penScale = 1.0)
 {
     const PenData* pen = current_pen(st);
     const BrushData* brush = current_brush(st);
@@ -451,7 +499,10 @@ struct RoundRectShape {
     }
 };
 
-QRect trace_box(const QRectF& r) { return r.toAlignedRect().adjusted(-1, -1, 1, 1); }
+QRect trace_box(const QRectF& r)
+{
+    return r.toAlignedRect().adjusted(-1, -1, 1, 1);
+}
 
 // The outline polygons of a path (device space).
 QPolygonF flatten_closed(const QPainterPath& path)
@@ -499,7 +550,10 @@ CPoint CDC::MoveTo(int x, int y)
     return old;
 }
 
-CPoint CDC::GetCurrentPosition() const { return st_ ? CPoint(st_->a.position) : CPoint(); }
+CPoint CDC::GetCurrentPosition() const
+{
+    return st_ ? CPoint(st_->a.position) : CPoint();
+}
 
 BOOL CDC::LineTo(int x, int y)
 {
@@ -602,14 +656,15 @@ BOOL CDC::Ellipse(int left, int top, int right, int bottom)
     return TRUE;
 }
 
-namespace {
+namespace
+{
 
 enum class ArcKind { Arc, Pie, Chord };
 
 struct ArcGeometry {
     double cx, cy, rx, ry;
-    double startAngle, sweep;  // geometric, counter-clockwise, radians
-    QPolygonF points;          // along the arc, index space
+    double startAngle, sweep; // geometric, counter-clockwise, radians
+    QPolygonF points;         // along the arc, index space
 };
 
 // The counter-clockwise arc of the ellipse through pixels left..right-1,
@@ -790,7 +845,8 @@ BOOL CDC::PolyPolygon(const POINT* points, const int* counts, int polygons)
 
 // ---------------------------------------------------------------- fills
 
-namespace {
+namespace
+{
 
 QPainterPath device_rect_path(const DcState* st, const QRect& r)
 {
@@ -816,7 +872,10 @@ void fill_rect_color(DcState* st, const QRect& r, COLORREF color)
     fill_rect(st, r, &solid);
 }
 
-QRect rect_from(const RECT* r) { return QRect(r->left, r->top, r->right - r->left, r->bottom - r->top); }
+QRect rect_from(const RECT* r)
+{
+    return QRect(r->left, r->top, r->right - r->left, r->bottom - r->top);
+}
 
 QRect normalized(int x, int y, int cx, int cy)
 {
@@ -900,7 +959,8 @@ void CDC::FillSolidRect(int x, int y, int cx, int cy, COLORREF color)
 void CDC::Draw3dRect(const RECT* rect, COLORREF topLeft, COLORREF bottomRight)
 {
     if (rect)
-        Draw3dRect(rect->left, rect->top, rect->right - rect->left, rect->bottom - rect->top, topLeft, bottomRight);
+        Draw3dRect(rect->left, rect->top, rect->right - rect->left, rect->bottom - rect->top, topLeft,
+                   bottomRight);
 }
 
 void CDC::Draw3dRect(int x, int y, int cx, int cy, COLORREF topLeft, COLORREF bottomRight)
@@ -974,7 +1034,8 @@ BOOL CDC::PatBlt(int x, int y, int width, int height, DWORD rop)
     return TRUE;
 }
 
-BOOL CDC::GradientFill(const TRIVERTEX* vertices, DWORD vertexCount, const void* mesh, DWORD meshCount, DWORD mode)
+BOOL CDC::GradientFill(const TRIVERTEX* vertices, DWORD vertexCount, const void* mesh, DWORD meshCount,
+                       DWORD mode)
 {
     if (!st_ || !vertices || !mesh || (mode != GRADIENT_FILL_RECT_H && mode != GRADIENT_FILL_RECT_V))
         return FALSE;
@@ -998,7 +1059,8 @@ BOOL CDC::GradientFill(const TRIVERTEX* vertices, DWORD vertexCount, const void*
         QPainter& p = raster.painter();
         for (int k = 0; k < steps; ++k) {
             auto mix = [&](WORD c0, WORD c1) {
-                return (static_cast<int>(c0) + (static_cast<int>(c1) - static_cast<int>(c0)) * k / steps) >> 8;
+                return (static_cast<int>(c0) + (static_cast<int>(c1) - static_cast<int>(c0)) * k / steps) >>
+                       8;
             };
             const QColor c(mix(from.Red, to.Red), mix(from.Green, to.Green), mix(from.Blue, to.Blue));
             if (mode == GRADIENT_FILL_RECT_H)
@@ -1023,7 +1085,10 @@ COLORREF CDC::SetPixel(int x, int y, COLORREF color)
     return color & 0x00FFFFFF;
 }
 
-BOOL CDC::SetPixelV(int x, int y, COLORREF color) { return SetPixel(x, y, color) != CLR_INVALID; }
+BOOL CDC::SetPixelV(int x, int y, COLORREF color)
+{
+    return SetPixel(x, y, color) != CLR_INVALID;
+}
 
 COLORREF CDC::GetPixel(int x, int y) const
 {
@@ -1037,7 +1102,8 @@ COLORREF CDC::GetPixel(int x, int y) const
 
 // ---------------------------------------------------------------- blits
 
-namespace {
+namespace
+{
 
 bool rop_uses_source(DWORD rop)
 {
@@ -1082,8 +1148,9 @@ void blit_image(DcState* st, int dx, int dy, int w, int h, const QImage* src, in
     for (const QRect& r : area) {
         for (int y = r.top(); y <= r.bottom(); ++y) {
             auto* d = reinterpret_cast<QRgb*>(target->scanLine(y));
-            const QRgb* s = usesSource ? reinterpret_cast<const QRgb*>(src->constScanLine(y - dy + sy)) + (sx - dx)
-                                       : nullptr;
+            const QRgb* s = usesSource
+                                ? reinterpret_cast<const QRgb*>(src->constScanLine(y - dy + sy)) + (sx - dx)
+                                : nullptr;
             if (rop == SRCCOPY) {
                 for (int x = r.left(); x <= r.right(); ++x)
                     d[x] = s[x] | 0xFF000000u;
@@ -1171,8 +1238,8 @@ BOOL CDC::StretchBlt(int x, int y, int width, int height, CDC* source, int xSrc,
         return FALSE;
     if (width == srcWidth && height == srcHeight && width > 0 && height > 0)
         return BitBlt(x, y, width, height, source, xSrc, ySrc, rop);
-    const QImage scaled = scaled_source(*src, xSrc, ySrc, srcWidth, srcHeight, width, height,
-                                        st_->a.stretchMode == HALFTONE);
+    const QImage scaled =
+        scaled_source(*src, xSrc, ySrc, srcWidth, srcHeight, width, height, st_->a.stretchMode == HALFTONE);
     if (scaled.isNull())
         return FALSE;
     const QRect dest = dest_rect(x, y, width, height);
@@ -1228,9 +1295,9 @@ BOOL CDC::AlphaBlend(int x, int y, int width, int height, CDC* source, int xSrc,
     QImage* target = st_->target();
     if (!src || !target)
         return FALSE;
-    const QImage scaled = scaled_source(*src, xSrc, ySrc, srcWidth, srcHeight, width, height,
-                                        st_->a.stretchMode == HALFTONE)
-                              .convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    const QImage scaled =
+        scaled_source(*src, xSrc, ySrc, srcWidth, srcHeight, width, height, st_->a.stretchMode == HALFTONE)
+            .convertToFormat(QImage::Format_ARGB32_Premultiplied);
     if (scaled.isNull())
         return FALSE;
     const int constant = blend.SourceConstantAlpha;

@@ -40,8 +40,9 @@ inline QRgb gdi_rop3(uint8_t code, QRgb pattern, QRgb source, QRgb dest)
     return (r & 0x00FFFFFFu) | 0xFF000000u;
 }
 
-class GdiRaster {
-public:
+class GdiRaster
+{
+  public:
     // `bounds`: device pixels the primitive may touch.
     GdiRaster(DcState* st, int rop2, const QRect& bounds);
     ~GdiRaster();
@@ -54,7 +55,7 @@ public:
     QPainter& painter();
     void finish();
 
-private:
+  private:
     void endPainter();
     bool inClip(int x, int y) const;
 

@@ -7,9 +7,13 @@
 #include <algorithm>
 #include <cwchar>
 
-namespace {
+namespace
+{
 
-QString qstr(const std::wstring& s) { return QString::fromStdWString(s); }
+QString qstr(const std::wstring& s)
+{
+    return QString::fromStdWString(s);
+}
 
 std::wstring from_count(const wchar_t* text, int count)
 {
@@ -36,7 +40,10 @@ std::wstring strip_prefix(const std::wstring& s)
     return out;
 }
 
-int advance(const FontData* f, const QString& s) { return f->fm->horizontalAdvance(s); }
+int advance(const FontData* f, const QString& s)
+{
+    return f->fm->horizontalAdvance(s);
+}
 
 // Splits at CR LF, LF or CR; a final line break starts no further line.
 std::vector<QString> split_lines(const QString& s)
@@ -117,11 +124,17 @@ void draw_line(DcState* st, const QRegion& clip, int x, int top, const QString& 
     p.drawText(QPoint(x, top + f->metrics.tmAscent), text);
 }
 
-QRect qrect(const RECT* r) { return QRect(r->left, r->top, r->right - r->left, r->bottom - r->top); }
+QRect qrect(const RECT* r)
+{
+    return QRect(r->left, r->top, r->right - r->left, r->bottom - r->top);
+}
 
 } // namespace
 
-CSize CDC::GetTextExtent(const wchar_t* text, int count) const { return GetTextExtent(from_count(text, count)); }
+CSize CDC::GetTextExtent(const wchar_t* text, int count) const
+{
+    return GetTextExtent(from_count(text, count));
+}
 
 CSize CDC::GetTextExtent(const std::wstring& text) const
 {
@@ -147,14 +160,18 @@ BOOL CDC::GetTextMetrics(TEXTMETRIC* metrics) const
     return TRUE;
 }
 
-BOOL CDC::TextOut(int x, int y, const wchar_t* text, int count) { return TextOut(x, y, from_count(text, count)); }
+BOOL CDC::TextOut(int x, int y, const wchar_t* text, int count)
+{
+    return TextOut(x, y, from_count(text, count));
+}
 
 BOOL CDC::TextOut(int x, int y, const std::wstring& text)
 {
     return ExtTextOut(x, y, 0, nullptr, text);
 }
 
-BOOL CDC::ExtTextOut(int x, int y, UINT options, const RECT* rect, const wchar_t* text, UINT count, const int* dx)
+BOOL CDC::ExtTextOut(int x, int y, UINT options, const RECT* rect, const wchar_t* text, UINT count,
+                     const int* dx)
 {
     return ExtTextOut(x, y, options, rect, from_count(text, static_cast<int>(count)), dx);
 }
@@ -197,7 +214,10 @@ BOOL CDC::ExtTextOut(int x, int y, UINT options, const RECT* rect, const std::ws
     return TRUE;
 }
 
-int CDC::DrawText(const std::wstring& text, RECT* rect, UINT format) { return DrawText(text.c_str(), -1, rect, format); }
+int CDC::DrawText(const std::wstring& text, RECT* rect, UINT format)
+{
+    return DrawText(text.c_str(), -1, rect, format);
+}
 
 int CDC::DrawText(const wchar_t* text, int count, RECT* rect, UINT format)
 {

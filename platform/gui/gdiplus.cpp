@@ -11,13 +11,18 @@
 #include <algorithm>
 #include <cmath>
 
-namespace Gdiplus {
+namespace Gdiplus
+{
 
-namespace {
+namespace
+{
 
 constexpr double kPi = 3.14159265358979323846;
 
-QColor qcolor(const Color& c) { return QColor(c.GetR(), c.GetG(), c.GetB(), c.GetA()); }
+QColor qcolor(const Color& c)
+{
+    return QColor(c.GetR(), c.GetG(), c.GetB(), c.GetA());
+}
 
 // Points of the arc of the ellipse inscribed in `r` from `startAngle` over
 // `sweepAngle` (degrees, clockwise on the screen). The angles are those of
@@ -47,7 +52,8 @@ std::vector<PointF> arc_points(const RectF& r, double startAngle, double sweepAn
     points.reserve(static_cast<size_t>(steps) + 1);
     for (int i = 0; i <= steps; ++i) {
         const double t = t0 + (t1 - t0) * i / steps;
-        points.emplace_back(static_cast<REAL>(cx + rx * std::cos(t)), static_cast<REAL>(cy + ry * std::sin(t)));
+        points.emplace_back(static_cast<REAL>(cx + rx * std::cos(t)),
+                            static_cast<REAL>(cy + ry * std::sin(t)));
     }
     return points;
 }
@@ -87,12 +93,23 @@ Status Pen::SetDashStyle(DashStyle style)
         return InvalidParameter;
     dashStyle_ = style;
     switch (style) {
-    case DashStyleDash: dashes_ = {3, 1}; break;
-    case DashStyleDot: dashes_ = {1, 1}; break;
-    case DashStyleDashDot: dashes_ = {3, 1, 1, 1}; break;
-    case DashStyleDashDotDot: dashes_ = {3, 1, 1, 1, 1, 1}; break;
-    case DashStyleSolid: dashes_.clear(); break;
-    case DashStyleCustom: break;
+    case DashStyleDash:
+        dashes_ = {3, 1};
+        break;
+    case DashStyleDot:
+        dashes_ = {1, 1};
+        break;
+    case DashStyleDashDot:
+        dashes_ = {3, 1, 1, 1};
+        break;
+    case DashStyleDashDotDot:
+        dashes_ = {3, 1, 1, 1, 1, 1};
+        break;
+    case DashStyleSolid:
+        dashes_.clear();
+        break;
+    case DashStyleCustom:
+        break;
     }
     return Ok;
 }
@@ -277,8 +294,14 @@ Status GraphicsPath::Reset()
 Image::Image() = default;
 Image::~Image() = default;
 
-UINT Image::GetWidth() const { return image_ ? static_cast<UINT>(image_->width()) : 0; }
-UINT Image::GetHeight() const { return image_ ? static_cast<UINT>(image_->height()) : 0; }
+UINT Image::GetWidth() const
+{
+    return image_ ? static_cast<UINT>(image_->width()) : 0;
+}
+UINT Image::GetHeight() const
+{
+    return image_ ? static_cast<UINT>(image_->height()) : 0;
+}
 
 Image* Image::FromFile(const wchar_t* path, BOOL useEmbeddedColorManagement)
 {
@@ -293,8 +316,12 @@ Bitmap::Bitmap(const wchar_t* path, BOOL)
         image_ = std::make_unique<QImage>(loaded.convertToFormat(QImage::Format_ARGB32_Premultiplied));
         status_ = Ok;
         break;
-    case ImageRead::NotFound: status_ = FileNotFound; break;
-    case ImageRead::Unreadable: status_ = UnknownImageFormat; break;
+    case ImageRead::NotFound:
+        status_ = FileNotFound;
+        break;
+    case ImageRead::Unreadable:
+        status_ = UnknownImageFormat;
+        break;
     }
 }
 
@@ -458,7 +485,8 @@ Status Graphics::Clear(const Color& color)
     return Done(Ok);
 }
 
-namespace {
+namespace
+{
 
 QPen qt_pen(const Pen* pen, const std::vector<REAL>& dashes, LineCap startCap, LineCap endCap, LineJoin join,
             const Color& color, REAL width)
@@ -468,15 +496,27 @@ QPen qt_pen(const Pen* pen, const std::vector<REAL>& dashes, LineCap startCap, L
     // Qt has one cap for both ends; GDI+ pens almost always use one too.
     const LineCap cap = endCap != LineCapCustom ? endCap : startCap;
     switch (cap) {
-    case LineCapSquare: q.setCapStyle(Qt::SquareCap); break;
+    case LineCapSquare:
+        q.setCapStyle(Qt::SquareCap);
+        break;
     case LineCapRound:
-    case LineCapRoundAnchor: q.setCapStyle(Qt::RoundCap); break;
-    default: q.setCapStyle(Qt::FlatCap); break;
+    case LineCapRoundAnchor:
+        q.setCapStyle(Qt::RoundCap);
+        break;
+    default:
+        q.setCapStyle(Qt::FlatCap);
+        break;
     }
     switch (join) {
-    case LineJoinBevel: q.setJoinStyle(Qt::BevelJoin); break;
-    case LineJoinRound: q.setJoinStyle(Qt::RoundJoin); break;
-    default: q.setJoinStyle(Qt::MiterJoin); break;
+    case LineJoinBevel:
+        q.setJoinStyle(Qt::BevelJoin);
+        break;
+    case LineJoinRound:
+        q.setJoinStyle(Qt::RoundJoin);
+        break;
+    default:
+        q.setJoinStyle(Qt::MiterJoin);
+        break;
     }
     if (!dashes.empty()) {
         QList<qreal> pattern;
@@ -491,7 +531,8 @@ QPen qt_pen(const Pen* pen, const std::vector<REAL>& dashes, LineCap startCap, L
 
 // The arrow head at `tip` pointing from `from`; the line is cut back to its
 // base. Returns false when the segment has no direction.
-bool arrow_head(QPointF& from, const QPointF& tip, double height, double width, QPolygonF& head, QPointF& base)
+bool arrow_head(QPointF& from, const QPointF& tip, double height, double width, QPolygonF& head,
+                QPointF& base)
 {
     const QPointF d = tip - from;
     const double len = std::hypot(d.x(), d.y());
@@ -516,7 +557,8 @@ Status Graphics::StrokeFigures(const Pen* pen, const std::vector<GraphicsPath::F
     auto p = Begin(true);
     if (!p)
         return Done((dc_ && dc_->GetSafeHdc()) || (image_ && image_->Pixels()) ? Ok : InvalidParameter);
-    const QPen qpen = qt_pen(pen, pen->dashes_, pen->startCap_, pen->endCap_, pen->join_, pen->color_, pen->width_);
+    const QPen qpen =
+        qt_pen(pen, pen->dashes_, pen->startCap_, pen->endCap_, pen->join_, pen->color_, pen->width_);
     const double w = qpen.widthF();
     for (const auto& figure : figures) {
         QPolygonF poly = polygon_of(figure.points);
@@ -528,15 +570,16 @@ Status Graphics::StrokeFigures(const Pen* pen, const std::vector<GraphicsPath::F
             QPointF base;
             if (pen->endArrow_.set) {
                 QPointF from = poly[poly.size() - 2];
-                if (arrow_head(from, poly.last(), pen->endArrow_.height * w, pen->endArrow_.width * w, head, base)) {
+                if (arrow_head(from, poly.last(), pen->endArrow_.height * w, pen->endArrow_.width * w, head,
+                               base)) {
                     heads.push_back(head);
                     poly.last() = base;
                 }
             }
             if (pen->startArrow_.set) {
                 QPointF from = poly[1];
-                if (arrow_head(from, poly.first(), pen->startArrow_.height * w, pen->startArrow_.width * w, head,
-                               base)) {
+                if (arrow_head(from, poly.first(), pen->startArrow_.height * w, pen->startArrow_.width * w,
+                               head, base)) {
                     heads.push_back(head);
                     poly.first() = base;
                 }
@@ -548,7 +591,8 @@ Status Graphics::StrokeFigures(const Pen* pen, const std::vector<GraphicsPath::F
             path.closeSubpath();
         p->strokePath(path, qpen);
         for (size_t i = 0; i < heads.size(); ++i) {
-            const bool filled = (pen->endArrow_.set && i == 0) ? pen->endArrow_.filled : pen->startArrow_.filled;
+            const bool filled =
+                (pen->endArrow_.set && i == 0) ? pen->endArrow_.filled : pen->startArrow_.filled;
             QPainterPath head;
             head.addPolygon(heads[i]);
             head.closeSubpath();
@@ -630,8 +674,8 @@ Status Graphics::DrawRectangle(const Pen* pen, const RectF& r)
 Status Graphics::FillRectangle(const Brush* brush, const RectF& r)
 {
     return Fill(brush,
-                one_figure({PointF(r.X, r.Y), PointF(r.X + r.Width, r.Y), PointF(r.X + r.Width, r.Y + r.Height),
-                            PointF(r.X, r.Y + r.Height)},
+                one_figure({PointF(r.X, r.Y), PointF(r.X + r.Width, r.Y),
+                            PointF(r.X + r.Width, r.Y + r.Height), PointF(r.X, r.Y + r.Height)},
                            true),
                 FillModeAlternate);
 }
@@ -682,15 +726,16 @@ Status Graphics::DrawImage(Image* image, INT x, INT y)
 {
     if (!image || !image->Pixels())
         return Done(InvalidParameter);
-    return DrawImage(image, Rect(x, y, static_cast<INT>(image->GetWidth()), static_cast<INT>(image->GetHeight())));
+    return DrawImage(image,
+                     Rect(x, y, static_cast<INT>(image->GetWidth()), static_cast<INT>(image->GetHeight())));
 }
 
 Status Graphics::DrawImage(Image* image, const Rect& dest)
 {
     if (!image || !image->Pixels())
         return Done(InvalidParameter);
-    return DrawImage(image, dest, 0, 0, static_cast<INT>(image->GetWidth()), static_cast<INT>(image->GetHeight()),
-                     UnitPixel, nullptr);
+    return DrawImage(image, dest, 0, 0, static_cast<INT>(image->GetWidth()),
+                     static_cast<INT>(image->GetHeight()), UnitPixel, nullptr);
 }
 
 Status Graphics::DrawImage(Image* image, const RectF& dest)
@@ -704,8 +749,8 @@ Status Graphics::DrawImage(Image* image, const RectF& dest)
     return Done(Ok);
 }
 
-Status Graphics::DrawImage(Image* image, const Rect& dest, INT srcX, INT srcY, INT srcWidth, INT srcHeight, Unit unit,
-                           const ImageAttributes* attributes)
+Status Graphics::DrawImage(Image* image, const Rect& dest, INT srcX, INT srcY, INT srcWidth, INT srcHeight,
+                           Unit unit, const ImageAttributes* attributes)
 {
     if (!image || !image->Pixels() || unit != UnitPixel || srcWidth <= 0 || srcHeight <= 0)
         return Done(InvalidParameter);

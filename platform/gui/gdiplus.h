@@ -19,7 +19,8 @@
 class QImage;
 class QPainter;
 
-namespace Gdiplus {
+namespace Gdiplus
+{
 
 using REAL = float;
 using INT = int;
@@ -122,8 +123,9 @@ constexpr PixelFormat PixelFormat24bppRGB = 0x00021808;
 constexpr PixelFormat PixelFormat32bppRGB = 0x00022009;
 constexpr PixelFormat PixelFormat32bppARGB = 0x0026200A;
 
-class Color {
-public:
+class Color
+{
+  public:
     Color() : argb_(0xFF000000u) {}
     Color(BYTE r, BYTE g, BYTE b) : argb_(MakeARGB(255, r, g, b)) {}
     Color(BYTE a, BYTE r, BYTE g, BYTE b) : argb_(MakeARGB(a, r, g, b)) {}
@@ -143,7 +145,7 @@ public:
     void SetFromCOLORREF(COLORREF c) { argb_ = MakeARGB(255, GetRValue(c), GetGValue(c), GetBValue(c)); }
     COLORREF ToCOLORREF() const { return RGB(GetR(), GetG(), GetB()); }
 
-private:
+  private:
     ARGB argb_;
 };
 
@@ -185,15 +187,17 @@ struct RectF {
     REAL Height = 0;
 };
 
-class Brush {
-public:
+class Brush
+{
+  public:
     virtual ~Brush() = default;
     Status GetLastStatus() const { return Ok; }
     virtual Color FillColor() const = 0;
 };
 
-class SolidBrush : public Brush {
-public:
+class SolidBrush : public Brush
+{
+  public:
     explicit SolidBrush(const Color& color) : color_(color) {}
     Status GetColor(Color* color) const
     {
@@ -209,19 +213,21 @@ public:
     }
     Color FillColor() const override { return color_; }
 
-private:
+  private:
     Color color_;
 };
 
-class CustomLineCap {
-public:
+class CustomLineCap
+{
+  public:
     virtual ~CustomLineCap() = default;
 };
 
 // A triangular arrow head: `height` along the line and `width` across it,
 // both in pen widths, its tip at the line's end.
-class AdjustableArrowCap : public CustomLineCap {
-public:
+class AdjustableArrowCap : public CustomLineCap
+{
+  public:
     AdjustableArrowCap(REAL height, REAL width, BOOL isFilled = TRUE)
         : height_(height), width_(width), filled_(isFilled != 0)
     {
@@ -245,16 +251,19 @@ public:
         return Ok;
     }
 
-private:
+  private:
     REAL height_;
     REAL width_;
     bool filled_;
 };
 
-class Pen {
-public:
+class Pen
+{
+  public:
     Pen(const Color& color, REAL width = 1.0f) : color_(color), width_(width) {}
-    Pen(const Brush* brush, REAL width = 1.0f) : color_(brush ? brush->FillColor() : Color()), width_(width) {}
+    Pen(const Brush* brush, REAL width = 1.0f) : color_(brush ? brush->FillColor() : Color()), width_(width)
+    {
+    }
 
     Status SetColor(const Color& color)
     {
@@ -286,7 +295,7 @@ public:
     Status SetCustomEndCap(const CustomLineCap* cap);
     Status GetLastStatus() const { return Ok; }
 
-private:
+  private:
     friend class Graphics;
     struct ArrowCap {
         bool set = false;
@@ -307,8 +316,9 @@ private:
     ArrowCap endArrow_;
 };
 
-class GraphicsPath {
-public:
+class GraphicsPath
+{
+  public:
     explicit GraphicsPath(FillMode mode = FillModeAlternate);
     ~GraphicsPath();
     GraphicsPath(const GraphicsPath&) = delete;
@@ -318,7 +328,8 @@ public:
     Status AddLine(const PointF& a, const PointF& b) { return AddLine(a.X, a.Y, b.X, b.Y); }
     Status AddLine(INT x1, INT y1, INT x2, INT y2)
     {
-        return AddLine(static_cast<REAL>(x1), static_cast<REAL>(y1), static_cast<REAL>(x2), static_cast<REAL>(y2));
+        return AddLine(static_cast<REAL>(x1), static_cast<REAL>(y1), static_cast<REAL>(x2),
+                       static_cast<REAL>(y2));
     }
     Status AddLines(const PointF* points, INT count);
     Status AddLines(const Point* points, INT count);
@@ -348,7 +359,7 @@ public:
     const std::vector<Figure>& Figures() const { return figures_; }
     FillMode GetFillMode() const { return mode_; }
 
-private:
+  private:
     Figure& Current();
     void Append(const PointF& p);
 
@@ -357,8 +368,9 @@ private:
     bool startNew_ = true;
 };
 
-class Image {
-public:
+class Image
+{
+  public:
     virtual ~Image();
     Image(const Image&) = delete;
     Image& operator=(const Image&) = delete;
@@ -371,14 +383,15 @@ public:
     // The pixels (ARGB32 premultiplied); null when loading failed.
     QImage* Pixels() const { return image_.get(); }
 
-protected:
+  protected:
     Image();
     std::unique_ptr<QImage> image_;
     Status status_ = Ok;
 };
 
-class Bitmap : public Image {
-public:
+class Bitmap : public Image
+{
+  public:
     explicit Bitmap(const wchar_t* path, BOOL useEmbeddedColorManagement = FALSE);
     Bitmap(INT width, INT height, PixelFormat format = PixelFormat32bppARGB);
     // A copy of a GDI bitmap's pixels.
@@ -393,8 +406,9 @@ public:
     Status GetHBITMAP(const Color& background, HBITMAP* bitmap) const;
 };
 
-class ImageAttributes {
-public:
+class ImageAttributes
+{
+  public:
     // Pixels whose red, green and blue each lie between those of `low` and
     // `high` are not drawn.
     Status SetColorKey(const Color& low, const Color& high, ColorAdjustType type = ColorAdjustTypeDefault);
@@ -406,8 +420,9 @@ public:
     Color high;
 };
 
-class Graphics {
-public:
+class Graphics
+{
+  public:
     explicit Graphics(HDC dc);
     explicit Graphics(Image* image);
     ~Graphics();
@@ -433,8 +448,14 @@ public:
         return DrawLine(pen, static_cast<REAL>(x1), static_cast<REAL>(y1), static_cast<REAL>(x2),
                         static_cast<REAL>(y2));
     }
-    Status DrawLine(const Pen* pen, const PointF& a, const PointF& b) { return DrawLine(pen, a.X, a.Y, b.X, b.Y); }
-    Status DrawLine(const Pen* pen, const Point& a, const Point& b) { return DrawLine(pen, a.X, a.Y, b.X, b.Y); }
+    Status DrawLine(const Pen* pen, const PointF& a, const PointF& b)
+    {
+        return DrawLine(pen, a.X, a.Y, b.X, b.Y);
+    }
+    Status DrawLine(const Pen* pen, const Point& a, const Point& b)
+    {
+        return DrawLine(pen, a.X, a.Y, b.X, b.Y);
+    }
     Status DrawLines(const Pen* pen, const PointF* points, INT count);
     Status DrawLines(const Pen* pen, const Point* points, INT count);
     Status DrawArc(const Pen* pen, const RectF& rect, REAL startAngle, REAL sweepAngle);
@@ -472,7 +493,8 @@ public:
     Status FillRectangle(const Brush* brush, const Rect& rect) { return FillRectangle(brush, RectF(rect)); }
     Status DrawPolygon(const Pen* pen, const PointF* points, INT count);
     Status DrawPolygon(const Pen* pen, const Point* points, INT count);
-    Status FillPolygon(const Brush* brush, const PointF* points, INT count, FillMode mode = FillModeAlternate);
+    Status FillPolygon(const Brush* brush, const PointF* points, INT count,
+                       FillMode mode = FillModeAlternate);
     Status FillPolygon(const Brush* brush, const Point* points, INT count, FillMode mode = FillModeAlternate);
     Status DrawPath(const Pen* pen, const GraphicsPath* path);
     Status FillPath(const Brush* brush, const GraphicsPath* path);
@@ -485,10 +507,10 @@ public:
     {
         return DrawImage(image, Rect(x, y, width, height));
     }
-    Status DrawImage(Image* image, const Rect& dest, INT srcX, INT srcY, INT srcWidth, INT srcHeight, Unit unit,
-                     const ImageAttributes* attributes = nullptr);
+    Status DrawImage(Image* image, const Rect& dest, INT srcX, INT srcY, INT srcWidth, INT srcHeight,
+                     Unit unit, const ImageAttributes* attributes = nullptr);
 
-private:
+  private:
     std::unique_ptr<QPainter> Begin(bool vector);
     Status StrokeFigures(const Pen* pen, const std::vector<GraphicsPath::Figure>& figures);
     Status Fill(const Brush* brush, const std::vector<GraphicsPath::Figure>& figures, FillMode mode);

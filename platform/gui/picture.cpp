@@ -30,13 +30,17 @@ ImageRead gdi_read_image(const std::wstring& path, QImage& out)
 
 // ---------------------------------------------------------------- CImage
 
-namespace {
+namespace
+{
 
 constexpr DWORD kErrorFileNotFound = 2;
 constexpr DWORD kErrorPathNotFound = 3;
 constexpr DWORD kErrorAccessDenied = 5;
 
-BitmapData* bitmap_of(const CBitmap& b) { return gdi_data<BitmapData>(&b); }
+BitmapData* bitmap_of(const CBitmap& b)
+{
+    return gdi_data<BitmapData>(&b);
+}
 
 // The Qt writer format for a file extension, empty when none.
 QByteArray writer_format(const QString& path)
@@ -56,7 +60,10 @@ QByteArray writer_format(const QString& path)
 
 CImage::CImage() = default;
 
-CImage::~CImage() { Destroy(); }
+CImage::~CImage()
+{
+    Destroy();
+}
 
 BOOL CImage::Create(int width, int height, int bpp, DWORD flags)
 {
@@ -84,7 +91,10 @@ void CImage::Destroy()
     bpp_ = 0;
 }
 
-bool CImage::IsNull() const { return bitmap_.m_hObject == nullptr; }
+bool CImage::IsNull() const
+{
+    return bitmap_.m_hObject == nullptr;
+}
 
 const QImage* CImage::Pixels() const
 {
@@ -92,19 +102,34 @@ const QImage* CImage::Pixels() const
     return b ? &b->image : nullptr;
 }
 
-int CImage::GetWidth() const { return Pixels() ? Pixels()->width() : 0; }
-int CImage::GetHeight() const { return Pixels() ? Pixels()->height() : 0; }
-int CImage::GetBPP() const { return bpp_; }
-bool CImage::HasAlphaChannel() const { return Pixels() && Pixels()->hasAlphaChannel(); }
+int CImage::GetWidth() const
+{
+    return Pixels() ? Pixels()->width() : 0;
+}
+int CImage::GetHeight() const
+{
+    return Pixels() ? Pixels()->height() : 0;
+}
+int CImage::GetBPP() const
+{
+    return bpp_;
+}
+bool CImage::HasAlphaChannel() const
+{
+    return Pixels() && Pixels()->hasAlphaChannel();
+}
 
 HRESULT CImage::Load(const wchar_t* path)
 {
     Destroy();
     QImage image;
     switch (gdi_read_image(path ? std::wstring(path) : std::wstring(), image)) {
-    case ImageRead::NotFound: return HRESULT_FROM_WIN32(kErrorFileNotFound);
-    case ImageRead::Unreadable: return E_FAIL;
-    case ImageRead::Ok: break;
+    case ImageRead::NotFound:
+        return HRESULT_FROM_WIN32(kErrorFileNotFound);
+    case ImageRead::Unreadable:
+        return E_FAIL;
+    case ImageRead::Ok:
+        break;
     }
     GdiAccess::hold(bitmap_, gdi_make_bitmap(image));
     bpp_ = image.hasAlphaChannel() ? 32 : 24;
@@ -134,7 +159,8 @@ HRESULT CImage::Save(const wchar_t* path) const
     if (writer.write(out))
         return S_OK;
     if (writer.error() == QImageWriter::DeviceError)
-        return HRESULT_FROM_WIN32(info.exists() && !info.isWritable() ? kErrorAccessDenied : kErrorPathNotFound);
+        return HRESULT_FROM_WIN32(info.exists() && !info.isWritable() ? kErrorAccessDenied
+                                                                      : kErrorPathNotFound);
     return E_FAIL;
 }
 
@@ -157,9 +183,13 @@ void CImage::ReleaseDC() const
         dc_.DeleteDC();
 }
 
-CImage::operator HBITMAP() const { return bitmap_.m_hObject; }
+CImage::operator HBITMAP() const
+{
+    return bitmap_.m_hObject;
+}
 
-namespace {
+namespace
+{
 
 // Runs `draw` with the picture selected into a DC of its own.
 template <class F> BOOL with_dc(const CImage& image, F draw)
@@ -178,7 +208,8 @@ BOOL CImage::BitBlt(HDC dest, int x, int y, DWORD rop) const
 {
     if (!dest)
         return FALSE;
-    return with_dc(*this, [&](HDC src) { return dest->BitBlt(x, y, GetWidth(), GetHeight(), src, 0, 0, rop); });
+    return with_dc(*this,
+                   [&](HDC src) { return dest->BitBlt(x, y, GetWidth(), GetHeight(), src, 0, 0, rop); });
 }
 
 BOOL CImage::StretchBlt(HDC dest, const RECT& r, DWORD rop) const
@@ -272,7 +303,8 @@ BOOL PlayEnhMetaFile(HDC dc, HENHMETAFILE picture, const RECT* rect)
     p.setClipRegion(dc->State()->drawable());
     p.setWorldTransform(gdi_world(dc->State()));
     p.setRenderHint(QPainter::Antialiasing, true);
-    picture->renderer.render(&p, QRectF(rect->left, rect->top, rect->right - rect->left, rect->bottom - rect->top));
+    picture->renderer.render(
+        &p, QRectF(rect->left, rect->top, rect->right - rect->left, rect->bottom - rect->top));
     return TRUE;
 }
 

@@ -20,15 +20,22 @@ constexpr HRESULT S_OK = 0;
 constexpr HRESULT E_FAIL = static_cast<HRESULT>(0x80004005u);
 constexpr HRESULT E_INVALIDARG = static_cast<HRESULT>(0x80070057u);
 constexpr HRESULT E_OUTOFMEMORY = static_cast<HRESULT>(0x8007000Eu);
-constexpr bool SUCCEEDED(HRESULT hr) { return hr >= 0; }
-constexpr bool FAILED(HRESULT hr) { return hr < 0; }
+constexpr bool SUCCEEDED(HRESULT hr)
+{
+    return hr >= 0;
+}
+constexpr bool FAILED(HRESULT hr)
+{
+    return hr < 0;
+}
 constexpr HRESULT HRESULT_FROM_WIN32(DWORD code)
 {
     return code == 0 ? S_OK : static_cast<HRESULT>((code & 0xFFFFu) | 0x80070000u);
 }
 
-class CImage {
-public:
+class CImage
+{
+  public:
     // Create flag: a 32-bit picture with its own alpha channel.
     static constexpr DWORD createAlphaChannel = 0x01;
 
@@ -75,7 +82,7 @@ public:
     // The pixels; null when empty.
     const QImage* Pixels() const;
 
-private:
+  private:
     CBitmap bitmap_;
     int bpp_ = 0;
     mutable CDC dc_;

@@ -4,13 +4,15 @@
 #include <thread>
 #include <vector>
 
-namespace sys {
+namespace sys
+{
 
-namespace {
+namespace
+{
 
 // Longest real pause between two checks of a wait on an installed clock that
 // does not notify, and between two tries of a lock held by another process.
-constexpr std::chrono::milliseconds kPollStep {5};
+constexpr std::chrono::milliseconds kPollStep{5};
 
 struct Waiter {
     const void* id;
@@ -46,7 +48,8 @@ std::size_t clock_waiter_count()
     return g_waiters.size();
 }
 
-namespace detail {
+namespace detail
+{
 
 TimedWait::TimedWait(uint32_t ms, std::mutex* m, std::condition_variable* cv)
     : clock_(&clock()), m_(m), cv_(cv)
@@ -69,7 +72,8 @@ TimedWait::~TimedWait()
     if (!registered_)
         return;
     std::lock_guard<std::mutex> registry(g_waiters_lock);
-    auto it = std::find_if(g_waiters.begin(), g_waiters.end(), [this](const Waiter& w) { return w.id == this; });
+    auto it =
+        std::find_if(g_waiters.begin(), g_waiters.end(), [this](const Waiter& w) { return w.id == this; });
     if (it != g_waiters.end())
         g_waiters.erase(it);
 }

@@ -17,10 +17,12 @@
 
 #include "platform/sys/wintime.h"
 
-namespace sys::detail {
+namespace sys::detail
+{
 
-class TimedWait {
-public:
+class TimedWait
+{
+  public:
     // Reads the clock now: the deadline is `ms` milliseconds later. `m` and
     // `cv` (optional) are what the waiter blocks on; a notification of the
     // clock locks `m` and wakes `cv`, so the caller must build this object
@@ -40,7 +42,7 @@ public:
     // notify (a lock held by another process): at most one poll step.
     void pause();
 
-private:
+  private:
     std::chrono::milliseconds step() const;
 
     Clock* clock_;

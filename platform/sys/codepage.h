@@ -7,9 +7,10 @@
 #include <string>
 #include <string_view>
 
-namespace sys {
+namespace sys
+{
 
-constexpr unsigned CP_ACP = 0;      // the ANSI code page (Windows-1252 unless set otherwise)
+constexpr unsigned CP_ACP = 0; // the ANSI code page (Windows-1252 unless set otherwise)
 constexpr unsigned CP_UTF8 = 65001;
 
 // The code page that CP_ACP stands for; 1252 unless changed (settings).

@@ -52,7 +52,6 @@ wchar_t latin_lower(wchar_t c)
     return c;
 }
 
-
 bool is_space(wchar_t c)
 {
     const locale_t loc = ctype_locale();

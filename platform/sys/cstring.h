@@ -10,7 +10,8 @@
 #include <type_traits>
 #include <utility>
 
-namespace sys {
+namespace sys
+{
 // Case mapping for the whole of Unicode, independent of the process locale
 // (Latin-1 and Latin Extended-A when the C.UTF-8 locale is missing).
 wchar_t to_upper(wchar_t c);

@@ -15,10 +15,12 @@
 
 #include "platform/sys/wintime.h"
 
-namespace sys {
+namespace sys
+{
 
-class FakeClock : public Clock {
-public:
+class FakeClock : public Clock
+{
+  public:
     // 2024-01-01 00:00:00 UTC.
     static constexpr uint64_t kDefaultUtcTicks = 133'485'408'000'000'000ull;
 
@@ -75,15 +77,16 @@ public:
         return true;
     }
 
-private:
+  private:
     std::mutex m_; // protects utc_ticks_ and tick_ms_
     uint64_t utc_ticks_;
     uint64_t tick_ms_;
 };
 
 // Installs a clock for the life of the object; the system clock is back after.
-class ScopedClock {
-public:
+class ScopedClock
+{
+  public:
     explicit ScopedClock(Clock& c) { set_clock(&c); }
     ~ScopedClock() { set_clock(nullptr); }
     ScopedClock(const ScopedClock&) = delete;

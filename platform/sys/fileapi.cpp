@@ -10,9 +10,11 @@
 #include "platform/sys/codepage.h"
 #include "platform/sys/winerror.h"
 
-namespace sys {
+namespace sys
+{
 
-namespace {
+namespace
+{
 
 // 100 ns ticks between 1601-01-01 and 1970-01-01.
 constexpr uint64_t kUnixEpochTicks = 116444736000000000ull;
@@ -34,14 +36,16 @@ struct EntryFacts {
 
 bool read_facts(int dirFd, const char* name, EntryFacts& facts)
 {
-    struct stat linkStat {};
-    const bool isLink = ::fstatat(dirFd, name, &linkStat, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(linkStat.st_mode);
-    struct statx st {};
+    struct stat linkStat {
+    };
+    const bool isLink =
+        ::fstatat(dirFd, name, &linkStat, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(linkStat.st_mode);
+    struct statx st {
+    };
     if (::statx(dirFd, name, AT_STATX_SYNC_AS_STAT, STATX_BASIC_STATS | STATX_BTIME, &st) != 0) {
         // A link whose target is gone: report the link itself.
-        if (errno != ENOENT ||
-            ::statx(dirFd, name, AT_SYMLINK_NOFOLLOW | AT_STATX_SYNC_AS_STAT,
-                    STATX_BASIC_STATS | STATX_BTIME, &st) != 0)
+        if (errno != ENOENT || ::statx(dirFd, name, AT_SYMLINK_NOFOLLOW | AT_STATX_SYNC_AS_STAT,
+                                       STATX_BASIC_STATS | STATX_BTIME, &st) != 0)
             return false;
     }
     const bool isDir = S_ISDIR(st.stx_mode);
@@ -53,8 +57,8 @@ bool read_facts(int dirFd, const char* name, EntryFacts& facts)
     facts.size = isDir ? 0 : st.stx_size;
     facts.accessed = to_filetime(st.stx_atime.tv_sec, st.stx_atime.tv_nsec);
     facts.written = to_filetime(st.stx_mtime.tv_sec, st.stx_mtime.tv_nsec);
-    facts.created = (st.stx_mask & STATX_BTIME) ? to_filetime(st.stx_btime.tv_sec, st.stx_btime.tv_nsec)
-                                                 : facts.written;
+    facts.created =
+        (st.stx_mask & STATX_BTIME) ? to_filetime(st.stx_btime.tv_sec, st.stx_btime.tv_nsec) : facts.written;
     return true;
 }
 
@@ -92,7 +96,8 @@ uint32_t set_last_error_for_path(int err, const std::wstring& path)
 {
     uint32_t code = 0;
     if (err == ENOENT) {
-        struct stat st {};
+        struct stat st {
+        };
         const std::string parent = native_path(parent_of(path));
         const bool folderThere = ::stat(parent.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
         code = folderThere ? ERROR_FILE_NOT_FOUND : ERROR_PATH_NOT_FOUND;
@@ -278,7 +283,8 @@ HANDLE CreateFileW(const wchar_t* path, uint32_t access, uint32_t /*shareMode*/,
         set_last_error_for_path(errno, widePath);
         return INVALID_HANDLE_VALUE;
     }
-    struct stat st {};
+    struct stat st {
+    };
     if (::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode) && (reading || writing)) {
         ::close(fd);
         SetLastError(ERROR_ACCESS_DENIED);
@@ -372,7 +378,8 @@ bool GetFileSizeEx(HANDLE file, int64_t* size)
     FileObject* object = object_of(file);
     if (object == nullptr)
         return false;
-    struct stat st {};
+    struct stat st {
+    };
     if (::fstat(object->fd, &st) != 0) {
         set_last_error_from_errno();
         return false;

@@ -15,7 +15,8 @@
 
 #include "platform/sys/wintime.h"
 
-namespace sys {
+namespace sys
+{
 
 // Win32 codes this layer reports beyond those of winerror.h.
 constexpr uint32_t ERROR_NO_MORE_FILES = 18;
@@ -73,8 +74,9 @@ bool wildcard_match(std::wstring_view pattern, std::wstring_view name);
 // A search of one folder for the names that match the last part of a path
 // ("dir/*", "dir/*.up2"). The folder's own "." and ".." entries are reported
 // as the system lists them, so callers skip them as on Windows.
-class FindFile {
-public:
+class FindFile
+{
+  public:
     FindFile() = default;
     ~FindFile();
     FindFile(const FindFile&) = delete;
@@ -90,7 +92,7 @@ public:
     void Close();
     bool IsOpen() const { return dir_ != nullptr; }
 
-private:
+  private:
     bool Advance(WIN32_FIND_DATAW& data);
 
     void* dir_ = nullptr; // DIR*

@@ -4,7 +4,8 @@
 
 #include "platform/sys/wformat.h"
 
-namespace sys {
+namespace sys
+{
 
 int StringFromGUID2(const GUID& guid, wchar_t* buffer, int size)
 {

@@ -3,7 +3,8 @@
 
 #include <cstdint>
 
-namespace sys {
+namespace sys
+{
 
 struct GUID {
     uint32_t Data1 = 0;

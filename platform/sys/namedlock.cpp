@@ -15,7 +15,8 @@
 #include "platform/sys/objectname.h"
 #include "platform/sys/winerror.h"
 
-namespace sys {
+namespace sys
+{
 
 // The state of one lock name in this process. m protects busy, owner and
 // count; fd and pid do not change after construction.
@@ -35,7 +36,8 @@ struct NamedLock::Shared {
     }
 };
 
-namespace {
+namespace
+{
 
 // Opens (making it when missing) a lock file, mode 0600, never through a link.
 int open_lock_file(const std::string& path)
@@ -45,7 +47,8 @@ int open_lock_file(const std::string& path)
         set_last_error_from_errno();
         return -1;
     }
-    struct stat st {};
+    struct stat st {
+    };
     if (fstat(fd, &st) == 0 && st.st_uid == geteuid() && (st.st_mode & 07777) != 0600)
         fchmod(fd, 0600);
     return fd;

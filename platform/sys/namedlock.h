@@ -13,7 +13,8 @@
 
 #include "platform/sys/sync.h"
 
-namespace sys {
+namespace sys
+{
 
 // The lock file of a named object; empty, with the last error set, when the
 // name is empty or there is no runtime directory.
@@ -28,8 +29,9 @@ std::string named_lock_path(std::string_view name);
 //
 // Destroying the last object of a name in the process closes the lock file,
 // which releases the lock even when it was still held.
-class NamedLock {
-public:
+class NamedLock
+{
+  public:
     explicit NamedLock(std::string_view name);
     ~NamedLock();
     NamedLock(const NamedLock&) = delete;
@@ -47,15 +49,16 @@ public:
 
     struct Shared;
 
-private:
+  private:
     std::shared_ptr<Shared> shared_;
 };
 
 // Holds the named lock for the life of the object, if no one else holds it.
 // It takes the lock through its own opening of the lock file, so a second
 // SingleInstance of the same name finds it taken even in the same process.
-class SingleInstance {
-public:
+class SingleInstance
+{
+  public:
     explicit SingleInstance(std::string_view name);
     ~SingleInstance();
     SingleInstance(const SingleInstance&) = delete;
@@ -66,7 +69,7 @@ public:
     // system): either way this instance must not go on as the only one.
     bool AlreadyRunning() const { return fd_ < 0; }
 
-private:
+  private:
     int fd_ = -1;
 };
 

@@ -8,17 +8,19 @@
 
 #include "platform/sys/winerror.h"
 
-namespace sys {
+namespace sys
+{
 
-namespace {
+namespace
+{
 
 constexpr std::size_t kMaxNameLength = 200;
 constexpr char kHex[] = "0123456789ABCDEF";
 
 bool is_kept(unsigned char c)
 {
-    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '.' || c == '-'
-        || c == '_';
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '.' ||
+           c == '-' || c == '_';
 }
 
 uint64_t fnv1a(std::string_view text)
@@ -33,7 +35,8 @@ uint64_t fnv1a(std::string_view text)
 
 bool is_directory(const std::string& path)
 {
-    struct stat st {};
+    struct stat st {
+    };
     return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
@@ -51,7 +54,8 @@ bool make_private_directory(const std::string& path)
 // to others; someone else could have made it first.
 bool is_own_private_directory(const std::string& path)
 {
-    struct stat st {};
+    struct stat st {
+    };
     if (lstat(path.c_str(), &st) != 0) {
         set_last_error_from_errno();
         return false;

@@ -6,7 +6,8 @@
 #include <string>
 #include <string_view>
 
-namespace sys {
+namespace sys
+{
 
 // Letters, digits, '.', '-' and '_' stay; the namespace separator '\' becomes
 // '_'; every other byte becomes "%XX" (so different names stay different).

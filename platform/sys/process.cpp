@@ -7,9 +7,11 @@
 #include "platform/sys/codepage.h"
 #include "platform/sys/winerror.h"
 
-namespace sys {
+namespace sys
+{
 
-namespace {
+namespace
+{
 
 std::string read_link(const char* path)
 {

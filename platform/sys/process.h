@@ -3,7 +3,8 @@
 
 #include <string>
 
-namespace sys {
+namespace sys
+{
 
 // Full path of the program file (GetModuleFileName of the program), from
 // /proc/self/exe; empty, with the last error set, when it cannot be read.

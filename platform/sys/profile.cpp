@@ -10,17 +10,19 @@
 #include <cwctype>
 #include <filesystem>
 #include <locale.h>
-#include <wctype.h>
 #include <mutex>
 #include <string_view>
+#include <wctype.h>
 
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-namespace sys {
+namespace sys
+{
 
-namespace {
+namespace
+{
 
 // Serialises every file access of the Win32-shaped calls: a read never sees
 // a write of this process half done, and two writes never lose each other's change.
@@ -56,7 +58,7 @@ enum class LineKind { Other, Header, Entry };
 
 struct ParsedLine {
     LineKind kind = LineKind::Other;
-    std::wstring_view name; // section name or key, trimmed
+    std::wstring_view name;  // section name or key, trimmed
     std::wstring_view value; // entry value, trimmed
 };
 
@@ -117,7 +119,10 @@ void set_error_from(int err)
     set_last_error_from_errno();
 }
 
-std::string to_path(const std::wstring& path) { return wide_to_utf8(path); }
+std::string to_path(const std::wstring& path)
+{
+    return wide_to_utf8(path);
+}
 
 // Reads the whole file; 0 or the errno of the failure.
 int read_all(const std::string& path, std::string& bytes)
@@ -223,7 +228,8 @@ int replace_file(std::filesystem::path target, const std::string& bytes)
     }
     const std::filesystem::path dir = target.has_parent_path() ? target.parent_path() : ".";
 
-    struct stat old {};
+    struct stat old {
+    };
     const bool existed = ::stat(target.c_str(), &old) == 0;
 
     // Unique within the process by the counter, across processes by the pid;
@@ -434,7 +440,8 @@ bool ProfileFile::Set(const std::wstring& section, const std::wstring& key, cons
         }
         insert_at = i + 1;
     }
-    lines_.insert(lines_.begin() + static_cast<std::ptrdiff_t>(insert_at), std::wstring(wanted_key) + L"=" + value);
+    lines_.insert(lines_.begin() + static_cast<std::ptrdiff_t>(insert_at),
+                  std::wstring(wanted_key) + L"=" + value);
     return true;
 }
 
@@ -484,9 +491,11 @@ uint32_t GetPrivateProfileStringW(const wchar_t* section, const wchar_t* key, co
     std::lock_guard<std::mutex> lock(profile_lock());
     const ProfileFile profile = load_for_read(file);
     if (section == nullptr)
-        return copy_list(profile.SectionNames(), [](const std::wstring& s) { return s; }, buffer, size);
+        return copy_list(
+            profile.SectionNames(), [](const std::wstring& s) { return s; }, buffer, size);
     if (key == nullptr)
-        return copy_list(profile.KeyNames(section), [](const std::wstring& s) { return s; }, buffer, size);
+        return copy_list(
+            profile.KeyNames(section), [](const std::wstring& s) { return s; }, buffer, size);
 
     const auto value = profile.Get(section, key);
     if (!value) {
@@ -586,7 +595,8 @@ uint32_t GetPrivateProfileSectionNamesW(wchar_t* buffer, uint32_t size, const wc
     return GetPrivateProfileStringW(nullptr, nullptr, nullptr, buffer, size, file);
 }
 
-uint32_t GetPrivateProfileSectionW(const wchar_t* section, wchar_t* buffer, uint32_t size, const wchar_t* file)
+uint32_t GetPrivateProfileSectionW(const wchar_t* section, wchar_t* buffer, uint32_t size,
+                                   const wchar_t* file)
 {
     if (buffer == nullptr || size == 0 || section == nullptr) {
         SetLastError(ERROR_INVALID_PARAMETER);
@@ -595,8 +605,8 @@ uint32_t GetPrivateProfileSectionW(const wchar_t* section, wchar_t* buffer, uint
     std::lock_guard<std::mutex> lock(profile_lock());
     const auto entries = load_for_read(file).Entries(section);
     return copy_list(
-        entries, [](const std::pair<std::wstring, std::wstring>& e) { return e.first + L"=" + e.second; }, buffer,
-        size);
+        entries, [](const std::pair<std::wstring, std::wstring>& e) { return e.first + L"=" + e.second; },
+        buffer, size);
 }
 
 std::vector<std::wstring> GetPrivateProfileSectionNames(const wchar_t* file)

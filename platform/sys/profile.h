@@ -22,13 +22,15 @@
 #include <utility>
 #include <vector>
 
-namespace sys {
+namespace sys
+{
 
 // One INI file held in memory line by line, so that a change touches only
 // the lines it concerns. The Win32-shaped functions below are built on it;
 // callers that read or write many keys of one file can use it directly.
-class ProfileFile {
-public:
+class ProfileFile
+{
+  public:
     enum class Encoding { Ansi, Utf8Bom, Utf16Le };
 
     // Reads the file. A missing file gives an empty profile (encoding Ansi)
@@ -65,7 +67,7 @@ public:
     // The lines as they stand, without line ends.
     const std::vector<std::wstring>& lines() const { return lines_; }
 
-private:
+  private:
     std::vector<std::wstring> lines_;
     Encoding encoding_ = Encoding::Ansi;
 };
@@ -100,7 +102,8 @@ bool WritePrivateProfileStringW(const wchar_t* section, const wchar_t* key, cons
 uint32_t GetPrivateProfileSectionNamesW(wchar_t* buffer, uint32_t size, const wchar_t* file);
 // All "key=value" lines of the section, each ending with a NUL, the list with
 // one more; cut as the list form of GetPrivateProfileStringW.
-uint32_t GetPrivateProfileSectionW(const wchar_t* section, wchar_t* buffer, uint32_t size, const wchar_t* file);
+uint32_t GetPrivateProfileSectionW(const wchar_t* section, wchar_t* buffer, uint32_t size,
+                                   const wchar_t* file);
 
 // Unlimited forms of the two lists.
 std::vector<std::wstring> GetPrivateProfileSectionNames(const wchar_t* file);

@@ -11,7 +11,8 @@
 #include "platform/sys/objectname.h"
 #include "platform/sys/winerror.h"
 
-namespace sys {
+namespace sys
+{
 
 std::string shm_object_name(std::string_view name)
 {
@@ -87,7 +88,8 @@ bool SharedMemoryHandle::Open(std::string_view name, ShmAccess access)
     }
     // The namespace is shared by all users: an object someone else made under
     // our name is not ours to trust.
-    struct stat st {};
+    struct stat st {
+    };
     if (fstat(fd, &st) != 0 || st.st_uid != geteuid()) {
         SetLastError(ERROR_ACCESS_DENIED);
         close(fd);
@@ -107,7 +109,8 @@ void SharedMemoryHandle::Close()
 
 uint64_t SharedMemoryHandle::Size() const
 {
-    struct stat st {};
+    struct stat st {
+    };
     if (fd_ < 0 || fstat(fd_, &st) != 0 || st.st_size < 0)
         return 0;
     return static_cast<uint64_t>(st.st_size);

@@ -9,7 +9,8 @@
 #include <string>
 #include <string_view>
 
-namespace sys {
+namespace sys
+{
 
 enum class ShmAccess { Read, ReadWrite };
 
@@ -19,8 +20,9 @@ std::string shm_object_name(std::string_view name);
 
 // An open shared-memory object. Closing it leaves the object in the system
 // until Unlink.
-class SharedMemoryHandle {
-public:
+class SharedMemoryHandle
+{
+  public:
     SharedMemoryHandle() = default;
     ~SharedMemoryHandle();
     SharedMemoryHandle(SharedMemoryHandle&& other) noexcept;
@@ -48,14 +50,15 @@ public:
     // Removes the name; mapped views and open handles stay usable.
     static bool Unlink(std::string_view name);
 
-private:
+  private:
     int fd_ = -1;
     ShmAccess access_ = ShmAccess::Read;
 };
 
 // A mapped view of a shared-memory object; unmapped when destroyed.
-class SharedMemoryView {
-public:
+class SharedMemoryView
+{
+  public:
     SharedMemoryView() = default;
     ~SharedMemoryView();
     SharedMemoryView(SharedMemoryView&& other) noexcept;
@@ -75,7 +78,7 @@ public:
     std::size_t size() const { return size_; }
     ShmAccess access() const { return access_; }
 
-private:
+  private:
     void* data_ = nullptr;
     std::size_t size_ = 0;
     ShmAccess access_ = ShmAccess::Read;

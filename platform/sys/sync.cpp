@@ -2,7 +2,8 @@
 
 #include "platform/sys/clockwait.h"
 
-namespace sys {
+namespace sys
+{
 
 // m_ protects set_. Time-outs are measured with sys::clock() through
 // detail::TimedWait: a condition-variable wait for the remaining time with the
@@ -10,10 +11,7 @@ namespace sys {
 // that clock's time moves and times out once it has passed the deadline, so no
 // real time goes by in tests.
 
-Event::Event(bool manual_reset, bool initially_set)
-    : manual_(manual_reset), set_(initially_set)
-{
-}
+Event::Event(bool manual_reset, bool initially_set) : manual_(manual_reset), set_(initially_set) {}
 
 void Event::Set()
 {

@@ -5,7 +5,8 @@
 #include <cstdint>
 #include <mutex>
 
-namespace sys {
+namespace sys
+{
 
 constexpr uint32_t INFINITE = 0xFFFFFFFFu;
 constexpr uint32_t WAIT_OBJECT_0 = 0;
@@ -15,8 +16,9 @@ constexpr uint32_t WAIT_TIMEOUT = 258;
 // Time-outs are measured with the program's clock (sys::clock()): with a fake
 // clock (platform/sys/fakeclock.h) a wait blocks no real time and times out as
 // soon as the fake time has passed its deadline.
-class Event {
-public:
+class Event
+{
+  public:
     explicit Event(bool manual_reset, bool initially_set = false);
     Event(const Event&) = delete;
     Event& operator=(const Event&) = delete;
@@ -26,7 +28,7 @@ public:
     bool IsSet() const;
     uint32_t Wait(uint32_t ms = INFINITE);
 
-private:
+  private:
     const bool manual_;
     mutable std::mutex m_;
     std::condition_variable cv_;
@@ -34,8 +36,9 @@ private:
 };
 
 // Recursive lock with try-lock, like CRITICAL_SECTION.
-class CriticalSection {
-public:
+class CriticalSection
+{
+  public:
     void Enter() { m_.lock(); }
     void Leave() { m_.unlock(); }
     bool TryEnter() { return m_.try_lock(); }
@@ -44,7 +47,7 @@ public:
     void unlock() { m_.unlock(); }
     bool try_lock() { return m_.try_lock(); }
 
-private:
+  private:
     std::recursive_mutex m_;
 };
 

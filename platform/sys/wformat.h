@@ -14,7 +14,8 @@
 #include <cstddef>
 #include <string>
 
-namespace sys {
+namespace sys
+{
 
 std::wstring wformat(const wchar_t* format, ...);
 std::wstring wvformat(const wchar_t* format, va_list args);

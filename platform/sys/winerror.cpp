@@ -4,9 +4,11 @@
 
 #include "platform/sys/winerror_table.h"
 
-namespace sys {
+namespace sys
+{
 
-namespace {
+namespace
+{
 
 thread_local uint32_t t_last_error = ERROR_SUCCESS;
 

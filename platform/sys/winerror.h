@@ -4,7 +4,8 @@
 #include <cstdint>
 #include <string>
 
-namespace sys {
+namespace sys
+{
 
 constexpr uint32_t ERROR_SUCCESS = 0;
 constexpr uint32_t ERROR_FILE_NOT_FOUND = 2;

@@ -4,9 +4,11 @@
 
 #include "platform/sys/winerror.h"
 
-namespace sys::detail {
+namespace sys::detail
+{
 
-namespace {
+namespace
+{
 
 // errno -> the Win32 code the same failure gives on Windows. EEXIST is the
 // file case (80); making a directory that exists (183) is told apart by the

@@ -5,7 +5,8 @@
 #include <cstdint>
 #include <span>
 
-namespace sys::detail {
+namespace sys::detail
+{
 
 struct ErrnoMapping {
     int err;

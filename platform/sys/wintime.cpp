@@ -8,9 +8,11 @@
 
 #include "platform/sys/clockwait.h"
 
-namespace sys {
+namespace sys
+{
 
-namespace {
+namespace
+{
 
 constexpr int64_t kTicksPerMs = 10'000;
 constexpr int64_t kTicksPerSecond = 10'000'000;
@@ -75,7 +77,8 @@ struct ZoneOffset {
 bool zone_offset_at(int64_t unix_time, ZoneOffset& out)
 {
     const time_t t = static_cast<time_t>(unix_time);
-    struct tm parts {};
+    struct tm parts {
+    };
     tzset();
     if (localtime_r(&t, &parts) == nullptr)
         return false;
@@ -84,35 +87,34 @@ bool zone_offset_at(int64_t unix_time, ZoneOffset& out)
     return true;
 }
 
-class SystemClock final : public Clock {
-public:
+class SystemClock final : public Clock
+{
+  public:
     FILETIME now_utc() override
     {
-        timespec ts {};
+        timespec ts{};
         clock_gettime(CLOCK_REALTIME, &ts);
-        const int64_t ticks = (static_cast<int64_t>(ts.tv_sec) + kSecondsFrom1601To1970) * kTicksPerSecond
-            + ts.tv_nsec / 100;
+        const int64_t ticks =
+            (static_cast<int64_t>(ts.tv_sec) + kSecondsFrom1601To1970) * kTicksPerSecond + ts.tv_nsec / 100;
         return u64_to_filetime(static_cast<uint64_t>(ticks < 0 ? 0 : ticks));
     }
 
     uint64_t tick_ms() override
     {
-        timespec ts {};
+        timespec ts{};
         clock_gettime(CLOCK_MONOTONIC, &ts);
         return static_cast<uint64_t>(ts.tv_sec) * 1000u + static_cast<uint64_t>(ts.tv_nsec) / 1'000'000u;
     }
 
-    void sleep_ms(uint32_t ms) override
-    {
-        std::this_thread::sleep_for(std::chrono::milliseconds(ms));
-    }
+    void sleep_ms(uint32_t ms) override { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
 };
 
-std::atomic<Clock*> g_installed_clock {nullptr};
+std::atomic<Clock*> g_installed_clock{nullptr};
 
 } // namespace
 
-namespace detail {
+namespace detail
+{
 
 Clock& system_clock()
 {
@@ -147,9 +149,9 @@ bool SystemTimeToFileTime(const SYSTEMTIME& st, FILETIME& ft)
         return false;
     // The day of the week is not read, as on Windows.
     const int64_t days = days_from_civil(st.wYear, st.wMonth, st.wDay) + kDaysFrom1601To1970;
-    const int64_t ticks = days * kTicksPerDay
-        + ((st.wHour * 60 + st.wMinute) * int64_t {60} + st.wSecond) * kTicksPerSecond
-        + st.wMilliseconds * kTicksPerMs;
+    const int64_t ticks = days * kTicksPerDay +
+                          ((st.wHour * 60 + st.wMinute) * int64_t{60} + st.wSecond) * kTicksPerSecond +
+                          st.wMilliseconds * kTicksPerMs;
     ft = u64_to_filetime(static_cast<uint64_t>(ticks));
     return true;
 }

@@ -7,7 +7,8 @@
 #include <cstdint>
 #include <functional>
 
-namespace sys {
+namespace sys
+{
 
 struct FILETIME {
     uint32_t dwLowDateTime = 0;
@@ -46,8 +47,8 @@ int32_t time_zone_bias_minutes(const FILETIME& utc);
 // system's (CLOCK_REALTIME, CLOCK_MONOTONIC, real sleeps).
 struct Clock {
     virtual ~Clock() = default;
-    virtual FILETIME now_utc() = 0;        // GetSystemTimeAsFileTime
-    virtual uint64_t tick_ms() = 0;        // monotonic milliseconds
+    virtual FILETIME now_utc() = 0; // GetSystemTimeAsFileTime
+    virtual uint64_t tick_ms() = 0; // monotonic milliseconds
     virtual void sleep_ms(uint32_t ms) = 0;
 };
 

@@ -11,14 +11,16 @@
 #include <string>
 #include <thread>
 
-namespace {
+namespace
+{
 
 using namespace std::chrono_literals;
 
 // The watch loop's wait for Finish is measured with a fake clock: a watch
 // times out only when the test moves the time.
-class FreezingDetectorTest : public ::testing::Test {
-protected:
+class FreezingDetectorTest : public ::testing::Test
+{
+  protected:
     std::unique_ptr<FreezingDetector> make(const std::wstring& name, int32_t timeout)
     {
         return std::make_unique<FreezingDetector>(name, timeout, [this] { ++calls; });
@@ -101,7 +103,9 @@ struct LimitCase {
     const char* message;
 };
 
-class FreezingDetectorLimitTest : public FreezingDetectorTest, public ::testing::WithParamInterface<LimitCase> {};
+class FreezingDetectorLimitTest : public FreezingDetectorTest, public ::testing::WithParamInterface<LimitCase>
+{
+};
 
 TEST_P(FreezingDetectorLimitTest, BeginNamesTheStepAndSetsANonZeroLimit)
 {
@@ -121,9 +125,12 @@ TEST_P(FreezingDetectorLimitTest, BeginNamesTheStepAndSetsANonZeroLimit)
 
 INSTANTIATE_TEST_SUITE_P(
     Limits, FreezingDetectorLimitTest,
-    ::testing::Values(LimitCase{L"xGetCommState", 0, 1000, "Freezing detector (xGetCommState): WAIT_TIMEOUT Error!!!"},
+    ::testing::Values(LimitCase{L"xGetCommState", 0, 1000,
+                                "Freezing detector (xGetCommState): WAIT_TIMEOUT Error!!!"},
                       LimitCase{L"xOpen", 10000, 10000, "Freezing detector (xOpen): WAIT_TIMEOUT Error!!!"}),
-    [](const ::testing::TestParamInfo<LimitCase>& info) { return "Given" + std::to_string(info.param.given); });
+    [](const ::testing::TestParamInfo<LimitCase>& info) {
+        return "Given" + std::to_string(info.param.given);
+    });
 
 TEST_F(FreezingDetectorTest, DestroyingWhileArmedEndsWithoutTimeout)
 {
@@ -143,7 +150,8 @@ TEST_F(FreezingDetectorTest, DetectorWithoutCallbackStillReportsTheOverrun)
     ASSERT_TRUE(sys::FakeClock::await_waiters(1));
     clock.advance(50);
     const auto end = std::chrono::steady_clock::now() + 10s;
-    while (log.Count("Freezing detector (COM5): WAIT_TIMEOUT Error!!!") == 0 && std::chrono::steady_clock::now() < end)
+    while (log.Count("Freezing detector (COM5): WAIT_TIMEOUT Error!!!") == 0 &&
+           std::chrono::steady_clock::now() < end)
         std::this_thread::sleep_for(1ms);
     EXPECT_EQ(log.Count("Freezing detector (COM5): WAIT_TIMEOUT Error!!!"), 1) << log.Text();
 }

@@ -10,7 +10,8 @@
 #include <string>
 #include <vector>
 
-namespace {
+namespace
+{
 
 // What the fake players were asked to do.
 struct PlayerLog {
@@ -33,8 +34,9 @@ struct PlayerLog {
     int32_t feedError = 0; // status code the next Feed reports
 };
 
-class FakePlayer : public AudioPlayer {
-public:
+class FakePlayer : public AudioPlayer
+{
+  public:
     explicit FakePlayer(PlayerLog& log) : log_(log) { ++log_.alive; }
     ~FakePlayer() override { --log_.alive; }
 
@@ -58,18 +60,20 @@ public:
         log_.feedError = 0;
     }
 
-private:
+  private:
     PlayerLog& log_;
 };
 
-class FakeSelector : public ListenSelector {
-public:
+class FakeSelector : public ListenSelector
+{
+  public:
     std::optional<ListenEntry> Current() override { return entry; }
     std::optional<ListenEntry> entry;
 };
 
-class PlaybackPacerTest : public ::testing::Test {
-protected:
+class PlaybackPacerTest : public ::testing::Test
+{
+  protected:
     void SetUp() override
     {
         SetAudioPlayerFactory([this] { return std::make_unique<FakePlayer>(players); });
@@ -126,7 +130,9 @@ struct BlockCase {
     uint32_t blockMs; // samples x 10000000 / rate / 10000, truncated
 };
 
-class PlaybackPacerBlockTest : public PlaybackPacerTest, public ::testing::WithParamInterface<BlockCase> {};
+class PlaybackPacerBlockTest : public PlaybackPacerTest, public ::testing::WithParamInterface<BlockCase>
+{
+};
 
 TEST_P(PlaybackPacerBlockTest, TicksWithoutPlayerAreOneBlockApart)
 {
@@ -153,7 +159,8 @@ INSTANTIATE_TEST_SUITE_P(Blocks, PlaybackPacerBlockTest,
                          ::testing::Values(BlockCase{4096, 32768, 125}, BlockCase{1000, 3000, 333},
                                            BlockCase{512, 48000, 10}, BlockCase{8192, 196608, 41}),
                          [](const ::testing::TestParamInfo<BlockCase>& info) {
-                             return std::to_string(info.param.blockLength) + "At" + std::to_string(info.param.samplingRate);
+                             return std::to_string(info.param.blockLength) + "At" +
+                                    std::to_string(info.param.samplingRate);
                          });
 
 TEST_F(PlaybackPacerTest, RecordWithoutSamplingRateIsNotPaced)

@@ -15,12 +15,14 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-namespace {
+namespace
+{
 
 // Blocks get names of their own per process and test; the named locks go
 // into a temporary runtime folder.
-class SharedMemoryTest : public ::testing::Test {
-protected:
+class SharedMemoryTest : public ::testing::Test
+{
+  protected:
     void SetUp() override
     {
         static int counter = 0;
@@ -49,8 +51,8 @@ protected:
     };
     bool openRaw(Raw& raw) const
     {
-        return raw.handle.Open(blockName(), sys::ShmAccess::ReadWrite)
-            && raw.view.Map(raw.handle, sys::ShmAccess::ReadWrite);
+        return raw.handle.Open(blockName(), sys::ShmAccess::ReadWrite) &&
+               raw.view.Map(raw.handle, sys::ShmAccess::ReadWrite);
     }
     static int32_t field(const Raw& raw, int offset)
     {
@@ -66,8 +68,7 @@ protected:
 
     // Runs `body` in a forked process; its result becomes the exit status,
     // which is returned (0: every check in the child passed).
-    template <typename Body>
-    static int inChild(Body body)
+    template <typename Body> static int inChild(Body body)
     {
         const pid_t pid = fork();
         if (pid == 0)
@@ -102,7 +103,8 @@ TEST_F(SharedMemoryTest, CreatedBlockHasTheLittleEndianHeaderAndOwnerOnlyMode)
     EXPECT_EQ(std::string(reinterpret_cast<const char*>(raw.bytes()) + 12, 40), record);
     EXPECT_EQ(raw.bytes()[12 + 40], 0); // the rest stays zero-filled
 
-    struct stat st {};
+    struct stat st {
+    };
     ASSERT_EQ(fstat(raw.handle.fd(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0600u);
     ASSERT_EQ(stat(sys::named_lock_path(mutexName()).c_str(), &st), 0);
@@ -209,7 +211,9 @@ struct ReadCase {
     int32_t copied;
 };
 
-class SharedMemoryReadTest : public SharedMemoryTest, public ::testing::WithParamInterface<ReadCase> {};
+class SharedMemoryReadTest : public SharedMemoryTest, public ::testing::WithParamInterface<ReadCase>
+{
+};
 
 TEST_P(SharedMemoryReadTest, ReadCopiesTheSmallerOfBufferAndRecord)
 {
@@ -235,10 +239,13 @@ TEST_P(SharedMemoryReadTest, ReadCopiesTheSmallerOfBufferAndRecord)
 INSTANTIATE_TEST_SUITE_P(Records, SharedMemoryReadTest,
                          ::testing::Values(ReadCase{40, 10, 10}, ReadCase{4, 10, 4}, ReadCase{0, 10, 0}),
                          [](const ::testing::TestParamInfo<ReadCase>& info) {
-                             return "Record" + std::to_string(info.param.record) + "Buffer" + std::to_string(info.param.buffer);
+                             return "Record" + std::to_string(info.param.record) + "Buffer" +
+                                    std::to_string(info.param.buffer);
                          });
 
-class SharedMemoryCorruptLengthTest : public SharedMemoryTest, public ::testing::WithParamInterface<int32_t> {};
+class SharedMemoryCorruptLengthTest : public SharedMemoryTest, public ::testing::WithParamInterface<int32_t>
+{
+};
 
 TEST_P(SharedMemoryCorruptLengthTest, StoredLengthOutsideTheCapacityFailsRead)
 {
@@ -256,7 +263,8 @@ TEST_P(SharedMemoryCorruptLengthTest, StoredLengthOutsideTheCapacityFailsRead)
     EXPECT_EQ(buffer[0], '#'); // nothing copied
 }
 
-INSTANTIATE_TEST_SUITE_P(Lengths, SharedMemoryCorruptLengthTest, ::testing::Values(-1, 21, INT32_MIN, INT32_MAX),
+INSTANTIATE_TEST_SUITE_P(Lengths, SharedMemoryCorruptLengthTest,
+                         ::testing::Values(-1, 21, INT32_MIN, INT32_MAX),
                          [](const ::testing::TestParamInfo<int32_t>& info) {
                              const int64_t v = info.param;
                              return (v < 0 ? "Minus" : "Plus") + std::to_string(v < 0 ? -v : v);
@@ -324,7 +332,7 @@ TEST_F(SharedMemoryTest, InvalidateThroughAWritableViewAndDataOfAnInvalidBlock)
     EXPECT_TRUE(writer.Invalidate());
     EXPECT_EQ(writer.GetAccess(), SharedMemory::NotMapped);
     EXPECT_EQ(holder.Data(), nullptr);
-    EXPECT_FALSE(writer.Invalidate()); // already invalid
+    EXPECT_FALSE(writer.Invalidate());   // already invalid
     EXPECT_EQ(holder.GetCapacity(), 10); // a mapped object reads its header
 }
 

@@ -12,7 +12,8 @@
 #include <stdexcept>
 #include <thread>
 
-namespace {
+namespace
+{
 
 using namespace std::chrono_literals;
 
@@ -20,8 +21,7 @@ using namespace std::chrono_literals;
 constexpr uint32_t kHandOffMs = 10'000;
 
 // Waits in real time, at most kHandOffMs, for `done`.
-template <typename Pred>
-bool eventually(Pred done)
+template <typename Pred> bool eventually(Pred done)
 {
     const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(kHandOffMs);
     while (!done()) {
@@ -227,8 +227,9 @@ TEST(WorkerThread, ExceptionInBodyIsLoggedAndEndsTheThreadNormally)
     EXPECT_FALSE(empty.IsRunning());
 }
 
-class CountingThread : public Thread {
-public:
+class CountingThread : public Thread
+{
+  public:
     explicit CountingThread(int rounds) : rounds_(rounds) {}
     ~CountingThread() override
     {
@@ -254,7 +255,7 @@ public:
     std::atomic<int> count{0};
     std::atomic<int> stops{0};
 
-private:
+  private:
     const int rounds_;
 };
 

@@ -9,7 +9,8 @@
 #include <limits>
 #include <vector>
 
-namespace {
+namespace
+{
 
 using namespace SignalAnalysis;
 
@@ -26,7 +27,9 @@ struct StatCase {
     std::vector<bool> complete; // after each reading
 };
 
-class StatAveraging : public ::testing::TestWithParam<StatCase> {};
+class StatAveraging : public ::testing::TestWithParam<StatCase>
+{
+};
 
 TEST_P(StatAveraging, PublishesTheAverageAfterEachReading)
 {
@@ -48,13 +51,34 @@ INSTANTIATE_TEST_SUITE_P(
         StatCase{"block_quadratic", 2, 0, 0, false, {3, 4}, {3, std::sqrt(12.5)}, {false, true}},
         StatCase{"block_median", 4, 3, 0, false, {5, 1, 3, 2}, {5, 3, 3, 2.5}, {false, false, false, true}},
         StatCase{"block_min_takes_first", 2, 2, 1, false, {1e300, 5}, {1e300, 5}, {false, true}},
-        StatCase{"block_max_ignores_nan", 3, 1, 1, false, {2, std::numeric_limits<double>::quiet_NaN(), 1},
-                 {2, 2, 2}, {false, false, true}},
-        StatCase{"moving_max", 3, 1, 1, true, {4, 9, 1, 2, 3}, {4, 9, 9, 9, 3}, {false, false, true, true, true}},
+        StatCase{"block_max_ignores_nan",
+                 3,
+                 1,
+                 1,
+                 false,
+                 {2, std::numeric_limits<double>::quiet_NaN(), 1},
+                 {2, 2, 2},
+                 {false, false, true}},
+        StatCase{
+            "moving_max", 3, 1, 1, true, {4, 9, 1, 2, 3}, {4, 9, 9, 9, 3}, {false, false, true, true, true}},
         StatCase{"moving_mean", 2, 0, 5, true, {2, 4, 6}, {2, 3, 5}, {false, true, true}},
-        StatCase{"moving_rms", 2, 0, 7, true, {3, 4, 0}, {3, std::sqrt(12.5), std::sqrt(8.0)}, {false, true, true}},
+        StatCase{"moving_rms",
+                 2,
+                 0,
+                 7,
+                 true,
+                 {3, 4, 0},
+                 {3, std::sqrt(12.5), std::sqrt(8.0)},
+                 {false, true, true}},
         StatCase{"moving_min", 2, 2, 1, true, {3, 1, 2}, {3, 1, 1}, {false, true, true}},
-        StatCase{"moving_median_even_equal", 4, 3, 1, true, {6, 6, 6, 6}, {6, 6, 6, 6}, {false, false, false, true}}),
+        StatCase{"moving_median_even_equal",
+                 4,
+                 3,
+                 1,
+                 true,
+                 {6, 6, 6, 6},
+                 {6, 6, 6, 6},
+                 {false, false, false, true}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(StatAveragingFactory, ChoosesTheKindFromAveragingAndDetection)
@@ -72,7 +96,8 @@ TEST(StatAveragingFactory, ChoosesTheKindFromAveragingAndDetection)
     };
     for (const Row& r : rows) {
         auto block = CreateAvgStat(4, r.averagingType, r.detectType, false);
-        EXPECT_EQ(dynamic_cast<AvgStatSqr<double>*>(block.get()) != nullptr, r.sqr) << r.averagingType << r.detectType;
+        EXPECT_EQ(dynamic_cast<AvgStatSqr<double>*>(block.get()) != nullptr, r.sqr)
+            << r.averagingType << r.detectType;
         EXPECT_EQ(dynamic_cast<AvgStatLin<double>*>(block.get()) != nullptr, r.lin);
         EXPECT_EQ(dynamic_cast<AvgStatMed<double>*>(block.get()) != nullptr, r.med);
         EXPECT_EQ(dynamic_cast<AvgStatMax<double>*>(block.get()) != nullptr, r.max);
@@ -372,9 +397,9 @@ TEST(PhaseAveragerTest, AveragesThroughTheVectorSums)
     EXPECT_DOUBLE_EQ(out[0], 0.0);
     EXPECT_DOUBLE_EQ(out[1], 45.0);
     avg.Add(re2, im2, out, 2);
-    EXPECT_DOUBLE_EQ(out[0], 45.0);  // (1, 1)
-    EXPECT_DOUBLE_EQ(out[1], 90.0);  // (0, 1)
-    avg.Add(re2, im2, out, 2);       // complete: a new average starts
+    EXPECT_DOUBLE_EQ(out[0], 45.0); // (1, 1)
+    EXPECT_DOUBLE_EQ(out[1], 90.0); // (0, 1)
+    avg.Add(re2, im2, out, 2);      // complete: a new average starts
     EXPECT_DOUBLE_EQ(out[0], 90.0);
     EXPECT_DOUBLE_EQ(out[1], 180.0);
 }
@@ -388,7 +413,7 @@ TEST(PhaseAveragerTest, WithoutAveragingWritesOnlyTheGivenLength)
     avg.AddComplex(values, out, 2);
     EXPECT_DOUBLE_EQ(out[0], 90.0);
     EXPECT_DOUBLE_EQ(out[1], 180.0); // atan2 gives −180 for a −0 imaginary part
-    EXPECT_EQ(out[2], 77.0);          // untouched, not rescaled
+    EXPECT_EQ(out[2], 77.0);         // untouched, not rescaled
 }
 
 TEST(PhaseAveragerTest, TwoSidedHalvesAroundTheCentre)

@@ -9,17 +9,22 @@
 #include <thread>
 #include <vector>
 
-namespace {
+namespace
+{
 
 using SignalAnalysis::Fft;
 using SignalAnalysis::FftComplex;
 
 // Switches "angles counting" on for the life of the object.
 std::atomic<bool> g_angles{false};
-bool read_angles() { return g_angles.load(); }
+bool read_angles()
+{
+    return g_angles.load();
+}
 
-class AnglesCounting {
-public:
+class AnglesCounting
+{
+  public:
     explicit AnglesCounting(bool on)
     {
         g_angles = on;
@@ -29,11 +34,16 @@ public:
 };
 
 // Number of doubles the CCS layout of N points fills.
-size_t ccs_size(int n) { return (size_t(n) / 2 + 1) * 2; }
+size_t ccs_size(int n)
+{
+    return (size_t(n) / 2 + 1) * 2;
+}
 
 // ------------------------------------------------- real transform vs numpy
 
-class RealTransformReference : public ::testing::TestWithParam<int> {};
+class RealTransformReference : public ::testing::TestWithParam<int>
+{
+};
 
 TEST_P(RealTransformReference, MatchesRfftDividedByN)
 {
@@ -115,7 +125,9 @@ TEST(RealTransform, LengthBelowOneLeavesTheDestinationAlone)
     EXPECT_EQ(fft.Spec(), nullptr);
 }
 
-class RealTransformAngles : public ::testing::TestWithParam<int> {};
+class RealTransformAngles : public ::testing::TestWithParam<int>
+{
+};
 
 // "angles counting" conjugates the spectrum: real parts equal, imaginary
 // parts negated, except the Nyquist bin's (always 0) of an even length.
@@ -174,7 +186,9 @@ TEST(RealTransform, ThreadsPlanAndTransformConcurrently)
 
 // ---------------------------------------------- complex transform vs numpy
 
-class ComplexTransformReference : public ::testing::TestWithParam<int> {};
+class ComplexTransformReference : public ::testing::TestWithParam<int>
+{
+};
 
 // A length that is not a power of two transforms its first 2^k points.
 TEST_P(ComplexTransformReference, MatchesFftDividedByN)
@@ -215,7 +229,8 @@ TEST(ComplexTransform, AnglesCountingNegatesTheImaginaryOutput)
 {
     const int n = 1024;
     const std::vector<double> re = dsptest::uniform(21, n), im = dsptest::uniform(22, n);
-    std::vector<double> r0(static_cast<size_t>(n)), i0(static_cast<size_t>(n)), r1(static_cast<size_t>(n)), i1(static_cast<size_t>(n));
+    std::vector<double> r0(static_cast<size_t>(n)), i0(static_cast<size_t>(n)), r1(static_cast<size_t>(n)),
+        i1(static_cast<size_t>(n));
     FftComplex fft;
     fft.Forward(re.data(), im.data(), r0.data(), i0.data(), n);
     AnglesCounting flag(true);
@@ -269,7 +284,7 @@ TEST(Log2, FloorAndCeilTable)
         long long n;
         int floor, ceil;
     };
-    const Row rows[] = {{-5, -1, 0}, {0, -1, 0}, {1, 0, 0}, {2, 1, 1}, {3, 1, 2},
+    const Row rows[] = {{-5, -1, 0}, {0, -1, 0}, {1, 0, 0},     {2, 1, 1},      {3, 1, 2},
                         {4, 2, 2},   {5, 2, 3},  {1023, 9, 10}, {1024, 10, 10}, {1LL << 40, 32, 32}};
     for (const Row& r : rows) {
         EXPECT_EQ(SignalAnalysis::floor_log2(r.n), r.floor) << r.n;

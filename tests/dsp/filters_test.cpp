@@ -7,7 +7,8 @@
 #include <numeric>
 #include <vector>
 
-namespace {
+namespace
+{
 
 // Consecutive block sizes that add up to 2000, so the delay line is carried
 // across odd boundaries, single samples included.

@@ -6,7 +6,8 @@
 #include <cmath>
 #include <vector>
 
-namespace {
+namespace
+{
 
 using namespace SignalAnalysis;
 

@@ -5,7 +5,8 @@
 #include <cmath>
 #include <numbers>
 
-namespace {
+namespace
+{
 
 // A failed call reports its status and leaves the destination as it was.
 TEST(IppLayer, FailuresLeaveTheDestination)

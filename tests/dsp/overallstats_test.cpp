@@ -9,7 +9,8 @@
 #include <numbers>
 #include <vector>
 
-namespace {
+namespace
+{
 
 using namespace SignalAnalysis;
 
@@ -87,7 +88,8 @@ TEST(SpectrumBandsTest, HarmonicsStopAtTheFirstLineBeyondTheSpectrum)
     EXPECT_EQ(bands.HarmonicsEnergy(10.0, -1), 0.0);
     // A start above the first harmonic begins at trunc(x0 / f).
     const SpectrumBands shifted(v.data(), 35, 1.0, 20.0, 1.0);
-    EXPECT_DOUBLE_EQ(shifted.HarmonicsEnergy(10.0, 0), v[0] * v[0] + v[10] * v[10] + v[20] * v[20] + v[30] * v[30]);
+    EXPECT_DOUBLE_EQ(shifted.HarmonicsEnergy(10.0, 0),
+                     v[0] * v[0] + v[10] * v[10] + v[20] * v[20] + v[30] * v[30]);
 }
 
 TEST(SpectrumBandsTest, BandsAroundFrequencies)
@@ -116,7 +118,8 @@ TEST(SyncBreakdownTest, UnresolvableSpeedGivesNoValues)
     SyncBreakdown s;
     s.Compute(v.data(), 100, 10.0, 0.0, 1.0, 3.0, 3.0, 1.0, 2);
     EXPECT_TRUE(s.valid);
-    for (double x : {s.sub, s.subPercent, s.sync, s.syncPercent, s.rest, s.restPercent, s.second, s.secondPercent})
+    for (double x :
+         {s.sub, s.subPercent, s.sync, s.syncPercent, s.rest, s.restPercent, s.second, s.secondPercent})
         EXPECT_EQ(x, DBL_MAX);
 }
 

@@ -13,7 +13,8 @@
 #include <string>
 #include <vector>
 
-namespace dsptest {
+namespace dsptest
+{
 
 static_assert(std::endian::native == std::endian::little, "the fixtures are little-endian doubles");
 

@@ -12,7 +12,8 @@
 #include <string>
 #include <vector>
 
-namespace {
+namespace
+{
 
 using namespace SignalAnalysis;
 
@@ -179,10 +180,14 @@ TEST(PeakCandidateTest, InterpolatedFrequencyByWindowMode)
         double frequency;
     };
     const Row rows[] = {
-        {0.5, 1, 0.8, 0, 11.333333333333334}, {0.5, 1, 0.8, 1, 11.444444444444445},
-        {0.5, 1, 0.8, 2, 11.214285714285714}, {0.8, 1, 0.5, 0, 10.666666666666666},
-        {0.8, 1, 0.5, 1, 10.555555555555555}, {0.8, 1, 0.5, 2, 10.785714285714286},
-        {0.2, 1, 1, 0, 11.5},                 {0.2, 1, 1, 1, 11.5},
+        {0.5, 1, 0.8, 0, 11.333333333333334},
+        {0.5, 1, 0.8, 1, 11.444444444444445},
+        {0.5, 1, 0.8, 2, 11.214285714285714},
+        {0.8, 1, 0.5, 0, 10.666666666666666},
+        {0.8, 1, 0.5, 1, 10.555555555555555},
+        {0.8, 1, 0.5, 2, 10.785714285714286},
+        {0.2, 1, 1, 0, 11.5},
+        {0.2, 1, 1, 1, 11.5},
         {0.7, 1, 0.7, 2, 11.0},
     };
     auto abscissa = std::make_shared<AbscissaForPeakByParams>(0.0, 1.0);
@@ -246,7 +251,8 @@ TEST(PeakDescriptions, Texts)
     finder.Frequency(peak);
     EXPECT_EQ(peak.Describe(), L"f1:      1, f2:      2, f:  1.444, E:   1.89");
     const double flat[] = {1, 0.5, 1};
-    EXPECT_EQ(describe_peaks({PeakCandidate(flat, 0, 3, 1.0, 2.0)}), L"1. f1:      1, f2:      2, f: -, E: - ");
+    EXPECT_EQ(describe_peaks({PeakCandidate(flat, 0, 3, 1.0, 2.0)}),
+              L"1. f1:      1, f2:      2, f: -, E: - ");
 }
 
 // ------------------------------------------------------------- noise level

@@ -10,17 +10,19 @@
 
 #include "files/fsutils.h"
 #include "files/utilserror.h"
-#include "tests/support/mainlog_capture.h"
 #include "tests/files/utils_testutil.h"
 #include "tests/support/fixtures.h"
+#include "tests/support/mainlog_capture.h"
 
 namespace fs = std::filesystem;
 using namespace utils;
 
-namespace {
+namespace
+{
 
-class UtilsFiles : public ::testing::Test {
-protected:
+class UtilsFiles : public ::testing::Test
+{
+  protected:
     std::wstring P(const std::string& relative) const { return (dir / relative).wstring(); }
     void Put(const std::string& relative, const std::string& content = "x")
     {
@@ -119,7 +121,8 @@ TEST_F(UtilsFiles, MoveAndCreationTime)
         SetFileCreationToCurrentTime(P("none"));
         FAIL() << "no error thrown";
     } catch (const UtilsErrorWinError& error) {
-        EXPECT_EQ(error.GetTexts()[0], L"SetFileCreationToCurrentTime " + P("none") + L": Error while opening file");
+        EXPECT_EQ(error.GetTexts()[0],
+                  L"SetFileCreationToCurrentTime " + P("none") + L": Error while opening file");
     }
     // The file opens; the creation time itself cannot be set here.
     try {
@@ -159,7 +162,9 @@ TEST_F(UtilsFiles, ReadingTextFiles)
     EXPECT_FALSE(ReadTextLines(P("none"), lines));
     EXPECT_TRUE(lines.empty());
 
-    Put("u16", std::string("\xFF\xFE" "a\0\r\0\n\0b\0", 10));
+    Put("u16", std::string("\xFF\xFE"
+                           "a\0\r\0\n\0b\0",
+                           10));
     ASSERT_TRUE(ReadTextLines(P("u16"), lines));
     EXPECT_EQ(lines, (std::vector<std::wstring>{L"a", L"b"}));
 

@@ -27,11 +27,8 @@ TEST(StringOps, Splitting)
         std::vector<CString> pieces;
     };
     const Case cases[] = {
-        {L"a;b", {L"a", L"b"}},
-        {L"a;", {L"a", L""}},
-        {L"", {L""}},
-        {L";", {L"", L""}},
-        {L";;x", {L"", L"", L"x"}},
+        {L"a;b", {L"a", L"b"}}, {L"a;", {L"a", L""}},       {L"", {L""}},
+        {L";", {L"", L""}},     {L";;x", {L"", L"", L"x"}},
     };
     for (const Case& c : cases)
         EXPECT_EQ(Split(c.text, L";"), c.pieces) << c.text;

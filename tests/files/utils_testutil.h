@@ -6,8 +6,9 @@
 
 #include "files/utilserror.h"
 
-class RecordingMessageBox : public utils::MessageBox {
-public:
+class RecordingMessageBox : public utils::MessageBox
+{
+  public:
     RecordingMessageBox() { utils::set_message_box(this); }
     ~RecordingMessageBox() override { utils::set_message_box(nullptr); }
     RecordingMessageBox(const RecordingMessageBox&) = delete;

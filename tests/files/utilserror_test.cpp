@@ -8,8 +8,8 @@
 #include "core/base/exceptions.h"
 #include "files/utilserror.h"
 #include "platform/sys/winerror.h"
-#include "tests/support/mainlog_capture.h"
 #include "tests/files/utils_testutil.h"
+#include "tests/support/mainlog_capture.h"
 
 using namespace utils;
 
@@ -41,7 +41,8 @@ TEST(UtilsError, AccessDeniedCarriesTheSystemMessage)
     sys::SetLastError(sys::ERROR_ACCESS_DENIED);
     const auto error = MakeError(26);
     ASSERT_NE(error, nullptr);
-    EXPECT_EQ(error->GetTexts(), (std::deque<std::wstring>{L"File could not be opened", L"Access is denied."}));
+    EXPECT_EQ(error->GetTexts(),
+              (std::deque<std::wstring>{L"File could not be opened", L"Access is denied."}));
     EXPECT_EQ(log.Count("File could not be opened / 0x5 / Access is denied."), 1);
 }
 
@@ -110,7 +111,8 @@ TEST(UtilsError, ComFailures)
     MainLogCapture log;
     const UtilsErrorHR error(L"Saving failed", L"save", static_cast<int32_t>(0x80070005));
     EXPECT_EQ(error.GetHr(), static_cast<int32_t>(0x80070005));
-    EXPECT_EQ(error.GetTexts(), (std::deque<std::wstring>{L"Saving failed", L"Access is denied. (80070005)"}));
+    EXPECT_EQ(error.GetTexts(),
+              (std::deque<std::wstring>{L"Saving failed", L"Access is denied. (80070005)"}));
     EXPECT_EQ(log.Count("save / Access is denied. (80070005)"), 1);
     const UtilsErrorHR unknown(L"x", L"", static_cast<int32_t>(0x80041234));
     EXPECT_EQ(unknown.GetTexts().back(), L"Unknown error 0x80041234 (80041234)");
@@ -132,10 +134,12 @@ TEST(UtilsError, ShowOnErrorWrapsTheCodesError)
     }
 }
 
-namespace {
+namespace
+{
 
-class FailedCheck : public k7700::Exceptions::Exception {
-public:
+class FailedCheck : public k7700::Exceptions::Exception
+{
+  public:
     CString& GetMessage(CString& out) const override
     {
         out = L"Value too large";
@@ -156,7 +160,8 @@ TEST(UtilsError, RunReportingErrorsShowsWhatEscapes)
     };
     const Case cases[] = {
         {"validation error", [] { throw FailedCheck(); }, L"Error", L"Value too large"},
-        {"validation warning", [] { throw k7700::Exceptions::Text(L"Check it", 3); }, L"Warning", L"Check it"},
+        {"validation warning", [] { throw k7700::Exceptions::Text(L"Check it", 3); }, L"Warning",
+         L"Check it"},
         {"standard exception", [] { throw std::runtime_error("disk \xC3\xA9tat"); }, L"disk \u00E9tat", L""},
         {"utility error", [] { throw UtilsError(L"x", L"y"); }, L"Error", L""},
         {"empty action", nullptr, L"bad_function_call", L""},

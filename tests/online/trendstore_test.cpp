@@ -5,8 +5,8 @@
 
 #include <cfloat>
 
-#include "core/io/datarecordheader.h"
 #include "core/base/filetimes.h"
+#include "core/io/datarecordheader.h"
 #include "online/trendstore.h"
 
 using namespace k7700;

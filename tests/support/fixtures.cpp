@@ -6,7 +6,8 @@
 #include <stdexcept>
 #include <system_error>
 
-namespace kr7test {
+namespace kr7test
+{
 
 TempDir::TempDir()
 {

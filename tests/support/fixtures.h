@@ -5,12 +5,14 @@
 #include <filesystem>
 #include <string>
 
-namespace kr7test {
+namespace kr7test
+{
 
 // A fresh, empty folder under the system's temporary directory; removed with
 // everything in it when the object goes.
-class TempDir {
-public:
+class TempDir
+{
+  public:
     TempDir();
     ~TempDir();
     TempDir(const TempDir&) = delete;
@@ -19,7 +21,7 @@ public:
     const std::filesystem::path& path() const { return path_; }
     std::filesystem::path operator/(const std::string& name) const { return path_ / name; }
 
-private:
+  private:
     std::filesystem::path path_;
 };
 

@@ -14,7 +14,8 @@
 #include "core/fs/filesystem.h"
 #include "tests/support/fixtures.h"
 
-namespace fstest {
+namespace fstest
+{
 
 namespace fs = std::filesystem;
 
@@ -73,8 +74,9 @@ inline std::vector<std::string> entry_names(const k7700::DirEntries& entries)
 
 // Remembers the counters at every OnProgress; may cancel after a number of
 // notifications.
-class RecordingListener : public k7700::ILongProcessListener {
-public:
+class RecordingListener : public k7700::ILongProcessListener
+{
+  public:
     void OnProgress() override
     {
         ++calls;
@@ -96,8 +98,9 @@ struct SimulatedCrash : std::runtime_error {
 };
 
 // Installs hooks for the life of the object.
-class HookScope {
-public:
+class HookScope
+{
+  public:
     HookScope() { k7700::set_fs_hooks(&hooks); }
     ~HookScope() { k7700::set_fs_hooks(nullptr); }
     HookScope(const HookScope&) = delete;
@@ -107,8 +110,9 @@ public:
 
 // Counts the steps that change the disc and throws SimulatedCrash at step
 // `crashAt` (never when it is negative).
-class CrashAt : public HookScope {
-public:
+class CrashAt : public HookScope
+{
+  public:
     explicit CrashAt(int crashAt) : crashAt_(crashAt)
     {
         hooks.copyChunk = 4; // several chunks even for small files
@@ -120,7 +124,7 @@ public:
     }
     int steps() const { return steps_; }
 
-private:
+  private:
     int crashAt_;
     int steps_ = 0;
 };

@@ -8,8 +8,9 @@
 #include <cstddef>
 #include <string>
 
-class MainLogCapture {
-public:
+class MainLogCapture
+{
+  public:
     MainLogCapture() : savedLevel_(MainLog.GetLevel())
     {
         MainLog.Open((dir_ / "main.log").wstring(), 100000, 1);
@@ -31,12 +32,13 @@ public:
     {
         const std::string text = Text();
         int count = 0;
-        for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + part.size()))
+        for (std::size_t at = text.find(part); at != std::string::npos;
+             at = text.find(part, at + part.size()))
             ++count;
         return count;
     }
 
-private:
+  private:
     kr7test::TempDir dir_;
     int32_t savedLevel_;
 };

@@ -9,10 +9,12 @@
 
 #include "core/io/stream.h"
 
-namespace recbytes {
+namespace recbytes
+{
 
-class Bytes {
-public:
+class Bytes
+{
+  public:
     Bytes& u8(uint8_t v)
     {
         data.push_back(v);

@@ -2,15 +2,17 @@
 // the module offset and the multiplexer flag; tacho inputs and captions.
 
 #include "core/base/datatype.h"
+#include "tests/text/fmt_support.h"
 #include "text/channelnames.h"
 #include "text/settingstexts.h"
 #include "text/triggertexts.h"
-#include "tests/text/fmt_support.h"
 
-namespace {
+namespace
+{
 
-class FmtChannels : public fmttest::FmtSettings {
-protected:
+class FmtChannels : public fmttest::FmtSettings
+{
+  protected:
     void Instrument(int modules, int boards, uint8_t offset, bool multiplexed)
     {
         FormatSettings s;
@@ -89,9 +91,9 @@ TEST_F(FmtChannels, NamesFollowModulesBoardsAndOffset)
 {
     for (const NameCase& c : kNames) {
         Instrument(c.modules, c.boards, c.offset, c.multiplexed);
-        EXPECT_EQ(NameOf(c), c.expected) << "modules " << c.modules << " boards " << c.boards << " offset "
-                                         << int(c.offset) << " kind " << c.kind << " channel " << c.channel
-                                         << " module " << c.module;
+        EXPECT_EQ(NameOf(c), c.expected)
+            << "modules " << c.modules << " boards " << c.boards << " offset " << int(c.offset) << " kind "
+            << c.kind << " channel " << c.channel << " module " << c.module;
     }
 }
 
@@ -127,8 +129,8 @@ TEST_F(FmtChannels, TypedNumbersFollowTheKindOfInput)
         const wchar_t* expected;
     };
     const Case cases[] = {
-        {k7700::DT_BINARY_INPUT, L"10"}, {k7700::DT_SPEED, L"03"},     {k7700::DT_DC, L"06"},
-        {k7700::DT_CENTER_LINE, L"06"},  {k7700::DT_SPEC, L"06"},      {k7700::DT_WIDEBAND, L"06"},
+        {k7700::DT_BINARY_INPUT, L"10"},    {k7700::DT_SPEED, L"03"}, {k7700::DT_DC, L"06"},
+        {k7700::DT_CENTER_LINE, L"06"},     {k7700::DT_SPEC, L"06"},  {k7700::DT_WIDEBAND, L"06"},
         {k7700::DT_IR_TEMPERATURE, L"???"},
     };
     for (const Case& c : cases)

@@ -2,15 +2,17 @@
 // file-name time stamps and the clock texts of durations.
 
 #include "platform/sys/fakeclock.h"
+#include "tests/text/fmt_support.h"
 #include "text/counttexts.h"
 #include "text/datetexts.h"
 #include "text/timespan.h"
-#include "tests/text/fmt_support.h"
 
-namespace {
+namespace
+{
 
-class FmtDates : public fmttest::FmtSettings {
-protected:
+class FmtDates : public fmttest::FmtSettings
+{
+  protected:
     void DateFormat(int format)
     {
         FormatSettings s;
@@ -46,9 +48,9 @@ TEST_F(FmtDates, DatesFollowTheDateFormat)
         const wchar_t* expected;
     };
     const Case cases[] = {
-        {0, 5, 3, 9, L"09.03.2005"},     {1, 5, 3, 9, L"2005/03/09"},     {2, 5, 3, 9, L"03/09/2005"},
-        {7, 5, 3, 9, L"09.03.2005"},     {0, 1999, 12, 31, L"31.12.1999"}, {0, 100, 1, 1, L"01.01.0100"},
-        {0, 99, 1, 1, L"01.01.2099"},    {0, -5, 1, 1, L"01.01.-005"},
+        {0, 5, 3, 9, L"09.03.2005"},  {1, 5, 3, 9, L"2005/03/09"},      {2, 5, 3, 9, L"03/09/2005"},
+        {7, 5, 3, 9, L"09.03.2005"},  {0, 1999, 12, 31, L"31.12.1999"}, {0, 100, 1, 1, L"01.01.0100"},
+        {0, 99, 1, 1, L"01.01.2099"}, {0, -5, 1, 1, L"01.01.-005"},
     };
     for (const Case& c : cases) {
         DateFormat(c.format);
@@ -64,10 +66,10 @@ TEST_F(FmtDates, ClockTimesOn24And12HourClocks)
         const wchar_t* expected;
     };
     const Case cases[] = {
-        {2, 0, 0, 0, L"12:00:00a.m."},   {2, 0, 30, 0, L"12:30:00a.m."},  {2, 11, 59, 59, L"11:59:59a.m."},
-        {2, 12, 0, 0, L"12:00:00p.m."},  {2, 12, 5, 0, L"12:05:00p.m."},  {2, 13, 0, 0, L"01:00:00p.m."},
-        {2, 23, 59, 59, L"11:59:59p.m."}, {0, 0, 0, 0, L"00:00:00"},       {0, 12, 0, 0, L"12:00:00"},
-        {0, 23, 59, 59, L"23:59:59"},    {1, 23, 59, 59, L"23:59:59"},
+        {2, 0, 0, 0, L"12:00:00a.m."},    {2, 0, 30, 0, L"12:30:00a.m."}, {2, 11, 59, 59, L"11:59:59a.m."},
+        {2, 12, 0, 0, L"12:00:00p.m."},   {2, 12, 5, 0, L"12:05:00p.m."}, {2, 13, 0, 0, L"01:00:00p.m."},
+        {2, 23, 59, 59, L"11:59:59p.m."}, {0, 0, 0, 0, L"00:00:00"},      {0, 12, 0, 0, L"12:00:00"},
+        {0, 23, 59, 59, L"23:59:59"},     {1, 23, 59, 59, L"23:59:59"},
     };
     for (const Case& c : cases) {
         DateFormat(c.format);
@@ -100,7 +102,7 @@ TEST_F(FmtDates, DateAndTimeOfStampsAndRecords)
 
     EXPECT_EQ(FileTimeToText(nullptr), L"???");
     EXPECT_EQ(DateTimeText(static_cast<const k7700::DateTime*>(nullptr)), L"???");
-    const sys::FILETIME beyond{0xFFFFFFFFu, 0xFFFFFFFFu};  // beyond the calendar
+    const sys::FILETIME beyond{0xFFFFFFFFu, 0xFFFFFFFFu}; // beyond the calendar
     EXPECT_EQ(FileTimeToText(&beyond), L"-");
 }
 
@@ -126,10 +128,9 @@ TEST_F(FmtDates, TimeAxisLabelsByLevel)
         const wchar_t* expected;
     };
     const Case cases[] = {
-        {0, 0, L"06.070"},   {0, 1, L"05:06"},   {0, 2, L"14:05"},     {2, 2, L"02:05p.m."},
-        {0, 3, L"09/14"},    {2, 3, L"09/02p.m."}, {0, 4, L"09.03"},   {1, 4, L"03/09"},
-        {2, 4, L"09.03"},    {0, 5, L"03.2024"}, {1, 5, L"2024/03"},   {0, 6, L"2024"},
-        {0, 7, L"???"},
+        {0, 0, L"06.070"},    {0, 1, L"05:06"}, {0, 2, L"14:05"}, {2, 2, L"02:05p.m."}, {0, 3, L"09/14"},
+        {2, 3, L"09/02p.m."}, {0, 4, L"09.03"}, {1, 4, L"03/09"}, {2, 4, L"09.03"},     {0, 5, L"03.2024"},
+        {1, 5, L"2024/03"},   {0, 6, L"2024"},  {0, 7, L"???"},
     };
     for (const Case& c : cases) {
         DateFormat(c.format);
@@ -194,9 +195,9 @@ TEST_F(FmtDates, AxisDurationsByRangeAndStep)
         const wchar_t* expected;
     };
     const Case cases[] = {
-        {12.345, 1, 0, L"12.345s"},       {75.5, 2, 0, L"01m15.500s"},     {3725.25, 3, 0, L"01h02m05.250s"},
-        {75.5, 1, 1, L"15s"},             {75.5, 2, 1, L"01m15s"},         {3725.0, 3, 1, L"01h02m05s"},
-        {3725.0, 2, 2, L"02m"},           {3725.0, 3, 2, L"01h02m"},       {7200.0, 3, 3, L"02h"},
+        {12.345, 1, 0, L"12.345s"}, {75.5, 2, 0, L"01m15.500s"}, {3725.25, 3, 0, L"01h02m05.250s"},
+        {75.5, 1, 1, L"15s"},       {75.5, 2, 1, L"01m15s"},     {3725.0, 3, 1, L"01h02m05s"},
+        {3725.0, 2, 2, L"02m"},     {3725.0, 3, 2, L"01h02m"},   {7200.0, 3, 3, L"02h"},
         {0.25, 0, 0, L"0.250s"},
     };
     for (const Case& c : cases)
@@ -237,7 +238,7 @@ TEST_F(FmtDates, ClockTextsReadBackAndRefusalsAreReported)
     }
     TimeSpan span(5000);
     EXPECT_THROW(span.Parse(L"x"), NumberTextError);
-    EXPECT_EQ(span.Milliseconds(), 5000u);  // unchanged after a refusal
+    EXPECT_EQ(span.Milliseconds(), 5000u); // unchanged after a refusal
 }
 
 TEST_F(FmtDates, FileNameStampsIgnoreSettingsAndLanguage)
@@ -248,7 +249,8 @@ TEST_F(FmtDates, FileNameStampsIgnoreSettingsAndLanguage)
         EXPECT_EQ(FileTimeStampText(ft), L"2024_01_02_03_04_05_006");
     }
     // The stamps sort in time order as texts.
-    EXPECT_LT(FileTimeStampText(Stamp(2024, 1, 2, 3, 4, 5, 999)), FileTimeStampText(Stamp(2024, 1, 2, 3, 4, 6, 0)));
+    EXPECT_LT(FileTimeStampText(Stamp(2024, 1, 2, 3, 4, 5, 999)),
+              FileTimeStampText(Stamp(2024, 1, 2, 3, 4, 6, 0)));
     EXPECT_LT(FileTimeStampText(Stamp(2023, 12, 31, 23, 59, 59, 0)), FileTimeStampText(ft));
 
     EXPECT_EQ(TypeFileName(L"a.b/c\\d|e?f*g<h>i:j\"k", 7), L"abcdefghijk_007");
@@ -267,8 +269,8 @@ TEST_F(FmtDates, LocalTimeFileNamesUseTheProgramsClock)
     LocalTimeFileName(name, L"rec");
     sys::set_clock(nullptr);
     CString expected;
-    expected.Format(L"rec_%d_%02d_%02d_%02d_%02d_%02d", now.wYear, now.wMonth, now.wDay, now.wHour, now.wMinute,
-                    now.wSecond);
+    expected.Format(L"rec_%d_%02d_%02d_%02d_%02d_%02d", now.wYear, now.wMonth, now.wDay, now.wHour,
+                    now.wMinute, now.wSecond);
     EXPECT_EQ(name, expected);
 }
 

@@ -2,15 +2,18 @@
 // the channels concerned, core error codes (translated and built-in),
 // device errors and system result codes.
 
+#include "tests/text/fmt_support.h"
 #include "text/errortexts.h"
 #include "text/valuetexts.h"
-#include "tests/text/fmt_support.h"
 
 #include <vector>
 
-namespace {
+namespace
+{
 
-class FmtStatus : public fmttest::FmtSettings {};
+class FmtStatus : public fmttest::FmtSettings
+{
+};
 
 struct StatusCase {
     uint32_t status;
@@ -21,16 +24,16 @@ struct StatusCase {
 
 const StatusCase kStatusCases[] = {
     {0, {}, false, L""},
-    {0x8000 | 0x1, {0}, true, L"Stream error"},  // the stream error outranks the overload
+    {0x8000 | 0x1, {0}, true, L"Stream error"}, // the stream error outranks the overload
     {0x2000 | 0x10000, {}, false, L"Not available"},
     {0x10000 | 0x4, {0}, true, L"End of Record"},
-    {0x4 | 0x1, {0}, true, L"ICP error 1"},  // the sensor fault outranks the overload
+    {0x4 | 0x1, {0}, true, L"ICP error 1"}, // the sensor fault outranks the overload
     {0x1, {2}, true, L"overload 3"},
     {0x1 | 0x2, {0, 1}, true, L"overload 1, 2"},
     {0x4 | 0x20, {0, 1, 2}, true, L"ICP error 1, 3"},
     {0x4, {}, false, L"ICP error"},
-    {0x2000000 | 0x10, {5, 6, 7, 8}, true, L"overload 8, 9"},  // third and fourth position
-    {0x2, {4}, true, L"overload"},  // no list entry at the second position
+    {0x2000000 | 0x10, {5, 6, 7, 8}, true, L"overload 8, 9"}, // third and fourth position
+    {0x2, {4}, true, L"overload"},                            // no list entry at the second position
     {0x100 | 0x80, {}, false, L"High speed"},
     {0x80 | 0x1000, {}, false, L"Low speed"},
     {0x1000 | 0x4000, {}, false, L"Line frequency error"},
@@ -88,8 +91,12 @@ TEST_F(FmtStatus, DeviceErrors)
         const wchar_t* expected;
     };
     const Case cases[] = {
-        {4, L"Setup Error"},     {17, L"Device Initialisation (1)"}, {19, L"Memory Error"},
-        {20, L"Unknown Error"},  {99, L"Unknown Error"},             {3, L"Device Initialisation (2)"},
+        {4, L"Setup Error"},
+        {17, L"Device Initialisation (1)"},
+        {19, L"Memory Error"},
+        {20, L"Unknown Error"},
+        {99, L"Unknown Error"},
+        {3, L"Device Initialisation (2)"},
         {-5, L"Device Initialisation (2)"},
     };
     for (const Case& c : cases)

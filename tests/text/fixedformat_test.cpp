@@ -2,23 +2,28 @@
 // number, count and conversion texts with their settings; the text-to-number
 // readers that refuse text that is no number.
 
+#include "tests/text/fmt_support.h"
 #include "text/counttexts.h"
 #include "text/fixedformat.h"
 #include "text/numberformat.h"
-#include "tests/text/fmt_support.h"
 
 #include <cfloat>
 #include <ios>
 #include <vector>
 
-namespace {
+namespace
+{
 
-class FmtFixed : public fmttest::FmtSettings {};
-class FmtCounts : public fmttest::FmtSettings {};
+class FmtFixed : public fmttest::FmtSettings
+{
+};
+class FmtCounts : public fmttest::FmtSettings
+{
+};
 
 TEST_F(FmtFixed, DecimalsFactorAndTrimmedFixedTexts)
 {
-    EXPECT_EQ(DecimalsText(120.0, 0, true), L"120");  // not 12
+    EXPECT_EQ(DecimalsText(120.0, 0, true), L"120"); // not 12
     EXPECT_EQ(DecimalsText(1.25, 3, true), L"1.25");
     EXPECT_EQ(DecimalsText(1.0, 2, true), L"1");
     EXPECT_EQ(DecimalsText(1.0, 2, false), L"1.00");
@@ -28,7 +33,7 @@ TEST_F(FmtFixed, DecimalsFactorAndTrimmedFixedTexts)
     EXPECT_EQ(FormatFixed4(0.5), L"0.5");
     EXPECT_EQ(FormatFixed4(2.0), L"2");
     EXPECT_EQ(FormatFixed4(3.4028234663852886e38), L"-");
-    EXPECT_EQ(FormatFixed3(-3.5e38).Left(4), L"-350");  // negative markers are numbers
+    EXPECT_EQ(FormatFixed3(-3.5e38).Left(4), L"-350"); // negative markers are numbers
     EXPECT_EQ(TwoDecimalsOrDashText(-3.5e38).Left(4), L"-350");
     EXPECT_EQ(TwoDecimalsOrDashText(DBL_MAX), L"-");
     EXPECT_EQ(TwoDecimalsOrDashText(3.5e38), L"350000000000000001565567347835409530880.00");
@@ -60,7 +65,7 @@ TEST_F(FmtFixed, LengthDecimalsFollowTheLengthUnit)
         {{k7700::UNIT_M, 9}, L"12.35"},    {{k7700::UNIT_M, 4}, L"12.346"},
         {k7700::units::mil, L"12"},        {k7700::units::in, L"12.3"},
         {{k7700::UNIT_FOOT, 4}, L"12.35"}, {{k7700::UNIT_YARD, 4}, L"12.346"},
-        {{k7700::UNIT_M, 6}, L"12.3"},     // micrometre: the unit decimals
+        {{k7700::UNIT_M, 6}, L"12.3"}, // micrometre: the unit decimals
         {k7700::units::gAcc, L"12.35"},
     };
     for (const Case& c : cases)
@@ -74,7 +79,8 @@ TEST_F(FmtFixed, BandTextsDescribeLimitsAndSamplingRate)
     EXPECT_EQ(BandText(&zero, &thousand, 2560, false), L" B:0-1000Hz FS:2560Hz");
     EXPECT_EQ(BandText(&five, &zero, 2560, false), L" Bmin:5Hz FS:2560Hz");
     EXPECT_EQ(BandText(&zero, nullptr, 2560, false), L" B:none FS:2560Hz");
-    EXPECT_EQ(BandText(nullptr, &thousand, 2560, false), L" B:???" L"-1000Hz FS:2560Hz");
+    EXPECT_EQ(BandText(nullptr, &thousand, 2560, false), L" B:???"
+                                                         L"-1000Hz FS:2560Hz");
     EXPECT_EQ(BandText(&zero, &thousand, 2560, true), L" R:0-1000Hz");
     // Range form without an upper limit: the range of the sampling rate.
     const CString range = BandText(&zero, nullptr, 2560, true);
@@ -175,7 +181,7 @@ TEST_F(FmtCounts, UShortReaderAcceptsNumbersAndRefusesEverythingElse)
 {
     EXPECT_EQ(TextToUShort(L"7"), 7);
     EXPECT_EQ(TextToUShort(L"  +65535"), 65535);
-    EXPECT_EQ(TextToUShort(L"12abc"), 12);  // reading stops after the number
+    EXPECT_EQ(TextToUShort(L"12abc"), 12); // reading stops after the number
     EXPECT_EQ(TextToHalfUShort(L"7"), 3);
     const wchar_t* refused[] = {L"", L"abc", L"-1", L"65536", L"99999999999", L" ", L"+"};
     for (const wchar_t* text : refused) {
@@ -207,10 +213,10 @@ TEST_F(FmtCounts, FloatReaderReadsTheLeadingNumber)
     EXPECT_FLOAT_EQ(TextToFloat(L"2.5"), 2.5f);
     EXPECT_FLOAT_EQ(TextToFloat(L" -1e3 V"), -1000.0f);
     EXPECT_FLOAT_EQ(TextToFloat(L".5"), 0.5f);
-    EXPECT_FLOAT_EQ(TextToFloat(L"3e"), 3.0f);  // an exponent without digits is not read
+    EXPECT_FLOAT_EQ(TextToFloat(L"3e"), 3.0f); // an exponent without digits is not read
     EXPECT_THROW(TextToFloat(L"abc"), NumberTextError);
     EXPECT_THROW(TextToFloat(L"."), NumberTextError);
-    EXPECT_THROW(TextToFloat(L"1e40"), NumberTextError);  // beyond a float
+    EXPECT_THROW(TextToFloat(L"1e40"), NumberTextError); // beyond a float
     double value = 0;
     EXPECT_TRUE(LeadingNumber(L"1e400", value));
     EXPECT_EQ(value, std::numeric_limits<double>::infinity());

@@ -21,15 +21,17 @@ inline void PrintTo(const CString& text, std::ostream* os)
     *os << '"' << sys::wide_to_utf8(text.str()) << '"';
 }
 
-namespace fmttest {
+namespace fmttest
+{
 
 inline std::string Utf8(const std::wstring& text)
 {
     return sys::wide_to_utf8(text);
 }
 
-class FmtSettings : public ::testing::Test {
-protected:
+class FmtSettings : public ::testing::Test
+{
+  protected:
     void SetUp() override
     {
         lang::language_store().RestoreAllDefaults();
@@ -56,7 +58,7 @@ protected:
         lang::language_store().Load(sys::utf8_to_wide(path.string()), L"");
     }
 
-private:
+  private:
     std::unique_ptr<ScopedFormatSettings> scope_;
     kr7test::TempDir dir_;
 };

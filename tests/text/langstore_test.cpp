@@ -16,7 +16,8 @@
 #include <string>
 #include <vector>
 
-namespace {
+namespace
+{
 
 using lang::LanguageSection;
 using lang::LanguageStore;
@@ -40,8 +41,9 @@ struct Expected {
 
 // Three sections like the program's: Localization steers the store, Alpha
 // holds plain texts and two formats, Beta a few more.
-class LangStore : public ::testing::Test {
-protected:
+class LangStore : public ::testing::Test
+{
+  protected:
     LangStore()
     {
         localization.Register(L"Locale", L"English", L"do not translate");
@@ -96,8 +98,8 @@ TEST_F(LangStore, RegisteringSkipsNullsAndKnownKeys)
 {
     LanguageSection s(L"S");
     EXPECT_NE(s.Register(L"K", L"first", nullptr), nullptr);
-    EXPECT_EQ(s.Register(L"K", L"second", nullptr), nullptr);   // exact key known: nothing
-    EXPECT_NE(s.Register(L"k", L"lower", nullptr), nullptr);    // case counts
+    EXPECT_EQ(s.Register(L"K", L"second", nullptr), nullptr); // exact key known: nothing
+    EXPECT_NE(s.Register(L"k", L"lower", nullptr), nullptr);  // case counts
     EXPECT_EQ(s.Register(nullptr, L"x", nullptr), nullptr);
     EXPECT_EQ(s.Register(L"Z", nullptr, nullptr), nullptr);
     ASSERT_EQ(s.EntryCount(), 2u);
@@ -122,12 +124,17 @@ TEST_F(LangStore, AddingSectionsKeepsNamesUnique)
 struct ReadCase {
     const char* name;
     std::wstring file;
-    std::map<std::wstring, Expected> expected;   // entries not named keep their default, marked
+    std::map<std::wstring, Expected> expected; // entries not named keep their default, marked
 };
 
-void PrintTo(const ReadCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const ReadCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
-class LangReadingRules : public LangStore, public ::testing::WithParamInterface<ReadCase> {};
+class LangReadingRules : public LangStore, public ::testing::WithParamInterface<ReadCase>
+{
+};
 
 TEST_P(LangReadingRules, SetsTheTextsTheFileNames)
 {
@@ -145,51 +152,71 @@ INSTANTIATE_TEST_SUITE_P(
         ReadCase{"StoreOrder",
                  L"[Localization]\r\nLocale=*English #do not translate\r\n\r\n"
                  L"[Alpha]\r\nOne=uno\r\nTwo=dos\r\n\r\n[Beta]\r\nX=equis\r\n\r\n",
-                 {{L"Alpha.One", {L"uno", false}}, {L"Alpha.Two", {L"dos", false}}, {L"Beta.X", {L"equis", false}}}},
+                 {{L"Alpha.One", {L"uno", false}},
+                  {L"Alpha.Two", {L"dos", false}},
+                  {L"Beta.X", {L"equis", false}}}},
         ReadCase{"OtherOrder",
                  L"[Beta]\r\nY=ye\r\nX=equis\r\n\r\n[Alpha]\r\nThree=tres\r\nOne=uno\r\n\r\n",
                  {{L"Beta.X", {L"equis", false}},
                   {L"Beta.Y", {L"ye", false}},
                   {L"Alpha.One", {L"uno", false}},
                   {L"Alpha.Three", {L"tres", false}}}},
-        ReadCase{"BlanksAroundTheEqualSign", L"[Alpha]\r\n  One   =   uno  \r\n", {{L"Alpha.One", {L"uno", false}}}},
+        ReadCase{"BlanksAroundTheEqualSign",
+                 L"[Alpha]\r\n  One   =   uno  \r\n",
+                 {{L"Alpha.One", {L"uno", false}}}},
         ReadCase{"NothingAfterTheEqualSign", L"[Alpha]\r\nOne=\r\n", {{L"Alpha.One", {L"", false}}}},
-        ReadCase{"StarsMarkUntranslated", L"[Alpha]\r\nOne=**uno\r\nTwo=***\r\n",
+        ReadCase{"StarsMarkUntranslated",
+                 L"[Alpha]\r\nOne=**uno\r\nTwo=***\r\n",
                  {{L"Alpha.One", {L"uno", true}}, {L"Alpha.Two", {L"", true}}}},
-        ReadCase{"NoteIsAComment", L"[Alpha]\r\nOne=uno #the first   \r\nTwo=*dos#x#y\r\n",
+        ReadCase{"NoteIsAComment",
+                 L"[Alpha]\r\nOne=uno #the first   \r\nTwo=*dos#x#y\r\n",
                  {{L"Alpha.One", {L"uno", false}}, {L"Alpha.Two", {L"dos", true}}}},
-        ReadCase{"CommentLinesOutsideSections", L"# made by hand\r\n; and edited\r\n[Alpha]\r\nOne=uno\r\n",
+        ReadCase{"CommentLinesOutsideSections",
+                 L"# made by hand\r\n; and edited\r\n[Alpha]\r\nOne=uno\r\n",
                  {{L"Alpha.One", {L"uno", false}}}},
-        ReadCase{"OnlyTheFirstEqualSignSeparates", L"[Alpha]\r\nOne=a=b = c\r\n", {{L"Alpha.One", {L"a=b = c", false}}}},
-        ReadCase{"BackslashNBreaksTheLine", L"[Alpha]\r\nOne=first\\nsecond\r\n",
+        ReadCase{"OnlyTheFirstEqualSignSeparates",
+                 L"[Alpha]\r\nOne=a=b = c\r\n",
+                 {{L"Alpha.One", {L"a=b = c", false}}}},
+        ReadCase{"BackslashNBreaksTheLine",
+                 L"[Alpha]\r\nOne=first\\nsecond\r\n",
                  {{L"Alpha.One", {L"first\nsecond", false}}}},
-        ReadCase{"BracketsInsideASectionAreText", L"[Alpha]\r\nOne=Position [\u00B0]\r\nTwo=dos\r\n",
+        ReadCase{"BracketsInsideASectionAreText",
+                 L"[Alpha]\r\nOne=Position [\u00B0]\r\nTwo=dos\r\n",
                  {{L"Alpha.One", {L"Position [\u00B0]", false}}, {L"Alpha.Two", {L"dos", false}}}},
-        ReadCase{"LineWithoutEqualSignEndsTheSection", L"[Alpha]\r\nOne=uno\r\nstray words\r\nTwo=dos\r\n",
+        ReadCase{"LineWithoutEqualSignEndsTheSection",
+                 L"[Alpha]\r\nOne=uno\r\nstray words\r\nTwo=dos\r\n",
                  {{L"Alpha.One", {L"uno", false}}}},
-        ReadCase{"LineStartingWithEqualSignEndsTheSection", L"[Alpha]\r\nOne=uno\r\n=dos\r\nTwo=dos\r\n",
+        ReadCase{"LineStartingWithEqualSignEndsTheSection",
+                 L"[Alpha]\r\nOne=uno\r\n=dos\r\nTwo=dos\r\n",
                  {{L"Alpha.One", {L"uno", false}}}},
-        ReadCase{"HeaderRightBelowEntriesIsLost", L"[Alpha]\r\nOne=uno\r\n[Beta]\r\nX=equis\r\n",
+        ReadCase{"HeaderRightBelowEntriesIsLost",
+                 L"[Alpha]\r\nOne=uno\r\n[Beta]\r\nX=equis\r\n",
                  {{L"Alpha.One", {L"uno", false}}}},
-        ReadCase{"HeaderAfterEmptyLineIsRead", L"[Alpha]\r\nOne=uno\r\n\r\n[Beta]\r\nX=equis\r\n",
+        ReadCase{"HeaderAfterEmptyLineIsRead",
+                 L"[Alpha]\r\nOne=uno\r\n\r\n[Beta]\r\nX=equis\r\n",
                  {{L"Alpha.One", {L"uno", false}}, {L"Beta.X", {L"equis", false}}}},
-        ReadCase{"LaterDuplicateKeyWins", L"[Alpha]\r\nOne=first\r\nTwo=dos\r\nOne=second\r\n",
+        ReadCase{"LaterDuplicateKeyWins",
+                 L"[Alpha]\r\nOne=first\r\nTwo=dos\r\nOne=second\r\n",
                  {{L"Alpha.One", {L"second", false}}, {L"Alpha.Two", {L"dos", false}}}},
-        ReadCase{"UnknownKeysAreSkipped", L"[Alpha]\r\nNone=zz\r\none=zz\r\nTwo=dos\r\n",
+        ReadCase{"UnknownKeysAreSkipped",
+                 L"[Alpha]\r\nNone=zz\r\none=zz\r\nTwo=dos\r\n",
                  {{L"Alpha.Two", {L"dos", false}}}},
         ReadCase{"UnknownSectionsAreSkipped",
                  L"[Gamma]\r\nOne=zz\r\nX=zz\r\n\r\n[alpha]\r\nOne=zz\r\n\r\n[Beta]\r\nX=equis\r\n",
                  {{L"Beta.X", {L"equis", false}}}},
-        ReadCase{"LineFeedsWithoutCarriageReturns", L"[Alpha]\nOne=uno\n\n[Beta]\nX=equis\n",
+        ReadCase{"LineFeedsWithoutCarriageReturns",
+                 L"[Alpha]\nOne=uno\n\n[Beta]\nX=equis\n",
                  {{L"Alpha.One", {L"uno", false}}, {L"Beta.X", {L"equis", false}}}},
         // 1023 characters per read: "One=" and 1019 letters; the rest is a
         // line without "=", which ends the section.
-        ReadCase{"LongLineIsCut", L"[Alpha]\r\nOne=" + k1019 + std::wstring(477, L'b') + L"\r\nTwo=dos\r\n",
+        ReadCase{"LongLineIsCut",
+                 L"[Alpha]\r\nOne=" + k1019 + std::wstring(477, L'b') + L"\r\nTwo=dos\r\n",
                  {{L"Alpha.One", {k1019, false}}}},
         ReadCase{"EmptyFile", L"", {}},
-        ReadCase{"FormatsWithTheSamePlaceholders",
-                 L"[Alpha]\r\nFmt=%s z %d\r\nNamed=od {days} dn\u00ED {name}\r\n",
-                 {{L"Alpha.Fmt", {L"%s z %d", false}}, {L"Alpha.Named", {L"od {days} dn\u00ED {name}", false}}}}),
+        ReadCase{
+            "FormatsWithTheSamePlaceholders",
+            L"[Alpha]\r\nFmt=%s z %d\r\nNamed=od {days} dn\u00ED {name}\r\n",
+            {{L"Alpha.Fmt", {L"%s z %d", false}}, {L"Alpha.Named", {L"od {days} dn\u00ED {name}", false}}}}),
     [](const ::testing::TestParamInfo<ReadCase>& info) { return std::string(info.param.name); });
 
 TEST_F(LangStore, FileWithoutByteOrderMarkIsReadAlike)
@@ -210,9 +237,14 @@ struct FormatCase {
     std::wstring line;
 };
 
-void PrintTo(const FormatCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const FormatCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
-class LangMismatchedFormat : public LangStore, public ::testing::WithParamInterface<FormatCase> {};
+class LangMismatchedFormat : public LangStore, public ::testing::WithParamInterface<FormatCase>
+{
+};
 
 // A translated format whose arguments would be read wrongly keeps the
 // built-in text, marked, and is reported.
@@ -229,18 +261,16 @@ TEST_P(LangMismatchedFormat, IsReported)
     EXPECT_TRUE(report.refused[0] == L"Alpha.Fmt" || report.refused[0] == L"Alpha.Named");
 }
 
-INSTANTIATE_TEST_SUITE_P(LanguageFile, LangMismatchedFormat,
-                         ::testing::Values(FormatCase{"Swapped", L"Fmt=%d z %s"},
-                                           FormatCase{"OneMore", L"Fmt=%s z %d %s"},
-                                           FormatCase{"OneLess", L"Fmt=%s z"},
-                                           FormatCase{"WiderInteger", L"Fmt=%s z %I64d"},
-                                           FormatCase{"StrayPercent", L"Fmt=%s z %d% hotovo"},
-                                           FormatCase{"WidthFromArgument", L"Fmt=%*s z %d"},
-                                           FormatCase{"WritesThroughArgument", L"Fmt=%s z %d%n"},
-                                           FormatCase{"Empty", L"Fmt="},
-                                           FormatCase{"NamedFieldMissing", L"Named={name} od dn\u016F"},
-                                           FormatCase{"NamedFieldRenamed", L"Named={jmeno} {days}"}),
-                         [](const ::testing::TestParamInfo<FormatCase>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    LanguageFile, LangMismatchedFormat,
+    ::testing::Values(FormatCase{"Swapped", L"Fmt=%d z %s"}, FormatCase{"OneMore", L"Fmt=%s z %d %s"},
+                      FormatCase{"OneLess", L"Fmt=%s z"}, FormatCase{"WiderInteger", L"Fmt=%s z %I64d"},
+                      FormatCase{"StrayPercent", L"Fmt=%s z %d% hotovo"},
+                      FormatCase{"WidthFromArgument", L"Fmt=%*s z %d"},
+                      FormatCase{"WritesThroughArgument", L"Fmt=%s z %d%n"}, FormatCase{"Empty", L"Fmt="},
+                      FormatCase{"NamedFieldMissing", L"Named={name} od dn\u016F"},
+                      FormatCase{"NamedFieldRenamed", L"Named={jmeno} {days}"}),
+    [](const ::testing::TestParamInfo<FormatCase>& info) { return std::string(info.param.name); });
 
 TEST(LangPlaceholders, FormatOrNot)
 {
@@ -253,7 +283,8 @@ TEST(LangPlaceholders, FormatOrNot)
     EXPECT_FALSE(lang::ParsePlaceholders(L"% Distribution").IsFormat());
     EXPECT_TRUE(lang::TranslationFits(lang::ParsePlaceholders(L"Pretrig[%]"), L"P\u0159edtrig[%s]"));
     // A "{name}" text is filled by replacing fields; its '%' is a letter.
-    const lang::Placeholders advice = lang::ParsePlaceholders(L"changed by {percent}% compared to {days} days");
+    const lang::Placeholders advice =
+        lang::ParsePlaceholders(L"changed by {percent}% compared to {days} days");
     EXPECT_EQ(advice.named, (std::vector<std::wstring>{L"days", L"percent"}));
     EXPECT_TRUE(lang::TranslationFits(advice, L"o {percent} % za {days} dn\u00ED"));
     EXPECT_FALSE(lang::TranslationFits(advice, L"o {percent} %"));
@@ -265,14 +296,17 @@ TEST_F(LangStore, BrandFileOverlaysTheLanguageFile)
         Write("cs.txt", Utf16File(L"[Alpha]\r\nOne=jedna\r\nTwo=dva\r\n\r\n[Beta]\r\nX=iks\r\n\r\n"));
     const std::wstring brand = Write("cs_brand.txt", Utf16File(L"[Alpha]\r\nTwo=*DVA\r\n\r\n"));
     store.Load(language, brand);
-    ExpectTexts({{L"Alpha.One", {L"jedna", false}}, {L"Alpha.Two", {L"DVA", true}}, {L"Beta.X", {L"iks", false}}});
+    ExpectTexts(
+        {{L"Alpha.One", {L"jedna", false}}, {L"Alpha.Two", {L"DVA", true}}, {L"Beta.X", {L"iks", false}}});
 
     // An empty brand path, or a brand file that is missing, leaves the
     // language file's texts.
     store.Load(language, L"");
-    ExpectTexts({{L"Alpha.One", {L"jedna", false}}, {L"Alpha.Two", {L"dva", false}}, {L"Beta.X", {L"iks", false}}});
+    ExpectTexts(
+        {{L"Alpha.One", {L"jedna", false}}, {L"Alpha.Two", {L"dva", false}}, {L"Beta.X", {L"iks", false}}});
     store.Load(language, WidePath(dir / "missing.txt"));
-    ExpectTexts({{L"Alpha.One", {L"jedna", false}}, {L"Alpha.Two", {L"dva", false}}, {L"Beta.X", {L"iks", false}}});
+    ExpectTexts(
+        {{L"Alpha.One", {L"jedna", false}}, {L"Alpha.Two", {L"dva", false}}, {L"Beta.X", {L"iks", false}}});
 }
 
 TEST_F(LangStore, ReloadStartsFromTheDefaults)
@@ -303,9 +337,9 @@ TEST_F(LangStore, WrittenFileReadsBackUnchanged)
     ExpectTexts({});
     store.LoadFile(saved);
     ExpectTexts({{L"Alpha.One", {L"uno", false}},
-                  {L"Alpha.Two", {L"dos y\ntres", true}},
-                  {L"Alpha.Three", {L"", false}},
-                  {L"Beta.Y", {L"ye \u00BF", false}}});
+                 {L"Alpha.Two", {L"dos y\ntres", true}},
+                 {L"Alpha.Three", {L"", false}},
+                 {L"Beta.Y", {L"ye \u00BF", false}}});
 }
 
 TEST_F(LangStore, SavingWhereNoFileCanBeMadeFails)
@@ -319,9 +353,14 @@ struct CodePageCase {
     int code_page;
 };
 
-void PrintTo(const CodePageCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const CodePageCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
-class LangCodePageNum : public LangStore, public ::testing::WithParamInterface<CodePageCase> {};
+class LangCodePageNum : public LangStore, public ::testing::WithParamInterface<CodePageCase>
+{
+};
 
 TEST_P(LangCodePageNum, SetsTheLanguageCodePage)
 {
@@ -331,14 +370,12 @@ TEST_P(LangCodePageNum, SetsTheLanguageCodePage)
     EXPECT_STREQ(std::setlocale(LC_NUMERIC, nullptr), "C");
 }
 
-INSTANTIATE_TEST_SUITE_P(LanguageFile, LangCodePageNum,
-                         ::testing::Values(CodePageCase{"Number", L"1250", 1250},
-                                           CodePageCase{"DigitsThenOther", L"1257x", 1257},
-                                           CodePageCase{"Zero", L"0", 1252},
-                                           CodePageCase{"NoDigits", L"cp1250", 1252},
-                                           CodePageCase{"Empty", L"", 1252},
-                                           CodePageCase{"TooLarge", L"99999999999", 1252}),
-                         [](const ::testing::TestParamInfo<CodePageCase>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    LanguageFile, LangCodePageNum,
+    ::testing::Values(CodePageCase{"Number", L"1250", 1250}, CodePageCase{"DigitsThenOther", L"1257x", 1257},
+                      CodePageCase{"Zero", L"0", 1252}, CodePageCase{"NoDigits", L"cp1250", 1252},
+                      CodePageCase{"Empty", L"", 1252}, CodePageCase{"TooLarge", L"99999999999", 1252}),
+    [](const ::testing::TestParamInfo<CodePageCase>& info) { return std::string(info.param.name); });
 
 // The file's locale applies to every category but numbers; a name the C
 // library does not know leaves the locale as it was.

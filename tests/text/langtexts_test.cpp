@@ -3,8 +3,8 @@
 // golden file of tools/langfile_golden.py, the core words that share entries,
 // and reading texts while a language file loads.
 
-#include "core/log/logger.h"
 #include "core/base/exceptions.h"
+#include "core/log/logger.h"
 #include "platform/sys/codepage.h"
 #include "tests/support/fixtures.h"
 #include "text/langshared.h"
@@ -21,7 +21,8 @@
 #include <thread>
 #include <vector>
 
-namespace {
+namespace
+{
 
 using lang::SectionId;
 using lang::TextId;
@@ -43,52 +44,91 @@ struct SectionCount {
     std::size_t count;
 };
 constexpr SectionCount kSections[] = {
-    {L"Localization", 3},         {L"Alphabet", 10},
-    {L"Keyboard", 18},            {L"Common", 181},
-    {L"SignalSource", 7},         {L"Moduls", 19},
-    {L"Buttons", 58},             {L"DlgFind", 1},
-    {L"Graph", 25},               {L"Menu", 23},
-    {L"MenuSensors", 9},          {L"MenuGlobals", 18},
-    {L"ShortcutsDlg", 1},         {L"Profiles", 12},
-    {L"RunupGlobals", 9},         {L"RunupGlobalsTimeUnits", 4},
-    {L"MenuBalancer", 3},         {L"MenuBalancerSettings", 3},
-    {L"MenuMeas", 12},            {L"MenuAnalyzer", 18},
-    {L"MenuProject", 14},         {L"Launcher", 2},
-    {L"Analyzer", 13},            {L"Messages", 189},
-    {L"MeasDlg", 149},            {L"GlobalDlg", 63},
-    {L"TrigDlg", 28},             {L"TachoSensorDlg", 7},
-    {L"SensorDlg", 21},           {L"Balancer", 53},
-    {L"BalancerError", 12},       {L"BalancerProtocol", 14},
-    {L"BalancerBasicDlg", 39},    {L"BalancerRotorDlg", 7},
-    {L"Error", 28},               {L"DeviceMsg", 29},
-    {L"GraphPropertiesDlg", 102}, {L"SynchTable", 4},
-    {L"RecordDlg", 15},           {L"Recorder", 9},
-    {L"MerolDlg", 8},             {L"Merol", 10},
-    {L"MCADlg", 9},               {L"MCA", 14},
-    {L"UnguoDlg", 1},             {L"Unguo", 4},
-    {L"BumpTest", 6},             {L"BumpTestDlg", 4},
-    {L"CalibDlg", 22},            {L"Calib", 11},
-    {L"Subtypes", 17},            {L"DateFormat", 3},
-    {L"DateTimeDlg", 6},          {L"AboutDlg", 18},
-    {L"InterfaceError", 34},      {L"BufferError", 13},
-    {L"IsoSettingsDlg", 12},      {L"NotesDlg", 11},
-    {L"PredefNotes", 26},         {L"Stethoscope", 8},
-    {L"StethoscopeDialog", 2},    {L"BearingSettingsDlg", 19},
-    {L"BearingDatabaseError", 9}, {L"AnalyzerExport", 4},
-    {L"OWX", 33},                 {L"SpeedDetection", 13},
-    {L"Ultrasound", 7},           {L"Camera", 10},
-    {L"IRCamera", 28},            {L"Galery", 5},
-    {L"Calculator", 11},          {L"BearingsCalculator", 5},
-    {L"BeltFreqCalculator", 7},   {L"GearboxCalculator", 4},
-    {L"Limits", 18},              {L"Advisor", 67},
+    {L"Localization", 3},
+    {L"Alphabet", 10},
+    {L"Keyboard", 18},
+    {L"Common", 181},
+    {L"SignalSource", 7},
+    {L"Moduls", 19},
+    {L"Buttons", 58},
+    {L"DlgFind", 1},
+    {L"Graph", 25},
+    {L"Menu", 23},
+    {L"MenuSensors", 9},
+    {L"MenuGlobals", 18},
+    {L"ShortcutsDlg", 1},
+    {L"Profiles", 12},
+    {L"RunupGlobals", 9},
+    {L"RunupGlobalsTimeUnits", 4},
+    {L"MenuBalancer", 3},
+    {L"MenuBalancerSettings", 3},
+    {L"MenuMeas", 12},
+    {L"MenuAnalyzer", 18},
+    {L"MenuProject", 14},
+    {L"Launcher", 2},
+    {L"Analyzer", 13},
+    {L"Messages", 189},
+    {L"MeasDlg", 149},
+    {L"GlobalDlg", 63},
+    {L"TrigDlg", 28},
+    {L"TachoSensorDlg", 7},
+    {L"SensorDlg", 21},
+    {L"Balancer", 53},
+    {L"BalancerError", 12},
+    {L"BalancerProtocol", 14},
+    {L"BalancerBasicDlg", 39},
+    {L"BalancerRotorDlg", 7},
+    {L"Error", 28},
+    {L"DeviceMsg", 29},
+    {L"GraphPropertiesDlg", 102},
+    {L"SynchTable", 4},
+    {L"RecordDlg", 15},
+    {L"Recorder", 9},
+    {L"MerolDlg", 8},
+    {L"Merol", 10},
+    {L"MCADlg", 9},
+    {L"MCA", 14},
+    {L"UnguoDlg", 1},
+    {L"Unguo", 4},
+    {L"BumpTest", 6},
+    {L"BumpTestDlg", 4},
+    {L"CalibDlg", 22},
+    {L"Calib", 11},
+    {L"Subtypes", 17},
+    {L"DateFormat", 3},
+    {L"DateTimeDlg", 6},
+    {L"AboutDlg", 18},
+    {L"InterfaceError", 34},
+    {L"BufferError", 13},
+    {L"IsoSettingsDlg", 12},
+    {L"NotesDlg", 11},
+    {L"PredefNotes", 26},
+    {L"Stethoscope", 8},
+    {L"StethoscopeDialog", 2},
+    {L"BearingSettingsDlg", 19},
+    {L"BearingDatabaseError", 9},
+    {L"AnalyzerExport", 4},
+    {L"OWX", 33},
+    {L"SpeedDetection", 13},
+    {L"Ultrasound", 7},
+    {L"Camera", 10},
+    {L"IRCamera", 28},
+    {L"Galery", 5},
+    {L"Calculator", 11},
+    {L"BearingsCalculator", 5},
+    {L"BeltFreqCalculator", 7},
+    {L"GearboxCalculator", 4},
+    {L"Limits", 18},
+    {L"Advisor", 67},
     {L"WavAnimation", 5},
 };
 static_assert(std::size(kSections) == lang::kBuiltinSectionCount);
 
 // The program's store is shared by the tests of this program: every test
 // leaves it at the defaults.
-class LangProgramStore : public ::testing::Test {
-protected:
+class LangProgramStore : public ::testing::Test
+{
+  protected:
     void SetUp() override { lang::language_store().RestoreAllDefaults(); }
     void TearDown() override { lang::language_store().RestoreAllDefaults(); }
 
@@ -157,8 +197,9 @@ TEST(LangBuiltinTexts, TextsAreCopiedLetterForLetter)
 {
     const TextCase cases[] = {
         {TextId::Keyboard_symbols3, L"/\\ ; : \" ' ?\u00BF *"},
-        {TextId::Keyboard_lower2, L"a\u00E1\u00E5\u00E4\u00E0\u00E2\u0105\u0103 s\u0161\u015B\u00DF\u015F\u00A7 "
-                                  L"d\u010F\u0111 f g\u0123\u011F h j k\u0137 l\u013E\u013A\u0142\u013C '\""},
+        {TextId::Keyboard_lower2,
+         L"a\u00E1\u00E5\u00E4\u00E0\u00E2\u0105\u0103 s\u0161\u015B\u00DF\u015F\u00A7 "
+         L"d\u010F\u0111 f g\u0123\u011F h j k\u0137 l\u013E\u013A\u0142\u013C '\""},
         {TextId::Keyboard_Enter, L"\u23CE"},
         {TextId::Alphabet_0, L"0@0.,;-+_/?!:<>%@.,;"},
         {TextId::Messages_MeasureAllEmptyQuestion, L"Meassure ALL or EMPTY measurements only?"},
@@ -167,13 +208,15 @@ TEST(LangBuiltinTexts, TextsAreCopiedLetterForLetter)
          L"Do you really want to delete \"%s\" from the basic measurement list?"},
         {TextId::Messages_InstrumentHwRequiresLaterVersion,
          L"The instrument\u2019s hardware requires firmware version {version} or later."},
-        {TextId::Messages_SensorPositionsError, L"Positions of sensors A = %d\u00B0 and B = %d\u00B0 do not enable orbit graph."},
+        {TextId::Messages_SensorPositionsError,
+         L"Positions of sensors A = %d\u00B0 and B = %d\u00B0 do not enable orbit graph."},
         {TextId::Buttons_Delete, L"Del"},
         {TextId::Buttons_SaveSelectionAs, L"Save\nSelection\nAs"},
         {TextId::Common_PrepositionOn_OnChannel, L"on"},
         {TextId::BumpTestDlg_AmplTrigLevelPewrcent, L"Ampl Trig Level [%]"},
-        {TextId::Merol_ConditionDanger, L"There is a dangerous defect found on the machine,which can cause a damage "
-                                        L"of the machine. Machine shouldn\u2019t be in operation."},
+        {TextId::Merol_ConditionDanger,
+         L"There is a dangerous defect found on the machine,which can cause a damage "
+         L"of the machine. Machine shouldn\u2019t be in operation."},
         {TextId::OWX_ButtonSave180, L"Save\n180\u00B0"},
         {TextId::Limits_delete, L"delete"},
         {TextId::Localization_Keyboard, L"00000409"},
@@ -207,13 +250,24 @@ struct NumberCase {
 TEST(LangBuiltinTexts, TextsSelectedByNumber)
 {
     // Unit names by unit id; 0, 1, 16, 17 and ids past the table have none.
-    for (const NumberCase& c : {NumberCase{2, L"meter"}, {13, L"Hertz"}, {15, L"RPS"}, {16, L""}, {17, L""},
-                                {18, L"gram"}, {24, L"CPM"}, {31, L"degree"}, {39, L"yard"}, {117, L"tesla"},
-                                {0, L""}, {1, L""}, {118, L""}, {-1, L""}})
+    for (const NumberCase& c : {NumberCase{2, L"meter"},
+                                {13, L"Hertz"},
+                                {15, L"RPS"},
+                                {16, L""},
+                                {17, L""},
+                                {18, L"gram"},
+                                {24, L"CPM"},
+                                {31, L"degree"},
+                                {39, L"yard"},
+                                {117, L"tesla"},
+                                {0, L""},
+                                {1, L""},
+                                {118, L""},
+                                {-1, L""}})
         EXPECT_EQ(lang::unit_name_text(c.number), c.text) << c.number;
     // Prefix names; 4 is no prefix.
-    for (const NumberCase& c : {NumberCase{0, L"tera"}, {3, L"kilo"}, {4, L""}, {5, L"mili"}, {12, L"hecto"},
-                                {13, L""}})
+    for (const NumberCase& c :
+         {NumberCase{0, L"tera"}, {3, L"kilo"}, {4, L""}, {5, L"mili"}, {12, L"hecto"}, {13, L""}})
         EXPECT_EQ(lang::prefix_name_text(c.number), c.text) << c.number;
     // Error codes select by position: code n is entry n.
     EXPECT_EQ(lang::text_at(SectionId::InterfaceError, 13), L"Unknown Error");
@@ -227,9 +281,9 @@ TEST(LangBuiltinTexts, LimitsKeyTablePairs)
     const auto pairs = lang::limits_key_pairs();
     ASSERT_EQ(pairs.size(), 25u);
     EXPECT_STREQ(pairs[0].key, "limits");
-    EXPECT_EQ(lang::text(pairs[3].text), L"ISO 20816");   // "iso10816"
-    EXPECT_EQ(lang::text(pairs[9].text), L"Unit");        // "lim_unit", from MeasDlg
-    EXPECT_EQ(pairs[23].text, pairs[24].text);             // invalid_value and null_value
+    EXPECT_EQ(lang::text(pairs[3].text), L"ISO 20816"); // "iso10816"
+    EXPECT_EQ(lang::text(pairs[9].text), L"Unit");      // "lim_unit", from MeasDlg
+    EXPECT_EQ(pairs[23].text, pairs[24].text);          // invalid_value and null_value
 }
 
 // The words of the core that share an entry bring the same text and note as
@@ -247,7 +301,7 @@ TEST(LangBuiltinTexts, SharedCoreWordsAgreeWithTheTable)
         EXPECT_EQ(word->GetKey().str(), row.text) << i;
         EXPECT_EQ(word->GetNote() == nullptr, row.note == nullptr) << i;
     }
-    EXPECT_GE(bound, 11);   // at least the validation messages
+    EXPECT_GE(bound, 11); // at least the validation messages
 }
 
 TEST_F(LangProgramStore, WrittenDefaultsEqualTheGoldenFile)
@@ -264,7 +318,8 @@ TEST_F(LangProgramStore, GoldenFileReadsBackUnchanged)
     lang::language_store().Load(WidePath(kr7test::fixture("lang/builtin_english.txt")), L"");
     const std::filesystem::path written = dir / "written.txt";
     ASSERT_TRUE(lang::language_store().SaveFile(WidePath(written)));
-    EXPECT_TRUE(kr7test::read_bytes(written) == kr7test::read_bytes(kr7test::fixture("lang/builtin_english.txt")));
+    EXPECT_TRUE(kr7test::read_bytes(written) ==
+                kr7test::read_bytes(kr7test::fixture("lang/builtin_english.txt")));
 }
 
 TEST_F(LangProgramStore, RenamedSharedEntryRenamesTheCoreWord)
@@ -314,10 +369,12 @@ TEST_F(LangProgramStore, MismatchedTranslationOfAFormatIsLoggedAndNotUsed)
 // the languages, never a text in the making.
 TEST_F(LangProgramStore, TextsCanBeReadWhileALanguageLoads)
 {
-    kr7test::write_bytes(dir / "a.txt", Utf16File(L"[Buttons]\r\nOk=Budi\u017E\r\n\r\n"
-                                                  L"[Messages]\r\nError=Chyba\r\nInvalidValue=neplatn\u00E1\r\n"));
-    kr7test::write_bytes(dir / "b.txt", Utf16File(L"[Buttons]\r\nOk=Gut so\r\n\r\n"
-                                                  L"[Messages]\r\nError=Fehler\r\nInvalidValue=ung\u00FCltig\r\n"));
+    kr7test::write_bytes(dir / "a.txt",
+                         Utf16File(L"[Buttons]\r\nOk=Budi\u017E\r\n\r\n"
+                                   L"[Messages]\r\nError=Chyba\r\nInvalidValue=neplatn\u00E1\r\n"));
+    kr7test::write_bytes(dir / "b.txt",
+                         Utf16File(L"[Buttons]\r\nOk=Gut so\r\n\r\n"
+                                   L"[Messages]\r\nError=Fehler\r\nInvalidValue=ung\u00FCltig\r\n"));
     const std::set<std::wstring> ok{L"OK", L"Budi\u017E", L"Gut so"};
     const std::set<std::wstring> error{L"Error", L"Chyba", L"Fehler"};
     const std::set<std::wstring> invalid{L"invalid value", L"neplatn\u00E1", L"ung\u00FCltig"};
@@ -340,7 +397,7 @@ TEST_F(LangProgramStore, TextsCanBeReadWhileALanguageLoads)
     stop = true;
     reader.join();
     EXPECT_EQ(bad.load(), 0);
-    EXPECT_EQ(lang::Messages::Error(), L"Chyba");   // the last load was a.txt
+    EXPECT_EQ(lang::Messages::Error(), L"Chyba"); // the last load was a.txt
 }
 
 } // namespace

@@ -3,10 +3,10 @@
 // display rules, the no-value and missing-value texts, decimals by unit and
 // the phase range.
 
+#include "tests/text/fmt_support.h"
 #include "text/counttexts.h"
 #include "text/fixedformat.h"
 #include "text/numberformat.h"
-#include "tests/text/fmt_support.h"
 
 #include <cfloat>
 #include <charconv>
@@ -17,9 +17,12 @@
 #include <string>
 #include <vector>
 
-namespace {
+namespace
+{
 
-class FmtNumbers : public fmttest::FmtSettings {};
+class FmtNumbers : public fmttest::FmtSettings
+{
+};
 using fmttest::Utf8;
 
 std::vector<std::string> Split(const std::string& line)
@@ -102,18 +105,18 @@ const NumberCase kNumberCases[] = {
     {0.0, 3, false, false, false, false, L"0.00"},
     {0.0, 3, true, false, false, false, L"0"},
     {0.0, 3, true, false, false, true, L"+0"},
-    {1234567.0, 3, true, false, false, false, L"1234567"},  // exponent 6 is still fixed
+    {1234567.0, 3, true, false, false, false, L"1234567"}, // exponent 6 is still fixed
     {12345678.0, 3, true, false, false, false, L"12.3e+06"},
     {123456789.0, 3, true, false, false, false, L"123e+06"},
     {0.0123, 3, true, true, false, false, L"0.012"},
     {0.0123, 3, true, true, true, false, L"0.0123"},
     {0.00015, 3, true, true, false, false, L"150e-06"},
-    {0.00015, 3, true, false, false, false, L"0"},          // 0.000 trimmed
+    {0.00015, 3, true, false, false, false, L"0"}, // 0.000 trimmed
     {-2.5e-5, 3, true, true, false, false, L"-25e-06"},
     {2.5e-7, 3, true, true, false, false, L"250e-09"},
-    {100.0, 3, true, false, false, false, L"100"},          // no decimals: nothing trimmed
+    {100.0, 3, true, false, false, false, L"100"}, // no decimals: nothing trimmed
     {1.5, 3, true, false, false, false, L"1.5"},
-    {999.96, 3, true, false, false, false, L"1000"},        // the carry keeps the precision
+    {999.96, 3, true, false, false, false, L"1000"}, // the carry keeps the precision
     {999990000.0, 3, true, false, false, false, L"1000e+06"},
     {2.5, 3, true, false, false, true, L"+2.5"},
 };
@@ -187,11 +190,11 @@ TEST_F(FmtNumbers, UnitDecimalsFollowTheUnit)
 {
     const UnitCase cases[] = {
         {1.234, k7700::units::mm_s, L"1.2"},
-        {10.0, k7700::units::mm_s, L"10.0"},  // no trimming
+        {10.0, k7700::units::mm_s, L"10.0"}, // no trimming
         {1.234, k7700::units::gAcc, L"1.23"},
         {1.234, k7700::units::RPM, L"1"},
         {1234.5, k7700::units::CPM, L"1234"},  // "%.0f" rounds the tie to even
-        {1.2345, k7700::units::ips, L"1.234"},  // 1.2345 is stored just below the tie
+        {1.2345, k7700::units::ips, L"1.234"}, // 1.2345 is stored just below the tie
         {1.2345, k7700::units::mm, L"1.234"},
         {1.25, k7700::units::um, L"1.2"},
         {1.255, k7700::units::mil, L"1.25"},
@@ -203,7 +206,7 @@ TEST_F(FmtNumbers, UnitDecimalsFollowTheUnit)
         {50.06, k7700::units::CPS, L"50.1"},
         {9.87, k7700::units::m_s2, L"9.9"},
         {-90.0, k7700::units::degree, L"-90.0"},
-        {1.5, k7700::units::Pa, L"1.50"},  // any other unit: graph digits, not trimmed
+        {1.5, k7700::units::Pa, L"1.50"}, // any other unit: graph digits, not trimmed
         {DBL_MAX, k7700::units::mm_s, L"-"},
     };
     for (const UnitCase& c : cases)
@@ -218,9 +221,11 @@ TEST_F(FmtNumbers, PhasesAreMappedOnceIntoThePhaseRange)
         const wchar_t* expected;
     };
     const Case cases[] = {
-        {0, -90.0, L"-90.0"}, {1, -90.0, L"+270.0"}, {0, 270.0, L"-90.0"}, {1, 270.0, L"+270.0"},
-        {0, 180.0, L"+180.0"}, {0, 540.0, L"+180.0"}, {1, -400.0, L"-40.0"},  // one correction only
-        {0, DBL_MAX, L"-"}, {1, static_cast<double>(FLT_MAX), L"-"},
+        {0, -90.0, L"-90.0"},  {1, -90.0, L"+270.0"},
+        {0, 270.0, L"-90.0"},  {1, 270.0, L"+270.0"},
+        {0, 180.0, L"+180.0"}, {0, 540.0, L"+180.0"},
+        {1, -400.0, L"-40.0"}, // one correction only
+        {0, DBL_MAX, L"-"},    {1, static_cast<double>(FLT_MAX), L"-"},
     };
     for (const Case& c : cases) {
         FormatSettings s;
@@ -237,7 +242,7 @@ TEST_F(FmtNumbers, AnglesAndSignedLimits)
     EXPECT_EQ(AngleText(360.01), L"-");
     EXPECT_EQ(TwoDecimalsText(-3.5e38), L"-350000000000000001565567347835409530880.00");
     EXPECT_EQ(TwoDecimalsText(3.5e38), L"-");
-    EXPECT_EQ(TwoDecimalsText(1.005), L"1.00");  // 1.005 is stored below the tie
+    EXPECT_EQ(TwoDecimalsText(1.005), L"1.00"); // 1.005 is stored below the tie
     EXPECT_EQ(PositiveValueText(0.0, 2), L"-");
     EXPECT_EQ(PositiveValueText(2.345, 1), L"2.3");
 }
@@ -255,7 +260,7 @@ TEST_F(FmtNumbers, FrequencyAndSpeedValuesFollowTheUserUnits)
     EXPECT_EQ(FrequencyUnitValueText(&value), L"750");
     EXPECT_EQ(PositiveSpeedText(0.0f), L"-");
     EXPECT_EQ(PositiveSpeedText(1.0f), L"60");
-    s.speedUnitId = k7700::UNIT_M;  // not a frequency unit: hertz
+    s.speedUnitId = k7700::UNIT_M; // not a frequency unit: hertz
     Apply(s);
     EXPECT_EQ(SpeedUnitValueText(&value), L"12.50");
 }

@@ -1,15 +1,18 @@
 // Sensor descriptions, sensitivity headers, angles, unit-system choices and
 // the parameter check messages.
 
+#include "tests/text/fmt_support.h"
 #include "text/checkmessages.h"
 #include "text/sensortexts.h"
-#include "tests/text/fmt_support.h"
 
 #include <cfloat>
 
-namespace {
+namespace
+{
 
-class FmtSensors : public fmttest::FmtSettings {};
+class FmtSensors : public fmttest::FmtSettings
+{
+};
 
 SensorFacts Wired()
 {
@@ -36,7 +39,7 @@ TEST_F(FmtSensors, SensorDescriptions)
     SensorFacts wired = Wired();
     EXPECT_EQ(SensorText(wired, nullptr, false), L"100 mV / g, ICP on, 45\u00B0");
     EXPECT_EQ(SensorText(wired, nullptr, true), L"100 mV / g");
-    wired.angle = FLT_MAX;  // not set
+    wired.angle = FLT_MAX; // not set
     wired.icp = false;
     EXPECT_EQ(SensorText(wired, nullptr, false), L"100 mV / g, ICP off");
 
@@ -90,7 +93,7 @@ TEST_F(FmtSensors, AxesAndHeaders)
     Apply(s);
     EXPECT_EQ(DcSensitivityHeaderText(L"mm"), L"Sensitivity [mA / mm]");
     EXPECT_EQ(DcSensitivityUnitHeaderText(nullptr), L"Sensitivity [mA / -]");
-    EXPECT_EQ(MvSensitivityHeaderText(L"g"), L"Sensitivity [mV / g]");  // only the DC headers switch
+    EXPECT_EQ(MvSensitivityHeaderText(L"g"), L"Sensitivity [mV / g]"); // only the DC headers switch
     EXPECT_EQ(SensitivityValueText(98.7654f), L"98.765");
 }
 
@@ -134,7 +137,7 @@ TEST_F(FmtSensors, FrequencySpeedAndUnitSystem)
     Apply(s);
     EXPECT_EQ(UnitBySystemText(mm, in), L"in");
     EXPECT_NEAR(ValueBySystem(25.4, mm, in), 1.0, 1e-12);
-    EXPECT_DOUBLE_EQ(ValueBySystem(25.4, mm, k7700::units::Hz), 25.4);  // no conversion: unchanged
+    EXPECT_DOUBLE_EQ(ValueBySystem(25.4, mm, k7700::units::Hz), 25.4); // no conversion: unchanged
 }
 
 TEST_F(FmtSensors, LimitMessages)
@@ -164,7 +167,7 @@ TEST_F(FmtSensors, UnitAndSensorMessages)
     EXPECT_EQ(UnrelatedUnitsText(L"spectrum", k7700::units::mm_s, k7700::units::V, 0),
               L"spectrum in mm/s is not available for sensor unit (V-ch1)");
     FormatSettings s;
-    s.moduleOffset = 2;  // not part of this channel number
+    s.moduleOffset = 2; // not part of this channel number
     Apply(s);
     EXPECT_EQ(UnrelatedUnitsText(L"x", k7700::units::mm_s, k7700::units::V, 5).Right(6), L"V-ch6)");
 }

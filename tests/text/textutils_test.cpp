@@ -9,7 +9,8 @@
 #include <cstdint>
 #include <vector>
 
-namespace {
+namespace
+{
 
 struct XorCase {
     const char* name;

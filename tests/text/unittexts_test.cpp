@@ -1,14 +1,17 @@
 // Unit texts: short texts, long names (also translated), value types, the
 // decibel forms with their references, signal units and quantity names.
 
-#include "text/unittexts.h"
 #include "tests/text/fmt_support.h"
+#include "text/unittexts.h"
 
 #include <cstring>
 
-namespace {
+namespace
+{
 
-class FmtUnits : public fmttest::FmtSettings {};
+class FmtUnits : public fmttest::FmtSettings
+{
+};
 
 k7700::Unit User(const char* utf8)
 {
@@ -24,8 +27,9 @@ TEST_F(FmtUnits, ShortTexts)
         const wchar_t* expected;
     };
     const Case cases[] = {
-        {k7700::units::mm_s, L"mm/s"},  {k7700::units::m_s2, L"m/s\u00B2"}, {k7700::units::um, L"\u00B5m"},
-        {User("1/min"), L" 1/min"},     {User("rev"), L"rev"},              {User(""), L"-"},
+        {k7700::units::mm_s, L"mm/s"},  {k7700::units::m_s2, L"m/s\u00B2"},
+        {k7700::units::um, L"\u00B5m"}, {User("1/min"), L" 1/min"},
+        {User("rev"), L"rev"},          {User(""), L"-"},
         {k7700::units::None, L"-"},
     };
     for (const Case& c : cases)
@@ -65,7 +69,7 @@ TEST_F(FmtUnits, ValueTypesAndTheirDefault)
     EXPECT_EQ(ValueTypeText(1), L"0-P");
     EXPECT_EQ(ValueTypeText(2), L"P-P");
     EXPECT_EQ(ValueTypeText(3), L"RMS");
-    EXPECT_EQ(ValueTypeText(0), L"RMS");  // the default value type
+    EXPECT_EQ(ValueTypeText(0), L"RMS"); // the default value type
     EXPECT_EQ(ValueTypeText(4), L"???");
     EXPECT_EQ(ValueTypeText(-1), L"???");
     EXPECT_EQ(ValueTypeText(nullptr), L"???");
@@ -84,8 +88,8 @@ TEST_F(FmtUnits, ValueTypesAndTheirDefault)
 // One call of UnitWithReferenceText and its text.
 struct ReferenceCase {
     const k7700::Unit* unit;
-    int valueType;  // -99: none given
-    int scaleKind;  // -99: none given
+    int valueType; // -99: none given
+    int scaleKind; // -99: none given
     bool noUnit, forceDb, withReference;
     const wchar_t* unitText;
     const wchar_t* expected;
@@ -96,12 +100,12 @@ const k7700::Unit kMs2 = k7700::units::m_s2;
 
 const ReferenceCase kReferenceCases[] = {
     {&kMmS, 3, -99, false, false, false, nullptr, L"mm/s RMS"},
-    {&kMmS, 0, -99, false, false, false, nullptr, L"mm/s RMS"},  // the default value type
+    {&kMmS, 0, -99, false, false, false, nullptr, L"mm/s RMS"}, // the default value type
     {&kMmS, -99, -99, false, false, false, nullptr, L"mm/s"},
-    {&kMmS, 2, 2, false, false, true, nullptr, L"dB (mm/s / 1e-06)"},  // 1e-09 m/s over milli
+    {&kMmS, 2, 2, false, false, true, nullptr, L"dB (mm/s / 1e-06)"}, // 1e-09 m/s over milli
     {&kMs2, 3, 2, false, false, true, nullptr, L"dB (m/s\u00B2 / 1e-06)"},
     {&kMmS, 3, 2, false, false, false, nullptr, L"dB"},
-    {&kMmS, 3, 2, true, true, true, L"x", L""},  // noUnit wins
+    {&kMmS, 3, 2, true, true, true, L"x", L""}, // noUnit wins
     {nullptr, -99, -99, false, true, true, nullptr, L"dB"},
     {nullptr, 3, -99, false, false, false, L"given", L""},
     {&kMmS, 1, 0, false, false, false, L"in/s", L"in/s 0-P"},
@@ -156,7 +160,7 @@ TEST_F(FmtUnits, SignalUnitTexts)
     ratio.dbReference = 1e-6;
     EXPECT_EQ(DbUnitText(ratio), L"dB (m/s\u00B2 / N)");
 
-    SignalUnitView plain;  // no unit: the plain empty text, not "-"
+    SignalUnitView plain; // no unit: the plain empty text, not "-"
     EXPECT_EQ(DbUnitText(plain), L"");
 }
 
@@ -167,9 +171,17 @@ TEST_F(FmtUnits, QuantityNames)
         const wchar_t* expected;
     };
     const Case cases[] = {
-        {0, L"-"},          {1, L"-"},          {2, L"Displacement / Length"}, {3, L"Velocity"},
-        {7, L"Speed"},      {15, L""},          {18, L"Volumetric flow"},      {21, L"???"},
-        {22, L"Unbalance"}, {23, L"???"},       {1000, L"???"},
+        {0, L"-"},
+        {1, L"-"},
+        {2, L"Displacement / Length"},
+        {3, L"Velocity"},
+        {7, L"Speed"},
+        {15, L""},
+        {18, L"Volumetric flow"},
+        {21, L"???"},
+        {22, L"Unbalance"},
+        {23, L"???"},
+        {1000, L"???"},
     };
     for (const Case& c : cases) {
         CString out = L"old";
@@ -187,11 +199,11 @@ TEST_F(FmtUnits, CaptionAndUserUnitNames)
     latin.codePage = 1252;
     EXPECT_EQ(UserUnitNameText(&latin), L"\u00B5rev");
     k7700::Unit utf8 = User("\xC2\xB5rev");
-    utf8.codePage = 0;  // 0 stands for UTF-8 here
+    utf8.codePage = 0; // 0 stands for UTF-8 here
     EXPECT_EQ(UserUnitNameText(&utf8), L"\u00B5rev");
     k7700::Unit full;
     full.id = k7700::UNIT_USER;
-    std::memset(full.name, 'a', sizeof full.name);  // not terminated
+    std::memset(full.name, 'a', sizeof full.name); // not terminated
     EXPECT_EQ(UserUnitNameText(&full), CString(L'a', 20));
     EXPECT_EQ(UserUnitNameText(nullptr), L"???");
 }

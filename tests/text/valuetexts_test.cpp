@@ -1,20 +1,23 @@
 // Enumerated values as words: settings and measurement values, balancing
 // texts, settings-dialog values and trigger, run-up, tacho and speed texts.
 
+#include "tests/text/fmt_support.h"
 #include "text/balancingtexts.h"
 #include "text/numberformat.h"
 #include "text/settingstexts.h"
 #include "text/triggertexts.h"
 #include "text/valuetexts.h"
-#include "tests/text/fmt_support.h"
 
 #include <functional>
 #include <string>
 #include <vector>
 
-namespace {
+namespace
+{
 
-class FmtValues : public fmttest::FmtSettings {};
+class FmtValues : public fmttest::FmtSettings
+{
+};
 
 // One enumeration: its texts for the values from 0 on, and the first value
 // without a text.
@@ -27,9 +30,11 @@ struct Enumeration {
 TEST_F(FmtValues, EnumerationsByTable)
 {
     const std::vector<Enumeration> enumerations = {
-        {"DetectType", [](const int32_t* v) { return DetectTypeText(v); },
+        {"DetectType",
+         [](const int32_t* v) { return DetectTypeText(v); },
          {L"RMS", L"True 0-P", L"True P-P", L"Crest", L"Kurtosis", L"AVG", L"Scaled 0-P", L"Scaled P-P"}},
-        {"AmplitudeFrequency", [](const int32_t* v) { return AmplitudeFrequencyText(v); },
+        {"AmplitudeFrequency",
+         [](const int32_t* v) { return AmplitudeFrequencyText(v); },
          {L"amplitude", L"frequency"}},
         {"PeakRms", [](const int32_t* v) { return PeakRmsText(v); }, {L"RMS", L"PEAK"}},
         {"NoOnly", [](const int32_t* v) { return NoOnlyText(v); }, {L"no"}},
@@ -38,31 +43,40 @@ TEST_F(FmtValues, EnumerationsByTable)
         {"AxisZ", [](const int32_t* v) { return AxisZText(v); }, {L"time", L"speed", L"regular"}},
         {"OrderZ", [](const int32_t* v) { return OrderZText(v); }, {L"first in front", L"last in front"}},
         {"CursorType", [](const int32_t* v) { return CursorTypeText(v); }, {L"linear", L"maxs"}},
-        {"ColorSpectrum", [](const int32_t* v) { return ColorSpectrumText(v); },
+        {"ColorSpectrum",
+         [](const int32_t* v) { return ColorSpectrumText(v); },
          {L"colored", L"black and white"}},
         {"LookSide", [](const int32_t* v) { return LookSideText(v); }, {L"right", L"left"}},
         {"RotationSense", [](const int32_t* v) { return RotationSenseText(v); }, {L"CW", L"CCW", L"undef"}},
-        {"RotorImage", [](const int32_t* v) { return RotorImageText(v); },
+        {"RotorImage",
+         [](const int32_t* v) { return RotorImageText(v); },
          {L"intermediate rotor", L"overhung rotor", L"intermediate rotor", L"2 outside rotors", L"undef",
           L"undef", L"overhung rotor"}},
         {"MeasMode", [](const int32_t* v) { return MeasModeText(v); }, {L"online meter", L"single"}},
         {"TrigEdge", [](const int32_t* v) { return TrigEdgeText(v); }, {L"rising", L"falling"}},
-        {"InterfaceStyle", [](const int32_t* v) { return InterfaceStyleText(v); },
+        {"InterfaceStyle",
+         [](const int32_t* v) { return InterfaceStyleText(v); },
          {L"Old (KR7 I)", L"Old (KR7 II)", L"New (KR8)"}},
-        {"SpectrumScale", [](const int32_t* v) { return SpectrumScaleText(v); },
+        {"SpectrumScale",
+         [](const int32_t* v) { return SpectrumScaleText(v); },
          {L"amplitude spectrum", L"power spectrum", L"amplitude spectral density", L"power spectral density",
           L"energy spectral density"}},
         {"GraphLines", [](const int32_t* v) { return GraphLinesText(v); }, {L"continuous", L"discrete"}},
-        {"GraphLines3", [](const int32_t* v) { return GraphLinesText3(v); },
+        {"GraphLines3",
+         [](const int32_t* v) { return GraphLinesText3(v); },
          {L"continuous", L"discrete", L"both"}},
         {"AxisScale", [](const int32_t* v) { return AxisScaleText(v); }, {L"lin", L"log", L"dB"}},
-        {"PhaseRange", [](const int32_t* v) { return PhaseRangeText(v); },
+        {"PhaseRange",
+         [](const int32_t* v) { return PhaseRangeText(v); },
          {L"-180\u00B0;180\u00B0", L"0\u00B0;360\u00B0"}},
-        {"TriggerSource", [](const int32_t* v) { return TriggerSourceText(v); },
+        {"TriggerSource",
+         [](const int32_t* v) { return TriggerSourceText(v); },
          {L"freerun", L"external", L"manual", L"amplitude", L"tacho", L"manual sequential"}},
-        {"AnalyzerTriggerMode", [](const int32_t* v) { return AnalyzerTriggerModeText(v); },
+        {"AnalyzerTriggerMode",
+         [](const int32_t* v) { return AnalyzerTriggerModeText(v); },
          {L"single", L"retrig"}},
-        {"RunupMode", [](const int32_t* v) { return RunupModeText(v); },
+        {"RunupMode",
+         [](const int32_t* v) { return RunupModeText(v); },
          {L"asap", L"manual", L"speed", L"time", L"time or speed", L"asap all"}},
     };
     for (const Enumeration& e : enumerations) {
@@ -144,7 +158,8 @@ TEST_F(FmtValues, MeasurementRunUpAndBearingValues)
 
 TEST_F(FmtValues, BalancingErrorsRunsAndWeights)
 {
-    const std::vector<CString> three = {L"Undefined values", L"Unacceptable speed change", L"Amplitude error"};
+    const std::vector<CString> three = {L"Undefined values", L"Unacceptable speed change",
+                                        L"Amplitude error"};
     EXPECT_EQ(BalancerErrorListText(0x83), three);
     EXPECT_TRUE(BalancerErrorListText(0).empty());
     const std::vector<CString> all = BalancerErrorListText(-1);

@@ -8,7 +8,8 @@
 
 #include <string>
 
-namespace {
+namespace
+{
 
 LOGFONT log_of(CFont* font)
 {
@@ -19,7 +20,10 @@ LOGFONT log_of(CFont* font)
     return lf;
 }
 
-std::wstring face_of(const LOGFONT& lf) { return lf.lfFaceName; }
+std::wstring face_of(const LOGFONT& lf)
+{
+    return lf.lfFaceName;
+}
 
 } // namespace
 
@@ -29,7 +33,8 @@ TEST(FontTable, EntriesGrowByOnePointThenByFive)
         int index;
         int tenths;
     };
-    for (const Case& t : {Case{0, 80}, Case{1, 90}, Case{11, 190}, Case{12, 200}, Case{13, 250}, Case{29, 1050}})
+    for (const Case& t :
+         {Case{0, 80}, Case{1, 90}, Case{11, 190}, Case{12, 200}, Case{13, 250}, Case{29, 1050}})
         EXPECT_EQ(FontTable::PointSize(t.index), t.tenths) << t.index;
 }
 
@@ -40,7 +45,7 @@ TEST(FontTable, CreateGetAndClampedIndices)
     table.Create(L"Arial", FW_BOLD);
     struct Case {
         int index;
-        LONG height;  // -(tenths * 96 / 720), rounded
+        LONG height; // -(tenths * 96 / 720), rounded
     };
     const Case cases[] = {{-5, -11}, {0, -11}, {11, -25}, {12, -27}, {13, -33}, {29, -140}, {40, -140}};
     for (const Case& t : cases) {
@@ -67,16 +72,14 @@ TEST(ShadeColour, ChannelsMoveTowardsTheOtherHalf)
         COLORREF in, out;
     };
     const Case cases[] = {
-        {RGB(0, 0, 0), RGB(70, 70, 70)},
-        {RGB(255, 255, 255), RGB(185, 185, 185)},
-        {RGB(128, 128, 128), RGB(198, 198, 198)},
-        {RGB(129, 129, 129), RGB(59, 59, 59)},
+        {RGB(0, 0, 0), RGB(70, 70, 70)},          {RGB(255, 255, 255), RGB(185, 185, 185)},
+        {RGB(128, 128, 128), RGB(198, 198, 198)}, {RGB(129, 129, 129), RGB(59, 59, 59)},
         {RGB(255, 0, 0), RGB(185, 70, 70)},
     };
     for (const Case& t : cases)
         EXPECT_EQ(ShadeColour(t.in, 70), t.out) << std::hex << t.in;
     EXPECT_EQ(ShadeColour(RGB(200, 0, 0), 100), RGB(100, 100, 100));
-    EXPECT_EQ(ShadeColour(RGB(0, 0, 0), 300), RGB(44, 44, 44));  // kept to 8 bits
+    EXPECT_EQ(ShadeColour(RGB(0, 0, 0), 300), RGB(44, 44, 44)); // kept to 8 bits
 }
 
 TEST(ColourPair, SetBuildsBrushesAndPensForColourAndShade)

@@ -16,7 +16,8 @@ void PrintTo(const CString& s, std::ostream* os)
     *os << '"' << QString::fromStdWString(s.str()).toStdString() << '"';
 }
 
-namespace {
+namespace
+{
 
 constexpr COLORREF kWhite = RGB(255, 255, 255);
 constexpr COLORREF kGreen = RGB(0, 255, 0);
@@ -101,18 +102,18 @@ TEST(FindFitting, SearchesDownFromTheStartIndex)
     s.dc.SelectObject(&s.font);
 
     EXPECT_EQ(table.FindFittingIndex(&s.dc, at7.cx, at7.cy, text, 29), 7);
-    EXPECT_EQ(s.dc.GetCurrentFont(), table.Get(7));  // the last font tried stays
+    EXPECT_EQ(s.dc.GetCurrentFont(), table.Get(7)); // the last font tried stays
     EXPECT_EQ(table.FindFittingIndex(&s.dc, at7.cx, at7.cy, text, 5), 5);
     EXPECT_EQ(table.FindFittingIndex(&s.dc, 1, 1, text, 29), -1);
     EXPECT_EQ(s.dc.GetCurrentFont(), table.Get(0));
     s.dc.SelectObject(&s.font);
     EXPECT_EQ(table.FindFittingIndex(&s.dc, at7.cx, at7.cy, text, -1), -1);
-    EXPECT_EQ(s.dc.GetCurrentFont(), &s.font);  // nothing measured
+    EXPECT_EQ(s.dc.GetCurrentFont(), &s.font); // nothing measured
 
     bool found = false;
     EXPECT_EQ(table.FindFitting(&s.dc, at7.cx, at7.cy, text, &found), table.Get(7));
     EXPECT_TRUE(found);
-    EXPECT_EQ(s.dc.GetCurrentFont(), &s.font);  // restored
+    EXPECT_EQ(s.dc.GetCurrentFont(), &s.font); // restored
     EXPECT_EQ(table.FindFitting(&s.dc, 1, 1, text, &found), table.Get(0));
     EXPECT_FALSE(found);
     EXPECT_EQ(table.FindFitting(&s.dc, at7.cx, at7.cy, text, 12), 7);
@@ -184,7 +185,7 @@ TEST(FitTextToWidth, WrapsAtSpacesUnderscoresAndLineBreaks)
     Surface s;
     struct Case {
         const wchar_t* text;
-        const wchar_t* roomFor;  // the maximum width is this text's width
+        const wchar_t* roomFor; // the maximum width is this text's width
         const wchar_t* expected;
     };
     const Case cases[] = {

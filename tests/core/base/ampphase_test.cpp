@@ -26,15 +26,11 @@ TEST(AmpPhaseIntegrate, EveryCountWithBothAngleConventions)
 {
     const IntegrateCase cases[] = {
         {-2, false, 10 * kW * kW, -150}, // 30 + 180 = 210 -> -150
-        {-1, false, 10 * kW, 120},
-        {0, false, 10, 30},
-        {1, false, 10 / kW, -60},
-        {2, false, 10 / (kW * kW), -150},
-        {-2, true, 10 * kW * kW, -150},  // 30 - 180
-        {-1, true, 10 * kW, -60},
-        {0, true, 10, 30},
-        {1, true, 10 / kW, 120},
-        {2, true, 10 / (kW * kW), -150}, // 30 + 180 = 210 -> -150
+        {-1, false, 10 * kW, 120},       {0, false, 10, 30},
+        {1, false, 10 / kW, -60},        {2, false, 10 / (kW * kW), -150},
+        {-2, true, 10 * kW * kW, -150}, // 30 - 180
+        {-1, true, 10 * kW, -60},        {0, true, 10, 30},
+        {1, true, 10 / kW, 120},         {2, true, 10 / (kW * kW), -150}, // 30 + 180 = 210 -> -150
     };
     for (const IntegrateCase& c : cases) {
         double a = 10, p = 30;
@@ -82,7 +78,7 @@ TEST(AmpPhaseIntegrate, UndefinedValuesAndUnusableFrequencies)
 
     a = 10, p = 400;
     EXPECT_FALSE(k7700::integrate_amp_phase(&a, &p, kW, 3, false));
-    EXPECT_EQ(a, 10);       // untouched
+    EXPECT_EQ(a, 10);        // untouched
     EXPECT_DOUBLE_EQ(p, 40); // folded
 }
 

@@ -15,9 +15,8 @@ struct LadderRow {
     int fs;
 };
 const LadderRow kLadder[] = {
-    {12.5f, 32},   {25, 64},       {50, 128},      {100, 256},     {200, 512},
-    {400, 1024},   {800, 2048},    {1600, 4096},   {3200, 8192},   {6400, 16384},
-    {12800, 32768}, {25600, 65536}, {90000, 196608},
+    {12.5f, 32},  {25, 64},     {50, 128},     {100, 256},     {200, 512},     {400, 1024},     {800, 2048},
+    {1600, 4096}, {3200, 8192}, {6400, 16384}, {12800, 32768}, {25600, 65536}, {90000, 196608},
 };
 
 TEST(FreqTables, LadderRowsInBothDirections)
@@ -47,9 +46,15 @@ struct FmaxCase {
 TEST(FreqTables, FmaxRoundsUpOntoTheLadder)
 {
     const FmaxCase cases[] = {
-        {12.5f, 32, 12.5f},          {12.6f, 64, 25},         {25600, 65536, 25600},
-        {25600.5f, 196608, 90000},   {80000, 196608, 90000},  {1e9f, 196608, 90000},
-        {0, 0, 0},                   {-5, 32, 12.5f},         {std::nanf(""), 0, 0},
+        {12.5f, 32, 12.5f},
+        {12.6f, 64, 25},
+        {25600, 65536, 25600},
+        {25600.5f, 196608, 90000},
+        {80000, 196608, 90000},
+        {1e9f, 196608, 90000},
+        {0, 0, 0},
+        {-5, 32, 12.5f},
+        {std::nanf(""), 0, 0},
     };
     for (const FmaxCase& c : cases) {
         EXPECT_EQ(k7700::fs_for_fmax(c.fmax), c.fs) << c.fmax;
@@ -63,8 +68,8 @@ TEST(FreqTables, SamplingFrequencyRoundsUpOntoTheLadder)
         int fs;
         int fmax;
     };
-    const Case cases[] = {{32, 12}, {33, 25}, {0, 12}, {-100, 12}, {65536, 25600},
-                          {65537, 90000}, {196608, 90000}, {196609, 0}};
+    const Case cases[] = {{32, 12},       {33, 25},       {0, 12},         {-100, 12},
+                          {65536, 25600}, {65537, 90000}, {196608, 90000}, {196609, 0}};
     for (const Case& c : cases)
         EXPECT_EQ(k7700::fmax_for_fs(c.fs), c.fmax) << c.fs;
 
@@ -88,8 +93,10 @@ TEST(FreqTables, NormalizeFmax)
         float fmax;
         int fs;
     };
-    const Case cases[] = {{0, true, 0, 0},           {30000, true, 90000, 196608},
-                          {401, true, 800, 2048},    {std::nanf(""), false, -1, -1}};
+    const Case cases[] = {{0, true, 0, 0},
+                          {30000, true, 90000, 196608},
+                          {401, true, 800, 2048},
+                          {std::nanf(""), false, -1, -1}};
     for (const Case& c : cases) {
         float fmax = -1;
         int fs = -1;
@@ -162,8 +169,10 @@ TEST(FreqTables, LineLadder)
         EXPECT_EQ(k7700::fft_size_for_lines(lines), size);
     }
     const LinesCase cases[] = {
-        {400, 400, 400, 1024, true},        {401, 800, 400, 2048, true},
-        {24, 25, 0, 64, true},              {0, 25, 0, 64, true},
+        {400, 400, 400, 1024, true},
+        {401, 800, 400, 2048, true},
+        {24, 25, 0, 64, true},
+        {0, 25, 0, 64, true},
         {3300000, 3276800, 3276800, 8388608, false},
         {4000000, 3276800, 3276800, 8388608, false},
     };
@@ -214,7 +223,7 @@ TEST(FreqTables, IntegralMultipliers)
     EXPECT_EQ(k7700::find_integral_multiplier(1.0f), 4u);
     EXPECT_EQ(k7700::find_integral_multiplier(0.5f), 8u);
     EXPECT_EQ(k7700::find_integral_multiplier(1.0f / 3), 12u);
-    EXPECT_EQ(k7700::find_integral_multiplier(2.5f), 4u); // 10
+    EXPECT_EQ(k7700::find_integral_multiplier(2.5f), 4u);      // 10
     EXPECT_EQ(k7700::find_integral_multiplier(0.0f), 100000u); // none: the largest resolution
     EXPECT_TRUE(k7700::is_integral_multiplier(8, 0.5f));
     EXPECT_FALSE(k7700::is_integral_multiplier(6, 0.5f)); // 3 is below 4

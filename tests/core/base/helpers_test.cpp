@@ -12,13 +12,13 @@
 #include "core/base/blockenvelope.h"
 #include "core/base/helpers.h"
 #include "core/base/langtext.h"
-#include "core/param/paramhelpers.h"
 #include "core/base/sensor.h"
 #include "core/base/strlist.h"
 #include "core/io/winfile.h"
+#include "core/param/paramhelpers.h"
 #include "platform/sys/winerror.h"
-#include "tests/support/mainlog_capture.h"
 #include "tests/support/fs_testutil.h"
+#include "tests/support/mainlog_capture.h"
 
 using namespace k7700;
 
@@ -104,8 +104,14 @@ TEST(FsHelpersUnits, FrequencyResponsePairsAndBoardRates)
         int kind;
         int first, second; // unit ids, or 0 for the defaults
     };
-    const Case cases[] = {{1, UNIT_M, UNIT_IN},  {2, UNIT_M, UNIT_MIL}, {3, UNIT_M, UNIT_M_S}, {4, UNIT_IN, UNIT_M},
-                          {5, UNIT_MIL, UNIT_M}, {6, UNIT_M_S, UNIT_M}, {0, 0, 0},            {7, 0, 0}};
+    const Case cases[] = {{1, UNIT_M, UNIT_IN},
+                          {2, UNIT_M, UNIT_MIL},
+                          {3, UNIT_M, UNIT_M_S},
+                          {4, UNIT_IN, UNIT_M},
+                          {5, UNIT_MIL, UNIT_M},
+                          {6, UNIT_M_S, UNIT_M},
+                          {0, 0, 0},
+                          {7, 0, 0}};
     for (const Case& c : cases) {
         std::pair<Unit, Unit> pair;
         frf_unit_pair(pair, c.kind, d1, d2, source);
@@ -132,12 +138,8 @@ TEST(FsHelpersEnvelope, ExtremesInTheirOrderAndRmsPairs)
         double first, second;
     };
     const Case cases[] = {
-        {{1, 5, -3, 2}, 2, 5, -3},
-        {{-3, 1, 5, 2}, 2, -3, 5},
-        {{3, 4}, 0, 2.5, 2.5},
-        {{-3, -4}, 0, -2.5, -2.5},
-        {{3, -4}, 0, 3, -4},
-        {{-4, 3}, 0, -4, 3},
+        {{1, 5, -3, 2}, 2, 5, -3}, {{-3, 1, 5, 2}, 2, -3, 5}, {{3, 4}, 0, 2.5, 2.5},
+        {{-3, -4}, 0, -2.5, -2.5}, {{3, -4}, 0, 3, -4},       {{-4, 3}, 0, -4, 3},
     };
     for (const Case& c : cases) {
         BlockEnvelope e;
@@ -166,7 +168,8 @@ TEST(FsHelpersEnvelope, RangeScalesAndOrsTheFlags)
     EXPECT_EQ(r.flagA, 0);
 }
 
-namespace {
+namespace
+{
 
 // The signal description as the Zokt reducer reads it.
 struct TestSignal {

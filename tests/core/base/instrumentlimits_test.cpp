@@ -18,8 +18,9 @@ using k7700::Unit;
 namespace units = k7700::units;
 
 // A default record, and a context that collects (or repairs) into `found`.
-class InstrumentLimitsTest : public ::testing::Test {
-protected:
+class InstrumentLimitsTest : public ::testing::Test
+{
+  protected:
     LimitCheckContext Collecting(std::vector<const Unit*> sensors = {}, uint32_t system = 0)
     {
         return LimitCheckContext(&found, false, system, sensors, false);
@@ -56,14 +57,14 @@ TEST_F(InstrumentLimitsTest, FmaxByDataType)
         {4, 90000, false, nullptr, true, 0},
         {4, 1000, false, nullptr, false, 1},
         {4, 76799, true, nullptr, false, 1},
-        {2, 30000, false, nullptr, true, 0},  // Time: any value in [25, 90000]
+        {2, 30000, false, nullptr, true, 0}, // Time: any value in [25, 90000]
         {2, 0, false, &some, true, 0},
         {2, 0, false, nullptr, true, 0},
         {2, 0, false, &zero, false, 5},
         {2, 90001, true, nullptr, false, 4},
         {53, 90000, false, nullptr, false, 1}, // VFD list stops at 25600
         {29, 90000, false, nullptr, true, 0},
-        {7, 123, false, nullptr, true, 0},     // no bounds for the type
+        {7, 123, false, nullptr, true, 0}, // no bounds for the type
         {2, std::nanf(""), true, nullptr, false, 5},
     };
     for (const FmaxCase& c : cases) {
@@ -94,8 +95,8 @@ TEST_F(InstrumentLimitsTest, FminWithItsExceptions)
         float limit;
     };
     const Case cases[] = {
-        {1, 0, 0, 0},      {1, 10, 0, 0},           {1, 0.5f, 5, 1.0f}, {1, 20000, 4, 12800.0f},
-        {53, 10, 5, 500},  {54, 25600, 0, 0},       {6, -5, 0, 0},
+        {1, 0, 0, 0},     {1, 10, 0, 0},     {1, 0.5f, 5, 1.0f}, {1, 20000, 4, 12800.0f},
+        {53, 10, 5, 500}, {54, 25600, 0, 0}, {6, -5, 0, 0},
     };
     for (const Case& c : cases) {
         found.clear();
@@ -345,7 +346,7 @@ TEST_F(InstrumentLimitsTest, IntegrationRaisesFmin)
     fmin = 0.5f;
     limits.ClampIntegrationFmin(1, &fmin, units::gAcc, accelerometer); // no integration
     EXPECT_EQ(fmin, 0.5f);
-    limits.ClampIntegrationFmin(6, &fmin, units::um, accelerometer);   // speed does not integrate
+    limits.ClampIntegrationFmin(6, &fmin, units::um, accelerometer); // speed does not integrate
     EXPECT_EQ(fmin, 0.5f);
 }
 

@@ -89,13 +89,13 @@ TEST(LimitViolations, AssignmentDropsAHeldLimit)
 // ---------------------------------------------------------- generic checks
 
 // Collects or repairs, as a validation pass does.
-class LimitChecks : public ::testing::Test {
-protected:
+class LimitChecks : public ::testing::Test
+{
+  protected:
     LimitCheckContext Collecting() { return LimitCheckContext(&found, false, 0, {}, false); }
     LimitCheckContext Repairing() { return LimitCheckContext(&found, true, 0, {}, false); }
 
-    template <typename T>
-    T LimitOf(size_t i) const
+    template <typename T> T LimitOf(size_t i) const
     {
         const auto* held = dynamic_cast<const k7700::LimitValueTempl<T>*>(found.at(i).limit.get());
         EXPECT_NE(held, nullptr);
@@ -116,9 +116,9 @@ TEST_F(LimitChecks, RangeReportsTheBrokenSideAndRefusesNaN)
 {
     const float minimum = 1.0f, maximum = 12800.0f, fallback = 100.0f;
     const RangeCase cases[] = {
-        {0.5f, false, 5, 1.0f},       {20000.0f, false, 4, 12800.0f}, {1.0f, true, 0, 0},
-        {12800.0f, true, 0, 0},       {kNan, false, 5, 1.0f},
-        {-std::numeric_limits<float>::infinity(), false, 5, 1.0f},
+        {0.5f, false, 5, 1.0f}, {20000.0f, false, 4, 12800.0f},
+        {1.0f, true, 0, 0},     {12800.0f, true, 0, 0},
+        {kNan, false, 5, 1.0f}, {-std::numeric_limits<float>::infinity(), false, 5, 1.0f},
     };
     for (const RangeCase& c : cases) {
         found.clear();
@@ -177,7 +177,7 @@ TEST_F(LimitChecks, RangeWithExceptions)
     const float extras[] = {10, 1, 0};
     const k7700::LimitList<float> list(extras);
     const RangeCase cases[] = {
-        {0.0f, true, 0, 0},  {0.5f, false, 5, 1.0f},       {12800.0f, true, 0, 0},
+        {0.0f, true, 0, 0},  {0.5f, false, 5, 1.0f},         {12800.0f, true, 0, 0},
         {10.0f, true, 0, 0}, {20000.0f, false, 4, 12800.0f}, {kNan, false, 5, 1.0f},
     };
     for (const RangeCase& c : cases) {

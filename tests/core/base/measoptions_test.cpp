@@ -13,7 +13,8 @@ using recbytes::Bytes;
 using recbytes::read_back;
 using recbytes::written;
 
-namespace {
+namespace
+{
 
 // The fields from position 4 up to the end of the eleven flags (position
 // 136), as the default record stores them.
@@ -105,8 +106,8 @@ TEST(OptionsBlock, EveryFieldAtItsPosition)
 TEST(OptionsBlock, OlderBlockKeepsTheLaterDefaults)
 {
     Bytes b = default_head();
-    b.data[4] = 2;                     // a flag stored as 2
-    b.data[121] = 5;                   // an out-of-range choice
+    b.data[4] = 2;   // a flag stored as 2
+    b.data[121] = 5; // an out-of-range choice
     const std::vector<uint8_t> old = b.block();
     ASSERT_EQ(old.size(), 136u);
     MeasOptions back;
@@ -155,7 +156,8 @@ TEST(OptionsRecord, Accessors)
         bool mode23;
         bool mode12;
     };
-    const Case cases[] = {{0, false, false}, {1, false, true}, {2, true, true}, {3, true, false}, {4, false, false}};
+    const Case cases[] = {
+        {0, false, false}, {1, false, true}, {2, true, true}, {3, true, false}, {4, false, false}};
     for (const Case& c : cases) {
         o.mode64 = o.mode68 = c.value;
         EXPECT_EQ(o.HasMode23(), c.mode23) << c.value;

@@ -2,8 +2,8 @@
 
 #include "core/base/clampround.h"
 #include "core/base/markers.h"
-#include "core/param/ordersparam.h"
 #include "core/io/stream.h"
+#include "core/param/ordersparam.h"
 
 #include <gtest/gtest.h>
 
@@ -28,7 +28,8 @@ TEST(NumericShared, DetectionFactors)
     // Converting there and back gives 1 for every pair.
     for (int from = 1; from <= 3; ++from)
         for (int to = 1; to <= 3; ++to)
-            EXPECT_NEAR(k7700::detect_type_factor(from, to) * k7700::detect_type_factor(to, from), 1.0, 1e-15);
+            EXPECT_NEAR(k7700::detect_type_factor(from, to) * k7700::detect_type_factor(to, from), 1.0,
+                        1e-15);
 
     EXPECT_DOUBLE_EQ(k7700::detect_type_factor_limits(0, 6), 1.4142135623730951);
     EXPECT_DOUBLE_EQ(k7700::detect_type_factor_limits(7, 6), 0.5);
@@ -108,10 +109,9 @@ TEST(NumericSignal, BlockExtremesInOrderOfOccurrence)
         double second;
     };
     const Case cases[] = {
-        {1, {3, 1}, 3, 1},
-        {1, {1, 3}, 1, 3},
-        {2, {4, 4, 4, 4}, 4, 4},     // all equal: the maximum first
-        {2, {0, 9, -2, 9}, 9, -2},   // the first 9 counts
+        {1, {3, 1}, 3, 1},          {1, {1, 3}, 1, 3},
+        {2, {4, 4, 4, 4}, 4, 4},   // all equal: the maximum first
+        {2, {0, 9, -2, 9}, 9, -2}, // the first 9 counts
         {2, {5, -1, -1, 7}, -1, 7},
     };
     for (const Case& c : cases) {
@@ -159,9 +159,17 @@ TEST(NumericClampRound, PixelCoordinates)
         double x;
         int pixel;
     };
-    const Case cases[] = {{2.5, 3},         {-2.5, -3},      {2.49, 2},         {-0.4, 0},
-                          {9999.6, 10000},  {10000.4, 10000}, {1e300, 10000},   {-10000.6, -10000},
-                          {-1e300, -10000}, {HUGE_VAL, 10000}, {std::nan(""), INT_MIN}};
+    const Case cases[] = {{2.5, 3},
+                          {-2.5, -3},
+                          {2.49, 2},
+                          {-0.4, 0},
+                          {9999.6, 10000},
+                          {10000.4, 10000},
+                          {1e300, 10000},
+                          {-10000.6, -10000},
+                          {-1e300, -10000},
+                          {HUGE_VAL, 10000},
+                          {std::nan(""), INT_MIN}};
     for (const Case& c : cases)
         EXPECT_EQ(ClampRound(c.x), c.pixel) << c.x;
 }

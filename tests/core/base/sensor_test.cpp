@@ -16,7 +16,8 @@ using recbytes::Bytes;
 using recbytes::read_back;
 using recbytes::written;
 
-namespace {
+namespace
+{
 
 void set_name(char* name, const char* text)
 {
@@ -40,18 +41,18 @@ TEST(SensorBlock, DefaultSensor)
 {
     const std::vector<uint8_t> expected = Bytes()
                                               .u32(0)
-                                              .u32(0)            // extra
-                                              .u8(1)             // icp
-                                              .f32(100.0f)       // sensitivity
-                                              .f32(FLT_MAX)      // range
-                                              .unit(UNIT_G, 4)   // unit
-                                              .u8(255)           // option
-                                              .text("")          // name
-                                              .i32(0)            // sensorKind
-                                              .i32(0)            // sourceType
-                                              .i32(0)            // sourceSn
-                                              .i32(0)            // sourceChannel
-                                              .f32(1.0f)         // sourceSensitivity
+                                              .u32(0)          // extra
+                                              .u8(1)           // icp
+                                              .f32(100.0f)     // sensitivity
+                                              .f32(FLT_MAX)    // range
+                                              .unit(UNIT_G, 4) // unit
+                                              .u8(255)         // option
+                                              .text("")        // name
+                                              .i32(0)          // sensorKind
+                                              .i32(0)          // sourceType
+                                              .i32(0)          // sourceSn
+                                              .i32(0)          // sourceChannel
+                                              .f32(1.0f)       // sourceSensitivity
                                               .block();
     EXPECT_EQ(expected.size(), 78u);
     EXPECT_EQ(written(Sensor()), expected);
@@ -134,17 +135,8 @@ TEST(SensorBlock, SourceChannelStoresItsUnitTwice)
 TEST(SensorBlock, OlderBlocksAndLooseFlags)
 {
     // Written before the source fields existed, with an ICP byte of 2.
-    const std::vector<uint8_t> old = Bytes()
-                                         .u32(0)
-                                         .u32(9)
-                                         .u8(2)
-                                         .f32(50.0f)
-                                         .f32(10.0f)
-                                         .unit(UNIT_M_S, 5)
-                                         .u8(1)
-                                         .text("old")
-                                         .i32(5)
-                                         .block();
+    const std::vector<uint8_t> old =
+        Bytes().u32(0).u32(9).u8(2).f32(50.0f).f32(10.0f).unit(UNIT_M_S, 5).u8(1).text("old").i32(5).block();
     Sensor back = source_sensor(2);
     back.sourceSensitivity = 3.0f;
     ASSERT_TRUE(read_back(old, back));
@@ -161,15 +153,8 @@ TEST(SensorBlock, OlderBlocksAndLooseFlags)
 TEST(SensorBlock, DcSensor)
 {
     SensorType dc;
-    EXPECT_EQ(written(dc), Bytes()
-                               .u32(0)
-                               .f32(1.0f)
-                               .f32(0.0f)
-                               .f32(FLT_MAX)
-                               .unit(UNIT_VOLT, 5)
-                               .text("")
-                               .i32(0)
-                               .block());
+    EXPECT_EQ(written(dc),
+              Bytes().u32(0).f32(1.0f).f32(0.0f).f32(FLT_MAX).unit(UNIT_VOLT, 5).text("").i32(0).block());
     dc.sensitivity = 2.5f;
     dc.offset = -1.0f;
     dc.range = 20.0f;
@@ -230,11 +215,13 @@ TEST(SensorJson, SensorAndTachoRoundTrip)
     s.sensitivity = 9.5f;
     s.unit = Unit(UNIT_M_S2, 3);
     s.sourceSensitivity = 1.25f;
-    set_name(s.name, "K\xC3\xBC" "hler");
+    set_name(s.name, "K\xC3\xBC"
+                     "hler");
     Json::Value value;
     s.ToJson(value);
     EXPECT_EQ(value["source type"].asUInt(), 1u);
-    EXPECT_EQ(value["name"].asString(), "K\xC3\xBC" "hler");
+    EXPECT_EQ(value["name"].asString(), "K\xC3\xBC"
+                                        "hler");
     EXPECT_FALSE(value.isMember("offset"));
     Sensor back;
     back.FromJson(value);
@@ -255,7 +242,8 @@ TEST(SensorJson, SensorAndTachoRoundTrip)
     t.trigEdge = 1;
     Json::Value tv;
     t.ToJson(tv);
-    EXPECT_EQ(json_to_string(tv), R"({"min_speed_hz":0.5,"ppr":60.0,"speed_coef":1.0,"trig_edge":1,"trig_th":1.0})");
+    EXPECT_EQ(json_to_string(tv),
+              R"({"min_speed_hz":0.5,"ppr":60.0,"speed_coef":1.0,"trig_edge":1,"trig_th":1.0})");
     SensorTacho tb;
     tb.FromJson(tv);
     EXPECT_EQ(tb, t);
@@ -481,7 +469,8 @@ TEST(SensorText, Descriptions)
         int32_t channel;
         const wchar_t* text;
     };
-    const Case cases[] = {{0, L"wired 4711 / Z"}, {1, L"wired 4711 / Y"}, {2, L"wired 4711 / X"}, {3, L"wired 4711 / ???"}};
+    const Case cases[] = {
+        {0, L"wired 4711 / Z"}, {1, L"wired 4711 / Y"}, {2, L"wired 4711 / X"}, {3, L"wired 4711 / ???"}};
     for (const Case& c : cases)
         EXPECT_EQ(source_sensor(c.channel).Describe(), c.text);
     Sensor unknown;

@@ -1,8 +1,8 @@
 #include "core/base/unitconv.h"
 
 #include "core/base/json.h"
-#include "core/io/stream.h"
 #include "core/base/undef.h"
+#include "core/io/stream.h"
 
 #include <gtest/gtest.h>
 
@@ -102,8 +102,8 @@ const NistRow kNistRows[] = {
     {108, 21, kPoundForce, kExact, "pound-force"},
     {109, 21, kPoundForce / 16, kExact, "ounce-force"},
     // power, W
-    {91, 22, 550 * kFoot * kPoundForce, kExact, "horsepower (550 ft lbf/s) = 7.456 999 E+02 W"},
-    {92, 22, kFoot * kPoundForce / 60, kExact, "ft lbf/min = 2.259 697 E-02 W"},
+    {91, 22, 550 * kFoot* kPoundForce, kExact, "horsepower (550 ft lbf/s) = 7.456 999 E+02 W"},
+    {92, 22, kFoot* kPoundForce / 60, kExact, "ft lbf/min = 2.259 697 E-02 W"},
     {93, 22, kBtu / 60, kRounded, "BTU_IT/min = 1.758 427 E+01 W"},
     // angle, degree
     {41, 31, 180 / kPi, kExact, "radian"},
@@ -113,26 +113,26 @@ const NistRow kNistRows[] = {
     {77, 79, 1e-4, kExact, "cm^2"},
     {78, 79, 1e-2, kExact, "dm^2"},
     {80, 79, 1e6, kExact, "km^2"},
-    {81, 79, 43560 * kFoot * kFoot, kExact, "acre = 43 560 ft^2 (international foot)"},
+    {81, 79, 43560 * kFoot* kFoot, kExact, "acre = 43 560 ft^2 (international foot)"},
     {82, 79, 100, kExact, "are"},
     {83, 79, 1e4, kExact, "hectare"},
-    {84, 79, kMile * kMile, kExact, "square mile"},
-    {85, 79, kInch * kInch, kExact, "square inch"},
-    {86, 79, kFoot * kFoot, kExact, "square foot"},
-    {87, 79, 9 * kFoot * kFoot, kExact, "square yard"},
+    {84, 79, kMile* kMile, kExact, "square mile"},
+    {85, 79, kInch* kInch, kExact, "square inch"},
+    {86, 79, kFoot* kFoot, kExact, "square foot"},
+    {87, 79, 9 * kFoot* kFoot, kExact, "square yard"},
     // volume, m^3
     {52, 55, 1e-9, kExact, "mm^3"},
     {53, 55, 1e-6, kExact, "cm^3"},
     {54, 55, 1e-3, kExact, "dm^3"},
     {56, 55, 1e9, kExact, "km^3"},
     {57, 55, 1e-3, kExact, "liter"},
-    {58, 55, kInch * kInch * kInch, kExact, "cubic inch"},
+    {58, 55, kInch* kInch* kInch, kExact, "cubic inch"},
     {59, 55, kGallonUk / 8, kExact, "pint (UK)"},
     {60, 55, kGallonUs / 8, kExact, "pint (US liquid)"},
     {61, 55, kGallonUs, kExact, "gallon (US)"},
     {62, 55, kGallonUk, kExact, "gallon (UK)"},
-    {63, 55, kFoot * kFoot * kFoot, kExact, "cubic foot"},
-    {64, 55, 27 * kFoot * kFoot * kFoot, kExact, "cubic yard"},
+    {63, 55, kFoot* kFoot* kFoot, kExact, "cubic foot"},
+    {64, 55, 27 * kFoot* kFoot* kFoot, kExact, "cubic yard"},
     {65, 55, 36 * kGallonUk, kExact, "barrel (UK) = 36 UK gallons"},
     {66, 55, 31.5 * kGallonUs, kExact, "barrel (US liquid) = 31.5 US gallons"},
     {67, 55, kGallonUk / 160, kExact, "fluid ounce (UK)"},
@@ -146,14 +146,14 @@ const NistRow kNistRows[] = {
     {75, 55, kGallonUs / 16, kExact, "cup (US) = 2.365 882 E-04 m^3"},
     // torque, N m
     {89, 88, kGravity / 1000, kExact, "gram-force meter"},
-    {90, 88, kPoundForce * kFoot, kExact, "pound-force foot = 1.355 818 N m"},
+    {90, 88, kPoundForce* kFoot, kExact, "pound-force foot = 1.355 818 N m"},
     // energy, J
     {100, 99, 3600, kExact, "watt hour"},
     {101, 99, 1, kExact, "watt second"},
     {102, 99, 1.602176634e-19, kRounded, "electronvolt (exact since 2019); table 1.602176487e-19"},
     {103, 99, 4.184, kExact, "calorie, thermochemical"},
     {104, 99, kBtu, kExact, "British thermal unit, IT"},
-    {105, 99, kPoundForce * kFoot, kExact, "foot pound-force"},
+    {105, 99, kPoundForce* kFoot, kExact, "foot pound-force"},
     // unbalance, g m
     {111, 110, 1e-3, kExact, "g mm"},
     {112, 110, kPoundGrams / 16, kExact, "ounce meter"},
@@ -190,9 +190,9 @@ TEST(UnitConversionNist, CorrectedRowsConvertEverydayValues)
         double expected;
     };
     const Case cases[] = {
-        {Unit(44, 4), Unit(43, 3), 60.0, 60 * 1.609344},            // 60 mph in km/h
-        {Unit(116, 4), Unit(44, 4), 1.0, 60.0},                     // 1 mi/min = 60 mph
-        {Unit(89, 3), Unit(88, 4), 1.0, 9.80665},                   // 1 kgf m in N m
+        {Unit(44, 4), Unit(43, 3), 60.0, 60 * 1.609344},           // 60 mph in km/h
+        {Unit(116, 4), Unit(44, 4), 1.0, 60.0},                    // 1 mi/min = 60 mph
+        {Unit(89, 3), Unit(88, 4), 1.0, 9.80665},                  // 1 kgf m in N m
         {Unit(94, 4), units::kPa, 0.76, 0.76 * 133.3224},          // 760 mmHg
         {Unit(94, 4), units::atm, 0.76, 0.76 * 133322.4 / 101325}, // about 1 atm
     };
@@ -237,7 +237,8 @@ TEST(UnitConversion, PrefixesAndOffsetsBetweenUnits)
         double offset = 0;
         ASSERT_TRUE(k7700::unit_conversion(&c.from, &c.to, factor, offset))
             << c.from.ToStringA() << " -> " << c.to.ToStringA();
-        EXPECT_NEAR(factor, c.factor, std::fabs(c.factor) * 1e-7) << c.from.ToStringA() << " -> " << c.to.ToStringA();
+        EXPECT_NEAR(factor, c.factor, std::fabs(c.factor) * 1e-7)
+            << c.from.ToStringA() << " -> " << c.to.ToStringA();
         EXPECT_NEAR(offset, c.offset, 1e-9) << c.from.ToStringA() << " -> " << c.to.ToStringA();
     }
 }
@@ -251,9 +252,9 @@ TEST(UnitConversion, TemperatureValues)
         double expected;
     };
     const Case cases[] = {
-        {units::degC, units::degF, 100, 212},    {units::degC, units::degF, -40, -40},
-        {units::degF, units::degC, 98.6, 37},    {units::K, units::degF, 0, -459.67},
-        {units::degC, units::K, 0, 273.15},      {units::degF, units::K, 32, 273.15},
+        {units::degC, units::degF, 100, 212}, {units::degC, units::degF, -40, -40},
+        {units::degF, units::degC, 98.6, 37}, {units::K, units::degF, 0, -459.67},
+        {units::degC, units::K, 0, 273.15},   {units::degF, units::K, 32, 273.15},
     };
     for (const Case& c : cases)
         EXPECT_NEAR(k7700::convert_value(c.value, &c.from, &c.to), c.expected, 1e-9)
@@ -279,10 +280,10 @@ TEST(UnitConversion, AcrossIntegrations)
         {units::gAcc, units::ips, true, 1, kGravity / kInch},
         {Unit(116, 4), units::m, true, 1, kMile / 60}, // mi/min integrates to displacement
         {Unit(95, 4), units::m_s, true, 0, 1 / 1.9438446603753485},
-        {Unit(95, 4), units::m, false, 0, 1.0},        // knots do not integrate
+        {Unit(95, 4), units::m, false, 0, 1.0}, // knots do not integrate
         {Unit(95, 4), units::m_s2, false, 0, 1.0},
         {units::m_min, units::m, false, 0, 1.0},
-        {units::Hz, Unit(16, 4), false, 0, 1.0},       // frequency and ot/s never meet
+        {units::Hz, Unit(16, 4), false, 0, 1.0}, // frequency and ot/s never meet
         {units::degC, units::m, false, 0, 1.0},
         {units::None, units::None, false, 0, 1.0},
     };
@@ -394,39 +395,38 @@ TEST(UnitValueConverters, AmplitudeAndPhaseAcrossAnIntegration)
         EXPECT_TRUE(k7700::is_undef(a) && k7700::is_undef(p) && k7700::is_undef(f)) << frequency;
     }
 
-    ASSERT_TRUE(k7700::convert_amp_phase(10.0, 30.0, 10.0, a, p, f, &mmps2, &units::mm_s,
-                                         &units::Hz, &units::Hz, &rms, &rms, false));
+    ASSERT_TRUE(k7700::convert_amp_phase(10.0, 30.0, 10.0, a, p, f, &mmps2, &units::mm_s, &units::Hz,
+                                         &units::Hz, &rms, &rms, false));
     EXPECT_DOUBLE_EQ(a, 10.0 / 62.83185307179586);
     EXPECT_DOUBLE_EQ(p, -60.0);
     EXPECT_DOUBLE_EQ(f, 10.0);
 
     // The frequency given in RPM (600 RPM = 10 Hz) and shown in CPM; peak out.
-    ASSERT_TRUE(k7700::convert_amp_phase(10.0, 30.0, 600.0, a, p, f, &mmps2, &units::mm_s,
-                                         &units::RPM, &units::CPM, &rms, &peak, true));
+    ASSERT_TRUE(k7700::convert_amp_phase(10.0, 30.0, 600.0, a, p, f, &mmps2, &units::mm_s, &units::RPM,
+                                         &units::CPM, &rms, &peak, true));
     EXPECT_DOUBLE_EQ(a, 10.0 / 62.83185307179586 * 1.4142135623730951);
     EXPECT_DOUBLE_EQ(p, 120.0);
     EXPECT_DOUBLE_EQ(f, 600.0);
 
     // Same units: only the detection changes; the offset never applies to an
     // amplitude.
-    ASSERT_TRUE(k7700::convert_amp_phase(1.0, 5.0, 0.0, a, p, f, &units::mm_s, &units::mm_s,
-                                         &units::Hz, &units::Hz, &rms, &peak, false));
+    ASSERT_TRUE(k7700::convert_amp_phase(1.0, 5.0, 0.0, a, p, f, &units::mm_s, &units::mm_s, &units::Hz,
+                                         &units::Hz, &rms, &peak, false));
     EXPECT_DOUBLE_EQ(a, 1.4142135623730951);
-    ASSERT_TRUE(k7700::convert_amp_phase(1.0, 5.0, 0.0, a, p, f, &units::degC, &units::K,
-                                         &units::Hz, &units::Hz, &rms, &rms, false));
+    ASSERT_TRUE(k7700::convert_amp_phase(1.0, 5.0, 0.0, a, p, f, &units::degC, &units::K, &units::Hz,
+                                         &units::Hz, &rms, &rms, false));
     EXPECT_DOUBLE_EQ(a, 1.0);
 
     // A missing pointer: the inputs come back.
-    EXPECT_FALSE(k7700::convert_amp_phase(1.0, 5.0, 7.0, a, p, f, &units::mm_s, &units::mm_s,
-                                          nullptr, &units::Hz, &rms, &peak, false));
+    EXPECT_FALSE(k7700::convert_amp_phase(1.0, 5.0, 7.0, a, p, f, &units::mm_s, &units::mm_s, nullptr,
+                                          &units::Hz, &rms, &peak, false));
     EXPECT_EQ(a, 1.0);
     EXPECT_EQ(p, 5.0);
     EXPECT_EQ(f, 7.0);
 
     EXPECT_DOUBLE_EQ(k7700::convert_amplitude(1.0, 10.0, &units::m_s2, &units::mm_s),
                      1000.0 / 62.83185307179586);
-    EXPECT_DOUBLE_EQ(k7700::convert_amplitude(1.0, 10.0, &units::mm, &units::m_s),
-                     1e-3 * 62.83185307179586);
+    EXPECT_DOUBLE_EQ(k7700::convert_amplitude(1.0, 10.0, &units::mm, &units::m_s), 1e-3 * 62.83185307179586);
     const Unit knot(95, 4);
     EXPECT_THROW(k7700::convert_amplitude(1.0, 10.0, &knot, &units::m), std::runtime_error);
 }
@@ -473,8 +473,8 @@ TEST(UnitValueWithUnit, ConvertWithDiameter)
     const k7700::ValueWithUnit oneMetre(1.0, units::m);
     const auto f = k7700::ValueWithUnit(1.0, units::m_s).ConvertWithDiameter(units::Hz, oneMetre);
     EXPECT_NEAR(f.GetValue(), 1 / kPi, 1e-15);
-    const auto v = k7700::ValueWithUnit(60.0, units::RPM).ConvertWithDiameter(units::m_min,
-                                                                            {100.0, units::mm});
+    const auto v =
+        k7700::ValueWithUnit(60.0, units::RPM).ConvertWithDiameter(units::m_min, {100.0, units::mm});
     EXPECT_NEAR(v.GetValue(), 0.1 * kPi * 60, 1e-12); // m/min
     // A direct conversion needs no diameter.
     EXPECT_NEAR(k7700::ValueWithUnit(1.0, units::Hz)
@@ -547,8 +547,8 @@ TEST(UnitPrefixRounding, RoundsAndPicksThePrefix)
     };
     const std::vector<int32_t> time = {7, 6, 5, 4};
     const Case cases[] = {
-        {0.0125, 3, 12.5, 5},   {0.012345, 3, 12.3, 5}, {2.5e-7, 2, 250, 7},  {3.14159, 3, 3.14, 4},
-        {1234.0, 2, 1200, 4},   {0.0, 3, 0.0, 7},       {-0.5, 3, -0.5e9, 7}, {0.0009996, 3, 1.0, 5},
+        {0.0125, 3, 12.5, 5}, {0.012345, 3, 12.3, 5}, {2.5e-7, 2, 250, 7},  {3.14159, 3, 3.14, 4},
+        {1234.0, 2, 1200, 4}, {0.0, 3, 0.0, 7},       {-0.5, 3, -0.5e9, 7}, {0.0009996, 3, 1.0, 5},
     };
     for (const Case& c : cases) {
         const auto [value, prefix] = k7700::round_with_prefix(c.value, c.digits, time);

@@ -1,7 +1,7 @@
 #include "core/base/units.h"
 
-#include "core/io/block.h"
 #include "core/base/json.h"
+#include "core/io/block.h"
 #include "core/io/stream.h"
 
 #include <gtest/gtest.h>
@@ -28,15 +28,17 @@ TEST(UnitText, WideAndNarrowTexts)
 {
     const TextCase cases[] = {
         {Unit(5, 5), L"mm/s", "mm/s"},
-        {Unit(5, 11), L"dam/s", "Dm/s"},           // deka: "da" wide, "D" narrow
-        {Unit(2, 6), L"\u00B5m", "\xB5m"},         // micro: U+00B5, ANSI byte 0xB5
+        {Unit(5, 11), L"dam/s", "Dm/s"},   // deka: "da" wide, "D" narrow
+        {Unit(2, 6), L"\u00B5m", "\xB5m"}, // micro: U+00B5, ANSI byte 0xB5
         {Unit(7, 4), L"m/s\u00B2", "m/s^2"},
-        {Unit(10, 4), L"\u00B0C", "\xB0" "C"},
+        {Unit(10, 4), L"\u00B0C",
+         "\xB0"
+         "C"},
         {Unit(88, 4), L"N\u22C5m", "Nm"},
         {Unit(89, 3), L"kgf\u22C5m", "kgfm"},
-        {Unit(12, 42), L"?V", "?V"},               // prefix outside the table
+        {Unit(12, 42), L"?V", "?V"}, // prefix outside the table
         {Unit(0, 4), L"", ""},
-        {Unit(500, 4), L"", ""},                   // id outside the table: row 0
+        {Unit(500, 4), L"", ""}, // id outside the table: row 0
     };
     for (const TextCase& c : cases) {
         EXPECT_EQ(c.unit.ToString(), c.wide) << c.narrow;
@@ -50,7 +52,8 @@ TEST(UnitText, UserUnitsKeepTheirNameAndCodePage)
     ansi.SetUser(L"\u00B0Bx");
     EXPECT_EQ(ansi.id, k7700::UNIT_USER);
     EXPECT_EQ(ansi.codePage, 0);
-    EXPECT_STREQ(ansi.name, "\xB0" "Bx"); // the ANSI code page
+    EXPECT_STREQ(ansi.name, "\xB0"
+                            "Bx"); // the ANSI code page
     EXPECT_EQ(ansi.ToString(), L"\u00B0Bx");
 
     Unit long_name;
@@ -58,7 +61,8 @@ TEST(UnitText, UserUnitsKeepTheirNameAndCodePage)
     EXPECT_EQ(long_name.ToStringA(), "abcdefghijklmnopqrs"); // 19 bytes
 
     // Parsed text is kept as UTF-8, cut at 19 bytes even inside a character.
-    const Unit parsed = k7700::parse_unit(L"\u00E9\u00E9\u00E9\u00E9\u00E9\u00E9\u00E9\u00E9\u00E9\u00E9", nullptr, 0);
+    const Unit parsed =
+        k7700::parse_unit(L"\u00E9\u00E9\u00E9\u00E9\u00E9\u00E9\u00E9\u00E9\u00E9\u00E9", nullptr, 0);
     EXPECT_EQ(parsed.codePage, 65001);
     EXPECT_EQ(std::strlen(parsed.name), 19u);
 }
@@ -116,10 +120,10 @@ TEST(UnitSelection, UnitsOfAQuantityInOfferOrder)
     using V = std::vector<std::wstring>;
     EXPECT_EQ(texts_of(2, 0), (V{L"nm", L"\u00B5m", L"mm", L"cm", L"dm", L"m", L"km"}));
     EXPECT_EQ(texts_of(2, 1), (V{L"in", L"mil", L"ft", L"yd", L"mi"}));
-    EXPECT_EQ(texts_of(2, 2), (V{L"nm", L"\u00B5m", L"mm", L"cm", L"dm", L"m", L"km", L"in", L"mil",
-                                 L"ft", L"yd", L"mi"}));
-    EXPECT_EQ(texts_of(8, 2), (V{L"ct", L"kt", L"mg", L"cg", L"dg", L"g", L"dag", L"hg", L"kg", L"t",
-                                 L"oz", L"lb", L"st", L"sh tn", L"long tn"}));
+    EXPECT_EQ(texts_of(2, 2),
+              (V{L"nm", L"\u00B5m", L"mm", L"cm", L"dm", L"m", L"km", L"in", L"mil", L"ft", L"yd", L"mi"}));
+    EXPECT_EQ(texts_of(8, 2), (V{L"ct", L"kt", L"mg", L"cg", L"dg", L"g", L"dag", L"hg", L"kg", L"t", L"oz",
+                                 L"lb", L"st", L"sh tn", L"long tn"}));
 }
 
 TEST(UnitSelection, ParseTakesTheFirstCandidateWithTheText)
@@ -247,7 +251,8 @@ TEST(UnitJson, WritesAllKeysAndReadsWhatIsThere)
     ansi.SetUser(L"\u00B0Bx"); // ANSI bytes go out as UTF-8
     Json::Value user;
     ansi.ToJson(user);
-    EXPECT_EQ(user["user"].asString(), "\xC2\xB0" "Bx");
+    EXPECT_EQ(user["user"].asString(), "\xC2\xB0"
+                                       "Bx");
 
     Json::Value in;
     k7700::json_parse(R"({"id": 5, "prefix": 5, "user": ""})", in);
@@ -261,13 +266,14 @@ TEST(UnitJson, WritesAllKeysAndReadsWhatIsThere)
     k7700::json_parse(R"({"id": "seven", "prefix": 3})", partial);
     Unit kept(20, 4);
     EXPECT_FALSE(kept.FromJson(partial)); // no "user"
-    EXPECT_TRUE(kept.Is(20, 3));           // "id" not numeric: kept
+    EXPECT_TRUE(kept.Is(20, 3));          // "id" not numeric: kept
 }
 
 // ------------------------------------------------------------ dB references
 
-class UnitDbReference : public ::testing::Test {
-protected:
+class UnitDbReference : public ::testing::Test
+{
+  protected:
     void SetUp() override { k7700::db_reference_table().clear(); }
     void TearDown() override { k7700::db_reference_table().clear(); }
 };

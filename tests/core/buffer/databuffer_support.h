@@ -11,11 +11,11 @@
 #include <string>
 #include <vector>
 
+#include "core/base/filetimes.h"
 #include "core/buffer/bufferproject.h"
 #include "core/buffer/databuffer.h"
 #include "core/buffer/databuffer_kinds.h"
 #include "core/celltype/datacelltype.h"
-#include "core/base/filetimes.h"
 #include "core/io/stream.h"
 #include "tests/support/fixtures.h"
 

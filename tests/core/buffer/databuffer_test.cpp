@@ -8,9 +8,9 @@
 #include <functional>
 #include <typeinfo>
 
-#include "core/buffer/databuffer_typeinfo.h"
 #include "core/base/undef.h"
 #include "core/base/units.h"
+#include "core/buffer/databuffer_typeinfo.h"
 #include "tests/core/buffer/databuffer_support.h"
 
 using namespace buftest;

@@ -8,8 +8,8 @@
 #include <functional>
 #include <vector>
 
-#include "core/io/datarecordheader.h"
 #include "core/buffer/recordstatus.h"
+#include "core/io/datarecordheader.h"
 
 using namespace k7700;
 

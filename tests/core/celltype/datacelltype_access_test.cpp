@@ -14,8 +14,8 @@
 #include <string>
 #include <vector>
 
-#include "core/celltype/datacelltype.h"
 #include "core/base/sensor.h"
+#include "core/celltype/datacelltype.h"
 
 using namespace k7700;
 

@@ -6,8 +6,8 @@
 #include <cstring>
 #include <limits>
 
-#include "core/celltype/datacelltype.h"
 #include "core/base/json.h"
+#include "core/celltype/datacelltype.h"
 
 using namespace k7700;
 

@@ -55,10 +55,9 @@ TEST(FsPaths, NameRules)
         bool validFileName;
     };
     const Case cases[] = {
-        {L"rec01", true, true},     {L"rec.01", false, true},  {L" .hidden", false, false},
-        {L"   ", false, false},     {L"", false, false},       {L"a?b", false, false},
-        {L"a\"b", false, false},    {L"a/b", false, false},    {L"a:b", false, false},
-        {L"a b", true, true},
+        {L"rec01", true, true}, {L"rec.01", false, true}, {L" .hidden", false, false}, {L"   ", false, false},
+        {L"", false, false},    {L"a?b", false, false},   {L"a\"b", false, false},     {L"a/b", false, false},
+        {L"a:b", false, false}, {L"a b", true, true},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(is_valid_name(c.name), c.validName) << "'" << c.name << "'";
@@ -89,8 +88,9 @@ TEST(FsPaths, ModuleFolders)
 
 // ---------------------------------------------------------------- copies
 
-class FsCopy : public ::testing::Test {
-protected:
+class FsCopy : public ::testing::Test
+{
+  protected:
     kr7test::TempDir dir;
     fs::path src = dir / "src.dat";
     fs::path dst = dir / "dst.dat";

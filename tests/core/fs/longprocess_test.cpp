@@ -10,11 +10,13 @@
 using namespace k7700;
 using namespace fstest;
 
-namespace {
+namespace
+{
 
 // A source folder with two files and a project folder, and a target folder.
-class LongProcessCopy : public ::testing::Test {
-protected:
+class LongProcessCopy : public ::testing::Test
+{
+  protected:
     void SetUp() override
     {
         put(src / "a.dat", std::string(10, 'a'));
@@ -78,11 +80,14 @@ TEST_F(LongProcessCopy, EmptyListsAndMissingSources)
         int code;
     };
     Case cases[] = {
-        {"Copier, empty list", std::make_unique<Copier>(W(src), W(dst), &none, false, &listener), kResultNothingToDo},
+        {"Copier, empty list", std::make_unique<Copier>(W(src), W(dst), &none, false, &listener),
+         kResultNothingToDo},
         {"Copier, no source exists", std::make_unique<Copier>(W(src), W(dst), &missing, false, &listener),
          kResultNothingToDo},
-        {"Importer", std::make_unique<Importer>(W(src), W(dst), nullptr, &noEntries, &listener), kResultNothingToDo},
-        {"ImporterFiles", std::make_unique<ImporterFiles>(W(src), W(dst), &none, &listener), kResultNothingToDo},
+        {"Importer", std::make_unique<Importer>(W(src), W(dst), nullptr, &noEntries, &listener),
+         kResultNothingToDo},
+        {"ImporterFiles", std::make_unique<ImporterFiles>(W(src), W(dst), &none, &listener),
+         kResultNothingToDo},
         {"Deleter", std::make_unique<Deleter>(nullptr, nullptr, &missing, &listener), kResultOk},
         {"DeleterPaths", std::make_unique<DeleterPaths>(&none, &listener), kResultOk},
         {"CopierEx", std::make_unique<CopierEx>(&listener), kResultOk},
@@ -135,10 +140,12 @@ TEST_F(LongProcessCopy, CancelledCopierLeavesItsTargetMarked)
     EXPECT_FALSE(fs::exists(dst / "proj"));
 }
 
-namespace {
+namespace
+{
 
-class HookedCopier : public CopierEx {
-public:
+class HookedCopier : public CopierEx
+{
+  public:
     explicit HookedCopier(ILongProcessListener* listener) : CopierEx(listener) {}
     int Prepare() override
     {
@@ -166,7 +173,9 @@ public:
 TEST_F(LongProcessCopy, CopierExRunsItsHooksInOrder)
 {
     HookedCopier job(&listener);
-    job.items = {{W(src / "a.dat"), W(dst / "x.dat")}, {W(src / "none"), W(dst / "none")}, {W(src / "proj"), W(dst / "p")}};
+    job.items = {{W(src / "a.dat"), W(dst / "x.dat")},
+                 {W(src / "none"), W(dst / "none")},
+                 {W(src / "proj"), W(dst / "p")}};
     EXPECT_EQ(job.Run(), kResultOk);
     EXPECT_EQ(job.log, "prepare;begin a.dat;end a.dat;begin proj;end proj;");
     EXPECT_EQ(get(dst / "x.dat"), std::string(10, 'a'));
@@ -189,7 +198,8 @@ TEST_F(LongProcessCopy, CopierExNamesTheFailedStep)
         {"prepare fails", 7, 0, 0, src / "a.dat", dst / "x", 7, L""},
         {"begin fails", 0, 5, 0, src / "a.dat", dst / "x", 5, L"OnCopyBegin"},
         {"end fails", 0, 0, 6, src / "a.dat", dst / "x", 6, L"OnCopyEnd"},
-        {"file into a missing folder", 0, 0, 0, src / "a.dat", dst / "no" / "x", kResultPathNotFound, L"CopyFileSafe"},
+        {"file into a missing folder", 0, 0, 0, src / "a.dat", dst / "no" / "x", kResultPathNotFound,
+         L"CopyFileSafe"},
         {"folder with a bad name", 0, 0, 0, src / "proj", dst / "p.", kResultInvalidName, L"PrepDir"},
     };
     for (const Case& c : cases) {
@@ -296,12 +306,15 @@ TEST_F(LongProcessCopy, ImporterFilesReplacesAndDropsTheCompanion)
     EXPECT_EQ(failing.Run(), kResultFailure);
 }
 
-namespace {
+namespace
+{
 
 // A converter of a given size that reports progress of its own.
-class FakeConverter : public Converter {
-public:
-    FakeConverter(const std::wstring& s, const std::wstring& d, ILongProcessListener* l, uint64_t size, int code)
+class FakeConverter : public Converter
+{
+  public:
+    FakeConverter(const std::wstring& s, const std::wstring& d, ILongProcessListener* l, uint64_t size,
+                  int code)
         : Converter(s, d, l), size_(size), code_(code)
     {
     }
@@ -313,14 +326,16 @@ public:
     }
     uint64_t Size() override { return size_; }
 
-private:
+  private:
     uint64_t size_;
     int code_;
 };
 
-class FakeCreator : public ConverterCreator {
-public:
-    std::shared_ptr<Converter> Create(const std::wstring& s, const std::wstring& d, ILongProcessListener* l) override
+class FakeCreator : public ConverterCreator
+{
+  public:
+    std::shared_ptr<Converter> Create(const std::wstring& s, const std::wstring& d,
+                                      ILongProcessListener* l) override
     {
         made.push_back(fs::path(s).filename().string() + ">" + fs::path(d).filename().string());
         const uint64_t size = 10 * made.size();

@@ -19,8 +19,9 @@ using namespace fstest;
 // same kind of content. The test runs with the sibling as the working
 // folder, so a listing that resolved a name against anything but the listed
 // folder would damage the sibling.
-class FsListing : public ::testing::Test {
-protected:
+class FsListing : public ::testing::Test
+{
+  protected:
     void SetUp() override
     {
         for (const fs::path& root : {listed, sibling}) {
@@ -67,7 +68,7 @@ TEST_F(FsListing, SubdirsDeleteMarkedFoldersAndDropThoseWithoutTheRequiredFile)
     EXPECT_EQ(entry_names(entries), std::vector<std::string>{"done"});
     EXPECT_FALSE(fs::exists(listed / "marked"));
     EXPECT_TRUE(fs::exists(listed / "noscript" / "data")); // dropped, not deleted
-    EXPECT_TRUE(fs::exists(listed / "file.dat.err"));       // files are not this listing's business
+    EXPECT_TRUE(fs::exists(listed / "file.dat.err"));      // files are not this listing's business
 
     EXPECT_EQ(list_subdirs(entries, W(listed), nullptr, L"*"), kResultOk);
     sort_dir_entries(entries);
@@ -231,7 +232,9 @@ TEST(FsSafeFiles, CopyFileSafeNeverLosesTheTarget)
     put(dir / "dst", "old");
     HookScope scope;
     scope.hooks.beforeStep = [&](FsStep step, const std::wstring& path) -> uint32_t {
-        return step == FsStep::Rename && path.find(L"dst.tmp -> ") != std::wstring::npos ? sys::ERROR_ACCESS_DENIED : 0;
+        return step == FsStep::Rename && path.find(L"dst.tmp -> ") != std::wstring::npos
+                   ? sys::ERROR_ACCESS_DENIED
+                   : 0;
     };
     EXPECT_EQ(copy_file_safe(W(dir / "src"), W(dir / "dst"), nullptr), kResultFailure);
     EXPECT_EQ(get(dir / "dst"), "old");
@@ -370,8 +373,9 @@ TEST(FsCrash, FolderDeletionIsFinishedByTheNextListing)
 
 // ---------------------------------------------------------- space checks
 
-class FsSpace : public ::testing::Test {
-protected:
+class FsSpace : public ::testing::Test
+{
+  protected:
     void SetUp() override
     {
         scope.hooks.diskSpace = [this](const std::wstring& d, uint64_t& f, uint64_t& t) {
@@ -447,8 +451,9 @@ TEST(FsFat32, LimitIsFourMillionBytesShortOfFourGigabytes)
 
 // A fake volume table: by-label links to fake device nodes and a mount table
 // that mounts them, in the order given.
-class FsVolume : public ::testing::Test {
-protected:
+class FsVolume : public ::testing::Test
+{
+  protected:
     void SetUp() override
     {
         fs::create_directories(dir / "by-label");

@@ -11,8 +11,8 @@ namespace
 
 using Bytes = std::vector<uint8_t>;
 
-constexpr double kScale = 13800.0;                  // board full scale
-constexpr double kStep3 = 13800.0 / 8388607.0;      // one 3-byte code
+constexpr double kScale = 13800.0;             // board full scale
+constexpr double kStep3 = 13800.0 / 8388607.0; // one 3-byte code
 
 struct EncodeCase {
     int size;
@@ -170,7 +170,8 @@ TEST(SampleEncoderConverters, PcmMovesBytesGeneralRescales)
         const double expected = 16384 * 1000.0 / 32767; // mV
         const int code = static_cast<int>(std::round(expected / kStep3));
         EXPECT_EQ(target[0] | target[1] << 8 | target[2] << 16, code);
-        EXPECT_EQ(target[3] | target[4] << 8 | target[5] << 16, static_cast<int>(std::round(1000.0 / kStep3)));
+        EXPECT_EQ(target[3] | target[4] << 8 | target[5] << 16,
+                  static_cast<int>(std::round(1000.0 / kStep3)));
     }
     EXPECT_EQ(k7700::make_sample_converter(kScale, 5, kScale, 3), nullptr);
     EXPECT_EQ(k7700::make_sample_converter_by_type(kScale, 4, kScale, 1), nullptr);

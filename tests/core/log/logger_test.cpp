@@ -17,7 +17,8 @@
 #include <thread>
 #include <vector>
 
-namespace {
+namespace
+{
 
 namespace fs = std::filesystem;
 
@@ -39,8 +40,9 @@ uint64_t known_time()
 
 // Every test runs in UTC on a fake clock at a known time, with the main log
 // in a temporary folder so that reports of other loggers can be read.
-class LoggerTest : public ::testing::Test {
-protected:
+class LoggerTest : public ::testing::Test
+{
+  protected:
     void SetUp() override
     {
         if (const char* tz = std::getenv("TZ"))
@@ -110,8 +112,8 @@ TEST_F(LoggerTest, LevelsAgainstThreshold)
         bool written;
     };
     const Case cases[] = {
-        {0, 0, 0, true},    {0, 0, -1, true},    {0, 0, 1, false},  {0, 999, -1, false},
-        {999, 999, -1, true}, {1, 0, 1, true},   {-1, 0, 0, false}, {5, 0, 6, false},
+        {0, 0, 0, true},      {0, 0, -1, true}, {0, 0, 1, false},  {0, 999, -1, false},
+        {999, 999, -1, true}, {1, 0, 1, true},  {-1, 0, 0, false}, {5, 0, 6, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(::testing::Message() << c.threshold << " " << c.defaultLevel << " " << c.level);
@@ -143,13 +145,12 @@ TEST_F(LoggerTest, LineStampTextAndLineEnd)
     log.LogFormat(0, L"Version: %s", L"1.2");
     log.WriteRaw("raw text");
     log.WriteRaw("raw with end\n");
-    EXPECT_EQ(kr7test::read_bytes(dir_ / "run_(1).log"),
-              "2024/05/06 14:03:07.123;Instrument started...\r\n"
-              "2024/05/06 14:03:07.123;ends with a line feed\r\n"
-              "2024/05/06 14:03:07.123;\xC3\xA4 two\r\nlines\r\n"
-              "2024/05/06 14:03:07.123;Version: 1.2\r\n"
-              "raw text\r\n"
-              "raw with end\r\n");
+    EXPECT_EQ(kr7test::read_bytes(dir_ / "run_(1).log"), "2024/05/06 14:03:07.123;Instrument started...\r\n"
+                                                         "2024/05/06 14:03:07.123;ends with a line feed\r\n"
+                                                         "2024/05/06 14:03:07.123;\xC3\xA4 two\r\nlines\r\n"
+                                                         "2024/05/06 14:03:07.123;Version: 1.2\r\n"
+                                                         "raw text\r\n"
+                                                         "raw with end\r\n");
     EXPECT_EQ(log.LastErrorText(), "");
 }
 
@@ -230,7 +231,7 @@ TEST_F(LoggerTest, PathSplitAtTheLastDot)
         {d + "/run.log", d + "/run_(1).log"},
         {d + "/my.logs/run", d + "/my_(1).logs/run"}, // the dot of a folder name
         {d + "/plain", d + "/plain_(1)"},
-        {"...", "..._(1)"},                            // only dots: no split
+        {"...", "..._(1)"}, // only dots: no split
         {".log", ".log_(1)"},
     };
     for (const Case& c : cases) {
@@ -262,7 +263,8 @@ TEST_F(LoggerTest, HeaderStartsEveryFreshFileAndCounts)
     for (int i = 1; i <= 4; ++i)
         log.Log(0, std::to_wstring(i));
     EXPECT_EQ(lines(dir_ / "run_(1).log"),
-              (std::vector<std::string>{"Channel;Value", "2024/05/06 14:03:07.123;1", "2024/05/06 14:03:07.123;2"}));
+              (std::vector<std::string>{"Channel;Value", "2024/05/06 14:03:07.123;1",
+                                        "2024/05/06 14:03:07.123;2"}));
     EXPECT_EQ(texts(dir_ / "run_(2).log"), (std::vector<std::string>{"Value", "3", "4"}));
     log.Log(0, L"5");
     log.Log(0, L"5b");
@@ -378,7 +380,8 @@ TEST_F(LoggerTest, MainLogFailureGoesToStandardErrorOnce)
     MainLog.Log(0, L"one");
     MainLog.Log(0, L"two");
     const std::string err = ::testing::internal::GetCapturedStderr();
-    const std::string expected = "Error while opening log file " + (dir_ / "blocked" / "main_(1).log").string();
+    const std::string expected =
+        "Error while opening log file " + (dir_ / "blocked" / "main_(1).log").string();
     const auto first = err.find(expected);
     ASSERT_NE(first, std::string::npos) << err;
     EXPECT_EQ(err.find(expected, first + 1), std::string::npos) << err;

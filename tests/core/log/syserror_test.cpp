@@ -7,7 +7,8 @@
 #include <string>
 #include <vector>
 
-namespace {
+namespace
+{
 
 TEST(SysErrorText, SystemMessagesWithoutLineEnd)
 {
@@ -44,8 +45,8 @@ TEST(SysErrorText, UppercasePrefix)
         const wchar_t* out;
     };
     for (const Case& c : {Case{L"value", 1, L"Value"}, Case{L"abc", 2, L"ABc"}, Case{L"ab", 10, L"AB"},
-                          Case{L"\u00e4rger", 1, L"\u00c4rger"}, Case{L"abc", 0, L"abc"}, Case{L"abc", -1, L"abc"},
-                          Case{L"", 1, L""}}) {
+                          Case{L"\u00e4rger", 1, L"\u00c4rger"}, Case{L"abc", 0, L"abc"},
+                          Case{L"abc", -1, L"abc"}, Case{L"", 1, L""}}) {
         std::wstring text = c.in;
         UppercasePrefix(text, c.n);
         EXPECT_EQ(text, c.out);
@@ -100,11 +101,11 @@ TEST(SysErrorText, BearingDatabaseErrors)
         int32_t code;
         const wchar_t* text;
     };
-    for (const Case& c : {Case{0, L"Unknown error in bearing database"},
-                          Case{1, L"Bearing database could not be found"},
-                          Case{4, L"Unvalid bearing database file"}, Case{5, L"Uncompatible bearing database file"},
-                          Case{8, L"Verification error (reading)"}, Case{9, L"Unknown error in bearing database"},
-                          Case{-1, L"Unknown error in bearing database"}}) {
+    for (const Case& c :
+         {Case{0, L"Unknown error in bearing database"}, Case{1, L"Bearing database could not be found"},
+          Case{4, L"Unvalid bearing database file"}, Case{5, L"Uncompatible bearing database file"},
+          Case{8, L"Verification error (reading)"}, Case{9, L"Unknown error in bearing database"},
+          Case{-1, L"Unknown error in bearing database"}}) {
         EXPECT_EQ(BearingDbErrorText(c.code), c.text) << c.code;
     }
 }

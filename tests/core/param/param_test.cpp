@@ -3,10 +3,10 @@
 // type, callbacks into linked parameters that are gone, and the messages of
 // the parameter exceptions.
 
+#include "core/io/stream.h"
 #include "core/param/param.h"
 #include "core/param/paramnumeric.h"
 #include "core/param/paramvalue.h"
-#include "core/io/stream.h"
 
 #include <gtest/gtest.h>
 

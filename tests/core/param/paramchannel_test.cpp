@@ -25,7 +25,8 @@ struct Channels {
     {
         params.reserve(numbers.size());
         for (std::size_t i = 0; i < numbers.size(); ++i) {
-            const ChannelDescription description{static_cast<int32_t>(CHANNEL_KIND_A + i), maxChannel, perBoard};
+            const ChannelDescription description{static_cast<int32_t>(CHANNEL_KIND_A + i), maxChannel,
+                                                 perBoard};
             params.push_back(std::make_shared<ParamDstChannel>(&numbers[i], description, nullptr, nullptr,
                                                                i == 0 ? nullptr : params.back(), nullptr,
                                                                static_cast<int32_t>(i + 1)));
@@ -43,14 +44,14 @@ TEST(Param2ChannelGroupTest, ChannelsSwapAndMoveToOneBoard)
         std::vector<uint8_t> expected;
     };
     const Case cases[] = {
-        {{0, 1}, 4, 1, 0, {1, 0}},          // swap
-        {{0, 1}, 4, 0, 3, {3, 1}},          // a free channel on the same board
-        {{0, 1}, 4, 1, 5, {4, 5}},          // onto board 1: the group moves first
-        {{0, 1}, 4, 0, 5, {5, 4}},          // ... then the swap rule applies
-        {{4, 6}, 4, 1, 2, {0, 2}},          // back to board 0
-        {{0, 1, 2}, 4, 2, 0, {2, 1, 0}},    // three channels
-        {{0, 1, 2}, 4, 0, 9, {9, 8, 10}},   // three onto board 2
-        {{0, 7}, 0, 1, 0, {7, 0}},          // no board size: one board, swaps only
+        {{0, 1}, 4, 1, 0, {1, 0}},        // swap
+        {{0, 1}, 4, 0, 3, {3, 1}},        // a free channel on the same board
+        {{0, 1}, 4, 1, 5, {4, 5}},        // onto board 1: the group moves first
+        {{0, 1}, 4, 0, 5, {5, 4}},        // ... then the swap rule applies
+        {{4, 6}, 4, 1, 2, {0, 2}},        // back to board 0
+        {{0, 1, 2}, 4, 2, 0, {2, 1, 0}},  // three channels
+        {{0, 1, 2}, 4, 0, 9, {9, 8, 10}}, // three onto board 2
+        {{0, 7}, 0, 1, 0, {7, 0}},        // no board size: one board, swaps only
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "channel " << c.which << " -> " << int(c.value));
@@ -90,7 +91,8 @@ TEST(Param2ChannelGroupTest, AStoredGroupIsCheckedWhenTheCurrentValueIs)
 TEST(Param2ChannelTest, RangeTextsAndVisibility)
 {
     uint8_t channel = 0;
-    ParamDstChannel p(&channel, ChannelDescription{CHANNEL_KIND_CHANNEL, 3, 4}, nullptr, nullptr, nullptr, nullptr, 0);
+    ParamDstChannel p(&channel, ChannelDescription{CHANNEL_KIND_CHANNEL, 3, 4}, nullptr, nullptr, nullptr,
+                      nullptr, 0);
 
     const Outcome out = outcome_of([&] { p.CheckTyped(4); });
     EXPECT_EQ(out.refusal, Refusal::MustBeLessOrEq);
@@ -103,7 +105,7 @@ TEST(Param2ChannelTest, RangeTextsAndVisibility)
         uint8_t value;
     };
     const TextCase texts[] = {
-        {L"1", Refusal::None, 0},      {L"256", Refusal::None, 255}, {L"0", Refusal::InvalidText, 0},
+        {L"1", Refusal::None, 0},          {L"256", Refusal::None, 255},     {L"0", Refusal::InvalidText, 0},
         {L"257", Refusal::InvalidText, 0}, {L"A1", Refusal::InvalidText, 0},
     };
     for (const TextCase& t : texts) {
@@ -114,7 +116,8 @@ TEST(Param2ChannelTest, RangeTextsAndVisibility)
     }
 
     uint8_t lone = 0;
-    ParamDstChannel single(&lone, ChannelDescription{CHANNEL_KIND_CHANNEL, 0, 4}, nullptr, nullptr, nullptr, nullptr, 0);
+    ParamDstChannel single(&lone, ChannelDescription{CHANNEL_KIND_CHANNEL, 0, 4}, nullptr, nullptr, nullptr,
+                           nullptr, 0);
     EXPECT_FALSE(single.IsVisible());
     EXPECT_EQ(settings_key(single), L"channel");
     EXPECT_EQ(key_of(single), L"ch");
@@ -130,8 +133,8 @@ TEST(Param2ChannelTest, NamesFollowTheNumberOfChannelsAndTheGroup)
     auto numChannels = std::make_shared<ParamDstNumChannels>(&count, 4);
     auto group = std::make_shared<ParamDstGroup>(&groupValue, 3);
     auto allChannels = std::make_shared<ParamDstAllChannels>(&all);
-    auto ch1 = std::make_shared<ParamDstChannel>(&first, ChannelDescription{CHANNEL_KIND_CHANNEL, 7, 4}, group,
-                                                 allChannels, nullptr, numChannels, 1);
+    auto ch1 = std::make_shared<ParamDstChannel>(&first, ChannelDescription{CHANNEL_KIND_CHANNEL, 7, 4},
+                                                 group, allChannels, nullptr, numChannels, 1);
     ParamDstChannel ch2(&second, ChannelDescription{CHANNEL_KIND_CHANNEL, 7, 4}, group, allChannels, ch1,
                         numChannels, 2);
 
@@ -174,7 +177,8 @@ TEST(Param2ChannelTest, KindsNameTheChannelAndItsSettingsKey)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.kind);
         uint8_t channel = 0;
-        ParamDstChannel p(&channel, ChannelDescription{c.kind, 7, 4}, nullptr, nullptr, nullptr, nullptr, c.ordinal);
+        ParamDstChannel p(&channel, ChannelDescription{c.kind, 7, 4}, nullptr, nullptr, nullptr, nullptr,
+                          c.ordinal);
         EXPECT_EQ(name_of(p), c.name);
         EXPECT_EQ(settings_key(p), c.key);
     }

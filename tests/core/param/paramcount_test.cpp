@@ -31,9 +31,14 @@ TEST(Param2CountTest, CountsAndTheirLimits)
         Refusal refusal;
     };
     const Case cases[] = {
-        {&lines, 1, Refusal::None},   {&lines, 1000, Refusal::None},       {&lines, 0, Refusal::MustBeGreater},
-        {&lines, 1001, Refusal::MustBeLessOrEq}, {&hits, 999, Refusal::None}, {&hits, 1000, Refusal::MustBeLess},
-        {&bands, 0, Refusal::MustBeGreaterOrEq}, {&bands, 1001, Refusal::MustBeLessOrEq},
+        {&lines, 1, Refusal::None},
+        {&lines, 1000, Refusal::None},
+        {&lines, 0, Refusal::MustBeGreater},
+        {&lines, 1001, Refusal::MustBeLessOrEq},
+        {&hits, 999, Refusal::None},
+        {&hits, 1000, Refusal::MustBeLess},
+        {&bands, 0, Refusal::MustBeGreaterOrEq},
+        {&bands, 1001, Refusal::MustBeLessOrEq},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << name_of(*c.param).size() << " " << c.value);

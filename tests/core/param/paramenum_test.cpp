@@ -2,9 +2,9 @@
 // their texts, the parse of each text, the stored number, default, names and
 // refused values), then the edge cases of the bases and of each family.
 
+#include "core/io/stream.h"
 #include "core/param/paramenums.h"
 #include "core/param/paramwindowtimes.h"
-#include "core/io/stream.h"
 
 #include <gtest/gtest.h>
 

@@ -85,13 +85,11 @@ TEST(Param2FreqTest, RangesCorrectOntoTheLadderOrToTheirDefault)
         float corrected;
     };
     const Case cases[] = {
-        {&range, 1000.0f, 1600.0f},   // rounds up to the row 1600
-        {&range, 12.0f, 1600.0f},     // rounds up to 12.5, which the list lacks
-        {&range, 30000.0f, 90000.0f}, // above the last row: the extended range
-        {&range, 0.0f, 1600.0f},
-        {&env, 12800.0f, 1600.0f}, // on the ladder but beyond the envelope list
-        {&env, 3000.0f, 3200.0f},
-        {&lowpass, 1234.0f, 1000.0f}, // other classes correct to their default
+        {&range, 1000.0f, 1600.0f},                              // rounds up to the row 1600
+        {&range, 12.0f, 1600.0f},                                // rounds up to 12.5, which the list lacks
+        {&range, 30000.0f, 90000.0f},                            // above the last row: the extended range
+        {&range, 0.0f, 1600.0f},      {&env, 12800.0f, 1600.0f}, // on the ladder but beyond the envelope list
+        {&env, 3000.0f, 3200.0f},     {&lowpass, 1234.0f, 1000.0f}, // other classes correct to their default
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.stored);
@@ -131,11 +129,13 @@ TEST(Param2FreqTest, OrderSpectrumFmaxListFollowsTheSelector)
     EXPECT_FALSE(p.IsApplicable());
     EXPECT_EQ(info_text(p), L"low speed = 1200 RPM");
 
-    ParamDstLowpassOrdSpec wide(&value, kPrecision, kHzUnit, false, FreqDisplayUnit{}, OrdSpecFmaxOptions{{}, 2});
+    ParamDstLowpassOrdSpec wide(&value, kPrecision, kHzUnit, false, FreqDisplayUnit{},
+                                OrdSpecFmaxOptions{{}, 2});
     EXPECT_EQ(wide.GetMax(), 90000.0f);
     EXPECT_EQ(info_text(wide), L"");
 
-    ParamDstLowpassOrdSpec broken(&value, kPrecision, kHzUnit, false, FreqDisplayUnit{}, OrdSpecFmaxOptions{{}, 3});
+    ParamDstLowpassOrdSpec broken(&value, kPrecision, kHzUnit, false, FreqDisplayUnit{},
+                                  OrdSpecFmaxOptions{{}, 3});
     EXPECT_THROW(broken.GetMax(), std::out_of_range);
     EXPECT_THROW(broken.GetAllowedValues(), std::out_of_range);
     EXPECT_FALSE(broken.IsValidTyped(3200.0f));
@@ -191,8 +191,8 @@ TEST(Param2BandLinkTest, FminAndFmaxVetoEachOtherUnlessOneIsZero)
         {500, 0, false, 75000, Refusal::None},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(testing::Message() << c.fmin << " " << c.fmax << (c.editUpper ? " fmax=" : " fmin=")
-                                        << c.value);
+        SCOPED_TRACE(testing::Message()
+                     << c.fmin << " " << c.fmax << (c.editUpper ? " fmax=" : " fmin=") << c.value);
         float fmin = c.fmin;
         float fmax = c.fmax;
         auto lower = std::make_shared<ParamDstHighpass>(&fmin, kPrecision, kHzUnit, false, nullptr);
@@ -246,8 +246,10 @@ TEST(Param2FreqMiscTest, CenterFrequencyIsPositiveAndAtMost90000)
         const wchar_t* limit;
     };
     const Case cases[] = {
-        {0.0f, Refusal::MustBeGreater, L"0"},     {-5.0f, Refusal::MustBeGreater, L"0"},
-        {90001.0f, Refusal::MustBeLessOrEq, L"90000"}, {90000.0f, Refusal::None, L""},
+        {0.0f, Refusal::MustBeGreater, L"0"},
+        {-5.0f, Refusal::MustBeGreater, L"0"},
+        {90001.0f, Refusal::MustBeLessOrEq, L"90000"},
+        {90000.0f, Refusal::None, L""},
         {0.01f, Refusal::None, L""},
     };
     for (const Case& c : cases) {

@@ -1,8 +1,8 @@
 // The numeric and boolean bases: display precision, frequency display units,
 // unit conversion, the wording of booleans and the integer texts.
 
-#include "core/param/paramnumeric.h"
 #include "core/base/units.h"
+#include "core/param/paramnumeric.h"
 
 #include <gtest/gtest.h>
 

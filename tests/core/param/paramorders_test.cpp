@@ -27,12 +27,12 @@ TEST(Param2OrdersLinesTest, LinesStayAtLeastFourTimesTheOrders)
         float expectedOrders;
     };
     const Case cases[] = {
-        {1600, 400, true, 800, Refusal::None, 800, 200},     // the orders follow the lines down
-        {1600, 400, false, 800, Refusal::None, 3200, 800},   // the lines follow the orders up
-        {400, 50, false, 100, Refusal::None, 400, 100},      // 4 x 100 = 400: nothing moves
-        {400, 100, true, 3200, Refusal::None, 3200, 100},    // more lines: the orders stay
+        {1600, 400, true, 800, Refusal::None, 800, 200},   // the orders follow the lines down
+        {1600, 400, false, 800, Refusal::None, 3200, 800}, // the lines follow the orders up
+        {400, 50, false, 100, Refusal::None, 400, 100},    // 4 x 100 = 400: nothing moves
+        {400, 100, true, 3200, Refusal::None, 3200, 100},  // more lines: the orders stay
         {1600, 400, false, 12.5f, Refusal::None, 1600, 12.5f},
-        {25, 5, false, 7, Refusal::None, 50, 7},             // 28 rounds up to 50 lines
+        {25, 5, false, 7, Refusal::None, 50, 7}, // 28 rounds up to 50 lines
         {25600, 400, false, 6400, Refusal::None, 25600, 6400},
         {1600, 400, true, 1000, Refusal::InvalidValue, 1600, 400}, // not a line count
         {1600, 400, false, 4, Refusal::MustBeGreaterOrEq, 1600, 400},

@@ -50,18 +50,18 @@ TEST(Param2FsFollowTest, TheRateFollowsAChangeOfTheRange)
         float expectedRate;
     };
     const Case cases[] = {
-        {false, 0, 800, 1600, 0},          // "by fmax" follows the new range
-        {false, 0, 800, 0, 2048},          // range off: the rate it implied stays
-        {false, 2048, 0, 800, 0},          // a fixed rate gives way to the range
-        {true, 65536, 800, 25600, 65536},  // a free rate still high enough stays
-        {true, 65536, 800, 90000, 0},      // ... one too low goes back to "by fmax"
-        {true, 2048, 0, 800, 2048},        // covers 800 Hz exactly
-        {true, 4096, 1600, 0, 4096},       // range off with a rate: nothing changes
+        {false, 0, 800, 1600, 0},         // "by fmax" follows the new range
+        {false, 0, 800, 0, 2048},         // range off: the rate it implied stays
+        {false, 2048, 0, 800, 0},         // a fixed rate gives way to the range
+        {true, 65536, 800, 25600, 65536}, // a free rate still high enough stays
+        {true, 65536, 800, 90000, 0},     // ... one too low goes back to "by fmax"
+        {true, 2048, 0, 800, 2048},       // covers 800 Hz exactly
+        {true, 4096, 1600, 0, 4096},      // range off with a rate: nothing changes
         {true, 0, 25600, 0, 65536},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(testing::Message() << (c.freeFs ? "free " : "fixed ") << c.rate << " at " << c.fmax << " -> "
-                                        << c.newFmax);
+        SCOPED_TRACE(testing::Message()
+                     << (c.freeFs ? "free " : "fixed ") << c.rate << " at " << c.fmax << " -> " << c.newFmax);
         Band band(c.freeFs, 0.0f, c.fmax, c.rate);
         band.upper->SetTyped(c.newFmax);
         EXPECT_EQ(band.fmax, c.newFmax);
@@ -91,7 +91,8 @@ TEST(Param2FsFollowTest, ARateBelowTheRangeLowersTheRangeFirst)
         {true, 500, 1600, 1024, Refusal::MustBeGreater, 0, 1600},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(testing::Message() << (c.freeFs ? "free " : "fixed ") << c.fmax << " rate " << c.newRate);
+        SCOPED_TRACE(testing::Message()
+                     << (c.freeFs ? "free " : "fixed ") << c.fmax << " rate " << c.newRate);
         Band band(c.freeFs, c.fmin, c.fmax, 0.0f);
         EXPECT_EQ(refusal_of([&] { band.rate->SetTyped(c.newRate); }), c.refusal);
         EXPECT_EQ(band.fs, c.expectedRate);
@@ -171,7 +172,8 @@ TEST(Param2LinesTest, InfoTextGivesTheDurationAndTheLineSpacing)
 {
     int32_t lines = 1600;
     float df = 0.0f;
-    auto spacing = std::make_shared<ParamDstRangeTolerateUser>(&df, kPrecision, kHzUnit, true, nullptr, nullptr);
+    auto spacing =
+        std::make_shared<ParamDstRangeTolerateUser>(&df, kPrecision, kHzUnit, true, nullptr, nullptr);
     double duration = 0.5;
     ParamDstLines p(&lines, LinesOptions{0, [&] { return duration; }}, spacing);
     EXPECT_EQ(info_text(p), L"t = 500\t ms, df = 2 Hz");
@@ -314,7 +316,8 @@ TEST(Param2ResolutionTest, LimitsAndOfferedMultiples)
     EXPECT_EQ(refusal_of([&] { p.CheckTyped(100000); }), Refusal::None);
 
     const uint32_t user = 0;
-    EXPECT_EQ(list_values<uint32_t>(p.GetAllowedValues(), user), (std::vector<uint32_t>{12, 24, 60, 120, 1200, user}));
+    EXPECT_EQ(list_values<uint32_t>(p.GetAllowedValues(), user),
+              (std::vector<uint32_t>{12, 24, 60, 120, 1200, user}));
     step = 1.0f;
     const std::vector<uint32_t> powers = list_values<uint32_t>(p.GetAllowedValues(), user);
     EXPECT_EQ(powers.front(), 4u);

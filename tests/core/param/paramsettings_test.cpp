@@ -46,7 +46,8 @@ TEST(Param2SettingsStoreTest, ValuesShownAsWordsLettersOrRoundedNumbersReadBack)
 
     float range = 800.0f;
     float fs = 0.0f;
-    auto rangeParam = std::make_shared<ParamDstRangeTolerateUser>(&range, kPrecision, kHzUnit, false, nullptr, nullptr);
+    auto rangeParam =
+        std::make_shared<ParamDstRangeTolerateUser>(&range, kPrecision, kHzUnit, false, nullptr, nullptr);
     ParamDstFs rate(&fs, kPrecision, kHzUnit, true, rangeParam);
     expect_reads_back(rate, &fs, 0.0f, 4096.0f);
 
@@ -72,13 +73,15 @@ TEST(Param2SettingsStoreTest, ValuesShownAsWordsLettersOrRoundedNumbersReadBack)
     uint32_t groupValue = 2;
     uint8_t channel = 0;
     auto group = std::make_shared<ParamDstGroup>(&groupValue, 3);
-    ParamDstChannel ch(&channel, ChannelDescription{CHANNEL_KIND_CHANNEL, 7, 4}, group, nullptr, nullptr, nullptr, 0);
+    ParamDstChannel ch(&channel, ChannelDescription{CHANNEL_KIND_CHANNEL, 7, 4}, group, nullptr, nullptr,
+                       nullptr, 0);
     expect_reads_back(ch, &channel, uint8_t{2}, uint8_t{0});
     expect_reads_back(*group, &groupValue, 3u, 0u);
 
     uint32_t resolution = 4;
     float order = 1.0f;
-    ParamDstResolutionAps res(&resolution, std::make_shared<ParamDstOrder>(&order, kPrecision, OrderOptions{}), nullptr);
+    ParamDstResolutionAps res(&resolution,
+                              std::make_shared<ParamDstOrder>(&order, kPrecision, OrderOptions{}), nullptr);
     expect_reads_back(res, &resolution, 8u, 4u);
 
     float orders = 12.5f;

@@ -117,7 +117,8 @@ TEST(Param2DurationTest, PretriggerLimitsAndVisibility)
         float value;
         Refusal refusal;
     };
-    const Case cases[] = {{10.0f, Refusal::None}, {10.5f, Refusal::MustBeLessOrEq}, {-1.0f, Refusal::MustBeGreaterOrEq}};
+    const Case cases[] = {
+        {10.0f, Refusal::None}, {10.5f, Refusal::MustBeLessOrEq}, {-1.0f, Refusal::MustBeGreaterOrEq}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.value);
         EXPECT_EQ(refusal_of([&] { p.CheckTyped(c.value); }), c.refusal);
@@ -140,13 +141,10 @@ TEST(Param2DurationTest, DurationInSecondsReadsHoursMinutesAndSeconds)
         uint32_t value; // stored afterwards
     };
     const Case cases[] = {
-        {L"1:30", Refusal::None, 5400},
-        {L"2", Refusal::None, 7200},
-        {L"1:02:05", Refusal::None, 3725},
-        {L"0:0:5", Refusal::MustBeGreaterOrEq, 3725},
+        {L"1:30", Refusal::None, 5400},           {L"2", Refusal::None, 7200},
+        {L"1:02:05", Refusal::None, 3725},        {L"0:0:5", Refusal::MustBeGreaterOrEq, 3725},
         {L"1001", Refusal::MustBeLessOrEq, 3725}, // 3603600 s
-        {L"x:10", Refusal::InvalidText, 3725},
-        {L"-2", Refusal::InvalidText, 3725},
+        {L"x:10", Refusal::InvalidText, 3725},    {L"-2", Refusal::InvalidText, 3725},
         {L"2000000", Refusal::InvalidText, 3725}, // beyond 32 bits of seconds
     };
     for (const Case& c : cases) {
@@ -180,7 +178,8 @@ TEST(Param2AveragingTest, NumberOfAveragesTexts)
         const wchar_t* text;
     };
     const Case cases[] = {
-        {false, 0, L"off"}, {false, 1, L"off"}, {false, 2, L"2"}, {true, 0, L"1"}, {true, 1, L"1"}, {true, 32, L"32"},
+        {false, 0, L"off"}, {false, 1, L"off"}, {false, 2, L"2"},
+        {true, 0, L"1"},    {true, 1, L"1"},    {true, 32, L"32"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.alwaysNumeric << " " << c.value);

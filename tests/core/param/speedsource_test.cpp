@@ -2,10 +2,10 @@
 // byte layout, older and newer blocks, damaged blocks), typed JSON, copies
 // and equality.
 
-#include "core/io/block.h"
 #include "core/base/json.h"
-#include "core/param/speedsource.h"
+#include "core/io/block.h"
 #include "core/io/stream.h"
+#include "core/param/speedsource.h"
 #include "tests/support/record_bytes.h"
 
 #include <gtest/gtest.h>
@@ -65,8 +65,9 @@ std::vector<uint8_t> enclosing_block(const SpeedSourceParam* set)
     StreamMem stream;
     stream.AttachVector(&bytes);
     BlockWriter writer;
-    const bool ok = writer.Begin(stream, 4 + 4 + speed_source_field_size(set) + 4) && writer.WriteInt32(0x11111111u) &&
-                    write_speed_source_field(writer, set) && writer.WriteInt32(0x22222222u) && writer.End();
+    const bool ok = writer.Begin(stream, 4 + 4 + speed_source_field_size(set) + 4) &&
+                    writer.WriteInt32(0x11111111u) && write_speed_source_field(writer, set) &&
+                    writer.WriteInt32(0x22222222u) && writer.End();
     if (!ok)
         bytes.clear();
     return bytes;
@@ -385,7 +386,8 @@ TEST(SpeedSourceJsonTest, ReadingTypedJson)
     EXPECT_EQ(dynamic_cast<SpeedSourceTachoParam&>(*slot).board, 2);
 
     // A value that is not an object leaves the slot as it was.
-    for (const Json::Value& notObject : {Json::Value(), Json::Value(3), Json::Value("dc"), Json::Value(Json::arrayValue)}) {
+    for (const Json::Value& notObject :
+         {Json::Value(), Json::Value(3), Json::Value("dc"), Json::Value(Json::arrayValue)}) {
         SetPtr kept = SpeedSourceParam::Create(8);
         EXPECT_FALSE(ReadTypedJson(notObject, kept));
         ASSERT_NE(kept, nullptr);

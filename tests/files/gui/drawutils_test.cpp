@@ -11,7 +11,8 @@
 #include <cwchar>
 #include <memory>
 
-namespace {
+namespace
+{
 
 constexpr COLORREF kWhite = RGB(255, 255, 255);
 constexpr COLORREF kGreen = RGB(0, 255, 0);
@@ -59,7 +60,10 @@ struct Canvas {
     }
 };
 
-int non_white(const Canvas& c) { return c.dc.GetImage()->width() * c.dc.GetImage()->height() - c.count(kWhite); }
+int non_white(const Canvas& c)
+{
+    return c.dc.GetImage()->width() * c.dc.GetImage()->height() - c.count(kWhite);
+}
 
 } // namespace
 
@@ -126,7 +130,7 @@ TEST(DrawUtils, ArrowsWidenTheLineEnds)
     Canvas arc(50, 50);
     utils::DrawArcArrows(&arc.dc, RGB(0, 0, 0), 1.0f, RECT{5, 5, 45, 45}, 0, 90, 4, 0);
     const CRect ink = arc.ink();
-    EXPECT_GE(ink.left, 20);  // the quarter from 3 to 6 o'clock
+    EXPECT_GE(ink.left, 20); // the quarter from 3 to 6 o'clock
     EXPECT_GE(ink.top, 20);
 }
 
@@ -165,7 +169,7 @@ TEST(DrawUtils, RoundRectOutlineAndNullDc)
     utils::DrawRoundRect(&c.dc, RECT{5, 5, 35, 35}, RGB(0, 0, 0), 8, 1);
     EXPECT_NE(c.at(20, 5), kWhite);
     EXPECT_NE(c.at(5, 20), kWhite);
-    EXPECT_EQ(c.at(5, 5), kWhite);  // the corner is rounded off
+    EXPECT_EQ(c.at(5, 5), kWhite); // the corner is rounded off
     EXPECT_EQ(c.at(20, 20), kWhite);
 }
 
@@ -177,7 +181,7 @@ TEST(DrawUtils, ChevronPointsDownInTheTextColour)
     // Tip at (10, 15), arms up to (0, 5) and (20, 5).
     const COLORREF tip = c.at(10, 15);
     EXPECT_EQ(GetBValue(tip), 255);
-    EXPECT_LT(GetRValue(tip), 128);  // blue ink, softened by the anti-aliasing
+    EXPECT_LT(GetRValue(tip), 128); // blue ink, softened by the anti-aliasing
     EXPECT_NE(c.at(2, 7), kWhite);
     EXPECT_NE(c.at(18, 7), kWhite);
     EXPECT_EQ(c.at(10, 8), kWhite);
@@ -204,15 +208,15 @@ TEST(DrawUtils, TextBesideAPointByAngle)
         int dx, dy;
     };
     const Case cases[] = {
-        {0, -e.cx, round(-e.cy / 2.0)},  // left, vertically centred
-        {90, round(-e.cx / 2.0), 0},     // below
-        {180, 0, round(-e.cy / 2.0)},    // right
-        {270, round(-e.cx / 2.0), -e.cy},  // above
-        {315, -e.cx, -e.cy},             // above-left
+        {0, -e.cx, round(-e.cy / 2.0)},   // left, vertically centred
+        {90, round(-e.cx / 2.0), 0},      // below
+        {180, 0, round(-e.cy / 2.0)},     // right
+        {270, round(-e.cx / 2.0), -e.cy}, // above
+        {315, -e.cx, -e.cy},              // above-left
         {-45, -e.cx, -e.cy},
-        {45, -e.cx, 0},                  // below-left
-        {135, 0, 0},                     // below-right
-        {225, 0, -e.cy},                 // above-right
+        {45, -e.cx, 0},  // below-left
+        {135, 0, 0},     // below-right
+        {225, 0, -e.cy}, // above-right
         {720, -e.cx, round(-e.cy / 2.0)},
         {FLT_MAX, 0, 0},
     };
@@ -251,16 +255,16 @@ TEST(DrawUtils, AngleArithmetic)
         double a, b;
         int direction;
     };
-    for (const Turn& t : {Turn{10, 350, -1}, Turn{350, 10, 1}, Turn{30, 30, -1}, Turn{10, 100, 1}, Turn{100, 10, -1},
-                          Turn{-10, 10, 1}, Turn{370, 20, 1}})
+    for (const Turn& t : {Turn{10, 350, -1}, Turn{350, 10, 1}, Turn{30, 30, -1}, Turn{10, 100, 1},
+                          Turn{100, 10, -1}, Turn{-10, 10, 1}, Turn{370, 20, 1}})
         EXPECT_EQ(utils::RotationDirection(t.a, t.b), t.direction) << t.a << " " << t.b;
 
     struct Offset {
         double radius, angle;
         LONG x, y;
     };
-    for (const Offset& t : {Offset{10, 0, 10, 0}, Offset{10, 90, 0, -10}, Offset{10, 45, 7, -7}, Offset{10, 180, -10, 0},
-                            Offset{10, 270, 0, 10}, Offset{10, -45, 7, 7}}) {
+    for (const Offset& t : {Offset{10, 0, 10, 0}, Offset{10, 90, 0, -10}, Offset{10, 45, 7, -7},
+                            Offset{10, 180, -10, 0}, Offset{10, 270, 0, 10}, Offset{10, -45, 7, 7}}) {
         const POINT p = utils::PolarOffset(t.radius, t.angle);
         EXPECT_EQ(p.x, t.x) << t.angle;
         EXPECT_EQ(p.y, t.y) << t.angle;
@@ -285,7 +289,7 @@ TEST(DrawUtils, LayoutRowSpreadsItemsAcrossTheArea)
     EXPECT_EQ(CRect(row[0]), CRect(10, 5, 30, 13));
     EXPECT_EQ(CRect(row[1]), CRect(50, 5, 70, 13));
     EXPECT_EQ(CRect(row[2]), CRect(90, 5, 110, 13));
-    const auto uneven = utils::LayoutRow(RECT{0, 0, 101, 10}, 20, 10, 4);  // step 81 / 3 = 27
+    const auto uneven = utils::LayoutRow(RECT{0, 0, 101, 10}, 20, 10, 4); // step 81 / 3 = 27
     EXPECT_EQ(uneven[3].left, 81);
     // The count must be at least 2 for a step; fewer give what can be placed.
     EXPECT_EQ(utils::LayoutRow(RECT{0, 0, 100, 10}, 20, 10, 1).size(), 1u);
@@ -308,8 +312,8 @@ TEST(TextRunList, GradedFontsSizesAndDrawing)
     runs.Add(CString(L"12.5"), -3);
     runs.Add(CString(L"mm/s"), 7);
     runs.SetFonts(1);
-    EXPECT_EQ(runs.Runs()[0].font, fonts[0].get());  // -3 + 1 clamped to 0
-    EXPECT_EQ(runs.Runs()[1].font, fonts[8].get());  // 7 + 1 clamped to 8
+    EXPECT_EQ(runs.Runs()[0].font, fonts[0].get()); // -3 + 1 clamped to 0
+    EXPECT_EQ(runs.Runs()[1].font, fonts[8].get()); // 7 + 1 clamped to 8
     runs.SetFonts(4);
     EXPECT_EQ(runs.Runs()[0].font, fonts[1].get());
     EXPECT_EQ(runs.Runs()[1].font, fonts[8].get());
@@ -327,7 +331,7 @@ TEST(TextRunList, GradedFontsSizesAndDrawing)
     const CRect ink = c.ink();
     EXPECT_EQ(ink.left, 20);
     EXPECT_EQ(ink.right, 20 + a.cx + b.cx);
-    EXPECT_EQ(ink.Height(), b.cy);  // the taller run, centred on the same line
+    EXPECT_EQ(ink.Height(), b.cy); // the taller run, centred on the same line
     for (auto& slot : utils::GradedFonts())
         slot = nullptr;
 }

@@ -15,13 +15,15 @@
 #include <string>
 #include <vector>
 
-namespace {
+namespace
+{
 
 // Stand-ins for the utility error type.
 struct FakeError {
     std::vector<std::wstring> texts;
 };
-struct FakeAbort {};
+struct FakeAbort {
+};
 
 struct Prompt {
     std::wstring prompt, text, excluded, hint;
@@ -30,12 +32,14 @@ struct Prompt {
 
 // Services over a temporary folder as the data volume, with scripted
 // answers of the name dialog.
-class FakeServices : public utils::SaveImageServices {
-public:
+class FakeServices : public utils::SaveImageServices
+{
+  public:
     explicit FakeServices(std::filesystem::path root) : root_(std::move(root)) {}
 
     bool volumePresent = true;
-    std::deque<std::pair<bool, std::wstring>> answers;  // OK flag and the text typed; empty text keeps the proposal
+    std::deque<std::pair<bool, std::wstring>>
+        answers; // OK flag and the text typed; empty text keeps the proposal
     std::vector<Prompt> prompts;
     std::vector<std::wstring> messages;
 
@@ -46,7 +50,8 @@ public:
         path = (root_ / path).wstring();
     }
     void CreateDirectory(const std::wstring& path) override { std::filesystem::create_directories(path); }
-    void MakeUniquePath(const std::wstring& directory, std::wstring& name, const std::wstring& extension) override
+    void MakeUniquePath(const std::wstring& directory, std::wstring& name,
+                        const std::wstring& extension) override
     {
         const std::wstring base = name;
         for (int n = 1; std::filesystem::exists(std::filesystem::path(directory) / (name + extension)); ++n) {
@@ -93,7 +98,7 @@ public:
         }
     }
 
-private:
+  private:
     std::filesystem::path root_;
 };
 
@@ -182,7 +187,7 @@ TEST(Screenshot, InvalidAndTakenNamesOpenTheDialogAgain)
     EXPECT_EQ(f.services.messages[0], lang::Messages::InvalidName() + L"|");
     EXPECT_EQ(f.services.messages[1], lang::InterfaceError::ItemExists() + L"|");
     ASSERT_EQ(f.services.prompts.size(), 3u);
-    EXPECT_EQ(f.services.prompts[1].text, L"pump:1");  // the dialog reopens with what was typed
+    EXPECT_EQ(f.services.prompts[1].text, L"pump:1"); // the dialog reopens with what was typed
     EXPECT_EQ(kr7test::read_bytes(f.images() / "taken.png"), "x");
 }
 

@@ -8,7 +8,8 @@
 
 #include <typeinfo>
 
-namespace {
+namespace
+{
 
 struct KindCase {
     int kind;

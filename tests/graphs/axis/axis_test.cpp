@@ -7,7 +7,8 @@
 #include <limits>
 #include <vector>
 
-namespace {
+namespace
+{
 
 void ExpectWindow(const Axe& axe, double lo, double hi, const char* what = "")
 {
@@ -63,7 +64,7 @@ struct LinearRangeCase {
     bool anchorZero;
     double scaleFactor, scaleOffset, zoomOut, maxValue;
     bool roundFixedMax;
-    double lo, hi;         // data (modes 0, 1) or fixed range (mode 2)
+    double lo, hi; // data (modes 0, 1) or fixed range (mode 2)
     double fullLo, fullHi;
 };
 
@@ -327,12 +328,10 @@ TEST(AxisZoom, LogarithmicZoomAnchorsAtTheLowEnd)
     ExpectWindow(axe, 137.5625, 262.4375);
 }
 
-class RecordingFeedback : public AxeFeedbackI {
-public:
-    void SetAxisWindow(Axe* axis, double low, double high) override
-    {
-        calls.push_back({axis, low, high});
-    }
+class RecordingFeedback : public AxeFeedbackI
+{
+  public:
+    void SetAxisWindow(Axe* axis, double low, double high) override { calls.push_back({axis, low, high}); }
     struct Call {
         Axe* axis;
         double low, high;

@@ -7,7 +7,8 @@
 
 #include <cfloat>
 
-namespace {
+namespace
+{
 
 using axistest::FixedWidthMeasurer;
 
@@ -22,8 +23,9 @@ AxeLabel Label(const wchar_t* text, int position, bool emphasis = false)
 
 // A horizontal axis from pixel 0 to 300 with 6-pixel characters: labels
 // keep 5 pixels free on each side.
-class AxisLabelPlacement : public ::testing::Test {
-protected:
+class AxisLabelPlacement : public ::testing::Test
+{
+  protected:
     bool PlaceAt(const wchar_t* text, int position, bool clampEnds = false, bool lenient = false)
     {
         labels.current = Label(text, position);
@@ -142,8 +144,7 @@ TEST_F(AxisLabelPlacement, VerticalAxisSweepsAndEndLabels)
 TEST_F(AxisLabelPlacement, PruneRemovesLabelsOutsideTheExtent)
 {
     ASSERT_TRUE(labels.Begin(dc, 0, 300, 0, 100));
-    labels.list = {Label(L"a", -1), Label(L"b", 0), Label(L"c", 150), Label(L"d", 300),
-                   Label(L"e", 301)};
+    labels.list = {Label(L"a", -1), Label(L"b", 0), Label(L"c", 150), Label(L"d", 300), Label(L"e", 301)};
     labels.Prune();
     ASSERT_EQ(labels.list.size(), 3u);
     EXPECT_EQ(labels.list[0].text, CString(L"b"));
@@ -228,8 +229,8 @@ struct DecimalsCase {
 TEST(AxisLabelPrecision, Decimals)
 {
     const DecimalsCase cases[] = {
-        {0.25, 6, 2}, {2, 6, 0}, {0.1234567, 6, 6}, {0.5, 0, 0}, {1e-7, 6, 0},
-        {123.456, 2, 2}, {-0.05, 6, 2}, {100, 2, 0}, {0.1, 6, 1}, {0.3, 3, 1},
+        {0.25, 6, 2},    {2, 6, 0},     {0.1234567, 6, 6}, {0.5, 0, 0}, {1e-7, 6, 0},
+        {123.456, 2, 2}, {-0.05, 6, 2}, {100, 2, 0},       {0.1, 6, 1}, {0.3, 3, 1},
     };
     for (const DecimalsCase& c : cases)
         EXPECT_EQ(Decimals(c.x, c.limit), c.decimals) << c.x << " " << c.limit;

@@ -1,8 +1,8 @@
 #include "graphs/axis/axissettings.h"
 
-#include "graphs/axis/axis.h"
 #include "core/base/unitconv.h"
 #include "core/base/units.h"
+#include "graphs/axis/axis.h"
 #include "tests/graphs/axis/fakemeasurer.h"
 #include "text/formatsettings.h"
 #include "text/numberformat.h"
@@ -13,7 +13,8 @@
 #include <cfloat>
 #include <cmath>
 
-namespace {
+namespace
+{
 
 using k7700::Unit;
 namespace units = k7700::units;
@@ -30,8 +31,9 @@ CString WithDetect(const CString& unitText, int detectType)
 
 // A spectrum in m/s² with a window of noise bandwidth 1.5 lines at 2 Hz per
 // line, shown in fixed mode up to 10.
-class AxisSettings : public ::testing::Test {
-protected:
+class AxisSettings : public ::testing::Test
+{
+  protected:
     AxisSettings()
     {
         descriptor.unit = units::m_s2;

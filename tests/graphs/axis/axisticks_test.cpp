@@ -15,7 +15,8 @@
 #include <memory>
 #include <vector>
 
-namespace {
+namespace
+{
 
 using axistest::FixedWidthMeasurer;
 
@@ -32,8 +33,7 @@ std::vector<AxeLabel> ByPosition(std::vector<AxeLabel> list)
     return list;
 }
 
-void ExpectTicks(const std::vector<AxeLabel>& list, const std::vector<Tick>& expected,
-                 const char* what)
+void ExpectTicks(const std::vector<AxeLabel>& list, const std::vector<Tick>& expected, const char* what)
 {
     const std::vector<AxeLabel> sorted = ByPosition(list);
     ASSERT_EQ(sorted.size(), expected.size()) << what;
@@ -45,8 +45,9 @@ void ExpectTicks(const std::vector<AxeLabel>& list, const std::vector<Tick>& exp
 
 // The default format settings (24-hour clock, day.month.year) for texts
 // made by the value formatters.
-class TickGenerators : public ::testing::Test {
-protected:
+class TickGenerators : public ::testing::Test
+{
+  protected:
     FixedWidthMeasurer dc;
     AxeLabels labels;
     ScopedFormatSettings settings{FormatSettings()};
@@ -64,18 +65,48 @@ struct LinearCase {
 TEST_F(TickGenerators, LinearSteps)
 {
     const LinearCase cases[] = {
-        {"room for 8: step 20", 0, 240, 0, 100, kStylePlain,
+        {"room for 8: step 20",
+         0,
+         240,
+         0,
+         100,
+         kStylePlain,
          {{L"0", 0}, {L"20", 48}, {L"40", 96}, {L"60", 144}, {L"80", 192}, {L"100", 240}}},
-        {"phase: step 90", 0, 180, 0, 360, kStylePhase,
+        {"phase: step 90",
+         0,
+         180,
+         0,
+         360,
+         kStylePhase,
          {{L"0", 0}, {L"90", 45}, {L"180", 90}, {L"270", 135}, {L"360", 180}}},
-        {"too wide for step 2: step 5", 0, 150, 10000, 10010, kStylePlain,
+        {"too wide for step 2: step 5",
+         0,
+         150,
+         10000,
+         10010,
+         kStylePlain,
          {{L"10000", 0}, {L"10005", 75}, {L"10010", 150}}},
-        {"up to one", 0, 300, 0, 2, kStyleUpToOne,
+        {"up to one",
+         0,
+         300,
+         0,
+         2,
+         kStyleUpToOne,
          {{L"0.0", 0}, {L"0.2", 30}, {L"0.4", 60}, {L"0.6", 90}, {L"0.8", 120}, {L"1.0", 150}}},
-        {"decibels: multiples of ten", 0, 300, -40, 0, kStyleDecibel,
+        {"decibels: multiples of ten",
+         0,
+         300,
+         -40,
+         0,
+         kStyleDecibel,
          {{L"-40", 0}, {L"-30", 75}, {L"-20", 150}, {L"-10", 225}, {L"0", 300}}},
         // Room for 6 at one and a half text heights.
-        {"vertical", 100, 0, 0, 10, kStylePlain,
+        {"vertical",
+         100,
+         0,
+         0,
+         10,
+         kStylePlain,
          {{L"10", 0}, {L"8", 20}, {L"6", 40}, {L"4", 60}, {L"2", 80}, {L"0", 100}}},
     };
     for (const LinearCase& c : cases) {
@@ -135,8 +166,7 @@ TEST_F(TickGenerators, LogarithmicDecades)
     TransformLin3 wide(300.0, 0.0, &log10);
     labels.DrawLog(dc, 0, 600, 1, 100, wide);
     ExpectTicks(labels.list,
-                {{L"1", 0}, {L"2", 90}, {L"5", 210}, {L"10", 300}, {L"20", 390}, {L"50", 510},
-                 {L"100", 600}},
+                {{L"1", 0}, {L"2", 90}, {L"5", 210}, {L"10", 300}, {L"20", 390}, {L"50", 510}, {L"100", 600}},
                 "1-2-5");
 
     // On 60 pixels the 2 and 5 do not fit: decades only.
@@ -149,8 +179,7 @@ TEST_F(TickGenerators, OrderNumbers)
 {
     labels.DrawOrders(dc, 0, 300, 0, 5);
     EXPECT_EQ(labels.mode, kLabelsOrders);
-    ExpectTicks(labels.list,
-                {{L"1/2", 30}, {L"1", 60}, {L"2", 120}, {L"3", 180}, {L"4", 240}, {L"5", 300}},
+    ExpectTicks(labels.list, {{L"1/2", 30}, {L"1", 60}, {L"2", 120}, {L"3", 180}, {L"4", 240}, {L"5", 300}},
                 "orders");
     // Without the half order and with labels too close: those that do not
     // fit are dropped, the others stay.
@@ -277,14 +306,15 @@ TEST(AxisLabelsOfAnAxe, TheScaleChoosesTheGenerator)
     db.SetPixels(0, 300);
     db.DrawLabels(dc);
     EXPECT_EQ(db.labels().mode, kLabelsLinear);
-    ExpectTicks(db.labels().list,
-                {{L"-40", 0}, {L"-30", 75}, {L"-20", 150}, {L"-10", 225}, {L"0", 300}}, "dB axis");
+    ExpectTicks(db.labels().list, {{L"-40", 0}, {L"-30", 75}, {L"-20", 150}, {L"-10", 225}, {L"0", 300}},
+                "dB axis");
 }
 
 // ------------------------------------------------------------ degrees
 
-class PulseSource : public DegreesSource {
-public:
+class PulseSource : public DegreesSource
+{
+  public:
     explicit PulseSource(std::vector<int> pulseAt, int samples = 100) : pulses_(samples, 0)
     {
         for (int i : pulseAt)
@@ -301,7 +331,7 @@ public:
     int first = 0, last = 0, dataFirst = 0, dataLast = 0;
     bool against = false;
 
-private:
+  private:
     std::vector<uint8_t> pulses_;
 };
 
@@ -319,8 +349,15 @@ TEST(AxisDegreeLabels, ZeroAtEveryPulseAndAnglesBetween)
     EXPECT_EQ(axe.labels().mode, kLabelsByCreator);
     // 160 pixels per revolution, room for 6 labels of "8888": every 90 degrees.
     ExpectTicks(axe.labels().list,
-                {{L"0", 40}, {L"90", 80}, {L"180", 120}, {L"270", 160}, {L"0", 200},
-                 {L"90", 240}, {L"180", 280}, {L"270", 320}, {L"0", 360}},
+                {{L"0", 40},
+                 {L"90", 80},
+                 {L"180", 120},
+                 {L"270", 160},
+                 {L"0", 200},
+                 {L"90", 240},
+                 {L"180", 280},
+                 {L"270", 320},
+                 {L"0", 360}},
                 "revolutions");
     EXPECT_TRUE(axe.labels().list[0].emphasis);
     EXPECT_FALSE(axe.labels().list[1].emphasis);

@@ -8,13 +8,15 @@
 
 #include <ostream>
 
-namespace axistest {
+namespace axistest
+{
 
 constexpr int kCharWidth = 6;
 constexpr int kTextHeight = 10;
 
-class FixedWidthMeasurer : public TextMeasurer {
-public:
+class FixedWidthMeasurer : public TextMeasurer
+{
+  public:
     TextExtent Measure(const CString& text) override
     {
         ++calls;

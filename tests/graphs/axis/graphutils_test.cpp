@@ -9,7 +9,8 @@
 #include <cfloat>
 #include <vector>
 
-namespace {
+namespace
+{
 
 struct AngleCase {
     double in;
@@ -19,8 +20,8 @@ struct AngleCase {
 TEST(GraphUtilsAngles, NormalizeAngle180)
 {
     const AngleCase cases[] = {
-        {180, 180}, {-180, 180}, {540, 180}, {190, -170}, {-190, 170}, {0, 0},
-        {-179.5, -179.5}, {360, 0}, {-360, 0}, {725, 5}, {DBL_MAX, DBL_MAX},
+        {180, 180},       {-180, 180}, {540, 180}, {190, -170}, {-190, 170},        {0, 0},
+        {-179.5, -179.5}, {360, 0},    {-360, 0},  {725, 5},    {DBL_MAX, DBL_MAX},
     };
     for (const AngleCase& c : cases)
         EXPECT_DOUBLE_EQ(NormalizeAngle180(c.in), c.out) << c.in;
@@ -178,8 +179,9 @@ TEST(GraphUtilsText, SplitText)
 }
 
 // The precision setting of graph numbers is 3 digits by default.
-class DurationLabel : public ::testing::Test {
-protected:
+class DurationLabel : public ::testing::Test
+{
+  protected:
     ScopedFormatSettings settings{FormatSettings()};
     FormattedLabel label;
 };
@@ -209,12 +211,8 @@ struct DigitsCase {
 TEST_F(DurationLabel, DigitsOfTheWholeSeconds)
 {
     const DigitsCase cases[] = {
-        {0.5, L" T:%1ds/%ss"},
-        {9.99, L" T:%1ds/%ss"},
-        {10, L" T:%2ds/%ss"},
-        {999, L" T:%3ds/%ss"},
-        {1000, L" T:%4ds/%ss"},
-        {3600, L" T:%4ds/%ss"},
+        {0.5, L" T:%1ds/%ss"}, {9.99, L" T:%1ds/%ss"}, {10, L" T:%2ds/%ss"},
+        {999, L" T:%3ds/%ss"}, {1000, L" T:%4ds/%ss"}, {3600, L" T:%4ds/%ss"},
     };
     for (const DigitsCase& c : cases) {
         label.SetDuration(c.seconds);

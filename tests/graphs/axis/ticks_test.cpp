@@ -7,7 +7,8 @@
 #include <cfloat>
 #include <cmath>
 
-namespace {
+namespace
+{
 
 struct StepCase {
     double x;
@@ -17,8 +18,8 @@ struct StepCase {
 TEST(TickSteps, Nice125)
 {
     const StepCase cases[] = {
-        {12.5, 20}, {10, 10}, {1, 1}, {1.01, 2}, {2, 2}, {2.01, 5}, {5, 5}, {5.1, 10},
-        {0.3, 0.5}, {0.06, 0.1}, {75, 100}, {0, 0}, {-3, 0},
+        {12.5, 20}, {10, 10},   {1, 1},      {1.01, 2}, {2, 2}, {2.01, 5}, {5, 5},
+        {5.1, 10},  {0.3, 0.5}, {0.06, 0.1}, {75, 100}, {0, 0}, {-3, 0},
     };
     for (const StepCase& c : cases)
         EXPECT_NEAR(Nice125(c.x), c.expected, 1e-12 * std::fabs(c.expected)) << c.x;
@@ -37,8 +38,8 @@ TEST(TickSteps, PhaseAndTenSteps)
 TEST(TickNiceValues, RoundUpAndDown)
 {
     const StepCase up[] = {
-        {0.0123, 0.015}, {7.5, 8}, {0, 0}, {100, 100}, {101, 150}, {0.6, 0.6}, {8.1, 10},
-        {-0.7, -0.6}, {51.7, 60}, {1e-9, 1e-9},
+        {0.0123, 0.015}, {7.5, 8},  {0, 0},       {100, 100}, {101, 150},
+        {0.6, 0.6},      {8.1, 10}, {-0.7, -0.6}, {51.7, 60}, {1e-9, 1e-9},
     };
     for (const StepCase& c : up)
         EXPECT_NEAR(RoundUpToNiceValue(c.x), c.expected, 1e-12 * std::fabs(c.expected)) << c.x;
@@ -57,11 +58,9 @@ struct RangeCase {
 TEST(TickNiceValues, NiceRange)
 {
     const RangeCase cases[] = {
-        {0, 47, 0, 60},
-        {-33, 33, -40, 40},
-        {0, 0, 0, 1},
-        {-12, -3, -15, -2.5}, // -13.2 down to -15; -2.7 up to -2.5
-        {2, 9, 1.5, 10},      // 1.8 down to 1.5; 9.9 up to 10
+        {0, 47, 0, 60},  {-33, 33, -40, 40},
+        {0, 0, 0, 1},    {-12, -3, -15, -2.5}, // -13.2 down to -15; -2.7 up to -2.5
+        {2, 9, 1.5, 10},                       // 1.8 down to 1.5; 9.9 up to 10
     };
     for (const RangeCase& c : cases) {
         double lo = c.lo, hi = c.hi;
@@ -73,15 +72,15 @@ TEST(TickNiceValues, NiceRange)
 
 TEST(TickNiceValues, LevelsAndMaxima)
 {
-    EXPECT_EQ(RoundLevelUp(57, 60), 60);   // step 30 limited to 20
-    EXPECT_EQ(RoundLevelUp(0, 0), 1);      // step at least 1
-    EXPECT_EQ(RoundLevelUp(60, 60), 80);   // strictly above
+    EXPECT_EQ(RoundLevelUp(57, 60), 60); // step 30 limited to 20
+    EXPECT_EQ(RoundLevelUp(0, 0), 1);    // step at least 1
+    EXPECT_EQ(RoundLevelUp(60, 60), 80); // strictly above
     EXPECT_EQ(RoundLevelUp(-57.8, 40), -40);
     EXPECT_EQ(RoundLevelUp(12.9, 10), 15);
     EXPECT_EQ(RoundLevelUp(DBL_MAX, 10), DBL_MAX); // no level: unchanged
 
-    const StepCase maxima[] = {{0, 0}, {-1, 0}, {1.2, 1.5}, {1.5, 2}, {7.2, 8}, {70, 70},
-                               {0.07, 0.07}, {0.0301, 0.04}};
+    const StepCase maxima[] = {{0, 0},   {-1, 0},  {1.2, 1.5},   {1.5, 2},
+                               {7.2, 8}, {70, 70}, {0.07, 0.07}, {0.0301, 0.04}};
     for (const StepCase& c : maxima)
         EXPECT_NEAR(RoundMaxUp(c.x), c.expected, 1e-12 * std::fabs(c.expected)) << c.x;
 }
@@ -89,11 +88,11 @@ TEST(TickNiceValues, LevelsAndMaxima)
 TEST(TickNiceValues, PadRange)
 {
     const RangeCase cases[] = {
-        {5, 3, 0, 1},         // reversed
-        {0, 0, 0, 1},         // empty top
+        {5, 3, 0, 1},              // reversed
+        {0, 0, 0, 1},              // empty top
         {10, 10.5, 9.475, 11.025}, // narrower than a tenth of the top: widened
-        {2, 20, 2, 20},       // wide enough: as it was
-        {-5, 20, 0, 20},      // raised to 0
+        {2, 20, 2, 20},            // wide enough: as it was
+        {-5, 20, 0, 20},           // raised to 0
     };
     for (const RangeCase& c : cases) {
         double lo = c.lo, hi = c.hi;
@@ -112,20 +111,15 @@ struct PreferredCase {
 TEST(TickBands, RoundToPreferredNumber)
 {
     const PreferredCase cases[] = {
-        {30, 3, 31.5},     // R10: between 25 and 31.5, nearer the upper
-        {1000, 3, 1000},
-        {1250, 1, 1250},   // R10 for whole octaves too
-        {1120, 3, 1000},   // nearer 1000 than 1250
-        {8.9, 3, 8},
-        {9, 3, 10},        // tie between 8 and 10: the upper
-        {9.5, 3, 10},      // above the last entry: the next decade
-        {106, 12, 106},    // R40
-        {104, 12, 106},
-        {103, 24, 103},    // R80
-        {1.125, 3, 1.25},  // R10 tie between 1 and 1.25: the upper
-        {63, 3, 63},
-        {16000, 3, 16000},
-        {20, 48, 20},      // finer than R80: every entry
+        {30, 3, 31.5},                                     // R10: between 25 and 31.5, nearer the upper
+        {1000, 3, 1000},  {1250, 1, 1250},                 // R10 for whole octaves too
+        {1120, 3, 1000},                                   // nearer 1000 than 1250
+        {8.9, 3, 8},      {9, 3, 10},                      // tie between 8 and 10: the upper
+        {9.5, 3, 10},                                      // above the last entry: the next decade
+        {106, 12, 106},                                    // R40
+        {104, 12, 106},   {103, 24, 103},                  // R80
+        {1.125, 3, 1.25},                                  // R10 tie between 1 and 1.25: the upper
+        {63, 3, 63},      {16000, 3, 16000}, {20, 48, 20}, // finer than R80: every entry
     };
     for (const PreferredCase& c : cases)
         EXPECT_NEAR(RoundToPreferredNumber(c.x, c.bandsPerOctave), c.expected, 1e-9 * c.expected)

@@ -6,7 +6,8 @@
 
 using namespace gditest;
 
-namespace {
+namespace
+{
 
 // A 4 x 2 source: red, green, blue, white over black, red, green, blue.
 struct Source : Canvas {
@@ -36,7 +37,7 @@ TEST(GdiBitmap, MemoryDcsDrawIntoTheSelectedBitmap)
     CBitmap* original = dc.SelectObject(&bitmap);
     ASSERT_NE(original, nullptr);
     EXPECT_EQ(dc.GetImage()->size(), QSize(30, 20));
-    EXPECT_EQ(dc.GetPixel(0, 0), kBlack);  // a new bitmap is black
+    EXPECT_EQ(dc.GetPixel(0, 0), kBlack); // a new bitmap is black
     dc.SetPixel(3, 4, kRed);
     EXPECT_EQ(dc.SelectObject(original), &bitmap);
     EXPECT_EQ(dc.GetPixel(3, 4), CLR_INVALID);
@@ -49,7 +50,7 @@ TEST(GdiBitmap, MemoryDcsDrawIntoTheSelectedBitmap)
 
     CDC screen;
     screen.CreateScreenDC();
-    EXPECT_EQ(screen.SelectObject(&bitmap), nullptr);  // only memory DCs hold bitmaps
+    EXPECT_EQ(screen.SelectObject(&bitmap), nullptr); // only memory DCs hold bitmaps
 }
 
 TEST(GdiBitmap, BitBltCopiesAndClipsToTheSource)
@@ -61,7 +62,7 @@ TEST(GdiBitmap, BitBltCopiesAndClipsToTheSource)
     EXPECT_EQ(c.at(4, 1), kWhite);
     EXPECT_EQ(c.at(2, 2), kRed);
     EXPECT_EQ(c.at(4, 2), kBlue);
-    EXPECT_EQ(c.at(5, 1), kWhite);  // past the source's right edge: untouched
+    EXPECT_EQ(c.at(5, 1), kWhite); // past the source's right edge: untouched
     EXPECT_EQ(c.ink(), CRect(2, 1, 5, 3));
 }
 
@@ -69,14 +70,15 @@ TEST(GdiBitmap, RasterOperations)
 {
     struct Case {
         DWORD rop;
-        COLORREF expected;  // source RGB(0xF0, 0x0F, 0x33), screen RGB(0x55, 0x55, 0x55), brush RGB(0x0F, 0xFF, 0)
+        COLORREF
+            expected; // source RGB(0xF0, 0x0F, 0x33), screen RGB(0x55, 0x55, 0x55), brush RGB(0x0F, 0xFF, 0)
     };
     const Case cases[] = {
-        {SRCCOPY, RGB(0xF0, 0x0F, 0x33)},   {SRCINVERT, RGB(0xA5, 0x5A, 0x66)},
-        {SRCAND, RGB(0x50, 0x05, 0x11)},    {SRCPAINT, RGB(0xF5, 0x5F, 0x77)},
+        {SRCCOPY, RGB(0xF0, 0x0F, 0x33)},    {SRCINVERT, RGB(0xA5, 0x5A, 0x66)},
+        {SRCAND, RGB(0x50, 0x05, 0x11)},     {SRCPAINT, RGB(0xF5, 0x5F, 0x77)},
         {NOTSRCCOPY, RGB(0x0F, 0xF0, 0xCC)}, {DSTINVERT, RGB(0xAA, 0xAA, 0xAA)},
-        {PATCOPY, RGB(0x0F, 0xFF, 0x00)},   {PATINVERT, RGB(0x5A, 0xAA, 0x55)},
-        {BLACKNESS, RGB(0, 0, 0)},          {WHITENESS, RGB(0xFF, 0xFF, 0xFF)},
+        {PATCOPY, RGB(0x0F, 0xFF, 0x00)},    {PATINVERT, RGB(0x5A, 0xAA, 0x55)},
+        {BLACKNESS, RGB(0, 0, 0)},           {WHITENESS, RGB(0xFF, 0xFF, 0xFF)},
     };
     Canvas src(2, 2, RGB(0xF0, 0x0F, 0x33));
     for (const Case& t : cases) {
@@ -131,7 +133,7 @@ TEST(GdiBitmap, TransparentBltLeavesOutTheKeyColourOnly)
     Canvas c(8, 4, kBlack);
     ASSERT_TRUE(c.dc.TransparentBlt(0, 0, 8, 4, &src.dc, 0, 0, 4, 2, kGreen));
     EXPECT_EQ(c.row(0, kRed), "##......");
-    EXPECT_EQ(c.row(0, kBlack), "..##....");  // green left out
+    EXPECT_EQ(c.row(0, kBlack), "..##...."); // green left out
     EXPECT_EQ(c.row(0, kWhite), "......##");
     // A colour one step from the key is drawn.
     Canvas near(2, 2, kBlack);
@@ -155,8 +157,8 @@ TEST(GdiBitmap, AlphaBlendWithAConstantAlpha)
 TEST(GdiBitmap, DeviceIndependentBitmapsAreReadBottomUp)
 {
     // 2 x 2, 24 bits, rows padded to 8 bytes; the first row stored is the bottom one.
-    const uint8_t bits[] = {0, 0, 255, 0, 255, 0, 0, 0,    // bottom: red, green
-                            255, 0, 0, 255, 255, 255, 0, 0};  // top: blue, white
+    const uint8_t bits[] = {0,   0, 255, 0,   255, 0,   0, 0,  // bottom: red, green
+                            255, 0, 0,   255, 255, 255, 0, 0}; // top: blue, white
     BITMAPINFOHEADER h;
     h.biSize = sizeof(h);
     h.biWidth = 2;
@@ -175,7 +177,7 @@ TEST(GdiBitmap, DeviceIndependentBitmapsAreReadBottomUp)
     SelectObject(dc, old);
     EXPECT_TRUE(DeleteObject(hbm));
 
-    h.biCompression = 1;  // run-length encoded: not read
+    h.biCompression = 1; // run-length encoded: not read
     EXPECT_EQ(CreateDIBitmap(dc, &h, CBM_INIT, bits, nullptr, DIB_RGB_COLORS), nullptr);
 }
 

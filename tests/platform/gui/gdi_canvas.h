@@ -9,7 +9,8 @@
 
 #include <string>
 
-namespace gditest {
+namespace gditest
+{
 
 constexpr COLORREF kWhite = RGB(255, 255, 255);
 constexpr COLORREF kBlack = RGB(0, 0, 0);

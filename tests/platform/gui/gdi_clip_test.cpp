@@ -6,7 +6,8 @@
 
 using namespace gditest;
 
-namespace {
+namespace
+{
 
 void fill_all(Canvas& c, COLORREF color)
 {
@@ -40,7 +41,7 @@ TEST(GdiClip, SelectClipRgnCopiesTheRegionAndNullRemovesIt)
     CRgn rgn;
     rgn.CreateRectRgn(4, 4, 8, 8);
     c.dc.SelectClipRgn(&rgn);
-    rgn.OffsetRgn(10, 10);  // the DC keeps its own copy
+    rgn.OffsetRgn(10, 10); // the DC keeps its own copy
     fill_all(c, kRed);
     EXPECT_EQ(c.ink(), CRect(4, 4, 8, 8));
     c.dc.SelectClipRgn(nullptr);
@@ -107,10 +108,8 @@ TEST(GdiClip, CombineRgnModes)
         int type;
     };
     const Case cases[] = {
-        {RGN_AND, {7, 5}, {2, 5}, SIMPLEREGION},
-        {RGN_OR, {12, 5}, {16, 5}, SIMPLEREGION},
-        {RGN_XOR, {2, 5}, {7, 5}, COMPLEXREGION},
-        {RGN_DIFF, {2, 5}, {7, 5}, SIMPLEREGION},
+        {RGN_AND, {7, 5}, {2, 5}, SIMPLEREGION},   {RGN_OR, {12, 5}, {16, 5}, SIMPLEREGION},
+        {RGN_XOR, {2, 5}, {7, 5}, COMPLEXREGION},  {RGN_DIFF, {2, 5}, {7, 5}, SIMPLEREGION},
         {RGN_COPY, {7, 5}, {12, 5}, SIMPLEREGION},
     };
     for (const Case& t : cases) {

@@ -9,7 +9,8 @@
 
 using namespace gditest;
 
-namespace {
+namespace
+{
 
 struct PenAndBrush {
     CPen pen;
@@ -100,7 +101,7 @@ TEST(GdiShapes, WidePensCoverTheirWidthAndFlatCapsStopAtTheEnds)
     round.dc.MoveTo(3, 5);
     round.dc.LineTo(10, 5);
     EXPECT_EQ(round.column(6), "....###...");
-    EXPECT_EQ(round.at(2, 5), kBlack);  // the round cap reaches past the ends
+    EXPECT_EQ(round.at(2, 5), kBlack); // the round cap reaches past the ends
     EXPECT_EQ(round.at(11, 5), kBlack);
 
     Canvas flat(14, 10);
@@ -160,7 +161,7 @@ TEST(GdiShapes, PieChordAndArcFollowTheRadialsCounterClockwise)
     EXPECT_EQ(pie.at(14, 6), kRed);
 
     Canvas arc(21, 21);
-    arc.dc.Arc(0, 0, 21, 21, 10, 0, 20, 10);  // the other three quarters
+    arc.dc.Arc(0, 0, 21, 21, 10, 0, 20, 10); // the other three quarters
     EXPECT_EQ(arc.at(14, 6), kWhite);
     EXPECT_EQ(arc.at(0, 10), kBlack);
     EXPECT_EQ(arc.at(10, 20), kBlack);
@@ -183,7 +184,7 @@ TEST(GdiShapes, PolygonFillRulesDifferInTheOverlap)
         c.dc.SetPolyFillMode(t.mode);
         c.dc.Polygon(star, 5);
         EXPECT_EQ(c.at(20, 20), t.centre) << t.mode;
-        EXPECT_EQ(c.at(20, 8), kRed) << t.mode;  // a point of the star
+        EXPECT_EQ(c.at(20, 8), kRed) << t.mode; // a point of the star
     }
 }
 
@@ -276,8 +277,16 @@ TEST(GdiShapes, XorAndNotDrawnTwiceRestoreThePixels)
     };
     const POINT triangle[] = {{3, 3}, {28, 6}, {10, 25}};
     const Figure figures[] = {
-        {"line", [](CDC& dc) { dc.MoveTo(1, 2); dc.LineTo(27, 19); }},
-        {"horizontal line", [](CDC& dc) { dc.MoveTo(0, 10); dc.LineTo(30, 10); }},
+        {"line",
+         [](CDC& dc) {
+             dc.MoveTo(1, 2);
+             dc.LineTo(27, 19);
+         }},
+        {"horizontal line",
+         [](CDC& dc) {
+             dc.MoveTo(0, 10);
+             dc.LineTo(30, 10);
+         }},
         {"rectangle", [](CDC& dc) { dc.Rectangle(2, 3, 20, 17); }},
         {"ellipse", [](CDC& dc) { dc.Ellipse(4, 4, 26, 22); }},
         {"round rect", [](CDC& dc) { dc.RoundRect(1, 1, 25, 25, 8, 8); }},
@@ -305,13 +314,13 @@ TEST(GdiShapes, MixingModesCombinePenAndScreen)
 {
     struct Case {
         int mode;
-        COLORREF expected;  // pen RGB(0xF0, 0x0F, 0x33) over RGB(0x55, 0x55, 0x55)
+        COLORREF expected; // pen RGB(0xF0, 0x0F, 0x33) over RGB(0x55, 0x55, 0x55)
     };
     const Case cases[] = {
-        {R2_COPYPEN, RGB(0xF0, 0x0F, 0x33)},   {R2_XORPEN, RGB(0xA5, 0x5A, 0x66)},
-        {R2_NOT, RGB(0xAA, 0xAA, 0xAA)},       {R2_MASKPEN, RGB(0x50, 0x05, 0x11)},
-        {R2_MERGEPEN, RGB(0xF5, 0x5F, 0x77)},  {R2_BLACK, RGB(0, 0, 0)},
-        {R2_WHITE, RGB(0xFF, 0xFF, 0xFF)},     {R2_NOP, RGB(0x55, 0x55, 0x55)},
+        {R2_COPYPEN, RGB(0xF0, 0x0F, 0x33)},    {R2_XORPEN, RGB(0xA5, 0x5A, 0x66)},
+        {R2_NOT, RGB(0xAA, 0xAA, 0xAA)},        {R2_MASKPEN, RGB(0x50, 0x05, 0x11)},
+        {R2_MERGEPEN, RGB(0xF5, 0x5F, 0x77)},   {R2_BLACK, RGB(0, 0, 0)},
+        {R2_WHITE, RGB(0xFF, 0xFF, 0xFF)},      {R2_NOP, RGB(0x55, 0x55, 0x55)},
         {R2_NOTCOPYPEN, RGB(0x0F, 0xF0, 0xCC)},
     };
     for (const Case& t : cases) {
@@ -396,7 +405,7 @@ TEST(GdiShapes, MirroringWorldTransformFlipsTheDrawing)
     const CRect r(0, 0, 3, 4);
     c.dc.FillRect(&r, &red);
     EXPECT_EQ(c.row(1, kRed), ".......###");
-    EXPECT_FALSE(c.dc.SetGraphicsMode(GM_COMPATIBLE));  // refused while transformed
+    EXPECT_FALSE(c.dc.SetGraphicsMode(GM_COMPATIBLE)); // refused while transformed
     c.dc.ModifyWorldTransform(nullptr, MWT_IDENTITY);
     EXPECT_EQ(c.dc.SetGraphicsMode(GM_COMPATIBLE), GM_ADVANCED);
 }

@@ -8,7 +8,8 @@
 
 using namespace gditest;
 
-namespace {
+namespace
+{
 
 CFont* make_font(CFont& font, int height, int weight = FW_NORMAL, const wchar_t* face = L"Arial")
 {
@@ -63,7 +64,7 @@ TEST(GdiFont, HeightsWeightsAndPointSizes)
     c.dc.SelectObject(make_font(charHeight, -20));
     c.dc.GetTextMetrics(&tm);
     EXPECT_EQ(tm.tmHeight, tm.tmAscent + tm.tmDescent);
-    EXPECT_EQ(tm.tmHeight - tm.tmInternalLeading, 20);  // the character height
+    EXPECT_EQ(tm.tmHeight - tm.tmInternalLeading, 20); // the character height
 
     CFont cellHeight;
     c.dc.SelectObject(make_font(cellHeight, 20));
@@ -196,7 +197,8 @@ TEST(GdiText, WordBreakWrapsAtSpacesAndNeverSplitsAWord)
 
     const int longWord = c.dc.GetTextExtent(std::wstring(L"extraordinarily")).cx;
     CRect narrow(0, 0, 10, 0);
-    c.dc.DrawText(std::wstring(L"an extraordinarily long"), &narrow, DT_CALCRECT | DT_WORDBREAK | DT_NOPREFIX);
+    c.dc.DrawText(std::wstring(L"an extraordinarily long"), &narrow,
+                  DT_CALCRECT | DT_WORDBREAK | DT_NOPREFIX);
     EXPECT_EQ(narrow.Height(), 3 * lineHeight);
     EXPECT_EQ(narrow.Width(), longWord);
 }

@@ -11,7 +11,8 @@
 using namespace gditest;
 using namespace Gdiplus;
 
-namespace {
+namespace
+{
 
 std::set<COLORREF> colours_in(const Canvas& c, const CRect& r)
 {
@@ -73,7 +74,7 @@ TEST(GdiPlus, FillEllipseStaysInItsRectangleAndHonoursAlpha)
     const COLORREF centre = c.at(20, 20);
     EXPECT_EQ(GetRValue(centre), 255);
     EXPECT_NEAR(GetGValue(centre), 127, 2);
-    EXPECT_EQ(c.at(10, 10), kWhite);  // outside the ellipse's corner
+    EXPECT_EQ(c.at(10, 10), kWhite); // outside the ellipse's corner
 }
 
 TEST(GdiPlus, DashedPensLeaveGaps)
@@ -127,9 +128,9 @@ TEST(GdiPlus, DrawImageScalesAndLeavesOutTheColourKey)
 {
     Bitmap picture(2, 2, PixelFormat32bppRGB);
     picture.SetPixel(0, 0, Color(255, 255, 0, 0));
-    picture.SetPixel(1, 0, Color(255, 0, 255, 0));  // the key
+    picture.SetPixel(1, 0, Color(255, 0, 255, 0)); // the key
     picture.SetPixel(0, 1, Color(255, 0, 0, 255));
-    picture.SetPixel(1, 1, Color(255, 0, 254, 0));  // one step off the key
+    picture.SetPixel(1, 1, Color(255, 0, 254, 0)); // one step off the key
     Canvas c(20, 20);
     Graphics g(c.dc);
     g.SetInterpolationMode(InterpolationModeNearestNeighbor);

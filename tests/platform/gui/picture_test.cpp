@@ -13,9 +13,13 @@
 
 using namespace gditest;
 
-namespace {
+namespace
+{
 
-std::wstring wpath(const std::filesystem::path& p) { return p.wstring(); }
+std::wstring wpath(const std::filesystem::path& p)
+{
+    return p.wstring();
+}
 
 // A 4 x 3 picture drawn through the CImage's own DC.
 void draw_sample(CImage& image)
@@ -41,7 +45,7 @@ std::string tiny_gif()
     };
     word(2);
     word(2);
-    g += static_cast<char>(0x81);  // global table of 4 entries
+    g += static_cast<char>(0x81); // global table of 4 entries
     g += '\0';
     g += '\0';
     const unsigned char table[] = {255, 0, 0, 0, 255, 0, 0, 0, 255, 255, 255, 255};
@@ -52,8 +56,8 @@ std::string tiny_gif()
     word(2);
     word(2);
     g += '\0';
-    g += static_cast<char>(2);  // minimum code size
-    const int codes[] = {4, 0, 4, 1, 4, 2, 4, 3, 5};  // clear, pixel ... end
+    g += static_cast<char>(2);                       // minimum code size
+    const int codes[] = {4, 0, 4, 1, 4, 2, 4, 3, 5}; // clear, pixel ... end
     std::string data;
     unsigned bits = 0, count = 0;
     for (int code : codes) {
@@ -185,7 +189,7 @@ TEST(Picture, ImagesDrawOntoDcsKeyedStretchedAndBlended)
     ASSERT_TRUE(alpha.Create(2, 1, 32, CImage::createAlphaChannel));
     EXPECT_TRUE(alpha.HasAlphaChannel());
     Canvas under(2, 1, kBlue);
-    ASSERT_TRUE(alpha.Draw(under.dc, 0, 0));  // fully transparent
+    ASSERT_TRUE(alpha.Draw(under.dc, 0, 0)); // fully transparent
     EXPECT_EQ(under.at(0, 0), kBlue);
 }
 

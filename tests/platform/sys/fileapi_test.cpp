@@ -20,10 +20,16 @@ TEST(FileApi, WildcardsFollowWindows)
         bool match;
     };
     const Case cases[] = {
-        {L"*", L"anything", true},     {L"*.*", L"noext", true},       {L"*.up2", L"fw.UP2", true},
-        {L"*.up2", L"fw.up2.bak", false}, {L"OnStartup*.bat", L"OnStartup1.bat", true},
-        {L"OnStartup*.bat", L"OnStartup.cmd", false}, {L"a?c", L"abc", true}, {L"a?c", L"ac", false},
-        {L"*a*b", L"xaxxb", true},     {L"", L"x", false},
+        {L"*", L"anything", true},
+        {L"*.*", L"noext", true},
+        {L"*.up2", L"fw.UP2", true},
+        {L"*.up2", L"fw.up2.bak", false},
+        {L"OnStartup*.bat", L"OnStartup1.bat", true},
+        {L"OnStartup*.bat", L"OnStartup.cmd", false},
+        {L"a?c", L"abc", true},
+        {L"a?c", L"ac", false},
+        {L"*a*b", L"xaxxb", true},
+        {L"", L"x", false},
     };
     for (const Case& c : cases)
         EXPECT_EQ(wildcard_match(c.pattern, c.name), c.match) << c.pattern << " / " << c.name;
@@ -81,9 +87,11 @@ TEST(FileApi, Handles)
     EXPECT_EQ(GetLastError(), ERROR_NEGATIVE_SEEK);
     EXPECT_TRUE(CloseHandle(file));
 
-    EXPECT_EQ(CreateFileW(path.c_str(), GENERIC_READ, 0, nullptr, CREATE_NEW, 0, nullptr), INVALID_HANDLE_VALUE);
+    EXPECT_EQ(CreateFileW(path.c_str(), GENERIC_READ, 0, nullptr, CREATE_NEW, 0, nullptr),
+              INVALID_HANDLE_VALUE);
     EXPECT_EQ(GetLastError(), ERROR_FILE_EXISTS);
-    EXPECT_EQ(CreateFileW((dir / "no" / "x").wstring().c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr),
+    EXPECT_EQ(CreateFileW((dir / "no" / "x").wstring().c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0,
+                          nullptr),
               INVALID_HANDLE_VALUE);
     EXPECT_EQ(GetLastError(), ERROR_PATH_NOT_FOUND);
     EXPECT_EQ(CreateFileW(dir.path().wstring().c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr),

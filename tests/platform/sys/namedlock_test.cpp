@@ -15,13 +15,15 @@
 #include "platform/sys/winerror.h"
 #include "tests/support/fixtures.h"
 
-namespace {
+namespace
+{
 
 constexpr const char* kName = "Global\\K7700_RUNNING";
 
 // Lock files go to a temporary runtime directory (KR7_RUNTIME_DIR).
-class NamedLockTest : public testing::Test {
-protected:
+class NamedLockTest : public testing::Test
+{
+  protected:
     void SetUp() override
     {
         if (const char* old = std::getenv("KR7_RUNTIME_DIR"))
@@ -38,8 +40,7 @@ protected:
     }
 
     // Runs `body` in a forked process and returns its exit code.
-    template <class Body>
-    static int in_child(Body body)
+    template <class Body> static int in_child(Body body)
     {
         const pid_t pid = fork();
         if (pid == 0)
@@ -52,12 +53,14 @@ protected:
     // From another thread of this process.
     static bool try_from_other_thread(sys::NamedLock& lock)
     {
-        return std::async(std::launch::async, [&lock] {
-            const bool got = lock.TryLock();
-            if (got)
-                lock.Unlock();
-            return got;
-        }).get();
+        return std::async(std::launch::async,
+                          [&lock] {
+                              const bool got = lock.TryLock();
+                              if (got)
+                                  lock.Unlock();
+                              return got;
+                          })
+            .get();
     }
 
     kr7test::TempDir dir_;
@@ -66,8 +69,9 @@ protected:
 
 // A process that takes the lock, says so, and holds it until told to let go
 // (by unlocking, or by ending without unlocking).
-class HolderProcess {
-public:
+class HolderProcess
+{
+  public:
     HolderProcess(const char* name, bool unlock_at_end)
     {
         if (pipe(to_child_) != 0 || pipe(from_child_) != 0)
@@ -104,9 +108,9 @@ public:
             close(fd);
     }
 
-private:
-    int to_child_[2] {-1, -1};
-    int from_child_[2] {-1, -1};
+  private:
+    int to_child_[2]{-1, -1};
+    int from_child_[2]{-1, -1};
     pid_t pid_ = -1;
     bool taken_ = false;
 };
@@ -146,7 +150,8 @@ TEST_F(NamedLockTest, LockFileInTheRuntimeDirectoryWithMode0600)
     EXPECT_EQ(sys::named_lock_path(kName), expected);
     sys::NamedLock lock(kName);
     ASSERT_TRUE(lock.IsValid());
-    struct stat st {};
+    struct stat st {
+    };
     ASSERT_EQ(stat(expected.c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 07777, 0600u);
 }

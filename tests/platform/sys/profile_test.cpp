@@ -13,7 +13,8 @@
 
 #include <sys/stat.h>
 
-namespace {
+namespace
+{
 
 using Encoding = sys::ProfileFile::Encoding;
 
@@ -49,8 +50,9 @@ const std::wstring kSample = L"; settings of the test\n"
                              L"[MAIN]\n"
                              L"late=yes\n";
 
-class ProfileRead : public ::testing::TestWithParam<Encoding> {
-protected:
+class ProfileRead : public ::testing::TestWithParam<Encoding>
+{
+  protected:
     void SetUp() override
     {
         kr7test::write_bytes(file_, encode_file(kSample, GetParam()));
@@ -72,26 +74,27 @@ struct ReadCase {
 TEST_P(ProfileRead, ValuesFollowTheLookupRules)
 {
     const ReadCase cases[] = {
-        {L"Main", L"Name", L"-", L"Value with blanks"},        // blanks around key and value go
-        {L"mAIN", L"NAME", L"-", L"Value with blanks"},        // case-insensitive section and key
-        {L"Main", L"quoted", L"-", L"  keep inner  "},         // matching quotes go, inner blanks stay
-        {L"Main", L"single", L"-", L"x"},                      // single quotes too
-        {L"Main", L"lonequote", L"-", L"\"abc"},               // an unmatched quote stays
-        {L"Main", L"empty", L"-", L""},                        // an empty value is not the default
-        {L"Main", L"dup", L"-", L"first"},                     // the first of equal keys wins
-        {L"Main", L"umlaut", L"-", L"Gr\u00f6\u00dfe"},        // 8-bit text through the code page
-        {L"Main", L"late", L"-", L"yes"},                      // a section may come again
-        {L"other", L"K", L"-", L"v"},                          // blanks inside the brackets go
-        {L"Main", L";hidden", L"dflt", L"dflt"},               // comments are no keys
-        {L"Main", L"stray line", L"dflt", L"dflt"},            // nor lines without '='
-        {L"Main", L"missing", L"default  \t ", L"default"},    // default loses trailing blanks
-        {L"Main", L"missing", nullptr, L""},                   // no default reads as empty
-        {L"Nowhere", L"Name", L"  lead", L"  lead"},           // leading blanks of a default stay
+        {L"Main", L"Name", L"-", L"Value with blanks"},     // blanks around key and value go
+        {L"mAIN", L"NAME", L"-", L"Value with blanks"},     // case-insensitive section and key
+        {L"Main", L"quoted", L"-", L"  keep inner  "},      // matching quotes go, inner blanks stay
+        {L"Main", L"single", L"-", L"x"},                   // single quotes too
+        {L"Main", L"lonequote", L"-", L"\"abc"},            // an unmatched quote stays
+        {L"Main", L"empty", L"-", L""},                     // an empty value is not the default
+        {L"Main", L"dup", L"-", L"first"},                  // the first of equal keys wins
+        {L"Main", L"umlaut", L"-", L"Gr\u00f6\u00dfe"},     // 8-bit text through the code page
+        {L"Main", L"late", L"-", L"yes"},                   // a section may come again
+        {L"other", L"K", L"-", L"v"},                       // blanks inside the brackets go
+        {L"Main", L";hidden", L"dflt", L"dflt"},            // comments are no keys
+        {L"Main", L"stray line", L"dflt", L"dflt"},         // nor lines without '='
+        {L"Main", L"missing", L"default  \t ", L"default"}, // default loses trailing blanks
+        {L"Main", L"missing", nullptr, L""},                // no default reads as empty
+        {L"Nowhere", L"Name", L"  lead", L"  lead"},        // leading blanks of a default stay
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(::testing::Message() << sys::wide_to_utf8(c.section) << "/" << sys::wide_to_utf8(c.key));
         wchar_t buffer[256];
-        const uint32_t n = sys::GetPrivateProfileStringW(c.section, c.key, c.def, buffer, 256, path().c_str());
+        const uint32_t n =
+            sys::GetPrivateProfileStringW(c.section, c.key, c.def, buffer, 256, path().c_str());
         EXPECT_EQ(std::wstring(buffer), c.expected);
         EXPECT_EQ(n, std::wcslen(c.expected));
         EXPECT_EQ(sys::GetPrivateProfileStringW(c.section, c.key, c.def, path().c_str()), c.expected);
@@ -101,7 +104,8 @@ TEST_P(ProfileRead, ValuesFollowTheLookupRules)
 TEST_P(ProfileRead, ListsSectionsKeysAndEntries)
 {
     const auto file = path();
-    EXPECT_EQ(sys::GetPrivateProfileSectionNames(file.c_str()), (std::vector<std::wstring>{L"Main", L"Other"}));
+    EXPECT_EQ(sys::GetPrivateProfileSectionNames(file.c_str()),
+              (std::vector<std::wstring>{L"Main", L"Other"}));
 
     wchar_t buffer[64];
     uint32_t n = sys::GetPrivateProfileSectionNamesW(buffer, 64, file.c_str());
@@ -134,8 +138,9 @@ INSTANTIATE_TEST_SUITE_P(Encodings, ProfileRead,
                              return "";
                          });
 
-class ProfileFileTest : public ::testing::Test {
-protected:
+class ProfileFileTest : public ::testing::Test
+{
+  protected:
     std::wstring path(const std::string& name = "t.ini") const { return (dir_ / name).wstring(); }
     void put(const std::string& bytes, const std::string& name = "t.ini") const
     {
@@ -158,8 +163,8 @@ TEST_F(ProfileFileTest, BufferCapsCutLikeWindows)
         uint32_t result;
     };
     // A value is cut to size - 1 characters.
-    for (const Case& c : {Case{16, L"abcdef", 6}, Case{7, L"abcdef", 6}, Case{6, L"abcde", 5}, Case{4, L"abc", 3},
-                          Case{1, L"", 0}}) {
+    for (const Case& c : {Case{16, L"abcdef", 6}, Case{7, L"abcdef", 6}, Case{6, L"abcde", 5},
+                          Case{4, L"abc", 3}, Case{1, L"", 0}}) {
         SCOPED_TRACE(c.size);
         EXPECT_EQ(sys::GetPrivateProfileStringW(L"s", L"v", L"", buffer, c.size, file.c_str()), c.result);
         EXPECT_EQ(std::wstring(buffer), c.text);
@@ -203,7 +208,8 @@ TEST_F(ProfileFileTest, IntegersReadLikeWindows)
     for (const Case& c : {Case{L"a", 42}, Case{L"b", -7}, Case{L"c", 31}, Case{L"d", 12}, Case{L"e", 0},
                           Case{L"f", 99}, Case{L"g", 3}, Case{L"missing", 99}}) {
         SCOPED_TRACE(sys::wide_to_utf8(c.key));
-        EXPECT_EQ(static_cast<int32_t>(sys::GetPrivateProfileIntW(L"N", c.key, 99, file.c_str())), c.expected);
+        EXPECT_EQ(static_cast<int32_t>(sys::GetPrivateProfileIntW(L"N", c.key, 99, file.c_str())),
+                  c.expected);
     }
 }
 
@@ -217,9 +223,14 @@ struct WriteCase {
     const char* expected;
 };
 
-void PrintTo(const WriteCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const WriteCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
-class ProfileWrite : public ProfileFileTest, public ::testing::WithParamInterface<WriteCase> {};
+class ProfileWrite : public ProfileFileTest, public ::testing::WithParamInterface<WriteCase>
+{
+};
 
 constexpr const char* kBefore = "; header comment\n"
                                 "[First]\n"
@@ -242,20 +253,24 @@ INSTANTIATE_TEST_SUITE_P(
     Kinds, ProfileWrite,
     ::testing::Values(
         WriteCase{"ReplaceKeepsKeySpelling", L"FIRST", L"ALPHA", L"10",
-                  "; header comment\r\n[First]\r\nAlpha=10\r\n; inner comment\r\nbeta=2\r\n\r\n[Second]\r\ngamma=3\r\n"},
+                  "; header comment\r\n[First]\r\nAlpha=10\r\n; inner "
+                  "comment\r\nbeta=2\r\n\r\n[Second]\r\ngamma=3\r\n"},
         WriteCase{"NewKeyAfterLastEntry", L"first", L"delta", L"4",
                   "; header comment\r\n[First]\r\n  Alpha = 1\r\n; inner comment\r\nbeta=2\r\ndelta=4\r\n\r\n"
                   "[Second]\r\ngamma=3\r\n"},
-        WriteCase{"NewSectionAtEnd", L"Third", L"x", L"y z",
-                  "; header comment\r\n[First]\r\n  Alpha = 1\r\n; inner comment\r\nbeta=2\r\n\r\n[Second]\r\n"
-                  "gamma=3\r\n[Third]\r\nx=y z\r\n"},
-        WriteCase{"NullValueDeletesKey", L"first", L"beta", nullptr,
-                  "; header comment\r\n[First]\r\n  Alpha = 1\r\n; inner comment\r\n\r\n[Second]\r\ngamma=3\r\n"},
+        WriteCase{
+            "NewSectionAtEnd", L"Third", L"x", L"y z",
+            "; header comment\r\n[First]\r\n  Alpha = 1\r\n; inner comment\r\nbeta=2\r\n\r\n[Second]\r\n"
+            "gamma=3\r\n[Third]\r\nx=y z\r\n"},
+        WriteCase{
+            "NullValueDeletesKey", L"first", L"beta", nullptr,
+            "; header comment\r\n[First]\r\n  Alpha = 1\r\n; inner comment\r\n\r\n[Second]\r\ngamma=3\r\n"},
         WriteCase{"NullKeyDeletesSection", L"FIRST", nullptr, nullptr,
                   "; header comment\r\n[Second]\r\ngamma=3\r\n"},
-        WriteCase{"EmptyValueStaysAKey", L"Second", L"gamma", L"",
-                  "; header comment\r\n[First]\r\n  Alpha = 1\r\n; inner comment\r\nbeta=2\r\n\r\n[Second]\r\n"
-                  "gamma=\r\n"}),
+        WriteCase{
+            "EmptyValueStaysAKey", L"Second", L"gamma", L"",
+            "; header comment\r\n[First]\r\n  Alpha = 1\r\n; inner comment\r\nbeta=2\r\n\r\n[Second]\r\n"
+            "gamma=\r\n"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(ProfileFileTest, WriteKeepsEncodingAndMark)
@@ -265,7 +280,8 @@ TEST_F(ProfileFileTest, WriteKeepsEncodingAndMark)
         put(encode_file(L"; \u00e4 comment\n[S]\nk=old\n", encoding));
         ASSERT_TRUE(sys::WritePrivateProfileStringW(L"s", L"k", L"n\u00e9w", path().c_str()));
         ASSERT_TRUE(sys::WritePrivateProfileStringW(L"T", L"x", L"\u00fc", path().c_str()));
-        EXPECT_EQ(bytes(), encode_file(L"; \u00e4 comment\r\n[S]\r\nk=n\u00e9w\r\n[T]\r\nx=\u00fc\r\n", encoding));
+        EXPECT_EQ(bytes(),
+                  encode_file(L"; \u00e4 comment\r\n[S]\r\nk=n\u00e9w\r\n[T]\r\nx=\u00fc\r\n", encoding));
         EXPECT_EQ(sys::GetPrivateProfileStringW(L"S", L"K", L"", path().c_str()), L"n\u00e9w");
     }
 }

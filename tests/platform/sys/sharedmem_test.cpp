@@ -11,18 +11,20 @@
 
 #include "platform/sys/winerror.h"
 
-namespace {
+namespace
+{
 
 using sys::SharedMemoryHandle;
 using sys::SharedMemoryView;
 using sys::ShmAccess;
 
 // A name of this test process alone, removed again after the test.
-class SharedMemTest : public testing::Test {
-protected:
+class SharedMemTest : public testing::Test
+{
+  protected:
     SharedMemTest()
-        : name_("Global\\kr7test-shm-" + std::to_string(getpid()) + "-"
-              + testing::UnitTest::GetInstance()->current_test_info()->name())
+        : name_("Global\\kr7test-shm-" + std::to_string(getpid()) + "-" +
+                testing::UnitTest::GetInstance()->current_test_info()->name())
     {
     }
     void TearDown() override { SharedMemoryHandle::Unlink(name_); }
@@ -45,7 +47,8 @@ TEST_F(SharedMemTest, CreatedZeroFilledWithMode0600)
     EXPECT_TRUE(SharedMemoryHandle::Exists(name_));
     EXPECT_EQ(handle.Size(), 4096u + 12u);
 
-    struct stat st {};
+    struct stat st {
+    };
     ASSERT_EQ(fstat(handle.fd(), &st), 0);
     EXPECT_EQ(st.st_mode & 07777, 0600u);
 

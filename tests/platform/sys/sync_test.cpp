@@ -10,15 +10,17 @@
 
 #include "platform/sys/fakeclock.h"
 
-namespace {
+namespace
+{
 
 using sys::Event;
 using sys::WAIT_OBJECT_0;
 using sys::WAIT_TIMEOUT;
 
 // Every wait here runs on a fake clock: time moves only through advance().
-class EventTest : public testing::Test {
-protected:
+class EventTest : public testing::Test
+{
+  protected:
     void SetUp() override { sys::set_clock(&fake_); }
     void TearDown() override { sys::set_clock(nullptr); }
 
@@ -176,12 +178,14 @@ TEST(SyncCriticalSection, IsRecursiveAndExcludesOtherThreads)
     cs.Enter();
     ASSERT_TRUE(cs.TryEnter());
     auto other_try = [&cs] {
-        return std::async(std::launch::async, [&cs] {
-            const bool got = cs.TryEnter();
-            if (got)
-                cs.Leave();
-            return got;
-        }).get();
+        return std::async(std::launch::async,
+                          [&cs] {
+                              const bool got = cs.TryEnter();
+                              if (got)
+                                  cs.Leave();
+                              return got;
+                          })
+            .get();
     };
     cs.Leave();
     EXPECT_FALSE(other_try());

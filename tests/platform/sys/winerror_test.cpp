@@ -5,7 +5,8 @@
 #include <cerrno>
 #include <thread>
 
-namespace {
+namespace
+{
 
 TEST(WinErrorErrno, MapsEachErrnoToItsWin32Code)
 {
@@ -14,12 +15,30 @@ TEST(WinErrorErrno, MapsEachErrnoToItsWin32Code)
         uint32_t code;
     };
     const Case cases[] = {
-        {0, 0},         {ENOENT, 2},    {ENOTDIR, 3},      {EACCES, 5},     {EPERM, 5},      {EMFILE, 4},
-        {EBADF, 6},     {ENOMEM, 8},    {EEXIST, 80},      {EINVAL, 87},    {EPIPE, 109},    {ENOSPC, 112},
-        {EDQUOT, 112},  {EROFS, 19},    {ENAMETOOLONG, 206}, {ENOTEMPTY, 145}, {EBUSY, 170}, {EXDEV, 17},
-        {ETIMEDOUT, 1460}, {EIO, 1117},
+        {0, 0},
+        {ENOENT, 2},
+        {ENOTDIR, 3},
+        {EACCES, 5},
+        {EPERM, 5},
+        {EMFILE, 4},
+        {EBADF, 6},
+        {ENOMEM, 8},
+        {EEXIST, 80},
+        {EINVAL, 87},
+        {EPIPE, 109},
+        {ENOSPC, 112},
+        {EDQUOT, 112},
+        {EROFS, 19},
+        {ENAMETOOLONG, 206},
+        {ENOTEMPTY, 145},
+        {EBUSY, 170},
+        {EXDEV, 17},
+        {ETIMEDOUT, 1460},
+        {EIO, 1117},
         // Anything else is a general failure.
-        {ENOTSOCK, 31}, {EILSEQ, 31},   {-1, 31},
+        {ENOTSOCK, 31},
+        {EILSEQ, 31},
+        {-1, 31},
     };
     for (const Case& c : cases)
         EXPECT_EQ(sys::win32_from_errno(c.err), c.code) << "errno " << c.err;
@@ -65,14 +84,20 @@ TEST(WinErrorText, StandardEnglishTexts)
 TEST(WinErrorText, EveryNamedCodeHasOneLineOfText)
 {
     const uint32_t named[] = {
-        sys::ERROR_SUCCESS, sys::ERROR_FILE_NOT_FOUND, sys::ERROR_PATH_NOT_FOUND, sys::ERROR_TOO_MANY_OPEN_FILES,
-        sys::ERROR_ACCESS_DENIED, sys::ERROR_INVALID_HANDLE, sys::ERROR_NOT_ENOUGH_MEMORY,
-        sys::ERROR_NOT_SAME_DEVICE, sys::ERROR_WRITE_PROTECT, sys::ERROR_WRITE_FAULT, sys::ERROR_READ_FAULT,
-        sys::ERROR_GEN_FAILURE, sys::ERROR_SHARING_VIOLATION, sys::ERROR_HANDLE_EOF, sys::ERROR_NOT_SUPPORTED,
-        sys::ERROR_FILE_EXISTS, sys::ERROR_INVALID_PARAMETER, sys::ERROR_BROKEN_PIPE, sys::ERROR_DISK_FULL,
-        sys::ERROR_INVALID_NAME, sys::ERROR_DIR_NOT_EMPTY, sys::ERROR_BUSY, sys::ERROR_ALREADY_EXISTS,
-        sys::ERROR_FILENAME_EXCED_RANGE, sys::ERROR_NOT_OWNER, sys::ERROR_OPERATION_ABORTED, sys::ERROR_IO_DEVICE,
-        sys::ERROR_TIMEOUT,
+        sys::ERROR_SUCCESS,           sys::ERROR_FILE_NOT_FOUND,
+        sys::ERROR_PATH_NOT_FOUND,    sys::ERROR_TOO_MANY_OPEN_FILES,
+        sys::ERROR_ACCESS_DENIED,     sys::ERROR_INVALID_HANDLE,
+        sys::ERROR_NOT_ENOUGH_MEMORY, sys::ERROR_NOT_SAME_DEVICE,
+        sys::ERROR_WRITE_PROTECT,     sys::ERROR_WRITE_FAULT,
+        sys::ERROR_READ_FAULT,        sys::ERROR_GEN_FAILURE,
+        sys::ERROR_SHARING_VIOLATION, sys::ERROR_HANDLE_EOF,
+        sys::ERROR_NOT_SUPPORTED,     sys::ERROR_FILE_EXISTS,
+        sys::ERROR_INVALID_PARAMETER, sys::ERROR_BROKEN_PIPE,
+        sys::ERROR_DISK_FULL,         sys::ERROR_INVALID_NAME,
+        sys::ERROR_DIR_NOT_EMPTY,     sys::ERROR_BUSY,
+        sys::ERROR_ALREADY_EXISTS,    sys::ERROR_FILENAME_EXCED_RANGE,
+        sys::ERROR_NOT_OWNER,         sys::ERROR_OPERATION_ABORTED,
+        sys::ERROR_IO_DEVICE,         sys::ERROR_TIMEOUT,
     };
     for (uint32_t code : named) {
         const std::wstring text = sys::system_error_text(code);

@@ -10,7 +10,8 @@
 
 #include "platform/sys/fakeclock.h"
 
-namespace {
+namespace
+{
 
 using sys::FILETIME;
 using sys::SYSTEMTIME;
@@ -87,7 +88,8 @@ TEST(WinTimeConversion, LeapYearRules)
         int year;
         bool has_29_february;
     };
-    const Case cases[] = {{1900, false}, {2000, true}, {2024, true}, {2023, false}, {2100, false}, {1604, true}};
+    const Case cases[] = {{1900, false}, {2000, true},  {2024, true},
+                          {2023, false}, {2100, false}, {1604, true}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.year);
         FILETIME ft;
@@ -104,9 +106,17 @@ TEST(WinTimeConversion, LeapYearRules)
 TEST(WinTimeConversion, InvalidFieldsAreRejectedAndOutputUntouched)
 {
     const SYSTEMTIME invalid[] = {
-        make_time(1600, 12, 31), make_time(30828, 1, 1), make_time(2024, 0, 1), make_time(2024, 13, 1),
-        make_time(2024, 1, 0), make_time(2024, 4, 31), make_time(2023, 2, 29), make_time(2024, 1, 1, 24),
-        make_time(2024, 1, 1, 0, 60), make_time(2024, 1, 1, 0, 0, 60), make_time(2024, 1, 1, 0, 0, 0, 1000),
+        make_time(1600, 12, 31),
+        make_time(30828, 1, 1),
+        make_time(2024, 0, 1),
+        make_time(2024, 13, 1),
+        make_time(2024, 1, 0),
+        make_time(2024, 4, 31),
+        make_time(2023, 2, 29),
+        make_time(2024, 1, 1, 24),
+        make_time(2024, 1, 1, 0, 60),
+        make_time(2024, 1, 1, 0, 0, 60),
+        make_time(2024, 1, 1, 0, 0, 0, 1000),
     };
     for (const SYSTEMTIME& st : invalid) {
         SCOPED_TRACE(testing::Message() << st.wYear << "-" << st.wMonth << "-" << st.wDay << " " << st.wHour
@@ -156,8 +166,9 @@ TEST(WinTimeConversion, SubMillisecondTicksAreTruncated)
 // Sets TZ for one test and puts the previous value back. POSIX rule strings
 // need no zone files on the machine; "CET-1CEST,M3.5.0,M10.5.0/3" is the
 // Central European rule (Berlin) in force since 1996.
-class WinTimeZoneTest : public testing::Test {
-protected:
+class WinTimeZoneTest : public testing::Test
+{
+  protected:
     void SetUp() override
     {
         if (const char* old = std::getenv("TZ"))
@@ -178,7 +189,7 @@ protected:
         tzset();
     }
 
-private:
+  private:
     std::optional<std::string> saved_;
 };
 
@@ -211,7 +222,7 @@ TEST_F(WinTimeZoneTest, UtcToLocalAndBiasSign)
         EXPECT_EQ(sys::time_zone_bias_minutes(utc), c.bias);
         // UTC = local + bias.
         EXPECT_EQ(sys::filetime_to_u64(utc),
-            sys::filetime_to_u64(local) + static_cast<int64_t>(c.bias) * 60 * 10'000'000);
+                  sys::filetime_to_u64(local) + static_cast<int64_t>(c.bias) * 60 * 10'000'000);
 
         FILETIME back;
         ASSERT_TRUE(sys::LocalFileTimeToFileTime(local, back));
@@ -294,8 +305,9 @@ TEST_F(WinTimeZoneTest, CurrentBiasAndLocalTimeFollowTheProgramClock)
     EXPECT_EQ(sys::time_zone_bias_minutes(), -60);
 }
 
-class WinTimeFakeClockTest : public testing::Test {
-protected:
+class WinTimeFakeClockTest : public testing::Test
+{
+  protected:
     void TearDown() override { sys::set_clock(nullptr); }
 };
 
