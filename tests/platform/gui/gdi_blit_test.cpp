@@ -70,8 +70,8 @@ TEST(GdiBitmap, RasterOperations)
 {
     struct Case {
         DWORD rop;
-        COLORREF
-            expected; // source RGB(0xF0, 0x0F, 0x33), screen RGB(0x55, 0x55, 0x55), brush RGB(0x0F, 0xFF, 0)
+        // source RGB(0xF0, 0x0F, 0x33), screen RGB(0x55, 0x55, 0x55), brush RGB(0x0F, 0xFF, 0)
+        COLORREF expected;
     };
     const Case cases[] = {
         {SRCCOPY, RGB(0xF0, 0x0F, 0x33)},    {SRCINVERT, RGB(0xA5, 0x5A, 0x66)},
