@@ -15,7 +15,6 @@
 #include "dsp/avgspec.h"
 #include "dsp/fft.h"
 #include "dsp/fftwplans.h"
-#include "dsp/ipp.h"
 #include "dsp/spectralwindow.h"
 
 #include <benchmark/benchmark.h>
@@ -90,10 +89,10 @@ void BM_SpectrumSecond(benchmark::State& state)
         for (int f = 0; f < frames; ++f) {
             window.Apply(signal.data() + size_t(f) * n, windowed.data(), n);
             fft.Forward(windowed.data(), spectrum.data(), n);
-            ippsPowerSpectr_64fc(reinterpret_cast<const Ipp64fc*>(spectrum.data()), power.data(), lines);
+            SignalAnalysis::power_spectrum(spectrum.data(), power.data(), lines);
             averager.Add(power.data(), lines);
         }
-        ippsSqrt_64f_I(power.data(), lines);
+        SignalAnalysis::amplitudes_from_powers(power.data(), lines);
         benchmark::DoNotOptimize(power.data());
         benchmark::ClobberMemory();
     }

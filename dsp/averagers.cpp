@@ -1,6 +1,7 @@
 #include "dsp/averagers.h"
 
 #include "core/base/undef.h"
+#include "dsp/ipp.h"
 
 #include <algorithm>
 #include <cfloat>
@@ -291,8 +292,11 @@ void PhaseAverager::Add(const double* re, const double* im, double* out, int giv
     ++count_;
 }
 
-void PhaseAverager::AddComplex(const Ipp64fc* values, double* out, int given)
+void PhaseAverager::AddComplex(const std::complex<double>* complexValues, double* out, int given)
 {
+    // std::complex<double> is laid out as re, im, as the interleaved type of
+    // the vector routines is.
+    const auto* values = reinterpret_cast<const Ipp64fc*>(complexValues);
     BeginAdd();
     const int m = std::min(length_, given);
     if (Averaging()) {

@@ -13,8 +13,6 @@
 // Absent values are the no-value sentinel (k7700::is_undef); results that
 // cannot be computed are DBL_MAX. Each object belongs to one processor.
 
-#include "dsp/ipp.h"
-
 #include <complex>
 #include <cstdint>
 #include <functional>
@@ -128,7 +126,7 @@ class PhaseAverager
     // phases of the inputs over min(length, given) elements.
     void Add(const double* re, const double* im, double* out, int given);
     // The same with interleaved complex input.
-    void AddComplex(const Ipp64fc* values, double* out, int given);
+    void AddComplex(const std::complex<double>* values, double* out, int given);
     // Full spectra made of two halves around a centre line: part 1 belongs at
     // centre + 1 … centre + half, part 2 at centre − half … centre − 1.
     void AddTwoSided(const double* re1, const double* im1, const double* re2, const double* im2, double* out,

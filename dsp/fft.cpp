@@ -1,20 +1,47 @@
 #include "dsp/fft.h"
 
 #include "dsp/anglescounting.h"
+#include "dsp/fftwplans.h"
+#include "dsp/ipp.h"
 
-#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <new>
 
+namespace SignalAnalysis
+{
 namespace
 {
 
-// Flag and hint of every spec built here: forward divided by N, inverse not
-// scaled.
-constexpr int kFlag = IPP_FFT_DIV_FWD_BY_N;
-constexpr IppHintAlgorithm kHint = ippAlgHintFast;
+// Scratch arrays start on this boundary (a multiple of every alignment FFTW
+// plans for), wherever the vector's block begins; each array gets this much
+// slack.
+constexpr size_t kAlignBytes = 64;
+constexpr size_t kAlignSlack = kAlignBytes / sizeof(double);
 
-bool is_power_of_two(int n)
+double* align_up(double* p)
 {
-    return (n & (n - 1)) == 0;
+    auto a = reinterpret_cast<std::uintptr_t>(p);
+    a = (a + kAlignBytes - 1) & ~std::uintptr_t(kAlignBytes - 1);
+    return reinterpret_cast<double*>(a);
+}
+
+bool overlaps(const void* a, size_t aBytes, const void* b, size_t bBytes)
+{
+    auto pa = reinterpret_cast<std::uintptr_t>(a);
+    auto pb = reinterpret_cast<std::uintptr_t>(b);
+    return pa < pb + bBytes && pb < pa + aBytes;
+}
+
+// Zeroed scratch of `count` doubles; empty when it cannot be allocated, so
+// the transform that needs it fails instead of throwing.
+void make_scratch(std::vector<double>& scratch, size_t count)
+{
+    try {
+        scratch.assign(count, 0.0);
+    } catch (const std::bad_alloc&) {
+        std::vector<double>().swap(scratch);
+    }
 }
 
 // Sign-bit flips, so 0 becomes −0 exactly as a negation does.
@@ -24,176 +51,29 @@ void negate(double* p, int n, int step)
         p[i] = -p[i];
 }
 
+// The complex transforms interleave the split arrays into the aligned
+// scratch, run the in-place plan on it and split the result out again with
+// the scaling; so any caller arrays (even the same ones) work.
+bool run_complex(const fftw::ComplexPlan& plan, double scale, std::vector<double>& scratch,
+                 const double* srcRe, const double* srcIm, double* dstRe, double* dstIm)
+{
+    if (!srcRe || !srcIm || !dstRe || !dstIm || scratch.empty())
+        return false;
+    const int n = plan.n;
+    auto* data = reinterpret_cast<fftw_complex*>(align_up(scratch.data()));
+    for (int i = 0; i < n; ++i) {
+        data[i][0] = srcRe[i];
+        data[i][1] = srcIm[i];
+    }
+    fftw_execute_dft(plan.plan, data, data);
+    for (int i = 0; i < n; ++i) {
+        dstRe[i] = data[i][0] * scale;
+        dstIm[i] = data[i][1] * scale;
+    }
+    return true;
+}
+
 } // namespace
-
-// ------------------------------------------------------------ IppWorkBuffer
-
-void IppWorkBuffer::Resize(int bytes)
-{
-    Ipp8u* fresh = bytes > 0 ? ippsMalloc_8u(bytes) : nullptr;
-    ippsFree(data_);
-    data_ = fresh;
-    if (data_)
-        ippsZero_8u(data_, bytes);
-}
-
-// ----------------------------------------------------------------- IppDftR
-
-IppDftR::IppDftR(int length) : length_(length)
-{
-    if (ippsDFTInitAlloc_R_64f(&spec_, length, kFlag, kHint) != ippStsNoErr) {
-        spec_ = nullptr;
-        return;
-    }
-    int bytes = 0;
-    if (ippsDFTGetBufSize_R_64f(spec_, &bytes) == ippStsNoErr)
-        buffer_.Resize(bytes);
-}
-
-IppDftR::~IppDftR()
-{
-    IppsDFTSpec_R_64f* spec = spec_;
-    spec_ = nullptr;
-    if (spec)
-        ippsDFTFree_R_64f(spec);
-    buffer_.Resize(0);
-}
-
-bool IppDftR::Forward(const double* src, double* dst)
-{
-    return ippsDFTFwd_RToCCS_64f(src, dst, spec_, buffer_.Data()) == ippStsNoErr;
-}
-
-// ----------------------------------------------------------------- IppFftR
-
-IppFftR::IppFftR(int order) : order_(order)
-{
-    if (ippsFFTInitAlloc_R_64f(&spec_, order, kFlag, kHint) != ippStsNoErr) {
-        spec_ = nullptr;
-        return;
-    }
-    int bytes = 0;
-    if (ippsFFTGetBufSize_R_64f(spec_, &bytes) == ippStsNoErr)
-        buffer_.Resize(bytes);
-}
-
-IppFftR::~IppFftR()
-{
-    IppsFFTSpec_R_64f* spec = spec_;
-    spec_ = nullptr;
-    if (spec)
-        ippsFFTFree_R_64f(spec);
-    buffer_.Resize(0);
-}
-
-bool IppFftR::Forward(const double* src, double* dst)
-{
-    return ippsFFTFwd_RToCCS_64f(src, dst, spec_, buffer_.Data()) == ippStsNoErr;
-}
-
-// ----------------------------------------------------------------- IppFftC
-
-bool IppFftC::Init(int order)
-{
-    Free();
-    if (ippsFFTInitAlloc_C_64f(&spec_, order, kFlag, kHint) != ippStsNoErr) {
-        spec_ = nullptr;
-        return false;
-    }
-    int bytes = 0;
-    if (ippsFFTGetBufSize_C_64f(spec_, &bytes) == ippStsNoErr)
-        buffer_.Resize(bytes);
-    return true;
-}
-
-void IppFftC::Free()
-{
-    if (spec_)
-        ippsFFTFree_C_64f(spec_);
-    spec_ = nullptr;
-    buffer_.Resize(0);
-}
-
-bool IppFftC::Forward(const double* srcRe, const double* srcIm, double* dstRe, double* dstIm)
-{
-    return ippsFFTFwd_CToC_64f(srcRe, srcIm, dstRe, dstIm, spec_, buffer_.Data()) == ippStsNoErr;
-}
-
-bool IppFftC::Inverse(const double* srcRe, const double* srcIm, double* dstRe, double* dstIm)
-{
-    return ippsFFTInv_CToC_64f(srcRe, srcIm, dstRe, dstIm, spec_, buffer_.Data()) == ippStsNoErr;
-}
-
-bool IppFftC::InverseInPlace(double* re, double* im)
-{
-    return ippsFFTInv_CToC_64f_I(re, im, spec_, buffer_.Data()) == ippStsNoErr;
-}
-
-// ---------------------------------------------------------------- FirState
-
-bool FirState::Init(const double* taps, int tapsLen)
-{
-    Free();
-    if (ippsFIRInitAlloc_64f(&state_, taps, tapsLen, nullptr) != ippStsNoErr) {
-        state_ = nullptr;
-        return false;
-    }
-    return true;
-}
-
-bool FirState::Filter(const double* src, double* dst, int n)
-{
-    return state_ && ippsFIR_64f(src, dst, n, state_) == ippStsNoErr;
-}
-
-bool FirState::FilterInPlace(double* p, int n)
-{
-    return state_ && ippsFIR_64f_I(p, n, state_) == ippStsNoErr;
-}
-
-void FirState::Free()
-{
-    if (state_)
-        ippsFIRFree_64f(state_);
-    state_ = nullptr;
-}
-
-// ---------------------------------------------------------------- IirState
-
-bool IirState::Init(const double* taps, int count)
-{
-    Free();
-    if (ippsIIRInitAlloc_BiQuad_64f(&state_, taps, count, nullptr) != ippStsNoErr) {
-        state_ = nullptr;
-        return false;
-    }
-    return true;
-}
-
-bool IirState::Filter(const double* src, double* dst, int n)
-{
-    return state_ && ippsIIR_64f(src, dst, n, state_) == ippStsNoErr;
-}
-
-bool IirState::FilterInPlace(double* p, int n)
-{
-    return state_ && ippsIIR_64f_I(p, n, state_) == ippStsNoErr;
-}
-
-bool IirState::FilterOne(const double* src, double* dst)
-{
-    return state_ && ippsIIR_64f(src, dst, 1, state_) == ippStsNoErr;
-}
-
-void IirState::Free()
-{
-    if (state_)
-        ippsIIRFree_64f(state_);
-    state_ = nullptr;
-}
-
-namespace SignalAnalysis
-{
 
 int floor_log2(long long n)
 {
@@ -217,24 +97,43 @@ int ceil_log2(long long n)
 
 void Fft::SetLength(int n)
 {
-    if (n == length_ && spec_)
+    if (n == length_ && plan_)
         return;
-    spec_.reset();
-    length_ = 0;
+    Free();
     if (n < 1)
         return;
     length_ = n;
-    if (is_power_of_two(n))
-        spec_ = std::make_unique<IppFftR>(floor_log2(n));
-    else
-        spec_ = std::make_unique<IppDftR>(n);
+    plan_ = fftw::real_forward_plan(n);
+    if (plan_)
+        make_scratch(scratch_, size_t(n) + size_t(n) + 2 + 2 * kAlignSlack);
 }
 
 bool Fft::Forward(const double* src, double* dst, int n)
 {
     SetLength(n);
-    if (!spec_ || !spec_->Forward(src, dst))
+    if (!plan_ || !src || !dst)
         return false;
+    const size_t outLen = (size_t(n) / 2 + 1) * 2;
+    const double scale = 1.0 / n;
+    // The plan runs directly on the caller's arrays when they are aligned as
+    // it expects and do not overlap (the common case: no copy at all);
+    // otherwise through the aligned scratch. The scaling is the one pass the
+    // transform adds to FFTW's own.
+    const bool direct = fftw::plan_aligned(src) && fftw::plan_aligned(dst) &&
+                        !overlaps(src, size_t(n) * sizeof(double), dst, outLen * sizeof(double));
+    if (direct) {
+        fftw_execute_dft_r2c(plan_->plan, const_cast<double*>(src), reinterpret_cast<fftw_complex*>(dst));
+        if (scale != 1.0)
+            ippsMulC_64f_I(scale, dst, int(outLen));
+    } else {
+        if (scratch_.empty())
+            return false;
+        double* in = align_up(scratch_.data());
+        double* out = align_up(in + n);
+        std::memcpy(in, src, size_t(n) * sizeof(double));
+        fftw_execute_dft_r2c(plan_->plan, in, reinterpret_cast<fftw_complex*>(out));
+        ippsMulC_64f(out, scale, dst, int(outLen));
+    }
     if (angles_counting()) {
         // Conjugate: the imaginary parts sit at the odd indexes. For even N
         // the Nyquist bin's imaginary part (index N + 1, always 0) stays as
@@ -247,35 +146,47 @@ bool Fft::Forward(const double* src, double* dst, int n)
 
 void Fft::Free()
 {
-    spec_.reset();
+    plan_ = nullptr;
     length_ = 0;
+    std::vector<double>().swap(scratch_);
 }
 
 // -------------------------------------------------------------- FftComplex
 
+void FftComplex::Build(int order)
+{
+    const int n = 1 << order;
+    forward_ = fftw::complex_plan(n, FFTW_FORWARD);
+    inverse_ = fftw::complex_plan(n, FFTW_BACKWARD);
+    if (!forward_ || !inverse_) {
+        forward_ = inverse_ = nullptr;
+        return;
+    }
+    make_scratch(scratch_, 2 * size_t(n) + kAlignSlack);
+}
+
 void FftComplex::Prepare(int n)
 {
-    if (n == length_ && fft_.IsBuilt())
+    if (n == length_ && IsBuilt())
         return;
     const int k = floor_log2(n);
-    // Lengths of the same order share one spec; the stored length then keeps
-    // its old value. A spec that was never built is built whatever the order.
-    if (k == order_ && fft_.IsBuilt())
+    // Lengths of the same order share one transform; the stored length then
+    // keeps its old value. One that was never built is built whatever the
+    // order.
+    if (k == order_ && IsBuilt())
         return;
-    fft_.Free();
-    order_ = 0;
-    length_ = 0;
+    Free();
     if (k < 0)
         return;
     order_ = k;
     length_ = n;
-    fft_.Init(k);
+    Build(k);
 }
 
 bool FftComplex::Forward(const double* srcRe, const double* srcIm, double* dstRe, double* dstIm, int n)
 {
     Prepare(n);
-    if (!fft_.Forward(srcRe, srcIm, dstRe, dstIm))
+    if (!IsBuilt() || !run_complex(*forward_, 1.0 / forward_->n, scratch_, srcRe, srcIm, dstRe, dstIm))
         return false;
     if (angles_counting())
         negate(dstIm, n, 1);
@@ -285,18 +196,32 @@ bool FftComplex::Forward(const double* srcRe, const double* srcIm, double* dstRe
 bool FftComplex::InverseInPlace(double* re, double* im, int n)
 {
     Prepare(n);
-    if (!fft_.IsBuilt())
+    if (!IsBuilt())
         return false;
     if (angles_counting())
         negate(im, n, 1);
-    return fft_.InverseInPlace(re, im);
+    return run_complex(*inverse_, 1.0, scratch_, re, im, re, im);
 }
 
 void FftComplex::Free()
 {
-    fft_.Free();
+    forward_ = inverse_ = nullptr;
     length_ = 0;
     order_ = 0;
+    std::vector<double>().swap(scratch_);
+}
+
+// ------------------------------------------------------- spectrum arrays
+
+void power_spectrum(const double* ccs, double* power, int lines)
+{
+    // The CCS layout is re, im pairs, as the interleaved complex type is.
+    ippsPowerSpectr_64fc(reinterpret_cast<const Ipp64fc*>(ccs), power, lines);
+}
+
+void amplitudes_from_powers(double* values, int n)
+{
+    ippsSqrt_64f_I(values, n);
 }
 
 } // namespace SignalAnalysis

@@ -1,143 +1,21 @@
 #pragma once
-// Owners of the transform specs, work buffers and filter states of dsp/ipp.h,
-// and the two transform objects the processors use: SignalAnalysis::Fft (real
+// The two transform objects the processors use: SignalAnalysis::Fft (real
 // input, any length, CCS output divided by N) and SignalAnalysis::FftComplex
-// (split complex input, power-of-two length). Specs and buffers are built
-// when the length changes and reused for every later block; nothing here
-// allocates per block. None of the owners is copied.
+// (split complex input, power-of-two length). Each runs the process-wide
+// FFTW plan of its length (dsp/fftwplans.h) and owns aligned scratch arrays;
+// both are set up when the length changes and reused for every later block,
+// so nothing here allocates per block. Neither object is copied.
 
-#include "dsp/ipp.h"
-
-#include <memory>
-
-// Scratch bytes of a transform, cleared when allocated.
-class IppWorkBuffer
-{
-  public:
-    explicit IppWorkBuffer(int bytes = 0) { Resize(bytes); }
-    ~IppWorkBuffer() { ippsFree(data_); }
-    IppWorkBuffer(const IppWorkBuffer&) = delete;
-    IppWorkBuffer& operator=(const IppWorkBuffer&) = delete;
-
-    // The new block is allocated before the old one is released; 0 gives none.
-    void Resize(int bytes);
-    Ipp8u* Data() const { return data_; }
-
-  private:
-    Ipp8u* data_ = nullptr;
-};
-
-// A real forward transform of one length: N doubles in, the CCS layout out
-// (N + 2 doubles must fit in the destination), divided by N.
-class IppSpec
-{
-  public:
-    virtual ~IppSpec() = default;
-    // False when the spec could not be built or the arrays are null; the
-    // destination is then left as it was.
-    virtual bool Forward(const double* src, double* dst) = 0;
-};
-
-// The transform of any length N.
-class IppDftR : public IppSpec
-{
-  public:
-    explicit IppDftR(int length);
-    ~IppDftR() override;
-    IppDftR(const IppDftR&) = delete;
-    IppDftR& operator=(const IppDftR&) = delete;
-
-    bool Forward(const double* src, double* dst) override;
-    int Length() const { return length_; }
-
-  private:
-    IppWorkBuffer buffer_;
-    IppsDFTSpec_R_64f* spec_ = nullptr;
-    int length_;
-};
-
-// The transform of length 2^order.
-class IppFftR : public IppSpec
-{
-  public:
-    explicit IppFftR(int order);
-    ~IppFftR() override;
-    IppFftR(const IppFftR&) = delete;
-    IppFftR& operator=(const IppFftR&) = delete;
-
-    bool Forward(const double* src, double* dst) override;
-    int Order() const { return order_; }
-
-  private:
-    IppWorkBuffer buffer_;
-    IppsFFTSpec_R_64f* spec_ = nullptr;
-    int order_;
-};
-
-// A complex transform of length 2^order on split arrays; the forward one is
-// divided by N, the inverse is not scaled. Re-buildable for another order.
-class IppFftC
-{
-  public:
-    IppFftC() = default;
-    ~IppFftC() { Free(); }
-    IppFftC(const IppFftC&) = delete;
-    IppFftC& operator=(const IppFftC&) = delete;
-
-    bool Init(int order);
-    void Free();
-    bool IsBuilt() const { return spec_ != nullptr; }
-
-    bool Forward(const double* srcRe, const double* srcIm, double* dstRe, double* dstIm);
-    bool Inverse(const double* srcRe, const double* srcIm, double* dstRe, double* dstIm);
-    bool InverseInPlace(double* re, double* im);
-
-  private:
-    IppWorkBuffer buffer_;
-    IppsFFTSpec_C_64f* spec_ = nullptr;
-};
-
-// A FIR filter with its delay line, which carries over from block to block.
-class FirState
-{
-  public:
-    FirState() = default;
-    ~FirState() { Free(); }
-    FirState(const FirState&) = delete;
-    FirState& operator=(const FirState&) = delete;
-
-    // y[n] = Σ taps[k]·x[n − k]; the delay line starts at zero.
-    bool Init(const double* taps, int tapsLen);
-    bool Filter(const double* src, double* dst, int n);
-    bool FilterInPlace(double* p, int n);
-    void Free();
-
-  private:
-    IppsFIRState_64f* state_ = nullptr;
-};
-
-// A cascade of biquad sections with its delay line, carried from block to
-// block. taps: six doubles per section, b0, b1, b2, a0, a1, a2.
-class IirState
-{
-  public:
-    IirState() = default;
-    ~IirState() { Free(); }
-    IirState(const IirState&) = delete;
-    IirState& operator=(const IirState&) = delete;
-
-    bool Init(const double* taps, int count);
-    bool Filter(const double* src, double* dst, int n);
-    bool FilterInPlace(double* p, int n);
-    bool FilterOne(const double* src, double* dst);
-    void Free();
-
-  private:
-    IppsIIRState_64f* state_ = nullptr;
-};
+#include <vector>
 
 namespace SignalAnalysis
 {
+
+namespace fftw
+{
+struct RealForwardPlan;
+struct ComplexPlan;
+} // namespace fftw
 
 // The largest k with 2^k ≤ n (−1 for n < 1), at most 32.
 int floor_log2(long long n);
@@ -152,22 +30,27 @@ class Fft
     Fft(const Fft&) = delete;
     Fft& operator=(const Fft&) = delete;
 
-    // Builds the spec for N points unless it already has that length: the
-    // FFT for a power of two, the DFT of exactly N points otherwise (the
-    // input is never padded). N < 1 frees the spec.
+    // Takes the plan for N points unless it already has that length: the
+    // transform of exactly N points, a power of two or not (the input is
+    // never padded). N < 1 frees it.
     void SetLength(int n);
     // SetLength(n), then the transform of n doubles into n + 2 (CCS, divided
-    // by n), conjugated when "angles counting" is on. False when no spec
-    // could be built; dst is then unchanged.
+    // by n), conjugated when "angles counting" is on. False when no plan
+    // could be made or an array is null; dst is then unchanged.
     bool Forward(const double* src, double* dst, int n);
     void Free();
 
     int Length() const { return length_; }
-    const IppSpec* Spec() const { return spec_.get(); }
+    // The shared plan the transform runs; null after Free, for N < 1 and when
+    // FFTW could not plan the length.
+    const fftw::RealForwardPlan* Plan() const { return plan_; }
 
   private:
     int length_ = 0;
-    std::unique_ptr<IppSpec> spec_;
+    const fftw::RealForwardPlan* plan_ = nullptr;
+    // Aligned copies of the input (N values) and the output (N + 2) for
+    // callers whose arrays the plan cannot run on directly.
+    std::vector<double> scratch_;
 };
 
 // The complex transform of the full-spectrum, zoom and order processors and
@@ -182,7 +65,7 @@ class FftComplex
 
     void Prepare(int n);
     // Forward, divided by N; the imaginary output negated under "angles
-    // counting".
+    // counting". False, and nothing written, when no transform is built.
     bool Forward(const double* srcRe, const double* srcIm, double* dstRe, double* dstIm, int n);
     // Inverse, not scaled; the imaginary input negated first under "angles
     // counting", so it undoes Forward.
@@ -191,12 +74,24 @@ class FftComplex
 
     int Length() const { return length_; }
     int Order() const { return order_; }
-    bool IsBuilt() const { return fft_.IsBuilt(); }
+    bool IsBuilt() const { return forward_ != nullptr; }
 
   private:
+    // Both plans of 2^order points, or neither.
+    void Build(int order);
+
     int length_ = 0;
     int order_ = 0;
-    IppFftC fft_;
+    const fftw::ComplexPlan* forward_ = nullptr;
+    const fftw::ComplexPlan* inverse_ = nullptr;
+    // 2^order interleaved complex values, aligned for the plans.
+    std::vector<double> scratch_;
 };
+
+// The powers re² + im² of the first `lines` bins of a CCS spectrum (the
+// output of Fft::Forward) into power.
+void power_spectrum(const double* ccs, double* power, int lines);
+// Amplitudes from powers: the square root of each of the n values, in place.
+void amplitudes_from_powers(double* values, int n);
 
 } // namespace SignalAnalysis

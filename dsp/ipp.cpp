@@ -1,45 +1,24 @@
 #include "dsp/ipp.h"
 
-#include "dsp/fftwplans.h"
 #include "dsp/phase.h"
 
 #include <algorithm>
 #include <cmath>
-#include <cstdint>
 #include <cstring>
 #include <initializer_list>
-#include <memory>
 #include <numbers>
 #include <vector>
 
-namespace fftwp = SignalAnalysis::fftw;
 using SignalAnalysis::wrap_phase;
 
 namespace
 {
 
 constexpr double kTwoPi = 2.0 * std::numbers::pi;
-// Slack added to work buffers so that a scratch array can start on a plan
-// alignment boundary wherever the caller's block begins.
-constexpr int kAlignSlack = 64;
 
 bool bad(const void* p)
 {
     return p == nullptr;
-}
-
-double* align_up(Ipp8u* p)
-{
-    auto a = reinterpret_cast<std::uintptr_t>(p);
-    a = (a + kAlignSlack - 1) & ~std::uintptr_t(kAlignSlack - 1);
-    return reinterpret_cast<double*>(a);
-}
-
-bool overlaps(const void* a, size_t aBytes, const void* b, size_t bBytes)
-{
-    auto pa = reinterpret_cast<std::uintptr_t>(a);
-    auto pb = reinterpret_cast<std::uintptr_t>(b);
-    return pa < pb + bBytes && pb < pa + aBytes;
 }
 
 // The one scaling pass of every forward transform, the only cost the
@@ -73,53 +52,7 @@ void scale_in_place(double* p, size_t n, double s)
     scale_copy(p, p, n, s);
 }
 
-// Scaling of a forward transform: 1/N with IPP_FFT_DIV_FWD_BY_N, else 1.
-// Only the flag combinations the program uses are accepted.
-bool scales_for(int flag, int n, double* fwd, double* inv)
-{
-    switch (flag) {
-    case IPP_FFT_DIV_FWD_BY_N:
-        *fwd = 1.0 / n;
-        *inv = 1.0;
-        return true;
-    case IPP_FFT_DIV_INV_BY_N:
-        *fwd = 1.0;
-        *inv = 1.0 / n;
-        return true;
-    case IPP_FFT_NODIV_BY_ANY:
-        *fwd = 1.0;
-        *inv = 1.0;
-        return true;
-    default:
-        return false;
-    }
-}
-
 } // namespace
-
-// ----------------------------------------------------------------- memory
-
-Ipp8u* ippsMalloc_8u(int len)
-{
-    if (len <= 0)
-        return nullptr;
-    return static_cast<Ipp8u*>(fftw_malloc(size_t(len)));
-}
-
-void ippsFree(void* p)
-{
-    fftw_free(p);
-}
-
-IppStatus ippsZero_8u(Ipp8u* dst, int len)
-{
-    if (bad(dst))
-        return ippStsNullPtrErr;
-    if (len <= 0)
-        return ippStsSizeErr;
-    std::memset(dst, 0, size_t(len));
-    return ippStsNoErr;
-}
 
 // ------------------------------------------------------ vector arithmetic
 
@@ -544,263 +477,4 @@ IppStatus ippsIIR_64f(const Ipp64f* src, Ipp64f* dst, int len, IppsIIRState_64f*
 IppStatus ippsIIR_64f_I(Ipp64f* srcDst, int len, IppsIIRState_64f* state)
 {
     return ippsIIR_64f(srcDst, srcDst, len, state);
-}
-
-// ------------------------------------------------------------- transforms
-
-struct IppsDFTSpec_R_64f {
-    const fftwp::RealForwardPlan* plan = nullptr;
-    int n = 0;
-    double fwdScale = 1.0;
-};
-
-struct IppsFFTSpec_R_64f {
-    IppsDFTSpec_R_64f real;
-    int order = 0;
-};
-
-struct IppsFFTSpec_C_64f {
-    const fftwp::ComplexPlan* fwd = nullptr;
-    const fftwp::ComplexPlan* inv = nullptr;
-    int n = 0;
-    int order = 0;
-    double fwdScale = 1.0;
-    double invScale = 1.0;
-};
-
-namespace
-{
-
-constexpr int kMaxOrder = 30;
-
-IppStatus init_real(IppsDFTSpec_R_64f& spec, int n, int flag)
-{
-    double inv;
-    if (!scales_for(flag, n, &spec.fwdScale, &inv))
-        return ippStsFftFlagErr;
-    spec.plan = fftwp::real_forward_plan(n);
-    if (!spec.plan)
-        return ippStsMemAllocErr;
-    spec.n = n;
-    return ippStsNoErr;
-}
-
-int real_buffer_bytes(int n)
-{
-    return int((size_t(n) + size_t(n) + 2) * sizeof(double)) + 2 * kAlignSlack;
-}
-
-// A scratch block for one transform: the caller's work buffer or, when it
-// gave none, a temporary one.
-class Scratch
-{
-  public:
-    Scratch(Ipp8u* given, int bytes)
-        : owned_(given ? nullptr : ippsMalloc_8u(bytes)), p_(given ? given : owned_)
-    {
-    }
-    ~Scratch() { ippsFree(owned_); }
-    Scratch(const Scratch&) = delete;
-    Scratch& operator=(const Scratch&) = delete;
-    Ipp8u* get() const { return p_; }
-
-  private:
-    Ipp8u* owned_;
-    Ipp8u* p_;
-};
-
-// Runs the cached plan directly on the caller's arrays when they are aligned
-// as the plan expects and do not overlap (the common case: no copy at all);
-// otherwise through aligned scratch in the work buffer.
-IppStatus forward_real(const Ipp64f* src, Ipp64f* dst, const IppsDFTSpec_R_64f* spec, Ipp8u* buffer)
-{
-    if (bad(src) || bad(dst) || bad(spec) || bad(spec->plan))
-        return ippStsNullPtrErr;
-    const int n = spec->n;
-    const size_t outLen = (size_t(n) / 2 + 1) * 2;
-    const bool directIn =
-        fftwp::plan_aligned(src) && !overlaps(src, n * sizeof(double), dst, outLen * sizeof(double));
-    const bool directOut = fftwp::plan_aligned(dst);
-    if (directIn && directOut) {
-        fftw_execute_dft_r2c(spec->plan->plan, const_cast<double*>(src),
-                             reinterpret_cast<fftw_complex*>(dst));
-        if (spec->fwdScale != 1.0)
-            scale_in_place(dst, outLen, spec->fwdScale);
-        return ippStsNoErr;
-    }
-    Scratch scratch(buffer, real_buffer_bytes(n));
-    if (!scratch.get())
-        return ippStsMemAllocErr;
-    double* in = align_up(scratch.get());
-    double* out = align_up(reinterpret_cast<Ipp8u*>(in + n));
-    std::memcpy(in, src, size_t(n) * sizeof(double));
-    fftw_execute_dft_r2c(spec->plan->plan, in, reinterpret_cast<fftw_complex*>(out));
-    scale_copy(out, dst, outLen, spec->fwdScale);
-    return ippStsNoErr;
-}
-
-int complex_buffer_bytes(int n)
-{
-    return int(size_t(n) * sizeof(fftw_complex)) + kAlignSlack;
-}
-
-// The complex transforms interleave the split arrays into aligned scratch,
-// run an in-place plan on it and split the result out again with the
-// scaling; so any caller arrays (even the same ones) work.
-IppStatus run_complex(const fftwp::ComplexPlan* plan, double scale, const Ipp64f* srcRe, const Ipp64f* srcIm,
-                      Ipp64f* dstRe, Ipp64f* dstIm, int n, Ipp8u* buffer)
-{
-    if (bad(srcRe) || bad(srcIm) || bad(dstRe) || bad(dstIm) || bad(plan))
-        return ippStsNullPtrErr;
-    Scratch scratch(buffer, complex_buffer_bytes(n));
-    if (!scratch.get())
-        return ippStsMemAllocErr;
-    auto* data = reinterpret_cast<fftw_complex*>(align_up(scratch.get()));
-    for (int i = 0; i < n; ++i) {
-        data[i][0] = srcRe[i];
-        data[i][1] = srcIm[i];
-    }
-    fftw_execute_dft(plan->plan, data, data);
-    for (int i = 0; i < n; ++i) {
-        dstRe[i] = data[i][0] * scale;
-        dstIm[i] = data[i][1] * scale;
-    }
-    return ippStsNoErr;
-}
-
-} // namespace
-
-IppStatus ippsDFTInitAlloc_R_64f(IppsDFTSpec_R_64f** spec, int length, int flag, IppHintAlgorithm)
-{
-    if (bad(spec))
-        return ippStsNullPtrErr;
-    if (length < 1)
-        return ippStsSizeErr;
-    auto* s = new IppsDFTSpec_R_64f;
-    const IppStatus st = init_real(*s, length, flag);
-    if (st != ippStsNoErr) {
-        delete s;
-        return st;
-    }
-    *spec = s;
-    return ippStsNoErr;
-}
-
-IppStatus ippsDFTFree_R_64f(IppsDFTSpec_R_64f* spec)
-{
-    if (bad(spec))
-        return ippStsNullPtrErr;
-    delete spec;
-    return ippStsNoErr;
-}
-
-IppStatus ippsDFTGetBufSize_R_64f(const IppsDFTSpec_R_64f* spec, int* size)
-{
-    if (bad(spec) || bad(size))
-        return ippStsNullPtrErr;
-    *size = real_buffer_bytes(spec->n);
-    return ippStsNoErr;
-}
-
-IppStatus ippsDFTFwd_RToCCS_64f(const Ipp64f* src, Ipp64f* dst, const IppsDFTSpec_R_64f* spec, Ipp8u* buffer)
-{
-    return forward_real(src, dst, spec, buffer);
-}
-
-IppStatus ippsFFTInitAlloc_R_64f(IppsFFTSpec_R_64f** spec, int order, int flag, IppHintAlgorithm)
-{
-    if (bad(spec))
-        return ippStsNullPtrErr;
-    if (order < 0 || order > kMaxOrder)
-        return ippStsFftOrderErr;
-    auto* s = new IppsFFTSpec_R_64f;
-    const IppStatus st = init_real(s->real, 1 << order, flag);
-    if (st != ippStsNoErr) {
-        delete s;
-        return st;
-    }
-    s->order = order;
-    *spec = s;
-    return ippStsNoErr;
-}
-
-IppStatus ippsFFTFree_R_64f(IppsFFTSpec_R_64f* spec)
-{
-    if (bad(spec))
-        return ippStsNullPtrErr;
-    delete spec;
-    return ippStsNoErr;
-}
-
-IppStatus ippsFFTGetBufSize_R_64f(const IppsFFTSpec_R_64f* spec, int* size)
-{
-    if (bad(spec) || bad(size))
-        return ippStsNullPtrErr;
-    *size = real_buffer_bytes(spec->real.n);
-    return ippStsNoErr;
-}
-
-IppStatus ippsFFTFwd_RToCCS_64f(const Ipp64f* src, Ipp64f* dst, const IppsFFTSpec_R_64f* spec, Ipp8u* buffer)
-{
-    if (bad(spec))
-        return ippStsNullPtrErr;
-    return forward_real(src, dst, &spec->real, buffer);
-}
-
-IppStatus ippsFFTInitAlloc_C_64f(IppsFFTSpec_C_64f** spec, int order, int flag, IppHintAlgorithm)
-{
-    if (bad(spec))
-        return ippStsNullPtrErr;
-    if (order < 0 || order > kMaxOrder)
-        return ippStsFftOrderErr;
-    const int n = 1 << order;
-    auto s = std::make_unique<IppsFFTSpec_C_64f>();
-    if (!scales_for(flag, n, &s->fwdScale, &s->invScale))
-        return ippStsFftFlagErr;
-    s->fwd = fftwp::complex_plan(n, FFTW_FORWARD);
-    s->inv = fftwp::complex_plan(n, FFTW_BACKWARD);
-    if (!s->fwd || !s->inv)
-        return ippStsMemAllocErr;
-    s->n = n;
-    s->order = order;
-    *spec = s.release();
-    return ippStsNoErr;
-}
-
-IppStatus ippsFFTFree_C_64f(IppsFFTSpec_C_64f* spec)
-{
-    if (bad(spec))
-        return ippStsNullPtrErr;
-    delete spec;
-    return ippStsNoErr;
-}
-
-IppStatus ippsFFTGetBufSize_C_64f(const IppsFFTSpec_C_64f* spec, int* size)
-{
-    if (bad(spec) || bad(size))
-        return ippStsNullPtrErr;
-    *size = complex_buffer_bytes(spec->n);
-    return ippStsNoErr;
-}
-
-IppStatus ippsFFTFwd_CToC_64f(const Ipp64f* srcRe, const Ipp64f* srcIm, Ipp64f* dstRe, Ipp64f* dstIm,
-                              const IppsFFTSpec_C_64f* spec, Ipp8u* buffer)
-{
-    if (bad(spec))
-        return ippStsNullPtrErr;
-    return run_complex(spec->fwd, spec->fwdScale, srcRe, srcIm, dstRe, dstIm, spec->n, buffer);
-}
-
-IppStatus ippsFFTInv_CToC_64f(const Ipp64f* srcRe, const Ipp64f* srcIm, Ipp64f* dstRe, Ipp64f* dstIm,
-                              const IppsFFTSpec_C_64f* spec, Ipp8u* buffer)
-{
-    if (bad(spec))
-        return ippStsNullPtrErr;
-    return run_complex(spec->inv, spec->invScale, srcRe, srcIm, dstRe, dstIm, spec->n, buffer);
-}
-
-IppStatus ippsFFTInv_CToC_64f_I(Ipp64f* srcDstRe, Ipp64f* srcDstIm, const IppsFFTSpec_C_64f* spec,
-                                Ipp8u* buffer)
-{
-    return ippsFFTInv_CToC_64f(srcDstRe, srcDstIm, srcDstRe, srcDstIm, spec, buffer);
 }

@@ -2,22 +2,16 @@
 // Our own 64-bit signal-processing layer, shaped like the vendor routines the
 // processors are written against: pointer-and-length vector operations, FIR
 // and biquad IIR states with a carried delay line, sample-rate steps with a
-// carried phase, tones, and the forward/inverse transform specs. Every
-// transform runs on FFTW (dsp/fftwplans.h); everything else is plain C++.
+// carried phase, and tones. It is private to dsp/: the .cpp files of dsp call
+// it, and the public headers offer what others need (dsp/filters.h for the
+// filter states, dsp/fft.h for the transforms, which run FFTW directly).
 //
-// Conventions kept from that shape, because the callers rely on them:
-// - every function returns a status, ippStsNoErr (0) on success; a failed
-//   call leaves its destination unchanged;
-// - the real forward transforms write the CCS layout (re, im of bins 0 … N/2,
-//   N + 2 doubles for even N, N + 1 for odd N) and, with the flag
-//   IPP_FFT_DIV_FWD_BY_N, are divided by N; the inverse is not scaled;
-// - specs are read-only during a transform; the work buffer is the caller's
-//   scratch (size from the GetBufSize function), so one spec may serve
-//   several threads as long as each passes its own buffer.
+// Convention kept from that shape, because the callers rely on it: every
+// function returns a status, ippStsNoErr (0) on success; a failed call
+// leaves its destination unchanged.
 
 #include <cstdint>
 
-using Ipp8u = unsigned char;
 using Ipp64f = double;
 
 struct Ipp64fc {
@@ -44,18 +38,6 @@ enum : IppStatus {
 };
 
 enum IppHintAlgorithm { ippAlgHintNone = 0, ippAlgHintFast = 1, ippAlgHintAccurate = 2 };
-
-// Transform scaling flags.
-constexpr int IPP_FFT_DIV_FWD_BY_N = 1;
-constexpr int IPP_FFT_DIV_INV_BY_N = 2;
-constexpr int IPP_FFT_NODIV_BY_ANY = 8;
-
-// ----------------------------------------------------------------- memory
-
-// Blocks aligned for the transforms; release with ippsFree.
-Ipp8u* ippsMalloc_8u(int len);
-void ippsFree(void* p);
-IppStatus ippsZero_8u(Ipp8u* dst, int len);
 
 // ------------------------------------------------------ vector arithmetic
 
@@ -128,33 +110,3 @@ IppStatus ippsIIRInitAlloc_BiQuad_64f(IppsIIRState_64f** state, const Ipp64f* ta
 IppStatus ippsIIRFree_64f(IppsIIRState_64f* state);
 IppStatus ippsIIR_64f(const Ipp64f* src, Ipp64f* dst, int len, IppsIIRState_64f* state);
 IppStatus ippsIIR_64f_I(Ipp64f* srcDst, int len, IppsIIRState_64f* state);
-
-// ------------------------------------------------------------- transforms
-
-struct IppsDFTSpec_R_64f;
-struct IppsFFTSpec_R_64f;
-struct IppsFFTSpec_C_64f;
-
-// Real forward DFT of any length ≥ 1.
-IppStatus ippsDFTInitAlloc_R_64f(IppsDFTSpec_R_64f** spec, int length, int flag, IppHintAlgorithm hint);
-IppStatus ippsDFTFree_R_64f(IppsDFTSpec_R_64f* spec);
-IppStatus ippsDFTGetBufSize_R_64f(const IppsDFTSpec_R_64f* spec, int* size);
-IppStatus ippsDFTFwd_RToCCS_64f(const Ipp64f* src, Ipp64f* dst, const IppsDFTSpec_R_64f* spec, Ipp8u* buffer);
-
-// Real forward FFT of length 2^order.
-IppStatus ippsFFTInitAlloc_R_64f(IppsFFTSpec_R_64f** spec, int order, int flag, IppHintAlgorithm hint);
-IppStatus ippsFFTFree_R_64f(IppsFFTSpec_R_64f* spec);
-IppStatus ippsFFTGetBufSize_R_64f(const IppsFFTSpec_R_64f* spec, int* size);
-IppStatus ippsFFTFwd_RToCCS_64f(const Ipp64f* src, Ipp64f* dst, const IppsFFTSpec_R_64f* spec, Ipp8u* buffer);
-
-// Complex FFT of length 2^order on split real and imaginary arrays. The
-// forward transform uses e^(−2πi·kn/N), the inverse e^(+2πi·kn/N).
-IppStatus ippsFFTInitAlloc_C_64f(IppsFFTSpec_C_64f** spec, int order, int flag, IppHintAlgorithm hint);
-IppStatus ippsFFTFree_C_64f(IppsFFTSpec_C_64f* spec);
-IppStatus ippsFFTGetBufSize_C_64f(const IppsFFTSpec_C_64f* spec, int* size);
-IppStatus ippsFFTFwd_CToC_64f(const Ipp64f* srcRe, const Ipp64f* srcIm, Ipp64f* dstRe, Ipp64f* dstIm,
-                              const IppsFFTSpec_C_64f* spec, Ipp8u* buffer);
-IppStatus ippsFFTInv_CToC_64f(const Ipp64f* srcRe, const Ipp64f* srcIm, Ipp64f* dstRe, Ipp64f* dstIm,
-                              const IppsFFTSpec_C_64f* spec, Ipp8u* buffer);
-IppStatus ippsFFTInv_CToC_64f_I(Ipp64f* srcDstRe, Ipp64f* srcDstIm, const IppsFFTSpec_C_64f* spec,
-                                Ipp8u* buffer);

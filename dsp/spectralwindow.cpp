@@ -1,6 +1,5 @@
 #include "dsp/spectralwindow.h"
 
-#include "core/celltype/windowops.h"
 #include "dsp/ipp.h"
 
 #include <algorithm>
@@ -53,11 +52,6 @@ void exponential_window(double* out, int n, int s, double c)
 
 } // namespace
 
-double window_energy_factor(int type)
-{
-    return k7700::window_noise_bandwidth(type);
-}
-
 void flat_top_window(double* out, int n)
 {
     if (n == 1) {
@@ -77,18 +71,18 @@ void fill_window(const WindowSettings& settings, double* out, int n, double dt, 
     if (!out || n <= 0)
         return;
     switch (settings.type) {
-    case 1:
+    case WindowType::Rectangular:
         std::fill(out, out + n, 1.0);
         break;
-    case 2:
-        gate_window(out, n, k7700::index_from_time(settings.shift, dt, offset),
-                    k7700::index_from_time(settings.length, dt, 0));
+    case WindowType::Transient:
+        gate_window(out, n, index_from_time(settings.shift, dt, offset),
+                    index_from_time(settings.length, dt, 0));
         break;
-    case 3:
-        exponential_window(out, n, k7700::index_from_time(settings.shift, dt, offset),
-                           k7700::exp_decay_factor(k7700::index_from_time(settings.length, dt, 0)));
+    case WindowType::Exponential:
+        exponential_window(out, n, index_from_time(settings.shift, dt, offset),
+                           exp_decay_factor(index_from_time(settings.length, dt, 0)));
         break;
-    case 4:
+    case WindowType::FlatTop:
         flat_top_window(out, n);
         break;
     default:
@@ -121,7 +115,7 @@ void SpectralWindow::Free()
 
 void SpectralWindow::Build(const WindowSettings& settings, int n, double dt, int offset)
 {
-    if (settings.type == 1) {
+    if (settings.type == WindowType::Rectangular) {
         SetRectangular();
         return;
     }

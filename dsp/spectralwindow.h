@@ -6,9 +6,10 @@
 // are time gates for impact tests, placed on the block by a shift and a
 // length in milliseconds.
 //
-// Window type codes (k7700::SpecWindows): 0 "hanning", 1 "rectangular",
-// 2 "transient", 3 "exponential", 4 "flat top"; any other code gets the
-// hanning coefficients.
+// The type is a WindowType (dsp/windowmath.h); a code outside its list gets
+// the hanning coefficients.
+
+#include "dsp/windowmath.h"
 
 #include <vector>
 
@@ -17,16 +18,11 @@ namespace SignalAnalysis
 
 // The three fields of a measurement's window settings that shape a window.
 struct WindowSettings {
-    int type = 0;
+    WindowType type = WindowType::Hanning;
     float shift = 0.0f;  // ms: where a time gate starts, after the start offset
     float length = 0.0f; // ms: open time of the transient window, or decay time to 5 % of the exponential one
     friend bool operator==(const WindowSettings&, const WindowSettings&) = default;
 };
-
-// The factor that turns a sum of squared spectrum lines into the mean square
-// of the signal in those lines: 1.5 hanning, 3.7693699432470793 flat top,
-// 1.0 for every other type (unknown codes included).
-double window_energy_factor(int type);
 
 // The N coefficients of the settings' window into out (the rectangular
 // window writes N ones). dt: sample interval in seconds; offset: the start

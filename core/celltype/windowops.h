@@ -9,25 +9,23 @@
 #include <string>
 
 #include "core/base/units.h"
+#include "dsp/windowmath.h"
 
 namespace k7700
 {
 
-// 1.5 for the hanning window (0), 3.7693699432470793 for the flat top (4),
-// 1.0 for every other type, unknown codes included.
+// The energy factor of the spectral window with the stored code `type`
+// (SignalAnalysis::window_energy_factor): 1.5 for the hanning window (0),
+// 3.7693699432470793 for the flat top (4), 1.0 for every other type, unknown
+// codes included.
 double window_noise_bandwidth(int32_t type);
 
-// exp(ln(0.05) / max(n, 1)): multiplied n times it gives 0.05, so an
-// exponential average over n blocks keeps 5 % of a block's weight after n
-// further blocks.
-double exp_decay_factor(int32_t n);
-
-// (index - firstIndex) x step x 1000: milliseconds from the first sample,
-// `step` being the sample distance in seconds.
-double time_from_index(int32_t index, double step, int32_t firstIndex);
-// firstIndex + time / (1000 x step), truncated toward zero. A step that is
-// not positive (or NaN) gives firstIndex; the result is held within int32.
-int32_t index_from_time(double time, double step, int32_t firstIndex);
+// The decay factor and the index/time conversions are the window arithmetic
+// of dsp (dsp/windowmath.h), offered here under the names the record's users
+// call.
+using SignalAnalysis::exp_decay_factor;
+using SignalAnalysis::index_from_time;
+using SignalAnalysis::time_from_index;
 
 // The user's frequency display unit: the factor that turns hertz into it,
 // its symbol and the unit (no prefix). A setting that names no frequency

@@ -408,7 +408,7 @@ TEST(PhaseAveragerTest, WithoutAveragingWritesOnlyTheGivenLength)
 {
     PhaseAverager avg;
     avg.Init(1, 3);
-    const Ipp64fc values[] = {{0, 2}, {-3, -0.0}};
+    const std::complex<double> values[] = {{0, 2}, {-3, -0.0}};
     double out[3] = {0, 0, 77};
     avg.AddComplex(values, out, 2);
     EXPECT_DOUBLE_EQ(out[0], 90.0);

@@ -1,5 +1,6 @@
 #include "dsp/anglescounting.h"
 #include "dsp/fft.h"
+#include "dsp/fftwplans.h"
 #include "tests/dsp/reference.h"
 
 #include <gtest/gtest.h>
@@ -95,24 +96,26 @@ TEST(RealTransform, ConstantSignalHasItsValueInBinZeroOnly)
         EXPECT_NEAR(out[i], 0.0, 1e-14) << i;
 }
 
-TEST(RealTransform, PowerOfTwoBuildsTheFftAndOtherLengthsTheDftOnce)
+// Every length, a power of two or not, runs the process-wide plan of
+// exactly that length, taken once.
+TEST(RealTransform, EachLengthTakesTheSharedPlanOnce)
 {
     Fft fft;
     fft.SetLength(1024);
-    const auto* fftR = dynamic_cast<const IppFftR*>(fft.Spec());
-    ASSERT_NE(fftR, nullptr);
-    EXPECT_EQ(fftR->Order(), 10);
+    ASSERT_NE(fft.Plan(), nullptr);
+    EXPECT_EQ(fft.Plan()->n, 1024);
+    EXPECT_EQ(fft.Plan(), SignalAnalysis::fftw::real_forward_plan(1024));
 
     std::vector<double> x(2560, 1.0), out(2562);
     fft.Forward(x.data(), out.data(), 2560);
-    const auto* dft = dynamic_cast<const IppDftR*>(fft.Spec());
-    ASSERT_NE(dft, nullptr);
-    EXPECT_EQ(dft->Length(), 2560);
+    const SignalAnalysis::fftw::RealForwardPlan* plan = fft.Plan();
+    ASSERT_NE(plan, nullptr);
+    EXPECT_EQ(plan->n, 2560);
     fft.Forward(x.data(), out.data(), 2560);
-    EXPECT_EQ(fft.Spec(), dft); // nothing rebuilt
+    EXPECT_EQ(fft.Plan(), plan); // nothing rebuilt
 
     fft.Free();
-    EXPECT_EQ(fft.Spec(), nullptr);
+    EXPECT_EQ(fft.Plan(), nullptr);
     EXPECT_EQ(fft.Length(), 0);
 }
 
@@ -122,7 +125,7 @@ TEST(RealTransform, LengthBelowOneLeavesTheDestinationAlone)
     double in[2] = {1, 2}, out[4] = {5, 5, 5, 5};
     EXPECT_FALSE(fft.Forward(in, out, 0));
     EXPECT_EQ(out[0], 5.0);
-    EXPECT_EQ(fft.Spec(), nullptr);
+    EXPECT_EQ(fft.Plan(), nullptr);
 }
 
 class RealTransformAngles : public ::testing::TestWithParam<int>
@@ -267,13 +270,34 @@ TEST(ComplexTransform, OnePointIsBuiltOnAFreshObject)
 
 TEST(ComplexTransform, UnbuiltTransformFailsAndLeavesTheOutput)
 {
-    IppFftC fft;
+    FftComplex fft;
     double re = 1, im = 1, r = 5, i = 5;
-    EXPECT_FALSE(fft.Forward(&re, &im, &r, &i));
-    EXPECT_FALSE(fft.InverseInPlace(&r, &i));
+    EXPECT_FALSE(fft.Forward(&re, &im, &r, &i, 0));
+    EXPECT_FALSE(fft.InverseInPlace(&r, &i, 0));
     EXPECT_EQ(r, 5.0);
-    EXPECT_FALSE(fft.Init(-1));
+    EXPECT_EQ(i, 5.0);
+    fft.Prepare(-1);
     EXPECT_FALSE(fft.IsBuilt());
+}
+
+// ---------------------------------------------------------- spectrum arrays
+
+// The powers of a CCS spectrum's first bins, then their amplitudes; the bins
+// after `lines` are not read.
+TEST(SpectrumArrays, PowersOfTheCcsBinsAndTheirAmplitudes)
+{
+    const double ccs[] = {3, 0, -3, 4, 0, -2, 1e300, 1e300};
+    double power[4] = {-1, -1, -1, -1};
+    SignalAnalysis::power_spectrum(ccs, power, 3);
+    EXPECT_EQ(power[0], 9.0);
+    EXPECT_EQ(power[1], 25.0);
+    EXPECT_EQ(power[2], 4.0);
+    EXPECT_EQ(power[3], -1.0);
+    SignalAnalysis::amplitudes_from_powers(power, 3);
+    EXPECT_EQ(power[0], 3.0);
+    EXPECT_EQ(power[1], 5.0);
+    EXPECT_EQ(power[2], 2.0);
+    EXPECT_EQ(power[3], -1.0);
 }
 
 // --------------------------------------------------------- number functions

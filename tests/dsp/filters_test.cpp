@@ -1,4 +1,4 @@
-#include "dsp/fft.h"
+#include "dsp/filters.h"
 #include "dsp/ipp.h"
 #include "tests/dsp/reference.h"
 

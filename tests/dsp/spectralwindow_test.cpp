@@ -11,6 +11,10 @@ namespace
 
 using SignalAnalysis::SpectralWindow;
 using SignalAnalysis::WindowSettings;
+using SignalAnalysis::WindowType;
+
+// A code outside the list of types, as a record may hold one.
+constexpr WindowType kUnknownType = static_cast<WindowType>(7);
 
 std::vector<double> fill(const WindowSettings& s, int n, double dt = 0.001, int offset = 0)
 {
@@ -25,8 +29,10 @@ TEST(Windows, HanningAndFlatTopMatchTheirFormulas)
     const std::vector<double> flat = dsptest::load("flattop_1024.f64");
     ASSERT_EQ(hann.size(), 1024u);
     ASSERT_EQ(flat.size(), 1024u);
-    EXPECT_LE(dsptest::max_abs_diff(fill({0, 0, 0}, 1024).data(), hann.data(), 1024), 1e-15);
-    EXPECT_LE(dsptest::max_abs_diff(fill({4, 0, 0}, 1024).data(), flat.data(), 1024), 1e-14);
+    EXPECT_LE(dsptest::max_abs_diff(fill({WindowType::Hanning, 0, 0}, 1024).data(), hann.data(), 1024),
+              1e-15);
+    EXPECT_LE(dsptest::max_abs_diff(fill({WindowType::FlatTop, 0, 0}, 1024).data(), flat.data(), 1024),
+              1e-14);
 
     SpectralWindow w;
     w.BuildFlatTop(1024);
@@ -38,7 +44,7 @@ TEST(Windows, HanningAndFlatTopMatchTheirFormulas)
 
 TEST(Windows, HanningOfFivePoints)
 {
-    const std::vector<double> w = fill({0, 0, 0}, 5);
+    const std::vector<double> w = fill({WindowType::Hanning, 0, 0}, 5);
     const double want[] = {0, 1, 2, 1, 0};
     for (int i = 0; i < 5; ++i)
         EXPECT_NEAR(w[size_t(i)], want[i], 1e-15) << i;
@@ -46,26 +52,19 @@ TEST(Windows, HanningOfFivePoints)
 
 TEST(Windows, OnePointWindowsAreOne)
 {
-    EXPECT_EQ(fill({0, 0, 0}, 1)[0], 1.0);
-    EXPECT_EQ(fill({4, 0, 0}, 1)[0], 1.0);
+    EXPECT_EQ(fill({WindowType::Hanning, 0, 0}, 1)[0], 1.0);
+    EXPECT_EQ(fill({WindowType::FlatTop, 0, 0}, 1)[0], 1.0);
 }
 
-TEST(Windows, UnknownTypeIsHanningWithEnergyFactorOne)
+TEST(Windows, UnknownTypeIsHanning)
 {
-    EXPECT_EQ(fill({7, 0, 0}, 64), fill({0, 0, 0}, 64));
-    struct Row {
-        int type;
-        double factor;
-    };
-    const Row rows[] = {{0, 1.5}, {1, 1.0}, {2, 1.0}, {3, 1.0}, {4, 3.7693699432470793}, {7, 1.0}, {-1, 1.0}};
-    for (const Row& r : rows)
-        EXPECT_EQ(SignalAnalysis::window_energy_factor(r.type), r.factor) << r.type;
+    EXPECT_EQ(fill({kUnknownType, 0, 0}, 64), fill({WindowType::Hanning, 0, 0}, 64));
 }
 
 TEST(Windows, TransientGateIsClosedOnBothSides)
 {
     // dt 1 ms, shift 2 ms, length 3 ms, offset 10: ones at 12 … 15.
-    const std::vector<double> w = fill({2, 2.0f, 3.0f}, 20, 0.001, 10);
+    const std::vector<double> w = fill({WindowType::Transient, 2.0f, 3.0f}, 20, 0.001, 10);
     for (int i = 0; i < 20; ++i)
         EXPECT_EQ(w[size_t(i)], (i >= 12 && i <= 15) ? 1.0 : 0.0) << i;
 }
@@ -73,7 +72,7 @@ TEST(Windows, TransientGateIsClosedOnBothSides)
 TEST(Windows, ExponentialFallsToFivePercentAfterItsLength)
 {
     // dt 1 ms, length 100 ms → L = 100 samples; shift 5 ms → s = 5.
-    const std::vector<double> w = fill({3, 5.0f, 100.0f}, 200, 0.001, 0);
+    const std::vector<double> w = fill({WindowType::Exponential, 5.0f, 100.0f}, 200, 0.001, 0);
     for (int i = 0; i < 5; ++i)
         EXPECT_EQ(w[size_t(i)], 0.0);
     EXPECT_EQ(w[5], 1.0);
@@ -102,7 +101,7 @@ TEST(SpectralWindowApply, RectangularCopiesAndMismatchLeavesTheDestination)
 {
     std::vector<double> src(1024, 2.0), dst(1024, 7.0);
     SpectralWindow w;
-    w.Build({1, 0, 0}, 1024, 0.001, 0); // rectangular: empty window
+    w.Build({WindowType::Rectangular, 0, 0}, 1024, 0.001, 0); // rectangular: empty window
     EXPECT_EQ(w.Length(), 0);
     EXPECT_TRUE(w.Apply(src.data(), dst.data(), 1024));
     EXPECT_EQ(dst[500], 2.0);
@@ -118,7 +117,7 @@ TEST(SpectralWindowApply, RectangularCopiesAndMismatchLeavesTheDestination)
 TEST(SpectralWindowApply, MultipliesAndKeepsItsArrayWhenShorter)
 {
     SpectralWindow w;
-    w.Build({0, 0, 0}, 1024, 0.001, 0);
+    w.Build({WindowType::Hanning, 0, 0}, 1024, 0.001, 0);
     const double* array = w.Coefficients();
     std::vector<double> p(1024, 3.0);
     ASSERT_TRUE(w.ApplyInPlace(p.data(), 1024));
@@ -136,9 +135,12 @@ TEST(SpectralWindowApply, MultipliesAndKeepsItsArrayWhenShorter)
 
 TEST(WindowSettingsEquality, TypeShiftAndLengthCount)
 {
-    EXPECT_EQ((WindowSettings{2, 1.0f, 3.0f}), (WindowSettings{2, 1.0f, 3.0f}));
-    EXPECT_NE((WindowSettings{2, 1.0f, 3.0f}), (WindowSettings{2, 1.0f, 4.0f}));
-    EXPECT_NE((WindowSettings{2, 1.0f, 3.0f}), (WindowSettings{3, 1.0f, 3.0f}));
+    EXPECT_EQ((WindowSettings{WindowType::Transient, 1.0f, 3.0f}),
+              (WindowSettings{WindowType::Transient, 1.0f, 3.0f}));
+    EXPECT_NE((WindowSettings{WindowType::Transient, 1.0f, 3.0f}),
+              (WindowSettings{WindowType::Transient, 1.0f, 4.0f}));
+    EXPECT_NE((WindowSettings{WindowType::Transient, 1.0f, 3.0f}),
+              (WindowSettings{WindowType::Exponential, 1.0f, 3.0f}));
 }
 
 } // namespace

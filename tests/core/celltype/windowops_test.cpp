@@ -1,11 +1,10 @@
-// The operations of the spectral-window setting, the averaging factor, the
-// index/time conversions of a time axis and the display units of frequency
-// and speed.
+// The operations of the spectral-window setting and the display units of
+// frequency and speed. The window arithmetic itself is tested with dsp
+// (tests/dsp/windowmath_test.cpp).
 
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <limits>
 
 #include "core/base/json.h"
 #include "core/base/specwindowparams.h"
@@ -32,31 +31,6 @@ SpecWindowParams window(SpecWindows type, float shift, float length, uint32_t ca
 }
 
 } // namespace
-
-TEST(WindowOpsConversions, ExponentialDecayFactor)
-{
-    EXPECT_DOUBLE_EQ(exp_decay_factor(0), 0.05);
-    EXPECT_DOUBLE_EQ(exp_decay_factor(1), 0.05);
-    EXPECT_DOUBLE_EQ(exp_decay_factor(-5), 0.05);
-    EXPECT_NEAR(exp_decay_factor(10), 0.7411, 1e-4);
-    EXPECT_NEAR(std::pow(exp_decay_factor(10), 10), 0.05, 1e-15);
-}
-
-TEST(WindowOpsConversions, IndexAndTime)
-{
-    EXPECT_EQ(index_from_time(25.0, 0.001, 100), 125);
-    EXPECT_DOUBLE_EQ(time_from_index(125, 0.001, 100), 25.0);
-    EXPECT_EQ(index_from_time(2.9, 0.001, 0), 2);   // truncated
-    EXPECT_EQ(index_from_time(-2.9, 0.001, 10), 8); // toward zero
-    EXPECT_DOUBLE_EQ(time_from_index(90, 0.0005, 100), -5.0);
-    // An axis without a positive step, or a time that is no number, stays
-    // at the first index; results are held within int32.
-    EXPECT_EQ(index_from_time(25.0, 0.0, 7), 7);
-    EXPECT_EQ(index_from_time(25.0, -0.001, 7), 7);
-    EXPECT_EQ(index_from_time(std::nan(""), 0.001, 7), 7);
-    EXPECT_EQ(index_from_time(1e30, 0.001, 0), std::numeric_limits<int32_t>::max());
-    EXPECT_EQ(index_from_time(-1e30, 0.001, 0), std::numeric_limits<int32_t>::min());
-}
 
 TEST(WindowOpsWindow, EqualityForTypeCountsShiftAndLengthOnlyForTimeGates)
 {

@@ -1,0 +1,66 @@
+#include "dsp/filters.h"
+
+#include "dsp/ipp.h"
+
+// ---------------------------------------------------------------- FirState
+
+bool FirState::Init(const double* taps, int tapsLen)
+{
+    Free();
+    if (ippsFIRInitAlloc_64f(&state_, taps, tapsLen, nullptr) != ippStsNoErr) {
+        state_ = nullptr;
+        return false;
+    }
+    return true;
+}
+
+bool FirState::Filter(const double* src, double* dst, int n)
+{
+    return state_ && ippsFIR_64f(src, dst, n, state_) == ippStsNoErr;
+}
+
+bool FirState::FilterInPlace(double* p, int n)
+{
+    return state_ && ippsFIR_64f_I(p, n, state_) == ippStsNoErr;
+}
+
+void FirState::Free()
+{
+    if (state_)
+        ippsFIRFree_64f(state_);
+    state_ = nullptr;
+}
+
+// ---------------------------------------------------------------- IirState
+
+bool IirState::Init(const double* taps, int count)
+{
+    Free();
+    if (ippsIIRInitAlloc_BiQuad_64f(&state_, taps, count, nullptr) != ippStsNoErr) {
+        state_ = nullptr;
+        return false;
+    }
+    return true;
+}
+
+bool IirState::Filter(const double* src, double* dst, int n)
+{
+    return state_ && ippsIIR_64f(src, dst, n, state_) == ippStsNoErr;
+}
+
+bool IirState::FilterInPlace(double* p, int n)
+{
+    return state_ && ippsIIR_64f_I(p, n, state_) == ippStsNoErr;
+}
+
+bool IirState::FilterOne(const double* src, double* dst)
+{
+    return state_ && ippsIIR_64f(src, dst, 1, state_) == ippStsNoErr;
+}
+
+void IirState::Free()
+{
+    if (state_)
+        ippsIIRFree_64f(state_);
+    state_ = nullptr;
+}

@@ -1,0 +1,50 @@
+#pragma once
+// The carried-state owners of the filter stages: a FIR filter and a cascade
+// of biquad IIR sections, each with the delay line that carries over from
+// block to block. A stage sets its filter up once with Init and then runs it
+// on spans of samples without allocating; Init again restarts the delay line
+// at zero. Neither owner is copied.
+
+// The states are those of dsp's vector layer (dsp/ipp.cpp); callers only
+// hold them through these owners.
+struct IppsFIRState_64f;
+struct IppsIIRState_64f;
+
+// A FIR filter with its delay line, which carries over from block to block.
+class FirState
+{
+  public:
+    FirState() = default;
+    ~FirState() { Free(); }
+    FirState(const FirState&) = delete;
+    FirState& operator=(const FirState&) = delete;
+
+    // y[n] = Σ taps[k]·x[n − k]; the delay line starts at zero.
+    bool Init(const double* taps, int tapsLen);
+    bool Filter(const double* src, double* dst, int n);
+    bool FilterInPlace(double* p, int n);
+    void Free();
+
+  private:
+    IppsFIRState_64f* state_ = nullptr;
+};
+
+// A cascade of biquad sections with its delay line, carried from block to
+// block. taps: six doubles per section, b0, b1, b2, a0, a1, a2.
+class IirState
+{
+  public:
+    IirState() = default;
+    ~IirState() { Free(); }
+    IirState(const IirState&) = delete;
+    IirState& operator=(const IirState&) = delete;
+
+    bool Init(const double* taps, int count);
+    bool Filter(const double* src, double* dst, int n);
+    bool FilterInPlace(double* p, int n);
+    bool FilterOne(const double* src, double* dst);
+    void Free();
+
+  private:
+    IppsIIRState_64f* state_ = nullptr;
+};
