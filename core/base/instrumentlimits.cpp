@@ -4,6 +4,7 @@
 #include <cmath>
 #include <initializer_list>
 
+#include "core/base/datatype.h"
 #include "core/base/unitconv.h"
 #include "core/base/units.h"
 
@@ -45,53 +46,57 @@ bool type_between(int type, int first, int last)
 
 bool is_fmin_band_type(int type)
 {
-    return type_between(type, 1, 4) || type_in(type, {17, 22, 33});
+    return type_between(type, DT_WIDEBAND, DT_SPEC) || type_in(type, {DT_SMAX, DT_CEPSTRUM, DT_COMPLEX_SMAX});
 }
 
 bool is_vfd_type(int type)
 {
-    return type_in(type, {53, 54});
+    return type_in(type, {DT_VFD_BEARING, DT_VFD_BEARING_SPEC});
 }
 
 bool is_zokt_type(int type)
 {
-    return type_in(type, {7, 8});
+    return type_in(type, {DT_ZOKT_TIME, 8});
 }
 
 bool is_demod_type(int type)
 {
-    return type_between(type, 12, 14);
+    return type_between(type, DT_DEMOD_WIDEBAND, DT_DEMOD_TIME);
 }
 
 bool is_fmax_list_type(int type)
 {
-    return type_between(type, 1, 4) || type_in(type, {11, 17, 22, 33});
+    return type_between(type, DT_WIDEBAND, DT_SPEC) ||
+           type_in(type, {DT_FRESP, DT_SMAX, DT_CEPSTRUM, DT_COMPLEX_SMAX});
 }
 
 bool is_order_fmax_type(int type)
 {
-    return type_in(type, {9, 10, 24, 28, 29, 55, 56});
+    return type_in(type, {DT_ORDERS, DT_APS, DT_PHASE_SHIFT, DT_FILTERED_ORBIT, DT_ORDER_SPECTRUM,
+                          DT_ORDER_TIME, DT_ORDER_ANALYZER});
 }
 
 bool is_sample_list_type(int type)
 {
-    return type_in(type, {2, 3, 7, 8, 14, 17, 33});
+    return type_in(type, {DT_TIME, DT_ORBIT, DT_ZOKT_TIME, 8, DT_DEMOD_TIME, DT_SMAX, DT_COMPLEX_SMAX});
 }
 
 bool is_lines_type(int type)
 {
-    return type_in(type, {4, 5, 11, 13, 22, 54});
+    return type_in(type, {DT_SPEC, 5, DT_FRESP, DT_DEMOD_SPEC, DT_CEPSTRUM, DT_VFD_BEARING_SPEC});
 }
 
 bool is_overlap_type(int type)
 {
-    return type_in(type, {4, 5, 11, 22, 54});
+    return type_in(type, {DT_SPEC, 5, DT_FRESP, DT_CEPSTRUM, DT_VFD_BEARING_SPEC});
 }
 
 bool is_ac_channel_type(int type)
 {
-    return type_between(type, 1, 5) || type_between(type, 7, 14) || type_between(type, 22, 24) ||
-           type_between(type, 53, 56) || type_in(type, {17, 28, 29, 32, 33});
+    return type_between(type, DT_WIDEBAND, 5) || type_between(type, DT_ZOKT_TIME, DT_DEMOD_TIME) ||
+           type_between(type, DT_CEPSTRUM, DT_PHASE_SHIFT) ||
+           type_between(type, DT_VFD_BEARING, DT_ORDER_ANALYZER) ||
+           type_in(type, {DT_SMAX, DT_FILTERED_ORBIT, DT_ORDER_SPECTRUM, DT_MCSA, DT_COMPLEX_SMAX});
 }
 
 // A setting of a fixed list: code 1 when it is not an entry.
@@ -228,7 +233,7 @@ bool InstrumentLimits::CheckDemodBandFmin(int type, float* value, const float* d
 bool InstrumentLimits::CheckDemodRange(int type, float* value, const float* defaultValue,
                                        LimitCheckContext& context) const
 {
-    if (type != 13)
+    if (type != DT_DEMOD_SPEC)
         return true;
     return check_list(LIMIT_PARAM_DEMOD_RANGE, value, defaultValue, context, demodRanges);
 }
@@ -251,7 +256,7 @@ bool InstrumentLimits::CheckSamplingFreq(int type, float* value, const float* de
 {
     if (value == nullptr)
         return true;
-    if (type == 1 && fmax != 0.0f) {
+    if (type == DT_WIDEBAND && fmax != 0.0f) {
         if (*value == 0.0f)
             return true;
         const float byFmax = 0.0f;
@@ -555,7 +560,7 @@ bool InstrumentLimits::CheckSecondWindow(SpecWindowParams* window, int32_t sampl
 bool InstrumentLimits::IsUnitAllowed(int type, bool dcCurrent, const std::vector<const Unit*>& sensorUnits,
                                      const Unit& unit) const
 {
-    const bool allowVoltage = !type_in(type, {6, 18, 26});
+    const bool allowVoltage = !type_in(type, {DT_SPEED, DT_BINARY_INPUT, DT_IR_TEMPERATURE});
     const bool allowCurrent = is_dc_type(type) && dcCurrent;
     if (const LimitList<int32_t>* quantities = GetUnitQuantities(type))
         if (!quantities->Contains(unit.GetQuantityClass()))
@@ -643,7 +648,7 @@ const LimitList<float>* InstrumentLimits::GetFmaxList(int type) const
 {
     if (is_fmax_list_type(type))
         return &fmaxList;
-    if (type_in(type, {5, 53}))
+    if (type_in(type, {5, DT_VFD_BEARING}))
         return &vfdFmaxList;
     if (is_order_fmax_type(type))
         return &orderFmaxList;
@@ -697,14 +702,14 @@ const float* InstrumentLimits::GetDemodBandFminMax(int type) const
 
 const LimitList<float>* InstrumentLimits::GetDemodRanges(int type) const
 {
-    return type == 13 ? &demodRanges : nullptr;
+    return type == DT_DEMOD_SPEC ? &demodRanges : nullptr;
 }
 
 const LimitList<int32_t>* InstrumentLimits::GetLinesList(int type) const
 {
     if (is_lines_type(type))
         return &linesList;
-    return type == 29 ? &orderLinesList : nullptr;
+    return type == DT_ORDER_SPECTRUM ? &orderLinesList : nullptr;
 }
 
 const uint8_t* InstrumentLimits::GetMaxOverlap(int type) const
@@ -721,7 +726,7 @@ const LimitList<int32_t>* InstrumentLimits::GetUnitQuantities(int type) const
 {
     if (is_demod_type(type))
         return &demodQuantities;
-    return type_in(type, {20, 21}) ? &soundQuantities : nullptr;
+    return type_in(type, {DT_SOUND_LEVEL, DT_EQ_SOUND_LEVEL}) ? &soundQuantities : nullptr;
 }
 
 // ------------------------------------------------------------------- units
@@ -749,17 +754,17 @@ const Unit* default_unit(int type, const std::vector<const Unit*>& sensorUnits, 
     const bool imperial = unitSystem == 1;
     if (is_speed_type(type))
         return &units::RPM;
-    if (is_demod_type(type) || type == 53)
+    if (is_demod_type(type) || type == DT_VFD_BEARING)
         return &units::gAcc;
-    if (type_in(type, {20, 21}))
+    if (type_in(type, {DT_SOUND_LEVEL, DT_EQ_SOUND_LEVEL}))
         return &units::Pa;
     const Unit* preferred = nullptr;
-    if (type_in(type, {3, 16, 17, 33}))
+    if (type_in(type, {DT_ORBIT, DT_CENTER_LINE, DT_SMAX, DT_COMPLEX_SMAX}))
         preferred = imperial ? &units::mil : &units::um;
     else
         preferred = imperial ? &units::ips : &units::mm_s;
 
-    const bool allowVoltage = !type_in(type, {18, 26});
+    const bool allowVoltage = !type_in(type, {DT_BINARY_INPUT, DT_IR_TEMPERATURE});
     const auto fits = [&](const Unit& unit) {
         return unit_fits_sensors(allowVoltage, false, sensorUnits, unit, allows_integration(type),
                                  allows_derivation(type));
@@ -777,63 +782,66 @@ const Unit* default_unit(int type, const std::vector<const Unit*>& sensorUnits, 
 
 bool is_ac_type(int type)
 {
-    return !type_in(type, {6, 15, 16, 18, 26});
+    return !type_in(type, {DT_SPEED, DT_DC, DT_CENTER_LINE, DT_BINARY_INPUT, DT_IR_TEMPERATURE});
 }
 
 bool is_binary_input_type(int type)
 {
-    return type == 18;
+    return type == DT_BINARY_INPUT;
 }
 
 bool is_dc_type(int type)
 {
-    return type == 15 || type == 16;
+    return type == DT_DC || type == DT_CENTER_LINE;
 }
 
 bool is_speed_type(int type)
 {
-    return type == 6;
+    return type == DT_SPEED;
 }
 
 bool is_ir_temperature_type(int type)
 {
-    return type == 26;
+    return type == DT_IR_TEMPERATURE;
 }
 
 bool is_not_wideband_type(int type)
 {
-    return type != 1;
+    return type != DT_WIDEBAND;
 }
 
 bool is_density_source_type(int type)
 {
-    return type_in(type, {1, 6, 12, 15, 17, 20, 21, 26, 53});
+    return type_in(type, {DT_WIDEBAND, DT_SPEED, DT_DEMOD_WIDEBAND, DT_DC, DT_SMAX, DT_SOUND_LEVEL,
+                          DT_EQ_SOUND_LEVEL, DT_IR_TEMPERATURE, DT_VFD_BEARING});
 }
 
 bool is_minmax_source_type(int type)
 {
-    return type_in(type, {4, 9, 13, 29, 54});
+    return type_in(type, {DT_SPEC, DT_ORDERS, DT_DEMOD_SPEC, DT_ORDER_SPECTRUM, DT_VFD_BEARING_SPEC});
 }
 
 bool allows_integration(int type)
 {
-    return type_between(type, 1, 5) || type_between(type, 9, 11) || type_between(type, 19, 22) ||
-           type_in(type, {17, 28, 29, 33, 52, 55, 56});
+    return type_between(type, DT_WIDEBAND, 5) || type_between(type, DT_ORDERS, DT_FRESP) ||
+           type_between(type, DT_OCTAVE_SPECTRUM, DT_CEPSTRUM) ||
+           type_in(type, {DT_SMAX, DT_FILTERED_ORBIT, DT_ORDER_SPECTRUM, DT_COMPLEX_SMAX, DT_SORVU_POINT,
+                          DT_ORDER_TIME, DT_ORDER_ANALYZER});
 }
 
 bool allows_derivation(int type)
 {
-    return type_in(type, {9, 10, 28, 29, 56});
+    return type_in(type, {DT_ORDERS, DT_APS, DT_FILTERED_ORBIT, DT_ORDER_SPECTRUM, DT_ORDER_ANALYZER});
 }
 
 bool is_band_limited_type(int type)
 {
-    return type_in(type, {1, 2, 3, 17, 33});
+    return type_in(type, {DT_WIDEBAND, DT_TIME, DT_ORBIT, DT_SMAX, DT_COMPLEX_SMAX});
 }
 
 bool is_graph_unit_type(int type)
 {
-    return type_in(type, {4, 9, 10, 28, 29});
+    return type_in(type, {DT_SPEC, DT_ORDERS, DT_APS, DT_FILTERED_ORBIT, DT_ORDER_SPECTRUM});
 }
 
 bool is_non_negative(float value)

@@ -30,22 +30,22 @@ constexpr int64_t kHeaderSize = sizeof(DataRecordHeader);
 bool is_static_data_type(int32_t type)
 {
     switch (type) {
-    case 1:
-    case 6:
-    case 10:
-    case 12:
-    case 15:
-    case 16:
-    case 17:
-    case 20:
-    case 21:
-    case 24:
-    case 26:
-    case 27:
-    case 33:
-    case 50:
-    case 51:
-    case 53:
+    case DT_WIDEBAND:
+    case DT_SPEED:
+    case DT_APS:
+    case DT_DEMOD_WIDEBAND:
+    case DT_DC:
+    case DT_CENTER_LINE:
+    case DT_SMAX:
+    case DT_SOUND_LEVEL:
+    case DT_EQ_SOUND_LEVEL:
+    case DT_PHASE_SHIFT:
+    case DT_IR_TEMPERATURE:
+    case DT_ULTRASOUND:
+    case DT_COMPLEX_SMAX:
+    case DT_ZOKT_WIDEBAND:
+    case DT_ZOKT_DEMOD_WIDEBAND:
+    case DT_VFD_BEARING:
         return true;
     default:
         return false;
@@ -56,12 +56,12 @@ bool is_static_data_type(int32_t type)
 uint32_t static_value_count(int32_t type)
 {
     switch (type) {
-    case 10:
-    case 16:
-    case 27:
-    case 33:
+    case DT_APS:
+    case DT_CENTER_LINE:
+    case DT_ULTRASOUND:
+    case DT_COMPLEX_SMAX:
         return 2;
-    case 24:
+    case DT_PHASE_SHIFT:
         return 3;
     default:
         return 1;

@@ -103,184 +103,196 @@ struct Row {
 // unit slot (its size word); the Unit itself follows the size word.
 // clang-format off
 constexpr Row kRows[] = {
-    {F_CHANNEL, 32, When::Always, {1, 12}},
-    {F_CHANNEL, 28, When::Always, {2, 4, 5, 7, 8, 14, 22, 47, 48, 49, 50, 51, 52, 53, 54}},
-    {F_CHANNEL, 24, When::Always, {3, 9, 10, 17, 33}},
-    {F_CHANNEL, 20, When::Always, {6, 11, 15, 16, 18, 19, 20, 21, 23, 24, 28, 29, 55, 56}},
-    {F_CHANNEL, 36, When::Always, {13}},
-    {F_CHANNEL, 21, When::Always, {32}},
+    {F_CHANNEL, 32, When::Always, {DT_WIDEBAND, DT_DEMOD_WIDEBAND}},
+    {F_CHANNEL, 28, When::Always, {DT_TIME, DT_SPEC, 5, DT_ZOKT_TIME, 8, DT_DEMOD_TIME, DT_CEPSTRUM,
+                                   DT_ZOKT_DEMOD_TIME, DT_ZOKT_SPEC, DT_ZOKT_DEMOD_SPEC, DT_ZOKT_WIDEBAND,
+                                   DT_ZOKT_DEMOD_WIDEBAND, DT_SORVU_POINT, DT_VFD_BEARING,
+                                   DT_VFD_BEARING_SPEC}},
+    {F_CHANNEL, 24, When::Always, {DT_ORBIT, DT_ORDERS, DT_APS, DT_SMAX, DT_COMPLEX_SMAX}},
+    {F_CHANNEL, 20, When::Always, {DT_SPEED, DT_FRESP, DT_DC, DT_CENTER_LINE, DT_BINARY_INPUT,
+                                   DT_OCTAVE_SPECTRUM, DT_SOUND_LEVEL, DT_EQ_SOUND_LEVEL, DT_MEROL,
+                                   DT_PHASE_SHIFT, DT_FILTERED_ORBIT, DT_ORDER_SPECTRUM, DT_ORDER_TIME,
+                                   DT_ORDER_ANALYZER}},
+    {F_CHANNEL, 36, When::Always, {DT_DEMOD_SPEC}},
+    {F_CHANNEL, 21, When::Always, {DT_MCSA}},
 
-    {F_CHANNEL2, 25, When::Always, {3, 17, 33}},
+    {F_CHANNEL2, 25, When::Always, {DT_ORBIT, DT_SMAX, DT_COMPLEX_SMAX}},
     {F_CHANNEL2, 29, When::Always, {5, 8}},
-    {F_CHANNEL2, 21, When::Always, {11, 16, 24, 28}},
-    {F_CHANNEL2, 109, When::Full, {4}},
-    {F_CHANNEL2, 77, When::Full, {29}},
-    {F_CHANNEL2, 22, When::ThreeChannels, {32}},
+    {F_CHANNEL2, 21, When::Always, {DT_FRESP, DT_CENTER_LINE, DT_PHASE_SHIFT, DT_FILTERED_ORBIT}},
+    {F_CHANNEL2, 109, When::Full, {DT_SPEC}},
+    {F_CHANNEL2, 77, When::Full, {DT_ORDER_SPECTRUM}},
+    {F_CHANNEL2, 22, When::ThreeChannels, {DT_MCSA}},
 
-    {F_CHANNEL3, 23, When::ThreeChannels, {32}},
+    {F_CHANNEL3, 23, When::ThreeChannels, {DT_MCSA}},
 
-    {F_DETECT_TYPE, 20, When::Always, {1, 12}},
-    {F_DETECT_TYPE, 72, When::Always, {50, 51}},
+    {F_DETECT_TYPE, 20, When::Always, {DT_WIDEBAND, DT_DEMOD_WIDEBAND}},
+    {F_DETECT_TYPE, 72, When::Always, {DT_ZOKT_WIDEBAND, DT_ZOKT_DEMOD_WIDEBAND}},
 
-    {F_COMPONENT, 92, When::DetectRms, {12}},
+    {F_COMPONENT, 92, When::DetectRms, {DT_DEMOD_WIDEBAND}},
 
-    {F_AVGNUM, 92, When::Always, {1}},
-    {F_AVGNUM, 80, When::Always, {2, 3, 11, 19, 20, 21, 29, 50, 51}},
-    {F_AVGNUM, 132, When::Always, {4, 54}},
-    {F_AVGNUM, 96, When::Always, {5, 22}},
-    {F_AVGNUM, 68, When::Always, {6, 15}},
-    {F_AVGNUM, 76, When::Always, {9}},
-    {F_AVGNUM, 72, When::Always, {10, 28, 53}},
-    {F_AVGNUM, 88, When::Always, {12, 17, 33}},
-    {F_AVGNUM, 108, When::Always, {13}},
-    {F_AVGNUM, 60, When::Always, {16}},
-    {F_AVGNUM, 32, When::Always, {24}},
-    {F_AVGNUM, 100, When::Always, {48, 49}},
+    {F_AVGNUM, 92, When::Always, {DT_WIDEBAND}},
+    {F_AVGNUM, 80, When::Always, {DT_TIME, DT_ORBIT, DT_FRESP, DT_OCTAVE_SPECTRUM, DT_SOUND_LEVEL,
+                                  DT_EQ_SOUND_LEVEL, DT_ORDER_SPECTRUM, DT_ZOKT_WIDEBAND,
+                                  DT_ZOKT_DEMOD_WIDEBAND}},
+    {F_AVGNUM, 132, When::Always, {DT_SPEC, DT_VFD_BEARING_SPEC}},
+    {F_AVGNUM, 96, When::Always, {5, DT_CEPSTRUM}},
+    {F_AVGNUM, 68, When::Always, {DT_SPEED, DT_DC}},
+    {F_AVGNUM, 76, When::Always, {DT_ORDERS}},
+    {F_AVGNUM, 72, When::Always, {DT_APS, DT_FILTERED_ORBIT, DT_VFD_BEARING}},
+    {F_AVGNUM, 88, When::Always, {DT_DEMOD_WIDEBAND, DT_SMAX, DT_COMPLEX_SMAX}},
+    {F_AVGNUM, 108, When::Always, {DT_DEMOD_SPEC}},
+    {F_AVGNUM, 60, When::Always, {DT_CENTER_LINE}},
+    {F_AVGNUM, 32, When::Always, {DT_PHASE_SHIFT}},
+    {F_AVGNUM, 100, When::Always, {DT_ZOKT_SPEC, DT_ZOKT_DEMOD_SPEC}},
 
-    {F_FMIN, 24, When::Always, {1}},
-    {F_FMIN, 20, When::Always, {2, 5, 22, 53}},
-    {F_FMIN, 76, When::Always, {3}},
-    {F_FMIN, 20, When::NotZoomed, {4, 54}},
-    {F_FMIN, 84, When::Always, {17, 33}},
-    {F_FMIN, 104, When::Always, {29}},
+    {F_FMIN, 24, When::Always, {DT_WIDEBAND}},
+    {F_FMIN, 20, When::Always, {DT_TIME, 5, DT_CEPSTRUM, DT_VFD_BEARING}},
+    {F_FMIN, 76, When::Always, {DT_ORBIT}},
+    {F_FMIN, 20, When::NotZoomed, {DT_SPEC, DT_VFD_BEARING_SPEC}},
+    {F_FMIN, 84, When::Always, {DT_SMAX, DT_COMPLEX_SMAX}},
+    {F_FMIN, 104, When::Always, {DT_ORDER_SPECTRUM}},
 
-    {F_FMAX, 100, When::Always, {1}},
-    {F_FMAX, 88, When::Always, {2, 3}},
-    {F_FMAX, 24, When::Always, {4, 5, 11, 22, 53, 54}},
-    {F_FMAX, 84, When::Always, {9}},
-    {F_FMAX, 104, When::Always, {10}},
-    {F_FMAX, 96, When::Always, {17, 33}},
-    {F_FMAX, 48, When::Always, {24}},
-    {F_FMAX, 80, When::Always, {28}},
-    {F_FMAX, 72, When::Always, {29}},
-    {F_FMAX, 60, When::Always, {55}},
-    {F_FMAX, 36, When::Always, {56}},
+    {F_FMAX, 100, When::Always, {DT_WIDEBAND}},
+    {F_FMAX, 88, When::Always, {DT_TIME, DT_ORBIT}},
+    {F_FMAX, 24, When::Always, {DT_SPEC, 5, DT_FRESP, DT_CEPSTRUM, DT_VFD_BEARING, DT_VFD_BEARING_SPEC}},
+    {F_FMAX, 84, When::Always, {DT_ORDERS}},
+    {F_FMAX, 104, When::Always, {DT_APS}},
+    {F_FMAX, 96, When::Always, {DT_SMAX, DT_COMPLEX_SMAX}},
+    {F_FMAX, 48, When::Always, {DT_PHASE_SHIFT}},
+    {F_FMAX, 80, When::Always, {DT_FILTERED_ORBIT}},
+    {F_FMAX, 72, When::Always, {DT_ORDER_SPECTRUM}},
+    {F_FMAX, 60, When::Always, {DT_ORDER_TIME}},
+    {F_FMAX, 36, When::Always, {DT_ORDER_ANALYZER}},
 
-    {F_ORDER_FMAX, 84, When::Always, {9}},
-    {F_ORDER_FMAX, 104, When::Always, {10}},
-    {F_ORDER_FMAX, 48, When::Always, {24}},
-    {F_ORDER_FMAX, 80, When::Always, {28}},
-    {F_ORDER_FMAX, 72, When::Always, {29}},
-    {F_ORDER_FMAX, 60, When::Always, {55}},
-    {F_ORDER_FMAX, 36, When::Always, {56}},
+    {F_ORDER_FMAX, 84, When::Always, {DT_ORDERS}},
+    {F_ORDER_FMAX, 104, When::Always, {DT_APS}},
+    {F_ORDER_FMAX, 48, When::Always, {DT_PHASE_SHIFT}},
+    {F_ORDER_FMAX, 80, When::Always, {DT_FILTERED_ORBIT}},
+    {F_ORDER_FMAX, 72, When::Always, {DT_ORDER_SPECTRUM}},
+    {F_ORDER_FMAX, 60, When::Always, {DT_ORDER_TIME}},
+    {F_ORDER_FMAX, 36, When::Always, {DT_ORDER_ANALYZER}},
 
-    {F_LINES, 32, When::Always, {4, 5, 22, 54}},
-    {F_LINES, 28, When::Always, {11}},
-    {F_LINES, 40, When::Always, {13}},
-    {F_LINES, 64, When::Always, {29}},
-    {F_LINES, 68, When::Always, {48, 49}},
+    {F_LINES, 32, When::Always, {DT_SPEC, 5, DT_CEPSTRUM, DT_VFD_BEARING_SPEC}},
+    {F_LINES, 28, When::Always, {DT_FRESP}},
+    {F_LINES, 40, When::Always, {DT_DEMOD_SPEC}},
+    {F_LINES, 64, When::Always, {DT_ORDER_SPECTRUM}},
+    {F_LINES, 68, When::Always, {DT_ZOKT_SPEC, DT_ZOKT_DEMOD_SPEC}},
 
-    {F_SAMPLES, 36, When::Always, {1, 12}},
-    {F_SAMPLES, 32, When::Always, {2, 7, 8, 14, 47, 50, 51}},
-    {F_SAMPLES, 28, When::Always, {3, 17, 33}},
+    {F_SAMPLES, 36, When::Always, {DT_WIDEBAND, DT_DEMOD_WIDEBAND}},
+    {F_SAMPLES, 32, When::Always, {DT_TIME, DT_ZOKT_TIME, 8, DT_DEMOD_TIME, DT_ZOKT_DEMOD_TIME,
+                                   DT_ZOKT_WIDEBAND, DT_ZOKT_DEMOD_WIDEBAND}},
+    {F_SAMPLES, 28, When::Always, {DT_ORBIT, DT_SMAX, DT_COMPLEX_SMAX}},
 
-    {F_FS, 96, When::Always, {1}},
-    {F_FS, 84, When::Always, {2, 3}},
-    {F_FS, 92, When::Always, {17, 33}},
-    {F_FS, 136, When::NotZoomedNorFull, {4, 54}},
+    {F_FS, 96, When::Always, {DT_WIDEBAND}},
+    {F_FS, 84, When::Always, {DT_TIME, DT_ORBIT}},
+    {F_FS, 92, When::Always, {DT_SMAX, DT_COMPLEX_SMAX}},
+    {F_FS, 136, When::NotZoomedNorFull, {DT_SPEC, DT_VFD_BEARING_SPEC}},
 
-    {F_ZOKT_FS, 24, When::Always, {7, 8, 47, 48, 49, 50, 51}},
-    {F_ZOKT_FMIN, 20, When::Always, {7, 8, 48, 50}},
+    {F_ZOKT_FS, 24, When::Always, {DT_ZOKT_TIME, 8, DT_ZOKT_DEMOD_TIME, DT_ZOKT_SPEC, DT_ZOKT_DEMOD_SPEC,
+                                   DT_ZOKT_WIDEBAND, DT_ZOKT_DEMOD_WIDEBAND}},
+    {F_ZOKT_FMIN, 20, When::Always, {DT_ZOKT_TIME, 8, DT_ZOKT_SPEC, DT_ZOKT_WIDEBAND}},
 
-    {F_OVERLAP, 37, When::Always, {4, 5, 22, 54}},
-    {F_OVERLAP, 33, When::Always, {11}},
-    {F_OVERLAP, 101, When::Always, {13}},
-    {F_OVERLAP, 72, When::Always, {48, 49}},
+    {F_OVERLAP, 37, When::Always, {DT_SPEC, 5, DT_CEPSTRUM, DT_VFD_BEARING_SPEC}},
+    {F_OVERLAP, 33, When::Always, {DT_FRESP}},
+    {F_OVERLAP, 101, When::Always, {DT_DEMOD_SPEC}},
+    {F_OVERLAP, 72, When::Always, {DT_ZOKT_SPEC, DT_ZOKT_DEMOD_SPEC}},
 
-    {F_FULL, 108, When::Always, {4}},
-    {F_FULL, 76, When::Always, {29}},
+    {F_FULL, 108, When::Always, {DT_SPEC}},
+    {F_FULL, 76, When::Always, {DT_ORDER_SPECTRUM}},
 
-    {F_CENTER_FREQ, 104, When::Always, {4, 54}},
-    {F_ZOKT_PROCESSOR_VALUE, 72, When::Always, {7}},
-    {F_FRESP_RESULT, 36, When::Always, {11}},
-    {F_TIME, 40, When::Always, {21}},
-    {F_ACC_FMIN, 36, When::Always, {23}},
-    {F_ACC_LIMITS_MULTIPLIER, 40, When::Always, {23}},
-    {F_VEL_FMIN, 28, When::Always, {23}},
-    {F_VEL_LIMITS_MULTIPLIER, 32, When::Always, {23}},
+    {F_CENTER_FREQ, 104, When::Always, {DT_SPEC, DT_VFD_BEARING_SPEC}},
+    {F_ZOKT_PROCESSOR_VALUE, 72, When::Always, {DT_ZOKT_TIME}},
+    {F_FRESP_RESULT, 36, When::Always, {DT_FRESP}},
+    {F_TIME, 40, When::Always, {DT_EQ_SOUND_LEVEL}},
+    {F_ACC_FMIN, 36, When::Always, {DT_MEROL}},
+    {F_ACC_LIMITS_MULTIPLIER, 40, When::Always, {DT_MEROL}},
+    {F_VEL_FMIN, 28, When::Always, {DT_MEROL}},
+    {F_VEL_LIMITS_MULTIPLIER, 32, When::Always, {DT_MEROL}},
 
-    {F_OCT_RESOLUTION, 24, When::Always, {19}},
-    {F_OCT_RANGE, 28, When::Always, {19}},
-    {F_OCT_WEIGHTING, 32, When::Always, {19, 20}},
-    {F_OCT_WEIGHTING, 28, When::Always, {21}},
+    {F_OCT_RESOLUTION, 24, When::Always, {DT_OCTAVE_SPECTRUM}},
+    {F_OCT_RANGE, 28, When::Always, {DT_OCTAVE_SPECTRUM}},
+    {F_OCT_WEIGHTING, 32, When::Always, {DT_OCTAVE_SPECTRUM, DT_SOUND_LEVEL}},
+    {F_OCT_WEIGHTING, 28, When::Always, {DT_EQ_SOUND_LEVEL}},
 
-    {F_ORDERS, 28, When::Always, {9}},
-    {F_ORDERS, 24, When::Always, {28}},
-    {F_NUM_ORDERS, 68, When::Always, {29}},
-    {F_SORVU_POINT, 16, When::Always, {52}},
+    {F_ORDERS, 28, When::Always, {DT_ORDERS}},
+    {F_ORDERS, 24, When::Always, {DT_FILTERED_ORBIT}},
+    {F_NUM_ORDERS, 68, When::Always, {DT_ORDER_SPECTRUM}},
+    {F_SORVU_POINT, 16, When::Always, {DT_SORVU_POINT}},
 
-    {F_MCSA_THREE_CHANNELS, 20, When::Always, {32}},
-    {F_MCSA_COUNT1, 24, When::Always, {32}},
-    {F_MCSA_COUNT2, 26, When::Always, {32}},
-    {F_MCSA_VALUE1, 28, When::Always, {32}},
-    {F_MCSA_VALUE2, 32, When::Always, {32}},
+    {F_MCSA_THREE_CHANNELS, 20, When::Always, {DT_MCSA}},
+    {F_MCSA_COUNT1, 24, When::Always, {DT_MCSA}},
+    {F_MCSA_COUNT2, 26, When::Always, {DT_MCSA}},
+    {F_MCSA_VALUE1, 28, When::Always, {DT_MCSA}},
+    {F_MCSA_VALUE2, 32, When::Always, {DT_MCSA}},
 
     // Data types, not effective types.
-    {F_DENSITY_BANDS, 400, When::Always, {34}},
-    {F_DENSITY_INTERVAL, 396, When::Always, {34}},
-    {F_DURATION, 392, When::Always, {34, 35}},
+    {F_DENSITY_BANDS, 400, When::Always, {DT_DENSITY}},
+    {F_DENSITY_INTERVAL, 396, When::Always, {DT_DENSITY}},
+    {F_DURATION, 392, When::Always, {DT_DENSITY, DT_MIN_MAX}},
 
-    {F_FREQUENCY, 88, When::Always, {10}},
-    {F_FREQUENCY, 24, When::Always, {24}},
-    {F_FREQUENCY, 72, When::Always, {55}},
-    {F_FREQUENCY, 48, When::Always, {56}},
+    {F_FREQUENCY, 88, When::Always, {DT_APS}},
+    {F_FREQUENCY, 24, When::Always, {DT_PHASE_SHIFT}},
+    {F_FREQUENCY, 72, When::Always, {DT_ORDER_TIME}},
+    {F_FREQUENCY, 48, When::Always, {DT_ORDER_ANALYZER}},
 
-    {F_ENV_VALUE, 28, When::Always, {13}},
-    {F_ENV_RANGE, 32, When::Always, {13}},
-    {F_ENV_FMIN, 24, When::Always, {12}},
-    {F_ENV_FMIN, 20, When::Always, {13, 14, 47, 49, 51}},
-    {F_ENV_FMAX, 28, When::Always, {12}},
-    {F_ENV_FMAX, 24, When::Always, {13, 14}},
+    {F_ENV_VALUE, 28, When::Always, {DT_DEMOD_SPEC}},
+    {F_ENV_RANGE, 32, When::Always, {DT_DEMOD_SPEC}},
+    {F_ENV_FMIN, 24, When::Always, {DT_DEMOD_WIDEBAND}},
+    {F_ENV_FMIN, 20, When::Always, {DT_DEMOD_SPEC, DT_DEMOD_TIME, DT_ZOKT_DEMOD_TIME, DT_ZOKT_DEMOD_SPEC,
+                                    DT_ZOKT_DEMOD_WIDEBAND}},
+    {F_ENV_FMAX, 28, When::Always, {DT_DEMOD_WIDEBAND}},
+    {F_ENV_FMAX, 24, When::Always, {DT_DEMOD_SPEC, DT_DEMOD_TIME}},
 
-    {F_RESOLUTION, 80, When::Always, {9, 10}},
-    {F_RESOLUTION, 40, When::Always, {24, 56}},
-    {F_RESOLUTION, 76, When::Always, {28}},
-    {F_RESOLUTION, 64, When::Always, {55}},
+    {F_RESOLUTION, 80, When::Always, {DT_ORDERS, DT_APS}},
+    {F_RESOLUTION, 40, When::Always, {DT_PHASE_SHIFT, DT_ORDER_ANALYZER}},
+    {F_RESOLUTION, 76, When::Always, {DT_FILTERED_ORBIT}},
+    {F_RESOLUTION, 64, When::Always, {DT_ORDER_TIME}},
 
-    {F_SPEC_AVG_TYPE, 72, When::Always, {9}},
-    {F_SPEC_AVG_TYPE, 68, When::Always, {10, 28}},
-    {F_SPEC_AVG_TYPE, 104, When::Always, {13}},
-    {F_SPEC_AVG_TYPE, 36, When::Always, {19, 20}},
-    {F_SPEC_AVG_TYPE, 32, When::Always, {21}},
-    {F_SPEC_AVG_TYPE, 60, When::Always, {29}},
-    {F_SPEC_AVG_TYPE, 80, When::Always, {33}},
-    {F_SPEC_AVG_TYPE, 96, When::Always, {48, 49}},
-    {F_SPEC_AVG_TYPE_EX, 96, When::Always, {4, 54}},
+    {F_SPEC_AVG_TYPE, 72, When::Always, {DT_ORDERS}},
+    {F_SPEC_AVG_TYPE, 68, When::Always, {DT_APS, DT_FILTERED_ORBIT}},
+    {F_SPEC_AVG_TYPE, 104, When::Always, {DT_DEMOD_SPEC}},
+    {F_SPEC_AVG_TYPE, 36, When::Always, {DT_OCTAVE_SPECTRUM, DT_SOUND_LEVEL}},
+    {F_SPEC_AVG_TYPE, 32, When::Always, {DT_EQ_SOUND_LEVEL}},
+    {F_SPEC_AVG_TYPE, 60, When::Always, {DT_ORDER_SPECTRUM}},
+    {F_SPEC_AVG_TYPE, 80, When::Always, {DT_COMPLEX_SMAX}},
+    {F_SPEC_AVG_TYPE, 96, When::Always, {DT_ZOKT_SPEC, DT_ZOKT_DEMOD_SPEC}},
+    {F_SPEC_AVG_TYPE_EX, 96, When::Always, {DT_SPEC, DT_VFD_BEARING_SPEC}},
 
-    {F_STAT_AVG_TYPE, 88, When::Always, {1}},
-    {F_STAT_AVG_TYPE, 64, When::Always, {6, 15}},
-    {F_STAT_AVG_TYPE, 84, When::Always, {12}},
-    {F_STAT_AVG_TYPE, 80, When::Always, {17}},
-    {F_STAT_AVG_TYPE, 76, When::Always, {50, 51}},
-    {F_STAT_AVG_TYPE, 68, When::Always, {53}},
+    {F_STAT_AVG_TYPE, 88, When::Always, {DT_WIDEBAND}},
+    {F_STAT_AVG_TYPE, 64, When::Always, {DT_SPEED, DT_DC}},
+    {F_STAT_AVG_TYPE, 84, When::Always, {DT_DEMOD_WIDEBAND}},
+    {F_STAT_AVG_TYPE, 80, When::Always, {DT_SMAX}},
+    {F_STAT_AVG_TYPE, 76, When::Always, {DT_ZOKT_WIDEBAND, DT_ZOKT_DEMOD_WIDEBAND}},
+    {F_STAT_AVG_TYPE, 68, When::Always, {DT_VFD_BEARING}},
 
-    {F_TRIGGER_CONTROL, 80, When::Always, {1}},
-    {F_TRIGGER_CONTROL, 76, When::Always, {2}},
-    {F_TRIGGER_CONTROL, 72, When::Always, {3, 17, 33}},
+    {F_TRIGGER_CONTROL, 80, When::Always, {DT_WIDEBAND}},
+    {F_TRIGGER_CONTROL, 76, When::Always, {DT_TIME}},
+    {F_TRIGGER_CONTROL, 72, When::Always, {DT_ORBIT, DT_SMAX, DT_COMPLEX_SMAX}},
 
-    {F_ZOOM_FLAG, 100, When::FullClear, {4, 54}},
-    {F_VFD_FMIN, 20, When::Always, {53}},
-    {F_VFD_FMIN, 20, When::NotZoomed, {54}},
-    {F_VFD_FMAX, 24, When::Always, {53, 54}},
+    {F_ZOOM_FLAG, 100, When::FullClear, {DT_SPEC, DT_VFD_BEARING_SPEC}},
+    {F_VFD_FMIN, 20, When::Always, {DT_VFD_BEARING}},
+    {F_VFD_FMIN, 20, When::NotZoomed, {DT_VFD_BEARING_SPEC}},
+    {F_VFD_FMAX, 24, When::Always, {DT_VFD_BEARING, DT_VFD_BEARING_SPEC}},
 
-    {F_UNIT, 44, When::Always, {1, 19, 20, 21}},
-    {F_UNIT, 40, When::Always, {2, 12}},
-    {F_UNIT, 36, When::Always, {3, 7, 8, 9, 14, 17, 33, 47, 50, 51}},
-    {F_UNIT, 60, When::Always, {4, 5, 22, 54}},
-    {F_UNIT, 24, When::Always, {6, 15, 16, 29, 55}},
-    {F_UNIT, 28, When::Always, {10}},
-    {F_UNIT, 64, When::Always, {13}},
-    {F_UNIT, 32, When::Always, {28, 48, 49, 53}},
-    {F_UNIT, 168, When::Always, {52}}, // the unit of vel_spec
+    {F_UNIT, 44, When::Always, {DT_WIDEBAND, DT_OCTAVE_SPECTRUM, DT_SOUND_LEVEL, DT_EQ_SOUND_LEVEL}},
+    {F_UNIT, 40, When::Always, {DT_TIME, DT_DEMOD_WIDEBAND}},
+    {F_UNIT, 36, When::Always, {DT_ORBIT, DT_ZOKT_TIME, 8, DT_ORDERS, DT_DEMOD_TIME, DT_SMAX, DT_COMPLEX_SMAX,
+                                DT_ZOKT_DEMOD_TIME, DT_ZOKT_WIDEBAND, DT_ZOKT_DEMOD_WIDEBAND}},
+    {F_UNIT, 60, When::Always, {DT_SPEC, 5, DT_CEPSTRUM, DT_VFD_BEARING_SPEC}},
+    {F_UNIT, 24, When::Always, {DT_SPEED, DT_DC, DT_CENTER_LINE, DT_ORDER_SPECTRUM, DT_ORDER_TIME}},
+    {F_UNIT, 28, When::Always, {DT_APS}},
+    {F_UNIT, 64, When::Always, {DT_DEMOD_SPEC}},
+    {F_UNIT, 32, When::Always, {DT_FILTERED_ORBIT, DT_ZOKT_SPEC, DT_ZOKT_DEMOD_SPEC, DT_VFD_BEARING}},
+    {F_UNIT, 168, When::Always, {DT_SORVU_POINT}}, // the unit of vel_spec
 
-    {F_WINDOW, 40, When::Always, {4, 5, 11, 22, 54}},
-    {F_WINDOW, 44, When::Always, {13}},
-    {F_WINDOW, 84, When::Always, {29}},
-    {F_WINDOW, 76, When::Always, {48, 49}},
-    {F_WINDOW2, 112, When::Full, {4, 54}},
-    {F_WINDOW2, 60, When::Always, {11}},
+    {F_WINDOW, 40, When::Always, {DT_SPEC, 5, DT_FRESP, DT_CEPSTRUM, DT_VFD_BEARING_SPEC}},
+    {F_WINDOW, 44, When::Always, {DT_DEMOD_SPEC}},
+    {F_WINDOW, 84, When::Always, {DT_ORDER_SPECTRUM}},
+    {F_WINDOW, 76, When::Always, {DT_ZOKT_SPEC, DT_ZOKT_DEMOD_SPEC}},
+    {F_WINDOW2, 112, When::Full, {DT_SPEC, DT_VFD_BEARING_SPEC}},
+    {F_WINDOW2, 60, When::Always, {DT_FRESP}},
 
-    {F_ORDER, 76, When::FrequencyZero, {10}},
+    {F_ORDER, 76, When::FrequencyZero, {DT_APS}},
     {F_ORDER, 36, When::FrequencyZero, {24}},
 };
 // clang-format on
@@ -388,12 +400,14 @@ bool type_between(int32_t type, int32_t low, int32_t high)
 
 bool is_zokt_type(int32_t type)
 {
-    return type_in(type, {7, 8, 47, 48, 49, 50, 51});
+    return type_in(type, {DT_ZOKT_TIME, 8, DT_ZOKT_DEMOD_TIME, DT_ZOKT_SPEC, DT_ZOKT_DEMOD_SPEC,
+                          DT_ZOKT_WIDEBAND, DT_ZOKT_DEMOD_WIDEBAND});
 }
 
 bool is_order_type_for_rate(int32_t type)
 {
-    return type_in(type, {9, 10, 24, 28, 29, 55, 56});
+    return type_in(type, {DT_ORDERS, DT_APS, DT_PHASE_SHIFT, DT_FILTERED_ORBIT, DT_ORDER_SPECTRUM,
+                          DT_ORDER_TIME, DT_ORDER_ANALYZER});
 }
 
 // A u32 count as the int the frequency tables take.
@@ -661,55 +675,55 @@ int32_t DataCellTypeParam::GetSampleRate() const
     const int32_t type = GetEffectiveType();
     int32_t rate = 65536;
     switch (type) {
-    case 1:
+    case DT_WIDEBAND:
         rate = fs_for_fmax(params.wideband.fmax);
         break;
-    case 2:
-    case 3:
+    case DT_TIME:
+    case DT_ORBIT:
         rate = fs_for_fmax(raw_at<float>(*this, 88));
         break;
-    case 4:
-    case 54:
+    case DT_SPEC:
+    case DT_VFD_BEARING_SPEC:
         rate = fs_for_fmax(static_cast<float>(GetZoomEnd()));
         break;
     case 5:
-    case 11:
-    case 22:
-    case 13:
-    case 14:
+    case DT_FRESP:
+    case DT_CEPSTRUM:
+    case DT_DEMOD_SPEC:
+    case DT_DEMOD_TIME:
         rate = fs_for_fmax(raw_at<float>(*this, 24));
         break;
-    case 12:
+    case DT_DEMOD_WIDEBAND:
         rate = fs_for_fmax(params.demodWideband.fmax);
         break;
-    case 17:
-    case 33:
+    case DT_SMAX:
+    case DT_COMPLEX_SMAX:
         rate = fs_for_fmax(params.smax.fmax);
         break;
-    case 9:
-    case 10:
-    case 24:
-    case 28:
-    case 29:
-    case 55:
-    case 56: {
+    case DT_ORDERS:
+    case DT_APS:
+    case DT_PHASE_SHIFT:
+    case DT_FILTERED_ORBIT:
+    case DT_ORDER_SPECTRUM:
+    case DT_ORDER_TIME:
+    case DT_ORDER_ANALYZER: {
         const float* fmax = GetOrderFmax();
         rate = 8 * fs_for_fmax(fmax != nullptr ? *fmax : 0.0f);
         if (rate > 65528 && rate != 65536)
             rate = 196608;
         break;
     }
-    case 19:
+    case DT_OCTAVE_SPECTRUM:
         rate = octave_range_sample_rate(params.octave.octRange);
         break;
-    case 25: {
+    case DT_RECORD: {
         const int32_t recorderRate = params.recorder.signalSource.sampleRate;
         int32_t tableRate = 0;
         // A rate beyond the table is taken as it is.
         rate = normalize_fs(&recorderRate, nullptr, &tableRate) ? tableRate : recorderRate;
         break;
     }
-    case 27:
+    case DT_ULTRASOUND:
         rate = 196608;
         break;
     default:
@@ -725,18 +739,18 @@ void DataCellTypeParam::GetSampleRates(int32_t& first, int32_t& second) const
 {
     const int32_t type = GetEffectiveType();
     int32_t rate = 0;
-    if (type_in(type, {6, 15, 16})) {
+    if (type_in(type, {DT_SPEED, DT_DC, DT_CENTER_LINE})) {
         rate = 0;
     } else if (is_zokt_type(type)) {
         const float fs = params.zoktSpec.fs; // +24 in every Zokt record
         rate = std::max(static_cast<int32_t>(fs), fs_for_fmax(2.0f * GetFminValue()));
     } else if (is_order_type_for_rate(type)) {
         rate = fs_for_fmax(*GetOrderFmax());
-    } else if (type == 19) {
+    } else if (type == DT_OCTAVE_SPECTRUM) {
         rate = octave_range_sample_rate(params.octave.octRange);
-    } else if (type_in(type, {20, 21, 23, 32})) {
+    } else if (type_in(type, {DT_SOUND_LEVEL, DT_EQ_SOUND_LEVEL, DT_MEROL, DT_MCSA})) {
         rate = 65536;
-    } else if (type == 27) {
+    } else if (type == DT_ULTRASOUND) {
         rate = 196608;
     } else {
         rate = GetSampleRate();
@@ -749,22 +763,23 @@ void DataCellTypeParam::GetProcessingRates(int32_t& first, int32_t& second) cons
 {
     const int32_t type = GetEffectiveType();
     int32_t rate = 0;
-    if (type_in(type, {1, 2, 3, 5, 11, 12, 14, 17, 22, 33, 53})) {
+    if (type_in(type, {DT_WIDEBAND, DT_TIME, DT_ORBIT, 5, DT_FRESP, DT_DEMOD_WIDEBAND, DT_DEMOD_TIME, DT_SMAX,
+                       DT_CEPSTRUM, DT_COMPLEX_SMAX, DT_VFD_BEARING})) {
         rate = GetSampleRate();
-    } else if (type == 4 || type == 54) {
+    } else if (type == DT_SPEC || type == DT_VFD_BEARING_SPEC) {
         const float fmax = params.spec.fmax;
         rate = fs_for_fmax(IsZoomed() ? fmax / 2.0f : fmax);
     } else if (is_zokt_type(type)) {
         rate = static_cast<int32_t>(params.zoktSpec.fs);
-    } else if (type == 13) {
+    } else if (type == DT_DEMOD_SPEC) {
         rate = fs_for_fmax(params.demodSpec.envRange);
-    } else if (type == 19) {
+    } else if (type == DT_OCTAVE_SPECTRUM) {
         rate = octave_range_sample_rate(params.octave.octRange);
-    } else if (type_in(type, {20, 21, 23, 32})) {
+    } else if (type_in(type, {DT_SOUND_LEVEL, DT_EQ_SOUND_LEVEL, DT_MEROL, DT_MCSA})) {
         rate = 65536;
-    } else if (type == 25) {
+    } else if (type == DT_RECORD) {
         rate = params.recorder.signalSource.sampleRate;
-    } else if (type == 27) {
+    } else if (type == DT_ULTRASOUND) {
         rate = 196608;
     }
     first = rate;
@@ -794,32 +809,32 @@ double DataCellTypeParam::GetDeltaX() const
 {
     const int32_t type = GetEffectiveType();
     switch (type) {
-    case 2:
-    case 3:
-    case 14:
-    case 22:
+    case DT_TIME:
+    case DT_ORBIT:
+    case DT_DEMOD_TIME:
+    case DT_CEPSTRUM:
         return ratio(1.0, GetSampleRate());
-    case 4:
+    case DT_SPEC:
     case 5:
-    case 11:
-    case 54: {
+    case DT_FRESP:
+    case DT_VFD_BEARING_SPEC: {
         const uint32_t lines = *GetLines();
-        if ((type == 4 || type == 54) && IsZoomed())
+        if ((type == DT_SPEC || type == DT_VFD_BEARING_SPEC) && IsZoomed())
             return ratio(params.spec.fmax, lines);
         return ratio(GetSampleRate(), fft_size_for_lines(as_int(lines)));
     }
-    case 7:
+    case DT_ZOKT_TIME:
     case 8:
-    case 47:
+    case DT_ZOKT_DEMOD_TIME:
         return ratio(1.0, params.zoktTime.fs);
-    case 13:
+    case DT_DEMOD_SPEC:
         return ratio(params.demodSpec.envRange, params.demodSpec.lines);
-    case 25:
+    case DT_RECORD:
         return GetSamplingPeriod();
-    case 29:
+    case DT_ORDER_SPECTRUM:
         return 1.0 / block_size_for_ratio(as_int(params.orderSpectrum.lines), params.orderSpectrum.numOrders);
-    case 48:
-    case 49:
+    case DT_ZOKT_SPEC:
+    case DT_ZOKT_DEMOD_SPEC:
         return std::trunc(params.zoktSpec.fs) / fft_size_for_lines(as_int(params.zoktSpec.lines));
     default:
         return 1.0;
@@ -831,49 +846,49 @@ double DataCellTypeParam::GetRecordDuration() const
     if (IsManualEntry())
         return 0.0;
     const int32_t type = GetEffectiveType();
-    if (type_in(type, {1, 2, 3, 17, 33}) && GetTriggerControlValue())
+    if (type_in(type, {DT_WIDEBAND, DT_TIME, DT_ORBIT, DT_SMAX, DT_COMPLEX_SMAX}) && GetTriggerControlValue())
         return 0.0;
     switch (type) {
-    case 1:
-    case 2:
-    case 3:
-    case 12:
-    case 14:
-    case 17:
-    case 33:
+    case DT_WIDEBAND:
+    case DT_TIME:
+    case DT_ORBIT:
+    case DT_DEMOD_WIDEBAND:
+    case DT_DEMOD_TIME:
+    case DT_SMAX:
+    case DT_COMPLEX_SMAX:
         return ratio(*GetSamples(), GetSampleRate());
-    case 4:
-    case 11:
-    case 54: {
+    case DT_SPEC:
+    case DT_FRESP:
+    case DT_VFD_BEARING_SPEC: {
         const uint32_t lines = *GetLines();
         const float fmax = *GetFmax();
-        if (type != 11 && IsZoomed())
+        if (type != DT_FRESP && IsZoomed())
             return ratio(lines, fmax);
         return ratio(fft_size_for_lines(as_int(lines)), GetSampleRate());
     }
     case 5:
-    case 22:
+    case DT_CEPSTRUM:
         return ratio(*GetLines(), *GetFmax());
-    case 7:
+    case DT_ZOKT_TIME:
     case 8:
-    case 47:
-    case 50:
-    case 51:
+    case DT_ZOKT_DEMOD_TIME:
+    case DT_ZOKT_WIDEBAND:
+    case DT_ZOKT_DEMOD_WIDEBAND:
         return ratio(*GetSamples(), *GetZoktFs());
-    case 13:
+    case DT_DEMOD_SPEC:
         return ratio(params.demodSpec.lines, params.demodSpec.envRange);
-    case 19: {
+    case DT_OCTAVE_SPECTRUM: {
         const int32_t range = params.octave.octRange;
         return ratio(octave_block_length(octave_band_count(range)), octave_range_sample_rate(range));
     }
-    case 20:
-    case 53:
+    case DT_SOUND_LEVEL:
+    case DT_VFD_BEARING:
         return 1.0;
-    case 21:
+    case DT_EQ_SOUND_LEVEL:
         return static_cast<int16_t>(static_cast<uint32_t>(params.eqSoundLevel.time) & 0xFFFF);
-    case 48:
+    case DT_ZOKT_SPEC:
         return ratio(fft_size_for_lines(as_int(params.zoktSpec.lines)), std::trunc(params.zoktSpec.fs));
-    case 49:
+    case DT_ZOKT_DEMOD_SPEC:
         return ratio(fft_size_for_lines(as_int(params.zoktSpec.lines)), params.zoktSpec.fs);
     default:
         return 0.0;
@@ -888,18 +903,18 @@ uint32_t DataCellTypeParam::GetValueCount() const
         return 1;
     const int32_t type = GetEffectiveType();
     switch (type) {
-    case 2:
-    case 3:
+    case DT_TIME:
+    case DT_ORBIT:
         if (GetTriggerControlValue())
             return GetTriggeredValueCount();
         return *GetSamples();
-    case 7:
+    case DT_ZOKT_TIME:
     case 8:
-    case 14:
-    case 47:
+    case DT_DEMOD_TIME:
+    case DT_ZOKT_DEMOD_TIME:
         return *GetSamples();
-    case 4:
-    case 54: {
+    case DT_SPEC:
+    case DT_VFD_BEARING_SPEC: {
         const uint32_t lines = params.spec.lines;
         double wanted = lines;
         if (IsHighFrequency()) {
@@ -911,14 +926,14 @@ uint32_t DataCellTypeParam::GetValueCount() const
         return static_cast<uint32_t>(params.spec.full ? 2 * n + 1 : n + 1);
     }
     case 5:
-    case 13:
-    case 48:
-    case 49:
+    case DT_DEMOD_SPEC:
+    case DT_ZOKT_SPEC:
+    case DT_ZOKT_DEMOD_SPEC:
         return *GetLines() + 1;
-    case 9:
-    case 28:
+    case DT_ORDERS:
+    case DT_FILTERED_ORBIT:
         return 11;
-    case 11: {
+    case DT_FRESP: {
         const uint32_t lines = params.fresp.lines;
         if (!IsHighFrequency())
             return lines + 1;
@@ -927,7 +942,7 @@ uint32_t DataCellTypeParam::GetValueCount() const
         const double half = fft_size_for_lines(as_int(lines)) / 2;
         return static_cast<uint32_t>(std::max(0.0, std::min(byRange, half)));
     }
-    case 19: {
+    case DT_OCTAVE_SPECTRUM: {
         const int32_t n = octave_band_count(params.octave.octRange);
         switch (params.octave.octResolution) {
         case 1:
@@ -940,14 +955,14 @@ uint32_t DataCellTypeParam::GetValueCount() const
             return static_cast<uint32_t>(n);
         }
     }
-    case 22:
+    case DT_CEPSTRUM:
         return static_cast<uint32_t>(fft_size_for_lines(as_int(params.cepstrum.lines)) / 2);
-    case 29: {
+    case DT_ORDER_SPECTRUM: {
         const uint32_t lines = params.orderSpectrum.lines;
         return params.orderSpectrum.full ? 2 * lines + 1 : lines + 1;
     }
-    case 55:
-    case 56:
+    case DT_ORDER_TIME:
+    case DT_ORDER_ANALYZER:
         return 0;
     default:
         return 1;
@@ -957,7 +972,7 @@ uint32_t DataCellTypeParam::GetValueCount() const
 uint32_t DataCellTypeParam::GetTriggeredValueCount() const
 {
     const int32_t type = GetEffectiveType();
-    if ((type != 2 && type != 3) || !GetTriggerControlValue())
+    if ((type != DT_TIME && type != DT_ORBIT) || !GetTriggerControlValue())
         return 1;
     return triggered_value_count(GetSampleRate(), as_int(*GetSamples()));
 }
@@ -975,17 +990,19 @@ uint32_t triggered_value_count(int32_t sampleRate, int32_t samples)
 uint32_t DataCellTypeParam::GetChannelCount() const
 {
     const int32_t type = GetEffectiveType();
-    if (type == 1)
+    if (type == DT_WIDEBAND)
         return IsManualEntry() ? 0 : 1;
-    if (type_in(type, {3, 5, 8, 11, 16, 17, 24, 28, 33}))
+    if (type_in(type, {DT_ORBIT, 5, 8, DT_FRESP, DT_CENTER_LINE, DT_SMAX, DT_PHASE_SHIFT, DT_FILTERED_ORBIT,
+                       DT_COMPLEX_SMAX}))
         return 2;
-    if (type == 4)
+    if (type == DT_SPEC)
         return params.spec.full ? 2 : 1;
-    if (type == 29)
+    if (type == DT_ORDER_SPECTRUM)
         return params.orderSpectrum.full ? 2 : 1;
-    if (type == 32)
+    if (type == DT_MCSA)
         return 3;
-    if (type_in(type, {25, 26, 30, 31, 52}) || type_between(type, 34, 46) || !type_between(type, 1, 56))
+    if (type_in(type, {DT_RECORD, DT_IR_TEMPERATURE, DT_IR_CAMERA, DT_IMAGE, DT_SORVU_POINT}) ||
+        type_between(type, DT_DENSITY, 46) || !type_between(type, DT_WIDEBAND, DT_ORDER_ANALYZER))
         return 0;
     return 1;
 }
@@ -1146,7 +1163,7 @@ float DataCellTypeParam::GetFmaxValue() const
         return *fmax != 0.0f ? *fmax : static_cast<float>(GetSampleRate());
     const int32_t rate = GetSampleRate();
     const int32_t type = GetEffectiveType();
-    if (type == 12 || type == 13 || type == 14) {
+    if (type == DT_DEMOD_WIDEBAND || type == DT_DEMOD_SPEC || type == DT_DEMOD_TIME) {
         const float edge = *GetEnvFmax();
         return edge == static_cast<float>(fmax_for_fs(rate)) ? static_cast<float>(rate) : edge;
     }
@@ -1297,13 +1314,15 @@ void DataCellTypeParam::GetFmaxPresets(const float*& list, int32_t& count) const
         count = static_cast<int32_t>(std::size(presets));
     };
     const int32_t type = GetEffectiveType();
-    if (type_in(type, {1, 2, 3, 17, 33}))
+    if (type_in(type, {DT_WIDEBAND, DT_TIME, DT_ORBIT, DT_SMAX, DT_COMPLEX_SMAX}))
         take(kTime);
     else if (is_spectrum(type) && IsZoomed())
         take(kZoom);
-    else if (is_spectrum(type) || type_in(type, {11, 22, 9, 10, 24, 28, 29, 55, 56}))
+    else if (is_spectrum(type) ||
+             type_in(type, {DT_FRESP, DT_CEPSTRUM, DT_ORDERS, DT_APS, DT_PHASE_SHIFT, DT_FILTERED_ORBIT,
+                            DT_ORDER_SPECTRUM, DT_ORDER_TIME, DT_ORDER_ANALYZER}))
         take(kSpectrum);
-    else if (type_in(type, {12, 13, 14}))
+    else if (type_in(type, {DT_DEMOD_WIDEBAND, DT_DEMOD_SPEC, DT_DEMOD_TIME}))
         take(kDemod);
     else
         take(kOther);
@@ -1322,9 +1341,10 @@ void DataCellTypeParam::GetFminPresets(int32_t kind, const float*& list, int32_t
     const int32_t type = GetEffectiveType();
     if (kind == 1 || kind == 2)
         take(kLow);
-    else if (type_in(type, {7, 8, 48, 50}))
+    else if (type_in(type, {DT_ZOKT_TIME, 8, DT_ZOKT_SPEC, DT_ZOKT_WIDEBAND}))
         take(kZokt);
-    else if (type_in(type, {12, 13, 14, 47, 49, 51}))
+    else if (type_in(type, {DT_DEMOD_WIDEBAND, DT_DEMOD_SPEC, DT_DEMOD_TIME, DT_ZOKT_DEMOD_TIME,
+                            DT_ZOKT_DEMOD_SPEC, DT_ZOKT_DEMOD_WIDEBAND}))
         take(kDemod);
     else
         take(kOther);
@@ -1496,24 +1516,32 @@ bool DataCellTypeParam::IsZoomed() const
 
 bool DataCellTypeParam::IsManualEntryType() const
 {
-    return type_in(dataType, {1, 6, 12, 15, 17, 20, 21, 26, 50, 51, 53});
+    return type_in(dataType, {DT_WIDEBAND, DT_SPEED, DT_DEMOD_WIDEBAND, DT_DC, DT_SMAX, DT_SOUND_LEVEL,
+                              DT_EQ_SOUND_LEVEL, DT_IR_TEMPERATURE, DT_ZOKT_WIDEBAND, DT_ZOKT_DEMOD_WIDEBAND,
+                              DT_VFD_BEARING});
 }
 
 bool DataCellTypeParam::IsManualEntryTypeExceptIr() const
 {
-    return type_in(dataType, {1, 6, 12, 15, 17, 20, 21, 50, 51, 53});
+    return type_in(dataType, {DT_WIDEBAND, DT_SPEED, DT_DEMOD_WIDEBAND, DT_DC, DT_SMAX, DT_SOUND_LEVEL,
+                              DT_EQ_SOUND_LEVEL, DT_ZOKT_WIDEBAND, DT_ZOKT_DEMOD_WIDEBAND, DT_VFD_BEARING});
 }
 
 bool DataCellTypeParam::IsStaticType() const
 {
-    return type_in(dataType, {1, 6, 10, 12, 15, 16, 17, 20, 21, 24, 26, 27, 33, 50, 51, 53});
+    return type_in(dataType,
+                   {DT_WIDEBAND, DT_SPEED, DT_APS, DT_DEMOD_WIDEBAND, DT_DC, DT_CENTER_LINE, DT_SMAX,
+                    DT_SOUND_LEVEL, DT_EQ_SOUND_LEVEL, DT_PHASE_SHIFT, DT_IR_TEMPERATURE, DT_ULTRASOUND,
+                    DT_COMPLEX_SMAX, DT_ZOKT_WIDEBAND, DT_ZOKT_DEMOD_WIDEBAND, DT_VFD_BEARING});
 }
 
 int32_t DataCellTypeParam::GetStaticValueKind() const
 {
-    if (type_in(dataType, {1, 6, 12, 15, 17, 20, 21, 26, 50, 51, 53}))
+    if (type_in(dataType,
+                {DT_WIDEBAND, DT_SPEED, DT_DEMOD_WIDEBAND, DT_DC, DT_SMAX, DT_SOUND_LEVEL, DT_EQ_SOUND_LEVEL,
+                 DT_IR_TEMPERATURE, DT_ZOKT_WIDEBAND, DT_ZOKT_DEMOD_WIDEBAND, DT_VFD_BEARING}))
         return 1;
-    if (type_in(dataType, {10, 16, 27, 33}))
+    if (type_in(dataType, {DT_APS, DT_CENTER_LINE, DT_ULTRASOUND, DT_COMPLEX_SMAX}))
         return 2;
     if (dataType == DT_PHASE_SHIFT)
         return 3;
@@ -1552,12 +1580,13 @@ bool DataCellTypeParam::IsIrTemperature() const
 
 bool DataCellTypeParam::IsSpecialScalarType() const
 {
-    return type_in(GetEffectiveType(), {6, 15, 16, 18, 27});
+    return type_in(GetEffectiveType(), {DT_SPEED, DT_DC, DT_CENTER_LINE, DT_BINARY_INPUT, DT_ULTRASOUND});
 }
 
 bool DataCellTypeParam::IsDemodulated() const
 {
-    return type_in(GetEffectiveType(), {12, 13, 14, 47, 49, 51});
+    return type_in(GetEffectiveType(), {DT_DEMOD_WIDEBAND, DT_DEMOD_SPEC, DT_DEMOD_TIME, DT_ZOKT_DEMOD_TIME,
+                                        DT_ZOKT_DEMOD_SPEC, DT_ZOKT_DEMOD_WIDEBAND});
 }
 
 bool DataCellTypeParam::IsCepstrum() const
@@ -1588,18 +1617,19 @@ bool DataCellTypeParam::IsIntegrableType() const
 
 bool DataCellTypeParam::IsLinesSpectrum() const
 {
-    return type_in(GetEffectiveType(), {4, 13, 54});
+    return type_in(GetEffectiveType(), {DT_SPEC, DT_DEMOD_SPEC, DT_VFD_BEARING_SPEC});
 }
 
 bool DataCellTypeParam::IsTimeOrOrbit() const
 {
-    return type_in(dataType, {2, 3, 28});
+    return type_in(dataType, {DT_TIME, DT_ORBIT, DT_FILTERED_ORBIT});
 }
 
 bool DataCellTypeParam::IsTwoChannel() const
 {
     const int32_t type = GetEffectiveType();
-    return type_in(type, {3, 16, 17, 28, 33}) || IsFullSpectrum();
+    return type_in(type, {DT_ORBIT, DT_CENTER_LINE, DT_SMAX, DT_FILTERED_ORBIT, DT_COMPLEX_SMAX}) ||
+           IsFullSpectrum();
 }
 
 bool DataCellTypeParam::IsFullSpectrum() const
@@ -1611,18 +1641,23 @@ bool DataCellTypeParam::IsFullSpectrum() const
 bool DataCellTypeParam::HasFmaxPresetExtra() const
 {
     const int32_t type = GetEffectiveType();
-    return type_between(type, 1, 4) || type_between(type, 12, 14) || type_between(type, 47, 51) ||
-           type_in(type, {7, 8, 17, 22, 33, 53, 54});
+    return type_between(type, DT_WIDEBAND, DT_SPEC) || type_between(type, DT_DEMOD_WIDEBAND, DT_DEMOD_TIME) ||
+           type_between(type, DT_ZOKT_DEMOD_TIME, DT_ZOKT_DEMOD_WIDEBAND) ||
+           type_in(type, {DT_ZOKT_TIME, 8, DT_SMAX, DT_CEPSTRUM, DT_COMPLEX_SMAX, DT_VFD_BEARING,
+                          DT_VFD_BEARING_SPEC});
 }
 
 bool DataCellTypeParam::HasFminPresetExtra() const
 {
-    return !type_in(GetEffectiveType(), {4, 5, 9, 10, 11, 22, 24, 28, 29, 55, 56});
+    return !type_in(GetEffectiveType(),
+                    {DT_SPEC, 5, DT_ORDERS, DT_APS, DT_FRESP, DT_CEPSTRUM, DT_PHASE_SHIFT, DT_FILTERED_ORBIT,
+                     DT_ORDER_SPECTRUM, DT_ORDER_TIME, DT_ORDER_ANALYZER});
 }
 
 bool DataCellTypeParam::IsNotSpeedOrEnvelope() const
 {
-    return !type_in(GetEffectiveType(), {6, 12, 13, 14, 47, 49, 51});
+    return !type_in(GetEffectiveType(), {DT_SPEED, DT_DEMOD_WIDEBAND, DT_DEMOD_SPEC, DT_DEMOD_TIME,
+                                         DT_ZOKT_DEMOD_TIME, DT_ZOKT_DEMOD_SPEC, DT_ZOKT_DEMOD_WIDEBAND});
 }
 
 bool DataCellTypeParam::IsAveraged() const
@@ -1655,9 +1690,9 @@ bool DataCellTypeParam::IsEnvelopeDetection() const
 bool DataCellTypeParam::NeedsSpeed() const
 {
     const int32_t type = GetEffectiveType();
-    if (type_in(type, {9, 28, 29}))
+    if (type_in(type, {DT_ORDERS, DT_FILTERED_ORBIT, DT_ORDER_SPECTRUM}))
         return true;
-    if (type_in(type, {10, 24, 55, 56}))
+    if (type_in(type, {DT_APS, DT_PHASE_SHIFT, DT_ORDER_TIME, DT_ORDER_ANALYZER}))
         return *GetFrequency() == 0.0;
     return false;
 }
@@ -1683,10 +1718,11 @@ bool DataCellTypeParam::IsHighFrequency() const
     if (IsManualEntry())
         return false;
     const int32_t type = GetEffectiveType();
-    if (type_between(type, 1, 4) || type_between(type, 9, 11) || type_between(type, 54, 56) ||
-        type_in(type, {17, 24, 28, 29, 33}))
+    if (type_between(type, DT_WIDEBAND, DT_SPEC) || type_between(type, DT_ORDERS, DT_FRESP) ||
+        type_between(type, DT_VFD_BEARING_SPEC, DT_ORDER_ANALYZER) ||
+        type_in(type, {DT_SMAX, DT_PHASE_SHIFT, DT_FILTERED_ORBIT, DT_ORDER_SPECTRUM, DT_COMPLEX_SMAX}))
         return *GetFmax() > 25600.0f;
-    if (type_between(type, 12, 14))
+    if (type_between(type, DT_DEMOD_WIDEBAND, DT_DEMOD_TIME))
         return *GetEnvFmax() > 25600.0f;
     if (type == DT_RECORD)
         return params.recorder.signalSource.sampleRate > 65536;
@@ -1708,20 +1744,22 @@ bool DataCellTypeParam::IsFminNonNegative() const
 {
     const int32_t type = GetEffectiveType();
     switch (type) {
-    case 1:
+    case DT_WIDEBAND:
         return params.wideband.fmin >= 0.0f;
-    case 2:
+    case DT_TIME:
     case 5:
-    case 22:
+    case DT_CEPSTRUM:
         return raw_at<float>(*this, 20) >= 0.0f;
-    case 4:
-    case 54:
+    case DT_SPEC:
+    case DT_VFD_BEARING_SPEC:
         return IsZoomed() || params.spec.fmin >= 0.0f;
-    case 23:
+    case DT_MEROL:
         return params.merol.velFmin >= 0.0f;
     default:
-        return type == 3 || type_between(type, 9, 11) || type == 17 || type_between(type, 19, 21) ||
-               type_in(type, {24, 28, 29, 32, 33, 52, 55, 56});
+        return type == DT_ORBIT || type_between(type, DT_ORDERS, DT_FRESP) || type == DT_SMAX ||
+               type_between(type, DT_OCTAVE_SPECTRUM, DT_EQ_SOUND_LEVEL) ||
+               type_in(type, {DT_PHASE_SHIFT, DT_FILTERED_ORBIT, DT_ORDER_SPECTRUM, DT_MCSA, DT_COMPLEX_SMAX,
+                              DT_SORVU_POINT, DT_ORDER_TIME, DT_ORDER_ANALYZER});
     }
 }
 
@@ -1729,34 +1767,36 @@ bool DataCellTypeParam::IsFminZero() const
 {
     const int32_t type = GetEffectiveType();
     switch (type) {
-    case 1:
-    case 12:
+    case DT_WIDEBAND:
+    case DT_DEMOD_WIDEBAND:
         return raw_at<float>(*this, 24) == 0.0f;
-    case 3:
+    case DT_ORBIT:
         return params.orbit.fmin == 0.0f;
-    case 2:
+    case DT_TIME:
     case 5:
     case 8:
-    case 13:
-    case 14:
-    case 22:
+    case DT_DEMOD_SPEC:
+    case DT_DEMOD_TIME:
+    case DT_CEPSTRUM:
         return raw_at<float>(*this, 20) == 0.0f;
-    case 4:
-    case 54:
+    case DT_SPEC:
+    case DT_VFD_BEARING_SPEC:
         return !params.spec.truezoom && params.spec.fmin == 0.0f;
-    case 17:
-    case 33:
+    case DT_SMAX:
+    case DT_COMPLEX_SMAX:
         return params.smax.fmin == 0.0f;
-    case 7:
-    case 47:
-    case 48:
-    case 49:
-    case 50:
-    case 51:
+    case DT_ZOKT_TIME:
+    case DT_ZOKT_DEMOD_TIME:
+    case DT_ZOKT_SPEC:
+    case DT_ZOKT_DEMOD_SPEC:
+    case DT_ZOKT_WIDEBAND:
+    case DT_ZOKT_DEMOD_WIDEBAND:
         return GetFminValue() == 0.0f;
     default:
-        return type_between(type, 9, 11) || type_in(type, {24, 28, 29, 52, 55, 56}) ||
-               type_between(type, 34, 46) || type > 57;
+        return type_between(type, DT_ORDERS, DT_FRESP) ||
+               type_in(type, {DT_PHASE_SHIFT, DT_FILTERED_ORBIT, DT_ORDER_SPECTRUM, DT_SORVU_POINT,
+                              DT_ORDER_TIME, DT_ORDER_ANALYZER}) ||
+               type_between(type, DT_DENSITY, 46) || type > 57;
     }
 }
 

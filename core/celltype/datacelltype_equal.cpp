@@ -56,7 +56,8 @@ template <typename T> T load(const uint8_t* base, uint32_t offset)
     return value;
 }
 
-// The type-4 (and 54) rule; offsets are record offsets of a type-4 record.
+// The rule of DT_SPEC (and DT_VFD_BEARING_SPEC); offsets are record offsets
+// of a DT_SPEC record.
 const CmpList& spec_rule()
 {
     static const CmpList list = {
@@ -125,7 +126,8 @@ bool compare_list(const uint8_t* a, const uint8_t* b, const CmpList& list, int32
 }
 
 // The exact comparison of each effective type, in the order of comparison;
-// null for a type that compares nothing more (26, 27, 30, 31, others).
+// null for a type that compares nothing more (DT_IR_TEMPERATURE,
+// DT_ULTRASOUND, DT_IR_CAMERA, DT_IMAGE, others).
 const CmpList* exact_rule(int32_t type)
 {
     using K = Kind;
@@ -225,77 +227,77 @@ const CmpList* exact_rule(int32_t type)
     // clang-format on
 
     switch (type) {
-    case 1:
+    case DT_WIDEBAND:
         return &wideband;
-    case 2:
+    case DT_TIME:
         return &time;
-    case 3:
+    case DT_ORBIT:
         return &orbit;
-    case 4:
-    case 54:
+    case DT_SPEC:
+    case DT_VFD_BEARING_SPEC:
         return &spec_rule();
     case 5:
         return &type5;
-    case 6:
-    case 15:
+    case DT_SPEED:
+    case DT_DC:
         return &speedDc;
-    case 7:
+    case DT_ZOKT_TIME:
         return &zoktTime;
     case 8:
         return &type8;
-    case 9:
+    case DT_ORDERS:
         return &orda;
-    case 10:
+    case DT_APS:
         return &aps;
-    case 11:
+    case DT_FRESP:
         return &fresp;
-    case 12:
+    case DT_DEMOD_WIDEBAND:
         return &demodWideband;
-    case 13:
+    case DT_DEMOD_SPEC:
         return &demodSpec;
-    case 14:
-    case 47:
+    case DT_DEMOD_TIME:
+    case DT_ZOKT_DEMOD_TIME:
         return &demodTime;
-    case 16:
+    case DT_CENTER_LINE:
         return &centerLine;
-    case 17:
-    case 33:
+    case DT_SMAX:
+    case DT_COMPLEX_SMAX:
         return &smax;
-    case 18:
+    case DT_BINARY_INPUT:
         return &binaryInput;
-    case 19:
+    case DT_OCTAVE_SPECTRUM:
         return &octave;
-    case 20:
+    case DT_SOUND_LEVEL:
         return &soundLevel;
-    case 21:
+    case DT_EQ_SOUND_LEVEL:
         return &eqSoundLevel;
-    case 22:
+    case DT_CEPSTRUM:
         return &cepstrum;
-    case 23:
+    case DT_MEROL:
         return &merol;
-    case 24:
+    case DT_PHASE_SHIFT:
         return &phaseShift;
-    case 25:
+    case DT_RECORD:
         return &recorder;
-    case 28:
+    case DT_FILTERED_ORBIT:
         return &filteredOrbit;
-    case 29:
+    case DT_ORDER_SPECTRUM:
         return &orderSpectrum;
-    case 32:
+    case DT_MCSA:
         return &mcsa;
-    case 48:
-    case 49:
+    case DT_ZOKT_SPEC:
+    case DT_ZOKT_DEMOD_SPEC:
         return &zoktSpec;
-    case 50:
-    case 51:
+    case DT_ZOKT_WIDEBAND:
+    case DT_ZOKT_DEMOD_WIDEBAND:
         return &zoktWideband;
-    case 52:
+    case DT_SORVU_POINT:
         return &sorvuPoint;
-    case 53:
+    case DT_VFD_BEARING:
         return &vfdBearing;
-    case 55:
+    case DT_ORDER_TIME:
         return &orderTime;
-    case 56:
+    case DT_ORDER_ANALYZER:
         return &orderAnalyzer;
     default:
         return nullptr;
@@ -336,8 +338,9 @@ bool exact_params(const DataCellTypeParam& a, const DataCellTypeParam& b, bool e
 // ------------------------------------------------------------ compatibility
 
 // The fields that must agree for stored data to stay valid; null for a type
-// compatible only when exactly equal. Types 4, 54, 10, 24, 55 and 56 add
-// rules of their own (compatible_params).
+// compatible only when exactly equal. DT_SPEC, DT_VFD_BEARING_SPEC, DT_APS,
+// DT_PHASE_SHIFT, DT_ORDER_TIME and DT_ORDER_ANALYZER add rules of their own
+// (compatible_params).
 const CmpList* compatible_rule(int32_t type)
 {
     using K = Kind;
@@ -374,74 +377,74 @@ const CmpList* compatible_rule(int32_t type)
     // clang-format on
 
     switch (type) {
-    case 1:
+    case DT_WIDEBAND:
         return &wideband;
-    case 2:
+    case DT_TIME:
         return &time;
-    case 3:
+    case DT_ORBIT:
         return &orbit;
-    case 17:
-    case 33:
+    case DT_SMAX:
+    case DT_COMPLEX_SMAX:
         return &smax;
-    case 4:
-    case 54:
+    case DT_SPEC:
+    case DT_VFD_BEARING_SPEC:
         return &spec;
     case 5:
-    case 22:
+    case DT_CEPSTRUM:
         return &type5;
-    case 6:
-    case 15:
-    case 16:
+    case DT_SPEED:
+    case DT_DC:
+    case DT_CENTER_LINE:
         return &unit24;
-    case 20:
-    case 21:
+    case DT_SOUND_LEVEL:
+    case DT_EQ_SOUND_LEVEL:
         return &unit44;
-    case 7:
-    case 47:
+    case DT_ZOKT_TIME:
+    case DT_ZOKT_DEMOD_TIME:
         return &zoktTime;
     case 8:
         return &type8;
-    case 14:
+    case DT_DEMOD_TIME:
         return &demodTime;
-    case 9:
+    case DT_ORDERS:
         return &orda;
-    case 28:
+    case DT_FILTERED_ORBIT:
         return &filteredOrbit;
-    case 10:
+    case DT_APS:
         return &aps;
-    case 11:
+    case DT_FRESP:
         return &fresp;
-    case 12:
+    case DT_DEMOD_WIDEBAND:
         return &demodWideband;
-    case 13:
+    case DT_DEMOD_SPEC:
         return &demodSpec;
-    case 18:
-    case 25:
-    case 30:
-    case 31:
-    case 32:
+    case DT_BINARY_INPUT:
+    case DT_RECORD:
+    case DT_IR_CAMERA:
+    case DT_IMAGE:
+    case DT_MCSA:
         return &none;
-    case 19:
+    case DT_OCTAVE_SPECTRUM:
         return &octave;
-    case 23:
+    case DT_MEROL:
         return &merol;
-    case 24:
+    case DT_PHASE_SHIFT:
         return &phaseShift;
-    case 29:
+    case DT_ORDER_SPECTRUM:
         return &orderSpectrum;
-    case 48:
-    case 49:
+    case DT_ZOKT_SPEC:
+    case DT_ZOKT_DEMOD_SPEC:
         return &zoktSpec;
-    case 50:
-    case 51:
+    case DT_ZOKT_WIDEBAND:
+    case DT_ZOKT_DEMOD_WIDEBAND:
         return &zoktWideband;
-    case 52:
+    case DT_SORVU_POINT:
         return &sorvuPoint;
-    case 53:
+    case DT_VFD_BEARING:
         return &vfdBearing;
-    case 55:
+    case DT_ORDER_TIME:
         return &orderTime;
-    case 56:
+    case DT_ORDER_ANALYZER:
         return &orderAnalyzer;
     default:
         return nullptr;

@@ -3,6 +3,7 @@
 // Offsets come from the structures of core/celltype/datacellparams.h; the stored
 // sizes below are checked against the widths of the fields at compile time.
 
+#include <array>
 #include <cstddef>
 
 #include "core/base/datatype.h"
@@ -554,69 +555,72 @@ constexpr RecordSpec kRecorderRecord = record("RecorderParams", 76, 67, 0, kReco
 constexpr RecordSpec kEmptyRecord = RecordSpec{"IRCameraParams", 4, 4, 0, nullptr, 0};
 constexpr RecordSpec kMcsaRecord = record("McsaParams", 20, 20, 20, kMcsa);
 constexpr RecordSpec kSorvuPointRecord = record("SorvuPointParams", 368, 345, 0, kSorvuPoint);
-// Types 26 and 27: no parameters and no stored block.
+// DT_IR_TEMPERATURE and DT_ULTRASOUND: no parameters and no stored block.
 constexpr RecordSpec kNoParamsRecord = RecordSpec{"none", 0, 0, 0, nullptr, 0};
 
-// By effective type, 0 to 56.
-constexpr const RecordSpec* kRecordByType[kDataTypeCount] = {
-    nullptr,                // 0
-    &kWidebandRecord,       // 1
-    &kTimeRecord,           // 2
-    &kOrbitRecord,          // 3
-    &kSpecRecord,           // 4
-    &kType5Record,          // 5
-    &kSpeedRecord,          // 6
-    &kZoktTimeRecord,       // 7
-    &kType8Record,          // 8
-    &kOrdaRecord,           // 9
-    &kApsRecord,            // 10
-    &kFrespRecord,          // 11
-    &kDemodWidebandRecord,  // 12
-    &kDemodSpecRecord,      // 13
-    &kDemodTimeRecord,      // 14
-    &kDcRecord,             // 15
-    &kCenterLineRecord,     // 16
-    &kSmaxRecord,           // 17
-    &kBinaryInputRecord,    // 18
-    &kOctaveRecord,         // 19
-    &kOctaveRecord,         // 20
-    &kEqSoundLevelRecord,   // 21
-    &kCepstrumRecord,       // 22
-    &kMerolRecord,          // 23
-    &kPhaseShiftRecord,     // 24
-    &kRecorderRecord,       // 25
-    &kNoParamsRecord,       // 26
-    &kNoParamsRecord,       // 27
-    &kFilteredOrbitRecord,  // 28
-    &kOrderSpectrumRecord,  // 29
-    &kEmptyRecord,          // 30
-    &kEmptyRecord,          // 31
-    &kMcsaRecord,           // 32
-    &kSmaxRecord,           // 33
-    nullptr,                // 34 Density: its inner type's record
-    nullptr,                // 35 MinMax: its inner type's record
-    nullptr,                // 36
-    nullptr,                // 37
-    nullptr,                // 38
-    nullptr,                // 39
-    nullptr,                // 40
-    nullptr,                // 41
-    nullptr,                // 42
-    nullptr,                // 43
-    nullptr,                // 44
-    nullptr,                // 45
-    nullptr,                // 46
-    &kZoktDemodTimeRecord,  // 47
-    &kZoktSpecRecord,       // 48
-    &kZoktSpecRecord,       // 49
-    &kZoktWidebandRecord,   // 50
-    &kZoktWidebandRecord,   // 51
-    &kSorvuPointRecord,     // 52
-    &kVfdBearingRecord,     // 53
-    &kSpecRecord,           // 54
-    &kOrderTimeRecord,      // 55
-    &kOrderAnalyzerRecord,  // 56
+// The record of each effective type. Types not listed have none: 0, 36 to
+// 46, and DT_DENSITY and DT_MIN_MAX, which use their inner type's record.
+struct TypeRecord {
+    int32_t type;
+    const RecordSpec* record;
 };
+
+constexpr TypeRecord kTypeRecords[] = {
+    {DT_WIDEBAND, &kWidebandRecord},
+    {DT_TIME, &kTimeRecord},
+    {DT_ORBIT, &kOrbitRecord},
+    {DT_SPEC, &kSpecRecord},
+    {5, &kType5Record},
+    {DT_SPEED, &kSpeedRecord},
+    {DT_ZOKT_TIME, &kZoktTimeRecord},
+    {8, &kType8Record},
+    {DT_ORDERS, &kOrdaRecord},
+    {DT_APS, &kApsRecord},
+    {DT_FRESP, &kFrespRecord},
+    {DT_DEMOD_WIDEBAND, &kDemodWidebandRecord},
+    {DT_DEMOD_SPEC, &kDemodSpecRecord},
+    {DT_DEMOD_TIME, &kDemodTimeRecord},
+    {DT_DC, &kDcRecord},
+    {DT_CENTER_LINE, &kCenterLineRecord},
+    {DT_SMAX, &kSmaxRecord},
+    {DT_BINARY_INPUT, &kBinaryInputRecord},
+    {DT_OCTAVE_SPECTRUM, &kOctaveRecord},
+    {DT_SOUND_LEVEL, &kOctaveRecord},
+    {DT_EQ_SOUND_LEVEL, &kEqSoundLevelRecord},
+    {DT_CEPSTRUM, &kCepstrumRecord},
+    {DT_MEROL, &kMerolRecord},
+    {DT_PHASE_SHIFT, &kPhaseShiftRecord},
+    {DT_RECORD, &kRecorderRecord},
+    {DT_IR_TEMPERATURE, &kNoParamsRecord},
+    {DT_ULTRASOUND, &kNoParamsRecord},
+    {DT_FILTERED_ORBIT, &kFilteredOrbitRecord},
+    {DT_ORDER_SPECTRUM, &kOrderSpectrumRecord},
+    {DT_IR_CAMERA, &kEmptyRecord},
+    {DT_IMAGE, &kEmptyRecord},
+    {DT_MCSA, &kMcsaRecord},
+    {DT_COMPLEX_SMAX, &kSmaxRecord},
+    {DT_ZOKT_DEMOD_TIME, &kZoktDemodTimeRecord},
+    {DT_ZOKT_SPEC, &kZoktSpecRecord},
+    {DT_ZOKT_DEMOD_SPEC, &kZoktSpecRecord},
+    {DT_ZOKT_WIDEBAND, &kZoktWidebandRecord},
+    {DT_ZOKT_DEMOD_WIDEBAND, &kZoktWidebandRecord},
+    {DT_SORVU_POINT, &kSorvuPointRecord},
+    {DT_VFD_BEARING, &kVfdBearingRecord},
+    {DT_VFD_BEARING_SPEC, &kSpecRecord},
+    {DT_ORDER_TIME, &kOrderTimeRecord},
+    {DT_ORDER_ANALYZER, &kOrderAnalyzerRecord},
+};
+
+constexpr std::array<const RecordSpec*, kDataTypeCount> records_by_type()
+{
+    std::array<const RecordSpec*, kDataTypeCount> byType{};
+    for (const TypeRecord& row : kTypeRecords)
+        byType[row.type] = row.record;
+    return byType;
+}
+
+// By effective type, 0 to 56.
+constexpr std::array<const RecordSpec*, kDataTypeCount> kRecordByType = records_by_type();
 
 // clang-format on
 // The catalogue agrees with itself: the stored size is the size word plus

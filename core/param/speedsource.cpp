@@ -23,12 +23,13 @@ constexpr uint32_t kNestedHeader = 8;
 // otherwise nest them until the stack runs out.
 constexpr int kMaxNesting = 16;
 
-// Indexed by kind.
+// The JSON "type" of each kind, indexed by SpeedSourceKind.
 constexpr const char* kTypeNames[] = {
     "common", "no speed", "dc", "value", "ac signal", "spectrum", "spectrum with line freq",
     "tacho",  "server",
 };
 constexpr int kKindCount = static_cast<int>(sizeof kTypeNames / sizeof kTypeNames[0]);
+static_assert(kKindCount == SPEED_SOURCE_SERVER + 1, "one JSON type per kind");
 
 template <class T> std::unique_ptr<SpeedSourceParam> copy_of(const T& set)
 {
@@ -71,21 +72,21 @@ int& nesting_depth()
 std::unique_ptr<SpeedSourceParam> SpeedSourceParam::Create(int kind)
 {
     switch (kind) {
-    case 1:
+    case SPEED_SOURCE_NO_SPEED:
         return made<SpeedSourceNoSpeedParam>();
-    case 2:
+    case SPEED_SOURCE_DC:
         return made<SpeedSourceDcParam>();
-    case 3:
+    case SPEED_SOURCE_VALUE:
         return made<SpeedSourceValueParam>();
-    case 4:
+    case SPEED_SOURCE_AC_SIGNAL:
         return made<SpeedSourceAcSignalParam>();
-    case 5:
+    case SPEED_SOURCE_SPECTRUM:
         return made<SpeedSourceSpectrumParam>();
-    case 6:
+    case SPEED_SOURCE_SPECTRUM_WITH_LINE_FREQ:
         return made<SpeedSourceSpectrumWithLineFreqParam>();
-    case 7:
+    case SPEED_SOURCE_TACHO:
         return made<SpeedSourceTachoParam>();
-    case 8:
+    case SPEED_SOURCE_SERVER:
         return made<SpeedSourceServerParam>();
     default:
         return made<SpeedSourceCommonParam>();
@@ -97,7 +98,7 @@ const char* speed_source_type_name(int kind)
     return kind >= 0 && kind < kKindCount ? kTypeNames[kind] : nullptr;
 }
 
-// ---------------------------------------------------------------- kinds 0 and 1
+// ---------------------------------------------------------------- SPEED_SOURCE_COMMON, SPEED_SOURCE_NO_SPEED
 
 std::unique_ptr<SpeedSourceParam> SpeedSourceCommonParam::Clone() const
 {
@@ -119,7 +120,7 @@ bool SpeedSourceNoSpeedParam::Equals(const SpeedSourceParam& other) const
     return same_class(*this, other) != nullptr;
 }
 
-// ---------------------------------------------------------------- kind 2: dc
+// ---------------------------------------------------------------- SPEED_SOURCE_DC
 
 std::unique_ptr<SpeedSourceParam> SpeedSourceDcParam::Clone() const
 {
@@ -152,7 +153,7 @@ bool SpeedSourceDcParam::Equals(const SpeedSourceParam& other) const
     return o != nullptr && o->channel == channel;
 }
 
-// ---------------------------------------------------------------- kind 3: value
+// ---------------------------------------------------------------- SPEED_SOURCE_VALUE
 
 std::unique_ptr<SpeedSourceParam> SpeedSourceValueParam::Clone() const
 {
@@ -185,7 +186,7 @@ bool SpeedSourceValueParam::Equals(const SpeedSourceParam& other) const
     return o != nullptr && is_equal_or_nan(o->value, value);
 }
 
-// ---------------------------------------------------------------- kind 4: ac signal
+// ---------------------------------------------------------------- SPEED_SOURCE_AC_SIGNAL
 
 std::unique_ptr<SpeedSourceParam> SpeedSourceAcSignalParam::Clone() const
 {
@@ -218,7 +219,7 @@ bool SpeedSourceAcSignalParam::Equals(const SpeedSourceParam& other) const
     return o != nullptr && o->channel == channel;
 }
 
-// ---------------------------------------------------------------- kind 5: spectrum
+// ---------------------------------------------------------------- SPEED_SOURCE_SPECTRUM
 
 SpeedSourceSpectrumParam::SpeedSourceSpectrumParam() : maximumSpeed(DBL_MAX) {}
 
@@ -263,7 +264,7 @@ bool SpeedSourceSpectrumParam::Equals(const SpeedSourceParam& other) const
            is_equal_or_nan(o->minimumPeakRms, minimumPeakRms);
 }
 
-// ---------------------------------------------------------------- kind 6: spectrum with line frequency
+// ---------------------------------------------------------------- SPEED_SOURCE_SPECTRUM_WITH_LINE_FREQ
 
 SpeedSourceSpectrumWithLineFreqParam::SpeedSourceSpectrumWithLineFreqParam(
     const SpeedSourceSpectrumWithLineFreqParam& other)
@@ -336,7 +337,7 @@ bool SpeedSourceSpectrumWithLineFreqParam::Equals(const SpeedSourceParam& other)
     return lineFreqSource->Equals(*o->lineFreqSource);
 }
 
-// ---------------------------------------------------------------- kind 7: tacho
+// ---------------------------------------------------------------- SPEED_SOURCE_TACHO
 
 std::unique_ptr<SpeedSourceParam> SpeedSourceTachoParam::Clone() const
 {
@@ -369,7 +370,7 @@ bool SpeedSourceTachoParam::Equals(const SpeedSourceParam& other) const
     return o != nullptr && o->board == board;
 }
 
-// ---------------------------------------------------------------- kind 8: server
+// ---------------------------------------------------------------- SPEED_SOURCE_SERVER
 
 std::unique_ptr<SpeedSourceParam> SpeedSourceServerParam::Clone() const
 {
@@ -482,7 +483,7 @@ bool ReadTypedJson(const Json::Value& value, std::unique_ptr<SpeedSourceParam>& 
     std::string type;
     if (const Json::Value* member = json_find(value, "type"))
         json_get(*member, type);
-    for (int kind = 0; kind < kKindCount; ++kind) {
+    for (int kind = SPEED_SOURCE_COMMON; kind < kKindCount; ++kind) {
         if (type != kTypeNames[kind])
             continue;
         std::unique_ptr<SpeedSourceParam> made = SpeedSourceParam::Create(kind);

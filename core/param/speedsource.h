@@ -1,17 +1,6 @@
 #pragma once
 // Where a measurement takes the machine's running speed from: the
-// speed-source parameter sets, one small class per kind.
-//
-//   kind  class                                  JSON "type"
-//   0     SpeedSourceCommonParam                 "common"
-//   1     SpeedSourceNoSpeedParam                "no speed"
-//   2     SpeedSourceDcParam                     "dc"
-//   3     SpeedSourceValueParam                  "value"
-//   4     SpeedSourceAcSignalParam               "ac signal"
-//   5     SpeedSourceSpectrumParam               "spectrum"
-//   6     SpeedSourceSpectrumWithLineFreqParam   "spectrum with line freq"
-//   7     SpeedSourceTachoParam                  "tacho"
-//   8     SpeedSourceServerParam                 "server"
+// speed-source parameter sets, one small class per kind (SpeedSourceKind).
 //
 // A set is stored as a field of an enclosing versioned block: no set is the
 // u32 4 (an empty nested block); a set is a nested block of
@@ -30,13 +19,28 @@ namespace k7700
 class BlockReader;
 class BlockWriter;
 
+// The kind of a set: stored as a u32 in front of its fields, so the numbers
+// are fixed. Each note gives the JSON "type" and what the set names.
+enum SpeedSourceKind : int32_t {
+    SPEED_SOURCE_COMMON = 0,                  // "common": no fields
+    SPEED_SOURCE_NO_SPEED = 1,                // "no speed": no fields
+    SPEED_SOURCE_DC = 2,                      // "dc": a global DC channel
+    SPEED_SOURCE_VALUE = 3,                   // "value": a fixed speed
+    SPEED_SOURCE_AC_SIGNAL = 4,               // "ac signal": a global AC channel
+    SPEED_SOURCE_SPECTRUM = 5,                // "spectrum": a spectrum peak of a global AC channel
+    SPEED_SOURCE_SPECTRUM_WITH_LINE_FREQ = 6, // "spectrum with line freq": a peak, line-frequency corrected
+    SPEED_SOURCE_TACHO = 7,                   // "tacho": the tacho input of a board
+    SPEED_SOURCE_SERVER = 8,                  // "server": a speed handed in by the monitoring server
+};
+
 class SpeedSourceParam
 {
   public:
     virtual ~SpeedSourceParam() = default;
 
-    // A set of the kind with its defaults; a kind outside 1 to 8 gives a
-    // "common" set (kind 0). Null only when memory runs out.
+    // A set of the kind with its defaults; a kind outside
+    // SPEED_SOURCE_NO_SPEED to SPEED_SOURCE_SERVER gives a SPEED_SOURCE_COMMON
+    // set. Null only when memory runs out.
     static std::unique_ptr<SpeedSourceParam> Create(int kind);
 
     // An independent copy (a nested set is copied too); null only when
@@ -64,12 +68,12 @@ class SpeedSourceParam
     SpeedSourceParam& operator=(const SpeedSourceParam&) = default;
 };
 
-// Kinds 0 and 1 hold no fields.
+// SPEED_SOURCE_COMMON and SPEED_SOURCE_NO_SPEED hold no fields.
 class SpeedSourceCommonParam : public SpeedSourceParam
 {
   public:
     std::unique_ptr<SpeedSourceParam> Clone() const override;
-    int GetKind() const override { return 0; }
+    int GetKind() const override { return SPEED_SOURCE_COMMON; }
     uint32_t GetStoredSize() const override { return 0; }
     bool Write(BlockWriter&) const override { return true; }
     bool Read(BlockReader&) override { return true; }
@@ -82,7 +86,7 @@ class SpeedSourceNoSpeedParam : public SpeedSourceParam
 {
   public:
     std::unique_ptr<SpeedSourceParam> Clone() const override;
-    int GetKind() const override { return 1; }
+    int GetKind() const override { return SPEED_SOURCE_NO_SPEED; }
     uint32_t GetStoredSize() const override { return 0; }
     bool Write(BlockWriter&) const override { return true; }
     bool Read(BlockReader&) override { return true; }
@@ -96,7 +100,7 @@ class SpeedSourceDcParam : public SpeedSourceParam
 {
   public:
     std::unique_ptr<SpeedSourceParam> Clone() const override;
-    int GetKind() const override { return 2; }
+    int GetKind() const override { return SPEED_SOURCE_DC; }
     uint32_t GetStoredSize() const override { return 4; }
     bool Write(BlockWriter& writer) const override;
     bool Read(BlockReader& reader) override;
@@ -112,7 +116,7 @@ class SpeedSourceValueParam : public SpeedSourceParam
 {
   public:
     std::unique_ptr<SpeedSourceParam> Clone() const override;
-    int GetKind() const override { return 3; }
+    int GetKind() const override { return SPEED_SOURCE_VALUE; }
     uint32_t GetStoredSize() const override { return 8; }
     bool Write(BlockWriter& writer) const override;
     bool Read(BlockReader& reader) override;
@@ -128,7 +132,7 @@ class SpeedSourceAcSignalParam : public SpeedSourceParam
 {
   public:
     std::unique_ptr<SpeedSourceParam> Clone() const override;
-    int GetKind() const override { return 4; }
+    int GetKind() const override { return SPEED_SOURCE_AC_SIGNAL; }
     uint32_t GetStoredSize() const override { return 4; }
     bool Write(BlockWriter& writer) const override;
     bool Read(BlockReader& reader) override;
@@ -144,7 +148,7 @@ class SpeedSourceSpectrumParam : public SpeedSourceParam
 {
   public:
     std::unique_ptr<SpeedSourceParam> Clone() const override;
-    int GetKind() const override { return 5; }
+    int GetKind() const override { return SPEED_SOURCE_SPECTRUM; }
     uint32_t GetStoredSize() const override { return 28; }
     bool Write(BlockWriter& writer) const override;
     bool Read(BlockReader& reader) override;
@@ -171,7 +175,7 @@ class SpeedSourceSpectrumWithLineFreqParam : public SpeedSourceParam
     SpeedSourceSpectrumWithLineFreqParam& operator=(const SpeedSourceSpectrumWithLineFreqParam& other);
 
     std::unique_ptr<SpeedSourceParam> Clone() const override;
-    int GetKind() const override { return 6; }
+    int GetKind() const override { return SPEED_SOURCE_SPECTRUM_WITH_LINE_FREQ; }
     // 24 without a nested set, 28 + its stored size with one.
     uint32_t GetStoredSize() const override;
     bool Write(BlockWriter& writer) const override;
@@ -193,7 +197,7 @@ class SpeedSourceTachoParam : public SpeedSourceParam
 {
   public:
     std::unique_ptr<SpeedSourceParam> Clone() const override;
-    int GetKind() const override { return 7; }
+    int GetKind() const override { return SPEED_SOURCE_TACHO; }
     uint32_t GetStoredSize() const override { return 4; }
     bool Write(BlockWriter& writer) const override;
     bool Read(BlockReader& reader) override;
@@ -209,7 +213,7 @@ class SpeedSourceServerParam : public SpeedSourceParam
 {
   public:
     std::unique_ptr<SpeedSourceParam> Clone() const override;
-    int GetKind() const override { return 8; }
+    int GetKind() const override { return SPEED_SOURCE_SERVER; }
     uint32_t GetStoredSize() const override { return 4; }
     bool Write(BlockWriter& writer) const override;
     bool Read(BlockReader& reader) override;

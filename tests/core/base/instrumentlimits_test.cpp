@@ -1,5 +1,6 @@
 #include "core/base/instrumentlimits.h"
 
+#include "core/base/datatype.h"
 #include "core/base/units.h"
 
 #include <gtest/gtest.h>
@@ -11,6 +12,7 @@
 namespace
 {
 
+using enum k7700::DataType;
 using k7700::InstrumentLimits;
 using k7700::LimitCheckContext;
 using k7700::LimitViolation;
@@ -52,20 +54,20 @@ TEST_F(InstrumentLimitsTest, FmaxByDataType)
 {
     const float zero = 0.0f, some = 400.0f;
     const FmaxCase cases[] = {
-        {4, 80000, true, nullptr, true, 0},
-        {4, 80000, false, nullptr, false, 1}, // spectrum: list values only
-        {4, 90000, false, nullptr, true, 0},
-        {4, 1000, false, nullptr, false, 1},
-        {4, 76799, true, nullptr, false, 1},
-        {2, 30000, false, nullptr, true, 0}, // Time: any value in [25, 90000]
-        {2, 0, false, &some, true, 0},
-        {2, 0, false, nullptr, true, 0},
-        {2, 0, false, &zero, false, 5},
-        {2, 90001, true, nullptr, false, 4},
-        {53, 90000, false, nullptr, false, 1}, // VFD list stops at 25600
-        {29, 90000, false, nullptr, true, 0},
-        {7, 123, false, nullptr, true, 0}, // no bounds for the type
-        {2, std::nanf(""), true, nullptr, false, 5},
+        {DT_SPEC, 80000, true, nullptr, true, 0},
+        {DT_SPEC, 80000, false, nullptr, false, 1}, // spectrum: list values only
+        {DT_SPEC, 90000, false, nullptr, true, 0},
+        {DT_SPEC, 1000, false, nullptr, false, 1},
+        {DT_SPEC, 76799, true, nullptr, false, 1},
+        {DT_TIME, 30000, false, nullptr, true, 0}, // Time: any value in [25, 90000]
+        {DT_TIME, 0, false, &some, true, 0},
+        {DT_TIME, 0, false, nullptr, true, 0},
+        {DT_TIME, 0, false, &zero, false, 5},
+        {DT_TIME, 90001, true, nullptr, false, 4},
+        {DT_VFD_BEARING, 90000, false, nullptr, false, 1}, // VFD list stops at 25600
+        {DT_ORDER_SPECTRUM, 90000, false, nullptr, true, 0},
+        {DT_ZOKT_TIME, 123, false, nullptr, true, 0}, // no bounds for the type
+        {DT_TIME, std::nanf(""), true, nullptr, false, 5},
     };
     for (const FmaxCase& c : cases) {
         found.clear();
@@ -82,7 +84,7 @@ TEST_F(InstrumentLimitsTest, FmaxByDataType)
     found.clear();
     float fmax = 0;
     auto context = Collecting();
-    limits.CheckFmax(2, &fmax, nullptr, context, &zero, false);
+    limits.CheckFmax(DT_TIME, &fmax, nullptr, context, &zero, false);
     EXPECT_EQ(FloatLimit(0), 25.0f);
 }
 
@@ -95,8 +97,10 @@ TEST_F(InstrumentLimitsTest, FminWithItsExceptions)
         float limit;
     };
     const Case cases[] = {
-        {1, 0, 0, 0},     {1, 10, 0, 0},     {1, 0.5f, 5, 1.0f}, {1, 20000, 4, 12800.0f},
-        {53, 10, 5, 500}, {54, 25600, 0, 0}, {6, -5, 0, 0},
+        {DT_WIDEBAND, 0, 0, 0},       {DT_WIDEBAND, 10, 0, 0},
+        {DT_WIDEBAND, 0.5f, 5, 1.0f}, {DT_WIDEBAND, 20000, 4, 12800.0f},
+        {DT_VFD_BEARING, 10, 5, 500}, {DT_VFD_BEARING_SPEC, 25600, 0, 0},
+        {DT_SPEED, -5, 0, 0},
     };
     for (const Case& c : cases) {
         found.clear();
@@ -117,7 +121,7 @@ TEST_F(InstrumentLimitsTest, ChannelsReportTheLastProblemOnly)
 {
     auto context = Collecting();
     uint8_t a = 0, b = 0, c = 0;
-    EXPECT_FALSE(limits.CheckThreeChannels(1, &a, &b, &c, context));
+    EXPECT_FALSE(limits.CheckThreeChannels(DT_WIDEBAND, &a, &b, &c, context));
     ASSERT_EQ(found.size(), 1u);
     EXPECT_EQ(found[0].code, 7);
     EXPECT_EQ(found[0].param, 7);
@@ -126,19 +130,19 @@ TEST_F(InstrumentLimitsTest, ChannelsReportTheLastProblemOnly)
     found.clear();
     uint8_t first = 4, second = 1;
     const uint8_t d1 = 0, d2 = 1;
-    EXPECT_FALSE(limits.CheckTwoChannels(15, &first, &second, &d1, &d2, context));
+    EXPECT_FALSE(limits.CheckTwoChannels(DT_DC, &first, &second, &d1, &d2, context));
     ASSERT_EQ(found.size(), 1u);
     EXPECT_EQ(found[0].code, 1);
     EXPECT_EQ(found[0].param, 7);
     first = 3;
-    EXPECT_TRUE(limits.CheckTwoChannels(15, &first, &second, &d1, &d2, context));
+    EXPECT_TRUE(limits.CheckTwoChannels(DT_DC, &first, &second, &d1, &d2, context));
     second = 7; // eight binary inputs: 0 to 7
-    EXPECT_TRUE(limits.CheckTwoChannels(18, &first, &second, &d1, &d2, context));
-    EXPECT_TRUE(limits.CheckTwoChannels(6, &first, &first, &d1, &d2, context)); // speed: no channels
+    EXPECT_TRUE(limits.CheckTwoChannels(DT_BINARY_INPUT, &first, &second, &d1, &d2, context));
+    EXPECT_TRUE(limits.CheckTwoChannels(DT_SPEED, &first, &first, &d1, &d2, context)); // speed: no channels
 
     auto repair = Repairing();
     a = 9, b = 9, c = 9;
-    EXPECT_TRUE(limits.CheckThreeChannels(3, &a, &b, &c, repair));
+    EXPECT_TRUE(limits.CheckThreeChannels(DT_ORBIT, &a, &b, &c, repair));
     EXPECT_EQ(a, 0);
     EXPECT_EQ(b, 1);
     EXPECT_EQ(c, 2);
@@ -148,27 +152,27 @@ TEST_F(InstrumentLimitsTest, SamplesTriggersLinesAndOrders)
 {
     auto context = Collecting();
     int32_t triggers = 17;
-    EXPECT_FALSE(limits.CheckSamples(2, &triggers, nullptr, context, true));
+    EXPECT_FALSE(limits.CheckSamples(DT_TIME, &triggers, nullptr, context, true));
     ASSERT_EQ(found.size(), 1u);
     EXPECT_EQ(found[0].code, 4);
     EXPECT_EQ(dynamic_cast<const k7700::LimitValueTempl<int32_t>&>(*found[0].limit).value, 16);
     const int32_t callerDefault = 8;
     auto repair = Repairing();
-    EXPECT_TRUE(limits.CheckSamples(2, &triggers, &callerDefault, repair, true));
+    EXPECT_TRUE(limits.CheckSamples(DT_TIME, &triggers, &callerDefault, repair, true));
     EXPECT_EQ(triggers, 4); // defaultTriggers, not the caller's default
 
     found.clear();
     int32_t samples = 1000;
-    EXPECT_FALSE(limits.CheckSamples(2, &samples, nullptr, context, false));
+    EXPECT_FALSE(limits.CheckSamples(DT_TIME, &samples, nullptr, context, false));
     EXPECT_EQ(found.at(0).code, 1);
     EXPECT_EQ(found.at(0).param, 21);
-    EXPECT_TRUE(limits.CheckSamples(25, &samples, nullptr, context, false)); // any count > 0
+    EXPECT_TRUE(limits.CheckSamples(DT_RECORD, &samples, nullptr, context, false)); // any count > 0
     samples = 8388608;
-    EXPECT_TRUE(limits.CheckSamples(2, &samples, nullptr, context, false));
+    EXPECT_TRUE(limits.CheckSamples(DT_TIME, &samples, nullptr, context, false));
 
     int32_t lines = 51200;
-    EXPECT_TRUE(limits.CheckLines(4, &lines, nullptr, context));
-    EXPECT_FALSE(limits.CheckLines(29, &lines, nullptr, context)); // order lines stop at 25600
+    EXPECT_TRUE(limits.CheckLines(DT_SPEC, &lines, nullptr, context));
+    EXPECT_FALSE(limits.CheckLines(DT_ORDER_SPECTRUM, &lines, nullptr, context)); // order lines stop at 25600
 
     found.clear();
     float orders = 100;
@@ -199,17 +203,17 @@ TEST_F(InstrumentLimitsTest, SamplingFrequencyOfWidebandFollowsFmax)
 {
     auto context = Collecting();
     float fs = 2048;
-    EXPECT_FALSE(limits.CheckSamplingFreq(1, &fs, nullptr, context, 1000));
+    EXPECT_FALSE(limits.CheckSamplingFreq(DT_WIDEBAND, &fs, nullptr, context, 1000));
     ASSERT_EQ(found.size(), 1u);
     EXPECT_EQ(found[0].code, 1);
     EXPECT_EQ(found[0].param, 62);
-    EXPECT_TRUE(limits.CheckSamplingFreq(2, &fs, nullptr, context, 1000));
+    EXPECT_TRUE(limits.CheckSamplingFreq(DT_TIME, &fs, nullptr, context, 1000));
     fs = 44100;
-    EXPECT_FALSE(limits.CheckSamplingFreq(2, &fs, nullptr, context, 1000));
+    EXPECT_FALSE(limits.CheckSamplingFreq(DT_TIME, &fs, nullptr, context, 1000));
     auto repair = Repairing();
     const float def = 65536;
     fs = 2048;
-    EXPECT_TRUE(limits.CheckSamplingFreq(1, &fs, &def, repair, 1000));
+    EXPECT_TRUE(limits.CheckSamplingFreq(DT_WIDEBAND, &fs, &def, repair, 1000));
     EXPECT_EQ(fs, 0.0f); // taken from fmax again
 }
 
@@ -217,10 +221,10 @@ TEST_F(InstrumentLimitsTest, SmallRangesAndValues)
 {
     auto context = Collecting();
     uint8_t overlap = 101;
-    EXPECT_FALSE(limits.CheckOverlap(4, &overlap, nullptr, context));
+    EXPECT_FALSE(limits.CheckOverlap(DT_SPEC, &overlap, nullptr, context));
     EXPECT_EQ(found.at(0).code, 4);
     EXPECT_EQ(dynamic_cast<const k7700::LimitValueTempl<int32_t>&>(*found.at(0).limit).value, 100);
-    EXPECT_TRUE(limits.CheckOverlap(2, &overlap, nullptr, context));
+    EXPECT_TRUE(limits.CheckOverlap(DT_TIME, &overlap, nullptr, context));
 
     double frequency = 0.0;
     EXPECT_TRUE(limits.CheckFrequency(&frequency, nullptr, context));
@@ -295,38 +299,38 @@ TEST_F(InstrumentLimitsTest, TransientWindowNeedsALength)
 TEST_F(InstrumentLimitsTest, UnitsFollowTheSensors)
 {
     const std::vector<const Unit*> accelerometer = {&units::m_s2};
-    EXPECT_EQ(*k7700::default_unit(4, accelerometer, 0), units::mm_s);
-    EXPECT_EQ(*k7700::default_unit(4, accelerometer, 1), units::ips);
-    EXPECT_EQ(*k7700::default_unit(3, accelerometer, 0), units::um);
-    EXPECT_EQ(*k7700::default_unit(6, accelerometer, 0), units::RPM);
-    EXPECT_EQ(*k7700::default_unit(13, {}, 0), units::gAcc);
+    EXPECT_EQ(*k7700::default_unit(DT_SPEC, accelerometer, 0), units::mm_s);
+    EXPECT_EQ(*k7700::default_unit(DT_SPEC, accelerometer, 1), units::ips);
+    EXPECT_EQ(*k7700::default_unit(DT_ORBIT, accelerometer, 0), units::um);
+    EXPECT_EQ(*k7700::default_unit(DT_SPEED, accelerometer, 0), units::RPM);
+    EXPECT_EQ(*k7700::default_unit(DT_DEMOD_SPEC, {}, 0), units::gAcc);
     // DC types do not integrate: the first sensor's own unit, else mV, else
     // the preferred unit.
     const std::vector<const Unit*> pressure = {&units::bar, &units::psi};
-    EXPECT_EQ(*k7700::default_unit(15, pressure, 0), units::bar);
+    EXPECT_EQ(*k7700::default_unit(DT_DC, pressure, 0), units::bar);
     const std::vector<const Unit*> mixed = {&units::bar, &units::Hz};
-    EXPECT_EQ(*k7700::default_unit(15, mixed, 0), units::mV);
-    EXPECT_EQ(*k7700::default_unit(26, mixed, 0), units::mm_s); // no voltage for type 26
+    EXPECT_EQ(*k7700::default_unit(DT_DC, mixed, 0), units::mV);
+    EXPECT_EQ(*k7700::default_unit(DT_IR_TEMPERATURE, mixed, 0), units::mm_s); // no voltage for this type
 
     auto context = Collecting(accelerometer);
     Unit g = units::gAcc;
-    EXPECT_FALSE(limits.CheckUnit(20, &g, context));
+    EXPECT_FALSE(limits.CheckUnit(DT_SOUND_LEVEL, &g, context));
     EXPECT_EQ(found.at(0).param, 28);
     Unit v = units::mm_s;
-    EXPECT_TRUE(limits.CheckUnit(4, &v, context));
+    EXPECT_TRUE(limits.CheckUnit(DT_SPEC, &v, context));
     Unit d = units::um;
-    EXPECT_FALSE(limits.CheckUnit(12, &d, context)); // DEMOD takes acceleration or voltage
+    EXPECT_FALSE(limits.CheckUnit(DT_DEMOD_WIDEBAND, &d, context)); // DEMOD takes acceleration or voltage
     Unit rpm = units::RPM;
-    EXPECT_FALSE(limits.CheckUnit(4, &rpm, context));
+    EXPECT_FALSE(limits.CheckUnit(DT_SPEC, &rpm, context));
     auto repair = Repairing(accelerometer, 1);
-    EXPECT_TRUE(limits.CheckUnit(4, &rpm, repair));
+    EXPECT_TRUE(limits.CheckUnit(DT_SPEC, &rpm, repair));
     EXPECT_EQ(rpm, units::ips);
 
     // Current units for DC channels only when they carry a current signal.
     const std::vector<const Unit*> sensor = {&units::bar};
-    EXPECT_FALSE(limits.IsUnitAllowed(15, false, sensor, units::A));
-    EXPECT_TRUE(limits.IsUnitAllowed(15, true, sensor, units::A));
-    EXPECT_FALSE(limits.IsUnitAllowed(4, true, sensor, units::A));
+    EXPECT_FALSE(limits.IsUnitAllowed(DT_DC, false, sensor, units::A));
+    EXPECT_TRUE(limits.IsUnitAllowed(DT_DC, true, sensor, units::A));
+    EXPECT_FALSE(limits.IsUnitAllowed(DT_SPEC, true, sensor, units::A));
 }
 
 TEST_F(InstrumentLimitsTest, IntegrationRaisesFmin)
@@ -335,41 +339,41 @@ TEST_F(InstrumentLimitsTest, IntegrationRaisesFmin)
     limits.minDoubleIntegrationFmin = 5.0f;
     const std::vector<const Unit*> accelerometer = {&units::gAcc};
     float fmin = 0.5f;
-    limits.ClampIntegrationFmin(1, &fmin, units::mm_s, accelerometer);
+    limits.ClampIntegrationFmin(DT_WIDEBAND, &fmin, units::mm_s, accelerometer);
     EXPECT_EQ(fmin, 2.0f);
     fmin = 0.5f;
-    limits.ClampIntegrationFmin(1, &fmin, units::um, accelerometer);
+    limits.ClampIntegrationFmin(DT_WIDEBAND, &fmin, units::um, accelerometer);
     EXPECT_EQ(fmin, 5.0f);
     fmin = 20000.0f;
-    limits.ClampIntegrationFmin(1, &fmin, units::um, accelerometer);
+    limits.ClampIntegrationFmin(DT_WIDEBAND, &fmin, units::um, accelerometer);
     EXPECT_EQ(fmin, 12800.0f);
     fmin = 0.5f;
-    limits.ClampIntegrationFmin(1, &fmin, units::gAcc, accelerometer); // no integration
+    limits.ClampIntegrationFmin(DT_WIDEBAND, &fmin, units::gAcc, accelerometer); // no integration
     EXPECT_EQ(fmin, 0.5f);
-    limits.ClampIntegrationFmin(6, &fmin, units::um, accelerometer); // speed does not integrate
+    limits.ClampIntegrationFmin(DT_SPEED, &fmin, units::um, accelerometer); // speed does not integrate
     EXPECT_EQ(fmin, 0.5f);
 }
 
 TEST_F(InstrumentLimitsTest, QueriesAndPredicates)
 {
-    EXPECT_EQ(limits.GetChannelCount(15), &limits.dcChannels);
-    EXPECT_EQ(limits.GetChannelCount(26), nullptr);
+    EXPECT_EQ(limits.GetChannelCount(DT_DC), &limits.dcChannels);
+    EXPECT_EQ(limits.GetChannelCount(DT_IR_TEMPERATURE), nullptr);
     EXPECT_EQ(limits.GetFmaxList(5), &limits.vfdFmaxList);
-    EXPECT_EQ(limits.GetFmaxList(55), &limits.orderFmaxList);
-    EXPECT_EQ(limits.GetFmaxMin(4), nullptr);
-    EXPECT_EQ(limits.GetUnitQuantities(21), &limits.soundQuantities);
+    EXPECT_EQ(limits.GetFmaxList(DT_ORDER_TIME), &limits.orderFmaxList);
+    EXPECT_EQ(limits.GetFmaxMin(DT_SPEC), nullptr);
+    EXPECT_EQ(limits.GetUnitQuantities(DT_EQ_SOUND_LEVEL), &limits.soundQuantities);
     EXPECT_EQ(limits.samplingFreqs.size(), 13u);
     EXPECT_TRUE(limits.samplingFreqs.Contains(0.0f));
     EXPECT_EQ(limits.sampleCounts.size(), 18u);
     EXPECT_EQ(limits.linesList[17], 3276800);
 
-    EXPECT_FALSE(k7700::is_ac_type(26));
-    EXPECT_TRUE(k7700::is_ac_type(27));
-    EXPECT_TRUE(k7700::allows_integration(52));
-    EXPECT_FALSE(k7700::allows_integration(12));
-    EXPECT_TRUE(k7700::allows_derivation(56));
-    EXPECT_TRUE(k7700::is_minmax_source_type(54));
-    EXPECT_FALSE(k7700::is_density_source_type(4));
+    EXPECT_FALSE(k7700::is_ac_type(DT_IR_TEMPERATURE));
+    EXPECT_TRUE(k7700::is_ac_type(DT_ULTRASOUND));
+    EXPECT_TRUE(k7700::allows_integration(DT_SORVU_POINT));
+    EXPECT_FALSE(k7700::allows_integration(DT_DEMOD_WIDEBAND));
+    EXPECT_TRUE(k7700::allows_derivation(DT_ORDER_ANALYZER));
+    EXPECT_TRUE(k7700::is_minmax_source_type(DT_VFD_BEARING_SPEC));
+    EXPECT_FALSE(k7700::is_density_source_type(DT_SPEC));
     EXPECT_TRUE(k7700::is_non_negative(0.0f));
     EXPECT_FALSE(k7700::is_non_negative(std::nanf("")));
     EXPECT_EQ(k7700::instrument_limits().maxResolution, 100000u);

@@ -57,7 +57,7 @@ class FakeProject : public IBufferProject
     std::map<int32_t, MeasItem> items;
 };
 
-inline DataCellTypeParam type_record(int32_t type, int32_t inner = 1)
+inline DataCellTypeParam type_record(int32_t type, int32_t inner = DT_WIDEBAND)
 {
     DataCellTypeParam t;
     t.dataType = static_cast<DataType>(type);

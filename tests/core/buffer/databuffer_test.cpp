@@ -32,36 +32,40 @@ std::vector<FactoryCase> factory_cases()
     std::vector<FactoryCase> cases;
     auto add = [&](std::initializer_list<int32_t> types, const std::type_info* made) {
         for (int32_t t : types)
-            cases.push_back({t, 1, made});
+            cases.push_back({t, DT_WIDEBAND, made});
     };
-    add({1, 6, 12, 15, 17, 20, 21, 26, 50, 51, 53}, &typeid(DataBufferStatic));
-    add({2, 14, 47, 55, 56}, &typeid(DataBufferTime));
-    add({3}, &typeid(DataBufferOrbit));
-    add({4, 13, 29, 48, 49, 54}, &typeid(DataBufferSpec));
-    add({7}, &typeid(DataBufferZoktNew));
-    add({9}, &typeid(DataBufferOrda));
-    add({10}, &typeid(DataBufferAps));
-    add({11}, &typeid(DataBufferFrf));
-    add({16}, &typeid(DataBufferGaps));
-    add({18}, &typeid(DataBufferBinary));
-    add({19}, &typeid(DataBufferOctave));
-    add({22}, &typeid(DataBufferCeps));
-    add({23}, &typeid(DataBufferMerol));
-    add({24}, &typeid(DataBufferPhaseShift));
-    add({25}, &typeid(DataBufferRecord));
-    add({27}, &typeid(DataBufferUltrasound));
-    add({28}, &typeid(DataBufferFOrbit));
-    add({30, 31}, &typeid(DataBufferImage));
-    add({32}, &typeid(DataBufferMca));
-    add({33}, &typeid(DataBufferSmax));
-    add({34}, &typeid(DataBufferDensity));
-    add({52}, &typeid(DataBufferSorvu));
+    add({DT_WIDEBAND, DT_SPEED, DT_DEMOD_WIDEBAND, DT_DC, DT_SMAX, DT_SOUND_LEVEL, DT_EQ_SOUND_LEVEL,
+         DT_IR_TEMPERATURE, DT_ZOKT_WIDEBAND, DT_ZOKT_DEMOD_WIDEBAND, DT_VFD_BEARING},
+        &typeid(DataBufferStatic));
+    add({DT_TIME, DT_DEMOD_TIME, DT_ZOKT_DEMOD_TIME, DT_ORDER_TIME, DT_ORDER_ANALYZER},
+        &typeid(DataBufferTime));
+    add({DT_ORBIT}, &typeid(DataBufferOrbit));
+    add({DT_SPEC, DT_DEMOD_SPEC, DT_ORDER_SPECTRUM, DT_ZOKT_SPEC, DT_ZOKT_DEMOD_SPEC, DT_VFD_BEARING_SPEC},
+        &typeid(DataBufferSpec));
+    add({DT_ZOKT_TIME}, &typeid(DataBufferZoktNew));
+    add({DT_ORDERS}, &typeid(DataBufferOrda));
+    add({DT_APS}, &typeid(DataBufferAps));
+    add({DT_FRESP}, &typeid(DataBufferFrf));
+    add({DT_CENTER_LINE}, &typeid(DataBufferGaps));
+    add({DT_BINARY_INPUT}, &typeid(DataBufferBinary));
+    add({DT_OCTAVE_SPECTRUM}, &typeid(DataBufferOctave));
+    add({DT_CEPSTRUM}, &typeid(DataBufferCeps));
+    add({DT_MEROL}, &typeid(DataBufferMerol));
+    add({DT_PHASE_SHIFT}, &typeid(DataBufferPhaseShift));
+    add({DT_RECORD}, &typeid(DataBufferRecord));
+    add({DT_ULTRASOUND}, &typeid(DataBufferUltrasound));
+    add({DT_FILTERED_ORBIT}, &typeid(DataBufferFOrbit));
+    add({DT_IR_CAMERA, DT_IMAGE}, &typeid(DataBufferImage));
+    add({DT_MCSA}, &typeid(DataBufferMca));
+    add({DT_COMPLEX_SMAX}, &typeid(DataBufferSmax));
+    add({DT_DENSITY}, &typeid(DataBufferDensity));
+    add({DT_SORVU_POINT}, &typeid(DataBufferSorvu));
     add({0, 5, 8, 36, 37, 38, 39, 40, 41, 42, 43, 44, 45, 46, 57, 100, -1}, nullptr);
     // MinMax takes its inner type's class; MinMax of MinMax has none.
-    cases.push_back({35, 2, &typeid(DataBufferTime)});
-    cases.push_back({35, 4, &typeid(DataBufferSpec)});
-    cases.push_back({35, 5, nullptr});
-    cases.push_back({35, 35, nullptr});
+    cases.push_back({DT_MIN_MAX, DT_TIME, &typeid(DataBufferTime)});
+    cases.push_back({DT_MIN_MAX, DT_SPEC, &typeid(DataBufferSpec)});
+    cases.push_back({DT_MIN_MAX, 5, nullptr});
+    cases.push_back({DT_MIN_MAX, DT_MIN_MAX, nullptr});
     return cases;
 }
 

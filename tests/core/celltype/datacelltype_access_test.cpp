@@ -132,152 +132,174 @@ struct Where {
 const std::vector<Where>& expected_places()
 {
     static const std::vector<Where> table = {
-        {"GetChannel", 32, {1, 12}},
-        {"GetChannel", 28, {2, 4, 5, 7, 8, 14, 22, 47, 48, 49, 50, 51, 52, 53, 54}},
-        {"GetChannel", 24, {3, 9, 10, 17, 33}},
-        {"GetChannel", 20, {6, 11, 15, 16, 18, 19, 20, 21, 23, 24, 28, 29, 55, 56}},
-        {"GetChannel", 36, {13}},
-        {"GetChannel", 21, {32}},
+        {"GetChannel", 32, {DT_WIDEBAND, DT_DEMOD_WIDEBAND}},
+        {"GetChannel",
+         28,
+         {DT_TIME, DT_SPEC, 5, DT_ZOKT_TIME, 8, DT_DEMOD_TIME, DT_CEPSTRUM, DT_ZOKT_DEMOD_TIME, DT_ZOKT_SPEC,
+          DT_ZOKT_DEMOD_SPEC, DT_ZOKT_WIDEBAND, DT_ZOKT_DEMOD_WIDEBAND, DT_SORVU_POINT, DT_VFD_BEARING,
+          DT_VFD_BEARING_SPEC}},
+        {"GetChannel", 24, {DT_ORBIT, DT_ORDERS, DT_APS, DT_SMAX, DT_COMPLEX_SMAX}},
+        {"GetChannel",
+         20,
+         {DT_SPEED, DT_FRESP, DT_DC, DT_CENTER_LINE, DT_BINARY_INPUT, DT_OCTAVE_SPECTRUM, DT_SOUND_LEVEL,
+          DT_EQ_SOUND_LEVEL, DT_MEROL, DT_PHASE_SHIFT, DT_FILTERED_ORBIT, DT_ORDER_SPECTRUM, DT_ORDER_TIME,
+          DT_ORDER_ANALYZER}},
+        {"GetChannel", 36, {DT_DEMOD_SPEC}},
+        {"GetChannel", 21, {DT_MCSA}},
         // Defaults: 4 and 29 not full, 32 with three channels.
-        {"GetChannel2", 25, {3, 17, 33}},
+        {"GetChannel2", 25, {DT_ORBIT, DT_SMAX, DT_COMPLEX_SMAX}},
         {"GetChannel2", 29, {5, 8}},
-        {"GetChannel2", 21, {11, 16, 24, 28}},
-        {"GetChannel2", 22, {32}},
-        {"GetChannel3", 23, {32}},
-        {"GetDetectType", 20, {1, 12}},
-        {"GetDetectType", 72, {50, 51}},
-        {"GetComponent", 92, {12}},
-        {"GetAvgnum", 92, {1}},
-        {"GetAvgnum", 80, {2, 3, 11, 19, 20, 21, 29, 50, 51}},
-        {"GetAvgnum", 132, {4, 54}},
-        {"GetAvgnum", 96, {5, 22}},
-        {"GetAvgnum", 68, {6, 15}},
-        {"GetAvgnum", 76, {9}},
-        {"GetAvgnum", 72, {10, 28, 53}},
-        {"GetAvgnum", 88, {12, 17, 33}},
-        {"GetAvgnum", 108, {13}},
-        {"GetAvgnum", 60, {16}},
-        {"GetAvgnum", 32, {24}},
-        {"GetAvgnum", 100, {48, 49}},
-        {"GetFmin", 24, {1}},
-        {"GetFmin", 20, {2, 4, 5, 22, 53, 54}},
-        {"GetFmin", 76, {3}},
-        {"GetFmin", 84, {17, 33}},
-        {"GetFmin", 104, {29}},
-        {"GetFmax", 100, {1}},
-        {"GetFmax", 88, {2, 3}},
-        {"GetFmax", 24, {4, 5, 11, 22, 53, 54}},
-        {"GetFmax", 84, {9}},
-        {"GetFmax", 104, {10}},
-        {"GetFmax", 96, {17, 33}},
-        {"GetFmax", 48, {24}},
-        {"GetFmax", 80, {28}},
-        {"GetFmax", 72, {29}},
-        {"GetFmax", 60, {55}},
-        {"GetFmax", 36, {56}},
-        {"GetOrderFmax", 84, {9}},
-        {"GetOrderFmax", 104, {10}},
-        {"GetOrderFmax", 48, {24}},
-        {"GetOrderFmax", 80, {28}},
-        {"GetOrderFmax", 72, {29}},
-        {"GetOrderFmax", 60, {55}},
-        {"GetOrderFmax", 36, {56}},
-        {"GetLines", 32, {4, 5, 22, 54}},
-        {"GetLines", 28, {11}},
-        {"GetLines", 40, {13}},
-        {"GetLines", 64, {29}},
-        {"GetLines", 68, {48, 49}},
-        {"GetSamples", 36, {1, 12}},
-        {"GetSamples", 32, {2, 7, 8, 14, 47, 50, 51}},
-        {"GetSamples", 28, {3, 17, 33}},
-        {"GetFs", 96, {1}},
-        {"GetFs", 84, {2, 3}},
-        {"GetFs", 92, {17, 33}},
-        {"GetFs", 136, {4, 54}},
-        {"GetZoktFs", 24, {7, 8, 47, 48, 49, 50, 51}},
-        {"GetZoktFmin", 20, {7, 8, 48, 50}},
-        {"GetOverlap", 37, {4, 5, 22, 54}},
-        {"GetOverlap", 33, {11}},
-        {"GetOverlap", 101, {13}},
-        {"GetOverlap", 72, {48, 49}},
-        {"GetFull", 108, {4}},
-        {"GetFull", 76, {29}},
-        {"GetCenterFreq", 104, {4, 54}},
-        {"GetZoktProcessorValue", 72, {7}},
-        {"GetFrespResult", 36, {11}},
-        {"GetTime", 40, {21}},
-        {"GetAccFmin", 36, {23}},
-        {"GetAccLimitsMultiplier", 40, {23}},
-        {"GetVelFmin", 28, {23}},
-        {"GetVelLimitsMultiplier", 32, {23}},
-        {"GetOctResolution", 24, {19}},
-        {"GetOctRange", 28, {19}},
-        {"GetOctWeighting", 32, {19, 20}},
-        {"GetOctWeighting", 28, {21}},
-        {"GetOrders", 28, {9}},
-        {"GetOrders", 24, {28}},
-        {"GetNumOrders", 68, {29}},
-        {"GetSorvuPoint", 16, {52}},
-        {"GetMcsaThreeChannels", 20, {32}},
-        {"GetMcsaCount1", 24, {32}},
-        {"GetMcsaCount2", 26, {32}},
-        {"GetMcsaValue1", 28, {32}},
-        {"GetMcsaValue2", 32, {32}},
-        {"GetDensityBands", 400, {34}},
-        {"GetDensityInterval", 396, {34}},
-        {"GetDuration", 392, {34, 35}},
-        {"GetFrequency", 88, {10}},
-        {"GetFrequency", 24, {24}},
-        {"GetFrequency", 72, {55}},
-        {"GetFrequency", 48, {56}},
-        {"GetEnvValue", 28, {13}},
-        {"GetEnvRange", 32, {13}},
-        {"GetEnvFmin", 24, {12}},
-        {"GetEnvFmin", 20, {13, 14, 47, 49, 51}},
-        {"GetEnvFmax", 28, {12}},
-        {"GetEnvFmax", 24, {13, 14}},
-        {"GetResolution", 80, {9, 10}},
-        {"GetResolution", 40, {24, 56}},
-        {"GetResolution", 76, {28}},
-        {"GetResolution", 64, {55}},
-        {"GetSpecAvgType", 72, {9}},
-        {"GetSpecAvgType", 68, {10, 28}},
-        {"GetSpecAvgType", 104, {13}},
-        {"GetSpecAvgType", 36, {19, 20}},
-        {"GetSpecAvgType", 32, {21}},
-        {"GetSpecAvgType", 60, {29}},
-        {"GetSpecAvgType", 80, {33}},
-        {"GetSpecAvgType", 96, {48, 49}},
-        {"GetSpecAvgTypeEx", 96, {4, 54}},
-        {"GetStatAvgType", 88, {1}},
-        {"GetStatAvgType", 64, {6, 15}},
-        {"GetStatAvgType", 84, {12}},
-        {"GetStatAvgType", 80, {17}},
-        {"GetStatAvgType", 76, {50, 51}},
-        {"GetStatAvgType", 68, {53}},
-        {"GetTriggerControl", 80, {1}},
-        {"GetTriggerControl", 76, {2}},
-        {"GetTriggerControl", 72, {3, 17, 33}},
-        {"GetZoomFlag", 100, {4, 54}},
-        {"GetVfdFmin", 20, {53, 54}},
-        {"GetVfdFmax", 24, {53, 54}},
-        {"GetUnit", 44, {1, 19, 20, 21}},
-        {"GetUnit", 40, {2, 12}},
-        {"GetUnit", 36, {3, 7, 8, 9, 14, 17, 33, 47, 50, 51}},
-        {"GetUnit", 60, {4, 5, 22, 54}},
-        {"GetUnit", 24, {6, 15, 16, 29, 55}},
-        {"GetUnit", 28, {10}},
-        {"GetUnit", 64, {13}},
-        {"GetUnit", 32, {28, 48, 49, 53}},
-        {"GetUnit", 168, {52}},
-        {"GetWindow", 40, {4, 5, 11, 22, 54}},
-        {"GetWindow", 44, {13}},
-        {"GetWindow", 84, {29}},
-        {"GetWindow", 76, {48, 49}},
-        {"GetWindow2", 60, {11}},
+        {"GetChannel2", 21, {DT_FRESP, DT_CENTER_LINE, DT_PHASE_SHIFT, DT_FILTERED_ORBIT}},
+        {"GetChannel2", 22, {DT_MCSA}},
+        {"GetChannel3", 23, {DT_MCSA}},
+        {"GetDetectType", 20, {DT_WIDEBAND, DT_DEMOD_WIDEBAND}},
+        {"GetDetectType", 72, {DT_ZOKT_WIDEBAND, DT_ZOKT_DEMOD_WIDEBAND}},
+        {"GetComponent", 92, {DT_DEMOD_WIDEBAND}},
+        {"GetAvgnum", 92, {DT_WIDEBAND}},
+        {"GetAvgnum",
+         80,
+         {DT_TIME, DT_ORBIT, DT_FRESP, DT_OCTAVE_SPECTRUM, DT_SOUND_LEVEL, DT_EQ_SOUND_LEVEL,
+          DT_ORDER_SPECTRUM, DT_ZOKT_WIDEBAND, DT_ZOKT_DEMOD_WIDEBAND}},
+        {"GetAvgnum", 132, {DT_SPEC, DT_VFD_BEARING_SPEC}},
+        {"GetAvgnum", 96, {5, DT_CEPSTRUM}},
+        {"GetAvgnum", 68, {DT_SPEED, DT_DC}},
+        {"GetAvgnum", 76, {DT_ORDERS}},
+        {"GetAvgnum", 72, {DT_APS, DT_FILTERED_ORBIT, DT_VFD_BEARING}},
+        {"GetAvgnum", 88, {DT_DEMOD_WIDEBAND, DT_SMAX, DT_COMPLEX_SMAX}},
+        {"GetAvgnum", 108, {DT_DEMOD_SPEC}},
+        {"GetAvgnum", 60, {DT_CENTER_LINE}},
+        {"GetAvgnum", 32, {DT_PHASE_SHIFT}},
+        {"GetAvgnum", 100, {DT_ZOKT_SPEC, DT_ZOKT_DEMOD_SPEC}},
+        {"GetFmin", 24, {DT_WIDEBAND}},
+        {"GetFmin", 20, {DT_TIME, DT_SPEC, 5, DT_CEPSTRUM, DT_VFD_BEARING, DT_VFD_BEARING_SPEC}},
+        {"GetFmin", 76, {DT_ORBIT}},
+        {"GetFmin", 84, {DT_SMAX, DT_COMPLEX_SMAX}},
+        {"GetFmin", 104, {DT_ORDER_SPECTRUM}},
+        {"GetFmax", 100, {DT_WIDEBAND}},
+        {"GetFmax", 88, {DT_TIME, DT_ORBIT}},
+        {"GetFmax", 24, {DT_SPEC, 5, DT_FRESP, DT_CEPSTRUM, DT_VFD_BEARING, DT_VFD_BEARING_SPEC}},
+        {"GetFmax", 84, {DT_ORDERS}},
+        {"GetFmax", 104, {DT_APS}},
+        {"GetFmax", 96, {DT_SMAX, DT_COMPLEX_SMAX}},
+        {"GetFmax", 48, {DT_PHASE_SHIFT}},
+        {"GetFmax", 80, {DT_FILTERED_ORBIT}},
+        {"GetFmax", 72, {DT_ORDER_SPECTRUM}},
+        {"GetFmax", 60, {DT_ORDER_TIME}},
+        {"GetFmax", 36, {DT_ORDER_ANALYZER}},
+        {"GetOrderFmax", 84, {DT_ORDERS}},
+        {"GetOrderFmax", 104, {DT_APS}},
+        {"GetOrderFmax", 48, {DT_PHASE_SHIFT}},
+        {"GetOrderFmax", 80, {DT_FILTERED_ORBIT}},
+        {"GetOrderFmax", 72, {DT_ORDER_SPECTRUM}},
+        {"GetOrderFmax", 60, {DT_ORDER_TIME}},
+        {"GetOrderFmax", 36, {DT_ORDER_ANALYZER}},
+        {"GetLines", 32, {DT_SPEC, 5, DT_CEPSTRUM, DT_VFD_BEARING_SPEC}},
+        {"GetLines", 28, {DT_FRESP}},
+        {"GetLines", 40, {DT_DEMOD_SPEC}},
+        {"GetLines", 64, {DT_ORDER_SPECTRUM}},
+        {"GetLines", 68, {DT_ZOKT_SPEC, DT_ZOKT_DEMOD_SPEC}},
+        {"GetSamples", 36, {DT_WIDEBAND, DT_DEMOD_WIDEBAND}},
+        {"GetSamples",
+         32,
+         {DT_TIME, DT_ZOKT_TIME, 8, DT_DEMOD_TIME, DT_ZOKT_DEMOD_TIME, DT_ZOKT_WIDEBAND,
+          DT_ZOKT_DEMOD_WIDEBAND}},
+        {"GetSamples", 28, {DT_ORBIT, DT_SMAX, DT_COMPLEX_SMAX}},
+        {"GetFs", 96, {DT_WIDEBAND}},
+        {"GetFs", 84, {DT_TIME, DT_ORBIT}},
+        {"GetFs", 92, {DT_SMAX, DT_COMPLEX_SMAX}},
+        {"GetFs", 136, {DT_SPEC, DT_VFD_BEARING_SPEC}},
+        {"GetZoktFs",
+         24,
+         {DT_ZOKT_TIME, 8, DT_ZOKT_DEMOD_TIME, DT_ZOKT_SPEC, DT_ZOKT_DEMOD_SPEC, DT_ZOKT_WIDEBAND,
+          DT_ZOKT_DEMOD_WIDEBAND}},
+        {"GetZoktFmin", 20, {DT_ZOKT_TIME, 8, DT_ZOKT_SPEC, DT_ZOKT_WIDEBAND}},
+        {"GetOverlap", 37, {DT_SPEC, 5, DT_CEPSTRUM, DT_VFD_BEARING_SPEC}},
+        {"GetOverlap", 33, {DT_FRESP}},
+        {"GetOverlap", 101, {DT_DEMOD_SPEC}},
+        {"GetOverlap", 72, {DT_ZOKT_SPEC, DT_ZOKT_DEMOD_SPEC}},
+        {"GetFull", 108, {DT_SPEC}},
+        {"GetFull", 76, {DT_ORDER_SPECTRUM}},
+        {"GetCenterFreq", 104, {DT_SPEC, DT_VFD_BEARING_SPEC}},
+        {"GetZoktProcessorValue", 72, {DT_ZOKT_TIME}},
+        {"GetFrespResult", 36, {DT_FRESP}},
+        {"GetTime", 40, {DT_EQ_SOUND_LEVEL}},
+        {"GetAccFmin", 36, {DT_MEROL}},
+        {"GetAccLimitsMultiplier", 40, {DT_MEROL}},
+        {"GetVelFmin", 28, {DT_MEROL}},
+        {"GetVelLimitsMultiplier", 32, {DT_MEROL}},
+        {"GetOctResolution", 24, {DT_OCTAVE_SPECTRUM}},
+        {"GetOctRange", 28, {DT_OCTAVE_SPECTRUM}},
+        {"GetOctWeighting", 32, {DT_OCTAVE_SPECTRUM, DT_SOUND_LEVEL}},
+        {"GetOctWeighting", 28, {DT_EQ_SOUND_LEVEL}},
+        {"GetOrders", 28, {DT_ORDERS}},
+        {"GetOrders", 24, {DT_FILTERED_ORBIT}},
+        {"GetNumOrders", 68, {DT_ORDER_SPECTRUM}},
+        {"GetSorvuPoint", 16, {DT_SORVU_POINT}},
+        {"GetMcsaThreeChannels", 20, {DT_MCSA}},
+        {"GetMcsaCount1", 24, {DT_MCSA}},
+        {"GetMcsaCount2", 26, {DT_MCSA}},
+        {"GetMcsaValue1", 28, {DT_MCSA}},
+        {"GetMcsaValue2", 32, {DT_MCSA}},
+        {"GetDensityBands", 400, {DT_DENSITY}},
+        {"GetDensityInterval", 396, {DT_DENSITY}},
+        {"GetDuration", 392, {DT_DENSITY, DT_MIN_MAX}},
+        {"GetFrequency", 88, {DT_APS}},
+        {"GetFrequency", 24, {DT_PHASE_SHIFT}},
+        {"GetFrequency", 72, {DT_ORDER_TIME}},
+        {"GetFrequency", 48, {DT_ORDER_ANALYZER}},
+        {"GetEnvValue", 28, {DT_DEMOD_SPEC}},
+        {"GetEnvRange", 32, {DT_DEMOD_SPEC}},
+        {"GetEnvFmin", 24, {DT_DEMOD_WIDEBAND}},
+        {"GetEnvFmin",
+         20,
+         {DT_DEMOD_SPEC, DT_DEMOD_TIME, DT_ZOKT_DEMOD_TIME, DT_ZOKT_DEMOD_SPEC, DT_ZOKT_DEMOD_WIDEBAND}},
+        {"GetEnvFmax", 28, {DT_DEMOD_WIDEBAND}},
+        {"GetEnvFmax", 24, {DT_DEMOD_SPEC, DT_DEMOD_TIME}},
+        {"GetResolution", 80, {DT_ORDERS, DT_APS}},
+        {"GetResolution", 40, {DT_PHASE_SHIFT, DT_ORDER_ANALYZER}},
+        {"GetResolution", 76, {DT_FILTERED_ORBIT}},
+        {"GetResolution", 64, {DT_ORDER_TIME}},
+        {"GetSpecAvgType", 72, {DT_ORDERS}},
+        {"GetSpecAvgType", 68, {DT_APS, DT_FILTERED_ORBIT}},
+        {"GetSpecAvgType", 104, {DT_DEMOD_SPEC}},
+        {"GetSpecAvgType", 36, {DT_OCTAVE_SPECTRUM, DT_SOUND_LEVEL}},
+        {"GetSpecAvgType", 32, {DT_EQ_SOUND_LEVEL}},
+        {"GetSpecAvgType", 60, {DT_ORDER_SPECTRUM}},
+        {"GetSpecAvgType", 80, {DT_COMPLEX_SMAX}},
+        {"GetSpecAvgType", 96, {DT_ZOKT_SPEC, DT_ZOKT_DEMOD_SPEC}},
+        {"GetSpecAvgTypeEx", 96, {DT_SPEC, DT_VFD_BEARING_SPEC}},
+        {"GetStatAvgType", 88, {DT_WIDEBAND}},
+        {"GetStatAvgType", 64, {DT_SPEED, DT_DC}},
+        {"GetStatAvgType", 84, {DT_DEMOD_WIDEBAND}},
+        {"GetStatAvgType", 80, {DT_SMAX}},
+        {"GetStatAvgType", 76, {DT_ZOKT_WIDEBAND, DT_ZOKT_DEMOD_WIDEBAND}},
+        {"GetStatAvgType", 68, {DT_VFD_BEARING}},
+        {"GetTriggerControl", 80, {DT_WIDEBAND}},
+        {"GetTriggerControl", 76, {DT_TIME}},
+        {"GetTriggerControl", 72, {DT_ORBIT, DT_SMAX, DT_COMPLEX_SMAX}},
+        {"GetZoomFlag", 100, {DT_SPEC, DT_VFD_BEARING_SPEC}},
+        {"GetVfdFmin", 20, {DT_VFD_BEARING, DT_VFD_BEARING_SPEC}},
+        {"GetVfdFmax", 24, {DT_VFD_BEARING, DT_VFD_BEARING_SPEC}},
+        {"GetUnit", 44, {DT_WIDEBAND, DT_OCTAVE_SPECTRUM, DT_SOUND_LEVEL, DT_EQ_SOUND_LEVEL}},
+        {"GetUnit", 40, {DT_TIME, DT_DEMOD_WIDEBAND}},
+        {"GetUnit",
+         36,
+         {DT_ORBIT, DT_ZOKT_TIME, 8, DT_ORDERS, DT_DEMOD_TIME, DT_SMAX, DT_COMPLEX_SMAX, DT_ZOKT_DEMOD_TIME,
+          DT_ZOKT_WIDEBAND, DT_ZOKT_DEMOD_WIDEBAND}},
+        {"GetUnit", 60, {DT_SPEC, 5, DT_CEPSTRUM, DT_VFD_BEARING_SPEC}},
+        {"GetUnit", 24, {DT_SPEED, DT_DC, DT_CENTER_LINE, DT_ORDER_SPECTRUM, DT_ORDER_TIME}},
+        {"GetUnit", 28, {DT_APS}},
+        {"GetUnit", 64, {DT_DEMOD_SPEC}},
+        {"GetUnit", 32, {DT_FILTERED_ORBIT, DT_ZOKT_SPEC, DT_ZOKT_DEMOD_SPEC, DT_VFD_BEARING}},
+        {"GetUnit", 168, {DT_SORVU_POINT}},
+        {"GetWindow", 40, {DT_SPEC, 5, DT_FRESP, DT_CEPSTRUM, DT_VFD_BEARING_SPEC}},
+        {"GetWindow", 44, {DT_DEMOD_SPEC}},
+        {"GetWindow", 84, {DT_ORDER_SPECTRUM}},
+        {"GetWindow", 76, {DT_ZOKT_SPEC, DT_ZOKT_DEMOD_SPEC}},
+        {"GetWindow2", 60, {DT_FRESP}},
         // frequency 0 by default
-        {"GetOrder", 76, {10}},
-        {"GetOrder", 36, {24}},
+        {"GetOrder", 76, {DT_APS}},
+        {"GetOrder", 36, {DT_PHASE_SHIFT}},
     };
     return table;
 }
@@ -340,88 +362,88 @@ TEST(DataCellAccessTable, ConditionalFields)
         {"54 zoomed", [&] { return spec(true, false, DT_VFD_BEARING_SPEC); }, "GetVfdFmax", 24},
         {"29 full",
          [] {
-             DataCellTypeParam r = record_of(29);
+             DataCellTypeParam r = record_of(DT_ORDER_SPECTRUM);
              r.params.orderSpectrum.full = true;
              return r;
          },
          "GetChannel2", 77},
         {"32 one channel",
          [] {
-             DataCellTypeParam r = record_of(32);
+             DataCellTypeParam r = record_of(DT_MCSA);
              r.params.mcsa.threeChannels = false;
              return r;
          },
          "GetChannel2", -1},
         {"32 one channel",
          [] {
-             DataCellTypeParam r = record_of(32);
+             DataCellTypeParam r = record_of(DT_MCSA);
              r.params.mcsa.threeChannels = false;
              return r;
          },
          "GetChannel3", -1},
         {"12 crest detection",
          [] {
-             DataCellTypeParam r = record_of(12);
+             DataCellTypeParam r = record_of(DT_DEMOD_WIDEBAND);
              r.params.demodWideband.detectType = DETECT_CREST;
              return r;
          },
          "GetComponent", -1},
         {"10 fixed frequency",
          [] {
-             DataCellTypeParam r = record_of(10);
+             DataCellTypeParam r = record_of(DT_APS);
              r.params.aps.frequency = 50.0;
              return r;
          },
          "GetOrder", -1},
         {"24 fixed frequency",
          [] {
-             DataCellTypeParam r = record_of(24);
+             DataCellTypeParam r = record_of(DT_PHASE_SHIFT);
              r.params.phaseShift.frequency = 50.0;
              return r;
          },
          "GetOrder", -1},
         {"1 manual entry",
          [] {
-             DataCellTypeParam r = record_of(1);
+             DataCellTypeParam r = record_of(DT_WIDEBAND);
              r.subtype = KR7_SUBTYPE_MANUAL_ENTRY;
              return r;
          },
          "GetChannel", -1},
         {"1 manual entry",
          [] {
-             DataCellTypeParam r = record_of(1);
+             DataCellTypeParam r = record_of(DT_WIDEBAND);
              r.subtype = KR7_SUBTYPE_MANUAL_ENTRY;
              return r;
          },
          "GetDetectType", -1},
         {"1 manual entry",
          [] {
-             DataCellTypeParam r = record_of(1);
+             DataCellTypeParam r = record_of(DT_WIDEBAND);
              r.subtype = KR7_SUBTYPE_MANUAL_ENTRY;
              return r;
          },
          "GetFmax", 100},
         {"17 manual entry",
          [] {
-             DataCellTypeParam r = record_of(17);
+             DataCellTypeParam r = record_of(DT_SMAX);
              r.subtype = KR7_SUBTYPE_MANUAL_ENTRY;
              return r;
          },
          "GetChannel2", -1},
         {"subtype 1000 on a type without manual entry",
          [] {
-             DataCellTypeParam r = record_of(4);
+             DataCellTypeParam r = record_of(DT_SPEC);
              r.subtype = KR7_SUBTYPE_MANUAL_ENTRY;
              return r;
          },
          "GetChannel", 28},
-        {"Density of 6", [] { return condensed(DT_DENSITY, 6); }, "GetChannel", 20},
-        {"Density of 6", [] { return condensed(DT_DENSITY, 6); }, "GetDuration", 392},
-        {"Density of 6", [] { return condensed(DT_DENSITY, 6); }, "GetDensityBands", 400},
-        {"MinMax of 4", [] { return condensed(DT_MIN_MAX, 4); }, "GetLines", 32},
-        {"MinMax of 4", [] { return condensed(DT_MIN_MAX, 4); }, "GetDensityInterval", -1},
-        {"MinMax of 4", [] { return condensed(DT_MIN_MAX, 4); }, "GetDuration", 392},
-        {"1 with inner type 34", [] { return condensed(DT_WIDEBAND, 34); }, "GetDuration", -1},
+        {"Density of 6", [] { return condensed(DT_DENSITY, DT_SPEED); }, "GetChannel", 20},
+        {"Density of 6", [] { return condensed(DT_DENSITY, DT_SPEED); }, "GetDuration", 392},
+        {"Density of 6", [] { return condensed(DT_DENSITY, DT_SPEED); }, "GetDensityBands", 400},
+        {"MinMax of 4", [] { return condensed(DT_MIN_MAX, DT_SPEC); }, "GetLines", 32},
+        {"MinMax of 4", [] { return condensed(DT_MIN_MAX, DT_SPEC); }, "GetDensityInterval", -1},
+        {"MinMax of 4", [] { return condensed(DT_MIN_MAX, DT_SPEC); }, "GetDuration", 392},
+        {"1 with inner type 34", [] { return condensed(DT_WIDEBAND, DT_DENSITY); }, "GetDuration", -1},
     };
     for (const Case& c : cases) {
         const DataCellTypeParam record = c.make();
@@ -432,7 +454,7 @@ TEST(DataCellAccessTable, ConditionalFields)
 
 TEST(DataCellAccessTable, ChannelByIndexFollowsTheChannelAccessors)
 {
-    DataCellTypeParam record = record_of(32);
+    DataCellTypeParam record = record_of(DT_MCSA);
     EXPECT_EQ(offset_in(record, record.GetChannelByIndex(0)), 21);
     EXPECT_EQ(offset_in(record, record.GetChannelByIndex(1)), 22);
     EXPECT_EQ(offset_in(record, record.GetChannelByIndex(2)), 23);
@@ -540,31 +562,41 @@ TEST(DataCellAccessDerived, SampleRateByType)
         return r;
     };
     const std::vector<Case> cases = {
-        {"2 fmax 6400", [&] { return with(2, [](auto& r) { r.params.time.fmax = 6400.0f; }); }, 16384},
-        {"3 default", [&] { return with(3, [](auto&) {}); }, 4096},
+        {"2 fmax 6400", [&] { return with(DT_TIME, [](auto& r) { r.params.time.fmax = 6400.0f; }); }, 16384},
+        {"3 default", [&] { return with(DT_ORBIT, [](auto&) {}); }, 4096},
         {"5 fmax 6400", [&] { return with(5, [](auto&) {}); }, 16384},
-        {"12 band to 25600", [&] { return with(12, [](auto&) {}); }, 65536},
-        {"13 band to 25600", [&] { return with(13, [](auto&) {}); }, 65536},
-        {"17 fmax 30000", [&] { return with(17, [](auto& r) { r.params.smax.fmax = 30000.0f; }); }, 196608},
-        {"9 fmax 3200: 8 x 8192", [&] { return with(9, [](auto&) {}); }, 65536},
-        {"9 fmax 1600: 8 x 4096", [&] { return with(9, [](auto& r) { r.params.orda.fmax = 1600.0f; }); },
-         32768},
+        {"12 band to 25600", [&] { return with(DT_DEMOD_WIDEBAND, [](auto&) {}); }, 65536},
+        {"13 band to 25600", [&] { return with(DT_DEMOD_SPEC, [](auto&) {}); }, 65536},
+        {"17 fmax 30000", [&] { return with(DT_SMAX, [](auto& r) { r.params.smax.fmax = 30000.0f; }); },
+         196608},
+        {"9 fmax 3200: 8 x 8192", [&] { return with(DT_ORDERS, [](auto&) {}); }, 65536},
+        {"9 fmax 1600: 8 x 4096",
+         [&] { return with(DT_ORDERS, [](auto& r) { r.params.orda.fmax = 1600.0f; }); }, 32768},
         {"29 fmax 6400: 8 x 16384 is above 65528",
-         [&] { return with(29, [](auto& r) { r.params.orderSpectrum.fmax = 6400.0f; }); }, 196608},
-        {"19 range 6", [&] { return with(19, [](auto& r) { r.params.octave.octRange = OCT_RANGE_1_250; }); },
+         [&] { return with(DT_ORDER_SPECTRUM, [](auto& r) { r.params.orderSpectrum.fmax = 6400.0f; }); },
+         196608},
+        {"19 range 6",
+         [&] {
+             return with(DT_OCTAVE_SPECTRUM, [](auto& r) { r.params.octave.octRange = OCT_RANGE_1_250; });
+         },
          1024},
         {"19 range out of table",
-         [&] { return with(19, [](auto& r) { r.params.octave.octRange = static_cast<OctRanges>(12); }); },
+         [&] {
+             return with(DT_OCTAVE_SPECTRUM,
+                         [](auto& r) { r.params.octave.octRange = static_cast<OctRanges>(12); });
+         },
          65536},
         {"25 rate 40000 rounds up",
-         [&] { return with(25, [](auto& r) { r.params.recorder.signalSource.sampleRate = 40000; }); }, 65536},
+         [&] { return with(DT_RECORD, [](auto& r) { r.params.recorder.signalSource.sampleRate = 40000; }); },
+         65536},
         {"25 rate 3000 rounds up",
-         [&] { return with(25, [](auto& r) { r.params.recorder.signalSource.sampleRate = 3000; }); }, 4096},
-        {"27", [&] { return with(27, [](auto&) {}); }, 196608},
-        {"6", [&] { return with(6, [](auto&) {}); }, 65536},
+         [&] { return with(DT_RECORD, [](auto& r) { r.params.recorder.signalSource.sampleRate = 3000; }); },
+         4096},
+        {"27", [&] { return with(DT_ULTRASOUND, [](auto&) {}); }, 196608},
+        {"6", [&] { return with(DT_SPEED, [](auto&) {}); }, 65536},
         {"zoomed 4: the band end",
          [&] {
-             return with(4, [](auto& r) {
+             return with(DT_SPEC, [](auto& r) {
                  r.params.spec.truezoom = true;
                  r.params.spec.fmax = 400.0f;
                  r.params.spec.lines = 400;
@@ -581,11 +613,11 @@ TEST(DataCellAccessDerived, LowestAndProcessingRates)
 {
     int32_t a = -1;
     int32_t b = -2;
-    record_of(6).GetSampleRates(a, b);
+    record_of(DT_SPEED).GetSampleRates(a, b);
     EXPECT_EQ(a, 0);
     EXPECT_EQ(b, 0);
 
-    DataCellTypeParam zokt = record_of(7); // fs 1024, fmin 500
+    DataCellTypeParam zokt = record_of(DT_ZOKT_TIME); // fs 1024, fmin 500
     zokt.GetSampleRates(a, b);
     EXPECT_EQ(a, 4096); // the table's rate for twice the high-pass
     EXPECT_EQ(b, 4096);
@@ -593,20 +625,20 @@ TEST(DataCellAccessDerived, LowestAndProcessingRates)
     zokt.GetSampleRates(a, b);
     EXPECT_EQ(a, 8192);
 
-    record_of(9).GetSampleRates(a, b);
+    record_of(DT_ORDERS).GetSampleRates(a, b);
     EXPECT_EQ(a, 8192);
-    record_of(32).GetSampleRates(a, b);
+    record_of(DT_MCSA).GetSampleRates(a, b);
     EXPECT_EQ(a, 65536);
 
-    record_of(7).GetProcessingRates(a, b);
+    record_of(DT_ZOKT_TIME).GetProcessingRates(a, b);
     EXPECT_EQ(a, 1024);
     EXPECT_EQ(b, 1024);
-    record_of(9).GetProcessingRates(a, b);
+    record_of(DT_ORDERS).GetProcessingRates(a, b);
     EXPECT_EQ(a, 0);
     // With no processing rate the period falls back to the sample rate.
-    EXPECT_DOUBLE_EQ(record_of(9).GetSamplingPeriod(), 1.0 / 65536);
+    EXPECT_DOUBLE_EQ(record_of(DT_ORDERS).GetSamplingPeriod(), 1.0 / 65536);
 
-    DataCellTypeParam zoomed = record_of(4);
+    DataCellTypeParam zoomed = record_of(DT_SPEC);
     zoomed.params.spec.truezoom = true;
     zoomed.params.spec.fmax = 400.0f;
     zoomed.GetProcessingRates(a, b);
@@ -663,10 +695,10 @@ TEST(DataCellAccessDerived, ValueCountByType)
         return r;
     };
     const std::vector<Case> cases = {
-        {"4 1600 lines", [&] { return with(4, [](auto& r) { r.params.spec.fmax = 25600.0f; }); }, 1601},
+        {"4 1600 lines", [&] { return with(DT_SPEC, [](auto& r) { r.params.spec.fmax = 25600.0f; }); }, 1601},
         {"4 1600 lines full",
          [&] {
-             return with(4, [](auto& r) {
+             return with(DT_SPEC, [](auto& r) {
                  r.params.spec.fmax = 25600.0f;
                  r.params.spec.full = true;
              });
@@ -674,10 +706,11 @@ TEST(DataCellAccessDerived, ValueCountByType)
          3201},
         // Above 25600 Hz the lines follow the band: 90000 / (196608 / 4096),
         // held below half the FFT length.
-        {"4 high frequency", [&] { return with(4, [](auto& r) { r.params.spec.fmax = 90000.0f; }); }, 1876},
+        {"4 high frequency", [&] { return with(DT_SPEC, [](auto& r) { r.params.spec.fmax = 90000.0f; }); },
+         1876},
         {"4 high frequency, 400 lines",
          [&] {
-             return with(4, [](auto& r) {
+             return with(DT_SPEC, [](auto& r) {
                  r.params.spec.fmax = 90000.0f;
                  r.params.spec.lines = 400;
              });
@@ -685,45 +718,48 @@ TEST(DataCellAccessDerived, ValueCountByType)
          469},
         {"4 high frequency, 25600 lines",
          [&] {
-             return with(4, [](auto& r) {
+             return with(DT_SPEC, [](auto& r) {
                  r.params.spec.fmax = 90000.0f;
                  r.params.spec.lines = 25600;
              });
          },
          30001},
-        {"2 4096 samples", [&] { return with(2, [](auto&) {}); }, 4096},
-        {"2 triggered", [&] { return with(2, [](auto& r) { r.params.time.triggerControl = true; }); },
+        {"2 4096 samples", [&] { return with(DT_TIME, [](auto&) {}); }, 4096},
+        {"2 triggered", [&] { return with(DT_TIME, [](auto& r) { r.params.time.triggerControl = true; }); },
          819200},
         {"3 triggered 1 sample at fmax 25",
          [&] {
-             return with(3, [](auto& r) {
+             return with(DT_ORBIT, [](auto& r) {
                  r.params.orbit.triggerControl = true;
                  r.params.orbit.samples = 1;
                  r.params.orbit.fmax = 25.0f;
              });
          },
          128},
-        {"13 1600 lines", [&] { return with(13, [](auto&) {}); }, 1601},
-        {"9", [&] { return with(9, [](auto&) {}); }, 11},
-        {"11 800 lines", [&] { return with(11, [](auto&) {}); }, 801},
+        {"13 1600 lines", [&] { return with(DT_DEMOD_SPEC, [](auto&) {}); }, 1601},
+        {"9", [&] { return with(DT_ORDERS, [](auto&) {}); }, 11},
+        {"11 800 lines", [&] { return with(DT_FRESP, [](auto&) {}); }, 801},
         {"19 range 6, third octaves",
          [&] {
-             return with(19, [](auto& r) {
+             return with(DT_OCTAVE_SPECTRUM, [](auto& r) {
                  r.params.octave.octRange = OCT_RANGE_1_250;
                  r.params.octave.octResolution = OCT_RES_1_3;
              });
          },
          27},
-        {"19 range 0, whole octaves", [&] { return with(19, [](auto&) {}); }, 11},
+        {"19 range 0, whole octaves", [&] { return with(DT_OCTAVE_SPECTRUM, [](auto&) {}); }, 11},
         {"19 range 0, 1/24",
-         [&] { return with(19, [](auto& r) { r.params.octave.octResolution = OCT_RES_1_24; }); }, 264},
-        {"22 1600 lines", [&] { return with(22, [](auto&) {}); }, 2048},
-        {"29 400 lines full", [&] { return with(29, [](auto& r) { r.params.orderSpectrum.full = true; }); },
-         801},
-        {"55", [&] { return with(55, [](auto&) {}); }, 0},
-        {"Density of 4", [] { return condensed(DT_DENSITY, 4); }, 1},
-        {"MinMax of 4", [] { return condensed(DT_MIN_MAX, 4); }, 1601},
-        {"6", [&] { return with(6, [](auto&) {}); }, 1},
+         [&] {
+             return with(DT_OCTAVE_SPECTRUM, [](auto& r) { r.params.octave.octResolution = OCT_RES_1_24; });
+         },
+         264},
+        {"22 1600 lines", [&] { return with(DT_CEPSTRUM, [](auto&) {}); }, 2048},
+        {"29 400 lines full",
+         [&] { return with(DT_ORDER_SPECTRUM, [](auto& r) { r.params.orderSpectrum.full = true; }); }, 801},
+        {"55", [&] { return with(DT_ORDER_TIME, [](auto&) {}); }, 0},
+        {"Density of 4", [] { return condensed(DT_DENSITY, DT_SPEC); }, 1},
+        {"MinMax of 4", [] { return condensed(DT_MIN_MAX, DT_SPEC); }, 1601},
+        {"6", [&] { return with(DT_SPEED, [](auto&) {}); }, 1},
     };
     for (const Case& c : cases)
         EXPECT_EQ(c.make().GetValueCount(), c.count) << c.what;
@@ -743,13 +779,13 @@ TEST(DataCellAccessDerived, DurationAndStep)
         return r;
     };
     const std::vector<Case> cases = {
-        {"2 4096 samples at 4096", [&] { return with(2, [](auto&) {}); }, 1.0, 1.0 / 4096},
-        {"2 triggered", [&] { return with(2, [](auto& r) { r.params.time.triggerControl = true; }); }, 0.0,
-         1.0 / 4096},
-        {"4 1600 lines at 4096", [&] { return with(4, [](auto&) {}); }, 1.0, 1.0},
+        {"2 4096 samples at 4096", [&] { return with(DT_TIME, [](auto&) {}); }, 1.0, 1.0 / 4096},
+        {"2 triggered", [&] { return with(DT_TIME, [](auto& r) { r.params.time.triggerControl = true; }); },
+         0.0, 1.0 / 4096},
+        {"4 1600 lines at 4096", [&] { return with(DT_SPEC, [](auto&) {}); }, 1.0, 1.0},
         {"4 zoomed 400 lines of 400 Hz",
          [&] {
-             return with(4, [](auto& r) {
+             return with(DT_SPEC, [](auto& r) {
                  r.params.spec.truezoom = true;
                  r.params.spec.fmax = 400.0f;
                  r.params.spec.lines = 400;
@@ -757,18 +793,22 @@ TEST(DataCellAccessDerived, DurationAndStep)
          },
          1.0, 1.0},
         {"5 1600 lines of 6400 Hz", [&] { return with(5, [](auto&) {}); }, 0.25, 4.0},
-        {"7 4096 samples at 1024", [&] { return with(7, [](auto&) {}); }, 4.0, 1.0 / 1024},
-        {"13 1600 lines of 1600 Hz", [&] { return with(13, [](auto&) {}); }, 1.0, 1.0},
-        {"19 range 6", [&] { return with(19, [](auto& r) { r.params.octave.octRange = OCT_RANGE_1_250; }); },
+        {"7 4096 samples at 1024", [&] { return with(DT_ZOKT_TIME, [](auto&) {}); }, 4.0, 1.0 / 1024},
+        {"13 1600 lines of 1600 Hz", [&] { return with(DT_DEMOD_SPEC, [](auto&) {}); }, 1.0, 1.0},
+        {"19 range 6",
+         [&] {
+             return with(DT_OCTAVE_SPECTRUM, [](auto& r) { r.params.octave.octRange = OCT_RANGE_1_250; });
+         },
          2.0, 1.0},
-        {"20", [&] { return with(20, [](auto&) {}); }, 1.0, 1.0},
+        {"20", [&] { return with(DT_SOUND_LEVEL, [](auto&) {}); }, 1.0, 1.0},
         {"21 low 16 bits signed",
-         [&] { return with(21, [](auto& r) { r.params.eqSoundLevel.time = 0x1FFFF; }); }, -1.0, 1.0},
-        {"29 400 lines of 25 orders", [&] { return with(29, [](auto&) {}); }, 0.0, 1.0 / 16},
-        {"48 1600 lines at 1024", [&] { return with(48, [](auto&) {}); }, 4.0, 0.25},
+         [&] { return with(DT_EQ_SOUND_LEVEL, [](auto& r) { r.params.eqSoundLevel.time = 0x1FFFF; }); }, -1.0,
+         1.0},
+        {"29 400 lines of 25 orders", [&] { return with(DT_ORDER_SPECTRUM, [](auto&) {}); }, 0.0, 1.0 / 16},
+        {"48 1600 lines at 1024", [&] { return with(DT_ZOKT_SPEC, [](auto&) {}); }, 4.0, 0.25},
         {"type 1 without a range or fs",
-         [&] { return with(1, [](auto& r) { r.params.wideband.fmax = 0.0f; }); }, 0.0, 1.0},
-        {"9", [&] { return with(9, [](auto&) {}); }, 0.0, 1.0},
+         [&] { return with(DT_WIDEBAND, [](auto& r) { r.params.wideband.fmax = 0.0f; }); }, 0.0, 1.0},
+        {"9", [&] { return with(DT_ORDERS, [](auto&) {}); }, 0.0, 1.0},
     };
     for (const Case& c : cases) {
         const DataCellTypeParam record = c.make();
@@ -790,7 +830,7 @@ TEST(DataCellAccessDerived, DensityOfSpeed)
 
 TEST(DataCellAccessDerived, DurationTicks)
 {
-    DataCellTypeParam density = condensed(DT_DENSITY, 1);
+    DataCellTypeParam density = condensed(DT_DENSITY, DT_WIDEBAND);
     density.extension.density.duration = 3600;
     EXPECT_EQ(density.GetDurationTicks(), 36000000000LL);
     EXPECT_EQ(density.GetDurationValue(), 3600u);
@@ -848,19 +888,19 @@ TEST(DataCellAccessDerived, Channels)
         uint32_t count;
     };
     for (const Count& c : std::vector<Count>{{3, false, 2},
-                                             {4, false, 1},
-                                             {4, true, 2},
-                                             {29, true, 2},
-                                             {32, false, 3},
-                                             {52, false, 0},
-                                             {26, false, 0},
+                                             {DT_SPEC, false, 1},
+                                             {DT_SPEC, true, 2},
+                                             {DT_ORDER_SPECTRUM, true, 2},
+                                             {DT_MCSA, false, 3},
+                                             {DT_SORVU_POINT, false, 0},
+                                             {DT_IR_TEMPERATURE, false, 0},
                                              {40, false, 0},
                                              {60, false, 0},
-                                             {18, false, 1}}) {
+                                             {DT_BINARY_INPUT, false, 1}}) {
         DataCellTypeParam r = record_of(c.type);
-        if (c.type == 4)
+        if (c.type == DT_SPEC)
             r.params.spec.full = c.full;
-        if (c.type == 29)
+        if (c.type == DT_ORDER_SPECTRUM)
             r.params.orderSpectrum.full = c.full;
         EXPECT_EQ(r.GetChannelCount(), c.count) << c.type;
     }
@@ -895,16 +935,16 @@ TEST(DataCellAccessDerived, FrequencyLimitsAsShown)
     overall.params.wideband.fs = 8192.0f;
     EXPECT_EQ(overall.GetFmaxValue(), 8192.0f);
 
-    EXPECT_EQ(record_of(7).GetFminValue(), 500.0f);  // the Zokt high-pass
-    EXPECT_EQ(record_of(12).GetFminValue(), 500.0f); // the demodulation band
-    EXPECT_EQ(record_of(6).GetFminValue(), 0.0f);
+    EXPECT_EQ(record_of(DT_ZOKT_TIME).GetFminValue(), 500.0f);      // the Zokt high-pass
+    EXPECT_EQ(record_of(DT_DEMOD_WIDEBAND).GetFminValue(), 500.0f); // the demodulation band
+    EXPECT_EQ(record_of(DT_SPEED).GetFminValue(), 0.0f);
 
     // The upper band edge, unless it is the range of the sample rate.
-    DataCellTypeParam demod = record_of(12);
+    DataCellTypeParam demod = record_of(DT_DEMOD_WIDEBAND);
     EXPECT_EQ(demod.GetFmaxValue(), 65536.0f);
     demod.params.demodWideband.fmax = 20000.0f;
     EXPECT_EQ(demod.GetFmaxValue(), 20000.0f);
-    EXPECT_EQ(record_of(6).GetFmaxValue(), 65536.0f);
+    EXPECT_EQ(record_of(DT_SPEED).GetFmaxValue(), 65536.0f);
 }
 
 TEST(DataCellAccessDerived, OrderStepAndResolution)
@@ -952,10 +992,10 @@ TEST(DataCellAccessDerived, PresetsAndRanges)
 
     record_of(DT_SPEC).GetFminPresets(1, list, count);
     EXPECT_EQ(count, 3);
-    record_of(48).GetFminPresets(0, list, count);
+    record_of(DT_ZOKT_SPEC).GetFminPresets(0, list, count);
     ASSERT_EQ(count, 1);
     EXPECT_EQ(list[0], 500.0f);
-    record_of(49).GetFminPresets(0, list, count);
+    record_of(DT_ZOKT_DEMOD_SPEC).GetFminPresets(0, list, count);
     EXPECT_EQ(count, 2);
     record_of(DT_SPEC).GetFminPresets(0, list, count);
     EXPECT_EQ(count, 4);
@@ -1161,43 +1201,113 @@ TEST(DataCellAccessFurther, TypePredicates)
     const std::vector<Case> cases = {
         {"IsManualEntryType",
          &DataCellTypeParam::IsManualEntryType,
-         {1, 6, 12, 15, 17, 20, 21, 26, 50, 51, 53}},
+         {DT_WIDEBAND, DT_SPEED, DT_DEMOD_WIDEBAND, DT_DC, DT_SMAX, DT_SOUND_LEVEL, DT_EQ_SOUND_LEVEL,
+          DT_IR_TEMPERATURE, DT_ZOKT_WIDEBAND, DT_ZOKT_DEMOD_WIDEBAND, DT_VFD_BEARING}},
         {"IsManualEntryTypeExceptIr",
          &DataCellTypeParam::IsManualEntryTypeExceptIr,
-         {1, 6, 12, 15, 17, 20, 21, 50, 51, 53}},
+         {DT_WIDEBAND, DT_SPEED, DT_DEMOD_WIDEBAND, DT_DC, DT_SMAX, DT_SOUND_LEVEL, DT_EQ_SOUND_LEVEL,
+          DT_ZOKT_WIDEBAND, DT_ZOKT_DEMOD_WIDEBAND, DT_VFD_BEARING}},
         {"IsStaticType",
          &DataCellTypeParam::IsStaticType,
-         {1, 6, 10, 12, 15, 16, 17, 20, 21, 24, 26, 27, 33, 50, 51, 53}},
-        {"IsMinMax", &DataCellTypeParam::IsMinMax, {35}},
-        {"IsSpecialScalarType", &DataCellTypeParam::IsSpecialScalarType, {6, 15, 16, 18, 27}},
-        {"IsDemodulated", &DataCellTypeParam::IsDemodulated, {12, 13, 14, 47, 49, 51}},
-        {"IsOrderType", &DataCellTypeParam::IsOrderType, {9, 10, 28, 29, 56}},
-        {"IsLinesSpectrum", &DataCellTypeParam::IsLinesSpectrum, {4, 13, 54}},
-        {"IsTimeOrOrbit", &DataCellTypeParam::IsTimeOrOrbit, {2, 3, 28}},
-        {"IsTwoChannel", &DataCellTypeParam::IsTwoChannel, {3, 16, 17, 28, 33}},
+         {DT_WIDEBAND, DT_SPEED, DT_APS, DT_DEMOD_WIDEBAND, DT_DC, DT_CENTER_LINE, DT_SMAX, DT_SOUND_LEVEL,
+          DT_EQ_SOUND_LEVEL, DT_PHASE_SHIFT, DT_IR_TEMPERATURE, DT_ULTRASOUND, DT_COMPLEX_SMAX,
+          DT_ZOKT_WIDEBAND, DT_ZOKT_DEMOD_WIDEBAND, DT_VFD_BEARING}},
+        {"IsMinMax", &DataCellTypeParam::IsMinMax, {DT_MIN_MAX}},
+        {"IsSpecialScalarType",
+         &DataCellTypeParam::IsSpecialScalarType,
+         {DT_SPEED, DT_DC, DT_CENTER_LINE, DT_BINARY_INPUT, DT_ULTRASOUND}},
+        {"IsDemodulated",
+         &DataCellTypeParam::IsDemodulated,
+         {DT_DEMOD_WIDEBAND, DT_DEMOD_SPEC, DT_DEMOD_TIME, DT_ZOKT_DEMOD_TIME, DT_ZOKT_DEMOD_SPEC,
+          DT_ZOKT_DEMOD_WIDEBAND}},
+        {"IsOrderType",
+         &DataCellTypeParam::IsOrderType,
+         {DT_ORDERS, DT_APS, DT_FILTERED_ORBIT, DT_ORDER_SPECTRUM, DT_ORDER_ANALYZER}},
+        {"IsLinesSpectrum",
+         &DataCellTypeParam::IsLinesSpectrum,
+         {DT_SPEC, DT_DEMOD_SPEC, DT_VFD_BEARING_SPEC}},
+        {"IsTimeOrOrbit", &DataCellTypeParam::IsTimeOrOrbit, {DT_TIME, DT_ORBIT, DT_FILTERED_ORBIT}},
+        {"IsTwoChannel",
+         &DataCellTypeParam::IsTwoChannel,
+         {DT_ORBIT, DT_CENTER_LINE, DT_SMAX, DT_FILTERED_ORBIT, DT_COMPLEX_SMAX}},
         {"IsNotSpeedOrEnvelope",
          [](const DataCellTypeParam& r) { return !r.IsNotSpeedOrEnvelope(); },
-         {6, 12, 13, 14, 47, 49, 51}},
+         {DT_SPEED, DT_DEMOD_WIDEBAND, DT_DEMOD_SPEC, DT_DEMOD_TIME, DT_ZOKT_DEMOD_TIME, DT_ZOKT_DEMOD_SPEC,
+          DT_ZOKT_DEMOD_WIDEBAND}},
         {"not HasFminPresetExtra",
          [](const DataCellTypeParam& r) { return !r.HasFminPresetExtra(); },
-         {4, 5, 9, 10, 11, 22, 24, 28, 29, 55, 56}},
+         {DT_SPEC, 5, DT_ORDERS, DT_APS, DT_FRESP, DT_CEPSTRUM, DT_PHASE_SHIFT, DT_FILTERED_ORBIT,
+          DT_ORDER_SPECTRUM, DT_ORDER_TIME, DT_ORDER_ANALYZER}},
         {"HasFmaxPresetExtra",
          &DataCellTypeParam::HasFmaxPresetExtra,
-         {1, 2, 3, 4, 7, 8, 12, 13, 14, 17, 22, 33, 47, 48, 49, 50, 51, 53, 54}},
+         {DT_WIDEBAND, DT_TIME, DT_ORBIT, DT_SPEC, DT_ZOKT_TIME, 8, DT_DEMOD_WIDEBAND, DT_DEMOD_SPEC,
+          DT_DEMOD_TIME, DT_SMAX, DT_CEPSTRUM, DT_COMPLEX_SMAX, DT_ZOKT_DEMOD_TIME, DT_ZOKT_SPEC,
+          DT_ZOKT_DEMOD_SPEC, DT_ZOKT_WIDEBAND, DT_ZOKT_DEMOD_WIDEBAND, DT_VFD_BEARING, DT_VFD_BEARING_SPEC}},
         {"HasRange",
          &DataCellTypeParam::HasRange,
-         {1, 2, 3, 4, 5, 9, 10, 11, 17, 22, 24, 28, 29, 33, 53, 54, 55, 56}},
-        {"IsHighFrequency", &DataCellTypeParam::IsHighFrequency, {27}},
-        {"IsAveraged (avgnum 1 by default)", &DataCellTypeParam::IsAveraged, {35}},
-        {"IsTimeOrSynchronous", &DataCellTypeParam::IsTimeOrSynchronous, {2, 3}},
-        {"IsMcsaValue1Unset", &DataCellTypeParam::IsMcsaValue1Unset, {32}},
+         {DT_WIDEBAND, DT_TIME, DT_ORBIT, DT_SPEC, 5, DT_ORDERS, DT_APS, DT_FRESP, DT_SMAX, DT_CEPSTRUM,
+          DT_PHASE_SHIFT, DT_FILTERED_ORBIT, DT_ORDER_SPECTRUM, DT_COMPLEX_SMAX, DT_VFD_BEARING,
+          DT_VFD_BEARING_SPEC, DT_ORDER_TIME, DT_ORDER_ANALYZER}},
+        {"IsHighFrequency", &DataCellTypeParam::IsHighFrequency, {DT_ULTRASOUND}},
+        {"IsAveraged (avgnum 1 by default)", &DataCellTypeParam::IsAveraged, {DT_MIN_MAX}},
+        {"IsTimeOrSynchronous", &DataCellTypeParam::IsTimeOrSynchronous, {DT_TIME, DT_ORBIT}},
+        {"IsMcsaValue1Unset", &DataCellTypeParam::IsMcsaValue1Unset, {DT_MCSA}},
         {"IsKnownType", [](const DataCellTypeParam& r) { return !r.IsKnownType(); }, {0}},
-        {"IsFminZero", &DataCellTypeParam::IsFminZero, {3,  9,  10, 11, 17, 24, 28, 29, 33, 34,
-                                                        35, 36, 37, 38, 39, 40, 41, 42, 43, 44,
-                                                        45, 46, 52, 55, 56, 58, 59, 60}},
+        {"IsFminZero",
+         &DataCellTypeParam::IsFminZero,
+         {DT_ORBIT,
+          DT_ORDERS,
+          DT_APS,
+          DT_FRESP,
+          DT_SMAX,
+          DT_PHASE_SHIFT,
+          DT_FILTERED_ORBIT,
+          DT_ORDER_SPECTRUM,
+          DT_COMPLEX_SMAX,
+          DT_DENSITY,
+          DT_MIN_MAX,
+          36,
+          37,
+          38,
+          39,
+          40,
+          41,
+          42,
+          43,
+          44,
+          45,
+          46,
+          DT_SORVU_POINT,
+          DT_ORDER_TIME,
+          DT_ORDER_ANALYZER,
+          58,
+          59,
+          60}},
         {"IsFminNonNegative",
          &DataCellTypeParam::IsFminNonNegative,
-         {1, 2, 3, 4, 5, 9, 10, 11, 17, 19, 20, 21, 22, 23, 24, 28, 29, 32, 33, 52, 54, 55, 56}},
+         {DT_WIDEBAND,
+          DT_TIME,
+          DT_ORBIT,
+          DT_SPEC,
+          5,
+          DT_ORDERS,
+          DT_APS,
+          DT_FRESP,
+          DT_SMAX,
+          DT_OCTAVE_SPECTRUM,
+          DT_SOUND_LEVEL,
+          DT_EQ_SOUND_LEVEL,
+          DT_CEPSTRUM,
+          DT_MEROL,
+          DT_PHASE_SHIFT,
+          DT_FILTERED_ORBIT,
+          DT_ORDER_SPECTRUM,
+          DT_MCSA,
+          DT_COMPLEX_SMAX,
+          DT_SORVU_POINT,
+          DT_VFD_BEARING_SPEC,
+          DT_ORDER_TIME,
+          DT_ORDER_ANALYZER}},
     };
     for (const Case& c : cases)
         for (int type = 0; type <= 60; ++type) {
@@ -1236,7 +1346,7 @@ TEST(DataCellAccessFurther, ConditionalPredicates)
     time.params.time.triggerControl = true;
     EXPECT_FALSE(time.IsAveraged());
     EXPECT_FALSE(time.HasAveraging());
-    EXPECT_TRUE(condensed(DT_MIN_MAX, 4).IsAveraged());
+    EXPECT_TRUE(condensed(DT_MIN_MAX, DT_SPEC).IsAveraged());
 
     DataCellTypeParam spec = record_of(DT_SPEC);
     spec.params.spec.fmin = -5.0f;
@@ -1253,10 +1363,10 @@ TEST(DataCellAccessFurther, ConditionalPredicates)
     demod.params.demodTime.fmax = 40000.0f;
     EXPECT_TRUE(demod.IsHighFrequency());
 
-    DataCellTypeParam density = condensed(DT_DENSITY, 1);
+    DataCellTypeParam density = condensed(DT_DENSITY, DT_WIDEBAND);
     EXPECT_TRUE(density.AcceptsInner(DT_SPEED));
     EXPECT_FALSE(density.AcceptsInner(DT_SPEC));
-    EXPECT_TRUE(condensed(DT_MIN_MAX, 4).AcceptsInner(DT_ORDER_SPECTRUM));
+    EXPECT_TRUE(condensed(DT_MIN_MAX, DT_SPEC).AcceptsInner(DT_ORDER_SPECTRUM));
     EXPECT_FALSE(DataCellTypeParam().AcceptsInner(DT_WIDEBAND));
     EXPECT_TRUE(record_of(0).IsKnownType(true));
 

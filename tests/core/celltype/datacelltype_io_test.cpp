@@ -174,8 +174,10 @@ TEST(DataCellStoredForm, UnstorableTypesFailToReadWithCode7)
         int32_t type;
         int32_t inner;
     };
-    for (const Row row : {Row{0, 1}, Row{36, 1}, Row{40, 1}, Row{46, 1}, Row{57, 1}, Row{-3, 1}, Row{35, 35},
-                          Row{34, 34}, Row{34, 0}, Row{35, 44}, Row{35, 57}}) {
+    for (const Row row :
+         {Row{0, DT_WIDEBAND}, Row{36, DT_WIDEBAND}, Row{40, DT_WIDEBAND}, Row{46, DT_WIDEBAND},
+          Row{57, DT_WIDEBAND}, Row{-3, DT_WIDEBAND}, Row{DT_MIN_MAX, DT_MIN_MAX},
+          Row{DT_DENSITY, DT_DENSITY}, Row{DT_DENSITY, 0}, Row{DT_MIN_MAX, 44}, Row{DT_MIN_MAX, 57}}) {
         Bytes bytes;
         bytes.u32(0).i32(row.type).i32(0);
         if (row.type == DT_DENSITY || row.type == DT_MIN_MAX)
@@ -283,7 +285,7 @@ TEST(DataCellStoredForm, DensityAndMinMaxCarryTheInnerTypeAndTheirExtension)
 
 TEST(DataCellStoredForm, TypesWithoutParametersStoreTwelveBytes)
 {
-    for (int32_t type : {26, 27}) {
+    for (int32_t type : {DT_IR_TEMPERATURE, DT_ULTRASOUND}) {
         DataCellTypeParam record = make_record(type);
         EXPECT_EQ(write(record), Bytes().u32(0).i32(type).i32(0).block());
     }
@@ -398,11 +400,31 @@ TEST(DataCellLegacy, AvgnumLegacyOfEveryTypeBothWays)
         size_t avgnum;
     };
     const Row rows[] = {
-        {1, 40, 92},  {2, 36, 80},  {3, 32, 80},    {4, 36, 132},   {54, 36, 132},
-        {5, 36, 96},  {6, 21, 68},  {15, 21, 68},   {9, 25, 76},    {10, 25, 72},
-        {11, 32, 80}, {12, 76, 88}, {13, 100, 108}, {16, 22, 60},   {17, 32, 88},
-        {33, 32, 88}, {19, 40, 80}, {20, 40, 80},   {21, 36, 80},   {22, 36, 96},
-        {24, 22, 32}, {28, 22, 72}, {29, 21, 80},   {52, 144, 240}, {52, 268, 364},
+        {DT_WIDEBAND, 40, 92},
+        {DT_TIME, 36, 80},
+        {DT_ORBIT, 32, 80},
+        {DT_SPEC, 36, 132},
+        {DT_VFD_BEARING_SPEC, 36, 132},
+        {5, 36, 96},
+        {DT_SPEED, 21, 68},
+        {DT_DC, 21, 68},
+        {DT_ORDERS, 25, 76},
+        {DT_APS, 25, 72},
+        {DT_FRESP, 32, 80},
+        {DT_DEMOD_WIDEBAND, 76, 88},
+        {DT_DEMOD_SPEC, 100, 108},
+        {DT_CENTER_LINE, 22, 60},
+        {DT_SMAX, 32, 88},
+        {DT_COMPLEX_SMAX, 32, 88},
+        {DT_OCTAVE_SPECTRUM, 40, 80},
+        {DT_SOUND_LEVEL, 40, 80},
+        {DT_EQ_SOUND_LEVEL, 36, 80},
+        {DT_CEPSTRUM, 36, 96},
+        {DT_PHASE_SHIFT, 22, 32},
+        {DT_FILTERED_ORBIT, 22, 72},
+        {DT_ORDER_SPECTRUM, 21, 80},
+        {DT_SORVU_POINT, 144, 240},
+        {DT_SORVU_POINT, 268, 364},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(testing::Message() << "type " << row.type << " avgnum at " << row.avgnum);
@@ -445,8 +467,8 @@ TEST(DataCellLegacy, FmaxLegacyFollowsFmaxAndTheSamplingFrequency)
                           {1000.0f, 4096.0f, 1000.0f},
                           {1000.0f, 2048.0f, 0.0f},
                           {500.0f, 2048.0f, 500.0f}};
-    for (const Row& row : {Row{1, 28, 100, 96}, Row{2, 24, 88, 84}, Row{3, 20, 88, 84}, Row{17, 20, 96, 92},
-                           Row{33, 20, 96, 92}}) {
+    for (const Row& row : {Row{DT_WIDEBAND, 28, 100, 96}, Row{DT_TIME, 24, 88, 84}, Row{DT_ORBIT, 20, 88, 84},
+                           Row{DT_SMAX, 20, 96, 92}, Row{DT_COMPLEX_SMAX, 20, 96, 92}}) {
         for (const Case& c : cases) {
             SCOPED_TRACE(testing::Message() << "type " << row.type << " fmax " << c.fmax << " fs " << c.fs);
             DataCellTypeParam record = make_record(row.type);
@@ -478,7 +500,7 @@ TEST(DataCellLegacy, ApsResolutionAndApsValue)
     };
     const Case cases[] = {{32, 6400.0f, 3, 1}, {32, 3200.0f, 3, 0}, {4, 3200.5f, 0, 1},
                           {8, 100.0f, 1, 0},   {7, 100.0f, 0, 0},   {4096, 100.0f, 10, 0}};
-    for (const Row& row : {Row{10, 64, 80, 96, 104}, Row{24, 23, 40, 44, 48}}) {
+    for (const Row& row : {Row{DT_APS, 64, 80, 96, 104}, Row{DT_PHASE_SHIFT, 23, 40, 44, 48}}) {
         for (const Case& c : cases) {
             SCOPED_TRACE(testing::Message() << "type " << row.type << " resolution " << c.resolution);
             DataCellTypeParam record = make_record(row.type);

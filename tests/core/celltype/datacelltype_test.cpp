@@ -79,24 +79,78 @@ TEST(DataCellLayout, TypeDefaultsAtTheirOffsets)
     };
     // clang-format off
     const Row rows[] = {
-        {2, 20, 'f', 10.0},     {2, 88, 'f', 1000.0},   {3, 25, 'b', 1},        {3, 40, 'u', UNIT_M},
-        {3, 44, 'u', 6},        {4, 24, 'f', 1600.0},   {4, 32, 'u', 1600},     {4, 40, 'u', 20},
-        {4, 56, 'f', 100.0},    {4, 104, 'f', 6400.0},  {4, 109, 'b', 1},       {4, 112, 'u', 20},
-        {54, 24, 'f', 1600.0},  {5, 24, 'f', 6400.0},   {5, 64, 'u', UNIT_G},   {7, 20, 'f', 500.0},
-        {7, 24, 'f', 1024.0},   {8, 29, 'b', 1},        {11, 24, 'f', 800.0},   {11, 28, 'u', 800},
-        {11, 32, 'b', 4},       {12, 28, 'f', 25600.0}, {13, 32, 'f', 1600.0},  {13, 40, 'u', 1600},
-        {14, 24, 'f', 25600.0}, {47, 24, 'f', 1024.0},  {17, 40, 'u', UNIT_M},  {17, 96, 'f', 1000.0},
-        {22, 24, 'f', 1600.0},  {48, 68, 'u', 1600},    {50, 80, 'u', 1},       {53, 24, 'f', 25600.0},
-        {6, 28, 'u', UNIT_RPM}, {6, 32, 'u', 4},        {15, 28, 'u', UNIT_VOLT}, {15, 32, 'u', 5},
-        {16, 21, 'b', 1},       {16, 28, 'u', UNIT_M},  {18, 16, 'u', 8},       {9, 20, 'u', 3},
-        {9, 28, 'u', 8},        {9, 33, 'b', 10},       {9, 80, 'u', 4},        {9, 84, 'f', 3200.0},
-        {10, 64, 'b', 255},     {10, 76, 'f', 1.0},     {10, 80, 'u', 4},       {10, 88, 'd', 0.0},
-        {10, 104, 'f', 3200.0}, {24, 22, 'b', 0},       {24, 40, 'u', 4},       {28, 21, 'b', 1},
-        {29, 64, 'u', 400},     {29, 68, 'f', 25.0},    {29, 77, 'b', 1},       {29, 104, 'f', 0.0},
-        {55, 60, 'f', 3200.0},  {55, 64, 'u', 0},       {56, 24, 'd', 1.0},     {56, 36, 'f', 3200.0},
-        {19, 48, 'u', UNIT_PASCAL}, {21, 40, 'u', 1},   {23, 24, 'u', 5},       {23, 36, 'f', 500.0},
-        {32, 16, 'u', 20},      {32, 20, 'b', 1},       {32, 23, 'b', 2},       {32, 28, 'f', -1.0},
-        {30, 16, 'u', 0},       {31, 16, 'u', 0},       {25, 16, 'u', 0},       {52, 16, 'u', 0},
+        {DT_TIME, 20, 'f', 10.0},
+        {DT_TIME, 88, 'f', 1000.0},
+        {DT_ORBIT, 25, 'b', 1},
+        {DT_ORBIT, 40, 'u', UNIT_M},
+        {DT_ORBIT, 44, 'u', 6},
+        {DT_SPEC, 24, 'f', 1600.0},
+        {DT_SPEC, 32, 'u', 1600},
+        {DT_SPEC, 40, 'u', 20},
+        {DT_SPEC, 56, 'f', 100.0},
+        {DT_SPEC, 104, 'f', 6400.0},
+        {DT_SPEC, 109, 'b', 1},
+        {DT_SPEC, 112, 'u', 20},
+        {DT_VFD_BEARING_SPEC, 24, 'f', 1600.0},
+        {5, 24, 'f', 6400.0},
+        {5, 64, 'u', UNIT_G},
+        {DT_ZOKT_TIME, 20, 'f', 500.0},
+        {DT_ZOKT_TIME, 24, 'f', 1024.0},
+        {8, 29, 'b', 1},
+        {DT_FRESP, 24, 'f', 800.0},
+        {DT_FRESP, 28, 'u', 800},
+        {DT_FRESP, 32, 'b', 4},
+        {DT_DEMOD_WIDEBAND, 28, 'f', 25600.0},
+        {DT_DEMOD_SPEC, 32, 'f', 1600.0},
+        {DT_DEMOD_SPEC, 40, 'u', 1600},
+        {DT_DEMOD_TIME, 24, 'f', 25600.0},
+        {DT_ZOKT_DEMOD_TIME, 24, 'f', 1024.0},
+        {DT_SMAX, 40, 'u', UNIT_M},
+        {DT_SMAX, 96, 'f', 1000.0},
+        {DT_CEPSTRUM, 24, 'f', 1600.0},
+        {DT_ZOKT_SPEC, 68, 'u', 1600},
+        {DT_ZOKT_WIDEBAND, 80, 'u', 1},
+        {DT_VFD_BEARING, 24, 'f', 25600.0},
+        {DT_SPEED, 28, 'u', UNIT_RPM},
+        {DT_SPEED, 32, 'u', 4},
+        {DT_DC, 28, 'u', UNIT_VOLT},
+        {DT_DC, 32, 'u', 5},
+        {DT_CENTER_LINE, 21, 'b', 1},
+        {DT_CENTER_LINE, 28, 'u', UNIT_M},
+        {DT_BINARY_INPUT, 16, 'u', 8},
+        {DT_ORDERS, 20, 'u', 3},
+        {DT_ORDERS, 28, 'u', 8},
+        {DT_ORDERS, 33, 'b', 10},
+        {DT_ORDERS, 80, 'u', 4},
+        {DT_ORDERS, 84, 'f', 3200.0},
+        {DT_APS, 64, 'b', 255},
+        {DT_APS, 76, 'f', 1.0},
+        {DT_APS, 80, 'u', 4},
+        {DT_APS, 88, 'd', 0.0},
+        {DT_APS, 104, 'f', 3200.0},
+        {DT_PHASE_SHIFT, 22, 'b', 0},
+        {DT_PHASE_SHIFT, 40, 'u', 4},
+        {DT_FILTERED_ORBIT, 21, 'b', 1},
+        {DT_ORDER_SPECTRUM, 64, 'u', 400},
+        {DT_ORDER_SPECTRUM, 68, 'f', 25.0},
+        {DT_ORDER_SPECTRUM, 77, 'b', 1},
+        {DT_ORDER_SPECTRUM, 104, 'f', 0.0},
+        {DT_ORDER_TIME, 60, 'f', 3200.0},
+        {DT_ORDER_TIME, 64, 'u', 0},
+        {DT_ORDER_ANALYZER, 24, 'd', 1.0},
+        {DT_ORDER_ANALYZER, 36, 'f', 3200.0},
+        {DT_OCTAVE_SPECTRUM, 48, 'u', UNIT_PASCAL},
+        {DT_EQ_SOUND_LEVEL, 40, 'u', 1},
+        {DT_MEROL, 24, 'u', 5},
+        {DT_MEROL, 36, 'f', 500.0},
+        {DT_MCSA, 16, 'u', 20},
+        {DT_MCSA, 20, 'b', 1},
+        {DT_MCSA, 23, 'b', 2},
+        {DT_MCSA, 28, 'f', -1.0},
+        {DT_IR_CAMERA, 16, 'u', 0},
+        {DT_IMAGE, 16, 'u', 0},
+        {DT_RECORD, 16, 'u', 0},
+        {DT_SORVU_POINT, 16, 'u', 0},
     };
     // clang-format on
     for (const Row& row : rows) {
@@ -155,14 +209,15 @@ TEST(DataCellLayout, SorvuPointDefaultsHoldTwoSpectra)
 
 TEST(DataCellLayout, TypesWithoutParametersHaveZeroDefaults)
 {
-    for (int32_t type : {0, 26, 27, 34, 35, 40, 46, 57, -1}) {
+    for (int32_t type : std::initializer_list<int32_t>{0, DT_IR_TEMPERATURE, DT_ULTRASOUND, DT_DENSITY,
+                                                       DT_MIN_MAX, 40, 46, 57, -1}) {
         const DataCellParams& params = default_params(type);
         for (uint8_t byte : params.raw)
             ASSERT_EQ(byte, 0) << type;
     }
-    EXPECT_TRUE(is_known_effective_type(26));
-    EXPECT_FALSE(has_params_block(26));
-    EXPECT_FALSE(is_known_effective_type(34));
+    EXPECT_TRUE(is_known_effective_type(DT_IR_TEMPERATURE));
+    EXPECT_FALSE(has_params_block(DT_IR_TEMPERATURE));
+    EXPECT_FALSE(is_known_effective_type(DT_DENSITY));
     EXPECT_FALSE(is_known_effective_type(57));
 }
 
@@ -176,9 +231,18 @@ TEST(DataCellLayout, EffectiveTypeAndManualEntry)
         bool manual;
     };
     const Row rows[] = {
-        {6, 1, 1000, 6, true}, {4, 1, 1000, 4, false},  {34, 6, 1000, 6, false}, {35, 4, 0, 4, false},
-        {1, 4, 1000, 1, true}, {26, 1, 1000, 26, true}, {53, 1, 1000, 53, true}, {51, 1, 1000, 51, true},
-        {15, 1, 0, 15, false}, {15, 1, 999, 15, false}, {2, 1, 1000, 2, false},  {52, 1, 1000, 52, false},
+        {DT_SPEED, DT_WIDEBAND, 1000, DT_SPEED, true},
+        {DT_SPEC, DT_WIDEBAND, 1000, DT_SPEC, false},
+        {DT_DENSITY, DT_SPEED, 1000, DT_SPEED, false},
+        {DT_MIN_MAX, DT_SPEC, 0, DT_SPEC, false},
+        {DT_WIDEBAND, DT_SPEC, 1000, DT_WIDEBAND, true},
+        {DT_IR_TEMPERATURE, DT_WIDEBAND, 1000, DT_IR_TEMPERATURE, true},
+        {DT_VFD_BEARING, DT_WIDEBAND, 1000, DT_VFD_BEARING, true},
+        {DT_ZOKT_DEMOD_WIDEBAND, DT_WIDEBAND, 1000, DT_ZOKT_DEMOD_WIDEBAND, true},
+        {DT_DC, DT_WIDEBAND, 0, DT_DC, false},
+        {DT_DC, DT_WIDEBAND, 999, DT_DC, false},
+        {DT_TIME, DT_WIDEBAND, 1000, DT_TIME, false},
+        {DT_SORVU_POINT, DT_WIDEBAND, 1000, DT_SORVU_POINT, false},
     };
     for (const Row& row : rows) {
         DataCellTypeParam record;

@@ -113,7 +113,7 @@ std::vector<uint8_t> wrap(const std::vector<uint8_t>& field)
 
 TEST(SpeedSourceTest, CreateMakesEachKindAndCommonForAnyOther)
 {
-    for (int kind = 0; kind <= 8; ++kind) {
+    for (int kind = SPEED_SOURCE_COMMON; kind <= SPEED_SOURCE_SERVER; ++kind) {
         SetPtr set = SpeedSourceParam::Create(kind);
         ASSERT_NE(set, nullptr);
         EXPECT_EQ(set->GetKind(), kind);
@@ -121,9 +121,9 @@ TEST(SpeedSourceTest, CreateMakesEachKindAndCommonForAnyOther)
     for (const int other : {9, -1, 1000}) {
         SetPtr set = SpeedSourceParam::Create(other);
         ASSERT_NE(set, nullptr);
-        EXPECT_EQ(set->GetKind(), 0) << other;
+        EXPECT_EQ(set->GetKind(), SPEED_SOURCE_COMMON) << other;
     }
-    const SetPtr spectrum = SpeedSourceParam::Create(5);
+    const SetPtr spectrum = SpeedSourceParam::Create(SPEED_SOURCE_SPECTRUM);
     ASSERT_NE(dynamic_cast<SpeedSourceSpectrumParam*>(spectrum.get()), nullptr);
     EXPECT_EQ(SpeedSourceSpectrumParam().maximumSpeed, DBL_MAX);
     EXPECT_EQ(SpeedSourceSpectrumWithLineFreqParam().lineFreqCoef, 1.0);
@@ -137,8 +137,16 @@ TEST(SpeedSourceStoredTest, EveryKindRoundTripsWithTheSizesOfItsLayout)
         int kind;
         uint32_t storedSize;
     };
-    // Kind 6 holds a nested dc set: 24 + 4 + 4.
-    const Case cases[] = {{0, 0}, {1, 0}, {2, 4}, {3, 8}, {4, 4}, {5, 28}, {6, 32}, {7, 4}, {8, 4}};
+    // The line-frequency set holds a nested dc set: 24 + 4 + 4.
+    const Case cases[] = {{SPEED_SOURCE_COMMON, 0},
+                          {SPEED_SOURCE_NO_SPEED, 0},
+                          {SPEED_SOURCE_DC, 4},
+                          {SPEED_SOURCE_VALUE, 8},
+                          {SPEED_SOURCE_AC_SIGNAL, 4},
+                          {SPEED_SOURCE_SPECTRUM, 28},
+                          {SPEED_SOURCE_SPECTRUM_WITH_LINE_FREQ, 32},
+                          {SPEED_SOURCE_TACHO, 4},
+                          {SPEED_SOURCE_SERVER, 4}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.kind);
         const SetPtr set = filled(c.kind);
@@ -146,7 +154,7 @@ TEST(SpeedSourceStoredTest, EveryKindRoundTripsWithTheSizesOfItsLayout)
         const std::vector<uint8_t> field = field_bytes(set.get());
         ASSERT_EQ(field.size(), c.storedSize + 8u);
 
-        SetPtr read = SpeedSourceParam::Create(3); // a set held before is replaced
+        SetPtr read = SpeedSourceParam::Create(SPEED_SOURCE_VALUE); // a set held before is replaced
         const ReadResult r = read_enclosing(enclosing_block(set.get()), read);
         ASSERT_TRUE(r.ok) << r.error;
         EXPECT_EQ(r.after, 0x22222222u) << "the next field is read from its place";
@@ -202,14 +210,14 @@ TEST(SpeedSourceStoredTest, ALineFrequencySetMatchesItsByteLayout)
     auto* line = dynamic_cast<SpeedSourceSpectrumWithLineFreqParam*>(read.get());
     ASSERT_NE(line, nullptr);
     ASSERT_NE(line->lineFreqSource, nullptr);
-    EXPECT_EQ(line->lineFreqSource->GetKind(), 2);
+    EXPECT_EQ(line->lineFreqSource->GetKind(), SPEED_SOURCE_DC);
     EXPECT_EQ(line->lineFreqCoef, 2.0);
 }
 
 TEST(SpeedSourceStoredTest, NoSetIsAnEmptyNestedBlock)
 {
     EXPECT_EQ(field_bytes(nullptr), (std::vector<uint8_t>{4, 0, 0, 0}));
-    SetPtr held = SpeedSourceParam::Create(7);
+    SetPtr held = SpeedSourceParam::Create(SPEED_SOURCE_TACHO);
     const ReadResult r = read_enclosing(enclosing_block(nullptr), held);
     EXPECT_TRUE(r.ok);
     EXPECT_EQ(held, nullptr);
@@ -221,7 +229,7 @@ TEST(SpeedSourceStoredTest, AnEnclosingBlockEndingBeforeTheFieldGivesNoSet)
     // An older point record: only the first marker.
     Bytes older;
     older.u32(0).u32(0x11111111u);
-    SetPtr held = SpeedSourceParam::Create(7);
+    SetPtr held = SpeedSourceParam::Create(SPEED_SOURCE_TACHO);
     const ReadResult r = read_enclosing(older.block(), held);
     EXPECT_TRUE(r.ok);
     EXPECT_EQ(held, nullptr);
@@ -279,7 +287,7 @@ TEST(SpeedSourceStoredTest, NestingIsBoundedSoADamagedBlockCannotExhaustTheStack
 {
     // Line-frequency sets nested in each other, innermost a dc set.
     auto nest = [](int depth) {
-        SetPtr set = SpeedSourceParam::Create(2);
+        SetPtr set = SpeedSourceParam::Create(SPEED_SOURCE_DC);
         for (int i = 0; i < depth; ++i) {
             auto outer = std::make_unique<SpeedSourceSpectrumWithLineFreqParam>();
             outer->lineFreqSource = std::move(set);
@@ -305,8 +313,8 @@ TEST(SpeedSourceStoredTest, NestingIsBoundedSoADamagedBlockCannotExhaustTheStack
 
 TEST(SpeedSourceStoredTest, AFreshLineFrequencySetWritesTheSameBytesEveryTime)
 {
-    const SetPtr a = SpeedSourceParam::Create(6);
-    const SetPtr b = SpeedSourceParam::Create(6);
+    const SetPtr a = SpeedSourceParam::Create(SPEED_SOURCE_SPECTRUM_WITH_LINE_FREQ);
+    const SetPtr b = SpeedSourceParam::Create(SPEED_SOURCE_SPECTRUM_WITH_LINE_FREQ);
     EXPECT_EQ(field_bytes(a.get()), field_bytes(b.get()));
     EXPECT_TRUE(a->Equals(*b));
 }
@@ -315,7 +323,7 @@ TEST(SpeedSourceStoredTest, AFreshLineFrequencySetWritesTheSameBytesEveryTime)
 
 TEST(SpeedSourceJsonTest, EveryKindRoundTripsThroughJsonText)
 {
-    for (int kind = 0; kind <= 8; ++kind) {
+    for (int kind = SPEED_SOURCE_COMMON; kind <= SPEED_SOURCE_SERVER; ++kind) {
         SCOPED_TRACE(kind);
         const SetPtr set = filled(kind);
         const Json::Value written = WriteTypedJson(set.get());
@@ -334,7 +342,7 @@ TEST(SpeedSourceJsonTest, EveryKindRoundTripsThroughJsonText)
 
 TEST(SpeedSourceJsonTest, KnownMembersAndTheLargestDouble)
 {
-    const Json::Value written = WriteTypedJson(filled(6).get());
+    const Json::Value written = WriteTypedJson(filled(SPEED_SOURCE_SPECTRUM_WITH_LINE_FREQ).get());
     EXPECT_EQ(written["channel"].asInt(), 1);
     EXPECT_EQ(written["line_freq_coef"].asDouble(), 0.975);
     EXPECT_EQ(written["line_freq_speed_source"]["type"].asString(), "dc");
@@ -358,18 +366,18 @@ TEST(SpeedSourceJsonTest, ReadingTypedJson)
         int kind; // -1: no set
     };
     const Case cases[] = {
-        {R"({"type": "tacho", "board": 2})", true, 7},
+        {R"({"type": "tacho", "board": 2})", true, SPEED_SOURCE_TACHO},
         {R"({"type": "rotor"})", false, -1},
         {R"({"board": 2})", false, -1},
         {R"({"type": 7})", false, -1},
-        {R"({"type": "spectrum with line freq"})", true, 6},
+        {R"({"type": "spectrum with line freq"})", true, SPEED_SOURCE_SPECTRUM_WITH_LINE_FREQ},
         {R"({"type": "???"})", false, -1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
         Json::Value value;
         json_parse(c.text, value);
-        SetPtr slot = SpeedSourceParam::Create(2);
+        SetPtr slot = SpeedSourceParam::Create(SPEED_SOURCE_DC);
         EXPECT_EQ(ReadTypedJson(value, slot), c.result);
         if (c.kind < 0) {
             EXPECT_EQ(slot, nullptr);
@@ -388,10 +396,10 @@ TEST(SpeedSourceJsonTest, ReadingTypedJson)
     // A value that is not an object leaves the slot as it was.
     for (const Json::Value& notObject :
          {Json::Value(), Json::Value(3), Json::Value("dc"), Json::Value(Json::arrayValue)}) {
-        SetPtr kept = SpeedSourceParam::Create(8);
+        SetPtr kept = SpeedSourceParam::Create(SPEED_SOURCE_SERVER);
         EXPECT_FALSE(ReadTypedJson(notObject, kept));
         ASSERT_NE(kept, nullptr);
-        EXPECT_EQ(kept->GetKind(), 8);
+        EXPECT_EQ(kept->GetKind(), SPEED_SOURCE_SERVER);
     }
 }
 
@@ -419,7 +427,7 @@ TEST(SpeedSourceJsonTest, MistypedMembersAreIgnoredAndInfinityIsANumber)
 
 TEST(SpeedSourceTest, ClonesAreIndependentAndEqual)
 {
-    for (int kind = 0; kind <= 8; ++kind) {
+    for (int kind = SPEED_SOURCE_COMMON; kind <= SPEED_SOURCE_SERVER; ++kind) {
         SCOPED_TRACE(kind);
         const SetPtr set = filled(kind);
         const SetPtr copy = set->Clone();
@@ -427,7 +435,7 @@ TEST(SpeedSourceTest, ClonesAreIndependentAndEqual)
         EXPECT_NE(copy.get(), set.get());
         EXPECT_TRUE(copy->Equals(*set));
     }
-    const SetPtr original = filled(6);
+    const SetPtr original = filled(SPEED_SOURCE_SPECTRUM_WITH_LINE_FREQ);
     SetPtr copy = original->Clone();
     auto& line = dynamic_cast<SpeedSourceSpectrumWithLineFreqParam&>(*copy);
     dynamic_cast<SpeedSourceDcParam&>(*line.lineFreqSource).channel = 99;
@@ -441,8 +449,9 @@ TEST(SpeedSourceTest, ClonesAreIndependentAndEqual)
 TEST(SpeedSourceTest, Equality)
 {
     // Kinds without fields: the class decides.
-    EXPECT_TRUE(SpeedSourceParam::Create(0)->Equals(*SpeedSourceParam::Create(9)));
-    EXPECT_FALSE(SpeedSourceParam::Create(0)->Equals(*SpeedSourceParam::Create(1)));
+    EXPECT_TRUE(SpeedSourceParam::Create(SPEED_SOURCE_COMMON)->Equals(*SpeedSourceParam::Create(9)));
+    EXPECT_FALSE(SpeedSourceParam::Create(SPEED_SOURCE_COMMON)
+                     ->Equals(*SpeedSourceParam::Create(SPEED_SOURCE_NO_SPEED)));
     // Same field, other class.
     SpeedSourceDcParam dc;
     SpeedSourceAcSignalParam ac;
