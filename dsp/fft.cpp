@@ -1,5 +1,6 @@
 #include "dsp/fft.h"
 
+#include "core/base/numeric.h"
 #include "dsp/anglescounting.h"
 
 #include <cmath>
@@ -11,11 +12,6 @@ namespace
 // scaled.
 constexpr int kFlag = IPP_FFT_DIV_FWD_BY_N;
 constexpr IppHintAlgorithm kHint = ippAlgHintFast;
-
-bool is_power_of_two(int n)
-{
-    return (n & (n - 1)) == 0;
-}
 
 // Sign-bit flips, so 0 becomes −0 exactly as a negation does.
 void negate(double* p, int n, int step)
@@ -224,7 +220,7 @@ void Fft::SetLength(int n)
     if (n < 1)
         return;
     length_ = n;
-    if (is_power_of_two(n))
+    if (k7700::is_power_of_two(n))
         spec_ = std::make_unique<IppFftR>(floor_log2(n));
     else
         spec_ = std::make_unique<IppDftR>(n);
