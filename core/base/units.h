@@ -6,14 +6,17 @@
 // differentiating or integrating it over time, its dB reference and the
 // prefixes offered with it.
 
-#include <json/json.h>
-
 #include <cstdint>
 #include <map>
 #include <string>
 #include <vector>
 
 #include "platform/sys/cstring.h"
+
+namespace Json
+{
+class Value;
+} // namespace Json
 
 namespace k7700
 {
