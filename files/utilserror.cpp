@@ -168,7 +168,8 @@ std::shared_ptr<UtilsError> MakeError(int code)
     const uint32_t lastError = sys::GetLastError();
     const std::wstring headline = InterfaceErrorText(code);
     const std::wstring english = InterfaceErrorDefaultText(code);
-    if (code == 1 || code == 24 || code == 25 || code == 26) {
+    if (code == 1 || code == k7700::kResultFailure || code == k7700::kResultReadFailure ||
+        code == k7700::kResultOpenFailure) {
         const int precise = k7700::win_error_code(code);
         if (precise != code)
             return MakeError(precise);

@@ -1,26 +1,13 @@
 #pragma once
 // The fields of the packed Sorvu records lie at any byte place, so they are
 // never bound to references of their own type: each is read, written or
-// converted through an aligned copy.
-
-#include <cstring>
+// converted through an aligned copy (core/io/packed.h).
 
 #include "core/io/block.h"
+#include "core/io/packed.h"
 
 namespace k7700::packed
 {
-
-template <typename T> T load(const void* field)
-{
-    T value;
-    std::memcpy(&value, field, sizeof(T));
-    return value;
-}
-
-template <typename T> void store(void* field, const T& value)
-{
-    std::memcpy(field, &value, sizeof(T));
-}
 
 // One 4- or 8-byte field by the block reader's field rule.
 template <typename T> bool read(BlockReader& reader, void* field)

@@ -16,30 +16,6 @@ namespace k7700
 namespace
 {
 
-constexpr int32_t kEndOfData = 2;
-constexpr int32_t kBlockOverrun = 20;
-constexpr int32_t kReadFailure = 25;
-
-// A nested record is read only when the enclosing block still holds data;
-// otherwise it keeps its default. Data missing from the stream there is an
-// overrun of the enclosing block.
-template <typename Record> bool read_nested(BlockReader& reader, Record& record)
-{
-    Stream& stream = *reader.stream();
-    const int64_t position = stream.Tell();
-    if (position < 0) {
-        stream.error = kReadFailure;
-        return false;
-    }
-    if (position >= reader.end())
-        return true;
-    if (record.Read(stream))
-        return true;
-    if (stream.error == kEndOfData)
-        stream.error = kBlockOverrun;
-    return false;
-}
-
 // A 0/1 flag byte; older writers stored values above 1.
 bool read_flag(BlockReader& reader, uint8_t& flag)
 {
@@ -194,14 +170,14 @@ bool SorvuPointRecord::Read(Stream& stream)
     BlockReader reader;
     if (!reader.Begin(stream))
         return false;
-    if (!read_flag(reader, used) || !read_nested(reader, avg1) || !read_nested(reader, avg2) ||
-        !read_nested(reader, avg3) || !read_nested(reader, avg4) || !read_nested(reader, live) ||
-        !read_nested(reader, fast_change) || !packed::read<uint32_t>(reader, &point_id))
+    if (!read_flag(reader, used) || !reader.ReadNested(avg1) || !reader.ReadNested(avg2) ||
+        !reader.ReadNested(avg3) || !reader.ReadNested(avg4) || !reader.ReadNested(live) ||
+        !reader.ReadNested(fast_change) || !packed::read<uint32_t>(reader, &point_id))
         return false;
     // The severity takes its default only when its block is there.
     if (reader.HasMore()) {
         severity = SorvuSeverity();
-        if (!read_nested(reader, severity))
+        if (!reader.ReadNested(severity))
             return false;
     }
     return reader.End();
@@ -228,11 +204,11 @@ bool SorvuValueSet::Read(Stream& stream)
     BlockReader reader;
     if (!reader.Begin(stream))
         return false;
-    if (!read_nested(reader, speed) || !read_nested(reader, machine) || !read_nested(reader, spectrum) ||
-        !read_nested(reader, bearing))
+    if (!reader.ReadNested(speed) || !reader.ReadNested(machine) || !reader.ReadNested(spectrum) ||
+        !reader.ReadNested(bearing))
         return false;
     for (SorvuPointRecord& point : points) {
-        if (!read_nested(reader, point))
+        if (!reader.ReadNested(point))
             return false;
     }
     if (!packed::read<uint32_t>(reader, &semaphore_status))

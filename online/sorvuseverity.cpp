@@ -8,21 +8,6 @@
 namespace k7700
 {
 
-namespace
-{
-
-template <typename T> void take(const Json::Value& object, const char* key, void* field)
-{
-    const Json::Value* member = json_find(object, key);
-    if (member == nullptr)
-        return;
-    T value = packed::load<T>(field);
-    if (json_get(*member, value))
-        packed::store(field, value);
-}
-
-} // namespace
-
 bool SorvuSeverity::Read(Stream& stream)
 {
     *this = SorvuSeverity();
@@ -57,11 +42,11 @@ bool SorvuSeverity::operator==(const SorvuSeverity& other) const
 
 void SorvuSeverity::FromJson(const Json::Value& value)
 {
-    take<uint32_t>(value, "type", &type);
-    take<double>(value, "warning", &warning);
-    take<double>(value, "danger", &danger);
-    take<double>(value, "ref100", &ref100);
-    take<double>(value, "multiplier", &multiplier);
+    json_take_packed<uint32_t>(value, "type", &type);
+    json_take_packed<double>(value, "warning", &warning);
+    json_take_packed<double>(value, "danger", &danger);
+    json_take_packed<double>(value, "ref100", &ref100);
+    json_take_packed<double>(value, "multiplier", &multiplier);
 }
 
 void SorvuSeverity::ToJson(Json::Value& value) const

@@ -4,9 +4,12 @@
 // serves the point's value set and the measurement definition of a Sorvu
 // point (its machine and bearing severity).
 
-#include <json/json.h>
-
 #include <cstdint>
+
+namespace Json
+{
+class Value;
+} // namespace Json
 
 namespace k7700
 {

@@ -3,6 +3,7 @@
 #include <cfloat>
 #include <cmath>
 
+#include "core/base/textconv.h"
 #include "text/formatdetail.h"
 #include "text/langtexts.h"
 #include "text/numberformat.h"
@@ -244,7 +245,7 @@ void PositiveOr(CString& out, double value, const std::wstring& otherwise)
 
 void PositiveOrDashText(CString& out, double value)
 {
-    PositiveOr(out, value, NoValueText().str());
+    PositiveOr(out, value, k7700::no_value_text().str());
 }
 
 CString PositiveOrDashText(double value)

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "core/base/textconv.h"
 #include "core/log/logger.h"
 #include "text/counttexts.h"
 #include "text/formatdetail.h"
@@ -107,7 +108,7 @@ void FileTimeDateText(CString& out, const sys::FILETIME* time)
     if (time == nullptr)
         out = MissingValueText();
     else if (!BreakDown(*time, st))
-        out = NoValueText();
+        out = k7700::no_value_text();
     else
         SystemTimeDateText(out, &st);
 }
@@ -188,7 +189,7 @@ void FileTimeTimeText(CString& out, const sys::FILETIME* time)
     if (time == nullptr)
         out = MissingValueText();
     else if (!BreakDown(*time, st))
-        out = NoValueText();
+        out = k7700::no_value_text();
     else
         SystemTimeTimeText(out, &st);
 }
@@ -236,7 +237,7 @@ void FileTimeToText(CString& out, const sys::FILETIME* time)
     if (time == nullptr)
         out = MissingValueText();
     else if (!BreakDown(*time, st))
-        out = NoValueText();
+        out = k7700::no_value_text();
     else
         DateTimeText(out, &st);
 }
@@ -316,7 +317,7 @@ CString TimeAxisLabelText(const sys::FILETIME* time, uint32_t level)
         return MissingValueText();
     sys::SYSTEMTIME st;
     if (!BreakDown(*time, st))
-        return NoValueText();
+        return k7700::no_value_text();
     const bool yearFirst = DateFormat() == kYearMonthDay;
     CString text;
     switch (level) {
@@ -557,7 +558,7 @@ void SecondsToClockText(CString& out, int32_t seconds)
     // Counted in 64 bits: a 32-bit count of milliseconds would wrap after
     // about 49.7 days and show a wrong duration.
     if (seconds < 0)
-        out = NoValueText();
+        out = k7700::no_value_text();
     else
         out = ClockText(static_cast<uint64_t>(seconds), false, true);
 }
@@ -588,7 +589,7 @@ void FileTimeStampText(CString& out, sys::FILETIME time)
 {
     sys::SYSTEMTIME st;
     if (!BreakDown(time, st)) {
-        out = NoValueText();
+        out = k7700::no_value_text();
         return;
     }
     out.Format(L"%04d_%02d_%02d_%02d_%02d_%02d_%03d", st.wYear, st.wMonth, st.wDay, st.wHour, st.wMinute,

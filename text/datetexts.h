@@ -6,7 +6,7 @@
 // or language.
 //
 // A FILETIME is broken down as it is, without a change of time zone; one
-// that cannot be broken down gives NoValueText. A null time pointer gives
+// that cannot be broken down gives the no-value text. A null time pointer gives
 // MissingValueText. Returning and into forms as in text/numberformat.h.
 
 #include <cstdint>
@@ -85,7 +85,7 @@ int32_t DurationClass(double seconds);
 CString AxisDurationText(double seconds, int32_t rangeClass, int32_t stepClass);
 void AxisDurationText(CString& out, double seconds, int32_t rangeClass, int32_t stepClass);
 // "%02d:%02d" of hours and minutes when the seconds part is 0, else
-// "%02d:%02d:%02d"; hours are not wrapped. A negative count gives NoValueText.
+// "%02d:%02d:%02d"; hours are not wrapped. A negative count gives the no-value text.
 CString SecondsToClockText(int32_t seconds);
 void SecondsToClockText(CString& out, int32_t seconds);
 // The whole seconds of a clock text "h:m:s" (or "h:m", "h"). A text that is

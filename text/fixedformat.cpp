@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "core/base/freqtables.h"
+#include "core/base/textconv.h"
 #include "core/base/undef.h"
 #include "text/formatdetail.h"
 #include "text/formatsettings.h"
@@ -48,7 +49,7 @@ CString IntValueText(int32_t value)
 void TwoDecimalsOrDashText(CString& out, double value)
 {
     if (k7700::is_undef(value))
-        out = NoValueText();
+        out = k7700::no_value_text();
     else
         out = Fixed(value, 2);
 }
@@ -62,7 +63,7 @@ CString TwoDecimalsOrDashText(double value)
 
 void FormatFixed4(CString& out, double value)
 {
-    out = value >= kLargestFloat ? NoValueText() : FixedTrimmed(value, 4);
+    out = value >= kLargestFloat ? k7700::no_value_text() : FixedTrimmed(value, 4);
 }
 
 CString FormatFixed4(double value)
@@ -74,7 +75,7 @@ CString FormatFixed4(double value)
 
 void FormatFixed3(CString& out, double value)
 {
-    out = value >= kLargestFloat ? NoValueText() : FixedTrimmed(value, 3);
+    out = value >= kLargestFloat ? k7700::no_value_text() : FixedTrimmed(value, 3);
 }
 
 CString FormatFixed3(double value)

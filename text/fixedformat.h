@@ -15,11 +15,11 @@
 CString Fixed3Text(double value);    // "%.3f"
 CString Fixed6Text(double value);    // "%.6f"
 CString IntValueText(int32_t value); // "%d"
-// NoValueText for the no-value marker (the largest double or float, signed
+// the no-value text for the no-value marker (the largest double or float, signed
 // comparison), else "%.2f".
 CString TwoDecimalsOrDashText(double value);
 void TwoDecimalsOrDashText(CString& out, double value);
-// NoValueText from the largest float on (signed), else "%.4f" / "%.3f" with
+// the no-value text from the largest float on (signed), else "%.4f" / "%.3f" with
 // trailing zeros and then trailing points removed.
 CString FormatFixed4(double value);
 void FormatFixed4(CString& out, double value);

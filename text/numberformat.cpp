@@ -3,6 +3,7 @@
 #include <cfloat>
 #include <cmath>
 
+#include "core/base/textconv.h"
 #include "core/base/undef.h"
 #include "text/formatdetail.h"
 #include "text/formatsettings.h"
@@ -10,12 +11,6 @@
 using fmtdetail::Fixed;
 using fmtdetail::TrimAll;
 using fmtdetail::TrimOne;
-
-const CString& NoValueText()
-{
-    static const CString text(L"-");
-    return text;
-}
 
 const CString& MissingValueText()
 {
@@ -67,7 +62,7 @@ void FormatNumberTo(CString& out, double value, int digits, bool trimZeros, bool
     }
     const double magnitude = std::fabs(value);
     if (std::isnan(value) || magnitude >= DBL_MAX || magnitude == kLargestFloat) {
-        out = NoValueText();
+        out = k7700::no_value_text();
         return;
     }
 
@@ -145,7 +140,7 @@ void RoundedNumberText(CString& out, double value, int digits)
         return;
     }
     if (!std::isfinite(value)) {
-        out = NoValueText();
+        out = k7700::no_value_text();
         return;
     }
     const int k = digits - static_cast<int>(std::ceil(std::log10(std::fabs(value))));
@@ -213,7 +208,7 @@ const UnitDecimals kUnitDecimals[] = {
 void UnitDecimalsText(CString& out, double value, const k7700::Unit& unit)
 {
     if (k7700::is_undef(value)) {
-        out = NoValueText();
+        out = k7700::no_value_text();
         return;
     }
     for (const UnitDecimals& row : kUnitDecimals) {
@@ -238,7 +233,7 @@ CString UnitDecimalsText(double value, const k7700::Unit& unit)
 void FormatSignedOneDecimal(CString& out, double value)
 {
     if (k7700::is_undef(value)) {
-        out = NoValueText();
+        out = k7700::no_value_text();
         return;
     }
     // One correction only: the value is taken to lie within one turn.
@@ -263,7 +258,7 @@ void AngleText(CString& out, double value)
     if (value >= -360.0 && value <= 360.0)
         out = Fixed(value, 1);
     else
-        out = NoValueText();
+        out = k7700::no_value_text();
 }
 
 CString AngleText(double value)
@@ -276,7 +271,7 @@ CString AngleText(double value)
 void TwoDecimalsText(CString& out, double value)
 {
     if (value >= kLargestFloat)
-        out = NoValueText();
+        out = k7700::no_value_text();
     else
         out = Fixed(value, 2);
 }
@@ -291,7 +286,7 @@ CString TwoDecimalsText(double value)
 void PositiveValueText(CString& out, double value, int decimals)
 {
     if (value <= 0.0)
-        out = L"-";
+        out = k7700::no_value_text();
     else
         out = Fixed(value, decimals);
 }
@@ -347,7 +342,7 @@ CString SpeedUnitValueText(const float* value)
 void PositiveSpeedText(CString& out, float value)
 {
     if (value <= 0.0f)
-        out = L"-";
+        out = k7700::no_value_text();
     else
         SpeedUnitValueText(out, &value);
 }
@@ -426,7 +421,7 @@ void FiveStepText(CString& out, const float* value)
     // such a value has no step to show.
     const double v = *value;
     if (!(v > -2147483648.0 && v < 2147483648.0)) {
-        out = NoValueText();
+        out = k7700::no_value_text();
         return;
     }
     const int32_t whole = static_cast<int32_t>(v);

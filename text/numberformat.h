@@ -2,20 +2,21 @@
 // Numbers as display text: FormatNumber (significant digits, exponents in
 // steps of three, trailing zeros trimmed, the no-value text for the no-value
 // marker) and the fixed-format number texts that stand around it, with the
-// three constant texts of every formatter.
+// constant texts of every formatter.
 //
 // Every formatter has two forms: one returns a new text, the other (taking
 // the out text first) writes into the caller's text, replacing its content.
 // Formatters report no errors: a value pointer that is null gives
-// MissingValueText, a no-value marker or a value out of range NoValueText.
+// MissingValueText, a no-value marker or a value out of range the no-value
+// text.
 
 #include <cstdint>
 
 #include "core/base/units.h"
 #include "platform/sys/cstring.h"
 
-// "-": a number holds the no-value marker or lies outside its formatter's range.
-const CString& NoValueText();
+// k7700::no_value_text() ("-", core/base/textconv.h): a number holds the
+// no-value marker or lies outside its formatter's range.
 // "???": a formatter that takes its value by pointer was given none.
 const CString& MissingValueText();
 // "???": an enumeration value has no text of its own (another constant than

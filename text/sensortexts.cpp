@@ -1,5 +1,6 @@
 #include "text/sensortexts.h"
 
+#include "core/base/textconv.h"
 #include "core/base/unitconv.h"
 #include "text/formatsettings.h"
 #include "text/langtexts.h"
@@ -97,12 +98,12 @@ namespace
 
 const wchar_t* OrDash(const wchar_t* text)
 {
-    return text != nullptr ? text : L"-";
+    return text != nullptr ? text : k7700::no_value_text().GetString();
 }
 
 CString UnitOrDash(const k7700::Unit* unit)
 {
-    return unit != nullptr ? UnitText(unit) : CString(L"-");
+    return unit != nullptr ? UnitText(unit) : k7700::no_value_text();
 }
 
 // "%s [<numerator> / %s]" of SensorDlg.Sensitivity.

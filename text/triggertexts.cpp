@@ -1,5 +1,6 @@
 #include "text/triggertexts.h"
 
+#include "core/base/textconv.h"
 #include "text/counttexts.h"
 #include "text/formatdetail.h"
 #include "text/formatsettings.h"
@@ -93,7 +94,7 @@ CString AmplTrigChannelCaption()
 
 void AmplTrigLevelUnitCaption(CString& out, const k7700::Unit* unit)
 {
-    const CString unitText = unit != nullptr ? UnitText(unit) : CString(L"-");
+    const CString unitText = unit != nullptr ? UnitText(unit) : k7700::no_value_text();
     out.Format(L"%s [%s]", lang::TrigDlg::TresholdLevel().c_str(), unitText);
 }
 

@@ -3,6 +3,7 @@
 #include <cstring>
 #include <string>
 
+#include "core/base/textconv.h"
 #include "text/formatsettings.h"
 #include "text/langtexts.h"
 #include "text/numberformat.h"
@@ -35,7 +36,7 @@ void UnitText(CString& out, const k7700::Unit* unit)
     }
     out = unit->ToString();
     if (out.IsEmpty())
-        out = L"-";
+        out = k7700::no_value_text();
     else if (out[0] >= L'0' && out[0] <= L'9')
         out.Insert(0, L' ');
 }
@@ -255,8 +256,7 @@ const std::wstring& EmptyText()
 
 const std::wstring& DashText()
 {
-    static const std::wstring dash(L"-");
-    return dash;
+    return k7700::no_value_text().str();
 }
 
 // Quantity numbers of the unit table and their names; null: UnknownValueText.

@@ -79,6 +79,17 @@ bool WriteIniString(const wchar_t* section, const wchar_t* key, const wchar_t* t
     return sys::WritePrivateProfileStringW(section, key, text, iniPath);
 }
 
+uint8_t XorChecksum(const void* data, int32_t length)
+{
+    if (data == nullptr || length <= 0)
+        return 0;
+    const auto* bytes = static_cast<const uint8_t*>(data);
+    uint8_t sum = 0;
+    for (int32_t i = 0; i < length; ++i)
+        sum ^= bytes[i];
+    return sum;
+}
+
 namespace k7700
 {
 
@@ -88,19 +99,6 @@ void append_bytes(const void* data, size_t count, std::vector<uint8_t>& bytes)
     bytes.insert(bytes.end(), begin, begin + count);
 }
 
-namespace
-{
-
-uint8_t check_byte(const uint8_t* header)
-{
-    uint8_t x = 0;
-    for (size_t i = 0; i < kBlockHeaderSize - 1; ++i)
-        x ^= header[i];
-    return x;
-}
-
-} // namespace
-
 bool has_block_signature(const uint8_t* header)
 {
     return header[0] == 'K' && header[1] == 'R' && header[2] == '7';
@@ -108,7 +106,7 @@ bool has_block_signature(const uint8_t* header)
 
 bool block_header_check_byte_ok(const uint8_t* header)
 {
-    return header[kBlockHeaderSize - 1] == check_byte(header);
+    return header[kBlockHeaderSize - 1] == ::XorChecksum(header, kBlockHeaderSize - 1);
 }
 
 int check_block_header(const uint8_t* header)

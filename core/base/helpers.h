@@ -46,6 +46,12 @@ void ReadIniString(CString& out, const wchar_t* section, const wchar_t* key, con
                    const wchar_t* iniPath);
 bool WriteIniString(const wchar_t* section, const wchar_t* key, const wchar_t* text, const wchar_t* iniPath);
 
+// ------------------------------------------------------ board check byte
+
+// The XOR check byte of board packets and data blocks: the exclusive or of
+// the first `length` bytes; 0 for a null pointer or a length of 0 or less.
+uint8_t XorChecksum(const void* data, int32_t length);
+
 namespace k7700
 {
 

@@ -1,6 +1,7 @@
 #include "core/base/json.h"
 
 #include "core/base/textconv.h"
+#include "core/io/stream.h"
 #include "platform/sys/codepage.h"
 
 #include <cerrno>
@@ -20,10 +21,6 @@ namespace k7700
 namespace
 {
 
-constexpr int kOk = 0;
-constexpr int kWriteFailure = 24;
-constexpr int kReadFailure = 25;
-constexpr int kOpenFailure = 26;
 constexpr int kInvalidJson = 27;
 
 bool special_float(const Json::Value& value, double& target)
@@ -343,10 +340,10 @@ int json_load_file(std::string& errors, const std::wstring& path, Json::Value& v
     const std::string native = sys::wide_to_utf8(path);
     std::error_code ec;
     if (!required && !std::filesystem::exists(native, ec))
-        return kOk;
+        return STREAM_OK;
     FILE* file = std::fopen(native.c_str(), "rbe");
     if (file == nullptr)
-        return kOpenFailure;
+        return STREAM_OPEN_FAILURE;
     std::string text;
     char chunk[65536];
     size_t n = 0;
@@ -355,7 +352,7 @@ int json_load_file(std::string& errors, const std::wstring& path, Json::Value& v
     const bool failed = std::ferror(file) != 0;
     std::fclose(file);
     if (failed)
-        return kReadFailure;
+        return STREAM_READ_FAILURE;
     // UTF-8 never holds 0xFF; a UTF-16 file (byte-order mark FF FE) thus
     // reads as an empty text and is refused as invalid.
     if (const size_t stop = text.find('\xFF'); stop != std::string::npos)
@@ -364,7 +361,7 @@ int json_load_file(std::string& errors, const std::wstring& path, Json::Value& v
     if (!parse_with_special_floats(errors, text.data(), text.data() + text.size(), parsed))
         return kInvalidJson;
     value = std::move(parsed);
-    return kOk;
+    return STREAM_OK;
 }
 
 int json_save_file(const std::wstring& path, const Json::Value& value)
@@ -372,7 +369,7 @@ int json_save_file(const std::wstring& path, const Json::Value& value)
     errno = 0;
     FILE* file = std::fopen(sys::wide_to_utf8(path).c_str(), "wbe");
     if (file == nullptr)
-        return kOpenFailure;
+        return STREAM_OPEN_FAILURE;
     Json::StreamWriterBuilder builder;
     builder["useSpecialFloats"] = true;
     std::string text;
@@ -382,7 +379,7 @@ int json_save_file(const std::wstring& path, const Json::Value& value)
     text += '\n';
     const bool written = std::fwrite(text.data(), 1, text.size(), file) == text.size();
     const bool closed = std::fclose(file) == 0;
-    return written && closed ? kOk : kWriteFailure;
+    return written && closed ? STREAM_OK : STREAM_WRITE_FAILURE;
 }
 
 } // namespace k7700

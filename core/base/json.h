@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "core/base/filetimes.h"
+#include "core/io/packed.h"
 
 namespace k7700
 {
@@ -66,6 +67,31 @@ Json::Value json_member(const Json::Value& value, const std::string& key);
 // The member whose key is `index` in decimal.
 Json::Value json_member_at(const Json::Value& value, int32_t index);
 Json::Value& json_member_ref_at(Json::Value& value, int32_t index);
+
+// The member `key`, when `object` has it, into `target` through the matching
+// json_get: a missing member or one of an unsuitable kind leaves the target.
+template <typename T> void json_take(const Json::Value& object, const char* key, T& target)
+{
+    if (const Json::Value* member = json_find(object, key))
+        json_get(*member, target);
+}
+
+// An enumeration (or a signed field) from a member holding an unsigned 32-bit
+// whole number; anything else leaves the target.
+template <typename E> void json_take_enum(const Json::Value& object, const char* key, E& target)
+{
+    uint32_t number = 0;
+    if (const Json::Value* member = json_find(object, key); member != nullptr && json_get(*member, number))
+        target = static_cast<E>(number);
+}
+
+// json_take for a field of a packed record, which lies at any byte place.
+template <typename T> void json_take_packed(const Json::Value& object, const char* key, void* field)
+{
+    T value = packed::load<T>(field);
+    json_take(object, key, value);
+    packed::store(field, value);
+}
 
 // "year", "month", "day"; a member missing or not an integer leaves its field.
 void read_date_json(const Json::Value& value, Date& date);

@@ -73,12 +73,6 @@ std::string with_name(const char* name, const std::wstring& description)
     return std::string(name) + " (" + text + ")";
 }
 
-template <typename T> void read_member(const Json::Value& value, const char* key, T& target)
-{
-    if (const Json::Value* member = json_find(value, key))
-        json_get(*member, target);
-}
-
 void read_name(const Json::Value& value, char* name)
 {
     if (const Json::Value* member = json_find(value, "name"))
@@ -97,14 +91,6 @@ void read_unit(const Json::Value& value, Unit& unit)
         unit.FromJson(*member);
 }
 
-// A 32-bit field whose JSON form is an unsigned integer.
-void read_unsigned(const Json::Value& value, const char* key, int32_t& target)
-{
-    uint32_t number = 0;
-    if (const Json::Value* member = json_find(value, key); member != nullptr && json_get(*member, number))
-        target = static_cast<int32_t>(number);
-}
-
 // The fields that the sensor and the library entry share in their JSON forms.
 struct SharedFields {
     bool& icp;
@@ -120,13 +106,13 @@ struct SharedFields {
 void read_shared(const Json::Value& value, const SharedFields& f)
 {
     read_name(value, f.name);
-    read_member(value, "icp", f.icp);
-    read_member(value, "sensitivity", f.sensitivity);
+    json_take(value, "icp", f.icp);
+    json_take(value, "sensitivity", f.sensitivity);
     read_unit(value, f.unit);
-    read_unsigned(value, "source type", f.sourceType);
-    read_unsigned(value, "source_sn", f.sourceSn);
-    read_unsigned(value, "source_channel", f.sourceChannel);
-    read_member(value, "source_sensitivity", f.sourceSensitivity);
+    json_take_enum(value, "source type", f.sourceType);
+    json_take_enum(value, "source_sn", f.sourceSn);
+    json_take_enum(value, "source_channel", f.sourceChannel);
+    json_take(value, "source_sensitivity", f.sourceSensitivity);
 }
 
 void write_shared(Json::Value& value, bool icp, float sensitivity, const Unit& unit, const char* name,
@@ -470,11 +456,11 @@ bool SensorTacho::operator==(const SensorTacho& other) const
 
 void SensorTacho::FromJson(const Json::Value& value)
 {
-    read_member(value, "trig_th", trigThreshold);
-    read_member(value, "ppr", ppr);
-    read_member(value, "min_speed_hz", minSpeedHz);
-    read_unsigned(value, "trig_edge", trigEdge);
-    read_member(value, "speed_coef", speedCoef);
+    json_take(value, "trig_th", trigThreshold);
+    json_take(value, "ppr", ppr);
+    json_take(value, "min_speed_hz", minSpeedHz);
+    json_take_enum(value, "trig_edge", trigEdge);
+    json_take(value, "speed_coef", speedCoef);
 }
 
 void SensorTacho::ToJson(Json::Value& value) const
@@ -523,7 +509,7 @@ void SensorEntry::FromJson(const Json::Value& value)
 {
     read_shared(value,
                 {icp, sensitivity, unit, name, sourceType, sourceSn, sourceChannel, sourceSensitivity});
-    read_member(value, "offset", offset);
+    json_take(value, "offset", offset);
 }
 
 void SensorEntry::ToJson(Json::Value& value) const

@@ -8,8 +8,6 @@
 // Names are 8-bit texts (UTF-8 in the JSON forms) with room for 128 bytes
 // and a terminating zero.
 
-#include <json/json.h>
-
 #include <cstdint>
 #include <map>
 #include <string>
@@ -17,6 +15,11 @@
 #include <vector>
 
 #include "core/base/units.h"
+
+namespace Json
+{
+class Value;
+} // namespace Json
 
 namespace k7700
 {

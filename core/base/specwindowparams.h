@@ -5,11 +5,14 @@
 // windows. Stored as a block of its own: size, type, the carried word,
 // shift, length (4 bytes each). The operations live in core/celltype/windowops.cpp.
 
-#include <json/json.h>
-
 #include <cstdint>
 
 #include "core/base/paramenumtypes.h"
+
+namespace Json
+{
+class Value;
+} // namespace Json
 
 namespace k7700
 {

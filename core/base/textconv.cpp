@@ -2,6 +2,7 @@
 
 #include "core/base/exceptions.h"
 #include "core/base/undef.h"
+#include "core/io/stream.h"
 #include "platform/sys/codepage.h"
 #include "platform/sys/wformat.h"
 
@@ -24,11 +25,6 @@ namespace k7700
 
 namespace
 {
-
-constexpr int kOk = 0;
-constexpr int kWriteFailure = 24;
-constexpr int kReadFailure = 25;
-constexpr int kOpenFailure = 26;
 
 // ------------------------------------------------------------ number parsing
 
@@ -503,10 +499,10 @@ int read_lines_utf8(const std::wstring& path, std::vector<CString>& lines, bool 
     const std::string native = sys::wide_to_utf8(path);
     std::error_code ec;
     if (!noExistenceCheck && !std::filesystem::exists(native, ec))
-        return kOk;
+        return STREAM_OK;
     FILE* file = std::fopen(native.c_str(), "rbe");
     if (file == nullptr)
-        return kOpenFailure;
+        return STREAM_OPEN_FAILURE;
     std::string line;
     int ch = 0;
     while ((ch = std::fgetc(file)) != EOF) {
@@ -522,17 +518,17 @@ int read_lines_utf8(const std::wstring& path, std::vector<CString>& lines, bool 
     const bool failed = std::ferror(file) != 0;
     std::fclose(file);
     if (failed)
-        return kReadFailure;
+        return STREAM_READ_FAILURE;
     if (!line.empty())
         lines.push_back(utf8_to_cstring(line));
-    return kOk;
+    return STREAM_OK;
 }
 
 int write_lines_utf8(const std::wstring& path, const std::vector<const wchar_t*>& lines)
 {
     FILE* file = std::fopen(sys::wide_to_utf8(path).c_str(), "wbe");
     if (file == nullptr)
-        return kOpenFailure;
+        return STREAM_OPEN_FAILURE;
     bool written = true;
     for (const wchar_t* text : lines) {
         std::string line = sys::wide_to_utf8(text != nullptr ? text : L"");
@@ -543,7 +539,7 @@ int write_lines_utf8(const std::wstring& path, const std::vector<const wchar_t*>
         }
     }
     const bool closed = std::fclose(file) == 0;
-    return written && closed ? kOk : kWriteFailure;
+    return written && closed ? STREAM_OK : STREAM_WRITE_FAILURE;
 }
 
 } // namespace k7700

@@ -10,8 +10,6 @@
 // a wrong one. Only the functions documented to throw do so, with
 // std::runtime_error.
 
-#include <json/json.h>
-
 #include <cstdint>
 #include <iosfwd>
 #include <utility>
@@ -19,6 +17,11 @@
 
 #include "core/base/units.h"
 #include "platform/sys/cstring.h"
+
+namespace Json
+{
+class Value;
+} // namespace Json
 
 namespace k7700
 {

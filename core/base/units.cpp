@@ -200,12 +200,7 @@ Unit parse_unit(const std::wstring& text, const Unit* candidates, size_t count)
 
 bool read_unit_in_block(BlockReader& reader, Unit& unit)
 {
-    const int64_t position = reader.stream()->Tell();
-    if (position < 0)
-        return false;
-    if (position >= reader.end())
-        return true;
-    return unit.Load(*reader.stream());
+    return reader.ReadNested([&] { return unit.Load(*reader.stream()); });
 }
 
 std::map<std::wstring, double>& db_reference_table()

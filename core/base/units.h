@@ -6,14 +6,17 @@
 // differentiating or integrating it over time, its dB reference and the
 // prefixes offered with it.
 
-#include <json/json.h>
-
 #include <cstdint>
 #include <map>
 #include <string>
 #include <vector>
 
 #include "platform/sys/cstring.h"
+
+namespace Json
+{
+class Value;
+} // namespace Json
 
 namespace k7700
 {
@@ -282,9 +285,9 @@ void units_of_quantity(std::vector<Unit>& units, int32_t quantity, int32_t syste
 // user-defined unit named by the text (UTF-8, 19 bytes, code page 65001).
 Unit parse_unit(const std::wstring& text, const Unit* candidates, size_t count);
 
-// Reads a unit as the next field of an open block: read only when the
-// position lies before the block's end (otherwise unchanged and true); a
-// position that cannot be told fails without setting a code.
+// Reads a unit as the next field of an open block by BlockReader::ReadNested:
+// read only when the position lies before the block's end (otherwise
+// unchanged and true).
 bool read_unit_in_block(BlockReader& reader, Unit& unit);
 
 // The settings' table of dB references: unit text -> 0 dB value. Filled when

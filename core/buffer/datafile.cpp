@@ -19,11 +19,6 @@ namespace k7700
 namespace
 {
 
-constexpr int32_t kEndOfData = 2;
-constexpr int32_t kWriteFailure = 24;
-constexpr int32_t kReadFailure = 25;
-constexpr int32_t kOpenFailure = 26;
-
 constexpr uint32_t kCacheSize = 2 * 1024;
 constexpr int64_t kHeaderSize = sizeof(DataRecordHeader);
 
@@ -119,7 +114,7 @@ bool DataFileStream::Open(const std::wstring& path, int flags)
     Close();
     const int fd = ::open(sys::wide_to_utf8(path).c_str(), flags | O_CLOEXEC, 0666);
     if (fd < 0) {
-        error = kOpenFailure;
+        error = STREAM_OPEN_FAILURE;
         return false;
     }
     descriptor_ = std::make_shared<Descriptor>(fd);
@@ -146,7 +141,7 @@ bool DataFileStream::ShareFrom(const DataFileStream& other)
 {
     Close();
     if (!other.descriptor_) {
-        error = kOpenFailure;
+        error = STREAM_OPEN_FAILURE;
         return false;
     }
     descriptor_ = other.descriptor_;
@@ -173,7 +168,7 @@ int DataFileStream::Flush()
 bool DataFileStream::Write(const void* data, uint32_t count)
 {
     if (!descriptor_ || readOnly_) {
-        error = kWriteFailure;
+        error = STREAM_WRITE_FAILURE;
         return false;
     }
     DropCache();
@@ -185,7 +180,7 @@ bool DataFileStream::Write(const void* data, uint32_t count)
             continue;
         if (n <= 0) {
             position_ += done;
-            error = kWriteFailure;
+            error = STREAM_WRITE_FAILURE;
             return false;
         }
         done += static_cast<uint32_t>(n);
@@ -197,7 +192,7 @@ bool DataFileStream::Write(const void* data, uint32_t count)
 bool DataFileStream::Read(void* buffer, uint32_t count)
 {
     if (!descriptor_) {
-        error = kReadFailure;
+        error = STREAM_READ_FAILURE;
         return false;
     }
     auto* out = static_cast<uint8_t*>(buffer);
@@ -224,7 +219,7 @@ bool DataFileStream::Read(void* buffer, uint32_t count)
     uint32_t got = 0;
     if (count >= kCacheSize / 2) {
         if (!pread_all(out, count, position_, got)) {
-            error = kReadFailure;
+            error = STREAM_READ_FAILURE;
             return false;
         }
     } else {
@@ -232,7 +227,7 @@ bool DataFileStream::Read(void* buffer, uint32_t count)
         DropCache();
         uint32_t filled = 0;
         if (!pread_all(cache_.data(), kCacheSize, position_, filled)) {
-            error = kReadFailure;
+            error = STREAM_READ_FAILURE;
             return false;
         }
         cacheStart_ = position_;
@@ -242,7 +237,7 @@ bool DataFileStream::Read(void* buffer, uint32_t count)
     }
     position_ += got;
     if (got < count) {
-        error = kEndOfData;
+        error = STREAM_END_OF_DATA;
         return false;
     }
     return true;
@@ -260,7 +255,7 @@ int64_t DataFileStream::Size()
 bool DataFileStream::SeekBegin(int64_t position)
 {
     if (!descriptor_ || position < 0) {
-        error = kReadFailure;
+        error = STREAM_READ_FAILURE;
         return false;
     }
     position_ = position;
@@ -290,12 +285,12 @@ int64_t DataFileStream::Tell()
 bool DataFileStream::SetSize(int64_t length)
 {
     if (!descriptor_ || readOnly_ || length < 0) {
-        error = kWriteFailure;
+        error = STREAM_WRITE_FAILURE;
         return false;
     }
     DropCache();
     if (::ftruncate(descriptor_->fd, length) != 0) {
-        error = kWriteFailure;
+        error = STREAM_WRITE_FAILURE;
         return false;
     }
     return true;

@@ -13,8 +13,6 @@ namespace k7700
 namespace
 {
 
-constexpr int32_t kBlockOverrun = 20;
-constexpr int32_t kReadFailure = 25;
 constexpr uint32_t kFixedSize = 24; // size word, three fields, two entry counts
 
 uint32_t sum_of(const DensityCountMap& map)
@@ -124,32 +122,23 @@ void DensityCounter::Add(double x)
 bool read_count_map(BlockReader& reader, DensityCountMap& map)
 {
     map.clear();
-    Stream& stream = *reader.stream();
-    const int64_t position = stream.Tell();
-    if (position < 0) {
-        stream.error = kReadFailure;
-        return false;
-    }
-    if (position >= reader.end())
-        return true;
-    uint32_t entries = 0;
-    if (!reader.ReadInt32(entries))
-        return false;
-    // Every entry takes 8 bytes of the block; a count beyond what remains is
-    // a damaged block, found before anything is read or allocated.
-    const int64_t remaining = reader.end() - (position + 4);
-    if (static_cast<int64_t>(entries) * 8 > remaining) {
-        stream.error = kBlockOverrun;
-        return false;
-    }
-    for (uint32_t i = 0; i < entries; ++i) {
-        int32_t band = 0;
-        uint32_t count = 0;
-        if (!reader.ReadInt32(band) || !reader.ReadInt32(count))
+    return reader.ReadNested([&] {
+        uint32_t entries = 0;
+        if (!reader.ReadInt32(entries))
             return false;
-        map[band] = count;
-    }
-    return true;
+        // Every entry takes 8 bytes of the block; a count beyond what remains
+        // is a damaged block, found before anything is read or allocated.
+        if (!reader.CheckRemaining(uint64_t(entries) * 8))
+            return false;
+        for (uint32_t i = 0; i < entries; ++i) {
+            int32_t band = 0;
+            uint32_t count = 0;
+            if (!reader.ReadInt32(band) || !reader.ReadInt32(count))
+                return false;
+            map[band] = count;
+        }
+        return true;
+    });
 }
 
 bool write_count_map(BlockWriter& writer, const DensityCountMap& map)

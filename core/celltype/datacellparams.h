@@ -17,8 +17,6 @@
 // the newer field from the older one and the writer refreshes the older one.
 // `removedBlock` stands where a nested block no longer used was stored.
 
-#include <json/json.h>
-
 #include <cstddef>
 #include <cstdint>
 
@@ -29,6 +27,11 @@
 #include "core/celltype/recordersettings.h"
 #include "core/param/ordersparam.h"
 #include "online/sorvuseverity.h"
+
+namespace Json
+{
+class Value;
+} // namespace Json
 
 namespace k7700
 {

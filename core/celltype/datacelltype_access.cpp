@@ -11,6 +11,7 @@
 #include "core/base/instrumentlimits.h"
 #include "core/base/sensor.h"
 #include "core/celltype/datacelltype.h"
+#include "core/io/packed.h"
 
 namespace k7700
 {
@@ -350,9 +351,7 @@ const SlotTable& slot_table()
 
 template <typename T> T raw_at(const DataCellTypeParam& record, uint32_t offset)
 {
-    T value;
-    std::memcpy(&value, reinterpret_cast<const uint8_t*>(&record) + offset, sizeof(T));
-    return value;
+    return packed::load<T>(reinterpret_cast<const uint8_t*>(&record) + offset);
 }
 
 bool spec_full(const DataCellTypeParam& r)

@@ -15,6 +15,7 @@
 #include "core/base/freqtables.h"
 #include "core/base/numeric.h"
 #include "core/celltype/datacelltype.h"
+#include "core/io/packed.h"
 
 namespace k7700
 {
@@ -51,9 +52,7 @@ using CmpList = std::initializer_list<Cmp>;
 
 template <typename T> T load(const uint8_t* base, uint32_t offset)
 {
-    T value;
-    std::memcpy(&value, base + offset, sizeof(T));
-    return value;
+    return packed::load<T>(base + offset);
 }
 
 // The rule of DT_SPEC (and DT_VFD_BEARING_SPEC); offsets are record offsets

@@ -12,6 +12,7 @@
 #include "core/celltype/datacelltype.h"
 #include "core/celltype/datacelltype_catalog.h"
 #include "core/io/block.h"
+#include "core/io/packed.h"
 #include "core/io/stream.h"
 
 namespace k7700
@@ -25,22 +26,7 @@ using cell::RecordSpec;
 namespace
 {
 
-constexpr int32_t kEndOfData = 2;
-constexpr int32_t kBlockOverrun = 20;
-constexpr int32_t kReadFailure = 25;
 constexpr uint32_t kUnitSlotSize = 36;
-
-template <typename T> T get(const uint8_t* place)
-{
-    T value;
-    std::memcpy(&value, place, sizeof(T));
-    return value;
-}
-
-template <typename T> void put(uint8_t* place, const T& value)
-{
-    std::memcpy(place, &value, sizeof(T));
-}
 
 // `base` is the start of a parameter record, which lies at 16 in the record.
 uint8_t* place_of(uint8_t* base, uint16_t recordOffset)
@@ -53,56 +39,22 @@ const RecordSpec& spec_record()
     return *cell::record_spec(DT_SPEC);
 }
 
-// Whether the reader's position lies before its block's end; a position
-// that cannot be told fails with 25.
-bool data_remains(BlockReader& reader, bool& remains)
-{
-    const int64_t position = reader.stream()->Tell();
-    if (position < 0) {
-        reader.stream()->error = kReadFailure;
-        return false;
-    }
-    remains = position < reader.end();
-    return true;
-}
-
 // A 2-byte field by the field rule (the block reader has no 2-byte form).
 bool read_half(BlockReader& reader, uint16_t& value)
 {
-    bool remains = false;
-    if (!data_remains(reader, remains))
-        return false;
-    if (!remains)
-        return true;
-    if (reader.ReadRaw(&value, 2))
-        return true;
-    if (reader.stream()->error == kEndOfData)
-        reader.stream()->error = kBlockOverrun;
-    return false;
-}
-
-// A nested block that the stream cannot deliver in full lies inside an
-// enclosing block that promised it: an overrun, not a normal end of data.
-bool nested_result(Stream& stream, bool read)
-{
-    if (!read && stream.error == kEndOfData)
-        stream.error = kBlockOverrun;
-    return read;
+    return reader.ReadNested([&] { return reader.ReadRaw(&value, 2); });
 }
 
 // A nested record read by its own reader, but only when the enclosing
 // block still holds data; otherwise it keeps its default.
 template <typename Record> bool read_nested(BlockReader& reader, uint8_t* place)
 {
-    bool remains = false;
-    if (!data_remains(reader, remains))
-        return false;
-    if (!remains)
-        return true;
-    Record record = get<Record>(place);
-    const bool read = record.Read(*reader.stream());
-    put(place, record);
-    return nested_result(*reader.stream(), read);
+    return reader.ReadNested([&] {
+        Record record = packed::load<Record>(place);
+        const bool read = record.Read(*reader.stream());
+        packed::store(place, record);
+        return read;
+    });
 }
 
 void apply_defaults(const RecordSpec& spec, uint8_t* base);
@@ -116,32 +68,32 @@ void apply_default(const FieldSpec& field, uint8_t* base)
         *place = static_cast<uint8_t>(field.value);
         return;
     case FieldKind::Half:
-        put(place, static_cast<uint16_t>(field.value));
+        packed::store(place, static_cast<uint16_t>(field.value));
         return;
     case FieldKind::Word:
     case FieldKind::Enum:
     case FieldKind::RemovedBlock:
-        put(place, static_cast<uint32_t>(static_cast<int64_t>(field.value)));
+        packed::store(place, static_cast<uint32_t>(static_cast<int64_t>(field.value)));
         return;
     case FieldKind::Float:
     case FieldKind::MemoryOnly:
-        put(place, static_cast<float>(field.value));
+        packed::store(place, static_cast<float>(field.value));
         return;
     case FieldKind::Double:
-        put(place, field.value);
+        packed::store(place, field.value);
         return;
     case FieldKind::Unit:
-        put(place, kUnitSlotSize);
-        put(place + 4, field.unit);
+        packed::store(place, kUnitSlotSize);
+        packed::store(place + 4, field.unit);
         return;
     case FieldKind::Window:
-        put(place, SpecWindowParams());
+        packed::store(place, SpecWindowParams());
         return;
     case FieldKind::Orders:
-        put(place, OrdersParam());
+        packed::store(place, OrdersParam());
         return;
     case FieldKind::Severity:
-        put(place, SorvuSeverity());
+        packed::store(place, SorvuSeverity());
         return;
     case FieldKind::Spec:
         apply_defaults(spec_record(), place);
@@ -149,10 +101,10 @@ void apply_default(const FieldSpec& field, uint8_t* base)
             apply_default(field.overrides[i], place);
         return;
     case FieldKind::SignalSource:
-        put(place, SignalSourceSettings());
+        packed::store(place, SignalSourceSettings());
         return;
     case FieldKind::RecordSettings:
-        put(place, RecordSettings());
+        packed::store(place, RecordSettings());
         return;
     }
 }
@@ -161,7 +113,7 @@ void apply_defaults(const RecordSpec& spec, uint8_t* base)
 {
     std::memset(base, 0, spec.memorySize);
     if (spec.memorySize >= 4)
-        put(base, spec.sizeWord);
+        packed::store(base, spec.sizeWord);
     for (uint32_t i = 0; i < spec.fieldCount; ++i)
         apply_default(spec.fields[i], base);
 }
@@ -182,71 +134,62 @@ bool read_field(BlockReader& reader, const FieldSpec& field, uint8_t* base)
         return true;
     }
     case FieldKind::Half: {
-        uint16_t value = get<uint16_t>(place);
+        uint16_t value = packed::load<uint16_t>(place);
         if (!read_half(reader, value))
             return false;
-        put(place, value);
+        packed::store(place, value);
         return true;
     }
     case FieldKind::Word:
     case FieldKind::Enum: {
-        uint32_t value = get<uint32_t>(place);
+        uint32_t value = packed::load<uint32_t>(place);
         if (!reader.ReadInt32(value))
             return false;
         if (field.bound != 0 && value >= field.bound)
             value = 0;
-        put(place, value);
+        packed::store(place, value);
         return true;
     }
     case FieldKind::Float: {
-        float value = get<float>(place);
+        float value = packed::load<float>(place);
         if (!reader.ReadInt32(value))
             return false;
-        put(place, value);
+        packed::store(place, value);
         return true;
     }
     case FieldKind::Double: {
-        double value = get<double>(place);
+        double value = packed::load<double>(place);
         if (!reader.ReadInt64(value))
             return false;
-        put(place, value);
+        packed::store(place, value);
         return true;
     }
-    case FieldKind::Unit: {
-        bool remains = false;
-        if (!data_remains(reader, remains))
-            return false;
-        if (!remains)
-            return true;
-        Unit unit = get<Unit>(place + 4);
-        const bool read = unit.Load(*reader.stream());
-        put(place + 4, unit);
-        return nested_result(*reader.stream(), read);
-    }
+    case FieldKind::Unit:
+        return reader.ReadNested([&] {
+            Unit unit = packed::load<Unit>(place + 4);
+            const bool read = unit.Load(*reader.stream());
+            packed::store(place + 4, unit);
+            return read;
+        });
     case FieldKind::Window:
         return read_nested<SpecWindowParams>(reader, place);
     case FieldKind::Orders:
         return read_nested<OrdersParam>(reader, place);
     case FieldKind::Severity:
         return read_nested<SorvuSeverity>(reader, place);
-    case FieldKind::Spec: {
+    case FieldKind::Spec:
         // Read by the spectrum reader from the type-4 defaults; a spectrum
         // beyond the end keeps the defaults of the enclosing record.
-        bool remains = false;
-        if (!data_remains(reader, remains))
-            return false;
-        return !remains ||
-               nested_result(*reader.stream(), read_record(spec_record(), place, *reader.stream()));
-    }
+        return reader.ReadNested([&] { return read_record(spec_record(), place, *reader.stream()); });
     case FieldKind::SignalSource:
         return read_nested<SignalSourceSettings>(reader, place);
     case FieldKind::RecordSettings:
         return read_nested<RecordSettings>(reader, place);
     case FieldKind::RemovedBlock: {
-        uint32_t size = get<uint32_t>(place);
+        uint32_t size = packed::load<uint32_t>(place);
         if (!reader.SkipBlock(size))
             return false;
-        put(place, size);
+        packed::store(place, size);
         return true;
     }
     case FieldKind::MemoryOnly:
@@ -262,22 +205,22 @@ void after_read(const FieldSpec& field, uint8_t* base)
     uint8_t* place = place_of(base, field.offset);
     switch (field.legacy) {
     case LegacyRule::FmaxLegacy: {
-        const float fmaxLegacy = get<float>(place);
+        const float fmaxLegacy = packed::load<float>(place);
         if (fmaxLegacy > 0.0f)
-            put(place_of(base, field.link), fmaxLegacy);
+            packed::store(place_of(base, field.link), fmaxLegacy);
         return;
     }
     case LegacyRule::Avgnum: {
         uint8_t* legacy = place_of(base, field.link);
-        if (get<uint32_t>(place) < 2) {
-            put(place, static_cast<uint32_t>(*legacy));
+        if (packed::load<uint32_t>(place) < 2) {
+            packed::store(place, static_cast<uint32_t>(*legacy));
             *legacy = 1;
         }
         return;
     }
     case LegacyRule::ApsResolution:
-        if (get<uint32_t>(place) == 0)
-            put(place, uint32_t(4) << (*place_of(base, field.link) & 31));
+        if (packed::load<uint32_t>(place) == 0)
+            packed::store(place, uint32_t(4) << (*place_of(base, field.link) & 31));
         return;
     default:
         return;
@@ -307,23 +250,24 @@ void refresh_legacy(const RecordSpec& spec, uint8_t* base)
         const FieldSpec& field = spec.fields[i];
         uint8_t* place = place_of(base, field.offset);
         if (field.kind == FieldKind::RemovedBlock)
-            put(place, uint32_t(4));
+            packed::store(place, uint32_t(4));
         switch (field.legacy) {
         case LegacyRule::AvgnumLegacy:
-            *place = static_cast<uint8_t>(std::min<uint32_t>(get<uint32_t>(place_of(base, field.link)), 255));
+            *place = static_cast<uint8_t>(
+                std::min<uint32_t>(packed::load<uint32_t>(place_of(base, field.link)), 255));
             break;
         case LegacyRule::FmaxLegacy: {
-            const float fmax = get<float>(place_of(base, field.link));
-            const float fs = get<float>(place_of(base, field.link2));
+            const float fmax = packed::load<float>(place_of(base, field.link));
+            const float fs = packed::load<float>(place_of(base, field.link2));
             const bool ownRate = fs != 0.0f && double(fs) != double(fs_for_fmax(fmax));
-            put(place, ownRate ? 0.0f : fmax);
+            packed::store(place, ownRate ? 0.0f : fmax);
             break;
         }
         case LegacyRule::ApsResolutionLegacy:
-            *place = aps_resolution_shift(get<uint32_t>(place_of(base, field.link)));
+            *place = aps_resolution_shift(packed::load<uint32_t>(place_of(base, field.link)));
             break;
         case LegacyRule::ApsValue:
-            put(place, uint32_t(get<float>(place_of(base, field.link)) > 3200.0f ? 1 : 0));
+            packed::store(place, uint32_t(packed::load<float>(place_of(base, field.link)) > 3200.0f ? 1 : 0));
             break;
         default:
             break;
@@ -335,9 +279,9 @@ bool write_record(const RecordSpec& spec, uint8_t* base, Stream& stream);
 
 template <typename Record> bool write_nested(Stream& stream, uint8_t* place)
 {
-    Record record = get<Record>(place);
+    Record record = packed::load<Record>(place);
     const bool written = record.Write(stream);
-    put(place, record); // a writer may refresh fields of its own
+    packed::store(place, record); // a writer may refresh fields of its own
     return written;
 }
 
@@ -357,13 +301,13 @@ bool write_field(BlockWriter& writer, const FieldSpec& field, uint8_t* base)
     case FieldKind::Double:
         return writer.WriteRaw(place, field.width);
     case FieldKind::Unit:
-        return get<Unit>(place + 4).Save(stream);
+        return packed::load<Unit>(place + 4).Save(stream);
     case FieldKind::Window:
-        return get<SpecWindowParams>(place).Write(stream);
+        return packed::load<SpecWindowParams>(place).Write(stream);
     case FieldKind::Orders:
-        return get<OrdersParam>(place).Write(stream);
+        return packed::load<OrdersParam>(place).Write(stream);
     case FieldKind::Severity:
-        return get<SorvuSeverity>(place).Write(stream);
+        return packed::load<SorvuSeverity>(place).Write(stream);
     case FieldKind::Spec:
         return write_record(spec_record(), place, stream);
     case FieldKind::SignalSource:
@@ -536,43 +480,38 @@ bool DataCellTypeParam::Read(Stream& stream)
     const RecordSpec* spec = spec_for(GetEffectiveType(), stream);
     if (spec == nullptr)
         return false;
-    bool remains = false;
-    if (!data_remains(reader, remains))
-        return false;
     // Without a per-type block the overall defaults stay, whatever the type.
-    if (remains && spec->storedSize > 0) {
+    const bool paramsRead = reader.ReadNested([&] {
+        if (spec->storedSize == 0)
+            return true;
         params = DataCellParams();
-        if (!nested_result(stream, read_record(*spec, params.raw, stream)))
-            return false;
-    }
+        return read_record(*spec, params.raw, stream);
+    });
+    if (!paramsRead)
+        return false;
 
     if (dataType == DT_DENSITY) {
         extension = DataCellExtension();
         extension.density.duration = 3600;
         extension.density.densityInterval = DENSITY_INTERVAL_OCTAVE;
         extension.density.bandsPerInterval = 5;
-        if (!data_remains(reader, remains))
-            return false;
-        if (remains) {
+        const bool read = reader.ReadNested([&] {
             BlockReader block;
-            const bool read = block.Begin(stream) && block.ReadInt32(extension.density.duration) &&
-                              block.ReadEnum(extension.density.densityInterval) &&
-                              block.ReadInt32(extension.density.bandsPerInterval) && block.End();
-            if (!nested_result(stream, read))
-                return false;
-        }
+            return block.Begin(stream) && block.ReadInt32(extension.density.duration) &&
+                   block.ReadEnum(extension.density.densityInterval) &&
+                   block.ReadInt32(extension.density.bandsPerInterval) && block.End();
+        });
+        if (!read)
+            return false;
     } else if (dataType == DT_MIN_MAX) {
         extension.minMax.size = 0;
         extension.minMax.duration = 3600;
-        if (!data_remains(reader, remains))
-            return false;
-        if (remains) {
+        const bool read = reader.ReadNested([&] {
             BlockReader block;
-            const bool read =
-                block.Begin(stream) && block.ReadInt32(extension.minMax.duration) && block.End();
-            if (!nested_result(stream, read))
-                return false;
-        }
+            return block.Begin(stream) && block.ReadInt32(extension.minMax.duration) && block.End();
+        });
+        if (!read)
+            return false;
     }
     return reader.End();
 }

@@ -9,20 +9,6 @@ namespace k7700
 namespace
 {
 
-template <typename T> void take(const Json::Value& object, const char* key, T& field)
-{
-    if (const Json::Value* member = json_find(object, key))
-        json_get(*member, field);
-}
-
-// An enumeration from an unsigned whole number.
-template <typename E> void take_enum(const Json::Value& object, const char* key, E& field)
-{
-    uint32_t number = 0;
-    if (const Json::Value* member = json_find(object, key); member != nullptr && json_get(*member, number))
-        field = static_cast<E>(number);
-}
-
 // The nested objects are built whole and then set, so that a key that held
 // another kind of value is replaced rather than written into.
 template <typename Record> void put_object(Json::Value& object, const char* key, const Record& record)
@@ -38,8 +24,8 @@ template <typename Record> void put_object(Json::Value& object, const char* key,
 
 void SpecParams::FromJson(const Json::Value& value)
 {
-    take(value, "fmin", fmin);
-    take(value, "fmax", fmax);
+    json_take(value, "fmin", fmin);
+    json_take(value, "fmax", fmax);
     if (const Json::Value* member = json_find(value, "channel")) {
         if (member->isArray()) {
             if (member->size() > 0)
@@ -61,22 +47,22 @@ void SpecParams::FromJson(const Json::Value& value)
         }
     }
     // The numbered keys win over the combined ones.
-    take(value, "channel1", channel);
-    take(value, "channel2", channel2);
+    json_take(value, "channel1", channel);
+    json_take(value, "channel2", channel2);
     if (const Json::Value* member = json_find(value, "window1"); member != nullptr && member->isObject())
         window.FromJson(*member);
     if (const Json::Value* member = json_find(value, "window2"); member != nullptr && member->isObject())
         window2.FromJson(*member);
-    take(value, "lines", lines);
-    take(value, "overlap", overlap);
+    json_take(value, "lines", lines);
+    json_take(value, "overlap", overlap);
     if (const Json::Value* member = json_find(value, "unit"); member != nullptr && member->isObject())
         unit.FromJson(*member);
-    take_enum(value, "avgtype", avgtype);
-    take(value, "truezoom", truezoom);
-    take(value, "avgnum", avgnum);
-    take(value, "fcenter", fcenter);
-    take(value, "full", full);
-    take(value, "fs", fs);
+    json_take_enum(value, "avgtype", avgtype);
+    json_take(value, "truezoom", truezoom);
+    json_take(value, "avgnum", avgnum);
+    json_take(value, "fcenter", fcenter);
+    json_take(value, "full", full);
+    json_take(value, "fs", fs);
     avgnumLegacy = 1;
 }
 
@@ -110,12 +96,12 @@ void SpecParams::ToJson(Json::Value& value) const
 void SorvuPointParams::FromJson(const Json::Value& value)
 {
     *this = Default();
-    take(value, "machine_id", machine_id);
-    take(value, "machine_part_id", machine_part_id);
-    take(value, "channel", channel);
-    take_enum(value, "direction", direction);
-    take(value, "bearing_type", bearing_type);
-    take(value, "machine_type", machine_type);
+    json_take(value, "machine_id", machine_id);
+    json_take(value, "machine_part_id", machine_part_id);
+    json_take(value, "channel", channel);
+    json_take_enum(value, "direction", direction);
+    json_take(value, "bearing_type", bearing_type);
+    json_take(value, "machine_type", machine_type);
     if (const Json::Value* member = json_find(value, "machine_severity");
         member != nullptr && member->isObject())
         machine_severity.FromJson(*member);
@@ -126,9 +112,9 @@ void SorvuPointParams::FromJson(const Json::Value& value)
         vel_spec.FromJson(*member);
     if (const Json::Value* member = json_find(value, "acc_spec"); member != nullptr && member->isObject())
         acc_spec.FromJson(*member);
-    take(value, "diagnostic_type", diagnostic_type);
-    take(value, "vel_th", vel_th);
-    take(value, "acc_th", acc_th);
+    json_take(value, "diagnostic_type", diagnostic_type);
+    json_take(value, "vel_th", vel_th);
+    json_take(value, "acc_th", acc_th);
 }
 
 void SorvuPointParams::ToJson(Json::Value& value) const

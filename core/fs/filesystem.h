@@ -24,6 +24,7 @@
 #include <string>
 #include <vector>
 
+#include "core/io/stream.h"
 #include "platform/sys/fileapi.h"
 
 class CString;
@@ -34,7 +35,8 @@ namespace k7700
 // ----------------------------------------------------------- result codes
 
 constexpr int kResultOk = 0;
-constexpr int kResultEndOfData = 2;
+// The codes shared with the streams keep the streams' numbers.
+constexpr int kResultEndOfData = STREAM_END_OF_DATA;
 constexpr int kResultExists = 9;
 constexpr int kResultPathNotFound = 11;
 constexpr int kResultInvalidName = 12;
@@ -42,9 +44,9 @@ constexpr int kResultNothingToDo = 13; // a long process given an empty list
 constexpr int kResultDirMissing = 14;  // a listing of a folder that does not exist
 constexpr int kResultContainingDirMissing = 19;
 constexpr int kResultNoSpace = 23;
-constexpr int kResultFailure = 24;
-constexpr int kResultReadFailure = 25;
-constexpr int kResultOpenFailure = 26;
+constexpr int kResultFailure = STREAM_WRITE_FAILURE;
+constexpr int kResultReadFailure = STREAM_READ_FAILURE;
+constexpr int kResultOpenFailure = STREAM_OPEN_FAILURE;
 
 // The code for the thread's last Win32 error: 3 gives 11, 80 and 183 give 9,
 // 112 gives 23, 123 gives 12; every other error `fallback` (callers pass 24).

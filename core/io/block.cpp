@@ -15,18 +15,13 @@ namespace k7700
 namespace
 {
 
-constexpr int32_t kEndOfData = 2;
-constexpr int32_t kBlockOverrun = 20;
-constexpr int32_t kWriteFailure = 24;
-constexpr int32_t kReadFailure = 25;
-
 // A short read inside a block is a damaged or cut block, not a normal end.
 bool read_in_block(Stream& stream, void* buffer, uint32_t count)
 {
     if (stream.Read(buffer, count))
         return true;
-    if (stream.error == kEndOfData)
-        stream.error = kBlockOverrun;
+    if (stream.error == STREAM_END_OF_DATA)
+        stream.error = STREAM_BLOCK_OVERRUN;
     return false;
 }
 
@@ -39,7 +34,7 @@ bool BlockReader::Begin(Stream& stream)
     stream_ = &stream;
     const int64_t start = stream.Tell();
     if (start < 0) {
-        stream.error = kReadFailure;
+        stream.error = STREAM_READ_FAILURE;
         return false;
     }
     uint32_t size = 0;
@@ -54,12 +49,12 @@ bool BlockReader::End()
 {
     const int64_t position = stream_->Tell();
     if (position < 0) {
-        stream_->error = kReadFailure;
+        stream_->error = STREAM_READ_FAILURE;
         return false;
     }
     const bool sought = stream_->SeekBegin(end_);
     if (position > end_) {
-        stream_->error = kBlockOverrun;
+        stream_->error = STREAM_BLOCK_OVERRUN;
         return false;
     }
     return sought;
@@ -69,6 +64,24 @@ bool BlockReader::HasMore()
 {
     const int64_t position = stream_->Tell();
     return position >= 0 && position < end_;
+}
+
+bool BlockReader::DataRemains(bool& remains)
+{
+    const int64_t position = stream_->Tell();
+    if (position < 0) {
+        stream_->error = STREAM_READ_FAILURE;
+        return false;
+    }
+    remains = position < end_;
+    return true;
+}
+
+bool BlockReader::NestedResult(bool read)
+{
+    if (!read && stream_->error == STREAM_END_OF_DATA)
+        stream_->error = STREAM_BLOCK_OVERRUN;
+    return read;
 }
 
 bool BlockReader::ReadField(void* target, uint32_t width)
@@ -152,7 +165,7 @@ bool BlockReader::CheckRemaining(uint64_t bytes)
         return false;
     if (position <= end_ && bytes <= uint64_t(end_ - position))
         return true;
-    stream_->error = kBlockOverrun;
+    stream_->error = STREAM_BLOCK_OVERRUN;
     return false;
 }
 
@@ -193,10 +206,10 @@ bool BlockReader::ReadString(std::string& text)
     try {
         bytes.resize(count);
     } catch (const std::bad_alloc&) {
-        stream_->error = kReadFailure;
+        stream_->error = STREAM_READ_FAILURE;
         return false;
     } catch (const std::length_error&) {
-        stream_->error = kReadFailure;
+        stream_->error = STREAM_READ_FAILURE;
         return false;
     }
     if (!read_in_block(*stream_, bytes.data(), count))
@@ -271,8 +284,8 @@ bool BlockReader::ReadFixedText(char* text, uint32_t capacity)
         return false;
     if (stream_->SeekCurrent(count - n))
         return true;
-    if (stream_->error == kEndOfData)
-        stream_->error = kBlockOverrun;
+    if (stream_->error == STREAM_END_OF_DATA)
+        stream_->error = STREAM_BLOCK_OVERRUN;
     return false;
 }
 
@@ -281,18 +294,18 @@ bool BlockReader::SkipBlock(uint32_t& size)
     size = 0;
     const int64_t position = stream_->Tell();
     if (position < 0) {
-        stream_->error = kReadFailure;
+        stream_->error = STREAM_READ_FAILURE;
         return false;
     }
     if (position < end_ && !stream_->Read(&size, 4)) {
-        stream_->error = kReadFailure;
+        stream_->error = STREAM_READ_FAILURE;
         return false;
     }
     if (size >= 4)
         return stream_->SeekCurrent(int64_t(size) - 4);
     if (size == 0)
         return true;
-    stream_->error = kReadFailure;
+    stream_->error = STREAM_READ_FAILURE;
     return false;
 }
 
@@ -308,7 +321,7 @@ bool BlockWriter::Begin(Stream& stream, uint32_t size)
     stream_ = &stream;
     const int64_t start = stream.Tell();
     if (start < 0) {
-        stream.error = kWriteFailure;
+        stream.error = STREAM_WRITE_FAILURE;
         return false;
     }
     end_ = start + size;
@@ -319,12 +332,12 @@ bool BlockWriter::End()
 {
     const int64_t position = stream_->Tell();
     if (position < 0) {
-        stream_->error = kWriteFailure;
+        stream_->error = STREAM_WRITE_FAILURE;
         return false;
     }
     if (position == end_)
         return true;
-    stream_->error = kBlockOverrun;
+    stream_->error = STREAM_BLOCK_OVERRUN;
     return false;
 }
 
@@ -352,7 +365,7 @@ bool BlockWriter::WriteBoolArray(const bool* flags, uint32_t count)
 bool BlockWriter::WriteString(const std::string& text)
 {
     if (text.size() > std::numeric_limits<uint32_t>::max() - 4u) {
-        stream_->error = kWriteFailure;
+        stream_->error = STREAM_WRITE_FAILURE;
         return false;
     }
     const auto count = static_cast<uint32_t>(text.size());

@@ -11,8 +11,9 @@
 // u32 element count and the elements; a nested record its own block; an
 // empty nested block the single value 4.
 //
-// Failures report through the stream's code: 20 block overrun, 24/25 when the
-// position cannot be told, otherwise the stream's own code.
+// Failures report through the stream's code: STREAM_BLOCK_OVERRUN,
+// STREAM_WRITE_FAILURE/STREAM_READ_FAILURE when the position cannot be told,
+// otherwise the stream's own code.
 
 #include "core/io/stream.h"
 
@@ -78,26 +79,57 @@ class BlockReader
     bool ReadFixedText(char* text, uint32_t capacity);
 
     // Skips a nested block; `size` receives its stored size (0 when it lies
-    // beyond the end). Failures give 25.
+    // beyond the end). Failures give STREAM_READ_FAILURE.
     bool SkipBlock(uint32_t& size);
     // A plain stream read inside the block: no end check, no conversion.
     bool ReadRaw(void* buffer, uint32_t count);
+    // STREAM_BLOCK_OVERRUN when fewer than `bytes` remain before the block's
+    // end: a stored count is checked before it sizes anything.
+    bool CheckRemaining(uint64_t bytes);
 
     // Whether the position lies before the block's end; a nested record is
     // read only then and keeps its default otherwise.
     bool HasMore();
+
+    // A nested record (its own block, or a run of fields) read by `read`, but
+    // only while this block still holds data: at or beyond the end `read` is
+    // not called, the record keeps its default and the read succeeds. A
+    // position that cannot be told fails with STREAM_READ_FAILURE; data
+    // missing from the stream inside this block is an overrun
+    // (STREAM_BLOCK_OVERRUN), not a normal end of data.
+    template <typename Read>
+    requires std::is_invocable_r_v<bool, Read&>
+    bool ReadNested(Read&& read)
+    {
+        bool remains = false;
+        if (!DataRemains(remains))
+            return false;
+        if (!remains)
+            return true;
+        return NestedResult(read());
+    }
+    // The same for a record that reads itself from the stream.
+    template <typename Record>
+    requires requires(Record& record, Stream& stream) { record.Read(stream); }
+    bool ReadNested(Record& record)
+    {
+        return ReadNested([&] { return record.Read(*stream_); });
+    }
 
     Stream* stream() const { return stream_; }
     int64_t end() const { return end_; }
     uint32_t size() const { return size_; }
 
   private:
+    // `remains`: the position lies before the block's end. False with
+    // STREAM_READ_FAILURE when the position cannot be told.
+    bool DataRemains(bool& remains);
+    // `read` passed on; a failed read's end of data becomes an overrun.
+    bool NestedResult(bool read);
     bool ReadField(void* target, uint32_t width);
     // Reads the u32 count of a text or vector when the position lies before
     // the end, else leaves it 0.
     bool ReadCount(uint32_t& count);
-    // 20 when fewer than `bytes` remain before the block's end.
-    bool CheckRemaining(uint64_t bytes);
     template <typename T> bool ReadVector(std::vector<T>& values);
     bool ReadUtf16(std::wstring& text, bool& changed);
 

@@ -18,11 +18,6 @@ namespace k7700
 namespace
 {
 
-constexpr int32_t kEndOfData = 2;
-constexpr int32_t kWriteFailure = 24;
-constexpr int32_t kReadFailure = 25;
-constexpr int32_t kOpenFailure = 26;
-
 std::string native_path(const std::wstring& path)
 {
     return sys::wide_to_utf8(path);
@@ -53,7 +48,7 @@ bool StreamFile::Open(const std::wstring& path, int flags)
     Close();
     fd_ = ::open(native_path(path).c_str(), flags | O_CLOEXEC, 0666);
     if (fd_ < 0) {
-        error = kOpenFailure;
+        error = STREAM_OPEN_FAILURE;
         return false;
     }
     return true;
@@ -102,7 +97,7 @@ bool StreamFile::IsOpen()
 {
     if (fd_ >= 0)
         return true;
-    error = kOpenFailure;
+    error = STREAM_OPEN_FAILURE;
     return false;
 }
 
@@ -120,7 +115,7 @@ bool StreamFile::Write(const void* data, uint32_t count)
     }
     if (done == count)
         return true;
-    error = kWriteFailure;
+    error = STREAM_WRITE_FAILURE;
     return false;
 }
 
@@ -133,7 +128,7 @@ bool StreamFile::Read(void* buffer, uint32_t count)
         if (n < 0) {
             if (errno == EINTR)
                 continue;
-            error = kReadFailure;
+            error = STREAM_READ_FAILURE;
             return false;
         }
         if (n == 0)
@@ -142,7 +137,7 @@ bool StreamFile::Read(void* buffer, uint32_t count)
     }
     if (done == count)
         return true;
-    error = kEndOfData;
+    error = STREAM_END_OF_DATA;
     return false;
 }
 
@@ -155,7 +150,7 @@ bool StreamFile::SeekBegin(int64_t position)
 {
     if (::lseek(fd_, position, SEEK_SET) == position && position >= 0)
         return true;
-    error = kReadFailure;
+    error = STREAM_READ_FAILURE;
     return false;
 }
 
@@ -163,7 +158,7 @@ bool StreamFile::SeekCurrent(int64_t offset)
 {
     if (::lseek(fd_, offset, SEEK_CUR) >= 0)
         return true;
-    error = kReadFailure;
+    error = STREAM_READ_FAILURE;
     return false;
 }
 
@@ -171,7 +166,7 @@ bool StreamFile::SeekEnd(int64_t offset)
 {
     if (::lseek(fd_, offset, SEEK_END) >= 0)
         return true;
-    error = kReadFailure;
+    error = STREAM_READ_FAILURE;
     return false;
 }
 
@@ -202,7 +197,7 @@ bool StreamFileBuffered::Open(const std::wstring& path, const char* mode, bool a
     Close();
     file_ = std::fopen(native_path(path).c_str(), mode);
     if (file_ == nullptr) {
-        error = kOpenFailure;
+        error = STREAM_OPEN_FAILURE;
         return false;
     }
     append_ = append;
@@ -251,7 +246,7 @@ bool StreamFileBuffered::IsOpen()
 {
     if (file_ != nullptr)
         return true;
-    error = kOpenFailure;
+    error = STREAM_OPEN_FAILURE;
     return false;
 }
 
@@ -262,14 +257,14 @@ bool StreamFileBuffered::Write(const void* data, uint32_t count)
         return true;
     }
     position_ = -1;
-    error = kWriteFailure;
+    error = STREAM_WRITE_FAILURE;
     return false;
 }
 
 bool StreamFileBuffered::Read(void* buffer, uint32_t count)
 {
     if (file_ == nullptr) {
-        error = kReadFailure;
+        error = STREAM_READ_FAILURE;
         return false;
     }
     if (std::fread(buffer, 1, count, file_) == count) {
@@ -278,7 +273,7 @@ bool StreamFileBuffered::Read(void* buffer, uint32_t count)
         return true;
     }
     position_ = -1;
-    error = std::feof(file_) ? kEndOfData : kReadFailure;
+    error = std::feof(file_) ? STREAM_END_OF_DATA : STREAM_READ_FAILURE;
     return false;
 }
 
@@ -292,7 +287,7 @@ bool StreamFileBuffered::Seek(int64_t offset, int origin)
     const int64_t known = position_;
     position_ = -1;
     if (file_ == nullptr || ::fseeko(file_, offset, origin) != 0) {
-        error = kReadFailure;
+        error = STREAM_READ_FAILURE;
         return false;
     }
     if (origin == SEEK_SET)
@@ -347,7 +342,7 @@ bool StreamMem::Attach(void* data, uint32_t length)
 {
     Detach();
     if (data == nullptr || length == 0) {
-        error = kOpenFailure;
+        error = STREAM_OPEN_FAILURE;
         return false;
     }
     data_ = static_cast<uint8_t*>(data);
@@ -359,7 +354,7 @@ bool StreamMem::AttachVector(std::vector<uint8_t>* vector)
 {
     Detach();
     if (vector == nullptr || vector->size() > std::numeric_limits<uint32_t>::max()) {
-        error = kOpenFailure;
+        error = STREAM_OPEN_FAILURE;
         return false;
     }
     vector_ = vector;
@@ -380,7 +375,7 @@ bool StreamMem::Detach()
 bool StreamMem::Transfer(void* outside, uint32_t count, bool toBlock)
 {
     if (position_ >= length_) {
-        error = kEndOfData;
+        error = STREAM_END_OF_DATA;
         return false;
     }
     const uint32_t n = std::min(count, length_ - position_);
@@ -393,14 +388,14 @@ bool StreamMem::Transfer(void* outside, uint32_t count, bool toBlock)
     position_ += n;
     if (n == count)
         return true;
-    error = kEndOfData;
+    error = STREAM_END_OF_DATA;
     return false;
 }
 
 bool StreamMem::Read(void* buffer, uint32_t count)
 {
     if (data_ == nullptr) {
-        error = kWriteFailure;
+        error = STREAM_WRITE_FAILURE;
         return false;
     }
     return Transfer(buffer, count, false);
@@ -409,7 +404,7 @@ bool StreamMem::Read(void* buffer, uint32_t count)
 bool StreamMem::Write(const void* data, uint32_t count)
 {
     if (data_ == nullptr) {
-        error = kWriteFailure;
+        error = STREAM_WRITE_FAILURE;
         return false;
     }
     // Nothing to copy: writing no bytes never fails on an attached block (an
@@ -418,13 +413,13 @@ bool StreamMem::Write(const void* data, uint32_t count)
         return true;
     if (position_ >= length_ && vector_ != nullptr) {
         if (uint64_t(vector_->size()) + count > std::numeric_limits<uint32_t>::max()) {
-            error = kWriteFailure;
+            error = STREAM_WRITE_FAILURE;
             return false;
         }
         try {
             vector_->resize(vector_->size() + count);
         } catch (const std::bad_alloc&) {
-            error = kWriteFailure;
+            error = STREAM_WRITE_FAILURE;
             return false;
         }
         data_ = vector_->data();
@@ -445,7 +440,7 @@ bool StreamMem::SeekTo(int64_t target)
         return true;
     }
     position_ = length_;
-    error = kEndOfData;
+    error = STREAM_END_OF_DATA;
     return false;
 }
 

@@ -1,11 +1,8 @@
 #pragma once
 // Byte streams: the one interface through which every binary record is read
 // and written. A failed operation returns false and leaves a small error code
-// in the stream (`error`) that callers pass on as their own result:
-//   2  end of data            20 block overrun (block layer only)
-//   24 write failure          25 read or seek failure
-//   26 open failure
-// A successful operation never clears the code. No operation throws.
+// (StreamError) in the stream (`error`) that callers pass on as their own
+// result. A successful operation never clears the code. No operation throws.
 
 #include <cstdint>
 #include <cstdio>
@@ -14,6 +11,17 @@
 
 namespace k7700
 {
+
+// The result codes of the streams and of the versioned blocks over them. The
+// numbers are fixed: callers return them as their own results and store them.
+enum StreamError : int32_t {
+    STREAM_OK = 0,             // nothing has failed
+    STREAM_END_OF_DATA = 2,    // a read or seek ran past the end of the data
+    STREAM_BLOCK_OVERRUN = 20, // a field ran past the end of its block (block layer only)
+    STREAM_WRITE_FAILURE = 24, // the data could not be written
+    STREAM_READ_FAILURE = 25,  // the data could not be read, or the seek failed
+    STREAM_OPEN_FAILURE = 26,  // the file could not be opened, or no memory was attached
+};
 
 class Stream
 {
@@ -131,21 +139,23 @@ class StreamMem : public Stream
     StreamMem() = default;
     ~StreamMem() override = default;
 
-    // 26 and false for a null pointer or a length of 0.
+    // STREAM_OPEN_FAILURE and false for a null pointer or a length of 0.
     bool Attach(void* data, uint32_t length);
-    // 26 and false for a null pointer. A vector that has never allocated
-    // storage gives no block: reads and writes then fail with 24. Writing
+    // STREAM_OPEN_FAILURE and false for a null pointer. A vector that has never
+    // allocated storage gives no block: reads and writes then fail with
+    // STREAM_WRITE_FAILURE. Writing
     // that starts exactly at the end grows the vector (new bytes zero).
     bool AttachVector(std::vector<uint8_t>* vector);
     bool Detach();
 
     // A transfer that runs past the end copies what fits, moves to the end
-    // and fails with 2. Writing 0 bytes succeeds on any attached block.
+    // and fails with STREAM_END_OF_DATA. Writing 0 bytes succeeds on any attached block.
     bool Write(const void* data, uint32_t count) override;
-    // Reading at or beyond the end (even 0 bytes) fails with 2.
+    // Reading at or beyond the end (even 0 bytes) fails with STREAM_END_OF_DATA.
     bool Read(void* buffer, uint32_t count) override;
     int64_t Size() override;
-    // A target outside 0 to the length moves to the end and fails with 2.
+    // A target outside 0 to the length moves to the end and fails with
+    // STREAM_END_OF_DATA.
     bool SeekBegin(int64_t position) override;
     bool SeekCurrent(int64_t offset) override;
     bool SeekEnd(int64_t offset) override;
@@ -157,7 +167,8 @@ class StreamMem : public Stream
   private:
     bool SeekTo(int64_t target);
     // Copies between the block and `outside` with the end rule shared by
-    // Read and Write (position at or beyond the end, or a run past it: 2).
+    // Read and Write (position at or beyond the end, or a run past it:
+    // STREAM_END_OF_DATA).
     bool Transfer(void* outside, uint32_t count, bool toBlock);
 
     uint8_t* data_ = nullptr;

@@ -15,7 +15,6 @@ namespace k7700
 namespace
 {
 
-constexpr int32_t kBlockOverrun = 20;
 constexpr uint32_t kEmptyBlock = 4;
 // Size word and kind.
 constexpr uint32_t kNestedHeader = 8;
@@ -47,13 +46,6 @@ template <class T> const T* same_class(const T& self, const SpeedSourceParam& ot
     if (typeid(other) != typeid(self) || other.GetKind() != self.GetKind())
         return nullptr;
     return static_cast<const T*>(&other);
-}
-
-// The member, when present, into the field through the typed getter.
-template <class T> void read_member(const Json::Value& value, const char* key, T& field)
-{
-    if (const Json::Value* member = json_find(value, key))
-        json_get(*member, field);
 }
 
 template <class T> void write_member(Json::Value& value, const char* key, T field)
@@ -139,7 +131,7 @@ bool SpeedSourceDcParam::Read(BlockReader& reader)
 
 void SpeedSourceDcParam::FromJson(const Json::Value& value)
 {
-    read_member(value, "channel", channel);
+    json_take(value, "channel", channel);
 }
 
 void SpeedSourceDcParam::ToJson(Json::Value& value) const
@@ -172,7 +164,7 @@ bool SpeedSourceValueParam::Read(BlockReader& reader)
 
 void SpeedSourceValueParam::FromJson(const Json::Value& json)
 {
-    read_member(json, "value", value);
+    json_take(json, "value", value);
 }
 
 void SpeedSourceValueParam::ToJson(Json::Value& json) const
@@ -205,7 +197,7 @@ bool SpeedSourceAcSignalParam::Read(BlockReader& reader)
 
 void SpeedSourceAcSignalParam::FromJson(const Json::Value& value)
 {
-    read_member(value, "channel", channel);
+    json_take(value, "channel", channel);
 }
 
 void SpeedSourceAcSignalParam::ToJson(Json::Value& value) const
@@ -242,10 +234,10 @@ bool SpeedSourceSpectrumParam::Read(BlockReader& reader)
 
 void SpeedSourceSpectrumParam::FromJson(const Json::Value& value)
 {
-    read_member(value, "channel", channel);
-    read_member(value, "minimum_speed", minimumSpeed);
-    read_member(value, "maximum_speed", maximumSpeed);
-    read_member(value, "minimum_peak_rms", minimumPeakRms);
+    json_take(value, "channel", channel);
+    json_take(value, "minimum_speed", minimumSpeed);
+    json_take(value, "maximum_speed", maximumSpeed);
+    json_take(value, "minimum_peak_rms", minimumPeakRms);
 }
 
 void SpeedSourceSpectrumParam::ToJson(Json::Value& value) const
@@ -311,11 +303,11 @@ bool SpeedSourceSpectrumWithLineFreqParam::Read(BlockReader& reader)
 
 void SpeedSourceSpectrumWithLineFreqParam::FromJson(const Json::Value& value)
 {
-    read_member(value, "channel", channel);
-    read_member(value, "minimum_peak_rms", minimumPeakRms);
+    json_take(value, "channel", channel);
+    json_take(value, "minimum_peak_rms", minimumPeakRms);
     if (const Json::Value* nested = json_find(value, "line_freq_speed_source"))
         ReadTypedJson(*nested, lineFreqSource);
-    read_member(value, "line_freq_coef", lineFreqCoef);
+    json_take(value, "line_freq_coef", lineFreqCoef);
 }
 
 void SpeedSourceSpectrumWithLineFreqParam::ToJson(Json::Value& value) const
@@ -356,7 +348,7 @@ bool SpeedSourceTachoParam::Read(BlockReader& reader)
 
 void SpeedSourceTachoParam::FromJson(const Json::Value& value)
 {
-    read_member(value, "board", board);
+    json_take(value, "board", board);
 }
 
 void SpeedSourceTachoParam::ToJson(Json::Value& value) const
@@ -389,7 +381,7 @@ bool SpeedSourceServerParam::Read(BlockReader& reader)
 
 void SpeedSourceServerParam::FromJson(const Json::Value& value)
 {
-    read_member(value, "id", id);
+    json_take(value, "id", id);
 }
 
 void SpeedSourceServerParam::ToJson(Json::Value& value) const
@@ -427,7 +419,7 @@ bool read_speed_source_field(BlockReader& enclosing, std::unique_ptr<SpeedSource
     Stream& stream = *enclosing.stream();
     int& depth = nesting_depth();
     if (depth >= kMaxNesting) {
-        stream.error = kBlockOverrun;
+        stream.error = STREAM_BLOCK_OVERRUN;
         return false;
     }
     struct Nest {

@@ -8,10 +8,13 @@
 // Write produces them. In JSON a set is an object whose "type" names its kind,
 // followed by the kind's members; no set is null.
 
-#include <json/json.h>
-
 #include <cstdint>
 #include <memory>
+
+namespace Json
+{
+class Value;
+} // namespace Json
 
 namespace k7700
 {

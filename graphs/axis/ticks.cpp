@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstddef>
 
+#include "core/base/textconv.h"
 #include "core/base/undef.h"
 #include "text/fixedformat.h"
 #include "text/numberformat.h"
@@ -262,7 +263,7 @@ CString FixedText4(double x)
 CString OctaveBandText(double frequency, int bandsPerOctave)
 {
     if (k7700::is_undef(frequency))
-        return NoValueText();
+        return k7700::no_value_text();
     if (bandsPerOctave % 2 != 0)
         return FixedText4(RoundToPreferredNumber(frequency, bandsPerOctave));
     return ShortNumberText(frequency);

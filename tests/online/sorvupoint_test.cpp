@@ -3,6 +3,7 @@
 // text forms.
 
 #include <gtest/gtest.h>
+#include <json/json.h>
 
 #include <cfloat>
 #include <cmath>

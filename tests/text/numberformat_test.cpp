@@ -3,6 +3,7 @@
 // display rules, the no-value and missing-value texts, decimals by unit and
 // the phase range.
 
+#include "core/base/textconv.h"
 #include "tests/text/fmt_support.h"
 #include "text/counttexts.h"
 #include "text/fixedformat.h"
@@ -151,7 +152,7 @@ TEST_F(FmtNumbers, NoValueMarkersInfinitiesAndNanShowTheNoValueText)
 
 TEST_F(FmtNumbers, ConstantTextsAreDistinctObjectsWithTheirCharacters)
 {
-    EXPECT_EQ(NoValueText(), L"-");
+    EXPECT_EQ(k7700::no_value_text(), L"-");
     EXPECT_EQ(MissingValueText(), L"???");
     EXPECT_EQ(UnknownValueText(), L"???");
     EXPECT_NE(&MissingValueText(), &UnknownValueText());
