@@ -1,9 +1,10 @@
 #include "text/langshared.h"
 
 #include "core/base/exceptions.h"
-#include "core/param/paramwords.h"
+#include "core/base/langtext.h"
 #include "text/langtexts_table.h"
 
+#include <array>
 #include <span>
 #include <string_view>
 
@@ -23,6 +24,22 @@ LangText* find_word(std::span<const k7700::Exceptions::MessageEntry> words, std:
     return nullptr;
 }
 
+// The parameter words (LANG_WORD rows), which the store makes from its own
+// rows, by id; null for every other text. Made on first use (thread-safe)
+// and never destroyed: the parameters and the store keep pointers to them
+// and may read them while the program exits.
+const std::array<LangText*, kBuiltinTextCount>& store_words()
+{
+    static const auto* made = [] {
+        auto* words = new std::array<LangText*, kBuiltinTextCount>{};
+#define LANG_WORD(Section, Key, Word, Text, Note)                                                            \
+    (*words)[static_cast<std::size_t>(TextId::Section##_##Key)] = new LangText(CString(Text), Note);
+#include "text/langtexts.def"
+        return words;
+    }();
+    return *made;
+}
+
 } // namespace
 
 LangText* shared_word(TextId id)
@@ -38,8 +55,8 @@ LangText* shared_word(TextId id)
         // The validation messages of the measurement core.
         return find_word(k7700::Exceptions::message_entries(), row.key);
     default:
-        // Parameter names and value texts of the measurement core.
-        return k7700::find_param_word(kBuiltinSections[static_cast<int>(row.section)].name, row.key);
+        // Parameter names and value texts.
+        return store_words()[i];
     }
 }
 

@@ -1,6 +1,6 @@
 #pragma once
-// The rows of the built-in texts (langtexts_table.cpp): the data from which
-// the built-in sections are registered.
+// The built-in table (langtexts_table.cpp, expanded from the rows of
+// langtexts.def): the data from which the built-in sections are registered.
 
 #include "text/langtexts.h"
 

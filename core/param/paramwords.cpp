@@ -1,6 +1,7 @@
 #include "core/param/paramwords.h"
 
-#include <deque>
+#include "text/langshared.h"
+
 #include <map>
 #include <memory>
 #include <mutex>
@@ -10,34 +11,14 @@
 namespace k7700
 {
 
-namespace
-{
-
-// One entry per row, in ParamWord order. Made on first use (thread-safe) and
-// never destroyed: the language store binds to the entries and may read them
-// while the program exits.
-std::deque<LangText>& words()
-{
-    static std::deque<LangText>* made = [] {
-        auto* list = new std::deque<LangText>;
-        const auto rows = param_word_rows();
-        for (std::size_t i = 0; i < rows.size(); ++i) {
-            // The rows are indexed by the enumeration; a row out of place
-            // would give a word another word's text.
-            if (static_cast<std::size_t>(rows[i].id) != i)
-                throw std::logic_error("parameter word table out of order");
-            list->emplace_back(CString(rows[i].text), rows[i].note);
-        }
-        return list;
-    }();
-    return *made;
-}
-
-} // namespace
-
 LangText& param_word(ParamWord word)
 {
-    return words().at(static_cast<std::size_t>(word));
+    const auto i = static_cast<std::size_t>(word);
+    const auto rows = param_word_rows();
+    if (i >= rows.size())
+        throw std::out_of_range("no such parameter word");
+    // The language store makes the word from the same row; it is never null.
+    return *lang::shared_word(rows[i].entry);
 }
 
 std::vector<const LangText*> param_word_list(std::initializer_list<ParamWord> list)

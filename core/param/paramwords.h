@@ -1,10 +1,11 @@
 #pragma once
 // The words with which the measurement parameters name themselves and their
-// values: one LangText per word, with its language section and key. The
-// language store registers each under its key and binds it, so a language
-// file renames the parameters too (find_param_word is its lookup). Words of
-// the parameters that no section lists are kept with their parameter classes
-// and stay English.
+// values: the LANG_WORD rows of the language texts (text/langtexts.def), one
+// LangText per word with its language section and key. The language store
+// makes the words from its rows and binds each to its entry, so a language
+// file renames the parameters too (find_param_word looks a word up by section
+// and key). Words of the parameters that no section lists are kept with their
+// parameter classes and stay English.
 
 #include <cstdint>
 #include <initializer_list>
@@ -14,215 +15,18 @@
 
 #include "core/base/langtext.h"
 
+namespace lang
+{
+enum class TextId : uint16_t;
+}
+
 namespace k7700
 {
 
+// One word per LANG_WORD row of text/langtexts.def, in row order.
 enum class ParamWord : uint16_t {
-    // "Common"
-    On,
-    Off,
-    Yes,
-    No,
-    // "RunupGlobalsTimeUnits"
-    Minutes,
-    Seconds,
-    // "MeasDlg"
-    Undef,
-    User,
-    DataType,
-    DataSubtype,
-    DataTypeWideband,
-    DataTypeTime,
-    DataTypeOrbit,
-    DataTypeSpec,
-    DataTypeSpeed,
-    DataTypeZoktTime,
-    DataTypeOrders,
-    DataTypeAps,
-    DataTypeFresp,
-    DataTypeDemodWideband,
-    DataTypeDemodSpec,
-    DataTypeDemodTime,
-    DataTypeDc,
-    DataTypeCenterLine,
-    DataTypeSmax,
-    DataTypeBinaryInput,
-    DataTypeOctaveSpectrum,
-    DataTypeSoundLevel,
-    DataTypeEqSoundLevel,
-    DataTypeCepstrum,
-    DataTypeMerol,
-    DataTypePhaseShift,
-    DataTypeRecord,
-    DataTypeUltrasound,
-    DataTypeFilteredOrbit,
-    DataTypeOrderSpectrum,
-    DataTypeIRCamera,
-    DataTypeImage,
-    DataTypeMcsa,
-    DataTypeComplexSmax,
-    DataTypeDensity,
-    DataTypeMinMax,
-    DataTypeZoktDemodTime,
-    DataTypeZoktDemodSpec,
-    DataTypeSorvuPoint,
-    DataTypeVfdBearing,
-    ManualEntry,
-    Detect,
-    DetectRMS,
-    DetectPEAK,
-    Detect0P,
-    DetectPP,
-    DetectScaled0P,
-    DetectScaledPP,
-    DetectTrue0P,
-    DetectTruePP,
-    DetectCrest,
-    DetectKurtosis,
-    DetectAvg,
-    FrespResultType,
-    FrespResultTypeH1,
-    FrespResultTypeH2,
-    FrespResultTypeH3,
-    FrespResultTypePAS,
-    AvgType,
-    AvgTypeLinear,
-    AvgTypePeakHold,
-    AvgTypeTimeSynchro,
-    AvgTypeExponential,
-    AvgTypeMaximum,
-    AvgTypeMinimum,
-    AvgTypeMedian,
-    Win,
-    WinRectangular,
-    WinHanning,
-    WinTransient,
-    WinExponential,
-    WinFlatTop,
-    WinShift,
-    WinLength,
-    OctResolution,
-    OctFreqRange,
-    OctFrequencyWeighting,
-    OctFrequencyWeightingNone,
-    Interval,
-    Octave,
-    Decade,
-    Sampling,
-    SamplingFast,
-    SamplingStandard,
-    PointDirection,
-    PointDirectionRadial,
-    PointDirectionAxial,
-    Component,
-    AcDc,
-    Ac,
-    Dc,
-    // "RecordDlg"
-    RecTrigger,
-    RecTriggerFreerun,
-    RecTriggerExternal,
-    RecTriggerAmplitude,
-    // "GraphPropertiesDlg"
-    GraphLines,
-    GraphLinesContinuous,
-    GraphLinesDiscrete,
-    GraphLinesBoth,
-    AxisX,
-    AxisY,
-    AxisLinear,
-    AxisLogaritmic,
-    AxisDb,
-
-    // The numeric, channel, trigger, order, limit and unit parameters.
-    // "Common"
-    Speed,
-    HourShortcut,
-    MinuteShortcut,
-    SecondShortcut,
-    Revs,
-    // "MenuSensors"
-    MenuSensorsAc,
-    MenuSensorsDc,
-    // "MeasDlg"
-    Fmin,
-    FminNone,
-    Fmax,
-    FmaxNoBand,
-    DemodFmin,
-    DemodFmax,
-    Range,
-    LowSpeed,
-    SamplingFreq,
-    ZoktSampling,
-    ByFmax,
-    Oversampling,
-    Lines,
-    Samples,
-    Triggers,
-    Resolution,
-    ResolutionSpeed,
-    ResolutionFrequency,
-    CenterFreq,
-    NearestPossible,
-    Frequency,
-    MinimumSpeed,
-    MaximumSpeed,
-    ZoomSpec,
-    FullSpectrum,
-    Avg,
-    Overlap,
-    Channel,
-    ChannelA,
-    ChannelB,
-    FrespInput,
-    FrespOutput,
-    ChannelX,
-    ChannelY,
-    ChannelZ,
-    AllChannels,
-    NumberOfChannels,
-    TriggerControled,
-    Threshold,
-    Duration,
-    EqLevelTime,
-    Order,
-    Orders,
-    BandsPerInterval,
-    BandsPerOctave,
-    BandsPerDecade,
-    Multiplier,
-    Warning,
-    Danger,
-    Ref100,
-    MachineId,
-    MachinePartId,
-    SourceID,
-    Unit,
-    // "MerolDlg"
-    Accfmin,
-    Velfmin,
-    AccLimitsMultiplier,
-    VelLimitsMultiplier,
-    // "TrigDlg"
-    NegativeAveraging,
-    TresholdChannel,
-    TresholdLevel,
-    // "RecordDlg"
-    FrequencyRange,
-    Group,
-    RecordLength,
-    Pretrig,
-    RequiredTimeManuallyStopped,
-    // "GraphPropertiesDlg"
-    HarmonicLines,
-    SidebandLines,
-    PeriodicLines,
-    // "BumpTestDlg"
-    Hits,
-    // "GlobalDlg"
-    PeakList,
-
+#define LANG_WORD(Section, Key, Word, Text, Note) Word,
+#include "text/langtexts.def"
     Count
 };
 
@@ -232,6 +36,7 @@ struct ParamWordRow {
     const wchar_t* key;
     const wchar_t* text; // the built-in English
     const wchar_t* note; // for translators; null when there is none
+    lang::TextId entry;  // the language entry that shares the word
 };
 
 // The entry of a word; made on first use and never destroyed (the language

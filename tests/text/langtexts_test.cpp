@@ -337,6 +337,41 @@ TEST_F(LangProgramStore, RenamedSharedEntryRenamesTheCoreWord)
     EXPECT_EQ(word.GetText().str(), L"invalid text");
 }
 
+// The parameter words are made by the store from its own rows and bound when
+// it registers the built-in sections: a loaded language renames them, the
+// defaults bring the English back. Texts that share no core word have none.
+TEST_F(LangProgramStore, StoreMadeWordsFollowTheLanguage)
+{
+    struct WordCase {
+        TextId id;
+        const wchar_t* english;
+        const wchar_t* translated;
+    };
+    const WordCase cases[] = {
+        {TextId::Common_on, L"on", L"ein"},
+        {TextId::MenuSensors_Ac, L"AC", L"Wechsel"},
+        {TextId::MeasDlg_Fmax_noband, L"Fmax", L"Fmax ohne Band"},
+        {TextId::RecordDlg_Length, L"Length", L"L\u00E4nge"},
+    };
+    Load(L"[Common]\r\non=ein\r\n\r\n[MenuSensors]\r\nAc=Wechsel\r\n\r\n"
+         L"[MeasDlg]\r\nFmax_noband=Fmax ohne Band\r\n\r\n[RecordDlg]\r\nLength=L\u00E4nge\r\n");
+    for (const WordCase& c : cases) {
+        const LangText* word = lang::shared_word(c.id);
+        ASSERT_NE(word, nullptr) << static_cast<int>(c.id);
+        EXPECT_EQ(word, lang::shared_word(c.id)) << "one word per entry";
+        EXPECT_EQ(word->GetKey().str(), c.english);
+        EXPECT_EQ(word->GetText().str(), c.translated);
+        EXPECT_EQ(lang::text(c.id), c.translated);
+    }
+    lang::language_store().RestoreAllDefaults();
+    for (const WordCase& c : cases)
+        EXPECT_EQ(lang::shared_word(c.id)->GetText().str(), c.english);
+
+    EXPECT_EQ(lang::shared_word(TextId::Advisor_Unbalance), nullptr) << "shared, but no core word";
+    EXPECT_EQ(lang::shared_word(TextId::Buttons_Ok), nullptr);
+    EXPECT_EQ(lang::shared_word(static_cast<TextId>(lang::kBuiltinTextCount)), nullptr);
+}
+
 TEST_F(LangProgramStore, WavAnimationIsNeverLoaded)
 {
     Load(L"[WavAnimation]\r\nControl=Ovl\u00E1d\u00E1n\u00ED\r\n\r\n[Buttons]\r\nOk=Budi\u017E\r\n");

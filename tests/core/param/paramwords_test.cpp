@@ -8,6 +8,7 @@
 #include "core/param/paramwords.h"
 #include "platform/sys/codepage.h"
 #include "tests/support/fixtures.h"
+#include "text/langshared.h"
 #include "text/langstore.h"
 #include "text/langtexts_table.h"
 
@@ -46,6 +47,8 @@ TEST(ParamWordsTest, EveryWordIsTheSharedEntryOfItsSectionAndKey)
         const LangText& word = param_word(row.id);
         EXPECT_EQ(word.GetKey(), CString(row.text));
         EXPECT_EQ(find_param_word(row.section, row.key), &word);
+        EXPECT_EQ(lang::shared_word(row.entry), &word) << "the store's word of the entry";
+        EXPECT_EQ(&lang::kBuiltinTexts[static_cast<int>(row.entry)], entry);
     }
     EXPECT_EQ(find_param_word(L"MeasDlg", L"NoSuchKey"), nullptr);
     EXPECT_EQ(find_param_word(L"Common", L"Win"), nullptr) << "the section counts";
