@@ -2,6 +2,7 @@
 
 #include <cfloat>
 #include <cmath>
+#include <string>
 
 #include "core/base/textconv.h"
 #include "core/base/undef.h"
@@ -512,4 +513,14 @@ CString Double3Text(const double* value)
     CString text;
     Double3Text(text, value);
     return text;
+}
+
+template <> void ToString<int>(CString& out, int value)
+{
+    out = CString(std::to_wstring(value));
+}
+
+template <> void ToString<double>(CString& out, double value)
+{
+    FormatNumberTo(out, value, 3, true, true, true, false);
 }

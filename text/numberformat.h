@@ -2,7 +2,7 @@
 // Numbers as display text: FormatNumber (significant digits, exponents in
 // steps of three, trailing zeros trimmed, the no-value text for the no-value
 // marker) and the fixed-format number texts that stand around it, with the
-// constant texts of every formatter.
+// constant texts of every formatter, and ToString.
 //
 // Every formatter has two forms: one returns a new text, the other (taking
 // the out text first) writes into the caller's text, replacing its content.
@@ -112,3 +112,12 @@ void Double5Text(CString& out, const double* value);
 // FormatNumber with 3 digits, trimmed, engineering and extra small digits.
 CString Double3Text(const double* value);
 void Double3Text(CString& out, const double* value);
+
+// Numbers written into the caller's text.
+template <typename T> void ToString(CString& out, T value);
+// The decimal text.
+template <> void ToString<int>(CString& out, int value);
+// Three significant digits, trailing zeros trimmed, an engineering exponent
+// for small values (FormatNumber with 3 digits, trimmed, engineering and
+// extra small digits).
+template <> void ToString<double>(CString& out, double value);

@@ -1,11 +1,15 @@
 #include "text/sensortexts.h"
 
+#include "core/base/sensor.h"
 #include "core/base/textconv.h"
 #include "core/base/unitconv.h"
 #include "text/formatsettings.h"
 #include "text/langtexts.h"
 #include "text/numberformat.h"
 #include "text/unittexts.h"
+
+#include <locale>
+#include <sstream>
 
 namespace
 {
@@ -25,7 +29,54 @@ CString AngleDegrees(float angle)
     return Digits(angle, CurrentFormatSettings().precisionParams) + L"\u00B0";
 }
 
+std::wostringstream classic_stream()
+{
+    std::wostringstream out;
+    out.imbue(std::locale::classic());
+    return out;
+}
+
+std::string with_name(const char* name, const std::wstring& description)
+{
+    const std::string text = k7700::to_utf8(description);
+    if (name[0] == 0)
+        return text;
+    return std::string(name) + " (" + text + ")";
+}
+
 } // namespace
+
+std::wstring SensorDescription(const k7700::Sensor& sensor)
+{
+    std::wostringstream out = classic_stream();
+    if (sensor.sourceType == k7700::kSourceTypeOwn) {
+        out << sensor.sensitivity << L" mV / " << sensor.unit.ToString();
+    } else if (sensor.sourceType == k7700::kSourceTypeDevice) {
+        static const wchar_t* const axes[] = {L"Z", L"Y", L"X"};
+        out << lang::SensorDlg::wired() << L' ' << sensor.sourceSn << L" / "
+            << (sensor.sourceChannel >= 0 && sensor.sourceChannel <= 2 ? axes[sensor.sourceChannel] : L"???");
+    }
+    return out.str();
+}
+
+std::wstring SensorDescription(const k7700::SensorType& sensorType)
+{
+    std::wostringstream out = classic_stream();
+    out << sensorType.sensitivity << L" mV / " << sensorType.unit.ToString();
+    if (sensorType.offset != 0.0f)
+        out << L", " << sensorType.offset << L" mV";
+    return out.str();
+}
+
+std::string SensorDescriptionWithName(const k7700::Sensor& sensor)
+{
+    return with_name(sensor.name, SensorDescription(sensor));
+}
+
+std::string SensorDescriptionWithName(const k7700::SensorType& sensorType)
+{
+    return with_name(sensorType.name, SensorDescription(sensorType));
+}
 
 CString SensorText(const SensorFacts& sensor, const SensorFacts* serialSource, bool brief)
 {

@@ -10,9 +10,28 @@
 // as in text/numberformat.h where marked.
 
 #include <cstdint>
+#include <string>
 
 #include "core/base/units.h"
 #include "platform/sys/cstring.h"
+
+namespace k7700
+{
+struct Sensor;
+struct SensorType;
+} // namespace k7700
+
+// The description of a sensor record, numbers in the classic format: an own
+// sensor "100 mV / g", a source-device channel "wired 4711 / Z"
+// (SensorDlg.wired, serial number, axis; "???" outside channels 0 to 2),
+// another source kind an empty text. A DC sensor "1 mV / mV", with
+// ", -2.5 mV" when the offset is not zero.
+std::wstring SensorDescription(const k7700::Sensor& sensor);
+std::wstring SensorDescription(const k7700::SensorType& sensorType);
+// name + " (" + description in UTF-8 + ")"; the description alone for an
+// empty name.
+std::string SensorDescriptionWithName(const k7700::Sensor& sensor);
+std::string SensorDescriptionWithName(const k7700::SensorType& sensorType);
 
 // What the sensor texts read of an AC sensor record.
 struct SensorFacts {

@@ -6,7 +6,6 @@
 #include <sstream>
 
 #include "platform/sys/profile.h"
-#include "text/numberformat.h"
 
 namespace
 {
@@ -54,16 +53,6 @@ void FromStringSafe(uint32_t* out, const std::wstring& text)
     } catch (const std::ios_base::failure&) {
         // No number: the value stays as it was.
     }
-}
-
-template <> void ToString<int>(CString& out, int value)
-{
-    out = CString(std::to_wstring(value));
-}
-
-template <> void ToString<double>(CString& out, double value)
-{
-    FormatNumberTo(out, value, 3, true, true, true, false);
 }
 
 void ReadIniString(CString& out, const wchar_t* section, const wchar_t* key, const wchar_t* defaultValue,

@@ -1,5 +1,5 @@
 #pragma once
-// Small helpers shared by many subsystems: numbers to and from text through
+// Small helpers shared by many subsystems: numbers read from text through
 // wide string streams (always with '.' as the decimal point), one INI value,
 // bytes appended to a vector, the check of the 16-byte header that starts
 // each data block of a measurement board, the units of a frequency-response
@@ -30,13 +30,6 @@ template <> uint32_t FromString<uint32_t>(const std::wstring& text);
 // Stores FromString's result when `out` is given; a text without a number
 // leaves the value as it was.
 void FromStringSafe(uint32_t* out, const std::wstring& text);
-
-template <typename T> void ToString(CString& out, T value);
-// The decimal text.
-template <> void ToString<int>(CString& out, int value);
-// Three significant digits, trailing zeros trimmed, an engineering exponent
-// for small values.
-template <> void ToString<double>(CString& out, double value);
 
 // --------------------------------------------------------------- INI values
 

@@ -2,17 +2,13 @@
 
 #include <cfloat>
 #include <cstring>
-#include <locale>
-#include <sstream>
 
 #include "core/base/json.h"
 #include "core/base/numeric.h"
-#include "core/base/textconv.h"
 #include "core/base/unitconv.h"
 #include "core/io/block.h"
 #include "core/io/sampleencoder.h"
 #include "core/io/stream.h"
-#include "text/langtexts.h"
 
 namespace k7700
 {
@@ -56,21 +52,6 @@ Unit derived_unit(int32_t channel)
     default:
         return Unit(UNIT_NONE, kNoPrefix);
     }
-}
-
-std::wostringstream classic_stream()
-{
-    std::wostringstream out;
-    out.imbue(std::locale::classic());
-    return out;
-}
-
-std::string with_name(const char* name, const std::wstring& description)
-{
-    const std::string text = to_utf8(description);
-    if (name[0] == 0)
-        return text;
-    return std::string(name) + " (" + text + ")";
 }
 
 void read_name(const Json::Value& value, char* name)
@@ -302,24 +283,6 @@ void Sensor::ApplySource()
     applied = true;
 }
 
-std::wstring Sensor::Describe() const
-{
-    std::wostringstream out = classic_stream();
-    if (sourceType == kSourceTypeOwn) {
-        out << sensitivity << L" mV / " << unit.ToString();
-    } else if (sourceType == kSourceTypeDevice) {
-        static const wchar_t* const axes[] = {L"Z", L"Y", L"X"};
-        out << lang::SensorDlg::wired() << L' ' << sourceSn << L" / "
-            << (sourceChannel >= 0 && sourceChannel <= 2 ? axes[sourceChannel] : L"???");
-    }
-    return out.str();
-}
-
-std::string Sensor::DescribeWithName() const
-{
-    return with_name(name, Describe());
-}
-
 void Sensor::FromEntry(const SensorEntry& entry)
 {
     icp = entry.icp;
@@ -394,20 +357,6 @@ bool SensorType::IsSame(const SensorType& other) const
 bool SensorType::SameName(const SensorType& other) const
 {
     return same_name(name, other.name);
-}
-
-std::wstring SensorType::Describe() const
-{
-    std::wostringstream out = classic_stream();
-    out << sensitivity << L" mV / " << unit.ToString();
-    if (offset != 0.0f)
-        out << L", " << offset << L" mV";
-    return out.str();
-}
-
-std::string SensorType::DescribeWithName() const
-{
-    return with_name(name, Describe());
 }
 
 void SensorType::FromEntry(const SensorEntry& entry)

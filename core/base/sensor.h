@@ -6,7 +6,8 @@
 // records are plain fixed-size records stored as versioned blocks.
 //
 // Names are 8-bit texts (UTF-8 in the JSON forms) with room for 128 bytes
-// and a terminating zero.
+// and a terminating zero. The descriptions shown to the user, which need the
+// language texts, are in text/sensortexts.h.
 
 #include <cstdint>
 #include <map>
@@ -73,11 +74,6 @@ struct Sensor {
     // Fills the derived values of a source channel into the record.
     void ApplySource();
 
-    std::wstring Describe() const;
-    // name + " (" + description in UTF-8 + ")"; the description alone for an
-    // empty name.
-    std::string DescribeWithName() const;
-
     void FromEntry(const SensorEntry& entry);
     void FromJson(const Json::Value& value);
     void ToJson(Json::Value& value) const;
@@ -112,8 +108,6 @@ struct SensorType {
     bool IsSame(const SensorType& other) const;
     bool SameName(const SensorType& other) const;
 
-    std::wstring Describe() const;
-    std::string DescribeWithName() const;
     void FromEntry(const SensorEntry& entry);
 
     uint32_t size = 184;

@@ -133,6 +133,17 @@ TEST_F(FmtNumbers, FormatNumberFollowsTheWorkedExamples)
     }
 }
 
+TEST_F(FmtNumbers, ToStringWritesIntegersAndThreeDigitNumbers)
+{
+    CString text;
+    ToString<int>(text, -17);
+    EXPECT_EQ(text, L"-17");
+    ToString<double>(text, 2.5);
+    EXPECT_EQ(text, L"2.5");
+    ToString<double>(text, 0.125);
+    EXPECT_EQ(text, L"0.125");
+}
+
 TEST_F(FmtNumbers, NoValueMarkersInfinitiesAndNanShowTheNoValueText)
 {
     const double markers[] = {DBL_MAX,

@@ -1,11 +1,13 @@
 // Sensor descriptions, sensitivity headers, angles, unit-system choices and
 // the parameter check messages.
 
+#include "core/base/sensor.h"
 #include "tests/text/fmt_support.h"
 #include "text/checkmessages.h"
 #include "text/sensortexts.h"
 
 #include <cfloat>
+#include <cstring>
 
 namespace
 {
@@ -34,6 +36,15 @@ SensorFacts Wireless(int32_t serial)
     return s;
 }
 
+k7700::Sensor source_sensor(int32_t channel)
+{
+    k7700::Sensor s;
+    s.sourceType = k7700::kSourceTypeDevice;
+    s.sourceSn = 4711;
+    s.sourceChannel = channel;
+    return s;
+}
+
 TEST_F(FmtSensors, SensorDescriptions)
 {
     SensorFacts wired = Wired();
@@ -56,6 +67,33 @@ TEST_F(FmtSensors, SensorDescriptions)
     Apply(s);
     wired.angle = 12.345f;
     EXPECT_EQ(SensorText(wired, nullptr, false), L"100 mV / g, ICP off, 12\u00B0");
+}
+
+TEST(SensorRecordText, Descriptions)
+{
+    k7700::Sensor own;
+    EXPECT_EQ(SensorDescription(own), L"100 mV / g");
+    EXPECT_EQ(SensorDescriptionWithName(own), "100 mV / g");
+    std::strncpy(own.name, "ACC", k7700::kSensorNameCapacity);
+    own.sensitivity = 10.25f;
+    EXPECT_EQ(SensorDescriptionWithName(own), "ACC (10.25 mV / g)");
+
+    struct Case {
+        int32_t channel;
+        const wchar_t* text;
+    };
+    const Case cases[] = {
+        {0, L"wired 4711 / Z"}, {1, L"wired 4711 / Y"}, {2, L"wired 4711 / X"}, {3, L"wired 4711 / ???"}};
+    for (const Case& c : cases)
+        EXPECT_EQ(SensorDescription(source_sensor(c.channel)), c.text);
+    k7700::Sensor unknown;
+    unknown.sourceType = 3;
+    EXPECT_EQ(SensorDescription(unknown), L"");
+
+    k7700::SensorType dc;
+    EXPECT_EQ(SensorDescription(dc), L"1 mV / mV");
+    dc.offset = -2.5f;
+    EXPECT_EQ(SensorDescription(dc), L"1 mV / mV, -2.5 mV");
 }
 
 TEST_F(FmtSensors, DcSensitivities)

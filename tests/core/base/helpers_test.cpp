@@ -43,14 +43,6 @@ TEST(FsHelpersText, ParsingStopsAtTheFirstOtherCharacter)
     FromStringSafe(&value, L"9");
     EXPECT_EQ(value, 9u);
     FromStringSafe(nullptr, L"9");
-
-    CString text;
-    ToString<int>(text, -17);
-    EXPECT_EQ(text, L"-17");
-    ToString<double>(text, 2.5);
-    EXPECT_EQ(text, L"2.5");
-    ToString<double>(text, 0.125);
-    EXPECT_EQ(text, L"0.125");
 }
 
 TEST(FsHelpersText, IniValues)

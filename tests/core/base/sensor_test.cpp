@@ -455,30 +455,3 @@ TEST(SensorCompare, IdentityAndAssignment)
     target.AssignKeepSource(from);
     EXPECT_EQ(target.sourceSn, 5);
 }
-
-TEST(SensorText, Descriptions)
-{
-    Sensor own;
-    EXPECT_EQ(own.Describe(), L"100 mV / g");
-    EXPECT_EQ(own.DescribeWithName(), "100 mV / g");
-    set_name(own.name, "ACC");
-    own.sensitivity = 10.25f;
-    EXPECT_EQ(own.DescribeWithName(), "ACC (10.25 mV / g)");
-
-    struct Case {
-        int32_t channel;
-        const wchar_t* text;
-    };
-    const Case cases[] = {
-        {0, L"wired 4711 / Z"}, {1, L"wired 4711 / Y"}, {2, L"wired 4711 / X"}, {3, L"wired 4711 / ???"}};
-    for (const Case& c : cases)
-        EXPECT_EQ(source_sensor(c.channel).Describe(), c.text);
-    Sensor unknown;
-    unknown.sourceType = 3;
-    EXPECT_EQ(unknown.Describe(), L"");
-
-    SensorType dc;
-    EXPECT_EQ(dc.Describe(), L"1 mV / mV");
-    dc.offset = -2.5f;
-    EXPECT_EQ(dc.Describe(), L"1 mV / mV, -2.5 mV");
-}
