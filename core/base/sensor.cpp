@@ -375,11 +375,11 @@ const SensorTacho& SensorTacho::Default()
     return tacho;
 }
 
-bool SensorTacho::Write(Stream& stream) const
+bool SensorTacho::Write(Stream& stream)
 {
+    pprLegacy = 1;
     BlockWriter w;
-    const int32_t legacy = 1;
-    return w.Begin(stream, StoredSize()) && w.WriteInt32(trigThreshold) && w.WriteInt32(legacy) &&
+    return w.Begin(stream, StoredSize()) && w.WriteInt32(trigThreshold) && w.WriteInt32(pprLegacy) &&
            w.WriteInt64(ppr) && w.WriteInt64(minSpeedHz) && w.WriteInt32(trigEdge) &&
            w.WriteInt64(speedCoef) && w.End();
 }

@@ -126,8 +126,9 @@ struct SensorTacho {
     // A block of an older version that stored only the integer pulse count
     // reads that count as ppr.
     bool Read(Stream& stream);
-    // pprLegacy is always stored as 1.
-    bool Write(Stream& stream) const;
+    // pprLegacy is set to 1 first: the integer pulse count is only read from
+    // older blocks, never written.
+    bool Write(Stream& stream);
     static constexpr uint32_t StoredSize() { return 40; }
 
     // The doubles NaN-aware; pprLegacy is not compared.

@@ -219,8 +219,13 @@ void after_read(const FieldSpec& field, uint8_t* base)
         return;
     }
     case LegacyRule::ApsResolution:
-        if (packed::load<uint32_t>(place) == 0)
-            packed::store(place, uint32_t(4) << (*place_of(base, field.link) & 31));
+        if (packed::load<uint32_t>(place) == 0) {
+            // A shift of 30 or 31 would push the 4 out of 32 bits and give
+            // 0 again, which the writer stores as shift 0 (4 on the next
+            // read); no writer makes such a byte, so it reads as the default.
+            const uint32_t shift = *place_of(base, field.link) & 31u;
+            packed::store(place, shift < 30 ? uint32_t(4) << shift : uint32_t(4));
+        }
         return;
     default:
         return;

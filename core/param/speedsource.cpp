@@ -59,6 +59,31 @@ int& nesting_depth()
     return depth;
 }
 
+// Counts, on this thread, the sets being read inside other sets. The binary
+// and the JSON readers share the one limit, so whatever one form accepts the
+// other can store and read back.
+class NestingGuard
+{
+  public:
+    NestingGuard() : depth(nesting_depth()), entered(depth < kMaxNesting)
+    {
+        if (entered)
+            ++depth;
+    }
+    ~NestingGuard()
+    {
+        if (entered)
+            --depth;
+    }
+    NestingGuard(const NestingGuard&) = delete;
+    NestingGuard& operator=(const NestingGuard&) = delete;
+    bool Entered() const { return entered; }
+
+  private:
+    int& depth;
+    bool entered;
+};
+
 } // namespace
 
 std::unique_ptr<SpeedSourceParam> SpeedSourceParam::Create(int kind)
@@ -417,22 +442,16 @@ bool read_speed_source_field(BlockReader& enclosing, std::unique_ptr<SpeedSource
     if (!enclosing.HasMore())
         return true; // written before the field existed
     Stream& stream = *enclosing.stream();
-    int& depth = nesting_depth();
-    if (depth >= kMaxNesting) {
-        stream.error = STREAM_BLOCK_OVERRUN;
-        return false;
-    }
-    struct Nest {
-        int& depth;
-        explicit Nest(int& d) : depth(d) { ++depth; }
-        ~Nest() { --depth; }
-    } nest(depth);
-
     BlockReader nested;
     if (!nested.Begin(stream))
         return false;
     if (nested.size() == kEmptyBlock)
-        return nested.End();
+        return nested.End(); // no set: nothing nests
+    NestingGuard nest;
+    if (!nest.Entered()) {
+        stream.error = STREAM_BLOCK_OVERRUN;
+        return false;
+    }
     uint32_t kind = 0;
     if (!nested.ReadInt32(kind))
         return false;
@@ -469,6 +488,13 @@ Json::Value WriteTypedJson(const SpeedSourceParam* set)
 
 bool ReadTypedJson(const Json::Value& value, std::unique_ptr<SpeedSourceParam>& set)
 {
+    // Beyond the nesting limit the set is left out: the stored form could
+    // not be read back with it.
+    NestingGuard nest;
+    if (!nest.Entered()) {
+        set.reset();
+        return false;
+    }
     if (!value.isObject())
         return false;
     set.reset();

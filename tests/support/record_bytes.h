@@ -58,7 +58,8 @@ class Bytes
 };
 
 // What a record's Write puts into a memory stream.
-template <typename Record> std::vector<uint8_t> written(const Record& record)
+// (A non-const record is passed as it is: some writers normalise a field first.)
+template <typename Record> std::vector<uint8_t> written(Record&& record)
 {
     std::vector<uint8_t> out;
     out.reserve(4096);

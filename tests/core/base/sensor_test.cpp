@@ -183,6 +183,7 @@ TEST(SensorBlock, Tacho)
         Bytes().u32(0).f32(0.25f).i32(1).f64(2.5).f64(0.1).i32(1).f64(3.0).block();
     EXPECT_EQ(expected.size(), 40u);
     EXPECT_EQ(written(t), expected);
+    EXPECT_EQ(t.pprLegacy, 1); // the writer sets the field itself
     SensorTacho back;
     ASSERT_TRUE(read_back(expected, back));
     EXPECT_EQ(back, t);

@@ -525,6 +525,20 @@ TEST(DataCellLegacy, ApsResolutionAndApsValue)
         bytes[places[0]] = 35; // only the low five bits count
         ASSERT_TRUE(read(bytes, back));
         EXPECT_EQ(at<uint32_t>(back, row.resolution), 32u);
+        // Shifts that leave no bit of the 4 take the default, and that value
+        // survives the next save and load.
+        for (const uint8_t shift : {uint8_t(30), uint8_t(31), uint8_t(62)}) {
+            SCOPED_TRACE(testing::Message() << "legacy shift " << int(shift));
+            bytes[places[0]] = shift;
+            ASSERT_TRUE(read(bytes, back));
+            EXPECT_EQ(at<uint32_t>(back, row.resolution), 4u);
+            DataCellTypeParam again;
+            ASSERT_TRUE(read(write(back), again));
+            EXPECT_EQ(at<uint32_t>(again, row.resolution), 4u);
+        }
+        bytes[places[0]] = 29; // the largest shift that fits
+        ASSERT_TRUE(read(bytes, back));
+        EXPECT_EQ(at<uint32_t>(back, row.resolution), 0x80000000u);
     }
     EXPECT_EQ(aps_resolution_shift(0), 0);
     EXPECT_EQ(aps_resolution_shift(15), 1);

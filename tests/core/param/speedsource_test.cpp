@@ -311,6 +311,28 @@ TEST(SpeedSourceStoredTest, NestingIsBoundedSoADamagedBlockCannotExhaustTheStack
     ASSERT_TRUE(read_enclosing(enclosing_block(shallow.get()), read).ok);
 }
 
+TEST(SpeedSourceJsonTest, NestingFromJsonStopsAtTheStoredFormsLimitSoTheSetReadsBack)
+{
+    // 40 line-frequency sets nested in JSON, innermost a dc set.
+    Json::Value json;
+    json["type"] = "dc";
+    for (int i = 0; i < 40; ++i) {
+        Json::Value outer;
+        outer["type"] = "spectrum with line freq";
+        outer["line_freq_speed_source"] = json;
+        json = outer;
+    }
+    SetPtr fromJson;
+    ASSERT_TRUE(ReadTypedJson(json, fromJson));
+    ASSERT_NE(fromJson, nullptr);
+
+    SetPtr read;
+    const ReadResult r = read_enclosing(enclosing_block(fromJson.get()), read);
+    ASSERT_TRUE(r.ok) << "error " << r.error;
+    ASSERT_NE(read, nullptr);
+    EXPECT_TRUE(read->Equals(*fromJson));
+}
+
 TEST(SpeedSourceStoredTest, AFreshLineFrequencySetWritesTheSameBytesEveryTime)
 {
     const SetPtr a = SpeedSourceParam::Create(SPEED_SOURCE_SPECTRUM_WITH_LINE_FREQ);
