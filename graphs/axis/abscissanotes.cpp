@@ -122,7 +122,9 @@ std::unique_ptr<AxeNotes> CreateAxeNotes(k7700::DataBuffer& buffer)
     if (const k7700::OrdersParam* orders = type.GetOrders())
         source.orders = *orders;
     if (source.kind == kAbscissaOctave) {
-        source.bandCount = values;
+        // The descriptor bounds the bands (at most 11 octaves of 24), so a
+        // damaged count in a record header cannot ask for a huge table.
+        source.bandCount = std::min(values, type.GetValueCount());
         const k7700::OctRanges* range = type.GetOctRange();
         const k7700::OctResolutions* resolution = type.GetOctResolution();
         const int sampleRate = k7700::octave_range_sample_rate(range ? *range : k7700::OCT_RANGE_16_16000);

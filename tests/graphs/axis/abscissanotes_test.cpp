@@ -178,6 +178,18 @@ TEST(AbscissaNotesOfBuffers, OctaveBandsOfTheBuffersRangeAndResolution)
     }
 }
 
+TEST(AbscissaNotesOfBuffers, OctaveBandsAreBoundedByTheDescriptor)
+{
+    k7700::DataCellTypeParam type = type_record(k7700::DT_OCTAVE_SPECTRUM);
+    type.params.octave.octResolution = k7700::OCT_RES_1_3;
+    const std::unique_ptr<k7700::DataBuffer> buffer = make_buffer(type);
+    // A record header with a damaged band count.
+    buffer->currentHeader->valueCount = 0xFFFFFFF0u;
+    const std::unique_ptr<AxeNotes> notes = CreateAxeNotes(*buffer);
+    EXPECT_EQ(notes->count, 33u);
+    EXPECT_FALSE(notes->IsValidIndex(33));
+}
+
 TEST(AbscissaNotesOfBuffers, OtherKindsTakeTheRecordAndDescriptor)
 {
     // A time signal of 4 samples: one point per sample, the sampling period
