@@ -1,7 +1,11 @@
 #include "graphs/axis/abscissanotes.h"
 
 #include <algorithm>
+#include <mutex>
 
+#include "core/buffer/databuffer.h"
+#include "core/celltype/datacelltype.h"
+#include "graphs/axis/octavebands.h"
 #include "graphs/axis/ticks.h"
 #include "text/numberformat.h"
 
@@ -17,6 +21,46 @@ namespace
 unsigned BandCount(unsigned count, const std::vector<double>& centres)
 {
     return std::min<unsigned>(count, static_cast<unsigned>(centres.size()));
+}
+
+struct KindRow {
+    k7700::DataType type;
+    int kind;
+};
+
+constexpr KindRow kAbscissaKinds[] = {
+    {k7700::DT_TIME, kAbscissaTime},
+    {k7700::DT_ORBIT, kAbscissaTime},
+    {k7700::DT_ZOKT_TIME, kAbscissaTime},
+    {k7700::DT_DEMOD_TIME, kAbscissaTime},
+    {k7700::DT_ZOKT_DEMOD_TIME, kAbscissaTime},
+    {k7700::DT_SPEC, kAbscissaFrequency},
+    {k7700::DT_DEMOD_SPEC, kAbscissaFrequency},
+    {k7700::DT_ZOKT_SPEC, kAbscissaFrequency},
+    {k7700::DT_ZOKT_DEMOD_SPEC, kAbscissaFrequency},
+    {k7700::DT_VFD_BEARING_SPEC, kAbscissaFrequency},
+    {k7700::DT_FRESP, kAbscissaFrequency},
+    {k7700::DT_ORDERS, kAbscissaOrders},
+    {k7700::DT_FILTERED_ORBIT, kAbscissaOrders},
+    {k7700::DT_OCTAVE_SPECTRUM, kAbscissaOctave},
+    {k7700::DT_CEPSTRUM, kAbscissaQuefrency},
+};
+
+// The descriptor of the buffer's current record.
+const k7700::DataCellTypeParam& CurrentType(const k7700::DataBuffer& buffer)
+{
+    return buffer.currentType ? *buffer.currentType : buffer.GetItem().typeParam;
+}
+
+int AbscissaKindOf(const k7700::DataCellTypeParam& type)
+{
+    if (type.dataType == k7700::DT_DENSITY)
+        return kAbscissaNone;
+    const k7700::DataType effective = type.GetEffectiveType();
+    for (const KindRow& row : kAbscissaKinds)
+        if (row.type == effective)
+            return row.kind;
+    return kAbscissaNone;
 }
 
 } // namespace
@@ -55,4 +99,37 @@ std::unique_ptr<AxeNotes> CreateAxeNotes(const AbscissaSource& source)
     default:
         return std::make_unique<AxeNotesCommon>(source.pointCount, L"", L"", source.firstX, source.deltaX);
     }
+}
+
+int GetAbscissaKind(k7700::DataBuffer& buffer)
+{
+    std::lock_guard guard(buffer.GetLock());
+    return AbscissaKindOf(CurrentType(buffer));
+}
+
+std::unique_ptr<AxeNotes> CreateAxeNotes(k7700::DataBuffer& buffer)
+{
+    std::lock_guard guard(buffer.GetLock());
+    const k7700::DataCellTypeParam& type = CurrentType(buffer);
+    AbscissaSource source;
+    source.kind = AbscissaKindOf(type);
+    // The values of the current record; classes with one value per record
+    // have no abscissa points.
+    const unsigned values = buffer.currentHeader ? buffer.currentHeader->valueCount : type.GetValueCount();
+    source.pointCount = buffer.HasValueCount() ? values : 0;
+    source.firstX = type.GetSpectrumStart();
+    source.deltaX = type.GetDeltaX();
+    if (const k7700::OrdersParam* orders = type.GetOrders())
+        source.orders = *orders;
+    if (source.kind == kAbscissaOctave) {
+        // The descriptor bounds the bands (at most 11 octaves of 24), so a
+        // damaged count in a record header cannot ask for a huge table.
+        source.bandCount = std::min(values, type.GetValueCount());
+        const k7700::OctRanges* range = type.GetOctRange();
+        const k7700::OctResolutions* resolution = type.GetOctResolution();
+        const int sampleRate = k7700::octave_range_sample_rate(range ? *range : k7700::OCT_RANGE_16_16000);
+        source.bandsPerOctave = OctaveFractionBands(resolution ? *resolution : k7700::OCT_RES_1_1);
+        source.bandCentres = OctaveBandCentres(sampleRate, source.bandsPerOctave, source.bandCount);
+    }
+    return CreateAxeNotes(source);
 }

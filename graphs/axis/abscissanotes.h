@@ -10,6 +10,11 @@
 #include "core/param/ordersparam.h"
 #include "platform/sys/cstring.h"
 
+namespace k7700
+{
+class DataBuffer;
+}
+
 class AxeNotes
 {
   public:
@@ -103,3 +108,16 @@ struct AbscissaSource {
 
 // The notes for a buffer's abscissa kind.
 std::unique_ptr<AxeNotes> CreateAxeNotes(const AbscissaSource& source);
+
+// The abscissa kind of a buffer's current record, by the data type of its
+// descriptor: time signals and orbits, spectra and frequency responses, the
+// order buffers, octave spectra and cepstra; kAbscissaNone for every other
+// type and for density results (whose records have no abscissa of their
+// inner type). Takes the buffer's lock.
+int GetAbscissaKind(k7700::DataBuffer& buffer);
+
+// The notes of a buffer's current record: the kind by GetAbscissaKind, the
+// point (or band) count from the record, first abscissa and step, orders
+// parameter, and for octave bands the centres of the descriptor's frequency
+// range and resolution. Takes the buffer's lock.
+std::unique_ptr<AxeNotes> CreateAxeNotes(k7700::DataBuffer& buffer);

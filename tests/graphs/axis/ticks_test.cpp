@@ -93,12 +93,18 @@ TEST(TickNiceValues, PadRange)
         {10, 10.5, 9.475, 11.025}, // narrower than a tenth of the top: widened
         {2, 20, 2, 20},            // wide enough: as it was
         {-5, 20, 0, 20},           // raised to 0
+        {4, 4, 3.8, 4.2},          // equal values: widened about them
+        {-5, -2, -5, -2},          // all below zero: as it was, not (0, -2)
+        {-3, -3, -3.15, -2.85},    // equal values below zero: widened by a tenth of the top's size
+        {-10.5, -10, -11, -9.5},   // narrow below zero: widened
+        {-5, 0, -5, 1},            // top at zero: the lower end stays, not (0, 1)
     };
     for (const RangeCase& c : cases) {
         double lo = c.lo, hi = c.hi;
         PadRange(lo, hi);
         EXPECT_DOUBLE_EQ(lo, c.niceLo) << c.lo << " " << c.hi;
         EXPECT_DOUBLE_EQ(hi, c.niceHi) << c.lo << " " << c.hi;
+        EXPECT_LT(lo, hi) << c.lo << " " << c.hi; // never reversed or empty
     }
 }
 
