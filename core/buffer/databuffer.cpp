@@ -285,7 +285,7 @@ bool DataBuffer::CommitRecord(const DataRecordHeader& source, bool store, bool f
     currentSensors = &sensors;
     if (force && header.readingsDone == 0)
         header.readingsDone = 1;
-    header.readingsDoneByte = static_cast<uint8_t>(std::min<uint32_t>(header.readingsDone, 255));
+    header.SetReadingsDoneByte();
     ++commitCount;
     hasRecord = 1;
     changed = 1;
@@ -443,12 +443,10 @@ bool DataBuffer::Open(const std::wstring& dataFolder, const std::wstring& projec
         projectDir = projectDirectory;
     fileStarted = 0;
     dataEnd_ = -1;
-    fileDamaged_ = false;
     if (!file.OpenReadWrite(data_file_in(dataFolder, item.id)))
         return true;
     const bool ok = directory.ReadFile(file, item.typeParam, sensors, static_cast<uint32_t>(item.id));
     dataEnd_ = directory.DataEnd();
-    fileDamaged_ = directory.Tail() == FileTail::Damaged;
     return ok;
 }
 
@@ -458,7 +456,7 @@ bool DataBuffer::EnsureDataEnd()
         return false;
     file.DropCache();
     // Known and still the file's length: nothing was added behind our back.
-    if (dataEnd_ >= 0 && !fileDamaged_ && file.Size() == dataEnd_)
+    if (dataEnd_ >= 0 && file.Size() == dataEnd_)
         return true;
     RecordDirectory scratch;
     scratch.ReadFile(file, item.typeParam, sensors, static_cast<uint32_t>(item.id));
@@ -467,14 +465,14 @@ bool DataBuffer::EnsureDataEnd()
         fileStarted = 0;
     }
     dataEnd_ = scratch.DataEnd();
-    fileDamaged_ = scratch.Tail() == FileTail::Damaged;
-    return !fileDamaged_;
+    return true;
 }
 
 int64_t DataBuffer::WriteCurrentRecord(DataFileStream& target, int64_t at, const DirectoryEntry* previous)
 {
-    // A fragment left by a crash behind the last whole record goes first.
-    if (target.Size() > at && !target.SetSize(at))
+    // What lies behind the last whole record (a damaged record, a crash
+    // fragment) is moved aside or cut off first.
+    if (!set_aside_tail(target, at))
         return 0;
     if (!target.SeekBegin(at))
         return 0;
@@ -515,8 +513,6 @@ bool DataBuffer::Save(const std::wstring& dataFolder, const sys::FILETIME& time,
         return false;
     RecordDirectory existing;
     existing.ReadFile(out, item.typeParam, sensors, static_cast<uint32_t>(item.id));
-    if (existing.Tail() == FileTail::Damaged)
-        return false;
 
     header.time = time;
     if (is_zero_filetime(header.firstTime))
@@ -680,7 +676,6 @@ void DataBuffer::CloseDataFile()
         file.Close();
     }
     dataEnd_ = -1;
-    fileDamaged_ = false;
 }
 
 bool DataBuffer::OpenDataFileReadWrite(const std::wstring& folder)

@@ -15,10 +15,12 @@
 // std::lock_guard on GetLock()) for as long as they do.
 //
 // Data safety: a record is written to the data file whole or not at all
-// (a failed write cuts the file back), a fragment left by a crash is cut off
-// before the next record is appended, a record that cannot be read is never
-// shown with the values of another, and a failed save leaves the record
-// marked as modified so that a later save retries it.
+// (a failed write cuts the file back); what follows the last whole record
+// (a damaged record, a record cut short by a crash) is moved into a side
+// file before the next record is appended behind the whole ones, and only a
+// fragment too short to hold a record is cut off; a record that cannot be
+// read is never shown with the values of another; and a failed save leaves
+// the record marked as modified so that a later save retries it.
 
 #include <complex>
 #include <cstdint>
@@ -351,19 +353,17 @@ class DataBuffer
 
   private:
     // Finds where the file's last whole record ends (walking it when the
-    // directory was not read from it); false when the file has a damaged
-    // record, after which nothing may be appended.
+    // directory was not read from it); false when no file is open.
     bool EnsureDataEnd();
-    // Writes the current record at the end of the file's whole records.
-    // Cuts the file back on failure. The bytes written, 0 on failure.
+    // Writes the current record at the end of the file's whole records,
+    // after moving aside what follows them (set_aside_tail). Cuts the file
+    // back on failure. The bytes written, 0 on failure.
     int64_t WriteCurrentRecord(DataFileStream& target, int64_t at, const DirectoryEntry* previous);
     // Data state and summary of the item after a record was stored.
     void UpdateItemAfterStore();
 
-    // End of the last whole record of `file` (-1: not known yet) and
-    // whether the file holds a damaged record.
+    // End of the last whole record of `file` (-1: not known yet).
     int64_t dataEnd_ = -1;
-    bool fileDamaged_ = false;
     // The type record and channel records of the last record appended to
     // the open file, so later records carry only what changed.
     DirectoryEntry lastWritten_;

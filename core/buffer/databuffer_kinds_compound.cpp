@@ -88,7 +88,8 @@ bool DataBufferMerolVal::ReadResult(const DirectoryEntry& e)
     ResetResult();
     if (!SeekPayload(e))
         return false;
-    const uint32_t n = std::min<uint32_t>(e.header.payloadSize, kResultSize);
+    const uint32_t stored = e.header.payloadSize; // a copy: the header is packed
+    const uint32_t n = std::min(stored, kResultSize);
     return ReadBytes(result.data(), n);
 }
 
@@ -214,7 +215,8 @@ bool DataBufferMca::ReadRecord(uint32_t index)
     result.fill(0);
     if (!e || !SeekPayload(*e))
         return false;
-    return ReadBytes(result.data(), std::min<uint32_t>(e->header.payloadSize, kResultSize));
+    const uint32_t stored = e->header.payloadSize; // a copy: the header is packed
+    return ReadBytes(result.data(), std::min(stored, kResultSize));
 }
 
 // ---------------------------------------------------------------- Density

@@ -116,7 +116,7 @@ TEST(BufferFactory, CreateTakesOnlyMeasurementsItKnows)
     ASSERT_NE(buffer, nullptr);
     EXPECT_EQ(buffer->item.id, 42);
     EXPECT_EQ(buffer->project, &project);
-    EXPECT_EQ(buffer->header.valueCount, 16u);
+    EXPECT_EQ(uint32_t{buffer->header.valueCount}, 16u);
     EXPECT_EQ(buffer->currentType, &buffer->item.typeParam);
     EXPECT_EQ(buffer->currentHeader, &buffer->header);
     EXPECT_EQ(buffer->sensors.sensors.size(), 1u); // one AC channel
@@ -303,7 +303,7 @@ TEST_P(BufferPayload, StoresAndReadsBackItsExactSize)
     const PayloadCase& c = GetParam();
     auto buffer = make_buffer(c.type());
     ASSERT_NE(buffer, nullptr);
-    ASSERT_EQ(buffer->header.valueCount, c.values);
+    ASSERT_EQ(uint32_t{buffer->header.valueCount}, c.values);
     buffer->Allocate(c.values);
     c.fill(*buffer);
     DataRecordHeader h = buffer->header;
@@ -314,7 +314,7 @@ TEST_P(BufferPayload, StoresAndReadsBackItsExactSize)
     ASSERT_EQ(written.size(), static_cast<size_t>(c.payload));
 
     ASSERT_TRUE(buffer->Save(dir.path().wstring(), at(1), L""));
-    EXPECT_EQ(buffer->header.payloadSize, static_cast<uint32_t>(c.payload));
+    EXPECT_EQ(uint32_t{buffer->header.payloadSize}, static_cast<uint32_t>(c.payload));
     const Bytes file = file_bytes(dir / "Data_00007.bin");
     ASSERT_GE(file.size(), written.size());
     EXPECT_EQ(Bytes(file.end() - c.payload, file.end()), written);
@@ -554,7 +554,7 @@ TEST(BufferRecord, CommitWithoutAFileLeavesTheRecordModified)
     ASSERT_TRUE(buffer->CommitRecord(h, false, true));
     EXPECT_EQ(calls, 1);
     EXPECT_EQ(buffer->modified, 1);
-    EXPECT_EQ(buffer->header.readingsDone, 1u); // forced
+    EXPECT_EQ(uint32_t{buffer->header.readingsDone}, 1u); // forced
     EXPECT_EQ(buffer->header.readingsDoneByte, 1);
     h.readingsDone = 700;
     ASSERT_TRUE(buffer->CommitRecord(h, true, false));
@@ -566,7 +566,7 @@ TEST(BufferRecord, CommitWithoutAFileLeavesTheRecordModified)
     EXPECT_EQ(buffer->hasRecord, 0);
     EXPECT_EQ(buffer->modified, 0);
     EXPECT_EQ(buffer->changed, 1);
-    EXPECT_EQ(buffer->header.readingsDone, 0u);
+    EXPECT_EQ(uint32_t{buffer->header.readingsDone}, 0u);
 }
 
 TEST(BufferRecord, ReadingCompleteFollowsTheAveragingCount)
@@ -604,7 +604,7 @@ TEST(BufferRecord, CompatibleTypeChangesAreTakenAndClearWhenTheyMust)
     buffer->CommitRecord(buffer->header, true, false);
     buffer->SetTypeParam(time_type(8), true);
     EXPECT_EQ(buffer->item.typeParam.params.time.samples, 8u);
-    EXPECT_EQ(buffer->header.valueCount, 8u);
+    EXPECT_EQ(uint32_t{buffer->header.valueCount}, 8u);
     EXPECT_EQ(buffer->hasRecord, 0);
     ASSERT_FALSE(project.updates.empty());
     EXPECT_TRUE(project.updates.back().changed);

@@ -25,6 +25,10 @@ class DataFileTest : public testing::Test
   protected:
     std::wstring Folder() const { return dir.path().wstring(); }
     fs::path DataPath() const { return dir / "Data_00007.bin"; }
+    fs::path SidePath(const char* suffix = ".damaged") const
+    {
+        return dir / ("Data_00007.bin" + std::string(suffix));
+    }
 
     // The first record with its type and channel blocks, the second bare.
     Bytes AppendedPair() const
@@ -171,7 +175,8 @@ TEST_F(DataFileTest, OutOfOrderRecordsAreSortedAndEqualTimesMadeDistinct)
     const double bases[] = {1.0, 2.0, 2.5, 3.0};
     auto& t = dynamic_cast<DataBufferTime&>(*buffer);
     for (uint32_t i = 0; i < 4; ++i) {
-        EXPECT_EQ(entries[i].header.time - sys::FILETIME{}, expected[i]) << i;
+        const sys::FILETIME stored = entries[i].header.time; // a copy: the header is packed
+        EXPECT_EQ(stored - sys::FILETIME{}, expected[i]) << i;
         ASSERT_TRUE(buffer->LoadRecord(i));
         EXPECT_EQ(t.values[0], bases[i]) << i;
     }
@@ -200,7 +205,7 @@ TEST_F(DataFileTest, ReadingsDoneIsRaisedToTheStoredByte)
     auto buffer = make_buffer(time_type());
     ASSERT_TRUE(buffer->Open(Folder(), L""));
     ASSERT_EQ(buffer->GetRecordCount(), 1u);
-    EXPECT_EQ(buffer->directory.entries[0].header.readingsDone, 5u);
+    EXPECT_EQ(uint32_t{buffer->directory.entries[0].header.readingsDone}, 5u);
 }
 
 TEST_F(DataFileTest, AStaticRecordShorterThanItsValuesReadsZeros)
@@ -247,6 +252,7 @@ struct CutCase {
     const char* name;
     int64_t keep;   // bytes kept of the pair; negative: counted from its end
     uint32_t whole; // records still whole
+    bool setAside;  // the fragment is a header long or longer: kept in a side file
 };
 
 class DataFileTruncated : public DataFileTest, public testing::WithParamInterface<CutCase>
@@ -271,6 +277,14 @@ TEST_P(DataFileTruncated, ReopensWithTheWholeRecordsAndAppendsAfterThem)
     ASSERT_TRUE(commit_time(*buffer, 500.0, 50));
     buffer->CloseDataFile();
 
+    // A fragment that holds a whole header may be a record whose sizes were
+    // damaged: its bytes are kept beside the file. A shorter one cannot hold
+    // a record and is only cut.
+    if (c.setAside)
+        EXPECT_EQ(file_bytes(SidePath()), Bytes(cut.begin() + wholeEnd, cut.end()));
+    else
+        EXPECT_FALSE(fs::exists(SidePath()));
+
     // The fragment is gone: the new record follows the whole ones directly,
     // with its blocks, as the first record this buffer appended.
     HeaderFields added;
@@ -290,11 +304,12 @@ TEST_P(DataFileTruncated, ReopensWithTheWholeRecordsAndAppendsAfterThem)
 }
 
 INSTANTIATE_TEST_SUITE_P(DataFile, DataFileTruncated,
-                         testing::Values(CutCase{"inside_second_header", -(36 + 60), 1},
-                                         CutCase{"second_header_without_payload", -36, 1},
-                                         CutCase{"inside_second_payload", -3, 1},
-                                         CutCase{"inside_first_type_block", 131 + 10, 0},
-                                         CutCase{"inside_first_channel_block", -(131 + 36 + 36 + 5), 0}),
+                         testing::Values(CutCase{"inside_second_header", -(36 + 60), 1, false},
+                                         CutCase{"second_header_without_payload", -36, 1, true},
+                                         CutCase{"inside_second_payload", -3, 1, true},
+                                         CutCase{"inside_first_type_block", 131 + 10, 0, true},
+                                         CutCase{"inside_first_channel_block", -(131 + 36 + 36 + 5), 0,
+                                                 true}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(DataFileTest, SaveCutsAFragmentBeforeItsRecord)
@@ -313,7 +328,7 @@ TEST_F(DataFileTest, SaveCutsAFragmentBeforeItsRecord)
 
 // ------------------------------------------------------- damaged records
 
-TEST_F(DataFileTest, ARecordOfAnotherCellStopsTheDirectoryAndTheAppends)
+TEST_F(DataFileTest, ARecordOfAnotherCellStopsTheDirectory)
 {
     Bytes file = AppendedPair();
     const uint32_t otherCell = 8;
@@ -324,19 +339,143 @@ TEST_F(DataFileTest, ARecordOfAnotherCellStopsTheDirectoryAndTheAppends)
     EXPECT_FALSE(buffer->Open(Folder(), L""));
     EXPECT_EQ(buffer->GetRecordCount(), 1u);
     EXPECT_EQ(buffer->directory.Tail(), FileTail::Damaged);
-
-    // Nothing is written behind a record that hides what follows it; the
-    // record stays for a save and the hardware is told.
-    WriteBudget::Instance().SetWriteFailed(false);
-    EXPECT_FALSE(commit_time(*buffer, 9.0, 90));
-    EXPECT_EQ(buffer->modified, 1);
-    EXPECT_TRUE(WriteBudget::Instance().WriteFailed());
-    EXPECT_FALSE(buffer->Save(Folder(), at(90), L""));
-    EXPECT_EQ(buffer->modified, 1);
+    // Opening only reads: the file stays as it is until something is added.
     buffer->CloseDataFile();
     EXPECT_EQ(file_bytes(DataPath()), file);
-    WriteBudget::Instance().SetWriteFailed(false);
+    EXPECT_FALSE(fs::exists(SidePath()));
 }
+
+// A damaged second record of three: whatever the damage, the first record
+// stays, the bytes from the damaged record on (the third record with them)
+// move whole into the side file, and the cell goes on taking records.
+struct DamageCase {
+    const char* name;
+    bool readable;            // Open still answers true (the damage looks like an end)
+    Bytes (*damagedRecord)(); // the second record as it stands in the file
+};
+
+Bytes damaged_cell()
+{
+    HeaderFields h;
+    h.cellId = 8;
+    h.seconds = 20;
+    return join({header_bytes(h), time_payload(2.0)});
+}
+
+Bytes damaged_payload_size()
+{
+    HeaderFields h;
+    h.seconds = 20;
+    h.payloadSize = 1000000; // points past the end, over the third record
+    return join({header_bytes(h), time_payload(2.0)});
+}
+
+Bytes damaged_type_block_size()
+{
+    HeaderFields h;
+    h.seconds = 20;
+    h.typeBlock = 1;
+    Bytes block = type_block(time_type());
+    const uint32_t size = 1000000;
+    std::memcpy(block.data(), &size, 4);
+    return join({header_bytes(h), block, time_payload(2.0)});
+}
+
+Bytes damaged_data_type()
+{
+    HeaderFields h;
+    h.seconds = 20;
+    h.typeBlock = 1;
+    return join({header_bytes(h), type_block(type_record(DT_ORBIT)), time_payload(2.0)});
+}
+
+class DataFileDamaged : public DataFileTest, public testing::WithParamInterface<DamageCase>
+{
+  protected:
+    // Writes the three records; the bytes from the damaged one on.
+    Bytes WriteDamagedFile()
+    {
+        const Bytes pair = AppendedPair();
+        first = Bytes(pair.begin(), pair.begin() + FirstRecordSize());
+        HeaderFields h;
+        h.seconds = 30;
+        const Bytes third = join({header_bytes(h), time_payload(3.0)});
+        const Bytes tail = join({GetParam().damagedRecord(), third});
+        write_file(DataPath(), join({first, tail}));
+        return tail;
+    }
+    // The record the cell got after the damage, as the first one a buffer
+    // writes: with its blocks.
+    static Bytes NewRecord(double base, int64_t seconds)
+    {
+        HeaderFields h;
+        h.seconds = seconds;
+        h.typeBlock = 1;
+        h.channel0 = 1;
+        return join(
+            {header_bytes(h), type_block(time_type()), sensor_block(Sensor::Default()), time_payload(base)});
+    }
+    void ExpectTwoReadableRecords(double base)
+    {
+        auto reader = make_buffer(time_type());
+        ASSERT_TRUE(reader->Open(Folder(), L""));
+        ASSERT_EQ(reader->GetRecordCount(), 2u);
+        EXPECT_EQ(reader->directory.Tail(), FileTail::Clean);
+        ASSERT_TRUE(reader->LoadRecord(1));
+        EXPECT_EQ(dynamic_cast<DataBufferTime&>(*reader).values[0], base);
+    }
+
+    Bytes first;
+};
+
+TEST_P(DataFileDamaged, AppendsMoveTheDamageAsideAndGoOn)
+{
+    const Bytes tail = WriteDamagedFile();
+    auto buffer = make_buffer(time_type());
+    EXPECT_EQ(buffer->Open(Folder(), L""), GetParam().readable);
+    EXPECT_EQ(buffer->GetRecordCount(), 1u);
+
+    WriteBudget::Instance().SetWriteFailed(false);
+    ASSERT_TRUE(commit_time(*buffer, 9.0, 90));
+    EXPECT_FALSE(WriteBudget::Instance().WriteFailed());
+    EXPECT_EQ(buffer->modified, 0);
+    // The next record follows without another walk or side file.
+    HeaderFields bare;
+    bare.seconds = 95;
+    ASSERT_TRUE(commit_time(*buffer, 11.0, 95));
+    buffer->CloseDataFile();
+
+    EXPECT_EQ(file_bytes(SidePath()), tail);
+    EXPECT_FALSE(fs::exists(SidePath(".damaged1")));
+    EXPECT_EQ(file_bytes(DataPath()),
+              join({first, NewRecord(9.0, 90), header_bytes(bare), time_payload(11.0)}));
+}
+
+TEST_P(DataFileDamaged, SavesMoveTheDamageAsideNextToEarlierOnes)
+{
+    // A side file of an earlier repair is never overwritten.
+    const Bytes earlier(10, 0xAB);
+    write_file(SidePath(), earlier);
+    const Bytes tail = WriteDamagedFile();
+
+    auto buffer = make_buffer(time_type());
+    ASSERT_TRUE(commit_time(*buffer, 9.0, 90));
+    ASSERT_TRUE(buffer->Save(Folder(), at(90), L""));
+    EXPECT_EQ(buffer->modified, 0);
+
+    EXPECT_EQ(file_bytes(SidePath()), earlier);
+    EXPECT_EQ(file_bytes(SidePath(".damaged1")), tail);
+    EXPECT_EQ(file_bytes(DataPath()), join({first, NewRecord(9.0, 90)}));
+    ExpectTwoReadableRecords(9.0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    DataFile, DataFileDamaged,
+    testing::Values(DamageCase{"another_cell", false, damaged_cell},
+                    DamageCase{"payload_size_past_the_end", true, damaged_payload_size},
+                    DamageCase{"type_block_size_past_the_end", true, damaged_type_block_size},
+                    DamageCase{"type_block_of_another_data_type", false, damaged_data_type}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(DataFileTest, ATypeBlockOfAnotherDataTypeIsRefused)
 {
