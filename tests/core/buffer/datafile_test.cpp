@@ -714,6 +714,139 @@ INSTANTIATE_TEST_SUITE_P(
                     StepCase{"backward_before_the_start", false, 0, 1, -5000, -5000}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// ------------------------------------------------------------ time order
+
+// A directory of the given times (in 100-ns units), in the given order.
+RecordDirectory directory_of(std::initializer_list<uint64_t> ticks)
+{
+    RecordDirectory d;
+    for (const uint64_t t : ticks) {
+        DirectoryEntry e;
+        e.header.time = sys::u64_to_filetime(t);
+        e.header.proc20 = static_cast<uint32_t>(d.entries.size()); // file order
+        d.entries.push_back(e);
+    }
+    return d;
+}
+
+std::vector<uint64_t> ticks_of(const RecordDirectory& d)
+{
+    std::vector<uint64_t> out;
+    for (const DirectoryEntry& e : d.entries) {
+        const sys::FILETIME t = e.header.time;
+        out.push_back(sys::filetime_to_u64(t));
+    }
+    return out;
+}
+
+struct FindCase {
+    const char* name;
+    uint64_t t;
+    bool found;
+    int32_t index; // foundIndex, or below with above = below + 1
+};
+
+class DataFileFindTime : public testing::TestWithParam<FindCase>
+{
+};
+
+TEST_P(DataFileFindTime, EqualTimesGiveTheFirstOfThem)
+{
+    // Equal times stay where one more unit does not exist (the largest time).
+    RecordDirectory d = directory_of({10, 20, 20, 20, 30});
+    const FindCase& c = GetParam();
+    d.FindTime(sys::u64_to_filetime(c.t));
+    EXPECT_EQ(d.found, c.found ? 1 : 0);
+    if (c.found) {
+        EXPECT_EQ(d.foundIndex, c.index);
+    } else {
+        EXPECT_EQ(d.below, c.index);
+        EXPECT_EQ(d.above, c.index + 1);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(DataFile, DataFileFindTime,
+                         testing::Values(FindCase{"before_all", 5, false, -1}, FindCase{"first", 10, true, 0},
+                                         FindCase{"equal_times", 20, true, 1},
+                                         FindCase{"after_equal_times", 25, false, 3},
+                                         FindCase{"last", 30, true, 4}, FindCase{"after_all", 40, false, 4}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(DataFileTimeOrder, SortingKeepsFileOrderAndNeverWrapsTheLargestTime)
+{
+    constexpr uint64_t kLast = UINT64_MAX;
+    RecordDirectory d = directory_of({kLast, 30, 10, kLast, 10});
+    d.SortByTime();
+    EXPECT_EQ(ticks_of(d), (std::vector<uint64_t>{10, 11, 30, kLast, kLast}));
+    std::vector<uint32_t> fileOrder;
+    for (const DirectoryEntry& e : d.entries)
+        fileOrder.push_back(e.header.proc20);
+    EXPECT_EQ(fileOrder, (std::vector<uint32_t>{2, 4, 1, 0, 3}));
+
+    d.FindTime(sys::u64_to_filetime(kLast));
+    EXPECT_EQ(d.found, 1);
+    EXPECT_EQ(d.foundIndex, 3);
+    EXPECT_EQ(d.FindFirstAfter(sys::u64_to_filetime(30)), 3);
+    EXPECT_EQ(d.FindLastBefore(sys::u64_to_filetime(kLast)), 2);
+    EXPECT_EQ(d.FindFirstAfter(sys::u64_to_filetime(kLast)), -1);
+}
+
+TEST_F(DataFileTest, RecordsBeforeADamagedOneAreSortedToo)
+{
+    // The clock went back (the autumn change of local time) before the
+    // file got a record of another cell.
+    HeaderFields h;
+    h.typeBlock = 1;
+    h.channel0 = 1;
+    h.seconds = 300;
+    Bytes file =
+        join({header_bytes(h), type_block(time_type()), sensor_block(Sensor::Default()), time_payload(3.0)});
+    h.typeBlock = h.channel0 = 0;
+    for (const auto& [seconds, base] : {std::pair{100, 1.0}, {200, 2.0}}) {
+        h.seconds = seconds;
+        file = join({file, header_bytes(h), time_payload(base)});
+    }
+    h.cellId = 8;
+    file = join({file, header_bytes(h), time_payload(4.0)});
+    write_file(DataPath(), file);
+
+    auto buffer = make_buffer(time_type());
+    EXPECT_FALSE(buffer->Open(Folder(), L""));
+    ASSERT_EQ(buffer->GetRecordCount(), 3u);
+    auto& t = dynamic_cast<DataBufferTime&>(*buffer);
+    for (const auto& [seconds, base] : {std::pair{100, 1.0}, {200, 2.0}, {300, 3.0}}) {
+        buffer->SelectRecordAt(at(seconds));
+        ASSERT_EQ(buffer->hasRecord, 1) << seconds;
+        EXPECT_EQ(t.values[0], base) << seconds;
+    }
+}
+
+TEST_F(DataFileTest, TwoRecordsAtTheLargestTimeKeepIt)
+{
+    const sys::FILETIME last = sys::u64_to_filetime(UINT64_MAX);
+    HeaderFields h;
+    h.typeBlock = 1;
+    h.channel0 = 1;
+    h.seconds = 100;
+    Bytes file =
+        join({header_bytes(h), type_block(time_type()), sensor_block(Sensor::Default()), time_payload(1.0)});
+    h.typeBlock = h.channel0 = 0;
+    for (const double base : {2.0, 3.0}) {
+        Bytes record = header_bytes(h);
+        std::memcpy(record.data() + 4, &last, 8);
+        file = join({file, record, time_payload(base)});
+    }
+    write_file(DataPath(), file);
+
+    auto buffer = make_buffer(time_type());
+    ASSERT_TRUE(buffer->Open(Folder(), L""));
+    EXPECT_EQ(ticks_of(buffer->directory),
+              (std::vector<uint64_t>{sys::filetime_to_u64(at(100)), UINT64_MAX, UINT64_MAX}));
+    buffer->SelectRecordAt(last);
+    ASSERT_EQ(buffer->hasRecord, 1);
+    EXPECT_EQ(dynamic_cast<DataBufferTime&>(*buffer).values[0], 2.0);
+}
+
 TEST(DataFileRange, ExtendRangeWidensToTheStoredRecords)
 {
     RecordDirectory directory;
