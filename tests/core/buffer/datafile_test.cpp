@@ -151,6 +151,38 @@ TEST_F(DataFileTest, AChangedSensorIsStoredWithTheNextRecord)
     EXPECT_EQ(entries[0].typeRecord, entries[1].typeRecord);
 }
 
+TEST_F(DataFileTest, ChangedBlocksInTheMiddleFollowTheStoredRecordForm)
+{
+    // Any record may carry blocks: a reader takes the blocks its flags
+    // announce, whatever the record's place. The flags are the writer's own:
+    // the committed headers are copies of the buffer's header, which still
+    // holds the flags of the record written before.
+    auto buffer = make_buffer(time_type());
+    ASSERT_TRUE(buffer->OpenDataFileAppend(Folder()));
+    ASSERT_TRUE(commit_time(*buffer, 1.0, 10));
+    ASSERT_EQ(buffer->header.hasTypeBlock, 1);
+    Sensor other = Sensor::Default();
+    other.sensitivity = 10.0f;
+    buffer->SetSensor(0, other);
+    ASSERT_TRUE(commit_time(*buffer, 2.0, 20));
+    ASSERT_TRUE(commit_time(*buffer, 3.0, 30));
+    buffer->CloseDataFile();
+
+    HeaderFields first;
+    first.seconds = 10;
+    first.typeBlock = 1;
+    first.channel0 = 1;
+    HeaderFields second;
+    second.seconds = 20;
+    second.channel0 = 1;
+    HeaderFields third;
+    third.seconds = 30;
+    EXPECT_EQ(file_bytes(DataPath()),
+              join({header_bytes(first), type_block(time_type()), sensor_block(Sensor::Default()),
+                    time_payload(1.0), header_bytes(second), sensor_block(other), time_payload(2.0),
+                    header_bytes(third), time_payload(3.0)}));
+}
+
 TEST_F(DataFileTest, OutOfOrderRecordsAreSortedAndEqualTimesMadeDistinct)
 {
     HeaderFields h;
