@@ -179,6 +179,18 @@ void DataBuffer::FillValueEntry(ValueEntry& entry)
     entry.status = static_cast<int32_t>(currentHeader->status);
 }
 
+int32_t DataBuffer::GetTrendCount()
+{
+    Guard guard(lock);
+    return trendStore2 ? static_cast<int32_t>(trendStore2->count) : 0;
+}
+
+const sys::FILETIME* DataBuffer::GetTrendTimes()
+{
+    Guard guard(lock);
+    return trendStore2 && !trendStore2->times.empty() ? trendStore2->times.data() : nullptr;
+}
+
 double DataBuffer::GetDeltaX()
 {
     Guard guard(lock);
@@ -672,9 +684,12 @@ void DataBuffer::CloseDataFile()
         fileStarted = 0;
     }
     if (file.IsOpen()) {
-        file.Flush();
+        // A borrowed view only reads; the owner flushes the file.
+        if (!fileBorrowed)
+            file.Flush();
         file.Close();
     }
+    fileBorrowed = 0;
     dataEnd_ = -1;
 }
 
@@ -701,8 +716,8 @@ DataBuffer* DataBuffer::CloneEmpty()
     if (!clone)
         return nullptr;
     Guard cloneGuard(clone->lock);
-    if (file.IsOpen())
-        clone->file.ShareFrom(file);
+    if (file.IsOpen() && clone->file.ShareFrom(file))
+        clone->fileBorrowed = 1;
     clone->directory = directory;
     clone->sensors = sensors;
     clone->projectDir = projectDir;

@@ -27,6 +27,8 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <mutex>
+#include <ostream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -46,6 +48,17 @@ namespace k7700
 
 class DataBuffer;
 class Unit;
+// The value condition of the online monitoring (limits and their kind); a
+// buffer only keeps a pointer to it.
+struct ValueCondition;
+
+// An object that answers how many bytes it needs (ForwardQuery).
+class SizeQuery
+{
+  public:
+    virtual ~SizeQuery() = default;
+    virtual int32_t QuerySize() const = 0;
+};
 
 // ------------------------------------------------------------ error codes
 
@@ -138,6 +151,13 @@ class DataBuffer
 
     virtual bool IsFrequencyResponse() const { return false; }
     virtual bool IsBinary() const { return false; }
+    // The bytes of the class's interval record (Density), 0 without one;
+    // SetDensityInfo writes that record.
+    virtual int32_t GetDensityInfo() { return 0; }
+    virtual void SetDensityInfo(Stream&) {}
+    // The bytes an object needs: its own answer, unless the class knows
+    // better (Density).
+    virtual int32_t ForwardQuery(const SizeQuery& object) { return object.QuerySize(); }
     // The unit of the values; null for a type without one.
     virtual const Unit* GetValueUnit(uint32_t index);
     // Out becomes `in` stretched with its last value to the length of
@@ -166,6 +186,13 @@ class DataBuffer
     virtual int32_t GetTrendRowCount() const { return 0; }
     virtual void AddToTrend() {}
     virtual void RebuildTrend() {}
+    // Online value condition: only the classes with a value to test keep
+    // one (false here); the test passes when there is nothing to test.
+    virtual bool SetCondition(const ValueCondition*) { return false; }
+    virtual bool TestCondition(bool /*ignoreIcpErrors*/, bool /*ignoreOverloads*/, uint32_t& /*flags*/)
+    {
+        return true;
+    }
     // The summary of a stored record and of the current record.
     virtual void FillValueEntry(ValueEntry& entry, const DirectoryEntry& e);
     virtual void FillValueEntry(ValueEntry& entry);
@@ -175,6 +202,8 @@ class DataBuffer
     virtual int32_t GetValueCountOf() { return 0; }
     virtual double GetResolution() { return 0.0; }
     virtual bool DescribeHeader() const { return false; }
+    // The current record as text lines (Density); nothing here.
+    virtual void Describe(std::ostream&) {}
     virtual bool IsValueType() const { return false; }
     virtual bool GetOrbitExtra1() const { return false; }
     virtual double GetOrbitExtra2() const { return 0.0; }
@@ -196,6 +225,9 @@ class DataBuffer
     virtual uint64_t StoredValueBytes(uint32_t) const { return 0; }
 
     int32_t TrendRowCount() const { return GetTrendRowCount(); }
+    // Records of the record trend (0 without one) and their times (null).
+    int32_t GetTrendCount();
+    const sys::FILETIME* GetTrendTimes();
 
     // ------------------------------------------------ the current record
 
@@ -320,6 +352,11 @@ class DataBuffer
     double* spectrumB = nullptr;
     int32_t spectrumBCount = 0;
     mutable sys::CriticalSection lock;
+    // Not owned: the online value condition (SetCondition), the buffer whose
+    // condition gates this one and the buffer whose status word does.
+    const ValueCondition* condition = nullptr;
+    DataBuffer* alarmSource = nullptr;
+    DataBuffer* statusSource = nullptr;
     uint8_t fileStarted = 0;
     DataFileStream file;
     RecordDirectory directory;
@@ -335,6 +372,9 @@ class DataBuffer
     const Sensors* currentSensors = nullptr;
     std::wstring projectDir;
     ViewRange viewState;
+    // `file` reads through a handle another buffer owns (CloneEmpty): it is
+    // only let go, never flushed, when this buffer goes.
+    uint8_t fileBorrowed = 0;
     std::vector<RecordListener> listeners;
 
   protected:
@@ -350,6 +390,27 @@ class DataBuffer
     static bool WriteValues(Stream& file, const double* values, uint32_t n);
     // The value count of the current record.
     uint32_t CurrentValueCount() const { return currentHeader->valueCount; }
+    // Copies one member of another buffer of the class Kind whose current
+    // data type is this buffer's (the view settings a class keeps besides
+    // viewState). Read under the other buffer's lock, written under ours:
+    // never both locks at once, as in CopyViewSettings.
+    template <class Kind, class Value>
+    static void CopyFromSameType(Kind& self, const DataBuffer* other, Value Kind::*member)
+    {
+        const auto* source = dynamic_cast<const Kind*>(other);
+        if (!source || source == &self)
+            return;
+        int32_t type;
+        Value value;
+        {
+            std::lock_guard<sys::CriticalSection> guard(source->lock);
+            type = source->currentType->dataType;
+            value = source->*member;
+        }
+        std::lock_guard<sys::CriticalSection> guard(self.lock);
+        if (type == self.currentType->dataType)
+            self.*member = value;
+    }
 
   private:
     // Finds where the file's last whole record ends (walking it when the

@@ -636,6 +636,9 @@ TEST_F(DataFileTest, ACloneReadsWithoutMovingTheOriginalsPosition)
     const int64_t position = buffer->file.Tell();
     std::unique_ptr<DataBuffer> clone(buffer->CloneEmpty());
     ASSERT_TRUE(clone);
+    // The clone reads through the original's handle and never flushes it.
+    EXPECT_EQ(clone->fileBorrowed, 1);
+    EXPECT_EQ(buffer->fileBorrowed, 0);
     ASSERT_EQ(clone->GetRecordCount(), 2u);
     ASSERT_TRUE(clone->LoadRecord(1));
     EXPECT_EQ(dynamic_cast<DataBufferTime&>(*clone).values[0], 100.0);
