@@ -10,6 +10,7 @@
 #include "core/base/undef.h"
 #include "core/base/units.h"
 #include "core/buffer/databuffer_typeinfo.h"
+#include "core/buffer/recordstatus.h"
 #include "core/buffer/writebudget.h"
 #include "core/fs/filesystem.h"
 #include "text/langtexts.h"
@@ -177,6 +178,57 @@ void DataBuffer::FillValueEntry(ValueEntry& entry)
     entry.time = currentHeader->time;
     entry.speed = currentHeader->speed;
     entry.status = static_cast<int32_t>(currentHeader->status);
+}
+
+bool DataBuffer::SetAlarmSource(DataBuffer* other)
+{
+    // The other buffer is asked under its own lock, then the link is set
+    // under ours: never both locks at once.
+    bool hasCondition = false;
+    if (other && other != this) {
+        Guard guard(other->lock);
+        hasCondition = other->condition != nullptr;
+    }
+    Guard guard(lock);
+    alarmSource = hasCondition ? other : nullptr;
+    return hasCondition;
+}
+
+bool DataBuffer::SetStatusSource(DataBuffer* other)
+{
+    Guard guard(lock);
+    statusSource = other;
+    return true;
+}
+
+bool DataBuffer::TestAlarm(bool ignoreIcpErrors, bool ignoreOverloads, uint32_t& flags)
+{
+    DataBuffer* source;
+    {
+        Guard guard(lock);
+        source = alarmSource;
+    }
+    // The source's test takes the source's lock.
+    return source && !source->TestCondition(ignoreIcpErrors, ignoreOverloads, flags);
+}
+
+bool DataBuffer::TestStatusSource(bool ignoreIcpErrors, bool ignoreOverloads, uint32_t& flags)
+{
+    DataBuffer* source;
+    {
+        Guard guard(lock);
+        source = statusSource;
+    }
+    if (!source)
+        return false;
+    Guard guard(source->lock);
+    const uint32_t status = source->currentHeader->status; // a copy: the header is packed
+    if (status_has_fault(ignoreIcpErrors, ignoreOverloads, true, status)) {
+        flags |= kStatusControlCellError;
+        return false;
+    }
+    flags |= status & kStatusConditionBits;
+    return (status & kStatusConditionBits) != 0;
 }
 
 int32_t DataBuffer::GetTrendCount()

@@ -225,6 +225,18 @@ class DataBuffer
     virtual uint64_t StoredValueBytes(uint32_t) const { return 0; }
 
     int32_t TrendRowCount() const { return GetTrendRowCount(); }
+    // Links set by the engine and the online monitoring when a measurement
+    // starts (null clears them). An alarm source is linked only when it has
+    // a value condition; false then. The status source is always taken.
+    bool SetAlarmSource(DataBuffer* other);
+    bool SetStatusSource(DataBuffer* other);
+    // True when the alarm source's condition blocks the reading (its
+    // TestCondition fails); false without an alarm source.
+    bool TestAlarm(bool ignoreIcpErrors, bool ignoreOverloads, uint32_t& flags);
+    // True when the status source's record carries condition bits (added to
+    // flags); a faulty record there adds the control-cell error and gives
+    // false. False without a status source.
+    bool TestStatusSource(bool ignoreIcpErrors, bool ignoreOverloads, uint32_t& flags);
     // Records of the record trend (0 without one) and their times (null).
     int32_t GetTrendCount();
     const sys::FILETIME* GetTrendTimes();

@@ -682,6 +682,9 @@ bool set_aside_tail(DataFileStream& file, int64_t end)
     const int64_t size = file.Size();
     if (end < 0 || size <= end)
         return end >= 0;
+    // A read-only view (a clone's) cannot cut the file: nothing is copied.
+    if (!file.IsWritable())
+        return false;
     if (size - end >= kHeaderSize) {
         std::wstring sidePath;
         if (!copy_to_side_file(file, end, size, sidePath)) {

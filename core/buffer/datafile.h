@@ -70,6 +70,7 @@ class DataFileStream : public Stream
     bool ShareFrom(const DataFileStream& other);
     bool Close();
     bool IsOpen() const { return descriptor_ != nullptr; }
+    bool IsWritable() const { return descriptor_ != nullptr && !readOnly_; }
     // The path the file was opened with (shared views keep it); empty when
     // closed.
     const std::wstring& Path() const { return path_; }

@@ -13,6 +13,7 @@
 #include "core/base/undef.h"
 #include "core/base/units.h"
 #include "core/buffer/databuffer_typeinfo.h"
+#include "core/buffer/recordstatus.h"
 #include "tests/core/buffer/databuffer_support.h"
 
 using namespace buftest;
@@ -1050,6 +1051,55 @@ TEST(BufferRecord, OnlyClassesWithAValueTakeAConditionAndThePlainTestPasses)
     uint32_t flags = 0x1;
     EXPECT_TRUE(buffer->TestCondition(false, false, flags));
     EXPECT_EQ(flags, 0x1u);
+}
+
+struct StatusSourceCase {
+    const char* name;
+    uint32_t status; // of the status source's record
+    bool blocked;
+    uint32_t added; // to the caller's flags
+};
+
+class BufferStatusSource : public testing::TestWithParam<StatusSourceCase>
+{
+};
+
+TEST_P(BufferStatusSource, ConditionBitsBlockAndFaultsMarkTheControlCell)
+{
+    const StatusSourceCase& c = GetParam();
+    auto threshold = make_buffer(type_record(DT_WIDEBAND));
+    auto buffer = make_buffer(time_type());
+    uint32_t flags = 0x1;
+    EXPECT_FALSE(buffer->TestStatusSource(false, false, flags)); // none linked
+    EXPECT_TRUE(buffer->SetStatusSource(threshold.get()));
+    threshold->header.status = c.status;
+    EXPECT_EQ(buffer->TestStatusSource(false, false, flags), c.blocked);
+    EXPECT_EQ(flags, 0x1u | c.added);
+    buffer->SetStatusSource(nullptr);
+    EXPECT_FALSE(buffer->TestStatusSource(false, false, flags));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    BufferRecord, BufferStatusSource,
+    testing::Values(StatusSourceCase{"no_trigger", kStatusNoTrigger, true, kStatusNoTrigger},
+                    StatusSourceCase{"clean", 0, false, 0},
+                    StatusSourceCase{"two_condition_bits", kStatusConditionNotMet | kStatusMachineNotRunning,
+                                     true, kStatusConditionNotMet | kStatusMachineNotRunning},
+                    StatusSourceCase{"overload", kStatusSlotOverload[0], false, kStatusControlCellError},
+                    StatusSourceCase{"end_of_record", kStatusEndOfRecord | kStatusNoTrigger, false,
+                                     kStatusControlCellError}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(BufferRecord, AnAlarmSourceNeedsAValueCondition)
+{
+    auto source = make_buffer(type_record(DT_WIDEBAND));
+    auto buffer = make_buffer(time_type());
+    buffer->alarmSource = source.get(); // a stale link goes too
+    EXPECT_FALSE(buffer->SetAlarmSource(source.get()));
+    EXPECT_EQ(buffer->alarmSource, nullptr);
+    uint32_t flags = 0;
+    EXPECT_FALSE(buffer->TestAlarm(false, false, flags));
+    EXPECT_FALSE(buffer->SetAlarmSource(nullptr));
 }
 
 TEST(BufferError, CodesNameTheirLanguageTexts)

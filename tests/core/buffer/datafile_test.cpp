@@ -501,6 +501,20 @@ TEST_P(DataFileDamaged, SavesMoveTheDamageAsideNextToEarlierOnes)
     ExpectTwoReadableRecords(9.0);
 }
 
+TEST_P(DataFileDamaged, AReadingCloneLeavesTheDamageWhereItIs)
+{
+    const Bytes tail = WriteDamagedFile();
+    auto buffer = make_buffer(time_type());
+    buffer->Open(Folder(), L"");
+    std::unique_ptr<DataBuffer> clone(buffer->CloneEmpty());
+    ASSERT_TRUE(clone);
+    WriteBudget::Instance().SetWriteFailed(false);
+    EXPECT_FALSE(commit_time(*clone, 9.0, 90));
+    WriteBudget::Instance().SetWriteFailed(false);
+    EXPECT_FALSE(fs::exists(SidePath()));
+    EXPECT_EQ(file_bytes(DataPath()), join({first, tail}));
+}
+
 INSTANTIATE_TEST_SUITE_P(
     DataFile, DataFileDamaged,
     testing::Values(DamageCase{"another_cell", false, damaged_cell},
