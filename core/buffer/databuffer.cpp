@@ -10,6 +10,7 @@
 #include "core/base/undef.h"
 #include "core/base/units.h"
 #include "core/buffer/databuffer_typeinfo.h"
+#include "core/buffer/recordstatus.h"
 #include "core/buffer/writebudget.h"
 #include "core/fs/filesystem.h"
 #include "text/langtexts.h"
@@ -179,6 +180,69 @@ void DataBuffer::FillValueEntry(ValueEntry& entry)
     entry.status = static_cast<int32_t>(currentHeader->status);
 }
 
+bool DataBuffer::SetAlarmSource(DataBuffer* other)
+{
+    // The other buffer is asked under its own lock, then the link is set
+    // under ours: never both locks at once.
+    bool hasCondition = false;
+    if (other && other != this) {
+        Guard guard(other->lock);
+        hasCondition = other->condition != nullptr;
+    }
+    Guard guard(lock);
+    alarmSource = hasCondition ? other : nullptr;
+    return hasCondition;
+}
+
+bool DataBuffer::SetStatusSource(DataBuffer* other)
+{
+    Guard guard(lock);
+    statusSource = other;
+    return true;
+}
+
+bool DataBuffer::TestAlarm(bool ignoreIcpErrors, bool ignoreOverloads, uint32_t& flags)
+{
+    DataBuffer* source;
+    {
+        Guard guard(lock);
+        source = alarmSource;
+    }
+    // The source's test takes the source's lock.
+    return source && !source->TestCondition(ignoreIcpErrors, ignoreOverloads, flags);
+}
+
+bool DataBuffer::TestStatusSource(bool ignoreIcpErrors, bool ignoreOverloads, uint32_t& flags)
+{
+    DataBuffer* source;
+    {
+        Guard guard(lock);
+        source = statusSource;
+    }
+    if (!source)
+        return false;
+    Guard guard(source->lock);
+    const uint32_t status = source->currentHeader->status; // a copy: the header is packed
+    if (status_has_fault(ignoreIcpErrors, ignoreOverloads, true, status)) {
+        flags |= kStatusControlCellError;
+        return false;
+    }
+    flags |= status & kStatusConditionBits;
+    return (status & kStatusConditionBits) != 0;
+}
+
+int32_t DataBuffer::GetTrendCount()
+{
+    Guard guard(lock);
+    return trendStore2 ? static_cast<int32_t>(trendStore2->count) : 0;
+}
+
+const sys::FILETIME* DataBuffer::GetTrendTimes()
+{
+    Guard guard(lock);
+    return trendStore2 && !trendStore2->times.empty() ? trendStore2->times.data() : nullptr;
+}
+
 double DataBuffer::GetDeltaX()
 {
     Guard guard(lock);
@@ -285,7 +349,7 @@ bool DataBuffer::CommitRecord(const DataRecordHeader& source, bool store, bool f
     currentSensors = &sensors;
     if (force && header.readingsDone == 0)
         header.readingsDone = 1;
-    header.readingsDoneByte = static_cast<uint8_t>(std::min<uint32_t>(header.readingsDone, 255));
+    header.SetReadingsDoneByte();
     ++commitCount;
     hasRecord = 1;
     changed = 1;
@@ -443,12 +507,10 @@ bool DataBuffer::Open(const std::wstring& dataFolder, const std::wstring& projec
         projectDir = projectDirectory;
     fileStarted = 0;
     dataEnd_ = -1;
-    fileDamaged_ = false;
     if (!file.OpenReadWrite(data_file_in(dataFolder, item.id)))
         return true;
     const bool ok = directory.ReadFile(file, item.typeParam, sensors, static_cast<uint32_t>(item.id));
     dataEnd_ = directory.DataEnd();
-    fileDamaged_ = directory.Tail() == FileTail::Damaged;
     return ok;
 }
 
@@ -458,7 +520,7 @@ bool DataBuffer::EnsureDataEnd()
         return false;
     file.DropCache();
     // Known and still the file's length: nothing was added behind our back.
-    if (dataEnd_ >= 0 && !fileDamaged_ && file.Size() == dataEnd_)
+    if (dataEnd_ >= 0 && file.Size() == dataEnd_)
         return true;
     RecordDirectory scratch;
     scratch.ReadFile(file, item.typeParam, sensors, static_cast<uint32_t>(item.id));
@@ -467,14 +529,14 @@ bool DataBuffer::EnsureDataEnd()
         fileStarted = 0;
     }
     dataEnd_ = scratch.DataEnd();
-    fileDamaged_ = scratch.Tail() == FileTail::Damaged;
-    return !fileDamaged_;
+    return true;
 }
 
 int64_t DataBuffer::WriteCurrentRecord(DataFileStream& target, int64_t at, const DirectoryEntry* previous)
 {
-    // A fragment left by a crash behind the last whole record goes first.
-    if (target.Size() > at && !target.SetSize(at))
+    // What lies behind the last whole record (a damaged record, a crash
+    // fragment) is moved aside or cut off first.
+    if (!set_aside_tail(target, at))
         return 0;
     if (!target.SeekBegin(at))
         return 0;
@@ -515,8 +577,6 @@ bool DataBuffer::Save(const std::wstring& dataFolder, const sys::FILETIME& time,
         return false;
     RecordDirectory existing;
     existing.ReadFile(out, item.typeParam, sensors, static_cast<uint32_t>(item.id));
-    if (existing.Tail() == FileTail::Damaged)
-        return false;
 
     header.time = time;
     if (is_zero_filetime(header.firstTime))
@@ -676,11 +736,13 @@ void DataBuffer::CloseDataFile()
         fileStarted = 0;
     }
     if (file.IsOpen()) {
-        file.Flush();
+        // A borrowed view only reads; the owner flushes the file.
+        if (!fileBorrowed)
+            file.Flush();
         file.Close();
     }
+    fileBorrowed = 0;
     dataEnd_ = -1;
-    fileDamaged_ = false;
 }
 
 bool DataBuffer::OpenDataFileReadWrite(const std::wstring& folder)
@@ -706,8 +768,8 @@ DataBuffer* DataBuffer::CloneEmpty()
     if (!clone)
         return nullptr;
     Guard cloneGuard(clone->lock);
-    if (file.IsOpen())
-        clone->file.ShareFrom(file);
+    if (file.IsOpen() && clone->file.ShareFrom(file))
+        clone->fileBorrowed = 1;
     clone->directory = directory;
     clone->sensors = sensors;
     clone->projectDir = projectDir;

@@ -15,16 +15,20 @@
 // std::lock_guard on GetLock()) for as long as they do.
 //
 // Data safety: a record is written to the data file whole or not at all
-// (a failed write cuts the file back), a fragment left by a crash is cut off
-// before the next record is appended, a record that cannot be read is never
-// shown with the values of another, and a failed save leaves the record
-// marked as modified so that a later save retries it.
+// (a failed write cuts the file back); what follows the last whole record
+// (a damaged record, a record cut short by a crash) is moved into a side
+// file before the next record is appended behind the whole ones, and only a
+// fragment too short to hold a record is cut off; a record that cannot be
+// read is never shown with the values of another; and a failed save leaves
+// the record marked as modified so that a later save retries it.
 
 #include <complex>
 #include <cstdint>
 #include <functional>
 #include <map>
 #include <memory>
+#include <mutex>
+#include <ostream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -44,6 +48,17 @@ namespace k7700
 
 class DataBuffer;
 class Unit;
+// The value condition of the online monitoring (limits and their kind); a
+// buffer only keeps a pointer to it.
+struct ValueCondition;
+
+// An object that answers how many bytes it needs (ForwardQuery).
+class SizeQuery
+{
+  public:
+    virtual ~SizeQuery() = default;
+    virtual int32_t QuerySize() const = 0;
+};
 
 // ------------------------------------------------------------ error codes
 
@@ -136,6 +151,13 @@ class DataBuffer
 
     virtual bool IsFrequencyResponse() const { return false; }
     virtual bool IsBinary() const { return false; }
+    // The bytes of the class's interval record (Density), 0 without one;
+    // SetDensityInfo writes that record.
+    virtual int32_t GetDensityInfo() { return 0; }
+    virtual void SetDensityInfo(Stream&) {}
+    // The bytes an object needs: its own answer, unless the class knows
+    // better (Density).
+    virtual int32_t ForwardQuery(const SizeQuery& object) { return object.QuerySize(); }
     // The unit of the values; null for a type without one.
     virtual const Unit* GetValueUnit(uint32_t index);
     // Out becomes `in` stretched with its last value to the length of
@@ -164,6 +186,13 @@ class DataBuffer
     virtual int32_t GetTrendRowCount() const { return 0; }
     virtual void AddToTrend() {}
     virtual void RebuildTrend() {}
+    // Online value condition: only the classes with a value to test keep
+    // one (false here); the test passes when there is nothing to test.
+    virtual bool SetCondition(const ValueCondition*) { return false; }
+    virtual bool TestCondition(bool /*ignoreIcpErrors*/, bool /*ignoreOverloads*/, uint32_t& /*flags*/)
+    {
+        return true;
+    }
     // The summary of a stored record and of the current record.
     virtual void FillValueEntry(ValueEntry& entry, const DirectoryEntry& e);
     virtual void FillValueEntry(ValueEntry& entry);
@@ -173,6 +202,8 @@ class DataBuffer
     virtual int32_t GetValueCountOf() { return 0; }
     virtual double GetResolution() { return 0.0; }
     virtual bool DescribeHeader() const { return false; }
+    // The current record as text lines (Density); nothing here.
+    virtual void Describe(std::ostream&) {}
     virtual bool IsValueType() const { return false; }
     virtual bool GetOrbitExtra1() const { return false; }
     virtual double GetOrbitExtra2() const { return 0.0; }
@@ -194,6 +225,21 @@ class DataBuffer
     virtual uint64_t StoredValueBytes(uint32_t) const { return 0; }
 
     int32_t TrendRowCount() const { return GetTrendRowCount(); }
+    // Links set by the engine and the online monitoring when a measurement
+    // starts (null clears them). An alarm source is linked only when it has
+    // a value condition; false then. The status source is always taken.
+    bool SetAlarmSource(DataBuffer* other);
+    bool SetStatusSource(DataBuffer* other);
+    // True when the alarm source's condition blocks the reading (its
+    // TestCondition fails); false without an alarm source.
+    bool TestAlarm(bool ignoreIcpErrors, bool ignoreOverloads, uint32_t& flags);
+    // True when the status source's record carries condition bits (added to
+    // flags); a faulty record there adds the control-cell error and gives
+    // false. False without a status source.
+    bool TestStatusSource(bool ignoreIcpErrors, bool ignoreOverloads, uint32_t& flags);
+    // Records of the record trend (0 without one) and their times (null).
+    int32_t GetTrendCount();
+    const sys::FILETIME* GetTrendTimes();
 
     // ------------------------------------------------ the current record
 
@@ -318,6 +364,11 @@ class DataBuffer
     double* spectrumB = nullptr;
     int32_t spectrumBCount = 0;
     mutable sys::CriticalSection lock;
+    // Not owned: the online value condition (SetCondition), the buffer whose
+    // condition gates this one and the buffer whose status word does.
+    const ValueCondition* condition = nullptr;
+    DataBuffer* alarmSource = nullptr;
+    DataBuffer* statusSource = nullptr;
     uint8_t fileStarted = 0;
     DataFileStream file;
     RecordDirectory directory;
@@ -333,6 +384,9 @@ class DataBuffer
     const Sensors* currentSensors = nullptr;
     std::wstring projectDir;
     ViewRange viewState;
+    // `file` reads through a handle another buffer owns (CloneEmpty): it is
+    // only let go, never flushed, when this buffer goes.
+    uint8_t fileBorrowed = 0;
     std::vector<RecordListener> listeners;
 
   protected:
@@ -348,22 +402,41 @@ class DataBuffer
     static bool WriteValues(Stream& file, const double* values, uint32_t n);
     // The value count of the current record.
     uint32_t CurrentValueCount() const { return currentHeader->valueCount; }
+    // Copies one member of another buffer of the class Kind whose current
+    // data type is this buffer's (the view settings a class keeps besides
+    // viewState). Read under the other buffer's lock, written under ours:
+    // never both locks at once, as in CopyViewSettings.
+    template <class Kind, class Value>
+    static void CopyFromSameType(Kind& self, const DataBuffer* other, Value Kind::*member)
+    {
+        const auto* source = dynamic_cast<const Kind*>(other);
+        if (!source || source == &self)
+            return;
+        int32_t type;
+        Value value;
+        {
+            std::lock_guard<sys::CriticalSection> guard(source->lock);
+            type = source->currentType->dataType;
+            value = source->*member;
+        }
+        std::lock_guard<sys::CriticalSection> guard(self.lock);
+        if (type == self.currentType->dataType)
+            self.*member = value;
+    }
 
   private:
     // Finds where the file's last whole record ends (walking it when the
-    // directory was not read from it); false when the file has a damaged
-    // record, after which nothing may be appended.
+    // directory was not read from it); false when no file is open.
     bool EnsureDataEnd();
-    // Writes the current record at the end of the file's whole records.
-    // Cuts the file back on failure. The bytes written, 0 on failure.
+    // Writes the current record at the end of the file's whole records,
+    // after moving aside what follows them (set_aside_tail). Cuts the file
+    // back on failure. The bytes written, 0 on failure.
     int64_t WriteCurrentRecord(DataFileStream& target, int64_t at, const DirectoryEntry* previous);
     // Data state and summary of the item after a record was stored.
     void UpdateItemAfterStore();
 
-    // End of the last whole record of `file` (-1: not known yet) and
-    // whether the file holds a damaged record.
+    // End of the last whole record of `file` (-1: not known yet).
     int64_t dataEnd_ = -1;
-    bool fileDamaged_ = false;
     // The type record and channel records of the last record appended to
     // the open file, so later records carry only what changed.
     DirectoryEntry lastWritten_;

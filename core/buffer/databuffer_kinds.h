@@ -113,6 +113,9 @@ class DataBufferGaps : public DataBuffer
     int32_t PayloadSize(uint32_t) override { return 16; }
     int32_t WritePayload(Stream& file) override;
     bool ReadRecord(uint32_t index) override;
+    // The centre line of the two gaps, with the mounting angles of the first
+    // two sensor-type records of the current record.
+    void OnRecordLoaded() override;
     void FillValueEntry(ValueEntry& entry, const DirectoryEntry& e) override;
     void FillValueEntry(ValueEntry& entry) override;
     bool IsValueType() const override { return true; }
@@ -121,6 +124,7 @@ class DataBufferGaps : public DataBuffer
     double gap2;
     double centreX;
     double centreY;
+    AnglePair angles; // of the last centre line; recomputed when they change
 };
 
 class DataBufferPhaseShift : public DataBuffer
@@ -294,7 +298,16 @@ class DataBufferOctave : public DataBuffer
     bool HasValueCount() const override { return true; }
     // Octave bands have no even abscissa step.
     double GetDeltaX() override { return 0.0; }
+    // The view range and the display band.
+    void CopyViewSettings(const DataBuffer* other) override;
 
+    // The band the octave graph shows: its width and its index.
+    struct DisplayBand {
+        double width = 0.0;
+        int32_t index = 0;
+    };
+
+    DisplayBand displayBand;
     uint32_t capacity = 0;
     std::vector<double> block; // three leading values, then the bands
     double* leading[3] = {nullptr, nullptr, nullptr};
@@ -320,6 +333,8 @@ class DataBufferSpec : public DataBuffer
     bool HasValueCount() const override { return true; }
     int32_t GetValueCountOf() override { return static_cast<int32_t>(currentHeader->valueCount); }
     double GetResolution() override { return currentHeader->resolution; }
+    // The view range and the spectrum graph's own view settings.
+    void CopyViewSettings(const DataBuffer* other) override;
 
     // channelValues: values, values2, then each extra vector that is not
     // empty; spectrumA on the values (none for an order spectrum).
@@ -336,6 +351,7 @@ class DataBufferSpec : public DataBuffer
     std::vector<double> timeBlock; // fftSize doubles
     std::vector<double> work;      // zeroed when a record is loaded
     std::array<uint8_t, 56> peakState{};
+    std::array<uint8_t, 48> viewSettings{}; // kept by the spectrum graph
 };
 
 // Amplitudes and phases at 11 orders.
@@ -483,9 +499,36 @@ class DataBufferMca : public DataBuffer
     void Allocate(uint32_t) override {}
     int32_t PayloadSize(uint32_t) override { return kResultSize; }
     int32_t WritePayload(Stream& file) override;
+    // Reads the result record, then plans the motor frequencies from the
+    // record's supply frequency (the float at proc91) and speed.
     bool ReadRecord(uint32_t index) override;
 
+    // The motor's characteristic frequencies (Hz) from the supply (line)
+    // frequency and the rotor speed (revolutions per second), with the pole
+    // pairs and rotor bars of the cell's record.
+    void SetMotorFrequencies(double supply, double speed);
+
+    // Supply frequencies above this are taken as invalid.
+    static constexpr double kMaxSupplyFrequency = 90000.0;
+
+    struct MotorPlan {
+        double supply = 0.0;           // fL
+        double speed = 0.0;            // n
+        double synchronous = 0.0;      // ns = fL / pole pairs
+        double slip = 0.0;             // fs = ns - n
+        double polePass = 0.0;         // fPP = 2 * pole pairs * fs
+        double resolution = 1.0;       // wanted resolution of the main spectrum
+        double lowerSideband = 0.0;    // fL - fPP
+        double upperSideband = 0.0;    // fL + fPP
+        double rotorBarPass = 0.0;     // fRBPF = rotor bars * n
+        double rotorBarSidebands[4]{}; // fRBPF - fL, - 3 fL, + fL, + 3 fL
+        bool supplyInvalid = false;
+        bool noSpeed = false;
+        bool noSlip = false;
+    };
+
     std::array<uint8_t, kResultSize> result{};
+    MotorPlan plan;
 };
 
 // Density: the distribution of the inner measurement's values over a
@@ -503,6 +546,14 @@ class DataBufferDensity : public DataBuffer
     void ResetExtra() override { histogram.Clear(); }
     bool HasValueCount() const override { return true; }
     bool DescribeHeader() const override { return true; }
+    // The histogram's stored size, and the histogram written to a stream.
+    int32_t GetDensityInfo() override;
+    void SetDensityInfo(Stream& stream) override;
+    // The room of a histogram of the cell's bands: 800 per band plus 24.
+    int32_t ForwardQuery(const SizeQuery& object) override;
+    // Interval, bands, seconds done and total, then one line per band of
+    // the negative values, the zero count, one line per positive band.
+    void Describe(std::ostream& out) override;
 
     // Replaces the inner buffer by one of the cell's inner type and empties
     // the histogram; the Density processor calls it before measuring.

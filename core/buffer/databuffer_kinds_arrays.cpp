@@ -320,6 +320,12 @@ int32_t DataBufferOctave::WritePayload(Stream& target)
     return static_cast<int32_t>(8 * n + 24);
 }
 
+void DataBufferOctave::CopyViewSettings(const DataBuffer* other)
+{
+    DataBuffer::CopyViewSettings(other);
+    CopyFromSameType(*this, other, &DataBufferOctave::displayBand);
+}
+
 bool DataBufferOctave::ReadRecord(uint32_t index)
 {
     const DirectoryEntry* e = EntryAt(index);
@@ -453,6 +459,12 @@ bool DataBufferSpec::ReadRecord(uint32_t index)
 void DataBufferSpec::OnRecordLoaded()
 {
     work.assign(CurrentValueCount(), 0.0);
+}
+
+void DataBufferSpec::CopyViewSettings(const DataBuffer* other)
+{
+    DataBuffer::CopyViewSettings(other);
+    CopyFromSameType(*this, other, &DataBufferSpec::viewSettings);
 }
 
 void DataBufferSpec::ResetExtra()

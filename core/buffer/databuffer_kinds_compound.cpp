@@ -88,7 +88,8 @@ bool DataBufferMerolVal::ReadResult(const DirectoryEntry& e)
     ResetResult();
     if (!SeekPayload(e))
         return false;
-    const uint32_t n = std::min<uint32_t>(e.header.payloadSize, kResultSize);
+    const uint32_t stored = e.header.payloadSize; // a copy: the header is packed
+    const uint32_t n = std::min(stored, kResultSize);
     return ReadBytes(result.data(), n);
 }
 
@@ -214,7 +215,45 @@ bool DataBufferMca::ReadRecord(uint32_t index)
     result.fill(0);
     if (!e || !SeekPayload(*e))
         return false;
-    return ReadBytes(result.data(), std::min<uint32_t>(e->header.payloadSize, kResultSize));
+    const uint32_t stored = e->header.payloadSize; // a copy: the header is packed
+    const bool ok = ReadBytes(result.data(), std::min(stored, kResultSize));
+    float supply;
+    std::memcpy(&supply, e->header.proc91, sizeof(supply));
+    const double speed = e->header.speed;
+    SetMotorFrequencies(supply, speed);
+    return ok;
+}
+
+void DataBufferMca::SetMotorFrequencies(double supply, double speed)
+{
+    std::lock_guard guard(lock);
+    const McsaParams& p = item.typeParam.params.mcsa;
+    const double polePairs = p.mcsaCount1;
+    const double rotorBars = p.mcsaCount2;
+    MotorPlan& m = plan;
+    m.supply = supply;
+    m.speed = speed;
+    m.synchronous = supply / polePairs;
+    m.supplyInvalid = !(supply >= 1.0) || supply > kMaxSupplyFrequency;
+    m.noSpeed = !m.supplyInvalid && speed <= 0.0;
+    m.noSlip = !m.supplyInvalid && speed >= m.synchronous;
+    m.slip = m.synchronous - speed;
+    m.polePass = 2.0 * polePairs * m.slip;
+    m.resolution = 1.0;
+    if (!m.supplyInvalid && !m.noSpeed && !m.noSlip) {
+        m.resolution = m.polePass / 16.0;
+        // Sidebands closer than this cannot be told from the supply line.
+        if (m.resolution < 1.0 / 128.0) {
+            m.noSlip = true;
+            m.resolution = 1.0;
+        }
+    }
+    m.lowerSideband = supply - m.polePass;
+    m.upperSideband = supply + m.polePass;
+    m.rotorBarPass = rotorBars != 0 ? rotorBars * speed : 0.0;
+    const double offsets[4] = {-supply, -3.0 * supply, supply, 3.0 * supply};
+    for (int i = 0; i < 4; ++i)
+        m.rotorBarSidebands[i] = rotorBars != 0 ? m.rotorBarPass + offsets[i] : 0.0;
 }
 
 // ---------------------------------------------------------------- Density
@@ -245,6 +284,42 @@ bool DataBufferDensity::ReadRecord(uint32_t index)
     // The block must end where the payload ends.
     return histogram.Read(file) &&
            file.Tell() == static_cast<int64_t>(e->payloadOffset + e->header.payloadSize);
+}
+
+int32_t DataBufferDensity::GetDensityInfo()
+{
+    std::lock_guard guard(lock);
+    return static_cast<int32_t>(histogram.StoredSize());
+}
+
+void DataBufferDensity::SetDensityInfo(Stream& stream)
+{
+    std::lock_guard guard(lock);
+    histogram.Write(stream);
+}
+
+int32_t DataBufferDensity::ForwardQuery(const SizeQuery&)
+{
+    std::lock_guard guard(lock);
+    return static_cast<int32_t>(800 * item.typeParam.extension.density.bandsPerInterval + 24);
+}
+
+void DataBufferDensity::Describe(std::ostream& out)
+{
+    std::lock_guard guard(lock);
+    const uint32_t seconds = currentHeader->secondsDone; // a copy: the header is packed
+    out << "interval: " << histogram.interval << ";\n";
+    out << "bands per interval: " << histogram.bandsPerInterval << ";\n";
+    out << "done [seconds]: " << seconds << ";\n";
+    out << "total: " << histogram.Total() << ";\n";
+    const DensityStep step(histogram);
+    // Negative values: the band of their magnitude, edges negated.
+    for (const auto& [band, count] : histogram.negative)
+        out << band << ';' << -step.Edge(band + 1) << ';' << -step.Edge(band) << ';' << count << ";\n";
+    if (histogram.zeroCount != 0)
+        out << "0;0;" << histogram.zeroCount << ";\n";
+    for (const auto& [band, count] : histogram.positive)
+        out << band << ';' << step.Edge(band) << ';' << step.Edge(band + 1) << ';' << count << ";\n";
 }
 
 void DataBufferDensity::PrepareInner()

@@ -225,6 +225,27 @@ bool DataBufferGaps::ReadRecord(uint32_t index)
     return true;
 }
 
+void DataBufferGaps::OnRecordLoaded()
+{
+    // The third float of a sensor-type record is the probe's mounting angle
+    // (FLT_MAX: not set, which is no valid angle).
+    auto angle = [this](uint32_t i) {
+        return i < currentSensors->sensorTypes.size() ? currentSensors->sensorTypes[i].range
+                                                      : SensorType::Default().range;
+    };
+    // An invalid angle leaves the pair on the angles it had: then they
+    // differ from the record's.
+    angles.Set(angle(0), angle(1));
+    const bool usable =
+        angles.angleA == angle(0) && angles.angleB == angle(1) && std::fabs(angles.sinDiff) >= 0.5;
+    if (!usable || !is_defined(gap1) || !is_defined(gap2)) {
+        centreX = centreY = undef_value();
+        return;
+    }
+    centreX = (gap2 * angles.cosA - gap1 * angles.cosB) / angles.sinDiff;
+    centreY = (gap1 * angles.sinB - gap2 * angles.sinA) / angles.sinDiff;
+}
+
 void DataBufferGaps::FillValueEntry(ValueEntry& entry, const DirectoryEntry& e)
 {
     DataBuffer::FillValueEntry(entry, e);

@@ -10,6 +10,7 @@
 #include "core/base/filetimes.h"
 #include "core/buffer/databuffer_typeinfo.h"
 #include "core/fs/filesystem.h"
+#include "core/log/logger.h"
 #include "platform/sys/codepage.h"
 #include "platform/sys/wformat.h"
 
@@ -118,6 +119,7 @@ bool DataFileStream::Open(const std::wstring& path, int flags)
         return false;
     }
     descriptor_ = std::make_shared<Descriptor>(fd);
+    path_ = path;
     readOnly_ = (flags & O_ACCMODE) == O_RDONLY;
     return true;
 }
@@ -137,6 +139,11 @@ bool DataFileStream::OpenCreate(const std::wstring& path)
     return Open(path, O_RDWR | O_CREAT);
 }
 
+bool DataFileStream::OpenNew(const std::wstring& path)
+{
+    return Open(path, O_RDWR | O_CREAT | O_EXCL);
+}
+
 bool DataFileStream::ShareFrom(const DataFileStream& other)
 {
     Close();
@@ -145,6 +152,7 @@ bool DataFileStream::ShareFrom(const DataFileStream& other)
         return false;
     }
     descriptor_ = other.descriptor_;
+    path_ = other.path_;
     readOnly_ = true;
     return true;
 }
@@ -152,6 +160,7 @@ bool DataFileStream::ShareFrom(const DataFileStream& other)
 bool DataFileStream::Close()
 {
     descriptor_.reset();
+    path_.clear();
     position_ = 0;
     readOnly_ = false;
     DropCache();
@@ -345,9 +354,13 @@ bool RecordDirectory::ReadFile(Stream& file, const DataCellTypeParam& cellType, 
     bool needsSort = false;
 
     // Ends the walk: what lies from the last whole record on is either a
-    // fragment cut short at the end of the file or a damaged record.
-    auto stop = [this, fileSize](bool damaged) {
+    // fragment cut short at the end of the file or a damaged record. The
+    // entries read so far are put in time order either way: the searches
+    // rely on it.
+    auto stop = [this, fileSize, &needsSort](bool damaged) {
         tail_ = damaged ? FileTail::Damaged : (dataEnd_ < fileSize ? FileTail::Fragment : FileTail::Clean);
+        if (needsSort)
+            SortByTime();
         return !damaged;
     };
 
@@ -361,7 +374,10 @@ bool RecordDirectory::ReadFile(Stream& file, const DataCellTypeParam& cellType, 
         if (!working.header.Read(file))
             return stop(true);
         DataRecordHeader& h = working.header;
-        h.readingsDone = std::max<uint32_t>(h.readingsDone, h.readingsDoneByte);
+        // Packed fields: compared as copies, never through references.
+        const uint32_t done = h.readingsDone;
+        const uint32_t doneByte = h.readingsDoneByte;
+        h.readingsDone = std::max(done, doneByte);
         if (h.cellId != cellId)
             return stop(true);
 
@@ -432,28 +448,38 @@ bool RecordDirectory::ReadFile(Stream& file, const DataCellTypeParam& cellType, 
             return stop(true);
         (void)consumed;
 
-        if (!entries.empty() && !(h.time > entries.back().header.time))
+        const sys::FILETIME time = h.time; // copies: the headers are packed
+        const sys::FILETIME lastTime = entries.empty() ? sys::FILETIME{} : entries.back().header.time;
+        if (!entries.empty() && !(time > lastTime))
             needsSort = true;
         entries.push_back(working);
         dataEnd_ = payloadStart + h.payloadSize;
     }
 
-    if (needsSort) {
-        std::stable_sort(
-            entries.begin(), entries.end(),
-            [](const DirectoryEntry& a, const DirectoryEntry& b) { return a.header.time < b.header.time; });
-        for (size_t i = 1; i < entries.size(); ++i) {
-            if (!(entries[i].header.time > entries[i - 1].header.time))
-                entries[i].header.time = entries[i - 1].header.time + 1;
-        }
-    }
     return stop(false);
+}
+
+void RecordDirectory::SortByTime()
+{
+    // Times are compared as numbers copied out of the packed headers.
+    auto ticks = [](const DirectoryEntry& e) {
+        const sys::FILETIME t = e.header.time;
+        return sys::filetime_to_u64(t);
+    };
+    std::stable_sort(
+        entries.begin(), entries.end(),
+        [&ticks](const DirectoryEntry& a, const DirectoryEntry& b) { return ticks(a) < ticks(b); });
+    for (size_t i = 1; i < entries.size(); ++i) {
+        const uint64_t previous = ticks(entries[i - 1]);
+        if (ticks(entries[i]) <= previous && previous != UINT64_MAX)
+            entries[i].header.time = sys::u64_to_filetime(previous + 1);
+    }
 }
 
 int32_t RecordDirectory::WriteRecord(Stream& file, DataRecordHeader& header, const DataCellTypeParam& type,
                                      const Sensors& sensors, const DirectoryEntry* previous)
 {
-    header.readingsDoneByte = static_cast<uint8_t>(std::min<uint32_t>(header.readingsDone, 255));
+    header.SetReadingsDoneByte();
     const uint32_t n = stored_channel_count(type);
     const bool dc = stores_dc_channels(type);
 
@@ -512,39 +538,42 @@ int32_t RecordDirectory::WriteRecord(Stream& file, DataRecordHeader& header, con
 
 void RecordDirectory::FindTime(const sys::FILETIME& t)
 {
-    int32_t lo = 0;
-    int32_t hi = static_cast<int32_t>(entries.size()) - 1;
-    while (lo <= hi) {
-        const int32_t mid = lo + (hi - lo) / 2;
-        const sys::FILETIME& m = entries[mid].header.time;
-        if (m == t) {
+    const auto first = std::lower_bound(
+        entries.begin(), entries.end(), t, [](const DirectoryEntry& e, const sys::FILETIME& v) {
+            const sys::FILETIME time = e.header.time; // a copy: the header is packed
+            return time < v;
+        });
+    const auto index = static_cast<int32_t>(first - entries.begin());
+    if (first != entries.end()) {
+        const sys::FILETIME time = first->header.time;
+        if (time == t) {
             found = 1;
-            foundIndex = mid;
+            foundIndex = index; // the first of equal times
             return;
         }
-        if (m < t)
-            lo = mid + 1;
-        else
-            hi = mid - 1;
     }
     found = 0;
-    below = hi; // last entry before t, -1 when none
-    above = lo; // first entry after t, the count when none
+    below = index - 1; // last entry before t, -1 when none
+    above = index;     // first entry after t, the count when none
 }
 
 int32_t RecordDirectory::FindFirstAfter(const sys::FILETIME& t) const
 {
-    const auto it =
-        std::upper_bound(entries.begin(), entries.end(), t,
-                         [](const sys::FILETIME& v, const DirectoryEntry& e) { return v < e.header.time; });
+    const auto it = std::upper_bound(
+        entries.begin(), entries.end(), t, [](const sys::FILETIME& v, const DirectoryEntry& e) {
+            const sys::FILETIME time = e.header.time; // a copy: the header is packed
+            return v < time;
+        });
     return it == entries.end() ? -1 : static_cast<int32_t>(it - entries.begin());
 }
 
 int32_t RecordDirectory::FindLastBefore(const sys::FILETIME& t) const
 {
-    const auto it =
-        std::lower_bound(entries.begin(), entries.end(), t,
-                         [](const DirectoryEntry& e, const sys::FILETIME& v) { return e.header.time < v; });
+    const auto it = std::lower_bound(
+        entries.begin(), entries.end(), t, [](const DirectoryEntry& e, const sys::FILETIME& v) {
+            const sys::FILETIME time = e.header.time; // a copy: the header is packed
+            return time < v;
+        });
     return static_cast<int32_t>(it - entries.begin()) - 1;
 }
 
@@ -582,6 +611,95 @@ void RecordDirectory::StepBackward(const sys::FILETIME& t, sys::FILETIME& limit,
     const int32_t target = std::max(lastBefore - step, 0);
     if (entries[target].header.time > limit)
         limit = entries[target].header.time;
+}
+
+// ------------------------------------------------------------ damaged tails
+
+namespace
+{
+
+// A new side file beside `path` that holds nothing yet: path + ".damaged",
+// then ".damaged1", ".damaged2", ... - the first name not in use.
+bool open_side_file(const std::wstring& path, DataFileStream& side)
+{
+    for (int32_t i = 0; i < 10000; ++i) {
+        const std::wstring name = path + L".damaged" + (i == 0 ? std::wstring() : std::to_wstring(i));
+        if (exists(name))
+            continue;
+        // O_EXCL: a file made meanwhile under that name is not overwritten.
+        return side.OpenNew(name);
+    }
+    return false;
+}
+
+// Makes a new directory entry (the side file's name) survive a power loss.
+void flush_folder_of(const std::wstring& path)
+{
+    const int fd = ::open(sys::wide_to_utf8(parent_path(path)).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return;
+    ::fsync(fd);
+    ::close(fd);
+}
+
+// Copies the bytes [from, to) of `file` into a new side file, flushed.
+bool copy_to_side_file(DataFileStream& file, int64_t from, int64_t to, std::wstring& sidePath)
+{
+    if (file.Path().empty())
+        return false;
+    DataFileStream side;
+    if (!open_side_file(file.Path(), side))
+        return false;
+    sidePath = side.Path();
+    std::vector<uint8_t> chunk(64 * 1024);
+    bool ok = file.SeekBegin(from);
+    for (int64_t at = from; ok && at < to;) {
+        const auto n = static_cast<uint32_t>(std::min<int64_t>(to - at, static_cast<int64_t>(chunk.size())));
+        ok = file.Read(chunk.data(), n) && side.Write(chunk.data(), n);
+        at += n;
+    }
+    ok = ok && side.Size() == to - from && side.Flush() == 0;
+    side.Close();
+    if (!ok) {
+        // Only the incomplete copy goes; the bytes stay in the data file.
+        delete_file(nullptr, sidePath);
+        return false;
+    }
+    flush_folder_of(sidePath);
+    return true;
+}
+
+} // namespace
+
+bool set_aside_tail(DataFileStream& file, int64_t end)
+{
+    file.DropCache();
+    const int64_t size = file.Size();
+    if (end < 0 || size <= end)
+        return end >= 0;
+    // A read-only view (a clone's) cannot cut the file: nothing is copied.
+    if (!file.IsWritable())
+        return false;
+    if (size - end >= kHeaderSize) {
+        std::wstring sidePath;
+        if (!copy_to_side_file(file, end, size, sidePath)) {
+            MainLog.LogFormat(0,
+                              L"Data file %s: %lld bytes from offset %lld cannot be read (damaged "
+                              L"record) and could not be moved aside; nothing is appended",
+                              file.Path().c_str(), static_cast<long long>(size - end),
+                              static_cast<long long>(end));
+            return false;
+        }
+        MainLog.LogFormat(0,
+                          L"Data file %s: %lld bytes from offset %lld cannot be read (damaged "
+                          L"record) and were moved to %s",
+                          file.Path().c_str(), static_cast<long long>(size - end),
+                          static_cast<long long>(end), sidePath.c_str());
+    }
+    if (!file.SetSize(end))
+        return false;
+    file.Flush();
+    return true;
 }
 
 // -------------------------------------------------------------- PayloadBlock

@@ -12,12 +12,15 @@
 // record before it. The file has no index: opening walks it once and builds
 // an in-memory directory of the records, ordered by time.
 //
-// A crash may leave the last record cut short. The reader stops before such
-// a fragment and remembers where the last whole record ends; writers append
-// there, cutting the fragment off, so that it never stands in front of new
-// records. A complete record that cannot be read (another cell's id, another
-// data type, a broken block) makes the rest of the file unreadable; then
-// nothing more is appended to it.
+// A crash may leave the last record cut short, and a record may be damaged
+// (another cell's id, another data type, a broken block, a size that points
+// past the end of the file). The reader stops before the first record it
+// cannot take whole and remembers where the last whole record ends; writers
+// append there, so nothing unreadable ever stands in front of new records.
+// What lies behind that end is never simply thrown away when it could hold a
+// record: it is moved into a side file beside the data file first
+// (set_aside_tail). Only a fragment shorter than a record header, which
+// cannot hold a record, is cut off.
 
 #include <cstdint>
 #include <memory>
@@ -59,11 +62,18 @@ class DataFileStream : public Stream
     bool OpenReadWrite(const std::wstring& path);
     // Read-write, created when missing.
     bool OpenCreate(const std::wstring& path);
+    // A new file for reading and writing; fails when the path exists, so it
+    // never overwrites a file.
+    bool OpenNew(const std::wstring& path);
     // A read-only view of another open stream's file, positioned at 0. The
     // file stays open until the last stream sharing it closes.
     bool ShareFrom(const DataFileStream& other);
     bool Close();
     bool IsOpen() const { return descriptor_ != nullptr; }
+    bool IsWritable() const { return descriptor_ != nullptr && !readOnly_; }
+    // The path the file was opened with (shared views keep it); empty when
+    // closed.
+    const std::wstring& Path() const { return path_; }
     // Commits written data to the disc; 0 on success.
     int Flush();
     // Forgets the read cache. The cache serves one walk over the file; the
@@ -86,6 +96,7 @@ class DataFileStream : public Stream
     bool Open(const std::wstring& path, int flags);
 
     std::shared_ptr<Descriptor> descriptor_;
+    std::wstring path_;
     bool readOnly_ = false;
     int64_t position_ = 0;
     std::vector<uint8_t> cache_;
@@ -109,8 +120,8 @@ struct DirectoryEntry {
 // What follows the last whole record of a file that was read.
 enum class FileTail {
     Clean,    // nothing: the file ends with a whole record
-    Fragment, // a record cut short (a crash while appending); safe to cut
-    Damaged,  // a whole record that could not be read
+    Fragment, // a record cut short at the end (or whose sizes point past it)
+    Damaged,  // a record that could not be read
 };
 
 class RecordDirectory
@@ -121,7 +132,8 @@ class RecordDirectory
     // Walks the file from its start and rebuilds the directory. False when a
     // record belongs to another cell, carries another data type or has a
     // broken block (the entries before it stay); a record cut short at the
-    // end is left out and the result is true.
+    // end is left out and the result is true. In every case the entries are
+    // left in time order (see SortByTime).
     bool ReadFile(Stream& file, const DataCellTypeParam& cellType, const Sensors& cellSensors,
                   uint32_t cellId);
 
@@ -131,8 +143,17 @@ class RecordDirectory
     static int32_t WriteRecord(Stream& file, DataRecordHeader& header, const DataCellTypeParam& type,
                                const Sensors& sensors, const DirectoryEntry* previous);
 
-    // Binary search by time: `found` and `foundIndex`, or `below` and
-    // `above` with `found` 0.
+    // Sorts the entries by time, keeping the file order of equal times, and
+    // makes equal times strictly increasing by one 100-ns unit each; at the
+    // largest time, where one more unit does not exist, equal times stay
+    // equal (they never wrap to the start of the time scale).
+    void SortByTime();
+
+    // The searches below need the entries in time order (SortByTime; the
+    // reader leaves them so).
+    // Binary search by time: `found` and `foundIndex`, the first entry of
+    // that time when several share it, or `below` (last entry before t, -1)
+    // and `above` (first entry after t, the count) with `found` 0.
     void FindTime(const sys::FILETIME& t);
     // Index of the first entry later than t / last entry earlier than t; -1.
     int32_t FindFirstAfter(const sys::FILETIME& t) const;
@@ -173,6 +194,17 @@ class PayloadBlock
     uint32_t capacity = 0;
     const DirectoryEntry* entry = nullptr;
 };
+
+// Makes `end` the end of the data file `file` (opened read-write with a path)
+// before a record is written there. Bytes behind `end` that may hold a
+// record - a damaged record and all that follows it, or an incomplete last
+// record at least a header long - are first copied whole into a new side
+// file beside it ("Data_00001.bin.damaged", then ".damaged1", ...; an
+// existing file is never overwritten), which is flushed to the disc before
+// the data file is cut; the main log names it. A shorter fragment (a crash
+// during the header's write) is cut off. False, with the data file as it
+// was, when the side file cannot be written or the file cannot be cut.
+bool set_aside_tail(DataFileStream& file, int64_t end);
 
 // The data file's view of a type record: how many channel records a record
 // carries (0 for speed and binary input, and at most two) and whether they

@@ -17,6 +17,12 @@ DataRecordHeader::DataRecordHeader()
     headerVersion = 1;
 }
 
+void DataRecordHeader::SetReadingsDoneByte()
+{
+    const uint32_t done = readingsDone;
+    readingsDoneByte = static_cast<uint8_t>(done < 255 ? done : 255);
+}
+
 bool DataRecordHeader::Read(Stream& stream)
 {
     // Read into a scratch copy so that a short read leaves the header whole.

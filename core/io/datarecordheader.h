@@ -27,6 +27,10 @@ struct DataRecordHeader {
 
     // A record has content when readings or seconds were done.
     bool HasContent() const { return readingsDone != 0 || secondsDone != 0; }
+    // readingsDoneByte = readingsDone limited to 255. The fields are packed
+    // (misaligned), so they are read by value here and never bound to a
+    // reference (std::min and the like take their arguments by reference).
+    void SetReadingsDoneByte();
 
     uint32_t cellId;          // item id of the cell
     sys::FILETIME time;       // the directory is ordered by it

@@ -4,13 +4,16 @@
 
 #include <gtest/gtest.h>
 
+#include <cfloat>
 #include <cmath>
 #include <functional>
+#include <sstream>
 #include <typeinfo>
 
 #include "core/base/undef.h"
 #include "core/base/units.h"
 #include "core/buffer/databuffer_typeinfo.h"
+#include "core/buffer/recordstatus.h"
 #include "tests/core/buffer/databuffer_support.h"
 
 using namespace buftest;
@@ -120,7 +123,7 @@ TEST(BufferFactory, CreateTakesOnlyMeasurementsItKnows)
     ASSERT_NE(buffer, nullptr);
     EXPECT_EQ(buffer->item.id, 42);
     EXPECT_EQ(buffer->project, &project);
-    EXPECT_EQ(buffer->header.valueCount, 16u);
+    EXPECT_EQ(uint32_t{buffer->header.valueCount}, 16u);
     EXPECT_EQ(buffer->currentType, &buffer->item.typeParam);
     EXPECT_EQ(buffer->currentHeader, &buffer->header);
     EXPECT_EQ(buffer->sensors.sensors.size(), 1u); // one AC channel
@@ -307,7 +310,7 @@ TEST_P(BufferPayload, StoresAndReadsBackItsExactSize)
     const PayloadCase& c = GetParam();
     auto buffer = make_buffer(c.type());
     ASSERT_NE(buffer, nullptr);
-    ASSERT_EQ(buffer->header.valueCount, c.values);
+    ASSERT_EQ(uint32_t{buffer->header.valueCount}, c.values);
     buffer->Allocate(c.values);
     c.fill(*buffer);
     DataRecordHeader h = buffer->header;
@@ -318,7 +321,7 @@ TEST_P(BufferPayload, StoresAndReadsBackItsExactSize)
     ASSERT_EQ(written.size(), static_cast<size_t>(c.payload));
 
     ASSERT_TRUE(buffer->Save(dir.path().wstring(), at(1), L""));
-    EXPECT_EQ(buffer->header.payloadSize, static_cast<uint32_t>(c.payload));
+    EXPECT_EQ(uint32_t{buffer->header.payloadSize}, static_cast<uint32_t>(c.payload));
     const Bytes file = file_bytes(dir / "Data_00007.bin");
     ASSERT_GE(file.size(), written.size());
     EXPECT_EQ(Bytes(file.end() - c.payload, file.end()), written);
@@ -558,7 +561,7 @@ TEST(BufferRecord, CommitWithoutAFileLeavesTheRecordModified)
     ASSERT_TRUE(buffer->CommitRecord(h, false, true));
     EXPECT_EQ(calls, 1);
     EXPECT_EQ(buffer->modified, 1);
-    EXPECT_EQ(buffer->header.readingsDone, 1u); // forced
+    EXPECT_EQ(uint32_t{buffer->header.readingsDone}, 1u); // forced
     EXPECT_EQ(buffer->header.readingsDoneByte, 1);
     h.readingsDone = 700;
     ASSERT_TRUE(buffer->CommitRecord(h, true, false));
@@ -570,7 +573,7 @@ TEST(BufferRecord, CommitWithoutAFileLeavesTheRecordModified)
     EXPECT_EQ(buffer->hasRecord, 0);
     EXPECT_EQ(buffer->modified, 0);
     EXPECT_EQ(buffer->changed, 1);
-    EXPECT_EQ(buffer->header.readingsDone, 0u);
+    EXPECT_EQ(uint32_t{buffer->header.readingsDone}, 0u);
 }
 
 TEST(BufferRecord, ReadingCompleteFollowsTheAveragingCount)
@@ -608,7 +611,7 @@ TEST(BufferRecord, CompatibleTypeChangesAreTakenAndClearWhenTheyMust)
     buffer->CommitRecord(buffer->header, true, false);
     buffer->SetTypeParam(time_type(8), true);
     EXPECT_EQ(buffer->item.typeParam.params.time.samples, 8u);
-    EXPECT_EQ(buffer->header.valueCount, 8u);
+    EXPECT_EQ(uint32_t{buffer->header.valueCount}, 8u);
     EXPECT_EQ(buffer->hasRecord, 0);
     ASSERT_FALSE(project.updates.empty());
     EXPECT_TRUE(project.updates.back().changed);
@@ -813,6 +816,294 @@ TEST(BufferView, CopyViewSettingsOnlyBetweenBuffersOfOneDataType)
     b->viewState.last = 20;
     b->CentreCursor();
     EXPECT_EQ(b->viewState.cursor, 10);
+}
+
+TEST(BufferView, SpectrumAndOctaveCopyTheirOwnViewSettingsToo)
+{
+    auto a = make_buffer(spec_type());
+    auto b = make_buffer(spec_type());
+    DataCellTypeParam demod = spec_type();
+    demod.dataType = DT_DEMOD_SPEC;
+    auto other = make_buffer(demod);
+    auto& sa = dynamic_cast<DataBufferSpec&>(*a);
+    sa.viewSettings[0] = 7;
+    sa.viewSettings[47] = 9;
+    sa.viewState.first = 3;
+    b->CopyViewSettings(a.get());
+    EXPECT_EQ(dynamic_cast<DataBufferSpec&>(*b).viewSettings, sa.viewSettings);
+    EXPECT_EQ(b->viewState, sa.viewState);
+    other->CopyViewSettings(a.get()); // another data type: nothing
+    EXPECT_EQ(dynamic_cast<DataBufferSpec&>(*other).viewSettings, (std::array<uint8_t, 48>{}));
+
+    auto o1 = make_buffer(type_record(DT_OCTAVE_SPECTRUM));
+    auto o2 = make_buffer(type_record(DT_OCTAVE_SPECTRUM));
+    auto& band = dynamic_cast<DataBufferOctave&>(*o1).displayBand;
+    band.width = 2.5;
+    band.index = 4;
+    o2->CopyViewSettings(o1.get());
+    EXPECT_EQ(dynamic_cast<DataBufferOctave&>(*o2).displayBand.width, 2.5);
+    EXPECT_EQ(dynamic_cast<DataBufferOctave&>(*o2).displayBand.index, 4);
+    a->CopyViewSettings(o1.get()); // another class: its view settings stay
+    EXPECT_EQ(sa.viewSettings[0], 7);
+}
+
+// -------------------------------------------------------------- record hooks
+
+struct CentreCase {
+    const char* name;
+    float a0, a1; // mounting angles; FLT_MAX: not set
+    double g1, g2;
+    double x, y; // no value: undef
+};
+
+class BufferGapsCentre : public testing::TestWithParam<CentreCase>
+{
+};
+
+TEST_P(BufferGapsCentre, FollowsTheAnglesOfTheCurrentSensorTypes)
+{
+    const CentreCase& c = GetParam();
+    auto buffer = make_buffer(type_record(DT_CENTER_LINE));
+    auto& gaps = dynamic_cast<DataBufferGaps&>(*buffer);
+    // A usable pair first: a record with unusable angles must not keep it.
+    SensorType s = SensorType::Default();
+    s.range = 0.0f;
+    buffer->SetSensorType(0, s);
+    s.range = 90.0f;
+    buffer->SetSensorType(1, s);
+    gaps.gap1 = 1.0;
+    gaps.gap2 = 1.0;
+    gaps.OnRecordLoaded();
+    ASSERT_TRUE(is_defined(gaps.centreX));
+
+    s.range = c.a0;
+    buffer->SetSensorType(0, s);
+    s.range = c.a1;
+    buffer->SetSensorType(1, s);
+    gaps.gap1 = c.g1;
+    gaps.gap2 = c.g2;
+    gaps.OnRecordLoaded();
+    if (is_defined(c.x)) {
+        EXPECT_NEAR(gaps.centreX, c.x, 1e-12);
+        EXPECT_NEAR(gaps.centreY, c.y, 1e-12);
+    } else {
+        EXPECT_FALSE(is_defined(gaps.centreX));
+        EXPECT_FALSE(is_defined(gaps.centreY));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    BufferRecord, BufferGapsCentre,
+    testing::Values(CentreCase{"right_angle", 0.0f, 90.0f, 3.0, 4.0, -4.0, -3.0},
+                    CentreCase{"swapped_probes", 90.0f, 0.0f, 3.0, 4.0, -3.0, -4.0},
+                    CentreCase{"forty_five_degrees_apart", 0.0f, 45.0f, 1.0, 1.0, 1.0 - std::sqrt(2.0), -1.0},
+                    CentreCase{"too_close", 0.0f, 10.0f, 3.0, 4.0, undef_value(), undef_value()},
+                    CentreCase{"angle_not_set", FLT_MAX, 90.0f, 3.0, 4.0, undef_value(), undef_value()},
+                    CentreCase{"invalid_angle", 0.0f, 400.0f, 3.0, 4.0, undef_value(), undef_value()},
+                    CentreCase{"gap_without_value", 0.0f, 90.0f, undef_value(), 4.0, undef_value(),
+                               undef_value()}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+struct MotorCase {
+    const char* name;
+    double supply, speed;
+    bool invalid, noSpeed, noSlip;
+    double polePass, resolution, rotorBarPass;
+};
+
+class BufferMotorPlan : public testing::TestWithParam<MotorCase>
+{
+};
+
+TEST_P(BufferMotorPlan, StoredRecordsPlanFromTheirSupplyAndSpeed)
+{
+    // Two pole pairs and 28 rotor bars; the plan comes from the stored
+    // record's header when it is loaded.
+    const MotorCase& c = GetParam();
+    DataCellTypeParam mcsa = type_record(DT_MCSA);
+    mcsa.params.mcsa.mcsaCount1 = 2;
+    mcsa.params.mcsa.mcsaCount2 = 28;
+    kr7test::TempDir dir;
+    auto writer = make_buffer(mcsa);
+    ASSERT_TRUE(writer->OpenDataFileAppend(dir.path().wstring()));
+    DataRecordHeader h = writer->header;
+    h.time = at(1);
+    h.readingsDone = 1;
+    h.speed = c.speed;
+    const float supply = static_cast<float>(c.supply);
+    std::memcpy(h.proc91, &supply, 4);
+    dynamic_cast<DataBufferMca&>(*writer).result[0] = 0x5A;
+    ASSERT_TRUE(writer->CommitRecord(h, true, false));
+    writer->CloseDataFile();
+
+    auto reader = make_buffer(mcsa);
+    ASSERT_TRUE(reader->Open(dir.path().wstring(), L""));
+    ASSERT_TRUE(reader->LoadRecord(0));
+    const auto& mca = dynamic_cast<DataBufferMca&>(*reader);
+    EXPECT_EQ(mca.result[0], 0x5A);
+    const DataBufferMca::MotorPlan& p = mca.plan;
+    EXPECT_EQ(p.supply, c.supply);
+    EXPECT_EQ(p.speed, c.speed);
+    EXPECT_EQ(p.supplyInvalid, c.invalid);
+    EXPECT_EQ(p.noSpeed, c.noSpeed);
+    EXPECT_EQ(p.noSlip, c.noSlip);
+    EXPECT_NEAR(p.polePass, c.polePass, 1e-9);
+    EXPECT_NEAR(p.resolution, c.resolution, 1e-12);
+    EXPECT_NEAR(p.rotorBarPass, c.rotorBarPass, 1e-9);
+    if (!c.invalid && !c.noSpeed && !c.noSlip) {
+        EXPECT_NEAR(p.lowerSideband, c.supply - c.polePass, 1e-9);
+        EXPECT_NEAR(p.upperSideband, c.supply + c.polePass, 1e-9);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    BufferRecord, BufferMotorPlan,
+    testing::Values(MotorCase{"slipping", 50.0, 24.5, false, false, false, 2.0, 0.125, 686.0},
+                    MotorCase{"synchronous", 50.0, 25.0, false, false, true, 0.0, 1.0, 700.0},
+                    MotorCase{"slip_too_small", 50.0, 24.999, false, false, true, 0.004, 1.0, 28 * 24.999},
+                    MotorCase{"no_speed", 50.0, 0.0, false, true, false, 100.0, 1.0, 0.0},
+                    MotorCase{"supply_too_low", 0.5, 24.5, true, false, false, -97.0, 1.0, 686.0}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(BufferRecord, MotorPlanPlacesTheRotorBarSidebands)
+{
+    DataCellTypeParam mcsa = type_record(DT_MCSA);
+    mcsa.params.mcsa.mcsaCount1 = 2;
+    mcsa.params.mcsa.mcsaCount2 = 28;
+    auto buffer = make_buffer(mcsa);
+    auto& mca = dynamic_cast<DataBufferMca&>(*buffer);
+    mca.SetMotorFrequencies(50.0, 24.5);
+    const double* sb = mca.plan.rotorBarSidebands;
+    EXPECT_EQ((std::vector<double>(sb, sb + 4)), (std::vector<double>{636.0, 536.0, 736.0, 836.0}));
+    mcsa.params.mcsa.mcsaCount2 = 0; // no rotor bars: no rotor-bar frequencies
+    buffer->SetTypeParam(mcsa, true);
+    mca.SetMotorFrequencies(50.0, 24.5);
+    EXPECT_EQ(mca.plan.rotorBarPass, 0.0);
+    EXPECT_EQ((std::vector<double>(sb, sb + 4)), (std::vector<double>(4, 0.0)));
+}
+
+TEST(BufferRecord, DensityDescribesItsHistogram)
+{
+    DataCellTypeParam density = type_record(DT_DENSITY, DT_WIDEBAND);
+    density.extension.density.bandsPerInterval = 5;
+    auto buffer = make_buffer(density);
+    auto& d = dynamic_cast<DataBufferDensity&>(*buffer);
+    d.histogram.interval = 10;
+    d.histogram.bandsPerInterval = 1; // bands of one decade: edges 10^b
+    d.histogram.negative = {{-1, 2}, {0, 5}};
+    d.histogram.zeroCount = 1;
+    d.histogram.positive = {{1, 3}};
+    d.header.secondsDone = 60;
+    std::ostringstream text;
+    buffer->Describe(text);
+    EXPECT_EQ(text.str(), "interval: 10;\n"
+                          "bands per interval: 1;\n"
+                          "done [seconds]: 60;\n"
+                          "total: 11;\n"
+                          "-1;-1;-0.1;2;\n"
+                          "0;-10;-1;5;\n"
+                          "0;0;1;\n"
+                          "1;10;100;3;\n");
+    EXPECT_TRUE(buffer->DescribeHeader());
+
+    // Its interval record, and the room a histogram of the cell's bands takes.
+    EXPECT_EQ(buffer->GetDensityInfo(), static_cast<int32_t>(d.histogram.StoredSize()));
+    std::vector<uint8_t> stored;
+    stored.reserve(256);
+    StreamMem stream;
+    stream.AttachVector(&stored);
+    buffer->SetDensityInfo(stream);
+    EXPECT_EQ(stored.size(), d.histogram.StoredSize());
+    struct Fixed : SizeQuery {
+        int32_t QuerySize() const override { return 17; }
+    } fixed;
+    EXPECT_EQ(buffer->ForwardQuery(fixed), 800 * 5 + 24);
+
+    // Other classes describe nothing and pass the object's own answer on.
+    auto time = make_buffer(time_type());
+    std::ostringstream none;
+    time->Describe(none);
+    EXPECT_EQ(none.str(), "");
+    EXPECT_EQ(time->ForwardQuery(fixed), 17);
+    EXPECT_EQ(time->GetDensityInfo(), 0);
+}
+
+TEST(BufferRecord, TrendCountAndTimesComeFromTheRecordTrend)
+{
+    auto buffer = make_buffer(type_record(DT_WIDEBAND));
+    EXPECT_EQ(buffer->GetTrendCount(), 0);
+    EXPECT_EQ(buffer->GetTrendTimes(), nullptr);
+    buffer->trendStore2 = std::make_unique<TrendStore>();
+    buffer->trendStore2->Init(0, 8, 1, at(0));
+    DataRecordHeader h;
+    for (const int64_t seconds : {10, 20}) {
+        h.time = at(seconds);
+        buffer->trendStore2->Append(h);
+    }
+    EXPECT_EQ(buffer->GetTrendCount(), 2);
+    ASSERT_NE(buffer->GetTrendTimes(), nullptr);
+    EXPECT_EQ(buffer->GetTrendTimes()[1] - sys::FILETIME{}, at(20) - sys::FILETIME{});
+}
+
+TEST(BufferRecord, OnlyClassesWithAValueTakeAConditionAndThePlainTestPasses)
+{
+    // The base classes keep no condition; with nothing to test, a reading
+    // is never blocked and the flags stay as they were.
+    auto buffer = make_buffer(time_type());
+    EXPECT_FALSE(buffer->SetCondition(nullptr));
+    EXPECT_EQ(buffer->condition, nullptr);
+    uint32_t flags = 0x1;
+    EXPECT_TRUE(buffer->TestCondition(false, false, flags));
+    EXPECT_EQ(flags, 0x1u);
+}
+
+struct StatusSourceCase {
+    const char* name;
+    uint32_t status; // of the status source's record
+    bool blocked;
+    uint32_t added; // to the caller's flags
+};
+
+class BufferStatusSource : public testing::TestWithParam<StatusSourceCase>
+{
+};
+
+TEST_P(BufferStatusSource, ConditionBitsBlockAndFaultsMarkTheControlCell)
+{
+    const StatusSourceCase& c = GetParam();
+    auto threshold = make_buffer(type_record(DT_WIDEBAND));
+    auto buffer = make_buffer(time_type());
+    uint32_t flags = 0x1;
+    EXPECT_FALSE(buffer->TestStatusSource(false, false, flags)); // none linked
+    EXPECT_TRUE(buffer->SetStatusSource(threshold.get()));
+    threshold->header.status = c.status;
+    EXPECT_EQ(buffer->TestStatusSource(false, false, flags), c.blocked);
+    EXPECT_EQ(flags, 0x1u | c.added);
+    buffer->SetStatusSource(nullptr);
+    EXPECT_FALSE(buffer->TestStatusSource(false, false, flags));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    BufferRecord, BufferStatusSource,
+    testing::Values(StatusSourceCase{"no_trigger", kStatusNoTrigger, true, kStatusNoTrigger},
+                    StatusSourceCase{"clean", 0, false, 0},
+                    StatusSourceCase{"two_condition_bits", kStatusConditionNotMet | kStatusMachineNotRunning,
+                                     true, kStatusConditionNotMet | kStatusMachineNotRunning},
+                    StatusSourceCase{"overload", kStatusSlotOverload[0], false, kStatusControlCellError},
+                    StatusSourceCase{"end_of_record", kStatusEndOfRecord | kStatusNoTrigger, false,
+                                     kStatusControlCellError}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(BufferRecord, AnAlarmSourceNeedsAValueCondition)
+{
+    auto source = make_buffer(type_record(DT_WIDEBAND));
+    auto buffer = make_buffer(time_type());
+    buffer->alarmSource = source.get(); // a stale link goes too
+    EXPECT_FALSE(buffer->SetAlarmSource(source.get()));
+    EXPECT_EQ(buffer->alarmSource, nullptr);
+    uint32_t flags = 0;
+    EXPECT_FALSE(buffer->TestAlarm(false, false, flags));
+    EXPECT_FALSE(buffer->SetAlarmSource(nullptr));
 }
 
 TEST(BufferError, CodesNameTheirLanguageTexts)

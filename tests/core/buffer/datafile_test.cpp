@@ -25,6 +25,10 @@ class DataFileTest : public testing::Test
   protected:
     std::wstring Folder() const { return dir.path().wstring(); }
     fs::path DataPath() const { return dir / "Data_00007.bin"; }
+    fs::path SidePath(const char* suffix = ".damaged") const
+    {
+        return dir / ("Data_00007.bin" + std::string(suffix));
+    }
 
     // The first record with its type and channel blocks, the second bare.
     Bytes AppendedPair() const
@@ -147,6 +151,38 @@ TEST_F(DataFileTest, AChangedSensorIsStoredWithTheNextRecord)
     EXPECT_EQ(entries[0].typeRecord, entries[1].typeRecord);
 }
 
+TEST_F(DataFileTest, ChangedBlocksInTheMiddleFollowTheStoredRecordForm)
+{
+    // Any record may carry blocks: a reader takes the blocks its flags
+    // announce, whatever the record's place. The flags are the writer's own:
+    // the committed headers are copies of the buffer's header, which still
+    // holds the flags of the record written before.
+    auto buffer = make_buffer(time_type());
+    ASSERT_TRUE(buffer->OpenDataFileAppend(Folder()));
+    ASSERT_TRUE(commit_time(*buffer, 1.0, 10));
+    ASSERT_EQ(buffer->header.hasTypeBlock, 1);
+    Sensor other = Sensor::Default();
+    other.sensitivity = 10.0f;
+    buffer->SetSensor(0, other);
+    ASSERT_TRUE(commit_time(*buffer, 2.0, 20));
+    ASSERT_TRUE(commit_time(*buffer, 3.0, 30));
+    buffer->CloseDataFile();
+
+    HeaderFields first;
+    first.seconds = 10;
+    first.typeBlock = 1;
+    first.channel0 = 1;
+    HeaderFields second;
+    second.seconds = 20;
+    second.channel0 = 1;
+    HeaderFields third;
+    third.seconds = 30;
+    EXPECT_EQ(file_bytes(DataPath()),
+              join({header_bytes(first), type_block(time_type()), sensor_block(Sensor::Default()),
+                    time_payload(1.0), header_bytes(second), sensor_block(other), time_payload(2.0),
+                    header_bytes(third), time_payload(3.0)}));
+}
+
 TEST_F(DataFileTest, OutOfOrderRecordsAreSortedAndEqualTimesMadeDistinct)
 {
     HeaderFields h;
@@ -171,7 +207,8 @@ TEST_F(DataFileTest, OutOfOrderRecordsAreSortedAndEqualTimesMadeDistinct)
     const double bases[] = {1.0, 2.0, 2.5, 3.0};
     auto& t = dynamic_cast<DataBufferTime&>(*buffer);
     for (uint32_t i = 0; i < 4; ++i) {
-        EXPECT_EQ(entries[i].header.time - sys::FILETIME{}, expected[i]) << i;
+        const sys::FILETIME stored = entries[i].header.time; // a copy: the header is packed
+        EXPECT_EQ(stored - sys::FILETIME{}, expected[i]) << i;
         ASSERT_TRUE(buffer->LoadRecord(i));
         EXPECT_EQ(t.values[0], bases[i]) << i;
     }
@@ -200,7 +237,7 @@ TEST_F(DataFileTest, ReadingsDoneIsRaisedToTheStoredByte)
     auto buffer = make_buffer(time_type());
     ASSERT_TRUE(buffer->Open(Folder(), L""));
     ASSERT_EQ(buffer->GetRecordCount(), 1u);
-    EXPECT_EQ(buffer->directory.entries[0].header.readingsDone, 5u);
+    EXPECT_EQ(uint32_t{buffer->directory.entries[0].header.readingsDone}, 5u);
 }
 
 TEST_F(DataFileTest, AStaticRecordShorterThanItsValuesReadsZeros)
@@ -247,6 +284,7 @@ struct CutCase {
     const char* name;
     int64_t keep;   // bytes kept of the pair; negative: counted from its end
     uint32_t whole; // records still whole
+    bool setAside;  // the fragment is a header long or longer: kept in a side file
 };
 
 class DataFileTruncated : public DataFileTest, public testing::WithParamInterface<CutCase>
@@ -271,6 +309,14 @@ TEST_P(DataFileTruncated, ReopensWithTheWholeRecordsAndAppendsAfterThem)
     ASSERT_TRUE(commit_time(*buffer, 500.0, 50));
     buffer->CloseDataFile();
 
+    // A fragment that holds a whole header may be a record whose sizes were
+    // damaged: its bytes are kept beside the file. A shorter one cannot hold
+    // a record and is only cut.
+    if (c.setAside)
+        EXPECT_EQ(file_bytes(SidePath()), Bytes(cut.begin() + wholeEnd, cut.end()));
+    else
+        EXPECT_FALSE(fs::exists(SidePath()));
+
     // The fragment is gone: the new record follows the whole ones directly,
     // with its blocks, as the first record this buffer appended.
     HeaderFields added;
@@ -290,11 +336,12 @@ TEST_P(DataFileTruncated, ReopensWithTheWholeRecordsAndAppendsAfterThem)
 }
 
 INSTANTIATE_TEST_SUITE_P(DataFile, DataFileTruncated,
-                         testing::Values(CutCase{"inside_second_header", -(36 + 60), 1},
-                                         CutCase{"second_header_without_payload", -36, 1},
-                                         CutCase{"inside_second_payload", -3, 1},
-                                         CutCase{"inside_first_type_block", 131 + 10, 0},
-                                         CutCase{"inside_first_channel_block", -(131 + 36 + 36 + 5), 0}),
+                         testing::Values(CutCase{"inside_second_header", -(36 + 60), 1, false},
+                                         CutCase{"second_header_without_payload", -36, 1, true},
+                                         CutCase{"inside_second_payload", -3, 1, true},
+                                         CutCase{"inside_first_type_block", 131 + 10, 0, true},
+                                         CutCase{"inside_first_channel_block", -(131 + 36 + 36 + 5), 0,
+                                                 true}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(DataFileTest, SaveCutsAFragmentBeforeItsRecord)
@@ -313,7 +360,7 @@ TEST_F(DataFileTest, SaveCutsAFragmentBeforeItsRecord)
 
 // ------------------------------------------------------- damaged records
 
-TEST_F(DataFileTest, ARecordOfAnotherCellStopsTheDirectoryAndTheAppends)
+TEST_F(DataFileTest, ARecordOfAnotherCellStopsTheDirectory)
 {
     Bytes file = AppendedPair();
     const uint32_t otherCell = 8;
@@ -324,19 +371,157 @@ TEST_F(DataFileTest, ARecordOfAnotherCellStopsTheDirectoryAndTheAppends)
     EXPECT_FALSE(buffer->Open(Folder(), L""));
     EXPECT_EQ(buffer->GetRecordCount(), 1u);
     EXPECT_EQ(buffer->directory.Tail(), FileTail::Damaged);
-
-    // Nothing is written behind a record that hides what follows it; the
-    // record stays for a save and the hardware is told.
-    WriteBudget::Instance().SetWriteFailed(false);
-    EXPECT_FALSE(commit_time(*buffer, 9.0, 90));
-    EXPECT_EQ(buffer->modified, 1);
-    EXPECT_TRUE(WriteBudget::Instance().WriteFailed());
-    EXPECT_FALSE(buffer->Save(Folder(), at(90), L""));
-    EXPECT_EQ(buffer->modified, 1);
+    // Opening only reads: the file stays as it is until something is added.
     buffer->CloseDataFile();
     EXPECT_EQ(file_bytes(DataPath()), file);
-    WriteBudget::Instance().SetWriteFailed(false);
+    EXPECT_FALSE(fs::exists(SidePath()));
 }
+
+// A damaged second record of three: whatever the damage, the first record
+// stays, the bytes from the damaged record on (the third record with them)
+// move whole into the side file, and the cell goes on taking records.
+struct DamageCase {
+    const char* name;
+    bool readable;            // Open still answers true (the damage looks like an end)
+    Bytes (*damagedRecord)(); // the second record as it stands in the file
+};
+
+Bytes damaged_cell()
+{
+    HeaderFields h;
+    h.cellId = 8;
+    h.seconds = 20;
+    return join({header_bytes(h), time_payload(2.0)});
+}
+
+Bytes damaged_payload_size()
+{
+    HeaderFields h;
+    h.seconds = 20;
+    h.payloadSize = 1000000; // points past the end, over the third record
+    return join({header_bytes(h), time_payload(2.0)});
+}
+
+Bytes damaged_type_block_size()
+{
+    HeaderFields h;
+    h.seconds = 20;
+    h.typeBlock = 1;
+    Bytes block = type_block(time_type());
+    const uint32_t size = 1000000;
+    std::memcpy(block.data(), &size, 4);
+    return join({header_bytes(h), block, time_payload(2.0)});
+}
+
+Bytes damaged_data_type()
+{
+    HeaderFields h;
+    h.seconds = 20;
+    h.typeBlock = 1;
+    return join({header_bytes(h), type_block(type_record(DT_ORBIT)), time_payload(2.0)});
+}
+
+class DataFileDamaged : public DataFileTest, public testing::WithParamInterface<DamageCase>
+{
+  protected:
+    // Writes the three records; the bytes from the damaged one on.
+    Bytes WriteDamagedFile()
+    {
+        const Bytes pair = AppendedPair();
+        first = Bytes(pair.begin(), pair.begin() + FirstRecordSize());
+        HeaderFields h;
+        h.seconds = 30;
+        const Bytes third = join({header_bytes(h), time_payload(3.0)});
+        const Bytes tail = join({GetParam().damagedRecord(), third});
+        write_file(DataPath(), join({first, tail}));
+        return tail;
+    }
+    // The record the cell got after the damage, as the first one a buffer
+    // writes: with its blocks.
+    static Bytes NewRecord(double base, int64_t seconds)
+    {
+        HeaderFields h;
+        h.seconds = seconds;
+        h.typeBlock = 1;
+        h.channel0 = 1;
+        return join(
+            {header_bytes(h), type_block(time_type()), sensor_block(Sensor::Default()), time_payload(base)});
+    }
+    void ExpectTwoReadableRecords(double base)
+    {
+        auto reader = make_buffer(time_type());
+        ASSERT_TRUE(reader->Open(Folder(), L""));
+        ASSERT_EQ(reader->GetRecordCount(), 2u);
+        EXPECT_EQ(reader->directory.Tail(), FileTail::Clean);
+        ASSERT_TRUE(reader->LoadRecord(1));
+        EXPECT_EQ(dynamic_cast<DataBufferTime&>(*reader).values[0], base);
+    }
+
+    Bytes first;
+};
+
+TEST_P(DataFileDamaged, AppendsMoveTheDamageAsideAndGoOn)
+{
+    const Bytes tail = WriteDamagedFile();
+    auto buffer = make_buffer(time_type());
+    EXPECT_EQ(buffer->Open(Folder(), L""), GetParam().readable);
+    EXPECT_EQ(buffer->GetRecordCount(), 1u);
+
+    WriteBudget::Instance().SetWriteFailed(false);
+    ASSERT_TRUE(commit_time(*buffer, 9.0, 90));
+    EXPECT_FALSE(WriteBudget::Instance().WriteFailed());
+    EXPECT_EQ(buffer->modified, 0);
+    // The next record follows without another walk or side file.
+    HeaderFields bare;
+    bare.seconds = 95;
+    ASSERT_TRUE(commit_time(*buffer, 11.0, 95));
+    buffer->CloseDataFile();
+
+    EXPECT_EQ(file_bytes(SidePath()), tail);
+    EXPECT_FALSE(fs::exists(SidePath(".damaged1")));
+    EXPECT_EQ(file_bytes(DataPath()),
+              join({first, NewRecord(9.0, 90), header_bytes(bare), time_payload(11.0)}));
+}
+
+TEST_P(DataFileDamaged, SavesMoveTheDamageAsideNextToEarlierOnes)
+{
+    // A side file of an earlier repair is never overwritten.
+    const Bytes earlier(10, 0xAB);
+    write_file(SidePath(), earlier);
+    const Bytes tail = WriteDamagedFile();
+
+    auto buffer = make_buffer(time_type());
+    ASSERT_TRUE(commit_time(*buffer, 9.0, 90));
+    ASSERT_TRUE(buffer->Save(Folder(), at(90), L""));
+    EXPECT_EQ(buffer->modified, 0);
+
+    EXPECT_EQ(file_bytes(SidePath()), earlier);
+    EXPECT_EQ(file_bytes(SidePath(".damaged1")), tail);
+    EXPECT_EQ(file_bytes(DataPath()), join({first, NewRecord(9.0, 90)}));
+    ExpectTwoReadableRecords(9.0);
+}
+
+TEST_P(DataFileDamaged, AReadingCloneLeavesTheDamageWhereItIs)
+{
+    const Bytes tail = WriteDamagedFile();
+    auto buffer = make_buffer(time_type());
+    buffer->Open(Folder(), L"");
+    std::unique_ptr<DataBuffer> clone(buffer->CloneEmpty());
+    ASSERT_TRUE(clone);
+    WriteBudget::Instance().SetWriteFailed(false);
+    EXPECT_FALSE(commit_time(*clone, 9.0, 90));
+    WriteBudget::Instance().SetWriteFailed(false);
+    EXPECT_FALSE(fs::exists(SidePath()));
+    EXPECT_EQ(file_bytes(DataPath()), join({first, tail}));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    DataFile, DataFileDamaged,
+    testing::Values(DamageCase{"another_cell", false, damaged_cell},
+                    DamageCase{"payload_size_past_the_end", true, damaged_payload_size},
+                    DamageCase{"type_block_size_past_the_end", true, damaged_type_block_size},
+                    DamageCase{"type_block_of_another_data_type", false, damaged_data_type}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(DataFileTest, ATypeBlockOfAnotherDataTypeIsRefused)
 {
@@ -465,6 +650,9 @@ TEST_F(DataFileTest, ACloneReadsWithoutMovingTheOriginalsPosition)
     const int64_t position = buffer->file.Tell();
     std::unique_ptr<DataBuffer> clone(buffer->CloneEmpty());
     ASSERT_TRUE(clone);
+    // The clone reads through the original's handle and never flushes it.
+    EXPECT_EQ(clone->fileBorrowed, 1);
+    EXPECT_EQ(buffer->fileBorrowed, 0);
     ASSERT_EQ(clone->GetRecordCount(), 2u);
     ASSERT_TRUE(clone->LoadRecord(1));
     EXPECT_EQ(dynamic_cast<DataBufferTime&>(*clone).values[0], 100.0);
@@ -574,6 +762,139 @@ INSTANTIATE_TEST_SUITE_P(
                     StepCase{"backward_stops_at_the_first", false, 30, 8, -5000, 0},
                     StepCase{"backward_before_the_start", false, 0, 1, -5000, -5000}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// ------------------------------------------------------------ time order
+
+// A directory of the given times (in 100-ns units), in the given order.
+RecordDirectory directory_of(std::initializer_list<uint64_t> ticks)
+{
+    RecordDirectory d;
+    for (const uint64_t t : ticks) {
+        DirectoryEntry e;
+        e.header.time = sys::u64_to_filetime(t);
+        e.header.proc20 = static_cast<uint32_t>(d.entries.size()); // file order
+        d.entries.push_back(e);
+    }
+    return d;
+}
+
+std::vector<uint64_t> ticks_of(const RecordDirectory& d)
+{
+    std::vector<uint64_t> out;
+    for (const DirectoryEntry& e : d.entries) {
+        const sys::FILETIME t = e.header.time;
+        out.push_back(sys::filetime_to_u64(t));
+    }
+    return out;
+}
+
+struct FindCase {
+    const char* name;
+    uint64_t t;
+    bool found;
+    int32_t index; // foundIndex, or below with above = below + 1
+};
+
+class DataFileFindTime : public testing::TestWithParam<FindCase>
+{
+};
+
+TEST_P(DataFileFindTime, EqualTimesGiveTheFirstOfThem)
+{
+    // Equal times stay where one more unit does not exist (the largest time).
+    RecordDirectory d = directory_of({10, 20, 20, 20, 30});
+    const FindCase& c = GetParam();
+    d.FindTime(sys::u64_to_filetime(c.t));
+    EXPECT_EQ(d.found, c.found ? 1 : 0);
+    if (c.found) {
+        EXPECT_EQ(d.foundIndex, c.index);
+    } else {
+        EXPECT_EQ(d.below, c.index);
+        EXPECT_EQ(d.above, c.index + 1);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(DataFile, DataFileFindTime,
+                         testing::Values(FindCase{"before_all", 5, false, -1}, FindCase{"first", 10, true, 0},
+                                         FindCase{"equal_times", 20, true, 1},
+                                         FindCase{"after_equal_times", 25, false, 3},
+                                         FindCase{"last", 30, true, 4}, FindCase{"after_all", 40, false, 4}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(DataFileTimeOrder, SortingKeepsFileOrderAndNeverWrapsTheLargestTime)
+{
+    constexpr uint64_t kLast = UINT64_MAX;
+    RecordDirectory d = directory_of({kLast, 30, 10, kLast, 10});
+    d.SortByTime();
+    EXPECT_EQ(ticks_of(d), (std::vector<uint64_t>{10, 11, 30, kLast, kLast}));
+    std::vector<uint32_t> fileOrder;
+    for (const DirectoryEntry& e : d.entries)
+        fileOrder.push_back(e.header.proc20);
+    EXPECT_EQ(fileOrder, (std::vector<uint32_t>{2, 4, 1, 0, 3}));
+
+    d.FindTime(sys::u64_to_filetime(kLast));
+    EXPECT_EQ(d.found, 1);
+    EXPECT_EQ(d.foundIndex, 3);
+    EXPECT_EQ(d.FindFirstAfter(sys::u64_to_filetime(30)), 3);
+    EXPECT_EQ(d.FindLastBefore(sys::u64_to_filetime(kLast)), 2);
+    EXPECT_EQ(d.FindFirstAfter(sys::u64_to_filetime(kLast)), -1);
+}
+
+TEST_F(DataFileTest, RecordsBeforeADamagedOneAreSortedToo)
+{
+    // The clock went back (the autumn change of local time) before the
+    // file got a record of another cell.
+    HeaderFields h;
+    h.typeBlock = 1;
+    h.channel0 = 1;
+    h.seconds = 300;
+    Bytes file =
+        join({header_bytes(h), type_block(time_type()), sensor_block(Sensor::Default()), time_payload(3.0)});
+    h.typeBlock = h.channel0 = 0;
+    for (const auto& [seconds, base] : {std::pair{100, 1.0}, {200, 2.0}}) {
+        h.seconds = seconds;
+        file = join({file, header_bytes(h), time_payload(base)});
+    }
+    h.cellId = 8;
+    file = join({file, header_bytes(h), time_payload(4.0)});
+    write_file(DataPath(), file);
+
+    auto buffer = make_buffer(time_type());
+    EXPECT_FALSE(buffer->Open(Folder(), L""));
+    ASSERT_EQ(buffer->GetRecordCount(), 3u);
+    auto& t = dynamic_cast<DataBufferTime&>(*buffer);
+    for (const auto& [seconds, base] : {std::pair{100, 1.0}, {200, 2.0}, {300, 3.0}}) {
+        buffer->SelectRecordAt(at(seconds));
+        ASSERT_EQ(buffer->hasRecord, 1) << seconds;
+        EXPECT_EQ(t.values[0], base) << seconds;
+    }
+}
+
+TEST_F(DataFileTest, TwoRecordsAtTheLargestTimeKeepIt)
+{
+    const sys::FILETIME last = sys::u64_to_filetime(UINT64_MAX);
+    HeaderFields h;
+    h.typeBlock = 1;
+    h.channel0 = 1;
+    h.seconds = 100;
+    Bytes file =
+        join({header_bytes(h), type_block(time_type()), sensor_block(Sensor::Default()), time_payload(1.0)});
+    h.typeBlock = h.channel0 = 0;
+    for (const double base : {2.0, 3.0}) {
+        Bytes record = header_bytes(h);
+        std::memcpy(record.data() + 4, &last, 8);
+        file = join({file, record, time_payload(base)});
+    }
+    write_file(DataPath(), file);
+
+    auto buffer = make_buffer(time_type());
+    ASSERT_TRUE(buffer->Open(Folder(), L""));
+    EXPECT_EQ(ticks_of(buffer->directory),
+              (std::vector<uint64_t>{sys::filetime_to_u64(at(100)), UINT64_MAX, UINT64_MAX}));
+    buffer->SelectRecordAt(last);
+    ASSERT_EQ(buffer->hasRecord, 1);
+    EXPECT_EQ(dynamic_cast<DataBufferTime&>(*buffer).values[0], 2.0);
+}
 
 TEST(DataFileRange, ExtendRangeWidensToTheStoredRecords)
 {

@@ -226,7 +226,7 @@ TEST(RecordStatusTakeOver, Header)
     }
     uint32_t status = original.status;
     take_over_status(status, source.status, 0, 0, false);
-    EXPECT_EQ(target.status, status);
+    EXPECT_EQ(uint32_t{target.status}, status);
 
     DataRecordHeader second = original;
     header_take_over(second, source, 1, 1, true);
@@ -254,23 +254,23 @@ TEST(RecordStatusHeader, FlagsAndReadings)
     header.status = 0x80;
     header_set_slot_error(header, 3, true);
     header_set_slot_overload(header, 1, true);
-    EXPECT_EQ(header.status, 0x04000082u);
+    EXPECT_EQ(uint32_t{header.status}, 0x04000082u);
     header_set_slot_overload(header, 1, false);
-    EXPECT_EQ(header.status, 0x04000080u);
+    EXPECT_EQ(uint32_t{header.status}, 0x04000080u);
 
     DataRecordHeader source;
     source.status = 0x8 | 0x200;
     header_take_over_status(header, source, 1, 0, true);
-    EXPECT_EQ(header.status, 0x204u);
+    EXPECT_EQ(uint32_t{header.status}, 0x204u);
 
     header.speed = 12.5;
     header.readingsDone = 3;
     header.secondsDone = 9;
     header.valueCount = 100;
     header_clear_readings(header);
-    EXPECT_EQ(header.speed, 0.0);
-    EXPECT_EQ(header.status, 0u);
-    EXPECT_EQ(header.readingsDone, 0u);
-    EXPECT_EQ(header.secondsDone, 0u);
-    EXPECT_EQ(header.valueCount, 100u);
+    EXPECT_EQ(double{header.speed}, 0.0);
+    EXPECT_EQ(uint32_t{header.status}, 0u);
+    EXPECT_EQ(uint32_t{header.readingsDone}, 0u);
+    EXPECT_EQ(uint32_t{header.secondsDone}, 0u);
+    EXPECT_EQ(uint32_t{header.valueCount}, 100u);
 }
