@@ -209,21 +209,17 @@ void PadRange(double& lo, double& hi)
         lo = 0;
         hi = 1;
     }
-    // Only data that reach above zero are cut at zero below; data that lie
-    // wholly at or below zero keep their lower end, or nothing of them would
-    // be left in the range.
-    const bool reachesAboveZero = hi > 0;
     if (hi == 0)
         hi = 1;
     // The size of the top, so that a narrow range below zero is widened as
-    // one above zero is.
+    // one above zero is. The padding never takes a lower end at or above
+    // zero below it (the range is narrower than a tenth of the top), so no
+    // end is cut back to zero: the range always contains the data.
     const double tenth = std::fabs(hi) / 10;
     if (tenth > hi - lo) {
         lo -= tenth / 2;
         hi += tenth / 2;
     }
-    if (lo < 0 && reachesAboveZero)
-        lo = 0;
 }
 
 double RoundToPreferredNumber(double x, int bandsPerOctave)

@@ -37,8 +37,8 @@ double RoundLevelUp(double level, int span);
 double RoundMaxUp(double x);
 // The value range of a trend made presentable: a reversed range becomes
 // (0, 1), a top of 0 becomes 1, a range narrower than a tenth of its top is
-// widened by that tenth, and a lower end below zero is raised to zero when
-// the data reach above zero. Data wholly at or below zero stay inside.
+// widened by that tenth. The result always contains the data: a lower end
+// below zero is kept, not raised to zero.
 void PadRange(double& lo, double& hi);
 
 // A positive band frequency rounded to the nearest preferred number of the

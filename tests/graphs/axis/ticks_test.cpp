@@ -92,7 +92,7 @@ TEST(TickNiceValues, PadRange)
         {0, 0, 0, 1},              // empty top
         {10, 10.5, 9.475, 11.025}, // narrower than a tenth of the top: widened
         {2, 20, 2, 20},            // wide enough: as it was
-        {-5, 20, 0, 20},           // raised to 0
+        {-5, 20, -5, 20},          // data below zero stay in the range
         {4, 4, 3.8, 4.2},          // equal values: widened about them
         {-5, -2, -5, -2},          // all below zero: as it was, not (0, -2)
         {-3, -3, -3.15, -2.85},    // equal values below zero: widened by a tenth of the top's size
