@@ -65,8 +65,8 @@ class BlockReader
     bool ReadInt32Vector(std::vector<uint32_t>& values);
 
     // A stored count of 0 (or a text missing from an older block) leaves the
-    // target as it was. A count larger than what remains of the block fails
-    // with 20 before anything is allocated.
+    // target as it was. A count larger than what remains of the block, or of
+    // the stream, fails with 20 before anything is allocated.
     bool ReadString(std::wstring& text);
     bool ReadString(CString& text);
     bool ReadString(std::string& text);
@@ -96,7 +96,8 @@ class BlockReader
     // Reads the u32 count of a text or vector when the position lies before
     // the end, else leaves it 0.
     bool ReadCount(uint32_t& count);
-    // 20 when fewer than `bytes` remain before the block's end.
+    // 20 when fewer than `bytes` remain before the block's end or the
+    // stream's end.
     bool CheckRemaining(uint64_t bytes);
     template <typename T> bool ReadVector(std::vector<T>& values);
     bool ReadUtf16(std::wstring& text, bool& changed);
