@@ -139,6 +139,22 @@ bool SetLocaleButNumbers(const char* name)
 namespace
 {
 
+// The widest field and the longest precision a text may ask for: a
+// translated "%999999999s" would have the formatter pad to gigabytes.
+constexpr unsigned kMaxFieldSize = 1000;
+
+// Skips the digits at t[j]; false when their number exceeds kMaxFieldSize.
+bool SkipFieldNumber(std::wstring_view t, std::size_t& j)
+{
+    unsigned n = 0;
+    for (; j < t.size() && t[j] >= L'0' && t[j] <= L'9'; ++j) {
+        n = n * 10 + static_cast<unsigned>(t[j] - L'0');
+        if (n > kMaxFieldSize)
+            return false;
+    }
+    return true;
+}
+
 // One printf conversion at text[i] == '%'. Returns the characters it spans
 // (0 when it is no complete, safe conversion) and its kind ("" for "%%").
 std::size_t ParseConversion(std::wstring_view t, std::size_t i, std::wstring& kind)
@@ -150,12 +166,12 @@ std::size_t ParseConversion(std::wstring_view t, std::size_t i, std::wstring& ki
     }
     while (j < t.size() && std::wstring_view(L"-+ #0").find(t[j]) != std::wstring_view::npos)
         ++j;
-    while (j < t.size() && t[j] >= L'0' && t[j] <= L'9')
-        ++j;
+    if (!SkipFieldNumber(t, j))
+        return 0;
     if (j < t.size() && t[j] == L'.') {
         ++j;
-        while (j < t.size() && t[j] >= L'0' && t[j] <= L'9')
-            ++j;
+        if (!SkipFieldNumber(t, j))
+            return 0;
     }
     // Size prefixes of the program's formatter.
     static constexpr std::wstring_view kPrefixes[] = {L"I64", L"I32", L"hh", L"ll", L"h", L"l",

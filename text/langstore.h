@@ -30,7 +30,9 @@ enum class SectionId : uint8_t;
 
 // The placeholders of a text: printf conversions in order ("s", "d", "hs"...)
 // or "{name}" fields (sorted names). A text with either is used as a format,
-// and a translation must bring exactly the same placeholders.
+// and a translation must bring exactly the same placeholders. A safe
+// conversion takes no argument for its width and writes through none, and
+// its width and precision are at most 1000.
 struct Placeholders {
     bool valid = true;                     // false: a '%' that is no complete, safe conversion
     std::vector<std::wstring> conversions; // in order, "%%" left out

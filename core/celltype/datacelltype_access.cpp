@@ -415,6 +415,20 @@ int32_t as_int(uint32_t value)
     return static_cast<int32_t>(std::min<uint32_t>(value, 0x7FFFFFFF));
 }
 
+// A stored float, or a value computed from one, as an int: truncated toward
+// zero, NaN as 0, values beyond the int range as its nearest end. A record
+// read from a file may hold any bit pattern there.
+int32_t checked_int(double value)
+{
+    if (std::isnan(value))
+        return 0;
+    if (value >= 2147483647.0)
+        return INT32_MAX;
+    if (value <= -2147483648.0)
+        return INT32_MIN;
+    return static_cast<int32_t>(value);
+}
+
 // a / b, 0 when b is 0 (a record whose rate or range is not set yet).
 double ratio(double a, double b)
 {
@@ -730,7 +744,7 @@ int32_t DataCellTypeParam::GetSampleRate() const
     }
     if (const float* fs = GetFs())
         if (*fs > static_cast<float>(rate))
-            rate = static_cast<int32_t>(*fs);
+            rate = checked_int(*fs);
     return rate;
 }
 
@@ -742,7 +756,7 @@ void DataCellTypeParam::GetSampleRates(int32_t& first, int32_t& second) const
         rate = 0;
     } else if (is_zokt_type(type)) {
         const float fs = params.zoktSpec.fs; // +24 in every Zokt record
-        rate = std::max(static_cast<int32_t>(fs), fs_for_fmax(2.0f * GetFminValue()));
+        rate = std::max(checked_int(fs), fs_for_fmax(2.0f * GetFminValue()));
     } else if (is_order_type_for_rate(type)) {
         rate = fs_for_fmax(*GetOrderFmax());
     } else if (type == DT_OCTAVE_SPECTRUM) {
@@ -769,7 +783,7 @@ void DataCellTypeParam::GetProcessingRates(int32_t& first, int32_t& second) cons
         const float fmax = params.spec.fmax;
         rate = fs_for_fmax(IsZoomed() ? fmax / 2.0f : fmax);
     } else if (is_zokt_type(type)) {
-        rate = static_cast<int32_t>(params.zoktSpec.fs);
+        rate = checked_int(params.zoktSpec.fs);
     } else if (type == DT_DEMOD_SPEC) {
         rate = fs_for_fmax(params.demodSpec.envRange);
     } else if (type == DT_OCTAVE_SPECTRUM) {
@@ -921,7 +935,7 @@ uint32_t DataCellTypeParam::GetValueCount() const
             wanted = step > 0.0 ? GetZoomEnd() / step : 0.0;
         }
         const int64_t half = fft_size_for_lines(as_int(lines)) / 2 - 1;
-        const int64_t n = std::max<int64_t>(0, std::min<int64_t>(half, static_cast<int64_t>(wanted)));
+        const int64_t n = std::max<int64_t>(0, std::min<int64_t>(half, checked_int(wanted)));
         return static_cast<uint32_t>(params.spec.full ? 2 * n + 1 : n + 1);
     }
     case 5:
@@ -939,7 +953,7 @@ uint32_t DataCellTypeParam::GetValueCount() const
         const double step = GetDeltaX();
         const double byRange = step > 0.0 ? params.fresp.fmax / step + 1.0 : 0.0;
         const double half = fft_size_for_lines(as_int(lines)) / 2;
-        return static_cast<uint32_t>(std::max(0.0, std::min(byRange, half)));
+        return static_cast<uint32_t>(std::max(0, checked_int(std::min(byRange, half))));
     }
     case DT_OCTAVE_SPECTRUM: {
         const int32_t n = octave_band_count(params.octave.octRange);
@@ -1372,9 +1386,10 @@ void DataCellTypeParam::LimitFmax()
 {
     const float* fs = GetFs();
     float* fmax = GetFmax();
-    if (fs == nullptr || fmax == nullptr || *fs == 0.0f || *fmax == 0.0f)
+    // NaN, like 0, is no sampling frequency.
+    if (fs == nullptr || fmax == nullptr || *fs == 0.0f || std::isnan(*fs) || *fmax == 0.0f)
         return;
-    const int32_t rate = static_cast<int32_t>(*fs);
+    const int32_t rate = checked_int(*fs);
     float range = 0.0f;
     if (normalize_fs(&rate, &range, nullptr) && *fmax > range)
         *fmax = range;

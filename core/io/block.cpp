@@ -158,12 +158,17 @@ bool BlockReader::ReadCount(uint32_t& count)
 
 bool BlockReader::CheckRemaining(uint64_t bytes)
 {
-    // A count is checked against the block before it sizes anything: a
-    // damaged or crafted file could otherwise ask for gigabytes.
+    // A count is checked against the block, and against the bytes the stream
+    // really holds, before it sizes anything: the block's own size comes from
+    // the file too, and a damaged or crafted one could otherwise ask for
+    // gigabytes.
     const int64_t position = stream_->Tell();
     if (position < 0)
         return false;
-    if (position <= end_ && bytes <= uint64_t(end_ - position))
+    const int64_t length = stream_->Size();
+    const bool in_block = position <= end_ && bytes <= uint64_t(end_ - position);
+    const bool in_stream = length < 0 || (position <= length && bytes <= uint64_t(length - position));
+    if (in_block && in_stream)
         return true;
     stream_->error = STREAM_BLOCK_OVERRUN;
     return false;

@@ -66,8 +66,8 @@ class BlockReader
     bool ReadInt32Vector(std::vector<uint32_t>& values);
 
     // A stored count of 0 (or a text missing from an older block) leaves the
-    // target as it was. A count larger than what remains of the block fails
-    // with 20 before anything is allocated.
+    // target as it was. A count larger than what remains of the block, or of
+    // the stream, fails with 20 before anything is allocated.
     bool ReadString(std::wstring& text);
     bool ReadString(CString& text);
     bool ReadString(std::string& text);
@@ -84,7 +84,8 @@ class BlockReader
     // A plain stream read inside the block: no end check, no conversion.
     bool ReadRaw(void* buffer, uint32_t count);
     // STREAM_BLOCK_OVERRUN when fewer than `bytes` remain before the block's
-    // end: a stored count is checked before it sizes anything.
+    // end or the stream's end: a stored count is checked before it sizes
+    // anything.
     bool CheckRemaining(uint64_t bytes);
 
     // Whether the position lies before the block's end; a nested record is

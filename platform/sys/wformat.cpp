@@ -2,6 +2,7 @@
 
 #include "platform/sys/codepage.h"
 
+#include <algorithm>
 #include <climits>
 #include <cstdint>
 #include <cstdio>
@@ -39,6 +40,10 @@ class CLocaleScope
     locale_t previous_;
 };
 
+// The widest field and the longest numeric precision honoured: a format read
+// from a file could otherwise ask for gigabytes of padding or digits.
+constexpr int kMaxField = 4096;
+
 // Size prefixes. "l" is the Windows long: 32 bits, like "I32".
 enum class Size { Default, Char, Short, Long, LongLong, Int32, SizeT, IntMax, PtrDiff, LongDouble, Wide };
 
@@ -73,7 +78,7 @@ std::string narrow_spec(const Spec& s, const char* length)
         spec += std::to_string(s.width);
     if (s.precision >= 0) {
         spec += '.';
-        spec += std::to_string(s.precision);
+        spec += std::to_string(std::min(s.precision, kMaxField));
     }
     spec += length;
     spec += static_cast<char>(s.conversion);
@@ -320,6 +325,7 @@ std::wstring wvformat(const wchar_t* format, va_list args_in)
         } else {
             s.width = read_number(p);
         }
+        s.width = std::min(s.width, kMaxField);
         if (*p == L'.') {
             ++p;
             if (*p == L'*') {

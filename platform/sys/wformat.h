@@ -5,7 +5,8 @@
 // wide character, "%hc" a narrow one; "%d %i %u %x %X %o" with the size
 // prefixes "h", "l", "ll", "I64", "I32", "z"; "%f %e %E %g %G" with flags,
 // width, precision and "*"; "%p"; "%%". Numbers always use '.' as the
-// decimal point, whatever the process locale.
+// decimal point, whatever the process locale. A field width, and the
+// precision of a number, count as at most 4096.
 //
 // Arguments travel as C varargs exactly as the Windows calls take them, so a
 // std::wstring must be passed as .c_str().

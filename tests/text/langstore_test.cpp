@@ -268,6 +268,9 @@ INSTANTIATE_TEST_SUITE_P(
                       FormatCase{"StrayPercent", L"Fmt=%s z %d% hotovo"},
                       FormatCase{"WidthFromArgument", L"Fmt=%*s z %d"},
                       FormatCase{"WritesThroughArgument", L"Fmt=%s z %d%n"}, FormatCase{"Empty", L"Fmt="},
+                      // Fields that would have the formatter pad to gigabytes.
+                      FormatCase{"HugeWidth", L"Fmt=%999999999s z %d"},
+                      FormatCase{"HugePrecision", L"Fmt=%s z %.1001d"},
                       FormatCase{"NamedFieldMissing", L"Named={name} od dn\u016F"},
                       FormatCase{"NamedFieldRenamed", L"Named={jmeno} {days}"}),
     [](const ::testing::TestParamInfo<FormatCase>& info) { return std::string(info.param.name); });
@@ -281,6 +284,10 @@ TEST(LangPlaceholders, FormatOrNot)
     // Labels with a bare percent sign are no formats: any translation fits.
     EXPECT_FALSE(lang::ParsePlaceholders(L"Pretrig[%]").IsFormat());
     EXPECT_FALSE(lang::ParsePlaceholders(L"% Distribution").IsFormat());
+    // Widths and precisions up to 1000 are conversions; larger ones are not.
+    EXPECT_TRUE(lang::ParsePlaceholders(L"%1000.1000f").IsFormat());
+    EXPECT_FALSE(lang::ParsePlaceholders(L"%1001s").valid);
+    EXPECT_FALSE(lang::ParsePlaceholders(L"%.2147483648f").valid);
     EXPECT_TRUE(lang::TranslationFits(lang::ParsePlaceholders(L"Pretrig[%]"), L"P\u0159edtrig[%s]"));
     // A "{name}" text is filled by replacing fields; its '%' is a letter.
     const lang::Placeholders advice =

@@ -646,6 +646,46 @@ TEST(DataCellAccessDerived, LowestAndProcessingRates)
     EXPECT_DOUBLE_EQ(zoomed.GetSamplingPeriodMs(), 1000.0 / 512);
 }
 
+// A record read from a damaged file may hold NaN or a huge float where a
+// rate is stored: the rates stay within the int range, in step with the
+// stored value (a huge rate is the largest int, not a negative one), and NaN
+// counts as no rate.
+TEST(DataCellAccessDerived, DamagedStoredRatesConvertChecked)
+{
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    struct Case {
+        const char* what;
+        float stored;
+        int32_t sampleRate; // spectrum with fmax 1600 and this fs
+        int32_t processing; // Zokt time record with this fs
+    };
+    const std::vector<Case> cases = {
+        {"1e30", 1e30f, INT32_MAX, INT32_MAX},
+        {"infinity", std::numeric_limits<float>::infinity(), INT32_MAX, INT32_MAX},
+        {"NaN", nan, 4096, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        DataCellTypeParam spec = record_of(DT_SPEC);
+        spec.params.spec.fmax = 1600.0f;
+        spec.params.spec.fs = c.stored;
+        EXPECT_EQ(spec.GetSampleRate(), c.sampleRate);
+        // No table row lies above the largest int, and NaN is no rate: fmax
+        // stays.
+        spec.LimitFmax();
+        EXPECT_EQ(spec.params.spec.fmax, 1600.0f);
+
+        DataCellTypeParam zokt = record_of(7);
+        zokt.params.zoktTime.fs = c.stored;
+        int32_t a = -1;
+        int32_t b = -1;
+        zokt.GetProcessingRates(a, b);
+        EXPECT_EQ(a, c.processing);
+        zokt.GetSampleRates(a, b);
+        EXPECT_GE(a, 4096);
+    }
+}
+
 TEST(DataCellAccessDerived, ZoomBand)
 {
     DataCellTypeParam record = record_of(DT_SPEC);

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -489,6 +490,54 @@ TEST(BlockReaderTest, OversizedCountsFailWithBlockOverrun)
     std::vector<int32_t> list;
     ASSERT_TRUE(r.Begin(m.stream) && r.ReadInt32Vector(list) && r.End());
     EXPECT_EQ(list, (std::vector<int32_t>{1, 2}));
+}
+
+// The block's own size comes from the file as well: a block that claims 4 GB
+// in a stream of a few bytes bounds nothing. Counts are held to the bytes the
+// stream holds, before any read or allocation asks for them.
+TEST(BlockReaderTest, CountsBeyondTheStreamFailInsideAnOversizedBlock)
+{
+    // Records the largest transfer asked of it.
+    struct WatchedMem : StreamMem {
+        bool Read(void* buffer, uint32_t count) override
+        {
+            largest = std::max(largest, count);
+            return StreamMem::Read(buffer, count);
+        }
+        uint32_t largest = 0;
+    };
+    struct Case {
+        const char* what;
+        uint32_t count;
+        int kind; // 0 wide text, 1 narrow text, 2 vector
+    };
+    const std::vector<Case> cases = {
+        {"wide text of 64 bytes", 64, 0},
+        {"narrow text of 9 bytes", 9, 1},
+        {"vector of 3 elements", 3, 2},
+        {"vector of 2^24 elements", 0x01000000u, 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        // A block of 4 GB holding a count and 8 bytes.
+        Bytes bytes = Bytes().u32(0xFFFFFFFFu).u32(c.count).u32(1).u32(2);
+        WatchedMem m;
+        ASSERT_TRUE(m.Attach(bytes.data.data(), uint32_t(bytes.data.size())));
+        BlockReader r;
+        ASSERT_TRUE(r.Begin(m));
+        std::wstring wide = L"keep";
+        std::string narrow = "keep";
+        std::vector<int32_t> list{5};
+        bool ok = c.kind == 0   ? r.ReadString(wide)
+                  : c.kind == 1 ? r.ReadString(narrow)
+                                : r.ReadInt32Vector(list);
+        EXPECT_FALSE(ok);
+        EXPECT_EQ(m.error, 20);
+        EXPECT_LE(m.largest, 8u) << "a read asked for more than the stream holds";
+        EXPECT_EQ(m.Tell(), 8) << "the failure comes before the content is read";
+        EXPECT_EQ(wide, L"keep");
+        EXPECT_EQ(narrow, "keep");
+    }
 }
 
 TEST(BlockReaderTest, VectorBeyondTheStoredEndReadsEmpty)

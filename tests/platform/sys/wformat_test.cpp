@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <climits>
 #include <clocale>
 #include <cstdint>
 #include <cwchar>
@@ -12,6 +13,7 @@
 #include <ostream>
 #include <string>
 #include <utility>
+#include <vector>
 
 namespace
 {
@@ -153,6 +155,33 @@ TEST(Wformat, LongNumbersAreNotCut)
     EXPECT_EQ(text.substr(0, 4), L"1.00");
     EXPECT_EQ(text.back(), L'0');
     EXPECT_EQ(sys::wformat(L"%300d", 1).size(), 300u);
+}
+
+// A format from a file may ask for any width or precision: fields stop at
+// 4096 characters (numbers keep their sign and digits inside them).
+TEST(Wformat, HugeFieldsAreCappedAt4096)
+{
+    struct Case {
+        const char* what;
+        std::wstring text;
+        size_t size;
+    };
+    const std::vector<Case> cases = {
+        {"string width", sys::wformat(L"%2147483647s", L"x"), 4096},
+        {"left string width", sys::wformat(L"%-999999999s|", L"x"), 4097},
+        {"width from an argument", sys::wformat(L"%*s", 100000, L"x"), 4096},
+        {"negative width from an argument", sys::wformat(L"%*d", INT_MIN, 1), 4096},
+        {"integer width", sys::wformat(L"%5000d", 1), 4096},
+        {"zero-padded string", sys::wformat(L"%05000s", L"x"), 4096},
+        {"numeric precision", sys::wformat(L"%.100000f", 1.0), 2 + 4096},
+        {"integer precision", sys::wformat(L"%.999999999d", 7), 4096},
+        {"string precision only shortens", sys::wformat(L"%.999999999s", L"abc"), 3},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(c.text.size(), c.size);
+    }
+    EXPECT_EQ(sys::wformat(L"%4096d", -12).substr(4092), L" -12");
 }
 
 TEST(Wformat, NullFormatGivesEmptyText)
