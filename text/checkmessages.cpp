@@ -1,6 +1,7 @@
 #include "text/checkmessages.h"
 
 #include "core/base/textconv.h"
+#include "text/datatypetexts.h"
 #include "text/formatdetail.h"
 #include "text/langtexts.h"
 #include "text/unittexts.h"
@@ -73,6 +74,16 @@ CString InadmissibleUnitText(const CString& typeName, const k7700::Unit& unit)
     return text;
 }
 
+void InadmissibleUnitText(CString& out, k7700::DataType type, const k7700::Unit& unit)
+{
+    InadmissibleUnitText(out, DataTypeText(type), unit);
+}
+
+CString InadmissibleUnitText(k7700::DataType type, const k7700::Unit& unit)
+{
+    return InadmissibleUnitText(DataTypeText(type), unit);
+}
+
 void UnrelatedUnitsText(CString& out, const CString& typeName, const k7700::Unit& unit,
                         const k7700::Unit& sensorUnit, uint8_t channel)
 {
@@ -86,4 +97,16 @@ CString UnrelatedUnitsText(const CString& typeName, const k7700::Unit& unit, con
     CString text;
     UnrelatedUnitsText(text, typeName, unit, sensorUnit, channel);
     return text;
+}
+
+void UnrelatedUnitsText(CString& out, k7700::DataType type, const k7700::Unit& unit,
+                        const k7700::Unit& sensorUnit, uint8_t channel)
+{
+    UnrelatedUnitsText(out, DataTypeText(type), unit, sensorUnit, channel);
+}
+
+CString UnrelatedUnitsText(k7700::DataType type, const k7700::Unit& unit, const k7700::Unit& sensorUnit,
+                           uint8_t channel)
+{
+    return UnrelatedUnitsText(DataTypeText(type), unit, sensorUnit, channel);
 }

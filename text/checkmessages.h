@@ -7,6 +7,7 @@
 
 #include <cstdint>
 
+#include "core/base/datatype.h"
 #include "core/base/units.h"
 #include "platform/sys/cstring.h"
 
@@ -27,9 +28,17 @@ void SensorPositionsErrorText(CString& out, float angleA, float angleB);
 // `typeName` is the data type's name (its display text).
 CString InadmissibleUnitText(const CString& typeName, const k7700::Unit& unit);
 void InadmissibleUnitText(CString& out, const CString& typeName, const k7700::Unit& unit);
+// The same with the name of a data type (DataTypeText).
+CString InadmissibleUnitText(k7700::DataType type, const k7700::Unit& unit);
+void InadmissibleUnitText(CString& out, k7700::DataType type, const k7700::Unit& unit);
 // Messages.UnrelatedUnits, naming the sensor's unit and the 0-based global
 // channel index shown 1-based ("...(g-ch1)"), without the module offset.
 CString UnrelatedUnitsText(const CString& typeName, const k7700::Unit& unit, const k7700::Unit& sensorUnit,
                            uint8_t channel);
 void UnrelatedUnitsText(CString& out, const CString& typeName, const k7700::Unit& unit,
+                        const k7700::Unit& sensorUnit, uint8_t channel);
+// The same with the name of a data type (DataTypeText).
+CString UnrelatedUnitsText(k7700::DataType type, const k7700::Unit& unit, const k7700::Unit& sensorUnit,
+                           uint8_t channel);
+void UnrelatedUnitsText(CString& out, k7700::DataType type, const k7700::Unit& unit,
                         const k7700::Unit& sensorUnit, uint8_t channel);

@@ -5,6 +5,7 @@
 #include "core/base/textconv.h"
 #include "core/log/logger.h"
 #include "text/counttexts.h"
+#include "text/datatypetexts.h"
 #include "text/formatdetail.h"
 #include "text/formatsettings.h"
 #include "text/langtexts.h"
@@ -629,6 +630,16 @@ CString TypeFileName(const CString& typeName, int32_t number)
 void TypeTimeFileName(const CString& typeName, int32_t number, sys::FILETIME time, CString& out)
 {
     out.Format(L"%s_%d_%s", WithoutCharacters(typeName, kShortSet), number, FileTimeStampText(time));
+}
+
+CString TypeFileName(k7700::DataType type, int32_t number)
+{
+    return TypeFileName(DataTypeText(type), number);
+}
+
+void TypeTimeFileName(k7700::DataType type, int32_t number, sys::FILETIME time, CString& out)
+{
+    TypeTimeFileName(DataTypeText(type), number, time, out);
 }
 
 void LocalTimeFileName(CString& out, const CString& prefix)

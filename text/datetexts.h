@@ -11,6 +11,7 @@
 
 #include <cstdint>
 
+#include "core/base/datatype.h"
 #include "core/base/filetimes.h"
 #include "platform/sys/cstring.h"
 #include "platform/sys/wintime.h"
@@ -101,5 +102,8 @@ CString TypeFileName(const CString& typeName, int32_t number);
 // "%s_%d_%s" of a data type's name without / \ | ? * < > : " (the full stop
 // stays), the number and the file-name time stamp.
 void TypeTimeFileName(const CString& typeName, int32_t number, sys::FILETIME time, CString& out);
+// The same of a data type, named by DataTypeText (text/datatypetexts.h).
+CString TypeFileName(k7700::DataType type, int32_t number);
+void TypeTimeFileName(k7700::DataType type, int32_t number, sys::FILETIME time, CString& out);
 // "%s_%hd_%02hd_%02hd_%02hd_%02hd_%02hd" of the prefix and the local time now.
 void LocalTimeFileName(CString& out, const CString& prefix);

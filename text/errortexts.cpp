@@ -115,6 +115,84 @@ CString MeasStatusText(uint32_t status, const std::vector<uint8_t>* channels)
     return text;
 }
 
+namespace
+{
+
+enum class Channels { None, Icp, Overload };
+
+struct MeasStatusLine {
+    uint32_t mask;
+    TextFn text;
+    Channels channels;
+};
+
+constexpr uint32_t kIcpMask = 0x4 | 0x8 | 0x20 | 0x4000000;
+constexpr uint32_t kOverloadMask = 0x1 | 0x2 | 0x10 | 0x2000000;
+
+// The balancer's order of importance, which differs from that of
+// MeasStatusText: low speed before high speed, line frequency error last.
+const MeasStatusLine kMeasStatusLines[] = {
+    {0x8000, &lang::Error::Stream, Channels::None},
+    {0x10000, &lang::Error::EndOfRec, Channels::None},
+    {kIcpMask, &lang::Error::Icp, Channels::Icp},
+    {kOverloadMask, &lang::Error::Overload, Channels::Overload},
+    {0x80, &lang::Error::LoSpeed, Channels::None},
+    {0x100, &lang::Error::HiSpeed, Channels::None},
+    {0x4000, &lang::Error::UnstableLineFreq, Channels::None},
+    {0x200, &lang::Error::UnstableAmplitude, Channels::None},
+    {0x400, &lang::Error::UnstablePhase, Channels::None},
+    {0x800, &lang::Error::UnstableSpeed, Channels::None},
+    {0x1000, &lang::Error::LineFreqError, Channels::None},
+};
+
+std::wstring ChannelList(const std::vector<uint8_t>& channels)
+{
+    std::wstring list;
+    for (const uint8_t c : channels) {
+        if (!list.empty())
+            list += L", ";
+        list += std::to_wstring(static_cast<int>(c) + 1);
+    }
+    return list;
+}
+
+} // namespace
+
+void MeasStatus::Add(uint32_t bits, uint8_t channel)
+{
+    status |= bits;
+    if (bits & kIcpMask)
+        icpChannels.push_back(channel);
+    if (bits & kOverloadMask)
+        overloadChannels.push_back(channel);
+}
+
+std::wstring MeasStatus::GetText() const
+{
+    for (const MeasStatusLine& line : kMeasStatusLines) {
+        if ((status & line.mask) == 0)
+            continue;
+        std::wstring text = line.text();
+        if (line.channels == Channels::Icp)
+            text += L" " + ChannelList(icpChannels);
+        else if (line.channels == Channels::Overload)
+            text += L" " + ChannelList(overloadChannels);
+        return text;
+    }
+    return {};
+}
+
+std::wstring BearingDbErrorText(int32_t code)
+{
+    static const TextFn kTexts[] = {
+        &lang::BearingDatabaseError::E1, &lang::BearingDatabaseError::E2, &lang::BearingDatabaseError::E3,
+        &lang::BearingDatabaseError::E4, &lang::BearingDatabaseError::E5, &lang::BearingDatabaseError::E6,
+        &lang::BearingDatabaseError::E7, &lang::BearingDatabaseError::E8, &lang::BearingDatabaseError::E9,
+    };
+    const bool known = code >= 0 && code < static_cast<int32_t>(std::size(kTexts));
+    return kTexts[known ? code : 0]();
+}
+
 void DeviceErrorText(CString& out, int32_t code)
 {
     if (code == 4)

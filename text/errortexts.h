@@ -5,6 +5,7 @@
 // Returning and into forms as in text/numberformat.h unless said otherwise.
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "platform/sys/cstring.h"
@@ -27,6 +28,29 @@ void ErrorCodeDefaultText(CString& out, int32_t code);
 // known bits MissingValueText.
 CString MeasStatusText(uint32_t status, const std::vector<uint8_t>* channels);
 void MeasStatusText(CString& out, uint32_t status, const std::vector<uint8_t>* channels);
+
+// The status bits of a measurement with the channels that raised errors or
+// warnings, as the balancer pages collect them (bits of the record status
+// word of the measured-data buffers).
+struct MeasStatus {
+    uint32_t status = 0;
+    std::vector<uint8_t> icpChannels;      // 0-based, in the order added
+    std::vector<uint8_t> overloadChannels; // 0-based, in the order added
+
+    // status |= bits; the channel joins icpChannels when the bits hold a
+    // sensor fault, overloadChannels when they hold an overload.
+    void Add(uint32_t bits, uint8_t channel);
+    // The text of the first condition that holds: stream error, end of
+    // record, sensor fault and overload (each with its channels 1-based,
+    // "ICP error 1, 3"), low and high speed, unstable line frequency,
+    // amplitude, phase and speed, line frequency error; empty when none
+    // does. The words are those of MeasStatusText.
+    std::wstring GetText() const;
+};
+
+// The text of a bearing-database error in the user's language: codes 0 to 8
+// select BearingDatabaseError.E1 to E9, every other code E1.
+std::wstring BearingDbErrorText(int32_t code);
 
 // The text of a device error code reported while a measurement starts.
 CString DeviceErrorText(int32_t code);

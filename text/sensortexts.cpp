@@ -78,39 +78,40 @@ std::string SensorDescriptionWithName(const k7700::SensorType& sensorType)
     return with_name(sensorType.name, SensorDescription(sensorType));
 }
 
-CString SensorText(const SensorFacts& sensor, const SensorFacts* serialSource, bool brief)
+CString SensorText(const k7700::Sensor& sensor, const k7700::Sensor* serialSource, bool brief)
 {
     CString text;
-    if (sensor.wireless) {
+    if (sensor.IsDerived()) {
         text = lang::SensorDlg::wireless() + L", ";
-        int32_t serial = sensor.serial;
+        int32_t serial = sensor.sourceSn;
         if (serial == 0 && serialSource != nullptr)
-            serial = serialSource->serial;
+            serial = serialSource->sourceSn;
         if (serial == 0)
             text += lang::SensorDlg::undefinedsn();
         else
             text.AppendFormat(L"%d", serial);
-        text += L", " + SensorAxisText(sensor.axis);
+        text += L", " + SensorAxisText(sensor.sourceChannel);
         if (!brief)
-            text += L", " + Digits(sensor.factor, 5) + L" g / g";
+            text += L", " + Digits(sensor.sourceSensitivity, 5) + L" g / g";
         return text;
     }
-    text = Digits(sensor.sensitivity, 5) + L" mV / " + UnitText(&sensor.unit);
+    const k7700::Unit unit = sensor.GetUnit();
+    text = Digits(sensor.GetSensitivity(), 5) + L" mV / " + UnitText(&unit);
     if (brief)
         return text;
     text += L", " + CString(lang::SensorDlg::Icp()) + L" " +
             CString(sensor.icp ? lang::Common::on() : lang::Common::off());
-    if (IsValidAngle(sensor.angle))
-        text += L", " + AngleDegrees(sensor.angle);
+    if (IsValidAngle(sensor.GetRange()))
+        text += L", " + AngleDegrees(sensor.GetRange());
     return text;
 }
 
-CString SensitivityText(const DcSensorFacts& sensor, bool brief)
+CString SensitivityText(const k7700::SensorType& sensor, bool brief)
 {
     CString text = Digits(sensor.sensitivity, 5) + L" mV / " + UnitText(&sensor.unit) + L", " +
                    Digits(sensor.offset, 5) + L" mV";
-    if (!brief && IsValidAngle(sensor.angle))
-        text += L", " + AngleDegrees(sensor.angle);
+    if (!brief && IsValidAngle(sensor.range))
+        text += L", " + AngleDegrees(sensor.range);
     return text;
 }
 

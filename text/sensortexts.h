@@ -33,33 +33,16 @@ std::wstring SensorDescription(const k7700::SensorType& sensorType);
 std::string SensorDescriptionWithName(const k7700::Sensor& sensor);
 std::string SensorDescriptionWithName(const k7700::SensorType& sensorType);
 
-// What the sensor texts read of an AC sensor record.
-struct SensorFacts {
-    bool wireless = false; // kind 1 (a derived sensor)
-    float sensitivity = 0; // mV per unit (for a wireless sensor the computed one)
-    k7700::Unit unit;      // the sensor's unit
-    bool icp = false;      // constant-current supply on
-    float angle = 0;       // mounting angle, degrees; outside -360..360 not set
-    int32_t serial = 0;    // serial number of a wireless sensor, 0 unknown
-    int32_t axis = 0;      // axis of a wireless sensor: 0 Z, 1 Y, 2 X
-    float factor = 1;      // calibration factor of a wireless sensor, g per g
-};
-
-// What the sensor texts read of a DC sensor record.
-struct DcSensorFacts {
-    float sensitivity = 0; // mV per unit
-    float offset = 0;      // mV
-    float angle = 0;       // degrees, as in SensorFacts
-    k7700::Unit unit;
-};
-
-// "100 mV / g, ICP on, 45°" (brief: "100 mV / g"); a wireless sensor
-// "wireless, 12345, X, 1.0023 g / g" (brief without the factor). A wireless
-// sensor without a serial number takes that of `serialSource` when given.
-CString SensorText(const SensorFacts& sensor, const SensorFacts* serialSource, bool brief);
-// "%s mV / %s, %s mV" of sensitivity, unit and offset; not brief and with an
-// angle set, ", 45°" after it.
-CString SensitivityText(const DcSensorFacts& sensor, bool brief);
+// "100 mV / g, ICP on, 45°" (brief: "100 mV / g") of GetSensitivity,
+// GetUnit, the ICP flag and the mounting angle (the record's `range` field,
+// shown only from -360 to 360). A wireless sensor (IsDerived): "wireless,
+// 12345, X, 1.0023 g / g" of its serial number, axis and calibration factor
+// (brief without the factor); without a serial number of its own it shows
+// that of `serialSource` when given.
+CString SensorText(const k7700::Sensor& sensor, const k7700::Sensor* serialSource, bool brief);
+// "%s mV / %s, %s mV" of sensitivity, unit and offset of a DC sensor; not
+// brief and with the mounting angle (`range`) set, ", 45°" after it.
+CString SensitivityText(const k7700::SensorType& sensor, bool brief);
 // The axis letter of a wireless sensor: 0 Z, 1 Y, 2 X, any other "???".
 CString SensorAxisText(int32_t axis);
 void SensorAxisText(CString& out, int32_t axis);

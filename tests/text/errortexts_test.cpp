@@ -1,5 +1,6 @@
 // Error and status texts: the priority of the status word's conditions with
-// the channels concerned, core error codes (translated and built-in),
+// the channels concerned, the balancer's status with its channel lists,
+// bearing-database errors, core error codes (translated and built-in),
 // device errors and system result codes.
 
 #include "tests/text/fmt_support.h"
@@ -66,6 +67,110 @@ TEST_F(FmtStatus, StatusTextsFollowTheLanguage)
     LoadLanguage(L"[Error]\r\nOverload=Ueberlast\r\n");
     const std::vector<uint8_t> channels = {0, 1};
     EXPECT_EQ(MeasStatusText(0x2, &channels), L"Ueberlast 2");
+}
+
+TEST_F(FmtStatus, BearingDatabaseErrors)
+{
+    struct Case {
+        int32_t code;
+        const wchar_t* text;
+    };
+    for (const Case& c :
+         {Case{0, L"Unknown error in bearing database"}, Case{1, L"Bearing database could not be found"},
+          Case{4, L"Unvalid bearing database file"}, Case{5, L"Uncompatible bearing database file"},
+          Case{8, L"Verification error (reading)"}, Case{9, L"Unknown error in bearing database"},
+          Case{-1, L"Unknown error in bearing database"}}) {
+        EXPECT_EQ(BearingDbErrorText(c.code), c.text) << c.code;
+    }
+}
+
+TEST_F(FmtStatus, MeasStatusWithChannels)
+{
+    struct Add {
+        uint32_t bits;
+        uint8_t channel;
+    };
+    struct Case {
+        const char* name;
+        std::vector<Add> adds;
+        const wchar_t* text;
+    };
+    const Case cases[] = {
+        {"nothing", {}, L""},
+        {"icp channels", {{4, 0}, {8, 2}}, L"ICP error 1, 3"},
+        {"stream wins", {{4, 0}, {8, 2}, {0x8000, 1}}, L"Stream error"},
+        {"end of record before icp", {{0x10000, 0}, {32, 1}}, L"End of Record"},
+        {"icp before overload", {{1, 0}, {0x4000000, 5}}, L"ICP error 6"},
+        {"overload channels", {{1, 0}, {16, 3}, {0x2000000, 0}}, L"overload 1, 4, 1"},
+        {"both kinds in one add", {{4 | 2, 7}}, L"ICP error 8"},
+        {"low speed", {{0x80 | 0x100, 0}}, L"Low speed"},
+        {"high speed", {{0x100 | 0x200, 0}}, L"High speed"},
+        {"unstable line frequency", {{0x4000 | 0x200, 0}}, L"Unstable line frequency"},
+        {"unstable amplitude", {{0x200 | 0x400, 0}}, L"Unstable amplitude"},
+        {"unstable phase", {{0x400 | 0x800, 0}}, L"Unstable phase"},
+        {"unstable speed", {{0x800 | 0x1000, 0}}, L"Unstable speed"},
+        {"line frequency error", {{0x1000, 0}}, L"Line frequency error"},
+        {"unknown bits", {{0x40, 0}}, L""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        MeasStatus status;
+        for (const Add& a : c.adds)
+            status.Add(a.bits, a.channel);
+        EXPECT_EQ(status.GetText(), c.text);
+    }
+
+    MeasStatus both;
+    both.Add(4 | 2, 7);
+    EXPECT_EQ(both.status, 6u);
+    EXPECT_EQ(both.icpChannels, std::vector<uint8_t>{7});
+    EXPECT_EQ(both.overloadChannels, std::vector<uint8_t>{7});
+}
+
+TEST_F(FmtStatus, BearingDatabaseErrorsFollowTheLanguage)
+{
+    LoadLanguage(L"[BearingDatabaseError]\r\nE1=Neznama chyba databaze\r\nE2=Databaze nenalezena\r\n"
+                 L"E9=Chyba overeni (cteni)\r\n");
+    EXPECT_EQ(BearingDbErrorText(1), L"Databaze nenalezena");
+    EXPECT_EQ(BearingDbErrorText(8), L"Chyba overeni (cteni)");
+    EXPECT_EQ(BearingDbErrorText(9), L"Neznama chyba databaze");
+    EXPECT_EQ(BearingDbErrorText(-1), L"Neznama chyba databaze");
+    EXPECT_EQ(BearingDbErrorText(2), L"Could not read from bearing database"); // not translated
+}
+
+// MeasStatus and MeasStatusText name every condition they share with the
+// same word, the built-in one and a translated one alike; a sensor fault or
+// overload on the first channel lists it the same way.
+TEST_F(FmtStatus, MeasStatusAgreesWithMeasStatusText)
+{
+    const uint32_t shared[] = {0x8000, 0x10000, 0x4, 0x1, 0x80, 0x100, 0x4000, 0x200, 0x400, 0x800, 0x1000};
+    const std::vector<uint8_t> firstChannel = {0};
+    const auto expectAgreement = [&] {
+        for (const uint32_t bit : shared) {
+            MeasStatus status;
+            status.Add(bit, 0);
+            EXPECT_EQ(status.GetText(), MeasStatusText(bit, &firstChannel).str()) << std::hex << bit;
+            EXPECT_FALSE(status.GetText().empty()) << std::hex << bit;
+        }
+    };
+    expectAgreement();
+
+    LoadLanguage(L"[Error]\r\nStream=Chyba proudu\r\nEndOfRec=Konec zaznamu\r\nIcp=Chyba ICP\r\n"
+                 L"Overload=pretizeni\r\nLoSpeed=Nizke otacky\r\nHiSpeed=Vysoke otacky\r\n"
+                 L"UnstableLineFreq=Nestabilni sit\r\nUnstableAmplitude=Nestabilni amplituda\r\n"
+                 L"UnstablePhase=Nestabilni faze\r\nUnstableSpeed=Nestabilni otacky\r\n"
+                 L"LineFreqError=Chyba site\r\n");
+    expectAgreement();
+
+    MeasStatus status;
+    status.Add(4, 0);
+    status.Add(8, 2);
+    EXPECT_EQ(status.GetText(), L"Chyba ICP 1, 3");
+    status.Add(0x8000, 1);
+    EXPECT_EQ(status.GetText(), L"Chyba proudu");
+    MeasStatus speed;
+    speed.Add(0x80 | 0x100, 0);
+    EXPECT_EQ(speed.GetText(), L"Nizke otacky");
 }
 
 TEST_F(FmtStatus, CoreErrorCodes)

@@ -16,23 +16,23 @@ class FmtSensors : public fmttest::FmtSettings
 {
 };
 
-SensorFacts Wired()
+k7700::Sensor Wired()
 {
-    SensorFacts s;
+    k7700::Sensor s;
     s.sensitivity = 100.0f;
     s.unit = k7700::units::gAcc;
     s.icp = true;
-    s.angle = 45.0f;
+    s.range = 45.0f; // the mounting angle
     return s;
 }
 
-SensorFacts Wireless(int32_t serial)
+k7700::Sensor Wireless(int32_t serial)
 {
-    SensorFacts s;
-    s.wireless = true;
-    s.serial = serial;
-    s.axis = 2;
-    s.factor = 1.0023f;
+    k7700::Sensor s;
+    s.sourceType = k7700::kSourceTypeDevice;
+    s.sourceSn = serial;
+    s.sourceChannel = 2;
+    s.sourceSensitivity = 1.0023f;
     return s;
 }
 
@@ -47,26 +47,73 @@ k7700::Sensor source_sensor(int32_t channel)
 
 TEST_F(FmtSensors, SensorDescriptions)
 {
-    SensorFacts wired = Wired();
+    k7700::Sensor wired = Wired();
     EXPECT_EQ(SensorText(wired, nullptr, false), L"100 mV / g, ICP on, 45\u00B0");
     EXPECT_EQ(SensorText(wired, nullptr, true), L"100 mV / g");
-    wired.angle = FLT_MAX; // not set
+    wired.range = FLT_MAX; // not set
     wired.icp = false;
     EXPECT_EQ(SensorText(wired, nullptr, false), L"100 mV / g, ICP off");
 
-    const SensorFacts known = Wireless(12345);
+    const k7700::Sensor known = Wireless(12345);
     EXPECT_EQ(SensorText(known, nullptr, false), L"wireless, 12345, X, 1.0023 g / g");
     EXPECT_EQ(SensorText(known, nullptr, true), L"wireless, 12345, X");
-    const SensorFacts unknown = Wireless(0);
+    const k7700::Sensor unknown = Wireless(0);
     EXPECT_EQ(SensorText(unknown, nullptr, true), L"wireless, undefined serial number, X");
-    const SensorFacts source = Wireless(777);
+    const k7700::Sensor source = Wireless(777);
     EXPECT_EQ(SensorText(unknown, &source, true), L"wireless, 777, X");
 
     FormatSettings s;
     s.precisionParams = 2;
     Apply(s);
-    wired.angle = 12.345f;
+    wired.range = 12.345f;
     EXPECT_EQ(SensorText(wired, nullptr, false), L"100 mV / g, ICP off, 12\u00B0");
+}
+
+// Which fields of the sensor record the description reads: a wireless
+// sensor (kind 1) its serial number, axis and calibration factor and nothing
+// of the wired fields; any other kind the wired fields and nothing of the
+// wireless ones.
+TEST_F(FmtSensors, SensorDescriptionsReadTheFieldsOfTheSensorsKind)
+{
+    k7700::Sensor wirelessWithWiredFields = Wireless(31);
+    wirelessWithWiredFields.sensitivity = 250.0f;
+    wirelessWithWiredFields.icp = true;
+    wirelessWithWiredFields.range = 30.0f;
+    wirelessWithWiredFields.sourceChannel = 0;
+    wirelessWithWiredFields.sourceSensitivity = 0.5f;
+
+    k7700::Sensor wiredWithWirelessFields = Wired();
+    wiredWithWirelessFields.sourceSn = 555;
+    wiredWithWirelessFields.sourceChannel = 1;
+    wiredWithWirelessFields.sourceSensitivity = 3.0f;
+
+    k7700::Sensor otherKind = Wired(); // a source kind the record keeps but does not know
+    otherKind.sourceType = 3;
+    otherKind.sensitivity = 10.0f;
+    otherKind.unit = k7700::units::mm_s;
+    otherKind.icp = false;
+
+    k7700::Sensor ownWithSerial = Wired();
+    ownWithSerial.sourceSn = 777;
+
+    struct Case {
+        const char* name;
+        k7700::Sensor sensor;
+        const k7700::Sensor* source;
+        bool brief;
+        const wchar_t* text;
+    };
+    const Case cases[] = {
+        {"wireless ignores the wired fields", wirelessWithWiredFields, nullptr, false,
+         L"wireless, 31, Z, 0.5 g / g"},
+        {"wired ignores the wireless fields", wiredWithWirelessFields, nullptr, false,
+         L"100 mV / g, ICP on, 45\u00B0"},
+        {"another kind is described as wired", otherKind, nullptr, false, L"10 mV / mm/s, ICP off, 45\u00B0"},
+        {"the serial source's number", Wireless(0), &ownWithSerial, true, L"wireless, 777, X"},
+        {"an own number wins over the source's", Wireless(12), &ownWithSerial, true, L"wireless, 12, X"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(SensorText(c.sensor, c.source, c.brief), c.text) << c.name;
 }
 
 TEST(SensorRecordText, Descriptions)
@@ -98,14 +145,14 @@ TEST(SensorRecordText, Descriptions)
 
 TEST_F(FmtSensors, DcSensitivities)
 {
-    DcSensorFacts dc;
+    k7700::SensorType dc;
     dc.sensitivity = 8.0f;
     dc.offset = -0.5f;
-    dc.angle = 90.0f;
+    dc.range = 90.0f; // the mounting angle
     dc.unit = k7700::units::mm;
     EXPECT_EQ(SensitivityText(dc, false), L"8 mV / mm, -0.5 mV, 90\u00B0");
     EXPECT_EQ(SensitivityText(dc, true), L"8 mV / mm, -0.5 mV");
-    dc.angle = 360.5f;
+    dc.range = 360.5f;
     EXPECT_EQ(SensitivityText(dc, false), L"8 mV / mm, -0.5 mV");
 }
 
