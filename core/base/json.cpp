@@ -297,8 +297,15 @@ void read_date_json(const Json::Value& value, Date& date)
         json_get(*day, date.day);
 }
 
+void json_make_object(Json::Value& value)
+{
+    if (!value.isObject())
+        value = Json::Value(Json::objectValue);
+}
+
 void write_date_json(Json::Value& value, const Date& date)
 {
+    json_make_object(value);
     value["year"] = date.year;
     value["month"] = date.month;
     value["day"] = date.day;

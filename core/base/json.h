@@ -68,6 +68,21 @@ Json::Value json_member(const Json::Value& value, const std::string& key);
 Json::Value json_member_at(const Json::Value& value, int32_t index);
 Json::Value& json_member_ref_at(Json::Value& value, int32_t index);
 
+// Makes `value` an object: a value of any other kind (null, number, text,
+// array) is replaced by an empty object, an object stays as it is. Writers
+// that set members call it first, since jsoncpp throws when a value that is
+// neither null nor an object is indexed by key.
+void json_make_object(Json::Value& value);
+
+// Writes `record` (through its ToJson) as the member `key` of `object`,
+// built whole: whatever the key held before, of any kind, is replaced.
+template <typename Record> void json_put_object(Json::Value& object, const char* key, const Record& record)
+{
+    Json::Value nested(Json::objectValue);
+    record.ToJson(nested);
+    object[key] = std::move(nested);
+}
+
 // The member `key`, when `object` has it, into `target` through the matching
 // json_get: a missing member or one of an unsuitable kind leaves the target.
 template <typename T> void json_take(const Json::Value& object, const char* key, T& target)

@@ -102,7 +102,7 @@ void write_shared(Json::Value& value, bool icp, float sensitivity, const Unit& u
     write_name(value, name);
     json_set(value["icp"], icp);
     json_set(value["sensitivity"], sensitivity);
-    unit.ToJson(value["unit"]);
+    json_put_object(value, "unit", unit);
     json_set(value["source type"], static_cast<uint32_t>(sourceType));
     json_set(value["source_sn"], static_cast<uint32_t>(sourceSn));
     json_set(value["source_channel"], static_cast<uint32_t>(sourceChannel));

@@ -387,7 +387,7 @@ bool ValueWithUnit::Load(Stream& stream)
 void ValueWithUnit::ToJson(Json::Value& value) const
 {
     json_set(value["value"], value_);
-    unit_.ToJson(value["unit"]);
+    json_put_object(value, "unit", unit_);
 }
 
 bool ValueWithUnit::FromJson(const Json::Value& value)

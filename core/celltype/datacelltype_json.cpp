@@ -6,20 +6,6 @@
 namespace k7700
 {
 
-namespace
-{
-
-// The nested objects are built whole and then set, so that a key that held
-// another kind of value is replaced rather than written into.
-template <typename Record> void put_object(Json::Value& object, const char* key, const Record& record)
-{
-    Json::Value nested(Json::objectValue);
-    record.ToJson(nested);
-    object[key] = std::move(nested);
-}
-
-} // namespace
-
 // ---------------------------------------------------------------- SpecParams
 
 void SpecParams::FromJson(const Json::Value& value)
@@ -73,15 +59,15 @@ void SpecParams::ToJson(Json::Value& value) const
     if (full) {
         json_set(value["channel1"], uint32_t(channel));
         json_set(value["channel2"], uint32_t(channel2));
-        put_object(value, "window1", window);
-        put_object(value, "window2", window2);
+        json_put_object(value, "window1", window);
+        json_put_object(value, "window2", window2);
     } else {
         json_set(value["channel"], uint32_t(channel));
-        put_object(value, "window", window);
+        json_put_object(value, "window", window);
     }
     json_set(value["lines"], static_cast<int32_t>(lines));
     json_set(value["overlap"], uint32_t(overlap));
-    put_object(value, "unit", unit);
+    json_put_object(value, "unit", unit);
     json_set(value["avgtype"], static_cast<uint32_t>(avgtype));
     json_set(value["avgnum"], avgnum);
     json_set(value["truezoom"], truezoom);
@@ -125,10 +111,10 @@ void SorvuPointParams::ToJson(Json::Value& value) const
     json_set(value["direction"], static_cast<uint32_t>(direction));
     json_set(value["bearing_type"], bearing_type);
     json_set(value["machine_type"], machine_type);
-    put_object(value, "machine_severity", machine_severity);
-    put_object(value, "bearing_severity", bearing_severity);
-    put_object(value, "vel_spec", vel_spec);
-    put_object(value, "acc_spec", acc_spec);
+    json_put_object(value, "machine_severity", machine_severity);
+    json_put_object(value, "bearing_severity", bearing_severity);
+    json_put_object(value, "vel_spec", vel_spec);
+    json_put_object(value, "acc_spec", acc_spec);
     json_set(value["diagnostic_type"], diagnostic_type);
     json_set(value["vel_th"], vel_th);
     json_set(value["acc_th"], acc_th);

@@ -61,7 +61,8 @@ VariableList ParamDstTrigLevel::GetAllowedValues() const
 
 void ParamDstTrigLevel::CheckTyped(const float& value) const
 {
-    if (value == 0.0f)
+    // A NaN level compares with nothing: the trigger would never fire.
+    if (value == 0.0f || value != value)
         throw Exceptions::InvalidValue(this);
 }
 

@@ -472,8 +472,7 @@ void WriteTypedJson(Json::Value& value, const SpeedSourceParam* set)
         value = Json::Value(Json::nullValue);
         return;
     }
-    if (!value.isObject())
-        value = Json::Value(Json::objectValue);
+    json_make_object(value);
     const char* name = speed_source_type_name(set->GetKind());
     value["type"] = name != nullptr ? name : "???";
     set->ToJson(value);

@@ -253,6 +253,149 @@ TEST_F(InstrumentLimitsTest, SmallRangesAndValues)
     EXPECT_EQ(multiplier, 1.0f);
 }
 
+// Every frequency, order and limit check of a settings record refuses NaN:
+// collecting, it reports one violation of its parameter; repairing, the
+// setting takes its default. Bounds compared with NaN are all false, so a
+// check that tests "below the minimum" and "above the maximum" would let it
+// through.
+TEST_F(InstrumentLimitsTest, FrequencyOrderAndLimitChecksRefuseNaN)
+{
+    using Check = bool (*)(const InstrumentLimits&, float*, const float*, LimitCheckContext&);
+    struct Case {
+        const char* check;
+        Check run;
+        int param;
+        bool repairs; // false: a value check, which repairing leaves alone
+    };
+    const Case cases[] = {
+        // frequencies
+        {"fmin, range with extras",
+         [](const InstrumentLimits& l, float* v, const float* d, LimitCheckContext& c) {
+             return l.CheckFmin(DT_WIDEBAND, v, d, c);
+         },
+         11, true},
+        {"fmin, VFD range",
+         [](const InstrumentLimits& l, float* v, const float* d, LimitCheckContext& c) {
+             return l.CheckFmin(DT_VFD_BEARING, v, d, c);
+         },
+         11, true},
+        {"fmax, list only",
+         [](const InstrumentLimits& l, float* v, const float* d, LimitCheckContext& c) {
+             return l.CheckFmax(DT_SPEC, v, d, c, nullptr, true);
+         },
+         15, true},
+        {"fmax, type without bounds",
+         [](const InstrumentLimits& l, float* v, const float* d, LimitCheckContext& c) {
+             return l.CheckFmax(DT_ZOKT_TIME, v, d, c, nullptr, false);
+         },
+         15, true},
+        {"Zokt fmin",
+         [](const InstrumentLimits& l, float* v, const float* d, LimitCheckContext& c) {
+             return l.CheckZoktFmin(DT_ZOKT_TIME, v, d, c);
+         },
+         12, true},
+        {"Zokt sampling",
+         [](const InstrumentLimits& l, float* v, const float* d, LimitCheckContext& c) {
+             return l.CheckZoktSampling(DT_ZOKT_TIME, v, d, c);
+         },
+         20, true},
+        {"demodulation fmin",
+         [](const InstrumentLimits& l, float* v, const float* d, LimitCheckContext& c) {
+             return l.CheckDemodFmin(DT_DEMOD_SPEC, v, d, c);
+         },
+         13, true},
+        {"demodulation fmax",
+         [](const InstrumentLimits& l, float* v, const float* d, LimitCheckContext& c) {
+             return l.CheckDemodFmax(DT_DEMOD_SPEC, v, d, c);
+         },
+         16, true},
+        {"demodulation band fmin",
+         [](const InstrumentLimits& l, float* v, const float* d, LimitCheckContext& c) {
+             return l.CheckDemodBandFmin(DT_DEMOD_SPEC, v, d, c);
+         },
+         14, true},
+        {"demodulation range",
+         [](const InstrumentLimits& l, float* v, const float* d, LimitCheckContext& c) {
+             return l.CheckDemodRange(DT_DEMOD_SPEC, v, d, c);
+         },
+         17, true},
+        {"centre frequency",
+         [](const InstrumentLimits& l, float* v, const float* d, LimitCheckContext& c) {
+             return l.CheckCenterFreq(v, d, c);
+         },
+         19, true},
+        {"zoom range",
+         [](const InstrumentLimits& l, float* v, const float* d, LimitCheckContext& c) {
+             return l.CheckZoomRange(v, d, c);
+         },
+         15, true},
+        {"sampling frequency from the list",
+         [](const InstrumentLimits& l, float* v, const float* d, LimitCheckContext& c) {
+             return l.CheckSamplingFreq(DT_TIME, v, d, c, 1000.0f);
+         },
+         62, true},
+        {"single frequency",
+         [](const InstrumentLimits& l, float* v, const float* d, LimitCheckContext& c) {
+             double value = *v;
+             const double fallback = *d;
+             const bool passes = l.CheckFrequency(&value, &fallback, c);
+             *v = static_cast<float>(value);
+             return passes;
+         },
+         47, true},
+        {"velocity fmin",
+         [](const InstrumentLimits& l, float* v, const float* d, LimitCheckContext& c) {
+             return l.CheckVelFmin(v, d, c);
+         },
+         56, true},
+        {"acceleration fmin",
+         [](const InstrumentLimits& l, float* v, const float* d, LimitCheckContext& c) {
+             return l.CheckAccFmin(v, d, c);
+         },
+         57, true},
+        {"line frequency",
+         [](const InstrumentLimits& l, float* v, const float* d, LimitCheckContext& c) {
+             return l.CheckLineFrequency(*v, d, c);
+         },
+         53, false},
+        // orders
+        {"number of orders",
+         [](const InstrumentLimits& l, float* v, const float* d, LimitCheckContext& c) {
+             return l.CheckOrders(v, d, c);
+         },
+         30, true},
+        // limits
+        {"velocity limits multiplier",
+         [](const InstrumentLimits& l, float* v, const float* d, LimitCheckContext& c) {
+             return l.CheckVelLimitsMultiplier(v, d, c);
+         },
+         58, true},
+        {"acceleration limits multiplier",
+         [](const InstrumentLimits& l, float* v, const float* d, LimitCheckContext& c) {
+             return l.CheckAccLimitsMultiplier(v, d, c);
+         },
+         59, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.check);
+        const float fallback = 500.0f;
+
+        found.clear();
+        float value = std::nanf("");
+        auto collect = Collecting();
+        EXPECT_FALSE(c.run(limits, &value, &fallback, collect));
+        ASSERT_EQ(found.size(), 1u);
+        EXPECT_EQ(found[0].param, c.param);
+        EXPECT_TRUE(std::isnan(value)) << "collecting leaves the setting";
+
+        auto repair = Repairing();
+        EXPECT_TRUE(c.run(limits, &value, &fallback, repair));
+        if (c.repairs)
+            EXPECT_EQ(value, fallback);
+        EXPECT_EQ(found.size(), 1u) << "nothing reported while repairing";
+    }
+}
+
 TEST_F(InstrumentLimitsTest, TransientWindowNeedsALength)
 {
     k7700::SpecWindowParams window;

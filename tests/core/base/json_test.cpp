@@ -1,6 +1,7 @@
 #include "core/base/json.h"
 
 #include "tests/support/fixtures.h"
+#include "tests/support/json_testutil.h"
 
 #include <gtest/gtest.h>
 
@@ -216,6 +217,45 @@ TEST(JsonSetTest, TypesAndCodePages)
     EXPECT_EQ(v.asString(), "\xFC"
                             "ber")
         << "UTF-8 bytes are taken as they are";
+}
+
+// The setters of records that are objects in JSON (a file time, a date)
+// replace a member of any other kind instead of throwing as jsoncpp does
+// when a number, a text or an array is indexed by key.
+TEST(JsonSetTest, ObjectSettersReplaceAMemberOfAnotherKind)
+{
+    const sys::FILETIME time{0x89abcdefu, 0x01234567u};
+    const k7700::Date date{2024, 5, 6};
+    struct Writer {
+        const char* name;
+        void (*write)(Json::Value&, const sys::FILETIME&, const k7700::Date&);
+        const char* written;
+    };
+    const Writer writers[] = {
+        {"file time",
+         [](Json::Value& v, const sys::FILETIME& t, const k7700::Date&) { k7700::json_set(v, t); }, nullptr},
+        {"date",
+         [](Json::Value& v, const sys::FILETIME&, const k7700::Date& d) { k7700::write_date_json(v, d); },
+         R"({"day":6,"month":5,"year":2024})"},
+    };
+    for (const Writer& w : writers) {
+        for (const Json::Value& before : jsontest::values_not_objects()) {
+            SCOPED_TRACE(testing::Message() << w.name << " over " << k7700::json_to_string(before));
+            Json::Value record(Json::objectValue);
+            record["at"] = before;
+            record["other"] = 3;
+            ASSERT_NO_THROW(w.write(record["at"], time, date));
+            ASSERT_TRUE(record["at"].isObject());
+            EXPECT_EQ(record["other"].asInt(), 3);
+            if (w.written != nullptr) {
+                EXPECT_EQ(k7700::json_to_string(record["at"]), w.written);
+                continue;
+            }
+            sys::FILETIME back{};
+            ASSERT_TRUE(k7700::json_get(record["at"], back));
+            EXPECT_EQ(sys::filetime_to_u64(back), sys::filetime_to_u64(time));
+        }
+    }
 }
 
 TEST(JsonMemberTest, FindOnlyInObjects)

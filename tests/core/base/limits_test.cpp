@@ -252,6 +252,75 @@ TEST_F(LimitChecks, ListPositiveAndOrder)
     EXPECT_EQ(second, 1000.0f);
 }
 
+// NaN against the range shapes the cases above leave out: it is reported on
+// the first bound there is (code 1 without any) and repaired to the default.
+TEST_F(LimitChecks, NaNBreaksEveryShapeOfRange)
+{
+    static const float minimum = 1.0f, maximum = 12800.0f;
+    static const float extras[] = {0, 10};
+    static const k7700::LimitList<float> list(extras);
+    using Check = bool (*)(float*, const float*, LimitCheckContext&);
+    struct Case {
+        const char* shape;
+        Check run;
+        int code;
+        float limit; // NaN: none carried
+    };
+    const Case cases[] = {
+        {"range, minimum only",
+         [](float* v, const float* d, LimitCheckContext& c) {
+             return k7700::check_range<float>(11, v, d, c, &minimum, nullptr, 3);
+         },
+         5, 1.0f},
+        {"range in double precision",
+         [](float* v, const float* d, LimitCheckContext& c) {
+             const double lo = minimum, hi = maximum, fallback = *d;
+             double value = *v;
+             const bool passes = k7700::check_range<double>(47, &value, &fallback, c, &lo, &hi, 3);
+             *v = static_cast<float>(value);
+             return passes;
+         },
+         5, 1.0f},
+        {"list with a minimum",
+         [](float* v, const float* d, LimitCheckContext& c) {
+             return k7700::check_range_or_list(11, v, d, c, &minimum, nullptr, &list, 3);
+         },
+         5, 1.0f},
+        {"list with a maximum",
+         [](float* v, const float* d, LimitCheckContext& c) {
+             return k7700::check_range_or_list(11, v, d, c, nullptr, &maximum, &list, 3);
+         },
+         4, 12800.0f},
+        {"list without a range",
+         [](float* v, const float* d, LimitCheckContext& c) {
+             return k7700::check_range_or_list(11, v, d, c, nullptr, nullptr, &list, 3);
+         },
+         1, kNan},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.shape);
+        found.clear();
+        const float fallback = 100.0f;
+        float value = kNan;
+        auto context = Collecting();
+        EXPECT_FALSE(c.run(&value, &fallback, context));
+        ASSERT_EQ(found.size(), 1u);
+        EXPECT_EQ(found[0].code, c.code);
+        if (std::isnan(c.limit)) {
+            EXPECT_FALSE(found[0].limit);
+        } else {
+            ASSERT_TRUE(found[0].limit);
+            const auto* asDouble = dynamic_cast<const k7700::LimitValueTempl<double>*>(found[0].limit.get());
+            EXPECT_EQ(asDouble != nullptr ? asDouble->value : LimitOf<float>(0), c.limit);
+        }
+
+        auto repair = Repairing();
+        EXPECT_TRUE(c.run(&value, &fallback, repair));
+        EXPECT_EQ(value, fallback);
+        EXPECT_EQ(found.size(), 1u);
+    }
+}
+
 TEST_F(LimitChecks, WithoutAVectorFailuresAreOnlyCounted)
 {
     LimitCheckContext counting(nullptr, false, 0, {}, false);

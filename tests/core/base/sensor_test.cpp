@@ -6,9 +6,12 @@
 #include <cfloat>
 #include <cmath>
 #include <cstring>
+#include <functional>
+#include <vector>
 
 #include "core/base/json.h"
 #include "core/base/sensor.h"
+#include "tests/support/json_testutil.h"
 #include "tests/support/record_bytes.h"
 
 using namespace k7700;
@@ -248,6 +251,63 @@ TEST(SensorJson, SensorAndTachoRoundTrip)
     SensorTacho tb;
     tb.FromJson(tv);
     EXPECT_EQ(tb, t);
+}
+
+// Sensor records written over a form whose "unit" (or, for the library,
+// "sensors" and "sns") holds another kind of value replace it and read back.
+TEST(SensorJson, WritersReplaceMembersOfAnotherKind)
+{
+    Sensor sensor = source_sensor(2);
+    sensor.unit = Unit(UNIT_M_S2, 3);
+    set_name(sensor.name, "acc"); // the library keeps named entries only
+    SensorEntry entry = SensorEntry::FromSensor(sensor);
+    entry.offset = 1.5f;
+    SensorLibrary library;
+    library.entries["acc"] = entry;
+    library.sourceSerials = {77};
+
+    struct Case {
+        const char* record;
+        std::vector<const char*> keys;
+        std::function<void(Json::Value&)> write;
+        std::function<bool(const Json::Value&)> readsBack;
+    };
+    const Case cases[] = {
+        {"sensor",
+         {"unit"},
+         [&](Json::Value& v) { sensor.ToJson(v); },
+         [&](const Json::Value& v) {
+             Sensor back;
+             back.FromJson(v);
+             return back == sensor;
+         }},
+        {"library entry",
+         {"unit"},
+         [&](Json::Value& v) { entry.ToJson(v); },
+         [&](const Json::Value& v) {
+             SensorEntry back;
+             back.FromJson(v);
+             return back == entry;
+         }},
+        {"library",
+         {"sensors", "sns"},
+         [&](Json::Value& v) { library.ToJson(v); },
+         [&](const Json::Value& v) {
+             SensorLibrary back;
+             back.FromJson(v);
+             return back.entries == library.entries && back.sourceSerials == library.sourceSerials;
+         }},
+    };
+    for (const Case& c : cases) {
+        for (const Json::Value& before : jsontest::values_not_objects()) {
+            SCOPED_TRACE(testing::Message() << c.record << " over " << json_to_string(before));
+            Json::Value value(Json::objectValue);
+            for (const char* key : c.keys)
+                value[key] = before;
+            ASSERT_NO_THROW(c.write(value));
+            EXPECT_TRUE(c.readsBack(value)) << json_to_string(value);
+        }
+    }
 }
 
 TEST(SensorJson, LongNamesKeep127Bytes)

@@ -3,6 +3,7 @@
 #include "core/base/json.h"
 #include "core/base/undef.h"
 #include "core/io/stream.h"
+#include "tests/support/json_testutil.h"
 
 #include <gtest/gtest.h>
 
@@ -528,6 +529,21 @@ TEST(UnitValueWithUnit, StoredAndJsonForms)
     noUnit["value"] = 4.0;
     EXPECT_FALSE(back.FromJson(noUnit));
     EXPECT_EQ(back.GetValue(), 4.0);
+}
+
+TEST(UnitValueWithUnit, JsonReplacesAUnitMemberOfAnotherKind)
+{
+    const k7700::ValueWithUnit original(-2.5, units::mm_s);
+    for (const Json::Value& before : jsontest::values_not_objects()) {
+        SCOPED_TRACE(k7700::json_to_string(before));
+        Json::Value json(Json::objectValue);
+        json["unit"] = before;
+        ASSERT_NO_THROW(original.ToJson(json));
+        ASSERT_TRUE(json["unit"].isObject());
+        k7700::ValueWithUnit back;
+        EXPECT_TRUE(back.FromJson(json));
+        EXPECT_EQ(back, original);
+    }
 }
 
 TEST(UnitValueWithUnit, TextIsValueBlankUnit)

@@ -4,10 +4,13 @@
 
 #include <cmath>
 #include <cstring>
+#include <functional>
 #include <limits>
+#include <vector>
 
 #include "core/base/json.h"
 #include "core/celltype/datacelltype.h"
+#include "tests/support/json_testutil.h"
 
 using namespace k7700;
 
@@ -198,4 +201,67 @@ TEST(DataCellJson, SorvuPointRoundTripsAndStartsFromItsDefaults)
     EXPECT_EQ(double(back.machine_severity.danger), 9.0);
     EXPECT_EQ(double(back.machine_severity.warning), 1.0);
     EXPECT_EQ(back.vel_spec.lines, 1600u);
+}
+
+// A record written over a JSON form whose nested-record keys hold numbers,
+// texts or arrays (a damaged or foreign file) replaces those keys whole: the
+// writer neither throws nor leaves the old value, and the form reads back.
+TEST(DataCellJson, NestedRecordsReplaceKeysOfAnotherKind)
+{
+    SpecParams full = changed_spectrum();
+    full.full = true;
+    full.channel2 = 3;
+    full.window2.type = SPEC_WIN_FLAT_TOP;
+    SorvuPointParams point = SorvuPointParams::Default();
+    point.machine_severity.warning = 4.5;
+    point.vel_spec.lines = 800;
+    point.acc_spec.window.type = SPEC_WIN_FLAT_TOP;
+
+    struct Case {
+        const char* record;
+        std::vector<const char*> nestedKeys;
+        std::function<void(Json::Value&)> write;
+        std::function<void(const Json::Value&)> readsBack;
+    };
+    const Case cases[] = {
+        {"spectrum",
+         {"window", "unit"},
+         [](Json::Value& v) { changed_spectrum().ToJson(v); },
+         [](const Json::Value& v) {
+             SpecParams back = SpecParams::Default();
+             back.FromJson(v);
+             expect_same_spectrum(back, changed_spectrum());
+         }},
+        {"full spectrum",
+         {"window1", "window2", "unit"},
+         [&](Json::Value& v) { full.ToJson(v); },
+         [&](const Json::Value& v) {
+             SpecParams back = SpecParams::Default();
+             back.FromJson(v);
+             back.fcenter = full.fcenter; // not written without zoom
+             expect_same_spectrum(back, full);
+         }},
+        {"Sorvu point",
+         {"machine_severity", "bearing_severity", "vel_spec", "acc_spec"},
+         [&](Json::Value& v) { point.ToJson(v); },
+         [&](const Json::Value& v) {
+             SorvuPointParams back = SorvuPointParams::Default();
+             back.FromJson(v);
+             EXPECT_EQ(back.machine_severity, point.machine_severity);
+             expect_same_spectrum(back.vel_spec, point.vel_spec);
+             expect_same_spectrum(back.acc_spec, point.acc_spec);
+         }},
+    };
+    for (const Case& c : cases) {
+        for (const Json::Value& before : jsontest::values_not_objects()) {
+            SCOPED_TRACE(testing::Message() << c.record << " over " << json_to_string(before));
+            Json::Value value(Json::objectValue);
+            for (const char* key : c.nestedKeys)
+                value[key] = before;
+            ASSERT_NO_THROW(c.write(value));
+            for (const char* key : c.nestedKeys)
+                EXPECT_TRUE(value[key].isObject()) << key;
+            c.readsBack(value);
+        }
+    }
 }

@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "core/fs/longprocess.h"
+#include "platform/sys/winerror.h"
 #include "tests/support/fs_testutil.h"
 
 using namespace k7700;
@@ -287,6 +288,45 @@ TEST_F(LongProcessCopy, ImporterMovesTheTriggerOnlyWhenNamed)
     EXPECT_EQ(without.Run(), kResultOk);
     EXPECT_TRUE(fs::exists(src / "proj" / "script.qlx"));
     EXPECT_TRUE(fs::exists(dst / "proj" / "script.qlx"));
+}
+
+// The source keeps its trigger until the copy is complete and validated: when
+// removing the copy's trigger or its unfinished mark fails, the run fails,
+// the source is still offered for import and the copy stays marked
+// unfinished for a later listing to remove.
+TEST_F(LongProcessCopy, ImporterKeepsTheSourceTriggerWhenTheCopyFailsValidation)
+{
+    struct Case {
+        const char* failing;
+        fs::path refused; // the file whose deletion fails
+    };
+    const Case cases[] = {
+        {"deleting the copy's trigger", dst / "proj" / "script.qlx"},
+        {"validating the copy", dst / "proj" / "error.kr7"},
+    };
+    const std::wstring trigger = L"script.qlx";
+    put(src / "proj" / "script.qlx", "import me");
+    DirEntries entries;
+    ASSERT_EQ(list_subdirs(entries, W(src), nullptr, L"*"), kResultOk);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.failing);
+        fs::remove_all(dst / "proj");
+        scope.hooks.beforeStep = [&](FsStep step, const std::wstring& path) -> uint32_t {
+            return step == FsStep::DeleteFile && fs::path(path) == c.refused ? sys::ERROR_ACCESS_DENIED : 0;
+        };
+        Importer job(W(src), W(dst), &trigger, &entries, &listener);
+        EXPECT_NE(job.Run(), kResultOk);
+        EXPECT_EQ(get(src / "proj" / "script.qlx"), "import me");
+        EXPECT_TRUE(fs::exists(dst / "proj" / "error.kr7"));
+    }
+
+    // Once both steps go through, the source loses its trigger.
+    scope.hooks.beforeStep = nullptr;
+    fs::remove_all(dst / "proj");
+    Importer job(W(src), W(dst), &trigger, &entries, nullptr);
+    EXPECT_EQ(job.Run(), kResultOk);
+    EXPECT_FALSE(fs::exists(src / "proj" / "script.qlx"));
+    EXPECT_EQ(leftovers(dst), 0);
 }
 
 TEST_F(LongProcessCopy, ImporterFilesReplacesAndDropsTheCompanion)

@@ -9,9 +9,13 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <thread>
@@ -333,6 +337,96 @@ TEST_F(LoggerTest, UnwritableFolderIsReportedAndRetriedAfterAnHour)
     clock_.advance(1);
     log.Log(0, L"after the hour");
     EXPECT_EQ(texts(dir_ / "blocked" / "dc_(1).log"), std::vector<std::string>{"after the hour"});
+}
+
+// Makes every later write through the open file `file` fail: its descriptor
+// is replaced by one open for reading only. False when no descriptor of the
+// process is open on the file.
+bool break_writes_to(const fs::path& file)
+{
+    const fs::path target = fs::canonical(file);
+    for (const auto& entry : fs::directory_iterator("/proc/self/fd")) {
+        std::error_code ec;
+        if (fs::read_symlink(entry.path(), ec) != target || ec)
+            continue;
+        const int fd = std::stoi(entry.path().filename().string());
+        const int readOnly = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+        const bool swapped = readOnly >= 0 && ::dup2(readOnly, fd) == fd;
+        if (readOnly >= 0)
+            ::close(readOnly);
+        return swapped;
+    }
+    return false;
+}
+
+// A failure two hours after the last successful open: it is reported with
+// the time of the failure, and the next open is tried an hour after the
+// failure, not at once because the last open lies long ago.
+TEST_F(LoggerTest, AFailureLongAfterTheOpenPausesFromTheFailure)
+{
+    constexpr uint64_t kTwoHours = 7200000;
+    struct Case {
+        const char* failing;
+        int32_t maxLines;
+        std::string file; // the file that fails and is written after the pause
+        std::string report;
+        // Breaks the file after its first line; `repair` undoes it.
+        std::function<void(Logger&, const fs::path&)> breakFile;
+        std::function<void(const fs::path&)> repair;
+    };
+    const auto makeFolder = [](Logger&, const fs::path& file) {
+        fs::remove(file);
+        fs::create_directory(file);
+    };
+    const auto removeFolder = [](const fs::path& file) { fs::remove(file); };
+    const Case cases[] = {
+        {"a write on the open file", 10, "run_(1).log", "Error while writing to log file ",
+         [](Logger&, const fs::path& file) { ASSERT_TRUE(break_writes_to(file)); }, [](const fs::path&) {}},
+        {"the open after a close", 10, "run_(1).log", "Error while opening log file ",
+         [&](Logger& log, const fs::path& file) {
+             log.Close();
+             makeFolder(log, file);
+         },
+         removeFolder},
+        {"the open of the next file in the rotation", 1, "run_(2).log", "Error while opening log file ",
+         makeFolder, removeFolder},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.failing);
+        clock_.set_utc(known_time()); // the stamps of every case alike; the tick goes on
+        kr7test::TempDir dir;
+        const fs::path file = dir / c.file;
+        MainLog.Open(mainLogPath().wstring(), 100000, 2);
+        fs::remove(mainLogFile());
+        Logger log;
+        log.Open((dir / "run.log").wstring(), c.maxLines, 2);
+        log.Log(0, L"opened");
+        ASSERT_EQ(log.LastErrorText(), "");
+
+        clock_.advance(kTwoHours);
+        c.breakFile(log, file);
+        log.Log(0, L"lost");
+        const std::string report = log.LastErrorText();
+        EXPECT_EQ(report.rfind("2024/05/06 16:03:07.123;" + c.report + file.string() + ": ", 0), 0u)
+            << report;
+        EXPECT_EQ(lines(mainLogFile()).size(), 1u);
+
+        c.repair(file);
+        log.Log(0, L"dropped at once");
+        clock_.advance(3600000);
+        log.Log(0, L"dropped at the hour");
+        EXPECT_EQ(log.LastErrorText(), "");
+        EXPECT_EQ(lines(mainLogFile()).size(), 1u) << "dropped lines are not reported";
+
+        clock_.advance(1);
+        log.Log(0, L"after the hour");
+        EXPECT_EQ(log.LastErrorText(), "");
+        const std::vector<std::string> written = texts(file);
+        ASSERT_FALSE(written.empty());
+        EXPECT_EQ(written.back(), "after the hour");
+        for (const std::string& text : written)
+            EXPECT_EQ(text.find("dropped"), std::string::npos) << text;
+    }
 }
 
 TEST_F(LoggerTest, KeepClosedRetriesAtOnceAndReopensPerLine)

@@ -2,9 +2,15 @@
 // Helpers of the linked-parameter tests: which refusal an action raised (so
 // that tables of cases can name it), and the texts of a parameter.
 
+#include <cmath>
 #include <functional>
+#include <limits>
 #include <ostream>
 #include <string>
+#include <utility>
+#include <vector>
+
+#include <gtest/gtest.h>
 
 #include "core/base/exceptions.h"
 #include "core/param/param.h"
@@ -110,6 +116,31 @@ inline Outcome outcome_of(const std::function<void()>& action)
 inline Refusal refusal_of(const std::function<void()>& action)
 {
     return outcome_of(action).refusal;
+}
+
+// Sets NaN through SetTyped: the refusal it raised, and whether the stored
+// value is still a number (a refused value is never stored).
+template <class T> std::pair<Refusal, bool> set_nan(k7700::ParamDstTemplate<T>& p)
+{
+    const Refusal refusal = refusal_of([&] { p.SetTyped(std::numeric_limits<T>::quiet_NaN()); });
+    return {refusal, !std::isnan(p.GetValue())};
+}
+
+// One row of a table of parameters that must refuse NaN.
+struct NanRow {
+    const char* param;
+    std::function<std::pair<Refusal, bool>()> setNan;
+    Refusal refusal;
+};
+
+inline void expect_nan_refused(const std::vector<NanRow>& rows)
+{
+    for (const NanRow& row : rows) {
+        SCOPED_TRACE(row.param);
+        const auto [refusal, kept] = row.setNan();
+        EXPECT_EQ(refusal, row.refusal);
+        EXPECT_TRUE(kept) << "the stored value stays a number";
+    }
 }
 
 inline std::wstring name_of(const k7700::Param& p)

@@ -57,6 +57,22 @@ TEST(Param2CountTest, CountsAndTheirLimits)
 
 // ---------------------------------------------------------------- limits and identifiers
 
+TEST(Param2LimitsTest, MultipliersAndLimitsRefuseNaN)
+{
+    float multiplier = 1.0f;
+    double multiplier64 = 1.0, warning = 2.0, danger = 4.0;
+    ParamDstVelLimitsMultiplier vel(&multiplier, kPrecision);
+    ParamDstMultiplier64 wide(&multiplier64, kPrecision);
+    ParamDstWarning warn(&warning, kPrecision);
+    ParamDstDanger dang(&danger, kPrecision);
+    expect_nan_refused({
+        {"velocity limits multiplier", [&] { return set_nan(vel); }, Refusal::MustBeGreater},
+        {"multiplier in double precision", [&] { return set_nan(wide); }, Refusal::MustBeGreater},
+        {"warning level", [&] { return set_nan(warn); }, Refusal::MustBeGreater},
+        {"danger level", [&] { return set_nan(dang); }, Refusal::MustBeGreater},
+    });
+}
+
 TEST(Param2LimitsTest, LimitsArePositiveAndIdentifiersTakeAnything)
 {
     double danger = 1.0;

@@ -167,6 +167,36 @@ TEST(Param2FreqTest, InfoTextsNameTheSamplingRateAndTheIntegrator)
     EXPECT_EQ(info_text(p), L"") << "only while the value is 0";
 }
 
+// Lower and upper limits that take typed values, or only list values, and
+// the other frequencies: NaN is refused and never stored.
+TEST(Param2FreqTest, EveryFrequencyRefusesNaN)
+{
+    float fmin = 10.0f, envFmin = 500.0f, fmax = 1000.0f, linkedFmax = 1000.0f, listFmax = 1000.0f;
+    float vfdFmax = 1000.0f, range = 1600.0f, fc = 6400.0f;
+    double f = 50.0;
+    auto highpass = std::make_shared<ParamDstHighpass>(&fmin, kPrecision, kHzUnit, false, nullptr);
+    ParamDstHighpassEnv envHighpass(&envFmin, kPrecision, kHzUnit, false, nullptr);
+    ParamDstLowpass lowpass(&fmax, kPrecision, kHzUnit, false, nullptr, true);
+    ParamDstLowpass linked(&linkedFmax, kPrecision, kHzUnit, false, highpass, true);
+    ParamDstLowpass listOnly(&listFmax, kPrecision, kHzUnit, false, nullptr, false);
+    ParamDstLowpassVfdBearing vfd(&vfdFmax, kPrecision, kHzUnit, false, nullptr, nullptr);
+    ParamDstRangeTolerateUser tolerant(&range, kPrecision, kHzUnit, false, nullptr, nullptr);
+    ParamDstCenterFreq centre(&fc, kPrecision, kHzUnit, nullptr);
+    ParamDstFrequency frequency(&f, kPrecision, kHzUnit);
+
+    expect_nan_refused({
+        {"lower limit, zero allowed", [&] { return set_nan(*highpass); }, Refusal::InvalidValue},
+        {"envelope lower limit", [&] { return set_nan(envHighpass); }, Refusal::InvalidValue},
+        {"upper limit, typed values", [&] { return set_nan(lowpass); }, Refusal::InvalidValue},
+        {"upper limit of a band", [&] { return set_nan(linked); }, Refusal::InvalidValue},
+        {"upper limit, list values", [&] { return set_nan(listOnly); }, Refusal::InvalidValue},
+        {"VFD upper limit, range checked", [&] { return set_nan(vfd); }, Refusal::InvalidValue},
+        {"range with values between rows", [&] { return set_nan(tolerant); }, Refusal::InvalidValue},
+        {"centre frequency", [&] { return set_nan(centre); }, Refusal::MustBeGreater},
+        {"frequency", [&] { return set_nan(frequency); }, Refusal::MustBeGreaterOrEq},
+    });
+}
+
 // ---------------------------------------------------------------- the band link
 
 TEST(Param2BandLinkTest, FminAndFmaxVetoEachOtherUnlessOneIsZero)

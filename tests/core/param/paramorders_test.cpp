@@ -111,6 +111,17 @@ TEST(Param2OrdersTest, OneOrder)
     EXPECT_EQ(key_of(p), L"order");
 }
 
+TEST(Param2OrdersTest, OrdersRefuseNaN)
+{
+    float order = 1.0f, orders = 400.0f;
+    ParamDstOrder one(&order, kPrecision, OrderOptions{});
+    ParamDstNumOrders highest(&orders, kPrecision, NumOrdersOptions{}, nullptr);
+    expect_nan_refused({
+        {"one order", [&] { return set_nan(one); }, Refusal::MustBeGreater},
+        {"highest order", [&] { return set_nan(highest); }, Refusal::MustBeGreaterOrEq},
+    });
+}
+
 TEST(Param2OrdersTest, OrderSetsAreChosenAndReadBackFromTheSettingsStore)
 {
     OrdersParam value;

@@ -3,6 +3,7 @@
 #include "core/param/paramaveraging.h"
 #include "core/param/paramenums.h"
 #include "core/param/paramtrigger.h"
+#include "core/param/paramwindowtimes.h"
 #include "tests/core/param/param_support.h"
 
 #include <gtest/gtest.h>
@@ -123,6 +124,27 @@ TEST(Param2DurationTest, PretriggerLimitsAndVisibility)
         SCOPED_TRACE(c.value);
         EXPECT_EQ(refusal_of([&] { p.CheckTyped(c.value); }), c.refusal);
     }
+}
+
+// The trigger level, the durations in minutes and the window times refuse
+// NaN: a level or a time that compares with nothing can never be reached.
+TEST(Param2DurationTest, TriggerLevelDurationsAndWindowTimesRefuseNaN)
+{
+    float level = 1.0f, length = 2.0f, pretrig = 1.0f, shift = 0.0f, window = 5.0f;
+    int32_t unit = 0;
+    KR7_RecorderTrigger start = KR7_REC_TRIGGER_AMPLITUDE;
+    ParamDstTrigLevel trigLevel(&level, kPrecision, Unit(UNIT_VOLT, kNoPrefix));
+    ParamDstRecordLength recordLength(&length, &unit, kPrecision, RecordLengthOptions{});
+    ParamDstPretrig pretrigger(&pretrig, kPrecision, &unit, std::make_shared<ParamDstStartOfRec>(&start));
+    ParamDstShift windowShift(&shift, kPrecision, [] { return 2.0; });
+    ParamDstLength windowLength(&window, kPrecision, [] { return 2.0; });
+    expect_nan_refused({
+        {"trigger level", [&] { return set_nan(trigLevel); }, Refusal::InvalidValue},
+        {"record length", [&] { return set_nan(recordLength); }, Refusal::MustBeGreaterOrEq},
+        {"pretrigger", [&] { return set_nan(pretrigger); }, Refusal::MustBeGreaterOrEq},
+        {"window shift", [&] { return set_nan(windowShift); }, Refusal::MustBeGreater},
+        {"window length", [&] { return set_nan(windowLength); }, Refusal::MustBeGreater},
+    });
 }
 
 // ---------------------------------------------------------------- durations in seconds

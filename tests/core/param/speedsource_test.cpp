@@ -6,6 +6,7 @@
 #include "core/io/block.h"
 #include "core/io/stream.h"
 #include "core/param/speedsource.h"
+#include "tests/support/json_testutil.h"
 #include "tests/support/record_bytes.h"
 
 #include <gtest/gtest.h>
@@ -378,6 +379,30 @@ TEST(SpeedSourceJsonTest, KnownMembersAndTheLargestDouble)
     EXPECT_EQ(dynamic_cast<SpeedSourceSpectrumParam&>(*read).maximumSpeed, DBL_MAX);
 
     EXPECT_TRUE(WriteTypedJson(nullptr).isNull());
+}
+
+// A typed set written over a value of another kind, and the nested
+// line-frequency set written over a member of another kind, replace it.
+TEST(SpeedSourceJsonTest, WritingReplacesAValueOfAnotherKind)
+{
+    const SetPtr set = filled(SPEED_SOURCE_SPECTRUM_WITH_LINE_FREQ);
+    for (const Json::Value& before : jsontest::values_not_objects()) {
+        SCOPED_TRACE(json_to_string(before));
+        struct Case {
+            const char* where;
+            Json::Value value;
+        };
+        Case cases[] = {{"the value", before}, {"the nested member", Json::Value(Json::objectValue)}};
+        cases[1].value["line_freq_speed_source"] = before;
+        for (Case& c : cases) {
+            SCOPED_TRACE(c.where);
+            ASSERT_NO_THROW(WriteTypedJson(c.value, set.get()));
+            ASSERT_TRUE(c.value["line_freq_speed_source"].isObject());
+            SetPtr read;
+            ASSERT_TRUE(ReadTypedJson(c.value, read));
+            EXPECT_TRUE(read->Equals(*set));
+        }
+    }
 }
 
 TEST(SpeedSourceJsonTest, ReadingTypedJson)
