@@ -1,7 +1,8 @@
 // Cost of the versioned-block layer per field: one million 4-byte and 8-byte
 // fields written and read through BlockWriter/BlockReader on the buffered
 // file stream and on the memory stream, beside plain fwrite/fread and memcpy
-// of the same fields one by one.
+// of the same fields one by one. The block layer on a memory stream is meant
+// to stay within 3x the memcpy loops.
 
 #include "core/io/block.h"
 #include "core/io/stream.h"
@@ -219,6 +220,28 @@ template <typename T> void BM_RawMemcpyWrite(benchmark::State& state)
     state.SetBytesProcessed(int64_t(state.iterations()) * kFields * sizeof(T));
 }
 
+// The same, but each value reaches the copy as an opaque field, the way the
+// block writer receives them: the compiler cannot turn the loop into a few
+// wide stores of a counting pattern.
+template <typename T> void BM_RawMemcpyWriteFields(benchmark::State& state)
+{
+    std::vector<uint8_t> bytes(block_size<T>());
+    for (auto _ : state) {
+        uint8_t* p = bytes.data();
+        const uint32_t size = block_size<T>();
+        std::memcpy(p, &size, 4);
+        p += 4;
+        for (uint32_t i = 0; i < kFields; ++i) {
+            T value = value_of<T>(i);
+            benchmark::DoNotOptimize(value);
+            std::memcpy(p, &value, sizeof(T));
+            p += sizeof(T);
+        }
+        benchmark::ClobberMemory();
+    }
+    state.SetBytesProcessed(int64_t(state.iterations()) * kFields * sizeof(T));
+}
+
 template <typename T> void BM_RawMemcpyRead(benchmark::State& state)
 {
     std::vector<uint8_t> bytes(block_size<T>(), 1);
@@ -243,6 +266,7 @@ BENCHMARK_TEMPLATE(BM_RawFread, int32_t)->Unit(benchmark::kMillisecond);
 BENCHMARK_TEMPLATE(BM_BlockWrite_Memory, int32_t)->Unit(benchmark::kMillisecond);
 BENCHMARK_TEMPLATE(BM_BlockRead_Memory, int32_t)->Unit(benchmark::kMillisecond);
 BENCHMARK_TEMPLATE(BM_RawMemcpyWrite, int32_t)->Unit(benchmark::kMillisecond);
+BENCHMARK_TEMPLATE(BM_RawMemcpyWriteFields, int32_t)->Unit(benchmark::kMillisecond);
 BENCHMARK_TEMPLATE(BM_RawMemcpyRead, int32_t)->Unit(benchmark::kMillisecond);
 
 BENCHMARK_TEMPLATE(BM_BlockWrite_BufferedFile, double)->Unit(benchmark::kMillisecond);
@@ -252,4 +276,5 @@ BENCHMARK_TEMPLATE(BM_RawFread, double)->Unit(benchmark::kMillisecond);
 BENCHMARK_TEMPLATE(BM_BlockWrite_Memory, double)->Unit(benchmark::kMillisecond);
 BENCHMARK_TEMPLATE(BM_BlockRead_Memory, double)->Unit(benchmark::kMillisecond);
 BENCHMARK_TEMPLATE(BM_RawMemcpyWrite, double)->Unit(benchmark::kMillisecond);
+BENCHMARK_TEMPLATE(BM_RawMemcpyWriteFields, double)->Unit(benchmark::kMillisecond);
 BENCHMARK_TEMPLATE(BM_RawMemcpyRead, double)->Unit(benchmark::kMillisecond);

@@ -2,6 +2,10 @@
 // 3200 lines (3201 values, 51,216 payload bytes each) through a buffer, and
 // reopening the file (rebuilding the directory from the headers, skipping
 // the payloads), beside a raw write and a raw read of the same bytes.
+//
+// Writing is mostly the kernel's work and the flush's wait for the disc, so
+// the rates are taken from the wall time (UseRealTime), and the CPU column
+// counts every thread of the process.
 
 #include "core/base/filetimes.h"
 #include "core/buffer/databuffer.h"
@@ -110,7 +114,11 @@ void BM_AppendSpectra(benchmark::State& state)
     state.SetBytesProcessed(static_cast<int64_t>(bytes) * state.iterations());
     state.counters["records"] = kRecords;
 }
-BENCHMARK(BM_AppendSpectra)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_AppendSpectra)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3)
+    ->MeasureProcessCPUTime()
+    ->UseRealTime();
 
 // The same record sizes written with one system call each, then flushed.
 void BM_RawWrite(benchmark::State& state)
@@ -135,7 +143,7 @@ void BM_RawWrite(benchmark::State& state)
     }
     state.SetBytesProcessed(static_cast<int64_t>(bytes) * state.iterations());
 }
-BENCHMARK(BM_RawWrite)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_RawWrite)->Unit(benchmark::kMillisecond)->Iterations(3)->MeasureProcessCPUTime()->UseRealTime();
 
 void BM_ReopenDirectory(benchmark::State& state)
 {
@@ -148,7 +156,11 @@ void BM_ReopenDirectory(benchmark::State& state)
     }
     state.counters["records"] = kRecords;
 }
-BENCHMARK(BM_ReopenDirectory)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_ReopenDirectory)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(5)
+    ->MeasureProcessCPUTime()
+    ->UseRealTime();
 
 // Reading the whole file sequentially in 1 MiB blocks.
 void BM_RawRead(benchmark::State& state)
@@ -166,6 +178,6 @@ void BM_RawRead(benchmark::State& state)
     }
     state.SetBytesProcessed(static_cast<int64_t>(bytes) * state.iterations());
 }
-BENCHMARK(BM_RawRead)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_RawRead)->Unit(benchmark::kMillisecond)->Iterations(5)->MeasureProcessCPUTime()->UseRealTime();
 
 } // namespace

@@ -544,9 +544,13 @@ int64_t DataBuffer::WriteCurrentRecord(DataFileStream& target, int64_t at, const
     // after it: the record is stamped with the cell it belongs to.
     header.cellId = static_cast<uint32_t>(item.id);
     header.payloadSize = static_cast<uint32_t>(PayloadSize(header.valueCount));
+    // Header, blocks and payload reach the file in one write; a record that
+    // could not be put together whole is dropped before it does.
+    target.BeginGather();
     const int32_t blocks = RecordDirectory::WriteRecord(target, header, item.typeParam, sensors, previous);
     const int32_t payload = blocks > 0 ? WritePayload(target) : -1;
-    if (blocks <= 0 || payload != static_cast<int32_t>(header.payloadSize)) {
+    const bool whole = blocks > 0 && payload == static_cast<int32_t>(header.payloadSize);
+    if (!target.EndGather(whole) || !whole) {
         target.SetSize(at);
         return 0;
     }

@@ -21,6 +21,9 @@ namespace
 {
 
 constexpr uint32_t kCacheSize = 2 * 1024;
+// Gathered writes beyond this are written out as they come, so that a record
+// of many megabytes is not held twice in memory.
+constexpr size_t kGatherLimit = 1024 * 1024;
 constexpr int64_t kHeaderSize = sizeof(DataRecordHeader);
 
 bool is_static_data_type(int32_t type)
@@ -159,6 +162,8 @@ bool DataFileStream::ShareFrom(const DataFileStream& other)
 
 bool DataFileStream::Close()
 {
+    gathering_ = false;
+    gathered_.clear();
     descriptor_.reset();
     path_.clear();
     position_ = 0;
@@ -171,7 +176,49 @@ int DataFileStream::Flush()
 {
     if (!descriptor_)
         return -1;
+    if (!WriteGathered())
+        return -1;
     return ::fdatasync(descriptor_->fd) == 0 ? 0 : -1;
+}
+
+void DataFileStream::BeginGather()
+{
+    gathering_ = true;
+}
+
+bool DataFileStream::EndGather(bool write)
+{
+    gathering_ = false;
+    if (!write)
+        gathered_.clear();
+    if (WriteGathered())
+        return true;
+    error = STREAM_WRITE_FAILURE;
+    return false;
+}
+
+uint32_t DataFileStream::WriteAt(const uint8_t* bytes, uint32_t count, int64_t at)
+{
+    uint32_t done = 0;
+    while (done < count) {
+        const ssize_t n = ::pwrite(descriptor_->fd, bytes + done, count - done, at + done);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            break;
+        done += static_cast<uint32_t>(n);
+    }
+    return done;
+}
+
+bool DataFileStream::WriteGathered()
+{
+    if (gathered_.empty())
+        return true;
+    const auto count = static_cast<uint32_t>(gathered_.size());
+    const bool whole = descriptor_ && WriteAt(gathered_.data(), count, gatheredAt_) == count;
+    gathered_.clear(); // keeps its storage for the next record
+    return whole;
 }
 
 bool DataFileStream::Write(const void* data, uint32_t count)
@@ -182,26 +229,40 @@ bool DataFileStream::Write(const void* data, uint32_t count)
     }
     DropCache();
     const auto* bytes = static_cast<const uint8_t*>(data);
-    uint32_t done = 0;
-    while (done < count) {
-        const ssize_t n = ::pwrite(descriptor_->fd, bytes + done, count - done, position_ + done);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0) {
-            position_ += done;
-            error = STREAM_WRITE_FAILURE;
-            return false;
+    if (gathering_) {
+        const bool continues =
+            !gathered_.empty() && position_ == gatheredAt_ + static_cast<int64_t>(gathered_.size());
+        // What was gathered goes first when this write does not continue it
+        // or would make it too large.
+        if (!continues || gathered_.size() + count > kGatherLimit) {
+            if (!WriteGathered()) {
+                error = STREAM_WRITE_FAILURE;
+                return false;
+            }
+            gatheredAt_ = position_;
         }
-        done += static_cast<uint32_t>(n);
+        if (count <= kGatherLimit) {
+            gathered_.insert(gathered_.end(), bytes, bytes + count);
+            position_ += count;
+            return true;
+        }
     }
-    position_ += count;
-    return true;
+    const uint32_t done = WriteAt(bytes, count, position_);
+    position_ += done;
+    if (done == count)
+        return true;
+    error = STREAM_WRITE_FAILURE;
+    return false;
 }
 
 bool DataFileStream::Read(void* buffer, uint32_t count)
 {
     if (!descriptor_) {
         error = STREAM_READ_FAILURE;
+        return false;
+    }
+    if (!WriteGathered()) {
+        error = STREAM_WRITE_FAILURE;
         return false;
     }
     auto* out = static_cast<uint8_t*>(buffer);
@@ -256,7 +317,7 @@ int64_t DataFileStream::Size()
 {
     struct stat st {
     };
-    if (!descriptor_ || ::fstat(descriptor_->fd, &st) != 0)
+    if (!descriptor_ || !WriteGathered() || ::fstat(descriptor_->fd, &st) != 0)
         return 0;
     return st.st_size;
 }
@@ -298,6 +359,13 @@ bool DataFileStream::SetSize(int64_t length)
         return false;
     }
     DropCache();
+    // Gathered bytes wholly behind the cut are dropped, not written first.
+    if (length <= gatheredAt_)
+        gathered_.clear();
+    if (!WriteGathered()) {
+        error = STREAM_WRITE_FAILURE;
+        return false;
+    }
     if (::ftruncate(descriptor_->fd, length) != 0) {
         error = STREAM_WRITE_FAILURE;
         return false;

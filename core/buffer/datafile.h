@@ -80,6 +80,17 @@ class DataFileStream : public Stream
     // file may change between two operations (another stream writes it, or
     // it is cut), so every operation starts without it.
     void DropCache() { cacheLength_ = 0; }
+    // Gathering: between BeginGather and EndGather the writes are collected
+    // in memory and reach the file in one positioned write at EndGather (a
+    // record's header, blocks and payload arrive in several small writes).
+    // Reading, Size, SetSize, Flush and SeekEnd first write out what was
+    // gathered, so they see the file as if every write had gone straight to
+    // it; SetSize to at most where the gathered bytes start drops them
+    // unwritten. A write failure shows at EndGather (or at the write that
+    // found the gathered bytes too many) with STREAM_WRITE_FAILURE.
+    // EndGather(false) and Close drop the gathered bytes unwritten.
+    void BeginGather();
+    bool EndGather(bool write = true);
 
     bool Write(const void* data, uint32_t count) override;
     bool Read(void* buffer, uint32_t count) override;
@@ -94,6 +105,11 @@ class DataFileStream : public Stream
   private:
     struct Descriptor;
     bool Open(const std::wstring& path, int flags);
+    // One positioned write of `count` bytes at `at`; the bytes written.
+    uint32_t WriteAt(const uint8_t* bytes, uint32_t count, int64_t at);
+    // Writes the gathered bytes out; false (no code set) when not all of
+    // them could be written.
+    bool WriteGathered();
 
     std::shared_ptr<Descriptor> descriptor_;
     std::wstring path_;
@@ -102,6 +118,9 @@ class DataFileStream : public Stream
     std::vector<uint8_t> cache_;
     int64_t cacheStart_ = 0;
     uint32_t cacheLength_ = 0;
+    bool gathering_ = false;
+    std::vector<uint8_t> gathered_;
+    int64_t gatheredAt_ = 0; // file position of gathered_[0]
 };
 
 // One stored record, in memory only.

@@ -8,12 +8,20 @@
 #include <limits>
 #include <new>
 #include <stdexcept>
+#include <typeinfo>
 
 namespace k7700
 {
 
 namespace
 {
+
+// The stream itself when it is exactly a memory stream. A class derived from
+// StreamMem may change what its functions do, so it keeps the virtual calls.
+StreamMem* exact_memory_stream(Stream& stream)
+{
+    return typeid(stream) == typeid(StreamMem) ? static_cast<StreamMem*>(&stream) : nullptr;
+}
 
 // A short read inside a block is a damaged or cut block, not a normal end.
 bool read_in_block(Stream& stream, void* buffer, uint32_t count)
@@ -32,7 +40,8 @@ bool read_in_block(Stream& stream, void* buffer, uint32_t count)
 bool BlockReader::Begin(Stream& stream)
 {
     stream_ = &stream;
-    const int64_t start = stream.Tell();
+    memory_ = exact_memory_stream(stream);
+    const int64_t start = Position();
     if (start < 0) {
         stream.error = STREAM_READ_FAILURE;
         return false;
@@ -47,7 +56,7 @@ bool BlockReader::Begin(Stream& stream)
 
 bool BlockReader::End()
 {
-    const int64_t position = stream_->Tell();
+    const int64_t position = Position();
     if (position < 0) {
         stream_->error = STREAM_READ_FAILURE;
         return false;
@@ -62,13 +71,13 @@ bool BlockReader::End()
 
 bool BlockReader::HasMore()
 {
-    const int64_t position = stream_->Tell();
+    const int64_t position = Position();
     return position >= 0 && position < end_;
 }
 
 bool BlockReader::DataRemains(bool& remains)
 {
-    const int64_t position = stream_->Tell();
+    const int64_t position = Position();
     if (position < 0) {
         stream_->error = STREAM_READ_FAILURE;
         return false;
@@ -84,9 +93,9 @@ bool BlockReader::NestedResult(bool read)
     return read;
 }
 
-bool BlockReader::ReadField(void* target, uint32_t width)
+bool BlockReader::ReadFieldFromStream(void* target, uint32_t width)
 {
-    const int64_t position = stream_->Tell();
+    const int64_t position = Position();
     if (position < 0)
         return false;
     if (position >= end_)
@@ -110,7 +119,7 @@ bool BlockReader::ReadInt64(sys::FILETIME& value)
 
 bool BlockReader::ReadBool(bool& value)
 {
-    const int64_t position = stream_->Tell();
+    const int64_t position = Position();
     if (position < 0)
         return false;
     if (position >= end_)
@@ -135,7 +144,7 @@ bool BlockReader::ReadBytes(uint8_t* buffer, uint32_t count)
 {
     if (count == 0)
         return true;
-    const int64_t position = stream_->Tell();
+    const int64_t position = Position();
     if (position < 0)
         return false;
     // Bytes at or beyond the end keep the caller's values.
@@ -148,7 +157,7 @@ bool BlockReader::ReadBytes(uint8_t* buffer, uint32_t count)
 bool BlockReader::ReadCount(uint32_t& count)
 {
     count = 0;
-    const int64_t position = stream_->Tell();
+    const int64_t position = Position();
     if (position < 0)
         return false;
     if (position >= end_)
@@ -162,7 +171,7 @@ bool BlockReader::CheckRemaining(uint64_t bytes)
     // really holds, before it sizes anything: the block's own size comes from
     // the file too, and a damaged or crafted one could otherwise ask for
     // gigabytes.
-    const int64_t position = stream_->Tell();
+    const int64_t position = Position();
     if (position < 0)
         return false;
     const int64_t length = stream_->Size();
@@ -297,7 +306,7 @@ bool BlockReader::ReadFixedText(char* text, uint32_t capacity)
 bool BlockReader::SkipBlock(uint32_t& size)
 {
     size = 0;
-    const int64_t position = stream_->Tell();
+    const int64_t position = Position();
     if (position < 0) {
         stream_->error = STREAM_READ_FAILURE;
         return false;
@@ -323,19 +332,26 @@ bool BlockReader::ReadRaw(void* buffer, uint32_t count)
 
 bool BlockWriter::Begin(Stream& stream, uint32_t size)
 {
+    LetGo(); // a writer used again lets the room of its last block go
     stream_ = &stream;
-    const int64_t start = stream.Tell();
+    memory_ = exact_memory_stream(stream);
+    const int64_t start = Position();
     if (start < 0) {
         stream.error = STREAM_WRITE_FAILURE;
         return false;
     }
     end_ = start + size;
+    if (memory_ != nullptr) {
+        memory_->Hold(size);
+        holding_ = true;
+    }
     return Put(&size, 4);
 }
 
 bool BlockWriter::End()
 {
-    const int64_t position = stream_->Tell();
+    LetGo();
+    const int64_t position = Position();
     if (position < 0) {
         stream_->error = STREAM_WRITE_FAILURE;
         return false;

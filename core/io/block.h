@@ -36,7 +36,8 @@ static_assert(std::endian::native == std::endian::little,
 class BlockReader
 {
   public:
-    // Starts a block at the stream's current position.
+    // Starts a block at the stream's current position. On a stream that is
+    // exactly a StreamMem the fields are then read straight from its memory.
     bool Begin(Stream& stream);
     // Leaves the stream at the block's end (skipping fields of a newer
     // version); 20 when the reader had already passed that end.
@@ -127,7 +128,18 @@ class BlockReader
     bool DataRemains(bool& remains);
     // `read` passed on; a failed read's end of data becomes an overrun.
     bool NestedResult(bool read);
-    bool ReadField(void* target, uint32_t width);
+    // A field wholly inside the data of a memory stream, starting before the
+    // block's end, is copied here; every other case (past the block's end,
+    // data missing, other streams) takes ReadFieldFromStream.
+    bool ReadField(void* target, uint32_t width)
+    {
+        if (memory_ != nullptr && int64_t(memory_->Position()) < end_ && memory_->ReadWhole(target, width))
+            return true;
+        return ReadFieldFromStream(target, width);
+    }
+    bool ReadFieldFromStream(void* target, uint32_t width);
+    // The stream's position, negative when it cannot be told.
+    int64_t Position() { return memory_ != nullptr ? int64_t(memory_->Position()) : stream_->Tell(); }
     // Reads the u32 count of a text or vector when the position lies before
     // the end, else leaves it 0.
     bool ReadCount(uint32_t& count);
@@ -135,6 +147,8 @@ class BlockReader
     bool ReadUtf16(std::wstring& text, bool& changed);
 
     Stream* stream_ = nullptr;
+    // The stream when it is exactly a StreamMem (not a class derived from it).
+    StreamMem* memory_ = nullptr;
     int64_t end_ = 0;
     uint32_t size_ = 0;
 };
@@ -142,7 +156,14 @@ class BlockReader
 class BlockWriter
 {
   public:
-    // Writes the size, computed in advance by the record's StoredSize.
+    BlockWriter() = default;
+    BlockWriter(const BlockWriter&) = delete;
+    BlockWriter& operator=(const BlockWriter&) = delete;
+    ~BlockWriter() { LetGo(); }
+
+    // Writes the size, computed in advance by the record's StoredSize. On a
+    // stream that is exactly a StreamMem the fields are then written straight
+    // into its memory, a vector being sized ahead for the announced size.
     bool Begin(Stream& stream, uint32_t size);
     // 20 unless exactly the announced size was written.
     bool End();
@@ -177,10 +198,24 @@ class BlockWriter
     Stream* stream() const { return stream_; }
 
   private:
-    bool Put(const void* data, uint32_t count) { return stream_->Write(data, count); }
+    bool Put(const void* data, uint32_t count)
+    {
+        return memory_ != nullptr ? memory_->WriteInline(data, count) : stream_->Write(data, count);
+    }
+    int64_t Position() { return memory_ != nullptr ? int64_t(memory_->Position()) : stream_->Tell(); }
+    // Ends the memory stream's hold of room for this block, once.
+    void LetGo()
+    {
+        if (holding_)
+            memory_->Let();
+        holding_ = false;
+    }
 
     Stream* stream_ = nullptr;
+    // The stream when it is exactly a StreamMem (not a class derived from it).
+    StreamMem* memory_ = nullptr;
     int64_t end_ = 0;
+    bool holding_ = false;
 };
 
 // Characters before the first zero, at most `capacity`.

@@ -338,6 +338,20 @@ bool StreamFileBuffered::SetSize(int64_t length)
 
 // ----------------------------------------------------------------- StreamMem
 
+namespace
+{
+
+// The most room a block's announced size reserves ahead at once; a block
+// announcing more (or lying about its size) grows geometrically as written.
+constexpr uint64_t kMaxHeldRoom = 64u << 20;
+
+} // namespace
+
+StreamMem::~StreamMem()
+{
+    Detach();
+}
+
 bool StreamMem::Attach(void* data, uint32_t length)
 {
     Detach();
@@ -347,6 +361,7 @@ bool StreamMem::Attach(void* data, uint32_t length)
     }
     data_ = static_cast<uint8_t*>(data);
     length_ = length;
+    room_ = length;
     return true;
 }
 
@@ -360,16 +375,58 @@ bool StreamMem::AttachVector(std::vector<uint8_t>* vector)
     vector_ = vector;
     data_ = vector->data();
     length_ = static_cast<uint32_t>(vector->size());
+    room_ = length_;
     return true;
 }
 
 bool StreamMem::Detach()
 {
+    CutRoom();
     data_ = nullptr;
     length_ = 0;
     vector_ = nullptr;
     position_ = 0;
+    room_ = 0;
+    holds_ = 0;
     return true;
+}
+
+bool StreamMem::MakeRoom(uint64_t end)
+{
+    try {
+        vector_->resize(end);
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+    data_ = vector_->data();
+    room_ = static_cast<uint32_t>(end);
+    return true;
+}
+
+void StreamMem::CutRoom()
+{
+    if (vector_ != nullptr && room_ > length_) {
+        vector_->resize(length_); // smaller: keeps the storage and data_
+        room_ = length_;
+    }
+}
+
+void StreamMem::Hold(uint32_t bytes)
+{
+    ++holds_;
+    // Only a vector with storage grows (one without gives no block), and only
+    // when writing starts at the end.
+    if (vector_ == nullptr || data_ == nullptr || position_ != length_)
+        return;
+    const uint64_t end = uint64_t(position_) + bytes;
+    if (end > room_ && end <= std::numeric_limits<uint32_t>::max() && end - length_ <= kMaxHeldRoom)
+        MakeRoom(end); // when it fails the fields grow the vector as they come
+}
+
+void StreamMem::Let()
+{
+    if (holds_ > 0 && --holds_ == 0)
+        CutRoom();
 }
 
 bool StreamMem::Transfer(void* outside, uint32_t count, bool toBlock)
@@ -412,18 +469,24 @@ bool StreamMem::Write(const void* data, uint32_t count)
     if (count == 0)
         return true;
     if (position_ >= length_ && vector_ != nullptr) {
-        if (uint64_t(vector_->size()) + count > std::numeric_limits<uint32_t>::max()) {
+        const uint64_t end = uint64_t(length_) + count;
+        if (end > std::numeric_limits<uint32_t>::max()) {
             error = STREAM_WRITE_FAILURE;
             return false;
         }
-        try {
-            vector_->resize(vector_->size() + count);
-        } catch (const std::bad_alloc&) {
-            error = STREAM_WRITE_FAILURE;
-            return false;
+        if (end > room_) {
+            // Inside an open block the room doubles, so that a block written
+            // field by field does not grow the vector for every field.
+            // Outside one the vector is exactly as long as the data.
+            const uint64_t ahead =
+                holds_ > 0 ? std::min<uint64_t>(2 * uint64_t(room_), std::numeric_limits<uint32_t>::max())
+                           : 0;
+            if (!(ahead > end && MakeRoom(ahead)) && !MakeRoom(end)) {
+                error = STREAM_WRITE_FAILURE;
+                return false;
+            }
         }
-        data_ = vector_->data();
-        length_ = static_cast<uint32_t>(vector_->size());
+        length_ = static_cast<uint32_t>(end);
     }
     return Transfer(const_cast<void*>(data), count, true);
 }

@@ -4,8 +4,10 @@
 // (StreamError) in the stream (`error`) that callers pass on as their own
 // result. A successful operation never clears the code. No operation throws.
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -137,7 +139,7 @@ class StreamMem : public Stream
 {
   public:
     StreamMem() = default;
-    ~StreamMem() override = default;
+    ~StreamMem() override;
 
     // STREAM_OPEN_FAILURE and false for a null pointer or a length of 0.
     bool Attach(void* data, uint32_t length);
@@ -164,6 +166,47 @@ class StreamMem : public Stream
     // Never changes the block; only pulls the position back to `length`.
     bool SetSize(int64_t length) override;
 
+    // The block layer's direct path, taken when a stream is exactly a
+    // StreamMem: no virtual call per field.
+    uint32_t Position() const { return position_; }
+    // Write with the same result, code and bytes; the common case (the bytes
+    // fit) is copied here, everything else goes to Write.
+    bool WriteInline(const void* data, uint32_t count)
+    {
+        const uint64_t end = uint64_t(position_) + count;
+        if (count != 0 && position_ == length_ && end <= room_) {
+            // Appending into the room: position and length move together.
+            std::memcpy(data_ + position_, data, count);
+            position_ = length_ = static_cast<uint32_t>(end);
+            return true;
+        }
+        if (count != 0 && end <= length_) {
+            std::memcpy(data_ + position_, data, count);
+            position_ = static_cast<uint32_t>(end);
+            return true;
+        }
+        return StreamMem::Write(data, count);
+    }
+    // Copies `count` bytes only when they all lie before the end; otherwise
+    // false with nothing read, the position kept and no code set.
+    bool ReadWhole(void* buffer, uint32_t count)
+    {
+        if (uint64_t(position_) + count > length_)
+            return false;
+        std::memcpy(buffer, data_ + position_, count);
+        position_ += count;
+        return true;
+    }
+    // A block writer is about to append `bytes` at the position. A vector
+    // then gets room for them behind its data at once (zeroed bytes that the
+    // stream's length does not count), so that the fields need no growth of
+    // their own; writing at the end while a block is open also grows the room
+    // geometrically. Each Hold is matched by one Let: the last Let cuts the
+    // vector back to the data, so the caller finds it exactly as long as what
+    // was written once the blocks are ended (or their writers gone).
+    void Hold(uint32_t bytes);
+    void Let();
+
   private:
     bool SeekTo(int64_t target);
     // Copies between the block and `outside` with the end rule shared by
@@ -171,10 +214,21 @@ class StreamMem : public Stream
     // STREAM_END_OF_DATA).
     bool Transfer(void* outside, uint32_t count, bool toBlock);
 
+    // Gives the vector's room behind the data back (its storage stays).
+    void CutRoom();
+    // Sizes the vector to hold `end` bytes, keeping the data; false (no code
+    // set) when that is not possible.
+    bool MakeRoom(uint64_t end);
+
     uint8_t* data_ = nullptr;
     uint32_t length_ = 0;
     std::vector<uint8_t>* vector_ = nullptr;
     uint32_t position_ = 0;
+    // Usable bytes at data_: the length, plus a vector's room behind the
+    // data while blocks are open (position_ <= length_ <= room_).
+    uint32_t room_ = 0;
+    // Blocks open on the stream that hold room.
+    uint32_t holds_ = 0;
 };
 
 } // namespace k7700

@@ -8,6 +8,7 @@
 #include <atomic>
 #include <chrono>
 #include <filesystem>
+#include <functional>
 #include <thread>
 
 #include "core/buffer/datafile.h"
@@ -945,6 +946,107 @@ TEST(DataFileBudget, PeriodsAreAlignedAndSkipWholePeriods)
     budget.Poll(sys::FILETIME{} + 1035 * minute);
     EXPECT_TRUE(budget.IsReached());
     EXPECT_EQ(budget.ReachedTime() - sys::FILETIME{}, 1030 * minute);
+}
+
+// ------------------------------------------------------ gathered writes
+
+struct GatherCase {
+    const char* what;
+    // Runs on a stream over a file holding "0123456789", gathering from its
+    // position 10; returns what the steps saw, one letter or word each.
+    std::function<std::string(DataFileStream&)> steps;
+    std::string seen;
+    std::string file; // the file afterwards
+};
+
+TEST_F(DataFileTest, GatheredWritesReachTheFileAsIfWrittenOneByOne)
+{
+    const std::string big(1024 * 1024 + 1, 'B'); // more than is ever gathered
+    const std::vector<GatherCase> cases = {
+        {"nothing before the end",
+         [](DataFileStream& s) {
+             s.Write("ab", 2);
+             s.Write("cd", 2);
+             std::string seen = std::to_string(fs::file_size(s.Path()));
+             return seen + (s.EndGather() ? "+" : "-");
+         },
+         "10+", "0123456789abcd"},
+        {"size and reading see the gathered bytes",
+         [](DataFileStream& s) {
+             s.Write("ab", 2);
+             std::string seen = std::to_string(s.Size());
+             char c[3] = {};
+             s.SeekBegin(9);
+             seen += s.Read(c, 3) ? std::string(c, 3) : "?";
+             s.Write("Z", 1); // position 12: behind the bytes written out
+             return seen + (s.EndGather() ? "+" : "-");
+         },
+         "129ab+", "0123456789abZ"},
+        {"cut at the start drops them unwritten",
+         [](DataFileStream& s) {
+             s.Write("abcd", 4);
+             std::string seen = s.SetSize(10) ? "+" : "-";
+             return seen + (s.EndGather() ? "+" : "-");
+         },
+         "++", "0123456789"},
+        {"cut inside keeps the part before it",
+         [](DataFileStream& s) {
+             s.Write("abcd", 4);
+             return std::string(s.SetSize(12) && s.EndGather() ? "+" : "-");
+         },
+         "+", "0123456789ab"},
+        {"ended without writing",
+         [](DataFileStream& s) {
+             s.Write("abcd", 4);
+             return std::string(s.EndGather(false) ? "+" : "-");
+         },
+         "+", "0123456789"},
+        {"a write elsewhere goes after what was gathered",
+         [](DataFileStream& s) {
+             s.Write("abcd", 4);
+             s.SeekBegin(2);
+             s.Write("XY", 2);
+             return std::string(s.EndGather() ? "+" : "-");
+         },
+         "+", "01XY456789abcd"},
+        {"a write larger than what is gathered goes straight after it",
+         [&big](DataFileStream& s) {
+             s.Write("ab", 2);
+             s.Write(big.data(), uint32_t(big.size()));
+             s.Write("c", 1);
+             return std::string(s.EndGather() ? "+" : "-");
+         },
+         "+", "0123456789ab" + big + "c"},
+    };
+    for (const GatherCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        const fs::path path = dir / "gather.bin";
+        kr7test::write_bytes(path, "0123456789");
+        std::string seen;
+        {
+            DataFileStream s;
+            ASSERT_TRUE(s.OpenReadWrite(path.wstring()));
+            ASSERT_TRUE(s.SeekEnd(0));
+            s.BeginGather();
+            seen = c.steps(s);
+            EXPECT_EQ(s.error, 0);
+        }
+        EXPECT_EQ(seen, c.seen);
+        EXPECT_EQ(kr7test::read_bytes(path), c.file);
+    }
+}
+
+TEST_F(DataFileTest, AGatheredWriteThatFailsIsReportedAtTheEnd)
+{
+    // Every write to this device fails: the disc is full.
+    DataFileStream s;
+    if (!s.OpenReadWrite(L"/dev/full"))
+        GTEST_SKIP() << "no /dev/full";
+    s.BeginGather();
+    EXPECT_TRUE(s.Write("abcd", 4));
+    EXPECT_EQ(s.error, 0);
+    EXPECT_FALSE(s.EndGather());
+    EXPECT_EQ(s.error, 24);
 }
 
 } // namespace

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -664,6 +665,221 @@ TEST(BlockReaderTest, ReadBytesKeepsTheCallersBytesBeyondTheEnd)
     BlockReader r;
     ASSERT_TRUE(r.Begin(m.stream));
     EXPECT_TRUE(r.ReadBytes(nullptr, 0));
+}
+
+// ------------------------------------------- memory streams, direct path
+
+// Derived from StreamMem, so the block layer keeps to the virtual calls: the
+// behaviour the direct path on a plain StreamMem must give exactly.
+class VirtualMem : public StreamMem
+{
+};
+
+// What a run left: the results of the steps, the stream and the memory.
+struct MemOutcome {
+    std::string results; // one '1' or '0' per step
+    int32_t code = 0;
+    int64_t position = 0;
+    int64_t size = 0;
+    std::vector<uint8_t> bytes;
+    bool operator==(const MemOutcome&) const = default;
+};
+
+struct DirectCase {
+    const char* what;
+    // The memory: a vector (reserved capacity, start bytes), or a fixed block.
+    bool vector;
+    size_t capacity;
+    std::vector<uint8_t> start;
+    int64_t at; // where the writing starts
+    std::function<std::string(Stream&)> steps;
+    MemOutcome expected;
+};
+
+std::string bit(bool ok)
+{
+    return ok ? "1" : "0";
+}
+
+template <typename S> MemOutcome run_on(const DirectCase& c)
+{
+    std::vector<uint8_t> memory;
+    memory.reserve(c.capacity);
+    memory.assign(c.start.begin(), c.start.end());
+    MemOutcome out;
+    {
+        S s;
+        if (c.vector)
+            s.AttachVector(&memory);
+        else
+            s.Attach(memory.data(), uint32_t(memory.size()));
+        s.SeekBegin(c.at);
+        out.results = c.steps(s);
+        out.code = s.error;
+        out.position = s.Tell();
+        out.size = s.Size();
+        // Looked at while the stream is still attached: what a caller sees.
+        out.bytes = memory;
+    }
+    EXPECT_TRUE(c.vector || memory.size() == c.start.size());
+    return out;
+}
+
+std::vector<uint8_t> le32s(std::initializer_list<uint32_t> values)
+{
+    Bytes b;
+    for (uint32_t v : values)
+        b.u32(v);
+    return b.data;
+}
+
+std::vector<uint8_t> cat(std::vector<uint8_t> a, const std::vector<uint8_t>& b)
+{
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+}
+
+TEST(BlockMemoryDirectPath, GivesTheBytesAndCodesOfTheStreamsOwnFunctions)
+{
+    const std::vector<DirectCase> cases = {
+        {"block announcing more than it writes: the vector holds just the written bytes",
+         true,
+         4,
+         {},
+         0,
+         [](Stream& s) {
+             BlockWriter w;
+             std::string r = bit(w.Begin(s, 100));
+             for (uint32_t v : {1u, 2u, 3u})
+                 r += bit(w.WriteInt32(v));
+             r += bit(s.Size() == 16); // the room ahead is not data
+             return r + bit(w.End());
+         },
+         {"111110", 20, 16, 16, le32s({100, 1, 2, 3})}},
+        {"writer given up before End: the room goes with it",
+         true,
+         4,
+         {},
+         0,
+         [](Stream& s) {
+             BlockWriter w;
+             std::string r = bit(w.Begin(s, 64));
+             return r + bit(w.WriteInt32(7u));
+         },
+         {"11", 0, 8, 8, le32s({64, 7})}},
+        {"growth across the capacity, beyond the announced size",
+         true,
+         2,
+         {0xAA},
+         1,
+         [](Stream& s) {
+             BlockWriter w;
+             std::string r = bit(w.Begin(s, 12));
+             for (uint32_t i = 0; i < 4; ++i)
+                 r += bit(w.WriteInt32(i));
+             return r + bit(w.End());
+         },
+         {"111110", 20, 21, 21, cat({0xAA}, le32s({12, 0, 1, 2, 3}))}},
+        {"nested block inside the room of its outer block",
+         true,
+         1,
+         {},
+         0,
+         [](Stream& s) {
+             BlockWriter outer;
+             std::string r = bit(outer.Begin(s, 20));
+             r += bit(outer.WriteInt32(5u));
+             {
+                 BlockWriter inner;
+                 r += bit(inner.Begin(s, 8));
+                 r += bit(inner.WriteInt32(6u));
+                 r += bit(inner.End());
+             }
+             r += bit(outer.WriteInt32(9u));
+             return r + bit(outer.End());
+         },
+         {"1111111", 0, 20, 20, le32s({20, 5, 8, 6, 9})}},
+        {"fixed block running out mid-block copies what fits",
+         false,
+         0,
+         std::vector<uint8_t>(10, 0xEE),
+         0,
+         [](Stream& s) {
+             BlockWriter w;
+             std::string r = bit(w.Begin(s, 16));
+             r += bit(w.WriteInt32(1u));
+             return r + bit(w.WriteInt64(uint64_t(0x0807060504030201)));
+         },
+         {"110", 2, 10, 10, {16, 0, 0, 0, 1, 0, 0, 0, 1, 2}}},
+        {"vector without storage gives no block",
+         true,
+         0,
+         {},
+         0,
+         [](Stream& s) {
+             BlockWriter w;
+             std::string r = bit(w.Begin(s, 8));
+             return r + bit(w.WriteInt32(1u));
+         },
+         {"00", 24, 0, 0, {}}},
+        {"block started inside the data is cut at the data's end, not grown",
+         true,
+         64,
+         std::vector<uint8_t>(8, 0xEE),
+         2,
+         [](Stream& s) {
+             BlockWriter w;
+             std::string r = bit(w.Begin(s, 8));
+             return r + bit(w.WriteInt32(0x44332211u));
+         },
+         {"10", 2, 8, 8, {0xEE, 0xEE, 8, 0, 0, 0, 0x11, 0x22}}},
+    };
+    for (const DirectCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        const MemOutcome direct = run_on<StreamMem>(c);
+        EXPECT_EQ(direct, run_on<VirtualMem>(c));
+        EXPECT_EQ(direct.results, c.expected.results);
+        EXPECT_EQ(direct.code, c.expected.code);
+        EXPECT_EQ(direct.position, c.expected.position);
+        EXPECT_EQ(direct.size, c.expected.size);
+        EXPECT_EQ(direct.bytes, c.expected.bytes);
+    }
+}
+
+TEST(BlockMemoryDirectPath, ReadsLikeTheStreamsOwnFunctions)
+{
+    struct Case {
+        const char* what;
+        Bytes bytes;
+        bool ok;
+        uint32_t first, second; // after the reads, both starting at 0xDDDDDDDD
+        int32_t code;
+    };
+    const std::vector<Case> cases = {
+        {"both fields inside", Bytes().u32(12).u32(1).u32(2), true, 1, 2, 0},
+        {"second field beyond the block keeps its value", Bytes().u32(8).u32(1).u32(2), true, 1, 0xDDDDDDDD,
+         0},
+        {"data ending inside the second field", Bytes().u32(12).u32(1).u8(2).u8(0), false, 1, 0xDDDDDDDD, 20},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (const bool direct : {true, false}) {
+            std::vector<uint8_t> data = c.bytes.data;
+            StreamMem plain;
+            VirtualMem virtualOnly;
+            StreamMem& s = direct ? plain : virtualOnly;
+            ASSERT_TRUE(s.Attach(data.data(), uint32_t(data.size())));
+            BlockReader r;
+            uint32_t first = 0xDDDDDDDD;
+            uint32_t second = 0xDDDDDDDD;
+            ASSERT_TRUE(r.Begin(s));
+            const bool ok = r.ReadInt32(first) && r.ReadInt32(second);
+            EXPECT_EQ(ok, c.ok) << direct;
+            EXPECT_EQ(first, c.first) << direct;
+            EXPECT_EQ(second, c.second) << direct;
+            EXPECT_EQ(s.error, c.code) << direct;
+        }
+    }
 }
 
 } // namespace
