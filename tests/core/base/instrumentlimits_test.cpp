@@ -390,8 +390,9 @@ TEST_F(InstrumentLimitsTest, FrequencyOrderAndLimitChecksRefuseNaN)
 
         auto repair = Repairing();
         EXPECT_TRUE(c.run(limits, &value, &fallback, repair));
-        if (c.repairs)
+        if (c.repairs) {
             EXPECT_EQ(value, fallback);
+        }
         EXPECT_EQ(found.size(), 1u) << "nothing reported while repairing";
     }
 }

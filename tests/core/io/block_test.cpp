@@ -733,10 +733,12 @@ std::vector<uint8_t> le32s(std::initializer_list<uint32_t> values)
     return b.data;
 }
 
-std::vector<uint8_t> cat(std::vector<uint8_t> a, const std::vector<uint8_t>& b)
+std::vector<uint8_t> cat(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b)
 {
-    a.insert(a.end(), b.begin(), b.end());
-    return a;
+    std::vector<uint8_t> joined(a.size() + b.size());
+    std::copy(a.begin(), a.end(), joined.begin());
+    std::copy(b.begin(), b.end(), joined.begin() + std::ptrdiff_t(a.size()));
+    return joined;
 }
 
 TEST(BlockMemoryDirectPath, GivesTheBytesAndCodesOfTheStreamsOwnFunctions)
