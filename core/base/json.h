@@ -91,6 +91,14 @@ template <typename T> void json_take(const Json::Value& object, const char* key,
         json_get(*member, target);
 }
 
+// A nested record, when `object` has the member `key` as an object, through
+// the record's FromJson; a missing member or one of another kind leaves it.
+template <typename Record> void json_take_object(const Json::Value& object, const char* key, Record& record)
+{
+    if (const Json::Value* member = json_find(object, key); member != nullptr && member->isObject())
+        record.FromJson(*member);
+}
+
 // An enumeration (or a signed field) from a member holding an unsigned 32-bit
 // whole number; anything else leaves the target.
 template <typename E> void json_take_enum(const Json::Value& object, const char* key, E& target)

@@ -35,14 +35,11 @@ void SpecParams::FromJson(const Json::Value& value)
     // The numbered keys win over the combined ones.
     json_take(value, "channel1", channel);
     json_take(value, "channel2", channel2);
-    if (const Json::Value* member = json_find(value, "window1"); member != nullptr && member->isObject())
-        window.FromJson(*member);
-    if (const Json::Value* member = json_find(value, "window2"); member != nullptr && member->isObject())
-        window2.FromJson(*member);
+    json_take_object(value, "window1", window);
+    json_take_object(value, "window2", window2);
     json_take(value, "lines", lines);
     json_take(value, "overlap", overlap);
-    if (const Json::Value* member = json_find(value, "unit"); member != nullptr && member->isObject())
-        unit.FromJson(*member);
+    json_take_object(value, "unit", unit);
     json_take_enum(value, "avgtype", avgtype);
     json_take(value, "truezoom", truezoom);
     json_take(value, "avgnum", avgnum);
@@ -88,16 +85,10 @@ void SorvuPointParams::FromJson(const Json::Value& value)
     json_take_enum(value, "direction", direction);
     json_take(value, "bearing_type", bearing_type);
     json_take(value, "machine_type", machine_type);
-    if (const Json::Value* member = json_find(value, "machine_severity");
-        member != nullptr && member->isObject())
-        machine_severity.FromJson(*member);
-    if (const Json::Value* member = json_find(value, "bearing_severity");
-        member != nullptr && member->isObject())
-        bearing_severity.FromJson(*member);
-    if (const Json::Value* member = json_find(value, "vel_spec"); member != nullptr && member->isObject())
-        vel_spec.FromJson(*member);
-    if (const Json::Value* member = json_find(value, "acc_spec"); member != nullptr && member->isObject())
-        acc_spec.FromJson(*member);
+    json_take_object(value, "machine_severity", machine_severity);
+    json_take_object(value, "bearing_severity", bearing_severity);
+    json_take_object(value, "vel_spec", vel_spec);
+    json_take_object(value, "acc_spec", acc_spec);
     json_take(value, "diagnostic_type", diagnostic_type);
     json_take(value, "vel_th", vel_th);
     json_take(value, "acc_th", acc_th);
