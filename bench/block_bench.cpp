@@ -202,28 +202,11 @@ template <typename T> void BM_RawFread(benchmark::State& state)
     state.SetBytesProcessed(int64_t(state.iterations()) * kFields * sizeof(T));
 }
 
-template <typename T> void BM_RawMemcpyWrite(benchmark::State& state)
-{
-    std::vector<uint8_t> bytes(block_size<T>());
-    for (auto _ : state) {
-        uint8_t* p = bytes.data();
-        const uint32_t size = block_size<T>();
-        std::memcpy(p, &size, 4);
-        p += 4;
-        for (uint32_t i = 0; i < kFields; ++i) {
-            const T value = value_of<T>(i);
-            std::memcpy(p, &value, sizeof(T));
-            p += sizeof(T);
-        }
-        benchmark::ClobberMemory();
-    }
-    state.SetBytesProcessed(int64_t(state.iterations()) * kFields * sizeof(T));
-}
-
-// The same, but each value reaches the copy as an opaque field, the way the
-// block writer receives them: the compiler cannot turn the loop into a few
-// wide stores of a counting pattern.
-template <typename T> void BM_RawMemcpyWriteFields(benchmark::State& state)
+// The fields copied one by one into a block. With `opaque`, each value
+// reaches the copy as an opaque field, the way the block writer receives
+// them; without it the compiler may turn the loop into a few wide stores of
+// a counting pattern.
+template <typename T, bool opaque> void RawMemcpyWrite(benchmark::State& state)
 {
     std::vector<uint8_t> bytes(block_size<T>());
     for (auto _ : state) {
@@ -233,13 +216,24 @@ template <typename T> void BM_RawMemcpyWriteFields(benchmark::State& state)
         p += 4;
         for (uint32_t i = 0; i < kFields; ++i) {
             T value = value_of<T>(i);
-            benchmark::DoNotOptimize(value);
+            if constexpr (opaque)
+                benchmark::DoNotOptimize(value);
             std::memcpy(p, &value, sizeof(T));
             p += sizeof(T);
         }
         benchmark::ClobberMemory();
     }
     state.SetBytesProcessed(int64_t(state.iterations()) * kFields * sizeof(T));
+}
+
+template <typename T> void BM_RawMemcpyWrite(benchmark::State& state)
+{
+    RawMemcpyWrite<T, false>(state);
+}
+
+template <typename T> void BM_RawMemcpyWriteFields(benchmark::State& state)
+{
+    RawMemcpyWrite<T, true>(state);
 }
 
 template <typename T> void BM_RawMemcpyRead(benchmark::State& state)

@@ -9,7 +9,9 @@
 #include <chrono>
 #include <filesystem>
 #include <functional>
+#include <initializer_list>
 #include <thread>
+#include <utility>
 
 #include "core/buffer/datafile.h"
 #include "core/buffer/writebudget.h"
@@ -184,20 +186,29 @@ TEST_F(DataFileTest, ChangedBlocksInTheMiddleFollowTheStoredRecordForm)
                     header_bytes(third), time_payload(3.0)}));
 }
 
-TEST_F(DataFileTest, OutOfOrderRecordsAreSortedAndEqualTimesMadeDistinct)
+// A time-signal file written out of time order: a full first record (type
+// and sensor blocks) at 300 s with base 3.0, then bare records at the given
+// seconds and bases. `h` is left as the last bare header, for more records.
+Bytes records_after_300(std::initializer_list<std::pair<int, double>> later, HeaderFields& h)
 {
-    HeaderFields h;
+    h = HeaderFields{};
     h.typeBlock = 1;
     h.channel0 = 1;
     h.seconds = 300;
     Bytes file =
         join({header_bytes(h), type_block(time_type()), sensor_block(Sensor::Default()), time_payload(3.0)});
     h.typeBlock = h.channel0 = 0;
-    for (const auto& [seconds, base] : {std::pair{100, 1.0}, {200, 2.0}, {200, 2.5}}) {
+    for (const auto& [seconds, base] : later) {
         h.seconds = seconds;
         file = join({file, header_bytes(h), time_payload(base)});
     }
-    write_file(DataPath(), file);
+    return file;
+}
+
+TEST_F(DataFileTest, OutOfOrderRecordsAreSortedAndEqualTimesMadeDistinct)
+{
+    HeaderFields h;
+    write_file(DataPath(), records_after_300({{100, 1.0}, {200, 2.0}, {200, 2.5}}, h));
 
     auto buffer = make_buffer(time_type());
     ASSERT_TRUE(buffer->Open(Folder(), L""));
@@ -846,16 +857,7 @@ TEST_F(DataFileTest, RecordsBeforeADamagedOneAreSortedToo)
     // The clock went back (the autumn change of local time) before the
     // file got a record of another cell.
     HeaderFields h;
-    h.typeBlock = 1;
-    h.channel0 = 1;
-    h.seconds = 300;
-    Bytes file =
-        join({header_bytes(h), type_block(time_type()), sensor_block(Sensor::Default()), time_payload(3.0)});
-    h.typeBlock = h.channel0 = 0;
-    for (const auto& [seconds, base] : {std::pair{100, 1.0}, {200, 2.0}}) {
-        h.seconds = seconds;
-        file = join({file, header_bytes(h), time_payload(base)});
-    }
+    Bytes file = records_after_300({{100, 1.0}, {200, 2.0}}, h);
     h.cellId = 8;
     file = join({file, header_bytes(h), time_payload(4.0)});
     write_file(DataPath(), file);
