@@ -21,9 +21,9 @@
 
 #include "core/base/filetimes.h"
 #include "core/base/units.h"
+#include "dsp/valuetransform.h"
 #include "graphs/axis/axislabels.h"
 #include "graphs/axis/textmeasurer.h"
-#include "graphs/axis/valuetransform.h"
 #include "platform/sys/cstring.h"
 
 class Axe;

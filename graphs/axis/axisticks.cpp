@@ -8,9 +8,9 @@
 
 #include "core/base/clampround.h"
 #include "core/base/filetimes.h"
+#include "dsp/valuetransform.h"
 #include "graphs/axis/axislabels.h"
 #include "graphs/axis/ticks.h"
-#include "graphs/axis/valuetransform.h"
 #include "text/datetexts.h"
 #include "text/numberformat.h"
 

@@ -1,4 +1,4 @@
-#include "graphs/axis/valuetransform.h"
+#include "dsp/valuetransform.h"
 
 #include <cmath>
 
