@@ -2,6 +2,15 @@
 
 #include <algorithm>
 
+void TransformCacheBase::Convert(Proc& proc)
+{
+    const int n = std::max(key_.count, 0);
+    output_.resize(static_cast<size_t>(n), 0.0);
+    result_ = output_.data();
+    if (key_.data != nullptr)
+        proc.Run(key_.data, output_.data(), n);
+}
+
 bool AmplitudeTransformCache::Update(const SpectrumKey& key, const SpectrumDescriptor& settings)
 {
     if (key == key_ && settings.order == settings_.order && settings.f0 == settings_.f0 &&
@@ -9,15 +18,10 @@ bool AmplitudeTransformCache::Update(const SpectrumKey& key, const SpectrumDescr
         return false;
     key_ = key;
     settings_ = settings;
-    if (settings.order == 0) {
-        result_ = key.data;
-        return true;
-    }
-    const int n = std::max(key.count, 0);
-    output_.resize(static_cast<size_t>(n), 0.0);
-    result_ = output_.data();
-    if (key.data != nullptr)
-        make_ampl_proc(settings)->Run(key.data, output_.data(), n);
+    if (settings.order == 0)
+        PassThrough();
+    else
+        Convert(*make_ampl_proc(settings));
     return true;
 }
 
@@ -28,16 +32,11 @@ bool PhaseTransformCache::Update(const SpectrumKey& key, const PhaseDescriptor& 
         return false;
     key_ = key;
     settings_ = settings;
-    if (settings.order == 0 && settings.callerFlag == 0) {
-        result_ = key.data;
-        return true;
-    }
-    const int n = std::max(key.count, 0);
-    output_.resize(static_cast<size_t>(n), 0.0);
-    result_ = output_.data();
-    // Order 0 (with the caller flag set) copies, so the result never holds
+    // Order 0 with the caller flag set copies, so the result never holds the
     // values of an earlier input.
-    if (key.data != nullptr)
-        make_phase_proc(settings)->Run(key.data, output_.data(), n);
+    if (settings.order == 0 && settings.callerFlag == 0)
+        PassThrough();
+    else
+        Convert(*make_phase_proc(settings));
     return true;
 }

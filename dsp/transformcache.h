@@ -25,39 +25,48 @@ struct SpectrumKey {
     friend bool operator==(const SpectrumKey&, const SpectrumKey&) = default;
 };
 
-class AmplitudeTransformCache
+// What both caches keep: the key of the last update, their own converted
+// copy, and the values to draw.
+class TransformCacheBase
 {
   public:
-    // Settings: order (the kind: 0 none, ±1, ±2), f0 and df in Hz. True when
-    // result was recomputed; false when key and settings are those of the
-    // last update (an f0 or df that is not a number never matches).
-    bool Update(const SpectrumKey& key, const SpectrumDescriptor& settings);
-
-    // key.count values: the input itself for kind 0, else the own copy.
+    // key.count values: the input itself, or the own copy.
     const double* Result() const { return result_; }
     SpectrumKey& Key() { return key_; }
 
-  private:
+  protected:
+    // Draw the input itself (no copy; the own copy keeps what it held).
+    void PassThrough() { result_ = key_.data; }
+    // Draw the own copy of the key's values, converted.
+    void Convert(Proc& proc);
+
     SpectrumKey key_;
+
+  private:
     std::vector<double> output_;
     const double* result_ = nullptr;
+};
+
+class AmplitudeTransformCache : public TransformCacheBase
+{
+  public:
+    // Settings: order (the kind: 0 none, ±1, ±2), f0 and df in Hz. True when
+    // the result was recomputed; false when key and settings are those of the
+    // last update (an f0 or df that is not a number never matches).
+    bool Update(const SpectrumKey& key, const SpectrumDescriptor& settings);
+
+  private:
     SpectrumDescriptor settings_;
 };
 
-class PhaseTransformCache
+class PhaseTransformCache : public TransformCacheBase
 {
   public:
     // Settings: order (the count of integrations, negative for
     // derivations), callerFlag (the graphs pass 0) and phaseSignFlag (the
-    // sign convention of the shift). True when result was recomputed.
+    // sign convention of the shift). True when the result was recomputed.
     bool Update(const SpectrumKey& key, const PhaseDescriptor& settings);
 
-    const double* Result() const { return result_; }
-    SpectrumKey& Key() { return key_; }
-
   private:
-    SpectrumKey key_;
-    std::vector<double> output_;
-    const double* result_ = nullptr;
     PhaseDescriptor settings_;
 };
