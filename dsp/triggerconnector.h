@@ -12,7 +12,8 @@
 // processors keep plain references to their connectors, which stay readable
 // until the pool is destroyed (their arrays only until the next Reset).
 // Nothing allocates in Step. No lock: set-up and Step come from the
-// measurement engine's calls, one at a time.
+// measurement engine's calls, one at a time. Kept in the signal analysis
+// layer, below the routing, because the data processors read them.
 
 #include <cstdint>
 #include <memory>
