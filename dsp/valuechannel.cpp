@@ -176,6 +176,8 @@ void ValueChannel::InitWithTexts(const ValueChannelBuffer& buffer, int c, bool c
 
 double ValueChannel::RawValueAt(int i) const
 {
+    if (values_ == nullptr)
+        return k7700::undef_value();
     const double v = values_[i];
     // An absent value or offset leaves no value rather than a sum near the sentinel.
     if (k7700::is_undef(v) || k7700::is_undef(offset_))

@@ -77,7 +77,8 @@ class ValueChannel
 
     // display(unit(values[i] + offset)).
     double ValueAt(int i) const { return Convert(RawValueAt(i)); }
-    // values[i] + offset; the no-value sentinel when either is.
+    // values[i] + offset; the no-value sentinel when either is, or when the
+    // buffer gave no values.
     double RawValueAt(int i) const;
     double UnitValueAt(int i) const { return Unit(RawValueAt(i)); }
     double Convert(double x) const { return Display(Unit(x)); }

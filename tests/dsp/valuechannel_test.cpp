@@ -26,7 +26,11 @@ struct TableBuffer : ValueChannelBuffer {
     double a = 0.0, b = 0.0;
     std::wstring demodulation;
 
-    const double* Values(int, bool cur) const override { return cur ? current.data() : reference.data(); }
+    const double* Values(int, bool cur) const override
+    {
+        const std::vector<double>& v = cur ? current : reference;
+        return v.empty() ? nullptr : v.data();
+    }
     int Kind(int) const override { return kind; }
     const int32_t* DisplayMode() const override { return &displayMode; }
     const int32_t* Detection() const override { return &detection; }
@@ -110,6 +114,9 @@ TEST_F(ValueChannelTest, AbsentOffsetGivesNoValue)
     channel.Init(buffer, 0, true, false);
     EXPECT_TRUE(k7700::is_undef(channel.RawValueAt(0)));
     EXPECT_TRUE(k7700::is_undef(channel.ValueAt(0)));
+    buffer.current.clear(); // a record without values
+    channel.Init(buffer, 0, true, false);
+    EXPECT_TRUE(k7700::is_undef(channel.RawValueAt(0)));
 }
 
 TEST(ChannelOffset, ResolvesThePairIntoXAndY)
