@@ -280,6 +280,67 @@ IppStatus ippsTone_Direct_64f(Ipp64f* dst, int len, Ipp64f magn, Ipp64f rFreq, I
     return ippStsNoErr;
 }
 
+IppStatus ippsTone_Direct_64fc(Ipp64fc* dst, int len, Ipp64f magn, Ipp64f rFreq, Ipp64f* phase,
+                               IppHintAlgorithm)
+{
+    if (const IppStatus st = check(len, {dst, phase}); st != ippStsNoErr)
+        return st;
+    if (!(rFreq >= 0.0 && rFreq < 0.5))
+        return ippStsToneFreqErr;
+    if (!(*phase >= 0.0 && *phase < kTwoPi))
+        return ippStsTonePhaseErr;
+    const double w = kTwoPi * rFreq;
+    const double p0 = *phase;
+    for (int n = 0; n < len; ++n) {
+        const double a = w * n + p0;
+        dst[n] = {magn * std::cos(a), magn * std::sin(a)};
+    }
+    *phase = wrap_phase(p0 + w * len);
+    return ippStsNoErr;
+}
+
+// ------------------------------------------------------ complex vectors
+
+IppStatus ippsRealToCplx_64f(const Ipp64f* re, const Ipp64f* im, Ipp64fc* dst, int len)
+{
+    if (const IppStatus st = check(len, {re, dst}); st != ippStsNoErr)
+        return st;
+    for (int i = 0; i < len; ++i)
+        dst[i] = {re[i], im ? im[i] : 0.0};
+    return ippStsNoErr;
+}
+
+IppStatus ippsCplxToReal_64fc(const Ipp64fc* src, Ipp64f* dstRe, Ipp64f* dstIm, int len)
+{
+    if (const IppStatus st = check(len, {src, dstRe, dstIm}); st != ippStsNoErr)
+        return st;
+    for (int i = 0; i < len; ++i) {
+        dstRe[i] = src[i].re;
+        dstIm[i] = src[i].im;
+    }
+    return ippStsNoErr;
+}
+
+IppStatus ippsConj_64fc_I(Ipp64fc* srcDst, int len)
+{
+    if (const IppStatus st = check(len, {srcDst}); st != ippStsNoErr)
+        return st;
+    for (int i = 0; i < len; ++i)
+        srcDst[i].im = -srcDst[i].im;
+    return ippStsNoErr;
+}
+
+IppStatus ippsMul_64fc_I(const Ipp64fc* src, Ipp64fc* srcDst, int len)
+{
+    if (const IppStatus st = check(len, {src, srcDst}); st != ippStsNoErr)
+        return st;
+    for (int i = 0; i < len; ++i) {
+        const Ipp64fc a = src[i], b = srcDst[i];
+        srcDst[i] = {a.re * b.re - a.im * b.im, a.re * b.im + a.im * b.re};
+    }
+    return ippStsNoErr;
+}
+
 // ----------------------------------------------------- sample-rate steps
 
 IppStatus ippsSampleDown_64f(const Ipp64f* src, int srcLen, Ipp64f* dst, int* dstLen, int factor, int* phase)
