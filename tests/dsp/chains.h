@@ -5,6 +5,7 @@
 #include "dsp/filternode.h"
 #include "tests/dsp/reference.h"
 
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
@@ -41,6 +42,12 @@ inline std::vector<double> run_blocks(FilterNode& root, const std::vector<double
         at += n;
     }
     return collected;
+}
+
+// The coefficient files the program ships (assets/KR7coef).
+inline std::wstring shipped_coef_dir()
+{
+    return (std::filesystem::path(KR7_FIXTURES_DIR) / "../../assets/KR7coef").lexically_normal().wstring();
 }
 
 inline int max_block(const std::vector<int>& blocks)

@@ -429,7 +429,7 @@ const char* const kShippedFiles[] = {"hp.txt",   "hpiso.txt", "ihp.txt",  "ihpis
 
 TEST(ShippedCoefficientFiles, ResponsesMatchSosfreqz)
 {
-    const std::wstring dir = (std::filesystem::path(KR7_FIXTURES_DIR) / "../../assets/KR7coef").wstring();
+    const std::wstring dir = dsptest::shipped_coef_dir();
     const std::vector<double> rows = dsptest::chain_reference("iir_response.f64");
     ASSERT_FALSE(rows.empty());
     for (size_t r = 0; r + 5 <= rows.size(); r += 5) {
@@ -446,7 +446,7 @@ TEST(ShippedCoefficientFiles, ResponsesMatchSosfreqz)
 
 TEST(ShippedCoefficientFiles, CornersSitAtMinusThreeDecibels)
 {
-    const std::wstring dir = (std::filesystem::path(KR7_FIXTURES_DIR) / "../../assets/KR7coef").wstring();
+    const std::wstring dir = dsptest::shipped_coef_dir();
     // Keys on the grid: 10 = 1.25 x 8, 112 = 1.75 x 64, 1024.
     for (const char* file : kShippedFiles) {
         const int integrations = file[0] == 'i' ? (file[1] == 'i' ? 2 : 1) : 0;
@@ -465,7 +465,7 @@ TEST(ShippedCoefficientFiles, CornersSitAtMinusThreeDecibels)
 
 TEST(ShippedCoefficientFiles, StagesMatchSosfiltAcrossUnevenBlocks)
 {
-    SetCoefDirectory((std::filesystem::path(KR7_FIXTURES_DIR) / "../../assets/KR7coef").wstring());
+    SetCoefDirectory(dsptest::shipped_coef_dir());
     struct Case {
         const char* reference;
         int fs;
