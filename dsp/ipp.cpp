@@ -423,35 +423,51 @@ IppStatus ippsFIRFree_64f(IppsFIRState_64f* state)
     return ippStsNoErr;
 }
 
+namespace
+{
+
+// The block loop of the FIR: each output is the dot product of the reversed
+// taps with the window of the last L inputs, summed in two 4-wide vector
+// accumulators (SIMD at every optimisation level; an AVX2 copy is picked at
+// load time where the processor has it).
+KR7_SIMD_CLONES int fir_block(const double* h, double* ring, int L, int pos, const double* src, double* dst,
+                              int n)
+{
+    for (int i = 0; i < n; ++i) {
+        const double x = src[i]; // read before dst[i] is written: in place works
+        ring[pos] = ring[pos + L] = x;
+        pos = pos + 1 == L ? 0 : pos + 1;
+        const double* w = ring + pos;
+        v4d a0 = {0, 0, 0, 0}, a1 = {0, 0, 0, 0};
+        int k = 0;
+        for (; k + 8 <= L; k += 8) {
+            v4d h0, h1, w0, w1;
+            std::memcpy(&h0, h + k, sizeof h0);
+            std::memcpy(&h1, h + k + 4, sizeof h1);
+            std::memcpy(&w0, w + k, sizeof w0);
+            std::memcpy(&w1, w + k + 4, sizeof w1);
+            a0 += h0 * w0;
+            a1 += h1 * w1;
+        }
+        a0 += a1;
+        double sum = (a0[0] + a0[1]) + (a0[2] + a0[3]);
+        for (; k < L; ++k)
+            sum += h[k] * w[k];
+        dst[i] = sum;
+    }
+    return pos;
+}
+
+} // namespace
+
 IppStatus ippsFIR_64f(const Ipp64f* src, Ipp64f* dst, int numIters, IppsFIRState_64f* state)
 {
     if (bad(src) || bad(dst) || bad(state))
         return ippStsNullPtrErr;
     if (numIters <= 0)
         return ippStsSizeErr;
-    const int L = state->len;
-    const double* h = state->reversedTaps.data();
-    double* ring = state->ring.data();
-    int pos = state->pos;
-    for (int i = 0; i < numIters; ++i) {
-        const double x = src[i]; // read before dst[i] is written: in place works
-        ring[pos] = ring[pos + L] = x;
-        pos = pos + 1 == L ? 0 : pos + 1;
-        const double* w = ring + pos;
-        // Four partial sums break the dependency chain of one long sum.
-        double a0 = 0, a1 = 0, a2 = 0, a3 = 0;
-        int k = 0;
-        for (; k + 4 <= L; k += 4) {
-            a0 += h[k] * w[k];
-            a1 += h[k + 1] * w[k + 1];
-            a2 += h[k + 2] * w[k + 2];
-            a3 += h[k + 3] * w[k + 3];
-        }
-        for (; k < L; ++k)
-            a0 += h[k] * w[k];
-        dst[i] = (a0 + a1) + (a2 + a3);
-    }
-    state->pos = pos;
+    state->pos =
+        fir_block(state->reversedTaps.data(), state->ring.data(), state->len, state->pos, src, dst, numIters);
     return ippStsNoErr;
 }
 
