@@ -3,7 +3,6 @@
 #include "core/base/freqtables.h"
 
 #include <algorithm>
-#include <limits>
 
 namespace
 {
@@ -29,15 +28,12 @@ double scale_of(const IntegrationScale* owner, bool single)
 
 bool ZoktProcessor::Init(const FilterNode* source, int factor)
 {
-    groupLength_ = 2u * static_cast<uint32_t>(factor);
-    counter_ = 0;
-    min_ = std::numeric_limits<double>::max();
-    max_ = -std::numeric_limits<double>::max();
-    last_[0] = last_[1] = 0.0;
+    extremes_.Init(static_cast<uint32_t>(factor));
     // A block whose length is not a multiple of the group completes at most
     // one group more than length / N.
+    const int32_t group = 2 * factor;
     const int32_t cap = std::max(source->capacity, source->length);
-    const int32_t outCap = 2 * ((cap + int32_t(groupLength_) - 1) / int32_t(groupLength_));
+    const int32_t outCap = 2 * ((cap + group - 1) / group);
     buffer_.assign(size_t(outCap), 0.0);
     node = FilterNode();
     node.Inherit(source);
@@ -54,28 +50,11 @@ void ZoktProcessor::Process()
     const FilterNode* src = node.source;
     int32_t out = 0;
     for (int32_t i = 0; i < src->length; ++i) {
-        const double x = src->data[i];
-        if (counter_ == 0) {
-            min_ = std::numeric_limits<double>::max();
-            max_ = -std::numeric_limits<double>::max();
-        }
-        if (x < min_) {
-            min_ = x;
-            minIndex_ = counter_;
-        }
-        if (x > max_) {
-            max_ = x;
-            maxIndex_ = counter_;
-        }
-        if (++counter_ < groupLength_)
+        // The group and its extremes carry over into the next block.
+        if (!extremes_.Add(src->data[i]) || out + 2 > node.capacity)
             continue;
-        last_[0] = minIndex_ < maxIndex_ ? min_ : max_;
-        last_[1] = minIndex_ < maxIndex_ ? max_ : min_;
-        if (out + 2 <= node.capacity) {
-            node.data[out++] = last_[0];
-            node.data[out++] = last_[1];
-        }
-        counter_ = 0;
+        node.data[out++] = extremes_.first();
+        node.data[out++] = extremes_.second();
     }
     node.length = out;
 }

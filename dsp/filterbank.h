@@ -9,6 +9,7 @@
 // A bank has no lock: requests are connected while a measurement is set up,
 // ProcessAll runs on the measurement worker only.
 
+#include "core/base/numeric.h"
 #include "dsp/filternode.h"
 #include "dsp/firchains.h"
 #include "dsp/octaveresampler.h"
@@ -36,13 +37,7 @@ class ZoktProcessor
     FilterNode node;
 
   private:
-    uint32_t groupLength_ = 0; // N = 2 x factor
-    uint32_t counter_ = 0;
-    uint32_t minIndex_ = 0;
-    uint32_t maxIndex_ = 0;
-    double min_ = 0.0;
-    double max_ = 0.0;
-    double last_[2] = {};
+    k7700::BlockExtremes extremes_; // groups of N = 2 x factor samples
     std::vector<double> buffer_;
 };
 

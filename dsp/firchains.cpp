@@ -69,22 +69,36 @@ void FirStage::Free()
     ready = false;
 }
 
-// --------------------------------------------------------- SampleDownStage
+// -------------------------------------------------------------- rate steps
 
-bool SampleDownStage::Init(const FilterNode* source, int factorIn)
+void SampleStep::Prepare(const FilterNode* source, int factorIn, int32_t length, int32_t capacity)
 {
     Release();
     factor = factorIn;
     node = FilterNode();
     node.Inherit(source);
-    node.capacity = down_capacity(source_capacity(source), factor);
-    buffer_.assign(size_t(node.capacity), 0.0);
+    buffer_.assign(size_t(capacity), 0.0);
     node.data = buffer_.data();
-    node.length = source->length / factor;
-    node.SetRate(node.Rate() / factor);
-    node.ScaleRatioDown(factor);
+    node.length = length;
+    node.capacity = capacity;
     phase = 0;
     ready = true;
+}
+
+void SampleStep::Release()
+{
+    buffer_.clear();
+    buffer_.shrink_to_fit();
+    node.data = nullptr;
+    node.length = node.capacity = 0;
+    ready = false;
+}
+
+bool SampleDownStage::Init(const FilterNode* source, int factorIn)
+{
+    Prepare(source, factorIn, source->length / factorIn, down_capacity(source_capacity(source), factorIn));
+    node.SetRate(node.Rate() / factor);
+    node.ScaleRatioDown(factor);
     return true;
 }
 
@@ -99,31 +113,11 @@ void SampleDownStage::Process()
     node.length = produced;
 }
 
-void SampleDownStage::Release()
-{
-    buffer_.clear();
-    buffer_.shrink_to_fit();
-    node.data = nullptr;
-    node.length = node.capacity = 0;
-    ready = false;
-}
-
-// ----------------------------------------------------------- SampleUpStage
-
 bool SampleUpStage::Init(const FilterNode* source, int factorIn)
 {
-    Release();
-    factor = factorIn;
-    node = FilterNode();
-    node.Inherit(source);
-    node.capacity = source_capacity(source) * factor;
-    buffer_.assign(size_t(node.capacity), 0.0);
-    node.data = buffer_.data();
-    node.length = source->length * factor;
+    Prepare(source, factorIn, source->length * factorIn, source_capacity(source) * factorIn);
     node.SetRate(node.Rate() * factor);
     node.ScaleRatioUp(factor);
-    phase = 0;
-    ready = true;
     return true;
 }
 
@@ -138,15 +132,6 @@ void SampleUpStage::Process()
     }
     ippsMulC_64f_I(double(factor), node.data, produced);
     node.length = produced;
-}
-
-void SampleUpStage::Release()
-{
-    buffer_.clear();
-    buffer_.shrink_to_fit();
-    node.data = nullptr;
-    node.length = node.capacity = 0;
-    ready = false;
 }
 
 // ----------------------------------------------- decimator and interpolator
@@ -187,23 +172,6 @@ void DecimatorSet::Reset(const FilterNode* owner)
     owner_ = owner;
 }
 
-void DecimatorSet::Clear()
-{
-    list_.clear();
-}
-
-const FilterNode* DecimatorSet::FindOrCreate(const FilterNode* input, int factor)
-{
-    for (const auto& d : list_) {
-        if (d->Input() == input && d->Factor() == factor)
-            return d->Output();
-    }
-    auto d = std::make_shared<FilterDecimator>();
-    d->Init(input, factor);
-    list_.push_back(d);
-    return d->Output();
-}
-
 void DecimatorSet::Connect(const FilterRequest& request, const FilterNode*& node)
 {
     if (!owner_)
@@ -225,35 +193,12 @@ void DecimatorSet::Connect(const FilterRequest& request, const FilterNode*& node
     node = at;
 }
 
-void DecimatorSet::ProcessAll()
-{
-    for (const auto& d : list_)
-        d->Process();
-}
-
 // --------------------------------------------------------- InterpolatorSet
 
 void InterpolatorSet::Reset(const FilterNode* source)
 {
     Clear();
     source_ = source;
-}
-
-void InterpolatorSet::Clear()
-{
-    list_.clear();
-}
-
-const FilterNode* InterpolatorSet::FindOrCreate(const FilterNode* input, int factor)
-{
-    for (const auto& i : list_) {
-        if (i->Input() == input && i->Factor() == factor)
-            return i->Output();
-    }
-    auto i = std::make_shared<FilterInterpolator>();
-    i->Init(input, factor);
-    list_.push_back(i);
-    return i->Output();
 }
 
 void InterpolatorSet::Connect(const FilterRequest& request, const FilterNode*& node)
@@ -269,12 +214,6 @@ void InterpolatorSet::Connect(const FilterRequest& request, const FilterNode*& n
     for (auto f = factors.rbegin(); f != factors.rend(); ++f)
         at = FindOrCreate(at, *f);
     node = at;
-}
-
-void InterpolatorSet::ProcessAll()
-{
-    for (const auto& i : list_)
-        i->Process();
 }
 
 // ---------------------------------------------------------------- IirStage

@@ -45,42 +45,42 @@ class FirStage
     std::vector<double> buffer_;
 };
 
+// What the two sample-rate steps share: their node, factor and carried phase.
+class SampleStep
+{
+  public:
+    void Release();
+
+    FilterNode node;
+    bool ready = false;
+    int factor = 1;
+    int phase = 0;
+
+  protected:
+    // Inherits from the source and sizes the buffer for `capacity` samples.
+    void Prepare(const FilterNode* source, int factorIn, int32_t length, int32_t capacity);
+
+    std::vector<double> buffer_;
+};
+
 // Keeps every factor-th sample of its source, from a phase carried across
 // blocks. length = source length / factor at Init; a block whose length is
 // not a multiple of the factor may give one sample more, which the buffer
 // holds.
-class SampleDownStage
+class SampleDownStage : public SampleStep
 {
   public:
     bool Init(const FilterNode* source, int factor);
     void Process();
-    void Release();
-
-    FilterNode node;
-    bool ready = false;
-    int factor = 1;
-    int phase = 0;
-
-  private:
-    std::vector<double> buffer_;
 };
 
 // Puts factor − 1 zeros after every source sample and multiplies the block by
 // the factor, so that the amplitude survives the zeros.
-class SampleUpStage
+class SampleUpStage : public SampleStep
 {
   public:
     bool Init(const FilterNode* source, int factor);
     void Process();
-    void Release();
-
-    FilterNode node;
-    bool ready = false;
-    int factor = 1;
-    int phase = 0;
-
-  private:
-    std::vector<double> buffer_;
 };
 
 // The names under which the recorded-signal side knows the two rate steps.
@@ -119,44 +119,60 @@ class FilterInterpolator
     FirStage fir;
 };
 
-// The decimation chains that start from one owner node. Members are appended
-// after the member they read, so list order is source-before-reader order.
-class DecimatorSet
+// The stages of a set, found again by their input and factor. Members are
+// appended after the member they read, so list order is source-before-reader
+// order, the order ProcessAll runs them in.
+template <typename Stage> class StageList
+{
+  public:
+    const FilterNode* FindOrCreate(const FilterNode* input, int factor)
+    {
+        for (const auto& s : list_) {
+            if (s->Input() == input && s->Factor() == factor)
+                return s->Output();
+        }
+        auto s = std::make_shared<Stage>();
+        s->Init(input, factor);
+        list_.push_back(s);
+        return s->Output();
+    }
+    void ProcessAll()
+    {
+        for (const auto& s : list_)
+            s->Process();
+    }
+    void Clear() { list_.clear(); }
+    size_t Count() const { return list_.size(); }
+
+  private:
+    std::vector<std::shared_ptr<Stage>> list_;
+};
+
+// The decimation chains that start from one owner node.
+class DecimatorSet : public StageList<FilterDecimator>
 {
   public:
     void Reset(const FilterNode* owner);
-    void Clear();
-    const FilterNode* FindOrCreate(const FilterNode* input, int factor);
     // Sets node to the end of the chain from the owner to the request's rate;
     // a ratio that does not split into 3s and 2s leaves node as it was.
     void Connect(const FilterRequest& request, const FilterNode*& node);
-    void ProcessAll();
-
     const FilterNode* Owner() const { return owner_; }
-    size_t Count() const { return list_.size(); }
 
   private:
     const FilterNode* owner_ = nullptr;
-    std::vector<std::shared_ptr<FilterDecimator>> list_;
 };
 
-class InterpolatorSet
+// The interpolation chains from one source node; the factors are applied in
+// reverse order of the decimation split (2s first, then 3s).
+class InterpolatorSet : public StageList<FilterInterpolator>
 {
   public:
     void Reset(const FilterNode* source);
-    void Clear();
-    const FilterNode* FindOrCreate(const FilterNode* input, int factor);
-    // The factors are applied in reverse order of the decimation split (2s
-    // first, then 3s).
     void Connect(const FilterRequest& request, const FilterNode*& node);
-    void ProcessAll();
-
     const FilterNode* Source() const { return source_; }
-    size_t Count() const { return list_.size(); }
 
   private:
     const FilterNode* source_ = nullptr;
-    std::vector<std::shared_ptr<FilterInterpolator>> list_;
 };
 
 // Five biquad sections between an input and an output gain, from a

@@ -262,8 +262,12 @@ IppStatus ippsSum_64f(const Ipp64f* src, int len, Ipp64f* sum, IppHintAlgorithm)
 
 // ------------------------------------------------------------------ tones
 
-IppStatus ippsTone_Direct_64f(Ipp64f* dst, int len, Ipp64f magn, Ipp64f rFreq, Ipp64f* phase,
-                              IppHintAlgorithm)
+namespace
+{
+
+// The checks of both tone routines: pointers, length, rFreq in [0, 0.5),
+// phase in [0, 2π).
+IppStatus check_tone(const void* dst, int len, Ipp64f rFreq, const Ipp64f* phase)
 {
     if (const IppStatus st = check(len, {dst, phase}); st != ippStsNoErr)
         return st;
@@ -271,6 +275,16 @@ IppStatus ippsTone_Direct_64f(Ipp64f* dst, int len, Ipp64f magn, Ipp64f rFreq, I
         return ippStsToneFreqErr;
     if (!(*phase >= 0.0 && *phase < kTwoPi))
         return ippStsTonePhaseErr;
+    return ippStsNoErr;
+}
+
+} // namespace
+
+IppStatus ippsTone_Direct_64f(Ipp64f* dst, int len, Ipp64f magn, Ipp64f rFreq, Ipp64f* phase,
+                              IppHintAlgorithm)
+{
+    if (const IppStatus st = check_tone(dst, len, rFreq, phase); st != ippStsNoErr)
+        return st;
     const double w = kTwoPi * rFreq;
     const double p0 = *phase;
     // Each sample from its own argument: no drift over long blocks.
@@ -283,12 +297,8 @@ IppStatus ippsTone_Direct_64f(Ipp64f* dst, int len, Ipp64f magn, Ipp64f rFreq, I
 IppStatus ippsTone_Direct_64fc(Ipp64fc* dst, int len, Ipp64f magn, Ipp64f rFreq, Ipp64f* phase,
                                IppHintAlgorithm)
 {
-    if (const IppStatus st = check(len, {dst, phase}); st != ippStsNoErr)
+    if (const IppStatus st = check_tone(dst, len, rFreq, phase); st != ippStsNoErr)
         return st;
-    if (!(rFreq >= 0.0 && rFreq < 0.5))
-        return ippStsToneFreqErr;
-    if (!(*phase >= 0.0 && *phase < kTwoPi))
-        return ippStsTonePhaseErr;
     const double w = kTwoPi * rFreq;
     const double p0 = *phase;
     for (int n = 0; n < len; ++n) {

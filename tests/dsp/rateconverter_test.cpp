@@ -26,10 +26,12 @@ TEST(RateConverter, ChainsByRatio)
         rc.Run();
         const std::vector<double> y = rc.GetOutput();
         EXPECT_EQ(y.size(), c.outLength) << c.in << " -> " << c.out;
-        if (c.valid)
+        if (c.valid) {
             EXPECT_EQ(rc.Output()->fs, c.out);
-        if (c.in == c.out)
+        }
+        if (c.in == c.out) {
             EXPECT_EQ(y, x);
+        }
     }
 }
 
