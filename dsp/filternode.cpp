@@ -7,21 +7,7 @@ void FilterNode::Inherit(const FilterNode* from)
     source = from;
     if (!from)
         return;
-    channel = from->channel;
-    fs = from->fs;
-    f1 = from->f1;
-    f2 = from->f2;
-    integration = from->integration;
-    zoktFactor = from->zoktFactor;
-    zoktDomain = from->zoktDomain;
-    zoktFs = from->zoktFs;
-    zoktF1 = from->zoktF1;
-    zoktF2 = from->zoktF2;
-    zoktIntegration = from->zoktIntegration;
-    centred = from->centred;
-    fcentral = from->fcentral;
-    zoomFs = from->zoomFs;
-    iso = from->iso;
+    static_cast<FilterSignal&>(*this) = *from;
     delay = from->delay;
     ratioNum = from->ratioNum;
     ratioDen = from->ratioDen;

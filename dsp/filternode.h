@@ -12,35 +12,15 @@
 #include <cstdint>
 #include <string>
 
-struct FilterRequest {
-    uint8_t channel = 0;
-    int32_t fs = 65536;
-    float f1 = 0.0f;
-    float f2 = 65536.0f;
-    int32_t integration = 0; // 0 none, 1 single, 2 double
-    int32_t zoktFactor = 0;
-    uint8_t zoktDomain = 0; // the request wants a Zokt envelope
-    int32_t zoktFs = 65536;
-    float zoktF1 = 0.0f;
-    float zoktF2 = 65536.0f;
-    int32_t zoktIntegration = 0;
-    uint8_t centred = 0;
-    double fcentral = 6400.0;
-    int32_t zoomFs = 16384;
-    uint8_t iso = 0;
-    // Band-limit through a standard rate and interpolate back.
-    uint8_t resample = 0;
-};
-
-struct FilterNode {
-    const FilterNode* source = nullptr;
+// The description of a signal that requests and nodes share.
+struct FilterSignal {
     uint8_t channel = 0;
     int32_t fs = 65536;      // Hz
     float f1 = 0.0f;         // high-pass corner in Hz, 0: none
     float f2 = 65536.0f;     // upper band limit in Hz
     int32_t integration = 0; // 0 none, 1 single, 2 double
     int32_t zoktFactor = 0;  // min/max reduction applied; above 1 divides fs
-    uint8_t zoktDomain = 0;  // the node carries a Zokt envelope
+    uint8_t zoktDomain = 0;  // a Zokt envelope (wanted, in a request)
     int32_t zoktFs = 65536;  // rate in the Zokt domain
     float zoktF1 = 0.0f;     // high-pass corner in the Zokt domain
     float zoktF2 = 65536.0f; // band limit in the Zokt domain
@@ -49,8 +29,17 @@ struct FilterNode {
     double fcentral = 6400.0; // Hz
     int32_t zoomFs = 16384;   // rate a centred band is decimated to
     uint8_t iso = 0;          // the "iso" coefficient files are used
-    int32_t delay = 0;        // group delay of the FIR stages, in channel samples
-    int32_t ratioNum = 1;     // channel samples per node sample: ratioNum / ratioDen
+};
+
+struct FilterRequest : FilterSignal {
+    // Band-limit through a standard rate and interpolate back.
+    uint8_t resample = 0;
+};
+
+struct FilterNode : FilterSignal {
+    const FilterNode* source = nullptr;
+    int32_t delay = 0;    // group delay of the FIR stages, in channel samples
+    int32_t ratioNum = 1; // channel samples per node sample: ratioNum / ratioDen
     int32_t ratioDen = 1;
     double* data = nullptr; // the samples of the current block
     int32_t length = 0;     // samples in data
