@@ -6,7 +6,8 @@
   assets/KR7coef/*.txt      the IIR coefficient files of the high-pass,
                             integrating and low-pass stages
 
-Run: /usr/bin/python3 tools/filter_design.py   (writes into the tree)
+Run: /usr/bin/python3 tools/filter_design.py   (writes into the tree), then
+     clang-format -i dsp/decimtaps_table.cpp
 
 Anti-aliasing tables (linear-phase equiripple, scipy.signal.remez, stop-band
 weight 55; band edges as fractions of the FIR's own rate):
