@@ -262,8 +262,12 @@ IppStatus ippsSum_64f(const Ipp64f* src, int len, Ipp64f* sum, IppHintAlgorithm)
 
 // ------------------------------------------------------------------ tones
 
-IppStatus ippsTone_Direct_64f(Ipp64f* dst, int len, Ipp64f magn, Ipp64f rFreq, Ipp64f* phase,
-                              IppHintAlgorithm)
+namespace
+{
+
+// The checks of both tone routines: pointers, length, rFreq in [0, 0.5),
+// phase in [0, 2π).
+IppStatus check_tone(const void* dst, int len, Ipp64f rFreq, const Ipp64f* phase)
 {
     if (const IppStatus st = check(len, {dst, phase}); st != ippStsNoErr)
         return st;
@@ -271,12 +275,79 @@ IppStatus ippsTone_Direct_64f(Ipp64f* dst, int len, Ipp64f magn, Ipp64f rFreq, I
         return ippStsToneFreqErr;
     if (!(*phase >= 0.0 && *phase < kTwoPi))
         return ippStsTonePhaseErr;
+    return ippStsNoErr;
+}
+
+} // namespace
+
+IppStatus ippsTone_Direct_64f(Ipp64f* dst, int len, Ipp64f magn, Ipp64f rFreq, Ipp64f* phase,
+                              IppHintAlgorithm)
+{
+    if (const IppStatus st = check_tone(dst, len, rFreq, phase); st != ippStsNoErr)
+        return st;
     const double w = kTwoPi * rFreq;
     const double p0 = *phase;
     // Each sample from its own argument: no drift over long blocks.
     for (int n = 0; n < len; ++n)
         dst[n] = magn * std::cos(w * n + p0);
     *phase = wrap_phase(p0 + w * len);
+    return ippStsNoErr;
+}
+
+IppStatus ippsTone_Direct_64fc(Ipp64fc* dst, int len, Ipp64f magn, Ipp64f rFreq, Ipp64f* phase,
+                               IppHintAlgorithm)
+{
+    if (const IppStatus st = check_tone(dst, len, rFreq, phase); st != ippStsNoErr)
+        return st;
+    const double w = kTwoPi * rFreq;
+    const double p0 = *phase;
+    for (int n = 0; n < len; ++n) {
+        const double a = w * n + p0;
+        dst[n] = {magn * std::cos(a), magn * std::sin(a)};
+    }
+    *phase = wrap_phase(p0 + w * len);
+    return ippStsNoErr;
+}
+
+// ------------------------------------------------------ complex vectors
+
+IppStatus ippsRealToCplx_64f(const Ipp64f* re, const Ipp64f* im, Ipp64fc* dst, int len)
+{
+    if (const IppStatus st = check(len, {re, dst}); st != ippStsNoErr)
+        return st;
+    for (int i = 0; i < len; ++i)
+        dst[i] = {re[i], im ? im[i] : 0.0};
+    return ippStsNoErr;
+}
+
+IppStatus ippsCplxToReal_64fc(const Ipp64fc* src, Ipp64f* dstRe, Ipp64f* dstIm, int len)
+{
+    if (const IppStatus st = check(len, {src, dstRe, dstIm}); st != ippStsNoErr)
+        return st;
+    for (int i = 0; i < len; ++i) {
+        dstRe[i] = src[i].re;
+        dstIm[i] = src[i].im;
+    }
+    return ippStsNoErr;
+}
+
+IppStatus ippsConj_64fc_I(Ipp64fc* srcDst, int len)
+{
+    if (const IppStatus st = check(len, {srcDst}); st != ippStsNoErr)
+        return st;
+    for (int i = 0; i < len; ++i)
+        srcDst[i].im = -srcDst[i].im;
+    return ippStsNoErr;
+}
+
+IppStatus ippsMul_64fc_I(const Ipp64fc* src, Ipp64fc* srcDst, int len)
+{
+    if (const IppStatus st = check(len, {src, srcDst}); st != ippStsNoErr)
+        return st;
+    for (int i = 0; i < len; ++i) {
+        const Ipp64fc a = src[i], b = srcDst[i];
+        srcDst[i] = {a.re * b.re - a.im * b.im, a.re * b.im + a.im * b.re};
+    }
     return ippStsNoErr;
 }
 
@@ -362,35 +433,51 @@ IppStatus ippsFIRFree_64f(IppsFIRState_64f* state)
     return ippStsNoErr;
 }
 
+namespace
+{
+
+// The block loop of the FIR: each output is the dot product of the reversed
+// taps with the window of the last L inputs, summed in two 4-wide vector
+// accumulators (SIMD at every optimisation level; an AVX2 copy is picked at
+// load time where the processor has it).
+KR7_SIMD_CLONES int fir_block(const double* h, double* ring, int L, int pos, const double* src, double* dst,
+                              int n)
+{
+    for (int i = 0; i < n; ++i) {
+        const double x = src[i]; // read before dst[i] is written: in place works
+        ring[pos] = ring[pos + L] = x;
+        pos = pos + 1 == L ? 0 : pos + 1;
+        const double* w = ring + pos;
+        v4d a0 = {0, 0, 0, 0}, a1 = {0, 0, 0, 0};
+        int k = 0;
+        for (; k + 8 <= L; k += 8) {
+            v4d h0, h1, w0, w1;
+            std::memcpy(&h0, h + k, sizeof h0);
+            std::memcpy(&h1, h + k + 4, sizeof h1);
+            std::memcpy(&w0, w + k, sizeof w0);
+            std::memcpy(&w1, w + k + 4, sizeof w1);
+            a0 += h0 * w0;
+            a1 += h1 * w1;
+        }
+        a0 += a1;
+        double sum = (a0[0] + a0[1]) + (a0[2] + a0[3]);
+        for (; k < L; ++k)
+            sum += h[k] * w[k];
+        dst[i] = sum;
+    }
+    return pos;
+}
+
+} // namespace
+
 IppStatus ippsFIR_64f(const Ipp64f* src, Ipp64f* dst, int numIters, IppsFIRState_64f* state)
 {
     if (bad(src) || bad(dst) || bad(state))
         return ippStsNullPtrErr;
     if (numIters <= 0)
         return ippStsSizeErr;
-    const int L = state->len;
-    const double* h = state->reversedTaps.data();
-    double* ring = state->ring.data();
-    int pos = state->pos;
-    for (int i = 0; i < numIters; ++i) {
-        const double x = src[i]; // read before dst[i] is written: in place works
-        ring[pos] = ring[pos + L] = x;
-        pos = pos + 1 == L ? 0 : pos + 1;
-        const double* w = ring + pos;
-        // Four partial sums break the dependency chain of one long sum.
-        double a0 = 0, a1 = 0, a2 = 0, a3 = 0;
-        int k = 0;
-        for (; k + 4 <= L; k += 4) {
-            a0 += h[k] * w[k];
-            a1 += h[k + 1] * w[k + 1];
-            a2 += h[k + 2] * w[k + 2];
-            a3 += h[k + 3] * w[k + 3];
-        }
-        for (; k < L; ++k)
-            a0 += h[k] * w[k];
-        dst[i] = (a0 + a1) + (a2 + a3);
-    }
-    state->pos = pos;
+    state->pos =
+        fir_block(state->reversedTaps.data(), state->ring.data(), state->len, state->pos, src, dst, numIters);
     return ippStsNoErr;
 }
 

@@ -78,6 +78,19 @@ IppStatus ippsSum_64f(const Ipp64f* src, int len, Ipp64f* sum, IppHintAlgorithm 
 IppStatus ippsTone_Direct_64f(Ipp64f* dst, int len, Ipp64f magn, Ipp64f rFreq, Ipp64f* phase,
                               IppHintAlgorithm hint);
 
+// dst[n] = magn·(cos(2π·rFreq·n + *phase) + i·sin(…)), with the phase moved on
+// as for the real tone.
+IppStatus ippsTone_Direct_64fc(Ipp64fc* dst, int len, Ipp64f magn, Ipp64f rFreq, Ipp64f* phase,
+                               IppHintAlgorithm hint);
+
+// ------------------------------------------------------ complex vectors
+
+// dst = re + i·0 (im may be null for zero imaginary parts).
+IppStatus ippsRealToCplx_64f(const Ipp64f* re, const Ipp64f* im, Ipp64fc* dst, int len);
+IppStatus ippsCplxToReal_64fc(const Ipp64fc* src, Ipp64f* dstRe, Ipp64f* dstIm, int len);
+IppStatus ippsConj_64fc_I(Ipp64fc* srcDst, int len);
+IppStatus ippsMul_64fc_I(const Ipp64fc* src, Ipp64fc* srcDst, int len);
+
 // ----------------------------------------------------- sample-rate steps
 
 // Keeps src[i] for every i ≡ *phase (mod factor); *dstLen gets the count and

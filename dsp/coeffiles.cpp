@@ -1,0 +1,232 @@
+#include "dsp/coeffiles.h"
+
+#include "platform/sys/codepage.h"
+#include "platform/sys/process.h"
+
+#include <cctype>
+#include <cerrno>
+#include <charconv>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <memory>
+
+namespace
+{
+
+std::wstring& coef_directory()
+{
+    static std::wstring folder;
+    return folder;
+}
+
+std::wstring find_coef_directory()
+{
+    if (const char* assets = std::getenv("KR7_ASSETS"); assets && assets[0] != 0)
+        return sys::utf8_to_wide(assets) + L"/KR7coef";
+    const std::filesystem::path program(sys::wide_to_utf8(sys::module_folder()));
+    for (const std::filesystem::path& p : {program / "KR7coef", program / "assets" / "KR7coef",
+                                           program.parent_path() / "assets" / "KR7coef"}) {
+        std::error_code ec;
+        if (std::filesystem::is_directory(p, ec))
+            return sys::utf8_to_wide(p.string());
+    }
+    return sys::utf8_to_wide((program / "KR7coef").string());
+}
+
+std::wstring coef_path(const wchar_t* name)
+{
+    return GetCoefDirectory() + L"/" + name;
+}
+
+} // namespace
+
+std::wstring GetCoefDirectory()
+{
+    if (coef_directory().empty())
+        coef_directory() = find_coef_directory();
+    return coef_directory();
+}
+
+void SetCoefDirectory(const std::wstring& folder)
+{
+    coef_directory() = folder;
+}
+
+std::wstring GetHpCoefPath(bool iso)
+{
+    return coef_path(iso ? L"hpiso.txt" : L"hp.txt");
+}
+
+std::wstring GetIhpCoefPath(bool iso)
+{
+    return coef_path(iso ? L"ihpiso.txt" : L"ihp.txt");
+}
+
+std::wstring GetIihpCoefPath()
+{
+    return coef_path(L"iihp.txt");
+}
+
+std::wstring GetLpCoefPath(bool iso)
+{
+    return coef_path(iso ? L"lpiso.txt" : L"lp.txt");
+}
+
+namespace SignalAnalysis
+{
+
+namespace
+{
+
+constexpr int kLineChars = 512; // 511 characters and the terminator
+constexpr int kSlots = 8;
+
+bool is_digit(char c)
+{
+    return c >= '0' && c <= '9';
+}
+
+bool starts_number(const char* p)
+{
+    if (is_digit(p[0]))
+        return true;
+    if (p[0] == '.')
+        return is_digit(p[1]);
+    if (p[0] == '+' || p[0] == '-')
+        return is_digit(p[1]) || (p[1] == '.' && is_digit(p[2]));
+    return false;
+}
+
+bool is_blank(const char* line, CoefBlankLines blank)
+{
+    const char c = line[0];
+    if (blank == CoefBlankLines::AnyWhiteSpace)
+        return c == 0 || std::isspace(static_cast<unsigned char>(c));
+    return c == 0 || c == '\n' || c == ' ' || c == '\t';
+}
+
+struct FileCloser {
+    void operator()(std::FILE* f) const { std::fclose(f); }
+};
+
+// The next counted line into `line`; false at the end of the file.
+bool next_line(std::FILE* f, char* line, CoefBlankLines blank)
+{
+    while (std::fgets(line, kLineChars, f)) {
+        if (!is_blank(line, blank))
+            return true;
+    }
+    return false;
+}
+
+bool read_slots(std::FILE* f, char (*slots)[kLineChars], CoefBlankLines blank)
+{
+    for (int i = 0; i < kSlots; ++i) {
+        if (!next_line(f, slots[i], blank))
+            return false;
+    }
+    return true;
+}
+
+bool parse_slots(char (*slots)[kLineChars], CoefBlock& out)
+{
+    CoefBlock block;
+    for (int s = 0; s < kCoefSections; ++s) {
+        if (scan_numbers(slots[s], block.taps + 6 * s, 6) != 6)
+            return false;
+    }
+    if (scan_numbers(slots[6], &block.gainIn, 1) != 1 || scan_numbers(slots[7], &block.gainOut, 1) != 1)
+        return false;
+    out = block;
+    return true;
+}
+
+} // namespace
+
+int scan_numbers(const char* line, double* out, int max)
+{
+    int count = 0;
+    const char* p = line;
+    const char* end = line + std::strlen(line);
+    while (*p && count < max) {
+        if (!starts_number(p)) {
+            ++p;
+            continue;
+        }
+        const char* first = *p == '+' ? p + 1 : p; // from_chars takes no '+'
+        double value = 0.0;
+        const auto [next, ec] = std::from_chars(first, end, value);
+        if (ec == std::errc::result_out_of_range) {
+            out[count++] = value; // a denormal or an overflow: the nearest double
+            p = next;
+            continue;
+        }
+        if (ec != std::errc()) {
+            ++p;
+            continue;
+        }
+        out[count++] = value;
+        p = next;
+    }
+    return count;
+}
+
+CoefReadResult read_coef_block(const std::wstring& path, double key, bool useLast, CoefBlankLines blank,
+                               CoefBlock& out)
+{
+    CoefReadResult result;
+    errno = 0;
+    std::unique_ptr<std::FILE, FileCloser> file(std::fopen(sys::wide_to_utf8(path).c_str(), "r"));
+    if (!file) {
+        result.status = CoefReadStatus::OpenFailed;
+        result.errorNumber = errno;
+        return result;
+    }
+    std::FILE* f = file.get();
+    char line[kLineChars];
+    char slots[kSlots][kLineChars];
+    bool haveBlock = false;
+    double prev = 0.0;
+    for (;;) {
+        if (!next_line(f, line, blank)) {
+            // The key lies above every block (or the file is empty).
+            if (!useLast || !haveBlock) {
+                result.status = haveBlock ? CoefReadStatus::NoBlock : CoefReadStatus::Format;
+                return result;
+            }
+            break;
+        }
+        double k = 0.0;
+        if (scan_numbers(line, &k, 1) != 1) {
+            result.status = CoefReadStatus::Format;
+            return result;
+        }
+        result.found = k;
+        bool takeThis = false;
+        if (k == key) {
+            takeThis = true;
+        } else if (key >= prev && k >= key) {
+            if (prev != 0.0 && k - key > key - prev)
+                break; // the previous block, still in the slots
+            takeThis = true;
+        }
+        if (!read_slots(f, slots, blank)) {
+            result.status = CoefReadStatus::Format;
+            return result;
+        }
+        haveBlock = true;
+        if (takeThis)
+            break;
+        prev = k;
+    }
+    if (!parse_slots(slots, out)) {
+        result.status = CoefReadStatus::Format;
+        return result;
+    }
+    result.status = CoefReadStatus::Ok;
+    return result;
+}
+
+} // namespace SignalAnalysis

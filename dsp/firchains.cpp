@@ -1,0 +1,350 @@
+#include "dsp/firchains.h"
+
+#include "core/base/freqtables.h"
+#include "core/log/logger.h"
+#include "dsp/coeffiles.h"
+#include "dsp/ipp.h"
+#include "platform/sys/codepage.h"
+
+#include <algorithm>
+#include <cstring>
+#include <stdexcept>
+
+namespace
+{
+
+// The most samples a step by `factor` can give from `n` input samples.
+int32_t down_capacity(int32_t n, int factor)
+{
+    return (n + factor - 1) / factor;
+}
+
+int32_t source_capacity(const FilterNode* source)
+{
+    return std::max(source->capacity, source->length);
+}
+
+} // namespace
+
+float band_limit_for_rate(int rate)
+{
+    return k7700::is_fs_over_table(rate) ? 90000.0f : static_cast<float>(rate) / 2.56f;
+}
+
+// ---------------------------------------------------------------- FirStage
+
+bool FirStage::Init(const FilterNode* source, int factor)
+{
+    Free();
+    node = FilterNode();
+    node.Inherit(source);
+    buffer_.assign(size_t(source_capacity(source)), 0.0);
+    node.data = buffer_.data();
+    node.length = source->length;
+    node.capacity = source_capacity(source);
+    const float limit = band_limit_for_rate(source->Rate() / factor);
+    node.SetBandLimit(std::min(node.BandLimit(), limit));
+    const int taps = factor == 3 ? kDecimFirTaps3 : kDecimFirTaps2;
+    fir_.Init(factor == 3 ? DecimFirTaps3 : DecimFirTaps2, taps);
+    node.delay += (taps / 2) * node.ratioNum / node.ratioDen;
+    ready = true;
+    return true;
+}
+
+void FirStage::Process()
+{
+    const FilterNode* src = node.source;
+    node.length = std::min(src->length, node.capacity);
+    if (node.length > 0)
+        fir_.Filter(src->data, node.data, node.length);
+}
+
+void FirStage::Free()
+{
+    fir_.Free();
+    buffer_.clear();
+    buffer_.shrink_to_fit();
+    node.data = nullptr;
+    node.length = node.capacity = 0;
+    ready = false;
+}
+
+// -------------------------------------------------------------- rate steps
+
+void SampleStep::Prepare(const FilterNode* source, int factorIn, int32_t length, int32_t capacity)
+{
+    Release();
+    factor = factorIn;
+    node = FilterNode();
+    node.Inherit(source);
+    buffer_.assign(size_t(capacity), 0.0);
+    node.data = buffer_.data();
+    node.length = length;
+    node.capacity = capacity;
+    phase = 0;
+    ready = true;
+}
+
+void SampleStep::Release()
+{
+    buffer_.clear();
+    buffer_.shrink_to_fit();
+    node.data = nullptr;
+    node.length = node.capacity = 0;
+    ready = false;
+}
+
+bool SampleDownStage::Init(const FilterNode* source, int factorIn)
+{
+    Prepare(source, factorIn, source->length / factorIn, down_capacity(source_capacity(source), factorIn));
+    node.SetRate(node.Rate() / factor);
+    node.ScaleRatioDown(factor);
+    return true;
+}
+
+void SampleDownStage::Process()
+{
+    const FilterNode* src = node.source;
+    // A source longer than it was sized for would overflow the buffer.
+    const int n = std::min(src->length, node.capacity * factor);
+    int produced = 0;
+    if (n <= 0 || ippsSampleDown_64f(src->data, n, node.data, &produced, factor, &phase) != ippStsNoErr)
+        produced = 0;
+    node.length = produced;
+}
+
+bool SampleUpStage::Init(const FilterNode* source, int factorIn)
+{
+    Prepare(source, factorIn, source->length * factorIn, source_capacity(source) * factorIn);
+    node.SetRate(node.Rate() * factor);
+    node.ScaleRatioUp(factor);
+    return true;
+}
+
+void SampleUpStage::Process()
+{
+    const FilterNode* src = node.source;
+    const int n = std::min(src->length, node.capacity / factor);
+    int produced = 0;
+    if (n <= 0 || ippsSampleUp_64f(src->data, n, node.data, &produced, factor, &phase) != ippStsNoErr) {
+        node.length = 0;
+        return;
+    }
+    ippsMulC_64f_I(double(factor), node.data, produced);
+    node.length = produced;
+}
+
+// ----------------------------------------------- decimator and interpolator
+
+bool FilterDecimator::Init(const FilterNode* input, int factor)
+{
+    fir.Init(input, factor);
+    down.Init(&fir.node, factor);
+    ready = true;
+    return true;
+}
+
+void FilterDecimator::Process()
+{
+    fir.Process();
+    down.Process();
+}
+
+bool FilterInterpolator::Init(const FilterNode* input, int factor)
+{
+    up.Init(input, factor);
+    fir.Init(&up.node, factor);
+    ready = true;
+    return true;
+}
+
+void FilterInterpolator::Process()
+{
+    up.Process();
+    fir.Process();
+}
+
+// ------------------------------------------------------------ DecimatorSet
+
+void DecimatorSet::Reset(const FilterNode* owner)
+{
+    Clear();
+    owner_ = owner;
+}
+
+void DecimatorSet::Connect(const FilterRequest& request, const FilterNode*& node)
+{
+    if (!owner_)
+        return;
+    int from = owner_->fs;
+    int to = request.fs;
+    if (owner_->zoktDomain) {
+        from = owner_->zoktFs;
+        to = request.zoktFs;
+    } else if (owner_->zoktFactor > 1) {
+        from = owner_->fs / owner_->zoktFactor;
+    }
+    std::vector<int> factors;
+    if (!k7700::decimation_factors(from, to, factors))
+        return;
+    const FilterNode* at = owner_;
+    for (const int f : factors)
+        at = FindOrCreate(at, f);
+    node = at;
+}
+
+// --------------------------------------------------------- InterpolatorSet
+
+void InterpolatorSet::Reset(const FilterNode* source)
+{
+    Clear();
+    source_ = source;
+}
+
+void InterpolatorSet::Connect(const FilterRequest& request, const FilterNode*& node)
+{
+    if (!source_)
+        return;
+    const int to = source_->zoktDomain ? request.zoktFs : request.fs;
+    const int from = source_->Rate();
+    std::vector<int> factors;
+    if (!k7700::decimation_factors(to, from, factors))
+        return;
+    const FilterNode* at = source_;
+    for (auto f = factors.rbegin(); f != factors.rend(); ++f)
+        at = FindOrCreate(at, *f);
+    node = at;
+}
+
+// ---------------------------------------------------------------- IirStage
+
+bool IirStage::InitHighPass(const FilterNode* source, bool iso, float fc, int integration, double kSingle,
+                            double kDouble)
+{
+    Free();
+    node = FilterNode();
+    node.Inherit(source);
+    if (fc == 0.0f && integration == 0)
+        return false;
+    int rate = 0;
+    if (node.zoktDomain) {
+        rate = node.zoktFs;
+        node.zoktF1 = fc;
+        node.zoktIntegration = integration;
+    } else {
+        node.iso = iso ? 1 : 0;
+        rate = node.fs;
+        node.f1 = fc;
+        node.integration = integration;
+    }
+    std::wstring path;
+    switch (integration) {
+    case 0:
+        path = GetHpCoefPath(node.iso != 0);
+        break;
+    case 1:
+        path = GetIhpCoefPath(node.iso != 0);
+        break;
+    case 2:
+        path = GetIihpCoefPath();
+        break;
+    default:
+        MainLog.Log(0, L"HP I ERR");
+        throw std::runtime_error("HP I ERR");
+    }
+    if (rate <= 0)
+        return false; // no key for a rate of 0
+    const float key = 65536.0f / static_cast<float>(rate) * fc;
+    const bool read = ReadCoefFile(path, key, true) && Build(source);
+    const double scale = 65536.0 / static_cast<double>(rate);
+    if (integration == 1)
+        gainOut = kSingle * scale * gainOut;
+    else if (integration == 2)
+        gainOut = scale * kDouble * scale * gainOut;
+    return read;
+}
+
+bool IirStage::InitLowPass(const FilterNode* source, bool iso, float fc)
+{
+    Free();
+    node = FilterNode();
+    node.Inherit(source);
+    if (fc == 0.0f)
+        return false;
+    int rate = 0;
+    if (node.zoktDomain) {
+        rate = node.zoktFs;
+        node.zoktF2 = fc;
+    } else {
+        rate = node.fs;
+        node.f2 = fc;
+        node.iso = iso ? 1 : 0;
+    }
+    if (!(static_cast<float>(rate) / fc >= 2.5f))
+        return false;
+    const float key = 65536.0f / static_cast<float>(rate) * fc;
+    return ReadCoefFile(GetLpCoefPath(node.iso != 0), key, true) && Build(source);
+}
+
+bool IirStage::Build(const FilterNode* source)
+{
+    if (!iir_.Init(taps, SignalAnalysis::kCoefSections))
+        return false;
+    const int32_t cap = source_capacity(source);
+    buffer_.assign(size_t(cap), 0.0);
+    node.data = buffer_.data();
+    node.length = source->length;
+    node.capacity = cap;
+    ready = true;
+    return true;
+}
+
+bool IirStage::ReadCoefFile(const std::wstring& path, float key, bool useLast)
+{
+    using namespace SignalAnalysis;
+    CoefBlock block;
+    CoefReadResult r = read_coef_block(path, key, useLast, CoefBlankLines::LineFeedSpaceTab, block);
+    // The sections are used as read; one whose a0 is 0 cannot be normalised.
+    for (int s = 0; r.status == CoefReadStatus::Ok && s < kCoefSections; ++s) {
+        if (block.taps[6 * s + 3] == 0.0)
+            r.status = CoefReadStatus::Format;
+    }
+    switch (r.status) {
+    case CoefReadStatus::OpenFailed:
+        MainLog.LogFormat(0, L"ERROR READ FILTER COEFS %s (%s)", path.c_str(),
+                          sys::utf8_to_wide(std::strerror(r.errorNumber)).c_str());
+        throw std::runtime_error("cannot read the filter coefficients " + sys::wide_to_utf8(path));
+    case CoefReadStatus::Format:
+        MainLog.LogFormat(0, L"ERROR READ FILTER COEFS %s FORMAT", path.c_str());
+        throw std::runtime_error("damaged filter coefficients " + sys::wide_to_utf8(path));
+    case CoefReadStatus::NoBlock:
+        return false;
+    case CoefReadStatus::Ok:
+        break;
+    }
+    std::memcpy(taps, block.taps, sizeof taps);
+    gainIn = block.gainIn;
+    gainOut = block.gainOut;
+    return true;
+}
+
+void IirStage::Process()
+{
+    const FilterNode* src = node.source;
+    node.length = std::min(src->length, node.capacity);
+    if (!ready || node.length <= 0)
+        return;
+    ippsMulC_64f(src->data, gainIn, node.data, node.length);
+    iir_.FilterInPlace(node.data, node.length);
+    ippsMulC_64f_I(gainOut, node.data, node.length);
+}
+
+void IirStage::Free()
+{
+    iir_.Free();
+    buffer_.clear();
+    buffer_.shrink_to_fit();
+    node.data = nullptr;
+    node.length = node.capacity = 0;
+    ready = false;
+}
