@@ -242,7 +242,9 @@ void append_conversion(std::string& out, const std::string& spec, const Arg& arg
         std::snprintf(text, sizeof text, spec.c_str(), bands_per_octave(field_at<int32_t>(cell, arg.offset)));
         break;
     case Field::Unit: {
-        out += field_at<Unit>(cell, arg.offset).ToStringA();
+        // The offset is that of the 36-byte unit record, whose size word
+        // comes first.
+        out += field_at<Unit>(cell, arg.offset + 4).ToStringA();
         return;
     }
     }

@@ -3,6 +3,7 @@
 #include <cwchar>
 
 #include "core/base/textconv.h"
+#include "core/buffer/datafile.h"
 #include "core/fs/filesystem.h"
 
 namespace k7700
@@ -66,11 +67,6 @@ std::wstring project_data_dir(const std::wstring& project)
 std::wstring project_data_file(const std::wstring& project, int32_t id)
 {
     return data_file_in(project_data_dir(project), id);
-}
-
-std::wstring data_file_in(const std::wstring& dir, int32_t id)
-{
-    return join_indexed_name(kDataFilePattern, id, dir);
 }
 
 std::wstring project_images_dir(const std::wstring& project)

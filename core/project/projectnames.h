@@ -36,7 +36,7 @@ std::wstring timestamp_name(const sys::FILETIME& time);
 
 std::wstring project_data_dir(const std::wstring& project);
 std::wstring project_data_file(const std::wstring& project, int32_t id);
-std::wstring data_file_in(const std::wstring& dir, int32_t id);
+// (The data file in any folder is data_file_in of core/buffer/datafile.h.)
 std::wstring project_images_dir(const std::wstring& project);
 std::wstring project_images_subdir(const std::wstring& project, int32_t id);
 std::wstring project_image_file(const std::wstring& project, int32_t id, const sys::FILETIME& time);
