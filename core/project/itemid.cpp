@@ -5,6 +5,7 @@
 #include <cstring>
 #include <string>
 
+#include "core/base/paramenumtypes.h"
 #include "core/base/units.h"
 #include "core/project/item.h"
 
@@ -205,20 +206,6 @@ template <typename T> T field_at(const DataCellTypeParam& cell, uint16_t offset)
     return value;
 }
 
-int bands_per_octave(int32_t code)
-{
-    switch (code) {
-    case 1:
-        return 3;
-    case 2:
-        return 12;
-    case 3:
-        return 24;
-    default:
-        return 1;
-    }
-}
-
 // Appends one conversion of `spec` (a single printf conversion) with the
 // value of `arg`.
 void append_conversion(std::string& out, const std::string& spec, const Arg& arg,
@@ -239,7 +226,8 @@ void append_conversion(std::string& out, const std::string& spec, const Arg& arg
         std::snprintf(text, sizeof text, spec.c_str(), field_at<double>(cell, arg.offset));
         break;
     case Field::Bands:
-        std::snprintf(text, sizeof text, spec.c_str(), bands_per_octave(field_at<int32_t>(cell, arg.offset)));
+        std::snprintf(text, sizeof text, spec.c_str(),
+                      octave_bands_per_octave(field_at<int32_t>(cell, arg.offset)));
         break;
     case Field::Unit: {
         // The offset is that of the 36-byte unit record, whose size word
@@ -316,20 +304,14 @@ void k7700_item::GetIdText(char* buffer, size_t size, bool withPrefix) const
     std::string text;
     char prefix[32] = {};
     const auto number = static_cast<unsigned>(id);
-    switch (data.kind) {
-    case ItemKind::Root:
-        std::snprintf(prefix, sizeof prefix, "%03u_root", number);
+    if (data.kind != ItemKind::Meas) {
+        const char* word = data.kind == ItemKind::Root        ? "root"
+                           : data.kind == ItemKind::Machine   ? "machine"
+                           : data.kind == ItemKind::MeasPlace ? "measplace"
+                                                              : "";
+        std::snprintf(prefix, sizeof prefix, "%03u_%s", number, word);
         text = prefix;
-        break;
-    case ItemKind::Machine:
-        std::snprintf(prefix, sizeof prefix, "%03u_machine", number);
-        text = prefix;
-        break;
-    case ItemKind::MeasPlace:
-        std::snprintf(prefix, sizeof prefix, "%03u_measplace", number);
-        text = prefix;
-        break;
-    case ItemKind::Meas: {
+    } else {
         const DataCellTypeParam& cell = data.definition.cell_type;
         if (withPrefix) {
             std::snprintf(prefix, sizeof prefix, "%03u_", number);
@@ -338,8 +320,6 @@ void k7700_item::GetIdText(char* buffer, size_t size, bool withPrefix) const
         } else {
             append_key(text, cell.GetEffectiveType(), cell);
         }
-        break;
-    }
     }
     // Keys never hold the micro or the degree sign of the ANSI code page.
     for (char& c : text) {

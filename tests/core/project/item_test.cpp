@@ -325,6 +325,16 @@ TEST(ItemBinary, BlockEndingInsideTheNameLeavesTheRestZero)
     EXPECT_STREQ(item.name, "ABC");
 }
 
+TEST(ItemBinary, NameWithoutTerminatorIsCutTo49Bytes)
+{
+    std::vector<uint8_t> bytes = fixture_bytes("root_item.bin");
+    std::memset(bytes.data() + 8, 'n', 50);
+    k7700_item item;
+    ASSERT_TRUE(read_from(bytes, item));
+    EXPECT_EQ(std::string(item.name), std::string(49, 'n'));
+    EXPECT_EQ(item.GetName(), std::wstring(49, L'n'));
+}
+
 TEST(ItemBinary, RelaysAndKindRules)
 {
     // A stored kind of 7 fails with 6.
