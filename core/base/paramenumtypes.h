@@ -79,6 +79,22 @@ enum OctResolutions : int32_t {
     OCT_RES_1_24 = 3,
 };
 
+// Bands per octave of a resolution code: 1 -> 3, 2 -> 12, 3 -> 24, any other
+// code -> 1.
+constexpr int octave_bands_per_octave(int32_t resolution)
+{
+    switch (resolution) {
+    case OCT_RES_1_3:
+        return 3;
+    case OCT_RES_1_12:
+        return 12;
+    case OCT_RES_1_24:
+        return 24;
+    default:
+        return 1;
+    }
+}
+
 enum OctWeightings : int32_t {
     OCT_WEIGHTING_NONE = 0,
     OCT_WEIGHTING_A = 1,

@@ -1,5 +1,7 @@
 #include "graphs/axis/octavebands.h"
 
+#include "core/base/paramenumtypes.h"
+
 #include <cmath>
 
 namespace
@@ -13,16 +15,7 @@ constexpr double kTopCentre = 16000.0;
 
 int OctaveFractionBands(int resolution)
 {
-    switch (resolution) {
-    case 1:
-        return 3;
-    case 2:
-        return 12;
-    case 3:
-        return 24;
-    default:
-        return 1;
-    }
+    return k7700::octave_bands_per_octave(resolution);
 }
 
 std::vector<double> OctaveBandCentres(int sampleRate, int bandsPerOctave, unsigned count)
