@@ -228,15 +228,23 @@ template <int... I> constexpr auto makeFactories(std::integer_sequence<int, I...
     return std::array<Operation* (*)(), sizeof...(I)>{makeBasic<static_cast<Op::Id>(I)>...};
 }
 
-// The value of a constant-operand operation compared by value; NaN differs
-// from everything.
-template <typename T> bool differentValue(const T& self, const Operation& other)
+} // namespace
+
+OperationList::OperationList(const OperationList& other)
 {
-    const auto* same = dynamic_cast<const T*>(&other);
-    return same == nullptr || !(same->getValue() == self.getValue());
+    items_.reserve(other.items_.size());
+    for (const auto& operation : other.items_)
+        items_.emplace_back(operation->clone());
 }
 
-} // namespace
+OperationList& OperationList::operator=(const OperationList& other)
+{
+    if (this != &other) {
+        OperationList copy(other);
+        *this = std::move(copy);
+    }
+    return *this;
+}
 
 Operation* createBasicOperation(Operation::Id id)
 {
@@ -373,6 +381,16 @@ ExpressionNode basicDifferentiate(Operation::Id id, const Children& c, const Chi
 
 } // namespace detail
 
+// ------------------------------------------------------ ValueOperation
+
+bool Operation::ValueOperation::operator!=(const Operation& other) const
+{
+    // Each identifier belongs to one class, and these all hold a value.
+    if (other.getId() != getId())
+        return true;
+    return !(static_cast<const ValueOperation&>(other).value_ == value_);
+}
+
 // ------------------------------------------------------------ Constant
 
 std::string Operation::Constant::getName() const
@@ -383,11 +401,6 @@ std::string Operation::Constant::getName() const
 ExpressionNode Operation::Constant::differentiate(const Children&, const Children&, const std::string&) const
 {
     return constant(0.0);
-}
-
-bool Operation::Constant::operator!=(const Operation& other) const
-{
-    return differentValue(*this, other);
 }
 
 // ------------------------------------------------------------ Variable
@@ -474,11 +487,6 @@ ExpressionNode Operation::AddConstant::differentiate(const Children&, const Chil
     return childDerivatives[0];
 }
 
-bool Operation::AddConstant::operator!=(const Operation& other) const
-{
-    return differentValue(*this, other);
-}
-
 // ---------------------------------------------------- MultiplyConstant
 
 std::string Operation::MultiplyConstant::getName() const
@@ -492,14 +500,10 @@ ExpressionNode Operation::MultiplyConstant::differentiate(const Children&, const
     return unary(new MultiplyConstant(value_), childDerivatives[0]);
 }
 
-bool Operation::MultiplyConstant::operator!=(const Operation& other) const
-{
-    return differentValue(*this, other);
-}
-
 // ------------------------------------------------------- PowerConstant
 
-Operation::PowerConstant::PowerConstant(double value) : value_(value), intValue_(0), isIntPower_(false)
+Operation::PowerConstant::PowerConstant(double value)
+    : ValueOperation(value), intValue_(0), isIntPower_(false)
 {
     // Values outside the 32-bit range (and NaN) have no integer form; the
     // range test keeps the conversion defined.
@@ -536,11 +540,6 @@ ExpressionNode Operation::PowerConstant::differentiate(const Children& children,
 {
     return times(unary(new MultiplyConstant(value_), unary(new PowerConstant(value_ - 1.0), children[0])),
                  childDerivatives[0]);
-}
-
-bool Operation::PowerConstant::operator!=(const Operation& other) const
-{
-    return differentValue(*this, other);
 }
 
 } // namespace Lepton

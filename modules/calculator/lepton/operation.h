@@ -127,6 +127,7 @@ class Operation
     virtual bool operator!=(const Operation& other) const { return other.getId() != getId(); }
     virtual bool operator==(const Operation& other) const { return !(*this != other); }
 
+    class ValueOperation;
     class Constant;
     class Variable;
     class Custom;
@@ -197,6 +198,27 @@ class Operation
     using Cbrt = Basic<CBRT>;
 };
 
+// Owned operations in order; copying the list clones every operation.
+class OperationList
+{
+  public:
+    OperationList() = default;
+    OperationList(const OperationList& other);
+    OperationList& operator=(const OperationList& other);
+    OperationList(OperationList&&) noexcept = default;
+    OperationList& operator=(OperationList&&) noexcept = default;
+    ~OperationList() = default;
+
+    // Takes over `operation`.
+    void add(Operation* operation) { items_.emplace_back(operation); }
+    size_t size() const { return items_.size(); }
+    const Operation& operator[](size_t index) const { return *items_[index]; }
+    const Operation& at(size_t index) const { return *items_.at(index); }
+
+  private:
+    std::vector<std::unique_ptr<Operation>> items_;
+};
+
 // A new operation without data of the given identifier; null for the
 // identifiers of the classes with data and for unknown ones.
 Operation* createBasicOperation(Operation::Id id);
@@ -234,10 +256,24 @@ template <Operation::Id ID> class Operation::Basic : public Operation
     bool isSymmetric() const override { return detail::basicIsSymmetric(ID); }
 };
 
-class Operation::Constant : public Operation
+// The base of the operations that carry one number (Constant and the
+// constant-operand forms): two of them are equal when they are of the same
+// kind with equal values, and a NaN value differs from everything.
+class Operation::ValueOperation : public Operation
 {
   public:
-    explicit Constant(double value) : value_(value) {}
+    explicit ValueOperation(double value) : value_(value) {}
+    bool operator!=(const Operation& other) const override;
+    double getValue() const { return value_; }
+
+  protected:
+    double value_;
+};
+
+class Operation::Constant : public ValueOperation
+{
+  public:
+    explicit Constant(double value) : ValueOperation(value) {}
     std::string getName() const override;
     Id getId() const override { return CONSTANT; }
     int getArgumentCount() const override { return 0; }
@@ -246,11 +282,6 @@ class Operation::Constant : public Operation
     ExpressionNode differentiate(const std::vector<ExpressionNode>& children,
                                  const std::vector<ExpressionNode>& childDerivatives,
                                  const std::string& variableName) const override;
-    bool operator!=(const Operation& other) const override;
-    double getValue() const { return value_; }
-
-  private:
-    double value_;
 };
 
 class Operation::Variable : public Operation
@@ -301,10 +332,10 @@ class Operation::Custom : public Operation
     std::vector<int> derivativeOrder_;
 };
 
-class Operation::AddConstant : public Operation
+class Operation::AddConstant : public ValueOperation
 {
   public:
-    explicit AddConstant(double value) : value_(value) {}
+    explicit AddConstant(double value) : ValueOperation(value) {}
     std::string getName() const override;
     Id getId() const override { return ADD_CONSTANT; }
     int getArgumentCount() const override { return 1; }
@@ -316,17 +347,12 @@ class Operation::AddConstant : public Operation
     ExpressionNode differentiate(const std::vector<ExpressionNode>& children,
                                  const std::vector<ExpressionNode>& childDerivatives,
                                  const std::string& variableName) const override;
-    bool operator!=(const Operation& other) const override;
-    double getValue() const { return value_; }
-
-  private:
-    double value_;
 };
 
-class Operation::MultiplyConstant : public Operation
+class Operation::MultiplyConstant : public ValueOperation
 {
   public:
-    explicit MultiplyConstant(double value) : value_(value) {}
+    explicit MultiplyConstant(double value) : ValueOperation(value) {}
     std::string getName() const override;
     Id getId() const override { return MULTIPLY_CONSTANT; }
     int getArgumentCount() const override { return 1; }
@@ -338,14 +364,9 @@ class Operation::MultiplyConstant : public Operation
     ExpressionNode differentiate(const std::vector<ExpressionNode>& children,
                                  const std::vector<ExpressionNode>& childDerivatives,
                                  const std::string& variableName) const override;
-    bool operator!=(const Operation& other) const override;
-    double getValue() const { return value_; }
-
-  private:
-    double value_;
 };
 
-class Operation::PowerConstant : public Operation
+class Operation::PowerConstant : public ValueOperation
 {
   public:
     explicit PowerConstant(double value);
@@ -358,12 +379,9 @@ class Operation::PowerConstant : public Operation
     ExpressionNode differentiate(const std::vector<ExpressionNode>& children,
                                  const std::vector<ExpressionNode>& childDerivatives,
                                  const std::string& variableName) const override;
-    bool operator!=(const Operation& other) const override;
     bool isInfix() const override { return true; }
-    double getValue() const { return value_; }
 
   private:
-    double value_;
     int32_t intValue_;
     bool isIntPower_;
 };

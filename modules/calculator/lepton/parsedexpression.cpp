@@ -67,15 +67,8 @@ Node binary(Operation* operation, const Node& a, const Node& b)
 // The value of a constant-operand operation, for the identity test.
 double dataValue(const Operation& operation)
 {
-    if (const auto* c = dynamic_cast<const Op::Constant*>(&operation))
-        return c->getValue();
-    if (const auto* c = dynamic_cast<const Op::AddConstant*>(&operation))
-        return c->getValue();
-    if (const auto* c = dynamic_cast<const Op::MultiplyConstant*>(&operation))
-        return c->getValue();
-    if (const auto* c = dynamic_cast<const Op::PowerConstant*>(&operation))
-        return c->getValue();
-    return 0.0;
+    const auto* withValue = dynamic_cast<const Op::ValueOperation*>(&operation);
+    return withValue ? withValue->getValue() : 0.0;
 }
 
 // The same tree node for node, where a NaN constant equals a NaN constant

@@ -11,38 +11,20 @@ StackProgram::StackProgram(const ParsedExpression& expression)
 {
     append(expression.getRootNode());
     int depth = 0;
-    for (const auto& operation : operations_) {
-        const int count = operation->getArgumentCount();
+    for (size_t i = 0; i < operations_.size(); ++i) {
+        const int count = operations_[i].getArgumentCount();
         depth += 1 - count;
         stackSize_ = std::max(stackSize_, depth);
         maxArgs_ = std::max(maxArgs_, count);
     }
 }
 
-StackProgram::StackProgram(const StackProgram& other) : maxArgs_(other.maxArgs_), stackSize_(other.stackSize_)
-{
-    operations_.reserve(other.operations_.size());
-    for (const auto& operation : other.operations_)
-        operations_.emplace_back(operation->clone());
-}
-
-StackProgram& StackProgram::operator=(const StackProgram& other)
-{
-    if (this != &other) {
-        StackProgram copy(other);
-        *this = std::move(copy);
-    }
-    return *this;
-}
-
-StackProgram::~StackProgram() = default;
-
 void StackProgram::append(const ExpressionNode& node)
 {
     const std::vector<ExpressionNode>& children = node.getChildren();
     for (auto child = children.rbegin(); child != children.rend(); ++child)
         append(*child);
-    operations_.emplace_back(node.getOperation().clone());
+    operations_.add(node.getOperation().clone());
 }
 
 double StackProgram::evaluate() const
@@ -55,9 +37,10 @@ double StackProgram::evaluate(const VariableMap& variables) const
     // The stack grows downwards from stackSize; the top is at stack[p].
     std::vector<double> stack(static_cast<size_t>(stackSize_) + 1, 0.0);
     size_t p = static_cast<size_t>(stackSize_);
-    for (const auto& operation : operations_) {
-        const int count = operation->getArgumentCount();
-        const double value = operation->evaluate(&stack[p], variables);
+    for (size_t i = 0; i < operations_.size(); ++i) {
+        const Operation& operation = operations_[i];
+        const int count = operation.getArgumentCount();
+        const double value = operation.evaluate(&stack[p], variables);
         p = p + static_cast<size_t>(count) - 1;
         stack[p] = value;
     }

@@ -19,18 +19,13 @@ class StackProgram
     // Throws Exception "Illegal call to an initialized ParsedExpression"
     // for a parsed expression without a tree.
     explicit StackProgram(const ParsedExpression& expression);
-    StackProgram(const StackProgram& other);
-    StackProgram& operator=(const StackProgram& other);
-    StackProgram(StackProgram&&) noexcept = default;
-    StackProgram& operator=(StackProgram&&) noexcept = default;
-    ~StackProgram();
 
     double evaluate() const;
     // A variable the map lacks throws "No value specified for variable ".
     double evaluate(const VariableMap& variables) const;
 
     int getOperationCount() const { return static_cast<int>(operations_.size()); }
-    const Operation& getOperation(int index) const { return *operations_.at(static_cast<size_t>(index)); }
+    const Operation& getOperation(int index) const { return operations_.at(static_cast<size_t>(index)); }
     int getStackSize() const { return stackSize_; }
     int getMaxArgs() const { return maxArgs_; }
 
@@ -39,7 +34,7 @@ class StackProgram
 
     // Children from the last to the first, then the node: the first operand
     // of every operation lies at the lowest address of its values.
-    std::vector<std::unique_ptr<Operation>> operations_;
+    OperationList operations_;
     int maxArgs_ = 0;
     int stackSize_ = 0;
 };

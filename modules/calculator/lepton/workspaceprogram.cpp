@@ -27,26 +27,6 @@ WorkspaceProgram::WorkspaceProgram(const ParsedExpression& expression)
     compile(optimized.getRootNode(), compiled);
 }
 
-WorkspaceProgram::WorkspaceProgram(const WorkspaceProgram& other)
-    : arguments_(other.arguments_), target_(other.target_), variableIndices_(other.variableIndices_),
-      variableNames_(other.variableNames_), workspace_(other.workspace_), argValues_(other.argValues_)
-{
-    operations_.reserve(other.operations_.size());
-    for (const auto& operation : other.operations_)
-        operations_.emplace_back(operation->clone());
-}
-
-WorkspaceProgram& WorkspaceProgram::operator=(const WorkspaceProgram& other)
-{
-    if (this != &other) {
-        WorkspaceProgram copy(other);
-        *this = std::move(copy);
-    }
-    return *this;
-}
-
-WorkspaceProgram::~WorkspaceProgram() = default;
-
 void WorkspaceProgram::compile(const ExpressionNode& node, Compiled& compiled)
 {
     if (findCompiled(compiled, node) >= 0)
@@ -75,7 +55,7 @@ void WorkspaceProgram::compile(const ExpressionNode& node, Compiled& compiled)
                 argValues_.resize(indices.size(), 0.0);
         }
         target_.push_back(slot);
-        operations_.emplace_back(operation.clone());
+        operations_.add(operation.clone());
     }
     compiled.emplace_back(node, slot);
     workspace_.push_back(0.0);
@@ -95,11 +75,11 @@ double WorkspaceProgram::evaluate()
         const std::vector<int>& arguments = arguments_[step];
         double value = 0.0;
         if (arguments.size() == 1) {
-            value = operations_[step]->evaluate(&workspace_[static_cast<size_t>(arguments[0])], noVariables_);
+            value = operations_[step].evaluate(&workspace_[static_cast<size_t>(arguments[0])], noVariables_);
         } else {
             for (size_t i = 0; i < arguments.size(); ++i)
                 argValues_[i] = workspace_[static_cast<size_t>(arguments[i])];
-            value = operations_[step]->evaluate(argValues_.data(), noVariables_);
+            value = operations_[step].evaluate(argValues_.data(), noVariables_);
         }
         workspace_[static_cast<size_t>(target_[step])] = value;
     }

@@ -26,11 +26,6 @@ class WorkspaceProgram
     // Throws Exception "Illegal call to an initialized ParsedExpression"
     // for a parsed expression without a tree.
     explicit WorkspaceProgram(const ParsedExpression& expression);
-    WorkspaceProgram(const WorkspaceProgram& other);
-    WorkspaceProgram& operator=(const WorkspaceProgram& other);
-    WorkspaceProgram(WorkspaceProgram&&) noexcept = default;
-    WorkspaceProgram& operator=(WorkspaceProgram&&) noexcept = default;
-    ~WorkspaceProgram();
 
     // The workspace slot of a variable; an unknown name throws Exception
     // "getVariableReference: Unknown variable '" + name + "'".
@@ -40,7 +35,7 @@ class WorkspaceProgram
     double evaluate();
 
     int getStepCount() const { return static_cast<int>(operations_.size()); }
-    const Operation& getStepOperation(int step) const { return *operations_.at(static_cast<size_t>(step)); }
+    const Operation& getStepOperation(int step) const { return operations_.at(static_cast<size_t>(step)); }
     int getStepTarget(int step) const { return target_.at(static_cast<size_t>(step)); }
     const std::vector<int>& getStepArguments(int step) const
     {
@@ -55,7 +50,7 @@ class WorkspaceProgram
     // there), the slot written, the operation.
     std::vector<std::vector<int>> arguments_;
     std::vector<int> target_;
-    std::vector<std::unique_ptr<Operation>> operations_;
+    OperationList operations_;
     std::map<std::string, int> variableIndices_;
     std::set<std::string> variableNames_;
     std::vector<double> workspace_;

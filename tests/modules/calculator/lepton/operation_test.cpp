@@ -57,6 +57,14 @@ TEST(LeptonOperation, EvaluatesEdgeValuesExactly)
         {"step(-1e-300)", 0.0},
         {"delta(0)", 1.0},
         {"delta(1e-300)", 0.0},
+        // Number texts count up to their longest numeric prefix; a text
+        // without digits is 0 and a magnitude beyond the doubles infinite.
+        {"2e", 2.0},
+        {"2e+", 2.0},
+        {"1e5.5", 1e5},
+        {".", 0.0},
+        {"1e400", inf},
+        {"1e-400", 0.0},
     };
     for (const auto& c : cases) {
         const double value = Eval(c.text);
