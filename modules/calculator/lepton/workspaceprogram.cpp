@@ -24,18 +24,20 @@ WorkspaceProgram::WorkspaceProgram(const ParsedExpression& expression)
 {
     const ParsedExpression optimized = expression.optimize();
     Compiled compiled;
-    compile(optimized.getRootNode(), compiled);
+    (void)compile(optimized.getRootNode(), compiled);
 }
 
-void WorkspaceProgram::compile(const ExpressionNode& node, Compiled& compiled)
+int WorkspaceProgram::compile(const ExpressionNode& node, Compiled& compiled)
 {
-    if (findCompiled(compiled, node) >= 0)
-        return;
+    const int found = findCompiled(compiled, node);
+    if (found >= 0)
+        return found;
+    // The slots of the children come from compiling them: a subtree holding
+    // a NaN constant never compares equal, not even to itself, so it could
+    // not be looked up again.
     std::vector<int> indices;
-    for (const ExpressionNode& child : node.getChildren()) {
-        compile(child, compiled);
-        indices.push_back(findCompiled(compiled, child));
-    }
+    for (const ExpressionNode& child : node.getChildren())
+        indices.push_back(compile(child, compiled));
     const int slot = static_cast<int>(workspace_.size());
     const Operation& operation = node.getOperation();
     if (operation.getId() == Operation::VARIABLE) {
@@ -59,6 +61,7 @@ void WorkspaceProgram::compile(const ExpressionNode& node, Compiled& compiled)
     }
     compiled.emplace_back(node, slot);
     workspace_.push_back(0.0);
+    return slot;
 }
 
 double& WorkspaceProgram::getVariableReference(const std::string& name)

@@ -44,7 +44,8 @@ class WorkspaceProgram
 
   private:
     using Compiled = std::vector<std::pair<ExpressionNode, int>>;
-    void compile(const ExpressionNode& node, Compiled& compiled);
+    // The slot of the node's value.
+    int compile(const ExpressionNode& node, Compiled& compiled);
 
     // Per step: the operands' slots (one entry: consecutive slots from
     // there), the slot written, the operation.

@@ -64,6 +64,22 @@ TEST(LeptonWorkspaceProgram, SharedSubtreesGetOneSlot)
     EXPECT_EQ(gathered.evaluate(), 1.5);
 }
 
+TEST(LeptonWorkspaceProgram, NanConstantsGetTheirSlots)
+{
+    // A NaN constant never compares equal to itself; its step still reads
+    // the slot it was compiled into.
+    Lepton::WorkspaceProgram program = Parser().parse("min(x, 0/0) + max(0/0, x)").createWorkspaceProgram();
+    for (int step = 0; step < program.getStepCount(); ++step)
+        for (const int slot : program.getStepArguments(step))
+            EXPECT_TRUE(slot >= 0 && slot < program.getStepTarget(step))
+                << "step " << step << " reads " << slot;
+    program.getVariableReference("x") = 2.0;
+    EXPECT_TRUE(std::isnan(program.evaluate()));
+    Lepton::WorkspaceProgram first = Parser().parse("min(x, 0/0)").createWorkspaceProgram();
+    first.getVariableReference("x") = 2.0;
+    EXPECT_EQ(first.evaluate(), 2.0);
+}
+
 TEST(LeptonWorkspaceProgram, VariableAloneAndUnknownNames)
 {
     Lepton::WorkspaceProgram program = Parser().parse("x").createWorkspaceProgram();
