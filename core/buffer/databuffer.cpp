@@ -39,8 +39,10 @@ const std::wstring& buffer_error_text(int32_t code)
 
 bool AnglePair::Set(float a, float b)
 {
-    if (a == angleA && b == angleB)
-        return true;
+    // The stored angles are recomputed rather than answered with true at
+    // once: a pair too close together stays unusable on every call, and an
+    // invalid pair in between (which clears sinDiff) does not leave the
+    // stored angles with a zero divisor.
     sinDiff = 0.0;
     if (!is_valid_angle(a) || !is_valid_angle(b))
         return false;

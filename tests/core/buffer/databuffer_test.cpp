@@ -762,7 +762,15 @@ TEST(BufferRecord, AnglePairNeedsDirectionsFarEnoughApart)
     EXPECT_EQ(pair.angleA, 0.0);
     EXPECT_EQ(pair.angleB, 10.0);
     EXPECT_EQ(pair.sinDiff, 0.0);
-    EXPECT_TRUE(pair.Set(0.0f, 10.0f)); // the stored angles: unchanged
+    // The stored angles again: still too close together.
+    EXPECT_FALSE(pair.Set(0.0f, 10.0f));
+    EXPECT_NEAR(pair.sinDiff, std::sin(-10.0 * 0.017453292519943295), 1e-12);
+    // A usable pair survives an invalid one in between with its divisor.
+    EXPECT_TRUE(pair.Set(0.0f, 90.0f));
+    EXPECT_FALSE(pair.Set(0.0f, 400.0f));
+    EXPECT_TRUE(pair.Set(0.0f, 90.0f));
+    EXPECT_DOUBLE_EQ(pair.sinDiff, -1.0);
+    EXPECT_DOUBLE_EQ(pair.cosB, std::cos(90.0 * 0.017453292519943295));
 }
 
 struct BandCase {
