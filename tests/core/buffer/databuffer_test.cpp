@@ -276,14 +276,14 @@ std::vector<PayloadCase> payload_cases()
         {"record", simple(25), 1, 0, [](DataBuffer&) {}},
         {"image", simple(31), 1, 0, [](DataBuffer&) {}},
         {"frf", [] { return fresp_type(FRESP_RESULT_H1); }, 26, 624, fill_as<DataBufferFrf>([](auto& b) {
-             b.re.assign(26, 1.0);
-             b.im.assign(26, -1.0);
-             b.coh.assign(26, 0.9);
+             b.re.WriteValues(0).assign(26, 1.0);
+             b.im.WriteValues(0).assign(26, -1.0);
+             b.coh.WriteValues(0).assign(26, 0.9);
          })},
         {"pas", [] { return fresp_type(FRESP_RESULT_PAS); }, 26, 624, fill_as<DataBufferPas>([](auto& b) {
-             b.re.assign(26, 2.0);
-             b.im.assign(26, -2.0);
-             b.coh.assign(26, 0.8);
+             b.re.WriteValues(0).assign(26, 2.0);
+             b.im.WriteValues(0).assign(26, -2.0);
+             b.coh.WriteValues(0).assign(26, 0.8);
          })},
     };
 }
