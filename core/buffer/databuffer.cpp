@@ -145,6 +145,11 @@ void DataBuffer::Resample(std::vector<double>& out, const std::vector<double>& i
         out.push_back(in.back());
 }
 
+void DataBuffer::GetSignalViews(std::vector<const double*>& out)
+{
+    out.assign(channelValues.begin(), channelValues.end());
+}
+
 void DataBuffer::CopyViewSettings(const DataBuffer* other)
 {
     if (!other || other == this)

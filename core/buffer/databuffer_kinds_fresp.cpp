@@ -10,11 +10,6 @@
 namespace k7700
 {
 
-void DataBuffer::GetSignalViews(std::vector<const double*>& out)
-{
-    out.assign(channelValues.begin(), channelValues.end());
-}
-
 // ----------------------------------------------------------------- Fresp
 
 DataBufferFresp::DataBufferFresp()

@@ -197,25 +197,31 @@ double TransformAmplDisplayUnit::SignalCharacteristicsAmplInDisplayUnit::GetPeak
     return peak;
 }
 
-// ------------------------------------------------------ TransformAmplPhase
+// ------------------------------------------------------ TransformTwoInputs
 
-TransformAmplPhase::TransformAmplPhase(Signal* re, Signal* im)
-    : input1(re), input2(im), output1(re, im, this), output2(re, im, this)
+TransformTwoInputs::TransformTwoInputs(Signal* in1, Signal* in2)
+    : input1(in1), input2(in2), output1(in1, in2, this), output2(in1, in2, this)
 {
-    output1.SetName(L"A");
-    output2.SetName(L"P");
-    output2.SetUnit(UserSignalUnit());
-    output1.SetOwnData(std::make_shared<SignalCharacteristicsAmpl>());
-    output2.SetOwnData(std::make_shared<SignalCharacteristicsCommon>());
 }
 
-void TransformAmplPhase::Prepare()
+void TransformTwoInputs::Prepare()
 {
     if (prepared)
         return;
     input1->Prepare();
     input2->Prepare();
     prepared = true;
+}
+
+// ------------------------------------------------------ TransformAmplPhase
+
+TransformAmplPhase::TransformAmplPhase(Signal* re, Signal* im) : TransformTwoInputs(re, im)
+{
+    output1.SetName(L"A");
+    output2.SetName(L"P");
+    output2.SetUnit(UserSignalUnit());
+    output1.SetOwnData(std::make_shared<SignalCharacteristicsAmpl>());
+    output2.SetOwnData(std::make_shared<SignalCharacteristicsCommon>());
 }
 
 void TransformAmplPhase::Compute(int32_t index)
@@ -231,22 +237,12 @@ void TransformAmplPhase::Compute(int32_t index)
 
 // ------------------------------------------------------- TransformRealImag
 
-TransformRealImag::TransformRealImag(Signal* ampl, Signal* phase)
-    : input1(ampl), input2(phase), output1(ampl, phase, this), output2(ampl, phase, this)
+TransformRealImag::TransformRealImag(Signal* ampl, Signal* phase) : TransformTwoInputs(ampl, phase)
 {
     output1.SetName(L"Re");
     output2.SetName(L"Im");
     output1.SetOwnData(std::make_shared<SignalCharacteristicsCommon>());
     output2.SetOwnData(std::make_shared<SignalCharacteristicsCommon>());
-}
-
-void TransformRealImag::Prepare()
-{
-    if (prepared)
-        return;
-    input1->Prepare();
-    input2->Prepare();
-    prepared = true;
 }
 
 void TransformRealImag::Compute(int32_t index)

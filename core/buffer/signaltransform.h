@@ -113,14 +113,13 @@ class TransformAmplDisplayUnit : public TransformUnit
     bool dB = false;
 };
 
-// Two inputs (real part, imaginary part) → "A" (magnitude) and "P" (phase
-// in degrees).
-class TransformAmplPhase : public SignalTransform
+// Two inputs, two outputs linked to input 1 and dependent on both; prepared
+// once its inputs are.
+class TransformTwoInputs : public SignalTransform
 {
   public:
-    TransformAmplPhase(Signal* re, Signal* im);
+    TransformTwoInputs(Signal* in1, Signal* in2);
     void Prepare() override;
-    void Compute(int32_t index) override;
 
     Signal* input1;
     Signal* input2;
@@ -128,18 +127,20 @@ class TransformAmplPhase : public SignalTransform
     Signal output2;
 };
 
-// Two inputs (amplitude, phase in degrees) → "Re" and "Im".
-class TransformRealImag : public SignalTransform
+// Real part, imaginary part → "A" (magnitude) and "P" (phase in degrees).
+class TransformAmplPhase : public TransformTwoInputs
+{
+  public:
+    TransformAmplPhase(Signal* re, Signal* im);
+    void Compute(int32_t index) override;
+};
+
+// Amplitude, phase in degrees → "Re" and "Im".
+class TransformRealImag : public TransformTwoInputs
 {
   public:
     TransformRealImag(Signal* ampl, Signal* phase);
-    void Prepare() override;
     void Compute(int32_t index) override;
-
-    Signal* input1;
-    Signal* input2;
-    Signal output1;
-    Signal output2;
 
   private:
     std::vector<double> work_; // the phase in radians
