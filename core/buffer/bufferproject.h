@@ -35,6 +35,15 @@ struct ValueEntry {
     int32_t status;
 };
 
+// The display settings a frequency-response cell's measurement definition
+// holds.
+struct FrespView {
+    int32_t viewMode = 0;  // 0-7: amplitude and phase … amplitude spectra
+    int32_t kind = 0;      // 0-6: the units of the displayed ratio
+    int32_t amplScale = 0; // 2: dB
+    int32_t detection = 0; // 0: none chosen
+};
+
 // The buffer's copy of a measurement item of the project.
 struct MeasItem {
     int32_t GetId() const { return id; }
@@ -48,6 +57,7 @@ struct MeasItem {
     uint8_t saveFlag = 1;        // 0: records of the cell are not saved
     uint8_t dataState = kDataStateNone;
     ValueEntry summary; // of the newest stored record
+    FrespView frespView;
 };
 
 class IBufferProject

@@ -39,8 +39,10 @@ const std::wstring& buffer_error_text(int32_t code)
 
 bool AnglePair::Set(float a, float b)
 {
-    if (a == angleA && b == angleB)
-        return true;
+    // The stored angles are recomputed rather than answered with true at
+    // once: a pair too close together stays unusable on every call, and an
+    // invalid pair in between (which clears sinDiff) does not leave the
+    // stored angles with a zero divisor.
     sinDiff = 0.0;
     if (!is_valid_angle(a) || !is_valid_angle(b))
         return false;
@@ -141,6 +143,11 @@ void DataBuffer::Resample(std::vector<double>& out, const std::vector<double>& i
         return;
     while (out.size() < n)
         out.push_back(in.back());
+}
+
+void DataBuffer::GetSignalViews(std::vector<const double*>& out)
+{
+    out.assign(channelValues.begin(), channelValues.end());
 }
 
 void DataBuffer::CopyViewSettings(const DataBuffer* other)

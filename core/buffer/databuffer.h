@@ -46,6 +46,9 @@
 namespace k7700
 {
 
+class Signal;
+struct FrespDisplaySettings;
+
 class DataBuffer;
 class Unit;
 // The value condition of the online monitoring (limits and their kind); a
@@ -150,6 +153,15 @@ class DataBuffer
     // ---------------------------------------------- per-class operations
 
     virtual bool IsFrequencyResponse() const { return false; }
+    // The signal network of the frequency-response classes; none here.
+    virtual void GetSignals(std::vector<Signal*>&) {}
+    virtual void GetDisplaySignals(std::vector<Signal*>&) {}
+    virtual void GetSignalViews(std::vector<const double*>& out);
+    virtual Signal* GetBorderSignal() { return nullptr; }
+    // Units and abscissae from the sensors and the type record; lead sign of
+    // the phase view.
+    virtual void BuildSignals(bool /*leadSign*/) {}
+    virtual void ApplyDisplaySettings(const FrespDisplaySettings&) {}
     virtual bool IsBinary() const { return false; }
     // The bytes of the class's interval record (Density), 0 without one;
     // SetDensityInfo writes that record.

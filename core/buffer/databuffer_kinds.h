@@ -22,7 +22,7 @@
 //   Mca            56                   result record
 //   Density        the histogram's stored size
 //   Record, Image  0
-//   Frf, Pas       24n                  n Re, n Im, n Coh
+//   Frf, Pas       24n                  n Re, n Im, n Coh (packet 0 of the nodes)
 //
 // Every concrete class finishes its data file in its own destructor (a
 // deferred append needs the class's payload, which is gone by the time the
@@ -33,8 +33,10 @@
 #include <string>
 #include <vector>
 
+#include "core/base/helpers.h"
 #include "core/buffer/databuffer.h"
 #include "core/buffer/densityhistogram.h"
+#include "core/buffer/signaltransform.h"
 #include "online/sorvupoint.h"
 
 namespace k7700
@@ -404,8 +406,23 @@ class DataBufferFOrbit : public DataBuffer
     double scale = 1.0;
 };
 
-// Frequency response: Re, Im and coherence per line. Held as plain arrays
-// until the signal network of the frequency-response views takes them over.
+// What the frequency-response buffers take from the program's display
+// settings: the phase range, a fallback detection type, and the four units a
+// displayed ratio can be built from (the excitation unit, then response units
+// 1 to 3).
+struct FrespDisplaySettings : public FrfUnitSource {
+    Unit GetFrfUnit(int index) const override { return index >= 0 && index < 4 ? units[index] : Unit(); }
+
+    bool phase360 = false;
+    int32_t fallbackDetection = 0;
+    Unit units[4];
+};
+
+// Frequency response between an excitation (channel 0) and a response
+// (channel 1). The record is held by the source nodes Re, Im and Coh of the
+// buffer's signal network (packet 0); transform chains turn it into the
+// units, detection and scale chosen for display. The network is read and
+// written under the buffer's lock.
 class DataBufferFresp : public DataBuffer
 {
   public:
@@ -417,25 +434,135 @@ class DataBufferFresp : public DataBuffer
     bool ReadRecord(uint32_t index) override;
     bool HasValueCount() const override { return true; }
     int32_t GetValueCountOf() override { return static_cast<int32_t>(currentHeader->valueCount); }
+    void CopyViewSettings(const DataBuffer* other) override;
 
-    std::vector<double> re;
-    std::vector<double> im;
-    std::vector<double> coh;
+    void GetSignals(std::vector<Signal*>& out) override;
+    void GetDisplaySignals(std::vector<Signal*>& out) override;
+    void GetSignalViews(std::vector<const double*>& out) override;
+    Signal* GetBorderSignal() override { return amplNode_; }
+
+    Signal* GetTinSignal() { return &tin; }
+    Signal* GetToutSignal() { return &tout; }
+    Signal* GetAinSignal() { return &ain; }
+    Signal* GetAoutSignal() { return aoutNode_; }
+    const double* GetReValues(int32_t index) const { return re.GetData(index); }
+    const double* GetImValues(int32_t index) const { return im.GetData(index); }
+    const double* GetCohValues(int32_t index) const { return coh.GetData(index); }
+    const double* GetAmplValues(int32_t index) const { return amplNode_->GetData(index); }
+    const double* GetPhaseValues(int32_t index) const { return phaseNode_->GetData(index); }
+    const double* GetTinValues(int32_t index) const { return tin.GetData(index); }
+    const double* GetToutValues(int32_t index) const { return tout.GetData(index); }
+    const double* GetAinValues(int32_t index) const { return ain.GetData(index); }
+    // Null for a phase-assigned spectrum, which has no response spectrum.
+    const double* GetAoutValues(int32_t index) const
+    {
+        return aoutValues_ ? aoutValues_->GetData(index) : nullptr;
+    }
+    Signal* GetReNode() { return &re; }
+    Signal* GetReSignal() { return &re; }
+    Signal* GetImNode() { return &im; }
+    Signal* GetImSignal() { return &im; }
+    Signal* GetAmplNode() { return amplNode_; }
+    Signal* GetAmplSignal() { return amplNode_; }
+    Signal* GetPhaseNode() { return phaseNode_; }
+    Signal* GetPhaseSignal() { return phaseNode_; }
+    Signal* GetCohNode() { return &coh; }
+    Signal* GetCohSignal() { return &coh; }
+    Signal* GetAinNode() { return &ain; }
+    Signal* GetReView() { return reView_; }
+    Signal* GetImView() { return imView_; }
+    Signal* GetCohView() { return &coh; }
+    Signal* GetAmplView() { return amplView_; }
+    Signal* GetPhaseView() { return phaseView_; }
+    Signal* GetTinView() { return &tin; }
+    Signal* GetToutView() { return &tout; }
+    Signal* GetAinView() { return ainView_; }
+    Signal* GetAoutView() { return aoutView_; }
+    // The amplitude display transform, prepared.
+    TransformAmplDisplayUnit* GetAmplDisplay();
+
+    // Both sensors exist, one an accelerometer (convertible to g) and the
+    // other a force sensor, in either order.
+    static bool IsImpactPair(const Sensor* a, const Sensor* b);
+    bool HasImpactSensors() const;
+    // Sizes the time signals to the FFT block of the response's line count
+    // and the amplitude spectra to its value count.
+    void PrepareTimeSignals();
+
+    ViewRange viewState2;
+
+    // Source nodes; the data processor writes them.
+    Signal re{L"Re", std::make_shared<SignalCharacteristicsCommon>()};
+    Signal im{L"Im", std::make_shared<SignalCharacteristicsCommon>()};
+    Signal coh{L"Coh", std::make_shared<SignalCharacteristicsCommon>()};
+    Signal tin{L"Tin", std::make_shared<SignalCharacteristicsTime>()};
+    Signal tout{L"Tout", std::make_shared<SignalCharacteristicsTime>()};
+    Signal ain{L"Ain", std::make_shared<SignalCharacteristicsAmpl>()};
 
   protected:
-    DataBufferFresp() = default;
+    DataBufferFresp();
+    // The sensor of a channel, or null.
+    const Sensor* SensorAt(size_t channel) const;
+    // The item's detection type when set, else the fallback when not 0,
+    // else RMS.
+    int32_t DisplayDetection(const FrespDisplaySettings& settings) const;
+    // "f" over the type record's lines and "t" over its samples in ms.
+    void SetAbscissae();
+
+    // Set by the class from its own network.
+    Signal* amplNode_ = nullptr;
+    Signal* phaseNode_ = nullptr;
+    Signal* aoutNode_ = nullptr;
+    Signal* aoutValues_ = nullptr;
+    Signal* reView_ = nullptr;
+    Signal* imView_ = nullptr;
+    Signal* amplView_ = nullptr;
+    Signal* phaseView_ = nullptr;
+    Signal* ainView_ = nullptr;
+    Signal* aoutView_ = nullptr;
+    Signal* aoutSized_ = nullptr; // the node PrepareTimeSignals sizes as Aout
+    TransformAmplDisplayUnit* amplDisplay_ = nullptr;
+    TransformPhaseViewUnit* phaseViewTransform_ = nullptr;
 };
 
+// A frequency response function.
 class DataBufferFrf : public DataBufferFresp
 {
   public:
+    DataBufferFrf();
     ~DataBufferFrf() override;
+    void BuildSignals(bool leadSign) override;
+    void ApplyDisplaySettings(const FrespDisplaySettings& settings) override;
+
+    Signal aout{L"Aout", std::make_shared<SignalCharacteristicsAmpl>()};
+    TransformAmplPhase amplPhase{&re, &im};
+    TransformFrfViewUnit responseView{&amplPhase.output1};
+    TransformAmplViewUnit excitationView{&ain};
+    TransformAmplViewUnit responseSpectrumView{&aout};
+    TransformPhaseViewUnit phaseView{&amplPhase.output2, &responseView};
+    TransformAmplDisplayUnit amplDisplay{&responseView.output};
+    TransformAmplDisplayUnit excitationDisplay{&excitationView.output};
+    TransformAmplDisplayUnit responseSpectrumDisplay{&responseSpectrumView.output};
+    TransformRealImag cartesian{&responseView.output, &phaseView.output};
 };
 
+// "Phase Assigned Spectrum": the response channel's spectrum carrying the
+// phase against the excitation.
 class DataBufferPas : public DataBufferFresp
 {
   public:
+    DataBufferPas();
     ~DataBufferPas() override;
+    void BuildSignals(bool leadSign) override;
+    void ApplyDisplaySettings(const FrespDisplaySettings& settings) override;
+
+    TransformAmplPhase amplPhase{&re, &im};
+    TransformAmplViewUnit responseView{&amplPhase.output1};
+    TransformAmplViewUnit excitationView{&ain};
+    TransformPhaseViewUnit phaseView{&amplPhase.output2, &responseView};
+    TransformAmplDisplayUnit amplDisplay{&responseView.output};
+    TransformAmplDisplayUnit excitationDisplay{&excitationView.output};
+    TransformRealImag cartesian{&responseView.output, &phaseView.output};
 };
 
 // -------------------------------------------------------- compound classes

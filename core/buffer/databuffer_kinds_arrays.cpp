@@ -620,39 +620,4 @@ void DataBufferFOrbit::ResetExtra()
         std::fill(std::begin(b), std::end(b), undef_value());
 }
 
-// ------------------------------------------------------------ Fresp family
-
-int32_t DataBufferFresp::WritePayload(Stream& target)
-{
-    const uint32_t n = CurrentValueCount();
-    if (re.size() < n || im.size() < n || coh.size() < n)
-        return 0;
-    if (!WriteValues(target, re.data(), n) || !WriteValues(target, im.data(), n) ||
-        !WriteValues(target, coh.data(), n))
-        return 0;
-    return static_cast<int32_t>(24 * n);
-}
-
-bool DataBufferFresp::ReadRecord(uint32_t index)
-{
-    const DirectoryEntry* e = EntryAt(index);
-    if (!e || !SeekPayload(*e))
-        return false;
-    const uint32_t n = e->header.valueCount;
-    re.assign(n, 0.0);
-    im.assign(n, 0.0);
-    coh.assign(n, 0.0);
-    return ReadValues(re.data(), n) && ReadValues(im.data(), n) && ReadValues(coh.data(), n);
-}
-
-DataBufferFrf::~DataBufferFrf()
-{
-    CloseDataFile();
-}
-
-DataBufferPas::~DataBufferPas()
-{
-    CloseDataFile();
-}
-
 } // namespace k7700

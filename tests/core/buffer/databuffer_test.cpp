@@ -276,14 +276,14 @@ std::vector<PayloadCase> payload_cases()
         {"record", simple(25), 1, 0, [](DataBuffer&) {}},
         {"image", simple(31), 1, 0, [](DataBuffer&) {}},
         {"frf", [] { return fresp_type(FRESP_RESULT_H1); }, 26, 624, fill_as<DataBufferFrf>([](auto& b) {
-             b.re.assign(26, 1.0);
-             b.im.assign(26, -1.0);
-             b.coh.assign(26, 0.9);
+             b.re.WriteValues(0).assign(26, 1.0);
+             b.im.WriteValues(0).assign(26, -1.0);
+             b.coh.WriteValues(0).assign(26, 0.9);
          })},
         {"pas", [] { return fresp_type(FRESP_RESULT_PAS); }, 26, 624, fill_as<DataBufferPas>([](auto& b) {
-             b.re.assign(26, 2.0);
-             b.im.assign(26, -2.0);
-             b.coh.assign(26, 0.8);
+             b.re.WriteValues(0).assign(26, 2.0);
+             b.im.WriteValues(0).assign(26, -2.0);
+             b.coh.WriteValues(0).assign(26, 0.8);
          })},
     };
 }
@@ -762,7 +762,15 @@ TEST(BufferRecord, AnglePairNeedsDirectionsFarEnoughApart)
     EXPECT_EQ(pair.angleA, 0.0);
     EXPECT_EQ(pair.angleB, 10.0);
     EXPECT_EQ(pair.sinDiff, 0.0);
-    EXPECT_TRUE(pair.Set(0.0f, 10.0f)); // the stored angles: unchanged
+    // The stored angles again: still too close together.
+    EXPECT_FALSE(pair.Set(0.0f, 10.0f));
+    EXPECT_NEAR(pair.sinDiff, std::sin(-10.0 * 0.017453292519943295), 1e-12);
+    // A usable pair survives an invalid one in between with its divisor.
+    EXPECT_TRUE(pair.Set(0.0f, 90.0f));
+    EXPECT_FALSE(pair.Set(0.0f, 400.0f));
+    EXPECT_TRUE(pair.Set(0.0f, 90.0f));
+    EXPECT_DOUBLE_EQ(pair.sinDiff, -1.0);
+    EXPECT_DOUBLE_EQ(pair.cosB, std::cos(90.0 * 0.017453292519943295));
 }
 
 struct BandCase {

@@ -1,0 +1,57 @@
+#include "dsp/tacho.h"
+
+#include <algorithm>
+
+namespace SignalAnalysis
+{
+
+void PulseDelayLine::Setup(uint32_t delay)
+{
+    ring_.assign(static_cast<size_t>(delay) + 1, 0);
+    pos_ = 0;
+}
+
+uint8_t PulseDelayLine::Push(uint8_t bit)
+{
+    ring_[pos_] = bit;
+    pos_ = (pos_ + 1) % ring_.size();
+    return ring_[pos_];
+}
+
+void PulseDelayLine::Restart()
+{
+    std::fill(ring_.begin(), ring_.end(), 0);
+    pos_ = 0;
+}
+
+void TachoPulseEvaluator::Setup(const double params[3], double sampleRate, int32_t, int32_t)
+{
+    std::copy(params, params + 3, params_);
+    sampleRate_ = sampleRate > 0.0 ? sampleRate : 1.0;
+    Restart();
+}
+
+bool TachoPulseEvaluator::Add(uint8_t bit)
+{
+    bit = bit ? 1 : 0;
+    const bool rising = bit && !last_;
+    last_ = bit;
+    ++sinceLast_;
+    if (!rising)
+        return false;
+    if (state_ > 0)
+        speed_ = sampleRate_ / static_cast<double>(sinceLast_);
+    state_ = state_ == 0 ? 1 : 2;
+    sinceLast_ = 0;
+    return true;
+}
+
+void TachoPulseEvaluator::Restart()
+{
+    last_ = 0;
+    sinceLast_ = 0;
+    speed_ = 0.0;
+    state_ = 0;
+}
+
+} // namespace SignalAnalysis
