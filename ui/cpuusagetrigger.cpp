@@ -31,6 +31,12 @@ void CpuUsageTrigger::Fire()
     worker_->Start();
 }
 
+bool CpuUsageTrigger::Running()
+{
+    std::lock_guard<std::mutex> guard(lock_);
+    return worker_ && worker_->IsRunning();
+}
+
 CpuUsageTrigger& cpu_usage_trigger()
 {
     static CpuUsageTrigger trigger;

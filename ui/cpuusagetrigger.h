@@ -28,6 +28,8 @@ class CpuUsageTrigger
     void SetRun(Run run);
     // Starts the run when allowed. Any thread.
     void Fire();
+    // A run has been started and has not ended.
+    bool Running();
 
   private:
     std::mutex lock_;        // guards everything below

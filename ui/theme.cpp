@@ -518,6 +518,7 @@ void InitTheme(CWnd* mainWnd)
         t.rowHeight = std::max(t.rowHeight, GetFontHeight(&t.fontLarge) + t.textHeight);
 
     if (!isPanel) {
+        t.sideIndent = 11;
         LayoutKeyButtons(w, h);
         lm.pageRect = RECT{t.leftSlots[0].right + 4, 0, t.rightSlots[0].left - 4, t.bottomSlots[0].top - 1};
         lm.pageWidth = lm.pageRect.right - lm.pageRect.left;
