@@ -53,6 +53,10 @@ bool is_utf8(std::string_view bytes)
 std::wstring eight_bit_to_wide(int codePage, std::string_view bytes)
 {
     if (codePage == 0 || codePage == static_cast<int>(sys::CP_UTF8)) {
+        // A UTF-8 mark is no part of the text: kept, it would glue U+FEFF to
+        // the first line (a section header, a key).
+        if (bytes.size() >= 3 && bytes.substr(0, 3) == "\xEF\xBB\xBF")
+            bytes.remove_prefix(3);
         if (is_utf8(bytes))
             return sys::utf8_to_wide(bytes);
         return sys::multibyte_to_wide(sys::CP_ACP, bytes);

@@ -22,7 +22,8 @@ class UnicodeTextFile : public k7700::StreamFile
 
     // Opens for reading and reads the mark; without one the file is 8-bit
     // text in `codePage` (0 = UTF-8, the ANSI code page when the bytes are
-    // no UTF-8). A file shorter than two bytes has no mark.
+    // no UTF-8; a UTF-8 mark EF BB BF is dropped). A file shorter than two
+    // bytes has no mark.
     bool Open(const wchar_t* path, int codePage);
     // Creates or truncates the file; the mark comes with WriteText.
     bool Create(const wchar_t* path, int codePage);

@@ -61,6 +61,7 @@ TEST(UnicodeTextFile, ReadsEveryFormWithAndWithoutMark)
         {"utf16le with mark", "\xFF\xFE" + utf16le(kText), true, kText},
         {"utf16be with mark", "\xFE\xFF" + utf16be(kText), true, kText},
         {"utf8 without mark", sys::wide_to_utf8(kText), false, kText},
+        {"utf8 with mark", "\xEF\xBB\xBF" + sys::wide_to_utf8(kText), false, kText},
         {"ansi without mark", sys::wide_to_multibyte(1252, ansiText), false, ansiText},
         {"ascii", "plain\nlines", false, L"plain\nlines"},
         {"one byte", "A", false, L"A"},
@@ -126,6 +127,8 @@ TEST(ConvertTextFileToUtf16, RewritesEveryOtherFormAsLittleEndianWithMark)
     const std::pair<const char*, std::string> forms[] = {
         {"big endian", "\xFE\xFF" + utf16be(kText)},
         {"utf8", sys::wide_to_utf8(kText)},
+        {"utf8 with mark", "\xEF\xBB\xBF" + sys::wide_to_utf8(kText)},
+        {"ansi", sys::wide_to_multibyte(1252, kText)},
     };
     for (const auto& [name, bytes] : forms) {
         SCOPED_TRACE(name);
