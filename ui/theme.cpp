@@ -6,6 +6,7 @@
 #include "core/log/logger.h"
 #include "platform/gui/app.h"
 #include "platform/gui/wnd.h"
+#include "text/sensortexts.h"
 #include "ui/layoutmetrics.h"
 #include "ui/skin.h"
 
@@ -377,6 +378,38 @@ void CreateThemeFonts()
     }
     t.normalFonts.Create(t.face.c_str(), FW_NORMAL);
     t.boldFonts.Create(t.face.c_str(), FW_BOLD);
+    if (mode == 0)
+        CheckInterfaceFont();
+}
+
+void CheckInterfaceFont()
+{
+    MainLog.Log(0, L"Checkig font...");
+    CDC dc;
+    dc.CreateScreenDC();
+    CFont* old = dc.SelectObject(&theme().fontList);
+    // The check mark and the bullet of the lists. Where the interface font
+    // lacks one, the window system's fallback fonts draw it (what the font
+    // link of the system registry did), so the check only reports it.
+    WORD marks[2] = {};
+    GetGlyphIndices(&dc, L"\u2713\u2022", 2, marks, GGI_MARK_NONEXISTING_GLYPHS);
+    bool complete = true;
+    for (int i = 0; i < 2 && complete; ++i)
+        if (marks[i] == 0xFFFF) {
+            MainLog.LogFormat(0, L"Missing %d. glyph", i);
+            complete = false;
+        }
+    if (complete)
+        MainLog.Log(0, L"Font ok");
+    WORD superscripts[4] = {};
+    GetGlyphIndices(&dc, L"\u1D2C\u1D3F\u1D42\u1D3F", 4, superscripts, GGI_MARK_NONEXISTING_GLYPHS);
+    for (WORD glyph : superscripts)
+        if (glyph == 0xFFFF) {
+            MainLog.Log(0, L"Missing superscript glyph");
+            SetPlainRotationSuffixes(true);
+            break;
+        }
+    dc.SelectObject(old);
 }
 
 void CreateKeyFonts()

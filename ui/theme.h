@@ -116,7 +116,13 @@ void ApplyGraphColourScheme();
 bool LoadGraphColours(const std::wstring& file);
 bool SaveGraphColours(const std::wstring& file);
 
+// Deletes and makes the theme fonts, the value fonts and the font tables;
+// in layout type 0 then CheckInterfaceFont.
 void CreateThemeFonts();
+// Logs whether the list font has the check mark and the bullet, and switches
+// the angle suffixes to plain "ar" and "wr" when it lacks the superscript
+// letters.
+void CheckInterfaceFont();
 // The three key fonts (types 0 and 1: before the key-button layout; 2 and
 // above: fitted to the clock rectangle).
 void CreateKeyFonts();

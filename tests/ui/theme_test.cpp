@@ -8,6 +8,7 @@
 #include "platform/sys/profile.h"
 #include "tests/support/fixtures.h"
 #include "tests/support/mainlog_capture.h"
+#include "text/sensortexts.h"
 
 #include "ui_fixture.h"
 
@@ -199,6 +200,30 @@ TEST(Theme, FontsOfBothLayoutFamilies)
         EXPECT_LE(r.bottom - r.top, clock.bottom - clock.top);
         EXPECT_LE(r.right - r.left, clock.right - clock.left);
     }
+}
+
+TEST(Theme, TheFontCheckOfTheOldestLayoutFollowsTheGlyphs)
+{
+    MainLogCapture log;
+    SetPlainRotationSuffixes(false);
+    UiEnvironment env(0);
+    EXPECT_EQ(log.Count("Checkig font..."), 1);
+    CDC dc;
+    dc.CreateScreenDC();
+    dc.SelectObject(&theme().fontList);
+    WORD glyphs[6] = {};
+    GetGlyphIndices(&dc, L"\u2713\u2022\u1D2C\u1D3F\u1D42\u1D3F", 6, glyphs, GGI_MARK_NONEXISTING_GLYPHS);
+    const bool marks = glyphs[0] != 0xFFFF && glyphs[1] != 0xFFFF;
+    EXPECT_EQ(log.Count("Font ok"), marks ? 1 : 0);
+    EXPECT_EQ(log.Count("Missing 0. glyph") + log.Count("Missing 1. glyph"), marks ? 0 : 1);
+    const bool superscripts = std::none_of(glyphs + 2, glyphs + 6, [](WORD g) { return g == 0xFFFF; });
+    EXPECT_EQ(log.Count("Missing superscript glyph"), superscripts ? 0 : 1);
+    EXPECT_EQ(RotationSuffixText(true), CString(superscripts ? L"\u1D2C\u1D3F" : L"ar"));
+    EXPECT_EQ(RotationDegreeSuffixText(false), CString(superscripts ? L"\u00B0\u1D42\u1D3F" : L"\u00B0wr"));
+    SetPlainRotationSuffixes(false);
+
+    UiEnvironment panel(2); // no check in the other layouts
+    EXPECT_EQ(log.Count("Checkig font..."), 1);
 }
 
 TEST(Theme, KeyButtonsAndPageOfTheSmallLayout)
