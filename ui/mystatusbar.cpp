@@ -61,6 +61,31 @@ CFont* CMyStatusBar::GetFont(int row, int align) const
     return firstRowFont;
 }
 
+void CMyStatusBar::Store(Row& r, const CString& text, int align)
+{
+    // A left or right text ends a centre text; a centre text ends both.
+    CString* stored = nullptr;
+    switch (align) {
+    case kLeft:
+        stored = &r.left;
+        r.centre.Empty();
+        break;
+    case kRight:
+        stored = &r.right;
+        r.centre.Empty();
+        break;
+    case kCentre:
+        stored = &r.centre;
+        r.left.Empty();
+        r.right.Empty();
+        break;
+    default:
+        return;
+    }
+    *stored = text;
+    blank_line_feeds(*stored);
+}
+
 bool CMyStatusBar::Hidden() const
 {
     return hideInSmallLayouts && layout_metrics().layoutType < 2;
@@ -86,35 +111,9 @@ void CMyStatusBar::SetText(const CString& text, int row, int align)
     Row& r = rows[static_cast<size_t>(row)];
     if (align == kCentre && IsTooWide(text, row))
         align = kLeft;
-    CString* stored = nullptr;
-    switch (align) {
-    case kLeft:
-        if (r.left == text)
-            return;
-        r.left = text;
-        r.centre.Empty();
-        stored = &r.left;
-        break;
-    case kRight:
-        if (r.right == text)
-            return;
-        r.right = text;
-        r.centre.Empty();
-        stored = &r.right;
-        break;
-    case kCentre:
-        if (r.centre == text)
-            return;
-        r.centre = text;
-        r.left.Empty();
-        r.right.Empty();
-        stored = &r.centre;
-        break;
-    default:
-        break;
-    }
-    if (stored)
-        blank_line_feeds(*stored);
+    if ((align == kLeft || align == kRight || align == kCentre) && *GetTextRef(row, align) == text)
+        return;
+    Store(r, text, align);
     if (row == 0)
         overlayText.Empty();
     FitChildWindow(row);
@@ -134,23 +133,7 @@ void CMyStatusBar::SetTextAndPaint(const CString& text, int row, int align)
         r.centre.Empty();
         align = kLeft;
     }
-    CString* stored = nullptr;
-    if (align == kLeft) {
-        r.left = text;
-        r.centre.Empty();
-        stored = &r.left;
-    } else if (align == kRight) {
-        r.right = text;
-        r.centre.Empty();
-        stored = &r.right;
-    } else if (align == kCentre) {
-        r.centre = text;
-        r.left.Empty();
-        r.right.Empty();
-        stored = &r.centre;
-    }
-    if (stored)
-        blank_line_feeds(*stored);
+    Store(r, text, align);
     {
         CClientDC dc(this);
         CFont* old = dc.SelectObject(row == 0 ? firstRowFont : font);

@@ -70,6 +70,9 @@ class CMyStatusBar : public CWndDoubleBuffer
 
   private:
     bool Hidden() const;
+    // Stores the text of that alignment (line feeds blanked) and clears the
+    // texts it replaces; other codes change nothing.
+    static void Store(Row& r, const CString& text, int align);
     bool IsTooWide(const CString& text, int row);
     void FitChildWindow(int row);
     bool InRange(int row) const { return row >= 0 && row < static_cast<int>(rows.size()); }

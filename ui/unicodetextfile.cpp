@@ -10,46 +10,6 @@
 namespace
 {
 
-// Strict UTF-8: well-formed sequences only, no surrogates, no overlong forms.
-bool is_utf8(std::string_view bytes)
-{
-    size_t i = 0;
-    while (i < bytes.size()) {
-        const auto c = static_cast<unsigned char>(bytes[i]);
-        int follow = 0;
-        uint32_t cp = 0;
-        if (c < 0x80) {
-            ++i;
-            continue;
-        }
-        if (c >= 0xC2 && c <= 0xDF) {
-            follow = 1;
-            cp = c & 0x1F;
-        } else if (c >= 0xE0 && c <= 0xEF) {
-            follow = 2;
-            cp = c & 0x0F;
-        } else if (c >= 0xF0 && c <= 0xF4) {
-            follow = 3;
-            cp = c & 0x07;
-        } else {
-            return false;
-        }
-        if (i + static_cast<size_t>(follow) >= bytes.size())
-            return false;
-        for (int k = 1; k <= follow; ++k) {
-            const auto f = static_cast<unsigned char>(bytes[i + static_cast<size_t>(k)]);
-            if ((f & 0xC0) != 0x80)
-                return false;
-            cp = (cp << 6) | (f & 0x3F);
-        }
-        if ((follow == 2 && (cp < 0x800 || (cp >= 0xD800 && cp <= 0xDFFF))) ||
-            (follow == 3 && (cp < 0x10000 || cp > 0x10FFFF)))
-            return false;
-        i += static_cast<size_t>(follow) + 1;
-    }
-    return true;
-}
-
 std::wstring eight_bit_to_wide(int codePage, std::string_view bytes)
 {
     if (codePage == 0 || codePage == static_cast<int>(sys::CP_UTF8)) {
@@ -57,8 +17,9 @@ std::wstring eight_bit_to_wide(int codePage, std::string_view bytes)
         // the first line (a section header, a key).
         if (bytes.size() >= 3 && bytes.substr(0, 3) == "\xEF\xBB\xBF")
             bytes.remove_prefix(3);
-        if (is_utf8(bytes))
-            return sys::utf8_to_wide(bytes);
+        std::wstring text;
+        if (sys::try_utf8_to_wide(bytes, text))
+            return text;
         return sys::multibyte_to_wide(sys::CP_ACP, bytes);
     }
     std::wstring out;

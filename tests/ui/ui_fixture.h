@@ -111,58 +111,43 @@ inline int count_not(const QImage& image, int y, int x0, int x1, COLORREF backgr
     return n;
 }
 
-// The bounding box of the pixels of `colour` inside `area` (empty when none).
+// The bounding box of the pixels of the area that `match` takes (empty when
+// none).
+template <class Match> CRect box_where(const QImage& image, const RECT& area, Match match)
+{
+    CRect box(INT_MAX, INT_MAX, INT_MIN, INT_MIN);
+    for (int y = area.top; y < area.bottom; ++y)
+        for (int x = area.left; x < area.right; ++x)
+            if (match(pixel_of(image, x, y))) {
+                box.left = std::min<LONG>(box.left, x);
+                box.top = std::min<LONG>(box.top, y);
+                box.right = std::max<LONG>(box.right, x + 1);
+                box.bottom = std::max<LONG>(box.bottom, y + 1);
+            }
+    if (box.left == INT_MAX)
+        return CRect(0, 0, 0, 0);
+    return box;
+}
+
+// The pixels of exactly `colour`.
 inline CRect box_of(const QImage& image, const RECT& area, COLORREF colour)
 {
-    CRect box(INT_MAX, INT_MAX, INT_MIN, INT_MIN);
-    for (int y = area.top; y < area.bottom; ++y)
-        for (int x = area.left; x < area.right; ++x)
-            if (pixel_of(image, x, y) == colour) {
-                box.left = std::min<LONG>(box.left, x);
-                box.top = std::min<LONG>(box.top, y);
-                box.right = std::max<LONG>(box.right, x + 1);
-                box.bottom = std::max<LONG>(box.bottom, y + 1);
-            }
-    if (box.left == INT_MAX)
-        return CRect(0, 0, 0, 0);
-    return box;
+    return box_where(image, area, [colour](COLORREF c) { return c == colour; });
 }
 
-// Pixels of the area that differ from `background`: drawn text or ink.
+// The pixels that differ from `background`: drawn text or ink.
 inline CRect ink_box(const QImage& image, const RECT& area, COLORREF background)
 {
-    CRect box(INT_MAX, INT_MAX, INT_MIN, INT_MIN);
-    for (int y = area.top; y < area.bottom; ++y)
-        for (int x = area.left; x < area.right; ++x)
-            if (pixel_of(image, x, y) != background) {
-                box.left = std::min<LONG>(box.left, x);
-                box.top = std::min<LONG>(box.top, y);
-                box.right = std::max<LONG>(box.right, x + 1);
-                box.bottom = std::max<LONG>(box.bottom, y + 1);
-            }
-    if (box.left == INT_MAX)
-        return CRect(0, 0, 0, 0);
-    return box;
+    return box_where(image, area, [background](COLORREF c) { return c != background; });
 }
 
-// The bounding box of the dark pixels (every channel below 100) of the area:
-// text in black, smoothed edges included.
+// The dark pixels (every channel below 100): text in black, smoothed edges
+// included.
 inline CRect dark_box(const QImage& image, const RECT& area)
 {
-    CRect box(INT_MAX, INT_MAX, INT_MIN, INT_MIN);
-    for (int y = area.top; y < area.bottom; ++y)
-        for (int x = area.left; x < area.right; ++x) {
-            const COLORREF c = pixel_of(image, x, y);
-            if (GetRValue(c) < 100 && GetGValue(c) < 100 && GetBValue(c) < 100) {
-                box.left = std::min<LONG>(box.left, x);
-                box.top = std::min<LONG>(box.top, y);
-                box.right = std::max<LONG>(box.right, x + 1);
-                box.bottom = std::max<LONG>(box.bottom, y + 1);
-            }
-        }
-    if (box.left == INT_MAX)
-        return CRect(0, 0, 0, 0);
-    return box;
+    return box_where(image, area, [](COLORREF c) {
+        return GetRValue(c) < 100 && GetGValue(c) < 100 && GetBValue(c) < 100;
+    });
 }
 
 // A BMP file of w x h pixels, `pixel(x, y)` giving each colour: 24 bits,
