@@ -3,12 +3,19 @@
 
 #include "ui/layoutmetrics.h"
 
+#include "platform/gui/app.h"
+#include "platform/gui/sysmetrics.h"
+#include "platform/gui/wnd.h"
 #include "platform/sys/profile.h"
 #include "tests/support/fixtures.h"
+#include "tests/support/mainlog_capture.h"
 
 #include "rect_print.h"
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
 
 namespace
 {
@@ -132,6 +139,66 @@ TEST(LayoutMetrics, SettingsFileRoundTripLeavesOutThePreviewHeight)
     EXPECT_EQ(saved.Get(L"globals", L"keyboard pen width"), L"");
     EXPECT_EQ(saved.Get(L"globals", L"rec preview height"), L"6"); // untouched, not rewritten
     EXPECT_EQ(saved.KeyNames(L"globals").size(), 18u);             // the three read ones and fifteen texts
+}
+
+} // namespace
+
+namespace
+{
+
+// A main window for the placement; the application object names it.
+struct AppWithMainWindow {
+    CWinApp app{L"kr7 test"};
+    CWnd main;
+    AppWithMainWindow()
+    {
+        main.Create(nullptr, L"KR7", WS_POPUP, RECT{0, 0, 10, 10}, nullptr, 0);
+        app.m_pMainWnd = &main;
+    }
+    ~AppWithMainWindow()
+    {
+        app.m_pMainWnd = nullptr;
+        main.DestroyWindow();
+    }
+};
+
+TEST(LayoutMetricsPlacement, KeepsTheWindowOnTheScreenAndSetsTheIconGrid)
+{
+    const int screenW = GetSystemMetrics(SM_CXSCREEN);
+    const int screenH = GetSystemMetrics(SM_CYSCREEN);
+    ASSERT_GT(screenW, 0);
+    MainLogCapture log;
+    AppWithMainWindow app;
+    for (int type : {0, 2}) {
+        SCOPED_TRACE(type);
+        LayoutMetrics lm;
+        lm.SetLayoutType(type, true);
+        lm.ApplyMainWindowPlacement();
+        const int w = std::min(lm.nominalWidth, screenW);
+        const int h = std::min(lm.nominalHeight, screenH);
+        EXPECT_EQ(lm.clientWidth, w);
+        EXPECT_EQ(lm.clientHeight, h);
+        CRect placed;
+        app.main.GetWindowRect(&placed);
+        EXPECT_EQ(placed, CRect(lm.windowX, lm.windowY, lm.windowX + w, lm.windowY + h));
+        EXPECT_LE(placed.right, GetSystemMetrics(SM_CXVIRTUALSCREEN));
+        EXPECT_TRUE(app.main.IsWindowVisible());
+        const std::string line = "x = " + std::to_string(lm.windowX) + ", y = " + std::to_string(lm.windowY) +
+                                 ", cx = " + std::to_string(w) + ", cy = " + std::to_string(h);
+        EXPECT_GE(log.Count(line), 1);
+        if (type < 2) {
+            const bool large = w >= 1125 && h >= 800;
+            EXPECT_EQ(lm.iconTop, large ? 349 : 249);
+            EXPECT_EQ(lm.iconGapY, large ? 16 : 6);
+            EXPECT_EQ(lm.iconWidth, 196);
+            EXPECT_TRUE(lm.leftButtonTops.empty());
+        } else {
+            EXPECT_EQ(lm.iconTop, 60);
+            EXPECT_EQ(lm.iconHeight, 163);
+            ASSERT_EQ(lm.leftButtonTops.size(), 7u);
+            EXPECT_EQ(lm.bottomButtonLefts.size(), 5u);
+        }
+    }
 }
 
 } // namespace
