@@ -1,5 +1,7 @@
 #include "text/sensortexts.h"
 
+#include <atomic>
+
 #include "core/base/sensor.h"
 #include "core/base/textconv.h"
 #include "core/base/unitconv.h"
@@ -285,13 +287,27 @@ bool IsAngleOutOfRange(double angle)
     return angle < -360.0 || angle > 360.0;
 }
 
+namespace
+{
+std::atomic<bool> g_plainRotationSuffixes{false};
+} // namespace
+
+void SetPlainRotationSuffixes(bool plain)
+{
+    g_plainRotationSuffixes = plain;
+}
+
 CString RotationSuffixText(bool againstRotation)
 {
+    if (g_plainRotationSuffixes)
+        return againstRotation ? L"ar" : L"wr";
     return againstRotation ? L"\u1D2C\u1D3F" : L"\u1D42\u1D3F";
 }
 
 CString RotationDegreeSuffixText(bool againstRotation)
 {
+    if (g_plainRotationSuffixes)
+        return RotationDegreeSuffixAsciiText(againstRotation);
     return againstRotation ? L"\u00B0\u1D2C\u1D3F" : L"\u00B0\u1D42\u1D3F";
 }
 

@@ -76,6 +76,9 @@ CString PositionHeaderText();
 void PositionHeaderText(CString& out);
 // True below -360 or above 360.
 bool IsAngleOutOfRange(double angle);
+// Superscript suffixes of angles counted against or with the rotation; plain
+// "ar" and "wr" once the start-up font check found no superscript letters.
+void SetPlainRotationSuffixes(bool plain);
 // Superscript suffixes of angles counted against or with the rotation.
 CString RotationSuffixText(bool againstRotation);
 CString RotationDegreeSuffixText(bool againstRotation);

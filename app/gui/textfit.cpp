@@ -177,28 +177,34 @@ void TruncateWithEllipsis(CDC* dc, CString& text, int maxWidth)
         text += L"...";
 }
 
+bool ElidePathStep(CString& text, int minLength)
+{
+    // The first segment runs from index 0 to the first "/" after it; the
+    // ones already replaced are passed over.
+    int start = 0;
+    int end = text.Find(L'/', 1);
+    while (end >= 0 && text.Mid(start, end - start) == CString(L"...")) {
+        start = end + 1;
+        end = text.Find(L'/', start);
+    }
+    if (end >= 0) {
+        text = text.Left(start) + CString(L"...") + text.Mid(end);
+        return true;
+    }
+    if (text.GetLength() < minLength)
+        return false;
+    text = text.Left(text.GetLength() - 6) + CString(L"...");
+    return true;
+}
+
 CString ElidePath(const CString& text, int maxWidth, CDC* dc)
 {
     if (maxWidth < 10 || text.IsEmpty() || !dc)
         return text;
     CString copy = text;
-    while (dc->GetTextExtent(copy.str()).cx > maxWidth) {
-        // The first segment runs from index 0 to the first "/" after it; the
-        // ones already replaced are passed over.
-        int start = 0;
-        int end = copy.Find(L'/', 1);
-        while (end >= 0 && copy.Mid(start, end - start) == CString(L"...")) {
-            start = end + 1;
-            end = copy.Find(L'/', start);
-        }
-        if (end >= 0) {
-            copy = copy.Left(start) + CString(L"...") + copy.Mid(end);
-            continue;
-        }
-        if (copy.GetLength() < 6)
+    while (dc->GetTextExtent(copy.str()).cx > maxWidth)
+        if (!ElidePathStep(copy, 6))
             break;
-        copy = copy.Left(copy.GetLength() - 6) + CString(L"...");
-    }
     return copy;
 }
 

@@ -60,6 +60,10 @@ void TruncateWithEllipsis(CDC* dc, CString& text, int maxWidth);
 // with "...", first to last; the part after the last "/" is only cut at its
 // end. Widths below 10 leave the text unchanged.
 CString ElidePath(const CString& text, int maxWidth, CDC* dc);
+// One step of that shortening: the first segment before a "/" that is not
+// "..." becomes "..."; without one, a text of at least `minLength`
+// characters loses its last 6 and gains "...". False when nothing changed.
+bool ElidePathStep(CString& text, int minLength);
 
 // Draws a single line in `font`, or, when it does not fit the rectangle, in
 // the largest font of the regular table that fits (entry 0 when none);

@@ -738,6 +738,14 @@ BOOL BitBlt(HDC dc, int x, int y, int width, int height, HDC source, int xSrc, i
 HBITMAP CreateDIBitmap(HDC dc, const BITMAPINFOHEADER* header, DWORD init, const void* bits,
                        const BITMAPINFO* info, UINT usage);
 
+// GetGlyphIndices: mark the characters the font has no glyph for.
+constexpr DWORD GGI_MARK_NONEXISTING_GLYPHS = 0x0001;
+// The glyph index of every character in the DC's font itself (the system's
+// fallback fonts do not count); a character without a glyph gets 0xFFFF with
+// GGI_MARK_NONEXISTING_GLYPHS, else 0. Returns the count, GDI_ERROR without a
+// DC or text.
+DWORD GetGlyphIndices(HDC dc, const wchar_t* text, int count, WORD* indices, DWORD flags);
+
 // The installed family a Windows face name stands for ("Arial" -> "Liberation
 // Sans", "Tahoma" -> "DejaVu Sans" ...); other names unchanged, an empty name
 // the default face.

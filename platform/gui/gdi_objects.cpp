@@ -47,6 +47,7 @@ constexpr FaceMapping kFaceMap[] = {
     {L"Arial Narrow", L"Liberation Sans Narrow"},
     {L"Helvetica", L"Liberation Sans"},
     {L"Calibri", L"Liberation Sans"},
+    {L"Roboto Condensed", L"DejaVu Sans Condensed"},
     {L"Segoe UI", L"DejaVu Sans"},
     {L"Tahoma", L"DejaVu Sans"},
     {L"Verdana", L"DejaVu Sans"},

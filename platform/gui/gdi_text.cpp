@@ -3,6 +3,7 @@
 #include "platform/gui/gdi_internal.h"
 
 #include <QPainter>
+#include <QRawFont>
 
 #include <algorithm>
 #include <cwchar>
@@ -279,4 +280,21 @@ int CDC::DrawText(const wchar_t* text, int count, RECT* rect, UINT format)
     if (single && (format & (DT_VCENTER | DT_BOTTOM)))
         return top + lineHeight - rect->top;
     return height;
+}
+
+DWORD GetGlyphIndices(HDC dc, const wchar_t* text, int count, WORD* indices, DWORD flags)
+{
+    if (!dc || !dc->State() || !text || !indices)
+        return GDI_ERROR;
+    if (count < 0)
+        count = static_cast<int>(std::wcslen(text));
+    const QRawFont raw = QRawFont::fromFont(gdi_font(dc->State())->font);
+    for (int i = 0; i < count; ++i) {
+        const char32_t ch = static_cast<char32_t>(text[i]);
+        const QList<quint32> glyphs = raw.glyphIndexesForString(QString::fromUcs4(&ch, 1));
+        const quint32 glyph = glyphs.isEmpty() ? 0 : glyphs.front();
+        indices[i] = glyph != 0 ? static_cast<WORD>(std::min<quint32>(glyph, 0xFFFE))
+                                : static_cast<WORD>((flags & GGI_MARK_NONEXISTING_GLYPHS) ? 0xFFFF : 0);
+    }
+    return static_cast<DWORD>(count);
 }

@@ -1,5 +1,7 @@
 #include "platform/gui/wnd.h"
 
+#include "platform/gui/ctrls.h"
+
 #include "platform/gui/app.h"
 #include "platform/gui/timers.h"
 #include "platform/gui/wnd_internal.h"
@@ -782,6 +784,11 @@ LRESULT CWnd::DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam)
         return 0;
     case WM_GETFONT:
         return reinterpret_cast<LRESULT>(d_->font);
+    case WM_CTLCOLORSTATIC:
+        // Reflected to the control that asks, which may answer its own colours.
+        if (CWnd* control = FromHandle(reinterpret_cast<HWND>(lParam)); control && control != this)
+            return control->SendMessage(WM_REFLECT_BASE + message, wParam, lParam);
+        return 0;
     case WM_SETREDRAW:
         d_->redraw = wParam != 0;
         if (d_->redraw && !d_->update.isEmpty())

@@ -184,9 +184,14 @@ void set_ansi_code_page(unsigned code_page)
     g_ansi_code_page.store(code_page == CP_ACP ? kDefaultAnsiCodePage : code_page);
 }
 
-std::wstring utf8_to_wide(std::string_view utf8)
+namespace
 {
-    std::wstring out;
+
+// Decodes UTF-8; a byte that starts no well-formed sequence becomes U+FFFD,
+// or, when `strict`, ends the decoding with false.
+bool decode_utf8(std::string_view utf8, std::wstring& out, bool strict)
+{
+    out.clear();
     out.reserve(utf8.size());
     const size_t n = utf8.size();
     size_t i = 0;
@@ -221,6 +226,8 @@ std::wstring utf8_to_wide(std::string_view utf8)
             if (b == 0xF4)
                 hi = 0x8F;
         } else {
+            if (strict)
+                return false;
             out += static_cast<wchar_t>(kReplacement);
             ++i;
             continue;
@@ -243,10 +250,30 @@ std::wstring utf8_to_wide(std::string_view utf8)
             lo = 0x80;
             hi = 0xBF;
         }
+        if (!complete && strict)
+            return false;
         out += static_cast<wchar_t>(complete ? cp : static_cast<uint32_t>(kReplacement));
         i = j;
     }
+    return true;
+}
+
+} // namespace
+
+std::wstring utf8_to_wide(std::string_view utf8)
+{
+    std::wstring out;
+    decode_utf8(utf8, out, false);
     return out;
+}
+
+bool try_utf8_to_wide(std::string_view utf8, std::wstring& out)
+{
+    std::wstring decoded;
+    if (!decode_utf8(utf8, decoded, true))
+        return false;
+    out = std::move(decoded);
+    return true;
 }
 
 std::string wide_to_utf8(std::wstring_view wide)

@@ -18,6 +18,8 @@ unsigned ansi_code_page();
 void set_ansi_code_page(unsigned code_page);
 
 std::wstring utf8_to_wide(std::string_view utf8);
+// Strict: false, `out` untouched, when the bytes are not well-formed UTF-8.
+bool try_utf8_to_wide(std::string_view utf8, std::wstring& out);
 std::string wide_to_utf8(std::wstring_view wide);
 
 // UTF-16LE bytes (no byte-order mark handling) <-> wide text. An odd trailing

@@ -264,3 +264,18 @@ TEST(GdiText, TransparentTextLeavesTheBackgroundAndUsesTheTextColour)
     // The cell box is taller than the glyphs' ink.
     EXPECT_LT(ink.Height(), c.extent.cy);
 }
+
+TEST(GdiText, GlyphIndicesMarkWhatTheFontItselfLacks)
+{
+    TextCanvas c;
+    // Latin letters are in every face; a private-use character in none.
+    WORD glyphs[3] = {1, 1, 1};
+    ASSERT_EQ(GetGlyphIndices(&c.dc, L"A\uE000z", 3, glyphs, GGI_MARK_NONEXISTING_GLYPHS), 3u);
+    EXPECT_NE(glyphs[0], 0xFFFF);
+    EXPECT_NE(glyphs[0], 0);
+    EXPECT_EQ(glyphs[1], 0xFFFF);
+    EXPECT_NE(glyphs[2], glyphs[0]);
+    ASSERT_EQ(GetGlyphIndices(&c.dc, L"\uE000", -1, glyphs, 0), 1u);
+    EXPECT_EQ(glyphs[0], 0); // unmarked: 0
+    EXPECT_EQ(GetGlyphIndices(nullptr, L"A", 1, glyphs, 0), GDI_ERROR);
+}

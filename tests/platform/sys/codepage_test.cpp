@@ -94,6 +94,18 @@ TEST_P(CodepageBadUtf8, BecomesReplacementCharacter)
 {
     EXPECT_EQ(sys::utf8_to_wide(GetParam().bytes), GetParam().wide);
     EXPECT_EQ(sys::multibyte_to_wide(sys::CP_UTF8, GetParam().bytes), GetParam().wide);
+    std::wstring strict = L"kept";
+    EXPECT_FALSE(sys::try_utf8_to_wide(GetParam().bytes, strict));
+    EXPECT_EQ(strict, L"kept");
+}
+
+TEST(Codepage, StrictUtf8TakesWellFormedText)
+{
+    std::wstring out = L"old";
+    EXPECT_TRUE(sys::try_utf8_to_wide("5\xC2\xB5m \xF0\x9F\x98\x80", out));
+    EXPECT_EQ(out, L"5\u00B5m \U0001F600");
+    EXPECT_TRUE(sys::try_utf8_to_wide("", out));
+    EXPECT_EQ(out, L"");
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -1,0 +1,357 @@
+// The contact sheet: every widget of the user-interface foundations in a few
+// states, drawn offscreen in the first and the second display layout and
+// written as one PNG so a person can look at them all at once.
+//
+//   KR7_CONTACT_SHEET=sheet.png build/test_ui --gtest_filter='ContactSheet.*'
+//
+// Without the variable the sheet goes to a temporary file. The test checks
+// that every widget drew something where it stands.
+
+#include "core/base/undef.h"
+#include "platform/gui/picture.h"
+#include "platform/gui/wnddc.h"
+#include "tests/support/fixtures.h"
+#include "ui/bitmapplayer.h"
+#include "ui/clockbar.h"
+#include "ui/drawaids.h"
+#include "ui/membitmap.h"
+#include "ui/mystaticdisplay.h"
+#include "ui/mystatusbar.h"
+#include "ui/plotreducer.h"
+#include "ui/progresbar.h"
+#include "ui/textlinestack.h"
+
+#include "app/gui/textfit.h"
+
+#include "ui_fixture.h"
+
+#include <QPainter>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <random>
+
+namespace
+{
+
+using uitest::UiEnvironment;
+
+const std::wstring kBuiltIn =
+    std::filesystem::path(KR7_FIXTURES_DIR "/../../assets/Bmp").lexically_normal().wstring();
+
+// A vector picture of the skin drawn into a rectangle.
+void draw_picture(CDC* dc, const std::wstring& relative, const RECT& r)
+{
+    const std::wstring path = kBuiltIn + L"/" + relative + L".emf";
+    HENHMETAFILE picture = GetEnhMetaFile(path.c_str());
+    ASSERT_NE(picture, nullptr) << relative.size();
+    PlayEnhMetaFile(dc, picture, &r);
+    DeleteEnhMetaFile(picture);
+}
+
+// The same with the picture's proportions, centred in the rectangle.
+void draw_picture_fitted(CDC* dc, const std::wstring& relative, const RECT& r, int w, int h)
+{
+    const int rw = r.right - r.left, rh = r.bottom - r.top;
+    const int cw = std::min(rw, rh * w / h), ch = cw * h / w;
+    const int x = r.left + (rw - cw) / 2, y = r.top + (rh - ch) / 2;
+    draw_picture(dc, relative, RECT{x, y, x + cw, y + ch});
+}
+
+// A window that shows the drawing aids and a reduced curve in the graph
+// colours.
+class AidsPanel : public CWndDoubleBuffer
+{
+  public:
+    void Layout(int, int) override { Redraw(); }
+    void Draw(CDC* dc) override
+    {
+        Theme& t = theme();
+        dc->FillRect(&clientRect, &t.graph.backgroundBrush);
+        const int w = clientRect.right;
+        const int h = clientRect.bottom;
+        // A stair of 20 bars, 13 lit.
+        BarStairs stairs;
+        stairs.Start(RECT{8, 8, w / 3, h / 2 - 8}, 20);
+        for (int i = 0; i < 20; ++i, stairs.Next())
+            dc->FillRect(&stairs.cell,
+                         i < 13 ? &t.barBrushes[static_cast<size_t>(i)] : &t.graph.unlitBarBrush);
+        // A grid of 2 x 3 cells framed in the grid colour.
+        GridLayout grid(w / 3 + 8, 8, 2 * w / 3 - 8, h / 2 - 8);
+        grid.Init(2, 2, 4, 4);
+        for (int r = 0; r < 2; ++r)
+            for (int c = 0; c < 2; ++c) {
+                RECT cell = grid.GetCell(r, c);
+                dc->FrameRect(&cell, &t.graph.graphNotSelectedBrush);
+            }
+        TextLineStack stack;
+        stack.Resize(3);
+        stack.Layout(grid.GetCell(0, 1), GetFontHeight(&t.fontGraph));
+        stack.lines[0].text = L"4.2";
+        stack.lines[1].text = L"mm/s";
+        stack.lines[2].text = L"RMS";
+        dc->SetBkMode(TRANSPARENT);
+        dc->SetTextColor(t.graph.textSelected);
+        CFont* old = dc->SelectObject(&t.fontGraph);
+        stack.Draw(*dc);
+        dc->SelectObject(old);
+        // Pie of four shares in the signal colours, and the angle dial.
+        PieChart pie;
+        pie.SetBrushes({&t.graph.signal[0].brush, &t.graph.signal[1].brush, &t.graph.signal[2].brush,
+                        &t.graph.signal[3].brush});
+        pie.SetRect(RECT{2 * w / 3 + 8, 8, w - 8, h / 2 - 8});
+        pie.SetValues({4, 3, 2, 1});
+        pie.Draw(dc);
+        AngleDial dial;
+        dial.Draw(dc, RECT{w / 2, h / 2, w - 8, h - 8}, t.graph.axes, t.graph.graphSelected, 135);
+        // A noisy curve of 4000 samples over the left half, reduced.
+        Gdiplus::Graphics g(dc);
+        Gdiplus::Pen pen(Gdiplus::Color(255, GetRValue(t.graph.general.colour),
+                                        GetGValue(t.graph.general.colour), GetBValue(t.graph.general.colour)),
+                         1);
+        PlotContext context{&g};
+        PolylineReducer curve(&context, &pen);
+        std::mt19937 rng(3);
+        std::normal_distribution<double> noise(0, 6);
+        const int left = 8, right = w / 2 - 8, mid = 3 * h / 4;
+        for (int i = 0; i < 4000; ++i) {
+            const double x = left + (right - left) * i / 3999.0;
+            const double y = mid - 30 * std::sin(i / 300.0) * std::exp(-i / 3000.0) + noise(rng);
+            curve.Add(static_cast<int>(x), static_cast<int>(y));
+        }
+        curve.Flush();
+    }
+};
+
+struct Sheet {
+    QImage image;
+    std::vector<std::pair<const char*, CRect>> widgets;
+};
+
+// One layout: the page with its widgets, as the screen shows it.
+Sheet draw_layout(int type)
+{
+    UiEnvironment env(type);
+    Theme& t = theme();
+    const LayoutMetrics& lm = layout_metrics();
+    uitest::MainWindow* main = env.main();
+    Sheet sheet;
+
+    // The main window paints the page, the key faces of the layout (side and
+    // bottom buttons, or the panel) and three launcher icons.
+    const int iconW = type < 2 ? 196 : 200, iconH = type < 2 ? 65 : 163;
+    std::vector<RECT> icons;
+    for (int i = 0; i < 3; ++i)
+        icons.push_back(RECT{lm.pageRect.left + 8 + i * (iconW + 8), lm.pageRect.bottom - iconH - 8,
+                             lm.pageRect.left + 8 + i * (iconW + 8) + iconW, lm.pageRect.bottom - 8});
+    for (const RECT& r : icons)
+        sheet.widgets.push_back({"launcher icon", CRect(r)});
+    main->paint = [&t, &lm, type, icons](CDC& dc) {
+        RECT client{0, 0, lm.clientWidth, lm.clientHeight};
+        dc.FillRect(&client, t.Brush(34));
+        if (type < 2) {
+            const wchar_t* leftKeys[5] = {L"keys/up", L"keys/down", L"keys/empty-sel-l", L"keys/empty-l",
+                                          L"keys/start"};
+            const wchar_t* rightKeys[5] = {L"keys/left", L"keys/right", L"keys/empty-r", L"keys/empty-r",
+                                           L"keys/stop"};
+            for (int k = 0; k < 5; ++k) {
+                draw_picture(&dc, leftKeys[k], t.leftSlots[k]);
+                draw_picture(&dc, rightKeys[k], t.rightSlots[k]);
+                draw_picture(&dc, k == 4 ? L"keys/poweroff" : L"keys/empty-b", t.bottomSlots[k]);
+            }
+        } else {
+            const RECT leftColumn{0, 0, lm.pageRect.left, client.bottom};
+            const RECT rightColumn{lm.pageRect.right, 0, client.right, client.bottom};
+            const RECT bottomRow{lm.pageRect.left, lm.pageRect.bottom, lm.pageRect.right, client.bottom};
+            for (const RECT& r : {leftColumn, rightColumn, bottomRow})
+                dc.FillRect(&r, t.Brush(18));
+            const wchar_t* rightKeys[6] = {L"keys/butEscape", L"keys/butUp",        L"keys/butDown",
+                                           L"keys/butReturn", L"keys/butBackspace", L"keys/butTab"};
+            for (int k = 0; k < 6; ++k)
+                draw_picture_fitted(&dc, rightKeys[k],
+                                    RECT{rightColumn.left + 4, lm.rightButtonTops[static_cast<size_t>(k)] + 4,
+                                         client.right - 4,
+                                         lm.rightButtonTops[static_cast<size_t>(k + 1)] - 4},
+                                    120, 80);
+            const wchar_t* leftArrows[6] = {L"keys/Arrow_LU", L"keys/Arrow_LD", L"keys/Arrow_LL",
+                                            L"keys/Arrow_LR", L"keys/Arrow_LU", L"keys/Arrow_LD"};
+            for (int k = 0; k < 6; ++k)
+                draw_picture_fitted(&dc, leftArrows[k],
+                                    RECT{30, lm.leftButtonTops[static_cast<size_t>(k)] + 30,
+                                         leftColumn.right - 30,
+                                         lm.leftButtonTops[static_cast<size_t>(k + 1)] - 30},
+                                    40, 40);
+            for (int k = 0; k < 4; ++k)
+                draw_picture(&dc, L"keys/Arrow_BU",
+                             RECT{lm.bottomButtonLefts[static_cast<size_t>(k)] + 40, bottomRow.top + 12,
+                                  lm.bottomButtonLefts[static_cast<size_t>(k)] + 80, bottomRow.top + 52});
+        }
+        const std::wstring folder = type < 2 ? L"icons/" : L"icons2/";
+        const wchar_t* modules[3] = {L"analyzer", L"balancer", L"octave"};
+        for (int i = 0; i < 3; ++i)
+            draw_picture(&dc, folder + modules[i] + (i == 1 ? L"Sel" : L""), icons[static_cast<size_t>(i)]);
+    };
+    main->Invalidate();
+
+    const int x0 = lm.pageRect.left + 8;
+    const int pageW = lm.pageRect.right - lm.pageRect.left - 16;
+    int y = lm.pageRect.top;
+
+    // Key strip 1: path-shortened left text, right text, a count-down bar.
+    CMyStatusBar keyStrip1, keyStrip2;
+    keyStrip1.Create(main, &t.fontTextBold, &t.fontText, 2, lm.pageRect.left, y, lm.pageWidth);
+    keyStrip1.SetTextAndPaint(L"Projects/Factory hall 3/Pump P-101 drive end/Spectrum 2 kHz", 0,
+                              CMyStatusBar::kLeft);
+    keyStrip1.SetText(L"Ch 1-4  \u2022  Avg 4/8", 0, CMyStatusBar::kRight);
+    keyStrip1.SetText(L"Measuring...", 1, CMyStatusBar::kLeft);
+    keyStrip1.SetText(L"25.6 kHz", 1, CMyStatusBar::kRight);
+    CBrush progressBrush(t.Colour(21));
+    ProgresBar countDown;
+    RECT row1;
+    keyStrip1.GetItemRect(1, &row1);
+    countDown.Create(&keyStrip1, 150, row1.top + 2, lm.pageWidth - 150, row1.bottom - 2, &progressBrush,
+                     nullptr);
+    countDown.SetPos(60, L"6s/10s");
+    keyStrip1.AttachWindow(&countDown, 1);
+    CRect stripRect;
+    keyStrip1.GetWindowRect(&stripRect);
+    main->ScreenToClient(&stripRect);
+    sheet.widgets.push_back({"key strip 1", stripRect});
+    y = stripRect.bottom + 8;
+    if (type >= 2) {
+        keyStrip2.Create(main, &t.fontTextBold, &t.fontText, 2, lm.pageRect.left, y, lm.pageWidth);
+        keyStrip2.SetHideInSmallLayouts(true);
+        keyStrip2.SetBottomLine(false);
+        keyStrip2.ShowPopupText(L"Saved to project \"Factory hall 3\"");
+        CRect r;
+        keyStrip2.GetWindowRect(&r);
+        main->ScreenToClient(&r);
+        sheet.widgets.push_back({"key strip 2", r});
+        y = r.bottom + 8;
+    }
+
+    // Progress bars at 0, 37 and 100 percent.
+    ProgresBar bars[3];
+    const int percents[3] = {0, 37, 100};
+    const int barW = (pageW - 16) / 3;
+    for (int i = 0; i < 3; ++i) {
+        const int left = x0 + i * (barW + 8);
+        bars[i].Create(main, left, y, left + barW, y + 24, &progressBrush, &t.fontList);
+        CString text;
+        text.Format(L"%d %%", percents[i]);
+        bars[i].SetPos(percents[i], text);
+        sheet.widgets.push_back({"progress bar", CRect(left, y, left + barW, y + 24)});
+    }
+    y += 32;
+
+    // Labels: transparent on the page, on a brush, and one blanked.
+    MyStaticDisplay labels[3];
+    const int labelW = (pageW - 16) / 3;
+    labels[0].Setup(nullptr, main, &t.fontList, t.Colour(1), nullptr, x0, y, labelW, 28, SS_CENTERIMAGE,
+                    true);
+    labels[0].SetText(L"Transparent label");
+    labels[1].Setup(nullptr, main, &t.fontList, t.Colour(17), t.Brush(16), x0 + labelW + 8, y, labelW, 28,
+                    SS_CENTER | SS_CENTERIMAGE, true);
+    labels[1].SetText(L"Label on a brush");
+    labels[2].Setup(nullptr, main, &t.fontList, t.Colour(1), t.Brush(38), x0 + 2 * (labelW + 8), y, labelW,
+                    28, SS_RIGHT | SS_CENTERIMAGE, true);
+    labels[2].SetText(L"hidden text");
+    labels[2].ShowText(false);
+    for (int i = 0; i < 2; ++i)
+        sheet.widgets.push_back(
+            {"label", CRect(x0 + i * (labelW + 8), y, x0 + i * (labelW + 8) + labelW, y + 28)});
+    y += 36;
+
+    // The drawing aids in the graph colours.
+    AidsPanel aids;
+    const int aidsH = std::min(220, lm.pageRect.bottom - y - (type < 2 ? 81 : 179));
+    aids.Create(main, RECT{x0, y, x0 + pageW * 2 / 3, y + aidsH}, 0);
+    sheet.widgets.push_back({"drawing aids", CRect(x0, y, x0 + pageW * 2 / 3, y + aidsH)});
+
+    // A memory bitmap in a bitmap window, a player's frame and its pale
+    // background.
+    kr7test::TempDir dir;
+    MemBitmap frame;
+    frame.Create(48, 32);
+    for (int yy = 0; yy < 32; ++yy)
+        for (int xx = 0; xx < 48; ++xx) {
+            const bool key = (xx - 24) * (xx - 24) + (yy - 16) * (yy - 16) > 14 * 14;
+            frame.SetPixel(xx, yy, key ? RGB(150, 123, 21) : RGB(40 + 4 * xx, 80, 255 - 6 * yy));
+        }
+    BmpWnd bmpWnd;
+    const int sideX = x0 + pageW * 2 / 3 + 8;
+    const int sideW = pageW - pageW * 2 / 3 - 8;
+    bmpWnd.Create(nullptr, nullptr, WS_CHILD | WS_VISIBLE, RECT{sideX, y, sideX + sideW, y + aidsH / 2 - 4},
+                  main, 0);
+    bmpWnd.picture.Create(48, 32);
+    for (int yy = 0; yy < 32; ++yy)
+        for (int xx = 0; xx < 48; ++xx)
+            bmpWnd.picture.SetPixel(xx, yy, frame.GetPixel(xx, yy));
+    bmpWnd.Invalidate();
+    sheet.widgets.push_back({"bitmap window", CRect(sideX, y, sideX + sideW, y + aidsH / 2 - 4)});
+
+    std::filesystem::create_directories(dir / "48x32");
+    // The same picture as a player's frame, on white.
+    kr7test::write_bytes(dir / "48x32" / "f0.bmp", uitest::bmp_file(48, 32, [&frame](int xx, int yy) {
+                             const COLORREF c = frame.GetPixel(xx, yy);
+                             return c == RGB(150, 123, 21) ? RGB(255, 255, 255) : c;
+                         }));
+    BitmapPlayer players[2];
+    for (int i = 0; i < 2; ++i) {
+        players[i].Create(main);
+        players[i].Load(dir.path().wstring().c_str(), 100, true);
+        players[i].ShowAt(sideX + i * 56, y + aidsH / 2 + 4);
+        sheet.widgets.push_back({"bitmap player", CRect(sideX + i * 56, y + aidsH / 2 + 4,
+                                                        sideX + i * 56 + 48, y + aidsH / 2 + 36)});
+    }
+    players[1].EnableWindow(FALSE);
+
+    // The clock in its corner.
+    ClockBar clock;
+    clock.Create(main);
+    CRect clockRect;
+    clock.GetWindowRect(&clockRect);
+    main->ScreenToClient(&clockRect);
+    sheet.widgets.push_back({"clock bar", clockRect});
+
+    sheet.image = env.Screen().copy();
+    return sheet;
+}
+
+TEST(ContactSheet, EveryWidgetDrawsInBothLayouts)
+{
+    std::vector<Sheet> sheets;
+    for (int type : {0, 2})
+        sheets.push_back(draw_layout(type));
+    for (const Sheet& s : sheets)
+        for (const auto& [name, r] : s.widgets) {
+            SCOPED_TRACE(name);
+            ASSERT_FALSE(r.IsRectEmpty());
+            // Drawn: more than one colour inside the widget's rectangle.
+            const COLORREF first = uitest::pixel_of(s.image, r.left + r.Width() / 2, r.top + r.Height() / 2);
+            EXPECT_FALSE(uitest::ink_box(s.image, r, first).IsRectEmpty());
+        }
+
+    int width = 0, height = 0;
+    for (const Sheet& s : sheets) {
+        width = std::max(width, s.image.width());
+        height += s.image.height() + 16;
+    }
+    QImage out(width, height, QImage::Format_RGB32);
+    out.fill(QColor(255, 255, 255));
+    QPainter p(&out);
+    int y = 0;
+    for (const Sheet& s : sheets) {
+        p.drawImage(0, y, s.image);
+        y += s.image.height() + 16;
+    }
+    p.end();
+    kr7test::TempDir dir;
+    const char* target = std::getenv("KR7_CONTACT_SHEET");
+    const std::string path = target && *target ? target : (dir / "contact-sheet.png").string();
+    EXPECT_TRUE(out.save(QString::fromStdString(path), "PNG"));
+}
+
+} // namespace

@@ -1,0 +1,183 @@
+#!/usr/bin/python3
+"""Writes the built-in skin pictures of assets/Bmp as simple SVG drawings.
+
+The pictures are our own: flat shapes and short labels in one style, legible
+at the sizes the two display layouts show them (launcher icons of about
+196 x 65 and 200 x 163 pixels, key faces of about 86 x 86 pixels). Run from
+the repository root: /usr/bin/python3 tools/make_skin_pictures.py
+"""
+
+import os
+
+ROOT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "assets", "Bmp")
+FONT = "DejaVu Sans"
+INK = "#ffffff"
+ACCENT = "#48a9c5"
+DARK = "#283c5a"
+
+# Module base names with a short label and a pictogram.
+MODULES = [
+    ("analyzer", "FFT", "spectrum"), ("route", "Route", "route"), ("runup", "Run-up", "rise"),
+    ("recorder", "Rec", "wave"), ("balancer", "Bal", "rotor"), ("advbalancer", "Bal+", "rotor"),
+    ("merol", "Merol", "bearing"), ("stethoscope", "Steth", "ear"), ("unguo", "Grease", "drop"),
+    ("octave", "1/3 Oct", "bars"), ("bumptest", "Bump", "impulse"), ("owx", "ODS", "cube"),
+    ("ultrasound", "Ultra", "wave"), ("thermo", "Thermo", "thermo"), ("camera", "Camera", "camera"),
+    ("galery", "Gallery", "frames"), ("mcsa", "MCSA", "motor"), ("wavanimation", "Anim", "wave"),
+]
+
+
+def svg(width, height, body):
+    return ('<svg xmlns="http://www.w3.org/2000/svg" width="%d" height="%d" viewBox="0 0 %d %d">\n%s\n</svg>\n'
+            % (width, height, width, height, body))
+
+
+def text(x, y, size, label, colour=INK, anchor="middle", weight="bold"):
+    return ('<text x="%g" y="%g" font-family="%s" font-size="%g" font-weight="%s" fill="%s" '
+            'text-anchor="%s">%s</text>' % (x, y, FONT, size, weight, colour, anchor, label))
+
+
+def pictogram(kind, x, y, s, colour):
+    """A pictogram in the square (x, y, s)."""
+    st = 'fill="none" stroke="%s" stroke-width="%g" stroke-linecap="round" stroke-linejoin="round"' % (colour, s / 14)
+    fill = 'fill="%s"' % colour
+    if kind == "spectrum":
+        bars = [0.3, 0.8, 0.45, 0.95, 0.35, 0.6, 0.25]
+        w = s / len(bars)
+        return "".join('<rect x="%g" y="%g" width="%g" height="%g" %s/>' % (x + i * w + w * 0.15, y + s * (1 - b), w * 0.7, s * b, fill)
+                       for i, b in enumerate(bars))
+    if kind == "bars":
+        return "".join('<rect x="%g" y="%g" width="%g" height="%g" %s/>' % (x + i * s / 5 + s * 0.03, y + s * (1 - (i + 1) / 5), s / 5 - s * 0.06, s * (i + 1) / 5, fill)
+                       for i in range(5))
+    if kind == "wave":
+        pts = " ".join("%g,%g" % (x + s * i / 24, y + s / 2 - s * 0.38 * __import__("math").sin(i * 0.78) * (1 - i / 40)) for i in range(25))
+        return '<polyline points="%s" %s/>' % (pts, st)
+    if kind == "rise":
+        return '<polyline points="%g,%g %g,%g %g,%g %g,%g" %s/>' % (x, y + s, x + s * 0.4, y + s * 0.8, x + s * 0.7, y + s * 0.45, x + s, y, st)
+    if kind == "route":
+        return ('<polyline points="%g,%g %g,%g %g,%g %g,%g" %s/>' % (x + s * .1, y + s * .9, x + s * .35, y + s * .35, x + s * .65, y + s * .7, x + s * .9, y + s * .1, st) +
+                "".join('<circle cx="%g" cy="%g" r="%g" %s/>' % (px, py, s * .08, fill) for px, py in
+                        [(x + s * .1, y + s * .9), (x + s * .35, y + s * .35), (x + s * .65, y + s * .7), (x + s * .9, y + s * .1)]))
+    if kind == "rotor":
+        c = (x + s / 2, y + s / 2)
+        return ('<circle cx="%g" cy="%g" r="%g" %s/>' % (c[0], c[1], s * .45, st) +
+                '<circle cx="%g" cy="%g" r="%g" %s/>' % (c[0] + s * .22, c[1] - s * .18, s * .09, fill) +
+                '<circle cx="%g" cy="%g" r="%g" %s/>' % (c[0], c[1], s * .06, fill))
+    if kind == "bearing":
+        c = (x + s / 2, y + s / 2)
+        return ('<circle cx="%g" cy="%g" r="%g" %s/><circle cx="%g" cy="%g" r="%g" %s/>' % (c[0], c[1], s * .46, st, c[0], c[1], s * .22, st) +
+                "".join('<circle cx="%g" cy="%g" r="%g" %s/>' % (c[0] + s * .34 * __import__("math").cos(a * 0.785), c[1] + s * .34 * __import__("math").sin(a * 0.785), s * .07, fill) for a in range(8)))
+    if kind == "ear":
+        return '<path d="M%g %g a %g %g 0 1 1 %g %g q 0 %g %g %g" %s/>' % (x + s * .3, y + s * .45, s * .25, s * .25, s * .45, s * .1, s * .3, -s * .2, s * .35, st)
+    if kind == "drop":
+        return '<path d="M%g %g Q %g %g %g %g A %g %g 0 1 1 %g %g Q %g %g %g %g Z" %s/>' % (
+            x + s / 2, y, x + s * .2, y + s * .45, x + s * .22, y + s * .62, s * .28, s * .28, x + s * .78, y + s * .62, x + s * .8, y + s * .45, x + s / 2, y, fill)
+    if kind == "impulse":
+        return '<polyline points="%g,%g %g,%g %g,%g %g,%g %g,%g %g,%g" %s/>' % (
+            x, y + s * .6, x + s * .3, y + s * .6, x + s * .38, y, x + s * .46, y + s, x + s * .54, y + s * .6, x + s, y + s * .6, st)
+    if kind == "cube":
+        a, b = s * .3, s * .7
+        return ('<rect x="%g" y="%g" width="%g" height="%g" %s/>' % (x, y + a, b, b, st) +
+                '<polyline points="%g,%g %g,%g %g,%g %g,%g" %s/>' % (x, y + a, x + a, y, x + s, y, x + b, y + a, st) +
+                '<polyline points="%g,%g %g,%g %g,%g" %s/>' % (x + s, y, x + s, y + b, x + b, y + s, st))
+    if kind == "thermo":
+        return ('<rect x="%g" y="%g" width="%g" height="%g" rx="%g" %s/>' % (x + s * .4, y, s * .2, s * .7, s * .1, st) +
+                '<circle cx="%g" cy="%g" r="%g" %s/>' % (x + s / 2, y + s * .8, s * .17, fill))
+    if kind == "camera":
+        return ('<rect x="%g" y="%g" width="%g" height="%g" rx="%g" %s/>' % (x, y + s * .25, s, s * .6, s * .08, st) +
+                '<circle cx="%g" cy="%g" r="%g" %s/>' % (x + s / 2, y + s * .55, s * .18, st))
+    if kind == "frames":
+        return ('<rect x="%g" y="%g" width="%g" height="%g" %s/>' % (x + s * .2, y, s * .8, s * .6, st) +
+                '<rect x="%g" y="%g" width="%g" height="%g" %s/>' % (x, y + s * .35, s * .8, s * .6, st))
+    if kind == "motor":
+        return ('<rect x="%g" y="%g" width="%g" height="%g" rx="%g" %s/>' % (x, y + s * .2, s * .75, s * .6, s * .08, st) +
+                '<line x1="%g" y1="%g" x2="%g" y2="%g" %s/>' % (x + s * .75, y + s / 2, x + s, y + s / 2, st))
+    raise ValueError(kind)
+
+
+def module_icon(label, kind, width, height, selected):
+    """A launcher icon: a rounded tile, the pictogram and the label."""
+    border = ACCENT if selected else "#7f8c99"
+    fillc = "#35507a" if selected else DARK
+    body = '<rect x="2" y="2" width="%d" height="%d" rx="10" fill="%s" stroke="%s" stroke-width="%d"/>' % (
+        width - 4, height - 4, fillc, border, 4 if selected else 2)
+    if height < 100:
+        s = height - 24
+        body += pictogram(kind, 14, 12, s, INK)
+        body += text(14 + s + (width - 14 - s) / 2, height / 2 + 7, 20, label)
+    else:
+        s = height * 0.45
+        body += pictogram(kind, (width - s) / 2, height * 0.12, s, INK)
+        body += text(width / 2, height * 0.85, 24, label)
+    return svg(width, height, body)
+
+
+def key_face(width, height, body, fillc="#3a3f47", border="#d9d9d6", radius=8):
+    return svg(width, height, '<rect x="2" y="2" width="%d" height="%d" rx="%d" fill="%s" stroke="%s" stroke-width="3"/>%s'
+               % (width - 4, height - 4, radius, fillc, border, body))
+
+
+def triangle(cx, cy, r, direction, colour=INK):
+    pts = {"up": [(0, -1), (1, 0.7), (-1, 0.7)], "down": [(0, 1), (1, -0.7), (-1, -0.7)],
+           "left": [(-1, 0), (0.7, -1), (0.7, 1)], "right": [(1, 0), (-0.7, -1), (-0.7, 1)]}[direction]
+    return '<polygon points="%s" fill="%s"/>' % (" ".join("%g,%g" % (cx + x * r, cy + y * r) for x, y in pts), colour)
+
+
+def write(relative, content):
+    path = os.path.join(ROOT, relative)
+    os.makedirs(os.path.dirname(path), exist_ok=True)
+    with open(path, "w", encoding="utf-8") as f:
+        f.write(content)
+
+
+def main():
+    # Backgrounds of the launcher: the key-legend layouts (800 x 600 and
+    # 1140 x 800) and the panel layout.
+    for name, (w, h) in {"main": (800, 600), "mainf": (1140, 800), "mainf2": (1125, 800)}.items():
+        body = ('<defs><linearGradient id="g" x1="0" y1="0" x2="0" y2="1"><stop offset="0" stop-color="#1c2f55"/>'
+                '<stop offset="1" stop-color="#0d1830"/></linearGradient></defs>'
+                '<rect width="%d" height="%d" fill="url(#g)"/>' % (w, h) +
+                '<polyline points="%s" fill="none" stroke="#2d4a7a" stroke-width="3"/>' % " ".join(
+                    "%g,%g" % (w * i / 60, h * 0.3 - h * 0.08 * __import__("math").sin(i * 0.5) * __import__("math").exp(-i / 40)) for i in range(61)) +
+                text(w / 2, h * 0.18, h / 12, "KR7", "#48a9c5"))
+        write(name + ".svg", svg(w, h, body))
+    write("logo.svg", svg(240, 80, '<rect width="240" height="80" rx="12" fill="%s"/>' % DARK + text(120, 56, 44, "KR7", ACCENT)))
+    for suffix, (w, h) in {"": (196, 65), "2": (200, 163)}.items():
+        write("icon_sel%s.svg" % suffix, svg(w, h, '<rect x="2" y="2" width="%d" height="%d" rx="10" fill="none" stroke="%s" stroke-width="4"/>' % (w - 4, h - 4, ACCENT)))
+        write("icon_nsel%s.svg" % suffix, svg(w, h, '<rect x="2" y="2" width="%d" height="%d" rx="10" fill="none" stroke="#7f8c99" stroke-width="2"/>' % (w - 4, h - 4)))
+        for name, label, kind in MODULES:
+            write("icons%s/%s.svg" % (suffix, name), module_icon(label, kind, w, h, False))
+            write("icons%s/%sSel.svg" % (suffix, name), module_icon(label, kind, w, h, True))
+
+    # Key faces of the side and bottom buttons.
+    write("keys/empty-b.svg", key_face(98, 64, ""))
+    write("keys/empty-l.svg", key_face(86, 86, ""))
+    write("keys/empty-r.svg", key_face(86, 86, ""))
+    write("keys/empty-sel-l.svg", key_face(86, 86, "", fillc="#48a9c5"))
+    for name in ("up", "down", "left", "right"):
+        write("keys/%s.svg" % name, key_face(86, 86, triangle(43, 43, 20, name)))
+    write("keys/start.svg", key_face(86, 86, '<polygon points="32,24 64,43 32,62" fill="#3cc04a"/>'))
+    write("keys/stop.svg", key_face(86, 86, '<rect x="28" y="28" width="30" height="30" fill="#e04030"/>'))
+    write("keys/poweroff.svg", key_face(86, 86, '<path d="M32 30 A 18 18 0 1 0 54 30" fill="none" stroke="#e04030" stroke-width="6" stroke-linecap="round"/>'
+                                                '<line x1="43" y1="20" x2="43" y2="42" stroke="#e04030" stroke-width="6" stroke-linecap="round"/>'))
+    # Buttons of the soft-key panel.
+    labels = {"butReturn": None, "butUp": "up", "butDown": "down", "butLeft": "left", "butRight": "right",
+              "butEscape": "Esc", "butHome": "Home", "butTab": "Tab", "butBackspace": None}
+    for name, what in labels.items():
+        if what in ("up", "down", "left", "right"):
+            body = triangle(60, 40, 18, what)
+        elif name == "butReturn":
+            body = '<polyline points="84,22 84,48 36,48" fill="none" stroke="white" stroke-width="6"/>' + triangle(34, 48, 12, "left")
+        elif name == "butBackspace":
+            body = '<polygon points="30,40 48,22 92,22 92,58 48,58" fill="none" stroke="white" stroke-width="5"/>' \
+                   '<line x1="58" y1="30" x2="78" y2="50" stroke="white" stroke-width="5"/><line x1="78" y1="30" x2="58" y2="50" stroke="white" stroke-width="5"/>'
+        else:
+            body = text(60, 50, 26, what)
+        write("keys/%s.svg" % name, key_face(120, 80, body, fillc="#282828", border="#d9d9d6", radius=6))
+    # Arrows of the panel: left column (L) and bottom row (B).
+    for code, direction in {"LU": "up", "LD": "down", "LL": "left", "LR": "right",
+                            "BU": "up", "BD": "down", "BL": "left", "BR": "right"}.items():
+        write("keys/Arrow_%s.svg" % code, svg(40, 40, triangle(20, 20, 14, direction, ACCENT)))
+
+
+if __name__ == "__main__":
+    main()
