@@ -13,7 +13,6 @@
 #include <string_view>
 #include <wctype.h>
 
-
 namespace sys
 {
 
