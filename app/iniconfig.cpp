@@ -8,8 +8,10 @@
 #include <filesystem>
 #include <vector>
 
+#include "core/base/textconv.h"
 #include "core/base/units.h"
 #include "core/log/logger.h"
+#include "device/instrument/instrument.h"
 #include "device/instrument/instrumentglobals.h"
 #include "device/instrument/instrumentsettings.h"
 #include "files/runupglobals.h"
@@ -250,8 +252,9 @@ LogSettings& GlobalLogSettings()
 
 SettingsRecords SettingsRecords::Globals()
 {
-    return {&GlobalSettings(), &GlobalRunupSettings(), &GlobalInputSettings(), &GlobalMultiplexerSettings(),
-            &GlobalLogSettings()};
+    return {&GlobalSettings(),      &GlobalRunupSettings(),
+            &GlobalInputSettings(), &GlobalMultiplexerSettings(),
+            &GlobalLogSettings(),   &GlobalInstrument()};
 }
 
 IniConfig& GlobalConfig()
@@ -647,6 +650,9 @@ void IniConfig::Load(bool reset)
     LoadViewGlobals(reset);
     LoadInstrument();
     LoadLog();
+    LoadSensors(reset);
+    LoadDcSensors(reset);
+    LoadTachoSensors(reset);
     records_.globals->record = GetString(kGlobals, L"record", L"live");
     LoadSpecSettings(reset);
     LoadRunupGlobals(reset);
@@ -664,6 +670,9 @@ void IniConfig::Save()
     SaveViewGlobals();
     SaveInstrument();
     SaveLog();
+    SaveSensors();
+    SaveDcSensors();
+    SaveTachoSensors();
     SaveRecordSource();
     SaveSpecSettings();
     SaveRunupGlobals();
@@ -877,5 +886,197 @@ void IniConfig::SaveShortcuts()
     const auto& table = records_.globals->shortcuts;
     for (size_t i = 0; i < table.size(); ++i)
         document_->SetInCurrent(std::to_wstring(i + 1), std::to_wstring(table[i]));
+    SaveIfEach();
+}
+
+// ------------------------------------------------------- text and units
+
+void IniConfig::GetText(const std::wstring& section, const std::wstring& key, char* buffer, size_t size,
+                        const char* def) const
+{
+    const std::wstring text = GetString(section, key, L"");
+    if (text.empty()) {
+        k7700::copy_text_n(buffer, size, def);
+        return;
+    }
+    k7700::copy_text_n(buffer, size, sys::wide_to_multibyte(sys::CP_ACP, text).c_str());
+}
+
+void IniConfig::SetText(const std::wstring& section, const std::wstring& key, const char* text)
+{
+    SetString(section, key, sys::multibyte_to_wide(sys::CP_ACP, text));
+}
+
+void IniConfig::GetUnit(k7700::Unit& unit, const std::wstring& section, const std::wstring& keyPrefix) const
+{
+    unit.id = GetInt(section, keyPrefix + L"UnitId", unit.id);
+    unit.prefix = GetInt(section, keyPrefix + L"Prefix", unit.prefix);
+    unit.codePage = GetInt(section, keyPrefix + L"UserUnit Code Page", unit.codePage);
+    if (unit.prefix < 0 || unit.prefix >= k7700::kPrefixCount) {
+        log_corrected(section.c_str(), L"Prefix", unit.prefix, k7700::kNoPrefix);
+        unit.prefix = k7700::kNoPrefix;
+    }
+    const std::wstring user = GetString(section, keyPrefix + L"UserUnit", L"");
+    if (user.empty())
+        return;
+    std::string bytes;
+    if (!sys::try_wide_to_multibyte(static_cast<unsigned>(unit.codePage), user, bytes))
+        bytes = sys::wide_to_multibyte(sys::CP_ACP, user);
+    k7700::copy_text_n(unit.name, k7700::Unit::kNameSize, bytes.c_str());
+}
+
+void IniConfig::SetUnit(const k7700::Unit& unit, const std::wstring& section, const std::wstring& keyPrefix)
+{
+    SetInt(section, keyPrefix + L"UnitId", unit.id);
+    SetInt(section, keyPrefix + L"Prefix", unit.prefix);
+    SetInt(section, keyPrefix + L"UserUnit Code Page", unit.codePage);
+    std::wstring user;
+    if (!sys::try_multibyte_to_wide(static_cast<unsigned>(unit.codePage), unit.name, user))
+        user = sys::multibyte_to_wide(sys::CP_ACP, unit.name);
+    SetString(section, keyPrefix + L"UserUnit", user);
+}
+
+// ------------------------------------------------------ channel sections
+
+namespace
+{
+
+std::wstring numbered(const wchar_t* name, uint32_t number)
+{
+    return name + std::to_wstring(number);
+}
+
+} // namespace
+
+void IniConfig::LoadSensors(bool reset)
+{
+    Instrument* instrument = records_.instrument;
+    if (instrument == nullptr)
+        return;
+    for (uint32_t c = 0; c < instrument->GetAcChannelCount(); ++c) {
+        const std::wstring s = numbered(L"sensor", c + 1);
+        const k7700::Sensor* present = instrument->GetChannel(c);
+        k7700::Sensor sensor = reset || present == nullptr ? k7700::Sensor::Default() : *present;
+        sensor.icp = GetBool(s, L"ICP", sensor.icp);
+        sensor.sensitivity = GetFloat(s, L"sensitivity", sensor.sensitivity);
+        sensor.range = GetFloat(s, L"angle", sensor.range);
+        sensor.option = static_cast<uint8_t>(GetInt(s, L"gap channel", sensor.option));
+        char name[k7700::kSensorNameCapacity + 1] = {};
+        GetText(s, L"name", name, k7700::kSensorNameCapacity, sensor.name);
+        k7700::copy_text_n(sensor.name, k7700::kSensorNameCapacity, name);
+        GetUnit(sensor.unit, s, L"");
+        sensor.sourceType = GetIntBelow(s, L"source type", sensor.sourceType, 2);
+        sensor.sourceSn =
+            static_cast<int32_t>(GetUInt(s, L"source_sn", static_cast<uint32_t>(sensor.sourceSn)));
+        sensor.sourceChannel =
+            static_cast<int32_t>(GetUInt(s, L"source_channel", static_cast<uint32_t>(sensor.sourceChannel)));
+        sensor.sourceSensitivity = GetFloat(s, L"source_sensitivity", sensor.sourceSensitivity);
+        instrument->SetChannel(c, sensor);
+    }
+}
+
+void IniConfig::SaveSensors()
+{
+    Instrument* instrument = records_.instrument;
+    if (instrument == nullptr)
+        return;
+    for (uint32_t c = 0; c < instrument->GetAcChannelCount(); ++c) {
+        const k7700::Sensor* sensor = instrument->GetChannel(c);
+        if (sensor == nullptr)
+            continue;
+        const std::wstring s = numbered(L"sensor", c + 1);
+        SetFloat(s, L"sensitivity", sensor->sensitivity);
+        SetBool(s, L"ICP", sensor->icp);
+        SetFloat(s, L"angle", sensor->range);
+        SetInt(s, L"gap channel", sensor->option);
+        SetText(s, L"name", sensor->name);
+        SetInt(s, L"source type", sensor->sourceType);
+        SetString(s, L"source_sn", std::to_wstring(static_cast<uint32_t>(sensor->sourceSn)));
+        SetString(s, L"source_channel", std::to_wstring(static_cast<uint32_t>(sensor->sourceChannel)));
+        SetFloat(s, L"source_sensitivity", sensor->sourceSensitivity);
+        SetUnit(sensor->unit, s, L"");
+    }
+    SaveIfEach();
+}
+
+void IniConfig::LoadDcSensors(bool reset)
+{
+    Instrument* instrument = records_.instrument;
+    if (instrument == nullptr)
+        return;
+    for (uint32_t c = 0; c < instrument->GetDcChannelCount(); ++c) {
+        const std::wstring s = numbered(L"sensorDC", c + 1);
+        const k7700::SensorType* present = instrument->GetDcChannel(c);
+        k7700::SensorType type = reset || present == nullptr ? k7700::SensorType::Default() : *present;
+        type.sensitivity = GetFloat(s, L"DCSensitivity", type.sensitivity);
+        type.offset = GetFloat(s, L"DCOffset", type.offset);
+        type.range = GetFloat(s, L"angle", type.range);
+        char name[k7700::kSensorNameCapacity + 1] = {};
+        GetText(s, L"name", name, k7700::kSensorNameCapacity, type.name);
+        k7700::copy_text_n(type.name, k7700::kSensorNameCapacity, name);
+        GetUnit(type.unit, s, L"");
+        instrument->SetDcChannel(c, type);
+    }
+}
+
+void IniConfig::SaveDcSensors()
+{
+    Instrument* instrument = records_.instrument;
+    if (instrument == nullptr)
+        return;
+    for (uint32_t c = 0; c < instrument->GetDcChannelCount(); ++c) {
+        const k7700::SensorType* type = instrument->GetDcChannel(c);
+        if (type == nullptr)
+            continue;
+        const std::wstring s = numbered(L"sensorDC", c + 1);
+        SetFloat(s, L"DCSensitivity", type->sensitivity);
+        SetFloat(s, L"DCOffset", type->offset);
+        SetInt(s, L"UnitId", type->unit.id);
+        SetInt(s, L"Prefix", type->unit.prefix);
+        std::wstring user;
+        if (!sys::try_multibyte_to_wide(static_cast<unsigned>(type->unit.codePage), type->unit.name, user))
+            user = sys::multibyte_to_wide(sys::CP_ACP, type->unit.name);
+        SetString(s, L"UserUnit", user);
+        SetInt(s, L"UserUnit Code Page", type->unit.codePage);
+        SetFloat(s, L"angle", type->range);
+        SetText(s, L"name", type->name);
+    }
+    SaveIfEach();
+}
+
+void IniConfig::LoadTachoSensors(bool reset)
+{
+    Instrument* instrument = records_.instrument;
+    if (instrument == nullptr)
+        return;
+    for (uint32_t c = 0; c < instrument->GetTachoCount(); ++c) {
+        const std::wstring s = numbered(L"tacho sensor", c + 1);
+        const k7700::SensorTacho* present = instrument->GetTacho(c);
+        k7700::SensorTacho tacho = reset || present == nullptr ? k7700::SensorTacho::Default() : *present;
+        tacho.trigThreshold = GetFloat(s, L"trig_th", tacho.trigThreshold);
+        tacho.trigEdge = GetIntBelow(s, L"trig_edge", tacho.trigEdge, 2);
+        tacho.ppr = GetDouble(s, L"pulses per rotation", tacho.ppr);
+        tacho.minSpeedHz = GetDouble(s, L"min speed [hz]", tacho.minSpeedHz);
+        tacho.speedCoef = GetDouble(s, L"speed_mul", tacho.speedCoef);
+        instrument->SetTacho(c, tacho);
+    }
+}
+
+void IniConfig::SaveTachoSensors()
+{
+    Instrument* instrument = records_.instrument;
+    if (instrument == nullptr)
+        return;
+    for (uint32_t c = 0; c < instrument->GetTachoCount(); ++c) {
+        const k7700::SensorTacho* tacho = instrument->GetTacho(c);
+        if (tacho == nullptr)
+            continue;
+        const std::wstring s = numbered(L"tacho sensor", c + 1);
+        SetFloat(s, L"trig_th", tacho->trigThreshold);
+        SetInt(s, L"trig_edge", tacho->trigEdge);
+        SetDouble(s, L"pulses per rotation", tacho->ppr);
+        SetDouble(s, L"min speed [hz]", tacho->minSpeedHz);
+        SetDouble(s, L"speed_mul", tacho->speedCoef);
+    }
     SaveIfEach();
 }

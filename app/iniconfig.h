@@ -13,7 +13,9 @@
 #include <string>
 
 #include "app/config.h"
+#include "core/base/units.h"
 
+class Instrument;
 class InstrumentGlobals;
 struct RunupGlobals;
 struct InstrumentInputSettings;
@@ -43,6 +45,8 @@ struct SettingsRecords {
     InstrumentInputSettings* input = nullptr;
     MultiplexerSettings* multiplexer = nullptr;
     LogSettings* log = nullptr;
+    // The channel sections are read and written only with an instrument.
+    Instrument* instrument = nullptr;
 };
 
 class IniConfig
@@ -93,6 +97,12 @@ class IniConfig
     void SaveRecordSource();
     void SaveRunupGlobals();
     void SaveShortcuts();
+    void LoadSensors(bool reset);
+    void LoadDcSensors(bool reset);
+    void LoadTachoSensors(bool reset);
+    void SaveSensors();
+    void SaveDcSensors();
+    void SaveTachoSensors();
 
     // Typed accessors of the open document.
     bool GetBool(const std::wstring& section, const std::wstring& key, bool def) const;
@@ -113,6 +123,15 @@ class IniConfig
     // "%d;%d;%d" of the low, middle and high byte.
     int32_t GetColor(const std::wstring& section, const std::wstring& key, int32_t def) const;
     void SetColor(const std::wstring& section, const std::wstring& key, int32_t value);
+    // An 8-bit (ANSI) text of at most size - 1 bytes; the default when the
+    // key is missing or empty.
+    void GetText(const std::wstring& section, const std::wstring& key, char* buffer, size_t size,
+                 const char* def) const;
+    void SetText(const std::wstring& section, const std::wstring& key, const char* text);
+    // keyPrefix + "UnitId", "Prefix", "UserUnit Code Page", "UserUnit"; each
+    // missing key keeps the record's value.
+    void GetUnit(k7700::Unit& unit, const std::wstring& section, const std::wstring& keyPrefix) const;
+    void SetUnit(const k7700::Unit& unit, const std::wstring& section, const std::wstring& keyPrefix);
 
     const std::wstring& SettingsPath() const { return settingsPath_; }
     const std::wstring& DocumentPath() const { return documentPath_; }

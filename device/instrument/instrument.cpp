@@ -5,6 +5,7 @@
 #include "core/log/logger.h"
 #include "device/instrument/instrumentglobals.h"
 #include "device/instrument/instrumentinfo.h"
+#include "device/instrument/instrumentsettings.h"
 #include "platform/sys/codepage.h"
 #include "platform/sys/wholefile.h"
 
@@ -51,7 +52,10 @@ const PlatformModel* find_platform_model(const std::wstring& computerModel)
     return nullptr;
 }
 
-Instrument::Instrument(const MachineFacts& facts)
+Instrument::Instrument(const MachineFacts& facts, const MultiplexerSettings* multiplexer,
+                       const InstrumentInputSettings* input)
+    : multiplexer_(multiplexer != nullptr ? multiplexer : &GlobalMultiplexerSettings()),
+      input_(input != nullptr ? input : &GlobalInputSettings())
 {
     if (!facts.ProcessorName(cpuName_)) {
         cpuName_.clear();
@@ -189,8 +193,22 @@ void Instrument::InitCnt(uint32_t boards, uint32_t modules)
         MainLog.Log(-1, L"Instrument::InitCnt same as before");
         return;
     }
+    moduls_.clear();
+    modules_ = 0;
     boards_ = boards;
+    moduls_.resize(modules);
     modules_ = modules;
-    acPerModul_ = 4;
-    dcPerModul_ = 4;
+    for (uint32_t j = 0; j < modules; ++j) {
+        ModulSettings& m = moduls_[j];
+        m.modulIndex = j;
+        m.boardNumber = boards == 0 ? 0 : j % boards;
+        m.mpxPosition = boards == 0 ? 0 : j / boards;
+    }
+    InitChannelsCnt(4, 4);
+}
+
+Instrument& GlobalInstrument()
+{
+    static Instrument instrument{SystemMachineFacts()};
+    return instrument;
 }

@@ -8,10 +8,15 @@
 #include <string>
 #include <vector>
 
+#include "core/base/sensor.h"
 #include "device/instrument/machinefacts.h"
+#include "device/instrument/modulsettings.h"
 
 struct InstrumentInfo;
 class InstrumentGlobals;
+struct InstrumentInputSettings;
+struct MultiplexerSettings;
+class ParamStateArray;
 
 class Instrument
 {
@@ -26,7 +31,9 @@ class Instrument
 
     // Identifies the platform from the machine. A failed processor or model
     // query is logged and leaves its texts empty; construction completes.
-    explicit Instrument(const MachineFacts& facts);
+    // The input and multiplexer settings are the program's unless given.
+    explicit Instrument(const MachineFacts& facts, const MultiplexerSettings* multiplexer = nullptr,
+                        const InstrumentInputSettings* input = nullptr);
 
     // "KR7", "KR7 II" or "KR8" for the layout type 0, 1 or any other.
     static std::wstring GetTypeName(int32_t layoutType);
@@ -55,11 +62,70 @@ class Instrument
     bool ChangeBrand(uint8_t code, InstrumentGlobals& globals, const std::function<void()>& saveSettings);
 
     // The board discovery's counts: modules = boards x multiplexer positions.
+    // Module j is board j mod boards at multiplexer position j / boards.
+    // Other counts rebuild the module records; the same counts keep them.
     void InitCnt(uint32_t boards, uint32_t modules);
+    // The instrument keeps 4 and 4 channels per module unless it has one
+    // module, which may have 1 to 3; every record takes `ac` and `dc`, and
+    // the sensors of the channels from `ac` on lose their ICP supply.
+    void InitChannelsCnt(int32_t ac, int32_t dc);
     uint32_t GetModulCount() const { return modules_; }
     uint32_t GetBoardCount() const { return boards_; }
     uint32_t GetAcPerModul() const { return acPerModul_; }
     uint32_t GetDcPerModul() const { return dcPerModul_; }
+    uint32_t GetAcChannelCount() const { return modules_ * acPerModul_; }
+    // Per module when "dc and tacho multiplexed", else per board.
+    uint32_t GetDcChannelCount() const;
+    uint32_t GetTachoCount() const;
+
+    // Module records; null for an index not below the module count.
+    ModulSettings* GetModul(uint32_t index);
+    const ModulSettings* GetModul(uint32_t index) const;
+
+    // Global channel numbers: module x per-module count + channel. The
+    // getters take a module beyond the count as module 0 (null without
+    // modules); the setters do nothing for it.
+    const k7700::Sensor* GetChannel(uint32_t channel) const;
+    const k7700::SensorType* GetDcChannel(uint32_t channel) const;
+    const k7700::SensorTacho* GetTacho(uint32_t input) const;
+    const ChannelRecord* GetChannelRecord(uint32_t channel) const;
+    void SetChannel(uint32_t channel, const k7700::Sensor& sensor);
+    void SetDcChannel(uint32_t channel, const k7700::SensorType& type);
+    void SetTacho(uint32_t input, const k7700::SensorTacho& tacho);
+    void SetChannelRecord(uint32_t channel, const ChannelRecord& record);
+    bool IsAcChannelAvailable(uint32_t channel) const;
+    bool AnyPulsesPerRotationInvalid() const;
+    bool AnyIcpFlag() const;
+
+    // Whether all channels agree, per setting code (ParamStateArray).
+    void CompareSensors(ParamStateArray& states) const;
+    void CompareSensorTypes(ParamStateArray& states) const;
+    void CompareTachos(ParamStateArray& states) const;
+    void CompareChannelRecords(ParamStateArray& states) const;
+    // Writes the template's changed settings (state 3) into every channel
+    // and keeps the others.
+    void ApplySensorToAll(const k7700::Sensor& sensor, const ParamStateArray& states);
+    void ApplySensorTypeToAll(const k7700::SensorType& type, const ParamStateArray& states);
+    void ApplyTachoToAll(const k7700::SensorTacho& tacho, const ParamStateArray& states);
+    void ApplyChannelRecordToAll(const ChannelRecord& record, ParamStateArray& states);
+
+    // mA with "dc input in mA", else mV.
+    k7700::Unit GetDefaultDcUnit() const;
+    bool IsDcInputInMilliampere() const;
+    // True with 0 when the channel's sensor gives velocity (mm/s), with 1
+    // when it gives displacement (µm); the integration count of the way.
+    bool GetChannelVelocityKind(uint32_t channel, int& integrations, int& displacement) const;
+    // The first channel of the module holding `channel` that gives velocity,
+    // else the first that gives displacement; std::runtime_error without one.
+    uint32_t FindVelocityChannelInModul(uint32_t channel) const;
+
+    // Signal sources of every module.
+    void CloseSources();
+    void SetAllDemo(const std::wstring& name);
+    void SetAllGenerator(const std::wstring& name);
+    int32_t GetSourceKind() const;
+    bool HasHwModul() const;
+    bool IsAllBoard() const;
 
     void SetBoards(std::vector<BoardIdentity> boards) { boardIds_ = std::move(boards); }
     void SetOemProductPrefix(const std::wstring& prefix) { oemPrefix_ = prefix; }
@@ -79,11 +145,20 @@ class Instrument
     std::vector<BoardIdentity> boardIds_;
     std::wstring oemPrefix_;
     std::wstring version_;
+    void PublishCounts() const;
+    template <typename Getter> auto First(uint32_t count, Getter get) const -> decltype(get(0u));
+
+    const MultiplexerSettings* multiplexer_;
+    const InstrumentInputSettings* input_;
     uint32_t modules_ = 0;
     uint32_t boards_ = 0;
     uint32_t acPerModul_ = 4;
     uint32_t dcPerModul_ = 4;
+    std::vector<ModulSettings> moduls_;
 };
+
+// The program's one instrument, identified from this machine.
+Instrument& GlobalInstrument();
 
 // A row of the platform models: key words that must all occur in the
 // computer model (lower case, blanks removed), and what that platform is.

@@ -1,6 +1,7 @@
 #include "app/iniconfig.h"
 
 #include "core/base/units.h"
+#include "device/instrument/instrument.h"
 #include "device/instrument/instrumentglobals.h"
 #include "device/instrument/instrumentsettings.h"
 #include "files/runupglobals.h"
@@ -11,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <cstring>
 #include <filesystem>
 #include <random>
 #include <string>
@@ -300,6 +302,81 @@ TEST_F(IniConfigTest, DamagedFilesLoadWithDefaults)
         Tools::Config again(Settings());
         EXPECT_EQ(again.GetString(L"globals", L"language", L""), c.language);
     }
+}
+
+struct NoFacts : MachineFacts {
+    bool ProcessorName(std::wstring&) const override { return false; }
+    bool ComputerModel(std::wstring&, std::wstring&) const override { return false; }
+};
+
+TEST_F(IniConfigTest, ChannelSectionsRoundTrip)
+{
+    Instrument instrument(NoFacts(), &r.multiplexer, &r.input);
+    instrument.InitCnt(1, 2);
+    SettingsRecords pointers = r.Pointers();
+    pointers.instrument = &instrument;
+    IniConfig channels(pointers);
+    channels.SetPaths(Settings(), Profiles());
+    channels.Load(true);
+
+    k7700::Sensor sensor(false, 12.5f, k7700::Unit(k7700::UNIT_USER, k7700::kNoPrefix));
+    std::strcpy(sensor.name, "Gr\xFC\xDF"
+                             "e");
+    std::strcpy(sensor.unit.name, "bar\xB2");
+    sensor.option = 2;
+    sensor.sourceSn = 77;
+    instrument.SetChannel(6, sensor);
+    k7700::SensorType type = k7700::SensorType::Default();
+    type.offset = -2;
+    instrument.SetDcChannel(7, type);
+    k7700::SensorTacho tacho = k7700::SensorTacho::Default();
+    tacho.ppr = 3;
+    tacho.trigEdge = 1;
+    instrument.SetTacho(1, tacho);
+    channels.Save();
+
+    EXPECT_EQ(Stored(L"sensor8", L"ICP"), L"on");
+    EXPECT_EQ(Stored(L"sensor7", L"name"), L"Gr\u00fc\u00dfe");
+    EXPECT_EQ(Stored(L"sensor7", L"UserUnit"), L"bar\u00b2");
+    EXPECT_EQ(Stored(L"sensor9", L"ICP"), L"<missing>");
+    EXPECT_EQ(Stored(L"sensorDC8", L"DCOffset"), L"-2.000000");
+    EXPECT_EQ(Stored(L"tacho sensor2", L"pulses per rotation"), L"3.000000");
+    EXPECT_EQ(Stored(L"tacho sensor3", L"trig_edge"), L"<missing>");
+
+    instrument.InitCnt(1, 1);
+    instrument.InitCnt(1, 2);
+    channels.Load(true);
+    const k7700::Sensor* back = instrument.GetChannel(6);
+    EXPECT_EQ(*back, sensor);
+    EXPECT_EQ(*instrument.GetDcChannel(7), type);
+    EXPECT_EQ(*instrument.GetTacho(1), tacho);
+
+    // Damaged values: each its default; the others as stored.
+    Tools::Config doc(Settings());
+    doc.Set(L"tacho sensor2", L"trig_edge", L"5");
+    doc.Set(L"sensor7", L"sensitivity", L"lots");
+    doc.Set(L"sensor7", L"Prefix", L"99");
+    doc.Save();
+    channels.ReloadIfChanged();
+    channels.Load(true);
+    EXPECT_EQ(instrument.GetTacho(1)->trigEdge, 0);
+    EXPECT_FLOAT_EQ(instrument.GetChannel(6)->sensitivity, 100);
+    EXPECT_EQ(instrument.GetChannel(6)->unit.prefix, k7700::kNoPrefix);
+    EXPECT_EQ(std::string(instrument.GetChannel(6)->name), sensor.name);
+
+    // Without DC and tacho multiplexing, one board has one tacho input:
+    // only "tacho sensor1" is read.
+    r.multiplexer.dcAndTachoMultiplexed = false;
+    Tools::Config edit(Settings());
+    edit.Set(L"MULTIPLEXER", L"dc and tacho multiplexed", L"off");
+    edit.Set(L"tacho sensor1", L"pulses per rotation", L"5");
+    edit.Set(L"tacho sensor2", L"pulses per rotation", L"9");
+    edit.Save();
+    channels.ReloadIfChanged();
+    channels.Load(true);
+    EXPECT_EQ(instrument.GetTachoCount(), 1u);
+    EXPECT_DOUBLE_EQ(instrument.GetTacho(0)->ppr, 5);
+    EXPECT_DOUBLE_EQ(instrument.GetModul(1)->tacho.ppr, 3);
 }
 
 // A fresh folder under /dev/shm, removed again; an empty path when there is none.
