@@ -119,6 +119,27 @@ class Instrument
     // else the first that gives displacement; std::runtime_error without one.
     uint32_t FindVelocityChannelInModul(uint32_t channel) const;
 
+    // Start modes and triggers, on every module unless one is named.
+    void SetStartMode(int32_t mode);
+    // 1 when the user's trigger starts on the trigger, else 0.
+    void SetStartModeFromTrigger();
+    // From the user's run-up start: manual 5, speed 4, time 3, time or
+    // speed 7, asap all 1, anything else 2.
+    void SetStartModeFromRunupMode();
+    void SetTriggerSource(int32_t source);
+    void SetTriggerSlope(int32_t slope);
+    void SetTriggerPre(uint8_t pretrigger);
+    // An amplitude trigger on the module of a global AC channel (taken as a
+    // byte); nothing for a module beyond the count.
+    void SetTriggerLevel(double level, uint32_t channel);
+    void SetTriggerChannels(const std::vector<int32_t>& channels);
+    // Start mode 0, the working trigger a copy of the user's, the list
+    // empty; with more than one module no amplitude trigger survives.
+    void ResetTriggers();
+    int32_t* GetModulStartMode(uint32_t index);
+    k7700::TriggerParam* GetModulTrigger(uint32_t index);
+    k7700::TriggerParam* GetModulTriggerDefaults(uint32_t index);
+
     // Signal sources of every module.
     void CloseSources();
     void SetAllDemo(const std::wstring& name);

@@ -11,8 +11,10 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "core/base/sensor.h"
+#include "core/project/triggerparam.h"
 
 // A channel's word and two flag bytes.
 struct ChannelRecord {
@@ -87,7 +89,14 @@ class ModulSettings
     std::array<k7700::SensorType, kChannels> sensorTypes;
     k7700::SensorTacho tacho;
     std::array<ChannelRecord, kChannels> channels;
-    uint32_t settlingProlongation = 0; // seconds
+    uint32_t settlingProlongation = 0;   // seconds
+    k7700::TriggerParam triggerDefaults; // the user's trigger settings
+
+    // The working start mode and trigger of a measurement, set before each
+    // start (Instrument::ResetTriggers and the page's choices).
+    int32_t startMode = 0;
+    k7700::TriggerParam trigger;
+    std::vector<int32_t> triggerList;
 
     double speedValue = 0; // Hz
 
