@@ -5,6 +5,7 @@
 #include <cwctype>
 #include <limits>
 #include <sys/stat.h>
+#include <type_traits>
 
 #include "core/base/exceptions.h"
 #include "core/log/logger.h"
@@ -48,27 +49,22 @@ std::string number_prefix(const std::wstring& text)
     return out;
 }
 
-bool parse_int64(const std::wstring& text, int64_t& out)
+// The number at the start of the text (an optional sign, then as many
+// characters as belong to it). Reals must be finite: a stored "nan" or "inf"
+// is no setting.
+template <typename T> bool parse_number(const std::wstring& text, T& out)
 {
-    std::string s = number_prefix(text);
+    const std::string s = number_prefix(text);
     const char* first = s.data();
     const char* last = s.data() + s.size();
     if (first != last && *first == '+')
         ++first;
     const auto [ptr, ec] = std::from_chars(first, last, out);
+    if constexpr (std::is_floating_point_v<T>) {
+        if (!std::isfinite(out))
+            return false;
+    }
     return ec == std::errc() && ptr != first;
-}
-
-// Finite numbers only: a stored "nan" or "inf" is no setting.
-bool parse_double(const std::wstring& text, double& out)
-{
-    std::string s = number_prefix(text);
-    const char* first = s.data();
-    const char* last = s.data() + s.size();
-    if (first != last && *first == '+')
-        ++first;
-    const auto [ptr, ec] = std::from_chars(first, last, out, std::chars_format::general);
-    return ec == std::errc() && ptr != first && std::isfinite(out);
 }
 
 void log_invalid(const std::wstring& section, const std::wstring& key, const std::wstring& value)
@@ -84,7 +80,7 @@ T get_integer(const Config& doc, const std::wstring& section, const std::wstring
     if (text == nullptr || text->empty())
         return def;
     int64_t v = 0;
-    if (!parse_int64(*text, v) || v < static_cast<int64_t>(std::numeric_limits<T>::min()) ||
+    if (!parse_number(*text, v) || v < static_cast<int64_t>(std::numeric_limits<T>::min()) ||
         v > static_cast<int64_t>(std::numeric_limits<T>::max())) {
         log_invalid(section, key, *text);
         return def;
@@ -334,7 +330,7 @@ double Config::GetDouble(const std::wstring& section, const std::wstring& key, d
     if (text == nullptr || text->empty())
         return def;
     double v = 0;
-    if (!parse_double(*text, v)) {
+    if (!parse_number(*text, v)) {
         log_invalid(section, key, *text);
         return def;
     }

@@ -6,6 +6,7 @@
 #include "device/instrument/instrumentsettings.h"
 #include "files/runupglobals.h"
 #include "platform/sys/codepage.h"
+#include "tests/device/instrument/instrument_testutil.h"
 #include "tests/support/fixtures.h"
 #include "tests/support/mainlog_capture.h"
 
@@ -304,14 +305,9 @@ TEST_F(IniConfigTest, DamagedFilesLoadWithDefaults)
     }
 }
 
-struct NoFacts : MachineFacts {
-    bool ProcessorName(std::wstring&) const override { return false; }
-    bool ComputerModel(std::wstring&, std::wstring&) const override { return false; }
-};
-
 TEST_F(IniConfigTest, ChannelSectionsRoundTrip)
 {
-    Instrument instrument(NoFacts(), &r.multiplexer, &r.input);
+    Instrument instrument(NoMachineFacts(), &r.multiplexer, &r.input);
     instrument.InitCnt(1, 2);
     SettingsRecords pointers = r.Pointers();
     pointers.instrument = &instrument;

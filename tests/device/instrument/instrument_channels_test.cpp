@@ -3,6 +3,7 @@
 #include "core/base/instrumentlimits.h"
 #include "device/instrument/instrumentsettings.h"
 #include "dsp/paramstatearray.h"
+#include "tests/device/instrument/instrument_testutil.h"
 
 #include <gtest/gtest.h>
 
@@ -12,18 +13,7 @@
 namespace
 {
 
-struct NoFacts : MachineFacts {
-    bool ProcessorName(std::wstring&) const override { return false; }
-    bool ComputerModel(std::wstring&, std::wstring&) const override { return false; }
-};
-
-class InstrumentChannelsTest : public ::testing::Test
-{
-  protected:
-    MultiplexerSettings mpx;
-    InstrumentInputSettings input;
-    Instrument instrument{NoFacts(), &mpx, &input};
-};
+using InstrumentChannelsTest = InstrumentFixture;
 
 TEST_F(InstrumentChannelsTest, ModulesAreNumberedByBoardAndPosition)
 {

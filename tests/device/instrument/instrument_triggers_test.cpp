@@ -1,24 +1,14 @@
 #include "device/instrument/instrument.h"
 
 #include "device/instrument/instrumentsettings.h"
+#include "tests/device/instrument/instrument_testutil.h"
 
 #include <gtest/gtest.h>
 
 namespace
 {
 
-struct NoFacts : MachineFacts {
-    bool ProcessorName(std::wstring&) const override { return false; }
-    bool ComputerModel(std::wstring&, std::wstring&) const override { return false; }
-};
-
-class InstrumentTriggersTest : public ::testing::Test
-{
-  protected:
-    MultiplexerSettings mpx;
-    InstrumentInputSettings input;
-    Instrument instrument{NoFacts(), &mpx, &input};
-};
+using InstrumentTriggersTest = InstrumentFixture;
 
 TEST_F(InstrumentTriggersTest, TriggerLevelOnTheChannelsModule)
 {
@@ -30,7 +20,7 @@ TEST_F(InstrumentTriggersTest, TriggerLevelOnTheChannelsModule)
     EXPECT_FLOAT_EQ(t->level, 0.25f);
     EXPECT_EQ(instrument.GetModulTrigger(0)->source, k7700::TRIGGER_FREE_RUN);
 
-    Instrument one{NoFacts(), &mpx, &input};
+    Instrument one{NoMachineFacts(), &mpx, &input};
     one.InitCnt(1, 1);
     one.SetTriggerLevel(0.25, 6);
     EXPECT_EQ(one.GetModulTrigger(0)->source, k7700::TRIGGER_FREE_RUN);
@@ -40,7 +30,7 @@ TEST_F(InstrumentTriggersTest, TriggerLevelOnTheChannelsModule)
 TEST_F(InstrumentTriggersTest, ResetKeepsAmplitudeTriggersOnlyOnOneModule)
 {
     for (uint32_t modules : {1u, 2u}) {
-        Instrument inst{NoFacts(), &mpx, &input};
+        Instrument inst{NoMachineFacts(), &mpx, &input};
         inst.InitCnt(1, modules);
         inst.GetModulTriggerDefaults(0)->source = k7700::TRIGGER_AMPLITUDE;
         inst.GetModulTriggerDefaults(0)->slope = 1;
