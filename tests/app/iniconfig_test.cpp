@@ -6,16 +6,19 @@
 #include "device/instrument/instrumentsettings.h"
 #include "files/runupglobals.h"
 #include "platform/sys/codepage.h"
+#include "platform/sys/wformat.h"
 #include "tests/device/instrument/instrument_testutil.h"
 #include "tests/support/fixtures.h"
 #include "tests/support/mainlog_capture.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <csignal>
 #include <cstring>
 #include <filesystem>
 #include <random>
+#include <set>
 #include <string>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -109,6 +112,73 @@ TEST_F(IniConfigTest, EmptyFileFilledWithEveryDefault)
     }
     EXPECT_EQ(entries[entries.size() - 2].first, L"iso filtering order");
     EXPECT_EQ(entries.back().first, L"record");
+}
+
+// Every key that Save writes is read back by Load into the same field: a
+// document whose every value differs from the default survives a load and a
+// save unchanged, but for the keys whose rules correct the changed value.
+TEST_F(IniConfigTest, EverySectionRoundTrips)
+{
+    const int32_t level = MainLog.GetLevel();
+    Instrument instrument(NoMachineFacts(), &r.multiplexer, &r.input);
+    instrument.InitCnt(1, 1);
+    SettingsRecords pointers = r.Pointers();
+    pointers.instrument = &instrument;
+    IniConfig first(pointers);
+    first.SetPaths(Settings(), Profiles());
+    first.Load(true);
+    first.Save();
+
+    const std::set<std::wstring> corrected = {L"frequency unit", L"speed unit", L"obsolete project space",
+                                              L"obsolete project days", L"Prefix"};
+    Tools::Config changed(Settings());
+    for (const std::wstring& section : changed.SectionNames()) {
+        if (section == L"PROFILE")
+            continue;
+        const std::vector<std::pair<std::wstring, std::wstring>> entries =
+            changed.Section(section)->Entries();
+        for (const auto& [key, value] : entries) {
+            std::wstring next;
+            // Keys whose rules correct a changed value, and numbers too long
+            // to change by their last digit (the largest float).
+            if (corrected.count(key) != 0 || value.size() >= 20)
+                continue;
+            if (value == L"on" || value == L"off")
+                next = value == L"on" ? L"off" : L"on";
+            else if (std::count(value.begin(), value.end(), L';') == 2)
+                next = L"1;2;3";
+            else if (value.find(L'.') != std::wstring::npos && value.size() < 20)
+                next = sys::wformat(L"%f", std::wcstod(value.c_str(), nullptr) + 0.5);
+            else if (!value.empty() && value.find_first_not_of(L"-0123456789") == std::wstring::npos)
+                next = value == L"1" ? L"0" : L"1";
+            else
+                next = value + L"x";
+            changed.Set(section, key, next);
+        }
+    }
+    ASSERT_TRUE(changed.Save());
+
+    Records fresh;
+    SettingsRecords freshPointers = fresh.Pointers();
+    Instrument other(NoMachineFacts(), &fresh.multiplexer, &fresh.input);
+    other.InitCnt(1, 1);
+    freshPointers.instrument = &other;
+    IniConfig second(freshPointers);
+    second.SetPaths(Settings(), Profiles());
+    second.Load(true);
+    kr7test::write_bytes(dir / "KR7.cfg", "");
+    second.SetPaths(Settings(), Profiles());
+    second.Save();
+    Tools::Config back(Settings());
+    for (const std::wstring& section : changed.SectionNames()) {
+        if (section == L"PROFILE")
+            continue;
+        for (const auto& [key, value] : changed.Section(section)->Entries())
+            EXPECT_EQ(back.GetString(section, key, L"<missing>"), value) << section << "/" << key;
+    }
+    EXPECT_EQ(fresh.globals.language, L"ENGx");
+    EXPECT_EQ(fresh.globals.buttonTextColor, 197121);
+    MainLog.SetLevel(level);
 }
 
 TEST_F(IniConfigTest, ValuesOutOfRangeAreCorrectedAndLogged)
