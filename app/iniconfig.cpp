@@ -10,6 +10,7 @@
 
 #include "core/base/textconv.h"
 #include "core/base/units.h"
+#include "core/fs/filesystem.h"
 #include "core/log/logger.h"
 #include "device/instrument/instrument.h"
 #include "device/instrument/instrumentglobals.h"
@@ -250,11 +251,36 @@ LogSettings& GlobalLogSettings()
     return settings;
 }
 
+const wchar_t* const LayoutValues::kKeys[LayoutValues::kTextCount] = {
+    L"screen x",
+    L"screen y",
+    L"screen width",
+    L"screen height",
+    L"side buttons tops",
+    L"bottom buttons lefts",
+    L"side buttons height",
+    L"bottom buttons width",
+    L"bottom buttons height",
+    L"left buttons width",
+    L"right buttons width",
+    L"keyboard pen width",
+    L"keyboard x",
+    L"keyboard y",
+    L"splited keyboard y",
+    L"rec preview height",
+};
+
+LayoutValues& GlobalLayoutValues()
+{
+    static LayoutValues values;
+    return values;
+}
+
 SettingsRecords SettingsRecords::Globals()
 {
-    return {&GlobalSettings(),      &GlobalRunupSettings(),
-            &GlobalInputSettings(), &GlobalMultiplexerSettings(),
-            &GlobalLogSettings(),   &GlobalInstrument()};
+    return {
+        &GlobalSettings(),    &GlobalRunupSettings(), &GlobalInputSettings(), &GlobalMultiplexerSettings(),
+        &GlobalLogSettings(), &GlobalInstrument(),    &GlobalLayoutValues()};
 }
 
 IniConfig& GlobalConfig()
@@ -755,6 +781,7 @@ void IniConfig::SaveGlobals()
             }
         }
     }
+    SaveLayout();
     for (const GKey& k : spec_evaluation_keys())
         write_key(*this, kSpecEvaluation, k, g);
 }
@@ -1079,4 +1106,71 @@ void IniConfig::SaveTachoSensors()
         SetDouble(s, L"speed_mul", tacho->speedCoef);
     }
     SaveIfEach();
+}
+
+// ------------------------------------------------------------ layout file
+
+std::shared_ptr<Tools::Config> IniConfig::OpenLayoutDocument() const
+{
+    if (settingsPath_.empty())
+        return std::make_shared<Tools::Config>(L"");
+    return std::make_shared<Tools::Config>(
+        k7700::join_path(k7700::parent_path(settingsPath_), L"layout.cfg"));
+}
+
+void IniConfig::ReadLayout(Tools::Config& layout, int32_t screenWidth, int32_t screenHeight)
+{
+    LayoutValues* values = records_.layout;
+    if (values == nullptr)
+        return;
+    layout.SetSection(kGlobals);
+    values->facelift = layout.GetInt(kGlobals, L"facelift", -1);
+    values->useRightButtons = layout.GetBool(kGlobals, L"use right buttons", false);
+    if (values->facelift == -1)
+        values->facelift = screenWidth == 1280 && screenHeight == 800 ? 1 : 0;
+    for (size_t i = 0; i < LayoutValues::kTextCount; ++i)
+        layout.GetInCurrent(LayoutValues::kKeys[i], values->texts[i]);
+}
+
+void IniConfig::LoadLayout(int32_t screenWidth, int32_t screenHeight)
+{
+    {
+        std::shared_ptr<Tools::Config> layout = OpenLayoutDocument();
+        ReadLayout(*layout, screenWidth, screenHeight);
+    }
+    SaveLayout();
+}
+
+void IniConfig::SaveLayout()
+{
+    const LayoutValues* values = records_.layout;
+    if (values == nullptr || settingsPath_.empty())
+        return;
+    std::shared_ptr<Tools::Config> layout = OpenLayoutDocument();
+    layout->SetSection(kGlobals);
+    for (size_t i = 0; i + 1 < LayoutValues::kTextCount; ++i)
+        layout->SetInCurrent(LayoutValues::kKeys[i], values->texts[i]);
+}
+
+void IniConfig::SetUseRightButtons(bool flag)
+{
+    if (records_.layout != nullptr)
+        records_.layout->useRightButtons = flag;
+    if (documentPath_.empty())
+        return;
+    std::shared_ptr<Tools::Config> layout = OpenLayoutDocument();
+    layout->SetSection(kGlobals);
+    layout->SetByteInCurrent(L"use right buttons", flag ? 1 : 0);
+}
+
+void IniConfig::SyncBatteryLevels(std::wstring& critical, std::wstring& shutdown)
+{
+    if (settingsPath_.empty())
+        return;
+    std::shared_ptr<Tools::Config> layout = OpenLayoutDocument();
+    layout->SetSection(L"BATTERY LEVELS");
+    layout->GetInCurrent(L"critical", critical);
+    layout->GetInCurrent(L"shutdown", shutdown);
+    layout->SetInCurrent(L"critical", critical);
+    layout->SetInCurrent(L"shutdown", shutdown);
 }

@@ -8,6 +8,7 @@
 //
 // Everything runs on the main thread; the store has no lock.
 
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -36,6 +37,20 @@ struct LogSettings {
 };
 LogSettings& GlobalLogSettings();
 
+// The screen-layout values of the main window kept in "layout.cfg" of the
+// data folder (section "globals"), apart from the profiles. The texts are
+// those of the layout metrics, in the order of kLayoutKeys.
+struct LayoutValues {
+    static constexpr size_t kTextCount = 16;
+    // The keys of the texts; the last is read only.
+    static const wchar_t* const kKeys[kTextCount];
+
+    int32_t facelift = -1; // layout mode 0, 1, 2; -1: from the screen size
+    bool useRightButtons = false;
+    std::array<std::wstring, kTextCount> texts;
+};
+LayoutValues& GlobalLayoutValues();
+
 // The records the store reads into and writes from; the program's globals
 // unless a test gives its own.
 struct SettingsRecords {
@@ -47,6 +62,7 @@ struct SettingsRecords {
     LogSettings* log = nullptr;
     // The channel sections are read and written only with an instrument.
     Instrument* instrument = nullptr;
+    LayoutValues* layout = nullptr;
 };
 
 class IniConfig
@@ -84,6 +100,19 @@ class IniConfig
     // program folder (kept) are merged and loaded. An empty disc root means
     // the disc is not in use.
     void ImportAtStartUp(const std::wstring& discRoot, const std::wstring& programFolder);
+
+    // The layout file: "layout.cfg" next to the settings file.
+    std::shared_ptr<Tools::Config> OpenLayoutDocument() const;
+    // Reads the layout (a missing key keeps the text); without a stored
+    // mode, 1 on a 1280 x 800 screen and 0 otherwise.
+    void ReadLayout(Tools::Config& layout, int32_t screenWidth, int32_t screenHeight);
+    void LoadLayout(int32_t screenWidth, int32_t screenHeight);
+    // Writes the fifteen written texts.
+    void SaveLayout();
+    void SetUseRightButtons(bool flag);
+    // Reads "BATTERY LEVELS" into the texts (a missing key keeps the text)
+    // and writes both back.
+    void SyncBatteryLevels(std::wstring& critical, std::wstring& shutdown);
 
     // Loading and saving.
     void LoadLogSettings();

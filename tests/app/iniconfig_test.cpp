@@ -40,7 +40,8 @@ struct Records {
     InstrumentInputSettings input;
     MultiplexerSettings multiplexer;
     LogSettings log;
-    SettingsRecords Pointers() { return {&globals, &runup, &input, &multiplexer, &log}; }
+    LayoutValues layout;
+    SettingsRecords Pointers() { return {&globals, &runup, &input, &multiplexer, &log, nullptr, &layout}; }
 };
 
 class IniConfigTest : public ::testing::Test
@@ -540,6 +541,53 @@ TEST_F(IniConfigTest, SavesKilledAtRandomMomentsLeaveOldOrNew)
     // The unfinished copies of killed saves are gone after the last start.
     for (const auto& entry : fs::directory_iterator(folder))
         EXPECT_EQ(entry.path().filename().string().find(".KR7.cfg.tmp"), std::string::npos);
+}
+
+TEST_F(IniConfigTest, LayoutFileBelongsToTheInstrument)
+{
+    store.SetPaths(Settings(), Profiles());
+    store.Load(true);
+    store.LoadLayout(1280, 800);
+    EXPECT_EQ(r.layout.facelift, 1);
+    std::wstring critical = L"7";
+    std::wstring shutdown = L"3";
+    store.SyncBatteryLevels(critical, shutdown);
+    {
+        Tools::Config layout((dir / "layout.cfg").wstring());
+        EXPECT_EQ(layout.Section(L"globals")->Entries().size(), 15u);
+        EXPECT_EQ(layout.GetString(L"BATTERY LEVELS", L"critical", L""), L"7");
+    }
+
+    // A mode set by hand is used and kept; the read-only text is read only.
+    Tools::Config edit((dir / "layout.cfg").wstring());
+    edit.Set(L"globals", L"facelift", L"2");
+    edit.Set(L"globals", L"screen width", L"1024");
+    edit.Set(L"globals", L"rec preview height", L"120");
+    edit.Set(L"BATTERY LEVELS", L"shutdown", L"5");
+    edit.Save();
+    store.LoadLayout(1280, 800);
+    EXPECT_EQ(r.layout.facelift, 2);
+    EXPECT_EQ(r.layout.texts[2], L"1024");
+    EXPECT_EQ(r.layout.texts[15], L"120");
+    store.SyncBatteryLevels(critical, shutdown);
+    EXPECT_EQ(shutdown, L"5");
+    r.layout.texts[15] = L"999";
+    r.layout.texts[0] = L"4";
+    store.SetUseRightButtons(true);
+    store.SelectProfile(L"P");
+    store.Save();
+    Tools::Config after((dir / "layout.cfg").wstring());
+    EXPECT_EQ(after.GetString(L"globals", L"facelift", L""), L"2");
+    EXPECT_EQ(after.GetString(L"globals", L"rec preview height", L""), L"120");
+    EXPECT_EQ(after.GetString(L"globals", L"screen x", L""), L"4");
+    EXPECT_EQ(after.GetString(L"globals", L"use right buttons", L""), L"1");
+    Tools::Config settings(Settings());
+    EXPECT_EQ(settings.GetString(L"globals", L"screen x", L"<missing>"), L"<missing>");
+
+    // Without a stored mode, any other screen gives mode 0.
+    kr7test::write_bytes(dir / "layout.cfg", "");
+    store.LoadLayout(1920, 1080);
+    EXPECT_EQ(r.layout.facelift, 0);
 }
 
 TEST_F(IniConfigTest, DbReferenceList)
