@@ -683,6 +683,7 @@ void IniConfig::Load(bool reset)
     LoadSpecSettings(reset);
     LoadRunupGlobals(reset);
     LoadMultiplexer();
+    LoadPhaseShiftFrequencies();
     LoadShortcuts(reset);
 }
 
@@ -703,6 +704,7 @@ void IniConfig::Save()
     SaveSpecSettings();
     SaveRunupGlobals();
     SaveMultiplexer();
+    SavePhaseShiftFrequencies();
     SaveShortcuts();
     saveEachSection_ = each;
     if (document_)
@@ -1173,4 +1175,30 @@ void IniConfig::SyncBatteryLevels(std::wstring& critical, std::wstring& shutdown
     layout->GetInCurrent(L"shutdown", shutdown);
     layout->SetInCurrent(L"critical", critical);
     layout->SetInCurrent(L"shutdown", shutdown);
+}
+
+// ---------------------------------------------- phase-shift frequencies
+
+void IniConfig::LoadPhaseShiftFrequencies()
+{
+    Instrument* instrument = records_.instrument;
+    if (instrument == nullptr || documentPath_.empty() || documentPath_ != settingsPath_)
+        return;
+    instrument->ClearPhaseShiftFrequencies();
+    for (size_t i = 1; i <= Instrument::kPhaseShiftCapacity; ++i) {
+        const double hz = GetDouble(L"PHASE SHIFT FREQUENCIES", std::to_wstring(i), 0);
+        if (hz != 0)
+            instrument->AddPhaseShiftFrequency(hz);
+    }
+}
+
+void IniConfig::SavePhaseShiftFrequencies()
+{
+    Instrument* instrument = records_.instrument;
+    if (instrument == nullptr || !document_ || documentPath_.empty() || documentPath_ != settingsPath_)
+        return;
+    document_->RemoveSection(L"PHASE SHIFT FREQUENCIES");
+    const std::vector<double>& list = instrument->GetPhaseShiftFrequencies();
+    for (size_t i = 0; i < list.size(); ++i)
+        SetDouble(L"PHASE SHIFT FREQUENCIES", std::to_wstring(i + 1), list[i]);
 }

@@ -132,6 +132,9 @@ class IniConfig
     void SaveSensors();
     void SaveDcSensors();
     void SaveTachoSensors();
+    // Kept in the settings file only, never in a profile or another file.
+    void LoadPhaseShiftFrequencies();
+    void SavePhaseShiftFrequencies();
 
     // Typed accessors of the open document.
     bool GetBool(const std::wstring& section, const std::wstring& key, bool def) const;

@@ -207,6 +207,14 @@ void Instrument::InitCnt(uint32_t boards, uint32_t modules)
     InitChannelsCnt(4, 4);
 }
 
+void Instrument::AddPhaseShiftFrequency(double hz)
+{
+    std::erase(phaseShift_, hz);
+    if (phaseShift_.size() >= kPhaseShiftCapacity)
+        phaseShift_.erase(phaseShift_.begin());
+    phaseShift_.push_back(hz);
+}
+
 Instrument& GlobalInstrument()
 {
     static Instrument instrument{SystemMachineFacts()};

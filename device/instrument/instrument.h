@@ -140,6 +140,14 @@ class Instrument
     k7700::TriggerParam* GetModulTrigger(uint32_t index);
     k7700::TriggerParam* GetModulTriggerDefaults(uint32_t index);
 
+    // The recently used phase-shift frequencies (Hz), oldest first; at most
+    // kPhaseShiftCapacity. Adding one already listed moves it to the end; a
+    // full list drops its oldest.
+    static constexpr size_t kPhaseShiftCapacity = 5;
+    void AddPhaseShiftFrequency(double hz);
+    void ClearPhaseShiftFrequencies() { phaseShift_.clear(); }
+    const std::vector<double>& GetPhaseShiftFrequencies() const { return phaseShift_; }
+
     // Signal sources of every module.
     void CloseSources();
     void SetAllDemo(const std::wstring& name);
@@ -176,6 +184,7 @@ class Instrument
     uint32_t acPerModul_ = 4;
     uint32_t dcPerModul_ = 4;
     std::vector<ModulSettings> moduls_;
+    std::vector<double> phaseShift_;
 };
 
 // The program's one instrument, identified from this machine.

@@ -590,6 +590,35 @@ TEST_F(IniConfigTest, LayoutFileBelongsToTheInstrument)
     EXPECT_EQ(r.layout.facelift, 0);
 }
 
+TEST_F(IniConfigTest, PhaseShiftFrequenciesStayInTheSettingsFile)
+{
+    WriteSettings(L"[PHASE SHIFT FREQUENCIES]\n1=50\n2=0\n3=25\n4=50\n5=x\n");
+    Instrument instrument(NoMachineFacts(), &r.multiplexer, &r.input);
+    SettingsRecords pointers = r.Pointers();
+    pointers.instrument = &instrument;
+    IniConfig withList(pointers);
+    withList.SetPaths(Settings(), Profiles());
+    withList.Load(true);
+    EXPECT_EQ(instrument.GetPhaseShiftFrequencies(), (std::vector<double>{25, 50}));
+
+    for (double hz : {10.0, 20.0, 30.0, 25.0, 40.0})
+        instrument.AddPhaseShiftFrequency(hz);
+    EXPECT_EQ(instrument.GetPhaseShiftFrequencies(), (std::vector<double>{10, 20, 30, 25, 40}));
+    withList.Save();
+    EXPECT_EQ(Stored(L"PHASE SHIFT FREQUENCIES", L"5"), L"40.000000");
+
+    ASSERT_TRUE(withList.SaveProfileAs(L"A"));
+    Tools::Config profile((dir / "Profiles" / "A.cfg").wstring());
+    EXPECT_EQ(profile.Section(L"PHASE SHIFT FREQUENCIES"), nullptr);
+
+    // A shorter list leaves no old keys behind.
+    instrument.ClearPhaseShiftFrequencies();
+    instrument.AddPhaseShiftFrequency(60);
+    withList.Save();
+    EXPECT_EQ(Stored(L"PHASE SHIFT FREQUENCIES", L"1"), L"60.000000");
+    EXPECT_EQ(Stored(L"PHASE SHIFT FREQUENCIES", L"2"), L"<missing>");
+}
+
 TEST_F(IniConfigTest, DbReferenceList)
 {
     parse_db_refs(L"a:1;b: 2.5 ;a:3;bad:x;;c:3");
