@@ -41,7 +41,11 @@ struct Records {
     MultiplexerSettings multiplexer;
     LogSettings log;
     LayoutValues layout;
-    SettingsRecords Pointers() { return {&globals, &runup, &input, &multiplexer, &log, nullptr, &layout}; }
+    Instrument instrument{NoMachineFacts(), &multiplexer, &input}; // no modules until a test sets them
+    SettingsRecords Pointers()
+    {
+        return {&globals, &runup, &input, &multiplexer, &log, &instrument, &layout};
+    }
 };
 
 class IniConfigTest : public ::testing::Test
@@ -121,11 +125,8 @@ TEST_F(IniConfigTest, EmptyFileFilledWithEveryDefault)
 TEST_F(IniConfigTest, EverySectionRoundTrips)
 {
     const int32_t level = MainLog.GetLevel();
-    Instrument instrument(NoMachineFacts(), &r.multiplexer, &r.input);
-    instrument.InitCnt(1, 1);
-    SettingsRecords pointers = r.Pointers();
-    pointers.instrument = &instrument;
-    IniConfig first(pointers);
+    r.instrument.InitCnt(1, 1);
+    IniConfig first(r.Pointers());
     first.SetPaths(Settings(), Profiles());
     first.Load(true);
     first.Save();
@@ -160,11 +161,8 @@ TEST_F(IniConfigTest, EverySectionRoundTrips)
     ASSERT_TRUE(changed.Save());
 
     Records fresh;
-    SettingsRecords freshPointers = fresh.Pointers();
-    Instrument other(NoMachineFacts(), &fresh.multiplexer, &fresh.input);
-    other.InitCnt(1, 1);
-    freshPointers.instrument = &other;
-    IniConfig second(freshPointers);
+    fresh.instrument.InitCnt(1, 1);
+    IniConfig second(fresh.Pointers());
     second.SetPaths(Settings(), Profiles());
     second.Load(true);
     kr7test::write_bytes(dir / "KR7.cfg", "");
@@ -378,11 +376,9 @@ TEST_F(IniConfigTest, DamagedFilesLoadWithDefaults)
 
 TEST_F(IniConfigTest, ChannelSectionsRoundTrip)
 {
-    Instrument instrument(NoMachineFacts(), &r.multiplexer, &r.input);
+    Instrument& instrument = r.instrument;
     instrument.InitCnt(1, 2);
-    SettingsRecords pointers = r.Pointers();
-    pointers.instrument = &instrument;
-    IniConfig channels(pointers);
+    IniConfig channels(r.Pointers());
     channels.SetPaths(Settings(), Profiles());
     channels.Load(true);
 
@@ -593,16 +589,14 @@ TEST_F(IniConfigTest, LayoutFileBelongsToTheInstrument)
 TEST_F(IniConfigTest, PhaseShiftFrequenciesStayInTheSettingsFile)
 {
     WriteSettings(L"[PHASE SHIFT FREQUENCIES]\n1=50\n2=0\n3=25\n4=50\n5=x\n");
-    Instrument instrument(NoMachineFacts(), &r.multiplexer, &r.input);
-    SettingsRecords pointers = r.Pointers();
-    pointers.instrument = &instrument;
-    IniConfig withList(pointers);
+    const Instrument& instrument = r.instrument;
+    IniConfig withList(r.Pointers());
     withList.SetPaths(Settings(), Profiles());
     withList.Load(true);
     EXPECT_EQ(instrument.GetPhaseShiftFrequencies(), (std::vector<double>{25, 50}));
 
     for (double hz : {10.0, 20.0, 30.0, 25.0, 40.0})
-        instrument.AddPhaseShiftFrequency(hz);
+        r.instrument.AddPhaseShiftFrequency(hz);
     EXPECT_EQ(instrument.GetPhaseShiftFrequencies(), (std::vector<double>{10, 20, 30, 25, 40}));
     withList.Save();
     EXPECT_EQ(Stored(L"PHASE SHIFT FREQUENCIES", L"5"), L"40.000000");
@@ -612,8 +606,8 @@ TEST_F(IniConfigTest, PhaseShiftFrequenciesStayInTheSettingsFile)
     EXPECT_EQ(profile.Section(L"PHASE SHIFT FREQUENCIES"), nullptr);
 
     // A shorter list leaves no old keys behind.
-    instrument.ClearPhaseShiftFrequencies();
-    instrument.AddPhaseShiftFrequency(60);
+    r.instrument.ClearPhaseShiftFrequencies();
+    r.instrument.AddPhaseShiftFrequency(60);
     withList.Save();
     EXPECT_EQ(Stored(L"PHASE SHIFT FREQUENCIES", L"1"), L"60.000000");
     EXPECT_EQ(Stored(L"PHASE SHIFT FREQUENCIES", L"2"), L"<missing>");
