@@ -152,6 +152,11 @@ class Instrument
     void CloseSources();
     void SetAllDemo(const std::wstring& name);
     void SetAllGenerator(const std::wstring& name);
+    // Every module to the board, then each module's source from the section
+    // "SIGNAL SOURCE <module>" ("type", "name", "id") of the settings file.
+    // Stored records and WAV files (types 1 and 4) cannot be played yet: such
+    // a module stays on the board, with a log line.
+    void LoadSignalSources(const std::wstring& settingsFile);
     int32_t GetSourceKind() const;
     bool HasHwModul() const;
     bool IsAllBoard() const;

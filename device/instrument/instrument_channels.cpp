@@ -2,7 +2,9 @@
 // and copying of channel settings over all channels, channel queries and
 // the modules' signal sources.
 
+#include <climits>
 #include <cstring>
+#include <cwchar>
 #include <stdexcept>
 
 #include "core/base/instrumentlimits.h"
@@ -12,6 +14,7 @@
 #include "device/instrument/instrument.h"
 #include "device/instrument/instrumentsettings.h"
 #include "dsp/paramstatearray.h"
+#include "platform/sys/profile.h"
 
 namespace
 {
@@ -421,6 +424,56 @@ void Instrument::SetAllGenerator(const std::wstring& name)
 {
     for (ModulSettings& m : moduls_)
         m.SetGeneratorSource(name);
+}
+
+void Instrument::LoadSignalSources(const std::wstring& settingsFile)
+{
+    CloseSources();
+    // An integer key: the default when the text does not start with a number.
+    const auto read_int = [&](const std::wstring& section, const wchar_t* key, int32_t def) {
+        const std::wstring text =
+            sys::GetPrivateProfileStringW(section.c_str(), key, L"", settingsFile.c_str());
+        wchar_t* end = nullptr;
+        const long value = std::wcstol(text.c_str(), &end, 10);
+        return end == text.c_str() || value < INT32_MIN || value > INT32_MAX ? def
+                                                                             : static_cast<int32_t>(value);
+    };
+    for (uint32_t j = 0; j < modules_; ++j) {
+        const std::wstring section = L"SIGNAL SOURCE " + std::to_wstring(j);
+        const int32_t type = read_int(section, L"type", SOURCE_BOARD);
+        const std::wstring name =
+            sys::GetPrivateProfileStringW(section.c_str(), L"name", L"", settingsFile.c_str());
+        ModulSettings& m = moduls_[j];
+        switch (type) {
+        case SOURCE_BOARD:
+            m.SetBoardSource();
+            break;
+        case SOURCE_DEMO:
+            m.SetDemoSource(name);
+            break;
+        case SOURCE_GENERATOR:
+            m.SetGeneratorSource(name);
+            break;
+        case SOURCE_SOUND_CARD:
+            m.soundCardDevice = read_int(section, L"id", m.soundCardDevice);
+            m.SetSoundCardSource();
+            break;
+        case SOURCE_MATH:
+            m.SetMathSource();
+            break;
+        case SOURCE_TREMIX:
+            for (ModulSettings& each : moduls_)
+                each.SetTremixSource();
+            break;
+        case SOURCE_RECORD:
+        case SOURCE_WAV:
+            MainLog.LogFormat(0, L"Instrument: module %d: stored signal \"%s\" cannot be played here", j,
+                              name.c_str());
+            break;
+        default:
+            break; // the module keeps its source
+        }
+    }
 }
 
 int32_t Instrument::GetSourceKind() const

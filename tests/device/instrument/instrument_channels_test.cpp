@@ -4,6 +4,7 @@
 #include "device/instrument/instrumentsettings.h"
 #include "dsp/paramstatearray.h"
 #include "tests/device/instrument/instrument_testutil.h"
+#include "tests/support/fixtures.h"
 
 #include <gtest/gtest.h>
 
@@ -97,6 +98,38 @@ TEST_F(InstrumentChannelsTest, GlobalChannelsMapToModules)
     EXPECT_EQ(instrument.GetChannel(5), nullptr);
     EXPECT_FALSE(instrument.IsAcChannelAvailable(5));
     EXPECT_TRUE(instrument.HasHwModul());
+    EXPECT_FALSE(instrument.IsAllBoard());
+}
+
+TEST_F(InstrumentChannelsTest, SignalSourcesFromTheSettingsFile)
+{
+    kr7test::TempDir dir;
+    kr7test::write_bytes(dir / "KR7.cfg", "[SIGNAL SOURCE 0]\ntype=2\nname=a\n"
+                                          "[SIGNAL SOURCE 1]\ntype=5\nid=3\n"
+                                          "[SIGNAL SOURCE 2]\ntype=6\n"
+                                          "[SIGNAL SOURCE 3]\ntype=x\n"
+                                          "[SIGNAL SOURCE 4]\ntype=9\n"
+                                          "[SIGNAL SOURCE 5]\ntype=1\nname=rec\n");
+    instrument.InitCnt(1, 6);
+    instrument.GetModul(4)->SetMathSource();
+    instrument.LoadSignalSources((dir / "KR7.cfg").wstring());
+    const int32_t kinds[] = {SOURCE_DEMO,  SOURCE_SOUND_CARD, SOURCE_MATH,
+                             SOURCE_BOARD, SOURCE_BOARD,      SOURCE_BOARD};
+    for (uint32_t j = 0; j < 6; ++j)
+        EXPECT_EQ(instrument.GetModul(j)->sourceKind, kinds[j]) << j;
+    EXPECT_EQ(instrument.GetModul(0)->sourceName, L"a");
+    EXPECT_EQ(instrument.GetModul(1)->soundCardDevice, 3);
+    EXPECT_EQ(instrument.GetSourceKind(), SOURCE_DEMO);
+    EXPECT_TRUE(instrument.HasHwModul());
+
+    // Type 8 sets every module; later sections override it (a missing
+    // section reads as type 0, the board).
+    kr7test::write_bytes(dir / "KR7.cfg", "[SIGNAL SOURCE 0]\ntype=7\n[SIGNAL SOURCE 1]\ntype=8\n");
+    instrument.InitCnt(1, 3);
+    instrument.LoadSignalSources((dir / "KR7.cfg").wstring());
+    EXPECT_EQ(instrument.GetModul(0)->sourceKind, SOURCE_TREMIX);
+    EXPECT_EQ(instrument.GetModul(1)->sourceKind, SOURCE_TREMIX);
+    EXPECT_EQ(instrument.GetModul(2)->sourceKind, SOURCE_BOARD);
     EXPECT_FALSE(instrument.IsAllBoard());
 }
 
