@@ -29,20 +29,6 @@ std::wstring context(const std::wstring& headline, const std::wstring& path)
     return sys::wformat(L"%s (%s)", headline.c_str(), path.c_str());
 }
 
-// Runs `operation`; a cancellation passes unchanged, any other error is
-// wrapped in (headline, detail).
-template <typename Operation>
-void with_context(const std::wstring& headline, const std::wstring& detail, Operation operation)
-{
-    try {
-        operation();
-    } catch (const UtilsErrorUserAbort&) {
-        throw;
-    } catch (const UtilsError& error) {
-        throw UtilsError(headline, detail, error);
-    }
-}
-
 // The whole content of a file; false with the last error set.
 bool read_bytes(const std::wstring& path, std::string& bytes, bool& readFailed)
 {
@@ -154,9 +140,9 @@ void SetFileCreationToCurrentTime(const std::wstring& path)
 
 void CreateDirectory(const std::wstring& path)
 {
-    with_context(context(lang::Messages::ErrCreatDir(), path),
-                 sys::wformat(L"Error while creating directory (%s)", path.c_str()),
-                 [&] { ThrowOnError(k7700::ensure_dir_code(path)); });
+    WithContext(context(lang::Messages::ErrCreatDir(), path),
+                sys::wformat(L"Error while creating directory (%s)", path.c_str()),
+                [&] { ThrowOnError(k7700::ensure_dir_code(path)); });
 }
 
 void CreateDirectoryTree(const std::wstring& path)
@@ -178,9 +164,9 @@ void DeletePath(const std::wstring& path)
 {
     if (!k7700::exists(path))
         return;
-    with_context(context(lang::Messages::ErrDelete(), path),
-                 sys::wformat(L"Error while deleting path (%s)", path.c_str()),
-                 [&] { ThrowOnError(k7700::delete_any(path, nullptr)); });
+    WithContext(context(lang::Messages::ErrDelete(), path),
+                sys::wformat(L"Error while deleting path (%s)", path.c_str()),
+                [&] { ThrowOnError(k7700::delete_any(path, nullptr)); });
 }
 
 void MakeUniquePath(const std::wstring& directory, std::wstring& name, const std::wstring& extension)

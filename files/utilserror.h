@@ -102,4 +102,18 @@ bool ShowOnError(int code, const std::wstring& text, const std::wstring& detail)
 // Runs the action and shows whatever it throws in a message box.
 void RunReportingErrors(const std::function<void()>& action);
 
+// Runs the operation; a UtilsError it throws is wrapped in (headline,
+// detail), a UtilsErrorUserAbort passes unchanged.
+template <typename Operation>
+void WithContext(const std::wstring& headline, const std::wstring& detail, Operation operation)
+{
+    try {
+        operation();
+    } catch (const UtilsErrorUserAbort&) {
+        throw;
+    } catch (const UtilsError& error) {
+        throw UtilsError(headline, detail, error);
+    }
+}
+
 } // namespace utils

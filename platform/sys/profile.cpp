@@ -2,21 +2,16 @@
 
 #include "platform/sys/codepage.h"
 #include "platform/sys/cstring.h"
+#include "platform/sys/wholefile.h"
 #include "platform/sys/winerror.h"
 
 #include <algorithm>
-#include <atomic>
 #include <cerrno>
 #include <cwctype>
-#include <filesystem>
 #include <locale.h>
 #include <mutex>
 #include <string_view>
 #include <wctype.h>
-
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace sys
 {
@@ -119,58 +114,13 @@ void set_error_from(int err)
     set_last_error_from_errno();
 }
 
-std::string to_path(const std::wstring& path)
-{
-    return wide_to_utf8(path);
-}
-
-// Reads the whole file; 0 or the errno of the failure.
-int read_all(const std::string& path, std::string& bytes)
-{
-    bytes.clear();
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
-        return errno;
-    char chunk[16384];
-    for (;;) {
-        const ssize_t n = ::read(fd, chunk, sizeof chunk);
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            const int err = errno;
-            ::close(fd);
-            return err;
-        }
-        if (n == 0)
-            break;
-        bytes.append(chunk, static_cast<std::size_t>(n));
-    }
-    ::close(fd);
-    return 0;
-}
-
-int write_all(int fd, const std::string& bytes)
-{
-    std::size_t done = 0;
-    while (done < bytes.size()) {
-        const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            return errno;
-        }
-        done += static_cast<std::size_t>(n);
-    }
-    return 0;
-}
-
 // Loads the profile; 0 or the errno that made it fail.
 int load_profile(const std::wstring& path, std::vector<std::wstring>& lines, ProfileFile::Encoding& encoding)
 {
     lines.clear();
     encoding = ProfileFile::Encoding::Ansi;
     std::string bytes;
-    if (const int err = read_all(to_path(path), bytes))
+    if (const int err = read_whole_file(path, bytes))
         return err;
 
     std::wstring text;
@@ -214,62 +164,6 @@ std::string encode(const std::vector<std::wstring>& lines, ProfileFile::Encoding
         break;
     }
     return wide_to_multibyte(CP_ACP, text);
-}
-
-// Writes `bytes` as `target` through a new file in the same folder and a
-// rename, so the target is either the old or the new file, never a part.
-int replace_file(std::filesystem::path target, const std::string& bytes)
-{
-    std::error_code ec;
-    if (std::filesystem::is_symlink(target, ec)) {
-        auto resolved = std::filesystem::canonical(target, ec);
-        if (!ec)
-            target = resolved;
-    }
-    const std::filesystem::path dir = target.has_parent_path() ? target.parent_path() : ".";
-
-    struct stat old {
-    };
-    const bool existed = ::stat(target.c_str(), &old) == 0;
-
-    // Unique within the process by the counter, across processes by the pid;
-    // O_EXCL guards against anything left over.
-    static std::atomic<unsigned> counter{0};
-    int fd = -1;
-    std::filesystem::path temp;
-    for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
-        temp = dir / ("." + target.filename().string() + ".tmp" + std::to_string(::getpid()) + "_" +
-                      std::to_string(counter++));
-        fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (fd < 0 && errno != EEXIST)
-            return errno;
-    }
-    if (fd < 0)
-        return EEXIST;
-
-    int err = 0;
-    if (existed) {
-        // Keep the owner and the permissions of the file being replaced.
-        (void)::fchown(fd, old.st_uid, old.st_gid);
-        (void)::fchmod(fd, old.st_mode & 07777);
-    }
-    err = write_all(fd, bytes);
-    if (err == 0 && ::fsync(fd) != 0)
-        err = errno;
-    if (::close(fd) != 0 && err == 0)
-        err = errno;
-    if (err == 0 && ::rename(temp.c_str(), target.c_str()) != 0)
-        err = errno;
-    if (err != 0) {
-        ::unlink(temp.c_str());
-        return err;
-    }
-    const int dfd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dfd >= 0) {
-        (void)::fsync(dfd);
-        ::close(dfd);
-    }
-    return 0;
 }
 
 uint32_t copy_value(const std::wstring& s, wchar_t* buffer, uint32_t size)
@@ -346,7 +240,7 @@ bool ProfileFile::Save(const std::wstring& path) const
         SetLastError(ERROR_PATH_NOT_FOUND);
         return false;
     }
-    if (const int err = replace_file(to_path(path), encode(lines_, encoding_))) {
+    if (const int err = replace_whole_file(path, encode(lines_, encoding_))) {
         set_error_from(err);
         return false;
     }

@@ -1,0 +1,1204 @@
+#include "app/iniconfig.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <climits>
+#include <cmath>
+#include <cwchar>
+#include <filesystem>
+#include <vector>
+
+#include "core/base/textconv.h"
+#include "core/base/units.h"
+#include "core/fs/filesystem.h"
+#include "core/log/logger.h"
+#include "device/instrument/instrument.h"
+#include "device/instrument/instrumentglobals.h"
+#include "device/instrument/instrumentsettings.h"
+#include "files/runupglobals.h"
+#include "platform/sys/codepage.h"
+#include "platform/sys/wformat.h"
+#include "platform/sys/wholefile.h"
+
+namespace
+{
+
+constexpr const wchar_t* kGlobals = L"globals";
+constexpr const wchar_t* kSpecEvaluation = L"SPEC EVALUATION";
+
+// ------------------------------------------------ the keys of "globals"
+
+enum class Form { Bool, Int, IntBelow, Real, Text, Color };
+
+// One key of a settings record: its form, the field it fills, and whether
+// its default is always the value in memory (never reset) or it is only
+// read (never written).
+template <typename Record> struct Key {
+    const wchar_t* name;
+    Form form;
+    int32_t bound = 0;
+    bool Record::*flag = nullptr;
+    int32_t Record::*integer = nullptr;
+    double Record::*real = nullptr;
+    std::wstring Record::*text = nullptr;
+    bool inMemoryDefault = false;
+    bool readOnly = false;
+};
+
+using GKey = Key<InstrumentGlobals>;
+using G = InstrumentGlobals;
+
+GKey B(const wchar_t* n, bool G::*m)
+{
+    return {n, Form::Bool, 0, m};
+}
+GKey I(const wchar_t* n, int32_t G::*m)
+{
+    return {n, Form::Int, 0, nullptr, m};
+}
+GKey IB(const wchar_t* n, int32_t G::*m, int32_t bound)
+{
+    return {n, Form::IntBelow, bound, nullptr, m};
+}
+GKey R(const wchar_t* n, double G::*m)
+{
+    return {n, Form::Real, 0, nullptr, nullptr, m};
+}
+GKey T(const wchar_t* n, std::wstring G::*m)
+{
+    return {n, Form::Text, 0, nullptr, nullptr, nullptr, m};
+}
+GKey C(const wchar_t* n, int32_t G::*m)
+{
+    return {n, Form::Color, 0, nullptr, m};
+}
+template <typename K> K InMemory(K k)
+{
+    k.inMemoryDefault = true;
+    return k;
+}
+template <typename K> K ReadOnly(K k)
+{
+    k.readOnly = true;
+    return k;
+}
+
+// The first half of "globals", in reading order.
+const std::vector<GKey>& view_keys()
+{
+    static const std::vector<GKey> keys = {
+        R(L"minimal coherence", &G::minimalCoherence),
+        B(L"route graph visibility", &G::routeGraphVisibility),
+        B(L"small num visible", &G::smallNumVisible),
+        B(L"route save", &G::routeSave),
+        B(L"route forward", &G::routeForward),
+        B(L"check route settings", &G::checkRouteSettings),
+        B(L"check off route settings", &G::checkOffRouteSettings),
+        I(L"units type", &G::unitsType),
+        B(L"stop if icp error", &G::stopIfIcpError),
+        I(L"cascade spectra", &G::cascadeSpectra),
+        I(L"date format", &G::dateFormat),
+        I(L"dc hibernate timeout [min]", &G::dcHibernateTimeout),
+        T(L"language", &G::language),
+        I(L"frequency unit", &G::frequencyUnit),
+        I(L"speed unit", &G::speedUnit),
+        R(L"utility freq", &G::utilityFreq),
+        IB(L"phase range", &G::phaseRange, 2),
+        B(L"show cursor values", &G::showCursorValues),
+        B(L"align graphs", &G::alignGraphs),
+        B(L"graph grid", &G::graphGrid),
+        IB(L"color scheme", &G::colorScheme, 3),
+        T(L"color scheme name", &G::colorSchemeName),
+        C(L"button text color", &G::buttonTextColor),
+        IB(L"cursor type", &G::cursorType, 2),
+        IB(L"rec play speed", &G::recPlaySpeed, 2),
+        IB(L"rec play start", &G::recPlayStart, 4),
+        IB(L"wav encoding", &G::wavEncoding, 2),
+        I(L"turn off display after [minutes]", &G::turnOffDisplayAfter),
+        B(L"angles counting", &G::anglesCounting),
+        IB(L"iso filtering order", &G::isoFilteringOrder, 2),
+        B(L"enable touchscreen", &G::enableTouchscreen),
+        I(L"ext usb def setup", &G::extUsbDefSetup),
+        T(L"csv extension", &G::csvExtension),
+        B(L"csv trend files", &G::csvTrendFiles),
+        B(L"csv in view unit", &G::csvInViewUnit),
+        T(L"dB refs", &G::dbRefs),
+    };
+    return keys;
+}
+
+// The second half of "globals", in reading order.
+const std::vector<GKey>& globals_keys()
+{
+    static const std::vector<GKey> keys = {
+        I(L"modul offset", &G::modulOffset),
+        B(L"dummy", &G::dummy),
+        B(L"ask save data", &G::askSaveData),
+        B(L"always all channels", &G::alwaysAllChannels),
+        B(L"use flash", &G::useFlash),
+        B(L"try external flash", &G::tryExternalFlash),
+        B(L"show cursor", &G::showCursor),
+        B(L"exit button", &G::exitButton),
+        I(L"precision graph", &G::precisionGraph),
+        I(L"precision status", &G::precisionStatus),
+        I(L"precision params", &G::precisionParams),
+        R(L"phase stability coef", &G::phaseStabilityCoef),
+        I(L"minimum static height", &G::minimumStaticHeight),
+        I(L"minimum dynamic height", &G::minimumDynamicHeight),
+        I(L"band lines", &G::bandLines),
+        R(L"band hz", &G::bandHz),
+        T(L"update path", &G::updatePath),
+        I(L"obsolete project space", &G::obsoleteProjectSpace),
+        I(L"obsolete project days", &G::obsoleteProjectDays),
+        I(L"max update files", &G::maxUpdateFiles),
+        B(L"export question", &G::exportQuestion),
+        I(L"minimal meas count down graph", &G::minimalMeasCountDownGraph),
+        I(L"minimal meas count down global", &G::minimalMeasCountDownGlobal),
+        R(L"minimal sensor angles difference (sinus)", &G::minimalSensorAnglesDifference),
+        I(L"zero env lines", &G::zeroEnvLines),
+        B(L"remeasuring", &G::remeasuring),
+        B(L"virtual use window", &G::virtualUseWindow),
+        ReadOnly(B(L"virtual power off", &G::virtualPowerOff)),
+        B(L"virtual use standard bmp", &G::virtualUseStandardBmp),
+        T(L"virtual title", &G::virtualTitle),
+        B(L"fast multiple channels", &G::fastMultipleChannels),
+        B(L"enable speed check", &G::enableSpeedCheck),
+        B(L"enable change speed", &G::enableChangeSpeed),
+        B(L"txt export", &G::txtExport),
+        B(L"txt export online", &G::txtExportOnline),
+        T(L"open", &G::open),
+        B(L"floating avg", &G::floatingAvg),
+        I(L"screenshot on battery", &G::screenshotOnBattery),
+        B(L"save icp values", &G::saveIcpValues),
+        I(L"num hw boards", &G::numHwBoards),
+        B(L"current time in records", &G::currentTimeInRecords),
+        InMemory(B(L"view trend instead qr", &G::viewTrendInsteadQr)),
+    };
+    return keys;
+}
+
+// Read after "SPEC EVALUATION"; never written, so they keep what the file holds.
+const std::vector<GKey>& feature_switches()
+{
+    static const std::vector<GKey> keys = {
+        InMemory(ReadOnly(B(L"battery show status", &G::batteryShowStatus))),
+        InMemory(ReadOnly(B(L"enable sound card", &G::enableSoundCard))),
+        InMemory(ReadOnly(B(L"enable tremix", &G::enableTremix))),
+        InMemory(ReadOnly(B(L"log extif", &G::logExtif))),
+        InMemory(ReadOnly(I(L"enable murlo", &G::enableMurlo))),
+    };
+    return keys;
+}
+
+const std::vector<GKey>& spec_evaluation_keys()
+{
+    static const std::vector<GKey> keys = {
+        I(L"peak schema", &G::peakSchema),
+        I(L"num harms", &G::numHarms),
+        I(L"speed detection tolerance [%]", &G::speedDetectionTolerancePercent),
+        R(L"speed detection tolerance [Hz]", &G::speedDetectionToleranceHz),
+        R(L"fault min speed harm to total coef", &G::faultMinSpeedHarmToTotalCoef),
+        R(L"unbal max harm to speed coef", &G::unbalMaxHarmToSpeedCoef),
+        R(L"misal paralel min speed2 to speed coef", &G::misalParalelMinSpeed2ToSpeedCoef),
+        R(L"bear median mask half size [Hz]", &G::bearMedianMaskHalfSize),
+    };
+    return keys;
+}
+
+bool is_csv_key(const GKey& k)
+{
+    return k.text == &G::csvExtension || k.flag == &G::csvTrendFiles || k.flag == &G::csvInViewUnit;
+}
+
+// --------------------------------------------------------- LOG switches
+
+struct LogKey {
+    const wchar_t* name;
+    bool LogSettings::*flag = nullptr;
+    int32_t LogSettings::*integer = nullptr;
+    bool readOnly = false;
+};
+
+const std::vector<LogKey>& log_keys()
+{
+    static const std::vector<LogKey> keys = {
+        {L"use sending logs", &LogSettings::useSendingLogs},
+        {L"log data heads", &LogSettings::logDataHeads},
+        {L"log data", &LogSettings::logData},
+        {L"log opc saves", &LogSettings::logOpcSaves},
+        {L"log density", &LogSettings::logDensity, nullptr, true},
+        {L"log loops", &LogSettings::logLoops},
+        {L"log loops files", nullptr, &LogSettings::logLoopsFiles},
+        {L"log loops lines", nullptr, &LogSettings::logLoopsLines},
+        {L"log alive", &LogSettings::logAlive},
+        {L"log murlo", &LogSettings::logMurlo},
+    };
+    return keys;
+}
+
+void log_corrected(const wchar_t* section, const wchar_t* key, double from, double to)
+{
+    MainLog.LogFormat(0, L"IniConfig: [%s] %s: %g is out of range, %g is used", section, key, from, to);
+}
+
+} // namespace
+
+// ------------------------------------------------------------ globals
+
+LogSettings& GlobalLogSettings()
+{
+    static LogSettings settings;
+    return settings;
+}
+
+const wchar_t* const LayoutValues::kKeys[LayoutValues::kTextCount] = {
+    L"screen x",
+    L"screen y",
+    L"screen width",
+    L"screen height",
+    L"side buttons tops",
+    L"bottom buttons lefts",
+    L"side buttons height",
+    L"bottom buttons width",
+    L"bottom buttons height",
+    L"left buttons width",
+    L"right buttons width",
+    L"keyboard pen width",
+    L"keyboard x",
+    L"keyboard y",
+    L"splited keyboard y",
+    L"rec preview height",
+};
+
+LayoutValues& GlobalLayoutValues()
+{
+    static LayoutValues values;
+    return values;
+}
+
+SettingsRecords SettingsRecords::Globals()
+{
+    return {
+        &GlobalSettings(),    &GlobalRunupSettings(), &GlobalInputSettings(), &GlobalMultiplexerSettings(),
+        &GlobalLogSettings(), &GlobalInstrument(),    &GlobalLayoutValues()};
+}
+
+IniConfig& GlobalConfig()
+{
+    static IniConfig config;
+    return config;
+}
+
+bool convert_text_file_to_utf16(const std::wstring& path)
+{
+    std::string bytes;
+    const int err = sys::read_whole_file(path, bytes);
+    if (err == ENOENT)
+        return sys::replace_whole_file(path, "\xFF\xFE") == 0;
+    if (err != 0)
+        return false;
+    if (bytes.size() >= 2 && bytes[0] == '\xFF' && bytes[1] == '\xFE')
+        return true;
+    const std::wstring text = Tools::decode_config_bytes(bytes);
+    return sys::replace_whole_file(path, "\xFF\xFE" + sys::wide_to_utf16le(text)) == 0;
+}
+
+void parse_db_refs(const std::wstring& text)
+{
+    auto& table = k7700::db_reference_table();
+    table.clear();
+    const auto trim = [](const std::wstring& s) {
+        const auto first = s.find_first_not_of(L" \t");
+        if (first == std::wstring::npos)
+            return std::wstring();
+        return s.substr(first, s.find_last_not_of(L" \t") - first + 1);
+    };
+    size_t start = 0;
+    while (start <= text.size()) {
+        size_t end = text.find(L';', start);
+        if (end == std::wstring::npos)
+            end = text.size();
+        const std::wstring entry = text.substr(start, end - start);
+        if (entry.empty())
+            break;
+        const size_t colon = entry.find(L':');
+        const std::wstring name = trim(entry.substr(0, colon));
+        if (name.empty())
+            break;
+        const std::wstring valueText =
+            colon == std::wstring::npos ? std::wstring() : trim(entry.substr(colon + 1));
+        wchar_t* stop = nullptr;
+        const double value = std::wcstod(valueText.c_str(), &stop);
+        if (valueText.empty() || stop == valueText.c_str() || !std::isfinite(value))
+            MainLog.LogFormat(0, L"IniConfig: dB reference \"%s\" has no number; skipped", name.c_str());
+        else
+            table[name] = value;
+        start = end + 1;
+    }
+}
+
+// ------------------------------------------------------------ IniConfig
+
+IniConfig::IniConfig(SettingsRecords records) : records_(records) {}
+
+void IniConfig::SetPaths(const std::wstring& settingsFile, const std::wstring& profilesFolder)
+{
+    // A power cut during a save may leave the fresh file of that save.
+    if (const int stale = sys::remove_stale_replacements(settingsFile))
+        MainLog.LogFormat(0, L"IniConfig: removed %d unfinished copies of %s", stale, settingsFile.c_str());
+    if (convert_text_file_to_utf16(settingsFile)) {
+        settingsPath_ = settingsFile;
+        profilesDirectory_ = profilesFolder;
+    } else {
+        MainLog.LogFormat(0, L"IniConfig: %s cannot be used; the settings are not stored",
+                          settingsFile.c_str());
+        settingsPath_.clear();
+        profilesDirectory_.clear();
+    }
+    OpenDocument(settingsPath_);
+    profileName_ = GetString(L"PROFILE", L"name", L"");
+    SetString(L"PROFILE", L"name", profileName_);
+}
+
+bool IniConfig::OpenDocument(const std::wstring& path)
+{
+    documentPath_ = path;
+    document_.reset();
+    document_ = std::make_shared<Tools::Config>(path);
+    return path.empty() ? true : convert_text_file_to_utf16(path);
+}
+
+bool IniConfig::IsValidProfileName(const std::wstring& name)
+{
+    if (name.empty() || name == L"." || name.find(L"..") != std::wstring::npos)
+        return false;
+    for (wchar_t c : name) {
+        if (c == L'/' || c == L'\\' || c < 0x20 || c == 0x7F)
+            return false;
+    }
+    return true;
+}
+
+std::wstring IniConfig::ProfilePath(const std::wstring& name) const
+{
+    if (profilesDirectory_.empty() || !IsValidProfileName(name))
+        return {};
+    return profilesDirectory_ + L"/" + name + L".cfg";
+}
+
+void IniConfig::SetProfileName(const std::wstring& name)
+{
+    profileName_ = name;
+    SetString(L"PROFILE", L"name", name);
+}
+
+template <typename Work> void IniConfig::WithDocument(const std::wstring& path, Work work)
+{
+    std::shared_ptr<Tools::Config> main = document_;
+    if (OpenDocument(path))
+        work();
+    document_.reset(); // a profile document saves itself when released
+    documentPath_ = settingsPath_;
+    document_ = main;
+}
+
+bool IniConfig::SelectProfile(const std::wstring& name)
+{
+    if (!name.empty() && !IsValidProfileName(name)) {
+        MainLog.LogFormat(0, L"IniConfig: profile name \"%s\" refused", name.c_str());
+        return false;
+    }
+    SetProfileName(name);
+    std::wstring path;
+    if (!name.empty()) {
+        std::error_code ec;
+        std::filesystem::create_directories(sys::wide_to_utf8(profilesDirectory_), ec);
+        path = ProfilePath(name);
+    }
+    WithDocument(path, [&] { Load(true); });
+    Save();
+    return true;
+}
+
+bool IniConfig::SaveProfileAs(const std::wstring& name)
+{
+    if (name.empty())
+        return false;
+    if (!IsValidProfileName(name)) {
+        MainLog.LogFormat(0, L"IniConfig: profile name \"%s\" refused", name.c_str());
+        return false;
+    }
+    std::error_code ec;
+    std::filesystem::create_directories(sys::wide_to_utf8(profilesDirectory_), ec);
+    WithDocument(ProfilePath(name), [&] { Save(); });
+    return true;
+}
+
+bool IniConfig::SaveCurrentProfile()
+{
+    return !profileName_.empty() && SaveProfileAs(profileName_);
+}
+
+void IniConfig::LoadFromFile(const std::wstring& path, bool reset)
+{
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(sys::wide_to_utf8(path), ec))
+        return;
+    WithDocument(path, [&] { Load(reset); });
+}
+
+void IniConfig::Import(const std::wstring& path)
+{
+    if (!document_)
+        return;
+    document_->Merge(path);
+    Load(false);
+}
+
+void IniConfig::ReloadIfChanged()
+{
+    if (document_)
+        document_->ReloadIfChanged();
+}
+
+void IniConfig::ImportAtStartUp(const std::wstring& discRoot, const std::wstring& programFolder)
+{
+    const auto is_file = [](const std::wstring& p) {
+        std::error_code ec;
+        return !p.empty() && std::filesystem::is_regular_file(sys::wide_to_utf8(p), ec);
+    };
+    const auto remove = [](const std::wstring& p) {
+        std::error_code ec;
+        if (!std::filesystem::remove(sys::wide_to_utf8(p), ec))
+            MainLog.LogFormat(0, L"IniConfig: %s cannot be deleted", p.c_str());
+    };
+
+    const std::wstring replacement = discRoot.empty() ? std::wstring() : discRoot + L"/KR7.cfg";
+    if (is_file(replacement) && !settingsPath_.empty()) {
+        MainLog.Log(-1, L"importing config");
+        // The disc's file is taken as settings text only: its sections and
+        // entries replace the document, which is then written the safe way.
+        // Every value meets its limits when the settings load below.
+        Tools::Config incoming(replacement);
+        document_ = std::make_shared<Tools::Config>(settingsPath_);
+        for (const std::wstring& section : document_->SectionNames())
+            document_->RemoveSection(section);
+        for (const std::wstring& section : incoming.SectionNames()) {
+            for (const auto& [key, value] : incoming.Section(section)->Entries())
+                document_->Set(section, key, value);
+        }
+        if (document_->Save())
+            remove(replacement);
+    }
+    Load(true);
+
+    const std::wstring merged[] = {discRoot.empty() ? std::wstring() : discRoot + L"/kr7ex.cfg",
+                                   programFolder.empty() ? std::wstring() : programFolder + L"/hw.ini"};
+    for (const std::wstring& path : merged) {
+        if (!is_file(path))
+            continue;
+        MainLog.LogFormat(-1, L"Loading %s", path.c_str());
+        Import(path);
+        if (&path == &merged[0])
+            remove(path);
+    }
+}
+
+// ------------------------------------------------------- typed accessors
+
+bool IniConfig::GetBool(const std::wstring& section, const std::wstring& key, bool def) const
+{
+    return document_ ? document_->GetBool(section, key, def) : def;
+}
+
+void IniConfig::SetBool(const std::wstring& section, const std::wstring& key, bool value)
+{
+    SetString(section, key, value ? L"on" : L"off");
+}
+
+int32_t IniConfig::GetInt(const std::wstring& section, const std::wstring& key, int32_t def) const
+{
+    return document_ ? document_->GetInt(section, key, def) : def;
+}
+
+void IniConfig::SetInt(const std::wstring& section, const std::wstring& key, int32_t value)
+{
+    if (document_)
+        document_->SetInt(section, key, value);
+}
+
+int32_t IniConfig::GetIntBelow(const std::wstring& section, const std::wstring& key, int32_t def,
+                               int32_t bound) const
+{
+    const int32_t value = GetInt(section, key, def);
+    if (value >= 0 && value < bound)
+        return value;
+    if (value != def)
+        log_corrected(section.c_str(), key.c_str(), value, 0);
+    return 0;
+}
+
+uint32_t IniConfig::GetUInt(const std::wstring& section, const std::wstring& key, uint32_t def) const
+{
+    return document_ ? document_->GetUInt(section, key, def) : def;
+}
+
+float IniConfig::GetFloat(const std::wstring& section, const std::wstring& key, float def) const
+{
+    return document_ ? document_->GetFloat(section, key, def) : def;
+}
+
+void IniConfig::SetFloat(const std::wstring& section, const std::wstring& key, float value)
+{
+    if (document_)
+        document_->SetFloat(section, key, value);
+}
+
+double IniConfig::GetDouble(const std::wstring& section, const std::wstring& key, double def) const
+{
+    return document_ ? document_->GetDouble(section, key, def) : def;
+}
+
+void IniConfig::SetDouble(const std::wstring& section, const std::wstring& key, double value)
+{
+    if (document_)
+        document_->SetDouble(section, key, value);
+}
+
+std::wstring IniConfig::GetString(const std::wstring& section, const std::wstring& key,
+                                  const std::wstring& def) const
+{
+    return document_ ? document_->GetString(section, key, def) : def;
+}
+
+void IniConfig::SetString(const std::wstring& section, const std::wstring& key, const std::wstring& value)
+{
+    if (document_)
+        document_->Set(section, key, value);
+}
+
+int32_t IniConfig::GetColor(const std::wstring& section, const std::wstring& key, int32_t def) const
+{
+    const std::wstring text = GetString(section, key, L"");
+    if (text.empty())
+        return def;
+    int r = 0;
+    int g = 0;
+    int b = 0;
+    wchar_t extra = 0;
+    const auto byte = [](int v) { return v >= 0 && v <= 255; };
+    if (std::swscanf(text.c_str(), L"%d;%d;%d%lc", &r, &g, &b, &extra) != 3 || !byte(r) || !byte(g) ||
+        !byte(b)) {
+        MainLog.LogFormat(0, L"Config: [%s] %s: \"%s\" is not valid, the default is used", section.c_str(),
+                          key.c_str(), text.c_str());
+        return def;
+    }
+    return r + 256 * g + 65536 * b;
+}
+
+void IniConfig::SetColor(const std::wstring& section, const std::wstring& key, int32_t value)
+{
+    SetString(section, key,
+              sys::wformat(L"%d;%d;%d", value & 0xFF, (value >> 8) & 0xFF, (value >> 16) & 0xFF));
+}
+
+// ------------------------------------------------------------ sections
+
+namespace
+{
+
+void read_keys(const IniConfig& store, const wchar_t* section, const std::vector<GKey>& keys, G& target,
+               const G& defaults)
+{
+    for (const GKey& k : keys) {
+        const G& def = k.inMemoryDefault ? target : defaults;
+        switch (k.form) {
+        case Form::Bool:
+            target.*k.flag = store.GetBool(section, k.name, def.*k.flag);
+            break;
+        case Form::Int:
+            target.*k.integer = store.GetInt(section, k.name, def.*k.integer);
+            break;
+        case Form::IntBelow:
+            target.*k.integer = store.GetIntBelow(section, k.name, def.*k.integer, k.bound);
+            break;
+        case Form::Real:
+            target.*k.real = store.GetDouble(section, k.name, def.*k.real);
+            break;
+        case Form::Text:
+            target.*k.text = store.GetString(section, k.name, def.*k.text);
+            break;
+        case Form::Color:
+            target.*k.integer = store.GetColor(section, k.name, def.*k.integer);
+            break;
+        }
+    }
+}
+
+void write_key(IniConfig& store, const wchar_t* section, const GKey& k, const G& source)
+{
+    switch (k.form) {
+    case Form::Bool:
+        store.SetBool(section, k.name, source.*k.flag);
+        break;
+    case Form::Int:
+    case Form::IntBelow:
+        store.SetInt(section, k.name, source.*k.integer);
+        break;
+    case Form::Real:
+        store.SetDouble(section, k.name, source.*k.real);
+        break;
+    case Form::Text:
+        store.SetString(section, k.name, source.*k.text);
+        break;
+    case Form::Color:
+        store.SetColor(section, k.name, source.*k.integer);
+        break;
+    }
+}
+
+} // namespace
+
+void IniConfig::SaveIfEach()
+{
+    if (saveEachSection_ && document_)
+        document_->Save();
+}
+
+void IniConfig::LoadLogSettings()
+{
+    LoadLog();
+}
+
+void IniConfig::Load(bool reset)
+{
+    LoadGlobals(reset);
+    LoadViewGlobals(reset);
+    LoadInstrument();
+    LoadLog();
+    LoadSensors(reset);
+    LoadDcSensors(reset);
+    LoadTachoSensors(reset);
+    records_.globals->record = GetString(kGlobals, L"record", L"live");
+    LoadSpecSettings(reset);
+    LoadRunupGlobals(reset);
+    LoadMultiplexer();
+    LoadPhaseShiftFrequencies();
+    LoadShortcuts(reset);
+}
+
+void IniConfig::Save()
+{
+    if (documentPath_.empty())
+        return;
+    const bool each = saveEachSection_;
+    saveEachSection_ = false;
+    SaveGlobals();
+    SaveViewGlobals();
+    SaveInstrument();
+    SaveLog();
+    SaveSensors();
+    SaveDcSensors();
+    SaveTachoSensors();
+    SaveRecordSource();
+    SaveSpecSettings();
+    SaveRunupGlobals();
+    SaveMultiplexer();
+    SavePhaseShiftFrequencies();
+    SaveShortcuts();
+    saveEachSection_ = each;
+    if (document_)
+        document_->Save();
+}
+
+void IniConfig::LoadGlobals(bool reset)
+{
+    G& g = *records_.globals;
+    const G defaults = reset ? G() : g;
+    read_keys(*this, kGlobals, globals_keys(), g, defaults);
+    read_keys(*this, kSpecEvaluation, spec_evaluation_keys(), g, defaults);
+    read_keys(*this, kGlobals, feature_switches(), g, defaults);
+
+    const auto clamp = [](int32_t& field, int32_t low, int32_t high, const wchar_t* key) {
+        const int32_t was = field;
+        field = std::max(low, std::min(high, field));
+        if (field != was)
+            log_corrected(kGlobals, key, was, field);
+    };
+    clamp(g.obsoleteProjectSpace, 10, 90, L"obsolete project space");
+    clamp(g.obsoleteProjectDays, 5, INT32_MAX, L"obsolete project days");
+    if (g.updatePath.size() >= 260)
+        g.updatePath.resize(259);
+}
+
+void IniConfig::LoadViewGlobals(bool reset)
+{
+    G& g = *records_.globals;
+    const G defaults = reset ? G() : g;
+    read_keys(*this, kGlobals, view_keys(), g, defaults);
+
+    if (g.cascadeSpectra < 0) {
+        log_corrected(kGlobals, L"cascade spectra", g.cascadeSpectra, 32);
+        g.cascadeSpectra = 32;
+    }
+    for (auto [field, key] :
+         {std::pair{&g.frequencyUnit, L"frequency unit"}, std::pair{&g.speedUnit, L"speed unit"}}) {
+        if (!k7700::Unit(*field, k7700::kNoPrefix).IsKind7()) {
+            log_corrected(kGlobals, key, *field, k7700::UNIT_HZ);
+            *field = k7700::UNIT_HZ;
+        }
+    }
+    parse_db_refs(g.dbRefs);
+}
+
+void IniConfig::SaveViewGlobals()
+{
+    const G& g = *records_.globals;
+    const GKey* last = nullptr;
+    for (const GKey& k : view_keys()) {
+        if (is_csv_key(k))
+            continue;
+        if (k.integer == &G::isoFilteringOrder) {
+            last = &k;
+            continue;
+        }
+        write_key(*this, kGlobals, k, g);
+    }
+    if (last != nullptr)
+        write_key(*this, kGlobals, *last, g);
+    SaveIfEach();
+}
+
+void IniConfig::SaveGlobals()
+{
+    const G& g = *records_.globals;
+    for (const GKey& k : globals_keys()) {
+        if (k.readOnly)
+            continue;
+        write_key(*this, kGlobals, k, g);
+        if (k.flag == &G::floatingAvg) {
+            for (const GKey& csv : view_keys()) {
+                if (is_csv_key(csv))
+                    write_key(*this, kGlobals, csv, g);
+            }
+        }
+    }
+    SaveLayout();
+    for (const GKey& k : spec_evaluation_keys())
+        write_key(*this, kSpecEvaluation, k, g);
+}
+
+void IniConfig::SaveRecordSource()
+{
+    SetString(kGlobals, L"record", records_.globals->record);
+    SaveIfEach();
+}
+
+void IniConfig::LoadSpecSettings(bool reset)
+{
+    if (!document_)
+        return;
+    document_->SetSection(L"SPEC SETTINGS");
+    document_->LoadParams(records_.globals->GetList(), reset);
+}
+
+void IniConfig::SaveSpecSettings()
+{
+    if (!document_)
+        return;
+    document_->SetSection(L"SPEC SETTINGS");
+    document_->SaveParams(records_.globals->GetList());
+    SaveIfEach();
+}
+
+void IniConfig::LoadInstrument()
+{
+    InstrumentInputSettings& s = *records_.input;
+    s.dcInputInMilliampere = GetBool(L"INSTRUMENT", L"dc input in mA", s.dcInputInMilliampere);
+    s.dcInputResistor = GetDouble(L"INSTRUMENT", L"dc input resistor[ohm]", s.dcInputResistor);
+}
+
+void IniConfig::SaveInstrument()
+{
+    const InstrumentInputSettings& s = *records_.input;
+    SetBool(L"INSTRUMENT", L"dc input in mA", s.dcInputInMilliampere);
+    SetDouble(L"INSTRUMENT", L"dc input resistor[ohm]", s.dcInputResistor);
+}
+
+void IniConfig::LoadLog()
+{
+    MainLog.SetLevel(GetInt(L"LOG", L"loglevel", MainLog.GetLevel()));
+    LogSettings& s = *records_.log;
+    for (const LogKey& k : log_keys()) {
+        if (k.flag != nullptr)
+            s.*k.flag = GetBool(L"LOG", k.name, s.*k.flag);
+        else
+            s.*k.integer = GetInt(L"LOG", k.name, s.*k.integer);
+    }
+}
+
+void IniConfig::SaveLog()
+{
+    SetInt(L"LOG", L"loglevel", MainLog.GetLevel());
+    const LogSettings& s = *records_.log;
+    for (const LogKey& k : log_keys()) {
+        if (k.readOnly)
+            continue;
+        if (k.flag != nullptr)
+            SetBool(L"LOG", k.name, s.*k.flag);
+        else
+            SetInt(L"LOG", k.name, s.*k.integer);
+    }
+}
+
+void IniConfig::LoadRunupGlobals(bool reset)
+{
+    RunupGlobals& r = *records_.runup;
+    if (reset)
+        r.ResetDefaults();
+    constexpr const wchar_t* s = L"RUNUP GLOBALS";
+    r.maxMemorySize = GetInt(s, L"max memory size", r.maxMemorySize);
+    r.timeUnit = GetIntBelow(s, L"time unit", r.timeUnit, 3);
+    r.length = GetInt(s, L"length", r.length);
+    r.trendAxe = GetIntBelow(s, L"trend axe", r.trendAxe, 2);
+    r.onlineTrendMinutes = GetInt(s, L"online trend minutes", r.onlineTrendMinutes);
+    r.maxReadings = GetInt(s, L"max readings", r.maxReadings);
+}
+
+void IniConfig::SaveRunupGlobals()
+{
+    const RunupGlobals& r = *records_.runup;
+    constexpr const wchar_t* s = L"RUNUP GLOBALS";
+    SetInt(s, L"max memory size", r.maxMemorySize);
+    SetInt(s, L"time unit", r.timeUnit);
+    SetInt(s, L"length", r.length);
+    SetInt(s, L"trend axe", r.trendAxe);
+    SetInt(s, L"online trend minutes", r.onlineTrendMinutes);
+    SetInt(s, L"max readings", r.maxReadings);
+    SaveIfEach();
+}
+
+void IniConfig::LoadMultiplexer()
+{
+    MultiplexerSettings& m = *records_.multiplexer;
+    m.port = GetInt(L"MULTIPLEXER", L"port", m.port);
+    m.baud = GetInt(L"MULTIPLEXER", L"baud", m.baud);
+    m.setIcp = GetBool(L"MULTIPLEXER", L"set icp", m.setIcp);
+    m.dcAndTachoMultiplexed = GetBool(L"MULTIPLEXER", L"dc and tacho multiplexed", m.dcAndTachoMultiplexed);
+}
+
+void IniConfig::SaveMultiplexer()
+{
+    const MultiplexerSettings& m = *records_.multiplexer;
+    SetInt(L"MULTIPLEXER", L"port", m.port);
+    SetInt(L"MULTIPLEXER", L"baud", m.baud);
+    SetBool(L"MULTIPLEXER", L"set icp", m.setIcp);
+    SetBool(L"MULTIPLEXER", L"dc and tacho multiplexed", m.dcAndTachoMultiplexed);
+}
+
+void IniConfig::LoadShortcuts(bool reset)
+{
+    auto& table = records_.globals->shortcuts;
+    if (reset)
+        table = InstrumentGlobals().shortcuts;
+    if (!document_)
+        return;
+    for (size_t i = 0; i < table.size(); ++i)
+        table[i] = document_->GetActionId(L"SHORTCUTS", std::to_wstring(i + 1), table[i]);
+}
+
+void IniConfig::SaveShortcuts()
+{
+    if (!document_)
+        return;
+    document_->SetSection(L"SHORTCUTS");
+    const auto& table = records_.globals->shortcuts;
+    for (size_t i = 0; i < table.size(); ++i)
+        document_->SetInCurrent(std::to_wstring(i + 1), std::to_wstring(table[i]));
+    SaveIfEach();
+}
+
+// ------------------------------------------------------- text and units
+
+void IniConfig::GetText(const std::wstring& section, const std::wstring& key, char* buffer, size_t size,
+                        const char* def) const
+{
+    const std::wstring text = GetString(section, key, L"");
+    if (text.empty()) {
+        k7700::copy_text_n(buffer, size, def);
+        return;
+    }
+    k7700::copy_text_n(buffer, size, sys::wide_to_multibyte(sys::CP_ACP, text).c_str());
+}
+
+void IniConfig::SetText(const std::wstring& section, const std::wstring& key, const char* text)
+{
+    SetString(section, key, sys::multibyte_to_wide(sys::CP_ACP, text));
+}
+
+void IniConfig::GetUnit(k7700::Unit& unit, const std::wstring& section, const std::wstring& keyPrefix) const
+{
+    unit.id = GetInt(section, keyPrefix + L"UnitId", unit.id);
+    unit.prefix = GetInt(section, keyPrefix + L"Prefix", unit.prefix);
+    unit.codePage = GetInt(section, keyPrefix + L"UserUnit Code Page", unit.codePage);
+    if (unit.prefix < 0 || unit.prefix >= k7700::kPrefixCount) {
+        log_corrected(section.c_str(), L"Prefix", unit.prefix, k7700::kNoPrefix);
+        unit.prefix = k7700::kNoPrefix;
+    }
+    const std::wstring user = GetString(section, keyPrefix + L"UserUnit", L"");
+    if (user.empty())
+        return;
+    std::string bytes;
+    if (!sys::try_wide_to_multibyte(static_cast<unsigned>(unit.codePage), user, bytes))
+        bytes = sys::wide_to_multibyte(sys::CP_ACP, user);
+    k7700::copy_text_n(unit.name, k7700::Unit::kNameSize, bytes.c_str());
+}
+
+void IniConfig::SetUnit(const k7700::Unit& unit, const std::wstring& section, const std::wstring& keyPrefix)
+{
+    SetInt(section, keyPrefix + L"UnitId", unit.id);
+    SetInt(section, keyPrefix + L"Prefix", unit.prefix);
+    SetInt(section, keyPrefix + L"UserUnit Code Page", unit.codePage);
+    std::wstring user;
+    if (!sys::try_multibyte_to_wide(static_cast<unsigned>(unit.codePage), unit.name, user))
+        user = sys::multibyte_to_wide(sys::CP_ACP, unit.name);
+    SetString(section, keyPrefix + L"UserUnit", user);
+}
+
+// ------------------------------------------------------ channel sections
+
+namespace
+{
+
+std::wstring numbered(const wchar_t* name, uint32_t number)
+{
+    return name + std::to_wstring(number);
+}
+
+} // namespace
+
+void IniConfig::LoadSensors(bool reset)
+{
+    Instrument* instrument = records_.instrument;
+    if (instrument == nullptr)
+        return;
+    for (uint32_t c = 0; c < instrument->GetAcChannelCount(); ++c) {
+        const std::wstring s = numbered(L"sensor", c + 1);
+        const k7700::Sensor* present = instrument->GetChannel(c);
+        k7700::Sensor sensor = reset || present == nullptr ? k7700::Sensor::Default() : *present;
+        sensor.icp = GetBool(s, L"ICP", sensor.icp);
+        sensor.sensitivity = GetFloat(s, L"sensitivity", sensor.sensitivity);
+        sensor.range = GetFloat(s, L"angle", sensor.range);
+        sensor.option = static_cast<uint8_t>(GetInt(s, L"gap channel", sensor.option));
+        char name[k7700::kSensorNameCapacity + 1] = {};
+        GetText(s, L"name", name, k7700::kSensorNameCapacity, sensor.name);
+        k7700::copy_text_n(sensor.name, k7700::kSensorNameCapacity, name);
+        GetUnit(sensor.unit, s, L"");
+        sensor.sourceType = GetIntBelow(s, L"source type", sensor.sourceType, 2);
+        sensor.sourceSn =
+            static_cast<int32_t>(GetUInt(s, L"source_sn", static_cast<uint32_t>(sensor.sourceSn)));
+        sensor.sourceChannel =
+            static_cast<int32_t>(GetUInt(s, L"source_channel", static_cast<uint32_t>(sensor.sourceChannel)));
+        sensor.sourceSensitivity = GetFloat(s, L"source_sensitivity", sensor.sourceSensitivity);
+        instrument->SetChannel(c, sensor);
+    }
+}
+
+void IniConfig::SaveSensors()
+{
+    Instrument* instrument = records_.instrument;
+    if (instrument == nullptr)
+        return;
+    for (uint32_t c = 0; c < instrument->GetAcChannelCount(); ++c) {
+        const k7700::Sensor* sensor = instrument->GetChannel(c);
+        if (sensor == nullptr)
+            continue;
+        const std::wstring s = numbered(L"sensor", c + 1);
+        SetFloat(s, L"sensitivity", sensor->sensitivity);
+        SetBool(s, L"ICP", sensor->icp);
+        SetFloat(s, L"angle", sensor->range);
+        SetInt(s, L"gap channel", sensor->option);
+        SetText(s, L"name", sensor->name);
+        SetInt(s, L"source type", sensor->sourceType);
+        SetString(s, L"source_sn", std::to_wstring(static_cast<uint32_t>(sensor->sourceSn)));
+        SetString(s, L"source_channel", std::to_wstring(static_cast<uint32_t>(sensor->sourceChannel)));
+        SetFloat(s, L"source_sensitivity", sensor->sourceSensitivity);
+        SetUnit(sensor->unit, s, L"");
+    }
+    SaveIfEach();
+}
+
+void IniConfig::LoadDcSensors(bool reset)
+{
+    Instrument* instrument = records_.instrument;
+    if (instrument == nullptr)
+        return;
+    for (uint32_t c = 0; c < instrument->GetDcChannelCount(); ++c) {
+        const std::wstring s = numbered(L"sensorDC", c + 1);
+        const k7700::SensorType* present = instrument->GetDcChannel(c);
+        k7700::SensorType type = reset || present == nullptr ? k7700::SensorType::Default() : *present;
+        type.sensitivity = GetFloat(s, L"DCSensitivity", type.sensitivity);
+        type.offset = GetFloat(s, L"DCOffset", type.offset);
+        type.range = GetFloat(s, L"angle", type.range);
+        char name[k7700::kSensorNameCapacity + 1] = {};
+        GetText(s, L"name", name, k7700::kSensorNameCapacity, type.name);
+        k7700::copy_text_n(type.name, k7700::kSensorNameCapacity, name);
+        GetUnit(type.unit, s, L"");
+        instrument->SetDcChannel(c, type);
+    }
+}
+
+void IniConfig::SaveDcSensors()
+{
+    Instrument* instrument = records_.instrument;
+    if (instrument == nullptr)
+        return;
+    for (uint32_t c = 0; c < instrument->GetDcChannelCount(); ++c) {
+        const k7700::SensorType* type = instrument->GetDcChannel(c);
+        if (type == nullptr)
+            continue;
+        const std::wstring s = numbered(L"sensorDC", c + 1);
+        SetFloat(s, L"DCSensitivity", type->sensitivity);
+        SetFloat(s, L"DCOffset", type->offset);
+        SetInt(s, L"UnitId", type->unit.id);
+        SetInt(s, L"Prefix", type->unit.prefix);
+        std::wstring user;
+        if (!sys::try_multibyte_to_wide(static_cast<unsigned>(type->unit.codePage), type->unit.name, user))
+            user = sys::multibyte_to_wide(sys::CP_ACP, type->unit.name);
+        SetString(s, L"UserUnit", user);
+        SetInt(s, L"UserUnit Code Page", type->unit.codePage);
+        SetFloat(s, L"angle", type->range);
+        SetText(s, L"name", type->name);
+    }
+    SaveIfEach();
+}
+
+void IniConfig::LoadTachoSensors(bool reset)
+{
+    Instrument* instrument = records_.instrument;
+    if (instrument == nullptr)
+        return;
+    for (uint32_t c = 0; c < instrument->GetTachoCount(); ++c) {
+        const std::wstring s = numbered(L"tacho sensor", c + 1);
+        const k7700::SensorTacho* present = instrument->GetTacho(c);
+        k7700::SensorTacho tacho = reset || present == nullptr ? k7700::SensorTacho::Default() : *present;
+        tacho.trigThreshold = GetFloat(s, L"trig_th", tacho.trigThreshold);
+        tacho.trigEdge = GetIntBelow(s, L"trig_edge", tacho.trigEdge, 2);
+        tacho.ppr = GetDouble(s, L"pulses per rotation", tacho.ppr);
+        tacho.minSpeedHz = GetDouble(s, L"min speed [hz]", tacho.minSpeedHz);
+        tacho.speedCoef = GetDouble(s, L"speed_mul", tacho.speedCoef);
+        instrument->SetTacho(c, tacho);
+    }
+}
+
+void IniConfig::SaveTachoSensors()
+{
+    Instrument* instrument = records_.instrument;
+    if (instrument == nullptr)
+        return;
+    for (uint32_t c = 0; c < instrument->GetTachoCount(); ++c) {
+        const k7700::SensorTacho* tacho = instrument->GetTacho(c);
+        if (tacho == nullptr)
+            continue;
+        const std::wstring s = numbered(L"tacho sensor", c + 1);
+        SetFloat(s, L"trig_th", tacho->trigThreshold);
+        SetInt(s, L"trig_edge", tacho->trigEdge);
+        SetDouble(s, L"pulses per rotation", tacho->ppr);
+        SetDouble(s, L"min speed [hz]", tacho->minSpeedHz);
+        SetDouble(s, L"speed_mul", tacho->speedCoef);
+    }
+    SaveIfEach();
+}
+
+// ------------------------------------------------------------ layout file
+
+std::shared_ptr<Tools::Config> IniConfig::OpenLayoutDocument() const
+{
+    if (settingsPath_.empty())
+        return std::make_shared<Tools::Config>(L"");
+    return std::make_shared<Tools::Config>(
+        k7700::join_path(k7700::parent_path(settingsPath_), L"layout.cfg"));
+}
+
+void IniConfig::ReadLayout(Tools::Config& layout, int32_t screenWidth, int32_t screenHeight)
+{
+    LayoutValues* values = records_.layout;
+    if (values == nullptr)
+        return;
+    layout.SetSection(kGlobals);
+    values->facelift = layout.GetInt(kGlobals, L"facelift", -1);
+    values->useRightButtons = layout.GetBool(kGlobals, L"use right buttons", false);
+    if (values->facelift == -1)
+        values->facelift = screenWidth == 1280 && screenHeight == 800 ? 1 : 0;
+    for (size_t i = 0; i < LayoutValues::kTextCount; ++i)
+        layout.GetInCurrent(LayoutValues::kKeys[i], values->texts[i]);
+}
+
+void IniConfig::LoadLayout(int32_t screenWidth, int32_t screenHeight)
+{
+    {
+        std::shared_ptr<Tools::Config> layout = OpenLayoutDocument();
+        ReadLayout(*layout, screenWidth, screenHeight);
+    }
+    SaveLayout();
+}
+
+void IniConfig::SaveLayout()
+{
+    const LayoutValues* values = records_.layout;
+    if (values == nullptr || settingsPath_.empty())
+        return;
+    std::shared_ptr<Tools::Config> layout = OpenLayoutDocument();
+    layout->SetSection(kGlobals);
+    for (size_t i = 0; i + 1 < LayoutValues::kTextCount; ++i)
+        layout->SetInCurrent(LayoutValues::kKeys[i], values->texts[i]);
+}
+
+void IniConfig::SetUseRightButtons(bool flag)
+{
+    if (records_.layout != nullptr)
+        records_.layout->useRightButtons = flag;
+    if (documentPath_.empty())
+        return;
+    std::shared_ptr<Tools::Config> layout = OpenLayoutDocument();
+    layout->SetSection(kGlobals);
+    layout->SetByteInCurrent(L"use right buttons", flag ? 1 : 0);
+}
+
+void IniConfig::SyncBatteryLevels(std::wstring& critical, std::wstring& shutdown)
+{
+    if (settingsPath_.empty())
+        return;
+    std::shared_ptr<Tools::Config> layout = OpenLayoutDocument();
+    layout->SetSection(L"BATTERY LEVELS");
+    layout->GetInCurrent(L"critical", critical);
+    layout->GetInCurrent(L"shutdown", shutdown);
+    layout->SetInCurrent(L"critical", critical);
+    layout->SetInCurrent(L"shutdown", shutdown);
+}
+
+// ---------------------------------------------- phase-shift frequencies
+
+void IniConfig::LoadPhaseShiftFrequencies()
+{
+    Instrument* instrument = records_.instrument;
+    if (instrument == nullptr || documentPath_.empty() || documentPath_ != settingsPath_)
+        return;
+    instrument->ClearPhaseShiftFrequencies();
+    for (size_t i = 1; i <= Instrument::kPhaseShiftCapacity; ++i) {
+        const double hz = GetDouble(L"PHASE SHIFT FREQUENCIES", std::to_wstring(i), 0);
+        if (hz != 0)
+            instrument->AddPhaseShiftFrequency(hz);
+    }
+}
+
+void IniConfig::SavePhaseShiftFrequencies()
+{
+    Instrument* instrument = records_.instrument;
+    if (instrument == nullptr || !document_ || documentPath_.empty() || documentPath_ != settingsPath_)
+        return;
+    document_->RemoveSection(L"PHASE SHIFT FREQUENCIES");
+    const std::vector<double>& list = instrument->GetPhaseShiftFrequencies();
+    for (size_t i = 0; i < list.size(); ++i)
+        SetDouble(L"PHASE SHIFT FREQUENCIES", std::to_wstring(i + 1), list[i]);
+}

@@ -1,0 +1,204 @@
+#pragma once
+// The instrument's settings store: reads the settings file into the
+// program's settings records, writes them back, keeps named profiles of the
+// whole settings, and takes settings files imported from the data disc and
+// the program folder. It works on one open settings document (Tools::Config)
+// and offers the calls of a classic INI interface: every read names a
+// section, a key and a default, every write a section, a key and a value.
+//
+// Everything runs on the main thread; the store has no lock.
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "app/config.h"
+#include "core/base/units.h"
+
+class Instrument;
+class InstrumentGlobals;
+struct RunupGlobals;
+struct InstrumentInputSettings;
+struct MultiplexerSettings;
+
+// The switches of section "LOG" (the threshold is MainLog's level).
+struct LogSettings {
+    bool useSendingLogs = false;     // "use sending logs"
+    bool logDataHeads = false;       // "log data heads"
+    bool logData = false;            // "log data"
+    bool logOpcSaves = false;        // "log opc saves"
+    bool logDensity = false;         // "log density" (read only)
+    bool logLoops = false;           // "log loops"
+    int32_t logLoopsFiles = 2;       // "log loops files"
+    int32_t logLoopsLines = 1000000; // "log loops lines"
+    bool logAlive = true;            // "log alive"
+    bool logMurlo = false;           // "log murlo"
+};
+LogSettings& GlobalLogSettings();
+
+// The screen-layout values of the main window kept in "layout.cfg" of the
+// data folder (section "globals"), apart from the profiles. The texts are
+// those of the layout metrics, in the order of kLayoutKeys.
+struct LayoutValues {
+    static constexpr size_t kTextCount = 16;
+    // The keys of the texts; the last is read only.
+    static const wchar_t* const kKeys[kTextCount];
+
+    int32_t facelift = -1; // layout mode 0, 1, 2; -1: from the screen size
+    bool useRightButtons = false;
+    std::array<std::wstring, kTextCount> texts;
+};
+LayoutValues& GlobalLayoutValues();
+
+// The records the store reads into and writes from; the program's globals
+// unless a test gives its own.
+struct SettingsRecords {
+    static SettingsRecords Globals();
+    InstrumentGlobals* globals = nullptr;
+    RunupGlobals* runup = nullptr;
+    InstrumentInputSettings* input = nullptr;
+    MultiplexerSettings* multiplexer = nullptr;
+    LogSettings* log = nullptr;
+    // The channel sections are read and written only with an instrument.
+    Instrument* instrument = nullptr;
+    LayoutValues* layout = nullptr;
+};
+
+class IniConfig
+{
+  public:
+    explicit IniConfig(SettingsRecords records = SettingsRecords::Globals());
+
+    // Files, documents and profiles.
+    // Makes the settings file UTF-16 (creating it when missing) and opens it;
+    // a file that cannot be made UTF-16 leaves the store without paths: every
+    // key reads its default and nothing is written.
+    void SetPaths(const std::wstring& settingsFile, const std::wstring& profilesFolder);
+    bool OpenDocument(const std::wstring& path);
+    // profilesFolder/name.cfg; empty when there is no folder, no name, or the
+    // name is no plain file name (see IsValidProfileName).
+    std::wstring ProfilePath(const std::wstring& name) const;
+    // A profile name becomes a file name: it must not be empty, hold a
+    // separator, "..", or a control character.
+    static bool IsValidProfileName(const std::wstring& name);
+    void SetProfileName(const std::wstring& name);
+    const std::wstring& ProfileName() const { return profileName_; }
+    // Loads a profile (an empty name: every setting to its default) and
+    // makes it the main settings. False for a name that is refused.
+    bool SelectProfile(const std::wstring& name);
+    bool SaveProfileAs(const std::wstring& name);
+    bool SaveCurrentProfile();
+    void LoadFromFile(const std::wstring& path, bool reset);
+    // Merges a file into the settings file and loads it over the values.
+    void Import(const std::wstring& path);
+    void ReloadIfChanged();
+
+    // The start-up imports: "KR7.cfg" on the data disc replaces the settings
+    // (taken as settings text only, then deleted), the settings load with
+    // reset, then "kr7ex.cfg" of the data disc (deleted) and "hw.ini" of the
+    // program folder (kept) are merged and loaded. An empty disc root means
+    // the disc is not in use.
+    void ImportAtStartUp(const std::wstring& discRoot, const std::wstring& programFolder);
+
+    // The layout file: "layout.cfg" next to the settings file.
+    std::shared_ptr<Tools::Config> OpenLayoutDocument() const;
+    // Reads the layout (a missing key keeps the text); without a stored
+    // mode, 1 on a 1280 x 800 screen and 0 otherwise.
+    void ReadLayout(Tools::Config& layout, int32_t screenWidth, int32_t screenHeight);
+    void LoadLayout(int32_t screenWidth, int32_t screenHeight);
+    // Writes the fifteen written texts.
+    void SaveLayout();
+    void SetUseRightButtons(bool flag);
+    // Reads "BATTERY LEVELS" into the texts (a missing key keeps the text)
+    // and writes both back.
+    void SyncBatteryLevels(std::wstring& critical, std::wstring& shutdown);
+
+    // Loading and saving.
+    void LoadLogSettings();
+    void Load(bool reset);
+    void Save();
+    void LoadGlobals(bool reset);
+    void LoadViewGlobals(bool reset);
+    void SaveGlobals();
+    void SaveViewGlobals();
+    void SaveSpecSettings();
+    void SaveRecordSource();
+    void SaveRunupGlobals();
+    void SaveShortcuts();
+    void LoadSensors(bool reset);
+    void LoadDcSensors(bool reset);
+    void LoadTachoSensors(bool reset);
+    void SaveSensors();
+    void SaveDcSensors();
+    void SaveTachoSensors();
+    // Kept in the settings file only, never in a profile or another file.
+    void LoadPhaseShiftFrequencies();
+    void SavePhaseShiftFrequencies();
+
+    // Typed accessors of the open document.
+    bool GetBool(const std::wstring& section, const std::wstring& key, bool def) const;
+    void SetBool(const std::wstring& section, const std::wstring& key, bool value);
+    int32_t GetInt(const std::wstring& section, const std::wstring& key, int32_t def) const;
+    void SetInt(const std::wstring& section, const std::wstring& key, int32_t value);
+    // A value (the default included) below 0 or not below bound becomes 0.
+    int32_t GetIntBelow(const std::wstring& section, const std::wstring& key, int32_t def,
+                        int32_t bound) const;
+    uint32_t GetUInt(const std::wstring& section, const std::wstring& key, uint32_t def) const;
+    float GetFloat(const std::wstring& section, const std::wstring& key, float def) const;
+    void SetFloat(const std::wstring& section, const std::wstring& key, float value);
+    double GetDouble(const std::wstring& section, const std::wstring& key, double def) const;
+    void SetDouble(const std::wstring& section, const std::wstring& key, double value);
+    std::wstring GetString(const std::wstring& section, const std::wstring& key,
+                           const std::wstring& def) const;
+    void SetString(const std::wstring& section, const std::wstring& key, const std::wstring& value);
+    // "%d;%d;%d" of the low, middle and high byte.
+    int32_t GetColor(const std::wstring& section, const std::wstring& key, int32_t def) const;
+    void SetColor(const std::wstring& section, const std::wstring& key, int32_t value);
+    // An 8-bit (ANSI) text of at most size - 1 bytes; the default when the
+    // key is missing or empty.
+    void GetText(const std::wstring& section, const std::wstring& key, char* buffer, size_t size,
+                 const char* def) const;
+    void SetText(const std::wstring& section, const std::wstring& key, const char* text);
+    // keyPrefix + "UnitId", "Prefix", "UserUnit Code Page", "UserUnit"; each
+    // missing key keeps the record's value.
+    void GetUnit(k7700::Unit& unit, const std::wstring& section, const std::wstring& keyPrefix) const;
+    void SetUnit(const k7700::Unit& unit, const std::wstring& section, const std::wstring& keyPrefix);
+
+    const std::wstring& SettingsPath() const { return settingsPath_; }
+    const std::wstring& DocumentPath() const { return documentPath_; }
+    const std::shared_ptr<Tools::Config>& Document() const { return document_; }
+
+  private:
+    void SaveIfEach();
+    void LoadInstrument();
+    void LoadLog();
+    void LoadSpecSettings(bool reset);
+    void LoadRunupGlobals(bool reset);
+    void LoadMultiplexer();
+    void LoadShortcuts(bool reset);
+    void SaveInstrument();
+    void SaveLog();
+    void SaveMultiplexer();
+    // Runs `work` on the document of `path`, then reopens the main one.
+    template <typename Work> void WithDocument(const std::wstring& path, Work work);
+
+    SettingsRecords records_;
+    std::wstring profileName_;
+    std::wstring profilesDirectory_;
+    std::wstring settingsPath_;
+    std::wstring documentPath_;
+    std::shared_ptr<Tools::Config> document_;
+    bool saveEachSection_ = true;
+};
+
+// The program's one store.
+IniConfig& GlobalConfig();
+
+// Makes a settings file UTF-16LE with FF FE: creates it holding only the
+// mark when missing, rewrites an 8-bit file. True when it is UTF-16 after.
+bool convert_text_file_to_utf16(const std::wstring& path);
+
+// Fills the dB reference table from "name:value;name:value": stops at the
+// first empty entry or name; an entry whose value is not a number is skipped.
+void parse_db_refs(const std::wstring& text);

@@ -1,0 +1,30 @@
+#include "device/instrument/graphproperties.h"
+
+#include <memory>
+
+#include "core/param/paramcount.h"
+#include "core/param/paramenums.h"
+
+k7700::ParamList InstrumentGlobalGraphProperties::ToParamList()
+{
+    return {
+        std::make_shared<k7700::ParamDstValueType>(&valueType, false),
+        std::make_shared<k7700::ParamDstAxeX>(&xAxis),
+        std::make_shared<k7700::ParamDstAxeY>(&yAxis),
+        std::make_shared<k7700::ParamDstUsePeaksList>(&usePeaksList),
+        std::make_shared<k7700::ParamDstGraphLines>(&graphLines),
+        std::make_shared<k7700::ParamDstHarmonicLines>(&harmonicLines),
+        std::make_shared<k7700::ParamDstSidebandLines>(&sidebandLines),
+        std::make_shared<k7700::ParamDstPeriodicLines>(&periodicLines),
+    };
+}
+
+int32_t InstrumentGlobalGraphProperties::GetValueType(int32_t requested) const
+{
+    const auto detection = [](int32_t v) { return v >= 1 && v <= 3; };
+    if (detection(requested))
+        return requested;
+    if (detection(valueType))
+        return valueType;
+    return k7700::VALUE_TYPE_RMS;
+}

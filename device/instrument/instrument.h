@@ -1,0 +1,206 @@
+#pragma once
+// The instrument the program runs on: its identity (type, processor,
+// computer model with the platform revision and power-adapter rating that
+// belong to it, serial number, brand) and its board and module counts.
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "core/base/sensor.h"
+#include "device/instrument/machinefacts.h"
+#include "device/instrument/modulsettings.h"
+
+struct InstrumentInfo;
+class InstrumentGlobals;
+struct InstrumentInputSettings;
+struct MultiplexerSettings;
+class ParamStateArray;
+
+class Instrument
+{
+  public:
+    static constexpr uint8_t kBrandCount = 7;
+
+    // What the board discovery learnt of one attached board.
+    struct BoardIdentity {
+        std::wstring serialNumber; // empty when the board holds none
+        std::wstring typeName;     // empty when the board holds none
+    };
+
+    // Identifies the platform from the machine. A failed processor or model
+    // query is logged and leaves its texts empty; construction completes.
+    // The input and multiplexer settings are the program's unless given.
+    explicit Instrument(const MachineFacts& facts, const MultiplexerSettings* multiplexer = nullptr,
+                        const InstrumentInputSettings* input = nullptr);
+
+    // "KR7", "KR7 II" or "KR8" for the layout type 0, 1 or any other.
+    static std::wstring GetTypeName(int32_t layoutType);
+
+    // The first board's serial number (else the first held one), behind
+    // the OEM product prefix when one is set; empty without boards.
+    std::wstring GetSerialNumber() const;
+    std::wstring GetExportTypeName(int32_t layoutType) const;
+    void GetInstrumentInfo(InstrumentInfo& info, int32_t layoutType) const;
+
+    uint8_t GetBrand() const { return brand_; }
+    std::string GetBrandName() const;
+    std::wstring GetBrandText() const; // empty for brand 0
+    bool IsOemBrand() const { return brand_ == 2 || brand_ == 3; }
+    bool IsRegionalBrand() const { return brand_ == 5 || brand_ == 6; }
+    std::wstring GetBrandFileSuffix() const;
+    bool AllowsRegionalTexts(int32_t layoutType) const;
+    bool IsLanguageAllowed(const std::wstring& fileName, int32_t layoutType) const;
+
+    // The brand named by "brand.txt" of the data folder (its whole content,
+    // exactly), else the boards' brand when the file is missing.
+    void LoadBrand(const std::wstring& dataFolder, uint8_t boardsBrand);
+    void SetBrand(uint8_t code);
+    // False for the present brand, 0, or 7 and above; else sets it, the OEM
+    // flag of the global settings, and stores the settings.
+    bool ChangeBrand(uint8_t code, InstrumentGlobals& globals, const std::function<void()>& saveSettings);
+
+    // The board discovery's counts: modules = boards x multiplexer positions.
+    // Module j is board j mod boards at multiplexer position j / boards.
+    // Other counts rebuild the module records; the same counts keep them.
+    void InitCnt(uint32_t boards, uint32_t modules);
+    // The instrument keeps 4 and 4 channels per module unless it has one
+    // module, which may have 1 to 3; every record takes `ac` and `dc`, and
+    // the sensors of the channels from `ac` on lose their ICP supply.
+    void InitChannelsCnt(int32_t ac, int32_t dc);
+    uint32_t GetModulCount() const { return modules_; }
+    uint32_t GetBoardCount() const { return boards_; }
+    uint32_t GetAcPerModul() const { return acPerModul_; }
+    uint32_t GetDcPerModul() const { return dcPerModul_; }
+    uint32_t GetAcChannelCount() const { return modules_ * acPerModul_; }
+    // Per module when "dc and tacho multiplexed", else per board.
+    uint32_t GetDcChannelCount() const;
+    uint32_t GetTachoCount() const;
+
+    // Module records; null for an index not below the module count.
+    ModulSettings* GetModul(uint32_t index);
+    const ModulSettings* GetModul(uint32_t index) const;
+
+    // Global channel numbers: module x per-module count + channel. The
+    // getters take a module beyond the count as module 0 (null without
+    // modules); the setters do nothing for it.
+    const k7700::Sensor* GetChannel(uint32_t channel) const;
+    const k7700::SensorType* GetDcChannel(uint32_t channel) const;
+    const k7700::SensorTacho* GetTacho(uint32_t input) const;
+    const ChannelRecord* GetChannelRecord(uint32_t channel) const;
+    void SetChannel(uint32_t channel, const k7700::Sensor& sensor);
+    void SetDcChannel(uint32_t channel, const k7700::SensorType& type);
+    void SetTacho(uint32_t input, const k7700::SensorTacho& tacho);
+    void SetChannelRecord(uint32_t channel, const ChannelRecord& record);
+    bool IsAcChannelAvailable(uint32_t channel) const;
+    bool AnyPulsesPerRotationInvalid() const;
+    bool AnyIcpFlag() const;
+
+    // Whether all channels agree, per setting code (ParamStateArray).
+    void CompareSensors(ParamStateArray& states) const;
+    void CompareSensorTypes(ParamStateArray& states) const;
+    void CompareTachos(ParamStateArray& states) const;
+    void CompareChannelRecords(ParamStateArray& states) const;
+    // Writes the template's changed settings (state 3) into every channel
+    // and keeps the others.
+    void ApplySensorToAll(const k7700::Sensor& sensor, const ParamStateArray& states);
+    void ApplySensorTypeToAll(const k7700::SensorType& type, const ParamStateArray& states);
+    void ApplyTachoToAll(const k7700::SensorTacho& tacho, const ParamStateArray& states);
+    void ApplyChannelRecordToAll(const ChannelRecord& record, ParamStateArray& states);
+
+    // mA with "dc input in mA", else mV.
+    k7700::Unit GetDefaultDcUnit() const;
+    bool IsDcInputInMilliampere() const;
+    // True with 0 when the channel's sensor gives velocity (mm/s), with 1
+    // when it gives displacement (µm); the integration count of the way.
+    bool GetChannelVelocityKind(uint32_t channel, int& integrations, int& displacement) const;
+    // The first channel of the module holding `channel` that gives velocity,
+    // else the first that gives displacement; std::runtime_error without one.
+    uint32_t FindVelocityChannelInModul(uint32_t channel) const;
+
+    // Start modes and triggers, on every module unless one is named.
+    void SetStartMode(int32_t mode);
+    // 1 when the user's trigger starts on the trigger, else 0.
+    void SetStartModeFromTrigger();
+    // From the user's run-up start: manual 5, speed 4, time 3, time or
+    // speed 7, asap all 1, anything else 2.
+    void SetStartModeFromRunupMode();
+    void SetTriggerSource(int32_t source);
+    void SetTriggerSlope(int32_t slope);
+    void SetTriggerPre(uint8_t pretrigger);
+    // An amplitude trigger on the module of a global AC channel (taken as a
+    // byte); nothing for a module beyond the count.
+    void SetTriggerLevel(double level, uint32_t channel);
+    void SetTriggerChannels(const std::vector<int32_t>& channels);
+    // Start mode 0, the working trigger a copy of the user's, the list
+    // empty; with more than one module no amplitude trigger survives.
+    void ResetTriggers();
+    int32_t* GetModulStartMode(uint32_t index);
+    k7700::TriggerParam* GetModulTrigger(uint32_t index);
+    k7700::TriggerParam* GetModulTriggerDefaults(uint32_t index);
+
+    // The recently used phase-shift frequencies (Hz), oldest first; at most
+    // kPhaseShiftCapacity. Adding one already listed moves it to the end; a
+    // full list drops its oldest.
+    static constexpr size_t kPhaseShiftCapacity = 5;
+    void AddPhaseShiftFrequency(double hz);
+    void ClearPhaseShiftFrequencies() { phaseShift_.clear(); }
+    const std::vector<double>& GetPhaseShiftFrequencies() const { return phaseShift_; }
+
+    // Signal sources of every module.
+    void CloseSources();
+    void SetAllDemo(const std::wstring& name);
+    void SetAllGenerator(const std::wstring& name);
+    // Every module to the board, then each module's source from the section
+    // "SIGNAL SOURCE <module>" ("type", "name", "id") of the settings file.
+    // Stored records and WAV files (types 1 and 4) cannot be played yet: such
+    // a module stays on the board, with a log line.
+    void LoadSignalSources(const std::wstring& settingsFile);
+    int32_t GetSourceKind() const;
+    bool HasHwModul() const;
+    bool IsAllBoard() const;
+
+    void SetBoards(std::vector<BoardIdentity> boards) { boardIds_ = std::move(boards); }
+    void SetOemProductPrefix(const std::wstring& prefix) { oemPrefix_ = prefix; }
+    void SetVersionText(const std::wstring& text) { version_ = text; }
+
+    const std::wstring& GetCpuName() const { return cpuName_; }
+    const std::wstring& GetComputerModel() const { return computerModel_; }
+    const std::wstring& GetPlatformRevision() const { return platformRevision_; }
+    const std::wstring& GetPowerAdapterRating() const { return powerAdapterRating_; }
+
+  private:
+    uint8_t brand_ = 0;
+    std::wstring cpuName_;
+    std::wstring computerModel_;
+    std::wstring platformRevision_;
+    std::wstring powerAdapterRating_;
+    std::vector<BoardIdentity> boardIds_;
+    std::wstring oemPrefix_;
+    std::wstring version_;
+    void PublishCounts() const;
+    template <typename Getter> auto First(uint32_t count, Getter get) const -> decltype(get(0u));
+
+    const MultiplexerSettings* multiplexer_;
+    const InstrumentInputSettings* input_;
+    uint32_t modules_ = 0;
+    uint32_t boards_ = 0;
+    uint32_t acPerModul_ = 4;
+    uint32_t dcPerModul_ = 4;
+    std::vector<ModulSettings> moduls_;
+    std::vector<double> phaseShift_;
+};
+
+// The program's one instrument, identified from this machine.
+Instrument& GlobalInstrument();
+
+// A row of the platform models: key words that must all occur in the
+// computer model (lower case, blanks removed), and what that platform is.
+struct PlatformModel {
+    std::vector<std::wstring> keyWords;
+    const wchar_t* revision;
+    const wchar_t* adapter;
+};
+// The first matching row; null when none matches.
+const PlatformModel* find_platform_model(const std::wstring& computerModel);

@@ -1,0 +1,500 @@
+// The module records of the instrument: counts, channel access, comparison
+// and copying of channel settings over all channels, channel queries and
+// the modules' signal sources.
+
+#include <climits>
+#include <cstring>
+#include <cwchar>
+#include <stdexcept>
+
+#include "core/base/instrumentlimits.h"
+#include "core/base/textconv.h"
+#include "core/base/unitconv.h"
+#include "core/log/logger.h"
+#include "device/instrument/instrument.h"
+#include "device/instrument/instrumentsettings.h"
+#include "dsp/paramstatearray.h"
+#include "platform/sys/profile.h"
+
+namespace
+{
+
+// Setting codes of the all-channels dialogs.
+enum Code : int32_t {
+    CODE_UNIT = 28,
+    CODE_KIND = 64,
+    CODE_SOURCE_TYPE = 65,
+    CODE_SOURCE_SN = 66,
+    CODE_SOURCE_SENSITIVITY = 67,
+    CODE_NAME = 68,
+    CODE_SOURCE_CHANNEL = 70,
+    CODE_ICP = 71,
+    CODE_SENSITIVITY = 72,
+    CODE_OFFSET = 73,
+    CODE_RANGE = 74,
+    CODE_TRIG_LEVEL = 75,
+    CODE_TRIG_EDGE = 76,
+    CODE_PPR = 77,
+    CODE_OPTION = 78,
+    CODE_MIN_SPEED = 79,
+    CODE_SPEED_COEF = 80,
+    CODE_FLAG1 = 94,
+    CODE_FLAG2 = 95,
+};
+
+bool same_name(const char* a, const char* b)
+{
+    return std::strncmp(a, b, k7700::kSensorNameCapacity) == 0;
+}
+
+void copy_name(char* target, const char* source)
+{
+    k7700::copy_text_n(target, k7700::kSensorNameCapacity, source);
+}
+
+} // namespace
+
+uint32_t Instrument::GetDcChannelCount() const
+{
+    return dcPerModul_ * (multiplexer_->dcAndTachoMultiplexed ? modules_ : boards_);
+}
+
+uint32_t Instrument::GetTachoCount() const
+{
+    return multiplexer_->dcAndTachoMultiplexed ? modules_ : boards_;
+}
+
+void Instrument::PublishCounts() const
+{
+    k7700::InstrumentLimits& limits = k7700::instrument_limits();
+    limits.acChannels = static_cast<uint8_t>(GetAcChannelCount());
+    limits.dcChannels = static_cast<uint8_t>(GetDcChannelCount());
+    limits.boards = static_cast<uint8_t>(GetTachoCount());
+}
+
+void Instrument::InitChannelsCnt(int32_t ac, int32_t dc)
+{
+    MainLog.LogFormat(-1, L"InitChannelsCnt::InitCnt %d %d", ac, dc);
+    acPerModul_ = 4;
+    dcPerModul_ = 4;
+    if (modules_ == 1) {
+        if (ac >= 1 && ac <= 3)
+            acPerModul_ = static_cast<uint32_t>(ac);
+        if (dc >= 1 && dc <= 3)
+            dcPerModul_ = static_cast<uint32_t>(dc);
+    }
+    PublishCounts();
+    for (ModulSettings& m : moduls_) {
+        m.acChannels = ac;
+        m.dcChannels = dc;
+        for (int32_t c = ac < 0 ? 0 : ac; c < static_cast<int32_t>(ModulSettings::kChannels); ++c)
+            m.sensors[static_cast<size_t>(c)].icp = false;
+    }
+}
+
+ModulSettings* Instrument::GetModul(uint32_t index)
+{
+    return index < modules_ ? &moduls_[index] : nullptr;
+}
+
+const ModulSettings* Instrument::GetModul(uint32_t index) const
+{
+    return index < modules_ ? &moduls_[index] : nullptr;
+}
+
+const k7700::Sensor* Instrument::GetChannel(uint32_t channel) const
+{
+    if (modules_ == 0)
+        return nullptr;
+    const uint32_t m = channel / acPerModul_;
+    return moduls_[m < modules_ ? m : 0].GetSensor(channel % acPerModul_);
+}
+
+const k7700::SensorType* Instrument::GetDcChannel(uint32_t channel) const
+{
+    if (modules_ == 0)
+        return nullptr;
+    const uint32_t m = channel / dcPerModul_;
+    return moduls_[m < modules_ ? m : 0].GetSensorType(channel % dcPerModul_);
+}
+
+const k7700::SensorTacho* Instrument::GetTacho(uint32_t input) const
+{
+    if (modules_ == 0)
+        return nullptr;
+    return moduls_[input < modules_ ? input : 0].GetTachoRecord(0);
+}
+
+const ChannelRecord* Instrument::GetChannelRecord(uint32_t channel) const
+{
+    const uint32_t m = channel / acPerModul_;
+    const uint32_t c = channel % acPerModul_;
+    if (m >= modules_ || c >= ModulSettings::kChannels)
+        return nullptr;
+    return &moduls_[m].channels[c];
+}
+
+void Instrument::SetChannel(uint32_t channel, const k7700::Sensor& sensor)
+{
+    if (ModulSettings* m = GetModul(channel / acPerModul_))
+        m->SetSensor(channel % acPerModul_, sensor);
+}
+
+void Instrument::SetDcChannel(uint32_t channel, const k7700::SensorType& type)
+{
+    if (ModulSettings* m = GetModul(channel / dcPerModul_))
+        m->SetSensorType(channel % dcPerModul_, type);
+}
+
+void Instrument::SetTacho(uint32_t input, const k7700::SensorTacho& tacho)
+{
+    if (ModulSettings* m = GetModul(input))
+        m->SetTachoRecord(0, tacho);
+}
+
+void Instrument::SetChannelRecord(uint32_t channel, const ChannelRecord& record)
+{
+    const uint32_t c = channel % acPerModul_;
+    if (ModulSettings* m = GetModul(channel / acPerModul_); m != nullptr && c < ModulSettings::kChannels)
+        m->channels[c] = record;
+}
+
+bool Instrument::IsAcChannelAvailable(uint32_t channel) const
+{
+    const ModulSettings* m = GetModul(channel / acPerModul_);
+    return m != nullptr && m->IsAcChannelAvailable(channel % acPerModul_);
+}
+
+bool Instrument::AnyPulsesPerRotationInvalid() const
+{
+    for (const ModulSettings& m : moduls_) {
+        if (m.IsPulsesPerRotationInvalid())
+            return true;
+    }
+    return false;
+}
+
+bool Instrument::AnyIcpFlag() const
+{
+    for (uint32_t c = 0; c < GetAcChannelCount(); ++c) {
+        const k7700::Sensor* s = GetChannel(c);
+        if (s != nullptr && s->icp)
+            return true;
+    }
+    return false;
+}
+
+template <typename Getter> auto Instrument::First(uint32_t count, Getter get) const -> decltype(get(0u))
+{
+    for (uint32_t c = 0; c < count; ++c) {
+        if (auto record = get(c))
+            return record;
+    }
+    return nullptr;
+}
+
+// ------------------------------------------------------------ comparison
+
+void Instrument::CompareSensors(ParamStateArray& states) const
+{
+    const uint32_t count = GetAcChannelCount();
+    const k7700::Sensor* ref = First(count, [&](uint32_t c) { return GetChannel(c); });
+    if (ref == nullptr)
+        return;
+    for (uint32_t c = 1; c < count; ++c) {
+        const k7700::Sensor* s = GetChannel(c);
+        if (s == nullptr)
+            continue;
+        states.Mark(CODE_NAME, same_name(s->name, ref->name));
+        states.Mark(CODE_SOURCE_CHANNEL, s->sourceChannel == ref->sourceChannel);
+        states.Mark(CODE_ICP, s->icp == ref->icp);
+        states.Mark(CODE_SENSITIVITY, s->sensitivity == ref->sensitivity);
+        states.Mark(CODE_UNIT, s->unit == ref->unit);
+        states.Mark(CODE_RANGE, s->GetRange() == ref->GetRange());
+        states.Mark(CODE_OPTION, s->GetOption() == ref->GetOption());
+        states.Mark(CODE_KIND, s->sensorKind == ref->sensorKind);
+        states.Mark(CODE_SOURCE_TYPE, s->sourceType == ref->sourceType);
+        states.Mark(CODE_SOURCE_SN, s->sourceSn == ref->sourceSn);
+        states.Mark(CODE_SOURCE_SENSITIVITY, s->sourceSensitivity == ref->sourceSensitivity);
+    }
+}
+
+void Instrument::CompareSensorTypes(ParamStateArray& states) const
+{
+    const uint32_t count = GetDcChannelCount();
+    const k7700::SensorType* ref = First(count, [&](uint32_t c) { return GetDcChannel(c); });
+    if (ref == nullptr)
+        return;
+    for (uint32_t c = 1; c < count; ++c) {
+        const k7700::SensorType* t = GetDcChannel(c);
+        if (t == nullptr)
+            continue;
+        states.Mark(CODE_NAME, same_name(t->name, ref->name));
+        states.Mark(CODE_SENSITIVITY, t->sensitivity == ref->sensitivity);
+        states.Mark(CODE_OFFSET, t->offset == ref->offset);
+        states.Mark(CODE_UNIT, t->unit == ref->unit);
+        states.Mark(CODE_RANGE, t->range == ref->range);
+    }
+}
+
+void Instrument::CompareTachos(ParamStateArray& states) const
+{
+    const uint32_t count = GetTachoCount();
+    const k7700::SensorTacho* ref = First(count, [&](uint32_t c) { return GetTacho(c); });
+    if (ref == nullptr)
+        return;
+    for (uint32_t c = 1; c < count; ++c) {
+        const k7700::SensorTacho* t = GetTacho(c);
+        if (t == nullptr)
+            continue;
+        states.Mark(CODE_TRIG_LEVEL, t->trigThreshold == ref->trigThreshold);
+        states.Mark(CODE_TRIG_EDGE, t->trigEdge == ref->trigEdge);
+        states.Mark(CODE_PPR, t->ppr == ref->ppr);
+        states.Mark(CODE_MIN_SPEED, t->minSpeedHz == ref->minSpeedHz);
+        states.Mark(CODE_SPEED_COEF, t->speedCoef == ref->speedCoef);
+    }
+}
+
+void Instrument::CompareChannelRecords(ParamStateArray& states) const
+{
+    const ChannelRecord* ref = GetChannelRecord(0);
+    if (ref == nullptr || GetAcChannelCount() < 2)
+        return;
+    for (uint32_t c = 1; c < GetAcChannelCount(); ++c) {
+        const ChannelRecord* r = GetChannelRecord(c);
+        if (r == nullptr)
+            continue;
+        states.Mark(CODE_FLAG1, r->flag1 == ref->flag1);
+        states.Mark(CODE_FLAG2, r->flag2 == ref->flag2);
+    }
+}
+
+// ----------------------------------------------------------- copy to all
+
+void Instrument::ApplySensorToAll(const k7700::Sensor& from, const ParamStateArray& states)
+{
+    for (uint32_t c = 0; c < GetAcChannelCount(); ++c) {
+        const k7700::Sensor* current = GetChannel(c);
+        if (current == nullptr)
+            continue;
+        k7700::Sensor s = *current;
+        if (states.IsChanged(CODE_NAME))
+            copy_name(s.name, from.name);
+        if (states.IsChanged(CODE_ICP))
+            s.icp = from.icp;
+        if (states.IsChanged(CODE_SENSITIVITY))
+            s.sensitivity = from.sensitivity;
+        if (states.IsChanged(CODE_UNIT))
+            s.unit = from.unit;
+        if (states.IsChanged(CODE_KIND))
+            s.sensorKind = from.sensorKind;
+        if (states.IsChanged(CODE_SOURCE_SN))
+            s.sourceSn = from.sourceSn;
+        if (states.IsChanged(CODE_SOURCE_TYPE))
+            s.sourceType = from.sourceType;
+        if (states.IsChanged(CODE_SOURCE_SENSITIVITY))
+            s.sourceSensitivity = from.sourceSensitivity;
+        SetChannel(c, s);
+    }
+}
+
+void Instrument::ApplySensorTypeToAll(const k7700::SensorType& from, const ParamStateArray& states)
+{
+    for (uint32_t c = 0; c < GetDcChannelCount(); ++c) {
+        const k7700::SensorType* current = GetDcChannel(c);
+        if (current == nullptr)
+            continue;
+        k7700::SensorType t = *current;
+        if (states.IsChanged(CODE_NAME))
+            copy_name(t.name, from.name);
+        if (states.IsChanged(CODE_SENSITIVITY))
+            t.sensitivity = from.sensitivity;
+        if (states.IsChanged(CODE_OFFSET))
+            t.offset = from.offset;
+        if (states.IsChanged(CODE_UNIT))
+            t.unit = from.unit;
+        SetDcChannel(c, t);
+    }
+}
+
+void Instrument::ApplyTachoToAll(const k7700::SensorTacho& from, const ParamStateArray& states)
+{
+    for (uint32_t c = 0; c < GetTachoCount(); ++c) {
+        const k7700::SensorTacho* current = GetTacho(c);
+        if (current == nullptr)
+            continue;
+        k7700::SensorTacho t = *current;
+        if (states.IsChanged(CODE_TRIG_LEVEL))
+            t.trigThreshold = from.trigThreshold;
+        if (states.IsChanged(CODE_TRIG_EDGE))
+            t.trigEdge = from.trigEdge;
+        if (states.IsChanged(CODE_PPR))
+            t.ppr = from.ppr;
+        if (states.IsChanged(CODE_MIN_SPEED))
+            t.minSpeedHz = from.minSpeedHz;
+        if (states.IsChanged(CODE_SPEED_COEF))
+            t.speedCoef = from.speedCoef;
+        SetTacho(c, t);
+    }
+}
+
+void Instrument::ApplyChannelRecordToAll(const ChannelRecord& from, ParamStateArray& states)
+{
+    for (ModulSettings& m : moduls_) {
+        for (uint32_t c = 0; c < acPerModul_ && c < ModulSettings::kChannels; ++c) {
+            if (states.IsChanged(CODE_FLAG1))
+                m.channels[c].flag1 = from.flag1;
+            if (states.IsChanged(CODE_FLAG2))
+                m.channels[c].flag2 = from.flag2;
+        }
+    }
+    states.Set(CODE_FLAG1, ParamStateArray::kEqual);
+    states.Set(CODE_FLAG2, ParamStateArray::kEqual);
+}
+
+// ------------------------------------------------------- channel queries
+
+bool Instrument::IsDcInputInMilliampere() const
+{
+    return input_->dcInputInMilliampere;
+}
+
+k7700::Unit Instrument::GetDefaultDcUnit() const
+{
+    constexpr int32_t kMilli = 5;
+    return k7700::Unit(IsDcInputInMilliampere() ? k7700::UNIT_AMPERE : k7700::UNIT_VOLT, kMilli);
+}
+
+bool Instrument::GetChannelVelocityKind(uint32_t channel, int& integrations, int& displacement) const
+{
+    const k7700::Sensor* s = GetChannel(channel);
+    if (s == nullptr)
+        return false;
+    const k7700::Unit unit = s->GetUnit();
+    const k7700::Unit targets[2] = {k7700::Unit(k7700::UNIT_M_S, 5), k7700::Unit(k7700::UNIT_M, 6)};
+    for (int kind = 0; kind < 2; ++kind) {
+        double factor = 1;
+        double offset = 0;
+        int count = 0;
+        if (k7700::unit_conversion_ex(&unit, &targets[kind], factor, offset, count) && count >= 0) {
+            integrations = count;
+            displacement = kind;
+            return true;
+        }
+    }
+    return false;
+}
+
+uint32_t Instrument::FindVelocityChannelInModul(uint32_t channel) const
+{
+    const uint32_t first = channel / acPerModul_ * acPerModul_;
+    int64_t displacementChannel = -1;
+    for (uint32_t c = first; c < first + acPerModul_; ++c) {
+        if (!IsAcChannelAvailable(c) || GetChannel(c) == nullptr)
+            continue;
+        int integrations = 0;
+        int displacement = 0;
+        if (!GetChannelVelocityKind(c, integrations, displacement))
+            continue;
+        if (displacement == 0)
+            return c;
+        if (displacementChannel < 0)
+            displacementChannel = c;
+    }
+    if (displacementChannel < 0)
+        throw std::runtime_error("");
+    return static_cast<uint32_t>(displacementChannel);
+}
+
+// --------------------------------------------------------------- sources
+
+void Instrument::CloseSources()
+{
+    for (ModulSettings& m : moduls_)
+        m.SetBoardSource();
+}
+
+void Instrument::SetAllDemo(const std::wstring& name)
+{
+    for (ModulSettings& m : moduls_)
+        m.SetDemoSource(name);
+}
+
+void Instrument::SetAllGenerator(const std::wstring& name)
+{
+    for (ModulSettings& m : moduls_)
+        m.SetGeneratorSource(name);
+}
+
+void Instrument::LoadSignalSources(const std::wstring& settingsFile)
+{
+    CloseSources();
+    // An integer key: the default when the text does not start with a number.
+    const auto read_int = [&](const std::wstring& section, const wchar_t* key, int32_t def) {
+        const std::wstring text =
+            sys::GetPrivateProfileStringW(section.c_str(), key, L"", settingsFile.c_str());
+        wchar_t* end = nullptr;
+        const long value = std::wcstol(text.c_str(), &end, 10);
+        return end == text.c_str() || value < INT32_MIN || value > INT32_MAX ? def
+                                                                             : static_cast<int32_t>(value);
+    };
+    for (uint32_t j = 0; j < modules_; ++j) {
+        const std::wstring section = L"SIGNAL SOURCE " + std::to_wstring(j);
+        const int32_t type = read_int(section, L"type", SOURCE_BOARD);
+        const std::wstring name =
+            sys::GetPrivateProfileStringW(section.c_str(), L"name", L"", settingsFile.c_str());
+        ModulSettings& m = moduls_[j];
+        switch (type) {
+        case SOURCE_BOARD:
+            m.SetBoardSource();
+            break;
+        case SOURCE_DEMO:
+            m.SetDemoSource(name);
+            break;
+        case SOURCE_GENERATOR:
+            m.SetGeneratorSource(name);
+            break;
+        case SOURCE_SOUND_CARD:
+            m.soundCardDevice = read_int(section, L"id", m.soundCardDevice);
+            m.SetSoundCardSource();
+            break;
+        case SOURCE_MATH:
+            m.SetMathSource();
+            break;
+        case SOURCE_TREMIX:
+            for (ModulSettings& each : moduls_)
+                each.SetTremixSource();
+            break;
+        case SOURCE_RECORD:
+        case SOURCE_WAV:
+            MainLog.LogFormat(0, L"Instrument: module %d: stored signal \"%s\" cannot be played here", j,
+                              name.c_str());
+            break;
+        default:
+            break; // the module keeps its source
+        }
+    }
+}
+
+int32_t Instrument::GetSourceKind() const
+{
+    return moduls_.empty() ? SOURCE_BOARD : moduls_[0].sourceKind;
+}
+
+bool Instrument::HasHwModul() const
+{
+    for (const ModulSettings& m : moduls_) {
+        if (m.sourceKind == SOURCE_BOARD)
+            return true;
+    }
+    return false;
+}
+
+bool Instrument::IsAllBoard() const
+{
+    for (const ModulSettings& m : moduls_) {
+        if (m.sourceKind != SOURCE_BOARD)
+            return false;
+    }
+    return true;
+}

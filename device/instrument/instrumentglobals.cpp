@@ -1,0 +1,98 @@
+#include "device/instrument/instrumentglobals.h"
+
+#include <cstdio>
+
+#include "platform/sys/wformat.h"
+
+using k7700::Unit;
+
+Unit InstrumentGlobals::GetForceUnit() const
+{
+    return Unit(k7700::UNIT_NEWTON, k7700::kNoPrefix);
+}
+
+Unit InstrumentGlobals::GetAccelerationUnit() const
+{
+    return Unit(k7700::UNIT_G, k7700::kNoPrefix);
+}
+
+Unit InstrumentGlobals::GetVelocityUnit() const
+{
+    constexpr int32_t kMilli = 5;
+    return IsImperial() ? Unit(k7700::UNIT_IPS, k7700::kNoPrefix) : Unit(k7700::UNIT_M_S, kMilli);
+}
+
+Unit InstrumentGlobals::GetDisplacementUnit() const
+{
+    constexpr int32_t kMicro = 6;
+    return IsImperial() ? Unit(k7700::UNIT_MIL, k7700::kNoPrefix) : Unit(k7700::UNIT_M, kMicro);
+}
+
+Unit InstrumentGlobals::GetSurfaceSpeedUnit() const
+{
+    return Unit(IsImperial() ? k7700::UNIT_FPM : k7700::UNIT_M_MIN, k7700::kNoPrefix);
+}
+
+double InstrumentGlobals::NormalizeAngle(double degrees) const
+{
+    if (phaseRange == 1)
+        return degrees < 0 ? degrees + 360 : degrees;
+    return degrees > 180 ? degrees - 360 : degrees;
+}
+
+bool InstrumentGlobals::IsColorSchemeChanged(int32_t scheme, const std::wstring& name) const
+{
+    return scheme != colorScheme || (scheme == 2 && name != colorSchemeName);
+}
+
+bool InstrumentGlobals::GetAnglesCounting(bool deflectionShapePageOpen) const
+{
+    return !deflectionShapePageOpen && anglesCounting;
+}
+
+void InstrumentGlobals::SetBatchMode()
+{
+    recPlaySpeed = 0;
+    alwaysAllChannels = false;
+    fastMultipleChannels = true;
+}
+
+InstrumentGlobals& GlobalSettings()
+{
+    static InstrumentGlobals globals;
+    return globals;
+}
+
+Unit GetGlobalAccelerationUnit()
+{
+    return GlobalSettings().GetAccelerationUnit();
+}
+
+Unit GetGlobalVelocityUnit()
+{
+    return GlobalSettings().GetVelocityUnit();
+}
+
+Unit GetGlobalDisplacementUnit()
+{
+    return GlobalSettings().GetDisplacementUnit();
+}
+
+std::wstring version_text(int major, int minor, int third, int fourth)
+{
+    std::wstring text = sys::wformat(L"%02d%02d", major, minor);
+    if (third != 0 || fourth != 0)
+        text += sys::wformat(L"%02d", third);
+    if (fourth != 0)
+        text += sys::wformat(L"%02d", fourth);
+    return text;
+}
+
+std::wstring version_text_of(const std::string& dotted)
+{
+    int n[4] = {0, 0, 0, 0};
+    const int read = std::sscanf(dotted.c_str(), "%d.%d.%d.%d", &n[0], &n[1], &n[2], &n[3]);
+    if (read < 2)
+        return {};
+    return version_text(n[0], n[1], n[2], n[3]);
+}

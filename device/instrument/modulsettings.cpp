@@ -1,0 +1,90 @@
+#include "device/instrument/modulsettings.h"
+
+#include <cmath>
+
+ModulSettings::ModulSettings()
+{
+    for (auto& s : sensors) {
+        s = k7700::Sensor::Default();
+        s.icp = false;
+        s.extra = 0;
+    }
+    for (auto& t : sensorTypes) {
+        t = k7700::SensorType::Default();
+        t.typeKind = 0;
+    }
+    tacho = k7700::SensorTacho::Default();
+}
+
+const k7700::Sensor* ModulSettings::GetSensor(uint32_t channel) const
+{
+    if (IsFilePlayed())
+        return nullptr;
+    return &sensors[channel < kChannels ? channel : 0];
+}
+
+const k7700::SensorType* ModulSettings::GetSensorType(uint32_t channel) const
+{
+    if (IsFilePlayed())
+        return nullptr;
+    return &sensorTypes[channel < kChannels ? channel : 0];
+}
+
+const k7700::SensorTacho* ModulSettings::GetTachoRecord(uint32_t) const
+{
+    return IsFilePlayed() ? nullptr : &tacho;
+}
+
+void ModulSettings::SetSensor(uint32_t channel, const k7700::Sensor& sensor)
+{
+    if (!IsFilePlayed() && channel < kChannels)
+        sensors[channel] = sensor;
+}
+
+void ModulSettings::SetSensorType(uint32_t channel, const k7700::SensorType& type)
+{
+    if (!IsFilePlayed() && channel < kChannels)
+        sensorTypes[channel] = type;
+}
+
+void ModulSettings::SetTachoRecord(uint32_t index, const k7700::SensorTacho& record)
+{
+    if (!IsFilePlayed() && index == 0)
+        tacho = record;
+}
+
+bool ModulSettings::IsAcChannelAvailable(uint32_t channel) const
+{
+    return channel < kChannels && !IsFilePlayed();
+}
+
+bool ModulSettings::IsPulsesPerRotationInvalid() const
+{
+    const k7700::SensorTacho* t = GetTachoRecord(0);
+    if (t == nullptr)
+        return false;
+    // A value that does not survive the round trip through a 32-bit count
+    // (fractions, negatives, 2^32 and above, NaN) is invalid.
+    const double ppr = t->ppr;
+    if (!(ppr >= 0 && ppr < 4294967296.0))
+        return true;
+    return static_cast<double>(static_cast<uint32_t>(ppr)) != ppr;
+}
+
+bool ModulSettings::IsSpeedMultiplierOne() const
+{
+    const k7700::SensorTacho* t = GetTachoRecord(0);
+    return t != nullptr && t->speedCoef == 1.0;
+}
+
+void ModulSettings::SetDemoSource(const std::wstring& name)
+{
+    SetKind(SOURCE_DEMO);
+    sourceName = name;
+}
+
+void ModulSettings::SetGeneratorSource(const std::wstring& name)
+{
+    SetKind(SOURCE_GENERATOR);
+    sourceName = name;
+}

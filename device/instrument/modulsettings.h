@@ -1,0 +1,109 @@
+#pragma once
+// The settings record of one hardware module (one board at one multiplexer
+// position): its signal-source kind and its channel settings.
+//
+// Channel settings are read and written "source-aware": a module playing a
+// stored record (kind 1) or a WAV file (kind 4) takes them from the file it
+// plays, the others from their own copy. The readers of those files are not
+// part of this record yet, so such a module has no channel settings (null)
+// and no available channels.
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "core/base/sensor.h"
+#include "core/project/triggerparam.h"
+
+// A channel's word and two flag bytes.
+struct ChannelRecord {
+    uint32_t word = 0;
+    uint8_t flag1 = 0;
+    uint8_t flag2 = 0;
+    bool operator==(const ChannelRecord&) const = default;
+};
+
+enum SourceKind : int32_t {
+    SOURCE_BOARD = 0,
+    SOURCE_RECORD = 1,
+    SOURCE_DEMO = 2,
+    SOURCE_GENERATOR = 3,
+    SOURCE_WAV = 4,
+    SOURCE_SOUND_CARD = 5,
+    SOURCE_MATH = 6,
+    SOURCE_UNUSED = 7, // behaves as the board
+    SOURCE_TREMIX = 8,
+};
+
+class ModulSettings
+{
+  public:
+    static constexpr uint32_t kChannels = 4;
+
+    ModulSettings();
+
+    // Source-aware reads: null for a file-played module; channels above 3
+    // give channel 0's own record.
+    const k7700::Sensor* GetSensor(uint32_t channel) const;
+    const k7700::SensorType* GetSensorType(uint32_t channel) const;
+    const k7700::SensorTacho* GetTachoRecord(uint32_t index) const;
+    // Source-aware writes: nothing for a file-played module or a channel
+    // above 3.
+    void SetSensor(uint32_t channel, const k7700::Sensor& sensor);
+    void SetSensorType(uint32_t channel, const k7700::SensorType& type);
+    void SetTachoRecord(uint32_t index, const k7700::SensorTacho& tacho);
+
+    // The own copies, whatever the source.
+    k7700::Sensor& OwnSensor(uint32_t channel) { return sensors[channel < kChannels ? channel : 0]; }
+    k7700::SensorType& OwnSensorType(uint32_t channel)
+    {
+        return sensorTypes[channel < kChannels ? channel : 0];
+    }
+    ChannelRecord& OwnChannelRecord(uint32_t channel) { return channels[channel < kChannels ? channel : 0]; }
+
+    bool IsAcChannelAvailable(uint32_t channel) const;
+    bool IsFilePlayed() const { return sourceKind == SOURCE_RECORD || sourceKind == SOURCE_WAV; }
+    // Pulses per rotation that a 32-bit unsigned count cannot hold exactly.
+    bool IsPulsesPerRotationInvalid() const;
+    bool IsSpeedMultiplierOne() const;
+
+    void SetBoardSource() { SetKind(SOURCE_BOARD); }
+    void SetDemoSource(const std::wstring& name);
+    void SetGeneratorSource(const std::wstring& name);
+    void SetSoundCardSource() { SetKind(SOURCE_SOUND_CARD); }
+    void SetMathSource() { SetKind(SOURCE_MATH); }
+    void SetTremixSource() { SetKind(SOURCE_TREMIX); }
+
+    int32_t sourceKind = SOURCE_BOARD;
+    int32_t acChannels = 4;
+    int32_t dcChannels = 4;
+    uint32_t boardNumber = 0;
+    uint32_t mpxPosition = 0;
+    uint32_t modulIndex = 0;
+    int32_t soundCardDevice = -1;
+    std::wstring sourceName;
+
+    // The module's own channel settings.
+    std::array<k7700::Sensor, kChannels> sensors;
+    std::array<k7700::SensorType, kChannels> sensorTypes;
+    k7700::SensorTacho tacho;
+    std::array<ChannelRecord, kChannels> channels;
+    uint32_t settlingProlongation = 0;   // seconds
+    k7700::TriggerParam triggerDefaults; // the user's trigger settings
+
+    // The working start mode and trigger of a measurement, set before each
+    // start (Instrument::ResetTriggers and the page's choices).
+    int32_t startMode = 0;
+    k7700::TriggerParam trigger;
+    std::vector<int32_t> triggerList;
+
+    double speedValue = 0; // Hz
+
+  private:
+    void SetKind(int32_t kind)
+    {
+        sourceKind = kind;
+        sourceName.clear();
+    }
+};

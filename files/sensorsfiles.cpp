@@ -1,0 +1,100 @@
+#include "files/sensorsfiles.h"
+
+#include "core/base/json.h"
+#include "core/fs/filesystem.h"
+#include "files/fsutils.h"
+#include "files/utilserror.h"
+#include "platform/sys/codepage.h"
+#include "text/langtexts.h"
+
+namespace utils
+{
+
+namespace
+{
+
+// The root object of a file, or null for a missing file.
+Json::Value load(const std::wstring& path)
+{
+    std::string errors;
+    Json::Value root;
+    const int code = k7700::json_load_file(errors, path, root, false);
+    if (code == 27) {
+        const std::wstring message = sys::utf8_to_wide(errors);
+        throw UtilsError(message, message);
+    }
+    ThrowOnError(code);
+    return root;
+}
+
+void save(const std::wstring& folder, const wchar_t* name, const Json::Value& root)
+{
+    CreateDirectory(folder);
+    ThrowOnError(k7700::json_save_file(k7700::join_path(folder, name), root));
+}
+
+} // namespace
+
+void ReadSensorsList(const std::wstring& sensorsFolder, k7700::SensorList& list)
+{
+    list.clear();
+    WithContext(lang::SensorDlg::ErrReadingSensorsList(), L"Error while reading sensors list", [&] {
+        const Json::Value root = load(k7700::join_path(sensorsFolder, L"sensors.json"));
+        const Json::Value* sensors = k7700::json_find(root, "sensors");
+        if (sensors == nullptr || !sensors->isArray())
+            return;
+        for (const Json::Value& element : *sensors) {
+            k7700::SensorEntry entry;
+            entry.FromJson(element);
+            // Names hold at most 127 bytes.
+            entry.name[k7700::kSensorNameCapacity - 1] = 0;
+            if (entry.name[0] != 0)
+                list[entry.name] = entry;
+        }
+    });
+}
+
+void WriteSensorsList(const std::wstring& sensorsFolder, const k7700::SensorList& list)
+{
+    WithContext(lang::SensorDlg::ErrWritingSensorsList(), L"Error while writing sensors list", [&] {
+        Json::Value root(Json::objectValue);
+        Json::Value& sensors = root["sensors"];
+        for (const auto& [name, entry] : list) {
+            Json::Value element(Json::objectValue);
+            entry.ToJson(element);
+            sensors.append(std::move(element));
+        }
+        save(sensorsFolder, L"sensors.json", root);
+    });
+}
+
+void ReadClaveCommonParams(const std::wstring& sensorsFolder, k7700::ClaveCommonParams& params)
+{
+    params.clear();
+    const wchar_t* text = L"Error while reading clave common params";
+    WithContext(text, text, [&] {
+        const Json::Value root = load(k7700::join_path(sensorsFolder, L"clave.json"));
+        const Json::Value* sns = k7700::json_find(root, "sns");
+        if (sns == nullptr || !sns->isArray())
+            return;
+        for (const Json::Value& element : *sns) {
+            uint32_t value = 0;
+            k7700::json_get(element, value);
+            params.push_back(value);
+        }
+    });
+}
+
+void WriteClaveCommonParams(const std::wstring& sensorsFolder, const k7700::ClaveCommonParams& params)
+{
+    const wchar_t* text = L"Error while writing clave common param";
+    WithContext(text, text, [&] {
+        Json::Value root(Json::objectValue);
+        Json::Value& sns = root["sns"];
+        for (uint32_t value : params)
+            sns.append(value);
+        save(sensorsFolder, L"clave.json", root);
+    });
+}
+
+} // namespace utils

@@ -1,0 +1,147 @@
+#include "platform/sys/wholefile.h"
+
+#include "platform/sys/codepage.h"
+
+#include <atomic>
+#include <cerrno>
+#include <filesystem>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace sys
+{
+
+namespace
+{
+
+std::filesystem::path to_path(const std::wstring& path)
+{
+    return std::filesystem::path(wide_to_utf8(path));
+}
+
+int write_all(int fd, const std::string& bytes)
+{
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+        const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            return errno;
+        }
+        done += static_cast<std::size_t>(n);
+    }
+    return 0;
+}
+
+// The hidden name prefix of the fresh files of a replacement of `target`.
+std::string fresh_prefix(const std::filesystem::path& target)
+{
+    return "." + target.filename().string() + ".tmp";
+}
+
+std::filesystem::path resolve_link(std::filesystem::path target)
+{
+    std::error_code ec;
+    if (std::filesystem::is_symlink(target, ec)) {
+        auto resolved = std::filesystem::canonical(target, ec);
+        if (!ec)
+            target = resolved;
+    }
+    return target;
+}
+
+} // namespace
+
+int read_whole_file(const std::wstring& path, std::string& bytes)
+{
+    bytes.clear();
+    const int fd = ::open(to_path(path).c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return errno;
+    char chunk[16384];
+    for (;;) {
+        const ssize_t n = ::read(fd, chunk, sizeof chunk);
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            const int err = errno;
+            ::close(fd);
+            return err;
+        }
+        if (n == 0)
+            break;
+        bytes.append(chunk, static_cast<std::size_t>(n));
+    }
+    ::close(fd);
+    return 0;
+}
+
+int replace_whole_file(const std::wstring& path, const std::string& bytes)
+{
+    const std::filesystem::path target = resolve_link(to_path(path));
+    const std::filesystem::path dir = target.has_parent_path() ? target.parent_path() : ".";
+
+    struct stat old {
+    };
+    const bool existed = ::stat(target.c_str(), &old) == 0;
+
+    // Unique within the process by the counter, across processes by the pid;
+    // O_EXCL guards against anything left over.
+    static std::atomic<unsigned> counter{0};
+    int fd = -1;
+    std::filesystem::path temp;
+    for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
+        temp = dir / (fresh_prefix(target) + std::to_string(::getpid()) + "_" + std::to_string(counter++));
+        fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd < 0 && errno != EEXIST)
+            return errno;
+    }
+    if (fd < 0)
+        return EEXIST;
+
+    if (existed) {
+        // Keep the owner and the permissions of the file being replaced.
+        (void)::fchown(fd, old.st_uid, old.st_gid);
+        (void)::fchmod(fd, old.st_mode & 07777);
+    }
+    int err = write_all(fd, bytes);
+    if (err == 0 && ::fsync(fd) != 0)
+        err = errno;
+    if (::close(fd) != 0 && err == 0)
+        err = errno;
+    if (err == 0 && ::rename(temp.c_str(), target.c_str()) != 0)
+        err = errno;
+    if (err != 0) {
+        ::unlink(temp.c_str());
+        return err;
+    }
+    const int dfd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dfd >= 0) {
+        (void)::fsync(dfd);
+        ::close(dfd);
+    }
+    return 0;
+}
+
+int remove_stale_replacements(const std::wstring& path)
+{
+    const std::filesystem::path target = resolve_link(to_path(path));
+    const std::filesystem::path dir = target.has_parent_path() ? target.parent_path() : ".";
+    const std::string prefix = fresh_prefix(target);
+    int removed = 0;
+    std::error_code ec;
+    for (std::filesystem::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
+        const std::string name = it->path().filename().string();
+        if (name.compare(0, prefix.size(), prefix) != 0 || !it->is_regular_file())
+            continue;
+        std::error_code rc;
+        if (std::filesystem::remove(it->path(), rc))
+            ++removed;
+    }
+    return removed;
+}
+
+} // namespace sys

@@ -1,0 +1,627 @@
+#include "app/iniconfig.h"
+
+#include "core/base/units.h"
+#include "device/instrument/instrument.h"
+#include "device/instrument/instrumentglobals.h"
+#include "device/instrument/instrumentsettings.h"
+#include "files/runupglobals.h"
+#include "platform/sys/codepage.h"
+#include "platform/sys/wformat.h"
+#include "tests/device/instrument/instrument_testutil.h"
+#include "tests/support/fixtures.h"
+#include "tests/support/mainlog_capture.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <csignal>
+#include <cstring>
+#include <filesystem>
+#include <random>
+#include <set>
+#include <string>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace
+{
+
+namespace fs = std::filesystem;
+
+std::string utf16_file(const std::wstring& text)
+{
+    return "\xFF\xFE" + sys::wide_to_utf16le(text);
+}
+
+// Records of the test's own, so that no test touches the program's globals.
+struct Records {
+    InstrumentGlobals globals;
+    RunupGlobals runup;
+    InstrumentInputSettings input;
+    MultiplexerSettings multiplexer;
+    LogSettings log;
+    LayoutValues layout;
+    Instrument instrument{NoMachineFacts(), &multiplexer, &input}; // no modules until a test sets them
+    SettingsRecords Pointers()
+    {
+        return {&globals, &runup, &input, &multiplexer, &log, &instrument, &layout};
+    }
+};
+
+class IniConfigTest : public ::testing::Test
+{
+  protected:
+    std::wstring Settings() const { return (dir / "KR7.cfg").wstring(); }
+    std::wstring Profiles() const { return (dir / "Profiles").wstring(); }
+    void WriteSettings(const std::wstring& text) const
+    {
+        kr7test::write_bytes(dir / "KR7.cfg", utf16_file(text));
+    }
+    std::wstring Stored(const wchar_t* section, const wchar_t* key) const
+    {
+        Tools::Config doc(Settings());
+        return doc.GetString(section, key, L"<missing>");
+    }
+
+    kr7test::TempDir dir;
+    Records r;
+    IniConfig store{r.Pointers()};
+};
+
+TEST_F(IniConfigTest, EmptyFileFilledWithEveryDefault)
+{
+    store.SetPaths(Settings(), Profiles());
+    EXPECT_EQ(kr7test::read_bytes(dir / "KR7.cfg"), "\xFF\xFE");
+    store.Load(true);
+    store.Save();
+
+    const struct {
+        const wchar_t* section;
+        const wchar_t* key;
+        const wchar_t* value;
+    } cases[] = {
+        {L"globals", L"route save", L"on"},
+        {L"globals", L"route forward", L"off"},
+        {L"globals", L"cascade spectra", L"32"},
+        {L"globals", L"phase stability coef", L"0.866000"},
+        {L"globals", L"button text color", L"255;255;255"},
+        {L"globals", L"language", L"ENG"},
+        {L"globals", L"record", L"live"},
+        {L"globals", L"csv extension", L"csv"},
+        {L"globals", L"virtual power off", L"<missing>"},
+        {L"globals", L"battery show status", L"<missing>"},
+        {L"SPEC EVALUATION", L"bear median mask half size [Hz]", L"500.000000"},
+        {L"SPEC SETTINGS", L"detect", L"3"},
+        {L"SPEC SETTINGS", L"periodic lines", L"8"},
+        {L"SHORTCUTS", L"1", L"26"},
+        {L"SHORTCUTS", L"8", L"16"},
+        {L"SHORTCUTS", L"9", L"0"},
+        {L"RUNUP GLOBALS", L"max readings", L"-1"},
+        {L"MULTIPLEXER", L"baud", L"115200"},
+        {L"INSTRUMENT", L"dc input resistor[ohm]", L"250.000000"},
+        {L"LOG", L"log alive", L"on"},
+        {L"LOG", L"log density", L"<missing>"},
+        {L"PROFILE", L"name", L""},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(Stored(c.section, c.key), c.value) << c.section << "/" << c.key;
+
+    // The csv keys follow "floating avg"; the view half ends with "iso filtering order".
+    Tools::Config doc(Settings());
+    const auto& entries = doc.Section(L"globals")->Entries();
+    for (size_t i = 0; i < entries.size(); ++i) {
+        if (entries[i].first == L"floating avg") {
+            ASSERT_LT(i + 1, entries.size());
+            EXPECT_EQ(entries[i + 1].first, L"csv extension");
+        }
+    }
+    EXPECT_EQ(entries[entries.size() - 2].first, L"iso filtering order");
+    EXPECT_EQ(entries.back().first, L"record");
+}
+
+// Every key that Save writes is read back by Load into the same field: a
+// document whose every value differs from the default survives a load and a
+// save unchanged, but for the keys whose rules correct the changed value.
+TEST_F(IniConfigTest, EverySectionRoundTrips)
+{
+    const int32_t level = MainLog.GetLevel();
+    r.instrument.InitCnt(1, 1);
+    IniConfig first(r.Pointers());
+    first.SetPaths(Settings(), Profiles());
+    first.Load(true);
+    first.Save();
+
+    const std::set<std::wstring> corrected = {L"frequency unit", L"speed unit", L"obsolete project space",
+                                              L"obsolete project days", L"Prefix"};
+    Tools::Config changed(Settings());
+    for (const std::wstring& section : changed.SectionNames()) {
+        if (section == L"PROFILE")
+            continue;
+        const std::vector<std::pair<std::wstring, std::wstring>> entries =
+            changed.Section(section)->Entries();
+        for (const auto& [key, value] : entries) {
+            std::wstring next;
+            // Keys whose rules correct a changed value, and numbers too long
+            // to change by their last digit (the largest float).
+            if (corrected.count(key) != 0 || value.size() >= 20)
+                continue;
+            if (value == L"on" || value == L"off")
+                next = value == L"on" ? L"off" : L"on";
+            else if (std::count(value.begin(), value.end(), L';') == 2)
+                next = L"1;2;3";
+            else if (value.find(L'.') != std::wstring::npos && value.size() < 20)
+                next = sys::wformat(L"%f", std::wcstod(value.c_str(), nullptr) + 0.5);
+            else if (!value.empty() && value.find_first_not_of(L"-0123456789") == std::wstring::npos)
+                next = value == L"1" ? L"0" : L"1";
+            else
+                next = value + L"x";
+            changed.Set(section, key, next);
+        }
+    }
+    ASSERT_TRUE(changed.Save());
+
+    Records fresh;
+    fresh.instrument.InitCnt(1, 1);
+    IniConfig second(fresh.Pointers());
+    second.SetPaths(Settings(), Profiles());
+    second.Load(true);
+    kr7test::write_bytes(dir / "KR7.cfg", "");
+    second.SetPaths(Settings(), Profiles());
+    second.Save();
+    Tools::Config back(Settings());
+    for (const std::wstring& section : changed.SectionNames()) {
+        if (section == L"PROFILE")
+            continue;
+        for (const auto& [key, value] : changed.Section(section)->Entries())
+            EXPECT_EQ(back.GetString(section, key, L"<missing>"), value) << section << "/" << key;
+    }
+    EXPECT_EQ(fresh.globals.language, L"ENGx");
+    EXPECT_EQ(fresh.globals.buttonTextColor, 197121);
+    MainLog.SetLevel(level);
+}
+
+TEST_F(IniConfigTest, ValuesOutOfRangeAreCorrectedAndLogged)
+{
+    MainLogCapture log;
+    WriteSettings(L"[globals]\ncascade spectra=-5\nobsolete project space=200\nobsolete project days=1\n"
+                  L"frequency unit=14\nspeed unit=999\ncolor scheme=3\nphase range=2\nroute forward=TRUE\n"
+                  L"update path=" +
+                  std::wstring(300, L'u') +
+                  L"\nprecision graph=lots\nband hz=inf\n"
+                  L"[RUNUP GLOBALS]\ntime unit=5\ntrend axe=1\n[SHORTCUTS]\n3=45\n");
+    store.SetPaths(Settings(), Profiles());
+    store.Load(true);
+    const InstrumentGlobals& g = r.globals;
+    EXPECT_EQ(g.cascadeSpectra, 32);
+    EXPECT_EQ(g.obsoleteProjectSpace, 90);
+    EXPECT_EQ(g.obsoleteProjectDays, 5);
+    EXPECT_EQ(g.frequencyUnit, k7700::UNIT_RPM);
+    EXPECT_EQ(g.speedUnit, k7700::UNIT_HZ);
+    EXPECT_EQ(g.colorScheme, 0);
+    EXPECT_EQ(g.phaseRange, 0);
+    EXPECT_TRUE(g.routeForward);
+    EXPECT_EQ(g.updatePath, std::wstring(259, L'u'));
+    EXPECT_EQ(g.precisionGraph, 3);
+    EXPECT_DOUBLE_EQ(g.bandHz, 2.0);
+    EXPECT_EQ(r.runup.timeUnit, 0);
+    EXPECT_EQ(r.runup.trendAxe, 1);
+    EXPECT_EQ(g.shortcuts[2], 31u);
+    EXPECT_GE(log.Count("out of range"), 6);
+    EXPECT_EQ(log.Count("precision graph: \"lots\" is not valid"), 1);
+
+    store.Save();
+    EXPECT_EQ(Stored(L"globals", L"route forward"), L"on");
+    EXPECT_EQ(Stored(L"globals", L"cascade spectra"), L"32");
+}
+
+TEST_F(IniConfigTest, ResetChoosesBetweenDefaultsAndMemory)
+{
+    WriteSettings(L"[LOG]\nloglevel=0\n");
+    store.SetPaths(Settings(), Profiles());
+    r.globals.routeSave = false;
+    r.globals.viewTrendInsteadQr = true;
+    r.runup.maxReadings = 40;
+    r.runup.maxMemorySize = 7;
+    store.Load(false);
+    EXPECT_FALSE(r.globals.routeSave);
+    EXPECT_EQ(r.runup.maxMemorySize, 7);
+    store.Load(true);
+    EXPECT_TRUE(r.globals.routeSave);
+    EXPECT_EQ(r.runup.maxMemorySize, 1000);
+    // Never reset: the value in memory is their default.
+    EXPECT_TRUE(r.globals.viewTrendInsteadQr);
+    EXPECT_EQ(r.runup.maxReadings, 40);
+}
+
+TEST_F(IniConfigTest, KeysReadButNeverWrittenSurviveSaves)
+{
+    WriteSettings(L"[globals]\nvirtual power off=on\nbattery show status=on\nenable murlo=2\n"
+                  L"[LOG]\nlog density=on\n[LONG TERM AVG]\nreport=4\n[TESTS]\nac cal min=1\n");
+    store.SetPaths(Settings(), Profiles());
+    store.Load(true);
+    EXPECT_TRUE(r.globals.virtualPowerOff);
+    EXPECT_TRUE(r.globals.batteryShowStatus);
+    EXPECT_EQ(r.globals.enableMurlo, 2);
+    EXPECT_TRUE(r.log.logDensity);
+    r.globals.virtualPowerOff = false;
+    r.log.logDensity = false;
+    store.Save();
+    store.Save();
+    EXPECT_EQ(Stored(L"globals", L"virtual power off"), L"on");
+    EXPECT_EQ(Stored(L"LOG", L"log density"), L"on");
+    EXPECT_EQ(Stored(L"LONG TERM AVG", L"report"), L"4");
+    EXPECT_EQ(Stored(L"TESTS", L"ac cal min"), L"1");
+}
+
+TEST_F(IniConfigTest, ProfilesAreCopiesOfTheSettings)
+{
+    store.SetPaths(Settings(), Profiles());
+    store.Load(true);
+    r.globals.language = L"FRA";
+    store.Save();
+    ASSERT_TRUE(store.SaveProfileAs(L"A"));
+    EXPECT_EQ(store.ProfileName(), L"");
+    {
+        Tools::Config profile((dir / "Profiles" / "A.cfg").wstring());
+        Tools::Config main(Settings());
+        // The current profile's name is kept by the settings file only.
+        std::vector<std::wstring> sections = main.SectionNames();
+        std::erase(sections, L"PROFILE");
+        EXPECT_EQ(profile.SectionNames(), sections);
+        EXPECT_EQ(profile.GetString(L"globals", L"language", L""), L"FRA");
+    }
+
+    // A profile that does not exist: created empty, every setting reset.
+    ASSERT_TRUE(store.SelectProfile(L"B"));
+    EXPECT_TRUE(fs::exists(dir / "Profiles" / "B.cfg"));
+    EXPECT_EQ(r.globals.language, L"ENG");
+    EXPECT_EQ(Stored(L"PROFILE", L"name"), L"B");
+    EXPECT_EQ(Stored(L"globals", L"language"), L"ENG");
+
+    ASSERT_TRUE(store.SelectProfile(L"A"));
+    EXPECT_EQ(r.globals.language, L"FRA");
+    EXPECT_EQ(Stored(L"globals", L"language"), L"FRA");
+    EXPECT_EQ(store.DocumentPath(), Settings());
+}
+
+TEST_F(IniConfigTest, ProfileNamesThatAreNoPlainFileNameAreRefused)
+{
+    MainLogCapture log;
+    store.SetPaths(Settings(), Profiles());
+    store.Load(true);
+    r.globals.language = L"FRA";
+    for (const wchar_t* name : {L"../KR7", L"a/b", L"a\\b", L"..", L"x\ny"}) {
+        EXPECT_FALSE(store.SaveProfileAs(name)) << name;
+        EXPECT_FALSE(store.SelectProfile(name)) << name;
+        EXPECT_EQ(store.ProfilePath(name), L"");
+    }
+    EXPECT_FALSE(store.SaveProfileAs(L""));
+    EXPECT_EQ(r.globals.language, L"FRA");
+    EXPECT_FALSE(fs::exists(dir / "Profiles"));
+    EXPECT_EQ(log.Count("refused"), 10);
+    EXPECT_EQ(store.ProfilePath(L"Plant 2"), (dir / "Profiles" / "Plant 2.cfg").wstring());
+}
+
+TEST_F(IniConfigTest, StartUpTakesTheDiscAndProgramFiles)
+{
+    MainLogCapture log;
+    kr7test::TempDir disc;
+    kr7test::TempDir program;
+    fs::copy(kr7test::fixture("settings/disc"), disc.path());
+    fs::copy(kr7test::fixture("settings/program"), program.path());
+    WriteSettings(L"[globals]\nlanguage=ENG\nroute save=off\n[MULTIPLEXER]\nset icp=off\n");
+
+    store.SetPaths(Settings(), Profiles());
+    store.ImportAtStartUp(disc.path().wstring(), program.path().wstring());
+
+    // "KR7.cfg" replaced the settings: its values, its limits applied.
+    EXPECT_EQ(r.globals.unitsType, 1);
+    EXPECT_EQ(r.globals.language, L"DEU");
+    EXPECT_TRUE(r.globals.routeSave); // not in the disc's file: the default
+    EXPECT_EQ(r.globals.precisionGraph, 3);
+    EXPECT_EQ(r.globals.obsoleteProjectSpace, 90);
+    EXPECT_EQ(r.multiplexer.port, 3);
+    EXPECT_TRUE(r.multiplexer.setIcp);
+    // "kr7ex.cfg" merged over it, "hw.ini" merged last.
+    EXPECT_EQ(r.multiplexer.baud, 9600);
+    EXPECT_EQ(r.globals.cascadeSpectra, 32);
+    EXPECT_TRUE(r.input.dcInputInMilliampere);
+    EXPECT_EQ(Stored(L"MULTIPLEXER", L"baud"), L"9600");
+    EXPECT_EQ(Stored(L"SIGNAL SOURCE 0", L"name"), L"demo1");
+    EXPECT_EQ(Stored(L"globals", L"route save"), L"<missing>");
+
+    EXPECT_FALSE(fs::exists(disc / "KR7.cfg"));
+    EXPECT_FALSE(fs::exists(disc / "kr7ex.cfg"));
+    EXPECT_TRUE(fs::exists(program / "hw.ini"));
+    EXPECT_EQ(log.Count("importing config"), 1);
+    EXPECT_EQ(log.Count("Loading "), 2);
+
+    // Without a disc only "hw.ini" is taken, at every start.
+    r.input.dcInputInMilliampere = false;
+    store.ImportAtStartUp(L"", program.path().wstring());
+    EXPECT_TRUE(r.input.dcInputInMilliampere);
+    EXPECT_EQ(r.multiplexer.baud, 9600);
+}
+
+TEST_F(IniConfigTest, DamagedFilesLoadWithDefaults)
+{
+    const std::string whole = utf16_file(L"[globals]\r\nlanguage=DEU\r\ncascade spectra=16\r\nband hz=5\r\n");
+    const char garbage[] = "\x80\x81[glob\0als]\nlanguage=\xff\xfe\n";
+    const struct {
+        const char* name;
+        std::string bytes;
+        const wchar_t* language;
+        int32_t cascade;
+    } cases[] = {
+        {"cut inside a value", whole.substr(0, whole.size() - 14), L"DEU", 16},
+        {"cut inside a unit", whole.substr(0, whole.size() - 1), L"DEU", 16},
+        {"8-bit garbage", std::string(garbage, sizeof garbage - 1), L"ENG", 32},
+        {"utf-16 without text", std::string("\xFF\xFE\x00\xD8\x00\xD8", 6), L"ENG", 32},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        kr7test::write_bytes(dir / "KR7.cfg", c.bytes);
+        Records fresh;
+        IniConfig damaged(fresh.Pointers());
+        damaged.SetPaths(Settings(), Profiles());
+        damaged.Load(true);
+        EXPECT_EQ(fresh.globals.language, c.language);
+        EXPECT_EQ(fresh.globals.cascadeSpectra, c.cascade);
+        // The file is whole again after the next save.
+        damaged.Save();
+        Tools::Config again(Settings());
+        EXPECT_EQ(again.GetString(L"globals", L"language", L""), c.language);
+    }
+}
+
+TEST_F(IniConfigTest, ChannelSectionsRoundTrip)
+{
+    Instrument& instrument = r.instrument;
+    instrument.InitCnt(1, 2);
+    IniConfig channels(r.Pointers());
+    channels.SetPaths(Settings(), Profiles());
+    channels.Load(true);
+
+    k7700::Sensor sensor(false, 12.5f, k7700::Unit(k7700::UNIT_USER, k7700::kNoPrefix));
+    std::strcpy(sensor.name, "Gr\xFC\xDF"
+                             "e");
+    std::strcpy(sensor.unit.name, "bar\xB2");
+    sensor.option = 2;
+    sensor.sourceSn = 77;
+    instrument.SetChannel(6, sensor);
+    k7700::SensorType type = k7700::SensorType::Default();
+    type.offset = -2;
+    instrument.SetDcChannel(7, type);
+    k7700::SensorTacho tacho = k7700::SensorTacho::Default();
+    tacho.ppr = 3;
+    tacho.trigEdge = 1;
+    instrument.SetTacho(1, tacho);
+    channels.Save();
+
+    EXPECT_EQ(Stored(L"sensor8", L"ICP"), L"on");
+    EXPECT_EQ(Stored(L"sensor7", L"name"), L"Gr\u00fc\u00dfe");
+    EXPECT_EQ(Stored(L"sensor7", L"UserUnit"), L"bar\u00b2");
+    EXPECT_EQ(Stored(L"sensor9", L"ICP"), L"<missing>");
+    EXPECT_EQ(Stored(L"sensorDC8", L"DCOffset"), L"-2.000000");
+    EXPECT_EQ(Stored(L"tacho sensor2", L"pulses per rotation"), L"3.000000");
+    EXPECT_EQ(Stored(L"tacho sensor3", L"trig_edge"), L"<missing>");
+
+    instrument.InitCnt(1, 1);
+    instrument.InitCnt(1, 2);
+    channels.Load(true);
+    const k7700::Sensor* back = instrument.GetChannel(6);
+    EXPECT_EQ(*back, sensor);
+    EXPECT_EQ(*instrument.GetDcChannel(7), type);
+    EXPECT_EQ(*instrument.GetTacho(1), tacho);
+
+    // Damaged values: each its default; the others as stored.
+    Tools::Config doc(Settings());
+    doc.Set(L"tacho sensor2", L"trig_edge", L"5");
+    doc.Set(L"sensor7", L"sensitivity", L"lots");
+    doc.Set(L"sensor7", L"Prefix", L"99");
+    doc.Save();
+    channels.ReloadIfChanged();
+    channels.Load(true);
+    EXPECT_EQ(instrument.GetTacho(1)->trigEdge, 0);
+    EXPECT_FLOAT_EQ(instrument.GetChannel(6)->sensitivity, 100);
+    EXPECT_EQ(instrument.GetChannel(6)->unit.prefix, k7700::kNoPrefix);
+    EXPECT_EQ(std::string(instrument.GetChannel(6)->name), sensor.name);
+
+    // Without DC and tacho multiplexing, one board has one tacho input:
+    // only "tacho sensor1" is read.
+    r.multiplexer.dcAndTachoMultiplexed = false;
+    Tools::Config edit(Settings());
+    edit.Set(L"MULTIPLEXER", L"dc and tacho multiplexed", L"off");
+    edit.Set(L"tacho sensor1", L"pulses per rotation", L"5");
+    edit.Set(L"tacho sensor2", L"pulses per rotation", L"9");
+    edit.Save();
+    channels.ReloadIfChanged();
+    channels.Load(true);
+    EXPECT_EQ(instrument.GetTachoCount(), 1u);
+    EXPECT_DOUBLE_EQ(instrument.GetTacho(0)->ppr, 5);
+    EXPECT_DOUBLE_EQ(instrument.GetModul(1)->tacho.ppr, 3);
+}
+
+// A fresh folder under /dev/shm, removed again; an empty path when there is none.
+struct MemoryDir {
+    MemoryDir()
+    {
+        char name[] = "/dev/shm/kr7test-XXXXXX";
+        if (::mkdtemp(name) != nullptr)
+            path = name;
+    }
+    ~MemoryDir()
+    {
+        std::error_code ec;
+        if (!path.empty())
+            fs::remove_all(path, ec);
+    }
+    fs::path path;
+};
+
+// A child saves the settings in a loop, alternating between two states; it
+// is killed at random moments. Whatever the moment, the file holds one of
+// the two documents whole.
+TEST_F(IniConfigTest, SavesKilledAtRandomMomentsLeaveOldOrNew)
+{
+    // A folder in memory when the system has one: a killed process, unlike a
+    // power cut, does not depend on the flushes, which would only slow the
+    // rounds down.
+    MemoryDir memory;
+    const fs::path folder = memory.path.empty() ? dir.path() : memory.path;
+    const std::wstring settings = (folder / "KR7.cfg").wstring();
+    MainLogCapture log;
+    const auto apply = [](Records& rec, bool second) {
+        rec.globals.language = second ? L"DEU" : L"ENG";
+        rec.globals.cascadeSpectra = second ? 16 : 32;
+        rec.globals.record = second ? std::wstring(2000, L'r') : L"live"; // a longer write
+        rec.runup.length = second ? 5 : 0;
+    };
+    std::string states[2];
+    for (int s = 0; s < 2; ++s) {
+        Records rec;
+        apply(rec, s == 1);
+        IniConfig writer(rec.Pointers());
+        writer.SetPaths(settings, Profiles());
+        writer.Save();
+        states[s] = kr7test::read_bytes(folder / "KR7.cfg");
+    }
+    ASSERT_NE(states[0], states[1]);
+
+    std::mt19937 random(20261213);
+    int seen[2] = {0, 0};
+    for (int round = 0; round < 200; ++round) {
+        int ready[2];
+        ASSERT_EQ(::pipe(ready), 0);
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            ::close(ready[0]);
+            Records rec;
+            IniConfig writer(rec.Pointers());
+            writer.SetPaths(settings, Profiles());
+            writer.Load(true);
+            bool second = rec.globals.language != L"DEU";
+            for (bool signalled = false;; second = !second) {
+                apply(rec, second);
+                writer.Save();
+                if (!signalled) {
+                    signalled = ::write(ready[1], "x", 1) == 1;
+                }
+            }
+        }
+        ::close(ready[1]);
+        char byte = 0;
+        ASSERT_EQ(::read(ready[0], &byte, 1), 1); // the first save is done
+        ::close(ready[0]);
+        std::uniform_int_distribution<int> pause(0, 2000);
+        ::usleep(static_cast<useconds_t>(pause(random)));
+        ::kill(child, SIGKILL);
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+
+        const std::string now = kr7test::read_bytes(folder / "KR7.cfg");
+        const int which = now == states[0] ? 0 : now == states[1] ? 1 : -1;
+        ASSERT_NE(which, -1) << "round " << round << ": a file of " << now.size() << " bytes";
+        ++seen[which];
+
+        Records loaded;
+        IniConfig reader(loaded.Pointers());
+        reader.SetPaths(settings, Profiles());
+        reader.Load(true);
+        EXPECT_EQ(loaded.globals.cascadeSpectra, which == 1 ? 16 : 32);
+        EXPECT_EQ(loaded.runup.length, which == 1 ? 5 : 0);
+    }
+    EXPECT_GT(seen[0], 0);
+    EXPECT_GT(seen[1], 0);
+    // The unfinished copies of killed saves are gone after the last start.
+    for (const auto& entry : fs::directory_iterator(folder))
+        EXPECT_EQ(entry.path().filename().string().find(".KR7.cfg.tmp"), std::string::npos);
+}
+
+TEST_F(IniConfigTest, LayoutFileBelongsToTheInstrument)
+{
+    store.SetPaths(Settings(), Profiles());
+    store.Load(true);
+    store.LoadLayout(1280, 800);
+    EXPECT_EQ(r.layout.facelift, 1);
+    std::wstring critical = L"7";
+    std::wstring shutdown = L"3";
+    store.SyncBatteryLevels(critical, shutdown);
+    {
+        Tools::Config layout((dir / "layout.cfg").wstring());
+        EXPECT_EQ(layout.Section(L"globals")->Entries().size(), 15u);
+        EXPECT_EQ(layout.GetString(L"BATTERY LEVELS", L"critical", L""), L"7");
+    }
+
+    // A mode set by hand is used and kept; the read-only text is read only.
+    Tools::Config edit((dir / "layout.cfg").wstring());
+    edit.Set(L"globals", L"facelift", L"2");
+    edit.Set(L"globals", L"screen width", L"1024");
+    edit.Set(L"globals", L"rec preview height", L"120");
+    edit.Set(L"BATTERY LEVELS", L"shutdown", L"5");
+    edit.Save();
+    store.LoadLayout(1280, 800);
+    EXPECT_EQ(r.layout.facelift, 2);
+    EXPECT_EQ(r.layout.texts[2], L"1024");
+    EXPECT_EQ(r.layout.texts[15], L"120");
+    store.SyncBatteryLevels(critical, shutdown);
+    EXPECT_EQ(shutdown, L"5");
+    r.layout.texts[15] = L"999";
+    r.layout.texts[0] = L"4";
+    store.SetUseRightButtons(true);
+    store.SelectProfile(L"P");
+    store.Save();
+    Tools::Config after((dir / "layout.cfg").wstring());
+    EXPECT_EQ(after.GetString(L"globals", L"facelift", L""), L"2");
+    EXPECT_EQ(after.GetString(L"globals", L"rec preview height", L""), L"120");
+    EXPECT_EQ(after.GetString(L"globals", L"screen x", L""), L"4");
+    EXPECT_EQ(after.GetString(L"globals", L"use right buttons", L""), L"1");
+    Tools::Config settings(Settings());
+    EXPECT_EQ(settings.GetString(L"globals", L"screen x", L"<missing>"), L"<missing>");
+
+    // Without a stored mode, any other screen gives mode 0.
+    kr7test::write_bytes(dir / "layout.cfg", "");
+    store.LoadLayout(1920, 1080);
+    EXPECT_EQ(r.layout.facelift, 0);
+}
+
+TEST_F(IniConfigTest, PhaseShiftFrequenciesStayInTheSettingsFile)
+{
+    WriteSettings(L"[PHASE SHIFT FREQUENCIES]\n1=50\n2=0\n3=25\n4=50\n5=x\n");
+    const Instrument& instrument = r.instrument;
+    IniConfig withList(r.Pointers());
+    withList.SetPaths(Settings(), Profiles());
+    withList.Load(true);
+    EXPECT_EQ(instrument.GetPhaseShiftFrequencies(), (std::vector<double>{25, 50}));
+
+    for (double hz : {10.0, 20.0, 30.0, 25.0, 40.0})
+        r.instrument.AddPhaseShiftFrequency(hz);
+    EXPECT_EQ(instrument.GetPhaseShiftFrequencies(), (std::vector<double>{10, 20, 30, 25, 40}));
+    withList.Save();
+    EXPECT_EQ(Stored(L"PHASE SHIFT FREQUENCIES", L"5"), L"40.000000");
+
+    ASSERT_TRUE(withList.SaveProfileAs(L"A"));
+    Tools::Config profile((dir / "Profiles" / "A.cfg").wstring());
+    EXPECT_EQ(profile.Section(L"PHASE SHIFT FREQUENCIES"), nullptr);
+
+    // A shorter list leaves no old keys behind.
+    r.instrument.ClearPhaseShiftFrequencies();
+    r.instrument.AddPhaseShiftFrequency(60);
+    withList.Save();
+    EXPECT_EQ(Stored(L"PHASE SHIFT FREQUENCIES", L"1"), L"60.000000");
+    EXPECT_EQ(Stored(L"PHASE SHIFT FREQUENCIES", L"2"), L"<missing>");
+}
+
+TEST_F(IniConfigTest, DbReferenceList)
+{
+    parse_db_refs(L"a:1;b: 2.5 ;a:3;bad:x;;c:3");
+    const auto& table = k7700::db_reference_table();
+    ASSERT_EQ(table.size(), 2u);
+    EXPECT_DOUBLE_EQ(table.at(L"a"), 3);
+    EXPECT_DOUBLE_EQ(table.at(L"b"), 2.5);
+    parse_db_refs(L"");
+    EXPECT_TRUE(k7700::db_reference_table().empty());
+}
+
+} // namespace

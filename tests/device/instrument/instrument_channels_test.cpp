@@ -1,0 +1,259 @@
+#include "device/instrument/instrument.h"
+
+#include "core/base/instrumentlimits.h"
+#include "device/instrument/instrumentsettings.h"
+#include "dsp/paramstatearray.h"
+#include "tests/device/instrument/instrument_testutil.h"
+#include "tests/support/fixtures.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <stdexcept>
+
+namespace
+{
+
+using InstrumentChannelsTest = InstrumentFixture;
+
+TEST_F(InstrumentChannelsTest, ModulesAreNumberedByBoardAndPosition)
+{
+    instrument.InitCnt(2, 4);
+    const uint32_t boards[] = {0, 1, 0, 1};
+    const uint32_t positions[] = {0, 0, 1, 1};
+    for (uint32_t j = 0; j < 4; ++j) {
+        ASSERT_NE(instrument.GetModul(j), nullptr);
+        EXPECT_EQ(instrument.GetModul(j)->boardNumber, boards[j]);
+        EXPECT_EQ(instrument.GetModul(j)->mpxPosition, positions[j]);
+        EXPECT_EQ(instrument.GetModul(j)->modulIndex, j);
+    }
+    EXPECT_EQ(instrument.GetModul(4), nullptr);
+
+    // The same counts keep the records.
+    k7700::Sensor s = k7700::Sensor::Default();
+    s.sensitivity = 42;
+    instrument.SetChannel(5, s);
+    instrument.InitCnt(2, 4);
+    EXPECT_FLOAT_EQ(instrument.GetChannel(5)->sensitivity, 42);
+    instrument.InitCnt(1, 4);
+    EXPECT_FLOAT_EQ(instrument.GetChannel(5)->sensitivity, 100);
+}
+
+TEST_F(InstrumentChannelsTest, ChannelCountsFollowTheMultiplexer)
+{
+    instrument.InitCnt(2, 4);
+    EXPECT_EQ(instrument.GetAcChannelCount(), 16u);
+    EXPECT_EQ(instrument.GetDcChannelCount(), 16u);
+    EXPECT_EQ(instrument.GetTachoCount(), 4u);
+    mpx.dcAndTachoMultiplexed = false;
+    instrument.InitCnt(2, 2);
+    instrument.InitCnt(2, 4);
+    EXPECT_EQ(instrument.GetDcChannelCount(), 8u);
+    EXPECT_EQ(instrument.GetTachoCount(), 2u);
+    const k7700::InstrumentLimits& limits = k7700::instrument_limits();
+    EXPECT_EQ(limits.acChannels, 16);
+    EXPECT_EQ(limits.dcChannels, 8);
+    EXPECT_EQ(limits.boards, 2);
+}
+
+TEST_F(InstrumentChannelsTest, FewerChannelsOnlyOnASingleModule)
+{
+    instrument.InitCnt(1, 1);
+    k7700::Sensor icp = k7700::Sensor::Default();
+    icp.icp = true;
+    for (uint32_t c = 0; c < 4; ++c)
+        instrument.SetChannel(c, icp);
+    instrument.InitChannelsCnt(2, 3);
+    EXPECT_EQ(instrument.GetAcPerModul(), 2u);
+    EXPECT_EQ(instrument.GetDcPerModul(), 3u);
+    EXPECT_EQ(instrument.GetAcChannelCount(), 2u);
+    const ModulSettings* m = instrument.GetModul(0);
+    EXPECT_TRUE(m->sensors[1].icp);
+    EXPECT_FALSE(m->sensors[2].icp);
+    EXPECT_FALSE(m->sensors[3].icp);
+
+    instrument.InitCnt(1, 2);
+    instrument.InitChannelsCnt(2, 3);
+    EXPECT_EQ(instrument.GetAcPerModul(), 4u);
+    EXPECT_EQ(instrument.GetModul(1)->acChannels, 2);
+    EXPECT_EQ(instrument.GetModul(1)->dcChannels, 3);
+}
+
+TEST_F(InstrumentChannelsTest, GlobalChannelsMapToModules)
+{
+    instrument.InitCnt(3, 3);
+    k7700::Sensor s = k7700::Sensor::Default();
+    s.sensitivity = 9;
+    instrument.SetChannel(9, s);
+    EXPECT_FLOAT_EQ(instrument.GetModul(2)->sensors[1].sensitivity, 9);
+    s.sensitivity = 13;
+    instrument.SetChannel(13, s); // module 3 does not exist: nothing
+    EXPECT_FLOAT_EQ(instrument.GetModul(0)->sensors[1].sensitivity, 100);
+    // Clamped to module 0 for reading, null for the channel record.
+    EXPECT_EQ(instrument.GetChannel(13), &instrument.GetModul(0)->sensors[1]);
+    EXPECT_EQ(instrument.GetChannelRecord(13), nullptr);
+
+    // A module playing a file has no channel settings of its own yet.
+    instrument.GetModul(1)->sourceKind = SOURCE_RECORD;
+    EXPECT_EQ(instrument.GetChannel(5), nullptr);
+    EXPECT_FALSE(instrument.IsAcChannelAvailable(5));
+    EXPECT_TRUE(instrument.HasHwModul());
+    EXPECT_FALSE(instrument.IsAllBoard());
+}
+
+TEST_F(InstrumentChannelsTest, SignalSourcesFromTheSettingsFile)
+{
+    kr7test::TempDir dir;
+    kr7test::write_bytes(dir / "KR7.cfg", "[SIGNAL SOURCE 0]\ntype=2\nname=a\n"
+                                          "[SIGNAL SOURCE 1]\ntype=5\nid=3\n"
+                                          "[SIGNAL SOURCE 2]\ntype=6\n"
+                                          "[SIGNAL SOURCE 3]\ntype=x\n"
+                                          "[SIGNAL SOURCE 4]\ntype=9\n"
+                                          "[SIGNAL SOURCE 5]\ntype=1\nname=rec\n");
+    instrument.InitCnt(1, 6);
+    instrument.GetModul(4)->SetMathSource();
+    instrument.LoadSignalSources((dir / "KR7.cfg").wstring());
+    const int32_t kinds[] = {SOURCE_DEMO,  SOURCE_SOUND_CARD, SOURCE_MATH,
+                             SOURCE_BOARD, SOURCE_BOARD,      SOURCE_BOARD};
+    for (uint32_t j = 0; j < 6; ++j)
+        EXPECT_EQ(instrument.GetModul(j)->sourceKind, kinds[j]) << j;
+    EXPECT_EQ(instrument.GetModul(0)->sourceName, L"a");
+    EXPECT_EQ(instrument.GetModul(1)->soundCardDevice, 3);
+    EXPECT_EQ(instrument.GetSourceKind(), SOURCE_DEMO);
+    EXPECT_TRUE(instrument.HasHwModul());
+
+    // Type 8 sets every module; later sections override it (a missing
+    // section reads as type 0, the board).
+    kr7test::write_bytes(dir / "KR7.cfg", "[SIGNAL SOURCE 0]\ntype=7\n[SIGNAL SOURCE 1]\ntype=8\n");
+    instrument.InitCnt(1, 3);
+    instrument.LoadSignalSources((dir / "KR7.cfg").wstring());
+    EXPECT_EQ(instrument.GetModul(0)->sourceKind, SOURCE_TREMIX);
+    EXPECT_EQ(instrument.GetModul(1)->sourceKind, SOURCE_TREMIX);
+    EXPECT_EQ(instrument.GetModul(2)->sourceKind, SOURCE_BOARD);
+    EXPECT_FALSE(instrument.IsAllBoard());
+}
+
+TEST_F(InstrumentChannelsTest, PulsesPerRotationMustBeAWholeCount)
+{
+    instrument.InitCnt(1, 2);
+    const struct {
+        double ppr;
+        bool invalid;
+    } cases[] = {{2.0, false}, {2.5, true}, {-1, true}, {4294967296.0, true}, {0, false}};
+    for (const auto& c : cases) {
+        k7700::SensorTacho t = k7700::SensorTacho::Default();
+        t.ppr = c.ppr;
+        instrument.SetTacho(1, t);
+        EXPECT_EQ(instrument.AnyPulsesPerRotationInvalid(), c.invalid) << c.ppr;
+    }
+}
+
+TEST_F(InstrumentChannelsTest, ComparisonMarksEveryCode)
+{
+    instrument.InitCnt(1, 1);
+    ParamStateArray states;
+    states.Set(68, ParamStateArray::kDiffers);
+    k7700::Sensor a = k7700::Sensor::Default();
+    a.sensitivity = 100;
+    k7700::Sensor b = a;
+    b.sensitivity = 10;
+    instrument.SetChannel(0, a);
+    instrument.SetChannel(1, b);
+    instrument.SetChannel(2, a);
+    instrument.SetChannel(3, a);
+    instrument.CompareSensors(states);
+    EXPECT_EQ(states.Get(72), ParamStateArray::kDiffers);
+    EXPECT_EQ(states.Get(71), ParamStateArray::kEqual);
+    EXPECT_EQ(states.Get(28), ParamStateArray::kEqual);
+    EXPECT_EQ(states.Get(68), ParamStateArray::kDiffers); // once differed, stays
+    EXPECT_EQ(states.Get(73), ParamStateArray::kNotExamined);
+
+    ParamStateArray tachoStates;
+    instrument.CompareTachos(tachoStates); // a single input: nothing compared
+    EXPECT_EQ(tachoStates.Get(77), ParamStateArray::kNotExamined);
+}
+
+TEST_F(InstrumentChannelsTest, CopyToAllWritesOnlyChangedSettings)
+{
+    instrument.InitCnt(2, 2);
+    for (uint32_t c = 0; c < 8; ++c) {
+        k7700::Sensor s = k7700::Sensor::Default();
+        s.sensitivity = c < 4 ? 100.0f : 10.0f;
+        std::snprintf(s.name, sizeof s.name, "ch%u", c);
+        instrument.SetChannel(c, s);
+    }
+    k7700::Sensor from = k7700::Sensor::Default();
+    from.sensitivity = 50;
+    from.icp = false;
+    std::strcpy(from.name, "template");
+    ParamStateArray states;
+    states.Set(72, ParamStateArray::kChanged);
+    instrument.ApplySensorToAll(from, states);
+    for (uint32_t c = 0; c < 8; ++c) {
+        const k7700::Sensor* s = instrument.GetChannel(c);
+        EXPECT_FLOAT_EQ(s->sensitivity, 50) << c;
+        EXPECT_TRUE(s->icp) << c;
+        EXPECT_EQ(std::string(s->name), "ch" + std::to_string(c));
+    }
+
+    // DC, tacho and channel records, one changed code each.
+    k7700::SensorType type = k7700::SensorType::Default();
+    type.offset = 3;
+    type.sensitivity = 7;
+    ParamStateArray dcStates;
+    dcStates.Set(73, ParamStateArray::kChanged);
+    instrument.ApplySensorTypeToAll(type, dcStates);
+    k7700::SensorTacho tacho = k7700::SensorTacho::Default();
+    tacho.ppr = 4;
+    tacho.speedCoef = 2;
+    ParamStateArray tachoStates;
+    tachoStates.Set(77, ParamStateArray::kChanged);
+    instrument.ApplyTachoToAll(tacho, tachoStates);
+    ParamStateArray flagStates;
+    flagStates.Set(95, ParamStateArray::kChanged);
+    instrument.ApplyChannelRecordToAll(ChannelRecord{9, 1, 1}, flagStates);
+    for (uint32_t c = 0; c < 8; ++c) {
+        EXPECT_FLOAT_EQ(instrument.GetDcChannel(c)->offset, 3);
+        EXPECT_FLOAT_EQ(instrument.GetDcChannel(c)->sensitivity, 1);
+        EXPECT_EQ(instrument.GetChannelRecord(c)->flag2, 1);
+        EXPECT_EQ(instrument.GetChannelRecord(c)->flag1, 0);
+        EXPECT_EQ(instrument.GetChannelRecord(c)->word, 0u);
+    }
+    for (uint32_t t = 0; t < 2; ++t) {
+        EXPECT_DOUBLE_EQ(instrument.GetTacho(t)->ppr, 4);
+        EXPECT_DOUBLE_EQ(instrument.GetTacho(t)->speedCoef, 1);
+    }
+    EXPECT_EQ(flagStates.Get(95), ParamStateArray::kEqual);
+
+    ParamStateArray after;
+    instrument.CompareSensors(after);
+    EXPECT_EQ(after.Get(72), ParamStateArray::kEqual);
+    EXPECT_EQ(after.Get(68), ParamStateArray::kDiffers);
+}
+
+TEST_F(InstrumentChannelsTest, VelocityChannelOfAModule)
+{
+    instrument.InitCnt(1, 1);
+    const k7700::Sensor probe(false, 8.0f, k7700::Unit(k7700::UNIT_M, 6));
+    const k7700::Sensor accelerometer(true, 100.0f, k7700::Unit(k7700::UNIT_G, k7700::kNoPrefix));
+    const k7700::Sensor clamp(false, 10.0f, k7700::Unit(k7700::UNIT_AMPERE, k7700::kNoPrefix));
+    for (uint32_t c = 0; c < 4; ++c)
+        instrument.SetChannel(c, clamp);
+    EXPECT_THROW(instrument.FindVelocityChannelInModul(0), std::runtime_error);
+    instrument.SetChannel(0, probe);
+    EXPECT_EQ(instrument.FindVelocityChannelInModul(3), 0u);
+    instrument.SetChannel(2, accelerometer);
+    EXPECT_EQ(instrument.FindVelocityChannelInModul(3), 2u);
+    int integrations = -9;
+    int displacement = -9;
+    ASSERT_TRUE(instrument.GetChannelVelocityKind(2, integrations, displacement));
+    EXPECT_EQ(integrations, 1);
+    EXPECT_EQ(displacement, 0);
+    EXPECT_FALSE(instrument.GetChannelVelocityKind(1, integrations, displacement));
+
+    EXPECT_TRUE(instrument.GetDefaultDcUnit().Is(k7700::UNIT_VOLT, 5));
+    input.dcInputInMilliampere = true;
+    EXPECT_TRUE(instrument.GetDefaultDcUnit().Is(k7700::UNIT_AMPERE, 5));
+}
+
+} // namespace

@@ -1,0 +1,110 @@
+#include "files/sensorsfiles.h"
+
+#include "files/utilserror.h"
+#include "tests/support/fixtures.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <filesystem>
+
+namespace
+{
+
+k7700::SensorEntry entry(const char* name, float sensitivity)
+{
+    k7700::SensorEntry e;
+    std::strcpy(e.name, name);
+    e.sensitivity = sensitivity;
+    return e;
+}
+
+TEST(SensorsFilesTest, MissingFilesGiveEmptyLists)
+{
+    kr7test::TempDir dir;
+    k7700::SensorList list{{"x", entry("x", 1)}};
+    k7700::ClaveCommonParams params{1, 2};
+    utils::ReadSensorsList((dir / "Sensors").wstring(), list);
+    utils::ReadClaveCommonParams((dir / "Sensors").wstring(), params);
+    EXPECT_TRUE(list.empty());
+    EXPECT_TRUE(params.empty());
+
+    // Empty lists are written as null and read back empty.
+    utils::WriteSensorsList((dir / "Sensors").wstring(), list);
+    utils::WriteClaveCommonParams((dir / "Sensors").wstring(), params);
+    EXPECT_NE(kr7test::read_bytes(dir / "Sensors" / "sensors.json").find("\"sensors\" : null"),
+              std::string::npos);
+    EXPECT_NE(kr7test::read_bytes(dir / "Sensors" / "clave.json").find("\"sns\" : null"), std::string::npos);
+    utils::ReadSensorsList((dir / "Sensors").wstring(), list);
+    EXPECT_TRUE(list.empty());
+}
+
+TEST(SensorsFilesTest, ListsRoundTripInNameOrder)
+{
+    kr7test::TempDir dir;
+    const std::wstring folder = (dir / "Sensors").wstring();
+    k7700::SensorList list{{"b", entry("b", 2)}, {"a", entry("a", INFINITY)}};
+    list["b"].sourceType = 1;
+    list["b"].icp = true;
+    utils::WriteSensorsList(folder, list);
+    const std::string text = kr7test::read_bytes(dir / "Sensors" / "sensors.json");
+    EXPECT_NE(text.find("Infinity"), std::string::npos);
+    EXPECT_NE(text.find("\"source type\" : 1"), std::string::npos);
+    EXPECT_LT(text.find("\"a\""), text.find("\"b\""));
+
+    k7700::SensorList back;
+    utils::ReadSensorsList(folder, back);
+    ASSERT_EQ(back.size(), 2u);
+    EXPECT_TRUE(std::isinf(back["a"].sensitivity));
+    EXPECT_EQ(back["b"], list["b"]);
+
+    const k7700::ClaveCommonParams params{7, 0, 4294967295u};
+    utils::WriteClaveCommonParams(folder, params);
+    k7700::ClaveCommonParams read;
+    utils::ReadClaveCommonParams(folder, read);
+    EXPECT_EQ(read, params);
+}
+
+TEST(SensorsFilesTest, ElementsAreCheckedOneByOne)
+{
+    kr7test::TempDir dir;
+    std::filesystem::create_directories(dir / "Sensors");
+    const std::string longName(200, 'n');
+    kr7test::write_bytes(dir / "Sensors" / "sensors.json",
+                         R"({"sensors":[{"name":"dup","sensitivity":1},{"sensitivity":5},{"name":""},)"
+                         R"({"name":"dup","sensitivity":3,"icp":1,"source_sn":-4},{"name":")" +
+                             longName + R"("},{"name":"t","sensitivity":"x"}]})");
+    kr7test::write_bytes(dir / "Sensors" / "clave.json", R"({"sns":[1,-1,"x",2.5,3]})");
+    k7700::SensorList list;
+    utils::ReadSensorsList((dir / "Sensors").wstring(), list);
+    ASSERT_EQ(list.size(), 3u);
+    EXPECT_FLOAT_EQ(list["dup"].sensitivity, 3);
+    EXPECT_TRUE(list["dup"].icp);
+    EXPECT_EQ(list["dup"].sourceSn, 0);
+    EXPECT_EQ(list.count(longName.substr(0, 127)), 1u);
+    EXPECT_FLOAT_EQ(list["t"].sensitivity, 1);
+    k7700::ClaveCommonParams params;
+    utils::ReadClaveCommonParams((dir / "Sensors").wstring(), params);
+    EXPECT_EQ(params, (k7700::ClaveCommonParams{1, 0, 0, 0, 3}));
+}
+
+TEST(SensorsFilesTest, DamagedFilesThrowWithTheHeadline)
+{
+    kr7test::TempDir dir;
+    std::filesystem::create_directories(dir / "Sensors");
+    kr7test::write_bytes(dir / "Sensors" / "sensors.json", "{\"sensors\": [");
+    k7700::SensorList list;
+    try {
+        utils::ReadSensorsList((dir / "Sensors").wstring(), list);
+        FAIL() << "no error";
+    } catch (const utils::UtilsError& e) {
+        ASSERT_GE(e.GetTexts().size(), 2u);
+        EXPECT_EQ(e.GetTexts().front(), L"Error while reading sensors list.");
+    }
+    // A file where the folder should be: the folder cannot be made.
+    kr7test::write_bytes(dir / "blocked", "x");
+    EXPECT_THROW(utils::WriteClaveCommonParams((dir / "blocked").wstring(), {1}), utils::UtilsError);
+}
+
+} // namespace
