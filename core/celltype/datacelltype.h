@@ -30,6 +30,8 @@ namespace k7700
 
 class Stream;
 class Param;
+struct InstrumentLimits;
+struct LimitCheckContext;
 struct Sensor;
 struct SensorType;
 
@@ -342,6 +344,17 @@ struct DataCellTypeParam {
     // acceleration from at least 500 Hz to at least 16000 Hz, detected as
     // RMS or a scaled peak value.
     bool IsStandardBand() const;
+
+    // ------------------------------------------------------- limits check
+    // (core/celltype/datacelltype_limits.cpp)
+
+    // Every value the effective type uses lies within the instrument's
+    // limits. In report mode every violation goes to the context's list; in
+    // repair mode a value outside is replaced (by the type's default or a
+    // value of the limits) and passes. A value typed in by hand passes
+    // unchecked; no limits or no context fail. A Density or MinMax record
+    // whose inner type had to be replaced fails even in repair mode.
+    bool CheckLimits(LimitCheckContext* context, const InstrumentLimits* limits);
 
     // ---------------------------------------------------------- type change
     // (core/celltype/datacelltype_change.cpp)

@@ -136,8 +136,9 @@ TEST(ParamList, EveryTypeRoundTripsThroughItsRows)
             ASSERT_TRUE(param->Load(stream));
         EXPECT_EQ(stream.Tell(), static_cast<int64_t>(bytes.size()));
         EXPECT_TRUE(loaded.Equals(changed));
-        if (is_known_effective_type(changed.GetEffectiveType()))
+        if (is_known_effective_type(changed.GetEffectiveType())) {
             EXPECT_EQ(stored_form(loaded), stored_form(changed));
+        }
     }
 }
 
