@@ -609,19 +609,7 @@ bool DataCellTypeParam::OnSubtypeChanging(std::shared_ptr<ParamsConditions> cond
 bool DataCellTypeParam::CheckParams(std::shared_ptr<ParamsConditions> conditions,
                                     std::vector<CString>* messages)
 {
-    bool ok = true;
-    for (const auto& param : ToParamList(std::move(conditions), true)) {
-        try {
-            param->CheckCurrent();
-        } catch (const Exceptions::Exception& e) {
-            if (messages == nullptr)
-                return false;
-            CString text;
-            messages->push_back(e.GetMessage(text));
-            ok = false;
-        }
-    }
-    return ok;
+    return check_param_rows(ToParamList(std::move(conditions), true), messages);
 }
 
 bool DataCellTypeParam::CheckParams(std::shared_ptr<ParamsConditions> conditions,

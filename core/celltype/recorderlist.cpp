@@ -28,8 +28,9 @@ void add_switches(ParamList& list, bool* switches, uint8_t count, int most, Reco
     }
 }
 
-// Checks every row in order; see RecorderParams::Check.
-bool check_rows(const ParamList& list, std::vector<CString>* messages)
+} // namespace
+
+bool check_param_rows(const ParamList& list, std::vector<CString>* messages)
 {
     bool ok = true;
     for (const auto& param : list) {
@@ -45,8 +46,6 @@ bool check_rows(const ParamList& list, std::vector<CString>* messages)
     }
     return ok;
 }
-
-} // namespace
 
 RecorderLimits& DataCellTypeParam::ParamsConditions::GetRecorderLimits(RecorderLimits& limits) const
 {
@@ -120,7 +119,7 @@ bool RecorderParams::Check(const RecorderLimits& limits, bool requireChannel,
 {
     // The rows point into the settings; a copy keeps them untouched.
     RecorderParams copy = *this;
-    const bool rowsValid = check_rows(copy.ToParamList(limits), messages);
+    const bool rowsValid = check_param_rows(copy.ToParamList(limits), messages);
     if (!requireChannel)
         return rowsValid;
     if (messages == nullptr && !rowsValid)

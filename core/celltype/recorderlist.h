@@ -38,4 +38,8 @@ struct RecorderLimits {
     LengthCheck lengthCheck; // may be empty
 };
 
+// CheckCurrent of every row in order: with `messages` every failure's
+// message is appended and the check goes on; without, false at the first.
+bool check_param_rows(const ParamList& rows, std::vector<CString>* messages);
+
 } // namespace k7700
