@@ -1,8 +1,15 @@
 #include "text/enumtexts.h"
 
+#include <algorithm>
+#include <cfloat>
+#include <cwctype>
+
+#include "core/base/textconv.h"
+#include "core/base/undef.h"
 #include "text/formatdetail.h"
 #include "text/langtexts.h"
 #include "text/numberformat.h"
+#include "text/textencoding.h"
 
 using fmtdetail::TableText;
 using fmtdetail::TextFn;
@@ -113,4 +120,101 @@ CString OrbitViewText(int32_t dataType, const int32_t* value)
     CString out;
     OrbitViewText(out, dataType, value);
     return out;
+}
+
+CString SensorConnectionText(int32_t value)
+{
+    return SensorConnectionText(&value);
+}
+
+CString SensorConnectionText(const int32_t* value)
+{
+    if (value == nullptr)
+        return UnknownValueText();
+    static constexpr TextFn table[] = {&lang::SensorDlg::wired, &lang::SensorDlg::wireless};
+    CString out;
+    TableText(out, value, table);
+    return out;
+}
+
+CString CorrectionModeText(const uint8_t* value)
+{
+    if (value == nullptr)
+        return UnknownValueText();
+    static constexpr TextFn table[] = {&lang::BalancerBasicDlg::add, &lang::BalancerBasicDlg::remove,
+                                       &lang::BalancerBasicDlg::slidingBlocks};
+    CString out;
+    TableText(out, value, table);
+    return out;
+}
+
+void TrendLengthText(CString& out, const int32_t* value)
+{
+    if (value == nullptr)
+        out = MissingValueText();
+    else if (*value == 0)
+        out = lang::RunupGlobals::TrendLengthMinutesAuto();
+    else
+        out.Format(L"%d", *value);
+}
+
+CString TrendLengthText(const int32_t* value)
+{
+    CString out;
+    TrendLengthText(out, value);
+    return out;
+}
+
+void BalanceGradeText(CString& out, const double* grade)
+{
+    if (grade == nullptr) {
+        out = MissingValueText();
+        return;
+    }
+    if (*grade < DBL_MIN || k7700::is_undef(*grade)) {
+        out = k7700::no_value_text();
+        return;
+    }
+    CString number = fmtdetail::Fixed(*grade, 1);
+    fmtdetail::TrimAll(number, L'0');
+    fmtdetail::TrimOne(number, L'.');
+    out = CString(L"G ") + number;
+}
+
+CString BalanceGradeText(const double* grade)
+{
+    CString out;
+    BalanceGradeText(out, grade);
+    return out;
+}
+
+CString TriaxPrefix(const std::wstring& name)
+{
+    std::wstring lower = name;
+    std::transform(lower.begin(), lower.end(), lower.begin(),
+                   [](wchar_t ch) { return static_cast<wchar_t>(std::towlower(static_cast<wint_t>(ch))); });
+    return lower.find(L"triax") == std::wstring::npos ? CString(L"triax ") : CString();
+}
+
+CString SensorNameText(const char* name, int32_t axis)
+{
+    CString text = MultiToWide(name != nullptr ? name : "", 65001);
+    if (text.IsEmpty())
+        return text;
+    static const wchar_t* const letters[] = {L"A", L"B", L"X", L"Y", L"Z"};
+    if (axis == 1 || axis == 2) {
+        text += CString(L" ") + letters[axis - 1];
+    } else if (axis >= 3 && axis <= 5) {
+        text += L" ";
+        text += TriaxPrefix(text.str()) + letters[axis - 1];
+    }
+    return text;
+}
+
+CString SensorNameOrUndefText(const char* name, int32_t axis)
+{
+    CString text = SensorNameText(name, axis);
+    if (text.IsEmpty())
+        text = lang::MeasDlg::undef();
+    return text;
 }

@@ -8,6 +8,7 @@
 // Returning and into forms, except where a line says otherwise.
 
 #include <cstdint>
+#include <string>
 
 #include "platform/sys/cstring.h"
 
@@ -48,5 +49,22 @@ K7700_ENUM_TEXT(RecPlaySpeedText);
 K7700_ENUM_TEXT(RecPlayStartText);
 K7700_ENUM_TEXT(RouteStartButtonText);
 K7700_ENUM_TEXT(UnitsSystemText);
+
+// Sensors, balancing and run-up.
+CString SensorConnectionText(const int32_t* value); // wired, wireless; returning form only
+CString SensorConnectionText(int32_t value);
+CString CorrectionModeText(const uint8_t* value); // returning form only
+K7700_ENUM_TEXT(TrendLengthText);                 // 0 auto, else "%d"
+// "G %.1f" of a balance quality grade without trailing zeros and point;
+// "-" for no value and for values below the smallest normal double.
+CString BalanceGradeText(const double* grade);
+void BalanceGradeText(CString& out, const double* grade);
+// "triax " unless the name holds "triax" in any letter case.
+CString TriaxPrefix(const std::wstring& name);
+// The display name of a sensor: its UTF-8 name, then for axis 1 and 2 " A"
+// or " B", for 3 to 5 " ", TriaxPrefix and "X", "Y" or "Z".
+CString SensorNameText(const char* name, int32_t axis);
+// The same, MeasDlg.undef ("undef") when it is empty.
+CString SensorNameOrUndefText(const char* name, int32_t axis);
 
 #undef K7700_ENUM_TEXT

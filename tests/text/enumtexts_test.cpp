@@ -4,6 +4,9 @@
 #include "tests/text/fmt_support.h"
 #include "text/enumtexts.h"
 
+#include <cfloat>
+#include <utility>
+
 namespace
 {
 
@@ -71,6 +74,33 @@ TEST_F(FmtEnumTexts, TranslatedWords)
     const int32_t three = 3;
     EXPECT_EQ(WindowText(&zero), CString(L"hann %d"));
     EXPECT_EQ(AveragingTypeExText(&three, false), CString(L"linearni"));
+}
+
+TEST_F(FmtEnumTexts, SensorsBalancingAndRunup)
+{
+    const int32_t zero = 0;
+    const int32_t thirty = 30;
+    const uint8_t sliding = 2;
+    EXPECT_EQ(SensorConnectionText(1), CString(L"wireless"));
+    EXPECT_EQ(SensorConnectionText(nullptr), CString(L"???"));
+    EXPECT_EQ(CorrectionModeText(&sliding), CString(L"sliding blocks"));
+    EXPECT_EQ(CorrectionModeText(nullptr), CString(L"???"));
+    EXPECT_EQ(TrendLengthText(&zero), CString(L"auto"));
+    EXPECT_EQ(TrendLengthText(&thirty), CString(L"30"));
+
+    const std::pair<double, const wchar_t*> grades[] = {{0.0, L"-"},     {-1.0, L"-"},    {2.5, L"G 2.5"},
+                                                        {40.0, L"G 40"}, {6.3, L"G 6.3"}, {0.4, L"G 0.4"},
+                                                        {DBL_MAX, L"-"}};
+    for (const auto& [grade, text] : grades)
+        EXPECT_EQ(BalanceGradeText(&grade), CString(text)) << grade;
+
+    EXPECT_EQ(SensorNameText("Accelerometer", 4), CString(L"Accelerometer triax Y"));
+    EXPECT_EQ(SensorNameText("Triax 12", 3), CString(L"Triax 12 X"));
+    EXPECT_EQ(SensorNameText("TRIAX-1", 5), CString(L"TRIAX-1 Z"));
+    EXPECT_EQ(SensorNameText("S1", 2), CString(L"S1 B"));
+    EXPECT_EQ(SensorNameText("S1", 7), CString(L"S1"));
+    EXPECT_EQ(SensorNameText("", 3), CString(L""));
+    EXPECT_EQ(SensorNameOrUndefText("", 3), CString(L"undef"));
 }
 
 } // namespace
