@@ -71,3 +71,12 @@ CString TextListText(const std::vector<CString>* list);
 void TextListText(CString& out, const std::vector<CString>* list);
 // Every text as tab, text, line feed.
 void TabbedListText(CString& out, const std::vector<CString>* list);
+
+// A positive band frequency rounded to the nearest preferred number of the
+// R80 series taken every 24 / bandsPerOctave entries (every 8th for 1 or 2
+// bands per octave); the upper neighbour wins a tie.
+double RoundToPreferredNumber(double x, int bandsPerOctave);
+// The label of an octave band: for an odd bandsPerOctave the preferred
+// number, "%.4f" trimmed; else ShortNumberText.
+void OctaveBandNumberText(CString& out, double x, int bandsPerOctave);
+CString OctaveBandNumberText(double x, int bandsPerOctave);

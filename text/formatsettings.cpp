@@ -2,7 +2,7 @@
 
 #include <mutex>
 
-#include "core/base/unitconv.h"
+#include "text/frequencyunit.h"
 
 namespace
 {
@@ -18,23 +18,6 @@ FormatSettings& settings_storage()
 {
     static FormatSettings s;
     return s;
-}
-
-// A frequency unit of the setting, or Hz for any other unit id.
-k7700::Unit frequency_unit_of(int32_t id)
-{
-    const k7700::Unit unit(id, k7700::kNoPrefix);
-    if (unit.GetQuantityClass() != k7700::QUANTITY_FREQUENCY)
-        return k7700::units::Hz;
-    return unit;
-}
-
-double factor_from_hz(const k7700::Unit& unit)
-{
-    double factor = 1.0;
-    if (!k7700::unit_factor(&k7700::units::Hz, &unit, factor))
-        return 1.0;
-    return factor;
 }
 
 } // namespace
@@ -62,34 +45,35 @@ ScopedFormatSettings::~ScopedFormatSettings()
     SetFormatSettings(previous_);
 }
 
+// One implementation of the display units: text/frequencyunit.cpp.
 k7700::Unit FrequencyUnit()
 {
-    return frequency_unit_of(CurrentFormatSettings().frequencyUnitId);
+    return k7700::frequency_unit();
 }
 
 double FrequencyUnitFactor()
 {
-    return factor_from_hz(FrequencyUnit());
+    return k7700::frequency_unit_factor();
 }
 
 std::wstring FrequencyUnitLabel()
 {
-    return FrequencyUnit().ToString();
+    return k7700::frequency_unit_label();
 }
 
 k7700::Unit SpeedUnit()
 {
-    return frequency_unit_of(CurrentFormatSettings().speedUnitId);
+    return k7700::speed_unit();
 }
 
 double SpeedUnitFactor()
 {
-    return factor_from_hz(SpeedUnit());
+    return k7700::speed_unit_factor();
 }
 
 std::wstring SpeedUnitLabel()
 {
-    return SpeedUnit().ToString();
+    return k7700::speed_unit_label();
 }
 
 int32_t ValidValueType(int32_t valueType)

@@ -39,3 +39,11 @@ CString BandText(const k7700::DataCellTypeParam& type, bool rangeForm);
 // 8, 48 and 50, else the envelope one of 12, 13, 14, 47, 49 and 51; an
 // empty text for every other type.
 CString BminText(const k7700::DataCellTypeParam& type);
+
+// The name of a measurement-parameter row (`row` 1 to 62, the rows of the
+// parameter dialogs) for the record: some names depend on the effective
+// type, the full-spectrum, trigger and density settings; frequency rows
+// carry the user's frequency unit. Rows 9 (for a type other than 32) and 49
+// leave `out` as it is; rows without a name give UnknownValueText.
+void ParamNameText(CString& out, int32_t row, const k7700::DataCellTypeParam& type);
+CString ParamNameText(int32_t row, const k7700::DataCellTypeParam& type);

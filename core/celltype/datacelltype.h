@@ -16,17 +16,22 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <set>
 #include <type_traits>
 #include <vector>
 
 #include "core/base/datatype.h"
 #include "core/celltype/datacellparams.h"
+#include "platform/sys/cstring.h"
 
 namespace k7700
 {
 
 class Stream;
+class Param;
+struct InstrumentLimits;
+struct LimitCheckContext;
 struct Sensor;
 struct SensorType;
 
@@ -310,6 +315,46 @@ struct DataCellTypeParam {
     bool EqualsEffective(const DataCellTypeParam& other) const;
     // The settings a deflection shape depends on (types 9, 10, 11 only).
     bool EqualsForShapes(const DataCellTypeParam& other) const;
+
+    // ------------------------------------------------------ parameter list
+    // (core/celltype/paramlist.h, paramlist.cpp)
+
+    // What the list knows of the instrument and the dialog; defined in
+    // core/celltype/paramlist.h.
+    struct ParamsConditions;
+
+    // The rows that edit this record, in order; each points into the record
+    // (and into `conditions`), which must outlive the list. `outer` false
+    // builds the list of the inner type of a Density or MinMax record.
+    std::vector<std::shared_ptr<Param>> ToParamList(std::shared_ptr<ParamsConditions> conditions, bool outer);
+    // The data-type row's veto callback: sets the new type with its
+    // defaults, repairs every row of the new list; always false, so the row
+    // stores nothing more.
+    bool OnTypeChanging(DataType newType, std::shared_ptr<ParamsConditions> conditions, bool outer);
+    // The manual-entry row's changed callback: repairs every row of the
+    // list of the new subtype; true.
+    bool OnSubtypeChanging(std::shared_ptr<ParamsConditions> conditions);
+    // Every row of the list valid. With `messages` every failure's message
+    // is appended in list order; without, false at the first failure. The
+    // const form checks a copy, so the record is never touched.
+    bool CheckParams(std::shared_ptr<ParamsConditions> conditions, std::vector<CString>* messages);
+    bool CheckParams(std::shared_ptr<ParamsConditions> conditions, std::vector<CString>* messages) const;
+    // A Wideband record (not wrapped) measuring one of the two standard
+    // vibration bands: velocity from at most 10 Hz to 1000 Hz, or
+    // acceleration from at least 500 Hz to at least 16000 Hz, detected as
+    // RMS or a scaled peak value.
+    bool IsStandardBand() const;
+
+    // ------------------------------------------------------- limits check
+    // (core/celltype/datacelltype_limits.cpp)
+
+    // Every value the effective type uses lies within the instrument's
+    // limits. In report mode every violation goes to the context's list; in
+    // repair mode a value outside is replaced (by the type's default or a
+    // value of the limits) and passes. A value typed in by hand passes
+    // unchecked; no limits or no context fail. A Density or MinMax record
+    // whose inner type had to be replaced fails even in repair mode.
+    bool CheckLimits(LimitCheckContext* context, const InstrumentLimits* limits);
 
     // ---------------------------------------------------------- type change
     // (core/celltype/datacelltype_change.cpp)

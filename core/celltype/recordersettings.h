@@ -8,13 +8,18 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
+#include <vector>
 
 #include "core/base/paramenumtypes.h"
+#include "platform/sys/cstring.h"
 
 namespace k7700
 {
 
 class Stream;
+class Param;
+struct RecorderLimits;
 
 #pragma pack(push, 4)
 
@@ -56,6 +61,16 @@ struct RecordSettings {
 
 // The parameter record of data type 25 (Record).
 struct RecorderParams {
+    // The rows that edit these settings (core/celltype/recorderlist.h);
+    // this object must outlive them.
+    std::vector<std::shared_ptr<Param>> ToParamList(const RecorderLimits& limits);
+    // Every row valid and, with `requireChannel`, a channel on; with
+    // `messages` every failure's message is appended, without it the check
+    // stops at the first.
+    bool Check(const RecorderLimits& limits, bool requireChannel, std::vector<CString>* messages) const;
+    static bool Check(const SignalSourceSettings& source, const RecordSettings& record,
+                      const RecorderLimits& limits, bool requireChannel, std::vector<CString>* messages);
+
     uint32_t size = 0; // in memory only
     SignalSourceSettings signalSource;
     RecordSettings recordSettings;

@@ -10,6 +10,7 @@
 
 #include "core/base/units.h"
 #include "dsp/windowmath.h"
+#include "text/frequencyunit.h"
 
 namespace k7700
 {
@@ -27,19 +28,7 @@ using SignalAnalysis::exp_decay_factor;
 using SignalAnalysis::index_from_time;
 using SignalAnalysis::time_from_index;
 
-// The user's frequency display unit: the factor that turns hertz into it,
-// its symbol and the unit (no prefix). A setting that names no frequency
-// unit (quantity 7: Hz, RPM, RPS, CPM, CPS) counts as Hz.
-double frequency_unit_factor();
-std::wstring frequency_unit_label();
-Unit frequency_unit();
-// The same for the user's speed display unit.
-double speed_unit_factor();
-std::wstring speed_unit_label();
-Unit speed_unit();
-
-// The factor and symbol of `unitId` under the rule above (Hz standing in
-// for an id that is no frequency unit); true when a unit row was found.
-bool frequency_unit_of(int32_t unitId, std::wstring& label, double& factor);
+// The user's frequency and speed display units (frequency_unit_factor and
+// its siblings) are declared in text/frequencyunit.h.
 
 } // namespace k7700

@@ -7,6 +7,7 @@
 #include "core/base/textconv.h"
 #include "core/param/paramcommon.h"
 #include "core/param/paramwords.h"
+#include "text/paramtexts.h"
 
 namespace k7700
 {
@@ -90,9 +91,7 @@ VariableList ParamDstOrders::GetAllowedValues() const
 
 CString& ParamDstOrders::ValueToText(CString& out, const OrdersParam& value) const
 {
-    std::wstring text = value.halfOrder != 0 ? kHalfOrderPrefix : L"";
-    text += kRangePrefix + std::to_wstring(value.count);
-    return out = CString(text);
+    return out = OrdersRangeText(value.halfOrder != 0, value.count);
 }
 
 OrdersParam ParamDstOrders::TextToValue(const CString&) const

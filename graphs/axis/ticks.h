@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "platform/sys/cstring.h"
+#include "text/fixedformat.h"
 
 // The mantissas of nice range ends: 1, 1.5, 2, 2.5, 3, 4, 5, 6, 8, 10.
 extern const double kNiceRangeMantissas[10];
@@ -41,10 +42,8 @@ double RoundMaxUp(double x);
 // below zero is kept, not raised to zero.
 void PadRange(double& lo, double& hi);
 
-// A positive band frequency rounded to the nearest preferred number of the
-// R80 series taken every 24 / bandsPerOctave entries (every 8th for 1 or 2
-// bands per octave); the upper neighbour wins a tie.
-double RoundToPreferredNumber(double x, int bandsPerOctave);
+// RoundToPreferredNumber (text/fixedformat.h) rounds a band frequency to
+// its preferred number.
 // Every how many bands an octave bar axis is labelled.
 int BandLabelInterval(double ratio, int bandsPerOctave);
 // "%.4f" without trailing zeros and point; the no-value text for no value.

@@ -230,3 +230,12 @@ TEST_F(FmtCounts, FloatReaderReadsTheLeadingNumber)
 }
 
 } // namespace
+
+TEST(FmtOctaveBands, NumbersOfOctaveBands)
+{
+    EXPECT_EQ(OctaveBandNumberText(31.6, 3), CString(L"31.5"));
+    EXPECT_EQ(OctaveBandNumberText(1000.0, 1), CString(L"1000"));
+    EXPECT_EQ(OctaveBandNumberText(1059.0, 12), ShortNumberText(1059.0));
+    EXPECT_DOUBLE_EQ(RoundToPreferredNumber(63.0, 3), 63.0);
+    EXPECT_DOUBLE_EQ(RoundToPreferredNumber(-5.0, 3), -5.0);
+}

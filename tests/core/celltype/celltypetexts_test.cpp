@@ -228,4 +228,65 @@ TEST_F(CellTypeTexts, BminTextsReadTheDemodulationBandOfTheType)
         EXPECT_EQ(BminText(c.record), c.text) << c.name;
 }
 
+// Row names: the ones that depend on the record, the frequency unit, the
+// rows without a name, and the rows that leave the target as it is.
+TEST_F(CellTypeTexts, ParamRowNames)
+{
+    DataCellTypeParam full = Of(DT_SPEC);
+    full.params.spec.full = true;
+    DataCellTypeParam triggered = Of(DT_WIDEBAND);
+    triggered.params.wideband.triggerControl = true;
+    DataCellTypeParam decade = Of(DT_DENSITY);
+    decade.extension.density.densityInterval = DENSITY_INTERVAL_DECADE;
+    DataCellTypeParam atFrequency = Of(DT_APS);
+    atFrequency.params.aps.frequency = 25.0;
+    struct Case {
+        int32_t row;
+        DataCellTypeParam record;
+        const wchar_t* name;
+    };
+    const Case cases[] = {
+        {3, Of(DT_DENSITY), L"Duration [hh:mm]"},
+        {7, Of(DT_SPEC), L"Channel"},
+        {7, full, L"Channel A"},
+        {7, Condensed(DT_DENSITY, full), L"Channel A"},
+        {8, Of(DT_FRESP), L"Output"},
+        {11, Of(DT_DEMOD_SPEC), L"DEMOD fmin [Hz]"},
+        {11, Of(DT_WIDEBAND), L"Band fmin [Hz]"},
+        {15, Of(DT_SPEC), L"Range [Hz]"},
+        {15, Of(DT_WIDEBAND), L"Band fmax [Hz]"},
+        {20, Of(DT_ZOKT_TIME), L"Zokt Sampling [Hz]"},
+        {21, Of(DT_WIDEBAND), L"Samples"},
+        {21, triggered, L"Number of Triggers"},
+        {35, Of(DT_SPEC), L"Shift [ms]"},
+        {46, Of(DT_EQ_SOUND_LEVEL), L"Time [seconds]"},
+        {47, Of(DT_APS), L"Frequency"},
+        {47, atFrequency, L"Frequency [Hz]"},
+        {61, Of(DT_DENSITY), L"Bands per Octave"},
+        {61, decade, L"Bands per Decade"},
+        {61, Of(DT_WIDEBAND), L"Bands per Interval"},
+        {62, Of(DT_WIDEBAND), L"Sampling Freq [Hz]"},
+        {0, Of(DT_WIDEBAND), L"???"},
+        {4, Of(DT_WIDEBAND), L"???"},
+        {50, Of(DT_WIDEBAND), L"???"},
+        {63, Of(DT_WIDEBAND), L"???"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(ParamNameText(c.row, c.record), CString(c.name)) << c.row << " " << fmttest::Utf8(c.name);
+
+    CString kept = L"kept";
+    ParamNameText(kept, 9, Of(DT_WIDEBAND));
+    ParamNameText(kept, 49, Of(DT_MCSA));
+    EXPECT_EQ(kept, CString(L"kept"));
+    ParamNameText(kept, 9, Of(DT_MCSA));
+    EXPECT_EQ(kept, CString(L"Phase 3"));
+
+    FormatSettings cpm;
+    cpm.frequencyUnitId = UNIT_CPM;
+    Apply(cpm);
+    EXPECT_EQ(ParamNameText(19, Of(DT_SPEC)), CString(L"Center Freq [CPM]"));
+    LoadLanguage(L"[MeasDlg]\r\nCenterFreq=Stred %s\r\n");
+    EXPECT_EQ(ParamNameText(19, Of(DT_SPEC)), CString(L"Stred %s [CPM]"));
+}
+
 } // namespace
