@@ -38,13 +38,6 @@ namespace k7700
 
 class Stream;
 
-// Bands per octave of an octave resolution code: 1 gives 3, 2 gives 12, 3
-// gives 24, every other code 1.
-constexpr int32_t octave_bands_of(int32_t code)
-{
-    return code == 1 ? 3 : code == 2 ? 12 : code == 3 ? 24 : 1;
-}
-
 #pragma pack(push, 4)
 
 // Type 1, overall value.
@@ -528,7 +521,7 @@ struct OctaveSpectrumParams {
     uint32_t avgnum;
 
     // Bands per octave of the resolution code: 1, 3, 12 or 24.
-    int32_t octave_fraction_bands() const { return octave_bands_of(octResolution); }
+    int32_t octave_fraction_bands() const { return octave_bands_per_octave(octResolution); }
 };
 using SoundLevelParams = OctaveSpectrumParams;
 
@@ -548,7 +541,7 @@ struct EqSoundLevelParams {
     uint32_t avgnum;
 
     // Bands per octave of the resolution code: 1, 3, 12 or 24.
-    int32_t octave_fraction_bands() const { return octave_bands_of(octResolution); }
+    int32_t octave_fraction_bands() const { return octave_bands_per_octave(octResolution); }
 };
 
 // Type 23, Merol fault identification.

@@ -3,28 +3,21 @@
 #include <cmath>
 #include <cwchar>
 
-#include "core/base/exceptions.h"
 #include "core/base/json.h"
 #include "core/base/undef.h"
+#include "core/celltype/recorderlist.h"
 
 namespace k7700
 {
 
 bool CheckParams(const ParamList& params, std::vector<std::wstring>* messages)
 {
-    bool passed = true;
-    for (const auto& param : params) {
-        try {
-            param->CheckCurrent();
-        } catch (const Exceptions::Exception& failure) {
-            if (messages == nullptr)
-                return false;
-            CString text;
-            failure.GetMessage(text);
-            messages->push_back(text.GetString());
-            passed = false;
-        }
-    }
+    if (messages == nullptr)
+        return check_param_rows(params, nullptr);
+    std::vector<CString> texts;
+    const bool passed = check_param_rows(params, &texts);
+    for (const CString& text : texts)
+        messages->push_back(text.GetString());
     return passed;
 }
 
