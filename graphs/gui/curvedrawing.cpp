@@ -1,0 +1,78 @@
+// The curves of a 2D plot window: line, peak, stick and XY curves. The pixel
+// geometry comes from graphs/axis/curvestrokes; here it is handed to the
+// device context, one polyline per stroke, so a missing value never gets a
+// line drawn through it.
+
+#include "graphs/gui/cursorfinders.h"
+#include "graphs/gui/signalwindow.h"
+
+namespace
+{
+
+// Selects a pen (when given) for the lifetime of the object.
+class PenScope
+{
+  public:
+    PenScope(CDC& dc, CPen* pen) : dc_(dc), old_(pen != nullptr ? dc.SelectObject(pen) : nullptr) {}
+    ~PenScope()
+    {
+        if (old_ != nullptr)
+            dc_.SelectObject(old_);
+    }
+    PenScope(const PenScope&) = delete;
+    PenScope& operator=(const PenScope&) = delete;
+
+  private:
+    CDC& dc_;
+    CPen* old_;
+};
+
+} // namespace
+
+void SignalWindow2D::DrawStrokes(CDC& dc, const PixelStrokes& strokes)
+{
+    size_t at = 0;
+    for (int count : strokes.counts) {
+        polyline_.resize(static_cast<size_t>(count));
+        for (int k = 0; k < count; ++k, ++at)
+            polyline_[static_cast<size_t>(k)] = POINT{strokes.points[at].x, strokes.points[at].y};
+        dc.Polyline(polyline_.data(), count);
+    }
+}
+
+void SignalWindow2D::DrawLineCurve(CDC& dc, CPen* pen, const double* values, int first, int last)
+{
+    SetFinder(std::make_unique<Pt2Cursor1D>(this, values, first, last));
+    SetIndexAbscissa(false);
+    BuildLineStrokes(abscissa, ordinate, values, first, last, plotRect.Width(), strokes_);
+    PenScope scope(dc, pen);
+    DrawStrokes(dc, strokes_);
+}
+
+void SignalWindow2D::DrawPeakCurve(CDC& dc, CPen* pen, const double* values, int first, int last)
+{
+    SetFinder(std::make_unique<Pt2Cursor1D>(this, values, first, last));
+    SetIndexAbscissa(false);
+    BuildPeakStrokes(abscissa, ordinate, values, first, last, strokes_);
+    PenScope scope(dc, pen);
+    DrawStrokes(dc, strokes_);
+}
+
+void SignalWindow2D::DrawStickCurve(CDC& dc, CPen* pen, const double* values, int first, int last)
+{
+    SetFinder(std::make_unique<Pt2Cursor1D>(this, values, first, last));
+    SetIndexAbscissa(false);
+    std::vector<PixelPoint> tops;
+    BuildStickTops(abscissa, ordinate, values, first, last, plotRect.Width(), tops);
+    PenScope scope(dc, pen);
+    for (const PixelPoint& p : tops)
+        VerticalLine(dc, p.x, p.y, plotRect.bottom);
+}
+
+void SignalWindow2D::DrawXYCurve(CDC& dc, CPen* pen, const double* xs, const double* ys, int first, int last)
+{
+    SetFinder(std::make_unique<Pt2Cursor2D>(this, xs, ys, first, last));
+    BuildXYStrokes(abscissa, ordinate, xs, ys, first, last, strokes_);
+    PenScope scope(dc, pen);
+    DrawStrokes(dc, strokes_);
+}

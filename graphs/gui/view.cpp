@@ -1,0 +1,43 @@
+#include "graphs/gui/view.h"
+
+#include "graphs/gui/signalwindow.h"
+
+void View::AddWindow(SignalWindow* window)
+{
+    windows_.push_back(window);
+}
+
+SignalWindow* View::WindowAt(int x, int y) const
+{
+    for (SignalWindow* window : windows_)
+        if (window != nullptr && PtInRect(&window->windowRect, POINT{x, y}))
+            return window;
+    return nullptr;
+}
+
+bool View::OnLButtonDown(int x, int y)
+{
+    SignalWindow* window = WindowAt(x, y);
+    if (window == nullptr)
+        return false;
+    window->BeginDrag();
+    return true;
+}
+
+bool View::OnMouseMove(int fromX, int fromY, int toX, int toY)
+{
+    SignalWindow* window = WindowAt(fromX, fromY);
+    if (window == nullptr)
+        return false;
+    window->DragTo(fromX, fromY, toX, toY);
+    return true;
+}
+
+bool View::OnMouseWheel(int x, int y, double factor, bool zoomAbscissa, bool zoomOrdinate)
+{
+    SignalWindow* window = WindowAt(x, y);
+    if (window == nullptr)
+        return false;
+    window->ZoomAt(x, y, factor, zoomAbscissa, zoomOrdinate);
+    return true;
+}
