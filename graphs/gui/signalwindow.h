@@ -5,6 +5,7 @@
 // behind. The drawing routines of curves, cursors, markers, bars, slices
 // and axes are members of the window they draw through.
 
+#include <cstdint>
 #include <memory>
 #include <vector>
 
@@ -233,6 +234,7 @@ class SignalWindow3D : public SignalWindowDynamic
     void ShiftToDepthPixel(int d);
     std::vector<PixelPoint> outline_;
     std::vector<POINT> polygon_;
+    std::vector<uint32_t> rowColours_;
 };
 
 class SignalWindow3DProporcional : public SignalWindow3D

@@ -2,6 +2,8 @@
 // what lies behind its curve), its box with the grid, and the spectrogram
 // (a colour map of the values over line and depth) with its colour legend.
 
+#include <QImage>
+
 #include <algorithm>
 
 #include "graphs/gui/cursorfinders.h"
@@ -44,6 +46,77 @@ TRIVERTEX Vertex(int x, int y, COLORREF c)
     return v;
 }
 
+// The colour of each row from top to bottom of a slice: six bands of equal
+// height, band k running from gradient colour k to k + 1, or one flat
+// colour.
+void SliceRowColours(COLORREF flat, int top, int bottom, std::vector<QRgb>& rows)
+{
+    rows.resize(static_cast<size_t>(std::max(0, bottom - top)));
+    if (flat != 0) {
+        std::fill(rows.begin(), rows.end(), qRgb(GetRValue(flat), GetGValue(flat), GetBValue(flat)));
+        return;
+    }
+    const COLORREF* stops = GetPlotResources().gradient;
+    const int band = (bottom - top) / 6;
+    for (int k = 0; k < 6; ++k) {
+        const int y0 = top + k * band;
+        const int y1 = k == 5 ? bottom : y0 + band;
+        const int steps = y1 - y0;
+        for (int j = 0; j < steps; ++j) {
+            const auto mix = [&](int c0, int c1) { return c0 + (c1 - c0) * j / steps; };
+            rows[static_cast<size_t>(y0 - top + j)] = qRgb(mix(GetRValue(stops[k]), GetRValue(stops[k + 1])),
+                                                           mix(GetGValue(stops[k]), GetGValue(stops[k + 1])),
+                                                           mix(GetBValue(stops[k]), GetBValue(stops[k + 1])));
+        }
+    }
+}
+
+// Whether the slices can be written straight into the DC's image: a 32-bit
+// surface without a world transform and a clip that is one rectangle.
+bool CanFillDirectly(CDC& dc, CRect& clip)
+{
+    const QImage* image = dc.GetImage();
+    if (image == nullptr || dc.GetGraphicsMode() == GM_ADVANCED)
+        return false;
+    const QImage::Format f = image->format();
+    if (f != QImage::Format_RGB32 && f != QImage::Format_ARGB32 && f != QImage::Format_ARGB32_Premultiplied)
+        return false;
+    return dc.GetClipBox(&clip) == SIMPLEREGION || clip == CRect(0, 0, image->width(), image->height());
+}
+
+// Fills under the outline (left to right, straight edges between its
+// points) down to `bottom`, each row in its colour, within `clip`. The area
+// under the curve only is written, one run of pixels per column.
+void FillUnderOutline(QImage& image, const std::vector<PixelPoint>& outline, int top, int bottom,
+                      const std::vector<QRgb>& rows, const CRect& clip)
+{
+    const int yLow = std::max(top, static_cast<int>(clip.top));
+    const int yHigh = std::min(bottom, static_cast<int>(clip.bottom));
+    if (yLow >= yHigh)
+        return;
+    const auto column = [&](int x, int y) {
+        if (x < clip.left || x >= clip.right)
+            return;
+        for (int row = std::max(y, yLow); row < yHigh; ++row)
+            reinterpret_cast<QRgb*>(image.scanLine(row))[x] = rows[static_cast<size_t>(row - top)];
+    };
+    for (size_t k = 0; k + 1 < outline.size(); ++k) {
+        const PixelPoint a = outline[k];
+        const PixelPoint b = outline[k + 1];
+        if (b.x <= a.x) {
+            if (k + 2 == outline.size())
+                column(a.x, std::min(a.y, b.y));
+            continue;
+        }
+        for (int x = a.x; x < b.x; ++x) {
+            // The edge's higher end within the pixel column is what the
+            // polygon covers.
+            const int yAtX = a.y + (b.y - a.y) * (x - a.x) / (b.x - a.x);
+            column(x, yAtX);
+        }
+    }
+}
+
 } // namespace
 
 COLORREF SpectrogramColour(int index)
@@ -71,12 +144,20 @@ void SignalWindow3D::DrawGradientSlice(CDC& dc, COLORREF colour, const double* v
         return;
 
     BuildSliceOutline(abscissa, ordinate, values, first, last, left, top, right, bottom, outline_);
+    CRect clip;
+    if (CanFillDirectly(dc, clip)) {
+        // The same picture as the clipped gradient below, with only the
+        // area under the curve written.
+        SliceRowColours(colour, top, bottom, rowColours_);
+        FillUnderOutline(*dc.GetImage(), outline_, top, bottom, rowColours_, clip);
+        return;
+    }
     polygon_.resize(outline_.size());
     for (size_t k = 0; k < outline_.size(); ++k)
         polygon_[k] = POINT{outline_[k].x, outline_[k].y};
-    CRgn clip;
-    clip.CreatePolygonRgn(polygon_.data(), static_cast<int>(polygon_.size()), WINDING);
-    dc.SelectObject(&clip);
+    CRgn region;
+    region.CreatePolygonRgn(polygon_.data(), static_cast<int>(polygon_.size()), WINDING);
+    dc.SelectObject(&region);
 
     if (colour != 0) {
         dc.FillSolidRect(left, top, right - left, bottom - top, colour);

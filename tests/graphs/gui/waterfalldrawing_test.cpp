@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cfloat>
 #include <cmath>
 #include <vector>
 
@@ -60,28 +61,38 @@ TEST(WaterfallDrawing, AFullSliceShowsTheGradientColoursBandByBand)
 TEST(WaterfallDrawing, SlicesOfKnownLevelsFillUpToTheirCurve)
 {
     // Three spectra at levels 2, 5 and 8 drawn from the back: each front
-    // slice hides the one behind it only below its own curve.
-    Waterfall w;
-    const COLORREF flat[] = {RGB(255, 0, 0), RGB(0, 255, 0), RGB(0, 0, 255)};
-    const double levels[] = {8, 5, 2};
-    const double depths[] = {10, 5, 0};
-    std::vector<std::vector<double>> spectra;
-    for (double level : levels)
-        spectra.emplace_back(101, level);
-    for (int k = 0; k < 3; ++k)
-        w.window.DrawGradientSlice(w.canvas.dc, flat[k], spectra[static_cast<size_t>(k)].data(), 0, 100,
-                                   depths[k]);
-    w.window.ClearClipAndOffsets(w.canvas.dc);
-    SavePng(w.canvas, "waterfall_levels");
-    // In the front plane the column at line 50 shows blue up to level 2;
-    // above it the slices behind.
-    const int x = w.window.abscissa.ValueToPixel(50);
-    EXPECT_EQ(w.canvas.at(x, w.window.ordinate.ValueToPixel(1)), flat[2]);
-    EXPECT_EQ(w.canvas.at(x, w.window.ordinate.ValueToPixel(3)), flat[1]);
-    w.window.SetDepth(10);
-    const POINT back = w.window.SliceDataToPixel(50, 7);
-    w.window.ResetAxisOffsets();
-    EXPECT_EQ(w.canvas.at(back.x, back.y), flat[0]);
+    // slice hides the one behind it only below its own curve. Both ways of
+    // filling (straight into the image, and through a clip region when the
+    // DC has a world transform) give the same picture.
+    for (bool throughClip : {false, true}) {
+        SCOPED_TRACE(throughClip);
+        Waterfall w;
+        if (throughClip)
+            w.canvas.dc.SetGraphicsMode(GM_ADVANCED);
+        const COLORREF flat[] = {RGB(255, 0, 0), RGB(0, 255, 0), RGB(0, 0, 255)};
+        const double levels[] = {8, 5, 2};
+        const double depths[] = {10, 5, 0};
+        std::vector<std::vector<double>> spectra;
+        for (double level : levels)
+            spectra.emplace_back(101, level);
+        spectra[0][30] = DBL_MAX; // a missing value leaves a dip, no spike
+        for (int k = 0; k < 3; ++k)
+            w.window.DrawGradientSlice(w.canvas.dc, flat[k], spectra[static_cast<size_t>(k)].data(), 0, 100,
+                                       depths[k]);
+        w.window.ClearClipAndOffsets(w.canvas.dc);
+        SavePng(w.canvas, throughClip ? "waterfall_levels_clip" : "waterfall_levels");
+        // In the front plane the column at line 50 shows blue up to level 2;
+        // above it the slices behind.
+        const int x = w.window.abscissa.ValueToPixel(50);
+        EXPECT_EQ(w.canvas.at(x, w.window.ordinate.ValueToPixel(1)), flat[2]);
+        EXPECT_EQ(w.canvas.at(x, w.window.ordinate.ValueToPixel(3)), flat[1]);
+        w.window.SetDepth(10);
+        const POINT back = w.window.SliceDataToPixel(50, 7);
+        const POINT gap = w.window.SliceDataToPixel(30, 7.5);
+        w.window.ResetAxisOffsets();
+        EXPECT_EQ(w.canvas.at(back.x, back.y), flat[0]);
+        EXPECT_EQ(w.canvas.at(gap.x, gap.y), kBlack);
+    }
 }
 
 TEST(WaterfallDrawing, ASliceOutsideTheDepthRangeIsNotDrawn)
