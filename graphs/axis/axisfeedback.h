@@ -7,6 +7,7 @@
 #include <initializer_list>
 #include <vector>
 
+#include "core/buffer/viewrange.h"
 #include "graphs/axis/axis.h"
 
 class AxeFeedback : public AxeFeedbackI
@@ -29,4 +30,19 @@ class AxeFeedback : public AxeFeedbackI
 // The feedback of value axes.
 class AxeFeedbackOrdinate : public AxeFeedback
 {
+};
+
+// The feedback of line axes: the proposed window becomes the buffer's
+// visible line range, whole lines inside the data, which every linked axis
+// then shows.
+class AxeFeedbackAbscissa : public AxeFeedback
+{
+  public:
+    // fullViewByUnit: a view of all data lines rounds the axis's upper end.
+    void SetLineWindow(k7700::ViewRange* lineWindow, bool fullViewByUnit);
+    void SetAxisWindow(Axe* axis, double low, double high) override;
+
+  private:
+    k7700::ViewRange* lineWindow_ = nullptr; // the buffer's, not owned
+    bool fullViewByUnit_ = false;
 };

@@ -210,6 +210,55 @@ void BuildXYStrokes(const Axe& abscissa, const Axe& ordinate, const double* xs, 
     out.End();
 }
 
+void BuildMinMaxBandStrokes(const Axe& abscissa, const Axe& ordinate, const double* minValues,
+                            const double* maxValues, int first, int last, int plotWidth, PixelStrokes& out)
+{
+    out.Clear();
+    if (minValues == nullptr || maxValues == nullptr)
+        return;
+    const bool dense = IsDenseCurve(first, last, plotWidth, 2);
+    bool inColumn = false;
+    int column = 0;
+    int low = 0;  // pixel of the lowest minimum of the column
+    int high = 0; // pixel of the highest maximum
+    const auto finishColumn = [&] {
+        out.Add(column, low);
+        out.Add(column, high);
+    };
+    for (int i = first; i <= last; ++i) {
+        int x = 0;
+        int yMin = 0;
+        int yMax = 0;
+        if (!LinePixels(abscissa, ordinate, minValues, i, x, yMin) ||
+            !AxisPixel(ordinate, maxValues[i], yMax)) {
+            if (inColumn)
+                finishColumn();
+            inColumn = false;
+            out.End();
+            continue;
+        }
+        if (!dense) {
+            out.Add(x, yMin);
+            out.Add(x, yMax);
+            continue;
+        }
+        if (inColumn && x == column) {
+            low = std::max(low, yMin);
+            high = std::min(high, yMax);
+            continue;
+        }
+        if (inColumn)
+            finishColumn();
+        inColumn = true;
+        column = x;
+        low = yMin;
+        high = yMax;
+    }
+    if (inColumn)
+        finishColumn();
+    out.End();
+}
+
 void BuildSliceOutline(const Axe& abscissa, const Axe& ordinate, const double* values, int first, int last,
                        int left, int top, int right, int bottom, std::vector<PixelPoint>& out)
 {

@@ -70,6 +70,13 @@ void BuildStickTops(const Axe& abscissa, const Axe& ordinate, const double* valu
 void BuildXYStrokes(const Axe& abscissa, const Axe& ordinate, const double* xs, const double* ys, int first,
                     int last, PixelStrokes& out);
 
+// The band between a minimum and a maximum curve as a zigzag: at each line
+// from its minimum up to its maximum. With more than two lines per pixel
+// column each column gets one run from its lowest minimum to its highest
+// maximum. A line with either value missing ends the stroke.
+void BuildMinMaxBandStrokes(const Axe& abscissa, const Axe& ordinate, const double* minValues,
+                            const double* maxValues, int first, int last, int plotWidth, PixelStrokes& out);
+
 // The outline of a filled waterfall slice: (left, bottom), one point per
 // pixel column at the largest present value of the lines in it (a column
 // without one at the bottom), then (right, bottom); every y held within

@@ -76,3 +76,13 @@ void SignalWindow2D::DrawXYCurve(CDC& dc, CPen* pen, const double* xs, const dou
     PenScope scope(dc, pen);
     DrawStrokes(dc, strokes_);
 }
+
+void SignalWindow2D::DrawMinMaxBand(CDC& dc, CPen* pen, const double* minValues, const double* maxValues,
+                                    int first, int last)
+{
+    SetFinder(std::make_unique<Pt2CursorProporcional>(&abscissa));
+    SetIndexAbscissa(false);
+    BuildMinMaxBandStrokes(abscissa, ordinate, minValues, maxValues, first, last, plotRect.Width(), strokes_);
+    PenScope scope(dc, pen);
+    DrawStrokes(dc, strokes_);
+}

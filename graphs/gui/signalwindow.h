@@ -151,6 +151,10 @@ class SignalWindow2D : public SignalWindowDynamic
     void DrawPeakCurve(CDC& dc, CPen* pen, const double* values, int first, int last);
     void DrawStickCurve(CDC& dc, CPen* pen, const double* values, int first, int last);
     void DrawXYCurve(CDC& dc, CPen* pen, const double* xs, const double* ys, int first, int last);
+    // The band between a minimum and a maximum curve; nothing drawn (the
+    // finder still replaced) when either is null.
+    void DrawMinMaxBand(CDC& dc, CPen* pen, const double* minValues, const double* maxValues, int first,
+                        int last);
 
   protected:
     void DrawStrokes(CDC& dc, const PixelStrokes& strokes);

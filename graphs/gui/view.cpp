@@ -41,3 +41,37 @@ bool View::OnMouseWheel(int x, int y, double factor, bool zoomAbscissa, bool zoo
     window->ZoomAt(x, y, factor, zoomAbscissa, zoomOrdinate);
     return true;
 }
+
+bool ViewDynamics::PlaceCursor(POINT pt)
+{
+    if (lineWindow_ == nullptr)
+        return false;
+    for (SignalWindow* window : windows()) {
+        int index = 0;
+        if (window != nullptr && window->FindCursor(pt, index)) {
+            SetCursor(index);
+            return true;
+        }
+    }
+    return false;
+}
+
+void ViewDynamics::ApplyLineWindow()
+{
+    if (lineWindow_ == nullptr)
+        return;
+    const bool fullView = fullViewByUnit_ && lineWindow_->first == lineWindow_->lowest &&
+                          lineWindow_->last == lineWindow_->highest;
+    for (SignalWindow* window : windows())
+        if (window != nullptr)
+            window->SetAbscissaRange(lineWindow_->first, lineWindow_->last, fullView);
+}
+
+void ViewDynamics::SetCursor(int index)
+{
+    if (lineWindow_ == nullptr)
+        return;
+    lineWindow_->cursor = index;
+    lineWindow_->FollowCursor();
+    ApplyLineWindow();
+}

@@ -6,6 +6,7 @@
 
 #include <vector>
 
+#include "core/buffer/viewrange.h"
 #include "platform/gui/wintypes.h"
 
 class SignalWindow;
@@ -34,4 +35,29 @@ class View
 
   private:
     std::vector<SignalWindow*> windows_; // not owned
+};
+
+// The view of graphs of one record over an index abscissa: a tap moves the
+// buffer's cursor line to the data under it and the windows follow.
+class ViewDynamics : public View
+{
+  public:
+    // fullViewByUnit: the data have a unit kind, so a view of all data
+    // lines rounds the abscissa's upper end.
+    ViewDynamics(k7700::ViewRange* lineWindow, bool fullViewByUnit)
+        : lineWindow_(lineWindow), fullViewByUnit_(fullViewByUnit)
+    {
+    }
+
+    // The first window whose finder answers; false (nothing changed) when
+    // none does.
+    bool PlaceCursor(POINT pt) override;
+    // Every window's abscissa from the visible line range.
+    void ApplyLineWindow();
+    // The cursor to a line; the visible range follows it.
+    void SetCursor(int index);
+
+  private:
+    k7700::ViewRange* lineWindow_; // the buffer's, not owned
+    bool fullViewByUnit_;
 };

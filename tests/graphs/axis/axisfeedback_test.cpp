@@ -46,4 +46,42 @@ TEST(AxisFeedback, AnAxisWithoutFeedbackIgnoresZoomAndDrag)
     EXPECT_EQ(a.windowMax(), 100);
 }
 
+TEST(AxisFeedback, ALineAxisZoomBecomesTheVisibleLineRangeInsideTheData)
+{
+    struct Case {
+        double low, high;
+        int first, last;
+    };
+    const Case cases[] = {
+        {10.4, 20.6, 10, 21},   // rounded to whole lines
+        {95.2, 120.0, 75, 100}, // beyond the last line: pulled back, width kept
+        {-30.0, 10.0, 0, 40},   // before the first
+        {-50.0, 150.0, 0, 100}, // wider than the data
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.low);
+        k7700::ViewRange lines;
+        lines.count = 101;
+        lines.lowest = 0;
+        lines.highest = 100;
+        lines.first = 0;
+        lines.last = 100;
+        lines.cursor = 50;
+        Axe a;
+        Axe b;
+        a.SetFixedRange(0, 100);
+        b.SetFixedRange(0, 100);
+        AxeFeedbackAbscissa feedback;
+        feedback.SetAxes({&a, &b});
+        feedback.SetLineWindow(&lines, true);
+        feedback.SetAxisWindow(&a, c.low, c.high);
+        EXPECT_EQ(lines.first, c.first);
+        EXPECT_EQ(lines.last, c.last);
+        for (const Axe* axis : {&a, &b}) {
+            EXPECT_EQ(axis->fixedMin(), c.first);
+            EXPECT_EQ(axis->roundFixedMax(), c.first == 0 && c.last == 100);
+        }
+    }
+}
+
 } // namespace

@@ -159,6 +159,27 @@ TEST(CurveStrokes, XYCurveLeavesOutPointsOnThePreviousPixel)
     EXPECT_EQ(s.points, (Points{{10, 90}, {20, 80}, {30, 70}}));
 }
 
+TEST(CurveStrokes, MinMaxBandZigzagsOrRunsPerColumn)
+{
+    Plot plot;
+    const double mins[] = {1, 2, DBL_MAX, 3};
+    const double maxs[] = {4, 5, 6, 7};
+    PixelStrokes s;
+    BuildMinMaxBandStrokes(plot.x, plot.y, mins, maxs, 0, 3, 100, s);
+    ASSERT_EQ(s.counts.size(), 2u); // broken at line 2
+    EXPECT_EQ(Stroke(s, 0), (Points{{0, 90}, {0, 60}, {10, 80}, {10, 50}}));
+    EXPECT_EQ(Stroke(s, 1), (Points{{30, 70}, {30, 30}}));
+    BuildMinMaxBandStrokes(plot.x, plot.y, mins, nullptr, 0, 3, 100, s);
+    EXPECT_TRUE(s.points.empty());
+
+    Plot narrow(10, 1); // lines 0..4 in column 0, 5..9 in column 1
+    const double lows[] = {3, 1, 2, 4, 3, 5, 5, 5, 5, 5};
+    const double highs[] = {6, 8, 7, 5, 6, 6, 6, 9, 6, 6};
+    BuildMinMaxBandStrokes(narrow.x, narrow.y, lows, highs, 0, 9, 1, s);
+    ASSERT_EQ(s.counts.size(), 1u);
+    EXPECT_EQ(s.points, (Points{{0, 90}, {0, 20}, {1, 50}, {1, 10}}));
+}
+
 TEST(CurveStrokes, SliceOutlineTakesTheLargestPresentValueOfEachColumn)
 {
     Plot plot(10, 5); // columns {0}, {1, 2}, {3, 4}, {5, 6}, {7, 8}, {9}
