@@ -117,6 +117,26 @@ class SignalWindowDynamic : public SignalWindow
     void DrawPointMarker(CDC& dc, double x, double y, int radius, CPen* pen, CBrush* brush);
     void DrawCursorTriangle(CDC& dc, double x);
     void DrawOctaveBars(CDC& dc, const double* values, int first, int last);
+    // The cursor line at x, a horizontal line at y and the value box.
+    void DrawCrossCursor(CDC& dc, CPen* pen, double x, double y, bool showX, bool showY);
+    // The value box of the cross cursor: x ("%.4f", trimmed) over y (the
+    // graph's significant digits), each passed through its axis's value
+    // transform; right aligned on the cursor line when it would not fit
+    // left aligned, stacked upwards near the bottom of the plot.
+    void DrawCursorLabel(CDC& dc, double x, double y, bool showX, bool showY);
+    // A line across the plot at an axis coordinate of the ordinate, mixed
+    // by XOR: drawing it twice removes it.
+    void DrawXorLevel(CDC& dc, double value, COLORREF colour);
+    // A horizontal line at y from pixel x1 to pixel x2 (inclusive).
+    void DrawLevelSegment(CDC& dc, int x1, int x2, double y);
+    // From the pixel of (0, 0) to that of (x, y).
+    void DrawLineFromOrigin(CDC& dc, CPen* pen, double x, double y);
+    // A short tick at y across the left edge of the plot.
+    void DrawOrdinateTick(CDC& dc, CPen* pen, double y);
+    // A horizontal line at y from the abscissa's start pixel to endX and a
+    // vertical one at pixel x over the ordinate; the pair form at two levels.
+    void DrawLevelCursor(CDC& dc, int x, double y, int endX);
+    void DrawLevelPairCursor(CDC& dc, int x, double y1, double y2, int endX);
     // X(1) - X(0) - 1 on the abscissa: the pixel width of one band.
     int UnitPixelWidth() const;
 

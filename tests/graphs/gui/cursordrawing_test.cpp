@@ -106,4 +106,61 @@ TEST(CursorDrawing, OctaveBarsKeepAGapOnlyWhenWiderThanNinePixels)
     }
 }
 
+TEST(CursorDrawing, TheCursorLabelStaysInsideThePlot)
+{
+    struct Case {
+        const char* where;
+        double x, y;
+        bool rightAligned;
+        bool stackedUp;
+    };
+    const Case cases[] = {
+        {"middle", 30, 5, false, false},
+        {"right edge", 99, 5, true, false},
+        {"bottom", 30, 0, false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.where);
+        Plot2D plot;
+        plot.window.DrawCursorLabel(plot.canvas.dc, c.x, c.y, true, true);
+        SavePng(plot.canvas, std::string("cursor_label_") + c.where);
+        const CRect ink = plot.canvas.ink();
+        ASSERT_FALSE(ink.IsRectEmpty());
+        const int px = plot.X(c.x);
+        if (c.rightAligned)
+            EXPECT_LE(ink.right, px + 1);
+        else
+            EXPECT_GE(ink.left, px + 1);
+        EXPECT_LE(ink.right, plot.window.plotRect.right + 1);
+        if (c.stackedUp)
+            EXPECT_LE(ink.bottom, plot.Y(c.y) + 1);
+        else
+            EXPECT_GT(ink.bottom, plot.Y(c.y)); // the value line lies below the cursor point
+    }
+}
+
+TEST(CursorDrawing, AnXorLevelDrawnTwiceLeavesThePlotAsItWas)
+{
+    Plot2D plot;
+    gditest::paint_pattern(plot.canvas.dc, 400, 300);
+    const QImage before = plot.canvas.image();
+    plot.window.DrawXorLevel(plot.canvas.dc, 5, RGB(255, 0, 0));
+    EXPECT_NE(plot.canvas.image(), before);
+    plot.window.DrawXorLevel(plot.canvas.dc, 5, RGB(255, 0, 0));
+    EXPECT_EQ(plot.canvas.image(), before);
+}
+
+TEST(CursorDrawing, LevelSegmentsAndTicks)
+{
+    Plot2D plot;
+    plot.canvas.dc.SelectObject(&plot.ink);
+    plot.window.DrawLevelSegment(plot.canvas.dc, 100, 120, 5);
+    EXPECT_EQ(plot.InkInRow(plot.Y(5)), 21);
+    plot.window.DrawLevelSegment(plot.canvas.dc, 200, 200, 2);
+    EXPECT_EQ(plot.InkInRow(plot.Y(2)), 2);
+    plot.window.DrawOrdinateTick(plot.canvas.dc, &plot.ink, 8);
+    EXPECT_EQ(plot.InkInRow(plot.Y(8)), 3 * kPlotGap);
+    EXPECT_EQ(plot.canvas.at(plot.window.plotRect.left - kPlotGap, plot.Y(8)), kInk);
+}
+
 } // namespace
