@@ -2,6 +2,9 @@
 // and the grid lines inside it. The labels are laid out by the axis; these
 // routines only draw them.
 
+#include <algorithm>
+
+#include "graphs/axis/ticks.h"
 #include "graphs/gui/plotresources.h"
 #include "graphs/gui/signalwindow.h"
 
@@ -130,4 +133,81 @@ void SignalWindowDynamic::DrawOrdinateGrid(CDC& dc, const RECT& rect, bool drawM
     }
     if (old != nullptr)
         dc.SelectObject(old);
+}
+
+namespace
+{
+
+// The band whose value is 1000, or the nearer of its two neighbours (the
+// lower on a tie; the last band when all lie below).
+int ThousandHertzBand(const double* bandValues, int count)
+{
+    const double* end = bandValues + count;
+    const double* it = std::lower_bound(bandValues, end, 1000.0);
+    if (it == end)
+        return count - 1;
+    if (*it == 1000.0 || it == bandValues)
+        return static_cast<int>(it - bandValues);
+    const double* below = it - 1;
+    return static_cast<int>((1000.0 - *below <= *it - 1000.0 ? below : it) - bandValues);
+}
+
+} // namespace
+
+void SignalWindowDynamic::BuildBandLabels(std::vector<AxeLabel>& labels, CDC& dc, const double* bandValues,
+                                          int count, int first, int last, int bandsPerOctave)
+{
+    labels.clear();
+    if (bandValues == nullptr || count <= 0)
+        return;
+    first = std::max(first, 0);
+    last = std::min(last, count - 1);
+    CFont* oldFont = dc.SelectObject(&GetPlotResources().axisFont);
+    const int probe = dc.GetTextExtent(L"888").cx;
+    const int capacity = probe > 0 ? (abscissa.pixelEnd() - abscissa.pixelStart()) / probe : 0;
+    if (capacity > 0) {
+        int step = BandLabelInterval(static_cast<double>(count) / capacity, bandsPerOctave);
+        const int halfBand = UnitPixelWidth() / 2;
+        for (;;) {
+            int start = first;
+            if (step > 1) {
+                start = ThousandHertzBand(bandValues, count);
+                while (start > first)
+                    start -= step;
+                while (start < first)
+                    start += step;
+            }
+            bool collided = false;
+            int previousRight = windowRect.left;
+            for (int b = start; b <= last; b += step) {
+                int x = 0;
+                if (!X(b, x))
+                    continue;
+                x += halfBand;
+                const CString text = OctaveBandText(bandValues[b], bandsPerOctave);
+                const int w = dc.GetTextExtent(text.str()).cx;
+                if (x - w / 2 < previousRight) {
+                    collided = true;
+                    break;
+                }
+                previousRight = x + w / 2;
+                if (previousRight <= windowRect.right + 1) {
+                    AxeLabel label;
+                    label.text = text;
+                    label.start = x;
+                    label.position = x;
+                    labels.push_back(label);
+                }
+            }
+            if (!collided)
+                break;
+            labels.clear();
+            const int wider = BandLabelInterval(step, bandsPerOctave);
+            // A step that no longer grows (or exceeds the bands) cannot help.
+            if (wider <= step || step > count)
+                break;
+            step = wider;
+        }
+    }
+    dc.SelectObject(oldFont);
 }

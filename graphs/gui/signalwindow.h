@@ -103,6 +103,11 @@ class SignalWindowDynamic : public SignalWindow
     void DrawOrdinateLabels(CDC& dc, const Axe& axis, int x);
     void DrawOrdinate(CDC& dc, const RECT& rect);
     void DrawAbscissaGrid(CDC& dc, const RECT& rect, bool drawMinor);
+    // The labels of a band spectrum (bands first..last of ascending centre
+    // frequencies): every step-th band, the step growing until no two texts
+    // touch; the 1000 Hz band is always among them when it is in range.
+    void BuildBandLabels(std::vector<AxeLabel>& labels, CDC& dc, const double* bandValues, int count,
+                         int first, int last, int bandsPerOctave);
     void DrawOrdinateGrid(CDC& dc, const RECT& rect, bool drawMinor);
 
     // ---- cursors, lines and markers (cursordrawing.cpp)

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cwchar>
+#include <vector>
 
 #include "tests/graphs/gui/plot_fixture.h"
 
@@ -69,6 +71,45 @@ TEST(AxisDrawing, WithoutMinorLinesTheGridShowsOnlyTheZeroLine)
     for (int y = 0; y < 300; ++y)
         minorRows += plot.canvas.at(middle, y) == minor ? 1 : 0;
     EXPECT_GE(minorRows, 2);
+}
+
+TEST(AxisDrawing, BandLabelsKeepTheThousandHertzBandAndNeverTouch)
+{
+    // Third-octave bands 20 Hz .. 20 kHz; band 17 is 1000 Hz.
+    std::vector<double> bands;
+    for (int i = 0; i < 31; ++i)
+        bands.push_back(1000.0 * std::pow(10.0, (i - 17) / 10.0));
+    for (int width : {100, 180, 280}) {
+        SCOPED_TRACE(width);
+        Plot2D plot;
+        plot.window.abscissa.SetPixels(plot.window.plotRect.left, plot.window.plotRect.left + width);
+        plot.window.abscissa.SetIndexRange(0, 30);
+        std::vector<AxeLabel> labels;
+        plot.window.BuildBandLabels(labels, plot.canvas.dc, bands.data(), 31, 0, 30, 3);
+        ASSERT_GE(labels.size(), 2u);
+        bool thousand = false;
+        CFont* old = plot.canvas.dc.SelectObject(&GetPlotResources().axisFont);
+        int previousRight = -1000;
+        int previousPosition = 0;
+        std::vector<int> gaps;
+        for (const AxeLabel& label : labels) {
+            thousand = thousand || label.text == CString(L"1000");
+            const int w = plot.canvas.dc.GetTextExtent(label.text.str()).cx;
+            EXPECT_GE(label.position - w / 2, previousRight) << label.text.GetString();
+            previousRight = label.position + w / 2;
+            if (&label != &labels.front())
+                gaps.push_back(label.position - previousPosition);
+            previousPosition = label.position;
+        }
+        plot.canvas.dc.SelectObject(old);
+        std::wstring texts;
+        for (const AxeLabel& label : labels)
+            texts += label.text.str() + L" ";
+        EXPECT_TRUE(thousand) << std::string(texts.begin(), texts.end());
+        // Equal steps: every n-th band.
+        for (int g : gaps)
+            EXPECT_NEAR(g, gaps.front(), 1);
+    }
 }
 
 } // namespace
