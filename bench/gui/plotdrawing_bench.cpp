@@ -80,13 +80,8 @@ void BM_Waterfall100(benchmark::State& state)
     std::vector<std::vector<double>> spectra;
     for (int k = 0; k < 100; ++k)
         spectra.push_back(Spectrum(k * 7));
-    {
-        CFont* old = s.dc.SelectObject(&GetPlotResources().axisFont);
-        DcTextMeasurer measurer(s.dc);
-        window.abscissa.DrawLabels(measurer);
-        window.ordinate.DrawLabels(measurer);
-        s.dc.SelectObject(old);
-    }
+    LayOutAxisLabels(s.dc, window.abscissa);
+    LayOutAxisLabels(s.dc, window.ordinate);
     for (auto _ : state) {
         s.dc.FillSolidRect(0, 0, kWidth, kHeight, RGB(0, 0, 0));
         window.Draw3DGrid(s.dc, true);

@@ -3,6 +3,7 @@
 // routines only draw them.
 
 #include <algorithm>
+#include <vector>
 
 #include "graphs/axis/ticks.h"
 #include "graphs/gui/plotresources.h"
@@ -57,7 +58,32 @@ CPen* GridPenFor(const AxeLabel& label, bool drawMinor)
     return drawMinor ? &res.gridPen : nullptr;
 }
 
+// One grid line per label, except at `edge` (the plot's own border), with
+// the pen of the label.
+template <typename Line>
+void DrawGridLines(CDC& dc, const std::vector<AxeLabel>& labels, int edge, bool drawMinor, Line line)
+{
+    CPen* old = dc.GetCurrentPen();
+    for (const AxeLabel& label : labels) {
+        CPen* pen = GridPenFor(label, drawMinor);
+        if (label.position == edge || pen == nullptr)
+            continue;
+        dc.SelectObject(pen);
+        line(label.position);
+    }
+    if (old != nullptr)
+        dc.SelectObject(old);
+}
+
 } // namespace
+
+void LayOutAxisLabels(CDC& dc, Axe& axis)
+{
+    CFont* old = dc.SelectObject(&GetPlotResources().axisFont);
+    DcTextMeasurer measurer(dc);
+    axis.DrawLabels(measurer);
+    dc.SelectObject(old);
+}
 
 void SignalWindowDynamic::DrawAbscissaLabels(CDC& dc, const Axe& axis, int y)
 {
@@ -72,12 +98,7 @@ void SignalWindowDynamic::DrawAbscissaLabels(CDC& dc, const Axe& axis, int y)
 
 void SignalWindowDynamic::DrawAbscissa(CDC& dc, const RECT& rect)
 {
-    {
-        CFont* old = dc.SelectObject(&GetPlotResources().axisFont);
-        DcTextMeasurer measurer(dc);
-        abscissa.DrawLabels(measurer);
-        dc.SelectObject(old);
-    }
+    LayOutAxisLabels(dc, abscissa);
     DrawAbscissaLabels(dc, abscissa, rect.bottom + 1);
 }
 
@@ -94,45 +115,20 @@ void SignalWindowDynamic::DrawOrdinateLabels(CDC& dc, const Axe& axis, int x)
 
 void SignalWindowDynamic::DrawOrdinate(CDC& dc, const RECT& rect)
 {
-    {
-        CFont* old = dc.SelectObject(&GetPlotResources().axisFont);
-        DcTextMeasurer measurer(dc);
-        ordinate.DrawLabels(measurer);
-        dc.SelectObject(old);
-    }
+    LayOutAxisLabels(dc, ordinate);
     DrawOrdinateLabels(dc, ordinate, rect.left - 1);
 }
 
 void SignalWindowDynamic::DrawAbscissaGrid(CDC& dc, const RECT& rect, bool drawMinor)
 {
-    CPen* old = dc.GetCurrentPen();
-    for (const AxeLabel& label : abscissa.labels().list) {
-        if (label.position == rect.left)
-            continue;
-        CPen* pen = GridPenFor(label, drawMinor);
-        if (pen == nullptr)
-            continue;
-        dc.SelectObject(pen);
-        VerticalLine(dc, label.position, rect.top, rect.bottom);
-    }
-    if (old != nullptr)
-        dc.SelectObject(old);
+    DrawGridLines(dc, abscissa.labels().list, rect.left, drawMinor,
+                  [&](int p) { VerticalLine(dc, p, rect.top, rect.bottom); });
 }
 
 void SignalWindowDynamic::DrawOrdinateGrid(CDC& dc, const RECT& rect, bool drawMinor)
 {
-    CPen* old = dc.GetCurrentPen();
-    for (const AxeLabel& label : ordinate.labels().list) {
-        if (label.position == rect.bottom)
-            continue;
-        CPen* pen = GridPenFor(label, drawMinor);
-        if (pen == nullptr)
-            continue;
-        dc.SelectObject(pen);
-        HorizontalLine(dc, label.position, rect.left - 1, rect.right);
-    }
-    if (old != nullptr)
-        dc.SelectObject(old);
+    DrawGridLines(dc, ordinate.labels().list, rect.bottom, drawMinor,
+                  [&](int p) { HorizontalLine(dc, p, rect.left - 1, rect.right); });
 }
 
 namespace

@@ -5,6 +5,7 @@
 
 #include "core/base/undef.h"
 #include "graphs/gui/cursorfinders.h"
+#include "graphs/gui/dcscope.h"
 #include "graphs/gui/plotresources.h"
 #include "graphs/gui/signalwindow.h"
 
@@ -56,10 +57,8 @@ void SignalWindowCircular::DrawCircularCurve(CDC& dc, CPen* pen, const double* v
         }
         strokes_.End();
     }
-    CPen* old = pen != nullptr ? dc.SelectObject(pen) : nullptr;
+    DcObjectsScope scope(dc, pen);
     DrawStrokes(dc, strokes_);
-    if (old != nullptr)
-        dc.SelectObject(old);
 }
 
 void SignalWindowCircular::DrawRadialCursor(CDC& dc, CPen* pen, double value, double angle)
@@ -68,9 +67,7 @@ void SignalWindowCircular::DrawRadialCursor(CDC& dc, CPen* pen, double value, do
     if (!Y(value, radius) || !std::isfinite(angle) || !k7700::is_defined(angle))
         return;
     const POINT p = DataToPixel(value, angle);
-    CPen* old = pen != nullptr ? dc.SelectObject(pen) : nullptr;
+    DcObjectsScope scope(dc, pen);
     dc.MoveTo(centre.x, centre.y);
     dc.LineTo(p.x, p.y);
-    if (old != nullptr)
-        dc.SelectObject(old);
 }

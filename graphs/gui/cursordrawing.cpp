@@ -7,41 +7,11 @@
 
 #include "core/base/clampround.h"
 #include "graphs/gui/cursorfinders.h"
+#include "graphs/gui/dcscope.h"
 #include "graphs/gui/plotresources.h"
 #include "graphs/gui/signalwindow.h"
 #include "text/counttexts.h"
 #include "text/fixedformat.h"
-
-namespace
-{
-
-// Restores the pen, brush and background mode a routine changed.
-class DcObjectsScope
-{
-  public:
-    explicit DcObjectsScope(CDC& dc)
-        : dc_(dc), pen_(dc.GetCurrentPen()), brush_(dc.GetCurrentBrush()), bkMode_(dc.GetBkMode())
-    {
-    }
-    ~DcObjectsScope()
-    {
-        if (pen_ != nullptr)
-            dc_.SelectObject(pen_);
-        if (brush_ != nullptr)
-            dc_.SelectObject(brush_);
-        dc_.SetBkMode(bkMode_);
-    }
-    DcObjectsScope(const DcObjectsScope&) = delete;
-    DcObjectsScope& operator=(const DcObjectsScope&) = delete;
-
-  private:
-    CDC& dc_;
-    CPen* pen_;
-    CBrush* brush_;
-    int bkMode_;
-};
-
-} // namespace
 
 void SignalWindowDynamic::DrawCursorLine(CDC& dc, double x)
 {
@@ -55,9 +25,7 @@ void SignalWindowDynamic::DrawCursorLine(CDC& dc, double x)
 
 void SignalWindowDynamic::DrawCursorLine(CDC& dc, CPen* pen, double x)
 {
-    DcObjectsScope scope(dc);
-    if (pen != nullptr)
-        dc.SelectObject(pen);
+    DcObjectsScope scope(dc, pen);
     DrawCursorLine(dc, x);
 }
 
@@ -78,9 +46,7 @@ void SignalWindowDynamic::DrawLevelLine(CDC& dc, double y)
 
 void SignalWindowDynamic::DrawLevelLine(CDC& dc, CPen* pen, double y)
 {
-    DcObjectsScope scope(dc);
-    if (pen != nullptr)
-        dc.SelectObject(pen);
+    DcObjectsScope scope(dc, pen);
     DrawLevelLine(dc, y);
 }
 
@@ -121,9 +87,7 @@ void SignalWindowDynamic::DrawPointMarker(CDC& dc, double x, double y, int radiu
     int py = 0;
     if (!X(x, px) || !Y(y, py))
         return;
-    DcObjectsScope scope(dc);
-    if (pen != nullptr)
-        dc.SelectObject(pen);
+    DcObjectsScope scope(dc, pen);
     if (brush != nullptr)
         dc.SelectObject(brush);
     dc.Ellipse(px - radius, py - radius, px + radius, py + radius);
@@ -248,9 +212,7 @@ void SignalWindowDynamic::DrawLineFromOrigin(CDC& dc, CPen* pen, double x, doubl
     int py = 0;
     if (!X(0, x0) || !Y(0, y0) || !X(x, px) || !Y(y, py))
         return;
-    DcObjectsScope scope(dc);
-    if (pen != nullptr)
-        dc.SelectObject(pen);
+    DcObjectsScope scope(dc, pen);
     dc.MoveTo(x0, y0);
     dc.LineTo(px, py);
 }
@@ -260,9 +222,7 @@ void SignalWindowDynamic::DrawOrdinateTick(CDC& dc, CPen* pen, double y)
     int py = 0;
     if (!Y(y, py))
         return;
-    DcObjectsScope scope(dc);
-    if (pen != nullptr)
-        dc.SelectObject(pen);
+    DcObjectsScope scope(dc, pen);
     HorizontalLine(dc, py, plotRect.left - kPlotGap, plotRect.left + 2 * kPlotGap);
 }
 

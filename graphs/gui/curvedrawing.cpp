@@ -4,30 +4,8 @@
 // line drawn through it.
 
 #include "graphs/gui/cursorfinders.h"
+#include "graphs/gui/dcscope.h"
 #include "graphs/gui/signalwindow.h"
-
-namespace
-{
-
-// Selects a pen (when given) for the lifetime of the object.
-class PenScope
-{
-  public:
-    PenScope(CDC& dc, CPen* pen) : dc_(dc), old_(pen != nullptr ? dc.SelectObject(pen) : nullptr) {}
-    ~PenScope()
-    {
-        if (old_ != nullptr)
-            dc_.SelectObject(old_);
-    }
-    PenScope(const PenScope&) = delete;
-    PenScope& operator=(const PenScope&) = delete;
-
-  private:
-    CDC& dc_;
-    CPen* old_;
-};
-
-} // namespace
 
 void SignalWindow2D::DrawStrokes(CDC& dc, const PixelStrokes& strokes)
 {
@@ -45,7 +23,7 @@ void SignalWindow2D::DrawLineCurve(CDC& dc, CPen* pen, const double* values, int
     SetFinder(std::make_unique<Pt2Cursor1D>(this, values, first, last));
     SetIndexAbscissa(false);
     BuildLineStrokes(abscissa, ordinate, values, first, last, plotRect.Width(), strokes_);
-    PenScope scope(dc, pen);
+    DcObjectsScope scope(dc, pen);
     DrawStrokes(dc, strokes_);
 }
 
@@ -54,7 +32,7 @@ void SignalWindow2D::DrawPeakCurve(CDC& dc, CPen* pen, const double* values, int
     SetFinder(std::make_unique<Pt2Cursor1D>(this, values, first, last));
     SetIndexAbscissa(false);
     BuildPeakStrokes(abscissa, ordinate, values, first, last, strokes_);
-    PenScope scope(dc, pen);
+    DcObjectsScope scope(dc, pen);
     DrawStrokes(dc, strokes_);
 }
 
@@ -64,7 +42,7 @@ void SignalWindow2D::DrawStickCurve(CDC& dc, CPen* pen, const double* values, in
     SetIndexAbscissa(false);
     std::vector<PixelPoint> tops;
     BuildStickTops(abscissa, ordinate, values, first, last, plotRect.Width(), tops);
-    PenScope scope(dc, pen);
+    DcObjectsScope scope(dc, pen);
     for (const PixelPoint& p : tops)
         VerticalLine(dc, p.x, p.y, plotRect.bottom);
 }
@@ -73,7 +51,7 @@ void SignalWindow2D::DrawXYCurve(CDC& dc, CPen* pen, const double* xs, const dou
 {
     SetFinder(std::make_unique<Pt2Cursor2D>(this, xs, ys, first, last));
     BuildXYStrokes(abscissa, ordinate, xs, ys, first, last, strokes_);
-    PenScope scope(dc, pen);
+    DcObjectsScope scope(dc, pen);
     DrawStrokes(dc, strokes_);
 }
 
@@ -83,6 +61,6 @@ void SignalWindow2D::DrawMinMaxBand(CDC& dc, CPen* pen, const double* minValues,
     SetFinder(std::make_unique<Pt2CursorProporcional>(&abscissa));
     SetIndexAbscissa(false);
     BuildMinMaxBandStrokes(abscissa, ordinate, minValues, maxValues, first, last, plotRect.Width(), strokes_);
-    PenScope scope(dc, pen);
+    DcObjectsScope scope(dc, pen);
     DrawStrokes(dc, strokes_);
 }

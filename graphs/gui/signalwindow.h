@@ -295,6 +295,9 @@ class SignalWindowFlat : public SignalWindow2D
 // The colour of a palette index as a COLORREF.
 COLORREF SpectrogramColour(int index);
 
+// Lays the axis's labels out, measured in the axis font.
+void LayOutAxisLabels(CDC& dc, Axe& axis);
+
 // Measures label texts in the font selected into a device context.
 class DcTextMeasurer : public TextMeasurer
 {

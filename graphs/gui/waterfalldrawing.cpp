@@ -302,12 +302,7 @@ void SignalWindowFlat::DrawSpectrogram(CDC& dc, const std::vector<const double*>
         colourAxis.SetPixels(strip.bottom - 1, strip.top);
         colourAxis.SetFixedRange(-rangeDb, 0);
         colourAxis.SetLabelStyle(kStyleDecibel);
-        {
-            CFont* old = dc.SelectObject(&GetPlotResources().axisFont);
-            DcTextMeasurer measurer(dc);
-            colourAxis.DrawLabels(measurer);
-            dc.SelectObject(old);
-        }
+        LayOutAxisLabels(dc, colourAxis);
         DrawOrdinateLabels(dc, colourAxis, strip.left - 1);
         CRect unit(strip.left, strip.bottom, strip.right, strip.bottom + metrics.labelTextHeight);
         {

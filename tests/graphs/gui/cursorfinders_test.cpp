@@ -61,13 +61,22 @@ TEST(CursorFinders, NothingToFindOverMissingData)
     EXPECT_EQ(index, 7);
 }
 
+// A waterfall of lines 0..10, values 0..10 and depths 0..10.
+struct Cascade {
+    SignalWindow3D window;
+    Cascade()
+    {
+        window.Layout3D(CRect(0, 0, 400, 300), 1, true);
+        window.abscissa.SetFixedRange(0, 10);
+        window.ordinate.SetFixedRange(0, 10);
+        window.depthAxis.SetFixedRange(0, 10);
+    }
+};
+
 TEST(CursorFinders, CascadeWithOnlyAnExtraSeriesFindsTheIndexWithoutADepth)
 {
-    SignalWindow3D window;
-    window.Layout3D(CRect(0, 0, 400, 300), 1, true);
-    window.abscissa.SetFixedRange(0, 10);
-    window.ordinate.SetFixedRange(0, 10);
-    window.depthAxis.SetFixedRange(0, 10);
+    Cascade cascade;
+    SignalWindow3D& window = cascade.window;
     const std::vector<const double*> slices;
     const std::vector<double> depths;
     const double extra[] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11};
@@ -84,11 +93,8 @@ TEST(CursorFinders, CascadeWithOnlyAnExtraSeriesFindsTheIndexWithoutADepth)
 
 TEST(CursorFinders, CascadeFindsTheSliceUnderThePointer)
 {
-    SignalWindow3D window;
-    window.Layout3D(CRect(0, 0, 400, 300), 1, true);
-    window.abscissa.SetFixedRange(0, 10);
-    window.ordinate.SetFixedRange(0, 10);
-    window.depthAxis.SetFixedRange(0, 10);
+    Cascade cascade;
+    SignalWindow3D& window = cascade.window;
     const std::vector<double> front(11, 2.0);
     const std::vector<double> back(11, 8.0);
     const std::vector<const double*> slices = {front.data(), back.data()};
