@@ -71,3 +71,42 @@ void SignalWindowCircular::DrawRadialCursor(CDC& dc, CPen* pen, double value, do
     dc.MoveTo(centre.x, centre.y);
     dc.LineTo(p.x, p.y);
 }
+
+namespace
+{
+
+void Circle(CDC& dc, POINT centre, int radius)
+{
+    dc.Ellipse(centre.x - radius, centre.y - radius, centre.x + radius, centre.y + radius);
+}
+
+} // namespace
+
+void SignalWindowCircular::DrawCircularGrid(CDC& dc, bool drawMinor)
+{
+    PlotResources& res = GetPlotResources();
+    DcObjectsScope scope(dc);
+    dc.SelectStockObject(NULL_BRUSH);
+    for (const AxeLabel& label : ordinate.labels().list) {
+        if (!label.emphasis && !drawMinor)
+            continue;
+        dc.SelectObject(label.emphasis ? &res.majorGridPen : &res.gridPen);
+        Circle(dc, centre, label.position);
+    }
+}
+
+void SignalWindowCircular::DrawCircularFrame(CDC& dc)
+{
+    PlotResources& res = GetPlotResources();
+    DcObjectsScope scope(dc);
+    dc.SelectStockObject(NULL_BRUSH);
+    dc.SelectObject(&res.majorGridPen);
+    dc.MoveTo(plotRect.left, centre.y);
+    dc.LineTo(plotRect.right, centre.y);
+    dc.MoveTo(centre.x, plotRect.top);
+    dc.LineTo(centre.x, plotRect.bottom);
+    Circle(dc, centre, innerRadius);
+    Circle(dc, centre, outerRadius);
+    dc.SelectObject(&res.gridPen);
+    Circle(dc, centre, zeroRadius);
+}

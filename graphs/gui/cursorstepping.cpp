@@ -88,3 +88,45 @@ int SignalWindowDynamic::StepCursorLeft(const double* values, int minIndex, int 
     }
     return std::max(minIndex, std::min(maxIndex, g));
 }
+
+bool SignalWindowDynamic::StepIndexRightByPixels(const double* xs, int current, int fallback, int count,
+                                                 int minPixels, int& result) const
+{
+    if (xs == nullptr || count <= 0)
+        return false;
+    int i = current < 0 ? fallback : current;
+    if (i >= count - 1)
+        return false;
+    if (i < 0) {
+        result = 0;
+        return true;
+    }
+    const int p = abscissa.ValueToPixel(xs[i]);
+    while (i < count - 1 && abscissa.ValueToPixel(xs[i]) - p < minPixels)
+        ++i;
+    result = i;
+    return true;
+}
+
+bool SignalWindowDynamic::StepIndexLeftByPixels(const double* xs, int current, int fallback, int count,
+                                                int minPixels, int& result) const
+{
+    if (xs == nullptr || count <= 0)
+        return false;
+    int i = current < 0 ? fallback : current;
+    if (i <= 0)
+        return false;
+    if (i >= count) {
+        result = count - 1;
+        return true;
+    }
+    const int p = abscissa.ValueToPixel(xs[i]);
+    for (; i > 0; --i) {
+        if (p - abscissa.ValueToPixel(xs[i - 1]) >= minPixels) {
+            result = i - 1;
+            return true;
+        }
+    }
+    result = 0;
+    return true;
+}

@@ -97,6 +97,15 @@ class SignalWindowDynamic : public SignalWindow
     int StepCursorLeft(const double* values, int minIndex, int maxIndex, int cursor, int first, int last,
                        int repeat, bool plainStep, bool accelerate) const;
 
+    // For curves with free abscissa values (trends): the next index to the
+    // right (left) whose abscissa pixel lies at least minPixels away from
+    // that of the current one (fallback when current < 0); false when there
+    // is none to step to.
+    bool StepIndexRightByPixels(const double* xs, int current, int fallback, int count, int minPixels,
+                                int& result) const;
+    bool StepIndexLeftByPixels(const double* xs, int current, int fallback, int count, int minPixels,
+                               int& result) const;
+
     // ---- axes, grids (axisdrawing.cpp)
     void DrawAbscissaLabels(CDC& dc, const Axe& axis, int y);
     void DrawAbscissa(CDC& dc, const RECT& rect);
@@ -221,6 +230,12 @@ class SignalWindowCircular : public SignalWindow2D
                            int last);
     // The cursor: a line from the centre to the point of (value, angle).
     void DrawRadialCursor(CDC& dc, CPen* pen, double value, double angle);
+    // A circle per ordinate label (the zero line always, the others with
+    // drawMinor), and the frame: the axes through the centre and the inner
+    // and outer circles in the major grid pen, the zero circle in the grid
+    // pen. Nothing is filled.
+    void DrawCircularGrid(CDC& dc, bool drawMinor);
+    void DrawCircularFrame(CDC& dc);
 
     POINT centre;
     int innerRadius = 0;

@@ -11,6 +11,7 @@
 
 #include "graphs/axis/axisfeedback.h"
 #include "graphs/gui/plotresources.h"
+#include "tests/platform/gui/gdi_canvas.h"
 
 namespace
 {
@@ -209,6 +210,71 @@ TEST(SignalWindowCircularLayout, AnglesTurnCounterClockwiseFromTheRight)
     const POINT up = window.DataToPixel(0, std::acos(-1.0) / 2);
     EXPECT_EQ(up.x, c.x);
     EXPECT_EQ(up.y, c.y - r);
+}
+
+TEST(SignalWindowCursorKeys, TrendStepsSkipPointsCloserThanTheMinimumPixels)
+{
+    SteppingWindow s; // abscissa 0..1000 over pixels 0..100
+    const double xs[] = {0, 10, 20, 100, 110, 400};
+    int result = -1;
+    struct Case {
+        bool right;
+        int current, fallback, minPixels;
+        bool moved;
+        int result;
+    };
+    const Case cases[] = {
+        {true, 0, 0, 5, true, 3},                              // 1 and 2 lie within 5 pixels
+        {true, 3, 0, 1, true, 4},                              // one pixel is enough
+        {true, 3, 0, 50, true, 5},                             // the last point ends the search
+        {true, 5, 0, 1, false, 0},                             // already at the last point
+        {true, -1, -1, 1, true, 0},                            // no current point: the first
+        {true, -1, 2, 5, true, 3},                             // the fallback stands in
+        {false, 5, 0, 5, true, 4},  {false, 3, 0, 9, true, 1}, // 2 lies only 8 pixels away
+        {false, 0, 0, 1, false, 0},                            // already at the first point
+        {false, 9, 0, 1, true, 5},                             // beyond the end: the last point
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.current);
+        result = -1;
+        const bool moved =
+            c.right ? s.window.StepIndexRightByPixels(xs, c.current, c.fallback, 6, c.minPixels, result)
+                    : s.window.StepIndexLeftByPixels(xs, c.current, c.fallback, 6, c.minPixels, result);
+        EXPECT_EQ(moved, c.moved);
+        if (c.moved) {
+            EXPECT_EQ(result, c.result);
+        }
+    }
+}
+
+TEST(SignalWindowCircularLayout, TheFrameShowsTheAxesAndThreeCircles)
+{
+    gditest::Canvas canvas(400, 300);
+    SignalWindowCircular window;
+    window.LayoutCircular(CRect(0, 0, 400, 300), 1, true);
+    window.DrawCircularFrame(canvas.dc);
+    LOGPEN major;
+    LOGPEN minor;
+    GetPlotResources().majorGridPen.GetLogPen(&major);
+    GetPlotResources().gridPen.GetLogPen(&minor);
+    // On the diagonal through the centre: the inner and outer circles in
+    // the major pen, the zero circle in the grid pen, nothing between.
+    const auto onDiagonal = [&](int radius) {
+        const int d = static_cast<int>(std::lround(radius / std::sqrt(2.0)));
+        for (int dx = -1; dx <= 1; ++dx)
+            for (int dy = -1; dy <= 1; ++dy) {
+                const COLORREF c = canvas.at(window.centre.x + d + dx, window.centre.y - d + dy);
+                if (c != gditest::kWhite)
+                    return c;
+            }
+        return gditest::kWhite;
+    };
+    EXPECT_EQ(onDiagonal(window.innerRadius), major.lopnColor);
+    EXPECT_EQ(onDiagonal(window.outerRadius), major.lopnColor);
+    EXPECT_EQ(onDiagonal(window.zeroRadius), minor.lopnColor);
+    EXPECT_EQ(onDiagonal((window.innerRadius + window.zeroRadius) / 2), gditest::kWhite);
+    EXPECT_EQ(canvas.at(window.plotRect.left + 1, window.centre.y), major.lopnColor);
+    EXPECT_EQ(canvas.at(window.centre.x, window.plotRect.top + 1), major.lopnColor);
 }
 
 } // namespace
