@@ -64,13 +64,7 @@ TEST(CursorFinders, NothingToFindOverMissingData)
 // A waterfall of lines 0..10, values 0..10 and depths 0..10.
 struct Cascade {
     SignalWindow3D window;
-    Cascade()
-    {
-        window.Layout3D(CRect(0, 0, 400, 300), 1, true);
-        window.abscissa.SetFixedRange(0, 10);
-        window.ordinate.SetFixedRange(0, 10);
-        window.depthAxis.SetFixedRange(0, 10);
-    }
+    Cascade() { SetUpWaterfall(window, CRect(0, 0, 400, 300), 10); }
 };
 
 TEST(CursorFinders, CascadeWithOnlyAnExtraSeriesFindsTheIndexWithoutADepth)

@@ -58,4 +58,14 @@ struct Plot2D {
     }
 };
 
+// A waterfall laid out in `rect` over lines 0..xHigh, values 0..10 and
+// depths 0..10.
+inline void SetUpWaterfall(SignalWindow3D& window, const RECT& rect, double xHigh)
+{
+    window.Layout3D(rect, 1, true);
+    window.abscissa.SetFixedRange(0, xHigh);
+    window.ordinate.SetFixedRange(0, 10);
+    window.depthAxis.SetFixedRange(0, 10);
+}
+
 } // namespace plottest

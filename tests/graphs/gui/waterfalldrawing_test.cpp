@@ -22,10 +22,7 @@ struct Waterfall {
     SignalWindow3DProporcional window;
     Waterfall()
     {
-        window.Layout3D(CRect(0, 0, 600, 450), 1, true);
-        window.abscissa.SetFixedRange(0, 100);
-        window.ordinate.SetFixedRange(0, 10);
-        window.depthAxis.SetFixedRange(0, 10);
+        SetUpWaterfall(window, CRect(0, 0, 600, 450), 100);
         window.ClipToPlot(canvas.dc);
     }
 };
