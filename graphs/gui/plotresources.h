@@ -1,0 +1,46 @@
+#pragma once
+// The pens, brushes, fonts and colours the plot drawing routines use when
+// the caller passes none: the axis, grid and major grid pens, the cursor,
+// reference and mark pens, the axis, title and small fonts. Made on first
+// use and kept for the program's life; drawing happens on the user-interface
+// thread only.
+
+#include "platform/gui/gdi.h"
+
+struct PlotResources {
+    CPen axisPen;
+    CPen gridPen;
+    CPen majorGridPen;
+    CPen cursorPen;
+    CPen referencePen;
+    CPen markPen;
+    CPen noValuePen;
+    CPen slicePen;
+    CBrush sliceBrush;
+    CBrush cursorBrush;
+    CFont axisFont;
+    CFont smallFont;
+    CFont titleFont;
+    COLORREF axisTextColour = 0;
+    COLORREF cursorLabelColour = 0;
+    COLORREF markerColour = 0;
+    // The waterfall slice colours, from the top of a slice down.
+    COLORREF gradient[7] = {};
+};
+
+PlotResources& GetPlotResources();
+
+// The gap between an axis line and its texts, in pixels.
+constexpr int kPlotGap = 5;
+
+// The widths and heights the plot layout reserves for axis labels, measured
+// in the axis font: the label margin (width of "+888888.88888" plus the
+// gap), the label height margin (its height plus the gap) and the short
+// label margin (width of "+8888.8" plus the gap).
+struct PlotMetrics {
+    int labelMargin = 0;
+    int labelHeightMargin = 0;
+    int shortLabelMargin = 0;
+    int labelTextHeight = 0;
+};
+const PlotMetrics& GetPlotMetrics();

@@ -1,0 +1,325 @@
+#pragma once
+// Plot areas of a graph: the rectangle the graph gives a window, the plot
+// rectangle left after the axis margins, their clip regions, the axes that
+// map data onto pixels, and the cursor finder the last drawn curve left
+// behind. The drawing routines of curves, cursors, markers, bars, slices
+// and axes are members of the window they draw through.
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "graphs/axis/axis.h"
+#include "graphs/axis/curvestrokes.h"
+#include "platform/gui/gdi.h"
+#include "platform/sys/cstring.h"
+
+class Pt2Cursor;
+class Pt2Cursor2;
+
+class SignalWindow
+{
+  public:
+    SignalWindow();
+    virtual ~SignalWindow();
+    SignalWindow(const SignalWindow&) = delete;
+    SignalWindow& operator=(const SignalWindow&) = delete;
+
+    virtual int GetLeftMargin();
+    bool FindCursor(const POINT& pt, int& index) const;
+    bool FindCursorInSlices(const POINT& pt, int& index, double& depth) const;
+    virtual void SetAbscissaRange(int first, int last, bool fullView);
+    virtual void ZoomAt(int x, int y, double factor, bool zoomAbscissa, bool zoomOrdinate);
+    virtual void DragTo(int fromX, int fromY, int toX, int toY);
+    virtual void BeginDrag();
+
+    // Recomputes the rectangles and regions (see the .cpp).
+    void Layout(const RECT& rect, int titleLines, bool withAxes);
+
+    void ClipToPlot(CDC& dc);
+    void ClearClip(CDC& dc);
+    // Single line in the window rectangle, moved down by whole lines.
+    void DrawWindowText(CDC& dc, const CString& text, int line, bool right);
+    void DrawPlotTextCentred(CDC& dc, const CString& text);
+    // The outline of the plot rectangle in the cursor pen.
+    void DrawPlotFrame(CDC& dc);
+
+    // Replace the finders (the old one is deleted); null removes them.
+    void SetFinder(std::unique_ptr<Pt2Cursor> newFinder);
+    void SetSliceFinder(std::unique_ptr<Pt2Cursor2> newFinder);
+    const Pt2Cursor* finder() const { return finder_.get(); }
+    const Pt2Cursor2* sliceFinder() const { return sliceFinder_.get(); }
+
+    bool fixedZones = false; // the wheel always zooms both axes
+    CRect frameRect;
+    CRect windowRect;
+    CRgn windowRegion;
+    CRect plotRect;
+    CRgn plotRegion; // plotRect one pixel wider and taller: the curves' clip
+    int lineHeight = 0;
+    int fontFitIndex = 7;
+    bool hasOrdinateLabels = true;
+
+  private:
+    std::unique_ptr<Pt2Cursor> finder_;
+    std::unique_ptr<Pt2Cursor2> sliceFinder_;
+};
+
+class SignalWindowStatic : public SignalWindow
+{
+};
+
+class SignalWindowDynamic : public SignalWindow
+{
+  public:
+    SignalWindowDynamic();
+
+    void ZoomAt(int x, int y, double factor, bool zoomAbscissa, bool zoomOrdinate) override;
+    void DragTo(int fromX, int fromY, int toX, int toY) override;
+    void BeginDrag() override;
+
+    // Layout, then the abscissa over the plot's columns (left to right) and
+    // the ordinate over its rows (bottom to top).
+    void LayoutWithAxes(const RECT& rect, int titleLines, bool withAxes);
+    // LayoutWithAxes with one unit as long on both axes.
+    void LayoutEqualScale(const RECT& rect, int titleLines, bool withAxes);
+
+    // ---- cursor keys (cursorstepping.cpp)
+    // Lines per key step: 1 for the first ten repeats when accelerating,
+    // then one pixel column's worth, growing by one every five repeats.
+    int CursorStepSize(int span, int repeat, bool accelerate) const;
+    // The cursor one step right (left) within [minIndex, maxIndex]. Without
+    // a plain step on a linear abscissa the step lands on the next pixel
+    // column and, unless plainStep, on the largest value within it; 0 when
+    // there are no lines.
+    int StepCursorRight(const double* values, int minIndex, int maxIndex, int cursor, int first, int last,
+                        int repeat, bool plainStep, bool accelerate) const;
+    int StepCursorLeft(const double* values, int minIndex, int maxIndex, int cursor, int first, int last,
+                       int repeat, bool plainStep, bool accelerate) const;
+
+    // For curves with free abscissa values (trends): the next index to the
+    // right (left) whose abscissa pixel lies at least minPixels away from
+    // that of the current one (fallback when current < 0); false when there
+    // is none to step to.
+    bool StepIndexRightByPixels(const double* xs, int current, int fallback, int count, int minPixels,
+                                int& result) const;
+    bool StepIndexLeftByPixels(const double* xs, int current, int fallback, int count, int minPixels,
+                               int& result) const;
+
+    // ---- axes, grids (axisdrawing.cpp)
+    void DrawAbscissaLabels(CDC& dc, const Axe& axis, int y);
+    void DrawAbscissa(CDC& dc, const RECT& rect);
+    void DrawOrdinateLabels(CDC& dc, const Axe& axis, int x);
+    void DrawOrdinate(CDC& dc, const RECT& rect);
+    void DrawAbscissaGrid(CDC& dc, const RECT& rect, bool drawMinor);
+    // The labels of a band spectrum (bands first..last of ascending centre
+    // frequencies): every step-th band, the step growing until no two texts
+    // touch; the 1000 Hz band is always among them when it is in range.
+    void BuildBandLabels(std::vector<AxeLabel>& labels, CDC& dc, const double* bandValues, int count,
+                         int first, int last, int bandsPerOctave);
+    void DrawOrdinateGrid(CDC& dc, const RECT& rect, bool drawMinor);
+
+    // ---- cursors, lines and markers (cursordrawing.cpp)
+    void DrawCursorLine(CDC& dc, double x);
+    void DrawCursorLine(CDC& dc, CPen* pen, double x);
+    void DrawSidebandCursors(CDC& dc, CPen* pen, double centre, double spacing, int count);
+    void DrawLevelLine(CDC& dc, double y);
+    void DrawLevelLine(CDC& dc, CPen* pen, double y);
+    void DrawReferenceLevel(CDC& dc, double y);
+    void DrawReferenceLine(CDC& dc, double line);
+    void DrawCursorWithLevels(CDC& dc, double x, double y1, double y2);
+    void DrawPointMarker(CDC& dc, double x, double y, int radius, CPen* pen, CBrush* brush);
+    void DrawCursorTriangle(CDC& dc, double x);
+    void DrawOctaveBars(CDC& dc, const double* values, int first, int last);
+    // The cursor line at x, a horizontal line at y and the value box.
+    void DrawCrossCursor(CDC& dc, CPen* pen, double x, double y, bool showX, bool showY);
+    // The value box of the cross cursor: x ("%.4f", trimmed) over y (the
+    // graph's significant digits), each passed through its axis's value
+    // transform; right aligned on the cursor line when it would not fit
+    // left aligned, stacked upwards near the bottom of the plot.
+    void DrawCursorLabel(CDC& dc, double x, double y, bool showX, bool showY);
+    // A line across the plot at an axis coordinate of the ordinate, mixed
+    // by XOR: drawing it twice removes it.
+    void DrawXorLevel(CDC& dc, double value, COLORREF colour);
+    // A horizontal line at y from pixel x1 to pixel x2 (inclusive).
+    void DrawLevelSegment(CDC& dc, int x1, int x2, double y);
+    // From the pixel of (0, 0) to that of (x, y).
+    void DrawLineFromOrigin(CDC& dc, CPen* pen, double x, double y);
+    // A short tick at y across the left edge of the plot.
+    void DrawOrdinateTick(CDC& dc, CPen* pen, double y);
+    // A horizontal line at y from the abscissa's start pixel to endX and a
+    // vertical one at pixel x over the ordinate; the pair form at two levels.
+    void DrawLevelCursor(CDC& dc, int x, double y, int endX);
+    void DrawLevelPairCursor(CDC& dc, int x, double y1, double y2, int endX);
+    // X(1) - X(0) - 1 on the abscissa: the pixel width of one band.
+    int UnitPixelWidth() const;
+
+    // The pixel of x on the abscissa or of y on the ordinate; false when
+    // missing.
+    bool X(double x, int& pixel) const { return AxisPixel(abscissa, x, pixel); }
+    bool Y(double y, int& pixel) const { return AxisPixel(ordinate, y, pixel); }
+    // Whether a pixel lies between the axis's shifted start and end pixels.
+    static bool WithinAxis(const Axe& axis, int pixel);
+
+    Axe abscissa;
+    Axe ordinate;
+
+  protected:
+    void VerticalLine(CDC& dc, int x, int top, int bottom);
+    void HorizontalLine(CDC& dc, int y, int left, int right);
+    // Whether the abscissa shows line indices directly (bar routines).
+    virtual void SetIndexAbscissa(bool /*on*/) {}
+};
+
+class SignalWindow2D : public SignalWindowDynamic
+{
+  public:
+    SignalWindow2D();
+    // The pixels of (x, y) through both axes, rounded and held within
+    // +-10000; a missing coordinate gives 10000.
+    virtual POINT DataToPixel(double x, double y) const;
+
+    // ---- curves (curvedrawing.cpp); each line-indexed curve leaves a
+    // finder over exactly the data it drew.
+    void DrawLineCurve(CDC& dc, CPen* pen, const double* values, int first, int last);
+    void DrawPeakCurve(CDC& dc, CPen* pen, const double* values, int first, int last);
+    void DrawStickCurve(CDC& dc, CPen* pen, const double* values, int first, int last);
+    void DrawXYCurve(CDC& dc, CPen* pen, const double* xs, const double* ys, int first, int last);
+    // The band between a minimum and a maximum curve; nothing drawn (the
+    // finder still replaced) when either is null.
+    void DrawMinMaxBand(CDC& dc, CPen* pen, const double* minValues, const double* maxValues, int first,
+                        int last);
+
+  protected:
+    void DrawStrokes(CDC& dc, const PixelStrokes& strokes);
+    PixelStrokes strokes_; // reused between drawings
+    std::vector<POINT> polyline_;
+};
+
+class SignalWindowProporcional : public SignalWindow2D
+{
+  public:
+    // By index (indexAbscissa) or as the fixed value range first .. last.
+    void SetAbscissaRange(int first, int last, bool fullView) override;
+    bool indexAbscissa = false;
+
+  protected:
+    void SetIndexAbscissa(bool on) override { indexAbscissa = on; }
+};
+
+class SignalWindowPolar : public SignalWindow2D
+{
+};
+
+// A time waveform wound round a circle: amplitudes map onto radii between
+// the inner and the outer circle, angles (radians, counter-clockwise from
+// the positive abscissa direction) onto directions.
+class SignalWindowCircular : public SignalWindow2D
+{
+  public:
+    SignalWindowCircular();
+    // Layout, then the circles in the middle of the plot and the ordinate
+    // over the radii r .. 3r.
+    void LayoutCircular(const RECT& rect, int titleLines, bool withAxes);
+    // (amplitude, angle) to a pixel; no clamping.
+    POINT DataToPixel(double value, double angle) const override;
+
+    // A curve of (value, angle) points, broken at missing ones; finder over
+    // (values, angles).
+    void DrawCircularCurve(CDC& dc, CPen* pen, const double* values, const double* angles, int first,
+                           int last);
+    // The cursor: a line from the centre to the point of (value, angle).
+    void DrawRadialCursor(CDC& dc, CPen* pen, double value, double angle);
+    // A circle per ordinate label (the zero line always, the others with
+    // drawMinor), and the frame: the axes through the centre and the inner
+    // and outer circles in the major grid pen, the zero circle in the grid
+    // pen. Nothing is filled.
+    void DrawCircularGrid(CDC& dc, bool drawMinor);
+    void DrawCircularFrame(CDC& dc);
+
+    POINT centre;
+    int innerRadius = 0;
+    int outerRadius = 0;
+    int zeroRadius = 0;
+};
+
+// The waterfall: an oblique projection with a depth axis; a slice at depth
+// pixel d is drawn shifted right by dxPerDepth * d and up by -dyPerDepth * d.
+class SignalWindow3D : public SignalWindowDynamic
+{
+  public:
+    SignalWindow3D();
+
+    void ZoomAt(int x, int y, double factor, bool zoomAbscissa, bool zoomOrdinate) override;
+
+    void Layout3D(const RECT& rect, int titleLines, bool withAxes);
+    // The abscissa and ordinate shifted into the plane of depth z.
+    void SetDepth(double z);
+    void ResetAxisOffsets();
+    void ClearClipAndOffsets(CDC& dc);
+    POINT SliceDataToPixel(double x, double y) const;
+    POINT DataToPixel3D(double x, double y, double z);
+    CRect DepthPlotRect() const;
+
+    // ---- slices (waterfalldrawing.cpp)
+    // One slice as an area graded from the top colour down; colour 0 means
+    // the gradient colours, any other a flat fill.
+    void DrawGradientSlice(CDC& dc, COLORREF colour, const double* values, int first, int last, double depth);
+    void Draw3DGrid(CDC& dc, bool drawMinor);
+
+    CRect frontRect;
+    CRect backRect;
+    Axe depthAxis;
+    double dxPerDepth = 1.0;
+    double dyPerDepth = 1.0;
+
+  private:
+    // The shifts of depth pixel d.
+    void ShiftToDepthPixel(int d);
+    std::vector<PixelPoint> outline_;
+    std::vector<POINT> polygon_;
+    std::vector<uint32_t> rowColours_;
+};
+
+class SignalWindow3DProporcional : public SignalWindow3D
+{
+};
+
+// The spectrogram: a colour map of the values over line and depth, with its
+// colour legend left of the plot.
+class SignalWindowFlat : public SignalWindow2D
+{
+  public:
+    SignalWindowFlat();
+    int GetLeftMargin() override;
+
+    // Slice k's values at depth depths[k]; reference and rangeDb set the
+    // colour scale (the reference white, rangeDb below it black).
+    void DrawSpectrogram(CDC& dc, const std::vector<const double*>& slices, const std::vector<double>& depths,
+                         double reference, double rangeDb, int first, int last);
+    // One cell of a palette colour; indices are held within 0..255.
+    void DrawSpectrogramCell(CDC& dc, int x1, int x2, int y1, int y2, int colourIndex);
+
+    int legendWidth = 0;
+    Axe colourAxis;
+
+  private:
+    std::vector<ColumnValue> columns_;
+};
+
+// The colour of a palette index as a COLORREF.
+COLORREF SpectrogramColour(int index);
+
+// Lays the axis's labels out, measured in the axis font.
+void LayOutAxisLabels(CDC& dc, Axe& axis);
+
+// Measures label texts in the font selected into a device context.
+class DcTextMeasurer : public TextMeasurer
+{
+  public:
+    explicit DcTextMeasurer(CDC& dc) : dc_(dc) {}
+    TextExtent Measure(const CString& text) override;
+
+  private:
+    CDC& dc_;
+};

@@ -1,0 +1,77 @@
+#include "graphs/gui/view.h"
+
+#include "graphs/gui/signalwindow.h"
+
+void View::AddWindow(SignalWindow* window)
+{
+    windows_.push_back(window);
+}
+
+SignalWindow* View::WindowAt(int x, int y) const
+{
+    for (SignalWindow* window : windows_)
+        if (window != nullptr && PtInRect(&window->windowRect, POINT{x, y}))
+            return window;
+    return nullptr;
+}
+
+bool View::OnLButtonDown(int x, int y)
+{
+    SignalWindow* window = WindowAt(x, y);
+    if (window == nullptr)
+        return false;
+    window->BeginDrag();
+    return true;
+}
+
+bool View::OnMouseMove(int fromX, int fromY, int toX, int toY)
+{
+    SignalWindow* window = WindowAt(fromX, fromY);
+    if (window == nullptr)
+        return false;
+    window->DragTo(fromX, fromY, toX, toY);
+    return true;
+}
+
+bool View::OnMouseWheel(int x, int y, double factor, bool zoomAbscissa, bool zoomOrdinate)
+{
+    SignalWindow* window = WindowAt(x, y);
+    if (window == nullptr)
+        return false;
+    window->ZoomAt(x, y, factor, zoomAbscissa, zoomOrdinate);
+    return true;
+}
+
+bool ViewDynamics::PlaceCursor(POINT pt)
+{
+    if (lineWindow_ == nullptr)
+        return false;
+    for (SignalWindow* window : windows()) {
+        int index = 0;
+        if (window != nullptr && window->FindCursor(pt, index)) {
+            SetCursor(index);
+            return true;
+        }
+    }
+    return false;
+}
+
+void ViewDynamics::ApplyLineWindow()
+{
+    if (lineWindow_ == nullptr)
+        return;
+    const bool fullView = fullViewByUnit_ && lineWindow_->first == lineWindow_->lowest &&
+                          lineWindow_->last == lineWindow_->highest;
+    for (SignalWindow* window : windows())
+        if (window != nullptr)
+            window->SetAbscissaRange(lineWindow_->first, lineWindow_->last, fullView);
+}
+
+void ViewDynamics::SetCursor(int index)
+{
+    if (lineWindow_ == nullptr)
+        return;
+    lineWindow_->cursor = index;
+    lineWindow_->FollowCursor();
+    ApplyLineWindow();
+}

@@ -1,0 +1,63 @@
+#pragma once
+// A view ties a graph's plot windows to its mouse handling: a press starts a
+// drag in the window under the pointer, a move drags it, a wheel turn zooms
+// it. The windows belong to the graph; the view keeps them in the order
+// they were added, and where rectangles overlap the first added wins.
+
+#include <vector>
+
+#include "core/buffer/viewrange.h"
+#include "platform/gui/wintypes.h"
+
+class SignalWindow;
+
+class View
+{
+  public:
+    virtual ~View() = default;
+
+    void AddWindow(SignalWindow* window);
+    // The window containing (x, y) gets BeginDrag; false when none does.
+    bool OnLButtonDown(int x, int y);
+    // The window containing the press point gets DragTo.
+    bool OnMouseMove(int fromX, int fromY, int toX, int toY);
+    // The window containing (x, y) gets ZoomAt.
+    bool OnMouseWheel(int x, int y, double factor, bool zoomAbscissa, bool zoomOrdinate);
+    // Moves the cursor to the data under a tapped point.
+    virtual bool PlaceCursor(POINT pt) = 0;
+
+    const std::vector<SignalWindow*>& windows() const { return windows_; }
+
+  protected:
+    // The first window whose rectangle holds the point (right and bottom
+    // exclusive), or null.
+    SignalWindow* WindowAt(int x, int y) const;
+
+  private:
+    std::vector<SignalWindow*> windows_; // not owned
+};
+
+// The view of graphs of one record over an index abscissa: a tap moves the
+// buffer's cursor line to the data under it and the windows follow.
+class ViewDynamics : public View
+{
+  public:
+    // fullViewByUnit: the data have a unit kind, so a view of all data
+    // lines rounds the abscissa's upper end.
+    ViewDynamics(k7700::ViewRange* lineWindow, bool fullViewByUnit)
+        : lineWindow_(lineWindow), fullViewByUnit_(fullViewByUnit)
+    {
+    }
+
+    // The first window whose finder answers; false (nothing changed) when
+    // none does.
+    bool PlaceCursor(POINT pt) override;
+    // Every window's abscissa from the visible line range.
+    void ApplyLineWindow();
+    // The cursor to a line; the visible range follows it.
+    void SetCursor(int index);
+
+  private:
+    k7700::ViewRange* lineWindow_; // the buffer's, not owned
+    bool fullViewByUnit_;
+};

@@ -1,0 +1,326 @@
+// The waterfall (slices in oblique projection, each a graded area that hides
+// what lies behind its curve), its box with the grid, and the spectrogram
+// (a colour map of the values over line and depth) with its colour legend.
+
+#include <QImage>
+
+#include <algorithm>
+
+#include "graphs/gui/cursorfinders.h"
+#include "graphs/gui/plotresources.h"
+#include "graphs/gui/signalwindow.h"
+
+namespace
+{
+
+// One solid pen and brush per palette colour, made once and kept.
+struct SpectrogramPalette {
+    CPen pens[256];
+    CBrush brushes[256];
+    COLORREF colours[256];
+
+    SpectrogramPalette()
+    {
+        for (int i = 0; i < 256; ++i) {
+            colours[i] = SpectrogramColour(i);
+            pens[i].CreatePen(PS_SOLID, 1, colours[i]);
+            brushes[i].CreateSolidBrush(colours[i]);
+        }
+    }
+};
+
+SpectrogramPalette& Palette()
+{
+    static SpectrogramPalette* palette = new SpectrogramPalette;
+    return *palette;
+}
+
+TRIVERTEX Vertex(int x, int y, COLORREF c)
+{
+    TRIVERTEX v;
+    v.x = x;
+    v.y = y;
+    v.Red = static_cast<WORD>(GetRValue(c) << 8);
+    v.Green = static_cast<WORD>(GetGValue(c) << 8);
+    v.Blue = static_cast<WORD>(GetBValue(c) << 8);
+    return v;
+}
+
+// The colour of each row from top to bottom of a slice: six bands of equal
+// height, band k running from gradient colour k to k + 1, or one flat
+// colour.
+void SliceRowColours(COLORREF flat, int top, int bottom, std::vector<QRgb>& rows)
+{
+    rows.resize(static_cast<size_t>(std::max(0, bottom - top)));
+    if (flat != 0) {
+        std::fill(rows.begin(), rows.end(), qRgb(GetRValue(flat), GetGValue(flat), GetBValue(flat)));
+        return;
+    }
+    const COLORREF* stops = GetPlotResources().gradient;
+    const int band = (bottom - top) / 6;
+    for (int k = 0; k < 6; ++k) {
+        const int y0 = top + k * band;
+        const int y1 = k == 5 ? bottom : y0 + band;
+        const int steps = y1 - y0;
+        for (int j = 0; j < steps; ++j) {
+            const auto mix = [&](int c0, int c1) { return c0 + (c1 - c0) * j / steps; };
+            rows[static_cast<size_t>(y0 - top + j)] = qRgb(mix(GetRValue(stops[k]), GetRValue(stops[k + 1])),
+                                                           mix(GetGValue(stops[k]), GetGValue(stops[k + 1])),
+                                                           mix(GetBValue(stops[k]), GetBValue(stops[k + 1])));
+        }
+    }
+}
+
+// Whether the slices can be written straight into the DC's image: a 32-bit
+// surface without a world transform and a clip that is one rectangle.
+bool CanFillDirectly(CDC& dc, CRect& clip)
+{
+    const QImage* image = dc.GetImage();
+    if (image == nullptr || dc.GetGraphicsMode() == GM_ADVANCED)
+        return false;
+    const QImage::Format f = image->format();
+    if (f != QImage::Format_RGB32 && f != QImage::Format_ARGB32 && f != QImage::Format_ARGB32_Premultiplied)
+        return false;
+    return dc.GetClipBox(&clip) == SIMPLEREGION || clip == CRect(0, 0, image->width(), image->height());
+}
+
+// Fills under the outline (left to right, straight edges between its
+// points) down to `bottom`, each row in its colour, within `clip`. The area
+// under the curve only is written, one run of pixels per column.
+void FillUnderOutline(QImage& image, const std::vector<PixelPoint>& outline, int top, int bottom,
+                      const std::vector<QRgb>& rows, const CRect& clip)
+{
+    const int yLow = std::max(top, static_cast<int>(clip.top));
+    const int yHigh = std::min(bottom, static_cast<int>(clip.bottom));
+    if (yLow >= yHigh)
+        return;
+    const auto column = [&](int x, int y) {
+        if (x < clip.left || x >= clip.right)
+            return;
+        for (int row = std::max(y, yLow); row < yHigh; ++row)
+            reinterpret_cast<QRgb*>(image.scanLine(row))[x] = rows[static_cast<size_t>(row - top)];
+    };
+    for (size_t k = 0; k + 1 < outline.size(); ++k) {
+        const PixelPoint a = outline[k];
+        const PixelPoint b = outline[k + 1];
+        if (b.x <= a.x) {
+            if (k + 2 == outline.size())
+                column(a.x, std::min(a.y, b.y));
+            continue;
+        }
+        for (int x = a.x; x < b.x; ++x) {
+            // The edge's higher end within the pixel column is what the
+            // polygon covers.
+            const int yAtX = a.y + (b.y - a.y) * (x - a.x) / (b.x - a.x);
+            column(x, yAtX);
+        }
+    }
+}
+
+} // namespace
+
+COLORREF SpectrogramColour(int index)
+{
+    const uint32_t rgb = SpectrogramPaletteRgb(index);
+    return RGB((rgb >> 16) & 0xFF, (rgb >> 8) & 0xFF, rgb & 0xFF);
+}
+
+// ------------------------------------------------------------- waterfall
+
+void SignalWindow3D::DrawGradientSlice(CDC& dc, COLORREF colour, const double* values, int first, int last,
+                                       double depth)
+{
+    int d = 0;
+    if (!AxisPixel(depthAxis, depth, d) || !WithinAxis(depthAxis, d))
+        return;
+    ShiftToDepthPixel(d);
+    const int left = std::max(abscissa.pixelShift() + abscissa.pixelStart(), static_cast<int>(plotRect.left));
+    const int right =
+        std::min(static_cast<int>(plotRect.right), abscissa.pixelShift() + abscissa.pixelEnd()) + 1;
+    const int top = std::max(ordinate.pixelShift() + ordinate.pixelEnd(), static_cast<int>(plotRect.top));
+    const int bottom =
+        std::min(static_cast<int>(plotRect.bottom), ordinate.pixelShift() + ordinate.pixelStart()) + 1;
+    if (right <= left || bottom <= top)
+        return;
+
+    BuildSliceOutline(abscissa, ordinate, values, first, last, left, top, right, bottom, outline_);
+    CRect clip;
+    if (CanFillDirectly(dc, clip)) {
+        // The same picture as the clipped gradient below, with only the
+        // area under the curve written.
+        SliceRowColours(colour, top, bottom, rowColours_);
+        FillUnderOutline(*dc.GetImage(), outline_, top, bottom, rowColours_, clip);
+        return;
+    }
+    polygon_.resize(outline_.size());
+    for (size_t k = 0; k < outline_.size(); ++k)
+        polygon_[k] = POINT{outline_[k].x, outline_[k].y};
+    CRgn region;
+    region.CreatePolygonRgn(polygon_.data(), static_cast<int>(polygon_.size()), WINDING);
+    dc.SelectObject(&region);
+
+    if (colour != 0) {
+        dc.FillSolidRect(left, top, right - left, bottom - top, colour);
+    } else {
+        const COLORREF* stops = GetPlotResources().gradient;
+        const int band = (bottom - top) / 6;
+        TRIVERTEX vertices[12];
+        GRADIENT_RECT bands[6];
+        for (int k = 0; k < 6; ++k) {
+            const int y0 = top + k * band;
+            const int y1 = k == 5 ? bottom : y0 + band;
+            vertices[2 * k] = Vertex(left, y0, stops[k]);
+            vertices[2 * k + 1] = Vertex(right, y1, stops[k + 1]);
+            bands[k].UpperLeft = static_cast<DWORD>(2 * k);
+            bands[k].LowerRight = static_cast<DWORD>(2 * k + 1);
+        }
+        dc.GradientFill(vertices, 12, bands, 6, GRADIENT_FILL_RECT_V);
+    }
+    dc.SelectObject(&plotRegion);
+}
+
+void SignalWindow3D::Draw3DGrid(CDC& dc, bool drawMinor)
+{
+    PlotResources& res = GetPlotResources();
+    CPen* old = dc.SelectObject(&res.axisPen);
+    const CRect& front = frontRect;
+    const CRect& back = backRect;
+    const POINT floorAndWall[3] = {
+        {back.right, back.bottom + 1}, {back.left - 1, back.bottom + 1}, {back.left - 1, back.top}};
+    dc.Polyline(floorAndWall, 3);
+    dc.MoveTo(back.left - 1, back.bottom + 1);
+    dc.LineTo(front.left - 1, front.bottom + 1);
+
+    const auto penFor = [&](const AxeLabel& label) -> CPen* {
+        if (label.emphasis)
+            return &res.majorGridPen;
+        return drawMinor ? &res.gridPen : nullptr;
+    };
+    for (const AxeLabel& label : abscissa.labels().list) {
+        CPen* pen = penFor(label);
+        if (label.position == front.left || pen == nullptr)
+            continue;
+        dc.SelectObject(pen);
+        const int p = label.position;
+        const POINT line[3] = {{p, front.bottom},
+                               {p + back.left - front.left, back.bottom},
+                               {p + back.left - front.left, back.top}};
+        dc.Polyline(line, 3);
+    }
+    for (const AxeLabel& label : ordinate.labels().list) {
+        CPen* pen = penFor(label);
+        if (label.position == front.bottom || pen == nullptr)
+            continue;
+        dc.SelectObject(pen);
+        const int q = label.position;
+        const int wallY = q + back.bottom - front.bottom;
+        const POINT line[3] = {{front.left - 1, q}, {back.left - 1, wallY}, {back.right, wallY}};
+        dc.Polyline(line, 3);
+    }
+    dc.SelectObject(old);
+}
+
+// ------------------------------------------------------------ spectrogram
+
+void SignalWindowFlat::DrawSpectrogramCell(CDC& dc, int x1, int x2, int y1, int y2, int colourIndex)
+{
+    const int index = std::clamp(colourIndex, 0, 255);
+    SpectrogramPalette& palette = Palette();
+    if (x2 != x1 && y2 != y1) {
+        const CRect cell(std::min(x1, x2), std::min(y1, y2), std::max(x1, x2) + 1, std::max(y1, y2) + 1);
+        dc.FillRect(&cell, &palette.brushes[index]);
+    } else if (x2 != x1 || y2 != y1) {
+        CPen* old = dc.SelectObject(&palette.pens[index]);
+        dc.MoveTo(x1, y1);
+        dc.LineTo(x2 + (x2 != x1 ? 1 : 0), y2 + (y2 != y1 ? 1 : 0));
+        dc.SelectObject(old);
+    } else {
+        dc.SetPixelV(x1, y1, palette.colours[index]);
+    }
+}
+
+void SignalWindowFlat::DrawSpectrogram(CDC& dc, const std::vector<const double*>& slices,
+                                       const std::vector<double>& depths, double reference, double rangeDb,
+                                       int first, int last)
+{
+    first = std::max(first, 1);
+    SetSliceFinder(std::make_unique<Pt2Cursor2Flat>(this, &depths, first, last));
+    CPen* oldPen = dc.GetCurrentPen();
+    CBrush* oldBrush = dc.GetCurrentBrush();
+    const size_t count = std::min(slices.size(), depths.size());
+    const bool noDepthScale = count > 0 && depths.front() == depths[count - 1];
+    const bool dense = last - first > plotRect.Width();
+    int lowerEnd = plotRect.bottom;
+    for (size_t k = 0; k < count; ++k) {
+        const double* values = slices[k];
+        int top = 0;
+        int bottom = lowerEnd;
+        if (noDepthScale) {
+            if (k > 0)
+                break;
+            top = plotRect.top;
+            bottom = plotRect.bottom;
+        } else if (!Y(depths[k], top)) {
+            continue;
+        }
+        if (values == nullptr || top > bottom || bottom < plotRect.top || top > plotRect.bottom)
+            continue;
+        lowerEnd = top - 1;
+        top = std::max(top, static_cast<int>(plotRect.top));
+        bottom = std::min(bottom, static_cast<int>(plotRect.bottom));
+        if (dense) {
+            ReduceColumnsToMax(abscissa, values, first, last, columns_);
+            for (const ColumnValue& c : columns_)
+                DrawSpectrogramCell(dc, c.x, c.x, top, bottom,
+                                    SpectrogramColourIndex(c.value, reference, rangeDb));
+            continue;
+        }
+        int previous = 0;
+        if (!X(first - 1, previous))
+            previous = plotRect.left - 1;
+        for (int i = first; i <= last; ++i) {
+            int x = 0;
+            if (!X(i, x))
+                continue;
+            DrawSpectrogramCell(dc, previous + 1, std::max(x, previous + 1), top, bottom,
+                                SpectrogramColourIndex(values[i], reference, rangeDb));
+            previous = std::max(x, previous + 1);
+        }
+    }
+
+    // The colour legend, left of the ordinate labels and drawn unclipped.
+    ClearClip(dc);
+    const PlotMetrics& metrics = GetPlotMetrics();
+    const int h = plotRect.Height() - 10;
+    if (legendWidth > 0 && h > 0) {
+        const int stripLeft = metrics.shortLabelMargin;
+        const int stripTop = plotRect.top + (plotRect.Height() - h) / 2;
+        const CRect strip(stripLeft, stripTop, stripLeft + legendWidth, stripTop + h);
+        for (int i = 0; i < h; ++i)
+            DrawSpectrogramCell(dc, strip.left, strip.right - 1, strip.top + i, strip.top + i,
+                                256 - 256 * i / h);
+        colourAxis.SetPixels(strip.bottom - 1, strip.top);
+        colourAxis.SetFixedRange(-rangeDb, 0);
+        colourAxis.SetLabelStyle(kStyleDecibel);
+        LayOutAxisLabels(dc, colourAxis);
+        DrawOrdinateLabels(dc, colourAxis, strip.left - 1);
+        CRect unit(strip.left, strip.bottom, strip.right, strip.bottom + metrics.labelTextHeight);
+        {
+            CFont* old = dc.SelectObject(&GetPlotResources().axisFont);
+            dc.DrawText(L"[dB]", &unit, DT_SINGLELINE | DT_CENTER | DT_NOCLIP | DT_NOPREFIX);
+            dc.SelectObject(old);
+        }
+        CPen* framePen = dc.SelectObject(&GetPlotResources().axisPen);
+        const POINT frame[5] = {{strip.left - 1, strip.top - 1},
+                                {strip.right, strip.top - 1},
+                                {strip.right, strip.bottom},
+                                {strip.left - 1, strip.bottom},
+                                {strip.left - 1, strip.top - 1}};
+        dc.Polyline(frame, 5);
+        dc.SelectObject(framePen);
+    }
+    if (oldPen != nullptr)
+        dc.SelectObject(oldPen);
+    if (oldBrush != nullptr)
+        dc.SelectObject(oldBrush);
+}
