@@ -351,3 +351,173 @@ int32_t ProjectAnalyser::CheckTree()
 }
 
 } // namespace k7700
+
+namespace k7700
+{
+
+int32_t ProjectAnalyser::RenameItem(int32_t parentId, int32_t id, const char* name, uint32_t codePage,
+                                    bool checkName)
+{
+    const k7700_item* item = GetItem(id);
+    if (item == nullptr)
+        return kProjectNoItem;
+    if (item->parent != parentId || GetItem(parentId) == nullptr)
+        return kProjectBadParent;
+    if (checkName && NameExists(parentId, name, codePage))
+        return kProjectNameExists;
+    k7700_item renamed = *item;
+    renamed.SetName(name, codePage);
+    return UpdateItem(renamed, true);
+}
+
+void ProjectAnalyser::Renumber(std::vector<std::unique_ptr<k7700_item>>& copies, size_t position,
+                               int32_t& nextId)
+{
+    k7700_item& item = *copies[position];
+    const int32_t oldId = item.id;
+    const int32_t newId = nextId++;
+    item.id = newId;
+    // Direct children: the following copies of a greater kind whose parent
+    // is the old id.
+    for (size_t i = position + 1; i < copies.size() && kind_of(*copies[i]) > kind_of(item); ++i) {
+        if (copies[i]->parent == oldId) {
+            Renumber(copies, i, nextId);
+            copies[i]->parent = newId;
+        }
+    }
+    if (extension_.isObject() && extension_.isMember("limits")) {
+        Json::Value& limits = extension_["limits"];
+        const std::string oldKey = std::to_string(oldId);
+        if (limits.isObject() && limits.isMember(oldKey) && !limits[oldKey].isNull()) {
+            limits[std::to_string(newId)] = Json::Value(limits[oldKey]);
+            extension_modified_ = true;
+        }
+    }
+}
+
+int32_t ProjectAnalyser::CopyItem(k7700_item** out, int32_t parentId, int32_t sourceId, const char* name,
+                                  uint32_t codePage)
+{
+    if (out != nullptr)
+        *out = nullptr;
+    const k7700_item* parent = GetItem(parentId);
+    if (parent == nullptr)
+        return kProjectBadParent;
+    if (kind_of(*parent) > 2)
+        return kProjectParentIsMeas;
+    if (NameExists(parentId, name, codePage))
+        return kProjectNameExists;
+    const uint32_t position = IndexOf(sourceId);
+    if (position >= items_.size())
+        return kProjectNoItem;
+    const uint32_t end = SubtreeEnd(position);
+    std::vector<std::unique_ptr<k7700_item>> copies;
+    for (uint32_t i = position; i < end; ++i) {
+        const k7700_item& item = *items_[i];
+        if (is_meas(item) && !item.data.definition.active)
+            continue;
+        auto copy = std::make_unique<k7700_item>(item);
+        copy->link_id = 0;
+        copy->cell_id = 0;
+        copy->link_data = 0;
+        if (is_meas(*copy))
+            copy->data.definition.ClearOwned();
+        copies.push_back(std::move(copy));
+    }
+    if (copies.empty())
+        return kProjectNoItem;
+    int32_t nextId = NewId();
+    Renumber(copies, 0, nextId);
+    copies[0]->SetName(name, codePage);
+    k7700_item* first = copies[0].get();
+    uint32_t at = end;
+    for (auto& copy : copies) {
+        copy->extension = &extension_;
+        items_.insert(items_.begin() + at, std::move(copy));
+        ++at;
+    }
+    RewriteIndexFrom(end);
+    SetStructureModified();
+    if (out != nullptr)
+        *out = first;
+    return kProjectOk;
+}
+
+void ProjectAnalyser::SwapAt(uint32_t position, uint32_t other)
+{
+    if (position >= items_.size() || other >= items_.size())
+        return;
+    std::swap(items_[position], items_[other]);
+    index_[items_[position]->id] = static_cast<int32_t>(position);
+    index_[items_[other]->id] = static_cast<int32_t>(other);
+    SetStructureModified();
+}
+
+int32_t ProjectAnalyser::SwapItems(int32_t parentId, int32_t id, int32_t otherId)
+{
+    const uint32_t a = IndexOf(id);
+    const uint32_t b = IndexOf(otherId);
+    if (a >= items_.size() || b >= items_.size())
+        return kProjectNoItem;
+    if (items_[a]->parent != parentId || items_[b]->parent != parentId)
+        return kProjectBadParent;
+    SwapAt(a, b);
+    return kProjectOk;
+}
+
+k7700_item* ProjectAnalyser::GetMachine(int32_t id) const
+{
+    uint32_t position = IndexOf(id);
+    // Never more steps than items: a damaged parent chain may hold a cycle.
+    for (size_t steps = 0; steps <= items_.size(); ++steps) {
+        if (position >= items_.size())
+            return nullptr;
+        const k7700_item& item = *items_[position];
+        if (item.data.kind == ItemKind::Machine)
+            return items_[position].get();
+        if (position == 0)
+            return nullptr;
+        position = IndexOf(item.parent);
+    }
+    return nullptr;
+}
+
+k7700_item* ProjectAnalyser::GetNextSibling(int32_t parentId, int32_t id) const
+{
+    const uint32_t position = IndexOf(id);
+    if (position >= items_.size() || items_[position]->parent != parentId)
+        return nullptr;
+    const uint32_t kind = kind_of(*items_[position]);
+    for (uint32_t i = SubtreeEnd(position); i < items_.size() && kind_of(*items_[i]) >= kind; ++i) {
+        const k7700_item& item = *items_[i];
+        if (item.parent != parentId)
+            continue;
+        if (is_meas(item) && !item.data.definition.active)
+            continue;
+        return items_[i].get();
+    }
+    return nullptr;
+}
+
+k7700_item* ProjectAnalyser::FindByCellId(int32_t cellId) const
+{
+    for (const auto& item : items_) {
+        if (!is_meas(*item) && item->cell_id == cellId)
+            return item.get();
+    }
+    return nullptr;
+}
+
+bool ProjectAnalyser::IsRootLinked() const
+{
+    const k7700_item* root = GetRoot();
+    return root != nullptr && (root->cell_id != 0 || root->link_id != 0);
+}
+
+bool ProjectAnalyser::IsMachineTree() const
+{
+    const k7700_item* root = GetRoot();
+    return root != nullptr && kind_of(*root) < 2;
+}
+
+} // namespace k7700

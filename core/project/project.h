@@ -12,6 +12,7 @@
 // backup.
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -127,6 +128,22 @@ class ProjectAnalyser : public Project
     void ReplaceAt(const k7700_item& item, uint32_t position, bool structural);
     int32_t UpdateItem(const k7700_item& item, bool structural);
     void Clear();
+    int32_t RenameItem(int32_t parentId, int32_t id, const char* name, uint32_t codePage, bool checkName);
+    // Copies the subtree of `sourceId` (inactive measurements left out, links
+    // and results cleared, fresh ids) right after the source.
+    int32_t CopyItem(k7700_item** out, int32_t parentId, int32_t sourceId, const char* name,
+                     uint32_t codePage);
+    // Exchanges two items of one parent (meant for leaves).
+    int32_t SwapItems(int32_t parentId, int32_t id, int32_t otherId);
+    void SwapAt(uint32_t position, uint32_t other);
+
+    // The nearest machine at or above the item; null when none.
+    k7700_item* GetMachine(int32_t id) const;
+    // The next sibling, inactive measurements skipped.
+    k7700_item* GetNextSibling(int32_t parentId, int32_t id) const;
+    k7700_item* FindByCellId(int32_t cellId) const;
+    bool IsRootLinked() const;
+    bool IsMachineTree() const;
 
     // ------------------------------------------------------ deleting
     // The nine options of DeleteItem and DeleteRange.
@@ -188,6 +205,21 @@ class ProjectAnalyser : public Project
     void Close();
     void Reset();
     int32_t NewInMemory(const k7700_item* root);
+    // A project of the first item (a measuring place) and those later items
+    // that are its measurements.
+    int32_t NewFromPoint(const std::vector<const k7700_item*>& items);
+    // Creates the folder, drops all measured results and saves the project
+    // and its extension data there.
+    int32_t SaveAsNew(const std::wstring& rootDir, const std::wstring& name);
+
+    // Check marks: the subtree's (or every) measurement gets state 0, with a
+    // line in "clearchecks"; 24 when the line cannot be written.
+    int32_t ClearChecks(int32_t parentId, int32_t id);
+    int32_t ClearAllChecks();
+    // Deletes every measured folder and resets every measurement.
+    int32_t ClearMeasurements(bool dropPrevious, bool dropKept);
+    static bool RemoveMeasuredFolders(const std::wstring& rootDir, const std::wstring& name);
+    std::wstring GetClearLogPath() const;
 
     // ------------------------------------------------------ project folders
     // Creates the folder and a saved script holding a copy of `root` (its
@@ -211,6 +243,8 @@ class ProjectAnalyser : public Project
     static int32_t RemoveLock(const std::wstring& rootDir, const std::wstring& name);
 
   private:
+    void Renumber(std::vector<std::unique_ptr<k7700_item>>& copies, size_t position, int32_t& nextId);
+    int32_t LogClearing(const std::string& what, const std::function<int32_t()>& clear);
     void DropMember(const char* member, int32_t id);
     void SetStructureModified() { flags_[0] = 1; }
     void RewriteIndexFrom(uint32_t position);

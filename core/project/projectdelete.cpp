@@ -1,7 +1,12 @@
 // Removing items with their files and extension entries, making measurements
 // inactive while their data exist, and deleting measured data.
 
+#include <fstream>
 #include <string>
+#include <vector>
+
+#include "core/base/filetimes.h"
+#include "platform/sys/codepage.h"
 
 #include "core/fs/filesystem.h"
 #include "core/project/project.h"
@@ -12,6 +17,8 @@ namespace k7700
 
 namespace
 {
+
+constexpr int32_t kOperationFailed = 24;
 
 // Deletes a file or folder tree and then its folder when that is empty.
 void delete_and_prune(const std::wstring& path, const std::wstring& folder)
@@ -159,6 +166,86 @@ int32_t ProjectAnalyser::PurgeInactive(int32_t id)
         if (result != kProjectOk)
             return result;
     }
+    return kProjectOk;
+}
+
+std::wstring ProjectAnalyser::GetClearLogPath() const
+{
+    return join_path(Folder(), L"clearchecks");
+}
+
+int32_t ProjectAnalyser::LogClearing(const std::string& what, const std::function<int32_t()>& clear)
+{
+    sys::SYSTEMTIME st{};
+    sys::GetLocalTime(st);
+    sys::FILETIME now{};
+    sys::SystemTimeToFileTime(st, now);
+    const std::string path = sys::wide_to_utf8(GetClearLogPath());
+    std::ofstream log(path, std::ios::binary | std::ios::app);
+    if (!log)
+        return kOperationFailed;
+    if (file_size(GetClearLogPath()) > 0)
+        log << '\n';
+    write_filetime(now, log);
+    log << ';' << what << ';';
+    log.flush();
+    if (!log)
+        return kOperationFailed;
+    const int32_t result = clear();
+    log << (result != kProjectOk ? "err" : "ok");
+    log.flush();
+    return result;
+}
+
+int32_t ProjectAnalyser::ClearChecks(int32_t parentId, int32_t id)
+{
+    return LogClearing(std::to_string(id), [&] {
+        DeleteOptions options;
+        options.clear_status = true;
+        return DeleteItem(parentId, id, options);
+    });
+}
+
+int32_t ProjectAnalyser::ClearAllChecks()
+{
+    return LogClearing("-", [&] {
+        DeleteOptions options;
+        options.clear_status = true;
+        DeleteRange(0, Count(), options);
+        return kProjectOk;
+    });
+}
+
+bool ProjectAnalyser::RemoveMeasuredFolders(const std::wstring& rootDir, const std::wstring& name)
+{
+    const std::wstring folder = join_path(rootDir, name);
+    std::vector<std::wstring> doomed;
+    DirIterator it(folder);
+    while (it.Next()) {
+        const std::wstring& entry = it.GetName();
+        if (it.IsDirectory() && entry != kRefFolder && entry != kBordersFolder && entry != kNoticesFolder)
+            doomed.push_back(it.GetPath());
+    }
+    for (const std::wstring& path : doomed) {
+        if (delete_dir_code(path, nullptr) != 0)
+            return false;
+    }
+    return true;
+}
+
+int32_t ProjectAnalyser::ClearMeasurements(bool dropPrevious, bool dropKept)
+{
+    const std::wstring log = GetClearLogPath();
+    if (exists(log) && !delete_file(nullptr, log))
+        return kOperationFailed;
+    if (!RemoveMeasuredFolders(root_, name_))
+        return kOperationFailed;
+    DeleteOptions options;
+    options.clear_status = true;
+    options.delete_data = true;
+    options.drop_previous = dropPrevious;
+    options.drop_kept = dropKept;
+    DeleteRange(0, Count(), options);
     return kProjectOk;
 }
 

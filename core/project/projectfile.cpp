@@ -201,6 +201,54 @@ int32_t ProjectAnalyser::NewInMemory(const k7700_item* root)
     return kProjectOk;
 }
 
+int32_t ProjectAnalyser::NewFromPoint(const std::vector<const k7700_item*>& items)
+{
+    const k7700_item* first = items.at(0);
+    Close();
+    if (first != nullptr && first->data.kind == ItemKind::MeasPlace) {
+        auto root = std::make_unique<k7700_item>(*first);
+        root->id = 0;
+        root->parent = 0;
+        root->link_id = 0;
+        root->cell_id = 0;
+        root->link_data = 0;
+        const int32_t rootId = root->id;
+        PushBack(std::move(root));
+        for (size_t i = 1; i < items.size(); ++i) {
+            const k7700_item* item = items[i];
+            if (item == nullptr || item->data.kind != ItemKind::Meas || item->parent != first->id)
+                continue;
+            auto copy = std::make_unique<k7700_item>(*item);
+            copy->link_id = 0;
+            copy->cell_id = 0;
+            copy->link_data = 0;
+            copy->id = static_cast<int32_t>(i) + rootId;
+            copy->parent = rootId;
+            PushBack(std::move(copy));
+        }
+    }
+    flags_[2] = 1;
+    return kProjectOk;
+}
+
+int32_t ProjectAnalyser::SaveAsNew(const std::wstring& rootDir, const std::wstring& name)
+{
+    flags_[2] = 1;
+    root_ = rootDir;
+    name_ = name;
+    const std::wstring folder = Folder();
+    if (!is_dir(folder)) {
+        const int created = create_dirs(folder);
+        if (created != 0)
+            return created;
+    }
+    ClearMeasurements(true, true);
+    const int32_t result = Save();
+    if (result == kProjectOk)
+        SaveExtension();
+    return result;
+}
+
 int32_t ProjectAnalyser::Load(const std::wstring& rootDir, const std::wstring& name, bool readOnly)
 {
     Close();

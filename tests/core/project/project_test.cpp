@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -186,6 +187,93 @@ TEST_F(ProjectTree, SubtreeStatus)
     }
     EXPECT_EQ(project_.GetSubtreeStatus(7), 0);
     EXPECT_EQ(project_.GetSubtreeStatus(99), 0);
+}
+
+} // namespace
+
+namespace
+{
+
+TEST_F(ProjectTree, CopyItemCopiesActiveItemsWithFreshIdsAfterTheSource)
+{
+    k7700_item inactive = *project_.GetItem(5);
+    inactive.data.definition.active = false;
+    inactive.cell_id = 9;
+    ASSERT_EQ(project_.UpdateItem(inactive, true), 0);
+    k7700_item linked = *project_.GetItem(4);
+    linked.cell_id = 12;
+    linked.data.definition.state = 1;
+    ASSERT_EQ(project_.UpdateItem(linked, true), 0);
+    Json::Value limits(Json::objectValue);
+    limits["4"]["alarm_ids"].append(2);
+    project_.SetExtension("limits", limits);
+
+    k7700_item* copy = nullptr;
+    ASSERT_EQ(project_.CopyItem(&copy, 1, 2, "m1 copy", 0), 0);
+    ASSERT_NE(copy, nullptr);
+    // Machine 8, place 9 under it, measurement 10 (copy of 4); 5 left out.
+    EXPECT_EQ(ids(), (std::vector<int32_t>{1, 2, 3, 4, 5, 8, 9, 10, 6, 7}));
+    EXPECT_EQ(copy->GetName(), L"m1 copy");
+    EXPECT_EQ(copy->parent, 1);
+    EXPECT_EQ(project_.GetItem(9)->parent, 8);
+    EXPECT_EQ(project_.GetItem(10)->parent, 9);
+    EXPECT_EQ(project_.GetItem(10)->cell_id, 0);
+    EXPECT_EQ(project_.GetItem(10)->data.definition.state, 0);
+    EXPECT_EQ(project_.GetLimits(10), project_.GetLimits(4));
+    EXPECT_TRUE(project_.IsExtensionModified());
+
+    EXPECT_EQ(project_.CopyItem(&copy, 1, 2, "m1 copy", 0), k7700::kProjectNameExists);
+    EXPECT_EQ(project_.CopyItem(&copy, 1, 99, "new", 0), k7700::kProjectNoItem);
+    EXPECT_EQ(project_.CopyItem(&copy, 4, 4, "new", 0), k7700::kProjectParentIsMeas);
+    EXPECT_EQ(copy, nullptr);
+}
+
+TEST_F(ProjectTree, NavigationSkipsWhatItShould)
+{
+    EXPECT_EQ(project_.GetMachine(4)->id, 2);
+    EXPECT_EQ(project_.GetMachine(2)->id, 2);
+    EXPECT_EQ(project_.GetMachine(1), nullptr);
+    EXPECT_EQ(project_.GetNextSibling(1, 2)->id, 6);
+    EXPECT_EQ(project_.GetNextSibling(1, 6), nullptr);
+    EXPECT_EQ(project_.GetNextSibling(2, 6), nullptr); // wrong parent
+    k7700_item inactive = *project_.GetItem(5);
+    inactive.data.definition.active = false;
+    ASSERT_EQ(project_.UpdateItem(inactive, true), 0);
+    EXPECT_EQ(project_.GetNextSibling(3, 4), nullptr);
+
+    EXPECT_EQ(project_.SwapItems(3, 4, 5), 0);
+    EXPECT_EQ(project_.IndexOf(5), 3u);
+    EXPECT_EQ(project_.IndexOf(4), 4u);
+    EXPECT_EQ(project_.SwapItems(3, 4, 7), k7700::kProjectBadParent);
+    // Inactive measurements still hold their names.
+    EXPECT_EQ(project_.RenameItem(3, 4, "b", 0, true), k7700::kProjectNameExists);
+    EXPECT_EQ(project_.RenameItem(3, 4, "c", 0, true), 0);
+    EXPECT_EQ(project_.GetItem(4)->GetName(), L"c");
+    EXPECT_EQ(project_.RenameItem(1, 6, "m1", 0, true), k7700::kProjectNameExists);
+    EXPECT_TRUE(project_.IsMachineTree());
+}
+
+TEST(ProjectFromPoint, OnePlaceAndItsMeasurements)
+{
+    k7700_item place;
+    k7700_item::MakeDefaultMeasPlace(place);
+    place.id = 20;
+    place.cell_id = 3;
+    k7700_item meas;
+    k7700_item::MakeDefaultMeas(meas);
+    meas.id = 21;
+    meas.parent = 20;
+    k7700_item stranger = meas;
+    stranger.parent = 99;
+    ProjectAnalyser project;
+    project.NewFromPoint({&place, &stranger, &meas});
+    EXPECT_TRUE(project.IsOpen());
+    ASSERT_EQ(project.Count(), 2u);
+    EXPECT_EQ(project.GetRoot()->id, 0);
+    EXPECT_EQ(project.GetRoot()->cell_id, 0);
+    EXPECT_EQ(project.ItemAt(1)->id, 2); // its place in the list
+    EXPECT_EQ(project.ItemAt(1)->parent, 0);
+    EXPECT_THROW(project.NewFromPoint({}), std::out_of_range);
 }
 
 } // namespace

@@ -182,3 +182,48 @@ TEST_F(ProjectDelete, ResetMeasurementKeepsAValidLastValueUnlessDropped)
 }
 
 } // namespace
+
+namespace
+{
+
+TEST_F(ProjectDelete, ClearChecksLogsOneLinePerClearing)
+{
+    EXPECT_EQ(project_.ClearChecks(1, 2), 0);
+    EXPECT_EQ(project_.ClearAllChecks(), 0);
+    EXPECT_EQ(project_.ClearChecks(1, 99), k7700::kProjectNoItem);
+    for (int32_t id : {4, 5, 7}) {
+        EXPECT_EQ(project_.GetItem(id)->data.definition.state, 0);
+        EXPECT_EQ(present(id), 5);
+    }
+    const std::string log = kr7test::read_bytes(folder() / "clearchecks");
+    std::vector<std::string> lines;
+    size_t start = 0;
+    for (size_t end; (end = log.find('\n', start)) != std::string::npos; start = end + 1)
+        lines.push_back(log.substr(start, end - start));
+    lines.push_back(log.substr(start));
+    ASSERT_EQ(lines.size(), 3u);
+    const std::vector<std::string> tails = {";2;ok", ";-;ok", ";99;err"};
+    for (size_t i = 0; i < lines.size(); ++i) {
+        // "yyyy-mm-dd hh:mm:ss" and the tail.
+        EXPECT_EQ(lines[i].size(), 19 + tails[i].size()) << lines[i];
+        EXPECT_EQ(lines[i].substr(19), tails[i]);
+        EXPECT_EQ(lines[i][4], '-');
+    }
+}
+
+TEST_F(ProjectDelete, ClearMeasurementsKeepsTheProjectFiles)
+{
+    ASSERT_EQ(project_.ClearChecks(1, 2), 0);
+    ASSERT_EQ(project_.SaveExtension(), 0);
+    fs::create_directories(folder() / "borders");
+    fs::create_directories(folder() / "other");
+    EXPECT_EQ(project_.ClearMeasurements(true, true), 0);
+    for (const char* kept : {"script", "scriptex", "info", "ref", "borders", "notices"})
+        EXPECT_TRUE(fs::exists(folder() / kept)) << kept;
+    for (const char* gone : {"data", "records", "images", "other", "clearchecks"})
+        EXPECT_FALSE(fs::exists(folder() / gone)) << gone;
+    EXPECT_EQ(project_.Count(), 7u);
+    EXPECT_FALSE(project_.HasData(4, true));
+}
+
+} // namespace
