@@ -25,6 +25,14 @@ bool is_meas(const k7700_item& item)
     return item.data.kind == ItemKind::Meas;
 }
 
+// 16 for an absent parent, 17 for one that cannot have children, else 0.
+int32_t CheckParent(const k7700_item* parent)
+{
+    if (parent == nullptr)
+        return kProjectBadParent;
+    return kind_of(*parent) > 2 ? kProjectParentIsMeas : kProjectOk;
+}
+
 } // namespace
 
 std::wstring Project::Folder() const
@@ -252,10 +260,8 @@ int32_t ProjectAnalyser::InsertItem(k7700_item** out, int32_t parentId, int32_t 
     if (out != nullptr)
         *out = nullptr;
     const k7700_item* parent = GetItem(parentId);
-    if (parent == nullptr)
-        return kProjectBadParent;
-    if (kind_of(*parent) > 2)
-        return kProjectParentIsMeas;
+    if (const int32_t code = CheckParent(parent); code != kProjectOk)
+        return code;
     if (kind_of(templ) != kind_of(*parent) + 1)
         return kProjectKindMismatch;
     if (checkName) {
@@ -401,10 +407,8 @@ int32_t ProjectAnalyser::CopyItem(k7700_item** out, int32_t parentId, int32_t so
     if (out != nullptr)
         *out = nullptr;
     const k7700_item* parent = GetItem(parentId);
-    if (parent == nullptr)
-        return kProjectBadParent;
-    if (kind_of(*parent) > 2)
-        return kProjectParentIsMeas;
+    if (const int32_t code = CheckParent(parent); code != kProjectOk)
+        return code;
     if (NameExists(parentId, name, codePage))
         return kProjectNameExists;
     const uint32_t position = IndexOf(sourceId);

@@ -164,11 +164,16 @@ int32_t ProjectAnalyser::Save()
     return kProjectOk;
 }
 
-int32_t ProjectAnalyser::SaveAs(const std::wstring& rootDir, const std::wstring& name)
+void ProjectAnalyser::PlaceAt(const std::wstring& rootDir, const std::wstring& name)
 {
     flags_[2] = 1;
     root_ = rootDir;
     name_ = name;
+}
+
+int32_t ProjectAnalyser::SaveAs(const std::wstring& rootDir, const std::wstring& name)
+{
+    PlaceAt(rootDir, name);
     return Save();
 }
 
@@ -233,9 +238,7 @@ int32_t ProjectAnalyser::NewFromPoint(const std::vector<const k7700_item*>& item
 
 int32_t ProjectAnalyser::SaveAsNew(const std::wstring& rootDir, const std::wstring& name)
 {
-    flags_[2] = 1;
-    root_ = rootDir;
-    name_ = name;
+    PlaceAt(rootDir, name);
     const std::wstring folder = Folder();
     if (!is_dir(folder)) {
         const int created = create_dirs(folder);

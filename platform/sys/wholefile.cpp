@@ -166,6 +166,11 @@ int keep_copy_as(const std::wstring& from, const std::wstring& to)
 {
     const std::filesystem::path source = to_path(from);
     const std::filesystem::path target = to_path(to);
+    struct stat st {
+    };
+    // A missing source must not cost the target.
+    if (::lstat(source.c_str(), &st) != 0)
+        return errno;
     if (::unlink(target.c_str()) != 0 && errno != ENOENT)
         return errno;
     if (::link(source.c_str(), target.c_str()) == 0) {

@@ -7,6 +7,7 @@
 
 #include "core/project/project.h"
 #include "core/project/projectnames.h"
+#include "tests/core/project/project_testutil.h"
 #include "tests/support/fixtures.h"
 
 namespace
@@ -22,17 +23,8 @@ class ProjectTree : public ::testing::Test
   protected:
     void SetUp() override
     {
-        k7700_item root = k7700_item::Default();
-        root.id = 1;
-        root.parent = 1;
-        root.SetName("root", 0);
-        project_.NewInMemory(&root);
-        add(1, "m1");
-        add(2, "p1");
-        add(3, "a");
-        add(3, "b");
-        add(1, "m2");
-        add(6, "p2");
+        ASSERT_TRUE(projecttest::build_tree(
+            project_, {{1, "m1"}, {2, "p1"}, {3, "a"}, {3, "b"}, {1, "m2"}, {6, "p2"}}));
     }
     int32_t add(int32_t parent, const char* name)
     {

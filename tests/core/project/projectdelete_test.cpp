@@ -6,6 +6,7 @@
 
 #include "core/project/project.h"
 #include "core/project/projectnames.h"
+#include "tests/core/project/project_testutil.h"
 #include "tests/support/fixtures.h"
 
 namespace
@@ -22,15 +23,8 @@ class ProjectDelete : public ::testing::Test
   protected:
     void SetUp() override
     {
-        k7700_item root = k7700_item::Default();
-        root.id = 1;
-        root.parent = 1;
-        project_.NewInMemory(&root);
-        for (auto [parent, name] : std::vector<std::pair<int32_t, const char*>>{
-                 {1, "m"}, {2, "p"}, {3, "a"}, {3, "b"}, {2, "q"}, {6, "c"}}) {
-            k7700_item* item = nullptr;
-            ASSERT_EQ(project_.CreateItem(&item, parent, -1, name, 0, true), 0);
-        }
+        ASSERT_TRUE(
+            projecttest::build_tree(project_, {{1, "m"}, {2, "p"}, {3, "a"}, {3, "b"}, {2, "q"}, {6, "c"}}));
         fs::create_directories(folder());
         ASSERT_EQ(project_.SaveAs(dir_.path().wstring(), L"proj"), 0);
         Json::Value borders(Json::objectValue), limits(Json::objectValue);

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "core/project/project.h"
+#include "tests/core/project/project_testutil.h"
 #include "tests/support/fixtures.h"
 
 namespace
@@ -38,12 +39,7 @@ class ProjectExt : public ::testing::Test
   protected:
     void SetUp() override
     {
-        k7700_item root = k7700_item::Default();
-        root.id = 1;
-        root.parent = 1;
-        project_.NewInMemory(&root);
-        k7700_item* machine = nullptr;
-        ASSERT_EQ(project_.CreateItem(&machine, 1, -1, "m", 0, true), 0);
+        ASSERT_TRUE(projecttest::build_tree(project_, {{1, "m"}}));
         defaults_ = Json::Value(Json::arrayValue);
         defaults_.append(alarm(1, 1, "Ok"));
         defaults_.append(alarm(2, 2, "Warning"));
