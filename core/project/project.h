@@ -232,6 +232,13 @@ class ProjectAnalyser : public Project
     static uint32_t GetRootKindOf(const std::wstring& rootDir, const std::wstring& name);
     static bool IsMachineTreeDir(const std::wstring& rootDir, const std::wstring& name);
     static bool HasDataFolders(const std::wstring& rootDir, const std::wstring& name);
+    // A new project `newName` with the tree and the extension data of
+    // `sourceName` but no measured data: links and results cleared,
+    // inactive measurements left out, ids kept.
+    static int32_t CopyStructure(const std::wstring& rootDir, const std::wstring& newName,
+                                 const std::wstring& sourceName);
+    // The stored summary, or one built from the script (then stored).
+    static void GetProjectInfo(const std::wstring& rootDir, const std::wstring& name, ProjectInfo& info);
     static int32_t DeleteProjectDir(const std::wstring& rootDir, const std::wstring& name);
 
     // 0 for 5 and 6, 4 for 3 and 4, 3 for any other version word.

@@ -98,6 +98,80 @@ bool ProjectAnalyser::HasDataFolders(const std::wstring& rootDir, const std::wst
     return false;
 }
 
+int32_t ProjectAnalyser::CopyStructure(const std::wstring& rootDir, const std::wstring& newName,
+                                       const std::wstring& sourceName)
+{
+    if (!is_valid_file_name(newName))
+        return kInvalidName;
+    ProjectAnalyser source;
+    const int32_t loaded = source.Load(rootDir, sourceName, true);
+    if (loaded != kProjectOk)
+        return loaded;
+    const std::wstring folder = join_path(rootDir, newName);
+    if (!is_dir(folder)) {
+        const int created = create_dirs(folder);
+        if (created != 0)
+            return created;
+    }
+    ProjectAnalyser copy;
+    copy.root_ = rootDir;
+    copy.name_ = newName;
+    for (const auto& item : source.items_) {
+        const bool meas = item->data.kind == ItemKind::Meas;
+        if (meas && !item->data.definition.active)
+            continue;
+        auto cleared = std::make_unique<k7700_item>(*item);
+        cleared->link_id = 0;
+        cleared->cell_id = 0;
+        if (meas)
+            cleared->data.definition.ClearOwned();
+        copy.PushBack(std::move(cleared));
+    }
+    const int32_t saved = copy.Save();
+    if (saved != kProjectOk)
+        return saved;
+    // The copy has no summary of its own yet.
+    delete_file(nullptr, join_path(folder, kInfoName));
+    copy_file_code(source.GetExtensionPath(), copy.GetExtensionPath(), false, nullptr, nullptr);
+    return kProjectOk;
+}
+
+void ProjectAnalyser::GetProjectInfo(const std::wstring& rootDir, const std::wstring& name, ProjectInfo& info)
+{
+    info = ProjectInfo{};
+    const std::wstring folder = join_path(rootDir, name);
+    if (!is_dir(folder) || ReadInfo(folder, info))
+        return;
+    StreamFileBuffered stream;
+    if (!stream.OpenRead(join_path(folder, kScriptName)))
+        return;
+    uint32_t header[2] = {};
+    if (!stream.Read(header, sizeof header) || ClassifyScriptVersion(header[0]) != kProjectOk)
+        return;
+    k7700_item item;
+    if (item.Read(stream))
+        info.root_kind = static_cast<uint32_t>(item.data.kind);
+    info.status = 0;
+    if (HasDataFolders(rootDir, name)) {
+        bool all = true;
+        bool any = false;
+        bool flagged = false;
+        while (item.Read(stream)) {
+            if (item.data.kind != ItemKind::Meas)
+                continue;
+            const uint8_t state = item.data.definition.state;
+            all = all && (state & 1) != 0;
+            any = any || (state & 1) != 0;
+            flagged = flagged || (state & 2) != 0;
+        }
+        if (any)
+            info.status = all ? 1 : 4;
+        if (flagged)
+            info.status |= 2;
+    }
+    WriteInfo(folder, info);
+}
+
 int32_t ProjectAnalyser::DeleteProjectDir(const std::wstring& rootDir, const std::wstring& name)
 {
     if (!is_valid_file_name(name))

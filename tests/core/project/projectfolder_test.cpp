@@ -95,3 +95,68 @@ TEST(ProjectFolder, DataFoldersAndDeletion)
 }
 
 } // namespace
+
+namespace
+{
+
+TEST(ProjectFolder, CopyStructureTakesTheTreeButNoData)
+{
+    kr7test::TempDir dir;
+    const std::wstring root = dir.path().wstring();
+    ASSERT_EQ(ProjectAnalyser::CreateNew(root, L"src", place_root(), add_two_measurements), 0);
+    ProjectAnalyser source;
+    ASSERT_EQ(source.Load(root, L"src", false), 0);
+    k7700_item measured = *source.GetItem(2);
+    measured.data.definition.state = 1;
+    measured.cell_id = 5;
+    ASSERT_EQ(source.UpdateItem(measured, false), 0);
+    k7700_item inactive = *source.GetItem(3);
+    inactive.data.definition.active = false;
+    ASSERT_EQ(source.UpdateItem(inactive, true), 0);
+    fs::create_directories(dir.path() / "src" / "data");
+    kr7test::write_bytes(dir.path() / "src" / "data" / "Data_00003.bin", "x"); // keeps 3 in the source
+    ASSERT_EQ(source.Save(), 0);
+    source.SetLimits(2, Json::Value(Json::objectValue), Json::Value(Json::arrayValue));
+    ASSERT_EQ(source.SaveExtension(), 0);
+
+    ASSERT_EQ(ProjectAnalyser::CopyStructure(root, L"dst", L"src"), 0);
+    ProjectAnalyser copy;
+    ASSERT_EQ(copy.Load(root, L"dst", false), 0);
+    ASSERT_EQ(copy.Count(), 2u);
+    EXPECT_EQ(copy.GetItem(3), nullptr);
+    EXPECT_EQ(copy.GetItem(2)->data.definition.state, 0);
+    EXPECT_EQ(copy.GetItem(2)->cell_id, 0);
+    EXPECT_TRUE(fs::exists(dir.path() / "dst" / "scriptex"));
+    EXPECT_FALSE(fs::exists(dir.path() / "dst" / "data"));
+    EXPECT_FALSE(fs::exists(dir.path() / "dst" / "info"));
+    EXPECT_EQ(ProjectAnalyser::CopyStructure(root, L"../up", L"src"), 12);
+}
+
+TEST(ProjectFolder, ProjectInfoFromTheScriptIsStoredForTheNextCall)
+{
+    kr7test::TempDir dir;
+    const std::wstring root = dir.path().wstring();
+    const auto all_measured = [](ProjectAnalyser& project, const k7700_item& place) {
+        add_two_measurements(project, place);
+        for (int32_t id : {2, 3}) {
+            k7700_item meas = *project.GetItem(id);
+            meas.data.definition.state = 1;
+            project.UpdateItem(meas, false);
+        }
+    };
+    ASSERT_EQ(ProjectAnalyser::CreateNew(root, L"p", place_root(), all_measured), 0);
+    k7700::ProjectInfo info;
+    ProjectAnalyser::GetProjectInfo(root, L"p", info);
+    EXPECT_EQ(info.status, 5); // as the save wrote it
+    fs::remove(dir.path() / "p" / "info");
+    fs::create_directories(dir.path() / "p" / "data");
+    ProjectAnalyser::GetProjectInfo(root, L"p", info);
+    EXPECT_EQ(info.status, 1); // built from the script
+    EXPECT_EQ(info.root_kind, 2u);
+    EXPECT_TRUE(fs::exists(dir.path() / "p" / "info"));
+    ProjectAnalyser::GetProjectInfo(root, L"missing", info);
+    EXPECT_EQ(info.status, 0);
+    EXPECT_EQ(info.root_kind, 0u);
+}
+
+} // namespace
