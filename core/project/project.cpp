@@ -147,25 +147,12 @@ bool ProjectAnalyser::NameExists(int32_t parentId, const char* name, uint32_t co
 
 uint8_t ProjectAnalyser::GetSubtreeStatus(int32_t id) const
 {
-    bool all = true;
-    bool any = false;
-    bool flagged = false;
-    bool seen = false;
+    MeasuredTally tally;
     for (const k7700_item* item : GetSubtree(id)) {
-        if (!is_meas(*item))
-            continue;
-        seen = true;
-        const uint8_t state = item->data.definition.state;
-        all = all && (state & 1) != 0;
-        any = any || (state & 1) != 0;
-        flagged = flagged || (state & 2) != 0;
+        if (is_meas(*item))
+            tally.Add(item->data.definition.state);
     }
-    uint8_t status = 0;
-    if (seen && all)
-        status = 1;
-    else if (any)
-        status = 4;
-    return static_cast<uint8_t>(status | (flagged ? 2 : 0));
+    return tally.Status(1);
 }
 
 bool ProjectAnalyser::HasData(int32_t id, bool withRecords) const

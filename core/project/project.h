@@ -61,6 +61,28 @@ struct ProjectInfo {
     sys::FILETIME time{};
 };
 
+// The measured states of a run of measurements, summed up as the status
+// byte: `allValue` when every one is measured (and there is one), 4 when
+// some are, 0 when none is; plus 2 when any is flagged.
+struct MeasuredTally {
+    void Add(uint8_t state)
+    {
+        seen = true;
+        all = all && (state & 1) != 0;
+        any = any || (state & 1) != 0;
+        flagged = flagged || (state & 2) != 0;
+    }
+    uint8_t Status(uint8_t allValue) const
+    {
+        return static_cast<uint8_t>((seen && all ? allValue : any ? 4 : 0) | (flagged ? 2 : 0));
+    }
+
+    bool seen = false;
+    bool all = true;
+    bool any = false;
+    bool flagged = false;
+};
+
 class Project
 {
   public:

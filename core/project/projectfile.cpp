@@ -126,22 +126,14 @@ int32_t ProjectAnalyser::Save()
     const uint32_t header[2] = {kScriptVersion, 0};
     if (!stream.Write(header, sizeof header))
         return stream.error;
-    bool all = true;
-    bool any = false;
-    bool flagged = false;
-    bool seen = false;
+    MeasuredTally tally;
     for (const auto& item : items_) {
         if (!IsKept(*item))
             continue;
         if (!item->Write(stream))
             return stream.error != 0 ? stream.error : STREAM_WRITE_FAILURE;
-        if (item->data.kind == ItemKind::Meas) {
-            const uint8_t state = item->data.definition.state;
-            seen = true;
-            all = all && (state & 1) != 0;
-            any = any || (state & 1) != 0;
-            flagged = flagged || (state & 2) != 0;
-        }
+        if (item->data.kind == ItemKind::Meas)
+            tally.Add(item->data.definition.state);
     }
 
     const std::wstring script = GetScriptPath();
@@ -156,7 +148,7 @@ int32_t ProjectAnalyser::Save()
         return kProjectRenameFailed;
 
     ProjectInfo info;
-    info.status = static_cast<uint8_t>((seen && all ? 5 : any ? 4 : 0) | (flagged ? 2 : 0));
+    info.status = tally.Status(5);
     info.root_kind = GetRootKind();
     WriteInfo(Folder(), info);
     flags_[0] = 0;

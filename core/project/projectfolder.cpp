@@ -153,21 +153,12 @@ void ProjectAnalyser::GetProjectInfo(const std::wstring& rootDir, const std::wst
         info.root_kind = static_cast<uint32_t>(item.data.kind);
     info.status = 0;
     if (HasDataFolders(rootDir, name)) {
-        bool all = true;
-        bool any = false;
-        bool flagged = false;
+        MeasuredTally tally;
         while (item.Read(stream)) {
-            if (item.data.kind != ItemKind::Meas)
-                continue;
-            const uint8_t state = item.data.definition.state;
-            all = all && (state & 1) != 0;
-            any = any || (state & 1) != 0;
-            flagged = flagged || (state & 2) != 0;
+            if (item.data.kind == ItemKind::Meas)
+                tally.Add(item.data.definition.state);
         }
-        if (any)
-            info.status = all ? 1 : 4;
-        if (flagged)
-            info.status |= 2;
+        info.status = tally.Status(1);
     }
     WriteInfo(folder, info);
 }
