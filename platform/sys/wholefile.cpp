@@ -53,6 +53,15 @@ std::filesystem::path resolve_link(std::filesystem::path target)
     return target;
 }
 
+void sync_dir(const std::filesystem::path& dir)
+{
+    const int dfd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dfd >= 0) {
+        (void)::fsync(dfd);
+        ::close(dfd);
+    }
+}
+
 } // namespace
 
 int read_whole_file(const std::wstring& path, std::string& bytes)
@@ -118,12 +127,65 @@ int replace_whole_file(const std::wstring& path, const std::string& bytes)
         ::unlink(temp.c_str());
         return err;
     }
-    const int dfd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dfd >= 0) {
-        (void)::fsync(dfd);
-        ::close(dfd);
-    }
+    sync_dir(dir);
     return 0;
+}
+
+int write_file_synced(const std::wstring& path, const std::string& bytes)
+{
+    const int fd = ::open(to_path(path).c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    if (fd < 0)
+        return errno;
+    int err = write_all(fd, bytes);
+    if (err == 0 && ::fsync(fd) != 0)
+        err = errno;
+    if (::close(fd) != 0 && err == 0)
+        err = errno;
+    return err;
+}
+
+int sync_file(const std::wstring& path)
+{
+    const int fd = ::open(to_path(path).c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return errno;
+    const int err = ::fsync(fd) != 0 ? errno : 0;
+    ::close(fd);
+    return err;
+}
+
+int rename_synced(const std::wstring& from, const std::wstring& to)
+{
+    if (::rename(to_path(from).c_str(), to_path(to).c_str()) != 0)
+        return errno;
+    sync_folder_of(to);
+    return 0;
+}
+
+int keep_copy_as(const std::wstring& from, const std::wstring& to)
+{
+    const std::filesystem::path source = to_path(from);
+    const std::filesystem::path target = to_path(to);
+    struct stat st {
+    };
+    // A missing source must not cost the target.
+    if (::lstat(source.c_str(), &st) != 0)
+        return errno;
+    if (::unlink(target.c_str()) != 0 && errno != ENOENT)
+        return errno;
+    if (::link(source.c_str(), target.c_str()) == 0) {
+        sync_folder_of(to);
+        return 0;
+    }
+    if (errno == EEXIST)
+        return errno;
+    return rename_synced(from, to);
+}
+
+void sync_folder_of(const std::wstring& path)
+{
+    const std::filesystem::path target = to_path(path);
+    sync_dir(target.has_parent_path() ? target.parent_path() : ".");
 }
 
 int remove_stale_replacements(const std::wstring& path)

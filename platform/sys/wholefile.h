@@ -27,4 +27,23 @@ int replace_whole_file(const std::wstring& path, const std::string& bytes);
 // Returns how many were removed.
 int remove_stale_replacements(const std::wstring& path);
 
+// Creates or truncates `path`, writes `bytes` and flushes them to the disc
+// before closing; 0 or the errno of the failure.
+int write_file_synced(const std::wstring& path, const std::string& bytes);
+
+// Flushes a written file to the disc; 0 or the errno of the failure.
+int sync_file(const std::wstring& path);
+
+// Renames `from` to `to`, replacing `to`, and flushes the folder; 0 or the
+// errno of the failure.
+int rename_synced(const std::wstring& from, const std::wstring& to);
+
+// Makes `to` a copy of `from` while `from` stays in place: a second name
+// of the same file where the file system has them, else a rename (then
+// `from` is gone). An existing `to` is replaced. 0 or the errno.
+int keep_copy_as(const std::wstring& from, const std::wstring& to);
+
+// Flushes the folder holding `path`, so that renames in it reach the disc.
+void sync_folder_of(const std::wstring& path);
+
 } // namespace sys

@@ -5,9 +5,11 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/io/stream.h"
+#include "core/project/project.h"
 #include "tests/support/fixtures.h"
 
 namespace projecttest
@@ -40,6 +42,24 @@ inline void put_u32(std::vector<uint8_t>& bytes, size_t offset, uint32_t value)
 {
     for (int i = 0; i < 4; ++i)
         bytes[offset + i] = static_cast<uint8_t>(value >> (8 * i));
+}
+
+// Makes `project` a new project in memory with the root 1 and then creates,
+// in order, the items named under their parent ids; true when all were made.
+inline bool build_tree(k7700::ProjectAnalyser& project,
+                       const std::vector<std::pair<int32_t, const char*>>& items)
+{
+    k7700::k7700_item root = k7700::k7700_item::Default();
+    root.id = 1;
+    root.parent = 1;
+    root.SetName("root", 0);
+    project.NewInMemory(&root);
+    for (const auto& [parent, name] : items) {
+        k7700::k7700_item* item = nullptr;
+        if (project.CreateItem(&item, parent, -1, name, 0, true) != 0)
+            return false;
+    }
+    return true;
 }
 
 // The largest single allocation since the last reset (the test program

@@ -39,3 +39,38 @@ TEST(WholeFileTest, StaleFreshFilesOfOneTargetAreRemoved)
 }
 
 } // namespace
+
+namespace
+{
+
+TEST(WholeFileTest, KeepingACopyLeavesTheSourceInPlace)
+{
+    kr7test::TempDir dir;
+    const std::wstring script = (dir / "script").wstring();
+    const std::wstring backup = (dir / "script.backup").wstring();
+    const std::wstring fresh = (dir / "script.tmp").wstring();
+    ASSERT_EQ(sys::write_file_synced(script, "old"), 0);
+    ASSERT_EQ(sys::write_file_synced(backup, "older"), 0);
+    ASSERT_EQ(sys::keep_copy_as(script, backup), 0);
+    std::string bytes;
+    ASSERT_EQ(sys::read_whole_file(script, bytes), 0);
+    EXPECT_EQ(bytes, "old");
+    ASSERT_EQ(sys::read_whole_file(backup, bytes), 0);
+    EXPECT_EQ(bytes, "old");
+
+    // The new one renamed over the script; the backup keeps the old content.
+    ASSERT_EQ(sys::write_file_synced(fresh, "new"), 0);
+    ASSERT_EQ(sys::rename_synced(fresh, script), 0);
+    ASSERT_EQ(sys::read_whole_file(script, bytes), 0);
+    EXPECT_EQ(bytes, "new");
+    ASSERT_EQ(sys::read_whole_file(backup, bytes), 0);
+    EXPECT_EQ(bytes, "old");
+    EXPECT_FALSE(std::filesystem::exists(dir / "script.tmp"));
+
+    EXPECT_EQ(sys::rename_synced(fresh, script), ENOENT);
+    EXPECT_EQ(sys::write_file_synced((dir / "no" / "x").wstring(), "x"), ENOENT);
+    EXPECT_EQ(sys::keep_copy_as((dir / "absent").wstring(), backup), ENOENT);
+    EXPECT_TRUE(std::filesystem::exists(dir / "script.backup"));
+}
+
+} // namespace

@@ -1,0 +1,173 @@
+// Operations on whole project folders: creating, renaming and deleting them,
+// and reading the root item or the data folders without opening the project.
+
+#include <string>
+
+#include "core/base/textconv.h"
+#include "core/fs/filesystem.h"
+#include "core/io/stream.h"
+#include "core/project/project.h"
+#include "core/project/projectnames.h"
+#include "platform/sys/wholefile.h"
+
+namespace k7700
+{
+
+namespace
+{
+
+constexpr int32_t kInvalidName = 12;
+constexpr int32_t kAlreadyExists = 9;
+constexpr int32_t kOperationFailed = 24;
+
+} // namespace
+
+int32_t Project::RenameDir(const std::wstring& rootDir, const std::wstring& newName,
+                           const std::wstring& oldName)
+{
+    if (!is_valid_file_name(newName) || !is_valid_file_name(oldName))
+        return kInvalidName;
+    const std::wstring target = join_path(rootDir, newName);
+    if (exists(target))
+        return kAlreadyExists;
+    return sys::rename_synced(join_path(rootDir, oldName), target) == 0 ? kProjectOk : kOperationFailed;
+}
+
+int32_t ProjectAnalyser::CreateNew(const std::wstring& rootDir, const std::wstring& name,
+                                   const k7700_item& root, void (*fill)(ProjectAnalyser&, const k7700_item&))
+{
+    if (!is_valid_file_name(name))
+        return kInvalidName;
+    const std::wstring folder = join_path(rootDir, name);
+    const bool existed = is_dir(folder);
+    const int created = existed ? 0 : create_dirs(folder);
+    if (created != 0)
+        return created;
+    ProjectAnalyser project;
+    project.root_ = rootDir;
+    project.name_ = name;
+    auto copy = std::make_unique<k7700_item>(root);
+    copy->parent = copy->id;
+    project.PushBack(std::move(copy));
+    if (fill != nullptr)
+        fill(project, root);
+    const int32_t result = project.Save();
+    project.Close();
+    // Only a folder made here is taken away again.
+    if (result != kProjectOk && !existed)
+        delete_dir_code(folder, nullptr);
+    return result;
+}
+
+bool ProjectAnalyser::ReadRootItem(const std::wstring& folder, k7700_item& root)
+{
+    StreamFileBuffered stream;
+    if (!stream.OpenRead(join_path(folder, kScriptName)))
+        return false;
+    uint32_t header[2] = {};
+    if (!stream.Read(header, sizeof header) || ClassifyScriptVersion(header[0]) != kProjectOk)
+        return false;
+    return root.Read(stream);
+}
+
+uint32_t ProjectAnalyser::GetRootKindOf(const std::wstring& rootDir, const std::wstring& name)
+{
+    k7700_item root;
+    if (!ReadRootItem(join_path(rootDir, name), root))
+        return static_cast<uint32_t>(ItemKind::Meas);
+    return static_cast<uint32_t>(root.data.kind);
+}
+
+bool ProjectAnalyser::IsMachineTreeDir(const std::wstring& rootDir, const std::wstring& name)
+{
+    k7700_item root;
+    return ReadRootItem(join_path(rootDir, name), root) && static_cast<uint32_t>(root.data.kind) < 2;
+}
+
+bool ProjectAnalyser::HasDataFolders(const std::wstring& rootDir, const std::wstring& name)
+{
+    const std::wstring folder = join_path(rootDir, name);
+    if (is_dir(project_data_dir(folder)) || is_dir(project_records_dir(folder)) ||
+        is_dir(project_images_dir(folder)))
+        return true;
+    DirIterator it(folder);
+    while (it.Next()) {
+        if (it.IsDirectory() && is_timestamp_name(it.GetName().c_str()))
+            return true;
+    }
+    return false;
+}
+
+int32_t ProjectAnalyser::CopyStructure(const std::wstring& rootDir, const std::wstring& newName,
+                                       const std::wstring& sourceName)
+{
+    if (!is_valid_file_name(newName))
+        return kInvalidName;
+    ProjectAnalyser source;
+    const int32_t loaded = source.Load(rootDir, sourceName, true);
+    if (loaded != kProjectOk)
+        return loaded;
+    const std::wstring folder = join_path(rootDir, newName);
+    if (!is_dir(folder)) {
+        const int created = create_dirs(folder);
+        if (created != 0)
+            return created;
+    }
+    ProjectAnalyser copy;
+    copy.root_ = rootDir;
+    copy.name_ = newName;
+    for (const auto& item : source.items_) {
+        const bool meas = item->data.kind == ItemKind::Meas;
+        if (meas && !item->data.definition.active)
+            continue;
+        auto cleared = std::make_unique<k7700_item>(*item);
+        cleared->link_id = 0;
+        cleared->cell_id = 0;
+        if (meas)
+            cleared->data.definition.ClearOwned();
+        copy.PushBack(std::move(cleared));
+    }
+    const int32_t saved = copy.Save();
+    if (saved != kProjectOk)
+        return saved;
+    // The copy has no summary of its own yet.
+    delete_file(nullptr, join_path(folder, kInfoName));
+    copy_file_code(source.GetExtensionPath(), copy.GetExtensionPath(), false, nullptr, nullptr);
+    return kProjectOk;
+}
+
+void ProjectAnalyser::GetProjectInfo(const std::wstring& rootDir, const std::wstring& name, ProjectInfo& info)
+{
+    info = ProjectInfo{};
+    const std::wstring folder = join_path(rootDir, name);
+    if (!is_dir(folder) || ReadInfo(folder, info))
+        return;
+    StreamFileBuffered stream;
+    if (!stream.OpenRead(join_path(folder, kScriptName)))
+        return;
+    uint32_t header[2] = {};
+    if (!stream.Read(header, sizeof header) || ClassifyScriptVersion(header[0]) != kProjectOk)
+        return;
+    k7700_item item;
+    if (item.Read(stream))
+        info.root_kind = static_cast<uint32_t>(item.data.kind);
+    info.status = 0;
+    if (HasDataFolders(rootDir, name)) {
+        MeasuredTally tally;
+        while (item.Read(stream)) {
+            if (item.data.kind == ItemKind::Meas)
+                tally.Add(item.data.definition.state);
+        }
+        info.status = tally.Status(1);
+    }
+    WriteInfo(folder, info);
+}
+
+int32_t ProjectAnalyser::DeleteProjectDir(const std::wstring& rootDir, const std::wstring& name)
+{
+    if (!is_valid_file_name(name))
+        return kInvalidName;
+    return delete_dir_code(join_path(rootDir, name), nullptr);
+}
+
+} // namespace k7700

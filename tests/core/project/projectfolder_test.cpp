@@ -1,0 +1,162 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "core/project/project.h"
+#include "tests/support/fixtures.h"
+
+namespace
+{
+
+namespace fs = std::filesystem;
+using k7700::k7700_item;
+using k7700::Project;
+using k7700::ProjectAnalyser;
+
+k7700_item place_root()
+{
+    k7700_item root;
+    k7700_item::MakeDefaultMeasPlace(root);
+    root.id = 1;
+    root.SetName("place", 0);
+    return root;
+}
+
+void add_two_measurements(ProjectAnalyser& project, const k7700_item& root)
+{
+    for (const char* name : {"a", "b"}) {
+        k7700_item* meas = nullptr;
+        ASSERT_EQ(project.CreateItem(&meas, root.id, -1, name, 0, true), 0);
+    }
+}
+
+TEST(ProjectFolder, CreateNewWritesALoadableProjectWithTheCallbacksItems)
+{
+    kr7test::TempDir dir;
+    const std::wstring root = dir.path().wstring();
+    ASSERT_EQ(ProjectAnalyser::CreateNew(root, L"deep", place_root(), add_two_measurements), 0);
+    ProjectAnalyser loaded;
+    ASSERT_EQ(loaded.Load(root, L"deep", false), 0);
+    EXPECT_EQ(loaded.Count(), 3u);
+    EXPECT_EQ(loaded.GetRootKind(), 2u);
+    EXPECT_EQ(ProjectAnalyser::GetRootKindOf(root, L"deep"), 2u);
+    EXPECT_FALSE(ProjectAnalyser::IsMachineTreeDir(root, L"deep"));
+    EXPECT_EQ(ProjectAnalyser::GetRootKindOf(root, L"missing"), 3u);
+    EXPECT_FALSE(fs::exists(dir.path() / "deep" / "scriptex"));
+    EXPECT_FALSE(fs::exists(dir.path() / "deep" / "lock"));
+
+    for (const wchar_t* bad : {L"../escape", L"a/b", L"..", L""})
+        EXPECT_EQ(ProjectAnalyser::CreateNew(root, bad, place_root()), 12) << bad;
+    EXPECT_FALSE(fs::exists(dir.path().parent_path() / "escape"));
+}
+
+TEST(ProjectFolder, RenameDirReportsEveryFailure)
+{
+    kr7test::TempDir dir;
+    const std::wstring root = dir.path().wstring();
+    fs::create_directories(dir.path() / "one");
+    fs::create_directories(dir.path() / "two");
+    struct Case {
+        const wchar_t* newName;
+        const wchar_t* oldName;
+        int32_t code;
+    };
+    const std::vector<Case> cases = {
+        {L"two", L"one", 9},       // target exists: nothing moves
+        {L"three", L"absent", 24}, // the move fails
+        {L"../out", L"one", 12},   // would leave the root
+        {L"three", L"../one", 12}, {L"three", L"one", 0},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(Project::RenameDir(root, c.newName, c.oldName), c.code) << c.newName << " <- " << c.oldName;
+    EXPECT_TRUE(fs::is_directory(dir.path() / "three"));
+    EXPECT_TRUE(fs::is_directory(dir.path() / "two"));
+    EXPECT_FALSE(fs::exists(dir.path() / "one"));
+}
+
+TEST(ProjectFolder, DataFoldersAndDeletion)
+{
+    kr7test::TempDir dir;
+    const std::wstring root = dir.path().wstring();
+    ASSERT_EQ(ProjectAnalyser::CreateNew(root, L"p", place_root()), 0);
+    EXPECT_FALSE(ProjectAnalyser::HasDataFolders(root, L"p"));
+    fs::create_directories(dir.path() / "p" / "2026_1_2_3_4_5");
+    EXPECT_TRUE(ProjectAnalyser::HasDataFolders(root, L"p"));
+    fs::remove(dir.path() / "p" / "2026_1_2_3_4_5");
+    fs::create_directories(dir.path() / "p" / "images");
+    EXPECT_TRUE(ProjectAnalyser::HasDataFolders(root, L"p"));
+
+    EXPECT_EQ(ProjectAnalyser::DeleteProjectDir(root, L".."), 12);
+    EXPECT_TRUE(fs::exists(dir.path()));
+    EXPECT_EQ(ProjectAnalyser::DeleteProjectDir(root, L"p"), 0);
+    EXPECT_FALSE(fs::exists(dir.path() / "p"));
+}
+
+} // namespace
+
+namespace
+{
+
+TEST(ProjectFolder, CopyStructureTakesTheTreeButNoData)
+{
+    kr7test::TempDir dir;
+    const std::wstring root = dir.path().wstring();
+    ASSERT_EQ(ProjectAnalyser::CreateNew(root, L"src", place_root(), add_two_measurements), 0);
+    ProjectAnalyser source;
+    ASSERT_EQ(source.Load(root, L"src", false), 0);
+    k7700_item measured = *source.GetItem(2);
+    measured.data.definition.state = 1;
+    measured.cell_id = 5;
+    ASSERT_EQ(source.UpdateItem(measured, false), 0);
+    k7700_item inactive = *source.GetItem(3);
+    inactive.data.definition.active = false;
+    ASSERT_EQ(source.UpdateItem(inactive, true), 0);
+    fs::create_directories(dir.path() / "src" / "data");
+    kr7test::write_bytes(dir.path() / "src" / "data" / "Data_00003.bin", "x"); // keeps 3 in the source
+    ASSERT_EQ(source.Save(), 0);
+    source.SetLimits(2, Json::Value(Json::objectValue), Json::Value(Json::arrayValue));
+    ASSERT_EQ(source.SaveExtension(), 0);
+
+    ASSERT_EQ(ProjectAnalyser::CopyStructure(root, L"dst", L"src"), 0);
+    ProjectAnalyser copy;
+    ASSERT_EQ(copy.Load(root, L"dst", false), 0);
+    ASSERT_EQ(copy.Count(), 2u);
+    EXPECT_EQ(copy.GetItem(3), nullptr);
+    EXPECT_EQ(copy.GetItem(2)->data.definition.state, 0);
+    EXPECT_EQ(copy.GetItem(2)->cell_id, 0);
+    EXPECT_TRUE(fs::exists(dir.path() / "dst" / "scriptex"));
+    EXPECT_FALSE(fs::exists(dir.path() / "dst" / "data"));
+    EXPECT_FALSE(fs::exists(dir.path() / "dst" / "info"));
+    EXPECT_EQ(ProjectAnalyser::CopyStructure(root, L"../up", L"src"), 12);
+}
+
+TEST(ProjectFolder, ProjectInfoFromTheScriptIsStoredForTheNextCall)
+{
+    kr7test::TempDir dir;
+    const std::wstring root = dir.path().wstring();
+    const auto all_measured = [](ProjectAnalyser& project, const k7700_item& place) {
+        add_two_measurements(project, place);
+        for (int32_t id : {2, 3}) {
+            k7700_item meas = *project.GetItem(id);
+            meas.data.definition.state = 1;
+            project.UpdateItem(meas, false);
+        }
+    };
+    ASSERT_EQ(ProjectAnalyser::CreateNew(root, L"p", place_root(), all_measured), 0);
+    k7700::ProjectInfo info;
+    ProjectAnalyser::GetProjectInfo(root, L"p", info);
+    EXPECT_EQ(info.status, 5); // as the save wrote it
+    fs::remove(dir.path() / "p" / "info");
+    fs::create_directories(dir.path() / "p" / "data");
+    ProjectAnalyser::GetProjectInfo(root, L"p", info);
+    EXPECT_EQ(info.status, 1); // built from the script
+    EXPECT_EQ(info.root_kind, 2u);
+    EXPECT_TRUE(fs::exists(dir.path() / "p" / "info"));
+    ProjectAnalyser::GetProjectInfo(root, L"missing", info);
+    EXPECT_EQ(info.status, 0);
+    EXPECT_EQ(info.root_kind, 0u);
+}
+
+} // namespace

@@ -1,0 +1,189 @@
+#pragma once
+// Kills a process that saves a project over and over at random moments, and
+// checks after every kill that the project loads with one whole state.
+//
+// Every generation g of the project is built by make_generation(g): its
+// root's name carries g and its measurements differ in count, names and
+// state, so a project that mixes two saves cannot equal any generation. The
+// child announces each generation on a pipe before it saves it; after the
+// kill the parent loads the project and requires exactly the generation
+// last announced (the save ran to its end) or the one before (it did not).
+
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <random>
+#include <string>
+
+#include "core/project/project.h"
+
+namespace savecrash
+{
+
+// A fresh scratch folder for a run: in memory (/dev/shm) where there is
+// one, as a kill stops the process and not the machine, so the page cache
+// survives and the flushes to the disc only cost time; else under /tmp.
+// Empty when none can be made.
+inline std::string make_scratch_dir()
+{
+    for (const char* base : {"/dev/shm", "/tmp"}) {
+        std::string pattern = std::string(base) + "/kr7_savecrash_XXXXXX";
+        if (::mkdtemp(pattern.data()) != nullptr)
+            return pattern;
+    }
+    return {};
+}
+
+// The project of generation `g` (on a fresh object).
+inline void make_generation(k7700::ProjectAnalyser& project, int g)
+{
+    k7700::k7700_item root = k7700::k7700_item::Default();
+    root.id = 1;
+    root.parent = 1;
+    const std::string name = "gen " + std::to_string(g);
+    root.SetName(name.c_str(), 0);
+    project.NewInMemory(&root);
+    k7700::k7700_item* machine = nullptr;
+    project.CreateItem(&machine, 1, -1, "machine", 0, true);
+    k7700::k7700_item* place = nullptr;
+    project.CreateItem(&place, machine->id, -1, "place", 0, true);
+    const int count = 1 + g % 7;
+    for (int i = 0; i < count; ++i) {
+        k7700::k7700_item* meas = nullptr;
+        const std::string measName = "g" + std::to_string(g) + " m" + std::to_string(i);
+        project.CreateItem(&meas, place->id, -1, measName.c_str(), 0, true);
+        k7700::k7700_item changed = *meas;
+        changed.data.definition.state = static_cast<uint8_t>((g + i) % 4);
+        project.UpdateItem(changed, false);
+    }
+}
+
+// The generation whose root name the project carries; -1 when none.
+inline int generation_of(const k7700::ProjectAnalyser& project)
+{
+    const k7700::k7700_item* root = project.GetRoot();
+    int g = -1;
+    if (root == nullptr || std::sscanf(root->name, "gen %d", &g) != 1)
+        return -1;
+    return g;
+}
+
+inline bool same_items(const k7700::ProjectAnalyser& a, const k7700::ProjectAnalyser& b)
+{
+    if (a.Count() != b.Count())
+        return false;
+    for (uint32_t i = 0; i < a.Count(); ++i) {
+        if (*a.ItemAt(i) != *b.ItemAt(i))
+            return false;
+    }
+    return true;
+}
+
+// Loads the project; the generation it holds when it is whole and equal to
+// that generation, else -1 (with the reason in `why`).
+inline int load_whole(const std::wstring& root, const std::wstring& name, std::string& why)
+{
+    k7700::ProjectAnalyser loaded;
+    const int32_t code = loaded.Load(root, name, false);
+    if (code != 0) {
+        why = "load gave " + std::to_string(code);
+        return -1;
+    }
+    const int g = generation_of(loaded);
+    k7700::ProjectAnalyser expected;
+    make_generation(expected, g < 0 ? 0 : g);
+    if (g < 0 || !same_items(loaded, expected)) {
+        why = "the loaded items match no generation (root says " + std::to_string(g) + ")";
+        return -1;
+    }
+    return g;
+}
+
+[[noreturn]] inline void child_loop(const std::wstring& root, const std::wstring& name, int announce)
+{
+    std::string why;
+    int g = load_whole(root, name, why);
+    for (;;) {
+        ++g;
+        k7700::ProjectAnalyser project;
+        make_generation(project, g);
+        if (::write(announce, &g, sizeof g) != sizeof g)
+            ::_exit(3);
+        if (project.SaveAs(root, name) != 0)
+            ::_exit(2);
+    }
+}
+
+struct Outcome {
+    int kills = 0;       // rounds whose child was killed by the signal
+    int whole = 0;       // rounds after which the project loaded whole
+    int last = 0;        // generation on disc at the end
+    std::string failure; // the first failure, empty when none
+};
+
+// Saves generation 0, then runs `rounds` rounds of: start a saving child,
+// wait a random time up to `maxDelayUs`, SIGKILL it, load and check.
+inline Outcome run(const std::wstring& root, const std::wstring& name, int rounds, unsigned seed,
+                   int maxDelayUs)
+{
+    Outcome outcome;
+    {
+        k7700::ProjectAnalyser first;
+        make_generation(first, 0);
+        if (first.SaveAs(root, name) != 0) {
+            outcome.failure = "the first save failed";
+            return outcome;
+        }
+    }
+    std::mt19937 random(seed);
+    std::uniform_int_distribution<int> delay(0, maxDelayUs);
+    int previous = 0;
+    for (int round = 0; round < rounds; ++round) {
+        int fds[2];
+        if (::pipe(fds) != 0) {
+            outcome.failure = "no pipe";
+            return outcome;
+        }
+        std::fflush(nullptr);
+        const pid_t child = ::fork();
+        if (child == 0) {
+            ::close(fds[0]);
+            child_loop(root, name, fds[1]);
+        }
+        ::close(fds[1]);
+        ::usleep(static_cast<useconds_t>(delay(random)));
+        ::kill(child, SIGKILL);
+        int status = 0;
+        ::waitpid(child, &status, 0);
+        if (WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL)
+            ++outcome.kills;
+        int announced = -1;
+        int value = 0;
+        while (::read(fds[0], &value, sizeof value) == sizeof value)
+            announced = value;
+        ::close(fds[0]);
+
+        std::string why;
+        const int g = load_whole(root, name, why);
+        const bool fits = announced < 0 ? g == previous : (g == announced || g == announced - 1);
+        if (g < 0 || !fits) {
+            if (outcome.failure.empty())
+                outcome.failure =
+                    "round " + std::to_string(round) + ": " +
+                    (g < 0 ? why
+                           : "found generation " + std::to_string(g) + ", last announced " +
+                                 std::to_string(announced) + ", before " + std::to_string(previous));
+            return outcome;
+        }
+        ++outcome.whole;
+        previous = g;
+    }
+    outcome.last = previous;
+    return outcome;
+}
+
+} // namespace savecrash
