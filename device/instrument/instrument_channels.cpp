@@ -40,6 +40,18 @@ enum Code : int32_t {
     CODE_SPEED_COEF = 80,
     CODE_FLAG1 = 94,
     CODE_FLAG2 = 95,
+    CODE_BEARING = 96,
+    CODE_BEARING_ROTATION = 97,
+    CODE_BEARING_BALLS = 98, // 98 to 101: the first four reals of the data
+    CODE_BEARING_LAST = 105,
+};
+
+// The first four reals of a bearing's data, codes 98 to 101.
+constexpr double k7700::BearingData::*kBearingReals[] = {
+    &k7700::BearingData::balls,
+    &k7700::BearingData::ball_diameter,
+    &k7700::BearingData::pitch_diameter,
+    &k7700::BearingData::contact_angle,
 };
 
 bool same_name(const char* a, const char* b)
@@ -159,6 +171,34 @@ void Instrument::SetChannelRecord(uint32_t channel, const ChannelRecord& record)
         m->channels[c] = record;
 }
 
+const k7700::MachineClass* Instrument::GetChannelMachine(uint32_t channel) const
+{
+    const uint32_t c = channel % acPerModul_;
+    const ModulSettings* m = GetModul(channel / acPerModul_);
+    return m != nullptr && c < ModulSettings::kChannels ? &m->machines[c] : nullptr;
+}
+
+void Instrument::SetChannelMachine(uint32_t channel, const k7700::MachineClass& machine)
+{
+    const uint32_t c = channel % acPerModul_;
+    if (ModulSettings* m = GetModul(channel / acPerModul_); m != nullptr && c < ModulSettings::kChannels)
+        m->machines[c] = machine;
+}
+
+const k7700::Bearing* Instrument::GetChannelBearing(uint32_t channel) const
+{
+    const uint32_t c = channel % acPerModul_;
+    const ModulSettings* m = GetModul(channel / acPerModul_);
+    return m != nullptr && c < ModulSettings::kChannels ? &m->bearings[c] : nullptr;
+}
+
+void Instrument::SetChannelBearing(uint32_t channel, const k7700::Bearing& bearing)
+{
+    const uint32_t c = channel % acPerModul_;
+    if (ModulSettings* m = GetModul(channel / acPerModul_); m != nullptr && c < ModulSettings::kChannels)
+        m->bearings[c] = bearing;
+}
+
 bool Instrument::IsAcChannelAvailable(uint32_t channel) const
 {
     const ModulSettings* m = GetModul(channel / acPerModul_);
@@ -269,6 +309,24 @@ void Instrument::CompareChannelRecords(ParamStateArray& states) const
     }
 }
 
+void Instrument::CompareBearings(ParamStateArray& states) const
+{
+    const k7700::Bearing* ref = GetChannelBearing(0);
+    if (ref == nullptr)
+        return;
+    for (uint32_t c = 1; c < GetAcChannelCount(); ++c) {
+        if (c % acPerModul_ >= ModulSettings::kChannels)
+            continue;
+        const k7700::Bearing* b = GetChannelBearing(c);
+        if (b == nullptr)
+            continue;
+        states.Mark(CODE_BEARING, *b == *ref);
+        states.Mark(CODE_BEARING_ROTATION, b->outer_rotates == ref->outer_rotates);
+        for (int i = 0; i < 4; ++i)
+            states.Mark(CODE_BEARING_BALLS + i, b->data.*kBearingReals[i] == ref->data.*kBearingReals[i]);
+    }
+}
+
 // ----------------------------------------------------------- copy to all
 
 void Instrument::ApplySensorToAll(const k7700::Sensor& from, const ParamStateArray& states)
@@ -350,6 +408,28 @@ void Instrument::ApplyChannelRecordToAll(const ChannelRecord& from, ParamStateAr
     }
     states.Set(CODE_FLAG1, ParamStateArray::kEqual);
     states.Set(CODE_FLAG2, ParamStateArray::kEqual);
+}
+
+void Instrument::ApplyBearingToAll(const k7700::Bearing& from, ParamStateArray& states)
+{
+    for (ModulSettings& m : moduls_) {
+        for (uint32_t c = 0; c < acPerModul_ && c < ModulSettings::kChannels; ++c) {
+            k7700::Bearing& b = m.bearings[c];
+            if (states.IsChanged(CODE_BEARING)) {
+                b.source = from.source;
+                if (from.source == k7700::BEARING_ENTERED)
+                    b.data = from.data;
+            }
+            if (states.IsChanged(CODE_BEARING_ROTATION))
+                b.outer_rotates = from.outer_rotates;
+            for (int i = 0; i < 4; ++i) {
+                if (states.IsChanged(CODE_BEARING_BALLS + i))
+                    b.data.*kBearingReals[i] = from.data.*kBearingReals[i];
+            }
+        }
+    }
+    for (int32_t code = CODE_BEARING; code <= CODE_BEARING_LAST; ++code)
+        states.Set(code, ParamStateArray::kEqual);
 }
 
 // ------------------------------------------------------- channel queries
