@@ -54,6 +54,15 @@ constexpr double k7700::BearingData::*kBearingReals[] = {
     &k7700::BearingData::contact_angle,
 };
 
+// The module's own record of channel c of a per-channel array; null without
+// the module or for a channel above 3.
+template <typename Modul, typename T>
+auto own_channel(Modul* m, uint32_t c, std::array<T, ModulSettings::kChannels> ModulSettings::*field)
+    -> decltype(&(m->*field)[c])
+{
+    return m != nullptr && c < ModulSettings::kChannels ? &(m->*field)[c] : nullptr;
+}
+
 bool same_name(const char* a, const char* b)
 {
     return std::strncmp(a, b, k7700::kSensorNameCapacity) == 0;
@@ -139,11 +148,7 @@ const k7700::SensorTacho* Instrument::GetTacho(uint32_t input) const
 
 const ChannelRecord* Instrument::GetChannelRecord(uint32_t channel) const
 {
-    const uint32_t m = channel / acPerModul_;
-    const uint32_t c = channel % acPerModul_;
-    if (m >= modules_ || c >= ModulSettings::kChannels)
-        return nullptr;
-    return &moduls_[m].channels[c];
+    return own_channel(GetModul(channel / acPerModul_), channel % acPerModul_, &ModulSettings::channels);
 }
 
 void Instrument::SetChannel(uint32_t channel, const k7700::Sensor& sensor)
@@ -166,37 +171,33 @@ void Instrument::SetTacho(uint32_t input, const k7700::SensorTacho& tacho)
 
 void Instrument::SetChannelRecord(uint32_t channel, const ChannelRecord& record)
 {
-    const uint32_t c = channel % acPerModul_;
-    if (ModulSettings* m = GetModul(channel / acPerModul_); m != nullptr && c < ModulSettings::kChannels)
-        m->channels[c] = record;
+    if (auto* own =
+            own_channel(GetModul(channel / acPerModul_), channel % acPerModul_, &ModulSettings::channels))
+        *own = record;
 }
 
 const k7700::MachineClass* Instrument::GetChannelMachine(uint32_t channel) const
 {
-    const uint32_t c = channel % acPerModul_;
-    const ModulSettings* m = GetModul(channel / acPerModul_);
-    return m != nullptr && c < ModulSettings::kChannels ? &m->machines[c] : nullptr;
+    return own_channel(GetModul(channel / acPerModul_), channel % acPerModul_, &ModulSettings::machines);
 }
 
 void Instrument::SetChannelMachine(uint32_t channel, const k7700::MachineClass& machine)
 {
-    const uint32_t c = channel % acPerModul_;
-    if (ModulSettings* m = GetModul(channel / acPerModul_); m != nullptr && c < ModulSettings::kChannels)
-        m->machines[c] = machine;
+    if (auto* own =
+            own_channel(GetModul(channel / acPerModul_), channel % acPerModul_, &ModulSettings::machines))
+        *own = machine;
 }
 
 const k7700::Bearing* Instrument::GetChannelBearing(uint32_t channel) const
 {
-    const uint32_t c = channel % acPerModul_;
-    const ModulSettings* m = GetModul(channel / acPerModul_);
-    return m != nullptr && c < ModulSettings::kChannels ? &m->bearings[c] : nullptr;
+    return own_channel(GetModul(channel / acPerModul_), channel % acPerModul_, &ModulSettings::bearings);
 }
 
 void Instrument::SetChannelBearing(uint32_t channel, const k7700::Bearing& bearing)
 {
-    const uint32_t c = channel % acPerModul_;
-    if (ModulSettings* m = GetModul(channel / acPerModul_); m != nullptr && c < ModulSettings::kChannels)
-        m->bearings[c] = bearing;
+    if (auto* own =
+            own_channel(GetModul(channel / acPerModul_), channel % acPerModul_, &ModulSettings::bearings))
+        *own = bearing;
 }
 
 bool Instrument::IsAcChannelAvailable(uint32_t channel) const
