@@ -15,6 +15,7 @@
 #include "device/instrument/instrument.h"
 #include "device/instrument/instrumentglobals.h"
 #include "device/instrument/instrumentsettings.h"
+#include "files/moduleglobals.h"
 #include "files/runupglobals.h"
 #include "platform/sys/codepage.h"
 #include "platform/sys/wformat.h"
@@ -280,7 +281,7 @@ SettingsRecords SettingsRecords::Globals()
 {
     return {
         &GlobalSettings(),    &GlobalRunupSettings(), &GlobalInputSettings(), &GlobalMultiplexerSettings(),
-        &GlobalLogSettings(), &GlobalInstrument(),    &GlobalLayoutValues()};
+        &GlobalLogSettings(), &GlobalInstrument(),    &GlobalLayoutValues(),  &GlobalModuleSettings()};
 }
 
 IniConfig& GlobalConfig()
@@ -677,14 +678,15 @@ void IniConfig::Load(bool reset)
     LoadInstrument();
     LoadLog();
     LoadSensors(reset);
+    LoadMachines(reset);
+    LoadBearings(reset);
     LoadDcSensors(reset);
     LoadTachoSensors(reset);
     records_.globals->record = GetString(kGlobals, L"record", L"live");
     LoadSpecSettings(reset);
     LoadRunupGlobals(reset);
-    LoadMultiplexer();
-    LoadPhaseShiftFrequencies();
-    LoadShortcuts(reset);
+    LoadRecentBearings();
+    LoadModuleSections(reset);
 }
 
 void IniConfig::Save()
@@ -698,14 +700,25 @@ void IniConfig::Save()
     SaveInstrument();
     SaveLog();
     SaveSensors();
+    SaveMachines();
+    SaveBearings();
     SaveDcSensors();
     SaveTachoSensors();
     SaveRecordSource();
     SaveSpecSettings();
     SaveRunupGlobals();
+    SaveRecentBearings();
+    SaveMerol();
+    SaveUnguo();
     SaveMultiplexer();
     SavePhaseShiftFrequencies();
+    SaveSpeedCheck();
+    SaveWavExport();
+    SaveUltrasound();
+    SaveIrCamera();
+    SaveStethoscope();
     SaveShortcuts();
+    SaveMca();
     saveEachSection_ = each;
     if (document_)
         document_->Save();
@@ -977,29 +990,46 @@ std::wstring numbered(const wchar_t* name, uint32_t number)
 
 } // namespace
 
+void IniConfig::ReadAcSensor(const std::wstring& s, k7700::Sensor& sensor) const
+{
+    sensor.icp = GetBool(s, L"ICP", sensor.icp);
+    sensor.sensitivity = GetFloat(s, L"sensitivity", sensor.sensitivity);
+    sensor.range = GetFloat(s, L"angle", sensor.range);
+    sensor.option = static_cast<uint8_t>(GetInt(s, L"gap channel", sensor.option));
+    char name[k7700::kSensorNameCapacity + 1] = {};
+    GetText(s, L"name", name, k7700::kSensorNameCapacity, sensor.name);
+    k7700::copy_text_n(sensor.name, k7700::kSensorNameCapacity, name);
+    GetUnit(sensor.unit, s, L"");
+    sensor.sourceType = GetIntBelow(s, L"source type", sensor.sourceType, 2);
+    sensor.sourceSn = static_cast<int32_t>(GetUInt(s, L"source_sn", static_cast<uint32_t>(sensor.sourceSn)));
+    sensor.sourceChannel =
+        static_cast<int32_t>(GetUInt(s, L"source_channel", static_cast<uint32_t>(sensor.sourceChannel)));
+    sensor.sourceSensitivity = GetFloat(s, L"source_sensitivity", sensor.sourceSensitivity);
+}
+
+void IniConfig::WriteAcSensor(const std::wstring& s, const k7700::Sensor& sensor)
+{
+    SetFloat(s, L"sensitivity", sensor.sensitivity);
+    SetBool(s, L"ICP", sensor.icp);
+    SetFloat(s, L"angle", sensor.range);
+    SetInt(s, L"gap channel", sensor.option);
+    SetText(s, L"name", sensor.name);
+    SetInt(s, L"source type", sensor.sourceType);
+    SetString(s, L"source_sn", std::to_wstring(static_cast<uint32_t>(sensor.sourceSn)));
+    SetString(s, L"source_channel", std::to_wstring(static_cast<uint32_t>(sensor.sourceChannel)));
+    SetFloat(s, L"source_sensitivity", sensor.sourceSensitivity);
+    SetUnit(sensor.unit, s, L"");
+}
+
 void IniConfig::LoadSensors(bool reset)
 {
     Instrument* instrument = records_.instrument;
     if (instrument == nullptr)
         return;
     for (uint32_t c = 0; c < instrument->GetAcChannelCount(); ++c) {
-        const std::wstring s = numbered(L"sensor", c + 1);
         const k7700::Sensor* present = instrument->GetChannel(c);
         k7700::Sensor sensor = reset || present == nullptr ? k7700::Sensor::Default() : *present;
-        sensor.icp = GetBool(s, L"ICP", sensor.icp);
-        sensor.sensitivity = GetFloat(s, L"sensitivity", sensor.sensitivity);
-        sensor.range = GetFloat(s, L"angle", sensor.range);
-        sensor.option = static_cast<uint8_t>(GetInt(s, L"gap channel", sensor.option));
-        char name[k7700::kSensorNameCapacity + 1] = {};
-        GetText(s, L"name", name, k7700::kSensorNameCapacity, sensor.name);
-        k7700::copy_text_n(sensor.name, k7700::kSensorNameCapacity, name);
-        GetUnit(sensor.unit, s, L"");
-        sensor.sourceType = GetIntBelow(s, L"source type", sensor.sourceType, 2);
-        sensor.sourceSn =
-            static_cast<int32_t>(GetUInt(s, L"source_sn", static_cast<uint32_t>(sensor.sourceSn)));
-        sensor.sourceChannel =
-            static_cast<int32_t>(GetUInt(s, L"source_channel", static_cast<uint32_t>(sensor.sourceChannel)));
-        sensor.sourceSensitivity = GetFloat(s, L"source_sensitivity", sensor.sourceSensitivity);
+        ReadAcSensor(numbered(L"sensor", c + 1), sensor);
         instrument->SetChannel(c, sensor);
     }
 }
@@ -1010,20 +1040,8 @@ void IniConfig::SaveSensors()
     if (instrument == nullptr)
         return;
     for (uint32_t c = 0; c < instrument->GetAcChannelCount(); ++c) {
-        const k7700::Sensor* sensor = instrument->GetChannel(c);
-        if (sensor == nullptr)
-            continue;
-        const std::wstring s = numbered(L"sensor", c + 1);
-        SetFloat(s, L"sensitivity", sensor->sensitivity);
-        SetBool(s, L"ICP", sensor->icp);
-        SetFloat(s, L"angle", sensor->range);
-        SetInt(s, L"gap channel", sensor->option);
-        SetText(s, L"name", sensor->name);
-        SetInt(s, L"source type", sensor->sourceType);
-        SetString(s, L"source_sn", std::to_wstring(static_cast<uint32_t>(sensor->sourceSn)));
-        SetString(s, L"source_channel", std::to_wstring(static_cast<uint32_t>(sensor->sourceChannel)));
-        SetFloat(s, L"source_sensitivity", sensor->sourceSensitivity);
-        SetUnit(sensor->unit, s, L"");
+        if (const k7700::Sensor* sensor = instrument->GetChannel(c))
+            WriteAcSensor(numbered(L"sensor", c + 1), *sensor);
     }
     SaveIfEach();
 }
@@ -1201,4 +1219,420 @@ void IniConfig::SavePhaseShiftFrequencies()
     const std::vector<double>& list = instrument->GetPhaseShiftFrequencies();
     for (size_t i = 0; i < list.size(); ++i)
         SetDouble(L"PHASE SHIFT FREQUENCIES", std::to_wstring(i + 1), list[i]);
+}
+
+// ------------------------------------------------------- module sections
+
+namespace
+{
+
+std::wstring flag_text(bool flag)
+{
+    return flag ? L"1" : L"0";
+}
+
+std::wstring real_text(double value)
+{
+    return sys::wformat(L"%f", value);
+}
+
+const wchar_t* const kLongTermIntervals[] = {L"interval1 [sec]", L"interval2 [sec]", L"interval3 [sec]",
+                                             L"interval4 [sec]"};
+
+} // namespace
+
+void IniConfig::PutCurrent(const std::wstring& section, const std::wstring& key, const std::wstring& text)
+{
+    if (!document_)
+        return;
+    document_->SetSection(section);
+    document_->SetInCurrent(key, text);
+}
+
+void IniConfig::LoadModuleSections(bool reset)
+{
+    LoadMerol(reset);
+    LoadUnguo(reset);
+    LoadMultiplexer();
+    LoadPhaseShiftFrequencies();
+    LoadSpeedCheck(reset);
+    LoadWavExport(reset);
+    LoadUltrasound(reset);
+    LoadIrCamera(reset);
+    LoadStethoscope(reset);
+    LoadShortcuts(reset);
+    LoadMca(reset);
+    LoadLongTermAvg();
+}
+
+void IniConfig::LoadMerol(bool reset)
+{
+    if (records_.modules == nullptr)
+        return;
+    MerolSettings& m = records_.modules->merol;
+    if (reset)
+        m = MerolSettings();
+    constexpr const wchar_t* s = L"MEROL";
+    m.channel = static_cast<uint8_t>(GetInt(s, L"channel", m.channel));
+    m.fmin = GetFloat(s, L"fmin", m.fmin);
+    m.velCoef = GetFloat(s, L"vel coef", m.velCoef);
+    m.accFmin = GetFloat(s, L"acc fmin", m.accFmin);
+    m.accCoef = GetFloat(s, L"acc coef", m.accCoef);
+}
+
+void IniConfig::SaveMerol()
+{
+    if (records_.modules == nullptr)
+        return;
+    const MerolSettings& m = records_.modules->merol;
+    constexpr const wchar_t* s = L"MEROL";
+    SetInt(s, L"channel", m.channel);
+    SetFloat(s, L"fmin", m.fmin);
+    SetFloat(s, L"vel coef", m.velCoef);
+    SetFloat(s, L"acc fmin", m.accFmin);
+    SetFloat(s, L"acc coef", m.accCoef);
+    SaveIfEach();
+}
+
+void IniConfig::LoadUnguo(bool reset)
+{
+    if (records_.modules == nullptr)
+        return;
+    uint8_t& channel = records_.modules->unguoChannel;
+    if (reset)
+        channel = 0;
+    channel = static_cast<uint8_t>(GetInt(L"UNGUO", L"channel", channel));
+}
+
+void IniConfig::SaveUnguo()
+{
+    if (records_.modules == nullptr)
+        return;
+    SetInt(L"UNGUO", L"channel", records_.modules->unguoChannel);
+    SaveIfEach();
+}
+
+void IniConfig::LoadSpeedCheck(bool reset)
+{
+    if (records_.modules == nullptr)
+        return;
+    SpeedCheckSettings& c = records_.modules->speedCheck;
+    if (reset)
+        c = SpeedCheckSettings::Default();
+    constexpr const wchar_t* s = L"SPEED CHECK";
+    c.use = GetBool(s, L"use", c.use);
+    c.channel = static_cast<uint8_t>(GetInt(s, L"channel", c.channel));
+    c.expected = GetDouble(s, L"expected speed hz", c.expected);
+    c.tolerance = GetInt(s, L"tolerance percent", c.tolerance);
+    c.resolution = GetDouble(s, L"resolution hz", c.resolution);
+}
+
+void IniConfig::SaveSpeedCheck()
+{
+    if (records_.modules == nullptr)
+        return;
+    const SpeedCheckSettings& c = records_.modules->speedCheck;
+    constexpr const wchar_t* s = L"SPEED CHECK";
+    PutCurrent(s, L"use", flag_text(c.use));
+    PutCurrent(s, L"channel", std::to_wstring(c.channel));
+    PutCurrent(s, L"expected speed hz", real_text(c.expected));
+    PutCurrent(s, L"tolerance percent", std::to_wstring(c.tolerance));
+    PutCurrent(s, L"resolution hz", real_text(c.resolution));
+    SaveIfEach();
+}
+
+void IniConfig::LoadWavExport(bool reset)
+{
+    if (records_.modules == nullptr)
+        return;
+    WavExportSettings& w = records_.modules->wavExport;
+    if (reset)
+        w = WavExportSettings();
+    constexpr const wchar_t* s = L"Wav Export";
+    for (size_t i = 0; i < w.channels.size(); ++i)
+        w.channels[i] = GetDouble(s, L"ac" + std::to_wstring(i + 1), w.channels[i]);
+    w.rangeType = GetInt(s, L"range.type", w.rangeType);
+    w.rangeValue = GetDouble(s, L"range.value", w.rangeValue);
+    w.mixer = GetBool(s, L"mixer", w.mixer);
+    w.tacho = GetBool(s, L"tacho", w.tacho);
+}
+
+void IniConfig::SaveWavExport()
+{
+    if (records_.modules == nullptr)
+        return;
+    const WavExportSettings& w = records_.modules->wavExport;
+    constexpr const wchar_t* s = L"Wav Export";
+    for (size_t i = 0; i < w.channels.size(); ++i)
+        PutCurrent(s, L"ac" + std::to_wstring(i + 1), real_text(w.channels[i]));
+    PutCurrent(s, L"range.type", std::to_wstring(w.rangeType));
+    PutCurrent(s, L"range.value", real_text(w.rangeValue));
+    PutCurrent(s, L"mixer", flag_text(w.mixer));
+    PutCurrent(s, L"tacho", flag_text(w.tacho));
+    SaveIfEach();
+}
+
+void IniConfig::LoadUltrasound(bool reset)
+{
+    if (records_.modules == nullptr)
+        return;
+    UltrasoundSettings& u = records_.modules->ultrasound;
+    if (reset)
+        u = UltrasoundSettings();
+    u.dbMin = GetInt(L"ULTRASOUND", L"db min", u.dbMin);
+    u.dbMax = GetInt(L"ULTRASOUND", L"db max", u.dbMax);
+    ReadAcSensor(L"Ultrasound Sensor", u.sensor);
+}
+
+void IniConfig::SaveUltrasound()
+{
+    if (records_.modules == nullptr)
+        return;
+    const UltrasoundSettings& u = records_.modules->ultrasound;
+    PutCurrent(L"ULTRASOUND", L"db min", std::to_wstring(u.dbMin));
+    PutCurrent(L"ULTRASOUND", L"db max", std::to_wstring(u.dbMax));
+    WriteAcSensor(L"Ultrasound Sensor", u.sensor);
+    SaveIfEach();
+}
+
+void IniConfig::LoadIrCamera(bool reset)
+{
+    if (records_.modules == nullptr)
+        return;
+    IrCameraSettings& c = records_.modules->irCamera;
+    if (reset)
+        c = IrCameraSettings();
+    constexpr const wchar_t* s = L"IR CAMERA";
+    c.unit = GetInt(s, L"unit", c.unit);
+    c.emissivity = GetFloat(s, L"emissivity", c.emissivity);
+    c.colorSpectrum = GetInt(s, L"color spectrum", c.colorSpectrum);
+    c.isUserScale = GetBool(s, L"is user scale", c.isUserScale);
+    c.scaleMinimum = GetDouble(s, L"scale minimum", c.scaleMinimum);
+    c.scaleMaximum = GetDouble(s, L"scale maximum", c.scaleMaximum);
+}
+
+void IniConfig::SaveIrCamera()
+{
+    if (records_.modules == nullptr)
+        return;
+    const IrCameraSettings& c = records_.modules->irCamera;
+    constexpr const wchar_t* s = L"IR CAMERA";
+    PutCurrent(s, L"unit", std::to_wstring(c.unit));
+    PutCurrent(s, L"emissivity", real_text(c.emissivity));
+    PutCurrent(s, L"color spectrum", std::to_wstring(c.colorSpectrum));
+    PutCurrent(s, L"is user scale", flag_text(c.isUserScale));
+    PutCurrent(s, L"scale minimum", real_text(c.scaleMinimum));
+    PutCurrent(s, L"scale maximum", real_text(c.scaleMaximum));
+    SaveIfEach();
+}
+
+void IniConfig::LoadStethoscope(bool reset)
+{
+    if (records_.modules == nullptr)
+        return;
+    bool& stereo = records_.modules->stethoscopeStereo;
+    if (reset)
+        stereo = false;
+    stereo = GetBool(L"STETHOSCOPE", L"stereo", stereo);
+}
+
+void IniConfig::SaveStethoscope()
+{
+    if (records_.modules == nullptr)
+        return;
+    PutCurrent(L"STETHOSCOPE", L"stereo", flag_text(records_.modules->stethoscopeStereo));
+    SaveIfEach();
+}
+
+void IniConfig::LoadMca(bool reset)
+{
+    if (records_.modules == nullptr)
+        return;
+    McaSettings& m = records_.modules->mca;
+    if (reset) {
+        // The sensors are never reset: their defaults are the present ones.
+        const auto sensors = m.sensors;
+        m = McaSettings();
+        m.sensors = sensors;
+    }
+    constexpr const wchar_t* s = L"MCA";
+    m.threeChannels = GetBool(s, L"3 ch", m.threeChannels);
+    for (size_t i = 0; i < m.channels.size(); ++i)
+        m.channels[i] = static_cast<uint8_t>(GetInt(s, L"ch" + std::to_wstring(i + 1), m.channels[i]));
+    if (document_) {
+        m.polePairs = document_->GetUShort(s, L"pole pairs", m.polePairs);
+        m.rotorBars = document_->GetUShort(s, L"rotor bars", m.rotorBars);
+    }
+    m.lineFreq = GetFloat(s, L"line freq", m.lineFreq);
+    m.speedFreq = GetFloat(s, L"speed freq", m.speedFreq);
+    for (size_t i = 0; i < m.sensors.size(); ++i)
+        ReadAcSensor(L"MCA SENSOR " + std::to_wstring(i + 1), m.sensors[i]);
+}
+
+void IniConfig::SaveMca()
+{
+    if (records_.modules == nullptr)
+        return;
+    const McaSettings& m = records_.modules->mca;
+    constexpr const wchar_t* s = L"MCA";
+    PutCurrent(s, L"3 ch", flag_text(m.threeChannels));
+    for (size_t i = 0; i < m.channels.size(); ++i)
+        PutCurrent(s, L"ch" + std::to_wstring(i + 1), std::to_wstring(m.channels[i]));
+    PutCurrent(s, L"pole pairs", std::to_wstring(m.polePairs));
+    PutCurrent(s, L"rotor bars", std::to_wstring(m.rotorBars));
+    PutCurrent(s, L"line freq", real_text(m.lineFreq));
+    PutCurrent(s, L"speed freq", real_text(m.speedFreq));
+    for (size_t i = 0; i < m.sensors.size(); ++i)
+        WriteAcSensor(L"MCA SENSOR " + std::to_wstring(i + 1), m.sensors[i]);
+    SaveIfEach();
+}
+
+void IniConfig::LoadLongTermAvg()
+{
+    if (records_.modules == nullptr)
+        return;
+    LongTermAvgSettings& l = records_.modules->longTermAvg;
+    constexpr const wchar_t* s = L"LONG TERM AVG";
+    l.report = GetInt(s, L"report", l.report);
+    l.createTrend = GetBool(s, L"create trend", l.createTrend);
+    for (size_t i = 0; i < l.intervals.size(); ++i)
+        l.intervals[i] = GetUInt(s, kLongTermIntervals[i], l.intervals[i]);
+}
+
+// ------------------------------------------------ machines and bearings
+
+namespace
+{
+
+// The geometry and factor keys of a bearing section, in writing order.
+struct BearingReal {
+    const wchar_t* key;
+    double k7700::BearingData::*field;
+};
+constexpr BearingReal kBearingReals[] = {
+    {L"Nb", &k7700::BearingData::balls},          {L"Bd", &k7700::BearingData::ball_diameter},
+    {L"Pd", &k7700::BearingData::pitch_diameter}, {L"Ca", &k7700::BearingData::contact_angle},
+    {L"FTF", &k7700::BearingData::ftf},           {L"BSF", &k7700::BearingData::bsf},
+    {L"BPFO", &k7700::BearingData::bpfo},         {L"BPFI", &k7700::BearingData::bpfi},
+};
+
+std::wstring recent_bearing_section(size_t number)
+{
+    return L"BEARING RECENTLY USED " + std::to_wstring(number);
+}
+
+} // namespace
+
+void IniConfig::LoadMachines(bool reset)
+{
+    Instrument* instrument = records_.instrument;
+    if (instrument == nullptr)
+        return;
+    for (uint32_t c = 0; c < instrument->GetAcChannelCount(); ++c) {
+        const std::wstring s = numbered(L"MACHINE SETTINGS", c + 1);
+        const k7700::MachineClass* present = instrument->GetChannelMachine(c);
+        k7700::MachineClass machine = reset || present == nullptr ? k7700::MachineClass() : *present;
+        machine.group = static_cast<uint8_t>(GetIntBelow(s, L"group", machine.group, 5));
+        machine.flexible = static_cast<uint8_t>(GetIntBelow(s, L"foundation", machine.flexible, 2));
+        instrument->SetChannelMachine(c, machine);
+    }
+}
+
+void IniConfig::SaveMachines()
+{
+    Instrument* instrument = records_.instrument;
+    if (instrument == nullptr)
+        return;
+    for (uint32_t c = 0; c < instrument->GetAcChannelCount(); ++c) {
+        const k7700::MachineClass* machine = instrument->GetChannelMachine(c);
+        if (machine == nullptr)
+            continue;
+        const std::wstring s = numbered(L"MACHINE SETTINGS", c + 1);
+        SetInt(s, L"group", machine->group);
+        SetInt(s, L"foundation", machine->flexible);
+    }
+    SaveIfEach();
+}
+
+void IniConfig::LoadBearings(bool reset)
+{
+    Instrument* instrument = records_.instrument;
+    if (instrument == nullptr)
+        return;
+    for (uint32_t c = 0; c < instrument->GetAcChannelCount(); ++c) {
+        const std::wstring s = numbered(L"BEARING", c + 1);
+        const k7700::Bearing* present = instrument->GetChannelBearing(c);
+        k7700::Bearing bearing = reset || present == nullptr ? k7700::Bearing() : *present;
+        bearing.source = static_cast<uint8_t>(GetIntBelow(s, L"source", k7700::BEARING_NONE, 3));
+        bearing.data.number =
+            static_cast<uint32_t>(GetInt(s, L"ident", static_cast<int32_t>(bearing.data.number)));
+        bearing.data.SetName(GetString(s, L"type", L""));
+        bearing.outer_rotates = GetBool(s, L"rot out", bearing.outer_rotates != 0) ? 1 : 0;
+        bearing.data.flags =
+            static_cast<uint32_t>(GetInt(s, L"flags", static_cast<int32_t>(bearing.data.flags)));
+        for (const BearingReal& r : kBearingReals)
+            bearing.data.*r.field = GetDouble(s, r.key, bearing.data.*r.field);
+        instrument->SetChannelBearing(c, bearing);
+    }
+}
+
+void IniConfig::SaveBearings()
+{
+    Instrument* instrument = records_.instrument;
+    if (instrument == nullptr)
+        return;
+    for (uint32_t c = 0; c < instrument->GetAcChannelCount(); ++c) {
+        const k7700::Bearing* bearing = instrument->GetChannelBearing(c);
+        if (bearing == nullptr)
+            continue;
+        const std::wstring s = numbered(L"BEARING", c + 1);
+        SetInt(s, L"source", bearing->source);
+        SetInt(s, L"ident", static_cast<int32_t>(bearing->data.number));
+        SetString(s, L"type", bearing->data.name);
+        SetString(s, L"rot out", bearing->outer_rotates != 0 ? L"1" : L"0");
+        SetInt(s, L"flags", static_cast<int32_t>(bearing->data.flags));
+        for (const BearingReal& r : kBearingReals)
+            SetDouble(s, r.key, bearing->data.*r.field);
+    }
+    SaveIfEach();
+}
+
+void IniConfig::LoadRecentBearings()
+{
+    Instrument* instrument = records_.instrument;
+    if (instrument == nullptr || documentPath_.empty() || documentPath_ != settingsPath_)
+        return;
+    instrument->ClearRecentBearings();
+    for (size_t i = 1; i <= Instrument::kRecentBearingCapacity; ++i) {
+        const std::wstring s = recent_bearing_section(i);
+        const std::wstring type = GetString(s, L"type", L"");
+        if (type.empty())
+            continue;
+        k7700::BearingData data;
+        data.SetName(type);
+        data.number = static_cast<uint32_t>(GetInt(s, L"ident", 0));
+        data.flags = static_cast<uint32_t>(GetInt(s, L"flags", 0));
+        for (const BearingReal& r : kBearingReals)
+            data.*r.field = GetDouble(s, r.key, 0);
+        instrument->AddRecentBearing(data);
+    }
+}
+
+void IniConfig::SaveRecentBearings()
+{
+    Instrument* instrument = records_.instrument;
+    if (instrument == nullptr || !document_ || documentPath_.empty() || documentPath_ != settingsPath_)
+        return;
+    const std::vector<k7700::BearingData>& list = instrument->GetRecentBearings();
+    for (size_t i = 0; i < list.size(); ++i) {
+        const std::wstring s = recent_bearing_section(i + 1);
+        SetString(s, L"type", list[i].name);
+        SetInt(s, L"ident", static_cast<int32_t>(list[i].number));
+        SetInt(s, L"flags", static_cast<int32_t>(list[i].flags));
+        for (const BearingReal& r : kBearingReals)
+            SetDouble(s, r.key, list[i].*r.field);
+    }
+    for (size_t i = list.size() + 1; i <= Instrument::kRecentBearingCapacity; ++i)
+        document_->RemoveSection(recent_bearing_section(i));
+    SaveIfEach();
 }

@@ -14,6 +14,7 @@
 #include <string>
 
 #include "app/config.h"
+#include "core/base/sensor.h"
 #include "core/base/units.h"
 
 class Instrument;
@@ -21,6 +22,7 @@ class InstrumentGlobals;
 struct RunupGlobals;
 struct InstrumentInputSettings;
 struct MultiplexerSettings;
+struct ModuleGlobals;
 
 // The switches of section "LOG" (the threshold is MainLog's level).
 struct LogSettings {
@@ -63,6 +65,7 @@ struct SettingsRecords {
     // The channel sections are read and written only with an instrument.
     Instrument* instrument = nullptr;
     LayoutValues* layout = nullptr;
+    ModuleGlobals* modules = nullptr;
 };
 
 class IniConfig
@@ -132,6 +135,26 @@ class IniConfig
     void SaveSensors();
     void SaveDcSensors();
     void SaveTachoSensors();
+    // Per AC channel: "MACHINE SETTINGS" and "BEARING" sections.
+    void LoadMachines(bool reset);
+    void SaveMachines();
+    void LoadBearings(bool reset);
+    void SaveBearings();
+    // Kept in the settings file only, never in a profile or another file;
+    // a shorter list leaves no sections of its old entries behind.
+    void LoadRecentBearings();
+    void SaveRecentBearings();
+    // The modules' global sections.
+    void SaveMerol();
+    void SaveUnguo();
+    void SaveSpeedCheck();
+    void SaveWavExport();
+    void SaveUltrasound();
+    void SaveIrCamera();
+    void LoadStethoscope(bool reset);
+    void SaveStethoscope();
+    void LoadMca(bool reset);
+    void SaveMca();
     // Kept in the settings file only, never in a profile or another file.
     void LoadPhaseShiftFrequencies();
     void SavePhaseShiftFrequencies();
@@ -171,6 +194,21 @@ class IniConfig
 
   private:
     void SaveIfEach();
+    // The keys of an AC sensor section; each missing or damaged key keeps
+    // the sensor's value.
+    void ReadAcSensor(const std::wstring& section, k7700::Sensor& sensor) const;
+    void WriteAcSensor(const std::wstring& section, const k7700::Sensor& sensor);
+    // Writes into the document's current section: flags "1"/"0", numbers
+    // in decimal.
+    void PutCurrent(const std::wstring& section, const std::wstring& key, const std::wstring& text);
+    void LoadModuleSections(bool reset);
+    void LoadMerol(bool reset);
+    void LoadUnguo(bool reset);
+    void LoadSpeedCheck(bool reset);
+    void LoadWavExport(bool reset);
+    void LoadUltrasound(bool reset);
+    void LoadIrCamera(bool reset);
+    void LoadLongTermAvg();
     void LoadInstrument();
     void LoadLog();
     void LoadSpecSettings(bool reset);

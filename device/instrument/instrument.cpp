@@ -215,6 +215,14 @@ void Instrument::AddPhaseShiftFrequency(double hz)
     phaseShift_.push_back(hz);
 }
 
+void Instrument::AddRecentBearing(const k7700::BearingData& bearing)
+{
+    std::erase(recentBearings_, bearing);
+    if (recentBearings_.size() >= kRecentBearingCapacity)
+        recentBearings_.erase(recentBearings_.begin());
+    recentBearings_.push_back(bearing);
+}
+
 Instrument& GlobalInstrument()
 {
     static Instrument instrument{SystemMachineFacts()};

@@ -93,6 +93,12 @@ class Instrument
     void SetDcChannel(uint32_t channel, const k7700::SensorType& type);
     void SetTacho(uint32_t input, const k7700::SensorTacho& tacho);
     void SetChannelRecord(uint32_t channel, const ChannelRecord& record);
+    // The machine and the bearing of an AC channel (own copies, whatever
+    // the source); null and nothing for a channel beyond the count.
+    const k7700::MachineClass* GetChannelMachine(uint32_t channel) const;
+    void SetChannelMachine(uint32_t channel, const k7700::MachineClass& machine);
+    const k7700::Bearing* GetChannelBearing(uint32_t channel) const;
+    void SetChannelBearing(uint32_t channel, const k7700::Bearing& bearing);
     bool IsAcChannelAvailable(uint32_t channel) const;
     bool AnyPulsesPerRotationInvalid() const;
     bool AnyIcpFlag() const;
@@ -102,12 +108,18 @@ class Instrument
     void CompareSensorTypes(ParamStateArray& states) const;
     void CompareTachos(ParamStateArray& states) const;
     void CompareChannelRecords(ParamStateArray& states) const;
+    // Module 0 channel 0's bearing against the channels below 4 of every
+    // module: the whole record, the rotating race and the first four reals.
+    void CompareBearings(ParamStateArray& states) const;
     // Writes the template's changed settings (state 3) into every channel
     // and keeps the others.
     void ApplySensorToAll(const k7700::Sensor& sensor, const ParamStateArray& states);
     void ApplySensorTypeToAll(const k7700::SensorType& type, const ParamStateArray& states);
     void ApplyTachoToAll(const k7700::SensorTacho& tacho, const ParamStateArray& states);
     void ApplyChannelRecordToAll(const ChannelRecord& record, ParamStateArray& states);
+    // The whole-record code copies the source, and with an entered
+    // bearing its data too; every bearing code is equal afterwards.
+    void ApplyBearingToAll(const k7700::Bearing& bearing, ParamStateArray& states);
 
     // mA with "dc input in mA", else mV.
     k7700::Unit GetDefaultDcUnit() const;
@@ -147,6 +159,13 @@ class Instrument
     void AddPhaseShiftFrequency(double hz);
     void ClearPhaseShiftFrequencies() { phaseShift_.clear(); }
     const std::vector<double>& GetPhaseShiftFrequencies() const { return phaseShift_; }
+
+    // The recently used bearings, oldest first, at most
+    // kRecentBearingCapacity; the same rules as the frequencies.
+    static constexpr size_t kRecentBearingCapacity = 10;
+    void AddRecentBearing(const k7700::BearingData& bearing);
+    void ClearRecentBearings() { recentBearings_.clear(); }
+    const std::vector<k7700::BearingData>& GetRecentBearings() const { return recentBearings_; }
 
     // Signal sources of every module.
     void CloseSources();
@@ -190,6 +209,7 @@ class Instrument
     uint32_t dcPerModul_ = 4;
     std::vector<ModulSettings> moduls_;
     std::vector<double> phaseShift_;
+    std::vector<k7700::BearingData> recentBearings_;
 };
 
 // The program's one instrument, identified from this machine.

@@ -40,7 +40,28 @@ enum Code : int32_t {
     CODE_SPEED_COEF = 80,
     CODE_FLAG1 = 94,
     CODE_FLAG2 = 95,
+    CODE_BEARING = 96,
+    CODE_BEARING_ROTATION = 97,
+    CODE_BEARING_BALLS = 98, // 98 to 101: the first four reals of the data
+    CODE_BEARING_LAST = 105,
 };
+
+// The first four reals of a bearing's data, codes 98 to 101.
+constexpr double k7700::BearingData::*kBearingReals[] = {
+    &k7700::BearingData::balls,
+    &k7700::BearingData::ball_diameter,
+    &k7700::BearingData::pitch_diameter,
+    &k7700::BearingData::contact_angle,
+};
+
+// The module's own record of channel c of a per-channel array; null without
+// the module or for a channel above 3.
+template <typename Modul, typename T>
+auto own_channel(Modul* m, uint32_t c, std::array<T, ModulSettings::kChannels> ModulSettings::*field)
+    -> decltype(&(m->*field)[c])
+{
+    return m != nullptr && c < ModulSettings::kChannels ? &(m->*field)[c] : nullptr;
+}
 
 bool same_name(const char* a, const char* b)
 {
@@ -127,11 +148,7 @@ const k7700::SensorTacho* Instrument::GetTacho(uint32_t input) const
 
 const ChannelRecord* Instrument::GetChannelRecord(uint32_t channel) const
 {
-    const uint32_t m = channel / acPerModul_;
-    const uint32_t c = channel % acPerModul_;
-    if (m >= modules_ || c >= ModulSettings::kChannels)
-        return nullptr;
-    return &moduls_[m].channels[c];
+    return own_channel(GetModul(channel / acPerModul_), channel % acPerModul_, &ModulSettings::channels);
 }
 
 void Instrument::SetChannel(uint32_t channel, const k7700::Sensor& sensor)
@@ -154,9 +171,33 @@ void Instrument::SetTacho(uint32_t input, const k7700::SensorTacho& tacho)
 
 void Instrument::SetChannelRecord(uint32_t channel, const ChannelRecord& record)
 {
-    const uint32_t c = channel % acPerModul_;
-    if (ModulSettings* m = GetModul(channel / acPerModul_); m != nullptr && c < ModulSettings::kChannels)
-        m->channels[c] = record;
+    if (auto* own =
+            own_channel(GetModul(channel / acPerModul_), channel % acPerModul_, &ModulSettings::channels))
+        *own = record;
+}
+
+const k7700::MachineClass* Instrument::GetChannelMachine(uint32_t channel) const
+{
+    return own_channel(GetModul(channel / acPerModul_), channel % acPerModul_, &ModulSettings::machines);
+}
+
+void Instrument::SetChannelMachine(uint32_t channel, const k7700::MachineClass& machine)
+{
+    if (auto* own =
+            own_channel(GetModul(channel / acPerModul_), channel % acPerModul_, &ModulSettings::machines))
+        *own = machine;
+}
+
+const k7700::Bearing* Instrument::GetChannelBearing(uint32_t channel) const
+{
+    return own_channel(GetModul(channel / acPerModul_), channel % acPerModul_, &ModulSettings::bearings);
+}
+
+void Instrument::SetChannelBearing(uint32_t channel, const k7700::Bearing& bearing)
+{
+    if (auto* own =
+            own_channel(GetModul(channel / acPerModul_), channel % acPerModul_, &ModulSettings::bearings))
+        *own = bearing;
 }
 
 bool Instrument::IsAcChannelAvailable(uint32_t channel) const
@@ -269,6 +310,24 @@ void Instrument::CompareChannelRecords(ParamStateArray& states) const
     }
 }
 
+void Instrument::CompareBearings(ParamStateArray& states) const
+{
+    const k7700::Bearing* ref = GetChannelBearing(0);
+    if (ref == nullptr)
+        return;
+    for (uint32_t c = 1; c < GetAcChannelCount(); ++c) {
+        if (c % acPerModul_ >= ModulSettings::kChannels)
+            continue;
+        const k7700::Bearing* b = GetChannelBearing(c);
+        if (b == nullptr)
+            continue;
+        states.Mark(CODE_BEARING, *b == *ref);
+        states.Mark(CODE_BEARING_ROTATION, b->outer_rotates == ref->outer_rotates);
+        for (int i = 0; i < 4; ++i)
+            states.Mark(CODE_BEARING_BALLS + i, b->data.*kBearingReals[i] == ref->data.*kBearingReals[i]);
+    }
+}
+
 // ----------------------------------------------------------- copy to all
 
 void Instrument::ApplySensorToAll(const k7700::Sensor& from, const ParamStateArray& states)
@@ -350,6 +409,28 @@ void Instrument::ApplyChannelRecordToAll(const ChannelRecord& from, ParamStateAr
     }
     states.Set(CODE_FLAG1, ParamStateArray::kEqual);
     states.Set(CODE_FLAG2, ParamStateArray::kEqual);
+}
+
+void Instrument::ApplyBearingToAll(const k7700::Bearing& from, ParamStateArray& states)
+{
+    for (ModulSettings& m : moduls_) {
+        for (uint32_t c = 0; c < acPerModul_ && c < ModulSettings::kChannels; ++c) {
+            k7700::Bearing& b = m.bearings[c];
+            if (states.IsChanged(CODE_BEARING)) {
+                b.source = from.source;
+                if (from.source == k7700::BEARING_ENTERED)
+                    b.data = from.data;
+            }
+            if (states.IsChanged(CODE_BEARING_ROTATION))
+                b.outer_rotates = from.outer_rotates;
+            for (int i = 0; i < 4; ++i) {
+                if (states.IsChanged(CODE_BEARING_BALLS + i))
+                    b.data.*kBearingReals[i] = from.data.*kBearingReals[i];
+            }
+        }
+    }
+    for (int32_t code = CODE_BEARING; code <= CODE_BEARING_LAST; ++code)
+        states.Set(code, ParamStateArray::kEqual);
 }
 
 // ------------------------------------------------------- channel queries

@@ -14,6 +14,8 @@
 #include <vector>
 
 #include "core/base/sensor.h"
+#include "core/project/machineclass.h"
+#include "core/project/measpoint.h"
 #include "core/project/triggerparam.h"
 
 // A channel's word and two flag bytes.
@@ -89,6 +91,9 @@ class ModulSettings
     std::array<k7700::SensorType, kChannels> sensorTypes;
     k7700::SensorTacho tacho;
     std::array<ChannelRecord, kChannels> channels;
+    // The machine and the bearing each AC channel measures.
+    std::array<k7700::MachineClass, kChannels> machines;
+    std::array<k7700::Bearing, kChannels> bearings;
     uint32_t settlingProlongation = 0;   // seconds
     k7700::TriggerParam triggerDefaults; // the user's trigger settings
 

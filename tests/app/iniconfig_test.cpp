@@ -4,6 +4,7 @@
 #include "device/instrument/instrument.h"
 #include "device/instrument/instrumentglobals.h"
 #include "device/instrument/instrumentsettings.h"
+#include "files/moduleglobals.h"
 #include "files/runupglobals.h"
 #include "platform/sys/codepage.h"
 #include "platform/sys/wformat.h"
@@ -41,10 +42,11 @@ struct Records {
     MultiplexerSettings multiplexer;
     LogSettings log;
     LayoutValues layout;
+    ModuleGlobals modules;
     Instrument instrument{NoMachineFacts(), &multiplexer, &input}; // no modules until a test sets them
     SettingsRecords Pointers()
     {
-        return {&globals, &runup, &input, &multiplexer, &log, &instrument, &layout};
+        return {&globals, &runup, &input, &multiplexer, &log, &instrument, &layout, &modules};
     }
 };
 
@@ -102,6 +104,14 @@ TEST_F(IniConfigTest, EmptyFileFilledWithEveryDefault)
         {L"LOG", L"log alive", L"on"},
         {L"LOG", L"log density", L"<missing>"},
         {L"PROFILE", L"name", L""},
+        {L"MEROL", L"acc fmin", L"500.000000"},
+        {L"SPEED CHECK", L"expected speed hz", L"50.000000"},
+        {L"Wav Export", L"range.value", L"1.500000"},
+        {L"Ultrasound Sensor", L"sensitivity", L"200.000000"},
+        {L"IR CAMERA", L"scale minimum", L"273.150000"},
+        {L"MCA", L"line freq", L"-1.000000"},
+        {L"MCA SENSOR 4", L"ICP", L"on"},
+        {L"BEARING RECENTLY USED 1", L"type", L"<missing>"},
     };
     for (const auto& c : cases)
         EXPECT_EQ(Stored(c.section, c.key), c.value) << c.section << "/" << c.key;
@@ -177,6 +187,11 @@ TEST_F(IniConfigTest, EverySectionRoundTrips)
     }
     EXPECT_EQ(fresh.globals.language, L"ENGx");
     EXPECT_EQ(fresh.globals.buttonTextColor, 197121);
+    // The module sections are among those changed and read back.
+    EXPECT_NE(fresh.modules, ModuleGlobals());
+    EXPECT_TRUE(fresh.modules.stethoscopeStereo);
+    EXPECT_EQ(fresh.modules.mca.polePairs, 0);
+    EXPECT_EQ(fresh.instrument.GetChannelBearing(0)->data.name, L"x");
     MainLog.SetLevel(level);
 }
 
@@ -243,6 +258,7 @@ TEST_F(IniConfigTest, KeysReadButNeverWrittenSurviveSaves)
     EXPECT_TRUE(r.globals.batteryShowStatus);
     EXPECT_EQ(r.globals.enableMurlo, 2);
     EXPECT_TRUE(r.log.logDensity);
+    EXPECT_EQ(r.modules.longTermAvg.report, 4);
     r.globals.virtualPowerOff = false;
     r.log.logDensity = false;
     store.Save();
@@ -440,6 +456,248 @@ TEST_F(IniConfigTest, ChannelSectionsRoundTrip)
     EXPECT_EQ(instrument.GetTachoCount(), 1u);
     EXPECT_DOUBLE_EQ(instrument.GetTacho(0)->ppr, 5);
     EXPECT_DOUBLE_EQ(instrument.GetModul(1)->tacho.ppr, 3);
+}
+
+TEST_F(IniConfigTest, MachineAndBearingSectionsPerAcChannel)
+{
+    Instrument& instrument = r.instrument;
+    instrument.InitCnt(1, 2);
+    IniConfig store2(r.Pointers());
+    store2.SetPaths(Settings(), Profiles());
+    store2.Load(true);
+
+    k7700::MachineClass machine;
+    machine.group = 3;
+    machine.flexible = 1;
+    instrument.SetChannelMachine(7, machine);
+    k7700::Bearing bearing;
+    bearing.source = k7700::BEARING_ENTERED;
+    bearing.outer_rotates = 1;
+    bearing.data.number = 12;
+    bearing.data.flags = k7700::BearingData::kUseGivenFactors;
+    bearing.data.SetName(L"6205-2RS \u00e9");
+    bearing.data.balls = 9;
+    bearing.data.bpfi = 5.4152;
+    instrument.SetChannelBearing(5, bearing);
+    store2.Save();
+
+    EXPECT_EQ(Stored(L"MACHINE SETTINGS8", L"group"), L"3");
+    EXPECT_EQ(Stored(L"MACHINE SETTINGS9", L"group"), L"<missing>");
+    EXPECT_EQ(Stored(L"BEARING6", L"rot out"), L"1");
+    EXPECT_EQ(Stored(L"BEARING6", L"type"), L"6205-2RS \u00e9");
+    EXPECT_EQ(Stored(L"BEARING8", L"source"), L"2");
+    EXPECT_EQ(Stored(L"BEARING9", L"source"), L"<missing>");
+
+    instrument.InitCnt(1, 1);
+    instrument.InitCnt(1, 2);
+    store2.Load(true);
+    EXPECT_EQ(instrument.GetChannelMachine(7)->Pack(), machine.Pack());
+    EXPECT_EQ(*instrument.GetChannelBearing(5), bearing);
+
+    // Damaged or missing values: each its rule; the others as stored.
+    Tools::Config doc(Settings());
+    doc.Set(L"MACHINE SETTINGS8", L"group", L"7");
+    doc.Set(L"BEARING6", L"source", L"3");
+    doc.Set(L"BEARING6", L"Nb", L"many");
+    doc.Set(L"BEARING6", L"type", std::wstring(80, L'b'));
+    doc.Set(L"BEARING6", L"rot out", L"on");
+    doc.Save();
+    store2.ReloadIfChanged();
+    {
+        MainLogCapture log;
+        store2.Load(true);
+        EXPECT_GE(log.Count("out of range"), 2);
+    }
+    EXPECT_EQ(instrument.GetChannelMachine(7)->group, 0);
+    EXPECT_EQ(instrument.GetChannelMachine(7)->flexible, 1);
+    const k7700::Bearing* damaged = instrument.GetChannelBearing(5);
+    EXPECT_EQ(damaged->source, 0);
+    EXPECT_DOUBLE_EQ(damaged->data.balls, 1.0);
+    EXPECT_DOUBLE_EQ(damaged->data.bpfi, 5.4152);
+    EXPECT_EQ(damaged->data.name, std::wstring(k7700::BearingData::kNameLength, L'b'));
+    EXPECT_EQ(damaged->outer_rotates, 1);
+
+    // A sparse section: a missing source reads 2 (none); without reset a
+    // missing type clears the channel's type, another missing key keeps the
+    // value in memory.
+    WriteSettings(L"[BEARING1]\nident=4\n");
+    k7700::Bearing named;
+    named.source = k7700::BEARING_ENTERED;
+    named.data.SetName(L"kept?");
+    named.data.bsf = 2.5;
+    instrument.SetChannelBearing(0, named);
+    IniConfig sparse(r.Pointers());
+    sparse.SetPaths(Settings(), Profiles());
+    sparse.Load(false);
+    const k7700::Bearing* back = instrument.GetChannelBearing(0);
+    EXPECT_EQ(back->source, k7700::BEARING_NONE);
+    EXPECT_EQ(back->data.number, 4u);
+    EXPECT_EQ(back->data.name, L"");
+    EXPECT_DOUBLE_EQ(back->data.bsf, 2.5);
+}
+
+k7700::BearingData recent(const wchar_t* name, double balls)
+{
+    k7700::BearingData data;
+    data.SetName(name);
+    data.balls = balls;
+    data.ftf = 0.4;
+    return data;
+}
+
+TEST_F(IniConfigTest, RecentBearingsStayInTheSettingsFile)
+{
+    WriteSettings(L"[BEARING RECENTLY USED 1]\ntype=A\nNb=8\n[BEARING RECENTLY USED 2]\ntype=\nNb=9\n"
+                  L"[BEARING RECENTLY USED 3]\ntype=B\nident=x\n[BEARING RECENTLY USED 4]\ntype=A\nNb=8\n");
+    Instrument& instrument = r.instrument;
+    IniConfig withList(r.Pointers());
+    withList.SetPaths(Settings(), Profiles());
+    withList.Load(true);
+    // The empty type is skipped, the repeated A moves to the end; missing
+    // and damaged keys read 0.
+    const auto& list = instrument.GetRecentBearings();
+    ASSERT_EQ(list.size(), 2u);
+    EXPECT_EQ(list[0].name, L"B");
+    EXPECT_EQ(list[0].number, 0u);
+    EXPECT_DOUBLE_EQ(list[0].balls, 0);
+    EXPECT_EQ(list[1].name, L"A");
+    EXPECT_DOUBLE_EQ(list[1].balls, 8);
+
+    instrument.ClearRecentBearings();
+    for (int i = 1; i <= 12; ++i)
+        instrument.AddRecentBearing(recent((L"R" + std::to_wstring(i)).c_str(), i));
+    ASSERT_EQ(list.size(), Instrument::kRecentBearingCapacity);
+    EXPECT_EQ(list.front().name, L"R3");
+    withList.Save();
+    EXPECT_EQ(Stored(L"BEARING RECENTLY USED 10", L"type"), L"R12");
+    EXPECT_EQ(Stored(L"BEARING RECENTLY USED 1", L"FTF"), L"0.400000");
+
+    ASSERT_TRUE(withList.SaveProfileAs(L"P"));
+    Tools::Config profile((dir / "Profiles" / "P.cfg").wstring());
+    EXPECT_EQ(profile.Section(L"BEARING RECENTLY USED 1"), nullptr);
+
+    // A shorter list leaves only its own sections.
+    instrument.ClearRecentBearings();
+    for (const wchar_t* name : {L"X", L"Y", L"Z"})
+        instrument.AddRecentBearing(recent(name, 3));
+    withList.Save();
+    Tools::Config doc(Settings());
+    EXPECT_NE(doc.Section(L"BEARING RECENTLY USED 3"), nullptr);
+    EXPECT_EQ(doc.Section(L"BEARING RECENTLY USED 4"), nullptr);
+    EXPECT_EQ(doc.Section(L"BEARING RECENTLY USED 10"), nullptr);
+    instrument.ClearRecentBearings();
+    withList.Load(true);
+    EXPECT_EQ(instrument.GetRecentBearings(),
+              (std::vector{recent(L"X", 3), recent(L"Y", 3), recent(L"Z", 3)}));
+}
+
+TEST_F(IniConfigTest, ModuleSectionsRoundTripAndKeepTheirLimits)
+{
+    store.SetPaths(Settings(), Profiles());
+    store.Load(true);
+    ModuleGlobals& m = r.modules;
+    m.merol.channel = 3;
+    m.merol.accCoef = 2.5f;
+    m.unguoChannel = 2;
+    m.speedCheck.use = true;
+    m.speedCheck.expected = 24.75;
+    m.wavExport.channels = {0.5, 2, 4, 8};
+    m.wavExport.mixer = true;
+    m.ultrasound.dbMax = 90;
+    m.ultrasound.sensor.sensitivity = 150;
+    m.irCamera.unit = 11;
+    m.irCamera.isUserScale = true;
+    m.stethoscopeStereo = true;
+    m.mca.threeChannels = false;
+    m.mca.channels = {4, 5, 6};
+    m.mca.rotorBars = 28;
+    m.mca.sensors[3].icp = false;
+    const ModuleGlobals saved = m;
+    store.Save();
+
+    // The current sections hold flags as 1 and 0; the others on and off.
+    const struct {
+        const wchar_t* section;
+        const wchar_t* key;
+        const wchar_t* value;
+    } stored[] = {
+        {L"MEROL", L"channel", L"3"},
+        {L"MEROL", L"acc coef", L"2.500000"},
+        {L"SPEED CHECK", L"use", L"1"},
+        {L"Wav Export", L"ac4", L"8.000000"},
+        {L"Wav Export", L"mixer", L"1"},
+        {L"ULTRASOUND", L"db min", L"0"},
+        {L"Ultrasound Sensor", L"ICP", L"off"},
+        {L"Ultrasound Sensor", L"UnitId", L"20"},
+        {L"IR CAMERA", L"unit", L"11"},
+        {L"STETHOSCOPE", L"stereo", L"1"},
+        {L"MCA", L"3 ch", L"0"},
+        {L"MCA", L"ch3", L"6"},
+        {L"MCA SENSOR 4", L"ICP", L"off"},
+        {L"LONG TERM AVG", L"report", L"<missing>"},
+    };
+    for (const auto& c : stored)
+        EXPECT_EQ(Stored(c.section, c.key), c.value) << c.section << "/" << c.key;
+
+    Records fresh;
+    IniConfig second(fresh.Pointers());
+    second.SetPaths(Settings(), Profiles());
+    second.Load(true);
+    EXPECT_EQ(fresh.modules, saved);
+
+    // Damaged values: each the built-in default with reset, the rest as stored.
+    Tools::Config doc(Settings());
+    doc.Set(L"MEROL", L"fmin", L"abc");
+    doc.Set(L"IR CAMERA", L"emissivity", L"1e300");
+    doc.Set(L"MCA", L"pole pairs", L"70000");
+    doc.Set(L"SPEED CHECK", L"use", L"maybe");
+    doc.Set(L"Ultrasound Sensor", L"Prefix", L"99");
+    doc.Set(L"STETHOSCOPE", L"stereo", L"on");
+    doc.Save();
+    second.ReloadIfChanged();
+    second.Load(true);
+    const ModuleGlobals& back = fresh.modules;
+    EXPECT_FLOAT_EQ(back.merol.fmin, 10);
+    EXPECT_EQ(back.merol.channel, 3);
+    EXPECT_FLOAT_EQ(back.irCamera.emissivity, 0.95f);
+    EXPECT_TRUE(back.irCamera.isUserScale);
+    EXPECT_EQ(back.mca.polePairs, 1);
+    EXPECT_EQ(back.mca.rotorBars, 28);
+    EXPECT_FALSE(back.speedCheck.use);
+    EXPECT_EQ(back.ultrasound.sensor.unit.prefix, k7700::kNoPrefix);
+    EXPECT_FLOAT_EQ(back.ultrasound.sensor.sensitivity, 150);
+    EXPECT_TRUE(back.stethoscopeStereo);
+}
+
+TEST_F(IniConfigTest, ModuleSectionsResetOnlyWithReset)
+{
+    WriteSettings(L"[LOG]\nloglevel=0\n[LONG TERM AVG]\ncreate trend=on\ninterval2 [sec]=60\n");
+    store.SetPaths(Settings(), Profiles());
+    ModuleGlobals& m = r.modules;
+    m.mca.threeChannels = false;
+    m.mca.channels = {7, 7, 7};
+    m.mca.lineFreq = 50;
+    m.mca.sensors[0].sensitivity = 10;
+    m.wavExport.channels = {3};
+    m.irCamera.unit = 12;
+    m.longTermAvg.report = 2;
+    const ModuleGlobals before = m;
+
+    store.Load(false);
+    EXPECT_EQ(m.mca, before.mca);
+    EXPECT_EQ(m.wavExport, before.wavExport);
+    EXPECT_EQ(m.irCamera.unit, 12);
+
+    store.Load(true);
+    McaSettings mcaDefaults;
+    mcaDefaults.sensors = before.mca.sensors; // the sensors are never reset
+    EXPECT_EQ(m.mca, mcaDefaults);
+    EXPECT_EQ(m.wavExport.channels, std::vector<double>(4, 1.0));
+    EXPECT_EQ(m.irCamera.unit, 10);
+    // "LONG TERM AVG" is read over the values in memory, never reset.
+    EXPECT_EQ(m.longTermAvg.report, 2);
+    EXPECT_TRUE(m.longTermAvg.createTrend);
+    EXPECT_EQ(m.longTermAvg.intervals, (std::array<uint32_t, 4>{3600, 60, 518400, 1814400}));
 }
 
 // A fresh folder under /dev/shm, removed again; an empty path when there is none.

@@ -133,6 +133,70 @@ TEST_F(InstrumentChannelsTest, SignalSourcesFromTheSettingsFile)
     EXPECT_FALSE(instrument.IsAllBoard());
 }
 
+TEST_F(InstrumentChannelsTest, BearingsComparedAndCopiedToEveryChannel)
+{
+    instrument.InitCnt(1, 2);
+    k7700::Bearing rotating;
+    rotating.outer_rotates = 1;
+    instrument.SetChannelBearing(3, rotating);
+    k7700::Bearing nineBalls;
+    nineBalls.data.balls = 9;
+    nineBalls.data.SetName(L"N");
+    instrument.SetChannelBearing(5, nineBalls);
+
+    ParamStateArray states;
+    instrument.CompareBearings(states);
+    const std::pair<int32_t, int32_t> compared[] = {
+        {96, ParamStateArray::kDiffers}, {97, ParamStateArray::kDiffers},
+        {98, ParamStateArray::kDiffers}, {99, ParamStateArray::kEqual},
+        {101, ParamStateArray::kEqual},  {102, ParamStateArray::kNotExamined},
+    };
+    for (const auto& [code, state] : compared)
+        EXPECT_EQ(states.Get(code), state) << code;
+
+    k7700::Bearing entered;
+    entered.source = k7700::BEARING_ENTERED;
+    entered.outer_rotates = 1;
+    entered.data.SetName(L"6204");
+    entered.data.balls = 7;
+    k7700::Bearing database = entered;
+    database.source = k7700::BEARING_DATABASE;
+    database.data.balls = 12;
+    // Applied in turn to all eight channels.
+    const struct {
+        const char* name;
+        const k7700::Bearing* from;
+        int32_t code;
+        uint8_t source;
+        const wchar_t* name5;
+        double balls5;
+    } cases[] = {
+        {"entered: source and data", &entered, 96, k7700::BEARING_ENTERED, L"6204", 7},
+        {"database: the source only", &database, 96, k7700::BEARING_DATABASE, L"6204", 7},
+        {"balls only", &database, 98, k7700::BEARING_DATABASE, L"6204", 12},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ParamStateArray apply;
+        apply.Set(c.code, ParamStateArray::kChanged);
+        instrument.ApplyBearingToAll(*c.from, apply);
+        for (uint32_t ch = 0; ch < 8; ++ch) {
+            const k7700::Bearing* b = instrument.GetChannelBearing(ch);
+            EXPECT_EQ(b->source, c.source) << ch;
+            EXPECT_EQ(b->data.name, c.name5) << ch;
+            EXPECT_DOUBLE_EQ(b->data.balls, c.balls5) << ch;
+            EXPECT_EQ(b->outer_rotates, ch == 3 ? 1 : 0) << ch; // code 97 never changed
+        }
+        for (int32_t code = 96; code <= 105; ++code)
+            EXPECT_EQ(apply.Get(code), ParamStateArray::kEqual) << code;
+    }
+    ParamStateArray after;
+    instrument.CompareBearings(after);
+    EXPECT_EQ(after.Get(98), ParamStateArray::kEqual);
+    EXPECT_EQ(after.Get(97), ParamStateArray::kDiffers);
+    EXPECT_EQ(instrument.GetChannelBearing(8), nullptr);
+}
+
 TEST_F(InstrumentChannelsTest, PulsesPerRotationMustBeAWholeCount)
 {
     instrument.InitCnt(1, 2);

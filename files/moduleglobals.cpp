@@ -1,0 +1,7 @@
+#include "files/moduleglobals.h"
+
+ModuleGlobals& GlobalModuleSettings()
+{
+    static ModuleGlobals settings;
+    return settings;
+}
