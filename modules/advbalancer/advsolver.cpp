@@ -5,6 +5,8 @@
 #include <cmath>
 #include <cstdio>
 
+#include "modules/balancer/correction.h"
+
 namespace k7700
 {
 
@@ -30,12 +32,7 @@ AdvComplex adv_from_polar(double magnitude, double angleDeg)
 
 double adv_angle_360(AdvComplex z)
 {
-    double a = std::fmod(std::atan2(z.imag(), z.real()) * kRadToDeg, 360.0);
-    if (a < 0.0)
-        a += 360.0;
-    if (a >= 360.0)
-        a -= 360.0;
-    return a;
+    return normalize_angle_360(std::atan2(z.imag(), z.real()) * kRadToDeg);
 }
 
 DirectionGeneratorRandom::DirectionGeneratorRandom(int n) : direction_(AdvVector::Zero(n)), n_(n) {}
