@@ -12,13 +12,18 @@
 #include "platform/gui/wnddc.h"
 #include "tests/support/fixtures.h"
 #include "ui/bitmapplayer.h"
+#include "ui/btnwindows.h"
 #include "ui/clockbar.h"
 #include "ui/drawaids.h"
+#include "ui/ftion.h"
+#include "ui/keylegend.h"
 #include "ui/membitmap.h"
+#include "ui/mydisplay.h"
 #include "ui/mystaticdisplay.h"
 #include "ui/mystatusbar.h"
 #include "ui/plotreducer.h"
 #include "ui/progresbar.h"
+#include "ui/softkeys.h"
 #include "ui/textlinestack.h"
 
 #include "app/gui/textfit.h"
@@ -316,7 +321,71 @@ Sheet draw_layout(int type)
     main->ScreenToClient(&clockRect);
     sheet.widgets.push_back({"clock bar", clockRect});
 
+    // The keys: the legend on the side buttons with the side labels, or the
+    // soft-key panel with captions, typing keys and disabled keys.
+    struct NoAction {
+        void Run() {}
+    } noAction;
+    FtionVoid<NoAction> action(&noAction, &NoAction::Run, true);
+    auto placed = [main](CWnd* w) {
+        CRect r;
+        w->GetWindowRect(&r);
+        main->ScreenToClient(&r);
+        return r;
+    };
+    if (type < 2) {
+        btn_windows().Create(main);
+        KeyLegend& legend = NormalKeyLegend();
+        legend.Attach(&btn_windows());
+        legend.InitEnabled(1);
+        const wchar_t* texts[BtnWindows::kCount] = {
+            L"Menu", L"Tab", L"Cancel", L"Start record", L"Hold", L"Channel", L"Range", L"Average", L"Zoom",
+            L"Save", L"",    L"",       L"OK",           L"",     L""};
+        for (int k = 0; k < BtnWindows::kCount; ++k)
+            legend.SetKeyText(k, nullptr, CString(texts[k]), k == 1 ? 0 : 1, 0);
+        LayoutBtnLabels();
+        ShowBtnLabelPairA(L"Volume", L"75 %");
+        ShowBtnLabelB(L"Gain x10");
+        for (int k : {0, 3, 5, 9, 12})
+            sheet.widgets.push_back({"side button", placed(&btn_windows().buttons[k])});
+        sheet.widgets.push_back({"side label", placed(BtnLabel(2))});
+        sheet.widgets.push_back({"side label", placed(BtnLabel(4))});
+    } else {
+        SoftKeys::BuildPanel();
+        const CString range(L"Range");
+        SoftKeys::SetKeyText(0, CString(L"Start record"), true, nullptr, &action);
+        SoftKeys::SetKeyText(1, CString(L"Hold"), false, nullptr, &action);
+        SoftKeys::SetKeyPair(1, &range, true, nullptr, &action, true, nullptr, &action);
+        SoftKeys::SetKeyText(4, CString(L"Channel"), true, nullptr, &action);
+        SoftKeys::SetKeyText(6, CString(L"Zoom"), true, nullptr, &action);
+        SoftKeys::SetKeyText(9, CString(L"Save"), true, nullptr, &action);
+        for (int k = 10; k < SoftKeys::kKeyCount; ++k)
+            SoftKeys::SetKeyText(k, CString(), true, nullptr, &action);
+        for (int k : {0, 4, 6, 9})
+            sheet.widgets.push_back({"soft key", placed(SoftKeys::Button(k))});
+        for (int side = 0; side < 3; ++side)
+            sheet.widgets.push_back({"key panel", placed(SoftKeys::Panel(side))});
+    }
+
+    // Edit fields: one with the focus and a pending typed character, one
+    // without.
+    CBrush editFocused(RGB(255, 255, 200)), editNormal(RGB(235, 235, 235));
+    MyDisplay edits[2];
+    for (int i = 0; i < 2; ++i) {
+        const int top = y + aidsH / 2 + 40 + i * 34;
+        edits[i].Setup(main, &t.fontList, RGB(0, 0, 0), &editFocused, &editNormal, 0, 40, sideX, top, sideW,
+                       30, false, false);
+        edits[i].SetWindowText(i == 0 ? L"Pump P-101 D" : L"12.5");
+        sheet.widgets.push_back({"edit field", CRect(sideX, top, sideX + sideW, top + 30)});
+    }
+    edits[0].SetFocus();
+    edits[0].SetSel(11, 12);
+
     sheet.image = env.Screen().copy();
+    SoftKeys::DestroyPanel();
+    SoftKeys::Reset();
+    DestroyBtnLabels();
+    btn_windows().DestroyWindows();
     return sheet;
 }
 

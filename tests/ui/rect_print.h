@@ -1,15 +1,5 @@
 #pragma once
-// Readable rectangles and points in failure messages.
+// Readable rectangles and points in failure messages (shared with the window
+// layer's tests).
 
-#include "platform/gui/wintypes.h"
-
-#include <ostream>
-
-inline void PrintTo(const CRect& r, std::ostream* os)
-{
-    *os << "(" << r.left << "," << r.top << "," << r.right << "," << r.bottom << ")";
-}
-inline void PrintTo(const CPoint& p, std::ostream* os)
-{
-    *os << "(" << p.x << "," << p.y << ")";
-}
+#include "tests/platform/gui/rect_print.h"

@@ -7,6 +7,7 @@
 #include "platform/gui/vkeys.h"
 #include "platform/gui/wnd.h"
 #include "platform/gui/wnd_internal.h"
+#include "tests/platform/gui/rect_print.h"
 
 #include <QApplication>
 #include <QKeyEvent>
@@ -20,16 +21,6 @@
 #include <string>
 #include <thread>
 #include <vector>
-
-// Readable values in failure messages.
-inline void PrintTo(const CRect& r, std::ostream* os)
-{
-    *os << "(" << r.left << "," << r.top << "," << r.right << "," << r.bottom << ")";
-}
-inline void PrintTo(const CPoint& p, std::ostream* os)
-{
-    *os << "(" << p.x << "," << p.y << ")";
-}
 
 namespace wndtest
 {

@@ -1,0 +1,91 @@
+// The edit control: replacing the selection under a length limit and the
+// editing keys.
+
+#include "platform/gui/edit.h"
+
+#include "platform/gui/vkeys.h"
+
+#include "wnd_fixture.h"
+
+#include <gtest/gtest.h>
+
+namespace
+{
+
+struct EditCase {
+    const char* name;
+    const wchar_t* text;
+    int start, end;
+    UINT message; // WM_CHAR or WM_KEYDOWN, or EM_REPLACESEL with `insert`
+    UINT key;
+    const wchar_t* insert;
+    UINT limit;
+    const wchar_t* expected;
+    int caret;
+};
+
+class EditKeys : public testing::TestWithParam<EditCase>
+{
+};
+
+TEST_P(EditKeys, EditAtTheSelection)
+{
+    const EditCase& c = GetParam();
+    wndtest::LogWnd parent("parent", nullptr);
+    parent.Create(nullptr, L"", WS_POPUP | WS_VISIBLE, RECT{0, 0, 300, 100}, nullptr, 0);
+    CEdit edit;
+    edit.Create(WS_CHILD | WS_VISIBLE, RECT{10, 10, 290, 40}, &parent, 1);
+    edit.SetWindowText(c.text);
+    edit.SetLimitText(c.limit);
+    edit.SetSel(c.start, c.end);
+    if (c.message == EM_REPLACESEL)
+        edit.SendMessage(EM_REPLACESEL, 0, reinterpret_cast<LPARAM>(c.insert));
+    else
+        edit.SendMessage(c.message, c.key, 0);
+    EXPECT_EQ(edit.WindowText(), c.expected);
+    int a, b;
+    edit.GetSel(a, b);
+    EXPECT_EQ(a, c.caret);
+    EXPECT_EQ(b, c.caret);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Edit, EditKeys,
+    testing::Values(EditCase{"char_replaces_selection", L"abcd", 1, 3, WM_CHAR, L'x', nullptr, 0, L"axd", 2},
+                    EditCase{"char_at_caret", L"ab", 1, 1, WM_CHAR, L'x', nullptr, 0, L"axb", 2},
+                    EditCase{"limit_refuses", L"abc", 3, 3, WM_CHAR, L'x', nullptr, 3, L"abc", 3},
+                    EditCase{"limit_cuts_insert", L"ab", 2, 2, EM_REPLACESEL, 0, L"cdef", 4, L"abcd", 4},
+                    EditCase{"backspace", L"abc", 2, 2, WM_CHAR, L'\b', nullptr, 0, L"ac", 1},
+                    EditCase{"backspace_at_start", L"abc", 0, 0, WM_CHAR, L'\b', nullptr, 0, L"abc", 0},
+                    EditCase{"backspace_selection", L"abcd", 1, 3, WM_CHAR, L'\b', nullptr, 0, L"ad", 1},
+                    EditCase{"delete", L"abc", 1, 1, WM_KEYDOWN, VK_DELETE, nullptr, 0, L"ac", 1},
+                    EditCase{"delete_at_end", L"abc", 3, 3, WM_KEYDOWN, VK_DELETE, nullptr, 0, L"abc", 3},
+                    EditCase{"left", L"abc", 2, 2, WM_KEYDOWN, VK_LEFT, nullptr, 0, L"abc", 1},
+                    EditCase{"right_collapses", L"abc", 0, 2, WM_KEYDOWN, VK_RIGHT, nullptr, 0, L"abc", 2},
+                    EditCase{"end", L"abc", 0, 0, WM_KEYDOWN, VK_END, nullptr, 0, L"abc", 3},
+                    EditCase{"control_char_ignored", L"abc", 1, 1, WM_CHAR, L'\t', nullptr, 0, L"abc", 1}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(Edit, SelectionMessages)
+{
+    wndtest::LogWnd parent("parent", nullptr);
+    parent.Create(nullptr, L"", WS_POPUP | WS_VISIBLE, RECT{0, 0, 300, 100}, nullptr, 0);
+    CEdit edit;
+    edit.Create(WS_CHILD | WS_VISIBLE, RECT{10, 10, 290, 40}, &parent, 1);
+    edit.SetWindowText(L"hello");
+    edit.SendMessage(EM_SETSEL, 0, -1);
+    DWORD a = 9, b = 9;
+    edit.SendMessage(EM_GETSEL, reinterpret_cast<WPARAM>(&a), reinterpret_cast<LPARAM>(&b));
+    EXPECT_EQ(a, 0u);
+    EXPECT_EQ(b, 5u);
+    edit.SendMessage(EM_SETSEL, 4, 2); // a backward selection reads ordered
+    edit.SendMessage(EM_GETSEL, reinterpret_cast<WPARAM>(&a), reinterpret_cast<LPARAM>(&b));
+    EXPECT_EQ(a, 2u);
+    EXPECT_EQ(b, 4u);
+    edit.SetWindowText(L"new");
+    edit.SendMessage(EM_GETSEL, reinterpret_cast<WPARAM>(&a), reinterpret_cast<LPARAM>(&b));
+    EXPECT_EQ(a, 0u);
+    EXPECT_EQ(b, 0u);
+}
+
+} // namespace

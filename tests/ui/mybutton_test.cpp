@@ -1,0 +1,163 @@
+// The key button: the key messages a touch posts to the focus window, the
+// text layout and what a disabled key shows.
+
+#include "ui/mybutton.h"
+
+#include "app/gui/textfit.h"
+#include "platform/gui/vkeys.h"
+#include "tests/platform/gui/wnd_fixture.h"
+#include "ui/memorypicture.h"
+
+#include "ui_fixture.h"
+
+#include <gtest/gtest.h>
+
+namespace
+{
+
+using uitest::UiEnvironment;
+
+struct Touch {
+    const char* name;
+    uint8_t repeat;
+    // Milliseconds the finger stays down.
+    int holdMs;
+    // lParam of every WM_KEYDOWN, then the number of WM_KEYUPs.
+    std::vector<LPARAM> downs;
+    int ups;
+    // WM_KEYUPs already posted while the finger is still down.
+    int upsBeforeRelease;
+};
+
+class KeyMessages : public testing::TestWithParam<Touch>
+{
+};
+
+TEST_P(KeyMessages, PostsKeysToTheFocusWindow)
+{
+    const Touch& c = GetParam();
+    wndtest::ManualTimers timers;
+    UiEnvironment env(2);
+    wndtest::LogWnd target("target", nullptr);
+    target.Create(nullptr, L"", WS_CHILD | WS_VISIBLE, RECT{400, 400, 450, 450}, env.main(), 7);
+    target.SetFocus();
+    CMyButton button;
+    const RECT r{10, 10, 110, 70};
+    button.Create(env.main(), CMyButton::Left, &r, VK_F5);
+    button.entry.repeat = c.repeat;
+
+    wndtest::qt_mouse(&button, QEvent::MouseButtonPress, 20, 20);
+    gui::PumpMessages(false);
+    timers.source.advance(static_cast<uint64_t>(c.holdMs));
+    gui::PumpMessages(false);
+    EXPECT_EQ(static_cast<int>(target.messages(WM_KEYUP).size()), c.upsBeforeRelease);
+    wndtest::qt_mouse(&button, QEvent::MouseButtonRelease, 20, 20);
+    gui::PumpMessages(false);
+    timers.source.advance(1000); // nothing more after the release
+    gui::PumpMessages(false);
+
+    std::vector<LPARAM> downs;
+    for (const MSG& m : target.messages(WM_KEYDOWN)) {
+        EXPECT_EQ(m.wParam, VK_F5);
+        downs.push_back(m.lParam);
+    }
+    EXPECT_EQ(downs, c.downs);
+    EXPECT_EQ(static_cast<int>(target.messages(WM_KEYUP).size()), c.ups);
+    EXPECT_EQ(CWnd::GetCapture(), nullptr);
+}
+
+constexpr LPARAM R = CMyButton::kRepeatFlag;
+INSTANTIATE_TEST_SUITE_P(MyButton, KeyMessages,
+                         testing::Values(Touch{"tap", 1, 100, {0}, 1, 0},
+                                         // 500 ms, then every 30 ms: 530, 560, 590.
+                                         Touch{"held_repeating", 1, 600, {0, R, R, R}, 1, 0},
+                                         // Key-up at 500 ms and again on release.
+                                         Touch{"held_not_repeating", 0, 1000, {0}, 2, 1}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+CSize text_size(CFont* font, const CString& text)
+{
+    return MeasureText(font, text);
+}
+
+TEST(MyButton, TextIsBrokenAtTheBlankAndFallsBackToTheSmallFont)
+{
+    UiEnvironment env(2);
+    Theme& t = theme();
+    const int oneLine = text_size(&t.fontKeyMedium, CString(L"Start")).cx;
+    const int twoWords = text_size(&t.fontKeyMedium, CString(L"Start record")).cx;
+    CMyButton button;
+    const RECT r{0, 0, (oneLine + twoWords) / 2 + 20, 120};
+    button.Create(env.main(), CMyButton::Left, &r, VK_F2);
+
+    SoftKeyEntry e;
+    e.enabled = 1;
+    e.font = &t.fontKeyMedium;
+    e.text = L"Start record";
+    button.Assign(e);
+    EXPECT_EQ(button.text, CString(L"Start\nrecord"));
+    EXPECT_EQ(button.textFont, &t.fontKeyMedium);
+    // Centred both ways inside the client area.
+    const CSize size = text_size(&t.fontKeyMedium, button.text);
+    EXPECT_EQ(button.textRect.top, 60 - size.cy / 2);
+    EXPECT_EQ(button.textRect.bottom - button.textRect.top, size.cy);
+
+    // Too high for the button even broken: the small font, from the text as given.
+    const RECT low{0, 0, (oneLine + twoWords) / 2 + 20, size.cy - 4};
+    button.MoveWindow(&low);
+    button.SetText(&e.text, &t.fontKeyMedium);
+    EXPECT_EQ(button.textFont, &t.fontKeySmall);
+    EXPECT_GE(button.textRect.top, 0);
+    EXPECT_LE(button.textRect.bottom, low.bottom);
+}
+
+TEST(MyButton, BottomRowTextSitsOnTheMarginInTheLegendLayouts)
+{
+    UiEnvironment env(0);
+    Theme& t = theme();
+    CMyButton bottom, left;
+    const RECT r{0, 0, 150, 80};
+    bottom.Create(env.main(), CMyButton::Bottom, &r, VK_F5);
+    left.Create(env.main(), CMyButton::Left, &r, VK_F10);
+    const CString text(L"Menu");
+    bottom.SetText(&text, &t.fontKeyMedium);
+    left.SetText(&text, &t.fontKeyMedium);
+    const CSize size = text_size(&t.fontKeyMedium, text);
+    EXPECT_EQ(bottom.textRect.bottom, 80 - 2);
+    EXPECT_EQ(bottom.textRect.top, 78 - size.cy);
+    // The left column leaves the side indent on the page side and centres.
+    const int right = 150 - 6 - t.sideIndent;
+    EXPECT_EQ(left.textRect.left, right / 2 - size.cx / 2);
+    EXPECT_EQ(left.textRect.top, 40 - size.cy / 2);
+}
+
+TEST(MyButton, DisabledKeyShowsItsBackgroundAndNoText)
+{
+    UiEnvironment env(2);
+    Theme& t = theme();
+    MemoryPicture grey;
+    CBrush greyBrush(RGB(90, 90, 90));
+    grey.Render(nullptr, 120, 60, &greyBrush, 0);
+    CMyButton button;
+    const RECT r{20, 20, 140, 80};
+    button.Create(env.main(), CMyButton::Bottom, &r, VK_F8);
+    button.disabledBackground = &grey;
+
+    SoftKeyEntry e;
+    e.enabled = 1;
+    e.font = &t.fontKeyLarge;
+    e.text = L"WWW";
+    e.caption = L"ww";
+    button.Assign(e);
+    const COLORREF ink = t.Colour(19);
+    const RECT area{20, 20, 140, 80};
+    EXPECT_FALSE(uitest::box_of(env.Screen(), area, ink).IsRectEmpty());
+
+    e.enabled = 0;
+    button.Assign(e);
+    EXPECT_FALSE(button.IsWindowEnabled());
+    const QImage screen = env.Screen();
+    EXPECT_TRUE(uitest::ink_box(screen, area, RGB(90, 90, 90)).IsRectEmpty());
+}
+
+} // namespace

@@ -1,0 +1,61 @@
+#pragma once
+// CMyButton: the on-screen picture of one hardware key. It shows what its key
+// does now (a SoftKeyEntry: picture, text, caption, enabled state) and, when
+// touched, posts WM_KEYDOWN / WM_KEYUP with its key's virtual-key code (its
+// control id) to the window that has the focus, exactly as the hardware key
+// would, with auto-repeat while held when the entry repeats.
+
+#include "platform/gui/wnd.h"
+#include "ui/softkeyentry.h"
+
+#include <cstdint>
+
+class MemoryPicture;
+
+class CMyButton : public CWnd
+{
+  public:
+    enum Placement { Left = 0, Right = 1, Bottom = 2 };
+    // Timers: the hold delay, then the repeat.
+    static constexpr UINT_PTR kHoldTimer = 0;
+    static constexpr UINT_PTR kRepeatTimer = 1;
+    static constexpr UINT kHoldMs = 500;
+    static constexpr UINT kRepeatMs = 30;
+    // lParam bit 30 of an auto-repeated key-down.
+    static constexpr LPARAM kRepeatFlag = 0x40000000;
+
+    CMyButton() = default;
+    ~CMyButton() override;
+
+    using CWnd::Create;
+    // A visible child at `rect`, control id = the key's virtual key; the
+    // backgrounds are the shared ones of the placement.
+    BOOL Create(CWnd* parent, int placement, const RECT* rect, UINT id);
+    // Shows the entry; the text is laid out again only when the displayed
+    // text or the font changed.
+    void Assign(const SoftKeyEntry& e);
+    // Fits the text to the button (line breaks at blanks, underscores and
+    // line breaks; the small key font when it does not fit) and places it.
+    void SetText(const CString* text, CFont* font);
+
+    SoftKeyEntry entry;
+    int32_t placement = 0;
+    RECT textRect{0, 0, 0, 0};
+    MemoryPicture* normalBackground = nullptr;
+    MemoryPicture* disabledBackground = nullptr;
+    CString text;
+    CFont* textFont = nullptr;
+
+  protected:
+    void OnPaint() override;
+    void OnLButtonDown(UINT flags, CPoint point) override;
+    void OnLButtonDblClk(UINT flags, CPoint point) override;
+    void OnLButtonUp(UINT flags, CPoint point) override;
+    void OnTimer(UINT_PTR id) override;
+    void OnCaptureChanged(CWnd* newCapture) override;
+
+  private:
+    void Press();
+    bool Held() const;
+    void PostToFocus(UINT message, LPARAM lParam);
+};
