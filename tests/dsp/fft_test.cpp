@@ -99,7 +99,7 @@ TEST(RealTransform, ConstantSignalHasItsValueInBinZeroOnly)
 TEST(RealTransform, UnscaledForwardIsNTimesTheForward)
 {
     const int n = 48;
-    std::vector<double> x(size_t(n)), scaled(size_t(n) + 2), unscaled(size_t(n) + 2);
+    std::vector<double> x(static_cast<size_t>(n)), scaled(x.size() + 2), unscaled(x.size() + 2);
     for (int i = 0; i < n; ++i)
         x[size_t(i)] = std::sin(0.3 * i) + 0.1 * i;
     Fft fft;
