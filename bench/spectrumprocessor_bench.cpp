@@ -60,12 +60,12 @@ class BufferOutput : public SignalAnalysis::ProcessorOutput
     void SetAbscissa(int lines, double, double) override
     {
         amplitude_.assign(size_t(lines), 0.0);
-        phase_.assign(size_t(lines), 0.0);
+        lines_.assign(2 * size_t(lines), 0.0);
     }
-    void SetSpectrum(const double* a, const double* p, int n) override
+    void SetSpectrum(const double* a, const double* transform, int n) override
     {
         std::memcpy(amplitude_.data(), a, size_t(n) * sizeof(double));
-        std::memcpy(phase_.data(), p, size_t(n) * sizeof(double));
+        std::memcpy(lines_.data(), transform, 2 * size_t(n) * sizeof(double));
     }
     void SetTimeRecord(const double*, const uint8_t*, int) override {}
     void SetValue(double, double) override {}
@@ -73,7 +73,7 @@ class BufferOutput : public SignalAnalysis::ProcessorOutput
 
   private:
     std::vector<double> amplitude_;
-    std::vector<double> phase_;
+    std::vector<double> lines_; // complex lines: the phase is formed on read
 };
 
 SignalAnalysis::CellSettings bench_cell()

@@ -10,6 +10,10 @@
 namespace SignalAnalysis
 {
 
+// Phases in degrees, (−180°, 180°], of `lines` complex lines (re, im
+// pairs), with the sign of the "angles counting" convention.
+void phase_of_lines(const double* transform, double* phase, int lines);
+
 // The reading's record header as the processors fill it.
 struct ReadingHeader {
     int32_t triggerOffset = 0; // samples: the window start offset
@@ -28,8 +32,10 @@ class ProcessorOutput
     virtual void Unlock() = 0;
     // The spectrum's abscissa: lines, line spacing, first line frequency.
     virtual void SetAbscissa(int lines, double lineSpacing, double x0) = 0;
-    // Amplitude and phase (degrees) of `lines` lines.
-    virtual void SetSpectrum(const double* amplitude, const double* phase, int lines) = 0;
+    // Amplitude of `lines` lines and the transform they came from (re, im
+    // pairs of the same lines). The phase is formed from the transform when
+    // it is read (phase_of_lines), not for every frame.
+    virtual void SetSpectrum(const double* amplitude, const double* transform, int lines) = 0;
     // A time record of n samples with their trigger marks (marks may be null).
     virtual void SetTimeRecord(const double* samples, const uint8_t* marks, int n) = 0;
     // The current scalar value of a static-result reading and the value

@@ -11,6 +11,13 @@
 namespace SignalAnalysis
 {
 
+void phase_of_lines(const double* transform, double* phase, int lines)
+{
+    const double sign = angles_counting() ? -1.0 : 1.0;
+    for (int k = 0; k < lines; ++k)
+        phase[k] = std::atan2(sign * transform[2 * k + 1], transform[2 * k]) * (180.0 / M_PI);
+}
+
 WindowType window_type_from_code(int code)
 {
     switch (static_cast<WindowType>(code)) {
@@ -184,12 +191,9 @@ void DataProcessorSpec::ProcessFrame()
     const double scale = amplitudeScale_ * meanScale;
     for (int k = 1; k < lines_; ++k)
         amplitude_[size_t(k)] = std::sqrt(mean[k]) * scale;
-    const double sign = angles_counting() ? -1.0 : 1.0;
-    for (int k = 0; k < lines_; ++k)
-        phase_[size_t(k)] = std::atan2(sign * t[2 * k + 1], t[2 * k]) * (180.0 / M_PI);
 
-    PublishReading(done,
-                   [&](ProcessorOutput& out) { out.SetSpectrum(amplitude_.data(), phase_.data(), lines_); });
+    PublishReading(
+        done, [&](ProcessorOutput& out) { out.SetSpectrum(amplitude_.data(), transform_.data(), lines_); });
     if (AfterReading())
         return;
     if (overlap_ > 0) {
@@ -198,6 +202,12 @@ void DataProcessorSpec::ProcessFrame()
     } else {
         position_ = 0;
     }
+}
+
+const double* DataProcessorSpec::Phase()
+{
+    phase_of_lines(transform_.data(), phase_.data(), lines_);
+    return phase_.data();
 }
 
 double DataProcessorSpec::Total() const

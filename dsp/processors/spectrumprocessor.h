@@ -31,9 +31,10 @@ class DataProcessorSpec : public DataProcessor
 
     int FrameLength() const { return n_; }
     int Lines() const { return lines_; }
-    // Of the last frame: amplitude per line, phase per line (degrees).
+    // Of the last frame: amplitude per line, phase per line (degrees,
+    // formed here from the transform).
     const double* Amplitude() const { return amplitude_.data(); }
-    const double* Phase() const { return phase_.data(); }
+    const double* Phase();
     // √(Σ amplitude² ÷ the window's energy factor): the RMS of the lines.
     double Total() const;
     double EnergyFactor() const { return energyFactor_; }

@@ -27,10 +27,11 @@ class RecordingOutput : public SignalAnalysis::ProcessorOutput
         lineSpacing = df;
         x0 = first;
     }
-    void SetSpectrum(const double* amplitude, const double* phases, int n) override
+    void SetSpectrum(const double* amplitude, const double* transform, int n) override
     {
         current.spectrum.assign(amplitude, amplitude + n);
-        current.phase.assign(phases, phases + n);
+        current.phase.resize(size_t(n));
+        SignalAnalysis::phase_of_lines(transform, current.phase.data(), n);
     }
     void SetTimeRecord(const double* samples, const uint8_t* m, int n) override
     {
