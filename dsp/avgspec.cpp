@@ -47,6 +47,24 @@ void AvgSpec::Add(double* values, int length)
         std::fill(minimum_.begin() + len, minimum_.end(), 0.0);
 }
 
+bool AvgSpec::AddToSum(const double*, int)
+{
+    return false;
+}
+
+bool AvgSpecLinear::AddToSum(const double* values, int length)
+{
+    if (!always_ && n_ <= 1)
+        return false;
+    const int len = std::min(std::max(length, 0), static_cast<int>(accumulator_.size()));
+    if (count_ == 0)
+        std::copy(values, values + len, accumulator_.begin());
+    else
+        ippsAdd_64f_I(values, accumulator_.data(), len);
+    ++count_;
+    return true;
+}
+
 void AvgSpecLinear::Accumulate(double* values, int length)
 {
     linear_average_step(accumulator_.data(), values, static_cast<double>(count_), length);

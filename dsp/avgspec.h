@@ -30,6 +30,12 @@ class AvgSpec
     // average. The first spectrum after a reset is taken as it is.
     void Add(double* values, int length);
 
+    // The linear kind only (false for the others): adds one spectrum to the
+    // running sum without forming the mean, which the reader forms from
+    // Accumulator() ÷ Count() (a division per read instead of per spectrum).
+    // With n ≤ 1 and always clear it keeps no sum and answers false.
+    virtual bool AddToSum(const double* values, int length);
+
     uint32_t N() const { return n_; }
     // Spectra added since the last reset: the number of averages done.
     int Count() const { return count_; }
@@ -57,6 +63,9 @@ class AvgSpec
 // Arithmetic mean of the spectra since the reset.
 class AvgSpecLinear : public AvgSpec
 {
+  public:
+    bool AddToSum(const double* values, int length) override;
+
   protected:
     void Accumulate(double* values, int length) override;
 };

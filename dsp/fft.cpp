@@ -110,11 +110,20 @@ void Fft::SetLength(int n)
 
 bool Fft::Forward(const double* src, double* dst, int n)
 {
+    return Transform(src, dst, n, n > 0 ? 1.0 / n : 1.0);
+}
+
+bool Fft::ForwardUnscaled(const double* src, double* dst, int n)
+{
+    return Transform(src, dst, n, 1.0);
+}
+
+bool Fft::Transform(const double* src, double* dst, int n, double scale)
+{
     SetLength(n);
     if (!plan_ || !src || !dst)
         return false;
     const size_t outLen = (size_t(n) / 2 + 1) * 2;
-    const double scale = 1.0 / n;
     // The plan runs directly on the caller's arrays when they are aligned as
     // it expects and do not overlap (the common case: no copy at all);
     // otherwise through the aligned scratch. The scaling is the one pass the

@@ -38,6 +38,9 @@ class Fft
     // by n), conjugated when "angles counting" is on. False when no plan
     // could be made or an array is null; dst is then unchanged.
     bool Forward(const double* src, double* dst, int n);
+    // Forward without the division by N, for callers that fold the 1/N
+    // into the pass that follows the transform.
+    bool ForwardUnscaled(const double* src, double* dst, int n);
     void Free();
 
     int Length() const { return length_; }
@@ -46,6 +49,8 @@ class Fft
     const fftw::RealForwardPlan* Plan() const { return plan_; }
 
   private:
+    bool Transform(const double* src, double* dst, int n, double scale);
+
     int length_ = 0;
     const fftw::RealForwardPlan* plan_ = nullptr;
     // Aligned copies of the input (N values) and the output (N + 2) for

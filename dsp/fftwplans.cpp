@@ -2,6 +2,7 @@
 
 #include <map>
 #include <memory>
+#include <string>
 #include <utility>
 
 namespace SignalAnalysis::fftw
@@ -9,11 +10,20 @@ namespace SignalAnalysis::fftw
 namespace
 {
 
-// FFTW_ESTIMATE plans in milliseconds. Timing candidate algorithms
-// (FFTW_MEASURE) took 0.15 s to 1.5 s per length here (1024 … 65536 points)
-// for transforms at most about 15 % faster, a delay every measurement start
-// would pay on a new length.
-constexpr unsigned kPlannerFlags = FFTW_ESTIMATE;
+// Until measured planning is switched on (the application does it at
+// start-up, with a wisdom file in the work directory), plans are estimated:
+// milliseconds per length instead of 0.15 s to 1.5 s, for transforms at most
+// about 15-30 % slower. Protected by planner_mutex().
+unsigned planner_flags = FFTW_ESTIMATE;
+std::string wisdom_file;
+
+// After a new plan: the wisdom file gets what the planner measured, so the
+// next start plans that length from it at once.
+void save_wisdom()
+{
+    if (planner_flags == FFTW_MEASURE && !wisdom_file.empty())
+        fftw_export_wisdom_to_filename(wisdom_file.c_str());
+}
 
 // Owns the plans; destroyed after main returns, when nothing transforms.
 // Protected by planner_mutex().
@@ -46,12 +56,13 @@ class PlanCache
         p->in = fftw_alloc_real(size_t(n));
         p->out = fftw_alloc_complex(size_t(n) / 2 + 1);
         if (p->in && p->out)
-            p->plan = fftw_plan_dft_r2c_1d(n, p->in, p->out, kPlannerFlags);
+            p->plan = fftw_plan_dft_r2c_1d(n, p->in, p->out, planner_flags);
         if (!p->plan) {
             fftw_free(p->in);
             fftw_free(p->out);
             return nullptr;
         }
+        save_wisdom();
         return real_.emplace(n, std::move(p)).first->second.get();
     }
 
@@ -66,11 +77,12 @@ class PlanCache
         p->sign = sign;
         p->data = fftw_alloc_complex(size_t(n));
         if (p->data)
-            p->plan = fftw_plan_dft_1d(n, p->data, p->data, sign, kPlannerFlags);
+            p->plan = fftw_plan_dft_1d(n, p->data, p->data, sign, planner_flags);
         if (!p->plan) {
             fftw_free(p->data);
             return nullptr;
         }
+        save_wisdom();
         return complex_.emplace(key, std::move(p)).first->second.get();
     }
 
@@ -91,6 +103,16 @@ std::mutex& planner_mutex()
 {
     static std::mutex m;
     return m;
+}
+
+void measure_plans(const std::string& wisdomFile)
+{
+    cache();
+    std::lock_guard<std::mutex> lock(planner_mutex());
+    planner_flags = FFTW_MEASURE;
+    wisdom_file = wisdomFile;
+    if (!wisdom_file.empty())
+        fftw_import_wisdom_from_filename(wisdom_file.c_str()); // absent or unreadable: plans are measured
 }
 
 const RealForwardPlan* real_forward_plan(int n)

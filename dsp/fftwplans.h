@@ -8,6 +8,7 @@
 #include <fftw3.h>
 
 #include <mutex>
+#include <string>
 
 namespace SignalAnalysis::fftw
 {
@@ -16,6 +17,13 @@ namespace SignalAnalysis::fftw
 // hold this lock: the planner keeps global state and is not thread-safe.
 // Executing a plan needs no lock.
 std::mutex& planner_mutex();
+
+// New plans are measured from now on (FFTW_MEASURE: the fastest algorithm
+// for the length, timed once at set-up) instead of estimated. A non-empty
+// wisdom file is read now and rewritten after every new plan, so a length
+// measured once is not measured again on the next start. Plans already made
+// stay as they are.
+void measure_plans(const std::string& wisdomFile);
 
 // A real-to-complex forward plan of n points, out of place. `in` (n values)
 // and `out` (n/2 + 1 values) are the arrays it was planned on; they stay

@@ -177,6 +177,29 @@ TEST(SpectrumAveraging, LinearAveragesBinByBin)
     EXPECT_TRUE(avg->Minimum().empty());
 }
 
+TEST(SpectrumAveraging, LinearSumGivesTheMeanOnRead)
+{
+    // The kept sum divided by the count equals the mean Add publishes; the
+    // other kinds and a single spectrum keep no sum.
+    auto summed = CreateAvgSpec(0), averaged = CreateAvgSpec(0);
+    summed->Init(3, 2);
+    averaged->Init(3, 2);
+    for (std::vector<double> s : {std::vector<double>{2, 4}, {4, 9}, {9, 5}}) {
+        ASSERT_TRUE(summed->AddToSum(s.data(), 2));
+        averaged->Add(s.data(), 2);
+        for (int k = 0; k < 2; ++k)
+            EXPECT_DOUBLE_EQ(summed->Accumulator()[size_t(k)] / summed->Count(), s[size_t(k)]);
+    }
+    EXPECT_EQ(summed->Count(), 3);
+    const double one[] = {1.0};
+    auto single = CreateAvgSpec(0);
+    single->Init(1, 1);
+    EXPECT_FALSE(single->AddToSum(one, 1));
+    auto peak = CreateAvgSpec(1);
+    peak->Init(3, 1);
+    EXPECT_FALSE(peak->AddToSum(one, 1));
+}
+
 TEST(SpectrumAveraging, ExponentialEqualsLinearUpToN)
 {
     auto avg = CreateAvgSpec(2);

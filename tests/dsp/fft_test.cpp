@@ -96,6 +96,19 @@ TEST(RealTransform, ConstantSignalHasItsValueInBinZeroOnly)
         EXPECT_NEAR(out[i], 0.0, 1e-14) << i;
 }
 
+TEST(RealTransform, UnscaledForwardIsNTimesTheForward)
+{
+    const int n = 48;
+    std::vector<double> x(static_cast<size_t>(n)), scaled(x.size() + 2), unscaled(x.size() + 2);
+    for (int i = 0; i < n; ++i)
+        x[size_t(i)] = std::sin(0.3 * i) + 0.1 * i;
+    Fft fft;
+    ASSERT_TRUE(fft.Forward(x.data(), scaled.data(), n));
+    ASSERT_TRUE(fft.ForwardUnscaled(x.data(), unscaled.data(), n));
+    for (size_t i = 0; i < scaled.size(); ++i)
+        EXPECT_NEAR(unscaled[i], scaled[i] * n, 1e-12) << i;
+}
+
 // Every length, a power of two or not, runs the process-wide plan of
 // exactly that length, taken once.
 TEST(RealTransform, EachLengthTakesTheSharedPlanOnce)

@@ -1,0 +1,186 @@
+// The whole spectrum path of the spectrum processor against the bare
+// pipeline written here with FFTW directly.
+//
+// Both take 8 channels × 30 s of white noise at 65536 S/s in 8192-point
+// frames (3200 lines), hanning window, 50 % overlap, every frame averaged
+// linearly. BM_ProcessorPath feeds DataProcessorSpec in blocks of 4096
+// samples (window, transform, power, averaging, amplitude, phase, and the
+// copy into an output that stands for the buffer). BM_BarePipeline is the
+// physical limit: an FFTW_MEASURE r2c plan, one window multiply, |X|² and
+// one running sum per frame. The argument is 0 for one thread doing all
+// channels, 1 for one thread per channel. All channels read the same
+// samples. The processors' transform plans are measured (FFTW_MEASURE) like
+// the bare one.
+
+#include "dsp/fftwplans.h"
+#include "dsp/processors/spectrumprocessor.h"
+
+#include <benchmark/benchmark.h>
+#include <fftw3.h>
+
+#include <cmath>
+#include <cstring>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+namespace
+{
+
+constexpr int kChannels = 8;
+constexpr int kRate = 65536;
+constexpr int kSeconds = 30;
+constexpr int kFrame = 8192;
+constexpr int kLines = 3200;
+constexpr int kBlock = 4096;
+
+// White noise, uniform on [−0.5, 0.5), from a 64-bit linear congruential
+// generator; tools/spectrum_bench.py makes the same samples.
+const std::vector<double>& noise()
+{
+    static const std::vector<double> x = [] {
+        std::vector<double> v(size_t(kRate) * kSeconds);
+        uint64_t state = 1;
+        for (double& s : v) {
+            state = state * 6364136223846793005ULL + 1442695040888963407ULL;
+            s = double(state >> 11) * 0x1p-53 - 0.5;
+        }
+        return v;
+    }();
+    return x;
+}
+
+class BufferOutput : public SignalAnalysis::ProcessorOutput
+{
+  public:
+    void Lock() override {}
+    void Unlock() override {}
+    void SetAbscissa(int lines, double, double) override
+    {
+        amplitude_.assign(size_t(lines), 0.0);
+        lines_.assign(2 * size_t(lines), 0.0);
+    }
+    void SetSpectrum(const double* a, const double* transform, int n) override
+    {
+        std::memcpy(amplitude_.data(), a, size_t(n) * sizeof(double));
+        std::memcpy(lines_.data(), transform, 2 * size_t(n) * sizeof(double));
+    }
+    void SetTimeRecord(const double*, const uint8_t*, int) override {}
+    void SetValue(double, double) override {}
+    void StoreReading(const SignalAnalysis::ReadingHeader&, bool, bool) override {}
+
+  private:
+    std::vector<double> amplitude_;
+    std::vector<double> lines_; // complex lines: the phase is formed on read
+};
+
+SignalAnalysis::CellSettings bench_cell()
+{
+    SignalAnalysis::CellSettings cell;
+    cell.dataType = 4;
+    cell.sampleRate = kRate;
+    cell.lines = kLines;
+    cell.valueCount = kLines + 1;
+    cell.lineSpacing = double(kRate) / kFrame;
+    cell.window = 0;
+    cell.overlap = 50;
+    cell.averages = 1000000; // every frame of the 30 s in one average
+    return cell;
+}
+
+void run_processor(SignalAnalysis::DataProcessorSpec& p, const std::vector<double>& x)
+{
+    for (size_t i = 0; i < x.size(); i += kBlock)
+        p.ProcessBlock(x.data() + i, nullptr, kBlock);
+}
+
+void run_channels(int threaded, const std::function<void(int)>& channel)
+{
+    if (!threaded) {
+        for (int c = 0; c < kChannels; ++c)
+            channel(c);
+        return;
+    }
+    std::vector<std::thread> threads;
+    for (int c = 0; c < kChannels; ++c)
+        threads.emplace_back(channel, c);
+    for (auto& t : threads)
+        t.join();
+}
+
+void BM_ProcessorPath(benchmark::State& state)
+{
+    const auto& x = noise();
+    const int threaded = int(state.range(0));
+    // The processors' plans are measured at set-up, as in the application.
+    static const bool measured = (SignalAnalysis::fftw::measure_plans(""), true);
+    (void)measured;
+    for (auto _ : state) {
+        state.PauseTiming();
+        std::vector<BufferOutput> outputs(kChannels);
+        std::vector<std::unique_ptr<SignalAnalysis::DataProcessorSpec>> procs;
+        for (int c = 0; c < kChannels; ++c) {
+            procs.push_back(std::make_unique<SignalAnalysis::DataProcessorSpec>(bench_cell()));
+            procs.back()->Init(&outputs[size_t(c)]);
+            procs.back()->StartReading();
+        }
+        state.ResumeTiming();
+        run_channels(threaded, [&](int c) { run_processor(*procs[size_t(c)], x); });
+    }
+    state.counters["realtime"] = benchmark::Counter(double(kSeconds) * kChannels * double(state.iterations()),
+                                                    benchmark::Counter::kIsRate);
+}
+
+struct Bare {
+    double* in = fftw_alloc_real(kFrame);
+    fftw_complex* out = fftw_alloc_complex(kFrame / 2 + 1);
+    std::vector<double> window = std::vector<double>(kFrame);
+    std::vector<double> sum = std::vector<double>(kFrame / 2 + 1);
+    fftw_plan plan = nullptr;
+    Bare()
+    {
+        for (int i = 0; i < kFrame; ++i)
+            window[size_t(i)] = 1.0 - std::cos(2 * M_PI * i / (kFrame - 1));
+        static std::mutex planner;
+        std::lock_guard<std::mutex> lock(planner);
+        plan = fftw_plan_dft_r2c_1d(kFrame, in, out, FFTW_MEASURE);
+    }
+    ~Bare()
+    {
+        fftw_destroy_plan(plan);
+        fftw_free(in);
+        fftw_free(out);
+    }
+    void Run(const std::vector<double>& x)
+    {
+        for (size_t start = 0; start + kFrame <= x.size(); start += kFrame / 2) {
+            const double* f = x.data() + start;
+            for (int i = 0; i < kFrame; ++i)
+                in[i] = f[i] * window[size_t(i)];
+            fftw_execute(plan);
+            for (int k = 0; k <= kFrame / 2; ++k)
+                sum[size_t(k)] += out[k][0] * out[k][0] + out[k][1] * out[k][1];
+        }
+    }
+};
+
+void BM_BarePipeline(benchmark::State& state)
+{
+    const auto& x = noise();
+    const int threaded = int(state.range(0));
+    std::vector<std::unique_ptr<Bare>> bare;
+    for (int c = 0; c < kChannels; ++c)
+        bare.push_back(std::make_unique<Bare>());
+    for (auto _ : state)
+        run_channels(threaded, [&](int c) { bare[size_t(c)]->Run(x); });
+    benchmark::DoNotOptimize(bare[0]->sum.data());
+    state.counters["realtime"] = benchmark::Counter(double(kSeconds) * kChannels * double(state.iterations()),
+                                                    benchmark::Counter::kIsRate);
+}
+
+} // namespace
+
+BENCHMARK(BM_ProcessorPath)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_BarePipeline)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();

@@ -1,0 +1,76 @@
+#include "dsp/processors/dataprocessor.h"
+#include "dsp/processors/overallprocessor.h"
+#include "dsp/processors/spectrumprocessor.h"
+#include "dsp/processors/staticprocessors.h"
+#include "dsp/processors/timeprocessor.h"
+
+#include <array>
+
+namespace SignalAnalysis
+{
+namespace
+{
+
+using Maker = std::unique_ptr<DataProcessor> (*)(const CellSettings&);
+
+template <class P> std::unique_ptr<DataProcessor> make(const CellSettings& cell)
+{
+    return std::make_unique<P>(cell);
+}
+
+std::unique_ptr<DataProcessor> make_wideband(const CellSettings& cell)
+{
+    // The revolution-counting variant is not built yet: no processor.
+    return cell.speedControlled ? nullptr : make<DataProcessorWideband>(cell);
+}
+
+std::unique_ptr<DataProcessor> make_time(const CellSettings& cell)
+{
+    return cell.speedControlled ? nullptr : make<DataProcessorTime>(cell);
+}
+
+std::unique_ptr<DataProcessor> make_spec(const CellSettings& cell)
+{
+    // The full spectrum wins over the zoom flag; neither is built yet.
+    if (cell.fullSpectrum || cell.zoom)
+        return nullptr;
+    return make<DataProcessorSpec>(cell);
+}
+
+struct Row {
+    int dataType;
+    Maker maker;
+};
+
+// Data type → maker. Types that are not listed have no processor.
+constexpr std::array kMakers{
+    Row{1, make_wideband},                // Wideband
+    Row{2, make_time},                    // Time
+    Row{4, make_spec},                    // Spec
+    Row{6, make<DataProcessorSpeed>},     // Speed
+    Row{7, make<DataProcessorTime>},      // ZoktTime
+    Row{12, make<DataProcessorWideband>}, // DemodWideband
+    Row{13, make<DataProcessorSpec>},     // DemodSpec
+    Row{14, make<DataProcessorTime>},     // DemodTime
+    Row{15, make<DataProcessorDc>},       // Dc
+    Row{47, make<DataProcessorTime>},     // ZoktDemodTime
+    Row{48, make<DataProcessorSpec>},     // Zokt-spectrum
+    Row{49, make<DataProcessorSpec>},     // ZoktDemodSpec
+    Row{50, make<DataProcessorWideband>}, // Zokt-overall
+    Row{51, make<DataProcessorWideband>}, // Zokt-g-demod-overall
+};
+
+constexpr int kMinMax = 35;
+
+} // namespace
+
+std::unique_ptr<DataProcessor> CreateProcessor(const CellSettings& cell)
+{
+    const int type = cell.dataType == kMinMax ? cell.innerType : cell.dataType;
+    for (const Row& row : kMakers)
+        if (row.dataType == type)
+            return row.maker(cell);
+    return nullptr;
+}
+
+} // namespace SignalAnalysis

@@ -1,0 +1,49 @@
+#pragma once
+// What a data processor writes and where. The processors compute in the
+// signal-analysis layer; the measured-data buffers they fill live in a
+// higher layer, which implements ProcessorOutput over its buffer (the
+// buffer's lock, its arrays, its value list and the stored record). Every
+// write between Lock and Unlock belongs to one reading.
+
+#include <cstdint>
+
+namespace SignalAnalysis
+{
+
+// Phases in degrees, (−180°, 180°], of `lines` complex lines (re, im
+// pairs), with the sign of the "angles counting" convention.
+void phase_of_lines(const double* transform, double* phase, int lines);
+
+// The reading's record header as the processors fill it.
+struct ReadingHeader {
+    int32_t triggerOffset = 0; // samples: the window start offset
+    double x0 = 0.0;           // first abscissa of a spectrum
+    double speed = 0.0;
+    uint32_t status = 0x40000;
+    int32_t averagesDone = 0;
+    int32_t valueCount = 0;
+};
+
+class ProcessorOutput
+{
+  public:
+    virtual ~ProcessorOutput() = default;
+    virtual void Lock() = 0;
+    virtual void Unlock() = 0;
+    // The spectrum's abscissa: lines, line spacing, first line frequency.
+    virtual void SetAbscissa(int lines, double lineSpacing, double x0) = 0;
+    // Amplitude of `lines` lines and the transform they came from (re, im
+    // pairs of the same lines). The phase is formed from the transform when
+    // it is read (phase_of_lines), not for every frame.
+    virtual void SetSpectrum(const double* amplitude, const double* transform, int lines) = 0;
+    // A time record of n samples with their trigger marks (marks may be null).
+    virtual void SetTimeRecord(const double* samples, const uint8_t* marks, int n) = 0;
+    // The current scalar value of a static-result reading and the value
+    // before averaging (for the buffer's minimum and maximum).
+    virtual void SetValue(double value, double raw) = 0;
+    // The reading is handed over: complete when its averages are done,
+    // forced when it is published before that.
+    virtual void StoreReading(const ReadingHeader& header, bool complete, bool forced) = 0;
+};
+
+} // namespace SignalAnalysis

@@ -1,0 +1,221 @@
+#include "dsp/processors/spectrumprocessor.h"
+
+#include "core/base/freqtables.h"
+#include "dsp/anglescounting.h"
+#include "dsp/triggerdelay.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+namespace SignalAnalysis
+{
+
+void phase_of_lines(const double* transform, double* phase, int lines)
+{
+    const double sign = angles_counting() ? -1.0 : 1.0;
+    for (int k = 0; k < lines; ++k)
+        phase[k] = std::atan2(sign * transform[2 * k + 1], transform[2 * k]) * (180.0 / M_PI);
+}
+
+WindowType window_type_from_code(int code)
+{
+    switch (static_cast<WindowType>(code)) {
+    case WindowType::Hanning:
+    case WindowType::Rectangular:
+    case WindowType::Transient:
+    case WindowType::Exponential:
+    case WindowType::FlatTop:
+        return static_cast<WindowType>(code);
+    }
+    return WindowType::Hanning;
+}
+
+bool DataProcessorSpec::Prepare()
+{
+    lines_ = cell_.valueCount > 0 ? cell_.valueCount : cell_.lines;
+    n_ = k7700::fft_size_for_lines(cell_.lines);
+    if (n_ < 2 || lines_ < 1 || lines_ > n_ / 2 + 1 || !(cell_.sampleRate > 0.0))
+        return false;
+    const double s0 = std::fabs(cell_.scale);
+    amplitudeScale_ = s0 * 1.414213562373095;
+    timeScale_ = s0;
+    header_.x0 = cell_.x0;
+    header_.triggerOffset = SignedTriggerOffset(cell_.triggerPosition, uint32_t(n_));
+    timeSynchronous_ = cell_.specAveraging == 3;
+    wanted_ = uint32_t(std::max(cell_.averages, 1));
+    const int overlapPercent = timeSynchronous_ ? 0 : std::clamp(cell_.overlap, 0, 99);
+    overlap_ = uint32_t(uint64_t(n_) * uint32_t(overlapPercent) / 100);
+
+    frame_.assign(size_t(n_), 0.0);
+    windowed_.assign(size_t(n_), 0.0);
+    transform_.assign(size_t(n_) + 2, 0.0);
+    power_.assign(size_t(n_), 0.0);
+    amplitude_.assign(size_t(lines_), 0.0);
+    phase_.assign(size_t(lines_), 0.0);
+
+    // An unknown window code is built as hanning, and its lines are summed
+    // with the hanning energy factor too, so the total matches the window
+    // actually applied.
+    WindowSettings settings;
+    settings.type = window_type_from_code(cell_.window);
+    window_.Build(settings, n_, 1.0 / cell_.sampleRate, header_.triggerOffset);
+    energyFactor_ = window_energy_factor(settings.type);
+    fft_.SetLength(n_);
+    if (!fft_.Plan())
+        return false;
+
+    if (timeSynchronous_) {
+        averager_ = std::make_unique<AvgSpecLinear>();
+        averager_->Init(wanted_, n_);
+    } else {
+        const int kind = cell_.specAveraging == 1 ? 1 : cell_.specAveraging == 2 ? 2 : 0;
+        averager_ = CreateAvgSpec(kind);
+        averager_->Init(wanted_, lines_);
+    }
+    gate_.Init(cell_.freeRunning, cell_.triggerPosition, uint32_t(n_));
+    timeout_ = TriggerTimeout();
+    waited_ = 0;
+    preTrigger_.Init(PretriggerSamples(cell_.triggerPosition, uint32_t(n_)), 0);
+    if (output_)
+        output_->SetAbscissa(lines_, cell_.lineSpacing, cell_.x0);
+    return true;
+}
+
+void DataProcessorSpec::Restart()
+{
+    position_ = 0;
+    gate_.Reset();
+    preTrigger_.Reset();
+    if (averager_)
+        averager_->Reset();
+}
+
+bool DataProcessorSpec::IsDone() const
+{
+    return done_ && preTrigger_.Full();
+}
+
+void DataProcessorSpec::AddToFrame(double x)
+{
+    frame_[position_] = x;
+    if (++position_ == uint32_t(n_))
+        ProcessFrame();
+}
+
+void DataProcessorSpec::ProcessSample(double x, uint8_t mark)
+{
+    if (!Accepting() || n_ == 0)
+        return;
+    if (done_) {
+        preTrigger_.Push(x);
+        return;
+    }
+    if (gate_.IsTriggered()) {
+        if (WaitsForMark() && mark != 1) {
+            if (++waited_ > timeout_) {
+                waited_ = 0;
+                FinishReading(kStatusNoTrigger);
+            }
+            return;
+        }
+        waited_ = 0;
+        AddToFrame(x);
+        return;
+    }
+    if (preTrigger_.Full() && gate_.Step(mark)) {
+        waited_ = 0;
+        // The samples kept before the trigger open the frame, oldest first.
+        const uint32_t kept = std::min(preTrigger_.Allocated() ? preTrigger_.Capacity() : 0u, uint32_t(n_));
+        const double* ring = preTrigger_.Samples();
+        const uint32_t start = preTrigger_.Position() % std::max(kept, 1u);
+        for (uint32_t i = 0; i < kept; ++i)
+            frame_[i] = ring[(start + i) % kept];
+        position_ = kept;
+        preTrigger_.Reset();
+        AddToFrame(x);
+        return;
+    }
+    preTrigger_.Push(x);
+}
+
+void DataProcessorSpec::ProcessBlock(const double* x, const uint8_t* marks, int n)
+{
+    int i = 0;
+    while (i < n) {
+        if (Accepting() && !done_ && gate_.IsTriggered() && n_ > 0 && !WaitsForMark()) {
+            // The gate is open: whole runs go into the frame at once.
+            const int take = std::min(n - i, int(uint32_t(n_) - position_));
+            std::memcpy(frame_.data() + position_, x + i, size_t(take) * sizeof(double));
+            position_ += uint32_t(take);
+            i += take;
+            if (position_ == uint32_t(n_))
+                ProcessFrame();
+            continue;
+        }
+        ProcessSample(x[i], marks ? marks[i] : 0);
+        ++i;
+    }
+}
+
+void DataProcessorSpec::ProcessFrame()
+{
+    window_.Apply(frame_.data(), windowed_.data(), n_);
+    const double* source = windowed_.data();
+    if (timeSynchronous_) {
+        averager_->Add(windowed_.data(), n_);
+        header_.averagesDone = averager_->Count();
+    }
+    fft_.ForwardUnscaled(source, transform_.data(), n_);
+    // The transform's 1/N is folded into the power: |X/N|² = |X|² / N².
+    const double inv = 1.0 / (double(n_) * double(n_));
+    const double* t = transform_.data();
+    for (int k = 0; k < lines_; ++k)
+        power_[size_t(k)] = (t[2 * k] * t[2 * k] + t[2 * k + 1] * t[2 * k + 1]) * inv;
+    // The mean of a linear average is formed here from the kept sum: its
+    // division folds into the amplitude scaling.
+    const double* mean = power_.data();
+    double meanScale = 1.0;
+    if (!timeSynchronous_) {
+        if (averager_->AddToSum(power_.data(), lines_)) {
+            mean = averager_->Accumulator().data();
+            meanScale = 1.0 / std::sqrt(double(averager_->Count()));
+        } else {
+            averager_->Add(power_.data(), lines_);
+        }
+        header_.averagesDone = averager_->Count();
+    }
+    const bool done = uint32_t(header_.averagesDone) >= wanted_;
+
+    amplitude_[0] = std::sqrt(mean[0]) * (timeScale_ * meanScale);
+    const double scale = amplitudeScale_ * meanScale;
+    for (int k = 1; k < lines_; ++k)
+        amplitude_[size_t(k)] = std::sqrt(mean[k]) * scale;
+
+    PublishReading(
+        done, [&](ProcessorOutput& out) { out.SetSpectrum(amplitude_.data(), transform_.data(), lines_); });
+    if (AfterReading())
+        return;
+    if (overlap_ > 0) {
+        std::memmove(frame_.data(), frame_.data() + (n_ - overlap_), size_t(overlap_) * sizeof(double));
+        position_ = overlap_;
+    } else {
+        position_ = 0;
+    }
+}
+
+const double* DataProcessorSpec::Phase()
+{
+    phase_of_lines(transform_.data(), phase_.data(), lines_);
+    return phase_.data();
+}
+
+double DataProcessorSpec::Total() const
+{
+    double sum = 0.0;
+    for (double a : amplitude_)
+        sum += a * a;
+    return std::sqrt(sum / energyFactor_);
+}
+
+} // namespace SignalAnalysis

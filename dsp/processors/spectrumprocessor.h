@@ -1,0 +1,79 @@
+#pragma once
+// Amplitude spectra of one channel: frames with overlap and pre-trigger,
+// window, real transform, power spectrum, averaging of the power spectra (or
+// of the time frames, time-synchronous), amplitude scaling and phase.
+
+#include "dsp/avgspec.h"
+#include "dsp/fft.h"
+#include "dsp/processors/dataprocessor.h"
+#include "dsp/samplering.h"
+#include "dsp/spectralwindow.h"
+
+#include <memory>
+#include <vector>
+
+namespace SignalAnalysis
+{
+
+// The window a stored code gives: codes outside the list are hanning.
+WindowType window_type_from_code(int code);
+
+class DataProcessorSpec : public DataProcessor
+{
+  public:
+    using DataProcessor::DataProcessor;
+
+    void ProcessSample(double x, uint8_t mark) override;
+    void ProcessBlock(const double* x, const uint8_t* marks, int n) override;
+    bool IsDone() const override;
+    unsigned GetScalarCount() const override { return 1; }
+    unsigned GetSamplesCollected() const override { return position_; }
+
+    int FrameLength() const { return n_; }
+    int Lines() const { return lines_; }
+    // Of the last frame: amplitude per line, phase per line (degrees,
+    // formed here from the transform).
+    const double* Amplitude() const { return amplitude_.data(); }
+    const double* Phase();
+    // √(Σ amplitude² ÷ the window's energy factor): the RMS of the lines.
+    double Total() const;
+    double EnergyFactor() const { return energyFactor_; }
+
+  protected:
+    bool Prepare() override;
+    void Restart() override;
+
+  private:
+    void AddToFrame(double x);
+    // Time-synchronous frames of a free-running gate start on a trigger
+    // mark; true while the processor waits for it.
+    bool WaitsForMark() const
+    {
+        return timeSynchronous_ && wanted_ >= 2 && gate_.IsStartTriggered() && position_ == 0;
+    }
+    void ProcessFrame();
+
+    int n_ = 0;
+    int lines_ = 0;
+    uint32_t overlap_ = 0;
+    uint32_t position_ = 0;
+    uint32_t timeout_ = 0;
+    uint32_t waited_ = 0;
+    bool timeSynchronous_ = false;
+    uint32_t wanted_ = 1;
+    double amplitudeScale_ = 0.0;
+    double timeScale_ = 0.0;
+    double energyFactor_ = 1.0;
+    std::vector<double> frame_;
+    std::vector<double> windowed_;
+    std::vector<double> transform_; // N + 2: complex pairs
+    std::vector<double> power_;
+    std::vector<double> amplitude_;
+    std::vector<double> phase_;
+    SpectralWindow window_;
+    Fft fft_;
+    std::unique_ptr<AvgSpec> averager_;
+    SampleRingOf<1, false> preTrigger_;
+};
+
+} // namespace SignalAnalysis

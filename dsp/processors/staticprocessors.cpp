@@ -1,0 +1,78 @@
+#include "dsp/processors/staticprocessors.h"
+
+#include <algorithm>
+#include <cfloat>
+
+namespace SignalAnalysis
+{
+
+bool StaticValueProcessor::Prepare()
+{
+    // Detection type 1: the linear kind is the arithmetic mean.
+    averager_ =
+        CreateAvgStat(uint32_t(std::max(cell_.averages, 1)), cell_.statAveraging, 1, cell_.floatingAverage);
+    gate_.Init(cell_.freeRunning, 0, 0);
+    return true;
+}
+
+void StaticValueProcessor::Restart()
+{
+    gate_.Reset();
+    if (averager_)
+        averager_->Restart();
+}
+
+void StaticValueProcessor::Publish(double measured)
+{
+    stopped_ = true; // the next value waits for the next Poll
+    const double raw = measured * cell_.scale + cell_.offset;
+    double value = raw;
+    averager_->AddReading(value);
+    value_ = value;
+    header_.averagesDone = int32_t(averager_->n <= 1 ? 1u : averager_->count);
+    const bool done = averager_->n <= 1 || averager_->IsComplete();
+    PublishReading(done, [&](ProcessorOutput& out) { out.SetValue(value, raw); });
+    AfterReading();
+}
+
+bool DataProcessorDc::Prepare()
+{
+    return dc_ != nullptr && updated_ != nullptr && StaticValueProcessor::Prepare();
+}
+
+void DataProcessorDc::ProcessSample(double, uint8_t)
+{
+    if (!Accepting() || done_ || !dc_)
+        return;
+    if (*updated_ != 0)
+        gate_.Latch(*updated_);
+    if (!gate_.IsTriggered())
+        return;
+    Publish(*dc_);
+}
+
+bool DataProcessorSpeed::Prepare()
+{
+    return input_ != nullptr && StaticValueProcessor::Prepare();
+}
+
+void DataProcessorSpeed::ProcessSample(double, uint8_t mark)
+{
+    if (!Accepting() || done_ || !input_)
+        return;
+    if (!gate_.IsTriggered()) {
+        gate_.Step(mark);
+        return;
+    }
+    double speed = input_->Speed();
+    if (speed < DBL_MIN) {
+        // 0 and negative speeds count as none.
+        if (cell_.defaultSpeed > 0.0)
+            speed = cell_.defaultSpeed;
+        else if (!input_->SpeedValid())
+            return;
+    }
+    Publish(speed);
+}
+
+} // namespace SignalAnalysis

@@ -1,0 +1,82 @@
+#pragma once
+// Processors of one scalar value per reading that take their value once per
+// engine cycle rather than from the samples: the DC value of a DC channel
+// and the machine speed. Both scale the value with the channel's scale and
+// offset, average it statistically and publish every value.
+
+#include "dsp/avgstat.h"
+#include "dsp/processors/dataprocessor.h"
+
+#include <memory>
+
+namespace SignalAnalysis
+{
+
+// The speed a speed processor reads: from its speed source or the signal
+// flow, with the flow's flag that a speed of 0 is a valid measurement.
+class SpeedInput
+{
+  public:
+    virtual ~SpeedInput() = default;
+    virtual double Speed() const = 0;
+    virtual bool SpeedValid() const = 0;
+};
+
+class StaticValueProcessor : public DataProcessor
+{
+  public:
+    using DataProcessor::DataProcessor;
+
+    bool IsStaticResult() const override { return true; }
+    unsigned GetScalarCount() const override { return 1; }
+    double Value() const { return value_; }
+
+  protected:
+    bool Prepare() override;
+    void Restart() override;
+    // Scales, averages and publishes one value; at most one per Poll.
+    void Publish(double measured);
+
+  private:
+    std::unique_ptr<AvgStat<double>> averager_;
+    double value_ = 0.0;
+};
+
+// The DC value the module keeps for the cell's DC channel; it is taken when
+// the module's update flag is set.
+class DataProcessorDc : public StaticValueProcessor
+{
+  public:
+    using StaticValueProcessor::StaticValueProcessor;
+    // Before Init: where the module keeps the value and its update flag.
+    void SetDcSource(const double* value, const uint8_t* updated)
+    {
+        dc_ = value;
+        updated_ = updated;
+    }
+    void ProcessSample(double x, uint8_t mark) override;
+
+  protected:
+    bool Prepare() override;
+
+  private:
+    const double* dc_ = nullptr;
+    const uint8_t* updated_ = nullptr;
+};
+
+class DataProcessorSpeed : public StaticValueProcessor
+{
+  public:
+    using StaticValueProcessor::StaticValueProcessor;
+    // Before Init.
+    void SetSpeedInput(const SpeedInput* input) { input_ = input; }
+    void ProcessSample(double x, uint8_t mark) override;
+
+  protected:
+    bool Prepare() override;
+
+  private:
+    const SpeedInput* input_ = nullptr;
+};
+
+} // namespace SignalAnalysis

@@ -1,0 +1,99 @@
+#include "dsp/processors/timeprocessor.h"
+
+#include "dsp/triggerdelay.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace SignalAnalysis
+{
+bool DataProcessorTime::Prepare()
+{
+    length_ = cell_.valueCount;
+    if (length_ < 1 || !(cell_.sampleRate > 0.0))
+        return false;
+    timeout_ = TriggerTimeout();
+    frame_.Init(uint32_t(length_), 0);
+    averager_.Init(length_, uint32_t(std::max(cell_.averages, 1)), TimeAverager::Linear, false);
+    gate_.Init(cell_.freeRunning, cell_.triggerPosition, uint32_t(length_));
+    preTrigger_.Init(PretriggerSamples(cell_.triggerPosition, uint32_t(length_)), 0);
+    header_.triggerOffset = SignedTriggerOffset(cell_.triggerPosition, uint32_t(length_));
+    record_.assign(size_t(length_), 0.0);
+    marks_.assign(size_t(length_), 0);
+    return true;
+}
+
+void DataProcessorTime::Restart()
+{
+    gate_.Reset();
+    preTrigger_.Reset();
+    frame_.Reset();
+    averager_.Reset();
+    waited_ = 0;
+}
+
+bool DataProcessorTime::IsDone() const
+{
+    return done_ && preTrigger_.Full();
+}
+
+void DataProcessorTime::ProcessSample(double x, uint8_t mark)
+{
+    if (!Accepting() || length_ == 0)
+        return;
+    if (done_) {
+        preTrigger_.Push(x, mark);
+        return;
+    }
+    if (gate_.IsTriggered()) {
+        // Averaged free-running records start on a trigger mark each.
+        if (averager_.N() >= 2 && gate_.IsStartTriggered() && frame_.Position() == 0 && !frame_.Full() &&
+            mark != 1) {
+            if (++waited_ > timeout_) {
+                waited_ = 0;
+                FinishReading(kStatusNoTrigger);
+            }
+            return;
+        }
+        frame_.Push(x, mark);
+    } else {
+        if (!preTrigger_.Full() || !gate_.Step(mark)) {
+            preTrigger_.Push(x, mark);
+            return;
+        }
+        if (preTrigger_.Allocated()) {
+            frame_.CopyFrom(preTrigger_);
+            preTrigger_.Reset();
+        }
+        frame_.Push(x, mark);
+    }
+    if (frame_.Full())
+        Evaluate();
+}
+
+void DataProcessorTime::Evaluate()
+{
+    const double s0 = cell_.scale;
+    const double* samples = frame_.Samples();
+    for (int i = 0; i < length_; ++i)
+        record_[size_t(i)] = samples[i] * s0;
+    std::copy(frame_.MarkBytes(), frame_.MarkBytes() + length_, marks_.begin());
+    averager_.AddLinear(record_.data());
+    header_.averagesDone = int32_t(std::max(averager_.Count(), 1u));
+    const bool done = averager_.N() < 2 || averager_.IsComplete();
+    PublishReading(done,
+                   [&](ProcessorOutput& out) { out.SetTimeRecord(record_.data(), marks_.data(), length_); });
+    waited_ = 0;
+    if (!AfterReading())
+        frame_.Reset();
+}
+
+double DataProcessorTime::Rms() const
+{
+    double sum = 0.0;
+    for (double x : record_)
+        sum += x * x;
+    return record_.empty() ? 0.0 : std::sqrt(sum / double(record_.size()));
+}
+
+} // namespace SignalAnalysis

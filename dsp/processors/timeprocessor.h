@@ -1,0 +1,48 @@
+#pragma once
+// Time waveforms of a fixed number of samples per reading with the trigger
+// mark of every sample, optionally averaged synchronously over triggered
+// records.
+
+#include "dsp/averagers.h"
+#include "dsp/processors/dataprocessor.h"
+#include "dsp/samplering.h"
+
+#include <vector>
+
+namespace SignalAnalysis
+{
+
+class DataProcessorTime : public DataProcessor
+{
+  public:
+    using DataProcessor::DataProcessor;
+
+    void ProcessSample(double x, uint8_t mark) override;
+    bool IsDone() const override;
+    unsigned GetScalarCount() const override { return 1; }
+    unsigned GetSamplesCollected() const override { return frame_.Position(); }
+
+    // The last record (scaled, averaged) and its marks.
+    const std::vector<double>& Record() const { return record_; }
+    const std::vector<uint8_t>& Marks() const { return marks_; }
+    // √(Σ x² ÷ L) of the last record.
+    double Rms() const;
+
+  protected:
+    bool Prepare() override;
+    void Restart() override;
+
+  private:
+    void Evaluate();
+
+    int length_ = 0;
+    uint32_t timeout_ = 0;
+    uint32_t waited_ = 0;
+    SampleRingOf<1, true> frame_;
+    SampleRingOf<1, true> preTrigger_;
+    TimeAverager averager_;
+    std::vector<double> record_;
+    std::vector<uint8_t> marks_;
+};
+
+} // namespace SignalAnalysis

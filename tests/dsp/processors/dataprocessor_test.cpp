@@ -1,0 +1,132 @@
+#include "dsp/processors/dataprocessor.h"
+
+#include "dsp/processors/overallprocessor.h"
+#include "dsp/processors/spectrumprocessor.h"
+#include "dsp/processors/staticprocessors.h"
+#include "dsp/processors/timeprocessor.h"
+#include "recordingoutput.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+using namespace SignalAnalysis;
+
+namespace
+{
+
+enum class Kind { None, Spec, Wideband, Time, Speed, Dc };
+
+Kind kind_of(const DataProcessor* p)
+{
+    if (!p)
+        return Kind::None;
+    if (dynamic_cast<const DataProcessorSpec*>(p))
+        return Kind::Spec;
+    if (dynamic_cast<const DataProcessorWideband*>(p))
+        return Kind::Wideband;
+    if (dynamic_cast<const DataProcessorTime*>(p))
+        return Kind::Time;
+    if (dynamic_cast<const DataProcessorSpeed*>(p))
+        return Kind::Speed;
+    if (dynamic_cast<const DataProcessorDc*>(p))
+        return Kind::Dc;
+    return Kind::None;
+}
+
+} // namespace
+
+TEST(ProcessorFactory, ChoosesByDataTypeAndFlags)
+{
+    struct Case {
+        int type;
+        int inner;
+        bool speedControlled;
+        bool full;
+        bool zoom;
+        Kind want;
+    } cases[] = {
+        {1, 0, false, false, false, Kind::Wideband},
+        {12, 0, false, false, false, Kind::Wideband},
+        {50, 0, false, false, false, Kind::Wideband},
+        {51, 0, false, false, false, Kind::Wideband},
+        {2, 0, false, false, false, Kind::Time},
+        {7, 0, false, false, false, Kind::Time},
+        {14, 0, false, false, false, Kind::Time},
+        {47, 0, false, false, false, Kind::Time},
+        {4, 0, false, false, false, Kind::Spec},
+        {13, 0, false, false, false, Kind::Spec},
+        {48, 0, false, false, false, Kind::Spec},
+        {49, 0, false, false, false, Kind::Spec},
+        {6, 0, false, false, false, Kind::Speed},
+        {15, 0, false, false, false, Kind::Dc},
+        // MinMax cells take the processor of their inner type.
+        {35, 4, false, false, false, Kind::Spec},
+        {35, 2, false, false, false, Kind::Time},
+        // Types without a processor.
+        {0, 0, false, false, false, Kind::None},
+        {5, 0, false, false, false, Kind::None},
+        {18, 0, false, false, false, Kind::None},
+        {40, 0, false, false, false, Kind::None},
+        {57, 0, false, false, false, Kind::None},
+        {35, 35, false, false, false, Kind::None},
+    };
+    for (const Case& c : cases) {
+        CellSettings cell;
+        cell.dataType = c.type;
+        cell.innerType = c.inner;
+        cell.speedControlled = c.speedControlled;
+        cell.fullSpectrum = c.full;
+        cell.zoom = c.zoom;
+        EXPECT_EQ(kind_of(CreateProcessor(cell).get()), c.want) << c.type << "/" << c.inner;
+    }
+}
+
+TEST(DataProcessor, ReadingCountsOfZeroAndOneBothStopAfterOneReading)
+{
+    for (int readings : {0, 1, 2}) {
+        CellSettings cell;
+        cell.dataType = 2;
+        cell.sampleRate = 10.0;
+        cell.valueCount = 2;
+        cell.readings = readings;
+        RecordingOutput out;
+        auto p = CreateProcessor(cell);
+        ASSERT_TRUE(p->Init(&out));
+        p->StartReading();
+        const double x[] = {1, 2};
+        p->ProcessBlock(x, nullptr, 2);
+        EXPECT_EQ(p->IsDone(), readings < 2) << readings;
+        EXPECT_EQ(p->ReadingsTaken(), 1);
+    }
+}
+
+TEST(DataProcessor, EndingAReadingStoresItWithTheStatus)
+{
+    CellSettings cell;
+    cell.dataType = 2;
+    cell.sampleRate = 10.0;
+    cell.valueCount = 4;
+    cell.freeRunning = false;
+    struct Case {
+        bool disable;
+        uint32_t status;
+    } cases[] = {{true, kStatusDisabled}, {false, kStatusInterrupted}};
+    for (const Case& c : cases) {
+        RecordingOutput out;
+        auto p = CreateProcessor(cell);
+        ASSERT_TRUE(p->Init(&out));
+        p->StartReading();
+        const double x[] = {1, 2};
+        p->ProcessBlock(x, nullptr, 2); // still waiting for the trigger
+        if (c.disable)
+            p->Enable(false);
+        else
+            p->Interrupt();
+        ASSERT_EQ(out.readings.size(), 1u);
+        EXPECT_EQ(out.readings[0].header.status & c.status, c.status);
+        EXPECT_TRUE(p->IsDone());
+        p->ProcessBlock(x, nullptr, 2); // an ended reading takes nothing
+        EXPECT_EQ(out.readings.size(), 1u);
+    }
+}

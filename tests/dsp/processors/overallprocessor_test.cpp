@@ -1,0 +1,149 @@
+#include "dsp/processors/overallprocessor.h"
+
+#include "recordingoutput.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+using namespace SignalAnalysis;
+
+namespace
+{
+
+constexpr int kBlock = 4096;
+
+CellSettings wideband_cell(int detect, int averages = 1)
+{
+    CellSettings cell;
+    cell.dataType = 1;
+    cell.sampleRate = 4096.0;
+    cell.detectType = detect;
+    cell.averages = averages;
+    cell.scale = 1.0;
+    return cell;
+}
+
+// One block of a sine of amplitude a with 64 whole periods.
+std::vector<double> sine(double a)
+{
+    std::vector<double> x(kBlock);
+    for (int i = 0; i < kBlock; ++i)
+        x[size_t(i)] = a * std::sin(2 * M_PI * 64.0 * i / kBlock);
+    return x;
+}
+
+double one_value(const CellSettings& cell, const std::vector<double>& x)
+{
+    RecordingOutput out;
+    DataProcessorWideband p(cell);
+    EXPECT_TRUE(p.Init(&out));
+    EXPECT_EQ(p.BlockLength(), kBlock);
+    p.StartReading();
+    p.ProcessBlock(x.data(), nullptr, int(x.size()));
+    EXPECT_EQ(out.readings.size(), 1u);
+    EXPECT_TRUE(p.IsDone());
+    return out.readings.empty() ? NAN : out.readings.back().value;
+}
+
+} // namespace
+
+TEST(OverallProcessor, SineValuesMatchTheirClosedForms)
+{
+    const double a = 3.0, s = -2.0; // crest and kurtosis ignore the scale
+    struct Case {
+        int detect;
+        double want;
+    } cases[] = {
+        {0, a / std::sqrt(2.0) * 2.0},
+        {1, a * 2.0},
+        {2, 2 * a * 2.0},
+        {3, std::sqrt(2.0)},
+        {4, 1.5},
+        // Mean |sin| of 64 samples a period: cot(π/64) / 32.
+        {5, a / std::tan(M_PI / 64) / 32.0 * 2.0},
+        {6, a * 2.0},
+        {7, 2 * a * 2.0},
+        {99, 0.0},
+    };
+    for (const Case& c : cases) {
+        CellSettings cell = wideband_cell(c.detect);
+        cell.scale = s;
+        EXPECT_NEAR(one_value(cell, sine(a)), c.want, 1e-6 * std::max(1.0, c.want)) << "detect " << c.detect;
+    }
+}
+
+TEST(OverallProcessor, NoiseValuesMatchTheUniformDistribution)
+{
+    // Uniform noise on [−1, 1): RMS 1/√3, mean absolute 1/2, kurtosis 1.8.
+    std::vector<double> x(kBlock);
+    uint32_t state = 12345;
+    for (double& v : x) {
+        state = state * 1664525u + 1013904223u;
+        v = double(state) / 2147483648.0 - 1.0;
+    }
+    EXPECT_NEAR(one_value(wideband_cell(0), x), 1.0 / std::sqrt(3.0), 0.01);
+    EXPECT_NEAR(one_value(wideband_cell(5), x), 0.5, 0.01);
+    EXPECT_NEAR(one_value(wideband_cell(4), x), 1.8, 0.05);
+    EXPECT_NEAR(one_value(wideband_cell(1), x), 1.0, 0.01);
+}
+
+TEST(OverallProcessor, DcModesRemoveOrKeepTheMean)
+{
+    const std::vector<double> constant(kBlock, 1.5);
+    CellSettings cell = wideband_cell(0);
+    cell.dataType = 12;
+    cell.scale = 2.0;
+    cell.dcMode = 1;
+    EXPECT_EQ(one_value(cell, constant), 0.0); // not NaN from rounding
+    cell.dcMode = 2;
+    EXPECT_DOUBLE_EQ(one_value(cell, constant), 3.0);
+}
+
+TEST(OverallProcessor, AveragesReadingsInBlocks)
+{
+    // Average detection, 3 averages: readings 1, 2, 6 publish 1, 1.5, 3
+    // (the third completes the reading); 10 starts the next average.
+    RecordingOutput out;
+    CellSettings cell = wideband_cell(5, 3);
+    cell.readings = 2;
+    DataProcessorWideband p(cell);
+    ASSERT_TRUE(p.Init(&out));
+    p.StartReading();
+    for (double level : {1.0, 2.0, 6.0, 10.0}) {
+        const std::vector<double> x(kBlock, level);
+        p.ProcessBlock(x.data(), nullptr, kBlock);
+    }
+    ASSERT_EQ(out.readings.size(), 4u);
+    const double want[] = {1.0, 1.5, 3.0, 10.0};
+    const bool complete[] = {false, false, true, false};
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_DOUBLE_EQ(out.readings[size_t(i)].value, want[i]) << i;
+        EXPECT_EQ(out.readings[size_t(i)].complete, complete[i]) << i;
+    }
+    EXPECT_EQ(out.rawValues, (std::vector<double>{1.0, 2.0, 6.0, 10.0}));
+    EXPECT_EQ(out.readings[3].header.averagesDone, 1);
+}
+
+TEST(OverallProcessor, PreTriggerSamplesCountInTheBlock)
+{
+    // 50 % pre-trigger on a 4096 block: the 2048 samples before the mark
+    // and 2048 after it make the value.
+    CellSettings cell = wideband_cell(2);
+    cell.freeRunning = false;
+    cell.triggerPosition = 50;
+    RecordingOutput out;
+    DataProcessorWideband p(cell);
+    ASSERT_TRUE(p.Init(&out));
+    p.StartReading();
+    std::vector<double> x(8192, 0.0);
+    std::vector<uint8_t> marks(8192, 0);
+    marks[3000] = 1;
+    x[500] = 50.0;  // before the kept samples: not in the block
+    x[1500] = 4.0;  // kept before the trigger
+    x[4000] = -1.0; // after it
+    p.ProcessBlock(x.data(), marks.data(), 8192);
+    ASSERT_EQ(out.readings.size(), 1u);
+    EXPECT_DOUBLE_EQ(out.readings[0].value, 5.0);
+}

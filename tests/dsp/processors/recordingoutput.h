@@ -1,0 +1,61 @@
+#pragma once
+// An output that keeps what a processor publishes, for the processor tests.
+
+#include "dsp/processors/processoroutput.h"
+
+#include <vector>
+
+struct StoredReading {
+    SignalAnalysis::ReadingHeader header;
+    bool complete = false;
+    bool forced = false;
+    double value = 0.0;
+    std::vector<double> spectrum;
+    std::vector<double> phase;
+    std::vector<double> record;
+    std::vector<uint8_t> marks;
+};
+
+class RecordingOutput : public SignalAnalysis::ProcessorOutput
+{
+  public:
+    void Lock() override { ++locks; }
+    void Unlock() override { --locks; }
+    void SetAbscissa(int l, double df, double first) override
+    {
+        lines = l;
+        lineSpacing = df;
+        x0 = first;
+    }
+    void SetSpectrum(const double* amplitude, const double* transform, int n) override
+    {
+        current.spectrum.assign(amplitude, amplitude + n);
+        current.phase.resize(size_t(n));
+        SignalAnalysis::phase_of_lines(transform, current.phase.data(), n);
+    }
+    void SetTimeRecord(const double* samples, const uint8_t* m, int n) override
+    {
+        current.record.assign(samples, samples + n);
+        current.marks.assign(m, m + n);
+    }
+    void SetValue(double value, double raw) override
+    {
+        current.value = value;
+        rawValues.push_back(raw);
+    }
+    void StoreReading(const SignalAnalysis::ReadingHeader& header, bool complete, bool forced) override
+    {
+        current.header = header;
+        current.complete = complete;
+        current.forced = forced;
+        readings.push_back(current);
+    }
+
+    int locks = 0;
+    int lines = 0;
+    double lineSpacing = 0.0;
+    double x0 = 0.0;
+    StoredReading current;
+    std::vector<StoredReading> readings;
+    std::vector<double> rawValues;
+};

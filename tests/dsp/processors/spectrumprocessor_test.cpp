@@ -1,0 +1,238 @@
+#include "dsp/processors/spectrumprocessor.h"
+
+#include "recordingoutput.h"
+#include "spectrum_reference.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+using namespace SignalAnalysis;
+namespace ref = processor_reference;
+
+namespace
+{
+
+constexpr double kFs = 256.0;
+
+CellSettings spec_cell(int window, int averages = 1, int kind = 0, int overlap = 0)
+{
+    CellSettings cell;
+    cell.dataType = 4;
+    cell.sampleRate = kFs;
+    cell.lines = 100;
+    cell.valueCount = ref::kLines;
+    cell.lineSpacing = 1.0;
+    cell.window = window;
+    cell.averages = averages;
+    cell.specAveraging = kind;
+    cell.overlap = overlap;
+    cell.scale = -2.5;
+    return cell;
+}
+
+std::vector<double> tone(double f, int n, double phase = 0.3)
+{
+    std::vector<double> x(static_cast<size_t>(n));
+    for (int i = 0; i < n; ++i)
+        x[size_t(i)] = 0.8 + 2.0 * std::cos(2 * M_PI * f * i / kFs + phase);
+    return x;
+}
+
+std::vector<double> noise(int n)
+{
+    std::vector<double> x(static_cast<size_t>(n));
+    for (int64_t i = 0; i < n; ++i)
+        x[size_t(i)] = double((i * 7919) % 1009) / 1009.0 - 0.5 + std::sin(2 * M_PI * 20.0 * double(i) / kFs);
+    return x;
+}
+
+void expect_spectrum(const std::vector<double>& got, const double* want)
+{
+    ASSERT_EQ(got.size(), size_t(ref::kLines));
+    for (int k = 0; k < ref::kLines; ++k)
+        EXPECT_NEAR(got[size_t(k)], want[k], 1e-12 + 1e-9 * std::fabs(want[k])) << "line " << k;
+}
+
+struct ToneCase {
+    int window;
+    double frequency;
+    const double* reference;
+};
+
+} // namespace
+
+TEST(SpectrumProcessor, TonesMatchTheReferenceForEveryWindow)
+{
+    const ToneCase cases[] = {
+        {0, 32.0, ref::kToneCentreWindow0}, {0, 32.5, ref::kToneBetweenWindow0},
+        {1, 32.0, ref::kToneCentreWindow1}, {1, 32.5, ref::kToneBetweenWindow1},
+        {4, 32.0, ref::kToneCentreWindow4}, {4, 32.5, ref::kToneBetweenWindow4},
+        {9, 32.0, ref::kToneCentreWindow9}, {9, 32.5, ref::kToneBetweenWindow9},
+    };
+    for (const ToneCase& c : cases) {
+        SCOPED_TRACE(testing::Message() << "window " << c.window << " f " << c.frequency);
+        RecordingOutput out;
+        DataProcessorSpec p(spec_cell(c.window));
+        ASSERT_TRUE(p.Init(&out));
+        EXPECT_EQ(p.FrameLength(), ref::kFrame);
+        EXPECT_EQ(out.lines, ref::kLines);
+        p.StartReading();
+        const auto x = tone(c.frequency, ref::kFrame);
+        p.ProcessBlock(x.data(), nullptr, int(x.size()));
+        ASSERT_EQ(out.readings.size(), 1u);
+        EXPECT_TRUE(out.readings[0].complete);
+        EXPECT_EQ(out.locks, 0);
+        expect_spectrum(out.readings[0].spectrum, c.reference);
+        EXPECT_TRUE(p.IsDone());
+    }
+}
+
+TEST(SpectrumProcessor, ToneAtALineShowsItsRmsAndPhase)
+{
+    // Windows with unit mean: a line-centred sine of amplitude 2 after the
+    // scale 2.5 shows its RMS 5/√2 on its line; the cosine's phase is 0.3 rad.
+    for (int window : {1, 4}) {
+        DataProcessorSpec p(spec_cell(window));
+        ASSERT_TRUE(p.Init(nullptr));
+        p.StartReading();
+        const auto x = tone(40.0, ref::kFrame);
+        p.ProcessBlock(x.data(), nullptr, int(x.size()));
+        const double rms = 2.0 * 2.5 / std::sqrt(2.0);
+        EXPECT_NEAR(p.Amplitude()[40], rms, window == 1 ? 1e-9 : 2e-2 * rms) << window;
+        EXPECT_NEAR(p.Phase()[40], 0.3 * 180.0 / M_PI, window == 1 ? 1e-9 : 1e-4) << window;
+    }
+    // The total of the lines is the signal's RMS (the offset included).
+    DataProcessorSpec p(spec_cell(1));
+    ASSERT_TRUE(p.Init(nullptr));
+    p.StartReading();
+    const auto x = tone(40.0, ref::kFrame);
+    p.ProcessBlock(x.data(), nullptr, int(x.size()));
+    EXPECT_NEAR(p.Total(), 2.5 * std::sqrt(0.8 * 0.8 + 2.0), 1e-9);
+}
+
+TEST(SpectrumProcessor, UnknownWindowCodeSumsLikeHanning)
+{
+    DataProcessorSpec known(spec_cell(0)), unknown(spec_cell(9));
+    ASSERT_TRUE(known.Init(nullptr));
+    ASSERT_TRUE(unknown.Init(nullptr));
+    EXPECT_EQ(unknown.EnergyFactor(), 1.5);
+    const auto x = tone(32.5, ref::kFrame);
+    for (auto* p : {&known, &unknown}) {
+        p->StartReading();
+        p->ProcessBlock(x.data(), nullptr, int(x.size()));
+    }
+    EXPECT_EQ(unknown.Total(), known.Total());
+}
+
+TEST(SpectrumProcessor, AveragesOverlappingFramesAsTheReference)
+{
+    struct Case {
+        int kind;
+        const double* reference;
+    } cases[] = {{0, ref::kNoiseLinear}, {1, ref::kNoisePeakHold}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.kind);
+        RecordingOutput out;
+        DataProcessorSpec p(spec_cell(0, 3, c.kind, 50));
+        ASSERT_TRUE(p.Init(&out));
+        p.StartReading();
+        const auto x = noise(2 * ref::kFrame);
+        // Sample by sample for the first frame, then a block: both paths.
+        for (int i = 0; i < ref::kFrame; ++i)
+            p.ProcessSample(x[size_t(i)], 0);
+        p.ProcessBlock(x.data() + ref::kFrame, nullptr, ref::kFrame);
+        // With 50 % overlap a spectrum follows every N/2 samples after the first.
+        ASSERT_EQ(out.readings.size(), 3u);
+        EXPECT_FALSE(out.readings[1].complete);
+        EXPECT_EQ(out.readings[1].header.averagesDone, 2);
+        EXPECT_TRUE(out.readings[2].complete);
+        EXPECT_EQ(out.readings[2].header.averagesDone, 3);
+        expect_spectrum(out.readings[2].spectrum, c.reference);
+        EXPECT_TRUE(p.IsDone());
+    }
+}
+
+TEST(SpectrumProcessor, PreTriggerSamplesOpenTheTriggeredFrame)
+{
+    // 25 % pre-trigger: the frame starts with the 64 samples before the
+    // mark; no trigger counts before they were collected.
+    CellSettings cell = spec_cell(1);
+    cell.freeRunning = false;
+    cell.triggerPosition = 25;
+    RecordingOutput out;
+    DataProcessorSpec p(cell);
+    ASSERT_TRUE(p.Init(&out));
+    p.StartReading();
+    std::vector<double> x(600, 0.0);
+    std::vector<uint8_t> marks(600, 0);
+    marks[10] = 1;  // too early: the ring is not full yet
+    marks[300] = 1; // the trigger
+    for (int i = 0; i < 600; ++i)
+        x[size_t(i)] = i >= 236 && i < 300 ? 1.0 : 0.0; // only the pre-trigger samples are 1
+    p.ProcessBlock(x.data(), marks.data(), 600);
+    ASSERT_EQ(out.readings.size(), 1u);
+    // The frame holds 64 ones of 256: line 0 shows the mean 0.25 × |s0|.
+    EXPECT_NEAR(out.readings[0].spectrum[0], 0.25 * 2.5, 1e-12);
+    EXPECT_EQ(out.readings[0].header.triggerOffset, 64);
+}
+
+TEST(SpectrumProcessor, TimeSynchronousAveragingCancelsUnsyncedNoise)
+{
+    // Each frame starts on a trigger mark (samples before it are skipped);
+    // the tone is locked to the marks, the other part changes sign from one
+    // frame to the next and averages out.
+    CellSettings cell = spec_cell(1, 2, 3, 50);
+    RecordingOutput out;
+    DataProcessorSpec p(cell);
+    ASSERT_TRUE(p.Init(&out));
+    p.StartReading();
+    const int n = ref::kFrame, gap = 10;
+    std::vector<double> x;
+    std::vector<uint8_t> marks;
+    for (int frame = 0; frame < 2; ++frame) {
+        x.insert(x.end(), gap, 50.0); // skipped: no mark yet
+        marks.insert(marks.end(), gap, 0);
+        for (int i = 0; i < n; ++i) {
+            x.push_back(std::cos(2 * M_PI * 16.0 * i / kFs) +
+                        (frame == 0 ? 1.0 : -1.0) * std::cos(2 * M_PI * 8.0 * i / kFs));
+            marks.push_back(i == 0 ? 1 : 0);
+        }
+    }
+    p.ProcessBlock(x.data(), marks.data(), int(x.size()));
+    ASSERT_EQ(out.readings.size(), 2u);
+    EXPECT_TRUE(out.readings[1].complete);
+    const auto& s = out.readings[1].spectrum;
+    EXPECT_NEAR(s[16], 2.5 / std::sqrt(2.0), 1e-9);
+    EXPECT_NEAR(s[8], 0.0, 1e-9);
+}
+
+TEST(SpectrumProcessor, TimeSynchronousReadingEndsWithoutTriggerMarks)
+{
+    CellSettings cell = spec_cell(1, 2, 3);
+    cell.lowestSpeed = 2.0; // a mark is due within 128 samples
+    RecordingOutput out;
+    DataProcessorSpec p(cell);
+    ASSERT_TRUE(p.Init(&out));
+    p.StartReading();
+    const std::vector<double> x(129, 1.0);
+    p.ProcessBlock(x.data(), nullptr, 128);
+    EXPECT_TRUE(out.readings.empty());
+    p.ProcessBlock(x.data(), nullptr, 1);
+    ASSERT_EQ(out.readings.size(), 1u);
+    EXPECT_EQ(out.readings[0].header.status & kStatusNoTrigger, kStatusNoTrigger);
+    EXPECT_TRUE(p.IsDone());
+}
+
+TEST(SpectrumProcessor, RejectsCellsItCannotSize)
+{
+    CellSettings cell = spec_cell(0);
+    cell.sampleRate = 0.0;
+    DataProcessorSpec noRate(cell);
+    EXPECT_FALSE(noRate.Init(nullptr));
+    cell = spec_cell(0);
+    cell.valueCount = 1000; // more lines than the frame has
+    DataProcessorSpec tooMany(cell);
+    EXPECT_FALSE(tooMany.Init(nullptr));
+}

@@ -1,0 +1,95 @@
+#include "dsp/processors/timeprocessor.h"
+
+#include "recordingoutput.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+using namespace SignalAnalysis;
+
+namespace
+{
+
+CellSettings time_cell(int length, int averages = 1)
+{
+    CellSettings cell;
+    cell.dataType = 2;
+    cell.sampleRate = 100.0;
+    cell.valueCount = length;
+    cell.averages = averages;
+    cell.scale = 2.0;
+    return cell;
+}
+
+} // namespace
+
+TEST(TimeProcessor, StoresScaledSamplesWithTheirMarks)
+{
+    RecordingOutput out;
+    DataProcessorTime p(time_cell(4));
+    ASSERT_TRUE(p.Init(&out));
+    p.StartReading();
+    const double x[] = {1, -2, 3, 4, 99};
+    const uint8_t marks[] = {0, 1, 0, 0, 0};
+    p.ProcessBlock(x, marks, 5);
+    ASSERT_EQ(out.readings.size(), 1u);
+    EXPECT_EQ(out.readings[0].record, (std::vector<double>{2, -4, 6, 8}));
+    EXPECT_EQ(out.readings[0].marks, (std::vector<uint8_t>{0, 1, 0, 0}));
+    EXPECT_TRUE(out.readings[0].complete);
+    EXPECT_DOUBLE_EQ(p.Rms(), std::sqrt((4 + 16 + 36 + 64) / 4.0));
+}
+
+TEST(TimeProcessor, AveragedRecordsStartOnMarksAndCompleteAtTheCount)
+{
+    // Four averages, free running: each record waits for a trigger mark;
+    // the fourth completes the mean; the next reading starts a new one.
+    RecordingOutput out;
+    CellSettings cell = time_cell(2, 4);
+    cell.readings = 2;
+    DataProcessorTime p(cell);
+    ASSERT_TRUE(p.Init(&out));
+    p.StartReading();
+    for (double v : {1.0, 2.0, 3.0, 6.0, 100.0}) {
+        const double x[] = {-7.0, v, v};
+        const uint8_t marks[] = {0, 1, 0};
+        p.ProcessBlock(x, marks, 3);
+    }
+    ASSERT_EQ(out.readings.size(), 5u);
+    EXPECT_FALSE(out.readings[2].complete);
+    EXPECT_TRUE(out.readings[3].complete);
+    EXPECT_EQ(out.readings[3].header.averagesDone, 4);
+    EXPECT_EQ(out.readings[3].record, (std::vector<double>{6.0, 6.0})); // mean of 2, 4, 6, 12
+    EXPECT_EQ(out.readings[4].record, (std::vector<double>{200.0, 200.0}));
+    EXPECT_EQ(out.readings[4].header.averagesDone, 1);
+}
+
+TEST(TimeProcessor, MissingTriggerEndsTheReadingWithItsStatus)
+{
+    RecordingOutput out;
+    DataProcessorTime p(time_cell(2, 2));
+    ASSERT_TRUE(p.Init(&out));
+    p.StartReading();
+    const std::vector<double> x(101, 1.0); // one second at 100 S/s, no mark
+    p.ProcessBlock(x.data(), nullptr, int(x.size()));
+    ASSERT_EQ(out.readings.size(), 1u);
+    EXPECT_TRUE(out.readings[0].header.status & kStatusNoTrigger);
+    EXPECT_TRUE(p.IsDone());
+}
+
+TEST(TimeProcessor, PreTriggerKeepsSamplesBeforeTheMark)
+{
+    RecordingOutput out;
+    CellSettings cell = time_cell(4);
+    cell.freeRunning = false;
+    cell.triggerPosition = 50;
+    DataProcessorTime p(cell);
+    ASSERT_TRUE(p.Init(&out));
+    p.StartReading();
+    const double x[] = {1, 2, 3, 4, 5, 6, 7};
+    const uint8_t marks[] = {0, 0, 0, 1, 0, 0, 0};
+    p.ProcessBlock(x, marks, 7);
+    ASSERT_EQ(out.readings.size(), 1u);
+    EXPECT_EQ(out.readings[0].record, (std::vector<double>{4, 6, 8, 10}));
+    EXPECT_EQ(out.readings[0].header.triggerOffset, 2);
+}
