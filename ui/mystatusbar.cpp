@@ -101,33 +101,42 @@ bool CMyStatusBar::IsTooWide(const CString& text, int row)
     return w > r.right - r.left;
 }
 
-void CMyStatusBar::SetText(const CString& text, int row, int align)
+CMyStatusBar::Row* CMyStatusBar::ShowRow(int row)
 {
     if (Hidden())
-        return;
+        return nullptr;
     ShowWindow(SW_SHOW);
-    if (!InRange(row))
-        return;
-    Row& r = rows[static_cast<size_t>(row)];
-    if (align == kCentre && IsTooWide(text, row))
-        align = kLeft;
-    if ((align == kLeft || align == kRight || align == kCentre) && *GetTextRef(row, align) == text)
-        return;
-    Store(r, text, align);
+    return InRange(row) ? &rows[static_cast<size_t>(row)] : nullptr;
+}
+
+void CMyStatusBar::RepaintRow(int row)
+{
     if (row == 0)
         overlayText.Empty();
     FitChildWindow(row);
     Invalidate(TRUE);
 }
 
+void CMyStatusBar::SetText(const CString& text, int row, int align)
+{
+    Row* shown = ShowRow(row);
+    if (shown == nullptr)
+        return;
+    Row& r = *shown;
+    if (align == kCentre && IsTooWide(text, row))
+        align = kLeft;
+    if ((align == kLeft || align == kRight || align == kCentre) && *GetTextRef(row, align) == text)
+        return;
+    Store(r, text, align);
+    RepaintRow(row);
+}
+
 void CMyStatusBar::SetTextAndPaint(const CString& text, int row, int align)
 {
-    if (Hidden())
+    Row* shown = ShowRow(row);
+    if (shown == nullptr)
         return;
-    ShowWindow(SW_SHOW);
-    if (!InRange(row))
-        return;
-    Row& r = rows[static_cast<size_t>(row)];
+    Row& r = *shown;
     const CString oldLeft = r.left, oldRight = r.right, oldCentre = r.centre;
     if (align == kCentre && IsTooWide(text, row)) {
         r.centre.Empty();
@@ -142,10 +151,7 @@ void CMyStatusBar::SetTextAndPaint(const CString& text, int row, int align)
     }
     if (r.left == oldLeft && r.right == oldRight && r.centre == oldCentre)
         return;
-    if (row == 0)
-        overlayText.Empty();
-    FitChildWindow(row);
-    Invalidate(TRUE);
+    RepaintRow(row);
 }
 
 void CMyStatusBar::FitText(CString& left, const CString& suffix, CDC* dc, int maxWidth)

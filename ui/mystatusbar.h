@@ -76,6 +76,12 @@ class CMyStatusBar : public CWndDoubleBuffer
     bool IsTooWide(const CString& text, int row);
     void FitChildWindow(int row);
     bool InRange(int row) const { return row >= 0 && row < static_cast<int>(rows.size()); }
+    // Shows the bar unless it is hidden; the row, or null when hidden or out
+    // of range.
+    Row* ShowRow(int row);
+    // After a row's text changed: clears the overlay of the first row, fits
+    // the attached window and repaints.
+    void RepaintRow(int row);
 };
 
 // The key strips of the current page.
