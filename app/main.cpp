@@ -1,8 +1,14 @@
-// The KR7 application. The measuring application is not built yet: the
-// program tells its version and what it cannot do yet.
+// The KR7 application: the start-up, then the batch run of a record when the
+// command line names a project. The interactive instrument (the main window
+// and its pages) is not built yet.
 
 #include <cstdio>
 #include <cstring>
+
+#include "app/batchrun.h"
+#include "app/crashdump.h"
+#include "app/startup.h"
+#include "platform/sys/codepage.h"
 
 int main(int argc, char** argv)
 {
@@ -12,8 +18,20 @@ int main(int argc, char** argv)
             return 0;
         }
     }
-    std::printf("kr7 %s\n", KR7_VERSION);
-    std::printf("The measuring application is not available yet: this build holds the platform layer,\n"
-                "the logger and the worker threads only. It cannot measure, show pages or open projects.\n");
-    return 0;
+    InstallCrashDumpFilter();
+    StartupServices services;
+    services.versionText = sys::utf8_to_wide(KR7_VERSION);
+    services.runBatch = RunRecordBatch;
+    KR7App app(std::move(services));
+    const int32_t code = app.Run(argc, argv);
+
+    KR7CCommandLineInfo commandLine;
+    commandLine.Parse(argc, argv);
+    if (!commandLine.IsBatchRun()) {
+        std::printf("kr7 %s\n", KR7_VERSION);
+        std::printf("The measuring application is not available yet: this build prepares the work folder,\n"
+                    "the settings and the log, and runs no window. It cannot measure, show pages or open "
+                    "projects.\n");
+    }
+    return code;
 }

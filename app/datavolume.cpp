@@ -1,0 +1,171 @@
+#include "app/datavolume.h"
+
+#include <cstdlib>
+
+#include "core/fs/apppaths.h"
+#include "core/fs/filesystem.h"
+#include "core/log/logger.h"
+#include "files/fsutils.h"
+#include "files/utilserror.h"
+#include "platform/sys/wformat.h"
+#include "platform/sys/wintime.h"
+#include "text/langtexts.h"
+
+namespace
+{
+
+// The year of a build date "Aug 31 2026": its third blank-separated part;
+// 0 when there is none.
+int build_year(const std::string& date)
+{
+    std::size_t at = 0;
+    for (int part = 0; part < 2; ++part) {
+        at = date.find(' ', at);
+        if (at == std::string::npos)
+            return 0;
+        at = date.find_first_not_of(' ', at);
+        if (at == std::string::npos)
+            return 0;
+    }
+    return std::atoi(date.c_str() + at);
+}
+
+std::wstring template_dir(const std::wstring& dataDir)
+{
+    return k7700::join_path(dataDir, L"KR7template");
+}
+
+} // namespace
+
+DataVolumeStartup::DataVolumeStartup(DataVolumeHost& host, std::wstring dataDir, std::string buildDate)
+    : host_(host), dataDir_(std::move(dataDir)), buildDate_(std::move(buildDate))
+{
+}
+
+bool DataVolumeStartup::ProcessDataVolume()
+{
+    const std::wstring root = host_.GetVolumeRoot();
+    if (root.empty())
+        return false;
+    host_.ShowBusy(lang::Messages::CheckingDisk());
+    MainLog.Log(-1, L"Checking KR7_DISC...");
+    host_.CheckVolume(root);
+    MainLog.Log(-1, L"Writing version...");
+    k7700::WriteVersionFile(root);
+    MainLog.Log(-1, L"Creating KR7_DISC dirs...");
+    for (const wchar_t* name : {L"KR7analyser", L"KR7balancer", L"KR7route", L"KR7runup"})
+        k7700::create_dirs(k7700::join_path(root, name));
+    MainLog.Log(-1, L"Clearing KR7_DISC...");
+    host_.ClearVolume(root);
+    host_.CloseBusy();
+    CheckDate();
+    MainLog.Log(-1, L"Imports from KR7_DISC...");
+    RunStartupScripts(root);
+    return k7700::exists(k7700::join_path(root, L"kr7calibrationon"));
+}
+
+void DataVolumeStartup::CheckDate()
+{
+    sys::SYSTEMTIME now;
+    sys::GetSystemTime(now);
+    if (now.wYear >= build_year(buildDate_))
+        return;
+    MainLog.LogFormat(-1, L"date/time not set correctly %d/%d/%d", now.wYear, now.wMonth, now.wDay);
+    host_.MsgOk(lang::Messages::EnterDateTime(), std::wstring());
+    host_.AskDateTime();
+}
+
+void DataVolumeStartup::RunStartupScripts(const std::wstring& root)
+{
+    if (root.empty())
+        return;
+    host_.SetRemoteFlag(k7700::exists(k7700::join_path(root, L"remote.bat")));
+    host_.ImportBearingDatabase(root);
+    ImportFile(root, L"icons.json", dataDir_, true);
+    ImportFile(root, L"bal1_templ.rtf", template_dir(dataDir_), true);
+    ImportFile(root, L"bal2_templ.rtf", template_dir(dataDir_), true);
+    ImportFiles(root, L".col", k7700::join_path(dataDir_, L"KR7colors"), true);
+    ImportFiles(root, L".model", k7700::GetModelsDir(), true);
+    ImportFiles(root, L".lin", k7700::GetSensorsDir(), true);
+    ImportFile(root, L"sensors.json", k7700::GetSensorsDir(), true);
+    ImportFile(root, L"meas_templates", template_dir(dataDir_), true);
+    ImportFile(root, L"calibration.txt", dataDir_, true);
+    host_.RunVolumeCommands(root, L"OnStartup*.bat");
+    host_.RunVolumeCommands(root, L"OnStartup*.cmd");
+}
+
+void DataVolumeStartup::ImportFile(const std::wstring& sourceDir, const std::wstring& name,
+                                   const std::wstring& destinationDir, bool emptyMeansDelete)
+{
+    if (sourceDir.empty() || name.empty() || destinationDir.empty())
+        return;
+    const std::wstring source = k7700::join_path(sourceDir, name);
+    const std::wstring destination = k7700::join_path(destinationDir, name);
+    if (!k7700::is_file(source))
+        return;
+    try {
+        if (emptyMeansDelete && k7700::file_size(source) == 0) {
+            utils::DeletePath(destination);
+            utils::DeletePath(source);
+            host_.MsgOk(lang::Messages::ImportOk(), name);
+            return;
+        }
+        utils::CreateDirectory(destinationDir);
+    } catch (const utils::UtilsError& e) {
+        host_.MsgOk(lang::Messages::Error(), e.GetText(L"\n"));
+        return;
+    }
+    if (k7700::copy_file_safe(source, destination, nullptr) != 0) {
+        host_.MsgOk(lang::Messages::Error(),
+                    sys::wformat(L"Could not copy file\n%s\nto\n%s", source.c_str(), destination.c_str()));
+        return;
+    }
+    k7700::delete_file_code(source, nullptr);
+    host_.MsgOk(lang::Messages::ImportOk(), name);
+}
+
+void DataVolumeStartup::ImportFiles(const std::wstring& sourceDir, const std::wstring& pattern,
+                                    const std::wstring& destinationDir, bool emptyMeansDelete)
+{
+    if (sourceDir.empty() || destinationDir.empty())
+        return;
+    k7700::DirEntries entries;
+    k7700::list_dir(entries, sourceDir, L"*" + pattern);
+    std::vector<std::wstring> files;
+    for (const auto& entry : entries) {
+        if (!k7700::is_dir_entry(entry))
+            files.emplace_back(entry.cFileName);
+    }
+    if (files.empty())
+        return;
+    try {
+        utils::CreateDirectory(destinationDir);
+    } catch (const utils::UtilsError& e) {
+        host_.MsgOk(lang::Messages::Error(), e.GetText(L"\n"));
+        return;
+    }
+    std::vector<std::wstring> imported;
+    for (const std::wstring& name : files) {
+        const std::wstring source = k7700::join_path(sourceDir, name);
+        const std::wstring destination = k7700::join_path(destinationDir, name);
+        if (emptyMeansDelete && k7700::file_size(source) == 0) {
+            try {
+                utils::DeletePath(destination);
+                imported.push_back(name);
+            } catch (const utils::UtilsError& e) {
+                host_.MsgOk(lang::Messages::Error(), e.GetText(L"\n"));
+                continue;
+            }
+        } else if (k7700::copy_file_safe(source, destination, nullptr) == 0) {
+            imported.push_back(name);
+        } else {
+            // The volume keeps a file whose copy failed, so the next start
+            // tries again and nothing is lost.
+            host_.MsgOk(sys::wformat(L"Error while importing file %s", name.c_str()), std::wstring());
+            continue;
+        }
+        k7700::delete_file_code(source, nullptr);
+    }
+    if (!imported.empty())
+        host_.MsgOkList(lang::Messages::ImportOk(), imported);
+}

@@ -1,0 +1,66 @@
+#pragma once
+// The start-up work on the instrument's data volume: check it, prepare its
+// folders, check the system date against the program's build date, import
+// what the PC software or a service technician put on it, run its start-up
+// command files, and tell whether the calibration marker lies on it.
+//
+// Files are imported by moving them: a file imported successfully leaves the
+// volume, so each is applied once; a zero-length file deletes the
+// instrument's copy. A file whose copy failed stays on the volume.
+//
+// What needs a window or another subsystem (message boxes, the busy note,
+// the date dialog, the disc check, the bearing database, running the
+// command files) the host provides.
+
+#include <string>
+#include <vector>
+
+class DataVolumeHost
+{
+  public:
+    virtual ~DataVolumeHost() = default;
+    // The volume's root, asking the user to insert it when missing; empty
+    // when there is none or the user cancelled.
+    virtual std::wstring GetVolumeRoot() = 0;
+    virtual void ShowBusy(const std::wstring& text) = 0;
+    virtual void CloseBusy() = 0;
+    virtual void MsgOk(const std::wstring& text, const std::wstring& detail) = 0;
+    virtual void MsgOkList(const std::wstring& text, const std::vector<std::wstring>& names) = 0;
+    // The file-system check of the volume.
+    virtual void CheckVolume(const std::wstring& root) = 0;
+    // Removes applied updates and obsolete projects from the volume.
+    virtual void ClearVolume(const std::wstring& root) = 0;
+    // The date and time dialog; sets the time when confirmed.
+    virtual void AskDateTime() = 0;
+    // Imports "bdx01.kr7" and "BearTable.csv" of the volume's root.
+    virtual void ImportBearingDatabase(const std::wstring& root) = 0;
+    // Offers and runs the command files of the root matching the pattern.
+    virtual void RunVolumeCommands(const std::wstring& root, const std::wstring& pattern) = 0;
+    // Whether "remote.bat" lies on the volume (the launcher's "Remote" key).
+    virtual void SetRemoteFlag(bool present) = 0;
+};
+
+class DataVolumeStartup
+{
+  public:
+    // `buildDate`: the program's build date as "Aug 31 2026".
+    DataVolumeStartup(DataVolumeHost& host, std::wstring dataDir, std::string buildDate);
+
+    // The whole sequence; true when "kr7calibrationon" lies in the root.
+    bool ProcessDataVolume();
+    // The imports and the start-up command files; nothing for an empty root.
+    void RunStartupScripts(const std::wstring& root);
+    // Nothing when a text is empty or the source file is missing.
+    void ImportFile(const std::wstring& sourceDir, const std::wstring& name,
+                    const std::wstring& destinationDir, bool emptyMeansDelete);
+    // Every file of the source folder whose name ends with the pattern.
+    void ImportFiles(const std::wstring& sourceDir, const std::wstring& pattern,
+                     const std::wstring& destinationDir, bool emptyMeansDelete);
+
+  private:
+    void CheckDate();
+
+    DataVolumeHost& host_;
+    std::wstring dataDir_;
+    std::string buildDate_;
+};

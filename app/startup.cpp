@@ -1,0 +1,309 @@
+#include "app/startup.h"
+
+#include <algorithm>
+#include <dirent.h>
+#include <filesystem>
+#include <memory>
+#include <vector>
+
+#include "app/crashdump.h"
+#include "app/iniconfig.h"
+#include "app/loghousekeeping.h"
+#include "app/sysops.h"
+#include "core/base/stamptext.h"
+#include "core/fs/apppaths.h"
+#include "core/fs/filesystem.h"
+#include "core/log/logger.h"
+#include "device/instrument/instrument.h"
+#include "device/instrument/instrumentglobals.h"
+#include "files/fsutils.h"
+#include "files/utilserror.h"
+#include "platform/sys/codepage.h"
+#include "platform/sys/namedlock.h"
+#include "platform/sys/process.h"
+#include "platform/sys/wholefile.h"
+#include "text/langstore.h"
+
+namespace
+{
+
+constexpr const char* kInstanceLockName = "Global\\K7700_RUNNING";
+
+void call(const std::function<void()>& step)
+{
+    if (step)
+        step();
+}
+
+std::vector<std::wstring> split_arguments(const std::wstring& text)
+{
+    std::vector<CString> pieces;
+    SplitString(text, L" \t", pieces);
+    return std::vector<std::wstring>(pieces.begin(), pieces.end());
+}
+
+std::string read_trimmed(const std::string& path)
+{
+    std::string text;
+    if (sys::read_whole_file(sys::utf8_to_wide(path), text) != 0)
+        return {};
+    while (!text.empty() && (text.back() == '\n' || text.back() == '\r' || text.back() == ' '))
+        text.pop_back();
+    return text;
+}
+
+bool names_bootloader(const std::wstring& text)
+{
+    std::wstring squeezed;
+    for (const wchar_t c : text) {
+        if (c != L' ')
+            squeezed += sys::to_upper(c);
+    }
+    return squeezed.find(L"STM32BOOTLOADER") != std::wstring::npos;
+}
+
+} // namespace
+
+void ExitFlags::Reset()
+{
+    ShutdownBlocked = false;
+    RestartRequested = false;
+    LogOffRequested = false;
+}
+
+void PendingUpdate::Reset()
+{
+    Program.clear();
+    Parameters.clear();
+    ScriptArgument.clear();
+}
+
+KR7App::KR7App(StartupServices services) : services_(std::move(services)) {}
+
+int32_t KR7App::Run(int argc, const char* const* argv)
+{
+    KR7CCommandLineInfo commandLine;
+    commandLine.Parse(argc, argv);
+    InitInstance(commandLine, RawCommandLine(argc, argv));
+    return ExitInstance();
+}
+
+void KR7App::PrepareFoldersAndLog(const KR7CCommandLineInfo& commandLine)
+{
+    k7700::InitPaths(commandLine.workDir);
+    const k7700::AppPaths& paths = k7700::app_paths();
+
+    for (const std::wstring* dir :
+         {&paths.data_dir, &paths.log_dir, &paths.analyser_dir, &paths.balancer_dir, &paths.route_dir,
+          &paths.runup_dir, &paths.recorder_dir, &paths.octave_dir})
+        k7700::create_dir(nullptr, *dir);
+    k7700::WriteVersionFile(paths.data_dir);
+    try {
+        utils::RemoveEmptySubdirectories(paths.log_dir);
+    } catch (const utils::UtilsError&) {
+        // Logged where it was raised; the start-up goes on.
+    }
+
+    IniConfig& config = GlobalConfig();
+    config.SetPaths(paths.settings_file, paths.profiles_dir);
+    config.LoadLogSettings();
+    MainLog.Open(k7700::join_path(paths.log_dir, paths.run_log_name + L".log"), 100000,
+                 MainLog.IsEnabledLocked(1) ? 10 : 2);
+    MainLog.Log(-1, L"Instrument started...");
+    MainLog.LogFormat(-1, L"Version: %s", services_.versionText.c_str());
+}
+
+void KR7App::InitInstance(const KR7CCommandLineInfo& commandLine, const std::wstring& rawCommandLine)
+{
+    const bool batch = commandLine.IsBatchRun();
+    PrepareFoldersAndLog(commandLine);
+    const k7700::AppPaths& paths = k7700::app_paths();
+
+    // A device waiting for its firmware takes over the instrument; a batch
+    // run has no user at the instrument and is not diverted.
+    if (!batch) {
+        const bool pending =
+            services_.checkUpdatePending ? services_.checkUpdatePending() : CheckUpdatePending();
+        if (pending) {
+            PendingUpdate::ScriptArgument = k7700::GetOriginalExtifPath();
+            UpdateHandOff();
+            return;
+        }
+    }
+
+    LogDirHousekeeping(paths.log_dir, 250, 500, 250000000, 500000000, kLogAge100Days);
+    call(services_.loadFtdiDriver);
+    Instrument& instrument = GlobalInstrument();
+    instrument.LoadBrand(paths.data_dir, instrument.GetBrand());
+    if (!batch)
+        call(services_.setStartupVolume);
+    lang::language_store();
+
+    const std::wstring discRoot = GlobalSettings().useFlash ? k7700::find_data_disc() : std::wstring();
+    SetCrashDumpFolders(discRoot, paths.log_dir);
+    GlobalConfig().ImportAtStartUp(discRoot, paths.base_dir);
+
+    call(services_.createSerialPorts);
+    commandLine.LogArgs(rawCommandLine);
+
+    if (batch) {
+        RunBatch(commandLine);
+        return;
+    }
+    if (!services_.runMainDialog)
+        return; // no interactive instrument in this build
+    RunInteractive();
+}
+
+void KR7App::RunBatch(const KR7CCommandLineInfo& commandLine)
+{
+    GlobalConfig().Save();
+    if (!services_.runBatch)
+        return;
+    // Two runs into one project take turns: the second waits for the first
+    // to end instead of writing the same files at the same time.
+    sys::NamedLock lock(ProjectLockName(commandLine.projectPath));
+    const bool locked = lock.IsValid() && lock.Lock();
+    exitCode_ = services_.runBatch(commandLine);
+    if (locked)
+        lock.Unlock();
+}
+
+void KR7App::RunInteractive()
+{
+    const k7700::AppPaths& paths = k7700::app_paths();
+    auto instance = std::make_unique<sys::SingleInstance>(kInstanceLockName);
+    if (instance->AlreadyRunning()) {
+        const wchar_t* text = L"Another instance of the application is already running";
+        MainLog.Log(-1, text);
+        if (services_.showError)
+            services_.showError(text, L"Error");
+        return;
+    }
+    if (sys::system_control().RaisePriority())
+        MainLog.Log(-1, L"Set priority ok");
+    else
+        MainLog.LogWithLastError(L"Set priority error");
+
+    services_.runMainDialog();
+
+    call(services_.destroySerialPorts);
+    call(services_.unloadFtdiDriver);
+    utils::DeleteTmpDirectories(paths.recorder_dir);
+    MainLog.Log(-1, L"App Endpoint");
+
+    if (ExitFlags::RestartRequested) {
+        MainLog.Log(-1, L"Restarting...");
+        SystemShutdown(true);
+        return;
+    }
+    if (ExitFlags::LogOffRequested) {
+        MainLog.Log(-1, L"Logging off...");
+        if (!sys::system_control().RequestLogOff())
+            LogLastError(L"Error while ExitWindowsEx");
+        return;
+    }
+    instance.reset();
+    UpdateHandOff();
+}
+
+void KR7App::UpdateHandOff()
+{
+    const k7700::AppPaths& paths = k7700::app_paths();
+    const std::wstring workingDir =
+        paths.program_drive.empty() ? std::wstring(L"/") : paths.program_drive + L"/";
+    if (!PendingUpdate::Program.empty() && !PendingUpdate::Parameters.empty()) {
+        MainLog.LogFormat(-1, L"Updating %s %s...", PendingUpdate::Program.c_str(),
+                          PendingUpdate::Parameters.c_str());
+        const bool restore = UpdateNeedsDisplayRestore(PendingUpdate::Parameters);
+        if (restore && services_.powerManagementLoaded && services_.powerManagementLoaded()) {
+            MainLog.Log(-1, L"Downgrade which needs restoring display turn off");
+            if (services_.setDisplayTurnoffMinutes)
+                services_.setDisplayTurnoffMinutes(0);
+        }
+        std::vector<std::wstring> argv{PendingUpdate::Program};
+        for (std::wstring& a : split_arguments(PendingUpdate::Parameters))
+            argv.push_back(std::move(a));
+        if (!sys::system_control().StartDetached(argv, workingDir))
+            LogLastError(L"Error while starting the update");
+        return;
+    }
+    if (!PendingUpdate::ScriptArgument.empty()) {
+        MainLog.LogFormat(-1, L"Updating %s...", PendingUpdate::ScriptArgument.c_str());
+        const std::vector<std::wstring> argv{k7700::join_path(paths.program_dir, L"u45exsfx.bat"),
+                                             PendingUpdate::ScriptArgument};
+        if (!sys::system_control().StartDetached(argv, workingDir))
+            LogLastError(L"Error while starting the update");
+        return;
+    }
+    SystemShutdown(false);
+}
+
+std::string ProjectLockName(const std::wstring& projectPath)
+{
+    std::error_code ec;
+    std::filesystem::path project = std::filesystem::absolute(sys::wide_to_utf8(projectPath), ec);
+    std::string name = project.lexically_normal().string();
+    while (name.size() > 1 && name.back() == '/')
+        name.pop_back();
+    return "KR7_PROJECT_" + name;
+}
+
+void SystemShutdown(bool reboot)
+{
+    MainLog.Log(-1, L"System shutdown");
+    if (ExitFlags::ShutdownBlocked) {
+        MainLog.Log(-1, L"Shutdown blocked");
+        return;
+    }
+    ShutdownSystem(reboot);
+}
+
+bool UpdateNeedsDisplayRestore(const std::wstring& parameters)
+{
+    std::wstring version;
+    const std::size_t ver = parameters.find(L"ver");
+    if (ver != std::wstring::npos) {
+        const std::size_t from = ver + 3;
+        const std::size_t up = parameters.find(L".up", from);
+        version = parameters.substr(from, up == std::wstring::npos ? std::wstring::npos : up - from);
+    }
+    MainLog.LogFormat(-1, L"Updating version %s", version.c_str());
+    // Pieces of two digits; the first two are the major and minor number.
+    if (version.size() < 3 || CountNumericDigits(version) != static_cast<int>(version.size()))
+        return false;
+    const int major = std::stoi(version.substr(0, 2));
+    const int minor = std::stoi(version.substr(2, 2));
+    return major == 2 && minor < 83;
+}
+
+bool CheckUpdatePending(const std::string& usbDevices)
+{
+    bool pending = false;
+    DIR* dir = opendir(usbDevices.c_str());
+    if (!dir)
+        return false;
+    std::vector<std::string> names;
+    while (const dirent* entry = readdir(dir)) {
+        const std::string name = entry->d_name;
+        // Device folders only: "usb1", "1-1.2"; interfaces hold a ':'.
+        if (name.empty() || name[0] == '.' || name.find(':') != std::string::npos)
+            continue;
+        names.push_back(name);
+    }
+    closedir(dir);
+    std::sort(names.begin(), names.end());
+    for (const std::string& name : names) {
+        const std::string base = usbDevices + "/" + name;
+        const std::wstring description = sys::utf8_to_wide(read_trimmed(base + "/product"));
+        const std::wstring friendly = sys::utf8_to_wide(read_trimmed(base + "/manufacturer"));
+        MainLog.LogFormat(-1, L"USB device: %s", sys::utf8_to_wide(name).c_str());
+        for (const std::wstring* text : {&description, &friendly}) {
+            if (!text->empty())
+                MainLog.LogFormat(-1, L"            %s", text->c_str());
+        }
+        if (!pending)
+            pending = names_bootloader(description) || names_bootloader(friendly);
+    }
+    return pending;
+}

@@ -1,0 +1,168 @@
+#include "app/datavolume.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "core/fs/filesystem.h"
+#include "platform/sys/codepage.h"
+#include "platform/sys/fakeclock.h"
+#include "tests/support/fixtures.h"
+#include "tests/support/mainlog_capture.h"
+
+namespace fs = std::filesystem;
+
+namespace
+{
+
+// Records what the start-up asked of the window side, as one line each.
+class RecordingHost final : public DataVolumeHost
+{
+  public:
+    std::wstring GetVolumeRoot() override { return root; }
+    void ShowBusy(const std::wstring& text) override { add(L"busy " + text); }
+    void CloseBusy() override { add(L"close busy"); }
+    void MsgOk(const std::wstring& text, const std::wstring& detail) override
+    {
+        add(L"ok " + text + (detail.empty() ? L"" : L" / " + detail));
+    }
+    void MsgOkList(const std::wstring& text, const std::vector<std::wstring>& names) override
+    {
+        std::wstring line = L"list " + text;
+        for (const std::wstring& n : names)
+            line += L" " + n;
+        add(line);
+    }
+    void CheckVolume(const std::wstring&) override { add(L"check"); }
+    void ClearVolume(const std::wstring&) override { add(L"clear"); }
+    void AskDateTime() override { add(L"date dialog"); }
+    void ImportBearingDatabase(const std::wstring&) override { add(L"bearings"); }
+    void RunVolumeCommands(const std::wstring&, const std::wstring& pattern) override
+    {
+        add(L"run " + pattern);
+    }
+    void SetRemoteFlag(bool present) override { add(present ? L"remote on" : L"remote off"); }
+
+    std::wstring root;
+    std::vector<std::wstring> calls;
+
+  private:
+    void add(const std::wstring& line) { calls.push_back(line); }
+};
+
+class DataVolume : public ::testing::Test
+{
+  protected:
+    void put(const fs::path& file, const std::string& content)
+    {
+        fs::create_directories(file.parent_path());
+        kr7test::write_bytes(file, content);
+    }
+    fs::path volume() const { return dir_ / "volume"; }
+    fs::path data() const { return dir_ / "data"; }
+
+    kr7test::TempDir dir_;
+    RecordingHost host_;
+    // 2024-01-01, later than the build date below.
+    sys::FakeClock clock_;
+    sys::ScopedClock scoped_{clock_};
+    DataVolumeStartup startup_{host_, (dir_ / "data").wstring(), "Aug 31 2023"};
+};
+
+} // namespace
+
+TEST_F(DataVolume, ImportFileMovesCopiesAndDeletes)
+{
+    put(volume() / "icons.json", "{}");
+    put(volume() / "empty.json", "");
+    put(data() / "empty.json", "instrument copy");
+    startup_.ImportFile(volume().wstring(), L"icons.json", data().wstring(), true);
+    startup_.ImportFile(volume().wstring(), L"empty.json", data().wstring(), true);
+    startup_.ImportFile(volume().wstring(), L"missing.json", data().wstring(), true);
+    EXPECT_EQ(kr7test::read_bytes(data() / "icons.json"), "{}");
+    EXPECT_FALSE(fs::exists(volume() / "icons.json"));
+    // A zero-length file deletes the instrument's copy.
+    EXPECT_FALSE(fs::exists(data() / "empty.json"));
+    EXPECT_FALSE(fs::exists(volume() / "empty.json"));
+    EXPECT_EQ(host_.calls,
+              (std::vector<std::wstring>{L"ok Import OK / icons.json", L"ok Import OK / empty.json"}));
+}
+
+TEST_F(DataVolume, FailedCopiesStayOnTheVolume)
+{
+    put(volume() / "a.col", "red");
+    put(volume() / "b.col", "blue");
+    put(volume() / "sensors.json", "[]");
+    // The disc refuses the copies of two of the files.
+    const std::vector<std::wstring> refused{(data() / "colors" / "b.col").wstring(),
+                                            (data() / "sensors" / "sensors.json").wstring()};
+    k7700::FsHooks hooks;
+    hooks.beforeStep = [&](k7700::FsStep step, const std::wstring& path) -> uint32_t {
+        if (step != k7700::FsStep::CopyData)
+            return 0;
+        for (const std::wstring& r : refused) {
+            if (path.rfind(r, 0) == 0)
+                return 112;
+        }
+        return 0;
+    };
+    k7700::set_fs_hooks(&hooks);
+    startup_.ImportFiles(volume().wstring(), L".col", (data() / "colors").wstring(), true);
+    startup_.ImportFile(volume().wstring(), L"sensors.json", (data() / "sensors").wstring(), true);
+    k7700::set_fs_hooks(nullptr);
+
+    EXPECT_EQ(kr7test::read_bytes(data() / "colors" / "a.col"), "red");
+    EXPECT_FALSE(fs::exists(volume() / "a.col"));
+    EXPECT_EQ(kr7test::read_bytes(volume() / "b.col"), "blue");
+    EXPECT_EQ(kr7test::read_bytes(volume() / "sensors.json"), "[]");
+    ASSERT_EQ(host_.calls.size(), 3u);
+    EXPECT_EQ(host_.calls[0], L"ok Error while importing file b.col");
+    EXPECT_EQ(host_.calls[1], L"list Import OK a.col");
+    EXPECT_EQ(host_.calls[2].rfind(L"ok Error / Could not copy file\n", 0), 0u);
+}
+
+TEST_F(DataVolume, WholeSequence)
+{
+    host_.root = volume().wstring();
+    put(volume() / "kr7calibrationon", "");
+    put(volume() / "remote.bat", "x");
+    put(volume() / "meas_templates", "T");
+    MainLogCapture log;
+    EXPECT_TRUE(startup_.ProcessDataVolume());
+    EXPECT_EQ(host_.calls,
+              (std::vector<std::wstring>{L"busy Checking KR7_DISC", L"check", L"clear", L"close busy",
+                                         L"remote on", L"bearings", L"ok Import OK / meas_templates",
+                                         L"run OnStartup*.bat", L"run OnStartup*.cmd"}));
+    for (const char* dir : {"KR7analyser", "KR7balancer", "KR7route", "KR7runup"})
+        EXPECT_TRUE(fs::is_directory(volume() / dir)) << dir;
+    EXPECT_TRUE(fs::exists(volume() / "kr7ver"));
+    EXPECT_EQ(kr7test::read_bytes(data() / "KR7template" / "meas_templates"), "T");
+    EXPECT_EQ(log.Count("Imports from KR7_DISC..."), 1);
+}
+
+TEST_F(DataVolume, ClockBeforeTheBuildYearAsksForTheDate)
+{
+    host_.root = volume().wstring();
+    fs::create_directories(volume());
+    DataVolumeStartup later(host_, data().wstring(), "Aug 31 2026");
+    MainLogCapture log;
+    EXPECT_FALSE(later.ProcessDataVolume());
+    EXPECT_EQ(log.Count("date/time not set correctly 2024/1/1"), 1);
+    const std::vector<std::wstring> expected{L"busy Checking KR7_DISC",
+                                             L"check",
+                                             L"clear",
+                                             L"close busy",
+                                             L"ok Enter date and time",
+                                             L"date dialog",
+                                             L"remote off",
+                                             L"bearings",
+                                             L"run OnStartup*.bat",
+                                             L"run OnStartup*.cmd"};
+    EXPECT_EQ(host_.calls, expected);
+}
+
+TEST_F(DataVolume, NoVolumeNoWork)
+{
+    EXPECT_FALSE(startup_.ProcessDataVolume());
+    EXPECT_TRUE(host_.calls.empty());
+}

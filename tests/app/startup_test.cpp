@@ -1,0 +1,319 @@
+#include "app/startup.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <optional>
+#include <thread>
+
+#include "core/fs/apppaths.h"
+#include "core/log/logger.h"
+#include "platform/sys/codepage.h"
+#include "platform/sys/namedlock.h"
+#include "tests/support/fixtures.h"
+#include "tests/support/recording_control.h"
+
+namespace fs = std::filesystem;
+
+namespace
+{
+
+// One start of the application in a temporary work folder, with every
+// service recording that it was called and the system control recording
+// the exit requests.
+class AppStart : public ::testing::Test
+{
+  protected:
+    AppStart()
+    {
+        // Named locks of this test only, whatever else runs on the machine.
+        const char* saved = std::getenv("KR7_RUNTIME_DIR");
+        savedRuntime_ = saved ? std::optional<std::string>(saved) : std::nullopt;
+        setenv("KR7_RUNTIME_DIR", (runtime_ / "run").c_str(), 1);
+        ExitFlags::Reset();
+        PendingUpdate::Reset();
+        services_.versionText = L"0290";
+        services_.checkUpdatePending = [this] {
+            calls_ += "bootcheck ";
+            return bootloader_;
+        };
+        services_.loadFtdiDriver = [this] { calls_ += "ftdi "; };
+        services_.unloadFtdiDriver = [this] { calls_ += "unftdi "; };
+        services_.setStartupVolume = [this] { calls_ += "volume "; };
+        services_.createSerialPorts = [this] { calls_ += "serial "; };
+        services_.destroySerialPorts = [this] { calls_ += "unserial "; };
+        services_.runBatch = [this](const KR7CCommandLineInfo& info) {
+            calls_ += "batch ";
+            batchProject_ = info.projectPath;
+            batchRecord_ = info.recordPath;
+            batchId_ = info.id;
+            return batchResult_;
+        };
+        services_.runMainDialog = [this] { calls_ += "dialog "; };
+        services_.showError = [this](const std::wstring& text, const std::wstring& caption) {
+            calls_ += "error ";
+            shown_ = caption + L": " + text;
+        };
+    }
+    ~AppStart() override
+    {
+        MainLog.Close();
+        ExitFlags::Reset();
+        PendingUpdate::Reset();
+        if (savedRuntime_)
+            setenv("KR7_RUNTIME_DIR", savedRuntime_->c_str(), 1);
+        else
+            unsetenv("KR7_RUNTIME_DIR");
+    }
+
+    int32_t run(std::vector<std::string> args)
+    {
+        args.insert(args.begin(), "kr7");
+        args.insert(args.begin() + 1, "-workdir:" + work_.path().string());
+        std::vector<const char*> argv;
+        for (const std::string& a : args)
+            argv.push_back(a.c_str());
+        KR7App app(services_);
+        const int32_t code = app.Run(static_cast<int>(argv.size()), argv.data());
+        log_ = kr7test::read_bytes(fs::path(MainLog.CurrentPath()));
+        MainLog.Close();
+        return code;
+    }
+
+    bool logged(const std::string& line) const { return log_.find(line) != std::string::npos; }
+    // The lines appear in this order.
+    void expect_in_order(const std::vector<std::string>& lines) const
+    {
+        std::size_t at = 0;
+        for (const std::string& line : lines) {
+            const std::size_t found = log_.find(line, at);
+            ASSERT_NE(found, std::string::npos) << "missing or out of order: " << line << "\n" << log_;
+            at = found + line.size();
+        }
+    }
+
+    kr7test::TempDir runtime_;
+    std::optional<std::string> savedRuntime_;
+    kr7test::TempDir work_;
+    kr7test::RecordingControl control_;
+    StartupServices services_;
+    std::string calls_;
+    std::string log_;
+    std::wstring shown_;
+    bool bootloader_ = false;
+    int32_t batchResult_ = 0;
+    std::wstring batchProject_;
+    std::wstring batchRecord_;
+    uint32_t batchId_ = 0;
+};
+
+} // namespace
+
+TEST_F(AppStart, BatchRunGivesItsResultCodeWithoutWindowOrDesktop)
+{
+    batchResult_ = 9;
+    const fs::path project = work_ / "proj";
+    EXPECT_EQ(run({"-record:/r/a.rec", "-proj:" + project.string(), "-id:3"}), 9);
+
+    EXPECT_EQ(calls_, "ftdi serial batch ");
+    EXPECT_EQ(batchProject_, project.wstring());
+    EXPECT_EQ(batchRecord_, L"/r/a.rec");
+    EXPECT_EQ(batchId_, 3u);
+    EXPECT_TRUE(control_.requests.empty());
+
+    const fs::path data = work_ / "data";
+    for (const char* dir :
+         {"KR7log", "KR7analyser", "KR7balancer", "KR7route", "KR7runup", "KR7recorder", "KR7octave"})
+        EXPECT_TRUE(fs::is_directory(data / dir)) << dir;
+    EXPECT_TRUE(fs::exists(data / "kr7ver"));
+    EXPECT_TRUE(fs::exists(data / "KR7.cfg")); // the settings were saved
+    expect_in_order({"Instrument started...", "Version: 0290", "args = -workdir:", "pathRecord = /r/a.rec",
+                     "pathProject = " + project.string(), "id = 3"});
+}
+
+TEST_F(AppStart, ProjectWithoutRecordStillRunsTheBatch)
+{
+    batchResult_ = 1;
+    EXPECT_EQ(run({"-proj:" + (work_ / "p").string()}), 1);
+    EXPECT_EQ(batchRecord_, L"");
+    EXPECT_EQ(batchId_, KR7CCommandLineInfo::kNoId);
+}
+
+TEST_F(AppStart, BatchRunHoldsTheProjectLock)
+{
+    const fs::path project = work_ / "proj";
+    bool takenByOther = true;
+    services_.runBatch = [&](const KR7CCommandLineInfo&) {
+        // Another run (here another thread) of the same folder, spelt
+        // differently, finds the lock taken.
+        std::thread other([&] {
+            sys::NamedLock lock(ProjectLockName((project / "." / "").wstring()));
+            takenByOther = lock.TryLock();
+            if (takenByOther)
+                lock.Unlock();
+        });
+        other.join();
+        return 0;
+    };
+    EXPECT_EQ(run({"-proj:" + project.string()}), 0);
+    EXPECT_FALSE(takenByOther);
+    sys::NamedLock after(ProjectLockName(project.wstring()));
+    EXPECT_TRUE(after.TryLock());
+    after.Unlock();
+}
+
+TEST_F(AppStart, EmptyProjectOptionIsNoBatchRun)
+{
+    services_.runMainDialog = nullptr;
+    EXPECT_EQ(run({"-record:/r/a.rec", "-proj:"}), 0);
+    EXPECT_EQ(calls_, "bootcheck ftdi volume serial ");
+    EXPECT_TRUE(control_.requests.empty());
+}
+
+TEST_F(AppStart, BootloaderHandsOverBeforeAnythingElse)
+{
+    bootloader_ = true;
+    EXPECT_EQ(run({}), 0);
+    EXPECT_EQ(calls_, "bootcheck ");
+    ASSERT_EQ(control_.requests.size(), 1u);
+    const std::wstring& start = control_.requests[0];
+    EXPECT_EQ(start.rfind(L"start [", 0), 0u) << start;
+    EXPECT_NE(start.find(L"u45exsfx.bat] ["), std::wstring::npos) << start;
+    EXPECT_NE(start.find(L"original.extif]"), std::wstring::npos) << start;
+    EXPECT_TRUE(logged("Updating "));
+}
+
+TEST_F(AppStart, ExitChoices)
+{
+    const struct {
+        const char* name;
+        bool blocked, restart, logoff;
+        const wchar_t* program;
+        const wchar_t* parameters;
+        const wchar_t* script;
+        std::vector<std::wstring> requests;
+        const char* line;
+    } cases[] = {
+        {"power off",
+         false,
+         false,
+         false,
+         L"",
+         L"",
+         L"",
+         {L"priority", L"poweroff"},
+         "System Shutdown: reboot = 0"},
+        {"blocked", true, false, false, L"", L"", L"", {L"priority"}, "Shutdown blocked"},
+        {"restart", false, true, true, L"", L"", L"", {L"priority", L"reboot"}, "Restarting..."},
+        {"restart blocked", true, true, false, L"", L"", L"", {L"priority"}, "Shutdown blocked"},
+        {"log off", true, false, true, L"/u/upd", L"", L"", {L"priority", L"logoff"}, "Logging off..."},
+        {"program first",
+         false,
+         false,
+         false,
+         L"/u/upd",
+         L"-x ver0290.up",
+         L"arg",
+         {L"priority", L"start [/u/upd] [-x] [ver0290.up] in /"},
+         "Updating version 0290"},
+        {"program needs parameters",
+         false,
+         false,
+         false,
+         L"/u/upd",
+         L"",
+         L"",
+         {L"priority", L"poweroff"},
+         "System shutdown"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        control_.requests.clear();
+        calls_.clear();
+        services_.runMainDialog = [&] {
+            calls_ += "dialog ";
+            ExitFlags::ShutdownBlocked = c.blocked;
+            ExitFlags::RestartRequested = c.restart;
+            ExitFlags::LogOffRequested = c.logoff;
+            PendingUpdate::Program = c.program;
+            PendingUpdate::Parameters = c.parameters;
+            PendingUpdate::ScriptArgument = c.script;
+        };
+        EXPECT_EQ(run({}), 0);
+        EXPECT_EQ(calls_, "bootcheck ftdi volume serial dialog unserial unftdi ");
+        EXPECT_EQ(control_.requests, c.requests);
+        expect_in_order({"Set priority ok", "App Endpoint", c.line});
+        ExitFlags::Reset();
+        PendingUpdate::Reset();
+    }
+}
+
+TEST_F(AppStart, SecondInstanceStopsBeforeTheWindow)
+{
+    sys::SingleInstance first("Global\\K7700_RUNNING");
+    ASSERT_FALSE(first.AlreadyRunning());
+    EXPECT_EQ(run({}), 0);
+    EXPECT_EQ(calls_, "bootcheck ftdi volume serial error ");
+    EXPECT_EQ(shown_, L"Error: Another instance of the application is already running");
+    EXPECT_TRUE(logged("Another instance of the application is already running"));
+    EXPECT_TRUE(control_.requests.empty());
+}
+
+TEST(UpdateVersion, DisplayRestoreOnlyForOldTwoDigitPairs)
+{
+    const struct {
+        const wchar_t* parameters;
+        bool restore;
+    } cases[] = {
+        {L"-s ver0282.up", true}, {L"ver0283.up", false}, {L"ver0350.up", false}, {L"ver02a2.up", false},
+        {L"ver2.82.up", false},   {L"-s 0282.up", false}, {L"ver023", true},      {L"ver02.up", false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(UpdateNeedsDisplayRestore(c.parameters), c.restore) << sys::wide_to_utf8(c.parameters);
+}
+
+TEST_F(AppStart, UpdateToAnOldVersionRestoresTheDisplayTurnOff)
+{
+    const struct {
+        bool powerManagement;
+        const wchar_t* parameters;
+        int32_t minutes;
+    } cases[] = {{true, L"ver0282.up", 0}, {false, L"ver0282.up", -1}, {true, L"ver0283.up", -1}};
+    for (const auto& c : cases) {
+        int32_t minutes = -1;
+        services_.runMainDialog = [&] {
+            PendingUpdate::Program = L"/u/upd";
+            PendingUpdate::Parameters = c.parameters;
+        };
+        services_.powerManagementLoaded = [&] { return c.powerManagement; };
+        services_.setDisplayTurnoffMinutes = [&](int32_t m) { minutes = m; };
+        EXPECT_EQ(run({}), 0);
+        EXPECT_EQ(minutes, c.minutes) << sys::wide_to_utf8(c.parameters);
+        EXPECT_EQ(logged("Downgrade which needs restoring display turn off"), c.minutes == 0);
+        PendingUpdate::Reset();
+    }
+}
+
+TEST(BootloaderCheck, FindsTheDeviceByProductOrMaker)
+{
+    const struct {
+        const char* product;
+        const char* manufacturer;
+        bool pending;
+    } cases[] = {
+        {"stm32  bootloader", "", true},
+        {"Keyboard", "STM32 BOOTLOADER", true},
+        {"stm32 boot loader", "x", true},
+        {"STM32 Virtual COM", "STMicro", false},
+    };
+    for (const auto& c : cases) {
+        kr7test::TempDir usb;
+        fs::create_directories(usb / "1-1");
+        kr7test::write_bytes(usb / "1-1" / "product", std::string(c.product) + "\n");
+        kr7test::write_bytes(usb / "1-1" / "manufacturer", std::string(c.manufacturer) + "\n");
+        fs::create_directories(usb / "1-1:1.0");
+        EXPECT_EQ(CheckUpdatePending(usb.path().string()), c.pending) << c.product;
+    }
+    EXPECT_FALSE(CheckUpdatePending("/nonexistent/usb"));
+}
