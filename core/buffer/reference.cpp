@@ -100,6 +100,15 @@ bool ReferenceSpectrum::ReadValues(Stream& stream, const DataCellTypeParam* buff
     return true;
 }
 
+bool load_reference(Reference& reference, Stream* indexed, const std::wstring& refFile,
+                    const DataCellTypeParam& bufferType)
+{
+    if (indexed != nullptr && reference.ReadStored(*indexed, &bufferType, true))
+        return true;
+    StreamFileBuffered file;
+    return file.OpenRead(refFile) && reference.ReadStored(file, &bufferType, false);
+}
+
 bool ReferencesFile::Open(const std::wstring& path)
 {
     index_.clear();

@@ -30,6 +30,9 @@ class Reference
     Reference() = default;
     virtual ~Reference() = default;
     virtual void Clear() = 0;
+    // Reads the record as it is stored in a "Ref_%05d.bin" file or, with
+    // `indexed`, in the "references" file.
+    virtual bool ReadStored(Stream& stream, const DataCellTypeParam* bufferType, bool indexed) = 0;
 
     // Reads the header, the type (from the stream when the type flag is
     // set, else a copy of `bufferType`; false without one) and drops the
@@ -44,6 +47,10 @@ class ReferenceValue : public Reference
 {
   public:
     void Clear() override {}
+    bool ReadStored(Stream& stream, const DataCellTypeParam* bufferType, bool) override
+    {
+        return Read(stream, bufferType);
+    }
     bool Read(Stream& stream, const DataCellTypeParam* bufferType);
 
     double value = 0.0;
@@ -53,6 +60,10 @@ class ReferenceSpectrum : public Reference
 {
   public:
     void Clear() override { values.clear(); }
+    bool ReadStored(Stream& stream, const DataCellTypeParam* bufferType, bool indexed) override
+    {
+        return indexed ? ReadFloats(stream, bufferType) : Read(stream, bufferType);
+    }
     // n f64 values (a "Ref_%05d.bin" file); on failure cleared.
     bool Read(Stream& stream, const DataCellTypeParam* bufferType);
     // n f32 values widened to f64 (the "references" file); on failure cleared.
@@ -63,6 +74,13 @@ class ReferenceSpectrum : public Reference
   private:
     bool ReadValues(Stream& stream, const DataCellTypeParam* bufferType, uint32_t bytesPerValue);
 };
+
+// Loads a measurement's reference: from `indexed` (the project's
+// "references" file positioned at the item's record; null when the project
+// has none for it), else from the file `refFile` ("Ref_%05d.bin" of the
+// item). False when neither reads.
+bool load_reference(Reference& reference, Stream* indexed, const std::wstring& refFile,
+                    const DataCellTypeParam& bufferType);
 
 // The project's reader of "references": the file stays open for the
 // buffers that load their reference through it.

@@ -195,3 +195,40 @@ TEST(ReferencesFile, IndexIsReadToTheEndOrRefused)
 }
 
 } // namespace
+
+namespace
+{
+
+TEST(Reference, LoadingTriesTheIndexedRecordThenTheItemsFile)
+{
+    kr7test::TempDir dir;
+    const DataCellTypeParam spec = type_record(DT_SPEC);
+    const auto refFile = dir / "Ref_00004.bin";
+    write_file(refFile, join({record_header(0, 0, 0, 2), values_of<double>({7.0, 8.0})}));
+    Bytes indexedFloats = join({record_header(0, 0, 0, 2), values_of<float>({1.0f, 2.0f})});
+    Bytes indexedBroken = cut(indexedFloats, 3);
+    struct Case {
+        const char* what;
+        Bytes* indexed;
+        std::wstring file;
+        bool loads;
+        std::vector<double> values;
+    };
+    const std::vector<Case> cases = {
+        {"indexed floats first", &indexedFloats, refFile.wstring(), true, {1.0, 2.0}},
+        {"broken indexed record: the item's file", &indexedBroken, refFile.wstring(), true, {7.0, 8.0}},
+        {"no indexed record", nullptr, refFile.wstring(), true, {7.0, 8.0}},
+        {"neither", &indexedBroken, (dir / "absent").wstring(), false, {}},
+    };
+    for (const Case& c : cases) {
+        StreamMem stream;
+        if (c.indexed != nullptr)
+            stream.Attach(c.indexed->data(), static_cast<uint32_t>(c.indexed->size()));
+        ReferenceSpectrum ref;
+        EXPECT_EQ(load_reference(ref, c.indexed != nullptr ? &stream : nullptr, c.file, spec), c.loads)
+            << c.what;
+        EXPECT_EQ(ref.values, c.values) << c.what;
+    }
+}
+
+} // namespace
