@@ -36,6 +36,7 @@ constexpr int32_t kProjectOtherVersion = 3;
 constexpr int32_t kProjectOldVersion = 4;
 constexpr int32_t kProjectDataNotShared = 5;
 constexpr int32_t kProjectNameExists = 9;
+constexpr int32_t kProjectInvalidName = 12; // no plain folder name
 constexpr int32_t kProjectBadParent = 16;
 constexpr int32_t kProjectParentIsMeas = 17;
 constexpr int32_t kProjectEmptyName = 18;
@@ -43,6 +44,7 @@ constexpr int32_t kProjectUnreachable = 30;
 constexpr int32_t kProjectNoItem = 31;
 constexpr int32_t kProjectKindMismatch = 32;
 constexpr int32_t kProjectLockRemains = 24;
+constexpr int32_t kProjectFailed = 24; // a folder operation failed
 constexpr int32_t kProjectLocked = 33;
 
 inline constexpr const wchar_t* kScriptName = L"script";

@@ -17,31 +17,22 @@
 namespace k7700
 {
 
-namespace
-{
-
-constexpr int32_t kInvalidName = 12;
-constexpr int32_t kAlreadyExists = 9;
-constexpr int32_t kOperationFailed = 24;
-
-} // namespace
-
 int32_t Project::RenameDir(const std::wstring& rootDir, const std::wstring& newName,
                            const std::wstring& oldName)
 {
     if (!is_valid_file_name(newName) || !is_valid_file_name(oldName))
-        return kInvalidName;
+        return kProjectInvalidName;
     const std::wstring target = join_path(rootDir, newName);
     if (exists(target))
-        return kAlreadyExists;
-    return sys::rename_synced(join_path(rootDir, oldName), target) == 0 ? kProjectOk : kOperationFailed;
+        return kProjectNameExists;
+    return sys::rename_synced(join_path(rootDir, oldName), target) == 0 ? kProjectOk : kProjectFailed;
 }
 
 int32_t ProjectAnalyser::CreateNew(const std::wstring& rootDir, const std::wstring& name,
                                    const k7700_item& root, void (*fill)(ProjectAnalyser&, const k7700_item&))
 {
     if (!is_valid_file_name(name))
-        return kInvalidName;
+        return kProjectInvalidName;
     const std::wstring folder = join_path(rootDir, name);
     const bool existed = is_dir(folder);
     const int created = existed ? 0 : create_dirs(folder);
@@ -106,7 +97,7 @@ int32_t ProjectAnalyser::CopyStructure(const std::wstring& rootDir, const std::w
                                        const std::wstring& sourceName)
 {
     if (!is_valid_file_name(newName))
-        return kInvalidName;
+        return kProjectInvalidName;
     ProjectAnalyser source;
     const int32_t loaded = source.Load(rootDir, sourceName, true);
     if (loaded != kProjectOk)
@@ -288,7 +279,7 @@ int32_t ProjectAnalyser::RebuildFromData()
 int32_t ProjectAnalyser::DeleteProjectDir(const std::wstring& rootDir, const std::wstring& name)
 {
     if (!is_valid_file_name(name))
-        return kInvalidName;
+        return kProjectInvalidName;
     return delete_dir_code(join_path(rootDir, name), nullptr);
 }
 

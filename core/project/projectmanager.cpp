@@ -9,15 +9,6 @@
 namespace k7700
 {
 
-namespace
-{
-
-constexpr int32_t kAlreadyExists = 9;
-constexpr int32_t kInvalidName = 12;
-constexpr int32_t kOperationFailed = 24;
-
-} // namespace
-
 void ProjectManager::AddToList(IProjectList& list, const std::wstring& name)
 {
     list.AddRow(name, std::wstring(), std::wstring(), std::wstring());
@@ -47,20 +38,20 @@ void ProjectManagerForDirectories::ListProjects(IProjectList& list)
 int32_t ProjectManagerForDirectories::CreateProject(const std::wstring& name)
 {
     if (!is_valid_file_name(name))
-        return kInvalidName;
+        return kProjectInvalidName;
     const std::wstring path = PathOf(name);
     if (exists(path))
-        return kAlreadyExists;
+        return kProjectNameExists;
     return create_dirs(path);
 }
 
 int32_t ProjectManagerForDirectories::CopyProject(const std::wstring& source, const std::wstring& name)
 {
     if (!is_valid_file_name(source) || !is_valid_file_name(name))
-        return kInvalidName;
+        return kProjectInvalidName;
     const std::wstring path = PathOf(name);
     if (exists(path))
-        return kAlreadyExists;
+        return kProjectNameExists;
     const int created = create_dirs(path);
     if (created != 0)
         return created;
@@ -74,25 +65,25 @@ int32_t ProjectManagerForDirectories::CopyProject(const std::wstring& source, co
 int32_t ProjectManagerForDirectories::RenameProject(const std::wstring& oldName, const std::wstring& newName)
 {
     if (!is_valid_file_name(oldName) || !is_valid_file_name(newName))
-        return kInvalidName;
+        return kProjectInvalidName;
     return Project::RenameDir(root, newName, oldName);
 }
 
 int32_t ProjectManagerForDirectories::DeleteProject(const std::wstring& name)
 {
     if (!is_valid_file_name(name))
-        return kInvalidName;
+        return kProjectInvalidName;
     return delete_dir_code(PathOf(name), nullptr);
 }
 
 int32_t ProjectManagerForDirectories::ClearProject(const std::wstring& name)
 {
     if (!is_valid_file_name(name))
-        return kInvalidName;
+        return kProjectInvalidName;
     const std::wstring path = PathOf(name);
     if (!is_dir(path))
-        return kOperationFailed;
-    return clear_dir(nullptr, path, nullptr) ? 0 : kOperationFailed;
+        return kProjectFailed;
+    return clear_dir(nullptr, path, nullptr) ? 0 : kProjectFailed;
 }
 
 bool ProjectManagerForDirectories::HasContent(const std::wstring& name)

@@ -413,8 +413,17 @@ TEST(ProjectReferences, IndexedRecordIsHandedOutAtItsOffset)
     ASSERT_TRUE(reference.ReadFloats(*stream, &spec));
     EXPECT_EQ(reference.values.size(), 2u);
 
+    // Saving the tree and its extension data leaves the references usable.
+    project.SetExtension("limits", Json::Value(Json::objectValue));
+    ASSERT_EQ(project.Save(), 0);
+    ASSERT_EQ(project.SaveExtension(), 0);
     project.Close();
     EXPECT_FALSE(project.GetReference(4, stream));
+    ASSERT_EQ(project.Load(rootDir, L"p", false), 0);
+    EXPECT_TRUE(project.GetExtension("limits").isObject());
+    ASSERT_TRUE(project.GetReference(4, stream));
+    ASSERT_TRUE(reference.ReadFloats(*stream, &spec));
+    EXPECT_EQ(reference.values, (std::vector<double>{1.5, 2.5}));
 }
 
 } // namespace
