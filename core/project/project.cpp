@@ -1,7 +1,10 @@
 #include "core/project/project.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
+#include <iterator>
+#include <optional>
 
 #include "core/celltype/datacelltype.h"
 #include "core/fs/filesystem.h"
@@ -40,6 +43,68 @@ std::wstring Project::Folder() const
     return join_path(root_, name_);
 }
 
+// ------------------------------------------------------------- enumerators
+
+ProjectAnalyser::Enumerator::Enumerator(const ItemVector& items, uint32_t position)
+    : items_(&items), position_(position)
+{
+    if (position < items.size())
+        start_ = items[position].get();
+}
+
+k7700_item* ProjectAnalyser::Enumerator::Current() const
+{
+    return Inside() ? (*items_)[position_].get() : nullptr;
+}
+
+bool ProjectAnalyser::EnumeratorItems::IsValid() const
+{
+    if (start_ == nullptr || !Inside())
+        return false;
+    const k7700_item& item = At(position_);
+    return &item == start_ || kind_of(item) > kind_of(*start_);
+}
+
+ProjectAnalyser::EnumeratorChildren::EnumeratorChildren(const ItemVector& items, uint32_t position)
+    : Enumerator(items, position)
+{
+    ++position_;
+}
+
+bool ProjectAnalyser::EnumeratorChildren::IsValid() const
+{
+    return start_ != nullptr && Inside() && At(position_).parent == start_->id;
+}
+
+void ProjectAnalyser::EnumeratorChildren::Next()
+{
+    ++position_;
+    if (start_ == nullptr)
+        return;
+    while (Inside() && kind_of(At(position_)) > kind_of(*start_) && At(position_).parent != start_->id)
+        ++position_;
+}
+
+ProjectAnalyser::EnumeratorSiblings::EnumeratorSiblings(const ItemVector& items, uint32_t position)
+    : Enumerator(items, position)
+{
+    EnumeratorSiblings::Next();
+}
+
+bool ProjectAnalyser::EnumeratorSiblings::IsValid() const
+{
+    return start_ != nullptr && Inside() && At(position_).parent == start_->parent;
+}
+
+void ProjectAnalyser::EnumeratorSiblings::Next()
+{
+    ++position_;
+    if (start_ == nullptr)
+        return;
+    while (Inside() && kind_of(At(position_)) >= kind_of(*start_) && At(position_).parent != start_->parent)
+        ++position_;
+}
+
 // ------------------------------------------------------------------ lookup
 
 uint32_t ProjectAnalyser::IndexOf(int32_t id) const
@@ -61,6 +126,15 @@ uint32_t ProjectAnalyser::IndexOf(int32_t id) const
 k7700_item* ProjectAnalyser::ItemAt(uint32_t position) const
 {
     return position < items_.size() ? items_[position].get() : nullptr;
+}
+
+std::vector<k7700_item*> ProjectAnalyser::ItemPointers() const
+{
+    std::vector<k7700_item*> pointers;
+    pointers.reserve(items_.size());
+    for (const auto& item : items_)
+        pointers.push_back(item.get());
+    return pointers;
 }
 
 k7700_item* ProjectAnalyser::GetItem(int32_t id) const
@@ -172,6 +246,37 @@ bool ProjectAnalyser::IsKept(const k7700_item& item) const
     return !is_meas(item) || item.data.definition.active || HasData(item.id, true);
 }
 
+bool ProjectAnalyser::SubtreeHasData(int32_t id, bool withRecords) const
+{
+    for (const k7700_item* item : GetSubtree(id)) {
+        if (is_meas(*item) && HasData(item->id, withRecords))
+            return true;
+    }
+    return false;
+}
+
+bool ProjectAnalyser::HasPlaceWithValue(int32_t id) const
+{
+    for (const k7700_item* child : GetChildren(id)) {
+        if (child->data.kind == ItemKind::MeasPlace && child->data.point.diameter.IsAbove(0.0))
+            return true;
+    }
+    return false;
+}
+
+bool ProjectAnalyser::GetReference(int32_t id, Stream*& stream)
+{
+    stream = nullptr;
+    if (!references_.IsOpen())
+        return false;
+    const std::optional<uint64_t> offset = references_.Find(id);
+    if (!offset || *offset > static_cast<uint64_t>(INT64_MAX) ||
+        !references_.SeekBegin(static_cast<int64_t>(*offset)))
+        return false;
+    stream = &references_;
+    return true;
+}
+
 // ------------------------------------------------------------------ editing
 
 void ProjectAnalyser::RewriteIndexFrom(uint32_t position)
@@ -195,6 +300,26 @@ void ProjectAnalyser::InsertAt(std::unique_ptr<k7700_item> item, uint32_t positi
     items_.insert(items_.begin() + position, std::move(item));
     RewriteIndexFrom(position);
     SetStructureModified();
+}
+
+void ProjectAnalyser::InsertRangeAt(std::vector<std::unique_ptr<k7700_item>> items, uint32_t position)
+{
+    position = std::min(position, static_cast<uint32_t>(items_.size()));
+    for (auto& item : items)
+        item->extension = &extension_;
+    items_.insert(items_.begin() + position, std::make_move_iterator(items.begin()),
+                  std::make_move_iterator(items.end()));
+    RewriteIndexFrom(position);
+    SetStructureModified();
+}
+
+void ProjectAnalyser::AddItem(const k7700_item* item, int32_t parentId)
+{
+    if (item == nullptr)
+        return;
+    auto copy = std::make_unique<k7700_item>(*item);
+    copy->parent = parentId;
+    PushBack(std::move(copy));
 }
 
 uint32_t ProjectAnalyser::RemoveAt(uint32_t position)

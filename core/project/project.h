@@ -19,6 +19,7 @@
 
 #include <json/value.h>
 
+#include "core/buffer/reference.h"
 #include "core/project/item.h"
 #include "core/project/itemtree.h"
 #include "platform/sys/wintime.h"
@@ -35,6 +36,7 @@ constexpr int32_t kProjectOtherVersion = 3;
 constexpr int32_t kProjectOldVersion = 4;
 constexpr int32_t kProjectDataNotShared = 5;
 constexpr int32_t kProjectNameExists = 9;
+constexpr int32_t kProjectInvalidName = 12; // no plain folder name
 constexpr int32_t kProjectBadParent = 16;
 constexpr int32_t kProjectParentIsMeas = 17;
 constexpr int32_t kProjectEmptyName = 18;
@@ -42,6 +44,7 @@ constexpr int32_t kProjectUnreachable = 30;
 constexpr int32_t kProjectNoItem = 31;
 constexpr int32_t kProjectKindMismatch = 32;
 constexpr int32_t kProjectLockRemains = 24;
+constexpr int32_t kProjectFailed = 24; // a folder operation failed
 constexpr int32_t kProjectLocked = 33;
 
 inline constexpr const wchar_t* kScriptName = L"script";
@@ -50,6 +53,7 @@ inline constexpr const wchar_t* kScriptBackupSuffix = L".backup";
 inline constexpr const wchar_t* kScriptDamagedSuffix = L".damaged";
 inline constexpr const wchar_t* kInfoName = L"info";
 inline constexpr const wchar_t* kLockName = L"lock";
+inline constexpr const wchar_t* kReferencesName = L"references";
 
 constexpr uint32_t kScriptVersion = 5;
 
@@ -113,6 +117,52 @@ class ProjectAnalyser : public Project
     ProjectAnalyser& operator=(const ProjectAnalyser&) = delete;
     ~ProjectAnalyser() override = default;
 
+    using ItemVector = std::vector<std::unique_ptr<k7700_item>>;
+
+    // Walks of the pre-order vector from a start position: EnumeratorItems
+    // the start item and its subtree (when it stops, its position is the
+    // first one after the subtree), EnumeratorChildren the direct children,
+    // EnumeratorSiblings the later siblings.
+    class Enumerator
+    {
+      public:
+        Enumerator(const ItemVector& items, uint32_t position);
+        virtual ~Enumerator() = default;
+        virtual bool IsValid() const = 0;
+        virtual void Next() = 0;
+        k7700_item* Current() const;
+        uint32_t Position() const { return position_; }
+
+      protected:
+        bool Inside() const { return position_ < items_->size(); }
+        const k7700_item& At(uint32_t position) const { return *(*items_)[position]; }
+
+        const ItemVector* items_;
+        uint32_t position_;
+        const k7700_item* start_ = nullptr;
+    };
+    class EnumeratorItems : public Enumerator
+    {
+      public:
+        EnumeratorItems(const ItemVector& items, uint32_t position) : Enumerator(items, position) {}
+        bool IsValid() const override;
+        void Next() override { ++position_; }
+    };
+    class EnumeratorChildren : public Enumerator
+    {
+      public:
+        EnumeratorChildren(const ItemVector& items, uint32_t position);
+        bool IsValid() const override;
+        void Next() override;
+    };
+    class EnumeratorSiblings : public Enumerator
+    {
+      public:
+        EnumeratorSiblings(const ItemVector& items, uint32_t position);
+        bool IsValid() const override;
+        void Next() override;
+    };
+
     // ------------------------------------------------------ lookup
     // Position of the item; the item count for an absent id (-1 included).
     uint32_t IndexOf(int32_t id) const;
@@ -125,6 +175,8 @@ class ProjectAnalyser : public Project
     bool Contains(int32_t id) const { return index_.count(id) != 0; }
     uint32_t Count() const { return static_cast<uint32_t>(items_.size()); }
     k7700_item* ItemAt(uint32_t position) const;
+    const ItemVector& Items() const { return items_; }
+    std::vector<k7700_item*> ItemPointers() const;
     // The first position after the subtree of the item at `position`.
     uint32_t SubtreeEnd(uint32_t position) const;
     int32_t NewId() const;
@@ -137,6 +189,13 @@ class ProjectAnalyser : public Project
     bool HasData(int32_t id, bool withRecords) const;
     // False for an inactive measurement without data.
     bool IsKept(const k7700_item& item) const;
+    // True when a direct child measuring place has a value above 0 in its
+    // settings.
+    bool HasPlaceWithValue(int32_t id) const;
+    bool SubtreeHasData(int32_t id, bool withRecords) const;
+    // The "references" file positioned at the item's record; false when the
+    // file is not open or holds no record of the id.
+    bool GetReference(int32_t id, Stream*& stream);
 
     // ------------------------------------------------------ editing
     int32_t CreateItem(k7700_item** out, int32_t parentId, int32_t positionId, const char* name,
@@ -145,6 +204,10 @@ class ProjectAnalyser : public Project
                        bool checkName);
     void PushBack(std::unique_ptr<k7700_item> item);
     void InsertAt(std::unique_ptr<k7700_item> item, uint32_t position);
+    // The items, in their order, from min(position, size) on.
+    void InsertRangeAt(std::vector<std::unique_ptr<k7700_item>> items, uint32_t position);
+    // Appends a copy with the given parent; no checks.
+    void AddItem(const k7700_item* item, int32_t parentId);
     // The new item count; the count when the position is outside.
     uint32_t RemoveAt(uint32_t position);
     void ReplaceAt(const k7700_item& item, uint32_t position, bool structural);
@@ -234,6 +297,16 @@ class ProjectAnalyser : public Project
     // and its extension data there.
     int32_t SaveAsNew(const std::wstring& rootDir, const std::wstring& name);
 
+    // A readable listing of the tree, "script.txt" in the project folder.
+    void DumpScript() const;
+    // Equal items at every position, the same measured data on disc and the
+    // same "script.kr7" and "error.kr7" markers.
+    bool IsSameAs(const ProjectAnalyser& other) const;
+    // On an object that names a folder and holds no items: a new script of a
+    // measuring place with one measurement per readable data file of the
+    // "data" folder (its id and type record from the file's first record).
+    int32_t RebuildFromData();
+
     // Check marks: the subtree's (or every) measurement gets state 0, with a
     // line in "clearchecks"; 24 when the line cannot be written.
     int32_t ClearChecks(int32_t parentId, int32_t id);
@@ -254,6 +327,15 @@ class ProjectAnalyser : public Project
     static uint32_t GetRootKindOf(const std::wstring& rootDir, const std::wstring& name);
     static bool IsMachineTreeDir(const std::wstring& rootDir, const std::wstring& name);
     static bool HasDataFolders(const std::wstring& rootDir, const std::wstring& name);
+    // The notices file of the root item exists.
+    static bool RootHasNotices(const std::wstring& rootDir, const std::wstring& name);
+    // Loads the project for writing and clears every check mark (saved when
+    // something changed); 0, or the load's or the save's code.
+    static int32_t ClearProjectChecks(const std::wstring& rootDir, const std::wstring& name);
+    // Loads the project for writing and deletes all its measured data, the
+    // previous results included (the tree and the extension data saved when
+    // they changed); 0, or the first failing step's code.
+    static int32_t ClearProjectMeasurements(const std::wstring& rootDir, const std::wstring& name);
     // A new project `newName` with the tree and the extension data of
     // `sourceName` but no measured data: links and results cleared,
     // inactive measurements left out, ids kept.
@@ -284,6 +366,7 @@ class ProjectAnalyser : public Project
     void FreeItems();
 
     std::vector<std::unique_ptr<k7700_item>> items_;
+    ReferencesFile references_;
     Json::Value extension_;
     bool extension_modified_ = false;
     ItemIndexMap index_;

@@ -7,6 +7,7 @@
 #include "core/base/json.h"
 #include "core/fs/filesystem.h"
 #include "core/io/stream.h"
+#include "core/project/alarms.h"
 #include "core/project/project.h"
 #include "core/project/projectnames.h"
 #include "platform/sys/codepage.h"
@@ -30,20 +31,6 @@ const Json::Value& member_of(const Json::Value& object, const std::string& key)
         return null_value();
     const Json::Value* found = object.find(key.data(), key.data() + key.size());
     return found != nullptr ? *found : null_value();
-}
-
-// The alarms of a list by their "id"; a later one with the same id wins.
-std::map<uint32_t, Json::Value> alarms_by_id(const Json::Value& alarms)
-{
-    std::map<uint32_t, Json::Value> byId;
-    if (!alarms.isArray())
-        return byId;
-    for (const Json::Value& alarm : alarms) {
-        uint32_t id = 0;
-        if (json_get(member_of(alarm, "id"), id))
-            byId[id] = alarm;
-    }
-    return byId;
 }
 
 } // namespace
@@ -101,8 +88,8 @@ void ProjectAnalyser::SetLimits(int32_t id, const Json::Value& limits, const Jso
         return;
     if (!HasAlarms())
         SetAlarms(defaultAlarms);
-    const std::map<uint32_t, Json::Value> own = alarms_by_id(GetAlarms());
-    const std::map<uint32_t, Json::Value> defaults = alarms_by_id(defaultAlarms);
+    std::map<uint32_t, Json::Value> own = ParamAlarm(GetAlarms()).ById();
+    const ParamAlarm defaults(defaultAlarms);
     Json::Value alarms = GetAlarms();
     bool added = false;
     const Json::Value& ids = member_of(limits, "alarm_ids");
@@ -111,10 +98,11 @@ void ProjectAnalyser::SetLimits(int32_t id, const Json::Value& limits, const Jso
             uint32_t alarmId = 0;
             if (!json_get(value, alarmId) || own.count(alarmId) != 0)
                 continue;
-            const auto it = defaults.find(alarmId);
-            if (it == defaults.end())
+            const Json::Value& alarm = FindAlarm(defaults.ById(), alarmId);
+            if (alarm.isNull())
                 continue;
-            alarms.append(it->second);
+            alarms.append(alarm);
+            own[alarmId] = alarm;
             added = true;
         }
     }

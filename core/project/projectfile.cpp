@@ -171,6 +171,7 @@ int32_t ProjectAnalyser::SaveAs(const std::wstring& rootDir, const std::wstring&
 
 void ProjectAnalyser::Close()
 {
+    references_.Close();
     FreeItems();
     flags_[0] = 0;
     flags_[1] = 0;
@@ -283,6 +284,8 @@ int32_t ProjectAnalyser::Load(const std::wstring& rootDir, const std::wstring& n
     flags_[0] = 0;
     flags_[1] = 0;
     flags_[2] = 1;
+    // A project without indexed references simply has none.
+    references_.Open(join_path(Folder(), kReferencesName));
     return kProjectOk;
 }
 

@@ -1,43 +1,38 @@
 // Operations on whole project folders: creating, renaming and deleting them,
 // and reading the root item or the data folders without opening the project.
 
+#include <cstdio>
+#include <cstring>
 #include <string>
 
 #include "core/base/textconv.h"
 #include "core/fs/filesystem.h"
+#include "core/io/datarecordheader.h"
 #include "core/io/stream.h"
 #include "core/project/project.h"
 #include "core/project/projectnames.h"
+#include "platform/sys/codepage.h"
 #include "platform/sys/wholefile.h"
 
 namespace k7700
 {
 
-namespace
-{
-
-constexpr int32_t kInvalidName = 12;
-constexpr int32_t kAlreadyExists = 9;
-constexpr int32_t kOperationFailed = 24;
-
-} // namespace
-
 int32_t Project::RenameDir(const std::wstring& rootDir, const std::wstring& newName,
                            const std::wstring& oldName)
 {
     if (!is_valid_file_name(newName) || !is_valid_file_name(oldName))
-        return kInvalidName;
+        return kProjectInvalidName;
     const std::wstring target = join_path(rootDir, newName);
     if (exists(target))
-        return kAlreadyExists;
-    return sys::rename_synced(join_path(rootDir, oldName), target) == 0 ? kProjectOk : kOperationFailed;
+        return kProjectNameExists;
+    return sys::rename_synced(join_path(rootDir, oldName), target) == 0 ? kProjectOk : kProjectFailed;
 }
 
 int32_t ProjectAnalyser::CreateNew(const std::wstring& rootDir, const std::wstring& name,
                                    const k7700_item& root, void (*fill)(ProjectAnalyser&, const k7700_item&))
 {
     if (!is_valid_file_name(name))
-        return kInvalidName;
+        return kProjectInvalidName;
     const std::wstring folder = join_path(rootDir, name);
     const bool existed = is_dir(folder);
     const int created = existed ? 0 : create_dirs(folder);
@@ -102,7 +97,7 @@ int32_t ProjectAnalyser::CopyStructure(const std::wstring& rootDir, const std::w
                                        const std::wstring& sourceName)
 {
     if (!is_valid_file_name(newName))
-        return kInvalidName;
+        return kProjectInvalidName;
     ProjectAnalyser source;
     const int32_t loaded = source.Load(rootDir, sourceName, true);
     if (loaded != kProjectOk)
@@ -163,10 +158,128 @@ void ProjectAnalyser::GetProjectInfo(const std::wstring& rootDir, const std::wst
     WriteInfo(folder, info);
 }
 
+bool ProjectAnalyser::RootHasNotices(const std::wstring& rootDir, const std::wstring& name)
+{
+    const std::wstring folder = join_path(rootDir, name);
+    k7700_item root;
+    return ReadRootItem(folder, root) && is_file(project_notices_file(folder, root.id));
+}
+
+int32_t ProjectAnalyser::ClearProjectChecks(const std::wstring& rootDir, const std::wstring& name)
+{
+    ProjectAnalyser project;
+    int32_t result = project.Load(rootDir, name, false);
+    if (result != kProjectOk)
+        return result;
+    result = project.ClearAllChecks();
+    if (result == kProjectOk && (project.IsStructureModified() || project.IsContentModified()))
+        result = project.Save();
+    project.Close();
+    return result;
+}
+
+int32_t ProjectAnalyser::ClearProjectMeasurements(const std::wstring& rootDir, const std::wstring& name)
+{
+    ProjectAnalyser project;
+    int32_t result = project.Load(rootDir, name, false);
+    if (result != kProjectOk)
+        return result;
+    result = project.ClearMeasurements(true, false);
+    if (result == kProjectOk && (project.IsStructureModified() || project.IsContentModified()))
+        result = project.Save();
+    if (result == kProjectOk && project.IsExtensionModified())
+        result = project.SaveExtension();
+    project.Close();
+    return result;
+}
+
+void ProjectAnalyser::DumpScript() const
+{
+    if (root_.empty() || name_.empty())
+        return;
+    std::FILE* file = open_write(join_path(Folder(), L"script.txt"));
+    if (file == nullptr)
+        return;
+    for (uint32_t position = 0; position < items_.size(); ++position) {
+        const k7700_item& item = *items_[position];
+        std::fprintf(file, "%2d", static_cast<int>(position));
+        for (int level = 0; level < static_cast<int>(item.data.kind); ++level)
+            std::fputs("     ", file);
+        char idText[100] = {};
+        item.GetIdTextFull(idText, sizeof idText);
+        const bool valid = item.data.kind != ItemKind::Meas || item.data.definition.active;
+        std::fprintf(file, "%.*s, id: %5d, cell id: %5d, parent: %5d, valid: %d, flags: %d, %s\n",
+                     static_cast<int>(strnlen(item.name, sizeof item.name)), item.name, item.id, item.cell_id,
+                     item.parent, valid ? 1 : 0, GetSubtreeStatus(item.id), idText);
+    }
+    close_file(file);
+}
+
+bool ProjectAnalyser::IsSameAs(const ProjectAnalyser& other) const
+{
+    if (items_.size() != other.items_.size())
+        return false;
+    for (size_t i = 0; i < items_.size(); ++i) {
+        const k7700_item& mine = *items_[i];
+        const k7700_item& theirs = *other.items_[i];
+        if (mine != theirs)
+            return false;
+        if (mine.data.kind == ItemKind::Meas && HasData(mine.id, true) != other.HasData(theirs.id, true))
+            return false;
+    }
+    for (const wchar_t* marker : {L"script.kr7", L"error.kr7"}) {
+        if (exists(join_path(Folder(), marker)) != exists(join_path(other.Folder(), marker)))
+            return false;
+    }
+    return true;
+}
+
+int32_t ProjectAnalyser::RebuildFromData()
+{
+    FreeItems();
+    auto root = std::make_unique<k7700_item>();
+    k7700_item::MakeDefaultMeasPlace(*root);
+    root->SetName(sys::wide_to_utf8(name_).c_str(), 65001);
+    root->parent = root->id;
+    const int32_t rootId = root->id;
+    PushBack(std::move(root));
+
+    const std::wstring dataDir = project_data_dir(Folder());
+    DirEntries files;
+    list_files(files, dataDir, L"*");
+    sort_dir_entries(files);
+    for (const auto& entry : files) {
+        StreamFileBuffered stream;
+        if (!stream.OpenRead(join_path(dataDir, entry.cFileName)))
+            continue;
+        DataRecordHeader header;
+        // The first record of a data file always carries its type record.
+        if (!header.Read(stream) || header.hasTypeBlock == 0)
+            continue;
+        DataCellTypeParam type = DataCellTypeParam::Default();
+        if (!type.Read(stream))
+            continue;
+        const auto id = static_cast<int32_t>(header.cellId);
+        // A file of the root's id or a second file of one id would give two
+        // items one id.
+        if (Contains(id))
+            continue;
+        auto meas = std::make_unique<k7700_item>();
+        k7700_item::MakeDefaultMeas(*meas);
+        meas->id = id;
+        meas->parent = rootId;
+        meas->data.definition.cell_type = type;
+        PushBack(std::move(meas));
+    }
+    const int32_t result = Save();
+    FreeItems();
+    return result;
+}
+
 int32_t ProjectAnalyser::DeleteProjectDir(const std::wstring& rootDir, const std::wstring& name)
 {
     if (!is_valid_file_name(name))
-        return kInvalidName;
+        return kProjectInvalidName;
     return delete_dir_code(join_path(rootDir, name), nullptr);
 }
 

@@ -1,12 +1,15 @@
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <filesystem>
+#include <memory>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "core/project/project.h"
 #include "core/project/projectnames.h"
+#include "tests/core/buffer/databuffer_support.h"
 #include "tests/core/project/project_testutil.h"
 #include "tests/support/fixtures.h"
 
@@ -266,6 +269,161 @@ TEST(ProjectFromPoint, OnePlaceAndItsMeasurements)
     EXPECT_EQ(project.ItemAt(1)->id, 2); // its place in the list
     EXPECT_EQ(project.ItemAt(1)->parent, 0);
     EXPECT_THROW(project.NewFromPoint({}), std::out_of_range);
+}
+
+} // namespace
+
+namespace
+{
+
+template <typename Enum> std::vector<int32_t> walk(Enum e)
+{
+    std::vector<int32_t> out;
+    for (; e.IsValid(); e.Next())
+        out.push_back(e.Current()->id);
+    return out;
+}
+
+TEST_F(ProjectTree, EnumeratorsWalkSubtreesChildrenAndLaterSiblings)
+{
+    // root 1 ─ machine 2 ─ place 3 ─ 4, 5
+    //                    └ place 8 ─ 9
+    //        └ machine 6 ─ place 7
+    const int32_t place = add(2, "p1b");
+    add(place, "c");
+    ASSERT_EQ(ids(), (std::vector<int32_t>{1, 2, 3, 4, 5, 8, 9, 6, 7}));
+    const auto& items = project_.Items();
+    using E = ProjectAnalyser;
+    struct Case {
+        const char* what;
+        std::vector<int32_t> got;
+        std::vector<int32_t> want;
+    };
+    E::EnumeratorItems subtree(items, project_.IndexOf(2));
+    const std::vector<Case> cases = {
+        {"subtree of machine 2", walk(E::EnumeratorItems(items, project_.IndexOf(2))), {2, 3, 4, 5, 8, 9}},
+        {"subtree of a leaf", walk(E::EnumeratorItems(items, project_.IndexOf(9))), {9}},
+        {"children of root", walk(E::EnumeratorChildren(items, 0)), {2, 6}},
+        {"children of machine 2", walk(E::EnumeratorChildren(items, project_.IndexOf(2))), {3, 8}},
+        {"children of a measurement", walk(E::EnumeratorChildren(items, project_.IndexOf(4))), {}},
+        {"siblings after place 3", walk(E::EnumeratorSiblings(items, project_.IndexOf(3))), {8}},
+        {"siblings after machine 2", walk(E::EnumeratorSiblings(items, project_.IndexOf(2))), {6}},
+        {"siblings after the last child", walk(E::EnumeratorSiblings(items, project_.IndexOf(9))), {}},
+        {"outside the vector", walk(E::EnumeratorItems(items, 99)), {}},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(c.got, c.want) << c.what;
+    // A finished subtree walk stands at the first position after it.
+    while (subtree.IsValid())
+        subtree.Next();
+    EXPECT_EQ(subtree.Position(), project_.IndexOf(6));
+}
+
+TEST_F(ProjectTree, InsertRangeAndAddItemKeepOrderIndexAndExtension)
+{
+    std::vector<std::unique_ptr<k7700_item>> range;
+    for (int32_t id : {20, 21}) {
+        auto item = std::make_unique<k7700_item>(*project_.GetItem(4));
+        item->id = id;
+        item->extension = nullptr;
+        range.push_back(std::move(item));
+    }
+    project_.InsertRangeAt(std::move(range), 5); // after 4 and 5
+    EXPECT_EQ(ids(), (std::vector<int32_t>{1, 2, 3, 4, 5, 20, 21, 6, 7}));
+    EXPECT_EQ(project_.IndexOf(21), 6u);
+    EXPECT_EQ(project_.IndexOf(7), 8u);
+    EXPECT_EQ(project_.GetItem(20)->extension, &project_.Extension());
+    EXPECT_TRUE(project_.IsStructureModified());
+
+    // A position beyond the end appends.
+    std::vector<std::unique_ptr<k7700_item>> tail;
+    tail.push_back(std::make_unique<k7700_item>(*project_.GetItem(7)));
+    tail.back()->id = 30;
+    project_.InsertRangeAt(std::move(tail), 1000);
+    EXPECT_EQ(project_.IndexOf(30), 9u);
+
+    project_.AddItem(project_.GetItem(4), 7);
+    EXPECT_EQ(project_.ItemAt(10)->parent, 7);
+    EXPECT_EQ(project_.ItemAt(10)->id, 4); // no checks, no new id
+    project_.AddItem(nullptr, 7);
+    EXPECT_EQ(project_.Count(), 11u);
+}
+
+TEST_F(ProjectTree, PlaceWithValueLooksAtDirectChildPlacesOnly)
+{
+    EXPECT_FALSE(project_.HasPlaceWithValue(2));
+    k7700_item place = *project_.GetItem(3);
+    place.data.point.diameter = k7700::ValueWithUnit(0.0, k7700::units::m);
+    ASSERT_EQ(project_.UpdateItem(place, false), 0);
+    EXPECT_FALSE(project_.HasPlaceWithValue(2)); // not above 0
+    place.data.point.diameter = k7700::ValueWithUnit(0.2, k7700::units::m);
+    ASSERT_EQ(project_.UpdateItem(place, false), 0);
+    EXPECT_TRUE(project_.HasPlaceWithValue(2));
+    EXPECT_FALSE(project_.HasPlaceWithValue(1)); // a grandchild
+    EXPECT_FALSE(project_.HasPlaceWithValue(6));
+    EXPECT_FALSE(project_.HasPlaceWithValue(99));
+}
+
+} // namespace
+
+namespace
+{
+
+TEST(ProjectReferences, IndexedRecordIsHandedOutAtItsOffset)
+{
+    using namespace buftest;
+    kr7test::TempDir dir;
+    const std::wstring rootDir = dir.path().wstring();
+    k7700_item root;
+    k7700_item::MakeDefaultMeasPlace(root);
+    root.id = 1;
+    ASSERT_EQ(ProjectAnalyser::CreateNew(rootDir, L"p", root), 0);
+
+    // "references": offset word, one spectrum record of two floats for id 4
+    // at offset 8, and the index.
+    HeaderFields f;
+    f.valueCount = 2;
+    const float values[2] = {1.5f, 2.5f};
+    Bytes floats(sizeof values);
+    std::memcpy(floats.data(), values, sizeof values);
+    const Bytes record = join({header_bytes(f), floats});
+    const uint64_t indexAt = 8 + record.size();
+    Bytes offsetWord(8);
+    std::memcpy(offsetWord.data(), &indexAt, 8);
+    Bytes index(12);
+    const int32_t id = 4;
+    const uint64_t recordAt = 8;
+    std::memcpy(index.data(), &id, 4);
+    std::memcpy(index.data() + 4, &recordAt, 8);
+    write_file(dir.path() / "p" / "references", join({offsetWord, record, index}));
+
+    ProjectAnalyser project;
+    k7700::Stream* stream = nullptr;
+    EXPECT_FALSE(project.GetReference(4, stream)); // not open yet
+    ASSERT_EQ(project.Load(rootDir, L"p", true), 0);
+    EXPECT_FALSE(project.GetReference(5, stream));
+    EXPECT_EQ(stream, nullptr);
+    ASSERT_TRUE(project.GetReference(4, stream));
+    const k7700::DataCellTypeParam spec = type_record(k7700::DT_SPEC);
+    k7700::ReferenceSpectrum reference;
+    ASSERT_TRUE(reference.ReadFloats(*stream, &spec));
+    EXPECT_EQ(reference.values, (std::vector<double>{1.5, 2.5}));
+    // A second request rewinds to the record again.
+    ASSERT_TRUE(project.GetReference(4, stream));
+    ASSERT_TRUE(reference.ReadFloats(*stream, &spec));
+    EXPECT_EQ(reference.values.size(), 2u);
+
+    // Saving the tree and its extension data leaves the references usable.
+    project.SetExtension("limits", Json::Value(Json::objectValue));
+    ASSERT_EQ(project.Save(), 0);
+    ASSERT_EQ(project.SaveExtension(), 0);
+    project.Close();
+    EXPECT_FALSE(project.GetReference(4, stream));
+    ASSERT_EQ(project.Load(rootDir, L"p", false), 0);
+    EXPECT_TRUE(project.GetExtension("limits").isObject());
+    ASSERT_TRUE(project.GetReference(4, stream));
+    ASSERT_TRUE(reference.ReadFloats(*stream, &spec));
+    EXPECT_EQ(reference.values, (std::vector<double>{1.5, 2.5}));
 }
 
 } // namespace

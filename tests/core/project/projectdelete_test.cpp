@@ -221,3 +221,39 @@ TEST_F(ProjectDelete, ClearMeasurementsKeepsTheProjectFiles)
 }
 
 } // namespace
+
+namespace
+{
+
+TEST_F(ProjectDelete, ClearingAProjectOnDiscSavesTheChangedTree)
+{
+    ASSERT_EQ(project_.Save(), 0);
+    ASSERT_EQ(project_.SaveExtension(), 0);
+    const std::wstring root = dir_.path().wstring();
+    project_.Close();
+
+    ASSERT_EQ(ProjectAnalyser::ClearProjectChecks(root, L"proj"), 0);
+    ProjectAnalyser loaded;
+    ASSERT_EQ(loaded.Load(root, L"proj", true), 0);
+    for (int32_t id : {4, 5, 7}) {
+        EXPECT_EQ(loaded.GetItem(id)->data.definition.state, 0) << id;
+        EXPECT_EQ(present(id), 5) << id; // the data stay
+    }
+    EXPECT_TRUE(fs::exists(folder() / "clearchecks"));
+
+    ASSERT_EQ(ProjectAnalyser::ClearProjectMeasurements(root, L"proj"), 0);
+    ASSERT_EQ(loaded.Load(root, L"proj", true), 0);
+    EXPECT_EQ(loaded.Count(), 7u);
+    for (int32_t id : {4, 5, 7})
+        EXPECT_FALSE(loaded.HasData(id, true)) << id;
+    EXPECT_FALSE(fs::exists(folder() / "data"));
+    EXPECT_TRUE(fs::exists(folder() / "ref"));
+
+    // A project that cannot be opened for writing reports why.
+    ASSERT_EQ(ProjectAnalyser::CreateLock(root, L"proj"), 0);
+    EXPECT_EQ(ProjectAnalyser::ClearProjectChecks(root, L"proj"), k7700::kProjectLocked);
+    EXPECT_EQ(ProjectAnalyser::ClearProjectMeasurements(root, L"proj"), k7700::kProjectLocked);
+    EXPECT_TRUE(fs::exists(folder() / "ref"));
+}
+
+} // namespace

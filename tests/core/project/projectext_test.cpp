@@ -73,6 +73,11 @@ TEST_F(ProjectExt, FirstLimitsBringTheDefaultAlarmsAndMissingOnesAreAdded)
     project_.SetLimits(42, limits_with({2}), defaults_);
     EXPECT_EQ(project_.GetAlarms().size(), 2u);
     EXPECT_TRUE(project_.GetLimits(42).isNull());
+
+    // An id named twice in the limits is added once.
+    project_.SetLimits(2, limits_with({2, 2}), defaults_);
+    ASSERT_EQ(project_.GetAlarms().size(), 3u);
+    EXPECT_EQ(project_.GetAlarms()[2]["id"].asUInt(), 2u);
 }
 
 TEST_F(ProjectExt, BorderFilesStayInTheBordersFolder)

@@ -1,10 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <vector>
 
 #include "core/project/project.h"
+#include "tests/core/buffer/databuffer_support.h"
 #include "tests/support/fixtures.h"
 
 namespace
@@ -157,6 +159,131 @@ TEST(ProjectFolder, ProjectInfoFromTheScriptIsStoredForTheNextCall)
     ProjectAnalyser::GetProjectInfo(root, L"missing", info);
     EXPECT_EQ(info.status, 0);
     EXPECT_EQ(info.root_kind, 0u);
+}
+
+} // namespace
+
+namespace
+{
+
+std::string read_text(const fs::path& path)
+{
+    return kr7test::read_bytes(path);
+}
+
+TEST(ProjectFolder, DumpScriptListsEveryItemIndentedByKind)
+{
+    kr7test::TempDir dir;
+    const std::wstring root = dir.path().wstring();
+    ASSERT_EQ(ProjectAnalyser::CreateNew(root, L"p", place_root(), add_two_measurements), 0);
+    ProjectAnalyser project;
+    ASSERT_EQ(project.Load(root, L"p", false), 0);
+    k7700_item inactive = *project.GetItem(3);
+    inactive.data.definition.active = false;
+    inactive.data.definition.state = 1;
+    ASSERT_EQ(project.UpdateItem(inactive, false), 0);
+    project.DumpScript();
+    const std::string text = read_text(dir.path() / "p" / "script.txt");
+    char idText[100] = {};
+    project.GetItem(3)->GetIdTextFull(idText, sizeof idText);
+    EXPECT_NE(text.find(" 0          place, id:     1, cell id:     0, parent:     1, valid: 1, flags: 4,"),
+              std::string::npos)
+        << text;
+    EXPECT_NE(text.find(std::string(" 2               b, id:     3, cell id:     0, parent:     1, valid: 0, "
+                                    "flags: 1, ") +
+                        idText + "\n"),
+              std::string::npos)
+        << text;
+    EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 3);
+
+    ProjectAnalyser closed;
+    closed.DumpScript(); // no folder: nothing, no crash
+}
+
+TEST(ProjectFolder, IsSameAsComparesItemsDataAndMarkers)
+{
+    kr7test::TempDir dir;
+    const std::wstring root = dir.path().wstring();
+    ASSERT_EQ(ProjectAnalyser::CreateNew(root, L"a", place_root(), add_two_measurements), 0);
+    ASSERT_EQ(ProjectAnalyser::CreateNew(root, L"b", place_root(), add_two_measurements), 0);
+    ProjectAnalyser a, b;
+    ASSERT_EQ(a.Load(root, L"a", true), 0);
+    ASSERT_EQ(b.Load(root, L"b", true), 0);
+    EXPECT_TRUE(a.IsSameAs(b));
+
+    fs::create_directories(dir.path() / "a" / "data");
+    kr7test::write_bytes(dir.path() / "a" / "data" / "Data_00002.bin", "x");
+    EXPECT_FALSE(a.IsSameAs(b)); // measured data only in one
+    fs::remove(dir.path() / "a" / "data" / "Data_00002.bin");
+    EXPECT_TRUE(a.IsSameAs(b));
+
+    kr7test::write_bytes(dir.path() / "b" / "error.kr7", "");
+    EXPECT_FALSE(a.IsSameAs(b));
+    fs::remove(dir.path() / "b" / "error.kr7");
+
+    k7700_item renamed = *b.GetItem(2);
+    renamed.SetName("other", 0);
+    ASSERT_EQ(b.UpdateItem(renamed, true), 0);
+    EXPECT_FALSE(a.IsSameAs(b));
+    ProjectAnalyser empty;
+    EXPECT_FALSE(a.IsSameAs(empty));
+}
+
+TEST(ProjectFolder, RootNoticesFollowTheRootId)
+{
+    kr7test::TempDir dir;
+    const std::wstring root = dir.path().wstring();
+    ASSERT_EQ(ProjectAnalyser::CreateNew(root, L"p", place_root()), 0);
+    EXPECT_FALSE(ProjectAnalyser::RootHasNotices(root, L"p"));
+    fs::create_directories(dir.path() / "p" / "notices");
+    kr7test::write_bytes(dir.path() / "p" / "notices" / "Notices_00002.txt", "other item");
+    EXPECT_FALSE(ProjectAnalyser::RootHasNotices(root, L"p"));
+    kr7test::write_bytes(dir.path() / "p" / "notices" / "Notices_00001.txt", "root");
+    EXPECT_TRUE(ProjectAnalyser::RootHasNotices(root, L"p"));
+    EXPECT_FALSE(ProjectAnalyser::RootHasNotices(root, L"missing"));
+}
+
+TEST(ProjectFolder, RebuildFromDataMakesOneMeasurementPerReadableDataFile)
+{
+    using namespace buftest;
+    kr7test::TempDir dir;
+    const fs::path data = dir.path() / "lost" / "data";
+    fs::create_directories(data);
+    const auto data_file = [](uint32_t id, const DataCellTypeParam& type) {
+        HeaderFields f;
+        f.cellId = id;
+        f.typeBlock = 1;
+        return join({header_bytes(f), type_block(type), time_payload(1.0)});
+    };
+    write_file(data / "Data_00007.bin", data_file(7, type_record(k7700::DT_SPEC)));
+    write_file(data / "Data_00003.bin", data_file(3, time_type()));
+    write_file(data / "Data_00009.bin", Bytes(40, 0xEE));                         // unreadable
+    write_file(data / "Data_00010.bin", data_file(7, type_record(k7700::DT_DC))); // second file of id 7
+
+    ProjectAnalyser rebuilt;
+    ASSERT_EQ(rebuilt.SaveAs(dir.path().wstring(), L"lost"), 0); // names the folder, holds no items
+    ASSERT_EQ(rebuilt.RebuildFromData(), 0);
+    EXPECT_EQ(rebuilt.Count(), 0u);
+
+    ProjectAnalyser loaded;
+    ASSERT_EQ(loaded.Load(dir.path().wstring(), L"lost", true), 0);
+    ASSERT_EQ(loaded.Count(), 3u);
+    const k7700_item* root = loaded.GetRoot();
+    EXPECT_EQ(root->data.kind, k7700::ItemKind::MeasPlace);
+    EXPECT_EQ(root->GetName(), L"lost");
+    EXPECT_EQ(root->code_page, 65001u);
+    struct Want {
+        int32_t id;
+        k7700::DataType type;
+    };
+    for (const Want& w : {Want{3, k7700::DT_TIME}, Want{7, k7700::DT_SPEC}}) {
+        const k7700_item* meas = loaded.GetItem(w.id);
+        ASSERT_NE(meas, nullptr) << w.id;
+        EXPECT_EQ(meas->parent, root->id);
+        EXPECT_EQ(meas->data.kind, k7700::ItemKind::Meas);
+        EXPECT_EQ(meas->data.definition.cell_type.dataType, w.type) << w.id;
+    }
+    EXPECT_EQ(loaded.GetItem(3)->data.definition.cell_type.params.time.samples, 4u);
 }
 
 } // namespace

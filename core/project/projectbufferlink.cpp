@@ -1,0 +1,70 @@
+#include "core/project/projectbufferlink.h"
+
+#include "core/project/project.h"
+#include "core/project/projectnames.h"
+#include "platform/sys/codepage.h"
+
+namespace k7700
+{
+
+MeasItem ProjectBufferLink::ToMeasItem(const k7700_item& item)
+{
+    MeasItem copy;
+    copy.id = item.id;
+    copy.parentId = item.parent;
+    copy.kind = static_cast<int32_t>(item.data.kind);
+    copy.name = item.GetName();
+    copy.typeParam = item.data.definition.cell_type;
+    copy.dataState = item.data.definition.state;
+    copy.summary = item.data.definition.last_value;
+    return copy;
+}
+
+int32_t ProjectBufferLink::UpdateItem(const MeasItem& item, bool changed)
+{
+    const k7700_item* stored = project_.GetItem(item.id);
+    if (stored == nullptr)
+        return kProjectNoItem;
+    k7700_item updated = *stored;
+    if (item.name != stored->GetName()) {
+        // Kept in the item's own code page; a name that page cannot hold
+        // is stored as UTF-8.
+        std::string bytes = sys::wide_to_multibyte(stored->code_page, item.name);
+        uint32_t codePage = stored->code_page;
+        if (sys::multibyte_to_wide(codePage, bytes) != item.name) {
+            bytes = sys::wide_to_utf8(item.name);
+            codePage = sys::CP_UTF8;
+        }
+        updated.SetName(bytes.c_str(), codePage);
+    }
+    updated.data.definition.cell_type = item.typeParam;
+    updated.data.definition.state = item.dataState;
+    updated.data.definition.last_value = item.summary;
+    return project_.UpdateItem(updated, changed);
+}
+
+const MeasItem* ProjectBufferLink::GetItem(int32_t id)
+{
+    const k7700_item* item = project_.GetItem(id);
+    if (item == nullptr || item->data.kind != ItemKind::Meas) {
+        copies_.erase(id);
+        return nullptr;
+    }
+    MeasItem& copy = copies_[id];
+    copy = ToMeasItem(*item);
+    return &copy;
+}
+
+std::wstring ProjectBufferLink::ImageFolder(const std::wstring& projectDir, int32_t id,
+                                            const sys::FILETIME& time)
+{
+    return project_image_file(projectDir, id, time);
+}
+
+std::wstring ProjectBufferLink::RecordFolder(const std::wstring& projectDir, int32_t id,
+                                             const sys::FILETIME& time)
+{
+    return project_record_dir(projectDir, id, time);
+}
+
+} // namespace k7700

@@ -1,0 +1,95 @@
+#include "core/project/projectbufferlink.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "core/project/project.h"
+#include "core/project/projectnames.h"
+#include "tests/core/buffer/databuffer_support.h"
+#include "tests/core/project/project_testutil.h"
+
+namespace
+{
+
+namespace fs = std::filesystem;
+using namespace buftest;
+
+// A saved project: root 1 ─ machine 2 ─ place 3 ─ time measurement 4.
+class BufferLink : public ::testing::Test
+{
+  protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(projecttest::build_tree(project_, {{1, "m"}, {2, "p"}, {3, "t"}}));
+        k7700_item meas = *project_.GetItem(4);
+        meas.data.definition.cell_type = time_type();
+        ASSERT_EQ(project_.UpdateItem(meas, false), 0);
+        fs::create_directories(dir_.path() / "proj");
+        ASSERT_EQ(project_.SaveAs(dir_.path().wstring(), L"proj"), 0);
+    }
+    std::wstring folder() const { return (dir_.path() / "proj").wstring(); }
+
+    kr7test::TempDir dir_;
+    ProjectAnalyser project_;
+    ProjectBufferLink link_{project_};
+};
+
+TEST_F(BufferLink, StoredRecordsReachTheProjectItem)
+{
+    const MeasItem* item = link_.GetItem(4);
+    ASSERT_NE(item, nullptr);
+    EXPECT_EQ(item->typeParam.dataType, DT_TIME);
+    EXPECT_EQ(item->name, L"t");
+    EXPECT_EQ(item->parentId, 3);
+    std::unique_ptr<DataBuffer> buffer(DataBuffer::Create(item, &link_));
+    ASSERT_NE(buffer, nullptr);
+
+    fs::create_directories(project_data_dir(folder()));
+    ASSERT_TRUE(commit_time(*buffer, 2.0, 5));
+    ASSERT_TRUE(buffer->Save(project_data_dir(folder()), at(5), folder()));
+    const k7700_item& stored = *project_.GetItem(4);
+    EXPECT_EQ(stored.data.definition.state & 1, 1);
+    EXPECT_TRUE(stored.data.definition.last_value.time == at(5));
+    EXPECT_TRUE(project_.HasData(4, true));
+    EXPECT_TRUE(project_.IsContentModified());
+
+    // The item the project holds comes back with the state the buffer set.
+    ASSERT_EQ(project_.Save(), 0);
+    ProjectAnalyser reloaded;
+    ASSERT_EQ(reloaded.Load(dir_.path().wstring(), L"proj", true), 0);
+    EXPECT_EQ(reloaded.GetItem(4)->data.definition.state & 1, 1);
+
+    ASSERT_TRUE(buffer->Open(project_data_dir(folder()), folder()));
+    ASSERT_TRUE(buffer->RemoveLastRecord(at(5), folder()));
+    EXPECT_EQ(project_.GetItem(4)->data.definition.state, 0);
+    EXPECT_FALSE(project_.HasData(4, true));
+}
+
+TEST_F(BufferLink, UpdatesTheProjectRefusesAreReported)
+{
+    MeasItem absent = ProjectBufferLink::ToMeasItem(*project_.GetItem(4));
+    absent.id = 99;
+    EXPECT_EQ(link_.UpdateItem(absent, false), k7700::kProjectNoItem);
+    EXPECT_EQ(link_.GetItem(99), nullptr);
+    EXPECT_EQ(link_.GetItem(3), nullptr); // a place has no buffer
+
+    // With data on disc the type record may not change to another type.
+    fs::create_directories(project_data_dir(folder()));
+    kr7test::write_bytes(project_data_file(folder(), 4), "x");
+    MeasItem other = *link_.GetItem(4);
+    other.typeParam = type_record(DT_SPEC);
+    EXPECT_EQ(link_.UpdateItem(other, false), k7700::kProjectDataNotShared);
+    EXPECT_EQ(project_.GetItem(4)->data.definition.cell_type.dataType, DT_TIME);
+
+    // A new name that the item's code page cannot hold is kept whole.
+    MeasItem renamed = *link_.GetItem(4);
+    renamed.name = L"Mess \u0428";
+    ASSERT_EQ(link_.UpdateItem(renamed, true), 0);
+    EXPECT_EQ(project_.GetItem(4)->GetName(), L"Mess \u0428");
+    EXPECT_TRUE(project_.IsStructureModified());
+}
+
+} // namespace
