@@ -1,9 +1,30 @@
 #include "dsp/processors/dataprocessor.h"
 
+#include "dsp/processors/dependentprocessor.h"
+
 #include <algorithm>
 
 namespace SignalAnalysis
 {
+
+DataProcessor::~DataProcessor()
+{
+    for (DataProcessorDependent* dependent : dependents_)
+        dependent->ForgetInput(this);
+}
+
+bool DataProcessor::CheckDependency(const DataProcessor&) const
+{
+    return false;
+}
+
+double DataProcessor::TotalDuration() const
+{
+    const int averages = std::max(cell_.averages, 1);
+    // Time-synchronous averaging takes frames without overlap.
+    const double overlap = cell_.specAveraging == 3 ? 0 : std::clamp(cell_.overlap, 0, 100);
+    return cell_.recordDuration * (1.0 + (averages - 1) * (100.0 - overlap) / 100.0);
+}
 
 bool DataProcessor::Init(ProcessorOutput* output)
 {
@@ -67,6 +88,8 @@ void DataProcessor::FinishReading(uint32_t status)
         output_->Lock();
         StoreReading(true, false);
         output_->Unlock();
+    } else {
+        StoreReading(true, false);
     }
     Restart();
 }
@@ -79,6 +102,9 @@ void DataProcessor::StoreReading(bool complete, bool forced)
     }
     if (output_)
         output_->StoreReading(header_, complete, forced);
+    ++recordCounter_;
+    for (size_t i = 0; i < dependents_.size(); ++i)
+        dependents_[i]->OnInputStored();
 }
 
 } // namespace SignalAnalysis

@@ -11,7 +11,8 @@ namespace SignalAnalysis
 {
 
 // Phases in degrees, (−180°, 180°], of `lines` complex lines (re, im
-// pairs), with the sign of the "angles counting" convention.
+// pairs). The lines come from the forward transforms, which already follow
+// the "angles counting" convention, so no sign is changed here.
 void phase_of_lines(const double* transform, double* phase, int lines);
 
 // The reading's record header as the processors fill it.

@@ -1,7 +1,6 @@
 #include "dsp/processors/spectrumprocessor.h"
 
 #include "core/base/freqtables.h"
-#include "dsp/anglescounting.h"
 #include "dsp/triggerdelay.h"
 
 #include <algorithm>
@@ -13,9 +12,10 @@ namespace SignalAnalysis
 
 void phase_of_lines(const double* transform, double* phase, int lines)
 {
-    const double sign = angles_counting() ? -1.0 : 1.0;
+    // The transform already carries the "angles counting" convention (it is
+    // conjugated when the setting is on): the phase is read as it stands.
     for (int k = 0; k < lines; ++k)
-        phase[k] = std::atan2(sign * transform[2 * k + 1], transform[2 * k]) * (180.0 / M_PI);
+        phase[k] = std::atan2(transform[2 * k + 1], transform[2 * k]) * (180.0 / M_PI);
 }
 
 WindowType window_type_from_code(int code)
@@ -210,12 +210,17 @@ const double* DataProcessorSpec::Phase()
     return phase_.data();
 }
 
-double DataProcessorSpec::Total() const
+double spectrum_total(const double* amplitude, int lines, double energyFactor)
 {
     double sum = 0.0;
-    for (double a : amplitude_)
-        sum += a * a;
-    return std::sqrt(sum / energyFactor_);
+    for (int k = 0; k < lines; ++k)
+        sum += amplitude[k] * amplitude[k];
+    return std::sqrt(sum / energyFactor);
+}
+
+double DataProcessorSpec::Total() const
+{
+    return spectrum_total(amplitude_.data(), lines_, energyFactor_);
 }
 
 } // namespace SignalAnalysis

@@ -17,6 +17,9 @@ namespace SignalAnalysis
 
 // The window a stored code gives: codes outside the list are hanning.
 WindowType window_type_from_code(int code);
+// √(Σ amplitude² ÷ energyFactor) over the lines: the RMS a windowed
+// spectrum's lines stand for.
+double spectrum_total(const double* amplitude, int lines, double energyFactor);
 
 class DataProcessorSpec : public DataProcessor
 {

@@ -1,9 +1,11 @@
 #include "dsp/processors/dataprocessor.h"
 
+#include "dsp/processors/fullspectrumprocessor.h"
 #include "dsp/processors/overallprocessor.h"
 #include "dsp/processors/spectrumprocessor.h"
 #include "dsp/processors/staticprocessors.h"
 #include "dsp/processors/timeprocessor.h"
+#include "dsp/processors/zoomprocessor.h"
 #include "recordingoutput.h"
 
 #include <gtest/gtest.h>
@@ -15,12 +17,20 @@ using namespace SignalAnalysis;
 namespace
 {
 
-enum class Kind { None, Spec, Wideband, Time, Speed, Dc };
+enum class Kind { None, Spec, Zoom, Full, Wideband, WidebandRevolutions, Time, TimeRevolutions, Speed, Dc };
 
 Kind kind_of(const DataProcessor* p)
 {
     if (!p)
         return Kind::None;
+    if (dynamic_cast<const DataProcessorSpecZoom*>(p))
+        return Kind::Zoom;
+    if (dynamic_cast<const DataProcessorFullSpec*>(p))
+        return Kind::Full;
+    if (dynamic_cast<const DataProcessorWidebandSpeedControled*>(p))
+        return Kind::WidebandRevolutions;
+    if (dynamic_cast<const DataProcessorTimeSpeedControled*>(p))
+        return Kind::TimeRevolutions;
     if (dynamic_cast<const DataProcessorSpec*>(p))
         return Kind::Spec;
     if (dynamic_cast<const DataProcessorWideband*>(p))
@@ -47,6 +57,16 @@ TEST(ProcessorFactory, ChoosesByDataTypeAndFlags)
         Kind want;
     } cases[] = {
         {1, 0, false, false, false, Kind::Wideband},
+        {1, 0, true, false, false, Kind::WidebandRevolutions},
+        {12, 0, true, false, false, Kind::Wideband}, // the flag counts for Wideband only
+        {2, 0, true, false, false, Kind::TimeRevolutions},
+        {7, 0, true, false, false, Kind::Time},
+        // The full spectrum wins over the zoom flag.
+        {4, 0, false, false, true, Kind::Zoom},
+        {4, 0, false, true, false, Kind::Full},
+        {4, 0, false, true, true, Kind::Full},
+        {35, 4, false, false, true, Kind::Zoom},
+        {13, 0, false, false, true, Kind::Spec},
         {12, 0, false, false, false, Kind::Wideband},
         {50, 0, false, false, false, Kind::Wideband},
         {51, 0, false, false, false, Kind::Wideband},

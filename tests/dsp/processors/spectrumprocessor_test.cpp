@@ -1,5 +1,6 @@
 #include "dsp/processors/spectrumprocessor.h"
 
+#include "dsp/anglescounting.h"
 #include "recordingoutput.h"
 #include "spectrum_reference.h"
 
@@ -110,6 +111,26 @@ TEST(SpectrumProcessor, ToneAtALineShowsItsRmsAndPhase)
     const auto x = tone(40.0, ref::kFrame);
     p.ProcessBlock(x.data(), nullptr, int(x.size()));
     EXPECT_NEAR(p.Total(), 2.5 * std::sqrt(0.8 * 0.8 + 2.0), 1e-9);
+}
+
+TEST(SpectrumProcessor, AnglesCountingTurnsThePhaseSignOnce)
+{
+    // The transform is conjugated under "angles counting"; the stored phase
+    // must show that sign, not turn it back.
+    for (bool counting : {false, true}) {
+        set_angles_counting_source(counting ? +[] { return true; } : nullptr);
+        RecordingOutput out;
+        DataProcessorSpec p(spec_cell(1));
+        ASSERT_TRUE(p.Init(&out));
+        p.StartReading();
+        const auto x = tone(40.0, ref::kFrame);
+        p.ProcessBlock(x.data(), nullptr, int(x.size()));
+        set_angles_counting_source(nullptr);
+        ASSERT_EQ(out.readings.size(), 1u);
+        const double want = (counting ? -0.3 : 0.3) * 180.0 / M_PI;
+        EXPECT_NEAR(out.readings[0].phase[40], want, 1e-9) << counting;
+        EXPECT_NEAR(p.Phase()[40], want, 1e-9) << counting;
+    }
 }
 
 TEST(SpectrumProcessor, UnknownWindowCodeSumsLikeHanning)
