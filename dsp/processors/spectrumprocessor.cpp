@@ -47,7 +47,10 @@ bool DataProcessorSpec::Prepare()
     const int overlapPercent = timeSynchronous_ ? 0 : std::clamp(cell_.overlap, 0, 99);
     overlap_ = uint32_t(uint64_t(n_) * uint32_t(overlapPercent) / 100);
 
-    frame_.assign(size_t(n_), 0.0);
+    // Room for two frames: with overlap the frame start slides on and
+    // the kept samples move only every few frames.
+    frame_.assign(2 * size_t(n_), 0.0);
+    start_ = 0;
     windowed_.assign(size_t(n_), 0.0);
     transform_.assign(size_t(n_) + 2, 0.0);
     power_.assign(size_t(n_), 0.0);
@@ -85,6 +88,7 @@ bool DataProcessorSpec::Prepare()
 void DataProcessorSpec::Restart()
 {
     position_ = 0;
+    start_ = 0;
     gate_.Reset();
     preTrigger_.Reset();
     if (averager_)
@@ -98,7 +102,7 @@ bool DataProcessorSpec::IsDone() const
 
 void DataProcessorSpec::AddToFrame(double x)
 {
-    frame_[position_] = x;
+    frame_[start_ + position_] = x;
     if (++position_ == uint32_t(n_))
         ProcessFrame();
 }
@@ -130,7 +134,7 @@ void DataProcessorSpec::ProcessSample(double x, uint8_t mark)
         const double* ring = preTrigger_.Samples();
         const uint32_t start = preTrigger_.Position() % std::max(kept, 1u);
         for (uint32_t i = 0; i < kept; ++i)
-            frame_[i] = ring[(start + i) % kept];
+            frame_[start_ + i] = ring[(start + i) % kept];
         position_ = kept;
         preTrigger_.Reset();
         AddToFrame(x);
@@ -146,7 +150,7 @@ void DataProcessorSpec::ProcessBlock(const double* x, const uint8_t* marks, int 
         if (Accepting() && !done_ && gate_.IsTriggered() && n_ > 0 && !WaitsForMark()) {
             // The gate is open: whole runs go into the frame at once.
             const int take = std::min(n - i, int(uint32_t(n_) - position_));
-            std::memcpy(frame_.data() + position_, x + i, size_t(take) * sizeof(double));
+            std::memcpy(frame_.data() + start_ + position_, x + i, size_t(take) * sizeof(double));
             position_ += uint32_t(take);
             i += take;
             if (position_ == uint32_t(n_))
@@ -160,7 +164,7 @@ void DataProcessorSpec::ProcessBlock(const double* x, const uint8_t* marks, int 
 
 void DataProcessorSpec::ProcessFrame()
 {
-    window_.Apply(frame_.data(), windowed_.data(), n_);
+    window_.Apply(frame_.data() + start_, windowed_.data(), n_);
     const double* source = windowed_.data();
     if (timeSynchronous_) {
         averager_->Add(windowed_.data(), n_);
@@ -170,36 +174,40 @@ void DataProcessorSpec::ProcessFrame()
     // The transform's 1/N is folded into the power: |X/N|² = |X|² / N².
     const double inv = 1.0 / (double(n_) * double(n_));
     const double* t = transform_.data();
-    for (int k = 0; k < lines_; ++k)
-        power_[size_t(k)] = (t[2 * k] * t[2 * k] + t[2 * k + 1] * t[2 * k + 1]) * inv;
-    // The mean of a linear average is formed here from the kept sum: its
-    // division folds into the amplitude scaling.
-    const double* mean = power_.data();
-    double meanScale = 1.0;
-    if (!timeSynchronous_) {
-        if (averager_->AddToSum(power_.data(), lines_)) {
-            mean = averager_->Accumulator().data();
-            meanScale = 1.0 / std::sqrt(double(averager_->Count()));
-        } else {
+    // A linear average keeps the sum and forms the mean's roots in the
+    // same pass as the powers; the other kinds average the powers.
+    auto* linear = timeSynchronous_ ? nullptr : dynamic_cast<AvgSpecLinear*>(averager_.get());
+    if (linear && linear->AddPowersToSum(t, lines_, inv, amplitude_.data(), amplitudeScale_)) {
+        amplitude_[0] =
+            std::sqrt(linear->Accumulator()[0]) * (timeScale_ / std::sqrt(double(linear->Count())));
+    } else {
+        for (int k = 0; k < lines_; ++k)
+            power_[size_t(k)] = (t[2 * k] * t[2 * k] + t[2 * k + 1] * t[2 * k + 1]) * inv;
+        if (!timeSynchronous_)
             averager_->Add(power_.data(), lines_);
-        }
-        header_.averagesDone = averager_->Count();
+        amplitude_[0] = std::sqrt(power_[0]) * timeScale_;
+        for (int k = 1; k < lines_; ++k)
+            amplitude_[size_t(k)] = std::sqrt(power_[size_t(k)]) * amplitudeScale_;
     }
+    if (!timeSynchronous_)
+        header_.averagesDone = averager_->Count();
     const bool done = uint32_t(header_.averagesDone) >= wanted_;
-
-    amplitude_[0] = std::sqrt(mean[0]) * (timeScale_ * meanScale);
-    const double scale = amplitudeScale_ * meanScale;
-    for (int k = 1; k < lines_; ++k)
-        amplitude_[size_t(k)] = std::sqrt(mean[k]) * scale;
 
     PublishReading(
         done, [&](ProcessorOutput& out) { out.SetSpectrum(amplitude_.data(), transform_.data(), lines_); });
     if (AfterReading())
         return;
     if (overlap_ > 0) {
-        std::memmove(frame_.data(), frame_.data() + (n_ - overlap_), size_t(overlap_) * sizeof(double));
+        // The next frame starts O samples before this one's end; the
+        // samples move to the front only when the next frame would not fit.
+        start_ += uint32_t(n_) - overlap_;
+        if (start_ + uint32_t(n_) > frame_.size()) {
+            std::memmove(frame_.data(), frame_.data() + start_, size_t(overlap_) * sizeof(double));
+            start_ = 0;
+        }
         position_ = overlap_;
     } else {
+        start_ = 0;
         position_ = 0;
     }
 }

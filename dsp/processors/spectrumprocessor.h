@@ -60,6 +60,7 @@ class DataProcessorSpec : public DataProcessor
     int lines_ = 0;
     uint32_t overlap_ = 0;
     uint32_t position_ = 0;
+    uint32_t start_ = 0; // of the current frame in frame_
     uint32_t timeout_ = 0;
     uint32_t waited_ = 0;
     bool timeSynchronous_ = false;
@@ -67,7 +68,7 @@ class DataProcessorSpec : public DataProcessor
     double amplitudeScale_ = 0.0;
     double timeScale_ = 0.0;
     double energyFactor_ = 1.0;
-    std::vector<double> frame_;
+    std::vector<double> frame_; // two frames long
     std::vector<double> windowed_;
     std::vector<double> transform_; // N + 2: complex pairs
     std::vector<double> power_;

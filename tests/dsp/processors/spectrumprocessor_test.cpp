@@ -175,6 +175,44 @@ TEST(SpectrumProcessor, AveragesOverlappingFramesAsTheReference)
     }
 }
 
+TEST(SpectrumProcessor, OverlappingFramesHoldTheirOwnSamples)
+{
+    // Each spectrum of a long overlapping run equals the spectrum of its
+    // frame taken alone (frame k starts at k × (N − O)).
+    for (int overlap : {25, 50, 75}) {
+        SCOPED_TRACE(overlap);
+        const int n = ref::kFrame;
+        const int step = n - n * overlap / 100;
+        const auto x = noise(5 * n);
+        RecordingOutput out;
+        DataProcessorSpec p(spec_cell(0, 1000, 0, overlap));
+        CellSettings single = spec_cell(0);
+        ASSERT_TRUE(p.Init(&out));
+        p.StartReading();
+        // Uneven blocks, so frames begin inside blocks.
+        for (int i = 0; i < 5 * n; i += 100)
+            p.ProcessBlock(x.data() + i, nullptr, std::min(100, 5 * n - i));
+        ASSERT_EQ(int(out.readings.size()), (5 * n - n) / step + 1);
+        std::vector<double> sum(size_t(ref::kLines), 0.0);
+        for (size_t f = 0; f < out.readings.size(); ++f) {
+            RecordingOutput alone;
+            DataProcessorSpec q(single);
+            ASSERT_TRUE(q.Init(&alone));
+            q.StartReading();
+            q.ProcessBlock(x.data() + f * size_t(step), nullptr, n);
+            ASSERT_EQ(alone.readings.size(), 1u);
+            // The running linear mean of the squared lines.
+            for (int k = 0; k < ref::kLines; ++k) {
+                const double a = alone.readings[0].spectrum[size_t(k)];
+                sum[size_t(k)] += a * a;
+                EXPECT_NEAR(out.readings[f].spectrum[size_t(k)], std::sqrt(sum[size_t(k)] / double(f + 1)),
+                            1e-9 * (1.0 + a))
+                    << "frame " << f << " line " << k;
+            }
+        }
+    }
+}
+
 TEST(SpectrumProcessor, PreTriggerSamplesOpenTheTriggeredFrame)
 {
     // 25 % pre-trigger: the frame starts with the 64 samples before the
