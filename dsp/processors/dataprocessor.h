@@ -8,6 +8,7 @@
 
 #include "dsp/processors/processoroutput.h"
 #include "dsp/triggerdelay.h"
+#include "platform/sys/cstring.h"
 
 #include <cstdint>
 #include <limits>
@@ -58,9 +59,43 @@ struct CellSettings {
     double angleB = std::numeric_limits<double>::quiet_NaN();
     int timeRecordLength = 0;    // samples; 0: the transform length of the cell's lines
     double recordDuration = 0.0; // seconds of one record (frame) of the cell
+    // The module's trigger type: 0 free run, 1 external, 2 tacho, 3
+    // amplitude, 4 manual, 5 manual sequential.
+    int triggerType = 0;
+    // Aps, PhaseShift, order-time and order-analyzer cells whose order
+    // setting asks for rotation orders.
+    bool usesOrders = false;
+    // The instrument's "minimal sensor angles difference (sinus)".
+    double minSensorAngleSine = 0.5;
     double defaultSpeed = 0.0;
     double lowestSpeed = 1.0; // Hz: the lowest speed of the signal flow's speed settings
 };
+
+// The data type whose processor a cell gets: MinMax cells (35) take their
+// inner type's.
+int effective_data_type(const CellSettings& cell);
+
+// What Init found: the buffer's error code (0 ok, 2 measurement settings,
+// 5 sensor angles, 6 trigger settings; the channel and sensor checks with
+// codes 3 and 4 belong to the layer that knows the instrument) and the texts
+// to show.
+struct InitReport {
+    int errorCode = 0;
+    std::vector<CString> errors;
+    std::vector<CString> warnings;
+};
+inline constexpr int kInitErrorMeasSettings = 2;
+inline constexpr int kInitErrorSensorAngles = 5;
+inline constexpr int kInitErrorTriggerSettings = 6;
+
+// The checks of Init that the cell's settings decide; each appends its
+// texts and answers whether it passed. The sensor angles of two-channel
+// cells (orbits, centre line, Smax, filtered orbit and full spectra) must be
+// defined and differ by an angle whose sine reaches the instrument's
+// minimum; averaged time and orbit cells and time-synchronous spectra need
+// a trigger; speed and order cells cannot run on an external trigger.
+bool CheckSensorAngles(const CellSettings& cell, std::vector<CString>& errors);
+bool CheckTrigger(const CellSettings& cell, std::vector<CString>& errors);
 
 // Status bits of a reading.
 inline constexpr uint32_t kStatusNoTrigger = 0x80;
@@ -83,9 +118,11 @@ class DataProcessor
     DataProcessor(const DataProcessor&) = delete;
     DataProcessor& operator=(const DataProcessor&) = delete;
 
-    // Keeps the output and prepares the processor; false when the cell's
-    // settings cannot be processed (the processor then takes nothing).
-    bool Init(ProcessorOutput* output);
+    // Checks the cell (CheckSensorAngles, then CheckTrigger), keeps the
+    // output and prepares the processor; false when a check fails or the
+    // cell's settings cannot be processed (the processor then takes
+    // nothing). The report, when given, gets the error code and the texts.
+    bool Init(ProcessorOutput* output, InitReport* report = nullptr);
 
     // A new reading; clears the flags and the counts.
     void StartReading();

@@ -64,13 +64,11 @@ constexpr std::array kMakers{
     Row{51, make<DataProcessorWideband>}, // Zokt-g-demod-overall
 };
 
-constexpr int kMinMax = 35;
-
 } // namespace
 
 std::unique_ptr<DataProcessor> CreateProcessor(const CellSettings& cell)
 {
-    const int type = cell.dataType == kMinMax ? cell.innerType : cell.dataType;
+    const int type = effective_data_type(cell);
     for (const Row& row : kMakers)
         if (row.dataType == type)
             return row.maker(cell);

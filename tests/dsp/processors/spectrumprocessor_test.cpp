@@ -243,6 +243,7 @@ TEST(SpectrumProcessor, TimeSynchronousAveragingCancelsUnsyncedNoise)
     // the tone is locked to the marks, the other part changes sign from one
     // frame to the next and averages out.
     CellSettings cell = spec_cell(1, 2, 3, 50);
+    cell.triggerType = 2; // tacho
     RecordingOutput out;
     DataProcessorSpec p(cell);
     ASSERT_TRUE(p.Init(&out));
@@ -270,6 +271,7 @@ TEST(SpectrumProcessor, TimeSynchronousAveragingCancelsUnsyncedNoise)
 TEST(SpectrumProcessor, TimeSynchronousReadingEndsWithoutTriggerMarks)
 {
     CellSettings cell = spec_cell(1, 2, 3);
+    cell.triggerType = 2;   // tacho
     cell.lowestSpeed = 2.0; // a mark is due within 128 samples
     RecordingOutput out;
     DataProcessorSpec p(cell);

@@ -19,6 +19,7 @@ CellSettings time_cell(int length, int averages = 1)
     cell.valueCount = length;
     cell.averages = averages;
     cell.scale = 2.0;
+    cell.triggerType = 2; // tacho: averaged records need a trigger
     return cell;
 }
 
