@@ -47,12 +47,8 @@ bool DataProcessorFullSpec::Prepare()
     amplitude_.assign(size_t(lines_), 0.0);
     lineTransform_.assign(size_t(lines_) * 2, 0.0);
 
-    const double dt = 1.0 / cell_.sampleRate;
-    WindowSettings settings;
-    settings.type = window_type_from_code(cell_.window);
-    windowX_.Build(settings, n, dt, header_.triggerOffset);
-    settings.type = window_type_from_code(cell_.window2);
-    windowY_.Build(settings, n, dt, header_.triggerOffset);
+    build_cell_window(windowX_, cell_.window, n, cell_.sampleRate, header_.triggerOffset);
+    build_cell_window(windowY_, cell_.window2, n, cell_.sampleRate, header_.triggerOffset);
     fft_.Prepare(n);
     if (!fft_.IsBuilt())
         return false;

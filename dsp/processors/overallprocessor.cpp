@@ -136,9 +136,7 @@ bool DataProcessorWidebandSpeedControled::Prepare()
     if (!PrepareValues(length))
         return false;
     gate_.Init(cell_.freeRunning, 0, 0);
-    timeout_ = TriggerTimeout();
-    waited_ = 0;
-    revolutions_ = 0;
+    block_.Init(revolutionsWanted_, TriggerTimeout());
     return true;
 }
 
@@ -146,51 +144,32 @@ void DataProcessorWidebandSpeedControled::Restart()
 {
     DataProcessorWideband::Restart();
     stopped_ = true; // the next value waits for the engine's next Poll
-    revolutions_ = 0;
-    waited_ = 0;
-}
-
-void DataProcessorWidebandSpeedControled::Take(double x, uint8_t mark)
-{
-    stats_.AddSample(x);
-    if (mark == 1 && stats_.Count() > 1 && ++revolutions_ >= revolutionsWanted_) {
-        revolutions_ = 0;
-        Evaluate(false);
-        return;
-    }
-    if (stats_.Count() >= stats_.Length()) {
-        // The revolutions did not fit into the longest block.
-        stats_.Reset();
-        revolutions_ = 0;
-        FinishReading(gate_.IsStartTriggered() ? kStatusNoTrigger : kStatusInterrupted);
-    }
+    block_.Restart();
 }
 
 void DataProcessorWidebandSpeedControled::ProcessSample(double x, uint8_t mark)
 {
     if (!Accepting() || done_)
         return;
-    if (!gate_.IsTriggered()) {
-        if (!gate_.Step(mark))
-            return;
-        revolutions_ = 0;
-        waited_ = 0;
-        if (mark == 1)
-            Take(x, mark);
+    switch (block_.Next(gate_, mark, stats_.Count() > 0)) {
+    case RevolutionBlock::Step::Skip:
         return;
-    }
-    if (stats_.Count() > 0) {
-        Take(x, mark);
-        return;
-    }
-    if (mark == 1) {
-        // The block starts on a mark.
-        revolutions_ = 0;
-        waited_ = 0;
-        Take(x, mark);
-    } else if (++waited_ > timeout_) {
-        waited_ = 0;
+    case RevolutionBlock::Step::TimedOut:
         FinishReading(kStatusNoTrigger);
+        return;
+    case RevolutionBlock::Step::TakeLast:
+        stats_.AddSample(x);
+        Evaluate(false);
+        return;
+    case RevolutionBlock::Step::Take:
+        stats_.AddSample(x);
+        if (stats_.Count() >= stats_.Length()) {
+            // The revolutions did not fit into the longest block.
+            stats_.Reset();
+            block_.Restart();
+            FinishReading(gate_.IsStartTriggered() ? kStatusNoTrigger : kStatusInterrupted);
+        }
+        return;
     }
 }
 

@@ -6,6 +6,7 @@
 #include "dsp/avgstat.h"
 #include "dsp/overallstats.h"
 #include "dsp/processors/dataprocessor.h"
+#include "dsp/processors/revolutionblock.h"
 #include "dsp/samplering.h"
 
 #include <memory>
@@ -79,12 +80,8 @@ class DataProcessorWidebandSpeedControled : public DataProcessorWideband
     void Restart() override;
 
   private:
-    void Take(double x, uint8_t mark);
-
     int revolutionsWanted_ = 1;
-    int revolutions_ = 0;
-    uint32_t timeout_ = 0;
-    uint32_t waited_ = 0;
+    RevolutionBlock block_;
 };
 
 // A revolution count clamped into the instrument's limits (1 … 16 by

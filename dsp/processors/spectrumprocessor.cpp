@@ -56,14 +56,10 @@ bool DataProcessorSpec::Prepare()
     power_.assign(size_t(n_), 0.0);
     amplitude_.assign(size_t(lines_), 0.0);
     phase_.assign(size_t(lines_), 0.0);
+    minimum_.assign(size_t(lines_), 0.0);
+    maximum_.assign(size_t(lines_), 0.0);
 
-    // An unknown window code is built as hanning, and its lines are summed
-    // with the hanning energy factor too, so the total matches the window
-    // actually applied.
-    WindowSettings settings;
-    settings.type = window_type_from_code(cell_.window);
-    window_.Build(settings, n_, 1.0 / cell_.sampleRate, header_.triggerOffset);
-    energyFactor_ = window_energy_factor(settings.type);
+    energyFactor_ = build_cell_window(window_, cell_.window, n_, cell_.sampleRate, header_.triggerOffset);
     fft_.SetLength(n_);
     if (!fft_.Plan())
         return false;
@@ -82,6 +78,8 @@ bool DataProcessorSpec::Prepare()
     preTrigger_.Init(PretriggerSamples(cell_.triggerPosition, uint32_t(n_)), 0);
     if (output_)
         output_->SetAbscissa(lines_, cell_.lineSpacing, cell_.x0);
+    for (DataProcessorSpecListener* listener : listeners_)
+        listener->SetSpectrum(amplitude_.data(), lines_);
     return true;
 }
 
@@ -192,9 +190,17 @@ void DataProcessorSpec::ProcessFrame()
     if (!timeSynchronous_)
         header_.averagesDone = averager_->Count();
     const bool done = uint32_t(header_.averagesDone) >= wanted_;
+    for (DataProcessorSpecListener* listener : listeners_)
+        listener->OnSpectrum();
+    // The envelopes the averaging kind keeps, scaled like the amplitude.
+    const double* minimum = ScaledEnvelope(averager_->Minimum(), minimum_);
+    const double* maximum = ScaledEnvelope(averager_->Maximum(), maximum_);
 
-    PublishReading(
-        done, [&](ProcessorOutput& out) { out.SetSpectrum(amplitude_.data(), transform_.data(), lines_); });
+    PublishReading(done, [&](ProcessorOutput& out) {
+        out.SetSpectrum(amplitude_.data(), transform_.data(), lines_);
+        if (minimum || maximum)
+            out.SetEnvelopes(minimum, maximum, lines_);
+    });
     if (AfterReading())
         return;
     if (overlap_ > 0) {
@@ -212,10 +218,29 @@ void DataProcessorSpec::ProcessFrame()
     }
 }
 
+const double* DataProcessorSpec::ScaledEnvelope(const std::vector<double>& powers,
+                                                std::vector<double>& out) const
+{
+    if (timeSynchronous_ || powers.size() < size_t(lines_))
+        return nullptr;
+    out[0] = std::sqrt(powers[0]) * timeScale_;
+    for (int k = 1; k < lines_; ++k)
+        out[size_t(k)] = std::sqrt(powers[size_t(k)]) * amplitudeScale_;
+    return out.data();
+}
+
 const double* DataProcessorSpec::Phase()
 {
     phase_of_lines(transform_.data(), phase_.data(), lines_);
     return phase_.data();
+}
+
+double build_cell_window(SpectralWindow& window, int code, int n, double sampleRate, int offset)
+{
+    WindowSettings settings;
+    settings.type = window_type_from_code(code);
+    window.Build(settings, n, 1.0 / sampleRate, offset);
+    return window_energy_factor(settings.type);
 }
 
 double spectrum_total(const double* amplitude, int lines, double energyFactor)

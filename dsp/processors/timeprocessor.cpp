@@ -107,10 +107,8 @@ bool DataProcessorTimeSpeedControled::Prepare()
     record_.assign(size_t(length_), 0.0);
     marks_.assign(size_t(length_), 0);
     gate_.Init(cell_.freeRunning, 0, 0);
-    timeout_ = TriggerTimeout();
+    block_.Init(revolutionsWanted_, TriggerTimeout());
     position_ = 0;
-    revolutions_ = 0;
-    waited_ = 0;
     return true;
 }
 
@@ -118,60 +116,37 @@ void DataProcessorTimeSpeedControled::Restart()
 {
     gate_.Reset();
     position_ = 0;
-    revolutions_ = 0;
-    waited_ = 0;
-}
-
-void DataProcessorTimeSpeedControled::Take(double x, uint8_t mark)
-{
-    samples_[position_] = x;
-    marks_[position_] = mark;
-    ++position_;
-    if (mark == 1 && position_ > 1 && ++revolutions_ >= revolutionsWanted_) {
-        Evaluate();
-        return;
-    }
-    if (position_ >= uint32_t(length_)) {
-        // The revolutions do not fit into the record.
-        position_ = 0;
-        revolutions_ = 0;
-        header_.valueCount = 0;
-        FinishReading(gate_.IsStartTriggered() ? kStatusNoTrigger : kStatusInterrupted);
-    }
+    block_.Restart();
 }
 
 void DataProcessorTimeSpeedControled::ProcessSample(double x, uint8_t mark)
 {
     if (!Accepting() || done_ || length_ == 0)
         return;
-    if (!gate_.IsTriggered()) {
-        if (!gate_.Step(mark))
-            return;
-        revolutions_ = 0;
-        waited_ = 0;
-        if (mark == 1)
-            Take(x, mark);
+    const RevolutionBlock::Step step = block_.Next(gate_, mark, position_ > 0);
+    if (step == RevolutionBlock::Step::Skip)
         return;
-    }
-    if (position_ > 0) {
-        Take(x, mark);
-        return;
-    }
-    if (mark == 1) {
-        // The record starts on a mark.
-        revolutions_ = 0;
-        waited_ = 0;
-        Take(x, mark);
-    } else if (++waited_ > timeout_) {
-        waited_ = 0;
+    if (step == RevolutionBlock::Step::TimedOut) {
         FinishReading(kStatusNoTrigger);
+        return;
+    }
+    samples_[position_] = x;
+    marks_[position_] = mark;
+    ++position_;
+    if (step == RevolutionBlock::Step::TakeLast) {
+        Evaluate();
+    } else if (position_ >= uint32_t(length_)) {
+        // The revolutions do not fit into the record.
+        position_ = 0;
+        block_.Restart();
+        header_.valueCount = 0;
+        FinishReading(gate_.IsStartTriggered() ? kStatusNoTrigger : kStatusInterrupted);
     }
 }
 
 void DataProcessorTimeSpeedControled::Evaluate()
 {
     const int n = int(position_);
-    revolutions_ = 0;
     header_.valueCount = n;
     for (int i = 0; i < n; ++i)
         record_[size_t(i)] = samples_[size_t(i)] * cell_.scale;

@@ -5,6 +5,7 @@
 
 #include "dsp/averagers.h"
 #include "dsp/processors/dataprocessor.h"
+#include "dsp/processors/revolutionblock.h"
 #include "dsp/samplering.h"
 
 #include <vector>
@@ -70,15 +71,12 @@ class DataProcessorTimeSpeedControled : public DataProcessor
     void Restart() override;
 
   private:
-    void Take(double x, uint8_t mark);
     void Evaluate();
 
     int length_ = 0;
     int revolutionsWanted_ = 1;
-    int revolutions_ = 0;
     uint32_t position_ = 0;
-    uint32_t timeout_ = 0;
-    uint32_t waited_ = 0;
+    RevolutionBlock block_;
     std::vector<double> samples_;
     std::vector<double> record_;
     std::vector<uint8_t> marks_;

@@ -77,10 +77,7 @@ bool DataProcessorSpecZoom::Prepare()
     amplitude_.assign(size_t(lines_), 0.0);
     lineTransform_.assign(size_t(lines_) * 2, 0.0);
 
-    WindowSettings settings;
-    settings.type = window_type_from_code(cell_.window);
-    window_.Build(settings, n, 1.0 / cell_.sampleRate, header_.triggerOffset);
-    energyFactor_ = window_energy_factor(settings.type);
+    energyFactor_ = build_cell_window(window_, cell_.window, n, cell_.sampleRate, header_.triggerOffset);
     fft_.Prepare(n);
     if (!fft_.IsBuilt())
         return false;

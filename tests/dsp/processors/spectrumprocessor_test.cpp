@@ -213,6 +213,56 @@ TEST(SpectrumProcessor, OverlappingFramesHoldTheirOwnSamples)
     }
 }
 
+TEST(SpectrumProcessor, PeakHoldPublishesTheMinimumEnvelope)
+{
+    // Two line-centred tones, the second smaller: peak hold shows the first,
+    // the minimum envelope the second; the first reading has no envelope.
+    RecordingOutput out;
+    DataProcessorSpec p(spec_cell(1, 2, 1));
+    ASSERT_TRUE(p.Init(&out));
+    p.StartReading();
+    auto x = tone(40.0, ref::kFrame);
+    p.ProcessBlock(x.data(), nullptr, ref::kFrame);
+    for (double& v : x)
+        v *= 0.5;
+    p.ProcessBlock(x.data(), nullptr, ref::kFrame);
+    ASSERT_EQ(out.readings.size(), 2u);
+    EXPECT_TRUE(out.readings[0].minimum.empty());
+    const StoredReading& r = out.readings[1];
+    const double rms = 2.0 * 2.5 / std::sqrt(2.0);
+    EXPECT_NEAR(r.spectrum[40], rms, 1e-9);
+    ASSERT_EQ(r.minimum.size(), size_t(ref::kLines));
+    EXPECT_NEAR(r.minimum[40], rms / 2, 1e-9);
+    EXPECT_NEAR(r.minimum[0], 0.4 * 2.5, 1e-9); // line 0: the offset × |s0|
+    EXPECT_TRUE(r.maximum.empty());             // the peak hold spectrum is the maximum
+}
+
+TEST(SpectrumProcessor, ListenersSeeEverySpectrumBeforeItIsPublished)
+{
+    struct Listener : DataProcessorSpecListener {
+        const double* lines = nullptr;
+        int count = 0;
+        std::vector<double> seen;
+        void SetSpectrum(const double* amplitude, int n) override
+        {
+            lines = amplitude;
+            count = n;
+        }
+        void OnSpectrum() override { seen.push_back(lines[20]); }
+    } listener;
+    RecordingOutput out;
+    DataProcessorSpec p(spec_cell(0, 3, 0, 50));
+    p.AddSpectrumListener(&listener);
+    ASSERT_TRUE(p.Init(&out));
+    EXPECT_EQ(listener.count, ref::kLines);
+    p.StartReading();
+    const auto x = noise(2 * ref::kFrame);
+    p.ProcessBlock(x.data(), nullptr, 2 * ref::kFrame);
+    ASSERT_EQ(listener.seen.size(), 3u);
+    for (size_t f = 0; f < 3; ++f)
+        EXPECT_EQ(listener.seen[f], out.readings[f].spectrum[20]) << f;
+}
+
 TEST(SpectrumProcessor, PreTriggerSamplesOpenTheTriggeredFrame)
 {
     // 25 % pre-trigger: the frame starts with the 64 samples before the
