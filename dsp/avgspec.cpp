@@ -3,6 +3,7 @@
 #include "dsp/ipp.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace SignalAnalysis
 {
@@ -62,6 +63,34 @@ bool AvgSpecLinear::AddToSum(const double* values, int length)
     else
         ippsAdd_64f_I(values, accumulator_.data(), len);
     ++count_;
+    return true;
+}
+
+bool AvgSpecLinear::AddPowersToSum(const double* ccs, int length, double powerScale, double* roots,
+                                   double rootScale)
+{
+    if (!always_ && n_ <= 1)
+        return false;
+    const int len = std::min(std::max(length, 0), static_cast<int>(accumulator_.size()));
+    const bool first = count_ == 0;
+    ++count_;
+    const double scale = rootScale / std::sqrt(static_cast<double>(count_));
+    double* sum = accumulator_.data();
+    // Plain loops the compiler vectorises (dsp/ is built at -O3).
+    if (first) {
+        for (int k = 0; k < len; ++k) {
+            const double p = (ccs[2 * k] * ccs[2 * k] + ccs[2 * k + 1] * ccs[2 * k + 1]) * powerScale;
+            sum[k] = p;
+            roots[k] = std::sqrt(p) * scale;
+        }
+    } else {
+        for (int k = 0; k < len; ++k) {
+            const double p = (ccs[2 * k] * ccs[2 * k] + ccs[2 * k + 1] * ccs[2 * k + 1]) * powerScale;
+            const double total = sum[k] + p;
+            sum[k] = total;
+            roots[k] = std::sqrt(total) * scale;
+        }
+    }
     return true;
 }
 

@@ -65,6 +65,12 @@ class AvgSpecLinear : public AvgSpec
 {
   public:
     bool AddToSum(const double* values, int length) override;
+    // AddToSum of the powers (re² + im²) × powerScale of the first `length`
+    // bins of a CCS transform (re, im pairs), in the same pass as the roots
+    // of the mean: roots[k] = √(sum[k] ÷ count) × rootScale. One pass over
+    // the lines instead of three (power, sum, root); false, and nothing
+    // done, when it keeps no sum.
+    bool AddPowersToSum(const double* ccs, int length, double powerScale, double* roots, double rootScale);
 
   protected:
     void Accumulate(double* values, int length) override;

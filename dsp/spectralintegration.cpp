@@ -132,3 +132,34 @@ double int_pow(double a, int n)
 }
 
 } // namespace SignalAnalysis
+
+namespace k7700
+{
+
+void integrate_spectrum(double* values, size_t count, double step, int32_t order, double first)
+{
+    if (order != 1 && order != 2 && order != -1 && order != -2)
+        return;
+    for (size_t i = 0; i < count; ++i) {
+        const double w = static_cast<double>(i) * (kTwoPi * step) + kTwoPi * first;
+        const double aw = std::fabs(w);
+        switch (order) {
+        case 1:
+            if (aw >= 1e-15)
+                values[i] /= aw;
+            break;
+        case 2:
+            if (aw >= 1e-15)
+                values[i] /= w * w;
+            break;
+        case -1:
+            values[i] *= aw;
+            break;
+        default:
+            values[i] *= w * w;
+            break;
+        }
+    }
+}
+
+} // namespace k7700

@@ -10,6 +10,7 @@
 // 0 … 360°, polar to Cartesian, whole powers).
 
 #include <complex>
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 
@@ -120,3 +121,14 @@ std::complex<double> from_polar_deg(double amplitude, double angleDeg);
 double int_pow(double a, int n);
 
 } // namespace SignalAnalysis
+
+namespace k7700
+{
+
+// A spectrum's lines converted in place by the integration order of a unit
+// conversion: divided by |ω| (order 1) or ω² (order 2), multiplied for orders
+// -1 and -2, ω = 2π·(first + i·step); lines with |ω| < 1e-15 stay as they are
+// when integrating. Other orders leave the lines unchanged.
+void integrate_spectrum(double* values, size_t count, double step, int32_t order, double first);
+
+} // namespace k7700

@@ -203,33 +203,6 @@ void invert_values(std::vector<double>& values)
         v = v < 1e-18 ? 0.0 : 1.0 / v;
 }
 
-void integrate_spectrum(double* values, size_t count, double step, int32_t order, double first)
-{
-    constexpr double kTwoPi = 6.283185307179586;
-    if (order != 1 && order != 2 && order != -1 && order != -2)
-        return;
-    for (size_t i = 0; i < count; ++i) {
-        const double w = static_cast<double>(i) * (kTwoPi * step) + kTwoPi * first;
-        const double aw = std::fabs(w);
-        switch (order) {
-        case 1:
-            if (aw >= 1e-15)
-                values[i] /= aw;
-            break;
-        case 2:
-            if (aw >= 1e-15)
-                values[i] /= w * w;
-            break;
-        case -1:
-            values[i] *= aw;
-            break;
-        default:
-            values[i] *= w * w;
-            break;
-        }
-    }
-}
-
 void integrate_spectrum(std::vector<double>& values, const SignalAbscissa& abscissa, int32_t order)
 {
     integrate_spectrum(values.data(), values.size(), abscissa.step, order, abscissa.first);

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "core/base/units.h"
+#include "dsp/spectralintegration.h"
 
 namespace k7700
 {
@@ -204,10 +205,8 @@ void polar_to_cart_values(const std::vector<double>& magnitude, const std::vecto
 void to_db_values(std::vector<double>& values);
 // Below 1e-18: 0.
 void invert_values(std::vector<double>& values);
-// Divides by |ω| (order 1) or ω² (order 2), multiplies for orders -1 and -2,
-// ω = 2π·(first + i·step); lines with |ω| < 1e-15 stay as they are when
-// integrating.
-void integrate_spectrum(double* values, size_t count, double step, int32_t order, double first);
+// integrate_spectrum on an array (dsp/spectralintegration.h) with the
+// abscissa's first line and step.
 void integrate_spectrum(std::vector<double>& values, const SignalAbscissa& abscissa, int32_t order);
 
 } // namespace k7700

@@ -1,12 +1,106 @@
 #include "dsp/processors/dataprocessor.h"
 
+#include "dsp/processors/dependentprocessor.h"
+#include "text/checkmessages.h"
+#include "text/datatypetexts.h"
+#include "text/langtexts.h"
+
 #include <algorithm>
+#include <cmath>
 
 namespace SignalAnalysis
 {
 
-bool DataProcessor::Init(ProcessorOutput* output)
+namespace
 {
+
+CString type_message(const std::wstring& format, int type)
+{
+    CString text;
+    text.Format(format.c_str(),
+                static_cast<const wchar_t*>(DataTypeText(static_cast<k7700::DataType>(type))));
+    return text;
+}
+
+} // namespace
+
+int effective_data_type(const CellSettings& cell)
+{
+    constexpr int kMinMax = 35;
+    return cell.dataType == kMinMax ? cell.innerType : cell.dataType;
+}
+
+bool CheckSensorAngles(const CellSettings& cell, std::vector<CString>& errors)
+{
+    const int type = effective_data_type(cell);
+    const bool twoChannels = type == 3 || type == 16 || type == 17 || type == 28 || type == 33 ||
+                             ((type == 4 || type == 29) && cell.fullSpectrum);
+    if (!twoChannels)
+        return true;
+    if (!std::isfinite(cell.angleA) || !std::isfinite(cell.angleB)) {
+        errors.push_back(CString(lang::Messages::SensorPositionsUndefined().c_str()));
+        return false;
+    }
+    const double difference = (cell.angleA - cell.angleB) * (M_PI / 180.0);
+    if (std::fabs(std::sin(difference)) < cell.minSensorAngleSine) {
+        errors.push_back(SensorPositionsErrorText(float(cell.angleA), float(cell.angleB)));
+        return false;
+    }
+    return true;
+}
+
+bool CheckTrigger(const CellSettings& cell, std::vector<CString>& errors)
+{
+    const int type = effective_data_type(cell);
+    const bool averagedRecord = (type == 2 || type == 3) && cell.averages >= 2 && !cell.speedControlled;
+    const bool synchronousSpectrum = (type == 4 || type == 54) && !cell.zoom && cell.specAveraging == 3;
+    if ((averagedRecord || synchronousSpectrum) && cell.triggerType == 0) {
+        errors.push_back(type_message(lang::Messages::AvgTrigError(), type));
+        return false;
+    }
+    const bool orderBased = type == 6 || type == 9 || type == 28 || type == 29 ||
+                            ((type == 10 || type == 24 || type == 55 || type == 56) && cell.usesOrders);
+    if (orderBased && cell.triggerType == 1) {
+        errors.push_back(type_message(lang::Messages::ExternalTrigError(), type));
+        return false;
+    }
+    return true;
+}
+
+DataProcessor::~DataProcessor()
+{
+    for (DataProcessorDependent* dependent : dependents_)
+        dependent->ForgetInput(this);
+}
+
+bool DataProcessor::CheckDependency(const DataProcessor&) const
+{
+    return false;
+}
+
+double DataProcessor::TotalDuration() const
+{
+    const int averages = std::max(cell_.averages, 1);
+    // Time-synchronous averaging takes frames without overlap.
+    const double overlap = cell_.specAveraging == 3 ? 0 : std::clamp(cell_.overlap, 0, 100);
+    return cell_.recordDuration * (1.0 + (averages - 1) * (100.0 - overlap) / 100.0);
+}
+
+bool DataProcessor::Init(ProcessorOutput* output, InitReport* report)
+{
+    InitReport local;
+    InitReport& r = report ? *report : local;
+    r.errorCode = 0;
+    output_ = nullptr;
+    done_ = true;
+    if (!CheckSensorAngles(cell_, r.errors)) {
+        r.errorCode = kInitErrorSensorAngles;
+        return false;
+    }
+    if (!CheckTrigger(cell_, r.errors)) {
+        r.errorCode = kInitErrorTriggerSettings;
+        return false;
+    }
     output_ = output;
     readingsWanted_ = cell_.readings == 1 ? 0u : uint32_t(std::max(cell_.readings, 0));
     header_ = ReadingHeader{};
@@ -14,7 +108,11 @@ bool DataProcessor::Init(ProcessorOutput* output)
     stopped_ = false;
     done_ = true; // waits for StartReading
     ended_ = false;
-    return Prepare();
+    if (!Prepare()) {
+        r.errorCode = kInitErrorMeasSettings;
+        return false;
+    }
+    return true;
 }
 
 void DataProcessor::StartReading()
@@ -67,6 +165,8 @@ void DataProcessor::FinishReading(uint32_t status)
         output_->Lock();
         StoreReading(true, false);
         output_->Unlock();
+    } else {
+        StoreReading(true, false);
     }
     Restart();
 }
@@ -79,6 +179,9 @@ void DataProcessor::StoreReading(bool complete, bool forced)
     }
     if (output_)
         output_->StoreReading(header_, complete, forced);
+    ++recordCounter_;
+    for (size_t i = 0; i < dependents_.size(); ++i)
+        dependents_[i]->OnInputStored();
 }
 
 } // namespace SignalAnalysis

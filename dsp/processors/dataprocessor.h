@@ -8,9 +8,12 @@
 
 #include "dsp/processors/processoroutput.h"
 #include "dsp/triggerdelay.h"
+#include "platform/sys/cstring.h"
 
 #include <cstdint>
+#include <limits>
 #include <memory>
+#include <vector>
 
 namespace SignalAnalysis
 {
@@ -43,12 +46,65 @@ struct CellSettings {
     int readings = 0;   // wanted readings; 1 counts as 0
     double scale = 1.0; // of the first AC channel
     double offset = 0.0;
+    // Integration (positive) or differentiation (negative) order of the
+    // first AC channel's unit conversion; zoom spectra apply it per line.
+    int conversionOrder = 0;
+    double zoomCentre = 0.0; // Hz: the zoom centre as the cell gives it (snapped, inside the range)
+    int revolutions = 1;     // of a speed-controlled reading; clamped into the instrument's limits
+    // The second AC channel of a full spectrum: its scale, its window code
+    // and the two sensors' position angles (degrees; NaN when undefined).
+    double scale2 = 1.0;
+    int window2 = 0;
+    double angleA = std::numeric_limits<double>::quiet_NaN();
+    double angleB = std::numeric_limits<double>::quiet_NaN();
+    int timeRecordLength = 0;    // samples; 0: the transform length of the cell's lines
+    double recordDuration = 0.0; // seconds of one record (frame) of the cell
+    // The module's trigger type: 0 free run, 1 external, 2 tacho, 3
+    // amplitude, 4 manual, 5 manual sequential.
+    int triggerType = 0;
+    // Aps, PhaseShift, order-time and order-analyzer cells whose order
+    // setting asks for rotation orders.
+    bool usesOrders = false;
+    // The instrument's "minimal sensor angles difference (sinus)".
+    double minSensorAngleSine = 0.5;
     double defaultSpeed = 0.0;
     double lowestSpeed = 1.0; // Hz: the lowest speed of the signal flow's speed settings
 };
 
+// The data type whose processor a cell gets: MinMax cells (35) take their
+// inner type's.
+int effective_data_type(const CellSettings& cell);
+
+// What Init found: the buffer's error code (0 ok, 2 measurement settings,
+// 5 sensor angles, 6 trigger settings; the channel and sensor checks with
+// codes 3 and 4 belong to the layer that knows the instrument) and the texts
+// to show.
+struct InitReport {
+    int errorCode = 0;
+    std::vector<CString> errors;
+    std::vector<CString> warnings;
+};
+inline constexpr int kInitErrorMeasSettings = 2;
+inline constexpr int kInitErrorSensorAngles = 5;
+inline constexpr int kInitErrorTriggerSettings = 6;
+
+// The checks of Init that the cell's settings decide; each appends its
+// texts and answers whether it passed. The sensor angles of two-channel
+// cells (orbits, centre line, Smax, filtered orbit and full spectra) must be
+// defined and differ by an angle whose sine reaches the instrument's
+// minimum; averaged time and orbit cells and time-synchronous spectra need
+// a trigger; speed and order cells cannot run on an external trigger.
+bool CheckSensorAngles(const CellSettings& cell, std::vector<CString>& errors);
+bool CheckTrigger(const CellSettings& cell, std::vector<CString>& errors);
+
 // Status bits of a reading.
 inline constexpr uint32_t kStatusNoTrigger = 0x80;
+// The error and the warning bit of the channels at index 0 … 3.
+inline constexpr uint32_t kChannelErrorBits[4] = {0x4, 0x8, 0x20, 0x4000000};
+inline constexpr uint32_t kChannelWarningBits[4] = {0x1, 0x2, 0x10, 0x2000000};
+
+class DataProcessorDependent;
+
 inline constexpr uint32_t kStatusDisabled = 0x8000;
 inline constexpr uint32_t kStatusInitial = 0x40000;
 inline constexpr uint32_t kStatusInterrupted = 0x80000;
@@ -57,44 +113,73 @@ class DataProcessor
 {
   public:
     explicit DataProcessor(const CellSettings& cell) : cell_(cell) {}
-    virtual ~DataProcessor() = default;
+    // Tells the dependents that read this processor that it is gone.
+    virtual ~DataProcessor();
     DataProcessor(const DataProcessor&) = delete;
     DataProcessor& operator=(const DataProcessor&) = delete;
 
-    // Keeps the output and prepares the processor; false when the cell's
-    // settings cannot be processed (the processor then takes nothing).
-    bool Init(ProcessorOutput* output);
+    // Checks the cell (CheckSensorAngles, then CheckTrigger), keeps the
+    // output and prepares the processor; false when a check fails or the
+    // cell's settings cannot be processed (the processor then takes
+    // nothing). The report, when given, gets the error code and the texts.
+    bool Init(ProcessorOutput* output, InitReport* report = nullptr);
 
     // A new reading; clears the flags and the counts.
     void StartReading();
     // One output sample of the signal flow with its trigger mark.
     virtual void ProcessSample(double x, uint8_t mark) = 0;
+    // One step of a flow that delivers a pair of samples (the real and
+    // imaginary part of a zoom band, or two probes of a full spectrum);
+    // processors of one signal take the first.
+    virtual void ProcessPair(double first, double second, uint8_t mark)
+    {
+        (void)second;
+        ProcessSample(first, mark);
+    }
     // A block of samples (marks may be null: no trigger marks).
     virtual void ProcessBlock(const double* x, const uint8_t* marks, int n);
     // Once per engine cycle: lets the processor take the next value.
     virtual void Poll() { stopped_ = false; }
     // Ends the measurement: done, partial data forgotten.
-    void Stop();
+    virtual void Stop();
     // Ends a reading still waiting for its trigger.
-    void Interrupt();
+    virtual void Interrupt();
     // false: the reading ends with status 0x8000.
-    void Enable(bool enable);
+    virtual void Enable(bool enable);
 
     virtual bool IsDone() const { return done_; }
     virtual bool IsStaticResult() const { return false; }
     virtual unsigned GetScalarCount() const { return 0; }
     virtual unsigned GetSamplesCollected() const { return 0; }
+    // Done, or still waiting for the trigger.
+    virtual bool IsIdle() const { return done_ || !gate_.IsTriggered(); }
+    // The processor whose progress stands for this one's (itself, except
+    // for dependent processors).
+    virtual const DataProcessor* GetMaster() const { return this; }
+    // This processor's result depends on the other's.
+    virtual bool CheckDependency(const DataProcessor& other) const;
+    // Record duration × (1 + (averages − 1) × (100 − overlap) ÷ 100): how
+    // long a whole measurement of the cell takes.
+    double TotalDuration() const;
+    bool IsEnded() const { return ended_; }
+    // Readings stored so far (complete or not): a dependent sees a new
+    // reading when this changes.
+    uint32_t RecordCounter() const { return recordCounter_; }
 
     const ReadingHeader& Header() const { return header_; }
     const CellSettings& Cell() const { return cell_; }
     int ReadingsTaken() const { return readingsTaken_; }
 
   protected:
+    friend class DataProcessorDependent;
+
     virtual bool Prepare() = 0;
     virtual void Restart() = 0;
 
     // Ends the reading with the status bits and stores what it holds.
     void FinishReading(uint32_t status);
+    // Ends the reading without new status bits and stores what it holds.
+    void CloseReading() { FinishReading(0); }
     // Called with the output locked: hands the header over and counts the
     // reading when it is complete.
     void StoreReading(bool complete, bool forced);
@@ -139,6 +224,10 @@ class DataProcessor
   private:
     uint32_t readingsWanted_ = 0;
     int readingsTaken_ = 0;
+    uint32_t recordCounter_ = 0;
+    // Dependents that read this processor's readings; each is told after
+    // every stored reading (under the output's lock).
+    std::vector<DataProcessorDependent*> dependents_;
 };
 
 // Makes the processor of the cell's data type (MinMax cells: of their inner

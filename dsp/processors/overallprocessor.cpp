@@ -1,5 +1,6 @@
 #include "dsp/processors/overallprocessor.h"
 
+#include "core/base/instrumentlimits.h"
 #include "dsp/triggerdelay.h"
 
 #include <algorithm>
@@ -33,16 +34,23 @@ double detect_value(const OverallStats& stats, int detectType, double s0)
     }
 }
 
-bool DataProcessorWideband::Prepare()
+bool DataProcessorWideband::PrepareValues(int length)
 {
     if (!(cell_.sampleRate > 0.0))
         return false;
-    stats_.Init(cell_.sampleRate, cell_.sampleRate, cell_.interval);
-    const auto length = uint32_t(stats_.Length());
-    if (length == 0)
+    stats_.Init(cell_.sampleRate, cell_.sampleRate, length);
+    if (stats_.Length() <= 0)
         return false;
     averager_ = CreateAvgStat(uint32_t(std::max(cell_.averages, 1)), cell_.statAveraging, cell_.detectType,
                               cell_.floatingAverage);
+    return true;
+}
+
+bool DataProcessorWideband::Prepare()
+{
+    if (!PrepareValues(cell_.interval))
+        return false;
+    const auto length = uint32_t(stats_.Length());
     gate_.Init(cell_.freeRunning, cell_.triggerPosition, length);
     const uint32_t kept = PretriggerSamples(cell_.triggerPosition, length);
     preTrigger_.Init(kept, 0);
@@ -87,15 +95,15 @@ void DataProcessorWideband::ProcessSample(double x, uint8_t mark)
     }
     stats_.AddSample(x);
     if (stats_.Count() >= stats_.Length())
-        Evaluate();
+        Evaluate(true);
 }
 
-void DataProcessorWideband::Evaluate()
+void DataProcessorWideband::Evaluate(bool dcMode)
 {
     double v = detect_value(stats_, cell_.detectType, cell_.scale);
-    if (cell_.dcMode == 2) {
+    if (dcMode && cell_.dcMode == 2) {
         v = stats_.Mean() * cell_.scale;
-    } else if (cell_.dcMode == 1) {
+    } else if (dcMode && cell_.dcMode == 1) {
         const double m = stats_.Mean() * cell_.scale;
         v = std::sqrt(std::max(v * v - m * m, 0.0));
     }
@@ -108,6 +116,61 @@ void DataProcessorWideband::Evaluate()
     PublishReading(done, [&](ProcessorOutput& out) { out.SetValue(value_, raw_); });
     if (!AfterReading())
         stats_.Reset();
+}
+
+int clamp_revolutions(int revolutions)
+{
+    const k7700::InstrumentLimits& limits = k7700::instrument_limits();
+    return std::clamp(revolutions, int(limits.minTriggers),
+                      std::max(int(limits.minTriggers), int(limits.maxTriggers)));
+}
+
+bool DataProcessorWidebandSpeedControled::Prepare()
+{
+    revolutionsWanted_ = clamp_revolutions(cell_.revolutions);
+    if (!(cell_.sampleRate > 0.0))
+        return false;
+    // Two seconds per revolution at most, never more than 819200 samples.
+    const double perRevolution = std::trunc(2.0 * cell_.sampleRate);
+    const int length = int(std::min(double(revolutionsWanted_) * perRevolution, 819200.0));
+    if (!PrepareValues(length))
+        return false;
+    gate_.Init(cell_.freeRunning, 0, 0);
+    block_.Init(revolutionsWanted_, TriggerTimeout());
+    return true;
+}
+
+void DataProcessorWidebandSpeedControled::Restart()
+{
+    DataProcessorWideband::Restart();
+    stopped_ = true; // the next value waits for the engine's next Poll
+    block_.Restart();
+}
+
+void DataProcessorWidebandSpeedControled::ProcessSample(double x, uint8_t mark)
+{
+    if (!Accepting() || done_)
+        return;
+    switch (block_.Next(gate_, mark, stats_.Count() > 0)) {
+    case RevolutionBlock::Step::Skip:
+        return;
+    case RevolutionBlock::Step::TimedOut:
+        FinishReading(kStatusNoTrigger);
+        return;
+    case RevolutionBlock::Step::TakeLast:
+        stats_.AddSample(x);
+        Evaluate(false);
+        return;
+    case RevolutionBlock::Step::Take:
+        stats_.AddSample(x);
+        if (stats_.Count() >= stats_.Length()) {
+            // The revolutions did not fit into the longest block.
+            stats_.Reset();
+            block_.Restart();
+            FinishReading(gate_.IsStartTriggered() ? kStatusNoTrigger : kStatusInterrupted);
+        }
+        return;
+    }
 }
 
 } // namespace SignalAnalysis

@@ -6,6 +6,7 @@
 #include "dsp/avgstat.h"
 #include "dsp/overallstats.h"
 #include "dsp/processors/dataprocessor.h"
+#include "dsp/processors/revolutionblock.h"
 #include "dsp/samplering.h"
 
 #include <memory>
@@ -37,16 +38,54 @@ class DataProcessorWideband : public DataProcessor
   protected:
     bool Prepare() override;
     void Restart() override;
-
-  private:
-    void Evaluate();
+    // Detects, averages and publishes the block's value; the DC mode applies
+    // when dcMode is set.
+    void Evaluate(bool dcMode);
+    // The averager of the values and the statistics of blocks of `length`
+    // samples.
+    bool PrepareValues(int length);
 
     OverallStats stats_;
+
+  private:
     std::unique_ptr<AvgStat<double>> averager_;
     SampleRingOf<1, false> preTrigger_;
     std::vector<double> preScratch_;
     double value_ = 0.0;
     double raw_ = 0.0;
 };
+
+// The overall value of a whole number R of shaft revolutions, counted on
+// the trigger marks: a block starts on a mark and ends on the R-th mark
+// after it. Without a mark within one revolution at the lowest speed, or
+// when the block reaches its longest length (two seconds per revolution, at
+// most 819200 samples) first, the reading ends with status 0x80 (0x80000
+// when it waited for a trigger).
+class DataProcessorWidebandSpeedControled : public DataProcessorWideband
+{
+  public:
+    using DataProcessorWideband::DataProcessorWideband;
+
+    void ProcessSample(double x, uint8_t mark) override;
+    bool IsDone() const override { return done_; }
+    // Crest and kurtosis carry no scalar value.
+    unsigned GetScalarCount() const override
+    {
+        return cell_.detectType == 3 || cell_.detectType == 4 ? 0 : 1;
+    }
+    int Revolutions() const { return revolutionsWanted_; }
+
+  protected:
+    bool Prepare() override;
+    void Restart() override;
+
+  private:
+    int revolutionsWanted_ = 1;
+    RevolutionBlock block_;
+};
+
+// A revolution count clamped into the instrument's limits (1 … 16 by
+// default).
+int clamp_revolutions(int revolutions);
 
 } // namespace SignalAnalysis

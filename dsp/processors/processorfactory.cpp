@@ -1,8 +1,10 @@
 #include "dsp/processors/dataprocessor.h"
+#include "dsp/processors/fullspectrumprocessor.h"
 #include "dsp/processors/overallprocessor.h"
 #include "dsp/processors/spectrumprocessor.h"
 #include "dsp/processors/staticprocessors.h"
 #include "dsp/processors/timeprocessor.h"
+#include "dsp/processors/zoomprocessor.h"
 
 #include <array>
 
@@ -20,20 +22,22 @@ template <class P> std::unique_ptr<DataProcessor> make(const CellSettings& cell)
 
 std::unique_ptr<DataProcessor> make_wideband(const CellSettings& cell)
 {
-    // The revolution-counting variant is not built yet: no processor.
-    return cell.speedControlled ? nullptr : make<DataProcessorWideband>(cell);
+    return cell.speedControlled ? make<DataProcessorWidebandSpeedControled>(cell)
+                                : make<DataProcessorWideband>(cell);
 }
 
 std::unique_ptr<DataProcessor> make_time(const CellSettings& cell)
 {
-    return cell.speedControlled ? nullptr : make<DataProcessorTime>(cell);
+    return cell.speedControlled ? make<DataProcessorTimeSpeedControled>(cell) : make<DataProcessorTime>(cell);
 }
 
 std::unique_ptr<DataProcessor> make_spec(const CellSettings& cell)
 {
-    // The full spectrum wins over the zoom flag; neither is built yet.
-    if (cell.fullSpectrum || cell.zoom)
-        return nullptr;
+    // The full spectrum wins over the zoom flag.
+    if (cell.fullSpectrum)
+        return make<DataProcessorFullSpec>(cell);
+    if (cell.zoom)
+        return make<DataProcessorSpecZoom>(cell);
     return make<DataProcessorSpec>(cell);
 }
 
@@ -60,13 +64,11 @@ constexpr std::array kMakers{
     Row{51, make<DataProcessorWideband>}, // Zokt-g-demod-overall
 };
 
-constexpr int kMinMax = 35;
-
 } // namespace
 
 std::unique_ptr<DataProcessor> CreateProcessor(const CellSettings& cell)
 {
-    const int type = cell.dataType == kMinMax ? cell.innerType : cell.dataType;
+    const int type = effective_data_type(cell);
     for (const Row& row : kMakers)
         if (row.dataType == type)
             return row.maker(cell);

@@ -11,7 +11,8 @@ namespace SignalAnalysis
 {
 
 // Phases in degrees, (−180°, 180°], of `lines` complex lines (re, im
-// pairs), with the sign of the "angles counting" convention.
+// pairs). The lines come from the forward transforms, which already follow
+// the "angles counting" convention, so no sign is changed here.
 void phase_of_lines(const double* transform, double* phase, int lines);
 
 // The reading's record header as the processors fill it.
@@ -36,6 +37,10 @@ class ProcessorOutput
     // pairs of the same lines). The phase is formed from the transform when
     // it is read (phase_of_lines), not for every frame.
     virtual void SetSpectrum(const double* amplitude, const double* transform, int lines) = 0;
+    // The minimum and maximum envelopes of the averaged lines, scaled like
+    // the amplitude; null for an envelope the averaging kind does not keep
+    // (yet). Outputs that show no envelopes need not take them.
+    virtual void SetEnvelopes(const double* /*minimum*/, const double* /*maximum*/, int /*lines*/) {}
     // A time record of n samples with their trigger marks (marks may be null).
     virtual void SetTimeRecord(const double* samples, const uint8_t* marks, int n) = 0;
     // The current scalar value of a static-result reading and the value

@@ -1,7 +1,6 @@
 #include "dsp/processors/spectrumprocessor.h"
 
 #include "core/base/freqtables.h"
-#include "dsp/anglescounting.h"
 #include "dsp/triggerdelay.h"
 
 #include <algorithm>
@@ -13,9 +12,10 @@ namespace SignalAnalysis
 
 void phase_of_lines(const double* transform, double* phase, int lines)
 {
-    const double sign = angles_counting() ? -1.0 : 1.0;
+    // The transform already carries the "angles counting" convention (it is
+    // conjugated when the setting is on): the phase is read as it stands.
     for (int k = 0; k < lines; ++k)
-        phase[k] = std::atan2(sign * transform[2 * k + 1], transform[2 * k]) * (180.0 / M_PI);
+        phase[k] = std::atan2(transform[2 * k + 1], transform[2 * k]) * (180.0 / M_PI);
 }
 
 WindowType window_type_from_code(int code)
@@ -47,20 +47,19 @@ bool DataProcessorSpec::Prepare()
     const int overlapPercent = timeSynchronous_ ? 0 : std::clamp(cell_.overlap, 0, 99);
     overlap_ = uint32_t(uint64_t(n_) * uint32_t(overlapPercent) / 100);
 
-    frame_.assign(size_t(n_), 0.0);
+    // Room for two frames: with overlap the frame start slides on and
+    // the kept samples move only every few frames.
+    frame_.assign(2 * size_t(n_), 0.0);
+    start_ = 0;
     windowed_.assign(size_t(n_), 0.0);
     transform_.assign(size_t(n_) + 2, 0.0);
     power_.assign(size_t(n_), 0.0);
     amplitude_.assign(size_t(lines_), 0.0);
     phase_.assign(size_t(lines_), 0.0);
+    minimum_.assign(size_t(lines_), 0.0);
+    maximum_.assign(size_t(lines_), 0.0);
 
-    // An unknown window code is built as hanning, and its lines are summed
-    // with the hanning energy factor too, so the total matches the window
-    // actually applied.
-    WindowSettings settings;
-    settings.type = window_type_from_code(cell_.window);
-    window_.Build(settings, n_, 1.0 / cell_.sampleRate, header_.triggerOffset);
-    energyFactor_ = window_energy_factor(settings.type);
+    energyFactor_ = build_cell_window(window_, cell_.window, n_, cell_.sampleRate, header_.triggerOffset);
     fft_.SetLength(n_);
     if (!fft_.Plan())
         return false;
@@ -79,12 +78,15 @@ bool DataProcessorSpec::Prepare()
     preTrigger_.Init(PretriggerSamples(cell_.triggerPosition, uint32_t(n_)), 0);
     if (output_)
         output_->SetAbscissa(lines_, cell_.lineSpacing, cell_.x0);
+    for (DataProcessorSpecListener* listener : listeners_)
+        listener->SetSpectrum(amplitude_.data(), lines_);
     return true;
 }
 
 void DataProcessorSpec::Restart()
 {
     position_ = 0;
+    start_ = 0;
     gate_.Reset();
     preTrigger_.Reset();
     if (averager_)
@@ -98,7 +100,7 @@ bool DataProcessorSpec::IsDone() const
 
 void DataProcessorSpec::AddToFrame(double x)
 {
-    frame_[position_] = x;
+    frame_[start_ + position_] = x;
     if (++position_ == uint32_t(n_))
         ProcessFrame();
 }
@@ -130,7 +132,7 @@ void DataProcessorSpec::ProcessSample(double x, uint8_t mark)
         const double* ring = preTrigger_.Samples();
         const uint32_t start = preTrigger_.Position() % std::max(kept, 1u);
         for (uint32_t i = 0; i < kept; ++i)
-            frame_[i] = ring[(start + i) % kept];
+            frame_[start_ + i] = ring[(start + i) % kept];
         position_ = kept;
         preTrigger_.Reset();
         AddToFrame(x);
@@ -146,7 +148,7 @@ void DataProcessorSpec::ProcessBlock(const double* x, const uint8_t* marks, int 
         if (Accepting() && !done_ && gate_.IsTriggered() && n_ > 0 && !WaitsForMark()) {
             // The gate is open: whole runs go into the frame at once.
             const int take = std::min(n - i, int(uint32_t(n_) - position_));
-            std::memcpy(frame_.data() + position_, x + i, size_t(take) * sizeof(double));
+            std::memcpy(frame_.data() + start_ + position_, x + i, size_t(take) * sizeof(double));
             position_ += uint32_t(take);
             i += take;
             if (position_ == uint32_t(n_))
@@ -160,7 +162,7 @@ void DataProcessorSpec::ProcessBlock(const double* x, const uint8_t* marks, int 
 
 void DataProcessorSpec::ProcessFrame()
 {
-    window_.Apply(frame_.data(), windowed_.data(), n_);
+    window_.Apply(frame_.data() + start_, windowed_.data(), n_);
     const double* source = windowed_.data();
     if (timeSynchronous_) {
         averager_->Add(windowed_.data(), n_);
@@ -170,38 +172,61 @@ void DataProcessorSpec::ProcessFrame()
     // The transform's 1/N is folded into the power: |X/N|² = |X|² / N².
     const double inv = 1.0 / (double(n_) * double(n_));
     const double* t = transform_.data();
-    for (int k = 0; k < lines_; ++k)
-        power_[size_t(k)] = (t[2 * k] * t[2 * k] + t[2 * k + 1] * t[2 * k + 1]) * inv;
-    // The mean of a linear average is formed here from the kept sum: its
-    // division folds into the amplitude scaling.
-    const double* mean = power_.data();
-    double meanScale = 1.0;
-    if (!timeSynchronous_) {
-        if (averager_->AddToSum(power_.data(), lines_)) {
-            mean = averager_->Accumulator().data();
-            meanScale = 1.0 / std::sqrt(double(averager_->Count()));
-        } else {
+    // A linear average keeps the sum and forms the mean's roots in the
+    // same pass as the powers; the other kinds average the powers.
+    auto* linear = timeSynchronous_ ? nullptr : dynamic_cast<AvgSpecLinear*>(averager_.get());
+    if (linear && linear->AddPowersToSum(t, lines_, inv, amplitude_.data(), amplitudeScale_)) {
+        amplitude_[0] =
+            std::sqrt(linear->Accumulator()[0]) * (timeScale_ / std::sqrt(double(linear->Count())));
+    } else {
+        for (int k = 0; k < lines_; ++k)
+            power_[size_t(k)] = (t[2 * k] * t[2 * k] + t[2 * k + 1] * t[2 * k + 1]) * inv;
+        if (!timeSynchronous_)
             averager_->Add(power_.data(), lines_);
-        }
-        header_.averagesDone = averager_->Count();
+        amplitude_[0] = std::sqrt(power_[0]) * timeScale_;
+        for (int k = 1; k < lines_; ++k)
+            amplitude_[size_t(k)] = std::sqrt(power_[size_t(k)]) * amplitudeScale_;
     }
+    if (!timeSynchronous_)
+        header_.averagesDone = averager_->Count();
     const bool done = uint32_t(header_.averagesDone) >= wanted_;
+    for (DataProcessorSpecListener* listener : listeners_)
+        listener->OnSpectrum();
+    // The envelopes the averaging kind keeps, scaled like the amplitude.
+    const double* minimum = ScaledEnvelope(averager_->Minimum(), minimum_);
+    const double* maximum = ScaledEnvelope(averager_->Maximum(), maximum_);
 
-    amplitude_[0] = std::sqrt(mean[0]) * (timeScale_ * meanScale);
-    const double scale = amplitudeScale_ * meanScale;
-    for (int k = 1; k < lines_; ++k)
-        amplitude_[size_t(k)] = std::sqrt(mean[k]) * scale;
-
-    PublishReading(
-        done, [&](ProcessorOutput& out) { out.SetSpectrum(amplitude_.data(), transform_.data(), lines_); });
+    PublishReading(done, [&](ProcessorOutput& out) {
+        out.SetSpectrum(amplitude_.data(), transform_.data(), lines_);
+        if (minimum || maximum)
+            out.SetEnvelopes(minimum, maximum, lines_);
+    });
     if (AfterReading())
         return;
     if (overlap_ > 0) {
-        std::memmove(frame_.data(), frame_.data() + (n_ - overlap_), size_t(overlap_) * sizeof(double));
+        // The next frame starts O samples before this one's end; the
+        // samples move to the front only when the next frame would not fit.
+        start_ += uint32_t(n_) - overlap_;
+        if (start_ + uint32_t(n_) > frame_.size()) {
+            std::memmove(frame_.data(), frame_.data() + start_, size_t(overlap_) * sizeof(double));
+            start_ = 0;
+        }
         position_ = overlap_;
     } else {
+        start_ = 0;
         position_ = 0;
     }
+}
+
+const double* DataProcessorSpec::ScaledEnvelope(const std::vector<double>& powers,
+                                                std::vector<double>& out) const
+{
+    if (timeSynchronous_ || powers.size() < size_t(lines_))
+        return nullptr;
+    out[0] = std::sqrt(powers[0]) * timeScale_;
+    for (int k = 1; k < lines_; ++k)
+        out[size_t(k)] = std::sqrt(powers[size_t(k)]) * amplitudeScale_;
+    return out.data();
 }
 
 const double* DataProcessorSpec::Phase()
@@ -210,12 +235,25 @@ const double* DataProcessorSpec::Phase()
     return phase_.data();
 }
 
-double DataProcessorSpec::Total() const
+double build_cell_window(SpectralWindow& window, int code, int n, double sampleRate, int offset)
+{
+    WindowSettings settings;
+    settings.type = window_type_from_code(code);
+    window.Build(settings, n, 1.0 / sampleRate, offset);
+    return window_energy_factor(settings.type);
+}
+
+double spectrum_total(const double* amplitude, int lines, double energyFactor)
 {
     double sum = 0.0;
-    for (double a : amplitude_)
-        sum += a * a;
-    return std::sqrt(sum / energyFactor_);
+    for (int k = 0; k < lines; ++k)
+        sum += amplitude[k] * amplitude[k];
+    return std::sqrt(sum / energyFactor);
+}
+
+double DataProcessorSpec::Total() const
+{
+    return spectrum_total(amplitude_.data(), lines_, energyFactor_);
 }
 
 } // namespace SignalAnalysis

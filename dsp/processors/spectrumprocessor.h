@@ -17,11 +17,36 @@ namespace SignalAnalysis
 
 // The window a stored code gives: codes outside the list are hanning.
 WindowType window_type_from_code(int code);
+// Builds the window of a stored code for frames of n samples at the sample
+// rate, time gates placed from the window start offset; returns the energy
+// factor of the window actually built (an unknown code is built and summed
+// as hanning, so a total matches the window applied).
+double build_cell_window(SpectralWindow& window, int code, int n, double sampleRate, int offset);
+// √(Σ amplitude² ÷ energyFactor) over the lines: the RMS a windowed
+// spectrum's lines stand for.
+double spectrum_total(const double* amplitude, int lines, double energyFactor);
+
+// Told about every spectrum of a spectrum processor (speed detection by a
+// spectrum peak and the like).
+class DataProcessorSpecListener
+{
+  public:
+    virtual ~DataProcessorSpecListener() = default;
+    // At Prepare: the processor's amplitude lines, valid until its next
+    // Prepare.
+    virtual void SetSpectrum(const double* amplitude, int lines) = 0;
+    // After every spectrum, before it is published.
+    virtual void OnSpectrum() = 0;
+};
 
 class DataProcessorSpec : public DataProcessor
 {
   public:
     using DataProcessor::DataProcessor;
+
+    // Before Init; the listener is not owned and must outlive the
+    // processor's measurement.
+    void AddSpectrumListener(DataProcessorSpecListener* listener) { listeners_.push_back(listener); }
 
     void ProcessSample(double x, uint8_t mark) override;
     void ProcessBlock(const double* x, const uint8_t* marks, int n) override;
@@ -52,11 +77,15 @@ class DataProcessorSpec : public DataProcessor
         return timeSynchronous_ && wanted_ >= 2 && gate_.IsStartTriggered() && position_ == 0;
     }
     void ProcessFrame();
+    // The envelope of powers as amplitudes in out; null when the averager
+    // keeps none.
+    const double* ScaledEnvelope(const std::vector<double>& powers, std::vector<double>& out) const;
 
     int n_ = 0;
     int lines_ = 0;
     uint32_t overlap_ = 0;
     uint32_t position_ = 0;
+    uint32_t start_ = 0; // of the current frame in frame_
     uint32_t timeout_ = 0;
     uint32_t waited_ = 0;
     bool timeSynchronous_ = false;
@@ -64,12 +93,15 @@ class DataProcessorSpec : public DataProcessor
     double amplitudeScale_ = 0.0;
     double timeScale_ = 0.0;
     double energyFactor_ = 1.0;
-    std::vector<double> frame_;
+    std::vector<double> frame_; // two frames long
     std::vector<double> windowed_;
     std::vector<double> transform_; // N + 2: complex pairs
     std::vector<double> power_;
     std::vector<double> amplitude_;
     std::vector<double> phase_;
+    std::vector<double> minimum_; // envelopes, scaled like the amplitude
+    std::vector<double> maximum_;
+    std::vector<DataProcessorSpecListener*> listeners_;
     SpectralWindow window_;
     Fft fft_;
     std::unique_ptr<AvgSpec> averager_;

@@ -1,5 +1,6 @@
 #include "dsp/processors/timeprocessor.h"
 
+#include "dsp/processors/overallprocessor.h"
 #include "dsp/triggerdelay.h"
 
 #include <algorithm>
@@ -94,6 +95,66 @@ double DataProcessorTime::Rms() const
     for (double x : record_)
         sum += x * x;
     return record_.empty() ? 0.0 : std::sqrt(sum / double(record_.size()));
+}
+
+bool DataProcessorTimeSpeedControled::Prepare()
+{
+    length_ = cell_.valueCount;
+    revolutionsWanted_ = clamp_revolutions(cell_.revolutions);
+    if (length_ < 2 || !(cell_.sampleRate > 0.0))
+        return false;
+    samples_.assign(size_t(length_), 0.0);
+    record_.assign(size_t(length_), 0.0);
+    marks_.assign(size_t(length_), 0);
+    gate_.Init(cell_.freeRunning, 0, 0);
+    block_.Init(revolutionsWanted_, TriggerTimeout());
+    position_ = 0;
+    return true;
+}
+
+void DataProcessorTimeSpeedControled::Restart()
+{
+    gate_.Reset();
+    position_ = 0;
+    block_.Restart();
+}
+
+void DataProcessorTimeSpeedControled::ProcessSample(double x, uint8_t mark)
+{
+    if (!Accepting() || done_ || length_ == 0)
+        return;
+    const RevolutionBlock::Step step = block_.Next(gate_, mark, position_ > 0);
+    if (step == RevolutionBlock::Step::Skip)
+        return;
+    if (step == RevolutionBlock::Step::TimedOut) {
+        FinishReading(kStatusNoTrigger);
+        return;
+    }
+    samples_[position_] = x;
+    marks_[position_] = mark;
+    ++position_;
+    if (step == RevolutionBlock::Step::TakeLast) {
+        Evaluate();
+    } else if (position_ >= uint32_t(length_)) {
+        // The revolutions do not fit into the record.
+        position_ = 0;
+        block_.Restart();
+        header_.valueCount = 0;
+        FinishReading(gate_.IsStartTriggered() ? kStatusNoTrigger : kStatusInterrupted);
+    }
+}
+
+void DataProcessorTimeSpeedControled::Evaluate()
+{
+    const int n = int(position_);
+    header_.valueCount = n;
+    for (int i = 0; i < n; ++i)
+        record_[size_t(i)] = samples_[size_t(i)] * cell_.scale;
+    header_.averagesDone = 1;
+    stopped_ = true; // the next record waits for the engine's next Poll
+    PublishReading(true, [&](ProcessorOutput& out) { out.SetTimeRecord(record_.data(), marks_.data(), n); });
+    if (!AfterReading())
+        position_ = 0;
 }
 
 } // namespace SignalAnalysis

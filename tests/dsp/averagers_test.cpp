@@ -200,6 +200,33 @@ TEST(SpectrumAveraging, LinearSumGivesTheMeanOnRead)
     EXPECT_FALSE(peak->AddToSum(one, 1));
 }
 
+TEST(SpectrumAveraging, PowersToSumGiveTheRootsOfTheMeanPower)
+{
+    // Three transforms of two bins (re, im pairs): the roots are
+    // √(mean of (re² + im²) × 0.5) × 3 after each, and the sum is kept.
+    AvgSpecLinear avg;
+    avg.Init(3, 2);
+    const std::vector<std::vector<double>> transforms = {{1, 2, 3, 0}, {0, 4, 1, 1}, {2, 2, 0, 5}};
+    std::vector<double> powerSum(2, 0.0);
+    double roots[2];
+    for (size_t f = 0; f < transforms.size(); ++f) {
+        const auto& t = transforms[f];
+        ASSERT_TRUE(avg.AddPowersToSum(t.data(), 2, 0.5, roots, 3.0));
+        for (int k = 0; k < 2; ++k) {
+            powerSum[size_t(k)] +=
+                (t[2 * size_t(k)] * t[2 * size_t(k)] + t[2 * size_t(k) + 1] * t[2 * size_t(k) + 1]) * 0.5;
+            EXPECT_NEAR(roots[k], std::sqrt(powerSum[size_t(k)] / double(f + 1)) * 3.0, 1e-14)
+                << f << " " << k;
+            EXPECT_DOUBLE_EQ(avg.Accumulator()[size_t(k)], powerSum[size_t(k)]);
+        }
+    }
+    EXPECT_EQ(avg.Count(), 3);
+    // A single spectrum keeps no sum.
+    AvgSpecLinear single;
+    single.Init(1, 2);
+    EXPECT_FALSE(single.AddPowersToSum(transforms[0].data(), 2, 1.0, roots, 1.0));
+}
+
 TEST(SpectrumAveraging, ExponentialEqualsLinearUpToN)
 {
     auto avg = CreateAvgSpec(2);

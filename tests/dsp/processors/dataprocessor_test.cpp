@@ -1,9 +1,11 @@
 #include "dsp/processors/dataprocessor.h"
 
+#include "dsp/processors/fullspectrumprocessor.h"
 #include "dsp/processors/overallprocessor.h"
 #include "dsp/processors/spectrumprocessor.h"
 #include "dsp/processors/staticprocessors.h"
 #include "dsp/processors/timeprocessor.h"
+#include "dsp/processors/zoomprocessor.h"
 #include "recordingoutput.h"
 
 #include <gtest/gtest.h>
@@ -15,12 +17,20 @@ using namespace SignalAnalysis;
 namespace
 {
 
-enum class Kind { None, Spec, Wideband, Time, Speed, Dc };
+enum class Kind { None, Spec, Zoom, Full, Wideband, WidebandRevolutions, Time, TimeRevolutions, Speed, Dc };
 
 Kind kind_of(const DataProcessor* p)
 {
     if (!p)
         return Kind::None;
+    if (dynamic_cast<const DataProcessorSpecZoom*>(p))
+        return Kind::Zoom;
+    if (dynamic_cast<const DataProcessorFullSpec*>(p))
+        return Kind::Full;
+    if (dynamic_cast<const DataProcessorWidebandSpeedControled*>(p))
+        return Kind::WidebandRevolutions;
+    if (dynamic_cast<const DataProcessorTimeSpeedControled*>(p))
+        return Kind::TimeRevolutions;
     if (dynamic_cast<const DataProcessorSpec*>(p))
         return Kind::Spec;
     if (dynamic_cast<const DataProcessorWideband*>(p))
@@ -47,6 +57,16 @@ TEST(ProcessorFactory, ChoosesByDataTypeAndFlags)
         Kind want;
     } cases[] = {
         {1, 0, false, false, false, Kind::Wideband},
+        {1, 0, true, false, false, Kind::WidebandRevolutions},
+        {12, 0, true, false, false, Kind::Wideband}, // the flag counts for Wideband only
+        {2, 0, true, false, false, Kind::TimeRevolutions},
+        {7, 0, true, false, false, Kind::Time},
+        // The full spectrum wins over the zoom flag.
+        {4, 0, false, false, true, Kind::Zoom},
+        {4, 0, false, true, false, Kind::Full},
+        {4, 0, false, true, true, Kind::Full},
+        {35, 4, false, false, true, Kind::Zoom},
+        {13, 0, false, false, true, Kind::Spec},
         {12, 0, false, false, false, Kind::Wideband},
         {50, 0, false, false, false, Kind::Wideband},
         {51, 0, false, false, false, Kind::Wideband},
@@ -129,4 +149,68 @@ TEST(DataProcessor, EndingAReadingStoresItWithTheStatus)
         p->ProcessBlock(x, nullptr, 2); // an ended reading takes nothing
         EXPECT_EQ(out.readings.size(), 1u);
     }
+}
+
+TEST(DataProcessor, InitChecksAnglesAndTriggerWithTheirCodesAndTexts)
+{
+    struct Case {
+        int type;
+        bool full;
+        int averages;
+        int specAveraging;
+        int triggerType;
+        double angleA, angleB;
+        int code;
+        const wchar_t* text;
+    } cases[] = {
+        // Full spectra need two defined probe angles far enough apart.
+        {4, true, 1, 0, 0, NAN, 90.0, 5, L"Positions of sensors are not defined."},
+        {4, true, 1, 0, 0, 10.0, 30.7, 5,
+         L"Positions of sensors A = 10° and B = 30° do not enable orbit graph."},
+        {4, true, 1, 0, 0, 0.0, 90.0, 0, nullptr},
+        {4, false, 1, 0, 0, NAN, NAN, 0, nullptr}, // one channel: no angles needed
+        // Averaged time records and time-synchronous spectra need a trigger.
+        {2, false, 4, 0, 0, NAN, NAN, 6, L"measurement (time) can be averaged only with trigger"},
+        {2, false, 4, 0, 2, NAN, NAN, 0, nullptr},
+        {2, false, 1, 0, 0, NAN, NAN, 0, nullptr},
+        {4, false, 4, 3, 0, NAN, NAN, 6, L"measurement (spectrum) can be averaged only with trigger"},
+        // Speed cannot run on an external trigger.
+        {6, false, 1, 0, 1, NAN, NAN, 6, L"measurement (speed) is not allowed with external trigger"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.type << " " << c.triggerType << " " << c.angleB);
+        CellSettings cell;
+        cell.dataType = c.type;
+        cell.fullSpectrum = c.full;
+        cell.averages = c.averages;
+        cell.specAveraging = c.specAveraging;
+        cell.triggerType = c.triggerType;
+        cell.angleA = c.angleA;
+        cell.angleB = c.angleB;
+        cell.sampleRate = 256.0;
+        cell.lines = 100;
+        cell.valueCount = c.full ? 201 : 101;
+        auto p = CreateProcessor(cell);
+        ASSERT_NE(p, nullptr);
+        InitReport report;
+        EXPECT_EQ(p->Init(nullptr, &report), c.code == 0);
+        EXPECT_EQ(report.errorCode, c.code);
+        if (c.text) {
+            ASSERT_EQ(report.errors.size(), 1u);
+            EXPECT_STREQ(static_cast<const wchar_t*>(report.errors[0]), c.text);
+        } else {
+            EXPECT_TRUE(report.errors.empty());
+        }
+    }
+}
+
+TEST(DataProcessor, CellThatCannotBeSizedIsAMeasurementSettingsError)
+{
+    CellSettings cell;
+    cell.dataType = 4;
+    cell.sampleRate = 0.0;
+    auto p = CreateProcessor(cell);
+    InitReport report;
+    EXPECT_FALSE(p->Init(nullptr, &report));
+    EXPECT_EQ(report.errorCode, 2);
 }

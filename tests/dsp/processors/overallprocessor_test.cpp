@@ -147,3 +147,51 @@ TEST(OverallProcessor, PreTriggerSamplesCountInTheBlock)
     ASSERT_EQ(out.readings.size(), 1u);
     EXPECT_DOUBLE_EQ(out.readings[0].value, 5.0);
 }
+
+TEST(OverallProcessorRevolutions, ValueOfWholeRevolutionsFromMarkToMark)
+{
+    // A sine of 16 samples per revolution with a mark at each period start:
+    // R = 3 revolutions give the block from the first mark to the third
+    // after it (49 samples), whose RMS is that of 3 whole periods plus one
+    // sample at phase 0.
+    CellSettings cell = wideband_cell(0);
+    cell.speedControlled = true;
+    cell.revolutions = 3;
+    cell.scale = -2.0;
+    RecordingOutput out;
+    DataProcessorWidebandSpeedControled p(cell);
+    ASSERT_TRUE(p.Init(&out));
+    EXPECT_EQ(p.Revolutions(), 3);
+    EXPECT_EQ(p.BlockLength(), 3 * 8192);
+    p.StartReading();
+    std::vector<double> x(100);
+    std::vector<uint8_t> marks(100, 0);
+    double sum = 0.0;
+    for (int i = 0; i < 100; ++i) {
+        x[size_t(i)] = std::sin(2 * M_PI * (i - 5) / 16.0);
+        marks[size_t(i)] = i >= 5 && (i - 5) % 16 == 0;
+        if (i >= 5 && i <= 53)
+            sum += x[size_t(i)] * x[size_t(i)];
+    }
+    p.ProcessBlock(x.data(), marks.data(), 100);
+    ASSERT_EQ(out.readings.size(), 1u);
+    EXPECT_NEAR(out.readings[0].value, 2.0 * std::sqrt(sum / 49.0), 1e-12);
+    EXPECT_TRUE(p.IsDone());
+}
+
+TEST(OverallProcessorRevolutions, ReadingEndsWithoutTriggerMarks)
+{
+    CellSettings cell = wideband_cell(0);
+    cell.speedControlled = true;
+    cell.lowestSpeed = 64.0; // a mark is due within 64 samples
+    RecordingOutput out;
+    DataProcessorWidebandSpeedControled p(cell);
+    ASSERT_TRUE(p.Init(&out));
+    p.StartReading();
+    const std::vector<double> x(65, 1.0);
+    p.ProcessBlock(x.data(), nullptr, 64);
+    EXPECT_TRUE(out.readings.empty());
+    p.ProcessBlock(x.data(), nullptr, 1);
+    ASSERT_EQ(out.readings.size(), 1u);
+    EXPECT_EQ(out.readings[0].header.status & kStatusNoTrigger, kStatusNoTrigger);
+}

@@ -14,6 +14,8 @@ struct StoredReading {
     std::vector<double> phase;
     std::vector<double> record;
     std::vector<uint8_t> marks;
+    std::vector<double> minimum; // envelopes given with this reading
+    std::vector<double> maximum;
 };
 
 class RecordingOutput : public SignalAnalysis::ProcessorOutput
@@ -33,6 +35,13 @@ class RecordingOutput : public SignalAnalysis::ProcessorOutput
         current.phase.resize(size_t(n));
         SignalAnalysis::phase_of_lines(transform, current.phase.data(), n);
     }
+    void SetEnvelopes(const double* minimum, const double* maximum, int n) override
+    {
+        if (minimum)
+            current.minimum.assign(minimum, minimum + n);
+        if (maximum)
+            current.maximum.assign(maximum, maximum + n);
+    }
     void SetTimeRecord(const double* samples, const uint8_t* m, int n) override
     {
         current.record.assign(samples, samples + n);
@@ -49,6 +58,8 @@ class RecordingOutput : public SignalAnalysis::ProcessorOutput
         current.complete = complete;
         current.forced = forced;
         readings.push_back(current);
+        current.minimum.clear();
+        current.maximum.clear();
     }
 
     int locks = 0;

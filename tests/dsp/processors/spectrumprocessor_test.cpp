@@ -1,5 +1,6 @@
 #include "dsp/processors/spectrumprocessor.h"
 
+#include "dsp/anglescounting.h"
 #include "recordingoutput.h"
 #include "spectrum_reference.h"
 
@@ -112,6 +113,26 @@ TEST(SpectrumProcessor, ToneAtALineShowsItsRmsAndPhase)
     EXPECT_NEAR(p.Total(), 2.5 * std::sqrt(0.8 * 0.8 + 2.0), 1e-9);
 }
 
+TEST(SpectrumProcessor, AnglesCountingTurnsThePhaseSignOnce)
+{
+    // The transform is conjugated under "angles counting"; the stored phase
+    // must show that sign, not turn it back.
+    for (bool counting : {false, true}) {
+        set_angles_counting_source(counting ? +[] { return true; } : nullptr);
+        RecordingOutput out;
+        DataProcessorSpec p(spec_cell(1));
+        ASSERT_TRUE(p.Init(&out));
+        p.StartReading();
+        const auto x = tone(40.0, ref::kFrame);
+        p.ProcessBlock(x.data(), nullptr, int(x.size()));
+        set_angles_counting_source(nullptr);
+        ASSERT_EQ(out.readings.size(), 1u);
+        const double want = (counting ? -0.3 : 0.3) * 180.0 / M_PI;
+        EXPECT_NEAR(out.readings[0].phase[40], want, 1e-9) << counting;
+        EXPECT_NEAR(p.Phase()[40], want, 1e-9) << counting;
+    }
+}
+
 TEST(SpectrumProcessor, UnknownWindowCodeSumsLikeHanning)
 {
     DataProcessorSpec known(spec_cell(0)), unknown(spec_cell(9));
@@ -154,6 +175,94 @@ TEST(SpectrumProcessor, AveragesOverlappingFramesAsTheReference)
     }
 }
 
+TEST(SpectrumProcessor, OverlappingFramesHoldTheirOwnSamples)
+{
+    // Each spectrum of a long overlapping run equals the spectrum of its
+    // frame taken alone (frame k starts at k × (N − O)).
+    for (int overlap : {25, 50, 75}) {
+        SCOPED_TRACE(overlap);
+        const int n = ref::kFrame;
+        const int step = n - n * overlap / 100;
+        const auto x = noise(5 * n);
+        RecordingOutput out;
+        DataProcessorSpec p(spec_cell(0, 1000, 0, overlap));
+        CellSettings single = spec_cell(0);
+        ASSERT_TRUE(p.Init(&out));
+        p.StartReading();
+        // Uneven blocks, so frames begin inside blocks.
+        for (int i = 0; i < 5 * n; i += 100)
+            p.ProcessBlock(x.data() + i, nullptr, std::min(100, 5 * n - i));
+        ASSERT_EQ(int(out.readings.size()), (5 * n - n) / step + 1);
+        std::vector<double> sum(size_t(ref::kLines), 0.0);
+        for (size_t f = 0; f < out.readings.size(); ++f) {
+            RecordingOutput alone;
+            DataProcessorSpec q(single);
+            ASSERT_TRUE(q.Init(&alone));
+            q.StartReading();
+            q.ProcessBlock(x.data() + f * size_t(step), nullptr, n);
+            ASSERT_EQ(alone.readings.size(), 1u);
+            // The running linear mean of the squared lines.
+            for (int k = 0; k < ref::kLines; ++k) {
+                const double a = alone.readings[0].spectrum[size_t(k)];
+                sum[size_t(k)] += a * a;
+                EXPECT_NEAR(out.readings[f].spectrum[size_t(k)], std::sqrt(sum[size_t(k)] / double(f + 1)),
+                            1e-9 * (1.0 + a))
+                    << "frame " << f << " line " << k;
+            }
+        }
+    }
+}
+
+TEST(SpectrumProcessor, PeakHoldPublishesTheMinimumEnvelope)
+{
+    // Two line-centred tones, the second smaller: peak hold shows the first,
+    // the minimum envelope the second; the first reading has no envelope.
+    RecordingOutput out;
+    DataProcessorSpec p(spec_cell(1, 2, 1));
+    ASSERT_TRUE(p.Init(&out));
+    p.StartReading();
+    auto x = tone(40.0, ref::kFrame);
+    p.ProcessBlock(x.data(), nullptr, ref::kFrame);
+    for (double& v : x)
+        v *= 0.5;
+    p.ProcessBlock(x.data(), nullptr, ref::kFrame);
+    ASSERT_EQ(out.readings.size(), 2u);
+    EXPECT_TRUE(out.readings[0].minimum.empty());
+    const StoredReading& r = out.readings[1];
+    const double rms = 2.0 * 2.5 / std::sqrt(2.0);
+    EXPECT_NEAR(r.spectrum[40], rms, 1e-9);
+    ASSERT_EQ(r.minimum.size(), size_t(ref::kLines));
+    EXPECT_NEAR(r.minimum[40], rms / 2, 1e-9);
+    EXPECT_NEAR(r.minimum[0], 0.4 * 2.5, 1e-9); // line 0: the offset × |s0|
+    EXPECT_TRUE(r.maximum.empty());             // the peak hold spectrum is the maximum
+}
+
+TEST(SpectrumProcessor, ListenersSeeEverySpectrumBeforeItIsPublished)
+{
+    struct Listener : DataProcessorSpecListener {
+        const double* lines = nullptr;
+        int count = 0;
+        std::vector<double> seen;
+        void SetSpectrum(const double* amplitude, int n) override
+        {
+            lines = amplitude;
+            count = n;
+        }
+        void OnSpectrum() override { seen.push_back(lines[20]); }
+    } listener;
+    RecordingOutput out;
+    DataProcessorSpec p(spec_cell(0, 3, 0, 50));
+    p.AddSpectrumListener(&listener);
+    ASSERT_TRUE(p.Init(&out));
+    EXPECT_EQ(listener.count, ref::kLines);
+    p.StartReading();
+    const auto x = noise(2 * ref::kFrame);
+    p.ProcessBlock(x.data(), nullptr, 2 * ref::kFrame);
+    ASSERT_EQ(listener.seen.size(), 3u);
+    for (size_t f = 0; f < 3; ++f)
+        EXPECT_EQ(listener.seen[f], out.readings[f].spectrum[20]) << f;
+}
+
 TEST(SpectrumProcessor, PreTriggerSamplesOpenTheTriggeredFrame)
 {
     // 25 % pre-trigger: the frame starts with the 64 samples before the
@@ -184,6 +293,7 @@ TEST(SpectrumProcessor, TimeSynchronousAveragingCancelsUnsyncedNoise)
     // the tone is locked to the marks, the other part changes sign from one
     // frame to the next and averages out.
     CellSettings cell = spec_cell(1, 2, 3, 50);
+    cell.triggerType = 2; // tacho
     RecordingOutput out;
     DataProcessorSpec p(cell);
     ASSERT_TRUE(p.Init(&out));
@@ -211,6 +321,7 @@ TEST(SpectrumProcessor, TimeSynchronousAveragingCancelsUnsyncedNoise)
 TEST(SpectrumProcessor, TimeSynchronousReadingEndsWithoutTriggerMarks)
 {
     CellSettings cell = spec_cell(1, 2, 3);
+    cell.triggerType = 2;   // tacho
     cell.lowestSpeed = 2.0; // a mark is due within 128 samples
     RecordingOutput out;
     DataProcessorSpec p(cell);

@@ -19,6 +19,7 @@ CellSettings time_cell(int length, int averages = 1)
     cell.valueCount = length;
     cell.averages = averages;
     cell.scale = 2.0;
+    cell.triggerType = 2; // tacho: averaged records need a trigger
     return cell;
 }
 
@@ -92,4 +93,96 @@ TEST(TimeProcessor, PreTriggerKeepsSamplesBeforeTheMark)
     ASSERT_EQ(out.readings.size(), 1u);
     EXPECT_EQ(out.readings[0].record, (std::vector<double>{4, 6, 8, 10}));
     EXPECT_EQ(out.readings[0].header.triggerOffset, 2);
+}
+
+namespace
+{
+
+CellSettings revolutions_cell(int revolutions, int length = 100)
+{
+    CellSettings cell = time_cell(length);
+    cell.speedControlled = true;
+    cell.revolutions = revolutions;
+    cell.lowestSpeed = 10.0; // a mark is due within 10 samples
+    return cell;
+}
+
+// n samples 0, 1, 2 … with a mark every `period` samples from `first` on.
+void tacho(int n, int first, int period, std::vector<double>& x, std::vector<uint8_t>& marks)
+{
+    x.resize(size_t(n));
+    marks.assign(size_t(n), 0);
+    for (int i = 0; i < n; ++i) {
+        x[size_t(i)] = i;
+        if (i >= first && (i - first) % period == 0)
+            marks[size_t(i)] = 1;
+    }
+}
+
+} // namespace
+
+TEST(TimeProcessorRevolutions, StoresFromTheFirstMarkToTheRthMarkAfterIt)
+{
+    RecordingOutput out;
+    DataProcessorTimeSpeedControled p(revolutions_cell(4));
+    ASSERT_TRUE(p.Init(&out));
+    p.StartReading();
+    std::vector<double> x;
+    std::vector<uint8_t> marks;
+    tacho(60, 3, 8, x, marks); // marks at 3, 11, 19, 27, 35, 43 …
+    p.ProcessBlock(x.data(), marks.data(), 60);
+    ASSERT_EQ(out.readings.size(), 1u);
+    const StoredReading& r = out.readings[0];
+    EXPECT_TRUE(r.complete);
+    EXPECT_EQ(r.header.valueCount, 33); // samples 3 … 35
+    ASSERT_EQ(r.record.size(), 33u);
+    EXPECT_EQ(r.record.front(), 3.0 * 2.0);
+    EXPECT_EQ(r.record.back(), 35.0 * 2.0);
+    EXPECT_EQ(r.marks.front(), 1);
+    EXPECT_EQ(r.marks.back(), 1);
+    EXPECT_TRUE(p.IsDone());
+}
+
+TEST(TimeProcessorRevolutions, RevolutionCountIsClampedIntoTheLimits)
+{
+    struct Case {
+        int requested;
+        int used;
+    } cases[] = {{0, 1}, {-3, 1}, {4, 4}, {16, 16}, {40, 16}};
+    for (const Case& c : cases) {
+        DataProcessorTimeSpeedControled p(revolutions_cell(c.requested));
+        ASSERT_TRUE(p.Init(nullptr));
+        EXPECT_EQ(p.Revolutions(), c.used) << c.requested;
+    }
+}
+
+TEST(TimeProcessorRevolutions, ReadingEndsWithoutMarksOrWhenTheRecordIsTooShort)
+{
+    struct Case {
+        int length;
+        int first;
+        int period;
+        bool freeRunning;
+        uint32_t status;
+    } cases[] = {
+        {100, 1000, 8, true, kStatusNoTrigger}, // no mark within the time-out
+        {20, 3, 8, true, kStatusNoTrigger},     // 4 revolutions need 33 samples
+        {20, 3, 8, false, kStatusInterrupted},  // the same after a trigger
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.length << " " << c.first << " " << c.freeRunning);
+        CellSettings cell = revolutions_cell(4, c.length);
+        cell.freeRunning = c.freeRunning;
+        RecordingOutput out;
+        DataProcessorTimeSpeedControled p(cell);
+        ASSERT_TRUE(p.Init(&out));
+        p.StartReading();
+        std::vector<double> x;
+        std::vector<uint8_t> marks;
+        tacho(60, c.first, c.period, x, marks);
+        p.ProcessBlock(x.data(), marks.data(), 60);
+        ASSERT_EQ(out.readings.size(), 1u);
+        EXPECT_EQ(out.readings[0].header.status & c.status, c.status);
+        EXPECT_TRUE(p.IsDone());
+    }
 }

@@ -1,0 +1,140 @@
+#include "dsp/processors/fullspectrumprocessor.h"
+
+#include "core/base/freqtables.h"
+#include "core/base/numeric.h"
+#include "dsp/processors/spectrumprocessor.h"
+#include "dsp/triggerdelay.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace SignalAnalysis
+{
+
+bool DataProcessorFullSpec::Prepare()
+{
+    const int n =
+        cell_.timeRecordLength > 0 ? cell_.timeRecordLength : k7700::fft_size_for_lines(cell_.lines);
+    lines_ = cell_.valueCount;
+    if (n < 4 || !k7700::is_power_of_two(n) || lines_ < 3 || !(cell_.sampleRate > 0.0))
+        return false;
+    half_ = lines_ / 2;
+    perSide_ = std::min(n / 2 - 1, half_);
+
+    const double a = cell_.angleA, b = cell_.angleB;
+    if (!std::isfinite(a) || !std::isfinite(b))
+        return false;
+    constexpr double kRad = M_PI / 180.0;
+    sinA_ = std::sin(a * kRad);
+    cosA_ = std::cos(a * kRad);
+    sinB_ = std::sin(b * kRad);
+    cosB_ = std::cos(b * kRad);
+    d_ = std::sin((a - b) * kRad);
+    // Probes closer than 30° to each other (or opposite) do not span the
+    // plane: the components would be noise divided by almost nothing.
+    if (std::fabs(d_) < 0.5)
+        return false;
+    reversed_ = b - a > 0.0;
+
+    header_.x0 = cell_.x0;
+    header_.triggerOffset = SignedTriggerOffset(cell_.triggerPosition, uint32_t(n));
+    wanted_ = uint32_t(std::max(cell_.averages, 1));
+    timeSynchronous_ = cell_.specAveraging == 3;
+
+    for (auto* v : {&x_, &y_, &r_, &s_, &re_, &im_})
+        v->assign(size_t(n), 0.0);
+    power_.assign(size_t(lines_), 0.0);
+    amplitude_.assign(size_t(lines_), 0.0);
+    lineTransform_.assign(size_t(lines_) * 2, 0.0);
+
+    build_cell_window(windowX_, cell_.window, n, cell_.sampleRate, header_.triggerOffset);
+    build_cell_window(windowY_, cell_.window2, n, cell_.sampleRate, header_.triggerOffset);
+    fft_.Prepare(n);
+    if (!fft_.IsBuilt())
+        return false;
+
+    if (timeSynchronous_) {
+        timeX_ = std::make_unique<AvgSpecLinear>();
+        timeY_ = std::make_unique<AvgSpecLinear>();
+        timeX_->Init(wanted_, n);
+        timeY_->Init(wanted_, n);
+        averager_ = CreateAvgSpec(0);
+        averager_->Init(1, lines_);
+    } else {
+        timeX_.reset();
+        timeY_.reset();
+        const int kind = cell_.specAveraging == 1 ? 1 : cell_.specAveraging == 2 ? 2 : 0;
+        averager_ = CreateAvgSpec(kind);
+        averager_->Init(wanted_, lines_);
+    }
+    InitFrames(n, timeSynchronous_ ? 0 : cell_.overlap);
+    if (output_)
+        output_->SetAbscissa(lines_, cell_.lineSpacing, cell_.x0);
+    return true;
+}
+
+void DataProcessorFullSpec::Restart()
+{
+    RestartFrames();
+    for (AvgSpec* avg : {static_cast<AvgSpec*>(averager_.get()), static_cast<AvgSpec*>(timeX_.get()),
+                         static_cast<AvgSpec*>(timeY_.get())})
+        if (avg)
+            avg->Reset();
+}
+
+void DataProcessorFullSpec::ProcessFrame()
+{
+    const int n = n_;
+    for (int i = 0; i < n; ++i) {
+        x_[size_t(i)] = first_[size_t(i)] * cell_.scale;
+        y_[size_t(i)] = second_[size_t(i)] * cell_.scale2;
+    }
+    if (timeSynchronous_) {
+        timeX_->Add(x_.data(), n);
+        timeY_->Add(y_.data(), n);
+    }
+    // The two orthogonal components of the motion.
+    for (int i = 0; i < n; ++i) {
+        const double x = x_[size_t(i)], y = y_[size_t(i)];
+        r_[size_t(i)] = (cosA_ * y - cosB_ * x) / d_;
+        s_[size_t(i)] = (sinB_ * x - sinA_ * y) / d_;
+    }
+    windowX_.ApplyInPlace(r_.data(), n);
+    windowY_.ApplyInPlace(s_.data(), n);
+    fft_.Forward(r_.data(), s_.data(), re_.data(), im_.data(), n);
+
+    // Line K + k: bin k (positive side); line j: bin N − m + j (negative
+    // side, from −m·Δf up). The 0 Hz line stays 0.
+    std::fill(power_.begin(), power_.end(), 0.0);
+    std::fill(lineTransform_.begin(), lineTransform_.end(), 0.0);
+    auto put = [&](int line, int bin) {
+        const double re = re_[size_t(bin)], im = im_[size_t(bin)];
+        power_[size_t(line)] = re * re + im * im;
+        lineTransform_[2 * size_t(line)] = re;
+        lineTransform_[2 * size_t(line) + 1] = im;
+    };
+    for (int k = 1; k <= perSide_; ++k)
+        put(half_ + k, k);
+    for (int j = 0; j < perSide_; ++j)
+        put(j, n - perSide_ + j);
+    if (reversed_) {
+        std::reverse(power_.begin(), power_.end());
+        for (int lo = 0, hi = lines_ - 1; lo < hi; ++lo, --hi) {
+            std::swap(lineTransform_[2 * size_t(lo)], lineTransform_[2 * size_t(hi)]);
+            std::swap(lineTransform_[2 * size_t(lo) + 1], lineTransform_[2 * size_t(hi) + 1]);
+        }
+    }
+
+    averager_->Add(power_.data(), lines_);
+    header_.averagesDone = timeSynchronous_ ? timeX_->Count() : averager_->Count();
+    const bool done = uint32_t(header_.averagesDone) >= wanted_;
+    for (int k = 0; k < lines_; ++k)
+        amplitude_[size_t(k)] = std::sqrt(power_[size_t(k)]) * 0.7071067811865476;
+
+    PublishReading(done, [&](ProcessorOutput& out) {
+        out.SetSpectrum(amplitude_.data(), lineTransform_.data(), lines_);
+    });
+    NextFrame();
+}
+
+} // namespace SignalAnalysis

@@ -1,0 +1,143 @@
+#include "dsp/processors/zoomprocessor.h"
+
+#include "core/base/freqtables.h"
+#include "dsp/anglescounting.h"
+#include "dsp/processors/spectrumprocessor.h"
+#include "dsp/spectralintegration.h"
+#include "dsp/triggerdelay.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace SignalAnalysis
+{
+namespace
+{
+
+// The averaging kind of a spectrum cell's averaging type: time-synchronous
+// averaging does not apply to zoom bands, which are averaged linearly.
+int zoom_averaging_kind(int specAveraging)
+{
+    switch (specAveraging) {
+    case 0:
+    case 3:
+        return 0;
+    case 1:
+        return 1;
+    case 2:
+        return 2;
+    default:
+        return 3;
+    }
+}
+
+// (re, im) turned by quarter turns (positive: counter-clockwise).
+void turn_by_quarters(double& re, double& im, int quarters)
+{
+    const double r = re, i = im;
+    switch (((quarters % 4) + 4) % 4) {
+    case 1:
+        re = -i;
+        im = r;
+        break;
+    case 2:
+        re = -r;
+        im = -i;
+        break;
+    case 3:
+        re = i;
+        im = -r;
+        break;
+    default:
+        break;
+    }
+}
+
+} // namespace
+
+bool DataProcessorSpecZoom::Prepare()
+{
+    lines_ = cell_.valueCount;
+    int roundedLines = 0, blockSize = 0;
+    if (lines_ < 2 || !k7700::round_lines(lines_ - 1, &roundedLines, &blockSize) || !(cell_.sampleRate > 0.0))
+        return false;
+    const int n = blockSize / 2;
+    if (n < 2 || lines_ > n)
+        return false;
+    amplitudeScale_ = std::fabs(cell_.scale) * 1.414213562373095;
+    header_.x0 = cell_.x0;
+    header_.triggerOffset = SignedTriggerOffset(cell_.triggerPosition, uint32_t(n));
+    wanted_ = uint32_t(std::max(cell_.averages, 1));
+
+    windowedRe_.assign(size_t(n), 0.0);
+    windowedIm_.assign(size_t(n), 0.0);
+    re_.assign(size_t(n), 0.0);
+    im_.assign(size_t(n), 0.0);
+    power_.assign(size_t(n), 0.0);
+    amplitude_.assign(size_t(lines_), 0.0);
+    lineTransform_.assign(size_t(lines_) * 2, 0.0);
+
+    energyFactor_ = build_cell_window(window_, cell_.window, n, cell_.sampleRate, header_.triggerOffset);
+    fft_.Prepare(n);
+    if (!fft_.IsBuilt())
+        return false;
+    averager_ = CreateAvgSpec(zoom_averaging_kind(cell_.specAveraging));
+    averager_->Init(wanted_, n);
+    InitFrames(n, cell_.specAveraging == 3 ? 0 : cell_.overlap);
+    if (output_)
+        output_->SetAbscissa(lines_, cell_.lineSpacing, cell_.x0);
+    return true;
+}
+
+void DataProcessorSpecZoom::Restart()
+{
+    RestartFrames();
+    if (averager_)
+        averager_->Reset();
+}
+
+void DataProcessorSpecZoom::ProcessFrame()
+{
+    const int n = n_;
+    window_.Apply(first_.data(), windowedRe_.data(), n);
+    window_.Apply(second_.data(), windowedIm_.data(), n);
+    fft_.Forward(windowedRe_.data(), windowedIm_.data(), re_.data(), im_.data(), n);
+    for (int k = 0; k < n; ++k)
+        power_[size_t(k)] = re_[size_t(k)] * re_[size_t(k)] + im_[size_t(k)] * im_[size_t(k)];
+    averager_->Add(power_.data(), n);
+    header_.averagesDone = averager_->Count();
+    const bool done = uint32_t(header_.averagesDone) >= wanted_;
+
+    // Lines from the lowest frequency up: the upper bins of the transform
+    // hold the frequencies below the centre.
+    const int half = lines_ / 2;
+    for (int j = 0; j < lines_; ++j) {
+        const size_t bin = size_t(j >= half ? j - half : n - half + j);
+        amplitude_[size_t(j)] = std::sqrt(power_[bin]);
+        lineTransform_[2 * size_t(j)] = re_[bin];
+        lineTransform_[2 * size_t(j) + 1] = im_[bin];
+    }
+    // The unit's integration on the lines, and its quarter turns of the
+    // phase: +90° per order under "angles counting", −90° without.
+    const int order = cell_.conversionOrder;
+    if (order != 0) {
+        k7700::integrate_spectrum(amplitude_.data(), size_t(lines_), cell_.lineSpacing, order, cell_.x0);
+        const int quarters = angles_counting() ? order : -order;
+        for (int j = 0; j < lines_; ++j)
+            turn_by_quarters(lineTransform_[2 * size_t(j)], lineTransform_[2 * size_t(j) + 1], quarters);
+    }
+    for (double& a : amplitude_)
+        a *= amplitudeScale_;
+
+    PublishReading(done, [&](ProcessorOutput& out) {
+        out.SetSpectrum(amplitude_.data(), lineTransform_.data(), lines_);
+    });
+    NextFrame();
+}
+
+double DataProcessorSpecZoom::Total() const
+{
+    return spectrum_total(amplitude_.data(), lines_, energyFactor_);
+}
+
+} // namespace SignalAnalysis

@@ -1,0 +1,56 @@
+#pragma once
+// Zoom spectra: the signal flow shifts the zoom band to 0 Hz and decimates
+// it to the zoom rate, delivering a complex signal (a pair per step). Each
+// frame of N pairs is windowed, transformed as one complex signal, averaged
+// as power and stored as L lines centred on the zoom centre, in the cell's
+// unit (the integration of the unit conversion is done on the lines).
+
+#include "dsp/avgspec.h"
+#include "dsp/fft.h"
+#include "dsp/processors/pairframeprocessor.h"
+#include "dsp/spectralwindow.h"
+
+#include <memory>
+#include <vector>
+
+namespace SignalAnalysis
+{
+
+class DataProcessorSpecZoom : public PairFrameProcessor
+{
+  public:
+    using PairFrameProcessor::PairFrameProcessor;
+
+    unsigned GetScalarCount() const override { return 1; }
+
+    int Lines() const { return lines_; }
+    // Of the last frame, in line order (lowest frequency first): amplitude
+    // per line and the complex lines (re, im pairs) the phase comes from.
+    const double* Amplitude() const { return amplitude_.data(); }
+    const double* ComplexLines() const { return lineTransform_.data(); }
+    // √(Σ amplitude² ÷ the window's energy factor).
+    double Total() const;
+
+  protected:
+    bool Prepare() override;
+    void Restart() override;
+    void ProcessFrame() override;
+
+  private:
+    int lines_ = 0;
+    double amplitudeScale_ = 0.0;
+    double energyFactor_ = 1.0;
+    uint32_t wanted_ = 1;
+    std::vector<double> windowedRe_;
+    std::vector<double> windowedIm_;
+    std::vector<double> re_;
+    std::vector<double> im_;
+    std::vector<double> power_;
+    std::vector<double> amplitude_;
+    std::vector<double> lineTransform_; // L complex lines
+    SpectralWindow window_;
+    FftComplex fft_;
+    std::unique_ptr<AvgSpec> averager_;
+};
+
+} // namespace SignalAnalysis

@@ -1,0 +1,214 @@
+#include "dsp/processors/zoomprocessor.h"
+
+#include "dsp/anglescounting.h"
+#include "recordingoutput.h"
+#include "zoom_reference.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+using namespace SignalAnalysis;
+namespace ref = zoom_reference;
+
+namespace
+{
+
+constexpr double kScale = -2.5;
+constexpr double kSpacing = ref::kRate / ref::kPairs;
+constexpr double kX0 = ref::kCentre - (ref::kLines / 2) * kSpacing;
+
+CellSettings zoom_cell(int window, int averages = 1, int overlap = 0)
+{
+    CellSettings cell;
+    cell.dataType = 4;
+    cell.zoom = true;
+    cell.sampleRate = ref::kRate;
+    cell.valueCount = ref::kLines;
+    cell.lineSpacing = kSpacing;
+    cell.x0 = kX0;
+    cell.zoomCentre = ref::kCentre;
+    cell.window = window;
+    cell.averages = averages;
+    cell.overlap = overlap;
+    cell.scale = kScale;
+    return cell;
+}
+
+// The band of 2 cos(2π (centre + offset) t + 0.4) shifted to 0 Hz.
+void band(double offset, int n, std::vector<double>& re, std::vector<double>& im)
+{
+    re.resize(size_t(n));
+    im.resize(size_t(n));
+    for (int i = 0; i < n; ++i) {
+        const double a = 2 * M_PI * offset * i / ref::kRate + ref::kPhase;
+        re[size_t(i)] = ref::kAmplitude / 2 * std::cos(a);
+        im[size_t(i)] = ref::kAmplitude / 2 * std::sin(a);
+    }
+}
+
+struct ZoomCase {
+    int window;
+    double offset;
+    const double* zoom; // numpy: the complex transform of the band
+    const double* full; // numpy: the real tone at 64 times the rate
+};
+
+class AnglesCountingOn
+{
+  public:
+    AnglesCountingOn()
+    {
+        set_angles_counting_source([] { return true; });
+    }
+    ~AnglesCountingOn() { set_angles_counting_source(nullptr); }
+};
+
+} // namespace
+
+TEST(ZoomProcessor, TonesMatchTheReferenceAndTheFullResolutionSpectrum)
+{
+    const ZoomCase cases[] = {
+        {0, 0.0, ref::kZoomCentreWindow0, ref::kFullCentreWindow0},
+        {0, 10.0, ref::kZoomAboveWindow0, ref::kFullAboveWindow0},
+        {0, -7.5, ref::kZoomBetweenWindow0, ref::kFullBetweenWindow0},
+        {1, 0.0, ref::kZoomCentreWindow1, ref::kFullCentreWindow1},
+        {1, -7.5, ref::kZoomBetweenWindow1, ref::kFullBetweenWindow1},
+        {4, 10.0, ref::kZoomAboveWindow4, ref::kFullAboveWindow4},
+        {4, -7.5, ref::kZoomBetweenWindow4, ref::kFullBetweenWindow4},
+    };
+    for (const ZoomCase& c : cases) {
+        SCOPED_TRACE(testing::Message() << "window " << c.window << " offset " << c.offset);
+        RecordingOutput out;
+        DataProcessorSpecZoom p(zoom_cell(c.window));
+        ASSERT_TRUE(p.Init(&out));
+        EXPECT_EQ(p.FrameLength(), ref::kPairs);
+        EXPECT_EQ(out.lines, ref::kLines);
+        EXPECT_EQ(out.x0, kX0);
+        p.StartReading();
+        std::vector<double> re, im;
+        band(c.offset, ref::kPairs, re, im);
+        p.ProcessPairs(re.data(), im.data(), nullptr, ref::kPairs);
+        ASSERT_EQ(out.readings.size(), 1u);
+        EXPECT_TRUE(out.readings[0].complete);
+        const auto& s = out.readings[0].spectrum;
+        ASSERT_EQ(s.size(), size_t(ref::kLines));
+        double peak = 0.0;
+        for (int k = 0; k < ref::kLines; ++k)
+            peak = std::max(peak, c.full[k]);
+        for (int k = 0; k < ref::kLines; ++k) {
+            EXPECT_NEAR(s[size_t(k)], c.zoom[k], 1e-12 + 1e-9 * c.zoom[k]) << "line " << k;
+            // The zoom band shows what the full-resolution spectrum shows
+            // there (the windows differ only by their length).
+            EXPECT_NEAR(s[size_t(k)], c.full[k], 0.01 * peak) << "line " << k;
+        }
+    }
+}
+
+TEST(ZoomProcessor, ToneAtTheCentreShowsItsRmsAndPhaseOnTheMiddleLine)
+{
+    DataProcessorSpecZoom p(zoom_cell(1));
+    ASSERT_TRUE(p.Init(nullptr));
+    p.StartReading();
+    std::vector<double> re, im;
+    band(0.0, ref::kPairs, re, im);
+    p.ProcessPairs(re.data(), im.data(), nullptr, ref::kPairs);
+    const int middle = ref::kLines / 2;
+    EXPECT_NEAR(p.Amplitude()[middle], ref::kAmplitude * 2.5 / std::sqrt(2.0), 1e-12);
+    std::vector<double> phase(ref::kLines);
+    phase_of_lines(p.ComplexLines(), phase.data(), ref::kLines);
+    EXPECT_NEAR(phase[middle], ref::kPhase * 180.0 / M_PI, 1e-9);
+    // The total of a rectangular window's lines is the tone's RMS.
+    EXPECT_NEAR(p.Total(), ref::kAmplitude * 2.5 / std::sqrt(2.0), 1e-9);
+}
+
+TEST(ZoomProcessor, IntegrationDividesTheLinesAndTurnsThePhase)
+{
+    // Acceleration shown as velocity: each line ÷ 2πf, the phase −90°
+    // (+90° under "angles counting", where the transform is conjugated).
+    for (bool counting : {false, true}) {
+        SCOPED_TRACE(counting);
+        std::unique_ptr<AnglesCountingOn> on;
+        if (counting)
+            on = std::make_unique<AnglesCountingOn>();
+        CellSettings cell = zoom_cell(0);
+        DataProcessorSpecZoom plain(cell);
+        cell.conversionOrder = 1;
+        DataProcessorSpecZoom velocity(cell);
+        std::vector<double> re, im;
+        band(10.0, ref::kPairs, re, im);
+        std::vector<double> phase0(ref::kLines), phase1(ref::kLines);
+        for (auto* p : {&plain, &velocity}) {
+            ASSERT_TRUE(p->Init(nullptr));
+            p->StartReading();
+            p->ProcessPairs(re.data(), im.data(), nullptr, ref::kPairs);
+        }
+        phase_of_lines(plain.ComplexLines(), phase0.data(), ref::kLines);
+        phase_of_lines(velocity.ComplexLines(), phase1.data(), ref::kLines);
+        for (int j : {55, 60, 61}) {
+            const double f = kX0 + j * kSpacing;
+            EXPECT_NEAR(velocity.Amplitude()[j], plain.Amplitude()[j] / (2 * M_PI * f),
+                        1e-12 * plain.Amplitude()[j])
+                << j;
+            double turn = phase1[size_t(j)] - phase0[size_t(j)];
+            turn = std::remainder(turn, 360.0);
+            EXPECT_NEAR(turn, counting ? 90.0 : -90.0, 1e-9) << j;
+        }
+    }
+}
+
+TEST(ZoomProcessor, AveragesOverlappingFrames)
+{
+    // Linear averaging of three frames with 50 % overlap: a spectrum every
+    // N/2 pairs after the first; a steady tone averages to itself.
+    RecordingOutput out;
+    DataProcessorSpecZoom p(zoom_cell(0, 3, 50));
+    ASSERT_TRUE(p.Init(&out));
+    p.StartReading();
+    std::vector<double> re, im;
+    band(-7.5, 2 * ref::kPairs, re, im);
+    p.ProcessPairs(re.data(), im.data(), nullptr, 2 * ref::kPairs);
+    ASSERT_EQ(out.readings.size(), 3u);
+    EXPECT_FALSE(out.readings[1].complete);
+    EXPECT_TRUE(out.readings[2].complete);
+    EXPECT_EQ(out.readings[2].header.averagesDone, 3);
+    for (int k = 0; k < ref::kLines; ++k)
+        EXPECT_NEAR(out.readings[2].spectrum[size_t(k)], ref::kZoomBetweenWindow0[k], 1e-9) << k;
+    EXPECT_TRUE(p.IsDone());
+}
+
+TEST(ZoomProcessor, PreTriggerPairsOpenTheTriggeredFrame)
+{
+    CellSettings cell = zoom_cell(1);
+    cell.freeRunning = false;
+    cell.triggerPosition = 25; // 32 of 128 pairs before the trigger
+    RecordingOutput out;
+    DataProcessorSpecZoom p(cell);
+    ASSERT_TRUE(p.Init(&out));
+    p.StartReading();
+    const int n = 400;
+    std::vector<double> re(n, 0.0), im(n, 0.0);
+    std::vector<uint8_t> marks(n, 0);
+    marks[5] = 1;   // before the ring is full: not a trigger
+    marks[200] = 1; // the trigger
+    for (int i = 168; i < 200; ++i)
+        re[size_t(i)] = 1.0;
+    p.ProcessPairs(re.data(), im.data(), marks.data(), n);
+    ASSERT_EQ(out.readings.size(), 1u);
+    // 32 ones of 128 pairs: the 0 Hz bin (the centre line) holds the mean.
+    EXPECT_NEAR(out.readings[0].spectrum[ref::kLines / 2], 0.25 * 2.5 * std::sqrt(2.0), 1e-12);
+    EXPECT_EQ(out.readings[0].header.triggerOffset, 32);
+}
+
+TEST(ZoomProcessor, RejectsCellsItCannotSize)
+{
+    CellSettings cell = zoom_cell(0);
+    cell.sampleRate = 0.0;
+    DataProcessorSpecZoom noRate(cell);
+    EXPECT_FALSE(noRate.Init(nullptr));
+    cell = zoom_cell(0);
+    cell.valueCount = 1;
+    DataProcessorSpecZoom noLines(cell);
+    EXPECT_FALSE(noLines.Init(nullptr));
+}
