@@ -113,6 +113,7 @@ class ChunkSource : public SignalSource
         ++next_;
         return true;
     }
+    void GetName(CString& text) override { text = name_.c_str(); }
     bool IsBoard() override { return board; }
     bool IsHardware() override { return board; }
     bool NeedsCodecCanceller() override { return codecCanceller; }
@@ -122,6 +123,7 @@ class ChunkSource : public SignalSource
     void Queue(std::vector<uint8_t> chunk) { chunks_.push_back(std::move(chunk)); }
     k7700::RecordHeader& Header() { return header_; }
     void SetAcOn(int channel, bool on) { settings_.acOn[channel] = on; }
+    void SetIcpSettling(bool on) { icpSettling_ = on; }
 
     bool connectOk = true;
     bool setupOk = true;
