@@ -214,6 +214,9 @@ bool KR7Device::BindSource(ModulSettings* modul, std::unique_ptr<SignalSource> s
     source_->GetName(name);
     status_->Reset(source_->IsBoard(), static_cast<int32_t>(modul->modulIndex), displayName, name);
     source_->SetListener(status_.get());
+    // A board gets a new watchdog; any other source none, so that no
+    // watchdog of an earlier board resets a board this device no longer uses.
+    watchdog_.reset();
     if (source_->IsBoard())
         watchdog_ = std::make_unique<Watchdog>(modul->boardNumber, resetator_);
     return true;
@@ -469,9 +472,18 @@ bool KR7Device::SettlingTime(int64_t d)
     return run_;
 }
 
-bool KR7Device::IcpStop()
+KR7Device::BlockResult KR7Device::ProcessBlock()
 {
-    return device_loop_settings().stopIfIcpError && status_->HasIcpError();
+    if (!CheckHead())
+        return BLOCK_BAD_HEAD;
+    handler_.Distribute();
+    // "stop if icp error": the loop ends and does not start again.
+    if (device_loop_settings().stopIfIcpError && status_->HasIcpError()) {
+        run_ = false;
+        restartAfterFailure_ = false;
+        return BLOCK_ICP_STOP;
+    }
+    return handler_.HasFullBlock() ? BLOCK_FULL : BLOCK_PART;
 }
 
 void KR7Device::ApplyInitWindow(uint64_t& windowed, uint64_t total)
@@ -512,21 +524,17 @@ bool KR7Device::InitLoop()
             break;
         }
         while (handler_.Append(chunk_, chunkLength_)) {
-            if (!CheckHead()) {
+            const BlockResult result = ProcessBlock();
+            if (result == BLOCK_BAD_HEAD) {
                 NotifyFailure();
                 ResetBoardAfterFailure();
                 run_ = false;
+            }
+            if (result == BLOCK_BAD_HEAD || result == BLOCK_ICP_STOP) {
                 failed = true;
                 break;
             }
-            handler_.Distribute();
-            if (IcpStop()) {
-                run_ = false;
-                restartAfterFailure_ = false;
-                failed = true;
-                break;
-            }
-            if (!handler_.HasFullBlock())
+            if (result == BLOCK_PART)
                 continue;
             ApplyInitWindow(windowed, total);
             OnInitBlock();
@@ -555,20 +563,16 @@ void KR7Device::DataProcessing()
             break;
         }
         while (handler_.Append(chunk_, chunkLength_)) {
-            if (!CheckHead()) {
+            const BlockResult result = ProcessBlock();
+            if (result == BLOCK_BAD_HEAD) {
                 NotifyFailure();
                 run_ = false;
+            }
+            if (result == BLOCK_BAD_HEAD || result == BLOCK_ICP_STOP) {
                 failed = true;
                 break;
             }
-            handler_.Distribute();
-            if (IcpStop()) {
-                run_ = false;
-                restartAfterFailure_ = false;
-                failed = true;
-                break;
-            }
-            if (!handler_.HasFullBlock())
+            if (result == BLOCK_PART)
                 continue;
             if (trigger_.manual && triggerArm_.exchange(false))
                 handler_.TriggerStream()[0] = 1;

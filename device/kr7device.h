@@ -171,7 +171,9 @@ class KR7Device
     std::wstring Name();
     void LogHead(int32_t level, const std::wstring& text);
     void ApplyInitWindow(uint64_t& windowed, uint64_t total);
-    bool IcpStop();
+    // What became of the block the handler just completed.
+    enum BlockResult { BLOCK_FULL, BLOCK_PART, BLOCK_BAD_HEAD, BLOCK_ICP_STOP };
+    BlockResult ProcessBlock();
 
     TriggerInput trigger_;
     k7700::SignalSourceSettings sourceRequest_;

@@ -5,6 +5,7 @@
 // words, XOR of bytes 0-14). And a signal source that only describes such
 // blocks (no reading thread) for the data handler and the measuring loop.
 
+#include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <functional>
@@ -15,6 +16,20 @@
 
 namespace boardtest
 {
+
+// Physical units per count of a channel of 100 mV per unit (the decoder's
+// quantisation step for the headers made here).
+constexpr double kUnitsPerCount = 0.0016450881958007813 / 100.0;
+
+// A tone of its own per channel plus a little seeded noise, in counts.
+inline int32_t tone_counts(int channel, uint64_t sample)
+{
+    const double t = static_cast<double>(sample) / 65536.0;
+    const double noise =
+        static_cast<double>((sample * 2654435761u + static_cast<uint64_t>(channel) * 97u) % 201);
+    return static_cast<int32_t>(
+        std::lround(2500000.0 * std::sin(2.0 * M_PI * (50.0 + 100.0 * channel) * t) + noise - 100.0));
+}
 
 // A record header of `channels` switched-on channels (0 .. channels-1) at
 // `rate`, 1024 groups per block, ICP on every channel, 100 mV per unit.

@@ -20,18 +20,9 @@ using boardtest::BlockContent;
 using boardtest::ChunkSource;
 using boardtest::make_block;
 using boardtest::make_header;
+using boardtest::tone_counts;
 
-constexpr double kCountsToVolts = 0.0016450881958007813;
 constexpr double kDcPerCount = 0.7354736328125;
-
-// A tone of its own per channel plus a little seeded noise, in counts.
-int32_t tone_counts(int channel, uint64_t sample)
-{
-    const double t = static_cast<double>(sample) / 65536.0;
-    const double noise = static_cast<double>((sample * 2654435761u + channel * 97u) % 201) - 100.0;
-    return static_cast<int32_t>(
-        std::lround(3000000.0 * std::sin(2.0 * M_PI * (50.0 + 100.0 * channel) * t) + noise));
-}
 
 class BoardDataHandlerTest : public ::testing::Test
 {
@@ -98,7 +89,7 @@ TEST_F(BoardDataHandlerTest, DecodedSamplesDcWordsAndIcpFaultsReachTheirReaders)
         header.sensors[0].icp = false; // no supply: its fault bit means nothing
         ChunkSource source(header);
         ASSERT_TRUE(handler.Setup(source, &status, nullptr, false));
-        const double scale = kCountsToVolts / 100.0;
+        const double scale = boardtest::kUnitsPerCount;
 
         BlockContent content;
         content.counts = tone_counts;
@@ -190,7 +181,7 @@ TEST_F(BoardDataHandlerTest, DcCancellerRemovesAnOffset)
     content.counts = [](int, uint64_t) { return 100000; };
     ASSERT_TRUE(Feed(make_block(header, 0, content)));
     const double* samples = handler.Samples(0);
-    const double offset = 100000 * kCountsToVolts / 100.0;
+    const double offset = 100000 * boardtest::kUnitsPerCount;
     EXPECT_NEAR(samples[0], offset, 1e-12); // the step passes first
     EXPECT_LT(samples[8191], offset);       // then decays
 }
@@ -219,7 +210,7 @@ TEST_F(BoardDataHandlerTest, TriggerStreamFollowsTheTriggerSource)
     BlockContent content;
     content.counts = [](int, uint64_t i) {
         const double units = (i >= 100 && i < 200) || (i >= 300 && i < 400) ? 1.0 : 0.0;
-        return static_cast<int32_t>(units / (kCountsToVolts / 100.0));
+        return static_cast<int32_t>(units / (boardtest::kUnitsPerCount));
     };
     content.tacho = [](uint64_t group) { return group == 5 ? uint8_t{0x01} : uint8_t{0}; };
     const std::vector<uint8_t> block = make_block(header, 0, content);

@@ -22,16 +22,9 @@ using boardtest::BlockContent;
 using boardtest::ChunkSource;
 using boardtest::make_block;
 using boardtest::make_header;
+using boardtest::tone_counts;
 
-constexpr double kCountsToVolts = 0.0016450881958007813;
 constexpr int64_t kSecond = 10'000'000;
-
-int32_t tone_counts(int channel, uint64_t sample)
-{
-    const double t = static_cast<double>(sample) / 65536.0;
-    return static_cast<int32_t>(std::lround(2500000.0 * std::sin(2.0 * M_PI * (80.0 + 60.0 * channel) * t))) +
-           static_cast<int32_t>((sample * 2654435761u + channel) % 41) - 20;
-}
 
 // A device that records what its hooks saw: per measuring block the first
 // samples of every channel.
@@ -122,7 +115,7 @@ TEST_F(KR7DeviceTest, StreamIsDecodedAndMeasuredBlockByBlock)
         device.RunToEnd();
 
         ASSERT_EQ(device.blocks.size(), 8u); // two blocks settle first
-        const double scale = kCountsToVolts / 100.0;
+        const double scale = boardtest::kUnitsPerCount;
         for (size_t b = 0; b < device.blocks.size(); ++b)
             for (int c = 0; c < channels; ++c)
                 EXPECT_NEAR(device.blocks[b][c], tone_counts(c, (b + 2) * 8192u + 7) * scale, scale);
@@ -186,6 +179,31 @@ TEST_F(KR7DeviceTest, DamagedBlockIsCountedAndNeverUsed)
         EXPECT_EQ(caseLog.Count(c.logged), 1) << caseLog.Text();
         device.StopMeasLoop();
         device.Status().ClearError();
+    }
+}
+
+TEST_F(KR7DeviceTest, IcpFaultStopsTheLoopWhenTheSettingAsks)
+{
+    struct Case {
+        bool stop;
+        size_t measured;
+    };
+    for (const Case c : {Case{false, 6}, Case{true, 1}}) {
+        device.blocks.clear();
+        device_loop_settings().stopIfIcpError = c.stop;
+        const k7700::RecordHeader header = make_header(1, 65536);
+        ChunkSource& source = Bind(header);
+        BlockContent content;
+        content.icpBits = 0x80;
+        for (uint8_t n = 0; n < 8; ++n) {
+            content.number = n;
+            source.Queue(make_block(header, 0, content));
+        }
+        device.RunToEnd();
+        // The decoder reports the fault once it has settled (block 3).
+        EXPECT_EQ(device.blocks.size(), c.measured) << "stop " << c.stop;
+        EXPECT_TRUE(device.Status().IcpError(0));
+        device.StopMeasLoop();
     }
 }
 
