@@ -26,6 +26,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <stdexcept>
 #include <string>
 #include <thread>
 #include <vector>
@@ -38,6 +39,18 @@
 
 class InstrumentStatus;
 class ModulSettings;
+
+// A failure of a source that carries the status error code to report; the
+// measuring loop ends its pass with it.
+class SignalSourceError : public std::runtime_error
+{
+  public:
+    SignalSourceError(int32_t code, const std::string& what) : std::runtime_error(what), code_(code) {}
+    int32_t code() const { return code_; }
+
+  private:
+    int32_t code_;
+};
 
 // What a source reports of the board beside the samples: the per-rate code,
 // six 32-bit values the board reports, four channel state codes and the start

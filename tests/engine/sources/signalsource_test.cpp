@@ -387,30 +387,24 @@ TEST_F(SignalSourceTest, RawDumpMakesOneTimeStampedFilePerStart)
         return found;
     };
 
-    source.AllocBlocks(8, 80, 0, 0);
-    source.limit = 2;
-    source.Permit(10);
-    ASSERT_TRUE(source.StartReading());
-    ASSERT_TRUE(source.WaitEnded());
-    source.StopReading();
+    // Reads `blocks` blocks and ends.
+    auto read = [](CountingSource& src, int blocks) {
+        src.AllocBlocks(8, 80, 0, 0);
+        src.limit = blocks;
+        src.Permit(10);
+        ASSERT_TRUE(src.StartReading());
+        ASSERT_TRUE(src.WaitEnded());
+        src.StopReading();
+    };
+    read(source, 2);
     EXPECT_TRUE(dumps().empty());
 
     SignalSource::SetLogData(true);
     CountingSource second;
-    second.AllocBlocks(8, 80, 0, 0);
-    second.limit = 2;
-    second.Permit(10);
-    ASSERT_TRUE(second.StartReading());
-    ASSERT_TRUE(second.WaitEnded());
-    second.StopReading();
+    read(second, 2);
     clock.advance(1000);
     CountingSource third;
-    third.AllocBlocks(8, 80, 0, 0);
-    third.limit = 1;
-    third.Permit(10);
-    ASSERT_TRUE(third.StartReading());
-    ASSERT_TRUE(third.WaitEnded());
-    third.StopReading();
+    read(third, 1);
     SignalSource::SetLogData(false);
 
     auto files = dumps();

@@ -1,0 +1,721 @@
+#include "device/kr7device.h"
+
+#include <algorithm>
+#include <cmath>
+#include <mutex>
+#include <new>
+#include <sys/resource.h>
+#include <sys/syscall.h>
+#include <system_error>
+#include <unistd.h>
+
+#include "core/base/filetimes.h"
+#include "core/buffer/rawchannelblock.h"
+#include "core/log/logger.h"
+#include "device/instrument/modulsettings.h"
+#include "engine/sources/signalsource.h"
+#include "online/resetator.h"
+#include "platform/sys/wformat.h"
+#include "platform/sys/wintime.h"
+#include "text/errortexts.h"
+
+namespace
+{
+
+std::mutex hooks_lock; // guards the two process-wide hooks below
+KR7Device::SourceFactory source_factory;
+KR7Device::UsbPendingQuery usb_pending;
+
+bool usb_command_pending()
+{
+    std::lock_guard lock(hooks_lock);
+    return usb_pending && usb_pending();
+}
+
+// The source kinds that are not a board.
+bool is_file_or_other_kind(int32_t kind)
+{
+    return (kind >= SOURCE_RECORD && kind <= SOURCE_MATH) || kind == SOURCE_TREMIX;
+}
+
+std::wstring header_bytes(const uint8_t* header)
+{
+    std::wstring text = L" ";
+    for (int i = 0; i < 16; ++i)
+        text += sys::wformat(L"%02x ", header[i]);
+    return text;
+}
+
+} // namespace
+
+DeviceLoopSettings& device_loop_settings()
+{
+    static DeviceLoopSettings settings;
+    return settings;
+}
+
+void KR7Device::SetSourceFactory(SourceFactory factory)
+{
+    std::lock_guard lock(hooks_lock);
+    source_factory = std::move(factory);
+}
+
+void KR7Device::SetUsbPendingQuery(UsbPendingQuery query)
+{
+    std::lock_guard lock(hooks_lock);
+    usb_pending = std::move(query);
+}
+
+// ---------------------------------------------------------------- watchdog
+
+KR7Device::Watchdog::Watchdog(uint32_t board, std::shared_ptr<Resetator> resetator)
+    : board_(board), resetator_(std::move(resetator))
+{
+}
+
+KR7Device::Watchdog::~Watchdog()
+{
+    Stop();
+}
+
+void KR7Device::Watchdog::Start()
+{
+    if (thread_.joinable())
+        return;
+    stop_.Reset();
+    kick_.Reset();
+    running_ = true;
+    thread_ = std::thread([this] { Run(); });
+}
+
+void KR7Device::Watchdog::Stop()
+{
+    running_ = false;
+    stop_.Set();
+    kick_.Set();
+    if (thread_.joinable())
+        thread_.join();
+}
+
+void KR7Device::Watchdog::Restart()
+{
+    Stop();
+    Start();
+}
+
+void KR7Device::Watchdog::Run()
+{
+    while (running_) {
+        if (kick_.Wait(kWatchdogTimeoutMs) == sys::WAIT_OBJECT_0 || !running_)
+            continue;
+        MainLog.SetDefaultLevel(0);
+        MainLog.LogFormat(0, L"Board Watchdog %d: watchdog timeout", board_);
+        ResetNow();
+    }
+}
+
+void KR7Device::Watchdog::ResetNow()
+{
+    if (!resetator_ || !resetator_->MayReset(board_))
+        return;
+    if (!resetator_->Open()) {
+        resetator_->Mark(board_);
+        return;
+    }
+    const bool reset = resetator_->Reset(board_);
+    resetator_->Close();
+    // The board needs its hold time; a stop request ends the wait.
+    if (reset)
+        stop_.Wait(resetator_->HoldMs());
+}
+
+// ------------------------------------------------------------------ device
+
+KR7Device::KR7Device() : status_(std::make_shared<InstrumentStatus>())
+{
+    int32_t bias = 0;
+    sys::FILETIME stamp{};
+    k7700::now_local_bias(stamp, bias);
+    const uint64_t now = sys::filetime_to_u64(stamp);
+    dataTime_ = secondTime_ = measStart_ = now;
+    dataBias_ = secondBias_ = measStartBias_ = bias;
+}
+
+KR7Device::~KR7Device()
+{
+    StopMeasLoop();
+    source_.reset();
+    watchdog_.reset();
+}
+
+std::wstring KR7Device::Name()
+{
+    return status_->GetName();
+}
+
+bool KR7Device::Init(ModulSettings* modul, bool keyFlag, int32_t keyNumber, bool multiplexer,
+                     int32_t& errorCode, std::vector<CString>& errors)
+{
+    multiplexer_ = false;
+    initBlockCount = 0;
+    icpSettlingTime = 0;
+    source_.reset();
+    std::unique_ptr<SignalSource> source;
+    if (modul != nullptr) {
+        const bool board = !is_file_or_other_kind(modul->sourceKind);
+        if (board && keyFlag) {
+            if (keyNumber == 0) {
+                modul_ = nullptr;
+                errorCode = 11;
+                errors.push_back(DeviceErrorText(11));
+                return false;
+            }
+        } else {
+            SourceFactory factory;
+            {
+                std::lock_guard lock(hooks_lock);
+                factory = source_factory;
+            }
+            if (factory)
+                source = factory(*modul);
+            if (board && source)
+                multiplexer_ = multiplexer;
+        }
+    }
+    return BindSource(modul, std::move(source), errorCode, errors);
+}
+
+bool KR7Device::InitWithSource(ModulSettings* modul, std::unique_ptr<SignalSource> source)
+{
+    multiplexer_ = false;
+    initBlockCount = 0;
+    icpSettlingTime = 0;
+    source_.reset();
+    int32_t code = 0;
+    std::vector<CString> errors;
+    return BindSource(modul, std::move(source), code, errors);
+}
+
+bool KR7Device::BindSource(ModulSettings* modul, std::unique_ptr<SignalSource> source, int32_t& errorCode,
+                           std::vector<CString>& errors)
+{
+    if (!source || modul == nullptr || !source->SetModul(modul)) {
+        source_.reset();
+        modul_ = nullptr;
+        errorCode = 9;
+        errors.push_back(DeviceErrorText(9));
+        return false;
+    }
+    modul_ = modul;
+    source_ = std::move(source);
+    CString displayName;
+    CString name;
+    source_->GetDisplayName(displayName);
+    source_->GetName(name);
+    status_->Reset(source_->IsBoard(), static_cast<int32_t>(modul->modulIndex), displayName, name);
+    source_->SetListener(status_.get());
+    // A board gets a new watchdog; any other source none, so that no
+    // watchdog of an earlier board resets a board this device no longer uses.
+    watchdog_.reset();
+    if (source_->IsBoard())
+        watchdog_ = std::make_unique<Watchdog>(modul->boardNumber, resetator_);
+    return true;
+}
+
+bool KR7Device::StartMeasLoop()
+{
+    StopMeasLoop();
+    triggerArm_ = false;
+    controlKey_ = true;
+    alive_ = true;
+    run_ = true;
+    draining_ = false;
+    try {
+        loopThread_ = std::thread([this] {
+            // Below normal priority: the user interface comes first.
+            setpriority(PRIO_PROCESS, static_cast<id_t>(syscall(SYS_gettid)), 5);
+            MeasLoop();
+            alive_ = false;
+        });
+    } catch (const std::system_error&) {
+        alive_ = false;
+        run_ = false;
+        MainLog.LogFormat(0, L"StartMeasLoop ERROR Thread");
+        return false;
+    }
+    return true;
+}
+
+void KR7Device::StopMeasLoop()
+{
+    if (!loopThread_.joinable())
+        return;
+    MainLog.LogFormat(-1, L"%s: StopMeasLoop Begin", Name().c_str());
+    run_ = false;
+    restartAfterFailure_ = false;
+    // The loop sees run cleared at its next chunk or wait step.
+    if (loopThread_.get_id() != std::this_thread::get_id())
+        loopThread_.join();
+    else
+        loopThread_.detach();
+    MainLog.LogFormat(-1, L"%s: StopMeasLoop End", Name().c_str());
+}
+
+bool KR7Device::Terminate(bool keepBuffered)
+{
+    if (!source_)
+        return true;
+    MainLog.LogFormat(-1, L"%s: user termination", Name().c_str());
+    restartAfterFailure_ = false;
+    if (keepBuffered && status_->GetState() == InstrumentStatus::STATE_MEASURING &&
+        status_->IsBehindRealTime()) {
+        draining_ = true;
+        source_->StopTransfer();
+        return true;
+    }
+    status_->SetTerminated();
+    run_ = false;
+    source_->StopTransfer();
+    return true;
+}
+
+void KR7Device::PressControl()
+{
+    triggerArm_ = true;
+    controlKey_ = true;
+}
+
+void KR7Device::SetMeasStart(uint64_t time, int32_t bias)
+{
+    std::lock_guard lock(timeLock_);
+    measStart_ = time;
+    measStartBias_ = bias;
+}
+
+bool KR7Device::WaitSteps(uint32_t n)
+{
+    for (uint32_t i = 0; i < n; ++i) {
+        if (!run_)
+            return false;
+        sys::Sleep(100);
+    }
+    return run_;
+}
+
+bool KR7Device::WaitSeconds(uint32_t n)
+{
+    if (n == 0 || !run_)
+        return run_;
+    for (uint32_t i = 0; i < n; ++i) {
+        const bool running = WaitSteps(10);
+        status_->CountDown(kTicksPerSecond);
+        if (!running)
+            break;
+    }
+    return run_;
+}
+
+void KR7Device::ReportRemainingBlocks()
+{
+    if (source_)
+        status_->SetDraining(
+            static_cast<int32_t>(std::min<uint32_t>(source_->GetBufferedBytes(), INT32_MAX)));
+}
+
+void KR7Device::Disconnect()
+{
+    if (!source_)
+        return;
+    MainLog.LogFormat(-1, L"%s: Disconnect Begin", Name().c_str());
+    source_->StopTransfer();
+    source_->Disconnect();
+    MainLog.LogFormat(-1, L"%s: Disconnect End", Name().c_str());
+}
+
+void KR7Device::KickWatchdog()
+{
+    if (watchdog_)
+        watchdog_->Kick();
+}
+
+void KR7Device::NotifyFailure()
+{
+    if (status_->GetErrorCode() == InstrumentStatus::ERROR_NONE)
+        return;
+    handler_.NotifyError();
+    OnDeviceError(status_->IsSourceFinished());
+}
+
+void KR7Device::ResetBoardAfterFailure()
+{
+    MainLog.SetDefaultLevel(0);
+    if (watchdog_)
+        watchdog_->ResetNow();
+    WaitSteps(50);
+}
+
+void KR7Device::ReadTimes()
+{
+    source_->GetTimes(dataTime_, dataBias_, secondTime_, secondBias_);
+}
+
+// ------------------------------------------------------------ the loop
+
+bool KR7Device::Connect()
+{
+    MainLog.LogFormat(-1, L"%s: connect begin", Name().c_str());
+    while (run_ && usb_command_pending()) {
+        MainLog.LogFormat(-1, L"%s: waiting for usb", Name().c_str());
+        WaitSteps(15);
+    }
+    const int32_t previousError = status_->GetErrorCode();
+    MainLog.LogFormat(-1, L"%s: connecting...", Name().c_str());
+    int32_t failures = 0;
+    while (run_) {
+        KickWatchdog();
+        if (source_->Connect()) {
+            if (source_->IsBoard() && (transferStarted_ || previousError != 0))
+                WaitSteps(50);
+            return run_;
+        }
+        if (source_->IsSimulated()) {
+            WaitSteps(10);
+            continue;
+        }
+        if (++failures >= 5) {
+            status_->SetError(InstrumentStatus::ERROR_CONNECT, false, std::wstring());
+            NotifyFailure();
+        }
+        ResetBoardAfterFailure();
+    }
+    return false;
+}
+
+bool KR7Device::Setup()
+{
+    MainLog.LogFormat(-1, L"%s: setup begin", Name().c_str());
+    if (!source_->ApplySettings() || !handler_.Setup(*source_, status_.get(), &trigger_, true)) {
+        MainLog.LogFormat(0, L"%s: setup ERROR (device setup)", Name().c_str());
+        ResetBoardAfterFailure();
+        return false;
+    }
+    OnSetupDone();
+    MainLog.LogFormat(-1, L"%s: setup OK", Name().c_str());
+    return true;
+}
+
+bool KR7Device::StartTransfer()
+{
+    if (!run_)
+        return false;
+    MainLog.LogFormat(-1, L"%s: start transfer begin", Name().c_str());
+    const int32_t factor = std::max(handler_.RateFactor(), 1);
+    const int32_t argument = transferStarted_ ? 0 : static_cast<int32_t>(passInitBlocks_) / factor;
+    if (!source_->StartTransfer(argument)) {
+        MainLog.LogFormat(0, L"%s: start transfer ERROR", Name().c_str());
+        return false;
+    }
+    MainLog.LogFormat(-1, L"%s: start transfer OK", Name().c_str());
+    return true;
+}
+
+bool KR7Device::SettlingTime(int64_t d)
+{
+    const std::wstring name = Name();
+    uint64_t n = initBlockCount;
+    status_->ClearError();
+    int64_t t = d * static_cast<int64_t>(n);
+    MainLog.LogFormat(-1, L"%s: init interval (filters) %d sec", name.c_str(),
+                      static_cast<int32_t>(t / kTicksPerSecond));
+    const int32_t delay = device_loop_settings().measurementDelay;
+    if (delay > 0) {
+        t = std::max<int64_t>(t, delay * kTicksPerSecond);
+        n = static_cast<uint64_t>(t / d);
+        t = static_cast<int64_t>(n) * d;
+        MainLog.LogFormat(-1, L"%s: init interval (meas delay) %d sec", name.c_str(),
+                          static_cast<int32_t>(t / kTicksPerSecond));
+    }
+    const uint32_t prolong = modul_ != nullptr ? modul_->settlingProlongation : 0;
+    if (prolong != 0) {
+        t += static_cast<int64_t>(prolong) * kTicksPerSecond;
+        n = static_cast<uint64_t>(t / d);
+        t = static_cast<int64_t>(n) * d;
+        MainLog.LogFormat(-1, L"%s: init interval (settling prolong) %d sec", name.c_str(),
+                          static_cast<int32_t>(t / kTicksPerSecond));
+    }
+    const int64_t filters = handler_.InitSeconds() * kTicksPerSecond;
+    if (filters > t) {
+        t = filters;
+        n = static_cast<uint64_t>(t / d);
+        MainLog.LogFormat(-1, L"%s: init interval (dc calceler + linearization) %d sec", name.c_str(),
+                          static_cast<int32_t>(t / kTicksPerSecond));
+    }
+    handler_.SetBlocksPerSecond(static_cast<int32_t>(std::max<int64_t>(kTicksPerSecond / d, 1)));
+    passInitBlocks_ = static_cast<uint32_t>(std::min<uint64_t>(n, UINT32_MAX));
+
+    uint32_t extra = 0;
+    if (source_->IsIcpSettling()) {
+        MainLog.LogFormat(-1, L"%s: init icp", name.c_str());
+        extra = icpSettlingTime;
+    }
+    if (source_->NeedsCodecCanceller()) {
+        MainLog.LogFormat(-1, L"%s: init codec calceler", name.c_str());
+        extra = std::max<uint32_t>(extra, 4);
+    }
+    t += static_cast<int64_t>(extra) * kTicksPerSecond;
+    MainLog.LogFormat(-1, L"%s: init interval (extra time) %d sec", name.c_str(),
+                      static_cast<int32_t>(t / kTicksPerSecond));
+    settlingTime_ = t;
+    status_->SetSettling(t);
+    if (extra > 0)
+        WaitSeconds(extra);
+    return run_;
+}
+
+KR7Device::BlockResult KR7Device::ProcessBlock()
+{
+    if (!CheckHead())
+        return BLOCK_BAD_HEAD;
+    handler_.Distribute();
+    // "stop if icp error": the loop ends and does not start again.
+    if (device_loop_settings().stopIfIcpError && status_->HasIcpError()) {
+        run_ = false;
+        restartAfterFailure_ = false;
+        return BLOCK_ICP_STOP;
+    }
+    return handler_.HasFullBlock() ? BLOCK_FULL : BLOCK_PART;
+}
+
+void KR7Device::ApplyInitWindow(uint64_t& windowed, uint64_t total)
+{
+    const uint32_t n = handler_.SamplesPerBlock();
+    if (windowed < total) {
+        const double denominator = 2.0 * static_cast<double>(total) - 1.0;
+        for (int32_t c = 0; c < BoardDataHandler::kChannels; ++c) {
+            double* samples = handler_.Samples(c);
+            if (samples == nullptr)
+                continue;
+            for (uint32_t j = 0; j < n && windowed + j < total; ++j) {
+                const double k = static_cast<double>(windowed + j);
+                samples[j] *= (1.0 - std::cos(2.0 * M_PI * k / denominator)) / 2.0;
+            }
+        }
+    }
+    windowed += n;
+}
+
+bool KR7Device::InitLoop()
+{
+    MainLog.LogFormat(-1, L"%s: init loop running", Name().c_str());
+    const uint64_t n = passInitBlocks_;
+    const uint64_t settleLimit = static_cast<uint64_t>(2 * kTicksPerSecond / blockDuration_) + n;
+    const uint64_t total = n * handler_.SamplesPerBlock();
+    uint64_t done = 0;
+    uint64_t windowed = 0;
+    bool failed = false;
+    while (run_ && !failed) {
+        if (done >= n && !handler_.NeedsSettling())
+            break;
+        KickWatchdog();
+        if (!source_->GetBlock(chunk_, chunkLength_)) {
+            NotifyFailure();
+            ResetBoardAfterFailure();
+            run_ = false;
+            break;
+        }
+        while (handler_.Append(chunk_, chunkLength_)) {
+            const BlockResult result = ProcessBlock();
+            if (result == BLOCK_BAD_HEAD) {
+                NotifyFailure();
+                ResetBoardAfterFailure();
+                run_ = false;
+            }
+            if (result == BLOCK_BAD_HEAD || result == BLOCK_ICP_STOP) {
+                failed = true;
+                break;
+            }
+            if (result == BLOCK_PART)
+                continue;
+            ApplyInitWindow(windowed, total);
+            OnInitBlock();
+            ++done;
+            if (done <= n)
+                status_->CountDown(blockDuration_);
+            else if (done >= settleLimit && handler_.NeedsSettling())
+                status_->SetWaitingSignal();
+            dataTime_ += static_cast<uint64_t>(blockDuration_);
+        }
+    }
+    MainLog.LogFormat(-1, L"%s: init loop stopped", Name().c_str());
+    return run_;
+}
+
+void KR7Device::DataProcessing()
+{
+    MainLog.LogFormat(-1, L"%s: data processing running", Name().c_str());
+    bool failed = false;
+    while (run_ && !failed) {
+        KickWatchdog();
+        if (!source_->GetBlock(chunk_, chunkLength_)) {
+            if (!draining_)
+                NotifyFailure();
+            run_ = false;
+            break;
+        }
+        while (handler_.Append(chunk_, chunkLength_)) {
+            const BlockResult result = ProcessBlock();
+            if (result == BLOCK_BAD_HEAD) {
+                NotifyFailure();
+                run_ = false;
+            }
+            if (result == BLOCK_BAD_HEAD || result == BLOCK_ICP_STOP) {
+                failed = true;
+                break;
+            }
+            if (result == BLOCK_PART)
+                continue;
+            if (trigger_.manual && triggerArm_.exchange(false))
+                handler_.TriggerStream()[0] = 1;
+            OnBlock();
+            dataTime_ += static_cast<uint64_t>(blockDuration_);
+        }
+        if (draining_)
+            ReportRemainingBlocks();
+    }
+    MainLog.LogFormat(-1, L"%s: data processing stopped", Name().c_str());
+}
+
+void KR7Device::LogHead(int32_t level, const std::wstring& text)
+{
+    MainLog.Log(level, text + header_bytes(handler_.BlockHeader()));
+}
+
+bool KR7Device::CheckHead()
+{
+    const uint8_t* header = handler_.BlockHeader();
+    const std::wstring name = Name();
+    int32_t result = header != nullptr ? k7700::RawChannelBlock::CheckHeaderAt(header) : HEAD_SIGN;
+    const uint8_t obtained = header != nullptr ? header[3] : 0;
+    const uint8_t expected = expectedNumber_;
+    if (!source_->IsRepeat() && result == HEAD_OK) {
+        if (!firstBlockSeen_) {
+            expectedNumber_ = static_cast<uint8_t>(obtained + 1);
+            firstBlockSeen_ = true;
+        } else if (obtained != expectedNumber_) {
+            result = HEAD_NR;
+        } else {
+            ++expectedNumber_;
+        }
+    }
+    if (header == nullptr) {
+        MainLog.LogFormat(0, L"%s: HEAD ERROR SIGN", name.c_str());
+        status_->SetError(InstrumentStatus::ERROR_BLOCK_HEADER, false, std::wstring());
+        ++droppedBlocks_;
+        return false;
+    }
+    switch (result) {
+    case HEAD_OK:
+        if (device_loop_settings().logDataHeads)
+            LogHead(0, sys::wformat(L"%s: HEAD OK ", name.c_str()));
+        return true;
+    case HEAD_SIGN:
+        LogHead(0, sys::wformat(L"%s: HEAD ERROR SIGN ", name.c_str()));
+        break;
+    case HEAD_CHSUM: {
+        uint8_t x = 0;
+        for (int i = 0; i < 15; ++i)
+            x ^= header[i];
+        LogHead(0, sys::wformat(L"%s: HEAD ERROR CHSUM (%02X calculated, %02X obtained) ", name.c_str(), x,
+                                header[15]));
+        break;
+    }
+    case HEAD_NR:
+        LogHead(0, sys::wformat(L"%s: HEAD ERROR NR (%02X expected, %02X obtained, %02X) ", name.c_str(),
+                                expected, obtained,
+                                static_cast<int32_t>(obtained) - static_cast<int32_t>(expected)));
+        break;
+    default:
+        LogHead(0, sys::wformat(L"%s: HEAD ERROR UNKNOWN", name.c_str()));
+        break;
+    }
+    status_->SetError(InstrumentStatus::ERROR_BLOCK_HEADER, false, std::wstring());
+    ++droppedBlocks_;
+    return false;
+}
+
+void KR7Device::MeasLoop()
+{
+    transferStarted_ = false;
+    while (run_) {
+        Prepare();
+        if (!source_) {
+            MainLog.LogFormat(0, L"%s: MeasLoop error null dev", Name().c_str());
+            run_ = false;
+            break;
+        }
+        CString kind;
+        source_->GetKindText(kind);
+        MainLog.LogFormat(-1, L"%s: MeasLoop BEGIN (%s)", Name().c_str(), static_cast<const wchar_t*>(kind));
+        restartAfterFailure_ = restart && (source_->IsUnpaced() || device_loop_settings().remeasuring);
+        draining_ = false;
+        status_->SetConnecting();
+        if (watchdog_)
+            watchdog_->Restart();
+        try {
+            RunPass();
+        } catch (const std::bad_alloc&) {
+            status_->SetError(InstrumentStatus::ERROR_NO_MEMORY, true, std::wstring());
+            restartAfterFailure_ = false;
+        } catch (const SignalSourceError& e) {
+            status_->SetError(e.code(), true, std::wstring());
+            restartAfterFailure_ = false;
+        } catch (const BoardSetupError& e) {
+            status_->SetError(InstrumentStatus::ERROR_UTILS, true,
+                              e.texts().empty() ? L"" : e.texts().front());
+            restartAfterFailure_ = false;
+        } catch (...) {
+            status_->SetError(InstrumentStatus::ERROR_OTHER, true, std::wstring());
+            restartAfterFailure_ = false;
+        }
+        NotifyFailure();
+        handler_.Clear();
+        Disconnect();
+        if (!singlePass_)
+            run_ = restartAfterFailure_ && !status_->IsSourceFinished();
+        if (watchdog_)
+            watchdog_->Stop();
+    }
+    OnLoopEnd();
+    MainLog.LogFormat(-1, L"%s: MeasLoop END", Name().c_str());
+}
+
+void KR7Device::RunPass()
+{
+    if (!Connect() || !run_)
+        return;
+    if (!Setup())
+        return;
+    const int64_t d = block_duration_ticks(handler_.SamplesPerBlock(), source_->GetRecordHeader().sampleRate);
+    if (d <= 0) {
+        // No block duration: nothing could be timed or counted.
+        MainLog.LogFormat(0, L"%s: setup ERROR (device setup)", Name().c_str());
+        return;
+    }
+    if (!SettlingTime(d))
+        return;
+    handler_.ResetForStart();
+    if (!StartTransfer())
+        return;
+    firstBlockSeen_ = false;
+    transferStarted_ = true;
+    blockDuration_ = d;
+    ReadTimes();
+    OnStartTime();
+    if (!InitLoop())
+        return;
+    status_->SetMeasuring();
+    ReadTimes();
+    OnStartTime();
+    OnInitDone();
+    DataProcessing();
+}

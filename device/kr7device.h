@@ -1,0 +1,211 @@
+#pragma once
+// The common base of everything that drives one signal source through a
+// measuring loop of its own (the hardware module and the other engines). A
+// device owns its source, its status, its data handler, the loop thread and,
+// for a board, a watchdog thread that resets the board when data stop
+// arriving.
+//
+// Threads: the caller (engine or page), the loop thread and the watchdog
+// thread. The loop flags are atomics written by the caller and polled by the
+// loop; timeLock_ guards the engine's start time. Every wait of the loop and
+// the watchdog is measured with the program's clock (sys::clock), so tests
+// run them with a fake clock.
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <thread>
+#include <vector>
+
+#include "core/celltype/recordersettings.h"
+#include "device/boarddatahandler.h"
+#include "device/instrumentstatus.h"
+#include "platform/sys/cstring.h"
+#include "platform/sys/sync.h"
+
+class ModulSettings;
+class Resetator;
+class SignalSource;
+
+// Process-wide settings the measuring loop reads at every pass or block.
+struct DeviceLoopSettings {
+    std::atomic<bool> remeasuring{false};     // "remeasuring" of section "globals"
+    std::atomic<bool> stopIfIcpError{false};  // "stop if icp error" of section "globals"
+    std::atomic<bool> logDataHeads{false};    // "log data heads" of section "LOG"
+    std::atomic<int32_t> measurementDelay{0}; // seconds; set by the self-test pages
+    std::atomic<bool> multiplexerSwitching{false};
+};
+DeviceLoopSettings& device_loop_settings();
+
+class KR7Device
+{
+  public:
+    // Makes the source of a module settings record by its source kind;
+    // `driverLoaded` tells a board kind whether the board driver is there.
+    // Null when no source can be made. Installed by the program.
+    using SourceFactory = std::function<std::unique_ptr<SignalSource>(ModulSettings& modul)>;
+    static void SetSourceFactory(SourceFactory factory);
+    // Tells whether the key board's USB manager has a command pending.
+    using UsbPendingQuery = std::function<bool()>;
+    static void SetUsbPendingQuery(UsbPendingQuery query);
+
+    // Header checks.
+    enum HeadCheck : int32_t { HEAD_OK = 0, HEAD_SIGN = 1, HEAD_CHSUM = 2, HEAD_NR = 3 };
+
+    static constexpr uint32_t kWatchdogTimeoutMs = 60000;
+    static constexpr int64_t kTicksPerSecond = 10'000'000;
+
+    // Resets the board when no kick arrives for 60 s; also runs the reset
+    // sequence on the caller's thread when the loop asks for it.
+    class Watchdog
+    {
+      public:
+        Watchdog(uint32_t board, std::shared_ptr<Resetator> resetator);
+        ~Watchdog();
+        Watchdog(const Watchdog&) = delete;
+        Watchdog& operator=(const Watchdog&) = delete;
+
+        void Kick() { kick_.Set(); }
+        void Start();
+        void Stop();
+        void Restart();
+        void ResetNow();
+        uint32_t Board() const { return board_; }
+
+      private:
+        void Run();
+
+        uint32_t board_;
+        std::shared_ptr<Resetator> resetator_;
+        sys::Event kick_{false};
+        sys::Event stop_{true};
+        std::atomic<bool> running_{false};
+        std::thread thread_;
+    };
+
+    KR7Device();
+    virtual ~KR7Device();
+    KR7Device(const KR7Device&) = delete;
+    KR7Device& operator=(const KR7Device&) = delete;
+
+    // The hooks of the implementations; every default does nothing.
+    virtual bool IsCtrlStart() { return false; }
+    virtual void Prepare() {}
+    virtual void OnSetupDone() {}
+    virtual void OnDeviceError(bool /*sourceFinished*/) {}
+    virtual void OnBlock() {}
+    virtual void OnInitBlock() {}
+    virtual void OnStartTime() {}
+    virtual void OnInitDone() {}
+    virtual void OnLoopEnd() {}
+
+    // Binds the module settings record and makes its source. On failure:
+    // code 9 (no source) or 11 (the channel key is missing) with the device
+    // error text appended to `errors`.
+    bool Init(ModulSettings* modul, bool keyFlag, int32_t keyNumber, bool multiplexer, int32_t& errorCode,
+              std::vector<CString>& errors);
+    // Uses `source` instead of one made by the factory (the engines that
+    // make their own sources, and tests).
+    bool InitWithSource(ModulSettings* modul, std::unique_ptr<SignalSource> source);
+    // The resetator the board watchdogs use (none: resets are not possible).
+    void SetResetator(std::shared_ptr<Resetator> resetator) { resetator_ = std::move(resetator); }
+
+    bool StartMeasLoop();
+    void StopMeasLoop();
+    bool Terminate(bool keepBuffered);
+    void PressControl();
+    void SetMeasStart(uint64_t time, int32_t bias);
+    bool WaitSeconds(uint32_t n);
+    void ReportRemainingBlocks();
+    void Disconnect();
+
+    // The steps of one pass; public for implementations that run them
+    // themselves.
+    bool Connect();
+    bool Setup();
+    bool StartTransfer();
+    bool InitLoop();
+    void DataProcessing();
+    bool CheckHead();
+    // The thread body: passes while run is set.
+    void MeasLoop();
+
+    InstrumentStatus& Status() { return *status_; }
+    std::shared_ptr<InstrumentStatus> StatusShare() { return status_; }
+    SignalSource* Source() { return source_.get(); }
+    BoardDataHandler& Handler() { return handler_; }
+    Watchdog* GetWatchdog() { return watchdog_.get(); }
+    TriggerInput& Trigger() { return trigger_; }
+    k7700::SignalSourceSettings& SourceRequest() { return sourceRequest_; }
+    ModulSettings* Modul() { return modul_; }
+
+    bool IsAlive() const { return alive_; }
+    bool IsRunning() const { return run_; }
+    bool IsDraining() const { return draining_; }
+    int64_t BlockDuration() const { return blockDuration_; }
+    uint64_t BlockTime() const { return dataTime_; }
+    // Of the last pass: its init blocks and settling time (100 ns).
+    uint32_t PassInitBlocks() const { return passInitBlocks_; }
+    int64_t SettlingTicks() const { return settlingTime_; }
+    // Blocks refused by their header (never distributed).
+    uint32_t DroppedBlocks() const { return droppedBlocks_; }
+
+    std::atomic<bool> restart{true};
+    uint32_t initBlockCount = 0;
+    uint32_t icpSettlingTime = 0; // seconds
+
+  protected:
+    // Waits n × 100 ms, leaving early when run clears; false when it cleared.
+    bool WaitSteps(uint32_t n);
+
+  private:
+    void RunPass();
+    bool SettlingTime(int64_t blockDuration);
+    bool BindSource(ModulSettings* modul, std::unique_ptr<SignalSource> source, int32_t& errorCode,
+                    std::vector<CString>& errors);
+    void NotifyFailure();
+    void ResetBoardAfterFailure();
+    void KickWatchdog();
+    void ReadTimes();
+    std::wstring Name();
+    void LogHead(int32_t level, const std::wstring& text);
+    void ApplyInitWindow(uint64_t& windowed, uint64_t total);
+    // What became of the block the handler just completed.
+    enum BlockResult { BLOCK_FULL, BLOCK_PART, BLOCK_BAD_HEAD, BLOCK_ICP_STOP };
+    BlockResult ProcessBlock();
+
+    TriggerInput trigger_;
+    k7700::SignalSourceSettings sourceRequest_;
+    bool multiplexer_ = false;
+    std::unique_ptr<SignalSource> source_;
+    ModulSettings* modul_ = nullptr;
+    std::shared_ptr<InstrumentStatus> status_;
+    BoardDataHandler handler_;
+    int64_t blockDuration_ = 0;
+    uint64_t dataTime_ = 0;
+    int32_t dataBias_ = 0;
+    uint64_t secondTime_ = 0;
+    int32_t secondBias_ = 0;
+    uint64_t measStart_ = 0;
+    int32_t measStartBias_ = 0;
+    sys::CriticalSection timeLock_; // guards measStart_ and measStartBias_
+    std::atomic<bool> alive_{false};
+    std::atomic<bool> run_{false};
+    std::atomic<bool> restartAfterFailure_{false};
+    bool singlePass_ = false;
+    std::atomic<bool> draining_{false};
+    std::atomic<bool> triggerArm_{false};
+    std::atomic<bool> controlKey_{false};
+    const uint8_t* chunk_ = nullptr;
+    uint32_t chunkLength_ = 0;
+    std::thread loopThread_;
+    uint8_t expectedNumber_ = 0;
+    bool firstBlockSeen_ = false;
+    bool transferStarted_ = false;
+    uint32_t passInitBlocks_ = 0;
+    int64_t settlingTime_ = 0;
+    std::atomic<uint32_t> droppedBlocks_{0};
+    std::shared_ptr<Resetator> resetator_;
+    std::unique_ptr<Watchdog> watchdog_;
+};

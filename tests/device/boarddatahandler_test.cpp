@@ -1,0 +1,328 @@
+#include "device/boarddatahandler.h"
+
+#include "device/instrument/modulsettings.h"
+#include "device/instrumentstatus.h"
+#include "tests/device/boardblocks_testutil.h"
+#include "tests/support/fixtures.h"
+#include "tests/support/mainlog_capture.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+namespace
+{
+
+using boardtest::BlockContent;
+using boardtest::ChunkSource;
+using boardtest::make_block;
+using boardtest::make_header;
+using boardtest::tone_counts;
+
+constexpr double kDcPerCount = 0.7354736328125;
+
+class BoardDataHandlerTest : public ::testing::Test
+{
+  protected:
+    void SetUp() override { status.Reset(true, 0, L"Board 1", L"KR7_0"); }
+
+    // Hands one block to the handler in chunks of `chunk` bytes; true when
+    // it completed exactly at the last byte and was distributed.
+    bool Feed(const std::vector<uint8_t>& block, uint32_t chunk = 4096)
+    {
+        bool distributed = false;
+        for (size_t at = 0; at < block.size(); at += chunk) {
+            const uint8_t* p = block.data() + at;
+            uint32_t left = static_cast<uint32_t>(std::min<size_t>(chunk, block.size() - at));
+            while (handler.Append(p, left))
+                distributed = handler.Distribute();
+        }
+        return distributed;
+    }
+
+    MainLogCapture log;
+    InstrumentStatus status;
+    BoardDataHandler handler;
+};
+
+TEST_F(BoardDataHandlerTest, AppendCompletesBlocksAcrossChunks)
+{
+    // 16 + 25 × 3 = 91 bytes per block.
+    ChunkSource source(make_header(1, 65536, 3));
+    ASSERT_TRUE(handler.Setup(source, &status, nullptr, false));
+    ASSERT_EQ(handler.BlockSize(), 91u);
+
+    struct Case {
+        uint32_t chunk;
+        bool complete;
+        uint32_t left;
+    };
+    for (const Case c : {Case{60, true, 40}, Case{20, true, 0}, Case{19, false, 0}}) {
+        handler.ResetForStart();
+        std::vector<uint8_t> prefill(71, 1);
+        const uint8_t* p = prefill.data();
+        uint32_t length = 71;
+        ASSERT_FALSE(handler.Append(p, length));
+        std::vector<uint8_t> chunk(c.chunk, 2);
+        p = chunk.data();
+        length = c.chunk;
+        EXPECT_EQ(handler.Append(p, length), c.complete) << c.chunk;
+        EXPECT_EQ(length, c.left) << c.chunk;
+        if (c.complete) {
+            EXPECT_EQ(p, chunk.data() + 20);
+        }
+    }
+    const uint8_t* p = nullptr;
+    uint32_t length = 0;
+    EXPECT_FALSE(handler.Append(p, length));
+}
+
+TEST_F(BoardDataHandlerTest, DecodedSamplesDcWordsAndIcpFaultsReachTheirReaders)
+{
+    for (int channels : {2, 4}) {
+        SCOPED_TRACE(channels);
+        status.Reset(true, 0, L"Board 1", L"KR7_0");
+        k7700::RecordHeader header = make_header(channels, 65536);
+        header.sensors[0].icp = false; // no supply: its fault bit means nothing
+        ChunkSource source(header);
+        ASSERT_TRUE(handler.Setup(source, &status, nullptr, false));
+        const double scale = boardtest::kUnitsPerCount;
+
+        BlockContent content;
+        content.counts = tone_counts;
+        content.icpBits = 0x80 | 0x40; // channels 1 and 2
+        content.dc[0] = 100;
+        content.dc[1] = static_cast<uint16_t>(-200);
+        const uint64_t perBlock = handler.SamplesPerBlock();
+        // The decoder ignores fault bits while it settles (up to 3 blocks here).
+        for (uint8_t n = 0; n < 5; ++n) {
+            content.number = n;
+            ASSERT_TRUE(Feed(make_block(header, n * perBlock, content), 3000 + 17 * n));
+            ASSERT_TRUE(handler.HasFullBlock());
+            for (int c = 0; c < channels; ++c) {
+                const double* samples = handler.Samples(c);
+                for (uint64_t i = 0; i < perBlock; i += 97)
+                    ASSERT_NEAR(samples[i], tone_counts(c, n * perBlock + i) * scale, scale)
+                        << "channel " << c << " sample " << i;
+            }
+        }
+        EXPECT_DOUBLE_EQ(handler.DcValue(0), 100 * kDcPerCount);
+        EXPECT_DOUBLE_EQ(handler.DcValue(1), -200 * kDcPerCount);
+        EXPECT_FALSE(status.IcpError(0));
+        EXPECT_TRUE(status.IcpError(1));
+        EXPECT_FALSE(status.IcpError(2));
+    }
+}
+
+TEST_F(BoardDataHandlerTest, ChannelsOffInTheKeptSettingsReportNothing)
+{
+    const k7700::RecordHeader header = make_header(2, 65536);
+    ChunkSource source(header);
+    source.SetAcOn(0, false);
+    source.SetAcOn(1, false);
+    ASSERT_TRUE(handler.Setup(source, &status, nullptr, false));
+    BlockContent content;
+    content.icpBits = 0xC0;
+    content.counts = [](int, uint64_t) { return 0x7F0000; }; // overloaded
+    for (uint8_t n = 0; n < 5; ++n) {
+        content.number = n;
+        ASSERT_TRUE(Feed(make_block(header, 0, content)));
+    }
+    EXPECT_FALSE(status.HasIcpError());
+    EXPECT_FALSE(status.HasAcOverload());
+    EXPECT_FALSE(handler.HasCoefFilter(0));
+}
+
+TEST_F(BoardDataHandlerTest, OverloadIsReportedForEnabledChannels)
+{
+    const k7700::RecordHeader header = make_header(2, 65536);
+    ChunkSource source(header);
+    ASSERT_TRUE(handler.Setup(source, &status, nullptr, false));
+    BlockContent content;
+    content.counts = [](int c, uint64_t i) { return c == 1 && i == 5 ? 0x7F0000 : 0; };
+    ASSERT_TRUE(Feed(make_block(header, 0, content)));
+    EXPECT_FALSE(status.AcOverload(0));
+    EXPECT_TRUE(status.AcOverload(1));
+}
+
+TEST_F(BoardDataHandlerTest, CodecCancellerPoleFollowsTheRate)
+{
+    struct Case {
+        int32_t rate;
+        double pole;
+    };
+    for (const Case c : {Case{32768, 0.9999808254239848}, Case{65536, 0.9999904126660344},
+                         Case{196608, 0.9999968042117985}}) {
+        k7700::RecordHeader header = make_header(2, c.rate);
+        header.sensors[1].icp = false;
+        ChunkSource source(header);
+        source.codecCanceller = true;
+        ASSERT_TRUE(handler.Setup(source, &status, nullptr, true));
+        EXPECT_DOUBLE_EQ(handler.DcCancellerPole(0), c.pole) << c.rate;
+        EXPECT_FALSE(handler.HasDcCanceller(1));
+        EXPECT_EQ(handler.DcChannelCount(), 3); // channels 0, 2 and 3 have ICP supply
+        EXPECT_EQ(handler.InitSeconds(), 2);
+    }
+    ChunkSource plain(make_header(2, 65536));
+    ASSERT_TRUE(handler.Setup(plain, &status, nullptr, false));
+    EXPECT_EQ(handler.InitSeconds(), 0);
+}
+
+TEST_F(BoardDataHandlerTest, DcCancellerRemovesAnOffset)
+{
+    const k7700::RecordHeader header = make_header(1, 32768);
+    ChunkSource source(header);
+    source.codecCanceller = true;
+    ASSERT_TRUE(handler.Setup(source, &status, nullptr, false));
+    BlockContent content;
+    content.counts = [](int, uint64_t) { return 100000; };
+    ASSERT_TRUE(Feed(make_block(header, 0, content)));
+    const double* samples = handler.Samples(0);
+    const double offset = 100000 * boardtest::kUnitsPerCount;
+    EXPECT_NEAR(samples[0], offset, 1e-12); // the step passes first
+    EXPECT_LT(samples[8191], offset);       // then decays
+}
+
+TEST_F(BoardDataHandlerTest, TripleRateMakesOneProcessingBlockOfThreeBoardBlocks)
+{
+    const k7700::RecordHeader header = make_header(1, 196608);
+    ChunkSource source(header);
+    ASSERT_TRUE(handler.Setup(source, &status, nullptr, true));
+    EXPECT_EQ(handler.RateFactor(), 3);
+    EXPECT_EQ(handler.SamplesPerBlock(), 3u * 8192u);
+    BlockContent content;
+    content.counts = [](int, uint64_t i) { return static_cast<int32_t>(i % 1000); };
+    const bool full[] = {false, false, true, false};
+    for (int n = 0; n < 4; ++n) {
+        content.number = static_cast<uint8_t>(n);
+        Feed(make_block(header, n * 8192u, content));
+        EXPECT_EQ(handler.HasFullBlock(), full[n]) << n;
+    }
+}
+
+TEST_F(BoardDataHandlerTest, TriggerStreamFollowsTheTriggerSource)
+{
+    const k7700::RecordHeader header = make_header(1, 65536);
+    // A rising crossing of level 0.5 at samples 100 and 300; tacho bit at 40.
+    BlockContent content;
+    content.counts = [](int, uint64_t i) {
+        const double units = (i >= 100 && i < 200) || (i >= 300 && i < 400) ? 1.0 : 0.0;
+        return static_cast<int32_t>(units / (boardtest::kUnitsPerCount));
+    };
+    content.tacho = [](uint64_t group) { return group == 5 ? uint8_t{0x01} : uint8_t{0}; };
+    const std::vector<uint8_t> block = make_block(header, 0, content);
+
+    struct Case {
+        const char* name;
+        TriggerInput input;
+        std::vector<uint32_t> ones;
+    };
+    TriggerInput external;
+    external.external = 1;
+    TriggerInput tacho;
+    tacho.tacho = 1;
+    TriggerInput amplitude;
+    amplitude.amplitude = 1;
+    amplitude.level = 0.5;
+    TriggerInput manual;
+    manual.manual = 1;
+    const Case cases[] = {
+        {"external: raw bits", external, {40}},
+        {"tacho: filtered bits", tacho, {40}},
+        {"amplitude: level crossings", amplitude, {100, 300}},
+        {"manual: nothing", manual, {}},
+    };
+    for (const Case& c : cases) {
+        ChunkSource source(header);
+        ASSERT_TRUE(handler.Setup(source, &status, &c.input, false));
+        handler.ResetForStart();
+        ASSERT_TRUE(Feed(block));
+        std::vector<uint32_t> ones;
+        for (uint32_t j = 0; j < handler.SamplesPerBlock(); ++j)
+            if (handler.TriggerStream()[j])
+                ones.push_back(j);
+        EXPECT_EQ(ones, c.ones) << c.name;
+    }
+}
+
+TEST_F(BoardDataHandlerTest, DcLogTakesTheModulesChannelsOfTheConfiguration)
+{
+    kr7test::TempDir dir;
+    {
+        std::ofstream ini(dir / "hw.ini");
+        ini << "[LOG DC]\nchannels=0,5,x,7\nfiles=3\nhistory sec=7200\n";
+        std::ofstream ex(dir / "scriptEx.cfg");
+        ex << "[LOG DC]\nhistory sec=3600\ninterval sec=zz\n";
+    }
+    handler.SetDcLogFiles((dir / "hw.ini").wstring(), (dir / "scriptEx.cfg").wstring(), dir.path().wstring());
+    const k7700::RecordHeader header = make_header(4, 32768); // 4 blocks per second
+    ChunkSource source(header);
+    source.board = true;
+    ModulSettings modul;
+    modul.modulIndex = 1;
+    ASSERT_TRUE(source.SetModul(&modul));
+    ASSERT_TRUE(handler.Setup(source, &status, nullptr, false));
+
+    EXPECT_EQ(log.Count("Error while parsing 0,5,x,7 / x"), 1);
+    EXPECT_EQ(handler.DcLogChannels(), (std::vector<int32_t>{1, 3}));
+    EXPECT_EQ(std::filesystem::path(handler.DcLogPath()).filename().string(), "dc_ch06&08.log");
+    EXPECT_EQ(handler.DcLogInterval(), 0);
+    EXPECT_EQ(handler.DcLogLinesPerFile(), 14400);
+
+    handler.ResetForStart();
+    BlockContent content;
+    content.dc[1] = 10;
+    content.dc[3] = static_cast<uint16_t>(-3);
+    for (uint8_t n = 0; n < 3; ++n)
+        ASSERT_TRUE(Feed(make_block(header, 0, content)));
+    handler.Clear();
+
+    std::string text;
+    for (const auto& entry : std::filesystem::directory_iterator(dir.path()))
+        if (entry.path().filename().string().rfind("dc_ch06&08", 0) == 0)
+            text += kr7test::read_bytes(entry.path());
+    EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 3);
+    EXPECT_NE(text.find("      7.4;     -2.2;"), std::string::npos) << text;
+}
+
+TEST_F(BoardDataHandlerTest, DcLogWritesOncePerInterval)
+{
+    kr7test::TempDir dir;
+    {
+        std::ofstream ini(dir / "hw.ini");
+        ini << "[LOG DC]\nchannels=0\ninterval sec=1\n";
+    }
+    handler.SetDcLogFiles((dir / "hw.ini").wstring(), std::wstring(), dir.path().wstring());
+    const k7700::RecordHeader header = make_header(1, 32768); // 4 blocks per second
+    ChunkSource source(header);
+    source.board = true;
+    ModulSettings modul;
+    ASSERT_TRUE(source.SetModul(&modul));
+    ASSERT_TRUE(handler.Setup(source, &status, nullptr, false));
+    EXPECT_EQ(handler.DcLogInterval(), 4);
+    EXPECT_EQ(handler.DcLogLinesPerFile(), 3600);
+    handler.ResetForStart();
+    for (int n = 0; n < 9; ++n)
+        ASSERT_TRUE(Feed(make_block(header, 0, BlockContent{})));
+    handler.Clear();
+    const std::string text =
+        kr7test::read_bytes(std::filesystem::path(handler.DcLogPath()).parent_path() / "dc_ch01_(1).log");
+    EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 3) << text; // blocks 0, 4 and 8
+}
+
+TEST_F(BoardDataHandlerTest, RefusedHeaderFailsTheSetup)
+{
+    k7700::RecordHeader header = make_header(1, 65536);
+    header.sampleRate = 0;
+    ChunkSource source(header);
+    EXPECT_FALSE(handler.Setup(source, &status, nullptr, false));
+    const uint8_t byte = 0;
+    const uint8_t* p = &byte;
+    uint32_t length = 1;
+    EXPECT_FALSE(handler.Append(p, length));
+}
+
+} // namespace
