@@ -19,24 +19,6 @@ namespace fs = std::filesystem;
 namespace
 {
 
-std::string joined_utf8(const std::vector<std::wstring>& texts)
-{
-    std::wstring all;
-    for (const std::wstring& text : texts) {
-        if (!all.empty())
-            all += L"; ";
-        all += text;
-    }
-    return sys::wide_to_utf8(all);
-}
-
-std::vector<std::wstring> with_cause(const std::wstring& text, const GeneratorError& cause)
-{
-    std::vector<std::wstring> texts{text};
-    texts.insert(texts.end(), cause.GetTexts().begin(), cause.GetTexts().end());
-    return texts;
-}
-
 fs::path to_path(const std::wstring& text)
 {
     return fs::path(sys::wide_to_utf8(text));
@@ -61,18 +43,6 @@ bool is_inside(const fs::path& path, const fs::path& root)
 }
 
 } // namespace
-
-GeneratorError::GeneratorError(const std::wstring& text)
-    : std::runtime_error(sys::wide_to_utf8(text)), texts_{text}
-{
-    MainLog.Log(0, text);
-}
-
-GeneratorError::GeneratorError(const std::wstring& text, const GeneratorError& cause)
-    : std::runtime_error(joined_utf8(with_cause(text, cause))), texts_(with_cause(text, cause))
-{
-    MainLog.Log(0, text);
-}
 
 // ------------------------------------------------ context
 

@@ -19,28 +19,17 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
-#include <stdexcept>
 #include <string>
 #include <vector>
 
+#include "core/base/loaderror.h"
 #include "core/base/recordheader.h"
 
 constexpr double kGeneratorTwoPi = 6.283185307179586;
 constexpr double kGeneratorDegToRad = 0.017453292519943295;
 
-// The failure of building or loading a generator. Holds the user texts,
-// headline first, then its causes; the headline goes to the main log when the
-// error is made.
-class GeneratorError : public std::runtime_error
-{
-  public:
-    explicit GeneratorError(const std::wstring& text);
-    GeneratorError(const std::wstring& text, const GeneratorError& cause);
-    const std::vector<std::wstring>& GetTexts() const { return texts_; }
-
-  private:
-    std::vector<std::wstring> texts_;
-};
+// The failure of building or loading a generator.
+using GeneratorError = k7700::LoadError;
 
 // Reads the first raw block of a stored record: its header record, the
 // block's bytes and whether the block header stands before the samples.
