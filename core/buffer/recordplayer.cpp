@@ -19,25 +19,6 @@ std::filesystem::path to_path(const std::wstring& path)
     return std::filesystem::path(sys::wide_to_utf8(path));
 }
 
-// The switched-on channels in slot order, or none when the slot table
-// cannot describe a block.
-bool slot_channels(const RecordHeader& header, std::vector<int32_t>& channels)
-{
-    channels.clear();
-    bool named[RecordHeader::kChannels] = {};
-    for (int32_t slot : header.slots) {
-        if (slot < 0 || slot >= RecordHeader::kChannels)
-            return false;
-        if (!header.channelOn[slot])
-            continue;
-        if (named[slot])
-            return false;
-        named[slot] = true;
-        channels.push_back(slot);
-    }
-    return static_cast<int32_t>(channels.size()) == header.ChannelsOn();
-}
-
 } // namespace
 
 uint64_t RecordPlayer::BlockSize(const RecordHeader& header)
@@ -55,8 +36,10 @@ uint64_t RecordPlayer::BlockDuration(const RecordHeader& header)
 bool RecordPlayer::Open(const std::wstring& folder, const RecordHeader& header)
 {
     Close();
-    std::vector<int32_t> channels;
-    if (header.groups == 0 || header.groups > RawChannelBlock::kMaxGroups || !slot_channels(header, channels))
+    int32_t channels[RecordHeader::kChannels];
+    int32_t count = 0;
+    if (header.groups == 0 || header.groups > RawChannelBlock::kMaxGroups ||
+        !RawChannelBlock::SlotChannels(header, channels, count))
         return false;
     {
         std::lock_guard lock(positionLock_);
@@ -180,17 +163,18 @@ std::vector<uint8_t> EncodeRecordBlock(const RecordHeader& header, const std::ve
                                        const std::vector<uint8_t>& tacho, const int16_t dc[4],
                                        uint8_t sequence)
 {
-    std::vector<int32_t> channels;
+    int32_t channels[RecordHeader::kChannels];
+    int32_t count = 0;
     std::vector<uint8_t> block;
-    if (!slot_channels(header, channels))
+    if (!RawChannelBlock::SlotChannels(header, channels, count))
         return block;
     block.reserve(RecordPlayer::BlockSize(header));
     size_t k = 0;
     for (uint32_t g = 0; g < header.groups; ++g) {
         uint8_t bits = 0;
         for (int f = 0; f < 8; ++f, ++k) {
-            for (int32_t c : channels) {
-                const std::vector<int32_t>& s = samples[c];
+            for (int32_t slot = 0; slot < count; ++slot) {
+                const std::vector<int32_t>& s = samples[channels[slot]];
                 const int32_t v = std::clamp(k < s.size() ? s[k] : 0, -8388607, 8388607);
                 for (int b = 0; b < 3; ++b)
                     block.push_back(static_cast<uint8_t>((static_cast<uint32_t>(v) >> (8 * b)) & 0xFF));

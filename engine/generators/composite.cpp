@@ -120,12 +120,7 @@ GeneratorVariableSine::GeneratorVariableSine()
 
 void GeneratorVariableSine::Init(double fs, Generator* source)
 {
-    effAmpl_ = coef_ * ampl_;
-    effPhase_ = phase_;
-    double f = freq_;
-    if (source && source->GetFrequency() != 0.0)
-        f = source->GetFrequency();
-    integrate(effAmpl_, effPhase_, f, integrations_);
+    effective_amp_phase(ampl_, coef_, phase_, freq_, integrations_, source, effAmpl_, effPhase_);
     fs_ = fs;
     running_ = radians(effPhase_);
     amplVariability_->Init(fs, this);

@@ -240,12 +240,16 @@ double phase_step(double freq, double fs)
     return freq * kGeneratorTwoPi / fs;
 }
 
-void integrate(double& ampl, double& phase, double freq, int32_t integrations)
+void effective_amp_phase(double ampl, double coef, double phase, double freq, int32_t integrations,
+                         const Generator* source, double& effAmpl, double& effPhase)
 {
-    k7700::integrate_amp_phase(&ampl, &phase, freq * kGeneratorTwoPi, integrations, false);
-    if (k7700::is_undef(ampl) || k7700::is_undef(phase)) {
-        ampl = 0.0;
-        phase = 0.0;
+    effAmpl = coef * ampl;
+    effPhase = phase;
+    const double f = source && source->GetFrequency() != 0.0 ? source->GetFrequency() : freq;
+    k7700::integrate_amp_phase(&effAmpl, &effPhase, f * kGeneratorTwoPi, integrations, false);
+    if (k7700::is_undef(effAmpl) || k7700::is_undef(effPhase)) {
+        effAmpl = 0.0;
+        effPhase = 0.0;
     }
 }
 
@@ -326,12 +330,7 @@ GeneratorSine::GeneratorSine(double ampl, double freq, double phase) : ampl_(amp
 
 void GeneratorSine::Init(double fs, Generator* source)
 {
-    effAmpl_ = coef_ * ampl_;
-    effPhase_ = phase_;
-    double f = freq_;
-    if (source && source->GetFrequency() != 0.0)
-        f = source->GetFrequency();
-    integrate(effAmpl_, effPhase_, f, integrations_);
+    effective_amp_phase(ampl_, coef_, phase_, freq_, integrations_, source, effAmpl_, effPhase_);
     step_ = phase_step(freq_, fs);
     SetPhaseDeg();
 }

@@ -40,9 +40,12 @@ void take_generator(const Json::Value& object, const char* key, const GeneratorC
 // Radians of the normalised angle in degrees.
 double radians(double degrees);
 double phase_step(double freq, double fs);
-// Integration of amplitude and phase for the sine kinds; an undefined result
-// gives a silent sine instead of the no-value marker.
-void integrate(double& ampl, double& phase, double freq, int32_t integrations);
+// The effective amplitude and phase (degrees) of the sine kinds: coef x
+// ampl and phase, integrated or derived at the source's frequency when it
+// gives one other than 0, else at `freq`. An undefined result gives a silent
+// sine instead of the no-value marker.
+void effective_amp_phase(double ampl, double coef, double phase, double freq, int32_t integrations,
+                         const Generator* source, double& effAmpl, double& effPhase);
 // Integrating or deriving needs a frequency: refused without one.
 void refuse_sine_without_frequency(const char* kind, double freq, int32_t integrations);
 

@@ -11,6 +11,7 @@
 #include "core/base/helpers.h"
 #include "core/base/json.h"
 #include "core/buffer/rawchannelblock.h"
+#include "tests/engine/generators/generator_testutil.h"
 #include "tests/support/fixtures.h"
 
 namespace
@@ -18,33 +19,8 @@ namespace
 
 constexpr double kPi = 3.14159265358979323846;
 
-Json::Value parse(const std::string& text)
-{
-    Json::Value value;
-    k7700::json_parse(text, value);
-    return value;
-}
-
-struct Folders {
-    kr7test::TempDir dir;
-    GeneratorContext context;
-    Folders()
-    {
-        std::filesystem::create_directories(dir / "gen");
-        context.folder = (dir / "gen").wstring();
-        context.root = context.folder;
-        context.templates = (dir / "templates").wstring();
-    }
-    std::vector<double> run(const std::string& json, double fs, size_t count) const
-    {
-        GeneratorPtr generator = CreateGenerator(parse(json), context);
-        generator->Init(fs, nullptr);
-        std::vector<double> out;
-        for (size_t k = 0; k < count; ++k)
-            out.push_back(generator->NextSample());
-        return out;
-    }
-};
+using gentest::Folders;
+using gentest::parse;
 
 std::vector<double> run(const std::string& json, double fs, size_t count)
 {

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "core/base/json.h"
+#include "tests/engine/generators/generator_testutil.h"
 #include "tests/support/fixtures.h"
 
 namespace
@@ -14,26 +15,8 @@ namespace
 
 constexpr double kPi = 3.14159265358979323846;
 
-Json::Value parse(const std::string& text)
-{
-    Json::Value value;
-    k7700::json_parse(text, value);
-    return value;
-}
-
-// A context whose folders lie in a temporary folder.
-struct Folders {
-    kr7test::TempDir dir;
-    GeneratorContext context;
-    Folders()
-    {
-        std::filesystem::create_directories(dir / "gen");
-        std::filesystem::create_directories(dir / "templates");
-        context.folder = (dir / "gen").wstring();
-        context.root = context.folder;
-        context.templates = (dir / "templates").wstring();
-    }
-};
+using gentest::Folders;
+using gentest::parse;
 
 std::vector<double> samples(Generator& generator, double fs, size_t count)
 {
@@ -46,9 +29,7 @@ std::vector<double> samples(Generator& generator, double fs, size_t count)
 
 std::vector<double> samples(const std::string& json, double fs, size_t count)
 {
-    Folders folders;
-    GeneratorPtr generator = CreateGenerator(parse(json), folders.context);
-    return samples(*generator, fs, count);
+    return Folders().run(json, fs, count);
 }
 
 TEST(GeneratorFactory, UnknownMissingOrNonTextTypesGiveNul)
