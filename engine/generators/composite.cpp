@@ -449,9 +449,25 @@ bool GeneratorFileWatch::Due(const std::wstring& path)
 
 // ------------------------------------------------ from file
 
+namespace
+{
+
+// The resolved path, or empty when it may not be read.
+std::wstring resolved_or_empty(const GeneratorContext& context, const std::wstring& path)
+{
+    try {
+        return context.Resolve(path);
+    } catch (const GeneratorError&) {
+        return std::wstring();
+    }
+}
+
+} // namespace
+
 void GeneratorFromFile::Init(double fs, Generator*)
 {
     fs_ = fs;
+    resolved_ = resolved_or_empty(context_, path_);
     watch_.Init(fs);
 }
 
@@ -477,12 +493,7 @@ void GeneratorFromFile::Load()
 
 double GeneratorFromFile::NextSample()
 {
-    std::wstring path = path_;
-    try {
-        path = context_.Resolve(path_);
-    } catch (const GeneratorError&) {
-    }
-    if (watch_.Due(path))
+    if (watch_.Due(resolved_))
         Load();
     return inner_ ? inner_->NextSample() : 0.0;
 }
@@ -516,16 +527,6 @@ double parse_field(const std::string& field)
     return result.ec == std::errc() ? value : 0.0;
 }
 
-// The resolved path, or empty when it may not be read.
-std::wstring resolved_or_empty(const GeneratorContext& context, const std::wstring& path)
-{
-    try {
-        return context.Resolve(path);
-    } catch (const GeneratorError&) {
-        return std::wstring();
-    }
-}
-
 } // namespace
 
 bool ReadSineComponents(const std::wstring& path, std::vector<SineComponent>& components)
@@ -557,6 +558,7 @@ bool ReadSineComponents(const std::wstring& path, std::vector<SineComponent>& co
 void GeneratorSines::Init(double fs, Generator*)
 {
     fs_ = fs;
+    resolved_ = resolved_or_empty(context_, path_);
     watch_.Init(fs);
 }
 
@@ -564,10 +566,9 @@ void GeneratorSines::Load()
 {
     components_.clear();
     std::vector<SineComponent> read;
-    const std::wstring path = resolved_or_empty(context_, path_);
-    if (path.empty())
+    if (resolved_.empty())
         return;
-    ReadSineComponents(path, read);
+    ReadSineComponents(resolved_, read);
     for (const SineComponent& c : read) {
         components_.emplace_back(2.0 * c.value, c.freq, c.phase);
         components_.back().Init(fs_, nullptr);
@@ -576,7 +577,7 @@ void GeneratorSines::Load()
 
 double GeneratorSines::NextSample()
 {
-    if (watch_.Due(resolved_or_empty(context_, path_)))
+    if (watch_.Due(resolved_))
         Load();
     double sum = 0.0;
     for (GeneratorSine& component : components_)
@@ -598,6 +599,7 @@ void GeneratorSines::ReadJson(const Json::Value& object)
 void GeneratorSinesFft::Init(double fs, Generator*)
 {
     fs_ = fs;
+    resolved_ = resolved_or_empty(context_, path_);
     watch_.Init(fs);
 }
 
@@ -606,10 +608,9 @@ void GeneratorSinesFft::Load()
     table_.clear();
     index_ = 0;
     std::vector<SineComponent> read;
-    const std::wstring path = resolved_or_empty(context_, path_);
-    if (path.empty())
+    if (resolved_.empty())
         return;
-    ReadSineComponents(path, read);
+    ReadSineComponents(resolved_, read);
     std::vector<GeneratorSine> components;
     for (const SineComponent& c : read) {
         components.emplace_back(2.0 * std::abs(c.value), c.freq, c.value >= 0.0 ? 0.0 : 180.0);
@@ -623,7 +624,7 @@ void GeneratorSinesFft::Load()
 
 double GeneratorSinesFft::NextSample()
 {
-    if (watch_.Due(resolved_or_empty(context_, path_)))
+    if (watch_.Due(resolved_))
         Load();
     if (index_ >= table_.size())
         index_ = 0;

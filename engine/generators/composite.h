@@ -226,6 +226,7 @@ class GeneratorFromFile : public Generator
     void Load();
 
     double fs_ = 0.0;
+    std::wstring resolved_; // the path inside the root, empty when it leads out
     GeneratorFileWatch watch_;
     GeneratorPtr inner_;
 };
@@ -255,6 +256,7 @@ class GeneratorSines : public Generator
     void Load();
 
     double fs_ = 0.0;
+    std::wstring resolved_; // the path inside the root, empty when it leads out
     GeneratorFileWatch watch_;
     std::vector<GeneratorSine> components_;
 };
@@ -276,6 +278,7 @@ class GeneratorSinesFft : public Generator
     void Load();
 
     double fs_ = 0.0;
+    std::wstring resolved_; // the path inside the root, empty when it leads out
     GeneratorFileWatch watch_;
     std::vector<double> table_;
     size_t index_ = 0;
