@@ -73,19 +73,7 @@ bool RawChannelBlock::Setup(const RecordHeader& header, bool headerFirst, bool i
     // The slot table decides how many bytes a frame takes: every switched-on
     // channel must be named by exactly one slot, or the frames would run past
     // the data part.
-    bool named[kChannels] = {};
-    slotCount_ = 0;
-    for (int32_t slot : header.slots) {
-        if (!valid_channel(slot))
-            return false;
-        if (!header.channelOn[slot])
-            continue;
-        if (named[slot])
-            return false;
-        named[slot] = true;
-        slotChannels_[slotCount_++] = slot;
-    }
-    if (slotCount_ != header.ChannelsOn())
+    if (!SlotChannels(header, slotChannels_, slotCount_))
         return false;
     if (header.groups == 0 || header.groups > kMaxGroups || header.sampleRate <= 0 || header.pulseDelay < 0 ||
         header.pulseDelay > kMaxPulseDelay)
@@ -271,6 +259,23 @@ int32_t RawChannelBlock::CheckHeader(const uint8_t* block, size_t size) const
     if (!block || size < offset + kHeaderSize)
         return HEADER_SIGNATURE;
     return CheckHeaderAt(block + offset);
+}
+
+bool RawChannelBlock::SlotChannels(const RecordHeader& header, int32_t channels[kChannels], int32_t& count)
+{
+    bool named[kChannels] = {};
+    count = 0;
+    for (int32_t slot : header.slots) {
+        if (!valid_channel(slot))
+            return false;
+        if (!header.channelOn[slot])
+            continue;
+        if (named[slot])
+            return false;
+        named[slot] = true;
+        channels[count++] = slot;
+    }
+    return count == header.ChannelsOn();
 }
 
 bool RawChannelBlock::IsHeaderFirst(const uint8_t* block, size_t size)

@@ -93,6 +93,10 @@ class RawChannelBlock
     int32_t CheckHeader(const uint8_t* block, size_t size) const;
     static int32_t CheckHeaderAt(const uint8_t* header);
     static bool IsHeaderFirst(const uint8_t* block, size_t size);
+    // The switched-on channels in slot order; false when a slot names a
+    // channel outside 0-3 or a switched-on channel is named by no slot or by
+    // two (the frames would not match the block size).
+    static bool SlotChannels(const RecordHeader& header, int32_t channels[kChannels], int32_t& count);
 
     void Restart();
 

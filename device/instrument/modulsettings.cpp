@@ -18,6 +18,11 @@ ModulSettings::ModulSettings()
 
 const k7700::Sensor* ModulSettings::GetSensor(uint32_t channel) const
 {
+    const uint32_t c = channel < kChannels ? channel : 0;
+    if (sourceKind == SOURCE_WAV && wavReader)
+        return wavReader->GetSensor(static_cast<int>(c));
+    if (sourceKind == SOURCE_RECORD && recordPlayer)
+        return &recordPlayer->GetHeader().sensors[c];
     if (IsFilePlayed())
         return nullptr;
     return &sensors[channel < kChannels ? channel : 0];

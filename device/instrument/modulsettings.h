@@ -6,14 +6,18 @@
 // stored record (kind 1) or a WAV file (kind 4) takes them from the file it
 // plays, the others from their own copy. The readers of those files are not
 // part of this record yet, so such a module has no channel settings (null)
-// and no available channels.
+// and no available channels until its reader is set: then the reader's
+// header gives them.
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "core/base/sensor.h"
+#include "core/buffer/recordplayer.h"
+#include "core/buffer/wavfile.h"
 #include "core/project/machineclass.h"
 #include "core/project/measpoint.h"
 #include "core/project/triggerparam.h"
@@ -85,6 +89,10 @@ class ModulSettings
     uint32_t modulIndex = 0;
     int32_t soundCardDevice = -1;
     std::wstring sourceName;
+    // The readers of a file-played module (kind 1 and kind 4); the sources
+    // borrow them.
+    std::shared_ptr<k7700::RecordPlayer> recordPlayer;
+    std::shared_ptr<k7700::RecordWav> wavReader;
 
     // The module's own channel settings.
     std::array<k7700::Sensor, kChannels> sensors;

@@ -1,0 +1,200 @@
+#include "core/buffer/recordplayer.h"
+
+#include <algorithm>
+#include <filesystem>
+
+#include "core/base/helpers.h"
+#include "core/buffer/rawchannelblock.h"
+#include "core/fs/filesystem.h"
+#include "platform/sys/codepage.h"
+
+namespace k7700
+{
+
+namespace
+{
+
+std::filesystem::path to_path(const std::wstring& path)
+{
+    return std::filesystem::path(sys::wide_to_utf8(path));
+}
+
+} // namespace
+
+uint64_t RecordPlayer::BlockSize(const RecordHeader& header)
+{
+    return header.DataBytes() + kBlockHeaderSize;
+}
+
+uint64_t RecordPlayer::BlockDuration(const RecordHeader& header)
+{
+    if (header.sampleRate <= 0)
+        return 0;
+    return header.SamplesPerBlock() * 10000000ull / static_cast<uint64_t>(header.sampleRate);
+}
+
+bool RecordPlayer::Open(const std::wstring& folder, const RecordHeader& header)
+{
+    Close();
+    int32_t channels[RecordHeader::kChannels];
+    int32_t count = 0;
+    if (header.groups == 0 || header.groups > RawChannelBlock::kMaxGroups ||
+        !RawChannelBlock::SlotChannels(header, channels, count))
+        return false;
+    {
+        std::lock_guard lock(positionLock_);
+        position_ = 0;
+        savedStart_ = 0;
+        positionSet_ = true;
+    }
+    header_ = header;
+    dataPath_ = join_path(folder, L"data");
+    blockSize_ = BlockSize(header);
+    std::error_code error;
+    const uint64_t size = std::filesystem::file_size(to_path(dataPath_), error);
+    const uint64_t blocks = error ? 0 : size / blockSize_;
+    lastBlock_ = static_cast<int64_t>(blocks) - 1;
+    headerFirst_ = false;
+    if (blocks > 0) {
+        std::ifstream data(to_path(dataPath_), std::ios::binary);
+        std::vector<uint8_t> first(blockSize_);
+        if (data.read(reinterpret_cast<char*>(first.data()), static_cast<std::streamsize>(first.size())))
+            headerFirst_ = RawChannelBlock::IsHeaderFirst(first.data(), first.size());
+    }
+    return true;
+}
+
+void RecordPlayer::Close()
+{
+    StopReading();
+    dataPath_.clear();
+    lastBlock_ = -1;
+    blockSize_ = 0;
+}
+
+bool RecordPlayer::StartReading(uint32_t back)
+{
+    data_.close();
+    data_.clear();
+    if (dataPath_.empty())
+        return false;
+    data_.open(to_path(dataPath_), std::ios::binary);
+    if (!data_)
+        return false;
+    idle_ = false;
+    std::lock_guard lock(positionLock_);
+    if (!positionSet_) {
+        if (stopMode_ == RECORD_FROM_START)
+            position_ = 0;
+        else if (stopMode_ == RECORD_REPEAT_START)
+            position_ = savedStart_;
+    }
+    if (position_ > lastBlock_)
+        position_ = 0;
+    savedStart_ = position_;
+    position_ = std::max<int64_t>(0, position_ - static_cast<int64_t>(back));
+    data_.seekg(static_cast<std::streamoff>(static_cast<uint64_t>(position_) * blockSize_));
+    positionSet_ = false;
+    return true;
+}
+
+void RecordPlayer::StopReading()
+{
+    data_.close();
+    data_.clear();
+    idle_ = true;
+}
+
+bool RecordPlayer::ReadBlock(uint8_t* destination, size_t size)
+{
+    if (!data_.is_open())
+        return false;
+    return static_cast<bool>(
+        data_.read(reinterpret_cast<char*>(destination), static_cast<std::streamsize>(size)));
+}
+
+void RecordPlayer::RewindData()
+{
+    data_.clear();
+    data_.seekg(0);
+}
+
+void RecordPlayer::NextBlock()
+{
+    std::lock_guard lock(positionLock_);
+    if (++position_ > lastBlock_)
+        position_ = 0;
+}
+
+void RecordPlayer::SetPosition(int64_t block)
+{
+    if (!idle_)
+        return;
+    std::lock_guard lock(positionLock_);
+    position_ = std::clamp<int64_t>(block, 0, std::max<int64_t>(0, lastBlock_));
+    positionSet_ = true;
+}
+
+int64_t RecordPlayer::GetPosition() const
+{
+    std::lock_guard lock(positionLock_);
+    return position_;
+}
+
+uint64_t RecordPlayer::GetPositionTime() const
+{
+    std::lock_guard lock(positionLock_);
+    return static_cast<uint64_t>(position_) * BlockDuration(header_);
+}
+
+bool RecordPlayer::IsAtStart() const
+{
+    std::lock_guard lock(positionLock_);
+    return position_ == 0 && savedStart_ == 0;
+}
+
+bool RecordPlayer::IsPositionSet() const
+{
+    std::lock_guard lock(positionLock_);
+    return positionSet_;
+}
+
+std::vector<uint8_t> EncodeRecordBlock(const RecordHeader& header, const std::vector<int32_t> samples[4],
+                                       const std::vector<uint8_t>& tacho, const int16_t dc[4],
+                                       uint8_t sequence)
+{
+    int32_t channels[RecordHeader::kChannels];
+    int32_t count = 0;
+    std::vector<uint8_t> block;
+    if (!RawChannelBlock::SlotChannels(header, channels, count))
+        return block;
+    block.reserve(RecordPlayer::BlockSize(header));
+    size_t k = 0;
+    for (uint32_t g = 0; g < header.groups; ++g) {
+        uint8_t bits = 0;
+        for (int f = 0; f < 8; ++f, ++k) {
+            for (int32_t slot = 0; slot < count; ++slot) {
+                const std::vector<int32_t>& s = samples[channels[slot]];
+                const int32_t v = std::clamp(k < s.size() ? s[k] : 0, -8388607, 8388607);
+                for (int b = 0; b < 3; ++b)
+                    block.push_back(static_cast<uint8_t>((static_cast<uint32_t>(v) >> (8 * b)) & 0xFF));
+            }
+            if (k < tacho.size() && tacho[k])
+                bits = static_cast<uint8_t>(bits | (1u << f));
+        }
+        block.push_back(bits);
+    }
+    uint8_t head[kBlockHeaderSize] = {};
+    init_block_header(head);
+    head[3] = sequence;
+    for (int c = 0; c < 4; ++c) {
+        const auto word = static_cast<uint16_t>(dc[c]);
+        head[7 + 2 * c] = static_cast<uint8_t>(word >> 8);
+        head[8 + 2 * c] = static_cast<uint8_t>(word & 0xFF);
+    }
+    head[15] = XorChecksum(head, 15);
+    block.insert(block.end(), head, head + kBlockHeaderSize);
+    return block;
+}
+
+} // namespace k7700

@@ -1,0 +1,103 @@
+#pragma once
+// The reader of a record's "data" file: back-to-back raw blocks of the
+// boards' layout (1024 groups of eight frames of 3-byte samples of every
+// switched-on channel and one tacho byte, and a 16-byte block header after
+// the groups, or before them in records converted from the older format).
+// The player keeps the reading position for the record signal source, the
+// recorder page and the exports: where the next reading starts, how a new
+// reading continues after a stop, and playback that loops over the record.
+//
+// The header record comes from the record's "header" file, which the
+// recorder project reads; the player is opened with it. Sizes and counts are
+// derived from the file size and the header in 64-bit arithmetic; a partial
+// last block is not counted.
+//
+// Threads: the reading thread calls StartReading, ReadBlock, NextBlock and
+// StopReading; the user-interface thread sets and reads the position.
+// positionLock_ guards position_, savedStart_ and positionSet_.
+
+#include <atomic>
+#include <cstdint>
+#include <fstream>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "core/base/recordheader.h"
+
+namespace k7700
+{
+
+// Where StartReading begins when the position was not set meanwhile.
+enum RecordStopMode : int32_t {
+    RECORD_CONTINUE = 0,     // where it stands
+    RECORD_FROM_START = 1,   // the first block
+    RECORD_REPEAT_START = 2, // where the last reading began
+};
+
+class RecordPlayer
+{
+  public:
+    // Bytes of one block of a header: its groups and the block header.
+    static uint64_t BlockSize(const RecordHeader& header);
+    // 100-ns units of one block; 0 for a rate of 0 or less.
+    static uint64_t BlockDuration(const RecordHeader& header);
+
+    // Opens the record folder's "data" with the record's header: counts its
+    // blocks and finds where the block header stands. False when the header
+    // cannot describe a block; a missing "data" is an empty record.
+    bool Open(const std::wstring& folder, const RecordHeader& header);
+    void Close();
+
+    // Opens "data" and positions it (see RecordStopMode); `back` blocks
+    // before the chosen place, not before the first. False when "data"
+    // cannot be opened; the position is then unchanged.
+    bool StartReading(uint32_t back);
+    void StopReading();
+    // The next BlockSize() bytes; false at the end of the data or on a read
+    // error (the caller rewinds).
+    bool ReadBlock(uint8_t* destination, size_t size);
+    void RewindData();
+    // position + 1; after the last block, 0.
+    void NextBlock();
+
+    // Ignored while a reader runs; held within 0 .. last block.
+    void SetPosition(int64_t block);
+    int64_t GetPosition() const;
+    uint64_t GetPositionTime() const;
+    uint64_t GetLength() const { return static_cast<uint64_t>(lastBlock_ + 1) * BlockDuration(header_); }
+    bool IsAtStart() const;
+    bool IsPositionSet() const;
+    void SetStopMode(int32_t mode) { stopMode_ = mode; }
+
+    const RecordHeader& GetHeader() const { return header_; }
+    bool IsHeaderFirst() const { return headerFirst_; }
+    int64_t GetLastBlock() const { return lastBlock_; }
+    uint64_t GetBlockSize() const { return blockSize_; }
+    const std::wstring& GetDataPath() const { return dataPath_; }
+
+  private:
+    RecordHeader header_;
+    std::wstring dataPath_;
+    uint64_t blockSize_ = 0;
+    bool headerFirst_ = false;
+    int64_t lastBlock_ = -1;
+    std::ifstream data_;
+    std::atomic<bool> idle_{true};
+    std::atomic<int32_t> stopMode_{RECORD_CONTINUE};
+    mutable std::mutex positionLock_;
+    int64_t position_ = 0;
+    int64_t savedStart_ = 0;
+    bool positionSet_ = true;
+};
+
+// One raw block of a header's layout, header at the end: samples[c] holds
+// the 8 x groups counts of switched-on channel c (clamped to +-8388607),
+// tacho bit i of a group from tacho[8 g + i], the four DC words and the
+// sequence number in the block header. For tests and tools that make
+// records; `samples` of a channel that is off are not read.
+std::vector<uint8_t> EncodeRecordBlock(const RecordHeader& header, const std::vector<int32_t> samples[4],
+                                       const std::vector<uint8_t>& tacho, const int16_t dc[4],
+                                       uint8_t sequence);
+
+} // namespace k7700

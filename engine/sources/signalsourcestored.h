@@ -1,0 +1,101 @@
+#pragma once
+// The signal sources that replay stored signals: SignalSourceRec plays a
+// recorder record through the module's RecordPlayer, SignalSourceWav a WAV
+// file through the module's RecordWav. Neither opens a file: the module
+// settings hold the reader, which the source borrows. Both readers deliver
+// the boards' block layout, so everything downstream is as for a board.
+
+#include <cstdint>
+#include <memory>
+
+#include "engine/sources/signalsource.h"
+
+namespace k7700
+{
+class RecordPlayer;
+class RecordWav;
+} // namespace k7700
+
+// What both share: channel and rate answers from the reader's header, the
+// start, the block reading with its optional repeat.
+class SignalSourceStored : public SignalSource
+{
+  public:
+    bool IsAcChannelAvailable(int32_t channel) override;
+    // The header has no DC or tacho channels to offer.
+    bool IsDcChannelAvailable(int32_t) override { return false; }
+    bool IsTachoChannelAvailable(int32_t) override { return false; }
+    // The stored rate divided by the rate leaves no remainder and only the
+    // prime factors 2 and 3; false for a rate of 0 or less.
+    bool CanDeliverSampleRate(int32_t rate) override;
+    bool IsSampleRateSupported(int32_t rate) override { return rate == header_.sampleRate; }
+    int32_t GetDefaultSampleRate() override { return header_.sampleRate; }
+    bool Connect() override;
+    bool SetChannels(const k7700::SignalSourceSettings& settings) override;
+    bool ApplySettings() override { return true; }
+    // Opens the reader; error 10 when it cannot, error 12 when the reading
+    // thread cannot start.
+    bool StartTransfer(int32_t preRoll) override;
+    void StopTransfer() override { ClearRunning(); }
+
+  protected:
+    virtual bool HasReader() const = 0;
+    virtual bool OpenReader(int32_t preRoll) = 0;
+    virtual void CloseReader() = 0;
+    virtual bool ReadFromReader(uint8_t* buffer, uint32_t length) = 0;
+    virtual void RewindReader() = 0;
+    virtual uint32_t ReaderBlockLength() const = 0;
+
+    bool ReadBlock(uint8_t* buffer, uint32_t length) override;
+    bool OnReadingStart() override { return true; }
+    void OnReadingStop() override {}
+    bool OnInputBufferFull() override { return true; }
+};
+
+class SignalSourceRec : public SignalSourceStored
+{
+  public:
+    SignalSourceRec() { name_ = L"Rec"; }
+    ~SignalSourceRec() override;
+    bool HasLeadingBlockHeader() override;
+    void GetKindText(CString& text) override { text = L"Rec"; }
+    // Takes the module's player (false without one) and its header.
+    bool SetModul(ModulSettings* modul) override;
+    void Disconnect() override;
+    // A block taken moves the play position on.
+    bool GetBlock(const uint8_t*& block, uint32_t& length) override;
+
+  protected:
+    bool HasReader() const override { return player_ != nullptr; }
+    bool OpenReader(int32_t preRoll) override;
+    void CloseReader() override;
+    bool ReadFromReader(uint8_t* buffer, uint32_t length) override;
+    void RewindReader() override;
+    uint32_t ReaderBlockLength() const override;
+
+  private:
+    std::shared_ptr<k7700::RecordPlayer> player_;
+};
+
+class SignalSourceWav : public SignalSourceStored
+{
+  public:
+    SignalSourceWav() { name_ = L"Wav"; }
+    ~SignalSourceWav() override;
+    void GetKindText(CString& text) override { text = L"Wav"; }
+    // Takes the module's WAV reader (false without one), its header and the
+    // module's sensor records.
+    bool SetModul(ModulSettings* modul) override;
+    void Disconnect() override { StopReading(); }
+
+  protected:
+    bool HasReader() const override { return wav_ != nullptr; }
+    bool OpenReader(int32_t preRoll) override;
+    void CloseReader() override {}
+    bool ReadFromReader(uint8_t* buffer, uint32_t length) override;
+    void RewindReader() override;
+    uint32_t ReaderBlockLength() const override;
+
+  private:
+    std::shared_ptr<k7700::RecordWav> wav_;
+};

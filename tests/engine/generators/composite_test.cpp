@@ -1,0 +1,286 @@
+#include "engine/generators/composite.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cmath>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "core/base/helpers.h"
+#include "core/base/json.h"
+#include "core/buffer/rawchannelblock.h"
+#include "tests/engine/generators/generator_testutil.h"
+#include "tests/support/fixtures.h"
+
+namespace
+{
+
+constexpr double kPi = 3.14159265358979323846;
+
+using gentest::Folders;
+using gentest::parse;
+
+std::vector<double> run(const std::string& json, double fs, size_t count)
+{
+    return Folders().run(json, fs, count);
+}
+
+TEST(GeneratorOperators, SumMulAndEmptyLists)
+{
+    struct Case {
+        const char* json;
+        double value;
+    } cases[] = {
+        {R"({"type": "sum"})", 0.0},
+        {R"({"type": "mul"})", 0.0},
+        {R"({"type": "sum", "generators": [{"type": "dc", "value": 1}, {"type": "dc", "value": 2}]})", 3.0},
+        {R"({"type": "mul", "generators": [{"type": "dc", "value": -1.5}, {"type": "dc", "value": 2}]})",
+         -3.0},
+        {R"({"type": "mul", "generators": "not a list"})", 0.0},
+    };
+    for (const Case& c : cases)
+        for (double v : run(c.json, 10.0, 3))
+            EXPECT_EQ(v, c.value) << c.json;
+}
+
+TEST(GeneratorCascade, StagesTakeTheirLengthsAndOneMoreAfterTheFirstCycle)
+{
+    const std::vector<double> out = run(
+        R"({"type": "cascade", "generators": [{"type": "dc", "value": 1}, {"type": "dc", "value": 2}], "lengths": [1]})",
+        4.0, 19);
+    const std::vector<double> expected = {1, 1, 1, 1, 2, 2, 2, 2, 2, 1, 1, 1, 1, 1, 2, 2, 2, 2, 2};
+    EXPECT_EQ(out, expected);
+    for (double v : run(R"({"type": "cascade", "lengths": [1, 2]})", 4.0, 5))
+        EXPECT_EQ(v, 0.0);
+}
+
+TEST(GeneratorVariableSine, VariabilitiesAddToFrequencyAndAmplitude)
+{
+    const double fs = 1000.0;
+    const std::vector<double> out = run(R"({"type": "variable sine", "ampl": 2, "freq": 40,
+        "freq variability generator": {"type": "dc", "value": 10},
+        "ampl variability generator": {"type": "dc", "value": 1}})",
+                                        fs, 200);
+    for (size_t k = 0; k < out.size(); ++k)
+        EXPECT_NEAR(out[k], 3.0 * std::sin(2.0 * kPi * 50.0 * static_cast<double>(k) / fs), 1e-9) << k;
+
+    // A sine used as amplitude variability takes the variable sine's
+    // frequency (10 Hz) for its integration.
+    const std::vector<double> nested = run(R"({"type": "variable sine", "ampl": 0, "freq": 10, "phase": 90,
+        "ampl variability generator": {"type": "sine", "ampl": 1, "freq": 5, "integrations": 1}})",
+                                           fs, 1);
+    EXPECT_NEAR(nested[0], -1.0 / (2.0 * kPi * 10.0), 1e-15);
+}
+
+TEST(GeneratorNoise, UniformIsTheSeededTwisterAndRepeatable)
+{
+    const std::vector<double> a = run(R"({"type": "uniform", "ampl": 2})", 1000.0, 1000);
+    const std::vector<double> b = run(R"({"type": "uniform", "ampl": 2})", 1000.0, 1000);
+    EXPECT_EQ(a, b);
+    // The first two outputs of MT19937 seeded with 5489.
+    const double u = (3499211612.0 + 581869302.0 * 4294967296.0) / 18446744073709551616.0;
+    EXPECT_DOUBLE_EQ(a[0], 2.0 * (2.0 * u - 1.0));
+    for (double v : a) {
+        EXPECT_GE(v, -2.0);
+        EXPECT_LT(v, 2.0);
+    }
+}
+
+TEST(GeneratorNoise, NormalHasTheAmplitudeAsDeviationAndDiffersPerGenerator)
+{
+    const size_t n = 200000;
+    const std::vector<double> a = run(R"({"type": "normal", "ampl": 3,
+        "ampl variability generator": {"type": "dc", "value": 1}})",
+                                      1000.0, n);
+    const std::vector<double> b = run(R"({"type": "normal", "ampl": 4})", 1000.0, n);
+    EXPECT_NE(a, b);
+    double sum = 0.0, squares = 0.0;
+    for (double v : a) {
+        sum += v;
+        squares += v * v;
+    }
+    const double mean = sum / n;
+    EXPECT_NEAR(mean, 0.0, 0.05);
+    EXPECT_NEAR(std::sqrt(squares / n - mean * mean), 4.0, 0.05);
+}
+
+TEST(GeneratorSteps, RampsJumpsAndConstants)
+{
+    struct Case {
+        const char* json;
+        std::vector<double> expected;
+    } cases[] = {
+        {R"({"type": "steps", "steps": [{"length": 1, "end value": 10}, {"length": 0, "end value": 5},
+             {"length": 1, "end value": 0}]})",
+         {0, 2.5, 5, 7.5, 5, 5, 3.75, 2.5, 0, 0, 2.5, 5, 5, 5, 3.75, 2.5, 0}},
+        {R"({"type": "steps", "steps": [{"length": 0, "end value": 10}, {"length": 0, "end value": 5}]})",
+         {5, 5, 5}},
+        {R"({"type": "steps"})", {0, 0, 0}},
+        // A negative length counts as 0.
+        {R"({"type": "steps", "steps": [{"length": -1, "end value": 10}, {"length": 0.5, "end value": 2}]})",
+         {10, 6, 10, 10, 10, 10}},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(run(c.json, 4.0, c.expected.size()), c.expected) << c.json;
+}
+
+// A one-channel record block of 16 groups (128 samples), header at the end;
+// sample k holds the code 1000 k - 50000.
+struct RecordFixture {
+    k7700::RecordHeader header;
+    std::vector<uint8_t> block;
+    std::vector<double> values;
+    int reads = 0;
+
+    RecordFixture()
+    {
+        header.channelOn[0] = 1;
+        header.groups = 16;
+        for (uint32_t g = 0; g < header.groups; ++g) {
+            for (int f = 0; f < 8; ++f) {
+                const int32_t code = 1000 * static_cast<int32_t>(g * 8 + f) - 50000;
+                for (int b = 0; b < 3; ++b)
+                    block.push_back(static_cast<uint8_t>(code >> (8 * b)));
+            }
+            block.push_back(0);
+        }
+        uint8_t head[16] = {'K', 'R', '7'};
+        head[15] = XorChecksum(head, 15);
+        block.insert(block.end(), head, head + 16);
+        k7700::RawChannelBlock decoder;
+        decoder.Setup(header, false, false, false);
+        decoder.Decode(block.data(), block.size());
+        values = decoder.Values(0);
+    }
+    RecordBlockReader reader()
+    {
+        return
+            [this](const std::wstring& name, k7700::RecordHeader& h, std::vector<uint8_t>& b, bool& first) {
+                ++reads;
+                if (name != L"rec")
+                    return false;
+                h = header;
+                b = block;
+                first = false;
+                return true;
+            };
+    }
+};
+
+TEST(GeneratorFromRecord, PlaysTheStretchThenTheDelay)
+{
+    RecordFixture record;
+    ASSERT_EQ(record.values.size(), 128u);
+    EXPECT_NE(record.values[10], record.values[11]);
+    Folders folders;
+    folders.context.recordReader = record.reader();
+    GeneratorPtr generator = CreateGenerator(
+        parse(R"({"type": "from record", "name": "rec", "sample1": 10, "sample2": 110, "delay": 50})"),
+        folders.context);
+    generator->Init(1000.0, nullptr);
+    for (size_t k = 0; k < 450; ++k) {
+        const size_t i = k % 150;
+        EXPECT_EQ(generator->NextSample(), i < 100 ? record.values[10 + i] : 0.0) << k;
+    }
+    EXPECT_EQ(record.reads, 1);
+}
+
+TEST(GeneratorFromRecord, StretchHeldWithinTheRecordAndBadNamesGiveSilence)
+{
+    RecordFixture record;
+    struct Case {
+        const char* json;
+        size_t first; // first sample index played
+        size_t count; // samples per repetition (no delay)
+    } cases[] = {
+        {R"({"type": "from record", "name": "rec"})", 0, 0}, // defaults 0: nothing
+        {R"({"type": "from record", "name": "rec", "sample1": 100, "sample2": 4000000000})", 100, 28},
+        {R"({"type": "from record", "name": "rec", "sample1": 200, "sample2": 300})", 128, 0},
+        {R"({"type": "from record", "name": "../rec", "sample2": 10})", 0, 0},
+        {R"({"type": "from record", "name": "other", "sample2": 10})", 0, 0},
+    };
+    for (const Case& c : cases) {
+        Folders folders;
+        folders.context.recordReader = record.reader();
+        const std::vector<double> out = folders.run(c.json, 1000.0, 60);
+        for (size_t k = 0; k < out.size(); ++k)
+            EXPECT_EQ(out[k], c.count ? record.values[c.first + k % c.count] : 0.0) << c.json << " " << k;
+    }
+}
+
+void set_time(const std::filesystem::path& file, int seconds)
+{
+    std::filesystem::last_write_time(file, std::filesystem::file_time_type::clock::now() +
+                                               std::chrono::seconds(seconds));
+}
+
+TEST(GeneratorFromFile, LoadsRelativeToItsFolderAndReloadsWhenTheFileChanges)
+{
+    Folders folders;
+    const auto file = folders.dir / "gen" / "sub" / "inner.json";
+    std::filesystem::create_directories(file.parent_path());
+    kr7test::write_bytes(folders.dir / "gen" / "sub" / "outer.json",
+                         R"({"type": "from file", "path": "inner.json"})");
+    kr7test::write_bytes(file, R"({"type": "dc", "value": 1})");
+    set_time(file, -100);
+    GeneratorPtr generator =
+        CreateGenerator(parse(R"({"type": "from file", "path": "sub/outer.json"})"), folders.context);
+    generator->Init(4.0, nullptr);
+    EXPECT_EQ(generator->NextSample(), 1.0);
+    kr7test::write_bytes(file, R"({"type": "dc", "value": 2})");
+    set_time(file, -50);
+    // The inner file is checked once per 4 samples, by each level.
+    std::vector<double> out;
+    for (int k = 0; k < 12; ++k)
+        out.push_back(generator->NextSample());
+    EXPECT_EQ(out.front(), 1.0);
+    EXPECT_EQ(out.back(), 2.0);
+}
+
+TEST(GeneratorFromFile, SelfReferenceOutsidePathsAndBadFilesGiveSilence)
+{
+    Folders folders;
+    kr7test::write_bytes(folders.dir / "gen" / "self.json", R"({"type": "from file", "path": "self.json"})");
+    kr7test::write_bytes(folders.dir / "gen" / "bad.json", R"({"type": "dc", "value": )");
+    kr7test::write_bytes(folders.dir / "outside.json", R"({"type": "dc", "value": 1})");
+    std::filesystem::create_symlink(folders.dir / "outside.json", folders.dir / "gen" / "link.json");
+    kr7test::write_bytes(folders.dir / "gen" / "shocks.json", R"({"type": "shocks"})");
+    for (const char* path : {"self.json", "bad.json", "../outside.json", "link.json", "missing.json",
+                             "shocks.json", (folders.dir / "outside.json").c_str()}) {
+        const std::string json = std::string(R"({"type": "from file", "path": ")") + path + "\"}";
+        for (double v : folders.run(json, 4.0, 10))
+            EXPECT_EQ(v, 0.0) << path;
+    }
+}
+
+TEST(GeneratorSines, ComponentsFromTheFileWithAndWithoutPhase)
+{
+    Folders folders;
+    kr7test::write_bytes(folders.dir / "gen" / "one.txt", "header\nheader;;\r\n 50;1;90\r\n");
+    kr7test::write_bytes(folders.dir / "gen" / "two.txt", "f;A;p\n\n");
+    kr7test::write_bytes(folders.dir / "gen" / "neg.txt", "\n\n100;-0.5;x\n25;abc\n");
+    const double fs = 32768.0;
+    const size_t n = 70000;
+    const std::vector<double> sines = folders.run(R"({"type": "sines", "path": "one.txt"})", fs, 200);
+    const std::vector<double> fft = folders.run(R"({"type": "sines fft", "path": "one.txt"})", fs, n);
+    for (size_t k = 0; k < sines.size(); ++k) {
+        const double t = static_cast<double>(k) / fs;
+        EXPECT_NEAR(sines[k], 2.0 * std::sin(2.0 * kPi * 50.0 * t + kPi / 2.0), 1e-9) << k;
+        EXPECT_NEAR(fft[k], 2.0 * std::sin(2.0 * kPi * 50.0 * t), 1e-9) << k;
+    }
+    // The table repeats every 65536 samples.
+    EXPECT_EQ(fft[65536 + 123], fft[123]);
+    for (const char* json :
+         {R"({"type": "sines", "path": "two.txt"})", R"({"type": "sines fft", "path": "two.txt"})",
+          R"({"type": "sines", "path": "../x.txt"})"})
+        for (double v : folders.run(json, fs, 10))
+            EXPECT_EQ(v, 0.0) << json;
+    // A negative amplitude value is a phase of 180 degrees; bad fields are 0.
+    const std::vector<double> neg = folders.run(R"({"type": "sines fft", "path": "neg.txt"})", fs, 10);
+    for (size_t k = 0; k < neg.size(); ++k)
+        EXPECT_NEAR(neg[k], -std::sin(2.0 * kPi * 100.0 * static_cast<double>(k) / fs), 1e-9);
+}
+
+} // namespace
