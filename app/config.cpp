@@ -184,11 +184,16 @@ ConfigSection& Config::SectionFor(const std::wstring& name)
     return sections_.back().second;
 }
 
-void Config::ReadFile(const std::wstring& path, std::vector<std::pair<std::wstring, std::wstring>>* changed)
+bool Config::ReadFile(const std::wstring& path, std::vector<std::pair<std::wstring, std::wstring>>* changed,
+                      bool replace)
 {
     std::string bytes;
     if (path.empty() || sys::read_whole_file(path, bytes) != 0)
-        return;
+        return false;
+    if (replace) {
+        sections_.clear();
+        sectionIndex_.clear();
+    }
     std::wstring open;
     for (const std::wstring& line : config_lines(decode_config_bytes(bytes))) {
         if (line.size() >= 2 && line.front() == L'[' && line.back() == L']') {
@@ -206,6 +211,7 @@ void Config::ReadFile(const std::wstring& path, std::vector<std::pair<std::wstri
         if (SectionFor(open).Assign(key, trimmed(line.substr(eq + 1))) && changed != nullptr)
             changed->emplace_back(open, key);
     }
+    return true;
 }
 
 bool Config::ReloadIfChanged()
@@ -215,14 +221,20 @@ bool Config::ReloadIfChanged()
         return false;
     stamp_ = now;
 
-    // Remember the unsaved values, read the file over the maps, then put the
-    // unsaved values back: a change made here is never dropped silently.
+    // Remember the unsaved values, take the file as it now is (keys another
+    // writer removed go too), then put the unsaved values back: a change made
+    // here is never dropped silently. A file that cannot be read leaves the
+    // document as it was rather than emptying it.
     std::vector<std::pair<std::pair<std::wstring, std::wstring>, std::wstring>> unsaved;
     for (const auto& [section, key] : pending_) {
         if (const std::wstring* value = Find(section, key))
             unsaved.push_back({{section, key}, *value});
     }
-    ReadFile(path_, nullptr);
+    if (!ReadFile(path_, nullptr, true)) {
+        MainLog.LogFormat(0, L"Config: %s: changed but unreadable, the document in memory is kept",
+                          path_.c_str());
+        return false;
+    }
     for (const auto& [where, value] : unsaved) {
         const std::wstring* fileValue = Find(where.first, where.second);
         if (fileValue != nullptr && *fileValue != value)

@@ -122,7 +122,11 @@ class Config
     };
     static FileStamp StampOf(const std::wstring& path);
 
-    void ReadFile(const std::wstring& path, std::vector<std::pair<std::wstring, std::wstring>>* changed);
+    // Reads the file at 'path' over the sections in memory; with 'replace' the
+    // sections are emptied first, but only once the file has been read whole.
+    // False when the file could not be read (the sections are then untouched).
+    bool ReadFile(const std::wstring& path, std::vector<std::pair<std::wstring, std::wstring>>* changed,
+                  bool replace = false);
     ConfigSection& SectionFor(const std::wstring& name);
     bool Store(const std::wstring& section, const std::wstring& key, const std::wstring& text);
 

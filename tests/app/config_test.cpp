@@ -198,7 +198,8 @@ TEST_F(ConfigTest, ReloadTakesTheFileButKeepsUnsavedChanges)
     ASSERT_TRUE(doc.ReloadIfChanged());
     EXPECT_EQ(doc.GetString(L"S", L"a", L""), L"mine");
     EXPECT_EQ(doc.GetString(L"S", L"b", L""), L"2");
-    EXPECT_EQ(doc.GetString(L"S", L"c", L""), L"1");
+    // The other writer removed c: it does not come back from memory.
+    EXPECT_EQ(doc.GetString(L"S", L"c", L"gone"), L"gone");
     EXPECT_EQ(doc.GetString(L"T", L"only", L""), L"mem");
     EXPECT_EQ(doc.GetString(L"U", L"u", L""), L"1");
     EXPECT_TRUE(doc.IsDirty());
@@ -207,6 +208,16 @@ TEST_F(ConfigTest, ReloadTakesTheFileButKeepsUnsavedChanges)
     Tools::Config again(path);
     EXPECT_EQ(again.GetString(L"S", L"a", L""), L"mine");
     EXPECT_EQ(again.GetString(L"U", L"u", L""), L"1");
+    EXPECT_EQ(again.GetString(L"S", L"c", L"gone"), L"gone");
+}
+
+TEST_F(ConfigTest, ReloadOfAFileThatWentAwayKeepsTheDocument)
+{
+    const std::wstring path = Write("gone.cfg", utf16_file(L"[S]\r\na=1\r\n"));
+    Tools::Config doc(path);
+    std::filesystem::remove(dir / "gone.cfg");
+    EXPECT_FALSE(doc.ReloadIfChanged());
+    EXPECT_EQ(doc.GetString(L"S", L"a", L""), L"1");
 }
 
 TEST_F(ConfigTest, ParameterListsLoadAndSaveByTheirKeys)

@@ -1,0 +1,209 @@
+#pragma once
+// The producer of raw sample blocks for one hardware module. Every kind of
+// input (measurement boards, the second instrument, demo tables, signal
+// generators, maths signals, stored records, WAV files, the sound card) is a
+// subclass; the device's measuring loop drives it: set-up, start of
+// transfer, taking blocks, stop.
+//
+// The base owns what all sources share: the name used in every log line, the
+// kept source settings, the record header that describes the produced data,
+// a ring of equally sized byte blocks filled by a reading thread and emptied
+// by the consumer, the real-time ("nonRT") indication with hysteresis, and
+// an optional raw dump of everything read.
+//
+// Threads: the reading thread is the producer (ReadingLoop, ReadBlock,
+// OnReadingStart, OnReadingStop, OnInputBufferFull) and owns the write index;
+// the device's loop thread is the consumer (GetBlock) and owns the read
+// index. lock_ guards the filled count. The flags shared by both sides are
+// atomics. Control operations (StartTransfer, StopTransfer, Disconnect) come
+// from the device's thread. A source is never paused from outside: it is
+// stopped by clearing running, which the reading thread checks.
+//
+// A block handed out by GetBlock stays valid until the producer refills it,
+// which is at least block count - 1 hand-outs later: the ring never holds
+// more than block count - 1 filled blocks, and a handed-out block is not
+// counted as filled.
+
+#include <atomic>
+#include <cstdint>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "core/base/recordheader.h"
+#include "core/celltype/recordersettings.h"
+#include "core/io/stream.h"
+#include "platform/sys/cstring.h"
+#include "platform/sys/sync.h"
+
+class InstrumentStatus;
+class ModulSettings;
+
+// What a source reports of the board beside the samples: the per-rate code,
+// six 32-bit values the board reports, four channel state codes and the start
+// time (100 ns since 1601, 0 until known).
+struct SourceBoardInfo {
+    uint32_t rateCode = 0;
+    uint32_t boardValues[6] = {};
+    int32_t channelStates[4] = {};
+    uint64_t startTime = 0;
+};
+
+class SignalSource
+{
+  public:
+    // Ring sizes of the live sources (board, second instrument).
+    static constexpr uint32_t kLiveBlockLength = 0x7C00;
+    static constexpr uint32_t kLiveTotalBytes = 100000000;
+    // Time-outs of the waits of consumer and producer.
+    static constexpr uint32_t kDataWaitMs = 1000;
+    static constexpr uint32_t kSpaceWaitMs = 5000;
+    // The 16-byte header of every data block.
+    static constexpr uint32_t kBlockHeaderSize = 16;
+    // Sample groups of eight frames per data block.
+    static constexpr uint32_t kBlockGroups = 1024;
+
+    SignalSource();
+    // Stops reading. A subclass stops reading in its own destructor too: the
+    // reading thread calls its overrides, which are gone by the time this
+    // destructor runs.
+    virtual ~SignalSource();
+    SignalSource(const SignalSource&) = delete;
+    SignalSource& operator=(const SignalSource&) = delete;
+
+    // The interface, with the base behaviour where there is one.
+    virtual void GetStartTime(uint64_t& time) { time = 0; }
+    virtual bool IsHardware() { return false; }
+    // The device makes a board watchdog for a board.
+    virtual bool IsBoard() { return false; }
+    virtual bool CanRecord() { return false; }
+    // Not paced by a device clock.
+    virtual bool IsUnpaced() { return true; }
+    // The measuring loop then waits at least 4 s for the codec canceller.
+    virtual bool NeedsCodecCanceller() { return false; }
+    virtual bool HasLeadingBlockHeader() { return false; }
+    virtual void GetKindText(CString& text) { text = L"LIVE"; }
+    virtual void GetDisplayName(CString& text) { GetKindText(text); }
+    virtual void GetName(CString& text) { GetKindText(text); }
+    // Start and end times with their time-zone bias (minutes); the base gives
+    // the current local time for both.
+    virtual void GetTimes(uint64_t& start, int32_t& startBias, uint64_t& end, int32_t& endBias);
+    virtual bool HasIcp(int32_t /*channel*/) { return false; }
+    virtual bool IsAcChannelAvailable(int32_t /*channel*/) { return true; }
+    virtual bool IsDcChannelAvailable(int32_t /*channel*/) { return true; }
+    virtual bool IsTachoChannelAvailable(int32_t /*channel*/) { return true; }
+    virtual bool CanDeliverSampleRate(int32_t /*rate*/) { return true; }
+    // 32768, 65536 and 196608.
+    virtual bool IsSampleRateSupported(int32_t rate);
+    virtual int32_t GetDefaultSampleRate() { return 32768; }
+    // Clears the ICP-settling flag; false for a null record.
+    virtual bool SetModul(ModulSettings* modul);
+    virtual bool Connect() = 0;
+    virtual bool IsSimulated() { return false; }
+    virtual void Disconnect() = 0;
+    virtual bool SetChannels(const k7700::SignalSourceSettings& settings) = 0;
+    virtual bool ApplySettings() = 0;
+    // The measuring loop passes the count of init blocks (first transfer) or
+    // 0; what it means is the source's own.
+    virtual bool StartTransfer(int32_t argument) = 0;
+    virtual void StopTransfer() = 0;
+    // The consumer's side of the ring (TakeBlock); a source that needs a step
+    // of its own after it overrides this and calls TakeBlock.
+    virtual bool GetBlock(const uint8_t*& block, uint32_t& length) { return TakeBlock(block, length); }
+    virtual uint32_t GetBufferedBytes() { return 0; }
+
+    // Binds the module's status object (may be null).
+    void SetListener(InstrumentStatus* listener) { listener_ = listener; }
+    InstrumentStatus* GetListener() const { return listener_; }
+    // Sizes the ring: total / block length + 3 blocks; an rtmax of 0 becomes
+    // (block count + 1) × block length, which the buffered bytes never pass.
+    void AllocBlocks(uint32_t blockLength, uint32_t totalBytes, uint32_t rtmin, uint32_t rtmax);
+    bool StartReading();
+    void StopReading();
+    // The settings' sample rate and every enabled channel are available.
+    bool CheckChannels(const k7700::SignalSourceSettings& settings);
+    // The consumer's side of the ring: false when stopped, or when the
+    // reading thread has ended and every filled block was handed out.
+    bool TakeBlock(const uint8_t*& block, uint32_t& length);
+
+    // Whether every start of reading dumps what it reads into a new
+    // time-stamped file beside the main log (the setting "log data" of
+    // section "LOG"); process-wide, set by the application.
+    static void SetLogData(bool on);
+    static bool GetLogData();
+
+    const std::wstring& Name() const { return name_; }
+    const k7700::RecordHeader& GetRecordHeader() const { return header_; }
+    const SourceBoardInfo& GetBoardInfo() const { return boardInfo_; }
+    const k7700::SignalSourceSettings& GetSourceSettings() const { return settings_; }
+    ModulSettings* GetModul() const { return modul_; }
+    // The length of one data block: its header and 1024 groups of the
+    // header's channels; and its samples per channel.
+    uint32_t DataBlockLength() const;
+    uint32_t DataBlockSamples() const;
+
+    bool IsIcpSettling() const { return icpSettling_; }
+    bool IsRepeat() const { return repeat_; }
+    void SetRepeat(bool on) { repeat_ = on; }
+    bool IsNonRt() const { return nonRt_; }
+    bool IsRunning() const { return running_; }
+    bool IsThreadAlive() const { return threadAlive_; }
+    uint32_t BlockCount() const { return blockCount_; }
+    uint32_t BlockLength() const { return blockLength_; }
+
+  protected:
+    // The shared reading loop; a source with a loop of its own overrides it.
+    virtual void ReadingLoop();
+    // Fills one block; false ends the loop.
+    virtual bool ReadBlock(uint8_t* buffer, uint32_t length) = 0;
+    // On the reading thread before the loop; false skips the loop.
+    virtual bool OnReadingStart() = 0;
+    // On the reading thread after the loop.
+    virtual void OnReadingStop() = 0;
+    // The ring is full: true waits for space, false ends reading.
+    virtual bool OnInputBufferFull() = 0;
+
+    // The buffered bytes after the last hand-out.
+    uint32_t RingBufferedBytes() const { return bufferedBytes_; }
+    void SetEndOfData() { endOfData_ = true; }
+    void SetReadError() { readError_ = true; }
+    bool IsStopRequested() const { return stopRequested_; }
+    void ClearRunning() { running_ = false; }
+
+    std::atomic<bool> repeat_{false};
+    std::atomic<bool> icpSettling_{false};
+    ModulSettings* modul_ = nullptr;
+    InstrumentStatus* listener_ = nullptr;
+    std::wstring name_;
+    k7700::RecordHeader header_;
+    SourceBoardInfo boardInfo_;
+    k7700::SignalSourceSettings settings_;
+
+  private:
+    void ThreadBody();
+    void OpenRawDump();
+    void ReportNonRt(bool on);
+
+    std::atomic<bool> running_{false};
+    std::atomic<bool> threadAlive_{false};
+    std::atomic<bool> stopRequested_{true};
+    std::atomic<bool> endOfData_{false};
+    std::atomic<bool> readError_{false};
+    uint32_t rtmin_ = 0;
+    uint32_t rtmax_ = 0;
+    std::atomic<bool> nonRt_{false};
+    uint32_t blockCount_ = 0;
+    uint32_t fullMark_ = 0;
+    uint32_t blockLength_ = 0;
+    std::vector<std::vector<uint8_t>> blocks_;
+    uint32_t writeIndex_ = 0;  // the producer's
+    uint32_t readIndex_ = 0;   // the consumer's
+    uint32_t filledCount_ = 0; // guarded by lock_
+    std::atomic<uint32_t> bufferedBytes_{0};
+    sys::Event dataEvent_{false};
+    sys::Event spaceEvent_{false};
+    sys::CriticalSection lock_;
+    bool rawDumpOn_ = false; // the reading thread's
+    k7700::StreamFile rawDump_;
+    std::thread thread_;
+};
