@@ -45,7 +45,8 @@ struct Board {
     bool needsReset = false;
     bool open = false;
     int32_t rate = 32768;
-    uint32_t channelsOn = 0x1; // bit c: channel c
+    int32_t streamRate = 32768; // of the last start: what kr7sim_sample uses
+    uint32_t channelsOn = 0x1;  // bit c: channel c
     uint32_t icpOn = 0;
     Tone tones[kChannels];
     uint64_t seed = 1;
@@ -133,7 +134,7 @@ void ResetAll(Simulator& sim, int32_t boards)
 int32_t Sample(const Board& b, int32_t board, int32_t channel, uint64_t n)
 {
     const Tone& t = b.tones[channel];
-    const double tone = t.amplitude * std::sin(2.0 * M_PI * t.hz * static_cast<double>(n) / b.rate);
+    const double tone = t.amplitude * std::sin(2.0 * M_PI * t.hz * static_cast<double>(n) / b.streamRate);
     int64_t noise = 0;
     if (b.noise > 0) {
         const uint64_t r = SplitMix(b.seed ^ (static_cast<uint64_t>(board) << 56) ^
@@ -177,7 +178,7 @@ void AppendBlock(Board& b, int32_t board)
                 block.push_back(static_cast<uint8_t>(v >> 16));
             }
             // A 25 Hz square wave on the tacho input.
-            if ((n * 50u / static_cast<uint64_t>(b.rate)) % 2u == 1u)
+            if ((n * 50u / static_cast<uint64_t>(b.streamRate)) % 2u == 1u)
                 tacho |= static_cast<uint8_t>(1u << f);
         }
         block.push_back(tacho);
@@ -282,6 +283,7 @@ void Setup(Board& b, const uint8_t* p)
 void StartStream(Board& b)
 {
     b.streaming = true;
+    b.streamRate = b.rate;
     b.nextSample = 0;
     b.nextBlock = 0;
     b.blockNumber = 0;
@@ -349,8 +351,8 @@ void Command(Simulator& sim, int32_t index, const uint8_t* p)
             b.out.insert(b.out.end(), sim.flash, sim.flash + kFlashSize);
         break;
     case 0xFE:
-        if (b.flashOpen)
-            b.flashExpected = kFlashSize;
+        // Writing needs no access code.
+        b.flashExpected = kFlashSize;
         break;
     default:
         AnswerShort(b, p[0], 0xEF);
@@ -365,7 +367,7 @@ bool PaceAllows(const Simulator& sim, const Board& b)
         return true;
     const double seconds =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - b.started).count() * sim.pace;
-    const double bytesPerSecond = static_cast<double>(BlockBytes(b)) * b.rate / (kGroups * 8.0);
+    const double bytesPerSecond = static_cast<double>(BlockBytes(b)) * b.streamRate / (kGroups * 8.0);
     return static_cast<double>(b.streamed) < seconds * bytesPerSecond;
 }
 
@@ -373,6 +375,7 @@ void TremixStart(Simulator& sim)
 {
     Board& b = sim.boards[kTremix];
     b.streaming = true;
+    b.streamRate = b.rate;
     b.nextSample = 0;
     b.nextBlock = 0;
     b.blockNumber = 0;

@@ -58,7 +58,8 @@ void kr7sim_set_access_code(const char* code);
 // `leadBytes` bytes before a block header.
 void kr7sim_set_tremix(uint32_t channelMask, int32_t rate, int32_t leadBytes);
 
-// The signal of a channel at sample n (counted from the start command), in
+// The signal of a channel at sample n of the last stream (counted from its
+// start command, at the rate it started with), in
 // counts of the 24-bit samples.
 int32_t kr7sim_sample(int32_t board, int32_t channel, uint64_t n);
 // The set-up packets received; the last one into `packet` (62 bytes).
