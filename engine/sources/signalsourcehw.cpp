@@ -23,9 +23,9 @@
 namespace
 {
 
-constexpr uint32_t kReadTimeoutMs = 1000;
-constexpr uint32_t kWriteTimeoutMs = 1000;
 constexpr uint32_t kDrainReadTimeoutMs = 500;
+constexpr uint32_t kReadTimeoutMs = SignalSourceFtdi::kReadTimeoutMs;
+constexpr uint32_t kWriteTimeoutMs = SignalSourceFtdi::kWriteTimeoutMs;
 constexpr uint32_t kDrainMs = 5000;
 constexpr uint32_t kWakeUpSettleMs = 5000;
 constexpr int32_t kSetupAttempts = 3;
@@ -86,13 +86,12 @@ bool IcpControlAllowed()
 
 // ------------------------------------------------------- construction
 
-SignalSourceHw::SignalSourceHw() = default;
+SignalSourceHw::SignalSourceHw() : SignalSourceFtdi(true) {}
 
 SignalSourceHw::~SignalSourceHw()
 {
     // The reading thread calls this class's overrides: it ends first.
     StopReading();
-    Close();
 }
 
 void SignalSourceHw::SetBoard(int32_t board)
@@ -122,27 +121,12 @@ void SignalSourceHw::GetName(CString& text)
                                          : std::wstring(L"Wired");
 }
 
-bool SignalSourceHw::IsAcChannelAvailable(int32_t channel)
-{
-    if (modul_ == nullptr || channel < 0 || channel > 3)
-        return false;
-    const k7700::Sensor* sensor = modul_->GetSensor(static_cast<uint32_t>(channel));
-    return sensor != nullptr && sensor->GetKind() == k7700::kSourceTypeOwn;
-}
-
 bool SignalSourceHw::SetModul(ModulSettings* modul)
 {
     if (!SignalSource::SetModul(modul))
         return false;
     SetBoard(static_cast<int32_t>(modul->boardNumber));
     return true;
-}
-
-bool SignalSourceHw::SetChannels(const k7700::SignalSourceSettings& settings)
-{
-    settings_ = settings;
-    header_.sampleRate = settings.sampleRate;
-    return CheckChannels(settings);
 }
 
 // ------------------------------------------------------------- connect
@@ -179,81 +163,6 @@ bool SignalSourceHw::Connect()
     BoardTable::SetIdentity(board_, std::string(reinterpret_cast<const char*>(identifier), sizeof identifier),
                             serial);
     return true;
-}
-
-bool SignalSourceHw::ConnectBySerial(const std::string& serialNumber)
-{
-    return Open(serialNumber, FT_OPEN_BY_SERIAL_NUMBER, L"serial");
-}
-
-bool SignalSourceHw::ConnectByDescriptor(const std::string& description)
-{
-    return Open(description, FT_OPEN_BY_DESCRIPTION, L"descriptor");
-}
-
-bool SignalSourceHw::Open(const std::string& key, uint32_t flags, const wchar_t* how)
-{
-    if (!FtdiDriver::IsLoaded())
-        return false;
-    Close();
-    if (name_.empty())
-        name_ = sys::wformat(L"%hs", key.c_str());
-    MainLog.LogFormat(-1, L"%s: connecting by %s %hs...", name_.c_str(), how, key.c_str());
-    FT_HANDLE handle = nullptr;
-    {
-        std::lock_guard<std::recursive_mutex> guard(FtdiOpenLock());
-        status_ = FtdiDriver::FT_OpenEx(const_cast<char*>(key.c_str()), flags, &handle);
-        // A driver that reports a failure and still hands out a handle.
-        if (status_ != FT_OK && handle != nullptr)
-            FtdiDriver::FT_Close(handle);
-    }
-    handle_ = status_ == FT_OK ? handle : nullptr;
-    return ConfigureDevice();
-}
-
-bool SignalSourceHw::ConfigureDevice()
-{
-    if (status_ != FT_OK) {
-        MainLog.LogFormat(0, L"%s: connect ERROR Cannot Open (Status = %d)", name_.c_str(), status_);
-        handle_ = nullptr;
-        return false;
-    }
-    if (handle_ == nullptr) {
-        MainLog.LogFormat(0, L"%s: connect ERROR (Handle)", name_.c_str());
-        return false;
-    }
-    MainLog.LogFormat(-1, L"%s: connect OK (handle = %p)", name_.c_str(), handle_);
-    status_ = FtdiDriver::FT_SetTimeouts(handle_, kReadTimeoutMs, kWriteTimeoutMs);
-    const wchar_t* failed = nullptr;
-    if (status_ != FT_OK) {
-        failed = L"FT_SetTimeouts";
-    } else if ((status_ = FtdiDriver::FT_SetUSBParameters(handle_, kUsbInSize, kUsbOutSize)) != FT_OK) {
-        failed = L"FT_SetUSBParameters";
-    } else if ((status_ = FtdiDriver::FT_SetLatencyTimer(handle_, kCommandLatencyMs)) != FT_OK) {
-        failed = L"FT_SetLatencyTimer";
-    }
-    if (failed != nullptr) {
-        MainLog.LogFormat(0, L"%s: connect ERROR %s = %d", name_.c_str(), failed, status_);
-        const FT_STATUS status = status_;
-        Close();
-        status_ = status;
-        return false;
-    }
-    return true;
-}
-
-void SignalSourceHw::Close()
-{
-    if (handle_ == nullptr)
-        return;
-    MainLog.LogFormat(-1, L"%s: disconnect - FT_CLOSE (handle = %p)...", name_.c_str(), handle_);
-    StopReading();
-    {
-        std::lock_guard<std::recursive_mutex> guard(FtdiOpenLock());
-        FtdiDriver::FT_Close(handle_);
-    }
-    handle_ = nullptr;
-    MainLog.LogFormat(-1, L"%s: disconnect - FT_CLOSE OK", name_.c_str());
 }
 
 // ------------------------------------------------------ packet transfer
@@ -571,21 +480,6 @@ bool SignalSourceHw::ApplyBoardChannels(ModulSettings* modul)
 
 // ------------------------------------------------------------ streaming
 
-bool SignalSourceHw::StartTransfer(int32_t)
-{
-    StopReading();
-    const uint32_t rate = static_cast<uint32_t>(std::max(settings_.sampleRate, 0));
-    const uint32_t rtmin = DataBlockLength() * (rate / DataBlockSamples() + 1);
-    AllocBlocks(kLiveBlockLength, kLiveTotalBytes, rtmin, 2 * rtmin);
-    return StartReading();
-}
-
-void SignalSourceHw::StopTransfer()
-{
-    ClearRunning();
-    MainLog.LogFormat(-1, L"%s: stop transfer", name_.c_str());
-}
-
 bool SignalSourceHw::OnReadingStart()
 {
     status_ = FtdiDriver::FT_SetLatencyTimer(handle_, kStreamLatencyMs);
@@ -615,55 +509,14 @@ bool SignalSourceHw::OnReadingStart()
     return true;
 }
 
-bool SignalSourceHw::ReadBlock(uint8_t* buffer, uint32_t length)
-{
-    uint32_t filled = 0;
-    while (filled < length) {
-        // A stop is seen at the next read; the part read is not delivered.
-        if (!IsRunning())
-            return false;
-        uint32_t received = 0;
-        status_ = FtdiDriver::FT_Read(handle_, buffer + filled, length - filled, &received);
-        if (status_ != FT_OK) {
-            ReportReadError(L"%s: reading ERROR (status = %d)", status_);
-            return false;
-        }
-        if (received == 0) {
-            ReportReadError(L"%s: reading ERROR (dwReturned = %d)", received);
-            ClearRunning();
-            return true;
-        }
-        filled += received;
-    }
-    return true;
-}
-
-void SignalSourceHw::ReportReadError(const wchar_t* form, uint32_t value)
-{
-    if (!IsRunning())
-        return;
-    SetReadError();
-    MainLog.LogFormat(0, form, name_.c_str(), value);
-    if (listener_ != nullptr)
-        listener_->SetError(InstrumentStatus::ERROR_READ, false, std::wstring());
-}
-
 void SignalSourceHw::OnReadingStop()
 {
-    status_ = FtdiDriver::FT_SetLatencyTimer(handle_, kCommandLatencyMs);
-    if (status_ != FT_OK)
-        MainLog.LogFormat(0, L"%s: OnReadingStop ERROR FT_SetLatencyTimer = %d", name_.c_str(), status_);
+    RestoreCommandLatency();
     SendStop();
     if (GlobalMultiplexerSettings().port < 0 && modul_ != nullptr) {
         boardlink::Packet answer{};
         SetBoardChannels(modul_, answer);
     }
-}
-
-bool SignalSourceHw::OnInputBufferFull()
-{
-    MainLog.LogFormat(0, L"%s: input buffer full", name_.c_str());
-    return false;
 }
 
 // ----------------------------------------------------------- statistics

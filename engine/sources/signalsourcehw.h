@@ -14,49 +14,29 @@
 #include <string>
 
 #include "engine/sources/boardcommand.h"
-#include "engine/sources/signalsource.h"
+#include "engine/sources/signalsourceftdi.h"
 #include "platform/sys/ftd2xx.h"
 
-class SignalSourceHw : public SignalSource
+class SignalSourceHw : public SignalSourceFtdi
 {
   public:
     // The flash service's access code unless a setting names another.
     static constexpr const char* kDefaultAccessCode = "KR7SVC1";
-    // The converter's buffer sizes, read time-outs and latencies.
-    static constexpr uint32_t kUsbInSize = 32768;
-    static constexpr uint32_t kUsbOutSize = 4096;
-    static constexpr uint8_t kCommandLatencyMs = 2;
-    static constexpr uint8_t kStreamLatencyMs = 100;
 
     SignalSourceHw();
     ~SignalSourceHw() override;
 
-    bool IsHardware() override { return true; }
     bool IsBoard() override { return true; }
-    bool IsUnpaced() override { return false; }
     bool NeedsCodecCanceller() override { return settings_.flag; }
     void GetDisplayName(CString& text) override;
     void GetName(CString& text) override;
     bool HasIcp(int32_t) override { return true; }
-    bool IsAcChannelAvailable(int32_t channel) override;
-    bool IsDcChannelAvailable(int32_t) override { return true; }
-    bool IsTachoChannelAvailable(int32_t) override { return true; }
     bool SetModul(ModulSettings* modul) override;
     bool Connect() override;
-    void Disconnect() override { Close(); }
-    bool SetChannels(const k7700::SignalSourceSettings& settings) override;
     // Throws SignalSourceError 4 for a rate the board lacks.
     bool ApplySettings() override;
-    bool StartTransfer(int32_t argument) override;
-    void StopTransfer() override;
-    uint32_t GetBufferedBytes() override { return RingBufferedBytes(); }
 
-    bool ConnectBySerial(const std::string& serialNumber);
-    bool ConnectByDescriptor(const std::string& description);
-    void Close();
-    bool IsOpen() const { return handle_ != nullptr; }
     int32_t GetBoardNumber() const { return board_; }
-    FT_STATUS GetLastStatus() const { return status_; }
 
     bool SendCommand(const uint8_t* packet, uint32_t length);
     bool ReceiveAnswer(uint8_t* buffer, uint32_t length);
@@ -90,24 +70,15 @@ class SignalSourceHw : public SignalSource
     static void SetWakeUpTick(uint64_t tickMs);
 
   protected:
-    // Fills the block with reads; a failed read ends reading without the
-    // block, an empty read ends it after delivering the block as it is.
-    bool ReadBlock(uint8_t* buffer, uint32_t length) override;
     bool OnReadingStart() override;
     void OnReadingStop() override;
-    bool OnInputBufferFull() override;
 
   private:
-    bool Open(const std::string& key, uint32_t flags, const wchar_t* how);
-    bool ConfigureDevice();
     void SetBoard(int32_t board);
-    void ReportReadError(const wchar_t* form, uint32_t value);
     // Under the rule of IcpControlAllowed.
     bool SensorIcp(int32_t channel) const;
 
     int32_t board_ = -1; // 0..7
-    FT_HANDLE handle_ = nullptr;
-    FT_STATUS status_ = FT_OK;
 };
 
 // ICP supplies may be switched: no external multiplexer is configured, or it
