@@ -146,7 +146,11 @@ bool SignalSourceFtdi::ReadBlock(uint8_t* buffer, uint32_t length)
             return false;
         uint32_t received = 0;
         const uint64_t start = sys::GetTickCount64();
-        status_ = FtdiDriver::FT_Read(handle_, buffer + filled, length - filled, &received);
+        // In pieces: a read waits until its bytes came, and a stop is seen
+        // between reads; 4096 bytes take 40 ms at the slowest stream
+        // (one channel at 32768 Hz).
+        const uint32_t piece = std::min(length - filled, kReadPiece);
+        status_ = FtdiDriver::FT_Read(handle_, buffer + filled, piece, &received);
         if (status_ != FT_OK) {
             ReportReadError(L"%s: reading ERROR (status = %d)", status_);
             return false;

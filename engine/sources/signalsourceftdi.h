@@ -20,6 +20,8 @@ class SignalSourceFtdi : public SignalSource
     static constexpr uint8_t kStreamLatencyMs = 100;
     static constexpr uint32_t kReadTimeoutMs = 1000;
     static constexpr uint32_t kWriteTimeoutMs = 1000;
+    // The most one read of the stream asks for.
+    static constexpr uint32_t kReadPiece = 4096;
 
     ~SignalSourceFtdi() override;
 

@@ -66,7 +66,7 @@ struct Board {
     uint32_t nextBlock = 0; // counted from the start command
     uint8_t blockNumber = 0;
     std::chrono::steady_clock::time_point started;
-    uint64_t streamed = 0; // bytes of blocks made since the start
+    uint64_t released = 0; // bytes of the stream handed out since the start
     std::deque<uint8_t> out;
     std::vector<uint8_t> in;
     bool flashOpen = false;
@@ -198,7 +198,6 @@ void AppendBlock(Board& b, int32_t board)
     block.insert(block.end(), header, header + kHeader);
     b.nextSample += kGroups * 8u;
     ++b.blockNumber;
-    b.streamed += block.size();
     if (damage != boardsim::DAMAGE_DROP)
         b.out.insert(b.out.end(), block.begin(), block.end());
 }
@@ -287,7 +286,7 @@ void StartStream(Board& b)
     b.nextSample = 0;
     b.nextBlock = 0;
     b.blockNumber = 0;
-    b.streamed = 0;
+    b.released = 0;
     b.started = std::chrono::steady_clock::now();
     // The 16 bytes that open the stream: a header numbered 0xFF.
     uint8_t first[kHeader] = {'K', 'R', '7', 0xFF};
@@ -360,15 +359,13 @@ void Command(Simulator& sim, int32_t index, const uint8_t* p)
     }
 }
 
-// Bytes of blocks the pace allows by now (all when unpaced).
-bool PaceAllows(const Simulator& sim, const Board& b)
+// Bytes of the stream the pace lets out by now, counted from the start.
+double PaceAllows(const Simulator& sim, const Board& b)
 {
-    if (sim.pace <= 0)
-        return true;
     const double seconds =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - b.started).count() * sim.pace;
     const double bytesPerSecond = static_cast<double>(BlockBytes(b)) * b.streamRate / (kGroups * 8.0);
-    return static_cast<double>(b.streamed) < seconds * bytesPerSecond;
+    return seconds * bytesPerSecond;
 }
 
 void TremixStart(Simulator& sim)
@@ -379,7 +376,7 @@ void TremixStart(Simulator& sim)
     b.nextSample = 0;
     b.nextBlock = 0;
     b.blockNumber = 0;
-    b.streamed = 0;
+    b.released = 0;
     b.started = std::chrono::steady_clock::now();
     // The tail of a block that was under way when the link opened.
     for (int32_t i = 0; i < sim.tremixLead; ++i)
@@ -524,13 +521,21 @@ KR7SIM_EXPORT FT_STATUS FT_Read(FT_HANDLE handle, void* buffer, uint32_t length,
     if (b.ioError)
         return FT_IO_ERROR;
     while (*returned < length) {
-        if (b.out.empty() && b.streaming && !b.silent && PaceAllows(sim, b))
+        if (b.out.empty() && b.streaming && !b.silent)
             AppendBlock(b, h->board);
-        if (!b.out.empty()) {
-            const size_t n = std::min<size_t>(length - *returned, b.out.size());
+        size_t available = b.out.size();
+        // Paced, the stream comes out byte by byte as the board's clock runs.
+        if (b.streaming && sim.pace > 0) {
+            const double allowed = PaceAllows(sim, b) - static_cast<double>(b.released);
+            available = std::min(available, allowed > 0 ? static_cast<size_t>(allowed) : size_t{0});
+        }
+        if (available > 0) {
+            const size_t n = std::min<size_t>(length - *returned, available);
             std::copy_n(b.out.begin(), n, bytes + *returned);
             b.out.erase(b.out.begin(), b.out.begin() + static_cast<std::ptrdiff_t>(n));
             *returned += static_cast<uint32_t>(n);
+            if (b.streaming)
+                b.released += n;
             continue;
         }
         if (!b.streaming || b.silent || std::chrono::steady_clock::now() >= end)
