@@ -77,42 +77,27 @@ bool CommDevFtdi::Write(const void* buffer, uint32_t length, uint32_t& count)
 
 bool CommDevFtdi::SetBaudRate(uint32_t baud)
 {
-    if (!Usable())
-        return false;
-    status_ = FtdiDriver::FT_SetBaudRate(handle_, baud);
-    return status_ == FT_OK;
+    return Run(FtdiDriver::FT_SetBaudRate, baud);
 }
 
 bool CommDevFtdi::SetDataCharacteristics(uint8_t wordLength, uint8_t stopBits, uint8_t parity)
 {
-    if (!Usable())
-        return false;
-    status_ = FtdiDriver::FT_SetDataCharacteristics(handle_, wordLength, stopBits, parity);
-    return status_ == FT_OK;
+    return Run(FtdiDriver::FT_SetDataCharacteristics, wordLength, stopBits, parity);
 }
 
 bool CommDevFtdi::SetLatencyTimer(uint8_t ms)
 {
-    if (!Usable())
-        return false;
-    status_ = FtdiDriver::FT_SetLatencyTimer(handle_, ms);
-    return status_ == FT_OK;
+    return Run(FtdiDriver::FT_SetLatencyTimer, ms);
 }
 
 bool CommDevFtdi::SetTimeouts(uint32_t readMs, uint32_t writeMs)
 {
-    if (!Usable())
-        return false;
-    status_ = FtdiDriver::FT_SetTimeouts(handle_, readMs, writeMs);
-    return status_ == FT_OK;
+    return Run(FtdiDriver::FT_SetTimeouts, readMs, writeMs);
 }
 
 bool CommDevFtdi::SetUSBParameters(uint32_t inSize, uint32_t outSize)
 {
-    if (!Usable())
-        return false;
-    status_ = FtdiDriver::FT_SetUSBParameters(handle_, inSize, outSize);
-    return status_ == FT_OK;
+    return Run(FtdiDriver::FT_SetUSBParameters, inSize, outSize);
 }
 
 // ----------------------------------------------------------- CommDevSerial

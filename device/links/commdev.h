@@ -60,6 +60,14 @@ class CommDevFtdi : public CommDev
     // False at once while the status is not OK or no device is open (then
     // the status becomes FT_INVALID_HANDLE).
     bool Usable();
+    // One driver call on the handle when usable; its status is kept.
+    template <typename F, typename... A> bool Run(F function, A... args)
+    {
+        if (!Usable())
+            return false;
+        status_ = function(handle_, args...);
+        return status_ == FT_OK;
+    }
 
     FT_HANDLE handle_ = nullptr;
     FT_STATUS status_ = FT_OK;

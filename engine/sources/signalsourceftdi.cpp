@@ -4,10 +4,12 @@
 #include <mutex>
 
 #include "core/log/logger.h"
+#include "device/instrument/instrumentglobals.h"
 #include "device/instrument/modulsettings.h"
 #include "device/instrumentstatus.h"
 #include "device/links/ftdidriver.h"
 #include "engine/sources/boardtable.h"
+#include "engine/sources/signalsourceerror.h"
 #include "platform/sys/wformat.h"
 #include "platform/sys/wintime.h"
 
@@ -17,6 +19,60 @@ SignalSourceFtdi::~SignalSourceFtdi()
     // their destructors; this one closes.
     StopReading();
     Close();
+}
+
+namespace
+{
+
+// The device error code of a sample rate the source lacks.
+constexpr int32_t kErrorIncompatibleRate = 4;
+
+} // namespace
+
+bool SignalSourceFtdi::SetStreamLatency()
+{
+    status_ = FtdiDriver::FT_SetLatencyTimer(handle_, kStreamLatencyMs);
+    if (status_ == FT_OK)
+        return true;
+    MainLog.LogFormat(0, L"%s: OnReadingStart ERROR FT_SetLatencyTimer = %d", name_.c_str(), status_);
+    return false;
+}
+
+boardlink::SetupRequest SignalSourceFtdi::ChannelRequest() const
+{
+    boardlink::SetupRequest request;
+    request.sampleRate = settings_.sampleRate;
+    request.codecCanceller = settings_.flag;
+    const InstrumentGlobals& globals = GlobalSettings();
+    request.alwaysAllChannels = globals.alwaysAllChannels;
+    request.fastMultipleChannels = globals.fastMultipleChannels;
+    request.icpAllowed = false;
+    request.acChannelCount = modul_ != nullptr ? modul_->acChannels : 4;
+    for (int32_t i = 0; i < 4; ++i) {
+        request.acOn[i] = settings_.acOn[i];
+        request.dcOn[i] = settings_.dcOn[i];
+    }
+    return request;
+}
+
+boardlink::SetupPacket SignalSourceFtdi::DescribeStream(const boardlink::SetupRequest& request)
+{
+    header_ = k7700::RecordHeader{};
+    header_.sampleRate = settings_.sampleRate;
+    header_.groups = kBlockGroups;
+    boardlink::SetupPacket setup;
+    if (!boardlink::BuildSetup(request, setup)) {
+        MainLog.LogFormat(0, L"%s setup error: incompatible fs (%d Hz)", name_.c_str(), settings_.sampleRate);
+        throw SignalSourceError(kErrorIncompatibleRate, "incompatible sample rate");
+    }
+    boardInfo_.rateCode = static_cast<uint32_t>(setup.rateCode);
+    for (int32_t i = 0; i < 4; ++i) {
+        header_.channelOn[i] = setup.acEnabled[i] ? 1 : 0;
+        if (modul_ != nullptr)
+            if (const k7700::Sensor* sensor = modul_->GetSensor(static_cast<uint32_t>(i)))
+                header_.sensors[i] = *sensor;
+    }
+    return setup;
 }
 
 void SignalSourceFtdi::RestoreCommandLatency()

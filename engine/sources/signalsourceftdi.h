@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <string>
 
+#include "engine/sources/boardcommand.h"
 #include "engine/sources/signalsource.h"
 #include "platform/sys/ftd2xx.h"
 
@@ -63,6 +64,15 @@ class SignalSourceFtdi : public SignalSource
     void ReportReadError(const wchar_t* form, uint32_t value);
     // Back to the command latency after streaming; failures are logged.
     void RestoreCommandLatency();
+    // The streaming latency; a failure is logged and gives false.
+    bool SetStreamLatency();
+    // The channel part of a set-up from the kept settings, the module and
+    // the global settings; no ICP supplies, the default tacho.
+    boardlink::SetupRequest ChannelRequest() const;
+    // Fills the record header (rate, geometry, channels, sensors) and the
+    // rate code from the set-up of `request`. Throws SignalSourceError 4
+    // for a rate other than 32768, 65536 and 196608.
+    boardlink::SetupPacket DescribeStream(const boardlink::SetupRequest& request);
 
     FT_HANDLE handle_ = nullptr;
     FT_STATUS status_ = FT_OK; // of the last driver call

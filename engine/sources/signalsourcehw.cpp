@@ -9,13 +9,11 @@
 #include "core/base/helpers.h"
 #include "core/log/logger.h"
 #include "device/instrument/instrument.h"
-#include "device/instrument/instrumentglobals.h"
 #include "device/instrument/instrumentsettings.h"
 #include "device/instrument/modulsettings.h"
 #include "device/instrumentstatus.h"
 #include "device/links/ftdidriver.h"
 #include "engine/sources/boardtable.h"
-#include "engine/sources/signalsourceerror.h"
 #include "platform/sys/wformat.h"
 #include "platform/sys/wintime.h"
 #include "text/langtexts.h"
@@ -31,8 +29,6 @@ constexpr uint32_t kWakeUpSettleMs = 5000;
 constexpr int32_t kSetupAttempts = 3;
 constexpr uint32_t kStartBytes = 16;
 constexpr uint32_t kFlashPauseMs = 2000;
-// The device error code of a sample rate the board lacks.
-constexpr int32_t kErrorIncompatibleRate = 4;
 
 std::mutex& SettingsLock()
 {
@@ -319,43 +315,17 @@ bool SignalSourceHw::SensorIcp(int32_t channel) const
 
 void SignalSourceHw::BuildSetup(boardlink::Packet& packet)
 {
-    boardlink::SetupRequest request;
-    request.sampleRate = settings_.sampleRate;
-    request.codecCanceller = settings_.flag;
-    const InstrumentGlobals& globals = GlobalSettings();
-    request.alwaysAllChannels = globals.alwaysAllChannels;
-    request.fastMultipleChannels = globals.fastMultipleChannels;
+    boardlink::SetupRequest request = ChannelRequest();
     request.icpAllowed = IcpControlAllowed();
-    request.acChannelCount = modul_ != nullptr ? modul_->acChannels : 4;
-    for (int32_t i = 0; i < 4; ++i) {
-        request.acOn[i] = settings_.acOn[i];
-        request.dcOn[i] = settings_.dcOn[i];
+    for (int32_t i = 0; i < 4; ++i)
         request.sensorIcp[i] = SensorIcp(i);
-    }
     if (modul_ != nullptr) {
         if (const k7700::SensorTacho* tacho = modul_->GetTachoRecord(0)) {
             request.tachoLevel = tacho->trigThreshold;
             request.tachoRising = tacho->trigEdge == 0;
         }
     }
-
-    // The record header describes what the board will stream.
-    header_ = k7700::RecordHeader{};
-    header_.sampleRate = settings_.sampleRate;
-    header_.groups = kBlockGroups;
-    boardlink::SetupPacket setup;
-    if (!boardlink::BuildSetup(request, setup)) {
-        MainLog.LogFormat(0, L"%s setup error: incompatible fs (%d Hz)", name_.c_str(), settings_.sampleRate);
-        throw SignalSourceError(kErrorIncompatibleRate, "incompatible sample rate");
-    }
-    packet = setup.packet;
-    boardInfo_.rateCode = static_cast<uint32_t>(setup.rateCode);
-    for (int32_t i = 0; i < 4; ++i) {
-        header_.channelOn[i] = setup.acEnabled[i] ? 1 : 0;
-        if (modul_ != nullptr)
-            if (const k7700::Sensor* sensor = modul_->GetSensor(static_cast<uint32_t>(i)))
-                header_.sensors[i] = *sensor;
-    }
+    packet = DescribeStream(request).packet;
 }
 
 bool SignalSourceHw::SendSetup(boardlink::Packet& packet, boardlink::Packet& answer)
@@ -482,11 +452,8 @@ bool SignalSourceHw::ApplyBoardChannels(ModulSettings* modul)
 
 bool SignalSourceHw::OnReadingStart()
 {
-    status_ = FtdiDriver::FT_SetLatencyTimer(handle_, kStreamLatencyMs);
-    if (status_ != FT_OK) {
-        MainLog.LogFormat(0, L"%s: OnReadingStart ERROR FT_SetLatencyTimer = %d", name_.c_str(), status_);
+    if (!SetStreamLatency())
         return false;
-    }
     const boardlink::Packet start = boardlink::MakeStartCommand();
     if (!SendCommand(start.data(), start.size())) {
         MainLog.LogFormat(0, L"%s: cmd start ERROR", name_.c_str());

@@ -4,11 +4,7 @@
 
 #include "core/base/helpers.h"
 #include "core/log/logger.h"
-#include "device/instrument/instrumentglobals.h"
-#include "device/instrument/modulsettings.h"
 #include "device/links/ftdidriver.h"
-#include "engine/sources/boardcommand.h"
-#include "engine/sources/signalsourceerror.h"
 #include "platform/sys/wformat.h"
 
 namespace
@@ -16,8 +12,6 @@ namespace
 
 constexpr uint8_t kSignature[3] = {'K', 'R', '7'};
 constexpr uint32_t kHeader = 16;
-// The device error code of a sample rate the instrument lacks.
-constexpr int32_t kErrorIncompatibleRate = 4;
 
 // Logs a whole header whose check byte is wrong.
 void CheckXor(const uint8_t* header)
@@ -82,43 +76,16 @@ void SignalSourceTremix::OnEmptyRead(uint64_t elapsedMs)
 bool SignalSourceTremix::ApplySettings()
 {
     // The channel rules are the boards' (fill-up, DC channels, channel 0 when
-    // none is on); ICP supplies are not the instrument's to switch.
-    boardlink::SetupRequest request;
-    request.sampleRate = settings_.sampleRate;
-    const InstrumentGlobals& globals = GlobalSettings();
-    request.alwaysAllChannels = globals.alwaysAllChannels;
-    request.fastMultipleChannels = globals.fastMultipleChannels;
-    request.icpAllowed = false;
-    request.acChannelCount = modul_ != nullptr ? modul_->acChannels : 4;
-    for (int32_t i = 0; i < 4; ++i) {
-        request.acOn[i] = settings_.acOn[i];
-        request.dcOn[i] = settings_.dcOn[i];
-    }
-    header_ = k7700::RecordHeader{};
-    header_.sampleRate = settings_.sampleRate;
-    header_.groups = kBlockGroups;
-    boardlink::SetupPacket setup;
-    if (!boardlink::BuildSetup(request, setup)) {
-        MainLog.LogFormat(0, L"%s setup error: incompatible fs (%d Hz)", name_.c_str(), settings_.sampleRate);
-        throw SignalSourceError(kErrorIncompatibleRate, "incompatible sample rate");
-    }
+    // none is on); the instrument's ICP supplies are not switched from here.
+    DescribeStream(ChannelRequest());
     boardInfo_.rateCode = 0;
-    for (int32_t i = 0; i < 4; ++i) {
-        header_.channelOn[i] = setup.acEnabled[i] ? 1 : 0;
-        if (modul_ != nullptr)
-            if (const k7700::Sensor* sensor = modul_->GetSensor(static_cast<uint32_t>(i)))
-                header_.sensors[i] = *sensor;
-    }
     return true;
 }
 
 bool SignalSourceTremix::OnReadingStart()
 {
-    status_ = FtdiDriver::FT_SetLatencyTimer(handle_, kStreamLatencyMs);
-    if (status_ != FT_OK) {
-        MainLog.LogFormat(0, L"%s: OnReadingStart ERROR FT_SetLatencyTimer = %d", name_.c_str(), status_);
+    if (!SetStreamLatency())
         return false;
-    }
     uint8_t buffer[kHeader];
     uint32_t missing = kHeader;
     uint32_t total = 0;
