@@ -136,15 +136,22 @@ bool CommDevSerial::Close()
     return status_ == 0;
 }
 
-bool CommDevSerial::Read(void* buffer, uint32_t length, uint32_t& count)
+bool CommDevSerial::Usable()
 {
-    count = 0;
     if (status_ != 0)
         return false;
     if (fd_ < 0) {
         status_ = sys::ERROR_INVALID_HANDLE;
         return false;
     }
+    return true;
+}
+
+bool CommDevSerial::Read(void* buffer, uint32_t length, uint32_t& count)
+{
+    count = 0;
+    if (!Usable())
+        return false;
     status_ = sys::read_serial(fd_, buffer, length, count, readTimeoutMs_) ? 0 : sys::GetLastError();
     return status_ == 0;
 }
@@ -152,12 +159,8 @@ bool CommDevSerial::Read(void* buffer, uint32_t length, uint32_t& count)
 bool CommDevSerial::Write(const void* buffer, uint32_t length, uint32_t& count)
 {
     count = 0;
-    if (status_ != 0)
+    if (!Usable())
         return false;
-    if (fd_ < 0) {
-        status_ = sys::ERROR_INVALID_HANDLE;
-        return false;
-    }
     status_ = sys::write_serial(fd_, buffer, length, count, writeTimeoutMs_) ? 0 : sys::GetLastError();
     return status_ == 0;
 }

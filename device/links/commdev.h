@@ -101,6 +101,10 @@ class CommDevSerial : public CommDev
     bool OpenPort(int32_t port);
 
   private:
+    // False at once while the status is not 0 or no port is open (then the
+    // status becomes ERROR_INVALID_HANDLE).
+    bool Usable();
+
     int fd_ = -1;
     uint32_t status_ = 0;
     uint32_t readTimeoutMs_;
