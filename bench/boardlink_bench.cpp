@@ -1,0 +1,144 @@
+// The measurement-board link against the simulated board, loaded through the
+// driver loader like the real driver:
+// - decoding of the data blocks of 8 channels (two boards of four) at the top
+//   rate, 196608 Hz; the counter x_real_time is seconds of signal decoded
+//   per second (meant to stay above 100);
+// - the time from StopTransfer until the reading thread has ended, with the
+//   board streaming in real time (meant to stay below 100 ms).
+
+#include <benchmark/benchmark.h>
+#include <dlfcn.h>
+
+#include <chrono>
+#include <memory>
+#include <thread>
+#include <vector>
+
+#include "core/buffer/rawchannelblock.h"
+#include "device/instrument/modulsettings.h"
+#include "device/links/ftdidriver.h"
+#include "engine/sources/boardtable.h"
+#include "engine/sources/signalsourcehw.h"
+
+namespace
+{
+
+struct Sim {
+    Sim()
+    {
+        handle = dlopen(KR7_BOARDSIM_PATH, RTLD_NOW | RTLD_LOCAL);
+        reset = reinterpret_cast<void (*)(int32_t)>(dlsym(handle, "kr7sim_reset"));
+        pace = reinterpret_cast<void (*)(double)>(dlsym(handle, "kr7sim_set_pace"));
+    }
+    ~Sim() { dlclose(handle); }
+    void* handle;
+    void (*reset)(int32_t);
+    void (*pace)(double);
+};
+
+struct Board {
+    Board(int32_t board, int32_t channels, int32_t rate)
+    {
+        modul.boardNumber = static_cast<uint32_t>(board);
+        settings.sampleRate = rate;
+        settings.flag = false;
+        for (int32_t c = 0; c < 4; ++c)
+            settings.acOn[c] = c < channels;
+        source.SetModul(&modul);
+        source.SetChannels(settings);
+    }
+    bool Start() { return source.Connect() && source.ApplySettings() && source.StartTransfer(0); }
+
+    ModulSettings modul;
+    k7700::SignalSourceSettings settings;
+    SignalSourceHw source;
+};
+
+// One second of data blocks of a board.
+std::vector<std::vector<uint8_t>> CollectSecond(SignalSourceHw& source)
+{
+    const uint32_t blockLength = source.DataBlockLength();
+    const size_t blocks =
+        static_cast<size_t>(source.GetSourceSettings().sampleRate) / source.DataBlockSamples();
+    std::vector<uint8_t> pending;
+    std::vector<std::vector<uint8_t>> out;
+    while (out.size() < blocks) {
+        const uint8_t* chunk = nullptr;
+        uint32_t length = 0;
+        if (!source.GetBlock(chunk, length))
+            break;
+        pending.insert(pending.end(), chunk, chunk + length);
+        while (pending.size() >= blockLength && out.size() < blocks) {
+            out.emplace_back(pending.begin(), pending.begin() + blockLength);
+            pending.erase(pending.begin(), pending.begin() + blockLength);
+        }
+    }
+    return out;
+}
+
+void BM_DecodeEightChannelsTopRate(benchmark::State& state)
+{
+    Sim sim;
+    FtdiDriver::Load(KR7_BOARDSIM_PATH);
+    sim.reset(2);
+    sim.pace(0);
+    BoardTable::Clear();
+    std::vector<std::vector<std::vector<uint8_t>>> blocks;
+    std::vector<k7700::RawChannelBlock> decoders(2);
+    for (int32_t b = 0; b < 2; ++b) {
+        Board board(b, 4, 196608);
+        if (!board.Start()) {
+            state.SkipWithError("the simulated board did not start");
+            return;
+        }
+        blocks.push_back(CollectSecond(board.source));
+        decoders[static_cast<size_t>(b)].Setup(board.source.GetRecordHeader(), false, false, false);
+        board.source.StopTransfer();
+        board.source.Disconnect();
+    }
+    for (auto _ : state) {
+        for (size_t b = 0; b < 2; ++b)
+            for (const auto& block : blocks[b])
+                benchmark::DoNotOptimize(decoders[b].Decode(block.data(), block.size()));
+    }
+    // One second of signal per iteration.
+    state.counters["x_real_time"] = benchmark::Counter(1.0, benchmark::Counter::kIsIterationInvariantRate);
+    FtdiDriver::Unload();
+}
+
+void BM_StopLatency(benchmark::State& state)
+{
+    Sim sim;
+    FtdiDriver::Load(KR7_BOARDSIM_PATH);
+    sim.reset(1);
+    sim.pace(1.0);
+    BoardTable::Clear();
+    for (auto _ : state) {
+        Board board(0, static_cast<int32_t>(state.range(0)), static_cast<int32_t>(state.range(1)));
+        if (!board.Start()) {
+            state.SkipWithError("the simulated board did not start");
+            return;
+        }
+        const uint8_t* chunk = nullptr;
+        uint32_t length = 0;
+        board.source.GetBlock(chunk, length);
+        const auto start = std::chrono::steady_clock::now();
+        board.source.StopTransfer();
+        while (board.source.IsThreadAlive())
+            std::this_thread::sleep_for(std::chrono::microseconds(200));
+        state.SetIterationTime(
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+        board.source.Disconnect();
+    }
+    FtdiDriver::Unload();
+}
+
+} // namespace
+
+BENCHMARK(BM_DecodeEightChannelsTopRate)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_StopLatency)
+    ->Args({1, 32768})
+    ->Args({4, 196608})
+    ->UseManualTime()
+    ->Iterations(5)
+    ->Unit(benchmark::kMillisecond);

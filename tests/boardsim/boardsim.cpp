@@ -1,0 +1,880 @@
+// The simulated measurement board: the D2XX entry points over up to eight
+// boards and the second instrument, speaking the boards' command packets and
+// streaming their data blocks. It is its own implementation of the board side
+// of the protocol (it shares no code with the program's link), so the
+// program's packets and decoding are checked against an independent peer.
+
+#include "tests/boardsim/boardsim.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <deque>
+#include <map>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/sys/ftd2xx.h"
+
+#define KR7SIM_EXPORT extern "C" __attribute__((visibility("default")))
+
+namespace
+{
+
+constexpr int32_t kBoards = 8;
+constexpr int32_t kChannels = 4;
+constexpr size_t kPacket = 62;
+constexpr size_t kFlashSize = 528;
+constexpr uint32_t kGroups = 1024;
+constexpr size_t kHeader = 16;
+constexpr int32_t kTremix = kBoards; // the second instrument's slot
+
+struct Tone {
+    double hz = 0;
+    double amplitude = 0;
+};
+
+struct Board {
+    bool present = false;
+    bool silent = false;
+    bool ioError = false; // reads and writes fail with FT_IO_ERROR
+    bool needsReset = false;
+    bool open = false;
+    int32_t rate = 32768;
+    int32_t streamRate = 32768; // of the last start: what kr7sim_sample uses
+    uint32_t channelsOn = 0x1;  // bit c: channel c
+    uint32_t icpOn = 0;
+    Tone tones[kChannels];
+    uint64_t seed = 1;
+    int32_t noise = 1000;
+    uint16_t dc[kChannels] = {};
+    uint32_t icpFaults = 0;
+    std::map<uint32_t, int32_t> damage;
+    int32_t setupFailures = 0;
+    int32_t setupFaultKind = 0;
+    int32_t setups = 0;
+    uint8_t lastSetup[kPacket] = {};
+    std::vector<uint8_t> commands;
+    int32_t latency = 0;
+    // Streaming.
+    bool streaming = false;
+    uint64_t nextSample = 0;
+    uint32_t nextBlock = 0; // counted from the start command
+    uint8_t blockNumber = 0;
+    std::chrono::steady_clock::time_point started;
+    uint64_t released = 0; // bytes of the stream handed out since the start
+    std::deque<uint8_t> out;
+    std::vector<uint8_t> in;
+    bool flashOpen = false;
+    size_t flashExpected = 0;
+};
+
+struct Handle {
+    int32_t board = 0;
+    uint32_t readMs = 0;
+    uint32_t writeMs = 0;
+};
+
+struct Simulator {
+    std::mutex lock; // every member, and every board
+    Board boards[kBoards + 1];
+    double pace = 1.0;
+    std::string accessCode = "KR7SVC1";
+    uint8_t flash[kFlashSize] = {};
+    int32_t flashWrites = 0;
+    bool tremixOn = false;
+    int32_t tremixLead = 0;
+    int32_t openHandles = 0;
+};
+
+Simulator& Sim()
+{
+    static Simulator sim;
+    return sim;
+}
+
+uint8_t Xor(const uint8_t* bytes, size_t count)
+{
+    uint8_t x = 0;
+    for (size_t i = 0; i < count; ++i)
+        x ^= bytes[i];
+    return x;
+}
+
+uint64_t SplitMix(uint64_t x)
+{
+    x += 0x9E3779B97F4A7C15ull;
+    x = (x ^ (x >> 30)) * 0xBF58476D1CE4E5B9ull;
+    x = (x ^ (x >> 27)) * 0x94D049BB133111EBull;
+    return x ^ (x >> 31);
+}
+
+void ResetBoard(Board& b, int32_t index, bool present)
+{
+    b = Board{};
+    b.present = present;
+    for (int32_t c = 0; c < kChannels; ++c) {
+        b.tones[c] = {50.0 + 100.0 * c + 10.0 * index, 1000000.0};
+        b.dc[c] = static_cast<uint16_t>(0x1000 + c);
+    }
+}
+
+void ResetAll(Simulator& sim, int32_t boards)
+{
+    for (int32_t i = 0; i <= kBoards; ++i)
+        ResetBoard(sim.boards[i], i, i < boards);
+    sim.tremixOn = false;
+    sim.tremixLead = 0;
+}
+
+int32_t Sample(const Board& b, int32_t board, int32_t channel, uint64_t n)
+{
+    const Tone& t = b.tones[channel];
+    const double tone = t.amplitude * std::sin(2.0 * M_PI * t.hz * static_cast<double>(n) / b.streamRate);
+    int64_t noise = 0;
+    if (b.noise > 0) {
+        const uint64_t r = SplitMix(b.seed ^ (static_cast<uint64_t>(board) << 56) ^
+                                    (static_cast<uint64_t>(channel) << 48) ^ n);
+        noise = static_cast<int64_t>(r % (2u * static_cast<uint64_t>(b.noise) + 1u)) - b.noise;
+    }
+    const int64_t v = std::llround(tone) + noise;
+    return static_cast<int32_t>(std::clamp<int64_t>(v, -8388607, 8388607));
+}
+
+int32_t ChannelCount(uint32_t mask)
+{
+    return __builtin_popcount(mask & 0xF);
+}
+
+size_t BlockBytes(const Board& b)
+{
+    return kHeader + kGroups * (24u * static_cast<size_t>(ChannelCount(b.channelsOn)) + 1u);
+}
+
+// The next data block: the sample part, then the 16-byte header.
+void AppendBlock(Board& b, int32_t board)
+{
+    const uint32_t index = b.nextBlock++;
+    const auto found = b.damage.find(index);
+    const int32_t damage = found == b.damage.end() ? 0 : found->second;
+    if (damage == boardsim::DAMAGE_GAP)
+        ++b.blockNumber;
+    std::vector<uint8_t> block;
+    block.reserve(BlockBytes(b));
+    for (uint32_t g = 0; g < kGroups; ++g) {
+        uint8_t tacho = 0;
+        for (uint32_t f = 0; f < 8; ++f) {
+            const uint64_t n = b.nextSample + g * 8u + f;
+            for (int32_t c = 0; c < kChannels; ++c) {
+                if ((b.channelsOn & (1u << c)) == 0)
+                    continue;
+                const uint32_t v = static_cast<uint32_t>(Sample(b, board, c, n));
+                block.push_back(static_cast<uint8_t>(v));
+                block.push_back(static_cast<uint8_t>(v >> 8));
+                block.push_back(static_cast<uint8_t>(v >> 16));
+            }
+            // A 25 Hz square wave on the tacho input.
+            if ((n * 50u / static_cast<uint64_t>(b.streamRate)) % 2u == 1u)
+                tacho |= static_cast<uint8_t>(1u << f);
+        }
+        block.push_back(tacho);
+    }
+    uint8_t header[kHeader] = {'K', 'R', '7', b.blockNumber, 0, 0, 0};
+    for (int32_t c = 0; c < kChannels; ++c) {
+        if ((b.icpFaults & (1u << c)) != 0)
+            header[6] |= static_cast<uint8_t>(0x80u >> c);
+        header[7 + 2 * c] = static_cast<uint8_t>(b.dc[c] >> 8);
+        header[8 + 2 * c] = static_cast<uint8_t>(b.dc[c]);
+    }
+    header[15] = Xor(header, 15);
+    if (damage == boardsim::DAMAGE_CHECK_BYTE)
+        header[15] ^= 0x5A;
+    if (damage == boardsim::DAMAGE_SIGNATURE)
+        header[0] = 'X';
+    block.insert(block.end(), header, header + kHeader);
+    b.nextSample += kGroups * 8u;
+    ++b.blockNumber;
+    if (damage != boardsim::DAMAGE_DROP)
+        b.out.insert(b.out.end(), block.begin(), block.end());
+}
+
+void Answer(Board& b, uint8_t* packet)
+{
+    b.out.insert(b.out.end(), packet, packet + kPacket);
+}
+
+void AnswerShort(Board& b, uint8_t code, uint8_t echo)
+{
+    uint8_t a[kPacket] = {code, echo, 3};
+    a[3] = Xor(a, 3);
+    Answer(b, a);
+}
+
+int32_t RateOfCode(uint8_t byte3)
+{
+    switch (byte3 & 0xFC) {
+    case 0x00:
+        return 32768;
+    case 0x48:
+        return 65536;
+    case 0x90:
+        return 196608;
+    default:
+        return 0;
+    }
+}
+
+void Setup(Board& b, const uint8_t* p)
+{
+    ++b.setups;
+    std::memcpy(b.lastSetup, p, kPacket);
+    if (b.setupFailures > 0) {
+        --b.setupFailures;
+        if (b.setupFaultKind == boardsim::SETUP_NO_ANSWER)
+            return;
+        uint8_t a[kPacket] = {0x05, 0x05, 61};
+        if (b.setupFaultKind == boardsim::SETUP_ANSWER_ERROR)
+            a[1] = 0xEF;
+        a[61] = Xor(a, 61);
+        if (b.setupFaultKind == boardsim::SETUP_ANSWER_XOR)
+            a[61] ^= 0x33;
+        Answer(b, a);
+        return;
+    }
+    const int32_t rate = RateOfCode(p[3]);
+    if (rate == 0) {
+        AnswerShort(b, 0x05, 0xEF);
+        return;
+    }
+    b.rate = rate;
+    b.channelsOn = 0;
+    b.icpOn = 0;
+    for (int32_t c = 0; c < kChannels; ++c) {
+        if ((p[4] & (0x80u >> c)) != 0)
+            b.channelsOn |= 1u << c;
+        if ((p[4] & (0x08u >> c)) != 0)
+            b.icpOn |= 1u << c;
+    }
+    uint8_t a[kPacket] = {0x05, 0x05, 61};
+    for (int32_t c = 0; c < kChannels; ++c) {
+        if ((b.icpOn & (1u << c)) != 0)
+            a[4] |= static_cast<uint8_t>(0x08u >> c);
+        // Channel state 1: on; 0: off.
+        if ((b.channelsOn & (1u << c)) != 0)
+            a[6] |= static_cast<uint8_t>(1u << (6 - 2 * c));
+    }
+    // Six big-endian board values: 0x01020300 + k.
+    for (int32_t k = 0; k < 6; ++k) {
+        const uint32_t v = 0x01020300u + static_cast<uint32_t>(k);
+        a[13 + 4 * k] = static_cast<uint8_t>(v >> 24);
+        a[14 + 4 * k] = static_cast<uint8_t>(v >> 16);
+        a[15 + 4 * k] = static_cast<uint8_t>(v >> 8);
+        a[16 + 4 * k] = static_cast<uint8_t>(v);
+    }
+    a[61] = Xor(a, 61);
+    Answer(b, a);
+}
+
+void StartStream(Board& b)
+{
+    b.streaming = true;
+    b.streamRate = b.rate;
+    b.nextSample = 0;
+    b.nextBlock = 0;
+    b.blockNumber = 0;
+    b.released = 0;
+    b.started = std::chrono::steady_clock::now();
+    // The 16 bytes that open the stream: a header numbered 0xFF.
+    uint8_t first[kHeader] = {'K', 'R', '7', 0xFF};
+    first[15] = Xor(first, 15);
+    b.out.insert(b.out.end(), first, first + kHeader);
+}
+
+void Command(Simulator& sim, int32_t index, const uint8_t* p)
+{
+    Board& b = sim.boards[index];
+    b.commands.push_back(p[0]);
+    if (b.silent)
+        return;
+    const uint8_t n = p[2];
+    if (p[1] != 0xFF || n >= kPacket || Xor(p, n) != p[n]) {
+        AnswerShort(b, p[0], 0xEF);
+        return;
+    }
+    switch (p[0]) {
+    case 0x05:
+        Setup(b, p);
+        break;
+    case 0xDE:
+        StartStream(b);
+        break;
+    case 0xDD:
+        b.streaming = false;
+        b.out.clear();
+        break;
+    case 0xB4:
+        b.streaming = false;
+        b.out.clear();
+        b.needsReset = false;
+        break;
+    case 0xBE:
+        AnswerShort(b, 0xBE, b.needsReset ? 0xBE : 0x00);
+        break;
+    case 0xCA: {
+        uint8_t a[kPacket] = {0xCA, 0xCA, 12};
+        const std::string id = "KR7BRD00" + std::to_string(index);
+        std::memcpy(a + 3, id.data(), 9);
+        a[12] = Xor(a, 12);
+        Answer(b, a);
+        break;
+    }
+    case 0x09:
+        if (p[4] != 0) {
+            uint8_t a[kPacket] = {0x09, 0x09, 61};
+            a[18] = 0x01, a[19] = 0x02, a[26] = 0x03, a[27] = 0x04, a[28] = 0x05, a[29] = 0x06;
+            a[30] = 0x0A, a[31] = 0x0B, a[32] = 0x0C, a[33] = 0x0D;
+            a[61] = Xor(a, 61);
+            Answer(b, a);
+        }
+        break;
+    case 0xAE:
+        b.flashOpen = std::memcmp(p + 3, sim.accessCode.data(), 7) == 0;
+        AnswerShort(b, 0xAE, b.flashOpen ? 0xAE : 0xEF);
+        break;
+    case 0xFD:
+        if (b.flashOpen)
+            b.out.insert(b.out.end(), sim.flash, sim.flash + kFlashSize);
+        break;
+    case 0xFE:
+        // Writing needs no access code.
+        b.flashExpected = kFlashSize;
+        break;
+    default:
+        AnswerShort(b, p[0], 0xEF);
+        break;
+    }
+}
+
+// Bytes of the stream the pace lets out by now, counted from the start.
+double PaceAllows(const Simulator& sim, const Board& b)
+{
+    const double seconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - b.started).count() * sim.pace;
+    const double bytesPerSecond = static_cast<double>(BlockBytes(b)) * b.streamRate / (kGroups * 8.0);
+    return seconds * bytesPerSecond;
+}
+
+void TremixStart(Simulator& sim)
+{
+    Board& b = sim.boards[kTremix];
+    b.streaming = true;
+    b.streamRate = b.rate;
+    b.nextSample = 0;
+    b.nextBlock = 0;
+    b.blockNumber = 0;
+    b.released = 0;
+    b.started = std::chrono::steady_clock::now();
+    // The tail of a block that was under way when the link opened.
+    for (int32_t i = 0; i < sim.tremixLead; ++i)
+        b.out.push_back(0x11);
+    uint8_t header[kHeader] = {'K', 'R', '7', 0xFF};
+    header[15] = Xor(header, 15);
+    b.out.insert(b.out.end(), header, header + kHeader);
+}
+
+Handle* From(FT_HANDLE h)
+{
+    return static_cast<Handle*>(h);
+}
+
+} // namespace
+
+// ------------------------------------------------------- D2XX entry points
+
+KR7SIM_EXPORT FT_STATUS FT_CreateDeviceInfoList(uint32_t* count)
+{
+    Simulator& sim = Sim();
+    std::lock_guard<std::mutex> guard(sim.lock);
+    uint32_t n = 0;
+    for (int32_t i = 0; i < kBoards; ++i)
+        n += sim.boards[i].present ? 1u : 0u;
+    if (count != nullptr)
+        *count = n + (sim.tremixOn ? 1u : 0u);
+    return FT_OK;
+}
+
+KR7SIM_EXPORT FT_STATUS FT_GetDeviceInfoList(void*, uint32_t*)
+{
+    return FT_NOT_SUPPORTED;
+}
+
+KR7SIM_EXPORT FT_STATUS FT_ListDevices(void*, void*, uint32_t)
+{
+    return FT_NOT_SUPPORTED;
+}
+
+KR7SIM_EXPORT FT_STATUS FT_OpenEx(void* arg, uint32_t flags, FT_HANDLE* handle)
+{
+    if (handle == nullptr || arg == nullptr)
+        return FT_INVALID_PARAMETER;
+    *handle = nullptr;
+    const std::string name = static_cast<const char*>(arg);
+    int32_t index = -1;
+    if (flags == FT_OPEN_BY_DESCRIPTION) {
+        if (name == "KR7")
+            index = 0;
+        else if (name.size() == 5 && name.compare(0, 4, "KR7_") == 0 && name[4] >= '0' && name[4] <= '7')
+            index = name[4] - '0';
+        else if (name == "ZZ")
+            index = kTremix;
+    } else if (flags == FT_OPEN_BY_SERIAL_NUMBER) {
+        if (name.size() == 8 && name.compare(0, 7, "KR7SIM0") == 0 && name[7] >= '0' && name[7] <= '7')
+            index = name[7] - '0';
+    }
+    Simulator& sim = Sim();
+    std::lock_guard<std::mutex> guard(sim.lock);
+    if (index < 0 || (index == kTremix && !sim.tremixOn) || (index < kBoards && !sim.boards[index].present))
+        return FT_DEVICE_NOT_FOUND;
+    Board& b = sim.boards[index];
+    if (b.open)
+        return FT_DEVICE_NOT_OPENED;
+    b.open = true;
+    b.out.clear();
+    b.in.clear();
+    b.streaming = false;
+    ++sim.openHandles;
+    *handle = new Handle{index};
+    if (index == kTremix)
+        TremixStart(sim);
+    return FT_OK;
+}
+
+KR7SIM_EXPORT FT_STATUS FT_GetDeviceInfo(FT_HANDLE handle, uint32_t* type, uint32_t* id, char* serialNumber,
+                                         char* description, void*)
+{
+    Handle* h = From(handle);
+    if (h == nullptr)
+        return FT_INVALID_HANDLE;
+    if (type != nullptr)
+        *type = 5; // a 232R converter
+    if (id != nullptr)
+        *id = 0x04036001;
+    std::string serial = "KR7SIMZZ";
+    std::string desc = "ZZ";
+    if (h->board < kBoards) {
+        serial = "KR7SIM0" + std::to_string(h->board);
+        desc = h->board == 0 ? "KR7" : "KR7_" + std::to_string(h->board);
+    }
+    if (serialNumber != nullptr)
+        std::strcpy(serialNumber, serial.c_str());
+    if (description != nullptr)
+        std::strcpy(description, desc.c_str());
+    return FT_OK;
+}
+
+KR7SIM_EXPORT FT_STATUS FT_SetTimeouts(FT_HANDLE handle, uint32_t readMs, uint32_t writeMs)
+{
+    Handle* h = From(handle);
+    if (h == nullptr)
+        return FT_INVALID_HANDLE;
+    h->readMs = readMs;
+    h->writeMs = writeMs;
+    return FT_OK;
+}
+
+KR7SIM_EXPORT FT_STATUS FT_Close(FT_HANDLE handle)
+{
+    Handle* h = From(handle);
+    if (h == nullptr)
+        return FT_INVALID_HANDLE;
+    Simulator& sim = Sim();
+    {
+        std::lock_guard<std::mutex> guard(sim.lock);
+        Board& b = sim.boards[h->board];
+        b.open = false;
+        b.streaming = false;
+        b.out.clear();
+        --sim.openHandles;
+    }
+    delete h;
+    return FT_OK;
+}
+
+// What is queued, blocks made on demand while streaming; with a pace, waits
+// for the board's clock up to the read time-out. A board with nothing to
+// send answers at once with 0 bytes (nothing would come within the time-out).
+KR7SIM_EXPORT FT_STATUS FT_Read(FT_HANDLE handle, void* buffer, uint32_t length, uint32_t* returned)
+{
+    Handle* h = From(handle);
+    if (h == nullptr || returned == nullptr)
+        return FT_INVALID_HANDLE;
+    *returned = 0;
+    auto* bytes = static_cast<uint8_t*>(buffer);
+    Simulator& sim = Sim();
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(h->readMs);
+    std::unique_lock<std::mutex> guard(sim.lock);
+    Board& b = sim.boards[h->board];
+    if (b.ioError)
+        return FT_IO_ERROR;
+    while (*returned < length) {
+        if (b.out.empty() && b.streaming && !b.silent)
+            AppendBlock(b, h->board);
+        size_t available = b.out.size();
+        // Paced, the stream comes out byte by byte as the board's clock runs.
+        if (b.streaming && sim.pace > 0) {
+            const double allowed = PaceAllows(sim, b) - static_cast<double>(b.released);
+            available = std::min(available, allowed > 0 ? static_cast<size_t>(allowed) : size_t{0});
+        }
+        if (available > 0) {
+            const size_t n = std::min<size_t>(length - *returned, available);
+            std::copy_n(b.out.begin(), n, bytes + *returned);
+            b.out.erase(b.out.begin(), b.out.begin() + static_cast<std::ptrdiff_t>(n));
+            *returned += static_cast<uint32_t>(n);
+            if (b.streaming)
+                b.released += n;
+            continue;
+        }
+        if (!b.streaming || b.silent || std::chrono::steady_clock::now() >= end)
+            break;
+        guard.unlock();
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        guard.lock();
+    }
+    return FT_OK;
+}
+
+KR7SIM_EXPORT FT_STATUS FT_Write(FT_HANDLE handle, void* buffer, uint32_t length, uint32_t* written)
+{
+    Handle* h = From(handle);
+    if (h == nullptr || written == nullptr)
+        return FT_INVALID_HANDLE;
+    Simulator& sim = Sim();
+    std::lock_guard<std::mutex> guard(sim.lock);
+    Board& b = sim.boards[h->board];
+    const auto* bytes = static_cast<const uint8_t*>(buffer);
+    *written = 0;
+    if (b.ioError)
+        return FT_IO_ERROR;
+    *written = length;
+    if (h->board == kTremix)
+        return FT_OK; // the second instrument takes no commands
+    for (uint32_t i = 0; i < length; ++i) {
+        if (b.flashExpected > 0) {
+            sim.flash[kFlashSize - b.flashExpected] = bytes[i];
+            if (--b.flashExpected == 0)
+                ++sim.flashWrites;
+            continue;
+        }
+        b.in.push_back(bytes[i]);
+        if (b.in.size() == kPacket) {
+            Command(sim, h->board, b.in.data());
+            b.in.clear();
+        }
+    }
+    return FT_OK;
+}
+
+KR7SIM_EXPORT FT_STATUS FT_ResetDevice(FT_HANDLE handle)
+{
+    return handle == nullptr ? FT_INVALID_HANDLE : FT_OK;
+}
+
+KR7SIM_EXPORT FT_STATUS FT_Purge(FT_HANDLE handle, uint32_t)
+{
+    return handle == nullptr ? FT_INVALID_HANDLE : FT_OK;
+}
+
+KR7SIM_EXPORT FT_STATUS FT_ResetPort(FT_HANDLE handle)
+{
+    return handle == nullptr ? FT_INVALID_HANDLE : FT_OK;
+}
+
+KR7SIM_EXPORT FT_STATUS FT_CyclePort(FT_HANDLE handle)
+{
+    return handle == nullptr ? FT_INVALID_HANDLE : FT_OK;
+}
+
+KR7SIM_EXPORT FT_STATUS FT_GetQueueStatus(FT_HANDLE handle, uint32_t* rxBytes)
+{
+    Handle* h = From(handle);
+    if (h == nullptr || rxBytes == nullptr)
+        return FT_INVALID_HANDLE;
+    Simulator& sim = Sim();
+    std::lock_guard<std::mutex> guard(sim.lock);
+    *rxBytes = static_cast<uint32_t>(sim.boards[h->board].out.size());
+    return FT_OK;
+}
+
+KR7SIM_EXPORT FT_STATUS FT_SetEventNotification(FT_HANDLE, uint32_t, void*)
+{
+    return FT_NOT_SUPPORTED;
+}
+
+KR7SIM_EXPORT FT_STATUS FT_GetStatus(FT_HANDLE handle, uint32_t* rxBytes, uint32_t* txBytes, uint32_t* events)
+{
+    if (txBytes != nullptr)
+        *txBytes = 0;
+    if (events != nullptr)
+        *events = 0;
+    return FT_GetQueueStatus(handle, rxBytes);
+}
+
+KR7SIM_EXPORT FT_STATUS FT_SetUSBParameters(FT_HANDLE handle, uint32_t, uint32_t)
+{
+    return handle == nullptr ? FT_INVALID_HANDLE : FT_OK;
+}
+
+KR7SIM_EXPORT FT_STATUS FT_SetLatencyTimer(FT_HANDLE handle, uint8_t ms)
+{
+    Handle* h = From(handle);
+    if (h == nullptr)
+        return FT_INVALID_HANDLE;
+    Simulator& sim = Sim();
+    std::lock_guard<std::mutex> guard(sim.lock);
+    sim.boards[h->board].latency = ms;
+    return FT_OK;
+}
+
+KR7SIM_EXPORT FT_STATUS FT_SetBaudRate(FT_HANDLE handle, uint32_t)
+{
+    return handle == nullptr ? FT_INVALID_HANDLE : FT_OK;
+}
+
+KR7SIM_EXPORT FT_STATUS FT_SetDataCharacteristics(FT_HANDLE handle, uint8_t, uint8_t, uint8_t)
+{
+    return handle == nullptr ? FT_INVALID_HANDLE : FT_OK;
+}
+
+KR7SIM_EXPORT FT_STATUS FT_EE_Read(FT_HANDLE, void*)
+{
+    return FT_NOT_SUPPORTED;
+}
+
+// The loader's test of a library that lacks one entry point builds this file
+// a second time without it.
+#ifndef KR7SIM_WITHOUT_EE_PROGRAM
+KR7SIM_EXPORT FT_STATUS FT_EE_Program(FT_HANDLE, void*)
+{
+    return FT_NOT_SUPPORTED;
+}
+#endif
+
+// ------------------------------------------------------------- control
+
+namespace
+{
+
+Board* BoardAt(Simulator& sim, int32_t board)
+{
+    return board >= 0 && board < kBoards ? &sim.boards[board] : nullptr;
+}
+
+struct Init {
+    Init()
+    {
+        Simulator& sim = Sim();
+        const char* boards = std::getenv("KR7SIM_BOARDS");
+        const char* pace = std::getenv("KR7SIM_PACE");
+        ResetAll(sim, boards != nullptr ? std::atoi(boards) : 1);
+        if (pace != nullptr)
+            sim.pace = std::atof(pace);
+    }
+} const kInit;
+
+} // namespace
+
+KR7SIM_EXPORT void kr7sim_reset(int32_t boards)
+{
+    Simulator& sim = Sim();
+    std::lock_guard<std::mutex> guard(sim.lock);
+    // Open handles keep their boards open.
+    for (int32_t i = 0; i <= kBoards; ++i) {
+        const bool open = sim.boards[i].open;
+        ResetBoard(sim.boards[i], i, i < boards);
+        sim.boards[i].open = open;
+    }
+    sim.tremixOn = false;
+    sim.tremixLead = 0;
+    sim.accessCode = "KR7SVC1";
+}
+
+KR7SIM_EXPORT void kr7sim_set_pace(double factor)
+{
+    Simulator& sim = Sim();
+    std::lock_guard<std::mutex> guard(sim.lock);
+    sim.pace = factor;
+}
+
+KR7SIM_EXPORT void kr7sim_set_tone(int32_t board, int32_t channel, double hz, double amplitude)
+{
+    Simulator& sim = Sim();
+    std::lock_guard<std::mutex> guard(sim.lock);
+    if (Board* b = BoardAt(sim, board); b != nullptr && channel >= 0 && channel < kChannels)
+        b->tones[channel] = {hz, amplitude};
+}
+
+KR7SIM_EXPORT void kr7sim_set_noise(int32_t board, uint64_t seed, int32_t amplitude)
+{
+    Simulator& sim = Sim();
+    std::lock_guard<std::mutex> guard(sim.lock);
+    if (Board* b = BoardAt(sim, board)) {
+        b->seed = seed;
+        b->noise = std::max(0, amplitude);
+    }
+}
+
+KR7SIM_EXPORT void kr7sim_set_dc(int32_t board, int32_t channel, uint16_t word)
+{
+    Simulator& sim = Sim();
+    std::lock_guard<std::mutex> guard(sim.lock);
+    if (Board* b = BoardAt(sim, board); b != nullptr && channel >= 0 && channel < kChannels)
+        b->dc[channel] = word;
+}
+
+KR7SIM_EXPORT void kr7sim_set_icp_faults(int32_t board, uint32_t bits)
+{
+    Simulator& sim = Sim();
+    std::lock_guard<std::mutex> guard(sim.lock);
+    if (Board* b = BoardAt(sim, board))
+        b->icpFaults = bits & 0xF;
+}
+
+KR7SIM_EXPORT void kr7sim_damage_block(int32_t board, uint32_t block, int32_t kind)
+{
+    Simulator& sim = Sim();
+    std::lock_guard<std::mutex> guard(sim.lock);
+    if (Board* b = BoardAt(sim, board))
+        b->damage[block] = kind;
+}
+
+KR7SIM_EXPORT void kr7sim_set_silent(int32_t board, int32_t on)
+{
+    Simulator& sim = Sim();
+    std::lock_guard<std::mutex> guard(sim.lock);
+    if (Board* b = BoardAt(sim, board))
+        b->silent = on != 0;
+}
+
+KR7SIM_EXPORT void kr7sim_set_io_error(int32_t board, int32_t on)
+{
+    Simulator& sim = Sim();
+    std::lock_guard<std::mutex> guard(sim.lock);
+    if (Board* b = BoardAt(sim, board))
+        b->ioError = on != 0;
+}
+
+KR7SIM_EXPORT void kr7sim_set_present(int32_t board, int32_t on)
+{
+    Simulator& sim = Sim();
+    std::lock_guard<std::mutex> guard(sim.lock);
+    if (Board* b = BoardAt(sim, board))
+        b->present = on != 0;
+}
+
+KR7SIM_EXPORT void kr7sim_set_needs_reset(int32_t board, int32_t on)
+{
+    Simulator& sim = Sim();
+    std::lock_guard<std::mutex> guard(sim.lock);
+    if (Board* b = BoardAt(sim, board))
+        b->needsReset = on != 0;
+}
+
+KR7SIM_EXPORT void kr7sim_fail_setups(int32_t board, int32_t count, int32_t kind)
+{
+    Simulator& sim = Sim();
+    std::lock_guard<std::mutex> guard(sim.lock);
+    if (Board* b = BoardAt(sim, board)) {
+        b->setupFailures = count;
+        b->setupFaultKind = kind;
+    }
+}
+
+KR7SIM_EXPORT void kr7sim_set_access_code(const char* code)
+{
+    Simulator& sim = Sim();
+    std::lock_guard<std::mutex> guard(sim.lock);
+    sim.accessCode = std::string(code != nullptr ? code : "").substr(0, 7);
+    sim.accessCode.resize(7, ' ');
+}
+
+KR7SIM_EXPORT void kr7sim_set_tremix(uint32_t channelMask, int32_t rate, int32_t leadBytes)
+{
+    Simulator& sim = Sim();
+    std::lock_guard<std::mutex> guard(sim.lock);
+    sim.tremixOn = true;
+    sim.tremixLead = std::max(0, leadBytes);
+    Board& b = sim.boards[kTremix];
+    b.channelsOn = channelMask & 0xF;
+    b.rate = rate > 0 ? rate : 32768;
+}
+
+KR7SIM_EXPORT int32_t kr7sim_sample(int32_t board, int32_t channel, uint64_t n)
+{
+    Simulator& sim = Sim();
+    std::lock_guard<std::mutex> guard(sim.lock);
+    if (board == kTremix)
+        return channel >= 0 && channel < kChannels ? Sample(sim.boards[kTremix], board, channel, n) : 0;
+    const Board* b = BoardAt(sim, board);
+    if (b == nullptr || channel < 0 || channel >= kChannels)
+        return 0;
+    return Sample(*b, board, channel, n);
+}
+
+KR7SIM_EXPORT int32_t kr7sim_last_setup(int32_t board, uint8_t* packet)
+{
+    Simulator& sim = Sim();
+    std::lock_guard<std::mutex> guard(sim.lock);
+    const Board* b = BoardAt(sim, board);
+    if (b == nullptr)
+        return 0;
+    if (packet != nullptr)
+        std::memcpy(packet, b->lastSetup, kPacket);
+    return b->setups;
+}
+
+KR7SIM_EXPORT int32_t kr7sim_commands(int32_t board, uint8_t* codes, int32_t capacity)
+{
+    Simulator& sim = Sim();
+    std::lock_guard<std::mutex> guard(sim.lock);
+    const Board* b = BoardAt(sim, board);
+    if (b == nullptr)
+        return 0;
+    const int32_t count = static_cast<int32_t>(b->commands.size());
+    if (codes != nullptr)
+        std::copy_n(b->commands.begin(), std::min(count, std::max(0, capacity)), codes);
+    return count;
+}
+
+KR7SIM_EXPORT int32_t kr7sim_latency(int32_t board)
+{
+    Simulator& sim = Sim();
+    std::lock_guard<std::mutex> guard(sim.lock);
+    return board >= 0 && board <= kBoards ? sim.boards[board].latency : -1;
+}
+
+KR7SIM_EXPORT int32_t kr7sim_is_streaming(int32_t board)
+{
+    Simulator& sim = Sim();
+    std::lock_guard<std::mutex> guard(sim.lock);
+    return board >= 0 && board <= kBoards && sim.boards[board].streaming ? 1 : 0;
+}
+
+KR7SIM_EXPORT int32_t kr7sim_open_handles()
+{
+    Simulator& sim = Sim();
+    std::lock_guard<std::mutex> guard(sim.lock);
+    return sim.openHandles;
+}
+
+KR7SIM_EXPORT int32_t kr7sim_flash(uint8_t* content)
+{
+    Simulator& sim = Sim();
+    std::lock_guard<std::mutex> guard(sim.lock);
+    if (content != nullptr)
+        std::memcpy(content, sim.flash, kFlashSize);
+    return sim.flashWrites;
+}

@@ -1,0 +1,74 @@
+#pragma once
+// The control interface of the simulated measurement board, a shared
+// library with the D2XX entry points that the program loads through its FTDI
+// driver loader like the real driver. Tests reach these functions by opening
+// the same library again (dlopen returns the loaded one) and looking them up.
+//
+// Boards 0..7 answer to the descriptions "KR7" (board 0) and "KR7_<n>" and
+// to the serial numbers "KR7SIM0<n>"; the second instrument answers to "ZZ"
+// once kr7sim_set_tremix enabled it. At load the environment may set the
+// number of boards ($KR7SIM_BOARDS, default 1) and the pace
+// ($KR7SIM_PACE, default 1: real time; 0: as fast as it is read).
+
+#include <cstdint>
+
+namespace boardsim
+{
+
+// kr7sim_damage_block kinds.
+enum Damage : int32_t {
+    DAMAGE_CHECK_BYTE = 1, // the header's check byte is wrong
+    DAMAGE_GAP = 2,        // the block number skips one
+    DAMAGE_DROP = 3,       // the block is not sent at all (a gap follows)
+    DAMAGE_SIGNATURE = 4,  // the header's signature is wrong
+};
+
+// kr7sim_fail_setups kinds: how the next set-up commands are answered.
+enum SetupFault : int32_t {
+    SETUP_ANSWER_ERROR = 1, // byte 1 is 0xEF: the board wants a reset
+    SETUP_ANSWER_XOR = 2,   // the answer's check byte is wrong
+    SETUP_NO_ANSWER = 3,
+};
+
+} // namespace boardsim
+
+extern "C" {
+// All boards back to their defaults: `boards` present, tones of 50 + 100·c
+// + 10·b Hz at 1000000 counts, noise of ±1000 counts seeded with 1, DC
+// words 0x1000 + c, no faults, no damage; second instrument off.
+void kr7sim_reset(int32_t boards);
+void kr7sim_set_pace(double factor);
+void kr7sim_set_tone(int32_t board, int32_t channel, double hz, double amplitude);
+void kr7sim_set_noise(int32_t board, uint64_t seed, int32_t amplitude);
+void kr7sim_set_dc(int32_t board, int32_t channel, uint16_t word);
+// Bit c (0..3): ICP fault of channel c in every following block header.
+void kr7sim_set_icp_faults(int32_t board, uint32_t bits);
+// Damages block `block` (counted from 0 at each start command).
+void kr7sim_damage_block(int32_t board, uint32_t block, int32_t kind);
+// A silent board takes every write and answers nothing.
+void kr7sim_set_silent(int32_t board, int32_t on);
+// Reads and writes fail with FT_IO_ERROR.
+void kr7sim_set_io_error(int32_t board, int32_t on);
+void kr7sim_set_present(int32_t board, int32_t on);
+// The state query answers "reset first" until a reset command came.
+void kr7sim_set_needs_reset(int32_t board, int32_t on);
+void kr7sim_fail_setups(int32_t board, int32_t count, int32_t kind);
+void kr7sim_set_access_code(const char* code);
+// The second instrument streams blocks of `channelMask` at `rate`, starting
+// `leadBytes` bytes before a block header.
+void kr7sim_set_tremix(uint32_t channelMask, int32_t rate, int32_t leadBytes);
+
+// The signal of a channel at sample n of the last stream (counted from its
+// start command, at the rate it started with), in
+// counts of the 24-bit samples.
+int32_t kr7sim_sample(int32_t board, int32_t channel, uint64_t n);
+// The set-up packets received; the last one into `packet` (62 bytes).
+int32_t kr7sim_last_setup(int32_t board, uint8_t* packet);
+// Every command code received, in order; returns how many there were.
+int32_t kr7sim_commands(int32_t board, uint8_t* codes, int32_t capacity);
+int32_t kr7sim_latency(int32_t board);
+int32_t kr7sim_is_streaming(int32_t board);
+int32_t kr7sim_open_handles();
+// The flash content (528 bytes) and its number of writes.
+int32_t kr7sim_flash(uint8_t* content);
+}
