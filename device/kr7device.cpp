@@ -667,7 +667,7 @@ void KR7Device::MeasLoop()
             status_->SetError(InstrumentStatus::ERROR_NO_MEMORY, true, std::wstring());
             restartAfterFailure_ = false;
         } catch (const SignalSourceError& e) {
-            status_->SetError(e.code(), true, std::wstring());
+            status_->SetError(e.GetCode(), true, std::wstring());
             restartAfterFailure_ = false;
         } catch (const BoardSetupError& e) {
             status_->SetError(InstrumentStatus::ERROR_UTILS, true,

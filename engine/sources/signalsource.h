@@ -45,8 +45,11 @@ class ModulSettings;
 class SignalSourceError : public std::runtime_error
 {
   public:
-    SignalSourceError(int32_t code, const std::string& what) : std::runtime_error(what), code_(code) {}
-    int32_t code() const { return code_; }
+    explicit SignalSourceError(int32_t code, const std::string& what = "signal source error")
+        : std::runtime_error(what), code_(code)
+    {
+    }
+    int32_t GetCode() const { return code_; }
 
   private:
     int32_t code_;

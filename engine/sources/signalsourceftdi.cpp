@@ -9,7 +9,7 @@
 #include "device/instrumentstatus.h"
 #include "device/links/ftdidriver.h"
 #include "engine/sources/boardtable.h"
-#include "engine/sources/signalsourceerror.h"
+#include "engine/sources/signalsource.h"
 #include "platform/sys/wformat.h"
 #include "platform/sys/wintime.h"
 

@@ -12,7 +12,7 @@
 #include "device/instrumentstatus.h"
 #include "device/links/ftdidriver.h"
 #include "engine/sources/boardtable.h"
-#include "engine/sources/signalsourceerror.h"
+#include "engine/sources/signalsource.h"
 #include "platform/sys/fakeclock.h"
 #include "tests/support/boardsim_control.h"
 #include "tests/support/mainlog_capture.h"

@@ -11,7 +11,7 @@
 #include "device/instrument/modulsettings.h"
 #include "device/instrumentstatus.h"
 #include "device/links/ftdidriver.h"
-#include "engine/sources/signalsourceerror.h"
+#include "engine/sources/signalsource.h"
 #include "tests/support/boardsim_control.h"
 #include "tests/support/mainlog_capture.h"
 
