@@ -17,10 +17,13 @@
 #include "ui/drawaids.h"
 #include "ui/ftion.h"
 #include "ui/keylegend.h"
+#include "ui/longprocessdlg.h"
 #include "ui/membitmap.h"
+#include "ui/msgdlg.h"
 #include "ui/mydisplay.h"
 #include "ui/mystaticdisplay.h"
 #include "ui/mystatusbar.h"
+#include "ui/notifywnd.h"
 #include "ui/plotreducer.h"
 #include "ui/progresbar.h"
 #include "ui/softkeys.h"
@@ -28,15 +31,21 @@
 
 #include "app/gui/textfit.h"
 
+#include "core/fs/longprocess.h"
+#include "platform/gui/vkeys.h"
+
+#include "dialog_script.h"
 #include "ui_fixture.h"
 
 #include <QPainter>
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cmath>
 #include <cstdlib>
 #include <random>
+#include <thread>
 
 namespace
 {
@@ -389,11 +398,91 @@ Sheet draw_layout(int type)
     return sheet;
 }
 
+// A process that stops at 37 % until it is let go.
+class HeldProcess : public k7700::LongProcess
+{
+  public:
+    HeldProcess() : LongProcess(nullptr) {}
+    int Run() override
+    {
+        GetListener()->Reset(100);
+        GetListener()->AddDone(37);
+        while (!release && !Cancelled())
+            std::this_thread::yield();
+        return 0;
+    }
+    std::atomic<bool> release{false};
+};
+
+CRect placed_in_main(CWnd* w)
+{
+    CRect r;
+    w->GetWindowRect(&r);
+    AfxGetMainWnd()->ScreenToClient(&r);
+    return r;
+}
+
+// The dialogs over a grey page: a busy note in the corner, the long-process
+// dialog with its cancel question below it, and, on a second screen, a
+// message box with a detail text and a count-down.
+std::vector<Sheet> draw_dialogs(int type)
+{
+    UiEnvironment env(type);
+    if (type >= 2)
+        SoftKeys::BuildPanel();
+    std::vector<Sheet> sheets(2);
+
+    {
+        CNotifyWnd note(L"Saving...", true, true);
+        note.SetSecondText(L"P-101");
+        note.SetProgressText(64);
+        HeldProcess process;
+        GuiLongProcessDlg dlg(false);
+        dlg.sleep = [](unsigned) {};
+        dlg.SetProcess(L"Copying 12 records to the data disc", &process);
+        uitest::DialogScript script;
+        script.when([&] { return dlg.Bar().text == CString(L"37%"); })
+            .key(VK_ESCAPE)
+            .when([&] { return dlg.Question().inModalLoop; })
+            .then([&] {
+                Sheet& s = sheets[0];
+                s.widgets.push_back({"busy note", placed_in_main(&note)});
+                s.widgets.push_back({"long-process dialog", placed_in_main(&dlg)});
+                s.widgets.push_back({"cancel question", placed_in_main(&dlg.Question())});
+                s.image = env.Screen().copy();
+            })
+            .key(VK_ESCAPE)
+            .then([&] { process.release = true; })
+            .start();
+        dlg.DoModal();
+    }
+    {
+        CMsgDlg box(L"The measurement is not saved. Save it before the page closes?",
+                    msgbtn::Yes | msgbtn::No, 0, L"Project \"Factory hall 3\", route point P-101");
+        box.SetCountDown(30);
+        uitest::DialogScript script;
+        script
+            .then([&] {
+                sheets[1].widgets.push_back({"message box", placed_in_main(&box)});
+                sheets[1].image = env.Screen().copy();
+            })
+            .key(VK_ESCAPE)
+            .start();
+        box.DoModal();
+    }
+    SoftKeys::DestroyPanel();
+    SoftKeys::Reset();
+    return sheets;
+}
+
 TEST(ContactSheet, EveryWidgetDrawsInBothLayouts)
 {
     std::vector<Sheet> sheets;
-    for (int type : {0, 2})
+    for (int type : {0, 2}) {
         sheets.push_back(draw_layout(type));
+        for (Sheet& d : draw_dialogs(type))
+            sheets.push_back(std::move(d));
+    }
     for (const Sheet& s : sheets)
         for (const auto& [name, r] : s.widgets) {
             SCOPED_TRACE(name);
