@@ -37,8 +37,11 @@ class DialogScript : public CWnd
     }
     // A key press (down and up) at the focus window; with no focus, at the
     // main window as the system key it then is.
+    // An empty step first lets what the previous key posted (a list's
+    // notification) run before the focus is looked up.
     DialogScript& key(UINT vk, LPARAM flags = 0)
     {
+        then([] {});
         return then([vk, flags] { press(vk, flags); });
     }
     static void press(UINT vk, LPARAM flags = 0)
