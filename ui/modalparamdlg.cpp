@@ -26,6 +26,34 @@ bool key_enabled(UINT vk)
     return SoftKeyPanelActive() ? SoftKeys::IsKeyEnabled(vk) : KeyLegend::IsKeyEnabled(vk);
 }
 
+// Enter, Escape and the arrows to the list's key operations; false for any
+// other key.
+bool route_list_key(MyCellBox& list, UINT vk)
+{
+    switch (vk) {
+    case VK_RETURN:
+        list.OnKeyEnter();
+        return true;
+    case VK_ESCAPE:
+        list.OnKeyEscape();
+        return true;
+    case VK_LEFT:
+        list.OnKeyLeft();
+        return true;
+    case VK_RIGHT:
+        list.OnKeyRight();
+        return true;
+    case VK_UP:
+        list.OnKeyUp();
+        return true;
+    case VK_DOWN:
+        list.OnKeyDown();
+        return true;
+    default:
+        return false;
+    }
+}
+
 } // namespace
 
 TextEntryFunction& ParamTextEntry()
@@ -64,25 +92,7 @@ BOOL ModalParamSubmenu::PreTranslateMessage(MSG* msg)
             ::PostMessage(m_hWndOwner, WM_LIST_NOTIFY, static_cast<WPARAM>(code),
                           static_cast<LPARAM>(GetDlgCtrlID()));
     };
-    switch (vk) {
-    case VK_RETURN:
-        OnKeyEnter();
-        break;
-    case VK_ESCAPE:
-        OnKeyEscape();
-        break;
-    case VK_LEFT:
-        OnKeyLeft();
-        break;
-    case VK_RIGHT:
-        OnKeyRight();
-        break;
-    case VK_UP:
-        OnKeyUp();
-        break;
-    case VK_DOWN:
-        OnKeyDown();
-        break;
+    switch (route_list_key(*this, vk) ? 0 : vk) {
     case VK_F3:
         post(paramcode::Event);
         break;
@@ -181,22 +191,11 @@ bool ModalParamDlg::DoModal(bool atRight)
         const bool mainWasDisabled = !main->IsWindowEnabled();
         if (mainWasDisabled)
             main->EnableWindow(TRUE);
-        std::vector<CWnd*> disabled;
-        for (CWnd* at = this;;) {
-            CWnd* next = main->GetNextDlgTabItem(at);
-            if (!next || next == this || next == at ||
-                std::find(disabled.begin(), disabled.end(), next) != disabled.end())
-                break;
-            next->EnableWindow(FALSE);
-            disabled.push_back(next);
-            at = next;
-        }
+        const std::vector<HWND> disabled = DisableOtherTabStops(main, this);
         SetFocus();
         Rebuild(true);
         result = RunModalLoop(0);
-        for (CWnd* w : disabled)
-            if (w->m_hWnd)
-                w->EnableWindow(TRUE);
+        EnableWindowsAgain(disabled);
         if (mainWasDisabled)
             main->EnableWindow(FALSE);
         submenu_.reset();
@@ -510,25 +509,7 @@ BOOL ModalParamDlg::PreTranslateMessage(MSG* msg)
         return MyListBox::PreTranslateMessage(msg);
     if (!key_enabled(vk))
         return TRUE;
-    switch (vk) {
-    case VK_RETURN:
-        OnKeyEnter();
-        break;
-    case VK_ESCAPE:
-        OnKeyEscape();
-        break;
-    case VK_LEFT:
-        OnKeyLeft();
-        break;
-    case VK_UP:
-        OnKeyUp();
-        break;
-    case VK_RIGHT:
-        OnKeyRight();
-        break;
-    case VK_DOWN:
-        OnKeyDown();
-        break;
+    switch (route_list_key(*this, vk) ? 0 : vk) {
     case VK_F2:
         if (SoftKeyPanelActive())
             OnKeyLeft();

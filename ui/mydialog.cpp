@@ -45,6 +45,28 @@ int DialogContentTop()
     return PageContentTop() >= 0 ? PageContentTop() : static_cast<int>(DialogPageRect().top);
 }
 
+std::vector<HWND> DisableOtherTabStops(CWnd* parent, CWnd* self)
+{
+    std::vector<HWND> disabled;
+    for (CWnd* at = self;;) {
+        CWnd* next = parent->GetNextDlgTabItem(at);
+        if (!next || next == self || next == at ||
+            std::find(disabled.begin(), disabled.end(), next->m_hWnd) != disabled.end())
+            break;
+        next->EnableWindow(FALSE);
+        disabled.push_back(next->m_hWnd);
+        at = next;
+    }
+    return disabled;
+}
+
+void EnableWindowsAgain(const std::vector<HWND>& windows)
+{
+    for (HWND h : windows)
+        if (CWnd* w = CWnd::FromHandle(h))
+            w->EnableWindow(TRUE);
+}
+
 MyDialog::MyDialog()
 {
     const DialogSkin s = dialog_skin();
@@ -84,6 +106,8 @@ int MyDialog::DoModal()
         parent = AfxGetMainWnd();
 
     int result = 2;
+    // Where the keys went before: an outer dialog gets them back.
+    const HWND focusBefore = ::GetFocus();
     const BOOL created = parent && Create(nullptr, nullptr, WS_CHILD | WS_CLIPSIBLINGS | WS_TABSTOP,
                                           RECT{20, 20, 100, 100}, parent, 1);
     if (!created) {
@@ -101,29 +125,20 @@ int MyDialog::DoModal()
         if (showTime != 0 && hideTime > 0)
             SetTimer(0, static_cast<UINT>(showTime));
 
-        // Every other tab-stop window of the parent, in tab order from the
-        // dialog until the walk comes back to it.
-        std::vector<CWnd*> disabled;
-        for (CWnd* at = this;;) {
-            CWnd* next = parent->GetNextDlgTabItem(at);
-            if (!next || next == this || next == at ||
-                std::find(disabled.begin(), disabled.end(), next) != disabled.end())
-                break;
-            next->EnableWindow(FALSE);
-            disabled.push_back(next);
-            at = next;
-        }
+        const std::vector<HWND> disabled = DisableOtherTabStops(parent, this);
 
         result = RunModalLoop(0);
 
         inModalLoop = false;
-        for (CWnd* w : disabled)
-            if (w->m_hWnd)
-                w->EnableWindow(TRUE);
+        EnableWindowsAgain(disabled);
         if (parentWasDisabled)
             parent->EnableWindow(FALSE);
         DestroyWindow();
-        parent->SetFocus();
+        CWnd* before = CWnd::FromHandle(focusBefore);
+        if (before && before->IsWindowEnabled() && before->IsWindowVisible())
+            before->SetFocus();
+        else
+            parent->SetFocus();
     }
 
     switcher.Restore();

@@ -17,6 +17,7 @@
 #include "platform/gui/wnd.h"
 
 #include <cstdint>
+#include <vector>
 
 // The drawing resources every dialog starts from: pointers into the theme,
 // never owned. Valid once the theme is built.
@@ -40,6 +41,13 @@ RECT DialogPageRect();
 // cover the page start there (at the page's top while it is below 0).
 int& PageContentTop();
 int DialogContentTop();
+
+// Disables every other tab-stop window of `parent`, in tab order from
+// `self` until the walk comes back to it (disabled and hidden windows are
+// not visited); returns them in that order.
+std::vector<HWND> DisableOtherTabStops(CWnd* parent, CWnd* self);
+// Enables again those of them that still exist.
+void EnableWindowsAgain(const std::vector<HWND>& windows);
 
 class MyDialog : public CWnd
 {

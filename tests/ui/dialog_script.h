@@ -7,8 +7,16 @@
 #include "platform/gui/app.h"
 #include "platform/gui/msgloop.h"
 #include "platform/gui/wnd.h"
+#include "ui/btnwindows.h"
+#include "ui/keylegend.h"
+#include "ui/softkeys.h"
+
+#include "ui_fixture.h"
+
+#include <gtest/gtest.h>
 
 #include <functional>
+#include <memory>
 #include <thread>
 #include <vector>
 
@@ -95,6 +103,34 @@ class DialogScript : public CWnd
     std::vector<Step> steps_;
     size_t next_ = 0;
     bool pending_ = false;
+};
+
+// A test run in a key-legend layout (parameter below 2: the side buttons
+// with the normal legend) and in a panel layout (the soft-key panel).
+class KeyModelTest : public testing::TestWithParam<int>
+{
+  protected:
+    void SetUp() override
+    {
+        env_ = std::make_unique<UiEnvironment>(GetParam());
+        if (panel()) {
+            SoftKeys::BuildPanel();
+        } else {
+            btn_windows().Create(env_->main());
+            NormalKeyLegend().Attach(&btn_windows());
+            NormalKeyLegend().InitEnabled(1);
+        }
+    }
+    void TearDown() override
+    {
+        SoftKeys::DestroyPanel();
+        SoftKeys::Reset();
+        btn_windows().DestroyWindows();
+        env_.reset();
+    }
+    bool panel() const { return GetParam() >= 2; }
+
+    std::unique_ptr<UiEnvironment> env_;
 };
 
 } // namespace uitest

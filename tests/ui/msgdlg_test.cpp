@@ -26,29 +26,9 @@ using uitest::UiEnvironment;
 
 constexpr int kNotAnswered = -7;
 
-class MsgDlgTest : public testing::TestWithParam<int>
+class MsgDlgTest : public uitest::KeyModelTest
 {
   protected:
-    void SetUp() override
-    {
-        env_ = std::make_unique<UiEnvironment>(GetParam());
-        if (panel()) {
-            SoftKeys::BuildPanel();
-        } else {
-            btn_windows().Create(env_->main());
-            NormalKeyLegend().Attach(&btn_windows());
-            NormalKeyLegend().InitEnabled(1);
-        }
-    }
-    void TearDown() override
-    {
-        SoftKeys::DestroyPanel();
-        SoftKeys::Reset();
-        btn_windows().DestroyWindows();
-        env_.reset();
-    }
-    bool panel() const { return GetParam() >= 2; }
-
     // The answer to one key, or kNotAnswered.
     int Answer(uint32_t buttons, UINT vk)
     {
@@ -57,8 +37,6 @@ class MsgDlgTest : public testing::TestWithParam<int>
         script.key(vk).then([&box] { box.EndIfModal(kNotAnswered); }).start();
         return box.DoModal();
     }
-
-    std::unique_ptr<UiEnvironment> env_;
 };
 
 struct AnswerCase {

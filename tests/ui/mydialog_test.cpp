@@ -73,29 +73,9 @@ class Page : public CWnd
     ~Page() override { DestroyWindow(); }
 };
 
-class DialogTest : public testing::TestWithParam<int>
+class DialogTest : public uitest::KeyModelTest
 {
   protected:
-    void SetUp() override
-    {
-        env_ = std::make_unique<UiEnvironment>(GetParam());
-        if (panel()) {
-            SoftKeys::BuildPanel();
-        } else {
-            btn_windows().Create(env_->main());
-            NormalKeyLegend().Attach(&btn_windows());
-            NormalKeyLegend().InitEnabled(1);
-        }
-    }
-    void TearDown() override
-    {
-        SoftKeys::DestroyPanel();
-        SoftKeys::Reset();
-        btn_windows().DestroyWindows();
-        env_.reset();
-    }
-    bool panel() const { return GetParam() >= 2; }
-
     // Runs the dialog with the keys, then, if it still runs, ends it with -7.
     int Run(ProbeDialog& dlg, std::vector<UINT> keys)
     {
@@ -106,7 +86,6 @@ class DialogTest : public testing::TestWithParam<int>
         return dlg.DoModal();
     }
 
-    std::unique_ptr<UiEnvironment> env_;
     DialogScript script;
 };
 
@@ -254,6 +233,7 @@ TEST_P(DialogTest, NestedDialogsSaveTheKeyStripOncePerLevel)
     int innerResult = 0;
     bool outerEnabledInside = true, pageEnabledInside = true;
     CString insideInner, afterInner;
+    bool outerFocusedAfterInner = false;
     // Enter in the outer dialog opens the inner one, then ends the outer.
     outer.okHook = [&] {
         DialogScript innerKeys;
@@ -266,11 +246,14 @@ TEST_P(DialogTest, NestedDialogsSaveTheKeyStripOncePerLevel)
         innerKeys.start();
         innerResult = inner.DoModal();
         afterInner = shown();
+        outerFocusedAfterInner = CWnd::GetFocus() == &outer;
     };
     script.key(VK_RETURN);
     script.start();
     EXPECT_EQ(outer.DoModal(), 1);
     EXPECT_EQ(innerResult, 2);
+    // The keys came back to the outer dialog.
+    EXPECT_TRUE(outerFocusedAfterInner);
     EXPECT_FALSE(outerEnabledInside);
     EXPECT_FALSE(pageEnabledInside);
     EXPECT_EQ(insideInner, CString(L"Inner"));
