@@ -79,6 +79,12 @@ UtilsError::UtilsError(const std::wstring& text, const std::wstring& detail, con
         AddText(t);
 }
 
+void UtilsError::PushFront(const std::wstring& text)
+{
+    if (!text.empty())
+        texts_.push_front(text);
+}
+
 void UtilsError::AddText(const std::wstring& text)
 {
     if (!text.empty())

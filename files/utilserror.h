@@ -31,6 +31,8 @@ class UtilsError
 
     // Appends a text when it is not empty.
     void AddText(const std::wstring& text);
+    // Puts a text in front, as the new headline, when it is not empty.
+    void PushFront(const std::wstring& text);
     // All texts joined with the separator.
     std::wstring GetText(const std::wstring& separator) const;
     const std::deque<std::wstring>& GetTexts() const { return texts_; }

@@ -84,6 +84,17 @@ void KeyLegend::Init(int count)
     RefreshPage(false);
 }
 
+void KeyLegend::SetDialogKeys(bool left, bool right, bool up, bool down)
+{
+    Init(1);
+    SetKeyText(kLeftKey, nullptr, CString(), left ? 1 : 0, 0);
+    SetKeyText(kRightKey, nullptr, CString(), right ? 1 : 0, 0);
+    SetKeyText(kUpKey, nullptr, CString(), up ? 1 : 0, 0);
+    SetKeyText(kDownKey, nullptr, CString(), down ? 1 : 0, 0);
+    SetKeyText(kEnterKey, nullptr, lang::Buttons::Ok(), 1, 0);
+    SetKeyText(kEscapeKey, nullptr, lang::Buttons::Cancel(), 1, 0);
+}
+
 void KeyLegend::InitEnabled(int count)
 {
     pageCount = count;

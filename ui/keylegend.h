@@ -45,6 +45,9 @@ class KeyLegend
     void SetKeyIcon(int key, MemoryPicture* picture, int page);
     void SetKeyTextRef(int key, const CString* text, int page);
 
+    // One page for a dialog: the arrows with the given enabled flags, Enter
+    // with "OK" and Escape with "Cancel".
+    void SetDialogKeys(bool left, bool right, bool up, bool down);
     // The key frame of text entry on `pageCount` pages, the last one being
     // the cursor page.
     void SetEditKeys(int tabEnabled, bool cursorArrows, int pageCount);

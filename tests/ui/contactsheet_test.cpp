@@ -12,15 +12,21 @@
 #include "platform/gui/wnddc.h"
 #include "tests/support/fixtures.h"
 #include "ui/bitmapplayer.h"
+#include "ui/brightnessdlg.h"
 #include "ui/btnwindows.h"
 #include "ui/clockbar.h"
 #include "ui/drawaids.h"
 #include "ui/ftion.h"
 #include "ui/keylegend.h"
+#include "ui/longprocessdlg.h"
 #include "ui/membitmap.h"
+#include "ui/menudialog.h"
+#include "ui/modalparamdlg.h"
+#include "ui/msgdlg.h"
 #include "ui/mydisplay.h"
 #include "ui/mystaticdisplay.h"
 #include "ui/mystatusbar.h"
+#include "ui/notifywnd.h"
 #include "ui/plotreducer.h"
 #include "ui/progresbar.h"
 #include "ui/softkeys.h"
@@ -28,15 +34,21 @@
 
 #include "app/gui/textfit.h"
 
+#include "core/fs/longprocess.h"
+#include "platform/gui/vkeys.h"
+
+#include "dialog_script.h"
 #include "ui_fixture.h"
 
 #include <QPainter>
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cmath>
 #include <cstdlib>
 #include <random>
+#include <thread>
 
 namespace
 {
@@ -389,11 +401,182 @@ Sheet draw_layout(int type)
     return sheet;
 }
 
+// A process that stops at 37 % until it is let go.
+class HeldProcess : public k7700::LongProcess
+{
+  public:
+    HeldProcess() : LongProcess(nullptr) {}
+    int Run() override
+    {
+        GetListener()->Reset(100);
+        GetListener()->AddDone(37);
+        while (!release && !Cancelled())
+            std::this_thread::yield();
+        return 0;
+    }
+    std::atomic<bool> release{false};
+};
+
+CRect placed_in_main(CWnd* w)
+{
+    CRect r;
+    w->GetWindowRect(&r);
+    AfxGetMainWnd()->ScreenToClient(&r);
+    return r;
+}
+
+// A settings dialog of three rows for the sheet.
+class SheetSettingsDlg : public ModalParamDlg
+{
+  public:
+    uint8_t window = 1;
+    uint32_t lines = 1600;
+    uint8_t average = 0;
+
+  protected:
+    void BuildRows() override
+    {
+        static const wchar_t* const windows[] = {L"Rectangle", L"Hanning", L"Flat top"};
+        AddRow(L"Window", windows[window % 3], 10, &window, &window, 1);
+        AddRow(L"Lines", UnsignedToText(lines), 20, &lines, &lines, 4);
+        AddRow(L"Averaging", average ? L"On" : L"Off", 30, &average, &average, 1);
+    }
+    void FillChoices(int id) override
+    {
+        if (id != 10)
+            return;
+        const wchar_t* const names[] = {L"Rectangle", L"Hanning", L"Flat top"};
+        for (uint8_t i = 0; i < 3; ++i)
+            Submenu()->AddRow(CString(), names[i], 0, nullptr, &i, 1);
+    }
+    bool IsTextRow(int id) override { return id == 20; }
+    void ApplyChoice() override { StoreChoiceValue(); }
+};
+
+class SheetBrightness : public BrightnessService
+{
+  public:
+    int ReadBrightness() override { return value; }
+    void WriteBrightness(int percent) override { value = percent; }
+    int value = 70;
+};
+
+// The dialogs over a grey page: a busy note in the corner, the long-process
+// dialog with its cancel question below it, and, on a second screen, a
+// message box with a detail text and a count-down.
+std::vector<Sheet> draw_dialogs(int type)
+{
+    UiEnvironment env(type);
+    if (type >= 2)
+        SoftKeys::BuildPanel();
+    std::vector<Sheet> sheets(4);
+
+    {
+        CNotifyWnd note(L"Saving...", true, true);
+        note.SetSecondText(L"P-101");
+        note.SetProgressText(64);
+        HeldProcess process;
+        GuiLongProcessDlg dlg(false);
+        dlg.sleep = [](unsigned) {};
+        dlg.SetProcess(L"Copying 12 records to the data disc", &process);
+        uitest::DialogScript script;
+        script.when([&] { return dlg.Bar().text == CString(L"37%"); })
+            .key(VK_ESCAPE)
+            .when([&] { return dlg.Question().inModalLoop; })
+            .then([&] {
+                Sheet& s = sheets[0];
+                s.widgets.push_back({"busy note", placed_in_main(&note)});
+                s.widgets.push_back({"long-process dialog", placed_in_main(&dlg)});
+                s.widgets.push_back({"cancel question", placed_in_main(&dlg.Question())});
+                s.image = env.Screen().copy();
+            })
+            .key(VK_ESCAPE)
+            .then([&] { process.release = true; })
+            .start();
+        dlg.DoModal();
+    }
+    {
+        CMsgDlg box(L"The measurement is not saved. Save it before the page closes?",
+                    msgbtn::Yes | msgbtn::No, 0, L"Project \"Factory hall 3\", route point P-101");
+        box.SetCountDown(30);
+        uitest::DialogScript script;
+        script
+            .then([&] {
+                sheets[1].widgets.push_back({"message box", placed_in_main(&box)});
+                sheets[1].image = env.Screen().copy();
+            })
+            .key(VK_ESCAPE)
+            .start();
+        box.DoModal();
+    }
+    {
+        // The main menu with the brightness dialog opened over it.
+        const std::vector<MainMenuEntry> entries = {{0, true, true},  {1, true, true},  {2, true, true},
+                                                    {3, true, false}, {11, true, true}, {12, true, true},
+                                                    {30, true, true}, {31, true, true}};
+        MainMenuDialog menu(entries);
+        SheetBrightness power;
+        set_brightness_service(&power);
+        MyDialogBrightness brightness;
+        uitest::DialogScript script;
+        script.key(VK_DOWN)
+            .then([&] {
+                uitest::DialogScript inner;
+                inner
+                    .then([&] {
+                        sheets[2].widgets.push_back({"main menu", placed_in_main(&menu)});
+                        sheets[2].widgets.push_back({"brightness dialog", placed_in_main(&brightness)});
+                        sheets[2].image = env.Screen().copy();
+                    })
+                    .key(VK_RETURN)
+                    .start();
+                brightness.DoModal();
+            })
+            .key(VK_ESCAPE)
+            .start();
+        menu.DoModal();
+        set_brightness_service(nullptr);
+    }
+    {
+        // A settings dialog with the choice list of its first row open and a
+        // refused value's message box over it.
+        SheetSettingsDlg dlg;
+        uitest::DialogScript script;
+        script.key(VK_RIGHT)
+            .when([&] { return dlg.Submenu() != nullptr; })
+            .key(VK_DOWN)
+            .then([&] {
+                CMsgDlg box(L"Error", msgbtn::Ok, 0, L"Lines: must be less than 51200");
+                uitest::DialogScript inner;
+                inner
+                    .then([&] {
+                        sheets[3].widgets.push_back({"settings dialog", placed_in_main(&dlg)});
+                        sheets[3].widgets.push_back({"choice list", placed_in_main(dlg.Submenu())});
+                        sheets[3].widgets.push_back({"message box", placed_in_main(&box)});
+                        sheets[3].image = env.Screen().copy();
+                    })
+                    .key(VK_RETURN)
+                    .start();
+                box.DoModal();
+            })
+            .key(VK_ESCAPE)
+            .key(VK_ESCAPE)
+            .start();
+        dlg.DoModal(false);
+    }
+    SoftKeys::DestroyPanel();
+    SoftKeys::Reset();
+    return sheets;
+}
+
 TEST(ContactSheet, EveryWidgetDrawsInBothLayouts)
 {
     std::vector<Sheet> sheets;
-    for (int type : {0, 2})
+    for (int type : {0, 2}) {
         sheets.push_back(draw_layout(type));
+        for (Sheet& d : draw_dialogs(type))
+            sheets.push_back(std::move(d));
+    }
     for (const Sheet& s : sheets)
         for (const auto& [name, r] : s.widgets) {
             SCOPED_TRACE(name);

@@ -21,6 +21,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "rect_print.h"
 
@@ -38,6 +39,15 @@ class MainWindow : public CWnd
 
     // Paints the window instead of the plain grey.
     std::function<void(CDC&)> paint;
+    // Private messages (WM_APP and above) the window received.
+    std::vector<UINT> appMessages;
+
+    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override
+    {
+        if (message >= WM_APP)
+            appMessages.push_back(message);
+        return CWnd::WindowProc(message, wParam, lParam);
+    }
 
   protected:
     void OnPaint() override
