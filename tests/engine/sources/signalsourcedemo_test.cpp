@@ -12,15 +12,10 @@
 #include "device/instrument/modulsettings.h"
 #include "tests/support/fixtures.h"
 #include "tests/support/mainlog_capture.h"
+#include "tests/support/source_blocks.h"
 
 namespace
 {
-
-int32_t sample_at(const uint8_t* p)
-{
-    int32_t v = p[0] | (p[1] << 8) | (p[2] << 16);
-    return v & 0x800000 ? v - 0x1000000 : v;
-}
 
 std::string table_error(const std::string& text)
 {
@@ -54,13 +49,7 @@ struct DemoRig {
         return source.SetModul(&modul) && source.Connect();
     }
     bool Start() { return source.SetChannels(settings) && source.ApplySettings() && source.StartTransfer(0); }
-    std::vector<uint8_t> Take()
-    {
-        const uint8_t* block = nullptr;
-        uint32_t length = 0;
-        EXPECT_TRUE(source.GetBlock(block, length));
-        return block ? std::vector<uint8_t>(block, block + length) : std::vector<uint8_t>();
-    }
+    std::vector<uint8_t> Take() { return kr7test::take_block(source); }
 };
 
 } // namespace
@@ -176,9 +165,9 @@ TEST(SignalSourceDemo, BlocksCarryTheSineTachoAndHeaders)
             for (size_t k = 0; k < 8; ++k, ++n) {
                 const double v = std::sin(2.0 * std::numbers::pi * 50.0 * static_cast<double>(n) / 32768.0) *
                                  SignalSourceDemo::kAmplitudeScale;
-                const int32_t got = sample_at(&block[g * 49 + k * 6]);
+                const int32_t got = kr7test::sample24(&block[g * 49 + k * 6]);
                 ASSERT_NEAR(got, v * 4194304.0 / 6900.0, 2.0) << n;
-                ASSERT_EQ(sample_at(&block[g * 49 + k * 6 + 3]), 0);
+                ASSERT_EQ(kr7test::sample24(&block[g * 49 + k * 6 + 3]), 0);
                 if (previous < 0 && got >= 0)
                     tacho = static_cast<uint8_t>(tacho | (1u << k));
                 previous = got;

@@ -10,18 +10,13 @@
 #include "core/base/helpers.h"
 #include "device/instrument/modulsettings.h"
 #include "tests/support/fixtures.h"
+#include "tests/support/source_blocks.h"
 
 namespace
 {
 
 constexpr double kPi = std::numbers::pi;
 constexpr double kCountsPerUnit = 4194304.0 / 6900.0;
-
-int32_t sample_at(const uint8_t* p)
-{
-    int32_t v = p[0] | (p[1] << 8) | (p[2] << 16);
-    return v & 0x800000 ? v - 0x1000000 : v;
-}
 
 // The noiseless signal of channel 0 and channel 3 at sample n.
 double channel0(double n, double fs)
@@ -59,13 +54,7 @@ struct MathRig {
         return source.SetModul(&modul) && source.Connect() && source.SetChannels(settings) &&
                source.ApplySettings() && source.StartTransfer(0);
     }
-    std::vector<uint8_t> Take()
-    {
-        const uint8_t* block = nullptr;
-        uint32_t length = 0;
-        EXPECT_TRUE(source.GetBlock(block, length));
-        return block ? std::vector<uint8_t>(block, block + length) : std::vector<uint8_t>();
-    }
+    std::vector<uint8_t> Take() { return kr7test::take_block(source); }
 };
 
 } // namespace
@@ -102,10 +91,12 @@ TEST(SignalSourceMath, SamplesFollowTheFixedSignalWithNonNegativeNoise)
         ASSERT_EQ(block.size(), 1024u * 49 + 16);
         for (size_t g = 0; g < 1024; ++g) {
             for (size_t k = 0; k < 8; ++k, n += 1) {
-                const double noise = sample_at(&block[g * 49 + k * 6]) / kCountsPerUnit - channel0(n, 32768);
+                const double noise =
+                    kr7test::sample24(&block[g * 49 + k * 6]) / kCountsPerUnit - channel0(n, 32768);
                 noiseMin = std::min(noiseMin, noise);
                 noiseMax = std::max(noiseMax, noise);
-                ASSERT_NEAR(sample_at(&block[g * 49 + k * 6 + 3]), channel3(n, 32768) * kCountsPerUnit, 2.0)
+                ASSERT_NEAR(kr7test::sample24(&block[g * 49 + k * 6 + 3]),
+                            channel3(n, 32768) * kCountsPerUnit, 2.0)
                     << n;
                 if (block[g * 49 + 48] & (1u << k)) {
                     if (lastPulse >= 0) {
