@@ -3,7 +3,6 @@
 #include <cmath>
 #include <cstring>
 
-#include "core/base/filetimes.h"
 #include "core/base/helpers.h"
 #include "core/base/json.h"
 #include "core/fs/apppaths.h"
@@ -11,20 +10,12 @@
 #include "device/instrument/modulsettings.h"
 #include "device/instrumentstatus.h"
 #include "platform/sys/codepage.h"
-#include "platform/sys/wintime.h"
 
 namespace
 {
 
 const char* const kAcKeys[] = {"AC1", "AC2", "AC3", "AC4"};
 const char* const kDcKeys[] = {"DC1", "DC2", "DC3", "DC4"};
-
-uint32_t float_bits(float value)
-{
-    uint32_t bits;
-    std::memcpy(&bits, &value, 4);
-    return bits;
-}
 
 } // namespace
 
@@ -40,53 +31,9 @@ SignalSourceGenerator::~SignalSourceGenerator()
     StopReading();
 }
 
-bool SignalSourceGenerator::SetModul(ModulSettings* modul)
-{
-    if (!SignalSource::SetModul(modul))
-        return false;
-    name_ = L"KR7_" + std::to_wstring(modul->boardNumber);
-    return true;
-}
-
-bool SignalSourceGenerator::Connect()
-{
-    Disconnect();
-    return true;
-}
-
-void SignalSourceGenerator::Disconnect()
-{
-    StopReading();
-}
-
-bool SignalSourceGenerator::SetChannels(const k7700::SignalSourceSettings& settings)
-{
-    settings_ = settings;
-    header_.sampleRate = settings.sampleRate;
-    for (int c = 0; c < kInputs; ++c)
-        header_.channelOn[c] = settings.acOn[c] ? 1 : 0;
-    return true;
-}
-
 bool SignalSourceGenerator::ApplySettings()
 {
-    header_.groups = kBlockGroups;
-    k7700::round_up_board_rate(header_.sampleRate);
-    if (modul_) {
-        for (int c = 0; c < kInputs; ++c)
-            if (const k7700::Sensor* sensor = modul_->GetSensor(static_cast<uint32_t>(c)))
-                header_.sensors[c] = *sensor;
-    }
-    if (header_.ChannelsOn() == 0)
-        header_.channelOn[0] = 1;
-    boardInfo_.rateCode = 0;
-    for (uint32_t& value : boardInfo_.boardValues)
-        value = float_bits(1.0f);
-    for (int c = 0; c < kInputs; ++c)
-        boardInfo_.channelStates[c] = c;
-    sys::FILETIME now{};
-    k7700::now_local(now);
-    boardInfo_.startTime = sys::filetime_to_u64(now);
+    SignalSourceSynth::ApplySettings();
     const k7700::SensorTacho* tacho = modul_ ? modul_->GetTachoRecord(0) : nullptr;
     const k7700::SensorTacho& record = tacho ? *tacho : k7700::SensorTacho::Default();
     tachoLevel_.InitEdge(1000.0 * record.trigThreshold, record.trigEdge != 0);
@@ -96,8 +43,6 @@ bool SignalSourceGenerator::ApplySettings()
 bool SignalSourceGenerator::StartTransfer(int32_t)
 {
     StopReading();
-    std::memset(blockHeader_, 0, sizeof blockHeader_);
-    k7700::init_block_header(blockHeader_);
     const std::wstring name = modul_ ? modul_->sourceName : std::wstring();
     if (name.empty()) {
         MainLog.Log(0, L"SignalSourceGenerator: Error Generator file not entered");
@@ -127,14 +72,8 @@ bool SignalSourceGenerator::StartTransfer(int32_t)
     }
     if (tacho_)
         tacho_->Init(fs, nullptr);
-    const uint32_t length = DataBlockLength();
-    AllocBlocks(length, 15 * length, 0, 0);
+    PrepareBlocks();
     return StartReading();
-}
-
-void SignalSourceGenerator::StopTransfer()
-{
-    ClearRunning();
 }
 
 void SignalSourceGenerator::LoadGeneratorFile(const std::wstring& path)
@@ -178,17 +117,6 @@ void SignalSourceGenerator::SaveGeneratorFile(const std::wstring& path) const
                              GeneratorError(L"Write error (code " + std::to_wstring(code) + L")"));
 }
 
-int32_t SignalSourceGenerator::AcCount(double value)
-{
-    if (value > 12000.0)
-        return 8388607;
-    if (value < -12000.0)
-        return -7294441;
-    if (std::isnan(value))
-        return 0;
-    return static_cast<int32_t>(value * 4194304.0 / 6900.0);
-}
-
 int16_t SignalSourceGenerator::DcWord(double value)
 {
     const double scaled = std::trunc(static_cast<double>(static_cast<float>(value)) * 32768.0 / 24100.0);
@@ -212,11 +140,7 @@ bool SignalSourceGenerator::ReadBlock(uint8_t* buffer, uint32_t length)
                 const double v = ac_[c] ? ac_[c]->NextSample() : 0.0;
                 if (!header_.channelOn[c])
                     continue;
-                const int32_t count = AcCount(v);
-                out[0] = static_cast<uint8_t>(count & 0xFF);
-                out[1] = static_cast<uint8_t>((count >> 8) & 0xFF);
-                out[2] = static_cast<uint8_t>((count >> 16) & 0xFF);
-                out += 3;
+                PutAc(out, AcCount(v));
             }
             if (tacho_ && tachoLevel_.Update(tacho_->NextSample()))
                 tachoBits = static_cast<uint8_t>(tachoBits | (1u << frame));
@@ -228,8 +152,6 @@ bool SignalSourceGenerator::ReadBlock(uint8_t* buffer, uint32_t length)
         blockHeader_[7 + 2 * c] = static_cast<uint8_t>(word >> 8);
         blockHeader_[8 + 2 * c] = static_cast<uint8_t>(word & 0xFF);
     }
-    blockHeader_[15] = XorChecksum(blockHeader_, 15);
-    std::memcpy(out, blockHeader_, kBlockHeaderSize);
-    ++blockHeader_[3];
+    FinishBlock(out);
     return true;
 }

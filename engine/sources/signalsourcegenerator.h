@@ -15,27 +15,21 @@
 
 #include "dsp/hysteresis.h"
 #include "engine/generators/generator.h"
-#include "engine/sources/signalsource.h"
+#include "engine/sources/signalsourcesynth.h"
 
-class SignalSourceGenerator : public SignalSource
+class SignalSourceGenerator : public SignalSourceSynth
 {
   public:
-    static constexpr int kInputs = 4;
-
     SignalSourceGenerator();
     ~SignalSourceGenerator() override;
 
     void GetKindText(CString& text) override { text = L"GENERATOR"; }
-    // The name becomes "KR7_<board number>".
-    bool SetModul(ModulSettings* modul) override;
-    bool Connect() override;
-    void Disconnect() override;
-    bool SetChannels(const k7700::SignalSourceSettings& settings) override;
+    // The base's settings, and the tacho record's trigger level for the
+    // tacho generator.
     bool ApplySettings() override;
     // Loads the module's generator file afresh; false (error 10 to the
     // listener) when there is none or it cannot be loaded.
     bool StartTransfer(int32_t argument) override;
-    void StopTransfer() override;
 
     // Replaces all nine generators; throws GeneratorError.
     void LoadGeneratorFile(const std::wstring& path);
@@ -46,21 +40,16 @@ class SignalSourceGenerator : public SignalSource
     // generators folder unless set); a file name must stay inside it.
     void SetGeneratorFolder(const std::wstring& folder) { folder_ = folder; }
 
-    // Sample conversions of the block layout.
-    static int32_t AcCount(double value);
+    // A DC value as the 16-bit word of the block header.
     static int16_t DcWord(double value);
 
   protected:
     bool ReadBlock(uint8_t* buffer, uint32_t length) override;
-    bool OnReadingStart() override { return true; }
-    void OnReadingStop() override {}
-    bool OnInputBufferFull() override { return true; }
 
   private:
     GeneratorPtr ac_[kInputs];
     GeneratorPtr dc_[kInputs];
     GeneratorPtr tacho_;
     SignalAnalysis::Hysteresis tachoLevel_;
-    uint8_t blockHeader_[kBlockHeaderSize] = {};
     std::wstring folder_;
 };

@@ -12,17 +12,12 @@
 #include "platform/sys/codepage.h"
 #include "tests/support/fixtures.h"
 #include "tests/support/mainlog_capture.h"
+#include "tests/support/source_blocks.h"
 
 namespace
 {
 
 constexpr double kPi = 3.14159265358979323846;
-
-int32_t sample_at(const uint8_t* p)
-{
-    int32_t v = p[0] | (p[1] << 8) | (p[2] << 16);
-    return v & 0x800000 ? v - 0x1000000 : v;
-}
 
 // A generator source on a temporary generators folder; blocks taken through
 // the ring as the device takes them.
@@ -56,13 +51,7 @@ struct GeneratorRig {
         return source.SetModul(&modul) && source.Connect() && source.SetChannels(settings) &&
                source.ApplySettings() && source.StartTransfer(0);
     }
-    std::vector<uint8_t> Take()
-    {
-        const uint8_t* block = nullptr;
-        uint32_t length = 0;
-        EXPECT_TRUE(source.GetBlock(block, length));
-        return block ? std::vector<uint8_t>(block, block + length) : std::vector<uint8_t>();
-    }
+    std::vector<uint8_t> Take() { return kr7test::take_block(source); }
 };
 
 TEST(SignalSourceGenerator, SineOnTheFirstChannelAndZeroElsewhere)
@@ -79,7 +68,7 @@ TEST(SignalSourceGenerator, SineOnTheFirstChannelAndZeroElsewhere)
         for (size_t g = 0; g < 1024; ++g) {
             for (size_t f = 0; f < 8; ++f, ++k) {
                 const double v = 1000.0 * std::sin(2.0 * kPi * 100.0 * static_cast<double>(k) / 32768.0);
-                const int32_t got = sample_at(&block[g * 25 + f * 3]);
+                const int32_t got = kr7test::sample24(&block[g * 25 + f * 3]);
                 ASSERT_NEAR(got, v * 4194304.0 / 6900.0, 1.0) << k;
                 ASSERT_EQ(got, SignalSourceGenerator::AcCount(v)) << k;
             }
@@ -132,9 +121,9 @@ TEST(SignalSourceGenerator, FourChannelsDcWordsAndTachoPulses)
         const std::vector<uint8_t> block = rig.Take();
         ASSERT_EQ(block.size(), 99344u);
         for (size_t g = 0; g < 1024; ++g) {
-            EXPECT_EQ(sample_at(&block[g * 97]), 4194304);
-            EXPECT_EQ(sample_at(&block[g * 97 + 3]), 0);
-            EXPECT_EQ(sample_at(&block[g * 97 + 6]), -4194304);
+            EXPECT_EQ(kr7test::sample24(&block[g * 97]), 4194304);
+            EXPECT_EQ(kr7test::sample24(&block[g * 97 + 3]), 0);
+            EXPECT_EQ(kr7test::sample24(&block[g * 97 + 6]), -4194304);
             for (int f = 0; f < 8; ++f, ++k)
                 if (block[g * 97 + 96] & (1u << f))
                     pulses.push_back(static_cast<int>(k));
