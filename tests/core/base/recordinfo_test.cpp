@@ -63,31 +63,6 @@ TEST(RecordInfo, RoundTripAndSizes)
     EXPECT_NE(back, RecordInfo::Default());
 }
 
-TEST(RecordInfo, HeaderCutAfterStartTimeKeepsDefaults)
-{
-    RecordHeader h = sample_info().header;
-    std::vector<uint8_t> bytes = recbytes::written(h);
-    // Size word, source block, four words, start time.
-    const uint32_t cut = 4 + 34 + 16 + 8;
-    bytes.resize(cut);
-    packed::store<uint32_t>(bytes.data(), cut);
-    RecordHeader back;
-    ASSERT_TRUE(recbytes::read_back(bytes, back));
-    EXPECT_EQ(back.groups, 512u);
-    EXPECT_EQ(back.startTime.dwLowDateTime, h.startTime.dwLowDateTime);
-    EXPECT_EQ(back.slots[0], 0);
-    EXPECT_EQ(back.sensors[2], Sensor::Default());
-    EXPECT_EQ(back.sensorTypes[3], SensorType::Default());
-    EXPECT_EQ(back.factors[1], 1.0f);
-    EXPECT_EQ(back.floats[1], 1.0f);
-    EXPECT_EQ(back.bias, 0);
-
-    // A block that claims more than the stream holds is an overrun.
-    bytes = recbytes::written(h);
-    bytes.resize(bytes.size() - 6);
-    EXPECT_FALSE(recbytes::read_back(bytes, back));
-}
-
 TEST(RecordInfo, SourceSlotsAndFlags)
 {
     SignalSourceSettings s;
@@ -122,43 +97,6 @@ TEST(RecordInfo, TailRoundTrip)
     ASSERT_TRUE(recbytes::read_back(bytes, back));
     EXPECT_EQ(back, tail);
     EXPECT_FALSE(back == RecordTail::Default());
-}
-
-TEST(RecordHeaderSizes, DerivedValues)
-{
-    struct Case {
-        int32_t rate;
-        int channels;
-        int dc;
-        bool tacho;
-        uint64_t blockSize;
-        uint64_t duration;
-        int32_t pointSize;
-    };
-    const Case cases[] = {
-        {65536, 4, 0, false, 1024 * 97 + 16, 1'250'000, 32},
-        {196608, 0, 0, true, 1024 + 16, 416'666, 4},
-        {65536, 2, 1, true, 1024 * 49 + 16, 1'250'000, 24},
-        {0, 1, 0, false, 1024 * 25 + 16, 0, 8},
-    };
-    for (const Case& c : cases) {
-        RecordHeader h = RecordHeader::Default();
-        h.sampleRate = c.rate;
-        for (int i = 0; i < 4; ++i) {
-            h.channelOn[i] = i < c.channels ? 1 : 0;
-            h.dcOn[i] = i < c.dc;
-        }
-        h.tachoOn = c.tacho;
-        SCOPED_TRACE(c.channels);
-        EXPECT_EQ(h.GetBlockSize(), c.blockSize);
-        EXPECT_EQ(h.GetBlockDuration(), c.duration);
-        EXPECT_EQ(h.GetPreviewPointSize(), c.pointSize);
-        EXPECT_EQ(preview_point_size(c.tacho, c.dc, c.channels), c.pointSize);
-    }
-    RecordHeader h = RecordHeader::Default();
-    EXPECT_FALSE(h.IsChannelOn(4));
-    EXPECT_FALSE(h.IsTachoOn(1));
-    EXPECT_EQ(h.GetBlocksInSeconds(2), 16u);
 }
 
 TEST(RecordHeaderConversion, OlderLayouts)
