@@ -1,4 +1,6 @@
-#include "core/celltype/recordersettings.h"
+#include "core/base/recordsource.h"
+
+#include <algorithm>
 
 #include "core/io/block.h"
 
@@ -57,6 +59,42 @@ bool RecordSettings::Write(Stream& stream) const
         !writer.WriteInt32(pretriggerTimeUnit))
         return false;
     return writer.End();
+}
+
+int32_t SignalSourceSettings::GetChannelCount() const
+{
+    return static_cast<int32_t>(std::count(acOn, acOn + 4, true));
+}
+
+int32_t SignalSourceSettings::GetDcChannelCount() const
+{
+    return static_cast<int32_t>(std::count(dcOn, dcOn + 4, true));
+}
+
+bool SignalSourceSettings::HasAnyChannel() const
+{
+    return tachoOn || GetChannelCount() > 0 || GetDcChannelCount() > 0;
+}
+
+bool SignalSourceSettings::operator==(const SignalSourceSettings& o) const
+{
+    return std::equal(acOn, acOn + 4, o.acOn) && std::equal(dcOn, dcOn + 4, o.dcOn) && tachoOn == o.tachoOn &&
+           sampleRate == o.sampleRate && flag == o.flag && acCount == o.acCount && dcCount == o.dcCount &&
+           tachoCount == o.tachoCount && group == o.group;
+}
+
+int64_t RecordSettings::GetDurationTicks() const
+{
+    // Minutes unless the length is given in seconds.
+    const double ticksPerUnit = lengthTimeUnit == 1 ? 10'000'000.0 : 600'000'000.0;
+    return static_cast<int64_t>(static_cast<double>(length) * ticksPerUnit);
+}
+
+bool RecordSettings::operator==(const RecordSettings& o) const
+{
+    return length == o.length && startOfRecording == o.startOfRecording && triggerLevel == o.triggerLevel &&
+           triggerChannel == o.triggerChannel && pretrigger == o.pretrigger &&
+           lengthTimeUnit == o.lengthTimeUnit && pretriggerTimeUnit == o.pretriggerTimeUnit;
 }
 
 } // namespace k7700

@@ -1,0 +1,113 @@
+#pragma once
+// The recorder project: one record folder (record directory + record name)
+// at a time. The folder holds "header" (u32 5, then the record description),
+// "data" (the raw blocks), "preview" (one point of floats per block),
+// "tail" (the end-of-record flags) and optionally "notices.txt". Sizes,
+// counts and times come from the file sizes and the header, in 64-bit
+// arithmetic, without reading the data.
+
+#include <cstdint>
+#include <string>
+
+#include "core/base/recordinfo.h"
+#include "core/io/stream.h"
+#include "core/project/project.h"
+
+namespace k7700
+{
+
+inline constexpr const wchar_t* kRecordHeaderName = L"header";
+inline constexpr const wchar_t* kRecordDataName = L"data";
+inline constexpr const wchar_t* kRecordPreviewName = L"preview";
+inline constexpr const wchar_t* kRecordTailName = L"tail";
+inline constexpr const wchar_t* kRecordNoticesName = L"notices.txt";
+
+constexpr uint32_t kRecordHeaderVersion = 5;
+constexpr int32_t kRecordIsFile = 4;     // the record path names a plain file
+constexpr int32_t kRecordNotOpen = 13;   // no record is open
+constexpr int32_t kRecordExists = 9;     // the record folder exists already
+constexpr int32_t kRecordEmptyName = 18; // record directory or name empty
+
+class ProjectRecorder : public Project
+{
+  public:
+    ProjectRecorder();
+    ProjectRecorder(const ProjectRecorder&) = delete;
+    ProjectRecorder& operator=(const ProjectRecorder&) = delete;
+    ~ProjectRecorder() override;
+
+    // Closes the current record, reads "header" (its code on failure, the
+    // object then stays closed) and the "tail" when it can be read.
+    virtual int32_t Open(const std::wstring& dir, const std::wstring& name);
+    // Creates the folder when missing and (re)writes "header" only.
+    virtual int32_t Create();
+    virtual void Close();
+    bool IsOpen() const { return flags_[2] != 0; }
+
+    // ---- folder-level operations (dir: the record directory)
+    static int32_t CreateRecordDir(const std::wstring& dir, const std::wstring& name);
+    // A new record `target` described like `source`; nothing but "header".
+    static int32_t CreateRecordLike(const std::wstring& dir, const std::wstring& source,
+                                    const std::wstring& target);
+    static int32_t DeleteRecord(const std::wstring& dir, const std::wstring& name);
+    // Everything in the record folder except "header": 0 or 24.
+    static int32_t ClearRecordData(const std::wstring& dir, const std::wstring& name);
+    static int32_t ReadHeaderFile(const std::wstring& dir, const std::wstring& name, RecordInfo& info);
+    static int32_t WriteHeaderFile(const std::wstring& dir, const std::wstring& name, RecordInfo& info);
+    static bool HasData(const std::wstring& dir, const std::wstring& name);
+    static bool HasNotices(const std::wstring& dir, const std::wstring& name);
+    static std::wstring GetNoticesPath(const std::wstring& dir, const std::wstring& name);
+    static std::wstring GetNoticesPath(const std::wstring& recordFolder);
+
+    // ---- writing: BeginWrite, WriteData / WritePreview per block, EndWrite
+    int32_t BeginWrite(const RecordHeader& header, const FILETIME& start, int32_t bias);
+    int32_t BeginWrite(const RecordHeader& header);
+    bool WriteData(const void* bytes, uint32_t count);
+    bool WritePreview(const float* values, uint32_t count);
+    void EndWrite(const RecordTail& tail);
+
+    // ---- reading (after Open)
+    int32_t OpenData();
+    int32_t OpenPreview();
+    void CloseData() { data_.Close(); }
+    void ClosePreview() { preview_.Close(); }
+    int32_t ReadData(void* buffer, uint32_t count);
+    bool ReadPreview(float* values, uint32_t count);
+    bool SeekBlock(uint64_t index);
+    bool SeekPreview(uint64_t index);
+    uint64_t GetCurrentBlock();
+    FILETIME GetCurrentTime();
+
+    // ---- description and sizes
+    bool SetInfo(const RecordInfo* info);
+    bool SetHeader(const RecordHeader* header);
+    bool SetSignalSourceSettings(const SignalSourceSettings* settings);
+    bool SetRecordSettings(const RecordSettings* settings);
+    const RecordInfo& GetInfo() const { return info_; }
+    const RecordTail& GetTail() const { return tail_; }
+    FILETIME GetStartTime() const { return info_.header.startTime; }
+    bool GetDataPath(std::wstring& path) const;
+    bool GetPreviewPath(std::wstring& path) const;
+    uint64_t GetDataFileSize() const;
+    uint64_t GetPreviewFileSize() const;
+    bool HasData() const { return GetDataFileSize() > 0; }
+    uint64_t GetBlockCount() const;
+    uint64_t GetPreviewCount() const;
+    uint64_t GetBlockDuration() const { return info_.header.GetBlockDuration(); }
+    FILETIME GetBlockTime(uint64_t index) const;
+    uint64_t GetDuration(uint64_t blocks) const { return blocks * GetBlockDuration(); }
+    uint64_t GetLength() const { return GetBlockCount() * GetBlockDuration(); }
+    int32_t GetPreviewValueCount() const { return info_.header.GetPreviewValueCount(); }
+    int32_t GetPreviewPointSize() const { return info_.header.GetPreviewPointSize(); }
+
+  private:
+    std::wstring RecordFile(const wchar_t* name) const;
+    void WriteTail();
+
+    RecordInfo info_;
+    RecordTail tail_;
+    StreamFile data_;
+    StreamFile preview_;
+};
+
+} // namespace k7700
