@@ -1,20 +1,15 @@
 // The measurement-board link against the simulated board, loaded through the
-// driver loader like the real driver:
-// - decoding of the data blocks of 8 channels (two boards of four) at the top
-//   rate, 196608 Hz; the counter x_real_time is seconds of signal decoded
-//   per second (meant to stay above 100);
-// - the time from StopTransfer until the reading thread has ended, with the
-//   board streaming in real time (meant to stay below 100 ms).
+// driver loader like the real driver: the time from StopTransfer until the
+// reading thread has ended, with the board streaming in real time (meant to
+// stay below 100 ms). The decoding of data blocks is measured through the
+// data handler in blockdecode_bench.cpp.
 
 #include <benchmark/benchmark.h>
 #include <dlfcn.h>
 
 #include <chrono>
-#include <memory>
 #include <thread>
-#include <vector>
 
-#include "core/buffer/rawchannelblock.h"
 #include "device/instrument/modulsettings.h"
 #include "device/links/ftdidriver.h"
 #include "engine/sources/boardtable.h"
@@ -54,58 +49,6 @@ struct Board {
     SignalSourceHw source;
 };
 
-// One second of data blocks of a board.
-std::vector<std::vector<uint8_t>> CollectSecond(SignalSourceHw& source)
-{
-    const uint32_t blockLength = source.DataBlockLength();
-    const size_t blocks =
-        static_cast<size_t>(source.GetSourceSettings().sampleRate) / source.DataBlockSamples();
-    std::vector<uint8_t> pending;
-    std::vector<std::vector<uint8_t>> out;
-    while (out.size() < blocks) {
-        const uint8_t* chunk = nullptr;
-        uint32_t length = 0;
-        if (!source.GetBlock(chunk, length))
-            break;
-        pending.insert(pending.end(), chunk, chunk + length);
-        while (pending.size() >= blockLength && out.size() < blocks) {
-            out.emplace_back(pending.begin(), pending.begin() + blockLength);
-            pending.erase(pending.begin(), pending.begin() + blockLength);
-        }
-    }
-    return out;
-}
-
-void BM_DecodeEightChannelsTopRate(benchmark::State& state)
-{
-    Sim sim;
-    FtdiDriver::Load(KR7_BOARDSIM_PATH);
-    sim.reset(2);
-    sim.pace(0);
-    BoardTable::Clear();
-    std::vector<std::vector<std::vector<uint8_t>>> blocks;
-    std::vector<k7700::RawChannelBlock> decoders(2);
-    for (int32_t b = 0; b < 2; ++b) {
-        Board board(b, 4, 196608);
-        if (!board.Start()) {
-            state.SkipWithError("the simulated board did not start");
-            return;
-        }
-        blocks.push_back(CollectSecond(board.source));
-        decoders[static_cast<size_t>(b)].Setup(board.source.GetRecordHeader(), false, false, false);
-        board.source.StopTransfer();
-        board.source.Disconnect();
-    }
-    for (auto _ : state) {
-        for (size_t b = 0; b < 2; ++b)
-            for (const auto& block : blocks[b])
-                benchmark::DoNotOptimize(decoders[b].Decode(block.data(), block.size()));
-    }
-    // One second of signal per iteration.
-    state.counters["x_real_time"] = benchmark::Counter(1.0, benchmark::Counter::kIsIterationInvariantRate);
-    FtdiDriver::Unload();
-}
-
 void BM_StopLatency(benchmark::State& state)
 {
     Sim sim;
@@ -135,7 +78,6 @@ void BM_StopLatency(benchmark::State& state)
 
 } // namespace
 
-BENCHMARK(BM_DecodeEightChannelsTopRate)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_StopLatency)
     ->Args({1, 32768})
     ->Args({4, 196608})

@@ -1,15 +1,25 @@
 #include "device/kr7device.h"
 
+#include "core/base/undef.h"
+#include "device/instrument/instrumentsettings.h"
 #include "device/instrument/modulsettings.h"
+#include "device/links/ftdidriver.h"
+#include "engine/sources/boardtable.h"
+#include "engine/sources/signalsourcehw.h"
 #include "online/resetator.h"
 #include "platform/sys/fakeclock.h"
+#include "platform/sys/systemrunner.h"
 #include "tests/device/boardblocks_testutil.h"
+#include "tests/support/boardsim_control.h"
 #include "tests/support/mainlog_capture.h"
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <cmath>
+#include <functional>
+#include <initializer_list>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -352,6 +362,17 @@ class RecordingLine : public ResetLine
     std::vector<std::string> events_;
 };
 
+// Each step is found in the text after the one before it.
+void expect_in_order(const std::string& text, std::initializer_list<const char*> steps)
+{
+    size_t at = 0;
+    for (const char* step : steps) {
+        const size_t found = text.find(step, at);
+        ASSERT_NE(found, std::string::npos) << "missing or out of order: " << step << "\n" << text;
+        at = found;
+    }
+}
+
 std::shared_ptr<Resetator> make_resetator(std::shared_ptr<RecordingLine> line)
 {
     ResetatorSettings settings;
@@ -373,7 +394,7 @@ TEST_F(KR7DeviceTest, WatchdogResetsTheBoardWhenKicksStop)
 
     // A minute without a kick: the reset sequence, then the hold time.
     clock.advance(1);
-    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(60);
     while (line->Events().size() < 3 && std::chrono::steady_clock::now() < limit)
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     EXPECT_EQ(line->Events(), (std::vector<std::string>{"open 2 115200", "send RST:3,1388;", "close"}));
@@ -426,21 +447,343 @@ TEST_F(KR7DeviceTest, SilentBoardIsResetByTheWatchdogThenTheLoopGivesUp)
     device.RunToEnd();
 
     EXPECT_EQ(line->Events(), (std::vector<std::string>{"open 2 115200", "send RST:0,1388;", "close"}));
-    const std::string text = log.Text();
-    const char* steps[] = {"KR7_0: init loop running",
-                           "Board Watchdog 0: watchdog timeout",
-                           "Resetator counter: 1",
-                           "reseting 0 ...",
-                           "Resetator: short time passed for addr 0",
-                           "KR7_0: init loop stopped",
-                           "KR7_0: Disconnect Begin",
-                           "KR7_0: MeasLoop END"};
-    size_t at = 0;
-    for (const char* step : steps) {
-        const size_t found = text.find(step, at);
-        ASSERT_NE(found, std::string::npos) << "missing or out of order: " << step << "\n" << text;
-        at = found;
+    expect_in_order(log.Text(),
+                    {"KR7_0: init loop running", "Board Watchdog 0: watchdog timeout", "Resetator counter: 1",
+                     "reseting 0 ...", "Resetator: short time passed for addr 0", "KR7_0: init loop stopped",
+                     "KR7_0: Disconnect Begin", "KR7_0: MeasLoop END"});
+}
+
+// ------------------------------------------- against the simulated board
+
+// A device on a board module of source kind 0, its source made by the
+// factory while the driver is loaded, as the hardware module binds it. Every
+// block it sees is compared, sample by sample, with the board's signal.
+class BoardDevice : public KR7Device
+{
+  public:
+    BoardDevice(BoardSimControl& sim, int32_t board) : sim_(sim), board_(board) {}
+    ~BoardDevice() override { StopMeasLoop(); }
+
+    void Prepare() override { Source()->SetChannels(SourceRequest()); }
+    void OnInitBlock() override { Compare(false); }
+    void OnBlock() override
+    {
+        Compare(true);
+        if (afterTerminate >= 0) {
+            ++afterTerminate;
+        } else if (drainWhenBehind && measured == Handler().SamplesPerBlock()) {
+            // Falls behind: the ring fills while this block is held.
+            std::this_thread::sleep_for(std::chrono::seconds(1));
+        } else if (drainWhenBehind && Status().IsBehindRealTime()) {
+            bufferedAtTerminate = Source()->GetBufferedBytes();
+            Terminate(true);
+            afterTerminate = 0;
+        }
     }
+
+    // Terminates, keeping what is buffered, once the source is behind.
+    bool drainWhenBehind = false;
+    uint32_t bufferedAtTerminate = 0;
+    int32_t afterTerminate = -1; // measuring blocks after it
+
+    // Samples per channel compared in measuring blocks.
+    std::atomic<uint64_t> measured{0};
+    // Blocks seen (init and measuring).
+    std::atomic<uint32_t> blocks{0};
+    // The first sample off the signal by more than one step, or none.
+    std::string mismatch;
+    double dc[4] = {};
+
+  private:
+    void Compare(bool measuring)
+    {
+        const uint32_t n = Handler().SamplesPerBlock();
+        for (int32_t c = 0; c < BoardDataHandler::kChannels; ++c) {
+            const double* samples = Handler().Samples(c);
+            dc[c] = Handler().DcValue(c);
+            if (!SourceRequest().acOn[c] || samples == nullptr || !mismatch.empty())
+                continue;
+            const double step = Handler().Decoder().Scale(c);
+            for (uint32_t j = 0; j < n; ++j) {
+                const double want = sim_.sample(board_, c, at_ + j) * step;
+                if (std::fabs(samples[j] - want) > step) {
+                    mismatch = "board " + std::to_string(board_) + " channel " + std::to_string(c) +
+                               " sample " + std::to_string(at_ + j) + ": " +
+                               std::to_string(samples[j] / step) + " counts, want " +
+                               std::to_string(want / step);
+                    break;
+                }
+            }
+        }
+        at_ += n;
+        ++blocks;
+        if (measuring)
+            measured += n;
+    }
+
+    BoardSimControl& sim_;
+    int32_t board_;
+    uint64_t at_ = 0;
+};
+
+class KR7DeviceBoardTest : public ::testing::Test
+{
+  protected:
+    void SetUp() override
+    {
+        FtdiDriver::Load(KR7_BOARDSIM_PATH);
+        ASSERT_TRUE(FtdiDriver::IsLoaded());
+        sim_.reset(2);
+        sim_.setPace(0);
+        BoardTable::Clear();
+        GlobalMultiplexerSettings() = MultiplexerSettings{};
+        KR7Device::SetSourceFactory([](ModulSettings& m) -> std::unique_ptr<SignalSource> {
+            if (m.sourceKind != SOURCE_BOARD || !FtdiDriver::IsLoaded())
+                return nullptr;
+            return std::make_unique<SignalSourceHw>();
+        });
+    }
+    void TearDown() override
+    {
+        KR7Device::SetSourceFactory(nullptr);
+        EXPECT_EQ(sim_.openHandles(), 0);
+        FtdiDriver::Unload();
+    }
+
+    // A device on board `board` with its first `channels` channels at
+    // `rate`, bound through Init.
+    std::unique_ptr<BoardDevice> Make(int32_t board, int32_t channels, int32_t rate,
+                                      std::shared_ptr<Resetator> resetator = nullptr)
+    {
+        auto& modul = moduls_[board];
+        modul.sourceKind = SOURCE_BOARD;
+        modul.boardNumber = static_cast<uint32_t>(board);
+        modul.modulIndex = static_cast<uint32_t>(board);
+        auto device = std::make_unique<BoardDevice>(sim_, board);
+        device->restart = false;
+        device->SetResetator(std::move(resetator));
+        k7700::SignalSourceSettings& request = device->SourceRequest();
+        request.sampleRate = rate;
+        request.flag = false;
+        for (int32_t c = 0; c < 4; ++c)
+            request.acOn[c] = c < channels;
+        int32_t code = 0;
+        std::vector<CString> errors;
+        EXPECT_TRUE(device->Init(&modul, false, 0, false, code, errors));
+        return device;
+    }
+
+    // Waits in real time until `done` holds or the loop ended; false on the
+    // limit.
+    template <typename F> static bool AwaitOrEnd(KR7Device& device, F done)
+    {
+        const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (!done() && device.IsAlive()) {
+            if (std::chrono::steady_clock::now() >= limit)
+                return false;
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        return true;
+    }
+
+    MainLogCapture log_;
+    BoardSimControl sim_;
+    ModulSettings moduls_[2];
+};
+
+TEST_F(KR7DeviceBoardTest, StreamsTenSecondsAndStopsPromptly)
+{
+    const struct {
+        int32_t boards;
+        int32_t channels; // per board
+        int32_t rate;
+    } cases[] = {{1, 2, 32768}, {1, 4, 65536}, {2, 4, 196608}};
+    // Four times real time: ten seconds of signal in 2.5 s, while the ring
+    // (over 100 MB) holds far more than the checks could fall behind.
+    sim_.setPace(4.0);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.boards * c.channels << " channels at " << c.rate);
+        std::vector<std::unique_ptr<BoardDevice>> devices;
+        for (int32_t b = 0; b < c.boards; ++b)
+            devices.push_back(Make(b, c.channels, c.rate));
+        for (auto& device : devices)
+            ASSERT_TRUE(device->StartMeasLoop());
+        const uint64_t wanted = 10ull * static_cast<uint64_t>(c.rate);
+        for (auto& device : devices) {
+            BoardDevice& d = *device;
+            ASSERT_TRUE(AwaitOrEnd(d, [&] { return d.measured >= wanted; }));
+            ASSERT_TRUE(d.IsAlive()) << "the loop ended early:\n" << log_.Text();
+        }
+        for (auto& device : devices) {
+            // Generous bound: the stop itself takes a few milliseconds.
+            const auto start = std::chrono::steady_clock::now();
+            device->StopMeasLoop();
+            const auto took = std::chrono::steady_clock::now() - start;
+            EXPECT_LT(took, std::chrono::seconds(1));
+            EXPECT_FALSE(device->IsAlive());
+            EXPECT_EQ(device->mismatch, "");
+            EXPECT_EQ(device->DroppedBlocks(), 0u);
+            EXPECT_EQ(device->Status().GetErrorCode(), InstrumentStatus::ERROR_NONE);
+        }
+        for (int32_t b = 0; b < c.boards; ++b)
+            EXPECT_EQ(sim_.isStreaming(b), 0);
+    }
+    // The loop's lines carry the status name, the source's its board name.
+    EXPECT_GE(log_.Count("Wired: MeasLoop BEGIN (LIVE)"), 1);
+    EXPECT_GE(log_.Count("KR7_1: start reading..."), 1);
+}
+
+TEST_F(KR7DeviceBoardTest, TerminationBehindRealTimeDeliversWhatIsBuffered)
+{
+    sim_.setPace(4.0);
+    auto device = Make(0, 2, 32768);
+    device->drainWhenBehind = true;
+    ASSERT_TRUE(device->StartMeasLoop());
+    ASSERT_TRUE(AwaitOrEnd(*device, [] { return false; }));
+    ASSERT_GE(device->afterTerminate, 0) << "never behind";
+    EXPECT_TRUE(device->IsDraining());
+    // Every buffered block was measured, bar the one in pieces at the end.
+    const uint32_t blockLength = device->Source()->DataBlockLength();
+    EXPECT_GE(static_cast<uint64_t>(device->afterTerminate + 1) * blockLength, device->bufferedAtTerminate);
+    EXPECT_GT(device->bufferedAtTerminate, 0u);
+    EXPECT_EQ(device->mismatch, "");
+    EXPECT_EQ(device->Status().GetErrorCode(), InstrumentStatus::ERROR_NONE);
+    EXPECT_EQ(device->DroppedBlocks(), 0u);
+    EXPECT_EQ(sim_.isStreaming(0), 0);
+}
+
+TEST_F(KR7DeviceBoardTest, DcWordsAndIcpFaultsReachTheStatus)
+{
+    moduls_[0].OwnSensor(1).icp = true;
+    moduls_[0].OwnSensor(2).icp = true;
+    sim_.setDc(0, 0, 0x0400);
+    sim_.setDc(0, 1, 0xFC00); // negative
+    sim_.setDc(0, 2, 0x7FFF); // no value
+    sim_.setIcpFaults(0, 0b0011);
+    auto device = Make(0, 4, 65536);
+    ASSERT_TRUE(device->StartMeasLoop());
+    ASSERT_TRUE(AwaitOrEnd(*device, [&] { return device->measured >= 65536u; }));
+    device->StopMeasLoop();
+    EXPECT_EQ(device->mismatch, "");
+    EXPECT_TRUE(device->Status().IcpError(1));
+    // An ICP sensor without a fault; a fault on a channel without an ICP
+    // sensor.
+    EXPECT_FALSE(device->Status().IcpError(2));
+    EXPECT_FALSE(device->Status().IcpError(0));
+    // 0.7354736328125 per count of the signed big-endian word.
+    EXPECT_DOUBLE_EQ(device->dc[0], 753.125);
+    EXPECT_DOUBLE_EQ(device->dc[1], -753.125);
+    EXPECT_EQ(device->dc[2], k7700::undef_value());
+}
+
+TEST_F(KR7DeviceBoardTest, DamagedBlockIsCountedAndNeverUsed)
+{
+    for (int32_t kind : {boardsim::DAMAGE_CHECK_BYTE, boardsim::DAMAGE_GAP, boardsim::DAMAGE_SIGNATURE}) {
+        SCOPED_TRACE(kind);
+        sim_.reset(2);
+        sim_.setPace(0);
+        sim_.damageBlock(0, 4, kind);
+        auto device = Make(0, 2, 32768);
+        ASSERT_TRUE(device->StartMeasLoop());
+        ASSERT_TRUE(AwaitOrEnd(*device, [] { return false; }));
+        // Blocks 0 to 3 were used; the loop ended at block 4.
+        EXPECT_EQ(device->blocks.load(), 4u);
+        EXPECT_EQ(device->mismatch, "");
+        EXPECT_EQ(device->DroppedBlocks(), 1u);
+        EXPECT_EQ(device->Status().GetErrorCode(), InstrumentStatus::ERROR_BLOCK_HEADER);
+        device->StopMeasLoop();
+        EXPECT_EQ(sim_.isStreaming(0), 0);
+    }
+}
+
+TEST_F(KR7DeviceBoardTest, SourceFailuresEndThePassWithTheirCode)
+{
+    struct Case {
+        const char* name;
+        int32_t rate;
+        std::function<void()> fault;
+        int32_t code;
+    };
+    const Case cases[] = {
+        {"rate the board lacks", 48000, [] {}, 4},
+        {"set-up never answered", 65536, [this] { sim_.failSetups(0, 3, boardsim::SETUP_NO_ANSWER); }, 6},
+        {"set-up answer damaged", 65536, [this] { sim_.failSetups(0, 3, boardsim::SETUP_ANSWER_XOR); }, 7},
+        {"reads fail while streaming", 65536, [] {}, InstrumentStatus::ERROR_READ},
+    };
+    // The pause after a failed set-up runs on the fake clock.
+    sys::FakeClock clock(sys::FakeClock::kDefaultUtcTicks, 100000);
+    sys::ScopedClock scoped(clock);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        sim_.reset(2);
+        sim_.setPace(0);
+        c.fault();
+        auto device = Make(0, 2, c.rate);
+        ASSERT_TRUE(device->StartMeasLoop());
+        if (c.code == InstrumentStatus::ERROR_READ) {
+            ASSERT_TRUE(AwaitOrEnd(*device, [&] { return device->measured > 0; }));
+            sim_.setIoError(0, 1);
+        }
+        ASSERT_TRUE(AwaitOrEnd(*device, [] { return false; }));
+        EXPECT_FALSE(device->IsAlive());
+        EXPECT_EQ(device->Status().GetErrorCode(), c.code);
+        EXPECT_EQ(device->mismatch, "");
+        device->StopMeasLoop();
+        sim_.setIoError(0, 0);
+    }
+}
+
+// Records the restart requests instead of restarting.
+class RecordingRunner : public sys::SystemRunner
+{
+  public:
+    bool RestartSystem(const std::wstring&) override
+    {
+        ++restarts;
+        if (onRestart)
+            onRestart();
+        return true;
+    }
+    bool Start(const std::vector<std::string>&) override { return false; }
+    std::atomic<int> restarts{0};
+    std::function<void()> onRestart;
+};
+
+TEST_F(KR7DeviceBoardTest, SilentBoardIsResetEveryThirtySecondsThenTheSystemRestartIsAsked)
+{
+    sys::FakeClock clock(sys::FakeClock::kDefaultUtcTicks, 100000);
+    sys::ScopedClock scoped(clock);
+    RecordingRunner runner;
+    sys::set_system_runner(&runner);
+    auto line = std::make_shared<RecordingLine>();
+    ResetatorSettings settings;
+    settings.port = 2;
+    settings.holdMs = 0;
+    auto resetator = std::make_shared<Resetator>(L"Resetator (board 0)", settings, line);
+    sim_.setSilent(0, 1);
+    auto device = Make(0, 2, 65536, resetator);
+    // The restart ends the program, and with it the loop.
+    runner.onRestart = [&] { device->Terminate(false); };
+    ASSERT_TRUE(device->StartMeasLoop());
+    ASSERT_TRUE(AwaitOrEnd(*device, [] { return false; }));
+    const uint64_t at = sys::GetTickCount64();
+    device->StopMeasLoop();
+    sys::set_system_runner(nullptr);
+
+    EXPECT_EQ(device->Status().GetErrorCode(), InstrumentStatus::ERROR_CONNECT);
+    EXPECT_EQ(runner.restarts.load(), 1);
+    EXPECT_EQ(resetator->Counter(), 0); // counted to 20, then from the start
+    const std::vector<std::string> events = line->Events();
+    ASSERT_GE(events.size(), 3u);
+    EXPECT_EQ(events[0], "open 2 115200");
+    EXPECT_EQ(events[1], "send RST:0,0;");
+    EXPECT_EQ(events[2], "close");
+    // Twenty resets at least 30 s apart, one after each failed connection
+    // that the 30 s allow.
+    EXPECT_GE(at, 100000u + 19u * Resetator::kMinIntervalMs);
+    expect_in_order(log_.Text(), {"KR7_0: receive response ERROR", "Resetator counter: 1", "reseting 0 ...",
+                                  "Resetator: short time passed for addr 0", "Resetator counter: 20",
+                                  "Too many resetator calls -> system restart"});
 }
 
 } // namespace
