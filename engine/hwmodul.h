@@ -45,8 +45,8 @@ class HwModul : public KR7Device
     // Takes a processor of local AC channel `channel` that was initialised
     // with its output. Refused with code 7 when the module cannot run at
     // the processor's sample rate.
-    bool AddMeas(std::unique_ptr<SignalAnalysis::DataProcessor> processor, int32_t channel, int32_t& errorCode,
-                 std::vector<CString>& errors);
+    bool AddMeas(std::unique_ptr<SignalAnalysis::DataProcessor> processor, int32_t channel,
+                 int32_t& errorCode, std::vector<CString>& errors);
     // Asks the source for the module's rate and the processors' channels
     // and offers the processors to the count-down.
     bool EndInitialisation(std::vector<CString>& errors);
@@ -72,7 +72,10 @@ class HwModul : public KR7Device
     bool IsStopPending() const { return stopPending_; }
     int32_t SampleRate() const { return sampleRate_; }
     uint32_t ReadingsStarted() const { return readingsStarted_; }
-    const SignalAnalysis::DataProcessor* Processor(size_t index) const { return items_[index].processor.get(); }
+    const SignalAnalysis::DataProcessor* Processor(size_t index) const
+    {
+        return items_[index].processor.get();
+    }
     std::mutex& ModulLock() { return modulLock_; }
 
     // Set by the engine when further positions or devices are pending.

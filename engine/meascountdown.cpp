@@ -79,8 +79,9 @@ void MeasCountDown::Update()
 
 void MeasCountDown::Update(uint32_t readings, double seconds)
 {
-    const double b =
-        readings != 0 ? (static_cast<double>(readings) - 1.0) * period_ + first_ + seconds - offset_ : seconds;
+    const double b = readings != 0
+                         ? (static_cast<double>(readings) - 1.0) * period_ + first_ + seconds - offset_
+                         : seconds;
     last_ = b;
     std::lock_guard guard(lock_);
     if (b >= 1.0) {

@@ -42,7 +42,8 @@ std::unique_ptr<DataProcessor> MeasEngine::CreateProcessor(const SignalAnalysis:
     return SignalAnalysis::CreateProcessor(cell);
 }
 
-std::unique_ptr<DataProcessor> MeasEngine::CreateAndInitProcessor(const MeasDefinition& meas, int32_t& errorCode,
+std::unique_ptr<DataProcessor> MeasEngine::CreateAndInitProcessor(const MeasDefinition& meas,
+                                                                  int32_t& errorCode,
                                                                   std::vector<CString>& errors,
                                                                   std::vector<CString>& warnings)
 {
@@ -145,7 +146,8 @@ void MeasEngine::AddPosition(int32_t address)
 bool MeasEngine::HasData() const
 {
     std::lock_guard guard(devicesLock_);
-    return std::any_of(devices_.begin(), devices_.end(), [](const Device& d) { return d.device->HasProcessors(); });
+    return std::any_of(devices_.begin(), devices_.end(),
+                       [](const Device& d) { return d.device->HasProcessors(); });
 }
 
 bool MeasEngine::EndInitialisation(std::vector<CString>& errors)

@@ -73,7 +73,8 @@ class MeasEngine
     bool IsPaused() const { return paused_; }
 
     // The processor of a cell's type; null for a type without one.
-    static std::unique_ptr<SignalAnalysis::DataProcessor> CreateProcessor(const SignalAnalysis::CellSettings& cell);
+    static std::unique_ptr<SignalAnalysis::DataProcessor>
+    CreateProcessor(const SignalAnalysis::CellSettings& cell);
     std::unique_ptr<SignalAnalysis::DataProcessor> CreateAndInitProcessor(const MeasDefinition& meas,
                                                                           int32_t& errorCode,
                                                                           std::vector<CString>& errors,
