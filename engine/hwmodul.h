@@ -1,0 +1,112 @@
+#pragma once
+// The device of one module settings record: its signal source (made by the
+// record's source kind), the data processors of every measurement that
+// uses the module, and the per-block work of the measuring loop: the start
+// of readings, the processing of every block and the completion check.
+//
+// Threads: the engine (or page) calls Init, AddMeas, EndInitialisation,
+// Start, StopModul, Pause, Restart and PollItems; the device's loop thread
+// runs the hooks. The per-block work and StopModul run under the module
+// lock; the processors' step loop under the processors lock inside it. A
+// pause is a flag that the loop thread polls outside the module lock, so
+// that a stop is never held up by a paused module.
+
+#include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+#include "device/kr7device.h"
+#include "dsp/processors/dataprocessor.h"
+
+class HwModul : public KR7Device
+{
+  public:
+    // Error codes of adding a processor.
+    static constexpr int32_t kErrorUnknown = 13;
+    static constexpr int32_t kErrorSampleRate = 7;
+    static constexpr int32_t kErrorSignalSource = 9;
+
+    HwModul() = default;
+    ~HwModul() override;
+
+    // The source of a module settings record by its source kind; null for
+    // a kind that has no source here. HwModul::Init makes sources through
+    // the device's factory, which InstallSourceFactory points here.
+    static std::unique_ptr<SignalSource> CreateSource(ModulSettings& modul);
+    static void InstallSourceFactory();
+
+    // Stops and drops earlier processors, binds the record and makes its
+    // source; takes the source's default sample rate.
+    bool Init(ModulSettings* modul, bool keyFlag, int32_t keyNumber, int32_t& errorCode,
+              std::vector<CString>& errors);
+    // Takes a processor of local AC channel `channel` that was initialised
+    // with its output. Refused with code 7 when the module cannot run at
+    // the processor's sample rate.
+    bool AddMeas(std::unique_ptr<SignalAnalysis::DataProcessor> processor, int32_t channel,
+                 int32_t& errorCode, std::vector<CString>& errors);
+    // Asks the source for the module's rate and the processors' channels
+    // and offers the processors to the count-down.
+    bool EndInitialisation(std::vector<CString>& errors);
+
+    // Starts the measuring loop of one pass at the current position.
+    bool Start();
+    // Waits until the measuring loop of the last Start has ended.
+    void WaitLoopEnd();
+    // Asks the module to stop: with `askProcessors` and processors still
+    // reading, the stop waits until they all wait for a start.
+    void StopModul(bool keepBuffered, bool askProcessors);
+    // Ends the pass: stops the loop.
+    void PollItems();
+    // Stops the loop and drops every processor.
+    void StopAll();
+    void Pause();
+    void Restart();
+
+    bool HasProcessors() const { return !items_.empty(); }
+    size_t ProcessorCount() const { return items_.size(); }
+    // Every processor has its result.
+    bool IsDone() const;
+    bool IsStopPending() const { return stopPending_; }
+    int32_t SampleRate() const { return sampleRate_; }
+    uint32_t ReadingsStarted() const { return readingsStarted_; }
+    const SignalAnalysis::DataProcessor* Processor(size_t index) const
+    {
+        return items_[index].processor.get();
+    }
+    std::mutex& ModulLock() { return modulLock_; }
+
+    // Set by the engine when further positions or devices are pending.
+    bool multiplexed = false;
+
+    void OnSetupDone() override;
+    void OnDeviceError(bool sourceFinished) override;
+    void OnBlock() override;
+    void OnInitBlock() override;
+    void OnLoopEnd() override;
+
+  private:
+    struct Item {
+        std::unique_ptr<SignalAnalysis::DataProcessor> processor;
+        int32_t channel = 0;
+        bool started = false;   // a reading was started in this pass
+        bool hasResult = false; // its reading finished since the start
+    };
+    void StartLogic();
+    void CheckCompletion();
+    void ProcessBlock();
+
+    std::vector<Item> items_;
+    int32_t sampleRate_ = 32768;
+    bool startAtOnce_ = false;
+    uint32_t readingsStarted_ = 0;
+    std::atomic<bool> stopPending_{false};
+    std::atomic<bool> paused_{false};
+    mutable std::mutex modulLock_;
+    std::mutex processorsLock_;
+    std::mutex loopLock_; // guards loopEnded_
+    std::condition_variable loopEnd_;
+    bool loopEnded_ = true;
+};

@@ -1,0 +1,332 @@
+#include "engine/measengine.h"
+
+#include <algorithm>
+#include <system_error>
+
+#include "core/log/logger.h"
+#include "device/instrument/modulsettings.h"
+#include "engine/hwmodul.h"
+#include "engine/meascountdown.h"
+#include "engine/sources/signalsource.h"
+#include "text/langtexts.h"
+
+using SignalAnalysis::DataProcessor;
+
+namespace
+{
+
+CString located_message(const wchar_t* message, int line)
+{
+    CString text;
+    text.Format(L"%s, file: %s, line: %d", message, L"measengine", line);
+    return text;
+}
+
+} // namespace
+
+MeasEngine::MeasEngine() = default;
+
+MeasEngine::~MeasEngine()
+{
+    Close();
+}
+
+bool MeasEngine::BeginInit(std::vector<CString>& /*errors*/)
+{
+    Close();
+    return true;
+}
+
+std::unique_ptr<DataProcessor> MeasEngine::CreateProcessor(const SignalAnalysis::CellSettings& cell)
+{
+    return SignalAnalysis::CreateProcessor(cell);
+}
+
+std::unique_ptr<DataProcessor> MeasEngine::CreateAndInitProcessor(const MeasDefinition& meas,
+                                                                  int32_t& errorCode,
+                                                                  std::vector<CString>& errors,
+                                                                  std::vector<CString>& warnings)
+{
+    errorCode = kBufferErrorUnknown;
+    if (meas.output == nullptr) {
+        errors.push_back(located_message(L"null buffer", 888));
+        return nullptr;
+    }
+    std::unique_ptr<DataProcessor> processor = CreateProcessor(meas.cell);
+    if (!processor) {
+        errorCode = kBufferErrorUnknownDataType;
+        errors.push_back(CString(lang::Messages::UnknownDataType().c_str()));
+        return nullptr;
+    }
+    SignalAnalysis::InitReport report;
+    const bool ok = processor->Init(meas.output, &report);
+    errors.insert(errors.end(), report.errors.begin(), report.errors.end());
+    warnings.insert(warnings.end(), report.warnings.begin(), report.warnings.end());
+    if (!ok) {
+        errorCode = report.errorCode != 0 ? report.errorCode : kBufferErrorUnknown;
+        return nullptr;
+    }
+    return processor;
+}
+
+bool MeasEngine::AttachToModul(std::unique_ptr<DataProcessor> processor, const MeasDefinition& meas,
+                               int32_t& errorCode, std::vector<CString>& errors)
+{
+    if (!processor)
+        return false;
+    std::lock_guard guard(devicesLock_);
+    if (meas.modul != nullptr && SameKey(meas.keyFlag))
+        for (Device& d : devices_)
+            if (d.device->Modul() == meas.modul)
+                return d.device->AddMeas(std::move(processor), meas.channel, errorCode, errors);
+    if (meas.modul == nullptr) {
+        errors.push_back(located_message(L"null pModul", 971));
+        return false;
+    }
+    if (meas.modul->IsPulsesPerRotationInvalid()) {
+        errors.push_back(CString(lang::Messages::TachoPulsesPerRotationInvalidValue().c_str()));
+        return false;
+    }
+    auto device = std::make_unique<HwModul>();
+    if (!device->Init(meas.modul, meas.keyFlag, meas.keyNumber, errorCode, errors) ||
+        !device->AddMeas(std::move(processor), meas.channel, errorCode, errors))
+        return false;
+    devices_.push_back(Device{std::move(device)});
+    AddPosition(static_cast<int32_t>(meas.modul->mpxPosition));
+    return true;
+}
+
+bool MeasEngine::AddMeas(const MeasDefinition& meas, int32_t& errorCode, std::vector<CString>& errors,
+                         std::vector<CString>& warnings)
+{
+    errorCode = kBufferErrorOk;
+    std::unique_ptr<DataProcessor> processor = CreateAndInitProcessor(meas, errorCode, errors, warnings);
+    if (!processor)
+        return false;
+    if (!AttachToModul(std::move(processor), meas, errorCode, errors)) {
+        if (errorCode == kBufferErrorOk)
+            errorCode = kBufferErrorUnknown;
+        return false;
+    }
+    return true;
+}
+
+HwModul* MeasEngine::GetModul(ModulSettings* modul, bool keyFlag, int32_t keyNumber)
+{
+    if (modul == nullptr)
+        return nullptr;
+    std::lock_guard guard(devicesLock_);
+    if (SameKey(keyFlag))
+        for (Device& d : devices_)
+            if (d.device->Modul() == modul)
+                return d.device.get();
+    auto device = std::make_unique<HwModul>();
+    int32_t code = 0;
+    std::vector<CString> errors;
+    if (!device->Init(modul, keyFlag, keyNumber, code, errors)) {
+        MainLog.LogFormat(0, L"MeasEngine::GetModul: Error while initializing hw modul %s",
+                          code == 11   ? L"BUFFER_ERROR_SENSOR_TYPE"
+                          : code == 9  ? L"BUFFER_ERROR_SIGNAL_SOURCE"
+                          : code == 13 ? L"BUFFER_ERROR_UNKNOWN"
+                                       : L"BUFFER_ERROR_OK");
+        return nullptr;
+    }
+    HwModul* result = device.get();
+    devices_.push_back(Device{std::move(device)});
+    AddPosition(static_cast<int32_t>(modul->mpxPosition));
+    return result;
+}
+
+void MeasEngine::AddPosition(int32_t address)
+{
+    if (std::find(positions_.begin(), positions_.end(), address) == positions_.end())
+        positions_.push_back(address);
+}
+
+bool MeasEngine::HasData() const
+{
+    std::lock_guard guard(devicesLock_);
+    return std::any_of(devices_.begin(), devices_.end(),
+                       [](const Device& d) { return d.device->HasProcessors(); });
+}
+
+bool MeasEngine::EndInitialisation(std::vector<CString>& errors)
+{
+    std::lock_guard guard(devicesLock_);
+    MeasCountDown& countDown = MeasCountDown::Global();
+    countDown.Reset();
+    bool ok = true;
+    for (Device& d : devices_)
+        if (!d.device->EndInitialisation(errors)) {
+            ok = false;
+            break;
+        }
+    countDown.Init();
+    positionIndex_ = 0;
+    std::sort(positions_.begin(), positions_.end());
+    return ok;
+}
+
+std::vector<std::shared_ptr<InstrumentStatus>> MeasEngine::GetModuls()
+{
+    std::lock_guard guard(devicesLock_);
+    std::vector<std::shared_ptr<InstrumentStatus>> list;
+    for (Device& d : devices_)
+        list.push_back(d.device->StatusShare());
+    return list;
+}
+
+bool MeasEngine::Start(std::vector<CString>& /*errors*/)
+{
+    std::lock_guard life(lifeCycle_);
+    // A run still going is stopped and its worker joined first: two
+    // workers never drive the same devices.
+    if (running_)
+        StopAll();
+    loop_ = false;
+    JoinWorker();
+    running_ = true;
+    loop_ = true;
+    try {
+        worker_ = std::thread([this] {
+            MeasLoop();
+            running_ = false;
+        });
+    } catch (const std::system_error&) {
+        running_ = false;
+        loop_ = false;
+    }
+    return running_;
+}
+
+void MeasEngine::JoinWorker()
+{
+    if (worker_.joinable())
+        worker_.join();
+}
+
+void MeasEngine::MeasLoop()
+{
+    positionIndex_ = 0;
+    {
+        std::lock_guard guard(devicesLock_);
+        if (devices_.empty())
+            loop_ = false;
+    }
+    if (loop_)
+        SwitchPosition();
+    while (loop_) {
+        WaitPositionDevices();
+        for (Device& d : devices_)
+            d.device->PollItems();
+        // Without a multiplexer to cycle through, one pass ends the run.
+        loop_ = false;
+    }
+    MainLog.SetDefaultLevel(0);
+    StopAll();
+    WaitPositionDevices();
+    for (Device& d : devices_)
+        d.device->PollItems();
+}
+
+void MeasEngine::WaitPositionDevices()
+{
+    for (HwModul* device : positionDevices_)
+        device->WaitLoopEnd();
+    positionDevices_.clear();
+}
+
+void MeasEngine::SwitchPosition()
+{
+    positionDevices_.clear();
+    const int32_t pos = positions_.empty() ? 0 : positions_[positionIndex_];
+    for (Device& d : devices_) {
+        if (!loop_)
+            break;
+        HwModul& device = *d.device;
+        if (device.Modul() == nullptr || static_cast<int32_t>(device.Modul()->mpxPosition) != pos)
+            continue;
+        device.multiplexed = false;
+        if (!device.Start())
+            continue;
+        positionDevices_.push_back(&device);
+        // A stop that came while the device started finds it here.
+        if (!loop_)
+            device.StopModul(false, false);
+    }
+}
+
+void MeasEngine::StopAll(bool keepBuffered, bool askProcessors)
+{
+    loop_ = false;
+    std::lock_guard guard(devicesLock_);
+    for (Device& d : devices_)
+        d.device->StopModul(keepBuffered, askProcessors);
+    if (paused_) {
+        paused_ = false;
+        for (Device& d : devices_)
+            d.device->Restart();
+    }
+}
+
+void MeasEngine::Pause()
+{
+    std::lock_guard guard(devicesLock_);
+    // Hardware cannot pause.
+    for (Device& d : devices_)
+        if (d.device->Source() != nullptr && d.device->Source()->IsHardware())
+            return;
+    paused_ = true;
+    for (Device& d : devices_)
+        d.device->Pause();
+}
+
+void MeasEngine::Resume()
+{
+    std::lock_guard guard(devicesLock_);
+    if (!paused_)
+        return;
+    paused_ = false;
+    for (Device& d : devices_)
+        d.device->Restart();
+}
+
+void MeasEngine::PressControl()
+{
+    std::lock_guard guard(devicesLock_);
+    for (Device& d : devices_)
+        d.device->PressControl();
+}
+
+void MeasEngine::LockModuls()
+{
+    devicesLock_.lock();
+    for (Device& d : devices_)
+        d.device->ModulLock().lock();
+}
+
+void MeasEngine::UnlockModuls()
+{
+    for (Device& d : devices_)
+        d.device->ModulLock().unlock();
+    devicesLock_.unlock();
+}
+
+void MeasEngine::Close()
+{
+    std::lock_guard life(lifeCycle_);
+    MainLog.LogFormat(-1, L"MeasEngine close begin");
+    StopAll();
+    JoinWorker();
+    running_ = false;
+    {
+        std::lock_guard guard(devicesLock_);
+        for (Device& d : devices_)
+            d.device->StopAll();
+        devices_.clear();
+        positionDevices_.clear();
+        positions_.clear();
+        positionIndex_ = 0;
+    }
+    MainLog.LogFormat(-1, L"MeasEngine close end");
+}

@@ -1,0 +1,116 @@
+#pragma once
+// The measurement engine: one per running measurement. It creates a data
+// processor for every measurement added, groups the processors into
+// hardware modules (one device per module settings record and channel
+// key), and runs a worker thread that starts the modules of the current
+// multiplexer position, waits for their measuring loops and ends their
+// pass. The samples flow inside the modules' own threads.
+//
+// Threads: the page (or the record run) calls every operation; StopAll,
+// Pause, Resume and PressControl may come from any thread at any time.
+// Start, Close and the destructor are serialised by the life-cycle lock;
+// Close joins the worker before anything it uses is released, so no worker
+// runs over freed state. Pause and resume are flags that the modules' loops
+// poll: no thread is suspended from outside.
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include "dsp/processors/dataprocessor.h"
+#include "platform/sys/cstring.h"
+
+class HwModul;
+class InstrumentStatus;
+class ModulSettings;
+
+// One measurement to run: the settings of its cell, the module settings
+// record and local AC channel it takes its samples from, the cell's channel
+// key and where the processor writes.
+struct MeasDefinition {
+    SignalAnalysis::CellSettings cell;
+    ModulSettings* modul = nullptr;
+    int32_t channel = 0;
+    bool keyFlag = false;
+    int32_t keyNumber = 0;
+    SignalAnalysis::ProcessorOutput* output = nullptr;
+};
+
+// Buffer error codes of AddMeas.
+inline constexpr int32_t kBufferErrorOk = 0;
+inline constexpr int32_t kBufferErrorUnknownDataType = 1;
+inline constexpr int32_t kBufferErrorUnknown = 13;
+
+class MeasEngine
+{
+  public:
+    MeasEngine();
+    ~MeasEngine();
+    MeasEngine(const MeasEngine&) = delete;
+    MeasEngine& operator=(const MeasEngine&) = delete;
+
+    // Prepares a new measurement (closes the previous one).
+    bool BeginInit(std::vector<CString>& errors);
+    bool AddMeas(const MeasDefinition& meas, int32_t& errorCode, std::vector<CString>& errors,
+                 std::vector<CString>& warnings);
+    bool HasData() const;
+    bool EndInitialisation(std::vector<CString>& errors);
+    std::vector<std::shared_ptr<InstrumentStatus>> GetModuls();
+    bool Start(std::vector<CString>& errors);
+    // Asks everything to stop and returns at once.
+    void StopAll(bool keepBuffered = false, bool askProcessors = false);
+    // Waits for the worker and dismantles the modules; BeginInit may follow.
+    void Close();
+    void Pause();
+    void Resume();
+    void PressControl();
+    void LockModuls();
+    void UnlockModuls();
+    bool IsRunning() const { return running_; }
+    bool IsPaused() const { return paused_; }
+
+    // The processor of a cell's type; null for a type without one.
+    static std::unique_ptr<SignalAnalysis::DataProcessor>
+    CreateProcessor(const SignalAnalysis::CellSettings& cell);
+    std::unique_ptr<SignalAnalysis::DataProcessor> CreateAndInitProcessor(const MeasDefinition& meas,
+                                                                          int32_t& errorCode,
+                                                                          std::vector<CString>& errors,
+                                                                          std::vector<CString>& warnings);
+    bool AttachToModul(std::unique_ptr<SignalAnalysis::DataProcessor> processor, const MeasDefinition& meas,
+                       int32_t& errorCode, std::vector<CString>& errors);
+    // The module of a settings record and channel key, made when missing.
+    HwModul* GetModul(ModulSettings* modul, bool keyFlag, int32_t keyNumber);
+    void AddPosition(int32_t address);
+
+    size_t ModulCount() const { return devices_.size(); }
+    HwModul* Modul(size_t index) { return devices_[index].device.get(); }
+    const std::vector<int32_t>& Positions() const { return positions_; }
+
+  private:
+    struct Device {
+        std::unique_ptr<HwModul> device;
+    };
+    // A device's own key is the one its source reports, which is empty for
+    // every source: only a cell with an empty key joins an existing device.
+    static bool SameKey(bool keyFlag) { return !keyFlag; }
+    void MeasLoop();
+    void SwitchPosition();
+    void WaitPositionDevices();
+    void JoinWorker();
+
+    std::vector<Device> devices_;
+    std::vector<HwModul*> positionDevices_; // started at the current position
+    std::vector<int32_t> positions_;
+    size_t positionIndex_ = 0;
+    std::atomic<bool> running_{false};
+    std::atomic<bool> loop_{false};
+    std::atomic<bool> paused_{false};
+    std::thread worker_;
+    std::mutex lifeCycle_; // serialises Start, Close and BeginInit
+    // Guards the devices list against StopAll, Pause and the other calls
+    // that may come from any thread while Close dismantles it.
+    mutable std::recursive_mutex devicesLock_;
+};

@@ -1,0 +1,159 @@
+#include "engine/hwmodul.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <thread>
+
+#include "engine/meascountdown.h"
+#include "tests/engine/engine_testutil.h"
+#include "tests/support/mainlog_capture.h"
+
+namespace
+{
+
+using namespace enginetest;
+
+std::unique_ptr<SignalAnalysis::DataProcessor> spectrum(RecordingOutput& output, int averages = 1,
+                                                        double rate = kRate)
+{
+    SignalAnalysis::CellSettings cell = spectrum_cell(averages);
+    cell.sampleRate = rate;
+    auto p = SignalAnalysis::CreateProcessor(cell);
+    EXPECT_TRUE(p->Init(&output));
+    return p;
+}
+
+class HwModulTest : public ::testing::Test
+{
+  protected:
+    bool Bind(const std::string& json)
+    {
+        folder.Use(modul, json);
+        int32_t code = -1;
+        std::vector<CString> errors;
+        return modul_.Init(&modul, false, 0, code, errors);
+    }
+    MainLogCapture log;
+    GeneratorFolder folder;
+    ModulSettings modul;
+    HwModul modul_;
+};
+
+TEST(HwModulSource, MadeByTheSourceKind)
+{
+    struct Case {
+        int32_t kind;
+        const wchar_t* text; // null: no source
+    };
+    const Case cases[] = {
+        {SOURCE_BOARD, L"LIVE"}, {SOURCE_RECORD, L"Rec"},      {SOURCE_GENERATOR, L"GENERATOR"},
+        {SOURCE_WAV, L"Wav"},    {SOURCE_UNUSED, L"LIVE"},     {SOURCE_DEMO, nullptr},
+        {SOURCE_MATH, nullptr},  {SOURCE_SOUND_CARD, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.kind);
+        ModulSettings modul;
+        modul.sourceKind = c.kind;
+        std::unique_ptr<SignalSource> source = HwModul::CreateSource(modul);
+        ASSERT_EQ(source != nullptr, c.text != nullptr);
+        if (source) {
+            CString text;
+            source->GetKindText(text);
+            EXPECT_STREQ(static_cast<const wchar_t*>(text), c.text);
+        }
+    }
+}
+
+TEST_F(HwModulTest, SampleRateIsNegotiatedPerProcessor)
+{
+    struct Case {
+        const char* name;
+        std::vector<double> rates;
+        std::vector<int32_t> codes;
+        int32_t moduleRate;
+    };
+    const Case cases[] = {
+        {"default rate", {32768}, {0}, 32768},
+        {"raised to a supported rate", {65536}, {0}, 65536},
+        {"unsupported rate refused", {50000}, {7}, 32768},
+        {"a second rate cannot join", {32768, 65536}, {0, 7}, 32768},
+        {"lower than the raised rate", {65536, 32768}, {0, 7}, 65536},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(Bind(R"({"AC1": {"type": "sine", "ampl": 1, "freq": 100}})"));
+        std::vector<RecordingOutput> outputs(c.rates.size());
+        for (size_t i = 0; i < c.rates.size(); ++i) {
+            int32_t code = -1;
+            std::vector<CString> errors;
+            EXPECT_EQ(modul_.AddMeas(spectrum(outputs[i], 1, c.rates[i]), 0, code, errors), c.codes[i] == 0);
+            EXPECT_EQ(code, c.codes[i]);
+            EXPECT_EQ(errors.size(), c.codes[i] == 0 ? 0u : 1u);
+        }
+        EXPECT_EQ(modul_.SampleRate(), c.moduleRate);
+    }
+}
+
+TEST_F(HwModulTest, GeneratorIsMeasuredUntilTheSpectrumIsComplete)
+{
+    ASSERT_TRUE(Bind(R"({"AC1": {"type": "sine", "ampl": 1, "freq": 64},
+                         "AC3": {"type": "sine", "ampl": 1, "freq": 2048}})"));
+    RecordingOutput first, third;
+    int32_t code = -1;
+    std::vector<CString> errors;
+    ASSERT_TRUE(modul_.AddMeas(spectrum(first, 4), 0, code, errors));
+    ASSERT_TRUE(modul_.AddMeas(spectrum(third, 2), 2, code, errors));
+    ASSERT_TRUE(modul_.EndInitialisation(errors));
+    EXPECT_TRUE(errors.empty());
+    ASSERT_TRUE(modul_.Start());
+    // Free run: the module ends by itself once both spectra are complete.
+    modul_.WaitLoopEnd();
+    modul_.PollItems();
+    EXPECT_TRUE(modul_.IsDone());
+    ASSERT_FALSE(first.readings.empty());
+    ASSERT_FALSE(third.readings.empty());
+    EXPECT_TRUE(first.readings.back().complete);
+    EXPECT_EQ(first.readings.back().header.averagesDone, 4);
+    EXPECT_EQ(third.readings.back().header.averagesDone, 2);
+    EXPECT_EQ(peak_line(first), 2);          // 64 Hz / 32 Hz
+    EXPECT_EQ(peak_line(third), 64);         // 2048 Hz / 32 Hz
+    EXPECT_EQ(modul_.ReadingsStarted(), 0u); // starting at once counts no reading
+}
+
+TEST_F(HwModulTest, StopAskingTheProcessorsWaitsForTheReading)
+{
+    ASSERT_TRUE(Bind(R"({"AC1": {"type": "sine", "ampl": 1, "freq": 64}})"));
+    RecordingOutput output;
+    int32_t code = -1;
+    std::vector<CString> errors;
+    // Many averages: the reading is still going when the stop comes.
+    ASSERT_TRUE(modul_.AddMeas(spectrum(output, 100000), 0, code, errors));
+    ASSERT_TRUE(modul_.EndInitialisation(errors));
+    ASSERT_TRUE(modul_.Start());
+    while (output.readings.empty() && modul_.IsAlive())
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    modul_.StopModul(false, true);
+    EXPECT_TRUE(modul_.IsStopPending());
+    EXPECT_TRUE(modul_.IsRunning());
+    // Asked again without the processors: the stop is immediate.
+    modul_.StopModul(false, false);
+    EXPECT_FALSE(modul_.IsStopPending());
+    modul_.WaitLoopEnd();
+    modul_.PollItems();
+    EXPECT_FALSE(modul_.IsAlive());
+}
+
+TEST_F(HwModulTest, RefusesStartModesItCannotFollow)
+{
+    ASSERT_TRUE(Bind(R"({"AC1": {"type": "sine", "ampl": 1, "freq": 64}})"));
+    RecordingOutput output;
+    int32_t code = -1;
+    std::vector<CString> errors;
+    ASSERT_TRUE(modul_.AddMeas(spectrum(output), 0, code, errors));
+    modul.startMode = 4;
+    EXPECT_FALSE(modul_.EndInitialisation(errors));
+    ASSERT_EQ(errors.size(), 1u);
+}
+
+} // namespace
