@@ -5,8 +5,10 @@
 #include "core/log/logger.h"
 #include "device/instrument/modulsettings.h"
 #include "engine/meascountdown.h"
+#include "engine/sources/signalsourcedemo.h"
 #include "engine/sources/signalsourcegenerator.h"
 #include "engine/sources/signalsourcehw.h"
+#include "engine/sources/signalsourcemath.h"
 #include "engine/sources/signalsourcestored.h"
 #include "engine/sources/signalsourcetremix.h"
 #include "platform/sys/wintime.h"
@@ -36,6 +38,10 @@ std::unique_ptr<SignalSource> HwModul::CreateSource(ModulSettings& modul)
         return std::make_unique<SignalSourceGenerator>();
     case SOURCE_TREMIX:
         return std::make_unique<SignalSourceTremix>();
+    case SOURCE_DEMO:
+        return std::make_unique<SignalSourceDemo>();
+    case SOURCE_MATH:
+        return std::make_unique<SignalSourceMath>();
     default:
         return nullptr;
     }

@@ -48,8 +48,8 @@ TEST(HwModulSource, MadeByTheSourceKind)
     };
     const Case cases[] = {
         {SOURCE_BOARD, L"LIVE"}, {SOURCE_RECORD, L"Rec"},      {SOURCE_GENERATOR, L"GENERATOR"},
-        {SOURCE_WAV, L"Wav"},    {SOURCE_UNUSED, L"LIVE"},     {SOURCE_DEMO, nullptr},
-        {SOURCE_MATH, nullptr},  {SOURCE_SOUND_CARD, nullptr},
+        {SOURCE_WAV, L"Wav"},    {SOURCE_UNUSED, L"LIVE"},     {SOURCE_DEMO, L"DEMO"},
+        {SOURCE_MATH, L"MATH"},  {SOURCE_SOUND_CARD, nullptr},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.kind);
