@@ -111,6 +111,22 @@ void init_block_header(uint8_t* header)
     std::memcpy(header, "KR7", 3);
 }
 
+void seal_block_header(uint8_t* header)
+{
+    header[kBlockHeaderSize - 1] = ::XorChecksum(header, kBlockHeaderSize - 1);
+}
+
+void set_block_dc_word(uint8_t* header, int input, uint16_t word)
+{
+    header[7 + 2 * input] = static_cast<uint8_t>(word >> 8);
+    header[8 + 2 * input] = static_cast<uint8_t>(word & 0xFF);
+}
+
+uint16_t block_dc_word(const uint8_t* header, int input)
+{
+    return static_cast<uint16_t>(header[7 + 2 * input] << 8 | header[8 + 2 * input]);
+}
+
 bool header_at_start_only(const uint8_t* buffer, size_t length)
 {
     if (length < kBlockHeaderSize)

@@ -62,6 +62,11 @@ bool block_header_check_byte_ok(const uint8_t* header);
 bool has_block_signature(const uint8_t* header);
 // 16 zero bytes with the signature; the check byte is left to the caller.
 void init_block_header(uint8_t* header);
+// Byte 15 becomes the XOR of bytes 0 to 14.
+void seal_block_header(uint8_t* header);
+// The DC word of input 'input' (0 to 3): big-endian at bytes 7 + 2 x input.
+void set_block_dc_word(uint8_t* header, int input, uint16_t word);
+uint16_t block_dc_word(const uint8_t* header, int input);
 // The first 16 bytes form a valid header and the last 16 do not.
 bool header_at_start_only(const uint8_t* buffer, size_t length);
 

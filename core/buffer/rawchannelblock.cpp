@@ -143,7 +143,7 @@ void RawChannelBlock::ReadWords(const uint8_t* header)
 {
     uint16_t w[4];
     for (int i = 0; i < 4; ++i)
-        w[i] = static_cast<uint16_t>(header[7 + 2 * i] << 8 | header[8 + 2 * i]);
+        w[i] = block_dc_word(header, i);
     if (boardStatus_ && (header[3] & 1)) {
         voltage_.Set(w[0], w[0] * kVoltsPerCount);
         temperature1_.Set(w[1], w[1] * 0.02 - 273.15);
@@ -248,9 +248,9 @@ void RawChannelBlock::CompleteRecord()
 
 int32_t RawChannelBlock::CheckHeaderAt(const uint8_t* header)
 {
-    if (header[0] != 'K' || header[1] != 'R' || header[2] != '7')
+    if (!has_block_signature(header))
         return HEADER_SIGNATURE;
-    return XorChecksum(header, 15) == header[15] ? HEADER_OK : HEADER_CHECKSUM;
+    return block_header_check_byte_ok(header) ? HEADER_OK : HEADER_CHECKSUM;
 }
 
 int32_t RawChannelBlock::CheckHeader(const uint8_t* block, size_t size) const

@@ -187,12 +187,9 @@ std::vector<uint8_t> EncodeRecordBlock(const RecordHeader& header, const std::ve
     uint8_t head[kBlockHeaderSize] = {};
     init_block_header(head);
     head[3] = sequence;
-    for (int c = 0; c < 4; ++c) {
-        const auto word = static_cast<uint16_t>(dc[c]);
-        head[7 + 2 * c] = static_cast<uint8_t>(word >> 8);
-        head[8 + 2 * c] = static_cast<uint8_t>(word & 0xFF);
-    }
-    head[15] = XorChecksum(head, 15);
+    for (int c = 0; c < 4; ++c)
+        set_block_dc_word(head, c, static_cast<uint16_t>(dc[c]));
+    seal_block_header(head);
     block.insert(block.end(), head, head + kBlockHeaderSize);
     return block;
 }

@@ -477,7 +477,7 @@ bool RecordWav::ReadBlock(uint8_t* destination)
                 Convert(converter, source, out);
         *out++ = 0; // no tacho pulses
     }
-    blockHeader_[15] = XorChecksum(blockHeader_, 15);
+    seal_block_header(blockHeader_);
     std::memcpy(out, blockHeader_, kBlockHeaderSize);
     ++blockHeader_[3];
     return true;

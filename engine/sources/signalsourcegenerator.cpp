@@ -149,8 +149,7 @@ bool SignalSourceGenerator::ReadBlock(uint8_t* buffer, uint32_t length)
     }
     for (int c = 0; c < kInputs; ++c) {
         const auto word = static_cast<uint16_t>(DcWord(dc_[c] ? dc_[c]->NextSample() : 0.0));
-        blockHeader_[7 + 2 * c] = static_cast<uint8_t>(word >> 8);
-        blockHeader_[8 + 2 * c] = static_cast<uint8_t>(word & 0xFF);
+        k7700::set_block_dc_word(blockHeader_, c, word);
     }
     FinishBlock(out);
     return true;

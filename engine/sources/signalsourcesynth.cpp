@@ -92,10 +92,8 @@ void SignalSourceSynth::PutAc(uint8_t*& out, int32_t count)
 void SignalSourceSynth::PutRestStatus(uint8_t* header)
 {
     static constexpr uint16_t kWords[4] = {1359, 2719, 4079, 5438};
-    for (int i = 0; i < 4; ++i) {
-        header[7 + 2 * i] = static_cast<uint8_t>(kWords[i] >> 8);
-        header[8 + 2 * i] = static_cast<uint8_t>(kWords[i] & 0xFF);
-    }
+    for (int i = 0; i < 4; ++i)
+        k7700::set_block_dc_word(header, i, kWords[i]);
 }
 
 void SignalSourceSynth::PrepareBlocks()
@@ -108,7 +106,7 @@ void SignalSourceSynth::PrepareBlocks()
 
 void SignalSourceSynth::FinishBlock(uint8_t* out)
 {
-    blockHeader_[15] = XorChecksum(blockHeader_, 15);
+    k7700::seal_block_header(blockHeader_);
     std::memcpy(out, blockHeader_, kBlockHeaderSize);
     ++blockHeader_[3];
 }
