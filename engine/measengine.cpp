@@ -195,8 +195,10 @@ bool MeasEngine::Start(std::vector<CString>& /*errors*/)
     } catch (const std::system_error&) {
         running_ = false;
         loop_ = false;
+        return false;
     }
-    return running_;
+    // Not running_: a run with nothing to do may already have ended.
+    return true;
 }
 
 void MeasEngine::JoinWorker()
