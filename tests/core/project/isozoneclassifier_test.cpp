@@ -8,22 +8,12 @@
 
 #include "core/celltype/datacelltype.h"
 #include "core/project/machineclass.h"
+#include "tests/support/wideband_record.h"
 
 using namespace k7700;
 
 namespace
 {
-
-DataCellTypeParam wideband(Unit unit, float fmin, float fmax, DetectTypes detect)
-{
-    DataCellTypeParam record;
-    record.SetType(DT_WIDEBAND, SYSTEM_METRIC, true);
-    record.params.wideband.unit = unit;
-    record.params.wideband.fmin = fmin;
-    record.params.wideband.fmax = fmax;
-    record.params.wideband.detectType = detect;
-    return record;
-}
 
 MachineClass machine(uint8_t group, uint8_t flexible)
 {
@@ -62,7 +52,7 @@ TEST(IsoZoneClassifier, BoundariesOfEveryGroupAndFoundation)
         for (const Measurement& m : measurements) {
             SCOPED_TRACE(testing::Message() << "group " << int(c.group) << " flexible " << int(c.flexible)
                                             << " detect " << int(m.detect) << " factor " << m.factor);
-            const DataCellTypeParam record = wideband(m.unit, 10.0f, 1000.0f, m.detect);
+            const DataCellTypeParam record = kr7test::wideband_record(m.unit, 10.0f, 1000.0f, m.detect);
             const MachineClass mc = machine(c.group, c.flexible);
             IsoZoneClassifier classifier;
             classifier.Setup(&record, &mc);
@@ -78,7 +68,7 @@ TEST(IsoZoneClassifier, BoundariesOfEveryGroupAndFoundation)
 
 TEST(IsoZoneClassifier, ValuesAtTheBoundariesStayInTheLowerZone)
 {
-    const DataCellTypeParam record = wideband(units::mm_s, 10.0f, 1000.0f, DETECT_RMS);
+    const DataCellTypeParam record = kr7test::wideband_record(units::mm_s, 10.0f, 1000.0f, DETECT_RMS);
     const MachineClass mc = machine(1, 0);
     IsoZoneClassifier classifier;
     classifier.Setup(&record, &mc);
@@ -105,10 +95,10 @@ TEST(IsoZoneClassifier, InactiveForOtherMeasurementsAndClasses)
 {
     const MachineClass group1 = machine(1, 0);
     const MachineClass noGroup = machine(0, 0);
-    const DataCellTypeParam velocity = wideband(units::mm_s, 10.0f, 1000.0f, DETECT_RMS);
-    const DataCellTypeParam acceleration = wideband(units::gAcc, 10.0f, 1000.0f, DETECT_RMS);
-    const DataCellTypeParam wideBand = wideband(units::mm_s, 2.0f, 1000.0f, DETECT_RMS);
-    const DataCellTypeParam truePeak = wideband(units::mm_s, 10.0f, 1000.0f, DETECT_TRUE_0P);
+    const DataCellTypeParam velocity = kr7test::wideband_record(units::mm_s, 10.0f, 1000.0f, DETECT_RMS);
+    const DataCellTypeParam acceleration = kr7test::wideband_record(units::gAcc, 10.0f, 1000.0f, DETECT_RMS);
+    const DataCellTypeParam wideBand = kr7test::wideband_record(units::mm_s, 2.0f, 1000.0f, DETECT_RMS);
+    const DataCellTypeParam truePeak = kr7test::wideband_record(units::mm_s, 10.0f, 1000.0f, DETECT_TRUE_0P);
     DataCellTypeParam spectrum = velocity;
     spectrum.dataType = DT_SPEC;
     struct Case {

@@ -246,6 +246,23 @@ TEST(ConditionReport, ChangesAgainstReferenceValues)
     }
 }
 
+TEST(ConditionReport, MisalignmentOrLoosenessComparesTheHigherOfEach)
+{
+    // Without a direction the two cannot be told apart: the higher current
+    // value (looseness, 3.5) is compared with the higher reference value
+    // (misalignment, 1.0), not with the lower one.
+    SorvuReportInput input = machine_input(1.0, 1, 3.2, 3.5, 0);
+    input.pointInfo[kPointB].direction = 2;
+    set_record(input.reference, SORVU_MISAL, 1.0, 3.75, 7.5, kPointB);
+    set_record(input.reference, SORVU_LOOS, 0.5, 3.75, 7.5, kPointB);
+    const std::wstring text = report(input);
+    EXPECT_NE(
+        text.find(L"   The fault severity Misalignment or looseness has changed by +250% compared to the "
+                  L"measurement 0 days ago.\n"),
+        std::wstring::npos)
+        << text;
+}
+
 TEST(ConditionReport, BearingSection)
 {
     auto with_bearings = [](std::initializer_list<double> values) {

@@ -16,6 +16,7 @@
 #include "core/celltype/datacelltype.h"
 #include "core/project/alarms.h"
 #include "core/project/machineclass.h"
+#include "tests/support/wideband_record.h"
 
 using namespace k7700;
 
@@ -24,17 +25,6 @@ namespace
 
 constexpr int kItem = 12;
 const double kNaN = std::numeric_limits<double>::quiet_NaN();
-
-DataCellTypeParam wideband(Unit unit, float fmin, float fmax, DetectTypes detect)
-{
-    DataCellTypeParam record;
-    record.SetType(DT_WIDEBAND, SYSTEM_METRIC, true);
-    record.params.wideband.unit = unit;
-    record.params.wideband.fmin = fmin;
-    record.params.wideband.fmax = fmax;
-    record.params.wideband.detectType = detect;
-    return record;
-}
 
 Json::Value array_of(std::initializer_list<Json::Value> values)
 {
@@ -78,7 +68,7 @@ class LimitsCheckerTest : public testing::Test
 
     Json::Value document;
     AlarmTable table{0x808080};
-    const DataCellTypeParam velocity = wideband(units::mm_s, 10.0f, 1000.0f, DETECT_RMS);
+    const DataCellTypeParam velocity = kr7test::wideband_record(units::mm_s, 10.0f, 1000.0f, DETECT_RMS);
 };
 
 struct BandCase {
@@ -130,7 +120,7 @@ TEST_F(LimitsCheckerTest, BordersAreConvertedIntoTheMeasurementUnit)
 {
     Json::Value item = user_limits(array_of({2.54, 25.4}), array_of({1, 2, 4}));
     units::mm_s.ToJson(item["lim_unit"]);
-    const DataCellTypeParam inches = wideband(units::ips, 10.0f, 1000.0f, DETECT_RMS);
+    const DataCellTypeParam inches = kr7test::wideband_record(units::ips, 10.0f, 1000.0f, DETECT_RMS);
     auto checker = Make(item, inches);
     const std::vector<LimitBorder> borders = checker->GetBorders();
     ASSERT_EQ(borders.size(), 2u);
@@ -160,7 +150,7 @@ TEST_F(LimitsCheckerTest, ZonesOfTheMachineClass)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(int(c.detect));
-        auto checker = Make(item, wideband(units::mm_s, 10.0f, 1000.0f, c.detect), &group2);
+        auto checker = Make(item, kr7test::wideband_record(units::mm_s, 10.0f, 1000.0f, c.detect), &group2);
         const std::vector<LimitBorder> borders = checker->GetBorders();
         ASSERT_EQ(borders.size(), 3u);
         EXPECT_NEAR(borders[0].value, c.b, 1e-6);
@@ -211,7 +201,7 @@ TEST_F(LimitsCheckerTest, SpeedDependentLimits)
 {
     Json::Value item;
     item["type"] = "brenk";
-    const DataCellTypeParam standard = wideband(units::mm_s, 10.0f, 1000.0f, DETECT_RMS);
+    const DataCellTypeParam standard = kr7test::wideband_record(units::mm_s, 10.0f, 1000.0f, DETECT_RMS);
     auto checker = Make(item, standard);
     // 25 Hz is 1500 per minute: L = 0.001227 x 1500 - 0.34 = 1.5005 mm/s.
     const BandCase cases[] = {
@@ -228,14 +218,14 @@ TEST_F(LimitsCheckerTest, SpeedDependentLimits)
 
     // "coef" scales the curve; peak-to-peak detection scales the limit.
     item["coef"] = 2.0;
-    auto doubled = Make(item, wideband(units::mm_s, 10.0f, 1000.0f, DETECT_SCALED_PP));
+    auto doubled = Make(item, kr7test::wideband_record(units::mm_s, 10.0f, 1000.0f, DETECT_SCALED_PP));
     const double limit = 1.5005 * 2.0 * 2.8284271247461903;
     EXPECT_EQ(Name(doubled->Evaluate(limit * 0.999, 25.0)), CString(L"Ok"));
     EXPECT_EQ(Name(doubled->Evaluate(limit * 1.001, 25.0)), CString(L"Warning"));
 
     // An acceleration measurement uses the bearing curve in g.
     item["coef"] = 1.0;
-    auto bearing = Make(item, wideband(units::gAcc, 500.0f, 16000.0f, DETECT_RMS));
+    auto bearing = Make(item, kr7test::wideband_record(units::gAcc, 500.0f, 16000.0f, DETECT_RMS));
     EXPECT_EQ(Name(bearing->Evaluate(1.49, 7001.0 / 60.0)), CString(L"Ok"));
     EXPECT_EQ(Name(bearing->Evaluate(1.5, 7001.0 / 60.0)), CString(L"Warning"));
 
@@ -271,8 +261,10 @@ TEST_F(LimitsCheckerTest, UnusableLimitsGiveNoLevel)
         {"alarm id not in the list", user_limits(array_of({2.0}), array_of({1, 7})), velocity, nullptr},
         {"machine class without group", iso, velocity, &noGroup},
         {"no class anywhere", iso, velocity, nullptr},
-        {"zones of an acceleration", iso, wideband(units::gAcc, 10.0f, 1000.0f, DETECT_RMS), &group1},
-        {"speed limits of a narrow band", brenk, wideband(units::mm_s, 10.0f, 500.0f, DETECT_RMS), nullptr},
+        {"zones of an acceleration", iso, kr7test::wideband_record(units::gAcc, 10.0f, 1000.0f, DETECT_RMS),
+         &group1},
+        {"speed limits of a narrow band", brenk,
+         kr7test::wideband_record(units::mm_s, 10.0f, 500.0f, DETECT_RMS), nullptr},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

@@ -11,6 +11,7 @@
 #include "core/base/json.h"
 #include "core/project/alarms.h"
 #include "modules/conditions/limitschecker.h"
+#include "tests/support/wideband_record.h"
 
 // Inside the namespace, so that the rows of the limits documents win over
 // the core's parameter classes of the same names.
@@ -19,17 +20,6 @@ namespace k7700::Ex
 
 namespace
 {
-
-DataCellTypeParam wideband(Unit unit, float fmin, float fmax)
-{
-    DataCellTypeParam record;
-    record.SetType(DT_WIDEBAND, SYSTEM_METRIC, true);
-    record.params.wideband.unit = unit;
-    record.params.wideband.fmin = fmin;
-    record.params.wideband.fmax = fmax;
-    record.params.wideband.detectType = DETECT_RMS;
-    return record;
-}
 
 Json::Value numbers(std::initializer_list<double> values)
 {
@@ -71,7 +61,7 @@ class LimitsSetupTest : public testing::Test
     }
 
     Json::Value alarms;
-    const DataCellTypeParam velocity = wideband(units::mm_s, 10.0f, 1000.0f);
+    const DataCellTypeParam velocity = kr7test::wideband_record(units::mm_s, 10.0f, 1000.0f);
 };
 
 } // namespace
@@ -143,7 +133,7 @@ TEST_F(LimitsSetupTest, AddAndDeleteLimits)
 
 TEST_F(LimitsSetupTest, OpeningConvertsIntoTheMeasurementUnit)
 {
-    const DataCellTypeParam metres = wideband(units::m_s, 10.0f, 1000.0f);
+    const DataCellTypeParam metres = kr7test::wideband_record(units::m_s, 10.0f, 1000.0f);
     LimitsSetup setup(UserLimits(numbers({2.0, 4.5}), ids({1, 2, 4})), alarms, metres, nullptr);
     const Json::Value& limits = setup.Limits();
     EXPECT_FLOAT_EQ(limits["lim_vals"][0].asFloat(), 0.002f);
@@ -180,7 +170,7 @@ TEST_F(LimitsSetupTest, RowsByTypeAndNormalising)
     unknown["type"] = "zones";
     Json::Value emptyUser;
     emptyUser["type"] = "user";
-    const DataCellTypeParam narrow = wideband(units::mm_s, 10.0f, 500.0f);
+    const DataCellTypeParam narrow = kr7test::wideband_record(units::mm_s, 10.0f, 500.0f);
     const Case cases[] = {
         {"iso, own class made", iso, velocity, false, {L"Type", L"Group", L"Foundation"}, "iso10816"},
         {"iso, machine's class", iso, velocity, true, {L"Type"}, "iso10816"},
@@ -220,7 +210,7 @@ TEST_F(LimitsSetupTest, TypeRowRefusesAndWarns)
 {
     MachineClass noGroup;
     Json::Value item;
-    LimitsSetup setup(item, alarms, wideband(units::gAcc, 500.0f, 16000.0f), &noGroup);
+    LimitsSetup setup(item, alarms, kr7test::wideband_record(units::gAcc, 500.0f, 16000.0f), &noGroup);
     const auto rows = setup.Load(false);
     Json::Value& limits = setup.Limits();
     EXPECT_EQ(rows[0]->GetValues().size(), 4u);
