@@ -11,6 +11,8 @@
 #include <json/json.h>
 
 #include "core/project/alarms.h"
+#include "files/utilserror.h"
+#include "tests/files/utils_testutil.h"
 
 // Inside the namespace, so that the rows of the limits documents win over
 // the core's parameter classes of the same names.
@@ -83,6 +85,23 @@ TEST(LimitParams, SetRefusesBeforeAndWarnsAfterStoring)
     none->message = L"never";
     row.SetAcceptance(std::move(none));
     EXPECT_THROW(row.Set(object, 3.0), Error);
+}
+
+TEST(LimitParams, TheErrorReporterShowsRefusalsAndWarnings)
+{
+    ParamLimVal row;
+    row.SetAcceptance(interval(2.0f, 5.0f, L"out of order"));
+    row.SetWarning(interval(4.0f, 5.0f, L"close to the next"));
+    Json::Value object;
+    RecordingMessageBox box;
+    utils::RunReportingErrors([&] { row.Set(object, 9.0); });
+    utils::RunReportingErrors([&] { row.Set(object, 4.5); });
+    ASSERT_EQ(box.shown.size(), 2u);
+    EXPECT_EQ(box.shown[0].text, L"Error");
+    EXPECT_EQ(box.shown[0].detail, L"out of order");
+    EXPECT_EQ(box.shown[1].text, L"Warning");
+    EXPECT_EQ(box.shown[1].detail, L"close to the next");
+    EXPECT_EQ(object["lim_vals"].asDouble(), 4.5);
 }
 
 TEST(LimitParams, TextsAndDefaultsOfTheMembers)
