@@ -1,6 +1,7 @@
 #include "core/project/measpoint.h"
 
 #include <algorithm>
+#include <cmath>
 #include <new>
 #include <utility>
 
@@ -186,6 +187,64 @@ void Bearing::Clear()
 {
     source = BEARING_NONE;
     data = BearingData();
+}
+
+namespace
+{
+
+// The ratio of the ball diameter to the pitch diameter, projected along the
+// contact angle (degrees).
+double contact_ratio(const BearingData& d)
+{
+    return d.ball_diameter / d.pitch_diameter * std::cos(d.contact_angle * 0.017453292519943295);
+}
+
+bool given_factors(const BearingData& d)
+{
+    return (d.flags & BearingData::kUseGivenFactors) != 0;
+}
+
+} // namespace
+
+double Bearing::GetBpfi() const
+{
+    if (given_factors(data))
+        return data.bpfi;
+    return data.balls / 2.0 * (1.0 + contact_ratio(data));
+}
+
+double Bearing::GetBpfo() const
+{
+    if (given_factors(data))
+        return data.bpfo;
+    return data.balls / 2.0 * (1.0 - contact_ratio(data));
+}
+
+double Bearing::GetBsf() const
+{
+    if (given_factors(data))
+        return data.bsf;
+    const double r = contact_ratio(data);
+    return data.pitch_diameter / (2.0 * data.ball_diameter) * (1.0 - r * r);
+}
+
+double Bearing::GetFtf() const
+{
+    if (given_factors(data))
+        return data.ftf;
+    const double r = contact_ratio(data);
+    return outer_rotates == 1 ? (1.0 + r) / 2.0 : (1.0 - r) / 2.0;
+}
+
+uint8_t Bearing::GetDefinedKind() const
+{
+    const double fields[] = {data.balls, data.ball_diameter, data.pitch_diameter, data.contact_angle,
+                             data.ftf,   data.bsf,           data.bpfo,           data.bpfi};
+    for (double v : fields) {
+        if (v != 0.0)
+            return source;
+    }
+    return BEARING_NONE;
 }
 
 // ----------------------------------------------------------- MeasPointSettings

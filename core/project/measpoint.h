@@ -116,6 +116,17 @@ struct Bearing {
     void SetFromData(const BearingData* data);
     void Clear();
 
+    // The defect frequencies as multiples of the shaft rotation frequency:
+    // the given factors when the data's flags say so, else computed from the
+    // geometry (inner race, outer race, rolling element, cage).
+    double GetBpfi() const;
+    double GetBpfo() const;
+    double GetBsf() const;
+    double GetFtf() const;
+    // The source, or BEARING_NONE when the geometry and the given factors
+    // are all 0.
+    uint8_t GetDefinedKind() const;
+
     uint8_t source = BEARING_NONE;
     uint8_t outer_rotates = 0; // 1: the outer race rotates
     BearingData data;

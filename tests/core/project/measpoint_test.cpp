@@ -137,6 +137,68 @@ TEST(MeasPointSettings, BearingNamesAndSameBearing)
     EXPECT_EQ(a, Bearing());
 }
 
+// Rows made by tools/bearing_reference.py from the closed forms.
+struct BearingFactorCase {
+    double balls, ballDiameter, pitchDiameter, contactAngle;
+    uint8_t outerRotates;
+    double bpfi, bpfo, bsf, ftf;
+};
+
+TEST(Bearing, DefectFactorsFollowTheGeometry)
+{
+    const BearingFactorCase cases[] = {
+        {9, 7.94, 39.04, 0, 0, 5.41521516393443, 3.58478483606557, 2.35674771338316, 0.398309426229508},
+        {9, 7.94, 39.04, 0, 1, 5.41521516393443, 3.58478483606557, 2.35674771338316, 0.601690573770492},
+        {12, 12.7, 71.5, 15, 0, 7.02942025123394, 4.97057974876606, 2.73209866269027, 0.414214979063838},
+        {16, 9.525, 60, 40, 1, 8.9728764427611, 7.0271235572389, 3.10302713716144, 0.560804777672569},
+        {8, 10, 50, 90, 0, 4, 4, 2.5, 0.5},
+        {1, 1, 1, 0, 0, 1, 0, 0, 0},
+    };
+    for (const BearingFactorCase& c : cases) {
+        SCOPED_TRACE(testing::Message()
+                     << "Nb " << c.balls << " Ca " << c.contactAngle << " outer " << int(c.outerRotates));
+        Bearing b;
+        b.source = BEARING_ENTERED;
+        b.outer_rotates = c.outerRotates;
+        b.data.balls = c.balls;
+        b.data.ball_diameter = c.ballDiameter;
+        b.data.pitch_diameter = c.pitchDiameter;
+        b.data.contact_angle = c.contactAngle;
+        EXPECT_NEAR(b.GetBpfi(), c.bpfi, 1e-12);
+        EXPECT_NEAR(b.GetBpfo(), c.bpfo, 1e-12);
+        EXPECT_NEAR(b.GetBsf(), c.bsf, 1e-12);
+        EXPECT_NEAR(b.GetFtf(), c.ftf, 1e-12);
+    }
+}
+
+TEST(Bearing, GivenFactorsAndDefinedKind)
+{
+    Bearing b;
+    b.source = BEARING_ENTERED;
+    b.data.balls = 9;
+    b.data.ball_diameter = 7.94;
+    b.data.pitch_diameter = 39.04;
+    b.data.flags = BearingData::kUseGivenFactors;
+    b.data.bpfo = 3.5;
+    // The given factors win, zeros included, whatever the geometry.
+    EXPECT_EQ(b.GetBpfi(), 0.0);
+    EXPECT_EQ(b.GetBpfo(), 3.5);
+    EXPECT_EQ(b.GetBsf(), 0.0);
+    EXPECT_EQ(b.GetFtf(), 0.0);
+    EXPECT_EQ(b.GetDefinedKind(), BEARING_ENTERED);
+
+    Bearing zero;
+    zero.source = BEARING_DATABASE;
+    zero.data.balls = zero.data.ball_diameter = zero.data.pitch_diameter = 0.0;
+    EXPECT_EQ(zero.GetDefinedKind(), BEARING_NONE);
+    zero.data.contact_angle = 10.0;
+    EXPECT_EQ(zero.GetDefinedKind(), BEARING_DATABASE);
+
+    Bearing noBall;
+    noBall.data.ball_diameter = 0.0;
+    EXPECT_TRUE(std::isinf(noBall.GetBsf()));
+}
+
 TEST(MeasPointSettings, NestedCountKeepsOnlyTheLastRecord)
 {
     // Count 2 with two nested blocks: the second one counts.

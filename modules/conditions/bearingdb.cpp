@@ -1,0 +1,353 @@
+#include "modules/conditions/bearingdb.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <cwctype>
+
+#include "core/fs/filesystem.h"
+#include "core/io/block.h"
+#include "core/io/stream.h"
+#include "platform/sys/codepage.h"
+#include "text/errortexts.h"
+
+namespace k7700
+{
+
+namespace
+{
+
+constexpr char kMagic[4] = {'B', 'E', 'A', 'R'};
+constexpr uint32_t kCountBlockSize = 8;
+constexpr size_t kMaxQuotedLength = 511;
+
+bool less_ignoring_case(const BearingData& a, const BearingData& b)
+{
+    return std::lexicographical_compare(
+        a.name.begin(), a.name.end(), b.name.begin(), b.name.end(),
+        [](wchar_t x, wchar_t y) { return std::towlower(x) < std::towlower(y); });
+}
+
+bool equal_ignoring_case(const std::wstring& a, const std::wstring& b)
+{
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](wchar_t x, wchar_t y) {
+               return std::towlower(x) == std::towlower(y);
+           });
+}
+
+// The fields of one text line, read from the left.
+class LineFields
+{
+  public:
+    explicit LineFields(const std::string& line) : line_(line) {}
+
+    // The number at the start of the next field (0 when it does not start
+    // with one); false only when the line has no characters left.
+    bool Real(double& value)
+    {
+        std::string field;
+        if (!Next(field))
+            return false;
+        std::replace(field.begin(), field.end(), ',', '.');
+        value = std::strtod(field.c_str(), nullptr);
+        return true;
+    }
+
+    bool Integer(int64_t& value)
+    {
+        std::string field;
+        if (!Next(field))
+            return false;
+        value = std::strtoll(field.c_str(), nullptr, 10);
+        return true;
+    }
+
+    // A field in double quotes without ';' or quotes inside.
+    bool Quoted(std::string& text)
+    {
+        std::string field;
+        if (!Next(field))
+            return false;
+        const size_t open = field.find_first_not_of(" \t");
+        if (open == std::string::npos || field[open] != '"')
+            return false;
+        const size_t close = field.find('"', open + 1);
+        if (close == std::string::npos || close - open - 1 >= kMaxQuotedLength)
+            return false;
+        text = field.substr(open + 1, close - open - 1);
+        return true;
+    }
+
+  private:
+    bool Next(std::string& field)
+    {
+        if (pos_ >= line_.size())
+            return false;
+        const size_t end = std::min(line_.find(';', pos_), line_.size());
+        field = line_.substr(pos_, end - pos_);
+        pos_ = end + 1;
+        return true;
+    }
+
+    const std::string& line_;
+    size_t pos_ = 0;
+};
+
+bool parse_line(const std::string& line, BearingData& entry)
+{
+    LineFields fields(line);
+    int64_t ident = 0;
+    std::string designation;
+    if (!fields.Integer(ident) || !fields.Quoted(designation))
+        return false;
+    entry.number = static_cast<uint32_t>(ident);
+    std::wstring name;
+    for (char c : designation) {
+        // One byte per character, as the table is read in text mode.
+        if (c != ' ')
+            name.push_back(static_cast<wchar_t>(static_cast<unsigned char>(c)));
+    }
+    entry.SetName(name);
+    double* reals[] = {&entry.balls, &entry.ball_diameter, &entry.pitch_diameter, &entry.contact_angle,
+                       &entry.ftf,   &entry.bsf,           &entry.bpfo,           &entry.bpfi};
+    for (double* real : reals) {
+        if (!fields.Real(*real))
+            return false;
+    }
+    int64_t flags = 0;
+    if (!fields.Integer(flags))
+        return false;
+    entry.flags = static_cast<uint32_t>(flags);
+    return true;
+}
+
+// A line without its line end; false at the end of the file.
+bool read_line(std::FILE* file, std::string& line)
+{
+    line.clear();
+    int c = 0;
+    bool any = false;
+    while ((c = std::fgetc(file)) != EOF) {
+        any = true;
+        if (c == '\n')
+            break;
+        line.push_back(static_cast<char>(c));
+    }
+    if (!line.empty() && line.back() == '\r')
+        line.pop_back();
+    return any;
+}
+
+std::string narrow(const std::wstring& path)
+{
+    return sys::wide_to_utf8(path);
+}
+
+void append_error(CString& message, int32_t code)
+{
+    CString line;
+    line.Format(L"Bearing database error (%d): %s\n", code, BearingDbErrorText(code).c_str());
+    message += line;
+}
+
+} // namespace
+
+bool BearingDatabase::CheckHeader(Stream& stream)
+{
+    char magic[4] = {};
+    if (!stream.Read(magic, 4)) {
+        error = BEARDB_CANNOT_READ;
+        return false;
+    }
+    if (std::memcmp(magic, kMagic, 4) != 0) {
+        error = BEARDB_BAD_MAGIC;
+        return false;
+    }
+    if (!stream.Read(&version, 4)) {
+        error = BEARDB_CANNOT_READ;
+        return false;
+    }
+    if (version != kVersion) {
+        error = BEARDB_BAD_VERSION;
+        return false;
+    }
+    return true;
+}
+
+bool BearingDatabase::Load(Stream& stream)
+{
+    records.clear();
+    if (!CheckHeader(stream))
+        return false;
+    uint32_t count = 0;
+    BlockReader block;
+    if (!block.Begin(stream) || !block.ReadInt32(count) || !block.End()) {
+        error = BEARDB_CANNOT_READ;
+        return false;
+    }
+    const int64_t size = stream.Size();
+    while (stream.Tell() < size) {
+        BearingData entry;
+        const int64_t start = stream.Tell();
+        if (!entry.Read(stream)) {
+            stream.SeekBegin(start);
+            break;
+        }
+        records.push_back(std::move(entry));
+    }
+    if (stream.Tell() != size) {
+        error = BEARDB_CANNOT_READ;
+        return false;
+    }
+    if (records.size() != count) {
+        error = BEARDB_DAMAGED;
+        return false;
+    }
+    Sort();
+    return true;
+}
+
+bool BearingDatabase::ReadText(std::FILE* file)
+{
+    std::string line;
+    while (read_line(file, line)) {
+        BearingData entry;
+        if (!parse_line(line, entry)) {
+            error = BEARDB_DAMAGED;
+            brokenLine = line;
+            return false;
+        }
+        records.push_back(std::move(entry));
+    }
+    Sort();
+    return true;
+}
+
+bool BearingDatabase::Write(const std::wstring& target)
+{
+    {
+        StreamFile file;
+        if (!file.OpenTruncate(target)) {
+            error = BEARDB_CANNOT_OPEN;
+            return false;
+        }
+        const uint32_t count = static_cast<uint32_t>(records.size());
+        bool ok = file.Write(kMagic, 4) && file.Write(&kVersion, 4) && file.Write(&kCountBlockSize, 4) &&
+                  file.Write(&count, 4);
+        for (size_t i = 0; ok && i < records.size(); ++i)
+            ok = records[i].Write(file);
+        if (!ok || file.Flush() != 0 || !file.Close()) {
+            error = BEARDB_CANNOT_WRITE;
+            return false;
+        }
+    }
+    StreamFile file;
+    BearingDatabase written;
+    if (!file.OpenRead(target) || !written.Load(file) || written.records != records) {
+        error = BEARDB_VERIFY_READING;
+        return false;
+    }
+    return true;
+}
+
+bool BearingDatabase::Import(const std::wstring& source, const std::wstring& target)
+{
+    {
+        StreamFile file;
+        if (!file.OpenRead(source)) {
+            error = BEARDB_CANNOT_OPEN;
+            return false;
+        }
+        if (!CheckHeader(file))
+            return false;
+    }
+    if (copy_file_safe(source, target, nullptr) != 0) {
+        error = BEARDB_CANNOT_WRITE;
+        return false;
+    }
+    return true;
+}
+
+const BearingData* BearingDatabase::FindByName(const std::wstring& designation) const
+{
+    for (const BearingData& entry : records) {
+        if (equal_ignoring_case(entry.name, designation))
+            return &entry;
+    }
+    return nullptr;
+}
+
+void BearingDatabase::Sort()
+{
+    // Stable, so that equal designations keep their order and a written
+    // database reads back in the same order.
+    std::stable_sort(records.begin(), records.end(), less_ignoring_case);
+}
+
+bool ConvertBearingTable(const std::wstring& source, const std::wstring& target, CString& message)
+{
+    message.Empty();
+    BearingDatabase database;
+    std::FILE* file = std::fopen(narrow(source).c_str(), "r");
+    if (file == nullptr) {
+        database.error = BEARDB_CANNOT_OPEN;
+    } else {
+        database.ReadText(file);
+        std::fclose(file);
+    }
+    if (database.error != BEARDB_OK) {
+        message = L"Could not read database\n";
+        append_error(message, database.error);
+        if (database.error == BEARDB_DAMAGED) {
+            CString line;
+            line.Format(L"Broken line %d: %hs\n", static_cast<int>(database.records.size() + 1),
+                        database.brokenLine.c_str());
+            message += line;
+        }
+        return false;
+    }
+
+    // The live database is replaced only by a written and verified copy.
+    const std::wstring temporary = target + L".tmp";
+    FsError ignored;
+    if (!database.Write(temporary)) {
+        delete_file(&ignored, temporary);
+        message = L"Could not write database\n";
+        append_error(message, database.error);
+        return false;
+    }
+    if (!move_file(&ignored, temporary, target)) {
+        delete_file(&ignored, temporary);
+        message = L"Could not write database\n";
+        append_error(message, BEARDB_CANNOT_WRITE);
+        return false;
+    }
+
+    BearingDatabase loaded;
+    StreamFile written;
+    if (!written.OpenRead(target))
+        loaded.error = BEARDB_CANNOT_OPEN;
+    else
+        loaded.Load(written);
+    if (loaded.error != BEARDB_OK) {
+        append_error(message, loaded.error);
+        return false;
+    }
+    message.Format(L"Conversion succesful (%d items)\n", static_cast<int>(loaded.records.size()));
+    return true;
+}
+
+const BearingDatabase& BearDtbReader::GetDatabase()
+{
+    if (database_)
+        return *database_;
+    database_ = std::make_unique<BearingDatabase>();
+    StreamFile file;
+    if (!file.OpenRead(path_))
+        database_->error = BEARDB_CANNOT_OPEN;
+    else
+        database_->Load(file);
+    return *database_;
+}
+
+} // namespace k7700

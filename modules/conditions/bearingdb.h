@@ -1,0 +1,85 @@
+#pragma once
+// The bearing database: the binary file "bdx01.kr7" (magic "BEAR", version
+// 2, a count block, one entry block per bearing in designation order), its
+// conversion from the semicolon-separated table "BearTable.csv", the import
+// of a ready database, and the process-wide cached copy that the bearing
+// search reads.
+//
+// A conversion never writes the live database in place: it writes a
+// temporary file beside it, reads that back, and only then renames it over
+// the database.
+
+#include <cstdint>
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "core/project/measpoint.h"
+#include "platform/sys/cstring.h"
+
+namespace k7700
+{
+
+class Stream;
+
+// Error codes; their texts are BearingDbErrorText's.
+enum BearingDbError : int32_t {
+    BEARDB_OK = 0,
+    BEARDB_CANNOT_OPEN = 1,
+    BEARDB_CANNOT_READ = 2, // also: bytes after the last entry
+    BEARDB_CANNOT_WRITE = 3,
+    BEARDB_BAD_MAGIC = 4,
+    BEARDB_BAD_VERSION = 5,
+    BEARDB_DAMAGED = 6, // a broken text line, or a count that does not match
+    BEARDB_VERIFY = 7,  // not set
+    BEARDB_VERIFY_READING = 8,
+};
+
+class BearingDatabase
+{
+  public:
+    static constexpr uint32_t kVersion = 2;
+
+    // Magic and version; sets error 2, 4 or 5.
+    bool CheckHeader(Stream& stream);
+    // The header, the count and every entry; sorted by designation.
+    bool Load(Stream& stream);
+    // One bearing per line of a text table; a broken line sets error 6 and
+    // stops (the entries before it stay, `brokenLine` holds its text).
+    bool ReadText(std::FILE* file);
+    // Writes the records to `target` and reads them back for comparison.
+    bool Write(const std::wstring& target);
+    // Copies a ready database over `target` after checking its header.
+    bool Import(const std::wstring& source, const std::wstring& target);
+    // The first entry of that designation, ignoring case; null when none.
+    const BearingData* FindByName(const std::wstring& designation) const;
+
+    std::vector<BearingData> records;
+    int32_t error = BEARDB_OK;
+    uint32_t version = 0;
+    std::string brokenLine; // the line that stopped ReadText
+
+  private:
+    void Sort();
+};
+
+// Converts a text table into a database at `target` (through a temporary
+// file, so a failure leaves the previous database) and leaves a message for
+// the user. True on success.
+bool ConvertBearingTable(const std::wstring& source, const std::wstring& target, CString& message);
+
+// The database that the bearing search reads: loaded from `path` on the
+// first request and kept, with its error, for the rest of the run.
+class BearDtbReader
+{
+  public:
+    explicit BearDtbReader(std::wstring path) : path_(std::move(path)) {}
+    const BearingDatabase& GetDatabase();
+
+  private:
+    std::wstring path_;
+    std::unique_ptr<BearingDatabase> database_;
+};
+
+} // namespace k7700
