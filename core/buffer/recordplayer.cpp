@@ -48,6 +48,7 @@ bool RecordPlayer::Open(const std::wstring& folder, const RecordHeader& header)
         positionSet_ = true;
     }
     header_ = header;
+    playHeader_ = header;
     dataPath_ = join_path(folder, L"data");
     blockSize_ = BlockSize(header);
     std::error_code error;
@@ -157,6 +158,24 @@ bool RecordPlayer::IsPositionSet() const
 {
     std::lock_guard lock(positionLock_);
     return positionSet_;
+}
+
+void RecordPlayer::SetSensor(int i, const Sensor* sensor)
+{
+    if (sensor && i >= 0 && i < RecordHeader::kChannels)
+        playHeader_.sensors[i] = *sensor;
+}
+
+void RecordPlayer::SetSensorType(int i, const SensorType* type)
+{
+    if (type && i >= 0 && i < RecordHeader::kChannels)
+        playHeader_.sensorTypes[i] = *type;
+}
+
+void RecordPlayer::SetAuxRecord(int i, const SensorCalib* calib)
+{
+    if (calib && i == 0)
+        playHeader_.calib = *calib;
 }
 
 std::vector<uint8_t> EncodeRecordBlock(const RecordHeader& header, const std::vector<int32_t> samples[4],

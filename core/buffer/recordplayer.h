@@ -70,6 +70,19 @@ class RecordPlayer
     bool IsPositionSet() const;
     void SetStopMode(int32_t mode) { stopMode_ = mode; }
 
+    // Playback settings: a copy of the stored header made when the record
+    // opens, whose sensor, sensor-type and calibration records can be
+    // replaced without touching the stored one. Index i > 3 reads record 0;
+    // a null record and an index i > 3 change nothing (the calibration
+    // record has index 0 alone).
+    const RecordHeader& GetPlayHeader() const { return playHeader_; }
+    const Sensor* GetSensor(int i) const { return &playHeader_.sensors[i >= 0 && i < 4 ? i : 0]; }
+    const SensorType* GetSensorType(int i) const { return &playHeader_.sensorTypes[i >= 0 && i < 4 ? i : 0]; }
+    const SensorCalib* GetAuxRecord() const { return &playHeader_.calib; }
+    void SetSensor(int i, const Sensor* sensor);
+    void SetSensorType(int i, const SensorType* type);
+    void SetAuxRecord(int i, const SensorCalib* calib);
+
     const RecordHeader& GetHeader() const { return header_; }
     bool IsHeaderFirst() const { return headerFirst_; }
     int64_t GetLastBlock() const { return lastBlock_; }
@@ -78,6 +91,7 @@ class RecordPlayer
 
   private:
     RecordHeader header_;
+    RecordHeader playHeader_;
     std::wstring dataPath_;
     uint64_t blockSize_ = 0;
     bool headerFirst_ = false;

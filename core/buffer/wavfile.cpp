@@ -509,4 +509,16 @@ void RecordWav::SetSensor(int i, const Sensor* sensor)
         header_.sensors[i] = *sensor;
 }
 
+void RecordWav::SetSensorType(int i, const SensorType* type)
+{
+    if (type && i >= 0 && i < RecordHeader::kChannels)
+        header_.sensorTypes[i] = *type;
+}
+
+void RecordWav::SetAuxRecord(int i, const SensorCalib* calib)
+{
+    if (calib && i == 0)
+        header_.calib = *calib;
+}
+
 } // namespace k7700

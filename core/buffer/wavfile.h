@@ -158,6 +158,14 @@ class RecordWav
     const Sensor* GetSensor(int i) const;
     // Copied for i < 4; a null record is ignored.
     void SetSensor(int i, const Sensor* sensor);
+    // Record 0 for i > 3.
+    const SensorType* GetSensorType(int i) const { return &header_.sensorTypes[i >= 0 && i < 4 ? i : 0]; }
+    // Copied for i < 4; a null record is ignored.
+    void SetSensorType(int i, const SensorType* type);
+    // The header's one calibration record, whatever the index; copied in
+    // for i = 0 alone.
+    const SensorCalib* GetAuxRecord(int) const { return &header_.calib; }
+    void SetAuxRecord(int i, const SensorCalib* calib);
 
   private:
     struct Converter {

@@ -6,10 +6,13 @@
 #include <string_view>
 
 #include "core/base/ampphase.h"
+#include "core/base/helpers.h"
 #include "core/base/json.h"
 #include "core/base/undef.h"
+#include "core/buffer/rawchannelblock.h"
 #include "core/fs/apppaths.h"
 #include "core/log/logger.h"
+#include "core/project/projectrecorder.h"
 #include "engine/generators/composite.h"
 #include "engine/generators/internal.h"
 #include "platform/sys/codepage.h"
@@ -46,12 +49,35 @@ bool is_inside(const fs::path& path, const fs::path& root)
 
 // ------------------------------------------------ context
 
+RecordBlockReader RecorderBlockReader(const std::wstring& recordDir)
+{
+    return [recordDir](const std::wstring& name, k7700::RecordHeader& header, std::vector<uint8_t>& block,
+                       bool& headerFirst) {
+        k7700::ProjectRecorder record;
+        if (record.Open(recordDir, name) != 0)
+            return false;
+        const k7700::RecordHeader& stored = record.GetInfo().header;
+        // The block is bounded by the data there is before it is allocated.
+        const uint64_t size = stored.GetBlockSize();
+        if (stored.blockHeaderSize != k7700::kBlockHeaderSize || size > record.GetDataFileSize() ||
+            size > UINT32_MAX || record.OpenData() != 0)
+            return false;
+        block.resize(static_cast<size_t>(size));
+        if (record.ReadData(block.data(), static_cast<uint32_t>(size)) != 0)
+            return false;
+        header = stored;
+        headerFirst = k7700::RawChannelBlock::IsHeaderFirst(block.data(), block.size());
+        return true;
+    };
+}
+
 GeneratorContext GeneratorContext::Default()
 {
     GeneratorContext context;
     context.folder = k7700::GetGeneratorDir();
     context.root = context.folder;
     context.templates = k7700::GetGeneratorTemplatesDir();
+    context.recordReader = RecorderBlockReader(k7700::app_paths().recorder_dir);
     return context;
 }
 

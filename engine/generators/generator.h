@@ -38,6 +38,11 @@ using GeneratorError = k7700::LoadError;
 using RecordBlockReader = std::function<bool(const std::wstring& name, k7700::RecordHeader& header,
                                              std::vector<uint8_t>& block, bool& headerFirst)>;
 
+// The reader over the records of a recorder folder: the record's header and
+// its first whole block of "data", the block header's place told by the
+// block itself.
+RecordBlockReader RecorderBlockReader(const std::wstring& recordDir);
+
 // Where a description's files are looked up.
 struct GeneratorContext {
     static constexpr int kMaxDepth = 16; // nested templates and files
@@ -49,7 +54,7 @@ struct GeneratorContext {
     int depth = 0; // templates and files passed on the way here
 
     // The generators folder as folder and root, the templates folder of the
-    // work directory, no record reader.
+    // work directory, the records of the recorder folder.
     static GeneratorContext Default();
     // One level deeper, for a description loaded from the file at `path`
     // (its folder becomes the folder). Throws GeneratorError beyond kMaxDepth.

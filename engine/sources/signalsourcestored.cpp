@@ -12,6 +12,11 @@ bool SignalSourceStored::IsAcChannelAvailable(int32_t channel)
     return channel >= 0 && channel < k7700::RecordHeader::kChannels && header_.channelOn[channel] != 0;
 }
 
+bool SignalSourceStored::IsDcChannelAvailable(int32_t channel)
+{
+    return header_.IsDcChannelOn(channel);
+}
+
 bool SignalSourceStored::CanDeliverSampleRate(int32_t rate)
 {
     if (rate <= 0 || header_.sampleRate <= 0 || header_.sampleRate % rate != 0)
@@ -91,7 +96,7 @@ bool SignalSourceRec::SetModul(ModulSettings* modul)
     if (!SignalSource::SetModul(modul) || !modul->recordPlayer)
         return false;
     player_ = modul->recordPlayer;
-    header_ = player_->GetHeader();
+    header_ = player_->GetPlayHeader();
     name_ = L"Rec";
     return true;
 }

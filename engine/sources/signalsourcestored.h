@@ -22,9 +22,9 @@ class SignalSourceStored : public SignalSource
 {
   public:
     bool IsAcChannelAvailable(int32_t channel) override;
-    // The header has no DC or tacho channels to offer.
-    bool IsDcChannelAvailable(int32_t) override { return false; }
-    bool IsTachoChannelAvailable(int32_t) override { return false; }
+    // The header's DC flag of the channel; the tacho is channel 0 alone.
+    bool IsDcChannelAvailable(int32_t channel) override;
+    bool IsTachoChannelAvailable(int32_t channel) override { return header_.IsTachoOn(channel); }
     // The stored rate divided by the rate leaves no remainder and only the
     // prime factors 2 and 3; false for a rate of 0 or less.
     bool CanDeliverSampleRate(int32_t rate) override;

@@ -197,4 +197,37 @@ TEST(RecordPlayer, EmptyRecordsHeaderPlacesAndBadHeaders)
     EXPECT_FALSE(player.StartReading(0));
 }
 
+// Playback records replace the stored header's copies only; reopening
+// starts again from the stored ones.
+TEST(RecordPlayer, PlaybackRecordsLeaveTheStoredHeaderAlone)
+{
+    kr7test::TempDir dir;
+    RecordHeader header = two_channels();
+    header.sensorTypes[1].offset = 3.0f;
+    RecordPlayer player;
+    ASSERT_TRUE(player.Open(dir.path().wstring(), header));
+    const k7700::Sensor sensor(false, 42.0f, k7700::units::mV);
+    k7700::SensorType type;
+    type.sensitivity = 7.0f;
+    k7700::SensorCalib calib;
+    calib.factor = 0.5f;
+    for (int i : {-1, 2, 4}) {
+        player.SetSensor(i, &sensor);
+        player.SetSensorType(i, &type);
+        player.SetAuxRecord(i - 2, &calib); // index 0 only for i = 2
+    }
+    player.SetSensor(1, nullptr);
+    EXPECT_EQ(player.GetSensor(2)->sensitivity, 42.0f);
+    EXPECT_EQ(player.GetSensorType(2)->sensitivity, 7.0f);
+    EXPECT_EQ(player.GetAuxRecord()->factor, 0.5f);
+    EXPECT_EQ(player.GetPlayHeader().sensors[2], sensor);
+    // Index 4 reads record 0, which no call replaced.
+    EXPECT_EQ(player.GetSensor(4), &player.GetPlayHeader().sensors[0]);
+    EXPECT_EQ(*player.GetSensorType(4), header.sensorTypes[0]);
+    EXPECT_EQ(player.GetSensorType(1)->offset, 3.0f);
+    EXPECT_EQ(player.GetHeader(), header);
+    ASSERT_TRUE(player.Open(dir.path().wstring(), header));
+    EXPECT_EQ(player.GetPlayHeader(), header);
+}
+
 } // namespace

@@ -433,6 +433,21 @@ TEST(RecordWav, ChannelRecordsSequenceNumbersAndRewind)
     EXPECT_EQ(wav.GetSensor(0)->sensitivity, 5.0f);
     EXPECT_EQ(wav.GetSensor(0)->unit, k7700::units::gAcc);
     EXPECT_EQ(wav.GetSensor(4), nullptr);
+    // Sensor types by channel (record 0 beyond 3), one calibration record.
+    k7700::SensorType type;
+    type.offset = 9.0f;
+    wav.SetSensorType(4, &type);
+    wav.SetSensorType(2, &type);
+    wav.SetSensorType(1, nullptr);
+    EXPECT_EQ(wav.GetSensorType(2)->offset, 9.0f);
+    EXPECT_EQ(wav.GetSensorType(5), wav.GetSensorType(0));
+    EXPECT_EQ(wav.GetSensorType(0)->offset, 0.0f);
+    k7700::SensorCalib calib;
+    calib.factor = 2.0f;
+    wav.SetAuxRecord(1, &calib);
+    EXPECT_EQ(wav.GetAuxRecord(0)->factor, 1.0f);
+    wav.SetAuxRecord(0, &calib);
+    EXPECT_EQ(wav.GetAuxRecord(3)->factor, 2.0f);
     EXPECT_EQ(wav.GetDuration(), (2ull * kFrames + 5) * 10000000ull / 32768);
     std::vector<uint8_t> block(wav.BlockSize());
     ASSERT_EQ(block.size(), 1024u * 25u + 16u);

@@ -10,7 +10,9 @@
 
 #include "core/base/helpers.h"
 #include "core/base/json.h"
+#include "core/base/recordinfo.h"
 #include "core/buffer/rawchannelblock.h"
+#include "core/project/projectrecorder.h"
 #include "tests/engine/generators/generator_testutil.h"
 #include "tests/support/fixtures.h"
 
@@ -207,6 +209,43 @@ TEST(GeneratorFromRecord, StretchHeldWithinTheRecordAndBadNamesGiveSilence)
         const std::vector<double> out = folders.run(c.json, 1000.0, 60);
         for (size_t k = 0; k < out.size(); ++k)
             EXPECT_EQ(out[k], c.count ? record.values[c.first + k % c.count] : 0.0) << c.json << " " << k;
+    }
+}
+
+// Records of a recorder folder: the first whole block of "data" is read,
+// with its block header after or before the samples; a record without a
+// whole block gives silence.
+TEST(GeneratorFromRecord, ReadsTheFirstBlockOfARecorderRecord)
+{
+    RecordFixture record;
+    Folders folders;
+    const std::filesystem::path records = folders.dir / "records";
+    k7700::RecordInfo info = k7700::RecordInfo::Default();
+    info.header = record.header;
+    std::vector<uint8_t> leading(record.block.end() - 16, record.block.end());
+    leading.insert(leading.end(), record.block.begin(), record.block.end() - 16);
+    const std::string trailing(record.block.begin(), record.block.end());
+    const struct {
+        const char* name;
+        std::string data;
+        bool plays;
+    } cases[] = {
+        {"after", trailing + trailing.substr(0, 100), true},
+        {"before", std::string(leading.begin(), leading.end()), true},
+        {"short", trailing.substr(0, trailing.size() - 1), false},
+    };
+    folders.context.recordReader = RecorderBlockReader(records.wstring());
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::wstring name = std::filesystem::path(c.name).wstring();
+        std::filesystem::create_directories(records / c.name);
+        ASSERT_EQ(k7700::ProjectRecorder::WriteHeaderFile(records.wstring(), name, info), 0);
+        kr7test::write_bytes(records / c.name / "data", c.data);
+        const std::vector<double> out = folders.run(
+            std::string(R"({"type": "from record", "sample1": 5, "sample2": 25, "name": ")") + c.name + "\"}",
+            1000.0, 40);
+        for (size_t k = 0; k < out.size(); ++k)
+            ASSERT_EQ(out[k], c.plays ? record.values[5 + k % 20] : 0.0) << k;
     }
 }
 

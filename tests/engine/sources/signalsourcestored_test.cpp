@@ -190,4 +190,42 @@ TEST(SignalSourceRec, PlaysFromThePlayersPositionAndMovesIt)
     EXPECT_EQ(modul.GetSensor(1), &modul.recordPlayer->GetHeader().sensors[1]);
 }
 
+// The DC and tacho queries follow the record header: DC channels 0 and 3 and
+// the tacho of a record; a WAV file has neither.
+TEST(SignalSourceStored, DcAndTachoChannelsFollowTheHeader)
+{
+    MainLogCapture log;
+    kr7test::TempDir dir;
+    k7700::RecordHeader header;
+    header.channelOn[1] = 1;
+    header.dcOn[0] = true;
+    header.dcOn[3] = true;
+    header.tachoOn = true;
+    ModulSettings modul;
+    modul.sourceKind = SOURCE_RECORD;
+    modul.recordPlayer = std::make_shared<k7700::RecordPlayer>();
+    ASSERT_TRUE(modul.recordPlayer->Open(dir.path().wstring(), header));
+    SignalSourceRec rec;
+    ASSERT_TRUE(rec.SetModul(&modul));
+    WavRig rig;
+    SignalSourceWav wav;
+    ASSERT_TRUE(wav.SetModul(&rig.modul));
+    for (int32_t c = -1; c <= 4; ++c) {
+        SCOPED_TRACE(c);
+        EXPECT_EQ(rec.IsDcChannelAvailable(c), c == 0 || c == 3);
+        EXPECT_EQ(rec.IsTachoChannelAvailable(c), c == 0);
+        EXPECT_FALSE(wav.IsDcChannelAvailable(c));
+        EXPECT_FALSE(wav.IsTachoChannelAvailable(c));
+    }
+    k7700::SignalSourceSettings settings;
+    settings.sampleRate = header.sampleRate;
+    settings.acOn[0] = false;
+    settings.acOn[1] = true;
+    settings.dcOn[3] = true;
+    settings.tachoOn = true;
+    EXPECT_TRUE(rec.SetChannels(settings));
+    settings.dcOn[2] = true;
+    EXPECT_FALSE(rec.SetChannels(settings));
+}
+
 } // namespace
