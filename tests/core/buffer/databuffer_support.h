@@ -49,10 +49,33 @@ class FakeProject : public IBufferProject
                std::to_wstring(time - sys::FILETIME{});
     }
 
+    Stream* GetReferenceStream(int32_t id) override { return id == referenceId ? referenceStream : nullptr; }
+    std::vector<std::wstring> GetBorderFiles(int32_t id) override
+    {
+        const auto it = borders.find(id);
+        return it == borders.end() ? std::vector<std::wstring>{} : it->second;
+    }
+    Json::Value GetLimits(int32_t id) override
+    {
+        const auto it = limits.find(id);
+        return it == limits.end() ? Json::Value() : it->second;
+    }
+    bool IsSpeedOutside(int32_t id, double speed) override
+    {
+        return id == speedRangeId && (speed < minimumSpeed || speed > maximumSpeed);
+    }
+
     struct Update {
         MeasItem item;
         bool changed;
     };
+    std::map<int32_t, std::vector<std::wstring>> borders;
+    std::map<int32_t, Json::Value> limits;
+    int32_t speedRangeId = 0;
+    double minimumSpeed = 0.0;
+    double maximumSpeed = 0.0;
+    int32_t referenceId = 0;
+    Stream* referenceStream = nullptr; // the project's reference of referenceId
     std::vector<Update> updates;
     std::map<int32_t, MeasItem> items;
 };
