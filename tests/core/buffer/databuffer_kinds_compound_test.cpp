@@ -137,10 +137,11 @@ TEST(BufferMca, ResultsUnitsAndReset)
     for (const UnitCase& u : {UnitCase{3, -1}, UnitCase{4, UNIT_AMPERE}, UnitCase{6, UNIT_AMPERE},
                               UnitCase{7, UNIT_DEGREE}, UnitCase{9, UNIT_DEGREE}, UnitCase{10, -1}}) {
         const Unit* unit = mca.GetValueUnit(u.index);
-        if (u.unit < 0)
+        if (u.unit < 0) {
             EXPECT_EQ(unit, nullptr) << u.index;
-        else
+        } else {
             ASSERT_TRUE(unit && unit->id == u.unit) << u.index;
+        }
     }
 
     mca.GetPhaseShift(1)->hasRecord = 1;
