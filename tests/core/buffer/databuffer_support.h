@@ -237,4 +237,21 @@ inline void write_file(const std::filesystem::path& path, const Bytes& bytes)
     kr7test::write_bytes(path, std::string(bytes.begin(), bytes.end()));
 }
 
+// Data_00007.bin in `dir` with one record of an older file (header version
+// 0) of the level cell `level`, its value stored as `dB`.
+inline void write_older_level_file(const std::filesystem::path& dir, const DataCellTypeParam& level,
+                                   double dB)
+{
+    HeaderFields h;
+    h.typeBlock = 1;
+    h.channel0 = 1;
+    h.valueCount = 1;
+    h.payloadSize = 8;
+    h.version = 0;
+    Bytes payload(8);
+    std::memcpy(payload.data(), &dB, 8);
+    write_file(dir / "Data_00007.bin",
+               join({header_bytes(h), type_block(level), sensor_block(Sensor::Default()), payload}));
+}
+
 } // namespace buftest

@@ -405,17 +405,7 @@ TEST(BufferPayload, OlderLevelsAreConvertedFromDecibels)
 {
     kr7test::TempDir dir;
     const DataCellTypeParam level = type_record(DT_SOUND_LEVEL);
-    HeaderFields h;
-    h.typeBlock = 1;
-    h.channel0 = 1;
-    h.valueCount = 1;
-    h.payloadSize = 8;
-    h.version = 0;
-    Bytes payload(8);
-    const double dB = 40.0;
-    std::memcpy(payload.data(), &dB, 8);
-    write_file(dir / "Data_00007.bin",
-               join({header_bytes(h), type_block(level), sensor_block(Sensor::Default()), payload}));
+    write_older_level_file(dir.path(), level, 40.0);
     auto buffer = make_buffer(level);
     ASSERT_TRUE(buffer->Open(dir.path().wstring(), L""));
     ASSERT_TRUE(buffer->LoadRecord(0));

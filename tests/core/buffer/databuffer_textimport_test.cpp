@@ -7,6 +7,7 @@
 
 #include "core/buffer/databuffer.h"
 #include "tests/core/buffer/databuffer_support.h"
+#include "tests/support/time_testutil.h"
 
 namespace
 {
@@ -23,21 +24,6 @@ DataCellTypeParam orbit_type()
 void write_text(const std::filesystem::path& path, const std::string& text)
 {
     std::ofstream(path, std::ios::binary) << text;
-}
-
-sys::FILETIME calendar(uint16_t y, uint16_t mo, uint16_t d, uint16_t h, uint16_t mi, uint16_t s, uint16_t ms)
-{
-    sys::SYSTEMTIME st;
-    st.wYear = y;
-    st.wMonth = mo;
-    st.wDay = d;
-    st.wHour = h;
-    st.wMinute = mi;
-    st.wSecond = s;
-    st.wMilliseconds = ms;
-    sys::FILETIME t;
-    EXPECT_TRUE(sys::SystemTimeToFileTime(st, t));
-    return t;
 }
 
 std::vector<double> array_of(DataBuffer& buffer, uint32_t index, uint32_t n)
@@ -60,7 +46,7 @@ TEST(BufferTextImport, FileBecomesASavedRecordOfItsFields)
                                    "1;-3;4e1\n");
     auto buffer = make_buffer(orbit_type());
     ASSERT_TRUE(buffer->ImportTextFile(project.wstring(), source.wstring(), L"rec.txt"));
-    const sys::FILETIME expected = calendar(2021, 3, 4, 5, 6, 7, 89);
+    const sys::FILETIME expected = kr7test::calendar_time(2021, 3, 4, 5, 6, 7, 89);
     EXPECT_EQ(buffer->header.time - sys::FILETIME{}, expected - sys::FILETIME{});
     EXPECT_EQ(buffer->header.firstTime - sys::FILETIME{}, expected - sys::FILETIME{});
 
