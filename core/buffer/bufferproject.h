@@ -7,8 +7,12 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
+
+#include <json/json.h>
 
 #include "core/celltype/datacelltype.h"
+#include "core/io/stream.h"
 #include "platform/sys/wintime.h"
 
 namespace k7700
@@ -57,6 +61,9 @@ struct MeasItem {
     uint8_t saveFlag = 1;        // 0: records of the cell are not saved
     uint8_t dataState = kDataStateNone;
     ValueEntry summary; // of the newest stored record
+    // Of the record before the newest; an entry without a first value
+    // stands for none.
+    ValueEntry previousSummary;
     FrespView frespView;
 };
 
@@ -75,6 +82,16 @@ class IBufferProject
                                      const sys::FILETIME& time) = 0;
     virtual std::wstring RecordFolder(const std::wstring& projectDir, int32_t id,
                                       const sys::FILETIME& time) = 0;
+    // The project's stored reference of the item, positioned at its record;
+    // null when the project keeps none for it.
+    virtual Stream* GetReferenceStream(int32_t /*id*/) { return nullptr; }
+    // The item's border files (paths in the project's border folder).
+    virtual std::vector<std::wstring> GetBorderFiles(int32_t /*id*/) { return {}; }
+    // The project's "limits" entry of the item; a null value without one.
+    virtual Json::Value GetLimits(int32_t /*id*/) { return Json::Value(); }
+    // True when the speed lies outside the speed range of the item's
+    // measurement definition.
+    virtual bool IsSpeedOutside(int32_t /*id*/, double /*speed*/) { return false; }
 };
 
 } // namespace k7700

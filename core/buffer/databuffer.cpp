@@ -13,6 +13,7 @@
 #include "core/buffer/recordstatus.h"
 #include "core/buffer/writebudget.h"
 #include "core/fs/filesystem.h"
+#include "online/valuecondition.h"
 #include "text/langtexts.h"
 
 namespace k7700
@@ -236,6 +237,98 @@ bool DataBuffer::TestStatusSource(bool ignoreIcpErrors, bool ignoreOverloads, ui
     }
     flags |= status & kStatusConditionBits;
     return (status & kStatusConditionBits) != 0;
+}
+
+bool DataBuffer::KeepCondition(const ValueCondition* newCondition)
+{
+    Guard guard(lock);
+    condition = newCondition;
+    return true;
+}
+
+bool DataBuffer::TestValueCondition(bool ignoreIcpErrors, bool ignoreOverloads, uint32_t& flags,
+                                    const std::function<bool(const ValueCondition&)>& met)
+{
+    // The online configuration sets the pointer before a measurement and
+    // keeps the record while it runs; a condition that always holds needs
+    // no look at the record.
+    const ValueCondition* tested = condition;
+    if (!tested || tested->type == VALUE_CONDITION_ALWAYS)
+        return true;
+    Guard guard(lock);
+    if (!hasRecord) {
+        flags |= kStatusNotAvailable;
+        return false;
+    }
+    const uint32_t status = currentHeader->status; // a copy: the header is packed
+    if (status_has_fault(ignoreIcpErrors, ignoreOverloads, true, status)) {
+        flags |= kStatusControlCellError;
+        return false;
+    }
+    if (!met(*tested)) {
+        flags |= kStatusConditionNotMet;
+        return false;
+    }
+    return true;
+}
+
+std::unique_ptr<Reference> DataBuffer::MakeReference()
+{
+    return std::make_unique<ReferenceValue>();
+}
+
+bool DataBuffer::LoadReference(const std::wstring& directory)
+{
+    Guard guard(lock);
+    reference.reset();
+    std::unique_ptr<Reference> made = MakeReference();
+    if (!made)
+        return false;
+    Stream* stored = project ? project->GetReferenceStream(item.id) : nullptr;
+    if (!load_reference(*made, stored, reference_file_in(directory, item.id), item.typeParam))
+        return false;
+    reference = std::move(made);
+    return true;
+}
+
+bool DataBuffer::CreateReference(Stream& stream, bool fromProject)
+{
+    Guard guard(lock);
+    std::unique_ptr<Reference> made = MakeReference();
+    reference.reset();
+    if (!made || !made->ReadStored(stream, &item.typeParam, fromProject))
+        return false;
+    reference = std::move(made);
+    return true;
+}
+
+bool DataBuffer::IsOutsideDefinitionRange(double speed)
+{
+    Guard guard(lock);
+    return project && project->IsSpeedOutside(item.id, speed);
+}
+
+void DataBuffer::LoadBorders()
+{
+    Guard guard(lock);
+    Signal* signal = project ? GetBorderSignal() : nullptr;
+    if (!signal)
+        return;
+    std::vector<std::wstring> paths = project->GetBorderFiles(item.id);
+    if (paths.empty())
+        return;
+    auto set = std::make_unique<BorderSet>();
+    set->paths = std::move(paths);
+    set->signal = signal;
+    set->step = item.typeParam.GetDeltaX();
+    set->valueCount = static_cast<int32_t>(item.typeParam.GetValueCount());
+    borderSet = std::move(set);
+}
+
+Json::Value DataBuffer::GetLimitsDefinition()
+{
+    Guard guard(lock);
+    return project ? project->GetLimits(item.id) : Json::Value();
 }
 
 int32_t DataBuffer::GetTrendCount()
@@ -567,6 +660,7 @@ int64_t DataBuffer::WriteCurrentRecord(DataFileStream& target, int64_t at, const
 void DataBuffer::UpdateItemAfterStore()
 {
     item.dataState = header.status != 0 ? kDataStateHasDataWithStatus : kDataStateHasData;
+    item.previousSummary = item.summary;
     FillValueEntry(item.summary);
 }
 
@@ -719,6 +813,11 @@ bool DataBuffer::RemoveLastRecord(const sys::FILETIME& t, const std::wstring& pr
     fileStarted = 0;
     item.dataState = kDataStateNone;
     item.summary = ValueEntry();
+    // The record before the newest is now the one before the new newest;
+    // with fewer than two records left there is none.
+    item.previousSummary = ValueEntry();
+    if (directory.entries.size() >= 2)
+        FillValueEntry(item.previousSummary, directory.entries[directory.entries.size() - 2]);
     if (!directory.entries.empty()) {
         const DirectoryEntry& newest = directory.entries.back();
         FillValueEntry(item.summary, newest);

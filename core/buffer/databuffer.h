@@ -36,6 +36,7 @@
 #include "core/base/markers.h"
 #include "core/buffer/bufferproject.h"
 #include "core/buffer/datafile.h"
+#include "core/buffer/reference.h"
 #include "core/buffer/viewrange.h"
 #include "core/celltype/datacelltype.h"
 #include "core/io/datarecordheader.h"
@@ -48,6 +49,16 @@ namespace k7700
 
 class Signal;
 struct FrespDisplaySettings;
+
+// The border files of a frequency-response cell, with the signal they are
+// drawn against and the abscissa of the cell's records.
+struct BorderSet {
+    std::vector<std::wstring> paths;
+    Signal* signal = nullptr;
+    double step = 0.0; // abscissa step of the cell's type record
+    int32_t valueCount = 0;
+    int32_t extra[3] = {0, 0, 0};
+};
 
 class DataBuffer;
 class Unit;
@@ -119,6 +130,7 @@ class BufferPtr
     void Reset(DataBuffer* buffer = nullptr) { buffer_.reset(buffer); }
     DataBuffer* Get() const { return buffer_.get(); }
     DataBuffer* operator->() const { return buffer_.get(); }
+    DataBuffer& operator*() const { return *buffer_; }
     explicit operator bool() const { return buffer_ != nullptr; }
 
     // The held buffer's item copy and that item's own type record.
@@ -235,6 +247,34 @@ class DataBuffer
     // The fewest payload bytes a stored record of n values can have; a
     // stored value count beyond it is refused before anything is allocated.
     virtual uint64_t StoredValueBytes(uint32_t) const { return 0; }
+    // The kind of reference a later reading of the cell is compared with: a
+    // value here, a spectrum for Spec; none for the classes that keep none.
+    virtual std::unique_ptr<Reference> MakeReference();
+    // Drops the reference, then reads the item's one from the project's
+    // stored references or else from its "Ref_%05d.bin" in `directory`.
+    // True when the buffer holds a reference afterwards; false when there is
+    // none, it cannot be read or the class keeps none.
+    virtual bool LoadReference(const std::wstring& directory);
+    // Makes the class's reference and reads it from the stream (a project's
+    // record with float values when fromProject, else a reference file)
+    // against the cell's type record. On failure no reference is kept.
+    virtual bool CreateReference(Stream& stream, bool fromProject);
+
+    // Text import: every entry of `sourceFolder`, in sorted order, through
+    // ImportTextFile. Entries that give no record are named in `skipped`.
+    struct TextImportResult {
+        int32_t imported = 0;
+        std::vector<std::wstring> skipped;
+    };
+    virtual TextImportResult ImportTextFolder(const std::wstring& projectFolder,
+                                              const std::wstring& sourceFolder);
+    // Reads one exported text file into the current record, commits it and
+    // saves it into the "data" folder of the project folder (made when
+    // missing). False, with nothing committed, when the entry is no file or
+    // cannot be opened or the data folder cannot be made; false too when the
+    // save fails.
+    virtual bool ImportTextFile(const std::wstring& projectFolder, const std::wstring& sourceFolder,
+                                const std::wstring& fileName);
 
     int32_t TrendRowCount() const { return GetTrendRowCount(); }
     // Links set by the engine and the online monitoring when a measurement
@@ -252,6 +292,33 @@ class DataBuffer
     // Records of the record trend (0 without one) and their times (null).
     int32_t GetTrendCount();
     const sys::FILETIME* GetTrendTimes();
+    // A new live trend of TrendRowCount rows (none for a class without
+    // rows) keeping `keep` of at most `capacity` records; its time origin is
+    // the measurement's, taken at the first append. With `owns` a record
+    // with a status word, and Clear, empty it.
+    void CreateTrend(uint32_t keep, uint32_t capacity, bool owns);
+    // A new record trend of every stored record, relative to `origin`.
+    void RebuildTrendFrom(const sys::FILETIME& origin);
+    // Series of the record trend: its rows, with the speed as one more
+    // series for the classes that show it (0 / null without a record trend).
+    int32_t GetTrendSeriesCount();
+    // With ofRecord the value arrays of the current record, else
+    // GetTrendSeriesCount.
+    int32_t GetSeriesCount(bool ofRecord);
+    // Series i: below the number of the current record's own value arrays
+    // row i; then the speed (when shown) and the rows after it. Null past
+    // the last row or without a record trend.
+    const double* GetTrendSeries(int32_t i);
+    const double* GetTrendSpeeds();
+    // The speed condition of the item: true when the speed lies outside the
+    // speed range of its measurement definition (never without a project).
+    bool IsOutsideDefinitionRange(double speed);
+    // Takes the item's border files from the project as a new border set
+    // (an empty list keeps the set there is); nothing without a project or
+    // for a class without a border signal.
+    void LoadBorders();
+    // The project's "limits" entry of the item, or a null value.
+    Json::Value GetLimitsDefinition();
 
     // ------------------------------------------------ the current record
 
@@ -387,6 +454,8 @@ class DataBuffer
     uint8_t ownsTrend = 0;
     std::unique_ptr<TrendStore> trendStore;
     std::unique_ptr<TrendStore> trendStore2;
+    std::unique_ptr<Reference> reference; // LoadReference / CreateReference
+    std::unique_ptr<BorderSet> borderSet; // LoadBorders
     IBufferProject* project = nullptr;
     DataRecordHeader header;
     MeasItem item;
@@ -403,6 +472,16 @@ class DataBuffer
 
   protected:
     DataBuffer();
+
+    // SetCondition of the classes that test a value: keeps the pointer.
+    bool KeepCondition(const ValueCondition* newCondition);
+    // TestCondition of those classes: passes at once without a condition or
+    // with type 0; else, under the lock, fails with kStatusNotAvailable
+    // without a current record, with kStatusControlCellError when the
+    // record's status word has a fault, and with kStatusConditionNotMet
+    // when `met` (called under the lock) says the value misses it.
+    bool TestValueCondition(bool ignoreIcpErrors, bool ignoreOverloads, uint32_t& flags,
+                            const std::function<bool(const ValueCondition&)>& met);
 
     // The directory entry of a stored record, null past the end.
     const DirectoryEntry* EntryAt(uint32_t index) const;

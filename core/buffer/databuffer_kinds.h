@@ -48,6 +48,9 @@ namespace k7700
 class DataBufferStatic : public DataBuffer
 {
   public:
+    int32_t GetTrendRowCount() const override { return 1; }
+    void AddToTrend() override;
+    void RebuildTrend() override;
     DataBufferStatic();
     ~DataBufferStatic() override;
 
@@ -60,6 +63,8 @@ class DataBufferStatic : public DataBuffer
     void FillValueEntry(ValueEntry& entry) override;
     bool IsValueType() const override { return true; }
 
+    bool SetCondition(const ValueCondition* newCondition) override { return KeepCondition(newCondition); }
+    bool TestCondition(bool ignoreIcpErrors, bool ignoreOverloads, uint32_t& flags) override;
     // The running range of the readings of a record.
     void UpdateValueRange(double v);
 
@@ -72,6 +77,9 @@ class DataBufferStatic : public DataBuffer
 class DataBufferAps : public DataBuffer
 {
   public:
+    int32_t GetTrendRowCount() const override { return 4; }
+    void AddToTrend() override;
+    void RebuildTrend() override;
     DataBufferAps();
     ~DataBufferAps() override;
 
@@ -84,6 +92,8 @@ class DataBufferAps : public DataBuffer
     void FillValueEntry(ValueEntry& entry) override;
     bool IsValueType() const override { return true; }
     bool HasSpeedSeries() const override { return true; }
+    bool SetCondition(const ValueCondition* newCondition) override { return KeepCondition(newCondition); }
+    bool TestCondition(bool ignoreIcpErrors, bool ignoreOverloads, uint32_t& flags) override;
     // x = a cos p, y = a sin p (p in degrees); no value in, no value out.
     virtual void ToCartesian(double amplitudeIn, double phaseIn, double& x, double& y) const;
 
@@ -108,6 +118,9 @@ class DataBufferSmax : public DataBufferAps
 class DataBufferGaps : public DataBuffer
 {
   public:
+    int32_t GetTrendRowCount() const override { return 4; }
+    void AddToTrend() override;
+    void RebuildTrend() override;
     DataBufferGaps();
     ~DataBufferGaps() override;
 
@@ -127,11 +140,20 @@ class DataBufferGaps : public DataBuffer
     double centreX;
     double centreY;
     AnglePair angles; // of the last centre line; recomputed when they change
+
+    // The centre line of two gaps with the mounting angles of the first two
+    // sensor-type records of `s`; `pair` keeps the angles between calls so
+    // the sines are recomputed only when they change. No value when the
+    // angles are unset or too close, or a gap is no value.
+    static void CentreLine(AnglePair& pair, const Sensors& s, double g1, double g2, double& x, double& y);
 };
 
 class DataBufferPhaseShift : public DataBuffer
 {
   public:
+    int32_t GetTrendRowCount() const override { return 5; }
+    void AddToTrend() override;
+    void RebuildTrend() override;
     DataBufferPhaseShift();
     ~DataBufferPhaseShift() override;
 
@@ -151,6 +173,9 @@ class DataBufferPhaseShift : public DataBuffer
 class DataBufferUltrasound : public DataBuffer
 {
   public:
+    int32_t GetTrendRowCount() const override { return 2; }
+    void AddToTrend() override;
+    void RebuildTrend() override;
     DataBufferUltrasound();
     ~DataBufferUltrasound() override;
 
@@ -183,6 +208,9 @@ class DataBufferBinary : public DataBuffer
     void FillValueEntry(ValueEntry& entry, const DirectoryEntry& e) override;
     void FillValueEntry(ValueEntry& entry) override;
 
+    bool SetCondition(const ValueCondition* newCondition) override { return KeepCondition(newCondition); }
+    bool TestCondition(bool ignoreIcpErrors, bool ignoreOverloads, uint32_t& flags) override;
+
     uint8_t state = 0;
 };
 
@@ -191,6 +219,7 @@ class DataBufferBinary : public DataBuffer
 class DataBufferTime : public DataBuffer
 {
   public:
+    std::unique_ptr<Reference> MakeReference() override { return nullptr; }
     DataBufferTime();
     ~DataBufferTime() override;
 
@@ -233,6 +262,7 @@ class DataBufferZoktNew : public DataBufferTime
 class DataBufferOrbit : public DataBuffer
 {
   public:
+    std::unique_ptr<Reference> MakeReference() override { return nullptr; }
     DataBufferOrbit();
     ~DataBufferOrbit() override;
 
@@ -262,6 +292,7 @@ class DataBufferOrbit : public DataBuffer
 class DataBufferCeps : public DataBuffer
 {
   public:
+    std::unique_ptr<Reference> MakeReference() override { return nullptr; }
     DataBufferCeps();
     ~DataBufferCeps() override;
 
@@ -286,6 +317,7 @@ class DataBufferCeps : public DataBuffer
 class DataBufferOctave : public DataBuffer
 {
   public:
+    std::unique_ptr<Reference> MakeReference() override { return nullptr; }
     DataBufferOctave();
     ~DataBufferOctave() override;
 
@@ -319,6 +351,7 @@ class DataBufferOctave : public DataBuffer
 class DataBufferSpec : public DataBuffer
 {
   public:
+    std::unique_ptr<Reference> MakeReference() override;
     DataBufferSpec();
     ~DataBufferSpec() override;
 
@@ -360,6 +393,10 @@ class DataBufferSpec : public DataBuffer
 class DataBufferOrda : public DataBuffer
 {
   public:
+    int32_t GetTrendRowCount() const override { return 44; }
+    void AddToTrend() override;
+    void RebuildTrend() override;
+    std::unique_ptr<Reference> MakeReference() override { return nullptr; }
     static constexpr uint32_t kOrders = 11;
 
     DataBufferOrda();
@@ -387,6 +424,10 @@ class DataBufferOrda : public DataBuffer
 class DataBufferFOrbit : public DataBuffer
 {
   public:
+    int32_t GetTrendRowCount() const override { return 88; }
+    void AddToTrend() override;
+    void RebuildTrend() override;
+    std::unique_ptr<Reference> MakeReference() override { return nullptr; }
     static constexpr uint32_t kOrders = 11;
 
     DataBufferFOrbit();
@@ -426,6 +467,7 @@ struct FrespDisplaySettings : public FrfUnitSource {
 class DataBufferFresp : public DataBuffer
 {
   public:
+    std::unique_ptr<Reference> MakeReference() override { return nullptr; }
     bool IsFrequencyResponse() const override { return true; }
     void Allocate(uint32_t) override {}
     int32_t PayloadSize(uint32_t n) override { return static_cast<int32_t>(24 * n); }
@@ -596,6 +638,12 @@ class DataBufferMerol : public DataBufferMerolVal
     void ResetExtra() override;
     const Unit* GetValueUnit(uint32_t index) override;
     void Resample(std::vector<double>& out, const std::vector<double>& in) override;
+    // Before a measurement: the children take the cell's channel, the
+    // velocity value and the spectrum its velocity low cut-off, the
+    // acceleration value its acceleration one; the amplitude-and-phase child
+    // gets a fresh live trend of the newest 32 of at most 64 records, emptied
+    // by a record with a status word.
+    void PrepareChildren();
 
     BufferPtr inner[4];
 };
@@ -632,8 +680,40 @@ class DataBufferMca : public DataBuffer
 
     // The motor's characteristic frequencies (Hz) from the supply (line)
     // frequency and the rotor speed (revolutions per second), with the pole
-    // pairs and rotor bars of the cell's record.
+    // pairs and rotor bars of the cell's record. Then the plan is applied:
+    // the children's channels, the main spectrum's frequency range and line
+    // count (cleared), the markers of the main spectrum (set 0: fL and its
+    // pole-pass sidebands) and of phase spectrum 1 (set 1: the rotor-bar
+    // frequencies; set 2: 15 supply harmonics), the main spectrum's level
+    // list 0 and view, and the display ranges.
     void SetMotorFrequencies(double supply, double speed);
+
+    // Index 4 to 6: the three currents (A); 7 to 9: their phase angles
+    // (degree); none otherwise.
+    const Unit* GetValueUnit(uint32_t index) override;
+    // Zeroes the result record and clears all seven children.
+    void ResetExtra() override;
+    DataBuffer* GetMainSpectrum() const { return mainSpectrum.Get(); }
+    DataBuffer* GetPhaseSpectrum(int index) const { return phaseSpectra[index].Get(); }
+    DataBuffer* GetPhaseShift(int index) const { return phaseShifts[index].Get(); }
+    // The first marker of the kind in a buffer's marker set; std::out_of_range
+    // when the set was never filled or holds no marker of that kind.
+    static Marker GetMarker(DataBuffer& buffer, int32_t set, int32_t kind);
+    // The largest of 0 and the three result values (floats at 28, 32, 36).
+    double GetLargestResult();
+    // The text a graph shows for a marker: its own label for kind 0, else
+    // the name of the frequency ("fL", "fL-fPP" ... "fRBPF+3*fL").
+    static std::wstring MarkerLabel(const Marker& marker);
+
+    BufferPtr mainSpectrum;    // spectrum of phase channel 1
+    BufferPtr phaseSpectra[3]; // spectrum of phase channel k
+    BufferPtr phaseShifts[3];  // between phase channels k and k + 1 (3: 3 and 1)
+    struct DisplayRanges {
+        double range1[2] = {0.0, 0.0}; // on the main spectrum
+        double harmonicsUpper = 0.0;   // on phase spectrum 1
+        double range3[2] = {0.0, 0.0}; // rotor-bar zone on phase spectrum 1
+    };
+    DisplayRanges ranges;
 
     // Supply frequencies above this are taken as invalid.
     static constexpr double kMaxSupplyFrequency = 90000.0;

@@ -348,6 +348,11 @@ bool DataBufferOctave::ReadRecord(uint32_t index)
 
 // -------------------------------------------------------------------- Spec
 
+std::unique_ptr<Reference> DataBufferSpec::MakeReference()
+{
+    return std::make_unique<ReferenceSpectrum>();
+}
+
 DataBufferSpec::DataBufferSpec()
 {
     viewKind = 2;

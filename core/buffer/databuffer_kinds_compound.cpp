@@ -3,6 +3,7 @@
 // their data beside the data file.
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <mutex>
 
@@ -193,10 +194,92 @@ bool DataBufferSorvu::ReadRecord(uint32_t index)
 
 // -------------------------------------------------------------------- Mca
 
+namespace
+{
+
+DataCellTypeParam mca_spectrum()
+{
+    DataCellTypeParam record = typed(DT_SPEC);
+    record.params.spec.unit = Unit(UNIT_AMPERE, kNoPrefix);
+    return record;
+}
+
+constexpr float kMcaMaxFrequencies[] = {25, 50, 100, 200, 400, 800, 1600, 3200, 6400, 12800, 25600, 90000};
+constexpr uint32_t kMcaLineCounts[] = {25,    50,    100,   200,    400,    800,    1600,   3200,    6400,
+                                       12800, 25600, 51200, 102400, 204800, 409600, 819200, 1638400, 3276800};
+
+Marker mca_marker(double frequency, double width, int32_t kind, std::wstring label, int32_t flag)
+{
+    Marker m;
+    m.position = m.position2 = frequency;
+    m.value = width;
+    m.kind = kind;
+    m.label = std::move(label);
+    m.flag = flag;
+    return m;
+}
+
+} // namespace
+
 DataBufferMca::DataBufferMca()
 {
     viewKind = 0;
     auxRecords2 = {result.data()};
+    ReplaceChild(mainSpectrum, mca_spectrum(), -1);
+    for (int k = 0; k < 3; ++k) {
+        ReplaceChild(phaseSpectra[k], mca_spectrum(), -1);
+        ReplaceChild(phaseShifts[k], typed(DT_PHASE_SHIFT), -1);
+    }
+}
+
+const Unit* DataBufferMca::GetValueUnit(uint32_t index)
+{
+    static const Unit ampere(UNIT_AMPERE, kNoPrefix);
+    static const Unit degrees(UNIT_DEGREE, kNoPrefix);
+    if (index >= 4 && index <= 6)
+        return &ampere;
+    if (index >= 7 && index <= 9)
+        return &degrees;
+    return nullptr;
+}
+
+void DataBufferMca::ResetExtra()
+{
+    result.fill(0);
+    if (!mainSpectrum)
+        return; // still being made
+    mainSpectrum->Clear();
+    for (int k = 0; k < 3; ++k) {
+        phaseSpectra[k]->Clear();
+        phaseShifts[k]->Clear();
+    }
+}
+
+Marker DataBufferMca::GetMarker(DataBuffer& buffer, int32_t set, int32_t kind)
+{
+    std::lock_guard guard(buffer.GetLock());
+    return buffer.analysisMapA.at(set).FindByKind(kind);
+}
+
+double DataBufferMca::GetLargestResult()
+{
+    std::lock_guard guard(lock);
+    double largest = 0.0;
+    for (const uint32_t at : {28u, 32u, 36u}) {
+        float v;
+        std::memcpy(&v, result.data() + at, sizeof(v));
+        largest = std::max(largest, static_cast<double>(v));
+    }
+    return largest;
+}
+
+std::wstring DataBufferMca::MarkerLabel(const Marker& marker)
+{
+    static const wchar_t* const names[] = {L"fL",       L"fL-fPP", L"fL+fPP",   L"fRBPF-3*fL",
+                                           L"fRBPF-fL", L"fRBPF",  L"fRBPF+fL", L"fRBPF+3*fL"};
+    if (marker.kind >= 1 && marker.kind <= 8)
+        return names[marker.kind - 1];
+    return marker.label;
 }
 
 DataBufferMca::~DataBufferMca()
@@ -254,6 +337,114 @@ void DataBufferMca::SetMotorFrequencies(double supply, double speed)
     const double offsets[4] = {-supply, -3.0 * supply, supply, 3.0 * supply};
     for (int i = 0; i < 4; ++i)
         m.rotorBarSidebands[i] = rotorBars != 0 ? m.rotorBarPass + offsets[i] : 0.0;
+    const bool sidebands = !m.supplyInvalid && !m.noSpeed && !m.noSlip;
+
+    // The channels of the children.
+    const McsaParams& mp = item.typeParam.params.mcsa;
+    const uint8_t channels[3] = {mp.channel, mp.channel2, mp.channel3};
+    DataBuffer& main = *mainSpectrum;
+    DataBuffer& phase1 = *phaseSpectra[0];
+    {
+        std::lock_guard childGuard(main.GetLock());
+        SpecParams& sp = main.item.typeParam.params.spec;
+        sp.channel = channels[0];
+        // The frequency range and resolution that resolve the sidebands.
+        const double wanted =
+            m.supplyInvalid ? 100.0 : std::max(2.0 * supply, sidebands ? supply + 1.1 * m.polePass : 0.0);
+        for (const float f : kMcaMaxFrequencies) {
+            if (f >= wanted) {
+                sp.fmax = f;
+                break;
+            }
+        }
+        for (const uint32_t lines : kMcaLineCounts) {
+            if (sp.fmax / lines <= m.resolution) {
+                sp.lines = lines;
+                break;
+            }
+        }
+        main.ResetCurrent();
+        main.Clear();
+    }
+    for (int k = 0; k < 3; ++k) {
+        DataBuffer& spectrum = *phaseSpectra[k];
+        {
+            std::lock_guard childGuard(spectrum.GetLock());
+            spectrum.item.typeParam.params.spec.channel = channels[k];
+        }
+        DataBuffer& shift = *phaseShifts[k];
+        std::lock_guard childGuard(shift.GetLock());
+        shift.item.typeParam.params.phaseShift.channel = channels[k];
+        shift.item.typeParam.params.phaseShift.channel2 = channels[(k + 1) % 3];
+    }
+
+    float mainMax;
+    float phase1Max;
+    {
+        std::lock_guard childGuard(main.GetLock());
+        mainMax = main.item.typeParam.params.spec.fmax;
+    }
+    {
+        std::lock_guard childGuard(phase1.GetLock());
+        phase1Max = phase1.item.typeParam.params.spec.fmax;
+    }
+    ranges.range1[0] = 0.0;
+    ranges.range1[1] = mainMax;
+    ranges.harmonicsUpper = phase1Max;
+    ranges.range3[0] = 0.0;
+    ranges.range3[1] = phase1Max;
+
+    {
+        // Phase spectrum 1: the rotor-bar frequencies (set 1) and the supply
+        // harmonics (set 2).
+        const double harmonicWidth = phase1.GetDeltaX();
+        std::lock_guard childGuard(phase1.GetLock());
+        MarkerList& bars = phase1.analysisMapA[1];
+        bars.Clear();
+        if (!m.supplyInvalid && speed > 0.0 && rotorBars != 0) {
+            const double f = m.rotorBarPass;
+            bars.markers.push_back(mca_marker(f, 1.0, 6, L"", 1));
+            bars.AddPair(mca_marker(f + 3.0 * supply, 1.0, 8, L"", 1),
+                         mca_marker(f - 3.0 * supply, 1.0, 4, L"", 1));
+            bars.AddPair(mca_marker(f + supply, 1.0, 7, L"", 1), mca_marker(f - supply, 1.0, 5, L"", 1));
+            ranges.range3[0] = f - 4.0 * supply;
+            ranges.range3[1] = f + 4.0 * supply;
+        }
+        MarkerList& harmonics = phase1.analysisMapA[2];
+        harmonics.Clear();
+        if (!m.supplyInvalid) {
+            for (int k = 1; k <= 15; ++k)
+                harmonics.markers.push_back(
+                    mca_marker(k * supply, harmonicWidth, 0, std::to_wstring(k) + L"*" + L"fL", 0));
+            ranges.harmonicsUpper = 15.0 * supply;
+        }
+    }
+
+    // The main spectrum: its level list and the supply marker with the
+    // pole-pass sidebands.
+    std::lock_guard childGuard(main.GetLock());
+    auto& levels = main.analysisMapB[0];
+    levels.clear();
+    levels = {{-50.0, 1}, {-40.0, 2}};
+    MarkerList& lines = main.analysisMapA[0];
+    lines.Clear();
+    if (m.supplyInvalid)
+        return;
+    const double width = sidebands ? m.polePass / 2.0 : 1.0;
+    lines.markers.push_back(mca_marker(supply, width, 1, L"", 1));
+    if (!sidebands)
+        return;
+    lines.AddPair(mca_marker(supply + m.polePass, width, 3, L"", 1),
+                  mca_marker(supply - m.polePass, width, 2, L"", 1));
+    ranges.range1[0] = supply - 5.0 * m.polePass;
+    ranges.range1[1] = supply + 5.0 * m.polePass;
+    const DataCellTypeParam& t = *main.currentType;
+    const double dx = t.GetDeltaX();
+    const double x0 = t.GetSpectrumStart();
+    main.viewState.ResetAxis(static_cast<int32_t>(t.GetValueCount()), dx, x0);
+    main.viewState.first = static_cast<int32_t>(std::lround((ranges.range1[0] - x0) / dx));
+    main.viewState.last = static_cast<int32_t>(std::lround((ranges.range1[1] - x0) / dx));
+    main.viewState.Clamp();
 }
 
 // ---------------------------------------------------------------- Density

@@ -10,6 +10,7 @@
 #include "core/base/units.h"
 #include "core/buffer/databuffer_kinds.h"
 #include "core/celltype/datacelltype.h"
+#include "online/valuecondition.h"
 
 namespace k7700
 {
@@ -113,6 +114,12 @@ void DataBufferStatic::FillValueEntry(ValueEntry& entry)
     set_entry_values(entry, value, undef_value(), undef_value());
 }
 
+bool DataBufferStatic::TestCondition(bool ignoreIcpErrors, bool ignoreOverloads, uint32_t& flags)
+{
+    return TestValueCondition(ignoreIcpErrors, ignoreOverloads, flags,
+                              [this](const ValueCondition& c) { return value_condition_met(c, value); });
+}
+
 void DataBufferStatic::UpdateValueRange(double v)
 {
     Guard guard(lock);
@@ -179,6 +186,12 @@ void DataBufferAps::ToCartesian(double amplitudeIn, double phaseIn, double& x, d
     y = amplitudeIn * std::sin(phaseIn * r);
 }
 
+bool DataBufferAps::TestCondition(bool ignoreIcpErrors, bool ignoreOverloads, uint32_t& flags)
+{
+    return TestValueCondition(ignoreIcpErrors, ignoreOverloads, flags,
+                              [this](const ValueCondition& c) { return value_condition_met(c, amplitude); });
+}
+
 void DataBufferAps::UpdateApsRange(double v)
 {
     Guard guard(lock);
@@ -227,23 +240,26 @@ bool DataBufferGaps::ReadRecord(uint32_t index)
 
 void DataBufferGaps::OnRecordLoaded()
 {
+    CentreLine(angles, *currentSensors, gap1, gap2, centreX, centreY);
+}
+
+void DataBufferGaps::CentreLine(AnglePair& pair, const Sensors& s, double g1, double g2, double& x, double& y)
+{
     // The third float of a sensor-type record is the probe's mounting angle
     // (FLT_MAX: not set, which is no valid angle).
-    auto angle = [this](uint32_t i) {
-        return i < currentSensors->sensorTypes.size() ? currentSensors->sensorTypes[i].range
-                                                      : SensorType::Default().range;
+    auto angle = [&s](uint32_t i) {
+        return i < s.sensorTypes.size() ? s.sensorTypes[i].range : SensorType::Default().range;
     };
     // An invalid angle leaves the pair on the angles it had: then they
     // differ from the record's.
-    angles.Set(angle(0), angle(1));
-    const bool usable =
-        angles.angleA == angle(0) && angles.angleB == angle(1) && std::fabs(angles.sinDiff) >= 0.5;
-    if (!usable || !is_defined(gap1) || !is_defined(gap2)) {
-        centreX = centreY = undef_value();
+    pair.Set(angle(0), angle(1));
+    const bool usable = pair.angleA == angle(0) && pair.angleB == angle(1) && std::fabs(pair.sinDiff) >= 0.5;
+    if (!usable || !is_defined(g1) || !is_defined(g2)) {
+        x = y = undef_value();
         return;
     }
-    centreX = (gap2 * angles.cosA - gap1 * angles.cosB) / angles.sinDiff;
-    centreY = (gap1 * angles.sinB - gap2 * angles.sinA) / angles.sinDiff;
+    x = (g2 * pair.cosA - g1 * pair.cosB) / pair.sinDiff;
+    y = (g1 * pair.sinB - g2 * pair.sinA) / pair.sinDiff;
 }
 
 void DataBufferGaps::FillValueEntry(ValueEntry& entry, const DirectoryEntry& e)
@@ -386,6 +402,12 @@ bool DataBufferBinary::ReadRecord(uint32_t index)
         return false;
     state = e->binaryState;
     return true;
+}
+
+bool DataBufferBinary::TestCondition(bool ignoreIcpErrors, bool ignoreOverloads, uint32_t& flags)
+{
+    return TestValueCondition(ignoreIcpErrors, ignoreOverloads, flags,
+                              [this](const ValueCondition& c) { return binary_condition_met(c, state); });
 }
 
 void DataBufferBinary::FillValueEntry(ValueEntry& entry, const DirectoryEntry& e)

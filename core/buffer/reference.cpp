@@ -4,6 +4,8 @@
 
 #include "core/base/instrumentlimits.h"
 #include "core/base/sensor.h"
+#include "core/fs/filesystem.h"
+#include "platform/sys/wformat.h"
 
 namespace k7700
 {
@@ -98,6 +100,11 @@ bool ReferenceSpectrum::ReadValues(Stream& stream, const DataCellTypeParam* buff
         }
     }
     return true;
+}
+
+std::wstring reference_file_in(const std::wstring& folder, int32_t id)
+{
+    return join_path(folder, sys::wformat(L"Ref_%05d.bin", id));
 }
 
 bool load_reference(Reference& reference, Stream* indexed, const std::wstring& refFile,

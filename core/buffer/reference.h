@@ -75,6 +75,9 @@ class ReferenceSpectrum : public Reference
     bool ReadValues(Stream& stream, const DataCellTypeParam* bufferType, uint32_t bytesPerValue);
 };
 
+// "Ref_%05d.bin" of the item id in the folder: the item's own reference file.
+std::wstring reference_file_in(const std::wstring& folder, int32_t id);
+
 // Loads a measurement's reference: from `indexed` (the project's
 // "references" file positioned at the item's record; null when the project
 // has none for it), else from the file `refFile` ("Ref_%05d.bin" of the

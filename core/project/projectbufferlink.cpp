@@ -17,6 +17,8 @@ MeasItem ProjectBufferLink::ToMeasItem(const k7700_item& item)
     copy.typeParam = item.data.definition.cell_type;
     copy.dataState = item.data.definition.state;
     copy.summary = item.data.definition.last_value;
+    if (item.data.definition.previous_value)
+        copy.previousSummary = *item.data.definition.previous_value;
     return copy;
 }
 
@@ -40,6 +42,7 @@ int32_t ProjectBufferLink::UpdateItem(const MeasItem& item, bool changed)
     updated.data.definition.cell_type = item.typeParam;
     updated.data.definition.state = item.dataState;
     updated.data.definition.last_value = item.summary;
+    updated.data.definition.SetPreviousValue(item.previousSummary);
     return project_.UpdateItem(updated, changed);
 }
 
@@ -65,6 +68,29 @@ std::wstring ProjectBufferLink::RecordFolder(const std::wstring& projectDir, int
                                              const sys::FILETIME& time)
 {
     return project_record_dir(projectDir, id, time);
+}
+
+Stream* ProjectBufferLink::GetReferenceStream(int32_t id)
+{
+    Stream* stream = nullptr;
+    return project_.GetReference(id, stream) ? stream : nullptr;
+}
+
+std::vector<std::wstring> ProjectBufferLink::GetBorderFiles(int32_t id)
+{
+    return project_.GetBorderFiles(id);
+}
+
+Json::Value ProjectBufferLink::GetLimits(int32_t id)
+{
+    return project_.GetLimits(id);
+}
+
+bool ProjectBufferLink::IsSpeedOutside(int32_t id, double speed)
+{
+    const k7700_item* item = project_.GetItem(id);
+    return item != nullptr && item->data.kind == ItemKind::Meas &&
+           item->data.definition.IsSpeedOutside(speed);
 }
 
 } // namespace k7700

@@ -35,6 +35,13 @@ class ProjectBufferLink : public IBufferProject
     const MeasItem* GetItem(int32_t id) override;
     std::wstring ImageFolder(const std::wstring& projectDir, int32_t id, const sys::FILETIME& time) override;
     std::wstring RecordFolder(const std::wstring& projectDir, int32_t id, const sys::FILETIME& time) override;
+    // The project's "references" file at the item's record, or null.
+    Stream* GetReferenceStream(int32_t id) override;
+    std::vector<std::wstring> GetBorderFiles(int32_t id) override;
+    Json::Value GetLimits(int32_t id) override;
+    // Against the scaled bounds of the item's measurement definition; false
+    // for an absent item.
+    bool IsSpeedOutside(int32_t id, double speed) override;
 
   private:
     ProjectAnalyser& project_;

@@ -4,6 +4,7 @@
 
 #include "core/base/textconv.h"
 #include "core/buffer/datafile.h"
+#include "core/buffer/reference.h"
 #include "core/fs/filesystem.h"
 
 namespace k7700
@@ -116,7 +117,7 @@ std::wstring project_ref_file(const std::wstring& project, int32_t id)
 
 std::wstring ref_file_in(const std::wstring& dir, int32_t id)
 {
-    return join_indexed_name(kRefFilePattern, id, dir);
+    return cut(reference_file_in(dir, id), kJoinBuffer);
 }
 
 std::wstring project_notices_dir(const std::wstring& project)

@@ -1,5 +1,9 @@
 #include "core/project/projectrecorder.h"
 
+#include <cmath>
+#include <vector>
+
+#include "core/base/helpers.h"
 #include "core/fs/filesystem.h"
 #include "core/fs/pathutils.h"
 
@@ -285,6 +289,111 @@ uint64_t ProjectRecorder::GetCurrentBlock()
 FILETIME ProjectRecorder::GetCurrentTime()
 {
     return GetBlockTime(GetCurrentBlock());
+}
+
+// ------------------------------------------------------------ speed change
+
+int32_t ProjectRecorder::WriteTachoPulses(double frequency, double& actual)
+{
+    actual = 0.0;
+    if (!IsOpen())
+        return kRecordNotOpen;
+    const RecordHeader& h = info_.header;
+    const double rate = h.GetSampleRate();
+    const uint64_t blockSize = h.GetBlockSize();
+    if (!(frequency > 0.0) || frequency > 2.0 * rate || blockSize == 0 || h.groups == 0)
+        return kRecordBadSpeed;
+    const int64_t step = std::llround(rate / frequency); // halves away from zero
+    if (step < 1)
+        return kRecordBadSpeed;
+    actual = rate / static_cast<double>(step);
+    const uint64_t whole = static_cast<uint64_t>(step) / 8; // groups per step
+    const uint32_t rest = static_cast<uint32_t>(step % 8);  // bits per step
+    const uint64_t groupSize = h.GetGroupSize();
+    const uint64_t blockCount = GetBlockCount();
+    const uint64_t fileSize = GetDataFileSize();
+
+    data_.Close();
+    if (!data_.OpenReadWrite(RecordFile(kRecordDataName)))
+        return stream_code(data_);
+    // Leading or trailing block headers; a first block that cannot be read
+    // counts as trailing.
+    std::vector<uint8_t> first(blockSize);
+    const bool leading = data_.SeekBegin(0) && data_.Read(first.data(), static_cast<uint32_t>(blockSize)) &&
+                         header_at_start_only(first.data(), first.size());
+    data_.error = 0;
+    const uint64_t shift = leading ? kBlockHeaderSize : 0;
+
+    uint64_t position = shift + groupSize - 1; // the tacho byte of the first group
+    uint32_t bit = 0;
+    uint64_t moves = 0;
+    uint64_t groupsInBlock = 0;
+    uint64_t blocksDone = 0;
+    uint8_t tacho = 0;
+    for (;;) {
+        if (position >= fileSize || data_.error != 0)
+            return kRecordBadLayout;
+        tacho = static_cast<uint8_t>(tacho | (1u << bit));
+        bit += rest;
+        moves += whole;
+        if (bit >= 8) {
+            bit -= 8;
+            ++moves;
+        }
+        while (moves > 0) {
+            if (position >= fileSize)
+                return blocksDone == blockCount ? 0 : kRecordBadLayout;
+            if ((position - shift) / blockSize >= blockCount)
+                return kRecordPastLastBlock;
+            if (((position - shift) % blockSize) % groupSize != groupSize - 1)
+                return kRecordBadLayout;
+            if (!data_.SeekBegin(static_cast<int64_t>(position)) || !data_.Write(&tacho, 1))
+                return stream_code(data_);
+            tacho = 0;
+            if (++groupsInBlock == h.groups) {
+                groupsInBlock = 0;
+                if (++blocksDone > blockCount)
+                    return kRecordPastLastBlock;
+                if (blocksDone == blockCount)
+                    return fileSize == position + 1 + kBlockHeaderSize - shift ? 0 : kRecordBadLayout;
+                position += kBlockHeaderSize; // the header between two blocks
+            }
+            position += groupSize; // the next tacho byte
+            --moves;
+        }
+    }
+}
+
+int32_t ProjectRecorder::SetPreviewSpeed(float value)
+{
+    if (!IsOpen())
+        return kRecordNotOpen;
+    if (!info_.header.HasTacho())
+        return 0;
+    const uint64_t pointSize = static_cast<uint64_t>(GetPreviewPointSize());
+    preview_.Close();
+    if (!preview_.OpenReadWrite(RecordFile(kRecordPreviewName)))
+        return stream_code(preview_);
+    if (pointSize < sizeof(value))
+        return kRecordBadLayout;
+    const uint64_t size = GetPreviewFileSize();
+    uint64_t position = 0;
+    while (position < size) {
+        if (!preview_.SeekBegin(static_cast<int64_t>(position)) || !preview_.Write(&value, sizeof(value)))
+            return stream_code(preview_);
+        position += pointSize;
+    }
+    return position == size ? 0 : kRecordBadLayout;
+}
+
+int32_t ProjectRecorder::ChangeSpeed(double frequency, double& actual)
+{
+    const int32_t code = WriteTachoPulses(frequency, actual);
+    if (code != 0)
+        return code;
+    // A preview that could not take the new speed is reported too, not only
+    // the tacho bits.
+    return SetPreviewSpeed(static_cast<float>(actual));
 }
 
 // ------------------------------------------------------ description, sizes

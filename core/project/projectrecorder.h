@@ -23,10 +23,13 @@ inline constexpr const wchar_t* kRecordTailName = L"tail";
 inline constexpr const wchar_t* kRecordNoticesName = L"notices.txt";
 
 constexpr uint32_t kRecordHeaderVersion = 5;
-constexpr int32_t kRecordIsFile = 4;     // the record path names a plain file
-constexpr int32_t kRecordNotOpen = 13;   // no record is open
-constexpr int32_t kRecordExists = 9;     // the record folder exists already
-constexpr int32_t kRecordEmptyName = 18; // record directory or name empty
+constexpr int32_t kRecordIsFile = 4;         // the record path names a plain file
+constexpr int32_t kRecordNotOpen = 13;       // no record is open
+constexpr int32_t kRecordExists = 9;         // the record folder exists already
+constexpr int32_t kRecordEmptyName = 18;     // record directory or name empty
+constexpr int32_t kRecordPastLastBlock = 13; // a tacho byte beyond the last whole block
+constexpr int32_t kRecordBadLayout = 19;     // the data or preview does not end where its layout says
+constexpr int32_t kRecordBadSpeed = 87;      // a pulse frequency that gives no whole sample step
 
 class ProjectRecorder : public Project
 {
@@ -77,6 +80,24 @@ class ProjectRecorder : public Project
     bool SeekPreview(uint64_t index);
     uint64_t GetCurrentBlock();
     FILETIME GetCurrentTime();
+
+    // ---- changing the recorded speed
+    // Replaces every tacho bit of "data" by a regular pulse train of
+    // `frequency` Hz (one pulse every round(sample rate / frequency)
+    // samples, the first on sample 0); `actual` gets the frequency that
+    // step gives. 0 when the walk ended with the last whole block; 19 when
+    // the file does not end where its blocks do, 13 past the block count,
+    // 87 for a frequency outside (0, 2 x sample rate] or a block size of 0,
+    // else the stream's code. The data stream stays open read-write.
+    int32_t WriteTachoPulses(double frequency, double& actual);
+    // Writes `value` as the speed (first float) of every preview point when
+    // the record has a tacho channel (0 without writing otherwise): 0 when
+    // the points end exactly with the file, 19 when not, else the stream's
+    // code. The preview stream stays open read-write.
+    int32_t SetPreviewSpeed(float value);
+    // WriteTachoPulses, then, when it succeeded, SetPreviewSpeed with the
+    // actual frequency: the first code that is not 0.
+    int32_t ChangeSpeed(double frequency, double& actual);
 
     // ---- description and sizes
     bool SetInfo(const RecordInfo* info);

@@ -2,6 +2,7 @@
 // file-name time stamps and the clock texts of durations.
 
 #include "platform/sys/fakeclock.h"
+#include "tests/support/time_testutil.h"
 #include "tests/text/fmt_support.h"
 #include "text/counttexts.h"
 #include "text/datetexts.h"
@@ -24,21 +25,6 @@ class FmtDates : public fmttest::FmtSettings
 // 100-ns units.
 constexpr int64_t kSecond = 10'000'000;
 constexpr int64_t kMs = 10'000;
-
-sys::FILETIME Stamp(uint16_t y, uint16_t mo, uint16_t d, uint16_t h, uint16_t mi, uint16_t s, uint16_t ms)
-{
-    sys::SYSTEMTIME st;
-    st.wYear = y;
-    st.wMonth = mo;
-    st.wDay = d;
-    st.wHour = h;
-    st.wMinute = mi;
-    st.wSecond = s;
-    st.wMilliseconds = ms;
-    sys::FILETIME ft;
-    EXPECT_TRUE(sys::SystemTimeToFileTime(st, ft));
-    return ft;
-}
 
 TEST_F(FmtDates, DatesFollowTheDateFormat)
 {
@@ -86,7 +72,7 @@ TEST_F(FmtDates, ClockTimesOn24And12HourClocks)
 
 TEST_F(FmtDates, DateAndTimeOfStampsAndRecords)
 {
-    const sys::FILETIME ft = Stamp(2024, 1, 2, 15, 4, 5, 6);
+    const sys::FILETIME ft = kr7test::calendar_time(2024, 1, 2, 15, 4, 5, 6);
     DateFormat(2);
     EXPECT_EQ(FileTimeToText(&ft), L"01/02/2024 03:04:05p.m.");
     EXPECT_EQ(FileTimeDateText(&ft), L"01/02/2024");
@@ -121,7 +107,7 @@ TEST_F(FmtDates, HalfOfDayAndDateFormatPatterns)
 
 TEST_F(FmtDates, TimeAxisLabelsByLevel)
 {
-    const sys::FILETIME ft = Stamp(2024, 3, 9, 14, 5, 6, 70);
+    const sys::FILETIME ft = kr7test::calendar_time(2024, 3, 9, 14, 5, 6, 70);
     struct Case {
         int format;
         unsigned level;
@@ -243,15 +229,15 @@ TEST_F(FmtDates, ClockTextsReadBackAndRefusalsAreReported)
 
 TEST_F(FmtDates, FileNameStampsIgnoreSettingsAndLanguage)
 {
-    const sys::FILETIME ft = Stamp(2024, 1, 2, 3, 4, 5, 6);
+    const sys::FILETIME ft = kr7test::calendar_time(2024, 1, 2, 3, 4, 5, 6);
     for (int format : {0, 1, 2}) {
         DateFormat(format);
         EXPECT_EQ(FileTimeStampText(ft), L"2024_01_02_03_04_05_006");
     }
     // The stamps sort in time order as texts.
-    EXPECT_LT(FileTimeStampText(Stamp(2024, 1, 2, 3, 4, 5, 999)),
-              FileTimeStampText(Stamp(2024, 1, 2, 3, 4, 6, 0)));
-    EXPECT_LT(FileTimeStampText(Stamp(2023, 12, 31, 23, 59, 59, 0)), FileTimeStampText(ft));
+    EXPECT_LT(FileTimeStampText(kr7test::calendar_time(2024, 1, 2, 3, 4, 5, 999)),
+              FileTimeStampText(kr7test::calendar_time(2024, 1, 2, 3, 4, 6, 0)));
+    EXPECT_LT(FileTimeStampText(kr7test::calendar_time(2023, 12, 31, 23, 59, 59, 0)), FileTimeStampText(ft));
 
     EXPECT_EQ(TypeFileName(L"a.b/c\\d|e?f*g<h>i:j\"k", 7), L"abcdefghijk_007");
     CString name;

@@ -49,10 +49,33 @@ class FakeProject : public IBufferProject
                std::to_wstring(time - sys::FILETIME{});
     }
 
+    Stream* GetReferenceStream(int32_t id) override { return id == referenceId ? referenceStream : nullptr; }
+    std::vector<std::wstring> GetBorderFiles(int32_t id) override
+    {
+        const auto it = borders.find(id);
+        return it == borders.end() ? std::vector<std::wstring>{} : it->second;
+    }
+    Json::Value GetLimits(int32_t id) override
+    {
+        const auto it = limits.find(id);
+        return it == limits.end() ? Json::Value() : it->second;
+    }
+    bool IsSpeedOutside(int32_t id, double speed) override
+    {
+        return id == speedRangeId && (speed < minimumSpeed || speed > maximumSpeed);
+    }
+
     struct Update {
         MeasItem item;
         bool changed;
     };
+    std::map<int32_t, std::vector<std::wstring>> borders;
+    std::map<int32_t, Json::Value> limits;
+    int32_t speedRangeId = 0;
+    double minimumSpeed = 0.0;
+    double maximumSpeed = 0.0;
+    int32_t referenceId = 0;
+    Stream* referenceStream = nullptr; // the project's reference of referenceId
     std::vector<Update> updates;
     std::map<int32_t, MeasItem> items;
 };
@@ -212,6 +235,23 @@ inline Bytes file_bytes(const std::filesystem::path& path)
 inline void write_file(const std::filesystem::path& path, const Bytes& bytes)
 {
     kr7test::write_bytes(path, std::string(bytes.begin(), bytes.end()));
+}
+
+// Data_00007.bin in `dir` with one record of an older file (header version
+// 0) of the level cell `level`, its value stored as `dB`.
+inline void write_older_level_file(const std::filesystem::path& dir, const DataCellTypeParam& level,
+                                   double dB)
+{
+    HeaderFields h;
+    h.typeBlock = 1;
+    h.channel0 = 1;
+    h.valueCount = 1;
+    h.payloadSize = 8;
+    h.version = 0;
+    Bytes payload(8);
+    std::memcpy(payload.data(), &dB, 8);
+    write_file(dir / "Data_00007.bin",
+               join({header_bytes(h), type_block(level), sensor_block(Sensor::Default()), payload}));
 }
 
 } // namespace buftest

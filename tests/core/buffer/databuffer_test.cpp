@@ -14,6 +14,7 @@
 #include "core/base/units.h"
 #include "core/buffer/databuffer_typeinfo.h"
 #include "core/buffer/recordstatus.h"
+#include "online/valuecondition.h"
 #include "tests/core/buffer/databuffer_support.h"
 
 using namespace buftest;
@@ -404,17 +405,7 @@ TEST(BufferPayload, OlderLevelsAreConvertedFromDecibels)
 {
     kr7test::TempDir dir;
     const DataCellTypeParam level = type_record(DT_SOUND_LEVEL);
-    HeaderFields h;
-    h.typeBlock = 1;
-    h.channel0 = 1;
-    h.valueCount = 1;
-    h.payloadSize = 8;
-    h.version = 0;
-    Bytes payload(8);
-    const double dB = 40.0;
-    std::memcpy(payload.data(), &dB, 8);
-    write_file(dir / "Data_00007.bin",
-               join({header_bytes(h), type_block(level), sensor_block(Sensor::Default()), payload}));
+    write_older_level_file(dir.path(), level, 40.0);
     auto buffer = make_buffer(level);
     ASSERT_TRUE(buffer->Open(dir.path().wstring(), L""));
     ASSERT_TRUE(buffer->LoadRecord(0));
@@ -1112,6 +1103,189 @@ TEST(BufferRecord, AnAlarmSourceNeedsAValueCondition)
     uint32_t flags = 0;
     EXPECT_FALSE(buffer->TestAlarm(false, false, flags));
     EXPECT_FALSE(buffer->SetAlarmSource(nullptr));
+}
+
+TEST(BufferRecord, ValueClassesTestTheirValueAgainstTheCondition)
+{
+    // Static tests its value, Aps and Smax the amplitude, Binary its state.
+    struct Case {
+        int32_t type;
+        double value;
+        uint32_t conditionType;
+        bool met;
+    };
+    const Case cases[] = {
+        {DT_WIDEBAND, 4.9, VALUE_CONDITION_AT_MOST, true},
+        {DT_WIDEBAND, 5.1, VALUE_CONDITION_AT_MOST, false},
+        {DT_WIDEBAND, DBL_MAX, VALUE_CONDITION_AT_MOST, false},
+        {DT_WIDEBAND, 5.1, 3, false},
+        {DT_APS, 5.1, VALUE_CONDITION_AT_LEAST, true},
+        {DT_COMPLEX_SMAX, 4.9, VALUE_CONDITION_AT_LEAST, false},
+        {DT_BINARY_INPUT, 1, VALUE_CONDITION_AT_LEAST, true},
+        {DT_BINARY_INPUT, 0, VALUE_CONDITION_AT_LEAST, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.type << " " << c.value);
+        auto buffer = make_buffer(type_record(c.type));
+        const ValueCondition condition{5.0, c.conditionType, 0.0};
+        ASSERT_TRUE(buffer->SetCondition(&condition));
+        if (auto* s = dynamic_cast<DataBufferStatic*>(buffer.get()))
+            s->value = c.value;
+        else if (auto* a = dynamic_cast<DataBufferAps*>(buffer.get()))
+            a->amplitude = c.value;
+        else
+            dynamic_cast<DataBufferBinary&>(*buffer).state = static_cast<uint8_t>(c.value);
+        uint32_t flags = 0x1;
+        // Without a record there is nothing to test: not available.
+        EXPECT_FALSE(buffer->TestCondition(false, false, flags));
+        EXPECT_EQ(flags, 0x1u | kStatusNotAvailable);
+        buffer->hasRecord = 1;
+        flags = 0x1;
+        EXPECT_EQ(buffer->TestCondition(false, false, flags), c.met);
+        EXPECT_EQ(flags, c.met ? 0x1u : 0x1u | kStatusConditionNotMet);
+    }
+}
+
+TEST(BufferRecord, AFaultyRecordFailsTheConditionAsAControlCellError)
+{
+    auto source = make_buffer(type_record(DT_WIDEBAND));
+    const ValueCondition condition{5.0, VALUE_CONDITION_AT_MOST, 0.0};
+    ASSERT_TRUE(source->SetCondition(&condition));
+    dynamic_cast<DataBufferStatic&>(*source).value = 1.0;
+    source->hasRecord = 1;
+    source->header.status = kStatusSlotOverload[0];
+    uint32_t flags = 0;
+    EXPECT_FALSE(source->TestCondition(true, false, flags)); // overloads count
+    EXPECT_EQ(flags, kStatusControlCellError);
+    flags = 0;
+    EXPECT_TRUE(source->TestCondition(false, true, flags)); // overloads ignored
+    EXPECT_EQ(flags, 0u);
+
+    // Linked as an alarm source, the failed test blocks the other buffer.
+    auto buffer = make_buffer(time_type());
+    ASSERT_TRUE(buffer->SetAlarmSource(source.get()));
+    flags = 0;
+    EXPECT_TRUE(buffer->TestAlarm(false, false, flags));
+    EXPECT_EQ(flags, kStatusControlCellError);
+    flags = 0;
+    EXPECT_FALSE(buffer->TestAlarm(false, true, flags));
+    EXPECT_EQ(flags, 0u);
+}
+
+TEST(BufferRecord, LoadReferenceTellsWhetherAReferenceWasLoaded)
+{
+    kr7test::TempDir dir;
+    const auto valueRecord = [](double v) {
+        HeaderFields f;
+        f.cellId = 12;
+        f.valueCount = 1;
+        Bytes b = header_bytes(f);
+        Bytes value(8);
+        std::memcpy(value.data(), &v, 8);
+        return join({b, value});
+    };
+    const std::wstring folder = dir.path().wstring();
+
+    // Nothing to load: no project, no "Ref_00012.bin".
+    auto buffer = make_buffer(type_record(DT_WIDEBAND), nullptr, 12);
+    EXPECT_FALSE(buffer->LoadReference(folder));
+    EXPECT_EQ(buffer->reference, nullptr);
+
+    // The item's file.
+    write_file(dir / "Ref_00012.bin", valueRecord(4.25));
+    EXPECT_TRUE(buffer->LoadReference(folder));
+    auto* value = dynamic_cast<ReferenceValue*>(buffer->reference.get());
+    ASSERT_NE(value, nullptr);
+    EXPECT_EQ(value->value, 4.25);
+
+    // A damaged file drops the reference loaded before.
+    Bytes damaged = valueRecord(4.25);
+    damaged.resize(damaged.size() - 3);
+    write_file(dir / "Ref_00012.bin", damaged);
+    EXPECT_FALSE(buffer->LoadReference(folder));
+    EXPECT_EQ(buffer->reference, nullptr);
+
+    // The project's stored reference comes first.
+    write_file(dir / "Ref_00012.bin", valueRecord(4.25));
+    FakeProject project;
+    Bytes stored = valueRecord(1.5);
+    StreamMem storedStream;
+    storedStream.AttachVector(&stored);
+    project.referenceId = 12;
+    project.referenceStream = &storedStream;
+    auto withProject = make_buffer(type_record(DT_WIDEBAND), &project, 12);
+    EXPECT_TRUE(withProject->LoadReference(folder));
+    value = dynamic_cast<ReferenceValue*>(withProject->reference.get());
+    ASSERT_NE(value, nullptr);
+    EXPECT_EQ(value->value, 1.5);
+
+    // A class that keeps no reference loads none, even with a file there.
+    auto time = make_buffer(time_type(), nullptr, 12);
+    EXPECT_FALSE(time->LoadReference(folder));
+    EXPECT_EQ(time->reference, nullptr);
+}
+
+TEST(BufferRecord, SpectraKeepASpectrumReference)
+{
+    const DataCellTypeParam spec = type_record(DT_SPEC);
+    auto buffer = make_buffer(spec);
+    HeaderFields f;
+    f.valueCount = 2;
+    Bytes floats(8);
+    const float values[2] = {1.0f, 2.0f};
+    std::memcpy(floats.data(), values, 8);
+    Bytes record = join({header_bytes(f), floats});
+    StreamMem stream;
+    stream.AttachVector(&record);
+    ASSERT_TRUE(buffer->CreateReference(stream, true));
+    auto* ref = dynamic_cast<ReferenceSpectrum*>(buffer->reference.get());
+    ASSERT_NE(ref, nullptr);
+    EXPECT_EQ(ref->values, (std::vector<double>{1.0, 2.0}));
+    stream.SeekBegin(0);
+    EXPECT_FALSE(buffer->CreateReference(stream, false)); // as doubles it is cut short
+    EXPECT_EQ(buffer->reference, nullptr);
+}
+
+TEST(BufferRecord, BordersLimitsAndSpeedRangeComeFromTheProject)
+{
+    FakeProject project;
+    DataCellTypeParam fresp = type_record(DT_FRESP);
+    fresp.params.fresp.lines = 400;
+    fresp.params.fresp.fmax = 1000.0f;
+    auto buffer = make_buffer(fresp, &project, 9);
+    ASSERT_NE(buffer->GetBorderSignal(), nullptr);
+
+    buffer->LoadBorders(); // none listed: no set
+    EXPECT_EQ(buffer->borderSet, nullptr);
+    project.borders[9] = {L"/p/borders/a.brd", L"/p/borders/b.brd"};
+    buffer->LoadBorders();
+    ASSERT_NE(buffer->borderSet, nullptr);
+    EXPECT_EQ(buffer->borderSet->paths, project.borders[9]);
+    EXPECT_EQ(buffer->borderSet->signal, buffer->GetBorderSignal());
+    EXPECT_EQ(buffer->borderSet->step, fresp.GetDeltaX());
+    EXPECT_EQ(buffer->borderSet->valueCount, static_cast<int32_t>(fresp.GetValueCount()));
+    project.borders[9].clear(); // an empty list keeps the set
+    buffer->LoadBorders();
+    EXPECT_NE(buffer->borderSet, nullptr);
+
+    // A class without a border signal takes none.
+    project.borders[7] = {L"/p/borders/a.brd"};
+    auto spectrum = make_buffer(type_record(DT_SPEC), &project, 7);
+    spectrum->LoadBorders();
+    EXPECT_EQ(spectrum->borderSet, nullptr);
+
+    EXPECT_TRUE(buffer->GetLimitsDefinition().isNull());
+    project.limits[9]["alarm_ids"].append(3);
+    EXPECT_EQ(buffer->GetLimitsDefinition()["alarm_ids"][0].asInt(), 3);
+    EXPECT_TRUE(make_buffer(fresp, nullptr, 9)->GetLimitsDefinition().isNull());
+
+    project.speedRangeId = 9;
+    project.minimumSpeed = 10.0;
+    project.maximumSpeed = 20.0;
+    EXPECT_TRUE(buffer->IsOutsideDefinitionRange(9.5));
+    EXPECT_FALSE(buffer->IsOutsideDefinitionRange(15.0));
+    EXPECT_TRUE(buffer->IsOutsideDefinitionRange(20.5));
+    EXPECT_FALSE(make_buffer(fresp, nullptr, 9)->IsOutsideDefinitionRange(9.5));
 }
 
 TEST(BufferError, CodesNameTheirLanguageTexts)

@@ -92,4 +92,64 @@ TEST_F(BufferLink, UpdatesTheProjectRefusesAreReported)
     EXPECT_TRUE(project_.IsStructureModified());
 }
 
+TEST_F(BufferLink, SpeedRangeAndLimitsOfTheItemReachTheBuffer)
+{
+    k7700_item meas = *project_.GetItem(4);
+    meas.data.definition.minimum_speed = 10.0;
+    meas.data.definition.maximum_speed = 20.0;
+    meas.data.definition.speed_coef = 2.0; // the bounds scaled: 20 to 40
+    ASSERT_EQ(project_.UpdateItem(meas, false), 0);
+    Json::Value limits;
+    limits["level"] = 4.5;
+    project_.SetLimits(4, limits, Json::Value());
+    std::unique_ptr<DataBuffer> buffer(DataBuffer::Create(link_.GetItem(4), &link_));
+    ASSERT_NE(buffer, nullptr);
+    EXPECT_TRUE(buffer->IsOutsideDefinitionRange(19.0));
+    EXPECT_FALSE(buffer->IsOutsideDefinitionRange(30.0));
+    EXPECT_TRUE(buffer->IsOutsideDefinitionRange(41.0));
+    EXPECT_EQ(buffer->GetLimitsDefinition()["level"].asDouble(), 4.5);
+    EXPECT_FALSE(link_.IsSpeedOutside(99, 100.0));   // no such item
+    EXPECT_EQ(link_.GetReferenceStream(4), nullptr); // no stored references
+}
+
+TEST_F(BufferLink, SummariesFollowStoredAndRemovedRecords)
+{
+    k7700_item meas = *project_.GetItem(4);
+    meas.data.definition.cell_type = type_record(DT_WIDEBAND);
+    ASSERT_EQ(project_.UpdateItem(meas, false), 0);
+    std::unique_ptr<DataBuffer> buffer(DataBuffer::Create(link_.GetItem(4), &link_));
+    ASSERT_NE(buffer, nullptr);
+    auto& s = dynamic_cast<DataBufferStatic&>(*buffer);
+    const std::wstring data = project_data_dir(folder());
+    fs::create_directories(data);
+    for (int i = 1; i <= 3; ++i) {
+        s.value = i;
+        DataRecordHeader h = s.header;
+        h.readingsDone = 1;
+        ASSERT_TRUE(s.CommitRecord(h, true, false));
+        ASSERT_TRUE(s.Save(data, at(i), folder()));
+    }
+    const auto definition = [&]() -> const MeasDefinition& { return project_.GetItem(4)->data.definition; };
+    EXPECT_EQ(definition().last_value.values[0], 3.0);
+    ASSERT_NE(definition().previous_value, nullptr);
+    EXPECT_EQ(definition().previous_value->values[0], 2.0);
+
+    ASSERT_TRUE(buffer->Open(data, folder()));
+    ASSERT_TRUE(buffer->RemoveLastRecord(at(3), folder()));
+    EXPECT_EQ(definition().last_value.values[0], 2.0);
+    ASSERT_NE(definition().previous_value, nullptr);
+    EXPECT_EQ(definition().previous_value->values[0], 1.0);
+    EXPECT_TRUE(definition().previous_value->time == at(1));
+
+    ASSERT_TRUE(buffer->RemoveLastRecord(at(2), folder()));
+    EXPECT_EQ(definition().last_value.values[0], 1.0);
+    EXPECT_EQ(definition().previous_value, nullptr); // no record before the newest
+
+    // The project keeps them across a save and a reload.
+    ASSERT_EQ(project_.Save(), 0);
+    ProjectAnalyser reloaded;
+    ASSERT_EQ(reloaded.Load(dir_.path().wstring(), L"proj", true), 0);
+    EXPECT_EQ(reloaded.GetItem(4)->data.definition.last_value.values[0], 1.0);
+}
+
 } // namespace

@@ -8,29 +8,10 @@
 #include "core/buffer/datafile.h"
 #include "core/project/projectnames.h"
 #include "platform/sys/wintime.h"
+#include "tests/support/time_testutil.h"
 #include "text/errortexts.h"
 
 using namespace k7700;
-
-namespace
-{
-
-sys::FILETIME at(uint16_t y, uint16_t mo, uint16_t d, uint16_t h, uint16_t mi, uint16_t s, uint16_t ms)
-{
-    sys::SYSTEMTIME st;
-    st.wYear = y;
-    st.wMonth = mo;
-    st.wDay = d;
-    st.wHour = h;
-    st.wMinute = mi;
-    st.wSecond = s;
-    st.wMilliseconds = ms;
-    sys::FILETIME ft{};
-    sys::SystemTimeToFileTime(st, ft);
-    return ft;
-}
-
-} // namespace
 
 TEST(ProjectNames, IdsFormattedWithFiveDigitsAtLeast)
 {
@@ -45,7 +26,7 @@ TEST(ProjectNames, IdsFormattedWithFiveDigitsAtLeast)
 TEST(ProjectNames, EveryBuilderJoinsTheFixedNames)
 {
     const std::wstring p = L"/work/proj";
-    const sys::FILETIME t = at(2021, 3, 4, 5, 6, 7, 89);
+    const sys::FILETIME t = kr7test::calendar_time(2021, 3, 4, 5, 6, 7, 89);
     EXPECT_EQ(timestamp_name(t), L"2021_03_04_05_06_07_089");
     const struct {
         std::wstring built;

@@ -4,9 +4,12 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <filesystem>
+#include <string>
 #include <vector>
 
+#include "core/base/helpers.h"
 #include "core/io/packed.h"
 #include "core/project/projectrecorder.h"
 #include "tests/support/fixtures.h"
@@ -163,4 +166,136 @@ TEST(ProjectRecorder, FolderOperations)
     kr7test::write_bytes(tmp / "file", "x");
     EXPECT_EQ(ProjectRecorder::DeleteRecord(dir, L"file"), 0);
     EXPECT_FALSE(fs::exists(tmp / "file"));
+}
+
+namespace
+{
+
+// A tacho-only record of `blocks` blocks of four groups (one tacho byte per
+// group, 20 bytes a block), every tacho byte 0xFF; with `leading` each
+// block starts with a valid board header, else it ends with 16 bytes that
+// are none. `extra` bytes more at the end.
+struct TachoRecord {
+    TachoRecord(bool tacho, bool leading, int blocks, int extra = 0)
+    {
+        dir = tmp.path().wstring();
+        EXPECT_EQ(ProjectRecorder::CreateRecordDir(dir, L"r"), 0);
+        EXPECT_EQ(rec.Open(dir, L"r"), 0);
+        RecordHeader h = RecordHeader::Default();
+        for (auto& on : h.channelOn)
+            on = 0;
+        h.tachoOn = tacho;
+        h.dcOn[0] = true;
+        h.groups = 4;
+        h.sampleRate = 65536;
+        EXPECT_EQ(rec.BeginWrite(h), 0);
+        std::vector<uint8_t> block(20, 0xFF);
+        if (leading) {
+            init_block_header(block.data());
+            seal_block_header(block.data());
+        }
+        const std::vector<float> point(rec.GetPreviewValueCount(), 7.5f);
+        for (int b = 0; b < blocks; ++b) {
+            EXPECT_TRUE(rec.WriteData(block.data(), 20));
+            EXPECT_TRUE(rec.WritePreview(point.data(), static_cast<uint32_t>(point.size())));
+        }
+        if (extra > 0) {
+            EXPECT_TRUE(rec.WriteData(block.data(), static_cast<uint32_t>(extra)));
+        }
+        rec.EndWrite(RecordTail::Default());
+        rec.Close();
+        EXPECT_EQ(rec.Open(dir, L"r"), 0);
+        shift = leading ? 16 : 0;
+    }
+
+    std::vector<uint8_t> tachoBytes()
+    {
+        const std::string data = kr7test::read_bytes(tmp / "r" / "data");
+        std::vector<uint8_t> out;
+        for (size_t at = shift; at + 4 <= data.size(); at += 20)
+            for (size_t g = 0; g < 4; ++g)
+                out.push_back(static_cast<uint8_t>(data[at + g]));
+        return out;
+    }
+
+    std::vector<float> speeds()
+    {
+        const std::string preview = kr7test::read_bytes(tmp / "r" / "preview");
+        std::vector<float> out;
+        const size_t size = static_cast<size_t>(rec.GetPreviewPointSize());
+        for (size_t at = 0; at + size <= preview.size(); at += size) {
+            float v;
+            std::memcpy(&v, preview.data() + at, 4);
+            out.push_back(v);
+        }
+        return out;
+    }
+
+    kr7test::TempDir tmp;
+    std::wstring dir;
+    ProjectRecorder rec;
+    size_t shift = 0;
+};
+
+} // namespace
+
+TEST(ProjectRecorder, ChangeSpeedWritesARegularPulseTrain)
+{
+    struct Case {
+        int step;
+        bool leading;
+        std::vector<uint8_t> tacho; // the twelve tacho bytes of three blocks
+    };
+    const Case cases[] = {
+        {8, false, std::vector<uint8_t>(12, 0x01)},
+        {12, false, {0x01, 0x10, 0x00, 0x01, 0x10, 0x00, 0x01, 0x10, 0x00, 0x01, 0x10, 0x00}},
+        {3, false, {0x49, 0x92, 0x24, 0x49, 0x92, 0x24, 0x49, 0x92, 0x24, 0x49, 0x92, 0x24}},
+        {3, true, {0x49, 0x92, 0x24, 0x49, 0x92, 0x24, 0x49, 0x92, 0x24, 0x49, 0x92, 0x24}},
+        {40, false, {0x01, 0x00, 0x00, 0x00, 0x00, 0x01, 0x00, 0x00, 0x00, 0x00, 0x01, 0x00}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.step << (c.leading ? " leading" : " trailing"));
+        TachoRecord r(true, c.leading, 3);
+        double actual = 0.0;
+        // A frequency a little off the step still gives that step.
+        ASSERT_EQ(r.rec.ChangeSpeed(65536.0 / c.step * 1.001, actual), 0);
+        EXPECT_EQ(actual, 65536.0 / c.step);
+        r.rec.Close();
+        EXPECT_EQ(r.tachoBytes(), c.tacho);
+        EXPECT_EQ(r.speeds(), std::vector<float>(3, static_cast<float>(actual)));
+    }
+}
+
+TEST(ProjectRecorder, ChangeSpeedReportsRecordsItCannotFinish)
+{
+    double actual = 0.0;
+    {
+        // Without a tacho channel the preview keeps its speeds.
+        TachoRecord r(false, false, 2);
+        ASSERT_EQ(r.rec.ChangeSpeed(65536.0 / 8, actual), 0);
+        r.rec.Close();
+        EXPECT_EQ(r.tachoBytes(), std::vector<uint8_t>(8, 0x01));
+        EXPECT_EQ(r.speeds(), std::vector<float>(2, 7.5f));
+    }
+    {
+        // Half a block more than the counted blocks.
+        TachoRecord r(true, false, 2, 10);
+        EXPECT_EQ(r.rec.ChangeSpeed(65536.0 / 8, actual), kRecordBadLayout);
+        r.rec.Close();
+        EXPECT_EQ(r.speeds(), std::vector<float>(2, 7.5f)); // not reached
+    }
+    {
+        TachoRecord r(true, false, 0);
+        EXPECT_EQ(r.rec.ChangeSpeed(65536.0 / 8, actual), kRecordBadLayout); // no data
+    }
+    {
+        TachoRecord r(true, false, 1);
+        EXPECT_EQ(r.rec.ChangeSpeed(0.0, actual), kRecordBadSpeed);
+        EXPECT_EQ(r.rec.ChangeSpeed(3.0 * 65536.0, actual), kRecordBadSpeed);
+        EXPECT_EQ(r.rec.SetPreviewSpeed(2.0f), 0);
+        r.rec.Close();
+        EXPECT_EQ(r.speeds(), std::vector<float>(1, 2.0f));
+    }
+    ProjectRecorder closed;
+    EXPECT_EQ(closed.ChangeSpeed(100.0, actual), kRecordNotOpen);
 }
