@@ -86,6 +86,19 @@ class UffExport : public ::testing::Test
         EXPECT_TRUE(reader->Open(dir.path().wstring(), L""));
         return reader;
     }
+    // The export folder, holding the file of an earlier export.
+    fs::path EarlierExport()
+    {
+        const fs::path out = dir / "export";
+        fs::create_directories(out);
+        kr7test::write_bytes(out / "old.uff", "old");
+        return out;
+    }
+    static void SetStoredJob(UffConvertor& job, DataBuffer& buffer, const fs::path& out)
+    {
+        job.storedMode = true;
+        job.SetJob(&buffer, out.wstring());
+    }
 
     sys::FakeClock clock;
     sys::ScopedClock scoped{clock};
@@ -140,14 +153,10 @@ TEST_F(UffExport, StoredRecordsReplaceAnEarlierExportFolder)
 {
     auto buffer = Stored({1.0, 10.0});
     ASSERT_EQ(buffer->GetRecordCount(), 2u);
-
-    const fs::path out = dir / "export";
-    fs::create_directories(out);
-    kr7test::write_bytes(out / "old.uff", "old");
+    const fs::path out = EarlierExport();
 
     UffConvertor job;
-    job.storedMode = true;
-    job.SetJob(buffer.get(), out.wstring());
+    SetStoredJob(job, *buffer, out);
     JobRun run(job);
     run.ToEnd();
 
@@ -164,17 +173,14 @@ TEST_F(UffExport, StoredRecordsReplaceAnEarlierExportFolder)
 TEST_F(UffExport, FailedStoredExportLeavesTheEarlierFolderWhole)
 {
     auto buffer = Stored({1.0, 2.0});
-    const fs::path out = dir / "export";
-    fs::create_directories(out);
-    kr7test::write_bytes(out / "old.uff", "old");
+    const fs::path out = EarlierExport();
 
     // The data file is cut inside the second record's values: it cannot be
     // loaded.
     const fs::path data = dir / "Data_00007.bin";
     fs::resize_file(data, fs::file_size(data) - 8);
     UffConvertor job;
-    job.storedMode = true;
-    job.SetJob(buffer.get(), out.wstring());
+    SetStoredJob(job, *buffer, out);
     JobRun run(job);
     run.ToEnd();
 
@@ -207,13 +213,10 @@ TEST_F(UffExport, CancelledStoredExportIsAllOrNothing)
 {
     auto buffer = Stored(std::vector<double>(20, 1.0));
     ASSERT_EQ(buffer->GetRecordCount(), 20u);
-    const fs::path out = dir / "export";
-    fs::create_directories(out);
-    kr7test::write_bytes(out / "old.uff", "old");
+    const fs::path out = EarlierExport();
 
     UffConvertor job;
-    job.storedMode = true;
-    job.SetJob(buffer.get(), out.wstring());
+    SetStoredJob(job, *buffer, out);
     job.Start();
     job.Cancel();
 
