@@ -8,6 +8,7 @@
 #include "core/base/textconv.h"
 #include "core/fs/filesystem.h"
 #include "core/fs/longprocess.h"
+#include "core/fs/pathutils.h"
 #include "core/log/logger.h"
 #include "files/fsutils.h"
 #include "files/utilserror.h"
@@ -26,6 +27,9 @@ constexpr const wchar_t* kProjectMarkers[] = {L"script", L"script.kr7", L"script
 
 // Module folders whose obsolete projects the clearing removes.
 constexpr const wchar_t* kClearedModules[] = {L"KR7analyser", L"KR7route", L"KR7runup"};
+
+// The module folders whose projects go to the volume.
+constexpr const wchar_t* kProjectModules[] = {L"KR7analyser", L"KR7octave", L"KR7route", L"KR7runup"};
 
 // Polls after each OK of the "Disconnect USB Cable." box.
 constexpr int kPolls = 21;
@@ -172,6 +176,142 @@ bool RenameOnFlashDisc(const std::wstring& folder, const std::wstring& oldName, 
         return false;
     }
     return true;
+}
+
+namespace
+{
+
+// root/folder, created when missing; empty (the code shown) when it cannot
+// be, or without a volume.
+std::wstring volume_folder(const std::wstring& folder)
+{
+    const std::wstring root = GetFlashDiscPathPrompt();
+    if (root.empty())
+        return root;
+    const std::wstring target = k7700::join_path(root, folder);
+    if (!k7700::exists(target)) {
+        const int code = k7700::create_dirs(target);
+        if (code != 0) {
+            utils::ShowMessage(utils::InterfaceErrorText(code), std::wstring());
+            return std::wstring();
+        }
+    }
+    return target;
+}
+
+} // namespace
+
+bool CopyDirToFlashDisc(const std::wstring& folder, const std::wstring& sourceDir,
+                        const std::vector<std::wstring>& names)
+{
+    const std::wstring target = volume_folder(folder);
+    if (target.empty())
+        return false;
+    k7700::Copier copier(sourceDir, target, &names, true, nullptr);
+    return run_long_process(copier, lang::Messages::SavingToQLx(), true) == 0;
+}
+
+bool ConvertToFlashDisc(const std::wstring& sourceDir, const std::wstring& folder,
+                        const std::vector<std::wstring>& names, k7700::ConverterCreator& creator)
+{
+    const std::wstring target = volume_folder(folder);
+    if (target.empty())
+        return false;
+    k7700::Conversion conversion(sourceDir, target, names, creator, nullptr);
+    return run_long_process(conversion, lang::Messages::SavingToQLx(), true) == 0;
+}
+
+bool ExportProjectsToFlashDisc(const std::wstring& dataDir)
+{
+    const std::wstring root = GetFlashDiscPathPrompt();
+    if (root.empty())
+        return false;
+    k7700::CopierEx copier(nullptr);
+    copier.checkFat32 = true;
+    try {
+        for (const wchar_t* module : kProjectModules) {
+            const std::wstring source = k7700::join_path(dataDir, module);
+            const std::wstring target = k7700::join_path(root, module);
+            k7700::DirEntries entries;
+            k7700::list_dir(entries, source, L"*");
+            for (const auto& entry : entries) {
+                if (!k7700::is_dir_entry(entry))
+                    continue;
+                const std::wstring to = k7700::join_path(target, entry.cFileName);
+                // A folder of that name that is not a project of the
+                // instrument is left alone.
+                if (k7700::exists(to) && !k7700::exists(k7700::join_path(to, L"script.kr7")))
+                    continue;
+                copier.items.emplace_back(k7700::join_path(source, entry.cFileName), to);
+                utils::CreateDirectory(target);
+            }
+        }
+    } catch (const utils::UtilsError& error) {
+        error.Show();
+        return false;
+    }
+    return run_long_process(copier, lang::Messages::SavingToQLx(), true) == 0;
+}
+
+void ImportFilesFromFlashDisc(const std::wstring& folder, const std::wstring& targetDir)
+{
+    const std::wstring root = GetFlashDiscPathPrompt();
+    if (root.empty()) {
+        MainLog.Log(0, L"flash path empty");
+        return;
+    }
+    const std::wstring source = k7700::join_path(root, folder);
+    if (!k7700::exists(source))
+        k7700::create_dirs(source);
+    k7700::DirEntries entries;
+    k7700::list_dir(entries, source, L"*.import");
+    if (entries.empty())
+        return;
+    std::vector<std::wstring> titles;
+    for (const auto& entry : entries) {
+        const std::wstring title = k7700::GetFileTitle(entry.cFileName);
+        MainLog.LogFormat(0, L"To import: %s", title.c_str());
+        titles.push_back(title);
+    }
+    k7700::ImporterFiles importer(source, targetDir, &titles, nullptr);
+    run_long_process(importer, lang::Messages::LoadingFromQlx(), true);
+}
+
+void ImportProjectsFromFlashDisc(const std::wstring& folder, const std::wstring& targetDir)
+{
+    const std::wstring root = GetFlashDiscPathPrompt();
+    if (root.empty()) {
+        MainLog.Log(0, L"flash path empty");
+        return;
+    }
+    const std::wstring source = k7700::join_path(root, folder);
+    if (!k7700::exists(source))
+        k7700::create_dirs(source);
+    k7700::DirEntries entries;
+    k7700::list_subdirs(entries, source, L"script.qlx", L"*");
+    if (entries.empty())
+        return;
+    for (const auto& entry : entries)
+        MainLog.LogFormat(0, L"To import: %s", entry.cFileName);
+    const std::wstring trigger = L"script.qlx";
+    k7700::Importer importer(source, targetDir, &trigger, &entries, nullptr);
+    run_long_process(importer, lang::Messages::LoadingFromQlx(), true);
+}
+
+void DeletePathsWithDialog(const std::wstring* folder, const std::wstring& localDir,
+                           const std::vector<std::wstring>& names)
+{
+    std::wstring volumeDir;
+    if (UseFlashDisc() && folder) {
+        const std::wstring root = GetFlashDiscPathPrompt();
+        if (root.empty())
+            return;
+        volumeDir = k7700::join_path(root, *folder);
+        if (!k7700::exists(volumeDir))
+            volumeDir.clear();
+    }
+    k7700::Deleter deleter(&volumeDir, &localDir, &names, nullptr);
+    run_long_process(deleter, lang::Messages::Deleting(), true);
 }
 
 std::wstring GetUpdatePath()

@@ -21,6 +21,7 @@ namespace k7700
 {
 class LongProcess;
 class ILongProcessListener;
+class ConverterCreator;
 } // namespace k7700
 
 // The settings of section "globals" that concern the volume, read at
@@ -78,6 +79,31 @@ bool IsFlashDiscProjectFree(const std::wstring& moduleFolder, const std::wstring
 // Renames an entry of a volume folder without replacing another; true when
 // done or when there is nothing to rename.
 bool RenameOnFlashDisc(const std::wstring& folder, const std::wstring& oldName, const std::wstring& newName);
+
+// Transfers, each a long process in the progress dialog. The results are
+// true when the process ended without an error; nothing happens (false)
+// without a volume.
+//
+// The named entries of `sourceDir` into root/folder.
+bool CopyDirToFlashDisc(const std::wstring& folder, const std::wstring& sourceDir,
+                        const std::vector<std::wstring>& names);
+// The named records of `sourceDir` converted into root/folder.
+bool ConvertToFlashDisc(const std::wstring& sourceDir, const std::wstring& folder,
+                        const std::vector<std::wstring>& names, k7700::ConverterCreator& creator);
+// The projects of the analyser, octave, route and run-up folders of
+// `dataDir`, each where the volume has none of its name or a project of the
+// instrument.
+bool ExportProjectsToFlashDisc(const std::wstring& dataDir);
+// Each file of root/folder that an ".import" marker announces, into
+// `targetDir`.
+void ImportFilesFromFlashDisc(const std::wstring& folder, const std::wstring& targetDir);
+// The projects of root/folder that the PC software prepared ("script.qlx").
+void ImportProjectsFromFlashDisc(const std::wstring& folder, const std::wstring& targetDir);
+// Deletes the named entries from root/folder (when a folder is given and
+// the volume is in use) and from `localDir`. Without the volume when one
+// is asked for, nothing at all is deleted.
+void DeletePathsWithDialog(const std::wstring* folder, const std::wstring& localDir,
+                           const std::vector<std::wstring>& names);
 
 // The "update path" setting, else the root of the volume.
 std::wstring GetUpdatePath();

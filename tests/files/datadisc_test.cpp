@@ -253,3 +253,66 @@ TEST_F(DataDisc, ProjectIsObsoleteWhenAllItsMarkersAreOld)
     EXPECT_FALSE(IsProjectObsolete((Volume() / "p/edge").wstring(), now, span));
     EXPECT_FALSE(IsProjectObsolete((Volume() / "p/none").wstring(), now, span));
 }
+
+TEST_F(DataDisc, ProjectExportSkipsFoldersThatAreNotProjectsOfTheInstrument)
+{
+    const fs::path data = dir / "data";
+    for (const char* p :
+         {"KR7analyser/pump/script.kr7", "KR7analyser/pump/Data_00001.bin", "KR7analyser/taken/script.kr7",
+          "KR7route/r1/script.kr7", "KR7balancer/b/script.kr7"}) {
+        fs::create_directories((data / p).parent_path());
+        kr7test::write_bytes(data / p, "d");
+    }
+    Put("KR7analyser/taken/mine.txt"); // the user's folder of the same name
+
+    ASSERT_TRUE(ExportProjectsToFlashDisc(data.wstring()));
+    EXPECT_EQ(kr7test::read_bytes(Volume() / "KR7analyser/pump/Data_00001.bin"), "d");
+    EXPECT_EQ(Names("KR7analyser/taken"), std::set<std::string>{"mine.txt"});
+    EXPECT_TRUE(fs::exists(Volume() / "KR7route/r1/script.kr7"));
+    EXPECT_FALSE(fs::exists(Volume() / "KR7balancer"));
+    EXPECT_EQ(ui.titles, std::vector<std::wstring>{L"Exporting to KR7_DISC..."});
+}
+
+TEST_F(DataDisc, CopyAndImportThroughTheVolume)
+{
+    const fs::path local = dir / "local";
+    fs::create_directories(local);
+    kr7test::write_bytes(local / "a.csv", "1;2;");
+    ASSERT_TRUE(CopyDirToFlashDisc(L"csv", local.wstring(), {L"a.csv"}));
+    EXPECT_EQ(kr7test::read_bytes(Volume() / "csv/a.csv"), "1;2;");
+
+    Put("import/sensors.json");
+    Put("import/sensors.json.import");
+    Put("import/other.json");
+    const fs::path target = dir / "target";
+    fs::create_directories(target);
+    ImportFilesFromFlashDisc(L"import", target.wstring());
+    EXPECT_TRUE(fs::exists(target / "sensors.json"));
+    EXPECT_FALSE(fs::exists(target / "other.json"));
+    EXPECT_FALSE(fs::exists(Volume() / "import/sensors.json.import"));
+}
+
+TEST_F(DataDisc, DeletingOnTheVolumeAndLocally)
+{
+    struct Case {
+        const char* name;
+        bool useFlash, volumePresent;
+        bool volumeDeleted, localDeleted;
+    } cases[] = {{"both", true, true, true, true},
+                 {"volume missing, wait cancelled", true, false, false, false},
+                 {"volume not in use", false, true, false, true}};
+    const fs::path local = dir / "local";
+    const std::wstring folder = L"KR7analyser";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Put("KR7analyser/p/script.kr7");
+        fs::create_directories(local / "p");
+        data_disc_settings().useFlash = c.useFlash;
+        if (!c.volumePresent)
+            setenv("KR7_DATA_DISC", (dir / "nowhere").c_str(), 1);
+        DeletePathsWithDialog(&folder, local.wstring(), {L"p"});
+        setenv("KR7_DATA_DISC", Volume().c_str(), 1);
+        EXPECT_EQ(!fs::exists(Volume() / "KR7analyser/p"), c.volumeDeleted);
+        EXPECT_EQ(!fs::exists(local / "p"), c.localDeleted);
+    }
+}
