@@ -1,0 +1,129 @@
+#pragma once
+// The program's operations on its removable data volume "KR7_DISC": finding
+// its root (asking the user to free it while a PC holds it), small folder
+// operations, the list of update files, and the clearing at start-up of
+// surplus update files and, when the volume runs short of space, of
+// obsolete projects.
+//
+// Clearing deletes only what the program made and marked as its own: update
+// files, and project folders that carry one of the project marker entries
+// ("script", "script.kr7", "script.qlx", "error.kr7"). A folder or file that
+// carries no marker is the user's and stays.
+//
+// What needs a window (the "Disconnect USB Cable." box, the progress dialog
+// of a long process) the window side provides through DataDiscUi.
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace k7700
+{
+class LongProcess;
+class ILongProcessListener;
+class ConverterCreator;
+} // namespace k7700
+
+// The settings of section "globals" that concern the volume, read at
+// start-up.
+struct DataDiscSettings {
+    bool useFlash = true;          // "use flash": the volume is used at all
+    std::wstring updatePath;       // "update path": empty means the volume's root
+    int maxUpdateFiles = 10;       // "max update files": 0 keeps them all
+    int obsoleteProjectSpace = 50; // "obsolete project space", percent, 10..90
+    int obsoleteProjectDays = 30;  // "obsolete project days", at least 5
+    bool extensionBoard = false;   // the instrument has the extension board
+
+    // Values as read, bounded as the program uses them.
+    void SetObsoleteProjectSpace(int percent);
+    void SetObsoleteProjectDays(int days);
+    void SetUpdatePath(const std::wstring& path); // at most 259 characters kept
+};
+
+// The one set of the program.
+DataDiscSettings& data_disc_settings();
+
+// The window side's part.
+class DataDiscUi
+{
+  public:
+    virtual ~DataDiscUi() = default;
+    // The "Disconnect USB Cable." box: true for OK, false for Cancel (only
+    // offered with offerCancel).
+    virtual bool AskDisconnectUsb(bool offerCancel) = 0;
+    // Runs a long process in the progress dialog under the title; the
+    // process's result code. `waitForUsb`: the dialog's worker first waits
+    // until the USB manager is idle.
+    virtual int RunLongProcess(k7700::LongProcess& process, k7700::ILongProcessListener& listener,
+                               const std::wstring& title, bool waitForUsb) = 0;
+};
+// Not owned; null removes it. Without one, the lookups never ask and long
+// processes run on the calling thread.
+void set_data_disc_ui(DataDiscUi* ui);
+
+bool UseFlashDisc();
+// The root of the volume, or empty; never asks.
+std::wstring GetFlashDiscPath();
+// The same; while the volume is missing asks the user to free it, polling
+// after each OK. Empty when not in use or when the user gives up.
+std::wstring GetFlashDiscPathPrompt();
+bool ExistsOnFlashDisc(const std::wstring& name);
+// Root/name, created when missing (an error box when it cannot be); empty
+// without a root or after a failure.
+std::wstring GetFlashDiscDir(const std::wstring& name);
+// Creates root/folder/subFolder and marks it as a project of the instrument.
+void PrepareFlashDiscDir(const std::wstring& folder, const std::wstring& subFolder);
+// A project of that name may be written to the volume: none is there, or
+// the one there is a project of the instrument.
+bool IsFlashDiscProjectFree(const std::wstring& moduleFolder, const std::wstring& name);
+// Renames an entry of a volume folder without replacing another; true when
+// done or when there is nothing to rename.
+bool RenameOnFlashDisc(const std::wstring& folder, const std::wstring& oldName, const std::wstring& newName);
+
+// Transfers, each a long process in the progress dialog. The results are
+// true when the process ended without an error; nothing happens (false)
+// without a volume.
+//
+// The named entries of `sourceDir` into root/folder.
+bool CopyDirToFlashDisc(const std::wstring& folder, const std::wstring& sourceDir,
+                        const std::vector<std::wstring>& names);
+// The named records of `sourceDir` converted into root/folder.
+bool ConvertToFlashDisc(const std::wstring& sourceDir, const std::wstring& folder,
+                        const std::vector<std::wstring>& names, k7700::ConverterCreator& creator);
+// The projects of the analyser, octave, route and run-up folders of
+// `dataDir`, each where the volume has none of its name or a project of the
+// instrument.
+bool ExportProjectsToFlashDisc(const std::wstring& dataDir);
+// Each file of root/folder that an ".import" marker announces, into
+// `targetDir`.
+void ImportFilesFromFlashDisc(const std::wstring& folder, const std::wstring& targetDir);
+// The projects of root/folder that the PC software prepared ("script.qlx").
+void ImportProjectsFromFlashDisc(const std::wstring& folder, const std::wstring& targetDir);
+// Deletes the named entries from root/folder (when a folder is given and
+// the volume is in use) and from `localDir`. Without the volume when one
+// is asked for, nothing at all is deleted.
+void DeletePathsWithDialog(const std::wstring* folder, const std::wstring& localDir,
+                           const std::vector<std::wstring>& names);
+
+// The "update path" setting, else the root of the volume.
+std::wstring GetUpdatePath();
+// Appends the update files of the folder and sorts the list (letter case
+// ignored).
+void ListUpdateFiles(const std::wstring& folder, std::vector<std::wstring>& names);
+void GetUpdateFiles(std::vector<std::wstring>& names);
+
+// The start-up clearing of the volume.
+void ClearFlashDisc();
+// Appends the obsolete projects of a module folder. `span` in seconds.
+void CollectObsoleteProjects(const std::wstring& folder, int64_t span, std::vector<std::wstring>& paths);
+// A project folder none of whose marker entries changed within `span`
+// seconds before `now` (seconds since 1970). A folder without any marker
+// is not a project of the program and never obsolete.
+bool IsProjectObsolete(const std::wstring& folder, int64_t now, int64_t span);
+
+namespace utils
+{
+// The path on the volume: root joined with it. Without a root the path is
+// cleared and a UtilsError ("KR7_DISC not found") thrown.
+void ToDataDiscPath(std::wstring& path);
+} // namespace utils
