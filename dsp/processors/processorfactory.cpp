@@ -1,6 +1,9 @@
+#include "dsp/processors/apsprocessor.h"
 #include "dsp/processors/dataprocessor.h"
 #include "dsp/processors/fullspectrumprocessor.h"
+#include "dsp/processors/ordanalyzer.h"
 #include "dsp/processors/overallprocessor.h"
+#include "dsp/processors/smaxprocessor.h"
 #include "dsp/processors/spectrumprocessor.h"
 #include "dsp/processors/staticprocessors.h"
 #include "dsp/processors/timeprocessor.h"
@@ -41,6 +44,12 @@ std::unique_ptr<DataProcessor> make_spec(const CellSettings& cell)
     return make<DataProcessorSpec>(cell);
 }
 
+// Speed-controlled Smax blocks (N revolutions each) have no processor yet.
+template <class P> std::unique_ptr<DataProcessor> make_smax(const CellSettings& cell)
+{
+    return cell.speedControlled ? nullptr : make<P>(cell);
+}
+
 struct Row {
     int dataType;
     Maker maker;
@@ -48,20 +57,24 @@ struct Row {
 
 // Data type → maker. Types that are not listed have no processor.
 constexpr std::array kMakers{
-    Row{1, make_wideband},                // Wideband
-    Row{2, make_time},                    // Time
-    Row{4, make_spec},                    // Spec
-    Row{6, make<DataProcessorSpeed>},     // Speed
-    Row{7, make<DataProcessorTime>},      // ZoktTime
-    Row{12, make<DataProcessorWideband>}, // DemodWideband
-    Row{13, make<DataProcessorSpec>},     // DemodSpec
-    Row{14, make<DataProcessorTime>},     // DemodTime
-    Row{15, make<DataProcessorDc>},       // Dc
-    Row{47, make<DataProcessorTime>},     // ZoktDemodTime
-    Row{48, make<DataProcessorSpec>},     // Zokt-spectrum
-    Row{49, make<DataProcessorSpec>},     // ZoktDemodSpec
-    Row{50, make<DataProcessorWideband>}, // Zokt-overall
-    Row{51, make<DataProcessorWideband>}, // Zokt-g-demod-overall
+    Row{1, make_wideband},                        // Wideband
+    Row{2, make_time},                            // Time
+    Row{4, make_spec},                            // Spec
+    Row{6, make<DataProcessorSpeed>},             // Speed
+    Row{10, make<DataProcessorApsNew>},           // amp+phase
+    Row{7, make<DataProcessorTime>},              // ZoktTime
+    Row{12, make<DataProcessorWideband>},         // DemodWideband
+    Row{13, make<DataProcessorSpec>},             // DemodSpec
+    Row{14, make<DataProcessorTime>},             // DemodTime
+    Row{15, make<DataProcessorDc>},               // Dc
+    Row{17, make_smax<DataProcessorRealSmax>},    // Smax
+    Row{33, make_smax<DataProcessorComplexSmax>}, // complex Smax
+    Row{47, make<DataProcessorTime>},             // ZoktDemodTime
+    Row{48, make<DataProcessorSpec>},             // Zokt-spectrum
+    Row{49, make<DataProcessorSpec>},             // ZoktDemodSpec
+    Row{50, make<DataProcessorWideband>},         // Zokt-overall
+    Row{51, make<DataProcessorWideband>},         // Zokt-g-demod-overall
+    Row{56, make<DataProcessorOrdAnalyzer>},      // order analyzer
 };
 
 } // namespace

@@ -1,7 +1,9 @@
 #include "dsp/processors/dataprocessor.h"
 
+#include "dsp/processors/apsprocessor.h"
 #include "dsp/processors/fullspectrumprocessor.h"
 #include "dsp/processors/overallprocessor.h"
+#include "dsp/processors/smaxprocessor.h"
 #include "dsp/processors/spectrumprocessor.h"
 #include "dsp/processors/staticprocessors.h"
 #include "dsp/processors/timeprocessor.h"
@@ -17,7 +19,22 @@ using namespace SignalAnalysis;
 namespace
 {
 
-enum class Kind { None, Spec, Zoom, Full, Wideband, WidebandRevolutions, Time, TimeRevolutions, Speed, Dc };
+enum class Kind {
+    None,
+    Spec,
+    Zoom,
+    Full,
+    Wideband,
+    WidebandRevolutions,
+    Time,
+    TimeRevolutions,
+    Speed,
+    Dc,
+    OrdAnalyzer,
+    Aps,
+    RealSmax,
+    ComplexSmax
+};
 
 Kind kind_of(const DataProcessor* p)
 {
@@ -41,6 +58,14 @@ Kind kind_of(const DataProcessor* p)
         return Kind::Speed;
     if (dynamic_cast<const DataProcessorDc*>(p))
         return Kind::Dc;
+    if (dynamic_cast<const DataProcessorOrdAnalyzer*>(p))
+        return Kind::OrdAnalyzer;
+    if (dynamic_cast<const DataProcessorApsNew*>(p))
+        return Kind::Aps;
+    if (dynamic_cast<const DataProcessorRealSmax*>(p))
+        return Kind::RealSmax;
+    if (dynamic_cast<const DataProcessorComplexSmax*>(p))
+        return Kind::ComplexSmax;
     return Kind::None;
 }
 
@@ -80,6 +105,11 @@ TEST(ProcessorFactory, ChoosesByDataTypeAndFlags)
         {49, 0, false, false, false, Kind::Spec},
         {6, 0, false, false, false, Kind::Speed},
         {15, 0, false, false, false, Kind::Dc},
+        {56, 0, false, false, false, Kind::OrdAnalyzer},
+        {10, 0, false, false, false, Kind::Aps},
+        {17, 0, false, false, false, Kind::RealSmax},
+        {33, 0, false, false, false, Kind::ComplexSmax},
+        {17, 0, true, false, false, Kind::None}, // Smax over revolutions is not built
         // MinMax cells take the processor of their inner type.
         {35, 4, false, false, false, Kind::Spec},
         {35, 2, false, false, false, Kind::Time},
