@@ -76,4 +76,58 @@ void DataProcessorApsNew::ComputeFromInputs()
         Restart();
 }
 
+bool DataProcessorPhaseShift::SetDependencyInput(DataProcessorApsNew* channel1, DataProcessorApsNew* channel2)
+{
+    if (!channel1 || !channel2)
+        return false;
+    AddChannelPair(AddInput(channel1), 0, 0);
+    AddChannelPair(AddInput(channel2), 0, 1);
+    channels_[0] = channel1;
+    channels_[1] = channel2;
+    averager_.Init(uint32_t(std::max(cell_.averages, 1)));
+    return true;
+}
+
+void DataProcessorPhaseShift::Restart()
+{
+    averager_.Reset();
+}
+
+void DataProcessorPhaseShift::Store(bool complete)
+{
+    if (output_) {
+        output_->Lock();
+        output_->SetRecordValues(values_, 3);
+        output_->SetValue(values_[0], values_[0]);
+        StoreReading(complete, false);
+        output_->Unlock();
+    } else {
+        StoreReading(complete, false);
+    }
+}
+
+void DataProcessorPhaseShift::ComputeFromInputs()
+{
+    MergeHeaders();
+    const double a1 = channels_[0]->Values()[0], phi1 = channels_[0]->Values()[1];
+    const double a2 = channels_[1]->Values()[0], phi2 = channels_[1]->Values()[1];
+    if (phi1 > 360.0 || phi2 > 360.0) {
+        // A phase without value: the reading ends at once, empty.
+        header_.averagesDone = 0;
+        averager_.Reset();
+        values_[0] = values_[1] = values_[2] = k7700::undef_value();
+        Store(true);
+        Restart();
+        return;
+    }
+    averager_.Add(a1, phi1, a2, phi2, values_[0], values_[1], values_[2]);
+    if (k7700::is_defined(values_[1]))
+        values_[1] = k7700::normalize_angle_180(values_[1]);
+    header_.averagesDone = int32_t(averager_.Count());
+    const bool complete = averager_.Count() >= uint32_t(std::max(cell_.averages, 1));
+    Store(complete);
+    if (complete)
+        Restart();
+}
+
 } // namespace SignalAnalysis

@@ -44,4 +44,30 @@ class DataProcessorApsNew : public DataProcessorDependent
     double values_[4] = {};
 };
 
+// Gain, phase difference and coherence between two channels at one shaft
+// order, from the amp+phase processors of the two channels (each in its
+// sensor's own unit), averaged as transfer pairs.
+class DataProcessorPhaseShift : public DataProcessorDependent
+{
+  public:
+    using DataProcessorDependent::DataProcessorDependent;
+
+    // False unless both amp+phase processors exist.
+    bool SetDependencyInput(DataProcessorApsNew* channel1, DataProcessorApsNew* channel2);
+    unsigned GetScalarCount() const override { return 1; }
+    // Of the last reading: gain, phase difference (degrees), coherence.
+    const double* Values() const { return values_; }
+
+  protected:
+    void Restart() override;
+    void ComputeFromInputs() override;
+
+  private:
+    void Store(bool complete);
+
+    const DataProcessorApsNew* channels_[2] = {};
+    TransferAverager averager_;
+    double values_[3] = {};
+};
+
 } // namespace SignalAnalysis

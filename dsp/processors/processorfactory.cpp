@@ -2,6 +2,8 @@
 #include "dsp/processors/dataprocessor.h"
 #include "dsp/processors/fullspectrumprocessor.h"
 #include "dsp/processors/ordanalyzer.h"
+#include "dsp/processors/ordersprocessor.h"
+#include "dsp/processors/ordspecprocessor.h"
 #include "dsp/processors/overallprocessor.h"
 #include "dsp/processors/smaxprocessor.h"
 #include "dsp/processors/spectrumprocessor.h"
@@ -50,6 +52,12 @@ template <class P> std::unique_ptr<DataProcessor> make_smax(const CellSettings& 
     return cell.speedControlled ? nullptr : make<P>(cell);
 }
 
+// The full order spectrum of two probes is not built yet.
+std::unique_ptr<DataProcessor> make_order_spec(const CellSettings& cell)
+{
+    return cell.fullSpectrum ? nullptr : make<DataProcessorOrdSpecNew>(cell);
+}
+
 struct Row {
     int dataType;
     Maker maker;
@@ -61,19 +69,24 @@ constexpr std::array kMakers{
     Row{2, make_time},                            // Time
     Row{4, make_spec},                            // Spec
     Row{6, make<DataProcessorSpeed>},             // Speed
-    Row{10, make<DataProcessorApsNew>},           // amp+phase
     Row{7, make<DataProcessorTime>},              // ZoktTime
+    Row{9, make<DataProcessorOrdaNew>},           // orders
+    Row{10, make<DataProcessorApsNew>},           // amp+phase
     Row{12, make<DataProcessorWideband>},         // DemodWideband
     Row{13, make<DataProcessorSpec>},             // DemodSpec
     Row{14, make<DataProcessorTime>},             // DemodTime
     Row{15, make<DataProcessorDc>},               // Dc
     Row{17, make_smax<DataProcessorRealSmax>},    // Smax
+    Row{24, make<DataProcessorPhaseShift>},       // phase shift
+    Row{28, make<DataProcessorFOrbit>},           // filtered orbit
+    Row{29, make_order_spec},                     // order spectrum
     Row{33, make_smax<DataProcessorComplexSmax>}, // complex Smax
     Row{47, make<DataProcessorTime>},             // ZoktDemodTime
     Row{48, make<DataProcessorSpec>},             // Zokt-spectrum
     Row{49, make<DataProcessorSpec>},             // ZoktDemodSpec
     Row{50, make<DataProcessorWideband>},         // Zokt-overall
     Row{51, make<DataProcessorWideband>},         // Zokt-g-demod-overall
+    Row{55, make<DataProcessorOrdTime>},          // order time
     Row{56, make<DataProcessorOrdAnalyzer>},      // order analyzer
 };
 

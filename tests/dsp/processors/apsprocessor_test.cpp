@@ -148,3 +148,85 @@ TEST(ApsProcessor, OrderBetweenLinesShowsNoValue)
     for (int v = 0; v < 4; ++v)
         EXPECT_TRUE(k7700::is_undef(out.readings[0].values[size_t(v)])) << v;
 }
+
+TEST(PhaseShiftProcessor, GainPhaseAndCoherenceOfTwoChannels)
+{
+    // Channel 2 carries the first order twice as large and 30° later; the
+    // second reading's phases wobble by ±10°, so its coherence drops.
+    struct Channel {
+        DataProcessorOrdAnalyzer master{analyzer_cell(1000)};
+        DataProcessorApsNew aps{aps_cell(1.0, 1, 1000)};
+        RecordingOutput masterOut, out;
+    };
+    Channel c1, c2;
+    CellSettings cell = aps_cell(1.0, 2, 1000);
+    cell.dataType = 24;
+    DataProcessorPhaseShift shift(cell);
+    RecordingOutput out;
+    for (Channel* c : {&c1, &c2}) {
+        ASSERT_TRUE(c->master.Init(&c->masterOut));
+        ASSERT_TRUE(c->aps.Init(&c->out));
+        ASSERT_TRUE(c->aps.SetDependencyInput(&c->master));
+    }
+    ASSERT_TRUE(shift.Init(&out));
+    ASSERT_TRUE(shift.SetDependencyInput(&c1.aps, &c2.aps));
+    EXPECT_FALSE(DataProcessorPhaseShift(cell).SetDependencyInput(&c1.aps, nullptr));
+    for (DataProcessor* p :
+         std::initializer_list<DataProcessor*>{&c1.master, &c2.master, &c1.aps, &c2.aps, &shift})
+        p->StartReading();
+    // 10 revolutions a block: two readings of two blocks each.
+    for (int i = 0; i < 42 * 512; ++i) {
+        const double th = 2 * M_PI * i / 512.0;
+        const int block = std::max(0, (i / 512 - 1) / 10);
+        const double wobble = block >= 2 ? (block % 2 ? 10.0 : -10.0) * M_PI / 180 : 0.0;
+        const uint8_t mark = i % 512 == 0 ? 1 : 0;
+        c1.master.ProcessSample(std::cos(th), mark);
+        c2.master.ProcessSample(2.0 * std::cos(th - 30 * M_PI / 180 + wobble), mark);
+        for (DataProcessor* p :
+             std::initializer_list<DataProcessor*>{&c1.master, &c2.master, &c1.aps, &c2.aps, &shift})
+            p->Poll();
+    }
+    ASSERT_EQ(out.readings.size(), 4u);
+    const StoredReading& first = out.readings[1];
+    EXPECT_TRUE(first.complete);
+    EXPECT_NEAR(first.values[0], 2.0, 1e-3);
+    EXPECT_NEAR(first.values[1], -30.0, 0.1);
+    EXPECT_NEAR(first.values[2], 1.0, 1e-6);
+    const StoredReading& second = out.readings[3];
+    EXPECT_NEAR(second.values[1], -30.0, 0.1);
+    EXPECT_NEAR(second.values[2], std::pow(std::cos(10 * M_PI / 180), 2), 1e-3);
+    EXPECT_EQ(second.header.averagesDone, 2);
+}
+
+TEST(PhaseShiftProcessor, PhaseWithoutValueEndsTheReadingEmpty)
+{
+    // Order 1.5 without the phase flag: the amp+phase processors give no
+    // phase.
+    DataProcessorOrdAnalyzer m1(analyzer_cell(10)), m2(analyzer_cell(10));
+    DataProcessorApsNew a1(aps_cell(1.5, 1, 10)), a2(aps_cell(1.5, 1, 10));
+    CellSettings cell = aps_cell(1.5, 4, 10);
+    cell.dataType = 24;
+    DataProcessorPhaseShift shift(cell);
+    RecordingOutput o1, o2, oa1, oa2, out;
+    ASSERT_TRUE(m1.Init(&o1));
+    ASSERT_TRUE(m2.Init(&o2));
+    ASSERT_TRUE(a1.Init(&oa1));
+    ASSERT_TRUE(a2.Init(&oa2));
+    ASSERT_TRUE(shift.Init(&out));
+    ASSERT_TRUE(a1.SetDependencyInput(&m1));
+    ASSERT_TRUE(a2.SetDependencyInput(&m2));
+    ASSERT_TRUE(shift.SetDependencyInput(&a1, &a2));
+    for (DataProcessor* p : std::initializer_list<DataProcessor*>{&m1, &m2, &a1, &a2, &shift})
+        p->StartReading();
+    for (int i = 0; i < 12 * 512; ++i) {
+        const uint8_t mark = i % 512 == 0 ? 1 : 0;
+        m1.ProcessSample(std::cos(1.5 * 2 * M_PI * i / 512.0), mark);
+        m2.ProcessSample(std::cos(1.5 * 2 * M_PI * i / 512.0), mark);
+        for (DataProcessor* p : std::initializer_list<DataProcessor*>{&m1, &m2, &a1, &a2, &shift})
+            p->Poll();
+    }
+    ASSERT_EQ(out.readings.size(), 1u);
+    EXPECT_TRUE(out.readings[0].complete);
+    EXPECT_EQ(out.readings[0].header.averagesDone, 0);
+    EXPECT_TRUE(k7700::is_undef(out.readings[0].values[0]));
+}

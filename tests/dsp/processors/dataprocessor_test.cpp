@@ -2,6 +2,8 @@
 
 #include "dsp/processors/apsprocessor.h"
 #include "dsp/processors/fullspectrumprocessor.h"
+#include "dsp/processors/ordersprocessor.h"
+#include "dsp/processors/ordspecprocessor.h"
 #include "dsp/processors/overallprocessor.h"
 #include "dsp/processors/smaxprocessor.h"
 #include "dsp/processors/spectrumprocessor.h"
@@ -33,7 +35,12 @@ enum class Kind {
     OrdAnalyzer,
     Aps,
     RealSmax,
-    ComplexSmax
+    ComplexSmax,
+    Orders,
+    PhaseShift,
+    FOrbit,
+    OrdSpec,
+    OrdTime
 };
 
 Kind kind_of(const DataProcessor* p)
@@ -66,6 +73,16 @@ Kind kind_of(const DataProcessor* p)
         return Kind::RealSmax;
     if (dynamic_cast<const DataProcessorComplexSmax*>(p))
         return Kind::ComplexSmax;
+    if (dynamic_cast<const DataProcessorOrdaNew*>(p))
+        return Kind::Orders;
+    if (dynamic_cast<const DataProcessorPhaseShift*>(p))
+        return Kind::PhaseShift;
+    if (dynamic_cast<const DataProcessorFOrbit*>(p))
+        return Kind::FOrbit;
+    if (dynamic_cast<const DataProcessorOrdSpecNew*>(p))
+        return Kind::OrdSpec;
+    if (dynamic_cast<const DataProcessorOrdTime*>(p))
+        return Kind::OrdTime;
     return Kind::None;
 }
 
@@ -110,6 +127,12 @@ TEST(ProcessorFactory, ChoosesByDataTypeAndFlags)
         {17, 0, false, false, false, Kind::RealSmax},
         {33, 0, false, false, false, Kind::ComplexSmax},
         {17, 0, true, false, false, Kind::None}, // Smax over revolutions is not built
+        {9, 0, false, false, false, Kind::Orders},
+        {24, 0, false, false, false, Kind::PhaseShift},
+        {28, 0, false, false, false, Kind::FOrbit},
+        {29, 0, false, false, false, Kind::OrdSpec},
+        {29, 0, false, true, false, Kind::None}, // the full order spectrum is not built
+        {55, 0, false, false, false, Kind::OrdTime},
         // MinMax cells take the processor of their inner type.
         {35, 4, false, false, false, Kind::Spec},
         {35, 2, false, false, false, Kind::Time},
