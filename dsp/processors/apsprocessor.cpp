@@ -80,8 +80,7 @@ bool DataProcessorPhaseShift::SetDependencyInput(DataProcessorApsNew* channel1, 
 {
     if (!channel1 || !channel2)
         return false;
-    AddChannelPair(AddInput(channel1), 0, 0);
-    AddChannelPair(AddInput(channel2), 0, 1);
+    AddInputPair(channel1, channel2);
     channels_[0] = channel1;
     channels_[1] = channel2;
     averager_.Init(uint32_t(std::max(cell_.averages, 1)));
@@ -91,19 +90,6 @@ bool DataProcessorPhaseShift::SetDependencyInput(DataProcessorApsNew* channel1, 
 void DataProcessorPhaseShift::Restart()
 {
     averager_.Reset();
-}
-
-void DataProcessorPhaseShift::Store(bool complete)
-{
-    if (output_) {
-        output_->Lock();
-        output_->SetRecordValues(values_, 3);
-        output_->SetValue(values_[0], values_[0]);
-        StoreReading(complete, false);
-        output_->Unlock();
-    } else {
-        StoreReading(complete, false);
-    }
 }
 
 void DataProcessorPhaseShift::ComputeFromInputs()
@@ -116,7 +102,7 @@ void DataProcessorPhaseShift::ComputeFromInputs()
         header_.averagesDone = 0;
         averager_.Reset();
         values_[0] = values_[1] = values_[2] = k7700::undef_value();
-        Store(true);
+        StoreValues(values_, 3, values_[0], true);
         Restart();
         return;
     }
@@ -125,7 +111,7 @@ void DataProcessorPhaseShift::ComputeFromInputs()
         values_[1] = k7700::normalize_angle_180(values_[1]);
     header_.averagesDone = int32_t(averager_.Count());
     const bool complete = averager_.Count() >= uint32_t(std::max(cell_.averages, 1));
-    Store(complete);
+    StoreValues(values_, 3, values_[0], complete);
     if (complete)
         Restart();
 }

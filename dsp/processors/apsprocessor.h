@@ -7,6 +7,7 @@
 #include "dsp/averagers.h"
 #include "dsp/processors/dependentprocessor.h"
 #include "dsp/processors/ordanalyzer.h"
+#include "dsp/processors/valuesdependent.h"
 
 namespace SignalAnalysis
 {
@@ -47,10 +48,10 @@ class DataProcessorApsNew : public DataProcessorDependent
 // Gain, phase difference and coherence between two channels at one shaft
 // order, from the amp+phase processors of the two channels (each in its
 // sensor's own unit), averaged as transfer pairs.
-class DataProcessorPhaseShift : public DataProcessorDependent
+class DataProcessorPhaseShift : public ValuesDependent
 {
   public:
-    using DataProcessorDependent::DataProcessorDependent;
+    using ValuesDependent::ValuesDependent;
 
     // False unless both amp+phase processors exist.
     bool SetDependencyInput(DataProcessorApsNew* channel1, DataProcessorApsNew* channel2);
@@ -63,8 +64,6 @@ class DataProcessorPhaseShift : public DataProcessorDependent
     void ComputeFromInputs() override;
 
   private:
-    void Store(bool complete);
-
     const DataProcessorApsNew* channels_[2] = {};
     TransferAverager averager_;
     double values_[3] = {};

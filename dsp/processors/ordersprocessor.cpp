@@ -89,10 +89,7 @@ bool DataProcessorFOrbit::SetDependencyInput(DataProcessorOrdaNew* probe1, DataP
 {
     if (!probe1 || !probe2)
         return false;
-    const int a = AddInput(probe1);
-    const int b = AddInput(probe2);
-    AddChannelPair(a, 0, 0);
-    AddChannelPair(b, 0, 1);
+    AddInputPair(probe1, probe2);
     probes_[0] = probe1;
     probes_[1] = probe2;
     values_.assign(4 * kEntries + 3, k7700::undef_value());
@@ -127,15 +124,7 @@ void DataProcessorFOrbit::ComputeFromInputs()
     // The record's two values: √(Σ a²) of each probe's orders.
     values_[4 * kEntries + 1] = std::sqrt(sums[0]);
     values_[4 * kEntries + 2] = std::sqrt(sums[1]);
-    if (output_) {
-        output_->Lock();
-        output_->SetRecordValues(values_.data(), int(values_.size()));
-        output_->SetValue(values_[4 * kEntries + 1], values_[4 * kEntries + 1]);
-        StoreReading(complete, false);
-        output_->Unlock();
-    } else {
-        StoreReading(complete, false);
-    }
+    StoreValues(values_.data(), int(values_.size()), values_[4 * kEntries + 1], complete);
 }
 
 } // namespace SignalAnalysis

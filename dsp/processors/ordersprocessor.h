@@ -7,6 +7,7 @@
 #include "dsp/averagers.h"
 #include "dsp/processors/dependentprocessor.h"
 #include "dsp/processors/ordanalyzer.h"
+#include "dsp/processors/valuesdependent.h"
 
 #include <vector>
 
@@ -51,10 +52,10 @@ class DataProcessorOrdaNew : public DataProcessorDependent
     std::vector<double> amplitude_, phase_, values_;
 };
 
-class DataProcessorFOrbit : public DataProcessorDependent
+class DataProcessorFOrbit : public ValuesDependent
 {
   public:
-    using DataProcessorDependent::DataProcessorDependent;
+    using ValuesDependent::ValuesDependent;
 
     static constexpr int kEntries = 11; // ½ and 1 … 10
 

@@ -19,6 +19,21 @@ int order_spectrum_revolutions(int lines, double orders)
     return n;
 }
 
+void convert_order_line(double& amplitude, double& re, double& im, double w, int t)
+{
+    if (t == 0)
+        return;
+    const double factor = std::pow(std::fabs(w), std::abs(t));
+    if (factor >= 1e-15)
+        amplitude = t > 0 ? amplitude / factor : amplitude * factor;
+    const int quarterTurns = ((angles_counting() ? t : -t) % 4 + 4) % 4;
+    for (int q = 0; q < quarterTurns; ++q) {
+        const double r = re;
+        re = -im;
+        im = r;
+    }
+}
+
 bool DataProcessorOrdSpecNew::SetDependencyInput(DataProcessorOrdAnalyzer* master)
 {
     lines_ = cell_.valueCount;
@@ -68,25 +83,10 @@ void DataProcessorOrdSpecNew::ComputeFromInputs()
     header_.averagesDone = averager_->Count();
     const bool complete = averager_->Count() >= averages_;
 
-    // The unit conversion: ÷ (2π·i·Δf) per integration, × per
-    // differentiation, and the phase turned by 90° each time.
-    const int t = cell_.conversionOrder;
     const double df = *speed_ / std::max(cell_.revolutions, 1);
-    const bool against = angles_counting();
     for (int i = 0; i < lines_; ++i) {
         double re = sums_[2 * size_t(i)], im = sums_[2 * size_t(i) + 1];
-        const double w = std::fabs(2.0 * M_PI * i * df);
-        const double factor = std::pow(w, std::abs(t));
-        if (t != 0 && factor >= 1e-15)
-            amplitude_[size_t(i)] = t > 0 ? amplitude_[size_t(i)] / factor : amplitude_[size_t(i)] * factor;
-        // An integration turns the phase by −90° (+90° against the
-        // rotation); a differentiation the other way.
-        const int quarterTurns = ((against ? t : -t) % 4 + 4) % 4;
-        for (int q = 0; q < quarterTurns; ++q) {
-            const double r = re;
-            re = -im;
-            im = r;
-        }
+        convert_order_line(amplitude_[size_t(i)], re, im, 2.0 * M_PI * i * df, cell_.conversionOrder);
         lineTransform_[2 * size_t(i)] = re;
         lineTransform_[2 * size_t(i) + 1] = im;
     }

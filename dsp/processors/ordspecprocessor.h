@@ -21,6 +21,12 @@ namespace SignalAnalysis
 // 4 … 4096.
 int order_spectrum_revolutions(int lines, double orders);
 
+// The unit conversion of one order line at angular frequency w (rad/s):
+// the amplitude ÷ w per integration (t > 0), × w per differentiation, left
+// as it is when w^|t| is below 1e-15; the complex line turned by 90° each
+// time, −90° per integration (+90° with "angles counting").
+void convert_order_line(double& amplitude, double& re, double& im, double w, int t);
+
 class DataProcessorOrdSpecNew : public DataProcessorDependent
 {
   public:

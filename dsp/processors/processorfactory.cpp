@@ -3,6 +3,7 @@
 #include "dsp/processors/fullspectrumprocessor.h"
 #include "dsp/processors/ordanalyzer.h"
 #include "dsp/processors/ordersprocessor.h"
+#include "dsp/processors/ordfullspecprocessor.h"
 #include "dsp/processors/ordspecprocessor.h"
 #include "dsp/processors/overallprocessor.h"
 #include "dsp/processors/smaxprocessor.h"
@@ -52,10 +53,9 @@ template <class P> std::unique_ptr<DataProcessor> make_smax(const CellSettings& 
     return cell.speedControlled ? nullptr : make<P>(cell);
 }
 
-// The full order spectrum of two probes is not built yet.
 std::unique_ptr<DataProcessor> make_order_spec(const CellSettings& cell)
 {
-    return cell.fullSpectrum ? nullptr : make<DataProcessorOrdSpecNew>(cell);
+    return cell.fullSpectrum ? make<DataProcessorOrdFullSpecNew>(cell) : make<DataProcessorOrdSpecNew>(cell);
 }
 
 struct Row {

@@ -3,6 +3,7 @@
 #include "dsp/processors/apsprocessor.h"
 #include "dsp/processors/fullspectrumprocessor.h"
 #include "dsp/processors/ordersprocessor.h"
+#include "dsp/processors/ordfullspecprocessor.h"
 #include "dsp/processors/ordspecprocessor.h"
 #include "dsp/processors/overallprocessor.h"
 #include "dsp/processors/smaxprocessor.h"
@@ -40,7 +41,8 @@ enum class Kind {
     PhaseShift,
     FOrbit,
     OrdSpec,
-    OrdTime
+    OrdTime,
+    OrdFullSpec
 };
 
 Kind kind_of(const DataProcessor* p)
@@ -83,6 +85,8 @@ Kind kind_of(const DataProcessor* p)
         return Kind::OrdSpec;
     if (dynamic_cast<const DataProcessorOrdTime*>(p))
         return Kind::OrdTime;
+    if (dynamic_cast<const DataProcessorOrdFullSpecNew*>(p))
+        return Kind::OrdFullSpec;
     return Kind::None;
 }
 
@@ -131,7 +135,7 @@ TEST(ProcessorFactory, ChoosesByDataTypeAndFlags)
         {24, 0, false, false, false, Kind::PhaseShift},
         {28, 0, false, false, false, Kind::FOrbit},
         {29, 0, false, false, false, Kind::OrdSpec},
-        {29, 0, false, true, false, Kind::None}, // the full order spectrum is not built
+        {29, 0, false, true, false, Kind::OrdFullSpec},
         {55, 0, false, false, false, Kind::OrdTime},
         // MinMax cells take the processor of their inner type.
         {35, 4, false, false, false, Kind::Spec},
