@@ -47,12 +47,6 @@ std::unique_ptr<DataProcessor> make_spec(const CellSettings& cell)
     return make<DataProcessorSpec>(cell);
 }
 
-// Speed-controlled Smax blocks (N revolutions each) have no processor yet.
-template <class P> std::unique_ptr<DataProcessor> make_smax(const CellSettings& cell)
-{
-    return cell.speedControlled ? nullptr : make<P>(cell);
-}
-
 std::unique_ptr<DataProcessor> make_order_spec(const CellSettings& cell)
 {
     return cell.fullSpectrum ? make<DataProcessorOrdFullSpecNew>(cell) : make<DataProcessorOrdSpecNew>(cell);
@@ -65,29 +59,29 @@ struct Row {
 
 // Data type → maker. Types that are not listed have no processor.
 constexpr std::array kMakers{
-    Row{1, make_wideband},                        // Wideband
-    Row{2, make_time},                            // Time
-    Row{4, make_spec},                            // Spec
-    Row{6, make<DataProcessorSpeed>},             // Speed
-    Row{7, make<DataProcessorTime>},              // ZoktTime
-    Row{9, make<DataProcessorOrdaNew>},           // orders
-    Row{10, make<DataProcessorApsNew>},           // amp+phase
-    Row{12, make<DataProcessorWideband>},         // DemodWideband
-    Row{13, make<DataProcessorSpec>},             // DemodSpec
-    Row{14, make<DataProcessorTime>},             // DemodTime
-    Row{15, make<DataProcessorDc>},               // Dc
-    Row{17, make_smax<DataProcessorRealSmax>},    // Smax
-    Row{24, make<DataProcessorPhaseShift>},       // phase shift
-    Row{28, make<DataProcessorFOrbit>},           // filtered orbit
-    Row{29, make_order_spec},                     // order spectrum
-    Row{33, make_smax<DataProcessorComplexSmax>}, // complex Smax
-    Row{47, make<DataProcessorTime>},             // ZoktDemodTime
-    Row{48, make<DataProcessorSpec>},             // Zokt-spectrum
-    Row{49, make<DataProcessorSpec>},             // ZoktDemodSpec
-    Row{50, make<DataProcessorWideband>},         // Zokt-overall
-    Row{51, make<DataProcessorWideband>},         // Zokt-g-demod-overall
-    Row{55, make<DataProcessorOrdTime>},          // order time
-    Row{56, make<DataProcessorOrdAnalyzer>},      // order analyzer
+    Row{1, make_wideband},                   // Wideband
+    Row{2, make_time},                       // Time
+    Row{4, make_spec},                       // Spec
+    Row{6, make<DataProcessorSpeed>},        // Speed
+    Row{7, make<DataProcessorTime>},         // ZoktTime
+    Row{9, make<DataProcessorOrdaNew>},      // orders
+    Row{10, make<DataProcessorApsNew>},      // amp+phase
+    Row{12, make<DataProcessorWideband>},    // DemodWideband
+    Row{13, make<DataProcessorSpec>},        // DemodSpec
+    Row{14, make<DataProcessorTime>},        // DemodTime
+    Row{15, make<DataProcessorDc>},          // Dc
+    Row{17, make<DataProcessorRealSmax>},    // Smax
+    Row{24, make<DataProcessorPhaseShift>},  // phase shift
+    Row{28, make<DataProcessorFOrbit>},      // filtered orbit
+    Row{29, make_order_spec},                // order spectrum
+    Row{33, make<DataProcessorComplexSmax>}, // complex Smax
+    Row{47, make<DataProcessorTime>},        // ZoktDemodTime
+    Row{48, make<DataProcessorSpec>},        // Zokt-spectrum
+    Row{49, make<DataProcessorSpec>},        // ZoktDemodSpec
+    Row{50, make<DataProcessorWideband>},    // Zokt-overall
+    Row{51, make<DataProcessorWideband>},    // Zokt-g-demod-overall
+    Row{55, make<DataProcessorOrdTime>},     // order time
+    Row{56, make<DataProcessorOrdAnalyzer>}, // order analyzer
 };
 
 } // namespace

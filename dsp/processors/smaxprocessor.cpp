@@ -11,10 +11,19 @@ namespace SignalAnalysis
 
 bool DataProcessorSmaxCommon::Prepare()
 {
-    const int n = cell_.valueCount;
+    int n = cell_.valueCount;
+    if (cell_.speedControlled) {
+        // Room for N revolutions down to half a revolution per second.
+        const int revolutions = std::clamp(cell_.revolutions, 1, 16);
+        n = int(std::min(revolutions * std::floor(2.0 * cell_.sampleRate), 819200.0));
+        revolutions_.Init(revolutions, TriggerTimeout());
+        collected_ = 0;
+    }
     if (n < 1)
         return false;
     InitFrames(n, 0);
+    if (cell_.speedControlled)
+        gate_.Init(cell_.freeRunning, 0, 0); // no pre-trigger
     c1_.assign(size_t(n), 0.0);
     c2_.assign(size_t(n), 0.0);
     d2_.assign(size_t(n), 0.0);
@@ -28,22 +37,62 @@ bool DataProcessorSmaxCommon::Prepare()
 void DataProcessorSmaxCommon::Restart()
 {
     RestartFrames();
+    revolutions_.Restart();
+    collected_ = 0;
     ResetAverager();
+}
+
+void DataProcessorSmaxCommon::ProcessPair(double first, double second, uint8_t mark)
+{
+    if (!cell_.speedControlled) {
+        PairFrameProcessor::ProcessPair(first, second, mark);
+        return;
+    }
+    if (!Accepting() || done_ || n_ == 0)
+        return;
+    const RevolutionBlock::Step step = revolutions_.Next(gate_, mark, collected_ > 0);
+    if (step == RevolutionBlock::Step::Skip)
+        return;
+    if (step == RevolutionBlock::Step::TimedOut) {
+        FinishReading(kStatusNoTrigger);
+        return;
+    }
+    first_[size_t(collected_)] = first;
+    second_[size_t(collected_)] = second;
+    ++collected_;
+    if (step == RevolutionBlock::Step::TakeLast) {
+        // The closing mark's sample is the block's last one.
+        FinishBlock(collected_);
+        collected_ = 0;
+        AfterReading();
+        return;
+    }
+    if (collected_ == n_) {
+        // N revolutions do not fit: the shaft turns too slowly.
+        collected_ = 0;
+        FinishReading(gate_.IsStartTriggered() ? kStatusNoTrigger : kStatusInterrupted);
+        ResetAverager();
+    }
 }
 
 void DataProcessorSmaxCommon::ProcessFrame()
 {
-    for (int i = 0; i < n_; ++i) {
+    FinishBlock(n_);
+    NextFrame();
+}
+
+void DataProcessorSmaxCommon::FinishBlock(int m)
+{
+    for (int i = 0; i < m; ++i) {
         first_[size_t(i)] *= cell_.scale;
         second_[size_t(i)] *= cell_.scale2;
     }
-    converter_.Convert(c1_.data(), c2_.data(), unsigned(n_));
-    for (int i = 0; i < n_; ++i)
+    converter_.Convert(c1_.data(), c2_.data(), unsigned(m));
+    for (int i = 0; i < m; ++i)
         d2_[size_t(i)] = c1_[size_t(i)] * c1_[size_t(i)] + c2_[size_t(i)] * c2_[size_t(i)];
     // The first of equal distances.
-    farthest_ = int(std::max_element(d2_.begin(), d2_.end()) - d2_.begin());
+    farthest_ = int(std::max_element(d2_.begin(), d2_.begin() + m) - d2_.begin());
     StoreSmax(farthest_);
-    NextFrame();
 }
 
 void DataProcessorSmaxCommon::UpdateExtremes(double single, int averagesDone, double& minimum,

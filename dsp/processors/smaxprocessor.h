@@ -4,12 +4,14 @@
 // components. The core collects the blocks like the other two-probe frames
 // (trigger gate, pre-trigger) and finds the sample; the real Smax averages
 // the distance statistically, the complex Smax vector-averages the point
-// as amplitude and angle.
+// as amplitude and angle. A speed-controlled cell takes blocks of N shaft
+// revolutions, tacho mark to tacho mark, instead of a fixed length.
 
 #include "dsp/averagers.h"
 #include "dsp/avgstat.h"
 #include "dsp/processors/orbitconverter.h"
 #include "dsp/processors/pairframeprocessor.h"
+#include "dsp/processors/revolutionblock.h"
 
 #include <memory>
 #include <vector>
@@ -22,6 +24,7 @@ class DataProcessorSmaxCommon : public PairFrameProcessor
   public:
     using PairFrameProcessor::PairFrameProcessor;
 
+    void ProcessPair(double first, double second, uint8_t mark) override;
     unsigned GetScalarCount() const override { return 1; }
     // Of the last block: the orthogonal components and the index of the
     // farthest sample.
@@ -42,9 +45,14 @@ class DataProcessorSmaxCommon : public PairFrameProcessor
     // average).
     static void UpdateExtremes(double single, int averagesDone, double& minimum, double& maximum);
 
+    // The Smax of the first m samples of the frame arrays.
+    void FinishBlock(int m);
+
     OrbitConverter converter_;
     std::vector<double> c1_, c2_, d2_;
     int farthest_ = 0;
+    RevolutionBlock revolutions_; // speed-controlled blocks
+    int collected_ = 0;           // samples of the speed-controlled block
 };
 
 class DataProcessorRealSmax : public DataProcessorSmaxCommon

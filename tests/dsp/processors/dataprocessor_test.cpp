@@ -130,7 +130,7 @@ TEST(ProcessorFactory, ChoosesByDataTypeAndFlags)
         {10, 0, false, false, false, Kind::Aps},
         {17, 0, false, false, false, Kind::RealSmax},
         {33, 0, false, false, false, Kind::ComplexSmax},
-        {17, 0, true, false, false, Kind::None}, // Smax over revolutions is not built
+        {17, 0, true, false, false, Kind::RealSmax}, // blocks of N revolutions
         {9, 0, false, false, false, Kind::Orders},
         {24, 0, false, false, false, Kind::PhaseShift},
         {28, 0, false, false, false, Kind::FOrbit},

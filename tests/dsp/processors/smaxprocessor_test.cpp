@@ -168,3 +168,48 @@ TEST(SmaxProcessor, EqualSamplesPickTheFirstAndCollinearProbesAreRefused)
     EXPECT_FALSE(opposite.Init(&out, &report));
     EXPECT_EQ(report.errorCode, kInitErrorMeasSettings);
 }
+
+TEST(SmaxProcessor, SpeedControlledBlocksRunMarkToMark)
+{
+    // Two revolutions of 100 samples: a block is the 201 samples from a
+    // mark to the second mark after it, and the next block waits for the
+    // next mark; the distance grows with time, so the farthest sample is
+    // the closing mark's.
+    CellSettings cell = smax_cell(17, 1, 0, 90);
+    cell.speedControlled = true;
+    cell.revolutions = 2;
+    cell.readings = 3;
+    DataProcessorRealSmax p(cell);
+    RecordingOutput out;
+    ASSERT_TRUE(p.Init(&out));
+    p.StartReading();
+    for (int i = 0; i < 2000 && !p.IsDone(); ++i) {
+        // Probes at 0° and 90° read −c2 and −c1.
+        const double r = 1.0 + i / 1000.0;
+        p.ProcessPair(-r * std::sin(0.3 * i), -r * std::cos(0.3 * i), (i + 50) % 100 == 0 ? 1 : 0);
+        p.Poll();
+    }
+    ASSERT_EQ(out.readings.size(), 3u);
+    for (size_t b = 0; b < 3; ++b) {
+        // Block b runs from sample 50 + 300·b to 250 + 300·b.
+        const int last = 250 + 300 * int(b);
+        EXPECT_NEAR(out.readings[b].values[0], 1.0 + last / 1000.0, 1e-12) << b;
+    }
+    EXPECT_EQ(p.FarthestIndex(), 200);
+}
+
+TEST(SmaxProcessor, SpeedControlledWithoutMarksEndsTheReading)
+{
+    CellSettings cell = smax_cell(17, 1, 0, 90);
+    cell.speedControlled = true;
+    cell.revolutions = 2;
+    cell.lowestSpeed = 10.0; // a revolution of 256 samples at the most
+    DataProcessorRealSmax p(cell);
+    RecordingOutput out;
+    ASSERT_TRUE(p.Init(&out));
+    p.StartReading();
+    for (int i = 0; i < 300; ++i)
+        p.ProcessPair(1.0, 1.0, 0);
+    ASSERT_EQ(out.readings.size(), 1u);
+    EXPECT_EQ(out.readings[0].header.status & kStatusNoTrigger, kStatusNoTrigger);
+}
