@@ -1,6 +1,7 @@
 #include "dsp/processors/apsprocessor.h"
 #include "dsp/processors/dataprocessor.h"
 #include "dsp/processors/fullspectrumprocessor.h"
+#include "dsp/processors/orbitprocessor.h"
 #include "dsp/processors/ordanalyzer.h"
 #include "dsp/processors/ordersprocessor.h"
 #include "dsp/processors/ordfullspecprocessor.h"
@@ -37,6 +38,12 @@ std::unique_ptr<DataProcessor> make_time(const CellSettings& cell)
     return cell.speedControlled ? make<DataProcessorTimeSpeedControled>(cell) : make<DataProcessorTime>(cell);
 }
 
+std::unique_ptr<DataProcessor> make_orbit(const CellSettings& cell)
+{
+    return cell.speedControlled ? make<DataProcessorOrbitSpeedControled>(cell)
+                                : make<DataProcessorOrbit>(cell);
+}
+
 std::unique_ptr<DataProcessor> make_spec(const CellSettings& cell)
 {
     // The full spectrum wins over the zoom flag.
@@ -61,6 +68,7 @@ struct Row {
 constexpr std::array kMakers{
     Row{1, make_wideband},                   // Wideband
     Row{2, make_time},                       // Time
+    Row{3, make_orbit},                      // orbit
     Row{4, make_spec},                       // Spec
     Row{6, make<DataProcessorSpeed>},        // Speed
     Row{7, make<DataProcessorTime>},         // ZoktTime

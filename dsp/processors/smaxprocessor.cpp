@@ -16,19 +16,24 @@ bool DataProcessorSmaxCommon::Prepare()
         // Room for N revolutions down to half a revolution per second.
         const int revolutions = std::clamp(cell_.revolutions, 1, 16);
         n = int(std::min(revolutions * std::floor(2.0 * cell_.sampleRate), 819200.0));
-        revolutions_.Init(revolutions, TriggerTimeout());
-        collected_ = 0;
-    }
-    if (n < 1)
-        return false;
-    InitFrames(n, 0);
-    if (cell_.speedControlled)
+        if (n < 1)
+            return false;
+        revolutions_.Init(n, revolutions, TriggerTimeout());
         gate_.Init(cell_.freeRunning, 0, 0); // no pre-trigger
+        probe1_ = revolutions_.first.data();
+        probe2_ = revolutions_.second.data();
+    } else {
+        if (n < 1)
+            return false;
+        InitFrames(n, 0);
+        probe1_ = first_.data();
+        probe2_ = second_.data();
+    }
     c1_.assign(size_t(n), 0.0);
     c2_.assign(size_t(n), 0.0);
     d2_.assign(size_t(n), 0.0);
     // Probes on one line through the shaft give no components at all.
-    if (!converter_.Bind(first_.data(), second_.data(), unsigned(n), cell_.angleA, cell_.angleB))
+    if (!converter_.Bind(probe1_, probe2_, unsigned(n), cell_.angleA, cell_.angleB))
         return false;
     CreateAverager();
     return true;
@@ -38,7 +43,6 @@ void DataProcessorSmaxCommon::Restart()
 {
     RestartFrames();
     revolutions_.Restart();
-    collected_ = 0;
     ResetAverager();
 }
 
@@ -48,30 +52,22 @@ void DataProcessorSmaxCommon::ProcessPair(double first, double second, uint8_t m
         PairFrameProcessor::ProcessPair(first, second, mark);
         return;
     }
-    if (!Accepting() || done_ || n_ == 0)
+    if (!Accepting() || done_)
         return;
-    const RevolutionBlock::Step step = revolutions_.Next(gate_, mark, collected_ > 0);
-    if (step == RevolutionBlock::Step::Skip)
+    switch (revolutions_.Push(gate_, first, second, mark)) {
+    case RevolutionCollector::Event::None:
         return;
-    if (step == RevolutionBlock::Step::TimedOut) {
-        FinishReading(kStatusNoTrigger);
-        return;
-    }
-    first_[size_t(collected_)] = first;
-    second_[size_t(collected_)] = second;
-    ++collected_;
-    if (step == RevolutionBlock::Step::TakeLast) {
-        // The closing mark's sample is the block's last one.
-        FinishBlock(collected_);
-        collected_ = 0;
+    case RevolutionCollector::Event::Block:
+        FinishBlock(revolutions_.BlockLength());
         AfterReading();
         return;
-    }
-    if (collected_ == n_) {
+    case RevolutionCollector::Event::TimedOut:
+        FinishReading(kStatusNoTrigger);
+        return;
+    case RevolutionCollector::Event::Overflow:
         // N revolutions do not fit: the shaft turns too slowly.
-        collected_ = 0;
         FinishReading(gate_.IsStartTriggered() ? kStatusNoTrigger : kStatusInterrupted);
-        ResetAverager();
+        return;
     }
 }
 
@@ -84,8 +80,8 @@ void DataProcessorSmaxCommon::ProcessFrame()
 void DataProcessorSmaxCommon::FinishBlock(int m)
 {
     for (int i = 0; i < m; ++i) {
-        first_[size_t(i)] *= cell_.scale;
-        second_[size_t(i)] *= cell_.scale2;
+        probe1_[i] *= cell_.scale;
+        probe2_[i] *= cell_.scale2;
     }
     converter_.Convert(c1_.data(), c2_.data(), unsigned(m));
     for (int i = 0; i < m; ++i)

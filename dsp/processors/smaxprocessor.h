@@ -11,7 +11,7 @@
 #include "dsp/avgstat.h"
 #include "dsp/processors/orbitconverter.h"
 #include "dsp/processors/pairframeprocessor.h"
-#include "dsp/processors/revolutionblock.h"
+#include "dsp/processors/revolutioncollector.h"
 
 #include <memory>
 #include <vector>
@@ -45,14 +45,15 @@ class DataProcessorSmaxCommon : public PairFrameProcessor
     // average).
     static void UpdateExtremes(double single, int averagesDone, double& minimum, double& maximum);
 
-    // The Smax of the first m samples of the frame arrays.
+    // The Smax of the first m samples of the block arrays.
     void FinishBlock(int m);
 
     OrbitConverter converter_;
     std::vector<double> c1_, c2_, d2_;
     int farthest_ = 0;
-    RevolutionBlock revolutions_; // speed-controlled blocks
-    int collected_ = 0;           // samples of the speed-controlled block
+    RevolutionCollector revolutions_; // speed-controlled blocks
+    double* probe1_ = nullptr;        // the block arrays: the frame's or the collector's
+    double* probe2_ = nullptr;
 };
 
 class DataProcessorRealSmax : public DataProcessorSmaxCommon

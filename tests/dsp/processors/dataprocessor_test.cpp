@@ -2,6 +2,7 @@
 
 #include "dsp/processors/apsprocessor.h"
 #include "dsp/processors/fullspectrumprocessor.h"
+#include "dsp/processors/orbitprocessor.h"
 #include "dsp/processors/ordersprocessor.h"
 #include "dsp/processors/ordfullspecprocessor.h"
 #include "dsp/processors/ordspecprocessor.h"
@@ -42,7 +43,9 @@ enum class Kind {
     FOrbit,
     OrdSpec,
     OrdTime,
-    OrdFullSpec
+    OrdFullSpec,
+    Orbit,
+    OrbitRevolutions
 };
 
 Kind kind_of(const DataProcessor* p)
@@ -87,6 +90,10 @@ Kind kind_of(const DataProcessor* p)
         return Kind::OrdTime;
     if (dynamic_cast<const DataProcessorOrdFullSpecNew*>(p))
         return Kind::OrdFullSpec;
+    if (dynamic_cast<const DataProcessorOrbit*>(p))
+        return Kind::Orbit;
+    if (dynamic_cast<const DataProcessorOrbitSpeedControled*>(p))
+        return Kind::OrbitRevolutions;
     return Kind::None;
 }
 
@@ -137,6 +144,8 @@ TEST(ProcessorFactory, ChoosesByDataTypeAndFlags)
         {29, 0, false, false, false, Kind::OrdSpec},
         {29, 0, false, true, false, Kind::OrdFullSpec},
         {55, 0, false, false, false, Kind::OrdTime},
+        {3, 0, false, false, false, Kind::Orbit},
+        {3, 0, true, false, false, Kind::OrbitRevolutions},
         // MinMax cells take the processor of their inner type.
         {35, 4, false, false, false, Kind::Spec},
         {35, 2, false, false, false, Kind::Time},
