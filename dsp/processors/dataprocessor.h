@@ -69,6 +69,17 @@ struct CellSettings {
     double minSensorAngleSine = 0.5;
     double defaultSpeed = 0.0;
     double lowestSpeed = 1.0; // Hz: the lowest speed of the signal flow's speed settings
+    // Order analysis: the highest frequency the resampled blocks cover (Hz)
+    // and a typed-in shaft speed (Hz; 0 = follow the tacho pulses).
+    double fmax = 0.0;
+    double userSpeed = 0.0;
+    // The shaft order an amp+phase cell measures, and whether its phase is
+    // wanted even when the order is not a whole number.
+    double order = 1.0;
+    bool orderPhase = false;
+    // The instrument's "phase stability coef": below it a vector-averaged
+    // phase is shown as no value.
+    double phaseStability = 0.0;
 };
 
 // The data type whose processor a cell gets: MinMax cells (35) take their

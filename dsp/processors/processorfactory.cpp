@@ -1,6 +1,13 @@
+#include "dsp/processors/apsprocessor.h"
 #include "dsp/processors/dataprocessor.h"
 #include "dsp/processors/fullspectrumprocessor.h"
+#include "dsp/processors/orbitprocessor.h"
+#include "dsp/processors/ordanalyzer.h"
+#include "dsp/processors/ordersprocessor.h"
+#include "dsp/processors/ordfullspecprocessor.h"
+#include "dsp/processors/ordspecprocessor.h"
 #include "dsp/processors/overallprocessor.h"
+#include "dsp/processors/smaxprocessor.h"
 #include "dsp/processors/spectrumprocessor.h"
 #include "dsp/processors/staticprocessors.h"
 #include "dsp/processors/timeprocessor.h"
@@ -31,6 +38,12 @@ std::unique_ptr<DataProcessor> make_time(const CellSettings& cell)
     return cell.speedControlled ? make<DataProcessorTimeSpeedControled>(cell) : make<DataProcessorTime>(cell);
 }
 
+std::unique_ptr<DataProcessor> make_orbit(const CellSettings& cell)
+{
+    return cell.speedControlled ? make<DataProcessorOrbitSpeedControled>(cell)
+                                : make<DataProcessorOrbit>(cell);
+}
+
 std::unique_ptr<DataProcessor> make_spec(const CellSettings& cell)
 {
     // The full spectrum wins over the zoom flag.
@@ -41,6 +54,11 @@ std::unique_ptr<DataProcessor> make_spec(const CellSettings& cell)
     return make<DataProcessorSpec>(cell);
 }
 
+std::unique_ptr<DataProcessor> make_order_spec(const CellSettings& cell)
+{
+    return cell.fullSpectrum ? make<DataProcessorOrdFullSpecNew>(cell) : make<DataProcessorOrdSpecNew>(cell);
+}
+
 struct Row {
     int dataType;
     Maker maker;
@@ -48,20 +66,30 @@ struct Row {
 
 // Data type → maker. Types that are not listed have no processor.
 constexpr std::array kMakers{
-    Row{1, make_wideband},                // Wideband
-    Row{2, make_time},                    // Time
-    Row{4, make_spec},                    // Spec
-    Row{6, make<DataProcessorSpeed>},     // Speed
-    Row{7, make<DataProcessorTime>},      // ZoktTime
-    Row{12, make<DataProcessorWideband>}, // DemodWideband
-    Row{13, make<DataProcessorSpec>},     // DemodSpec
-    Row{14, make<DataProcessorTime>},     // DemodTime
-    Row{15, make<DataProcessorDc>},       // Dc
-    Row{47, make<DataProcessorTime>},     // ZoktDemodTime
-    Row{48, make<DataProcessorSpec>},     // Zokt-spectrum
-    Row{49, make<DataProcessorSpec>},     // ZoktDemodSpec
-    Row{50, make<DataProcessorWideband>}, // Zokt-overall
-    Row{51, make<DataProcessorWideband>}, // Zokt-g-demod-overall
+    Row{1, make_wideband},                   // Wideband
+    Row{2, make_time},                       // Time
+    Row{3, make_orbit},                      // orbit
+    Row{4, make_spec},                       // Spec
+    Row{6, make<DataProcessorSpeed>},        // Speed
+    Row{7, make<DataProcessorTime>},         // ZoktTime
+    Row{9, make<DataProcessorOrdaNew>},      // orders
+    Row{10, make<DataProcessorApsNew>},      // amp+phase
+    Row{12, make<DataProcessorWideband>},    // DemodWideband
+    Row{13, make<DataProcessorSpec>},        // DemodSpec
+    Row{14, make<DataProcessorTime>},        // DemodTime
+    Row{15, make<DataProcessorDc>},          // Dc
+    Row{17, make<DataProcessorRealSmax>},    // Smax
+    Row{24, make<DataProcessorPhaseShift>},  // phase shift
+    Row{28, make<DataProcessorFOrbit>},      // filtered orbit
+    Row{29, make_order_spec},                // order spectrum
+    Row{33, make<DataProcessorComplexSmax>}, // complex Smax
+    Row{47, make<DataProcessorTime>},        // ZoktDemodTime
+    Row{48, make<DataProcessorSpec>},        // Zokt-spectrum
+    Row{49, make<DataProcessorSpec>},        // ZoktDemodSpec
+    Row{50, make<DataProcessorWideband>},    // Zokt-overall
+    Row{51, make<DataProcessorWideband>},    // Zokt-g-demod-overall
+    Row{55, make<DataProcessorOrdTime>},     // order time
+    Row{56, make<DataProcessorOrdAnalyzer>}, // order analyzer
 };
 
 } // namespace

@@ -46,6 +46,10 @@ class ProcessorOutput
     // The current scalar value of a static-result reading and the value
     // before averaging (for the buffer's minimum and maximum).
     virtual void SetValue(double value, double raw) = 0;
+    // The values of a record that holds several (amplitude, phase, minimum
+    // and maximum of an amp+phase reading); outputs that show only the
+    // scalar value need not take them.
+    virtual void SetRecordValues(const double* /*values*/, int /*n*/) {}
     // The reading is handed over: complete when its averages are done,
     // forced when it is published before that.
     virtual void StoreReading(const ReadingHeader& header, bool complete, bool forced) = 0;

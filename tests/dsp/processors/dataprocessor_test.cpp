@@ -1,7 +1,13 @@
 #include "dsp/processors/dataprocessor.h"
 
+#include "dsp/processors/apsprocessor.h"
 #include "dsp/processors/fullspectrumprocessor.h"
+#include "dsp/processors/orbitprocessor.h"
+#include "dsp/processors/ordersprocessor.h"
+#include "dsp/processors/ordfullspecprocessor.h"
+#include "dsp/processors/ordspecprocessor.h"
 #include "dsp/processors/overallprocessor.h"
+#include "dsp/processors/smaxprocessor.h"
 #include "dsp/processors/spectrumprocessor.h"
 #include "dsp/processors/staticprocessors.h"
 #include "dsp/processors/timeprocessor.h"
@@ -17,7 +23,30 @@ using namespace SignalAnalysis;
 namespace
 {
 
-enum class Kind { None, Spec, Zoom, Full, Wideband, WidebandRevolutions, Time, TimeRevolutions, Speed, Dc };
+enum class Kind {
+    None,
+    Spec,
+    Zoom,
+    Full,
+    Wideband,
+    WidebandRevolutions,
+    Time,
+    TimeRevolutions,
+    Speed,
+    Dc,
+    OrdAnalyzer,
+    Aps,
+    RealSmax,
+    ComplexSmax,
+    Orders,
+    PhaseShift,
+    FOrbit,
+    OrdSpec,
+    OrdTime,
+    OrdFullSpec,
+    Orbit,
+    OrbitRevolutions
+};
 
 Kind kind_of(const DataProcessor* p)
 {
@@ -41,6 +70,30 @@ Kind kind_of(const DataProcessor* p)
         return Kind::Speed;
     if (dynamic_cast<const DataProcessorDc*>(p))
         return Kind::Dc;
+    if (dynamic_cast<const DataProcessorOrdAnalyzer*>(p))
+        return Kind::OrdAnalyzer;
+    if (dynamic_cast<const DataProcessorApsNew*>(p))
+        return Kind::Aps;
+    if (dynamic_cast<const DataProcessorRealSmax*>(p))
+        return Kind::RealSmax;
+    if (dynamic_cast<const DataProcessorComplexSmax*>(p))
+        return Kind::ComplexSmax;
+    if (dynamic_cast<const DataProcessorOrdaNew*>(p))
+        return Kind::Orders;
+    if (dynamic_cast<const DataProcessorPhaseShift*>(p))
+        return Kind::PhaseShift;
+    if (dynamic_cast<const DataProcessorFOrbit*>(p))
+        return Kind::FOrbit;
+    if (dynamic_cast<const DataProcessorOrdSpecNew*>(p))
+        return Kind::OrdSpec;
+    if (dynamic_cast<const DataProcessorOrdTime*>(p))
+        return Kind::OrdTime;
+    if (dynamic_cast<const DataProcessorOrdFullSpecNew*>(p))
+        return Kind::OrdFullSpec;
+    if (dynamic_cast<const DataProcessorOrbit*>(p))
+        return Kind::Orbit;
+    if (dynamic_cast<const DataProcessorOrbitSpeedControled*>(p))
+        return Kind::OrbitRevolutions;
     return Kind::None;
 }
 
@@ -80,6 +133,19 @@ TEST(ProcessorFactory, ChoosesByDataTypeAndFlags)
         {49, 0, false, false, false, Kind::Spec},
         {6, 0, false, false, false, Kind::Speed},
         {15, 0, false, false, false, Kind::Dc},
+        {56, 0, false, false, false, Kind::OrdAnalyzer},
+        {10, 0, false, false, false, Kind::Aps},
+        {17, 0, false, false, false, Kind::RealSmax},
+        {33, 0, false, false, false, Kind::ComplexSmax},
+        {17, 0, true, false, false, Kind::RealSmax}, // blocks of N revolutions
+        {9, 0, false, false, false, Kind::Orders},
+        {24, 0, false, false, false, Kind::PhaseShift},
+        {28, 0, false, false, false, Kind::FOrbit},
+        {29, 0, false, false, false, Kind::OrdSpec},
+        {29, 0, false, true, false, Kind::OrdFullSpec},
+        {55, 0, false, false, false, Kind::OrdTime},
+        {3, 0, false, false, false, Kind::Orbit},
+        {3, 0, true, false, false, Kind::OrbitRevolutions},
         // MinMax cells take the processor of their inner type.
         {35, 4, false, false, false, Kind::Spec},
         {35, 2, false, false, false, Kind::Time},

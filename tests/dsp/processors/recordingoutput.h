@@ -16,6 +16,7 @@ struct StoredReading {
     std::vector<uint8_t> marks;
     std::vector<double> minimum; // envelopes given with this reading
     std::vector<double> maximum;
+    std::vector<double> values; // of records that hold several
 };
 
 class RecordingOutput : public SignalAnalysis::ProcessorOutput
@@ -52,6 +53,7 @@ class RecordingOutput : public SignalAnalysis::ProcessorOutput
         current.value = value;
         rawValues.push_back(raw);
     }
+    void SetRecordValues(const double* v, int n) override { current.values.assign(v, v + n); }
     void StoreReading(const SignalAnalysis::ReadingHeader& header, bool complete, bool forced) override
     {
         current.header = header;

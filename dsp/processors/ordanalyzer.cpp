@@ -1,0 +1,100 @@
+#include "dsp/processors/ordanalyzer.h"
+
+#include "platform/sys/wformat.h"
+
+#include <algorithm>
+
+namespace SignalAnalysis
+{
+
+bool DataProcessorOrdAnalyzer::Prepare()
+{
+    const double fs = cell_.sampleRate;
+    // The lowest speed to follow: the signal flow's, at most a tenth of fs.
+    const double lowest = std::min(cell_.lowestSpeed, fs / 10.0);
+    if (!tracker_.Init(fs, cell_.fmax, unsigned(std::max(cell_.revolutions, 1)), cell_.scale, cell_.userSpeed,
+                       lowest))
+        return false;
+    divider_.Init(divider_.N());
+    gate_.Init(cell_.freeRunning, 0, 0);
+    return true;
+}
+
+void DataProcessorOrdAnalyzer::Restart()
+{
+    stopped_ = true;
+    tracker_.ResetSegments();
+    gate_.Reset();
+}
+
+void DataProcessorOrdAnalyzer::EnsurePostProcessor(int pulseMultiple)
+{
+    if (!post_) {
+        const std::wstring name = sys::wformat(
+            L"DataProcessorOrdAnalyzer %p (fs = %d, revs = %d, user speed = %g) OrdaPostProcessor",
+            static_cast<const void*>(this), int(cell_.sampleRate), cell_.revolutions, cell_.userSpeed);
+        post_ = std::make_shared<OrdaPostProcessor>(name, &tracker_.Block());
+    }
+    // The divisor never falls; the count restarts so blocks begin in step.
+    divider_.Init(std::max(divider_.N(), pulseMultiple));
+}
+
+const OrderSpectrumResult* DataProcessorOrdAnalyzer::RegisterSpectrum(const WindowSettings& window,
+                                                                      bool withFft, int pulseMultiple)
+{
+    EnsurePostProcessor(pulseMultiple);
+    return post_->RegisterSpectrum(window, withFft);
+}
+
+const OrderLineValue* DataProcessorOrdAnalyzer::RegisterValue(const WindowSettings& window, int line,
+                                                              int pulseMultiple)
+{
+    EnsurePostProcessor(pulseMultiple);
+    return post_->RegisterValue(window, line);
+}
+
+void DataProcessorOrdAnalyzer::ProcessSample(double x, uint8_t mark)
+{
+    const bool pulse = tracker_.Pulse(mark == 1);
+    // The divider counts every pulse, read or not, so blocks stay a whole
+    // number of divisor periods apart.
+    const bool opens = divider_.Tick(pulse);
+    if (ended_ || stopped_ || done_)
+        return;
+    if (!gate_.IsTriggered()) {
+        if (gate_.Step(mark))
+            tracker_.Feed(x, pulse, opens);
+        return;
+    }
+    switch (tracker_.Feed(x, pulse, opens)) {
+    case OrderTracker::Answer::Continue:
+        return;
+    case OrderTracker::Answer::BlockDone:
+        BlockDone();
+        return;
+    case OrderTracker::Answer::TooFast:
+        FinishReading(kStatusSpeedTooHigh);
+        return;
+    case OrderTracker::Answer::TooSlow:
+        FinishReading(kStatusNoTrigger);
+        return;
+    }
+}
+
+void DataProcessorOrdAnalyzer::BlockDone()
+{
+    speed_ = tracker_.MeanSpeed();
+    if (!(tracker_.UserSpeed() > 0.0))
+        header_.speed = speed_;
+    header_.averagesDone = 1;
+    if (post_)
+        post_->Process();
+    // The master's own result carries no value.
+    PublishReading(true, [](ProcessorOutput& out) { out.SetValue(0.0, 0.0); });
+    if (done_)
+        Restart();
+    else
+        gate_.Reset();
+}
+
+} // namespace SignalAnalysis

@@ -1,0 +1,141 @@
+#include "dsp/processors/ordspecprocessor.h"
+
+#include "dsp/anglescounting.h"
+#include "dsp/fft.h"
+#include "dsp/processors/spectrumprocessor.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace SignalAnalysis
+{
+
+int order_spectrum_revolutions(int lines, double orders)
+{
+    const double ratio = orders > 0.0 ? lines / orders : 4.0;
+    int n = 4;
+    while (n < 4096 && 2.0 * n <= ratio)
+        n *= 2;
+    return n;
+}
+
+void convert_order_line(double& amplitude, double& re, double& im, double w, int t)
+{
+    if (t == 0)
+        return;
+    const double factor = std::pow(std::fabs(w), std::abs(t));
+    if (factor >= 1e-15)
+        amplitude = t > 0 ? amplitude / factor : amplitude * factor;
+    const int quarterTurns = ((angles_counting() ? t : -t) % 4 + 4) % 4;
+    for (int q = 0; q < quarterTurns; ++q) {
+        const double r = re;
+        re = -im;
+        im = r;
+    }
+}
+
+bool DataProcessorOrdSpecNew::SetDependencyInput(DataProcessorOrdAnalyzer* master)
+{
+    lines_ = cell_.valueCount;
+    if (!master || lines_ < 1)
+        return false;
+    AddInput(master);
+    WindowSettings window;
+    window.type = static_cast<WindowType>(cell_.window);
+    result_ = master->RegisterSpectrum(window, true, 2);
+    speed_ = master->GetSpeedPtr();
+    averages_ = std::max(cell_.averages, 1);
+    const int kind = cell_.specAveraging == 1 ? 1 : cell_.specAveraging == 2 ? 2 : 0;
+    averager_ = CreateAvgSpec(kind);
+    averager_->Init(uint32_t(averages_), lines_);
+    amplitude_.assign(size_t(lines_), 0.0);
+    sums_.assign(2 * size_t(lines_), 0.0);
+    lineTransform_.assign(2 * size_t(lines_), 0.0);
+    if (output_)
+        output_->SetAbscissa(lines_, 1.0 / std::max(cell_.revolutions, 1), 0.0);
+    return true;
+}
+
+void DataProcessorOrdSpecNew::Restart()
+{
+    stopped_ = true;
+    if (averager_)
+        averager_->Reset();
+    std::fill(sums_.begin(), sums_.end(), 0.0);
+}
+
+void DataProcessorOrdSpecNew::ComputeFromInputs()
+{
+    MergeHeaders();
+    std::fill(amplitude_.begin(), amplitude_.end(), 0.0);
+    if (averager_->Count() >= averages_) {
+        averager_->Reset();
+        std::fill(sums_.begin(), sums_.end(), 0.0);
+    }
+    const int b = result_->spectrum ? std::min(result_->lines, lines_) : 0;
+    if (b > 0)
+        power_spectrum(result_->spectrum, amplitude_.data(), b);
+    averager_->Add(amplitude_.data(), lines_);
+    amplitudes_from_powers(amplitude_.data(), lines_);
+    amplitude_[0] = 0.0;
+    for (int i = 0; i < 2 * b; ++i)
+        sums_[size_t(i)] += result_->spectrum[i];
+    header_.averagesDone = averager_->Count();
+    const bool complete = averager_->Count() >= averages_;
+
+    const double df = *speed_ / std::max(cell_.revolutions, 1);
+    for (int i = 0; i < lines_; ++i) {
+        double re = sums_[2 * size_t(i)], im = sums_[2 * size_t(i) + 1];
+        convert_order_line(amplitude_[size_t(i)], re, im, 2.0 * M_PI * i * df, cell_.conversionOrder);
+        lineTransform_[2 * size_t(i)] = re;
+        lineTransform_[2 * size_t(i) + 1] = im;
+    }
+    // Order 0 has no phase.
+    lineTransform_[0] = lineTransform_[1] = 0.0;
+
+    // The total of the lines: the RMS of the orders shown.
+    const double total = spectrum_total(amplitude_.data(), lines_,
+                                        window_energy_factor(static_cast<WindowType>(cell_.window)));
+    PublishReading(complete, [&](ProcessorOutput& out) {
+        out.SetSpectrum(amplitude_.data(), lineTransform_.data(), lines_);
+        out.SetValue(total, total);
+    });
+    if (complete)
+        Restart();
+}
+
+bool DataProcessorOrdTime::SetDependencyInput(DataProcessorOrdAnalyzer* master)
+{
+    if (!master)
+        return false;
+    AddInput(master);
+    result_ = master->RegisterSpectrum(WindowSettings{WindowType::Rectangular, 0.0f, 0.0f}, false, 2);
+    return true;
+}
+
+void DataProcessorOrdTime::Restart()
+{
+    stopped_ = true;
+    gate_.Reset();
+}
+
+void DataProcessorOrdTime::ComputeFromInputs()
+{
+    MergeHeaders();
+    const int n = result_->count;
+    header_.valueCount = n;
+    header_.averagesDone = 1;
+    marks_.assign(size_t(n), 0);
+    double squares = 0.0;
+    for (int i = 0; i < n; ++i)
+        squares += result_->samples[i] * result_->samples[i];
+    const double rms = n > 0 ? std::sqrt(squares / n) : 0.0;
+    PublishReading(true, [&](ProcessorOutput& out) {
+        out.SetTimeRecord(result_->samples, marks_.data(), n);
+        out.SetValue(rms, rms);
+    });
+    if (done_)
+        Restart();
+}
+
+} // namespace SignalAnalysis

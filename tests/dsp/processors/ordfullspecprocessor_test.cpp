@@ -1,0 +1,104 @@
+#include "dsp/processors/ordfullspecprocessor.h"
+
+#include "core/base/undef.h"
+#include "recordingoutput.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <initializer_list>
+
+using namespace SignalAnalysis;
+
+namespace
+{
+
+constexpr int kPerRev = 512; // 16 Hz at 8192 Hz
+constexpr int kRevs = 8;
+constexpr int kLines = 2 * 3 * kRevs + 1; // orders −3 … +3
+constexpr int kCentre = kLines / 2;
+
+CellSettings cell_of(int type, double angleA, double angleB)
+{
+    CellSettings cell;
+    cell.dataType = type;
+    cell.fullSpectrum = type == 29;
+    cell.sampleRate = 8192.0;
+    cell.fmax = 400.0;
+    cell.revolutions = kRevs;
+    cell.valueCount = kLines;
+    cell.window = static_cast<int>(WindowType::Rectangular);
+    cell.readings = 1000;
+    cell.angleA = angleA;
+    cell.angleB = angleB;
+    return cell;
+}
+
+struct Result {
+    std::vector<StoredReading> readings;
+};
+
+// A forward whirl of order 1 (radius 1) and a backward whirl of order 2
+// (radius 0.4) seen by probes at angles a and b.
+Result run(double a, double b, double minSine = 0.5)
+{
+    DataProcessorOrdAnalyzer m1(cell_of(56, a, b)), m2(cell_of(56, a, b));
+    CellSettings cell = cell_of(29, a, b);
+    cell.minSensorAngleSine = minSine;
+    DataProcessorOrdFullSpecNew full(cell);
+    RecordingOutput o1, o2, out;
+    EXPECT_TRUE(m1.Init(&o1));
+    EXPECT_TRUE(m2.Init(&o2));
+    EXPECT_TRUE(full.Init(&out));
+    EXPECT_TRUE(full.SetDependencyInput(&m1, &m2));
+    for (DataProcessor* p : std::initializer_list<DataProcessor*>{&m1, &m2, &full})
+        p->StartReading();
+    const double ka = a * M_PI / 180, kb = b * M_PI / 180;
+    for (int i = 0; i < 40 * kPerRev; ++i) {
+        const double th = 2 * M_PI * i / kPerRev;
+        const double c1 = std::cos(th) + 0.4 * std::cos(2 * th);
+        const double c2 = std::sin(th) - 0.4 * std::sin(2 * th);
+        const uint8_t mark = i % kPerRev == 0 ? 1 : 0;
+        m1.ProcessSample(-(c1 * std::sin(ka) + c2 * std::cos(ka)), mark);
+        m2.ProcessSample(-(c1 * std::sin(kb) + c2 * std::cos(kb)), mark);
+        for (DataProcessor* p : std::initializer_list<DataProcessor*>{&m1, &m2, &full})
+            p->Poll();
+    }
+    return {out.readings};
+}
+
+} // namespace
+
+TEST(OrdFullSpecProcessor, ForwardAndBackwardOrdersFallOnTheirSides)
+{
+    // The second probe at the greater angle turns the spectrum end to end.
+    struct Case {
+        double a, b;
+        int sign; // +1: forward orders on the positive side
+    };
+    for (const Case c : {Case{90, 0, 1}, Case{0, 90, -1}, Case{135, 45, 1}}) {
+        SCOPED_TRACE(testing::Message() << c.a << "° / " << c.b << "°");
+        const Result r = run(c.a, c.b);
+        ASSERT_GE(r.readings.size(), 2u);
+        for (const StoredReading& s : r.readings) {
+            ASSERT_EQ(s.spectrum.size(), size_t(kLines));
+            EXPECT_NEAR(s.spectrum[size_t(kCentre + c.sign * kRevs)], 1.0 / std::sqrt(2.0), 1e-3);
+            EXPECT_NEAR(s.spectrum[size_t(kCentre - c.sign * 2 * kRevs)], 0.4 / std::sqrt(2.0), 1e-3);
+            EXPECT_NEAR(s.spectrum[size_t(kCentre - c.sign * kRevs)], 0.0, 1e-3);
+            EXPECT_NEAR(s.spectrum[size_t(kCentre + c.sign * 2 * kRevs)], 0.0, 1e-3);
+            EXPECT_EQ(s.spectrum[size_t(kCentre)], 0.0);
+        }
+    }
+}
+
+TEST(OrdFullSpecProcessor, ProbesNearlyInLineGiveNoValues)
+{
+    // 170° apart: |sin| below 0.5; a lenient angle check lets the cell run.
+    const Result r = run(0, 170, 0.1);
+    ASSERT_GE(r.readings.size(), 2u);
+    for (const StoredReading& s : r.readings) {
+        EXPECT_TRUE(s.complete);
+        for (double a : s.spectrum)
+            EXPECT_TRUE(k7700::is_undef(a));
+    }
+}

@@ -1,0 +1,142 @@
+#include "dsp/processors/ordspecprocessor.h"
+
+#include "recordingoutput.h"
+#include "runup.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+using namespace SignalAnalysis;
+using namespace runup;
+
+namespace
+{
+
+constexpr int kLines = 3 * kRevs + 1; // orders 0 … 3
+
+CellSettings spectrum_cell(int averages)
+{
+    CellSettings cell = analyzer_cell();
+    cell.dataType = 29;
+    cell.valueCount = kLines;
+    cell.window = static_cast<int>(WindowType::Hanning);
+    cell.averages = averages;
+    return cell;
+}
+
+double degrees(double radians)
+{
+    return radians * 180.0 / M_PI;
+}
+
+double wrap(double d)
+{
+    while (d > 180.0)
+        d -= 360.0;
+    while (d <= -180.0)
+        d += 360.0;
+    return d;
+}
+
+} // namespace
+
+TEST(OrdSpecProcessor, RevolutionsFollowLinesAndOrders)
+{
+    const struct {
+        int lines;
+        double orders;
+        int revolutions;
+    } cases[] = {{800, 10, 64}, {400, 10, 32}, {100, 30, 4}, {10, 10, 4}, {1600000, 10, 4096}, {801, 10, 64}};
+    for (const auto& c : cases)
+        EXPECT_EQ(order_spectrum_revolutions(c.lines, c.orders), c.revolutions) << c.lines << "/" << c.orders;
+}
+
+TEST(OrdSpecProcessor, RunUpShowsEachOrderAtItsAmplitudeAndPhase)
+{
+    DataProcessorOrdAnalyzer master(analyzer_cell());
+    DataProcessorOrdSpecNew spec(spectrum_cell(1));
+    DataProcessorOrdTime time(analyzer_cell());
+    RecordingOutput masterOut, out, timeOut;
+    ASSERT_TRUE(master.Init(&masterOut));
+    ASSERT_TRUE(spec.Init(&out));
+    ASSERT_TRUE(time.Init(&timeOut));
+    ASSERT_TRUE(spec.SetDependencyInput(&master));
+    ASSERT_TRUE(time.SetDependencyInput(&master));
+    EXPECT_EQ(out.lines, kLines);
+    EXPECT_DOUBLE_EQ(out.lineSpacing, 1.0 / kRevs);
+    master.StartReading();
+    spec.StartReading();
+    time.StartReading();
+
+    RunUp run(5.0, 25.0, 8.0);
+    double halfPhase = NAN;
+    run.Run(master, masterOut,
+            [&](int) {
+                ASSERT_EQ(out.readings.size(), masterOut.readings.size());
+                const StoredReading& r = out.readings.back();
+                ASSERT_EQ(r.spectrum.size(), size_t(kLines));
+                EXPECT_EQ(r.spectrum[0], 0.0);
+                EXPECT_EQ(r.phase[0], 0.0);
+                for (const Order& o : kOrders) {
+                    const size_t line = size_t(std::lround(o.order * kRevs));
+                    EXPECT_NEAR(r.spectrum[line], o.amplitude / std::sqrt(2.0), 0.01 * o.amplitude)
+                        << "order " << o.order << " at " << r.header.speed << " Hz";
+                }
+                // Each block starts on a revolution's mark: the whole orders keep
+                // their phases; the half order keeps one, as blocks start an even
+                // number of revolutions apart.
+                EXPECT_NEAR(wrap(r.phase[8] - degrees(-1.1)), 0.0, 3.0);
+                EXPECT_NEAR(wrap(r.phase[16] - degrees(2.0)), 0.0, 6.0);
+                if (std::isnan(halfPhase))
+                    halfPhase = r.phase[4];
+                EXPECT_NEAR(wrap(r.phase[4] - halfPhase), 0.0, 3.0);
+                EXPECT_TRUE(r.complete);
+
+                // The order time record is the block against the shaft angle.
+                const StoredReading& t = timeOut.readings.back();
+                const int perRev = int(t.record.size()) / kRevs;
+                const long first = long(run.marks.size()) - 1 - (kRevs + 1);
+                EXPECT_EQ(t.header.valueCount, int(t.record.size()));
+                double worst = 0.0, squares = 0.0;
+                for (size_t m = 0; m < t.record.size(); ++m) {
+                    const double theta = 2.0 * M_PI * (double(first) + double(m) / perRev);
+                    worst = std::max(worst, std::fabs(t.record[m] - shaft_signal(theta)));
+                    squares += t.record[m] * t.record[m];
+                }
+                EXPECT_LT(worst, 0.05);
+                EXPECT_NEAR(t.value, std::sqrt(squares / double(t.record.size())), 1e-12);
+            },
+            {&spec, &time});
+    EXPECT_GE(out.readings.size(), 8u);
+}
+
+TEST(OrdSpecProcessor, AveragesPowersAndIntegratesBySpeed)
+{
+    // Once integrated: line i is divided by 2π·i·Δf with Δf = speed / N, so
+    // order k of amplitude a shows a / (2π·k·speed).
+    CellSettings cell = spectrum_cell(2);
+    cell.conversionOrder = 1;
+    DataProcessorOrdAnalyzer master(analyzer_cell());
+    DataProcessorOrdSpecNew spec(cell);
+    RecordingOutput masterOut, out;
+    ASSERT_TRUE(master.Init(&masterOut));
+    ASSERT_TRUE(spec.Init(&out));
+    ASSERT_TRUE(spec.SetDependencyInput(&master));
+    master.StartReading();
+    spec.StartReading();
+    RunUp run(10.0, 10.0, 6.0);
+    run.Run(master, masterOut, [](int) {}, {&spec});
+    ASSERT_GE(out.readings.size(), 4u);
+    for (size_t i = 0; i < out.readings.size(); ++i) {
+        const StoredReading& r = out.readings[i];
+        EXPECT_EQ(r.complete, i % 2 == 1);
+        EXPECT_EQ(r.header.averagesDone, int(i % 2) + 1);
+        EXPECT_NEAR(r.header.speed, 10.0, 0.01);
+        EXPECT_NEAR(r.spectrum[8], 1.0 / std::sqrt(2.0) / (2 * M_PI * 10.0), 2e-4);
+        EXPECT_NEAR(r.spectrum[16], 0.5 / std::sqrt(2.0) / (2 * M_PI * 20.0), 1e-4);
+        // An integration turns the phase by −90°.
+        EXPECT_NEAR(wrap(r.phase[8] - (degrees(-1.1) - 90.0)), 0.0, 3.0);
+    }
+}
