@@ -132,6 +132,10 @@ bool BoardDataHandler::Setup(SignalSource& source, InstrumentStatus* status, con
     headerFirst_ = source.HasLeadingBlockHeader();
     if (!decoder_.Setup(header, headerFirst_, false, rateFactor))
         return false;
+    // The decoder sets up its own DC and tacho listeners; the AC listeners
+    // are the handler's, and see the header before the pass's first data.
+    for (const auto& listener : acListeners_)
+        listener->Setup(header);
     blockSize_ = static_cast<uint32_t>(k7700::RawChannelBlock::kHeaderSize + header.DataBytes());
     block_.assign(blockSize_, 0);
     samplesPerBlock_ = decoder_.SamplesPerRecord();

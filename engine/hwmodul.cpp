@@ -111,6 +111,11 @@ bool HwModul::EndInitialisation(std::vector<CString>& errors)
         on = false;
     for (const Item& item : items_)
         request.acOn[item.channel] = true;
+    for (size_t c = 0; c < speedAc_.size(); ++c) {
+        request.acOn[c] = request.acOn[c] || speedAc_[c];
+        request.dcOn[c] = speedDc_[c];
+    }
+    request.tachoOn = speedTacho_;
     if (!Source()->SetChannels(request)) {
         errors.push_back(DeviceErrorText(kErrorSignalSource));
         return false;
@@ -214,6 +219,43 @@ void HwModul::OnDeviceError(bool /*sourceFinished*/)
     // What a reading holds so far is stored with the interruption mark.
     for (Item& item : items_)
         item.processor->Interrupt();
+    for (const auto& source : speedSources_)
+        source->OnError();
+}
+
+void HwModul::AddAcSpeedSource(std::shared_ptr<SignalAnalysis::AcSignalSpeedSource> source)
+{
+    speedAc_[static_cast<size_t>(source->channel)] = true;
+    Handler().AddAcListener(source);
+    speedSources_.push_back(std::move(source));
+}
+
+void HwModul::AddDcSpeedSource(std::shared_ptr<SignalAnalysis::DcSpeedSource> source)
+{
+    speedDc_[static_cast<size_t>(source->channel)] = true;
+    Handler().AddDcListener(source);
+    speedSources_.push_back(std::move(source));
+}
+
+void HwModul::AddTachoSpeedSource(std::shared_ptr<SignalAnalysis::TachoSpeedSource> source)
+{
+    // The decoder hands the raw tacho pulses over; the period estimator
+    // turns them into the speeds the source keeps.
+    const k7700::SensorTacho* tacho = Modul() != nullptr ? Modul()->GetTachoRecord(0) : nullptr;
+    const k7700::SensorTacho& record = tacho != nullptr ? *tacho : k7700::SensorTacho::Default();
+    speedTacho_ = true;
+    Handler().AddTachoListener(
+        std::make_shared<SignalAnalysis::TachoPulseListener>(source, record.ppr, record.minSpeedHz));
+    speedSources_.push_back(std::move(source));
+}
+
+SignalAnalysis::DataProcessorSpec* HwModul::SpectrumProcessor(int32_t channel) const
+{
+    for (const Item& item : items_)
+        if (item.channel == channel)
+            if (auto* spec = dynamic_cast<SignalAnalysis::DataProcessorSpec*>(item.processor.get()))
+                return spec;
+    return nullptr;
 }
 
 void HwModul::OnInitBlock()

@@ -11,6 +11,7 @@
 // pause is a flag that the loop thread polls outside the module lock, so
 // that a stop is never held up by a paused module.
 
+#include <array>
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
@@ -20,6 +21,7 @@
 
 #include "device/kr7device.h"
 #include "dsp/processors/dataprocessor.h"
+#include "engine/speedsources.h"
 
 class HwModul : public KR7Device
 {
@@ -65,6 +67,15 @@ class HwModul : public KR7Device
     void Pause();
     void Restart();
 
+    // Speed sources that listen to this module's data: each switches its
+    // channel (or the tacho input) on and loses its speed when a pass ends
+    // with an error. Before EndInitialisation.
+    void AddAcSpeedSource(std::shared_ptr<SignalAnalysis::AcSignalSpeedSource> source);
+    void AddDcSpeedSource(std::shared_ptr<SignalAnalysis::DcSpeedSource> source);
+    void AddTachoSpeedSource(std::shared_ptr<SignalAnalysis::TachoSpeedSource> source);
+    // The first spectrum processor of a local AC channel; null without one.
+    SignalAnalysis::DataProcessorSpec* SpectrumProcessor(int32_t channel) const;
+
     bool HasProcessors() const { return !items_.empty(); }
     size_t ProcessorCount() const { return items_.size(); }
     // Every processor has its result.
@@ -99,6 +110,10 @@ class HwModul : public KR7Device
     void ProcessBlock();
 
     std::vector<Item> items_;
+    std::vector<std::shared_ptr<SignalAnalysis::SpeedSource>> speedSources_;
+    std::array<bool, 4> speedAc_{};
+    std::array<bool, 4> speedDc_{};
+    bool speedTacho_ = false;
     int32_t sampleRate_ = 32768;
     bool startAtOnce_ = false;
     uint32_t readingsStarted_ = 0;

@@ -4,10 +4,13 @@
 #include <system_error>
 
 #include "core/log/logger.h"
+#include "device/instrument/instrument.h"
+#include "device/instrument/instrumentglobals.h"
 #include "device/instrument/modulsettings.h"
 #include "engine/hwmodul.h"
 #include "engine/meascountdown.h"
 #include "engine/sources/signalsource.h"
+#include "engine/speedsourcecreator.h"
 #include "text/langtexts.h"
 
 using SignalAnalysis::DataProcessor;
@@ -135,6 +138,34 @@ HwModul* MeasEngine::GetModul(ModulSettings* modul, bool keyFlag, int32_t keyNum
     devices_.push_back(Device{std::move(device)});
     AddPosition(static_cast<int32_t>(modul->mpxPosition));
     return result;
+}
+
+std::shared_ptr<SignalAnalysis::SpeedSource> MeasEngine::CreateSpeedSource(const k7700::SpeedSourceParam* set)
+{
+    if (!speedSources_)
+        speedSources_ = std::make_unique<SpeedSourceCreator>(
+            GlobalInstrument(), [this](ModulSettings* modul) { return GetModul(modul, false, 0); },
+            [this](int32_t acChannel) { return GetDataProcessorForSpectrumSpeedSource(acChannel); },
+            static_cast<double>(GlobalSettings().speedDetectionTolerancePercent));
+    return speedSources_->Create(set);
+}
+
+SignalAnalysis::DataProcessorSpec* MeasEngine::GetDataProcessorForSpectrumSpeedSource(int32_t acChannel)
+{
+    const uint32_t perModul = GlobalInstrument().GetAcPerModul();
+    if (acChannel < 0 || perModul == 0)
+        return nullptr;
+    const auto address = static_cast<uint32_t>(acChannel) / perModul;
+    const auto channel = static_cast<int32_t>(static_cast<uint32_t>(acChannel) % perModul);
+    MainLog.LogFormat(-1, L"MeasEngine::GetDataProcessorForSpectrumSpeedSource: acChannel = %d, addr = %d",
+                      acChannel, static_cast<int32_t>(address));
+    HwModul* modul = GetModul(GlobalInstrument().GetModul(address), false, 0);
+    if (modul == nullptr) {
+        MainLog.LogFormat(0,
+                          L"MeasEngine::GetDataProcessorForSpectrumSpeedSource error: hw module not found");
+        return nullptr;
+    }
+    return modul->SpectrumProcessor(channel);
 }
 
 void MeasEngine::AddPosition(int32_t address)
@@ -326,6 +357,8 @@ void MeasEngine::Close()
         for (Device& d : devices_)
             d.device->StopAll();
         devices_.clear();
+        if (speedSources_)
+            speedSources_->Clear();
         positionDevices_.clear();
         positions_.clear();
         positionIndex_ = 0;

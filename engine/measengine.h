@@ -26,6 +26,18 @@
 class HwModul;
 class InstrumentStatus;
 class ModulSettings;
+class SpeedSourceCreator;
+
+namespace k7700
+{
+class SpeedSourceParam;
+} // namespace k7700
+
+namespace SignalAnalysis
+{
+class DataProcessorSpec;
+class SpeedSource;
+} // namespace SignalAnalysis
 
 // One measurement to run: the settings of its cell, the module settings
 // record and local AC channel it takes its samples from, the cell's channel
@@ -85,6 +97,15 @@ class MeasEngine
     HwModul* GetModul(ModulSettings* modul, bool keyFlag, int32_t keyNumber);
     void AddPosition(int32_t address);
 
+    // The speed source of a parameter set, connected to the module, channel
+    // or spectrum processor it follows (modules of the global instrument);
+    // equal sets share one source until the measurement is closed. None for
+    // no set or one that cannot be made.
+    std::shared_ptr<SignalAnalysis::SpeedSource> CreateSpeedSource(const k7700::SpeedSourceParam* set);
+    // The spectrum processor of a global AC channel that a spectrum speed
+    // source follows; null when the channel has none.
+    SignalAnalysis::DataProcessorSpec* GetDataProcessorForSpectrumSpeedSource(int32_t acChannel);
+
     size_t ModulCount() const { return devices_.size(); }
     HwModul* Modul(size_t index) { return devices_[index].device.get(); }
     const std::vector<int32_t>& Positions() const { return positions_; }
@@ -102,6 +123,9 @@ class MeasEngine
     void JoinWorker();
 
     std::vector<Device> devices_;
+    // Made on first use; emptied by Close after the devices (and the
+    // processors its spectrum sources listen to) are gone.
+    std::unique_ptr<SpeedSourceCreator> speedSources_;
     std::vector<HwModul*> positionDevices_; // started at the current position
     std::vector<int32_t> positions_;
     size_t positionIndex_ = 0;

@@ -1,0 +1,67 @@
+#include "engine/measstateline.h"
+
+#include <gtest/gtest.h>
+
+#include <optional>
+
+#include "tests/support/mainlog_capture.h"
+
+namespace
+{
+
+constexpr uint64_t kGb = 1024ull * 1024 * 1024;
+
+TEST(MeasStateLine, ShowsModeReadingsAndFreeSpace)
+{
+    struct Case {
+        const char* name;
+        bool showDisc;
+        bool showLoops;
+        bool realTime;
+        std::optional<uint64_t> freeBytes; // none: the query fails
+        const wchar_t* line;
+        bool discFull;
+        bool unknown;
+    };
+    const Case cases[] = {
+        {"no disc", false, false, true, 0, L"Measuring;RT", false, false},
+        {"free space", true, false, true, 5 * kGb / 2, L"Measuring;RT;2.5GB", false, false},
+        {"continual saving", true, true, false, 5 * kGb / 2, L"Continual Saving;nonRT;7;2.5GB", false, false},
+        {"just enough", true, false, true, kGb, L"Measuring;RT;1.0GB", false, false},
+        {"disc full", true, false, true, 9 * kGb / 10, L"Measuring;RT;", true, false},
+        {"query failed", true, false, true, std::nullopt, L"Measuring;RT;-", false, true},
+        {"query failed while saving", true, true, true, std::nullopt, L"Continual Saving;RT;7;-", false,
+         true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        MeasStateLine state(c.showDisc, c.showLoops, [&c](uint64_t& bytes) {
+            bytes = c.freeBytes.value_or(123);
+            return c.freeBytes.has_value();
+        });
+        EXPECT_STREQ(state.Update(c.realTime, 7).GetString(), c.line);
+        EXPECT_EQ(state.DiscFull(), c.discFull);
+        EXPECT_EQ(state.StopRequested(), c.discFull);
+        EXPECT_EQ(state.SpaceUnknown(), c.unknown);
+    }
+}
+
+TEST(MeasStateLine, AFailedQueryIsLoggedOnceAndKeepsMeasuring)
+{
+    MainLogCapture log;
+    bool fail = true;
+    MeasStateLine state(true, false, [&fail](uint64_t& bytes) {
+        bytes = 0; // a failed query may leave anything here
+        return !fail;
+    });
+    state.Update(true, 0);
+    state.Update(true, 0);
+    EXPECT_FALSE(state.StopRequested());
+    EXPECT_EQ(log.Count("free space of the data volume cannot be read"), 1);
+    // Once the query answers, its 0 bytes are a full disc.
+    fail = false;
+    EXPECT_STREQ(state.Update(true, 0).GetString(), L"Measuring;RT;");
+    EXPECT_TRUE(state.StopRequested());
+}
+
+} // namespace
