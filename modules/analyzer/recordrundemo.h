@@ -1,0 +1,43 @@
+#pragma once
+// The demonstration of the record run: a record made from the generator
+// source (tones, a run-up and noise on four channels) and an analyser
+// project with one measuring point whose cells measure every channel with a
+// spectrum, a time waveform and an overall value.
+
+#include <cstdint>
+#include <string>
+
+namespace k7700
+{
+class ProjectAnalyser;
+}
+
+namespace recordrundemo
+{
+
+constexpr int32_t kSampleRate = 65536;
+constexpr int kChannels = 4;
+
+// The generator file of the demo signal.
+std::string GeneratorJson(double seconds);
+
+// Writes the generator file into `generatorFolder` and records `seconds` of
+// it as the record `name` of `recorderFolder`; 0 or the recorder's code.
+int32_t MakeRecord(const std::wstring& generatorFolder, const std::wstring& recorderFolder,
+                   const std::wstring& name, double seconds);
+
+// The cells of one channel of the demo point.
+struct CellPlan {
+    bool spectrum = true;
+    bool time = true;
+    bool overall = true;
+    uint32_t averages = 4;
+};
+
+// A new project `name` in `folder`: root, machine, measuring point and per
+// channel the planned cells. The point's id goes to `pointId`; 0 or the
+// project's code.
+int32_t MakeProject(const std::wstring& folder, const std::wstring& name, int32_t& pointId,
+                    const CellPlan& plan = CellPlan());
+
+} // namespace recordrundemo
