@@ -320,6 +320,14 @@ void Logger::Flush()
     if (lineBuffer_.back() != '\n')
         lineBuffer_ += '\n';
 
+    // A log that was never given a file drops its lines: there is no file
+    // whose open could fail, so nothing is reported either.
+    if (base_.empty() && extension_.empty()) {
+        lineBuffer_.clear();
+        errorText_.clear();
+        return;
+    }
+
     if (file_ == nullptr) {
         const bool pausing = openAttempted_ && sys::GetTickCount() - lastOpenTick_ <= kRetryPauseMs;
         if (keepClosed_ || !pausing) {

@@ -482,6 +482,22 @@ TEST_F(LoggerTest, MainLogFailureGoesToStandardErrorOnce)
     EXPECT_EQ(err.rfind("2024/05/06 14:03:07.123;", 0), 0u);
 }
 
+TEST_F(LoggerTest, LinesBeforeOpenAreDroppedWithoutAFailureReport)
+{
+    // Start-up code may log before the run's log is opened: those lines
+    // are dropped, and no failure to open an unnamed file is reported.
+    Logger log;
+    ::testing::internal::CaptureStderr();
+    log.Log(0, L"early");
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
+    EXPECT_EQ(log.LastErrorText(), "");
+    EXPECT_FALSE(fs::exists(mainLogFile()));
+
+    log.Open(path("run.log"), 10, 2);
+    log.Log(0, L"after");
+    EXPECT_EQ(texts(dir_ / "run_(1).log"), std::vector<std::string>{"after"});
+}
+
 TEST_F(LoggerTest, LinesOfThreadsNeverMix)
 {
     Logger log;

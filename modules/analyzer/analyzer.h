@@ -1,0 +1,147 @@
+#pragma once
+// The analyser model: the open analyser project, the page's position in its
+// tree (the current item), the measuring point whose measurements are on
+// screen (the actual set), an optional reference set, and the state of
+// continuous saving. The analyser page, the waveform-animation page and the
+// record run each own one. Everything runs on one thread (the user
+// interface's, or the record run's).
+//
+// The model never throws to its owner: failures come back as k7700 result
+// codes, texts in the caller's error list, or false and null results.
+// Questions and busy notes go through an `AnalyzerUi` the page installs;
+// without one (the record run) nothing is shown and nothing is asked. Save
+// errors on closing are shown through the utility layer's message box.
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "core/buffer/buffersprovider.h"
+#include "platform/sys/cstring.h"
+
+namespace k7700
+{
+class DataBuffer;
+class ProjectAnalyser;
+class k7700_item;
+} // namespace k7700
+
+class AnalyzerSet;
+
+// What the model shows or asks through the page.
+class AnalyzerUi
+{
+  public:
+    virtual ~AnalyzerUi() = default;
+    virtual void ShowBusy(const std::wstring& text) = 0;
+    // Closes the busy note and dispatches the messages that arrived
+    // meanwhile, dropping keyboard and mouse input.
+    virtual void CloseBusy() = 0;
+    // The message box with the buttons of `buttons` (message-box flags: Yes
+    // 0x8, No 0x4, Cancel 0x200000); the flag of the button pressed.
+    virtual uint32_t Ask(const std::wstring& text, uint32_t buttons) = 0;
+};
+
+// Buttons of the message box as the model asks.
+constexpr uint32_t kAnswerNo = 0x4;
+constexpr uint32_t kAnswerYes = 0x8;
+constexpr uint32_t kAnswerCancel = 0x200000;
+
+class Analyzer : public k7700::IBuffersProvider
+{
+  public:
+    Analyzer();
+    ~Analyzer() override;
+    Analyzer(const Analyzer&) = delete;
+    Analyzer& operator=(const Analyzer&) = delete;
+
+    // Not owned; null: nothing is shown or asked.
+    void SetUi(AnalyzerUi* ui) { ui_ = ui; }
+
+    // ------------------------------------------------ projects and sets
+
+    // Opens the project `name` in `directory`. *error: 13 for a missing
+    // argument, the load's code otherwise, 0 on success; the texts of a
+    // failed load are appended, joined by line feeds, to *errors. A project
+    // that loaded from its backup script counts as opened (code 0).
+    bool OpenProject(const wchar_t* directory, const wchar_t* name, int* error, std::vector<CString>* errors);
+    // Saves the script and the extras when they changed, then Close. Save
+    // errors are shown and do not stop the closing.
+    void CloseProject();
+    // Deletes the sets and the projects without saving.
+    void Close();
+
+    // The actual set: the measurements of the measuring point with that id
+    // (active ones only). False for an id that is no measuring point; the
+    // previous set is closed in any case.
+    bool OpenSet(int32_t pointId);
+    // The actual set holding the one measurement `cellId` of the point.
+    bool OpenSetCell(int32_t pointId, int32_t cellId);
+    void CloseSet();
+
+    // The reference set: the stored data of the actual point.
+    bool OpenReference();
+    void CloseReference();
+    bool LoadReferenceData();
+
+    // Saves the actual set; false without one or when a save failed.
+    bool SaveSet();
+    // Asks whether to save a modified set (when the setting "ask save data"
+    // is on). False when the user cancels, and when the user chose to save
+    // and the save failed, so that the caller does not drop the data.
+    bool QuerySaveSet(bool withCancel);
+    bool IsModified() const;
+
+    // ------------------------------------------------ the set's buffers
+
+    // k7700::IBuffersProvider: the actual set's cells whose measure flag is
+    // on, in set order.
+    std::vector<k7700::DataBuffer*>& GetBuffers(std::vector<k7700::DataBuffer*>& buffers) override;
+    void CollectMeasuredBuffers(std::vector<k7700::DataBuffer*>& buffers) const;
+    std::vector<k7700::DataBuffer*>* GetActualBuffers();
+    std::vector<k7700::DataBuffer*>* GetReferenceBuffers();
+    // The actual set's measuring point, or null.
+    k7700::k7700_item* GetSetPoint() const;
+    bool HasMeasuredCells() const;
+    // Every cell of the actual set holds a current record (true without a
+    // set).
+    bool AllCellsHaveRecord() const;
+
+    // ------------------------------------------------ state
+
+    // The page's position in the project tree: the first item after
+    // opening; null without a project.
+    k7700::k7700_item* GetCurrentItem() const { return currentItem_; }
+    k7700::ProjectAnalyser* GetProject() const { return treeActual_.get(); }
+    AnalyzerSet* GetActualSet() const { return setActual_.get(); }
+    AnalyzerSet* GetReferenceSet() const { return setReference_.get(); }
+    // The project's first item is no measuring point.
+    bool IsTopLevelNotAPoint() const { return topLevelNotAPoint_; }
+    bool IsProjectChanged() const { return projectChanged_; }
+    void MarkProjectChanged() { projectChanged_ = true; }
+
+  private:
+    // Deletes the actual set, taking over its saved flag.
+    void DropActualSet();
+    void DropReference();
+    // Saves the project's script and extras when they changed; the details
+    // name the project in the logged error.
+    void SaveProjectChanges(k7700::ProjectAnalyser& project, const wchar_t* scriptDetail,
+                            const wchar_t* extrasDetail);
+    bool OpenActualSet(int32_t pointId, int32_t cellId);
+
+    AnalyzerUi* ui_ = nullptr;
+    k7700::k7700_item* currentItem_ = nullptr; // inside treeActual_
+    std::unique_ptr<k7700::ProjectAnalyser> treeActual_;
+    std::unique_ptr<AnalyzerSet> setActual_;
+    // Only while a trend sub-project is open as reference; a reference
+    // taken from the actual project has none of its own.
+    std::unique_ptr<k7700::ProjectAnalyser> treeReference_;
+    std::unique_ptr<AnalyzerSet> setReference_;
+    std::unique_ptr<k7700::ProjectAnalyser> treeTrend_;
+    std::vector<CString> trendList_;
+    bool topLevelNotAPoint_ = false;
+    bool projectChanged_ = false;
+    bool runUpSaving_ = false;
+};
