@@ -48,8 +48,11 @@ k7700::DataCellTypeParam cell(k7700::DataType type, uint8_t channel)
         const uint32_t lines = 400;
         record.SetLines(&lines);
     } else if (type == k7700::DT_TIME) {
+        // Not averaged (free running): its readings start again and again.
         const uint32_t samples = 1024;
+        const uint32_t one = 1;
         record.SetSamples(&samples);
+        record.SetAvgnum(&one);
     }
     return record;
 }

@@ -32,8 +32,11 @@ k7700::DataCellTypeParam cell_record(k7700::DataType type, uint8_t channel, uint
         const uint32_t lines = 400;
         record.SetLines(&lines);
     } else if (type == k7700::DT_TIME) {
+        // A free-running time waveform is not averaged.
         const uint32_t samples = 1024;
+        const uint32_t one = 1;
         record.SetSamples(&samples);
+        record.SetAvgnum(&one);
     }
     return record;
 }
