@@ -70,11 +70,11 @@ void describe(k7700::DataBuffer& buffer)
 {
     const std::string name = narrow(buffer.item.name);
     if (auto* spec = dynamic_cast<k7700::DataBufferSpec*>(&buffer)) {
-        const uint32_t n = spec->header.valueCount;
-        const double df = spec->header.resolution;
+        const uint32_t n = spec->currentHeader->valueCount;
+        const double df = spec->currentHeader->resolution;
         // Lines that stand out: local maxima above a tenth of the highest.
         const double top = n > 0 ? *std::max_element(spec->values.begin(), spec->values.begin() + n) : 0.0;
-        std::printf("  %-12s peaks:", name.c_str());
+        std::printf("  %-12s peaks (RMS):", name.c_str());
         for (uint32_t k = 1; k + 1 < n; ++k) {
             const double v = spec->values[k];
             if (v >= 0.1 * top && v > spec->values[k - 1] && v >= spec->values[k + 1])
@@ -82,8 +82,8 @@ void describe(k7700::DataBuffer& buffer)
         }
         std::printf("\n");
     } else if (auto* time = dynamic_cast<k7700::DataBufferTime*>(&buffer)) {
-        std::printf("  %-12s %u samples from %.3f to %.3f\n", name.c_str(), unsigned(time->header.valueCount),
-                    time->minimum, time->maximum);
+        std::printf("  %-12s %u samples from %.3f to %.3f\n", name.c_str(),
+                    unsigned(time->currentHeader->valueCount), time->minimum, time->maximum);
     } else if (auto* value = dynamic_cast<k7700::DataBufferStatic*>(&buffer)) {
         std::printf("  %-12s %.4f\n", name.c_str(), value->value);
     }

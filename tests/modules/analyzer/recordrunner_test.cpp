@@ -141,7 +141,7 @@ TEST_F(RecordRun, MeasuresTheGeneratedRecordIntoTheProject)
         SCOPED_TRACE(tone.frequency);
         k7700::DataBufferSpec* spec = results.Spectrum(tone.channel);
         ASSERT_NE(spec, nullptr);
-        const double df = spec->GetDeltaX();
+        const double df = spec->currentHeader->resolution;
         ASSERT_DOUBLE_EQ(df, 64.0);
         const auto line = static_cast<size_t>(std::lround(tone.frequency / df));
         // Lines hold RMS values.
@@ -152,7 +152,7 @@ TEST_F(RecordRun, MeasuresTheGeneratedRecordIntoTheProject)
     }
     // The strongest line of channel 2 is its tone.
     k7700::DataBufferSpec* second = results.Spectrum(2);
-    const uint32_t n = second->header.valueCount;
+    const uint32_t n = second->currentHeader->valueCount;
     EXPECT_EQ(std::max_element(second->values.begin(), second->values.begin() + n) - second->values.begin(),
               20);
     auto* overall = results.Get<k7700::DataBufferStatic>(L"Overall 2");
@@ -160,7 +160,7 @@ TEST_F(RecordRun, MeasuresTheGeneratedRecordIntoTheProject)
     EXPECT_NEAR(overall->value, 2.0 / std::sqrt(2.0), 0.03);
     auto* time = results.Get<k7700::DataBufferTime>(L"Time 4");
     ASSERT_NE(time, nullptr);
-    EXPECT_EQ(time->header.valueCount, 1024u);
+    EXPECT_EQ(time->currentHeader->valueCount, 1024u);
     EXPECT_NEAR(time->maximum, 0.8, 0.08);
 
     const std::string text = log.Text();
