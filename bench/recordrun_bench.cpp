@@ -35,28 +35,6 @@ struct NoFacts : MachineFacts {
     bool ComputerModel(std::wstring&, std::wstring&) const override { return false; }
 };
 
-k7700::DataCellTypeParam cell(k7700::DataType type, uint8_t channel)
-{
-    k7700::DataCellTypeParam record;
-    record.SetType(type, 0, true);
-    record.SetChannel(&channel);
-    const float fmax = 25600.0f;
-    record.SetFmax(&fmax);
-    const uint32_t averages = 100000000; // never done: the record's end stops the run
-    record.SetAvgnum(&averages);
-    if (type == k7700::DT_SPEC) {
-        const uint32_t lines = 400;
-        record.SetLines(&lines);
-    } else if (type == k7700::DT_TIME) {
-        // Not averaged (free running): its readings start again and again.
-        const uint32_t samples = 1024;
-        const uint32_t one = 1;
-        record.SetSamples(&samples);
-        record.SetAvgnum(&one);
-    }
-    return record;
-}
-
 void BM_RecordRun(benchmark::State& state)
 {
     const std::filesystem::path dir =
@@ -81,7 +59,8 @@ void BM_RecordRun(benchmark::State& state)
         for (k7700::DataType type : {k7700::DT_SPEC, k7700::DT_TIME, k7700::DT_WIDEBAND}) {
             k7700::MeasItem item;
             item.id = id++;
-            item.typeParam = cell(type, channel);
+            // Readings that never finish: the record's end stops the run.
+            item.typeParam = recordrundemo::CellRecord(type, channel, 100000000);
             buffers.emplace_back(k7700::DataBuffer::Create(&item, nullptr));
         }
     std::vector<k7700::DataBuffer*> set;

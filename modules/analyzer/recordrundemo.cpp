@@ -20,7 +20,9 @@ namespace
 
 constexpr const wchar_t* kGeneratorFile = L"recordrun_demo.json";
 
-k7700::DataCellTypeParam cell_record(k7700::DataType type, uint8_t channel, uint32_t averages)
+} // namespace
+
+k7700::DataCellTypeParam CellRecord(k7700::DataType type, uint8_t channel, uint32_t averages)
 {
     k7700::DataCellTypeParam record;
     record.SetType(type, 0, true);
@@ -40,8 +42,6 @@ k7700::DataCellTypeParam cell_record(k7700::DataType type, uint8_t channel, uint
     }
     return record;
 }
-
-} // namespace
 
 std::string GeneratorJson(double seconds)
 {
@@ -116,8 +116,7 @@ int32_t MakeProject(const std::wstring& folder, const std::wstring& name, int32_
             if (int32_t code = project.CreateItem(&cell, pointId, -1, cellName.c_str(), 0, true); code != 0)
                 return code;
             k7700::k7700_item changed = *cell;
-            changed.data.definition.cell_type =
-                cell_record(kind.type, static_cast<uint8_t>(c), plan.averages);
+            changed.data.definition.cell_type = CellRecord(kind.type, static_cast<uint8_t>(c), plan.averages);
             if (int32_t code = project.UpdateItem(changed, true); code != 0)
                 return code;
         }

@@ -7,10 +7,7 @@
 #include <cstdint>
 #include <string>
 
-namespace k7700
-{
-class ProjectAnalyser;
-}
+#include "core/celltype/datacelltype.h"
 
 namespace recordrundemo
 {
@@ -25,6 +22,12 @@ std::string GeneratorJson(double seconds);
 // it as the record `name` of `recorderFolder`; 0 or the recorder's code.
 int32_t MakeRecord(const std::wstring& generatorFolder, const std::wstring& recorderFolder,
                    const std::wstring& name, double seconds);
+
+// The record of a demo cell: measured at 65536 samples a second (up to
+// 25600 Hz) on AC channel `channel`, a spectrum of 400 lines, a time
+// waveform of 1024 samples (never averaged: it runs free) or an overall
+// value; `averages` for the spectrum and the overall value.
+k7700::DataCellTypeParam CellRecord(k7700::DataType type, uint8_t channel, uint32_t averages);
 
 // The cells of one channel of the demo point.
 struct CellPlan {
