@@ -1,6 +1,7 @@
 // The KR7 application: the start-up, then the batch run of a record when the
-// command line names a project. The interactive instrument (the main window
-// and its pages) is not built yet.
+// command line names a project (the record runner of the analyser module).
+// The interactive instrument (the main window and its pages) is not built
+// yet.
 
 #include <cstdio>
 #include <cstring>
@@ -8,7 +9,23 @@
 #include "app/batchrun.h"
 #include "app/crashdump.h"
 #include "app/startup.h"
+#include "engine/hwmodul.h"
+#include "modules/analyzer/recordrunner.h"
 #include "platform/sys/codepage.h"
+
+namespace
+{
+
+// The batch run: the record of the command line into its project.
+int32_t run_record(const KR7CCommandLineInfo& commandLine)
+{
+    HwModul::InstallSourceFactory();
+    RecordRunner runner(commandLine.recordPath.c_str(), commandLine.projectPath.c_str(), commandLine.id);
+    runner.Run();
+    return runner.GetError();
+}
+
+} // namespace
 
 int main(int argc, char** argv)
 {
@@ -21,6 +38,7 @@ int main(int argc, char** argv)
     InstallCrashDumpFilter();
     StartupServices services;
     services.versionText = sys::utf8_to_wide(KR7_VERSION);
+    SetRecordBatchRunner(run_record);
     services.runBatch = RunRecordBatch;
     KR7App app(std::move(services));
     const int32_t code = app.Run(argc, argv);

@@ -3,10 +3,14 @@
 #include <algorithm>
 #include <system_error>
 
+#include "core/buffer/buffererrornames.h"
+#include "core/buffer/bufferoutput.h"
+#include "core/buffer/databuffer.h"
 #include "core/log/logger.h"
 #include "device/instrument/instrument.h"
 #include "device/instrument/instrumentglobals.h"
 #include "device/instrument/modulsettings.h"
+#include "engine/cellsettings.h"
 #include "engine/hwmodul.h"
 #include "engine/meascountdown.h"
 #include "engine/sources/signalsource.h"
@@ -114,6 +118,40 @@ bool MeasEngine::AddMeas(const MeasDefinition& meas, int32_t& errorCode, std::ve
     return true;
 }
 
+bool MeasEngine::AddMeas(k7700::DataBuffer* buffer, const std::vector<k7700::DataBuffer*>& /*setBuffers*/,
+                         int32_t& errorCode, std::vector<CString>& errors, std::vector<CString>& warnings)
+{
+    errorCode = kBufferErrorOk;
+    MeasDefinition meas;
+    if (buffer == nullptr)
+        return AddMeas(meas, errorCode, errors, warnings);
+    buffers_.push_back(buffer);
+    k7700::DataCellTypeParam type;
+    {
+        std::lock_guard<sys::CriticalSection> guard(buffer->GetLock());
+        buffer->longRecord = 0;
+        type = buffer->item.typeParam;
+    }
+    // Pictures and values typed in by hand are not computed from samples.
+    if (type.dataType == k7700::DT_IR_CAMERA || type.dataType == k7700::DT_IMAGE || type.IsManualEntry())
+        return true;
+    buffer->Clear();
+    Instrument& instrument = instrument_ != nullptr ? *instrument_ : GlobalInstrument();
+    const std::vector<uint8_t> channels = type.GetAcChannels();
+    const uint32_t perModul = std::max<uint32_t>(instrument.GetAcPerModul(), 1);
+    const uint32_t first = channels.empty() ? 0 : channels.front();
+    meas.cell = cell_settings_of(type);
+    meas.modul = instrument.GetModul(first / perModul);
+    meas.channel = static_cast<int32_t>(first % perModul);
+    auto output = std::make_unique<k7700::BufferOutput>(*buffer);
+    meas.output = output.get();
+    if (!AddMeas(meas, errorCode, errors, warnings))
+        return false;
+    std::lock_guard guard(devicesLock_);
+    outputs_.push_back(std::move(output));
+    return true;
+}
+
 HwModul* MeasEngine::GetModul(ModulSettings* modul, bool keyFlag, int32_t keyNumber)
 {
     if (modul == nullptr)
@@ -128,10 +166,7 @@ HwModul* MeasEngine::GetModul(ModulSettings* modul, bool keyFlag, int32_t keyNum
     std::vector<CString> errors;
     if (!device->Init(modul, keyFlag, keyNumber, code, errors)) {
         MainLog.LogFormat(0, L"MeasEngine::GetModul: Error while initializing hw modul %s",
-                          code == 11   ? L"BUFFER_ERROR_SENSOR_TYPE"
-                          : code == 9  ? L"BUFFER_ERROR_SIGNAL_SOURCE"
-                          : code == 13 ? L"BUFFER_ERROR_UNKNOWN"
-                                       : L"BUFFER_ERROR_OK");
+                          k7700::buffer_error_name(code));
         return nullptr;
     }
     HwModul* result = device.get();
@@ -345,6 +380,13 @@ void MeasEngine::UnlockModuls()
     devicesLock_.unlock();
 }
 
+bool MeasEngine::IsEndOfRecord()
+{
+    std::lock_guard guard(devicesLock_);
+    return std::any_of(devices_.begin(), devices_.end(),
+                       [](const Device& d) { return d.device->Status().IsSourceFinished(); });
+}
+
 void MeasEngine::Close()
 {
     std::lock_guard life(lifeCycle_);
@@ -359,6 +401,8 @@ void MeasEngine::Close()
         devices_.clear();
         if (speedSources_)
             speedSources_->Clear();
+        outputs_.clear();
+        buffers_.clear();
         positionDevices_.clear();
         positions_.clear();
         positionIndex_ = 0;

@@ -24,6 +24,7 @@
 #include "platform/sys/cstring.h"
 
 class HwModul;
+class Instrument;
 class InstrumentStatus;
 class ModulSettings;
 class SpeedSourceCreator;
@@ -38,6 +39,12 @@ namespace SignalAnalysis
 class DataProcessorSpec;
 class SpeedSource;
 } // namespace SignalAnalysis
+
+namespace k7700
+{
+class BufferOutput;
+class DataBuffer;
+} // namespace k7700
 
 // One measurement to run: the settings of its cell, the module settings
 // record and local AC channel it takes its samples from, the cell's channel
@@ -68,6 +75,17 @@ class MeasEngine
     bool BeginInit(std::vector<CString>& errors);
     bool AddMeas(const MeasDefinition& meas, int32_t& errorCode, std::vector<CString>& errors,
                  std::vector<CString>& warnings);
+    // A measurement cell's buffer: the buffer is cleared and filled by a
+    // processor made from its type record, on the module of the
+    // instrument that holds the cell's first AC channel. `setBuffers` are
+    // all buffers of the set. Image, IR-camera and hand-entered cells need
+    // no processor and pass.
+    bool AddMeas(k7700::DataBuffer* buffer, const std::vector<k7700::DataBuffer*>& setBuffers,
+                 int32_t& errorCode, std::vector<CString>& errors, std::vector<CString>& warnings);
+    // The instrument whose modules serve buffers (the program's one unless
+    // set; not owned).
+    void SetInstrument(Instrument* instrument) { instrument_ = instrument; }
+    const std::vector<k7700::DataBuffer*>& Buffers() const { return buffers_; }
     bool HasData() const;
     bool EndInitialisation(std::vector<CString>& errors);
     std::vector<std::shared_ptr<InstrumentStatus>> GetModuls();
@@ -82,6 +100,9 @@ class MeasEngine
     void LockModuls();
     void UnlockModuls();
     bool IsRunning() const { return running_; }
+    // A module's stored signal (a record or WAV file) ran to its end during
+    // the last run; asked before Close.
+    bool IsEndOfRecord();
     bool IsPaused() const { return paused_; }
 
     // The processor of a cell's type; null for a type without one.
@@ -126,6 +147,11 @@ class MeasEngine
     // Made on first use; emptied by Close after the devices (and the
     // processors its spectrum sources listen to) are gone.
     std::unique_ptr<SpeedSourceCreator> speedSources_;
+    // The outputs of the buffers' processors; they go after the devices
+    // (and with them the processors writing through them).
+    std::vector<std::unique_ptr<k7700::BufferOutput>> outputs_;
+    std::vector<k7700::DataBuffer*> buffers_;
+    Instrument* instrument_ = nullptr;
     std::vector<HwModul*> positionDevices_; // started at the current position
     std::vector<int32_t> positions_;
     size_t positionIndex_ = 0;

@@ -176,6 +176,16 @@ class Instrument
     // Stored records and WAV files (types 1 and 4) cannot be played yet: such
     // a module stays on the board, with a log line.
     void LoadSignalSources(const std::wstring& settingsFile);
+    // Makes the record `name` of `directory` the source of the modules:
+    // every module goes to the board, then the record's player goes to
+    // module 0 (one module) or to the module its header names. False, with
+    // every module on the board, for a record that cannot be opened, holds
+    // no data or names no module of the instrument. `flag` is the player's
+    // stop mode (1: every reading starts at the first block).
+    bool OpenRecSource(const std::wstring& directory, const std::wstring& name, int32_t flag);
+    // Replaces module `modul`'s point settings by a copy; nothing for a
+    // module beyond the count.
+    void SetModulPointSettings(uint32_t modul, const k7700::MeasPointSettings& settings);
     int32_t GetSourceKind() const;
     bool HasHwModul() const;
     bool IsAllBoard() const;

@@ -104,6 +104,8 @@ class ModulSettings
     std::array<k7700::Bearing, kChannels> bearings;
     uint32_t settlingProlongation = 0;   // seconds
     k7700::TriggerParam triggerDefaults; // the user's trigger settings
+    // The settings of the measuring point the module measures.
+    k7700::MeasPointSettings pointSettings;
 
     // The working start mode and trigger of a measurement, set before each
     // start (Instrument::ResetTriggers and the page's choices).

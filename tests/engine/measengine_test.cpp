@@ -4,6 +4,9 @@
 
 #include <cmath>
 
+#include "core/buffer/databuffer_kinds.h"
+#include "device/instrument/instrument.h"
+#include "device/instrument/instrumentsettings.h"
 #include "device/instrumentstatus.h"
 #include "engine/meascountdown.h"
 #include "tests/engine/engine_testutil.h"
@@ -185,6 +188,123 @@ TEST_F(MeasEngineTest, EngineWithoutModulesEndsAtOnce)
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     engine.Close();
     engine.Close(); // closing twice only empties
+}
+
+} // namespace
+
+namespace
+{
+
+using namespace k7700;
+
+struct NoFacts : MachineFacts {
+    bool ProcessorName(std::wstring&) const override { return false; }
+    bool ComputerModel(std::wstring&, std::wstring&) const override { return false; }
+};
+
+DataCellTypeParam cell_record(DataType type, uint8_t channel)
+{
+    DataCellTypeParam record;
+    record.SetType(type, 0, true);
+    record.SetChannel(&channel);
+    const float fmax = 25600.0f;
+    record.SetFmax(&fmax);
+    if (type == DT_SPEC) {
+        const uint32_t lines = 400;
+        record.SetLines(&lines);
+        const SpecWindowParams* window = record.GetWindow();
+        SpecWindowParams rectangular = window != nullptr ? *window : SpecWindowParams{};
+        rectangular.type = SPEC_WIN_RECTANGULAR;
+        record.SetWindow(&rectangular);
+    }
+    return record;
+}
+
+std::unique_ptr<DataBuffer> buffer_of(const DataCellTypeParam& record, int32_t id, const wchar_t* name)
+{
+    MeasItem item;
+    item.id = id;
+    item.name = name;
+    item.typeParam = record;
+    return std::unique_ptr<DataBuffer>(DataBuffer::Create(&item, nullptr));
+}
+
+TEST(MeasEngineBuffers, CellBuffersAreMeasuredOnTheModuleOfTheirChannel)
+{
+    MainLogCapture log;
+    GeneratorFolder folder;
+    MultiplexerSettings mpx;
+    InstrumentInputSettings input;
+    Instrument instrument{NoFacts(), &mpx, &input};
+    instrument.InitCnt(1, 1);
+    // Generator amplitudes are millivolts at the input: with the default
+    // 100 mV a unit, 1 and 2 units.
+    folder.Use(*instrument.GetModul(0), R"({"AC1": {"type": "sine", "ampl": 100, "freq": 640},
+                                            "AC2": {"type": "sine", "ampl": 200, "freq": 1280}})");
+    auto spectrum = buffer_of(cell_record(DT_SPEC, 1), 11, L"spectrum");
+    auto overall = buffer_of(cell_record(DT_WIDEBAND, 0), 12, L"overall");
+    auto time = buffer_of(cell_record(DT_TIME, 0), 13, L"time");
+    DataCellTypeParam picture;
+    picture.SetType(DT_IMAGE, 0, true);
+    auto image = buffer_of(picture, 14, L"image");
+    ASSERT_TRUE(spectrum && overall && time && image);
+    const std::vector<DataBuffer*> set = {spectrum.get(), overall.get(), time.get(), image.get()};
+
+    MeasEngine engine;
+    engine.SetInstrument(&instrument);
+    std::vector<CString> errors, warnings;
+    for (DataBuffer* buffer : set) {
+        int32_t code = -1;
+        EXPECT_TRUE(engine.AddMeas(buffer, set, code, errors, warnings)) << buffer->item.name;
+        EXPECT_EQ(code, 0);
+    }
+    // The image needs no processor; the three others share the module.
+    ASSERT_EQ(engine.ModulCount(), 1u);
+    EXPECT_EQ(engine.Modul(0)->ProcessorCount(), 3u);
+    EXPECT_EQ(engine.Buffers(), set);
+    ASSERT_TRUE(engine.EndInitialisation(errors));
+    ASSERT_TRUE(engine.Start(errors));
+    while (engine.IsRunning())
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    EXPECT_FALSE(engine.IsEndOfRecord());
+    engine.Close();
+
+    auto& spec = dynamic_cast<DataBufferSpec&>(*spectrum);
+    ASSERT_TRUE(spec.hasRecord);
+    const uint32_t n = spec.header.valueCount;
+    ASSERT_GT(n, 20u);
+    const auto peak = std::max_element(spec.values.begin(), spec.values.begin() + n);
+    EXPECT_EQ(peak - spec.values.begin(), 20);      // 1280 Hz at 64 Hz a line
+    EXPECT_NEAR(*peak, 2.0 / std::sqrt(2.0), 0.02); // lines hold RMS values
+    auto& value = dynamic_cast<DataBufferStatic&>(*overall);
+    ASSERT_TRUE(value.hasRecord);
+    EXPECT_NEAR(value.value, 1.0 / std::sqrt(2.0), 0.02); // RMS of the 640 Hz sine
+    auto& record = dynamic_cast<DataBufferTime&>(*time);
+    ASSERT_TRUE(record.hasRecord);
+    EXPECT_NEAR(record.maximum, 1.0, 0.02);
+    EXPECT_FALSE(image->hasRecord);
+}
+
+TEST(MeasEngineBuffers, ABufferWithoutAProcessorIsRefusedWithCodeOne)
+{
+    MainLogCapture log;
+    MultiplexerSettings mpx;
+    InstrumentInputSettings input;
+    Instrument instrument{NoFacts(), &mpx, &input};
+    instrument.InitCnt(1, 1);
+    DataCellTypeParam ir;
+    ir.SetType(DT_IR_TEMPERATURE, 0, true);
+    auto buffer = buffer_of(ir, 5, L"ir");
+    ASSERT_NE(buffer, nullptr);
+    MeasEngine engine;
+    engine.SetInstrument(&instrument);
+    std::vector<CString> errors, warnings;
+    int32_t code = -1;
+    EXPECT_FALSE(engine.AddMeas(buffer.get(), {buffer.get()}, code, errors, warnings));
+    EXPECT_EQ(code, 1);
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_STREQ(static_cast<const wchar_t*>(errors[0]), L"unknown data type");
+    EXPECT_FALSE(engine.HasData());
 }
 
 } // namespace

@@ -1,0 +1,107 @@
+#include "core/buffer/bufferoutput.h"
+
+#include <algorithm>
+#include <mutex>
+
+#include "core/base/filetimes.h"
+#include "core/buffer/databuffer_kinds.h"
+
+namespace k7700
+{
+
+BufferOutput::BufferOutput(DataBuffer& buffer, Clock clock) : buffer_(buffer), clock_(std::move(clock))
+{
+    std::lock_guard<sys::CriticalSection> guard(buffer_.GetLock());
+    buffer_.ResetCurrent();
+    valueCount_ = buffer_.header.valueCount;
+}
+
+void BufferOutput::SetAbscissa(int /*lines*/, double lineSpacing, double /*x0*/)
+{
+    lineSpacing_ = lineSpacing;
+}
+
+void BufferOutput::SetSpectrum(const double* amplitude, const double* transform, int lines)
+{
+    auto* spec = dynamic_cast<DataBufferSpec*>(&buffer_);
+    if (spec == nullptr || lines < 0)
+        return;
+    const auto n = static_cast<uint32_t>(lines);
+    std::lock_guard<sys::CriticalSection> guard(buffer_.GetLock());
+    spec->Allocate(n);
+    std::copy(amplitude, amplitude + n, spec->values.begin());
+    phase_.resize(n);
+    if (transform != nullptr)
+        SignalAnalysis::phase_of_lines(transform, phase_.data(), lines);
+    else
+        std::fill(phase_.begin(), phase_.end(), 0.0);
+    std::copy(phase_.begin(), phase_.end(), spec->values2.begin());
+    valueCount_ = n;
+}
+
+void BufferOutput::SetTimeRecord(const double* samples, const uint8_t* marks, int n)
+{
+    auto* time = dynamic_cast<DataBufferTime*>(&buffer_);
+    if (time == nullptr || n < 0)
+        return;
+    const auto count = static_cast<uint32_t>(n);
+    std::lock_guard<sys::CriticalSection> guard(buffer_.GetLock());
+    time->Allocate(count);
+    std::copy(samples, samples + count, time->values.begin());
+    if (marks != nullptr)
+        std::copy(marks, marks + count, time->statusBytes.begin());
+    else
+        std::fill(time->statusBytes.begin(), time->statusBytes.begin() + count, uint8_t{0});
+    const auto [lo, hi] = std::minmax_element(samples, samples + count);
+    if (count > 0) {
+        time->minimum = *lo;
+        time->maximum = *hi;
+    }
+    valueCount_ = count;
+}
+
+void BufferOutput::SetValue(double value, double raw)
+{
+    auto* single = dynamic_cast<DataBufferStatic*>(&buffer_);
+    if (single == nullptr)
+        return;
+    std::lock_guard<sys::CriticalSection> guard(buffer_.GetLock());
+    single->value = value;
+    // The range of the readings is kept over the values before averaging;
+    // the first reading of a record starts it afresh.
+    if (readingsInRecord_ == 0) {
+        single->minimum = single->maximum = raw;
+    } else {
+        single->minimum = std::min(single->minimum, raw);
+        single->maximum = std::max(single->maximum, raw);
+    }
+    valueCount_ = 1;
+}
+
+void BufferOutput::StoreReading(const SignalAnalysis::ReadingHeader& reading, bool complete, bool forced)
+{
+    std::lock_guard<sys::CriticalSection> guard(buffer_.GetLock());
+    sys::FILETIME now;
+    if (clock_)
+        now = clock_();
+    else
+        now_local(now);
+    DataRecordHeader record = buffer_.header;
+    record.cellId = static_cast<uint32_t>(buffer_.item.id);
+    record.time = now;
+    if (readingsInRecord_ == 0)
+        firstTime_ = now;
+    record.firstTime = firstTime_;
+    record.valueCount = valueCount_;
+    record.speed = reading.speed;
+    record.status = reading.status;
+    record.readingsDone = static_cast<uint32_t>(std::max(reading.averagesDone, 0));
+    record.resolution = lineSpacing_;
+    record.proc25 = 0;
+    ++readings_;
+    readingsInRecord_ = complete ? 0 : readingsInRecord_ + 1;
+    if (!buffer_.CommitRecord(record, complete, forced))
+        ++failed_;
+}
+
+} // namespace k7700

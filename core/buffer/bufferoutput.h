@@ -1,0 +1,54 @@
+#pragma once
+// A data buffer as the place a data processor writes its readings: the
+// spectrum, time record or value of a reading goes into the buffer's
+// current-record members under the buffer's lock, and a handed-over
+// reading becomes the buffer's new current record (CommitRecord), which the
+// buffer appends to its data file or keeps for the next save.
+
+#include <cstdint>
+#include <functional>
+#include <vector>
+
+#include "core/buffer/databuffer.h"
+#include "dsp/processors/processoroutput.h"
+#include "platform/sys/wintime.h"
+
+namespace k7700
+{
+
+class BufferOutput : public SignalAnalysis::ProcessorOutput
+{
+  public:
+    using Clock = std::function<sys::FILETIME()>;
+
+    // The buffer's current record is pointed back at its own members. The
+    // clock stamps each reading (the system time when none is given).
+    explicit BufferOutput(DataBuffer& buffer, Clock clock = nullptr);
+
+    void Lock() override { buffer_.Lock(); }
+    void Unlock() override { buffer_.Unlock(); }
+    void SetAbscissa(int lines, double lineSpacing, double x0) override;
+    void SetSpectrum(const double* amplitude, const double* transform, int lines) override;
+    void SetTimeRecord(const double* samples, const uint8_t* marks, int n) override;
+    void SetValue(double value, double raw) override;
+    void StoreReading(const SignalAnalysis::ReadingHeader& header, bool complete, bool forced) override;
+
+    DataBuffer& Buffer() { return buffer_; }
+    // Readings handed over, and of them those the buffer could not append
+    // to its open data file (they stay in memory, marked modified).
+    uint32_t Readings() const { return readings_; }
+    uint32_t FailedCommits() const { return failed_; }
+
+  private:
+    DataBuffer& buffer_;
+    Clock clock_;
+    double lineSpacing_ = 0.0;
+    uint32_t valueCount_ = 0;
+    uint32_t readings_ = 0;
+    uint32_t failed_ = 0;
+    uint32_t readingsInRecord_ = 0; // handed over since the last complete one
+    sys::FILETIME firstTime_{};
+    std::vector<double> phase_;
+};
+
+} // namespace k7700

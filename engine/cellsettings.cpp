@@ -1,0 +1,40 @@
+#include "engine/cellsettings.h"
+
+#include <cmath>
+
+SignalAnalysis::CellSettings cell_settings_of(const k7700::DataCellTypeParam& type)
+{
+    SignalAnalysis::CellSettings cell;
+    cell.dataType = static_cast<int>(type.dataType);
+    cell.innerType = static_cast<int>(type.innerType);
+    cell.fullSpectrum = type.IsFullSpectrum();
+    cell.zoom = type.IsZoomed();
+    cell.sampleRate = static_cast<double>(type.GetSampleRate());
+    cell.valueCount = static_cast<int>(type.GetValueCount());
+    uint32_t lines = 0;
+    if (type.GetLines(lines))
+        cell.lines = static_cast<int>(lines);
+    cell.lineSpacing = type.GetDeltaX();
+    cell.x0 = type.GetSpectrumStart();
+    uint32_t averages = 1;
+    if (type.GetAvgnum(averages))
+        cell.averages = averages > 0 ? static_cast<int>(averages) : 1;
+    cell.specAveraging = type.GetSpecAvgTypeValue();
+    k7700::StatAveragingTypes stat{};
+    if (type.GetStatAvgType(stat))
+        cell.statAveraging = static_cast<int>(stat);
+    const int32_t window = type.GetWindowType();
+    cell.window = window >= 0 && window <= 4 ? window : 1; // no window: rectangular
+    uint8_t overlap = 0;
+    if (type.GetOverlap(overlap))
+        cell.overlap = overlap;
+    k7700::DetectTypes detect{};
+    if (type.GetDetectType(detect))
+        cell.detectType = static_cast<int>(detect);
+    uint32_t samples = 0;
+    if (type.dataType == k7700::DT_TIME && type.GetSamples(samples))
+        cell.timeRecordLength = static_cast<int>(samples);
+    cell.recordDuration = type.GetRecordDuration();
+    cell.zoomCentre = type.GetZoomCenter();
+    return cell;
+}

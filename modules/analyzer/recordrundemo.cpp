@@ -1,0 +1,126 @@
+#include "modules/analyzer/recordrundemo.h"
+
+#include <cmath>
+#include <string>
+
+#include "core/celltype/datacelltype.h"
+#include "core/fs/pathutils.h"
+#include "core/io/stream.h"
+#include "core/project/item.h"
+#include "core/project/project.h"
+#include "device/instrument/modulsettings.h"
+#include "engine/sources/recordmaker.h"
+#include "engine/sources/signalsourcegenerator.h"
+
+namespace recordrundemo
+{
+
+namespace
+{
+
+constexpr const wchar_t* kGeneratorFile = L"recordrun_demo.json";
+
+} // namespace
+
+k7700::DataCellTypeParam CellRecord(k7700::DataType type, uint8_t channel, uint32_t averages)
+{
+    k7700::DataCellTypeParam record;
+    record.SetType(type, 0, true);
+    record.SetChannel(&channel);
+    const float fmax = 25600.0f; // measured at 65536 samples a second
+    record.SetFmax(&fmax);
+    record.SetAvgnum(&averages);
+    if (type == k7700::DT_SPEC) {
+        const uint32_t lines = 400;
+        record.SetLines(&lines);
+    } else if (type == k7700::DT_TIME) {
+        // A free-running time waveform is not averaged.
+        const uint32_t samples = 1024;
+        const uint32_t one = 1;
+        record.SetSamples(&samples);
+        record.SetAvgnum(&one);
+    }
+    return record;
+}
+
+std::string GeneratorJson(double seconds)
+{
+    // Tones on the lines of a 400-line spectrum (64 Hz apart), a run-up
+    // from 100 Hz to 1000 Hz over the whole record, and a little noise. The
+    // amplitudes are millivolts at the input: 100 mV is one unit of a
+    // sensor of the default 100 mV a unit.
+    const std::string runup = std::to_string(seconds);
+    return R"({
+  "AC1": {"type": "sum", "generators": [
+      {"type": "sine", "ampl": 100, "freq": 640},
+      {"type": "sine", "ampl": 50, "freq": 1920}]},
+  "AC2": {"type": "sum", "generators": [
+      {"type": "sine", "ampl": 200, "freq": 1280},
+      {"type": "normal", "ampl": 1}]},
+  "AC3": {"type": "variable sine", "ampl": 150, "freq": 100,
+      "freq variability generator": {"type": "steps", "steps": [{"length": )" +
+           runup + R"(, "end value": 900}]}},
+  "AC4": {"type": "sum", "generators": [
+      {"type": "sine", "ampl": 80, "freq": 3200},
+      {"type": "normal", "ampl": 1}]}
+})";
+}
+
+int32_t MakeRecord(const std::wstring& generatorFolder, const std::wstring& recorderFolder,
+                   const std::wstring& name, double seconds)
+{
+    const std::string json = GeneratorJson(seconds);
+    k7700::StreamFile file;
+    if (!file.OpenTruncate(k7700::CombinePath(generatorFolder, kGeneratorFile)) ||
+        !file.Write(json.data(), static_cast<uint32_t>(json.size())))
+        return file.error != 0 ? file.error : k7700::STREAM_WRITE_FAILURE;
+    file.Close();
+    ModulSettings modul;
+    modul.SetGeneratorSource(kGeneratorFile);
+    SignalSourceGenerator generator;
+    generator.SetGeneratorFolder(generatorFolder);
+    // A block of 1024 groups holds 8192 samples of every channel.
+    const auto blocks = static_cast<uint32_t>(std::ceil(seconds * kSampleRate / 8192.0));
+    return RecordFromSource(generator, modul, recorderFolder, name, kSampleRate, blocks);
+}
+
+int32_t MakeProject(const std::wstring& folder, const std::wstring& name, int32_t& pointId,
+                    const CellPlan& plan)
+{
+    k7700::ProjectAnalyser project;
+    k7700::k7700_item root = k7700::k7700_item::Default();
+    root.id = 1;
+    root.parent = 1;
+    root.SetName("Demo", 0);
+    project.NewInMemory(&root);
+    k7700::k7700_item* machine = nullptr;
+    k7700::k7700_item* point = nullptr;
+    if (int32_t code = project.CreateItem(&machine, 1, -1, "Machine", 0, true); code != 0)
+        return code;
+    if (int32_t code = project.CreateItem(&point, machine->id, -1, "Point", 0, true); code != 0)
+        return code;
+    pointId = point->id;
+    const struct {
+        bool on;
+        k7700::DataType type;
+        const char* name;
+    } kinds[] = {{plan.spectrum, k7700::DT_SPEC, "Spectrum"},
+                 {plan.time, k7700::DT_TIME, "Time"},
+                 {plan.overall, k7700::DT_WIDEBAND, "Overall"}};
+    for (int c = 0; c < kChannels; ++c)
+        for (const auto& kind : kinds) {
+            if (!kind.on)
+                continue;
+            const std::string cellName = std::string(kind.name) + " " + std::to_string(c + 1);
+            k7700::k7700_item* cell = nullptr;
+            if (int32_t code = project.CreateItem(&cell, pointId, -1, cellName.c_str(), 0, true); code != 0)
+                return code;
+            k7700::k7700_item changed = *cell;
+            changed.data.definition.cell_type = CellRecord(kind.type, static_cast<uint8_t>(c), plan.averages);
+            if (int32_t code = project.UpdateItem(changed, true); code != 0)
+                return code;
+        }
+    return project.SaveAsNew(folder, name);
+}
+
+} // namespace recordrundemo

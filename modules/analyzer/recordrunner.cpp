@@ -1,0 +1,240 @@
+#include "modules/analyzer/recordrunner.h"
+
+#include <algorithm>
+#include <mutex>
+#include <vector>
+
+#include "core/base/textconv.h"
+#include "core/buffer/buffererrornames.h"
+#include "core/buffer/databuffer.h"
+#include "core/fs/apppaths.h"
+#include "core/log/logger.h"
+#include "core/project/item.h"
+#include "device/instrument/instrument.h"
+#include "engine/measengine.h"
+#include "modules/analyzer/analyzer.h"
+#include "platform/sys/wintime.h"
+
+namespace
+{
+
+// The texts joined with line breaks; the no-value text for none.
+CString joined(const std::vector<CString>& texts)
+{
+    if (texts.empty())
+        return k7700::no_value_text();
+    CString all;
+    for (size_t i = 0; i < texts.size(); ++i) {
+        if (i > 0)
+            all += L"\n";
+        all += texts[i];
+    }
+    return all;
+}
+
+} // namespace
+
+RecordRunner::RecordRunner(const CString& recordPath, const CString& projectPath, uint32_t id,
+                           Instrument* instrument, const CString& recorderFolder)
+    : recordPath_(recordPath), projectPath_(projectPath), id_(id),
+      instrument_(instrument != nullptr ? instrument : &GlobalInstrument()), recorderFolder_(recorderFolder),
+      analyzer_(std::make_unique<Analyzer>()), engine_(std::make_unique<MeasEngine>())
+{
+    if (recorderFolder_.IsEmpty())
+        recorderFolder_ = k7700::app_paths().recorder_dir;
+    engine_->SetInstrument(instrument_);
+}
+
+RecordRunner::~RecordRunner()
+{
+    engine_.reset();
+    analyzer_.reset();
+}
+
+const wchar_t* RecordRunner::ErrorText(int32_t code)
+{
+    switch (code) {
+    case kNoError:
+        return L"No error";
+    case kRecordPathEmpty:
+        return L"Record path empty";
+    case kRecordNotOpened:
+        return L"Record could not be opened";
+    case kProjectPathEmpty:
+        return L"Project path empty";
+    case kProjectNotOpened:
+        return L"Project could not be opened";
+    case kSetNotLoaded:
+        return L"Set could not be loaded";
+    case kBeginInitFailed:
+        return L"Meas engine begin init error";
+    case kNothingToMeasure:
+        return L"Nothing to measure";
+    case kEndInitFailed:
+        return L"Meas engine end init error";
+    case kStartFailed:
+        return L"Measuring could not be started";
+    case kSaveFailed:
+        return L"Data could not be saved";
+    default:
+        return L"Unknown error";
+    }
+}
+
+void RecordRunner::SetError(int32_t code)
+{
+    error_ = code;
+    MainLog.LogFormat(0, L"Engine error: %s", ErrorText(code));
+}
+
+void RecordRunner::Run()
+{
+    MainLog.LogFormat(0, L"Engine started (rec: %s; proj: %s; id: %u)", recordPath_.GetString(),
+                      projectPath_.GetString(), id_);
+    using Step = void (RecordRunner::*)();
+    static constexpr Step kSteps[] = {&RecordRunner::OpenRecord, &RecordRunner::OpenProject,
+                                      &RecordRunner::LoadSet,    &RecordRunner::SetEnvironment,
+                                      &RecordRunner::InitEngine, &RecordRunner::StartMeasuring,
+                                      &RecordRunner::MeasLoop,   &RecordRunner::SaveData};
+    for (Step step : kSteps) {
+        (this->*step)();
+        if (error_ != kNoError)
+            return;
+    }
+}
+
+void RecordRunner::OpenRecord()
+{
+    if (recordPath_.IsEmpty()) {
+        SetError(kRecordPathEmpty);
+        return;
+    }
+    // An instrument without boards still plays the record on one module.
+    if (instrument_->GetModulCount() == 0)
+        instrument_->InitCnt(1, 1);
+    if (!instrument_->OpenRecSource(recorderFolder_.GetString(), recordPath_.GetString(), 1)) {
+        SetError(kRecordNotOpened);
+        return;
+    }
+    MainLog.Log(0, L"OpenRecord OK");
+}
+
+void RecordRunner::OpenProject()
+{
+    if (projectPath_.IsEmpty()) {
+        SetError(kProjectPathEmpty);
+        return;
+    }
+    // Folder and name at the last separator; both must be there.
+    const int at = std::max(projectPath_.ReverseFind(L'\\'), projectPath_.ReverseFind(L'/'));
+    const CString folder = at < 0 ? CString() : projectPath_.Left(at);
+    const CString name = at < 0 ? CString() : projectPath_.Mid(at + 1);
+    if (folder.IsEmpty() || name.IsEmpty()) {
+        SetError(kProjectPathEmpty);
+        return;
+    }
+    int error = 0;
+    std::vector<CString> errors;
+    if (!analyzer_->OpenProject(folder.GetString(), name.GetString(), &error, &errors)) {
+        SetError(kProjectNotOpened);
+        return;
+    }
+    MainLog.Log(0, L"OpenProject OK");
+}
+
+void RecordRunner::LoadSet()
+{
+    if (!analyzer_->OpenSet(static_cast<int>(id_))) {
+        SetError(kSetNotLoaded);
+        return;
+    }
+    MainLog.Log(0, L"LoadSet OK");
+}
+
+void RecordRunner::SetEnvironment()
+{
+    const k7700::k7700_item* point = analyzer_->GetSetPoint();
+    if (point == nullptr) {
+        SetError(kSetNotLoaded);
+        return;
+    }
+    const k7700::MeasPointSettings& settings = point->data.point;
+    instrument_->SetModulPointSettings(0, settings);
+    for (uint32_t c = 0; c < 4; ++c) {
+        instrument_->SetChannel(c, settings.sensors[c]);
+        instrument_->SetDcChannel(c, settings.sensor_types[c]);
+    }
+    MainLog.Log(0, L"SetEnviroment OK");
+}
+
+void RecordRunner::InitEngine()
+{
+    std::vector<CString> errors;
+    if (!engine_->BeginInit(errors)) {
+        SetError(kBeginInitFailed);
+        return;
+    }
+    // The record is measured free-running.
+    instrument_->SetTriggerSource(0);
+    instrument_->SetStartMode(0);
+    std::vector<k7700::DataBuffer*> buffers;
+    analyzer_->GetBuffers(buffers);
+    for (k7700::DataBuffer* buffer : buffers) {
+        int32_t code = 0;
+        std::vector<CString> measErrors;
+        std::vector<CString> warnings;
+        const bool ok = engine_->AddMeas(buffer, buffers, code, measErrors, warnings);
+        std::wstring name;
+        {
+            std::lock_guard<sys::CriticalSection> guard(buffer->GetLock());
+            name = buffer->item.name;
+        }
+        if (!ok)
+            MainLog.LogFormat(0, L"Error meas: %s (%s)\n%s", name.c_str(), k7700::buffer_error_name(code),
+                              joined(measErrors).GetString());
+        else if (!warnings.empty())
+            MainLog.LogFormat(0, L"Warning meas: %s (%s)\n%s", name.c_str(), k7700::buffer_error_name(code),
+                              joined(warnings).GetString());
+        else
+            MainLog.LogFormat(0, L"Meas OK: %s", name.c_str());
+    }
+    if (!engine_->HasData()) {
+        SetError(kNothingToMeasure);
+        return;
+    }
+    if (!engine_->EndInitialisation(errors)) {
+        SetError(kEndInitFailed);
+        return;
+    }
+    MainLog.Log(0, L"InitMeasEngine OK");
+}
+
+void RecordRunner::StartMeasuring()
+{
+    std::vector<CString> errors;
+    if (!engine_->Start(errors)) {
+        SetError(kStartFailed);
+        return;
+    }
+    MainLog.Log(0, L"StartMeasuring OK");
+}
+
+void RecordRunner::MeasLoop()
+{
+    while (engine_->IsRunning())
+        sys::Sleep(200);
+    endOfRecord_ = engine_->IsEndOfRecord();
+    engine_->Close();
+    MainLog.Log(0, L"MeasLoop OK");
+    if (endOfRecord_)
+        MainLog.Log(0, L"END OF RECORD!!!");
+}
+
+void RecordRunner::SaveData()
+{
+    if (!analyzer_->SaveSet()) {
+        SetError(kSaveFailed);
+        return;
+    }
+    MainLog.Log(0, L"SaveData OK");
+}

@@ -1,0 +1,71 @@
+#pragma once
+// The unattended record run: measures a stored record into the set of one
+// measuring point of an analyser project without any window, saves the
+// results and ends with an error code. The start-up makes one when the
+// command line names a project, runs it and keeps its error code as the
+// program's result.
+
+#include <cstdint>
+#include <memory>
+
+#include "platform/sys/cstring.h"
+
+class Analyzer;
+class Instrument;
+class MeasEngine;
+
+class RecordRunner
+{
+  public:
+    // Error codes of a run.
+    enum Error : int32_t {
+        kNoError = 0,
+        kRecordPathEmpty = 1,
+        kRecordNotOpened = 2,
+        kProjectPathEmpty = 3,
+        kProjectNotOpened = 4,
+        kSetNotLoaded = 5,
+        kBeginInitFailed = 6,
+        kNothingToMeasure = 7,
+        kEndInitFailed = 8,
+        kStartFailed = 9,
+        kSaveFailed = 10,
+    };
+
+    // The instrument whose modules play the record (the program's one
+    // unless given; not owned). The record is looked up in `recorderFolder`
+    // (the data directory's recorder folder unless given).
+    RecordRunner(const CString& recordPath, const CString& projectPath, uint32_t id,
+                 Instrument* instrument = nullptr, const CString& recorderFolder = CString());
+    ~RecordRunner();
+    RecordRunner(const RecordRunner&) = delete;
+    RecordRunner& operator=(const RecordRunner&) = delete;
+
+    // Every step in order until one fails; the result is GetError.
+    void Run();
+    int32_t GetError() const { return error_; }
+    bool IsEndOfRecord() const { return endOfRecord_; }
+    // The text of a code ("Unknown error" off the table).
+    static const wchar_t* ErrorText(int32_t code);
+
+  private:
+    void SetError(int32_t code);
+    void OpenRecord();
+    void OpenProject();
+    void LoadSet();
+    void SetEnvironment();
+    void InitEngine();
+    void StartMeasuring();
+    void MeasLoop();
+    void SaveData();
+
+    CString recordPath_;
+    CString projectPath_;
+    uint32_t id_;
+    int32_t error_ = kNoError;
+    bool endOfRecord_ = false;
+    Instrument* instrument_;
+    CString recorderFolder_;
+    std::unique_ptr<Analyzer> analyzer_;
+    std::unique_ptr<MeasEngine> engine_;
+};

@@ -1,0 +1,125 @@
+#include "core/buffer/bufferoutput.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+#include "core/buffer/databuffer_kinds.h"
+#include "dsp/processors/dataprocessor.h"
+#include "tests/core/buffer/databuffer_support.h"
+
+namespace
+{
+
+using namespace buftest;
+
+constexpr double kRate = 65536.0;
+
+// A sine of `amplitude` at `frequency` through a real processor of `cell`.
+void feed_sine(SignalAnalysis::DataProcessor& processor, double amplitude, double frequency, int samples)
+{
+    std::vector<double> x(static_cast<size_t>(samples));
+    for (int i = 0; i < samples; ++i)
+        x[static_cast<size_t>(i)] = amplitude * std::sin(2.0 * M_PI * frequency * i / kRate);
+    processor.ProcessBlock(x.data(), nullptr, samples);
+}
+
+TEST(BufferOutput, SpectrumOfAProcessorIsStoredAndReadBack)
+{
+    kr7test::TempDir dir;
+    DataCellTypeParam type = type_record(DT_SPEC);
+    type.params.spec.lines = 400;
+    auto buffer = make_buffer(type);
+    BufferOutput output(*buffer, [] { return at(5); });
+    const uint32_t values = buffer->header.valueCount;
+    ASSERT_GT(values, 0u);
+
+    SignalAnalysis::CellSettings cell;
+    cell.dataType = 4;
+    cell.sampleRate = kRate;
+    cell.lines = 400;
+    cell.valueCount = static_cast<int>(values);
+    cell.lineSpacing = kRate / 1024;
+    cell.averages = 2;
+    cell.window = 1; // rectangular: a bin-centred tone keeps its amplitude in one line
+    auto processor = SignalAnalysis::CreateProcessor(cell);
+    ASSERT_NE(processor, nullptr);
+    ASSERT_TRUE(processor->Init(&output));
+    processor->StartReading();
+    feed_sine(*processor, 3.0, 64.0 * 10, 4096);
+
+    // Two averages: a first reading handed over before the complete one.
+    ASSERT_GE(output.Readings(), 2u);
+    EXPECT_EQ(output.FailedCommits(), 0u);
+    auto& spec = dynamic_cast<DataBufferSpec&>(*buffer);
+    {
+        std::lock_guard guard(spec.GetLock());
+        EXPECT_EQ(spec.header.valueCount, values);
+        EXPECT_EQ(spec.header.readingsDone, 2u);
+        EXPECT_EQ(spec.header.cellId, 7u);
+        EXPECT_DOUBLE_EQ(spec.header.resolution, 64.0);
+        EXPECT_EQ(sys::filetime_to_u64(spec.header.time), sys::filetime_to_u64(at(5)));
+        const auto peak = std::max_element(spec.values.begin(), spec.values.begin() + values);
+        EXPECT_EQ(peak - spec.values.begin(), 10);
+        EXPECT_NEAR(*peak, 3.0 / std::sqrt(2.0), 0.01); // lines hold RMS values
+        EXPECT_TRUE(spec.hasRecord);
+        EXPECT_TRUE(spec.modified);
+    }
+
+    ASSERT_TRUE(buffer->Save(dir.path().wstring(), at(6), L""));
+    auto reader = make_buffer(type);
+    ASSERT_TRUE(reader->Open(dir.path().wstring(), L""));
+    ASSERT_EQ(reader->GetRecordCount(), 1u);
+    ASSERT_TRUE(reader->LoadRecord(0));
+    auto& back = dynamic_cast<DataBufferSpec&>(*reader);
+    EXPECT_NEAR(back.values[10], 3.0 / std::sqrt(2.0), 0.01);
+    // The phase of a sine starting at zero is -90 degrees.
+    EXPECT_NEAR(back.values2[10], -90.0, 0.5);
+}
+
+TEST(BufferOutput, TimeRecordsAndValuesGoToTheirClasses)
+{
+    auto time = make_buffer(time_type(4));
+    BufferOutput timeOut(*time);
+    const double samples[4] = {1.0, -2.0, 3.0, 0.5};
+    const uint8_t marks[4] = {0, 1, 0, 0};
+    timeOut.Lock();
+    timeOut.SetTimeRecord(samples, marks, 4);
+    SignalAnalysis::ReadingHeader header;
+    header.averagesDone = 1;
+    header.speed = 12.5;
+    timeOut.StoreReading(header, true, true);
+    timeOut.Unlock();
+    auto& t = dynamic_cast<DataBufferTime&>(*time);
+    EXPECT_EQ(t.values, std::vector<double>(samples, samples + 4));
+    EXPECT_EQ(t.statusBytes, std::vector<uint8_t>(marks, marks + 4));
+    EXPECT_EQ(t.minimum, -2.0);
+    EXPECT_EQ(t.maximum, 3.0);
+    EXPECT_EQ(t.header.speed, 12.5);
+
+    // The value's range runs over the raw values of one record and starts
+    // again with the next record.
+    auto overall = make_buffer(type_record(DT_WIDEBAND));
+    BufferOutput valueOut(*overall);
+    auto& s = dynamic_cast<DataBufferStatic&>(*overall);
+    const struct {
+        double value, raw;
+        bool complete;
+        double minimum, maximum;
+    } steps[] = {{1.0, 4.0, false, 4.0, 4.0}, {2.0, 1.0, true, 1.0, 4.0}, {5.0, 5.0, false, 5.0, 5.0}};
+    for (const auto& step : steps) {
+        valueOut.SetValue(step.value, step.raw);
+        valueOut.StoreReading(header, step.complete, true);
+        EXPECT_EQ(s.value, step.value);
+        EXPECT_EQ(s.minimum, step.minimum);
+        EXPECT_EQ(s.maximum, step.maximum);
+    }
+    // A spectrum offered to a value buffer is not taken.
+    const double amplitude[2] = {9.0, 9.0};
+    valueOut.SetSpectrum(amplitude, nullptr, 2);
+    EXPECT_EQ(s.value, 5.0);
+}
+
+} // namespace

@@ -1,0 +1,271 @@
+#include "modules/analyzer/recordrunner.h"
+
+#include <gtest/gtest.h>
+
+#include <pthread.h>
+
+#include <algorithm>
+#include <cmath>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "core/buffer/databuffer.h"
+#include "core/buffer/databuffer_kinds.h"
+#include "core/project/item.h"
+#include "core/project/project.h"
+#include "core/project/projectbufferlink.h"
+#include "core/project/projectnames.h"
+#include "device/instrument/instrument.h"
+#include "device/instrument/instrumentsettings.h"
+#include "engine/hwmodul.h"
+#include "modules/analyzer/recordrundemo.h"
+#include "platform/sys/codepage.h"
+#include "tests/support/fixtures.h"
+#include "tests/support/mainlog_capture.h"
+
+namespace
+{
+
+struct NoFacts : MachineFacts {
+    bool ProcessorName(std::wstring&) const override { return false; }
+    bool ComputerModel(std::wstring&, std::wstring&) const override { return false; }
+};
+
+// What the project's cells hold after a run: the newest record of each, by
+// cell name.
+struct Results {
+    std::map<std::wstring, std::unique_ptr<k7700::DataBuffer>> cells;
+
+    explicit Results(const std::wstring& folder)
+    {
+        k7700::ProjectAnalyser project;
+        const std::filesystem::path path(folder);
+        EXPECT_EQ(project.Load(path.parent_path().wstring(), path.filename().wstring(), true), 0);
+        k7700::ProjectBufferLink link(project);
+        for (uint32_t i = 0; i < project.Count(); ++i) {
+            const k7700::k7700_item* item = project.ItemAt(i);
+            if (item->data.kind != k7700::ItemKind::Meas)
+                continue;
+            const k7700::MeasItem meas = k7700::ProjectBufferLink::ToMeasItem(*item);
+            std::unique_ptr<k7700::DataBuffer> buffer(k7700::DataBuffer::Create(&meas, nullptr));
+            if (buffer && buffer->Open(k7700::project_data_dir(folder), folder) &&
+                buffer->GetRecordCount() > 0 && buffer->LoadRecord(buffer->GetRecordCount() - 1))
+                cells[meas.name] = std::move(buffer);
+        }
+    }
+    k7700::DataBufferSpec* Spectrum(int channel)
+    {
+        return Get<k7700::DataBufferSpec>(L"Spectrum " + std::to_wstring(channel));
+    }
+    template <class Kind> Kind* Get(const std::wstring& name)
+    {
+        const auto it = cells.find(name);
+        return it == cells.end() ? nullptr : dynamic_cast<Kind*>(it->second.get());
+    }
+};
+
+class RecordRun : public ::testing::Test
+{
+  protected:
+    RecordRun()
+    {
+        HwModul::InstallSourceFactory();
+        instrument.InitCnt(1, 1);
+        std::filesystem::create_directories(Recorder());
+        std::filesystem::create_directories(dir.path() / "generators");
+        std::filesystem::create_directories(dir.path() / "analyser");
+    }
+    ~RecordRun() override { KR7Device::SetSourceFactory(nullptr); }
+
+    std::filesystem::path Recorder() const { return dir.path() / "KR7recorder"; }
+    void MakeRecord(double seconds)
+    {
+        ASSERT_EQ(recordrundemo::MakeRecord((dir.path() / "generators").wstring(), Recorder().wstring(),
+                                            L"rec", seconds),
+                  0);
+    }
+    std::wstring MakeProject(const recordrundemo::CellPlan& plan = recordrundemo::CellPlan())
+    {
+        EXPECT_EQ(recordrundemo::MakeProject((dir.path() / "analyser").wstring(), L"demo", point, plan), 0);
+        return (dir.path() / "analyser" / "demo").wstring();
+    }
+    int32_t Run(const std::wstring& record, const std::wstring& project, uint32_t id)
+    {
+        RecordRunner runner(record.c_str(), project.c_str(), id, &instrument, Recorder().wstring().c_str());
+        runner.Run();
+        endOfRecord = runner.IsEndOfRecord();
+        return runner.GetError();
+    }
+    MainLogCapture log;
+    kr7test::TempDir dir;
+    MultiplexerSettings mpx;
+    InstrumentInputSettings input;
+    Instrument instrument{NoFacts(), &mpx, &input};
+    int32_t point = 0;
+    bool endOfRecord = false;
+};
+
+// Where each expected line stands in the log; -1 when it is missing.
+std::vector<long> positions(const std::string& text, const std::vector<std::string>& expected)
+{
+    std::vector<long> at;
+    size_t from = 0;
+    for (const std::string& line : expected) {
+        const size_t found = text.find(line, from);
+        at.push_back(found == std::string::npos ? -1 : static_cast<long>(found));
+        if (found != std::string::npos)
+            from = found + line.size();
+    }
+    return at;
+}
+
+TEST_F(RecordRun, MeasuresTheGeneratedRecordIntoTheProject)
+{
+    MakeRecord(2.0);
+    const std::wstring project = MakeProject();
+    ASSERT_EQ(Run(L"rec", project, static_cast<uint32_t>(point)), 0);
+    // Four averages of a 400-line spectrum take far less than the record.
+    EXPECT_FALSE(endOfRecord);
+
+    Results results(project);
+    ASSERT_EQ(results.cells.size(), 12u);
+    const struct {
+        int channel;
+        double frequency;
+        double amplitude;
+    } tones[] = {{1, 640, 1.0}, {1, 1920, 0.5}, {2, 1280, 2.0}, {4, 3200, 0.8}};
+    for (const auto& tone : tones) {
+        SCOPED_TRACE(tone.frequency);
+        k7700::DataBufferSpec* spec = results.Spectrum(tone.channel);
+        ASSERT_NE(spec, nullptr);
+        const double df = spec->currentHeader->resolution;
+        ASSERT_DOUBLE_EQ(df, 64.0);
+        const auto line = static_cast<size_t>(std::lround(tone.frequency / df));
+        // Lines hold RMS values.
+        EXPECT_NEAR(spec->values[line], tone.amplitude / std::sqrt(2.0), 0.02 * tone.amplitude);
+        // A local maximum: the tone is a peak of its spectrum.
+        EXPECT_GT(spec->values[line], 1.5 * spec->values[line - 2]);
+        EXPECT_GT(spec->values[line], 1.5 * spec->values[line + 2]);
+    }
+    // The strongest line of channel 2 is its tone.
+    k7700::DataBufferSpec* second = results.Spectrum(2);
+    const uint32_t n = second->currentHeader->valueCount;
+    EXPECT_EQ(std::max_element(second->values.begin(), second->values.begin() + n) - second->values.begin(),
+              20);
+    auto* overall = results.Get<k7700::DataBufferStatic>(L"Overall 2");
+    ASSERT_NE(overall, nullptr);
+    EXPECT_NEAR(overall->value, 2.0 / std::sqrt(2.0), 0.03);
+    auto* time = results.Get<k7700::DataBufferTime>(L"Time 4");
+    ASSERT_NE(time, nullptr);
+    EXPECT_EQ(time->currentHeader->valueCount, 1024u);
+    EXPECT_NEAR(time->maximum, 0.8, 0.08);
+
+    const std::string text = log.Text();
+    const std::string project8 = sys::wide_to_utf8(project);
+    std::vector<std::string> expected = {"Engine started (rec: rec; proj: " + project8 +
+                                             "; id: " + std::to_string(point) + ")",
+                                         "OpenRecord OK", "OpenProject OK", "LoadSet OK", "SetEnviroment OK"};
+    for (int c = 1; c <= 4; ++c)
+        for (const char* kind : {"Spectrum", "Time", "Overall"})
+            expected.push_back("Meas OK: " + std::string(kind) + " " + std::to_string(c));
+    for (const char* line : {"InitMeasEngine OK", "StartMeasuring OK", "MeasLoop OK", "SaveData OK"})
+        expected.push_back(line);
+    const std::vector<long> at = positions(text, expected);
+    for (size_t i = 0; i < expected.size(); ++i)
+        EXPECT_GE(at[i], 0) << "missing or out of order: " << expected[i];
+    EXPECT_EQ(log.Count("END OF RECORD!!!"), 0);
+    EXPECT_EQ(log.Count("Engine error"), 0);
+}
+
+TEST_F(RecordRun, AReadingLongerThanTheRecordEndsWithTheRecordAndIsSaved)
+{
+    MakeRecord(0.5);
+    recordrundemo::CellPlan plan;
+    plan.time = plan.spectrum = false;
+    plan.averages = 1000000;
+    const std::wstring project = MakeProject(plan);
+    ASSERT_EQ(Run(L"rec", project, static_cast<uint32_t>(point)), 0);
+    EXPECT_TRUE(endOfRecord);
+    EXPECT_GE(positions(log.Text(), {"MeasLoop OK", "END OF RECORD!!!", "SaveData OK"}).back(), 0);
+    Results results(project);
+    auto* overall = results.Get<k7700::DataBufferStatic>(L"Overall 2");
+    ASSERT_NE(overall, nullptr);
+    EXPECT_NEAR(overall->value, 2.0 / std::sqrt(2.0), 0.03);
+}
+
+TEST_F(RecordRun, EveryFailingStepEndsTheRunWithItsCode)
+{
+    MakeRecord(0.5);
+    const std::wstring project = MakeProject();
+    const std::wstring analyser = (dir.path() / "analyser").wstring();
+    // A project whose point has no cells.
+    recordrundemo::CellPlan none;
+    none.spectrum = none.time = none.overall = false;
+    int32_t emptyPoint = 0;
+    ASSERT_EQ(recordrundemo::MakeProject(analyser, L"empty", emptyPoint, none), 0);
+    // A project whose data folder is a file: nothing can be saved there.
+    int32_t lockedPoint = 0;
+    ASSERT_EQ(recordrundemo::MakeProject(analyser, L"locked", lockedPoint), 0);
+    const std::filesystem::path data = dir.path() / "analyser" / "locked" / "data";
+    std::filesystem::remove_all(data);
+    kr7test::write_bytes(data, "not a folder");
+
+    const auto id = static_cast<uint32_t>(point);
+    const struct {
+        const char* what;
+        std::wstring record;
+        std::wstring project;
+        uint32_t id;
+        int32_t code;
+        const char* text;
+    } cases[] = {
+        {"no record path", L"", project, id, 1, "Record path empty"},
+        {"no such record", L"missing", project, id, 2, "Record could not be opened"},
+        {"no separator", L"rec", L"demo", id, 3, "Project path empty"},
+        {"no project name", L"rec", analyser + L"/", id, 3, "Project path empty"},
+        {"no such project", L"rec", analyser + L"/none", id, 4, "Project could not be opened"},
+        {"not a point", L"rec", project, 2, 5, "Set could not be loaded"},
+        {"no id", L"rec", project, 0xFFFFFFFF, 5, "Set could not be loaded"},
+        {"no cells", L"rec", analyser + L"/empty", static_cast<uint32_t>(emptyPoint), 7,
+         "Nothing to measure"},
+        {"data folder unusable", L"rec", analyser + L"/locked", static_cast<uint32_t>(lockedPoint), 10,
+         "Data could not be saved"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string line = std::string("Engine error: ") + c.text;
+        const int before = log.Count("Engine error: ");
+        const int beforeLine = log.Count(line);
+        EXPECT_EQ(Run(c.record, c.project, c.id), c.code);
+        // Logged once, and no other error.
+        EXPECT_EQ(log.Count("Engine error: "), before + 1);
+        EXPECT_EQ(log.Count(line), beforeLine + 1);
+    }
+    EXPECT_EQ(log.Count("StartMeasuring OK"),
+              1); // only the run whose save failed measured
+}
+
+TEST_F(RecordRun, AnEngineWhoseWorkerCannotBeMadeEndsWithCodeNine)
+{
+    MakeRecord(0.5);
+    const std::wstring project = MakeProject();
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            // No thread can be made any more: every new thread asks for a
+            // stack larger than the address space.
+            pthread_attr_t attr;
+            pthread_attr_init(&attr);
+            pthread_attr_setstacksize(&attr, size_t{1} << 52);
+            pthread_setattr_default_np(&attr);
+            const int32_t code = Run(L"rec", project, static_cast<uint32_t>(point));
+            std::exit(
+                code == 9 && log.Count("Engine error: Measuring could not be started") == 1 ? 0 : 100 + code);
+        },
+        ::testing::ExitedWithCode(0), "");
+}
+
+} // namespace

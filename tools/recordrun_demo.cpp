@@ -1,0 +1,136 @@
+// The helper of `scripts/run` without arguments: prepares the demonstration
+// of the record run in the work directory and reports what it measured.
+//
+//   kr7_demo prepare          makes the generator record (when missing) and a
+//                             fresh demo project; prints the record name, the
+//                             project folder and the point id, one a line
+//   kr7_demo summary FOLDER   prints what the project's cells hold
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "core/buffer/databuffer.h"
+#include "core/buffer/databuffer_kinds.h"
+#include "core/fs/apppaths.h"
+#include "core/fs/filesystem.h"
+#include "core/fs/pathutils.h"
+#include "core/project/item.h"
+#include "core/project/project.h"
+#include "core/project/projectbufferlink.h"
+#include "core/project/projectnames.h"
+#include "modules/analyzer/recordrundemo.h"
+#include "platform/sys/codepage.h"
+
+namespace
+{
+
+constexpr const wchar_t* kRecordName = L"RecordRunDemo";
+constexpr const wchar_t* kProjectName = L"RecordRunDemo";
+constexpr double kSeconds = 60.0;
+
+std::string narrow(const std::wstring& text)
+{
+    return sys::wide_to_utf8(text);
+}
+
+int prepare()
+{
+    const k7700::AppPaths& paths = k7700::app_paths();
+    const std::wstring generators = k7700::CombinePath(paths.work_dir, L"generators");
+    k7700::create_dirs(generators);
+    k7700::create_dirs(paths.recorder_dir);
+    k7700::create_dirs(paths.analyser_dir);
+    if (!k7700::exists(k7700::CombinePath(paths.recorder_dir, kRecordName))) {
+        std::fprintf(stderr, "making the record (%g s of 4 channels at %d samples/s)...\n", kSeconds,
+                     recordrundemo::kSampleRate);
+        if (int32_t code = recordrundemo::MakeRecord(generators, paths.recorder_dir, kRecordName, kSeconds)) {
+            std::fprintf(stderr, "the record could not be made (code %d)\n", code);
+            return 1;
+        }
+    }
+    // A fresh project each time: the summary shows this run only.
+    k7700::ProjectAnalyser::DeleteProjectDir(paths.analyser_dir, kProjectName);
+    int32_t point = 0;
+    recordrundemo::CellPlan plan;
+    if (int32_t code = recordrundemo::MakeProject(paths.analyser_dir, kProjectName, point, plan)) {
+        std::fprintf(stderr, "the project could not be made (code %d)\n", code);
+        return 1;
+    }
+    std::printf("%s\n%s\n%d\n", narrow(kRecordName).c_str(),
+                narrow(k7700::CombinePath(paths.analyser_dir, kProjectName)).c_str(), point);
+    return 0;
+}
+
+void describe(k7700::DataBuffer& buffer)
+{
+    const std::string name = narrow(buffer.item.name);
+    if (auto* spec = dynamic_cast<k7700::DataBufferSpec*>(&buffer)) {
+        const uint32_t n = spec->currentHeader->valueCount;
+        const double df = spec->currentHeader->resolution;
+        // Lines that stand out: local maxima above a tenth of the highest.
+        const double top = n > 0 ? *std::max_element(spec->values.begin(), spec->values.begin() + n) : 0.0;
+        std::printf("  %-12s peaks (RMS):", name.c_str());
+        for (uint32_t k = 1; k + 1 < n; ++k) {
+            const double v = spec->values[k];
+            if (v >= 0.1 * top && v > spec->values[k - 1] && v >= spec->values[k + 1])
+                std::printf(" %.0f Hz %.3f;", k * df, v);
+        }
+        std::printf("\n");
+    } else if (auto* time = dynamic_cast<k7700::DataBufferTime*>(&buffer)) {
+        std::printf("  %-12s %u samples from %.3f to %.3f\n", name.c_str(),
+                    unsigned(time->currentHeader->valueCount), time->minimum, time->maximum);
+    } else if (auto* value = dynamic_cast<k7700::DataBufferStatic*>(&buffer)) {
+        std::printf("  %-12s %.4f\n", name.c_str(), value->value);
+    }
+}
+
+int summary(const std::wstring& folder)
+{
+    const std::wstring root = k7700::GetParentDirectory(folder);
+    const std::wstring name = k7700::GetFileNamePart(folder);
+    k7700::ProjectAnalyser project;
+    if (int32_t code = project.Load(root, name, true); code != 0) {
+        std::fprintf(stderr, "the project %s cannot be read (code %d)\n", narrow(folder).c_str(), code);
+        return 1;
+    }
+    k7700::ProjectBufferLink link(project);
+    int measured = 0;
+    int cells = 0;
+    for (uint32_t i = 0; i < project.Count(); ++i) {
+        const k7700::k7700_item* item = project.ItemAt(i);
+        if (item->data.kind != k7700::ItemKind::Meas)
+            continue;
+        ++cells;
+        const k7700::MeasItem meas = k7700::ProjectBufferLink::ToMeasItem(*item);
+        std::unique_ptr<k7700::DataBuffer> buffer(k7700::DataBuffer::Create(&meas, &link));
+        if (!buffer || !buffer->Open(k7700::project_data_dir(folder), folder) ||
+            buffer->GetRecordCount() == 0) {
+            std::printf("  %-12s no record\n", narrow(meas.name).c_str());
+            continue;
+        }
+        ++measured;
+        buffer->LoadRecord(buffer->GetRecordCount() - 1);
+        describe(*buffer);
+    }
+    std::printf("%d of %d measurements hold a record; the project is %s\n", measured, cells,
+                narrow(folder).c_str());
+    return measured == cells ? 0 : 1;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    k7700::InitPaths(L"");
+    if (argc == 2 && std::strcmp(argv[1], "prepare") == 0)
+        return prepare();
+    if (argc == 3 && std::strcmp(argv[1], "summary") == 0)
+        return summary(sys::utf8_to_wide(argv[2]));
+    std::fprintf(stderr, "usage: kr7_demo prepare | kr7_demo summary PROJECT_FOLDER\n");
+    return 2;
+}
