@@ -14,17 +14,24 @@
 
 #include <cstdint>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
+#include <json/value.h>
+
 #include "core/buffer/buffersprovider.h"
 #include "platform/sys/cstring.h"
+#include "platform/sys/wintime.h"
 
 namespace k7700
 {
 class DataBuffer;
+struct DataCellTypeParam;
 class ProjectAnalyser;
 class k7700_item;
+struct MeasDefinition;
+struct MeasOptions;
 } // namespace k7700
 
 class AnalyzerSet;
@@ -108,6 +115,89 @@ class Analyzer : public k7700::IBuffersProvider
     // set).
     bool AllCellsHaveRecord() const;
 
+    // ------------------------------------------------ forwarded to the actual set
+    // (each does nothing, or answers null or false, without a set)
+
+    k7700::DataBuffer* CreateBuffer(k7700::MeasDefinition& definition, int32_t afterCellId,
+                                    const CString& name, const k7700::MeasOptions* options);
+    void RemoveBuffer(int32_t cellId);
+    // Removes every cell, the last first.
+    void RemoveAllBuffers();
+    k7700::DataBuffer* ChangeBufferDefinition(const k7700::DataCellTypeParam& record, int32_t cellId,
+                                              bool rename);
+    void MarkBuffersAtTime(const sys::FILETIME& t);
+    // The FILETIME is zeroed first.
+    bool GetCurrentRecordTime(sys::FILETIME& time, bool modifiedOnly) const;
+    void CollectChannels(std::set<uint8_t>& channels, std::set<uint8_t>& acChannels,
+                         std::set<uint8_t>& twoChannel, std::set<uint8_t>& twoChannelAc) const;
+    bool SetHasStoredData(bool deep) const;
+    // Swaps two cells in the actual set (stored in the project) and in the
+    // reference set (stored only when the reference has its own project).
+    void MoveBuffer(int32_t cellId, int32_t otherCellId);
+    // Discards the stored results of the actual set; nothing while a
+    // reference is open or for a one-cell set. With `markModified` the
+    // records on screen are saved again by the next save.
+    void ClearSetData(bool markModified);
+
+    // The reference set's stored records over time.
+    void GetReferenceTimeRange(sys::FILETIME& first, sys::FILETIME& last) const;
+    void GetReferenceNextTime(const sys::FILETIME& t, sys::FILETIME& out) const;
+    void GetReferencePrevTime(const sys::FILETIME& t, sys::FILETIME& out) const;
+
+    // ------------------------------------------------ the project tree
+    // (each needs a project and a current item; errors get the language
+    // text of the project's result code)
+
+    void SetCurrentItem(k7700::k7700_item* item) { currentItem_ = item; }
+    // Closes the set, then moves down to a child that is no measurement;
+    // the current item after the move.
+    k7700::k7700_item* EnterChild(int32_t id);
+    // Closes the set, then moves up unless at the top level.
+    k7700::k7700_item* GoToParent();
+    // The current item has the type of the project's first item.
+    bool IsAtRootLevel() const;
+    k7700::k7700_item* GetChild(int32_t id) const;
+    k7700::k7700_item* GetNextChild(int32_t id) const;
+    k7700::k7700_item* GetMachine() const;
+    void GetChildren(std::vector<k7700::k7700_item*>& children, int32_t parentId) const;
+    void GetCurrentChildren(std::vector<k7700::k7700_item*>& children) const;
+    uint8_t GetMeasuredState(int32_t id) const;
+    bool ItemHasStoredData(int32_t id, bool deep) const;
+
+    k7700::k7700_item* AddChild(const CString& name, int32_t afterId, const k7700::MeasDefinition* definition,
+                                std::vector<CString>* errors);
+    k7700::k7700_item* InsertItemCopy(const k7700::k7700_item& templ, int32_t afterId,
+                                      std::vector<CString>* errors);
+    k7700::k7700_item* InsertItemCopyUnder(const k7700::k7700_item& templ, int32_t parentId, int32_t afterId,
+                                           std::vector<CString>* errors);
+    k7700::k7700_item* CopyItem(int32_t sourceId, const CString& name,
+                                const k7700::MeasDefinition* definition, std::vector<CString>* errors);
+    void SetMeasDefinition(int32_t id, const k7700::MeasDefinition& definition);
+    bool RenameChild(int32_t id, const CString& name, std::vector<CString>* errors);
+    bool DeleteItem(int32_t id, std::vector<CString>* errors);
+    bool DeleteItemData(int32_t id, std::vector<CString>* errors);
+    bool ClearChecks(int32_t id, std::vector<CString>* errors);
+    // Exact comparison (letter case counts).
+    bool HasChildNamed(const CString& name) const;
+    CString MakeUniqueChildName(const CString& base) const;
+    bool HasCellNamed(const CString& name) const;
+    CString MakeUniqueCellName(const CString& base) const;
+
+    CString GetProjectName() const;
+    CString GetProjectPath() const;
+    // "project/machine/point/..." from the top level down to the item.
+    CString GetItemPathText(const k7700::k7700_item* item) const;
+    CString GetSetPathText() const;
+    CString GetSetTitle() const;
+    CString GetProjectTitle() const;
+
+    // The project extras: alarm definitions and assignments.
+    Json::Value GetAlarmDefinitions() const;
+    void GetItemAlarms(Json::Value& alarms, int32_t id) const;
+    void SetItemAlarms(int32_t id, const Json::Value& alarms, const Json::Value& definitions);
+    void SetProjectExtra(const char* key, const Json::Value& value);
+    Json::Value GetProjectExtra(const char* key) const;
+
     // ------------------------------------------------ state
 
     // The page's position in the project tree: the first item after
@@ -130,6 +220,11 @@ class Analyzer : public k7700::IBuffersProvider
     void SaveProjectChanges(k7700::ProjectAnalyser& project, const wchar_t* scriptDetail,
                             const wchar_t* extrasDetail);
     bool OpenActualSet(int32_t pointId, int32_t cellId);
+    // Appends the language text of a non-zero code; true for 0.
+    static bool Report(int32_t code, std::vector<CString>* errors);
+    // The project that holds the alarm assignments shown: the reference
+    // project when one is open.
+    k7700::ProjectAnalyser* AlarmProject() const;
 
     AnalyzerUi* ui_ = nullptr;
     k7700::k7700_item* currentItem_ = nullptr; // inside treeActual_
