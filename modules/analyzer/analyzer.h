@@ -20,6 +20,7 @@
 
 #include <json/value.h>
 
+#include "core/base/unitconv.h"
 #include "core/buffer/buffersprovider.h"
 #include "platform/sys/cstring.h"
 #include "platform/sys/wintime.h"
@@ -58,6 +59,60 @@ constexpr uint32_t kAnswerCancel = 0x200000;
 class Analyzer : public k7700::IBuffersProvider
 {
   public:
+    // The running speed the user entered for the machine and the measuring
+    // point on screen: a rotational speed, or a linear speed of a roll or
+    // pulley whose diameter is known. Entries live as long as the machine
+    // (main entry) and the point (rotational entry) stay the same.
+    class SpeedInfo
+    {
+      public:
+        struct SpeedHz {
+            double speed = 0.0;     // Hz
+            bool fromPoint = false; // the point's nominal speed
+        };
+
+        // The entered speed in Hz, else the point's nominal speed when a
+        // Merol measurement of the set is measured, else 0.
+        SpeedHz& GetSpeedHz(SpeedHz& out) const;
+        // The point's diameter, or no value.
+        k7700::ValueWithUnit GetDiameter() const;
+        // The rotational entry when it has a unit, else the main entry.
+        const k7700::ValueWithUnit& GetEnteredSpeed() const;
+        bool HasEnteredSpeed() const { return GetEnteredSpeed().IsAbove(0.0); }
+        bool IsLinearSpeedPossible() const { return linearPossible_; }
+        bool HasDiameter() const;
+        bool IsLinearSpeedUsable() const { return linearPossible_ && (point_ == nullptr || HasDiameter()); }
+        bool IsSpeedRequired() const { return (machine_ != nullptr && speedMode_ == 2) || linearPossible_; }
+        bool IsSpeedUsed() const { return (machine_ != nullptr && speedMode_ != 0) || linearPossible_; }
+        bool HasSetPoint() const { return point_ != nullptr; }
+        // A linear speed (velocity unit) or a rotational one (frequency
+        // unit); what the machine and point cannot take is ignored.
+        void SetSpeed(const k7700::ValueWithUnit& value, int source);
+        void SetMainSpeed(const k7700::ValueWithUnit& value, int source);
+        // Sets the entered speed to 0 (keeping its kind); false when none
+        // was entered.
+        bool CancelSpeed();
+        int GetMainSource() const { return mainSource_; }
+        int GetRotationalSource() const { return rotationalSource_; }
+
+      private:
+        friend class Analyzer;
+        explicit SpeedInfo(const Analyzer& owner) : owner_(owner) {}
+        // Takes the machine and point now on screen.
+        void Refresh();
+
+        const Analyzer& owner_;
+        const k7700::ProjectAnalyser* project_ = nullptr;
+        const k7700::k7700_item* machine_ = nullptr;
+        const k7700::k7700_item* point_ = nullptr;
+        k7700::ValueWithUnit main_;
+        int mainSource_ = 0;
+        k7700::ValueWithUnit rotational_;
+        int rotationalSource_ = 0;
+        uint8_t speedMode_ = 0;
+        bool linearPossible_ = false;
+    };
+
     Analyzer();
     ~Analyzer() override;
     Analyzer(const Analyzer&) = delete;
@@ -198,6 +253,10 @@ class Analyzer : public k7700::IBuffersProvider
     void SetProjectExtra(const char* key, const Json::Value& value);
     Json::Value GetProjectExtra(const char* key) const;
 
+    // The running-speed entries, refreshed for the machine and point now on
+    // screen.
+    SpeedInfo& GetSpeedInfo();
+
     // ------------------------------------------------ state
 
     // The page's position in the project tree: the first item after
@@ -238,5 +297,6 @@ class Analyzer : public k7700::IBuffersProvider
     std::vector<CString> trendList_;
     bool topLevelNotAPoint_ = false;
     bool projectChanged_ = false;
+    SpeedInfo speedInfo_{*this};
     bool runUpSaving_ = false;
 };
