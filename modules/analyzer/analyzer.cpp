@@ -102,6 +102,7 @@ void Analyzer::CloseProject()
     {
         BusyNote busy(ui_, lang::Messages::Closing());
         try {
+            StopContinuousSaving();
             CloseReference();
             DropActualSet();
             SaveProjectChanges(*treeActual_, L"Error while saving analyzer project script",
@@ -164,6 +165,7 @@ bool Analyzer::OpenSetCell(int32_t pointId, int32_t cellId)
 
 bool Analyzer::OpenActualSet(int32_t pointId, int32_t cellId)
 {
+    StopContinuousSaving();
     CloseReference();
     DropActualSet();
     if (treeActual_ == nullptr)
@@ -182,6 +184,7 @@ bool Analyzer::OpenActualSet(int32_t pointId, int32_t cellId)
 
 void Analyzer::CloseSet()
 {
+    StopContinuousSaving();
     CloseReference();
     DropActualSet();
 }

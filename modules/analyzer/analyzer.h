@@ -37,6 +37,17 @@ struct MeasOptions;
 
 class AnalyzerSet;
 
+// The names of a piece of continuous saving in run-up mode: its folder in
+// the project folder, and the current trend name published for the
+// recording.
+struct TrendNames {
+    std::wstring folder;
+    std::wstring current;
+};
+// From the split time; with `bothTimes` (replayed data, whose times lie in
+// the past) the present local time comes first.
+TrendNames make_trend_names(const sys::FILETIME& splitTime, bool bothTimes, const sys::FILETIME& nowLocal);
+
 // What the model shows or asks through the page.
 class AnalyzerUi
 {
@@ -252,6 +263,29 @@ class Analyzer : public k7700::IBuffersProvider
     void SetItemAlarms(int32_t id, const Json::Value& alarms, const Json::Value& definitions);
     void SetProjectExtra(const char* key, const Json::Value& value);
     Json::Value GetProjectExtra(const char* key) const;
+
+    // ------------------------------------------------ continuous saving
+
+    // Opens the measured cells' data files for appending: the actual
+    // project's (`runUp` false) or those of a new trend sub-project named
+    // by the split time (`runUp` true). Failures are logged and set the
+    // write budget's failure flag.
+    void StartContinuousSaving(bool runUp);
+    // Closes the files; a trend sub-project is rewritten from the present
+    // cells, or removed when it received no data.
+    void StopContinuousSaving();
+    // The time-stamped sub-folders of the project folder, in time order.
+    void ReadTrendList();
+    bool HasTrendSubprojects() const;
+    CString GetLastTrendName() const;
+    CString GetTrendName(size_t index) const;
+    void ClearTrendList() { trendList_.clear(); }
+    // The trend sub-project as the reference set.
+    bool OpenTrendReference(const wchar_t* name);
+    // Deletes a trend sub-project that is not open as reference.
+    bool DeleteTrendSubproject(const wchar_t* name, std::vector<CString>* errors);
+    bool IsReferenceProject(const wchar_t* name) const;
+    CString GetReferenceProjectName() const;
 
     // The running-speed entries, refreshed for the machine and point now on
     // screen.
