@@ -6,7 +6,9 @@
 
 #include "core/buffer/databuffer.h"
 #include "core/project/project.h"
+#include "device/instrument/instrument.h"
 #include "device/instrument/instrumentglobals.h"
+#include "device/instrument/pointsettings.h"
 #include "files/utilserror.h"
 #include "modules/analyzer/analyzerset.h"
 #include "text/langtexts.h"
@@ -263,6 +265,22 @@ bool Analyzer::QuerySaveSet(bool withCancel)
     // A failed save is reported: the caller must not drop the records that
     // are still only in memory.
     return setActual_->Save();
+}
+
+void Analyzer::PrepareMeasurement()
+{
+    const k7700_item* point = GetSetPoint();
+    if (point == nullptr || point->data.kind != ItemKind::MeasPlace)
+        return;
+    k7700::MeasPointSettings settings = point->data.point;
+    GetCurrentPointSettings(GlobalInstrument(), settings);
+    setActual_->SetPointSettings(settings, false);
+}
+
+void Analyzer::SetPointSettings(const k7700::MeasPointSettings& settings, bool force)
+{
+    if (setActual_ != nullptr)
+        setActual_->SetPointSettings(settings, force);
 }
 
 bool Analyzer::IsModified() const

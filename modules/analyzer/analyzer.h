@@ -33,6 +33,7 @@ class ProjectAnalyser;
 class k7700_item;
 struct MeasDefinition;
 struct MeasOptions;
+struct MeasPointSettings;
 } // namespace k7700
 
 class AnalyzerSet;
@@ -165,6 +166,13 @@ class Analyzer : public k7700::IBuffersProvider
     // and the save failed, so that the caller does not drop the data.
     bool QuerySaveSet(bool withCancel);
     bool IsModified() const;
+
+    // Before every start: the actual point takes the sensors of the
+    // instrument's channels as they are set up now (a point linked to the
+    // database keeps its own).
+    void PrepareMeasurement();
+    // The actual set's SetPointSettings; nothing without a set.
+    void SetPointSettings(const k7700::MeasPointSettings& settings, bool force);
 
     // ------------------------------------------------ the set's buffers
 
