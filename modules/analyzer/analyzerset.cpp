@@ -74,14 +74,19 @@ bool AnalyzerSet::OpenCells(ProjectAnalyser* project, k7700_item* point, bool ac
     return true;
 }
 
+bool AnalyzerSet::StoredFolders(std::wstring& path, std::wstring& dataFolder) const
+{
+    path = HasProject() ? ProjectPath() : std::wstring();
+    dataFolder = path.empty() ? std::wstring() : k7700::project_data_dir(path);
+    return !path.empty();
+}
+
 bool AnalyzerSet::Save()
 {
-    if (!HasProject())
+    std::wstring path;
+    std::wstring dataFolder;
+    if (!StoredFolders(path, dataFolder))
         return false;
-    const std::wstring path = ProjectPath();
-    if (path.empty())
-        return false;
-    const std::wstring dataFolder = k7700::project_data_dir(path);
     if (!k7700::is_dir(dataFolder) && k7700::create_dirs(dataFolder) != 0)
         return false;
 
@@ -117,12 +122,10 @@ bool AnalyzerSet::Save()
 
 bool AnalyzerSet::LoadData()
 {
-    if (!HasProject())
+    std::wstring path;
+    std::wstring dataFolder;
+    if (!StoredFolders(path, dataFolder))
         return false;
-    const std::wstring path = ProjectPath();
-    if (path.empty())
-        return false;
-    const std::wstring dataFolder = k7700::project_data_dir(path);
     for (DataBuffer* cell : cells_)
         cell->Open(dataFolder, path);
     return true;
@@ -200,10 +203,15 @@ bool AnalyzerSet::HasCellNamed(const CString& name) const
 
 CString AnalyzerSet::MakeUniqueCellName(const CString& base) const
 {
+    return make_unique_name(base, [this](const CString& name) { return HasCellNamed(name); });
+}
+
+CString make_unique_name(const CString& base, const std::function<bool(const CString&)>& taken)
+{
     for (int counter = 1;; ++counter) {
         CString candidate;
         candidate.Format(L"%s%02d", static_cast<const wchar_t*>(base), counter);
-        if (!HasCellNamed(candidate))
+        if (!taken(candidate))
             return candidate;
     }
 }

@@ -11,6 +11,7 @@
 // state the item's state bits.
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <set>
 #include <string>
@@ -153,6 +154,8 @@ class AnalyzerSet
                    int32_t onlyCellId);
     bool HasProject() const { return project_ != nullptr && point_ != nullptr; }
     const k7700::k7700_item* ItemOf(const k7700::DataBuffer* cell) const;
+    // The project folder and its data folder; false without a project.
+    bool StoredFolders(std::wstring& path, std::wstring& dataFolder) const;
     // CreateBufferNamed; createdId: the new item's id, or 0 when none was
     // made.
     k7700::DataBuffer* CreateCell(k7700::MeasDefinition& definition, int32_t afterCellId,
@@ -169,3 +172,7 @@ class AnalyzerSet
     bool saved_ = false;
     bool singleCell_ = false;
 };
+
+// "%s%02d" of the base and the first counter from 1 whose name is not
+// taken.
+CString make_unique_name(const CString& base, const std::function<bool(const CString&)>& taken);

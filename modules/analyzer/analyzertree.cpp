@@ -27,6 +27,17 @@ std::string utf8_of(const CString& text)
     return sys::wide_to_utf8(std::wstring(text));
 }
 
+// A new measurement takes the caller's definition when one is given.
+void give_definition(ProjectAnalyser& project, const k7700_item* item,
+                     const k7700::MeasDefinition* definition)
+{
+    if (!is_meas(item) || definition == nullptr)
+        return;
+    k7700_item updated = *item;
+    updated.data.definition = *definition;
+    project.UpdateItem(updated, true);
+}
+
 } // namespace
 
 bool Analyzer::Report(int32_t code, std::vector<CString>* errors)
@@ -133,11 +144,7 @@ k7700_item* Analyzer::AddChild(const CString& name, int32_t afterId, const k7700
         Report(k7700::kProjectNoItem, errors);
         return nullptr;
     }
-    if (is_meas(created) && definition != nullptr) {
-        k7700_item updated = *created;
-        updated.data.definition = *definition;
-        treeActual_->UpdateItem(updated, true);
-    }
+    give_definition(*treeActual_, created, definition);
     return created;
 }
 
@@ -169,11 +176,7 @@ k7700_item* Analyzer::CopyItem(int32_t sourceId, const CString& name, const k770
         treeActual_->CopyItem(&created, currentItem_->id, sourceId, utf8_of(name).c_str(), sys::CP_UTF8);
     if (!Report(code, errors) || created == nullptr)
         return nullptr;
-    if (is_meas(created) && definition != nullptr) {
-        k7700_item updated = *created;
-        updated.data.definition = *definition;
-        treeActual_->UpdateItem(updated, true);
-    }
+    give_definition(*treeActual_, created, definition);
     return created;
 }
 
@@ -230,12 +233,7 @@ bool Analyzer::HasChildNamed(const CString& name) const
 
 CString Analyzer::MakeUniqueChildName(const CString& base) const
 {
-    for (int counter = 1;; ++counter) {
-        CString candidate;
-        candidate.Format(L"%s%02d", static_cast<const wchar_t*>(base), counter);
-        if (!HasChildNamed(candidate))
-            return candidate;
-    }
+    return make_unique_name(base, [this](const CString& name) { return HasChildNamed(name); });
 }
 
 bool Analyzer::HasCellNamed(const CString& name) const
