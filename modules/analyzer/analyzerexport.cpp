@@ -40,9 +40,11 @@ std::wstring with_code(const std::wstring& line, int32_t code)
 
 // What a copy does with a target that exists: true to go on (after
 // deleting it, or under the new name in `name`), false to skip; `cancel`
-// set ends the job.
+// set ends the job. A target that is the source itself (`isSource`) is
+// never deleted: Rewrite then skips.
 template <class Job>
-bool settle_existing(Job& job, const std::wstring& target, std::wstring& name, bool& cancel)
+bool settle_existing(Job& job, const std::wstring& target, std::wstring& name, bool& cancel,
+                     bool isSource = false)
 {
     cancel = false;
     const std::wstring path = k7700::join_path(target, name);
@@ -54,6 +56,8 @@ bool settle_existing(Job& job, const std::wstring& target, std::wstring& name, b
         return false;
     }
     if (answer == kProcessorRewrite) {
+        if (isSource)
+            return false;
         k7700::delete_path(path, nullptr);
         return true;
     }
@@ -241,10 +245,9 @@ void AnalyzerCopier::Run()
         }
         bool cancel = false;
         std::wstring name = current_;
-        // Copying a project onto itself would delete what is being copied.
-        const bool sameFolder = *sourceFolder_ == *targetFolder_;
-        if (!settle_existing(questions, *targetFolder_, name, cancel) ||
-            (sameFolder && name == (*names_)[i])) {
+        // Rewriting a project onto itself would delete what is being copied.
+        const bool isSource = *sourceFolder_ == *targetFolder_;
+        if (!settle_existing(questions, *targetFolder_, name, cancel, isSource)) {
             if (cancel)
                 break;
             SetPos(i + 1);

@@ -179,6 +179,27 @@ TEST_F(AnalyzerExport, ProjectCopiesAskAboutEveryProblem)
     EXPECT_FALSE(job.IsNameFree(L"copy"));
 }
 
+TEST_F(AnalyzerExport, AProjectIsNeverRewrittenOntoItself)
+{
+    k7700::ProjectAnalyser single;
+    ASSERT_EQ(single.NewFromPoint({analyzer_.GetProject()->GetItem(3), analyzer_.GetProject()->GetItem(4)}),
+              0);
+    fs::create_directories(dir_.path() / "single" / "data");
+    ASSERT_EQ(single.SaveAs(dir_.path().wstring(), L"single"), 0);
+    kr7test::write_bytes(dir_.path() / "single" / "data" / "Data_00001.bin", "measured");
+
+    const std::vector<std::wstring> names = {L"single"};
+    const std::wstring folder = dir_.path().wstring();
+    AnalyzerCopier job;
+    job.Init(&names, &folder, &folder);
+    JobDriver driver(job);
+    driver.answers = {{kProcessorRewrite, L""}};
+    driver.Run();
+    EXPECT_EQ(driver.asked.size(), 1u);
+    EXPECT_EQ(kr7test::read_bytes(dir_.path() / "single" / "data" / "Data_00001.bin"), "measured");
+    EXPECT_EQ(job.GetPercent(), 100);
+}
+
 TEST_F(AnalyzerExport, SetCopiesStopAtCancel)
 {
     ASSERT_TRUE(commit_time(*analyzer_.GetActualBuffers()->front(), 1.0, 10, false));
