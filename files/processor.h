@@ -69,7 +69,7 @@ class Processor
     // On the worker thread: asks the user and waits for the answer (a
     // button bit). 0 at once without a notify callback or while another
     // question is pending. After PROCESSOR_RENAME, GetText holds the name.
-    int Ask(const std::wstring& text, int buttons, const std::wstring& detail);
+    int Ask(const std::wstring& text, int buttons, const std::wstring& detail = std::wstring());
     // On the user-interface thread: answers the pending question.
     void Answer(int answer);
 

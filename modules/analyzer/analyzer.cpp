@@ -6,7 +6,9 @@
 
 #include "core/buffer/databuffer.h"
 #include "core/project/project.h"
+#include "device/instrument/instrument.h"
 #include "device/instrument/instrumentglobals.h"
+#include "device/instrument/pointsettings.h"
 #include "files/utilserror.h"
 #include "modules/analyzer/analyzerset.h"
 #include "text/langtexts.h"
@@ -102,6 +104,7 @@ void Analyzer::CloseProject()
     {
         BusyNote busy(ui_, lang::Messages::Closing());
         try {
+            StopContinuousSaving();
             CloseReference();
             DropActualSet();
             SaveProjectChanges(*treeActual_, L"Error while saving analyzer project script",
@@ -164,6 +167,7 @@ bool Analyzer::OpenSetCell(int32_t pointId, int32_t cellId)
 
 bool Analyzer::OpenActualSet(int32_t pointId, int32_t cellId)
 {
+    StopContinuousSaving();
     CloseReference();
     DropActualSet();
     if (treeActual_ == nullptr)
@@ -182,6 +186,7 @@ bool Analyzer::OpenActualSet(int32_t pointId, int32_t cellId)
 
 void Analyzer::CloseSet()
 {
+    StopContinuousSaving();
     CloseReference();
     DropActualSet();
 }
@@ -207,13 +212,18 @@ bool Analyzer::OpenReference()
         CloseReference();
         return false;
     }
-    return setReference_->LoadData();
+    const bool loaded = setReference_->LoadData();
+    setReference_->MatchTo(*setActual_);
+    return loaded;
 }
 
 void Analyzer::CloseReference()
 {
     if (setReference_ == nullptr && treeReference_ == nullptr)
         return;
+    // Changes made to the cells while the reference was shown stay.
+    if (setActual_ != nullptr && setReference_ != nullptr)
+        setActual_->MatchTo(*setReference_);
     BusyNote busy(ui_, lang::Messages::Closing());
     if (treeReference_ != nullptr && treeReference_->IsOpen()) {
         try {
@@ -255,6 +265,22 @@ bool Analyzer::QuerySaveSet(bool withCancel)
     // A failed save is reported: the caller must not drop the records that
     // are still only in memory.
     return setActual_->Save();
+}
+
+void Analyzer::PrepareMeasurement()
+{
+    const k7700_item* point = GetSetPoint();
+    if (point == nullptr || point->data.kind != ItemKind::MeasPlace)
+        return;
+    k7700::MeasPointSettings settings = point->data.point;
+    GetCurrentPointSettings(GlobalInstrument(), settings);
+    setActual_->SetPointSettings(settings, false);
+}
+
+void Analyzer::SetPointSettings(const k7700::MeasPointSettings& settings, bool force)
+{
+    if (setActual_ != nullptr)
+        setActual_->SetPointSettings(settings, force);
 }
 
 bool Analyzer::IsModified() const
@@ -316,4 +342,96 @@ bool Analyzer::AllCellsHaveRecord() const
             return false;
     }
     return true;
+}
+
+// ------------------------------------------------------------ the actual set
+
+k7700::DataBuffer* Analyzer::CreateBuffer(k7700::MeasDefinition& definition, int32_t afterCellId,
+                                          const CString& name, const k7700::MeasOptions* options)
+{
+    return setActual_ != nullptr ? setActual_->CreateBuffer(definition, afterCellId, name, options) : nullptr;
+}
+
+void Analyzer::RemoveBuffer(int32_t cellId)
+{
+    if (setActual_ != nullptr)
+        setActual_->RemoveBuffer(cellId);
+}
+
+void Analyzer::RemoveAllBuffers()
+{
+    if (setActual_ == nullptr)
+        return;
+    while (!setActual_->Cells().empty()) {
+        const size_t before = setActual_->Cells().size();
+        setActual_->RemoveBuffer(AnalyzerSet::CellId(setActual_->Cells().back()));
+        if (setActual_->Cells().size() == before)
+            break;
+    }
+}
+
+k7700::DataBuffer* Analyzer::ChangeBufferDefinition(const k7700::DataCellTypeParam& record, int32_t cellId,
+                                                    bool rename)
+{
+    return setActual_ != nullptr ? setActual_->ChangeDefinition(record, cellId, rename) : nullptr;
+}
+
+void Analyzer::MarkBuffersAtTime(const sys::FILETIME& t)
+{
+    if (setActual_ != nullptr)
+        setActual_->MarkBuffersAtTime(t);
+}
+
+bool Analyzer::GetCurrentRecordTime(sys::FILETIME& time, bool modifiedOnly) const
+{
+    time = sys::FILETIME{};
+    return setActual_ != nullptr && setActual_->GetCurrentRecordTime(time, modifiedOnly);
+}
+
+void Analyzer::CollectChannels(std::set<uint8_t>& channels, std::set<uint8_t>& acChannels,
+                               std::set<uint8_t>& twoChannel, std::set<uint8_t>& twoChannelAc) const
+{
+    if (setActual_ != nullptr)
+        setActual_->CollectChannels(channels, acChannels, twoChannel, twoChannelAc);
+}
+
+bool Analyzer::SetHasStoredData(bool deep) const
+{
+    return setActual_ != nullptr && setActual_->HasStoredData(deep);
+}
+
+void Analyzer::MoveBuffer(int32_t cellId, int32_t otherCellId)
+{
+    if (setActual_ != nullptr)
+        setActual_->MoveBuffer(cellId, otherCellId, true);
+    if (setReference_ != nullptr)
+        setReference_->MoveBuffer(cellId, otherCellId, treeReference_ != nullptr);
+}
+
+void Analyzer::ClearSetData(bool markModified)
+{
+    if (treeActual_ == nullptr || setActual_ == nullptr || treeReference_ != nullptr ||
+        setReference_ != nullptr || setActual_->IsSingleCell())
+        return;
+    setActual_->ClearData();
+    if (markModified)
+        setActual_->MarkRecordsModified();
+}
+
+void Analyzer::GetReferenceTimeRange(sys::FILETIME& first, sys::FILETIME& last) const
+{
+    if (setReference_ != nullptr)
+        setReference_->GetTimeRange(first, last);
+}
+
+void Analyzer::GetReferenceNextTime(const sys::FILETIME& t, sys::FILETIME& out) const
+{
+    if (setReference_ != nullptr)
+        setReference_->GetNextTime(t, out);
+}
+
+void Analyzer::GetReferencePrevTime(const sys::FILETIME& t, sys::FILETIME& out) const
+{
+    if (setReference_ != nullptr)
+        setReference_->GetPrevTime(t, out);
 }

@@ -1,5 +1,6 @@
 #include "modules/analyzer/analyzerset.h"
 
+#include <algorithm>
 #include <mutex>
 
 #include "core/base/filetimes.h"
@@ -8,6 +9,8 @@
 #include "core/project/project.h"
 #include "core/project/projectbufferlink.h"
 #include "core/project/projectnames.h"
+#include "platform/sys/codepage.h"
+#include "text/datatypetexts.h"
 
 using k7700::DataBuffer;
 using k7700::ItemKind;
@@ -71,14 +74,19 @@ bool AnalyzerSet::OpenCells(ProjectAnalyser* project, k7700_item* point, bool ac
     return true;
 }
 
+bool AnalyzerSet::StoredFolders(std::wstring& path, std::wstring& dataFolder) const
+{
+    path = HasProject() ? ProjectPath() : std::wstring();
+    dataFolder = path.empty() ? std::wstring() : k7700::project_data_dir(path);
+    return !path.empty();
+}
+
 bool AnalyzerSet::Save()
 {
-    if (!HasProject())
+    std::wstring path;
+    std::wstring dataFolder;
+    if (!StoredFolders(path, dataFolder))
         return false;
-    const std::wstring path = ProjectPath();
-    if (path.empty())
-        return false;
-    const std::wstring dataFolder = k7700::project_data_dir(path);
     if (!k7700::is_dir(dataFolder) && k7700::create_dirs(dataFolder) != 0)
         return false;
 
@@ -114,12 +122,10 @@ bool AnalyzerSet::Save()
 
 bool AnalyzerSet::LoadData()
 {
-    if (!HasProject())
+    std::wstring path;
+    std::wstring dataFolder;
+    if (!StoredFolders(path, dataFolder))
         return false;
-    const std::wstring path = ProjectPath();
-    if (path.empty())
-        return false;
-    const std::wstring dataFolder = k7700::project_data_dir(path);
     for (DataBuffer* cell : cells_)
         cell->Open(dataFolder, path);
     return true;
@@ -197,10 +203,15 @@ bool AnalyzerSet::HasCellNamed(const CString& name) const
 
 CString AnalyzerSet::MakeUniqueCellName(const CString& base) const
 {
+    return make_unique_name(base, [this](const CString& name) { return HasCellNamed(name); });
+}
+
+CString make_unique_name(const CString& base, const std::function<bool(const CString&)>& taken)
+{
     for (int counter = 1;; ++counter) {
         CString candidate;
         candidate.Format(L"%s%02d", static_cast<const wchar_t*>(base), counter);
-        if (!HasCellNamed(candidate))
+        if (!taken(candidate))
             return candidate;
     }
 }
@@ -254,4 +265,251 @@ std::wstring AnalyzerSet::ProjectPath() const
     if (project_ == nullptr || (project_->RootDir().empty() && project_->Name().empty()))
         return std::wstring();
     return project_->Folder();
+}
+
+// ------------------------------------------------------------ clearing
+
+void AnalyzerSet::ClearData()
+{
+    if (!HasProject())
+        return;
+    const std::wstring path = ProjectPath();
+    for (const DataBuffer* cell : cells_) {
+        k7700_item* item = project_->GetItem(CellId(cell));
+        if (item != nullptr && item->data.kind == ItemKind::Meas)
+            project_->ResetAndDeleteData(*item, false, false);
+    }
+    project_->PurgeInactive(point_->id);
+}
+
+// ------------------------------------------------------------ editing
+
+DataBuffer* AnalyzerSet::CreateBuffer(k7700::MeasDefinition& definition, int32_t afterCellId,
+                                      const CString& name, const k7700::MeasOptions* options)
+{
+    const std::wstring text =
+        name.IsEmpty() ? std::wstring(DataTypeText(definition.cell_type.dataType)) : std::wstring(name);
+    return CreateBufferNamed(definition, afterCellId, sys::wide_to_utf8(text), options);
+}
+
+DataBuffer* AnalyzerSet::CreateBufferNamed(k7700::MeasDefinition& definition, int32_t afterCellId,
+                                           const std::string& utf8Name, const k7700::MeasOptions* options)
+{
+    int32_t createdId = 0;
+    return CreateCell(definition, afterCellId, utf8Name, options, createdId);
+}
+
+DataBuffer* AnalyzerSet::CreateCell(k7700::MeasDefinition& definition, int32_t afterCellId,
+                                    const std::string& utf8Name, const k7700::MeasOptions* options,
+                                    int32_t& createdId)
+{
+    createdId = 0;
+    if (!HasProject())
+        return nullptr;
+    k7700_item* created = nullptr;
+    if (project_->CreateItem(&created, point_->id, afterCellId, utf8Name.c_str(), sys::CP_UTF8, false) !=
+            k7700::kProjectOk ||
+        created == nullptr)
+        return nullptr;
+    definition.options = options != nullptr ? *options : k7700::MeasOptions::Default();
+    createdId = created->id;
+    k7700_item updated = *created;
+    updated.data.definition = definition;
+    project_->UpdateItem(updated, true);
+
+    const k7700::MeasItem item = k7700::ProjectBufferLink::ToMeasItem(*project_->GetItem(updated.id));
+    DataBuffer* cell = DataBuffer::Create(&item, link_.get());
+    if (cell == nullptr)
+        return nullptr;
+    const size_t after = IndexOf(afterCellId);
+    cells_.insert(
+        after < cells_.size() ? cells_.begin() + static_cast<std::ptrdiff_t>(after) + 1 : cells_.end(), cell);
+    return cell;
+}
+
+void AnalyzerSet::RemoveBuffer(int32_t cellId)
+{
+    if (!HasProject())
+        return;
+    const size_t index = IndexOf(cellId);
+    if (index >= cells_.size())
+        return;
+    delete cells_[index];
+    cells_.erase(cells_.begin() + static_cast<std::ptrdiff_t>(index));
+    project_->DeleteItemFully(point_->id, cellId);
+}
+
+DataBuffer* AnalyzerSet::ChangeDefinition(const k7700::DataCellTypeParam& record, int32_t cellId, bool rename)
+{
+    if (!HasProject())
+        return nullptr;
+    DataBuffer* cell = FindCell(cellId);
+    const k7700_item* oldItem = ItemOf(cell);
+    if (cell == nullptr || oldItem == nullptr)
+        return nullptr;
+    k7700::DataCellTypeParam oldRecord;
+    {
+        std::lock_guard guard(cell->lock);
+        oldRecord = cell->GetItem().typeParam;
+    }
+    const std::wstring typeName = DataTypeText(record.dataType);
+    if (k7700::DataCellTypeParam::IsCompatible(record, oldRecord)) {
+        cell->SetTypeParam(record, false);
+        if (rename)
+            cell->SetItemName(typeName);
+        return cell;
+    }
+
+    // The measurement is replaced by a new one after it.
+    k7700::MeasDefinition definition = k7700::MeasDefinition::Default();
+    definition.cell_type = record;
+    const k7700::MeasOptions oldOptions = oldItem->data.definition.options;
+    const std::string name = rename ? sys::wide_to_utf8(typeName) : sys::wide_to_utf8(oldItem->GetName());
+    int32_t createdId = 0;
+    DataBuffer* replacement = CreateCell(definition, cellId, name, &oldOptions, createdId);
+    if (replacement == nullptr) {
+        // The old cell stays: a failed replacement must not lose the
+        // measurement and its stored data. A new item without a cell goes.
+        if (createdId != 0)
+            project_->DeleteItemFully(point_->id, createdId);
+        return nullptr;
+    }
+    if (record.dataType == oldRecord.dataType) {
+        replacement->CopyViewSettings(cell);
+    } else {
+        SetItemOptions(replacement, k7700::MeasOptions::Default());
+    }
+    RemoveBuffer(cellId);
+    return replacement;
+}
+
+void AnalyzerSet::SetItemOptions(const DataBuffer* cell, const k7700::MeasOptions& options)
+{
+    const k7700_item* item = ItemOf(cell);
+    if (item == nullptr || item->data.definition.options == options)
+        return;
+    k7700_item updated = *item;
+    updated.data.definition.options = options;
+    project_->UpdateItem(updated, true);
+}
+
+void AnalyzerSet::MoveBuffer(int32_t cellId, int32_t otherCellId, bool persist)
+{
+    if (!HasProject())
+        return;
+    const size_t a = IndexOf(cellId);
+    const size_t b = IndexOf(otherCellId);
+    if (a >= cells_.size() || b >= cells_.size())
+        return;
+    std::swap(cells_[a], cells_[b]);
+    if (persist)
+        project_->SwapItems(point_->id, cellId, otherCellId);
+}
+
+void AnalyzerSet::MatchTo(const AnalyzerSet& other)
+{
+    if (!HasProject())
+        return;
+    if (project_ == other.project_) {
+        for (DataBuffer* cell : cells_)
+            cell->RefreshItemFromProject();
+    }
+    for (size_t i = 0; i < cells_.size(); ++i) {
+        DataBuffer* cell = cells_[i];
+        const int32_t id = CellId(cell);
+        for (size_t j = i; j < other.cells_.size(); ++j) {
+            const DataBuffer* source = other.cells_[j];
+            if (CellId(source) != id)
+                continue;
+            k7700::DataCellTypeParam mine;
+            k7700::DataCellTypeParam theirs;
+            {
+                std::lock_guard guard(cell->lock);
+                mine = cell->GetItem().typeParam;
+            }
+            {
+                std::lock_guard guard(source->lock);
+                theirs = source->GetItem().typeParam;
+            }
+            if (k7700::DataCellTypeParam::IsCompatible(mine, theirs)) {
+                if (const k7700_item* sourceItem = other.ItemOf(source))
+                    SetItemOptions(cell, sourceItem->data.definition.options);
+                if (other.project_ != nullptr)
+                    project_->SetLimits(id, other.project_->GetLimits(id), other.project_->GetAlarms());
+                cell->CopyViewSettings(source);
+            }
+            break;
+        }
+    }
+}
+
+void AnalyzerSet::SetPointSettings(const k7700::MeasPointSettings& settings, bool force)
+{
+    if (!HasProject() || point_->data.point == settings)
+        return;
+    const bool linked = point_->link_id != 0 || point_->cell_id != 0;
+    if (linked && !force)
+        return;
+    k7700_item updated = *point_;
+    updated.data.point = settings;
+    project_->UpdateItem(updated, true);
+}
+
+bool AnalyzerSet::HasStoredData(bool deep) const
+{
+    if (!HasProject())
+        return false;
+    if (!singleCell_)
+        return project_->SubtreeHasData(point_->id, deep);
+    return !cells_.empty() && project_->HasData(CellId(cells_.front()), deep);
+}
+
+// ------------------------------------------------------------ stored records
+
+void AnalyzerSet::GetTimeRange(sys::FILETIME& first, sys::FILETIME& last) const
+{
+    first = sys::FILETIME{0xFFFFFFFFu, 0xFFFFFFFFu};
+    last = sys::FILETIME{};
+    for (DataBuffer* cell : cells_)
+        cell->GetDirectorySpan(first, last);
+}
+
+void AnalyzerSet::GetNextTime(const sys::FILETIME& t, sys::FILETIME& out) const
+{
+    for (DataBuffer* cell : cells_)
+        cell->StepForward(t, out, 0);
+}
+
+void AnalyzerSet::GetPrevTime(const sys::FILETIME& t, sys::FILETIME& out) const
+{
+    for (DataBuffer* cell : cells_)
+        cell->StepBackward(t, out, 0);
+}
+
+void AnalyzerSet::CollectChannels(std::set<uint8_t>& channels, std::set<uint8_t>& acChannels,
+                                  std::set<uint8_t>& twoChannel, std::set<uint8_t>& twoChannelAc) const
+{
+    for (const DataBuffer* cell : cells_) {
+        if (!IsMeasured(cell))
+            continue;
+        k7700::DataCellTypeParam record;
+        {
+            std::lock_guard guard(cell->lock);
+            record = cell->GetItem().typeParam;
+        }
+        const bool pair = record.IsTwoChannel();
+        for (uint8_t c : record.GetAcChannels()) {
+            channels.insert(c);
+            acChannels.insert(c);
+            if (pair) {
+                twoChannel.insert(c);
+                twoChannelAc.insert(c);
+            }
+        }
+        for (uint8_t c : record.GetDcChannels()) {
+            channels.insert(c);
+            if (pair)
+                twoChannel.insert(c);
+        }
+    }
 }

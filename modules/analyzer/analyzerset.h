@@ -11,7 +11,9 @@
 // state the item's state bits.
 
 #include <cstdint>
+#include <functional>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -21,9 +23,13 @@
 namespace k7700
 {
 class DataBuffer;
+struct DataCellTypeParam;
 class ProjectAnalyser;
 class ProjectBufferLink;
 class k7700_item;
+struct MeasDefinition;
+struct MeasOptions;
+struct MeasPointSettings;
 } // namespace k7700
 
 class AnalyzerSet
@@ -52,6 +58,58 @@ class AnalyzerSet
     // directory (the cells' own results are not used). False without a
     // project path.
     bool LoadData();
+
+    // Discards the stored results of every cell (its measured state, data
+    // file, records and images), then deletes the inactive measurements
+    // under the point with their files. The cells keep their current
+    // records in memory.
+    void ClearData();
+
+    // ------------------------------------------------ editing the cells
+
+    // A new measurement item under the point after the cell `afterCellId`
+    // and its cell, inserted after that cell (appended when no cell has the
+    // id). The name is the type's language name when empty. The
+    // definition's options become `options`, or the defaults when null;
+    // the caller's definition is changed in place. Null when no item or no
+    // buffer can be made (the item then stays in the project).
+    k7700::DataBuffer* CreateBuffer(k7700::MeasDefinition& definition, int32_t afterCellId,
+                                    const CString& name, const k7700::MeasOptions* options);
+    k7700::DataBuffer* CreateBufferNamed(k7700::MeasDefinition& definition, int32_t afterCellId,
+                                         const std::string& utf8Name, const k7700::MeasOptions* options);
+    // Deletes the cell and its measurement with all its files; unknown ids
+    // are ignored.
+    void RemoveBuffer(int32_t cellId);
+    // Gives the cell a new data-cell record: in place when the stored data
+    // stay readable under it, else through a new cell after it that
+    // replaces it. The old cell is kept when its replacement cannot be made
+    // (nothing is lost). The cell that holds the record, or null.
+    k7700::DataBuffer* ChangeDefinition(const k7700::DataCellTypeParam& record, int32_t cellId, bool rename);
+    // Swaps two cells, and their items in the project with `persist`.
+    void MoveBuffer(int32_t cellId, int32_t otherCellId, bool persist);
+    // Takes over the options, alarm assignments and view settings of the
+    // cells of `other` with the same id and a compatible record.
+    void MatchTo(const AnalyzerSet& other);
+    // Stores new measuring-point settings when they differ; a point linked
+    // to the database keeps its settings unless forced.
+    void SetPointSettings(const k7700::MeasPointSettings& settings, bool force);
+    // Stored data exist for the point (for a one-cell set: for its cell);
+    // `deep` counts records folders as well.
+    bool HasStoredData(bool deep) const;
+
+    // ------------------------------------------------ stored records
+
+    // first / last: the earliest and latest stored record over all cells
+    // (first starts at all bits set, last at 0).
+    void GetTimeRange(sys::FILETIME& first, sys::FILETIME& last) const;
+    // out: lowered to the earliest record time after t over all cells.
+    void GetNextTime(const sys::FILETIME& t, sys::FILETIME& out) const;
+    // out: raised to the latest record time before t over all cells.
+    void GetPrevTime(const sys::FILETIME& t, sys::FILETIME& out) const;
+    // Channels of the measured cells: all, AC; the same again for the
+    // two-channel measurements.
+    void CollectChannels(std::set<uint8_t>& channels, std::set<uint8_t>& acChannels,
+                         std::set<uint8_t>& twoChannel, std::set<uint8_t>& twoChannelAc) const;
 
     // Some cell holds a modified current record.
     bool IsModified() const;
@@ -96,6 +154,15 @@ class AnalyzerSet
                    int32_t onlyCellId);
     bool HasProject() const { return project_ != nullptr && point_ != nullptr; }
     const k7700::k7700_item* ItemOf(const k7700::DataBuffer* cell) const;
+    // The project folder and its data folder; false without a project.
+    bool StoredFolders(std::wstring& path, std::wstring& dataFolder) const;
+    // CreateBufferNamed; createdId: the new item's id, or 0 when none was
+    // made.
+    k7700::DataBuffer* CreateCell(k7700::MeasDefinition& definition, int32_t afterCellId,
+                                  const std::string& utf8Name, const k7700::MeasOptions* options,
+                                  int32_t& createdId);
+    // Copies the options into the cell's item in the project.
+    void SetItemOptions(const k7700::DataBuffer* cell, const k7700::MeasOptions& options);
 
     k7700::ProjectAnalyser* project_ = nullptr; // not owned
     k7700::k7700_item* point_ = nullptr;        // not owned; a type-2 item of project_
@@ -105,3 +172,7 @@ class AnalyzerSet
     bool saved_ = false;
     bool singleCell_ = false;
 };
+
+// "%s%02d" of the base and the first counter from 1 whose name is not
+// taken.
+CString make_unique_name(const CString& base, const std::function<bool(const CString&)>& taken);

@@ -6,9 +6,12 @@
 #include <string>
 #include <vector>
 
+#include "core/base/sensor.h"
+#include "core/base/units.h"
 #include "core/buffer/databuffer.h"
 #include "core/project/project.h"
 #include "core/project/projectnames.h"
+#include "device/instrument/instrument.h"
 #include "device/instrument/instrumentglobals.h"
 #include "files/utilserror.h"
 #include "modules/analyzer/analyzerset.h"
@@ -332,6 +335,35 @@ TEST_F(AnalyzerModel, CloseProjectShowsASaveErrorAndStillCloses)
     analyzer_.CloseProject();
     EXPECT_FALSE(analyzer_.IsProjectChanged());
     EXPECT_EQ(fs::last_write_time(folder() / "script"), written);
+}
+
+TEST_F(AnalyzerModel, PrepareMeasurementTakesTheInstrumentsSensors)
+{
+    Instrument& instrument = GlobalInstrument();
+    const uint32_t boards = instrument.GetBoardCount();
+    const uint32_t modules = instrument.GetModulCount();
+    instrument.InitCnt(2, 2);
+    const k7700::Sensor sensor(true, 321.0f, k7700::units::gAcc);
+    instrument.SetChannel(5, sensor);
+
+    ASSERT_TRUE(open());
+    analyzer_.PrepareMeasurement(); // no set: nothing
+    EXPECT_FALSE(analyzer_.GetProject()->IsStructureModified());
+    ASSERT_TRUE(analyzer_.OpenSet(3));
+    analyzer_.PrepareMeasurement();
+    const k7700::Sensor* taken = analyzer_.GetSetPoint()->data.point.GetSensor(5);
+    ASSERT_NE(taken, nullptr);
+    EXPECT_TRUE(*taken == sensor);
+    EXPECT_TRUE(analyzer_.GetProject()->IsStructureModified());
+
+    // A point linked to the database keeps its settings.
+    k7700::k7700_item linked = *analyzer_.GetSetPoint();
+    linked.link_id = 5;
+    ASSERT_EQ(analyzer_.GetProject()->UpdateItem(linked, true), 0);
+    instrument.SetChannel(5, k7700::Sensor(true, 7.0f, k7700::units::gAcc));
+    analyzer_.PrepareMeasurement();
+    EXPECT_TRUE(*analyzer_.GetSetPoint()->data.point.GetSensor(5) == sensor);
+    instrument.InitCnt(boards, modules);
 }
 
 } // namespace

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "core/buffer/databuffer.h"
+#include "core/project/measdef.h"
 #include "core/project/project.h"
 #include "tests/modules/analyzer/analyzer_testutil.h"
 
@@ -103,6 +104,198 @@ TEST_F(AnalyzerSetTest, UniqueCellNamesIgnoreLetterCase)
     EXPECT_FALSE(set.HasCellNamed(L"c")); // inactive: not in this set
     EXPECT_EQ(std::wstring(set.MakeUniqueCellName(L"Spec")), L"Spec03");
     EXPECT_EQ(std::wstring(set.MakeUniqueCellName(L"x")), L"x01");
+}
+
+TEST_F(AnalyzerSetTest, CreateBufferInsertsAfterTheGivenCell)
+{
+    AnalyzerSet set;
+    ASSERT_TRUE(set.Open(&project_, item(3), true));
+    struct Case {
+        int32_t after;
+        std::vector<int32_t> order; // of the cells afterwards
+    };
+    // New ids are 8, 9, 10: after 4 inserts, after the last or an unknown
+    // id appends.
+    const Case cases[] = {{4, {4, 8, 5}}, {5, {4, 8, 5, 9}}, {99, {4, 8, 5, 9, 10}}};
+    for (const Case& c : cases) {
+        k7700::MeasDefinition definition = k7700::MeasDefinition::Default();
+        definition.cell_type = buftest::time_type();
+        definition.options.int5 = 7;
+        k7700::DataBuffer* cell = set.CreateBuffer(definition, c.after, L"new", nullptr);
+        ASSERT_NE(cell, nullptr) << c.after;
+        EXPECT_EQ(ids_of(set.Cells()), c.order) << c.after;
+        // The caller's definition now holds the default options, and so
+        // does the new item.
+        EXPECT_TRUE(definition.options == k7700::MeasOptions::Default());
+        const k7700::k7700_item* created = item(cell->GetItem().id);
+        ASSERT_NE(created, nullptr);
+        EXPECT_EQ(created->parent, 3);
+        EXPECT_TRUE(created->data.definition.options == k7700::MeasOptions::Default());
+        EXPECT_EQ(created->data.definition.cell_type.dataType, k7700::DT_TIME);
+    }
+    // The project's order follows; the unknown id appends there too.
+    std::vector<int32_t> children;
+    for (const k7700::k7700_item* child : project_.GetChildren(3))
+        children.push_back(child->id);
+    EXPECT_EQ(children, (std::vector<int32_t>{4, 8, 5, 9, 6, 10}));
+    EXPECT_TRUE(project_.IsStructureModified());
+
+    // Given options win; an empty name takes the type's name.
+    k7700::MeasDefinition definition = k7700::MeasDefinition::Default();
+    definition.cell_type = buftest::time_type();
+    k7700::MeasOptions options;
+    options.int5 = 9;
+    k7700::DataBuffer* named = set.CreateBuffer(definition, -1, L"", &options);
+    ASSERT_NE(named, nullptr);
+    EXPECT_EQ(item(named->GetItem().id)->data.definition.options.int5, 9);
+    EXPECT_FALSE(item(named->GetItem().id)->GetName().empty());
+}
+
+TEST_F(AnalyzerSetTest, RemoveAndMoveKeepTheProjectInStep)
+{
+    AnalyzerSet set;
+    ASSERT_TRUE(set.Open(&project_, item(3), false));
+    fs::create_directories(dir_.path() / "proj" / "data");
+    kr7test::write_bytes(dir_.path() / "proj" / "data" / "Data_00005.bin", "x");
+
+    set.MoveBuffer(4, 99, true); // unknown: nothing changes
+    EXPECT_EQ(ids_of(set.Cells()), (std::vector<int32_t>{4, 5, 6}));
+    EXPECT_FALSE(project_.IsStructureModified());
+    set.MoveBuffer(4, 6, false);
+    EXPECT_EQ(ids_of(set.Cells()), (std::vector<int32_t>{6, 5, 4}));
+    EXPECT_EQ(project_.GetChildren(3).front()->id, 4);
+    set.MoveBuffer(4, 6, true);
+    EXPECT_EQ(ids_of(set.Cells()), (std::vector<int32_t>{4, 5, 6}));
+    EXPECT_EQ(project_.GetChildren(3).front()->id, 6);
+    EXPECT_TRUE(project_.IsStructureModified());
+
+    set.RemoveBuffer(99);
+    EXPECT_EQ(set.Cells().size(), 3u);
+    set.RemoveBuffer(5);
+    EXPECT_EQ(ids_of(set.Cells()), (std::vector<int32_t>{4, 6}));
+    EXPECT_EQ(item(5), nullptr);
+    EXPECT_FALSE(fs::exists(dir_.path() / "proj" / "data" / "Data_00005.bin"));
+}
+
+TEST_F(AnalyzerSetTest, ChangeDefinitionInPlaceOrByReplacement)
+{
+    AnalyzerSet set;
+    ASSERT_TRUE(set.Open(&project_, item(3), true));
+    k7700::DataBuffer* first = set.Cells()[0];
+
+    // A record under which the stored data stay readable is taken in place.
+    EXPECT_EQ(set.ChangeDefinition(buftest::time_type(), 4, false), first);
+    EXPECT_EQ(set.ChangeDefinition(buftest::time_type(), 99, false), nullptr);
+
+    // Another type replaces the cell by a new one at its place, keeping the
+    // name unless asked to rename.
+    const k7700::DataCellTypeParam spectrum = buftest::type_record(k7700::DT_SPEC);
+    k7700::DataBuffer* replaced = set.ChangeDefinition(spectrum, 4, false);
+    ASSERT_NE(replaced, nullptr);
+    const int32_t newId = replaced->GetItem().id;
+    EXPECT_NE(newId, 4);
+    EXPECT_EQ(ids_of(set.Cells()), (std::vector<int32_t>{newId, 5}));
+    EXPECT_EQ(item(4), nullptr);
+    EXPECT_EQ(item(newId)->GetName(), L"a");
+    EXPECT_EQ(item(newId)->data.definition.cell_type.dataType, k7700::DT_SPEC);
+
+    // A record no buffer serves leaves the old cell and the project as they
+    // were.
+    const uint32_t count = project_.Count();
+    const k7700::DataCellTypeParam unusable = buftest::type_record(k7700::DT_MIN_MAX, k7700::DT_MIN_MAX);
+    EXPECT_EQ(set.ChangeDefinition(unusable, 5, true), nullptr);
+    EXPECT_EQ(ids_of(set.Cells()), (std::vector<int32_t>{newId, 5}));
+    ASSERT_NE(item(5), nullptr);
+    EXPECT_EQ(item(5)->data.definition.cell_type.dataType, k7700::DT_TIME);
+    EXPECT_EQ(project_.Count(), count);
+}
+
+TEST_F(AnalyzerSetTest, PointSettingsOfALinkedPointNeedForce)
+{
+    AnalyzerSet set;
+    ASSERT_TRUE(set.Open(&project_, item(3), true));
+    k7700::MeasPointSettings settings = item(3)->data.point;
+    settings.wait_trig_timeout = 42;
+
+    k7700::k7700_item linked = *item(3);
+    linked.link_id = 17;
+    ASSERT_EQ(project_.UpdateItem(linked, false), 0);
+    ASSERT_EQ(project_.Save(), 0);
+    set.SetPointSettings(settings, false);
+    EXPECT_NE(item(3)->data.point.wait_trig_timeout, 42u);
+    EXPECT_FALSE(project_.IsStructureModified());
+
+    set.SetPointSettings(settings, true);
+    EXPECT_EQ(item(3)->data.point.wait_trig_timeout, 42u);
+    EXPECT_TRUE(project_.IsStructureModified());
+}
+
+TEST_F(AnalyzerSetTest, StoredDataAndTheirTimes)
+{
+    // The whole point counts the inactive measurement's record; a one-cell
+    // set only its own cell.
+    AnalyzerSet set;
+    ASSERT_TRUE(set.Open(&project_, item(3), true));
+    EXPECT_TRUE(set.HasStoredData(false));
+    AnalyzerSet one;
+    ASSERT_TRUE(one.OpenCell(&project_, item(3), 5));
+    EXPECT_FALSE(one.HasStoredData(true));
+    AnalyzerSet empty;
+    ASSERT_TRUE(empty.OpenCell(&project_, item(3), 99));
+    EXPECT_FALSE(empty.HasStoredData(true));
+
+    for (int64_t s : {10, 30})
+        ASSERT_TRUE(commit_time(*set.Cells()[0], 1.0, s, false) && set.Save());
+    ASSERT_TRUE(commit_time(*set.Cells()[1], 1.0, 20, false) && set.Save());
+    EXPECT_TRUE(one.HasStoredData(false));
+
+    AnalyzerSet reader;
+    ASSERT_TRUE(reader.Open(&project_, item(3), true));
+    ASSERT_TRUE(reader.LoadData());
+    sys::FILETIME first{};
+    sys::FILETIME last{};
+    reader.GetTimeRange(first, last);
+    EXPECT_TRUE(first == at(10));
+    EXPECT_TRUE(last == at(30));
+    sys::FILETIME next = at(1000);
+    reader.GetNextTime(at(10), next);
+    EXPECT_TRUE(next == at(20));
+    sys::FILETIME previous{};
+    reader.GetPrevTime(at(30), previous);
+    EXPECT_TRUE(previous == at(20));
+
+    // Clearing drops the stored data and the inactive measurement, but not
+    // the records in memory.
+    set.ClearData();
+    EXPECT_FALSE(set.HasStoredData(true));
+    EXPECT_EQ(item(6), nullptr);
+    EXPECT_EQ(item(4)->data.definition.state, 0);
+    EXPECT_TRUE(AnalyzerSet::HoldsRecord(set.Cells()[0]));
+}
+
+TEST_F(AnalyzerSetTest, MatchToTakesOverOptionsAndAlarms)
+{
+    AnalyzerSet actual;
+    ASSERT_TRUE(actual.Open(&project_, item(3), true));
+
+    // A second project holds an alarm assignment for measurement 4.
+    k7700::ProjectAnalyser history;
+    ASSERT_EQ(history.Load(dir_.path().wstring(), kProject, true), 0);
+    Json::Value limits(Json::objectValue);
+    limits["alarm_ids"] = Json::Value(Json::arrayValue);
+    limits["level"] = 3;
+    history.SetLimits(4, limits, Json::Value(Json::arrayValue));
+    AnalyzerSet fromHistory;
+    ASSERT_TRUE(fromHistory.Open(&history, history.GetItem(3), true));
+
+    k7700::k7700_item changed = *history.GetItem(5);
+    changed.data.definition.options.int5 = 11;
+    ASSERT_EQ(history.UpdateItem(changed, true), 0);
+
+    actual.MatchTo(fromHistory);
+    EXPECT_EQ(project_.GetLimits(4)["level"].asInt(), 3);
+    EXPECT_TRUE(project_.IsExtensionModified());
+    EXPECT_EQ(item(5)->data.definition.options.int5, 11);
 }
 
 } // namespace

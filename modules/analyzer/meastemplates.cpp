@@ -1,0 +1,289 @@
+#include "modules/analyzer/meastemplates.h"
+
+#include <cstring>
+#include <iterator>
+
+#include "core/base/units.h"
+#include "core/io/block.h"
+#include "core/io/stream.h"
+#include "core/log/logger.h"
+#include "platform/sys/codepage.h"
+#include "platform/sys/wholefile.h"
+#include "text/langtexts.h"
+
+using k7700::DataCellTypeParam;
+using k7700::Unit;
+
+namespace
+{
+
+// The size word of the header block: an empty block.
+constexpr uint32_t kHeaderBlock = 4;
+
+// One predefined template: where a field does not apply it is 0.
+struct DefaultRow {
+    const char* name;
+    k7700::DataType type;
+    int32_t detection; // wideband: 0 RMS, 1 0-P
+    float fmin;        // Hz
+    float fmax;        // Hz
+    uint32_t samples;  // samples, or lines of a spectrum
+    Unit unit;
+    uint32_t averages; // spectra
+};
+
+const Unit kMmS{k7700::UNIT_M_S, 5};
+const Unit kG{k7700::UNIT_G, k7700::kNoPrefix};
+const Unit kHz{k7700::UNIT_HZ, k7700::kNoPrefix};
+
+// In subtype order, from 1.
+const DefaultRow kDefaults[] = {
+    {"SPEED", k7700::DT_SPEED, 0, 0, 0, 0, kHz, 1},
+    {"ISO RMS", k7700::DT_WIDEBAND, 0, 10, 1000, 4096, kMmS, 1},
+    {"BEARING RMS", k7700::DT_WIDEBAND, 0, 5000, 25600, 65536, kG, 1},
+    {"LBEARING RMS", k7700::DT_WIDEBAND, 0, 500, 25600, 65536, kG, 1},
+    {"OVERALL RMS", k7700::DT_WIDEBAND, 0, 0, 25600, 65536, kG, 1},
+    {"ISO 0P", k7700::DT_WIDEBAND, 1, 10, 1000, 4096, kMmS, 1},
+    {"BEARING 0P", k7700::DT_WIDEBAND, 1, 5000, 25600, 65536, kG, 1},
+    {"LBEARING 0P", k7700::DT_WIDEBAND, 1, 500, 25600, 65536, kG, 1},
+    {"OVERALL 0P", k7700::DT_WIDEBAND, 1, 0, 25600, 65536, kG, 1},
+    {"SUBTYPE_ISO_TIME", k7700::DT_TIME, 0, 10, 1000, 4096, kMmS, 1},
+    {"BEARING TIME", k7700::DT_TIME, 0, 5000, 25600, 32768, kG, 1},
+    {"LBEARING TIME", k7700::DT_TIME, 0, 500, 25600, 32768, kG, 1},
+    {"OVERALL TIME", k7700::DT_TIME, 0, 0, 25600, 65536, kG, 1},
+    {"ISO SPEC", k7700::DT_SPEC, 0, 10, 1600, 1600, kMmS, 4},
+    {"OVERALL SPEC", k7700::DT_SPEC, 0, 0, 25600, 1600, kG, 16},
+};
+
+// The stored sizes of the parameter blocks the defaults carry.
+constexpr uint32_t kSpeedBlock = 56;
+constexpr uint32_t kWidebandBlock = 88;
+constexpr uint32_t kTimeBlock = 76;
+constexpr uint32_t kSpecBlock = 124;
+constexpr uint32_t kUnitBlock = 36;
+
+k7700::SpecWindowParams default_window()
+{
+    k7700::SpecWindowParams window;
+    window.size = 20;
+    window.type = static_cast<k7700::SpecWindows>(0);
+    window.reserved = 0;
+    window.shift_ms = 0.0f;
+    window.length_ms = 100.0f;
+    return window;
+}
+
+// The static default record with the row's parameters; every byte of the
+// parameter block that the row does not set is zero.
+DataCellTypeParam make_record(const DefaultRow& row, int32_t subtype)
+{
+    DataCellTypeParam record = DataCellTypeParam::Default();
+    record.dataType = row.type;
+    record.subtype = static_cast<k7700::KR7_Subtype>(subtype);
+    record.reserved = 0;
+    std::memset(record.params.raw, 0, sizeof record.params.raw);
+    switch (row.type) {
+    case k7700::DT_SPEED: {
+        k7700::SpeedParams& p = record.params.speed;
+        p.size = kSpeedBlock;
+        p.avgnumLegacy = 1;
+        p.unitSize = kUnitBlock;
+        p.unit = row.unit;
+        p.avgnum = row.averages;
+        break;
+    }
+    case k7700::DT_WIDEBAND: {
+        k7700::WidebandParams& p = record.params.wideband;
+        p.size = kWidebandBlock;
+        p.detectType = static_cast<k7700::DetectTypes>(row.detection);
+        p.fmin = row.fmin;
+        p.samples = row.samples;
+        p.avgnumLegacy = 1;
+        p.unitSize = kUnitBlock;
+        p.unit = row.unit;
+        p.avgnum = row.averages;
+        p.fmax = row.fmax;
+        break;
+    }
+    case k7700::DT_TIME: {
+        k7700::TimeParams& p = record.params.time;
+        p.size = kTimeBlock;
+        p.fmin = row.fmin;
+        p.samples = row.samples;
+        p.avgnumLegacy = 1;
+        p.unitSize = kUnitBlock;
+        p.unit = row.unit;
+        p.avgnum = row.averages;
+        p.fmax = row.fmax;
+        break;
+    }
+    default: {
+        k7700::SpecParams& p = record.params.spec;
+        p.size = kSpecBlock;
+        p.fmin = row.fmin;
+        p.fmax = row.fmax;
+        p.lines = row.samples;
+        p.avgnumLegacy = 1;
+        p.window = default_window();
+        p.unitSize = kUnitBlock;
+        p.unit = row.unit;
+        p.fcenter = 6400.0f;
+        p.full = false;
+        p.channel2 = 1;
+        p.window2 = default_window();
+        p.avgnum = row.averages;
+        break;
+    }
+    }
+    return record;
+}
+
+using SubtypeText = const std::wstring& (*)();
+const SubtypeText kSubtypeTexts[] = {
+    lang::Subtypes::GENERAL,       lang::Subtypes::SPEED,        lang::Subtypes::ISO_RMS,
+    lang::Subtypes::BEARING_RMS,   lang::Subtypes::LBEARING_RMS, lang::Subtypes::OVERALL_RMS,
+    lang::Subtypes::ISO_0P,        lang::Subtypes::BEARING_0P,   lang::Subtypes::LBEARING_0P,
+    lang::Subtypes::OVERALL_0P,    lang::Subtypes::ISO_TIME,     lang::Subtypes::BEARING_TIME,
+    lang::Subtypes::LBEARING_TIME, lang::Subtypes::OVERALL_TIME, lang::Subtypes::ISO_SPEC,
+    lang::Subtypes::OVERALL_SPEC,
+};
+
+} // namespace
+
+// ------------------------------------------------------------ MeasTemplate
+
+DataCellTypeParam& MeasTemplate::GetTypeParam(DataCellTypeParam& out, const Unit& speedUnit,
+                                              bool imperial) const
+{
+    out = record;
+    if (IsCustom())
+        return out;
+    Unit* unit = out.GetUnit();
+    if (unit == nullptr)
+        return out;
+    if (unit->IsKind7())
+        *unit = speedUnit;
+    else if (imperial && unit->IsKind3())
+        *unit = Unit(k7700::UNIT_IPS, k7700::kNoPrefix);
+    return out;
+}
+
+CString MeasTemplate::GetDisplayName() const
+{
+    if (IsCustom())
+        return CString(sys::utf8_to_wide(name));
+    const auto subtype = static_cast<size_t>(record.subtype);
+    return subtype < std::size(kSubtypeTexts) ? CString(kSubtypeTexts[subtype]())
+                                              : CString(sys::utf8_to_wide(name));
+}
+
+// ------------------------------------------------------------ the list
+
+MeasTemplateList MakeDefaultMeasTemplates()
+{
+    MeasTemplateList list;
+    int32_t subtype = 1;
+    for (const DefaultRow& row : kDefaults) {
+        MeasTemplate templ;
+        templ.name = row.name;
+        templ.record = make_record(row, subtype++);
+        list.templates.push_back(templ);
+    }
+    return list;
+}
+
+void MeasTemplateList::ResetToDefaults()
+{
+    templates = MakeDefaultMeasTemplates().templates;
+}
+
+bool MeasTemplateList::Read(k7700::Stream& stream)
+{
+    k7700::BlockReader header;
+    if (!header.Begin(stream) || !header.End())
+        return false;
+    while (stream.Tell() < stream.Size()) {
+        MeasTemplate templ;
+        k7700::BlockReader block;
+        if (!block.Begin(stream) || !block.ReadString(templ.name))
+            return false;
+        if (block.HasMore() && !templ.record.Read(stream))
+            return false;
+        if (!block.End())
+            return false;
+        templates.push_back(templ);
+    }
+    return true;
+}
+
+bool MeasTemplateList::Write(k7700::Stream& stream) const
+{
+    if (!stream.Write(&kHeaderBlock, sizeof kHeaderBlock))
+        return false;
+    for (const MeasTemplate& templ : templates) {
+        // The record writer refreshes legacy fields: it works on a copy.
+        DataCellTypeParam record = templ.record;
+        const auto size = static_cast<uint32_t>(4 + 4 + templ.name.size() + record.StoredSize());
+        k7700::BlockWriter block;
+        if (!block.Begin(stream, size) || !block.WriteString(templ.name) || !record.Write(stream) ||
+            !block.End())
+            return false;
+    }
+    return true;
+}
+
+void MeasTemplateList::Insert(const MeasTemplate& templ, size_t index)
+{
+    templates.insert(index < templates.size() ? templates.begin() + static_cast<std::ptrdiff_t>(index)
+                                              : templates.end(),
+                     templ);
+}
+
+void MeasTemplateList::Erase(size_t index)
+{
+    if (index < templates.size())
+        templates.erase(templates.begin() + static_cast<std::ptrdiff_t>(index));
+}
+
+void MeasTemplateList::Load(const std::wstring& path)
+{
+    MainLog.LogFormat(-1, L"Loading %s...", path.c_str());
+    templates.clear();
+    std::string bytes;
+    if (sys::read_whole_file(path, bytes) == 0 && !bytes.empty()) {
+        k7700::StreamMem stream;
+        stream.Attach(bytes.data(), static_cast<uint32_t>(bytes.size()));
+        if (!Read(stream))
+            MainLog.LogFormat(0, L"Error while reading %s", path.c_str());
+    }
+    if (templates.empty())
+        ResetToDefaults();
+}
+
+bool MeasTemplateList::Save(const std::wstring& path) const
+{
+    MainLog.LogFormat(-1, L"Saving %s...", path.c_str());
+    std::vector<uint8_t> bytes;
+    bytes.reserve(4096);
+    k7700::StreamMem stream;
+    stream.AttachVector(&bytes);
+    if (!Write(stream))
+        return false;
+    const std::string content(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(stream.Tell()));
+    if (sys::replace_whole_file(path, content) != 0) {
+        MainLog.LogFormat(0, L"Error while saving %s", path.c_str());
+        return false;
+    }
+    return true;
+}
+
+MeasTemplateList& GlobalMeasTemplates(const std::wstring& path)
+{
+    static MeasTemplateList list;
+    static bool loaded = false;
+    if (!loaded) {
+        list.Load(path);
+        loaded = true;
+    }
+    return list;
+}
