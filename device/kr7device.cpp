@@ -228,6 +228,7 @@ bool KR7Device::StartMeasLoop()
     triggerArm_ = false;
     controlKey_ = true;
     alive_ = true;
+    stopRequested_ = false;
     run_ = true;
     draining_ = false;
     try {
@@ -251,6 +252,7 @@ void KR7Device::StopMeasLoop()
     if (!loopThread_.joinable())
         return;
     MainLog.LogFormat(-1, L"%s: StopMeasLoop Begin", Name().c_str());
+    stopRequested_ = true;
     run_ = false;
     restartAfterFailure_ = false;
     // The loop sees run cleared at its next chunk or wait step.
@@ -274,6 +276,7 @@ bool KR7Device::Terminate(bool keepBuffered)
         return true;
     }
     status_->SetTerminated();
+    stopRequested_ = true;
     run_ = false;
     source_->StopTransfer();
     return true;
@@ -646,7 +649,9 @@ bool KR7Device::CheckHead()
 void KR7Device::MeasLoop()
 {
     transferStarted_ = false;
-    while (run_) {
+    // A stop that comes while a pass begins or ends is not undone by the
+    // pass's restart decision below: stopRequested_ ends the loop.
+    while (run_ && !stopRequested_) {
         Prepare();
         if (!source_) {
             MainLog.LogFormat(0, L"%s: MeasLoop error null dev", Name().c_str());

@@ -193,6 +193,9 @@ class KR7Device
     std::atomic<bool> alive_{false};
     std::atomic<bool> run_{false};
     std::atomic<bool> restartAfterFailure_{false};
+    // Set by a stop (Terminate, StopMeasLoop) and cleared only by the next
+    // StartMeasLoop: a restart decided by the loop never overrides it.
+    std::atomic<bool> stopRequested_{false};
     bool singlePass_ = false;
     std::atomic<bool> draining_{false};
     std::atomic<bool> triggerArm_{false};
