@@ -26,23 +26,6 @@ namespace
 
 using Guard = std::lock_guard<sys::CriticalSection>;
 
-// One line without its CR LF or LF; false at the end of the file.
-bool read_line(std::FILE* f, std::string& line)
-{
-    line.clear();
-    int c;
-    bool any = false;
-    while ((c = std::fgetc(f)) != EOF) {
-        any = true;
-        if (c == '\n')
-            break;
-        line.push_back(static_cast<char>(c));
-    }
-    if (!line.empty() && line.back() == '\r')
-        line.pop_back();
-    return any;
-}
-
 // The number a field begins with ('.' as the decimal point), as far as it
 // forms one; 0 when it begins with none.
 double leading_number(const std::string& field)
@@ -126,7 +109,7 @@ bool DataBuffer::ImportTextFile(const std::wstring& projectFolder, const std::ws
 
     std::string line;
     sys::FILETIME time;
-    if (read_line(f, line) && time_stamp(line, time)) {
+    if (k7700::read_text_line(f, line) && time_stamp(line, time)) {
         h.time = time;
         h.firstTime = time;
     }
@@ -142,8 +125,8 @@ bool DataBuffer::ImportTextFile(const std::wstring& projectFolder, const std::ws
     for (double* values : arrays)
         if (values)
             std::fill(values, values + total, 0.0);
-    read_line(f, line); // column titles
-    for (uint32_t i = 0; i < total && read_line(f, line); ++i) {
+    k7700::read_text_line(f, line); // column titles
+    for (uint32_t i = 0; i < total && k7700::read_text_line(f, line); ++i) {
         size_t at = line.find(';');
         for (size_t j = 0; j < arrays.size() && at != std::string::npos; ++j) {
             const size_t next = line.find(';', at + 1);

@@ -1054,4 +1054,20 @@ std::wstring runup_dir(const std::wstring& base)
     return join_path(base, L"KR7runup");
 }
 
+bool read_text_line(std::FILE* file, std::string& line)
+{
+    line.clear();
+    int c = 0;
+    bool any = false;
+    while ((c = std::fgetc(file)) != EOF) {
+        any = true;
+        if (c == '\n')
+            break;
+        line.push_back(static_cast<char>(c));
+    }
+    if (!line.empty() && line.back() == '\r')
+        line.pop_back();
+    return any;
+}
+
 } // namespace k7700

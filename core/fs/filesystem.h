@@ -345,4 +345,8 @@ std::wstring find_volume(const std::wstring& label, int n);
 // labelled exactly "KRx_DISC"; else the first whose label begins with "KR".
 std::wstring find_data_disc();
 
+// One line of a text file without its LF or CR LF; false at the end of the
+// file (a last line without a line end is still returned).
+bool read_text_line(std::FILE* file, std::string& line);
+
 } // namespace k7700

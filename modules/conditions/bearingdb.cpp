@@ -121,23 +121,6 @@ bool parse_line(const std::string& line, BearingData& entry)
     return true;
 }
 
-// A line without its line end; false at the end of the file.
-bool read_line(std::FILE* file, std::string& line)
-{
-    line.clear();
-    int c = 0;
-    bool any = false;
-    while ((c = std::fgetc(file)) != EOF) {
-        any = true;
-        if (c == '\n')
-            break;
-        line.push_back(static_cast<char>(c));
-    }
-    if (!line.empty() && line.back() == '\r')
-        line.pop_back();
-    return any;
-}
-
 std::string narrow(const std::wstring& path)
 {
     return sys::wide_to_utf8(path);
@@ -210,7 +193,7 @@ bool BearingDatabase::Load(Stream& stream)
 bool BearingDatabase::ReadText(std::FILE* file)
 {
     std::string line;
-    while (read_line(file, line)) {
+    while (k7700::read_text_line(file, line)) {
         BearingData entry;
         if (!parse_line(line, entry)) {
             error = BEARDB_DAMAGED;

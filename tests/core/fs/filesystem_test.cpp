@@ -69,6 +69,23 @@ TEST(FsPaths, NameRules)
     EXPECT_FALSE(first_nonblank_is(L"   ", 3, L'#'));
 }
 
+TEST(FsTextLines, LineEndsAndTheLastLine)
+{
+    // LF and CR LF end a line; a last line without an end is still read; a
+    // lone CR inside a line stays.
+    std::FILE* f = std::tmpfile();
+    ASSERT_NE(f, nullptr);
+    const std::string text = "a;1\r\n\nb\rc\nlast";
+    std::fwrite(text.data(), 1, text.size(), f);
+    std::rewind(f);
+    std::vector<std::string> lines;
+    std::string line;
+    while (k7700::read_text_line(f, line))
+        lines.push_back(line);
+    std::fclose(f);
+    EXPECT_EQ(lines, (std::vector<std::string>{"a;1", "", "b\rc", "last"}));
+}
+
 TEST(FsPaths, UniqueNameCountsFromOne)
 {
     kr7test::TempDir dir;
