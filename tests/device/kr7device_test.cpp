@@ -15,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include "kr7_test_paths.h"
 #include <atomic>
 #include <chrono>
 #include <cmath>

@@ -5,6 +5,7 @@
 #include "dsp/filternode.h"
 #include "tests/dsp/reference.h"
 
+#include "kr7_test_paths.h"
 #include <filesystem>
 #include <functional>
 #include <string>

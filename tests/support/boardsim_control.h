@@ -8,6 +8,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "kr7_test_paths.h"
 #include "tests/boardsim/boardsim.h"
 
 class BoardSimControl

@@ -1,5 +1,6 @@
 #include "tests/support/fixtures.h"
 
+#include "kr7_test_paths.h"
 #include <cstdlib>
 #include <fstream>
 #include <iterator>

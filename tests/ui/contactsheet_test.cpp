@@ -44,6 +44,7 @@
 
 #include <gtest/gtest.h>
 
+#include "kr7_test_paths.h"
 #include <atomic>
 #include <cmath>
 #include <cstdlib>

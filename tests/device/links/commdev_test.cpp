@@ -8,6 +8,7 @@
 
 #include "device/links/ftdidriver.h"
 #include "engine/sources/boardcommand.h"
+#include "kr7_test_paths.h"
 #include "platform/sys/serialport.h"
 #include "platform/sys/winerror.h"
 #include "tests/support/boardsim_control.h"

@@ -5,6 +5,7 @@
 #include "device/links/commdev.h"
 #include "device/links/ftdidriver.h"
 #include "engine/sources/boardcommand.h"
+#include "kr7_test_paths.h"
 #include "tests/support/boardsim_control.h"
 
 namespace

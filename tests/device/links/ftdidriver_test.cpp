@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "kr7_test_paths.h"
 #include "platform/sys/ftdiloader.h"
 #include "tests/support/boardsim_control.h"
 #include "tests/support/mainlog_capture.h"

@@ -13,6 +13,7 @@
 #include "device/links/ftdidriver.h"
 #include "engine/sources/boardtable.h"
 #include "engine/sources/signalsource.h"
+#include "kr7_test_paths.h"
 #include "platform/sys/fakeclock.h"
 #include "tests/support/boardsim_control.h"
 #include "tests/support/mainlog_capture.h"

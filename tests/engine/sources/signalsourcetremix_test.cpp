@@ -12,6 +12,7 @@
 #include "device/instrumentstatus.h"
 #include "device/links/ftdidriver.h"
 #include "engine/sources/signalsource.h"
+#include "kr7_test_paths.h"
 #include "tests/support/boardsim_control.h"
 #include "tests/support/mainlog_capture.h"
 

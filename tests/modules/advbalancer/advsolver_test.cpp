@@ -3,6 +3,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "kr7_test_paths.h"
 #include <gtest/gtest.h>
 
 namespace k7700

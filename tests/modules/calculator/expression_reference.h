@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "kr7_test_paths.h"
 #include <locale.h>
 
 namespace calctest
