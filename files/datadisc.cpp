@@ -253,16 +253,31 @@ bool ExportProjectsToFlashDisc(const std::wstring& dataDir)
     return run_long_process(copier, lang::Messages::SavingToQLx(), true) == 0;
 }
 
-void ImportFilesFromFlashDisc(const std::wstring& folder, const std::wstring& targetDir)
+namespace
+{
+
+// The folder on the volume that imports are read from, made when missing;
+// empty (and logged) when no volume is there.
+std::wstring ImportSourceFolder(const std::wstring& folder)
 {
     const std::wstring root = GetFlashDiscPathPrompt();
     if (root.empty()) {
         MainLog.Log(0, L"flash path empty");
-        return;
+        return std::wstring();
     }
     const std::wstring source = k7700::join_path(root, folder);
     if (!k7700::exists(source))
         k7700::create_dirs(source);
+    return source;
+}
+
+} // namespace
+
+void ImportFilesFromFlashDisc(const std::wstring& folder, const std::wstring& targetDir)
+{
+    const std::wstring source = ImportSourceFolder(folder);
+    if (source.empty())
+        return;
     k7700::DirEntries entries;
     k7700::list_dir(entries, source, L"*.import");
     if (entries.empty())
@@ -279,14 +294,9 @@ void ImportFilesFromFlashDisc(const std::wstring& folder, const std::wstring& ta
 
 void ImportProjectsFromFlashDisc(const std::wstring& folder, const std::wstring& targetDir)
 {
-    const std::wstring root = GetFlashDiscPathPrompt();
-    if (root.empty()) {
-        MainLog.Log(0, L"flash path empty");
+    const std::wstring source = ImportSourceFolder(folder);
+    if (source.empty())
         return;
-    }
-    const std::wstring source = k7700::join_path(root, folder);
-    if (!k7700::exists(source))
-        k7700::create_dirs(source);
     k7700::DirEntries entries;
     k7700::list_subdirs(entries, source, L"script.qlx", L"*");
     if (entries.empty())
