@@ -10,6 +10,7 @@
 #include "ui/msgdlg.h"
 #include "ui/mydialog.h"
 #include "ui/softkeys.h"
+#include "ui/texteditdlg.h"
 
 #include <algorithm>
 #include <cstring>
@@ -437,7 +438,15 @@ void ModalParamDlg::EditCurRowText()
     request.mode = GetEditMode();
     CString entered;
     const TextEntryFunction& entry = ParamTextEntry();
-    if (entry && entry(request, entered)) {
+    bool typed = false;
+    if (entry) {
+        typed = entry(request, entered);
+    } else {
+        CTextEditDlg editor(request.prompt, request.initial, request.maxLength, nullptr, request.mode);
+        typed = editor.DoModal() == 1;
+        entered = editor.GetText();
+    }
+    if (typed) {
         // A refused value changed nothing: marking it would later copy the
         // unedited value over the other items.
         if (SetTextValue(entered, GetCurId()))

@@ -50,8 +50,8 @@ constexpr int32_t Differs = 2;
 constexpr int32_t Changed = 3;
 } // namespace rowstate
 
-// What the text editor is asked for a row. The editor dialog itself comes
-// through ParamTextEntry(); without one, text rows cannot be typed.
+// What the text editor is asked for a row. Text rows are typed in the text
+// entry dialog, or through ParamTextEntry() when one is set there.
 struct TextEntryRequest {
     CString prompt;
     CString initial;

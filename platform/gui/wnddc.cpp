@@ -3,6 +3,26 @@
 #include <QImage>
 #include <QRegion>
 
+#include <unordered_map>
+
+namespace
+{
+
+// The window DCs alive now, with their windows.
+std::unordered_map<const CDC*, HWND>& window_dcs()
+{
+    static std::unordered_map<const CDC*, HWND> dcs;
+    return dcs;
+}
+
+} // namespace
+
+HWND WindowFromDC(HDC dc)
+{
+    const auto found = window_dcs().find(dc);
+    return found == window_dcs().end() ? nullptr : found->second;
+}
+
 CPaintDC::CPaintDC(CWnd* wnd)
 {
     QImage* surface = wnd ? wnd->GetSurface() : nullptr;
@@ -11,6 +31,7 @@ CPaintDC::CPaintDC(CWnd* wnd)
         return;
     }
     m_hWnd = wnd->m_hWnd;
+    window_dcs()[this] = m_hWnd;
     QRegion region;
     bool erase = false;
     wnd->BeginPaintRegion(&region, &erase);
@@ -37,6 +58,7 @@ CPaintDC::CPaintDC(CWnd* wnd)
 
 CPaintDC::~CPaintDC()
 {
+    window_dcs().erase(this);
     if (CWnd* wnd = CWnd::FromHandle(m_hWnd))
         wnd->PresentSurface(&m_ps.rcPaint, false);
 }
@@ -49,12 +71,14 @@ CClientDC::CClientDC(CWnd* wnd)
         return;
     }
     m_hWnd = wnd->m_hWnd;
+    window_dcs()[this] = m_hWnd;
     surfaceKey_ = surface->cacheKey();
     AttachSurface(surface);
 }
 
 CClientDC::~CClientDC()
 {
+    window_dcs().erase(this);
     CWnd* wnd = CWnd::FromHandle(m_hWnd);
     QImage* surface = wnd ? wnd->GetSurface() : nullptr;
     if (surface && surface->cacheKey() != surfaceKey_)

@@ -43,3 +43,7 @@ class CClientDC : public CDC
   private:
     int64_t surfaceKey_ = 0;
 };
+
+// The window whose paint DC or client DC `dc` is while that DC lives; null
+// for any other DC (memory and screen DCs). User-interface thread only.
+HWND WindowFromDC(HDC dc);

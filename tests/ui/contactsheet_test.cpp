@@ -30,9 +30,13 @@
 #include "ui/plotreducer.h"
 #include "ui/progresbar.h"
 #include "ui/softkeys.h"
+#include "ui/texteditdlg.h"
 #include "ui/textlinestack.h"
+#include "ui/windowposdlg.h"
 
 #include "app/gui/textfit.h"
+#include "device/instrument/instrumentglobals.h"
+#include "ui/myosk.h"
 
 #include "core/fs/longprocess.h"
 #include "platform/gui/vkeys.h"
@@ -470,7 +474,7 @@ std::vector<Sheet> draw_dialogs(int type)
     UiEnvironment env(type);
     if (type >= 2)
         SoftKeys::BuildPanel();
-    std::vector<Sheet> sheets(4);
+    std::vector<Sheet> sheets(6);
 
     {
         CNotifyWnd note(L"Saving...", true, true);
@@ -564,6 +568,40 @@ std::vector<Sheet> draw_dialogs(int type)
             .key(VK_ESCAPE)
             .start();
         dlg.DoModal(false);
+    }
+    {
+        // The text entry dialog with a prompt, a hint and, in the panel
+        // layouts with touch operation, the on-screen keyboard below it with
+        // shift on.
+        GlobalSettings().enableTouchscreen = true;
+        CTextEditDlg dlg(CString(L"Name"), CString(L"Pump P-101"), 49, nullptr, CTextEditDlg::kText,
+                         CString(L"Letters, digits and spaces"));
+        uitest::DialogScript script;
+        script
+            .then([&] {
+                if (MyOsk2* osk = ShownOsk()) {
+                    osk->SetState(1, 0);
+                    osk->Invalidate();
+                    sheets[4].widgets.push_back({"on-screen keyboard", placed_in_main(osk)});
+                }
+                sheets[4].widgets.push_back({"text entry dialog", placed_in_main(&dlg)});
+                sheets[4].image = env.Screen().copy();
+            })
+            .key(VK_ESCAPE)
+            .start();
+        dlg.DoModal();
+    }
+    {
+        WindowPosDlg dlg;
+        uitest::DialogScript script;
+        script
+            .then([&] {
+                sheets[5].widgets.push_back({"window-position dialog", placed_in_main(&dlg)});
+                sheets[5].image = env.Screen().copy();
+            })
+            .key(VK_ESCAPE)
+            .start();
+        dlg.DoModal();
     }
     SoftKeys::DestroyPanel();
     SoftKeys::Reset();
