@@ -1,6 +1,7 @@
 #include "core/base/sensorcalib.h"
 
 #include "core/base/numeric.h"
+#include "core/base/sensor.h"
 #include "core/io/block.h"
 
 namespace k7700
@@ -35,6 +36,17 @@ bool SensorCalib::operator==(const SensorCalib& o) const
 {
     return is_equal_or_nan(factor, o.factor) && is_equal_or_nan(real_a, o.real_a) &&
            is_equal_or_nan(real_b, o.real_b) && value == o.value && is_equal_or_nan(real_c, o.real_c);
+}
+
+SensorTacho SensorCalib::ToTacho() const
+{
+    SensorTacho tacho = SensorTacho::Default();
+    tacho.trigThreshold = factor;
+    tacho.ppr = real_a;
+    tacho.minSpeedHz = real_b;
+    tacho.trigEdge = static_cast<int32_t>(value);
+    tacho.speedCoef = real_c;
+    return tacho;
 }
 
 } // namespace k7700

@@ -1,6 +1,8 @@
 #pragma once
 // The calibration of a measuring point's sensors: one small fixed record
-// kept with the point settings and stored as a 40-byte block.
+// kept with the point settings and stored as a 40-byte block. Its fields are
+// those of the point's tacho record (trigger level, pulses per rotation,
+// minimum speed, edge, speed multiplier), in the tacho block's order.
 
 #include <cstdint>
 
@@ -8,6 +10,7 @@ namespace k7700
 {
 
 class Stream;
+struct SensorTacho;
 
 struct SensorCalib {
     static const SensorCalib& Default();
@@ -22,6 +25,10 @@ struct SensorCalib {
     // Every field but the word written as 1; reals NaN-aware.
     bool operator==(const SensorCalib& other) const;
     bool operator!=(const SensorCalib& other) const { return !(*this == other); }
+
+    // The tacho record these fields describe, for the instrument's tacho
+    // input of the point's module.
+    SensorTacho ToTacho() const;
 
     float factor = 1.0f;
     uint32_t version = 1; // written as 1

@@ -4,6 +4,8 @@
 #include <mutex>
 #include <vector>
 
+#include "core/base/sensor.h"
+#include "core/base/sensorcalib.h"
 #include "core/base/textconv.h"
 #include "core/buffer/buffererrornames.h"
 #include "core/buffer/databuffer.h"
@@ -164,6 +166,7 @@ void RecordRunner::SetEnvironment()
         instrument_->SetChannel(c, settings.sensors[c]);
         instrument_->SetDcChannel(c, settings.sensor_types[c]);
     }
+    instrument_->SetTacho(0, settings.calib.ToTacho());
     MainLog.Log(0, L"SetEnviroment OK");
 }
 

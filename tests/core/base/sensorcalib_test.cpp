@@ -5,6 +5,7 @@
 #include <cmath>
 #include <vector>
 
+#include "core/base/sensor.h"
 #include "core/base/sensorcalib.h"
 #include "tests/support/record_bytes.h"
 
@@ -37,4 +38,25 @@ TEST(SensorCalib, BlockAndFirstRealRule)
     EXPECT_EQ(nan1, nan2);
     nan2.real_c = 2.0;
     EXPECT_NE(nan1, nan2);
+}
+
+TEST(SensorCalib, ToTachoIsTheTachoRecordOfTheSameBlock)
+{
+    SensorCalib calib;
+    calib.factor = 0.25f;
+    calib.real_a = 60.0;
+    calib.real_b = 2.5;
+    calib.value = 1;
+    calib.real_c = 0.5;
+    const SensorTacho tacho = calib.ToTacho();
+    EXPECT_EQ(tacho.trigThreshold, 0.25f);
+    EXPECT_EQ(tacho.ppr, 60.0);
+    EXPECT_EQ(tacho.minSpeedHz, 2.5);
+    EXPECT_EQ(tacho.trigEdge, 1);
+    EXPECT_EQ(tacho.speedCoef, 0.5);
+    // The stored block read as a tacho record gives the same record.
+    SensorTacho stored;
+    ASSERT_TRUE(recbytes::read_back(recbytes::written(calib), stored));
+    EXPECT_EQ(stored, tacho);
+    EXPECT_EQ(SensorCalib().ToTacho(), SensorTacho::Default());
 }
