@@ -174,4 +174,44 @@ TEST(BufferOutput, CepstrumValuesWithTheirRange)
     EXPECT_EQ(ceps.maximum, 4.0);
 }
 
+TEST(BufferOutput, GapsUltrasoundValuesAndDensityCounts)
+{
+    SignalAnalysis::ReadingHeader header;
+    header.averagesDone = 1;
+    const double values[4] = {1.5, -2.0, 0.25, 0.75};
+
+    auto gaps = make_buffer(type_record(DT_CENTER_LINE));
+    BufferOutput gapsOut(*gaps);
+    gapsOut.SetRecordValues(values, 4);
+    gapsOut.StoreReading(header, true, true);
+    auto& g = dynamic_cast<DataBufferGaps&>(*gaps);
+    EXPECT_EQ(g.gap1, 1.5);
+    EXPECT_EQ(g.gap2, -2.0);
+    EXPECT_EQ(g.centreX, 0.25);
+    EXPECT_EQ(g.centreY, 0.75);
+
+    auto ultrasound = make_buffer(type_record(DT_ULTRASOUND));
+    BufferOutput ultrasoundOut(*ultrasound);
+    ultrasoundOut.SetRecordValues(values, 2);
+    auto& u = dynamic_cast<DataBufferUltrasound&>(*ultrasound);
+    EXPECT_EQ(u.value1, 1.5);
+    EXPECT_EQ(u.value2, -2.0);
+
+    // Density values are counted; the first of a reading starts afresh.
+    auto density = make_buffer(type_record(DT_DENSITY, DT_WIDEBAND));
+    BufferOutput densityOut(*density);
+    auto& d = dynamic_cast<DataBufferDensity&>(*density);
+    for (const double v : {3.0, -3.0, 0.0})
+        densityOut.CountDensityValue(v, v == 3.0);
+    EXPECT_EQ(d.histogram.Total(), 3u);
+    EXPECT_EQ(d.histogram.zeroCount, 1u);
+    EXPECT_EQ(d.histogram.positive.at(7), 1u); // base 2, five classes per base
+    densityOut.CountDensityValue(1.0, true);
+    EXPECT_EQ(d.histogram.Total(), 1u);
+    EXPECT_EQ(d.histogram.positive.at(0), 1u);
+    // Gaps offered to a density buffer are not taken.
+    densityOut.SetRecordValues(values, 4);
+    EXPECT_EQ(d.histogram.Total(), 1u);
+}
+
 } // namespace
