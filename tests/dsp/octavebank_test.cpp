@@ -115,9 +115,11 @@ TEST_F(OctaveBank, ToneAtACentreLeavesTheOtherOctavesDown)
     const std::vector<double> a = attenuations(1, 10, 1000.0, 2.0);
     ASSERT_EQ(a.size(), 11u);
     EXPECT_NEAR(a[6], 0.0, 0.4);
-    for (size_t i = 0; i < a.size(); ++i)
-        if (i + 2 <= 6 || i >= 8)
+    for (size_t i = 0; i < a.size(); ++i) {
+        if (i + 2 <= 6 || i >= 8) {
             EXPECT_GT(a[i], 40.5) << i;
+        }
+    }
 }
 
 TEST_F(OctaveBank, BuffersOfSeveralBlocksAndTheirLevels)

@@ -198,10 +198,11 @@ TEST(FrespProcessor, LowCoherenceLinesAreZeroedAboveTheMinimum)
                 EXPECT_LT(m.out.coherence[i], minimum) << i; // the coherence itself stays
             }
         }
-        if (minimum == 0.0)
+        if (minimum == 0.0) {
             EXPECT_EQ(zeroed, 0);
-        else
+        } else {
             EXPECT_GT(zeroed, 0);
+        }
     }
 }
 
