@@ -28,7 +28,9 @@ TEST(CellSettings, OctaveAndLevelCellsDescribeTheirBankAndSmoothing)
     } cases[] = {
         {DT_OCTAVE_SPECTRUM, OCT_RES_1_3, OCT_RANGE_16_16000, OCT_WEIGHTING_A, 0, 3, 11, 65536, 0, 8},
         {DT_OCTAVE_SPECTRUM, OCT_RES_1_24, OCT_RANGE_1_500, OCT_WEIGHTING_C, 0, 24, 10, 2048, 5, 8},
-        {DT_SOUND_LEVEL, OCT_RES_1_12, OCT_RANGE_1_125, OCT_WEIGHTING_D, 0, 12, 11, 65536, 0, 64},
+        // A sound level has no resolution or range field: whole octaves over
+        // the full range.
+        {DT_SOUND_LEVEL, OCT_RES_1_12, OCT_RANGE_1_125, OCT_WEIGHTING_D, 0, 1, 11, 65536, 0, 64},
         {DT_EQ_SOUND_LEVEL, OCT_RES_1_1, OCT_RANGE_16_16000, OCT_WEIGHTING_B, 5, 1, 11, 65536, 0, 5 * 64},
     };
     for (const auto& c : cases) {
