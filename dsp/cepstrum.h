@@ -30,6 +30,9 @@ class CepstrumEngine
     void Free();
 
     int N() const { return n_; }
+    // Blocks in the current average, and back to none.
+    uint32_t AveragesDone() const { return averager_.Count(); }
+    void RestartAverage() { averager_.Reset(); }
     const double* OutRe() const { return outRe_.data(); }
     const double* OutIm() const { return outIm_.data(); }
 

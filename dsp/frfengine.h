@@ -44,6 +44,8 @@ class FrfEngine
     int N() const { return n_; }
     int M() const { return m_; }
     int Index() const { return index_; }
+    // The next block pair starts a new average.
+    void RestartAverage() { index_ = 0; }
     int Averages() const { return averages_; }
 
     static constexpr double kScale = 1.4142135623730951; // line amplitude → RMS

@@ -51,7 +51,9 @@ bool OctaveFilterBank::Init(const double* input, int blockLength, const OctaveBa
     settings_ = settings;
     bandCount_ = b * (settings.stages + 1);
     bufferLength_ = std::max(1 << settings.stages, blockLength);
-    buffer_.assign(static_cast<size_t>(bufferLength_), 0.0);
+    // Room for one more block: a block length that does not divide the
+    // buffer length leaves samples over for the next buffer.
+    buffer_.assign(static_cast<size_t>(bufferLength_ + blockLength), 0.0);
 
     for (int s = 0; s < settings.stages; ++s) {
         auto fir = std::make_unique<FirState>();
@@ -137,7 +139,9 @@ void OctaveFilterBank::Process()
         top -= settings_.bandsPerOctave;
         OctaveLevels(x, length, top);
     }
-    filled_ = 0;
+    // Samples beyond the analysed buffer start the next one.
+    filled_ -= bufferLength_;
+    std::copy_n(buffer_.begin() + bufferLength_, filled_, buffer_.begin());
     ready_ = true;
 }
 

@@ -36,5 +36,33 @@ SignalAnalysis::CellSettings cell_settings_of(const k7700::DataCellTypeParam& ty
         cell.timeRecordLength = static_cast<int>(samples);
     cell.recordDuration = type.GetRecordDuration();
     cell.zoomCentre = type.GetZoomCenter();
+    const int32_t effective = type.GetEffectiveType();
+    if (effective == k7700::DT_OCTAVE_SPECTRUM || effective == k7700::DT_SOUND_LEVEL ||
+        effective == k7700::DT_EQ_SOUND_LEVEL) {
+        k7700::OctResolutions resolution{};
+        if (type.GetOctResolution(resolution))
+            cell.octaveBands = k7700::octave_bands_per_octave(static_cast<int32_t>(resolution));
+        // The octave spectrum's range picks the bank; the levels always run
+        // over the eleven octaves at 65536 Hz.
+        k7700::OctRanges range{};
+        if (effective == k7700::DT_OCTAVE_SPECTRUM && type.GetOctRange(range))
+            cell.octaveRange = static_cast<int>(range);
+        cell.octaves = k7700::octave_band_count(cell.octaveRange);
+        cell.octaveRate = k7700::octave_range_sample_rate(cell.octaveRange);
+        k7700::OctWeightings weighting{};
+        if (type.GetOctWeighting(weighting))
+            cell.weighting = static_cast<int>(weighting);
+        cell.averagingLength = type.GetAveragingLength();
+    }
+    k7700::FrespResult result{};
+    if (type.GetFrespResult(result))
+        cell.frespResult = static_cast<int>(result);
+    if (type.dataType == k7700::DT_FRESP) {
+        const int32_t window2 = type.GetWindow2Type();
+        cell.window2 = window2 >= 0 && window2 <= 4 ? window2 : 1;
+    }
+    uint32_t duration = 0;
+    if (type.dataType == k7700::DT_DENSITY && type.GetDuration(duration))
+        cell.densitySeconds = duration;
     return cell;
 }

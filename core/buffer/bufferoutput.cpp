@@ -41,6 +41,20 @@ void BufferOutput::SetSpectrum(const double* amplitude, const double* transform,
 
 void BufferOutput::SetTimeRecord(const double* samples, const uint8_t* marks, int n)
 {
+    // A cepstrum is a record over quefrency, a time axis without marks.
+    if (auto* ceps = dynamic_cast<DataBufferCeps*>(&buffer_); ceps != nullptr && n >= 0) {
+        const auto count = static_cast<uint32_t>(n);
+        std::lock_guard<sys::CriticalSection> guard(buffer_.GetLock());
+        ceps->Allocate(count);
+        std::copy(samples, samples + count, ceps->values.begin());
+        if (count > 0) {
+            const auto [lo, hi] = std::minmax_element(samples, samples + count);
+            ceps->minimum = *lo;
+            ceps->maximum = *hi;
+        }
+        valueCount_ = count;
+        return;
+    }
     auto* time = dynamic_cast<DataBufferTime*>(&buffer_);
     if (time == nullptr || n < 0)
         return;
@@ -76,6 +90,53 @@ void BufferOutput::SetValue(double value, double raw)
         single->maximum = std::max(single->maximum, raw);
     }
     valueCount_ = 1;
+}
+
+void BufferOutput::SetRecordValues(const double* values, int n)
+{
+    if (auto* ultrasound = dynamic_cast<DataBufferUltrasound*>(&buffer_); ultrasound != nullptr && n >= 2) {
+        std::lock_guard<sys::CriticalSection> guard(buffer_.GetLock());
+        ultrasound->value1 = values[0];
+        ultrasound->value2 = values[1];
+        valueCount_ = 1;
+        return;
+    }
+    auto* gaps = dynamic_cast<DataBufferGaps*>(&buffer_);
+    if (gaps == nullptr || n < 4)
+        return;
+    std::lock_guard<sys::CriticalSection> guard(buffer_.GetLock());
+    gaps->gap1 = values[0];
+    gaps->gap2 = values[1];
+    gaps->centreX = values[2];
+    gaps->centreY = values[3];
+    valueCount_ = 1;
+}
+
+void BufferOutput::CountDensityValue(double value, bool first)
+{
+    auto* density = dynamic_cast<DataBufferDensity*>(&buffer_);
+    if (density == nullptr)
+        return;
+    std::lock_guard<sys::CriticalSection> guard(buffer_.GetLock());
+    if (first)
+        density->histogram.Clear();
+    DensityCounter(density->histogram).Add(value);
+}
+
+void BufferOutput::SetBands(const double* bands, int n, double linearTotal, double weightedTotal,
+                            double overall)
+{
+    auto* octave = dynamic_cast<DataBufferOctave*>(&buffer_);
+    if (octave == nullptr || n < 0)
+        return;
+    const auto count = static_cast<uint32_t>(n);
+    std::lock_guard<sys::CriticalSection> guard(buffer_.GetLock());
+    octave->Allocate(count);
+    *octave->leading[0] = linearTotal;
+    *octave->leading[1] = weightedTotal;
+    *octave->leading[2] = overall;
+    std::copy(bands, bands + count, octave->bands);
+    valueCount_ = count;
 }
 
 void BufferOutput::StoreReading(const SignalAnalysis::ReadingHeader& reading, bool complete, bool forced)

@@ -31,6 +31,13 @@ class BufferOutput : public SignalAnalysis::ProcessorOutput
     void SetSpectrum(const double* amplitude, const double* transform, int lines) override;
     void SetTimeRecord(const double* samples, const uint8_t* marks, int n) override;
     void SetValue(double value, double raw) override;
+    // Of a centre-line buffer: gap 1, gap 2 and the two position components;
+    // of an ultrasound buffer: its two values.
+    void SetRecordValues(const double* values, int n) override;
+    // Of a density buffer: counted into its histogram.
+    void CountDensityValue(double value, bool first) override;
+    void SetBands(const double* bands, int n, double linearTotal, double weightedTotal,
+                  double overall) override;
     void StoreReading(const SignalAnalysis::ReadingHeader& header, bool complete, bool forced) override;
 
     DataBuffer& Buffer() { return buffer_; }

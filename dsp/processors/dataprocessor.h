@@ -62,6 +62,28 @@ struct CellSettings {
     // The module's trigger type: 0 free run, 1 external, 2 tacho, 3
     // amplitude, 4 manual, 5 manual sequential.
     int triggerType = 0;
+    // Octave, sound-level and equivalent-level cells: the octave bank's
+    // bands per octave, octaves and sampling rate, the octave range code
+    // (only range 0 weights an octave spectrum), the frequency weighting (0
+    // none, 1 A, 2 B, 3 C, 4 D) and how many samples of the bank's lowest
+    // octave one smoothed set of bands spans (8 for an octave spectrum, 64 a
+    // second for the levels).
+    int octaveBands = 1;
+    int octaves = 11;
+    int octaveRate = 65536;
+    int octaveRange = 0;
+    int weighting = 0;
+    int averagingLength = 0;
+    // Frequency-response cells: the result kind (0 H1, 1 H2, 2 their
+    // geometric mean, 3 the phase-referenced response spectrum) and the
+    // instrument's "minimal coherence" (lines below it are zeroed).
+    int frespResult = 0;
+    double minimalCoherence = 0.0;
+    // The offset of the second DC channel of a centre-line cell (the first
+    // is `offset`, the scales `scale` and `scale2`).
+    double offset2 = 0.0;
+    // Density cells: seconds of one density reading.
+    double densitySeconds = 0.0;
     // Aps, PhaseShift, order-time and order-analyzer cells whose order
     // setting asks for rotation orders.
     bool usesOrders = false;

@@ -1,6 +1,10 @@
 #include "dsp/processors/apsprocessor.h"
+#include "dsp/processors/cepsprocessor.h"
 #include "dsp/processors/dataprocessor.h"
+#include "dsp/processors/densityprocessor.h"
 #include "dsp/processors/fullspectrumprocessor.h"
+#include "dsp/processors/gapsprocessor.h"
+#include "dsp/processors/octaveprocessors.h"
 #include "dsp/processors/orbitprocessor.h"
 #include "dsp/processors/ordanalyzer.h"
 #include "dsp/processors/ordersprocessor.h"
@@ -11,6 +15,7 @@
 #include "dsp/processors/spectrumprocessor.h"
 #include "dsp/processors/staticprocessors.h"
 #include "dsp/processors/timeprocessor.h"
+#include "dsp/processors/ultrasoundprocessor.h"
 #include "dsp/processors/zoomprocessor.h"
 
 #include <array>
@@ -74,15 +79,23 @@ constexpr std::array kMakers{
     Row{7, make<DataProcessorTime>},         // ZoktTime
     Row{9, make<DataProcessorOrdaNew>},      // orders
     Row{10, make<DataProcessorApsNew>},      // amp+phase
+    Row{11, make<DataProcessorFresp>},       // frf
     Row{12, make<DataProcessorWideband>},    // DemodWideband
     Row{13, make<DataProcessorSpec>},        // DemodSpec
     Row{14, make<DataProcessorTime>},        // DemodTime
     Row{15, make<DataProcessorDc>},          // Dc
+    Row{16, make<DataProcessorGaps>},        // CenterLine
     Row{17, make<DataProcessorRealSmax>},    // Smax
+    Row{19, make<DataProcessorOctave>},      // OctaveSpectrum
+    Row{20, make<DataProcessorSoundLevel>},  // SoundLevel
+    Row{21, make<DataProcessorEqLevel>},     // EqSoundLevel
+    Row{22, make<DataProcessorCeps>},        // cepstrum
     Row{24, make<DataProcessorPhaseShift>},  // phase shift
+    Row{27, make<DataProcessorUltrasound>},  // Ultrasound
     Row{28, make<DataProcessorFOrbit>},      // filtered orbit
     Row{29, make_order_spec},                // order spectrum
     Row{33, make<DataProcessorComplexSmax>}, // complex Smax
+    Row{34, make<DataProcessorDensity>},     // Density
     Row{47, make<DataProcessorTime>},        // ZoktDemodTime
     Row{48, make<DataProcessorSpec>},        // Zokt-spectrum
     Row{49, make<DataProcessorSpec>},        // ZoktDemodSpec

@@ -25,6 +25,24 @@ struct ReadingHeader {
     int32_t valueCount = 0;
 };
 
+// The arrays of a frequency-response reading: `lines` values each of the
+// response (real and imaginary part, magnitude, phase in degrees), the
+// coherence and the RMS spectra of both channels; `samples` of the last
+// time block of each channel.
+struct FrequencyResponseArrays {
+    const double* re = nullptr;
+    const double* im = nullptr;
+    const double* coherence = nullptr;
+    const double* magnitude = nullptr;
+    const double* phase = nullptr;
+    const double* spectrumX = nullptr;
+    const double* spectrumY = nullptr;
+    int lines = 0;
+    const double* timeX = nullptr;
+    const double* timeY = nullptr;
+    int samples = 0;
+};
+
 class ProcessorOutput
 {
   public:
@@ -50,6 +68,20 @@ class ProcessorOutput
     // and maximum of an amp+phase reading); outputs that show only the
     // scalar value need not take them.
     virtual void SetRecordValues(const double* /*values*/, int /*n*/) {}
+    // The band levels of an octave reading with their linear and weighted
+    // totals and the overall value; outputs without bands need not take
+    // them.
+    // One more value for the distribution of a density reading; `first`
+    // starts the reading's counts from zero. Outputs of other kinds need not
+    // take it.
+    virtual void CountDensityValue(double /*value*/, bool /*first*/) {}
+    // A frequency-response reading; outputs of other kinds need not take
+    // it.
+    virtual void SetFrequencyResponse(const FrequencyResponseArrays& /*arrays*/) {}
+    virtual void SetBands(const double* /*bands*/, int /*n*/, double /*linearTotal*/,
+                          double /*weightedTotal*/, double /*overall*/)
+    {
+    }
     // The reading is handed over: complete when its averages are done,
     // forced when it is published before that.
     virtual void StoreReading(const ReadingHeader& header, bool complete, bool forced) = 0;

@@ -115,9 +115,11 @@ TEST_F(OctaveBank, ToneAtACentreLeavesTheOtherOctavesDown)
     const std::vector<double> a = attenuations(1, 10, 1000.0, 2.0);
     ASSERT_EQ(a.size(), 11u);
     EXPECT_NEAR(a[6], 0.0, 0.4);
-    for (size_t i = 0; i < a.size(); ++i)
-        if (i + 2 <= 6 || i >= 8)
+    for (size_t i = 0; i < a.size(); ++i) {
+        if (i + 2 <= 6 || i >= 8) {
             EXPECT_GT(a[i], 40.5) << i;
+        }
+    }
 }
 
 TEST_F(OctaveBank, BuffersOfSeveralBlocksAndTheirLevels)
@@ -140,6 +142,16 @@ TEST_F(OctaveBank, BuffersOfSeveralBlocksAndTheirLevels)
     EXPECT_NE(levels[11], -1.0);
 
     EXPECT_TRUE(bank.Matches(block.data(), 2, {3, 3, 65536}));
+
+    // Blocks of 3 into buffers of 8: the samples left over start the next
+    // buffer, so levels come after 9, 18 and 24 samples.
+    std::vector<double> odd(3, 0.5);
+    OctaveFilterBank uneven;
+    ASSERT_TRUE(uneven.Init(odd.data(), 3, {3, 1, 65536}));
+    for (int i = 1; i <= 8; ++i) {
+        uneven.Process();
+        EXPECT_EQ(uneven.Ready(), i == 3 || i == 6 || i == 8) << i;
+    }
     EXPECT_FALSE(bank.Matches(block.data(), 2, {3, 3, 32768}));
     EXPECT_FALSE(bank.Matches(block.data(), 4, {3, 3, 65536}));
 }

@@ -122,4 +122,96 @@ TEST(BufferOutput, TimeRecordsAndValuesGoToTheirClasses)
     EXPECT_EQ(s.value, 5.0);
 }
 
+TEST(BufferOutput, OctaveBandsAndTotalsAreStoredAndReadBack)
+{
+    kr7test::TempDir dir;
+    const DataCellTypeParam type = type_record(DT_OCTAVE_SPECTRUM);
+    auto buffer = make_buffer(type);
+    BufferOutput output(*buffer, [] { return at(5); });
+    const uint32_t n = buffer->header.valueCount;
+    ASSERT_GT(n, 0u);
+    std::vector<double> bands(n);
+    for (uint32_t i = 0; i < n; ++i)
+        bands[i] = 0.5 + i;
+    output.Lock();
+    output.SetBands(bands.data(), static_cast<int>(n), 7.0, 6.0, 7.0);
+    SignalAnalysis::ReadingHeader header;
+    header.averagesDone = 1;
+    output.StoreReading(header, true, true);
+    output.Unlock();
+    // Bands offered to a value buffer are not taken.
+    auto overall = make_buffer(type_record(DT_WIDEBAND));
+    BufferOutput valueOut(*overall);
+    valueOut.SetBands(bands.data(), static_cast<int>(n), 1.0, 1.0, 1.0);
+
+    ASSERT_TRUE(buffer->Save(dir.path().wstring(), at(6), L""));
+    auto reader = make_buffer(type);
+    ASSERT_TRUE(reader->Open(dir.path().wstring(), L""));
+    ASSERT_EQ(reader->GetRecordCount(), 1u);
+    ASSERT_TRUE(reader->LoadRecord(0));
+    auto& back = dynamic_cast<DataBufferOctave&>(*reader);
+    EXPECT_EQ(*back.leading[0], 7.0);
+    EXPECT_EQ(*back.leading[1], 6.0);
+    EXPECT_EQ(*back.leading[2], 7.0);
+    EXPECT_EQ(std::vector<double>(back.bands, back.bands + n), bands);
+}
+
+TEST(BufferOutput, CepstrumValuesWithTheirRange)
+{
+    auto buffer = make_buffer(type_record(DT_CEPSTRUM));
+    BufferOutput output(*buffer);
+    const double values[4] = {0.25, 0.25, -1.0, 4.0};
+    output.Lock();
+    output.SetTimeRecord(values, nullptr, 4);
+    SignalAnalysis::ReadingHeader header;
+    header.averagesDone = 1;
+    output.StoreReading(header, true, true);
+    output.Unlock();
+    auto& ceps = dynamic_cast<DataBufferCeps&>(*buffer);
+    EXPECT_EQ(std::vector<double>(ceps.values.begin(), ceps.values.begin() + 4),
+              std::vector<double>(values, values + 4));
+    EXPECT_EQ(ceps.minimum, -1.0);
+    EXPECT_EQ(ceps.maximum, 4.0);
+}
+
+TEST(BufferOutput, GapsUltrasoundValuesAndDensityCounts)
+{
+    SignalAnalysis::ReadingHeader header;
+    header.averagesDone = 1;
+    const double values[4] = {1.5, -2.0, 0.25, 0.75};
+
+    auto gaps = make_buffer(type_record(DT_CENTER_LINE));
+    BufferOutput gapsOut(*gaps);
+    gapsOut.SetRecordValues(values, 4);
+    gapsOut.StoreReading(header, true, true);
+    auto& g = dynamic_cast<DataBufferGaps&>(*gaps);
+    EXPECT_EQ(g.gap1, 1.5);
+    EXPECT_EQ(g.gap2, -2.0);
+    EXPECT_EQ(g.centreX, 0.25);
+    EXPECT_EQ(g.centreY, 0.75);
+
+    auto ultrasound = make_buffer(type_record(DT_ULTRASOUND));
+    BufferOutput ultrasoundOut(*ultrasound);
+    ultrasoundOut.SetRecordValues(values, 2);
+    auto& u = dynamic_cast<DataBufferUltrasound&>(*ultrasound);
+    EXPECT_EQ(u.value1, 1.5);
+    EXPECT_EQ(u.value2, -2.0);
+
+    // Density values are counted; the first of a reading starts afresh.
+    auto density = make_buffer(type_record(DT_DENSITY, DT_WIDEBAND));
+    BufferOutput densityOut(*density);
+    auto& d = dynamic_cast<DataBufferDensity&>(*density);
+    for (const double v : {3.0, -3.0, 0.0})
+        densityOut.CountDensityValue(v, v == 3.0);
+    EXPECT_EQ(d.histogram.Total(), 3u);
+    EXPECT_EQ(d.histogram.zeroCount, 1u);
+    EXPECT_EQ(d.histogram.positive.at(7), 1u); // base 2, five classes per base
+    densityOut.CountDensityValue(1.0, true);
+    EXPECT_EQ(d.histogram.Total(), 1u);
+    EXPECT_EQ(d.histogram.positive.at(0), 1u);
+    // Gaps offered to a density buffer are not taken.
+    densityOut.SetRecordValues(values, 4);
+    EXPECT_EQ(d.histogram.Total(), 1u);
+}
+
 } // namespace

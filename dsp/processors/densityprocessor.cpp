@@ -1,0 +1,84 @@
+#include "dsp/processors/densityprocessor.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace SignalAnalysis
+{
+
+DataProcessorDensity::DataProcessorDensity(const CellSettings& cell) : DataProcessor(cell) {}
+
+DataProcessorDensity::~DataProcessorDensity() = default;
+
+bool DataProcessorDensity::Prepare()
+{
+    CellSettings inner = cell_;
+    inner.dataType = cell_.innerType;
+    inner.innerType = 0;
+    inner.readings = 0;
+    if (factory_) {
+        inner_ = factory_(inner, &tap_);
+    } else {
+        inner_ = CreateProcessor(inner);
+        if (inner_ && !inner_->Init(&tap_))
+            inner_.reset();
+    }
+    // A density of a density, or of a type without a processor, is refused.
+    if (!inner_ || dynamic_cast<DataProcessorDensity*>(inner_.get()))
+        return false;
+    const double wanted = std::max(cell_.densitySeconds, 0.0) * std::max(cell_.sampleRate, 0.0);
+    samplesWanted_ = uint64_t(std::min(wanted, 1e18));
+    gate_.Init(cell_.freeRunning, 0, 0);
+    Restart();
+    return true;
+}
+
+void DataProcessorDensity::Restart()
+{
+    gate_.Reset();
+    samples_ = 0;
+    counted_ = 0;
+    if (inner_ && innerRunning_)
+        inner_->Stop();
+    innerRunning_ = false;
+}
+
+void DataProcessorDensity::Poll()
+{
+    if (inner_)
+        inner_->Poll();
+    DataProcessor::Poll();
+}
+
+void DataProcessorDensity::ProcessSample(double x, uint8_t mark)
+{
+    if (!inner_ || ended_ || done_)
+        return;
+    if (!innerRunning_) {
+        // A new density reading starts its inner reading with it.
+        inner_->StartReading();
+        innerRunning_ = true;
+        seen_ = tap_.completed;
+    }
+    ++samples_;
+    inner_->ProcessSample(x, mark);
+    if (tap_.completed == seen_)
+        return;
+    seen_ = tap_.completed;
+    if (tap_.status != 0) {
+        FinishReading(tap_.status);
+        return;
+    }
+    const bool first = counted_ == 0;
+    ++counted_;
+    gate_.Reset();
+    const bool complete = samples_ >= samplesWanted_;
+    header_.averagesDone = int32_t(counted_);
+    const double value = tap_.value;
+    PublishReading(complete, [&](ProcessorOutput& out) { out.CountDensityValue(value, first); });
+    if (AfterReading())
+        return;
+    inner_->StartReading();
+}
+
+} // namespace SignalAnalysis

@@ -1,0 +1,155 @@
+#include "dsp/processors/densityprocessor.h"
+
+#include "core/buffer/densityhistogram.h"
+#include "dsp/processors/staticprocessors.h"
+#include "tests/dsp/processors/recordingoutput.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+#include <memory>
+#include <numbers>
+#include <random>
+
+namespace
+{
+
+using namespace SignalAnalysis;
+
+// Counts the density values into a histogram as the density buffer does.
+struct DensityOutput : RecordingOutput {
+    void CountDensityValue(double value, bool first) override
+    {
+        if (first)
+            histogram.Clear();
+        k7700::DensityCounter(histogram).Add(value);
+    }
+    k7700::DensityHistogram histogram; // base 2, five classes per base
+};
+
+// A density of DC values: one DC value per engine cycle, one engine cycle
+// per sample at a rate of 1 Hz, so the density time is the value count.
+class DensityOfDc : public ::testing::Test
+{
+  protected:
+    std::unique_ptr<DataProcessorDensity> make(double seconds)
+    {
+        CellSettings cell;
+        cell.dataType = 34;
+        cell.innerType = 15;
+        cell.sampleRate = 1.0;
+        cell.densitySeconds = seconds;
+        auto p = std::make_unique<DataProcessorDensity>(cell);
+        p->SetInnerFactory(
+            [this](const CellSettings& inner, ProcessorOutput* out) -> std::unique_ptr<DataProcessor> {
+                auto dc = std::make_unique<DataProcessorDc>(inner);
+                dc->SetDcSource(&dc_, &fresh_);
+                if (!dc->Init(out))
+                    return nullptr;
+                return dc;
+            });
+        EXPECT_TRUE(p->Init(&out_));
+        p->StartReading();
+        return p;
+    }
+
+    void cycle(DataProcessor& p, double value)
+    {
+        dc_ = value;
+        fresh_ = 1;
+        p.ProcessSample(0.0, 0);
+        p.Poll();
+    }
+
+    // Expected share of |v| in class b of width w for a distribution whose
+    // magnitudes have the cumulative distribution cdf.
+    static double share(const std::function<double(double)>& cdf, int b, double w)
+    {
+        return cdf(std::pow(10.0, (b + 1) * w)) - cdf(std::pow(10.0, b * w));
+    }
+
+    void expect_distribution(const std::function<double(double)>& cdf, int values, double slack)
+    {
+        const k7700::DensityStep step(out_.histogram);
+        for (int b = -40; b < 10; ++b) {
+            const double expected = values * share(cdf, b, step.step()) / 2; // half of each sign
+            for (const auto* map : {&out_.histogram.positive, &out_.histogram.negative}) {
+                const auto it = map->find(b);
+                const double got = it == map->end() ? 0.0 : double(it->second);
+                EXPECT_NEAR(got, expected, slack * std::sqrt(expected) + 2) << "class " << b;
+            }
+        }
+    }
+
+    double dc_ = 0.0;
+    uint8_t fresh_ = 0;
+    DensityOutput out_;
+};
+
+TEST_F(DensityOfDc, ASineGivesTheArcsineDistribution)
+{
+    constexpr int kValues = 20000;
+    auto p = make(kValues);
+    for (int k = 0; k < kValues; ++k)
+        cycle(*p, 3.0 * std::sin(2 * std::numbers::pi * (k + 0.5) / kValues));
+    ASSERT_EQ(p->Counted(), 0u); // the reading completed and restarted
+    ASSERT_FALSE(out_.readings.empty());
+    EXPECT_TRUE(out_.readings.back().complete);
+    EXPECT_EQ(out_.readings.back().header.averagesDone, kValues);
+    EXPECT_EQ(out_.histogram.Total(), uint32_t(kValues));
+    // |3 sin φ| ≤ m with probability (2/π) asin(m / 3).
+    expect_distribution([](double m) { return 2 / std::numbers::pi * std::asin(std::min(m / 3, 1.0)); },
+                        kValues, 0.5);
+    // The densest classes lie just below the amplitude.
+    const int top = k7700::DensityStep(out_.histogram).BandOf(2.99);
+    EXPECT_GT(out_.histogram.positive[top], out_.histogram.positive[top - 3]);
+}
+
+TEST_F(DensityOfDc, GaussianNoiseGivesTheNormalDistribution)
+{
+    constexpr int kValues = 20000;
+    auto p = make(kValues);
+    std::mt19937 random(3);
+    std::normal_distribution<double> normal(0.0, 0.5);
+    for (int k = 0; k < kValues; ++k)
+        cycle(*p, normal(random));
+    EXPECT_EQ(out_.histogram.Total(), uint32_t(kValues));
+    // |N(0, 0.5)| ≤ m with probability erf(m / (0.5 √2)).
+    expect_distribution([](double m) { return std::erf(m / (0.5 * std::numbers::sqrt2)); }, kValues, 4.0);
+}
+
+TEST_F(DensityOfDc, EveryValueIsStoredAndTheTimeEndsTheReading)
+{
+    auto p = make(3);
+    for (const double v : {1.0, 3.0, 0.3})
+        cycle(*p, v);
+    EXPECT_TRUE(p->IsDone());
+    cycle(*p, 7.0); // after the reading: not counted
+    p->StartReading();
+    for (const double v : {-3.0, 0.0, 5.0})
+        cycle(*p, v);
+    ASSERT_EQ(out_.readings.size(), 6u);
+    EXPECT_FALSE(out_.readings[1].complete);
+    EXPECT_TRUE(out_.readings[2].complete);
+    // The second reading counted -3, 0 and 5 afresh: class 7 of each sign
+    // holds 3, the zero count 0, 5 lies in class 11.
+    EXPECT_TRUE(out_.readings[5].complete);
+    EXPECT_EQ(out_.histogram.zeroCount, 1u);
+    EXPECT_EQ(out_.histogram.negative.at(7), 1u);
+    EXPECT_EQ(out_.histogram.positive.at(11), 1u);
+    EXPECT_EQ(out_.histogram.Total(), 3u);
+}
+
+TEST(DensityProcessor, AnInnerTypeWithoutAProcessorIsRefused)
+{
+    for (const int inner : {0, 34, 999}) {
+        CellSettings cell;
+        cell.dataType = 34;
+        cell.innerType = inner;
+        DataProcessorDensity p(cell);
+        EXPECT_FALSE(p.Init(nullptr)) << inner;
+    }
+}
+
+} // namespace

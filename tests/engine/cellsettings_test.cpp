@@ -1,0 +1,72 @@
+#include "engine/cellsettings.h"
+
+#include <gtest/gtest.h>
+
+namespace
+{
+
+using namespace k7700;
+
+DataCellTypeParam record_of(DataType type)
+{
+    DataCellTypeParam t;
+    t.dataType = type;
+    t.innerType = type;
+    t.params = default_params(type);
+    return t;
+}
+
+TEST(CellSettings, OctaveAndLevelCellsDescribeTheirBankAndSmoothing)
+{
+    const struct {
+        DataType type;
+        OctResolutions resolution;
+        OctRanges range;
+        OctWeightings weighting;
+        int32_t seconds; // of an equivalent level
+        int bands, octaves, rate, rangeCode, averagingLength;
+    } cases[] = {
+        {DT_OCTAVE_SPECTRUM, OCT_RES_1_3, OCT_RANGE_16_16000, OCT_WEIGHTING_A, 0, 3, 11, 65536, 0, 8},
+        {DT_OCTAVE_SPECTRUM, OCT_RES_1_24, OCT_RANGE_1_500, OCT_WEIGHTING_C, 0, 24, 10, 2048, 5, 8},
+        // A sound level has no resolution or range field: whole octaves over
+        // the full range.
+        {DT_SOUND_LEVEL, OCT_RES_1_12, OCT_RANGE_1_125, OCT_WEIGHTING_D, 0, 1, 11, 65536, 0, 64},
+        {DT_EQ_SOUND_LEVEL, OCT_RES_1_1, OCT_RANGE_16_16000, OCT_WEIGHTING_B, 5, 1, 11, 65536, 0, 5 * 64},
+    };
+    for (const auto& c : cases) {
+        DataCellTypeParam t = record_of(c.type);
+        if (c.type == DT_EQ_SOUND_LEVEL) {
+            t.params.eqSoundLevel.octResolution = c.resolution;
+            t.params.eqSoundLevel.octWeighting = c.weighting;
+            t.params.eqSoundLevel.time = c.seconds;
+        } else {
+            t.params.octave.octResolution = c.resolution;
+            t.params.octave.octRange = c.range;
+            t.params.octave.octWeighting = c.weighting;
+        }
+        const SignalAnalysis::CellSettings cell = cell_settings_of(t);
+        EXPECT_EQ(cell.octaveBands, c.bands) << c.type;
+        EXPECT_EQ(cell.octaves, c.octaves) << c.type;
+        EXPECT_EQ(cell.octaveRate, c.rate) << c.type;
+        EXPECT_EQ(cell.octaveRange, c.rangeCode) << c.type;
+        EXPECT_EQ(cell.weighting, static_cast<int>(c.weighting)) << c.type;
+        EXPECT_EQ(cell.averagingLength, c.averagingLength) << c.type;
+    }
+}
+
+TEST(CellSettings, DensityTimeAndFrequencyResponseKind)
+{
+    DataCellTypeParam density = record_of(DT_WIDEBAND);
+    density.dataType = DT_DENSITY;
+    density.extension.density.duration = 60;
+    const SignalAnalysis::CellSettings d = cell_settings_of(density);
+    EXPECT_EQ(d.dataType, 34);
+    EXPECT_EQ(d.innerType, 1);
+    EXPECT_EQ(d.densitySeconds, 60.0);
+
+    DataCellTypeParam fresp = record_of(DT_FRESP);
+    fresp.params.fresp.frespResult = FRESP_RESULT_PAS;
+    EXPECT_EQ(cell_settings_of(fresp).frespResult, 3);
+}
+
+} // namespace
