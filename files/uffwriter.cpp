@@ -8,7 +8,6 @@
 #include "core/base/datatype.h"
 #include "core/base/units.h"
 #include "core/celltype/datacelltype.h"
-#include "core/fs/filesystem.h"
 
 namespace
 {
@@ -51,50 +50,19 @@ template <typename... Args> std::string format(const char* pattern, Args... args
 
 } // namespace
 
-UffWriter::~UffWriter()
-{
-    Abandon();
-}
-
 bool UffWriter::Open(const std::wstring& path)
 {
-    Abandon();
-    error_ = 0;
-    path_ = path;
-    tmpPath_ = path + k7700::kTempSuffix;
-    if (!file_.OpenTruncate(tmpPath_)) {
-        error_ = k7700::STREAM_OPEN_FAILURE;
-        return false;
-    }
-    open_ = true;
-    return true;
+    return file_.Open(path);
 }
 
 int UffWriter::Commit()
 {
-    if (!open_)
-        return error_ != 0 ? error_ : k7700::STREAM_OPEN_FAILURE;
-    if (error_ == 0 && file_.Flush() != 0)
-        error_ = k7700::STREAM_WRITE_FAILURE;
-    file_.Close();
-    open_ = false;
-    if (error_ == 0) {
-        k7700::FsError err;
-        if (!k7700::move_file(&err, tmpPath_, path_))
-            error_ = k7700::STREAM_WRITE_FAILURE;
-    }
-    if (error_ != 0)
-        k7700::delete_file(nullptr, tmpPath_);
-    return error_;
+    return file_.Commit();
 }
 
 void UffWriter::Abandon()
 {
-    if (!open_)
-        return;
-    file_.Close();
-    open_ = false;
-    k7700::delete_file(nullptr, tmpPath_);
+    file_.Abandon();
 }
 
 void UffWriter::NewLine()
@@ -123,14 +91,13 @@ void UffWriter::Real(double value)
 
 void UffWriter::WriteLine()
 {
-    if (error_ != 0 || !open_)
+    if (file_.GetError() != 0 || !file_.IsOpen())
         return;
     char out[kLineWidth + 2];
     std::memcpy(out, line_, column_);
     out[column_] = '\r';
     out[column_ + 1] = '\n';
-    if (!file_.Write(out, static_cast<uint32_t>(column_ + 2)))
-        error_ = k7700::STREAM_WRITE_FAILURE;
+    file_.Write(out, static_cast<size_t>(column_ + 2));
 }
 
 void UffWriter::BeginDataset(int type)

@@ -12,7 +12,7 @@
 #include <cstdint>
 #include <string>
 
-#include "core/io/stream.h"
+#include "core/fs/stagedfile.h"
 #include "platform/sys/wintime.h"
 
 namespace k7700
@@ -28,7 +28,7 @@ class UffWriter
 
     UffWriter() = default;
     // An uncommitted file is removed.
-    ~UffWriter();
+    ~UffWriter() = default;
     UffWriter(const UffWriter&) = delete;
     UffWriter& operator=(const UffWriter&) = delete;
 
@@ -41,7 +41,7 @@ class UffWriter
     // Closes and removes an uncommitted file.
     void Abandon();
     // 0 while every line went through; then 24 (write) or 26 (open).
-    int GetError() const { return error_; }
+    int GetError() const { return file_.GetError(); }
 
     // The lines of a dataset.
     void BeginDataset(int type);
@@ -65,11 +65,7 @@ class UffWriter
     void Blank() { Text(std::string(), 1); }
     void WriteLine();
 
-    k7700::StreamFile file_;
-    std::wstring path_;    // the final name
-    std::wstring tmpPath_; // where the file is written
-    bool open_ = false;
-    int error_ = 0;
+    k7700::StagedFile file_;
     char line_[kLineWidth];
     int column_ = 0;
 };

@@ -103,10 +103,10 @@ def plain(x):
     return np.format_float_positional(float(x), unique=True, trim="-")
 
 
-def write_iir_file(path, kind, order, integrations):
+def write_coef_file(path, blocks):
+    """blocks: (key, five sections, output gain) in ascending key order."""
     lines = []
-    for key in keys():
-        rows, gain = design_iir(kind, order, integrations, key)
+    for key, rows, gain in blocks:
         lines.append(plain(key))
         for r in rows:
             lines.append(" ".join(plain(v) for v in r))
@@ -116,6 +116,10 @@ def write_iir_file(path, kind, order, integrations):
         lines.append("")
     with open(path, "w", newline="\n") as f:
         f.write("\n".join(lines))
+
+
+def write_iir_file(path, kind, order, integrations):
+    write_coef_file(path, [(key, *design_iir(kind, order, integrations, key)) for key in keys()])
 
 
 def write_fir_table(path):

@@ -7,6 +7,7 @@
 
 #include "core/base/numeric.h"
 #include "core/io/block.h"
+#include "core/param/paramaveraging.h"
 #include "core/project/internal.h"
 
 namespace k7700
@@ -33,25 +34,31 @@ std::wstring stored_name(const std::wstring& name)
 
 } // namespace
 
-// ------------------------------------------------------------ BumpTestSettings
+// ------------------------------------------------------------ BumpTestInRouteSettings
 
-bool BumpTestSettings::Write(Stream& stream) const
+bool BumpTestInRouteSettings::Write(Stream& stream) const
 {
     BlockWriter w;
-    return w.Begin(stream, StoredSize()) && w.WriteInt32(value_a) && w.WriteInt32(value_b) &&
-           w.WriteBool(flag) && w.End();
+    return w.Begin(stream, StoredSize()) && w.WriteInt32(pretrigger) && w.WriteInt32(trigger_level) &&
+           w.WriteBool(neg_averaging) && w.End();
 }
 
-bool BumpTestSettings::Read(Stream& stream)
+bool BumpTestInRouteSettings::Read(Stream& stream)
 {
-    *this = BumpTestSettings();
+    *this = BumpTestInRouteSettings();
     BlockReader r;
-    return r.Begin(stream) && r.ReadInt32(value_a) && r.ReadInt32(value_b) && r.ReadBool(flag) && r.End();
+    return r.Begin(stream) && r.ReadInt32(pretrigger) && r.ReadInt32(trigger_level) &&
+           r.ReadBool(neg_averaging) && r.End();
 }
 
-bool BumpTestSettings::operator==(const BumpTestSettings& o) const
+ParamList BumpTestInRouteSettings::ToParamList()
 {
-    return value_a == o.value_a && value_b == o.value_b && flag == o.flag;
+    return {std::make_shared<ParamDstNegAveraging>(&neg_averaging)};
+}
+
+bool BumpTestInRouteSettings::operator==(const BumpTestInRouteSettings& o) const
+{
+    return pretrigger == o.pretrigger && trigger_level == o.trigger_level && neg_averaging == o.neg_averaging;
 }
 
 // ----------------------------------------------------------- PointMeasSettings
@@ -261,7 +268,7 @@ MeasPointSettings::MeasPointSettings(const MeasPointSettings& o)
       mpx_interval(o.mpx_interval), mpx_wait_trig_timeout(o.mpx_wait_trig_timeout), diameter(o.diameter),
       wait_trig_timeout(o.wait_trig_timeout),
       nested(o.nested ? std::make_unique<MeasPointSettings>(*o.nested) : nullptr),
-      bump_test(o.bump_test ? std::make_unique<BumpTestSettings>(*o.bump_test) : nullptr)
+      bump_test(o.bump_test ? std::make_unique<BumpTestInRouteSettings>(*o.bump_test) : nullptr)
 {
     if (o.speed_source && !speed_source)
         throw std::bad_alloc();
@@ -300,7 +307,7 @@ uint32_t MeasPointSettings::StoredSize() const
     if (nested)
         size += nested->StoredSize();
     if (bump_test)
-        size += BumpTestSettings::StoredSize();
+        size += BumpTestInRouteSettings::StoredSize();
     return size;
 }
 
@@ -391,7 +398,7 @@ bool MeasPointSettings::ReadFields(BlockReader& r)
         return false;
     if (!read_optional_records(r, nested, [] { return std::make_unique<MeasPointSettings>(); }))
         return false;
-    return read_optional_records(r, bump_test, [] { return std::make_unique<BumpTestSettings>(); });
+    return read_optional_records(r, bump_test, [] { return std::make_unique<BumpTestInRouteSettings>(); });
 }
 
 bool MeasPointSettings::operator==(const MeasPointSettings& o) const

@@ -15,6 +15,7 @@
 #include "core/base/sensor.h"
 #include "core/base/sensorcalib.h"
 #include "core/base/unitconv.h"
+#include "core/param/param.h"
 #include "core/param/speedsource.h"
 
 namespace k7700
@@ -23,19 +24,34 @@ namespace k7700
 class BlockReader;
 class Stream;
 
-// The bump-test settings of a point (kept by the bump-test module, stored
-// with the point): a 13-byte block of the two values and the flag.
-struct BumpTestSettings {
+// The part of a bump test a route point carries (a point with one runs a
+// bump test there), stored with the point: a 13-byte block of pretrigger,
+// trigger level and the negative-averaging flag. The bump-test module adds
+// its dialog rows and the copy from the page's settings.
+struct BumpTestInRouteSettings {
+    // A block of an older, shorter form without the flag reads it as false;
+    // any flag byte other than 0 reads as true.
     bool Read(Stream& stream);
     bool Write(Stream& stream) const;
     static constexpr uint32_t StoredSize() { return 13; }
-    bool operator==(const BumpTestSettings& other) const;
-    bool operator!=(const BumpTestSettings& other) const { return !(*this == other); }
+    bool operator==(const BumpTestInRouteSettings& other) const;
+    bool operator!=(const BumpTestInRouteSettings& other) const { return !(*this == other); }
+    // Negative averaging, pretrigger and trigger level of the bump-test
+    // page's settings.
+    template <class PageSettings> void FromSettings(const PageSettings& settings)
+    {
+        neg_averaging = settings.neg_averaging;
+        pretrigger = settings.pretrigger;
+        trigger_level = settings.trigger_level;
+    }
+    // The rows of its dialog: negative averaging only; pretrigger and trigger
+    // level keep what the point stores.
+    ParamList ToParamList();
 
     uint32_t size = 16; // record size, not stored
-    bool flag = false;
-    uint32_t value_a = 25;
-    uint32_t value_b = 25;
+    bool neg_averaging = false;
+    uint32_t pretrigger = 25;    // %
+    uint32_t trigger_level = 25; // % of the largest trigger-setting peak
 };
 
 // Trigger and run-up settings of a point; configuration keys in the notes.
@@ -193,7 +209,7 @@ struct MeasPointSettings {
     ValueWithUnit diameter;                         // "diameter"
     uint32_t wait_trig_timeout = 0;                 // seconds
     std::unique_ptr<MeasPointSettings> nested;
-    std::unique_ptr<BumpTestSettings> bump_test;
+    std::unique_ptr<BumpTestInRouteSettings> bump_test;
 
   private:
     bool ReadFields(BlockReader& reader);

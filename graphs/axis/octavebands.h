@@ -8,7 +8,8 @@
 // octResolution): 1 -> 3, 2 -> 12, 3 -> 24, any other code -> 1.
 int OctaveFractionBands(int resolution);
 
-// The centre frequencies (Hz) of `count` bands, ascending, for a bank of
+// The centre frequencies (Hz) of `count` bands, ascending, as the octave
+// filter bank places them (SignalAnalysis::OctaveBandCenters) for a bank of
 // that sampling rate and bandsPerOctave. The top octave at 65536 Hz is
 // centred on 16000 Hz, its bands at 16000 * 2^((i - (b - 1) / 2) / b) for
 // the positions i = 0 ... b - 1 (b = bandsPerOctave); a lower rate halves

@@ -181,6 +181,7 @@ bool Analyzer::OpenActualSet(int32_t pointId, int32_t cellId)
     if (!opened)
         return false;
     setActual_ = std::move(set);
+    setActual_->LoadReferences(*treeActual_);
     return true;
 }
 
@@ -213,6 +214,7 @@ bool Analyzer::OpenReference()
         return false;
     }
     const bool loaded = setReference_->LoadData();
+    setReference_->LoadReferences(*treeActual_);
     setReference_->MatchTo(*setActual_);
     return loaded;
 }

@@ -262,9 +262,29 @@ sys::FILETIME AnalyzerSet::RecordTime(const DataBuffer* cell)
 
 std::wstring AnalyzerSet::ProjectPath() const
 {
-    if (project_ == nullptr || (project_->RootDir().empty() && project_->Name().empty()))
+    return project_ != nullptr ? PathOf(*project_) : std::wstring();
+}
+
+std::wstring AnalyzerSet::PathOf(const k7700::ProjectAnalyser& project)
+{
+    if (project.RootDir().empty() && project.Name().empty())
         return std::wstring();
-    return project_->Folder();
+    return project.Folder();
+}
+
+bool AnalyzerSet::LoadReferences(const k7700::ProjectAnalyser& project)
+{
+    if (!HasProject())
+        return false;
+    const std::wstring path = PathOf(project);
+    if (path.empty())
+        return false;
+    const std::wstring refFolder = k7700::project_ref_dir(path);
+    for (DataBuffer* cell : cells_) {
+        cell->LoadReference(refFolder); // a cell without a reference shows none
+        cell->LoadBorders();
+    }
+    return true;
 }
 
 // ------------------------------------------------------------ clearing

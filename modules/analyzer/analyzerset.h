@@ -58,6 +58,12 @@ class AnalyzerSet
     // directory (the cells' own results are not used). False without a
     // project path.
     bool LoadData();
+    // Every cell reads its reference curve (the one its own project keeps
+    // for its item, else its reference file in the "ref" folder of
+    // `project`) and builds its border curves from the border files its
+    // project lists for its item. False without a project of the set or
+    // without a path of `project`.
+    bool LoadReferences(const k7700::ProjectAnalyser& project);
 
     // Discards the stored results of every cell (its measured state, data
     // file, records and images), then deletes the inactive measurements
@@ -152,6 +158,7 @@ class AnalyzerSet
   private:
     bool OpenCells(k7700::ProjectAnalyser* project, k7700::k7700_item* point, bool activeOnly,
                    int32_t onlyCellId);
+    static std::wstring PathOf(const k7700::ProjectAnalyser& project);
     bool HasProject() const { return project_ != nullptr && point_ != nullptr; }
     const k7700::k7700_item* ItemOf(const k7700::DataBuffer* cell) const;
     // The project folder and its data folder; false without a project.

@@ -259,6 +259,7 @@ bool Analyzer::OpenTrendReference(const wchar_t* name)
         return false;
     }
     const bool loaded = setReference_->LoadData();
+    setReference_->LoadReferences(*treeActual_);
     setReference_->MatchTo(*setActual_);
     return loaded;
 }

@@ -161,4 +161,34 @@ inline int for_each_crash_point(const std::function<void()>& setup, const std::f
     return total;
 }
 
+// A folder that refuses to take new files, as on a disc mounted read-only:
+// its permissions drop to read and search, and, since a user whose rights
+// ignore folder permissions could still write there, each of the given
+// names is also taken by a folder, so that creating a file or renaming one
+// onto it fails. Everything is undone when the object goes.
+class ReadOnlyFolder
+{
+  public:
+    ReadOnlyFolder(const fs::path& dir, const std::vector<std::string>& blockedNames) : dir_(dir)
+    {
+        for (const std::string& name : blockedNames) {
+            fs::create_directories(dir / name);
+            blocked_.push_back(dir / name);
+        }
+        fs::permissions(dir, fs::perms::owner_read | fs::perms::owner_exec);
+    }
+    ~ReadOnlyFolder()
+    {
+        fs::permissions(dir_, fs::perms::owner_all);
+        for (const fs::path& p : blocked_)
+            fs::remove(p);
+    }
+    ReadOnlyFolder(const ReadOnlyFolder&) = delete;
+    ReadOnlyFolder& operator=(const ReadOnlyFolder&) = delete;
+
+  private:
+    fs::path dir_;
+    std::vector<fs::path> blocked_;
+};
+
 } // namespace fstest

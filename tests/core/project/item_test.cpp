@@ -52,8 +52,8 @@ k7700_item rich_meas_place()
     MeasPointSettings second;
     second.sensors[0].sensitivity = 55.0f;
     p.nested = std::make_unique<MeasPointSettings>(second);
-    p.bump_test = std::make_unique<BumpTestSettings>();
-    p.bump_test->value_b = 7;
+    p.bump_test = std::make_unique<BumpTestInRouteSettings>();
+    p.bump_test->trigger_level = 7;
     return item;
 }
 
@@ -197,9 +197,9 @@ TEST(ItemFixture, MeasPlaceItemCarriesItsPointSettings)
     EXPECT_EQ(p.wait_trig_timeout, 7u);
     EXPECT_EQ(p.nested, nullptr);
     ASSERT_NE(p.bump_test, nullptr);
-    EXPECT_EQ(p.bump_test->value_a, 30u);
-    EXPECT_EQ(p.bump_test->value_b, 40u);
-    EXPECT_TRUE(p.bump_test->flag);
+    EXPECT_EQ(p.bump_test->pretrigger, 30u);
+    EXPECT_EQ(p.bump_test->trigger_level, 40u);
+    EXPECT_TRUE(p.bump_test->neg_averaging);
 }
 
 TEST(ItemFixture, MeasItemCarriesItsDefinition)

@@ -88,7 +88,8 @@ TEST(MeasPointSettings, EqualityIgnoresOnlyTheUncomparedFields)
         {"diameter", [](MeasPointSettings& p) { p.diameter = ValueWithUnit(1.0, units::mm); }},
         {"wait", [](MeasPointSettings& p) { p.wait_trig_timeout = 1; }},
         {"nested", [](MeasPointSettings& p) { p.nested = std::make_unique<MeasPointSettings>(); }},
-        {"bump test", [](MeasPointSettings& p) { p.bump_test = std::make_unique<BumpTestSettings>(); }},
+        {"bump test",
+         [](MeasPointSettings& p) { p.bump_test = std::make_unique<BumpTestInRouteSettings>(); }},
     };
     for (const auto& d : differences) {
         MeasPointSettings changed;
@@ -267,4 +268,36 @@ TEST(MeasPointSettings, MeasSettingsBlockRules)
     ASSERT_TRUE(read_from(bytes, read));
     EXPECT_FALSE(read.use_ampl_tacho);
     EXPECT_EQ(read.runup_max_speed, PointMeasSettings().runup_max_speed);
+}
+
+TEST(BumpTestInRouteSettings, StoredFormAndOlderShorterBlocks)
+{
+    BumpTestInRouteSettings record;
+    record.pretrigger = 10;
+    record.trigger_level = 60;
+    record.neg_averaging = true;
+    EXPECT_EQ(recbytes::written(record), recbytes::Bytes().u32(0).u32(10).u32(60).u8(1).block());
+
+    struct Case {
+        const char* name;
+        std::vector<uint8_t> bytes;
+        BumpTestInRouteSettings expected;
+    };
+    BumpTestInRouteSettings withoutFlag;
+    withoutFlag.pretrigger = 30;
+    withoutFlag.trigger_level = 40;
+    BumpTestInRouteSettings flagTwo = withoutFlag;
+    flagTwo.neg_averaging = true;
+    const Case cases[] = {
+        {"12-byte block without the flag", recbytes::Bytes().u32(0).u32(30).u32(40).block(), withoutFlag},
+        {"a flag byte of 2", recbytes::Bytes().u32(0).u32(30).u32(40).u8(2).block(), flagTwo},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        BumpTestInRouteSettings back;
+        back.neg_averaging = true; // a read starts from the defaults
+        ASSERT_TRUE(read_from(c.bytes, back));
+        EXPECT_EQ(back, c.expected);
+        EXPECT_EQ(back.neg_averaging, c.expected.neg_averaging);
+    }
 }

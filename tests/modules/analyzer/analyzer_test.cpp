@@ -9,6 +9,7 @@
 #include "core/base/sensor.h"
 #include "core/base/units.h"
 #include "core/buffer/databuffer.h"
+#include "core/buffer/reference.h"
 #include "core/project/project.h"
 #include "core/project/projectnames.h"
 #include "device/instrument/instrument.h"
@@ -175,6 +176,32 @@ TEST_F(AnalyzerModel, OpenSetTakesTheActiveMeasurementsOfAPoint)
         EXPECT_EQ(analyzer_.GetActualBuffers(), nullptr) << id;
     }
     EXPECT_FALSE(Analyzer().OpenSet(3)); // no project
+}
+
+TEST_F(AnalyzerModel, SetsLoadTheReferenceCurvesOfTheProject)
+{
+    {
+        k7700::ProjectAnalyser project;
+        ASSERT_EQ(project.Load(root(), kProject, false), 0);
+        k7700::k7700_item value = *project.GetItem(4);
+        value.data.definition.cell_type = buftest::type_record(k7700::DT_WIDEBAND);
+        ASSERT_EQ(project.UpdateItem(value, true), 0);
+        ASSERT_EQ(project.Save(), 0);
+    }
+    analyzertest::write_value_reference(folder() / "ref", 4, 2.25);
+    const auto reference_of = [](const std::vector<k7700::DataBuffer*>* cells) {
+        const auto* value = cells != nullptr && !cells->empty()
+                                ? dynamic_cast<k7700::ReferenceValue*>(cells->front()->reference.get())
+                                : nullptr;
+        return value != nullptr ? value->value : -1.0;
+    };
+    ASSERT_TRUE(open());
+    ASSERT_TRUE(analyzer_.OpenSet(3));
+    EXPECT_EQ(reference_of(analyzer_.GetActualBuffers()), 2.25);
+    ASSERT_TRUE(analyzer_.OpenReference());
+    EXPECT_EQ(reference_of(analyzer_.GetReferenceBuffers()), 2.25);
+    ASSERT_TRUE(analyzer_.OpenSetCell(3, 4));
+    EXPECT_EQ(reference_of(analyzer_.GetActualBuffers()), 2.25);
 }
 
 TEST_F(AnalyzerModel, GetBuffersHandsOutTheMeasuredCells)

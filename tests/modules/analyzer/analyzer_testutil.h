@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <string>
 
@@ -43,6 +45,21 @@ inline bool make_project(const std::filesystem::path& root, const wchar_t* name 
         !stored->Save(k7700::project_data_dir(folder), buftest::at(1), folder))
         return false;
     return project.SaveAs(root.wstring(), name) == 0;
+}
+
+// Writes the stored reference of an overall-value measurement: the file
+// "Ref_%05d.bin" of the cell id in `refFolder` (made when missing).
+inline void write_value_reference(const std::filesystem::path& refFolder, int32_t id, double value)
+{
+    buftest::HeaderFields header;
+    header.cellId = static_cast<uint32_t>(id);
+    header.valueCount = 1;
+    buftest::Bytes bytes(8);
+    std::memcpy(bytes.data(), &value, 8);
+    std::filesystem::create_directories(refFolder);
+    char name[32];
+    std::snprintf(name, sizeof name, "Ref_%05d.bin", id);
+    buftest::write_file(refFolder / name, buftest::join({buftest::header_bytes(header), bytes}));
 }
 
 // The cell ids of a vector of buffers, in order.

@@ -2,11 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <vector>
 
 #include "core/buffer/databuffer.h"
+#include "core/buffer/reference.h"
 #include "core/project/measdef.h"
 #include "core/project/project.h"
 #include "tests/modules/analyzer/analyzer_testutil.h"
@@ -299,3 +301,42 @@ TEST_F(AnalyzerSetTest, MatchToTakesOverOptionsAndAlarms)
 }
 
 } // namespace
+
+TEST_F(AnalyzerSetTest, LoadReferencesTakesCurvesAndBordersOfTheGivenProject)
+{
+    // Cell 4 measures an overall value with a reference file in the "ref"
+    // folder of the project; cell 5 a frequency response with border files.
+    k7700::k7700_item value = *item(4);
+    value.data.definition.cell_type = buftest::type_record(k7700::DT_WIDEBAND);
+    ASSERT_EQ(project_.UpdateItem(value, true), 0);
+    k7700::k7700_item fresp = *item(5);
+    fresp.data.definition.cell_type = buftest::type_record(k7700::DT_FRESP);
+    ASSERT_EQ(project_.UpdateItem(fresp, true), 0);
+    Json::Value borders;
+    borders["5"]["names"].append("upper.brd");
+    project_.SetExtension("borders", borders);
+
+    const fs::path refFolder = dir_.path() / kProject / "ref";
+    analyzertest::write_value_reference(refFolder, 4, 3.5);
+
+    AnalyzerSet set;
+    EXPECT_FALSE(set.LoadReferences(project_)) << "no project of the set";
+    ASSERT_TRUE(set.Open(&project_, item(3), true));
+    ASSERT_EQ(ids_of(set.Cells()), (std::vector<int32_t>{4, 5}));
+    k7700::ProjectAnalyser unnamed;
+    EXPECT_FALSE(set.LoadReferences(unnamed)) << "a project without a path";
+    EXPECT_EQ(set.Cells()[0]->reference, nullptr);
+
+    ASSERT_TRUE(set.LoadReferences(project_));
+    auto* loaded = dynamic_cast<k7700::ReferenceValue*>(set.Cells()[0]->reference.get());
+    ASSERT_NE(loaded, nullptr);
+    EXPECT_EQ(loaded->value, 3.5);
+    ASSERT_NE(set.Cells()[1]->borderSet, nullptr);
+    ASSERT_EQ(set.Cells()[1]->borderSet->paths.size(), 1u);
+    EXPECT_EQ(fs::path(set.Cells()[1]->borderSet->paths[0]).filename(), "upper.brd");
+
+    // A reference gone from the folder is dropped on the next load.
+    fs::remove(refFolder / "Ref_00004.bin");
+    ASSERT_TRUE(set.LoadReferences(project_));
+    EXPECT_EQ(set.Cells()[0]->reference, nullptr);
+}

@@ -1,0 +1,76 @@
+#include "core/fs/stagedfile.h"
+
+#include <algorithm>
+#include <limits>
+
+#include "core/fs/filesystem.h"
+
+namespace k7700
+{
+
+StagedFile::~StagedFile()
+{
+    Abandon();
+}
+
+bool StagedFile::Open(const std::wstring& path)
+{
+    Abandon();
+    error_ = 0;
+    written_ = 0;
+    path_ = path;
+    tmpPath_ = path + kTempSuffix;
+    if (!file_.OpenTruncate(tmpPath_)) {
+        error_ = STREAM_OPEN_FAILURE;
+        return false;
+    }
+    open_ = true;
+    return true;
+}
+
+bool StagedFile::Write(const void* data, size_t count)
+{
+    if (!open_ || error_ != 0) {
+        if (error_ == 0)
+            error_ = STREAM_OPEN_FAILURE;
+        return false;
+    }
+    const auto* bytes = static_cast<const uint8_t*>(data);
+    while (count > 0) {
+        const size_t chunk = std::min<size_t>(count, std::numeric_limits<uint32_t>::max());
+        if (!file_.Write(bytes, static_cast<uint32_t>(chunk))) {
+            error_ = STREAM_WRITE_FAILURE;
+            return false;
+        }
+        bytes += chunk;
+        count -= chunk;
+        written_ += chunk;
+    }
+    return true;
+}
+
+int StagedFile::Commit()
+{
+    if (!open_)
+        return error_ != 0 ? error_ : STREAM_OPEN_FAILURE;
+    if (error_ == 0 && file_.Flush() != 0)
+        error_ = STREAM_WRITE_FAILURE;
+    file_.Close();
+    open_ = false;
+    if (error_ == 0 && !move_file(nullptr, tmpPath_, path_))
+        error_ = STREAM_WRITE_FAILURE;
+    if (error_ != 0)
+        delete_file(nullptr, tmpPath_);
+    return error_;
+}
+
+void StagedFile::Abandon()
+{
+    if (!open_)
+        return;
+    file_.Close();
+    open_ = false;
+    delete_file(nullptr, tmpPath_);
+}
+
+} // namespace k7700

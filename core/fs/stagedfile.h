@@ -1,0 +1,59 @@
+#pragma once
+// An output file that is written under a temporary name beside its final
+// name (the final name + ".tmp") and takes the final name only when Commit
+// succeeds. A file that failed, or that is abandoned or destroyed before
+// Commit, is removed, so the final name always holds either a whole new
+// file or whatever it held before.
+//
+// Errors are the streams' codes: 26 when the temporary file cannot be
+// created, 24 once a write, the flush or the rename failed. After the first
+// error nothing more is written.
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "core/io/stream.h"
+
+namespace k7700
+{
+
+class StagedFile
+{
+  public:
+    StagedFile() = default;
+    // An uncommitted file is removed.
+    ~StagedFile();
+    StagedFile(const StagedFile&) = delete;
+    StagedFile& operator=(const StagedFile&) = delete;
+
+    // Abandons the previous file, then creates the temporary file of
+    // `path`. False with error 26 when it cannot be made.
+    bool Open(const std::wstring& path);
+    // False (and error 24) when the bytes did not all go through, or when an
+    // earlier error stands.
+    bool Write(const void* data, size_t count);
+    bool Write(std::string_view text) { return Write(text.data(), text.size()); }
+    // Closes the file and gives it its final name: 0, or the error code of
+    // the first failure (the file is then removed).
+    int Commit();
+    // Closes and removes an uncommitted file.
+    void Abandon();
+
+    bool IsOpen() const { return open_; }
+    int GetError() const { return error_; }
+    // Bytes written since Open.
+    uint64_t Written() const { return written_; }
+    const std::wstring& Path() const { return path_; }
+
+  private:
+    StreamFile file_;
+    std::wstring path_;    // the final name
+    std::wstring tmpPath_; // where the file is written
+    bool open_ = false;
+    int error_ = 0;
+    uint64_t written_ = 0;
+};
+
+} // namespace k7700
