@@ -12,6 +12,7 @@
 
 #include "platform/sys/fakeclock.h"
 #include "tests/core/buffer/databuffer_support.h"
+#include "tests/files/jobrun_testutil.h"
 #include "tests/support/fixtures.h"
 #include "tests/support/mainlog_capture.h"
 
@@ -20,24 +21,6 @@ using namespace buftest;
 
 namespace
 {
-
-struct JobRun {
-    explicit JobRun(Processor& job) : job(job)
-    {
-        job.SetNotify([this] {
-            questions.push_back(this->job.GetText());
-            this->job.Answer(PROCESSOR_OK);
-        });
-    }
-    void ToEnd()
-    {
-        job.Start();
-        while (job.IsRunning())
-            std::this_thread::yield();
-    }
-    Processor& job;
-    std::vector<std::wstring> questions;
-};
 
 int32_t sample_at(const std::string& bytes, size_t at, int width)
 {
