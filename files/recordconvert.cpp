@@ -25,7 +25,6 @@ namespace
 {
 
 constexpr double kBoardCountsFull = 8388607.0;
-constexpr float kDcMilliVoltsPerCount = 0.73547363f; // 24100 / 32768
 
 std::filesystem::path to_path(const std::wstring& path)
 {
@@ -258,10 +257,7 @@ bool RecConverter::Convert(const std::wstring& tmp)
         for (int32_t c = 0; c < RecordHeader::kChannels; ++c) {
             if (!h.dcOn[c])
                 continue;
-            const SensorType& type = h.sensorTypes[c];
-            const auto raw = static_cast<int16_t>(block_dc_word(layout.Header(block.data()), c));
-            const float mv = static_cast<float>(raw) * kDcMilliVoltsPerCount - type.offset;
-            point[k++] = type.sensitivity != 0.0f ? mv / type.sensitivity : 0.0f;
+            point[k++] = record_dc_value(h.sensorTypes[c], block_dc_word(layout.Header(block.data()), c));
         }
         for (int32_t s = 0; s < layout.count; ++s) {
             const std::vector<double>& v = decoder.Values(layout.channels[s]);

@@ -4,6 +4,7 @@
 
 #include "core/io/block.h"
 #include "core/io/packed.h"
+#include "core/io/stream.h"
 
 namespace k7700
 {
@@ -135,6 +136,15 @@ bool RecordTail::Read(Stream& stream)
         if (!r.ReadBoolArray(group, 4))
             return false;
     return r.End();
+}
+
+RecordTail RecordTail::ReadFile(const std::wstring& path)
+{
+    RecordTail tail;
+    StreamFile file;
+    if (file.OpenRead(path) && !tail.Read(file))
+        tail = Default();
+    return tail;
 }
 
 bool RecordTail::Write(Stream& stream) const

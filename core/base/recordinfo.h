@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 #include "core/base/recordheader.h"
 
@@ -14,6 +15,13 @@ namespace k7700
 {
 
 class Stream;
+
+// The files of a record folder.
+inline constexpr const wchar_t* kRecordHeaderName = L"header";
+inline constexpr const wchar_t* kRecordDataName = L"data";
+inline constexpr const wchar_t* kRecordPreviewName = L"preview";
+inline constexpr const wchar_t* kRecordTailName = L"tail";
+inline constexpr const wchar_t* kRecordNoticesName = L"notices.txt";
 
 // The content of a record's "header" after its version word.
 struct RecordInfo {
@@ -41,6 +49,9 @@ struct RecordTail {
 
     bool Read(Stream& stream);
     bool Write(Stream& stream) const;
+    // The tail stored in the file `path`; a missing or unreadable file
+    // counts as none (the default).
+    static RecordTail ReadFile(const std::wstring& path);
 
     bool operator==(const RecordTail& other) const;
 

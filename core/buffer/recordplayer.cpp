@@ -1,10 +1,12 @@
 #include "core/buffer/recordplayer.h"
 
 #include <algorithm>
+#include <cmath>
 #include <filesystem>
 
 #include "core/base/helpers.h"
 #include "core/buffer/rawchannelblock.h"
+#include "core/buffer/recordpreview.h"
 #include "core/fs/filesystem.h"
 #include "platform/sys/codepage.h"
 
@@ -21,6 +23,13 @@ std::filesystem::path to_path(const std::wstring& path)
 
 } // namespace
 
+RecordPlayer::RecordPlayer() : preview_(std::make_unique<RecordPreview>()) {}
+
+RecordPlayer::~RecordPlayer()
+{
+    Close();
+}
+
 uint64_t RecordPlayer::BlockSize(const RecordHeader& header)
 {
     return header.DataBytes() + kBlockHeaderSize;
@@ -33,7 +42,7 @@ uint64_t RecordPlayer::BlockDuration(const RecordHeader& header)
     return header.SamplesPerBlock() * 10000000ull / static_cast<uint64_t>(header.sampleRate);
 }
 
-bool RecordPlayer::Open(const std::wstring& folder, const RecordHeader& header)
+bool RecordPlayer::Open(const std::wstring& folder, const RecordHeader& header, bool buildPreview)
 {
     Close();
     int32_t channels[RecordHeader::kChannels];
@@ -49,7 +58,9 @@ bool RecordPlayer::Open(const std::wstring& folder, const RecordHeader& header)
     }
     header_ = header;
     playHeader_ = header;
-    dataPath_ = join_path(folder, L"data");
+    dataPath_ = join_path(folder, kRecordDataName);
+    previewPath_ = join_path(folder, kRecordPreviewName);
+    tail_ = RecordTail::ReadFile(join_path(folder, kRecordTailName));
     blockSize_ = BlockSize(header);
     std::error_code error;
     const uint64_t size = std::filesystem::file_size(to_path(dataPath_), error);
@@ -62,13 +73,17 @@ bool RecordPlayer::Open(const std::wstring& folder, const RecordHeader& header)
         if (data.read(reinterpret_cast<char*>(first.data()), static_cast<std::streamsize>(first.size())))
             headerFirst_ = RawChannelBlock::IsHeaderFirst(first.data(), first.size());
     }
+    if (buildPreview)
+        RebuildPreview();
     return true;
 }
 
 void RecordPlayer::Close()
 {
+    preview_->Stop();
     StopReading();
     dataPath_.clear();
+    previewPath_.clear();
     lastBlock_ = -1;
     blockSize_ = 0;
 }
@@ -176,6 +191,111 @@ void RecordPlayer::SetAuxRecord(int i, const SensorCalib* calib)
 {
     if (calib && i == 0)
         playHeader_.calib = *calib;
+}
+
+// ------------------------------------------------------------ preview rows
+
+void RecordPlayer::RebuildPreview()
+{
+    if (preview_->GetRowCount() > 0)
+        return;
+    preview_->Load(this, headerFirst_);
+    std::lock_guard lock(rowLock_);
+    row_ = preview_->FirstAcRow();
+}
+
+void RecordPlayer::NextRow()
+{
+    std::lock_guard lock(rowLock_);
+    if (row_ + 1 < preview_->GetRowCount())
+        ++row_;
+}
+
+void RecordPlayer::PrevRow()
+{
+    std::lock_guard lock(rowLock_);
+    if (row_ > 0)
+        --row_;
+}
+
+const RecordPreviewTrace* RecordPlayer::GetRowItem(int32_t index) const
+{
+    return preview_->GetRow(index);
+}
+
+const RecordPreviewTrace* RecordPlayer::GetCurrentRowItem() const
+{
+    std::lock_guard lock(rowLock_);
+    return preview_->GetRow(row_);
+}
+
+int32_t RecordPlayer::GetRow() const
+{
+    std::lock_guard lock(rowLock_);
+    return row_;
+}
+
+void RecordPlayer::SetSpeedUnit(double factor, const std::wstring& label)
+{
+    std::lock_guard lock(rowLock_);
+    speedFactor_ = factor;
+    speedLabel_ = label;
+}
+
+bool RecordPlayer::GetRowScale(double& factor, double& offset, std::wstring& unit) const
+{
+    factor = 1.0;
+    offset = 0.0;
+    unit.clear();
+    std::lock_guard lock(rowLock_);
+    const RecordPreviewTrace* trace = preview_->GetRow(row_);
+    if (!trace)
+        return false;
+    const int32_t c = trace->channel;
+    switch (trace->kind) {
+    case RecordPreviewTrace::KIND_AC: {
+        const double played = playHeader_.sensors[c].GetSensitivity();
+        if (!(played != 0.0 && std::isfinite(played)))
+            return false;
+        factor = header_.sensors[c].GetSensitivity() / played;
+        unit = playHeader_.sensors[c].GetUnit().ToString();
+        return true;
+    }
+    case RecordPreviewTrace::KIND_DC: {
+        // The preview holds (mV - stored offset) / stored sensitivity; the
+        // playback record turns the same millivolts into
+        // (mV - its offset) / its sensitivity.
+        const SensorType& stored = header_.sensorTypes[c];
+        const SensorType& played = playHeader_.sensorTypes[c];
+        if (!(played.sensitivity != 0.0f && std::isfinite(played.sensitivity)))
+            return false;
+        factor = static_cast<double>(stored.sensitivity) / played.sensitivity;
+        const double linearOffset = (static_cast<double>(stored.offset) - played.offset) / played.sensitivity;
+        offset = factor != 0.0 ? linearOffset / factor : 0.0;
+        unit = played.unit.ToString();
+        return true;
+    }
+    default: {
+        const double played = playHeader_.calib.real_b;
+        if (!(played != 0.0 && std::isfinite(played)))
+            return false;
+        factor = speedFactor_ * (header_.calib.real_b / played);
+        unit = speedLabel_;
+        return true;
+    }
+    }
+}
+
+const uint8_t* RecordPlayer::GetPreviewMarks() const
+{
+    return preview_->GetMarks();
+}
+
+float record_dc_value(const SensorType& type, uint16_t word)
+{
+    constexpr float kMilliVoltsPerCount = 0.73547363f; // 24100 / 32768
+    const float mv = static_cast<float>(static_cast<int16_t>(word)) * kMilliVoltsPerCount - type.offset;
+    return type.sensitivity != 0.0f ? mv / type.sensitivity : 0.0f;
 }
 
 std::vector<uint8_t> EncodeRecordBlock(const RecordHeader& header, const std::vector<int32_t> samples[4],

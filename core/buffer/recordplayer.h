@@ -12,18 +12,26 @@
 // derived from the file size and the header in 64-bit arithmetic; a partial
 // last block is not counted.
 //
+// The player also owns the record's preview (the overview the recorder page
+// draws) and the row of it chosen for display, with the factor and offset
+// that bring the row's values, computed with the stored header, to the
+// playback settings.
+//
 // Threads: the reading thread calls StartReading, ReadBlock, NextBlock and
-// StopReading; the user-interface thread sets and reads the position.
-// positionLock_ guards position_, savedStart_ and positionSet_.
+// StopReading; the user-interface thread sets and reads the position and
+// the row. positionLock_ guards position_, savedStart_ and positionSet_;
+// rowLock_ guards row_.
 
 #include <atomic>
 #include <cstdint>
 #include <fstream>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <vector>
 
 #include "core/base/recordheader.h"
+#include "core/base/recordinfo.h"
 
 namespace k7700
 {
@@ -35,18 +43,28 @@ enum RecordStopMode : int32_t {
     RECORD_REPEAT_START = 2, // where the last reading began
 };
 
+class RecordPreview;
+struct RecordPreviewTrace;
+
 class RecordPlayer
 {
   public:
+    RecordPlayer();
+    RecordPlayer(const RecordPlayer&) = delete;
+    RecordPlayer& operator=(const RecordPlayer&) = delete;
+    ~RecordPlayer();
+
     // Bytes of one block of a header: its groups and the block header.
     static uint64_t BlockSize(const RecordHeader& header);
     // 100-ns units of one block; 0 for a rate of 0 or less.
     static uint64_t BlockDuration(const RecordHeader& header);
 
     // Opens the record folder's "data" with the record's header: counts its
-    // blocks and finds where the block header stands. False when the header
-    // cannot describe a block; a missing "data" is an empty record.
-    bool Open(const std::wstring& folder, const RecordHeader& header);
+    // blocks, finds where the block header stands and reads the "tail".
+    // False when the header cannot describe a block; a missing "data" is an
+    // empty record. With buildPreview the preview is loaded (RebuildPreview).
+    bool Open(const std::wstring& folder, const RecordHeader& header, bool buildPreview = false);
+    // Stops the preview's worker and closes the record.
     void Close();
 
     // Opens "data" and positions it (see RecordStopMode); `back` blocks
@@ -83,16 +101,42 @@ class RecordPlayer
     void SetSensorType(int i, const SensorType* type);
     void SetAuxRecord(int i, const SensorCalib* calib);
 
+    // ---- preview rows
+    // Loads the preview when it has no rows; the row becomes the first AC
+    // row (0 without one).
+    void RebuildPreview();
+    // One row on or back; nothing at the ends.
+    void NextRow();
+    void PrevRow();
+    const RecordPreviewTrace* GetRowItem(int32_t index) const;
+    const RecordPreviewTrace* GetCurrentRowItem() const;
+    int32_t GetRow() const;
+    // Converts the current row's values to the playback settings: shown
+    // value = (value + offset) x factor, unit the playback unit's text.
+    // False (factor 1, offset 0, empty text) without a current row or when
+    // the playback record has no usable sensitivity.
+    bool GetRowScale(double& factor, double& offset, std::wstring& unit) const;
+    // The display tacho marks of the preview (one per column).
+    const uint8_t* GetPreviewMarks() const;
+    RecordPreview& GetPreview() { return *preview_; }
+    // The speed unit of tacho rows: the factor from hertz and its label.
+    // The global settings choose it; until they set it, hertz.
+    void SetSpeedUnit(double factor, const std::wstring& label);
+
     const RecordHeader& GetHeader() const { return header_; }
+    const RecordTail& GetTail() const { return tail_; }
     bool IsHeaderFirst() const { return headerFirst_; }
     int64_t GetLastBlock() const { return lastBlock_; }
     uint64_t GetBlockSize() const { return blockSize_; }
     const std::wstring& GetDataPath() const { return dataPath_; }
+    const std::wstring& GetPreviewPath() const { return previewPath_; }
 
   private:
     RecordHeader header_;
     RecordHeader playHeader_;
+    RecordTail tail_;
     std::wstring dataPath_;
+    std::wstring previewPath_;
     uint64_t blockSize_ = 0;
     bool headerFirst_ = false;
     int64_t lastBlock_ = -1;
@@ -103,7 +147,17 @@ class RecordPlayer
     int64_t position_ = 0;
     int64_t savedStart_ = 0;
     bool positionSet_ = true;
+    std::unique_ptr<RecordPreview> preview_;
+    mutable std::mutex rowLock_;
+    int32_t row_ = 0;
+    double speedFactor_ = 1.0;
+    std::wstring speedLabel_ = L"Hz";
 };
+
+// The value of a block header's DC word in the unit of the channel's sensor
+// type: (word x 24100 / 32768 mV - offset) / sensitivity, in single
+// precision as the record's preview stores it; 0 without a sensitivity.
+float record_dc_value(const SensorType& type, uint16_t word);
 
 // One raw block of a header's layout, header at the end: samples[c] holds
 // the 8 x groups counts of switched-on channel c (clamped to +-8388607),

@@ -1,6 +1,7 @@
 #include "core/buffer/wavfile.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <cstring>
 #include <filesystem>
@@ -316,7 +317,7 @@ int WriteWavSignal(const std::wstring& path, int32_t sampleRate, const double* v
     const size_t b = static_cast<size_t>(format.GetBytesPerSample());
     const uint64_t dataBytes = static_cast<uint64_t>(count) * 2 * b;
     if (dataBytes + 200 > UINT32_MAX)
-        return 23; // beyond what a RIFF size can describe
+        return EFBIG; // beyond what a RIFF size can describe
     WavHeader header;
     header.Fill(sampleRate, static_cast<uint32_t>(dataBytes), list, format);
     std::string bytes = header.Bytes();

@@ -124,7 +124,8 @@ struct WavHeader {
 
 // Writes one signal channel and a mark channel (bit 0 of each mark byte:
 // full positive scale, else 0) as a WAV file of the system's flavour; the
-// file is replaced whole or not at all. 0 or the error code of the write.
+// file is replaced whole or not at all. 0 or the errno of the failure
+// (EFBIG for more data than a RIFF size can describe).
 int WriteWavSignal(const std::wstring& path, int32_t sampleRate, const double* values, const uint8_t* marks,
                    size_t count, const Unit& unit, const WavSampleFormat& format);
 

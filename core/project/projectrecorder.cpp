@@ -63,10 +63,7 @@ int32_t ProjectRecorder::Open(const std::wstring& dir, const std::wstring& name)
     root_ = dir;
     name_ = name;
     flags_[kOpenFlag] = 1;
-    tail_ = RecordTail::Default();
-    StreamFile tail;
-    if (tail.OpenRead(RecordFile(kRecordTailName)) && !tail_.Read(tail))
-        tail_ = RecordTail::Default(); // an unreadable tail counts as none
+    tail_ = RecordTail::ReadFile(RecordFile(kRecordTailName));
     return 0;
 }
 

@@ -16,12 +16,6 @@
 namespace k7700
 {
 
-inline constexpr const wchar_t* kRecordHeaderName = L"header";
-inline constexpr const wchar_t* kRecordDataName = L"data";
-inline constexpr const wchar_t* kRecordPreviewName = L"preview";
-inline constexpr const wchar_t* kRecordTailName = L"tail";
-inline constexpr const wchar_t* kRecordNoticesName = L"notices.txt";
-
 constexpr uint32_t kRecordHeaderVersion = 5;
 constexpr int32_t kRecordIsFile = 4;         // the record path names a plain file
 constexpr int32_t kRecordNotOpen = 13;       // no record is open

@@ -22,7 +22,7 @@ const k7700::Sensor* ModulSettings::GetSensor(uint32_t channel) const
     if (sourceKind == SOURCE_WAV && wavReader)
         return wavReader->GetSensor(static_cast<int>(c));
     if (sourceKind == SOURCE_RECORD && recordPlayer)
-        return &recordPlayer->GetHeader().sensors[c];
+        return recordPlayer->GetSensor(static_cast<int>(c)); // the playback copy
     if (IsFilePlayed())
         return nullptr;
     return &sensors[channel < kChannels ? channel : 0];

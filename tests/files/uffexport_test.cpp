@@ -12,6 +12,7 @@
 #include "files/utilserror.h"
 #include "platform/sys/fakeclock.h"
 #include "tests/core/buffer/databuffer_support.h"
+#include "tests/files/jobrun_testutil.h"
 #include "tests/support/fixtures.h"
 #include "tests/support/mainlog_capture.h"
 
@@ -20,26 +21,6 @@ using namespace buftest;
 
 namespace
 {
-
-// Runs a job to its end, answering every question with OK and keeping its
-// text.
-struct JobRun {
-    explicit JobRun(Processor& job) : job(job)
-    {
-        job.SetNotify([this] {
-            questions.push_back(this->job.GetText());
-            this->job.Answer(PROCESSOR_OK);
-        });
-    }
-    void ToEnd()
-    {
-        job.Start();
-        while (job.IsRunning())
-            std::this_thread::yield();
-    }
-    Processor& job;
-    std::vector<std::wstring> questions;
-};
 
 std::set<std::string> Names(const fs::path& folder)
 {

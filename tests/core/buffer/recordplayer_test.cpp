@@ -7,6 +7,7 @@
 
 #include "core/base/helpers.h"
 #include "core/buffer/rawchannelblock.h"
+#include "core/buffer/recordpreview.h"
 #include "tests/support/fixtures.h"
 
 namespace
@@ -228,6 +229,66 @@ TEST(RecordPlayer, PlaybackRecordsLeaveTheStoredHeaderAlone)
     EXPECT_EQ(player.GetHeader(), header);
     ASSERT_TRUE(player.Open(dir.path().wstring(), header));
     EXPECT_EQ(player.GetPlayHeader(), header);
+}
+
+TEST(RecordPlayer, PreviewRowsAndTheirScaleToThePlaybackSettings)
+{
+    Record record(3);
+    record.header.dcOn[1] = true; // DC channels and the tacho add no sample bytes
+    record.header.sensorTypes[1].sensitivity = 2.0f;
+    record.header.sensorTypes[1].offset = 10.0f;
+    record.header.tachoOn = true;
+    record.header.calib.real_b = 0.5;
+    RecordPlayer player;
+    ASSERT_TRUE(player.Open(record.folder(), record.header));
+    double factor = 0.0, offset = 0.0;
+    std::wstring unit = L"x";
+    EXPECT_EQ(player.GetCurrentRowItem(), nullptr); // no preview asked for
+    EXPECT_FALSE(player.GetRowScale(factor, offset, unit));
+    EXPECT_EQ(factor, 1.0);
+    EXPECT_EQ(unit, L"");
+
+    ASSERT_TRUE(player.Open(record.folder(), record.header, true));
+    // Rows: tacho, DC 1, AC 0, AC 2; the first AC row is chosen.
+    EXPECT_EQ(player.GetRow(), 2);
+    EXPECT_EQ(player.GetCurrentRowItem()->channel, 0);
+    for (int i = 0; i < 5; ++i)
+        player.NextRow();
+    EXPECT_EQ(player.GetRow(), 3);
+    EXPECT_EQ(player.GetCurrentRowItem(), player.GetRowItem(3));
+    EXPECT_EQ(player.GetRowItem(4), nullptr);
+
+    const k7700::Sensor sensor(false, player.GetHeader().sensors[2].GetSensitivity() / 4.0f,
+                               k7700::units::mV);
+    player.SetSensor(2, &sensor);
+    k7700::SensorType type = record.header.sensorTypes[1];
+    type.sensitivity = 4.0f;
+    type.offset = 6.0f;
+    player.SetSensorType(1, &type);
+    k7700::SensorCalib calib = record.header.calib;
+    calib.real_b = 0.25;
+    player.SetAuxRecord(0, &calib);
+    player.SetSpeedUnit(60.0, L"rpm");
+
+    ASSERT_TRUE(player.GetRowScale(factor, offset, unit)); // AC 2
+    EXPECT_FLOAT_EQ(factor, 4.0);
+    EXPECT_EQ(offset, 0.0);
+    EXPECT_EQ(unit, L"mV");
+    player.PrevRow();
+    player.PrevRow();
+    ASSERT_TRUE(player.GetRowScale(factor, offset, unit)); // DC 1
+    // 50 mV: stored (50 - 10) / 2 = 20, played (50 - 6) / 4 = 11.
+    EXPECT_DOUBLE_EQ((20.0 + offset) * factor, 11.0);
+    EXPECT_EQ(unit, type.unit.ToString());
+    for (int i = 0; i < 3; ++i)
+        player.PrevRow();
+    EXPECT_EQ(player.GetRow(), 0);
+    ASSERT_TRUE(player.GetRowScale(factor, offset, unit)); // tacho
+    EXPECT_DOUBLE_EQ(factor, 60.0 * 2.0);
+    EXPECT_EQ(unit, L"rpm");
+
+    player.Close();
+    EXPECT_EQ(player.GetCurrentRowItem(), nullptr);
 }
 
 } // namespace

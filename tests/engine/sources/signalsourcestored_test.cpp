@@ -187,7 +187,8 @@ TEST(SignalSourceRec, PlaysFromThePlayersPositionAndMovesIt)
     EXPECT_EQ(take(source), blocks[3]);
     EXPECT_TRUE(take(source).empty());
     source.Disconnect();
-    EXPECT_EQ(modul.GetSensor(1), &modul.recordPlayer->GetHeader().sensors[1]);
+    // The module hands out the playback copy of the record's sensors.
+    EXPECT_EQ(modul.GetSensor(1), modul.recordPlayer->GetSensor(1));
 }
 
 // The DC and tacho queries follow the record header: DC channels 0 and 3 and

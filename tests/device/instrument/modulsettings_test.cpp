@@ -1,0 +1,41 @@
+// The channel settings a module hands out while it plays a stored record.
+
+#include "device/instrument/modulsettings.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "core/buffer/recordplayer.h"
+#include "tests/support/fixtures.h"
+
+namespace
+{
+
+TEST(ModulSettings, RecordModuleGivesThePlaybackSensorsNotTheStoredOnes)
+{
+    kr7test::TempDir dir;
+    k7700::RecordHeader header;
+    header.channelOn[0] = 1;
+    header.channelOn[1] = 1;
+    header.sensors[1].sensitivity = 50.0f;
+    auto player = std::make_shared<k7700::RecordPlayer>();
+    ASSERT_TRUE(player->Open(dir.path().wstring(), header));
+
+    ModulSettings modul;
+    modul.sourceKind = SOURCE_RECORD;
+    modul.recordPlayer = player;
+    // The user changes the playback sensor of channel 1; the record's own
+    // header keeps what was recorded.
+    k7700::Sensor changed = header.sensors[1];
+    changed.sensitivity = 7.0f;
+    player->SetSensor(1, &changed);
+
+    ASSERT_NE(modul.GetSensor(1), nullptr);
+    EXPECT_EQ(modul.GetSensor(1)->sensitivity, 7.0f);
+    EXPECT_EQ(player->GetHeader().sensors[1].sensitivity, 50.0f);
+    // Channels beyond 3 read channel 0's playback record.
+    EXPECT_EQ(modul.GetSensor(9), player->GetSensor(0));
+}
+
+} // namespace

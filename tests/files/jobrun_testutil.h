@@ -1,0 +1,27 @@
+#pragma once
+// Runs a background job to its end, answering every question with OK and
+// keeping its text.
+
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "files/processor.h"
+
+struct JobRun {
+    explicit JobRun(Processor& job) : job(job)
+    {
+        job.SetNotify([this] {
+            questions.push_back(this->job.GetText());
+            this->job.Answer(PROCESSOR_OK);
+        });
+    }
+    void ToEnd()
+    {
+        job.Start();
+        while (job.IsRunning())
+            std::this_thread::yield();
+    }
+    Processor& job;
+    std::vector<std::wstring> questions;
+};
