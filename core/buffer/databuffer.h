@@ -51,13 +51,19 @@ class Signal;
 struct FrespDisplaySettings;
 
 // The border files of a frequency-response cell, with the signal they are
-// drawn against and the abscissa of the cell's records.
+// drawn against and the abscissa of the cell's records. The graphs read the
+// current file into `lower` and `upper` (graphs/axis/borderfile.h).
 struct BorderSet {
     std::vector<std::wstring> paths;
     Signal* signal = nullptr;
     double step = 0.0; // abscissa step of the cell's type record
     int32_t valueCount = 0;
-    int32_t extra[3] = {0, 0, 0};
+    uint32_t current = 0;  // index of the current file in `paths`
+    bool loaded = false;   // the current file was read without error
+    int32_t errorLine = 0; // the file line at which reading stopped on a bad line
+    // One border value per line of a record; -DBL_MAX / +DBL_MAX: no border.
+    std::vector<double> lower;
+    std::vector<double> upper;
 };
 
 class DataBuffer;

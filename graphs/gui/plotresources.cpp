@@ -1,5 +1,7 @@
 #include "graphs/gui/plotresources.h"
 
+#include "ui/theme.h"
+
 PlotResources& GetPlotResources()
 {
     static PlotResources* resources = [] {
@@ -47,4 +49,39 @@ const PlotMetrics& GetPlotMetrics()
         return m;
     }();
     return metrics;
+}
+
+namespace
+{
+
+void follow_pen(CPen& pen, COLORREF colour)
+{
+    LOGPEN current{};
+    if (pen.GetSafeHandle() && pen.GetLogPen(&current) && current.lopnColor == colour)
+        return;
+    const int style = pen.GetSafeHandle() ? static_cast<int>(current.lopnStyle) : PS_SOLID;
+    pen.DeleteObject();
+    pen.CreatePen(style, 1, colour);
+}
+
+} // namespace
+
+void FollowGraphColours(const GraphColours& colours)
+{
+    PlotResources& r = GetPlotResources();
+    follow_pen(r.axisPen, colours.axes);
+    follow_pen(r.gridPen, colours.grid);
+    follow_pen(r.cursorPen, colours.cursor);
+    follow_pen(r.referencePen, colours.reference);
+    follow_pen(r.markPen, colours.faultFreqs);
+    follow_pen(r.noValuePen, colours.undefinedValue);
+    LOGBRUSH brush{};
+    if (!r.cursorBrush.GetSafeHandle() || !r.cursorBrush.GetLogBrush(&brush) ||
+        brush.lbColor != colours.cursor) {
+        r.cursorBrush.DeleteObject();
+        r.cursorBrush.CreateSolidBrush(colours.cursor);
+    }
+    r.axisTextColour = colours.axes;
+    r.cursorLabelColour = colours.cursor;
+    r.markerColour = colours.faultFreqs;
 }

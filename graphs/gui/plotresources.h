@@ -30,6 +30,13 @@ struct PlotResources {
 
 PlotResources& GetPlotResources();
 
+struct GraphColours;
+// The graph colour scheme of the theme takes the place of the built-in
+// plot colours: axes, grid, cursor, reference, marks and the no-value pen,
+// with the cursor brush and the text colours. Rebuilds only what changed;
+// the graph base calls it whenever it takes its colours from the theme.
+void FollowGraphColours(const GraphColours& colours);
+
 // The gap between an axis line and its texts, in pixels.
 constexpr int kPlotGap = 5;
 

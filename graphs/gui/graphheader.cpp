@@ -1,0 +1,264 @@
+// The graph base: the header texts (title line, averaging progress, speed,
+// status) and their drawing, the "No Data" and status messages.
+
+#include <mutex>
+
+#include "core/buffer/databuffer.h"
+#include "core/buffer/databuffer_typeinfo.h"
+#include "graphs/gui/graph.h"
+#include "text/datatypetexts.h"
+#include "text/datetexts.h"
+#include "text/errortexts.h"
+#include "text/formatsettings.h"
+#include "text/frequencyunit.h"
+#include "text/langtexts.h"
+#include "text/triggertexts.h"
+#include "text/unittexts.h"
+#include "ui/theme.h"
+
+namespace
+{
+
+// Types whose graphs show one colour whatever their channels.
+bool single_colour_type(int32_t type)
+{
+    using namespace k7700;
+    return type == DT_SPEED || type == DT_FRESP || type == DT_SMAX || type == DT_PHASE_SHIFT ||
+           type == DT_COMPLEX_SMAX;
+}
+
+constexpr UINT kTitleLeft = DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX | DT_LEFT;
+constexpr UINT kTitleRight = DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX | DT_RIGHT;
+
+} // namespace
+
+CString CGraph::ValueWithUnit(const CString& value, const CString& unit)
+{
+    CString text;
+    text.Format(L"%s %s", value, unit);
+    return text;
+}
+
+void CGraph::BuildHeader()
+{
+    if (!buffer)
+        return;
+    const k7700::DataCellTypeParam& type = Type();
+    durationLabel.SetDuration(buffer->GetRecordDuration());
+
+    averageTargetText.Empty();
+    if (type.HasAveraging()) {
+        if (const uint32_t* n = k7700::bufferinfo::avgnum(type)) {
+            const uint32_t count = *n == 0 ? 1 : *n;
+            if (!(count == 1 && simpleMode))
+                averageTargetText.Format(L"%u", count);
+        }
+    }
+
+    durationText.Empty();
+    if (type.dataType == k7700::DT_DENSITY || type.dataType == k7700::DT_MIN_MAX) {
+        const int64_t seconds = type.GetDurationTicks() / 10'000'000;
+        if (seconds > 0)
+            durationText = SecondsToClockText(static_cast<int32_t>(std::min<int64_t>(seconds, INT32_MAX)));
+    }
+
+    if (type.subtype == k7700::KR7_SUBTYPE_MANUAL_ENTRY && type.IsStaticType())
+        typeText = CString(buffer->item.name);
+    else
+        typeText = DataTypeText(type.dataType);
+
+    channels = type.GetAcChannels();
+    if (channels.empty())
+        channels = type.GetDcChannels();
+    channelColours.clear();
+    GraphColours& g = theme().graph;
+    if (!single_colour_type(type.dataType))
+        for (uint8_t ch : channels)
+            channelColours.push_back(g.signal[ch % 4].colour);
+    if (channelColours.empty())
+        channelColours.push_back(g.general.colour);
+
+    const k7700::Unit* unit = type.GetDisplayUnit();
+    if (!unit || unit->IsNone())
+        noUnit = true;
+    yUnitText.Empty();
+    if (!noUnit)
+        yUnitText = UnitWithReferenceText(unit, nullptr, nullptr, false, false, true, nullptr);
+    if (type.dataType == k7700::DT_DENSITY)
+        xAxisText = UnitWithReferenceText(type.GetInnerUnit(), nullptr, nullptr, false, false, true, nullptr);
+}
+
+void CGraph::BuildStatusText()
+{
+    const uint32_t status = buffer ? Header().status : 0;
+    if (status == 0) {
+        statusText.Empty();
+        return;
+    }
+    statusColour = theme().graph.textWarning;
+    statusText = MeasStatusText(status, &channels);
+}
+
+void CGraph::BuildSpeedValueText()
+{
+    if (!showTitle)
+        return;
+    speedValueText.Empty();
+    if (!showSpeed || !buffer)
+        return;
+    const k7700::DataCellTypeParam& type = Type();
+    if (type.dataType == k7700::DT_SPEED || type.dataType == k7700::DT_BINARY_INPUT ||
+        (type.subtype == k7700::KR7_SUBTYPE_MANUAL_ENTRY && type.IsStaticType()))
+        return;
+    const double speed = GetSpeed();
+    const CString label(k7700::speed_unit_label());
+    if (speed != 0.0)
+        speedValueText.Format(L"%s%s", FormatInUserUnitB(speed, CurrentFormatSettings().precisionGraph, true),
+                              label);
+    else
+        speedValueText.Format(L"-%s", label);
+}
+
+void CGraph::BuildAveragesText()
+{
+    if (!showTitle || !showAverages || !buffer) {
+        averagesText.Empty();
+        return;
+    }
+    const k7700::DataRecordHeader& h = Header();
+    if (!durationText.IsEmpty())
+        averagesText.Format(L"%s / %s", SecondsToClockText(static_cast<int32_t>(h.secondsDone)),
+                            durationText);
+    else if (!averageTargetText.IsEmpty())
+        averagesText.Format(L"%d/%s", static_cast<int>(h.readingsDone), averageTargetText);
+}
+
+// ---------------------------------------------------------------- drawing
+
+void CGraph::DrawTitle()
+{
+    CDC& dc = memDC;
+    dc.SetTextAlign(TA_LEFT | TA_TOP);
+    CFont* oldFont = dc.SelectObject(titleFont);
+    dc.SetTextColor(textColour);
+    const int oldMode = dc.SetBkMode(TRANSPARENT);
+    if (showTitle) {
+        CString left;
+        if (showNumber)
+            left = numberText;
+        left += titlePrefix;
+        left += typeText;
+        if (showDurationInTitle)
+            left += durationLabel.Text();
+        RECT r = titleRect;
+        dc.DrawText(left.str(), &r, kTitleLeft);
+        if (HasData()) {
+            CString right = averagesText;
+            if (!averagesText.IsEmpty() && !speedValueText.IsEmpty())
+                right += L";";
+            right += speedValueText;
+            r = titleRect;
+            dc.DrawText(right.str(), &r, kTitleRight);
+        }
+    }
+    if (!flashText.IsEmpty()) {
+        GraphColours& g = theme().graph;
+        dc.SetBkMode(OPAQUE);
+        const COLORREF oldBk = dc.SetBkColor(g.background);
+        const COLORREF oldText = dc.SetTextColor(g.textWarning);
+        CFont* previous = dc.SelectObject(&theme().fontGraphBold);
+        RECT r = titleRect;
+        dc.DrawText(flashText.str(), &r, kTitleRight);
+        dc.SelectObject(previous);
+        dc.SetTextColor(oldText);
+        dc.SetBkColor(oldBk);
+    }
+    dc.SetBkMode(oldMode);
+    dc.SelectObject(oldFont);
+}
+
+void CGraph::DrawCentredMessage(const CString& text, COLORREF colour)
+{
+    CDC& dc = memDC;
+    const COLORREF old = dc.SetTextColor(colour);
+    const int oldMode = dc.SetBkMode(TRANSPARENT);
+    CFont* oldFont = dc.SelectObject(&theme().fontGraphBold);
+    plot.DrawPlotTextCentred(dc, text);
+    dc.SelectObject(oldFont);
+    dc.SetBkMode(oldMode);
+    dc.SetTextColor(old);
+}
+
+// "U:" and the unit at the top left of the plot, under a status message.
+void CGraph::DrawUnitText()
+{
+    if (yUnitText.IsEmpty())
+        return;
+    CDC& dc = memDC;
+    CFont* oldFont = dc.SelectObject(textFont);
+    const int oldMode = dc.SetBkMode(TRANSPARENT);
+    plot.DrawWindowText(dc, CString(L"U:") + yUnitText, 0, false);
+    dc.SetBkMode(oldMode);
+    dc.SelectObject(oldFont);
+}
+
+void CGraph::DrawStatus()
+{
+    DrawCentredMessage(statusText, statusColour);
+    DrawUnitText();
+}
+
+void CGraph::DrawNoData()
+{
+    OnNoData();
+    CString message(lang::Error::NoData());
+    if (!reasonText.IsEmpty()) {
+        message += L" - ";
+        message += reasonText;
+    }
+    DrawCentredMessage(message, textColour);
+    DrawUnitText();
+}
+
+bool CGraph::DrawCheck()
+{
+    if (!HasData()) {
+        DrawNoData();
+        return false;
+    }
+    if (HasAveragingProgress())
+        return true;
+    if (statusText.IsEmpty()) {
+        BuildStatusText();
+        if (statusText.IsEmpty())
+            return true;
+    }
+    DrawStatus();
+    return false;
+}
+
+void CGraph::DrawStatusText(SignalWindow& area, int line)
+{
+    if (statusText.IsEmpty())
+        return;
+    CDC& dc = memDC;
+    CFont* oldFont = dc.SelectObject(textFont);
+    const COLORREF old = dc.SetTextColor(statusColour);
+    const int oldMode = dc.SetBkMode(TRANSPARENT);
+    area.DrawWindowText(dc, statusText, line, true);
+    dc.SetBkMode(oldMode);
+    dc.SetTextColor(old);
+    dc.SelectObject(oldFont);
+}
+
+void CGraph::DrawReadout(SignalWindow& area)
+{
+    if (!showCursor)
+        return;
+    CDC& dc = memDC;
+    CFont* oldFont = dc.SelectObject(textFont);
+    const int oldMode = dc.SetBkMode(TRANSPARENT);
+    area.DrawWindowText(dc, readoutText, 0, true);
+    dc.SetBkMode(oldMode);
+    dc.SelectObject(oldFont);
+}

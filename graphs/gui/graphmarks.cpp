@@ -1,0 +1,224 @@
+// The graph base: the marks the graph classes draw after their curves
+// (period marks around the cursor, the trigger mark, the level and named
+// mark layers of the buffer) and the border curves of the border files.
+
+#include <cfloat>
+#include <cmath>
+#include <mutex>
+
+#include "core/buffer/databuffer.h"
+#include "core/fs/pathutils.h"
+#include "device/instrument/instrumentglobals.h"
+#include "files/utilserror.h"
+#include "graphs/axis/borderfile.h"
+#include "graphs/gui/graph.h"
+#include "text/langtexts.h"
+#include "ui/theme.h"
+
+namespace
+{
+
+using Guard = std::lock_guard<sys::CriticalSection>;
+
+// The fixed names of the named marks, by name index (0 uses the mark's own).
+const wchar_t* const kNamedMarkLabels[] = {
+    L"", L"fL", L"fL-fPP", L"fL+fPP", L"fRBPF-3*fL", L"fRBPF-fL", L"fRBPF", L"fRBPF+fL", L"fRBPF+3*fL",
+};
+
+} // namespace
+
+COLORREF CGraph::MarkColour(int index)
+{
+    const GraphColours& g = theme().graph;
+    switch (index) {
+    case 0:
+        return g.faultFreqs;
+    case 1:
+        return g.cascadeCursor;
+    case 2:
+        return g.signal[3].colour;
+    default:
+        return g.trigger;
+    }
+}
+
+CString CGraph::NamedMarkLabel(int nameIndex)
+{
+    if (nameIndex <= 0 || nameIndex >= static_cast<int>(std::size(kNamedMarkLabels)))
+        return CString();
+    return CString(kNamedMarkLabels[nameIndex]);
+}
+
+void CGraph::DrawPeriodMarks(SignalWindowDynamic& area, double factor)
+{
+    const double speed = GetSpeed();
+    const k7700::ViewRange& w = Window();
+    if (!(speed > 0.0) || !(factor > 0.0) || !(w.step > 0.0))
+        return;
+    const double spacing = 1.0 / (speed * factor * w.step);
+    if (!std::isfinite(spacing))
+        return;
+    const int count = static_cast<int>(GlobalSettings().graphProperties.periodicLines);
+    area.DrawSidebandCursors(memDC, &theme().graph.faultFreqsDotPen, w.cursor, spacing, count);
+}
+
+void CGraph::DrawSpeedPeriodMarks(SignalWindowDynamic& area)
+{
+    DrawPeriodMarks(area, 1.0);
+}
+
+void CGraph::DrawTriggerMark(SignalWindowDynamic& area)
+{
+    const k7700::DataRecordHeader& h = Header();
+    const k7700::ViewRange& w = Window();
+    if (h.proc20 == 0)
+        return;
+    const int line = static_cast<int>(h.proc25);
+    if (line < w.first || line > w.last)
+        return;
+    area.DrawCursorTriangle(memDC, line);
+}
+
+void CGraph::DrawLevelMarks(SignalWindowDynamic& area)
+{
+    for (const auto& [id, marks] : buffer->analysisMapB) {
+        (void)id;
+        for (const auto& [value, colourIndex] : marks)
+            area.DrawXorLevel(memDC, value, MarkColour(colourIndex));
+    }
+}
+
+void CGraph::DrawNamedMarks(SignalWindowDynamic& area)
+{
+    const k7700::ViewRange& w = Window();
+    if (!(w.step != 0.0))
+        return;
+    CDC& dc = memDC;
+    CPen pen(PS_DOT, 1, MarkColour(-1));
+    const COLORREF oldText = dc.SetTextColor(MarkColour(-1));
+    const int oldMode = dc.SetBkMode(TRANSPARENT);
+    CFont* oldFont = dc.SelectObject(textFont);
+    for (const auto& [id, list] : buffer->analysisMapA) {
+        (void)id;
+        if (!list.shown)
+            continue;
+        for (const k7700::Marker& mark : list.markers) {
+            const double line = (mark.position - w.origin) / w.step;
+            if (line < w.first || line > w.last)
+                continue;
+            area.DrawCursorLine(dc, &pen, line);
+            CString label = NamedMarkLabel(mark.kind);
+            if (mark.kind == 0)
+                label = CString(mark.label);
+            int x = 0;
+            if (area.X(line, x))
+                dc.TextOut(x + 2, area.plotRect.top + 1, label.str());
+        }
+    }
+    dc.SelectObject(oldFont);
+    dc.SetBkMode(oldMode);
+    dc.SetTextColor(oldText);
+}
+
+// ------------------------------------------------------------ border curves
+
+void CGraph::LoadEnvelope()
+{
+    if (!buffer)
+        return;
+    std::wstring name;
+    int code = kBorderReadOk;
+    int32_t errorLine = 0;
+    {
+        Guard guard(buffer->lock);
+        k7700::BorderSet* set = buffer->borderSet.get();
+        if (!set)
+            return;
+        name = BorderCurrentFileName(*set);
+        code = LoadBorderFile(*set);
+        errorLine = set->errorLine;
+    }
+    if (code == kBorderReadOk) {
+        ShowMessage(CString(k7700::GetFileNamePart(name)), 2000);
+        return;
+    }
+    CString text;
+    text.Format(L"%s (%s)", lang::Messages::ErrReadFile().c_str(), name.c_str());
+    std::wstring detail = utils::InterfaceErrorText(code);
+    if (code == kBorderBadLine) {
+        CString line;
+        line.Format(L" (line %d)", errorLine);
+        detail += line.str();
+    }
+    utils::ShowMessage(text.str(), detail);
+}
+
+void CGraph::NextEnvelopeFile()
+{
+    if (!buffer)
+        return;
+    {
+        Guard guard(buffer->lock);
+        if (!buffer->borderSet)
+            return;
+        NextBorderFile(*buffer->borderSet);
+    }
+    LoadEnvelope();
+    Refresh();
+}
+
+void CGraph::DrawBorders(SignalWindow2D& area, const double* values, int valueCount)
+{
+    const k7700::BorderSet* set = buffer ? buffer->borderSet.get() : nullptr;
+    if (!set || !set->loaded)
+        return;
+    GraphColours& g = theme().graph;
+    if (!envelopeChecked) {
+        envelopeChecked = true;
+        envelopeCrossed =
+            !CheckBorders(*set, values, valueCount > 0 ? static_cast<size_t>(valueCount) : 0, envelopeBits);
+        if (envelopeCrossed) {
+            statusColour = g.textWarning;
+            if (!statusText.IsEmpty())
+                statusText += L" & ";
+            statusText += CString(lang::Error::BordersCrossed());
+        }
+    }
+    const k7700::ViewRange& w = Window();
+    CDC& dc = memDC;
+    const int first = std::max(w.first, 0);
+    const int last = std::min<int>(w.last, static_cast<int>(set->lower.size()) - 1);
+    if (envelopeCrossed && values) {
+        // The area under the measured curve at the crossing lines only.
+        CPen warning(PS_SOLID, 1, g.textWarning);
+        CPen* old = dc.SelectObject(&warning);
+        for (int i = first; i <= last && i < valueCount; ++i) {
+            if (envelopeBits[static_cast<size_t>(i)] || values[i] >= DBL_MAX)
+                continue;
+            const POINT top = area.DataToPixel(i, values[i]);
+            dc.MoveTo(top.x, area.plotRect.bottom);
+            dc.LineTo(top.x, top.y);
+        }
+        dc.SelectObject(old);
+    }
+    // Each border as a line broken wherever it has no value.
+    CPen borderPen(PS_SOLID, 2, MarkColour(-1));
+    CPen* old = dc.SelectObject(&borderPen);
+    for (const std::vector<double>* border : {&set->lower, &set->upper}) {
+        bool drawing = false;
+        for (int i = first; i <= last; ++i) {
+            const double v = (*border)[static_cast<size_t>(i)];
+            if (v >= DBL_MAX || v <= -DBL_MAX) {
+                drawing = false;
+                continue;
+            }
+            const POINT p = area.DataToPixel(i, v);
+            if (drawing)
+                dc.LineTo(p.x, p.y);
+            else
+                dc.MoveTo(p.x, p.y);
+            drawing = true;
+        }
+    }
+    dc.SelectObject(old);
+}
