@@ -85,6 +85,7 @@ class IniConfig
     // A profile name becomes a file name: it must not be empty, hold a
     // separator, "..", or a control character.
     static bool IsValidProfileName(const std::wstring& name);
+    const std::wstring& ProfilesFolder() const { return profilesDirectory_; }
     void SetProfileName(const std::wstring& name);
     const std::wstring& ProfileName() const { return profileName_; }
     // Loads a profile (an empty name: every setting to its default) and

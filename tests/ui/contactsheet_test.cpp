@@ -42,6 +42,7 @@
 #include "platform/gui/vkeys.h"
 
 #include "dialog_script.h"
+#include "test_page.h"
 #include "ui_fixture.h"
 
 #include <QPainter>
@@ -608,12 +609,59 @@ std::vector<Sheet> draw_dialogs(int type)
     return sheets;
 }
 
+// A page with its key strips, then with a pop-up menu open, then with a
+// selection list and its hint.
+std::vector<Sheet> draw_pages(int type)
+{
+    UiEnvironment env(type);
+    if (type >= 2) {
+        SoftKeys::BuildPanel();
+    } else {
+        btn_windows().Create(env.main());
+        NormalKeyLegend().Attach(&btn_windows());
+        NormalKeyLegend().InitEnabled(1);
+    }
+    std::vector<Sheet> sheets(2);
+    {
+        uitest::TestPage page;
+        page.title = L"Pump P-101 / Motor end";
+        page.Create(env.main());
+        page.RefreshKeys();
+        page.UpdateTitle();
+        page.HandleKey(type >= 2 ? VK_F8 : VK_F5, 0);
+        page.HandleKey(VK_DOWN, 0);
+        sheets[0].widgets.push_back({"page key strip", placed_in_main(&page.KeyStrip1())});
+        sheets[0].widgets.push_back({"page menu", placed_in_main(page.MenuList())});
+        sheets[0].image = env.Screen().copy();
+        page.CloseMenu(true);
+
+        static const CString hint = L"Select a record";
+        MySelectDlg* list = page.OpenTestList(6);
+        list->hint = &hint;
+        list->paging = 1;
+        list->find = 1;
+        list->SetMultiSelect(true);
+        list->SetChecked(1, true);
+        page.ShowOpenList();
+        page.RefreshKeys();
+        page.UpdateTitle();
+        sheets[1].widgets.push_back({"page list", placed_in_main(list)});
+        sheets[1].image = env.Screen().copy();
+    }
+    SoftKeys::DestroyPanel();
+    SoftKeys::Reset();
+    btn_windows().DestroyWindows();
+    return sheets;
+}
+
 TEST(ContactSheet, EveryWidgetDrawsInBothLayouts)
 {
     std::vector<Sheet> sheets;
     for (int type : {0, 2}) {
         sheets.push_back(draw_layout(type));
         for (Sheet& d : draw_dialogs(type))
+            sheets.push_back(std::move(d));
+        for (Sheet& d : draw_pages(type))
             sheets.push_back(std::move(d));
     }
     for (const Sheet& s : sheets)

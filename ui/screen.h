@@ -1,0 +1,282 @@
+#pragma once
+// The base of every full-screen page: a child window of the main dialog that
+// covers the page rectangle, owns two key strips at its top, up to three
+// overlay lists (the pop-up menu, the dialog list and the second list) and
+// the key callbacks that the soft-key table runs. The main dialog routes
+// every hardware key to the current page (HandleKey); in the key-legend
+// layouts the page dispatches the key itself, in the panel layouts the
+// soft-key table runs the bound callback. After every key the page rebuilds
+// its keys and its title.
+//
+// The current page is the newest page whose window exists; pages register
+// themselves when their window is created and leave when it is destroyed.
+// User-interface thread only.
+
+#include "platform/gui/wnd.h"
+#include "platform/sys/cstring.h"
+#include "ui/ftion.h"
+#include "ui/mystatusbar.h"
+
+#include <array>
+#include <cstdint>
+#include <deque>
+#include <memory>
+#include <vector>
+
+class MyListBox;
+class MySelectDlg;
+
+constexpr UINT WM_SWITCH_SCREEN = 0x800A;
+constexpr UINT WM_SET_KEY_CONTEXT = 0x8020;
+constexpr UINT WM_SAVE_PICTURE = 0x8025;
+
+// One entry of the main-menu list of a page: the action, whether the page
+// lists it at all and whether it can be chosen.
+struct MainMenuItem {
+    int32_t action = 0;
+    bool offered = true;
+    bool enabled = true;
+};
+
+// The inputs of the six graph heights; the theme and the settings give them.
+struct GraphHeightInputs {
+    int avail = 0;            // client height below key strip 1
+    int stripFont = 0;        // L
+    int thirdFont = 0;        // M
+    int margin = 5;           // A
+    int valueText = 0;        // B: "+888888.88888" in the value font
+    int minStaticHeight = 0;  // settings "minimum static height"
+    int minDynamicHeight = 0; // settings "minimum dynamic height"
+};
+std::array<int, 6> ComputeGraphHeights(const GraphHeightInputs& in);
+
+class Screen : public CWnd
+{
+  public:
+    static constexpr int kContextCount = 7;
+    // Control IDs of the page's own lists.
+    static constexpr int kSignalSourceList = 5;
+    static constexpr int kProfileList = 6;
+
+    Screen();
+    ~Screen() override;
+
+    // ---- lifecycle
+    // Prepares the keys and creates the page window over the page rectangle.
+    bool Create(CWnd* parent);
+    // Runs the page as a modal page above the current one; the window is
+    // destroyed afterwards.
+    void RunModal();
+    virtual void OnOpened() {}
+    virtual void Initialize() = 0;
+    virtual bool CanLeave() { return true; }
+    virtual void Cleanup(int code) = 0;
+    virtual CString GetName() = 0;
+    virtual bool IsMeasuring() { return false; }
+    virtual bool HasCurrentData() { return false; }
+    virtual bool IsIdle() { return false; }
+    bool IsModal() const { return modal_; }
+
+    // ---- keys
+    // The main dialog's entry for a key-down message.
+    void HandleKey(UINT vk, LPARAM flags);
+    // The page's own routing (key-legend layouts): true when the key was
+    // used or swallowed.
+    bool ProcessKey(UINT vk, LPARAM flags);
+    void RefreshKeys();
+    virtual void SetKeyContext(int context);
+    int GetKeyContext() const { return keyContext_; }
+    void NextKeyContext();
+    bool ContextAvailable(int context) const { return contextAvailable_[static_cast<size_t>(context)]; }
+    // Passed presses of the held arrow key, the first one included.
+    int RepeatCount() const { return repeatCount_; }
+
+    virtual int GetKeyStripRows() { return 2; }
+    virtual void BuildKeyStrip() {}
+    virtual void FillKeys() = 0;
+    virtual void FillKeysOld() = 0;
+    virtual void UpdateTitle() = 0;
+
+    // Ready-made key sets for the lists.
+    void SetListKeysOld();
+    void SetDialogKeysOld();
+    void SetMenuKeys();
+    void SetDialogKeys(bool clearBottom);
+    int ShowListHint();
+    bool DialogListHasRight() const;
+    CString GetShortcutText(int n) const;
+    bool IsShortcutUsable(int n);
+
+    // Key operations; the base answers false unless noted.
+    virtual bool OnKeyMenu1();
+    virtual bool OnKeyMenu2();
+    virtual bool OnKeyMenu3();
+    virtual bool OnKeyMenu4();
+    // Leaves the page; always true.
+    virtual bool OnKeyBack();
+    virtual bool OnKeyEnter() { return false; }
+    virtual bool OnKeyEscape() { return false; }
+    virtual bool OnKeyTab() { return false; }
+    virtual bool OnKeyF2() { return false; }
+    virtual bool OnKeyF3() { return false; }
+    virtual bool OnKeyF10() { return false; }
+    virtual bool OnSoftKey1() { return false; }
+    virtual bool OnSoftKey2() { return false; }
+    virtual bool OnSoftKey3() { return false; }
+    virtual bool OnDialog2KeyF2() { return false; }
+    virtual bool OnDialog2KeyF3() { return false; }
+    virtual bool OnDialogKeyF2() { return false; }
+    // Deletes the profile of the current row of the profile list; false for
+    // other lists.
+    virtual bool OnDialogKeyF3();
+    virtual bool OnDialog2KeyRight() { return false; }
+    virtual bool OnDialogKeyRight() { return false; }
+    virtual bool OnKey(UINT vk);
+    virtual bool OnKeySpace() { return false; }
+    virtual bool OnKeyB() { return false; }
+    virtual bool PressLeft();
+    virtual bool PressRight();
+    virtual bool PressUp();
+    virtual bool PressDown();
+    // False while measuring or when the page cannot be left.
+    virtual bool Leave();
+    virtual bool LeaveAndClose();
+    void LeaveIfIdle();
+
+    // ---- menus and lists
+    virtual void FillMenu1(MyListBox*) {}
+    virtual void FillMenu2(MyListBox*) {}
+    virtual void FillMenu3(MyListBox*) {}
+    virtual void FillMenu4(MyListBox*) {}
+    virtual void OnMenu1Item(int, int, CString&) {}
+    virtual void OnMenu2Item(int, int, CString&) {}
+    virtual void OnMenu3Item(int, int, CString&) {}
+    // Runs a main-menu action; false when the page refused it.
+    virtual bool OnMenu4Item(int index, int action, CString& text);
+    void RunProfilesList();
+    void FillProfileList();
+    CString CreateProfile();
+    bool DeleteProfile(const CString& name);
+    virtual void OnDialog2Result(WPARAM, LPARAM, int, int, CString&) {}
+    virtual void OnDialogResult(WPARAM code, LPARAM id, int value, int index, CString& text);
+    bool OpenMenuList(int left, int right, int menu, int softKey);
+    bool OpenDialogList(int id);
+    bool OpenSecondList(int id);
+    void CloseMenu(bool showTop);
+    void CloseDialogList(bool showTop);
+    void CloseSecondDialog(bool showTop);
+    void CloseDialogs();
+    void ShowTopWindow();
+    // Fits the open list to its rows, shows its hint, brings it forward.
+    void ShowOpenList();
+    void FindInOpenList();
+    void FindInList(MySelectDlg* list);
+    MyListBox* MenuList() const { return menuList_.get(); }
+    MySelectDlg* DialogList() const { return dialogList_.get(); }
+    MySelectDlg* SecondList() const { return secondList_.get(); }
+    const CString& StatusText() const { return statusText_; }
+    void SetStatusText(const CString& text) { statusText_ = text; }
+
+    // ---- main menu
+    void GetMainMenuItems(std::vector<MainMenuItem>& items, bool forMainMenu);
+    bool IsShortcutAvailable(int action, bool forMainMenu);
+    virtual bool IsShortcut7Available() { return true; }
+    virtual bool IsShortcut11Available() { return true; }
+    virtual bool IsShortcut12Available() { return true; }
+    virtual bool IsShortcut14Available() { return true; }
+    virtual bool IsShortcut21Available() { return false; }
+    virtual bool IsShortcut31Available() { return false; }
+    virtual bool HasMeasList() { return false; }
+    virtual void OnMainMenuClosed() {}
+
+    // ---- refresh after settings changes
+    virtual void RefreshData() {}
+    virtual void RefreshAll() {}
+    virtual void RefreshGraph() {}
+    virtual void RebuildGraph() {}
+
+    // ---- page services
+    // Re-sends the channel set-up to every board whose set-up changed.
+    int ApplyBoardChannels();
+    // Switches between "ENG" and "CZE" when the other language's file exists.
+    void ToggleLanguage();
+    // Loads the language files again and redraws every text.
+    void ReloadTexts();
+    virtual void OnShortcut1() { RunShortcut(0); }
+    virtual void OnShortcut2() { RunShortcut(1); }
+    virtual void OnShortcut3() { RunShortcut(2); }
+    virtual void OnShortcut4() { RunShortcut(3); }
+    virtual void OnShortcut5() { RunShortcut(4); }
+    virtual void OnShortcut6() { RunShortcut(5); }
+    virtual void OnShortcut7() { RunShortcut(6); }
+    virtual void OnShortcut8() { RunShortcut(7); }
+    virtual void OnShortcut9() { RunShortcut(8); }
+    void RunShortcut(unsigned n);
+    void RunShortcutsDlg(int n);
+    virtual bool SavesOwnPicture() { return false; }
+    virtual void BeforeScreenshot() {}
+    virtual void AfterScreenshot() {}
+    virtual void SaveScreenshot();
+
+    CMyStatusBar& KeyStrip1() { return strip1_; }
+    CMyStatusBar& KeyStrip2() { return strip2_; }
+
+  protected:
+    int OnCreate(LPCREATESTRUCT cs) override;
+    void OnNcDestroy() override;
+    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
+    LRESULT OnMenuMessage(WPARAM code, LPARAM id);
+    LRESULT OnDialogMessage(WPARAM code, LPARAM id);
+    // Creates an empty selection list over the page's content area.
+    std::unique_ptr<MySelectDlg> NewSelectList(int id);
+    // The open selection list: the dialog list, else the second list.
+    MySelectDlg* OpenList() const;
+    void SetContext0() { keyContext_ = 0; }
+    template <int N> void SetContextN() { keyContext_ = N; }
+
+    bool modal_ = false;
+    std::array<bool, kContextCount> contextAvailable_{true, false, false, false, false, false, false};
+    bool anyContextKey_ = false;
+    int32_t repeatSkip_ = 0, repeatCount_ = 1;
+    int32_t keyContext_ = 0;
+    CString statusText_;
+    std::unique_ptr<MyListBox> menuList_;
+    std::unique_ptr<MySelectDlg> secondList_;
+    std::unique_ptr<MySelectDlg> dialogList_;
+    CMyStatusBar strip1_, strip2_;
+
+  public:
+    // The page's callbacks, bound to this page.
+    FtionBool<Screen> menuKey1, menuKey2, menuKey3, menuKey4, backKey, enterKey, escapeKey, tabKey, f2Key,
+        f3Key, f10Key, softKey1, softKey2, softKey3, dialog2F2Key, dialog2F3Key, dialogF2Key, dialogF3Key,
+        dialog2RightKey, dialogRightKey, spaceKey, leftKey, rightKey, upKey, downKey, leaveKey,
+        leaveAndCloseKey;
+    FtionVoid<Screen> nextContextKey, findKey;
+    // contextKeys[k] sets key context k; shortcutKeys[n] runs shortcut n + 1.
+    std::array<std::unique_ptr<FtionVoid<Screen>>, kContextCount> contextKeys;
+    std::array<std::unique_ptr<FtionVoid<Screen>>, 9> shortcutKeys;
+};
+
+// What a page asks of the measuring boards when their channel set-up may
+// have changed; the application installs it.
+class BoardChannelService
+{
+  public:
+    virtual ~BoardChannelService() = default;
+    // Whether any board's channel set-up differs from what it was last sent.
+    virtual bool AnyDiffers() = 0;
+    // Sends the set-up to every board whose set-up differs.
+    virtual void SendChanged() = 0;
+};
+void SetBoardChannelService(BoardChannelService* service);
+
+// The page that receives keys and main-dialog messages; null when none.
+Screen* CurrentScreen();
+// Every page whose window exists, oldest first.
+const std::deque<Screen*>& ScreenStack();
+// The content top below the key strips (and below key strip 1 alone), in
+// main-dialog client coordinates.
+int ScreenContentTop();
+int ScreenContentTop1();
+// The graph heights of the newest page.
+const std::array<int, 6>& GraphHeights();

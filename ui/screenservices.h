@@ -1,0 +1,56 @@
+#pragma once
+// What the page framework takes from the main dialog and from dialogs that
+// other parts of the program provide: the facts the main dialog finds at
+// start-up, the text-entry dialog, the shortcut assignment dialog, and the
+// shortcut table of the settings. The application installs them; without
+// an installed dialog the question counts as cancelled.
+
+#include "platform/sys/cstring.h"
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+// Facts about the system that decide which main-menu actions a page offers.
+struct PageFacts {
+    // The power-management library is loaded (brightness action).
+    bool powerManagementLoaded = false;
+    // "remote.bat" was found on the data volume at start-up.
+    bool remoteScriptFound = false;
+    // A user account named "Windows" exists.
+    bool windowsAccount = false;
+    // Whether the instrument offers a module type (17 gallery, 15 thermal
+    // camera, 16 camera); none offered without it.
+    std::function<bool(int moduleType)> offersModule;
+};
+PageFacts& page_facts();
+
+// The text-entry dialog in text mode: prompt, the text (initial, and the
+// entered one after OK), at most `maxLength` characters, characters that
+// cannot be typed. True when it ended with OK.
+using TextEntryDialog =
+    std::function<bool(const CString& prompt, CString& text, int maxLength, const CString& excluded)>;
+void SetTextEntryDialog(TextEntryDialog dialog);
+bool RunTextEntry(const CString& prompt, CString& text, int maxLength, const CString& excluded);
+
+// The shortcut assignment dialog: edits a copy of the table with the
+// page's (action, text) list, `preselect` the shortcut shown first (-1
+// none). True when it ended with OK.
+struct MainMenuActionEntry {
+    int32_t action = 0;
+    CString text;
+};
+using ShortcutsDialog = std::function<bool(std::vector<int32_t>& table,
+                                           const std::vector<MainMenuActionEntry>& actions, int preselect)>;
+void SetShortcutsDialog(ShortcutsDialog dialog);
+
+// Entry n (0 to 8) of the shortcut table: the main-menu action of shortcut
+// n + 1; 0 or less when it is not assigned or n is out of range.
+int ShortcutEntry(int n);
+
+// Whether the help folder of the layout exists; tested on the first call
+// only.
+bool HelpFolderExists();
+// Forgets the answer (for tests that build a new folder tree).
+void ResetHelpFolderCache();
