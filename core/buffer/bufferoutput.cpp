@@ -78,6 +78,12 @@ void BufferOutput::SetValue(double value, double raw)
     valueCount_ = 1;
 }
 
+void BufferOutput::SetProgress(int seconds)
+{
+    std::lock_guard<sys::CriticalSection> guard(buffer_.GetLock());
+    buffer_.elapsedSeconds = seconds;
+}
+
 void BufferOutput::StoreReading(const SignalAnalysis::ReadingHeader& reading, bool complete, bool forced)
 {
     std::lock_guard<sys::CriticalSection> guard(buffer_.GetLock());
@@ -96,6 +102,7 @@ void BufferOutput::StoreReading(const SignalAnalysis::ReadingHeader& reading, bo
     record.speed = reading.speed;
     record.status = reading.status;
     record.readingsDone = static_cast<uint32_t>(std::max(reading.averagesDone, 0));
+    record.secondsDone = static_cast<uint32_t>(std::max(reading.elapsedSeconds, 0));
     record.resolution = lineSpacing_;
     record.proc25 = 0;
     ++readings_;

@@ -31,6 +31,8 @@ class BufferOutput : public SignalAnalysis::ProcessorOutput
     void SetSpectrum(const double* amplitude, const double* transform, int lines) override;
     void SetTimeRecord(const double* samples, const uint8_t* marks, int n) override;
     void SetValue(double value, double raw) override;
+    // The buffer's progress count (whole seconds of a long record).
+    void SetProgress(int seconds) override;
     void StoreReading(const SignalAnalysis::ReadingHeader& header, bool complete, bool forced) override;
 
     DataBuffer& Buffer() { return buffer_; }

@@ -23,6 +23,7 @@ struct ReadingHeader {
     uint32_t status = 0x40000;
     int32_t averagesDone = 0;
     int32_t valueCount = 0;
+    int32_t elapsedSeconds = 0; // of a time-limited reading
 };
 
 class ProcessorOutput
@@ -50,6 +51,9 @@ class ProcessorOutput
     // and maximum of an amp+phase reading); outputs that show only the
     // scalar value need not take them.
     virtual void SetRecordValues(const double* /*values*/, int /*n*/) {}
+    // The progress of a long record: whole seconds collected (with the
+    // output locked). Outputs that show no progress need not take it.
+    virtual void SetProgress(int /*seconds*/) {}
     // The reading is handed over: complete when its averages are done,
     // forced when it is published before that.
     virtual void StoreReading(const ReadingHeader& header, bool complete, bool forced) = 0;

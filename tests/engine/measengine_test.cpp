@@ -285,6 +285,28 @@ TEST(MeasEngineBuffers, CellBuffersAreMeasuredOnTheModuleOfTheirChannel)
     EXPECT_FALSE(image->hasRecord);
 }
 
+TEST(MeasEngineBuffers, ChannelsOutsideTheInstrumentsModulesAreRefusedWithCodeThree)
+{
+    // One module: the channels of the second one do not exist.
+    MainLogCapture log;
+    MultiplexerSettings mpx;
+    InstrumentInputSettings input;
+    Instrument instrument{NoFacts(), &mpx, &input};
+    instrument.InitCnt(1, 1);
+    const auto beyond = static_cast<uint8_t>(instrument.GetAcPerModul());
+    auto buffer = buffer_of(cell_record(DT_SPEC, beyond), 5, L"spectrum");
+    ASSERT_NE(buffer, nullptr);
+    MeasEngine engine;
+    engine.SetInstrument(&instrument);
+    std::vector<CString> errors, warnings;
+    int32_t code = -1;
+    EXPECT_FALSE(engine.AddMeas(buffer.get(), {buffer.get()}, code, errors, warnings));
+    EXPECT_EQ(code, 3);
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_STREQ(static_cast<const wchar_t*>(errors[0]), L"incorrect channels");
+    EXPECT_EQ(engine.ModulCount(), 0u);
+}
+
 TEST(MeasEngineBuffers, ABufferWithoutAProcessorIsRefusedWithCodeOne)
 {
     MainLogCapture log;
