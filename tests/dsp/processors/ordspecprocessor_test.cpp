@@ -40,6 +40,23 @@ double wrap(double d)
     return d;
 }
 
+// The readings of an order spectrum of the cell over a run at a speed
+// going from f0 to f1 (Hz) in `seconds`.
+std::vector<StoredReading> order_spectra(const CellSettings& cell, double f0, double f1, double seconds)
+{
+    DataProcessorOrdAnalyzer master(analyzer_cell());
+    DataProcessorOrdSpecNew spec(cell);
+    RecordingOutput masterOut, out;
+    EXPECT_TRUE(master.Init(&masterOut));
+    EXPECT_TRUE(spec.Init(&out));
+    EXPECT_TRUE(spec.SetDependencyInput(&master));
+    master.StartReading();
+    spec.StartReading();
+    RunUp run(f0, f1, seconds);
+    run.Run(master, masterOut, [](int) {}, {&spec});
+    return out.readings;
+}
+
 } // namespace
 
 TEST(OrdSpecProcessor, RevolutionsFollowLinesAndOrders)
@@ -118,19 +135,10 @@ TEST(OrdSpecProcessor, AveragesPowersAndIntegratesBySpeed)
     // order k of amplitude a shows a / (2π·k·speed).
     CellSettings cell = spectrum_cell(2);
     cell.conversionOrder = 1;
-    DataProcessorOrdAnalyzer master(analyzer_cell());
-    DataProcessorOrdSpecNew spec(cell);
-    RecordingOutput masterOut, out;
-    ASSERT_TRUE(master.Init(&masterOut));
-    ASSERT_TRUE(spec.Init(&out));
-    ASSERT_TRUE(spec.SetDependencyInput(&master));
-    master.StartReading();
-    spec.StartReading();
-    RunUp run(10.0, 10.0, 6.0);
-    run.Run(master, masterOut, [](int) {}, {&spec});
-    ASSERT_GE(out.readings.size(), 4u);
-    for (size_t i = 0; i < out.readings.size(); ++i) {
-        const StoredReading& r = out.readings[i];
+    const std::vector<StoredReading> readings = order_spectra(cell, 10.0, 10.0, 6.0);
+    ASSERT_GE(readings.size(), 4u);
+    for (size_t i = 0; i < readings.size(); ++i) {
+        const StoredReading& r = readings[i];
         EXPECT_EQ(r.complete, i % 2 == 1);
         EXPECT_EQ(r.header.averagesDone, int(i % 2) + 1);
         EXPECT_NEAR(r.header.speed, 10.0, 0.01);
@@ -164,18 +172,9 @@ TEST(OrdSpecProcessor, FrequencyLimitsClearTheLinesOutsideTheCellsBand)
         CellSettings cell = spectrum_cell(1);
         cell.lowFrequency = c.low;
         cell.fmax = c.fmax;
-        DataProcessorOrdAnalyzer master(analyzer_cell());
-        DataProcessorOrdSpecNew spec(cell);
-        RecordingOutput masterOut, out;
-        ASSERT_TRUE(master.Init(&masterOut));
-        ASSERT_TRUE(spec.Init(&out));
-        ASSERT_TRUE(spec.SetDependencyInput(&master));
-        master.StartReading();
-        spec.StartReading();
-        RunUp run(10.0, 10.0, 3.0);
-        run.Run(master, masterOut, [](int) {}, {&spec});
-        ASSERT_GE(out.readings.size(), 1u);
-        const StoredReading& r = out.readings.back();
+        const std::vector<StoredReading> readings = order_spectra(cell, 10.0, 10.0, 3.0);
+        ASSERT_GE(readings.size(), 1u);
+        const StoredReading& r = readings.back();
         const struct {
             size_t line;
             bool kept;
