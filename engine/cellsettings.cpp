@@ -35,6 +35,9 @@ SignalAnalysis::CellSettings cell_settings_of(const k7700::DataCellTypeParam& ty
     if (type.dataType == k7700::DT_TIME && type.GetSamples(samples))
         cell.timeRecordLength = static_cast<int>(samples);
     cell.recordDuration = type.GetRecordDuration();
+    cell.timeLimit = type.GetDurationTicks();
+    cell.lowFrequency = static_cast<double>(type.GetFminValue());
+    cell.fmax = static_cast<double>(type.GetFmaxValue());
     cell.zoomCentre = type.GetZoomCenter();
     const int32_t effective = type.GetEffectiveType();
     if (effective == k7700::DT_OCTAVE_SPECTRUM || effective == k7700::DT_SOUND_LEVEL ||

@@ -324,6 +324,10 @@ void HwModul::ProcessBlock()
             continue;
         const bool wasReading = !item.processor->IsDone();
         item.processor->ProcessBlock(samples, nullptr, n);
+        // Once per block: the processors that take one value per cycle
+        // take the next, long records report their progress and a
+        // time-limited reading ends when its time is up.
+        item.processor->Poll();
         if (wasReading && item.processor->IsDone())
             item.hasResult = true;
     }

@@ -26,6 +26,9 @@ class MeasCountDown
     // graph" and "minimal meas count down global", seconds): shorter
     // measurements are not followed.
     void SetMinimums(int32_t graphSeconds, int32_t globalSeconds);
+    // "minimal meas count down graph": from this record length on a
+    // buffer shows the progress of its record.
+    int32_t GraphMinimum() const { return minGraph_; }
 
     void Reset();
     // Follows the processor's master when its measurement is longer than

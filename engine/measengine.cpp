@@ -141,8 +141,26 @@ bool MeasEngine::AddMeas(k7700::DataBuffer* buffer, const std::vector<k7700::Dat
     const uint32_t perModul = std::max<uint32_t>(instrument.GetAcPerModul(), 1);
     const uint32_t first = channels.empty() ? 0 : channels.front();
     meas.cell = cell_settings_of(type);
+    meas.cell.channel = static_cast<int>(first);
+    // A record at least as long as the count-down's graph minimum shows how
+    // far it has come.
+    meas.cell.reportProgress = meas.cell.sampleRate >= 1.0 &&
+                               meas.cell.recordDuration >= double(MeasCountDown::Global().GraphMinimum());
+    {
+        std::lock_guard<sys::CriticalSection> guard(buffer->GetLock());
+        buffer->longRecord = meas.cell.reportProgress ? 1 : 0;
+    }
     meas.modul = instrument.GetModul(first / perModul);
     meas.channel = static_cast<int32_t>(first % perModul);
+    // Every AC channel of the cell must lie on one module the instrument has.
+    const bool oneModul = std::all_of(channels.begin(), channels.end(), [&](uint8_t channel) {
+        return channel / perModul == first / perModul;
+    });
+    if (meas.modul == nullptr || !oneModul) {
+        errorCode = kBufferErrorChannelsSettings;
+        errors.push_back(CString(lang::Messages::IncorrectChannels().c_str()));
+        return false;
+    }
     auto output = std::make_unique<k7700::BufferOutput>(*buffer);
     meas.output = output.get();
     if (!AddMeas(meas, errorCode, errors, warnings))

@@ -61,6 +61,7 @@ struct MeasDefinition {
 // Buffer error codes of AddMeas.
 inline constexpr int32_t kBufferErrorOk = 0;
 inline constexpr int32_t kBufferErrorUnknownDataType = 1;
+inline constexpr int32_t kBufferErrorChannelsSettings = 3;
 inline constexpr int32_t kBufferErrorUnknown = 13;
 
 class MeasEngine

@@ -139,6 +139,12 @@ void BufferOutput::SetBands(const double* bands, int n, double linearTotal, doub
     valueCount_ = count;
 }
 
+void BufferOutput::SetProgress(int seconds)
+{
+    std::lock_guard<sys::CriticalSection> guard(buffer_.GetLock());
+    buffer_.elapsedSeconds = seconds;
+}
+
 void BufferOutput::StoreReading(const SignalAnalysis::ReadingHeader& reading, bool complete, bool forced)
 {
     std::lock_guard<sys::CriticalSection> guard(buffer_.GetLock());
@@ -157,6 +163,7 @@ void BufferOutput::StoreReading(const SignalAnalysis::ReadingHeader& reading, bo
     record.speed = reading.speed;
     record.status = reading.status;
     record.readingsDone = static_cast<uint32_t>(std::max(reading.averagesDone, 0));
+    record.secondsDone = static_cast<uint32_t>(std::max(reading.elapsedSeconds, 0));
     record.resolution = lineSpacing_;
     record.proc25 = 0;
     ++readings_;

@@ -38,6 +38,8 @@ class BufferOutput : public SignalAnalysis::ProcessorOutput
     void CountDensityValue(double value, bool first) override;
     void SetBands(const double* bands, int n, double linearTotal, double weightedTotal,
                   double overall) override;
+    // The buffer's progress count (whole seconds of a long record).
+    void SetProgress(int seconds) override;
     void StoreReading(const SignalAnalysis::ReadingHeader& header, bool complete, bool forced) override;
 
     DataBuffer& Buffer() { return buffer_; }

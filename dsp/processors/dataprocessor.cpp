@@ -6,6 +6,7 @@
 #include "text/langtexts.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 
 namespace SignalAnalysis
@@ -115,13 +116,80 @@ bool DataProcessor::Init(ProcessorOutput* output, InitReport* report)
     return true;
 }
 
+namespace
+{
+
+int64_t steady_ticks()
+{
+    using Ticks = std::chrono::duration<int64_t, std::ratio<1, 10000000>>;
+    return std::chrono::duration_cast<Ticks>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
+} // namespace
+
 void DataProcessor::StartReading()
 {
     stopped_ = done_ = ended_ = false;
     readingsTaken_ = 0;
     header_.status = 0;
     header_.averagesDone = 0;
+    header_.elapsedSeconds = 0;
     header_.speed = cell_.defaultSpeed;
+    readingStart_ = clock_ ? clock_() : steady_ticks();
+}
+
+bool DataProcessor::CheckTimeLimit()
+{
+    if (!TimeLimited() || header_.averagesDone < 1)
+        return false;
+    const int64_t now = clock_ ? clock_() : steady_ticks();
+    const int64_t elapsed = std::clamp<int64_t>(now - readingStart_, 0, cell_.timeLimit);
+    header_.elapsedSeconds = int32_t(elapsed / 10000000);
+    return elapsed >= cell_.timeLimit;
+}
+
+void DataProcessor::ReportProgress()
+{
+    if (!cell_.reportProgress || !output_)
+        return;
+    const double perSecond = std::trunc(cell_.sampleRate);
+    if (!(perSecond > 0.0))
+        return;
+    secondsCollected_ = GetMaster()->GetSamplesCollected() / perSecond;
+    int count = 0;
+    if (secondsCollected_ >= 1.0) {
+        fullSecond_ = true;
+        count = int(std::lround(secondsCollected_));
+    } else if (fullSecond_ && recordCounter_ > 0) {
+        // Between two frames the last record stands complete.
+        count = int(std::lround(cell_.recordDuration));
+    }
+    output_->Lock();
+    output_->SetProgress(count);
+    output_->Unlock();
+}
+
+void DataProcessor::Poll()
+{
+    stopped_ = false;
+    ReportProgress();
+    if (done_ || !CheckTimeLimit())
+        return;
+    // The time is up: what the reading holds is its result.
+    gate_.Reset();
+    if (output_) {
+        output_->Lock();
+        StoreReading(true, true);
+        output_->Unlock();
+    } else {
+        StoreReading(true, true);
+    }
+    if (!done_) {
+        // The next of the wanted readings runs its own time.
+        readingStart_ = clock_ ? clock_() : steady_ticks();
+        header_.averagesDone = 0;
+    }
+    Restart();
 }
 
 void DataProcessor::ProcessBlock(const double* x, const uint8_t* marks, int n)

@@ -11,6 +11,7 @@
 #include "platform/sys/cstring.h"
 
 #include <cstdint>
+#include <functional>
 #include <limits>
 #include <memory>
 #include <vector>
@@ -95,6 +96,12 @@ struct CellSettings {
     // and a typed-in shaft speed (Hz; 0 = follow the tacho pulses).
     double fmax = 0.0;
     double userSpeed = 0.0;
+    // Hz: the cell's lowest frequency (0: none).
+    double lowFrequency = 0.0;
+    // The instrument's number of the first AC channel (from 0) and the
+    // buffer's measurement count: they name the processor in log lines.
+    int channel = 0;
+    int measurementCount = 0;
     // The shaft order an amp+phase cell measures, and whether its phase is
     // wanted even when the order is not a whole number.
     double order = 1.0;
@@ -102,6 +109,13 @@ struct CellSettings {
     // The instrument's "phase stability coef": below it a vector-averaged
     // phase is shown as no value.
     double phaseStability = 0.0;
+    // The reading's duration in 100-ns units (Density and MinMax cells);
+    // 0: the reading ends after its averages.
+    int64_t timeLimit = 0;
+    // The buffer's progress (seconds collected of a long record) is
+    // reported: the record is at least the instrument's "minimal meas count
+    // down graph" long.
+    bool reportProgress = false;
 };
 
 // The data type whose processor a cell gets: MinMax cells (35) take their
@@ -171,8 +185,10 @@ class DataProcessor
     }
     // A block of samples (marks may be null: no trigger marks).
     virtual void ProcessBlock(const double* x, const uint8_t* marks, int n);
-    // Once per engine cycle: lets the processor take the next value.
-    virtual void Poll() { stopped_ = false; }
+    // Once per engine cycle: lets the processor take the next value,
+    // reports the progress of a long record and ends a time-limited reading
+    // whose time is up (storing what it holds).
+    virtual void Poll();
     // Ends the measurement: done, partial data forgotten.
     virtual void Stop();
     // Ends a reading still waiting for its trigger.
@@ -198,6 +214,13 @@ class DataProcessor
     // Readings stored so far (complete or not): a dependent sees a new
     // reading when this changes.
     uint32_t RecordCounter() const { return recordCounter_; }
+
+    // The clock readings are timed with, in 100-ns units (the module's;
+    // a steady clock unless set).
+    void SetClock(std::function<int64_t()> clock) { clock_ = std::move(clock); }
+    // Seconds of the current frame or record collected so far (of the
+    // master's samples), as the progress shows them.
+    double SecondsCollected() const { return secondsCollected_; }
 
     const ReadingHeader& Header() const { return header_; }
     const CellSettings& Cell() const { return cell_; }
@@ -242,6 +265,17 @@ class DataProcessor
             gate_.Reset();
         return false;
     }
+    bool TimeLimited() const { return cell_.timeLimit > 0; }
+    // Of a time-limited reading with at least one average: the elapsed
+    // seconds into the header; true when the time is up. False for a
+    // count-limited reading.
+    bool CheckTimeLimit();
+    // After an average: whether the reading is complete, by its time
+    // (CheckTimeLimit) or by its count of averages.
+    bool AveragesComplete(int count, uint32_t wanted)
+    {
+        return TimeLimited() ? CheckTimeLimit() : uint32_t(count) >= wanted;
+    }
     // Samples of one revolution at the lowest speed: how long a processor
     // waits for a trigger mark before it ends the reading with 0x80.
     uint32_t TriggerTimeout() const;
@@ -255,6 +289,12 @@ class DataProcessor
     bool ended_ = false;
 
   private:
+    void ReportProgress();
+
+    std::function<int64_t()> clock_;
+    int64_t readingStart_ = 0;
+    double secondsCollected_ = 0.0;
+    bool fullSecond_ = false; // a full second was once collected
     uint32_t readingsWanted_ = 0;
     int readingsTaken_ = 0;
     uint32_t recordCounter_ = 0;

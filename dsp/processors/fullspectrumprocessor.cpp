@@ -19,7 +19,9 @@ bool DataProcessorFullSpec::Prepare()
     if (n < 4 || !k7700::is_power_of_two(n) || lines_ < 3 || !(cell_.sampleRate > 0.0))
         return false;
     half_ = lines_ / 2;
-    perSide_ = std::min(n / 2 - 1, half_);
+    // Lines per side: what the frame's bins give, and no more than the
+    // lines above 0 Hz (one fewer than K for an even line count).
+    perSide_ = std::min({n / 2 - 1, half_, lines_ - 1 - half_});
 
     const double a = cell_.angleA, b = cell_.angleB;
     if (!std::isfinite(a) || !std::isfinite(b))
@@ -38,8 +40,8 @@ bool DataProcessorFullSpec::Prepare()
 
     header_.x0 = cell_.x0;
     header_.triggerOffset = SignedTriggerOffset(cell_.triggerPosition, uint32_t(n));
-    wanted_ = uint32_t(std::max(cell_.averages, 1));
-    timeSynchronous_ = cell_.specAveraging == 3;
+    wanted_ = TimeLimited() ? 1u : uint32_t(std::max(cell_.averages, 1));
+    timeSynchronous_ = cell_.specAveraging == 3 && !TimeLimited();
 
     for (auto* v : {&x_, &y_, &r_, &s_, &re_, &im_})
         v->assign(size_t(n), 0.0);
@@ -63,11 +65,10 @@ bool DataProcessorFullSpec::Prepare()
     } else {
         timeX_.reset();
         timeY_.reset();
-        const int kind = cell_.specAveraging == 1 ? 1 : cell_.specAveraging == 2 ? 2 : 0;
-        averager_ = CreateAvgSpec(kind);
-        averager_->Init(wanted_, lines_);
+        averager_ = make_spectrum_averager(cell_.specAveraging, TimeLimited(), wanted_, lines_);
     }
     InitFrames(n, timeSynchronous_ ? 0 : cell_.overlap);
+    StartFramesOnMarks(timeSynchronous_ && wanted_ >= 2);
     if (output_)
         output_->SetAbscissa(lines_, cell_.lineSpacing, cell_.x0);
     return true;
@@ -103,8 +104,10 @@ void DataProcessorFullSpec::ProcessFrame()
     windowY_.ApplyInPlace(s_.data(), n);
     fft_.Forward(r_.data(), s_.data(), re_.data(), im_.data(), n);
 
-    // Line K + k: bin k (positive side); line j: bin N − m + j (negative
-    // side, from −m·Δf up). The 0 Hz line stays 0.
+    // Line K + k: bin k (positive side); line K − k: bin N − k (negative
+    // side), so every line sits at its own frequency x0 + line·Δf even when
+    // the frame holds fewer bins than the lines of a side (the outer lines
+    // then stay 0). The 0 Hz line stays 0.
     std::fill(power_.begin(), power_.end(), 0.0);
     std::fill(lineTransform_.begin(), lineTransform_.end(), 0.0);
     auto put = [&](int line, int bin) {
@@ -115,8 +118,8 @@ void DataProcessorFullSpec::ProcessFrame()
     };
     for (int k = 1; k <= perSide_; ++k)
         put(half_ + k, k);
-    for (int j = 0; j < perSide_; ++j)
-        put(j, n - perSide_ + j);
+    for (int k = 1; k <= perSide_; ++k)
+        put(half_ - k, n - k);
     if (reversed_) {
         std::reverse(power_.begin(), power_.end());
         for (int lo = 0, hi = lines_ - 1; lo < hi; ++lo, --hi) {
@@ -127,7 +130,7 @@ void DataProcessorFullSpec::ProcessFrame()
 
     averager_->Add(power_.data(), lines_);
     header_.averagesDone = timeSynchronous_ ? timeX_->Count() : averager_->Count();
-    const bool done = uint32_t(header_.averagesDone) >= wanted_;
+    const bool done = AveragesComplete(header_.averagesDone, wanted_);
     for (int k = 0; k < lines_; ++k)
         amplitude_[size_t(k)] = std::sqrt(power_[size_t(k)]) * 0.7071067811865476;
 

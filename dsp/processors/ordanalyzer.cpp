@@ -31,8 +31,10 @@ void DataProcessorOrdAnalyzer::EnsurePostProcessor(int pulseMultiple)
 {
     if (!post_) {
         const std::wstring name = sys::wformat(
-            L"DataProcessorOrdAnalyzer %p (fs = %d, revs = %d, user speed = %g) OrdaPostProcessor",
-            static_cast<const void*>(this), int(cell_.sampleRate), cell_.revolutions, cell_.userSpeed);
+            L"DataProcessorOrdAnalyzer %p (ch = %d, fs = %d, revs = %d, user speed = %g, meas cnt = %d) "
+            L"OrdaPostProcessor",
+            static_cast<const void*>(this), cell_.channel + 1, int(cell_.sampleRate), cell_.revolutions,
+            cell_.userSpeed, cell_.measurementCount);
         post_ = std::make_shared<OrdaPostProcessor>(name, &tracker_.Block());
     }
     // The divisor never falls; the count restarts so blocks begin in step.

@@ -1,5 +1,6 @@
 #include "dsp/processors/ordspecprocessor.h"
 
+#include "core/base/freqtables.h"
 #include "dsp/anglescounting.h"
 #include "dsp/fft.h"
 #include "dsp/processors/spectrumprocessor.h"
@@ -44,6 +45,11 @@ bool DataProcessorOrdSpecNew::SetDependencyInput(DataProcessorOrdAnalyzer* maste
     window.type = static_cast<WindowType>(cell_.window);
     result_ = master->RegisterSpectrum(window, true, 2);
     speed_ = master->GetSpeedPtr();
+    float standard = 0.0f;
+    int standardFs = 0;
+    const float fmax = float(cell_.fmax);
+    highLimit_ = k7700::normalize_fmax(&fmax, &standard, &standardFs) && fmax != standard ? cell_.fmax : 0.0;
+    lowLimit_ = std::max(cell_.lowFrequency, 0.0);
     averages_ = std::max(cell_.averages, 1);
     const int kind = cell_.specAveraging == 1 ? 1 : cell_.specAveraging == 2 ? 2 : 0;
     averager_ = CreateAvgSpec(kind);
@@ -92,6 +98,20 @@ void DataProcessorOrdSpecNew::ComputeFromInputs()
     }
     // Order 0 has no phase.
     lineTransform_[0] = lineTransform_[1] = 0.0;
+    // The frequency limits; without a speed the lines have no frequency
+    // and stay as they are.
+    if (df > 0.0) {
+        if (lowLimit_ > 0.0) {
+            const double last = std::floor(lowLimit_ / df);
+            for (int i = 0; i < lines_ && i <= last; ++i)
+                amplitude_[size_t(i)] = 0.0;
+        }
+        if (highLimit_ > 0.0) {
+            const double first = std::ceil(highLimit_ / df);
+            for (int i = lines_ - 1; i >= 0 && i >= first; --i)
+                amplitude_[size_t(i)] = 0.0;
+        }
+    }
 
     // The total of the lines: the RMS of the orders shown.
     const double total = spectrum_total(amplitude_.data(), lines_,

@@ -49,6 +49,11 @@ class DataProcessorOrdSpecNew : public DataProcessorDependent
     std::unique_ptr<AvgSpec> averager_;
     int lines_ = 0;
     int averages_ = 1;
+    // Hz, 0: none. The lines below the cell's lowest frequency and, when
+    // the cell's fmax is not one of the standard ranges the blocks are
+    // resampled for, the lines above it show 0.
+    double lowLimit_ = 0.0;
+    double highLimit_ = 0.0;
     std::vector<double> amplitude_;
     // Complex lines (re, im pairs) whose phases are shown: the sums of the
     // averaged readings, turned by the unit conversion.

@@ -22,6 +22,7 @@ void PairFrameProcessor::InitFrames(int n, int overlapPercent)
 void PairFrameProcessor::RestartFrames()
 {
     position_ = 0;
+    waited_ = 0;
     gate_.Reset();
     preTrigger_.Reset();
 }
@@ -43,10 +44,19 @@ void PairFrameProcessor::ProcessPair(double first, double second, uint8_t mark)
         return;
     }
     if (gate_.IsTriggered()) {
+        if (WaitsForMark() && mark != 1) {
+            if (++waited_ > timeout_) {
+                waited_ = 0;
+                FinishReading(kStatusNoTrigger);
+            }
+            return;
+        }
+        waited_ = 0;
         AddToFrame(first, second);
         return;
     }
     if (preTrigger_.Full() && gate_.Step(mark)) {
+        waited_ = 0;
         // The pairs kept before the trigger open the frame, oldest first.
         if (preTrigger_.Allocated()) {
             const uint32_t kept = preTrigger_.Capacity();
@@ -68,7 +78,7 @@ void PairFrameProcessor::ProcessPairs(const double* first, const double* second,
 {
     int i = 0;
     while (i < n) {
-        if (Accepting() && !done_ && gate_.IsTriggered() && n_ > 0) {
+        if (Accepting() && !done_ && gate_.IsTriggered() && n_ > 0 && !WaitsForMark()) {
             // The gate is open: whole runs go into the frame at once.
             const int take = std::min(n - i, int(uint32_t(n_) - position_));
             std::memcpy(first_.data() + position_, first + i, size_t(take) * sizeof(double));

@@ -35,6 +35,15 @@ class PairFrameProcessor : public DataProcessor
     void InitFrames(int n, int overlapPercent);
     // Frame and ring emptied, gate reset.
     void RestartFrames();
+    // Frames averaged in time (time-synchronous) must start on a trigger
+    // mark: with a free-running gate a frame then waits for one, and a
+    // reading that sees none within the trigger time-out ends with 0x80.
+    void StartFramesOnMarks(bool on)
+    {
+        startOnMark_ = on;
+        timeout_ = TriggerTimeout();
+        waited_ = 0;
+    }
     // A full frame: first_ and second_ hold its n pairs.
     virtual void ProcessFrame() = 0;
     // After ProcessFrame published its reading: a finished reading restarts;
@@ -47,9 +56,13 @@ class PairFrameProcessor : public DataProcessor
 
   private:
     void AddToFrame(double first, double second);
+    bool WaitsForMark() const { return startOnMark_ && gate_.IsStartTriggered() && position_ == 0; }
 
     uint32_t overlap_ = 0;
     uint32_t position_ = 0;
+    bool startOnMark_ = false;
+    uint32_t timeout_ = 0;
+    uint32_t waited_ = 0;
     SampleRing preTrigger_;
 };
 

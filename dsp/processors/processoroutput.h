@@ -23,6 +23,7 @@ struct ReadingHeader {
     uint32_t status = 0x40000;
     int32_t averagesDone = 0;
     int32_t valueCount = 0;
+    int32_t elapsedSeconds = 0; // of a time-limited reading
 };
 
 // The arrays of a frequency-response reading: `lines` values each of the
@@ -68,9 +69,6 @@ class ProcessorOutput
     // and maximum of an amp+phase reading); outputs that show only the
     // scalar value need not take them.
     virtual void SetRecordValues(const double* /*values*/, int /*n*/) {}
-    // The band levels of an octave reading with their linear and weighted
-    // totals and the overall value; outputs without bands need not take
-    // them.
     // One more value for the distribution of a density reading; `first`
     // starts the reading's counts from zero. Outputs of other kinds need not
     // take it.
@@ -78,10 +76,16 @@ class ProcessorOutput
     // A frequency-response reading; outputs of other kinds need not take
     // it.
     virtual void SetFrequencyResponse(const FrequencyResponseArrays& /*arrays*/) {}
+    // The band levels of an octave reading with their linear and weighted
+    // totals and the overall value; outputs without bands need not take
+    // them.
     virtual void SetBands(const double* /*bands*/, int /*n*/, double /*linearTotal*/,
                           double /*weightedTotal*/, double /*overall*/)
     {
     }
+    // The progress of a long record: whole seconds collected (with the
+    // output locked). Outputs that show no progress need not take it.
+    virtual void SetProgress(int /*seconds*/) {}
     // The reading is handed over: complete when its averages are done,
     // forced when it is published before that.
     virtual void StoreReading(const ReadingHeader& header, bool complete, bool forced) = 0;

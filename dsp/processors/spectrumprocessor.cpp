@@ -42,8 +42,10 @@ bool DataProcessorSpec::Prepare()
     timeScale_ = s0;
     header_.x0 = cell_.x0;
     header_.triggerOffset = SignedTriggerOffset(cell_.triggerPosition, uint32_t(n_));
-    timeSynchronous_ = cell_.specAveraging == 3;
-    wanted_ = uint32_t(std::max(cell_.averages, 1));
+    // A time-limited reading averages every frame of its time span and
+    // ends on the clock; it has no time-synchronous frames.
+    timeSynchronous_ = cell_.specAveraging == 3 && !TimeLimited();
+    wanted_ = TimeLimited() ? 1u : uint32_t(std::max(cell_.averages, 1));
     const int overlapPercent = timeSynchronous_ ? 0 : std::clamp(cell_.overlap, 0, 99);
     overlap_ = uint32_t(uint64_t(n_) * uint32_t(overlapPercent) / 100);
 
@@ -68,9 +70,7 @@ bool DataProcessorSpec::Prepare()
         averager_ = std::make_unique<AvgSpecLinear>();
         averager_->Init(wanted_, n_);
     } else {
-        const int kind = cell_.specAveraging == 1 ? 1 : cell_.specAveraging == 2 ? 2 : 0;
-        averager_ = CreateAvgSpec(kind);
-        averager_->Init(wanted_, lines_);
+        averager_ = make_spectrum_averager(cell_.specAveraging, TimeLimited(), wanted_, lines_);
     }
     gate_.Init(cell_.freeRunning, cell_.triggerPosition, uint32_t(n_));
     timeout_ = TriggerTimeout();
@@ -189,7 +189,7 @@ void DataProcessorSpec::ProcessFrame()
     }
     if (!timeSynchronous_)
         header_.averagesDone = averager_->Count();
-    const bool done = uint32_t(header_.averagesDone) >= wanted_;
+    const bool done = AveragesComplete(header_.averagesDone, wanted_);
     for (DataProcessorSpecListener* listener : listeners_)
         listener->OnSpectrum();
     // The envelopes the averaging kind keeps, scaled like the amplitude.
@@ -241,6 +241,19 @@ double build_cell_window(SpectralWindow& window, int code, int n, double sampleR
     settings.type = window_type_from_code(code);
     window.Build(settings, n, 1.0 / sampleRate, offset);
     return window_energy_factor(settings.type);
+}
+
+std::unique_ptr<AvgSpec> make_spectrum_averager(int kind, bool timeLimited, uint32_t n, int size)
+{
+    std::unique_ptr<AvgSpec> averager;
+    if (timeLimited) {
+        averager = std::make_unique<AvgSpecMinMaxAvg>();
+        averager->SetAlways(true);
+    } else {
+        averager = CreateAvgSpec(kind == 1 || kind == 2 ? kind : 0);
+    }
+    averager->Init(n, size);
+    return averager;
 }
 
 double spectrum_total(const double* amplitude, int lines, double energyFactor)

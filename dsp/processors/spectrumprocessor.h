@@ -22,6 +22,10 @@ WindowType window_type_from_code(int code);
 // factor of the window actually built (an unknown code is built and summed
 // as hanning, so a total matches the window applied).
 double build_cell_window(SpectralWindow& window, int code, int n, double sampleRate, int offset);
+// The spectrum averager of a frame processor over `size` bins: the kind's
+// (1 peak hold, 2 exponential, else linear) for a reading of n averages; for
+// a time-limited reading the mean with both envelopes over every frame.
+std::unique_ptr<AvgSpec> make_spectrum_averager(int kind, bool timeLimited, uint32_t n, int size);
 // √(Σ amplitude² ÷ energyFactor) over the lines: the RMS a windowed
 // spectrum's lines stand for.
 double spectrum_total(const double* amplitude, int lines, double energyFactor);

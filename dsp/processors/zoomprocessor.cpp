@@ -67,7 +67,7 @@ bool DataProcessorSpecZoom::Prepare()
     amplitudeScale_ = std::fabs(cell_.scale) * 1.414213562373095;
     header_.x0 = cell_.x0;
     header_.triggerOffset = SignedTriggerOffset(cell_.triggerPosition, uint32_t(n));
-    wanted_ = uint32_t(std::max(cell_.averages, 1));
+    wanted_ = TimeLimited() ? 1u : uint32_t(std::max(cell_.averages, 1));
 
     windowedRe_.assign(size_t(n), 0.0);
     windowedIm_.assign(size_t(n), 0.0);
@@ -81,8 +81,7 @@ bool DataProcessorSpecZoom::Prepare()
     fft_.Prepare(n);
     if (!fft_.IsBuilt())
         return false;
-    averager_ = CreateAvgSpec(zoom_averaging_kind(cell_.specAveraging));
-    averager_->Init(wanted_, n);
+    averager_ = make_spectrum_averager(zoom_averaging_kind(cell_.specAveraging), TimeLimited(), wanted_, n);
     InitFrames(n, cell_.specAveraging == 3 ? 0 : cell_.overlap);
     if (output_)
         output_->SetAbscissa(lines_, cell_.lineSpacing, cell_.x0);
@@ -106,7 +105,7 @@ void DataProcessorSpecZoom::ProcessFrame()
         power_[size_t(k)] = re_[size_t(k)] * re_[size_t(k)] + im_[size_t(k)] * im_[size_t(k)];
     averager_->Add(power_.data(), n);
     header_.averagesDone = averager_->Count();
-    const bool done = uint32_t(header_.averagesDone) >= wanted_;
+    const bool done = AveragesComplete(header_.averagesDone, wanted_);
 
     // Lines from the lowest frequency up: the upper bins of the transform
     // hold the frequencies below the centre.

@@ -285,8 +285,10 @@ TEST(MeasEngineBuffers, CellBuffersAreMeasuredOnTheModuleOfTheirChannel)
     EXPECT_FALSE(image->hasRecord);
 }
 
-TEST(MeasEngineBuffers, ABufferWithoutAProcessorIsRefusedWithCodeOne)
+TEST(MeasEngineBuffers, BuffersThatCannotBeMeasuredAreRefusedWithTheirCode)
 {
+    // A type without a processor gets code 1; AC channels of a module the
+    // instrument lacks (it has one) get code 3.
     MainLogCapture log;
     MultiplexerSettings mpx;
     InstrumentInputSettings input;
@@ -294,17 +296,30 @@ TEST(MeasEngineBuffers, ABufferWithoutAProcessorIsRefusedWithCodeOne)
     instrument.InitCnt(1, 1);
     DataCellTypeParam ir;
     ir.SetType(DT_IR_TEMPERATURE, 0, true);
-    auto buffer = buffer_of(ir, 5, L"ir");
-    ASSERT_NE(buffer, nullptr);
-    MeasEngine engine;
-    engine.SetInstrument(&instrument);
-    std::vector<CString> errors, warnings;
-    int32_t code = -1;
-    EXPECT_FALSE(engine.AddMeas(buffer.get(), {buffer.get()}, code, errors, warnings));
-    EXPECT_EQ(code, 1);
-    ASSERT_EQ(errors.size(), 1u);
-    EXPECT_STREQ(static_cast<const wchar_t*>(errors[0]), L"unknown data type");
-    EXPECT_FALSE(engine.HasData());
+    const auto beyond = static_cast<uint8_t>(instrument.GetAcPerModul());
+    const struct {
+        DataCellTypeParam record;
+        int32_t code;
+        const wchar_t* text;
+    } cases[] = {
+        {ir, 1, L"unknown data type"},
+        {cell_record(DT_SPEC, beyond), 3, L"incorrect channels"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.code);
+        auto buffer = buffer_of(c.record, 5, L"cell");
+        ASSERT_NE(buffer, nullptr);
+        MeasEngine engine;
+        engine.SetInstrument(&instrument);
+        std::vector<CString> errors, warnings;
+        int32_t code = -1;
+        EXPECT_FALSE(engine.AddMeas(buffer.get(), {buffer.get()}, code, errors, warnings));
+        EXPECT_EQ(code, c.code);
+        ASSERT_EQ(errors.size(), 1u);
+        EXPECT_STREQ(static_cast<const wchar_t*>(errors[0]), c.text);
+        EXPECT_FALSE(engine.HasData());
+        EXPECT_EQ(engine.ModulCount(), 0u);
+    }
 }
 
 } // namespace

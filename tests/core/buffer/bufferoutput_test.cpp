@@ -90,8 +90,12 @@ TEST(BufferOutput, TimeRecordsAndValuesGoToTheirClasses)
     SignalAnalysis::ReadingHeader header;
     header.averagesDone = 1;
     header.speed = 12.5;
+    header.elapsedSeconds = 7;
+    timeOut.SetProgress(3);
     timeOut.StoreReading(header, true, true);
     timeOut.Unlock();
+    EXPECT_EQ(time->elapsedSeconds, 3);
+    EXPECT_EQ(time->header.secondsDone, 7u);
     auto& t = dynamic_cast<DataBufferTime&>(*time);
     EXPECT_EQ(t.values, std::vector<double>(samples, samples + 4));
     EXPECT_EQ(t.statusBytes, std::vector<uint8_t>(marks, marks + 4));

@@ -140,3 +140,80 @@ TEST(FullSpectrumProcessor, RejectsProbesThatSpanNoPlane)
     DataProcessorFullSpec ok(full_cell(0.0, 45.0));
     EXPECT_TRUE(ok.Init(nullptr));
 }
+
+TEST(FullSpectrumProcessor, LinesSitAtTheirFrequencyWhenTheFrameIsShort)
+{
+    // A 64-sample frame gives 31 bins a side for ±100 lines: the outer lines
+    // stay 0 and every circle lands on the line of its own frequency, on
+    // both sides. An even line count has one line fewer above 0 Hz. (The
+    // probes' order keeps the lines unreversed.)
+    struct Case {
+        int lines;
+        double f; // Hz, negative: backward
+        int line; // where it shows
+    } cases[] = {
+        {201, 10.0, 110}, {201, -10.0, 90}, {201, -31.0, 69},
+        {201, 31.0, 131}, {200, -10.0, 90}, {200, 10.0, 110},
+    };
+    constexpr int kShort = 64;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.lines << " lines, " << c.f << " Hz");
+        CellSettings cell = full_cell(90.0, 0.0);
+        cell.sampleRate = kShort; // 1 Hz per bin
+        cell.timeRecordLength = kShort;
+        cell.valueCount = c.lines;
+        cell.x0 = -double(c.lines / 2);
+        DataProcessorFullSpec p(cell);
+        ASSERT_TRUE(p.Init(nullptr));
+        p.StartReading();
+        std::vector<double> x(kShort), y(kShort);
+        for (int i = 0; i < kShort; ++i) {
+            const double w = 2 * M_PI * c.f * i / kShort;
+            x[size_t(i)] = std::cos(w);
+            y[size_t(i)] = std::sin(w);
+        }
+        p.ProcessPairs(x.data(), y.data(), nullptr, kShort);
+        for (int k = 0; k < c.lines; ++k) {
+            const double want = k == c.line ? 1.0 / std::sqrt(2.0) : 0.0;
+            EXPECT_NEAR(p.Amplitude()[k], want, 1e-12) << "line " << k;
+        }
+        EXPECT_DOUBLE_EQ(cell.x0 + c.line * cell.lineSpacing, c.f);
+    }
+}
+
+TEST(FullSpectrumProcessor, TimeSynchronousFramesStartOnTriggerMarks)
+{
+    // Pairs before a frame's mark are skipped (a 40 Hz circle that would
+    // show if taken); without marks the reading ends after one revolution at
+    // the lowest speed (128 pairs) with 0x80.
+    CellSettings cell = full_cell(0.0, 90.0, 2, 3);
+    cell.triggerType = 2; // tacho
+    cell.lowestSpeed = 2.0;
+    RecordingOutput out;
+    DataProcessorFullSpec p(cell);
+    ASSERT_TRUE(p.Init(&out));
+    p.StartReading();
+    std::vector<double> x, y, skipX, skipY;
+    probes(0.0, 90.0, 16.0, 1.0, 1.0, x, y);
+    probes(0.0, 90.0, 40.0, 3.0, 3.0, skipX, skipY);
+    std::vector<uint8_t> marks(kN, 0);
+    marks[0] = 1;
+    const std::vector<uint8_t> none(kN, 0);
+    for (int frame = 0; frame < 2; ++frame) {
+        p.ProcessPairs(skipX.data(), skipY.data(), none.data(), 100);
+        p.ProcessPairs(x.data(), y.data(), marks.data(), kN);
+    }
+    ASSERT_EQ(out.readings.size(), 2u);
+    EXPECT_TRUE(out.readings[1].complete);
+    EXPECT_EQ(out.readings[1].header.averagesDone, 2);
+    EXPECT_NEAR(out.readings[1].spectrum[kZero + 16], 1.0 / std::sqrt(2.0), 1e-12);
+    EXPECT_NEAR(out.readings[1].spectrum[kZero + 40], 0.0, 1e-12);
+
+    p.StartReading();
+    p.ProcessPairs(skipX.data(), skipY.data(), none.data(), 128);
+    EXPECT_EQ(out.readings.size(), 2u);
+    p.ProcessPairs(skipX.data(), skipY.data(), none.data(), 1);
+    ASSERT_EQ(out.readings.size(), 3u);
+    EXPECT_EQ(out.readings[2].header.status & kStatusNoTrigger, kStatusNoTrigger);
+    EXPECT_TRUE(p.IsDone());
+}

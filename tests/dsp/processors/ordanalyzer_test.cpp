@@ -2,6 +2,7 @@
 
 #include "recordingoutput.h"
 #include "runup.h"
+#include "tests/support/mainlog_capture.h"
 
 #include <gtest/gtest.h>
 
@@ -146,4 +147,25 @@ TEST(OrdAnalyzer, SpeedOutsideTheTrackingRangeEndsTheReading)
         EXPECT_EQ(out.readings[0].header.status & (kStatusNoTrigger | kStatusSpeedTooHigh), c.status);
         EXPECT_TRUE(p.IsDone());
     }
+}
+
+TEST(OrdAnalyzer, PostProcessorIsNamedByChannelRateRevolutionsAndCount)
+{
+    // One post-processor for every registration, named once in the log with
+    // the channel counted from 1.
+    MainLogCapture log;
+    CellSettings cell = analyzer_cell(12.5);
+    cell.channel = 2;
+    cell.measurementCount = 7;
+    DataProcessorOrdAnalyzer master(cell);
+    RecordingOutput out;
+    ASSERT_TRUE(master.Init(&out));
+    master.RegisterSpectrum(WindowSettings{WindowType::Hanning, 0.0f, 0.0f}, true, 2);
+    master.RegisterValue(WindowSettings{WindowType::Hanning, 0.0f, 0.0f}, 8, 2);
+    EXPECT_EQ(
+        log.Count(
+            "(ch = 3, fs = 8192, revs = 8, user speed = 12.5, meas cnt = 7) OrdaPostProcessor: created"),
+        1);
+    EXPECT_EQ(log.Count("OrdaPostProcessor: register spectrum winParam = 0"), 1);
+    EXPECT_EQ(log.Count("OrdaPostProcessor: register value winParam = 0, line = 8"), 1);
 }

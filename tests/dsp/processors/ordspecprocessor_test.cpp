@@ -40,6 +40,23 @@ double wrap(double d)
     return d;
 }
 
+// The readings of an order spectrum of the cell over a run at a speed
+// going from f0 to f1 (Hz) in `seconds`.
+std::vector<StoredReading> order_spectra(const CellSettings& cell, double f0, double f1, double seconds)
+{
+    DataProcessorOrdAnalyzer master(analyzer_cell());
+    DataProcessorOrdSpecNew spec(cell);
+    RecordingOutput masterOut, out;
+    EXPECT_TRUE(master.Init(&masterOut));
+    EXPECT_TRUE(spec.Init(&out));
+    EXPECT_TRUE(spec.SetDependencyInput(&master));
+    master.StartReading();
+    spec.StartReading();
+    RunUp run(f0, f1, seconds);
+    run.Run(master, masterOut, [](int) {}, {&spec});
+    return out.readings;
+}
+
 } // namespace
 
 TEST(OrdSpecProcessor, RevolutionsFollowLinesAndOrders)
@@ -118,19 +135,10 @@ TEST(OrdSpecProcessor, AveragesPowersAndIntegratesBySpeed)
     // order k of amplitude a shows a / (2π·k·speed).
     CellSettings cell = spectrum_cell(2);
     cell.conversionOrder = 1;
-    DataProcessorOrdAnalyzer master(analyzer_cell());
-    DataProcessorOrdSpecNew spec(cell);
-    RecordingOutput masterOut, out;
-    ASSERT_TRUE(master.Init(&masterOut));
-    ASSERT_TRUE(spec.Init(&out));
-    ASSERT_TRUE(spec.SetDependencyInput(&master));
-    master.StartReading();
-    spec.StartReading();
-    RunUp run(10.0, 10.0, 6.0);
-    run.Run(master, masterOut, [](int) {}, {&spec});
-    ASSERT_GE(out.readings.size(), 4u);
-    for (size_t i = 0; i < out.readings.size(); ++i) {
-        const StoredReading& r = out.readings[i];
+    const std::vector<StoredReading> readings = order_spectra(cell, 10.0, 10.0, 6.0);
+    ASSERT_GE(readings.size(), 4u);
+    for (size_t i = 0; i < readings.size(); ++i) {
+        const StoredReading& r = readings[i];
         EXPECT_EQ(r.complete, i % 2 == 1);
         EXPECT_EQ(r.header.averagesDone, int(i % 2) + 1);
         EXPECT_NEAR(r.header.speed, 10.0, 0.01);
@@ -138,5 +146,43 @@ TEST(OrdSpecProcessor, AveragesPowersAndIntegratesBySpeed)
         EXPECT_NEAR(r.spectrum[16], 0.5 / std::sqrt(2.0) / (2 * M_PI * 20.0), 1e-4);
         // An integration turns the phase by −90°.
         EXPECT_NEAR(wrap(r.phase[8] - (degrees(-1.1) - 90.0)), 0.0, 3.0);
+    }
+}
+
+TEST(OrdSpecProcessor, FrequencyLimitsClearTheLinesOutsideTheCellsBand)
+{
+    // At 10 Hz and 8 revolutions a line is 1.25 Hz: order 0.5 on line 4
+    // (5 Hz), order 1 on line 8, order 2 on line 16 (20 Hz). The lowest
+    // frequency clears lines 0 … floor(f / Δf); an fmax that is no standard
+    // range clears from ceil(fmax / Δf) up; a standard one clears nothing.
+    const struct {
+        double low, fmax;
+        bool half, one, two;
+    } cases[] = {
+        {0.0, kFmax, true, true, true},
+        {6.0, kFmax, false, true, true},
+        {5.5, kFmax, false, true, true}, // floor(5.5 / 1.25) is line 4 itself
+        {0.0, 15.0, true, true, false},
+        {0.0, 19.5, true, true, false}, // ceil(19.5 / 1.25) is line 16 itself
+        {6.0, 400.0, false, true, true},
+        {0.0, 25.0, true, true, true}, // 25 Hz is a standard range
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.low << " … " << c.fmax << " Hz");
+        CellSettings cell = spectrum_cell(1);
+        cell.lowFrequency = c.low;
+        cell.fmax = c.fmax;
+        const std::vector<StoredReading> readings = order_spectra(cell, 10.0, 10.0, 3.0);
+        ASSERT_GE(readings.size(), 1u);
+        const StoredReading& r = readings.back();
+        const struct {
+            size_t line;
+            bool kept;
+            double amplitude;
+        } lines[] = {{4, c.half, 0.3}, {8, c.one, 1.0}, {16, c.two, 0.5}};
+        for (const auto& l : lines) {
+            const double want = l.kept ? l.amplitude / std::sqrt(2.0) : 0.0;
+            EXPECT_NEAR(r.spectrum[l.line], want, 0.01) << "line " << l.line;
+        }
     }
 }

@@ -347,3 +347,82 @@ TEST(SpectrumProcessor, RejectsCellsItCannotSize)
     DataProcessorSpec tooMany(cell);
     EXPECT_FALSE(tooMany.Init(nullptr));
 }
+
+TEST(SpectrumProcessor, TimeLimitedReadingAveragesUntilItsTimeIsUp)
+{
+    // A 3-second reading averages every frame (with envelopes) and is done
+    // when the clock says so: through the frame that finds the time up, or
+    // through the engine's poll between frames, which stores what the
+    // reading holds.
+    for (const bool byPoll : {true, false}) {
+        SCOPED_TRACE(byPoll ? "poll" : "frame");
+        CellSettings cell = spec_cell(1, 5);
+        cell.timeLimit = 30'000'000;
+        RecordingOutput out;
+        DataProcessorSpec p(cell);
+        int64_t now = 0;
+        p.SetClock([&] { return now; });
+        ASSERT_TRUE(p.Init(&out));
+        p.StartReading();
+        auto x = tone(40.0, ref::kFrame);
+        now = 10'000'000;
+        p.ProcessBlock(x.data(), nullptr, ref::kFrame);
+        for (double& v : x)
+            v *= 0.5;
+        now = 25'000'000;
+        p.ProcessBlock(x.data(), nullptr, ref::kFrame);
+        p.Poll();
+        ASSERT_EQ(out.readings.size(), 2u);
+        EXPECT_FALSE(out.readings[1].complete);
+        EXPECT_EQ(out.readings[1].header.elapsedSeconds, 2);
+        const double rms = 2.0 * 2.5 / std::sqrt(2.0);
+        EXPECT_NEAR(out.readings[1].spectrum[40], rms * std::sqrt((1.0 + 0.25) / 2), 1e-9);
+        ASSERT_EQ(out.readings[1].maximum.size(), size_t(ref::kLines));
+        EXPECT_NEAR(out.readings[1].maximum[40], rms, 1e-9);
+        EXPECT_NEAR(out.readings[1].minimum[40], rms / 2, 1e-9);
+
+        now = 31'000'000;
+        if (byPoll)
+            p.Poll();
+        else
+            p.ProcessBlock(x.data(), nullptr, ref::kFrame);
+        ASSERT_EQ(out.readings.size(), 3u);
+        EXPECT_TRUE(out.readings[2].complete);
+        EXPECT_EQ(out.readings[2].header.elapsedSeconds, 3);
+        EXPECT_EQ(out.readings[2].header.averagesDone, byPoll ? 2 : 3);
+        EXPECT_TRUE(p.IsDone());
+        // A done reading takes no further frame.
+        p.ProcessBlock(x.data(), nullptr, ref::kFrame);
+        p.Poll();
+        EXPECT_EQ(out.readings.size(), 3u);
+    }
+}
+
+TEST(SpectrumProcessor, PollReportsTheSecondsOfALongFrame)
+{
+    // A 4-second frame: whole seconds while it fills; between frames the
+    // last record stands for its full length; nothing before a full second.
+    CellSettings cell = spec_cell(1, 3);
+    cell.lines = 400;
+    cell.valueCount = 401;
+    cell.recordDuration = 4.0;
+    cell.reportProgress = true;
+    struct Progress : RecordingOutput {
+        void SetProgress(int s) override { seconds.push_back(s); }
+        std::vector<int> seconds;
+    } out;
+    DataProcessorSpec p(cell);
+    ASSERT_TRUE(p.Init(&out));
+    p.StartReading();
+    const auto x = tone(40.0, 4 * 256);
+    const int steps[] = {128, 256, 256, 384};
+    int at = 0;
+    for (int n : steps) {
+        p.ProcessBlock(x.data() + at, nullptr, n);
+        at += n;
+        p.Poll();
+    }
+    EXPECT_EQ(out.seconds, (std::vector<int>{0, 2, 3, 4}));
+    EXPECT_EQ(out.readings.size(), 1u);
+    EXPECT_EQ(out.locks, 0);
+}
