@@ -59,6 +59,9 @@ bool HwModul::Init(ModulSettings* modul, bool keyFlag, int32_t keyNumber, int32_
     if (!KR7Device::Init(modul, keyFlag, keyNumber, false, errorCode, errors))
         return false;
     sampleRate_ = Source()->GetDefaultSampleRate();
+    // A new binding starts a new measurement: no start has happened yet.
+    lastStartSpeed_ = -DBL_MAX;
+    lastStartTime_ = 0;
     return true;
 }
 
@@ -95,9 +98,7 @@ bool HwModul::EndInitialisation(std::vector<CString>& errors)
     if (Source() == nullptr || Modul() == nullptr)
         return false;
     const int32_t mode = Modul()->startMode;
-    if (mode < 0 || mode > 2) {
-        // Starts by time, speed or key need the module's trigger record and
-        // speed, which this module does not follow.
+    if (mode < 0 || mode > 7) {
         CString text;
         text.Format(L"start mode %d not available", mode);
         errors.push_back(text);
@@ -131,12 +132,55 @@ bool HwModul::Start()
         std::lock_guard guard(loopLock_);
         loopEnded_ = false;
     }
-    startAtOnce_ = Modul() != nullptr && Modul()->startMode == 0;
+    const int32_t mode = Modul() != nullptr ? Modul()->startMode : 0;
+    minTimeMs_ = 0;
+    if (multiplexed) {
+        // A position is kept at least its minimum time; without one the
+        // processors start at once.
+        startTick_ = sys::GetTickCount64();
+        minTimeMs_ = Modul() != nullptr ? uint64_t(Modul()->pointSettings.mpx_interval) * 1000u : 0u;
+        startAtOnce_ = minTimeMs_ == 0;
+    } else {
+        startAtOnce_ = mode == 0;
+    }
+    // A fresh loop takes a start by key at once, as the device arms it.
+    controlPressed_ = true;
     if (StartMeasLoop())
         return true;
     std::lock_guard guard(loopLock_);
     loopEnded_ = true;
     return false;
+}
+
+void HwModul::PressControl()
+{
+    KR7Device::PressControl();
+    controlPressed_ = true;
+}
+
+void HwModul::SetSpeedSource(std::shared_ptr<SignalAnalysis::SpeedSource> source)
+{
+    std::lock_guard guard(modulLock_);
+    speedSource_ = std::move(source);
+}
+
+double HwModul::CurrentSpeed()
+{
+    if (speedSource_ && speedSource_->HasSpeed())
+        return speedSource_->GetSpeed(0);
+    return flow_.BlockSpeed();
+}
+
+int64_t HwModul::BlocksIn(double seconds)
+{
+    // Before the loop has timed its first block, the handler's block size
+    // gives the duration.
+    int64_t duration = BlockDuration();
+    if (duration <= 0)
+        duration = block_duration_ticks(Handler().SamplesPerBlock(), sampleRate_);
+    if (duration <= 0)
+        return 0;
+    return static_cast<int64_t>(seconds * double(kTicksPerSecond) / double(duration));
 }
 
 void HwModul::WaitLoopEnd()
@@ -175,13 +219,19 @@ void HwModul::StopModul(bool keepBuffered, bool askProcessors)
 void HwModul::PollItems()
 {
     StopMeasLoop();
+    std::lock_guard guard(modulLock_);
+    for (Item& item : items_)
+        item.input = nullptr;
+    flow_.Reset();
 }
 
 void HwModul::StopAll()
 {
     StopMeasLoop();
     std::lock_guard guard(modulLock_);
+    // The connections point into the hub: they go with it.
     items_.clear();
+    flow_.Reset();
 }
 
 void HwModul::Pause()
@@ -204,12 +254,63 @@ void HwModul::OnSetupDone()
 {
     std::lock_guard guard(modulLock_);
     initBlockCount = 0;
-    icpSettlingTime = Modul() != nullptr && Modul()->startMode == 1 ? 5 : 10;
+    const int32_t mode = Modul() != nullptr ? Modul()->startMode : 0;
+    icpSettlingTime = mode == 1 ? 5 : 10;
     readingsStarted_ = 0;
     stopPending_ = false;
     for (Item& item : items_)
-        item.started = item.hasResult = false;
+        item.started = item.hasResult = item.blocked = false;
+    // Start-logic limits and values of the pass.
+    idleBlocks_ = lateBlocks_ = 0;
+    lateLimit_ = BlocksIn(2.5);
+    idleLimitA_ = idleLimitB_ = -1;
+    rule_ = StartRule{};
+    rule_.mode = mode;
+    if (const ModulSettings* settings = Modul()) {
+        const k7700::MeasPointSettings& point = settings->pointSettings;
+        if (multiplexed && point.mpx_wait_trig_timeout > 0)
+            idleLimitA_ = BlocksIn(point.mpx_wait_trig_timeout);
+        if (point.wait_trig_timeout >= 1)
+            idleLimitB_ = BlocksIn(point.wait_trig_timeout);
+        const k7700::TriggerParam& trigger = settings->trigger;
+        rule_.timeChange = static_cast<int64_t>(double(trigger.timeChange) * double(kTicksPerSecond));
+        rule_.speedChange = trigger.speedChange;
+        if (runUp) {
+            rule_.speedMin = trigger.runupMinSpeed;
+            rule_.speedMax = trigger.runupMaxSpeed;
+        }
+    }
+    ConnectInputs();
     MeasCountDown::Global().ClearCounting();
+}
+
+void HwModul::ConnectInputs()
+{
+    BoardDataHandler& handler = Handler();
+    block_ = SigBlock{};
+    block_.steps = static_cast<int32_t>(handler.SamplesPerBlock());
+    block_.sampleRate = sampleRate_;
+    for (int32_t c = 0; c < SigBlock::kChannels; ++c)
+        block_.samples[static_cast<size_t>(c)] = handler.Samples(c);
+    block_.triggerFlags = handler.TriggerStream();
+    secondMarks_.assign(static_cast<size_t>(block_.steps), 0);
+    block_.marks = secondMarks_.data();
+    const k7700::TriggerParam* trigger = Modul() != nullptr ? &Modul()->trigger : nullptr;
+    flow_.Init(&block_, Modul(), trigger != nullptr ? trigger->source : 0,
+               trigger != nullptr ? trigger->slope : 0);
+    for (Item& item : items_) {
+        SigInputRequest request;
+        request.filter.channel = static_cast<uint8_t>(item.channel);
+        request.filter.fs = static_cast<int32_t>(item.processor->Cell().sampleRate);
+        item.input = nullptr;
+        try {
+            item.input = flow_.ConnectInput(request);
+        } catch (const std::runtime_error& error) {
+            MainLog.LogFormat(0, L"HwModul: %hs", error.what());
+        }
+        if (item.input == nullptr)
+            MainLog.LogFormat(0, L"HwModul: the input of channel %d is not connected", item.channel);
+    }
 }
 
 void HwModul::OnDeviceError(bool /*sourceFinished*/)
@@ -270,6 +371,8 @@ void HwModul::OnBlock()
     while (paused_ && IsRunning())
         sys::Sleep(100);
     std::lock_guard guard(modulLock_);
+    TakeBlock();
+    flow_.BeginBlock();
     StartLogic();
     ProcessBlock();
     // Only the module that owns the followed processor reads it.
@@ -284,25 +387,72 @@ void HwModul::OnBlock()
 
 void HwModul::StartLogic()
 {
-    if (items_.empty() || stopPending_)
-        return;
     bool any = false;
     bool all = true;
+    bool anyBusy = false; // a processor is reading and not waiting for its trigger
     for (const Item& item : items_) {
-        const bool waits = item.processor->IsDone();
+        const bool waits = item.processor->IsDone() && !item.blocked;
         any = any || waits;
         all = all && waits;
+        anyBusy = anyBusy || !item.processor->IsIdle();
     }
-    const int32_t mode = Modul() != nullptr ? Modul()->startMode : 0;
-    const bool start = mode == 2 ? all : (any || all);
-    if (!start)
-        return;
+    any = any || all;
+    const uint64_t now = BlockTime();
+    StartInputs in;
+    in.anyWaiting = any;
+    in.allWaiting = all;
+    in.speed = CurrentSpeed();
+    in.lastStartSpeed = lastStartSpeed_;
+    in.sinceLastStart = now >= lastStartTime_ ? static_cast<int64_t>(now - lastStartTime_) : 0;
+    in.controlPressed = controlPressed_;
+    const StartDecision decision = decide_start(rule_, in);
+    const bool start = decision.start && !items_.empty();
+
+    // Why no reading starts: late when everything waits but the rule holds
+    // the start back; idle when every processor waits for its trigger.
+    const bool late = !items_.empty() && all && !start;
+    InstrumentStatus& status = Status();
+    if (items_.empty() || flow_.IsTriggered() || late || anyBusy) {
+        idleBlocks_ = 0;
+        status.SetStartConditionLate(false);
+        if (late && !items_.empty()) {
+            ++lateBlocks_;
+            if (int64_t(lateBlocks_) > lateLimit_) {
+                if (decision.speedOutside)
+                    status.SetStartSpeedOutside(true);
+                else
+                    status.SetStartDelay(true, decision.remainingDelay);
+            }
+        } else {
+            lateBlocks_ = 0;
+            status.SetStartDelay(false, 0);
+            status.SetStartSpeedOutside(false);
+        }
+    } else {
+        ++idleBlocks_;
+        lateBlocks_ = 0;
+        status.SetStartDelay(false, 0);
+        status.SetStartSpeedOutside(false);
+        CheckIdle(idleBlocks_);
+    }
+
+    if (flow_.IsTriggered() && start && IsRunning()) {
+        lastStartTime_ = now;
+        lastStartSpeed_ = in.speed;
+        if (!stopPending_)
+            StartReadings();
+    }
+    controlPressed_ = false;
+}
+
+void HwModul::StartReadings()
+{
     bool started = false;
     for (Item& item : items_) {
+        if (item.blocked || !item.processor->IsDone())
+            continue;
         // Starting at once: only the processors without a new result.
         if (startAtOnce_ && item.hasResult)
-            continue;
-        if (!item.processor->IsDone())
             continue;
         item.processor->StartReading();
         item.started = true;
@@ -314,21 +464,76 @@ void HwModul::StartLogic()
     }
 }
 
+void HwModul::CheckIdle(uint32_t count)
+{
+    if (int64_t(count) > lateLimit_)
+        Status().SetStartConditionLate(true);
+    const bool beyondA = idleLimitA_ >= 0 && int64_t(idleBlocks_) > idleLimitA_;
+    const bool beyondB = idleLimitB_ >= 0 && int64_t(idleBlocks_) > idleLimitB_;
+    if (!beyondA && !beyondB)
+        return;
+    for (Item& item : items_)
+        item.blocked = true;
+    if (beyondA)
+        Terminate(false);
+}
+
+void HwModul::TakeBlock()
+{
+    const k7700::RawChannelBlock& decoder = Handler().Decoder();
+    const std::vector<uint8_t>& pulses = decoder.PulsesB();
+    if (pulses.size() >= secondMarks_.size())
+        std::copy_n(pulses.begin(), secondMarks_.size(), secondMarks_.begin());
+    for (int32_t c = 0; c < SigBlock::kChannels; ++c)
+        block_.dcValues[static_cast<size_t>(c)] = Handler().DcValue(c);
+    const std::vector<double>& speeds = decoder.Speeds();
+    block_.speed = speeds.empty() ? 0.0 : speeds.back();
+}
+
+void HwModul::Feed(Item& item, bool lastStep)
+{
+    const SigConnection& in = *item.input;
+    const int32_t from = in.From();
+    const int32_t to = in.To(lastStep);
+    if (from >= to)
+        return;
+    SignalAnalysis::DataProcessor& processor = *item.processor;
+    const uint8_t* marks = in.StartMarks();
+    const int32_t markCount = in.marks->count;
+    if (in.second == nullptr && to <= markCount) {
+        processor.ProcessBlock(in.first->data + from, marks + from, to - from);
+        return;
+    }
+    for (int32_t k = from; k < to; ++k) {
+        const uint8_t mark = k < markCount ? marks[k] : 0;
+        if (in.second != nullptr)
+            processor.ProcessPair(in.first->data[k], in.second->data[k], mark);
+        else
+            processor.ProcessSample(in.first->data[k], mark);
+    }
+}
+
 void HwModul::ProcessBlock()
 {
-    const int n = static_cast<int>(Handler().SamplesPerBlock());
     std::lock_guard processors(processorsLock_);
-    for (Item& item : items_) {
-        const double* samples = Handler().Samples(item.channel);
-        if (samples == nullptr || !item.started)
-            continue;
-        const bool wasReading = !item.processor->IsDone();
-        item.processor->ProcessBlock(samples, nullptr, n);
+    std::vector<bool>& wasReading = wasReading_;
+    wasReading.assign(items_.size(), false);
+    for (size_t i = 0; i < items_.size(); ++i)
+        wasReading[i] = !items_[i].processor->IsDone();
+    do {
+        const bool last = flow_.IsLastStep();
+        for (Item& item : items_)
+            if (item.started && item.input != nullptr)
+                Feed(item, last);
+    } while (flow_.NextStep());
+    for (size_t i = 0; i < items_.size(); ++i) {
+        Item& item = items_[i];
         // Once per block: the processors that take one value per cycle
         // take the next, long records report their progress and a
         // time-limited reading ends when its time is up.
-        item.processor->Poll();
-        if (wasReading && item.processor->IsDone())
+        if (item.started && item.input != nullptr)
+            item.processor->Poll();
+        if (wasReading[i] && item.processor->IsDone())
             item.hasResult = true;
     }
 }
@@ -341,7 +546,13 @@ void HwModul::CheckCompletion()
     if (stopPending_) {
         reached = std::all_of(items_.begin(), items_.end(),
                               [](const Item& item) { return item.processor->IsDone(); });
-    } else if (multiplexed || (Modul() != nullptr && Modul()->startMode == 0)) {
+    } else if (multiplexed) {
+        // Every reading done (or blocked) and the position's minimum time
+        // passed.
+        reached = std::all_of(items_.begin(), items_.end(),
+                              [](const Item& item) { return item.hasResult || item.blocked; }) &&
+                  sys::GetTickCount64() - startTick_ >= minTimeMs_;
+    } else if (Modul() != nullptr && Modul()->startMode == 0) {
         reached = std::all_of(items_.begin(), items_.end(), [](const Item& item) { return item.hasResult; });
     }
     if (reached)

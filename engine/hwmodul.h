@@ -13,6 +13,7 @@
 
 #include <array>
 #include <atomic>
+#include <cfloat>
 #include <condition_variable>
 #include <cstdint>
 #include <memory>
@@ -21,7 +22,9 @@
 
 #include "device/kr7device.h"
 #include "dsp/processors/dataprocessor.h"
+#include "engine/sigflow.h"
 #include "engine/speedsources.h"
+#include "engine/startrule.h"
 
 class HwModul : public KR7Device
 {
@@ -88,9 +91,27 @@ class HwModul : public KR7Device
         return items_[index].processor.get();
     }
     std::mutex& ModulLock() { return modulLock_; }
+    // The module's signal hub; read by tests between passes.
+    const SigFlow& Flow() const { return flow_; }
 
     // Set by the engine when further positions or devices are pending.
     bool multiplexed = false;
+    // The module measures a run-up: readings start only inside the trigger
+    // record's run-up speed band.
+    bool runUp = false;
+
+    // Arms a manual trigger and notes the control key for start modes 5
+    // and 6.
+    void PressControl();
+    // The speed the start logic follows (a module without one takes the
+    // speed of its blocks).
+    void SetSpeedSource(std::shared_ptr<SignalAnalysis::SpeedSource> source);
+    double CurrentSpeed();
+    // Start-logic counters of the pass.
+    uint32_t IdleBlocks() const { return idleBlocks_; }
+    uint32_t LateBlocks() const { return lateBlocks_; }
+    // Blocks in `seconds` of data (rounded down); 0 before the source is set up.
+    int64_t BlocksIn(double seconds);
 
     void OnSetupDone() override;
     void OnDeviceError(bool sourceFinished) override;
@@ -102,14 +123,31 @@ class HwModul : public KR7Device
     struct Item {
         std::unique_ptr<SignalAnalysis::DataProcessor> processor;
         int32_t channel = 0;
-        bool started = false;   // a reading was started in this pass
-        bool hasResult = false; // its reading finished since the start
+        bool started = false;           // a reading was started in this pass
+        bool hasResult = false;         // its reading finished since the start
+        bool blocked = false;           // takes no further reading in this pass
+        SigConnection* input = nullptr; // from the hub; null: not connected in this pass
     };
     void StartLogic();
+    void CheckIdle(uint32_t count);
     void CheckCompletion();
+    void StartReadings();
     void ProcessBlock();
+    // Binds the hub to the data handler's block and connects every
+    // processor's input.
+    void ConnectInputs();
+    // Takes the handler's marks, DC values and speed of the block.
+    void TakeBlock();
+    static void Feed(Item& item, bool lastStep);
+    bool SetTriggerInput(std::vector<CString>& errors);
 
     std::vector<Item> items_;
+    // The hub and the block record it reads: used by the loop thread only,
+    // under the module lock.
+    SigFlow flow_;
+    SigBlock block_;
+    std::vector<uint8_t> secondMarks_; // the tacho pulses of the block
+    std::vector<bool> wasReading_;     // per processor, at the start of the block
     std::vector<std::shared_ptr<SignalAnalysis::SpeedSource>> speedSources_;
     std::array<bool, 4> speedAc_{};
     std::array<bool, 4> speedDc_{};
@@ -117,6 +155,20 @@ class HwModul : public KR7Device
     int32_t sampleRate_ = 32768;
     bool startAtOnce_ = false;
     uint32_t readingsStarted_ = 0;
+    // Start logic; the loop thread's, under the module lock. The last start
+    // persists over passes.
+    std::shared_ptr<SignalAnalysis::SpeedSource> speedSource_;
+    StartRule rule_;
+    double lastStartSpeed_ = -DBL_MAX;
+    uint64_t lastStartTime_ = 0; // data time, 100 ns
+    uint32_t idleBlocks_ = 0;
+    uint32_t lateBlocks_ = 0;
+    int64_t lateLimit_ = 0;   // blocks in 2.5 s
+    int64_t idleLimitA_ = -1; // blocks; -1: none
+    int64_t idleLimitB_ = -1;
+    std::atomic<bool> controlPressed_{false};
+    uint64_t startTick_ = 0; // ms, of the last Start
+    uint64_t minTimeMs_ = 0; // per multiplexer position
     std::atomic<bool> stopPending_{false};
     std::atomic<bool> paused_{false};
     mutable std::mutex modulLock_;

@@ -239,6 +239,23 @@ bool MeasEngine::EndInitialisation(std::vector<CString>& errors)
     std::lock_guard guard(devicesLock_);
     MeasCountDown& countDown = MeasCountDown::Global();
     countDown.Reset();
+    // Each module follows the speed source of its settings' set, made (or
+    // shared) before the modules ask their sources for their channels.
+    for (size_t i = 0; i < devices_.size(); ++i) {
+        HwModul& device = *devices_[i].device;
+        const ModulSettings* modul = device.Modul();
+        if (modul == nullptr || !modul->pointSettings.speed_source)
+            continue;
+        const int index = static_cast<int>(i);
+        MainLog.LogFormat(-1, L"MeasEngine::EndInitialisation: Creating speed source for modul %d...", index);
+        std::shared_ptr<SignalAnalysis::SpeedSource> source =
+            CreateSpeedSource(modul->pointSettings.speed_source.get());
+        MainLog.LogFormat(-1,
+                          source ? L"MeasEngine::EndInitialisation: Speed source for modul %d created."
+                                 : L"MeasEngine::EndInitialisation: Speed source for modul %d not created.",
+                          index);
+        device.SetSpeedSource(std::move(source));
+    }
     bool ok = true;
     for (Device& d : devices_)
         if (!d.device->EndInitialisation(errors)) {

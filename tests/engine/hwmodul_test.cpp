@@ -6,6 +6,7 @@
 #include <thread>
 
 #include "engine/meascountdown.h"
+#include "platform/sys/fakeclock.h"
 #include "tests/engine/engine_testutil.h"
 #include "tests/support/mainlog_capture.h"
 
@@ -24,9 +25,35 @@ std::unique_ptr<SignalAnalysis::DataProcessor> spectrum(RecordingOutput& output,
     return p;
 }
 
+// Polls until `done` holds or the module's loop has ended.
+template <class Done> bool wait_for(HwModul& modul, Done done)
+{
+    while (!done()) {
+        if (!modul.IsAlive())
+            return done();
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return true;
+}
+
 class HwModulTest : public ::testing::Test
 {
   protected:
+    // Binds a 64-Hz sine and adds one spectrum of one average.
+    void Prepare(RecordingOutput& output)
+    {
+        ASSERT_TRUE(Bind(R"({"AC1": {"type": "sine", "ampl": 1, "freq": 64}})"));
+        int32_t code = -1;
+        std::vector<CString> errors;
+        ASSERT_TRUE(modul_.AddMeas(spectrum(output), 0, code, errors));
+        ASSERT_TRUE(modul_.EndInitialisation(errors));
+    }
+    void Finish()
+    {
+        modul_.StopModul(false, false);
+        modul_.WaitLoopEnd();
+        modul_.PollItems();
+    }
     bool Bind(const std::string& json)
     {
         folder.Use(modul, json);
@@ -146,14 +173,119 @@ TEST_F(HwModulTest, StopAskingTheProcessorsWaitsForTheReading)
 
 TEST_F(HwModulTest, RefusesStartModesItCannotFollow)
 {
-    ASSERT_TRUE(Bind(R"({"AC1": {"type": "sine", "ampl": 1, "freq": 64}})"));
+    for (int32_t mode : {-1, 8}) {
+        SCOPED_TRACE(mode);
+        ASSERT_TRUE(Bind(R"({"AC1": {"type": "sine", "ampl": 1, "freq": 64}})"));
+        RecordingOutput output;
+        int32_t code = -1;
+        std::vector<CString> errors;
+        ASSERT_TRUE(modul_.AddMeas(spectrum(output), 0, code, errors));
+        modul.startMode = mode;
+        EXPECT_FALSE(modul_.EndInitialisation(errors));
+        ASSERT_EQ(errors.size(), 1u);
+    }
+}
+
+TEST_F(HwModulTest, RunUpStartsOnlyInsideItsSpeedBand)
+{
     RecordingOutput output;
-    int32_t code = -1;
-    std::vector<CString> errors;
-    ASSERT_TRUE(modul_.AddMeas(spectrum(output), 0, code, errors));
-    modul.startMode = 4;
-    EXPECT_FALSE(modul_.EndInitialisation(errors));
-    ASSERT_EQ(errors.size(), 1u);
+    modul.startMode = 1;
+    modul.trigger.runupMinSpeed = 10;
+    modul.trigger.runupMaxSpeed = 50;
+    Prepare(output);
+    modul_.runUp = true;
+    auto speed = std::make_shared<SignalAnalysis::ValueSpeedSource>(5.0);
+    modul_.SetSpeedSource(speed);
+    ASSERT_TRUE(modul_.Start());
+    // 5 Hz: after 2.5 s of blocks the status says why nothing starts.
+    ASSERT_TRUE(wait_for(modul_, [&] { return modul_.Status().IsStartSpeedOutside(); }));
+    EXPECT_EQ(modul_.ReadingsStarted(), 0u);
+    EXPECT_TRUE(output.readings.empty());
+    int64_t remaining = -1;
+    EXPECT_FALSE(modul_.Status().GetStartDelay(remaining));
+    speed->SetValue(20.0);
+    EXPECT_TRUE(wait_for(modul_, [&] { return modul_.ReadingsStarted() > 0; }));
+    EXPECT_TRUE(wait_for(modul_, [&] { return !modul_.Status().IsStartSpeedOutside(); }));
+    Finish();
+}
+
+TEST_F(HwModulTest, TimeAndSpeedChangeModesWaitForTheirChange)
+{
+    struct Case {
+        const char* name;
+        int32_t mode;
+        float timeChange;  // s
+        float speedChange; // Hz
+    };
+    const Case cases[] = {
+        {"time change", 3, 3600.0f, 0.0f},
+        {"speed change", 4, 0.0f, 5.0f},
+        {"time or speed change", 7, 3600.0f, 5.0f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        RecordingOutput output;
+        modul.startMode = c.mode;
+        modul.trigger.timeChange = c.timeChange;
+        modul.trigger.speedChange = c.speedChange;
+        Prepare(output);
+        auto speed = std::make_shared<SignalAnalysis::ValueSpeedSource>(20.0);
+        modul_.SetSpeedSource(speed);
+        ASSERT_TRUE(modul_.Start());
+        // The first reading starts at once; the next is late once its
+        // reading is done and 2.5 s of blocks have passed.
+        int64_t remaining = 0;
+        ASSERT_TRUE(wait_for(modul_, [&] { return modul_.Status().GetStartDelay(remaining); }));
+        EXPECT_EQ(modul_.ReadingsStarted(), 1u);
+        EXPECT_EQ(output.readings.size(), 1u);
+        if (c.timeChange > 0) {
+            EXPECT_GT(remaining, 0);
+            EXPECT_LE(remaining, int64_t(3597.5 * 1e7));
+        }
+        if (c.speedChange > 0) {
+            // A change of the threshold starts the next reading.
+            speed->SetValue(25.0);
+            EXPECT_TRUE(wait_for(modul_, [&] { return modul_.ReadingsStarted() == 2; }));
+        }
+        Finish();
+    }
+}
+
+TEST_F(HwModulTest, AMultiplexedModuleWithoutTriggerEndsAfterItsIdleTime)
+{
+    RecordingOutput output;
+    modul.startMode = 1;
+    modul.trigger.source = k7700::TRIGGER_EXTERNAL; // never arrives
+    modul.pointSettings.mpx_wait_trig_timeout = 3;
+    Prepare(output);
+    modul_.multiplexed = true;
+    ASSERT_TRUE(modul_.Start());
+    // Nobody stops it: it ends itself after 3 s of idle blocks, having
+    // reported the late start at 2.5 s.
+    modul_.WaitLoopEnd();
+    modul_.PollItems();
+    EXPECT_TRUE(output.readings.empty());
+    EXPECT_TRUE(modul_.Status().IsStartConditionLate());
+    EXPECT_GT(modul_.IdleBlocks(), uint32_t(modul_.BlocksIn(3.0)));
+}
+
+TEST_F(HwModulTest, AMultiplexedModuleKeepsItsPositionForTheMinimumTime)
+{
+    sys::FakeClock clock;
+    sys::set_clock(&clock);
+    RecordingOutput output;
+    modul.pointSettings.mpx_interval = 100000; // s
+    Prepare(output);
+    modul_.multiplexed = true;
+    ASSERT_TRUE(modul_.Start());
+    ASSERT_TRUE(wait_for(modul_, [&] { return modul_.IsDone(); }));
+    // Every reading is done, but the position's time has not passed.
+    EXPECT_TRUE(modul_.IsRunning());
+    clock.advance(100000ull * 1000u);
+    modul_.WaitLoopEnd();
+    modul_.PollItems();
+    EXPECT_FALSE(output.readings.empty());
+    sys::set_clock(nullptr);
 }
 
 } // namespace

@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "core/buffer/databuffer_kinds.h"
+#include "core/param/speedsource.h"
 #include "device/instrument/instrument.h"
 #include "device/instrument/instrumentsettings.h"
 #include "device/instrumentstatus.h"
@@ -145,6 +146,28 @@ TEST_F(MeasEngineTest, GeneratorIsMeasuredBySpectrumTimeAndOverallOnTwoChannels)
     EXPECT_TRUE(engine.Modul(0)->IsDone());
     engine.Close();
     EXPECT_EQ(engine.ModulCount(), 0u);
+}
+
+TEST_F(MeasEngineTest, EachModuleFollowsTheSpeedSourceOfItsSettings)
+{
+    auto fixed = std::make_unique<k7700::SpeedSourceValueParam>();
+    fixed->value = 25.0;
+    modul.pointSettings.speed_source = std::move(fixed);
+    ModulSettings second;
+    second.mpxPosition = 1;
+    folder.Use(second, R"({"AC1": {"type": "sine", "ampl": 1, "freq": 64}})", "h.json");
+    RecordingOutput a, b;
+    ASSERT_TRUE(Add(Meas(spectrum_cell(), a)));
+    MeasDefinition other = Meas(spectrum_cell(), b);
+    other.modul = &second;
+    ASSERT_TRUE(Add(other));
+    ASSERT_TRUE(engine.EndInitialisation(errors));
+    EXPECT_EQ(engine.Modul(0)->CurrentSpeed(), 25.0);
+    EXPECT_EQ(engine.Modul(1)->CurrentSpeed(), 0.0) << "no set: the blocks' own speed";
+    const std::string text = log.Text();
+    EXPECT_NE(text.find("MeasEngine::EndInitialisation: Speed source for modul 0 created."),
+              std::string::npos);
+    EXPECT_EQ(text.find("for modul 1"), std::string::npos);
 }
 
 TEST_F(MeasEngineTest, StartStopAndRestartCyclesEndEveryWorker)

@@ -1,0 +1,205 @@
+#include "engine/sigflow.h"
+
+#include <algorithm>
+
+#include "device/instrument/modulsettings.h"
+
+// ------------------------------------------------------------- SigStepper
+
+SigStepper::SigStepper(int32_t ratioNum, int32_t ratioDen)
+    : num_(std::max(ratioNum, 1)), den_(std::max(ratioDen, 1)), accum_(std::max(num_ - den_, 0))
+{
+}
+
+void SigStepper::Take()
+{
+    // The step's channel sample brings den / num node samples.
+    accum_ += den_;
+    while (accum_ >= num_) {
+        accum_ -= num_;
+        ++to_;
+    }
+}
+
+void SigStepper::Restart()
+{
+    from_ = to_ = 0;
+    Take();
+}
+
+void SigStepper::Advance()
+{
+    from_ = to_;
+    Take();
+}
+
+// ---------------------------------------------------------- SigConnection
+
+int32_t SigConnection::From() const
+{
+    return std::min(stepper->From(), first->length);
+}
+
+int32_t SigConnection::To(bool lastStep) const
+{
+    return lastStep ? first->length : std::min(stepper->To(), first->length);
+}
+
+// ---------------------------------------------------------------- SigFlow
+
+void SigFlow::Init(const SigBlock* block, const ModulSettings* settings, int32_t triggerType,
+                   int32_t triggerSlope)
+{
+    Reset();
+    block_ = block;
+    settings_ = settings;
+    freeRun_ = triggerType == 0;
+    triggerType_ = triggerType;
+    triggerSlope_ = triggerType != 0 ? triggerSlope : 0;
+    levelTrigger_ = triggerType > 2;
+    if (block_ == nullptr)
+        return;
+    for (size_t c = 0; c < channels_.size(); ++c) {
+        channels_[c] = std::make_unique<ChannelFilterBank>();
+        channels_[c]->Reset(nullptr, block_->sampleRate, static_cast<uint8_t>(c), block_->samples[c],
+                            block_->steps);
+    }
+    markAligner_.Reset(block_->triggerFlags, block_->marks, block_->steps);
+}
+
+void SigFlow::Reset()
+{
+    block_ = nullptr;
+    // Connections point at the nodes and steppers: they go first.
+    connections_.clear();
+    steppers_.clear();
+    for (auto& channel : channels_)
+        channel.reset();
+    dcValues_.reset();
+    stepCount_ = 0;
+}
+
+void SigFlow::Clamp(float& frequency, int32_t kind)
+{
+    if (kind != 1 && kind != 2)
+        return;
+    const float lowest = kind == 1 ? kHighPassMin : kBandLimitMin;
+    frequency = std::clamp(frequency, lowest, kFrequencyMax);
+}
+
+SigConnection* SigFlow::Connect(const FilterNode* first, const FilterNode* second)
+{
+    const TriggerConnector& marks = markAligner_.Get(*first);
+    for (const auto& c : connections_)
+        if (c->first == first && c->second == second && c->marks == &marks)
+            return c.get();
+    auto stepper = std::find_if(steppers_.begin(), steppers_.end(), [&](const SigStepper& s) {
+        return s.Matches(first->ratioNum, first->ratioDen);
+    });
+    if (stepper == steppers_.end())
+        stepper = steppers_.emplace(steppers_.end(), first->ratioNum, first->ratioDen);
+    auto connection = std::make_unique<SigConnection>();
+    connection->first = first;
+    connection->second = second;
+    connection->marks = &marks;
+    connection->fromSecond = freeRun_;
+    connection->stepper = &*stepper;
+    connections_.push_back(std::move(connection));
+    return connections_.back().get();
+}
+
+SigConnection* SigFlow::ConnectInput(const SigInputRequest& request, const SigInputRequest* second)
+{
+    SigInputRequest r = request;
+    Clamp(r.filter.f1, r.f1Kind);
+    Clamp(r.filter.f2, r.f2Kind);
+    if (block_ == nullptr || r.filter.channel >= channels_.size())
+        return nullptr;
+    const FilterNode* first = nullptr;
+    if (!channels_[r.filter.channel]->Connect(r.filter, first) || first == nullptr)
+        return nullptr;
+    const FilterNode* pair = nullptr;
+    if (second != nullptr) {
+        SigInputRequest s = *second;
+        Clamp(s.filter.f1, s.f1Kind);
+        Clamp(s.filter.f2, s.f2Kind);
+        if (s.filter.channel >= channels_.size())
+            return nullptr;
+        if (!channels_[s.filter.channel]->Connect(s.filter, pair) || pair == nullptr)
+            return nullptr;
+        // The pair is stepped together: both nodes must run at one rate.
+        if (pair->ratioNum != first->ratioNum || pair->ratioDen != first->ratioDen)
+            return nullptr;
+    }
+    return Connect(first, pair);
+}
+
+SigConnection* SigFlow::ConnectZoom(const SigInputRequest& request)
+{
+    if (block_ == nullptr || request.filter.channel >= channels_.size())
+        return nullptr;
+    FilterRequest r = request.filter;
+    r.centred = 1;
+    const FilterNode* real = nullptr;
+    const FilterNode* imaginary = nullptr;
+    if (!channels_[r.channel]->ConnectCentred(r, real, imaginary) || real == nullptr)
+        return nullptr;
+    return Connect(real, imaginary);
+}
+
+const double* SigFlow::GetDcValues(int32_t channel)
+{
+    if (channel < 0 || channel >= SigBlock::kChannels)
+        return nullptr;
+    if (!dcValues_) {
+        dcValues_ = std::make_unique<SigDcValues>();
+        if (block_ != nullptr)
+            dcValues_->values = block_->dcValues;
+        dcValues_->triggered = triggered_;
+    }
+    return &dcValues_->values[static_cast<size_t>(channel)];
+}
+
+float SigFlow::GetSettleSeconds() const
+{
+    float seconds = 1.0f;
+    for (const auto& channel : channels_)
+        if (channel)
+            seconds = std::max(seconds, channel->SettlingTime());
+    return seconds;
+}
+
+int32_t SigFlow::GetWarmUpSamples() const
+{
+    return 4 * markAligner_.MaxHistory();
+}
+
+void SigFlow::BeginBlock()
+{
+    stepCount_ = 0;
+    if (block_ == nullptr)
+        return;
+    for (const auto& channel : channels_)
+        if (channel)
+            channel->ProcessAll();
+    markAligner_.Step();
+    triggered_ = freeRun_;
+    if (!triggered_ && block_->triggerFlags != nullptr)
+        triggered_ = std::any_of(block_->triggerFlags, block_->triggerFlags + block_->steps,
+                                 [](uint8_t flag) { return flag == 1; });
+    if (dcValues_) {
+        dcValues_->values = block_->dcValues;
+        dcValues_->triggered = triggered_;
+    }
+    for (SigStepper& stepper : steppers_)
+        stepper.Restart();
+    blockSpeed_ = block_->speed;
+}
+
+bool SigFlow::NextStep()
+{
+    ++stepCount_;
+    for (SigStepper& stepper : steppers_)
+        stepper.Advance();
+    return block_ != nullptr && stepCount_ < block_->steps;
+}

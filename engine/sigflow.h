@@ -1,0 +1,175 @@
+#pragma once
+// The signal hub of one hardware module. It stands between the module's
+// block of samples and the module's data processors: a processor asks for
+// its input (a channel, optionally filtered, decimated or zoomed, optionally
+// paired with a second node) and gets a shared connection that delivers
+// that input, with the trigger marks lined up with it, step by step through
+// every block. Processors asking for the same input share one connection,
+// and each channel is filtered and decimated once however many processors
+// read it. The hub also keeps the module's DC values for the processors
+// that read them.
+//
+// No lock: the module's measuring thread uses the hub only, Init and the
+// connect calls while the processors are prepared, BeginBlock and NextStep
+// inside the module's per-block step under the module's own lock.
+
+#include <array>
+#include <cstdint>
+#include <list>
+#include <memory>
+#include <vector>
+
+#include "dsp/filterbank.h"
+#include "dsp/triggerconnector.h"
+
+class ModulSettings;
+
+// The module's block as the hub reads it; owned by the module, whose
+// arrays stay in place from Init until the next Init or Reset.
+struct SigBlock {
+    static constexpr int kChannels = 4;
+    std::array<double*, kChannels> samples{}; // per AC channel, `steps` values
+    int32_t steps = 0;                        // samples (steps) per block
+    int32_t sampleRate = 0;                   // of every channel
+    const uint8_t* triggerFlags = nullptr;    // per step; 1 where a trigger fell
+    const uint8_t* marks = nullptr;           // the second per-step mark array
+    double speed = 0.0;                       // Hz, of the block
+    std::array<double, kChannels> dcValues{};
+};
+
+// Walks one (decimation, phase) pair through the hub's steps: per step the
+// range of node samples that fall on it. A decimating node gets a sample
+// every few steps, an interpolating one several per step.
+class SigStepper
+{
+  public:
+    // A node sample spans ratioNum / ratioDen channel samples.
+    SigStepper(int32_t ratioNum, int32_t ratioDen);
+
+    bool Matches(int32_t ratioNum, int32_t ratioDen) const { return num_ == ratioNum && den_ == ratioDen; }
+    // The first step of a block; the phase carries over from the last block.
+    void Restart();
+    void Advance();
+    int32_t From() const { return from_; }
+    int32_t To() const { return to_; }
+
+  private:
+    void Take();
+
+    int32_t num_ = 1;
+    int32_t den_ = 1;
+    int32_t accum_ = 0; // channel samples (× den) towards the next node sample
+    int32_t from_ = 0;
+    int32_t to_ = 0;
+};
+
+// What a processor holds: the node (or two nodes of a pair), the marks lined
+// up with the first node and the stepper of its rate.
+struct SigConnection {
+    const FilterNode* first = nullptr;
+    const FilterNode* second = nullptr; // a pair's second signal, or none
+    const TriggerConnector* marks = nullptr;
+    bool fromSecond = false; // starts from the second marks (free run), else from the trigger marks
+    SigStepper* stepper = nullptr;
+
+    // The node samples of the current step: [from, to). The last step of a
+    // block also takes what the stepper left (a node may give one sample
+    // more or less than its nominal share when its phase moves).
+    int32_t From() const;
+    int32_t To(bool lastStep) const;
+    // The aligned marks the processor starts its readings from.
+    const uint8_t* StartMarks() const { return fromSecond ? marks->marksB : marks->marksA; }
+};
+
+// Input request: the channel's node request and how its two filter
+// frequencies are limited (kind 1: a high-pass corner, kind 2: a band
+// limit; other kinds are taken as they are).
+struct SigInputRequest {
+    FilterRequest filter;
+    int32_t f1Kind = 0;
+    int32_t f2Kind = 0;
+};
+
+// The DC values of a module for the DC and gap processors.
+struct SigDcValues {
+    std::array<double, SigBlock::kChannels> values{};
+    bool triggered = false;
+};
+
+class SigFlow
+{
+  public:
+    // The limits of the filter frequencies of a request, in Hz: the lowest
+    // high-pass corner (kind 1) the coefficient tables cover, the lowest
+    // band limit (kind 2), and the highest frequency of any analysis.
+    static constexpr float kHighPassMin = 0.5f;
+    static constexpr float kBandLimitMin = 10.0f;
+    static constexpr float kFrequencyMax = 25600.0f;
+
+    SigFlow() = default;
+    SigFlow(const SigFlow&) = delete;
+    SigFlow& operator=(const SigFlow&) = delete;
+
+    // Reset, then binds the block and the settings (not owned), derives the
+    // trigger fields and makes the four channel nodes.
+    void Init(const SigBlock* block, const ModulSettings* settings, int32_t triggerType,
+              int32_t triggerSlope);
+    // Unbinds the block and drops every node, connection, stepper and the
+    // DC values.
+    void Reset();
+
+    // The connection for the request (shared with earlier equal requests);
+    // null when the channel is missing or its node cannot give the input.
+    // `second`, when given, pairs the input with another channel's.
+    SigConnection* ConnectInput(const SigInputRequest& request, const SigInputRequest* second = nullptr);
+    // The zoom band of the request's channel (centred at fcentral, decimated
+    // to zoomFs) as a pair of real and imaginary part; no frequency limits.
+    SigConnection* ConnectZoom(const SigInputRequest& request);
+    // A channel's DC value, updated at every block; null for a missing
+    // channel.
+    const double* GetDcValues(int32_t channel);
+    const SigDcValues* DcValues() const { return dcValues_.get(); }
+
+    int32_t GetSampleRate() const { return block_ ? block_->sampleRate : 0; }
+    // Seconds the filter stages need to settle; at least 1.
+    float GetSettleSeconds() const;
+    // Samples before the aligned marks are valid: 4 × the largest mark delay.
+    int32_t GetWarmUpSamples() const;
+
+    void BeginBlock();
+    // Ends the current step; true while the block has steps left.
+    bool NextStep();
+    // The last step of the block is being processed.
+    bool IsLastStep() const { return !block_ || stepCount_ + 1 >= block_->steps; }
+
+    bool IsFreeRun() const { return freeRun_; }
+    bool IsLevelTrigger() const { return levelTrigger_; }
+    int32_t TriggerType() const { return triggerType_; }
+    int32_t TriggerSlope() const { return triggerSlope_; }
+    bool IsTriggered() const { return triggered_; }
+    double BlockSpeed() const { return blockSpeed_; }
+    int32_t StepCount() const { return stepCount_; }
+    size_t ConnectionCount() const { return connections_.size(); }
+    size_t StepperCount() const { return steppers_.size(); }
+    const ModulSettings* Settings() const { return settings_; }
+
+  private:
+    static void Clamp(float& frequency, int32_t kind);
+    SigConnection* Connect(const FilterNode* first, const FilterNode* second);
+
+    const SigBlock* block_ = nullptr;
+    const ModulSettings* settings_ = nullptr;
+    bool freeRun_ = true;
+    int32_t triggerType_ = 0;
+    int32_t triggerSlope_ = 0;
+    bool levelTrigger_ = false;
+    bool triggered_ = false;
+    double blockSpeed_ = 0.0;
+    // One filter tree per channel; their roots are the channel nodes.
+    std::array<std::unique_ptr<ChannelFilterBank>, SigBlock::kChannels> channels_;
+    std::list<SigStepper> steppers_; // connections point at them
+    std::vector<std::unique_ptr<SigConnection>> connections_;
+    TriggerConnectorPool markAligner_;
+    std::unique_ptr<SigDcValues> dcValues_;
+    int32_t stepCount_ = 0;
+};

@@ -1,0 +1,226 @@
+#include "engine/sigflow.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <vector>
+
+#include "dsp/coeffiles.h"
+#include "tests/dsp/chains.h"
+
+namespace
+{
+
+constexpr int32_t kRate = 9216; // 9 × 1024
+constexpr int32_t kSteps = 96;  // not a multiple of 9: decimation phases move from block to block
+
+// A module block whose channel c carries 1000·c + the running sample number.
+class SigFlowTest : public ::testing::Test
+{
+  protected:
+    void SetUp() override
+    {
+        SetCoefDirectory(dsptest::shipped_coef_dir());
+        for (auto& s : samples_)
+            s.assign(kSteps, 0.0);
+        flags_.assign(kSteps, 0);
+        marks_.assign(kSteps, 0);
+        for (size_t c = 0; c < samples_.size(); ++c)
+            block_.samples[c] = samples_[c].data();
+        block_.steps = kSteps;
+        block_.sampleRate = kRate;
+        block_.triggerFlags = flags_.data();
+        block_.marks = marks_.data();
+    }
+    void TearDown() override { SetCoefDirectory(L""); }
+
+    void NextBlock()
+    {
+        for (size_t c = 0; c < samples_.size(); ++c)
+            for (int32_t i = 0; i < kSteps; ++i)
+                samples_[c][size_t(i)] = 1000.0 * double(c) + double(counter_ + i);
+        counter_ += kSteps;
+    }
+
+    static SigInputRequest request(uint8_t channel, int32_t fs = kRate)
+    {
+        SigInputRequest r;
+        r.filter.channel = channel;
+        r.filter.fs = fs;
+        return r;
+    }
+
+    std::array<std::vector<double>, 4> samples_;
+    std::vector<uint8_t> flags_;
+    std::vector<uint8_t> marks_;
+    SigBlock block_;
+    SigFlow flow_;
+    int32_t counter_ = 0;
+};
+
+TEST_F(SigFlowTest, EqualRequestsShareOneConnectionAndOneStepperPerRate)
+{
+    flow_.Init(&block_, nullptr, 0, 0);
+    SigConnection* a = flow_.ConnectInput(request(1));
+    ASSERT_NE(a, nullptr);
+    EXPECT_EQ(flow_.ConnectInput(request(1)), a);
+    EXPECT_EQ(a->first->data, samples_[1].data()) << "the channel's own node";
+    SigConnection* other = flow_.ConnectInput(request(2));
+    ASSERT_NE(other, nullptr);
+    EXPECT_NE(other, a);
+    EXPECT_EQ(other->stepper, a->stepper) << "same rate, same stepper";
+
+    SigConnection* low = flow_.ConnectInput(request(1, kRate / 2));
+    ASSERT_NE(low, nullptr);
+    EXPECT_NE(low, a);
+    EXPECT_NE(low->stepper, a->stepper);
+    EXPECT_EQ(flow_.ConnectInput(request(2, kRate / 2))->stepper, low->stepper);
+    EXPECT_EQ(flow_.ConnectionCount(), 4u);
+    EXPECT_EQ(flow_.StepperCount(), 2u);
+
+    // Init starts again from nothing.
+    flow_.Init(&block_, nullptr, 0, 0);
+    EXPECT_EQ(flow_.ConnectionCount(), 0u);
+    EXPECT_EQ(flow_.StepperCount(), 0u);
+}
+
+TEST_F(SigFlowTest, RequestsTheHubCannotServeCreateNothing)
+{
+    struct Case {
+        const char* name;
+        SigInputRequest first;
+        bool paired;
+        SigInputRequest second;
+    };
+    const Case cases[] = {
+        {"channel 4", request(4), false, {}},
+        {"a rate no chain of 2s and 3s reaches", request(0, 5000), false, {}},
+        {"second channel missing", request(0), true, request(5)},
+        {"second channel at another rate", request(0), true, request(1, kRate / 2)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        flow_.Init(&block_, nullptr, 0, 0);
+        EXPECT_EQ(flow_.ConnectInput(c.first, c.paired ? &c.second : nullptr), nullptr);
+        EXPECT_EQ(flow_.ConnectionCount(), 0u);
+        EXPECT_EQ(flow_.StepperCount(), 0u);
+    }
+    // Without a block nothing connects.
+    SigFlow empty;
+    EXPECT_EQ(empty.ConnectInput(request(0)), nullptr);
+}
+
+TEST_F(SigFlowTest, FilterFrequenciesAreLimitedByTheirKind)
+{
+    struct Case {
+        float f1;
+        int32_t kind;
+        float corner; // of the high-pass stage the input passes; 0: none
+    };
+    const Case cases[] = {
+        {0.01f, 1, SigFlow::kHighPassMin},
+        {0.01f, 2, SigFlow::kBandLimitMin},
+        {0.01f, 7, 0.01f}, // other kinds are taken as they are
+        {2.0f, 1, 2.0f},
+        {0.0f, 0, 0.0f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.kind);
+        flow_.Init(&block_, nullptr, 0, 0);
+        SigInputRequest r = request(0);
+        r.filter.f1 = c.f1;
+        r.f1Kind = c.kind;
+        SigConnection* input = flow_.ConnectInput(r);
+        ASSERT_NE(input, nullptr);
+        EXPECT_FLOAT_EQ(input->first->f1, c.corner);
+        // 3 / the corner, at least 1 s.
+        EXPECT_FLOAT_EQ(flow_.GetSettleSeconds(), c.corner > 0.0f ? std::max(1.0f, 3.0f / c.corner) : 1.0f);
+    }
+}
+
+TEST_F(SigFlowTest, TriggerTypeDecidesWhichBlocksCountAndWhichMarksConnectionsStartFrom)
+{
+    struct Case {
+        int32_t type;
+        int32_t slope;
+        bool markInBlock;
+        bool triggered;
+        bool levelTrigger;
+        int32_t slopeKept;
+    };
+    const Case cases[] = {
+        {0, 1, false, true, false, 0}, // free run: every block
+        {1, 1, false, false, false, 1}, {1, 1, true, true, false, 1},
+        {3, 0, true, true, true, 0},    {4, 1, false, false, true, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.type);
+        std::fill(flags_.begin(), flags_.end(), 0);
+        if (c.markInBlock)
+            flags_[17] = 1;
+        marks_.assign(kSteps, 0);
+        marks_[5] = 1;
+        flow_.Init(&block_, nullptr, c.type, c.slope);
+        SigConnection* input = flow_.ConnectInput(request(0));
+        ASSERT_NE(input, nullptr);
+        EXPECT_EQ(flow_.IsLevelTrigger(), c.levelTrigger);
+        EXPECT_EQ(flow_.TriggerSlope(), c.slopeKept);
+        const double* dc = flow_.GetDcValues(2);
+        ASSERT_NE(dc, nullptr);
+        block_.dcValues[2] = 4.5;
+        block_.speed = 12.5;
+        flow_.BeginBlock();
+        EXPECT_EQ(flow_.IsTriggered(), c.triggered);
+        EXPECT_EQ(flow_.DcValues()->triggered, c.triggered);
+        EXPECT_EQ(*dc, 4.5);
+        EXPECT_EQ(flow_.BlockSpeed(), 12.5);
+        const uint8_t* start = input->StartMarks();
+        if (c.type == 0)
+            EXPECT_EQ(start[5], 1) << "free run starts from the second marks";
+        else
+            EXPECT_EQ(start[17], c.markInBlock ? 1 : 0) << "the trigger marks";
+    }
+    EXPECT_EQ(flow_.GetDcValues(4), nullptr);
+}
+
+TEST_F(SigFlowTest, StepsDeliverEveryNodeSampleOnceInOrder)
+{
+    flow_.Init(&block_, nullptr, 0, 0);
+    SigConnection* full = flow_.ConnectInput(request(3));
+    SigConnection* third = flow_.ConnectInput(request(3, kRate / 9)); // 3 × 3: phases move
+    ASSERT_NE(full, nullptr);
+    ASSERT_NE(third, nullptr);
+    int32_t fullTaken = 0;
+    int32_t thirdTaken = 0;
+    for (int block = 0; block < 7; ++block) {
+        NextBlock();
+        flow_.BeginBlock();
+        int32_t steps = 0;
+        int32_t thirdInBlock = 0;
+        do {
+            ++steps;
+            const bool last = flow_.IsLastStep();
+            ASSERT_EQ(full->To(last) - full->From(), 1);
+            EXPECT_EQ(full->first->data[full->From()], 3000.0 + double(fullTaken));
+            ++fullTaken;
+            EXPECT_EQ(third->From(), thirdInBlock);
+            thirdInBlock = third->To(last);
+        } while (flow_.NextStep());
+        EXPECT_EQ(steps, kSteps);
+        EXPECT_EQ(thirdInBlock, third->first->length) << "block " << block;
+        thirdTaken += thirdInBlock;
+    }
+    // A node sample every ninth channel sample over the 7 blocks.
+    EXPECT_NEAR(thirdTaken, 7 * kSteps / 9, 1);
+}
+
+TEST_F(SigFlowTest, ABlockWithoutStepsEndsAtTheFirstNextStep)
+{
+    block_.steps = 0;
+    flow_.Init(&block_, nullptr, 0, 0);
+    flow_.BeginBlock();
+    EXPECT_TRUE(flow_.IsLastStep());
+    EXPECT_FALSE(flow_.NextStep());
+}
+
+} // namespace
