@@ -21,6 +21,7 @@
 #include "ui/notifywnd.h"
 #include "ui/screen.h"
 #include "ui/softkeys.h"
+#include "ui/texteditdlg.h"
 #include "ui/theme.h"
 
 #include <QImage>
@@ -61,7 +62,13 @@ void SetTextEntryDialog(TextEntryDialog dialog)
 
 bool RunTextEntry(const CString& prompt, CString& text, int maxLength, const CString& excluded)
 {
-    return text_entry() && text_entry()(prompt, text, maxLength, excluded);
+    if (text_entry())
+        return text_entry()(prompt, text, maxLength, excluded);
+    CTextEditDlg dialog(prompt, text, maxLength, &excluded, CTextEditDlg::kText);
+    if (dialog.DoModal() != 1)
+        return false;
+    text = dialog.GetText();
+    return true;
 }
 
 void SetShortcutsDialog(ShortcutsDialog dialog)

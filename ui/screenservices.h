@@ -28,7 +28,8 @@ PageFacts& page_facts();
 
 // The text-entry dialog in text mode: prompt, the text (initial, and the
 // entered one after OK), at most `maxLength` characters, characters that
-// cannot be typed. True when it ended with OK.
+// cannot be typed. True when it ended with OK. RunTextEntry runs the text
+// entry dialog unless another one is set.
 using TextEntryDialog =
     std::function<bool(const CString& prompt, CString& text, int maxLength, const CString& excluded)>;
 void SetTextEntryDialog(TextEntryDialog dialog);

@@ -17,6 +17,7 @@
 #include "ui/mystaticdisplay.h"
 #include "ui/screen.h"
 
+#include "dialog_script.h"
 #include "test_page.h"
 
 #include <QImage>
@@ -224,6 +225,30 @@ class VolumeServices : public utils::SaveImageServices
   private:
     std::filesystem::path root_;
 };
+
+// Without another dialog set, pages ask in the text entry dialog.
+TEST(TextEntry, RunsTheTextEntryDialogByDefault)
+{
+    uitest::UiEnvironment env(2);
+    struct Case {
+        UINT endKey;
+        bool ok;
+        const wchar_t* text;
+    };
+    for (const Case c : {Case{VK_RETURN, true, L"Pump"}, Case{VK_ESCAPE, false, L"old"}}) {
+        CString text(L"old");
+        uitest::DialogScript script;
+        script
+            .then([] {
+                for (wchar_t ch : std::wstring(L"Pump"))
+                    CWnd::GetFocus()->PostMessage(WM_CHAR, ch, 0);
+            })
+            .key(c.endKey)
+            .start();
+        EXPECT_EQ(RunTextEntry(CString(L"Name"), text, 49, CString(L"/")), c.ok);
+        EXPECT_EQ(text.str(), c.text);
+    }
+}
 
 TEST_P(PageTest, TheScreenshotIsThePageWithItsStripsAsShown)
 {
