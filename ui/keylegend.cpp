@@ -3,6 +3,7 @@
 #include "platform/gui/vkeys.h"
 #include "text/langtexts.h"
 #include "ui/btnwindows.h"
+#include "ui/mybutton.h"
 #include "ui/theme.h"
 
 namespace
@@ -198,6 +199,21 @@ void KeyLegend::SetKeyTextRef(int key, const CString* text, int page)
     if (!text)
         e.text.Empty();
     RefreshKey(key, page);
+}
+
+void KeyLegend::UpdateIcons()
+{
+    if (this != &NormalKeyLegend() || pageCount <= 0)
+        return;
+    const std::pair<int, int> arrows[] = {{kUpKey, sharedkey::kUp},
+                                          {kDownKey, sharedkey::kDown},
+                                          {kLeftKey, sharedkey::kLeft},
+                                          {kRightKey, sharedkey::kRight}};
+    static const CString kNoText;
+    for (const auto& [key, picture] : arrows) {
+        SetKeyIcon(key, SharedKeyPicture(picture), 0);
+        SetKeyTextRef(key, &kNoText, 0);
+    }
 }
 
 void KeyLegend::SetEditKeys(int tabEnabled, bool cursorArrows, int count)

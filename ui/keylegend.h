@@ -44,6 +44,10 @@ class KeyLegend
     void SetKeyEnabled(int key, int enabled, int page);
     void SetKeyIcon(int key, MemoryPicture* picture, int page);
     void SetKeyTextRef(int key, const CString* text, int page);
+    // After the shared key pictures were made anew: Up, Down, Left and Right
+    // of page 0 show the current arrow pictures and no text (the normal
+    // legend only; each key only when it differs).
+    void UpdateIcons();
 
     // One page for a dialog: the arrows with the given enabled flags, Enter
     // with "OK" and Escape with "Cancel".

@@ -7,9 +7,13 @@
 #include "platform/gui/wnddc.h"
 #include "ui/layoutmetrics.h"
 #include "ui/memorypicture.h"
+#include "ui/skin.h"
 #include "ui/theme.h"
 
 #include <algorithm>
+#include <array>
+#include <cwchar>
+#include <memory>
 
 CMyButton::~CMyButton()
 {
@@ -21,6 +25,8 @@ BOOL CMyButton::Create(CWnd* parent, int where, const RECT* rect, UINT id)
     entry.enabled = 1;
     placement = where;
     textRect = *rect;
+    if (where >= Left && where <= Bottom)
+        normalBackground = disabledBackground = SharedKeyPicture(where);
     return CWnd::Create(nullptr, L"", WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS, *rect, parent, id) ? 1 : 0;
 }
 
@@ -186,4 +192,59 @@ void CMyButton::OnCaptureChanged(CWnd*)
 {
     KillTimer(kHoldTimer);
     KillTimer(kRepeatTimer);
+}
+
+namespace
+{
+
+std::array<std::unique_ptr<MemoryPicture>, sharedkey::kCount>& shared_pictures()
+{
+    static std::array<std::unique_ptr<MemoryPicture>, sharedkey::kCount> pictures;
+    return pictures;
+}
+
+} // namespace
+
+MemoryPicture* SharedKeyPicture(int index)
+{
+    if (index < 0 || index >= sharedkey::kCount)
+        return nullptr;
+    return shared_pictures()[static_cast<size_t>(index)].get();
+}
+
+void FreeSharedKeyPictures()
+{
+    for (auto& picture : shared_pictures())
+        picture.reset();
+}
+
+void CreateSharedKeyPictures()
+{
+    FreeSharedKeyPictures();
+    enum Slot { LeftColumn, RightColumn, BottomRow };
+    struct Row {
+        const wchar_t* name;
+        Slot slot;
+        int mirror;
+    };
+    static constexpr Row kRows[sharedkey::kCount] = {
+        {L"empty-l", LeftColumn, 0},      {L"empty-r", RightColumn, 0}, {L"empty-b", BottomRow, 0},
+        {L"up", RightColumn, 0},          {L"down", RightColumn, 0},    {L"left", RightColumn, 0},
+        {L"right", RightColumn, 0},       {L"start", RightColumn, 0},   {L"stop", LeftColumn, 0},
+        {L"up", RightColumn, 1},          {L"down", RightColumn, 1},    {L"stop", RightColumn, 1},
+        {L"empty-sel-l", RightColumn, 1}, {L"poweroff", BottomRow, 0}};
+    Theme& t = theme();
+    const Skin& s = skin();
+    for (int i = 0; i < sharedkey::kCount; ++i) {
+        const Row& row = kRows[i];
+        const RECT& slot = row.slot == LeftColumn    ? t.leftSlots[0]
+                           : row.slot == RightColumn ? t.rightSlots[0]
+                                                     : t.bottomSlots[0];
+        auto picture = std::make_unique<MemoryPicture>();
+        for (int k = 0; k < Skin::kKeyCount; ++k)
+            if (std::wcscmp(Skin::kKeyNames[k], row.name) == 0)
+                RenderSkinPicture(*picture, s.pictures[static_cast<size_t>(Skin::kKeyFirst + k)],
+                                  slot.right - slot.left, slot.bottom - slot.top, t.Brush(16), row.mirror);
+        shared_pictures()[static_cast<size_t>(i)] = std::move(picture);
+    }
 }

@@ -59,3 +59,24 @@ class CMyButton : public CWnd
     bool Held() const;
     void PostToFocus(UINT message, LPARAM lParam);
 };
+
+// The fourteen key pictures the buttons and the pages' key bindings share:
+// the button backgrounds of the left column, the right column and the bottom
+// row (0 to 2), the arrow, start and stop symbols (3 to 8), the mirrored up,
+// down and stop symbols (9 to 11), the highlighted background (12) and the
+// power-off symbol (13). Made from the skin's pictures at the size of the
+// first key slot of their column or row.
+namespace sharedkey
+{
+constexpr int kEmptyLeft = 0, kEmptyRight = 1, kEmptyBottom = 2, kUp = 3, kDown = 4, kLeft = 5, kRight = 6,
+              kStart = 7, kStop = 8, kUpMirrored = 9, kDownMirrored = 10, kStopMirrored = 11,
+              kEmptySelected = 12, kPowerOff = 13, kCount = 14;
+} // namespace sharedkey
+
+// Null before CreateSharedKeyPictures and for an index out of range. A
+// picture whose skin file is missing or unreadable stays empty.
+MemoryPicture* SharedKeyPicture(int index);
+// Frees the pictures, then renders all fourteen anew from the skin on the
+// side-panel background.
+void CreateSharedKeyPictures();
+void FreeSharedKeyPictures();

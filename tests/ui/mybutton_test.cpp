@@ -6,11 +6,19 @@
 #include "app/gui/textfit.h"
 #include "platform/gui/vkeys.h"
 #include "tests/platform/gui/wnd_fixture.h"
+#include "tests/support/fixtures.h"
+#include "ui/btnwindows.h"
+#include "ui/keylegend.h"
 #include "ui/memorypicture.h"
+#include "ui/skin.h"
 
 #include "ui_fixture.h"
 
 #include <gtest/gtest.h>
+
+#include <QImage>
+
+#include <cwchar>
 
 namespace
 {
@@ -158,6 +166,76 @@ TEST(MyButton, DisabledKeyShowsItsBackgroundAndNoText)
     EXPECT_FALSE(button.IsWindowEnabled());
     const QImage screen = env.Screen();
     EXPECT_TRUE(uitest::ink_box(screen, area, RGB(90, 90, 90)).IsRectEmpty());
+}
+
+// The shared key pictures come from the skin's raster pictures at their own
+// size; a missing picture leaves its entry empty. Buttons take their
+// placement's background, and the normal legend's arrows the arrow pictures.
+TEST(SharedKeyPictures, MadeFromTheSkinAndUsedByButtonsAndTheLegend)
+{
+    UiEnvironment env(1);
+    kr7test::TempDir dir;
+    Skin& s = skin();
+    const Skin saved = s;
+    for (int k = 0; k < Skin::kKeyCount; ++k) {
+        PictureFileLookup& lookup = s.pictures[static_cast<size_t>(Skin::kKeyFirst + k)];
+        lookup.path.clear();
+        if (std::wcscmp(Skin::kKeyNames[k], L"poweroff") == 0)
+            continue; // no file
+        QImage image(12 + k, 9, QImage::Format_RGB32);
+        image.fill(QColor(200, 10 * k, 0));
+        const std::string file = (dir / (std::to_string(k) + ".png")).string();
+        ASSERT_TRUE(image.save(QString::fromStdString(file), "PNG"));
+        lookup.path = std::wstring(file.begin(), file.end());
+    }
+    CreateSharedKeyPictures();
+    auto width_of = [](const wchar_t* name) {
+        for (int k = 0; k < Skin::kKeyCount; ++k)
+            if (std::wcscmp(Skin::kKeyNames[k], name) == 0)
+                return 12 + k;
+        return -1;
+    };
+    struct Case {
+        int index;
+        const wchar_t* name;
+    };
+    for (const Case c :
+         {Case{sharedkey::kEmptyLeft, L"empty-l"}, Case{sharedkey::kEmptyBottom, L"empty-b"},
+          Case{sharedkey::kUp, L"up"}, Case{sharedkey::kUpMirrored, L"up"},
+          Case{sharedkey::kStopMirrored, L"stop"}, Case{sharedkey::kEmptySelected, L"empty-sel-l"}}) {
+        MemoryPicture* picture = SharedKeyPicture(c.index);
+        ASSERT_NE(picture, nullptr) << c.index;
+        EXPECT_FALSE(picture->IsEmpty()) << c.index;
+        EXPECT_EQ(picture->width, width_of(c.name)) << c.index;
+    }
+    ASSERT_NE(SharedKeyPicture(sharedkey::kPowerOff), nullptr);
+    EXPECT_TRUE(SharedKeyPicture(sharedkey::kPowerOff)->IsEmpty());
+    EXPECT_EQ(SharedKeyPicture(sharedkey::kCount), nullptr);
+
+    CMyButton button;
+    RECT r{0, 0, 80, 60};
+    button.Create(env.main(), CMyButton::Right, &r, VK_F2);
+    EXPECT_EQ(button.normalBackground, SharedKeyPicture(sharedkey::kEmptyRight));
+    EXPECT_EQ(button.disabledBackground, SharedKeyPicture(sharedkey::kEmptyRight));
+
+    btn_windows().Create(env.main());
+    KeyLegend& legend = NormalKeyLegend();
+    legend.Attach(&btn_windows());
+    legend.InitEnabled(1);
+    legend.SetKeyText(KeyLegend::kUpKey, nullptr, CString(L"Up"), 1, 0);
+    legend.UpdateIcons();
+    EXPECT_EQ(legend.Entry(KeyLegend::kUpKey, 0).picture, SharedKeyPicture(sharedkey::kUp));
+    EXPECT_EQ(legend.Entry(KeyLegend::kRightKey, 0).picture, SharedKeyPicture(sharedkey::kRight));
+    EXPECT_EQ(legend.Entry(KeyLegend::kUpKey, 0).DisplayText().str(), L"");
+    EditKeyLegend().Init(1);
+    EditKeyLegend().UpdateIcons();
+    EXPECT_EQ(EditKeyLegend().Entry(KeyLegend::kUpKey, 0).picture, nullptr) << "the normal legend only";
+
+    button.DestroyWindow();
+    btn_windows().DestroyWindows();
+    FreeSharedKeyPictures();
+    EXPECT_EQ(SharedKeyPicture(sharedkey::kUp), nullptr);
+    s = saved;
 }
 
 } // namespace
