@@ -88,14 +88,18 @@ TEST_P(PageTest, AShortcutRunsItsActionOrAsksForOne)
     EXPECT_EQ(page->chosen.size(), before + 1);
 }
 
-// Language files in the program's language folder for the life of the
-// object; the texts go back to English afterwards.
+// Language files in a language folder of the object's own for its life; the
+// texts go back to English afterwards.
 class LanguageFolder
 {
   public:
     LanguageFolder()
     {
-        k7700::InitPaths(wide(work.path()));
+        // The language folder is beside the program; a program folder of
+        // this object's own keeps test processes that run side by side out
+        // of each other's files.
+        k7700::BuildPaths(const_cast<k7700::AppPaths&>(k7700::app_paths()), wide(work.path() / "bin" / "kr7"),
+                          wide(work.path()));
         folder = k7700::app_paths().lang_dir;
         created = !std::filesystem::exists(sys::wide_to_utf8(folder));
         std::filesystem::create_directories(sys::wide_to_utf8(folder));
