@@ -95,6 +95,24 @@ template <int Channels, bool Marks> class SampleRingOf
         full_ = position_ >= capacity_;
     }
 
+    // The whole ring, oldest first (from the position on, then from the
+    // start), into arrays of Capacity() elements; a null array is skipped.
+    void Unroll(double* first, double* second, uint8_t* marks) const requires(Channels == 2 && Marks)
+    {
+        if (!allocated_)
+            return;
+        const uint32_t start = position_ % capacity_;
+        for (uint32_t i = 0; i < capacity_; ++i) {
+            const uint32_t j = (start + i) % capacity_;
+            if (first)
+                first[i] = samples_[0][j];
+            if (second)
+                second[i] = samples_[1][j];
+            if (marks)
+                marks[i] = marks_[j];
+        }
+    }
+
     void Free()
     {
         for (auto& s : samples_)

@@ -11,6 +11,15 @@
 namespace SignalAnalysis
 {
 
+void reverse_lines(std::vector<double>& power, std::vector<double>& lineTransform, int lines)
+{
+    std::reverse(power.begin(), power.begin() + lines);
+    for (int lo = 0, hi = lines - 1; lo < hi; ++lo, --hi) {
+        std::swap(lineTransform[2 * size_t(lo)], lineTransform[2 * size_t(hi)]);
+        std::swap(lineTransform[2 * size_t(lo) + 1], lineTransform[2 * size_t(hi) + 1]);
+    }
+}
+
 bool DataProcessorFullSpec::Prepare()
 {
     const int n =
@@ -120,13 +129,8 @@ void DataProcessorFullSpec::ProcessFrame()
         put(half_ + k, k);
     for (int k = 1; k <= perSide_; ++k)
         put(half_ - k, n - k);
-    if (reversed_) {
-        std::reverse(power_.begin(), power_.end());
-        for (int lo = 0, hi = lines_ - 1; lo < hi; ++lo, --hi) {
-            std::swap(lineTransform_[2 * size_t(lo)], lineTransform_[2 * size_t(hi)]);
-            std::swap(lineTransform_[2 * size_t(lo) + 1], lineTransform_[2 * size_t(hi) + 1]);
-        }
-    }
+    if (reversed_)
+        reverse_lines(power_, lineTransform_, lines_);
 
     averager_->Add(power_.data(), lines_);
     header_.averagesDone = timeSynchronous_ ? timeX_->Count() : averager_->Count();

@@ -16,6 +16,10 @@
 namespace SignalAnalysis
 {
 
+// Reverses the order of `lines` lines: their powers and their complex
+// transforms (re, im pairs) alike.
+void reverse_lines(std::vector<double>& power, std::vector<double>& lineTransform, int lines);
+
 class DataProcessorFullSpec : public PairFrameProcessor
 {
   public:

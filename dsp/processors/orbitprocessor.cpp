@@ -118,12 +118,9 @@ void DataProcessorOrbit::ProcessPair(double first, double second, uint8_t mark)
         // The pairs kept before the trigger open the block, oldest first.
         if (preTrigger_.Allocated()) {
             const uint32_t kept = preTrigger_.Capacity();
-            const uint32_t start = preTrigger_.Position() % kept;
-            for (uint32_t i = 0; i < kept; ++i) {
-                probe1_[i] = preTrigger_.Samples(0)[(start + i) % kept];
-                probe2_[i] = preTrigger_.Samples(1)[(start + i) % kept];
-                marks_[i] = preTrigger_.MarkBytes()[(start + i) % kept] == 1 ? 1 : 0;
-            }
+            preTrigger_.Unroll(probe1_.data(), probe2_.data(), marks_.data());
+            for (uint32_t i = 0; i < kept; ++i)
+                marks_[i] = marks_[i] == 1 ? 1 : 0;
             position_ = kept;
             preTrigger_.Reset();
         }

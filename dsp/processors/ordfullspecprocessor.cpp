@@ -1,5 +1,6 @@
 #include "dsp/processors/ordfullspecprocessor.h"
 
+#include "dsp/processors/fullspectrumprocessor.h"
 #include "dsp/processors/ordspecprocessor.h"
 
 #include "core/base/undef.h"
@@ -90,13 +91,8 @@ void DataProcessorOrdFullSpecNew::ComputeFromInputs()
             put(centre + k, k);
             put(centre - k, n - k);
         }
-        if (reversed_) {
-            std::reverse(power_.begin(), power_.end());
-            for (int lo = 0, hi = lines_ - 1; lo < hi; ++lo, --hi) {
-                std::swap(lineTransform_[2 * size_t(lo)], lineTransform_[2 * size_t(hi)]);
-                std::swap(lineTransform_[2 * size_t(lo) + 1], lineTransform_[2 * size_t(hi) + 1]);
-            }
-        }
+        if (reversed_)
+            reverse_lines(power_, lineTransform_, lines_);
         averager_->Add(power_.data(), lines_);
         complete = averager_->Count() >= int(averager_->N());
         amplitudes_from_powers(power_.data(), lines_);

@@ -60,11 +60,7 @@ void PairFrameProcessor::ProcessPair(double first, double second, uint8_t mark)
         // The pairs kept before the trigger open the frame, oldest first.
         if (preTrigger_.Allocated()) {
             const uint32_t kept = preTrigger_.Capacity();
-            const uint32_t start = preTrigger_.Position() % kept;
-            for (uint32_t i = 0; i < kept; ++i) {
-                first_[i] = preTrigger_.Samples(0)[(start + i) % kept];
-                second_[i] = preTrigger_.Samples(1)[(start + i) % kept];
-            }
+            preTrigger_.Unroll(first_.data(), second_.data(), nullptr);
             position_ = kept;
             preTrigger_.Reset();
         }
