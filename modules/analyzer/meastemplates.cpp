@@ -82,56 +82,48 @@ DataCellTypeParam make_record(const DefaultRow& row, int32_t subtype)
     record.subtype = static_cast<k7700::KR7_Subtype>(subtype);
     record.reserved = 0;
     std::memset(record.params.raw, 0, sizeof record.params.raw);
-    switch (row.type) {
-    case k7700::DT_SPEED: {
-        k7700::SpeedParams& p = record.params.speed;
-        p.size = kSpeedBlock;
+    // The fields the blocks of every kind share, and the band of the
+    // kinds that have one.
+    auto common = [&row](auto& p, auto size) {
+        p.size = size;
         p.avgnumLegacy = 1;
         p.unitSize = kUnitBlock;
         p.unit = row.unit;
         p.avgnum = row.averages;
+    };
+    auto band = [&row](auto& p) {
+        p.fmin = row.fmin;
+        p.fmax = row.fmax;
+    };
+    switch (row.type) {
+    case k7700::DT_SPEED:
+        common(record.params.speed, kSpeedBlock);
         break;
-    }
     case k7700::DT_WIDEBAND: {
         k7700::WidebandParams& p = record.params.wideband;
-        p.size = kWidebandBlock;
+        common(p, kWidebandBlock);
+        band(p);
         p.detectType = static_cast<k7700::DetectTypes>(row.detection);
-        p.fmin = row.fmin;
         p.samples = row.samples;
-        p.avgnumLegacy = 1;
-        p.unitSize = kUnitBlock;
-        p.unit = row.unit;
-        p.avgnum = row.averages;
-        p.fmax = row.fmax;
         break;
     }
     case k7700::DT_TIME: {
         k7700::TimeParams& p = record.params.time;
-        p.size = kTimeBlock;
-        p.fmin = row.fmin;
+        common(p, kTimeBlock);
+        band(p);
         p.samples = row.samples;
-        p.avgnumLegacy = 1;
-        p.unitSize = kUnitBlock;
-        p.unit = row.unit;
-        p.avgnum = row.averages;
-        p.fmax = row.fmax;
         break;
     }
     default: {
         k7700::SpecParams& p = record.params.spec;
-        p.size = kSpecBlock;
-        p.fmin = row.fmin;
-        p.fmax = row.fmax;
+        common(p, kSpecBlock);
+        band(p);
         p.lines = row.samples;
-        p.avgnumLegacy = 1;
         p.window = default_window();
-        p.unitSize = kUnitBlock;
-        p.unit = row.unit;
         p.fcenter = 6400.0f;
         p.full = false;
         p.channel2 = 1;
         p.window2 = default_window();
-        p.avgnum = row.averages;
         break;
     }
     }
