@@ -6,7 +6,10 @@
 
 #include "device/instrument/instrumentglobals.h"
 #include "platform/gui/vkeys.h"
+#include "platform/sys/codepage.h"
 #include "tests/platform/gui/wnd_fixture.h"
+#include "tests/support/fixtures.h"
+#include "text/langstore.h"
 #include "ui/layoutmetrics.h"
 
 #include "ui_fixture.h"
@@ -362,6 +365,29 @@ TEST(OskState, SetStateFoldsOutOfRangeValues)
         EXPECT_EQ(osk.symbols, c.wantSymbols);
         EXPECT_EQ(osk.currentLayout, &(osk.*c.layout)) << c.shift << "," << c.symbols;
     }
+}
+
+// A language whose third letter row has a single key: the widths computed
+// from the key count stop at 0 instead of going negative.
+TEST(OskLayouts, ShortThirdRowGivesNoNegativeWidths)
+{
+    kr7test::TempDir dir;
+    const std::string file = (dir / "ONE.txt").string();
+    kr7test::write_bytes(file, "\xFF\xFE" + sys::wide_to_utf16le(L"[Keyboard]\r\nlower3=a\r\n"));
+    lang::language_store().Load(sys::utf8_to_wide(file), std::wstring());
+    MyOsk2 osk(false, false);
+    lang::language_store().Load(std::wstring(), std::wstring());
+    int spaces = 0;
+    for (const auto& key : osk.lowerKeys) {
+        EXPECT_GE(key->width, 0);
+        if (auto* code = dynamic_cast<MyOskCodeKey*>(key.get()); code && code->vk == VK_SPACE) {
+            EXPECT_EQ(code->width, 0);
+            ++spaces;
+        }
+    }
+    EXPECT_EQ(spaces, 1);
+    for (const auto& key : osk.symbolKeys)
+        EXPECT_GE(key->width, 0);
 }
 
 } // namespace
