@@ -177,8 +177,9 @@ TEST(LanguageSwitch, F4ChangesEveryTextOfThePage)
     {
         LanguageFolder languages;
         languages.Write(L"ENG", L"[Menu]\r\nSensors=Sensors\r\n");
-        languages.Write(L"CZE", L"[Menu]\r\nSensors=Senzory\r\n[Profiles]\r\n"
-                                L"SelectProfile=Vyber profil\r\n");
+        // Sections apart by an empty line, as the store writes them.
+        languages.Write(L"CZE", L"[Menu]\r\nSensors=Senzory\r\n\r\n[Profiles]\r\n"
+                                L"SelectProfile=Vyber profil\r\n\r\n[Buttons]\r\nOk=Potvrdit\r\n");
         GlobalSettings().language = L"ENG";
         TextPage page;
         ASSERT_TRUE(page.Create(env.main()));
@@ -188,6 +189,10 @@ TEST(LanguageSwitch, F4ChangesEveryTextOfThePage)
         page.HandleKey(VK_F4, 0);
         EXPECT_EQ(GlobalSettings().language, L"CZE");
         EXPECT_EQ(NormalKeyLegend().Entry(6, 0).text, CString(L"Senzory"));
+        EXPECT_EQ(NormalKeyLegend().Entry(KeyLegend::kEnterKey, 0).text, CString(L"Potvrdit"));
+        const CString* title = page.KeyStrip1().GetTextRef(0, CMyStatusBar::kLeft);
+        ASSERT_NE(title, nullptr);
+        EXPECT_EQ(*title, CString(L"Vyber profil"));
         // What shows changed: the strip and the two keys are drawn anew.
         const QImage after = env.Screen();
         EXPECT_NE(before, after);
