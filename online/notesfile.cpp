@@ -1,0 +1,218 @@
+#include "online/notesfile.h"
+
+#include "core/base/json.h"
+#include "platform/sys/codepage.h"
+#include "platform/sys/wholefile.h"
+
+#include <cstdio>
+#include <cstring>
+
+namespace k7700
+{
+
+namespace
+{
+
+constexpr size_t kMaxErrorText = 1023;
+
+std::string SystemErrorText(int error)
+{
+    std::string text = std::strerror(error);
+    if (text.size() > kMaxErrorText)
+        text.resize(kMaxErrorText);
+    return text;
+}
+
+void SetTime(Note& note, const int (&f)[6])
+{
+    note.year = f[0];
+    note.month = f[1];
+    note.day = f[2];
+    note.hour = f[3];
+    note.minute = f[4];
+    note.second = f[5];
+}
+
+// A member of a note object as text: numbers and booleans in their text
+// form, a missing member as "". False for an object or an array.
+bool MemberText(const Json::Value& note, const char* key, std::string& text)
+{
+    const Json::Value* member = note.isObject() ? note.find(key, key + std::strlen(key)) : nullptr;
+    if (!member || member->isNull()) {
+        text.clear();
+        return true;
+    }
+    if (member->isObject() || member->isArray())
+        return false;
+    text = member->asString();
+    return true;
+}
+
+// The old text form: UTF-16 after the byte-order mark, a date-time line
+// starting each note.
+void ReadOldForm(std::string_view utf16, NoteList& notes)
+{
+    std::wstring wide = sys::utf16le_to_wide(utf16.substr(0, utf16.size() & ~size_t{1}));
+    if (const size_t end = wide.find(L'\0'); end != std::wstring::npos)
+        wide.resize(end);
+    const std::string text = sys::wide_to_utf8(wide);
+
+    Note current;
+    size_t start = 0;
+    while (start <= text.size()) {
+        size_t end = text.find('\n', start);
+        const bool last = end == std::string::npos;
+        if (last) {
+            end = text.size();
+            if (start == end && start > 0)
+                break; // the line end of the last line starts no line
+        }
+        std::string line = text.substr(start, end - start);
+        if (!line.empty() && line.back() == '\r')
+            line.pop_back();
+        Note header;
+        if (ParseNoteHeader(line, header)) {
+            if (!current.text.empty())
+                notes.push_back(current);
+            current = header;
+            current.text.clear();
+        } else {
+            if (!current.text.empty())
+                current.text += '\n';
+            current.text += line;
+        }
+        if (last)
+            break;
+        start = end + 1;
+    }
+    if (!current.text.empty())
+        notes.push_back(current);
+}
+
+} // namespace
+
+std::string FormatNoteTime(const Note& note)
+{
+    char text[96];
+    std::snprintf(text, sizeof text, "%04d-%02d-%02d-%02d-%02d-%02d", note.year, note.month, note.day,
+                  note.hour, note.minute, note.second);
+    return text;
+}
+
+void ParseNoteTime(const std::string& text, Note& note)
+{
+    int f[6] = {2000, 1, 1, 0, 0, 0};
+    std::sscanf(text.c_str(), "%d-%d-%d-%d-%d-%d", &f[0], &f[1], &f[2], &f[3], &f[4], &f[5]);
+    SetTime(note, f);
+}
+
+bool ParseNoteHeader(const std::string& line, Note& note)
+{
+    const std::string padded = line + ' ';
+    const char* s = padded.c_str();
+    int d = 0, m = 0, y = 0, f[6] = {0, 0, 0, 0, 0, 0};
+    // Day.month.year
+    if (std::sscanf(s, "%d.%d.%d %d:%d:%d", &d, &m, &y, &f[3], &f[4], &f[5]) == 6) {
+        f[0] = y, f[1] = m, f[2] = d;
+        SetTime(note, f);
+        return true;
+    }
+    // Year/month/day
+    f[3] = f[4] = f[5] = 0;
+    if (std::sscanf(s, "%d/%d/%d %d:%d:%d", &y, &m, &d, &f[3], &f[4], &f[5]) == 6 && y > 1600) {
+        f[0] = y, f[1] = m, f[2] = d;
+        SetTime(note, f);
+        return true;
+    }
+    // Month/day/year with a word after the time.
+    f[3] = f[4] = f[5] = 0;
+    char word[16] = {};
+    const int read = std::sscanf(s, "%d/%d/%d %d:%d:%d %15s", &m, &d, &y, &f[3], &f[4], &f[5], word);
+    if (read >= 6 && y > 1600) {
+        f[0] = y, f[1] = m, f[2] = d;
+        // 12 p.m. is noon: only the hours 1 to 11 move to the afternoon.
+        if (read == 7 && std::strcmp(word, "p.m.") == 0 && f[3] < 12)
+            f[3] += 12;
+        SetTime(note, f);
+        return true;
+    }
+    return false;
+}
+
+bool NotesReader::Read(const std::wstring& path, NoteList& notes)
+{
+    std::string bytes;
+    errno_ = sys::read_whole_file(path, bytes);
+    if (errno_ != 0) {
+        status_ = kFileError;
+        return false;
+    }
+    parseErrors_.clear();
+    if (bytes.size() > 1 && static_cast<unsigned char>(bytes[0]) == 0xFF &&
+        static_cast<unsigned char>(bytes[1]) == 0xFE) {
+        ReadOldForm(std::string_view(bytes).substr(2), notes);
+        status_ = kOk;
+        return true;
+    }
+    if (const size_t end = bytes.find('\0'); end != std::string::npos)
+        bytes.resize(end);
+    Json::Value document;
+    if (!json_parse_text(parseErrors_, bytes.data(), bytes.data() + bytes.size(), document)) {
+        status_ = kJsonError;
+        return false;
+    }
+    const Json::Value* list = document.isObject() ? document.find("notes", "notes" + 5) : nullptr;
+    if (list && list->isArray()) {
+        for (const Json::Value& element : *list) {
+            Note note;
+            std::string time;
+            if (!MemberText(element, "time", time))
+                continue;
+            ParseNoteTime(time, note);
+            if (!MemberText(element, "text", note.text))
+                note.text = "???";
+            notes.push_back(std::move(note));
+        }
+    }
+    status_ = kOk;
+    return true;
+}
+
+std::string NotesReader::ErrorText() const
+{
+    switch (status_) {
+    case kFileError:
+        return SystemErrorText(errno_);
+    case kJsonError:
+        return parseErrors_;
+    default:
+        return "no error";
+    }
+}
+
+Json::Value NotesDocument(const NoteList& notes)
+{
+    Json::Value document(Json::objectValue);
+    Json::Value& list = document["notes"] = Json::Value(Json::arrayValue);
+    for (const Note& note : notes) {
+        Json::Value element(Json::objectValue);
+        element["time"] = FormatNoteTime(note);
+        element["text"] = note.text;
+        list.append(std::move(element));
+    }
+    return document;
+}
+
+bool NotesWriter::Write(const std::wstring& path, const NoteList& notes)
+{
+    errno_ = sys::replace_whole_file(path, NotesDocument(notes).toStyledString());
+    status_ = errno_ == 0 ? kOk : kFileError;
+    return status_ == kOk;
+}
+
+std::string NotesWriter::ErrorText() const
+{
+    return status_ == kFileError ? SystemErrorText(errno_) : "no error";
+}
+
+} // namespace k7700
