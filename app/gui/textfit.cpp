@@ -177,6 +177,12 @@ void TruncateWithEllipsis(CDC* dc, CString& text, int maxWidth)
         text += L"...";
 }
 
+void TruncateWithEllipsis(CFont* font, CString& text, int maxWidth)
+{
+    ScreenDC screen(font);
+    TruncateWithEllipsis(&screen.dc, text, maxWidth);
+}
+
 bool ElidePathStep(CString& text, int minLength)
 {
     // The first segment runs from index 0 to the first "/" after it; the

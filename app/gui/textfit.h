@@ -56,6 +56,8 @@ CSize FitTextToWidth(CFont* font, CString& text, int maxWidth, bool clamp);
 // While the text is at least `maxWidth` wide and has 4 or more characters,
 // drops its last 3; then appends "..." when anything was dropped.
 void TruncateWithEllipsis(CDC* dc, CString& text, int maxWidth);
+// The same in `font`, on a screen DC.
+void TruncateWithEllipsis(CFont* font, CString& text, int maxWidth);
 // Shortens a "/"-separated text to `maxWidth` by replacing whole segments
 // with "...", first to last; the part after the last "/" is only cut at its
 // end. Widths below 10 leave the text unchanged.
