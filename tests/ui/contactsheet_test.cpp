@@ -23,6 +23,8 @@
 #include "ui/menudialog.h"
 #include "ui/modalparamdlg.h"
 #include "ui/msgdlg.h"
+#include "ui/mydialognotes.h"
+#include "ui/mydialognotices.h"
 #include "ui/mydisplay.h"
 #include "ui/mystaticdisplay.h"
 #include "ui/mystatusbar.h"
@@ -475,7 +477,7 @@ std::vector<Sheet> draw_dialogs(int type)
     UiEnvironment env(type);
     if (type >= 2)
         SoftKeys::BuildPanel();
-    std::vector<Sheet> sheets(6);
+    std::vector<Sheet> sheets(7);
 
     {
         CNotifyWnd note(L"Saving...", true, true);
@@ -600,6 +602,32 @@ std::vector<Sheet> draw_dialogs(int type)
                 sheets[5].widgets.push_back({"window-position dialog", placed_in_main(&dlg)});
                 sheets[5].image = env.Screen().copy();
             })
+            .key(VK_ESCAPE)
+            .start();
+        dlg.DoModal();
+    }
+    {
+        // The notes of an item with the notices editor over them, editing
+        // the second note.
+        k7700::NoteList notes(2);
+        notes[0].year = 2026, notes[0].month = 11, notes[0].day = 3, notes[0].hour = 9, notes[0].minute = 12;
+        notes[0].text = "New bearing on the drive end";
+        notes[1].year = 2026, notes[1].month = 12, notes[1].day = 1, notes[1].hour = 14, notes[1].minute = 40;
+        notes[1].text = "Belt loose\nTension checked";
+        MyDialogNotes dlg(CString(L"Notices"), CString(L"Factory hall 3 / Fan F-2 / Motor DE"), notes, 0, 0);
+        uitest::DialogScript script;
+        script.key(VK_DOWN)
+            .key(type >= 2 ? VK_F3 : VK_F6) // edit the current note
+            .key(VK_DOWN)
+            .key(VK_DOWN)
+            .then([&] {
+                auto* editor = dynamic_cast<MyDialogNotices*>(CWnd::GetFocus()->GetParent());
+                sheets[6].widgets.push_back({"notes dialog", placed_in_main(&dlg)});
+                if (editor)
+                    sheets[6].widgets.push_back({"notices editor", placed_in_main(editor)});
+                sheets[6].image = env.Screen().copy();
+            })
+            .key(VK_ESCAPE)
             .key(VK_ESCAPE)
             .start();
         dlg.DoModal();
