@@ -7,10 +7,12 @@
 #include "files/moduleglobals.h"
 #include "text/langtexts.h"
 #include "text/moduletexts.h"
+#include "ui/itemnotes.h"
 #include "ui/keylegend.h"
 #include "ui/layoutmetrics.h"
 #include "ui/listbox.h"
 #include "ui/menudialog.h"
+#include "ui/msgdlg.h"
 #include "ui/mystatusbar.h"
 #include "ui/screen.h"
 #include "ui/screenservices.h"
@@ -251,6 +253,17 @@ void run_shortcuts(Screen& page, const CString&)
     page.RunShortcutsDlg(-1);
 }
 
+// The user's own ready-made notes, edited as a notices text file in the
+// template folder.
+void run_user_notes(Screen&, const CString&)
+{
+    if (!k7700::ensure_dir(k7700::GetTemplateDir())) {
+        MsgDlgOk(lang::Messages::Error(), CString(L"Could not create KR7Template directory"));
+        return;
+    }
+    EditNoticesFile(k7700::GetUserNoticesPath(), lang::NotesDlg::UserNotesList());
+}
+
 void run_test(Screen& page, const CString&)
 {
     if (page.IsShortcut31Available())
@@ -265,7 +278,8 @@ struct ActionRoute {
 // The actions the page framework runs itself; the others show their text
 // and do nothing here.
 const ActionRoute kActionRoutes[] = {
-    {7, run_profiles}, {10, run_shortcuts}, {16, run_sensors}, {23, run_screenshot}, {31, run_test},
+    {7, run_profiles}, {8, run_user_notes},  {10, run_shortcuts},
+    {16, run_sensors}, {23, run_screenshot}, {31, run_test},
 };
 
 } // namespace

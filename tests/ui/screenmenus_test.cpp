@@ -17,6 +17,7 @@
 #include "ui/theme.h"
 
 #include "test_page.h"
+#include "tests/support/fixtures.h"
 
 #include <gtest/gtest.h>
 
@@ -189,6 +190,26 @@ TEST_P(PageTest, AnActionTheMenuOffersRunsAndARefusedOneDoesNot)
     EXPECT_FALSE(page->OnMenu4Item(0, 11, text));
     EXPECT_FALSE(page->OnMenu4Item(0, 25, text));
     EXPECT_NE(page->MenuList(), nullptr);
+}
+
+TEST_P(PageTest, UserNotesListEditsTheTemplateFolderFile)
+{
+    kr7test::TempDir work;
+    k7700::BuildPaths(const_cast<k7700::AppPaths&>(k7700::app_paths()),
+                      sys::utf8_to_wide((work.path() / "bin" / "kr7").string()),
+                      sys::utf8_to_wide(work.path().string()));
+    const std::filesystem::path file = sys::wide_to_utf8(k7700::GetUserNoticesPath());
+    ASSERT_FALSE(std::filesystem::exists(file.parent_path()));
+    // Append the first factory note and keep it.
+    DialogScript script;
+    if (panel())
+        script.key(VK_F2).key(VK_ESCAPE);
+    else
+        script.key(VK_F5).key(VK_RETURN);
+    script.start();
+    CString text;
+    EXPECT_TRUE(page->OnMenu4Item(0, 8, text));
+    EXPECT_EQ(kr7test::read_bytes(file), "\xFF\xFE" + sys::wide_to_utf16le(L"Machine is not running"));
 }
 
 TEST(PageMenus, TheHelpFolderIsLookedForOnce)
