@@ -52,9 +52,18 @@ void CEdit::ReplaceSel(const wchar_t* text, BOOL)
             insert.resize(room);
     }
     all.replace(static_cast<size_t>(a), static_cast<size_t>(b - a), insert);
-    SetWindowText(all.c_str());
+    // The caret first: the parent may read it when told of the new text.
     start_ = end_ = a + static_cast<int>(insert.size());
+    CWnd::WindowProc(WM_SETTEXT, 0, reinterpret_cast<LPARAM>(all.c_str()));
     Invalidate(TRUE);
+    NotifyUpdate();
+}
+
+void CEdit::NotifyUpdate()
+{
+    if (CWnd* parent = GetParent())
+        parent->SendMessage(WM_COMMAND, MAKEWPARAM(GetDlgCtrlID(), EN_UPDATE),
+                            reinterpret_cast<LPARAM>(m_hWnd));
 }
 
 void CEdit::SetLimitText(UINT max)
@@ -89,6 +98,7 @@ LRESULT CEdit::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
         const LRESULT r = CWnd::WindowProc(message, wParam, lParam);
         start_ = end_ = 0;
         Invalidate(TRUE);
+        NotifyUpdate();
         return r;
     }
     default:

@@ -5,7 +5,7 @@
 // remove, the arrows, Home and End move the caret. It paints its text in the
 // window's font with the colours its parent answers to WM_CTLCOLOREDIT (or
 // the control itself, as WM_REFLECT_BASE + WM_CTLCOLOREDIT), the selection
-// inverted.
+// inverted. Every change of the text is told to the parent (EN_UPDATE).
 
 #include "platform/gui/gdi.h"
 #include "platform/gui/wnd.h"
@@ -16,6 +16,10 @@ constexpr UINT EM_SETSEL = 0x00B1;
 constexpr UINT EM_SCROLLCARET = 0x00B7;
 constexpr UINT EM_REPLACESEL = 0x00C2;
 constexpr UINT EM_LIMITTEXT = 0x00C5;
+
+// Sent to the parent as WM_COMMAND (id and code in wParam, the control in
+// lParam) after every change of the text.
+constexpr WORD EN_UPDATE = 0x0400;
 
 constexpr DWORD ES_LEFT = 0x0000;
 constexpr DWORD ES_MULTILINE = 0x0004;
@@ -49,6 +53,8 @@ class CEdit : public CWnd
     void OnLButtonDown(UINT flags, CPoint point) override;
 
   private:
+    void NotifyUpdate();
+
     int start_ = 0;
     int end_ = 0;
     UINT limit_ = 0;

@@ -89,3 +89,37 @@ TEST(Edit, SelectionMessages)
 }
 
 } // namespace
+
+namespace
+{
+
+// A parent that keeps the text its edit has each time it is told of a change.
+class UpdateParent : public CWnd
+{
+  public:
+    BOOL OnCommand(WPARAM wParam, LPARAM lParam) override
+    {
+        if (HIWORD(wParam) != EN_UPDATE)
+            return FALSE;
+        auto* edit = CWnd::FromHandle(reinterpret_cast<HWND>(lParam));
+        seen.push_back(std::to_wstring(LOWORD(wParam)) + L":" + edit->WindowText());
+        return TRUE;
+    }
+    std::vector<std::wstring> seen;
+};
+
+TEST(Edit, EveryChangeOfTheTextIsToldToTheParent)
+{
+    UpdateParent parent;
+    parent.Create(nullptr, L"", WS_POPUP | WS_VISIBLE, RECT{0, 0, 300, 100}, nullptr, 0);
+    CEdit edit;
+    edit.Create(WS_CHILD | WS_VISIBLE, RECT{10, 10, 290, 40}, &parent, 50);
+    edit.SetWindowText(L"ab");
+    edit.SendMessage(WM_CHAR, L'c', 0); // at the caret, which the new text put at the start
+    edit.SendMessage(WM_CHAR, L'\b', 0);
+    edit.SendMessage(WM_KEYDOWN, VK_LEFT, 0); // no change
+    EXPECT_EQ(parent.seen, (std::vector<std::wstring>{L"50:ab", L"50:cab", L"50:ab"}));
+    parent.DestroyWindow();
+}
+
+} // namespace
