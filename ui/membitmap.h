@@ -46,6 +46,9 @@ class MemBitmap
     void Recolour(COLORREF keep, COLORREF colour);
 
     bool IsEmpty();
+    // The memory DC to draw the picture with; null when it is empty. For the
+    // user-interface thread that owns the picture.
+    CDC* GetDC() { return dc_.get(); }
     int32_t width = 0;
     int32_t height = 0;
 

@@ -15,8 +15,10 @@
 #include "ui/brightnessdlg.h"
 #include "ui/btnwindows.h"
 #include "ui/clockbar.h"
+#include "ui/dlgimage.h"
 #include "ui/drawaids.h"
 #include "ui/ftion.h"
+#include "ui/helperwindow.h"
 #include "ui/keylegend.h"
 #include "ui/longprocessdlg.h"
 #include "ui/membitmap.h"
@@ -477,7 +479,7 @@ std::vector<Sheet> draw_dialogs(int type)
     UiEnvironment env(type);
     if (type >= 2)
         SoftKeys::BuildPanel();
-    std::vector<Sheet> sheets(7);
+    std::vector<Sheet> sheets(8);
 
     {
         CNotifyWnd note(L"Saving...", true, true);
@@ -628,6 +630,44 @@ std::vector<Sheet> draw_dialogs(int type)
                 sheets[6].image = env.Screen().copy();
             })
             .key(VK_ESCAPE)
+            .key(VK_ESCAPE)
+            .start();
+        dlg.DoModal();
+    }
+    {
+        // A balancing diagram in the picture dialog, and the ISO group legend
+        // in the corner.
+        HelperWindow legend;
+        legend.Create();
+        legend.ShowWindow(SW_SHOW);
+        const RECT page = DialogPageRect();
+        DlgImage dlg;
+        dlg.SetRect(page.left + 20, page.top + 20, page.left + 380, page.top + 330);
+        dlg.SetCaption(CString(L"Balancing Vectors"));
+        if (CDC* dc = dlg.PrepareBitmap()) {
+            const RECT area = dlg.PictureRect();
+            const int w = area.right - area.left, h = area.bottom - area.top;
+            CBrush white(RGB(255, 255, 255));
+            RECT all{0, 0, w, h};
+            dc->FillRect(&all, &white);
+            CPen ring(PS_SOLID, 2, RGB(0, 0, 0));
+            CPen vector(PS_SOLID, 3, RGB(200, 0, 0));
+            CPen* old = dc->SelectObject(&ring);
+            CGdiObject* oldBrush = dc->SelectStockObject(NULL_BRUSH);
+            dc->Ellipse(w / 2 - h / 3, h / 2 - h / 3, w / 2 + h / 3, h / 2 + h / 3);
+            dc->SelectObject(&vector);
+            dc->MoveTo(w / 2, h / 2);
+            dc->LineTo(w / 2 + h / 4, h / 2 - h / 5);
+            dc->SelectObject(oldBrush);
+            dc->SelectObject(old);
+        }
+        uitest::DialogScript script;
+        script
+            .then([&] {
+                sheets[7].widgets.push_back({"picture dialog", placed_in_main(&dlg)});
+                sheets[7].widgets.push_back({"ISO group legend", placed_in_main(&legend)});
+                sheets[7].image = env.Screen().copy();
+            })
             .key(VK_ESCAPE)
             .start();
         dlg.DoModal();
