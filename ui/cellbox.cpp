@@ -1,6 +1,7 @@
 #include "ui/cellbox.h"
 
 #include "app/gui/textfit.h"
+#include "files/itemorderfile.h"
 #include "platform/gui/wnddc.h"
 #include "text/langtexts.h"
 #include "ui/theme.h"
@@ -111,7 +112,8 @@ MyCellBox::MyCellBox()
       enterAction(this, &MyCellBox::OnKeyEnter), escapeAction(this, &MyCellBox::OnKeyEscape),
       cancelAction(this, &MyCellBox::Cancel), pageUpAction(this, &MyCellBox::PageUp),
       pageDownAction(this, &MyCellBox::PageDown), markAction(this, &MyCellBox::MarkAndAdvance),
-      checkAllAction(this, &MyCellBox::CheckAll), uncheckAllAction(this, &MyCellBox::UncheckAll)
+      checkAllAction(this, &MyCellBox::CheckAll), uncheckAllAction(this, &MyCellBox::UncheckAll),
+      moveModeAction(this, &MyCellBox::ToggleMoveMode), checkOnMoveAction(this, &MyCellBox::ToggleCheckOnMove)
 {
 }
 
@@ -595,14 +597,54 @@ bool MyCellBox::CanMoveRight() const
 
 void MyCellBox::OnKeyUp()
 {
+    if (MoveCurrent(true))
+        return;
     if (CanMoveUp())
         GridMove(Direction::Up);
 }
 
 void MyCellBox::OnKeyDown()
 {
+    if (MoveCurrent(false))
+        return;
     if (CanMoveDown())
         GridMove(Direction::Down);
+}
+
+bool MyCellBox::MoveCurrent(bool up)
+{
+    const int from = CurIndex();
+    if (!moveMode || !IsReorderable() || Count() < 2 || from < 0)
+        return false;
+    const int to = up ? (from == 0 ? Count() - 1 : from - 1) : (from == Count() - 1 ? 0 : from + 1);
+    MyCell& a = *cells_[static_cast<size_t>(from)];
+    MyCell& b = *cells_[static_cast<size_t>(to)];
+    std::swap(a.rect, b.rect);
+    std::swap(a.firstColumn, b.firstColumn);
+    std::swap(a.firstRow, b.firstRow);
+    std::swap(a.lastColumn, b.lastColumn);
+    std::swap(a.lastRow, b.lastRow);
+    std::swap(cells_[static_cast<size_t>(from)], cells_[static_cast<size_t>(to)]);
+    current_ = static_cast<uint32_t>(to);
+    if (m_hWnd) {
+        InvalidateCell(from);
+        InvalidateCell(to);
+        EnsureCurrentVisible();
+        UpdateWindow();
+    }
+    return true;
+}
+
+void MyCellBox::OnDestroy()
+{
+    if (orderSink_) {
+        std::vector<CString> texts;
+        texts.reserve(cells_.size());
+        for (const auto& cell : cells_)
+            texts.push_back(cell->GetText());
+        orderSink_->Save(texts);
+    }
+    CWnd::OnDestroy();
 }
 
 void MyCellBox::OnKeyLeft()

@@ -51,6 +51,8 @@ int ListRightMargin();
 int ListRowHeight();
 int ListScrollBarWidth();
 
+class ItemOrderFile;
+
 class MyCell
 {
   public:
@@ -174,12 +176,23 @@ class MyCellBox : public CWnd
     void UncheckAll();
     void MarkAndAdvance();
 
+    // ---- move mode
+    // A list with an order sink can be reordered: in move mode Up and Down
+    // move the current cell (wrapping at the ends), and when the window goes
+    // the sink stores the texts of the cells in their new order. Not owned.
+    void SetOrderSink(ItemOrderFile* sink) { orderSink_ = sink; }
+    bool IsReorderable() const { return orderSink_ != nullptr; }
+    bool IsMoveMode() const { return moveMode != 0; }
+    void ToggleMoveMode() { moveMode ^= 1; }
+    void ToggleCheckOnMove() { checkOnMove ^= 1; }
+
     // The key actions pages and dialogs bind to their keys.
     FtionVoid<MyCellBox> upAction, downAction, leftAction, rightAction, enterAction, escapeAction,
-        cancelAction, pageUpAction, pageDownAction, markAction, checkAllAction, uncheckAllAction;
+        cancelAction, pageUpAction, pageDownAction, markAction, checkAllAction, uncheckAllAction,
+        moveModeAction, checkOnMoveAction;
 
     UINT notifyMessage = WM_LIST_NOTIFY;
-    uint8_t multiSelect = 0, checkOnMove = 0, escapeClearsChecks = 1;
+    uint8_t multiSelect = 0, checkOnMove = 0, escapeClearsChecks = 1, moveMode = 0;
     uint8_t clickNeedsDoubleClick = 1, clickActsAsEnter = 1, clickActsAsRight = 0;
     uint8_t scrollBarLeft = 1;
     uint8_t gridMode = 1;
@@ -197,6 +210,7 @@ class MyCellBox : public CWnd
     void DrawScrollBar(CDC* dc);
 
     int OnCreate(LPCREATESTRUCT cs) override;
+    void OnDestroy() override;
     BOOL OnEraseBkgnd(CDC* dc) override;
     void OnPaint() override;
     void OnSize(UINT type, int cx, int cy) override;
@@ -211,6 +225,8 @@ class MyCellBox : public CWnd
 
   private:
     enum class Direction { Left, Up, Right, Down };
+    // Exchanges the current cell with the one before (or after) it, wrapping.
+    bool MoveCurrent(bool up);
     void GridMove(Direction direction);
     int CellAt(int x, int y) const;
     void InvalidateCell(int index);
@@ -230,4 +246,5 @@ class MyCellBox : public CWnd
     int downScroll_ = 0;
     std::vector<std::function<void(const MyCellBox&)>> currentListeners_;
     std::function<bool(const MyCell*)> filter_;
+    ItemOrderFile* orderSink_ = nullptr;
 };

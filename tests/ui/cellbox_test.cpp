@@ -4,8 +4,11 @@
 
 #include "ui/cellbox.h"
 
+#include "files/itemorderfile.h"
 #include "platform/gui/vkeys.h"
+#include "platform/sys/codepage.h"
 
+#include "tests/support/fixtures.h"
 #include "ui_fixture.h"
 
 #include <gtest/gtest.h>
@@ -282,6 +285,48 @@ TEST_F(CellBoxTest, PrefixSearchComparesCharactersWithoutCase)
         EXPECT_EQ(list.SelectByPrefix(c.prefix), c.index >= 0);
         EXPECT_EQ(list.CurIndex(), c.index >= 0 ? c.index : 0);
     }
+}
+
+} // namespace
+
+namespace
+{
+
+TEST_F(CellBoxTest, MoveModeReordersAndTheSinkKeepsTheNewOrder)
+{
+    kr7test::TempDir dir;
+    const std::wstring path = sys::utf8_to_wide((dir / "order.txt").string());
+    ItemOrderFile order;
+    const std::vector<CString> texts{L"first", L"second", L"third"};
+    order.Merge(texts, path);
+    {
+        MyCellBox l;
+        for (int i = 0; i < 3; ++i)
+            l.AddCell(new SizedCell(100, 30, i + 1, true, texts[static_cast<size_t>(i)].str().c_str()));
+        l.Create(nullptr, nullptr, WS_CHILD | WS_VISIBLE, RECT{0, 0, 200, 400}, &owner, 4);
+        l.SetCurSel(0, false);
+        const RECT firstPlace = l.Cell(0)->rect;
+        // Without a sink move mode only moves the cursor.
+        l.ToggleMoveMode();
+        l.OnKeyDown();
+        EXPECT_EQ(l.CurIndex(), 1);
+        EXPECT_EQ(l.Cell(0)->GetText(), CString(L"first"));
+
+        l.SetOrderSink(&order);
+        l.SetCurSel(0, false);
+        l.OnKeyUp(); // the first cell wraps round to the end
+        EXPECT_EQ(l.CurIndex(), 2);
+        EXPECT_EQ(l.Cell(2)->GetText(), CString(L"first"));
+        EXPECT_EQ(l.Cell(0)->GetText(), CString(L"third"));
+        EXPECT_EQ(l.Cell(0)->rect.top, firstPlace.top); // the cells took each other's places
+        l.moveModeAction.Call();
+        EXPECT_FALSE(l.IsMoveMode());
+        l.OnKeyUp(); // a cursor move again
+        EXPECT_EQ(l.CurIndex(), 1);
+        l.DestroyWindow();
+    }
+    ItemOrderFile reread;
+    EXPECT_EQ(reread.Merge(texts, path), (std::vector<CString>{L"third", L"second", L"first"}));
 }
 
 } // namespace
