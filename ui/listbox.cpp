@@ -3,6 +3,7 @@
 #include "app/gui/textfit.h"
 #include "text/langtexts.h"
 #include "ui/layoutmetrics.h"
+#include "ui/mydialog.h"
 #include "ui/theme.h"
 
 #include <algorithm>
@@ -292,4 +293,36 @@ void MyListBox::FitToContent(bool keepTop)
     }
     SetWindowPos(nullptr, left, top, width, height, SWP_NOZORDER);
     EnsureCurrentVisible();
+}
+
+void MyListBox::SetCornerTextByLabel(const CString& label, const CString& text)
+{
+    for (int i = 0; i < Count(); ++i) {
+        auto* row = dynamic_cast<MyListBoxCell*>(cells_[static_cast<size_t>(i)].get());
+        if (row && row->label == label) {
+            row->corner = text;
+            if (m_hWnd) {
+                const RECT r = GetCellRect(i);
+                InvalidateRect(&r, FALSE);
+            }
+            return;
+        }
+    }
+}
+
+int RunListModal(CWnd* list)
+{
+    CWnd* parent = list ? list->GetParent() : nullptr;
+    if (!parent)
+        return -1;
+    const bool parentWasDisabled = !parent->IsWindowEnabled();
+    if (parentWasDisabled)
+        parent->EnableWindow(TRUE);
+    const std::vector<HWND> disabled = DisableOtherTabStops(parent, list);
+    list->SetWindowPos(&CWnd::wndTop, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
+    const int result = list->RunModalLoop(0);
+    EnableWindowsAgain(disabled);
+    if (parentWasDisabled)
+        parent->EnableWindow(FALSE);
+    return result;
 }

@@ -78,6 +78,9 @@ class MyListBox : public MyCellBox
 
     // Sizes and places the window inside the bounding area.
     void FitToContent(bool keepTop);
+    // The corner text of the first row labelled exactly `label`; nothing
+    // when there is none.
+    void SetCornerTextByLabel(const CString& label, const CString& text);
 
     ListBoxStyle style;
 
@@ -86,3 +89,8 @@ class MyListBox : public MyCellBox
 
     Placement placement_;
 };
+
+// Runs a created list as a modal list: the other tab-stop windows of its
+// parent are disabled (the parent itself enabled) until the list's owner
+// ends the loop; returns the loop's result.
+int RunListModal(CWnd* list);

@@ -5,6 +5,8 @@
 
 #include "ui_fixture.h"
 
+#include <functional>
+
 #include <gtest/gtest.h>
 
 namespace
@@ -75,6 +77,55 @@ TEST(MyListBox, WideContentAtTheRightIsAlignedToItsRight)
     env.main()->ScreenToClient(&r);
     EXPECT_EQ(r.right, 700);
     EXPECT_GE(r.left, 100);
+}
+
+} // namespace
+
+namespace
+{
+
+TEST(MyListBox, CornerTextGoesToTheFirstRowWithExactlyThatLabel)
+{
+    UiEnvironment env(0);
+    MyListBox list;
+    list.CreateList(area(0, 600, 0, 0), env.main(), env.main(), 1);
+    list.AddRow(L"Lines", L"400", 1, nullptr, nullptr, 0);
+    list.AddRow(L"Lines", L"800", 2, nullptr, nullptr, 0);
+    list.SetCornerTextByLabel(L"Lines", L"!");
+    list.SetCornerTextByLabel(L"lines", L"?");
+    EXPECT_EQ(list.Row(0)->corner, CString(L"!"));
+    EXPECT_EQ(list.Row(1)->corner, CString());
+}
+
+TEST(MyListBox, AModalListDisablesTheOtherTabStopsUntilItsOwnerEndsIt)
+{
+    UiEnvironment env(0);
+    CWnd other;
+    other.Create(nullptr, nullptr, WS_CHILD | WS_VISIBLE | WS_TABSTOP, RECT{0, 0, 50, 50}, env.main(), 7);
+    MyListBox list;
+    list.CreateList(area(0, 600, 0, 0), env.main(), env.main(), 1);
+    list.ShowWindow(SW_SHOW);
+    bool otherWasDisabled = false;
+    struct Ender : CWnd {
+        std::function<void()> step;
+        LRESULT WindowProc(UINT m, WPARAM w, LPARAM l) override
+        {
+            if (m == WM_APP + 1)
+                step();
+            return CWnd::WindowProc(m, w, l);
+        }
+    } ender;
+    ender.Create(nullptr, nullptr, WS_POPUP, RECT{0, 0, 1, 1}, nullptr, 0);
+    ender.step = [&] {
+        otherWasDisabled = !other.IsWindowEnabled();
+        list.EndModalLoop(5);
+    };
+    ender.PostMessage(WM_APP + 1, 0, 0);
+    EXPECT_EQ(RunListModal(&list), 5);
+    EXPECT_TRUE(otherWasDisabled);
+    EXPECT_TRUE(other.IsWindowEnabled());
+    ender.DestroyWindow();
+    other.DestroyWindow();
 }
 
 } // namespace
