@@ -1,6 +1,5 @@
 #include "online/onlineio.h"
 
-#include <charconv>
 #include <cstdio>
 
 #include "core/base/filetimes.h"
@@ -13,12 +12,7 @@ namespace
 
 void ReadInt(const std::wstring& iniFile, const wchar_t* section, const wchar_t* key, int32_t& value)
 {
-    const std::wstring text = sys::GetPrivateProfileStringW(section, key, L"", iniFile.c_str());
-    const std::string narrow(text.begin(), text.end());
-    int32_t number = 0;
-    const auto [at, ec] = std::from_chars(narrow.data(), narrow.data() + narrow.size(), number);
-    if (ec == std::errc{} && at != narrow.data())
-        value = number;
+    sys::ReadProfileInt(section, key, value, iniFile.c_str());
 }
 
 // Only 0 and 1 are taken.

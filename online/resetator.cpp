@@ -1,7 +1,6 @@
 #include "online/resetator.h"
 
 #include <algorithm>
-#include <charconv>
 #include <cwctype>
 
 #include "core/log/logger.h"
@@ -22,12 +21,7 @@ std::wstring ReadText(const std::wstring& iniFile, const wchar_t* key)
 
 void ReadInt(const std::wstring& iniFile, const wchar_t* key, int32_t& value)
 {
-    const std::wstring text = ReadText(iniFile, key);
-    const std::string narrow(text.begin(), text.end());
-    int32_t number = 0;
-    const auto [at, ec] = std::from_chars(narrow.data(), narrow.data() + narrow.size(), number);
-    if (ec == std::errc{} && at != narrow.data())
-        value = number;
+    sys::ReadProfileInt(kSection, key, value, iniFile.c_str());
 }
 
 bool SameNoCase(std::wstring text, const wchar_t* word)

@@ -1,7 +1,6 @@
 #include "device/links/temperatureboard.h"
 
 #include <algorithm>
-#include <charconv>
 #include <locale>
 #include <sstream>
 
@@ -12,16 +11,9 @@
 namespace
 {
 
-// Keeps `value` when the key is missing or its text is not a number.
 void LoadInt(const std::wstring& iniFile, const wchar_t* key, int32_t& value)
 {
-    const std::wstring text =
-        sys::GetPrivateProfileStringW(TemperatureBoard::kSection, key, L"", iniFile.c_str());
-    const std::string narrow(text.begin(), text.end());
-    int32_t number = 0;
-    const auto [at, ec] = std::from_chars(narrow.data(), narrow.data() + narrow.size(), number);
-    if (ec == std::errc{} && at != narrow.data())
-        value = number;
+    sys::ReadProfileInt(TemperatureBoard::kSection, key, value, iniFile.c_str());
 }
 
 bool SaveInt(const std::wstring& iniFile, const wchar_t* key, int32_t value)

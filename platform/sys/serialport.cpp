@@ -7,7 +7,6 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <charconv>
 #include <chrono>
 #include <cstdlib>
 
@@ -55,18 +54,8 @@ int WaitFor(int fd, short events, SteadyClock::time_point end)
 
 void SerialPortSettings::Load(const std::wstring& iniFile, const std::wstring& section)
 {
-    for (auto [key, value] : {std::pair{L"port", &port}, std::pair{L"baud", &baud}}) {
-        const std::wstring text = GetPrivateProfileStringW(section.c_str(), key, L"", iniFile.c_str());
-        const std::string narrow(text.begin(), text.end());
-        int32_t number = 0;
-        const char* end = narrow.data() + narrow.size();
-        const char* begin = narrow.data();
-        if (begin != end && *begin == '+')
-            ++begin;
-        const auto [at, ec] = std::from_chars(begin, end, number);
-        if (ec == std::errc{} && at != begin)
-            *value = number;
-    }
+    ReadProfileInt(section.c_str(), L"port", port, iniFile.c_str());
+    ReadProfileInt(section.c_str(), L"baud", baud, iniFile.c_str());
 }
 
 bool SerialPortSettings::Save(const std::wstring& iniFile, const std::wstring& section) const
