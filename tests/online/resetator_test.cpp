@@ -6,6 +6,7 @@
 #include "platform/sys/systemrunner.h"
 #include "tests/support/fixtures.h"
 #include "tests/support/mainlog_capture.h"
+#include "tests/support/recording_runner.h"
 #include "tests/support/serialsim.h"
 
 #include <gtest/gtest.h>
@@ -20,23 +21,6 @@ namespace
 {
 
 constexpr int32_t kPort = 76;
-
-class RecordingRunner : public sys::SystemRunner
-{
-  public:
-    bool RestartSystem(const std::wstring& reason) override
-    {
-        restarts.push_back(reason);
-        return true;
-    }
-    bool Start(const std::vector<std::string>& argv) override
-    {
-        started.push_back(argv);
-        return true;
-    }
-    std::vector<std::wstring> restarts;
-    std::vector<std::vector<std::string>> started;
-};
 
 class ResetatorTest : public ::testing::Test
 {

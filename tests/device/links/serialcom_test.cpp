@@ -5,6 +5,7 @@
 #include "platform/sys/fakeclock.h"
 #include "platform/sys/systemrunner.h"
 #include "tests/support/mainlog_capture.h"
+#include "tests/support/recording_runner.h"
 #include "tests/support/serialsim.h"
 
 #include <gtest/gtest.h>
@@ -19,18 +20,6 @@ namespace
 {
 
 constexpr int32_t kPort = 71;
-
-class RecordingRunner : public sys::SystemRunner
-{
-  public:
-    bool RestartSystem(const std::wstring& reason) override
-    {
-        restarts.push_back(reason);
-        return true;
-    }
-    bool Start(const std::vector<std::string>&) override { return false; }
-    std::vector<std::wstring> restarts;
-};
 
 class RecordingControl : public DeviceControl
 {
