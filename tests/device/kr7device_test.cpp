@@ -396,12 +396,14 @@ TEST_F(KR7DeviceTest, WatchdogResetsTheBoardWhenKicksStop)
 
 // A board that stops answering: its reads wait (on the program's clock)
 // until the watchdog has reset it, then fail. The wait moves the program's
-// clock, so it ends only once the reset is over and its reply was read.
+// clock only until the reset begins, so that the resetter's reply is not
+// timed out under it, and ends once the port was given back.
 class StallingSource : public ChunkSource
 {
   public:
-    StallingSource(const k7700::RecordHeader& header, std::function<bool()> resetDone)
-        : ChunkSource(header), resetDone_(std::move(resetDone))
+    StallingSource(const k7700::RecordHeader& header, std::function<bool()> resetBegun,
+                   std::function<bool()> resetDone)
+        : ChunkSource(header), resetBegun_(std::move(resetBegun)), resetDone_(std::move(resetDone))
     {
         board = true;
         unpaced = false;
@@ -410,14 +412,16 @@ class StallingSource : public ChunkSource
     {
         if (ChunkSource::GetBlock(block, length))
             return true;
-        for (int step = 0; step < 6000 && !resetDone_(); ++step) {
-            sys::Sleep(100);
-            std::this_thread::sleep_for(std::chrono::microseconds(50));
+        for (int step = 0; step < 20000 && !resetDone_(); ++step) {
+            if (!resetBegun_())
+                sys::Sleep(100);
+            std::this_thread::sleep_for(std::chrono::microseconds(200));
         }
         return false;
     }
 
   private:
+    std::function<bool()> resetBegun_;
     std::function<bool()> resetDone_;
 };
 
@@ -428,7 +432,8 @@ TEST_F(KR7DeviceTest, SilentBoardIsResetByTheWatchdogThenTheLoopGivesUp)
     const k7700::RecordHeader header = make_header(1, 65536);
     modul.boardNumber = 0;
     auto source = std::make_unique<StallingSource>(
-        header, [this] { return log.Count("Resetator (board 0) (COM2): returned") > 0; });
+        header, [this] { return log.Count("reseting 0 ...") > 0; },
+        [this] { return log.Count("Resetator (board 0) (COM2): returned") > 0; });
     BlockContent content;
     source->Queue(make_block(header, 0, content)); // one block, then silence
     ASSERT_TRUE(device.InitWithSource(&modul, std::move(source)));
