@@ -11,6 +11,7 @@
 #include "app/startup.h"
 #include "engine/hwmodul.h"
 #include "modules/analyzer/recordrunner.h"
+#include "modules/conditions/serialportregistry.h"
 #include "platform/sys/codepage.h"
 
 namespace
@@ -40,8 +41,11 @@ int main(int argc, char** argv)
     services.versionText = sys::utf8_to_wide(KR7_VERSION);
     SetRecordBatchRunner(run_record);
     services.runBatch = RunRecordBatch;
+    // Every serial device reserves its port through the registry.
+    SerialPortRegistry::Create();
     KR7App app(std::move(services));
     const int32_t code = app.Run(argc, argv);
+    SerialPortRegistry::Destroy();
 
     KR7CCommandLineInfo commandLine;
     commandLine.Parse(argc, argv);

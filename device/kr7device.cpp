@@ -116,17 +116,23 @@ void KR7Device::Watchdog::Run()
 
 void KR7Device::Watchdog::ResetNow()
 {
-    if (!resetator_ || !resetator_->MayReset(board_))
-        return;
-    if (!resetator_->Open()) {
-        resetator_->Mark(board_);
-        return;
+    const auto address = static_cast<int32_t>(board_);
+    bool reset = false;
+    {
+        std::lock_guard lock(resetLock_);
+        if (!resetator_ || !resetator_->CheckInterval(address))
+            return;
+        if (!resetator_->Open(true, true)) {
+            // Not again before the interval is over.
+            resetator_->MarkReset(address);
+            return;
+        }
+        reset = resetator_->Reset(address);
+        resetator_->Release();
     }
-    const bool reset = resetator_->Reset(board_);
-    resetator_->Close();
     // The board needs its hold time; a stop request ends the wait.
     if (reset)
-        stop_.Wait(resetator_->HoldMs());
+        stop_.Wait(resetator_->HoldTime());
 }
 
 // ------------------------------------------------------------------ device

@@ -15,6 +15,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <thread>
 #include <vector>
 
@@ -78,6 +79,9 @@ class KR7Device
 
         uint32_t board_;
         std::shared_ptr<Resetator> resetator_;
+        // One reset sequence at a time: the watchdog's thread and the loop
+        // both run it, and the resetator's port is one user's at a time.
+        std::mutex resetLock_;
         sys::Event kick_{false};
         sys::Event stop_{true};
         std::atomic<bool> running_{false};

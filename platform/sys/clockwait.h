@@ -41,10 +41,11 @@ class TimedWait
     // Sleeps in real time before the next check of something that cannot
     // notify (a lock held by another process): at most one poll step.
     void pause();
-
-  private:
+    // How long one real wait may last before the deadline is checked again:
+    // the time that remains with the system clock, one poll step otherwise.
     std::chrono::milliseconds step() const;
 
+  private:
     Clock* clock_;
     uint64_t deadline_;
     uint64_t remaining_;

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <charconv>
 #include <cwctype>
 #include <locale.h>
 #include <mutex>
@@ -413,6 +414,27 @@ std::wstring GetPrivateProfileStringW(const wchar_t* section, const wchar_t* key
         return trim_trailing(def);
     }
     return *value;
+}
+
+bool ReadProfileInt(const wchar_t* section, const wchar_t* key, int32_t& value, const wchar_t* file)
+{
+    const std::wstring text = GetPrivateProfileStringW(section, key, L"", file);
+    std::size_t i = 0;
+    while (i < text.size() && (text[i] == L' ' || text[i] == L'\t'))
+        ++i;
+    std::string digits;
+    if (i < text.size() && (text[i] == L'-' || text[i] == L'+'))
+        digits += static_cast<char>(text[i++]);
+    for (; i < text.size() && text[i] >= L'0' && text[i] <= L'9'; ++i)
+        digits += static_cast<char>(text[i]);
+    if (!digits.empty() && digits[0] == '+')
+        digits.erase(0, 1);
+    int32_t number = 0;
+    const auto [end, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), number);
+    if (ec != std::errc{} || end == digits.data())
+        return false;
+    value = number;
+    return true;
 }
 
 uint32_t GetPrivateProfileIntW(const wchar_t* section, const wchar_t* key, int32_t def, const wchar_t* file)

@@ -90,6 +90,11 @@ std::wstring GetPrivateProfileStringW(const wchar_t* section, const wchar_t* key
 // does not start with a number gives 0); the default when the key is missing
 // or its value empty. Windows returns the 32-bit pattern as UINT.
 uint32_t GetPrivateProfileIntW(const wchar_t* section, const wchar_t* key, int32_t def, const wchar_t* file);
+// The key's value read as a signed decimal integer into `value` (leading
+// blanks and a sign allowed, reading stops at the first other character);
+// `value` stays as it was when the key is missing or its text does not
+// start with a number. False in that case.
+bool ReadProfileInt(const wchar_t* section, const wchar_t* key, int32_t& value, const wchar_t* file);
 
 // key == nullptr removes the whole section, value == nullptr removes the key;
 // otherwise the key gets the value. False, with the last error set, when the

@@ -4,14 +4,17 @@
 #include "device/instrument/instrumentsettings.h"
 #include "device/instrument/modulsettings.h"
 #include "device/links/ftdidriver.h"
+#include "device/links/serialcom.h"
 #include "engine/sources/boardtable.h"
 #include "engine/sources/signalsourcehw.h"
+#include "modules/conditions/serialportregistry.h"
 #include "online/resetator.h"
 #include "platform/sys/fakeclock.h"
 #include "platform/sys/systemrunner.h"
 #include "tests/device/boardblocks_testutil.h"
 #include "tests/support/boardsim_control.h"
 #include "tests/support/mainlog_capture.h"
+#include "tests/support/serialsim.h"
 
 #include <gtest/gtest.h>
 
@@ -331,36 +334,18 @@ TEST_F(KR7DeviceTest, BindingFollowsTheSourceKindAndTheChannelKey)
     KR7Device::SetSourceFactory(nullptr);
 }
 
-// A serial line that records what the resetator did with it.
-class RecordingLine : public ResetLine
+// The resetter behind a pseudo-terminal on COM 2, acknowledging every
+// command, with the port registry its handles reserve it through.
+class ResetterSim
 {
   public:
-    bool Open(int32_t port, int32_t baud) override
-    {
-        Add("open " + std::to_string(port) + " " + std::to_string(baud));
-        return true;
-    }
-    bool Send(const std::string& command) override
-    {
-        Add("send " + command);
-        return true;
-    }
-    void Close() override { Add("close"); }
-
-    std::vector<std::string> Events()
-    {
-        std::lock_guard lock(m_);
-        return events_;
-    }
+    static constexpr int32_t kPort = 2;
+    ResetterSim() { SerialPortRegistry::Create(); }
+    ~ResetterSim() { SerialPortRegistry::Destroy(); }
+    std::vector<std::string> Commands() { return sim_.Commands(); }
 
   private:
-    void Add(const std::string& e)
-    {
-        std::lock_guard lock(m_);
-        events_.push_back(e);
-    }
-    std::mutex m_;
-    std::vector<std::string> events_;
+    kr7test::SerialSim sim_{kPort, kr7test::ack_all};
 };
 
 // Each step is found in the text after the one before it.
@@ -374,47 +359,51 @@ void expect_in_order(const std::string& text, std::initializer_list<const char*>
     }
 }
 
-std::shared_ptr<Resetator> make_resetator(std::shared_ptr<RecordingLine> line)
+std::shared_ptr<Resetator> make_resetator(const wchar_t* name, int32_t holdMs = 5000)
 {
     ResetatorSettings settings;
-    settings.port = 2;
-    settings.holdMs = 5000;
-    return std::make_shared<Resetator>(L"Resetator (board 3)", settings, line);
+    settings.port = ResetterSim::kPort;
+    settings.holdMs = holdMs;
+    return std::make_shared<Resetator>(name, settings, std::make_unique<SerialCmdDevice>(), -1,
+                                       std::make_shared<ResetHistory>());
 }
 
 TEST_F(KR7DeviceTest, WatchdogResetsTheBoardWhenKicksStop)
 {
-    auto line = std::make_shared<RecordingLine>();
-    KR7Device::Watchdog watchdog(3, make_resetator(line));
+    ResetterSim resetter;
+    KR7Device::Watchdog watchdog(3, make_resetator(L"Resetator (board 3)"));
     const size_t before = sys::clock_waiter_count();
     watchdog.Start();
     ASSERT_TRUE(sys::FakeClock::await_waiters(before + 1));
 
     clock.advance(59999);
-    EXPECT_TRUE(line->Events().empty());
+    EXPECT_TRUE(resetter.Commands().empty());
 
-    // A minute without a kick: the reset sequence, then the hold time.
+    // A minute without a kick: the reset, then the hold time.
     clock.advance(1);
     const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    while (line->Events().size() < 3 && std::chrono::steady_clock::now() < limit)
+    while (log.Count("Resetator (board 3) (COM2): returned") < 1 && std::chrono::steady_clock::now() < limit)
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    EXPECT_EQ(line->Events(), (std::vector<std::string>{"open 2 115200", "send RST:3,1388;", "close"}));
+    EXPECT_EQ(resetter.Commands(), (std::vector<std::string>{"RST:3,1388;"}));
     EXPECT_EQ(log.Count("Board Watchdog 3: watchdog timeout"), 1);
 
     // The loop asks for a reset now, within 30 s of the last: refused.
     watchdog.ResetNow();
-    EXPECT_EQ(line->Events().size(), 3u);
+    EXPECT_EQ(resetter.Commands().size(), 1u);
     EXPECT_EQ(log.Count("Resetator: short time passed for addr 3"), 1);
     watchdog.Stop();
 }
 
 // A board that stops answering: its reads wait (on the program's clock)
-// until the watchdog has reset it, then fail.
+// until the watchdog has reset it, then fail. The wait moves the program's
+// clock only until the reset begins, so that the resetter's reply is not
+// timed out under it, and ends once the port was given back.
 class StallingSource : public ChunkSource
 {
   public:
-    StallingSource(const k7700::RecordHeader& header, std::shared_ptr<RecordingLine> line)
-        : ChunkSource(header), line_(std::move(line))
+    StallingSource(const k7700::RecordHeader& header, std::function<bool()> resetBegun,
+                   std::function<bool()> resetDone)
+        : ChunkSource(header), resetBegun_(std::move(resetBegun)), resetDone_(std::move(resetDone))
     {
         board = true;
         unpaced = false;
@@ -423,31 +412,37 @@ class StallingSource : public ChunkSource
     {
         if (ChunkSource::GetBlock(block, length))
             return true;
-        for (int step = 0; step < 6000 && line_->Events().size() < 3; ++step) {
-            sys::Sleep(100);
-            std::this_thread::sleep_for(std::chrono::microseconds(50));
+        for (int step = 0; step < 20000 && !resetDone_(); ++step) {
+            if (!resetBegun_())
+                sys::Sleep(100);
+            std::this_thread::sleep_for(std::chrono::microseconds(200));
         }
         return false;
     }
 
   private:
-    std::shared_ptr<RecordingLine> line_;
+    std::function<bool()> resetBegun_;
+    std::function<bool()> resetDone_;
 };
 
 TEST_F(KR7DeviceTest, SilentBoardIsResetByTheWatchdogThenTheLoopGivesUp)
 {
-    auto line = std::make_shared<RecordingLine>();
-    device.SetResetator(make_resetator(line));
+    ResetterSim resetter;
+    device.SetResetator(make_resetator(L"Resetator (board 0)"));
     const k7700::RecordHeader header = make_header(1, 65536);
     modul.boardNumber = 0;
-    auto source = std::make_unique<StallingSource>(header, line);
+    auto source = std::make_unique<StallingSource>(
+        header, [this] { return log.Count("reseting 0 ...") > 0; },
+        [this] { return log.Count("Resetator (board 0) (COM2): returned") > 0; });
     BlockContent content;
     source->Queue(make_block(header, 0, content)); // one block, then silence
     ASSERT_TRUE(device.InitWithSource(&modul, std::move(source)));
     ASSERT_NE(device.GetWatchdog(), nullptr);
     device.RunToEnd();
+    // The watchdog may still be giving the port back: it ends before the resetter goes.
+    device.GetWatchdog()->Stop();
 
-    EXPECT_EQ(line->Events(), (std::vector<std::string>{"open 2 115200", "send RST:0,1388;", "close"}));
+    EXPECT_EQ(resetter.Commands(), (std::vector<std::string>{"RST:0,1388;"}));
     expect_in_order(log.Text(),
                     {"KR7_0: init loop running", "Board Watchdog 0: watchdog timeout", "Resetator counter: 1",
                      "reseting 0 ...", "Resetator: short time passed for addr 0", "KR7_0: init loop stopped",
@@ -756,11 +751,13 @@ TEST_F(KR7DeviceBoardTest, SilentBoardIsResetEveryThirtySecondsThenTheSystemRest
     sys::ScopedClock scoped(clock);
     RecordingRunner runner;
     sys::set_system_runner(&runner);
-    auto line = std::make_shared<RecordingLine>();
+    ResetterSim resetter;
+    auto history = std::make_shared<ResetHistory>();
     ResetatorSettings settings;
-    settings.port = 2;
+    settings.port = ResetterSim::kPort;
     settings.holdMs = 0;
-    auto resetator = std::make_shared<Resetator>(L"Resetator (board 0)", settings, line);
+    auto resetator = std::make_shared<Resetator>(L"Resetator (board 0)", settings,
+                                                 std::make_unique<SerialCmdDevice>(), -1, history);
     sim_.setSilent(0, 1);
     auto device = Make(0, 2, 65536, resetator);
     // The restart ends the program, and with it the loop.
@@ -773,17 +770,15 @@ TEST_F(KR7DeviceBoardTest, SilentBoardIsResetEveryThirtySecondsThenTheSystemRest
 
     EXPECT_EQ(device->Status().GetErrorCode(), InstrumentStatus::ERROR_CONNECT);
     EXPECT_EQ(runner.restarts.load(), 1);
-    EXPECT_EQ(resetator->Counter(), 0); // counted to 20, then from the start
-    const std::vector<std::string> events = line->Events();
-    ASSERT_GE(events.size(), 3u);
-    EXPECT_EQ(events[0], "open 2 115200");
-    EXPECT_EQ(events[1], "send RST:0,0;");
-    EXPECT_EQ(events[2], "close");
+    EXPECT_EQ(history->Counter(), 0); // counted past 20, then from the start
+    const std::vector<std::string> sent = resetter.Commands();
     // Twenty resets at least 30 s apart, one after each failed connection
-    // that the 30 s allow.
-    EXPECT_GE(at, 100000u + 19u * Resetator::kMinIntervalMs);
+    // that the 30 s allow; the 21st counted opening asks for the restart
+    // instead of a reset.
+    EXPECT_EQ(sent, std::vector<std::string>(20, "RST:0,0;"));
+    EXPECT_GE(at, 100000u + 20u * Resetator::kMinIntervalMs);
     expect_in_order(log_.Text(), {"KR7_0: receive response ERROR", "Resetator counter: 1", "reseting 0 ...",
-                                  "Resetator: short time passed for addr 0", "Resetator counter: 20",
+                                  "Resetator: short time passed for addr 0", "Resetator counter: 21",
                                   "Too many resetator calls -> system restart"});
 }
 

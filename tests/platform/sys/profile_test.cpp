@@ -213,6 +213,25 @@ TEST_F(ProfileFileTest, IntegersReadLikeWindows)
     }
 }
 
+TEST_F(ProfileFileTest, IntegerIntoAValueKeepsItWithoutANumber)
+{
+    put("[n]\na=42\nb= -7 \nd=12abc\ne=abc\nf=\ng=+3\nh=0x1F\ni=99999999999\n");
+    const auto file = path();
+    struct Case {
+        const wchar_t* key;
+        bool read;
+        int32_t expected;
+    };
+    for (const Case& c : {Case{L"a", true, 42}, Case{L"b", true, -7}, Case{L"d", true, 12},
+                          Case{L"e", false, 5}, Case{L"f", false, 5}, Case{L"g", true, 3},
+                          Case{L"h", true, 0}, Case{L"i", false, 5}, Case{L"missing", false, 5}}) {
+        SCOPED_TRACE(sys::wide_to_utf8(c.key));
+        int32_t value = 5;
+        EXPECT_EQ(sys::ReadProfileInt(L"N", c.key, value, file.c_str()), c.read);
+        EXPECT_EQ(value, c.expected);
+    }
+}
+
 // What each kind of write does to a file with comments, blank lines and LF
 // line ends: only the lines concerned change, every line ends in CR LF.
 struct WriteCase {
