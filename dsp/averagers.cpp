@@ -229,11 +229,13 @@ void PhaseAverager::Init(uint32_t n, int length)
 {
     reSum_.clear();
     imSum_.clear();
+    lineSums_.clear();
     n_ = n == 0 ? 1 : n;
     length_ = std::max(length, 0);
     if (always_ || n_ > 1) {
         reSum_.assign(size_t(length_), 0.0);
         imSum_.assign(size_t(length_), 0.0);
+        lineSums_.assign(2 * size_t(length_), 0.0);
     }
     count_ = 0;
 }
@@ -243,6 +245,7 @@ void PhaseAverager::Reset()
     count_ = 0;
     std::fill(reSum_.begin(), reSum_.end(), 0.0);
     std::fill(imSum_.begin(), imSum_.end(), 0.0);
+    std::fill(lineSums_.begin(), lineSums_.end(), 0.0);
 }
 
 // The sums exist only when Init saw the averaging settings; the flag set
@@ -311,6 +314,19 @@ void PhaseAverager::AddComplex(const std::complex<double>* complexValues, double
         to_degrees(out, m);
     }
     ++count_;
+}
+
+const double* PhaseAverager::AddLines(const double* lines, int given)
+{
+    BeginAdd();
+    ++count_;
+    if (!Averaging())
+        return lines;
+    const int m = 2 * std::min(length_, std::max(given, 0));
+    double* sums = lineSums_.data();
+    for (int i = 0; i < m; ++i)
+        sums[i] += lines[i];
+    return sums;
 }
 
 void PhaseAverager::AddTwoSided(const double* re1, const double* im1, const double* re2, const double* im2,

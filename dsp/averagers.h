@@ -131,6 +131,11 @@ class PhaseAverager
     // centre + 1 … centre + half, part 2 at centre − half … centre − 1.
     void AddTwoSided(const double* re1, const double* im1, const double* re2, const double* im2, double* out,
                      int centre, int half);
+    // Interleaved complex lines (re, im pairs) whose phases are formed only
+    // when they are read: returns the lines whose phases are the averaged
+    // ones, the running sums when averaging, else the input itself. Valid
+    // until the next Add or Reset.
+    const double* AddLines(const double* lines, int given);
 
     uint32_t Count() const { return count_; }
 
@@ -142,6 +147,7 @@ class PhaseAverager
 
     std::vector<double> reSum_;
     std::vector<double> imSum_;
+    std::vector<double> lineSums_; // of AddLines: re, im pairs
     uint32_t n_ = 1;
     uint32_t count_ = 0;
     int length_ = 0;

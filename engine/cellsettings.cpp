@@ -39,6 +39,12 @@ SignalAnalysis::CellSettings cell_settings_of(const k7700::DataCellTypeParam& ty
     cell.lowFrequency = static_cast<double>(type.GetFminValue());
     cell.fmax = static_cast<double>(type.GetFmaxValue());
     cell.zoomCentre = type.GetZoomCenter();
+    float zoktRate = 0.0f;
+    if (type.GetZoktFs(zoktRate))
+        cell.zoktRate = static_cast<double>(zoktRate);
+    float envelopeRange = 0.0f;
+    if (type.GetEnvRange(envelopeRange))
+        cell.envelopeRange = static_cast<double>(envelopeRange);
     const int32_t effective = type.GetEffectiveType();
     if (effective == k7700::DT_OCTAVE_SPECTRUM || effective == k7700::DT_SOUND_LEVEL ||
         effective == k7700::DT_EQ_SOUND_LEVEL) {

@@ -300,8 +300,8 @@ void HwModul::ConnectInputs()
                trigger != nullptr ? trigger->slope : 0);
     for (Item& item : items_) {
         SigInputRequest request;
+        request.filter = SignalAnalysis::input_request(item.processor->Cell(), sampleRate_);
         request.filter.channel = static_cast<uint8_t>(item.channel);
-        request.filter.fs = static_cast<int32_t>(item.processor->Cell().sampleRate);
         item.input = nullptr;
         try {
             item.input = flow_.ConnectInput(request);

@@ -1,10 +1,12 @@
 #include "core/buffer/bufferoutput.h"
 
 #include <algorithm>
+#include <exception>
 #include <mutex>
 
 #include "core/base/filetimes.h"
 #include "core/buffer/databuffer_kinds.h"
+#include "dsp/signal.h"
 
 namespace k7700
 {
@@ -37,6 +39,21 @@ void BufferOutput::SetSpectrum(const double* amplitude, const double* transform,
         std::fill(phase_.begin(), phase_.end(), 0.0);
     std::copy(phase_.begin(), phase_.end(), spec->values2.begin());
     valueCount_ = n;
+}
+
+void BufferOutput::TrackMarkers(const SignalAnalysis::Signal& spectrum, unsigned mode)
+{
+    std::lock_guard<sys::CriticalSection> guard(buffer_.GetLock());
+    for (auto& [id, set] : buffer_.analysisMapA) {
+        for (Marker& marker : set.markers) {
+            try {
+                marker.position = spectrum.PeakFrequency(marker.position, marker.value, 3, mode);
+            } catch (const std::exception&) {
+                // No peak in the band: the marker keeps its frequency.
+            }
+        }
+        spectrum.MirrorPairs(set);
+    }
 }
 
 void BufferOutput::SetTimeRecord(const double* samples, const uint8_t* marks, int n)

@@ -29,6 +29,10 @@ class BufferOutput : public SignalAnalysis::ProcessorOutput
     void Unlock() override { buffer_.Unlock(); }
     void SetAbscissa(int lines, double lineSpacing, double x0) override;
     void SetSpectrum(const double* amplitude, const double* transform, int lines) override;
+    // Each marker of the buffer's marker sets moves to the strongest peak
+    // within its half-width (its value) of its position; a marker without a
+    // peak there stays. Then the pairs of each set are mirrored.
+    void TrackMarkers(const SignalAnalysis::Signal& spectrum, unsigned mode) override;
     void SetTimeRecord(const double* samples, const uint8_t* marks, int n) override;
     void SetValue(double value, double raw) override;
     // Of a centre-line buffer: gap 1, gap 2 and the two position components;

@@ -1,5 +1,6 @@
 #include "dsp/processors/dataprocessor.h"
 
+#include "core/base/freqtables.h"
 #include "dsp/processors/dependentprocessor.h"
 #include "text/checkmessages.h"
 #include "text/datatypetexts.h"
@@ -29,6 +30,37 @@ int effective_data_type(const CellSettings& cell)
 {
     constexpr int kMinMax = 35;
     return cell.dataType == kMinMax ? cell.innerType : cell.dataType;
+}
+
+FilterRequest input_request(const CellSettings& cell, int inputRate)
+{
+    FilterRequest r;
+    // Only integration has stages; a differentiating conversion is applied
+    // to the lines.
+    r.integration = std::clamp(cell.conversionOrder, 0, 2);
+    const int zoktRate = cell.zoktRate >= 1.0 ? int(cell.zoktRate) : 0;
+    if (zoktRate > 0) {
+        r.fs = inputRate;
+        r.f2 = float(inputRate);
+        r.zoktFactor = inputRate / zoktRate;
+    } else {
+        r.fs = int32_t(cell.sampleRate);
+        // Without a highest frequency the band is the whole rate's.
+        r.f2 = cell.fmax > 0.0 ? float(cell.fmax) : float(r.fs);
+    }
+    r.f1 = float(cell.lowFrequency);
+    const int type = effective_data_type(cell);
+    if (type == 13 || type == 49) { // demodulated spectra: the envelope
+        r.zoktDomain = 1;
+        const float range = float(cell.envelopeRange);
+        int envelopeRate = zoktRate;
+        if (range != 0.0f)
+            envelopeRate = k7700::fs_for_fmax(range);
+        r.zoktFs = envelopeRate;
+        r.zoktF2 =
+            range != 0.0f && range != float(k7700::fmax_for_fs(envelopeRate)) ? range : float(envelopeRate);
+    }
+    return r;
 }
 
 bool CheckSensorAngles(const CellSettings& cell, std::vector<CString>& errors)
@@ -203,6 +235,19 @@ uint32_t DataProcessor::TriggerTimeout() const
     if (!(cell_.lowestSpeed > 0.0) || !(cell_.sampleRate > 0.0))
         return UINT32_MAX;
     return uint32_t(std::min(cell_.sampleRate / cell_.lowestSpeed, double(UINT32_MAX)));
+}
+
+bool DataProcessor::SkipUntilStartMark(bool waiting, uint8_t mark)
+{
+    if (!waiting || mark == 1) {
+        markWaited_ = 0;
+        return false;
+    }
+    if (++markWaited_ > markTimeout_) {
+        markWaited_ = 0;
+        FinishReading(kStatusNoTrigger);
+    }
+    return true;
 }
 
 void DataProcessor::Stop()

@@ -6,6 +6,7 @@
 // averagers and arrays sized) and then takes samples without allocating or
 // locking; it locks its output only to publish a reading.
 
+#include "dsp/filternode.h"
 #include "dsp/processors/processoroutput.h"
 #include "dsp/triggerdelay.h"
 #include "platform/sys/cstring.h"
@@ -92,12 +93,20 @@ struct CellSettings {
     double minSensorAngleSine = 0.5;
     double defaultSpeed = 0.0;
     double lowestSpeed = 1.0; // Hz: the lowest speed of the signal flow's speed settings
+    // The module triggers on the amplitude (trigger type 3) and keeps a
+    // background: the spectrum before the first trigger is taken off every
+    // spectrum of the measurement.
+    bool background = false;
     // Order analysis: the highest frequency the resampled blocks cover (Hz)
     // and a typed-in shaft speed (Hz; 0 = follow the tacho pulses).
     double fmax = 0.0;
     double userSpeed = 0.0;
     // Hz: the cell's lowest frequency (0: none).
     double lowFrequency = 0.0;
+    // Zokt cells: the Zokt rate (Hz; 0 for other cells). Demodulated
+    // spectra: the envelope frequency range (Hz; 0: none).
+    double zoktRate = 0.0;
+    double envelopeRange = 0.0;
     // The instrument's number of the first AC channel (from 0) and the
     // buffer's measurement count: they name the processor in log lines.
     int channel = 0;
@@ -121,6 +130,13 @@ struct CellSettings {
 // The data type whose processor a cell gets: MinMax cells (35) take their
 // inner type's.
 int effective_data_type(const CellSettings& cell);
+
+// The signal a processor of the cell asks its channel's filter bank for
+// (channel 0; the module sets its own): the cell's band at its rate,
+// integrated by the unit conversion's order, or for Zokt cells the input
+// rate reduced by the Zokt factor; demodulated cells ask for the envelope.
+// `inputRate` is the rate of the module's samples.
+FilterRequest input_request(const CellSettings& cell, int inputRate);
 
 // What Init found: the buffer's error code (0 ok, 2 measurement settings,
 // 5 sensor angles, 6 trigger settings; the channel and sensor checks with
@@ -279,6 +295,18 @@ class DataProcessor
     // Samples of one revolution at the lowest speed: how long a processor
     // waits for a trigger mark before it ends the reading with 0x80.
     uint32_t TriggerTimeout() const;
+    // The frames of an averaged free-running reading (time-synchronous
+    // spectra, averaged time records and orbits) start on a trigger mark
+    // each. With `waiting` (such a frame is still empty and the gate is
+    // free-running) a sample without the mark is passed over (true); when no
+    // mark came within the trigger time-out the reading ends with 0x80.
+    bool SkipUntilStartMark(bool waiting, uint8_t mark);
+    // The time-out (TriggerTimeout) for the next reading, from zero.
+    void RestartStartMarkWait()
+    {
+        markTimeout_ = TriggerTimeout();
+        markWaited_ = 0;
+    }
 
     CellSettings cell_;
     ProcessorOutput* output_ = nullptr;
@@ -295,6 +323,8 @@ class DataProcessor
     int64_t readingStart_ = 0;
     double secondsCollected_ = 0.0;
     bool fullSecond_ = false; // a full second was once collected
+    uint32_t markTimeout_ = 0;
+    uint32_t markWaited_ = 0;
     uint32_t readingsWanted_ = 0;
     int readingsTaken_ = 0;
     uint32_t recordCounter_ = 0;

@@ -52,8 +52,7 @@ bool DataProcessorOrbit::Prepare()
     n_ = cell_.valueCount;
     if (n_ < 1)
         return false;
-    timeout_ = TriggerTimeout();
-    waited_ = 0;
+    RestartStartMarkWait();
     position_ = 0;
     probe1_.assign(size_t(n_), 0.0);
     probe2_.assign(size_t(n_), 0.0);
@@ -100,21 +99,13 @@ void DataProcessorOrbit::ProcessPair(double first, double second, uint8_t mark)
     if (gate_.IsTriggered()) {
         // Averaged blocks of a free-running gate start on a tacho mark, so
         // they add up in phase with the shaft.
-        if (averager2_.N() > 1 && gate_.IsStartTriggered() && position_ == 0) {
-            if (mark != 1) {
-                if (++waited_ > timeout_) {
-                    waited_ = 0;
-                    FinishReading(kStatusNoTrigger);
-                }
-                return;
-            }
-            waited_ = 0;
-        }
+        if (SkipUntilStartMark(averager2_.N() > 1 && gate_.IsStartTriggered() && position_ == 0, mark))
+            return;
         Append(first, second, mark);
         return;
     }
     if (preTrigger_.Full() && gate_.Step(mark)) {
-        waited_ = 0;
+        RestartStartMarkWait();
         // The pairs kept before the trigger open the block, oldest first.
         if (preTrigger_.Allocated()) {
             const uint32_t kept = preTrigger_.Capacity();

@@ -69,8 +69,6 @@ class DataProcessorOrbit : public DataProcessor, protected OrbitRecord
     uint32_t position_ = 0;
     std::vector<double> probe1_, probe2_;
     std::vector<uint8_t> marks_;
-    uint32_t timeout_ = 0;
-    uint32_t waited_ = 0;
 };
 
 class DataProcessorOrbitSpeedControled : public DataProcessor, protected OrbitRecord

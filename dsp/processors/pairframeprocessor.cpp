@@ -22,7 +22,7 @@ void PairFrameProcessor::InitFrames(int n, int overlapPercent)
 void PairFrameProcessor::RestartFrames()
 {
     position_ = 0;
-    waited_ = 0;
+    RestartStartMarkWait();
     gate_.Reset();
     preTrigger_.Reset();
 }
@@ -44,19 +44,12 @@ void PairFrameProcessor::ProcessPair(double first, double second, uint8_t mark)
         return;
     }
     if (gate_.IsTriggered()) {
-        if (WaitsForMark() && mark != 1) {
-            if (++waited_ > timeout_) {
-                waited_ = 0;
-                FinishReading(kStatusNoTrigger);
-            }
-            return;
-        }
-        waited_ = 0;
-        AddToFrame(first, second);
+        if (!SkipUntilStartMark(WaitsForMark(), mark))
+            AddToFrame(first, second);
         return;
     }
     if (preTrigger_.Full() && gate_.Step(mark)) {
-        waited_ = 0;
+        RestartStartMarkWait();
         // The pairs kept before the trigger open the frame, oldest first.
         if (preTrigger_.Allocated()) {
             const uint32_t kept = preTrigger_.Capacity();

@@ -41,8 +41,7 @@ class PairFrameProcessor : public DataProcessor
     void StartFramesOnMarks(bool on)
     {
         startOnMark_ = on;
-        timeout_ = TriggerTimeout();
-        waited_ = 0;
+        RestartStartMarkWait();
     }
     // A full frame: first_ and second_ hold its n pairs.
     virtual void ProcessFrame() = 0;
@@ -61,8 +60,6 @@ class PairFrameProcessor : public DataProcessor
     uint32_t overlap_ = 0;
     uint32_t position_ = 0;
     bool startOnMark_ = false;
-    uint32_t timeout_ = 0;
-    uint32_t waited_ = 0;
     SampleRing preTrigger_;
 };
 

@@ -10,6 +10,8 @@
 namespace SignalAnalysis
 {
 
+class Signal;
+
 // Phases in degrees, (−180°, 180°], of `lines` complex lines (re, im
 // pairs). The lines come from the forward transforms, which already follow
 // the "angles counting" convention, so no sign is changed here.
@@ -60,6 +62,10 @@ class ProcessorOutput
     // the amplitude; null for an envelope the averaging kind does not keep
     // (yet). Outputs that show no envelopes need not take them.
     virtual void SetEnvelopes(const double* /*minimum*/, const double* /*maximum*/, int /*lines*/) {}
+    // After a spectrum was set: the markers that follow spectral peaks move
+    // to the strongest peak of their band in `spectrum` (interpolated by
+    // `mode`, the window type). Outputs without markers need not take it.
+    virtual void TrackMarkers(const Signal& /*spectrum*/, unsigned /*mode*/) {}
     // A time record of n samples with their trigger marks (marks may be null).
     virtual void SetTimeRecord(const double* samples, const uint8_t* marks, int n) = 0;
     // The current scalar value of a static-result reading and the value

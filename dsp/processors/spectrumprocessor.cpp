@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <stdexcept>
 
 namespace SignalAnalysis
 {
@@ -72,9 +73,28 @@ bool DataProcessorSpec::Prepare()
     } else {
         averager_ = make_spectrum_averager(cell_.specAveraging, TimeLimited(), wanted_, lines_);
     }
+    phaseAverager_.SetAlways(TimeLimited());
+    phaseAverager_.Init(wanted_, lines_);
+    phaseLines_ = transform_.data();
+    // The background: one second (at least one frame) after the start of
+    // an amplitude-triggered measurement, the samples of the second before
+    // the first trigger.
+    collectingBackground_ = cell_.background && cell_.triggerType == 3;
+    background_.clear();
+    if (collectingBackground_) {
+        const uint32_t second = uint32_t(std::min(cell_.sampleRate, 1e8));
+        history_.assign(size_t(second) + size_t(n_), 0.0);
+        historySkip_ = second;
+    } else {
+        history_.clear();
+        historySkip_ = 0;
+    }
+    historyPosition_ = 0;
+    abscissa_ =
+        AbscissaRecord{lines_, 0, lines_ - 1, cell_.lineSpacing > 0.0 ? cell_.lineSpacing : 1.0, cell_.x0};
+    signal_ = std::make_unique<Signal>(amplitude_.data(), &abscissa_, energyFactor_);
     gate_.Init(cell_.freeRunning, cell_.triggerPosition, uint32_t(n_));
-    timeout_ = TriggerTimeout();
-    waited_ = 0;
+    RestartStartMarkWait();
     preTrigger_.Init(PretriggerSamples(cell_.triggerPosition, uint32_t(n_)), 0);
     if (output_)
         output_->SetAbscissa(lines_, cell_.lineSpacing, cell_.x0);
@@ -91,6 +111,8 @@ void DataProcessorSpec::Restart()
     preTrigger_.Reset();
     if (averager_)
         averager_->Reset();
+    // The sums go at the next frame: the last phases stay readable.
+    phaseRestart_ = true;
 }
 
 bool DataProcessorSpec::IsDone() const
@@ -111,22 +133,18 @@ void DataProcessorSpec::ProcessSample(double x, uint8_t mark)
         return;
     if (done_) {
         preTrigger_.Push(x);
+        AddToHistory(x);
         return;
     }
     if (gate_.IsTriggered()) {
-        if (WaitsForMark() && mark != 1) {
-            if (++waited_ > timeout_) {
-                waited_ = 0;
-                FinishReading(kStatusNoTrigger);
-            }
-            return;
-        }
-        waited_ = 0;
-        AddToFrame(x);
+        if (!SkipUntilStartMark(WaitsForMark(), mark))
+            AddToFrame(x);
         return;
     }
+    if (collectingBackground_)
+        BackgroundMark(mark);
     if (preTrigger_.Full() && gate_.Step(mark)) {
-        waited_ = 0;
+        RestartStartMarkWait();
         // The samples kept before the trigger open the frame, oldest first.
         const uint32_t kept = std::min(preTrigger_.Allocated() ? preTrigger_.Capacity() : 0u, uint32_t(n_));
         const double* ring = preTrigger_.Samples();
@@ -139,6 +157,51 @@ void DataProcessorSpec::ProcessSample(double x, uint8_t mark)
         return;
     }
     preTrigger_.Push(x);
+    AddToHistory(x);
+}
+
+void DataProcessorSpec::BackgroundMark(uint8_t& mark)
+{
+    if (mark == 0)
+        return;
+    if (historyPosition_ < history_.size()) {
+        // Too early: the history starts again after five seconds.
+        historyPosition_ = 0;
+        historySkip_ = uint32_t(std::min(5.0 * cell_.sampleRate, 1e9));
+        mark = 0;
+        return;
+    }
+    // The oldest frame of the history, transformed like a frame but not
+    // averaged, is the background.
+    window_.Apply(history_.data(), windowed_.data(), n_);
+    fft_.ForwardUnscaled(windowed_.data(), transform_.data(), n_);
+    const double inv = 1.0 / double(n_);
+    background_.assign(size_t(lines_), 0.0);
+    for (int k = 0; k < lines_; ++k) {
+        const double re = transform_[2 * size_t(k)] * inv;
+        const double im = transform_[2 * size_t(k) + 1] * inv;
+        background_[size_t(k)] = std::sqrt(re * re + im * im) * (k == 0 ? timeScale_ : amplitudeScale_);
+    }
+    position_ = 0;
+    start_ = 0;
+    collectingBackground_ = false;
+    history_.clear();
+    history_.shrink_to_fit();
+}
+
+void DataProcessorSpec::SubtractBackground(double* amplitude) const
+{
+    if (background_.size() != size_t(lines_))
+        return;
+    for (int k = 0; k < lines_; ++k)
+        amplitude[k] = std::max(amplitude[k] - background_[size_t(k)], 0.0);
+}
+
+const Signal& DataProcessorSpec::GetSignal() const
+{
+    if (!signal_)
+        throw std::runtime_error("DataProcessorSpec::GetSignal: not prepared");
+    return *signal_;
 }
 
 void DataProcessorSpec::ProcessBlock(const double* x, const uint8_t* marks, int n)
@@ -189,6 +252,12 @@ void DataProcessorSpec::ProcessFrame()
     }
     if (!timeSynchronous_)
         header_.averagesDone = averager_->Count();
+    SubtractBackground(amplitude_.data());
+    if (phaseRestart_) {
+        phaseAverager_.Reset();
+        phaseRestart_ = false;
+    }
+    phaseLines_ = phaseAverager_.AddLines(transform_.data(), lines_);
     const bool done = AveragesComplete(header_.averagesDone, wanted_);
     for (DataProcessorSpecListener* listener : listeners_)
         listener->OnSpectrum();
@@ -197,9 +266,12 @@ void DataProcessorSpec::ProcessFrame()
     const double* maximum = ScaledEnvelope(averager_->Maximum(), maximum_);
 
     PublishReading(done, [&](ProcessorOutput& out) {
-        out.SetSpectrum(amplitude_.data(), transform_.data(), lines_);
+        out.SetSpectrum(amplitude_.data(), phaseLines_, lines_);
         if (minimum || maximum)
             out.SetEnvelopes(minimum, maximum, lines_);
+        // Peaks are interpolated for the window's shape; parabolic (5)
+        // for a code outside the window list.
+        out.TrackMarkers(*signal_, cell_.window >= 0 && cell_.window <= 4 ? unsigned(cell_.window) : 5u);
     });
     if (AfterReading())
         return;
@@ -226,12 +298,13 @@ const double* DataProcessorSpec::ScaledEnvelope(const std::vector<double>& power
     out[0] = std::sqrt(powers[0]) * timeScale_;
     for (int k = 1; k < lines_; ++k)
         out[size_t(k)] = std::sqrt(powers[size_t(k)]) * amplitudeScale_;
+    SubtractBackground(out.data());
     return out.data();
 }
 
 const double* DataProcessorSpec::Phase()
 {
-    phase_of_lines(transform_.data(), phase_.data(), lines_);
+    phase_of_lines(phaseLines_, phase_.data(), lines_);
     return phase_.data();
 }
 

@@ -3,10 +3,12 @@
 // window, real transform, power spectrum, averaging of the power spectra (or
 // of the time frames, time-synchronous), amplitude scaling and phase.
 
+#include "dsp/averagers.h"
 #include "dsp/avgspec.h"
 #include "dsp/fft.h"
 #include "dsp/processors/dataprocessor.h"
 #include "dsp/samplering.h"
+#include "dsp/signal.h"
 #include "dsp/spectralwindow.h"
 
 #include <memory>
@@ -58,6 +60,16 @@ class DataProcessorSpec : public DataProcessor
     unsigned GetScalarCount() const override { return 1; }
     unsigned GetSamplesCollected() const override { return position_; }
 
+    // A background history exists and is not yet full.
+    bool IsCollectingBackground() const
+    {
+        return collectingBackground_ && historyPosition_ < history_.size();
+    }
+    // The background taken off every spectrum (its lines; empty when none).
+    const std::vector<double>& Background() const { return background_; }
+    // The spectrum as the peak searches read it (valid after Prepare).
+    const Signal& GetSignal() const;
+
     int FrameLength() const { return n_; }
     int Lines() const { return lines_; }
     // Of the last frame: amplitude per line, phase per line (degrees,
@@ -84,14 +96,29 @@ class DataProcessorSpec : public DataProcessor
     // The envelope of powers as amplitudes in out; null when the averager
     // keeps none.
     const double* ScaledEnvelope(const std::vector<double>& powers, std::vector<double>& out) const;
+    // Of a gate still closed: the sample goes into the background history
+    // (after its skip, until it is full).
+    void AddToHistory(double x)
+    {
+        if (!collectingBackground_)
+            return;
+        if (historySkip_ > 0)
+            --historySkip_;
+        else if (historyPosition_ < history_.size())
+            history_[historyPosition_++] = x;
+    }
+    // A trigger mark while the background is collected: a full history
+    // becomes the background spectrum; an early mark restarts the history
+    // and is not taken as a trigger (mark cleared).
+    void BackgroundMark(uint8_t& mark);
+    // Amplitudes less the background, never negative.
+    void SubtractBackground(double* amplitude) const;
 
     int n_ = 0;
     int lines_ = 0;
     uint32_t overlap_ = 0;
     uint32_t position_ = 0;
     uint32_t start_ = 0; // of the current frame in frame_
-    uint32_t timeout_ = 0;
-    uint32_t waited_ = 0;
     bool timeSynchronous_ = false;
     uint32_t wanted_ = 1;
     double amplitudeScale_ = 0.0;
@@ -105,6 +132,18 @@ class DataProcessorSpec : public DataProcessor
     std::vector<double> phase_;
     std::vector<double> minimum_; // envelopes, scaled like the amplitude
     std::vector<double> maximum_;
+    // The lines whose phases are the averaged ones (the transform itself
+    // without averaging).
+    const double* phaseLines_ = nullptr;
+    PhaseAverager phaseAverager_;
+    bool phaseRestart_ = false;
+    std::vector<double> history_; // samples before the first trigger
+    uint32_t historyPosition_ = 0;
+    uint32_t historySkip_ = 0;
+    bool collectingBackground_ = false;
+    std::vector<double> background_;
+    AbscissaRecord abscissa_;
+    std::unique_ptr<Signal> signal_;
     std::vector<DataProcessorSpecListener*> listeners_;
     SpectralWindow window_;
     Fft fft_;

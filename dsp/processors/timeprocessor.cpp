@@ -13,7 +13,7 @@ bool DataProcessorTime::Prepare()
     length_ = cell_.valueCount;
     if (length_ < 1 || !(cell_.sampleRate > 0.0))
         return false;
-    timeout_ = TriggerTimeout();
+    RestartStartMarkWait();
     frame_.Init(uint32_t(length_), 0);
     averager_.Init(length_, uint32_t(std::max(cell_.averages, 1)), TimeAverager::Linear, false);
     gate_.Init(cell_.freeRunning, cell_.triggerPosition, uint32_t(length_));
@@ -30,7 +30,7 @@ void DataProcessorTime::Restart()
     preTrigger_.Reset();
     frame_.Reset();
     averager_.Reset();
-    waited_ = 0;
+    RestartStartMarkWait();
 }
 
 bool DataProcessorTime::IsDone() const
@@ -48,14 +48,10 @@ void DataProcessorTime::ProcessSample(double x, uint8_t mark)
     }
     if (gate_.IsTriggered()) {
         // Averaged free-running records start on a trigger mark each.
-        if (averager_.N() >= 2 && gate_.IsStartTriggered() && frame_.Position() == 0 && !frame_.Full() &&
-            mark != 1) {
-            if (++waited_ > timeout_) {
-                waited_ = 0;
-                FinishReading(kStatusNoTrigger);
-            }
+        const bool waiting =
+            averager_.N() >= 2 && gate_.IsStartTriggered() && frame_.Position() == 0 && !frame_.Full();
+        if (SkipUntilStartMark(waiting, mark))
             return;
-        }
         frame_.Push(x, mark);
     } else {
         if (!preTrigger_.Full() || !gate_.Step(mark)) {
@@ -84,7 +80,7 @@ void DataProcessorTime::Evaluate()
     const bool done = averager_.N() < 2 || averager_.IsComplete();
     PublishReading(done,
                    [&](ProcessorOutput& out) { out.SetTimeRecord(record_.data(), marks_.data(), length_); });
-    waited_ = 0;
+    RestartStartMarkWait();
     if (!AfterReading())
         frame_.Reset();
 }

@@ -37,8 +37,6 @@ class DataProcessorTime : public DataProcessor
     void Evaluate();
 
     int length_ = 0;
-    uint32_t timeout_ = 0;
-    uint32_t waited_ = 0;
     SampleRingOf<1, true> frame_;
     SampleRingOf<1, true> preTrigger_;
     TimeAverager averager_;

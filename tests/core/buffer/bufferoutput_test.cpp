@@ -79,6 +79,42 @@ TEST(BufferOutput, SpectrumOfAProcessorIsStoredAndReadBack)
     EXPECT_NEAR(back.values2[10], -90.0, 0.5);
 }
 
+TEST(BufferOutput, MarkersFollowThePeakOfTheirBand)
+{
+    DataCellTypeParam type = type_record(DT_SPEC);
+    type.params.spec.lines = 400;
+    auto buffer = make_buffer(type);
+    BufferOutput output(*buffer);
+    auto& spec = dynamic_cast<DataBufferSpec&>(*buffer);
+    {
+        std::lock_guard guard(spec.GetLock());
+        MarkerList& set = spec.analysisMapA[0];
+        Marker near;
+        near.position = near.position2 = 600.0;
+        near.value = 100.0; // the half-width of the band searched
+        Marker outside;     // its band lies above the spectrum: no peak
+        outside.position = outside.position2 = 40000.0;
+        outside.value = 10.0;
+        set.markers = {near, outside};
+    }
+    SignalAnalysis::CellSettings cell;
+    cell.dataType = 4;
+    cell.sampleRate = kRate;
+    cell.lines = 400;
+    cell.valueCount = static_cast<int>(buffer->header.valueCount);
+    cell.lineSpacing = kRate / 1024;
+    cell.window = 0;
+    auto processor = SignalAnalysis::CreateProcessor(cell);
+    ASSERT_TRUE(processor->Init(&output));
+    processor->StartReading();
+    feed_sine(*processor, 3.0, 650.0, 1024); // between lines 10 and 11
+
+    std::lock_guard guard(spec.GetLock());
+    const MarkerList& set = spec.analysisMapA[0];
+    EXPECT_NEAR(set.markers[0].position, 650.0, 2.0);
+    EXPECT_EQ(set.markers[1].position, 40000.0);
+}
+
 TEST(BufferOutput, TimeRecordsAndValuesGoToTheirClasses)
 {
     auto time = make_buffer(time_type(4));

@@ -280,3 +280,54 @@ TEST(DataProcessor, CellThatCannotBeSizedIsAMeasurementSettingsError)
     EXPECT_FALSE(p->Init(nullptr, &report));
     EXPECT_EQ(report.errorCode, 2);
 }
+
+TEST(DataProcessor, InputRequestDescribesTheCellsSignal)
+{
+    struct Case {
+        const char* name;
+        int type;
+        double sampleRate, fmin, fmax, zoktRate, envelopeRange;
+        int order;
+        // What the request must say.
+        int fs;
+        float f1, f2;
+        int integration, zoktFactor, zoktDomain, zoktFs;
+        float zoktF2;
+    };
+    const FilterRequest defaults;
+    const Case cases[] = {
+        {"spectrum band, integrated once", 4, 2560, 10, 1000, 0, 0, 1, 2560, 10, 1000, 1, 0, 0,
+         defaults.zoktFs, defaults.zoktF2},
+        {"differentiation has no stages", 4, 2560, 0, 1000, 0, 0, -1, 2560, 0, 1000, 0, 0, 0, defaults.zoktFs,
+         defaults.zoktF2},
+        {"no highest frequency: the whole rate", 2, 8192, 0, 0, 0, 0, 0, 8192, 0, 8192, 0, 0, 0,
+         defaults.zoktFs, defaults.zoktF2},
+        {"Zokt spectrum: the input rate reduced", 48, 2560, 5, 1000, 2560, 0, 0, 65536, 5, 65536, 0, 25, 0,
+         defaults.zoktFs, defaults.zoktF2},
+        {"Zokt envelope at its own rate", 49, 2560, 0, 1000, 2560, 0, 0, 65536, 0, 65536, 0, 25, 1, 2560,
+         2560},
+        // 1000 Hz lies in the 4096 rate's row (up to 1600 Hz): its own limit.
+        {"envelope range of a demodulated spectrum", 13, 65536, 500, 25600, 0, 1000, 0, 65536, 500, 25600, 0,
+         0, 1, 4096, 1000},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CellSettings cell;
+        cell.dataType = c.type;
+        cell.sampleRate = c.sampleRate;
+        cell.lowFrequency = c.fmin;
+        cell.fmax = c.fmax;
+        cell.zoktRate = c.zoktRate;
+        cell.envelopeRange = c.envelopeRange;
+        cell.conversionOrder = c.order;
+        const FilterRequest r = input_request(cell, 65536);
+        EXPECT_EQ(r.fs, c.fs);
+        EXPECT_EQ(r.f1, c.f1);
+        EXPECT_EQ(r.f2, c.f2);
+        EXPECT_EQ(r.integration, c.integration);
+        EXPECT_EQ(r.zoktFactor, c.zoktFactor);
+        EXPECT_EQ(r.zoktDomain, c.zoktDomain);
+        EXPECT_EQ(r.zoktFs, c.zoktFs);
+        EXPECT_EQ(r.zoktF2, c.zoktF2);
+    }
+}

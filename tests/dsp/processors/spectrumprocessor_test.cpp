@@ -426,3 +426,109 @@ TEST(SpectrumProcessor, PollReportsTheSecondsOfALongFrame)
     EXPECT_EQ(out.readings.size(), 1u);
     EXPECT_EQ(out.locks, 0);
 }
+
+TEST(SpectrumProcessor, PhaseIsTheVectorAverageOfTheFrames)
+{
+    // Two frames of one line-centred tone whose phase turns by 90°: one
+    // average shows the last frame's phase, two show the direction of the
+    // sum of both lines.
+    const auto first = tone(40.0, ref::kFrame, 0.2);
+    const auto second = tone(40.0, ref::kFrame, 0.2 + M_PI / 2);
+    std::vector<double> both(first);
+    both.insert(both.end(), second.begin(), second.end());
+    double single[2] = {};
+    for (int f = 0; f < 2; ++f) {
+        DataProcessorSpec p(spec_cell(1));
+        ASSERT_TRUE(p.Init(nullptr));
+        p.StartReading();
+        p.ProcessBlock(f == 0 ? first.data() : second.data(), nullptr, ref::kFrame);
+        single[f] = p.Phase()[40] * M_PI / 180.0;
+    }
+    RecordingOutput out;
+    DataProcessorSpec p(spec_cell(1, 2));
+    ASSERT_TRUE(p.Init(&out));
+    p.StartReading();
+    p.ProcessBlock(both.data(), nullptr, int(both.size()));
+    ASSERT_EQ(out.readings.size(), 2u);
+    const double want =
+        std::atan2(std::sin(single[0]) + std::sin(single[1]), std::cos(single[0]) + std::cos(single[1]));
+    EXPECT_NEAR(out.readings[0].phase[40], single[0] * 180.0 / M_PI, 1e-9);
+    EXPECT_NEAR(out.readings[1].phase[40], want * 180.0 / M_PI, 1e-9);
+    EXPECT_NEAR(p.Phase()[40], want * 180.0 / M_PI, 1e-9);
+    // A new reading averages afresh.
+    p.StartReading();
+    p.ProcessBlock(second.data(), nullptr, ref::kFrame);
+    EXPECT_NEAR(p.Phase()[40], single[1] * 180.0 / M_PI, 1e-9);
+}
+
+namespace
+{
+
+// An amplitude-triggered cell that keeps a background: one second is
+// skipped, then one second and a frame are kept before the first trigger.
+CellSettings background_cell()
+{
+    CellSettings cell = spec_cell(1);
+    cell.freeRunning = false;
+    cell.triggerType = 3;
+    cell.background = true;
+    return cell;
+}
+
+std::vector<double> two_tones(double a, double b, int n)
+{
+    std::vector<double> x(static_cast<size_t>(n));
+    for (int i = 0; i < n; ++i)
+        x[size_t(i)] = a * std::cos(2 * M_PI * 20.0 * i / kFs) + b * std::cos(2 * M_PI * 40.0 * i / kFs);
+    return x;
+}
+
+} // namespace
+
+TEST(SpectrumProcessor, BackgroundBeforeTheFirstTriggerIsTakenOff)
+{
+    RecordingOutput out;
+    DataProcessorSpec p(background_cell());
+    ASSERT_TRUE(p.Init(&out));
+    p.StartReading();
+    // 256 skipped + 512 kept samples of the 20 Hz hum, then the event adds
+    // a 40 Hz tone; the mark comes with its first sample.
+    const int before = 3 * ref::kFrame;
+    std::vector<double> x = two_tones(1.0, 0.0, before);
+    const auto event = two_tones(1.0, 2.0, ref::kFrame);
+    x.insert(x.end(), event.begin(), event.end());
+    std::vector<uint8_t> marks(x.size(), 0);
+    EXPECT_TRUE(p.IsCollectingBackground());
+    p.ProcessBlock(x.data(), marks.data(), before);
+    marks[size_t(before)] = 1;
+    p.ProcessBlock(x.data() + before, marks.data() + before, ref::kFrame);
+    EXPECT_FALSE(p.IsCollectingBackground());
+    ASSERT_EQ(out.readings.size(), 1u);
+    const auto& s = out.readings[0].spectrum;
+    EXPECT_NEAR(p.Background()[20], 2.5 / std::sqrt(2.0), 1e-9);
+    EXPECT_NEAR(s[20], 0.0, 1e-9);
+    EXPECT_NEAR(s[40], 2.0 * 2.5 / std::sqrt(2.0), 1e-9);
+}
+
+TEST(SpectrumProcessor, TriggerBeforeTheBackgroundIsFullRestartsItsHistory)
+{
+    RecordingOutput out;
+    DataProcessorSpec p(background_cell());
+    ASSERT_TRUE(p.Init(&out));
+    p.StartReading();
+    // Marks before the history is full are no triggers, and each makes the
+    // history skip five seconds (1280 samples) before it collects its 512
+    // again: after the mark at 900 it is full only at 2692.
+    const int trigger = 900 + 1280 + 512 + 1;
+    std::vector<double> x = two_tones(1.0, 0.0, trigger);
+    const auto event = two_tones(1.0, 2.0, ref::kFrame);
+    x.insert(x.end(), event.begin(), event.end());
+    std::vector<uint8_t> marks(x.size(), 0);
+    marks[300] = 1;
+    marks[900] = 1; // would be a full history without the skip
+    marks[size_t(trigger)] = 1;
+    p.ProcessBlock(x.data(), marks.data(), int(x.size()));
+    ASSERT_EQ(out.readings.size(), 1u);
+    EXPECT_NEAR(out.readings[0].spectrum[20], 0.0, 1e-9);
+    EXPECT_NEAR(out.readings[0].spectrum[40], 2.0 * 2.5 / std::sqrt(2.0), 1e-9);
+}
