@@ -14,16 +14,16 @@
 #include "core/buffer/signalnode.h"
 #include "core/celltype/celltypetexts.h"
 #include "core/celltype/datacelltype.h"
-#include "core/fs/filesystem.h"
+#include "core/fs/stagedfile.h"
 #include "core/io/stream.h"
 #include "core/log/logger.h"
 #include "device/instrument/instrumentglobals.h"
 #include "device/instrument/instrumentname.h"
 #include "engine/channelseries.h"
-#include "files/fsutils.h"
 #include "files/utilserror.h"
 #include "graphs/axis/abscissanotes.h"
 #include "platform/sys/wintime.h"
+#include "text/datetexts.h"
 #include "text/fixedformat.h"
 #include "text/langtexts.h"
 #include "text/numberformat.h"
@@ -61,17 +61,6 @@ std::string TimeText(const sys::FILETIME& time)
     return text;
 }
 
-// The per-record file name of a record's time stamp.
-std::wstring StampName(const sys::FILETIME& time)
-{
-    sys::SYSTEMTIME st{};
-    sys::FileTimeToSystemTime(time, st);
-    CString name;
-    name.Format(L"%04d_%02d_%02d_%02d_%02d_%02d_%03d", int{st.wYear}, int{st.wMonth}, int{st.wDay},
-                int{st.wHour}, int{st.wMinute}, int{st.wSecond}, int{st.wMilliseconds});
-    return name.GetString();
-}
-
 // Six significant digits, zeros kept, small values with an exponent; "-"
 // for no value.
 std::string ValueText(double value)
@@ -101,6 +90,18 @@ SignalUnitView UnitView(const k7700::SignalUnit& unit)
     view.scaleKind = unit.GetScale();
     view.dbReference = unit.GetReference();
     return view;
+}
+
+// A failed step of a staged folder: the headline names the folder.
+void ThrowFolderError(int code, const std::wstring& headline, const std::wstring& path)
+{
+    if (code == 0)
+        return;
+    CString text;
+    text.Format(L"%s (%s)", headline.c_str(), path.c_str());
+    CString detail;
+    detail.Format(L"%s (%s)", utils::InterfaceErrorDefaultText(code).c_str(), path.c_str());
+    throw utils::UtilsError(text.GetString(), detail.GetString(), *utils::MakeError(code));
 }
 
 bool ConvertToViewUnits()
@@ -227,47 +228,30 @@ void CsvConvertor::WriteStored(k7700::DataBuffer& buffer, const std::wstring& ba
     const bool perRecord = GlobalSettings().csvTrendFiles || buffer.IsDensity();
     // Per-record files are written into a folder beside the base path,
     // which replaces the base path's folder when all records are written.
-    const std::wstring staging = basePath + k7700::kTempSuffix;
-    if (perRecord) {
-        utils::DeletePath(staging);
-        utils::CreateDirectory(staging);
-    } else {
+    k7700::StagedFolder folder;
+    if (perRecord)
+        ThrowFolderError(folder.Open(basePath), lang::Messages::ErrCreatDir(), basePath);
+    else
         OpenFile(basePath);
-    }
-    try {
-        std::unique_ptr<k7700::DataBuffer> clone(buffer.CloneEmpty());
-        const uint32_t count = clone ? clone->GetRecordCount() : 0;
-        for (uint32_t i = 0; i < count; ++i) {
-            if (!KeepGoing()) {
-                out_.Abandon();
-                break;
-            }
-            if (!clone->LoadRecord(i))
-                throw utils::UtilsError(L"Data not loaded", L"Data not loaded");
-            if (perRecord)
-                OpenFile(staging + L"/" + StampName(clone->currentHeader->time));
-            WriteRecord(*clone, perRecord);
-            CheckStream();
-            if (perRecord)
-                CommitFile();
-        }
-        if (!KeepGoing()) {
-            out_.Abandon();
-            k7700::delete_any(staging, nullptr);
-            return;
-        }
-        if (!perRecord) {
-            CommitFile();
-            return;
-        }
-        utils::DeletePath(basePath);
-        utils::MoveFile(staging, basePath);
-    } catch (const utils::UtilsError&) {
-        out_.Abandon();
+    std::unique_ptr<k7700::DataBuffer> clone(buffer.CloneEmpty());
+    const uint32_t count = clone ? clone->GetRecordCount() : 0;
+    for (uint32_t i = 0; i < count && KeepGoing(); ++i) {
+        if (!clone->LoadRecord(i))
+            throw utils::UtilsError(L"Data not loaded", L"Data not loaded");
         if (perRecord)
-            k7700::delete_any(staging, nullptr);
-        throw;
+            OpenFile(folder.Path() + L"/" + FileTimeStampText(clone->currentHeader->time).GetString());
+        WriteRecord(*clone, perRecord);
+        CheckStream();
+        if (perRecord)
+            CommitFile();
     }
+    clone.reset();
+    if (!KeepGoing())
+        return; // the unfinished file and folder are dropped
+    if (perRecord)
+        ThrowFolderError(folder.Commit(), lang::Messages::ErrMoveFile(), basePath);
+    else
+        CommitFile();
 }
 
 void CsvConvertor::WriteTrend(k7700::DataBuffer& buffer)
