@@ -1,6 +1,5 @@
 #include "files/uffexport.h"
 
-#include <cstdio>
 #include <memory>
 #include <mutex>
 #include <vector>
@@ -10,24 +9,14 @@
 #include "core/base/units.h"
 #include "core/buffer/databuffer.h"
 #include "core/buffer/databuffer_kinds.h"
-#include "core/fs/filesystem.h"
+#include "core/fs/stagedfile.h"
 #include "core/log/logger.h"
 #include "files/utilserror.h"
 #include "platform/sys/wintime.h"
+#include "text/datetexts.h"
 
 namespace
 {
-
-// "%04d_%02d_%02d_%02d_%02d_%02d_%03d" of the record's time stamp.
-std::wstring stamp_name(const sys::FILETIME& time)
-{
-    sys::SYSTEMTIME st;
-    sys::FileTimeToSystemTime(time, st);
-    wchar_t text[40];
-    std::swprintf(text, 40, L"%04d_%02d_%02d_%02d_%02d_%02d_%03d", int{st.wYear}, int{st.wMonth},
-                  int{st.wDay}, int{st.wHour}, int{st.wMinute}, int{st.wSecond}, int{st.wMilliseconds});
-    return text;
-}
 
 bool is_spectrum(int32_t type)
 {
@@ -148,10 +137,8 @@ void UffConvertor::RunStored()
 
     // The records go into a folder beside the target, which replaces the
     // target (the files of an earlier export) only when all are written.
-    const std::wstring staging = path_ + k7700::kTempSuffix;
-    int code = k7700::delete_any(staging, nullptr);
-    if (code == 0)
-        code = k7700::create_dirs(staging);
+    k7700::StagedFolder staging;
+    int code = staging.Open(path_);
     if (code != 0) {
         Report(utils::InterfaceErrorText(code));
         return;
@@ -166,7 +153,8 @@ void UffConvertor::RunStored()
             complete = false;
             break;
         }
-        const std::wstring base = staging + L"/" + stamp_name(clone->currentHeader->time);
+        const std::wstring base =
+            staging.Path() + L"/" + std::wstring(FileTimeStampText(clone->currentHeader->time).GetString());
         for (int kind = 0; kind < kinds_ && KeepGoing(); ++kind) {
             const std::wstring file = base + (kind == 1 ? L"_coh" : L"") + L".uff";
             if (!WriteRecord(*clone, kind, file))
@@ -177,16 +165,9 @@ void UffConvertor::RunStored()
     }
     clone.reset();
 
-    if (!complete) {
-        k7700::delete_any(staging, nullptr);
-        return;
-    }
-    code = k7700::delete_any(path_, nullptr);
-    k7700::FsError err;
-    if (code == 0 && !k7700::move_file(&err, staging, path_))
-        code = k7700::STREAM_WRITE_FAILURE;
-    if (code != 0) {
-        k7700::delete_any(staging, nullptr);
+    if (!complete)
+        return; // the staging folder goes with `staging`
+    code = staging.Commit();
+    if (code != 0)
         Report(utils::InterfaceErrorText(code));
-    }
 }

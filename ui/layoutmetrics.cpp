@@ -3,6 +3,7 @@
 #include "app/inireaders.h"
 #include "core/base/clampround.h"
 #include "core/log/logger.h"
+#include "device/instrument/instrumentname.h"
 #include "platform/gui/app.h"
 #include "platform/gui/sysmetrics.h"
 #include "platform/gui/wnd.h"
@@ -110,6 +111,8 @@ std::vector<int> ScaleKeyPositions(const int* design, int count, const CString& 
 void LayoutMetrics::SetLayoutType(int type, bool rightButtons)
 {
     layoutType = type == 1 || type == 2 ? type : 0;
+    // The layout type is the instrument's generation, which names it in exports.
+    SetInstrumentGeneration(layoutType);
     useRightButtons = rightButtons;
     const TypeDefaults& d = kDefaults[layoutType];
     windowX = d.x;

@@ -171,6 +171,13 @@ class DataBuffer
     // ---------------------------------------------- per-class operations
 
     virtual bool IsFrequencyResponse() const { return false; }
+    // The export kind of the class: a trend of single values with time
+    // stamps (overall values, APS, Smax, gaps, phase shift, ultrasound), an
+    // array of values per record (signals, spectra, octaves, cepstra, orbits,
+    // orders, frequency responses, density), and density among the arrays.
+    virtual bool IsTrend() const { return false; }
+    virtual bool HasArray() const { return false; }
+    virtual bool IsDensity() const { return false; }
     // The signal network of the frequency-response classes; none here.
     virtual void GetSignals(std::vector<Signal*>&) {}
     virtual void GetDisplaySignals(std::vector<Signal*>&) {}

@@ -48,6 +48,7 @@ namespace k7700
 class DataBufferStatic : public DataBuffer
 {
   public:
+    bool IsTrend() const override { return true; }
     int32_t GetTrendRowCount() const override { return 1; }
     void AddToTrend() override;
     void RebuildTrend() override;
@@ -77,6 +78,7 @@ class DataBufferStatic : public DataBuffer
 class DataBufferAps : public DataBuffer
 {
   public:
+    bool IsTrend() const override { return true; }
     int32_t GetTrendRowCount() const override { return 4; }
     void AddToTrend() override;
     void RebuildTrend() override;
@@ -118,6 +120,7 @@ class DataBufferSmax : public DataBufferAps
 class DataBufferGaps : public DataBuffer
 {
   public:
+    bool IsTrend() const override { return true; }
     int32_t GetTrendRowCount() const override { return 4; }
     void AddToTrend() override;
     void RebuildTrend() override;
@@ -151,6 +154,7 @@ class DataBufferGaps : public DataBuffer
 class DataBufferPhaseShift : public DataBuffer
 {
   public:
+    bool IsTrend() const override { return true; }
     int32_t GetTrendRowCount() const override { return 5; }
     void AddToTrend() override;
     void RebuildTrend() override;
@@ -173,6 +177,7 @@ class DataBufferPhaseShift : public DataBuffer
 class DataBufferUltrasound : public DataBuffer
 {
   public:
+    bool IsTrend() const override { return true; }
     int32_t GetTrendRowCount() const override { return 2; }
     void AddToTrend() override;
     void RebuildTrend() override;
@@ -219,6 +224,7 @@ class DataBufferBinary : public DataBuffer
 class DataBufferTime : public DataBuffer
 {
   public:
+    bool HasArray() const override { return true; }
     std::unique_ptr<Reference> MakeReference() override { return nullptr; }
     DataBufferTime();
     ~DataBufferTime() override;
@@ -262,6 +268,7 @@ class DataBufferZoktNew : public DataBufferTime
 class DataBufferOrbit : public DataBuffer
 {
   public:
+    bool HasArray() const override { return true; }
     std::unique_ptr<Reference> MakeReference() override { return nullptr; }
     DataBufferOrbit();
     ~DataBufferOrbit() override;
@@ -292,6 +299,7 @@ class DataBufferOrbit : public DataBuffer
 class DataBufferCeps : public DataBuffer
 {
   public:
+    bool HasArray() const override { return true; }
     std::unique_ptr<Reference> MakeReference() override { return nullptr; }
     DataBufferCeps();
     ~DataBufferCeps() override;
@@ -317,6 +325,7 @@ class DataBufferCeps : public DataBuffer
 class DataBufferOctave : public DataBuffer
 {
   public:
+    bool HasArray() const override { return true; }
     std::unique_ptr<Reference> MakeReference() override { return nullptr; }
     DataBufferOctave();
     ~DataBufferOctave() override;
@@ -351,6 +360,7 @@ class DataBufferOctave : public DataBuffer
 class DataBufferSpec : public DataBuffer
 {
   public:
+    bool HasArray() const override { return true; }
     std::unique_ptr<Reference> MakeReference() override;
     DataBufferSpec();
     ~DataBufferSpec() override;
@@ -393,6 +403,7 @@ class DataBufferSpec : public DataBuffer
 class DataBufferOrda : public DataBuffer
 {
   public:
+    bool HasArray() const override { return true; }
     int32_t GetTrendRowCount() const override { return 44; }
     void AddToTrend() override;
     void RebuildTrend() override;
@@ -424,6 +435,7 @@ class DataBufferOrda : public DataBuffer
 class DataBufferFOrbit : public DataBuffer
 {
   public:
+    bool HasArray() const override { return true; }
     int32_t GetTrendRowCount() const override { return 88; }
     void AddToTrend() override;
     void RebuildTrend() override;
@@ -467,6 +479,7 @@ struct FrespDisplaySettings : public FrfUnitSource {
 class DataBufferFresp : public DataBuffer
 {
   public:
+    bool HasArray() const override { return true; }
     std::unique_ptr<Reference> MakeReference() override { return nullptr; }
     bool IsFrequencyResponse() const override { return true; }
     void Allocate(uint32_t) override {}
@@ -743,6 +756,8 @@ class DataBufferMca : public DataBuffer
 class DataBufferDensity : public DataBuffer
 {
   public:
+    bool HasArray() const override { return true; }
+    bool IsDensity() const override { return true; }
     DataBufferDensity();
     ~DataBufferDensity() override;
 

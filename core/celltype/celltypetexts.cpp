@@ -1,5 +1,6 @@
 #include "core/celltype/celltypetexts.h"
 
+#include "core/base/instrumentlimits.h"
 #include "core/celltype/datacelltype.h"
 #include "text/channelnames.h"
 #include "text/fixedformat.h"
@@ -25,7 +26,35 @@ bool TwoChannelFlag(const k7700::DataCellTypeParam& type)
     }
 }
 
+// The name of one input of the kind the effective type measures.
+CString TypedChannelName(uint8_t channel, int32_t effectiveType)
+{
+    if (k7700::is_binary_input_type(effectiveType) || k7700::is_speed_type(effectiveType))
+        return TypedChannelNumberText(&channel, effectiveType, 1);
+    if (k7700::is_dc_type(effectiveType))
+        return DcChannelName(channel);
+    if (k7700::is_ac_type(effectiveType))
+        return ChannelName(channel);
+    return MissingValueText();
+}
+
 } // namespace
+
+CString ChannelsText(const k7700::DataCellTypeParam& type, const CString& format, const CString& separator)
+{
+    CString text;
+    const uint8_t* first = type.GetChannel();
+    if (first == nullptr)
+        return text;
+    const int32_t effective = type.GetEffectiveType();
+    text.Format(format.GetString(), TypedChannelName(*first, effective).GetString());
+    if (const uint8_t* second = type.GetChannel2()) {
+        CString name;
+        name.Format(format.GetString(), TypedChannelName(*second, effective).GetString());
+        text += separator + name;
+    }
+    return text;
+}
 
 void MeasChannelsText(CString& out, const k7700::DataCellTypeParam& type, int32_t width,
                       const CString& separator)

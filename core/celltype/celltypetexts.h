@@ -23,6 +23,12 @@ CString MeasChannelsText(const k7700::DataCellTypeParam& type, int32_t width, co
 void MeasChannelsText(CString& out, const k7700::DataCellTypeParam& type, int32_t width,
                       const CString& separator);
 
+// The names of the measurement's channels ("AC 1", "DC 2"; binary and tacho
+// inputs by their number), each written through `format` (one "%s"), the
+// second one, when the record has one, behind the separator. The effective
+// type decides the kind of input. No first channel gives an empty text.
+CString ChannelsText(const k7700::DataCellTypeParam& type, const CString& format, const CString& separator);
+
 // Captions of the channel rows by the effective type. A spectrum (4, 54)
 // passes its full-spectrum flag and an order spectrum (29) its two-channel
 // flag as the choice between "Channel A" and "Channel"; the third caption

@@ -73,4 +73,44 @@ void StagedFile::Abandon()
     delete_file(nullptr, tmpPath_);
 }
 
+StagedFolder::~StagedFolder()
+{
+    Abandon();
+}
+
+int StagedFolder::Open(const std::wstring& path)
+{
+    Abandon();
+    path_ = path;
+    tmpPath_ = path + kTempSuffix;
+    int code = delete_any(tmpPath_, nullptr);
+    if (code == 0)
+        code = create_dirs(tmpPath_);
+    if (code != 0)
+        return code;
+    open_ = true;
+    return 0;
+}
+
+int StagedFolder::Commit()
+{
+    if (!open_)
+        return STREAM_OPEN_FAILURE;
+    open_ = false;
+    int code = delete_any(path_, nullptr);
+    if (code == 0 && !move_file(nullptr, tmpPath_, path_))
+        code = STREAM_WRITE_FAILURE;
+    if (code != 0)
+        delete_any(tmpPath_, nullptr);
+    return code;
+}
+
+void StagedFolder::Abandon()
+{
+    if (!open_)
+        return;
+    open_ = false;
+    delete_any(tmpPath_, nullptr);
+}
+
 } // namespace k7700

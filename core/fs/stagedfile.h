@@ -56,4 +56,34 @@ class StagedFile
     uint64_t written_ = 0;
 };
 
+// A folder that is filled beside its final name (the final name + ".tmp")
+// and replaces whatever the final name held only when Commit succeeds. An
+// abandoned or destroyed folder is removed with its files, so the final
+// name keeps its earlier folder (or file) whole until the new one is
+// complete. Errors are the file layer's codes of the failed step (24 when
+// the temporary folder cannot take the final name).
+class StagedFolder
+{
+  public:
+    StagedFolder() = default;
+    ~StagedFolder();
+    StagedFolder(const StagedFolder&) = delete;
+    StagedFolder& operator=(const StagedFolder&) = delete;
+
+    // Abandons the previous folder, then makes an empty temporary folder
+    // for `path` (an earlier one is removed first): 0 or the error code.
+    int Open(const std::wstring& path);
+    // Where the files go until Commit.
+    const std::wstring& Path() const { return tmpPath_; }
+    // Replaces the final name by the temporary folder: 0 or the error code
+    // (the temporary folder is then removed).
+    int Commit();
+    void Abandon();
+
+  private:
+    std::wstring path_;
+    std::wstring tmpPath_;
+    bool open_ = false;
+};
+
 } // namespace k7700

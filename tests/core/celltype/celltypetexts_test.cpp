@@ -109,6 +109,26 @@ TEST_F(CellTypeTexts, ChannelNumbersOfTheRecordsChannelsAndInputKind)
     }
 }
 
+TEST_F(CellTypeTexts, ChannelNamesOfTheRecordJoinedByTheSeparator)
+{
+    struct Case {
+        const char* name;
+        DataCellTypeParam record;
+        const wchar_t* format;
+        const wchar_t* text;
+    } cases[] = {
+        {"spectrum: one channel", WithChannels(Of(DT_SPEC), 2, 3), L"%s", L"AC 3"},
+        {"full spectrum: both channels", WithChannels(FullSpectrum(DT_SPEC), 0, 3), L"%s", L"AC 1,AC 4"},
+        {"format around each name", WithChannels(Of(DT_ORBIT), 0, 1), L"<%s>", L"<AC 1>,<AC 2>"},
+        {"dc input", WithChannels(Of(DT_DC), 1, 0), L"%s", L"DC 2"},
+        {"speed: the tacho input number", WithChannels(Of(DT_SPEED), 0, 0), L"%s", L"1"},
+        {"density of a dc input", Condensed(DT_DENSITY, WithChannels(Of(DT_DC), 2, 0)), L"%s", L"DC 3"},
+        {"record without channels", Of(DT_RECORD), L"%s", L""},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(ChannelsText(c.record, c.format, L","), c.text) << c.name;
+}
+
 TEST_F(CellTypeTexts, ChannelCaptionsByEffectiveTypeAndTwoChannelFlags)
 {
     struct Case {

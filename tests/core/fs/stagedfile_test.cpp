@@ -92,3 +92,32 @@ TEST(StagedFile, AFailedWriteStopsTheFileAndCommitRemovesIt)
     EXPECT_EQ(get(out), "old");
     EXPECT_FALSE(fs::exists(fs::symlink_status(dir / "out.csv.tmp")));
 }
+
+// A staged folder replaces the earlier folder (or file) of its name only on
+// Commit; abandoned or destroyed, it leaves the earlier one whole and no
+// temporary folder behind. A stale temporary folder is emptied by Open.
+TEST(StagedFolder, TheFinalNameKeepsTheEarlierFolderUntilCommit)
+{
+    kr7test::TempDir dir;
+    const fs::path out = dir / "export";
+    fs::create_directories(out);
+    put(out / "old.csv", "old");
+    fs::create_directories(dir / "export.tmp");
+    put(dir / "export.tmp" / "stale.csv", "stale");
+    {
+        k7700::StagedFolder folder;
+        ASSERT_EQ(folder.Open(W(out)), 0);
+        EXPECT_EQ(names_in(folder.Path()), std::vector<std::string>{});
+        put(fs::path(folder.Path()) / "new.csv", "new");
+        EXPECT_EQ(names_in(out), std::vector<std::string>{"old.csv"});
+    } // destroyed without Commit
+    EXPECT_EQ(names_in(dir.path()), std::vector<std::string>{"export"});
+    EXPECT_EQ(get(out / "old.csv"), "old");
+
+    k7700::StagedFolder folder;
+    ASSERT_EQ(folder.Open(W(out)), 0);
+    put(fs::path(folder.Path()) / "new.csv", "new");
+    EXPECT_EQ(folder.Commit(), 0);
+    EXPECT_EQ(names_in(out), std::vector<std::string>{"new.csv"});
+    EXPECT_EQ(names_in(dir.path()), std::vector<std::string>{"export"});
+}
