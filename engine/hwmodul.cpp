@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "core/base/datatype.h"
 #include "core/log/logger.h"
 #include "device/instrument/modulsettings.h"
 #include "engine/meascountdown.h"
@@ -13,8 +14,26 @@
 #include "engine/sources/signalsourcetremix.h"
 #include "platform/sys/wintime.h"
 #include "text/errortexts.h"
+#include "text/langtexts.h"
 
 using SignalAnalysis::DataProcessor;
+
+namespace
+{
+
+// How many of the cell's DC channels its processor reads: a DC value one,
+// the centre line two; a density or min-max cell those of its inner type.
+int dc_channels_read(const SignalAnalysis::CellSettings& cell)
+{
+    int type = SignalAnalysis::effective_data_type(cell);
+    if (type == k7700::DT_DENSITY)
+        type = cell.innerType;
+    if (type == k7700::DT_DC)
+        return 1;
+    return type == k7700::DT_CENTER_LINE ? 2 : 0;
+}
+
+} // namespace
 
 HwModul::~HwModul()
 {
@@ -116,7 +135,18 @@ bool HwModul::EndInitialisation(std::vector<CString>& errors)
         request.acOn[c] = request.acOn[c] || speedAc_[c];
         request.dcOn[c] = speedDc_[c];
     }
+    // The DC channels the processors read through the hub.
+    for (const Item& item : items_) {
+        const int count = dc_channels_read(item.processor->Cell());
+        for (int i = 0; i < count; ++i) {
+            const int c = item.processor->Cell().dcChannels[i];
+            if (c >= 0 && c < SigBlock::kChannels)
+                request.dcOn[static_cast<size_t>(c)] = true;
+        }
+    }
     request.tachoOn = speedTacho_;
+    if (!SetTriggerInput(errors))
+        return false;
     if (!Source()->SetChannels(request)) {
         errors.push_back(DeviceErrorText(kErrorSignalSource));
         return false;
@@ -305,12 +335,50 @@ void HwModul::ConnectInputs()
         item.input = nullptr;
         try {
             item.input = flow_.ConnectInput(request);
+            // Octave banks and DC values come from the hub bound to this
+            // pass.
+            if (item.input != nullptr && !item.processor->Connect(item.channel)) {
+                MainLog.LogFormat(0, L"HwModul: the hub inputs of channel %d are not connected",
+                                  item.channel);
+                item.input = nullptr;
+            }
         } catch (const std::runtime_error& error) {
             MainLog.LogFormat(0, L"HwModul: %hs", error.what());
+            item.input = nullptr;
         }
         if (item.input == nullptr)
             MainLog.LogFormat(0, L"HwModul: the input of channel %d is not connected", item.channel);
     }
+}
+
+bool HwModul::SetTriggerInput(std::vector<CString>& errors)
+{
+    const k7700::TriggerParam& trigger = Modul()->trigger;
+    TriggerInput& input = Trigger();
+    input = TriggerInput{};
+    input.external = trigger.source == k7700::TRIGGER_EXTERNAL ? 1 : 0;
+    input.tacho = trigger.source == k7700::TRIGGER_TACHO ? 1 : 0;
+    input.manual =
+        trigger.source == k7700::TRIGGER_MANUAL || trigger.source == k7700::TRIGGER_MANUAL_SEQUENTIAL ? 1 : 0;
+    input.amplitude = trigger.source == k7700::TRIGGER_AMPLITUDE ? 1 : 0;
+    input.channel = trigger.channel;
+    input.level = trigger.level;
+    input.levelTacho = trigger.levelTacho;
+    input.hysteresis = trigger.hysteresis;
+    if (!input.amplitude && !input.levelTacho)
+        return true;
+    // The trigger channel is read like a measured one: the module must have
+    // it and the source must give it.
+    const int32_t channel = trigger.channel;
+    if (channel >= SigBlock::kChannels || !Source()->IsAcChannelAvailable(channel)) {
+        CString text;
+        text.Format(lang::Messages::RecordNotContainsAcChannel().c_str(),
+                    std::to_wstring(channel + 1).c_str());
+        errors.push_back(text);
+        return false;
+    }
+    SourceRequest().acOn[static_cast<size_t>(channel)] = true;
+    return true;
 }
 
 void HwModul::OnDeviceError(bool /*sourceFinished*/)

@@ -93,6 +93,9 @@ class HwModul : public KR7Device
     std::mutex& ModulLock() { return modulLock_; }
     // The module's signal hub; read by tests between passes.
     const SigFlow& Flow() const { return flow_; }
+    // What the hub offers the processors beyond their samples; given to a
+    // processor before its Init (the hub binds it at every pass).
+    SignalAnalysis::SignalInputs& Inputs() { return flow_; }
 
     // Set by the engine when further positions or devices are pending.
     bool multiplexed = false;
@@ -139,6 +142,9 @@ class HwModul : public KR7Device
     // Takes the handler's marks, DC values and speed of the block.
     void TakeBlock();
     static void Feed(Item& item, bool lastStep);
+    // The device's trigger-input record from the module's trigger record;
+    // an amplitude or level-tacho trigger also switches its channel on, and
+    // fails with an error text when the source cannot give it.
     bool SetTriggerInput(std::vector<CString>& errors);
 
     std::vector<Item> items_;

@@ -52,7 +52,8 @@ std::unique_ptr<DataProcessor> MeasEngine::CreateProcessor(const SignalAnalysis:
 std::unique_ptr<DataProcessor> MeasEngine::CreateAndInitProcessor(const MeasDefinition& meas,
                                                                   int32_t& errorCode,
                                                                   std::vector<CString>& errors,
-                                                                  std::vector<CString>& warnings)
+                                                                  std::vector<CString>& warnings,
+                                                                  SignalAnalysis::SignalInputs* inputs)
 {
     errorCode = kBufferErrorUnknown;
     if (meas.output == nullptr) {
@@ -65,6 +66,7 @@ std::unique_ptr<DataProcessor> MeasEngine::CreateAndInitProcessor(const MeasDefi
         errors.push_back(CString(lang::Messages::UnknownDataType().c_str()));
         return nullptr;
     }
+    processor->SetInputs(inputs);
     SignalAnalysis::InitReport report;
     const bool ok = processor->Init(meas.output, &report);
     errors.insert(errors.end(), report.errors.begin(), report.errors.end());
@@ -76,44 +78,61 @@ std::unique_ptr<DataProcessor> MeasEngine::CreateAndInitProcessor(const MeasDefi
     return processor;
 }
 
-bool MeasEngine::AttachToModul(std::unique_ptr<DataProcessor> processor, const MeasDefinition& meas,
-                               int32_t& errorCode, std::vector<CString>& errors)
+HwModul* MeasEngine::PrepareModul(const MeasDefinition& meas, std::unique_ptr<HwModul>& fresh,
+                                  int32_t& errorCode, std::vector<CString>& errors)
 {
-    if (!processor)
-        return false;
-    std::lock_guard guard(devicesLock_);
-    if (meas.modul != nullptr && SameKey(meas.keyFlag))
-        for (Device& d : devices_)
-            if (d.device->Modul() == meas.modul)
-                return d.device->AddMeas(std::move(processor), meas.channel, errorCode, errors);
+    errorCode = kBufferErrorUnknown;
     if (meas.modul == nullptr) {
         errors.push_back(located_message(L"null pModul", 971));
-        return false;
+        return nullptr;
+    }
+    {
+        std::lock_guard guard(devicesLock_);
+        if (SameKey(meas.keyFlag))
+            for (Device& d : devices_)
+                if (d.device->Modul() == meas.modul)
+                    return d.device.get();
     }
     if (meas.modul->IsPulsesPerRotationInvalid()) {
         errors.push_back(CString(lang::Messages::TachoPulsesPerRotationInvalidValue().c_str()));
-        return false;
+        return nullptr;
     }
-    auto device = std::make_unique<HwModul>();
-    if (!device->Init(meas.modul, meas.keyFlag, meas.keyNumber, errorCode, errors) ||
-        !device->AddMeas(std::move(processor), meas.channel, errorCode, errors))
-        return false;
-    devices_.push_back(Device{std::move(device)});
-    AddPosition(static_cast<int32_t>(meas.modul->mpxPosition));
-    return true;
+    fresh = std::make_unique<HwModul>();
+    if (!fresh->Init(meas.modul, meas.keyFlag, meas.keyNumber, errorCode, errors)) {
+        fresh.reset();
+        return nullptr;
+    }
+    return fresh.get();
 }
 
 bool MeasEngine::AddMeas(const MeasDefinition& meas, int32_t& errorCode, std::vector<CString>& errors,
                          std::vector<CString>& warnings)
 {
     errorCode = kBufferErrorOk;
-    std::unique_ptr<DataProcessor> processor = CreateAndInitProcessor(meas, errorCode, errors, warnings);
+    // The processor takes its hub inputs from the module it joins. The
+    // module's errors count only when the processor itself can be made.
+    std::unique_ptr<HwModul> fresh;
+    int32_t modulCode = kBufferErrorUnknown;
+    std::vector<CString> modulErrors;
+    HwModul* device = PrepareModul(meas, fresh, modulCode, modulErrors);
+    std::unique_ptr<DataProcessor> processor = CreateAndInitProcessor(
+        meas, errorCode, errors, warnings, device != nullptr ? &device->Inputs() : nullptr);
     if (!processor)
         return false;
-    if (!AttachToModul(std::move(processor), meas, errorCode, errors)) {
+    if (device == nullptr) {
+        errors.insert(errors.end(), modulErrors.begin(), modulErrors.end());
+        errorCode = modulCode != kBufferErrorOk ? modulCode : kBufferErrorUnknown;
+        return false;
+    }
+    std::lock_guard guard(devicesLock_);
+    if (!device->AddMeas(std::move(processor), meas.channel, errorCode, errors)) {
         if (errorCode == kBufferErrorOk)
             errorCode = kBufferErrorUnknown;
         return false;
+    }
+    if (fresh) {
+        devices_.push_back(Device{std::move(fresh)});
+        AddPosition(static_cast<int32_t>(meas.modul->mpxPosition));
     }
     return true;
 }
@@ -137,11 +156,19 @@ bool MeasEngine::AddMeas(k7700::DataBuffer* buffer, const std::vector<k7700::Dat
         return true;
     buffer->Clear();
     Instrument& instrument = instrument_ != nullptr ? *instrument_ : GlobalInstrument();
-    const std::vector<uint8_t> channels = type.GetAcChannels();
-    const uint32_t perModul = std::max<uint32_t>(instrument.GetAcPerModul(), 1);
+    // DC cells (DC values, centre line) read the hub's DC values: their DC
+    // channels pick the module.
+    const std::vector<uint8_t> dcChannels = type.GetDcChannels();
+    const bool byDc = !dcChannels.empty() && type.GetAcChannels().empty();
+    const std::vector<uint8_t> channels = byDc ? dcChannels : type.GetAcChannels();
+    const uint32_t perModul =
+        std::max<uint32_t>(byDc ? instrument.GetDcPerModul() : instrument.GetAcPerModul(), 1);
     const uint32_t first = channels.empty() ? 0 : channels.front();
     meas.cell = cell_settings_of(type);
     meas.cell.channel = static_cast<int>(first);
+    const uint32_t dcPerModul = std::max<uint32_t>(instrument.GetDcPerModul(), 1);
+    for (size_t i = 0; i < dcChannels.size() && i < 2; ++i)
+        meas.cell.dcChannels[i] = static_cast<int>(dcChannels[i] % dcPerModul);
     // A record at least as long as the count-down's graph minimum shows how
     // far it has come.
     meas.cell.reportProgress = meas.cell.sampleRate >= 1.0 &&

@@ -37,6 +37,7 @@ class SpeedSourceParam;
 namespace SignalAnalysis
 {
 class DataProcessorSpec;
+class SignalInputs;
 class SpeedSource;
 } // namespace SignalAnalysis
 
@@ -109,12 +110,11 @@ class MeasEngine
     // The processor of a cell's type; null for a type without one.
     static std::unique_ptr<SignalAnalysis::DataProcessor>
     CreateProcessor(const SignalAnalysis::CellSettings& cell);
-    std::unique_ptr<SignalAnalysis::DataProcessor> CreateAndInitProcessor(const MeasDefinition& meas,
-                                                                          int32_t& errorCode,
-                                                                          std::vector<CString>& errors,
-                                                                          std::vector<CString>& warnings);
-    bool AttachToModul(std::unique_ptr<SignalAnalysis::DataProcessor> processor, const MeasDefinition& meas,
-                       int32_t& errorCode, std::vector<CString>& errors);
+    // The processor of the measurement, initialised with its output; it
+    // takes its hub inputs (octave banks, DC values) from `inputs` when given.
+    std::unique_ptr<SignalAnalysis::DataProcessor>
+    CreateAndInitProcessor(const MeasDefinition& meas, int32_t& errorCode, std::vector<CString>& errors,
+                           std::vector<CString>& warnings, SignalAnalysis::SignalInputs* inputs = nullptr);
     // The module of a settings record and channel key, made when missing.
     HwModul* GetModul(ModulSettings* modul, bool keyFlag, int32_t keyNumber);
     void AddPosition(int32_t address);
@@ -139,6 +139,11 @@ class MeasEngine
     // A device's own key is the one its source reports, which is empty for
     // every source: only a cell with an empty key joins an existing device.
     static bool SameKey(bool keyFlag) { return !keyFlag; }
+    // The module a measurement joins: the listed one of its settings record
+    // and key, else a new one in `fresh` (listed by the caller once it has
+    // taken the processor); null with the errors when there is none.
+    HwModul* PrepareModul(const MeasDefinition& meas, std::unique_ptr<HwModul>& fresh, int32_t& errorCode,
+                          std::vector<CString>& errors);
     void MeasLoop();
     void SwitchPosition();
     void WaitPositionDevices();

@@ -73,6 +73,8 @@ void SigFlow::Reset()
     // Connections point at the nodes and steppers: they go first.
     connections_.clear();
     steppers_.clear();
+    // The banks read the channel nodes.
+    banks_.clear();
     for (auto& channel : channels_)
         channel.reset();
     dcValues_.reset();
@@ -156,8 +158,51 @@ const double* SigFlow::GetDcValues(int32_t channel)
         if (block_ != nullptr)
             dcValues_->values = block_->dcValues;
         dcValues_->triggered = triggered_;
+        dcValues_->fresh = triggered_ ? 1 : 0;
     }
     return &dcValues_->values[static_cast<size_t>(channel)];
+}
+
+const uint8_t* SigFlow::GetDcFresh()
+{
+    if (!dcValues_)
+        GetDcValues(0);
+    return &dcValues_->fresh;
+}
+
+const SignalAnalysis::OctaveFilterBank*
+SigFlow::GetOctaveBank(int channel, const SignalAnalysis::OctaveBankSettings& settings)
+{
+    if (channel < 0 || channel >= SigBlock::kChannels)
+        return nullptr;
+    SigInputRequest request;
+    request.filter.channel = static_cast<uint8_t>(channel);
+    return GetOctaveBank(request, settings);
+}
+
+const SignalAnalysis::OctaveFilterBank*
+SigFlow::GetOctaveBank(const SigInputRequest& request, const SignalAnalysis::OctaveBankSettings& settings)
+{
+    SigInputRequest input = request;
+    input.filter.fs = settings.sampleRate;
+    const SigConnection* connection = ConnectInput(input);
+    if (connection == nullptr)
+        return nullptr;
+    const FilterNode& node = *connection->first;
+    // The bank appends a fixed count of node samples per block: the node
+    // must give a whole number of them.
+    const int64_t scaled = int64_t(block_->steps) * node.ratioDen;
+    if (scaled % node.ratioNum != 0)
+        return nullptr;
+    const auto length = static_cast<int>(scaled / node.ratioNum);
+    for (const auto& bank : banks_)
+        if (bank->Matches(node.data, length, settings))
+            return bank.get();
+    auto bank = std::make_unique<SignalAnalysis::OctaveFilterBank>();
+    if (!bank->Init(node.data, length, settings))
+        return nullptr;
+    banks_.push_back(std::move(bank));
+    return banks_.back().get();
 }
 
 float SigFlow::GetSettleSeconds() const
@@ -166,6 +211,8 @@ float SigFlow::GetSettleSeconds() const
     for (const auto& channel : channels_)
         if (channel)
             seconds = std::max(seconds, channel->SettlingTime());
+    for (const auto& bank : banks_)
+        seconds = std::max(seconds, bank->GetSettleSeconds());
     return seconds;
 }
 
@@ -190,9 +237,12 @@ void SigFlow::BeginBlock()
     if (dcValues_) {
         dcValues_->values = block_->dcValues;
         dcValues_->triggered = triggered_;
+        dcValues_->fresh = triggered_ ? 1 : 0;
     }
     for (SigStepper& stepper : steppers_)
         stepper.Restart();
+    for (const auto& bank : banks_)
+        bank->Process();
     blockSpeed_ = block_->speed;
 }
 

@@ -6,8 +6,8 @@
 // that input, with the trigger marks lined up with it, step by step through
 // every block. Processors asking for the same input share one connection,
 // and each channel is filtered and decimated once however many processors
-// read it. The hub also keeps the module's DC values for the processors
-// that read them.
+// read it. The hub also runs the octave filter banks and keeps the module's
+// DC values for the processors that read them (SignalInputs).
 //
 // No lock: the module's measuring thread uses the hub only, Init and the
 // connect calls while the processors are prepared, BeginBlock and NextStep
@@ -20,6 +20,8 @@
 #include <vector>
 
 #include "dsp/filterbank.h"
+#include "dsp/octavebank.h"
+#include "dsp/processors/signalinputs.h"
 #include "dsp/triggerconnector.h"
 
 class ModulSettings;
@@ -94,9 +96,10 @@ struct SigInputRequest {
 struct SigDcValues {
     std::array<double, SigBlock::kChannels> values{};
     bool triggered = false;
+    uint8_t fresh = 0; // `triggered` as the processors' update flag
 };
 
-class SigFlow
+class SigFlow : public SignalAnalysis::SignalInputs
 {
   public:
     // The limits of the filter frequencies of a request, in Hz: the lowest
@@ -129,6 +132,19 @@ class SigFlow
     // channel.
     const double* GetDcValues(int32_t channel);
     const SigDcValues* DcValues() const { return dcValues_.get(); }
+    // Connects the channel's input at the settings' rate, then the bank
+    // over it with these settings (one per distinct input, block length and
+    // settings, made on first demand); null when the input cannot be
+    // connected or the bank cannot be initialised.
+    const SignalAnalysis::OctaveFilterBank* GetOctaveBank(const SigInputRequest& request,
+                                                          const SignalAnalysis::OctaveBankSettings& settings);
+    size_t BankCount() const { return banks_.size(); }
+
+    // SignalInputs: the processors' view of the banks and DC values.
+    const SignalAnalysis::OctaveFilterBank*
+    GetOctaveBank(int channel, const SignalAnalysis::OctaveBankSettings& settings) override;
+    const double* GetDcValue(int channel) override { return GetDcValues(channel); }
+    const uint8_t* GetDcFresh() override;
 
     int32_t GetSampleRate() const { return block_ ? block_->sampleRate : 0; }
     // Seconds the filter stages need to settle; at least 1.
@@ -170,6 +186,7 @@ class SigFlow
     std::list<SigStepper> steppers_; // connections point at them
     std::vector<std::unique_ptr<SigConnection>> connections_;
     TriggerConnectorPool markAligner_;
+    std::vector<std::unique_ptr<SignalAnalysis::OctaveFilterBank>> banks_;
     std::unique_ptr<SigDcValues> dcValues_;
     int32_t stepCount_ = 0;
 };

@@ -256,6 +256,7 @@ SpectrumSpeedSource::SpectrumSpeedSource(DataProcessorSpec& processor,
     : processor_(processor), interval_(std::move(interval)), minPeak_(minPeak)
 {
     processor_.AddSpectrumListener(this);
+    processor_.AddReadingEndCallback([this](const ReadingHeader& header) { OnReadingEnd(header); });
     // A processor prepared already hands its lines over now.
     if (processor_.Lines() > 0)
         SetSpectrum(processor_.Amplitude(), processor_.Lines());
@@ -273,6 +274,8 @@ void SpectrumSpeedSource::OnSpectrum()
 {
     if (!finder_)
         return;
+    lastReading_ = processor_.RecordCounter();
+    hasSpectrum_ = true;
     double low = 0.0;
     double high = 0.0;
     interval_->GetInterval(low, high);
@@ -280,6 +283,16 @@ void SpectrumSpeedSource::OnSpectrum()
     if (f == 0.0)
         f = interval_->GetFallbackSpeed();
     Store(f);
+}
+
+void SpectrumSpeedSource::OnReadingEnd(const ReadingHeader& header)
+{
+    // The warning and error bits of the four channels.
+    constexpr uint32_t kTolerated = 0x1 | 0x2 | 0x10 | 0x2000000 | 0x4 | 0x8 | 0x20 | 0x4000000;
+    if (hasSpectrum_ && processor_.RecordCounter() == lastReading_)
+        return;
+    if ((header.status & ~kTolerated) != 0)
+        Invalidate();
 }
 
 } // namespace SignalAnalysis

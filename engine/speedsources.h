@@ -199,9 +199,15 @@ class SpectrumSpeedSource : public ValueBasedSpeedSource, public DataProcessorSp
     DataProcessorSpec* GetSpectrumProcessor() const override { return &processor_; }
     void SetSpectrum(const double* amplitude, int lines) override;
     void OnSpectrum() override;
+    // At the end of each of the processor's readings: a newer reading than
+    // the last spectrum taken that ends with a status beyond the warning
+    // and channel-error bits leaves the source without a speed.
+    void OnReadingEnd(const ReadingHeader& header);
 
   private:
     DataProcessorSpec& processor_;
+    uint32_t lastReading_ = 0; // the processor's record counter at the last spectrum
+    bool hasSpectrum_ = false;
     std::shared_ptr<SpeedInterval> interval_;
     double minPeak_;
     std::unique_ptr<PeakFinder> finder_;

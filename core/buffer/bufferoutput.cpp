@@ -156,6 +156,43 @@ void BufferOutput::SetBands(const double* bands, int n, double linearTotal, doub
     valueCount_ = count;
 }
 
+namespace
+{
+
+// n values into a node; a missing array gives zeros.
+void put_values(Signal& node, const double* values, size_t n)
+{
+    if (values == nullptr) {
+        node.ClearValues(n, 0);
+        return;
+    }
+    double* to = node.ResizeValues(n, 0);
+    std::copy(values, values + n, to);
+}
+
+} // namespace
+
+void BufferOutput::SetFrequencyResponse(const SignalAnalysis::FrequencyResponseArrays& arrays)
+{
+    auto* fresp = dynamic_cast<DataBufferFresp*>(&buffer_);
+    if (fresp == nullptr || arrays.lines < 0 || arrays.samples < 0)
+        return;
+    const auto lines = static_cast<size_t>(arrays.lines);
+    const auto samples = static_cast<size_t>(arrays.samples);
+    std::lock_guard<sys::CriticalSection> guard(buffer_.GetLock());
+    put_values(fresp->re, arrays.re, lines);
+    put_values(fresp->im, arrays.im, lines);
+    put_values(fresp->coh, arrays.coherence, lines);
+    put_values(fresp->tin, arrays.timeX, samples);
+    put_values(fresp->tout, arrays.timeY, samples);
+    put_values(fresp->ain, arrays.spectrumX, lines);
+    // The phase-referenced kind has no response spectrum of its own (its
+    // node stands in with the excitation's).
+    if (auto* frf = dynamic_cast<DataBufferFrf*>(fresp))
+        put_values(frf->aout, arrays.spectrumY, lines);
+    valueCount_ = static_cast<uint32_t>(lines);
+}
+
 void BufferOutput::SetProgress(int seconds)
 {
     std::lock_guard<sys::CriticalSection> guard(buffer_.GetLock());

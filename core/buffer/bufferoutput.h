@@ -42,6 +42,10 @@ class BufferOutput : public SignalAnalysis::ProcessorOutput
     void CountDensityValue(double value, bool first) override;
     void SetBands(const double* bands, int n, double linearTotal, double weightedTotal,
                   double overall) override;
+    // Of a frequency-response buffer: the real and imaginary parts and the
+    // coherence into its source nodes (magnitude and phase follow from its
+    // network), the two time blocks and the two auto spectra.
+    void SetFrequencyResponse(const SignalAnalysis::FrequencyResponseArrays& arrays) override;
     // The buffer's progress count (whole seconds of a long record).
     void SetProgress(int seconds) override;
     void StoreReading(const SignalAnalysis::ReadingHeader& header, bool complete, bool forced) override;

@@ -292,6 +292,9 @@ void DataProcessor::StoreReading(bool complete, bool forced)
     }
     if (output_)
         output_->StoreReading(header_, complete, forced);
+    if (complete)
+        for (const ReadingEnd& callback : readingEnd_)
+            callback(header_);
     ++recordCounter_;
     for (size_t i = 0; i < dependents_.size(); ++i)
         dependents_[i]->OnInputStored();

@@ -84,6 +84,8 @@ struct CellSettings {
     // The offset of the second DC channel of a centre-line cell (the first
     // is `offset`, the scales `scale` and `scale2`).
     double offset2 = 0.0;
+    // The module's local DC channels of DC (the first) and centre-line cells.
+    int dcChannels[2] = {0, 1};
     // Density cells: seconds of one density reading.
     double densitySeconds = 0.0;
     // Aps, PhaseShift, order-time and order-analyzer cells whose order
@@ -167,6 +169,7 @@ inline constexpr uint32_t kChannelErrorBits[4] = {0x4, 0x8, 0x20, 0x4000000};
 inline constexpr uint32_t kChannelWarningBits[4] = {0x1, 0x2, 0x10, 0x2000000};
 
 class DataProcessorDependent;
+class SignalInputs;
 
 inline constexpr uint32_t kStatusDisabled = 0x8000;
 inline constexpr uint32_t kStatusInitial = 0x40000;
@@ -180,6 +183,20 @@ class DataProcessor
     virtual ~DataProcessor();
     DataProcessor(const DataProcessor&) = delete;
     DataProcessor& operator=(const DataProcessor&) = delete;
+
+    // Before Init: the module's hub. A processor that reads hub inputs
+    // (octave banks, DC values) then passes Init without them and takes
+    // them at every Connect.
+    void SetInputs(SignalInputs* inputs) { hub_ = inputs; }
+    // At the start of every pass, once the hub is bound to the pass's block:
+    // takes the hub inputs of the module's local AC channel `channel` (and
+    // of the cell's DC channels) and prepares the processor for them; false
+    // when it cannot run in this pass.
+    virtual bool Connect(int channel)
+    {
+        (void)channel;
+        return true;
+    }
 
     // Checks the cell (CheckSensorAngles, then CheckTrigger), keeps the
     // output and prepares the processor; false when a check fails or the
@@ -230,6 +247,12 @@ class DataProcessor
     // Readings stored so far (complete or not): a dependent sees a new
     // reading when this changes.
     uint32_t RecordCounter() const { return recordCounter_; }
+
+    // Runs at the end of each reading (complete or ended), with the output
+    // locked and the reading's header; RecordCounter() is still the
+    // reading's own. The callee must outlive the processor or its readings.
+    using ReadingEnd = std::function<void(const ReadingHeader&)>;
+    void AddReadingEndCallback(ReadingEnd callback) { readingEnd_.push_back(std::move(callback)); }
 
     // The clock readings are timed with, in 100-ns units (the module's;
     // a steady clock unless set).
@@ -309,6 +332,7 @@ class DataProcessor
     }
 
     CellSettings cell_;
+    SignalInputs* hub_ = nullptr; // not owned; null: inputs set directly
     ProcessorOutput* output_ = nullptr;
     ReadingHeader header_;
     TriggerDelay gate_;
@@ -331,6 +355,7 @@ class DataProcessor
     // Dependents that read this processor's readings; each is told after
     // every stored reading (under the output's lock).
     std::vector<DataProcessorDependent*> dependents_;
+    std::vector<ReadingEnd> readingEnd_;
 };
 
 // Makes the processor of the cell's data type (MinMax cells: of their inner

@@ -20,6 +20,8 @@ bool DataProcessorDensity::Prepare()
         inner_ = factory_(inner, &tap_);
     } else {
         inner_ = CreateProcessor(inner);
+        if (inner_)
+            inner_->SetInputs(hub_);
         if (inner_ && !inner_->Init(&tap_))
             inner_.reset();
     }

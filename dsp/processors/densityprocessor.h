@@ -33,6 +33,9 @@ class DataProcessorDensity : public DataProcessor
     // buffer); null for nowhere.
     void SetInnerOutput(ProcessorOutput* output) { tap_.downstream = output; }
 
+    // Connects the inner processor (made without a factory, it reads the
+    // hub inputs given to this one).
+    bool Connect(int channel) override { return inner_ && inner_->Connect(channel); }
     void ProcessSample(double x, uint8_t mark) override;
     void Poll() override;
     bool IsIdle() const override { return inner_ ? inner_->IsIdle() : false; }

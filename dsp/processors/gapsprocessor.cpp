@@ -1,13 +1,28 @@
 #include "dsp/processors/gapsprocessor.h"
 
+#include "dsp/processors/signalinputs.h"
+
 #include <algorithm>
 
 namespace SignalAnalysis
 {
 
+bool DataProcessorGaps::Connect(int)
+{
+    if (hub_ == nullptr)
+        return dc1_ != nullptr;
+    dc1_ = hub_->GetDcValue(cell_.dcChannels[0]);
+    dc2_ = hub_->GetDcValue(cell_.dcChannels[1]);
+    updated_ = hub_->GetDcFresh();
+    return dc1_ != nullptr && dc2_ != nullptr && updated_ != nullptr && Prepare();
+}
+
 bool DataProcessorGaps::Prepare()
 {
-    if (!dc1_ || !dc2_ || !updated_)
+    // With hub inputs the values come at Connect; the settings are checked
+    // now.
+    const bool deferred = hub_ != nullptr && dc1_ == nullptr;
+    if (!deferred && (!dc1_ || !dc2_ || !updated_))
         return false;
     const auto n = uint32_t(std::max(cell_.averages, 1));
     average1_.Init(1, n, TimeAverager::Linear, false);

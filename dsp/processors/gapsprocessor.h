@@ -26,6 +26,8 @@ class DataProcessorGaps : public DataProcessor
         dc2_ = dc2;
         updated_ = updated;
     }
+    // Takes the values of the cell's two DC channels from the hub inputs.
+    bool Connect(int channel) override;
     void ProcessSample(double x, uint8_t mark) override;
     unsigned GetScalarCount() const override { return 1; }
 

@@ -1,5 +1,7 @@
 #include "dsp/processors/octaveprocessors.h"
 
+#include "dsp/processors/signalinputs.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -11,8 +13,22 @@ OctaveBankSettings octave_bank_settings(const CellSettings& cell)
     return {std::max(cell.octaves, 1) - 1, cell.octaveBands, cell.octaveRate};
 }
 
+bool OctaveBankProcessor::Connect(int channel)
+{
+    if (hub_ == nullptr)
+        return bank_ != nullptr;
+    bank_ = hub_->GetOctaveBank(channel, octave_bank_settings(cell_));
+    return bank_ != nullptr && Prepare();
+}
+
 bool OctaveBankProcessor::PrepareBank(bool weighted, bool bandsAveraged)
 {
+    // With hub inputs the bank comes at Connect, when the pass's block is
+    // known; until then the processor takes nothing.
+    if (!bank_ && hub_ != nullptr) {
+        gate_.Init(cell_.freeRunning, 0, 0);
+        return true;
+    }
     if (!bank_ || bank_->BandCount() <= 0)
         return false;
     const int bands = bank_->BandCount();

@@ -31,8 +31,11 @@ class OctaveBankProcessor : public DataProcessor
     using DataProcessor::DataProcessor;
 
     // Before Init: the bank of the cell's channel, read only; it must
-    // outlive the processor's measurement. Without one Init fails.
+    // outlive the processor's measurement. Without one (or hub inputs that
+    // give it at Connect) Init fails.
     void SetOctaveBank(const OctaveFilterBank* bank) { bank_ = bank; }
+    // Takes the bank of the channel from the hub inputs and prepares for it.
+    bool Connect(int channel) override;
 
     void ProcessSample(double x, uint8_t mark) override;
     unsigned GetScalarCount() const override { return 1; }

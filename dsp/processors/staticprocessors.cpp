@@ -1,5 +1,7 @@
 #include "dsp/processors/staticprocessors.h"
 
+#include "dsp/processors/signalinputs.h"
+
 #include <algorithm>
 #include <cfloat>
 
@@ -37,7 +39,19 @@ void StaticValueProcessor::Publish(double measured)
 
 bool DataProcessorDc::Prepare()
 {
+    // With hub inputs the value comes at Connect.
+    if (hub_ != nullptr && dc_ == nullptr)
+        return StaticValueProcessor::Prepare();
     return dc_ != nullptr && updated_ != nullptr && StaticValueProcessor::Prepare();
+}
+
+bool DataProcessorDc::Connect(int)
+{
+    if (hub_ == nullptr)
+        return dc_ != nullptr;
+    dc_ = hub_->GetDcValue(cell_.dcChannels[0]);
+    updated_ = hub_->GetDcFresh();
+    return dc_ != nullptr && updated_ != nullptr && Prepare();
 }
 
 void DataProcessorDc::ProcessSample(double, uint8_t)

@@ -54,6 +54,8 @@ class DataProcessorDc : public StaticValueProcessor
         dc_ = value;
         updated_ = updated;
     }
+    // Takes the value of the cell's DC channel from the hub inputs.
+    bool Connect(int channel) override;
     void ProcessSample(double x, uint8_t mark) override;
 
   protected:

@@ -27,6 +27,8 @@ bool DataProcessorUltrasound::Prepare()
             inner_[i] = factory_(i, inner, &taps_[i]);
         } else {
             inner_[i] = CreateProcessor(inner);
+            if (inner_[i])
+                inner_[i]->SetInputs(hub_);
             if (inner_[i] && !inner_[i]->Init(&taps_[i]))
                 inner_[i].reset();
         }
@@ -36,6 +38,11 @@ bool DataProcessorUltrasound::Prepare()
     gate_.Init(cell_.freeRunning, 0, 0);
     Restart();
     return true;
+}
+
+bool DataProcessorUltrasound::Connect(int channel)
+{
+    return inner_[0] && inner_[1] && inner_[0]->Connect(channel) && inner_[1]->Connect(channel);
 }
 
 void DataProcessorUltrasound::Restart()

@@ -34,6 +34,8 @@ class DataProcessorUltrasound : public DataProcessor
     // Before Init: where the readings of inner cell 0 or 1 go.
     void SetInnerOutput(int index, ProcessorOutput* output) { taps_[index & 1].downstream = output; }
 
+    // Connects both inner processors.
+    bool Connect(int channel) override;
     void ProcessSample(double x, uint8_t mark) override;
     void Poll() override;
     unsigned GetScalarCount() const override { return 2; }

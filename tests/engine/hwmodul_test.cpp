@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <thread>
+#include <tuple>
 
 #include "engine/meascountdown.h"
 #include "platform/sys/fakeclock.h"
@@ -169,6 +170,59 @@ TEST_F(HwModulTest, StopAskingTheProcessorsWaitsForTheReading)
     modul_.WaitLoopEnd();
     modul_.PollItems();
     EXPECT_FALSE(modul_.IsAlive());
+}
+
+TEST_F(HwModulTest, TriggerRecordBecomesTheTriggerInputAndSwitchesItsChannelOn)
+{
+    struct Case {
+        const char* name;
+        int32_t source;
+        uint8_t levelTacho;
+        uint8_t channel;
+        bool ok;
+        TriggerInput input; // external, tacho, manual, amplitude, channel, level, levelTacho, hysteresis
+        bool channelOn;
+    };
+    const Case cases[] = {
+        {"external", k7700::TRIGGER_EXTERNAL, 0, 2, true, {1, 0, 0, 0, 2, 0.5, 0, 0.25}, false},
+        {"manual sequential",
+         k7700::TRIGGER_MANUAL_SEQUENTIAL,
+         0,
+         2,
+         true,
+         {0, 0, 1, 0, 2, 0.5, 0, 0.25},
+         false},
+        {"amplitude", k7700::TRIGGER_AMPLITUDE, 0, 2, true, {0, 0, 0, 1, 2, 0.5, 0, 0.25}, true},
+        {"tacho from a level", k7700::TRIGGER_TACHO, 1, 3, true, {0, 1, 0, 0, 3, 0.5, 1, 0.25}, true},
+        {"amplitude beyond the module", k7700::TRIGGER_AMPLITUDE, 0, 6, false, {}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(Bind(R"({"AC1": {"type": "sine", "ampl": 1, "freq": 64}})"));
+        RecordingOutput output;
+        int32_t code = -1;
+        std::vector<CString> errors;
+        ASSERT_TRUE(modul_.AddMeas(spectrum(output), 0, code, errors));
+        modul.trigger.source = c.source;
+        modul.trigger.levelTacho = c.levelTacho;
+        modul.trigger.channel = c.channel;
+        modul.trigger.level = 0.5f;
+        modul.trigger.hysteresis = 0.25f;
+        ASSERT_EQ(modul_.EndInitialisation(errors), c.ok);
+        if (!c.ok) {
+            ASSERT_EQ(errors.size(), 1u);
+            EXPECT_STREQ(errors[0].GetString(), L"Record does not contain ac channel 7");
+            continue;
+        }
+        const TriggerInput& t = modul_.Trigger();
+        EXPECT_EQ(std::tie(t.external, t.tacho, t.manual, t.amplitude, t.channel, t.levelTacho),
+                  std::tie(c.input.external, c.input.tacho, c.input.manual, c.input.amplitude,
+                           c.input.channel, c.input.levelTacho));
+        EXPECT_EQ(t.level, 0.5);
+        EXPECT_EQ(t.hysteresis, 0.25);
+        EXPECT_EQ(modul_.SourceRequest().acOn[c.channel], c.channelOn);
+        EXPECT_TRUE(modul_.SourceRequest().acOn[0]) << "the processor's channel";
+    }
 }
 
 TEST_F(HwModulTest, RefusesStartModesItCannotFollow)

@@ -4,12 +4,15 @@
 
 #include <cmath>
 
+#include "core/base/datatype.h"
 #include "core/buffer/databuffer_kinds.h"
 #include "core/param/speedsource.h"
 #include "device/instrument/instrument.h"
 #include "device/instrument/instrumentsettings.h"
 #include "device/instrumentstatus.h"
+#include "dsp/coeffiles.h"
 #include "engine/meascountdown.h"
+#include "tests/dsp/chains.h"
 #include "tests/engine/engine_testutil.h"
 #include "tests/support/mainlog_capture.h"
 
@@ -170,6 +173,73 @@ TEST_F(MeasEngineTest, EachModuleFollowsTheSpeedSourceOfItsSettings)
     EXPECT_EQ(text.find("for modul 1"), std::string::npos);
 }
 
+// The bands of an octave spectrum as they are published.
+struct BandOutput : RecordingOutput {
+    void SetBands(const double* b, int n, double, double, double) override { bands.assign(b, b + n); }
+    std::vector<double> bands;
+};
+
+TEST_F(MeasEngineTest, OctaveLevelAndDcCellsTakeTheirInputsFromTheModulsHub)
+{
+    SetCoefDirectory(dsptest::shipped_coef_dir());
+    folder.Use(modul, R"({"AC1": {"type": "sine", "ampl": 1, "freq": 1000},
+                          "AC2": {"type": "sine", "ampl": 2, "freq": 1000},
+                          "DC1": {"type": "dc", "value": 1000}, "DC2": {"type": "dc", "value": -3000}})");
+    auto octave_cell = [](int type) {
+        SignalAnalysis::CellSettings cell;
+        cell.dataType = type;
+        cell.sampleRate = kRate;
+        cell.valueCount = 11;
+        cell.octaveBands = 1;
+        cell.octaves = 11;
+        cell.octaveRate = static_cast<int>(kRate); // top band 8 kHz: band 7 is centred on 1 kHz
+        return cell;
+    };
+    SignalAnalysis::CellSettings dc = overall_cell();
+    dc.dataType = k7700::DT_DC;
+    SignalAnalysis::CellSettings dc2 = dc;
+    dc2.dcChannels[0] = 1;
+    SignalAnalysis::CellSettings line = dc;
+    line.dataType = k7700::DT_CENTER_LINE;
+    line.valueCount = 4;
+    line.angleA = 0.0;
+    line.angleB = 90.0;
+    BandOutput octave;
+    RecordingOutput level1, level2, overall, dcValue1, dcValue2, gaps;
+    ASSERT_TRUE(Add(Meas(octave_cell(k7700::DT_OCTAVE_SPECTRUM), octave, 0)));
+    ASSERT_TRUE(Add(Meas(octave_cell(k7700::DT_SOUND_LEVEL), level1, 0)));
+    ASSERT_TRUE(Add(Meas(octave_cell(k7700::DT_SOUND_LEVEL), level2, 1)));
+    ASSERT_TRUE(Add(Meas(overall_cell(), overall, 0)));
+    ASSERT_TRUE(Add(Meas(dc, dcValue1)));
+    ASSERT_TRUE(Add(Meas(dc2, dcValue2)));
+    ASSERT_TRUE(Add(Meas(line, gaps)));
+    ASSERT_TRUE(engine.EndInitialisation(errors));
+    ASSERT_TRUE(engine.Start(errors));
+    while (engine.IsRunning())
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    engine.LockModuls();
+    const RecordingOutput* outputs[] = {&octave, &level1, &level2, &overall, &dcValue1, &dcValue2, &gaps};
+    for (const RecordingOutput* out : outputs)
+        ASSERT_FALSE(out->readings.empty());
+    ASSERT_EQ(octave.bands.size(), 11u);
+    EXPECT_EQ(std::max_element(octave.bands.begin(), octave.bands.end()) - octave.bands.begin(), 7);
+    // The bands hold the tone's energy: its RMS, as the overall value has it.
+    const double rms = overall.readings.back().value;
+    EXPECT_NEAR(level1.readings.back().value / rms, 1.0, 0.05);
+    EXPECT_NEAR(level2.readings.back().value / rms, 2.0, 0.1);
+    // Each DC cell reads its own channel; the centre line reads both.
+    const double v1 = dcValue1.readings.back().value;
+    const double v2 = dcValue2.readings.back().value;
+    EXPECT_GT(v1, 0.0);
+    EXPECT_NEAR(v2 / v1, -3.0, 0.01);
+    ASSERT_EQ(gaps.readings.back().values.size(), 4u);
+    EXPECT_DOUBLE_EQ(gaps.readings.back().values[0], v1);
+    EXPECT_DOUBLE_EQ(gaps.readings.back().values[1], v2);
+    engine.UnlockModuls();
+    engine.Close();
+    SetCoefDirectory(L"");
+}
+
 TEST_F(MeasEngineTest, StartStopAndRestartCyclesEndEveryWorker)
 {
     // A long spectrum keeps the module measuring until it is stopped.
@@ -306,6 +376,38 @@ TEST(MeasEngineBuffers, CellBuffersAreMeasuredOnTheModuleOfTheirChannel)
     ASSERT_TRUE(record.hasRecord);
     EXPECT_NEAR(record.maximum, 1.0, 0.02);
     EXPECT_FALSE(image->hasRecord);
+}
+
+TEST(MeasEngineBuffers, DcCellsAreMeasuredOnTheModuleOfTheirDcChannels)
+{
+    MainLogCapture log;
+    GeneratorFolder folder;
+    MultiplexerSettings mpx;
+    InstrumentInputSettings input;
+    Instrument instrument{NoFacts(), &mpx, &input};
+    instrument.InitCnt(2, 2);
+    ASSERT_NE(instrument.GetModul(1), nullptr);
+    folder.Use(*instrument.GetModul(1), R"({"DC1": {"type": "dc", "value": 1000},
+                                            "DC2": {"type": "dc", "value": -3000}})");
+    // The second DC channel of the second module.
+    const auto second = static_cast<uint8_t>(instrument.GetDcPerModul() + 1);
+    auto dc = buffer_of(cell_record(DT_DC, second), 21, L"dc");
+    ASSERT_NE(dc, nullptr);
+    MeasEngine engine;
+    engine.SetInstrument(&instrument);
+    std::vector<CString> errors, warnings;
+    int32_t code = -1;
+    ASSERT_TRUE(engine.AddMeas(dc.get(), {dc.get()}, code, errors, warnings)) << code;
+    ASSERT_EQ(engine.ModulCount(), 1u);
+    EXPECT_EQ(engine.Modul(0)->Modul(), instrument.GetModul(1));
+    ASSERT_TRUE(engine.EndInitialisation(errors));
+    ASSERT_TRUE(engine.Start(errors));
+    while (engine.IsRunning())
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    engine.Close();
+    auto& value = dynamic_cast<DataBufferStatic&>(*dc);
+    ASSERT_TRUE(value.hasRecord);
+    EXPECT_LT(value.value, 0.0) << "the second DC channel's value";
 }
 
 TEST(MeasEngineBuffers, BuffersThatCannotBeMeasuredAreRefusedWithTheirCode)

@@ -172,6 +172,7 @@ TEST_F(SigFlowTest, TriggerTypeDecidesWhichBlocksCountAndWhichMarksConnectionsSt
         flow_.BeginBlock();
         EXPECT_EQ(flow_.IsTriggered(), c.triggered);
         EXPECT_EQ(flow_.DcValues()->triggered, c.triggered);
+        EXPECT_EQ(*flow_.GetDcFresh(), c.triggered ? 1 : 0) << "the processors' update flag";
         EXPECT_EQ(*dc, 4.5);
         EXPECT_EQ(flow_.BlockSpeed(), 12.5);
         const uint8_t* start = input->StartMarks();
@@ -212,6 +213,69 @@ TEST_F(SigFlowTest, StepsDeliverEveryNodeSampleOnceInOrder)
     }
     // A node sample every ninth channel sample over the 7 blocks.
     EXPECT_NEAR(thirdTaken, 7 * kSteps / 9, 1);
+}
+
+TEST_F(SigFlowTest, OctaveBanksAreSharedPerInputAndSettingsAndRunOncePerBlock)
+{
+    using SignalAnalysis::OctaveBankSettings;
+    using SignalAnalysis::OctaveFilterBank;
+    flow_.Init(&block_, nullptr, 0, 0);
+    const OctaveBankSettings thirds{2, 3, kRate};
+    const OctaveFilterBank* bank = flow_.GetOctaveBank(1, thirds);
+    ASSERT_NE(bank, nullptr);
+    EXPECT_EQ(flow_.GetOctaveBank(1, thirds), bank);
+    const OctaveFilterBank* other = flow_.GetOctaveBank(2, thirds);
+    EXPECT_NE(other, nullptr);
+    EXPECT_NE(other, bank);
+    const OctaveFilterBank* octaves = flow_.GetOctaveBank(1, OctaveBankSettings{2, 1, kRate});
+    EXPECT_NE(octaves, nullptr);
+    EXPECT_NE(octaves, bank);
+    const OctaveFilterBank* half = flow_.GetOctaveBank(1, OctaveBankSettings{2, 3, kRate / 2});
+    ASSERT_NE(half, nullptr);
+    EXPECT_EQ(half->BufferLength(), kSteps / 2) << "over the decimated node";
+    EXPECT_EQ(flow_.BankCount(), 4u);
+    struct Refused {
+        const char* name;
+        int channel;
+        OctaveBankSettings settings;
+    };
+    const Refused refused[] = {
+        {"missing channel", 4, thirds},
+        {"five bands per octave", 1, {2, 5, kRate}},
+        {"a node that gives no whole count of samples per block", 1, {2, 3, kRate / 9}},
+    };
+    for (const Refused& r : refused) {
+        SCOPED_TRACE(r.name);
+        EXPECT_EQ(flow_.GetOctaveBank(r.channel, r.settings), nullptr);
+    }
+    EXPECT_EQ(flow_.BankCount(), 4u) << "a bank that cannot be made is not kept";
+
+    // The hub's bank follows a bank fed the channel's blocks directly.
+    std::vector<double> copy(kSteps, 0.0);
+    OctaveFilterBank direct;
+    ASSERT_TRUE(direct.Init(copy.data(), kSteps, thirds));
+    std::vector<double> expected(size_t(direct.BandCount()));
+    std::vector<double> levels(expected.size());
+    int updates = 0;
+    for (int b = 0; b < 5; ++b) {
+        NextBlock();
+        std::copy(samples_[1].begin(), samples_[1].end(), copy.begin());
+        flow_.BeginBlock();
+        while (flow_.NextStep()) {
+        }
+        direct.Process();
+        ASSERT_EQ(bank->Ready(), direct.Ready());
+        if (!direct.Ready())
+            continue;
+        ++updates;
+        direct.GetLevels(expected.data(), int(expected.size()));
+        bank->GetLevels(levels.data(), int(levels.size()));
+        EXPECT_EQ(levels, expected);
+    }
+    EXPECT_EQ(updates, 5) << "one buffer per block";
+    EXPECT_GE(flow_.GetSettleSeconds(), bank->GetSettleSeconds());
+    flow_.Reset();
+    EXPECT_EQ(flow_.BankCount(), 0u);
 }
 
 TEST_F(SigFlowTest, ABlockWithoutStepsEndsAtTheFirstNextStep)

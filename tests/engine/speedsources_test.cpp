@@ -316,6 +316,38 @@ TEST(SpectrumSpeedSource, TakesThePeakInsideItsInterval)
     }
 }
 
+TEST(SpectrumSpeedSource, AReadingEndingWithoutASpectrumAndWithAnErrorStatusTakesTheSpeed)
+{
+    RecordingOutput output;
+    auto made = SignalAnalysis::CreateProcessor(enginetest::spectrum_cell());
+    auto* processor = dynamic_cast<DataProcessorSpec*>(made.get());
+    ASSERT_NE(processor, nullptr);
+    SpectrumSpeedSource source(*processor, std::make_shared<SpeedIntervalValues>(200.0, 500.0), 0.01);
+    ASSERT_TRUE(processor->Init(&output));
+    std::vector<double> x(enginetest::kFrame);
+    for (size_t i = 0; i < x.size(); ++i)
+        x[i] = std::sin(2 * std::numbers::pi * 320.0 * double(i) / enginetest::kRate);
+    processor->StartReading();
+    processor->ProcessBlock(x.data(), nullptr, int(x.size()));
+    ASSERT_EQ(output.readings.size(), 1u);
+    EXPECT_TRUE(source.HasSpeed()) << "the reading that gave the spectrum keeps it";
+    EXPECT_NEAR(source.GetSpeed(0), 320.0, 0.5);
+
+    // The next reading is ended before it has a spectrum: disabled (0x8000).
+    processor->StartReading();
+    processor->Enable(false);
+    ASSERT_EQ(output.readings.size(), 2u);
+    EXPECT_NE(output.readings.back().header.status & kStatusDisabled, 0u);
+    EXPECT_FALSE(source.HasSpeed());
+    EXPECT_EQ(source.GetSpeed(0), 0.0);
+
+    // A new spectrum brings it back.
+    processor->StartReading();
+    processor->ProcessBlock(x.data(), nullptr, int(x.size()));
+    EXPECT_TRUE(source.HasSpeed());
+    EXPECT_NEAR(source.GetSpeed(0), 320.0, 0.5);
+}
+
 TEST(TachoPulseListener, TurnsRawPulsesIntoSpeeds)
 {
     auto target = std::make_shared<TachoSpeedSource>();

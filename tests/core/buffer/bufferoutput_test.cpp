@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <vector>
 
@@ -252,6 +253,76 @@ TEST(BufferOutput, GapsUltrasoundValuesAndDensityCounts)
     // Gaps offered to a density buffer are not taken.
     densityOut.SetRecordValues(values, 4);
     EXPECT_EQ(d.histogram.Total(), 1u);
+}
+
+// A response of `lines` lines and `samples` time samples whose arrays hold
+// distinct ramps, so a value in the wrong node shows.
+struct ResponseArrays {
+    explicit ResponseArrays(int lines, int samples)
+    {
+        for (int k = 0; k < 7; ++k) {
+            std::vector<double>& v = values[size_t(k)];
+            v.resize(size_t(k < 5 ? lines : samples));
+            for (size_t i = 0; i < v.size(); ++i)
+                v[i] = 100.0 * k + 0.5 * double(i);
+        }
+        arrays.re = values[0].data();
+        arrays.im = values[1].data();
+        arrays.coherence = values[2].data();
+        arrays.spectrumX = values[3].data();
+        arrays.spectrumY = values[4].data();
+        arrays.lines = lines;
+        arrays.timeX = values[5].data();
+        arrays.timeY = values[6].data();
+        arrays.samples = samples;
+    }
+    std::array<std::vector<double>, 7> values;
+    SignalAnalysis::FrequencyResponseArrays arrays;
+};
+
+TEST(BufferOutput, FrequencyResponseIsStoredAndReadBack)
+{
+    kr7test::TempDir dir;
+    DataCellTypeParam type = type_record(DT_FRESP);
+    type.params.fresp.lines = 400;
+    type.params.fresp.fmax = 1000.0f;
+    auto buffer = make_buffer(type);
+    BufferOutput output(*buffer, [] { return at(5); });
+    const int lines = 401;
+    ResponseArrays r(lines, 1024);
+    SignalAnalysis::ReadingHeader header;
+    header.averagesDone = 4;
+    output.Lock();
+    output.SetFrequencyResponse(r.arrays);
+    output.StoreReading(header, true, true);
+    output.Unlock();
+    auto& frf = dynamic_cast<DataBufferFrf&>(*buffer);
+    EXPECT_EQ(frf.header.valueCount, uint32_t(lines));
+    EXPECT_EQ(frf.header.readingsDone, 4u);
+    EXPECT_EQ(frf.tin.FindValues(0), r.values[5]);
+    EXPECT_EQ(frf.tout.FindValues(0), r.values[6]);
+    EXPECT_EQ(frf.ain.FindValues(0), r.values[3]);
+    EXPECT_EQ(frf.aout.FindValues(0), r.values[4]);
+
+    ASSERT_TRUE(buffer->Save(dir.path().wstring(), at(6), L""));
+    auto reader = make_buffer(type);
+    ASSERT_TRUE(reader->Open(dir.path().wstring(), L""));
+    ASSERT_EQ(reader->GetRecordCount(), 1u);
+    ASSERT_TRUE(reader->LoadRecord(0));
+    auto& back = dynamic_cast<DataBufferFresp&>(*reader);
+    EXPECT_EQ(back.re.FindValues(0), r.values[0]);
+    EXPECT_EQ(back.im.FindValues(0), r.values[1]);
+    EXPECT_EQ(back.coh.FindValues(0), r.values[2]);
+
+    // The phase-assigned spectrum has no response spectrum of its own.
+    type.params.fresp.frespResult = FRESP_RESULT_PAS;
+    auto pas = make_buffer(type);
+    BufferOutput pasOut(*pas);
+    pasOut.SetFrequencyResponse(r.arrays);
+    auto& p = dynamic_cast<DataBufferPas&>(*pas);
+    EXPECT_EQ(p.re.FindValues(0), r.values[0]);
+    EXPECT_EQ(p.ain.FindValues(0), r.values[3]);
+    EXPECT_EQ(p.GetAoutValues(0), nullptr);
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 
 #include "core/buffer/densityhistogram.h"
 #include "dsp/processors/staticprocessors.h"
+#include "tests/dsp/processors/arrayinputs.h"
 #include "tests/dsp/processors/recordingoutput.h"
 
 #include <gtest/gtest.h>
@@ -104,6 +105,39 @@ TEST_F(DensityOfDc, ASineGivesTheArcsineDistribution)
     // The densest classes lie just below the amplitude.
     const int top = k7700::DensityStep(out_.histogram).BandOf(2.99);
     EXPECT_GT(out_.histogram.positive[top], out_.histogram.positive[top - 3]);
+}
+
+TEST_F(DensityOfDc, TheInnerDcProcessorReadsTheHubInputsOfItsDensity)
+{
+    ArrayInputs inputs;
+    inputs.dc = {0.0, 0.0, 0.0, 0.0};
+    inputs.fresh = 1;
+    CellSettings cell;
+    cell.dataType = 34;
+    cell.innerType = 15;
+    cell.sampleRate = 1.0;
+    cell.densitySeconds = 4;
+    cell.dcChannels[0] = 1;
+    DataProcessorDensity p(cell);
+    p.SetInputs(&inputs);
+    ASSERT_TRUE(p.Init(&out_)) << "the inner DC value comes at Connect";
+    ASSERT_TRUE(p.Connect(0));
+    p.StartReading();
+    for (const double v : {1.0, 2.0, 4.0, 8.0}) {
+        inputs.dc[1] = v;
+        p.ProcessSample(0.0, 0);
+        p.Poll();
+    }
+    EXPECT_EQ(out_.histogram.Total(), 4u);
+    const k7700::DensityStep step(out_.histogram);
+    for (const double v : {1.0, 2.0, 4.0, 8.0})
+        EXPECT_GE(out_.histogram.positive[step.BandOf(v)], 1u) << v;
+
+    cell.dcChannels[0] = 7;
+    DataProcessorDensity beyond(cell);
+    beyond.SetInputs(&inputs);
+    ASSERT_TRUE(beyond.Init(nullptr));
+    EXPECT_FALSE(beyond.Connect(0));
 }
 
 TEST_F(DensityOfDc, GaussianNoiseGivesTheNormalDistribution)

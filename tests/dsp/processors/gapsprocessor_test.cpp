@@ -1,5 +1,6 @@
 #include "dsp/processors/gapsprocessor.h"
 
+#include "tests/dsp/processors/arrayinputs.h"
 #include "tests/dsp/processors/recordingoutput.h"
 
 #include <gtest/gtest.h>
@@ -114,6 +115,35 @@ TEST(GapsProcessor, WaitsForFreshValuesAndNeedsBothChannels)
     InitReport report;
     EXPECT_FALSE(missing.Init(nullptr, &report));
     EXPECT_EQ(report.errorCode, kInitErrorMeasSettings);
+}
+
+TEST(GapsProcessor, HubInputsGiveTheCellsDcChannelsAtConnect)
+{
+    ArrayInputs inputs;
+    inputs.dc = {10.0, 1.0, 20.0, 3.0};
+    CellSettings cell = centre_line(1, 0.0, 90.0);
+    cell.dcChannels[0] = 3;
+    cell.dcChannels[1] = 1;
+    DataProcessorGaps p(cell);
+    p.SetInputs(&inputs);
+    RecordingOutput out;
+    ASSERT_TRUE(p.Init(&out)) << "the values come at Connect";
+    ASSERT_TRUE(p.Connect(0));
+    p.StartReading();
+    p.ProcessSample(0.0, 0);
+    EXPECT_TRUE(out.readings.empty()) << "no fresh values yet";
+    inputs.fresh = 1;
+    p.ProcessSample(0.0, 0);
+    ASSERT_EQ(out.readings.size(), 1u);
+    EXPECT_EQ(out.readings[0].values[0], 2 * 3.0 - 1);
+    EXPECT_EQ(out.readings[0].values[1], 4 * 1.0 + 0.5);
+
+    CellSettings beyond = cell;
+    beyond.dcChannels[1] = 4;
+    DataProcessorGaps missing(beyond);
+    missing.SetInputs(&inputs);
+    ASSERT_TRUE(missing.Init(nullptr));
+    EXPECT_FALSE(missing.Connect(0)) << "the module has no fifth DC channel";
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 
 #include "dsp/coeffiles.h"
 #include "tests/dsp/chains.h"
+#include "tests/dsp/processors/arrayinputs.h"
 #include "tests/dsp/processors/recordingoutput.h"
 
 #include <gtest/gtest.h>
@@ -242,6 +243,31 @@ TEST_F(OctaveProcessors, OneBankUpdatePerEngineCycle)
     p->Poll();
     p->ProcessSample(0.0, 0);
     EXPECT_EQ(out.readings.size(), 2u);
+}
+
+TEST_F(OctaveProcessors, WithHubInputsTheBankComesAtEveryConnect)
+{
+    CellSettings cell = cell_of(20, 3, 64);
+    RecordingOutput out;
+    block_.assign(kBlock, 0.0);
+    ArrayInputs inputs;
+    auto p = CreateProcessor(cell);
+    ASSERT_NE(p, nullptr);
+    auto& octave = dynamic_cast<OctaveBankProcessor&>(*p);
+    p->SetInputs(&inputs);
+    ASSERT_TRUE(p->Init(&out)) << "the bank comes later";
+    EXPECT_FALSE(p->Connect(2)) << "no bank for the channel";
+    EXPECT_EQ(inputs.bankRequests, std::vector<int>{2});
+    ASSERT_TRUE(bank_.Init(block_.data(), kBlock, octave_bank_settings(cell)));
+    inputs.bank = &bank_;
+    inputs.bankInput = block_.data();
+    inputs.bankBlock = kBlock;
+    ASSERT_TRUE(p->Connect(2));
+    // Prepared for the bank it was given: as SoundLevelOfAToneAgainstItsWeighting.
+    EXPECT_EQ(octave.SmoothingLength(), 8u);
+    run(octave, steady(1000.0, 0.2), 8, 16);
+    ASSERT_EQ(out.readings.size(), 1u);
+    EXPECT_NEAR(db(out.readings[0].value / (0.2 / std::numbers::sqrt2)), 0.0, 0.1);
 }
 
 TEST_F(OctaveProcessors, WithoutABankTheCellIsRefused)

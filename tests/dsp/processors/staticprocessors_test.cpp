@@ -1,7 +1,8 @@
 #include "dsp/processors/staticprocessors.h"
 
 #include "dsp/pulsespeed.h"
-#include "recordingoutput.h"
+#include "tests/dsp/processors/arrayinputs.h"
+#include "tests/dsp/processors/recordingoutput.h"
 
 #include <gtest/gtest.h>
 
@@ -73,6 +74,33 @@ TEST(DcProcessor, AveragesScaledValuesOnePerPoll)
     }
     EXPECT_EQ(out.rawValues, (std::vector<double>{2.5, 4.5, 12.5}));
     EXPECT_TRUE(p.IsDone());
+}
+
+TEST(DcProcessor, HubInputsGiveTheCellsDcChannelAtEveryConnect)
+{
+    ArrayInputs inputs;
+    inputs.dc = {1.0, 2.0, 3.0, 4.0};
+    inputs.fresh = 1;
+    CellSettings cell = value_cell(15, 1, 1.0, 0.0);
+    cell.dcChannels[0] = 2;
+    DataProcessorDc p(cell);
+    p.SetInputs(&inputs);
+    RecordingOutput out;
+    ASSERT_TRUE(p.Init(&out)) << "the value comes at Connect";
+    p.StartReading();
+    p.ProcessSample(0.0, 0);
+    EXPECT_TRUE(out.readings.empty()) << "not connected";
+    ASSERT_TRUE(p.Connect(0));
+    p.StartReading();
+    p.ProcessSample(0.0, 0);
+    ASSERT_EQ(out.readings.size(), 1u);
+    EXPECT_EQ(out.readings[0].value, 3.0);
+
+    cell.dcChannels[0] = -1;
+    DataProcessorDc missing(cell);
+    missing.SetInputs(&inputs);
+    ASSERT_TRUE(missing.Init(nullptr));
+    EXPECT_FALSE(missing.Connect(0));
 }
 
 TEST(DcProcessor, WithoutASourceTheCellIsRefused)

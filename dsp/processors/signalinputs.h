@@ -1,0 +1,34 @@
+#pragma once
+// What a module's signal hub offers the processors that read more than the
+// samples of their channel: the shared octave filter banks and the module's
+// DC values. The hub lives in a higher layer and implements this; a
+// processor given one (DataProcessor::SetInputs) takes its inputs from it at
+// the start of every pass (DataProcessor::Connect), once the hub is bound to
+// the pass's block.
+
+#include <cstdint>
+
+namespace SignalAnalysis
+{
+
+class OctaveFilterBank;
+struct OctaveBankSettings;
+
+class SignalInputs
+{
+  public:
+    // The bank over the module's local AC channel with these settings,
+    // shared by every processor asking for the same; null when the channel
+    // or the settings cannot give one.
+    virtual const OctaveFilterBank* GetOctaveBank(int channel, const OctaveBankSettings& settings) = 0;
+    // The DC value of the module's local DC channel, updated every block;
+    // null for a channel the module does not have.
+    virtual const double* GetDcValue(int channel) = 0;
+    // 1 while the block's DC values are fresh (the block is triggered).
+    virtual const uint8_t* GetDcFresh() = 0;
+
+  protected:
+    ~SignalInputs() = default;
+};
+
+} // namespace SignalAnalysis
