@@ -152,4 +152,70 @@ TEST_F(BufferLink, SummariesFollowStoredAndRemovedRecords)
     EXPECT_EQ(reloaded.GetItem(4)->data.definition.last_value.values[0], 1.0);
 }
 
+TEST_F(BufferLink, ItemSettingsAndSummariesGoThroughTheProject)
+{
+    k7700_item meas = *project_.GetItem(4);
+    meas.data.definition.cell_type = type_record(DT_WIDEBAND);
+    ASSERT_EQ(project_.UpdateItem(meas, false), 0);
+    std::unique_ptr<DataBuffer> buffer(DataBuffer::Create(link_.GetItem(4), &link_));
+    ASSERT_NE(buffer, nullptr);
+    EXPECT_EQ(buffer->GetItem().options, project_.GetItem(4)->data.definition.options);
+
+    MeasOptions options = buffer->GetItem().options;
+    options.int9 = 42;
+    buffer->SetItemParams(options);
+    EXPECT_EQ(project_.GetItem(4)->data.definition.options.int9, 42);
+    EXPECT_FALSE(project_.IsStructureModified()); // told with the changed flag clear
+
+    Json::Value limits;
+    limits["level"] = 7.0;
+    buffer->ForwardToProject(limits, Json::Value());
+    EXPECT_EQ(project_.GetLimits(4)["level"].asDouble(), 7.0);
+    EXPECT_EQ(buffer->GetLimitsDefinition()["level"].asDouble(), 7.0);
+
+    // Two stored records: shown the newest, the graphs compare with the one
+    // before; shown the older one, with the newest.
+    auto& s = dynamic_cast<DataBufferStatic&>(*buffer);
+    const std::wstring data = project_data_dir(folder());
+    fs::create_directories(data);
+    for (int i = 1; i <= 2; ++i) {
+        s.value = 10.0 * i;
+        DataRecordHeader h = s.header;
+        h.readingsDone = 1;
+        ASSERT_TRUE(s.CommitRecord(h, true, false));
+        ASSERT_TRUE(s.Save(data, at(i), folder()));
+    }
+    EXPECT_EQ(buffer->GetSummary().values[0], 10.0);
+    ASSERT_TRUE(buffer->Open(data, folder()));
+    ASSERT_TRUE(buffer->LoadRecord(0));
+    EXPECT_EQ(buffer->GetSummary().values[0], 20.0);
+    EXPECT_TRUE(buffer->StoreItemInProject());
+    EXPECT_EQ(project_.GetItem(4)->data.definition.last_value.values[0], 20.0);
+
+    // A free buffer has no project to store into.
+    auto unowned = make_buffer(type_record(DT_WIDEBAND));
+    EXPECT_FALSE(unowned->StoreItemInProject());
+    unowned->ForwardToProject(limits, Json::Value()); // reaches nothing
+}
+
+TEST_F(BufferLink, ChildrenFromADefinitionAndDurationsForAPointsTrigger)
+{
+    MeasDefinition definition = MeasDefinition::Default();
+    definition.cell_type = time_type(8);
+    BufferPtr slot;
+    ReplaceChildFromDefinition(slot, definition, 12);
+    ASSERT_TRUE(slot);
+    EXPECT_NE(dynamic_cast<DataBufferTime*>(slot.Get()), nullptr);
+    EXPECT_EQ(slot.GetItem()->id, 12);
+    EXPECT_EQ(slot->project, nullptr);
+    EXPECT_EQ(slot.GetTypeParam()->params.time.samples, 8u);
+
+    // The trigger mode of a point's settings picks the averaging mode.
+    PointMeasSettings point;
+    for (uint32_t mode : {0u, 4u}) {
+        point.trig_mode = mode;
+        EXPECT_EQ(slot->GetChannelValue(point), slot->GetChannelValue(static_cast<int32_t>(mode)));
+    }
+}
+
 } // namespace
