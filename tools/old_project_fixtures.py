@@ -18,7 +18,8 @@ The tree:
   8 a second root (skipped)
   9 a record of kind 7 (no such kind)
 Beside them: images/Images_00004/shot.bmp, records/Records_00004/header,
-ref/Ref_00004.bin, references, notices/Notices_00003.txt and a folder
+ref/Ref_00004.bin, references, notices/Notices_00003.txt, a summary "info"
+(left behind, it is built afresh) and a folder
 "sub" holding an older script of one root (version 3, sub-version 1).
 
 Run with /usr/bin/python3 from the repository root.
@@ -113,6 +114,7 @@ def main():
     write(os.path.join(OUT, "records", "Records_00004", "header"), b"recorder header bytes")
     write(os.path.join(OUT, "ref", "Ref_00004.bin"), b"reference bytes")
     write(os.path.join(OUT, "references"), b"project references")
+    write(os.path.join(OUT, "info"), b"INFO older summary")
     write(os.path.join(OUT, "notices", "Notices_00003.txt"), b"check the coupling\r\n")
     write(os.path.join(OUT, "sub", "script"), struct.pack("<II", 3, 1) + item(1, "Sub", 1, 0))
 

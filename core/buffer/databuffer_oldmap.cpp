@@ -28,6 +28,35 @@ void store_doubles(DataBufferOld& old, const double* values, uint32_t n, uint32_
         old.SetDoubleAt(8 * (first + i), values[i]);
 }
 
+// The two doubles of a two-value layout, in member order.
+void load_pair(const DataBufferOld& old, double& first, double& second)
+{
+    first = old.DoubleAt(0);
+    second = old.DoubleAt(8);
+}
+
+void store_pair(DataBufferOld& old, double first, double second)
+{
+    old.SetDoubleAt(0, first);
+    old.SetDoubleAt(8, second);
+}
+
+// The plain value arrays (`values`) of Ceps and Spec: n doubles.
+template <class Kind> void values_to_old(Kind& buffer, DataBufferOld& old)
+{
+    const uint32_t count = buffer.currentHeader->valueCount; // packed: read by value
+    const uint32_t n = std::min(count, buffer.capacity);
+    old.Allocate(n);
+    store_doubles(old, buffer.values.data(), n);
+}
+
+template <class Kind> void values_from_old(Kind& buffer, const DataBufferOld& old)
+{
+    buffer.header.valueCount = old.count;
+    buffer.Allocate(old.count);
+    load_doubles(old, buffer.values.data(), old.count);
+}
+
 // n items of (status byte, double) from byte `at`.
 void load_items(const DataBufferOld& old, uint32_t at, uint8_t* status, double* values, uint32_t n)
 {
@@ -75,38 +104,32 @@ void DataBufferStatic::FromOldBuffer(const DataBufferOld& old)
 
 void DataBufferAps::ToOldBuffer(DataBufferOld& old)
 {
-    old.SetDoubleAt(0, amplitude);
-    old.SetDoubleAt(8, phase);
+    store_pair(old, amplitude, phase);
 }
 
 void DataBufferAps::FromOldBuffer(const DataBufferOld& old)
 {
-    amplitude = old.DoubleAt(0);
-    phase = old.DoubleAt(8);
+    load_pair(old, amplitude, phase);
 }
 
 void DataBufferGaps::ToOldBuffer(DataBufferOld& old)
 {
-    old.SetDoubleAt(0, gap1);
-    old.SetDoubleAt(8, gap2);
+    store_pair(old, gap1, gap2);
 }
 
 void DataBufferGaps::FromOldBuffer(const DataBufferOld& old)
 {
-    gap1 = old.DoubleAt(0);
-    gap2 = old.DoubleAt(8);
+    load_pair(old, gap1, gap2);
 }
 
 void DataBufferUltrasound::ToOldBuffer(DataBufferOld& old)
 {
-    old.SetDoubleAt(0, value1);
-    old.SetDoubleAt(8, value2);
+    store_pair(old, value1, value2);
 }
 
 void DataBufferUltrasound::FromOldBuffer(const DataBufferOld& old)
 {
-    value1 = old.DoubleAt(0);
-    value2 = old.DoubleAt(8);
+    load_pair(old, value1, value2);
 }
 
 void DataBufferPhaseShift::ToOldBuffer(DataBufferOld& old)
@@ -165,16 +188,12 @@ void DataBufferOrbit::FromOldBuffer(const DataBufferOld& old)
 
 void DataBufferCeps::ToOldBuffer(DataBufferOld& old)
 {
-    const uint32_t n = std::min(CurrentValueCount(), capacity);
-    old.Allocate(n);
-    store_doubles(old, values.data(), n);
+    values_to_old(*this, old);
 }
 
 void DataBufferCeps::FromOldBuffer(const DataBufferOld& old)
 {
-    header.valueCount = old.count;
-    Allocate(old.count);
-    load_doubles(old, values.data(), old.count);
+    values_from_old(*this, old);
 }
 
 void DataBufferOctave::ToOldBuffer(DataBufferOld& old)
@@ -194,16 +213,12 @@ void DataBufferOctave::FromOldBuffer(const DataBufferOld& old)
 
 void DataBufferSpec::ToOldBuffer(DataBufferOld& old)
 {
-    const uint32_t n = std::min(CurrentValueCount(), capacity);
-    old.Allocate(n);
-    store_doubles(old, values.data(), n);
+    values_to_old(*this, old);
 }
 
 void DataBufferSpec::FromOldBuffer(const DataBufferOld& old)
 {
-    header.valueCount = old.count;
-    Allocate(old.count);
-    load_doubles(old, values.data(), old.count);
+    values_from_old(*this, old);
 }
 
 void DataBufferOrda::ToOldBuffer(DataBufferOld& old)

@@ -302,17 +302,8 @@ int ScriptConverter::Run()
     }
     if (!delete_file(&error_, join_path(target, kMarkerName)))
         return kConvertMarkerRemains; // still marked: the next listing removes it
-    if (!move_file(&error_, source, back)) {
-        delete_path(target, nullptr);
-        return kConvertRenameFailed;
-    }
-    if (!move_file(&error_, target, source)) {
-        // The older project goes back to its name; the copy is dropped.
-        if (move_file(nullptr, back, source))
-            delete_path(target, nullptr);
-        return kConvertRenameFailed;
-    }
-    return 0;
+    // On a failed rename the older project keeps its name; the copy is dropped.
+    return swap_in_copy(&error_, source, target, back) ? 0 : kConvertRenameFailed;
 }
 
 bool ScriptConverter::ConvertFolder(const std::wstring& source, const std::wstring& target, bool subprojects)
@@ -378,9 +369,10 @@ bool ScriptConverter::CopyRest(const std::wstring& source, const std::wstring& t
             return true;
         const std::wstring& name = it.GetName();
         // The script and its companions are the older format; the data
-        // files were converted (what stays behind is kept in "_back").
+        // files were converted (what stays behind is kept in "_back"); the
+        // summary is built afresh from the new script when it is missing.
         if (name == script || name == script + kScriptBackupSuffix || name == script + kScriptDamagedSuffix ||
-            name == script + kTempSuffix || name == kDataFolder || name == kMarkerName)
+            name == script + kTempSuffix || name == kDataFolder || name == kMarkerName || name == kInfoName)
             continue;
         const std::wstring from = join_path(source, name);
         const std::wstring to = join_path(target, name);

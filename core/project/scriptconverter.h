@@ -12,7 +12,8 @@
 // (a failed second rename moves it back), so the user never loses the
 // project. What the older folder holds beside the script and the data files
 // (pictures, recorder records, references, notices, further folders) is
-// copied over as it is.
+// copied over as it is; the project summary "info" is left to be built
+// afresh from the new script.
 //
 // An older measurement of a type that has no current form (5 and 8) is kept
 // with the default definition and no records; its data stay in the "_back"

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <initializer_list>
 #include <memory>
 #include <string>
 
@@ -31,6 +32,29 @@ class BufferLink : public ::testing::Test
         ASSERT_EQ(project_.SaveAs(dir_.path().wstring(), L"proj"), 0);
     }
     std::wstring folder() const { return (dir_.path() / "proj").wstring(); }
+    // Item 4 as an overall-value measurement, and its buffer.
+    std::unique_ptr<DataBuffer> ValueBuffer()
+    {
+        k7700_item meas = *project_.GetItem(4);
+        meas.data.definition.cell_type = type_record(DT_WIDEBAND);
+        EXPECT_EQ(project_.UpdateItem(meas, false), 0);
+        return std::unique_ptr<DataBuffer>(DataBuffer::Create(link_.GetItem(4), &link_));
+    }
+    // One stored record per value, at 1, 2, ... seconds.
+    void StoreValues(DataBuffer& buffer, std::initializer_list<double> values)
+    {
+        auto& s = dynamic_cast<DataBufferStatic&>(buffer);
+        const std::wstring data = project_data_dir(folder());
+        fs::create_directories(data);
+        int64_t seconds = 0;
+        for (double v : values) {
+            s.value = v;
+            DataRecordHeader h = s.header;
+            h.readingsDone = 1;
+            ASSERT_TRUE(s.CommitRecord(h, true, false));
+            ASSERT_TRUE(s.Save(data, at(++seconds), folder()));
+        }
+    }
 
     kr7test::TempDir dir_;
     ProjectAnalyser project_;
@@ -114,21 +138,10 @@ TEST_F(BufferLink, SpeedRangeAndLimitsOfTheItemReachTheBuffer)
 
 TEST_F(BufferLink, SummariesFollowStoredAndRemovedRecords)
 {
-    k7700_item meas = *project_.GetItem(4);
-    meas.data.definition.cell_type = type_record(DT_WIDEBAND);
-    ASSERT_EQ(project_.UpdateItem(meas, false), 0);
-    std::unique_ptr<DataBuffer> buffer(DataBuffer::Create(link_.GetItem(4), &link_));
+    std::unique_ptr<DataBuffer> buffer = ValueBuffer();
     ASSERT_NE(buffer, nullptr);
-    auto& s = dynamic_cast<DataBufferStatic&>(*buffer);
+    StoreValues(*buffer, {1.0, 2.0, 3.0});
     const std::wstring data = project_data_dir(folder());
-    fs::create_directories(data);
-    for (int i = 1; i <= 3; ++i) {
-        s.value = i;
-        DataRecordHeader h = s.header;
-        h.readingsDone = 1;
-        ASSERT_TRUE(s.CommitRecord(h, true, false));
-        ASSERT_TRUE(s.Save(data, at(i), folder()));
-    }
     const auto definition = [&]() -> const MeasDefinition& { return project_.GetItem(4)->data.definition; };
     EXPECT_EQ(definition().last_value.values[0], 3.0);
     ASSERT_NE(definition().previous_value, nullptr);
@@ -154,10 +167,7 @@ TEST_F(BufferLink, SummariesFollowStoredAndRemovedRecords)
 
 TEST_F(BufferLink, ItemSettingsAndSummariesGoThroughTheProject)
 {
-    k7700_item meas = *project_.GetItem(4);
-    meas.data.definition.cell_type = type_record(DT_WIDEBAND);
-    ASSERT_EQ(project_.UpdateItem(meas, false), 0);
-    std::unique_ptr<DataBuffer> buffer(DataBuffer::Create(link_.GetItem(4), &link_));
+    std::unique_ptr<DataBuffer> buffer = ValueBuffer();
     ASSERT_NE(buffer, nullptr);
     EXPECT_EQ(buffer->GetItem().options, project_.GetItem(4)->data.definition.options);
 
@@ -175,18 +185,9 @@ TEST_F(BufferLink, ItemSettingsAndSummariesGoThroughTheProject)
 
     // Two stored records: shown the newest, the graphs compare with the one
     // before; shown the older one, with the newest.
-    auto& s = dynamic_cast<DataBufferStatic&>(*buffer);
-    const std::wstring data = project_data_dir(folder());
-    fs::create_directories(data);
-    for (int i = 1; i <= 2; ++i) {
-        s.value = 10.0 * i;
-        DataRecordHeader h = s.header;
-        h.readingsDone = 1;
-        ASSERT_TRUE(s.CommitRecord(h, true, false));
-        ASSERT_TRUE(s.Save(data, at(i), folder()));
-    }
+    StoreValues(*buffer, {10.0, 20.0});
     EXPECT_EQ(buffer->GetSummary().values[0], 10.0);
-    ASSERT_TRUE(buffer->Open(data, folder()));
+    ASSERT_TRUE(buffer->Open(project_data_dir(folder()), folder()));
     ASSERT_TRUE(buffer->LoadRecord(0));
     EXPECT_EQ(buffer->GetSummary().values[0], 20.0);
     EXPECT_TRUE(buffer->StoreItemInProject());

@@ -101,7 +101,9 @@ TEST_F(OlderProject, EveryItemRecordPictureAndReferenceIsCarriedOver)
         EXPECT_EQ(kr7test::read_bytes(path("plant") / entry),
                   kr7test::read_bytes(path("plant_back") / entry));
     }
+    EXPECT_FALSE(fs::exists(path("plant") / "info")); // the older summary is built afresh
     const std::string sub = kr7test::read_bytes(path("plant") / "sub" / "script");
+
     ASSERT_GE(sub.size(), 8u);
     EXPECT_EQ(packed::load<uint32_t>(sub.data()), 5u);
 
