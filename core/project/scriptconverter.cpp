@@ -487,11 +487,17 @@ bool ScriptConverter::ConvertDataFile(const uint8_t* record, const k7700_item& i
     StreamFileBuffered in;
     if (!in.OpenRead(join_indexed_name(kDataFilePattern, packed::load<int32_t>(record), oldDataDir)))
         return true; // a measurement without records
+    const DataCellTypeParam& type = item.data.definition.cell_type;
+    const uint32_t n = type.GetValueCount();
+    // Every layout stores at least a byte per value: a value count beyond the
+    // file's length (a damaged definition) has no whole record to convert,
+    // and nothing is sized by it.
+    if (static_cast<int64_t>(n) > in.Size())
+        return true;
     StreamFileBuffered out;
     if (!out.OpenWrite(data_file_in(newDataDir, item.id)))
         return false;
 
-    const DataCellTypeParam& type = item.data.definition.cell_type;
     const MeasItem copy = ProjectBufferLink::ToMeasItem(item);
     std::unique_ptr<DataBuffer> buffer(DataBuffer::Create(&copy, nullptr));
     std::unique_ptr<DataBufferOld> old = DataBufferOld::Create(type.dataType, type.innerType);
@@ -517,12 +523,11 @@ bool ScriptConverter::ConvertDataFile(const uint8_t* record, const k7700_item& i
     }
     DirectoryEntry previous;
     bool firstWritten = false;
-    const uint32_t n = type.GetValueCount();
     auto* values = dynamic_cast<DataBufferStatic*>(buffer.get());
 
     uint8_t raw[kOldHeaderSize];
     for (;;) {
-        if (Cancelled() || !in.Read(raw, kOldHeaderSize))
+        if (Cancelled() || !in.Read(raw, kOldHeaderSize) || in.Size() - in.Tell() < static_cast<int64_t>(n))
             break;
         old->Allocate(n);
         if (!old->Read(in))

@@ -17,6 +17,7 @@
 #include "core/project/project.h"
 #include "core/project/projectbufferlink.h"
 #include "core/project/projectnames.h"
+#include "tests/core/project/project_testutil.h"
 #include "tests/support/fixtures.h"
 
 namespace
@@ -267,6 +268,21 @@ TEST_F(OlderProject, ALeftoverCopyIsNeitherReusedNorRemoved)
     EXPECT_EQ(converter.Run(), kConvertNoTarget);
     EXPECT_TRUE(fs::exists(path("plant_tmp") / "error.kr7"));
     EXPECT_EQ(kr7test::read_bytes(path("plant") / "script"), originalScript_);
+}
+
+TEST_F(OlderProject, AValueCountBeyondTheDataFileSizesNothing)
+{
+    // The time measurement (id 5, the fifth record) claims 2^28 samples.
+    std::string script = originalScript_;
+    const size_t samples = 8 + 4 * ScriptConverter::kOldItemSize + ScriptConverter::kOldKindPart + 36;
+    packed::store<uint32_t>(script.data() + samples, 1u << 28);
+    kr7test::write_bytes(path("plant") / "script", script);
+    projecttest::reset_largest_allocation();
+    ScriptConverter converter(root(), L"plant", nullptr);
+    EXPECT_EQ(converter.Run(), 0);
+    EXPECT_LT(projecttest::largest_allocation(), size_t{1} << 22); // a copy chunk at most
+    EXPECT_FALSE(fs::exists(path("plant") / "data" / "Data_00005.bin"));
+    EXPECT_TRUE(fs::exists(path("plant") / "data" / "Data_00004.bin")); // the others are converted
 }
 
 TEST_F(OlderProject, CancellingDropsTheCopy)
