@@ -175,16 +175,7 @@ int RecConverter::Run()
     // The old file goes aside first; when either rename fails the record
     // keeps its old file under its own name and the failure is reported.
     const std::wstring back = unique_name(directory_, name_ + L"_back");
-    if (!move_file(&error_, old, back)) {
-        delete_any(tmp, nullptr);
-        return kConvertDamaged;
-    }
-    if (!move_file(&error_, tmp, old)) {
-        if (move_file(nullptr, back, old))
-            delete_any(tmp, nullptr);
-        return kConvertDamaged;
-    }
-    return 0;
+    return swap_in_copy(&error_, old, tmp, back) ? 0 : kConvertDamaged;
 }
 
 bool RecConverter::Convert(const std::wstring& tmp)

@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "core/base/units.h"
 #include "platform/sys/sync.h"
 #include "platform/sys/wintime.h"
 
@@ -97,6 +98,9 @@ class TrendStore
     std::vector<double> row_maximum;
     std::vector<uint8_t> marks; // empty until AllocMarks; 1: saved
     std::string text;
+    // The unit of the values (a record trend: the cell's unit when it is
+    // rebuilt; none until then).
+    Unit unit;
 
   private:
     void ResetExtremes();

@@ -11,6 +11,7 @@
 
 #include <json/json.h>
 
+#include "core/base/measoptions.h"
 #include "core/celltype/datacelltype.h"
 #include "core/io/stream.h"
 #include "platform/sys/wintime.h"
@@ -65,6 +66,7 @@ struct MeasItem {
     // stands for none.
     ValueEntry previousSummary;
     FrespView frespView;
+    MeasOptions options; // the measurement and display options of the item
 };
 
 class IBufferProject
@@ -74,6 +76,19 @@ class IBufferProject
 
     // Replaces the project's item by the buffer's copy; 0 on success.
     virtual int32_t UpdateItem(const MeasItem& item, bool changed) = 0;
+    // Stores the buffer's copy as the project's item; `summaryOutOfDate`
+    // says that the item's summary belongs to another record than the one
+    // the buffer shows. 0 on success.
+    virtual int32_t StoreItem(const MeasItem& item, bool /*summaryOutOfDate*/)
+    {
+        return UpdateItem(item, false);
+    }
+    // The item's settings in the project's extension data: its "limits"
+    // entry and the alarms a new entry starts from.
+    virtual void SetItemSettings(int32_t /*id*/, const Json::Value& /*limits*/,
+                                 const Json::Value& /*defaultAlarms*/)
+    {
+    }
     // The project's own item with that id, or null.
     virtual const MeasItem* GetItem(int32_t id) = 0;
     // Folders kept beside the data file for the record of `time`: its

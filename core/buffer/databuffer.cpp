@@ -548,6 +548,39 @@ void DataBuffer::SetItemName(const std::wstring& name)
         project->UpdateItem(item, true);
 }
 
+const ValueEntry& DataBuffer::GetSummary()
+{
+    Guard guard(lock);
+    const bool newestElsewhere =
+        (item.summary.kind & 3) == 3 && (!hasRecord || !(currentHeader->time == item.summary.time));
+    return newestElsewhere ? item.summary : item.previousSummary;
+}
+
+bool DataBuffer::StoreItemInProject()
+{
+    Guard guard(lock);
+    if (!project)
+        return false;
+    const bool summaryOutOfDate =
+        (item.summary.kind & 3) == 3 && (!hasRecord || !(currentHeader->time == item.summary.time));
+    return project->StoreItem(item, summaryOutOfDate) == 0;
+}
+
+void DataBuffer::SetItemParams(const MeasOptions& params)
+{
+    Guard guard(lock);
+    item.options = params;
+    if (project)
+        project->UpdateItem(item, false);
+}
+
+void DataBuffer::ForwardToProject(const Json::Value& limits, const Json::Value& defaultAlarms)
+{
+    Guard guard(lock);
+    if (project)
+        project->SetItemSettings(item.id, limits, defaultAlarms);
+}
+
 bool DataBuffer::GetRecordTimeIfDifferent(sys::FILETIME& t)
 {
     Guard guard(lock);
@@ -781,6 +814,20 @@ bool DataBuffer::ReadPayload(uint32_t index, PayloadBlock& block)
     const DirectoryEntry* e = EntryAt(index);
     file.DropCache();
     return e && file.IsOpen() && block.Load(*e, file);
+}
+
+bool DataBuffer::GetSelection(int32_t& index, int32_t& first, int32_t& last)
+{
+    Guard guard(lock);
+    if (directory.found && directory.foundIndex >= 0 &&
+        static_cast<size_t>(directory.foundIndex) < directory.entries.size()) {
+        index = first = last = directory.foundIndex;
+        return true;
+    }
+    index = -1;
+    first = directory.below;
+    last = directory.above;
+    return false;
 }
 
 bool DataBuffer::RemoveLastRecord(const sys::FILETIME& t, const std::wstring& projectDirectory)

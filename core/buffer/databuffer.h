@@ -67,6 +67,7 @@ struct BorderSet {
 };
 
 class DataBuffer;
+class DataBufferOld;
 class Unit;
 // The value condition of the online monitoring (limits and their kind); a
 // buffer only keeps a pointer to it.
@@ -211,6 +212,14 @@ class DataBuffer
     // Loads the payload of directory entry `index` into the members; false
     // when it cannot be read (the values are then not to be shown).
     virtual bool ReadRecord(uint32_t index) = 0;
+    // The current record in the older flat form (core/buffer/databufferold.h):
+    // ToOldBuffer writes it into an object of the data type's layout (sized
+    // to the record first where the layout depends on the count);
+    // FromOldBuffer takes such an object over as the current record's values
+    // (setting the header's value count first for those layouts). Nothing for
+    // the classes without an older form.
+    virtual void ToOldBuffer(DataBufferOld&) {}
+    virtual void FromOldBuffer(const DataBufferOld&) {}
 
     virtual const double* GetExtraData() { return nullptr; }
     // Prepares derived values after a record became current.
@@ -254,6 +263,13 @@ class DataBuffer
     // the starts of two records, for an averaging mode.
     virtual double GetChannelValue(int32_t mode);
     virtual double GetChannelValueEx(int32_t mode);
+    // The same for the trigger mode of a measuring point's settings.
+    template <class PointSettings>
+    requires requires(const PointSettings& s) { s.trig_mode; }
+    double GetChannelValue(const PointSettings& settings)
+    {
+        return GetChannelValue(static_cast<int32_t>(settings.trig_mode));
+    }
     // Files a record keeps beside the data file (pictures), stored before
     // its record is written; false when they could not be stored.
     virtual bool StoreRecordFiles() { return true; }
@@ -362,6 +378,19 @@ class DataBuffer
     void NotifyProject(bool changed);
     void MarkItemHasData();
     void SetItemName(const std::wstring& name);
+    // The item in its project. GetSummary: the summary a value graph
+    // compares the current record with: the newest record's when it is
+    // complete and another record (or none) is current, else the summary of
+    // the record before the newest. StoreItemInProject: the item stored
+    // through the project's StoreItem, flagged out of date under the first
+    // condition of GetSummary; false without a project or when the project
+    // refuses it. SetItemParams: takes the options over and tells the
+    // project (changed flag clear). ForwardToProject: the item's settings
+    // in the project's extension data; nothing without a project.
+    const ValueEntry& GetSummary();
+    bool StoreItemInProject();
+    void SetItemParams(const MeasOptions& params);
+    void ForwardToProject(const Json::Value& limits, const Json::Value& defaultAlarms);
     // Copies the current record's time into t when it differs from it.
     bool GetRecordTimeIfDifferent(sys::FILETIME& t);
     void GetLiveTrendWindow(sys::FILETIME& from, sys::FILETIME& to, double& fromOffset, double& toOffset,
@@ -383,6 +412,10 @@ class DataBuffer
     bool LoadRecord(uint32_t index);
     void SelectRecordAt(const sys::FILETIME& t);
     bool ReadPayload(uint32_t index, PayloadBlock& block);
+    // After a search by time: the index of the record found and true;
+    // without one, index -1, the records before and after the time (-1 and
+    // the record count at the ends) and false.
+    bool GetSelection(int32_t& index, int32_t& first, int32_t& last);
     // Removes the newest stored record when its time is t. True when it was
     // removed, false when there was none of that time or the file could not
     // be cut.

@@ -59,6 +59,8 @@ class DataBufferStatic : public DataBuffer
     int32_t PayloadSize(uint32_t) override { return 8; }
     int32_t WritePayload(Stream& file) override;
     bool ReadRecord(uint32_t index) override;
+    void ToOldBuffer(DataBufferOld& old) override;
+    void FromOldBuffer(const DataBufferOld& old) override;
     void ResetExtra() override;
     void FillValueEntry(ValueEntry& entry, const DirectoryEntry& e) override;
     void FillValueEntry(ValueEntry& entry) override;
@@ -89,6 +91,8 @@ class DataBufferAps : public DataBuffer
     int32_t PayloadSize(uint32_t) override { return 16; }
     int32_t WritePayload(Stream& file) override;
     bool ReadRecord(uint32_t index) override;
+    void ToOldBuffer(DataBufferOld& old) override;
+    void FromOldBuffer(const DataBufferOld& old) override;
     void ResetExtra() override;
     void FillValueEntry(ValueEntry& entry, const DirectoryEntry& e) override;
     void FillValueEntry(ValueEntry& entry) override;
@@ -131,6 +135,8 @@ class DataBufferGaps : public DataBuffer
     int32_t PayloadSize(uint32_t) override { return 16; }
     int32_t WritePayload(Stream& file) override;
     bool ReadRecord(uint32_t index) override;
+    void ToOldBuffer(DataBufferOld& old) override;
+    void FromOldBuffer(const DataBufferOld& old) override;
     // The centre line of the two gaps, with the mounting angles of the first
     // two sensor-type records of the current record.
     void OnRecordLoaded() override;
@@ -165,6 +171,8 @@ class DataBufferPhaseShift : public DataBuffer
     int32_t PayloadSize(uint32_t) override { return 24; }
     int32_t WritePayload(Stream& file) override;
     bool ReadRecord(uint32_t index) override;
+    void ToOldBuffer(DataBufferOld& old) override;
+    void FromOldBuffer(const DataBufferOld& old) override;
     void ResetExtra() override;
     void FillValueEntry(ValueEntry& entry, const DirectoryEntry& e) override;
     void FillValueEntry(ValueEntry& entry) override;
@@ -188,6 +196,8 @@ class DataBufferUltrasound : public DataBuffer
     int32_t PayloadSize(uint32_t) override { return 16; }
     int32_t WritePayload(Stream& file) override;
     bool ReadRecord(uint32_t index) override;
+    void ToOldBuffer(DataBufferOld& old) override;
+    void FromOldBuffer(const DataBufferOld& old) override;
     void ResetExtra() override;
     void FillValueEntry(ValueEntry& entry, const DirectoryEntry& e) override;
     void FillValueEntry(ValueEntry& entry) override;
@@ -209,6 +219,8 @@ class DataBufferBinary : public DataBuffer
     int32_t PayloadSize(uint32_t) override { return 1; }
     int32_t WritePayload(Stream& file) override;
     bool ReadRecord(uint32_t index) override;
+    void ToOldBuffer(DataBufferOld& old) override;
+    void FromOldBuffer(const DataBufferOld& old) override;
     void ResetExtra() override { state = 0; }
     void FillValueEntry(ValueEntry& entry, const DirectoryEntry& e) override;
     void FillValueEntry(ValueEntry& entry) override;
@@ -234,6 +246,8 @@ class DataBufferTime : public DataBuffer
     uint64_t StoredValueBytes(uint32_t n) const override { return 9ull * n; }
     int32_t WritePayload(Stream& file) override;
     bool ReadRecord(uint32_t index) override;
+    void ToOldBuffer(DataBufferOld& old) override;
+    void FromOldBuffer(const DataBufferOld& old) override;
     void OnRecordLoaded() override;
     const double* GetExtraData() override { return values.data(); }
     const double* GetExtraValue() override { return values.data(); }
@@ -278,6 +292,8 @@ class DataBufferOrbit : public DataBuffer
     uint64_t StoredValueBytes(uint32_t n) const override { return 17ull * n; }
     int32_t WritePayload(Stream& file) override;
     bool ReadRecord(uint32_t index) override;
+    void ToOldBuffer(DataBufferOld& old) override;
+    void FromOldBuffer(const DataBufferOld& old) override;
     void OnRecordLoaded() override;
     const double* GetExtraData() override { return x.data(); }
     bool HasValueCount() const override { return true; }
@@ -309,6 +325,8 @@ class DataBufferCeps : public DataBuffer
     uint64_t StoredValueBytes(uint32_t n) const override { return 8ull * n; }
     int32_t WritePayload(Stream& file) override;
     bool ReadRecord(uint32_t index) override;
+    void ToOldBuffer(DataBufferOld& old) override;
+    void FromOldBuffer(const DataBufferOld& old) override;
     void OnRecordLoaded() override;
     const double* GetExtraData() override { return values.data(); }
     const double* GetExtraValue() override { return values.data(); }
@@ -335,6 +353,8 @@ class DataBufferOctave : public DataBuffer
     uint64_t StoredValueBytes(uint32_t n) const override { return 8ull * n + 24; }
     int32_t WritePayload(Stream& file) override;
     bool ReadRecord(uint32_t index) override;
+    void ToOldBuffer(DataBufferOld& old) override;
+    void FromOldBuffer(const DataBufferOld& old) override;
     const double* GetExtraData() override { return bands; }
     const double* GetExtraValue() override { return bands; }
     int32_t GetExtraValue2() override { return static_cast<int32_t>(currentHeader->valueCount); }
@@ -370,6 +390,8 @@ class DataBufferSpec : public DataBuffer
     uint64_t StoredValueBytes(uint32_t n) const override { return 8ull * n; }
     int32_t WritePayload(Stream& file) override;
     bool ReadRecord(uint32_t index) override;
+    void ToOldBuffer(DataBufferOld& old) override;
+    void FromOldBuffer(const DataBufferOld& old) override;
     void OnRecordLoaded() override;
     void ResetExtra() override;
     const double* GetExtraData() override { return values.data(); }
@@ -417,6 +439,8 @@ class DataBufferOrda : public DataBuffer
     int32_t PayloadSize(uint32_t n) override;
     int32_t WritePayload(Stream& file) override;
     bool ReadRecord(uint32_t index) override;
+    void ToOldBuffer(DataBufferOld& old) override;
+    void FromOldBuffer(const DataBufferOld& old) override;
     void OnRecordLoaded() override;
     void ResetExtra() override;
     const double* GetExtraData() override { return amplitudes; }
@@ -449,6 +473,8 @@ class DataBufferFOrbit : public DataBuffer
     int32_t PayloadSize(uint32_t) override { return 32 * kOrders; }
     int32_t WritePayload(Stream& file) override;
     bool ReadRecord(uint32_t index) override;
+    void ToOldBuffer(DataBufferOld& old) override;
+    void FromOldBuffer(const DataBufferOld& old) override;
     void OnRecordLoaded() override;
     void ResetExtra() override;
     const double* GetExtraData() override { return blocks[0]; }
@@ -486,6 +512,8 @@ class DataBufferFresp : public DataBuffer
     int32_t PayloadSize(uint32_t n) override { return static_cast<int32_t>(24 * n); }
     uint64_t StoredValueBytes(uint32_t n) const override { return 24ull * n; }
     int32_t WritePayload(Stream& file) override;
+    void ToOldBuffer(DataBufferOld& old) override;
+    void FromOldBuffer(const DataBufferOld& old) override;
     bool ReadRecord(uint32_t index) override;
     bool HasValueCount() const override { return true; }
     int32_t GetValueCountOf() override { return static_cast<int32_t>(currentHeader->valueCount); }
@@ -648,6 +676,8 @@ class DataBufferMerol : public DataBufferMerolVal
     int32_t PayloadSize(uint32_t) override { return kResultSize; }
     int32_t WritePayload(Stream& file) override;
     bool ReadRecord(uint32_t index) override;
+    void ToOldBuffer(DataBufferOld& old) override;
+    void FromOldBuffer(const DataBufferOld& old) override;
     void ResetExtra() override;
     const Unit* GetValueUnit(uint32_t index) override;
     void Resample(std::vector<double>& out, const std::vector<double>& in) override;
@@ -690,6 +720,8 @@ class DataBufferMca : public DataBuffer
     // Reads the result record, then plans the motor frequencies from the
     // record's supply frequency (the float at proc91) and speed.
     bool ReadRecord(uint32_t index) override;
+    void ToOldBuffer(DataBufferOld& old) override;
+    void FromOldBuffer(const DataBufferOld& old) override;
 
     // The motor's characteristic frequencies (Hz) from the supply (line)
     // frequency and the rotor speed (revolutions per second), with the pole
@@ -701,8 +733,9 @@ class DataBufferMca : public DataBuffer
     // list 0 and view, and the display ranges.
     void SetMotorFrequencies(double supply, double speed);
 
-    // Index 4 to 6: the three currents (A); 7 to 9: their phase angles
-    // (degree); none otherwise.
+    // The unit of a view index: 4 to 6 the three currents (A), 7 to 9 their
+    // phase angles (degree); null otherwise. GetValueUnit answers the same.
+    static const Unit* ViewUnit(int32_t viewIndex);
     const Unit* GetValueUnit(uint32_t index) override;
     // Zeroes the result record and clears all seven children.
     void ResetExtra() override;

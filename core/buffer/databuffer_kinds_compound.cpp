@@ -232,15 +232,20 @@ DataBufferMca::DataBufferMca()
     }
 }
 
-const Unit* DataBufferMca::GetValueUnit(uint32_t index)
+const Unit* DataBufferMca::ViewUnit(int32_t viewIndex)
 {
     static const Unit ampere(UNIT_AMPERE, kNoPrefix);
     static const Unit degrees(UNIT_DEGREE, kNoPrefix);
-    if (index >= 4 && index <= 6)
+    if (viewIndex >= 4 && viewIndex <= 6)
         return &ampere;
-    if (index >= 7 && index <= 9)
+    if (viewIndex >= 7 && viewIndex <= 9)
         return &degrees;
     return nullptr;
+}
+
+const Unit* DataBufferMca::GetValueUnit(uint32_t index)
+{
+    return index <= 9 ? ViewUnit(static_cast<int32_t>(index)) : nullptr;
 }
 
 void DataBufferMca::ResetExtra()

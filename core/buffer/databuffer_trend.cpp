@@ -72,6 +72,13 @@ double in_buffer_unit(double v, const DirectoryEntry& e, const DataCellTypeParam
     return v;
 }
 
+// The record trend takes the cell's unit (none when the type has none).
+void take_cell_unit(TrendStore& store, const DataCellTypeParam& type)
+{
+    const Unit* u = bufferinfo::unit(type);
+    store.unit = u != nullptr ? *u : Unit();
+}
+
 } // namespace
 
 // ------------------------------------------------------------------- base
@@ -152,6 +159,7 @@ void DataBufferStatic::AddToTrend()
 void DataBufferStatic::RebuildTrend()
 {
     Guard guard(lock);
+    take_cell_unit(*trendStore2, item.typeParam);
     for (const DirectoryEntry& e : directory.entries) {
         double v = stored(e, 0);
         ConvertLegacyLevel(v, e);
@@ -199,6 +207,7 @@ void DataBufferAps::AddToTrend()
 void DataBufferAps::RebuildTrend()
 {
     Guard guard(lock);
+    take_cell_unit(*trendStore2, item.typeParam);
     for (const DirectoryEntry& e : directory.entries) {
         const double a = in_buffer_unit(stored(e, 0), e, item.typeParam);
         const double p = stored(e, 1);
@@ -228,6 +237,7 @@ void DataBufferGaps::AddToTrend()
 void DataBufferGaps::RebuildTrend()
 {
     Guard guard(lock);
+    take_cell_unit(*trendStore2, item.typeParam);
     AnglePair pair;
     const Sensors none;
     for (const DirectoryEntry& e : directory.entries) {
@@ -290,6 +300,7 @@ void DataBufferOrda::AddToTrend()
 void DataBufferOrda::RebuildTrend()
 {
     Guard guard(lock);
+    take_cell_unit(*trendStore2, item.typeParam);
     double a[kOrders];
     double p[kOrders];
     for (const DirectoryEntry& e : directory.entries) {
@@ -328,6 +339,7 @@ void DataBufferFOrbit::AddToTrend()
 void DataBufferFOrbit::RebuildTrend()
 {
     Guard guard(lock);
+    take_cell_unit(*trendStore2, item.typeParam);
     double b[4][kOrders] = {};
     for (const DirectoryEntry& e : directory.entries) {
         // A record that cannot be reached keeps the values of the one

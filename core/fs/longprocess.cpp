@@ -5,6 +5,21 @@
 namespace k7700
 {
 
+bool swap_in_copy(FsError* err, const std::wstring& current, const std::wstring& copy,
+                  const std::wstring& back)
+{
+    if (!move_file(err, current, back)) {
+        delete_any(copy, nullptr);
+        return false;
+    }
+    if (!move_file(err, copy, current)) {
+        if (move_file(nullptr, back, current))
+            delete_any(copy, nullptr);
+        return false;
+    }
+    return true;
+}
+
 namespace
 {
 

@@ -23,6 +23,13 @@
 namespace k7700
 {
 
+// The last step of a conversion into a copy: `current` moves aside to `back`,
+// then the finished copy takes its name. When either rename fails, `current`
+// keeps (or gets back) its name, the copy is deleted, and the result is false
+// with `err` naming the failed rename.
+bool swap_in_copy(FsError* err, const std::wstring& current, const std::wstring& copy,
+                  const std::wstring& back);
+
 class LongProcess
 {
   public:

@@ -1,5 +1,6 @@
 #include "core/project/projectbufferlink.h"
 
+#include "core/buffer/databuffer.h"
 #include "core/project/project.h"
 #include "core/project/projectnames.h"
 #include "platform/sys/codepage.h"
@@ -19,6 +20,7 @@ MeasItem ProjectBufferLink::ToMeasItem(const k7700_item& item)
     copy.summary = item.data.definition.last_value;
     if (item.data.definition.previous_value)
         copy.previousSummary = *item.data.definition.previous_value;
+    copy.options = item.data.definition.options;
     return copy;
 }
 
@@ -43,6 +45,7 @@ int32_t ProjectBufferLink::UpdateItem(const MeasItem& item, bool changed)
     updated.data.definition.state = item.dataState;
     updated.data.definition.last_value = item.summary;
     updated.data.definition.SetPreviousValue(item.previousSummary);
+    updated.data.definition.options = item.options;
     return project_.UpdateItem(updated, changed);
 }
 
@@ -86,11 +89,27 @@ Json::Value ProjectBufferLink::GetLimits(int32_t id)
     return project_.GetLimits(id);
 }
 
+void ProjectBufferLink::SetItemSettings(int32_t id, const Json::Value& limits,
+                                        const Json::Value& defaultAlarms)
+{
+    project_.SetLimits(id, limits, defaultAlarms);
+}
+
 bool ProjectBufferLink::IsSpeedOutside(int32_t id, double speed)
 {
     const k7700_item* item = project_.GetItem(id);
     return item != nullptr && item->data.kind == ItemKind::Meas &&
            item->data.definition.IsSpeedOutside(speed);
+}
+
+void ReplaceChildFromDefinition(BufferPtr& slot, const MeasDefinition& definition, int32_t id)
+{
+    k7700_item child = k7700_item::Default();
+    child.data.kind = ItemKind::Meas;
+    child.data.definition = definition;
+    child.id = id;
+    child.parent = id;
+    DataBuffer::ReplaceChildWithItem(slot, ProjectBufferLink::ToMeasItem(child));
 }
 
 } // namespace k7700

@@ -13,8 +13,10 @@
 namespace k7700
 {
 
+class BufferPtr;
 class ProjectAnalyser;
 class k7700_item;
+struct MeasDefinition;
 
 class ProjectBufferLink : public IBufferProject
 {
@@ -39,6 +41,8 @@ class ProjectBufferLink : public IBufferProject
     Stream* GetReferenceStream(int32_t id) override;
     std::vector<std::wstring> GetBorderFiles(int32_t id) override;
     Json::Value GetLimits(int32_t id) override;
+    // The project's SetLimits of the item.
+    void SetItemSettings(int32_t id, const Json::Value& limits, const Json::Value& defaultAlarms) override;
     // Against the scaled bounds of the item's measurement definition; false
     // for an absent item.
     bool IsSpeedOutside(int32_t id, double speed) override;
@@ -47,5 +51,10 @@ class ProjectBufferLink : public IBufferProject
     ProjectAnalyser& project_;
     std::map<int32_t, MeasItem> copies_;
 };
+
+// An inner buffer of a compound buffer (no project) for a fresh measurement
+// item with the id that carries the definition; the buffer held in `slot`
+// is deleted first.
+void ReplaceChildFromDefinition(BufferPtr& slot, const MeasDefinition& definition, int32_t id);
 
 } // namespace k7700

@@ -274,6 +274,21 @@ bool ProjectRecorder::SeekPreview(uint64_t index)
     return preview_.SeekBegin(static_cast<int64_t>(index * static_cast<uint64_t>(GetPreviewPointSize())));
 }
 
+bool ProjectRecorder::HasLeadingBlockHeader()
+{
+    const uint64_t blockSize = info_.header.GetBlockSize();
+    if (!data_.IsOpen() || blockSize == 0)
+        return false;
+    // A block size from the header is trusted only as far as the file reaches.
+    const int64_t position = data_.Tell();
+    const int64_t size = data_.Size();
+    if (position < 0 || size < position || static_cast<uint64_t>(size - position) < blockSize)
+        return false;
+    std::vector<uint8_t> block(blockSize);
+    return data_.Read(block.data(), static_cast<uint32_t>(blockSize)) &&
+           header_at_start_only(block.data(), block.size());
+}
+
 uint64_t ProjectRecorder::GetCurrentBlock()
 {
     const uint64_t blockSize = info_.header.GetBlockSize();
@@ -315,9 +330,7 @@ int32_t ProjectRecorder::WriteTachoPulses(double frequency, double& actual)
         return stream_code(data_);
     // Leading or trailing block headers; a first block that cannot be read
     // counts as trailing.
-    std::vector<uint8_t> first(blockSize);
-    const bool leading = data_.SeekBegin(0) && data_.Read(first.data(), static_cast<uint32_t>(blockSize)) &&
-                         header_at_start_only(first.data(), first.size());
+    const bool leading = data_.SeekBegin(0) && HasLeadingBlockHeader();
     data_.error = 0;
     const uint64_t shift = leading ? kBlockHeaderSize : 0;
 

@@ -72,6 +72,9 @@ class ProjectRecorder : public Project
     bool ReadPreview(float* values, uint32_t count);
     bool SeekBlock(uint64_t index);
     bool SeekPreview(uint64_t index);
+    // Whether the block at the data stream's position carries its header in
+    // front of its groups; false when no whole block can be read there.
+    bool HasLeadingBlockHeader();
     uint64_t GetCurrentBlock();
     FILETIME GetCurrentTime();
 

@@ -131,18 +131,22 @@ TEST(BufferMca, ResultsUnitsAndReset)
     EXPECT_EQ(mca.GetLargestResult(), 2.5);
 
     struct UnitCase {
-        uint32_t index;
+        int32_t index;
         int32_t unit; // -1: none
     };
+    // The value units and the view units of the graphs are the same table.
     for (const UnitCase& u : {UnitCase{3, -1}, UnitCase{4, UNIT_AMPERE}, UnitCase{6, UNIT_AMPERE},
                               UnitCase{7, UNIT_DEGREE}, UnitCase{9, UNIT_DEGREE}, UnitCase{10, -1}}) {
-        const Unit* unit = mca.GetValueUnit(u.index);
-        if (u.unit < 0) {
-            EXPECT_EQ(unit, nullptr) << u.index;
-        } else {
-            ASSERT_TRUE(unit && unit->id == u.unit) << u.index;
+        for (const Unit* unit :
+             {mca.GetValueUnit(static_cast<uint32_t>(u.index)), DataBufferMca::ViewUnit(u.index)}) {
+            if (u.unit < 0) {
+                EXPECT_EQ(unit, nullptr) << u.index;
+            } else {
+                ASSERT_TRUE(unit && unit->id == u.unit && unit->prefix == kNoPrefix) << u.index;
+            }
         }
     }
+    EXPECT_EQ(DataBufferMca::ViewUnit(-1), nullptr);
 
     mca.GetPhaseShift(1)->hasRecord = 1;
     mca.GetMainSpectrum()->hasRecord = 1;

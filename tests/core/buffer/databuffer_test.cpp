@@ -643,6 +643,31 @@ TEST(BufferRecord, TypeChangeDuringAppendsIsStoredWithTheNextRecord)
     EXPECT_EQ(entries[1].typeRecord->params.time.avgnum, 5u);
 }
 
+TEST(BufferRecord, SelectionIsTheRecordFoundOrTheRecordsAroundTheTime)
+{
+    kr7test::TempDir dir;
+    auto buffer = make_buffer(time_type(4));
+    ASSERT_TRUE(buffer->OpenDataFileAppend(dir.path().wstring()));
+    for (int64_t s : {10, 20, 30})
+        ASSERT_TRUE(commit_time(*buffer, 1.0, s));
+    ASSERT_TRUE(buffer->Open(dir.path().wstring(), L""));
+    struct Case {
+        int64_t seconds;
+        bool single;
+        int32_t index, first, last;
+    };
+    for (const Case& c : {Case{20, true, 1, 1, 1}, Case{25, false, -1, 1, 2}, Case{5, false, -1, -1, 0},
+                          Case{35, false, -1, 2, 3}}) {
+        SCOPED_TRACE(c.seconds);
+        buffer->SelectRecordAt(at(c.seconds));
+        int32_t index = 99, first = 99, last = 99;
+        EXPECT_EQ(buffer->GetSelection(index, first, last), c.single);
+        EXPECT_EQ(index, c.index);
+        EXPECT_EQ(first, c.first);
+        EXPECT_EQ(last, c.last);
+    }
+}
+
 TEST(BufferRecord, ResampleStretchesWithTheLastValue)
 {
     auto buffer = make_buffer(time_type());

@@ -126,6 +126,7 @@ TEST(BufferTrend, RecordTrendOfStoredLevelsInTheBufferUnit)
     buffer->RebuildTrendFrom(at(0));
     ASSERT_NE(buffer->trendStore2, nullptr);
     EXPECT_EQ(buffer->trendStore2->capacity, 2u);
+    EXPECT_EQ(buffer->trendStore2->unit, level.params.octave.unit); // the values' unit
     EXPECT_EQ(buffer->GetTrendCount(), 1);
     const double scale = level.params.octave.unit.GetScale();
     EXPECT_NEAR(buffer->GetTrendSeries(0)[0], scale * std::pow(10.0, 94.0 / 20.0), 1e-9);

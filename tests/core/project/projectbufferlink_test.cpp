@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <initializer_list>
 #include <memory>
 #include <string>
 
@@ -31,6 +32,29 @@ class BufferLink : public ::testing::Test
         ASSERT_EQ(project_.SaveAs(dir_.path().wstring(), L"proj"), 0);
     }
     std::wstring folder() const { return (dir_.path() / "proj").wstring(); }
+    // Item 4 as an overall-value measurement, and its buffer.
+    std::unique_ptr<DataBuffer> ValueBuffer()
+    {
+        k7700_item meas = *project_.GetItem(4);
+        meas.data.definition.cell_type = type_record(DT_WIDEBAND);
+        EXPECT_EQ(project_.UpdateItem(meas, false), 0);
+        return std::unique_ptr<DataBuffer>(DataBuffer::Create(link_.GetItem(4), &link_));
+    }
+    // One stored record per value, at 1, 2, ... seconds.
+    void StoreValues(DataBuffer& buffer, std::initializer_list<double> values)
+    {
+        auto& s = dynamic_cast<DataBufferStatic&>(buffer);
+        const std::wstring data = project_data_dir(folder());
+        fs::create_directories(data);
+        int64_t seconds = 0;
+        for (double v : values) {
+            s.value = v;
+            DataRecordHeader h = s.header;
+            h.readingsDone = 1;
+            ASSERT_TRUE(s.CommitRecord(h, true, false));
+            ASSERT_TRUE(s.Save(data, at(++seconds), folder()));
+        }
+    }
 
     kr7test::TempDir dir_;
     ProjectAnalyser project_;
@@ -114,21 +138,10 @@ TEST_F(BufferLink, SpeedRangeAndLimitsOfTheItemReachTheBuffer)
 
 TEST_F(BufferLink, SummariesFollowStoredAndRemovedRecords)
 {
-    k7700_item meas = *project_.GetItem(4);
-    meas.data.definition.cell_type = type_record(DT_WIDEBAND);
-    ASSERT_EQ(project_.UpdateItem(meas, false), 0);
-    std::unique_ptr<DataBuffer> buffer(DataBuffer::Create(link_.GetItem(4), &link_));
+    std::unique_ptr<DataBuffer> buffer = ValueBuffer();
     ASSERT_NE(buffer, nullptr);
-    auto& s = dynamic_cast<DataBufferStatic&>(*buffer);
+    StoreValues(*buffer, {1.0, 2.0, 3.0});
     const std::wstring data = project_data_dir(folder());
-    fs::create_directories(data);
-    for (int i = 1; i <= 3; ++i) {
-        s.value = i;
-        DataRecordHeader h = s.header;
-        h.readingsDone = 1;
-        ASSERT_TRUE(s.CommitRecord(h, true, false));
-        ASSERT_TRUE(s.Save(data, at(i), folder()));
-    }
     const auto definition = [&]() -> const MeasDefinition& { return project_.GetItem(4)->data.definition; };
     EXPECT_EQ(definition().last_value.values[0], 3.0);
     ASSERT_NE(definition().previous_value, nullptr);
@@ -150,6 +163,60 @@ TEST_F(BufferLink, SummariesFollowStoredAndRemovedRecords)
     ProjectAnalyser reloaded;
     ASSERT_EQ(reloaded.Load(dir_.path().wstring(), L"proj", true), 0);
     EXPECT_EQ(reloaded.GetItem(4)->data.definition.last_value.values[0], 1.0);
+}
+
+TEST_F(BufferLink, ItemSettingsAndSummariesGoThroughTheProject)
+{
+    std::unique_ptr<DataBuffer> buffer = ValueBuffer();
+    ASSERT_NE(buffer, nullptr);
+    EXPECT_EQ(buffer->GetItem().options, project_.GetItem(4)->data.definition.options);
+
+    MeasOptions options = buffer->GetItem().options;
+    options.int9 = 42;
+    buffer->SetItemParams(options);
+    EXPECT_EQ(project_.GetItem(4)->data.definition.options.int9, 42);
+    EXPECT_FALSE(project_.IsStructureModified()); // told with the changed flag clear
+
+    Json::Value limits;
+    limits["level"] = 7.0;
+    buffer->ForwardToProject(limits, Json::Value());
+    EXPECT_EQ(project_.GetLimits(4)["level"].asDouble(), 7.0);
+    EXPECT_EQ(buffer->GetLimitsDefinition()["level"].asDouble(), 7.0);
+
+    // Two stored records: shown the newest, the graphs compare with the one
+    // before; shown the older one, with the newest.
+    StoreValues(*buffer, {10.0, 20.0});
+    EXPECT_EQ(buffer->GetSummary().values[0], 10.0);
+    ASSERT_TRUE(buffer->Open(project_data_dir(folder()), folder()));
+    ASSERT_TRUE(buffer->LoadRecord(0));
+    EXPECT_EQ(buffer->GetSummary().values[0], 20.0);
+    EXPECT_TRUE(buffer->StoreItemInProject());
+    EXPECT_EQ(project_.GetItem(4)->data.definition.last_value.values[0], 20.0);
+
+    // A free buffer has no project to store into.
+    auto unowned = make_buffer(type_record(DT_WIDEBAND));
+    EXPECT_FALSE(unowned->StoreItemInProject());
+    unowned->ForwardToProject(limits, Json::Value()); // reaches nothing
+}
+
+TEST_F(BufferLink, ChildrenFromADefinitionAndDurationsForAPointsTrigger)
+{
+    MeasDefinition definition = MeasDefinition::Default();
+    definition.cell_type = time_type(8);
+    BufferPtr slot;
+    ReplaceChildFromDefinition(slot, definition, 12);
+    ASSERT_TRUE(slot);
+    EXPECT_NE(dynamic_cast<DataBufferTime*>(slot.Get()), nullptr);
+    EXPECT_EQ(slot.GetItem()->id, 12);
+    EXPECT_EQ(slot->project, nullptr);
+    EXPECT_EQ(slot.GetTypeParam()->params.time.samples, 8u);
+
+    // The trigger mode of a point's settings picks the averaging mode.
+    PointMeasSettings point;
+    for (uint32_t mode : {0u, 4u}) {
+        point.trig_mode = mode;
+        EXPECT_EQ(slot->GetChannelValue(point), slot->GetChannelValue(static_cast<int32_t>(mode)));
+    }
 }
 
 } // namespace

@@ -266,6 +266,22 @@ TEST(ProjectRecorder, ChangeSpeedWritesARegularPulseTrain)
     }
 }
 
+TEST(ProjectRecorder, LeadingBlockHeaderIsTestedAtTheDataPosition)
+{
+    for (bool leading : {false, true}) {
+        SCOPED_TRACE(leading ? "leading" : "trailing");
+        TachoRecord r(true, leading, 2, 10);
+        ASSERT_EQ(r.rec.OpenData(), 0);
+        ASSERT_TRUE(r.rec.SeekBlock(1));
+        EXPECT_EQ(r.rec.HasLeadingBlockHeader(), leading);
+        EXPECT_EQ(r.rec.GetCurrentBlock(), 2u); // one whole block was read
+        // Only half a block remains: nothing to test.
+        EXPECT_FALSE(r.rec.HasLeadingBlockHeader());
+        r.rec.CloseData();
+        EXPECT_FALSE(r.rec.HasLeadingBlockHeader());
+    }
+}
+
 TEST(ProjectRecorder, ChangeSpeedReportsRecordsItCannotFinish)
 {
     double actual = 0.0;
