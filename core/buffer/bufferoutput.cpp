@@ -56,6 +56,28 @@ void BufferOutput::TrackMarkers(const SignalAnalysis::Signal& spectrum, unsigned
     }
 }
 
+void BufferOutput::SetOrbit(const double* probe1, const double* probe2, const double* first,
+                            const double* second, const uint8_t* marks, int n, double minimum, double maximum)
+{
+    auto* orbit = dynamic_cast<DataBufferOrbit*>(&buffer_);
+    if (orbit == nullptr || n < 0)
+        return;
+    const auto count = static_cast<uint32_t>(n);
+    std::lock_guard<sys::CriticalSection> guard(buffer_.GetLock());
+    orbit->Allocate(count);
+    std::copy(probe1, probe1 + count, orbit->x.begin());
+    std::copy(probe2, probe2 + count, orbit->y.begin());
+    std::copy(first, first + count, orbit->xDerived.begin());
+    std::copy(second, second + count, orbit->yDerived.begin());
+    if (marks != nullptr)
+        std::copy(marks, marks + count, orbit->statusBytes.begin());
+    else
+        std::fill(orbit->statusBytes.begin(), orbit->statusBytes.begin() + count, uint8_t{0});
+    orbit->minimum = minimum;
+    orbit->maximum = maximum;
+    valueCount_ = count;
+}
+
 void BufferOutput::SetTimeRecord(const double* samples, const uint8_t* marks, int n)
 {
     // A cepstrum is a record over quefrency, a time axis without marks.

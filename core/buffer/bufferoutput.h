@@ -10,13 +10,14 @@
 #include <vector>
 
 #include "core/buffer/databuffer.h"
+#include "dsp/processors/orbitprocessor.h"
 #include "dsp/processors/processoroutput.h"
 #include "platform/sys/wintime.h"
 
 namespace k7700
 {
 
-class BufferOutput : public SignalAnalysis::ProcessorOutput
+class BufferOutput : public SignalAnalysis::ProcessorOutput, public SignalAnalysis::OrbitRecordSink
 {
   public:
     using Clock = std::function<sys::FILETIME()>;
@@ -34,6 +35,9 @@ class BufferOutput : public SignalAnalysis::ProcessorOutput
     // peak there stays. Then the pairs of each set are mirrored.
     void TrackMarkers(const SignalAnalysis::Signal& spectrum, unsigned mode) override;
     void SetTimeRecord(const double* samples, const uint8_t* marks, int n) override;
+    // Of an orbit buffer: both probes, the two components and the marks.
+    void SetOrbit(const double* probe1, const double* probe2, const double* first, const double* second,
+                  const uint8_t* marks, int n, double minimum, double maximum) override;
     void SetValue(double value, double raw) override;
     // Of a centre-line buffer: gap 1, gap 2 and the two position components;
     // of an ultrasound buffer: its two values.

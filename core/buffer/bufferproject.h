@@ -49,6 +49,37 @@ struct FrespView {
     int32_t detection = 0; // 0: none chosen
 };
 
+// The display parameters of a measurement item that its graphs read: the
+// views, the cursor kinds, the amplitude scale and range, and the marks and
+// tables drawn over spectra and time signals.
+struct MeasParams {
+    int32_t spectrumCursorType = 0; // 0 single, 1 harmonic, 2 sideband, 3 delta
+    int32_t timeCursorType = 0;     // 0 single, 1 periodic, 2 delta
+    int32_t spectrumView = 0;       // 0 amplitude, 1 time signal, 2 phase
+    int32_t spectrumViews = 0;      // 0 amplitude, 1 cascade, 2 spectrograph, 3 phase
+    int32_t timeView = 0;           // 0 linear, 1 circular
+    int32_t orbitView = 0;          // 0 orbit, 1 channels A and B, 2 X and Y
+    uint8_t orbitChannel = 0;       // 1: the second channel of a pair
+    int32_t axisZ = 0;              // 0 time, 1 speed, 2 record order
+    int32_t orderZ = 0;             // 0 first record in front
+    int32_t timeAxisDegrees = 0;    // 1: time axes in degrees of rotation
+    int32_t lineStyle = 0;          // 1: spectra as discrete lines
+    uint8_t showBearingMarks = 0;
+    uint8_t showPeakTable = 0;
+    uint8_t showSynchTable = 0;
+    uint8_t speedPeriod = 0;
+    uint8_t ftfPeriod = 0;
+    uint8_t bsf2Period = 0;
+    uint8_t bpfoPeriod = 0;
+    uint8_t bpfiPeriod = 0;
+    int32_t detectType = 0;   // 1 peak, 2 peak-peak, 3 RMS; 0 the instrument default
+    int32_t xScale = 0;       // 0 linear, 1 logarithmic
+    int32_t scaleKind = 0;    // 0 linear, 1 logarithmic, 2 decibel
+    int32_t rangeMode = 1;    // 0 maximum hold, 1 automatic, 2 fixed
+    double fullScale = 10.0;  // upper end of the fixed range
+    double decibelSpan = 0.0; // 0: the axis default
+};
+
 // The buffer's copy of a measurement item of the project.
 struct MeasItem {
     int32_t GetId() const { return id; }
@@ -67,6 +98,7 @@ struct MeasItem {
     ValueEntry previousSummary;
     FrespView frespView;
     MeasOptions options; // the measurement and display options of the item
+    MeasParams measParams; // the display parameters the graphs read
 };
 
 class IBufferProject

@@ -368,6 +368,12 @@ class DataBufferOctave : public DataBuffer
     struct DisplayBand {
         double width = 0.0;
         int32_t index = 0;
+        // Where the octave graph's cursor stands, kept here so that it
+        // survives a new graph and a change of band resolution: the centre
+        // frequency of its band, and 0 a band, 1 the linear total, 2 the
+        // weighted total.
+        double cursorFrequency = 0.0;
+        int32_t cursorKind = 0;
     };
 
     DisplayBand displayBand;

@@ -242,3 +242,41 @@ void SignalWindowDynamic::DrawLevelPairCursor(CDC& dc, int x, double y1, double 
     if (Y(y2, py))
         HorizontalLine(dc, py, abscissa.pixelShift() + abscissa.pixelStart(), endX);
 }
+
+void SignalWindowDynamic::DrawPulseMarks(CDC& dc, CPen* pen, const uint8_t* marks, int first, int last)
+{
+    if (marks == nullptr)
+        return;
+    DcObjectsScope scope(dc, pen);
+    const int tick = std::max(4, plotRect.Height() / 20);
+    for (int i = first; i <= last; ++i) {
+        int px = 0;
+        if (marks[i] == 1 && X(i, px))
+            VerticalLine(dc, px, plotRect.top, plotRect.top + tick);
+    }
+}
+
+void SignalWindowDynamic::DrawArrowHead(CDC& dc, CPen* pen, CBrush* brush, double fromX, double fromY,
+                                        double x, double y, int size)
+{
+    int ax = 0, ay = 0, bx = 0, by = 0;
+    if (!X(fromX, ax) || !Y(fromY, ay) || !X(x, bx) || !Y(y, by))
+        return;
+    const double dx = bx - ax;
+    const double dy = by - ay;
+    const double length = std::hypot(dx, dy);
+    if (length < 1.0)
+        return;
+    const double ux = dx / length;
+    const double uy = dy / length;
+    const POINT head[3] = {
+        {bx, by},
+        {static_cast<int>(std::lround(bx - size * ux + size * 0.5 * uy)),
+         static_cast<int>(std::lround(by - size * uy - size * 0.5 * ux))},
+        {static_cast<int>(std::lround(bx - size * ux - size * 0.5 * uy)),
+         static_cast<int>(std::lround(by - size * uy + size * 0.5 * ux))},
+    };
+    DcObjectsScope scope(dc, pen);
+    dc.SelectObject(brush);
+    dc.Polygon(head, 3);
+}

@@ -35,6 +35,7 @@ namespace k7700
 class DataBuffer;
 struct DataCellTypeParam;
 struct DataRecordHeader;
+struct MeasParams;
 struct ViewRange;
 } // namespace k7700
 
@@ -133,6 +134,11 @@ class CGraph : public CWndDoubleBuffer
     void BuildSpeedValueText();
     void BuildAveragesText();
     static CString ValueWithUnit(const CString& value, const CString& unit);
+    // A value as the axis shows it (through its value transform); a result
+    // that is not finite has no value (DBL_MAX).
+    static double AxisValue(const Axe& axis, double value);
+    // AxisValue in the instrument's number format ("-" for no value).
+    static CString AxisValueText(const Axe& axis, double value);
 
     // ---- drawing pieces the graph classes call from DrawCurves
     void DrawTitle();
@@ -162,6 +168,11 @@ class CGraph : public CWndDoubleBuffer
     void ReadoutTime(const SignalWindowDynamic& window, int cursorLine, double value, const CString& name);
     void ReadoutTimeTotals(const SignalWindowDynamic& window, int cursorLine, double value,
                            const CString& name, double totalRms, double total0P);
+    // "t=; d=; f=<unit>; name=; <rmsName>=; <peakName>=": the cursor time,
+    // the second-cursor distance and the frequency of one such period.
+    void ReadoutSegment(const SignalWindowDynamic& window, int cursorLine, int width, double value,
+                        const CString& name, const wchar_t* rmsName, double rms, const wchar_t* peakName,
+                        double peak);
 
     // ---- the operations of the graph classes
     void Layout(int cx, int cy) override;
@@ -337,6 +348,14 @@ class CGraph : public CWndDoubleBuffer
     void DrawSelectionFrame();
     void DrawCentredMessage(const CString& text, COLORREF colour);
     void DrawUnitText();
+    // The display parameters of the buffer's item (the lock held).
+    const k7700::MeasParams& Params() const;
+    // The pen and brush of the colour of the graph's channel `index`.
+    CPen* ChannelPen(size_t index) const;
+    CBrush* ChannelBrush(size_t index) const;
+    // A unit text in the text font at the lower right or the upper left
+    // corner inside the plot.
+    void DrawTextAtCorner(SignalWindow& area, const CString& text, bool lowerRight);
     void NotifyCursorListeners();
 
   private:

@@ -3,7 +3,11 @@
 #include <algorithm>
 
 #include "core/buffer/databuffer.h"
+#include "core/celltype/windowops.h"
+#include "device/instrument/instrumentglobals.h"
+#include "dsp/overallstats.h"
 #include "text/sensortexts.h"
+#include "ui/theme.h"
 
 bool CGraphDynamic::Valid()
 {
@@ -39,6 +43,50 @@ bool CGraphDynamic::CanZoomOutX()
 {
     const k7700::ViewRange& w = Window();
     return Valid() && (w.lowest < w.first || w.last < w.highest);
+}
+
+void CGraphDynamic::BuildRecordTexts()
+{
+    BuildAveragesText();
+    BuildSpeedValueText();
+    BuildStatusText();
+}
+
+void CGraphDynamic::ClearRecordTexts()
+{
+    averagesText.Empty();
+    speedValueText.Empty();
+    statusText.Empty();
+}
+
+bool CGraphDynamic::HasUnitKind() const
+{
+    return buffer && buffer->viewKind != 0;
+}
+
+AxisMeasurement CGraphDynamic::AxisDescriptor() const
+{
+    const k7700::DataCellTypeParam& type = Type();
+    AxisMeasurement m;
+    if (const k7700::Unit* unit = type.GetDisplayUnit())
+        m.unit = *unit;
+    m.effectiveDataType = type.dataType;
+    m.deltaX = type.GetDeltaX();
+    m.windowNoiseBandwidth = k7700::window_noise_bandwidth(type.GetWindowType());
+    return m;
+}
+
+AxisDisplayParams CGraphDynamic::AxisParams() const
+{
+    const k7700::MeasParams& p = Params();
+    AxisDisplayParams a;
+    a.detectType = p.detectType;
+    a.defaultDetectType = GlobalSettings().GetDefaultDetection();
+    a.rangeMode = p.rangeMode;
+    a.fullScale = p.fullScale;
+    a.scaleKind = p.scaleKind;
+    a.decibelSpan = p.decibelSpan;
+    return a;
 }
 
 void CGraphDynamic::BuildHeader()
@@ -99,5 +147,108 @@ void CGraphDynamic::ApplyTrigger(Axe& axis, k7700::ViewRange& lineWindow, int lo
     if (trigger != lineWindow.spare) {
         lineWindow.cursor = std::clamp(trigger, lo, std::max(lo, hi));
         lineWindow.spare = trigger;
+    }
+}
+
+// ---------------------------------------------------- CGraphDynamicTimeOrbit
+
+int CGraphDynamicTimeOrbit::TimeCursorType() const
+{
+    return Params().timeCursorType;
+}
+
+bool CGraphDynamicTimeOrbit::CanMoveSegmentLeft()
+{
+    const int type = buffer ? TimeCursorType() : 0;
+    return Valid() && HasSegment() && (type == kTimeCursorPeriodic || type == kTimeCursorDelta) &&
+           Window().band > 1;
+}
+
+bool CGraphDynamicTimeOrbit::CanMoveSegmentRight()
+{
+    if (!Valid() || !HasSegment())
+        return false;
+    const k7700::ViewRange& w = Window();
+    switch (TimeCursorType()) {
+    case kTimeCursorPeriodic:
+        return w.band < w.highest;
+    case kTimeCursorDelta:
+        return w.cursor + w.band < w.highest;
+    default:
+        return false;
+    }
+}
+
+void CGraphDynamicTimeOrbit::MoveSegmentLeft(int step)
+{
+    const int type = TimeCursorType();
+    if (type != kTimeCursorPeriodic && type != kTimeCursorDelta)
+        return;
+    k7700::ViewRange& w = Window();
+    w.band = std::max(1, w.band - KeyStep(step));
+}
+
+void CGraphDynamicTimeOrbit::MoveSegmentRight(int step)
+{
+    k7700::ViewRange& w = Window();
+    switch (TimeCursorType()) {
+    case kTimeCursorPeriodic:
+        w.band = std::min(w.band + KeyStep(step), w.highest);
+        break;
+    case kTimeCursorDelta:
+        w.band = std::min(w.band + KeyStep(step), w.highest - w.cursor);
+        break;
+    default:
+        break;
+    }
+}
+
+int CGraphDynamicTimeOrbit::ChosenWidth()
+{
+    k7700::ViewRange& w = Window();
+    if (w.band <= 0)
+        w.band = std::max(1, buffer->GetDefaultBand());
+    return w.band;
+}
+
+void CGraphDynamicTimeOrbit::DrawSegmentReadout(SignalWindow2D& window, const double* values, double totRms,
+                                                double tot0P, const CString& name)
+{
+    k7700::ViewRange& w = Window();
+    if (values == nullptr || w.cursor < w.lowest || w.cursor > w.highest)
+        return;
+    CDC& dc = memDC;
+    GraphColours& g = theme().graph;
+    const bool labels = GlobalSettings().showCursorValues;
+    const double value = values[w.cursor];
+    switch (TimeCursorType()) {
+    case kTimeCursorPeriodic: {
+        const int width = ChosenWidth();
+        const int count = static_cast<int>(GlobalSettings().graphProperties.periodicLines);
+        for (int k = 1; k <= count; ++k) {
+            for (const int line : {w.cursor + k * width, w.cursor - k * width})
+                if (line >= w.first && line <= w.last)
+                    window.DrawCursorLine(dc, &g.cursorDotPen, line);
+        }
+        window.DrawCrossCursor(dc, &g.cursorPen, w.cursor, value, labels, labels);
+        ReadoutSegment(window, w.cursor, width, value, name, L"totRMS", totRms, L"tot0P", tot0P);
+        break;
+    }
+    case kTimeCursorDelta: {
+        const int width = ChosenWidth();
+        const int n = w.highest + 1;
+        const double rms = SignalAnalysis::rms_with_offset(values, w.cursor, w.cursor + width, n, 0.0);
+        const double peak = SignalAnalysis::peak_with_offset(values, w.cursor, w.cursor + width, n, 0.0);
+        window.DrawLevelLine(dc, &g.cursorDotPen, rms);
+        if (w.cursor + width <= w.last)
+            window.DrawCursorLine(dc, &g.cursorDotPen, w.cursor + width);
+        window.DrawCrossCursor(dc, &g.cursorPen, w.cursor, value, labels, labels);
+        ReadoutSegment(window, w.cursor, width, value, name, L"RMS", rms, L"0P", peak);
+        break;
+    }
+    default:
+        window.DrawCrossCursor(dc, &g.cursorPen, w.cursor, value, labels, labels);
+        ReadoutTimeTotals(window, w.cursor, value, name, totRms, tot0P);
+        break;
     }
 }

@@ -4,10 +4,15 @@
 // cursor and window tests of the arrow keys over the buffer's line window,
 // the adaptation of that window to a record of another line count, the
 // time-axis unit and the degrees unit text. It keeps no state of its own.
+// CGraphDynamicTimeOrbit adds the second cursor of the time-domain graphs
+// (periodic and delta cursor) and their read-out with the record totals.
 
 #include "graphs/gui/graph.h"
 
+#include "graphs/axis/axissettings.h"
+
 class Axe;
+class SignalWindow2D;
 
 class CGraphDynamic : public CGraph
 {
@@ -37,4 +42,40 @@ class CGraphDynamic : public CGraph
 
   protected:
     bool Valid();
+    // The averaging, speed and status texts of the record: built, or
+    // emptied when there is no record to show.
+    void BuildRecordTexts();
+    void ClearRecordTexts();
+    // The record's values have a unit kind of abscissa (seconds, hertz).
+    bool HasUnitKind() const;
+    // What a value axis takes from the type record and the item's display
+    // parameters (Axe::ApplyDisplaySettings and its kin).
+    AxisMeasurement AxisDescriptor() const;
+    AxisDisplayParams AxisParams() const;
+};
+
+// Time kinds of the second cursor (the item's timeCursorType).
+enum TimeCursorType : int { kTimeCursorSingle = 0, kTimeCursorPeriodic = 1, kTimeCursorDelta = 2 };
+
+class CGraphDynamicTimeOrbit : public CGraphDynamic
+{
+  public:
+    bool CanMoveSegmentLeft() override;
+    bool CanMoveSegmentRight() override;
+    void MoveSegmentLeft(int step) override;
+    void MoveSegmentRight(int step) override;
+    // Whether the current view offers the second cursor.
+    virtual bool HasSegment() { return false; }
+
+    // The second cursor of the time cursor type over `values` in `window`
+    // and the read-out with the record totals (single cursor), the totals
+    // or the segment's RMS and 0-peak; nothing when the cursor lies
+    // outside the data.
+    void DrawSegmentReadout(SignalWindow2D& window, const double* values, double totRms, double tot0P,
+                            const CString& name);
+
+  protected:
+    int TimeCursorType() const;
+    // The second-cursor width, chosen from the record when not yet.
+    int ChosenWidth();
 };

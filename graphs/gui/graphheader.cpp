@@ -202,6 +202,44 @@ void CGraph::DrawUnitText()
     dc.SelectObject(oldFont);
 }
 
+const k7700::MeasParams& CGraph::Params() const
+{
+    return buffer->item.measParams;
+}
+
+CPen* CGraph::ChannelPen(size_t index) const
+{
+    GraphColours& g = theme().graph;
+    if (index < channels.size() && index < channelColours.size() && channelColours[index] != g.general.colour)
+        return &g.signal[channels[index] % 4].pen;
+    return &g.general.pen;
+}
+
+CBrush* CGraph::ChannelBrush(size_t index) const
+{
+    GraphColours& g = theme().graph;
+    if (index < channels.size() && index < channelColours.size() && channelColours[index] != g.general.colour)
+        return &g.signal[channels[index] % 4].brush;
+    return &g.general.brush;
+}
+
+void CGraph::DrawTextAtCorner(SignalWindow& area, const CString& text, bool lowerRight)
+{
+    if (text.IsEmpty())
+        return;
+    CDC& dc = memDC;
+    CFont* oldFont = dc.SelectObject(textFont);
+    const int oldMode = dc.SetBkMode(TRANSPARENT);
+    const COLORREF oldColour = dc.SetTextColor(textColour);
+    CRect r = area.plotRect;
+    r.DeflateRect(3, 1);
+    dc.DrawText(text.str(), &r,
+                DT_SINGLELINE | DT_NOPREFIX | (lowerRight ? DT_RIGHT | DT_BOTTOM : DT_LEFT | DT_TOP));
+    dc.SetTextColor(oldColour);
+    dc.SetBkMode(oldMode);
+    dc.SelectObject(oldFont);
+}
+
 void CGraph::DrawStatus()
 {
     DrawCentredMessage(statusText, statusColour);

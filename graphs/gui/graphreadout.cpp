@@ -10,7 +10,9 @@
 #include "graphs/gui/graph.h"
 #include "text/counttexts.h"
 #include "text/fixedformat.h"
+#include "text/formatsettings.h"
 #include "text/numberformat.h"
+#include "text/paramtexts.h"
 
 namespace
 {
@@ -24,8 +26,7 @@ double finite_or_none(double x)
 
 double through(const Axe& axis, double x)
 {
-    const Transform* t = axis.valueTransform();
-    return finite_or_none(t ? t->ApplyForward(x) : x);
+    return CGraph::AxisValue(axis, x);
 }
 
 // The time of a line on a time pane: through the axis's values creator
@@ -39,10 +40,21 @@ double time_of_line(const Axe& axis, int line)
 
 CString value_text(const Axe& axis, double value)
 {
-    return FormatNumberDefault(through(axis, value));
+    return CGraph::AxisValueText(axis, value);
 }
 
 } // namespace
+
+double CGraph::AxisValue(const Axe& axis, double value)
+{
+    const Transform* t = axis.valueTransform();
+    return finite_or_none(t ? t->ApplyForward(value) : value);
+}
+
+CString CGraph::AxisValueText(const Axe& axis, double value)
+{
+    return FormatNumberDefault(AxisValue(axis, value));
+}
 
 void CGraph::FrequencyFields(const SignalWindowDynamic& window, CString& f, CString& ord,
                              bool& withOrder) const
@@ -131,4 +143,21 @@ void CGraph::ReadoutTimeTotals(const SignalWindowDynamic& window, int cursorLine
                        FormatFixed4(time_of_line(window.abscissa, cursorLine)), name,
                        value_text(window.ordinate, value), value_text(window.ordinate, totalRms),
                        value_text(window.ordinate, total0P));
+}
+
+void CGraph::ReadoutSegment(const SignalWindowDynamic& window, int cursorLine, int width, double value,
+                            const CString& name, const wchar_t* rmsName, double rms, const wchar_t* peakName,
+                            double peak)
+{
+    const double step = Window().step;
+    const double period = width * step;
+    const CString f = period > 0.0
+                          ? FormatInUserUnitA(1.0 / period, CurrentFormatSettings().precisionGraph, true)
+                          : CString(L"-");
+    const double axisStep =
+        through(window.abscissa, cursorLine + width) - through(window.abscissa, cursorLine);
+    readoutText.Format(L"t=%s; d=%s; f=%s%s; %s=%s; %s=%s; %s=%s",
+                       FormatFixed4(time_of_line(window.abscissa, cursorLine)), FormatFixed4(axisStep), f,
+                       CString(FrequencyUnitLabel()), name, value_text(window.ordinate, value), rmsName,
+                       value_text(window.ordinate, rms), peakName, value_text(window.ordinate, peak));
 }

@@ -151,6 +151,13 @@ class SignalWindowDynamic : public SignalWindow
     // vertical one at pixel x over the ordinate; the pair form at two levels.
     void DrawLevelCursor(CDC& dc, int x, double y, int endX);
     void DrawLevelPairCursor(CDC& dc, int x, double y1, double y2, int endX);
+    // A short tick down from the top of the plot at every line of
+    // first..last whose mark is 1 (the tachometer pulses of a record).
+    void DrawPulseMarks(CDC& dc, CPen* pen, const uint8_t* marks, int first, int last);
+    // A filled arrow head of `size` pixels at the pixel of (x, y), pointing
+    // away from the pixel of (fromX, fromY); nothing when they coincide.
+    void DrawArrowHead(CDC& dc, CPen* pen, CBrush* brush, double fromX, double fromY, double x, double y,
+                       int size);
     // X(1) - X(0) - 1 on the abscissa: the pixel width of one band.
     int UnitPixelWidth() const;
 

@@ -45,6 +45,13 @@
 #include "core/fs/longprocess.h"
 #include "platform/gui/vkeys.h"
 
+#include "graphs/gui/graphcepstrum.h"
+#include "graphs/gui/graphoctave.h"
+#include "graphs/gui/graphorbit.h"
+#include "graphs/gui/graphspectrum.h"
+#include "graphs/gui/graphtime.h"
+#include "tests/graphs/gui/processor_scene.h"
+
 #include "dialog_script.h"
 #include "test_page.h"
 #include "ui_fixture.h"
@@ -57,6 +64,7 @@
 #include <atomic>
 #include <cmath>
 #include <cstdlib>
+#include <functional>
 #include <random>
 #include <thread>
 
@@ -722,6 +730,65 @@ std::vector<Sheet> draw_pages(int type)
     return sheets;
 }
 
+// The graphs of one record over buffers the processors filled from
+// generated signals: a tone's spectrum with its peak table, a run-up's
+// time waveform linear and wound round its revolutions, an orbit of two
+// probes, a cepstrum of a harmonic family and an octave spectrum.
+Sheet draw_graphs(int type)
+{
+    UiEnvironment env(type);
+    const LayoutMetrics& lm = layout_metrics();
+    Sheet sheet;
+    struct Shown {
+        std::unique_ptr<k7700::DataBuffer> buffer;
+        std::unique_ptr<CGraph> graph;
+        const char* name;
+    };
+    std::vector<Shown> shown;
+    auto add = [&](const k7700::DataCellTypeParam& record, std::unique_ptr<CGraph> graph, const char* name,
+                   const std::function<void(k7700::DataBuffer&)>& fill,
+                   const std::function<void(k7700::MeasParams&)>& settings) {
+        Shown s{buftest::make_buffer(record), std::move(graph), name};
+        fill(*s.buffer);
+        settings(s.buffer->item.measParams);
+        shown.push_back(std::move(s));
+    };
+    auto none = [](k7700::MeasParams&) {};
+    add(
+        graphtest::spectrum_type(400, 1000.0f), std::make_unique<CGraphSpectrum>(), "spectrum graph",
+        [](k7700::DataBuffer& b) { graphtest::fill_tone(b, 3.0, 250.0, 8192); },
+        [](k7700::MeasParams& p) { p.showPeakTable = 1; });
+    add(
+        buftest::time_type(2048), std::make_unique<CGraphTime>(), "time graph",
+        [](k7700::DataBuffer& b) { graphtest::fill_runup(b, 2048); },
+        [](k7700::MeasParams& p) { p.timeCursorType = kTimeCursorPeriodic; });
+    add(
+        buftest::time_type(2048), std::make_unique<CGraphTime>(), "circular time graph",
+        [](k7700::DataBuffer& b) { graphtest::fill_runup(b, 2048); },
+        [](k7700::MeasParams& p) { p.timeView = kTimeViewCircular; });
+    add(
+        graphtest::orbit_type(1024), std::make_unique<CGraphOrbit>(), "orbit graph",
+        [](k7700::DataBuffer& b) { graphtest::fill_ellipse(b, 1024, 45.0f, 135.0f); }, none);
+    add(
+        graphtest::cepstrum_type(), std::make_unique<CGraphCepstrum>(), "cepstrum graph",
+        [](k7700::DataBuffer& b) { graphtest::fill_harmonic_family(b); }, none);
+    add(
+        graphtest::octave_type(1), std::make_unique<CGraphOctave>(), "octave graph",
+        [](k7700::DataBuffer& b) { graphtest::fill_octave_tone(b, 2.0, 1000.0); }, none);
+    const int columns = 3;
+    const int w = lm.clientWidth / columns;
+    const int h = lm.clientHeight / 2;
+    for (size_t i = 0; i < shown.size(); ++i) {
+        const int col = static_cast<int>(i) % columns, row = static_cast<int>(i) / columns;
+        const RECT r{col * w, row * h, col * w + w, row * h + h};
+        shown[i].graph->Create(env.main(), shown[i].buffer.get());
+        shown[i].graph->ShowAt(r, static_cast<int>(i));
+        sheet.widgets.push_back({shown[i].name, CRect(r)});
+    }
+    sheet.image = env.Screen().copy();
+    return sheet;
+}
+
 TEST(ContactSheet, EveryWidgetDrawsInBothLayouts)
 {
     std::vector<Sheet> sheets;
@@ -731,6 +798,7 @@ TEST(ContactSheet, EveryWidgetDrawsInBothLayouts)
             sheets.push_back(std::move(d));
         for (Sheet& d : draw_pages(type))
             sheets.push_back(std::move(d));
+        sheets.push_back(draw_graphs(type));
     }
     for (const Sheet& s : sheets)
         for (const auto& [name, r] : s.widgets) {

@@ -326,3 +326,30 @@ TEST(BufferOutput, FrequencyResponseIsStoredAndReadBack)
 }
 
 } // namespace
+
+TEST(BufferOutput, OrbitRecordsKeepBothProbesTheirComponentsAndMarks)
+{
+    auto buffer = make_buffer(type_record(DT_ORBIT));
+    BufferOutput output(*buffer);
+    const double a[3] = {1.0, -2.0, 0.5}, b[3] = {0.0, 1.0, 2.0};
+    const double x[3] = {3.0, 4.0, 5.0}, y[3] = {-1.0, -2.0, -3.0};
+    const uint8_t marks[3] = {1, 0, 0};
+    output.Lock();
+    output.SetOrbit(a, b, x, y, marks, 3, -3.0, 5.0);
+    SignalAnalysis::ReadingHeader header;
+    header.averagesDone = 1;
+    output.StoreReading(header, true, true);
+    output.Unlock();
+    auto& orbit = dynamic_cast<DataBufferOrbit&>(*buffer);
+    EXPECT_EQ(orbit.header.valueCount, 3u);
+    EXPECT_EQ(std::vector<double>(orbit.x.begin(), orbit.x.begin() + 3), std::vector<double>(a, a + 3));
+    EXPECT_EQ(std::vector<double>(orbit.y.begin(), orbit.y.begin() + 3), std::vector<double>(b, b + 3));
+    EXPECT_EQ(std::vector<double>(orbit.xDerived.begin(), orbit.xDerived.begin() + 3),
+              std::vector<double>(x, x + 3));
+    EXPECT_EQ(std::vector<double>(orbit.yDerived.begin(), orbit.yDerived.begin() + 3),
+              std::vector<double>(y, y + 3));
+    EXPECT_EQ(orbit.statusBytes[0], 1);
+    EXPECT_EQ(orbit.minimum, -3.0);
+    EXPECT_EQ(orbit.maximum, 5.0);
+    EXPECT_TRUE(orbit.hasRecord);
+}

@@ -12,6 +12,7 @@
 #include "graphs/gui/graphdynamic.h"
 #include "graphs/gui/view.h"
 #include "tests/core/buffer/databuffer_support.h"
+#include "tests/graphs/gui/processor_scene.h"
 #include "tests/ui/ui_fixture.h"
 
 namespace graphtest
@@ -74,15 +75,6 @@ class TestGraph : public CGraphDynamic
     k7700::ViewRange* GetSecondLineWindow() override { return limits ? &secondWindow : nullptr; }
     SignalWindow* GetSecondAxisWindow() override { return limits ? &secondArea : nullptr; }
 };
-
-// A spectrum type record of `lines` lines up to fmax.
-inline k7700::DataCellTypeParam spectrum_type(uint32_t lines = 400, float fmax = 1000.0f)
-{
-    k7700::DataCellTypeParam t = buftest::type_record(k7700::DT_SPEC);
-    t.params.spec.lines = lines;
-    t.params.spec.fmax = fmax;
-    return t;
-}
 
 // Commits a record whose value at line i is shape(i).
 template <typename Shape>

@@ -1,0 +1,805 @@
+#include "graphs/gui/graphspectrum.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "core/base/undef.h"
+#include "core/buffer/databuffer_kinds.h"
+#include "core/celltype/windowops.h"
+#include "device/instrument/instrumentglobals.h"
+#include "dsp/overallstats.h"
+#include "graphs/gui/dcscope.h"
+#include "graphs/gui/plotresources.h"
+#include "graphs/gui/view.h"
+#include "text/counttexts.h"
+#include "text/fixedformat.h"
+#include "text/formatsettings.h"
+#include "ui/theme.h"
+
+namespace
+{
+
+double through(const Axe& axis, double x)
+{
+    return CGraph::AxisValue(axis, x);
+}
+
+CString value_text(const Axe& axis, double value)
+{
+    return CGraph::AxisValueText(axis, value);
+}
+
+// The first `count` values of an array, or null when it holds fewer.
+const double* leading(const std::vector<double>& values, int count)
+{
+    return count > 0 && values.size() >= static_cast<size_t>(count) ? values.data() : nullptr;
+}
+
+} // namespace
+
+std::vector<std::pair<int, double>> FindPeaks(const double* v, int n, int slots)
+{
+    std::vector<std::pair<int, double>> kept;
+    if (v == nullptr || n < 2 || slots <= 0)
+        return kept;
+    auto lowest = [&kept] {
+        return std::min_element(kept.begin(), kept.end(),
+                                [](const auto& a, const auto& b) { return a.second < b.second; });
+    };
+    auto offer = [&](int line) {
+        if (int(kept.size()) < slots) {
+            kept.emplace_back(line, v[line]);
+            return;
+        }
+        const auto low = lowest();
+        if (v[line] > low->second)
+            *low = {line, v[line]};
+    };
+    if (v[0] >= v[1])
+        offer(0);
+    for (int j = 1; j + 1 < n; ++j)
+        if (v[j] >= v[j - 1] && v[j] >= v[j + 1])
+            offer(j);
+    const int last = n - 1;
+    if (v[last] >= v[last - 1]) {
+        if (int(kept.size()) < slots)
+            kept.emplace_back(last, v[last]);
+        else if (const auto low = lowest(); v[last] >= low->second)
+            *low = {last, v[last]};
+    }
+    std::stable_sort(kept.begin(), kept.end(),
+                     [](const auto& a, const auto& b) { return a.second > b.second; });
+    return kept;
+}
+
+CGraphSpectrum::CGraphSpectrum()
+{
+    phaseWindow.ordinate.SetRangeMode(kRangeFixed);
+    phaseWindow.ordinate.SetZoomable(false);
+    timeWindow.abscissa.SetFixedMaxOffset(1.0);
+}
+
+int CGraphSpectrum::View() const
+{
+    return buffer ? Params().spectrumView : kSpectrumViewAmplitude;
+}
+
+int CGraphSpectrum::CursorType() const
+{
+    return Params().spectrumCursorType;
+}
+
+const double* CGraphSpectrum::Amplitudes()
+{
+    auto* spec = dynamic_cast<k7700::DataBufferSpec*>(buffer);
+    return spec && buffer->hasRecord ? leading(spec->values, Window().count) : nullptr;
+}
+
+const double* CGraphSpectrum::Phases()
+{
+    auto* spec = dynamic_cast<k7700::DataBufferSpec*>(buffer);
+    return spec && buffer->hasRecord ? leading(spec->values2, Window().count) : nullptr;
+}
+
+const double* CGraphSpectrum::TimeSignal()
+{
+    auto* spec = dynamic_cast<k7700::DataBufferSpec*>(buffer);
+    return spec && buffer->hasRecord ? leading(spec->timeBlock, timeLines.count) : nullptr;
+}
+
+const double* CGraphSpectrum::GetCursorData()
+{
+    if (IsTimeView())
+        return TimeSignal();
+    return IsPhaseView() ? Phases() : Amplitudes();
+}
+
+double CGraphSpectrum::LineX(double line) const
+{
+    return through(amplitudeWindow.abscissa, line);
+}
+
+double CGraphSpectrum::NoiseBandwidth() const
+{
+    const double nbw = k7700::window_noise_bandwidth(Type().GetWindowType());
+    return nbw > 0.0 ? nbw : 1.0;
+}
+
+void CGraphSpectrum::ApplyRangeReset(bool apply)
+{
+    if (!rangeResetPending)
+        return;
+    rangeResetPending = false;
+    if (apply) {
+        amplitudeWindow.ordinate.ResetDataRange();
+        timeWindow.ordinate.ResetDataRange();
+    }
+}
+
+// ---------------------------------------------------------------- tests
+
+bool CGraphSpectrum::CanMoveSegmentLeft()
+{
+    const int type = buffer ? CursorType() : 0;
+    return Valid() && HasSegment() && !IsTimeView() &&
+           (type == kSpectrumCursorSideband || type == kSpectrumCursorDelta) && Window().band > 1;
+}
+
+bool CGraphSpectrum::CanMoveSegmentRight()
+{
+    if (!Valid() || !HasSegment() || IsTimeView())
+        return false;
+    const k7700::ViewRange& w = Window();
+    if (CursorType() == kSpectrumCursorSideband)
+        return w.band < w.highest;
+    if (CursorType() == kSpectrumCursorDelta)
+        return w.cursor + w.band < w.highest;
+    return false;
+}
+
+bool CGraphSpectrum::CanMoveCursorRight()
+{
+    if (IsTimeView())
+        return Valid() && timeLines.cursor < timeLines.highest;
+    return CGraphDynamic::CanMoveCursorRight();
+}
+
+bool CGraphSpectrum::CanMoveCursorLeft()
+{
+    if (IsTimeView())
+        return Valid() && timeLines.cursor > timeLines.lowest;
+    return CGraphDynamic::CanMoveCursorLeft();
+}
+
+bool CGraphSpectrum::CanZoomInX()
+{
+    if (IsTimeView())
+        return Valid() && minZoomWidth < timeLines.last - timeLines.first;
+    return CGraphDynamic::CanZoomInX();
+}
+
+bool CGraphSpectrum::CanZoomOutX()
+{
+    if (IsTimeView())
+        return Valid() && (timeLines.lowest < timeLines.first || timeLines.last < timeLines.highest);
+    return CGraphDynamic::CanZoomOutX();
+}
+
+bool CGraphSpectrum::CanMoveLeft()
+{
+    if (IsTimeView())
+        return Valid() && timeLines.lowest < timeLines.first;
+    return CGraphDynamic::CanMoveLeft();
+}
+
+bool CGraphSpectrum::CanMoveRight()
+{
+    if (IsTimeView())
+        return Valid() && timeLines.last < timeLines.highest;
+    return CGraphDynamic::CanMoveRight();
+}
+
+bool CGraphSpectrum::CanZoomInY()
+{
+    if (!Valid() || IsPhaseView())
+        return false;
+    return (IsTimeView() ? timeWindow : amplitudeWindow).ordinate.PixelsValid();
+}
+
+bool CGraphSpectrum::CanZoomOutY()
+{
+    if (!Valid() || IsPhaseView())
+        return false;
+    const Axe& y = (IsTimeView() ? timeWindow : amplitudeWindow).ordinate;
+    return y.zoomable() && (y.windowMax() < y.fullMax() || y.windowMin() > y.fullMin());
+}
+
+bool CGraphSpectrum::CanMoveDown()
+{
+    if (!Valid() || IsPhaseView())
+        return false;
+    const Axe& y = (IsTimeView() ? timeWindow : amplitudeWindow).ordinate;
+    return y.windowMax() < y.fullMax();
+}
+
+bool CGraphSpectrum::CanMoveUp()
+{
+    if (!Valid() || IsPhaseView())
+        return false;
+    const Axe& y = (IsTimeView() ? timeWindow : amplitudeWindow).ordinate;
+    return y.windowMin() > y.fullMin();
+}
+
+// ----------------------------------------------------------- operations
+
+void CGraphSpectrum::ApplySecondCursor()
+{
+    k7700::ViewRange& t = timeLines;
+    if (t.count <= 0)
+        return;
+    t.cursor = std::clamp(t.cursor, t.lowest, t.highest);
+    const int width = t.last - t.first;
+    if (t.cursor < t.first) {
+        t.first = t.cursor - width / 2;
+        t.last = t.first + width;
+    } else if (t.cursor > t.last) {
+        t.last = t.cursor + width / 2;
+        t.first = t.last - width;
+    }
+    ClampTimeWindow(width);
+    timeWindow.abscissa.SetFixedRange(t.first, t.last);
+}
+
+void CGraphSpectrum::ClampTimeWindow(int width)
+{
+    k7700::ViewRange& t = timeLines;
+    if (t.last > t.highest) {
+        t.last = t.highest;
+        t.first = t.highest - width;
+    }
+    if (t.first < t.lowest) {
+        t.first = t.lowest;
+        t.last = t.lowest + width;
+    }
+    t.last = std::min(t.last, t.highest);
+    t.first = std::max(t.first, t.lowest);
+}
+
+void CGraphSpectrum::MoveCursorLeft(int step)
+{
+    if (!IsTimeView())
+        return CGraph::MoveCursorLeft(step);
+    timeLines.cursor = timeWindow.StepCursorLeft(TimeSignal(), timeLines.lowest, timeLines.highest,
+                                                 timeLines.cursor, timeLines.first, timeLines.last, step,
+                                                 GlobalSettings().cursorType == 0, true);
+    ApplySecondCursor();
+}
+
+void CGraphSpectrum::MoveCursorRight(int step)
+{
+    if (!IsTimeView())
+        return CGraph::MoveCursorRight(step);
+    timeLines.cursor = timeWindow.StepCursorRight(TimeSignal(), timeLines.lowest, timeLines.highest,
+                                                  timeLines.cursor, timeLines.first, timeLines.last, step,
+                                                  GlobalSettings().cursorType == 0, true);
+    ApplySecondCursor();
+}
+
+void CGraphSpectrum::MoveSegmentLeft(int step)
+{
+    const int type = CursorType();
+    if (type != kSpectrumCursorSideband && type != kSpectrumCursorDelta)
+        return;
+    k7700::ViewRange& w = Window();
+    w.band = std::max(1, w.band - KeyStep(step));
+}
+
+void CGraphSpectrum::MoveSegmentRight(int step)
+{
+    k7700::ViewRange& w = Window();
+    if (CursorType() == kSpectrumCursorSideband)
+        w.band = std::max(1, std::min(w.band + KeyStep(step), w.highest));
+    else if (CursorType() == kSpectrumCursorDelta)
+        w.band = std::max(1, std::min(w.band + KeyStep(step), w.highest - w.cursor));
+}
+
+void CGraphSpectrum::ZoomInX()
+{
+    if (!IsTimeView())
+        return CGraph::ZoomInX();
+    k7700::ViewRange& t = timeLines;
+    const int oldFirst = t.first, oldLast = t.last;
+    if (t.cursor < t.first || t.cursor > t.last)
+        t.cursor = t.first + (t.last - t.first) / 2;
+    const int q = (t.last - t.first) / 4;
+    if (q == 0) {
+        t.first = oldFirst;
+        t.last = oldLast;
+        return;
+    }
+    t.first = t.cursor - q;
+    t.last = t.cursor + q;
+    ClampTimeWindow(2 * q);
+    timeWindow.abscissa.SetFixedRange(t.first, t.last);
+}
+
+void CGraphSpectrum::ZoomOutX()
+{
+    if (!IsTimeView())
+        return CGraph::ZoomOutX();
+    k7700::ViewRange& t = timeLines;
+    const int w = t.last - t.first;
+    if (t.cursor < t.first || t.cursor > t.last)
+        t.cursor = t.first + w / 2;
+    t.first = t.cursor - w;
+    t.last = t.cursor + w;
+    ClampTimeWindow(2 * w);
+    timeWindow.abscissa.SetFixedRange(t.first, t.last);
+}
+
+void CGraphSpectrum::MoveLeft(int step)
+{
+    if (!IsTimeView())
+        return CGraph::MoveLeft(step);
+    k7700::ViewRange& t = timeLines;
+    const int w = t.last - t.first;
+    t.first -= w / 5;
+    t.last -= w / 5;
+    ClampTimeWindow(w);
+    timeWindow.abscissa.SetFixedRange(t.first, t.last);
+}
+
+void CGraphSpectrum::MoveRight(int step)
+{
+    if (!IsTimeView())
+        return CGraph::MoveRight(step);
+    k7700::ViewRange& t = timeLines;
+    const int w = t.last - t.first;
+    t.first += w / 5;
+    t.last += w / 5;
+    ClampTimeWindow(w);
+    timeWindow.abscissa.SetFixedRange(t.first, t.last);
+}
+
+void CGraphSpectrum::ZoomInY()
+{
+    if (IsTimeView())
+        timeWindow.ordinate.ZoomIn();
+    else if (!IsPhaseView())
+        amplitudeWindow.ordinate.ZoomInAt(0.0);
+}
+
+void CGraphSpectrum::ZoomOutY()
+{
+    if (IsTimeView())
+        timeWindow.ordinate.ZoomOut();
+    else if (!IsPhaseView())
+        amplitudeWindow.ordinate.ZoomOutAt(0.0);
+}
+
+void CGraphSpectrum::MoveDown(int)
+{
+    if (!IsPhaseView())
+        (IsTimeView() ? timeWindow : amplitudeWindow).ordinate.MoveUp();
+}
+
+void CGraphSpectrum::MoveUp(int)
+{
+    if (!IsPhaseView())
+        (IsTimeView() ? timeWindow : amplitudeWindow).ordinate.MoveDown();
+}
+
+void CGraphSpectrum::OnWindowChanged()
+{
+    amplitudeWindow.abscissa.SetFixedRange(Window().first, Window().last);
+    phaseWindow.abscissa.SetFixedRange(Window().first, Window().last);
+}
+
+void CGraphSpectrum::DrawFrame(int left, int right, int top, int bottom, int)
+{
+    const CRect r(left, top, right, bottom);
+    amplitudeWindow.hasOrdinateLabels = showYAxis;
+    amplitudeWindow.LayoutWithAxes(r, 1, true);
+    timeWindow.LayoutWithAxes(r, 1, true);
+    phaseWindow.LayoutWithAxes(r, 1, true);
+}
+
+// ----------------------------------------------- header, view, recompute
+
+void CGraphSpectrum::BuildHeader()
+{
+    CGraphDynamic::BuildHeader();
+    if (!buffer)
+        return;
+    const k7700::DataCellTypeParam& type = Type();
+    skipLines = type.IsDemodulated() ? std::max(0, GlobalSettings().zeroEnvLines) : 0;
+    isOrder = type.IsOrderSpectrum();
+    df = Window().step;
+    const double dt = type.GetSamplingPeriodMs() / 1000.0;
+    SetTimeAxisUnit(timeWindow.abscissa, dt, timeUnitText);
+    auto* spec = dynamic_cast<k7700::DataBufferSpec*>(buffer);
+    const int samples = spec ? static_cast<int>(std::min<size_t>(spec->timeBlock.size(), INT32_MAX)) : 0;
+    if (samples > 0 && (samples != timeLines.count || timeLines.step != dt))
+        timeLines.Resize(samples, dt, 0.0);
+    else if (samples <= 0)
+        timeLines.count = 0;
+    if (timeLines.count > 0)
+        timeWindow.abscissa.SetFixedRange(timeLines.first, timeLines.last);
+    const double offset = Window().step > 0.0 ? Window().origin / Window().step : 0.0;
+    amplitudeWindow.abscissa.SetScaleOffset(offset);
+    phaseWindow.abscissa.SetScaleOffset(offset);
+    peaks.clear();
+}
+
+void CGraphSpectrum::CreateView()
+{
+    const double dx = Window().step;
+    const k7700::DataCellTypeParam& type = Type();
+    double factor = dx;
+    if (type.IsOrderSpectrum()) {
+        xName = L"ord";
+        xAxisText = L"ord";
+    } else {
+        xName = L"f";
+        xAxisText = CString(FrequencyUnitLabel());
+        factor = FrequencyUnitFactor() * dx;
+    }
+    const int xScale = Params().xScale == 1 && !type.IsZoomed() ? kScaleLog : kScaleLinear;
+    for (Axe* axis : {&amplitudeWindow.abscissa, &phaseWindow.abscissa}) {
+        axis->SetScaleFactor(factor);
+        axis->SetScale(xScale, false);
+    }
+    amplitudeWindow.ordinate.ApplyDisplaySettings(AxisDescriptor(), AxisParams());
+    ampUnitText = noUnit ? CString() : yUnitText;
+    const bool range360 = GlobalSettings().IsPhaseRange360();
+    phaseWindow.ordinate.SetPhase(true);
+    phaseWindow.ordinate.SetFixedRange(range360 ? 0.0 : -180.0, range360 ? 360.0 : 180.0);
+    timeWindow.ordinate.ApplyPlainSettings(AxisDescriptor(), AxisParams());
+    lineFeedback.SetLineWindow(&buffer->viewState, false);
+    lineFeedback.SetAxes({&amplitudeWindow.abscissa, &phaseWindow.abscissa});
+    timeLineFeedback.SetLineWindow(&timeLines, false);
+    timeLineFeedback.SetAxes({&timeWindow.abscissa});
+    amplitudeFeedback.SetAxes({&amplitudeWindow.ordinate});
+    phaseFeedback.SetAxes({&phaseWindow.ordinate});
+    timeFeedback.SetAxes({&timeWindow.ordinate});
+    peaks.clear();
+}
+
+void CGraphSpectrum::Recompute()
+{
+    bandValue = time0P = timeRms = -DBL_MAX;
+    peaks.clear();
+    if (!Amplitudes()) {
+        ClearRecordTexts();
+        amplitudeWindow.ordinate.ResetDataRange();
+        timeWindow.ordinate.ResetDataRange();
+        return;
+    }
+    BuildRecordTexts();
+    if (isOrder)
+        df = Header().speed * Window().step;
+}
+
+void CGraphSpectrum::PrepareAmplitude()
+{
+    const double* v = Amplitudes();
+    const k7700::ViewRange& w = Window();
+    peakLine = -1;
+    if (!v)
+        return;
+    maxValue = 0.0;
+    for (int i = skipLines; i < w.count; ++i)
+        if (k7700::is_defined(v[i]) && (peakLine < 0 || v[i] > maxValue)) {
+            maxValue = v[i];
+            peakLine = i - skipLines;
+        }
+    refMaxValue = 0.0;
+    amplitudeWindow.ordinate.SetCurrentRange(0.0, std::max(maxValue, refMaxValue));
+    if (bandValue < 0.0) {
+        double sum = 0.0;
+        for (int i = w.lowest; i <= w.highest; ++i)
+            if (k7700::is_defined(v[i]))
+                sum += v[i] * v[i];
+        bandValue = std::sqrt(sum / NoiseBandwidth());
+    }
+    if (rangeResetPending && peakLine > 0)
+        if (auto* dynamics = dynamic_cast<ViewDynamics*>(view.get()))
+            dynamics->SetCursor(skipLines + peakLine);
+}
+
+// --------------------------------------------------------------- drawing
+
+void CGraphSpectrum::DrawCurves()
+{
+    if (IsTimeView())
+        DrawTimeView();
+    else if (IsPhaseView())
+        DrawPhaseView();
+    else
+        DrawAmplitudeView();
+}
+
+void CGraphSpectrum::DrawAmplitudeView()
+{
+    CDC& dc = memDC;
+    GraphColours& g = theme().graph;
+    auto made = std::make_unique<ViewDynamics>(&buffer->viewState, false);
+    made->AddWindow(&amplitudeWindow);
+    view = std::move(made);
+    PrepareAmplitude();
+    const k7700::ViewRange& w = Window();
+    amplitudeWindow.abscissa.SetFixedRange(w.first, w.last);
+    amplitudeWindow.DrawAbscissa(dc, amplitudeWindow.plotRect);
+    if (showYAxis) {
+        amplitudeWindow.DrawOrdinate(dc, amplitudeWindow.plotRect);
+        const bool minor = GlobalSettings().graphGrid && CursorType() == kSpectrumCursorSingle;
+        amplitudeWindow.DrawAbscissaGrid(dc, amplitudeWindow.plotRect, minor);
+        amplitudeWindow.DrawOrdinateGrid(dc, amplitudeWindow.plotRect, minor);
+    }
+    const double* v = Amplitudes();
+    amplitudeWindow.ClipToPlot(dc);
+    if (v) {
+        const double speed = GetSpeed();
+        if (showSpeedHarmonics && speed > 0.0 && df > 0.0)
+            for (int k = 1; k <= 5; ++k)
+                amplitudeWindow.DrawCursorLine(dc, &g.faultFreqsDotPen, k * speed / df);
+        auto* spec = dynamic_cast<k7700::DataBufferSpec*>(buffer);
+        const bool extras = spec && (!spec->extraA.empty() || !spec->extraB.empty());
+        if (Params().lineStyle == 1 && !extras) {
+            amplitudeWindow.DrawStickCurve(dc, ChannelPen(0), v, w.first, w.last);
+        } else {
+            for (const std::vector<double>* extra : {&spec->extraB, &spec->extraA})
+                if (extra->size() >= size_t(w.count) && !extra->empty())
+                    amplitudeWindow.DrawLineCurve(dc, &g.referencePen, extra->data(), w.first, w.last);
+            amplitudeWindow.DrawLineCurve(dc, ChannelPen(0), v, w.first, w.last);
+        }
+        if (showCursor && w.cursor >= w.lowest && w.cursor <= w.highest)
+            DrawSpectrumCursor(amplitudeWindow, v, L"Y", bandValue);
+        if (!simpleMode && Params().showPeakTable)
+            DrawPeakTable();
+    }
+    DrawLevelMarks(amplitudeWindow);
+    DrawNamedMarks(amplitudeWindow);
+    amplitudeWindow.ClearClip(dc);
+    DrawTextAtCorner(amplitudeWindow, xAxisText, true);
+    if (showYAxis)
+        DrawTextAtCorner(amplitudeWindow, ampUnitText, false);
+    DrawReadout(amplitudeWindow);
+    DrawStatusText(amplitudeWindow, 1);
+}
+
+void CGraphSpectrum::DrawSpectrumCursor(SignalWindowProporcional& window, const double* values,
+                                        const CString& name, double total)
+{
+    CDC& dc = memDC;
+    GraphColours& g = theme().graph;
+    k7700::ViewRange& w = Window();
+    const bool labels = GlobalSettings().showCursorValues;
+    const Transform* t = window.abscissa.valueTransform();
+    switch (CursorType()) {
+    case kSpectrumCursorHarmonic: {
+        const double h = through(window.abscissa, w.cursor);
+        const int count = static_cast<int>(GlobalSettings().graphProperties.harmonicLines);
+        for (int i = 2; i <= count && t; ++i) {
+            const double x = i * h;
+            if (x >= DBL_MAX)
+                break;
+            const double line = t->ApplyInverse(x);
+            if (!(line >= 0.0) || line > w.last)
+                break;
+            window.DrawCursorLine(dc, &g.cursorDotPen, line);
+        }
+        window.DrawCrossCursor(dc, &g.cursorPen, w.cursor, values[w.cursor], labels, labels);
+        GeneralReadout(window, values, name, total, false);
+        break;
+    }
+    case kSpectrumCursorSideband: {
+        if (w.band <= 0)
+            w.band = std::max(1, buffer->GetDefaultBand());
+        const int count = static_cast<int>(GlobalSettings().graphProperties.sidebandLines);
+        for (int i = 1; i <= count && w.cursor + i * w.band <= w.last; ++i)
+            window.DrawCursorLine(dc, &g.cursorDotPen, w.cursor + i * w.band);
+        for (int i = 1; i <= count && w.cursor - i * w.band >= 0; ++i)
+            window.DrawCursorLine(dc, &g.cursorDotPen, w.cursor - i * w.band);
+        window.DrawCrossCursor(dc, &g.cursorPen, w.cursor, values[w.cursor], labels, labels);
+        GeneralReadout(window, values, name, total, true);
+        break;
+    }
+    case kSpectrumCursorDelta: {
+        if (w.band <= 0)
+            w.band = std::max(1, buffer->GetDefaultBand());
+        const int end = std::min(w.cursor + w.band, w.highest);
+        double sum = 0.0;
+        for (int i = w.cursor; i <= end; ++i)
+            if (k7700::is_defined(values[i]))
+                sum += values[i] * values[i];
+        const double b = std::sqrt(sum / NoiseBandwidth());
+        if (w.cursor + w.band <= w.last)
+            window.DrawCursorLine(dc, &g.cursorDotPen, w.cursor + w.band);
+        window.DrawCrossCursor(dc, &g.cursorPen, w.cursor, b, labels, labels);
+        const CString x = FormatFixed4(through(window.abscissa, w.cursor));
+        const CString d =
+            FormatFixed4(through(window.abscissa, w.cursor + w.band) - through(window.abscissa, w.cursor));
+        const double speed = GetSpeed();
+        if (speed == 0.0 || isOrder)
+            readoutText.Format(L"%s=%s; d=%s; b=%s; tot=%s", xName, x, d, value_text(window.ordinate, b),
+                               value_text(window.ordinate, total));
+        else
+            readoutText.Format(
+                L"%s=%s; ord=%s; d=%s; b=%s; tot=%s", xName, x,
+                FormatFixed3(through(window.abscissa, w.cursor) / (FrequencyUnitFactor() * speed)), d,
+                value_text(window.ordinate, b), value_text(window.ordinate, total));
+        break;
+    }
+    default:
+        window.DrawCrossCursor(dc, &g.cursorPen, w.cursor, values[w.cursor], labels, labels);
+        GeneralReadout(window, values, name, total, false);
+        break;
+    }
+}
+
+void CGraphSpectrum::GeneralReadout(SignalWindowProporcional& window, const double* values,
+                                    const CString& name, double total, bool sideband)
+{
+    const k7700::ViewRange& w = Window();
+    const double x = through(window.abscissa, w.cursor);
+    CString text;
+    text.Format(L"%s=%s; ", xName, FormatFixed4(x));
+    const double speed = GetSpeed();
+    CString part;
+    if (sideband) {
+        part.Format(L"d=%s; ", FormatFixed4(through(window.abscissa, w.cursor + w.band) - x));
+        text += part;
+    } else if (speed != 0.0 && !isOrder) {
+        part.Format(L"ord=%s; ", FormatFixed3(x / (FrequencyUnitFactor() * speed)));
+        text += part;
+    }
+    part.Format(L"%s=%s", name, value_text(window.ordinate, values[w.cursor]));
+    text += part;
+    if (total > 0.0) {
+        part.Format(L"; tot=%s", value_text(window.ordinate, total));
+        text += part;
+    }
+    readoutText = text;
+}
+
+void CGraphSpectrum::DrawPeakTable()
+{
+    const double* v = Amplitudes();
+    if (!v)
+        return;
+    if (peaks.empty())
+        peaks = FindPeaks(v, Window().count, 5);
+    if (peaks.empty())
+        return;
+    CDC& dc = memDC;
+    CFont* oldFont = dc.SelectObject(textFont);
+    const int rowHeight = dc.GetTextExtent(std::wstring(L"8")).cy + 2;
+    std::vector<std::pair<CString, CString>> rows;
+    rows.emplace_back(xAxisText, ampUnitText);
+    for (const auto& [line, value] : peaks)
+        rows.emplace_back(FormatNumberDefault(through(amplitudeWindow.abscissa, line)),
+                          value_text(amplitudeWindow.ordinate, value));
+    int widths[2] = {0, 0};
+    for (const auto& row : rows) {
+        widths[0] = std::max<int>(widths[0], dc.GetTextExtent(row.first.str()).cx + 5);
+        widths[1] = std::max<int>(widths[1], dc.GetTextExtent(row.second.str()).cx + 5);
+    }
+    const CRect& p = amplitudeWindow.plotRect;
+    // Below the read-out and status lines at the top of the window.
+    const int top = std::max<int>(p.top, amplitudeWindow.windowRect.top + 2 * amplitudeWindow.lineHeight) + 2;
+    const CRect table(p.right - 2 - widths[0] - widths[1], top, p.right - 2,
+                      top + rowHeight * static_cast<int>(rows.size()));
+    GraphColours& g = theme().graph;
+    {
+        DcObjectsScope scope(dc, &g.gridPen);
+        dc.SelectObject(&g.backgroundBrush);
+        dc.Rectangle(table.left, table.top, table.right, table.bottom);
+    }
+    const COLORREF oldColour = dc.SetTextColor(textColour);
+    const int oldMode = dc.SetBkMode(TRANSPARENT);
+    for (size_t r = 0; r < rows.size(); ++r) {
+        const int top = table.top + rowHeight * static_cast<int>(r);
+        CRect left(table.left + 2, top, table.left + widths[0], top + rowHeight);
+        CRect right(table.left + widths[0], top, table.right - 2, top + rowHeight);
+        dc.DrawText(rows[r].first.str(), &left, DT_SINGLELINE | DT_NOPREFIX | DT_RIGHT);
+        dc.DrawText(rows[r].second.str(), &right, DT_SINGLELINE | DT_NOPREFIX | DT_RIGHT);
+    }
+    dc.SetBkMode(oldMode);
+    dc.SetTextColor(oldColour);
+    dc.SelectObject(oldFont);
+    if (rows.size() < 2 || CursorType() != kSpectrumCursorSingle)
+        return;
+    // Leader lines from the table to the peaks left of it.
+    DcObjectsScope scope(dc, &g.gridPen);
+    for (size_t r = 0; r < peaks.size(); ++r) {
+        int px = 0, py = 0;
+        if (!amplitudeWindow.X(peaks[r].first, px) || !amplitudeWindow.Y(peaks[r].second, py) ||
+            px >= table.left)
+            continue;
+        const int rowY = table.top + rowHeight * static_cast<int>(r + 1) + rowHeight / 2;
+        POINT line[3] = {{table.left, rowY}, {px, rowY}, {px, rowY}};
+        int points = 2;
+        if (rowY < py) {
+            line[2] = {px, py};
+            points = 3;
+        }
+        dc.Polyline(line, points);
+    }
+}
+
+void CGraphSpectrum::DrawPhaseView()
+{
+    CDC& dc = memDC;
+    auto made = std::make_unique<ViewDynamics>(&buffer->viewState, false);
+    made->AddWindow(&phaseWindow);
+    view = std::move(made);
+    const k7700::ViewRange& w = Window();
+    phaseWindow.abscissa.SetFixedRange(w.first, w.last);
+    phaseWindow.DrawAbscissa(dc, phaseWindow.plotRect);
+    phaseWindow.DrawOrdinate(dc, phaseWindow.plotRect);
+    const bool minor = GlobalSettings().graphGrid && CursorType() == kSpectrumCursorSingle;
+    phaseWindow.DrawAbscissaGrid(dc, phaseWindow.plotRect, minor);
+    phaseWindow.DrawOrdinateGrid(dc, phaseWindow.plotRect, minor);
+    const double* p = Phases();
+    phaseWindow.ClipToPlot(dc);
+    if (p) {
+        phaseWindow.DrawLineCurve(dc, ChannelPen(0), p, w.first, w.last);
+        if (showCursor && w.cursor >= w.lowest && w.cursor <= w.highest) {
+            if (CursorType() == kSpectrumCursorDelta) {
+                DrawSpectrumCursor(phaseWindow, p, L"P", 0.0);
+                ReadoutPhase(phaseWindow, p[w.cursor], L"P");
+            } else {
+                DrawSpectrumCursor(phaseWindow, p, L"P", 0.0);
+            }
+        }
+    }
+    phaseWindow.ClearClip(dc);
+    DrawTextAtCorner(phaseWindow, xAxisText, true);
+    DrawTextAtCorner(phaseWindow, DegreesUnitText(), false);
+    DrawReadout(phaseWindow);
+    DrawStatusText(phaseWindow, 1);
+}
+
+void CGraphSpectrum::DrawTimeView()
+{
+    CDC& dc = memDC;
+    GraphColours& g = theme().graph;
+    const double* v = TimeSignal();
+    k7700::ViewRange& t = timeLines;
+    if (v && t.count > 0) {
+        const auto [lo, hi] = std::minmax_element(v, v + t.count);
+        timeWindow.ordinate.SetCurrentRange(*lo, *hi);
+        ApplyTrigger(timeWindow.abscissa, t, t.lowest, t.highest);
+        timeWindow.abscissa.SetFixedRange(t.first, t.last);
+    }
+    auto made = std::make_unique<ViewDynamics>(&timeLines, false);
+    made->AddWindow(&timeWindow);
+    view = std::move(made);
+    if (v && timeRms == -DBL_MAX) {
+        const int n = t.highest + 1;
+        timeRms = SignalAnalysis::rms_with_offset(v, t.lowest, t.highest, n, 0.0);
+        time0P = SignalAnalysis::peak_with_offset(v, t.lowest, t.highest, n, 0.0);
+    }
+    timeWindow.DrawAbscissa(dc, timeWindow.plotRect);
+    timeWindow.DrawOrdinate(dc, timeWindow.plotRect);
+    timeWindow.DrawAbscissaGrid(dc, timeWindow.plotRect, GlobalSettings().graphGrid);
+    timeWindow.DrawOrdinateGrid(dc, timeWindow.plotRect, GlobalSettings().graphGrid);
+    timeWindow.ClipToPlot(dc);
+    if (v && t.count > 0) {
+        timeWindow.DrawLineCurve(dc, ChannelPen(0), v, t.first, t.last);
+        const k7700::DataRecordHeader& h = Header();
+        if (h.proc20 != 0 && static_cast<int>(h.proc25) >= t.first && static_cast<int>(h.proc25) <= t.last)
+            timeWindow.DrawCursorTriangle(dc, static_cast<int>(h.proc25));
+        if (t.cursor >= t.lowest && t.cursor <= t.highest) {
+            const bool labels = GlobalSettings().showCursorValues;
+            timeWindow.DrawCrossCursor(dc, &g.cursorPen, t.cursor, v[t.cursor], labels, labels);
+            ReadoutTimeTotals(timeWindow, t.cursor, v[t.cursor], L"Y", timeRms, time0P);
+        }
+    }
+    timeWindow.ClearClip(dc);
+    DrawTextAtCorner(timeWindow, timeUnitText, true);
+    DrawTextAtCorner(timeWindow, yUnitText, false);
+    DrawReadout(timeWindow);
+    DrawStatusText(timeWindow, 1);
+}

@@ -1,0 +1,140 @@
+#include "graphs/gui/graphorbit.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "core/base/undef.h"
+#include "core/buffer/databuffer_kinds.h"
+#include "processor_scene.h"
+#include "ui/theme.h"
+
+namespace
+{
+
+using Scene = graphtest::ProcessorScene<CGraphOrbit>;
+
+constexpr int kSamples = 1024;
+
+k7700::DataCellTypeParam orbit_type()
+{
+    return graphtest::orbit_type(kSamples);
+}
+
+void fill_ellipse(Scene& scene, float a, float b)
+{
+    graphtest::fill_ellipse(*scene.buffer, kSamples, a, b);
+}
+
+TEST(GraphOrbit, OffsetsOfXAndYNeedBothProbeOffsetsAndAUsableFrame)
+{
+    k7700::AnglePair wide, close;
+    ASSERT_TRUE(wide.Set(45.0f, 135.0f));
+    EXPECT_FALSE(close.Set(0.0f, 20.0f));
+    struct Case {
+        const k7700::AnglePair* frame;
+        bool valid;
+        double a, b;
+        bool taken;
+    };
+    const Case cases[] = {
+        {&wide, true, 1.0, 2.0, true},
+        {&wide, true, k7700::undef_value(), 2.0, false},
+        {&wide, true, 1.0, k7700::undef_value(), false},
+        {&close, false, 1.0, 2.0, false},
+    };
+    for (const Case& c : cases) {
+        double x = 7.0, y = 7.0;
+        EXPECT_EQ(OrbitOffsets(*c.frame, c.valid, c.a, c.b, x, y), c.taken);
+        if (!c.taken) {
+            EXPECT_EQ(x, 7.0);
+            continue;
+        }
+        // The offsets are those of the motion the two probe offsets see.
+        const double ra = 45 * M_PI / 180, rb = 135 * M_PI / 180;
+        EXPECT_NEAR(-(x * std::sin(ra) + y * std::cos(ra)), c.a, 1e-12);
+        EXPECT_NEAR(-(x * std::sin(rb) + y * std::cos(rb)), c.b, 1e-12);
+    }
+}
+
+TEST(GraphOrbit, EllipseOfTwoProbesIsDrawnWithItsAxes)
+{
+    Scene scene(orbit_type());
+    fill_ellipse(scene, 45.0f, 135.0f);
+    scene.Show();
+    scene.SavePng("orbit");
+    CGraphOrbit& g = scene.graph;
+    ASSERT_TRUE(g.rotationValid);
+    // The orbit pen's pixels inside the plot span the ellipse: twice as
+    // wide as tall on the equal scales, centred on the origin.
+    const RECT plot = g.orbitWindow.plotRect;
+    const RECT inner{plot.left + 1, plot.top + 1, plot.right, plot.bottom};
+    const graphtest::Box box = scene.Find(theme().graph.general.colour, &inner);
+    ASSERT_FALSE(box.Empty());
+    EXPECT_NEAR(double(box.Width()) / box.Height(), 2.0, 0.15);
+    int x0 = 0, y0 = 0, x3 = 0;
+    ASSERT_TRUE(g.orbitWindow.X(0.0, x0));
+    ASSERT_TRUE(g.orbitWindow.Y(0.0, y0));
+    ASSERT_TRUE(g.orbitWindow.X(3.0, x3));
+    EXPECT_NEAR((box.left + box.right) / 2.0, x0, 2.0);
+    EXPECT_NEAR((box.top + box.bottom) / 2.0, y0, 2.0);
+    EXPECT_NEAR(box.right, x3, 2.0);
+    const std::wstring text = g.readoutText;
+    EXPECT_EQ(text.rfind(L"t=", 0), 0u);
+    EXPECT_NE(text.find(L";X=3"), std::wstring::npos) << std::string(text.begin(), text.end());
+}
+
+TEST(GraphOrbit, ProbesTooCloseStillShowTheirValuesWithoutOffset)
+{
+    // Probes 20 degrees apart: no frame, so no X/Y offsets. The axes then
+    // carry no offset: every value keeps its place and no read-out turns
+    // into the no-value mark.
+    Scene scene(orbit_type());
+    fill_ellipse(scene, 0.0f, 90.0f);
+    {
+        std::lock_guard guard(scene.buffer->GetLock());
+        scene.buffer->header.angle0 = 0.0f;
+        scene.buffer->header.angle1 = 20.0f;
+        scene.buffer->changed = 1;
+    }
+    for (int view : {kOrbitViewOrbit, kOrbitViewXY}) {
+        SCOPED_TRACE(view);
+        scene.Params().orbitView = view;
+        if (view == kOrbitViewOrbit)
+            scene.Show();
+        else
+            scene.Redraw();
+        CGraphOrbit& g = scene.graph;
+        EXPECT_FALSE(g.rotationValid);
+        EXPECT_TRUE(k7700::is_undef(g.offsetX));
+        for (const Axe* axis : {&g.orbitWindow.abscissa, &g.orbitWindow.ordinate, &g.firstWindow.ordinate,
+                                &g.secondWindow.ordinate})
+            EXPECT_EQ(axis->scaleOffset(), 0.0);
+        const std::wstring text = g.readoutText;
+        EXPECT_EQ(text.find(L"e+308"), std::wstring::npos);
+        EXPECT_EQ(text.find(L"-;"), std::wstring::npos);
+        EXPECT_FALSE(scene.Find(theme().graph.general.colour).Empty());
+    }
+}
+
+TEST(GraphOrbit, WaveformViewsOfferTheSegmentKeysAndTheOrbitViewDoesNot)
+{
+    Scene scene(orbit_type());
+    fill_ellipse(scene, 45.0f, 135.0f);
+    scene.Params().timeCursorType = kTimeCursorPeriodic;
+    scene.Params().orbitView = kOrbitViewProbes;
+    scene.Show();
+    scene.SavePng("orbit_probes");
+    CGraphOrbit& g = scene.graph;
+    {
+        std::lock_guard guard(scene.buffer->GetLock());
+        scene.Window().band = 64;
+        EXPECT_TRUE(g.CanMoveSegmentLeft());
+        EXPECT_TRUE(g.CanMoveSegmentRight());
+        scene.Params().orbitView = kOrbitViewOrbit;
+        EXPECT_FALSE(g.CanMoveSegmentLeft());
+        EXPECT_FALSE(g.CanMoveSegmentRight());
+    }
+}
+
+} // namespace

@@ -1,0 +1,258 @@
+#pragma once
+// Graphs over buffers that the real data processors filled: a buffer of a
+// type record, the processor of that record writing into it through the
+// buffer output, and the graph shown offscreen in the user-interface
+// fixture's main window. Helpers read the drawn picture.
+
+#include <cmath>
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <QImage>
+#include <gtest/gtest.h>
+
+#include "core/buffer/bufferoutput.h"
+#include "core/buffer/databuffer.h"
+#include "dsp/coeffiles.h"
+#include "dsp/octavebank.h"
+#include "dsp/processors/octaveprocessors.h"
+#include "engine/cellsettings.h"
+#include "tests/core/buffer/databuffer_support.h"
+#include "tests/dsp/chains.h"
+#include "tests/ui/ui_fixture.h"
+
+namespace graphtest
+{
+
+// A spectrum type record of `lines` lines up to fmax.
+inline k7700::DataCellTypeParam spectrum_type(uint32_t lines = 400, float fmax = 1000.0f)
+{
+    k7700::DataCellTypeParam t = buftest::type_record(k7700::DT_SPEC);
+    t.params.spec.lines = lines;
+    t.params.spec.fmax = fmax;
+    return t;
+}
+
+// A cepstrum of 800 lines up to 1000 Hz.
+inline k7700::DataCellTypeParam cepstrum_type()
+{
+    k7700::DataCellTypeParam t = buftest::type_record(k7700::DT_CEPSTRUM);
+    t.params.cepstrum.fmax = 1000.0f;
+    t.params.cepstrum.lines = 800;
+    return t;
+}
+
+inline k7700::DataCellTypeParam orbit_type(uint32_t samples)
+{
+    k7700::DataCellTypeParam t = buftest::type_record(k7700::DT_ORBIT);
+    t.params.orbit.samples = samples;
+    return t;
+}
+
+// A 1/3-octave spectrum with a weighting (0 none, 1 A ... 4 D).
+inline k7700::DataCellTypeParam octave_type(int weighting = 0)
+{
+    k7700::DataCellTypeParam t = buftest::type_record(k7700::DT_OCTAVE_SPECTRUM);
+    t.params.octave.octResolution = static_cast<k7700::OctResolutions>(1);
+    t.params.octave.octWeighting = static_cast<k7700::OctWeightings>(weighting);
+    return t;
+}
+
+// Runs the processor of the buffer's type over one or two channels (with
+// optional pulse marks) until it hands over its reading.
+inline void run_processor(k7700::DataBuffer& buffer, const std::vector<double>& a,
+                          const std::vector<double>* b = nullptr, const std::vector<uint8_t>* marks = nullptr)
+{
+    SignalAnalysis::CellSettings cell = cell_settings_of(buffer.item.typeParam);
+    // Two probes are mounted at the angles the buffer's record carries.
+    cell.angleA = buffer.header.angle0;
+    cell.angleB = buffer.header.angle1;
+    auto processor = SignalAnalysis::CreateProcessor(cell);
+    ASSERT_NE(processor, nullptr);
+    k7700::BufferOutput output(buffer, [] { return buftest::at(5); });
+    ASSERT_TRUE(processor->Init(&output));
+    processor->StartReading();
+    if (b == nullptr) {
+        processor->ProcessBlock(a.data(), marks ? marks->data() : nullptr, static_cast<int>(a.size()));
+    } else {
+        for (size_t i = 0; i < a.size() && i < b->size(); ++i)
+            processor->ProcessPair(a[i], (*b)[i], marks ? (*marks)[i] : uint8_t{0});
+    }
+    processor->Poll();
+    ASSERT_GE(output.Readings(), 1u);
+}
+
+// A sine of amplitude `amplitude` at `frequency` Hz, n samples at `rate`.
+inline std::vector<double> tone(double amplitude, double frequency, double rate, size_t n, double phase = 0.0)
+{
+    std::vector<double> x(n);
+    for (size_t i = 0; i < n; ++i)
+        x[i] = amplitude * std::sin(2.0 * M_PI * frequency * double(i) / rate + phase);
+    return x;
+}
+
+// The generated signals of the graph tests, each through the processor of
+// the buffer's type into the buffer.
+
+// A tone of `amplitude` at `frequency` Hz.
+inline void fill_tone(k7700::DataBuffer& buffer, double amplitude, double frequency, size_t n)
+{
+    const SignalAnalysis::CellSettings cell = cell_settings_of(buffer.item.typeParam);
+    run_processor(buffer, tone(amplitude, frequency, cell.sampleRate, n));
+}
+
+// A tone of `level` at `frequency` Hz through the octave filter bank and
+// the octave processor of the buffer's type, as the engine runs them: the
+// bank takes blocks of samples, the processor reads the bank after each.
+inline void fill_octave_tone(k7700::DataBuffer& buffer, double level, double frequency)
+{
+    ::SetCoefDirectory(dsptest::shipped_coef_dir());
+    const SignalAnalysis::CellSettings cell = cell_settings_of(buffer.item.typeParam);
+    constexpr int kBlock = 8192;
+    std::vector<double> block(kBlock, 0.0);
+    SignalAnalysis::OctaveFilterBank bank;
+    ASSERT_TRUE(bank.Init(block.data(), kBlock, SignalAnalysis::octave_bank_settings(cell)));
+    std::unique_ptr<SignalAnalysis::OctaveBankProcessor> processor(
+        dynamic_cast<SignalAnalysis::OctaveBankProcessor*>(SignalAnalysis::CreateProcessor(cell).release()));
+    ASSERT_NE(processor, nullptr);
+    processor->SetOctaveBank(&bank);
+    k7700::BufferOutput output(buffer, [] { return buftest::at(5); });
+    ASSERT_TRUE(processor->Init(&output));
+    long long t = 0;
+    for (int b = 0; b < 24 && output.Readings() == 0; ++b) {
+        if (b == 4)
+            processor->StartReading();
+        for (double& x : block)
+            x = level * std::sin(2.0 * M_PI * frequency * static_cast<double>(t++) / cell.sampleRate);
+        bank.Process();
+        if (b >= 4) {
+            processor->ProcessSample(0.0, 0);
+            processor->Poll();
+        }
+    }
+    ::SetCoefDirectory(L"");
+    ASSERT_GE(output.Readings(), 1u);
+}
+
+// Fifteen harmonics of 50 Hz: a cepstrum peaks at one period, 20 ms.
+inline void fill_harmonic_family(k7700::DataBuffer& buffer)
+{
+    const SignalAnalysis::CellSettings cell = cell_settings_of(buffer.item.typeParam);
+    std::vector<double> x(16384, 0.0);
+    for (int k = 1; k <= 15; ++k) {
+        const std::vector<double> h = tone(1.0, 50.0 * k, cell.sampleRate, x.size(), 0.3 * k);
+        for (size_t i = 0; i < x.size(); ++i)
+            x[i] += h[i];
+    }
+    run_processor(buffer, x);
+}
+
+// A run-up of n samples: a shaft speeding up from 0.4 % to 1.2 % of a turn
+// a sample, a vibration of 1.5 at the running speed and a pulse mark each
+// turn.
+inline std::vector<uint8_t> fill_runup(k7700::DataBuffer& buffer, int n)
+{
+    std::vector<double> x(static_cast<size_t>(n));
+    std::vector<uint8_t> marks(static_cast<size_t>(n), 0);
+    double turns = 0.0;
+    for (int i = 0; i < n; ++i) {
+        const double before = turns;
+        turns += 0.004 + 0.008 * i / n;
+        if (std::floor(turns) > std::floor(before))
+            marks[size_t(i)] = 1;
+        x[size_t(i)] = 1.5 * std::sin(2.0 * M_PI * turns);
+    }
+    run_processor(buffer, x, nullptr, &marks);
+    return marks;
+}
+
+// An elliptic orbit of n samples, X = 3 cos and Y = 1.5 sin at 4 turns a
+// record, seen by probes at angles a and b (each reads -(X sin + Y cos) of
+// its angle, as the probe conversion expects), a pulse mark every turn.
+inline void fill_ellipse(k7700::DataBuffer& buffer, int n, float a, float b)
+{
+    buffer.header.angle0 = a;
+    buffer.header.angle1 = b;
+    std::vector<double> pa(static_cast<size_t>(n)), pb(static_cast<size_t>(n));
+    std::vector<uint8_t> marks(static_cast<size_t>(n), 0);
+    const double ra = a * M_PI / 180.0, rb = b * M_PI / 180.0;
+    for (int i = 0; i < n; ++i) {
+        const double phase = 2.0 * M_PI * 4.0 * i / n;
+        const double x = 3.0 * std::cos(phase), y = 1.5 * std::sin(phase);
+        pa[size_t(i)] = -(x * std::sin(ra) + y * std::cos(ra));
+        pb[size_t(i)] = -(x * std::sin(rb) + y * std::cos(rb));
+        marks[size_t(i)] = i % (n / 4) == 0 ? 1 : 0;
+    }
+    run_processor(buffer, pa, &pb, &marks);
+}
+
+struct Box {
+    int left = 1 << 30, top = 1 << 30, right = -1, bottom = -1;
+    bool Empty() const { return right < left; }
+    int Width() const { return right - left + 1; }
+    int Height() const { return bottom - top + 1; }
+};
+
+template <class Graph> struct ProcessorScene {
+    static constexpr int kWidth = 480;
+    static constexpr int kHeight = 320;
+
+    uitest::UiEnvironment env{0};
+    std::unique_ptr<k7700::DataBuffer> buffer;
+    Graph graph;
+
+    explicit ProcessorScene(const k7700::DataCellTypeParam& type) : buffer(buftest::make_buffer(type)) {}
+    k7700::MeasParams& Params() { return buffer->item.measParams; }
+    k7700::ViewRange& Window() { return buffer->viewState; }
+    // Creates the graph over the buffer and shows it.
+    void Show()
+    {
+        graph.Create(env.main(), buffer.get());
+        graph.ShowAt(RECT{0, 0, kWidth, kHeight}, 0);
+    }
+    // A settings change: the view is made anew and the graph drawn again.
+    void Redraw()
+    {
+        {
+            std::lock_guard guard(buffer->GetLock());
+            buffer->changed = 1;
+            graph.BuildHeader();
+            graph.CreateView();
+        }
+        graph.RedrawLocked();
+    }
+    QImage Picture() { return env.Screen().copy(0, 0, kWidth, kHeight); }
+    // The pixels of a colour, within `area` when given.
+    Box Find(COLORREF colour, const RECT* area = nullptr)
+    {
+        const QImage image = Picture();
+        const RECT r = area ? *area : RECT{0, 0, kWidth, kHeight};
+        Box box;
+        for (int y = r.top; y < r.bottom; ++y)
+            for (int x = r.left; x < r.right; ++x)
+                if (uitest::pixel_of(image, x, y) == colour) {
+                    box.left = std::min(box.left, x);
+                    box.right = std::max(box.right, x);
+                    box.top = std::min(box.top, y);
+                    box.bottom = std::max(box.bottom, y);
+                }
+        return box;
+    }
+    // The topmost pixel of a colour in column x (-1 when none).
+    int TopOf(COLORREF colour, int x, const QImage& image)
+    {
+        for (int y = 0; y < kHeight; ++y)
+            if (uitest::pixel_of(image, x, y) == colour)
+                return y;
+        return -1;
+    }
+    void SavePng(const std::string& name)
+    {
+        if (const char* folder = std::getenv("KR7_GRAPH_PNG"))
+            Picture().save(QString::fromStdString(std::string(folder) + "/" + name + ".png"));
+    }
+};
+
+} // namespace graphtest
