@@ -97,7 +97,7 @@ struct MeasItem {
     // stands for none.
     ValueEntry previousSummary;
     FrespView frespView;
-    MeasOptions options; // the measurement and display options of the item
+    MeasOptions options;   // the measurement and display options of the item
     MeasParams measParams; // the display parameters the graphs read
 };
 
