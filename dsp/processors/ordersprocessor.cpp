@@ -6,6 +6,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <limits>
 
 namespace SignalAnalysis
 {
@@ -31,9 +33,16 @@ bool DataProcessorOrdaNew::SetDependencyInput(DataProcessorOrdAnalyzer* master, 
                                    : nullptr);
     }
     speed_ = master->GetSpeedPtr();
-    const uint32_t n = uint32_t(std::max(cell_.averages, 1));
-    averager_.Init(uint32_t(count + 1), n, cell_.phaseStability, &cell_.specAveraging, false);
-    speedAverager_.Init(1, n, TimeAverager::Linear, false);
+    // A time-limited reading (a Density or MinMax cell of orders) averages
+    // every block of its time span without an averaging kind and keeps the
+    // smallest and largest amplitude of each order; it ends on the clock.
+    const bool timed = TimeLimited();
+    wanted_ = timed ? 1u : uint32_t(std::max(cell_.averages, 1));
+    averager_.Init(uint32_t(count + 1), wanted_, cell_.phaseStability, timed ? nullptr : &cell_.specAveraging,
+                   timed);
+    averager_.SetRestart(!timed);
+    speedAverager_.Init(1, timed ? std::numeric_limits<uint32_t>::max() : wanted_, TimeAverager::Linear,
+                        false);
     amplitude_.assign(size_t(count + 1), k7700::undef_value());
     phase_.assign(size_t(count + 1), k7700::undef_value());
     return true;
@@ -60,8 +69,8 @@ void DataProcessorOrdaNew::ComputeFromInputs()
 {
     MergeHeaders();
     speedAverager_.AddLinear(&header_.speed);
-    header_.averagesDone = int32_t(speedAverager_.Count());
-    const bool complete = speedAverager_.IsComplete();
+    header_.averagesDone = int32_t(std::min<uint32_t>(speedAverager_.Count(), INT32_MAX));
+    const bool complete = AveragesComplete(header_.averagesDone, wanted_);
     const double w = 2.0 * M_PI * *speed_;
     const bool against = angles_counting();
     for (size_t i = 0; i < orders_.size(); ++i) {
@@ -76,6 +85,24 @@ void DataProcessorOrdaNew::ComputeFromInputs()
     const double overall = Overall();
     values_.assign(amplitude_.begin(), amplitude_.end());
     values_.insert(values_.end(), phase_.begin(), phase_.end());
+    // The range of the amplitudes over the averages, integrated like them;
+    // a single average has none.
+    if (header_.averagesDone > 1 && !averager_.MinimumAmplitudes().empty()) {
+        for (const std::vector<double>* range :
+             {&averager_.MinimumAmplitudes(), &averager_.MaximumAmplitudes()}) {
+            const size_t first = values_.size();
+            values_.insert(values_.end(), range->begin(), range->end());
+            for (size_t i = 0; i < orders_.size(); ++i) {
+                double& a = values_[first + i];
+                if (!(orders_[i] > 0.0)) {
+                    a = k7700::undef_value();
+                    continue;
+                }
+                double unused = k7700::undef_value();
+                k7700::integrate_amp_phase(&a, &unused, orders_[i] * w, cell_.conversionOrder, against);
+            }
+        }
+    }
     PublishReading(complete, [&](ProcessorOutput& out) {
         out.SetRecordValues(values_.data(), int(values_.size()));
         out.SetValue(overall, overall);

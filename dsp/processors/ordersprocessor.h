@@ -20,6 +20,9 @@ struct OrdersSetting {
     int count = 1; // 0 … 255
 };
 
+// The record values of a reading: the amplitudes and the phases of the
+// entries, then, with more than one average of a time-limited reading (a
+// Density or MinMax cell), their smallest and their largest amplitudes.
 class DataProcessorOrdaNew : public DataProcessorDependent
 {
   public:
@@ -49,6 +52,7 @@ class DataProcessorOrdaNew : public DataProcessorDependent
     const double* speed_ = nullptr;
     OrderAverager averager_;
     TimeAverager speedAverager_;
+    uint32_t wanted_ = 1; // averages of a reading that is not time-limited
     std::vector<double> amplitude_, phase_, values_;
 };
 

@@ -2,6 +2,7 @@
 
 #include "dsp/processors/fullspectrumprocessor.h"
 #include "dsp/processors/ordspecprocessor.h"
+#include "dsp/processors/spectrumprocessor.h"
 
 #include "core/base/undef.h"
 #include "dsp/anglescounting.h"
@@ -11,6 +12,12 @@
 
 namespace SignalAnalysis
 {
+namespace
+{
+
+constexpr double kHalfRoot2 = 0.7071067811865475;
+
+} // namespace
 
 bool DataProcessorOrdFullSpecNew::SetDependencyInput(DataProcessorOrdAnalyzer* probe1,
                                                      DataProcessorOrdAnalyzer* probe2)
@@ -25,10 +32,14 @@ bool DataProcessorOrdFullSpecNew::SetDependencyInput(DataProcessorOrdAnalyzer* p
     blocks_[0] = probe1->RegisterSpectrum(window, false, 2);
     blocks_[1] = probe2->RegisterSpectrum(window, false, 2);
     speed_ = probe2->GetSpeedPtr();
-    const int kind = cell_.specAveraging == 1 ? 1 : cell_.specAveraging == 2 ? 2 : 0;
-    averager_ = CreateAvgSpec(kind);
-    averager_->Init(uint32_t(std::max(cell_.averages, 1)), lines_);
+    // A time-limited reading (a Density or MinMax cell) averages every
+    // block of its time span with the lines' minimum and maximum, and ends
+    // on the clock.
+    averager_ = make_spectrum_averager(cell_.specAveraging, TimeLimited(),
+                                       TimeLimited() ? 1u : uint32_t(std::max(cell_.averages, 1)), lines_);
     power_.assign(size_t(lines_), 0.0);
+    minimum_.assign(size_t(lines_), 0.0);
+    maximum_.assign(size_t(lines_), 0.0);
     amplitude_.assign(size_t(lines_), 0.0);
     lineTransform_.assign(2 * size_t(lines_), 0.0);
     if (output_)
@@ -61,9 +72,10 @@ void DataProcessorOrdFullSpecNew::ComputeFromInputs()
     const int n = std::min(blocks_[0]->count, blocks_[1]->count);
     const int centre = lines_ / 2;
     const int perSide = std::min({centre, blocks_[0]->lines, blocks_[1]->lines, n / 2 - 1});
-    if (averager_->Count() >= int(averager_->N()))
+    if (!TimeLimited() && averager_->Count() >= int(averager_->N()))
         averager_->Reset();
     bool complete = true;
+    bool envelopes = false;
     if (!geometry_ || n < 4) {
         // No components: each block gives a complete reading without values.
         std::fill(amplitude_.begin(), amplitude_.end(), k7700::undef_value());
@@ -94,19 +106,30 @@ void DataProcessorOrdFullSpecNew::ComputeFromInputs()
         if (reversed_)
             reverse_lines(power_, lineTransform_, lines_);
         averager_->Add(power_.data(), lines_);
-        complete = averager_->Count() >= int(averager_->N());
+        header_.averagesDone = averager_->Count();
+        complete = AveragesComplete(header_.averagesDone, averager_->N());
         amplitudes_from_powers(power_.data(), lines_);
         const double df = *speed_ / std::max(cell_.revolutions, 1);
         for (int i = 0; i < lines_; ++i) {
-            amplitude_[size_t(i)] = power_[size_t(i)] * 0.7071067811865475;
+            amplitude_[size_t(i)] = power_[size_t(i)] * kHalfRoot2;
             convert_order_line(amplitude_[size_t(i)], lineTransform_[2 * size_t(i)],
                                lineTransform_[2 * size_t(i) + 1], 2.0 * M_PI * (i - centre) * df,
                                cell_.conversionOrder);
+        }
+        envelopes =
+            averager_->Minimum().size() >= size_t(lines_) && averager_->Maximum().size() >= size_t(lines_);
+        if (envelopes) {
+            envelope_amplitudes(averager_->Minimum(), minimum_, kHalfRoot2, -centre * df, df,
+                                cell_.conversionOrder);
+            envelope_amplitudes(averager_->Maximum(), maximum_, kHalfRoot2, -centre * df, df,
+                                cell_.conversionOrder);
         }
     }
     header_.averagesDone = averager_->Count();
     PublishReading(complete, [&](ProcessorOutput& out) {
         out.SetSpectrum(amplitude_.data(), lineTransform_.data(), lines_);
+        if (envelopes)
+            out.SetEnvelopes(minimum_.data(), maximum_.data(), lines_);
     });
     if (complete)
         Restart();

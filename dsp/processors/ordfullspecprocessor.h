@@ -45,6 +45,7 @@ class DataProcessorOrdFullSpecNew : public DataProcessorDependent
     int lines_ = 0;
     std::vector<double> x_, y_, re_, im_;
     std::vector<double> power_, amplitude_, lineTransform_;
+    std::vector<double> minimum_, maximum_; // envelopes of a time-limited reading
 };
 
 } // namespace SignalAnalysis

@@ -35,6 +35,16 @@ void convert_order_line(double& amplitude, double& re, double& im, double w, int
     }
 }
 
+void envelope_amplitudes(const std::vector<double>& powers, std::vector<double>& out, double scale, double f0,
+                         double df, int t)
+{
+    for (size_t i = 0; i < out.size(); ++i) {
+        out[i] = std::sqrt(powers[i]) * scale;
+        double re = 0.0, im = 0.0;
+        convert_order_line(out[i], re, im, 2.0 * M_PI * (f0 + double(i) * df), t);
+    }
+}
+
 bool DataProcessorOrdSpecNew::SetDependencyInput(DataProcessorOrdAnalyzer* master)
 {
     lines_ = cell_.valueCount;
@@ -50,11 +60,14 @@ bool DataProcessorOrdSpecNew::SetDependencyInput(DataProcessorOrdAnalyzer* maste
     const float fmax = float(cell_.fmax);
     highLimit_ = k7700::normalize_fmax(&fmax, &standard, &standardFs) && fmax != standard ? cell_.fmax : 0.0;
     lowLimit_ = std::max(cell_.lowFrequency, 0.0);
-    averages_ = std::max(cell_.averages, 1);
-    const int kind = cell_.specAveraging == 1 ? 1 : cell_.specAveraging == 2 ? 2 : 0;
-    averager_ = CreateAvgSpec(kind);
-    averager_->Init(uint32_t(averages_), lines_);
+    // A time-limited reading (a Density or MinMax cell of order spectra)
+    // averages every block of its time span, keeping the smallest and the
+    // largest power of each line, and ends on the clock.
+    averages_ = TimeLimited() ? 1 : std::max(cell_.averages, 1);
+    averager_ = make_spectrum_averager(cell_.specAveraging, TimeLimited(), uint32_t(averages_), lines_);
     amplitude_.assign(size_t(lines_), 0.0);
+    minimum_.assign(size_t(lines_), 0.0);
+    maximum_.assign(size_t(lines_), 0.0);
     sums_.assign(2 * size_t(lines_), 0.0);
     lineTransform_.assign(2 * size_t(lines_), 0.0);
     if (output_)
@@ -74,7 +87,7 @@ void DataProcessorOrdSpecNew::ComputeFromInputs()
 {
     MergeHeaders();
     std::fill(amplitude_.begin(), amplitude_.end(), 0.0);
-    if (averager_->Count() >= averages_) {
+    if (!TimeLimited() && averager_->Count() >= averages_) {
         averager_->Reset();
         std::fill(sums_.begin(), sums_.end(), 0.0);
     }
@@ -87,7 +100,7 @@ void DataProcessorOrdSpecNew::ComputeFromInputs()
     for (int i = 0; i < 2 * b; ++i)
         sums_[size_t(i)] += result_->spectrum[i];
     header_.averagesDone = averager_->Count();
-    const bool complete = averager_->Count() >= averages_;
+    const bool complete = AveragesComplete(header_.averagesDone, uint32_t(averages_));
 
     const double df = *speed_ / std::max(cell_.revolutions, 1);
     for (int i = 0; i < lines_; ++i) {
@@ -113,11 +126,23 @@ void DataProcessorOrdSpecNew::ComputeFromInputs()
         }
     }
 
+    // The smallest and largest powers the averager keeps, as amplitudes
+    // integrated like the averaged ones.
+    const bool envelopes =
+        averager_->Minimum().size() >= size_t(lines_) && averager_->Maximum().size() >= size_t(lines_);
+    if (envelopes) {
+        envelope_amplitudes(averager_->Minimum(), minimum_, 1.0, 0.0, df, cell_.conversionOrder);
+        envelope_amplitudes(averager_->Maximum(), maximum_, 1.0, 0.0, df, cell_.conversionOrder);
+        minimum_[0] = maximum_[0] = 0.0;
+    }
+
     // The total of the lines: the RMS of the orders shown.
     const double total = spectrum_total(amplitude_.data(), lines_,
                                         window_energy_factor(static_cast<WindowType>(cell_.window)));
     PublishReading(complete, [&](ProcessorOutput& out) {
         out.SetSpectrum(amplitude_.data(), lineTransform_.data(), lines_);
+        if (envelopes)
+            out.SetEnvelopes(minimum_.data(), maximum_.data(), lines_);
         out.SetValue(total, total);
     });
     if (complete)

@@ -26,6 +26,11 @@ int order_spectrum_revolutions(int lines, double orders);
 // as it is when w^|t| is below 1e-15; the complex line turned by 90° each
 // time, −90° per integration (+90° with "angles counting").
 void convert_order_line(double& amplitude, double& re, double& im, double w, int t);
+// The amplitudes of an averager's minimum or maximum powers (one per line
+// of `out`): √power × scale, converted like the averaged lines with line i
+// at f0 + i·df (Hz).
+void envelope_amplitudes(const std::vector<double>& powers, std::vector<double>& out, double scale, double f0,
+                         double df, int t);
 
 class DataProcessorOrdSpecNew : public DataProcessorDependent
 {
@@ -59,6 +64,7 @@ class DataProcessorOrdSpecNew : public DataProcessorDependent
     // averaged readings, turned by the unit conversion.
     std::vector<double> sums_;
     std::vector<double> lineTransform_;
+    std::vector<double> minimum_, maximum_; // envelopes of a time-limited reading
 };
 
 class DataProcessorOrdTime : public DataProcessorDependent

@@ -175,3 +175,51 @@ TEST(FOrbitProcessor, RecordWithoutSpeedIsRefused)
     EXPECT_GE(oo1.readings.size(), 2u);
     EXPECT_TRUE(out.readings.empty());
 }
+
+TEST(OrdersProcessor, TimeLimitedReadingKeepsTheAmplitudeRangeUntilItsTimeIsUp)
+{
+    // A Density or MinMax cell of orders: every block is one more average
+    // (the cell's count of averages does not end the reading), the record
+    // carries each order's smallest and largest amplitude from the second
+    // average on, and the clock ends the reading.
+    DataProcessorOrdAnalyzer master(cell_of(56, 8, 1));
+    CellSettings cell = cell_of(9, 8, 2);
+    cell.timeLimit = 30'000'000;
+    DataProcessorOrdaNew orders(cell);
+    int64_t now = 0;
+    orders.SetClock([&] { return now; });
+    RecordingOutput masterOut, out;
+    ASSERT_TRUE(master.Init(&masterOut));
+    ASSERT_TRUE(orders.Init(&out));
+    ASSERT_TRUE(orders.SetDependencyInput(&master, OrdersSetting{false, 3}));
+    master.StartReading();
+    orders.StartReading();
+    const double big[1][2] = {{1.0, 0.0}}, small[1][2] = {{0.5, 0.0}};
+    now = 10'000'000;
+    run({&master}, {&orders}, 32, big);
+    now = 20'000'000;
+    run({&master}, {&orders}, 32, small);
+    ASSERT_GE(out.readings.size(), 5u);
+    for (size_t i = 0; i < out.readings.size(); ++i) {
+        const StoredReading& r = out.readings[i];
+        EXPECT_FALSE(r.complete);
+        EXPECT_EQ(r.header.averagesDone, int(i) + 1);
+        EXPECT_EQ(r.values.size(), i == 0 ? 8u : 16u); // amplitudes, phases (, minimum, maximum)
+    }
+    const std::vector<double>& v = out.readings.back().values;
+    const double a = v[1], minimum = v[9], maximum = v[13];
+    EXPECT_NEAR(maximum, 1.0 / std::sqrt(2.0), 0.005);
+    EXPECT_NEAR(minimum, 0.5 / std::sqrt(2.0), 0.005);
+    EXPECT_GT(a, minimum + 0.05);
+    EXPECT_LT(a, maximum - 0.05);
+    EXPECT_TRUE(k7700::is_undef(v[8])); // no half order: no range either
+
+    now = 31'000'000;
+    const size_t before = out.readings.size();
+    run({&master}, {&orders}, 16, small);
+    ASSERT_GT(out.readings.size(), before);
+    const StoredReading& last = out.readings[before];
+    EXPECT_TRUE(last.complete);
+    EXPECT_EQ(last.header.elapsedSeconds, 3);
+    EXPECT_EQ(last.header.averagesDone, int(before) + 1);
+}

@@ -39,14 +39,17 @@ struct Result {
 };
 
 // A forward whirl of order 1 (radius 1) and a backward whirl of order 2
-// (radius 0.4) seen by probes at angles a and b.
-Result run(double a, double b, double minSine = 0.5)
+// (radius 0.4) seen by probes at angles a and b. A time limit (100-ns
+// units) makes a clock that moves on a second with every reading.
+Result run(double a, double b, double minSine = 0.5, int64_t timeLimit = 0)
 {
     DataProcessorOrdAnalyzer m1(cell_of(56, a, b)), m2(cell_of(56, a, b));
     CellSettings cell = cell_of(29, a, b);
     cell.minSensorAngleSine = minSine;
+    cell.timeLimit = timeLimit;
     DataProcessorOrdFullSpecNew full(cell);
     RecordingOutput o1, o2, out;
+    full.SetClock([&] { return int64_t(out.readings.size()) * 10'000'000; });
     EXPECT_TRUE(m1.Init(&o1));
     EXPECT_TRUE(m2.Init(&o2));
     EXPECT_TRUE(full.Init(&out));
@@ -100,5 +103,28 @@ TEST(OrdFullSpecProcessor, ProbesNearlyInLineGiveNoValues)
         EXPECT_TRUE(s.complete);
         for (double a : s.spectrum)
             EXPECT_TRUE(k7700::is_undef(a));
+    }
+}
+
+TEST(OrdFullSpecProcessor, TimeLimitedReadingAveragesWithEnvelopesUntilItsTimeIsUp)
+{
+    // A Density or MinMax cell: every block is one more average, from the
+    // second on with the lines' minimum and maximum (scaled like the
+    // lines), until the clock ends the reading after two seconds.
+    const Result r = run(90, 0, 0.5, 20'000'000);
+    ASSERT_GE(r.readings.size(), 3u);
+    const size_t forward = size_t(kCentre + kRevs);
+    for (size_t i = 0; i < 3; ++i) {
+        SCOPED_TRACE(i);
+        const StoredReading& s = r.readings[i];
+        EXPECT_EQ(s.complete, i == 2);
+        EXPECT_EQ(s.header.averagesDone, int(i) + 1);
+        EXPECT_NEAR(s.spectrum[forward], 1.0 / std::sqrt(2.0), 1e-3);
+        if (i == 0)
+            continue; // one average has no range yet
+        ASSERT_EQ(s.minimum.size(), size_t(kLines));
+        ASSERT_EQ(s.maximum.size(), size_t(kLines));
+        EXPECT_NEAR(s.minimum[forward], 1.0 / std::sqrt(2.0), 1e-3);
+        EXPECT_NEAR(s.maximum[forward], 1.0 / std::sqrt(2.0), 1e-3);
     }
 }

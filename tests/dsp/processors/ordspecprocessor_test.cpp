@@ -186,3 +186,44 @@ TEST(OrdSpecProcessor, FrequencyLimitsClearTheLinesOutsideTheCellsBand)
         }
     }
 }
+
+TEST(OrdSpecProcessor, TimeLimitedReadingAveragesWithEnvelopesUntilItsTimeIsUp)
+{
+    // A Density or MinMax cell of order spectra: every block is one more
+    // average with the lines' minimum and maximum (from the second on),
+    // integrated like the averaged lines, until the clock ends the reading.
+    CellSettings cell = spectrum_cell(1);
+    cell.timeLimit = 30'000'000;
+    cell.conversionOrder = 1;
+    DataProcessorOrdAnalyzer master(analyzer_cell());
+    DataProcessorOrdSpecNew spec(cell);
+    int64_t now = 0;
+    spec.SetClock([&] { return now; });
+    RecordingOutput masterOut, out;
+    ASSERT_TRUE(master.Init(&masterOut));
+    ASSERT_TRUE(spec.Init(&out));
+    ASSERT_TRUE(spec.SetDependencyInput(&master));
+    master.StartReading();
+    spec.StartReading();
+    RunUp run(10.0, 10.0, 5.0);
+    run.Run(master, masterOut, [&](int) { now += 10'000'000; }, {&spec});
+    ASSERT_GE(out.readings.size(), 4u);
+    const double want = 1.0 / std::sqrt(2.0) / (2 * M_PI * 10.0);
+    for (size_t i = 0; i < 4; ++i) {
+        SCOPED_TRACE(i);
+        const StoredReading& r = out.readings[i];
+        EXPECT_EQ(r.complete, i == 3);
+        EXPECT_EQ(r.header.averagesDone, int(i) + 1);
+        EXPECT_NEAR(r.spectrum[8], want, 2e-4);
+        if (i == 0)
+            continue; // one average has no range yet
+        ASSERT_EQ(r.minimum.size(), size_t(kLines));
+        ASSERT_EQ(r.maximum.size(), size_t(kLines));
+        EXPECT_NEAR(r.minimum[8], want, 2e-4);
+        EXPECT_NEAR(r.maximum[8], want, 2e-4);
+        EXPECT_LE(r.minimum[8], r.spectrum[8] + 1e-12);
+        EXPECT_GE(r.maximum[8], r.spectrum[8] - 1e-12);
+        EXPECT_EQ(r.minimum[0], 0.0);
+    }
+    EXPECT_EQ(out.readings[3].header.elapsedSeconds, 3);
+}
