@@ -121,7 +121,7 @@ BOOL DlgFind::PreTranslateMessage(MSG* msg)
     if (IsExtraFunctionKey(vk))
         return CWnd::PreTranslateMessage(msg);
     const bool panel = SoftKeyPanelActive();
-    if (panel ? !SoftKeys::IsKeyEnabled(vk) : !KeyLegend::IsKeyEnabled(vk))
+    if (KeyDisabledOnStrip(vk))
         return TRUE;
     if (vk == VK_RETURN) {
         if (!found_) {

@@ -116,7 +116,7 @@ BOOL DlgSelect::PreTranslateMessage(MSG* msg)
     const UINT vk = static_cast<UINT>(msg->wParam);
     if (IsExtraFunctionKey(vk))
         return CWnd::PreTranslateMessage(msg);
-    if (SoftKeyPanelActive() ? !SoftKeys::IsKeyEnabled(vk) : !KeyLegend::IsKeyEnabled(vk))
+    if (KeyDisabledOnStrip(vk))
         return TRUE;
     switch (vk) {
     case VK_UP:

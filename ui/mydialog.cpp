@@ -241,3 +241,8 @@ void MyDialog::OnTimer(UINT_PTR)
         SetTimer(0, static_cast<UINT>(showTime));
     }
 }
+
+bool KeyDisabledOnStrip(UINT vk)
+{
+    return SoftKeyPanelActive() ? !SoftKeys::IsKeyEnabled(vk) : !KeyLegend::IsKeyEnabled(vk);
+}

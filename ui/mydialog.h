@@ -103,3 +103,7 @@ inline bool IsExtraFunctionKey(UINT vk)
 {
     return vk >= 124 && vk <= 135;
 }
+
+// Whether the key strip in use (the soft-key panel or the key legend) shows
+// the key disabled; dialogs swallow such keys.
+bool KeyDisabledOnStrip(UINT vk);

@@ -393,7 +393,7 @@ BOOL MyDialogNotices::PreTranslateMessage(MSG* msg)
         return CWnd::PreTranslateMessage(msg);
     const bool panel = SoftKeyPanelActive();
     // A key the strip shows disabled does nothing.
-    if (panel ? !SoftKeys::IsKeyEnabled(vk) : !KeyLegend::IsKeyEnabled(vk))
+    if (KeyDisabledOnStrip(vk))
         return TRUE;
     if (listMode_ && CWnd::GetFocus() != &list_)
         list_.SetFocus();
