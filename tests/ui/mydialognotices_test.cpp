@@ -223,10 +223,11 @@ TEST_P(NoticesTest, LeavingAsksOnlyOnThePanelAndOnlyAfterAChange)
     }
 }
 
-TEST_P(NoticesTest, DeleteAllEmptiesTheTextAfterYes)
+// The key legend's third edit page only.
+using NoticesLegendTest = NoticesTest;
+
+TEST_P(NoticesLegendTest, DeleteAllEmptiesTheTextAfterYes)
 {
-    if (panel())
-        GTEST_SKIP() << "the legend's third edit page only";
     for (const bool yes : {true, false}) {
         MyDialogNotices dlg(CString(L"Noise"), CString(L"Notices"), CString(), false);
         DialogScript script;
@@ -237,5 +238,6 @@ TEST_P(NoticesTest, DeleteAllEmptiesTheTextAfterYes)
 }
 
 INSTANTIATE_TEST_SUITE_P(BothKeyModels, NoticesTest, testing::Values(1, 2));
+INSTANTIATE_TEST_SUITE_P(KeyLegend, NoticesLegendTest, testing::Values(1));
 
 } // namespace
