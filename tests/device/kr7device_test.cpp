@@ -712,7 +712,10 @@ TEST_F(KR7DeviceBoardTest, SourceFailuresEndThePassWithTheirCode)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         sim_.reset(2);
-        sim_.setPace(0);
+        // While streaming, four times real time: unpaced, the board can
+        // fill the ring before the read fault comes, and the pass then ends
+        // as not real time instead.
+        sim_.setPace(c.code == InstrumentStatus::ERROR_READ ? 4.0 : 0);
         c.fault();
         auto device = Make(0, 2, c.rate);
         ASSERT_TRUE(device->StartMeasLoop());
