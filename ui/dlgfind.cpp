@@ -12,14 +12,6 @@
 #include "ui/softkeys.h"
 #include "ui/theme.h"
 
-namespace
-{
-
-constexpr int kSoftEscape = 10, kSoftUp = 11, kSoftLeft = 12, kSoftRight = 13, kSoftDown = 14,
-              kSoftEnter = 15;
-
-} // namespace
-
 DlgFind::DlgFind(const CString& caption) : caption_(caption) {}
 
 DlgFind::~DlgFind()
@@ -80,7 +72,8 @@ bool DlgFind::OnInitDialog()
 
     if (SoftKeyPanelActive()) {
         SoftKeys::SetLayout(nullptr, true, true, true, false, false);
-        for (int key : {kSoftEnter, kSoftEscape, kSoftUp, kSoftDown, kSoftLeft, kSoftRight})
+        for (int key : {softkey::kEnter, softkey::kEscape, softkey::kUp, softkey::kDown, softkey::kLeft,
+                        softkey::kRight})
             SoftKeys::SetKeyText(key, CString(), true, nullptr, nullptr);
         SoftKeys::RefreshButtons();
     } else {

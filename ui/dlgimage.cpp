@@ -7,13 +7,6 @@
 #include "ui/softkeys.h"
 #include "ui/theme.h"
 
-namespace
-{
-
-constexpr int kSoftEscape = 10, kSoftEnter = 15, kSoftHome = 18;
-
-} // namespace
-
 DlgImage::~DlgImage()
 {
     if (m_hWnd)
@@ -43,7 +36,7 @@ bool DlgImage::OnInitDialog()
 {
     MyDialog::OnInitDialog();
     if (SoftKeyPanelActive()) {
-        for (int key : {kSoftEnter, kSoftEscape, kSoftHome})
+        for (int key : {softkey::kEnter, softkey::kEscape, softkey::kHome})
             SoftKeys::SetKeyText(key, CString(), true, nullptr, nullptr);
         SoftKeys::RefreshButtons();
     } else {

@@ -11,13 +11,6 @@
 
 #include <algorithm>
 
-namespace
-{
-
-constexpr int kSoftEscape = 10, kSoftUp = 11, kSoftDown = 14, kSoftEnter = 15, kSoftHome = 18;
-
-} // namespace
-
 CString ManualEntryRowText()
 {
     return CString(lang::Common::ManualEntry());
@@ -88,7 +81,7 @@ bool DlgSelect::OnInitDialog()
     }
 
     if (SoftKeyPanelActive()) {
-        for (int key : {kSoftEnter, kSoftEscape, kSoftHome, kSoftUp, kSoftDown})
+        for (int key : {softkey::kEnter, softkey::kEscape, softkey::kHome, softkey::kUp, softkey::kDown})
             SoftKeys::SetKeyText(key, CString(), true, nullptr, nullptr);
         SoftKeys::RefreshButtons();
     } else {

@@ -20,8 +20,9 @@ class KeyLegend
     static constexpr int kKeys = 15;
     static constexpr int kMaxPages = 3;
     static constexpr int kTypingKeys = 10;
-    // The legend index of F10, Tab, Escape and the arrows.
-    static constexpr int kShiftKey = 0, kTabKey = 1, kEscapeKey = 2, kF2Key = 3, kF3Key = 4;
+    // The legend index of F10, Tab, Escape, F2 to F7 and the arrows.
+    static constexpr int kShiftKey = 0, kTabKey = 1, kEscapeKey = 2, kF2Key = 3, kF3Key = 4, kF5Key = 5,
+                         kF6Key = 6, kF7Key = 7;
     static constexpr int kRightKey = 10, kLeftKey = 11, kEnterKey = 12, kDownKey = 13, kUpKey = 14;
 
     // The button window, page count 0, current page 0.

@@ -21,7 +21,6 @@ UsbCommandPort* g_usb_port = nullptr;
 
 constexpr int kUsbCommand = 2;
 constexpr int kUsbCopySetup = 6;
-constexpr int kSoftEscape = 10, kSoftHome = 18;
 
 } // namespace
 
@@ -61,8 +60,8 @@ void GuiLongProcessDlg::SetProcess(const CString& text, k7700::LongProcess* proc
 bool GuiLongProcessDlg::OnInitDialog()
 {
     if (SoftKeyPanelActive()) {
-        SoftKeys::SetKeyText(kSoftEscape, CString(), true, nullptr, nullptr);
-        SoftKeys::SetKeyText(kSoftHome, CString(), true, nullptr, nullptr);
+        SoftKeys::SetKeyText(softkey::kEscape, CString(), true, nullptr, nullptr);
+        SoftKeys::SetKeyText(softkey::kHome, CString(), true, nullptr, nullptr);
     } else {
         KeyLegend& legend = EditKeyLegend();
         legend.Init(1);

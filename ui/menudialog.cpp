@@ -6,14 +6,6 @@
 #include "ui/layoutmetrics.h"
 #include "ui/softkeys.h"
 
-namespace
-{
-
-constexpr int kSoftEscape = 10, kSoftUp = 11, kSoftLeft = 12, kSoftRight = 13, kSoftDown = 14,
-              kSoftEnter = 15, kSoftHome = 18;
-
-} // namespace
-
 MenuDialog::MenuDialog()
     : escapeAction_(this, &MenuDialog::OnEscape), homeAction_(this, &MenuDialog::OnHome),
       enterAction_(this, &MenuDialog::OnItemChosen)
@@ -75,13 +67,13 @@ void MenuDialog::BindKeys()
         EditKeyLegend().SetDialogKeys(false, false, false, false);
         return;
     }
-    SoftKeys::SetKeyText(kSoftEscape, CString(), true, nullptr, &escapeAction_);
-    SoftKeys::SetKeyText(kSoftEnter, CString(), true, nullptr, &enterAction_);
-    SoftKeys::SetKeyText(kSoftHome, CString(), true, nullptr, &homeAction_);
-    SoftKeys::SetKeyText(kSoftUp, CString(), list_.CanMoveUp(), nullptr, &list_.upAction);
-    SoftKeys::SetKeyText(kSoftDown, CString(), list_.CanMoveDown(), nullptr, &list_.downAction);
-    SoftKeys::SetKeyText(kSoftLeft, CString(), list_.CanMoveLeft(), nullptr, &list_.leftAction);
-    SoftKeys::SetKeyText(kSoftRight, CString(), list_.CanMoveRight(), nullptr, &list_.rightAction);
+    SoftKeys::SetKeyText(softkey::kEscape, CString(), true, nullptr, &escapeAction_);
+    SoftKeys::SetKeyText(softkey::kEnter, CString(), true, nullptr, &enterAction_);
+    SoftKeys::SetKeyText(softkey::kHome, CString(), true, nullptr, &homeAction_);
+    SoftKeys::SetKeyText(softkey::kUp, CString(), list_.CanMoveUp(), nullptr, &list_.upAction);
+    SoftKeys::SetKeyText(softkey::kDown, CString(), list_.CanMoveDown(), nullptr, &list_.downAction);
+    SoftKeys::SetKeyText(softkey::kLeft, CString(), list_.CanMoveLeft(), nullptr, &list_.leftAction);
+    SoftKeys::SetKeyText(softkey::kRight, CString(), list_.CanMoveRight(), nullptr, &list_.rightAction);
 }
 
 void MenuDialog::OnEscape()

@@ -19,9 +19,6 @@
 namespace
 {
 
-constexpr int kSoftF2 = 0, kSoftEscape = 10, kSoftUp = 11, kSoftLeft = 12, kSoftRight = 13, kSoftDown = 14,
-              kSoftEnter = 15, kSoftHome = 18;
-
 bool key_enabled(UINT vk)
 {
     return SoftKeyPanelActive() ? SoftKeys::IsKeyEnabled(vk) : KeyLegend::IsKeyEnabled(vk);
@@ -131,12 +128,12 @@ ModalParamDlg::~ModalParamDlg()
 void ModalParamDlg::BindKeys()
 {
     if (SoftKeyPanelActive()) {
-        for (int key : {kSoftEnter, kSoftEscape, kSoftHome})
+        for (int key : {softkey::kEnter, softkey::kEscape, softkey::kHome})
             SoftKeys::SetKeyText(key, CString(), true, nullptr, nullptr);
         if (!readOnly) {
-            for (int key : {kSoftUp, kSoftDown, kSoftLeft, kSoftRight})
+            for (int key : {softkey::kUp, softkey::kDown, softkey::kLeft, softkey::kRight})
                 SoftKeys::SetKeyText(key, CString(), true, nullptr, nullptr);
-            SoftKeys::SetKeyText(kSoftF2, lang::Buttons::Save(), true, nullptr, nullptr);
+            SoftKeys::SetKeyText(softkey::kF2, lang::Buttons::Save(), true, nullptr, nullptr);
         }
         return;
     }
@@ -154,7 +151,7 @@ void ModalParamDlg::BindKeys()
 void ModalParamDlg::ResetSaveKey()
 {
     if (SoftKeyPanelActive()) {
-        SoftKeys::SetKeyText(kSoftF2, lang::Buttons::Save(), true, nullptr, nullptr);
+        SoftKeys::SetKeyText(softkey::kF2, lang::Buttons::Save(), true, nullptr, nullptr);
         return;
     }
     KeyLegend& legend = EditKeyLegend();

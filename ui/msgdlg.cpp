@@ -51,7 +51,6 @@ constexpr Answer kAnswers[] = {
     {msgbtn::F6Label, 4, kLegendEnter},
 };
 
-constexpr int kSoftEscape = 10, kSoftEnter = 15, kSoftHome = 18;
 constexpr UINT_PTR kCountDownTimer = 5;
 
 CString caller_label(const CString* label)
@@ -197,13 +196,13 @@ void CMsgDlg::BindKeys()
             SoftKeys::SetKeyText(softKey, CString(), true, nullptr, &action_);
         };
         if (SoftKeys::IsKeyEnabledAt(0) && (buttons & mapped(VK_F2)))
-            alias(kSoftEnter, mapped(VK_F2));
+            alias(softkey::kEnter, mapped(VK_F2));
         if (SoftKeys::IsKeyEnabledAt(1) && (buttons & mapped(VK_F3)))
-            alias(kSoftEscape, mapped(VK_F3));
-        if (!SoftKeys::IsKeyEnabledAt(kSoftEscape) && SoftKeys::IsKeyEnabledAt(kSoftEnter))
-            BindKey(kSoftEscape, CString(), mapped(VK_RETURN));
-        if (SoftKeys::IsKeyEnabledAt(kSoftEscape) && (buttons & mapped(VK_ESCAPE)))
-            alias(kSoftHome, mapped(VK_ESCAPE));
+            alias(softkey::kEscape, mapped(VK_F3));
+        if (!SoftKeys::IsKeyEnabledAt(softkey::kEscape) && SoftKeys::IsKeyEnabledAt(softkey::kEnter))
+            BindKey(softkey::kEscape, CString(), mapped(VK_RETURN));
+        if (SoftKeys::IsKeyEnabledAt(softkey::kEscape) && (buttons & mapped(VK_ESCAPE)))
+            alias(softkey::kHome, mapped(VK_ESCAPE));
         return;
     }
     KeyLegend& legend = EditKeyLegend();

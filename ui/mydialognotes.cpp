@@ -14,17 +14,6 @@
 
 #include <algorithm>
 
-namespace
-{
-
-// Soft-key indices of the panel.
-constexpr int kSoftF2 = 0, kSoftF3 = 1, kSoftF4 = 2, kSoftEscape = 10, kSoftUp = 11, kSoftDown = 14,
-              kSoftEnter = 15, kSoftHome = 18;
-// Key-legend indices of F5 to F7.
-constexpr int kLegendF5 = 5, kLegendF6 = 6, kLegendF7 = 7;
-
-} // namespace
-
 MyDialogNotes::MyDialogNotes(const CString& caption, const CString& subject, const k7700::NoteList& notes,
                              uint32_t stampLow, uint32_t stampHigh)
     : caption_(caption), subject_(subject), notes_(notes), callerNotes_(&notes)
@@ -56,9 +45,9 @@ bool MyDialogNotes::OnInitDialog()
     startedEmpty_ = notes_.empty();
 
     if (SoftKeyPanelActive()) {
-        for (int key : {kSoftEnter, kSoftEscape, kSoftHome, kSoftUp, kSoftDown})
+        for (int key : {softkey::kEnter, softkey::kEscape, softkey::kHome, softkey::kUp, softkey::kDown})
             SoftKeys::SetKeyText(key, CString(), true, nullptr, nullptr);
-        SoftKeys::SetKeyText(kSoftF2, lang::NotesDlg::Add(), true, nullptr, nullptr);
+        SoftKeys::SetKeyText(softkey::kF2, lang::NotesDlg::Add(), true, nullptr, nullptr);
     } else {
         KeyLegend& legend = EditKeyLegend();
         legend.Init(1);
@@ -68,7 +57,7 @@ bool MyDialogNotes::OnInitDialog()
         legend.SetKeyText(KeyLegend::kDownKey, nullptr, CString(), 1, 0);
         legend.SetKeyText(KeyLegend::kShiftKey, nullptr, lang::Buttons::PageUp(), 0, 0);
         legend.SetKeyText(KeyLegend::kTabKey, nullptr, lang::Buttons::PageDown(), 0, 0);
-        legend.SetKeyText(kLegendF5, nullptr, lang::NotesDlg::Add(), 1, 0);
+        legend.SetKeyText(KeyLegend::kF5Key, nullptr, lang::NotesDlg::Add(), 1, 0);
     }
 
     const RECT page = DialogPageRect();
@@ -119,18 +108,18 @@ void MyDialogNotes::RefreshRows()
     const bool any = !notes_.empty();
     if (SoftKeyPanelActive()) {
         if (any) {
-            SoftKeys::SetKeyText(kSoftEnter, CString(), true, nullptr, nullptr);
-            SoftKeys::SetKeyText(kSoftF3, lang::NotesDlg::Edit(), true, nullptr, nullptr);
-            SoftKeys::SetKeyText(kSoftF4, lang::NotesDlg::Delete(), true, nullptr, nullptr);
+            SoftKeys::SetKeyText(softkey::kEnter, CString(), true, nullptr, nullptr);
+            SoftKeys::SetKeyText(softkey::kF3, lang::NotesDlg::Edit(), true, nullptr, nullptr);
+            SoftKeys::SetKeyText(softkey::kF4, lang::NotesDlg::Delete(), true, nullptr, nullptr);
         } else {
-            for (int key : {kSoftEnter, kSoftF3, kSoftF4})
+            for (int key : {softkey::kEnter, softkey::kF3, softkey::kF4})
                 SoftKeys::DisableKey(key);
         }
         SoftKeys::RefreshButtons();
     } else {
         KeyLegend& legend = EditKeyLegend();
-        legend.SetKeyText(kLegendF6, nullptr, lang::NotesDlg::Edit(), any ? 1 : 0, 0);
-        legend.SetKeyText(kLegendF7, nullptr, lang::NotesDlg::Delete(), any ? 1 : 0, 0);
+        legend.SetKeyText(KeyLegend::kF6Key, nullptr, lang::NotesDlg::Edit(), any ? 1 : 0, 0);
+        legend.SetKeyText(KeyLegend::kF7Key, nullptr, lang::NotesDlg::Delete(), any ? 1 : 0, 0);
         legend.RefreshPage(false);
     }
 }

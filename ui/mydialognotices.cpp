@@ -24,12 +24,6 @@ namespace
 constexpr int kFactoryNotes = 26;
 constexpr int kUtf8 = 65001;
 
-// Soft-key indices of the panel.
-constexpr int kSoftF2 = 0, kSoftF3 = 1, kSoftF4 = 2, kSoftF6 = 4, kSoftF7 = 5, kSoftEscape = 10, kSoftUp = 11,
-              kSoftDown = 14, kSoftEnter = 15, kSoftHome = 18;
-// Key-legend indices of F5 to F7.
-constexpr int kLegendF5 = 5, kLegendF6 = 6, kLegendF7 = 7;
-
 bool IsPlainName(const std::wstring& name)
 {
     return !name.empty() && std::all_of(name.begin(), name.end(), [](wchar_t c) {
@@ -179,14 +173,14 @@ void MyDialogNotices::SetListKeys()
 {
     if (SoftKeyPanelActive()) {
         SoftKeys::Reset();
-        for (int key : {kSoftEnter, kSoftEscape, kSoftUp, kSoftDown, kSoftHome})
+        for (int key : {softkey::kEnter, softkey::kEscape, softkey::kUp, softkey::kDown, softkey::kHome})
             SoftKeys::SetKeyText(key, CString(), true, nullptr, nullptr);
-        SoftKeys::SetKeyText(kSoftF2, lang::NotesDlg::Select(), true, nullptr, nullptr);
-        SoftKeys::SetKeyText(kSoftF3, lang::NotesDlg::EditText(), true, nullptr, nullptr);
-        SoftKeys::SetKeyText(kSoftF6, lang::Buttons::PageUp(), true, nullptr, nullptr);
-        SoftKeys::SetKeyText(kSoftF7, lang::Buttons::PageDown(), true, nullptr, nullptr);
+        SoftKeys::SetKeyText(softkey::kF2, lang::NotesDlg::Select(), true, nullptr, nullptr);
+        SoftKeys::SetKeyText(softkey::kF3, lang::NotesDlg::EditText(), true, nullptr, nullptr);
+        SoftKeys::SetKeyText(softkey::kF6, lang::Buttons::PageUp(), true, nullptr, nullptr);
+        SoftKeys::SetKeyText(softkey::kF7, lang::Buttons::PageDown(), true, nullptr, nullptr);
         if (userNotesAvailable_)
-            SoftKeys::SetKeyText(kSoftF4, lang::NotesDlg::UserFactory(), true, nullptr, nullptr);
+            SoftKeys::SetKeyText(softkey::kF4, lang::NotesDlg::UserFactory(), true, nullptr, nullptr);
         SoftKeys::RefreshButtons();
     } else {
         KeyLegend& legend = EditKeyLegend();
@@ -195,10 +189,10 @@ void MyDialogNotices::SetListKeys()
         legend.SetKeyText(KeyLegend::kEnterKey, nullptr, lang::Buttons::Save(), 1, 0);
         legend.SetKeyText(KeyLegend::kShiftKey, nullptr, lang::Buttons::PageUp(), 1, 0);
         legend.SetKeyText(KeyLegend::kTabKey, nullptr, lang::Buttons::PageDown(), 1, 0);
-        legend.SetKeyText(kLegendF5, nullptr, lang::NotesDlg::Select(), 1, 0);
-        legend.SetKeyText(kLegendF6, nullptr, lang::NotesDlg::EditText(), 1, 0);
+        legend.SetKeyText(KeyLegend::kF5Key, nullptr, lang::NotesDlg::Select(), 1, 0);
+        legend.SetKeyText(KeyLegend::kF6Key, nullptr, lang::NotesDlg::EditText(), 1, 0);
         if (userNotesAvailable_)
-            legend.SetKeyText(kLegendF7, nullptr, lang::NotesDlg::UserFactory(), 1, 0);
+            legend.SetKeyText(KeyLegend::kF7Key, nullptr, lang::NotesDlg::UserFactory(), 1, 0);
         legend.RefreshPage(false);
     }
     HideOsk();
@@ -215,8 +209,8 @@ void MyDialogNotices::SetEditKeys()
         for (int page : {0, 2})
             legend.SetKeyText(KeyLegend::kEnterKey, nullptr, lang::Buttons::Save(), 1, page);
         legend.SetKeyText(KeyLegend::kTabKey, nullptr, lang::Buttons::DeleteAll(), 1, 2);
-        legend.SetKeyText(kLegendF6, nullptr, lang::NotesDlg::NotesList(), 1, 2);
-        legend.SetKeyText(kLegendF7, nullptr, lang::NotesDlg::NewLine(), 1, 2);
+        legend.SetKeyText(KeyLegend::kF6Key, nullptr, lang::NotesDlg::NotesList(), 1, 2);
+        legend.SetKeyText(KeyLegend::kF7Key, nullptr, lang::NotesDlg::NewLine(), 1, 2);
         legend.SetCurrentPage(2);
         legend.RefreshPage(false);
     }

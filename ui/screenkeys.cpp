@@ -20,29 +20,6 @@ namespace
 
 constexpr LPARAM kRepeatBit = 0x40000000;
 
-// Soft-key indexes.
-enum SoftKey {
-    kSoftF2 = 0,
-    kSoftF3 = 1,
-    kSoftF4 = 2,
-    kSoftF5 = 3,
-    kSoftF6 = 4,
-    kSoftF7 = 5,
-    kSoftF8 = 6,
-    kSoftF9 = 7,
-    kSoftF10 = 8,
-    kSoftF11 = 9,
-    kSoftEscape = 10,
-    kSoftUp = 11,
-    kSoftLeft = 12,
-    kSoftRight = 13,
-    kSoftDown = 14,
-    kSoftEnter = 15,
-    kSoftBackspace = 16,
-    kSoftTab = 17,
-    kSoftHome = 18
-};
-
 // What a key does to an open list; `second` tells the second list from the
 // dialog list. Null in a route: the key is swallowed while that list is open.
 using MenuAction = bool (*)(Screen& page, MyListBox& menu);
@@ -329,12 +306,12 @@ void Screen::RefreshKeys()
                 }
         }
     }
-    if (!SoftKeys::GetHandlerAt(kSoftHome))
-        SoftKeys::SetKeyText(kSoftHome, CString(), IsIdle(), nullptr, &leaveAndCloseKey);
-    if (!SoftKeys::GetHandlerAt(kSoftTab))
-        SoftKeys::SetKeyText(kSoftTab, CString(), anyContextKey_, nullptr, &nextContextKey);
-    if (!SoftKeys::GetHandlerAt(kSoftBackspace))
-        SoftKeys::SetKeyText(kSoftBackspace, CString(), anyContextKey_ && keyContext_ != 0, nullptr,
+    if (!SoftKeys::GetHandlerAt(softkey::kHome))
+        SoftKeys::SetKeyText(softkey::kHome, CString(), IsIdle(), nullptr, &leaveAndCloseKey);
+    if (!SoftKeys::GetHandlerAt(softkey::kTab))
+        SoftKeys::SetKeyText(softkey::kTab, CString(), anyContextKey_, nullptr, &nextContextKey);
+    if (!SoftKeys::GetHandlerAt(softkey::kBackspace))
+        SoftKeys::SetKeyText(softkey::kBackspace, CString(), anyContextKey_ && keyContext_ != 0, nullptr,
                              contextKeys[0].get());
     SoftKeys::MapKey(VK_SPACE, true, &spaceKey);
 }
@@ -414,17 +391,17 @@ void Screen::SetDialogKeysOld()
 
 void Screen::SetMenuKeys()
 {
-    for (int k = kSoftF2; k <= kSoftF7; ++k)
+    for (int k = softkey::kF2; k <= softkey::kF7; ++k)
         SoftKeys::DisableKey(k);
     if (!menuList_)
         return;
-    SoftKeys::SetKeyText(kSoftEnter, CString(), true, nullptr, &menuList_->enterAction);
-    SoftKeys::SetKeyText(kSoftUp, CString(), true, nullptr, &menuList_->upAction);
-    SoftKeys::SetKeyText(kSoftDown, CString(), true, nullptr, &menuList_->downAction);
-    SoftKeys::SetKeyText(kSoftEscape, CString(), true, nullptr, &menuList_->escapeAction);
-    SoftKeys::SetKeyText(kSoftHome, CString(), true, nullptr, &menuList_->cancelAction);
-    SoftKeys::DisableKey(kSoftLeft);
-    SoftKeys::DisableKey(kSoftRight);
+    SoftKeys::SetKeyText(softkey::kEnter, CString(), true, nullptr, &menuList_->enterAction);
+    SoftKeys::SetKeyText(softkey::kUp, CString(), true, nullptr, &menuList_->upAction);
+    SoftKeys::SetKeyText(softkey::kDown, CString(), true, nullptr, &menuList_->downAction);
+    SoftKeys::SetKeyText(softkey::kEscape, CString(), true, nullptr, &menuList_->escapeAction);
+    SoftKeys::SetKeyText(softkey::kHome, CString(), true, nullptr, &menuList_->cancelAction);
+    SoftKeys::DisableKey(softkey::kLeft);
+    SoftKeys::DisableKey(softkey::kRight);
 }
 
 void Screen::SetDialogKeys(bool clearBottom)
@@ -458,60 +435,62 @@ void Screen::SetDialogKeys(bool clearBottom)
     pageDown = lang::Buttons::PageDown();
 
     if (list->softKey1ToPage)
-        bind(kSoftF2, list->softKey1Text, rows >= 1, &softKey1);
+        bind(softkey::kF2, list->softKey1Text, rows >= 1, &softKey1);
     else if (!second && DialogListHasRight())
-        bind(kSoftF2, &properties, true, &dialogRightKey);
+        bind(softkey::kF2, &properties, true, &dialogRightKey);
     else if (second && list->rightToPage)
-        bind(kSoftF2, &properties, true, &dialog2RightKey);
+        bind(softkey::kF2, &properties, true, &dialog2RightKey);
     else if (list->open)
-        bind(kSoftF2, &open, rows >= 1 && list->enterEnabled, &list->enterAction);
+        bind(softkey::kF2, &open, rows >= 1 && list->enterEnabled, &list->enterAction);
     else
-        bind(kSoftF2, nullptr, false, nullptr);
+        bind(softkey::kF2, nullptr, false, nullptr);
 
     if (list->f2ToPage)
-        bind(kSoftF3, list->f2Text, rows >= 1, second ? &dialog2F2Key : &dialogF2Key);
+        bind(softkey::kF3, list->f2Text, rows >= 1, second ? &dialog2F2Key : &dialogF2Key);
     else if (list->find)
-        bind(kSoftF3, &find, rows > 1, &findKey);
+        bind(softkey::kF3, &find, rows > 1, &findKey);
     else
-        bind(kSoftF3, nullptr, false, nullptr);
+        bind(softkey::kF3, nullptr, false, nullptr);
 
     if (list->f3ToPage)
-        bind(kSoftF4, list->f3Text, f3_to_page_enabled(*list, rows), second ? &dialog2F3Key : &dialogF3Key);
+        bind(softkey::kF4, list->f3Text, f3_to_page_enabled(*list, rows),
+             second ? &dialog2F3Key : &dialogF3Key);
     else if (list->toggle)
-        bind(kSoftF4, list->toggleState ? &multiOn : &multiOff, rows > 1, &list->toggleAction);
+        bind(softkey::kF4, list->toggleState ? &multiOn : &multiOff, rows > 1, &list->toggleAction);
     else if (list->multiSelect)
-        bind(kSoftF4, list->IsChecked(list->CurIndex()) ? &deselect : &select, current, &list->markAction);
+        bind(softkey::kF4, list->IsChecked(list->CurIndex()) ? &deselect : &select, current,
+             &list->markAction);
     else
-        bind(kSoftF4, nullptr, false, nullptr);
+        bind(softkey::kF4, nullptr, false, nullptr);
 
     if (list->softKey3ToPage)
-        bind(kSoftF5, list->softKey3Text, rows >= 1, &softKey3);
+        bind(softkey::kF5, list->softKey3Text, rows >= 1, &softKey3);
     else if (list->sort)
-        bind(kSoftF5, list->sortState ? &sortOn : &sortOff, rows > 1, &list->sortAction);
+        bind(softkey::kF5, list->sortState ? &sortOn : &sortOff, rows > 1, &list->sortAction);
     else if (list->multiSelect)
-        bind(kSoftF5, list->AllChecked() ? &deselectAll : &selectAll, any_checkable(*list),
+        bind(softkey::kF5, list->AllChecked() ? &deselectAll : &selectAll, any_checkable(*list),
              list->AllChecked() ? &list->uncheckAllAction : &list->checkAllAction);
     else
-        bind(kSoftF5, nullptr, false, nullptr);
+        bind(softkey::kF5, nullptr, false, nullptr);
 
-    bind(kSoftF6, &pageUp, list->paging == 1, &list->pageUpAction);
-    bind(kSoftF7, &pageDown, list->paging == 1, &list->pageDownAction);
-    bind(kSoftF8, list->menuText, list->menuKey == 1, &menuKey1);
-    bind(kSoftUp, nullptr, rows > 1, &list->upAction);
-    bind(kSoftDown, nullptr, rows > 1, &list->downAction);
-    bind(kSoftLeft, nullptr, list->leftEnabled == 1, &list->leftAction);
-    bind(kSoftRight, nullptr, rows >= 1 && list->rightEnabled, &list->rightAction);
-    bind(kSoftEnter, nullptr, rows >= 1 && list->enterEnabled, &list->enterAction);
-    bind(kSoftEscape, nullptr, (list->toggle && list->HasChecked()) || list->escapeEnabled,
+    bind(softkey::kF6, &pageUp, list->paging == 1, &list->pageUpAction);
+    bind(softkey::kF7, &pageDown, list->paging == 1, &list->pageDownAction);
+    bind(softkey::kF8, list->menuText, list->menuKey == 1, &menuKey1);
+    bind(softkey::kUp, nullptr, rows > 1, &list->upAction);
+    bind(softkey::kDown, nullptr, rows > 1, &list->downAction);
+    bind(softkey::kLeft, nullptr, list->leftEnabled == 1, &list->leftAction);
+    bind(softkey::kRight, nullptr, rows >= 1 && list->rightEnabled, &list->rightAction);
+    bind(softkey::kEnter, nullptr, rows >= 1 && list->enterEnabled, &list->enterAction);
+    bind(softkey::kEscape, nullptr, (list->toggle && list->HasChecked()) || list->escapeEnabled,
          &list->escapeAction);
-    bind(kSoftHome, nullptr, list->escapeEnabled == 1, &list->cancelAction);
+    bind(softkey::kHome, nullptr, list->escapeEnabled == 1, &list->cancelAction);
     SoftKeys::MapKey(VK_PRIOR, list->paging == 1, &list->pageUpAction);
     SoftKeys::MapKey(VK_NEXT, list->paging == 1, &list->pageDownAction);
     if (clearBottom) {
-        for (int k : {kSoftF9, kSoftF10, kSoftF11})
+        for (int k : {softkey::kF9, softkey::kF10, softkey::kF11})
             SoftKeys::DisableKey(k);
     } else if (list->extraKey) {
-        bind(kSoftF10, list->extraText, true, list->extraHandler);
+        bind(softkey::kF10, list->extraText, true, list->extraHandler);
     }
 }
 

@@ -22,7 +22,6 @@ namespace
 constexpr UINT kVk[SoftKeys::kKeyCount] = {VK_F2,   VK_F3,     VK_F4,   VK_F5,     VK_F6,  VK_F7,   VK_F8,
                                            VK_F9,   VK_F10,    VK_F11,  VK_ESCAPE, VK_UP,  VK_LEFT, VK_RIGHT,
                                            VK_DOWN, VK_RETURN, VK_BACK, VK_TAB,    VK_HOME};
-constexpr int kEscape = 10, kEnter = 15, kHome = 18;
 
 using Entries = std::vector<SoftKeyEntry>;
 using Alphabet = std::vector<AlphabetKey>;
@@ -460,7 +459,7 @@ void SoftKeys::SetLayout(const CString* excluded, bool numeric, bool upper, bool
             SoftKeyEntry& s = e[static_cast<size_t>(k)];
             s = SoftKeyEntry{};
             s.enabled = 1;
-            s.repeat = (k == kEscape || k == kEnter || k == kHome) ? 0 : 1;
+            s.repeat = (k == softkey::kEscape || k == softkey::kEnter || k == softkey::kHome) ? 0 : 1;
         }
     RefreshButtons();
 }

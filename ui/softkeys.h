@@ -43,6 +43,15 @@ class KeyboardPanel : public CWnd
     void OnPaint() override;
 };
 
+// The indexes of the 19 keys in the table, in the order of their virtual
+// keys (SoftKeys::VkOf).
+namespace softkey
+{
+constexpr int kF2 = 0, kF3 = 1, kF4 = 2, kF5 = 3, kF6 = 4, kF7 = 5, kF8 = 6, kF9 = 7, kF10 = 8, kF11 = 9,
+              kEscape = 10, kUp = 11, kLeft = 12, kRight = 13, kDown = 14, kEnter = 15, kBackspace = 16,
+              kTab = 17, kHome = 18;
+} // namespace softkey
+
 class SoftKeys
 {
   public:
