@@ -42,7 +42,6 @@ bool DlgImage::OnInitDialog()
     } else {
         KeyLegend& legend = EditKeyLegend();
         legend.Init(1);
-        legend.SetCurrentPage(0);
         legend.SetKeyText(KeyLegend::kEnterKey, nullptr, lang::Buttons::Ok(), 1, 0);
         legend.RefreshPage(false);
     }

@@ -87,7 +87,6 @@ bool DlgSelect::OnInitDialog()
     } else {
         KeyLegend& legend = EditKeyLegend();
         legend.SetDialogKeys(false, false, true, true);
-        legend.SetCurrentPage(0);
         legend.RefreshPage(false);
     }
     return true;

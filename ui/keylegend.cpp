@@ -80,6 +80,9 @@ void KeyLegend::Attach(BtnWindows* b)
 void KeyLegend::Init(int count)
 {
     pageCount = count;
+    // A page the legend no longer has cannot stay current.
+    if (currentPage >= count)
+        currentPage = 0;
     for (int p = 0; p < kMaxPages; ++p)
         ClearPage(p, 0, false);
     RefreshPage(false);
@@ -87,6 +90,7 @@ void KeyLegend::Init(int count)
 
 void KeyLegend::SetDialogKeys(bool left, bool right, bool up, bool down)
 {
+    currentPage = 0;
     Init(1);
     SetKeyText(kLeftKey, nullptr, CString(), left ? 1 : 0, 0);
     SetKeyText(kRightKey, nullptr, CString(), right ? 1 : 0, 0);

@@ -51,7 +51,6 @@ bool MyDialogNotes::OnInitDialog()
     } else {
         KeyLegend& legend = EditKeyLegend();
         legend.Init(1);
-        legend.SetCurrentPage(0);
         legend.SetKeyText(KeyLegend::kEnterKey, nullptr, lang::Buttons::Ok(), 1, 0);
         legend.SetKeyText(KeyLegend::kUpKey, nullptr, CString(), 1, 0);
         legend.SetKeyText(KeyLegend::kDownKey, nullptr, CString(), 1, 0);

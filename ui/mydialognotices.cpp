@@ -185,7 +185,6 @@ void MyDialogNotices::SetListKeys()
     } else {
         KeyLegend& legend = EditKeyLegend();
         legend.SetDialogKeys(false, false, true, true);
-        legend.SetCurrentPage(0); // edit mode left it on its third page
         legend.SetKeyText(KeyLegend::kEnterKey, nullptr, lang::Buttons::Save(), 1, 0);
         legend.SetKeyText(KeyLegend::kShiftKey, nullptr, lang::Buttons::PageUp(), 1, 0);
         legend.SetKeyText(KeyLegend::kTabKey, nullptr, lang::Buttons::PageDown(), 1, 0);

@@ -48,6 +48,31 @@ TEST_F(KeyLegendTest, InitBlanksAndDisablesEveryButton)
     }
 }
 
+// A legend left on the third page of a text entry: fewer pages bring it
+// back to the first, and the dialog keys always show on the first.
+TEST_F(KeyLegendTest, FewerPagesOrTheDialogKeysStartOnTheFirstPage)
+{
+    KeyLegend& l = NormalKeyLegend();
+    for (const bool dialogKeys : {false, true}) {
+        SCOPED_TRACE(dialogKeys);
+        l.InitEnabled(3);
+        l.SetCurrentPage(2);
+        ASSERT_EQ(l.currentPage, 2);
+        if (dialogKeys) {
+            l.SetDialogKeys(false, false, true, true);
+            EXPECT_TRUE(button(KeyLegend::kEnterKey).IsWindowEnabled());
+        } else {
+            l.Init(2);
+        }
+        EXPECT_EQ(l.currentPage, 0);
+    }
+    // A page the legend still has stays current.
+    l.InitEnabled(3);
+    l.SetCurrentPage(1);
+    l.Init(2);
+    EXPECT_EQ(l.currentPage, 1);
+}
+
 TEST_F(KeyLegendTest, PagesReachTheButtonsOnlyWhenCurrent)
 {
     KeyLegend& l = NormalKeyLegend();
