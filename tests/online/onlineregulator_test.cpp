@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -199,6 +200,37 @@ TEST_F(RegulatorTest, RequestsAndTheAllReadingsMode)
     EXPECT_EQ(regulator_->Counters().allReadings, 2u);
     EXPECT_EQ(regulator_->Counters().oneReading, 2u);
     sys::set_clock(nullptr);
+}
+
+TEST_F(RegulatorTest, SummaryRowsAfterEachIntervalOnceMoreThanOneReadingWasChecked)
+{
+    script_.summaryInterval = 100;
+    Logger summary;
+    summary.Open((dir_ / "summary.log").wstring(), 100000, 1);
+    regulator_ = std::make_unique<OnlineRegulator>(definition_, &script_, config_, link_, nullptr, &summary,
+                                                   dir_.path().wstring());
+    for (int second : {0, 50, 100, 150, 250})
+        regulator_->Check(MakeInput(second, second == 150 ? 300 : 100));
+    const std::filesystem::path written(summary.CurrentPath());
+    summary.Close();
+
+    const std::string text = kr7test::read_bytes(written);
+    EXPECT_EQ(text.rfind("date/time;checked;saved;start;system time change;head status change;"
+                         "significant change;last;time interval;all readings;one reading\r\n",
+                         0),
+              0u)
+        << text;
+    // Rows at 100 s (three readings checked since the start) and at 250 s (L and
+    // C at 150 s, C at 250 s).
+    std::vector<std::string> rows;
+    std::istringstream lines(text);
+    std::string line;
+    std::getline(lines, line); // the header
+    while (std::getline(lines, line)) {
+        line.erase(line.find_last_not_of('\r') + 1);
+        rows.push_back(line.substr(line.find(';') + 1)); // after the time stamp
+    }
+    EXPECT_EQ(rows, (std::vector<std::string>{"3;1;1;0;0;0;0;0;0;0;", "2;3;0;0;0;3;0;0;0;0;"}));
 }
 
 TEST_F(RegulatorTest, ThresholdsFromTheConfigurationAndTheItemsFile)
