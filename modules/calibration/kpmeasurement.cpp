@@ -2,9 +2,9 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <cwchar>
 #include <charconv>
 #include <cmath>
+#include <cwchar>
 #include <filesystem>
 #include <string_view>
 
