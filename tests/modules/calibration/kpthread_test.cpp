@@ -116,6 +116,17 @@ TEST_F(KpThreadTest, StopEndsTheThreadAndAFailedStartIsTheEngines)
     EXPECT_TRUE(thread->IsOk());
 }
 
+TEST_F(KpThreadTest, GarbageWithoutDelimiterIsDroppedAtItsBound)
+{
+    // Short garbage stays and its first byte decides the next packet...
+    EXPECT_EQ(station.Ask("zzv;"), "?;");
+    // ...but a run of 64 KiB without ";" is dropped, so it cannot fill
+    // the memory, and the command after it is understood.
+    station.Send(std::string(65536, 'z'));
+    EXPECT_EQ(station.Ask("v;"), "1:3;");
+    EXPECT_TRUE(thread->IsOk());
+}
+
 TEST(KpReplyTest, ResultsTextListsAmplitudesThenFrequencies)
 {
     KpResults results;
