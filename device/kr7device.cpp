@@ -235,6 +235,7 @@ bool KR7Device::StartMeasLoop()
     controlKey_ = true;
     alive_ = true;
     stopRequested_ = false;
+    newPass_ = false;
     run_ = true;
     draining_ = false;
     try {
@@ -587,7 +588,11 @@ void KR7Device::DataProcessing()
                 handler_.TriggerStream()[0] = 1;
             OnBlock();
             dataTime_ += static_cast<uint64_t>(blockDuration_);
+            if (newPass_)
+                break;
         }
+        if (newPass_)
+            break;
         if (draining_)
             ReportRemainingBlocks();
     }
@@ -691,8 +696,9 @@ void KR7Device::MeasLoop()
         NotifyFailure();
         handler_.Clear();
         Disconnect();
+        const bool newPass = newPass_.exchange(false) && !stopRequested_;
         if (!singlePass_)
-            run_ = restartAfterFailure_ && !status_->IsSourceFinished();
+            run_ = newPass || (restartAfterFailure_ && !status_->IsSourceFinished());
         if (watchdog_)
             watchdog_->Stop();
     }

@@ -156,6 +156,10 @@ class KR7Device
     uint32_t DroppedBlocks() const { return droppedBlocks_; }
 
     std::atomic<bool> restart{true};
+    // Asks the loop, from a hook on the loop's thread, to end the pass after
+    // the current block and run a new one (Prepare, set-up, settling) on a
+    // fresh source set-up; a stop still ends the loop.
+    void RequestNewPass() { newPass_ = true; }
     uint32_t initBlockCount = 0;
     uint32_t icpSettlingTime = 0; // seconds
 
@@ -200,6 +204,7 @@ class KR7Device
     // Set by a stop (Terminate, StopMeasLoop) and cleared only by the next
     // StartMeasLoop: a restart decided by the loop never overrides it.
     std::atomic<bool> stopRequested_{false};
+    std::atomic<bool> newPass_{false};
     bool singlePass_ = false;
     std::atomic<bool> draining_{false};
     std::atomic<bool> triggerArm_{false};
