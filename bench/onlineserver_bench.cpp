@@ -47,18 +47,20 @@ void BM_OnlineServerStress(benchmark::State& state)
     for (auto _ : state) {
         const std::filesystem::path dir =
             std::filesystem::temp_directory_path() / ("kr7_online_stress_" + std::to_string(::getpid()));
-        OnlineQueueSettings q;
-        q.optimalPacket = 256 * 1024;
-        OnlineQueue queue(false, dir.wstring(), q);
-        NullListener listener;
-        OnlineServerSettings s;
-        s.listenAddress = "127.0.0.1";
-        s.maxClients = 128;
-        OnlineServer portA("0", listener, &queue, s), portB("0", listener, &queue, s);
-        kr7test::OnlineLoadOptions options;
-        options.duration = std::chrono::seconds(seconds);
-        const kr7test::OnlineLoadResult r =
-            kr7test::RunOnlineLoad(queue, portA.Port(), portB.Port(), options);
+        kr7test::OnlineLoadResult r;
+        {
+            OnlineQueueSettings q;
+            q.optimalPacket = 256 * 1024;
+            OnlineQueue queue(false, dir.wstring(), q);
+            NullListener listener;
+            OnlineServerSettings s;
+            s.listenAddress = "127.0.0.1";
+            s.maxClients = 128;
+            OnlineServer portA("0", listener, &queue, s), portB("0", listener, &queue, s);
+            kr7test::OnlineLoadOptions options;
+            options.duration = std::chrono::seconds(seconds);
+            r = kr7test::RunOnlineLoad(queue, portA.Port(), portB.Port(), options);
+        } // the servers and the queue end before their folder goes
         state.counters["seconds"] = r.seconds;
         state.counters["records_pushed"] = static_cast<double>(r.pushed);
         state.counters["records_lost"] = static_cast<double>(r.pushed - r.seen);
