@@ -1,0 +1,590 @@
+#include "online/onlineserver.h"
+
+#include <asio.hpp>
+
+#include <cmath>
+#include <future>
+#include <mutex>
+#include <set>
+#include <stdexcept>
+#include <thread>
+
+#include "core/log/logger.h"
+#include "online/onlinepacket.h"
+#include "online/onlinequeue.h"
+#include "platform/sys/codepage.h"
+#include "platform/sys/wintime.h"
+
+using asio::ip::tcp;
+using namespace online;
+
+namespace
+{
+
+constexpr uint32_t kSweepIntervalMs = 1000;
+
+using Block = std::shared_ptr<const std::vector<uint8_t>>;
+
+uint64_t LocalNow()
+{
+    sys::FILETIME local;
+    sys::FileTimeToLocalFileTime(sys::clock().now_utc(), local);
+    return sys::filetime_to_u64(local);
+}
+
+std::wstring SystemText(const std::error_code& ec)
+{
+    return sys::utf8_to_wide(ec.message());
+}
+
+// The bytes of an address, IPv4-mapped IPv6 addresses as IPv4.
+std::vector<uint8_t> AddressBytes(const asio::ip::address& a)
+{
+    if (a.is_v6() && a.to_v6().is_v4_mapped())
+        return AddressBytes(asio::ip::make_address_v4(asio::ip::v4_mapped, a.to_v6()));
+    if (a.is_v4()) {
+        const auto b = a.to_v4().to_bytes();
+        return {b.begin(), b.end()};
+    }
+    const auto b = a.to_v6().to_bytes();
+    return {b.begin(), b.end()};
+}
+
+} // namespace
+
+// ------------------------------------------------------------ allow-list
+
+AddressAllowList::AddressAllowList(const std::vector<std::string>& entries)
+{
+    for (const std::string& entry : entries) {
+        const std::size_t slash = entry.find('/');
+        std::error_code ec;
+        const auto address = asio::ip::make_address(entry.substr(0, slash), ec);
+        Range range;
+        if (!ec) {
+            range.bytes = AddressBytes(address);
+            range.prefix = static_cast<unsigned>(range.bytes.size() * 8);
+        }
+        if (!ec && slash != std::string::npos) {
+            const std::string bits = entry.substr(slash + 1);
+            char* end = nullptr;
+            const unsigned long n = std::strtoul(bits.c_str(), &end, 10);
+            if (bits.empty() || *end != '\0' || n > range.prefix)
+                ec = std::make_error_code(std::errc::invalid_argument);
+            else
+                range.prefix = static_cast<unsigned>(n);
+        }
+        if (ec) {
+            MainLog.LogFormat(0, L"OnlineServer: allow-list entry \"%hs\" ignored", entry.c_str());
+            continue;
+        }
+        ranges_.push_back(std::move(range));
+    }
+}
+
+bool AddressAllowList::Allows(const std::string& text) const
+{
+    std::error_code ec;
+    const auto address = asio::ip::make_address(text, ec);
+    if (ec)
+        return false;
+    const std::vector<uint8_t> bytes = AddressBytes(address);
+    for (const Range& r : ranges_) {
+        if (r.bytes.size() != bytes.size())
+            continue;
+        const unsigned whole = r.prefix / 8, rest = r.prefix % 8;
+        if (!std::equal(bytes.begin(), bytes.begin() + whole, r.bytes.begin()))
+            continue;
+        const uint8_t mask = static_cast<uint8_t>(0xFF00u >> rest);
+        if (rest == 0 || (bytes[whole] & mask) == (r.bytes[whole] & mask))
+            return true;
+    }
+    return false;
+}
+
+std::vector<std::string> DefaultAllowList(const std::string& monitoringAddress)
+{
+    std::vector<std::string> list = {"127.0.0.0/8", "::1"};
+    if (!monitoringAddress.empty())
+        list.push_back(monitoringAddress);
+    return list;
+}
+
+// ------------------------------------------------------------ server
+
+namespace
+{
+class Connection;
+}
+
+struct OnlineServer::Impl : std::enable_shared_from_this<OnlineServer::Impl> {
+    Impl(const std::string& portText, IOnlineServerCmdsListener& l, OnlineQueue* q,
+         const OnlineServerSettings& s)
+        : port(portText), listener(l), queue(q), settings(s), allow(s.allowList)
+    {
+    }
+
+    void Accept();
+    void ArmSweep();
+    void Sweep();
+    void Remove(Connection* c);
+
+    const std::string port;
+    IOnlineServerCmdsListener& listener;
+    OnlineQueue* const queue;
+    const OnlineServerSettings settings;
+    const AddressAllowList allow;
+
+    asio::io_context io;
+    tcp::acceptor acceptor{io};
+    asio::steady_timer sweepTimer{io};
+    std::thread thread;
+    std::set<std::shared_ptr<Connection>> clients; // I/O thread only
+
+    // The port's held packet and the flags of the pop that produced it,
+    // shared by the successive (and concurrent) clients of this port.
+    std::mutex portLock; // protects the members below
+    Block held;
+    uint64_t heldId = 0;     // the queue's hand-out id of the held packet
+    uint64_t heldSerial = 0; // names each packet the port holds
+    bool noActual = true;
+    bool lost = false;
+};
+
+namespace
+{
+
+class Connection : public std::enable_shared_from_this<Connection>
+{
+  public:
+    Connection(OnlineServer::Impl& server, tcp::socket socket)
+        : server_(server), socket_(std::move(socket)), lastActivity_(sys::clock().tick_ms())
+    {
+        MainLog.LogFormat(0, L"OnlineServer (%hs): client running", server_.port.c_str());
+    }
+
+    void Start() { ReadHeader(); }
+
+    bool IsIdle(uint64_t now) const { return now - lastActivity_ >= server_.settings.idleTimeoutMs; }
+
+    void Close()
+    {
+        std::error_code ignored;
+        socket_.shutdown(tcp::socket::shutdown_both, ignored);
+        socket_.close(ignored);
+    }
+
+  private:
+    const char* Port() const { return server_.port.c_str(); }
+
+    void ReadHeader()
+    {
+        auto self = shared_from_this();
+        asio::async_read(socket_, asio::buffer(request_), [self](const std::error_code& ec, std::size_t) {
+            if (ec)
+                return self->End(ec);
+            self->lastActivity_ = sys::clock().tick_ms();
+            self->OnHeader();
+        });
+    }
+
+    void End(const std::error_code& ec)
+    {
+        if (ec == asio::error::eof)
+            MainLog.LogFormat(0, L"OnlineServer (%hs): client connection closed", Port());
+        else
+            MainLog.LogFormat(0, L"OnlineServer (%hs): connection failed with error: %d %s", Port(),
+                              ec.value(), SystemText(ec).c_str());
+        Close();
+        server_.Remove(this);
+    }
+
+    void OnHeader()
+    {
+        Status status;
+        answer_ = StartAnswer(request_, status);
+        data_.reset();
+        if (status != STATUS_OK) {
+            const wchar_t* what = status == STATUS_BAD_SIGNATURE ? L"received error sign"
+                                  : status == STATUS_BAD_CHECK   ? L"received error xor"
+                                                                 : L"received unknown command";
+            MainLog.LogFormat(0, L"OnlineServer (%hs): %s %hs", Port(), what, DumpHeader(request_).c_str());
+            LogAnswer(0, L"answer ");
+            return Send();
+        }
+        std::size_t idBytes = 0;
+        if (!IdListBytes(request_, server_.settings.maxIds, idBytes)) {
+            MainLog.LogFormat(0, L"OnlineServer (%hs): error while reading ids (%u ids, at most %u)", Port(),
+                              GetU32(request_, kOffP2), server_.settings.maxIds);
+            Close();
+            server_.Remove(this);
+            return;
+        }
+        if (idBytes == 0) {
+            ids_.clear();
+            return Execute();
+        }
+        idBytes_.resize(idBytes);
+        auto self = shared_from_this();
+        asio::async_read(socket_, asio::buffer(idBytes_), [self](const std::error_code& ec, std::size_t) {
+            if (ec) {
+                MainLog.LogFormat(0, L"OnlineServer (%hs): error while reading ids", self->Port());
+                return self->End(ec);
+            }
+            self->lastActivity_ = sys::clock().tick_ms();
+            self->OnIds();
+        });
+    }
+
+    void OnIds()
+    {
+        ids_ = ReadIds(idBytes_.data(), idBytes_.size());
+        std::string text;
+        for (uint32_t id : ids_)
+            text += std::to_string(id) + ", ";
+        MainLog.LogFormat(0, L"OnlineServer (%hs): ids %hs", Port(), text.c_str());
+        Execute();
+    }
+
+    void LogAnswer(int level, const wchar_t* text)
+    {
+        MainLog.LogFormat(level, L"OnlineServer (%hs): %s %hs", Port(), text, DumpHeader(answer_).c_str());
+    }
+
+    // Value, CRC and counter of a block answer.
+    void AnswerBlock(Block block, bool counted)
+    {
+        PutU32(answer_, kOffValue, static_cast<uint32_t>(block->size()));
+        PutU32(answer_, kOffCrc, Crc32(block->data(), block->size()));
+        if (counted)
+            PutU32(answer_, kOffFlag, counter_++);
+        data_ = std::move(block);
+        MainLog.LogFormat(1, L"OnlineServer (%hs): answer packet size = %dB %hs", Port(),
+                          static_cast<int>(data_->size()), DumpHeader(answer_).c_str());
+    }
+
+    void Execute()
+    {
+        IOnlineServerCmdsListener& listener = server_.listener;
+        const uint32_t p1 = GetU32(request_, kOffP1);
+        switch (answer_[kOffCommand]) {
+        case CMD_PING:
+            MainLog.LogFormat(1, L"OnlineServer (%hs): received CMD_PING %hs", Port(),
+                              DumpHeader(request_).c_str());
+            break;
+        case CMD_SEND:
+            MainLog.LogFormat(1, L"OnlineServer (%hs): received CMD_SEND", Port());
+            SendPacket();
+            break;
+        case CMD_ACK:
+            MainLog.LogFormat(1, L"OnlineServer (%hs): received CMD_ACK", Port());
+            Ack();
+            break;
+        case CMD_BUTTON: {
+            const uint64_t stop = StopTime(GetU32(request_, kOffP3), LocalNow());
+            MainLog.LogFormat(0, L"OnlineServer (%hs): received CMD_BUTTON (%u) stop: %llu", Port(), p1,
+                              static_cast<unsigned long long>(stop));
+            listener.Button(p1, ids_, stop);
+            break;
+        }
+        case CMD_LOG:
+            MainLog.LogFormat(1, L"OnlineServer (%hs): received CMD_LOG", Port());
+            PutU32(answer_, kOffValue, 0);
+            PutU32(answer_, kOffCrc, 0);
+            PutU32(answer_, kOffFlag, 0);
+            break;
+        case CMD_SIZE: {
+            MainLog.LogFormat(1, L"OnlineServer (%hs): received CMD_SIZE", Port());
+            const uint64_t size = server_.queue != nullptr ? server_.queue->TotalSize() : 0;
+            PutU32(answer_, kOffValue, static_cast<uint32_t>(size));
+            PutU32(answer_, kOffCrc, static_cast<uint32_t>(size >> 32));
+            break;
+        }
+        case CMD_ACTUAL: {
+            MainLog.LogFormat(1, L"OnlineServer (%hs): received CMD_ACTUAL", Port());
+            auto block = std::make_shared<std::vector<uint8_t>>();
+            if (!listener.AppendActualRecord(p1, *block)) {
+                MainLog.LogFormat(1, L"AddToActualAnswer: error while adding record %d",
+                                  static_cast<int>(p1));
+                block->clear();
+            }
+            AnswerBlock(std::move(block), true);
+            break;
+        }
+        case CMD_BUTTON_GET:
+            MainLog.LogFormat(1, L"OnlineServer (%hs): received CMD_BUTTON_GET", Port());
+            PutU32(answer_, kOffValue, listener.GetButton());
+            break;
+        case CMD_ALL_READINGS: {
+            const uint64_t stop = StopTime(GetU32(request_, kOffP3), LocalNow());
+            MainLog.LogFormat(0, L"OnlineServer (%hs): received CMD_ALL_READINGS (%u) stop %llu", Port(), p1,
+                              static_cast<unsigned long long>(stop));
+            listener.AllReadings(p1 != 0, ids_, stop);
+            break;
+        }
+        case CMD_ALL_READINGS_GET:
+            MainLog.LogFormat(1, L"OnlineServer (%hs): received CMD_ALL_READINGS_GET", Port());
+            PutU32(answer_, kOffValue, listener.IsAllReadings() ? 1 : 0);
+            break;
+        case CMD_ONE_READING:
+            MainLog.LogFormat(0, L"OnlineServer (%hs): received CMD_ONE_READING (%u)", Port(), p1);
+            listener.OneReading(ids_);
+            break;
+        case CMD_ONE_READING_BUTTON:
+            MainLog.LogFormat(0, L"OnlineServer (%hs): received CMD_ONE_READING_BUTTON (%u)", Port(), p1);
+            listener.OneReadingButton(ids_);
+            break;
+        case CMD_SPEED: {
+            const float hz = GetFloat(request_, kOffP2);
+            MainLog.LogFormat(1, L"OnlineServer (%hs): received CMD_SPEED (%u, %gHz) %hs", Port(), p1,
+                              static_cast<double>(hz), DumpHeader(request_).c_str());
+            // A speed that is not a number or out of range would reach the
+            // speed source's arithmetic: refused.
+            if (!std::isfinite(hz) || hz < 0.0f || hz > server_.settings.maxSpeedHz) {
+                MainLog.LogFormat(0, L"OnlineServer (%hs): CMD_SPEED (%u) refused: %g Hz", Port(), p1,
+                                  static_cast<double>(hz));
+                answer_[kOffStatus] = STATUS_BAD_VALUE;
+                break;
+            }
+            listener.SetSpeed(p1, hz);
+            break;
+        }
+        case CMD_SORVU_SERIALIZED:
+        case CMD_SORVU_COPIED: {
+            const bool serialized = answer_[kOffCommand] == CMD_SORVU_SERIALIZED;
+            MainLog.LogFormat(1,
+                              serialized ? L"OnlineServer (%hs): received CMD_SORVU_SERIALIZED"
+                                         : L"OnlineServer (%hs): received CMD_SORVU_COPIED",
+                              Port());
+            auto block = std::make_shared<std::vector<uint8_t>>();
+            if (serialized)
+                listener.SorvuSerialized(*block);
+            else
+                listener.SorvuCopied(*block);
+            AnswerBlock(std::move(block), true);
+            break;
+        }
+        case CMD_SORVU_TEXT: {
+            MainLog.LogFormat(1, L"OnlineServer (%hs): received CMD_SORVU_TEXT", Port());
+            const std::string text = listener.SorvuText(p1);
+            AnswerBlock(std::make_shared<std::vector<uint8_t>>(text.begin(), text.end()), true);
+            break;
+        }
+        }
+        SetCheckByte(answer_);
+        if (answer_[kOffCommand] == CMD_BUTTON || answer_[kOffCommand] == CMD_ALL_READINGS ||
+            answer_[kOffCommand] == CMD_ONE_READING || answer_[kOffCommand] == CMD_ONE_READING_BUTTON)
+            LogAnswer(0, L"answer ");
+        Send();
+    }
+
+    // CMD_SEND: the port's held packet, popped from the queue when it holds none.
+    void SendPacket()
+    {
+        std::lock_guard<std::mutex> lock(server_.portLock);
+        if (!server_.held && server_.queue != nullptr) {
+            auto out = std::make_shared<std::vector<uint8_t>>();
+            uint64_t id = 0;
+            server_.queue->Pop(*out, server_.noActual, server_.lost, &id);
+            if (!out->empty()) {
+                server_.held = std::move(out);
+                server_.heldId = id;
+                ++server_.heldSerial;
+            }
+        }
+        static const Block kEmpty = std::make_shared<const std::vector<uint8_t>>();
+        Block block = server_.held ? server_.held : kEmpty;
+        sentSerial_ = server_.held ? server_.heldSerial : 0;
+        PutU32(answer_, kOffFlag, server_.lost ? 1 : 0);
+        AnswerBlock(std::move(block), false);
+    }
+
+    // CMD_ACK: releases the held packet only when this connection sent it,
+    // so an acknowledgement never drops a packet its client has not seen.
+    void Ack()
+    {
+        std::lock_guard<std::mutex> lock(server_.portLock);
+        const bool more = !server_.noActual;
+        PutU32(answer_, kOffValue, more ? 1 : 0);
+        if (server_.held && sentSerial_ == server_.heldSerial) {
+            server_.held.reset();
+            if (server_.queue != nullptr)
+                server_.queue->ReturnFront(server_.heldId);
+        } else if (server_.held) {
+            MainLog.LogFormat(
+                0, L"OnlineServer (%hs): CMD_ACK of a packet not sent on this connection ignored", Port());
+        }
+        sentSerial_ = 0;
+        MainLog.LogFormat(1, L"OnlineServer (%hs): answer %s %hs", Port(),
+                          more ? L"queue not empty" : L"queue empty", DumpHeader(answer_).c_str());
+    }
+
+    void Send()
+    {
+        std::vector<asio::const_buffer> buffers{asio::buffer(answer_)};
+        if (data_ && !data_->empty())
+            buffers.push_back(asio::buffer(*data_));
+        auto self = shared_from_this();
+        asio::async_write(socket_, buffers, [self](const std::error_code& ec, std::size_t) {
+            self->data_.reset();
+            if (ec)
+                return self->End(ec);
+            self->lastActivity_ = sys::clock().tick_ms();
+            self->ReadHeader();
+        });
+    }
+
+    OnlineServer::Impl& server_;
+    tcp::socket socket_;
+    uint64_t lastActivity_; // tick of the last completed read or write
+    Header request_{};
+    Header answer_{};
+    std::vector<uint8_t> idBytes_;
+    std::vector<uint32_t> ids_;
+    Block data_;              // the block sent after the answer header
+    uint32_t counter_ = 0;    // the answer counter of this connection
+    uint64_t sentSerial_ = 0; // the port's packet this connection sent last
+};
+
+} // namespace
+
+void OnlineServer::Impl::Remove(Connection* c)
+{
+    for (auto it = clients.begin(); it != clients.end(); ++it) {
+        if (it->get() == c) {
+            clients.erase(it);
+            MainLog.LogFormat(0, L"OnlineServer (%hs): client destroyed", port.c_str());
+            return;
+        }
+    }
+}
+
+void OnlineServer::Impl::Accept()
+{
+    auto self = shared_from_this();
+    acceptor.async_accept([self](const std::error_code& ec, tcp::socket socket) {
+        if (ec == asio::error::operation_aborted || !self->acceptor.is_open())
+            return;
+        if (ec) {
+            MainLog.LogFormat(0, L"OnlineServer (%hs): accept failed with error: %d %s", self->port.c_str(),
+                              ec.value(), SystemText(ec).c_str());
+            return self->Accept();
+        }
+        std::error_code peerError;
+        const auto peer = socket.remote_endpoint(peerError);
+        const std::string ip = peerError ? std::string("???") : peer.address().to_string();
+        if (!self->allow.Allows(ip)) {
+            MainLog.LogFormat(0, L"OnlineServer (%hs): refused (ip: %hs), not in the allow-list",
+                              self->port.c_str(), ip.c_str());
+        } else if (self->clients.size() >= self->settings.maxClients) {
+            MainLog.LogFormat(0, L"OnlineServer (%hs): refused (ip: %hs), %u clients connected",
+                              self->port.c_str(), ip.c_str(), static_cast<unsigned>(self->clients.size()));
+        } else {
+            MainLog.LogFormat(0, L"OnlineServer (%hs): accepted (ip: %hs)", self->port.c_str(), ip.c_str());
+            auto client = std::make_shared<Connection>(*self, std::move(socket));
+            self->clients.insert(client);
+            client->Start();
+        }
+        std::error_code ignored;
+        socket.close(ignored);
+        self->Accept();
+    });
+}
+
+void OnlineServer::Impl::Sweep()
+{
+    const uint64_t now = sys::clock().tick_ms();
+    std::vector<std::shared_ptr<Connection>> idle;
+    for (const auto& c : clients)
+        if (c->IsIdle(now))
+            idle.push_back(c);
+    for (const auto& c : idle) {
+        MainLog.LogFormat(0, L"OnlineServer (%hs): client idle for %u ms, dropped", port.c_str(),
+                          settings.idleTimeoutMs);
+        c->Close();
+        Remove(c.get());
+    }
+}
+
+void OnlineServer::Impl::ArmSweep()
+{
+    sweepTimer.expires_after(std::chrono::milliseconds(kSweepIntervalMs));
+    auto self = shared_from_this();
+    sweepTimer.async_wait([self](const std::error_code& ec) {
+        if (ec)
+            return;
+        self->Sweep();
+        self->ArmSweep();
+    });
+}
+
+OnlineServer::OnlineServer(const std::string& port, IOnlineServerCmdsListener& listener, OnlineQueue* queue,
+                           const OnlineServerSettings& settings)
+    : impl_(std::make_shared<Impl>(port, listener, queue, settings))
+{
+    Impl& s = *impl_;
+    std::error_code ec;
+    tcp::resolver resolver(s.io);
+    const auto endpoints = resolver.resolve(
+        settings.listenAddress, port,
+        tcp::resolver::passive | tcp::resolver::numeric_host | tcp::resolver::numeric_service, ec);
+    const auto fail = [&](const wchar_t* step, const char* text) {
+        MainLog.LogFormat(0, L"OnlineServer (%hs): %s failed with error: %d %s", port.c_str(), step,
+                          ec.value(), SystemText(ec).c_str());
+        throw std::runtime_error(text);
+    };
+    if (ec || endpoints.empty())
+        fail(L"getaddrinfo", "getaddrinfo failed");
+    const tcp::endpoint endpoint = endpoints.begin()->endpoint();
+    if (s.acceptor.open(endpoint.protocol(), ec))
+        fail(L"socket", "socket failed");
+    // A restarted server binds again at once, without waiting out TIME_WAIT.
+    s.acceptor.set_option(tcp::acceptor::reuse_address(true), ec);
+    if (s.acceptor.bind(endpoint, ec))
+        fail(L"bind", "bind failed");
+    if (s.acceptor.listen(asio::socket_base::max_listen_connections, ec))
+        fail(L"listen", "listen failed");
+    s.Accept();
+    s.ArmSweep();
+    s.thread = std::thread([&s] { s.io.run(); });
+    MainLog.LogFormat(0, L"OnlineServer (%hs): running", port.c_str());
+}
+
+OnlineServer::~OnlineServer()
+{
+    Impl& s = *impl_;
+    MainLog.LogFormat(0, L"OnlineServer (%hs): destroying", s.port.c_str());
+    asio::post(s.io, [&s] {
+        std::error_code ignored;
+        s.acceptor.close(ignored);
+        s.sweepTimer.cancel();
+        for (const auto& c : s.clients)
+            c->Close();
+        s.clients.clear();
+    });
+    s.thread.join();
+    MainLog.LogFormat(0, L"OnlineServer (%hs): destroyed", s.port.c_str());
+}
+
+uint16_t OnlineServer::Port() const
+{
+    std::error_code ec;
+    return impl_->acceptor.local_endpoint(ec).port();
+}
+
+void OnlineServer::SweepIdle()
+{
+    std::promise<void> done;
+    asio::post(impl_->io, [&] {
+        impl_->Sweep();
+        done.set_value();
+    });
+    done.get_future().wait();
+}
+
+std::size_t OnlineServer::ClientCount()
+{
+    std::promise<std::size_t> count;
+    asio::post(impl_->io, [&] { count.set_value(impl_->clients.size()); });
+    return count.get_future().get();
+}
