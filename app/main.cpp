@@ -9,6 +9,7 @@
 #include "app/batchrun.h"
 #include "app/crashdump.h"
 #include "app/startup.h"
+#include "device/links/alsaaudio.h"
 #include "engine/hwmodul.h"
 #include "modules/analyzer/recordrunner.h"
 #include "modules/conditions/serialportregistry.h"
@@ -41,6 +42,8 @@ int main(int argc, char** argv)
     services.versionText = sys::utf8_to_wide(KR7_VERSION);
     SetRecordBatchRunner(run_record);
     services.runBatch = RunRecordBatch;
+    InstallSoundCard();
+    services.setStartupVolume = SetStartupVolume;
     // Every serial device reserves its port through the registry.
     SerialPortRegistry::Create();
     KR7App app(std::move(services));

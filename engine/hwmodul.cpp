@@ -10,6 +10,7 @@
 #include "engine/sources/signalsourcegenerator.h"
 #include "engine/sources/signalsourcehw.h"
 #include "engine/sources/signalsourcemath.h"
+#include "engine/sources/signalsourcemic.h"
 #include "engine/sources/signalsourcestored.h"
 #include "engine/sources/signalsourcetremix.h"
 #include "platform/sys/wintime.h"
@@ -61,6 +62,8 @@ std::unique_ptr<SignalSource> HwModul::CreateSource(ModulSettings& modul)
         return std::make_unique<SignalSourceDemo>();
     case SOURCE_MATH:
         return std::make_unique<SignalSourceMath>();
+    case SOURCE_SOUND_CARD:
+        return std::make_unique<SignalSourceMic>();
     default:
         return nullptr;
     }

@@ -75,9 +75,15 @@ TEST(HwModulSource, MadeByTheSourceKind)
         const wchar_t* text; // null: no source
     };
     const Case cases[] = {
-        {SOURCE_BOARD, L"LIVE"}, {SOURCE_RECORD, L"Rec"},      {SOURCE_GENERATOR, L"GENERATOR"},
-        {SOURCE_WAV, L"Wav"},    {SOURCE_UNUSED, L"LIVE"},     {SOURCE_DEMO, L"DEMO"},
-        {SOURCE_MATH, L"MATH"},  {SOURCE_SOUND_CARD, nullptr},
+        {SOURCE_BOARD, L"LIVE"},
+        {SOURCE_RECORD, L"Rec"},
+        {SOURCE_GENERATOR, L"GENERATOR"},
+        {SOURCE_WAV, L"Wav"},
+        {SOURCE_UNUSED, L"LIVE"},
+        {SOURCE_DEMO, L"DEMO"},
+        {SOURCE_MATH, L"MATH"},
+        {SOURCE_SOUND_CARD, L"SOUND CARD"},
+        {99, nullptr},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.kind);

@@ -1,6 +1,6 @@
 // The value record of a level meter.
 
-#include "ui/valuebardata.h"
+#include "core/base/valuebardata.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "app/playbackpacer.h"
+#include "device/links/playbackpacer.h"
 
 #include "platform/sys/wintime.h"
 
@@ -37,7 +37,7 @@ void PlaybackPacer::Tick()
     std::lock_guard<sys::CriticalSection> guard(lock);
     uint32_t now = sys::GetTickCount();
     if (player) {
-        player->Pace(status);
+        player->WaitForRoom(status);
         if (status.code != 0)
             DropPlayer();
     } else {
@@ -94,8 +94,8 @@ void PlaybackPacer::MakePlayer(int32_t wanted)
                                                                             : static_cast<uint32_t>(rate);
     player = MakeAudioPlayer();
     const bool opened =
-        player && player->Open(playbackRate, 1.0, module->sampleCount, module->samples[wanted],
-                               module->sensitivity[wanted] / 1000.0, nullptr, 0.0, true, status);
+        player && player->Start(playbackRate, 1.0, module->sampleCount, module->samples[wanted],
+                                module->sensitivity[wanted] / 1000.0, nullptr, 0.0, true, status);
     if (!opened) {
         failed = true;
         DropPlayer();

@@ -1,10 +1,11 @@
-#include "app/playbackpacer.h"
+#include "device/links/playbackpacer.h"
 
 #include "platform/sys/fakeclock.h"
 
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cstring>
 #include <memory>
 #include <optional>
 #include <string>
@@ -40,24 +41,25 @@ class FakePlayer : public AudioPlayer
     explicit FakePlayer(PlayerLog& log) : log_(log) { ++log_.alive; }
     ~FakePlayer() override { --log_.alive; }
 
-    bool Open(uint32_t rate, double gain, uint32_t count, const double* samples, double scale,
-              const double* samples2, double scale2, bool finite, AudioStatus& status) override
+    bool Start(uint32_t rate, double gain, uint32_t count, const double* samples, double scale,
+               const double* samples2, double scale2, bool finite, AudioStatus& status) override
     {
         log_.opens.push_back({rate, gain, count, samples, scale, samples2, scale2, finite});
         status.code = log_.failOpen ? 7 : 0;
         return !log_.failOpen;
     }
-    void Pace(AudioStatus& status) override
+    void WaitForRoom(AudioStatus& status) override
     {
         ++log_.paces;
         status.code = log_.paceError;
         log_.paceError = 0;
     }
-    void Feed(AudioStatus& status) override
+    bool Feed(AudioStatus& status) override
     {
         ++log_.feeds;
         status.code = log_.feedError;
         log_.feedError = 0;
+        return status.code == 0;
     }
 
   private:
@@ -319,6 +321,53 @@ TEST_F(PlaybackPacerTest, PauseDropsThePlayerAndResumeMakesANewOne)
     EXPECT_EQ(players.alive, 0);
     pacer.Tick();
     EXPECT_EQ(players.alive, 1);
+}
+
+} // namespace
+
+namespace
+{
+
+// The pacer over the program's own player: what it plays reaches the output
+// sample for sample, scaled by the channel's sensitivity.
+TEST(PlaybackPacerOverAudioOutput, PlaysTheChosenChannelIntoTheOutput)
+{
+    sys::FakeClock clock;
+    sys::ScopedClock scoped{clock};
+    NullAudioOutput* output = nullptr;
+    SetAudioOutputFactory([&output] {
+        auto out = std::make_unique<NullAudioOutput>([] { return uint64_t(0); });
+        output = out.get();
+        return out;
+    });
+    std::vector<double> ch0(1024, 0.0), ch1(1024, 0.0);
+    PacerModuleRecord module;
+    module.samplingRate = 32768;
+    module.blockLength = 1024;
+    module.sampleCount = 1024;
+    module.samples = {ch0.data(), ch1.data()};
+    module.sensitivity = {1000.0, 500.0};
+    FakeSelector selector;
+    selector.entry = ListenEntry{0, 1};
+    PlaybackPacer pacer;
+    pacer.Start(&module, &selector, true);
+    ch1[0] = 1.0;
+    ch1[1] = -2.0;
+    ch1[1023] = 0.5;
+    pacer.Tick();
+    ASSERT_NE(output, nullptr);
+    // Scale 0.5 times 2427.185... per unit, cut toward zero.
+    const auto sample = [&](std::size_t i) {
+        int16_t v = 0;
+        std::memcpy(&v, output->Buffer().data() + 2 * i, 2);
+        return v;
+    };
+    EXPECT_EQ(sample(0), 1213);
+    EXPECT_EQ(sample(1), -2427);
+    EXPECT_EQ(sample(2), 0);
+    EXPECT_EQ(sample(1023), 606);
+    pacer.StopPlayer();
+    SetAudioOutputFactory(nullptr);
 }
 
 } // namespace

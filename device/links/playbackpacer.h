@@ -6,7 +6,7 @@
 // otherwise the pacer sleeps until one block's duration has passed since the
 // previous poll.
 
-#include "app/audioplayer.h"
+#include "device/links/audioplayer.h"
 #include "platform/sys/sync.h"
 
 #include <atomic>

@@ -1,4 +1,4 @@
-#include "ui/valuebardata.h"
+#include "core/base/valuebardata.h"
 
 void ValueBarData::Reset()
 {

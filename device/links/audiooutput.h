@@ -1,0 +1,69 @@
+#pragma once
+// The sound output the player streams into: one looping buffer of 16-bit PCM
+// that the device plays round and round, with a play position the player
+// reads to know how much is queued. The ALSA output feeds the sound card from
+// it; the null output, for machines without sound, consumes it at the
+// format's pace by the clock and keeps what was written, so the player's
+// output can be checked sample by sample.
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <vector>
+
+class AudioOutput
+{
+  public:
+    virtual ~AudioOutput() = default;
+    // A looping buffer of `bufferBytes` for `channels` × 16-bit at `rate`;
+    // false when the device cannot take that format or buffer.
+    virtual bool Create(uint32_t rate, uint32_t channels, uint32_t bufferBytes) = 0;
+    // Starts looping play at the play position.
+    virtual bool Play() = 0;
+    virtual void Stop() = 0;
+    virtual bool SetPlayPosition(uint32_t bytes) = 0;
+    virtual bool GetPlayPosition(uint32_t& bytes) = 0;
+    // Copies `bytes` into the buffer at `offset`, wrapping at its end.
+    virtual bool Write(uint32_t offset, const uint8_t* data, uint32_t bytes) = 0;
+};
+
+// Copies `bytes` into the looping buffer at `offset`, wrapping at its end;
+// false when the buffer is empty or smaller than the bytes.
+bool write_looping(std::vector<uint8_t>& buffer, uint32_t offset, const uint8_t* data, uint32_t bytes);
+
+// Microseconds of a monotonic clock.
+using AudioClock = std::function<uint64_t()>;
+
+class NullAudioOutput : public AudioOutput
+{
+  public:
+    // `clock` defaults to the steady clock.
+    explicit NullAudioOutput(AudioClock clock = {});
+
+    bool Create(uint32_t rate, uint32_t channels, uint32_t bufferBytes) override;
+    bool Play() override;
+    void Stop() override;
+    bool SetPlayPosition(uint32_t bytes) override;
+    bool GetPlayPosition(uint32_t& bytes) override;
+    bool Write(uint32_t offset, const uint8_t* data, uint32_t bytes) override;
+
+    bool IsPlaying() const { return playing_; }
+    const std::vector<uint8_t>& Buffer() const { return buffer_; }
+
+  private:
+    uint32_t Position();
+
+    AudioClock clock_;
+    std::vector<uint8_t> buffer_;
+    uint32_t bytesPerSecond_ = 0;
+    uint32_t align_ = 2;
+    bool playing_ = false;
+    uint32_t startPosition_ = 0; // play position when play began or was set
+    uint64_t startTime_ = 0;     // clock then
+};
+
+// A new output from the installed factory; the default is the null output.
+std::unique_ptr<AudioOutput> MakeAudioOutput();
+using AudioOutputFactory = std::function<std::unique_ptr<AudioOutput>()>;
+// Installs the factory MakeAudioOutput uses; an empty one restores the default.
+void SetAudioOutputFactory(AudioOutputFactory factory);
