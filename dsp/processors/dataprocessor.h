@@ -269,6 +269,13 @@ class DataProcessor
     friend class DataProcessorDependent;
 
     virtual bool Prepare() = 0;
+    // Prepare, for a processor that says why it cannot run: its texts go
+    // to the Init report's errors.
+    virtual bool PrepareReporting(std::vector<CString>& errors)
+    {
+        (void)errors;
+        return Prepare();
+    }
     virtual void Restart() = 0;
 
     // Ends the reading with the status bits and stores what it holds.
