@@ -83,6 +83,14 @@ bool DataProcessorRecord::UsesAuxChannel(int32_t channel) const
     return channel >= 0 && channel < 4 && source.dcOn[channel];
 }
 
+bool DataProcessorRecord::UsesTacho() const
+{
+    k7700::SignalSourceSettings source;
+    k7700::RecordSettings record;
+    Settings(source, record);
+    return source.tachoOn;
+}
+
 bool DataProcessorRecord::Prepare()
 {
     std::vector<CString> errors;
@@ -117,16 +125,20 @@ bool DataProcessorRecord::PrepareReporting(std::vector<CString>& errors)
             return false;
         }
     }
-    k7700::SignalSourceSettings source;
-    k7700::RecordSettings record;
-    Settings(source, record);
-    writer_.Init(buffer_, input_, source, record);
     return true;
 }
 
 bool DataProcessorRecord::MakeRecord()
 {
     recorderMade_ = true;
+    // The writer is prepared here rather than with the cell: only once the
+    // module runs does its source's record header hold the channels and
+    // the rate of this measurement.
+    k7700::SignalSourceSettings source;
+    k7700::RecordSettings record;
+    Settings(source, record);
+    if (!writer_.Init(buffer_, input_, source, record))
+        MainLog.LogFormat(0, L"DataProcessorRecord: no pretrigger buffer for %s", recordDir_.c_str());
     k7700::ProjectRecorder* recorder = buffer_->recorder;
     std::wstring dir = recordDir_;
     if (recorder == nullptr) {
@@ -153,9 +165,6 @@ bool DataProcessorRecord::MakeRecord()
         }
         if (recorder->Open(dir, name) != 0)
             return false;
-        k7700::SignalSourceSettings source;
-        k7700::RecordSettings record;
-        Settings(source, record);
         recorder->SetRecordSettings(&record);
         recorder->SetSignalSourceSettings(&source);
     }
@@ -180,6 +189,13 @@ void DataProcessorRecord::Poll()
         FreeBuffers();
         done_ = true;
     }
+}
+
+void DataProcessorRecord::Stop()
+{
+    DataProcessor::Stop();
+    FreeBuffers();
+    done_ = true;
 }
 
 void DataProcessorRecord::FreeBuffers()

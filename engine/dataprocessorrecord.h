@@ -43,16 +43,20 @@ class DataProcessorRecord : public SignalAnalysis::DataProcessor
 
     // The cell records AC channel `channel` (of its module), or DC channel
     // `channel`.
-    bool UsesChannel(int32_t channel) const;
-    bool UsesAuxChannel(int32_t channel) const;
+    bool UsesChannel(int32_t channel) const override;
+    bool UsesAuxChannel(int32_t channel) const override;
+    // The tacho is recorded.
+    bool UsesTacho() const;
 
     void ProcessSample(double, uint8_t) override {}
     void Poll() override;
+    // Ends the measurement: the record gets its tail.
+    void Stop() override;
     // Ends the record (its tail) and frees the writer's arrays.
     void FreeBuffers();
 
     bool IsIdle() const override { return false; }
-    bool IsRecording() const { return true; }
+    bool IsRecording() const override { return true; }
     bool HasNewResult() const { return done_ && writer_.IsFinished(); }
     const std::wstring& RecordDirectory() const { return recordDir_; }
     const RecordProcessor& Writer() const { return writer_; }
