@@ -138,7 +138,9 @@ class KR7Device
     InstrumentStatus& Status() { return *status_; }
     std::shared_ptr<InstrumentStatus> StatusShare() { return status_; }
     SignalSource* Source() { return source_.get(); }
+    const SignalSource* Source() const { return source_.get(); }
     BoardDataHandler& Handler() { return handler_; }
+    const BoardDataHandler& Handler() const { return handler_; }
     Watchdog* GetWatchdog() { return watchdog_.get(); }
     TriggerInput& Trigger() { return trigger_; }
     k7700::SignalSourceSettings& SourceRequest() { return sourceRequest_; }

@@ -5,6 +5,7 @@
 #include "core/base/datatype.h"
 #include "core/log/logger.h"
 #include "device/instrument/modulsettings.h"
+#include "engine/dataprocessorrecord.h"
 #include "engine/meascountdown.h"
 #include "engine/sources/signalsourcedemo.h"
 #include "engine/sources/signalsourcegenerator.h"
@@ -148,6 +149,17 @@ bool HwModul::EndInitialisation(std::vector<CString>& errors)
         }
     }
     request.tachoOn = speedTacho_;
+    // The channels a recording writes.
+    for (const Item& item : items_) {
+        if (!item.processor->IsRecording())
+            continue;
+        if (const auto* recording = dynamic_cast<const DataProcessorRecord*>(item.processor.get()))
+            request.tachoOn = request.tachoOn || recording->UsesTacho();
+        for (int32_t c = 0; c < SigBlock::kChannels; ++c) {
+            request.acOn[size_t(c)] = request.acOn[size_t(c)] || item.processor->UsesChannel(c);
+            request.dcOn[size_t(c)] = request.dcOn[size_t(c)] || item.processor->UsesAuxChannel(c);
+        }
+    }
     if (!SetTriggerInput(errors))
         return false;
     if (!Source()->SetChannels(request)) {
@@ -249,10 +261,19 @@ void HwModul::StopModul(bool keepBuffered, bool askProcessors)
     Terminate(keepBuffered);
 }
 
+void HwModul::EndRecordings()
+{
+    for (Item& item : items_)
+        if (item.processor->IsRecording() && !item.processor->IsDone())
+            item.processor->Stop();
+}
+
 void HwModul::PollItems()
 {
     StopMeasLoop();
     std::lock_guard guard(modulLock_);
+    // A record ends with its pass; the next measurement makes a new one.
+    EndRecordings();
     for (Item& item : items_)
         item.input = nullptr;
     flow_.Reset();
@@ -262,6 +283,7 @@ void HwModul::StopAll()
 {
     StopMeasLoop();
     std::lock_guard guard(modulLock_);
+    EndRecordings();
     // The connections point into the hub: they go with it.
     items_.clear();
     flow_.Reset();
@@ -332,6 +354,9 @@ void HwModul::ConnectInputs()
     flow_.Init(&block_, Modul(), trigger != nullptr ? trigger->source : 0,
                trigger != nullptr ? trigger->slope : 0);
     for (Item& item : items_) {
+        item.input = nullptr;
+        if (item.processor->IsRecording())
+            continue; // reads the whole block through the recording input
         SigInputRequest request;
         request.filter = SignalAnalysis::input_request(item.processor->Cell(), sampleRate_);
         request.filter.channel = static_cast<uint8_t>(item.channel);
@@ -559,6 +584,63 @@ void HwModul::TakeBlock()
         block_.dcValues[static_cast<size_t>(c)] = Handler().DcValue(c);
     const std::vector<double>& speeds = decoder.Speeds();
     block_.speed = speeds.empty() ? 0.0 : speeds.back();
+    recordMarks_ = TriggerConnector1{block_.triggerFlags, block_.steps, nullptr};
+}
+
+// ---------------------------------------------------------- recording input
+
+const k7700::RecordHeader& HwModul::GetRecordHeader() const
+{
+    static const k7700::RecordHeader none;
+    return Source() != nullptr ? Source()->GetRecordHeader() : none;
+}
+
+uint32_t HwModul::GetFramesPerBlock(int32_t rate) const
+{
+    // The samples come at the module's rate; a recording asks for no other.
+    return rate == sampleRate_ && block_.steps > 0 ? static_cast<uint32_t>(block_.steps) / 8u : 0u;
+}
+
+const TriggerConnector1& HwModul::GetMarksConnector(int32_t)
+{
+    return recordMarks_;
+}
+
+const double* HwModul::GetAcSamples(int32_t channel) const
+{
+    return channel >= 0 && channel < SigBlock::kChannels ? block_.samples[static_cast<size_t>(channel)]
+                                                         : nullptr;
+}
+
+bool HwModul::GetIcpError(int32_t channel) const
+{
+    return Handler().Decoder().Status(channel).fault;
+}
+
+bool HwModul::GetOverload(int32_t channel) const
+{
+    return Handler().Decoder().Status(channel).overload;
+}
+
+double HwModul::GetDcValue(int32_t channel) const
+{
+    return channel >= 0 && channel < SigBlock::kChannels ? block_.dcValues[static_cast<size_t>(channel)]
+                                                         : 0.0;
+}
+
+bool HwModul::GetDcOverload(int32_t) const
+{
+    return false; // the boards report no overload of their DC inputs
+}
+
+const uint8_t* HwModul::GetBlockHeader() const
+{
+    return Handler().BlockHeader();
+}
+
+bool HwModul::EncodeSample(int32_t channel, double value, uint8_t bytes[3]) const
+{
+    return Handler().EncodeSample(channel, value, bytes);
 }
 
 void HwModul::Feed(Item& item, bool lastStep)
@@ -602,7 +684,7 @@ void HwModul::ProcessBlock()
         // Once per block: the processors that take one value per cycle
         // take the next, long records report their progress and a
         // time-limited reading ends when its time is up.
-        if (item.started && item.input != nullptr)
+        if (item.started && (item.input != nullptr || item.processor->IsRecording()))
             item.processor->Poll();
         if (wasReading[i] && item.processor->IsDone())
             item.hasResult = true;

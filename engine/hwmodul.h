@@ -22,11 +22,12 @@
 
 #include "device/kr7device.h"
 #include "dsp/processors/dataprocessor.h"
+#include "engine/recordprocessor.h"
 #include "engine/sigflow.h"
 #include "engine/speedsources.h"
 #include "engine/startrule.h"
 
-class HwModul : public KR7Device
+class HwModul : public KR7Device, public RecordInput
 {
   public:
     // Error codes of adding a processor.
@@ -116,6 +117,24 @@ class HwModul : public KR7Device
     // Blocks in `seconds` of data (rounded down); 0 before the source is set up.
     int64_t BlocksIn(double seconds);
 
+    // What a recording processor reads of the module: its blocks at the
+    // module's rate (a recording runs the module at its own rate).
+    const k7700::RecordHeader& GetRecordHeader() const override;
+    int32_t GetSampleRate() const override { return sampleRate_; }
+    int32_t GetSamplesPerBlock() const override { return block_.steps; }
+    uint32_t GetFramesPerBlock(int32_t rate) const override;
+    const TriggerConnector1& GetMarksConnector(int32_t rate) override;
+    const double* GetAcSamples(int32_t channel) const override;
+    bool GetIcpError(int32_t channel) const override;
+    bool GetOverload(int32_t channel) const override;
+    double GetDcValue(int32_t channel) const override;
+    bool GetDcOverload(int32_t channel) const override;
+    double GetSpeed() const override { return block_.speed; }
+    uint64_t GetBlockTime() const override { return BlockTime(); }
+    const uint8_t* GetInputMarks() const override { return block_.triggerFlags; }
+    const uint8_t* GetBlockHeader() const override;
+    bool EncodeSample(int32_t channel, double value, uint8_t bytes[3]) const override;
+
     void OnSetupDone() override;
     void OnDeviceError(bool sourceFinished) override;
     void OnBlock() override;
@@ -142,6 +161,8 @@ class HwModul : public KR7Device
     // Takes the handler's marks, DC values and speed of the block.
     void TakeBlock();
     static void Feed(Item& item, bool lastStep);
+    // Every recording still writing gets its tail.
+    void EndRecordings();
     // The device's trigger-input record from the module's trigger record;
     // an amplitude or level-tacho trigger also switches its channel on, and
     // fails with an error text when the source cannot give it.
@@ -153,6 +174,7 @@ class HwModul : public KR7Device
     SigFlow flow_;
     SigBlock block_;
     std::vector<uint8_t> secondMarks_; // the tacho pulses of the block
+    TriggerConnector1 recordMarks_;    // the trigger marks of the block, for recordings
     std::vector<bool> wasReading_;     // per processor, at the start of the block
     std::vector<std::shared_ptr<SignalAnalysis::SpeedSource>> speedSources_;
     std::array<bool, 4> speedAc_{};

@@ -6,11 +6,13 @@
 #include "core/buffer/buffererrornames.h"
 #include "core/buffer/bufferoutput.h"
 #include "core/buffer/databuffer.h"
+#include "core/buffer/databuffer_kinds.h"
 #include "core/log/logger.h"
 #include "device/instrument/instrument.h"
 #include "device/instrument/instrumentglobals.h"
 #include "device/instrument/modulsettings.h"
 #include "engine/cellsettings.h"
+#include "engine/dataprocessorrecord.h"
 #include "engine/hwmodul.h"
 #include "engine/meascountdown.h"
 #include "engine/sources/signalsource.h"
@@ -49,18 +51,21 @@ std::unique_ptr<DataProcessor> MeasEngine::CreateProcessor(const SignalAnalysis:
     return SignalAnalysis::CreateProcessor(cell);
 }
 
-std::unique_ptr<DataProcessor> MeasEngine::CreateAndInitProcessor(const MeasDefinition& meas,
-                                                                  int32_t& errorCode,
-                                                                  std::vector<CString>& errors,
-                                                                  std::vector<CString>& warnings,
-                                                                  SignalAnalysis::SignalInputs* inputs)
+std::unique_ptr<DataProcessor>
+MeasEngine::CreateAndInitProcessor(const MeasDefinition& meas, int32_t& errorCode,
+                                   std::vector<CString>& errors, std::vector<CString>& warnings,
+                                   SignalAnalysis::SignalInputs* inputs, RecordInput* recordInput)
 {
     errorCode = kBufferErrorUnknown;
     if (meas.output == nullptr) {
         errors.push_back(located_message(L"null buffer", 888));
         return nullptr;
     }
-    std::unique_ptr<DataProcessor> processor = CreateProcessor(meas.cell);
+    std::unique_ptr<DataProcessor> processor;
+    if (meas.record != nullptr && recordInput != nullptr)
+        processor = std::make_unique<DataProcessorRecord>(meas.cell, meas.record, recordInput);
+    else if (meas.record == nullptr)
+        processor = CreateProcessor(meas.cell);
     if (!processor) {
         errorCode = kBufferErrorUnknownDataType;
         errors.push_back(CString(lang::Messages::UnknownDataType().c_str()));
@@ -116,7 +121,7 @@ bool MeasEngine::AddMeas(const MeasDefinition& meas, int32_t& errorCode, std::ve
     std::vector<CString> modulErrors;
     HwModul* device = PrepareModul(meas, fresh, modulCode, modulErrors);
     std::unique_ptr<DataProcessor> processor = CreateAndInitProcessor(
-        meas, errorCode, errors, warnings, device != nullptr ? &device->Inputs() : nullptr);
+        meas, errorCode, errors, warnings, device != nullptr ? &device->Inputs() : nullptr, device);
     if (!processor)
         return false;
     if (device == nullptr) {
@@ -190,6 +195,8 @@ bool MeasEngine::AddMeas(k7700::DataBuffer* buffer, const std::vector<k7700::Dat
     }
     auto output = std::make_unique<k7700::BufferOutput>(*buffer);
     meas.output = output.get();
+    if (type.dataType == k7700::DT_RECORD)
+        meas.record = dynamic_cast<k7700::DataBufferRecord*>(buffer);
     if (!AddMeas(meas, errorCode, errors, warnings))
         return false;
     std::lock_guard guard(devicesLock_);

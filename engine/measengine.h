@@ -45,7 +45,10 @@ namespace k7700
 {
 class BufferOutput;
 class DataBuffer;
+class DataBufferRecord;
 } // namespace k7700
+
+class RecordInput;
 
 // One measurement to run: the settings of its cell, the module settings
 // record and local AC channel it takes its samples from, the cell's channel
@@ -57,6 +60,9 @@ struct MeasDefinition {
     bool keyFlag = false;
     int32_t keyNumber = 0;
     SignalAnalysis::ProcessorOutput* output = nullptr;
+    // A recording cell's buffer: its processor writes the module's raw
+    // channels into a record instead of filling `output`.
+    k7700::DataBufferRecord* record = nullptr;
 };
 
 // Buffer error codes of AddMeas.
@@ -114,7 +120,8 @@ class MeasEngine
     // takes its hub inputs (octave banks, DC values) from `inputs` when given.
     std::unique_ptr<SignalAnalysis::DataProcessor>
     CreateAndInitProcessor(const MeasDefinition& meas, int32_t& errorCode, std::vector<CString>& errors,
-                           std::vector<CString>& warnings, SignalAnalysis::SignalInputs* inputs = nullptr);
+                           std::vector<CString>& warnings, SignalAnalysis::SignalInputs* inputs = nullptr,
+                           RecordInput* recordInput = nullptr);
     // The module of a settings record and channel key, made when missing.
     HwModul* GetModul(ModulSettings* modul, bool keyFlag, int32_t keyNumber);
     void AddPosition(int32_t address);

@@ -83,11 +83,24 @@ bool SignalSourceSettings::operator==(const SignalSourceSettings& o) const
            tachoCount == o.tachoCount && group == o.group;
 }
 
+namespace
+{
+// Minutes unless the value is given in seconds.
+int64_t ticks_of(float value, uint32_t unit)
+{
+    const double ticksPerUnit = unit == 1 ? 10'000'000.0 : 600'000'000.0;
+    return static_cast<int64_t>(static_cast<double>(value) * ticksPerUnit);
+}
+} // namespace
+
 int64_t RecordSettings::GetDurationTicks() const
 {
-    // Minutes unless the length is given in seconds.
-    const double ticksPerUnit = lengthTimeUnit == 1 ? 10'000'000.0 : 600'000'000.0;
-    return static_cast<int64_t>(static_cast<double>(length) * ticksPerUnit);
+    return ticks_of(length, lengthTimeUnit);
+}
+
+int64_t RecordSettings::GetPretriggerTicks() const
+{
+    return ticks_of(pretrigger, pretriggerTimeUnit);
 }
 
 bool RecordSettings::operator==(const RecordSettings& o) const

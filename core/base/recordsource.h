@@ -64,6 +64,8 @@ struct RecordSettings {
 
     // The length in 100-ns ticks, truncated.
     int64_t GetDurationTicks() const;
+    // The pretrigger in 100-ns ticks, truncated.
+    int64_t GetPretriggerTicks() const;
 
     // Every stored field.
     bool operator==(const RecordSettings& other) const;

@@ -542,6 +542,7 @@ DataBufferRecord::~DataBufferRecord()
 void DataBufferRecord::ResetExtra()
 {
     counters[0] = counters[1] = 0;
+    ResetLive();
     flag = 0;
     for (auto& c : channels)
         c.fill(0);
@@ -558,6 +559,17 @@ void DataBufferRecord::ResetRecorderState()
         o[0] = 0;
     changed = 1;
     hasRecord = 0;
+}
+
+void DataBufferRecord::ResetLive()
+{
+    std::lock_guard guard(lock);
+    acLive = {};
+    dcLive = {};
+    tacho = {};
+    recordedTime = 0;
+    lengthLimit = 0;
+    hasData = waitingForTrigger = finished = doubleMark = highSpeed = false;
 }
 
 int32_t DataBufferRecord::GetSignalChannelCount() const

@@ -141,7 +141,7 @@ bool DataProcessor::Init(ProcessorOutput* output, InitReport* report)
     stopped_ = false;
     done_ = true; // waits for StartReading
     ended_ = false;
-    if (!Prepare()) {
+    if (!PrepareReporting(r.errors)) {
         r.errorCode = kInitErrorMeasSettings;
         return false;
     }

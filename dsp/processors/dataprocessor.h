@@ -229,6 +229,20 @@ class DataProcessor
     // false: the reading ends with status 0x8000.
     virtual void Enable(bool enable);
 
+    // A recording processor writes the module's raw channels instead of
+    // reading one signal: it takes no hub input, reads the channels it
+    // names here and ends its record when stopped.
+    virtual bool IsRecording() const { return false; }
+    virtual bool UsesChannel(int32_t channel) const
+    {
+        (void)channel;
+        return false;
+    }
+    virtual bool UsesAuxChannel(int32_t channel) const
+    {
+        (void)channel;
+        return false;
+    }
     virtual bool IsDone() const { return done_; }
     virtual bool IsStaticResult() const { return false; }
     virtual unsigned GetScalarCount() const { return 0; }
@@ -269,6 +283,13 @@ class DataProcessor
     friend class DataProcessorDependent;
 
     virtual bool Prepare() = 0;
+    // Prepare, for a processor that says why it cannot run: its texts go
+    // to the Init report's errors.
+    virtual bool PrepareReporting(std::vector<CString>& errors)
+    {
+        (void)errors;
+        return Prepare();
+    }
     virtual void Restart() = 0;
 
     // Ends the reading with the status bits and stores what it holds.

@@ -7,13 +7,17 @@
 #include "core/base/datatype.h"
 #include "core/buffer/databuffer_kinds.h"
 #include "core/param/speedsource.h"
+#include "core/project/projectnames.h"
+#include "core/project/projectrecorder.h"
 #include "device/instrument/instrument.h"
 #include "device/instrument/instrumentsettings.h"
 #include "device/instrumentstatus.h"
 #include "dsp/coeffiles.h"
+#include "engine/dataprocessorrecord.h"
 #include "engine/meascountdown.h"
 #include "tests/dsp/chains.h"
 #include "tests/engine/engine_testutil.h"
+#include "tests/support/fixtures.h"
 #include "tests/support/mainlog_capture.h"
 
 namespace
@@ -448,3 +452,53 @@ TEST(MeasEngineBuffers, BuffersThatCannotBeMeasuredAreRefusedWithTheirCode)
 }
 
 } // namespace
+
+TEST(MeasEngineBuffers, ARecordingCellWritesTheModulesChannelsIntoItsRecord)
+{
+    MainLogCapture log;
+    GeneratorFolder folder;
+    kr7test::TempDir project;
+    MultiplexerSettings mpx;
+    InstrumentInputSettings input;
+    Instrument instrument{NoFacts(), &mpx, &input};
+    instrument.InitCnt(1, 1);
+    folder.Use(*instrument.GetModul(0), R"({"AC2": {"type": "sine", "ampl": 100, "freq": 640}})");
+    DataCellTypeParam type;
+    type.SetType(DT_RECORD, 0, true);
+    RecorderParams& params = type.params.recorder;
+    params.signalSource.acOn[0] = false;
+    params.signalSource.acOn[1] = true;
+    params.recordSettings.length = 0.25f;
+    params.recordSettings.lengthTimeUnit = 1;
+    auto buffer = buffer_of(type, 21, L"record");
+    ASSERT_TRUE(buffer);
+    RecordPaths::Set({project.path().wstring(), L"run"});
+
+    MeasEngine engine;
+    engine.SetInstrument(&instrument);
+    std::vector<CString> errors, warnings;
+    int32_t code = -1;
+    ASSERT_TRUE(engine.AddMeas(buffer.get(), {buffer.get()}, code, errors, warnings)) << errors.size();
+    ASSERT_TRUE(engine.EndInitialisation(errors));
+    ASSERT_TRUE(engine.Start(errors));
+    while (engine.IsRunning())
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    engine.Close();
+    RecordPaths::Set({});
+
+    ProjectRecorder record;
+    ASSERT_EQ(record.Open(project_records_subdir(project.path().wstring(), 21), L"run"), 0);
+    const RecordHeader& header = record.GetInfo().header;
+    EXPECT_EQ(header.GetChannelCount(), 1);
+    EXPECT_TRUE(header.IsChannelOn(1));
+    ASSERT_GT(record.GetBlockDuration(), 0u);
+    const uint64_t blocks = (2'500'000 + record.GetBlockDuration() - 1) / record.GetBlockDuration();
+    EXPECT_EQ(record.GetBlockCount(), blocks);
+    EXPECT_EQ(record.GetDataFileSize(), blocks * header.GetBlockSize());
+    // The preview's minimum and maximum of the channel: the sine's peaks.
+    ASSERT_EQ(record.OpenPreview(), 0);
+    float point[2] = {};
+    ASSERT_TRUE(record.ReadPreview(point, 2));
+    EXPECT_NEAR(point[0], -1.0, 0.02);
+    EXPECT_NEAR(point[1], 1.0, 0.02);
+}

@@ -1,0 +1,402 @@
+#include "engine/recordprocessor.h"
+
+#include <algorithm>
+#include <array>
+#include <cstring>
+#include <mutex>
+#include <new>
+
+#include "core/base/helpers.h"
+#include "core/buffer/databuffer_kinds.h"
+#include "core/project/projectrecorder.h"
+#include "platform/sys/wintime.h"
+
+namespace
+{
+constexpr uint32_t kInputBlockHeaderSize = 16;
+constexpr uint64_t kTicksPerSecond = 10'000'000;
+} // namespace
+
+// ------------------------------------------------------------------ copiers
+
+class RecordProcessor::CopierAc : public RecordProcessor::Copier
+{
+  public:
+    CopierAc(const RecordInput& input, int32_t channel, k7700::RecordAcLive& target)
+        : input_(input), channel_(channel), target_(target)
+    {
+    }
+    void Copy() override
+    {
+        const double* samples = input_.GetAcSamples(channel_);
+        std::vector<double>& out = target_.samples;
+        if (samples != nullptr && !out.empty()) {
+            std::copy(samples, samples + out.size(), out.begin());
+            const auto [lowest, highest] = std::minmax_element(out.begin(), out.end());
+            target_.minimum = *lowest;
+            target_.maximum = *highest;
+        }
+        target_.icpError = input_.GetIcpError(channel_) ? 1 : 0;
+        target_.overload = input_.GetOverload(channel_) ? 1 : 0;
+        if (target_.icpError)
+            target_.icpErrorSticky = 1;
+        if (target_.overload)
+            target_.overloadSticky = 1;
+    }
+
+  private:
+    const RecordInput& input_;
+    int32_t channel_;
+    k7700::RecordAcLive& target_;
+};
+
+class RecordProcessor::CopierDc : public RecordProcessor::Copier
+{
+  public:
+    CopierDc(const RecordInput& input, int32_t channel, k7700::RecordDcLive& target)
+        : input_(input), channel_(channel), target_(target)
+    {
+    }
+    void Copy() override
+    {
+        target_.value = input_.GetDcValue(channel_);
+        target_.overload = input_.GetDcOverload(channel_) ? 1 : 0;
+        if (target_.overload)
+            target_.overloadSticky = 1;
+    }
+
+  private:
+    const RecordInput& input_;
+    int32_t channel_;
+    k7700::RecordDcLive& target_;
+};
+
+class RecordProcessor::CopierTacho : public RecordProcessor::Copier
+{
+  public:
+    CopierTacho(const RecordInput& input, k7700::RecordTachoLive& target) : input_(input), target_(target) {}
+    void Copy() override { target_.speed = input_.GetSpeed(); }
+
+  private:
+    const RecordInput& input_;
+    k7700::RecordTachoLive& target_;
+};
+
+// -------------------------------------------------------------------- rings
+
+void RecordProcessor::Ring::Append(const uint8_t* data, size_t count)
+{
+    // Every ring holds whole entries of `count` bytes, so one never splits.
+    if (position + count > bytes.size()) {
+        position = 0;
+        wrapped = true;
+    }
+    std::memcpy(bytes.data() + position, data, count);
+    position += count;
+    if (position == bytes.size()) {
+        position = 0;
+        wrapped = true;
+    }
+}
+
+template <class Write> bool RecordProcessor::Ring::Drain(Write&& write) const
+{
+    if (wrapped && position < bytes.size() && !write(bytes.data() + position, bytes.size() - position))
+        return false;
+    return position == 0 || write(bytes.data(), position);
+}
+
+// ---------------------------------------------------------------- processor
+
+RecordProcessor::RecordProcessor() = default;
+RecordProcessor::~RecordProcessor() = default;
+
+bool RecordProcessor::Init(k7700::DataBufferRecord* buffer, RecordInput* input,
+                           const k7700::SignalSourceSettings& channels, const k7700::RecordSettings& settings)
+{
+    if (initialised_)
+        restartPending_ = true;
+    else
+        initialised_ = true;
+    sequence_ = 0;
+    buffer_ = buffer;
+    input_ = input;
+    settings_ = settings;
+    if (input_ == nullptr || buffer_ == nullptr)
+        return false;
+    header_ = input_->GetRecordHeader();
+    if (channels.sampleRate > 0 && channels.sampleRate < header_.sampleRate)
+        header_.sampleRate = channels.sampleRate;
+    frames_ = input_->GetFramesPerBlock(header_.sampleRate);
+    header_.groups = frames_;
+    const size_t samples = size_t(frames_) * 8;
+
+    {
+        std::lock_guard guard(buffer_->GetLock());
+        buffer_->acLive = {};
+        buffer_->dcLive = {};
+        buffer_->tacho = {};
+        copiers_.clear();
+        const int32_t first = static_cast<int32_t>(channels.group) * k7700::RecordHeader::kChannels;
+        for (int32_t c = 0; c < k7700::RecordHeader::kChannels; ++c) {
+            if (header_.channelOn[c] != 0 && channels.acOn[c]) {
+                k7700::RecordAcLive& live = buffer_->acLive[c];
+                live.present = 1;
+                live.channel = static_cast<uint8_t>(first + c);
+                live.samples.assign(samples, 0.0);
+                live.unit = header_.sensors[c].GetUnit();
+                copiers_.push_back(std::make_unique<CopierAc>(*input_, c, live));
+            } else {
+                header_.channelOn[c] = 0;
+            }
+        }
+        for (int32_t c = 0; c < k7700::RecordHeader::kChannels; ++c) {
+            header_.dcOn[c] = channels.dcOn[c];
+            if (!channels.dcOn[c])
+                continue;
+            k7700::RecordDcLive& live = buffer_->dcLive[c];
+            live.present = 1;
+            live.channel = static_cast<uint8_t>(first + c);
+            live.gain = header_.sensorTypes[c].sensitivity;
+            live.offset = header_.sensorTypes[c].offset;
+            live.unit = header_.sensorTypes[c].unit;
+            copiers_.push_back(std::make_unique<CopierDc>(*input_, c, live));
+        }
+        header_.tachoOn = channels.tachoOn;
+        if (channels.tachoOn) {
+            buffer_->tacho.present = 1;
+            copiers_.push_back(std::make_unique<CopierTacho>(*input_, buffer_->tacho));
+        }
+        SetUpPreview();
+    }
+
+    marksConnector_ = &input_->GetMarksConnector(header_.sampleRate);
+    blockHeaderSize_ = header_.blockHeaderSize;
+    block_.assign(size_t(frames_) * header_.BytesPerGroup() + blockHeaderSize_, 0);
+    for (int32_t c = 0; c < k7700::RecordHeader::kChannels; ++c)
+        header_.slots[c] = c;
+
+    const int32_t moduleRate = input_->GetSampleRate();
+    blockDuration_ = moduleRate > 0 ? uint64_t(std::max(input_->GetSamplesPerBlock(), 0)) * kTicksPerSecond /
+                                          uint64_t(moduleRate)
+                                    : 0;
+    lengthLimit_ = uint64_t(std::max<int64_t>(settings.GetDurationTicks(), 0));
+    pretriggerTime_ = 0;
+
+    dataRing_ = Ring{};
+    previewRing_ = Ring{};
+    if (settings.startOfRecording == k7700::KR7_REC_TRIGGER_FREERUN)
+        return true;
+    trigger_.InitLevel(settings.triggerLevel);
+    const uint64_t pretrigger = uint64_t(std::max<int64_t>(settings.GetPretriggerTicks(), 0));
+    const uint64_t blocks = blockDuration_ > 0 ? pretrigger / blockDuration_ : 0;
+    try {
+        dataRing_.bytes.assign(blocks * block_.size(), 0);
+        previewRing_.bytes.assign(blocks * preview_.size() * sizeof(float), 0);
+    } catch (const std::bad_alloc&) {
+        dataRing_ = Ring{};
+        previewRing_ = Ring{};
+        return false;
+    } catch (const std::length_error&) {
+        dataRing_ = Ring{};
+        previewRing_ = Ring{};
+        return false;
+    }
+    return true;
+}
+
+void RecordProcessor::SetUpPreview()
+{
+    previewSources_.clear();
+    if (buffer_->tacho.present)
+        previewSources_.push_back(&buffer_->tacho.speed);
+    for (const k7700::RecordDcLive& dc : buffer_->dcLive)
+        if (dc.present)
+            previewSources_.push_back(&dc.value);
+    for (const k7700::RecordAcLive& ac : buffer_->acLive)
+        if (ac.present) {
+            previewSources_.push_back(&ac.minimum);
+            previewSources_.push_back(&ac.maximum);
+        }
+    preview_.assign(previewSources_.size(), 0.0f);
+}
+
+bool RecordProcessor::TestTrigger()
+{
+    switch (settings_.startOfRecording) {
+    case k7700::KR7_REC_TRIGGER_EXTERNAL: {
+        const uint8_t* marks = input_->GetInputMarks();
+        const int32_t count = input_->GetSamplesPerBlock();
+        return marks != nullptr && std::find(marks, marks + std::max(count, 0), uint8_t(1)) != marks + count;
+    }
+    case k7700::KR7_REC_TRIGGER_AMPLITUDE: {
+        const double* samples = input_->GetAcSamples(settings_.triggerChannel);
+        if (samples == nullptr)
+            return false;
+        bool crossed = false;
+        for (size_t i = 0; i < size_t(frames_) * 8; ++i)
+            crossed = trigger_.Update(samples[i]) || crossed;
+        return crossed;
+    }
+    default:
+        return true;
+    }
+}
+
+void RecordProcessor::Trigger(uint64_t time, int32_t bias)
+{
+    triggered_ = true;
+    recordedTime_ = pretriggerTime_;
+    const sys::FILETIME start = sys::u64_to_filetime(time - std::min(time, pretriggerTime_));
+    if (recorder_ == nullptr || recorder_->BeginWrite(header_, start, bias) != 0) {
+        writeError_ = true;
+        return;
+    }
+    const bool data = dataRing_.Drain([this](const uint8_t* bytes, size_t count) {
+        return recorder_->WriteData(bytes, static_cast<uint32_t>(count));
+    });
+    const bool preview = data && previewRing_.Drain([this](const uint8_t* bytes, size_t count) {
+        return recorder_->WritePreview(reinterpret_cast<const float*>(bytes),
+                                       static_cast<uint32_t>(count / sizeof(float)));
+    });
+    if (!preview)
+        writeError_ = true;
+}
+
+void RecordProcessor::ProcessBlock(uint64_t time, int32_t bias)
+{
+    if (finished_ || input_ == nullptr || buffer_ == nullptr)
+        return;
+    if (!triggered_ && TestTrigger())
+        Trigger(time, bias);
+    if (triggered_) {
+        recordedTime_ += blockDuration_;
+        if (lengthLimit_ != 0 && recordedTime_ >= lengthLimit_)
+            finished_ = true;
+    } else if (dataRing_.Exists() && !dataRing_.wrapped) {
+        pretriggerTime_ += blockDuration_;
+    }
+
+    {
+        std::lock_guard guard(buffer_->GetLock());
+        for (const std::unique_ptr<Copier>& copier : copiers_)
+            copier->Copy();
+        buffer_->changed = 1;
+        buffer_->recordedTime = static_cast<int64_t>(recordedTime_);
+        buffer_->lengthLimit = static_cast<int64_t>(lengthLimit_);
+        buffer_->hasData = true;
+        buffer_->waitingForTrigger = !triggered_;
+        const TriggerMarkDecimator* decimator =
+            marksConnector_ != nullptr ? marksConnector_->decimator : nullptr;
+        buffer_->doubleMark = decimator != nullptr && decimator->DoubleMarkInBlock();
+        buffer_->finished = lengthLimit_ != 0 ? finished_ : true;
+    }
+
+    BuildBlock();
+    BuildPreview();
+
+    if (triggered_) {
+        if (!writeError_ && recorder_ != nullptr &&
+            recorder_->WriteData(block_.data(), static_cast<uint32_t>(block_.size())) &&
+            recorder_->WritePreview(preview_.data(), static_cast<uint32_t>(preview_.size())))
+            return;
+        // A failed write ends the recording; the buffer shows it at once,
+        // since no later block updates it.
+        writeError_ = true;
+        finished_ = true;
+        std::lock_guard guard(buffer_->GetLock());
+        buffer_->finished = true;
+    } else if (dataRing_.Exists()) {
+        dataRing_.Append(block_.data(), block_.size());
+        if (previewRing_.Exists())
+            previewRing_.Append(reinterpret_cast<const uint8_t*>(preview_.data()),
+                                preview_.size() * sizeof(float));
+    }
+}
+
+void RecordProcessor::BuildBlock()
+{
+    std::array<const double*, k7700::RecordHeader::kChannels> samples{};
+    int32_t present[k7700::RecordHeader::kChannels];
+    int32_t count = 0;
+    for (int32_t c = 0; c < k7700::RecordHeader::kChannels; ++c)
+        if (buffer_->acLive[c].present) {
+            present[count] = c;
+            samples[size_t(count)] = input_->GetAcSamples(c);
+            ++count;
+        }
+    const uint8_t* marks = marksConnector_ != nullptr ? marksConnector_->marks : nullptr;
+    const int32_t markCount = marksConnector_ != nullptr ? marksConnector_->count : 0;
+    uint8_t* out = block_.data();
+    for (uint32_t frame = 0; frame < frames_; ++frame) {
+        uint8_t status = 0;
+        for (int32_t i = 0; i < 8; ++i) {
+            const int32_t instant = static_cast<int32_t>(frame) * 8 + i;
+            for (int32_t k = 0; k < count; ++k) {
+                const double* s = samples[size_t(k)];
+                if (s == nullptr || !input_->EncodeSample(present[k], s[instant], out))
+                    out[0] = out[1] = out[2] = 0;
+                out += 3;
+            }
+            if (marks != nullptr && instant < markCount && marks[instant] != 0)
+                status |= uint8_t(1u << i);
+        }
+        *out++ = status;
+    }
+    // The module's block header behind the frames, with the record's own
+    // sequence number and checksum.
+    uint8_t* header = out;
+    std::fill(header, header + blockHeaderSize_, uint8_t(0));
+    if (const uint8_t* source = input_->GetBlockHeader(); source != nullptr)
+        std::memcpy(header, source, std::min(blockHeaderSize_, kInputBlockHeaderSize));
+    if (blockHeaderSize_ >= kInputBlockHeaderSize) {
+        header[3] = sequence_++;
+        header[15] = XorChecksum(header, 15);
+    }
+    if (restartPending_) {
+        // The first block after a repeated preparation carries an invalid
+        // block header.
+        restartPending_ = false;
+        sequence_ = 0;
+        if (blockHeaderSize_ > 0)
+            header[0] = 0;
+    }
+}
+
+void RecordProcessor::BuildPreview()
+{
+    for (size_t i = 0; i < previewSources_.size(); ++i)
+        preview_[i] = static_cast<float>(*previewSources_[i]);
+}
+
+void RecordProcessor::WriteTail()
+{
+    if (buffer_ == nullptr)
+        return;
+    k7700::RecordTail tail = k7700::RecordTail::Default();
+    {
+        std::lock_guard guard(buffer_->GetLock());
+        const TriggerMarkDecimator* decimator =
+            marksConnector_ != nullptr ? marksConnector_->decimator : nullptr;
+        tail.record = decimator != nullptr && decimator->DoubleMarkSticky();
+        for (int32_t c = 0; c < k7700::RecordHeader::kChannels; ++c) {
+            const k7700::RecordAcLive& ac = buffer_->acLive[c];
+            if (ac.present) {
+                tail.flags[3][c] = ac.icpErrorSticky != 0;
+                tail.flags[4][c] = ac.overloadSticky != 0;
+            }
+            if (buffer_->dcLive[c].present)
+                tail.flags[5][c] = buffer_->dcLive[c].overloadSticky != 0;
+        }
+    }
+    if (recorder_ != nullptr)
+        recorder_->EndWrite(tail);
+}
+
+void RecordProcessor::FreeBuffers()
+{
+    dataRing_ = Ring{};
+    previewRing_ = Ring{};
+    recorder_ = nullptr;
+    buffer_ = nullptr;
+}

@@ -1,0 +1,270 @@
+#include "engine/recordprocessor.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "core/base/helpers.h"
+#include "core/buffer/databuffer_kinds.h"
+#include "core/project/projectrecorder.h"
+#include "tests/engine/recordinput_testutil.h"
+#include "tests/support/fixtures.h"
+
+using namespace k7700;
+using kr7test::FakeRecordInput;
+
+namespace
+{
+
+// A recorder folder with one open record the processor writes into.
+struct RecordFixture {
+    RecordFixture()
+    {
+        EXPECT_EQ(ProjectRecorder::CreateRecordDir(dir(), L"rec"), 0);
+        EXPECT_EQ(recorder.Open(dir(), L"rec"), 0);
+        source.acOn[0] = source.acOn[1] = true;
+        source.sampleRate = 1024;
+    }
+    std::wstring dir() const { return tmp.path().wstring(); }
+    std::string Data() const { return kr7test::read_bytes(tmp / "rec" / "data"); }
+    std::vector<float> Preview() const
+    {
+        const std::string bytes = kr7test::read_bytes(tmp / "rec" / "preview");
+        std::vector<float> values(bytes.size() / sizeof(float));
+        std::memcpy(values.data(), bytes.data(), values.size() * sizeof(float));
+        return values;
+    }
+    bool Init()
+    {
+        writer.SetRecorder(&recorder);
+        return writer.Init(&buffer, &input, source, settings);
+    }
+    // Runs blocks 0 … count-1 of the input through the writer.
+    void Run(int count)
+    {
+        for (int i = 0; i < count; ++i) {
+            input.SetBlock(input.block + 1);
+            writer.ProcessBlock(input.GetBlockTime(), 60);
+        }
+    }
+    // The block index that raw block `n` of "data" carries in its samples.
+    int BlockInData(size_t n) const
+    {
+        const std::string data = Data();
+        const size_t offset = n * writer.BlockSize();
+        if (offset + 3 > data.size())
+            return -1;
+        return FakeRecordInput::Decode(reinterpret_cast<const uint8_t*>(data.data()) + offset);
+    }
+
+    kr7test::TempDir tmp;
+    ProjectRecorder recorder;
+    DataBufferRecord buffer;
+    FakeRecordInput input;
+    SignalSourceSettings source;
+    RecordSettings settings;
+    RecordProcessor writer;
+};
+
+} // namespace
+
+TEST(RecordProcessor, FreeRunWritesEveryBlockInTheRawLayout)
+{
+    RecordFixture f;
+    f.input.marks[9] = 1; // frame 1, instant 1
+    ASSERT_TRUE(f.Init());
+    f.Run(3);
+    ASSERT_TRUE(f.writer.IsTriggered());
+
+    // Two channels of 16 frames: 16 × (2 × 24 + 1) bytes and the block header.
+    const uint32_t size = 16 * 49 + 16;
+    ASSERT_EQ(f.writer.BlockSize(), size);
+    const std::string data = f.Data();
+    ASSERT_EQ(data.size(), 3 * size);
+    for (int n = 0; n < 3; ++n)
+        EXPECT_EQ(f.BlockInData(size_t(n)), n + 1);
+    const auto* block = reinterpret_cast<const uint8_t*>(data.data());
+    // Channel 1 follows channel 0 at every instant.
+    EXPECT_EQ(FakeRecordInput::Decode(block + 3), 1 + 1000);
+    EXPECT_EQ(block[48], 0);      // status of frame 0
+    EXPECT_EQ(block[49 + 48], 2); // frame 1: the mark of instant 1
+    const uint8_t* header = block + 16 * 49;
+    EXPECT_EQ(header[1], 0xA5); // the module's header bytes are kept
+    EXPECT_EQ(header[3], 0);    // the record's own sequence number
+    EXPECT_EQ(header[15], XorChecksum(header, 15));
+    EXPECT_EQ(block[size + 16 * 49 + 3], 1);
+
+    // The record starts with the first block; one preview point per block:
+    // the minimum and maximum of each channel.
+    ProjectRecorder back;
+    ASSERT_EQ(back.Open(f.dir(), L"rec"), 0);
+    EXPECT_EQ(sys::filetime_to_u64(back.GetStartTime()), FakeRecordInput::TimeOf(1));
+    EXPECT_EQ(back.GetInfo().header.groups, 16u);
+    EXPECT_EQ(back.GetBlockCount(), 3u);
+    const std::vector<float> preview = f.Preview();
+    ASSERT_EQ(preview.size(), 3u * 4u);
+    EXPECT_EQ(preview[0], 1.0f);
+    EXPECT_EQ(preview[1], 1.0f + 127 * 0.001f);
+    EXPECT_FLOAT_EQ(preview[2], 1001.0f);
+
+    std::lock_guard guard(f.buffer.GetLock());
+    EXPECT_TRUE(f.buffer.hasData);
+    EXPECT_FALSE(f.buffer.waitingForTrigger);
+    EXPECT_EQ(f.buffer.recordedTime, 3 * 1'250'000);
+    EXPECT_TRUE(f.buffer.finished); // no length limit: every block is a whole result
+    EXPECT_EQ(f.buffer.acLive[1].channel, 1);
+    EXPECT_DOUBLE_EQ(f.buffer.acLive[1].maximum, 3 + 1000 + 127 * 0.001);
+}
+
+TEST(RecordProcessor, PretriggerKeepsTheBlocksBeforeTheTrigger)
+{
+    struct Case {
+        float pretriggerSeconds; // 0.125 s per block
+        int triggerBlock;
+        std::vector<int> expected; // blocks in "data" after the trigger block
+        int pretriggerBlocks;      // before the trigger block's time
+    };
+    const Case cases[] = {
+        {0.25f, 5, {3, 4, 5, 6}, 2},
+        {1.0f, 3, {1, 2, 3, 4}, 2}, // longer than the time before the trigger
+        {0.1f, 2, {2, 3}, 0},       // shorter than a block: no pretrigger
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.pretriggerSeconds);
+        RecordFixture f;
+        f.settings.startOfRecording = k7700::KR7_REC_TRIGGER_EXTERNAL;
+        f.settings.pretrigger = c.pretriggerSeconds;
+        f.settings.pretriggerTimeUnit = 1;
+        f.input.inputMarkAtBlock = c.triggerBlock;
+        ASSERT_TRUE(f.Init());
+        f.Run(c.triggerBlock - 1);
+        EXPECT_FALSE(f.writer.IsTriggered());
+        {
+            std::lock_guard guard(f.buffer.GetLock());
+            EXPECT_TRUE(f.buffer.waitingForTrigger);
+        }
+        f.Run(2);
+        std::vector<int> blocks;
+        for (size_t n = 0; f.BlockInData(n) >= 0; ++n)
+            blocks.push_back(f.BlockInData(n));
+        EXPECT_EQ(blocks, c.expected);
+        EXPECT_EQ(f.Preview().size(), c.expected.size() * 4);
+        ProjectRecorder back;
+        ASSERT_EQ(back.Open(f.dir(), L"rec"), 0);
+        EXPECT_EQ(sys::filetime_to_u64(back.GetStartTime()),
+                  FakeRecordInput::TimeOf(c.triggerBlock) - uint64_t(c.pretriggerBlocks) * 1'250'000);
+    }
+}
+
+TEST(RecordProcessor, AmplitudeTriggerStartsAtTheBlockThatCrossesTheLevel)
+{
+    RecordFixture f;
+    f.settings.startOfRecording = k7700::KR7_REC_TRIGGER_AMPLITUDE;
+    f.settings.triggerChannel = 1;
+    f.settings.triggerLevel = 1003.05f; // channel 1 reaches it inside block 3
+    ASSERT_TRUE(f.Init());
+    f.Run(4);
+    EXPECT_EQ(f.BlockInData(0), 3);
+    EXPECT_EQ(f.BlockInData(1), 4);
+    EXPECT_EQ(f.BlockInData(2), -1);
+}
+
+TEST(RecordProcessor, LengthLimitCountsThePretriggerAndEndsTheRecord)
+{
+    RecordFixture f;
+    f.settings.length = 1.0f; // one minute: 480 blocks of 0.125 s
+    f.settings.startOfRecording = k7700::KR7_REC_TRIGGER_EXTERNAL;
+    f.settings.pretrigger = 0.25f;
+    f.settings.pretriggerTimeUnit = 1;
+    f.input.inputMarkAtBlock = 4;
+    ASSERT_TRUE(f.Init());
+    f.Run(3);
+    {
+        std::lock_guard guard(f.buffer.GetLock());
+        EXPECT_FALSE(f.buffer.finished); // a set length: finished only at its end
+    }
+    f.Run(600);
+    EXPECT_TRUE(f.writer.IsFinished());
+    EXPECT_EQ(f.Data().size(), size_t(480) * f.writer.BlockSize());
+    EXPECT_EQ(f.BlockInData(0), 2);
+    EXPECT_EQ(f.BlockInData(479), 481);
+    std::lock_guard guard(f.buffer.GetLock());
+    EXPECT_TRUE(f.buffer.finished);
+    EXPECT_EQ(f.buffer.recordedTime, 600'000'000);
+}
+
+TEST(RecordProcessor, AFailedWriteEndsTheRecording)
+{
+    if (!std::filesystem::exists("/dev/full"))
+        GTEST_SKIP() << "no full device";
+    RecordFixture f;
+    f.settings.length = 1.0f;
+    // A full disc: "data" is the device that takes nothing.
+    std::filesystem::create_symlink("/dev/full", f.tmp / "rec" / "data");
+    ASSERT_TRUE(f.Init());
+    f.Run(3);
+    EXPECT_TRUE(f.writer.HasWriteError());
+    EXPECT_TRUE(f.writer.IsFinished());
+    EXPECT_TRUE(f.Preview().empty()); // nothing written after the failed block
+    std::lock_guard guard(f.buffer.GetLock());
+    EXPECT_TRUE(f.buffer.finished);
+    EXPECT_EQ(f.buffer.recordedTime, 1'250'000); // no block after the failing one
+}
+
+TEST(RecordProcessor, ASecondPreparationMarksItsFirstBlockInvalid)
+{
+    RecordFixture f;
+    ASSERT_TRUE(f.Init());
+    f.Run(2);
+    ASSERT_TRUE(f.Init());
+    f.Run(2);
+    const std::string data = f.Data();
+    ASSERT_EQ(data.size(), 4 * f.writer.BlockSize());
+    auto header = [&](int n) {
+        return reinterpret_cast<const uint8_t*>(data.data()) + (n + 1) * f.writer.BlockSize() - 16;
+    };
+    EXPECT_EQ(header(1)[3], 1);
+    EXPECT_EQ(header(1)[0], 0x11);
+    EXPECT_EQ(header(2)[0], 0);    // invalid
+    EXPECT_EQ(header(2)[3], 0);    // the sequence starts again
+    EXPECT_EQ(header(3)[0], 0x11); // valid again
+    EXPECT_EQ(header(3)[3], 0);
+}
+
+TEST(RecordProcessor, TailCarriesEveryStickyFlagOfTheRecordedChannels)
+{
+    RecordFixture f;
+    f.source.dcOn[2] = true;
+    f.source.tachoOn = true;
+    f.input.header.sensorTypes[2].sensitivity = 10.0f;
+    ASSERT_TRUE(f.Init());
+    f.input.overload[1] = true;
+    f.input.icpError[0] = true;
+    f.input.dcOverload[2] = true;
+    f.input.overload[3] = true; // not recorded
+    f.Run(1);
+    f.input.overload[1] = f.input.icpError[0] = f.input.dcOverload[2] = false;
+    f.Run(1);
+    {
+        std::lock_guard guard(f.buffer.GetLock());
+        EXPECT_EQ(f.buffer.acLive[1].overload, 0);
+        EXPECT_EQ(f.buffer.acLive[1].overloadSticky, 1);
+        EXPECT_EQ(f.buffer.dcLive[2].gain, 10.0);
+        EXPECT_EQ(f.buffer.tacho.speed, 25.0);
+    }
+    // Preview: speed, the DC value, then each channel's minimum and maximum.
+    const std::vector<float> preview = f.Preview();
+    ASSERT_EQ(preview.size(), 2u * 6u);
+    EXPECT_EQ(preview[0], 25.0f);
+    EXPECT_EQ(preview[1], 2.5f);
+    f.writer.WriteTail();
+    const RecordTail tail = RecordTail::ReadFile((f.tmp / "rec" / "tail").wstring());
+    RecordTail expected = RecordTail::Default();
+    expected.flags[3][0] = true;
+    expected.flags[4][1] = true;
+    expected.flags[5][2] = true;
+    EXPECT_EQ(tail, expected);
+}
