@@ -157,7 +157,7 @@ void CGraphValues::Draw(CDC* dc)
     }
     dc->SelectObject(t.boldFonts.Get(kFont10pt));
     dc->SelectObject(&t.needlePen);
-    dc->SetTextColor(t.graph.textSelected);
+    dc->SetTextColor(t.Colour(29)); // the needle colour, on the dial
     const int side = dialSize.cx;
     for (size_t k = 0; k < places.size() && k < meters.size(); ++k) {
         const NeedleMeter& m = meters[k];

@@ -93,7 +93,7 @@ struct ContainerScene {
 
     ContainerScene(int graphs, int height, int classHeight = 100)
     {
-        status.Create(env.main(), &theme().fontText, &theme().fontText, 2, 0, 0, 400);
+        status.Create(env.main(), &theme().fontText, &theme().fontText, 2, 0, 400, 400);
         for (int i = 0; i < graphs; ++i) {
             buffers.push_back(buftest::make_buffer(buftest::time_type(kSamples), nullptr, i + 1));
             commit_sine(*buffers.back(), 1.0 + i, 1);
