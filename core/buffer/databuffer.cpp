@@ -840,7 +840,9 @@ bool DataBuffer::RemoveLastRecord(const sys::FILETIME& t, const std::wstring& pr
     if (!file.SetSize(offset))
         return false;
     file.Flush();
-    if (project) {
+    // An empty project path names no project: its folders would resolve
+    // against the working directory, which holds nothing of this record.
+    if (project && !projectDirectory.empty()) {
         const sys::FILETIME stored = last.header.time;
         for (const std::wstring& folder : {project->ImageFolder(projectDirectory, item.id, stored),
                                            project->RecordFolder(projectDirectory, item.id, stored)}) {

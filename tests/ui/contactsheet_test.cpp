@@ -46,10 +46,13 @@
 #include "platform/gui/vkeys.h"
 
 #include "graphs/gui/graphcepstrum.h"
+#include "graphs/gui/graphcontainer.h"
 #include "graphs/gui/graphoctave.h"
 #include "graphs/gui/graphorbit.h"
 #include "graphs/gui/graphspectrum.h"
 #include "graphs/gui/graphtime.h"
+#include "graphs/gui/meterwindow.h"
+#include "graphs/gui/textwindow.h"
 #include "tests/graphs/gui/processor_scene.h"
 
 #include "dialog_script.h"
@@ -789,6 +792,69 @@ Sheet draw_graphs(int type)
     return sheet;
 }
 
+// The graph container with three graphs stacked (the second selected by the previous key),
+// beside the text panel, the value row, the plain surface, the oil-level
+// panel and the meter grid.
+Sheet draw_graph_windows(int type)
+{
+    UiEnvironment env(type);
+    const LayoutMetrics& lm = layout_metrics();
+    Sheet sheet;
+    const int half = lm.clientWidth / 2;
+    const int h = lm.clientHeight;
+    std::vector<std::unique_ptr<k7700::DataBuffer>> buffers;
+    std::vector<k7700::DataBuffer*> list;
+    for (int i = 0; i < 3; ++i) {
+        buffers.push_back(buftest::make_buffer(buftest::time_type(2048), nullptr, i + 1));
+        graphtest::fill_runup(*buffers.back(), 2048);
+        list.push_back(buffers.back().get());
+    }
+    CGraphWnd container(env.main(), nullptr, nullptr, RECT{0, 0, half, h});
+    container.classHeights = [h] { return std::array<int, 5>{h / 8, h / 4, h / 4, h / 4, h / 3}; };
+    container.AddGraphsFromList(list);
+    container.OnKeyPrev(0);
+    sheet.widgets.push_back({"graph container", CRect(0, 0, half, h)});
+
+    const int row = h / 5;
+    CGraphDisplay panel;
+    panel.Create(env.main(), RECT{half, 0, lm.clientWidth, row}, 2);
+    panel.SetText(CString(L"Bearing condition: good"));
+    sheet.widgets.push_back({"text panel", CRect(half, 0, lm.clientWidth, row)});
+
+    ValueRow values;
+    values.Create(env.main(), CString(L"RMS:"), CString(L"mm/s"));
+    const int w = lm.clientWidth - half;
+    values.Move(half, half + w / 3, half + 2 * w / 3, lm.clientWidth, row, 2 * row);
+    values.SetValue(CString(L"4.217"));
+    sheet.widgets.push_back({"value row", CRect(half, row, lm.clientWidth, 2 * row)});
+
+    CGraphPlain plain;
+    plain.Create(env.main(), RECT{half, 2 * row, lm.clientWidth, 3 * row}, 3);
+    CDC& dc = plain.BeginDraw();
+    const RECT inner = plain.InnerRect();
+    dc.SelectObject(&theme().graph.cursorPen);
+    dc.MoveTo(inner.left, inner.bottom - 1);
+    dc.LineTo(inner.right, inner.top);
+    plain.EndDraw();
+    sheet.widgets.push_back({"plain surface", CRect(half, 2 * row, lm.clientWidth, 3 * row)});
+
+    CGraphOil oil;
+    oil.SetLevel(72.0);
+    oil.Create(env.main(), RECT{half, 3 * row, lm.clientWidth, 4 * row}, 4);
+    sheet.widgets.push_back({"oil level", CRect(half, 3 * row, lm.clientWidth, 4 * row)});
+
+    CGraphValues meters;
+    meters.SetCount(3);
+    const MeterRecord records[] = {{2.0, 10.0, L"g", true}, {6.5, 10.0, L"g", true}, {9.0, 10.0, L"g", true}};
+    meters.Update(records, 3);
+    meters.Create(env.main(), RECT{half, 4 * row, lm.clientWidth, h}, 5);
+    sheet.widgets.push_back({"meter grid", CRect(half, 4 * row, lm.clientWidth, h)});
+
+    sheet.image = env.Screen().copy();
+    container.DeleteGraphs();
+    return sheet;
+}
+
 TEST(ContactSheet, EveryWidgetDrawsInBothLayouts)
 {
     std::vector<Sheet> sheets;
@@ -799,6 +865,7 @@ TEST(ContactSheet, EveryWidgetDrawsInBothLayouts)
         for (Sheet& d : draw_pages(type))
             sheets.push_back(std::move(d));
         sheets.push_back(draw_graphs(type));
+        sheets.push_back(draw_graph_windows(type));
     }
     for (const Sheet& s : sheets)
         for (const auto& [name, r] : s.widgets) {

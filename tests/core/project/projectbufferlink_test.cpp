@@ -165,6 +165,28 @@ TEST_F(BufferLink, SummariesFollowStoredAndRemovedRecords)
     EXPECT_EQ(reloaded.GetItem(4)->data.definition.last_value.values[0], 1.0);
 }
 
+TEST_F(BufferLink, RemovingUnderAnEmptyProjectPathTouchesNoFolder)
+{
+    std::unique_ptr<DataBuffer> buffer = ValueBuffer();
+    ASSERT_NE(buffer, nullptr);
+    StoreValues(*buffer, {1.0, 2.0});
+    ASSERT_TRUE(buffer->Open(project_data_dir(folder()), folder()));
+    // Folders named as the record's folders under an empty project path lie
+    // under the working directory.
+    kr7test::TempDir work;
+    const fs::path saved = fs::current_path();
+    fs::current_path(work.path());
+    const fs::path records(project_record_dir(L"", 4, at(2)));
+    const fs::path images(project_image_file(L"", 4, at(2)));
+    fs::create_directories(records);
+    fs::create_directories(images);
+    const bool removed = buffer->RemoveLastRecord(at(2), L"");
+    const bool kept = fs::exists(records) && fs::exists(images);
+    fs::current_path(saved);
+    EXPECT_TRUE(removed);
+    EXPECT_TRUE(kept);
+}
+
 TEST_F(BufferLink, ItemSettingsAndSummariesGoThroughTheProject)
 {
     std::unique_ptr<DataBuffer> buffer = ValueBuffer();

@@ -1,0 +1,195 @@
+#pragma once
+// The graph container of a page: one graph per measured-data buffer,
+// stacked from top to bottom or the selected one alone, one of them
+// selected. It makes the graphs through the graph factory, lays them out by
+// their size classes, maps the arrow keys by its arrow-key mode to the
+// selected graph's guarded actions, writes the page's status texts and the
+// key legend, and switches between the live set of the analyser and the
+// stored history, whose time cursor the page keys step.
+//
+// All of it runs on the user-interface thread; the measuring side writes
+// the buffers, and the container takes each buffer's lock around the
+// recompute and drawing of its graph.
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/gui/wnd.h"
+#include "platform/sys/cstring.h"
+
+namespace k7700
+{
+class DataBuffer;
+}
+class Analyzer;
+class CGraph;
+class CMyStatusBar;
+
+// What the container asks of the model that owns the page's sets: the live
+// (actual) and the stored (reference) buffers, the stored records over
+// time, and the changes of the set. AnalyzerGraphSets serves it from the
+// analyser.
+class GraphSets
+{
+  public:
+    virtual ~GraphSets() = default;
+    virtual std::vector<k7700::DataBuffer*>* ActualBuffers() = 0;
+    virtual std::vector<k7700::DataBuffer*>* ReferenceBuffers() = 0;
+    // FILETIME ticks; first is left all bits set and last 0 without records.
+    virtual void HistoryRange(uint64_t& first, uint64_t& last) = 0;
+    // The first stored record time after t / the last before t; out is left
+    // unchanged when there is none.
+    virtual void NextTime(uint64_t t, uint64_t& out) = 0;
+    virtual void PrevTime(uint64_t t, uint64_t& out) = 0;
+    virtual void MarkBuffersAtTime(uint64_t t) = 0;
+    virtual std::wstring ProjectDirectory() = 0;
+    virtual void SwapCells(int32_t cellId, int32_t otherCellId) = 0;
+    virtual void RemoveCell(int32_t cellId) = 0;
+};
+
+class AnalyzerGraphSets : public GraphSets
+{
+  public:
+    explicit AnalyzerGraphSets(Analyzer& analyzer) : analyzer_(analyzer) {}
+    std::vector<k7700::DataBuffer*>* ActualBuffers() override;
+    std::vector<k7700::DataBuffer*>* ReferenceBuffers() override;
+    void HistoryRange(uint64_t& first, uint64_t& last) override;
+    void NextTime(uint64_t t, uint64_t& out) override;
+    void PrevTime(uint64_t t, uint64_t& out) override;
+    void MarkBuffersAtTime(uint64_t t) override;
+    std::wstring ProjectDirectory() override;
+    void SwapCells(int32_t cellId, int32_t otherCellId) override;
+    void RemoveCell(int32_t cellId) override;
+
+  private:
+    Analyzer& analyzer_;
+};
+
+// The arrow-key modes.
+enum GraphKeyMode : int {
+    kModeNone = 0,
+    kModeGraph = 1,   // select or position a graph
+    kModeZoom = 2,    // X, Y, Z
+    kModeMove = 3,    // X, Y, Z
+    kModePage = 4,    // the history cursor
+    kModeSegment = 5, // the analysed segment
+    kModeLimitA = 6,  // window shift of channel 1, 2 or both
+    kModeLimitB = 7,  // window length
+    kModePreview = 8, // the record preview's keys
+};
+
+class CGraphWnd : public CWnd
+{
+  public:
+    // Creates the child window (control id 1) in the owner. sets and
+    // statusBar may be null (a page without analyser or status bar).
+    CGraphWnd(CWnd* owner, CMyStatusBar* statusBar, GraphSets* sets, const RECT& rect);
+    ~CGraphWnd() override;
+
+    // ---- the graph list
+    CGraph* AddGraph(bool select, k7700::DataBuffer* buffer, bool views, int32_t afterId);
+    void AddBufferGraph(k7700::DataBuffer* buffer);
+    void AddGraphsFromList(const std::vector<k7700::DataBuffer*>& buffers);
+    void RemoveSelectedGraph();
+    void SyncWithActualSet(int32_t selectId);
+    void DeleteGraphs();
+    CGraph* FindGraphById(int32_t id) const;
+    void RebuildShownList();
+    void Relayout();
+
+    // ---- selection
+    CGraph* GetSelectedGraph();
+    CGraph* PeekSelectedGraph() const;
+    int GetSelectedIndex() const;
+    int32_t GetSelectedId() const;
+    k7700::DataBuffer* GetSelectedBuffer() const;
+    bool CanMoveGraphPosition() const;
+    bool SelectGraph(int index);
+    bool SelectGraphById(int32_t id);
+    void MoveGraphPosition(int index);
+    bool ToggleShowAll();
+    void RefreshAll(bool resetTexts);
+    void RefreshDirtyGraphs();
+
+    // ---- arrow-key modes and the key legend
+    bool OnKeyNext(int step);
+    bool OnKeyPrev(int step);
+    bool CursorLeft(int step);
+    bool CursorRight(int step);
+    bool CanKeyNext();
+    bool CanKeyPrev();
+    bool CanCursorLeft();
+    bool CanCursorRight();
+    bool NextMode();
+    bool NextSubMode();
+    bool IsModeAvailable(int m);
+    bool IsSubModeAvailable(int s);
+    void AdvanceMode();
+    void AdvanceSubMode();
+    void FixSubMode();
+    void UpdateKeys();
+    void UpdateKeyLegend();
+    CString BuildModeCaption();
+
+    // ---- history
+    void LoadActualGraphs(int32_t selectId, bool single);
+    void ReloadActualGraphs();
+    void LoadHistoryGraphs(int32_t selectId, bool single);
+    void ReloadHistoryGraphs();
+    void UpdateHistoryPage(bool force);
+    bool PageForward(int step);
+    bool PageBack(int step);
+    int64_t PageSpan(int step) const;
+    void DeleteNewestHistoryRecord();
+    void UpdateHistoryStatus();
+
+    // ---- status texts
+    void BuildStatusFormats();
+    void UpdateStatus();
+
+    // The minimum heights of the five graph size classes; by default the
+    // page's graph heights.
+    std::function<std::array<int, 5>()> classHeights;
+
+    // ---- state (see the layout, key and history operations)
+    GraphSets* sets;             // not owned; null on a page without analyser
+    CMyStatusBar* statusBar;     // not owned
+    std::vector<CGraph*> graphs; // owned, display order
+    std::vector<CGraph*> shown;  // not owning
+    bool keysPending = false;
+    int width = 0, height = 0;
+    int selected = 0;
+    int firstVisible = -1, lastVisible = -1;
+    int mode = kModeGraph;
+    int subMode = 0;     // modes 0, 1, 4, 5, 8 (mode 1: 0 select, 1 position)
+    int axisSubMode = 0; // modes 2 and 3: X, Y, Z
+    int channel = 0;     // modes 6 and 7: first, second, both
+    int channelCount = 2;
+    bool singleView = false;
+    bool frameOn = true;
+    bool keepMode = false;
+    bool positionLocked = false;
+    CGraph* current = nullptr;
+    CString statusFormat, statusFormatSingle;
+
+  protected:
+    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
+    void OnPaint() override;
+    void OnSize(UINT type, int cx, int cy) override;
+
+  private:
+    bool Frame() const { return frameOn && mode != kModePreview; }
+    int& SubModeField(int m);
+    std::array<int, 5> Heights() const;
+    void LayoutSingle(int top);
+    void LayoutStacked(int top);
+    void ReCheckMode();
+    bool StepHistory(int step, bool forward);
+    // The graph's buffer takes the record at the history cursor; answers
+    // whether the graph's noPreviewRecord flag changed.
+    bool ShowHistoryRecord(CGraph* graph);
+};

@@ -1,0 +1,225 @@
+// History navigation of the graph container: the live set, the stored set
+// with its time cursor, the page keys that step the cursor through the
+// stored records, and the removal of the newest stored record.
+
+#include "graphs/gui/graph.h"
+#include "graphs/gui/graphcontainer.h"
+#include "graphs/gui/trendtimestate.h"
+
+#include <mutex>
+
+#include "core/base/datatype.h"
+#include "core/buffer/databuffer.h"
+#include "platform/sys/wintime.h"
+#include "text/datetexts.h"
+#include "ui/mystatusbar.h"
+
+using k7700::DataBuffer;
+
+namespace
+{
+
+int32_t buffer_type(DataBuffer& b)
+{
+    std::lock_guard guard(b.GetLock());
+    return b.currentType != nullptr ? b.currentType->dataType : b.GetItem().typeParam.dataType;
+}
+
+} // namespace
+
+void CGraphWnd::LoadActualGraphs(int32_t selectId, bool single)
+{
+    DeleteGraphs();
+    trend_time_state().mode = 0;
+    singleView = single;
+    if (sets != nullptr)
+        if (std::vector<DataBuffer*>* actual = sets->ActualBuffers())
+            for (DataBuffer* b : *actual)
+                AddGraph(b->GetItem().id == selectId, b, false, 0);
+    RebuildShownList();
+    if (statusBar != nullptr)
+        statusBar->SetText(CString(), 1, CMyStatusBar::kRight);
+}
+
+void CGraphWnd::ReloadActualGraphs()
+{
+    LoadActualGraphs(GetSelectedId(), singleView);
+}
+
+void CGraphWnd::LoadHistoryGraphs(int32_t selectId, bool single)
+{
+    if (sets == nullptr)
+        return;
+    DeleteGraphs();
+    TrendTimeState& t = trend_time_state();
+    t.mode = 1;
+    singleView = single;
+    t.dataStart = UINT64_MAX;
+    t.dataEnd = 0;
+    sets->HistoryRange(t.dataStart, t.dataEnd);
+    t.cursor = t.dataEnd;
+    t.homeStart = t.dataStart;
+    t.homeEnd = t.dataEnd;
+    if (std::vector<DataBuffer*>* stored = sets->ReferenceBuffers())
+        for (DataBuffer* b : *stored)
+            AddGraph(b->GetItem().id == selectId, b, true, 0);
+    UpdateHistoryPage(true);
+    if (mode != kModePage &&
+        (keepMode || (PeekSelectedGraph() != nullptr && (t.cursor > t.dataStart || t.cursor < t.dataEnd)))) {
+        mode = kModePage;
+        FixSubMode();
+        UpdateKeyLegend();
+    }
+}
+
+void CGraphWnd::ReloadHistoryGraphs()
+{
+    LoadHistoryGraphs(GetSelectedId(), singleView);
+}
+
+bool CGraphWnd::ShowHistoryRecord(CGraph* graph)
+{
+    if (graph->buffer == nullptr)
+        return false;
+    const bool was = graph->noPreviewRecord;
+    DataBuffer& b = *graph->buffer;
+    {
+        std::lock_guard guard(b.GetLock());
+        b.SelectRecordAt(sys::u64_to_filetime(trend_time_state().cursor));
+    }
+    // A record graph shows a signal played from its record folder, which a
+    // stored trend has no place for.
+    graph->noPreviewRecord = buffer_type(b) == k7700::DT_RECORD;
+    if (graph->noPreviewRecord)
+        graph->visible = false;
+    else if (graph->visible)
+        graph->Refresh();
+    return was != graph->noPreviewRecord;
+}
+
+void CGraphWnd::UpdateHistoryPage(bool force)
+{
+    bool changed = force;
+    for (CGraph* g : graphs)
+        changed = ShowHistoryRecord(g) || changed;
+    if (changed)
+        RebuildShownList();
+    UpdateHistoryStatus();
+}
+
+int64_t CGraphWnd::PageSpan(int step) const
+{
+    const TrendTimeState& t = trend_time_state();
+    const int64_t d = step < 25   ? 1600
+                      : step < 35 ? 800
+                      : step < 40 ? 400
+                      : step < 45 ? 200
+                      : step < 50 ? 100
+                      : step < 55 ? 50
+                                  : 25;
+    return (static_cast<int64_t>(t.dataEnd) - static_cast<int64_t>(t.dataStart)) / d;
+}
+
+bool CGraphWnd::StepHistory(int step, bool forward)
+{
+    TrendTimeState& t = trend_time_state();
+    const int64_t span = step < 16 ? 0 : PageSpan(step);
+    const uint64_t target =
+        forward ? t.cursor + static_cast<uint64_t>(span) : t.cursor - static_cast<uint64_t>(span);
+    uint64_t result = forward ? t.dataEnd : t.dataStart;
+    if (CGraph* g = PeekSelectedGraph(); g != nullptr && g->buffer != nullptr) {
+        // The graphs on this page keep no trend plot: the buffer's own
+        // record search gives the neighbouring record time.
+        sys::FILETIME found = sys::u64_to_filetime(result);
+        if (forward)
+            g->buffer->StepForward(sys::u64_to_filetime(target), found, 0);
+        else
+            g->buffer->StepBackward(sys::u64_to_filetime(target), found, 0);
+        result = sys::filetime_to_u64(found);
+    } else if (forward) {
+        if (target >= t.dataEnd)
+            result = t.dataEnd;
+        else if (target < t.dataStart)
+            result = t.dataStart;
+        else if (sets != nullptr)
+            sets->NextTime(target, result);
+    } else {
+        if (target > t.dataEnd)
+            result = t.dataEnd;
+        else if (target <= t.dataStart)
+            result = t.dataStart;
+        else if (sets != nullptr)
+            sets->PrevTime(target, result);
+    }
+    if (result == t.cursor)
+        return false;
+    t.cursor = result;
+    UpdateHistoryPage(false);
+    return true;
+}
+
+bool CGraphWnd::PageForward(int step)
+{
+    return StepHistory(step, true);
+}
+
+bool CGraphWnd::PageBack(int step)
+{
+    return StepHistory(step, false);
+}
+
+void CGraphWnd::DeleteNewestHistoryRecord()
+{
+    TrendTimeState& t = trend_time_state();
+    const uint64_t end = t.dataEnd;
+    if (t.cursor == t.dataEnd) {
+        if (t.cursor > t.dataStart) {
+            uint64_t previous = t.dataStart;
+            if (sets != nullptr)
+                sets->PrevTime(t.cursor, previous);
+            t.cursor = previous;
+        } else {
+            t.cursor = 0;
+            t.dataStart = UINT64_MAX;
+            t.dataEnd = 0;
+        }
+    }
+    const std::wstring project = sets != nullptr ? sets->ProjectDirectory() : std::wstring();
+    for (CGraph* g : graphs)
+        if (g->buffer != nullptr)
+            g->buffer->RemoveLastRecord(sys::u64_to_filetime(end), project);
+    if (sets != nullptr) {
+        sets->MarkBuffersAtTime(end);
+        t.dataStart = UINT64_MAX;
+        t.dataEnd = 0;
+        sets->HistoryRange(t.dataStart, t.dataEnd);
+    }
+    t.homeStart = t.dataStart;
+    t.homeEnd = t.dataEnd;
+    UpdateHistoryPage(true);
+}
+
+void CGraphWnd::UpdateHistoryStatus()
+{
+    const TrendTimeState& t = trend_time_state();
+    if (t.mode != 1 || statusBar == nullptr)
+        return;
+    CString text;
+    if (t.dataStart <= t.dataEnd) {
+        sys::SYSTEMTIME st{};
+        sys::FileTimeToSystemTime(sys::u64_to_filetime(t.cursor), st);
+        text = DateTimeText(&st);
+        if (CGraph* g = PeekSelectedGraph(); g != nullptr && g->buffer != nullptr) {
+            DataBuffer& b = *g->buffer;
+            std::lock_guard guard(b.GetLock());
+            int32_t index = -1, before = -1, after = -1;
+            b.SelectRecordAt(sys::u64_to_filetime(t.cursor));
+            if (b.GetSelection(index, before, after) && index >= 0) {
+                CString count;
+                count.Format(L" (%d/%d)", index + 1, static_cast<int>(b.GetRecordCount()));
+                text += count;
+            }
+        }
+    }
+    statusBar->SetText(text, 1, CMyStatusBar::kRight);
+}

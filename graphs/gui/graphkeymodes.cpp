@@ -1,0 +1,442 @@
+// The arrow-key modes of the graph container: which modes and sub-modes the
+// selected graph allows, what the previous and next keys do in each, and
+// the captions, icons and enable states of the key legend.
+
+#include "graphs/gui/graph.h"
+#include "graphs/gui/graphcontainer.h"
+#include "graphs/gui/trendtimestate.h"
+
+#include <mutex>
+
+#include "core/buffer/databuffer.h"
+#include "core/celltype/datacelltype.h"
+#include "text/langtexts.h"
+#include "ui/keylegend.h"
+
+namespace
+{
+
+bool valid_data(CGraph* g)
+{
+    if (g == nullptr || g->buffer == nullptr)
+        return false;
+    std::lock_guard guard(g->buffer->GetLock());
+    return g->HasData();
+}
+
+bool in_history_range()
+{
+    const TrendTimeState& t = trend_time_state();
+    return t.mode == 1 && (t.cursor > t.dataStart || t.cursor < t.dataEnd);
+}
+
+CString lang_text(const std::wstring& text)
+{
+    return CString(text.c_str());
+}
+
+int channels_of(CGraph* g)
+{
+    if (g == nullptr || g->buffer == nullptr)
+        return 0;
+    std::lock_guard guard(g->buffer->GetLock());
+    const k7700::DataBuffer& b = *g->buffer;
+    const k7700::DataCellTypeParam& type = b.currentType != nullptr ? *b.currentType : b.GetItem().typeParam;
+    return static_cast<int>(type.GetChannelCount());
+}
+
+CString channel_caption(int count, bool first, bool second, const CString& text, bool joined)
+{
+    if (count == 1)
+        return first ? text : CString();
+    if (count != 2)
+        return CString();
+    CString out;
+    if (joined && first && second)
+        out.Format(L"%s1/\n%s2/\n%s1,2", text.GetString(), text.GetString(), text.GetString());
+    else if (first && (!joined || !second))
+        out.Format(L"%s1", text.GetString());
+    else if (second)
+        out.Format(L"%s2", text.GetString());
+    return out;
+}
+
+} // namespace
+
+int& CGraphWnd::SubModeField(int m)
+{
+    if (m == kModeZoom || m == kModeMove)
+        return axisSubMode;
+    if (m == kModeLimitA || m == kModeLimitB)
+        return channel;
+    return subMode;
+}
+
+bool CGraphWnd::IsModeAvailable(int m)
+{
+    if (keepMode)
+        return true;
+    if (shown.empty())
+        return m == kModeNone; // no record preview on these pages
+    CGraph* g = PeekSelectedGraph();
+    if (g == nullptr)
+        return m == kModeNone;
+    switch (m) {
+    case kModeNone:
+        for (int other = kModeGraph; other <= kModeLimitB; ++other)
+            if (IsModeAvailable(other))
+                return false;
+        return true;
+    case kModeGraph:
+        return shown.size() >= 2;
+    case kModeZoom:
+        return valid_data(g) && g->CanZoom();
+    case kModeMove:
+        return valid_data(g) && g->CanMove();
+    case kModePage:
+        return in_history_range();
+    case kModeSegment:
+        return g->CanMoveSegment();
+    case kModeLimitA:
+        return g->CanChangeLimitA(0) || g->CanChangeLimitA(1);
+    case kModeLimitB:
+        return g->CanChangeLimitB(0) || g->CanChangeLimitB(1);
+    default:
+        return false;
+    }
+}
+
+bool CGraphWnd::IsSubModeAvailable(int s)
+{
+    if (mode == kModePreview)
+        return s == 0;
+    CGraph* g = PeekSelectedGraph();
+    if (g == nullptr)
+        return true;
+    switch (mode) {
+    case kModeGraph:
+        return !positionLocked && (s == 0 || s == 1);
+    case kModeZoom:
+        return (s == 0 && g->CanZoomX()) || (s == 1 && g->CanZoomY()) || (s == 2 && g->CanZoomZ());
+    case kModeMove:
+        return (s == 0 && g->CanMoveX()) || (s == 1 && g->CanMoveY()) || (s == 2 && g->CanMoveZ());
+    case kModeLimitA:
+    case kModeLimitB: {
+        auto can = [&](int ch) {
+            return mode == kModeLimitA ? g->CanChangeLimitA(ch) : g->CanChangeLimitB(ch);
+        };
+        return (s == 0 && can(0)) || (s == 1 && can(1)) || (s == 2 && can(0) && can(1));
+    }
+    default:
+        return s == 0;
+    }
+}
+
+void CGraphWnd::AdvanceSubMode()
+{
+    int& field = SubModeField(mode);
+    const int s0 = field;
+    int s = s0;
+    do {
+        s = s >= -1 && s <= 1 ? s + 1 : 0;
+    } while (!IsSubModeAvailable(s) && s != s0);
+    field = s;
+}
+
+void CGraphWnd::FixSubMode()
+{
+    if (!IsSubModeAvailable(SubModeField(mode)))
+        AdvanceSubMode();
+}
+
+void CGraphWnd::AdvanceMode()
+{
+    const int old = mode;
+    int m = old;
+    do {
+        m = m >= kModePreview ? kModeNone : m + 1;
+    } while (m != old && !IsModeAvailable(m));
+    if (m == old)
+        return;
+    mode = m;
+    if (CGraph* g = PeekSelectedGraph()) {
+        current = g;
+        g->SetSelected(true, Frame());
+    }
+    UpdateStatus();
+    FixSubMode();
+}
+
+void CGraphWnd::ReCheckMode()
+{
+    if (IsModeAvailable(mode)) {
+        FixSubMode();
+    } else {
+        mode = kModeNone;
+        if (IsModeAvailable(kModeNone))
+            FixSubMode();
+        else
+            AdvanceMode();
+    }
+    UpdateKeyLegend();
+}
+
+void CGraphWnd::UpdateKeys()
+{
+    ReCheckMode();
+}
+
+bool CGraphWnd::NextMode()
+{
+    AdvanceMode();
+    UpdateKeyLegend();
+    return true;
+}
+
+bool CGraphWnd::NextSubMode()
+{
+    AdvanceSubMode();
+    UpdateKeyLegend();
+    return true;
+}
+
+// ---------------------------------------------------------------------------
+// the keys
+
+bool CGraphWnd::CanKeyNext()
+{
+    CGraph* g = PeekSelectedGraph();
+    if (g == nullptr)
+        return false;
+    switch (mode) {
+    case kModeGraph:
+        return selected < static_cast<int>(shown.size()) - 1;
+    case kModeZoom:
+        return axisSubMode == 0 ? g->CanZoomOutX() : axisSubMode == 1 ? g->CanZoomInY() : g->CanZoomOutZ();
+    case kModeMove:
+        return axisSubMode == 0   ? g->CanMoveRight()
+               : axisSubMode == 1 ? g->CanMoveUp()
+                                  : g->CanMoveZForward();
+    case kModePage:
+        return trend_time_state().mode == 1 && trend_time_state().cursor < trend_time_state().dataEnd;
+    case kModeSegment:
+        return g->CanMoveSegmentRight();
+    case kModeLimitA:
+        return g->CanRaiseLimitA(channel);
+    case kModeLimitB:
+        return g->CanRaiseLimitB(channel);
+    default:
+        return false;
+    }
+}
+
+bool CGraphWnd::CanKeyPrev()
+{
+    CGraph* g = PeekSelectedGraph();
+    if (g == nullptr)
+        return false;
+    switch (mode) {
+    case kModeGraph:
+        return selected > 0;
+    case kModeZoom:
+        return axisSubMode == 0 ? g->CanZoomInX() : axisSubMode == 1 ? g->CanZoomOutY() : g->CanZoomInZ();
+    case kModeMove:
+        return axisSubMode == 0 ? g->CanMoveLeft() : axisSubMode == 1 ? g->CanMoveDown() : g->CanMoveZBack();
+    case kModePage:
+        return trend_time_state().mode == 1 && trend_time_state().cursor > trend_time_state().dataStart;
+    case kModeSegment:
+        return g->CanMoveSegmentLeft();
+    case kModeLimitA:
+        return g->CanLowerLimitA(channel);
+    case kModeLimitB:
+        return g->CanLowerLimitB(channel);
+    default:
+        return false;
+    }
+}
+
+bool CGraphWnd::CanCursorLeft()
+{
+    CGraph* g = PeekSelectedGraph();
+    return mode != kModePreview && g != nullptr && g->CanMoveCursorLeft();
+}
+
+bool CGraphWnd::CanCursorRight()
+{
+    CGraph* g = PeekSelectedGraph();
+    return mode != kModePreview && g != nullptr && g->CanMoveCursorRight();
+}
+
+bool CGraphWnd::OnKeyNext(int step)
+{
+    if (!CanKeyNext())
+        return false;
+    CGraph* g = GetSelectedGraph();
+    if (g == nullptr || mode == kModeNone)
+        return false;
+    switch (mode) {
+    case kModeGraph:
+        if (subMode == 1)
+            MoveGraphPosition(selected + 1);
+        else
+            SelectGraph(selected + 1);
+        break;
+    case kModeZoom:
+        axisSubMode == 0   ? g->ZoomOutXChecked()
+        : axisSubMode == 1 ? g->ZoomInYChecked()
+                           : g->ZoomOutZChecked();
+        break;
+    case kModeMove:
+        axisSubMode == 0   ? g->MoveRightChecked(step)
+        : axisSubMode == 1 ? g->MoveUpChecked(step)
+                           : g->MoveZForwardChecked();
+        break;
+    case kModePage:
+        PageForward(step);
+        break;
+    case kModeSegment:
+        g->MoveSegmentRightChecked(step);
+        break;
+    case kModeLimitA:
+        g->RaiseLimitAChecked(step, channel);
+        break;
+    case kModeLimitB:
+        g->RaiseLimitBChecked(step, channel);
+        break;
+    default:
+        return false;
+    }
+    return true;
+}
+
+bool CGraphWnd::OnKeyPrev(int step)
+{
+    if (!CanKeyPrev())
+        return false;
+    CGraph* g = GetSelectedGraph();
+    if (g == nullptr || mode == kModeNone)
+        return false;
+    switch (mode) {
+    case kModeGraph:
+        if (subMode == 1)
+            MoveGraphPosition(selected - 1);
+        else
+            SelectGraph(selected - 1);
+        break;
+    case kModeZoom:
+        axisSubMode == 0   ? g->ZoomInXChecked()
+        : axisSubMode == 1 ? g->ZoomOutYChecked()
+                           : g->ZoomInZChecked();
+        break;
+    case kModeMove:
+        axisSubMode == 0   ? g->MoveLeftChecked(step)
+        : axisSubMode == 1 ? g->MoveDownChecked(step)
+                           : g->MoveZBackChecked();
+        break;
+    case kModePage:
+        PageBack(step);
+        break;
+    case kModeSegment:
+        g->MoveSegmentLeftChecked(step);
+        break;
+    case kModeLimitA:
+        g->LowerLimitAChecked(step, channel);
+        break;
+    case kModeLimitB:
+        g->LowerLimitBChecked(step, channel);
+        break;
+    default:
+        return false;
+    }
+    return true;
+}
+
+bool CGraphWnd::CursorLeft(int step)
+{
+    if (!CanCursorLeft())
+        return false;
+    GetSelectedGraph()->MoveCursorLeftChecked(step);
+    return true;
+}
+
+bool CGraphWnd::CursorRight(int step)
+{
+    if (!CanCursorRight())
+        return false;
+    GetSelectedGraph()->MoveCursorRightChecked(step);
+    return true;
+}
+
+// ---------------------------------------------------------------------------
+// the key legend
+
+CString CGraphWnd::BuildModeCaption()
+{
+    CGraph* g = PeekSelectedGraph();
+    if (g == nullptr || !IsModeAvailable(mode))
+        return CString();
+    const CString sep = L"/\n";
+    switch (mode) {
+    case kModeGraph:
+        return lang_text(lang::Graph::Select()) + sep + lang_text(lang::Graph::Position());
+    case kModeZoom: {
+        CString s = lang_text(lang::Graph::ZoomX()) + sep + lang_text(lang::Graph::ZoomY());
+        if (g->HasZDirection())
+            s += sep + lang_text(lang::Graph::ZoomZ());
+        return s;
+    }
+    case kModeMove: {
+        CString s = lang_text(lang::Graph::MoveX()) + sep + lang_text(lang::Graph::MoveY());
+        if (g->HasZDirection())
+            s += sep + lang_text(lang::Graph::MoveZ());
+        return s;
+    }
+    case kModePage:
+        return lang_text(lang::Graph::Trend());
+    case kModeSegment:
+        return lang_text(lang::Graph::DeltaX());
+    case kModeLimitA:
+    case kModeLimitB: {
+        channelCount = channels_of(g);
+        const bool a = mode == kModeLimitA;
+        const bool first = a ? g->CanChangeLimitA(0) : g->CanChangeLimitB(0);
+        const bool second = a ? g->CanChangeLimitA(1) : g->CanChangeLimitB(1);
+        const CString text = lang_text(a ? lang::MeasDlg::WinShift() : lang::MeasDlg::WinLength());
+        return channel_caption(channelCount, first, second, text, true);
+    }
+    default:
+        return CString();
+    }
+}
+
+void CGraphWnd::UpdateKeyLegend()
+{
+    KeyLegend& legend = NormalKeyLegend();
+    if (legend.pageCount <= 0)
+        return;
+    CGraph* g = PeekSelectedGraph();
+    int subModes = 0;
+    {
+        int& field = SubModeField(mode);
+        const int saved = field;
+        for (int s = 0; s <= 2; ++s)
+            subModes += IsSubModeAvailable(s) ? 1 : 0;
+        field = saved;
+    }
+    int modes = 0;
+    for (int m = kModeNone; m <= kModePreview; ++m)
+        modes += IsModeAvailable(m) ? 1 : 0;
+    legend.SetKeyText(KeyLegend::kShiftKey, nullptr, BuildModeCaption(),
+                      mode != kModePreview && IsModeAvailable(mode) && subModes >= 2, 0);
+    legend.SetKeyText(KeyLegend::kTabKey, nullptr, lang_text(lang::Buttons::ArrowSwitch()),
+                      g != nullptr && modes >= 2, 0);
+    legend.SetKeyText(KeyLegend::kF2Key, nullptr, lang_text(lang::Buttons::MinMaxGraph()),
+                      mode != kModePreview && shown.size() >= 2, 0);
+    legend.SetKeyText(KeyLegend::kF3Key, nullptr, lang_text(lang::Buttons::GraphProperties()),
+                      mode != kModePreview && g != nullptr && g->HasProperties(), 0);
+    legend.SetKeyEnabled(KeyLegend::kUpKey, CanKeyPrev(), 0);
+    legend.SetKeyEnabled(KeyLegend::kDownKey, CanKeyNext(), 0);
+    legend.SetKeyEnabled(KeyLegend::kLeftKey, CanCursorLeft(), 0);
+    legend.SetKeyEnabled(KeyLegend::kRightKey, CanCursorRight(), 0);
+    legend.RefreshPage(true);
+}

@@ -1,0 +1,328 @@
+#include "graphs/gui/graphcontainer.h"
+
+#include <algorithm>
+#include <cmath>
+#include <filesystem>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "core/buffer/databuffer.h"
+#include "core/buffer/databuffer_kinds.h"
+#include "graphs/gui/graph.h"
+#include "graphs/gui/trendtimestate.h"
+#include "tests/core/buffer/databuffer_support.h"
+#include "tests/support/fixtures.h"
+#include "tests/ui/ui_fixture.h"
+#include "ui/mystatusbar.h"
+#include "ui/theme.h"
+
+namespace
+{
+
+using k7700::DataBuffer;
+using k7700::DataBufferTime;
+
+constexpr int kSamples = 256;
+
+// The stored records of the buffers over time, as the analyser's sets give
+// them: the union of the buffers' record times.
+class StoredSets : public GraphSets
+{
+  public:
+    std::vector<DataBuffer*> actual;
+    std::vector<DataBuffer*> reference;
+    std::vector<uint64_t> times; // sorted
+    std::vector<std::pair<int32_t, int32_t>> swaps;
+
+    std::vector<DataBuffer*>* ActualBuffers() override { return &actual; }
+    std::vector<DataBuffer*>* ReferenceBuffers() override { return &reference; }
+    void HistoryRange(uint64_t& first, uint64_t& last) override
+    {
+        if (!times.empty()) {
+            first = times.front();
+            last = times.back();
+        }
+    }
+    void NextTime(uint64_t t, uint64_t& out) override
+    {
+        const auto it = std::upper_bound(times.begin(), times.end(), t);
+        if (it != times.end())
+            out = *it;
+    }
+    void PrevTime(uint64_t t, uint64_t& out) override
+    {
+        const auto it = std::lower_bound(times.begin(), times.end(), t);
+        if (it != times.begin())
+            out = *(it - 1);
+    }
+    void MarkBuffersAtTime(uint64_t) override {}
+    std::wstring ProjectDirectory() override { return std::wstring(); }
+    void SwapCells(int32_t a, int32_t b) override { swaps.emplace_back(a, b); }
+    void RemoveCell(int32_t) override {}
+};
+
+uint64_t ticks(int64_t seconds)
+{
+    return sys::filetime_to_u64(buftest::at(seconds));
+}
+
+// A sine of the given amplitude as the record of `seconds`.
+bool commit_sine(DataBuffer& buffer, double amplitude, int64_t seconds)
+{
+    auto& t = dynamic_cast<DataBufferTime&>(buffer);
+    std::lock_guard guard(t.GetLock());
+    const uint32_t n = t.header.valueCount;
+    t.Allocate(n);
+    for (uint32_t i = 0; i < n; ++i)
+        t.values[i] = amplitude * std::sin(2.0 * M_PI * 4.0 * i / n);
+    k7700::DataRecordHeader h = t.header;
+    h.time = h.firstTime = buftest::at(seconds);
+    h.readingsDone = 1;
+    return t.CommitRecord(h, true, false);
+}
+
+struct ContainerScene {
+    uitest::UiEnvironment env{0};
+    StoredSets sets;
+    std::vector<std::unique_ptr<DataBuffer>> buffers;
+    CMyStatusBar status;
+    std::unique_ptr<CGraphWnd> container;
+
+    ContainerScene(int graphs, int height, int classHeight = 100)
+    {
+        status.Create(env.main(), &theme().fontText, &theme().fontText, 2, 0, 400, 400);
+        for (int i = 0; i < graphs; ++i) {
+            buffers.push_back(buftest::make_buffer(buftest::time_type(kSamples), nullptr, i + 1));
+            commit_sine(*buffers.back(), 1.0 + i, 1);
+            sets.actual.push_back(buffers.back().get());
+        }
+        container = std::make_unique<CGraphWnd>(env.main(), &status, &sets, RECT{0, 0, 400, height});
+        container->classHeights = [classHeight] {
+            return std::array<int, 5>{classHeight / 2, classHeight, classHeight, classHeight, classHeight};
+        };
+        container->LoadActualGraphs(1, false);
+    }
+    CString StatusText(int row) const { return status.rows[static_cast<size_t>(row)].right; }
+    // The heights of the shown graphs that are visible, in order.
+    std::vector<int> VisibleHeights() const
+    {
+        std::vector<int> h;
+        for (CGraph* g : container->shown)
+            if (g->visible)
+                h.push_back(g->height);
+        return h;
+    }
+};
+
+TEST(GraphContainer, StackedLayoutSharesTheSparePixels)
+{
+    ContainerScene scene(3, 350);
+    EXPECT_EQ(scene.VisibleHeights(), (std::vector<int>{117, 117, 116}));
+    EXPECT_EQ(scene.container->firstVisible, 0);
+    EXPECT_EQ(scene.container->lastVisible, 2);
+    EXPECT_EQ(scene.StatusText(0), CString(L"Graph 1 / 3"));
+    if (const char* folder = std::getenv("KR7_GRAPH_PNG"))
+        scene.env.Screen().copy(0, 0, 400, 350).save(QString(folder) + "/graph_container.png");
+}
+
+TEST(GraphContainer, SelectingBeyondTheWindowFillsBackwardFromTheSelection)
+{
+    ContainerScene scene(10, 400);
+    EXPECT_EQ(scene.container->lastVisible, 3);
+    ASSERT_TRUE(scene.container->SelectGraph(8));
+    EXPECT_EQ(scene.container->firstVisible, 5);
+    EXPECT_EQ(scene.container->lastVisible, 8);
+    EXPECT_EQ(scene.VisibleHeights().size(), 4u);
+    EXPECT_TRUE(scene.container->shown[8]->selected);
+    EXPECT_FALSE(scene.container->shown[0]->visible);
+
+    struct Case {
+        int asked, expected;
+    };
+    for (const Case c : {Case{-5, 0}, Case{99, 9}, Case{4, 4}}) {
+        scene.container->SelectGraph(c.asked);
+        EXPECT_EQ(scene.container->GetSelectedIndex(), c.expected) << c.asked;
+    }
+}
+
+TEST(GraphContainer, ArrowKeysMoveTheSelectionInGraphMode)
+{
+    ContainerScene scene(3, 350);
+    CGraphWnd& c = *scene.container;
+    ASSERT_EQ(c.mode, kModeGraph);
+    EXPECT_FALSE(c.CanKeyPrev());
+    EXPECT_TRUE(c.OnKeyNext(0));
+    EXPECT_TRUE(c.OnKeyNext(0));
+    EXPECT_EQ(c.GetSelectedIndex(), 2);
+    EXPECT_EQ(c.GetSelectedId(), 3);
+    EXPECT_FALSE(c.OnKeyNext(0)); // the last graph
+    EXPECT_EQ(scene.StatusText(0), CString(L"Graph 3 / 3"));
+    EXPECT_TRUE(c.OnKeyPrev(0));
+    EXPECT_EQ(c.GetSelectedIndex(), 1);
+    // Exactly one graph carries the selected flag.
+    EXPECT_EQ(std::count_if(c.shown.begin(), c.shown.end(), [](CGraph* g) { return g->selected; }), 1);
+
+    // Sub-mode 1 positions the selected graph instead.
+    c.subMode = 1;
+    EXPECT_TRUE(c.OnKeyNext(0));
+    EXPECT_EQ(c.GetSelectedIndex(), 2);
+    EXPECT_EQ(c.GetSelectedId(), 2);
+    ASSERT_EQ(scene.sets.swaps.size(), 1u);
+    EXPECT_EQ(scene.sets.swaps[0], std::make_pair(2, 3));
+    EXPECT_EQ(c.graphs[2], c.shown[2]); // the owning list follows
+
+    c.positionLocked = true;
+    c.MoveGraphPosition(0);
+    EXPECT_EQ(c.GetSelectedId(), 2);
+    EXPECT_EQ(scene.sets.swaps.size(), 1u);
+}
+
+TEST(GraphContainer, ModesFollowWhatTheSelectedGraphAllows)
+{
+    ContainerScene one(1, 300);
+    CGraphWnd& c = *one.container;
+    // One graph: graph mode needs two, so the layout fell back to another.
+    EXPECT_NE(c.mode, kModeGraph);
+    EXPECT_FALSE(c.IsModeAvailable(kModeGraph));
+    EXPECT_FALSE(c.IsModeAvailable(kModeNone)); // a time graph can zoom
+    EXPECT_FALSE(c.IsModeAvailable(kModePage)); // live mode
+    EXPECT_EQ(c.ToggleShowAll(), false);
+    EXPECT_FALSE(c.singleView); // nothing to toggle with one graph
+
+    ContainerScene two(2, 300);
+    CGraphWnd& d = *two.container;
+    ASSERT_EQ(d.mode, kModeGraph);
+    EXPECT_EQ(d.BuildModeCaption(), CString(L"Select/\nPosition"));
+    d.ToggleShowAll();
+    EXPECT_TRUE(d.singleView);
+    EXPECT_EQ(d.mode, kModeZoom);
+    EXPECT_EQ(two.VisibleHeights(), (std::vector<int>{300}));
+    EXPECT_EQ(two.StatusText(0), CString(L"Graph 1 / 2 maximalized"));
+    d.ToggleShowAll();
+    EXPECT_EQ(two.VisibleHeights().size(), 2u);
+
+    // Without graphs only mode 0 is left and every key answers false.
+    d.DeleteGraphs();
+    d.RebuildShownList();
+    EXPECT_EQ(d.mode, kModeNone);
+    EXPECT_FALSE(d.OnKeyNext(0) || d.OnKeyPrev(0) || d.CursorLeft(0) || d.CursorRight(0));
+    EXPECT_EQ(two.StatusText(0), CString(L"No Measurements"));
+}
+
+TEST(GraphContainer, AddGraphAfterAnIdInsertsBehindIt)
+{
+    ContainerScene scene(3, 350);
+    auto extra = buftest::make_buffer(buftest::time_type(kSamples), nullptr, 9);
+    auto stray = buftest::make_buffer(buftest::time_type(kSamples), nullptr, 10);
+    ASSERT_NE(scene.container->AddGraph(false, extra.get(), false, 2), nullptr);
+    ASSERT_NE(scene.container->AddGraph(false, stray.get(), false, 77), nullptr);
+    std::vector<int32_t> ids;
+    for (CGraph* g : scene.container->graphs)
+        ids.push_back(g->buffer->GetItem().id);
+    EXPECT_EQ(ids, (std::vector<int32_t>{1, 2, 9, 3, 10}));
+    scene.container->DeleteGraphs(); // before the buffers go
+}
+
+// ------------------------------------------------------------------ history
+
+struct HistoryScene : ContainerScene {
+    kr7test::TempDir dir;
+
+    // Two stored buffers with records at the given seconds.
+    explicit HistoryScene(std::vector<int64_t> seconds) : ContainerScene(0, 300)
+    {
+        const std::wstring folder = dir.path().wstring();
+        for (int id : {1, 2}) {
+            buffers.push_back(buftest::make_buffer(buftest::time_type(kSamples), nullptr, id));
+            DataBuffer& b = *buffers.back();
+            for (int64_t s : seconds) {
+                commit_sine(b, static_cast<double>(s), s);
+                EXPECT_TRUE(b.Save(folder, buftest::at(s), L""));
+            }
+            EXPECT_TRUE(b.Open(folder, L""));
+            sets.reference.push_back(&b);
+        }
+        for (int64_t s : seconds)
+            sets.times.push_back(ticks(s));
+        container->LoadHistoryGraphs(1, false);
+    }
+    ~HistoryScene() { trend_time_state() = TrendTimeState(); }
+    TrendTimeState& Time() { return trend_time_state(); }
+};
+
+TEST(GraphHistory, PageKeysStepThroughTheStoredRecords)
+{
+    HistoryScene scene({10, 20, 30, 40});
+    CGraphWnd& c = *scene.container;
+    EXPECT_EQ(c.mode, kModePage);
+    EXPECT_EQ(scene.Time().cursor, ticks(40));
+    EXPECT_EQ(c.shown.size(), 2u);
+    EXPECT_FALSE(c.CanKeyNext());
+    EXPECT_FALSE(c.PageForward(0)); // at the last record: nothing changes
+    EXPECT_EQ(scene.Time().cursor, ticks(40));
+
+    EXPECT_TRUE(c.OnKeyPrev(0));
+    EXPECT_EQ(scene.Time().cursor, ticks(30));
+    EXPECT_GE(scene.StatusText(1).Find(L"(3/4)"), 0);
+    {
+        // Every graph shows the record at the cursor.
+        DataBuffer& b = *c.graphs[1]->buffer;
+        std::lock_guard guard(b.GetLock());
+        ASSERT_NE(b.currentHeader, nullptr);
+        EXPECT_EQ(sys::filetime_to_u64(b.currentHeader->time), ticks(30));
+    }
+    EXPECT_TRUE(c.PageBack(0));
+    EXPECT_TRUE(c.PageBack(0));
+    EXPECT_EQ(scene.Time().cursor, ticks(10));
+    EXPECT_FALSE(c.CanKeyPrev());
+    EXPECT_FALSE(c.PageBack(0));
+    EXPECT_TRUE(c.PageForward(0));
+    EXPECT_EQ(scene.Time().cursor, ticks(20));
+    if (const char* folder = std::getenv("KR7_GRAPH_PNG"))
+        scene.env.Screen().copy(0, 0, 400, 300).save(QString(folder) + "/graph_history.png");
+}
+
+TEST(GraphHistory, PageSpanShrinksWithTheKeyRepeat)
+{
+    HistoryScene scene({10});
+    scene.Time().dataStart = 0;
+    scene.Time().dataEnd = 160000;
+    struct Case {
+        int step;
+        int64_t span;
+    };
+    for (const Case c : {Case{0, 100}, Case{24, 100}, Case{25, 200}, Case{39, 400}, Case{44, 800},
+                         Case{49, 1600}, Case{54, 3200}, Case{60, 6400}})
+        EXPECT_EQ(scene.container->PageSpan(c.step), c.span) << c.step;
+}
+
+TEST(GraphHistory, DeletingTheNewestRecordMovesTheCursorBack)
+{
+    HistoryScene scene({10, 20, 30});
+    CGraphWnd& c = *scene.container;
+    scene.sets.times.pop_back(); // what the sets hold once the record is gone
+    c.DeleteNewestHistoryRecord();
+    EXPECT_EQ(scene.Time().cursor, ticks(20));
+    EXPECT_EQ(scene.Time().dataEnd, ticks(20));
+    EXPECT_EQ(scene.Time().homeEnd, ticks(20));
+    for (CGraph* g : c.graphs)
+        EXPECT_EQ(g->buffer->GetRecordCount(), 2u);
+}
+
+TEST(GraphHistory, DeletingTheOnlyRecordLeavesAnEmptyRange)
+{
+    HistoryScene scene({10});
+    CGraphWnd& c = *scene.container;
+    scene.sets.times.clear();
+    c.DeleteNewestHistoryRecord();
+    EXPECT_EQ(scene.Time().cursor, 0u);
+    EXPECT_EQ(scene.Time().dataStart, UINT64_MAX);
+    EXPECT_EQ(scene.Time().dataEnd, 0u);
+    EXPECT_EQ(scene.StatusText(1), CString());
+    EXPECT_FALSE(c.IsModeAvailable(kModePage));
+}
+
+} // namespace

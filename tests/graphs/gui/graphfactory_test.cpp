@@ -1,0 +1,81 @@
+#include "graphs/gui/graphfactory.h"
+
+#include <stdexcept>
+#include <typeindex>
+
+#include <gtest/gtest.h>
+
+#include "core/base/datatype.h"
+#include "graphs/gui/graphcepstrum.h"
+#include "graphs/gui/graphoctave.h"
+#include "graphs/gui/graphorbit.h"
+#include "graphs/gui/graphspectrum.h"
+#include "graphs/gui/graphtime.h"
+
+namespace
+{
+
+using namespace k7700;
+
+struct FactoryCase {
+    int measType;
+    int innerType;
+    bool views;
+    std::type_index expected; // typeid(void): no graph
+};
+
+TEST(GraphFactory, ChoosesTheClassOfTheTypeOrNone)
+{
+    const FactoryCase cases[] = {
+        {DT_SPEC, 0, false, typeid(CGraphSpectrum)},
+        {5, 0, true, typeid(CGraphSpectrum)},
+        {DT_TIME, 0, false, typeid(CGraphTime)},
+        {DT_ORDER_ANALYZER, 0, true, typeid(CGraphTime)},
+        {DT_ORBIT, 0, false, typeid(CGraphOrbit)},
+        {DT_OCTAVE_SPECTRUM, 0, false, typeid(CGraphOctave)},
+        {DT_CEPSTRUM, 0, false, typeid(CGraphCepstrum)},
+        {DT_MIN_MAX, DT_TIME, false, typeid(CGraphTime)},
+        {DT_MIN_MAX, DT_IR_CAMERA, true, typeid(void)},
+        {DT_UNDEF, 0, false, typeid(void)},
+        {8, 0, false, typeid(void)},
+        {DT_IR_CAMERA, 0, false, typeid(void)},
+        {40, 0, false, typeid(void)},
+        {57, 0, false, typeid(void)},
+        {-1, 0, false, typeid(void)},
+    };
+    for (const FactoryCase& c : cases) {
+        SCOPED_TRACE(testing::Message() << "type " << c.measType << " inner " << c.innerType);
+        const std::unique_ptr<CGraph> graph = CreateGraph(c.measType, c.innerType, c.views);
+        if (c.expected == typeid(void)) {
+            EXPECT_EQ(graph, nullptr);
+            continue;
+        }
+        ASSERT_NE(graph, nullptr);
+        EXPECT_EQ(std::type_index(typeid(*graph)), c.expected);
+    }
+}
+
+TEST(GraphFactory, NewGraphStartsFromTheFullRange)
+{
+    for (const int type : {int(DT_SPEC), int(DT_MIN_MAX)}) {
+        const std::unique_ptr<CGraph> graph = CreateGraph(type, DT_SPEC, false);
+        ASSERT_NE(graph, nullptr);
+        EXPECT_TRUE(graph->IsRangeResetPending());
+    }
+}
+
+TEST(GraphFactory, MinMaxOfMinMaxStopsWithAnError)
+{
+    EXPECT_THROW(CreateGraph(DT_MIN_MAX, DT_MIN_MAX, false), std::invalid_argument);
+}
+
+TEST(GraphFactory, EveryTypeHasAtMostOneRow)
+{
+    int count = 0;
+    const GraphFactoryRow* rows = GraphFactoryRows(count);
+    for (int i = 0; i < count; ++i)
+        for (int j = i + 1; j < count; ++j)
+            EXPECT_NE(rows[i].dataType, rows[j].dataType) << "row " << i << " and " << j;
+}
+
+} // namespace

@@ -1,0 +1,117 @@
+#include "graphs/gui/meterwindow.h"
+
+#include <gtest/gtest.h>
+
+#include "tests/ui/ui_fixture.h"
+#include "ui/theme.h"
+
+namespace
+{
+
+using uitest::ink_box;
+using uitest::pixel_of;
+
+TEST(LevelSteps, LitStepsRoundHalfUpWithinOneToTwenty)
+{
+    struct Case {
+        double level;
+        int lit;
+    };
+    for (const Case c : {Case{0.0, 0}, Case{-3.0, 0}, Case{2.4, 1}, Case{2.6, 1}, Case{7.6, 2}, Case{12.5, 3},
+                         Case{99.0, 20}, Case{150.0, 20}})
+        EXPECT_EQ(LevelSteps::LitSteps(c.level), c.lit) << c.level;
+}
+
+TEST(LevelSteps, StepsShareTheWidthWithOneFreePixelBetween)
+{
+    const RECT meter{10, 0, 117, 100}; // 107 wide: w 5, remainder 7
+    int x = meter.left;
+    for (int i = 0; i < LevelSteps::kSteps; ++i) {
+        const RECT s = LevelSteps::StepRect(meter, i);
+        EXPECT_EQ(s.left, x) << i;
+        EXPECT_EQ(s.right - s.left, i < 7 ? 5 : 4) << i;
+        EXPECT_EQ(s.bottom, meter.bottom);
+        EXPECT_EQ(s.bottom - s.top, (i + 1) * 5) << i;
+        x = s.right + 1;
+    }
+    EXPECT_EQ(x, meter.right);
+}
+
+TEST(GraphOil, MeterLightsTheStepsOfTheLevel)
+{
+    uitest::UiEnvironment env{0};
+    CGraphOil oil;
+    oil.SetLevel(50.0); // 10 steps
+    oil.Create(env.main(), RECT{0, 0, 300, 90}, 1);
+    oil.Redraw();
+    const auto at_step = [&](const QImage& image, int i) {
+        const RECT s = LevelSteps::StepRect(oil.meterRect, i);
+        return pixel_of(image, s.left, s.bottom - 1);
+    };
+    const QImage image = env.Screen();
+    const COLORREF unlit = at_step(image, 10);
+    EXPECT_NE(at_step(image, 9), unlit);
+    EXPECT_EQ(at_step(image, 19), unlit);
+    EXPECT_NE(at_step(image, 9), at_step(image, 0)); // yellow over green
+    const RECT ninth = LevelSteps::StepRect(oil.meterRect, 9);
+    EXPECT_EQ(pixel_of(image, ninth.right, ninth.bottom - 1), theme().graph.background); // the free pixel
+
+    oil.SetAllGreen(true);
+    oil.DrawMeter();
+    const QImage green = env.Screen();
+    EXPECT_EQ(at_step(green, 9), at_step(green, 0));
+    EXPECT_EQ(at_step(green, 10), unlit);
+    if (const char* folder = std::getenv("KR7_GRAPH_PNG"))
+        env.Screen().copy(0, 0, 300, 90).save(QString(folder) + "/oil_meter.png");
+}
+
+TEST(GraphValues, MetersFillTheGridRowByRow)
+{
+    struct Case {
+        unsigned n;
+        std::vector<POINT> corners; // cells of 600 x 400, dials of 0
+    };
+    const Case cases[] = {
+        {0, {}},
+        {3, {{150, 100}, {450, 100}, {150, 300}}},
+        {4, {{150, 100}, {450, 100}, {150, 300}, {450, 300}}},
+        {5, {{100, 100}, {300, 100}, {500, 100}, {100, 300}, {300, 300}}},
+    };
+    for (const Case& c : cases) {
+        const std::vector<POINT> got = CGraphValues::PlaceMeters(c.n, 600, 400, 0, 0);
+        ASSERT_EQ(got.size(), c.corners.size()) << c.n;
+        for (size_t i = 0; i < got.size(); ++i) {
+            EXPECT_EQ(got[i].x, c.corners[i].x) << c.n << " meter " << i;
+            EXPECT_EQ(got[i].y, c.corners[i].y) << c.n << " meter " << i;
+        }
+    }
+    // The dial's top left corner centres it in its cell.
+    EXPECT_EQ(CGraphValues::PlaceMeters(1, 600, 400, 100, 60)[0].x, 250);
+    EXPECT_EQ(CGraphValues::PlaceMeters(1, 600, 400, 100, 60)[0].y, 170);
+}
+
+TEST(GraphValues, AGridWithoutMetersDrawsOnlyThePanel)
+{
+    uitest::UiEnvironment env{0};
+    const RECT r{0, 0, 400, 300};
+    CGraphValues grid;
+    grid.SetCount(0);
+    grid.Create(env.main(), r, 1);
+    grid.Redraw();
+    EXPECT_TRUE(grid.places.empty());
+    EXPECT_TRUE(ink_box(env.Screen(), r, theme().Colour(30)).IsRectEmpty());
+
+    grid.SetCount(3);
+    grid.SetLabel(2, 6);
+    const MeterRecord values[] = {{2.0, 10.0, L"g", true}, {9.0, 10.0, L"g", true}};
+    grid.Update(values, 2);
+    grid.Layout(400, 300);
+    EXPECT_EQ(grid.meters[2].label, CString(L"AC 7"));
+    EXPECT_TRUE(grid.meters[1].hasValue);
+    EXPECT_FALSE(grid.meters[2].hasValue);
+    EXPECT_FALSE(ink_box(env.Screen(), r, theme().Colour(30)).IsRectEmpty());
+    if (const char* folder = std::getenv("KR7_GRAPH_PNG"))
+        env.Screen().copy(r.left, r.top, 400, 300).save(QString(folder) + "/meter_grid.png");
+}
+
+} // namespace
