@@ -7,6 +7,7 @@
 #include "core/base/undef.h"
 #include "core/buffer/databuffer_kinds.h"
 #include "device/instrument/instrumentglobals.h"
+#include "graphs/axis/rangeclamp.h"
 #include "graphs/axis/ticks.h"
 #include "graphs/gui/cursorfinders.h"
 #include "graphs/gui/dcscope.h"
@@ -240,17 +241,7 @@ void CGraphSpectrumViews::MoveUp(int)
 
 void CGraphSpectrumViews::KeepInside(double& lo, double& hi) const
 {
-    const double width = hi - lo;
-    if (hi > zMax) {
-        hi = zMax;
-        lo = zMax - width;
-    }
-    if (lo < zMin) {
-        lo = zMin;
-        hi = zMin + width;
-    }
-    hi = std::min(hi, zMax);
-    lo = std::max(lo, zMin);
+    ClampKeepingWidth(lo, hi, zMin, zMax);
 }
 
 void CGraphSpectrumViews::SetZRange(double lo, double hi)
@@ -499,17 +490,25 @@ void CGraphSpectrumViews::DrawCurves()
         DrawCascade();
 }
 
-void CGraphSpectrumViews::DrawCascade()
+bool CGraphSpectrumViews::BeginHistoryDrawing(const double*& current)
 {
     BuildHistory();
     if (history.empty()) {
         DrawNoData();
-        return;
+        return false;
     }
-    CDC& dc = memDC;
-    const double* current = Amplitudes();
+    current = Amplitudes();
     if (current)
         PrepareAmplitude();
+    return true;
+}
+
+void CGraphSpectrumViews::DrawCascade()
+{
+    const double* current = nullptr;
+    if (!BeginHistoryDrawing(current))
+        return;
+    CDC& dc = memDC;
     const k7700::ViewRange& w = Window();
     SignalWindow3DProporcional& c = cascadeWindow;
     c.abscissa.SetFixedRange(w.first, w.last);
@@ -600,15 +599,10 @@ void CGraphSpectrumViews::DrawDepthProfile(double currentValue, double currentZ,
 
 void CGraphSpectrumViews::DrawSpectrograph()
 {
-    BuildHistory();
-    if (history.empty()) {
-        DrawNoData();
+    const double* current = nullptr;
+    if (!BeginHistoryDrawing(current))
         return;
-    }
     CDC& dc = memDC;
-    const double* current = Amplitudes();
-    if (current)
-        PrepareAmplitude();
     const k7700::ViewRange& w = Window();
     SignalWindowFlat& f = flatWindow;
     f.abscissa.SetFixedRange(w.first, w.last);

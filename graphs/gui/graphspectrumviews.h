@@ -112,6 +112,9 @@ class CGraphSpectrumViews : public CGraphSpectrum
     // The visible z range becomes [lo, hi]; in time mode the time range
     // follows.
     void SetZRange(double lo, double hi);
+    // Builds the history and prepares the current spectrum (null without
+    // one); false, with the empty-graph text drawn, without stored spectra.
+    bool BeginHistoryDrawing(const double*& current);
     void DrawCascade();
     void DrawSpectrograph();
     void DrawDepthProfile(double currentValue, double currentZ, bool withCurrent);
