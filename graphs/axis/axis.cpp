@@ -1,5 +1,7 @@
 #include "graphs/axis/axis.h"
 
+#include "graphs/axis/rangeclamp.h"
+
 #include <cmath>
 
 #include "core/base/clampround.h"
@@ -447,19 +449,7 @@ void Axe::Update()
 
 void Axe::Clamp(double& lo, double& hi) const
 {
-    const double w = hi - lo;
-    if (hi > fullMax_) {
-        hi = fullMax_;
-        lo = fullMax_ - w;
-    }
-    if (lo < fullMin_) {
-        lo = fullMin_;
-        hi = fullMin_ + w;
-    }
-    if (hi > fullMax_)
-        hi = fullMax_;
-    if (lo < fullMin_)
-        lo = fullMin_;
+    ClampKeepingWidth(lo, hi, fullMin_, fullMax_);
 }
 
 void Axe::SetWindow(double lo, double hi)

@@ -56,6 +56,19 @@ bool ViewDynamics::PlaceCursor(POINT pt)
     return false;
 }
 
+bool ViewCombined::PlaceCursor(POINT pt)
+{
+    for (SignalWindow* window : windows()) {
+        int index = 0;
+        double depth = 0.0;
+        if (window != nullptr && window->FindCursorInSlices(pt, index, depth)) {
+            SetCursor(index);
+            return true;
+        }
+    }
+    return ViewDynamics::PlaceCursor(pt);
+}
+
 void ViewDynamics::ApplyLineWindow()
 {
     if (lineWindow_ == nullptr)

@@ -17,6 +17,7 @@ class View
     virtual ~View() = default;
 
     void AddWindow(SignalWindow* window);
+    void ClearWindows() { windows_.clear(); }
     // The window containing (x, y) gets BeginDrag; false when none does.
     bool OnLButtonDown(int x, int y);
     // The window containing the press point gets DragTo.
@@ -60,4 +61,14 @@ class ViewDynamics : public View
   private:
     k7700::ViewRange* lineWindow_; // the buffer's, not owned
     bool fullViewByUnit_;
+};
+
+// The view of graphs that show stored records beside the current one
+// (cascade, spectrograph): a tap on a slice moves the cursor line to the
+// line under it, else a window's plain finder does as in ViewDynamics.
+class ViewCombined : public ViewDynamics
+{
+  public:
+    using ViewDynamics::ViewDynamics;
+    bool PlaceCursor(POINT pt) override;
 };

@@ -47,9 +47,11 @@
 
 #include "graphs/gui/graphcepstrum.h"
 #include "graphs/gui/graphcontainer.h"
+#include "graphs/gui/graphdensity.h"
 #include "graphs/gui/graphoctave.h"
 #include "graphs/gui/graphorbit.h"
 #include "graphs/gui/graphspectrum.h"
+#include "graphs/gui/graphspectrumviews.h"
 #include "graphs/gui/graphtime.h"
 #include "graphs/gui/meterwindow.h"
 #include "graphs/gui/textwindow.h"
@@ -736,9 +738,12 @@ std::vector<Sheet> draw_pages(int type)
 // The graphs of one record over buffers the processors filled from
 // generated signals: a tone's spectrum with its peak table, a run-up's
 // time waveform linear and wound round its revolutions, an orbit of two
-// probes, a cepstrum of a harmonic family and an octave spectrum.
+// probes, a cepstrum of a harmonic family, an octave spectrum, the
+// stored spectra of a tone as a cascade and a spectrograph, and the
+// density of a sine.
 Sheet draw_graphs(int type)
 {
+    kr7test::TempDir folder;
     UiEnvironment env(type);
     const LayoutMetrics& lm = layout_metrics();
     Sheet sheet;
@@ -778,9 +783,25 @@ Sheet draw_graphs(int type)
     add(
         graphtest::octave_type(1), std::make_unique<CGraphOctave>(), "octave graph",
         [](k7700::DataBuffer& b) { graphtest::fill_octave_tone(b, 2.0, 1000.0); }, none);
+    for (int views : {kSpectrumViewsCascade, kSpectrumViewsSpectrograph}) {
+        auto graph = std::make_unique<CGraphSpectrumViews>();
+        graph->SetGlobalTimeRange(buftest::at(100), buftest::at(180));
+        const std::wstring records = (folder.path() / std::to_string(views)).wstring();
+        std::filesystem::create_directory(records);
+        add(
+            graphtest::spectrum_type(400, 1000.0f), std::move(graph),
+            views == kSpectrumViewsCascade ? "cascade graph" : "spectrograph graph",
+            [&records](k7700::DataBuffer& b) { graphtest::store_tone_records(b, records, 8, 250.0); },
+            [views](k7700::MeasParams& p) { p.spectrumViews = views; });
+    }
+    add(
+        buftest::type_record(k7700::DT_DENSITY, k7700::DT_DC), std::make_unique<CGraphDensity>(),
+        "density graph",
+        [](k7700::DataBuffer& b) { graphtest::fill_density(b, graphtest::sine_values(4000)); }, none);
     const int columns = 3;
+    const int rows = (static_cast<int>(shown.size()) + columns - 1) / columns;
     const int w = lm.clientWidth / columns;
-    const int h = lm.clientHeight / 2;
+    const int h = lm.clientHeight / rows;
     for (size_t i = 0; i < shown.size(); ++i) {
         const int col = static_cast<int>(i) % columns, row = static_cast<int>(i) / columns;
         const RECT r{col * w, row * h, col * w + w, row * h + h};

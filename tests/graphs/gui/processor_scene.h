@@ -17,7 +17,9 @@
 #include "core/buffer/databuffer.h"
 #include "dsp/coeffiles.h"
 #include "dsp/octavebank.h"
+#include "dsp/processors/densityprocessor.h"
 #include "dsp/processors/octaveprocessors.h"
+#include "dsp/processors/staticprocessors.h"
 #include "engine/cellsettings.h"
 #include "tests/core/buffer/databuffer_support.h"
 #include "tests/dsp/chains.h"
@@ -186,6 +188,61 @@ inline void fill_ellipse(k7700::DataBuffer& buffer, int n, float a, float b)
         marks[size_t(i)] = i % (n / 4) == 0 ? 1 : 0;
     }
     run_processor(buffer, pa, &pb, &marks);
+}
+
+// Spectra of a tone at `frequency` Hz, `count` records one every 10 s from
+// at(100), the machine slowing from 30 Hz by 2 Hz a record, the level
+// rising by a twelfth each: stored in `folder`, the buffer's file opened
+// over them.
+inline void store_tone_records(k7700::DataBuffer& buffer, const std::wstring& folder, int count,
+                               double frequency)
+{
+    for (int i = 0; i < count; ++i) {
+        fill_tone(buffer, 2.0 * (1.0 + i / 12.0), frequency, 8192);
+        buffer.header.speed = 30.0 - 2.0 * i;
+        ASSERT_TRUE(buffer.Save(folder, buftest::at(100 + 10 * i), L""));
+    }
+    ASSERT_TRUE(buffer.Open(folder, L""));
+}
+
+// A density of a DC measurement: the values through the density processor
+// over a DC processor, one value a cycle, into the buffer's histogram.
+inline void fill_density(k7700::DataBuffer& buffer, const std::vector<double>& values)
+{
+    SignalAnalysis::CellSettings cell = cell_settings_of(buffer.item.typeParam);
+    cell.sampleRate = 1.0;
+    cell.densitySeconds = static_cast<double>(values.size());
+    double dc = 0.0;
+    uint8_t fresh = 0;
+    SignalAnalysis::DataProcessorDensity processor(cell);
+    processor.SetInnerFactory(
+        [&](const SignalAnalysis::CellSettings& inner,
+            SignalAnalysis::ProcessorOutput* out) -> std::unique_ptr<SignalAnalysis::DataProcessor> {
+            auto source = std::make_unique<SignalAnalysis::DataProcessorDc>(inner);
+            source->SetDcSource(&dc, &fresh);
+            if (!source->Init(out))
+                return nullptr;
+            return source;
+        });
+    k7700::BufferOutput output(buffer, [] { return buftest::at(5); });
+    ASSERT_TRUE(processor.Init(&output));
+    processor.StartReading();
+    for (double v : values) {
+        dc = v;
+        fresh = 1;
+        processor.ProcessSample(0.0, 0);
+        processor.Poll();
+    }
+    ASSERT_GE(output.Readings(), 1u);
+}
+
+// n values of a sine of amplitude 3 about `offset`.
+inline std::vector<double> sine_values(int n, double offset = 0.0)
+{
+    std::vector<double> v(static_cast<size_t>(n));
+    for (int k = 0; k < n; ++k)
+        v[size_t(k)] = offset + 3.0 * std::sin(2.0 * M_PI * (k + 0.5) / n);
+    return v;
 }
 
 struct Box {

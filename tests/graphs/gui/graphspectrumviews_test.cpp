@@ -1,0 +1,194 @@
+#include "graphs/gui/graphspectrumviews.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <mutex>
+
+#include "core/buffer/databuffer_kinds.h"
+#include "device/instrument/instrumentglobals.h"
+#include "processor_scene.h"
+#include "tests/support/fixtures.h"
+#include "ui/theme.h"
+
+namespace
+{
+
+using graphtest::ProcessorScene;
+
+constexpr int kToneLine = 100;
+constexpr int kRecords = 8;
+
+// The frequency of the tone's line.
+double ToneFrequency(const k7700::DataBuffer& buffer)
+{
+    return kToneLine * cell_settings_of(buffer.item.typeParam).lineSpacing;
+}
+
+// Eight stored spectra of a tone on line 100, one every 10 s from at(100), the
+// machine slowing from 30 Hz by 2 Hz a record.
+struct HistoryScene : ProcessorScene<CGraphSpectrumViews> {
+    kr7test::TempDir dir;
+
+    HistoryScene() : ProcessorScene(graphtest::spectrum_type(400, 1000.0f))
+    {
+        graphtest::store_tone_records(*buffer, dir.path().wstring(), kRecords, ToneFrequency(*buffer));
+        graph.SetGlobalTimeRange(buftest::at(100), buftest::at(100 + 10 * kRecords));
+    }
+    void ShowView(int views, int axisZ = kAxisZTime)
+    {
+        Params().spectrumViews = views;
+        Params().axisZ = axisZ;
+        Show();
+        Redraw();
+    }
+};
+
+int argmax(const std::vector<double>& v)
+{
+    return static_cast<int>(std::max_element(v.begin() + 1, v.end()) - v.begin());
+}
+
+TEST(GraphSpectrumViews, HistoryTakesEveryStepthRecordAndAlwaysTheLast)
+{
+    struct Case {
+        int d, g, setting;
+        std::vector<int> expected;
+    };
+    auto every = [](int from, int to, int step, int last) {
+        std::vector<int> v;
+        for (int i = from; i <= to; i += step)
+            v.push_back(i);
+        v.push_back(last);
+        return v;
+    };
+    const Case cases[] = {
+        {0, 99, 32, every(0, 96, 3, 99)}, // 100 records: 0, 3, ..., 96, 99
+        {0, 97, 32, every(0, 93, 3, 97)}, // 98 records: 0, 3, ..., 93, 97
+        {0, 99, -5, every(0, 96, 3, 99)}, // a negative setting counts as 32
+        {5, 7, 32, {5, 6, 7}},            // fewer records than spectra: all
+        {4, 4, 32, {4}},                  // one record
+        {0, 9, 1, {9}},                   // one spectrum: the last record
+        {3, 2, 32, {}},                   // an empty range
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.d << ".." << c.g << " / " << c.setting);
+        EXPECT_EQ(CascadeRecordIndices(c.d, c.g, c.setting), c.expected);
+    }
+}
+
+TEST(GraphSpectrumViews, SpectrographShowsTheToneInEveryRow)
+{
+    HistoryScene scene;
+    scene.ShowView(kSpectrumViewsSpectrograph);
+    scene.SavePng("spectrum_views_spectrograph");
+    CGraphSpectrumViews& g = scene.graph;
+    ASSERT_EQ(g.history.size(), size_t(kRecords));
+    std::map<COLORREF, int> index;
+    for (int i = 0; i < 256; ++i)
+        index.emplace(SpectrogramColour(i), i);
+    const QImage image = scene.Picture();
+    const CRect& plot = g.flatWindow.plotRect;
+    int toneX = 0;
+    ASSERT_TRUE(g.flatWindow.X(kToneLine, toneX));
+    for (size_t k = 0; k < g.history.size(); ++k) {
+        SCOPED_TRACE(k);
+        EXPECT_EQ(argmax(g.history[k].values), kToneLine);
+        int y = 0;
+        ASSERT_TRUE(g.flatWindow.Y(g.zValues[k], y));
+        y = std::min(y + 2, static_cast<int>(plot.bottom) - 1);
+        // The brightest column of the row is the tone's.
+        int bestX = -1, best = -1;
+        for (int x = plot.left + 1; x < plot.right; ++x) {
+            const auto it = index.find(uitest::pixel_of(image, x, y));
+            if (it != index.end() && it->second > best) {
+                best = it->second;
+                bestX = x;
+            }
+        }
+        EXPECT_NEAR(bestX, toneX, 2);
+        EXPECT_GT(best, 200);
+    }
+}
+
+TEST(GraphSpectrumViews, CascadeDrawsTheStoredSpectraWithTheToneInFront)
+{
+    HistoryScene scene;
+    scene.ShowView(kSpectrumViewsCascade);
+    scene.SavePng("spectrum_views_cascade");
+    CGraphSpectrumViews& g = scene.graph;
+    ASSERT_EQ(g.history.size(), size_t(kRecords));
+    for (const auto& entry : g.history)
+        EXPECT_EQ(argmax(entry.values), kToneLine);
+    // The first record lies in front: its slice shows the peak at the
+    // tone's line and nothing of it at that height further left.
+    const double peak = g.history.front().values[kToneLine];
+    const QImage image = scene.Picture();
+    const POINT atTone = g.cascadeWindow.DataToPixel3D(kToneLine, 0.7 * peak, g.zValues.front());
+    const POINT left = g.cascadeWindow.DataToPixel3D(40, 0.7 * peak, g.zValues.front());
+    g.cascadeWindow.ResetAxisOffsets();
+    const COLORREF slice = uitest::pixel_of(image, atTone.x, atTone.y);
+    EXPECT_NE(slice, theme().graph.background);
+    EXPECT_NE(uitest::pixel_of(image, left.x, left.y), slice);
+    // The depth profile follows the cursor through every spectrum.
+    for (double v : g.cursorValues)
+        EXPECT_LT(v, DBL_MAX);
+}
+
+TEST(GraphSpectrumViews, SwitchingZToSpeedResortsWithoutReadingAgain)
+{
+    HistoryScene scene;
+    scene.ShowView(kSpectrumViewsCascade);
+    ASSERT_EQ(scene.graph.history.size(), size_t(kRecords));
+    EXPECT_DOUBLE_EQ(scene.graph.zValues.back(), 70.0); // seconds of the last record
+    // With the file gone a new reading would find nothing.
+    scene.buffer->CloseDataFile();
+    scene.Params().axisZ = kAxisZSpeed;
+    scene.Redraw();
+    CGraphSpectrumViews& g = scene.graph;
+    ASSERT_EQ(g.history.size(), size_t(kRecords));
+    // Ascending speed: the last record (16 Hz) first.
+    EXPECT_DOUBLE_EQ(g.zValues.front(), 16.0);
+    EXPECT_DOUBLE_EQ(g.zValues.back(), 30.0);
+    EXPECT_EQ(g.history.front().index, kRecords - 1);
+    EXPECT_LE(g.zFirst, 16.0);
+    EXPECT_GE(g.zLast, 30.0);
+}
+
+TEST(GraphSpectrumViews, DepthKeysZoomAndMoveAroundTheShownRecord)
+{
+    HistoryScene scene;
+    scene.ShowView(kSpectrumViewsCascade, kAxisZRegular);
+    CGraphSpectrumViews& g = scene.graph;
+    std::lock_guard guard(scene.buffer->GetLock());
+    ASSERT_TRUE(scene.buffer->LoadRecord(3));
+    ASSERT_DOUBLE_EQ(g.zMin, 0.0);
+    ASSERT_DOUBLE_EQ(g.zMax, 7.0);
+    EXPECT_TRUE(g.HasZDirection());
+    EXPECT_FALSE(g.CanZoomOutZ());
+    g.ZoomInZ(); // a quarter of 7 either side of record 3
+    EXPECT_DOUBLE_EQ(g.zFirst, 1.25);
+    EXPECT_DOUBLE_EQ(g.zLast, 4.75);
+    g.MoveZForward(); // a fifth of the width up
+    EXPECT_DOUBLE_EQ(g.zFirst, 1.95);
+    EXPECT_DOUBLE_EQ(g.zLast, 5.45);
+    EXPECT_TRUE(g.CanMoveZBack());
+    g.ZoomOutZ(); // the width either side of 3, held within 0..7
+    EXPECT_DOUBLE_EQ(g.zFirst, 0.0);
+    EXPECT_DOUBLE_EQ(g.zLast, 7.0);
+    EXPECT_FALSE(g.CanMoveZForward());
+}
+
+TEST(GraphSpectrumViews, WithoutAGlobalRangeTheAmplitudeViewIsDrawn)
+{
+    ProcessorScene<CGraphSpectrumViews> scene(graphtest::spectrum_type(400, 1000.0f));
+    graphtest::fill_tone(*scene.buffer, 3.0, ToneFrequency(*scene.buffer), 8192);
+    scene.Params().spectrumViews = kSpectrumViewsCascade;
+    scene.Show();
+    scene.Redraw();
+    EXPECT_TRUE(scene.graph.history.empty());
+    EXPECT_EQ(scene.graph.peakLine, kToneLine);
+    EXPECT_FALSE(scene.graph.HasZDirection());
+}
+
+} // namespace
