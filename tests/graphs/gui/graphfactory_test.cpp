@@ -7,9 +7,11 @@
 
 #include "core/base/datatype.h"
 #include "graphs/gui/graphcepstrum.h"
+#include "graphs/gui/graphdensity.h"
 #include "graphs/gui/graphoctave.h"
 #include "graphs/gui/graphorbit.h"
 #include "graphs/gui/graphspectrum.h"
+#include "graphs/gui/graphspectrumviews.h"
 #include "graphs/gui/graphtime.h"
 
 namespace
@@ -28,7 +30,9 @@ TEST(GraphFactory, ChoosesTheClassOfTheTypeOrNone)
 {
     const FactoryCase cases[] = {
         {DT_SPEC, 0, false, typeid(CGraphSpectrum)},
-        {5, 0, true, typeid(CGraphSpectrum)},
+        {5, 0, true, typeid(CGraphSpectrumViews)},
+        {DT_ZOKT_SPEC, 0, false, typeid(CGraphSpectrum)},
+        {DT_DENSITY, 0, true, typeid(CGraphDensity)},
         {DT_TIME, 0, false, typeid(CGraphTime)},
         {DT_ORDER_ANALYZER, 0, true, typeid(CGraphTime)},
         {DT_ORBIT, 0, false, typeid(CGraphOrbit)},
