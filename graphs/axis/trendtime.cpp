@@ -24,7 +24,7 @@ TrendTimeState& TrendTimeState::Instance()
 
 void TrendTimeState::ResetLiveWindow(double minutes)
 {
-    liveSpan = static_cast<int64_t>(minutes * 60.0 * kTicksPerSecond);
+    liveSpan = static_cast<int64_t>(minutes * 60.0 * k7700::kTicksPerSecond);
     liveStart = liveEnd = sys::FILETIME{};
     liveStartSec = liveEndSec = 0.0;
 }
@@ -89,7 +89,7 @@ void TrendTimeState::MoveTimeRight(sys::FILETIME& s, sys::FILETIME& e) const
 
 void TrendTimeState::ZoomTimeIn(sys::FILETIME& s, sys::FILETIME& e) const
 {
-    const int64_t half = std::max<int64_t>((e - s) / 2, kTicksPerSecond);
+    const int64_t half = std::max<int64_t>((e - s) / 2, k7700::kTicksPerSecond);
     if (cursor >= s && cursor <= e)
         s = cursor + (-(half / 2));
     else

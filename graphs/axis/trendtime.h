@@ -10,9 +10,6 @@
 
 #include "platform/sys/wintime.h"
 
-// Ticks of one second.
-constexpr int64_t kTicksPerSecond = 10'000'000;
-
 // Trend modes: the live trend in a scrolling window, or the trend of the
 // stored records with a time cursor.
 enum TrendMode : int { kTrendLive = 0, kTrendHistory = 1 };

@@ -18,12 +18,12 @@ const sys::FILETIME kBase{0, 0x01D00000u};
 
 sys::FILETIME At(double seconds)
 {
-    return kBase + static_cast<int64_t>(seconds * kTicksPerSecond);
+    return kBase + static_cast<int64_t>(seconds * k7700::kTicksPerSecond);
 }
 
 double Sec(const sys::FILETIME& t)
 {
-    return static_cast<double>(t - kBase) / kTicksPerSecond;
+    return static_cast<double>(t - kBase) / k7700::kTicksPerSecond;
 }
 
 // History over data from 0 s to `end` s with the cursor at `cursor` s.
