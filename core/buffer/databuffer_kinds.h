@@ -36,6 +36,7 @@
 #include "core/base/helpers.h"
 #include "core/buffer/databuffer.h"
 #include "core/buffer/densityhistogram.h"
+#include "core/buffer/recorderlive.h"
 #include "core/buffer/signaltransform.h"
 #include "online/sorvupoint.h"
 
@@ -849,6 +850,8 @@ class DataBufferRecord : public DataBuffer
     std::array<std::array<uint8_t, 64>, 5> others{};
     int32_t counters[2] = {0, 0};
     uint8_t flag = 0;
+    // What the recording side measures while it records.
+    RecorderLive live;
 };
 
 // Pictures: the files are copied into the record's image folder; no payload.

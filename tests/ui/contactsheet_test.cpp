@@ -50,7 +50,9 @@
 #include "graphs/gui/graphorbit.h"
 #include "graphs/gui/graphspectrum.h"
 #include "graphs/gui/graphtime.h"
+#include "graphs/gui/graphwideband.h"
 #include "tests/graphs/gui/processor_scene.h"
+#include "tests/graphs/gui/trend_scene.h"
 
 #include "dialog_script.h"
 #include "test_page.h"
@@ -789,6 +791,47 @@ Sheet draw_graphs(int type)
     return sheet;
 }
 
+// The trend graphs: an overall value the processor measured from a tone,
+// the live trend of a run-up, and its history trend with the time cursor
+// and the statistics table.
+Sheet draw_trend_graphs(int type)
+{
+    graphtest::TrendStateScope trendState;
+    UiEnvironment env(type);
+    const LayoutMetrics& lm = layout_metrics();
+    Sheet sheet;
+    struct Shown {
+        std::unique_ptr<k7700::DataBuffer> buffer;
+        std::unique_ptr<CGraphStaticWideband> graph;
+        const char* name;
+    };
+    std::vector<Shown> shown;
+    auto overall = [] { return buftest::make_buffer(buftest::type_record(k7700::DT_WIDEBAND)); };
+
+    shown.push_back(
+        {graphtest::processed_overall(2.0), std::make_unique<CGraphStaticWideband>(), "overall value"});
+    shown.push_back({overall(), std::make_unique<CGraphStaticWideband>(), "overall live trend"});
+    shown.back().graph->runupTrend = true;
+    shown.back().graph->trendView = 1;
+    graphtest::fill_live_runup(*shown.back().buffer, 30);
+    // History graphs are made in history mode.
+    TrendTimeState::Instance().mode = kTrendHistory;
+    shown.push_back({overall(), std::make_unique<CGraphStaticWideband>(), "overall history trend"});
+    shown.back().graph->showStatistics = true;
+    graphtest::fill_history_runup(*shown.back().buffer, 30, 145);
+
+    const int w = lm.clientWidth / static_cast<int>(shown.size());
+    const int h = lm.clientHeight / 2;
+    for (size_t i = 0; i < shown.size(); ++i) {
+        const RECT r{static_cast<int>(i) * w, 0, static_cast<int>(i) * w + w, h};
+        shown[i].graph->Create(env.main(), shown[i].buffer.get());
+        shown[i].graph->ShowAt(r, static_cast<int>(i));
+        sheet.widgets.push_back({shown[i].name, CRect(r)});
+    }
+    sheet.image = env.Screen().copy();
+    return sheet;
+}
+
 TEST(ContactSheet, EveryWidgetDrawsInBothLayouts)
 {
     std::vector<Sheet> sheets;
@@ -799,6 +842,7 @@ TEST(ContactSheet, EveryWidgetDrawsInBothLayouts)
         for (Sheet& d : draw_pages(type))
             sheets.push_back(std::move(d));
         sheets.push_back(draw_graphs(type));
+        sheets.push_back(draw_trend_graphs(type));
     }
     for (const Sheet& s : sheets)
         for (const auto& [name, r] : s.widgets) {
