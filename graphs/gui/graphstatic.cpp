@@ -1,5 +1,6 @@
 #include "graphs/gui/graphstatic.h"
 
+#include <algorithm>
 #include <cfloat>
 #include <cmath>
 #include <mutex>
@@ -227,7 +228,105 @@ void CGraphStatic::FitValueRange(SignalWindowDynamic& plot, double min, double m
     }
 }
 
+double CGraphStatic::FirstDefinedValue(const double* values, int last)
+{
+    if (values == nullptr)
+        return 0.0;
+    for (int i = 0; i <= last; ++i)
+        if (!k7700::is_undef(values[i]))
+            return values[i];
+    return 0.0;
+}
+
+namespace
+{
+
+// The nice half width of a range; a range of no width gets 1.
+double NiceHalfWidth(double h)
+{
+    return h > 0.0 ? RoundUpToNiceValue(h) : 1.0;
+}
+
+} // namespace
+
+void CGraphStatic::FitSquareFromFirst(SignalWindowDynamic& plot, const double* xs, const double* ys,
+                                      double xMin, double xMax, double yMin, double yMax)
+{
+    for (double v : {xMin, xMax, yMin, yMax})
+        if (!RangeBoundUsable(v))
+            return;
+    plot.abscissa.SetNiceRange(false);
+    plot.ordinate.SetNiceRange(false);
+    const double cx = FirstDefinedValue(xs, lastIndex);
+    const double cy = FirstDefinedValue(ys, lastIndex);
+    const double h = NiceHalfWidth(
+        std::max({std::fabs(xMax - cx), std::fabs(xMin - cx), std::fabs(yMax - cy), std::fabs(yMin - cy)}));
+    plot.abscissa.SetCurrentRange(cx - h, cx + h);
+    plot.ordinate.SetCurrentRange(cy - h, cy + h);
+    const double m = buffer ? Params().fullScale : h;
+    plot.abscissa.SetFixedRange(cx - m, cx + m);
+    plot.ordinate.SetFixedRange(cy - m, cy + m);
+}
+
+void CGraphStatic::FitAroundFirst(SignalWindowDynamic& plot, const double* values, double min, double max,
+                                  bool withReference, double reference)
+{
+    if (!RangeBoundUsable(min) || !RangeBoundUsable(max))
+        return;
+    if (withReference && RangeBoundUsable(reference)) {
+        if (max < reference)
+            max = reference;
+        else if (min > reference)
+            min = reference;
+    }
+    const double c = FirstDefinedValue(values, lastIndex);
+    const double h = NiceHalfWidth(std::max(std::fabs(max - c), std::fabs(min - c)));
+    plot.ordinate.SetCurrentRange(c - h, c + h);
+    const double m = buffer ? Params().fullScale : h;
+    plot.ordinate.SetFixedRange(c - m, c + m);
+}
+
 // ---------------------------------------------------------------- drawing
+
+void CGraphStatic::DrawXYPlotWithMarker(SignalWindow2D& plot, const double* xs, const double* ys,
+                                        COLORREF colour, const CString& title1, double cursorX,
+                                        const CString& title2, double cursorY)
+{
+    CDC& dc = memDC;
+    const CRect rect = plot.plotRect;
+    const bool minor = GlobalSettings().graphGrid;
+    plot.DrawOrdinate(dc, rect);
+    plot.DrawAbscissa(dc, rect);
+    plot.DrawAbscissaGrid(dc, rect, minor);
+    plot.DrawOrdinateGrid(dc, rect, minor);
+    plot.ClipToPlot(dc);
+    CPen pen(PS_SOLID, 1, colour);
+    if (xs != nullptr && ys != nullptr && firstIndex <= lastIndex) {
+        plot.DrawXYCurve(dc, &pen, xs, ys, firstIndex, lastIndex);
+        if (showPoints) {
+            CBrush brush;
+            brush.CreateSolidBrush(colour);
+            for (int i = firstIndex; i <= lastIndex; ++i)
+                if (k7700::is_defined(xs[i]) && k7700::is_defined(ys[i]))
+                    plot.DrawPointMarker(dc, xs[i], ys[i], 2, &pen, &brush);
+        }
+    }
+    if (timeMode && showCursor && k7700::is_defined(cursorX) && k7700::is_defined(cursorY))
+        plot.DrawLineFromOrigin(dc, &theme().graph.cursorPen, cursorX, cursorY);
+    plot.ClearClip(dc);
+    DrawTextAtCorner(plot, title1, false);
+    DrawTextAtCorner(plot, title2, true);
+}
+
+void CGraphStatic::ReadoutXYValues(SignalWindowDynamic& plot, const CString& labelX, double x,
+                                   const CString& labelY, double y)
+{
+    if (!showCursor)
+        return;
+    readoutText.Format(L"%s%s=%s;%s=%s", readoutPrefix, labelX, AxisValueText(plot.abscissa, x), labelY,
+                       AxisValueText(plot.ordinate, y));
+    DrawReadout(plot);
+}
 
 void CGraphStatic::DrawTrendPlot(SignalWindow2D& plot, const k7700::TrendStore& trend, size_t row,
                                  COLORREF colour, const CString& unitText, double shownValue,

@@ -84,6 +84,19 @@ class CGraphStatic : public CGraph
     void FitValueRange(SignalWindowDynamic& plot, double min, double max, bool withReference,
                        double reference);
 
+    // The first value of entries 0 .. last that has one; 0 without.
+    static double FirstDefinedValue(const double* values, int last);
+    // Square ranges about the first defined point (up to lastIndex): both
+    // axes get the same half width, the nice rounding of the largest
+    // distance of a bound from its centre, and a fixed range of the full
+    // scale about the centre.
+    void FitSquareFromFirst(SignalWindowDynamic& plot, const double* xs, const double* ys, double xMin,
+                            double xMax, double yMin, double yMax);
+    // The Y range about the first defined value, as wide as the farther
+    // bound (widened to the reference).
+    void FitAroundFirst(SignalWindowDynamic& plot, const double* values, double min, double max,
+                        bool withReference, double reference);
+
     // ---- drawing
     // One time plot: axes, grids, the curve from firstIndex to lastIndex,
     // marked entries with the trend's caption, the reference line, in
@@ -91,6 +104,14 @@ class CGraphStatic : public CGraph
     // the unit text.
     void DrawTrendPlot(SignalWindow2D& plot, const k7700::TrendStore& trend, size_t row, COLORREF colour,
                        const CString& unitText, double shownValue, bool withReference, double reference);
+    // A plot of ys against xs (not time): axes, grids, the points from
+    // firstIndex to lastIndex, in history mode a line from the origin to the
+    // cursor point; title1 at the upper left, title2 at the lower right.
+    void DrawXYPlotWithMarker(SignalWindow2D& plot, const double* xs, const double* ys, COLORREF colour,
+                              const CString& title1, double cursorX, const CString& title2, double cursorY);
+    // "<prefix><x label>=<x>;<y label>=<y>" through the plot's axes.
+    void ReadoutXYValues(SignalWindowDynamic& plot, const CString& labelX, double x, const CString& labelY,
+                         double y);
     // "<prefix><label>=<value>" through the plot's ordinate, drawn as the
     // plot's read-out; the signed form with one decimal.
     void ReadoutOneValue(SignalWindowDynamic& plot, const CString& label, double value,

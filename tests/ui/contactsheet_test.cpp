@@ -48,8 +48,10 @@
 #include "graphs/gui/graphcepstrum.h"
 #include "graphs/gui/graphoctave.h"
 #include "graphs/gui/graphorbit.h"
+#include "graphs/gui/graphrecord.h"
 #include "graphs/gui/graphspectrum.h"
 #include "graphs/gui/graphtime.h"
+#include "graphs/gui/graphultrasound.h"
 #include "graphs/gui/graphwideband.h"
 #include "tests/graphs/gui/processor_scene.h"
 #include "tests/graphs/gui/trend_scene.h"
@@ -791,9 +793,10 @@ Sheet draw_graphs(int type)
     return sheet;
 }
 
-// The trend graphs: an overall value the processor measured from a tone,
-// the live trend of a run-up, and its history trend with the time cursor
-// and the statistics table.
+// The trend and state graphs: an overall value the processor measured from
+// a tone, the live trend of a run-up, its history trend with the time
+// cursor and the statistics table, an ultrasound history of level and
+// shock factor, a binary input and a recorder waiting for its trigger.
 Sheet draw_trend_graphs(int type)
 {
     graphtest::TrendStateScope trendState;
@@ -802,28 +805,49 @@ Sheet draw_trend_graphs(int type)
     Sheet sheet;
     struct Shown {
         std::unique_ptr<k7700::DataBuffer> buffer;
-        std::unique_ptr<CGraphStaticWideband> graph;
+        std::unique_ptr<CGraph> graph;
         const char* name;
     };
     std::vector<Shown> shown;
-    auto overall = [] { return buftest::make_buffer(buftest::type_record(k7700::DT_WIDEBAND)); };
+    auto make = [](int dataType) { return buftest::make_buffer(buftest::type_record(dataType)); };
 
     shown.push_back(
         {graphtest::processed_overall(2.0), std::make_unique<CGraphStaticWideband>(), "overall value"});
-    shown.push_back({overall(), std::make_unique<CGraphStaticWideband>(), "overall live trend"});
-    shown.back().graph->runupTrend = true;
-    shown.back().graph->trendView = 1;
+    auto live = std::make_unique<CGraphStaticWideband>();
+    live->runupTrend = true;
+    live->trendView = 1;
+    shown.push_back({make(k7700::DT_WIDEBAND), std::move(live), "overall live trend"});
     graphtest::fill_live_runup(*shown.back().buffer, 30);
+
+    auto binary = make(k7700::DT_BINARY_INPUT);
+    dynamic_cast<k7700::DataBufferBinary&>(*binary).state = 1;
+    binary->CommitRecord(binary->header, false, true);
+    shown.push_back({std::move(binary), std::make_unique<CGraphBinary>(), "binary input"});
+    k7700::DataCellTypeParam recorder = buftest::type_record(k7700::DT_RECORD);
+    recorder.params.recorder.recordSettings.length = 90.0f;
+    auto record = buftest::make_buffer(recorder);
+    auto& liveValues = dynamic_cast<k7700::DataBufferRecord&>(*record).live;
+    liveValues.recordedTime = int64_t{65} * 10'000'000;
+    liveValues.waitingForTrigger = true;
+    shown.push_back({std::move(record), std::make_unique<CGraphRecord>(), "recorder"});
+
     // History graphs are made in history mode.
     TrendTimeState::Instance().mode = kTrendHistory;
-    shown.push_back({overall(), std::make_unique<CGraphStaticWideband>(), "overall history trend"});
-    shown.back().graph->showStatistics = true;
+    auto history = std::make_unique<CGraphStaticWideband>();
+    history->showStatistics = true;
+    shown.push_back({make(k7700::DT_WIDEBAND), std::move(history), "overall history trend"});
     graphtest::fill_history_runup(*shown.back().buffer, 30, 145);
+    shown.push_back(
+        {make(k7700::DT_ULTRASOUND), std::make_unique<CGraphStaticUltrasound>(), "ultrasound trend"});
+    graphtest::fill_history(*shown.back().buffer, 30, 2, 145,
+                            [](uint32_t r, int i) { return r == 0 ? 30.0 + i : 2.0 + 0.3 * (i % 7); });
 
-    const int w = lm.clientWidth / static_cast<int>(shown.size());
+    const int columns = 3;
+    const int w = lm.clientWidth / columns;
     const int h = lm.clientHeight / 2;
     for (size_t i = 0; i < shown.size(); ++i) {
-        const RECT r{static_cast<int>(i) * w, 0, static_cast<int>(i) * w + w, h};
+        const int col = static_cast<int>(i) % columns, row = static_cast<int>(i) / columns;
+        const RECT r{col * w, row * h, col * w + w, row * h + h};
         shown[i].graph->Create(env.main(), shown[i].buffer.get());
         shown[i].graph->ShowAt(r, static_cast<int>(i));
         sheet.widgets.push_back({shown[i].name, CRect(r)});

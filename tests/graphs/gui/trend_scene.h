@@ -48,24 +48,32 @@ inline void fill_live_runup(k7700::DataBuffer& buffer, int n)
         commit_static(buffer, runup_value(i), 10 * i);
 }
 
-// The history trend of n run-up records, one every ten seconds from
-// buftest::at(0), and history mode over them with the cursor at `cursor`
-// seconds.
-inline void fill_history_runup(k7700::DataBuffer& buffer, int n, double cursor)
+// A history trend of n records, one every ten seconds from buftest::at(0),
+// whose row r of record i holds value(r, i), and history mode over them
+// with the cursor at `cursor` seconds.
+template <typename Value>
+void fill_history(k7700::DataBuffer& buffer, int n, uint32_t rows, double cursor, Value value)
 {
     std::lock_guard guard(buffer.GetLock());
     buffer.trendStore2 = std::make_unique<k7700::TrendStore>();
-    buffer.trendStore2->Init(1, static_cast<uint32_t>(n), 1, buftest::at(0));
+    buffer.trendStore2->Init(1, static_cast<uint32_t>(n), rows, buftest::at(0));
     for (int i = 0; i < n; ++i) {
         k7700::DataRecordHeader h;
         h.time = buftest::at(10 * i);
         h.speed = 25.0;
         buffer.trendStore2->Append(h);
-        buffer.trendStore2->SetValue(0, runup_value(i));
+        for (uint32_t r = 0; r < rows; ++r)
+            buffer.trendStore2->SetValue(r, value(r, i));
     }
     TrendTimeState& st = TrendTimeState::Instance();
     st.EnterHistory(buftest::at(0), buftest::at(10 * (n - 1)));
     st.cursor = k7700::add_seconds(cursor, buftest::at(0));
+}
+
+// The history trend of n run-up records.
+inline void fill_history_runup(k7700::DataBuffer& buffer, int n, double cursor)
+{
+    fill_history(buffer, n, 1, cursor, [](uint32_t, int i) { return runup_value(i); });
 }
 
 // The overall RMS value of a tone at 80 Hz through the overall processor.
