@@ -46,8 +46,10 @@
 #include "platform/gui/vkeys.h"
 
 #include "graphs/gui/graphcepstrum.h"
+#include "graphs/gui/graphgaps.h"
 #include "graphs/gui/graphoctave.h"
 #include "graphs/gui/graphorbit.h"
+#include "graphs/gui/graphrecactual.h"
 #include "graphs/gui/graphrecord.h"
 #include "graphs/gui/graphspectrum.h"
 #include "graphs/gui/graphtime.h"
@@ -842,16 +844,55 @@ Sheet draw_trend_graphs(int type)
     graphtest::fill_history(*shown.back().buffer, 30, 2, 145,
                             [](uint32_t r, int i) { return r == 0 ? 30.0 + i : 2.0 + 0.3 * (i % 7); });
 
-    const int columns = 3;
+    auto gaps = make(k7700::DT_CENTER_LINE);
+    gaps->item.measParams.orbitView = kGapsCentreline;
+    graphtest::fill_history(*gaps, 30, 4, 145, [](uint32_t r, int i) {
+        const double x = 10.0 + 2.0 * std::sin(i * 0.2), y = 20.0 + i;
+        const double v[4] = {x + y, y - x, x, y};
+        return v[r];
+    });
+    shown.push_back({std::move(gaps), std::make_unique<CGraphStaticGaps>(), "shaft centreline"});
+
+    const int columns = 4;
     const int w = lm.clientWidth / columns;
     const int h = lm.clientHeight / 2;
-    for (size_t i = 0; i < shown.size(); ++i) {
+    auto cell = [&](size_t i) {
         const int col = static_cast<int>(i) % columns, row = static_cast<int>(i) / columns;
-        const RECT r{col * w, row * h, col * w + w, row * h + h};
+        return RECT{col * w, row * h, col * w + w, row * h + h};
+    };
+    for (size_t i = 0; i < shown.size(); ++i) {
+        const RECT r = cell(i);
         shown[i].graph->Create(env.main(), shown[i].buffer.get());
         shown[i].graph->ShowAt(r, static_cast<int>(i));
         sheet.widgets.push_back({shown[i].name, CRect(r)});
     }
+    // The recorder's live panel: speed, two DC channels (one overloaded)
+    // and four AC bands, the second with an ICP error.
+    auto recorderBuffer = make(k7700::DT_RECORD);
+    auto& recorderLive = dynamic_cast<k7700::DataBufferRecord&>(*recorderBuffer);
+    recorderLive.hasRecord = 1;
+    recorderLive.live.speedPresent = true;
+    recorderLive.live.speed = 24.5;
+    for (uint8_t i = 0; i < 2; ++i) {
+        recorderLive.live.dc[i].present = true;
+        recorderLive.live.dc[i].channel = i;
+        recorderLive.live.dc[i].unit = k7700::Unit{k7700::UNIT_VOLT, 0};
+        recorderLive.live.dc[i].raw = 2.5;
+        recorderLive.live.dc[i].overload = i == 1;
+    }
+    for (size_t j = 0; j < 3; ++j) {
+        k7700::RecorderAcLive& ac = recorderLive.live.ac[j];
+        ac.present = true;
+        ac.samples = graphtest::tone(1.0 + j, 50.0 * (j + 1), 5000.0, 256);
+        ac.minimum = -1.0 - j;
+        ac.maximum = 1.0 + j;
+        ac.unit = k7700::Unit{k7700::UNIT_VOLT, 0};
+        ac.icpError = j == 1;
+    }
+    const RECT panelRect = cell(shown.size());
+    CGraphRecActual panel(&recorderLive, 4, 2, env.main(), panelRect, 900);
+    panel.Redraw();
+    sheet.widgets.push_back({"recorder live panel", CRect(panelRect)});
     sheet.image = env.Screen().copy();
     return sheet;
 }
