@@ -281,7 +281,7 @@ void CGraphStaticGaps::DrawCurves()
 
 void CGraphStaticGaps::DrawCurrentValues()
 {
-    if (!DrawCheck())
+    if (!ValueDrawCheck())
         return;
     BuildValueText();
     DrawPlainValue(memDC, plot.plotRect, valueText, theme().graph.general.colour);

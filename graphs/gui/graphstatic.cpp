@@ -104,6 +104,23 @@ void CGraphStatic::MoveRight(int)
     State().MoveTimeRight(windowStart, windowEnd);
 }
 
+bool CGraphStatic::ValueDrawCheck()
+{
+    if (!buffer || !buffer->hasRecord) {
+        DrawNoData();
+        return false;
+    }
+    if (CGraph::HasAveragingProgress())
+        return true;
+    if (statusText.IsEmpty()) {
+        BuildStatusText();
+        if (statusText.IsEmpty())
+            return true;
+    }
+    DrawStatus();
+    return false;
+}
+
 void CGraphStatic::SetTimeWindowSeconds(double startSec, double endSec)
 {
     windowStart = k7700::add_seconds(startSec, State().dataStart);

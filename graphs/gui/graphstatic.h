@@ -63,6 +63,11 @@ class CGraphStatic : public CGraph
     // drawing decision themselves.
     bool HasAveragingProgress() override { return true; }
 
+    // The drawing decision of the current-value presentations: "No Data"
+    // without a record; the record's status text in place of the value
+    // unless the record is still being averaged.
+    bool ValueDrawCheck();
+
     // The visible window in seconds from the data start (the time axis's
     // feedback), then a redraw under the lock.
     void SetTimeWindowSeconds(double startSec, double endSec);

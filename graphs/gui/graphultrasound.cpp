@@ -30,6 +30,8 @@ CGraphStaticUltrasound::CGraphStaticUltrasound()
 {
     levelPlot.ordinate.SetNiceRange(true);
     shockPlot.ordinate.SetNiceRange(true);
+    // The shock factor follows its data.
+    shockPlot.ordinate.SetRangeMode(kRangeCurrent);
     sizeClass = 0;
 }
 
@@ -137,7 +139,7 @@ void CGraphStaticUltrasound::DrawCurves()
 
 void CGraphStaticUltrasound::DrawCurrentValues()
 {
-    if (!DrawCheck())
+    if (!ValueDrawCheck())
         return;
     BuildValueText();
     DrawPlainValue(memDC, plot.plotRect, valueText,

@@ -233,7 +233,7 @@ void CGraphStaticWideband::DrawCurves()
 
 void CGraphStaticWideband::DrawValue()
 {
-    if (!DrawCheck())
+    if (!ValueDrawCheck())
         return;
     BuildValueReadout();
     CDC& dc = memDC;

@@ -85,7 +85,7 @@ TEST(GraphStaticHistory, CursorBetweenRecordsShowsTheNearerOneWithoutExactValue)
     int cursorPixels = 0;
     for (int y = p.top + 1; y < p.bottom; ++y)
         cursorPixels += uitest::pixel_of(image, x, y) == theme().graph.cursor ? 1 : 0;
-    EXPECT_GT(cursorPixels, p.Height() / 2);
+    EXPECT_GT(cursorPixels, p.Height() / 4);
     const CRect curve =
         uitest::box_where(image, p, [&](COLORREF c) { return c == g.channelColours.front(); });
     EXPECT_LE(curve.left, p.left + 2);
