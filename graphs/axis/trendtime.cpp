@@ -37,38 +37,40 @@ void TrendTimeState::EnterHistory(const sys::FILETIME& first, const sys::FILETIM
     cursor = last;
 }
 
-void TrendTimeState::ClampTimeWindow(sys::FILETIME& s, sys::FILETIME& e, int64_t w) const
+namespace
 {
-    if (e > dataEnd) {
-        e = dataEnd;
+
+// Moves the window back inside [lo, hi] keeping the width (the given one,
+// or without one the window's own before each move), then cuts both ends.
+void ClampWindow(sys::FILETIME& s, sys::FILETIME& e, const sys::FILETIME& lo, const sys::FILETIME& hi,
+                 const int64_t* width)
+{
+    if (e > hi) {
+        const int64_t w = width ? *width : e - s;
+        e = hi;
         s = e + (-w);
     }
-    if (s < dataStart) {
-        s = dataStart;
+    if (s < lo) {
+        const int64_t w = width ? *width : e - s;
+        s = lo;
         e = s + w;
     }
-    if (e > dataEnd)
-        e = dataEnd;
-    if (s < dataStart)
-        s = dataStart;
+    if (e > hi)
+        e = hi;
+    if (s < lo)
+        s = lo;
+}
+
+} // namespace
+
+void TrendTimeState::ClampTimeWindow(sys::FILETIME& s, sys::FILETIME& e, int64_t w) const
+{
+    ClampWindow(s, e, dataStart, dataEnd, &w);
 }
 
 void TrendTimeState::ClampTimeWindow(sys::FILETIME& s, sys::FILETIME& e) const
 {
-    if (e > dataEnd) {
-        const int64_t w = e - s;
-        e = dataEnd;
-        s = e + (-w);
-    }
-    if (s < dataStart) {
-        const int64_t w = e - s;
-        s = dataStart;
-        e = s + w;
-    }
-    if (e > dataEnd)
-        e = dataEnd;
-    if (s < dataStart)
-        s = dataStart;
+    ClampWindow(s, e, dataStart, dataEnd, nullptr);
 }
 
 void TrendTimeState::MoveTimeLeft(sys::FILETIME& s, sys::FILETIME& e) const

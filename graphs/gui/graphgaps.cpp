@@ -12,11 +12,6 @@ namespace
 constexpr uint32_t kWarningA = 0x1u;
 constexpr uint32_t kWarningB = 0x2u;
 
-bool CanZoomOut(const Axe& a)
-{
-    return a.zoomable() && (a.windowMin() > a.fullMin() || a.windowMax() < a.fullMax());
-}
-
 } // namespace
 
 CGraphStaticGaps::CGraphStaticGaps()
@@ -71,7 +66,7 @@ bool CGraphStaticGaps::CanZoomOutX()
 {
     const int v = View();
     if (v == kGapsCentreline)
-        return trendDrawn && CanZoomOut(centrePlot.abscissa);
+        return trendDrawn && AxisCanZoomOut(centrePlot.abscissa);
     return (v == kGapsAB || v == kGapsXY) && CGraphStatic::CanZoomOutX();
 }
 
@@ -142,7 +137,7 @@ bool CGraphStaticGaps::CanZoomOutY()
     double at[2] = {};
     const int n = ViewOrdinates(axes, at);
     for (int i = 0; i < n; ++i)
-        if (trendDrawn && CanZoomOut(*axes[i]))
+        if (trendDrawn && AxisCanZoomOut(*axes[i]))
             return true;
     return false;
 }
@@ -219,19 +214,6 @@ void CGraphStaticGaps::DrawFrame(int left, int right, int top, int bottom, int t
     plotY.LayoutWithAxes(grid.GetCell(1, 0), 1, true);
 }
 
-void CGraphStaticGaps::Recompute()
-{
-    if (buffer && buffer->hasRecord) {
-        BuildSpeedValueText();
-        BuildAveragesText();
-        BuildStatusText();
-    } else {
-        speedValueText.Empty();
-        averagesText.Empty();
-        statusText.Empty();
-    }
-}
-
 void CGraphStaticGaps::CreateView()
 {
     CGraphStatic::CreateView();
@@ -268,15 +250,6 @@ void CGraphStaticGaps::BuildValueText()
     const double x = gaps ? gaps->centreX : DBL_MAX, y = gaps ? gaps->centreY : DBL_MAX;
     valueText.Format(L"A: %s; B: %s; X: %s; Y: %s", text(a, kWarningA), text(b, kWarningB),
                      text(x, kWarningA | kWarningB), text(y, kWarningA | kWarningB));
-}
-
-void CGraphStaticGaps::DrawCurves()
-{
-    CGraphStatic::DrawCurves();
-    if (asTrend)
-        DrawTrend();
-    else
-        DrawCurrentValues();
 }
 
 void CGraphStaticGaps::DrawCurrentValues()

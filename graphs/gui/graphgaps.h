@@ -32,9 +32,7 @@ class CGraphStaticGaps : public CGraphStatic
     void MoveDown(int step) override;
     void MoveUp(int step) override;
     void DrawFrame(int left, int right, int top, int bottom, int titleHeight) override;
-    void Recompute() override;
     void CreateView() override;
-    void DrawCurves() override;
     SignalWindow* GetTrendWindow() override { return curvesDrawn ? &plotA : nullptr; }
     // "A: ..; B: ..; X: ..; Y: .." with "-" and the unit for a channel
     // with a warning (X and Y: either channel).
@@ -51,6 +49,6 @@ class CGraphStaticGaps : public CGraphStatic
     // The ordinates the Y keys act on in the current view, with the exact
     // cursor values they zoom at.
     int ViewOrdinates(Axe* axes[2], double at[2]);
-    void DrawCurrentValues();
-    void DrawTrend();
+    void DrawCurrentValues() override;
+    void DrawTrend() override;
 };

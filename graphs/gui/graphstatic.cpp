@@ -43,6 +43,11 @@ void DrawTimeAxis(CDC& dc, SignalWindowDynamic& plot, bool elapsed, const sys::F
 
 } // namespace
 
+bool AxisCanZoomOut(const Axe& axis)
+{
+    return axis.zoomable() && (axis.windowMin() > axis.fullMin() || axis.windowMax() < axis.fullMax());
+}
+
 bool RangeBoundUsable(double value)
 {
     return std::fabs(value) <= static_cast<double>(FLT_MAX);
@@ -159,6 +164,23 @@ void CGraphStatic::DrawCurves()
     view.reset();
     trendDrawn = false;
     curvesDrawn = false;
+    if (asTrend)
+        DrawTrend();
+    else
+        DrawCurrentValues();
+}
+
+void CGraphStatic::Recompute()
+{
+    if (buffer && buffer->hasRecord) {
+        BuildAveragesText();
+        BuildSpeedValueText();
+        BuildStatusText();
+    } else {
+        speedValueText.Empty();
+        averagesText.Empty();
+        statusText.Empty();
+    }
 }
 
 // ------------------------------------------------------ trend arithmetic

@@ -56,8 +56,11 @@ class CGraphStatic : public CGraph
     void BuildHeader() override;
     // Decides asTrend; subclasses call it first.
     void CreateView() override;
-    // Drops the view and the drawn flags; subclasses call it first.
+    // Drops the view and the drawn flags, then DrawTrend when asTrend,
+    // else DrawCurrentValues.
     void DrawCurves() override;
+    // The averaging, speed and status texts of a valid record, else none.
+    void Recompute() override;
     bool HasData() override { return true; }
     // The curves are always drawn; the value presentations make the
     // drawing decision themselves.
@@ -143,6 +146,10 @@ class CGraphStatic : public CGraph
     int bottomTextY = 0;
 
   protected:
+    // The trend presentation; it falls back to DrawCurrentValues when there
+    // is no trend to show.
+    virtual void DrawTrend() = 0;
+    virtual void DrawCurrentValues() = 0;
     TrendTimeState& State() const { return TrendTimeState::Instance(); }
     // The shared state in the graph's own mode (the mode it was made in).
     TrendTimeState ModeState() const;
@@ -150,6 +157,13 @@ class CGraphStatic : public CGraph
   private:
     void RedrawWindowChange();
 };
+
+// Status bits of a record whose values are not to be trusted.
+constexpr uint32_t kRecordWarningBits = 0x1u | 0x2u | 0x10u | 0x2000000u;
+
+// The axis can zoom out: zoomable, its window inside the full range at one
+// end at least.
+bool AxisCanZoomOut(const Axe& axis);
 
 // The largest magnitude a range bound may have to be used.
 bool RangeBoundUsable(double value);

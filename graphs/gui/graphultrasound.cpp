@@ -5,19 +5,6 @@
 #include "text/langtexts.h"
 #include "ui/drawaids.h"
 
-namespace
-{
-
-// Status bits of a record whose values are not to be trusted.
-constexpr uint32_t kWarningStatusBits = 0x1u | 0x2u | 0x10u | 0x2000000u;
-
-bool CanZoomOut(const Axe& y)
-{
-    return y.zoomable() && (y.windowMin() > y.fullMin() || y.windowMax() < y.fullMax());
-}
-
-} // namespace
-
 CString UltrasoundValueText(double level, double shock)
 {
     CString text;
@@ -42,7 +29,7 @@ bool CGraphStaticUltrasound::CanZoomInY()
 
 bool CGraphStaticUltrasound::CanZoomOutY()
 {
-    return trendDrawn && (CanZoomOut(levelPlot.ordinate) || CanZoomOut(shockPlot.ordinate));
+    return trendDrawn && (AxisCanZoomOut(levelPlot.ordinate) || AxisCanZoomOut(shockPlot.ordinate));
 }
 
 bool CGraphStaticUltrasound::CanMoveDown()
@@ -90,19 +77,6 @@ void CGraphStaticUltrasound::DrawFrame(int left, int right, int top, int bottom,
     shockPlot.LayoutWithAxes(grid.GetCell(1, 0), 1, true);
 }
 
-void CGraphStaticUltrasound::Recompute()
-{
-    if (buffer && buffer->hasRecord) {
-        BuildAveragesText();
-        BuildSpeedValueText();
-        BuildStatusText();
-    } else {
-        speedValueText.Empty();
-        averagesText.Empty();
-        statusText.Empty();
-    }
-}
-
 void CGraphStaticUltrasound::CreateView()
 {
     CGraphStatic::CreateView();
@@ -120,21 +94,12 @@ void CGraphStaticUltrasound::CreateView()
 void CGraphStaticUltrasound::BuildValueText()
 {
     const auto* u = dynamic_cast<const k7700::DataBufferUltrasound*>(buffer);
-    if (u == nullptr || (Header().status & kWarningStatusBits) != 0) {
+    if (u == nullptr || (Header().status & kRecordWarningBits) != 0) {
         valueText.Format(L"- %s", yUnitText);
         return;
     }
     valueText = UltrasoundValueText(AxisValue(levelPlot.ordinate, u->value1),
                                     AxisValue(shockPlot.ordinate, u->value2));
-}
-
-void CGraphStaticUltrasound::DrawCurves()
-{
-    CGraphStatic::DrawCurves();
-    if (asTrend)
-        DrawTrend();
-    else
-        DrawCurrentValues();
 }
 
 void CGraphStaticUltrasound::DrawCurrentValues()

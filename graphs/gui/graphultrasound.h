@@ -23,9 +23,7 @@ class CGraphStaticUltrasound : public CGraphStatic
     void MoveDown(int step) override;
     void MoveUp(int step) override;
     void DrawFrame(int left, int right, int top, int bottom, int titleHeight) override;
-    void Recompute() override;
     void CreateView() override;
-    void DrawCurves() override;
     SignalWindow* GetTrendWindow() override { return curvesDrawn ? &levelPlot : nullptr; }
     virtual void BuildValueText();
 
@@ -37,6 +35,6 @@ class CGraphStaticUltrasound : public CGraphStatic
     TrendCursorValue shockAtCursor{DBL_MAX, DBL_MAX};
 
   private:
-    void DrawCurrentValues();
-    void DrawTrend();
+    void DrawCurrentValues() override;
+    void DrawTrend() override;
 };

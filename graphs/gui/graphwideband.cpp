@@ -19,8 +19,6 @@
 namespace
 {
 
-// Status bits of a record whose value is not to be trusted.
-constexpr uint32_t kWarningStatusBits = 0x1u | 0x2u | 0x10u | 0x2000000u;
 // Detection type of the stored sound levels.
 constexpr int kDetectRms = 3;
 
@@ -91,8 +89,7 @@ bool CGraphStaticWideband::CanZoomInY()
 
 bool CGraphStaticWideband::CanZoomOutY()
 {
-    const Axe& y = trendPlot.ordinate;
-    return trendDrawn && y.zoomable() && (y.windowMin() > y.fullMin() || y.windowMax() < y.fullMax());
+    return trendDrawn && AxisCanZoomOut(trendPlot.ordinate);
 }
 
 bool CGraphStaticWideband::CanMoveDown()
@@ -191,19 +188,6 @@ void CGraphStaticWideband::CreateView()
     ordinateFeedback.SetAxes({&trendPlot.ordinate});
 }
 
-void CGraphStaticWideband::Recompute()
-{
-    if (buffer && buffer->hasRecord) {
-        BuildAveragesText();
-        BuildSpeedValueText();
-        BuildStatusText();
-    } else {
-        speedValueText.Empty();
-        averagesText.Empty();
-        statusText.Empty();
-    }
-}
-
 double CGraphStaticWideband::CurrentValue() const
 {
     const auto* values = dynamic_cast<const k7700::DataBufferStatic*>(buffer);
@@ -212,7 +196,7 @@ double CGraphStaticWideband::CurrentValue() const
 
 void CGraphStaticWideband::BuildValueReadout()
 {
-    if ((Header().status & kWarningStatusBits) != 0) {
+    if ((Header().status & kRecordWarningBits) != 0) {
         valueText.Format(L"- %s", yUnitText);
         percentText.Empty();
         return;
@@ -222,16 +206,7 @@ void CGraphStaticWideband::BuildValueReadout()
     valueText = ValueWithUnit(FormatNumberDefault(value), yUnitText);
 }
 
-void CGraphStaticWideband::DrawCurves()
-{
-    CGraphStatic::DrawCurves();
-    if (asTrend)
-        DrawTrend();
-    else
-        DrawValue();
-}
-
-void CGraphStaticWideband::DrawValue()
+void CGraphStaticWideband::DrawCurrentValues()
 {
     if (!ValueDrawCheck())
         return;
@@ -261,7 +236,7 @@ void CGraphStaticWideband::DrawTrend()
 {
     k7700::TrendStore* trend = ShownTrend();
     if (!ComputeVisibleRange(trend) || trend->values.empty()) {
-        DrawValue();
+        DrawCurrentValues();
         return;
     }
     trendDrawn = true;

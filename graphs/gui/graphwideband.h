@@ -40,10 +40,8 @@ class CGraphStaticWideband : public CGraphStatic
     void MoveDown(int step) override;
     void MoveUp(int step) override;
     void DrawFrame(int left, int right, int top, int bottom, int titleHeight) override;
-    void Recompute() override;
     void BuildHeader() override;
     void CreateView() override;
-    void DrawCurves() override;
     SignalWindow* GetTrendWindow() override { return curvesDrawn ? &trendPlot : nullptr; }
 
     // The value text (and percentages) of the current record.
@@ -65,8 +63,8 @@ class CGraphStaticWideband : public CGraphStatic
     double previousDisplay = DBL_MAX;
 
   private:
-    void DrawValue();
-    void DrawTrend();
+    void DrawCurrentValues() override;
+    void DrawTrend() override;
     void DrawStatistics();
     // The current value of the buffer and its range, in the graph's unit.
     double CurrentValue() const;
