@@ -120,84 +120,64 @@ void CGraphStaticGaps::MoveRight(int step)
 
 // --------------------------------------------------------------- Y keys
 
-bool CGraphStaticGaps::CanZoomInY()
+template <typename Test> bool CGraphStaticGaps::AnyViewOrdinate(Test test)
 {
     Axe* axes[2] = {};
     double at[2] = {};
     const int n = ViewOrdinates(axes, at);
     for (int i = 0; i < n; ++i)
-        if (trendDrawn && axes[i]->PixelsValid())
+        if (trendDrawn && test(*axes[i]))
             return true;
     return false;
+}
+
+template <typename Action> void CGraphStaticGaps::ForEachViewOrdinate(Action action)
+{
+    Axe* axes[2] = {};
+    double at[2] = {};
+    const int n = ViewOrdinates(axes, at);
+    for (int i = 0; i < n; ++i)
+        action(*axes[i], at[i]);
+}
+
+bool CGraphStaticGaps::CanZoomInY()
+{
+    return AnyViewOrdinate([](const Axe& a) { return a.PixelsValid(); });
 }
 
 bool CGraphStaticGaps::CanZoomOutY()
 {
-    Axe* axes[2] = {};
-    double at[2] = {};
-    const int n = ViewOrdinates(axes, at);
-    for (int i = 0; i < n; ++i)
-        if (trendDrawn && AxisCanZoomOut(*axes[i]))
-            return true;
-    return false;
+    return AnyViewOrdinate([](const Axe& a) { return AxisCanZoomOut(a); });
 }
 
 bool CGraphStaticGaps::CanMoveDown()
 {
-    Axe* axes[2] = {};
-    double at[2] = {};
-    const int n = ViewOrdinates(axes, at);
-    for (int i = 0; i < n; ++i)
-        if (trendDrawn && axes[i]->windowMax() < axes[i]->fullMax())
-            return true;
-    return false;
+    return AnyViewOrdinate([](const Axe& a) { return a.windowMax() < a.fullMax(); });
 }
 
 bool CGraphStaticGaps::CanMoveUp()
 {
-    Axe* axes[2] = {};
-    double at[2] = {};
-    const int n = ViewOrdinates(axes, at);
-    for (int i = 0; i < n; ++i)
-        if (trendDrawn && axes[i]->windowMin() > axes[i]->fullMin())
-            return true;
-    return false;
+    return AnyViewOrdinate([](const Axe& a) { return a.windowMin() > a.fullMin(); });
 }
 
 void CGraphStaticGaps::ZoomInY()
 {
-    Axe* axes[2] = {};
-    double at[2] = {};
-    const int n = ViewOrdinates(axes, at);
-    for (int i = 0; i < n; ++i)
-        axes[i]->ZoomInAt(at[i]);
+    ForEachViewOrdinate([](Axe& a, double at) { a.ZoomInAt(at); });
 }
 
 void CGraphStaticGaps::ZoomOutY()
 {
-    Axe* axes[2] = {};
-    double at[2] = {};
-    const int n = ViewOrdinates(axes, at);
-    for (int i = 0; i < n; ++i)
-        axes[i]->ZoomOutAt(at[i]);
+    ForEachViewOrdinate([](Axe& a, double at) { a.ZoomOutAt(at); });
 }
 
 void CGraphStaticGaps::MoveDown(int)
 {
-    Axe* axes[2] = {};
-    double at[2] = {};
-    const int n = ViewOrdinates(axes, at);
-    for (int i = 0; i < n; ++i)
-        axes[i]->MoveUp();
+    ForEachViewOrdinate([](Axe& a, double) { a.MoveUp(); });
 }
 
 void CGraphStaticGaps::MoveUp(int)
 {
-    Axe* axes[2] = {};
-    double at[2] = {};
-    const int n = ViewOrdinates(axes, at);
-    for (int i = 0; i < n; ++i)
-        axes[i]->MoveDown();
+    ForEachViewOrdinate([](Axe& a, double) { a.MoveDown(); });
 }
 
 // ------------------------------------------------------------- the slots

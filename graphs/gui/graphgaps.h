@@ -49,6 +49,10 @@ class CGraphStaticGaps : public CGraphStatic
     // The ordinates the Y keys act on in the current view, with the exact
     // cursor values they zoom at.
     int ViewOrdinates(Axe* axes[2], double at[2]);
+    // Whether the test holds for any of them (only while a trend is drawn),
+    // and the action on each with its value.
+    template <typename Test> bool AnyViewOrdinate(Test test);
+    template <typename Action> void ForEachViewOrdinate(Action action);
     void DrawCurrentValues() override;
     void DrawTrend() override;
 };

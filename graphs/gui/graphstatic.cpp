@@ -41,6 +41,17 @@ void DrawTimeAxis(CDC& dc, SignalWindowDynamic& plot, bool elapsed, const sys::F
     plot.DrawAbscissaLabels(dc, plot.abscissa, plot.plotRect.bottom + 1);
 }
 
+// A range that does not reach the reference is widened to it.
+void WidenToReference(double& min, double& max, bool withReference, double reference)
+{
+    if (!withReference || !RangeBoundUsable(reference))
+        return;
+    if (max < reference)
+        max = reference;
+    else if (min > reference)
+        min = reference;
+}
+
 } // namespace
 
 bool AxisCanZoomOut(const Axe& axis)
@@ -249,12 +260,7 @@ void CGraphStatic::FitValueRange(SignalWindowDynamic& plot, double min, double m
 {
     if (!RangeBoundUsable(min) || !RangeBoundUsable(max))
         return;
-    if (withReference && RangeBoundUsable(reference)) {
-        if (max < reference)
-            max = reference;
-        else if (min > reference)
-            min = reference;
-    }
+    WidenToReference(min, max, withReference, reference);
     plot.ordinate.SetCurrentRange(min, max);
     if (buffer && Params().rangeMode == kRangeFixed) {
         const double m = Params().fullScale;
@@ -312,12 +318,7 @@ void CGraphStatic::FitAroundFirst(SignalWindowDynamic& plot, const double* value
 {
     if (!RangeBoundUsable(min) || !RangeBoundUsable(max))
         return;
-    if (withReference && RangeBoundUsable(reference)) {
-        if (max < reference)
-            max = reference;
-        else if (min > reference)
-            min = reference;
-    }
+    WidenToReference(min, max, withReference, reference);
     const double c = FirstDefinedValue(values, lastIndex);
     const double h = NiceHalfWidth(std::max(std::fabs(max - c), std::fabs(min - c)));
     plot.ordinate.SetCurrentRange(c - h, c + h);
