@@ -157,10 +157,13 @@ void CGraphStatic::BuildHeader()
     if (!timeMode || !buffer)
         return;
     TrendTimeState& st = State();
-    if (!buffer->trendStore2) {
+    if (!buffer->trendStore2)
         buffer->RebuildTrendFrom(st.dataStart);
+    // A new graph starts with the unzoomed window.
+    if (!windowChosen) {
         windowStart = st.homeStart;
         windowEnd = st.homeEnd;
+        windowChosen = true;
     }
     st.KeepTimeCursorVisible(windowStart, windowEnd);
 }

@@ -155,7 +155,7 @@ class CGraphStatic : public CGraph
     TrendTimeState ModeState() const;
 
   private:
-    void RedrawWindowChange();
+    bool windowChosen = false;
 };
 
 // Status bits of a record whose values are not to be trusted.
