@@ -422,9 +422,10 @@ void CGraphStatic::DrawTrendPlot(SignalWindow2D& plot, const k7700::TrendStore& 
     if (withReference)
         plot.DrawLevelLine(dc, &theme().graph.referencePen, reference);
     if (timeMode && showCursor) {
-        plot.DrawCursorLine(dc, k7700::seconds_between(State().cursor, State().dataStart));
+        CPen* cursorPen = &GetPlotResources().cursorPen;
+        plot.DrawCursorLine(dc, cursorPen, k7700::seconds_between(State().cursor, State().dataStart));
         if (k7700::is_defined(shownValue))
-            plot.DrawLevelLine(dc, shownValue);
+            plot.DrawLevelLine(dc, cursorPen, shownValue);
     }
     plot.ClearClip(dc);
     DrawTextAtCorner(plot, unitText, false);

@@ -29,13 +29,15 @@ struct GapsScene {
     uitest::UiEnvironment env{0};
     std::unique_ptr<k7700::DataBuffer> buffer =
         buftest::make_buffer(buftest::type_record(k7700::DT_CENTER_LINE));
-    CGraphStaticGaps graph;
+    std::unique_ptr<CGraphStaticGaps> graph;
 
+    // Made after the trend, so that a history trend gets a graph of history mode.
     void Show(int view)
     {
         buffer->item.measParams.orbitView = view;
-        graph.Create(env.main(), buffer.get());
-        graph.ShowAt(RECT{0, 0, 400, 300}, 0);
+        graph = std::make_unique<CGraphStaticGaps>();
+        graph->Create(env.main(), buffer.get());
+        graph->ShowAt(RECT{0, 0, 400, 300}, 0);
     }
     QImage Picture() { return env.Screen().copy(0, 0, 400, 300); }
 };
@@ -56,11 +58,11 @@ TEST(GapsCurrentValues, ChannelWarningHidesItsValues)
         gaps.CommitRecord(h, false, false);
     }
     s.Show(kGapsCentreline);
-    EXPECT_FALSE(s.graph.asTrend);
-    s.graph.BuildValueText();
-    const CString none = L"- " + s.graph.yUnitText;
-    const CString b = CGraph::ValueWithUnit(FormatNumberDefault(2.5), s.graph.yUnitText);
-    EXPECT_EQ(s.graph.valueText, L"A: " + none + L"; B: " + b + L"; X: " + none + L"; Y: " + none);
+    EXPECT_FALSE(s.graph->asTrend);
+    s.graph->BuildValueText();
+    const CString none = L"- " + s.graph->yUnitText;
+    const CString b = CGraph::ValueWithUnit(FormatNumberDefault(2.5), s.graph->yUnitText);
+    EXPECT_EQ(s.graph->valueText, L"A: " + none + L"; B: " + b + L"; X: " + none + L"; Y: " + none);
 }
 
 struct ViewCase {
@@ -76,7 +78,7 @@ TEST(GapsTrend, EachViewDrawsItsPlotsAndReadout)
         GapsScene s;
         fill_history(*s.buffer, 15, 4, 70, gaps_value);
         s.Show(c.view);
-        CGraphStaticGaps& g = s.graph;
+        CGraphStaticGaps& g = *s.graph;
         ASSERT_TRUE(g.trendDrawn);
         EXPECT_EQ(g.sizeClass, 2);
         EXPECT_DOUBLE_EQ(g.cursorX.exact, gaps_value(2, 7));
@@ -97,7 +99,7 @@ TEST(GapsTrend, CentrelinePlotIsSquareAboutTheFirstPoint)
     GapsScene s;
     fill_history(*s.buffer, 15, 4, 70, gaps_value);
     s.Show(kGapsCentreline);
-    const CGraphStaticGaps& g = s.graph;
+    const CGraphStaticGaps& g = *s.graph;
     // X starts at 10 and Y at 20: both axes get the same half width.
     const Axe& x = g.centrePlot.abscissa;
     const Axe& y = g.centrePlot.ordinate;
