@@ -876,7 +876,7 @@ Sheet draw_trend_graphs(int type)
     for (uint8_t i = 0; i < 2; ++i) {
         recorderLive.live.dc[i].present = true;
         recorderLive.live.dc[i].channel = i;
-        recorderLive.live.dc[i].unit = k7700::Unit{k7700::UNIT_VOLT, 0};
+        recorderLive.live.dc[i].unit = k7700::Unit{k7700::UNIT_VOLT, k7700::kNoPrefix};
         recorderLive.live.dc[i].raw = 2.5;
         recorderLive.live.dc[i].overload = i == 1;
     }
@@ -886,7 +886,7 @@ Sheet draw_trend_graphs(int type)
         ac.samples = graphtest::tone(1.0 + j, 50.0 * (j + 1), 5000.0, 256);
         ac.minimum = -1.0 - j;
         ac.maximum = 1.0 + j;
-        ac.unit = k7700::Unit{k7700::UNIT_VOLT, 0};
+        ac.unit = k7700::units::mm_s;
         ac.icpError = j == 1;
     }
     const RECT panelRect = cell(shown.size());

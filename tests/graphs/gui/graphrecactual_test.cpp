@@ -58,7 +58,7 @@ TEST(RecActualPanel, LiveValuesOfDcAndAcChannels)
     s.record.hasRecord = 1;
     live.speedPresent = true;
     live.speed = 25.0;
-    const k7700::Unit volt{k7700::UNIT_VOLT, 0};
+    const k7700::Unit volt{k7700::UNIT_VOLT, k7700::kNoPrefix};
     for (int i : {0, 1, 2}) {
         live.dc[i].present = true;
         live.dc[i].channel = static_cast<uint8_t>(i);
