@@ -22,7 +22,7 @@ constexpr uint64_t kTicksPerSecond = 10'000'000;
 class RecordProcessor::CopierAc : public RecordProcessor::Copier
 {
   public:
-    CopierAc(const RecordInput& input, int32_t channel, k7700::RecordAcLive& target)
+    CopierAc(const RecordInput& input, int32_t channel, k7700::RecorderAcLive& target)
         : input_(input), channel_(channel), target_(target)
     {
     }
@@ -36,50 +36,47 @@ class RecordProcessor::CopierAc : public RecordProcessor::Copier
             target_.minimum = *lowest;
             target_.maximum = *highest;
         }
-        target_.icpError = input_.GetIcpError(channel_) ? 1 : 0;
-        target_.overload = input_.GetOverload(channel_) ? 1 : 0;
-        if (target_.icpError)
-            target_.icpErrorSticky = 1;
-        if (target_.overload)
-            target_.overloadSticky = 1;
+        target_.icpError = input_.GetIcpError(channel_);
+        target_.overload = input_.GetOverload(channel_);
+        target_.icpErrorSticky = target_.icpErrorSticky || target_.icpError;
+        target_.overloadSticky = target_.overloadSticky || target_.overload;
     }
 
   private:
     const RecordInput& input_;
     int32_t channel_;
-    k7700::RecordAcLive& target_;
+    k7700::RecorderAcLive& target_;
 };
 
 class RecordProcessor::CopierDc : public RecordProcessor::Copier
 {
   public:
-    CopierDc(const RecordInput& input, int32_t channel, k7700::RecordDcLive& target)
+    CopierDc(const RecordInput& input, int32_t channel, k7700::RecorderDcLive& target)
         : input_(input), channel_(channel), target_(target)
     {
     }
     void Copy() override
     {
-        target_.value = input_.GetDcValue(channel_);
-        target_.overload = input_.GetDcOverload(channel_) ? 1 : 0;
-        if (target_.overload)
-            target_.overloadSticky = 1;
+        target_.raw = input_.GetDcValue(channel_);
+        target_.overload = input_.GetDcOverload(channel_);
+        target_.overloadSticky = target_.overloadSticky || target_.overload;
     }
 
   private:
     const RecordInput& input_;
     int32_t channel_;
-    k7700::RecordDcLive& target_;
+    k7700::RecorderDcLive& target_;
 };
 
 class RecordProcessor::CopierTacho : public RecordProcessor::Copier
 {
   public:
-    CopierTacho(const RecordInput& input, k7700::RecordTachoLive& target) : input_(input), target_(target) {}
+    CopierTacho(const RecordInput& input, k7700::RecorderLive& target) : input_(input), target_(target) {}
     void Copy() override { target_.speed = input_.GetSpeed(); }
 
   private:
     const RecordInput& input_;
-    k7700::RecordTachoLive& target_;
+    k7700::RecorderLive& target_;
 };
 
 // -------------------------------------------------------------------- rings
@@ -133,15 +130,15 @@ bool RecordProcessor::Init(k7700::DataBufferRecord* buffer, RecordInput* input,
 
     {
         std::lock_guard guard(buffer_->GetLock());
-        buffer_->acLive = {};
-        buffer_->dcLive = {};
-        buffer_->tacho = {};
+        buffer_->live.ac = {};
+        buffer_->live.dc = {};
+        buffer_->live.speedPresent = false;
         copiers_.clear();
         const int32_t first = static_cast<int32_t>(channels.group) * k7700::RecordHeader::kChannels;
         for (int32_t c = 0; c < k7700::RecordHeader::kChannels; ++c) {
             if (header_.channelOn[c] != 0 && channels.acOn[c]) {
-                k7700::RecordAcLive& live = buffer_->acLive[c];
-                live.present = 1;
+                k7700::RecorderAcLive& live = buffer_->live.ac[size_t(c)];
+                live.present = true;
                 live.channel = static_cast<uint8_t>(first + c);
                 live.samples.assign(samples, 0.0);
                 live.unit = header_.sensors[c].GetUnit();
@@ -154,18 +151,18 @@ bool RecordProcessor::Init(k7700::DataBufferRecord* buffer, RecordInput* input,
             header_.dcOn[c] = channels.dcOn[c];
             if (!channels.dcOn[c])
                 continue;
-            k7700::RecordDcLive& live = buffer_->dcLive[c];
-            live.present = 1;
+            k7700::RecorderDcLive& live = buffer_->live.dc[size_t(c)];
+            live.present = true;
             live.channel = static_cast<uint8_t>(first + c);
-            live.gain = header_.sensorTypes[c].sensitivity;
-            live.offset = header_.sensorTypes[c].offset;
+            live.span = header_.sensorTypes[c].sensitivity;
+            live.zero = header_.sensorTypes[c].offset;
             live.unit = header_.sensorTypes[c].unit;
             copiers_.push_back(std::make_unique<CopierDc>(*input_, c, live));
         }
         header_.tachoOn = channels.tachoOn;
         if (channels.tachoOn) {
-            buffer_->tacho.present = 1;
-            copiers_.push_back(std::make_unique<CopierTacho>(*input_, buffer_->tacho));
+            buffer_->live.speedPresent = true;
+            copiers_.push_back(std::make_unique<CopierTacho>(*input_, buffer_->live));
         }
         SetUpPreview();
     }
@@ -208,12 +205,12 @@ bool RecordProcessor::Init(k7700::DataBufferRecord* buffer, RecordInput* input,
 void RecordProcessor::SetUpPreview()
 {
     previewSources_.clear();
-    if (buffer_->tacho.present)
-        previewSources_.push_back(&buffer_->tacho.speed);
-    for (const k7700::RecordDcLive& dc : buffer_->dcLive)
+    if (buffer_->live.speedPresent)
+        previewSources_.push_back(&buffer_->live.speed);
+    for (const k7700::RecorderDcLive& dc : buffer_->live.dc)
         if (dc.present)
-            previewSources_.push_back(&dc.value);
-    for (const k7700::RecordAcLive& ac : buffer_->acLive)
+            previewSources_.push_back(&dc.raw);
+    for (const k7700::RecorderAcLive& ac : buffer_->live.ac)
         if (ac.present) {
             previewSources_.push_back(&ac.minimum);
             previewSources_.push_back(&ac.maximum);
@@ -282,14 +279,15 @@ void RecordProcessor::ProcessBlock(uint64_t time, int32_t bias)
         for (const std::unique_ptr<Copier>& copier : copiers_)
             copier->Copy();
         buffer_->changed = 1;
-        buffer_->recordedTime = static_cast<int64_t>(recordedTime_);
-        buffer_->lengthLimit = static_cast<int64_t>(lengthLimit_);
-        buffer_->hasData = true;
-        buffer_->waitingForTrigger = !triggered_;
+        k7700::RecorderLive& live = buffer_->live;
+        live.recordedTime = static_cast<int64_t>(recordedTime_);
+        live.lengthLimit = static_cast<int64_t>(lengthLimit_);
+        live.hasData = true;
+        live.waitingForTrigger = !triggered_;
         const TriggerMarkDecimator* decimator =
             marksConnector_ != nullptr ? marksConnector_->decimator : nullptr;
-        buffer_->doubleMark = decimator != nullptr && decimator->DoubleMarkInBlock();
-        buffer_->finished = lengthLimit_ != 0 ? finished_ : true;
+        live.doubleMark = decimator != nullptr && decimator->DoubleMarkInBlock();
+        live.finished = lengthLimit_ != 0 ? finished_ : true;
     }
 
     BuildBlock();
@@ -305,7 +303,7 @@ void RecordProcessor::ProcessBlock(uint64_t time, int32_t bias)
         writeError_ = true;
         finished_ = true;
         std::lock_guard guard(buffer_->GetLock());
-        buffer_->finished = true;
+        buffer_->live.finished = true;
     } else if (dataRing_.Exists()) {
         dataRing_.Append(block_.data(), block_.size());
         if (previewRing_.Exists())
@@ -320,7 +318,7 @@ void RecordProcessor::BuildBlock()
     int32_t present[k7700::RecordHeader::kChannels];
     int32_t count = 0;
     for (int32_t c = 0; c < k7700::RecordHeader::kChannels; ++c)
-        if (buffer_->acLive[c].present) {
+        if (buffer_->live.ac[size_t(c)].present) {
             present[count] = c;
             samples[size_t(count)] = input_->GetAcSamples(c);
             ++count;
@@ -380,13 +378,14 @@ void RecordProcessor::WriteTail()
             marksConnector_ != nullptr ? marksConnector_->decimator : nullptr;
         tail.record = decimator != nullptr && decimator->DoubleMarkSticky();
         for (int32_t c = 0; c < k7700::RecordHeader::kChannels; ++c) {
-            const k7700::RecordAcLive& ac = buffer_->acLive[c];
+            const k7700::RecorderAcLive& ac = buffer_->live.ac[size_t(c)];
             if (ac.present) {
-                tail.flags[3][c] = ac.icpErrorSticky != 0;
-                tail.flags[4][c] = ac.overloadSticky != 0;
+                tail.flags[3][c] = ac.icpErrorSticky;
+                tail.flags[4][c] = ac.overloadSticky;
             }
-            if (buffer_->dcLive[c].present)
-                tail.flags[5][c] = buffer_->dcLive[c].overloadSticky != 0;
+            const k7700::RecorderDcLive& dc = buffer_->live.dc[size_t(c)];
+            if (dc.present)
+                tail.flags[5][c] = dc.overloadSticky;
         }
     }
     if (recorder_ != nullptr)

@@ -21,9 +21,9 @@ namespace k7700
 {
 class DataBufferRecord;
 class ProjectRecorder;
-struct RecordAcLive;
-struct RecordDcLive;
-struct RecordTachoLive;
+struct RecorderAcLive;
+struct RecorderDcLive;
+struct RecorderLive;
 } // namespace k7700
 
 // What the recording side reads of a hardware module's input: the record

@@ -37,6 +37,7 @@
 #include "core/base/units.h"
 #include "core/buffer/databuffer.h"
 #include "core/buffer/densityhistogram.h"
+#include "core/buffer/recorderlive.h"
 #include "core/buffer/signaltransform.h"
 #include "online/sorvupoint.h"
 
@@ -827,37 +828,6 @@ class DataBufferDensity : public DataBuffer
 
 class ProjectRecorder;
 
-// The live values of a recording, written by the recording side under the
-// buffer's lock and read by the recorder page's graphs.
-struct RecordAcLive {
-    uint8_t present = 0;
-    uint8_t channel = 0;         // the instrument's channel, from 0
-    std::vector<double> samples; // the last block
-    Unit unit;
-    double minimum = 0.0; // of the last block
-    double maximum = 0.0;
-    uint8_t icpError = 0; // of the last block
-    uint8_t overload = 0;
-    uint8_t icpErrorSticky = 0; // set once a block had the flag
-    uint8_t overloadSticky = 0;
-};
-
-struct RecordDcLive {
-    uint8_t present = 0;
-    uint8_t channel = 0;
-    double value = 0.0; // raw
-    double gain = 1.0;  // of the DC sensor type: physical = value × gain + offset
-    double offset = 0.0;
-    Unit unit;
-    uint8_t overload = 0;
-    uint8_t overloadSticky = 0;
-};
-
-struct RecordTachoLive {
-    uint8_t present = 0;
-    double speed = 0.0; // Hz
-};
-
 // Recorder cell: the records are the recorder's own files; no payload.
 class DataBufferRecord : public DataBuffer
 {
@@ -887,18 +857,9 @@ class DataBufferRecord : public DataBuffer
     // The recorder the recorder module set (not owned); null: the record
     // processor makes its own.
     ProjectRecorder* recorder = nullptr;
-    // Live values of the running recording (under the lock).
-    std::array<RecordAcLive, 4> acLive;
-    std::array<RecordDcLive, 4> dcLive;
-    RecordTachoLive tacho;
-    int64_t recordedTime = 0; // 100 ns, pretrigger included
-    int64_t lengthLimit = 0;  // 100 ns; 0: records until stopped
-    bool hasData = false;
-    bool waitingForTrigger = false;
-    bool finished = false;
-    bool doubleMark = false; // two trigger marks fell in one sample of the last block
-    bool highSpeed = false;  // the speed is above its allowed range
-    // Clears the live channel records and the recording's times and flags.
+    // What the recording side measures while it records.
+    RecorderLive live;
+    // Clears the live values.
     void ResetLive();
 };
 

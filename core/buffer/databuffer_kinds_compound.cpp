@@ -564,12 +564,7 @@ void DataBufferRecord::ResetRecorderState()
 void DataBufferRecord::ResetLive()
 {
     std::lock_guard guard(lock);
-    acLive = {};
-    dcLive = {};
-    tacho = {};
-    recordedTime = 0;
-    lengthLimit = 0;
-    hasData = waitingForTrigger = finished = doubleMark = highSpeed = false;
+    live = RecorderLive{};
 }
 
 int32_t DataBufferRecord::GetSignalChannelCount() const

@@ -7,7 +7,7 @@
 #include "core/celltype/datacelltype.h"
 #include "graphs/gui/graph.h"
 #include "graphs/gui/graphfactory.h"
-#include "graphs/gui/trendtimestate.h"
+#include "graphs/gui/historytimestate.h"
 #include "modules/analyzer/analyzer.h"
 #include "platform/gui/wnddc.h"
 #include "text/datetexts.h"
@@ -19,9 +19,9 @@
 
 using k7700::DataBuffer;
 
-TrendTimeState& trend_time_state()
+HistoryTimeState& history_time_state()
 {
-    static TrendTimeState state;
+    static HistoryTimeState state;
     return state;
 }
 

@@ -4,7 +4,7 @@
 
 #include "graphs/gui/graph.h"
 #include "graphs/gui/graphcontainer.h"
-#include "graphs/gui/trendtimestate.h"
+#include "graphs/gui/historytimestate.h"
 
 #include <mutex>
 
@@ -30,7 +30,7 @@ int32_t buffer_type(DataBuffer& b)
 void CGraphWnd::LoadActualGraphs(int32_t selectId, bool single)
 {
     DeleteGraphs();
-    trend_time_state().mode = 0;
+    history_time_state().mode = 0;
     singleView = single;
     if (sets != nullptr)
         if (std::vector<DataBuffer*>* actual = sets->ActualBuffers())
@@ -51,7 +51,7 @@ void CGraphWnd::LoadHistoryGraphs(int32_t selectId, bool single)
     if (sets == nullptr)
         return;
     DeleteGraphs();
-    TrendTimeState& t = trend_time_state();
+    HistoryTimeState& t = history_time_state();
     t.mode = 1;
     singleView = single;
     t.dataStart = UINT64_MAX;
@@ -85,7 +85,7 @@ bool CGraphWnd::ShowHistoryRecord(CGraph* graph)
     DataBuffer& b = *graph->buffer;
     {
         std::lock_guard guard(b.GetLock());
-        b.SelectRecordAt(sys::u64_to_filetime(trend_time_state().cursor));
+        b.SelectRecordAt(sys::u64_to_filetime(history_time_state().cursor));
     }
     // A record graph shows a signal played from its record folder, which a
     // stored trend has no place for.
@@ -109,7 +109,7 @@ void CGraphWnd::UpdateHistoryPage(bool force)
 
 int64_t CGraphWnd::PageSpan(int step) const
 {
-    const TrendTimeState& t = trend_time_state();
+    const HistoryTimeState& t = history_time_state();
     const int64_t d = step < 25   ? 1600
                       : step < 35 ? 800
                       : step < 40 ? 400
@@ -122,7 +122,7 @@ int64_t CGraphWnd::PageSpan(int step) const
 
 bool CGraphWnd::StepHistory(int step, bool forward)
 {
-    TrendTimeState& t = trend_time_state();
+    HistoryTimeState& t = history_time_state();
     const int64_t span = step < 16 ? 0 : PageSpan(step);
     const uint64_t target =
         forward ? t.cursor + static_cast<uint64_t>(span) : t.cursor - static_cast<uint64_t>(span);
@@ -170,7 +170,7 @@ bool CGraphWnd::PageBack(int step)
 
 void CGraphWnd::DeleteNewestHistoryRecord()
 {
-    TrendTimeState& t = trend_time_state();
+    HistoryTimeState& t = history_time_state();
     const uint64_t end = t.dataEnd;
     if (t.cursor == t.dataEnd) {
         if (t.cursor > t.dataStart) {
@@ -201,7 +201,7 @@ void CGraphWnd::DeleteNewestHistoryRecord()
 
 void CGraphWnd::UpdateHistoryStatus()
 {
-    const TrendTimeState& t = trend_time_state();
+    const HistoryTimeState& t = history_time_state();
     if (t.mode != 1 || statusBar == nullptr)
         return;
     CString text;

@@ -4,7 +4,7 @@
 
 #include "graphs/gui/graph.h"
 #include "graphs/gui/graphcontainer.h"
-#include "graphs/gui/trendtimestate.h"
+#include "graphs/gui/historytimestate.h"
 
 #include <mutex>
 
@@ -26,7 +26,7 @@ bool valid_data(CGraph* g)
 
 bool in_history_range()
 {
-    const TrendTimeState& t = trend_time_state();
+    const HistoryTimeState& t = history_time_state();
     return t.mode == 1 && (t.cursor > t.dataStart || t.cursor < t.dataEnd);
 }
 
@@ -218,7 +218,7 @@ bool CGraphWnd::CanKeyNext()
                : axisSubMode == 1 ? g->CanMoveUp()
                                   : g->CanMoveZForward();
     case kModePage:
-        return trend_time_state().mode == 1 && trend_time_state().cursor < trend_time_state().dataEnd;
+        return history_time_state().mode == 1 && history_time_state().cursor < history_time_state().dataEnd;
     case kModeSegment:
         return g->CanMoveSegmentRight();
     case kModeLimitA:
@@ -243,7 +243,7 @@ bool CGraphWnd::CanKeyPrev()
     case kModeMove:
         return axisSubMode == 0 ? g->CanMoveLeft() : axisSubMode == 1 ? g->CanMoveDown() : g->CanMoveZBack();
     case kModePage:
-        return trend_time_state().mode == 1 && trend_time_state().cursor > trend_time_state().dataStart;
+        return history_time_state().mode == 1 && history_time_state().cursor > history_time_state().dataStart;
     case kModeSegment:
         return g->CanMoveSegmentLeft();
     case kModeLimitA:

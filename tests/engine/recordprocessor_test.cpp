@@ -111,12 +111,12 @@ TEST(RecordProcessor, FreeRunWritesEveryBlockInTheRawLayout)
     EXPECT_FLOAT_EQ(preview[2], 1001.0f);
 
     std::lock_guard guard(f.buffer.GetLock());
-    EXPECT_TRUE(f.buffer.hasData);
-    EXPECT_FALSE(f.buffer.waitingForTrigger);
-    EXPECT_EQ(f.buffer.recordedTime, 3 * 1'250'000);
-    EXPECT_TRUE(f.buffer.finished); // no length limit: every block is a whole result
-    EXPECT_EQ(f.buffer.acLive[1].channel, 1);
-    EXPECT_DOUBLE_EQ(f.buffer.acLive[1].maximum, 3 + 1000 + 127 * 0.001);
+    EXPECT_TRUE(f.buffer.live.hasData);
+    EXPECT_FALSE(f.buffer.live.waitingForTrigger);
+    EXPECT_EQ(f.buffer.live.recordedTime, 3 * 1'250'000);
+    EXPECT_TRUE(f.buffer.live.finished); // no length limit: every block is a whole result
+    EXPECT_EQ(f.buffer.live.ac[1].channel, 1);
+    EXPECT_DOUBLE_EQ(f.buffer.live.ac[1].maximum, 3 + 1000 + 127 * 0.001);
 }
 
 TEST(RecordProcessor, PretriggerKeepsTheBlocksBeforeTheTrigger)
@@ -144,7 +144,7 @@ TEST(RecordProcessor, PretriggerKeepsTheBlocksBeforeTheTrigger)
         EXPECT_FALSE(f.writer.IsTriggered());
         {
             std::lock_guard guard(f.buffer.GetLock());
-            EXPECT_TRUE(f.buffer.waitingForTrigger);
+            EXPECT_TRUE(f.buffer.live.waitingForTrigger);
         }
         f.Run(2);
         std::vector<int> blocks;
@@ -184,7 +184,7 @@ TEST(RecordProcessor, LengthLimitCountsThePretriggerAndEndsTheRecord)
     f.Run(3);
     {
         std::lock_guard guard(f.buffer.GetLock());
-        EXPECT_FALSE(f.buffer.finished); // a set length: finished only at its end
+        EXPECT_FALSE(f.buffer.live.finished); // a set length: finished only at its end
     }
     f.Run(600);
     EXPECT_TRUE(f.writer.IsFinished());
@@ -192,8 +192,8 @@ TEST(RecordProcessor, LengthLimitCountsThePretriggerAndEndsTheRecord)
     EXPECT_EQ(f.BlockInData(0), 2);
     EXPECT_EQ(f.BlockInData(479), 481);
     std::lock_guard guard(f.buffer.GetLock());
-    EXPECT_TRUE(f.buffer.finished);
-    EXPECT_EQ(f.buffer.recordedTime, 600'000'000);
+    EXPECT_TRUE(f.buffer.live.finished);
+    EXPECT_EQ(f.buffer.live.recordedTime, 600'000'000);
 }
 
 TEST(RecordProcessor, AFailedWriteEndsTheRecording)
@@ -210,8 +210,8 @@ TEST(RecordProcessor, AFailedWriteEndsTheRecording)
     EXPECT_TRUE(f.writer.IsFinished());
     EXPECT_TRUE(f.Preview().empty()); // nothing written after the failed block
     std::lock_guard guard(f.buffer.GetLock());
-    EXPECT_TRUE(f.buffer.finished);
-    EXPECT_EQ(f.buffer.recordedTime, 1'250'000); // no block after the failing one
+    EXPECT_TRUE(f.buffer.live.finished);
+    EXPECT_EQ(f.buffer.live.recordedTime, 1'250'000); // no block after the failing one
 }
 
 TEST(RecordProcessor, ASecondPreparationMarksItsFirstBlockInvalid)
@@ -250,10 +250,10 @@ TEST(RecordProcessor, TailCarriesEveryStickyFlagOfTheRecordedChannels)
     f.Run(1);
     {
         std::lock_guard guard(f.buffer.GetLock());
-        EXPECT_EQ(f.buffer.acLive[1].overload, 0);
-        EXPECT_EQ(f.buffer.acLive[1].overloadSticky, 1);
-        EXPECT_EQ(f.buffer.dcLive[2].gain, 10.0);
-        EXPECT_EQ(f.buffer.tacho.speed, 25.0);
+        EXPECT_FALSE(f.buffer.live.ac[1].overload);
+        EXPECT_TRUE(f.buffer.live.ac[1].overloadSticky);
+        EXPECT_EQ(f.buffer.live.dc[2].span, 10.0);
+        EXPECT_EQ(f.buffer.live.speed, 25.0);
     }
     // Preview: speed, the DC value, then each channel's minimum and maximum.
     const std::vector<float> preview = f.Preview();

@@ -48,14 +48,20 @@
 #include "graphs/gui/graphcepstrum.h"
 #include "graphs/gui/graphcontainer.h"
 #include "graphs/gui/graphdensity.h"
+#include "graphs/gui/graphgaps.h"
 #include "graphs/gui/graphoctave.h"
 #include "graphs/gui/graphorbit.h"
+#include "graphs/gui/graphrecactual.h"
+#include "graphs/gui/graphrecord.h"
 #include "graphs/gui/graphspectrum.h"
 #include "graphs/gui/graphspectrumviews.h"
 #include "graphs/gui/graphtime.h"
+#include "graphs/gui/graphultrasound.h"
+#include "graphs/gui/graphwideband.h"
 #include "graphs/gui/meterwindow.h"
 #include "graphs/gui/textwindow.h"
 #include "tests/graphs/gui/processor_scene.h"
+#include "tests/graphs/gui/trend_scene.h"
 
 #include "dialog_script.h"
 #include "test_page.h"
@@ -876,6 +882,108 @@ Sheet draw_graph_windows(int type)
     return sheet;
 }
 
+// The trend and state graphs: an overall value the processor measured from
+// a tone, the live trend of a run-up, its history trend with the time
+// cursor and the statistics table, an ultrasound history of level and
+// shock factor, a binary input and a recorder waiting for its trigger.
+Sheet draw_trend_graphs(int type)
+{
+    graphtest::TrendStateScope trendState;
+    UiEnvironment env(type);
+    const LayoutMetrics& lm = layout_metrics();
+    Sheet sheet;
+    struct Shown {
+        std::unique_ptr<k7700::DataBuffer> buffer;
+        std::unique_ptr<CGraph> graph;
+        const char* name;
+    };
+    std::vector<Shown> shown;
+    auto make = [](int dataType) { return buftest::make_buffer(buftest::type_record(dataType)); };
+
+    shown.push_back(
+        {graphtest::processed_overall(2.0), std::make_unique<CGraphStaticWideband>(), "overall value"});
+    auto live = std::make_unique<CGraphStaticWideband>();
+    live->runupTrend = true;
+    live->trendView = 1;
+    shown.push_back({make(k7700::DT_WIDEBAND), std::move(live), "overall live trend"});
+    graphtest::fill_live_runup(*shown.back().buffer, 30);
+
+    auto binary = make(k7700::DT_BINARY_INPUT);
+    dynamic_cast<k7700::DataBufferBinary&>(*binary).state = 1;
+    binary->CommitRecord(binary->header, false, true);
+    shown.push_back({std::move(binary), std::make_unique<CGraphBinary>(), "binary input"});
+    k7700::DataCellTypeParam recorder = buftest::type_record(k7700::DT_RECORD);
+    recorder.params.recorder.recordSettings.length = 90.0f;
+    auto record = buftest::make_buffer(recorder);
+    auto& liveValues = dynamic_cast<k7700::DataBufferRecord&>(*record).live;
+    liveValues.recordedTime = int64_t{65} * 10'000'000;
+    liveValues.waitingForTrigger = true;
+    shown.push_back({std::move(record), std::make_unique<CGraphRecord>(), "recorder"});
+
+    // History graphs are made in history mode.
+    TrendTimeState::Instance().mode = kTrendHistory;
+    auto history = std::make_unique<CGraphStaticWideband>();
+    history->showStatistics = true;
+    shown.push_back({make(k7700::DT_WIDEBAND), std::move(history), "overall history trend"});
+    graphtest::fill_history_runup(*shown.back().buffer, 30, 145);
+    shown.push_back(
+        {make(k7700::DT_ULTRASOUND), std::make_unique<CGraphStaticUltrasound>(), "ultrasound trend"});
+    graphtest::fill_history(*shown.back().buffer, 30, 2, 145,
+                            [](uint32_t r, int i) { return r == 0 ? 30.0 + i : 2.0 + 0.3 * (i % 7); });
+
+    auto gaps = make(k7700::DT_CENTER_LINE);
+    gaps->item.measParams.orbitView = kGapsCentreline;
+    graphtest::fill_history(*gaps, 30, 4, 145, [](uint32_t r, int i) {
+        const double x = 10.0 + 2.0 * std::sin(i * 0.2), y = 20.0 + i;
+        const double v[4] = {x + y, y - x, x, y};
+        return v[r];
+    });
+    shown.push_back({std::move(gaps), std::make_unique<CGraphStaticGaps>(), "shaft centreline"});
+
+    const int columns = 4;
+    const int w = lm.clientWidth / columns;
+    const int h = lm.clientHeight / 2;
+    auto cell = [&](size_t i) {
+        const int col = static_cast<int>(i) % columns, row = static_cast<int>(i) / columns;
+        return RECT{col * w, row * h, col * w + w, row * h + h};
+    };
+    for (size_t i = 0; i < shown.size(); ++i) {
+        const RECT r = cell(i);
+        shown[i].graph->Create(env.main(), shown[i].buffer.get());
+        shown[i].graph->ShowAt(r, static_cast<int>(i));
+        sheet.widgets.push_back({shown[i].name, CRect(r)});
+    }
+    // The recorder's live panel: speed, two DC channels (one overloaded)
+    // and four AC bands, the second with an ICP error.
+    auto recorderBuffer = make(k7700::DT_RECORD);
+    auto& recorderLive = dynamic_cast<k7700::DataBufferRecord&>(*recorderBuffer);
+    recorderLive.hasRecord = 1;
+    recorderLive.live.speedPresent = true;
+    recorderLive.live.speed = 24.5;
+    for (uint8_t i = 0; i < 2; ++i) {
+        recorderLive.live.dc[i].present = true;
+        recorderLive.live.dc[i].channel = i;
+        recorderLive.live.dc[i].unit = k7700::Unit{k7700::UNIT_VOLT, k7700::kNoPrefix};
+        recorderLive.live.dc[i].raw = 2.5;
+        recorderLive.live.dc[i].overload = i == 1;
+    }
+    for (size_t j = 0; j < 3; ++j) {
+        k7700::RecorderAcLive& ac = recorderLive.live.ac[j];
+        ac.present = true;
+        ac.samples = graphtest::tone(1.0 + j, 50.0 * (j + 1), 5000.0, 256);
+        ac.minimum = -1.0 - j;
+        ac.maximum = 1.0 + j;
+        ac.unit = k7700::units::mm_s;
+        ac.icpError = j == 1;
+    }
+    const RECT panelRect = cell(shown.size());
+    CGraphRecActual panel(&recorderLive, 4, 2, env.main(), panelRect, 900);
+    panel.Redraw();
+    sheet.widgets.push_back({"recorder live panel", CRect(panelRect)});
+    sheet.image = env.Screen().copy();
+    return sheet;
+}
+
 TEST(ContactSheet, EveryWidgetDrawsInBothLayouts)
 {
     std::vector<Sheet> sheets;
@@ -887,6 +995,7 @@ TEST(ContactSheet, EveryWidgetDrawsInBothLayouts)
             sheets.push_back(std::move(d));
         sheets.push_back(draw_graphs(type));
         sheets.push_back(draw_graph_windows(type));
+        sheets.push_back(draw_trend_graphs(type));
     }
     for (const Sheet& s : sheets)
         for (const auto& [name, r] : s.widgets) {

@@ -12,7 +12,7 @@
 #include "core/buffer/databuffer.h"
 #include "core/buffer/databuffer_kinds.h"
 #include "graphs/gui/graph.h"
-#include "graphs/gui/trendtimestate.h"
+#include "graphs/gui/historytimestate.h"
 #include "tests/core/buffer/databuffer_support.h"
 #include "tests/support/fixtures.h"
 #include "tests/ui/ui_fixture.h"
@@ -249,8 +249,8 @@ struct HistoryScene : ContainerScene {
             sets.times.push_back(ticks(s));
         container->LoadHistoryGraphs(1, false);
     }
-    ~HistoryScene() { trend_time_state() = TrendTimeState(); }
-    TrendTimeState& Time() { return trend_time_state(); }
+    ~HistoryScene() { history_time_state() = HistoryTimeState(); }
+    HistoryTimeState& Time() { return history_time_state(); }
 };
 
 TEST(GraphHistory, PageKeysStepThroughTheStoredRecords)

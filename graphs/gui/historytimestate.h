@@ -1,13 +1,14 @@
 #pragma once
-// The one time state that the trend graphs and the graph container share:
-// live or history mode, and in history mode the time cursor with the range
-// of the stored records. Touched only in the user-interface thread.
+// The graph container's history state: live or history mode, and in history
+// mode the time cursor with the range of the stored records. Touched only in
+// the user-interface thread. The trend graphs keep their own time state
+// (graphs/axis/trendtime.h); the two are still to become one.
 
 #include "platform/sys/wintime.h"
 
 #include <cstdint>
 
-struct TrendTimeState {
+struct HistoryTimeState {
     int mode = 0;             // 0 live, 1 history
     bool elapsedAxis = false; // times shown as elapsed from dataStart
     uint64_t cursor = 0;      // FILETIME ticks
@@ -18,4 +19,4 @@ struct TrendTimeState {
     uint64_t homeEnd = 0;
 };
 
-TrendTimeState& trend_time_state();
+HistoryTimeState& history_time_state();

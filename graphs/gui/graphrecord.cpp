@@ -1,0 +1,85 @@
+#include "graphs/gui/graphrecord.h"
+
+#include "core/buffer/databuffer_kinds.h"
+#include "graphs/gui/valuedisplay.h"
+#include "text/datetexts.h"
+#include "text/langtexts.h"
+#include "ui/theme.h"
+
+// ------------------------------------------------------------ the recorder
+
+CGraphRecord::CGraphRecord()
+{
+    sizeClass = 0;
+}
+
+void CGraphRecord::BuildHeader()
+{
+    CGraph::BuildHeader();
+    totalText.Empty();
+    if (!buffer)
+        return;
+    const int64_t total = Type().params.recorder.recordSettings.GetDurationTicks();
+    if (total != 0)
+        totalText = DurationHmsText(&total);
+}
+
+CString CGraphRecord::TimeText() const
+{
+    const auto* record = dynamic_cast<const k7700::DataBufferRecord*>(buffer);
+    const int64_t elapsed = record ? record->live.recordedTime : 0;
+    const CString elapsedText = DurationHmsText(&elapsed);
+    if (totalText.IsEmpty())
+        return elapsedText;
+    CString text;
+    text.Format(L"%s / %s", elapsedText, totalText);
+    return text;
+}
+
+void CGraphRecord::DrawCurves()
+{
+    CDC& dc = memDC;
+    DrawPlainValue(dc, plot.plotRect, TimeText(), textColour);
+    const auto* record = dynamic_cast<const k7700::DataBufferRecord*>(buffer);
+    if (record && record->live.waitingForTrigger) {
+        CFont* oldFont = dc.SelectObject(textFont);
+        const int oldMode = dc.SetBkMode(TRANSPARENT);
+        const COLORREF oldColour = dc.SetTextColor(textColour);
+        plot.DrawWindowText(dc, CString(lang::DeviceMsg::WaitingTrig()), 0, true);
+        dc.SetTextColor(oldColour);
+        dc.SetBkMode(oldMode);
+        dc.SelectObject(oldFont);
+    }
+    DrawStatusText(plot, 1);
+}
+
+// --------------------------------------------------------- the binary input
+
+CGraphBinary::CGraphBinary()
+{
+    sizeClass = 0;
+}
+
+void CGraphBinary::Recompute()
+{
+    if (buffer && buffer->hasRecord) {
+        BuildSpeedValueText();
+        BuildStatusText();
+    } else {
+        speedValueText.Empty();
+        statusText.Empty();
+    }
+}
+
+void CGraphBinary::BuildValueText()
+{
+    const auto* binary = dynamic_cast<const k7700::DataBufferBinary*>(buffer);
+    valueText = binary && binary->state != 0 ? L"1" : L"0";
+}
+
+void CGraphBinary::DrawCurves()
+{
+    BuildValueText();
+    DrawPlainValue(memDC, plot.plotRect, valueText, theme().graph.general.colour);
+    DrawStatusText(plot, 0);
+}

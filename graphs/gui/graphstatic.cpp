@@ -1,0 +1,467 @@
+#include "graphs/gui/graphstatic.h"
+
+#include <algorithm>
+#include <cfloat>
+#include <cmath>
+#include <mutex>
+
+#include "core/base/filetimes.h"
+#include "core/base/undef.h"
+#include "core/buffer/databuffer.h"
+#include "device/instrument/instrumentglobals.h"
+#include "graphs/axis/ticks.h"
+#include "graphs/gui/dcscope.h"
+#include "graphs/gui/plotresources.h"
+#include "graphs/gui/view.h"
+#include "text/datetexts.h"
+#include "text/numberformat.h"
+#include "ui/theme.h"
+
+using k7700::operator<;
+using k7700::operator>;
+using k7700::operator!=;
+using k7700::operator-;
+
+namespace
+{
+
+using Guard = std::lock_guard<sys::CriticalSection>;
+
+// Lays out the labels of a time axis (elapsed seconds or calendar dates
+// from the origin) in the axis font and draws them under the plot.
+void DrawTimeAxis(CDC& dc, SignalWindowDynamic& plot, bool elapsed, const sys::FILETIME& origin)
+{
+    CFont* old = dc.SelectObject(&GetPlotResources().axisFont);
+    DcTextMeasurer measurer(dc);
+    if (elapsed)
+        plot.abscissa.DrawSecondLabels(measurer);
+    else
+        plot.abscissa.DrawDateLabels(measurer, origin);
+    dc.SelectObject(old);
+    plot.DrawAbscissaLabels(dc, plot.abscissa, plot.plotRect.bottom + 1);
+}
+
+// A range that does not reach the reference is widened to it.
+void WidenToReference(double& min, double& max, bool withReference, double reference)
+{
+    if (!withReference || !RangeBoundUsable(reference))
+        return;
+    if (max < reference)
+        max = reference;
+    else if (min > reference)
+        min = reference;
+}
+
+} // namespace
+
+bool AxisCanZoomOut(const Axe& axis)
+{
+    return axis.zoomable() && (axis.windowMin() > axis.fullMin() || axis.windowMax() < axis.fullMax());
+}
+
+bool RangeBoundUsable(double value)
+{
+    return std::fabs(value) <= static_cast<double>(FLT_MAX);
+}
+
+void AxeFeedbackTrend::SetAxisWindow(Axe* /*axis*/, double low, double high)
+{
+    if (graph_ != nullptr)
+        graph_->SetTimeWindowSeconds(low, high);
+}
+
+CGraphStatic::CGraphStatic()
+{
+    timeMode = State().mode == kTrendHistory;
+    runupTrend = timeMode;
+    showPoints = timeMode;
+    timeFeedback.SetGraph(this);
+}
+
+// ---------------------------------------------------------- window keys
+
+bool CGraphStatic::CanZoomInX()
+{
+    return trendDrawn && timeMode && windowEnd - windowStart > k7700::kTicksPerSecond;
+}
+
+bool CGraphStatic::CanZoomOutX()
+{
+    return trendDrawn && timeMode && (windowStart != State().homeStart || windowEnd != State().homeEnd);
+}
+
+bool CGraphStatic::CanMoveLeft()
+{
+    return trendDrawn && timeMode && windowStart > State().homeStart;
+}
+
+bool CGraphStatic::CanMoveRight()
+{
+    return trendDrawn && timeMode && windowEnd < State().homeEnd;
+}
+
+void CGraphStatic::ZoomOutX()
+{
+    State().ZoomTimeOut(windowStart, windowEnd);
+}
+
+void CGraphStatic::ZoomInX()
+{
+    State().ZoomTimeIn(windowStart, windowEnd);
+}
+
+void CGraphStatic::MoveLeft(int)
+{
+    State().MoveTimeLeft(windowStart, windowEnd);
+}
+
+void CGraphStatic::MoveRight(int)
+{
+    State().MoveTimeRight(windowStart, windowEnd);
+}
+
+bool CGraphStatic::ValueDrawCheck()
+{
+    if (!buffer || !buffer->hasRecord) {
+        DrawNoData();
+        return false;
+    }
+    if (CGraph::HasAveragingProgress())
+        return true;
+    if (statusText.IsEmpty()) {
+        BuildStatusText();
+        if (statusText.IsEmpty())
+            return true;
+    }
+    DrawStatus();
+    return false;
+}
+
+void CGraphStatic::SetTimeWindowSeconds(double startSec, double endSec)
+{
+    windowStart = k7700::add_seconds(startSec, State().dataStart);
+    windowEnd = k7700::add_seconds(endSec, State().dataStart);
+    RedrawIfVisible(true, true);
+}
+
+// ------------------------------------------------------- the graph slots
+
+void CGraphStatic::DrawFrame(int, int, int, int bottom, int)
+{
+    bottomTextY = bottom - GetPlotMetrics().labelHeightMargin;
+}
+
+void CGraphStatic::BuildHeader()
+{
+    CGraph::BuildHeader();
+    if (!timeMode || !buffer)
+        return;
+    TrendTimeState& st = State();
+    if (!buffer->trendStore2)
+        buffer->RebuildTrendFrom(st.dataStart);
+    // A new graph starts with the unzoomed window.
+    if (!windowChosen) {
+        windowStart = st.homeStart;
+        windowEnd = st.homeEnd;
+        windowChosen = true;
+    }
+    st.KeepTimeCursorVisible(windowStart, windowEnd);
+}
+
+void CGraphStatic::CreateView()
+{
+    asTrend = timeMode || (runupTrend && trendView == 1);
+}
+
+void CGraphStatic::DrawCurves()
+{
+    view.reset();
+    trendDrawn = false;
+    curvesDrawn = false;
+    if (asTrend)
+        DrawTrend();
+    else
+        DrawCurrentValues();
+}
+
+void CGraphStatic::Recompute()
+{
+    if (buffer && buffer->hasRecord) {
+        BuildAveragesText();
+        BuildSpeedValueText();
+        BuildStatusText();
+    } else {
+        speedValueText.Empty();
+        averagesText.Empty();
+        statusText.Empty();
+    }
+}
+
+// ------------------------------------------------------ trend arithmetic
+
+TrendTimeState CGraphStatic::ModeState() const
+{
+    TrendTimeState st = State();
+    st.mode = timeMode ? kTrendHistory : kTrendLive;
+    return st;
+}
+
+k7700::TrendStore* CGraphStatic::ShownTrend() const
+{
+    if (!buffer)
+        return nullptr;
+    return timeMode ? buffer->trendStore2.get() : buffer->trendStore.get();
+}
+
+bool CGraphStatic::ComputeVisibleRange(const k7700::TrendStore* trend)
+{
+    if (trend == nullptr || trend->count == 0)
+        return false;
+    TrendTimeState& st = State();
+    const int n = static_cast<int>(trend->count);
+    if (timeMode) {
+        st.ClampTimeWindow(windowStart, windowEnd);
+        windowStartSec = k7700::seconds_between(windowStart, st.dataStart);
+        windowEndSec = k7700::seconds_between(windowEnd, st.dataStart);
+        TrendVisibleIndices(trend->x.data(), n, windowStartSec, windowEndSec, firstIndex, lastIndex);
+    } else {
+        buffer->GetLiveTrendWindow(st.liveStart, st.liveEnd, st.liveStartSec, st.liveEndSec, st.liveSpan);
+        windowStart = st.liveStart;
+        windowEnd = st.liveEnd;
+        windowStartSec = st.liveStartSec;
+        windowEndSec = st.liveEndSec;
+        // The live window may have dropped old entries.
+        firstIndex = 0;
+        lastIndex = static_cast<int>(trend->count) - 1;
+    }
+    return windowEnd > windowStart;
+}
+
+TrendCursorValue CGraphStatic::ValueAtCursor(const k7700::TrendStore& trend, size_t row) const
+{
+    if (row >= trend.values.size())
+        return {DBL_MAX, DBL_MAX};
+    return TrendValueAtCursor(ModeState(), trend.values[row].data(), trend.times.data(),
+                              static_cast<int>(trend.count));
+}
+
+int CGraphStatic::IndexAtCursor(const k7700::TrendStore& trend) const
+{
+    return TrendIndexAtCursor(ModeState(), trend.times.data(), static_cast<int>(trend.count));
+}
+
+// ----------------------------------------------------------------- ranges
+
+void CGraphStatic::PutTimeWindowOnAxis(SignalWindowDynamic& plot)
+{
+    curvesDrawn = true;
+    plot.abscissa.SetFixedRange(windowStartSec, windowEndSec);
+}
+
+void CGraphStatic::FitValueRange(SignalWindowDynamic& plot, double min, double max, bool withReference,
+                                 double reference)
+{
+    if (!RangeBoundUsable(min) || !RangeBoundUsable(max))
+        return;
+    WidenToReference(min, max, withReference, reference);
+    plot.ordinate.SetCurrentRange(min, max);
+    if (buffer && Params().rangeMode == kRangeFixed) {
+        const double m = Params().fullScale;
+        if (min <= 0.0 && max <= 0.0)
+            plot.ordinate.SetFixedRange(-m, 0.0);
+        else if (min >= 0.0 && max >= 0.0)
+            plot.ordinate.SetFixedRange(0.0, m);
+        else
+            plot.ordinate.SetFixedRange(-m, m);
+    }
+}
+
+double CGraphStatic::FirstDefinedValue(const double* values, int last)
+{
+    if (values == nullptr)
+        return 0.0;
+    for (int i = 0; i <= last; ++i)
+        if (!k7700::is_undef(values[i]))
+            return values[i];
+    return 0.0;
+}
+
+namespace
+{
+
+// The nice half width of a range; a range of no width gets 1.
+double NiceHalfWidth(double h)
+{
+    return h > 0.0 ? RoundUpToNiceValue(h) : 1.0;
+}
+
+} // namespace
+
+void CGraphStatic::FitSquareFromFirst(SignalWindowDynamic& plot, const double* xs, const double* ys,
+                                      double xMin, double xMax, double yMin, double yMax)
+{
+    for (double v : {xMin, xMax, yMin, yMax})
+        if (!RangeBoundUsable(v))
+            return;
+    plot.abscissa.SetNiceRange(false);
+    plot.ordinate.SetNiceRange(false);
+    const double cx = FirstDefinedValue(xs, lastIndex);
+    const double cy = FirstDefinedValue(ys, lastIndex);
+    const double h = NiceHalfWidth(
+        std::max({std::fabs(xMax - cx), std::fabs(xMin - cx), std::fabs(yMax - cy), std::fabs(yMin - cy)}));
+    plot.abscissa.SetCurrentRange(cx - h, cx + h);
+    plot.ordinate.SetCurrentRange(cy - h, cy + h);
+    const double m = buffer ? Params().fullScale : h;
+    plot.abscissa.SetFixedRange(cx - m, cx + m);
+    plot.ordinate.SetFixedRange(cy - m, cy + m);
+}
+
+void CGraphStatic::FitAroundFirst(SignalWindowDynamic& plot, const double* values, double min, double max,
+                                  bool withReference, double reference)
+{
+    if (!RangeBoundUsable(min) || !RangeBoundUsable(max))
+        return;
+    WidenToReference(min, max, withReference, reference);
+    const double c = FirstDefinedValue(values, lastIndex);
+    const double h = NiceHalfWidth(std::max(std::fabs(max - c), std::fabs(min - c)));
+    plot.ordinate.SetCurrentRange(c - h, c + h);
+    const double m = buffer ? Params().fullScale : h;
+    plot.ordinate.SetFixedRange(c - m, c + m);
+}
+
+// ---------------------------------------------------------------- drawing
+
+void CGraphStatic::DrawXYPlotWithMarker(SignalWindow2D& plot, const double* xs, const double* ys,
+                                        COLORREF colour, const CString& title1, double cursorX,
+                                        const CString& title2, double cursorY)
+{
+    CDC& dc = memDC;
+    const CRect rect = plot.plotRect;
+    const bool minor = GlobalSettings().graphGrid;
+    plot.DrawOrdinate(dc, rect);
+    plot.DrawAbscissa(dc, rect);
+    plot.DrawAbscissaGrid(dc, rect, minor);
+    plot.DrawOrdinateGrid(dc, rect, minor);
+    plot.ClipToPlot(dc);
+    CPen pen(PS_SOLID, 1, colour);
+    if (xs != nullptr && ys != nullptr && firstIndex <= lastIndex) {
+        plot.DrawXYCurve(dc, &pen, xs, ys, firstIndex, lastIndex);
+        if (showPoints) {
+            CBrush brush;
+            brush.CreateSolidBrush(colour);
+            for (int i = firstIndex; i <= lastIndex; ++i)
+                if (k7700::is_defined(xs[i]) && k7700::is_defined(ys[i]))
+                    plot.DrawPointMarker(dc, xs[i], ys[i], 2, &pen, &brush);
+        }
+    }
+    if (timeMode && showCursor && k7700::is_defined(cursorX) && k7700::is_defined(cursorY))
+        plot.DrawLineFromOrigin(dc, &theme().graph.cursorPen, cursorX, cursorY);
+    plot.ClearClip(dc);
+    DrawTextAtCorner(plot, title1, false);
+    DrawTextAtCorner(plot, title2, true);
+}
+
+void CGraphStatic::ReadoutXYValues(SignalWindowDynamic& plot, const CString& labelX, double x,
+                                   const CString& labelY, double y)
+{
+    if (!showCursor)
+        return;
+    readoutText.Format(L"%s%s=%s;%s=%s", readoutPrefix, labelX, AxisValueText(plot.abscissa, x), labelY,
+                       AxisValueText(plot.ordinate, y));
+    DrawReadout(plot);
+}
+
+void CGraphStatic::DrawTrendPlot(SignalWindow2D& plot, const k7700::TrendStore& trend, size_t row,
+                                 COLORREF colour, const CString& unitText, double shownValue,
+                                 bool withReference, double reference)
+{
+    CDC& dc = memDC;
+    const CRect rect = plot.plotRect;
+    const bool minor = GlobalSettings().graphGrid;
+    plot.DrawOrdinate(dc, rect);
+    DrawTimeAxis(dc, plot, State().elapsedAxis, trend.origin);
+    plot.DrawAbscissaGrid(dc, rect, minor);
+    plot.DrawOrdinateGrid(dc, rect, minor);
+    plot.ClipToPlot(dc);
+
+    const double* xs = trend.x.data();
+    const double* ys = row < trend.values.size() ? trend.values[row].data() : nullptr;
+    const int n = static_cast<int>(trend.count);
+    const int first = std::max(0, firstIndex);
+    const int last = std::min(n - 1, lastIndex);
+    CPen pen(PS_SOLID, 1, colour);
+    if ((drawOptions & 1) != 0 && ys != nullptr && first <= last) {
+        plot.DrawXYCurve(dc, &pen, xs, ys, first, last);
+        if (showPoints) {
+            CBrush brush;
+            brush.CreateSolidBrush(colour);
+            for (int i = first; i <= last; ++i)
+                if (k7700::is_defined(ys[i]))
+                    plot.DrawPointMarker(dc, xs[i], ys[i], 2, &pen, &brush);
+        }
+    }
+    if (!trend.marks.empty() && ys != nullptr) {
+        PlotResources& res = GetPlotResources();
+        if ((drawOptions & 2) != 0)
+            for (int i = first; i <= last && i < static_cast<int>(trend.marks.size()); ++i)
+                if (trend.marks[static_cast<size_t>(i)] != 0 && k7700::is_defined(ys[i]))
+                    plot.DrawPointMarker(dc, xs[i], ys[i], 5, &res.markPen, nullptr);
+        if (!trend.text.empty()) {
+            CFont* oldFont = dc.SelectObject(&res.smallFont);
+            const int oldMode = dc.SetBkMode(OPAQUE);
+            const COLORREF oldColour = dc.SetTextColor(theme().graph.textSelected);
+            CRect r = rect;
+            r.DeflateRect(3, 1);
+            dc.DrawText(CString(trend.text.c_str()).str(), &r,
+                        DT_SINGLELINE | DT_NOPREFIX | DT_RIGHT | DT_BOTTOM);
+            dc.SetTextColor(oldColour);
+            dc.SetBkMode(oldMode);
+            dc.SelectObject(oldFont);
+        }
+    }
+    if (withReference)
+        plot.DrawLevelLine(dc, &theme().graph.referencePen, reference);
+    if (timeMode && showCursor) {
+        CPen* cursorPen = &GetPlotResources().cursorPen;
+        plot.DrawCursorLine(dc, cursorPen, k7700::seconds_between(State().cursor, State().dataStart));
+        if (k7700::is_defined(shownValue))
+            plot.DrawLevelLine(dc, cursorPen, shownValue);
+    }
+    plot.ClearClip(dc);
+    DrawTextAtCorner(plot, unitText, false);
+}
+
+void CGraphStatic::ReadoutOneValue(SignalWindowDynamic& plot, const CString& label, double value,
+                                   const CString& lead)
+{
+    if (!showCursor)
+        return;
+    readoutText.Format(L"%s%s%s=%s", lead, readoutPrefix, label, AxisValueText(plot.ordinate, value));
+    DrawReadout(plot);
+}
+
+void CGraphStatic::ReadoutOneSignedValue(SignalWindowDynamic& plot, const CString& label, double value,
+                                         const CString& lead)
+{
+    if (!showCursor)
+        return;
+    readoutText.Format(L"%s%s%s=%s", lead, readoutPrefix, label,
+                       FormatSignedOneDecimal(AxisValue(plot.ordinate, value)));
+    DrawReadout(plot);
+}
+
+void CGraphStatic::DrawWindowTimes(SignalWindow& plot)
+{
+    CDC& dc = memDC;
+    CFont* oldFont = dc.SelectObject(&GetPlotResources().smallFont);
+    const int oldMode = dc.SetBkMode(TRANSPARENT);
+    const COLORREF oldColour = dc.SetTextColor(textColour);
+    const UINT oldAlign = dc.SetTextAlign(TA_LEFT | TA_TOP);
+    dc.TextOut(plot.plotRect.left, bottomTextY, FileTimeToText(&windowStart).str());
+    dc.SetTextAlign(TA_RIGHT | TA_TOP);
+    dc.TextOut(plot.plotRect.right, bottomTextY, FileTimeToText(&windowEnd).str());
+    dc.SetTextAlign(oldAlign);
+    dc.SetTextColor(oldColour);
+    dc.SetBkMode(oldMode);
+    dc.SelectObject(oldFont);
+}

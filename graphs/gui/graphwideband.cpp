@@ -1,0 +1,296 @@
+#include "graphs/gui/graphwideband.h"
+
+#include <cmath>
+
+#include "core/base/numeric.h"
+#include "core/base/textconv.h"
+#include "core/base/undef.h"
+#include "core/base/unitconv.h"
+#include "core/buffer/databuffer_kinds.h"
+#include "core/buffer/databuffer_typeinfo.h"
+#include "core/buffer/reference.h"
+#include "device/instrument/instrumentglobals.h"
+#include "graphs/gui/plotresources.h"
+#include "graphs/gui/valuedisplay.h"
+#include "text/counttexts.h"
+#include "text/numberformat.h"
+#include "ui/theme.h"
+
+namespace
+{
+
+// Detection type of the stored sound levels.
+constexpr int kDetectRms = 3;
+
+// (value - base) x 100 / base; no value for a base of 0 or without one.
+double PercentChange(double value, double base)
+{
+    if (!k7700::is_defined(base) || base == 0.0 || !k7700::is_defined(value))
+        return DBL_MAX;
+    return (value - base) * 100.0 / base;
+}
+
+CString PercentCell(double value, double mean)
+{
+    const double p = PercentOfMean(value, mean);
+    CString text = k7700::is_defined(p) ? FormatNumberDefault(p) : k7700::no_value_text();
+    text += L"%";
+    return text;
+}
+
+} // namespace
+
+CString TrendPercentText(double value, double referenceDisplay, double previousDisplay)
+{
+    CString text;
+    if (k7700::is_defined(previousDisplay))
+        text.Format(L"L%s%%", FormatNumberSigned(PercentChange(value, previousDisplay), true));
+    if (k7700::is_defined(referenceDisplay)) {
+        CString part;
+        part.Format(L"R%s%%", FormatNumberSigned(PercentChange(value, referenceDisplay), true));
+        if (!text.IsEmpty())
+            text += L", ";
+        text += part;
+    }
+    if (text.IsEmpty())
+        return text;
+    CString wrapped;
+    wrapped.Format(L" [%s]", text);
+    return wrapped;
+}
+
+std::vector<std::array<CString, 3>> TrendStatisticsRows(const Axe& axis, const double* values, int count)
+{
+    const TrendStatistics st = ComputeTrendStatistics(values, count);
+    auto shown = [&](double v) { return CGraph::AxisValueText(axis, v); };
+    const double span = k7700::is_defined(st.maximum) ? std::fabs(st.maximum - st.minimum) : DBL_MAX;
+    std::vector<std::array<CString, 3>> rows;
+    rows.push_back({L"n", IntToText(st.count), CString()});
+    rows.push_back({L"EX", shown(st.mean), CString()});
+    rows.push_back({L"\u03c3", shown(st.deviation), CString()});
+    rows.push_back({L"Xmax", shown(st.maximum), PercentCell(st.maximum, st.mean)});
+    rows.push_back({L"Xmin", shown(st.minimum), PercentCell(st.minimum, st.mean)});
+    rows.push_back({L"Xmax-Xmin", shown(span), PercentCell(span, st.mean)});
+    return rows;
+}
+
+CGraphStaticWideband::CGraphStaticWideband()
+{
+    trendPlot.ordinate.SetNiceRange(true);
+    sizeClass = 0;
+}
+
+// ------------------------------------------------------------- Y keys
+
+bool CGraphStaticWideband::CanZoomInY()
+{
+    return trendDrawn && trendPlot.ordinate.PixelsValid();
+}
+
+bool CGraphStaticWideband::CanZoomOutY()
+{
+    return trendDrawn && AxisCanZoomOut(trendPlot.ordinate);
+}
+
+bool CGraphStaticWideband::CanMoveDown()
+{
+    return trendDrawn && trendPlot.ordinate.fullMax() > trendPlot.ordinate.windowMax();
+}
+
+bool CGraphStaticWideband::CanMoveUp()
+{
+    return trendDrawn && trendPlot.ordinate.windowMin() > trendPlot.ordinate.fullMin();
+}
+
+void CGraphStaticWideband::ZoomInY()
+{
+    trendPlot.ordinate.ZoomInAt(shownValue);
+}
+
+void CGraphStaticWideband::ZoomOutY()
+{
+    trendPlot.ordinate.ZoomOutAt(shownValue);
+}
+
+void CGraphStaticWideband::MoveDown(int)
+{
+    trendPlot.ordinate.MoveUp();
+}
+
+void CGraphStaticWideband::MoveUp(int)
+{
+    trendPlot.ordinate.MoveDown();
+}
+
+// ------------------------------------------------------------- the slots
+
+void CGraphStaticWideband::DrawFrame(int left, int right, int top, int bottom, int titleHeight)
+{
+    CGraphStatic::DrawFrame(left, right, top, bottom, titleHeight);
+    trendPlot.LayoutWithAxes(RECT{left, top, right, bottomTextY}, 1, true);
+}
+
+void CGraphStaticWideband::BuildHeader()
+{
+    CGraphStatic::BuildHeader();
+    if (!buffer)
+        return;
+    const int type = Type().dataType;
+    isDecibel = type == k7700::DT_SOUND_LEVEL || type == k7700::DT_EQ_SOUND_LEVEL;
+    isLevel = isDecibel || type == k7700::DT_WIDEBAND;
+    const auto* reference = dynamic_cast<const k7700::ReferenceValue*>(buffer->reference.get());
+    hasReference = reference != nullptr;
+    referenceValue = DBL_MAX;
+    if (reference) {
+        referenceValue = reference->value;
+        // A reference of another unit is turned into the graph's; one that
+        // cannot be converted is not shown.
+        if (!k7700::convert_in_place(referenceValue, k7700::bufferinfo::unit(reference->type),
+                                     k7700::bufferinfo::unit(Type()), nullptr, nullptr) &&
+            k7700::bufferinfo::unit(reference->type) != nullptr &&
+            k7700::bufferinfo::unit(Type()) != nullptr &&
+            *k7700::bufferinfo::unit(reference->type) != *k7700::bufferinfo::unit(Type()))
+            hasReference = false;
+    }
+}
+
+void CGraphStaticWideband::CreateView()
+{
+    CGraphStatic::CreateView();
+    statistics.clear();
+    sizeClass = asTrend ? 1 : 0;
+    if (!buffer)
+        return;
+    const k7700::MeasParams& p = Params();
+    Axe& y = trendPlot.ordinate;
+    y.SetRangeMode(p.rangeMode == kRangeFixed ? kRangeFixed : kRangeCurrent);
+    if (isLevel) {
+        double factor = 1.0;
+        if (isDecibel) {
+            const int detect = p.detectType != 0 ? p.detectType : GlobalSettings().GetDefaultDetection();
+            factor = k7700::detect_type_factor(kDetectRms, detect);
+        } else if (Type().IsEnvelopeDetection()) {
+            yUnitText.Empty();
+        }
+        y.SetScaleFactor(factor);
+        y.SetDecibelSpan(p.decibelSpan);
+        y.SetScale(p.scaleKind, false);
+        if (const k7700::Unit* unit = Type().GetDisplayUnit(); unit && !unit->IsNone())
+            y.SetReference(unit->GetScale());
+    } else {
+        y.SetScaleFactor(1.0);
+        y.SetDecibelSpan(100.0);
+        y.SetScale(kScaleLinear, false);
+    }
+    previousDisplay = DBL_MAX;
+    referenceDisplay = hasReference ? AxisValue(y, referenceValue) : DBL_MAX;
+    timeFeedback.SetAxes({&trendPlot.abscissa});
+    ordinateFeedback.SetAxes({&trendPlot.ordinate});
+}
+
+double CGraphStaticWideband::CurrentValue() const
+{
+    const auto* values = dynamic_cast<const k7700::DataBufferStatic*>(buffer);
+    return values && buffer->hasRecord ? values->value : DBL_MAX;
+}
+
+void CGraphStaticWideband::BuildValueReadout()
+{
+    if ((Header().status & kRecordWarningBits) != 0) {
+        valueText.Format(L"- %s", yUnitText);
+        percentText.Empty();
+        return;
+    }
+    const double value = AxisValue(trendPlot.ordinate, CurrentValue());
+    percentText = TrendPercentText(value, referenceDisplay, previousDisplay);
+    valueText = ValueWithUnit(FormatNumberDefault(value), yUnitText);
+}
+
+void CGraphStaticWideband::DrawCurrentValues()
+{
+    if (!ValueDrawCheck())
+        return;
+    BuildValueReadout();
+    CDC& dc = memDC;
+    const COLORREF colour = channelColours.empty() ? textColour : channelColours.front();
+    DrawPlainValue(dc, plot.plotRect, valueText + percentText, colour);
+    const auto* values = dynamic_cast<const k7700::DataBufferStatic*>(buffer);
+    if (!timeMode && values && Type().IsAveraged()) {
+        CString range;
+        range.Format(L"Min: %s; Max: %s", AxisValueText(trendPlot.ordinate, values->minimum),
+                     AxisValueText(trendPlot.ordinate, values->maximum));
+        CFont* oldFont = dc.SelectObject(textFont);
+        const int oldMode = dc.SetBkMode(TRANSPARENT);
+        const COLORREF oldColour = dc.SetTextColor(colour);
+        CRect r = plot.plotRect;
+        r.top = r.top + r.Height() / 2 + dc.GetTextExtent(std::wstring(L"8")).cy * 2;
+        dc.DrawText(range.str(), &r, DT_SINGLELINE | DT_NOPREFIX | DT_CENTER | DT_TOP);
+        dc.SetTextColor(oldColour);
+        dc.SetBkMode(oldMode);
+        dc.SelectObject(oldFont);
+    }
+    DrawStatusText(plot, 0);
+}
+
+void CGraphStaticWideband::DrawTrend()
+{
+    k7700::TrendStore* trend = ShownTrend();
+    if (!ComputeVisibleRange(trend) || trend->values.empty()) {
+        DrawCurrentValues();
+        return;
+    }
+    trendDrawn = true;
+    const TrendCursorValue v = ValueAtCursor(*trend, 0);
+    exactValue = v.exact;
+    shownValue = v.shown;
+    PutTimeWindowOnAxis(trendPlot);
+    FitValueRange(trendPlot, trend->row_minimum[0], trend->row_maximum[0], hasReference, referenceValue);
+    const COLORREF colour = channelColours.empty() ? textColour : channelColours.front();
+    DrawTrendPlot(trendPlot, *trend, 0, colour, yUnitText, shownValue, hasReference, referenceValue);
+    ReadoutOneValue(trendPlot, L"Y", exactValue);
+    if (showStatistics && timeMode) {
+        if (statistics.empty())
+            statistics = TrendStatisticsRows(trendPlot.ordinate, trend->values[0].data(),
+                                             static_cast<int>(trend->count));
+        DrawStatistics();
+    }
+    DrawStatusText(trendPlot, 1);
+    DrawWindowTimes(trendPlot);
+}
+
+void CGraphStaticWideband::DrawStatistics()
+{
+    CDC& dc = memDC;
+    CFont* oldFont = dc.SelectObject(&GetPlotResources().smallFont);
+    const int lineHeight = dc.GetTextExtent(std::wstring(L"8")).cy;
+    int widths[3] = {0, 0, 0};
+    for (const auto& row : statistics)
+        for (size_t c = 0; c < 3; ++c)
+            widths[c] = std::max(widths[c], static_cast<int>(dc.GetTextExtent(row[c].str()).cx));
+    const int gap = 6;
+    const int tableWidth = widths[0] + widths[1] + widths[2] + 4 * gap;
+    const int tableHeight = lineHeight * static_cast<int>(statistics.size()) + 2 * gap / 2;
+    const CRect& p = trendPlot.plotRect;
+    CRect box(p.right - tableWidth, trendPlot.windowRect.top + lineHeight, p.right,
+              trendPlot.windowRect.top + lineHeight + tableHeight);
+    const int oldMode = dc.SetBkMode(TRANSPARENT);
+    const COLORREF oldColour = dc.SetTextColor(textColour);
+    CPen* oldPen = dc.SelectObject(&GetPlotResources().axisPen);
+    CBrush* oldBrush = dc.SelectObject(&theme().graph.backgroundBrush);
+    dc.Rectangle(&box);
+    int y = box.top + gap / 2;
+    for (const auto& row : statistics) {
+        int x = box.left + gap;
+        for (size_t c = 0; c < 3; ++c) {
+            CRect cell(x, y, x + widths[c], y + lineHeight);
+            dc.DrawText(row[c].str(), &cell, DT_SINGLELINE | DT_NOPREFIX | (c == 0 ? DT_LEFT : DT_RIGHT));
+            x += widths[c] + gap;
+        }
+        y += lineHeight;
+    }
+    dc.SelectObject(oldBrush);
+    dc.SelectObject(oldPen);
+    dc.SetTextColor(oldColour);
+    dc.SetBkMode(oldMode);
+    dc.SelectObject(oldFont);
+}

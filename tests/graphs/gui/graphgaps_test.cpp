@@ -1,0 +1,114 @@
+#include "graphs/gui/graphgaps.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <memory>
+#include <mutex>
+
+#include "tests/graphs/gui/trend_scene.h"
+#include "text/counttexts.h"
+#include "ui/theme.h"
+
+namespace
+{
+
+using namespace graphtest;
+
+// Gap A, gap B, X and Y of record i: the shaft rising on a slight arc.
+double gaps_value(uint32_t row, int i)
+{
+    const double x = 10.0 + 2.0 * std::sin(i * 0.2);
+    const double y = 20.0 + i;
+    const double values[4] = {x + y, y - x, x, y};
+    return values[row];
+}
+
+struct GapsScene {
+    TrendStateScope state;
+    uitest::UiEnvironment env{0};
+    std::unique_ptr<k7700::DataBuffer> buffer =
+        buftest::make_buffer(buftest::type_record(k7700::DT_CENTER_LINE));
+    std::unique_ptr<CGraphStaticGaps> graph;
+
+    // Made after the trend, so that a history trend gets a graph of history mode.
+    void Show(int view)
+    {
+        buffer->item.measParams.orbitView = view;
+        graph = std::make_unique<CGraphStaticGaps>();
+        graph->Create(env.main(), buffer.get());
+        graph->ShowAt(RECT{0, 0, 400, 300}, 0);
+    }
+    QImage Picture() { return env.Screen().copy(0, 0, 400, 300); }
+};
+
+TEST(GapsCurrentValues, ChannelWarningHidesItsValues)
+{
+    GapsScene s;
+    auto& gaps = dynamic_cast<k7700::DataBufferGaps&>(*s.buffer);
+    {
+        std::lock_guard guard(gaps.GetLock());
+        gaps.gap1 = 1.5;
+        gaps.gap2 = 2.5;
+        gaps.centreX = 3.5;
+        gaps.centreY = 4.5;
+        k7700::DataRecordHeader h = gaps.header;
+        h.readingsDone = 1;
+        h.status = 0x1;
+        gaps.CommitRecord(h, false, false);
+    }
+    s.Show(kGapsCentreline);
+    EXPECT_FALSE(s.graph->asTrend);
+    s.graph->BuildValueText();
+    const CString none = L"- " + s.graph->yUnitText;
+    const CString b = CGraph::ValueWithUnit(FormatNumberDefault(2.5), s.graph->yUnitText);
+    EXPECT_EQ(s.graph->valueText, L"A: " + none + L"; B: " + b + L"; X: " + none + L"; Y: " + none);
+}
+
+struct ViewCase {
+    int view;
+    const wchar_t* readoutStart;
+};
+
+TEST(GapsTrend, EachViewDrawsItsPlotsAndReadout)
+{
+    const ViewCase cases[] = {{kGapsCentreline, L"X="}, {kGapsAB, L"B="}, {kGapsXY, L"Y="}};
+    for (const ViewCase& c : cases) {
+        SCOPED_TRACE(c.view);
+        GapsScene s;
+        fill_history(*s.buffer, 15, 4, 70, gaps_value);
+        s.Show(c.view);
+        CGraphStaticGaps& g = *s.graph;
+        ASSERT_TRUE(g.trendDrawn);
+        EXPECT_EQ(g.sizeClass, 2);
+        EXPECT_DOUBLE_EQ(g.cursorX.exact, gaps_value(2, 7));
+        EXPECT_EQ(g.readoutText.Left(2), CString(c.readoutStart));
+        EXPECT_TRUE(g.CanZoomInY());
+        // Only the time views zoom the time window.
+        g.ZoomInXChecked();
+        if (c.view == kGapsCentreline) {
+            EXPECT_DOUBLE_EQ(g.windowEndSec - g.windowStartSec, 140);
+        } else {
+            EXPECT_DOUBLE_EQ(g.windowEndSec - g.windowStartSec, 70);
+        }
+    }
+}
+
+TEST(GapsTrend, CentrelinePlotIsSquareAboutTheFirstPoint)
+{
+    GapsScene s;
+    fill_history(*s.buffer, 15, 4, 70, gaps_value);
+    s.Show(kGapsCentreline);
+    const CGraphStaticGaps& g = *s.graph;
+    // X starts at 10 and Y at 20: both axes get the same half width.
+    const Axe& x = g.centrePlot.abscissa;
+    const Axe& y = g.centrePlot.ordinate;
+    EXPECT_DOUBLE_EQ(x.currentMax() - x.currentMin(), y.currentMax() - y.currentMin());
+    EXPECT_DOUBLE_EQ((x.currentMin() + x.currentMax()) / 2, 10);
+    EXPECT_DOUBLE_EQ((y.currentMin() + y.currentMax()) / 2, 20);
+    // The path of the centre is drawn in the plot.
+    const COLORREF ink = theme().graph.general.colour;
+    EXPECT_FALSE(uitest::box_of(s.Picture(), g.centrePlot.plotRect, ink).IsRectEmpty());
+}
+
+} // namespace

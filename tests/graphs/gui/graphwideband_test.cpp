@@ -1,0 +1,131 @@
+#include "graphs/gui/graphwideband.h"
+
+#include <gtest/gtest.h>
+
+#include <cfloat>
+#include <cmath>
+#include <memory>
+
+#include "core/base/textconv.h"
+#include "tests/graphs/gui/trend_scene.h"
+#include "text/counttexts.h"
+#include "text/numberformat.h"
+#include "ui/theme.h"
+
+namespace
+{
+
+using namespace graphtest;
+
+struct PercentCase {
+    double value, reference, previous;
+    CString want;
+};
+
+TEST(WidebandPercentText, AgainstPreviousValueAndReference)
+{
+    const PercentCase cases[] = {
+        {5.5, 11, 5, L" [L+10%, R-50%]"},
+        {5.5, DBL_MAX, DBL_MAX, L""},
+        {5.5, 11, DBL_MAX, L" [R-50%]"},
+        // A previous value of 0 gives no percentage.
+        {5.5, DBL_MAX, 0, L" [L" + k7700::no_value_text() + L"%]"},
+    };
+    for (const PercentCase& c : cases)
+        EXPECT_EQ(TrendPercentText(c.value, c.reference, c.previous), c.want) << c.want.str();
+}
+
+TEST(WidebandStatistics, RowsSkipEntriesWithoutValueAndShowTheDeviation)
+{
+    // Mean 5, standard deviation 2, span 7.
+    const double values[] = {2, 4, 4, DBL_MAX, 4, 5, 5, 7, 9};
+    Axe axis;
+    const auto rows = TrendStatisticsRows(axis, values, 9);
+    ASSERT_EQ(rows.size(), 6u);
+    const wchar_t* labels[] = {L"n", L"EX", L"\u03c3", L"Xmax", L"Xmin", L"Xmax-Xmin"};
+    for (size_t i = 0; i < 6; ++i)
+        EXPECT_EQ(rows[i][0], CString(labels[i]));
+    EXPECT_EQ(rows[0][1], CString(L"8"));
+    EXPECT_EQ(rows[1][1], FormatNumberDefault(5));
+    EXPECT_EQ(rows[2][1], FormatNumberDefault(2));
+    EXPECT_EQ(rows[3][2], FormatNumberDefault(180) + L"%");
+    EXPECT_EQ(rows[5][1], FormatNumberDefault(7));
+    EXPECT_EQ(rows[5][2], FormatNumberDefault(140) + L"%");
+}
+
+struct ValueScene {
+    TrendStateScope state;
+    uitest::UiEnvironment env{0};
+    std::unique_ptr<k7700::DataBuffer> buffer;
+    CGraphStaticWideband graph;
+
+    explicit ValueScene(std::unique_ptr<k7700::DataBuffer> b) : buffer(std::move(b))
+    {
+        graph.Create(env.main(), buffer.get());
+        graph.ShowAt(RECT{0, 0, 400, 300}, 0);
+    }
+};
+
+TEST(WidebandValue, ProcessedOverallValueIsShownLargeWithItsUnit)
+{
+    ValueScene s(processed_overall(2.0));
+    CGraphStaticWideband& g = s.graph;
+    const double value = dynamic_cast<k7700::DataBufferStatic&>(*s.buffer).value;
+    EXPECT_GT(value, 1.0);
+    EXPECT_LT(value, 4.5);
+    EXPECT_FALSE(g.asTrend);
+    EXPECT_EQ(g.valueText,
+              CGraph::ValueWithUnit(FormatNumberDefault(CGraph::AxisValue(g.trendPlot.ordinate, value)),
+                                    g.yUnitText));
+    EXPECT_TRUE(g.percentText.IsEmpty());
+    // The digits stand in the middle of the plot in the channel colour.
+    const QImage image = s.env.Screen().copy(0, 0, 400, 300);
+    const CRect ink =
+        uitest::box_where(image, g.plot.plotRect, [&](COLORREF c) { return c == g.channelColours.front(); });
+    ASSERT_FALSE(ink.IsRectEmpty());
+    EXPECT_LT(std::abs(ink.CenterPoint().x - g.plot.plotRect.CenterPoint().x), 20);
+}
+
+TEST(WidebandValue, RecordWithWarningShowsNoValue)
+{
+    auto buffer = buftest::make_buffer(buftest::type_record(k7700::DT_WIDEBAND));
+    commit_static(*buffer, 3.0, 0, 0x10);
+    ValueScene s(std::move(buffer));
+    s.graph.BuildValueReadout();
+    EXPECT_EQ(s.graph.valueText, L"- " + s.graph.yUnitText);
+}
+
+TEST(WidebandValue, WithoutRecordNoValueIsBuilt)
+{
+    ValueScene s(buftest::make_buffer(buftest::type_record(k7700::DT_WIDEBAND)));
+    EXPECT_FALSE(s.graph.asTrend);
+    EXPECT_TRUE(s.graph.valueText.IsEmpty());
+    // "No Data" stands in the plot instead.
+    const QImage image = s.env.Screen().copy(0, 0, 400, 300);
+    EXPECT_FALSE(uitest::ink_box(image, s.graph.plot.plotRect, theme().graph.background).IsRectEmpty());
+}
+
+TEST(WidebandTrend, HistoryStatisticsRunOverTheWholeTrend)
+{
+    TrendStateScope state;
+    uitest::UiEnvironment env{0};
+    auto buffer = buftest::make_buffer(buftest::type_record(k7700::DT_WIDEBAND));
+    fill_history_runup(*buffer, 20, 190);
+    CGraphStaticWideband graph;
+    graph.showStatistics = true;
+    graph.Create(env.main(), buffer.get());
+    graph.ShowAt(RECT{0, 0, 400, 300}, 0);
+    ASSERT_TRUE(graph.trendDrawn);
+    EXPECT_EQ(graph.sizeClass, 1);
+    // Zoomed in, the table still counts every record.
+    graph.ZoomInXChecked();
+    ASSERT_EQ(graph.statistics.size(), 6u);
+    EXPECT_EQ(graph.statistics[0][1], CString(L"20"));
+    double mean = 0;
+    for (int i = 0; i < 20; ++i)
+        mean += runup_value(i) / 20;
+    EXPECT_EQ(graph.statistics[1][1], CGraph::AxisValueText(graph.trendPlot.ordinate, mean));
+    EXPECT_EQ(graph.readoutText, L"Y=" + CGraph::AxisValueText(graph.trendPlot.ordinate, runup_value(19)));
+}
+
+} // namespace
