@@ -5,11 +5,15 @@
 #include "graphs/gui/graphcepstrum.h"
 #include "graphs/gui/graphdensity.h"
 #include "graphs/gui/graphfactory.h"
+#include "graphs/gui/graphgaps.h"
 #include "graphs/gui/graphoctave.h"
 #include "graphs/gui/graphorbit.h"
+#include "graphs/gui/graphrecord.h"
 #include "graphs/gui/graphspectrum.h"
 #include "graphs/gui/graphspectrumviews.h"
 #include "graphs/gui/graphtime.h"
+#include "graphs/gui/graphultrasound.h"
+#include "graphs/gui/graphwideband.h"
 
 using namespace k7700;
 
@@ -35,6 +39,23 @@ const GraphFactoryRow kRows[] = {
     {DT_ORDER_TIME, MakeGraph<CGraphTime>, nullptr},
     {DT_ORDER_ANALYZER, MakeGraph<CGraphTime>, nullptr},
     {DT_DENSITY, MakeGraph<CGraphDensity>, nullptr},
+    // Values and their trends; 12 demodulated, 17 Smax, 21 equivalent sound
+    // level, 26 IR temperature, 50 and 51 Zokt overall values, 53 VFD bearing.
+    {DT_WIDEBAND, MakeGraph<CGraphStaticWideband>, nullptr},
+    {DT_SPEED, MakeGraph<CGraphStaticWideband>, nullptr},
+    {12, MakeGraph<CGraphStaticWideband>, nullptr},
+    {DT_DC, MakeGraph<CGraphStaticWideband>, nullptr},
+    {17, MakeGraph<CGraphStaticWideband>, nullptr},
+    {DT_SOUND_LEVEL, MakeGraph<CGraphStaticWideband>, nullptr},
+    {21, MakeGraph<CGraphStaticWideband>, nullptr},
+    {26, MakeGraph<CGraphStaticWideband>, nullptr},
+    {50, MakeGraph<CGraphStaticWideband>, nullptr},
+    {51, MakeGraph<CGraphStaticWideband>, nullptr},
+    {53, MakeGraph<CGraphStaticWideband>, nullptr},
+    {DT_CENTER_LINE, MakeGraph<CGraphStaticGaps>, nullptr},
+    {DT_BINARY_INPUT, MakeGraph<CGraphBinary>, nullptr},
+    {DT_RECORD, MakeGraph<CGraphRecord>, nullptr},
+    {DT_ULTRASOUND, MakeGraph<CGraphStaticUltrasound>, nullptr},
 };
 
 } // namespace

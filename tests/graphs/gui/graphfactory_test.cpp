@@ -8,11 +8,15 @@
 #include "core/base/datatype.h"
 #include "graphs/gui/graphcepstrum.h"
 #include "graphs/gui/graphdensity.h"
+#include "graphs/gui/graphgaps.h"
 #include "graphs/gui/graphoctave.h"
 #include "graphs/gui/graphorbit.h"
+#include "graphs/gui/graphrecord.h"
 #include "graphs/gui/graphspectrum.h"
 #include "graphs/gui/graphspectrumviews.h"
 #include "graphs/gui/graphtime.h"
+#include "graphs/gui/graphultrasound.h"
+#include "graphs/gui/graphwideband.h"
 
 namespace
 {
@@ -33,6 +37,12 @@ TEST(GraphFactory, ChoosesTheClassOfTheTypeOrNone)
         {5, 0, true, typeid(CGraphSpectrumViews)},
         {DT_ZOKT_SPEC, 0, false, typeid(CGraphSpectrum)},
         {DT_DENSITY, 0, true, typeid(CGraphDensity)},
+        {DT_WIDEBAND, 0, false, typeid(CGraphStaticWideband)},
+        {DT_MIN_MAX, DT_DC, false, typeid(CGraphStaticWideband)},
+        {DT_CENTER_LINE, 0, false, typeid(CGraphStaticGaps)},
+        {DT_BINARY_INPUT, 0, false, typeid(CGraphBinary)},
+        {DT_RECORD, 0, false, typeid(CGraphRecord)},
+        {DT_ULTRASOUND, 0, false, typeid(CGraphStaticUltrasound)},
         {DT_TIME, 0, false, typeid(CGraphTime)},
         {DT_ORDER_ANALYZER, 0, true, typeid(CGraphTime)},
         {DT_ORBIT, 0, false, typeid(CGraphOrbit)},
