@@ -429,14 +429,15 @@ class Connection : public std::enable_shared_from_this<Connection>
             self->data_.reset();
             if (ec)
                 return self->End(ec);
-            self->lastActivity_ = sys::clock().tick_ms();
             self->ReadHeader();
         });
     }
 
     OnlineServer::Impl& server_;
     tcp::socket socket_;
-    uint64_t lastActivity_; // tick of the last completed read or write
+    // Tick of the client's last request (header or ids read): a client that
+    // sends nothing is idle, however long our answers take.
+    uint64_t lastActivity_;
     Header request_{};
     Header answer_{};
     std::vector<uint8_t> idBytes_;
