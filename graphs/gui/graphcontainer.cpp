@@ -5,6 +5,7 @@
 
 #include "core/buffer/databuffer.h"
 #include "core/celltype/datacelltype.h"
+#include "graphs/axis/trendtime.h"
 #include "graphs/gui/graph.h"
 #include "graphs/gui/graphfactory.h"
 #include "graphs/gui/historytimestate.h"
@@ -19,10 +20,28 @@
 
 using k7700::DataBuffer;
 
-HistoryTimeState& history_time_state()
+HistoryTicks HistoryTicks::Load()
 {
-    static HistoryTimeState state;
-    return state;
+    const TrendTimeState& t = TrendTimeState::Instance();
+    HistoryTicks h;
+    h.mode = t.mode;
+    h.cursor = sys::filetime_to_u64(t.cursor);
+    h.dataStart = sys::filetime_to_u64(t.dataStart);
+    h.dataEnd = sys::filetime_to_u64(t.dataEnd);
+    h.homeStart = sys::filetime_to_u64(t.homeStart);
+    h.homeEnd = sys::filetime_to_u64(t.homeEnd);
+    return h;
+}
+
+void HistoryTicks::Store() const
+{
+    TrendTimeState& t = TrendTimeState::Instance();
+    t.mode = mode;
+    t.cursor = sys::u64_to_filetime(cursor);
+    t.dataStart = sys::u64_to_filetime(dataStart);
+    t.dataEnd = sys::u64_to_filetime(dataEnd);
+    t.homeStart = sys::u64_to_filetime(homeStart);
+    t.homeEnd = sys::u64_to_filetime(homeEnd);
 }
 
 // ---------------------------------------------------------------------------

@@ -30,7 +30,9 @@ int32_t buffer_type(DataBuffer& b)
 void CGraphWnd::LoadActualGraphs(int32_t selectId, bool single)
 {
     DeleteGraphs();
-    history_time_state().mode = 0;
+    HistoryTicks t = HistoryTicks::Load();
+    t.mode = 0;
+    t.Store();
     singleView = single;
     if (sets != nullptr)
         if (std::vector<DataBuffer*>* actual = sets->ActualBuffers())
@@ -51,7 +53,7 @@ void CGraphWnd::LoadHistoryGraphs(int32_t selectId, bool single)
     if (sets == nullptr)
         return;
     DeleteGraphs();
-    HistoryTimeState& t = history_time_state();
+    HistoryTicks t = HistoryTicks::Load();
     t.mode = 1;
     singleView = single;
     t.dataStart = UINT64_MAX;
@@ -60,6 +62,7 @@ void CGraphWnd::LoadHistoryGraphs(int32_t selectId, bool single)
     t.cursor = t.dataEnd;
     t.homeStart = t.dataStart;
     t.homeEnd = t.dataEnd;
+    t.Store();
     if (std::vector<DataBuffer*>* stored = sets->ReferenceBuffers())
         for (DataBuffer* b : *stored)
             AddGraph(b->GetItem().id == selectId, b, true, 0);
@@ -85,7 +88,7 @@ bool CGraphWnd::ShowHistoryRecord(CGraph* graph)
     DataBuffer& b = *graph->buffer;
     {
         std::lock_guard guard(b.GetLock());
-        b.SelectRecordAt(sys::u64_to_filetime(history_time_state().cursor));
+        b.SelectRecordAt(sys::u64_to_filetime(HistoryTicks::Load().cursor));
     }
     // A record graph shows a signal played from its record folder, which a
     // stored trend has no place for.
@@ -109,7 +112,7 @@ void CGraphWnd::UpdateHistoryPage(bool force)
 
 int64_t CGraphWnd::PageSpan(int step) const
 {
-    const HistoryTimeState& t = history_time_state();
+    const HistoryTicks t = HistoryTicks::Load();
     const int64_t d = step < 25   ? 1600
                       : step < 35 ? 800
                       : step < 40 ? 400
@@ -122,7 +125,7 @@ int64_t CGraphWnd::PageSpan(int step) const
 
 bool CGraphWnd::StepHistory(int step, bool forward)
 {
-    HistoryTimeState& t = history_time_state();
+    HistoryTicks t = HistoryTicks::Load();
     const int64_t span = step < 16 ? 0 : PageSpan(step);
     const uint64_t target =
         forward ? t.cursor + static_cast<uint64_t>(span) : t.cursor - static_cast<uint64_t>(span);
@@ -154,6 +157,7 @@ bool CGraphWnd::StepHistory(int step, bool forward)
     if (result == t.cursor)
         return false;
     t.cursor = result;
+    t.Store();
     UpdateHistoryPage(false);
     return true;
 }
@@ -170,7 +174,7 @@ bool CGraphWnd::PageBack(int step)
 
 void CGraphWnd::DeleteNewestHistoryRecord()
 {
-    HistoryTimeState& t = history_time_state();
+    HistoryTicks t = HistoryTicks::Load();
     const uint64_t end = t.dataEnd;
     if (t.cursor == t.dataEnd) {
         if (t.cursor > t.dataStart) {
@@ -196,12 +200,13 @@ void CGraphWnd::DeleteNewestHistoryRecord()
     }
     t.homeStart = t.dataStart;
     t.homeEnd = t.dataEnd;
+    t.Store();
     UpdateHistoryPage(true);
 }
 
 void CGraphWnd::UpdateHistoryStatus()
 {
-    const HistoryTimeState& t = history_time_state();
+    const HistoryTicks t = HistoryTicks::Load();
     if (t.mode != 1 || statusBar == nullptr)
         return;
     CString text;

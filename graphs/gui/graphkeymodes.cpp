@@ -26,7 +26,7 @@ bool valid_data(CGraph* g)
 
 bool in_history_range()
 {
-    const HistoryTimeState& t = history_time_state();
+    const HistoryTicks t = HistoryTicks::Load();
     return t.mode == 1 && (t.cursor > t.dataStart || t.cursor < t.dataEnd);
 }
 
@@ -217,8 +217,10 @@ bool CGraphWnd::CanKeyNext()
         return axisSubMode == 0   ? g->CanMoveRight()
                : axisSubMode == 1 ? g->CanMoveUp()
                                   : g->CanMoveZForward();
-    case kModePage:
-        return history_time_state().mode == 1 && history_time_state().cursor < history_time_state().dataEnd;
+    case kModePage: {
+        const HistoryTicks t = HistoryTicks::Load();
+        return t.mode == 1 && t.cursor < t.dataEnd;
+    }
     case kModeSegment:
         return g->CanMoveSegmentRight();
     case kModeLimitA:
@@ -242,8 +244,10 @@ bool CGraphWnd::CanKeyPrev()
         return axisSubMode == 0 ? g->CanZoomInX() : axisSubMode == 1 ? g->CanZoomOutY() : g->CanZoomInZ();
     case kModeMove:
         return axisSubMode == 0 ? g->CanMoveLeft() : axisSubMode == 1 ? g->CanMoveDown() : g->CanMoveZBack();
-    case kModePage:
-        return history_time_state().mode == 1 && history_time_state().cursor > history_time_state().dataStart;
+    case kModePage: {
+        const HistoryTicks t = HistoryTicks::Load();
+        return t.mode == 1 && t.cursor > t.dataStart;
+    }
     case kModeSegment:
         return g->CanMoveSegmentLeft();
     case kModeLimitA:

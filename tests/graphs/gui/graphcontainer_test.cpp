@@ -11,6 +11,7 @@
 
 #include "core/buffer/databuffer.h"
 #include "core/buffer/databuffer_kinds.h"
+#include "graphs/axis/trendtime.h"
 #include "graphs/gui/graph.h"
 #include "graphs/gui/historytimestate.h"
 #include "tests/core/buffer/databuffer_support.h"
@@ -249,8 +250,8 @@ struct HistoryScene : ContainerScene {
             sets.times.push_back(ticks(s));
         container->LoadHistoryGraphs(1, false);
     }
-    ~HistoryScene() { history_time_state() = HistoryTimeState(); }
-    HistoryTimeState& Time() { return history_time_state(); }
+    ~HistoryScene() { TrendTimeState::Instance() = TrendTimeState(); }
+    HistoryTicks Time() { return HistoryTicks::Load(); }
 };
 
 TEST(GraphHistory, PageKeysStepThroughTheStoredRecords)
@@ -288,8 +289,10 @@ TEST(GraphHistory, PageKeysStepThroughTheStoredRecords)
 TEST(GraphHistory, PageSpanShrinksWithTheKeyRepeat)
 {
     HistoryScene scene({10});
-    scene.Time().dataStart = 0;
-    scene.Time().dataEnd = 160000;
+    HistoryTicks range = scene.Time();
+    range.dataStart = 0;
+    range.dataEnd = 160000;
+    range.Store();
     struct Case {
         int step;
         int64_t span;
