@@ -116,6 +116,8 @@ class CGraphWnd : public CWnd
     void RefreshDirtyGraphs();
 
     // ---- arrow-key modes and the key legend
+    // What the next and the previous key do in each mode (one table each).
+    struct ArrowDirection;
     bool OnKeyNext(int step);
     bool OnKeyPrev(int step);
     bool CursorLeft(int step);
@@ -182,6 +184,8 @@ class CGraphWnd : public CWnd
     void OnSize(UINT type, int cx, int cy) override;
 
   private:
+    bool CanArrowKey(const ArrowDirection& d);
+    bool OnArrowKey(const ArrowDirection& d, int step);
     bool Frame() const { return frameOn && mode != kModePreview; }
     int& SubModeField(int m);
     std::array<int, 5> Heights() const;

@@ -203,60 +203,90 @@ bool CGraphWnd::NextSubMode()
 // ---------------------------------------------------------------------------
 // the keys
 
-bool CGraphWnd::CanKeyNext()
+// The graph operations of one arrow direction: the zoom and move of the X,
+// Y and Z axis, the segment and both limits, with the checks that allow
+// them.
+struct CGraphWnd::ArrowDirection {
+    int graphStep; // +1 next, -1 previous
+    bool (CGraph::*canZoom[3])();
+    void (CGraph::*zoom[3])();
+    bool (CGraph::*canMove[3])();
+    void (CGraph::*moveXY[2])(int);
+    void (CGraph::*moveZ)();
+    bool (CGraph::*canSegment)();
+    void (CGraph::*segment)(int);
+    bool (CGraph::*canLimitA)(int);
+    void (CGraph::*limitA)(int, int);
+    bool (CGraph::*canLimitB)(int);
+    void (CGraph::*limitB)(int, int);
+};
+
+namespace
+{
+const CGraphWnd::ArrowDirection kNextKey{
+    +1,
+    {&CGraph::CanZoomOutX, &CGraph::CanZoomInY, &CGraph::CanZoomOutZ},
+    {&CGraph::ZoomOutXChecked, &CGraph::ZoomInYChecked, &CGraph::ZoomOutZChecked},
+    {&CGraph::CanMoveRight, &CGraph::CanMoveUp, &CGraph::CanMoveZForward},
+    {&CGraph::MoveRightChecked, &CGraph::MoveUpChecked},
+    &CGraph::MoveZForwardChecked,
+    &CGraph::CanMoveSegmentRight,
+    &CGraph::MoveSegmentRightChecked,
+    &CGraph::CanRaiseLimitA,
+    &CGraph::RaiseLimitAChecked,
+    &CGraph::CanRaiseLimitB,
+    &CGraph::RaiseLimitBChecked};
+const CGraphWnd::ArrowDirection kPrevKey{
+    -1,
+    {&CGraph::CanZoomInX, &CGraph::CanZoomOutY, &CGraph::CanZoomInZ},
+    {&CGraph::ZoomInXChecked, &CGraph::ZoomOutYChecked, &CGraph::ZoomInZChecked},
+    {&CGraph::CanMoveLeft, &CGraph::CanMoveDown, &CGraph::CanMoveZBack},
+    {&CGraph::MoveLeftChecked, &CGraph::MoveDownChecked},
+    &CGraph::MoveZBackChecked,
+    &CGraph::CanMoveSegmentLeft,
+    &CGraph::MoveSegmentLeftChecked,
+    &CGraph::CanLowerLimitA,
+    &CGraph::LowerLimitAChecked,
+    &CGraph::CanLowerLimitB,
+    &CGraph::LowerLimitBChecked};
+} // namespace
+
+bool CGraphWnd::CanArrowKey(const ArrowDirection& d)
 {
     CGraph* g = PeekSelectedGraph();
     if (g == nullptr)
         return false;
+    const int axis = axisSubMode == 0 ? 0 : axisSubMode == 1 ? 1 : 2;
     switch (mode) {
     case kModeGraph:
-        return selected < static_cast<int>(shown.size()) - 1;
+        return d.graphStep > 0 ? selected < static_cast<int>(shown.size()) - 1 : selected > 0;
     case kModeZoom:
-        return axisSubMode == 0 ? g->CanZoomOutX() : axisSubMode == 1 ? g->CanZoomInY() : g->CanZoomOutZ();
+        return (g->*d.canZoom[axis])();
     case kModeMove:
-        return axisSubMode == 0   ? g->CanMoveRight()
-               : axisSubMode == 1 ? g->CanMoveUp()
-                                  : g->CanMoveZForward();
+        return (g->*d.canMove[axis])();
     case kModePage: {
         const HistoryTicks t = HistoryTicks::Load();
-        return t.mode == 1 && t.cursor < t.dataEnd;
+        return t.mode == 1 && (d.graphStep > 0 ? t.cursor < t.dataEnd : t.cursor > t.dataStart);
     }
     case kModeSegment:
-        return g->CanMoveSegmentRight();
+        return (g->*d.canSegment)();
     case kModeLimitA:
-        return g->CanRaiseLimitA(channel);
+        return (g->*d.canLimitA)(channel);
     case kModeLimitB:
-        return g->CanRaiseLimitB(channel);
+        return (g->*d.canLimitB)(channel);
     default:
         return false;
     }
 }
 
+bool CGraphWnd::CanKeyNext()
+{
+    return CanArrowKey(kNextKey);
+}
+
 bool CGraphWnd::CanKeyPrev()
 {
-    CGraph* g = PeekSelectedGraph();
-    if (g == nullptr)
-        return false;
-    switch (mode) {
-    case kModeGraph:
-        return selected > 0;
-    case kModeZoom:
-        return axisSubMode == 0 ? g->CanZoomInX() : axisSubMode == 1 ? g->CanZoomOutY() : g->CanZoomInZ();
-    case kModeMove:
-        return axisSubMode == 0 ? g->CanMoveLeft() : axisSubMode == 1 ? g->CanMoveDown() : g->CanMoveZBack();
-    case kModePage: {
-        const HistoryTicks t = HistoryTicks::Load();
-        return t.mode == 1 && t.cursor > t.dataStart;
-    }
-    case kModeSegment:
-        return g->CanMoveSegmentLeft();
-    case kModeLimitA:
-        return g->CanLowerLimitA(channel);
-    case kModeLimitB:
-        return g->CanLowerLimitB(channel);
-    default:
-        return false;
-    }
+    return CanArrowKey(kPrevKey);
 }
 
 bool CGraphWnd::CanCursorLeft()
@@ -271,41 +301,44 @@ bool CGraphWnd::CanCursorRight()
     return mode != kModePreview && g != nullptr && g->CanMoveCursorRight();
 }
 
-bool CGraphWnd::OnKeyNext(int step)
+bool CGraphWnd::OnArrowKey(const ArrowDirection& d, int step)
 {
-    if (!CanKeyNext())
+    if (!CanArrowKey(d))
         return false;
     CGraph* g = GetSelectedGraph();
     if (g == nullptr || mode == kModeNone)
         return false;
+    const int axis = axisSubMode == 0 ? 0 : axisSubMode == 1 ? 1 : 2;
     switch (mode) {
     case kModeGraph:
         if (subMode == 1)
-            MoveGraphPosition(selected + 1);
+            MoveGraphPosition(selected + d.graphStep);
         else
-            SelectGraph(selected + 1);
+            SelectGraph(selected + d.graphStep);
         break;
     case kModeZoom:
-        axisSubMode == 0   ? g->ZoomOutXChecked()
-        : axisSubMode == 1 ? g->ZoomInYChecked()
-                           : g->ZoomOutZChecked();
+        (g->*d.zoom[axis])();
         break;
     case kModeMove:
-        axisSubMode == 0   ? g->MoveRightChecked(step)
-        : axisSubMode == 1 ? g->MoveUpChecked(step)
-                           : g->MoveZForwardChecked();
+        if (axis < 2)
+            (g->*d.moveXY[axis])(step);
+        else
+            (g->*d.moveZ)();
         break;
     case kModePage:
-        PageForward(step);
+        if (d.graphStep > 0)
+            PageForward(step);
+        else
+            PageBack(step);
         break;
     case kModeSegment:
-        g->MoveSegmentRightChecked(step);
+        (g->*d.segment)(step);
         break;
     case kModeLimitA:
-        g->RaiseLimitAChecked(step, channel);
+        (g->*d.limitA)(step, channel);
         break;
     case kModeLimitB:
-        g->RaiseLimitBChecked(step, channel);
+        (g->*d.limitB)(step, channel);
         break;
     default:
         return false;
@@ -313,46 +346,14 @@ bool CGraphWnd::OnKeyNext(int step)
     return true;
 }
 
+bool CGraphWnd::OnKeyNext(int step)
+{
+    return OnArrowKey(kNextKey, step);
+}
+
 bool CGraphWnd::OnKeyPrev(int step)
 {
-    if (!CanKeyPrev())
-        return false;
-    CGraph* g = GetSelectedGraph();
-    if (g == nullptr || mode == kModeNone)
-        return false;
-    switch (mode) {
-    case kModeGraph:
-        if (subMode == 1)
-            MoveGraphPosition(selected - 1);
-        else
-            SelectGraph(selected - 1);
-        break;
-    case kModeZoom:
-        axisSubMode == 0   ? g->ZoomInXChecked()
-        : axisSubMode == 1 ? g->ZoomOutYChecked()
-                           : g->ZoomInZChecked();
-        break;
-    case kModeMove:
-        axisSubMode == 0   ? g->MoveLeftChecked(step)
-        : axisSubMode == 1 ? g->MoveDownChecked(step)
-                           : g->MoveZBackChecked();
-        break;
-    case kModePage:
-        PageBack(step);
-        break;
-    case kModeSegment:
-        g->MoveSegmentLeftChecked(step);
-        break;
-    case kModeLimitA:
-        g->LowerLimitAChecked(step, channel);
-        break;
-    case kModeLimitB:
-        g->LowerLimitBChecked(step, channel);
-        break;
-    default:
-        return false;
-    }
-    return true;
+    return OnArrowKey(kPrevKey, step);
 }
 
 bool CGraphWnd::CursorLeft(int step)
