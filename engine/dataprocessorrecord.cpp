@@ -67,28 +67,27 @@ void DataProcessorRecord::Settings(k7700::SignalSourceSettings& source, k7700::R
     record = buffer_->item.typeParam.params.recorder.recordSettings;
 }
 
-bool DataProcessorRecord::UsesChannel(int32_t channel) const
+k7700::SignalSourceSettings DataProcessorRecord::RecordedChannels() const
 {
     k7700::SignalSourceSettings source;
     k7700::RecordSettings record;
     Settings(source, record);
-    return channel >= 0 && channel < 4 && source.acOn[channel];
+    return source;
+}
+
+bool DataProcessorRecord::UsesChannel(int32_t channel) const
+{
+    return channel >= 0 && channel < 4 && RecordedChannels().acOn[channel];
 }
 
 bool DataProcessorRecord::UsesAuxChannel(int32_t channel) const
 {
-    k7700::SignalSourceSettings source;
-    k7700::RecordSettings record;
-    Settings(source, record);
-    return channel >= 0 && channel < 4 && source.dcOn[channel];
+    return channel >= 0 && channel < 4 && RecordedChannels().dcOn[channel];
 }
 
 bool DataProcessorRecord::UsesTacho() const
 {
-    k7700::SignalSourceSettings source;
-    k7700::RecordSettings record;
-    Settings(source, record);
-    return source.tachoOn;
+    return RecordedChannels().tachoOn;
 }
 
 bool DataProcessorRecord::Prepare()

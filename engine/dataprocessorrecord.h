@@ -71,6 +71,8 @@ class DataProcessorRecord : public SignalAnalysis::DataProcessor
     // The signal-source and record settings the record is written with:
     // the buffer's recorder's, else the cell's.
     void Settings(k7700::SignalSourceSettings& source, k7700::RecordSettings& record) const;
+    // The channels the record holds (of those settings).
+    k7700::SignalSourceSettings RecordedChannels() const;
 
     k7700::DataBufferRecord* buffer_;
     RecordInput* input_;

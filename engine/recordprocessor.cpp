@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <exception>
 #include <mutex>
-#include <new>
 
 #include "core/base/helpers.h"
 #include "core/buffer/databuffer_kinds.h"
@@ -190,11 +190,7 @@ bool RecordProcessor::Init(k7700::DataBufferRecord* buffer, RecordInput* input,
     try {
         dataRing_.bytes.assign(blocks * block_.size(), 0);
         previewRing_.bytes.assign(blocks * preview_.size() * sizeof(float), 0);
-    } catch (const std::bad_alloc&) {
-        dataRing_ = Ring{};
-        previewRing_ = Ring{};
-        return false;
-    } catch (const std::length_error&) {
+    } catch (const std::exception&) { // no memory for rings of that size
         dataRing_ = Ring{};
         previewRing_ = Ring{};
         return false;
