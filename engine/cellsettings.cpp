@@ -1,5 +1,6 @@
 #include "engine/cellsettings.h"
 
+#include <algorithm>
 #include <cmath>
 
 SignalAnalysis::CellSettings cell_settings_of(const k7700::DataCellTypeParam& type)
@@ -73,5 +74,29 @@ SignalAnalysis::CellSettings cell_settings_of(const k7700::DataCellTypeParam& ty
     uint32_t duration = 0;
     if (type.dataType == k7700::DT_DENSITY && type.GetDuration(duration))
         cell.densitySeconds = duration;
+    const std::vector<uint8_t> channels = type.GetAcChannels();
+    if (channels.size() > 1)
+        cell.channel2 = channels[1];
+    const bool orderCell = effective == k7700::DT_ORDERS || effective == k7700::DT_APS ||
+                           effective == k7700::DT_PHASE_SHIFT || effective == k7700::DT_FILTERED_ORBIT ||
+                           effective == k7700::DT_ORDER_SPECTRUM || effective == k7700::DT_ORDER_TIME ||
+                           effective == k7700::DT_ORDER_ANALYZER;
+    if (orderCell) {
+        // Order cells: the order analysis covers the range's standard fmax
+        // with blocks of `revolutions` shaft turns.
+        if (const float* fmax = type.GetOrderFmax())
+            cell.fmax = static_cast<double>(*fmax);
+        cell.revolutions = std::max(type.GetOrderResolution(), 1);
+        double frequency = 0.0;
+        if (type.GetFrequency(frequency) && std::isfinite(frequency) && frequency > 0.0)
+            cell.userSpeed = frequency;
+        if (const float* value = type.GetOrder(); value != nullptr && std::isfinite(*value) && *value > 0.0f)
+            cell.order = static_cast<double>(*value);
+        k7700::OrdersParam orders;
+        if (type.GetOrders(orders)) {
+            cell.halfOrder = orders.halfOrder != 0;
+            cell.ordersCount = orders.count;
+        }
+    }
     return cell;
 }

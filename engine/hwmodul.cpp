@@ -355,8 +355,10 @@ void HwModul::ConnectInputs()
                trigger != nullptr ? trigger->slope : 0);
     for (Item& item : items_) {
         item.input = nullptr;
-        if (item.processor->IsRecording())
-            continue; // reads the whole block through the recording input
+        // A recording reads the whole block through the recording input;
+        // a dependent processor reads other processors' readings.
+        if (item.processor->IsRecording() || !item.processor->IsDependencyValid())
+            continue;
         SigInputRequest request;
         request.filter = SignalAnalysis::input_request(item.processor->Cell(), sampleRate_);
         request.filter.channel = static_cast<uint8_t>(item.channel);
@@ -444,6 +446,15 @@ void HwModul::AddTachoSpeedSource(std::shared_ptr<SignalAnalysis::TachoSpeedSour
     Handler().AddTachoListener(
         std::make_shared<SignalAnalysis::TachoPulseListener>(source, record.ppr, record.minSpeedHz));
     speedSources_.push_back(std::move(source));
+}
+
+SignalAnalysis::DataProcessor* HwModul::FindProcessor(const SignalAnalysis::CellSettings& cell,
+                                                      int32_t channel) const
+{
+    for (const Item& item : items_)
+        if (item.channel == channel && SignalAnalysis::same_measurement(item.processor->Cell(), cell))
+            return item.processor.get();
+    return nullptr;
 }
 
 SignalAnalysis::DataProcessorSpec* HwModul::SpectrumProcessor(int32_t channel) const
@@ -684,7 +695,8 @@ void HwModul::ProcessBlock()
         // Once per block: the processors that take one value per cycle
         // take the next, long records report their progress and a
         // time-limited reading ends when its time is up.
-        if (item.started && (item.input != nullptr || item.processor->IsRecording()))
+        if (item.started &&
+            (item.input != nullptr || item.processor->IsRecording() || !item.processor->IsDependencyValid()))
             item.processor->Poll();
         if (wasReading[i] && item.processor->IsDone())
             item.hasResult = true;

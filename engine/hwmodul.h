@@ -77,6 +77,10 @@ class HwModul : public KR7Device, public RecordInput
     void AddAcSpeedSource(std::shared_ptr<SignalAnalysis::AcSignalSpeedSource> source);
     void AddDcSpeedSource(std::shared_ptr<SignalAnalysis::DcSpeedSource> source);
     void AddTachoSpeedSource(std::shared_ptr<SignalAnalysis::TachoSpeedSource> source);
+    // The processor of local AC channel `channel` that measures the cell
+    // (an equal definition); null without one.
+    SignalAnalysis::DataProcessor* FindProcessor(const SignalAnalysis::CellSettings& cell,
+                                                 int32_t channel) const;
     // The first spectrum processor of a local AC channel; null without one.
     SignalAnalysis::DataProcessorSpec* SpectrumProcessor(int32_t channel) const;
 

@@ -11,6 +11,7 @@
 #include "device/instrument/instrument.h"
 #include "device/instrument/instrumentglobals.h"
 #include "device/instrument/modulsettings.h"
+#include "dsp/processors/innerreadingtap.h"
 #include "engine/cellsettings.h"
 #include "engine/dataprocessorrecord.h"
 #include "engine/hwmodul.h"
@@ -32,6 +33,52 @@ CString located_message(const wchar_t* message, int line)
 }
 
 } // namespace
+
+// The module's processors as a dependent sees them. Cells name global AC
+// channels; `base` is the global number of the module's local channel 0.
+class MeasEngine::ModulProcessors : public SignalAnalysis::ProcessorProvider
+{
+  public:
+    ModulProcessors(MeasEngine& engine, HwModul& device, int32_t base)
+        : engine_(engine), device_(device), base_(base)
+    {
+    }
+
+    DataProcessor* GetOrCreateProcessor(const SignalAnalysis::CellSettings& cell,
+                                        std::vector<CString>& errors) override
+    {
+        const int32_t channel = cell.channel - base_;
+        if (cell.channel < 0 || channel < 0) {
+            errors.push_back(CString(lang::Messages::IncorrectChannels().c_str()));
+            return nullptr;
+        }
+        std::lock_guard guard(engine_.devicesLock_);
+        if (DataProcessor* found = device_.FindProcessor(cell, channel))
+            return found;
+        std::unique_ptr<DataProcessor> processor = MeasEngine::CreateProcessor(cell);
+        if (!processor) {
+            errors.push_back(CString(lang::Messages::UnknownDataType().c_str()));
+            return nullptr;
+        }
+        auto output = std::make_unique<SignalAnalysis::InnerReadingTap>();
+        processor->SetInputs(&device_.Inputs());
+        SignalAnalysis::InitReport report;
+        const bool ok =
+            processor->Init(output.get(), &report) && processor->SetDependencyInput(*this, errors);
+        errors.insert(errors.end(), report.errors.begin(), report.errors.end());
+        int32_t code = kBufferErrorOk;
+        DataProcessor* made = processor.get();
+        if (!ok || !device_.AddMeas(std::move(processor), channel, code, errors))
+            return nullptr;
+        engine_.hiddenOutputs_.push_back(std::move(output));
+        return made;
+    }
+
+  private:
+    MeasEngine& engine_;
+    HwModul& device_;
+    int32_t base_;
+};
 
 MeasEngine::MeasEngine() = default;
 
@@ -130,6 +177,13 @@ bool MeasEngine::AddMeas(const MeasDefinition& meas, int32_t& errorCode, std::ve
         return false;
     }
     std::lock_guard guard(devicesLock_);
+    // A processor that computes from other processors' readings finds or
+    // makes them on its module first; without them it cannot run.
+    ModulProcessors module(*this, *device, meas.cell.channel - meas.channel);
+    if (!processor->SetDependencyInput(module, errors)) {
+        errorCode = kBufferErrorUnknown;
+        return false;
+    }
     if (!device->AddMeas(std::move(processor), meas.channel, errorCode, errors)) {
         if (errorCode == kBufferErrorOk)
             errorCode = kBufferErrorUnknown;
@@ -471,6 +525,7 @@ void MeasEngine::Close()
         if (speedSources_)
             speedSources_->Clear();
         outputs_.clear();
+        hiddenOutputs_.clear();
         buffers_.clear();
         positionDevices_.clear();
         positions_.clear();

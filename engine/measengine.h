@@ -37,6 +37,7 @@ class SpeedSourceParam;
 namespace SignalAnalysis
 {
 class DataProcessorSpec;
+class InnerReadingTap;
 class SignalInputs;
 class SpeedSource;
 } // namespace SignalAnalysis
@@ -151,6 +152,10 @@ class MeasEngine
     // taken the processor); null with the errors when there is none.
     HwModul* PrepareModul(const MeasDefinition& meas, std::unique_ptr<HwModul>& fresh, int32_t& errorCode,
                           std::vector<CString>& errors);
+    // Finds or makes, on one module, the processors that a dependent
+    // processor computes from.
+    class ModulProcessors;
+
     void MeasLoop();
     void SwitchPosition();
     void WaitPositionDevices();
@@ -163,6 +168,9 @@ class MeasEngine
     // The outputs of the buffers' processors; they go after the devices
     // (and with them the processors writing through them).
     std::vector<std::unique_ptr<k7700::BufferOutput>> outputs_;
+    // The outputs of the processors made for dependents (order analyzers
+    // and the like), which no page shows; they go with `outputs_`.
+    std::vector<std::unique_ptr<SignalAnalysis::InnerReadingTap>> hiddenOutputs_;
     std::vector<k7700::DataBuffer*> buffers_;
     Instrument* instrument_ = nullptr;
     std::vector<HwModul*> positionDevices_; // started at the current position

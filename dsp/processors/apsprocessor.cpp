@@ -10,6 +10,12 @@
 namespace SignalAnalysis
 {
 
+bool DataProcessorApsNew::SetDependencyInput(ProcessorProvider& module, std::vector<CString>& errors)
+{
+    return SetDependencyInput(
+        ProcessorFor<DataProcessorOrdAnalyzer>(module, order_master_cell(cell_, 0, true), errors));
+}
+
 bool DataProcessorApsNew::SetDependencyInput(DataProcessorOrdAnalyzer* master)
 {
     if (!master)
@@ -74,6 +80,34 @@ void DataProcessorApsNew::ComputeFromInputs()
     averager_.Next();
     if (complete)
         Restart();
+}
+
+bool DataProcessorPhaseShift::SetDependencyInput(ProcessorProvider& module, std::vector<CString>& errors)
+{
+    // One amp+phase cell per channel, in the sensor's own unit, with its
+    // phase wanted; both made or shared on the module.
+    DataProcessorApsNew* channels[2] = {};
+    for (int c = 0; c < 2; ++c) {
+        CellSettings aps;
+        aps.dataType = 10;
+        aps.channel = c == 0 ? cell_.channel : cell_.channel2;
+        aps.scale = c == 0 ? cell_.scale : cell_.scale2;
+        aps.sampleRate = cell_.sampleRate;
+        aps.fmax = cell_.fmax;
+        aps.revolutions = cell_.revolutions;
+        aps.userSpeed = cell_.userSpeed;
+        aps.order = cell_.userSpeed > 0.0 ? 1.0 : cell_.order;
+        aps.orderPhase = true;
+        aps.usesOrders = cell_.usesOrders;
+        aps.lowestSpeed = cell_.lowestSpeed;
+        aps.defaultSpeed = cell_.defaultSpeed;
+        aps.freeRunning = cell_.freeRunning;
+        aps.triggerType = cell_.triggerType;
+        aps.phaseStability = cell_.phaseStability;
+        aps.measurementCount = std::max(cell_.measurementCount, 1) * std::max(cell_.averages, 1);
+        channels[c] = ProcessorFor<DataProcessorApsNew>(module, aps, errors);
+    }
+    return SetDependencyInput(channels[0], channels[1]);
 }
 
 bool DataProcessorPhaseShift::SetDependencyInput(DataProcessorApsNew* channel1, DataProcessorApsNew* channel2)

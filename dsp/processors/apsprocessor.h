@@ -20,6 +20,7 @@ class DataProcessorApsNew : public DataProcessorDependent
     // Registers the order's line at the master (made for this cell's
     // channel, fmax, revolutions and user speed); false without one.
     bool SetDependencyInput(DataProcessorOrdAnalyzer* master);
+    bool SetDependencyInput(ProcessorProvider& module, std::vector<CString>& errors) override;
     unsigned GetScalarCount() const override { return 1; }
 
     int Line() const { return line_; }
@@ -55,6 +56,7 @@ class DataProcessorPhaseShift : public ValuesDependent
 
     // False unless both amp+phase processors exist.
     bool SetDependencyInput(DataProcessorApsNew* channel1, DataProcessorApsNew* channel2);
+    bool SetDependencyInput(ProcessorProvider& module, std::vector<CString>& errors) override;
     unsigned GetScalarCount() const override { return 1; }
     // Of the last reading: gain, phase difference (degrees), coherence.
     const double* Values() const { return values_; }

@@ -63,6 +63,18 @@ FilterRequest input_request(const CellSettings& cell, int inputRate)
     return r;
 }
 
+bool same_measurement(const CellSettings& a, const CellSettings& b)
+{
+    const auto defined = [](CellSettings c) {
+        for (double* angle : {&c.angleA, &c.angleB})
+            if (std::isnan(*angle))
+                *angle = 0.0;
+        return c;
+    };
+    return defined(a) == defined(b) && std::isnan(a.angleA) == std::isnan(b.angleA) &&
+           std::isnan(a.angleB) == std::isnan(b.angleB);
+}
+
 bool CheckSensorAngles(const CellSettings& cell, std::vector<CString>& errors)
 {
     const int type = effective_data_type(cell);

@@ -112,6 +112,12 @@ struct CellSettings {
     // The instrument's number of the first AC channel (from 0) and the
     // buffer's measurement count: they name the processor in log lines.
     int channel = 0;
+    // The instrument's number of the second AC channel of a two-probe cell
+    // (filtered orbit, full order spectrum, phase shift); -1 without one.
+    int channel2 = -1;
+    // Orders and filtered-orbit cells: the half order and the orders 1 … count.
+    bool halfOrder = false;
+    int ordersCount = 10;
     int measurementCount = 0;
     // The shaft order an amp+phase cell measures, and whether its phase is
     // wanted even when the order is not a whole number.
@@ -127,7 +133,13 @@ struct CellSettings {
     // reported: the record is at least the instrument's "minimal meas count
     // down graph" long.
     bool reportProgress = false;
+
+    bool operator==(const CellSettings&) const = default;
 };
+
+// Two cells define the same measurement: every setting equal, undefined
+// sensor angles counting as equal.
+bool same_measurement(const CellSettings& a, const CellSettings& b);
 
 // The data type whose processor a cell gets: MinMax cells (35) take their
 // inner type's.
@@ -168,8 +180,23 @@ inline constexpr uint32_t kStatusNoTrigger = 0x80;
 inline constexpr uint32_t kChannelErrorBits[4] = {0x4, 0x8, 0x20, 0x4000000};
 inline constexpr uint32_t kChannelWarningBits[4] = {0x1, 0x2, 0x10, 0x2000000};
 
+class DataProcessor;
 class DataProcessorDependent;
 class SignalInputs;
+
+// The module a processor runs on, as a processor that computes from other
+// processors' readings sees it: the processor of a cell on the same module,
+// the one already running for an equal cell or a new one (with an output
+// of its own that no page shows). Null when the cell cannot be measured;
+// the reasons go to `errors`.
+class ProcessorProvider
+{
+  public:
+    virtual DataProcessor* GetOrCreateProcessor(const CellSettings& cell, std::vector<CString>& errors) = 0;
+
+  protected:
+    ~ProcessorProvider() = default;
+};
 
 inline constexpr uint32_t kStatusDisabled = 0x8000;
 inline constexpr uint32_t kStatusInitial = 0x40000;
@@ -254,6 +281,19 @@ class DataProcessor
     virtual const DataProcessor* GetMaster() const { return this; }
     // This processor's result depends on the other's.
     virtual bool CheckDependency(const DataProcessor& other) const;
+    // A primary processor reads samples; one that computes from other
+    // processors' readings does not (the module neither feeds it nor
+    // connects an input for it).
+    virtual bool IsDependencyValid() const { return true; }
+    // After Init: finds or creates, on the module, the processors this one
+    // computes from and registers with them; false when one is missing
+    // (the engine then drops this processor). Primary processors need none.
+    virtual bool SetDependencyInput(ProcessorProvider& module, std::vector<CString>& errors)
+    {
+        (void)module;
+        (void)errors;
+        return true;
+    }
     // Record duration × (1 + (averages − 1) × (100 − overlap) ÷ 100): how
     // long a whole measurement of the cell takes.
     double TotalDuration() const;

@@ -41,6 +41,11 @@ class DataProcessorDensity : public DataProcessor
     bool IsIdle() const override { return inner_ ? inner_->IsIdle() : false; }
     const DataProcessor* GetMaster() const override { return inner_ ? inner_.get() : this; }
 
+    // The inner processor's masters (an order cell's order analyzer).
+    bool SetDependencyInput(ProcessorProvider& module, std::vector<CString>& errors) override
+    {
+        return !inner_ || inner_->SetDependencyInput(module, errors);
+    }
     DataProcessor* Inner() { return inner_.get(); }
     // Values counted in the current reading.
     uint32_t Counted() const { return counted_; }

@@ -36,11 +36,20 @@ class DataProcessorDependent : public DataProcessor
     // Also true when the other processor is an input (direct) or an input
     // depends on it (indirect).
     bool CheckDependency(const DataProcessor& other) const override;
+    bool IsDependencyValid() const override { return false; }
 
     int InputCount() const { return int(inputs_.size()); }
     const DataProcessor* Input(int i) const { return inputs_[size_t(i)].processor; }
 
   protected:
+    // The processor of `cell` on the module as a T: found or created there;
+    // null when it is missing or of another class.
+    template <class T>
+    static T* ProcessorFor(ProcessorProvider& module, const CellSettings& cell, std::vector<CString>& errors)
+    {
+        return dynamic_cast<T*>(module.GetOrCreateProcessor(cell, errors));
+    }
+
     bool Prepare() override;
     void Restart() override {}
     // Computes this processor's reading from its inputs and publishes it.

@@ -1,11 +1,36 @@
 #include "dsp/processors/ordanalyzer.h"
 
+#include "core/base/freqtables.h"
 #include "platform/sys/wformat.h"
 
 #include <algorithm>
 
 namespace SignalAnalysis
 {
+
+CellSettings order_master_cell(const CellSettings& cell, int probe, bool withUserSpeed, bool withIntegration)
+{
+    CellSettings master;
+    master.dataType = 56;
+    master.channel = probe == 0 ? cell.channel : cell.channel2;
+    master.scale = probe == 0 ? cell.scale : cell.scale2;
+    const float fmax = float(cell.fmax);
+    float standard = 0.0f;
+    int fs = 0;
+    master.fmax = k7700::normalize_fmax(&fmax, &standard, &fs) ? double(standard) : cell.fmax;
+    master.revolutions = std::max(cell.revolutions, 1);
+    master.sampleRate = cell.sampleRate;
+    master.lowestSpeed = cell.lowestSpeed;
+    master.defaultSpeed = cell.defaultSpeed;
+    master.freeRunning = cell.freeRunning;
+    master.triggerType = cell.triggerType;
+    master.measurementCount = std::max(cell.measurementCount, 1) * std::max(cell.averages, 1);
+    if (withUserSpeed)
+        master.userSpeed = cell.userSpeed;
+    if (withIntegration)
+        master.conversionOrder = cell.conversionOrder;
+    return master;
+}
 
 bool DataProcessorOrdAnalyzer::Prepare()
 {

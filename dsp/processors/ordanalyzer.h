@@ -21,6 +21,15 @@ namespace SignalAnalysis
 // the order analysis can follow (kStatusNoTrigger, 0x80, marks too slow).
 inline constexpr uint32_t kStatusSpeedTooHigh = 0x100;
 
+// What the order analyzer of a dependent cell measures: type 56 with the
+// channel of the probe (0 the cell's first, 1 its second) and that
+// channel's scale, the standard fmax of the cell's fmax, the cell's
+// revolutions, rate and speed limits, and a count of count × averages. Amp+
+// phase cells pass their typed-in speed, order-time cells their channel's
+// integration: a master with another speed or integration is another master.
+CellSettings order_master_cell(const CellSettings& cell, int probe, bool withUserSpeed = false,
+                               bool withIntegration = false);
+
 class DataProcessorOrdAnalyzer : public DataProcessor
 {
   public:

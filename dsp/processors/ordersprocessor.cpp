@@ -12,6 +12,13 @@
 namespace SignalAnalysis
 {
 
+bool DataProcessorOrdaNew::SetDependencyInput(ProcessorProvider& module, std::vector<CString>& errors)
+{
+    return SetDependencyInput(
+        ProcessorFor<DataProcessorOrdAnalyzer>(module, order_master_cell(cell_, 0), errors),
+        OrdersSetting{cell_.halfOrder, cell_.ordersCount});
+}
+
 bool DataProcessorOrdaNew::SetDependencyInput(DataProcessorOrdAnalyzer* master, const OrdersSetting& orders)
 {
     if (!master)
@@ -110,6 +117,24 @@ void DataProcessorOrdaNew::ComputeFromInputs()
     averager_.Next();
     if (complete)
         Restart();
+}
+
+bool DataProcessorFOrbit::SetDependencyInput(ProcessorProvider& module, std::vector<CString>& errors)
+{
+    // Each probe's orders come from an orders cell of that probe, made or
+    // shared on the module.
+    DataProcessorOrdaNew* probes[2] = {};
+    for (int p = 0; p < 2; ++p) {
+        CellSettings orders = cell_;
+        orders.dataType = 9;
+        orders.innerType = 0;
+        orders.channel = p == 0 ? cell_.channel : cell_.channel2;
+        orders.scale = p == 0 ? cell_.scale : cell_.scale2;
+        orders.channel2 = -1;
+        orders.scale2 = 1.0;
+        probes[p] = ProcessorFor<DataProcessorOrdaNew>(module, orders, errors);
+    }
+    return SetDependencyInput(probes[0], probes[1]);
 }
 
 bool DataProcessorFOrbit::SetDependencyInput(DataProcessorOrdaNew* probe1, DataProcessorOrdaNew* probe2)

@@ -31,6 +31,7 @@ class DataProcessorOrdaNew : public DataProcessorDependent
     // Registers one line per order at the master (made for this cell's
     // channel, fmax and revolutions); false without one.
     bool SetDependencyInput(DataProcessorOrdAnalyzer* master, const OrdersSetting& orders);
+    bool SetDependencyInput(ProcessorProvider& module, std::vector<CString>& errors) override;
     unsigned GetScalarCount() const override { return 1; }
 
     // Of the last reading, entries 0 … N: entry 0 is the half order (no
@@ -66,6 +67,7 @@ class DataProcessorFOrbit : public ValuesDependent
     // The orders processors of the first and the second probe; false
     // unless both exist.
     bool SetDependencyInput(DataProcessorOrdaNew* probe1, DataProcessorOrdaNew* probe2);
+    bool SetDependencyInput(ProcessorProvider& module, std::vector<CString>& errors) override;
     unsigned GetScalarCount() const override { return 1; }
 
   protected:

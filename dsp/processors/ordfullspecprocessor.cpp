@@ -19,6 +19,13 @@ constexpr double kHalfRoot2 = 0.7071067811865475;
 
 } // namespace
 
+bool DataProcessorOrdFullSpecNew::SetDependencyInput(ProcessorProvider& module, std::vector<CString>& errors)
+{
+    return SetDependencyInput(
+        ProcessorFor<DataProcessorOrdAnalyzer>(module, order_master_cell(cell_, 0), errors),
+        ProcessorFor<DataProcessorOrdAnalyzer>(module, order_master_cell(cell_, 1), errors));
+}
+
 bool DataProcessorOrdFullSpecNew::SetDependencyInput(DataProcessorOrdAnalyzer* probe1,
                                                      DataProcessorOrdAnalyzer* probe2)
 {

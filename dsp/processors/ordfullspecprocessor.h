@@ -25,6 +25,7 @@ class DataProcessorOrdFullSpecNew : public DataProcessorDependent
     // The order analyzers of the first and the second probe (the same
     // fmax and revolutions); false unless both exist.
     bool SetDependencyInput(DataProcessorOrdAnalyzer* probe1, DataProcessorOrdAnalyzer* probe2);
+    bool SetDependencyInput(ProcessorProvider& module, std::vector<CString>& errors) override;
     unsigned GetScalarCount() const override { return 1; }
     // Of the last reading, from order −O up.
     const std::vector<double>& Amplitude() const { return amplitude_; }

@@ -45,6 +45,12 @@ void envelope_amplitudes(const std::vector<double>& powers, std::vector<double>&
     }
 }
 
+bool DataProcessorOrdSpecNew::SetDependencyInput(ProcessorProvider& module, std::vector<CString>& errors)
+{
+    return SetDependencyInput(
+        ProcessorFor<DataProcessorOrdAnalyzer>(module, order_master_cell(cell_, 0), errors));
+}
+
 bool DataProcessorOrdSpecNew::SetDependencyInput(DataProcessorOrdAnalyzer* master)
 {
     lines_ = cell_.valueCount;
@@ -147,6 +153,13 @@ void DataProcessorOrdSpecNew::ComputeFromInputs()
     });
     if (complete)
         Restart();
+}
+
+bool DataProcessorOrdTime::SetDependencyInput(ProcessorProvider& module, std::vector<CString>& errors)
+{
+    // The master delivers the channel already integrated as the cell asks.
+    return SetDependencyInput(
+        ProcessorFor<DataProcessorOrdAnalyzer>(module, order_master_cell(cell_, 0, false, true), errors));
 }
 
 bool DataProcessorOrdTime::SetDependencyInput(DataProcessorOrdAnalyzer* master)

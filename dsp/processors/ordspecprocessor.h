@@ -40,6 +40,7 @@ class DataProcessorOrdSpecNew : public DataProcessorDependent
     // Registers the windowed spectrum at the master (made for this cell's
     // channel, fmax and revolutions); false without one.
     bool SetDependencyInput(DataProcessorOrdAnalyzer* master);
+    bool SetDependencyInput(ProcessorProvider& module, std::vector<CString>& errors) override;
     unsigned GetScalarCount() const override { return 1; }
     // Of the last reading, per line (order i / N).
     const std::vector<double>& Amplitude() const { return amplitude_; }
@@ -73,6 +74,7 @@ class DataProcessorOrdTime : public DataProcessorDependent
     using DataProcessorDependent::DataProcessorDependent;
 
     bool SetDependencyInput(DataProcessorOrdAnalyzer* master);
+    bool SetDependencyInput(ProcessorProvider& module, std::vector<CString>& errors) override;
     unsigned GetScalarCount() const override { return 1; }
 
   protected:

@@ -69,4 +69,37 @@ TEST(CellSettings, DensityTimeAndFrequencyResponseKind)
     EXPECT_EQ(cell_settings_of(fresp).frespResult, 3);
 }
 
+TEST(CellSettings, OrderCellsDescribeWhatTheirOrderAnalysisNeeds)
+{
+    DataCellTypeParam orbit = record_of(DT_FILTERED_ORBIT);
+    orbit.params.filteredOrbit.channel = 2;
+    orbit.params.filteredOrbit.channel2 = 3;
+    orbit.params.filteredOrbit.orders.halfOrder = 1;
+    orbit.params.filteredOrbit.orders.count = 6;
+    orbit.params.filteredOrbit.orderResolution = 16;
+    orbit.params.filteredOrbit.fmax = 800.0f;
+    const SignalAnalysis::CellSettings o = cell_settings_of(orbit);
+    EXPECT_EQ(o.channel2, 3);
+    EXPECT_TRUE(o.halfOrder);
+    EXPECT_EQ(o.ordersCount, 6);
+    EXPECT_EQ(o.revolutions, 16);
+    EXPECT_EQ(o.fmax, 800.0);
+
+    // An amp+phase cell measures its order at the tacho's speed; with a
+    // fixed frequency it follows that speed at the first order.
+    DataCellTypeParam aps = record_of(DT_APS);
+    aps.params.aps.order = 3.0f;
+    aps.params.aps.frequency = 0.0;
+    EXPECT_EQ(cell_settings_of(aps).userSpeed, 0.0);
+    EXPECT_EQ(cell_settings_of(aps).order, 3.0);
+    aps.params.aps.frequency = 25.0;
+    EXPECT_EQ(cell_settings_of(aps).userSpeed, 25.0);
+    EXPECT_EQ(cell_settings_of(aps).order, 1.0);
+
+    // Cells that are not order cells keep the defaults.
+    const SignalAnalysis::CellSettings spectrum = cell_settings_of(record_of(DT_SPEC));
+    EXPECT_EQ(spectrum.channel2, -1);
+    EXPECT_EQ(spectrum.userSpeed, 0.0);
+}
+
 } // namespace

@@ -178,6 +178,75 @@ TEST_F(MeasEngineTest, EachModuleFollowsTheSpeedSourceOfItsSettings)
 }
 
 // The bands of an octave spectrum as they are published.
+// An amp+phase cell at a typed-in shaft speed: 1600 Hz range, blocks of
+// four revolutions; the module runs at the order cells' 32768 samples/s.
+SignalAnalysis::CellSettings aps_cell(double speed, int channel = 0, int channel2 = -1)
+{
+    SignalAnalysis::CellSettings cell;
+    cell.dataType = channel2 < 0 ? 10 : 24;
+    cell.sampleRate = kRate;
+    cell.fmax = 1600.0;
+    cell.revolutions = 4;
+    cell.userSpeed = speed;
+    cell.channel = channel;
+    cell.channel2 = channel2;
+    cell.valueCount = 4;
+    return cell;
+}
+
+TEST_F(MeasEngineTest, OrderCellsComputeFromTheOrderAnalyzerTheyShareOnTheirModule)
+{
+    folder.Use(modul, R"({"AC1": {"type": "sine", "ampl": 1, "freq": 256},
+                          "AC2": {"type": "sine", "ampl": 2, "freq": 256, "phase": 90}})");
+    RecordingOutput aps1, aps2, overall, shift;
+    ASSERT_TRUE(Add(Meas(aps_cell(256.0), aps1)));
+    ASSERT_TRUE(Add(Meas(aps_cell(256.0), aps2)));
+    ASSERT_TRUE(Add(Meas(overall_cell(), overall)));
+    ASSERT_TRUE(Add(Meas(aps_cell(256.0, 0, 1), shift)));
+    // Two amp+phase cells, the overall value, the phase shift and its two
+    // amp+phase cells, and one order analyzer per channel: the user's
+    // amp+phase cells and the phase shift's first share the first.
+    ASSERT_EQ(engine.ModulCount(), 1u);
+    EXPECT_EQ(engine.Modul(0)->ProcessorCount(), 8u);
+    ASSERT_TRUE(engine.EndInitialisation(errors));
+    ASSERT_TRUE(engine.Start(errors));
+    for (int i = 0; i < 20000 && engine.IsRunning(); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    engine.StopAll();
+    engine.LockModuls();
+    ASSERT_FALSE(aps1.readings.empty());
+    ASSERT_FALSE(aps2.readings.empty());
+    ASSERT_FALSE(overall.readings.empty());
+    ASSERT_FALSE(shift.readings.empty());
+    // The first order of a pure sine holds its whole RMS value.
+    const std::vector<double>& a = aps1.readings.back().values;
+    ASSERT_GE(a.size(), 2u);
+    EXPECT_NEAR(a[0] / overall.readings.back().value, 1.0, 0.02);
+    EXPECT_NEAR(aps2.readings.back().values[0], a[0], 1e-12);
+    // Gain 2 and a quarter turn between the channels.
+    const std::vector<double>& s = shift.readings.back().values;
+    ASSERT_GE(s.size(), 3u);
+    EXPECT_NEAR(s[0], 2.0, 0.02);
+    EXPECT_NEAR(std::fabs(s[1]), 90.0, 1.0);
+    engine.UnlockModuls();
+    engine.Close();
+}
+
+TEST_F(MeasEngineTest, ADependentCellWithoutItsInputsIsRefused)
+{
+    // A phase shift without its second channel has no second amp+phase
+    // cell to compute from.
+    SignalAnalysis::CellSettings cell = aps_cell(256.0, 0, 1);
+    cell.channel2 = -1;
+    RecordingOutput shift;
+    int32_t code = -1;
+    EXPECT_FALSE(engine.AddMeas(Meas(cell, shift), code, errors, warnings));
+    EXPECT_EQ(code, kBufferErrorUnknown);
+    ASSERT_FALSE(errors.empty());
+    EXPECT_STREQ(static_cast<const wchar_t*>(errors.back()), L"incorrect channels");
+    EXPECT_EQ(engine.ModulCount(), 0u);
+}
+
 struct BandOutput : RecordingOutput {
     void SetBands(const double* b, int n, double, double, double) override { bands.assign(b, b + n); }
     std::vector<double> bands;
