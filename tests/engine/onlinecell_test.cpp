@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
+#include <filesystem>
 
 #include "core/buffer/bufferoutput.h"
 #include "core/buffer/databuffer.h"
@@ -169,5 +171,45 @@ TEST(OnlineCell, TheRegulatorExistsOnlyWithAQueueAndOnlineSaving)
         EXPECT_EQ(cell.Flags() & 1u, 1u);
         EXPECT_FALSE(cell.IsAllReadings());
         EXPECT_EQ(cell.GetButton(), 0u);
+    }
+}
+
+TEST(OnlineCell, LogsFollowTheSettingsOfTheCellNumberOrElseOfTheId)
+{
+    MainLogCapture log;
+    kr7test::TempDir dir;
+    OnlineQueueCfg config;
+    OnlineQueueCfg::Group group;
+    group.ids = {40};
+    group.settings.log = 2;
+    config.groups.push_back(group);
+    auto buffer = time_buffer(8);
+    struct Case {
+        int32_t cellNumber;
+        bool logs;
+    };
+    for (const Case& c : {Case{40, true}, Case{0, false}, Case{41, false}}) {
+        const std::filesystem::path logs = dir / ("logs" + std::to_string(c.cellNumber));
+        OnlineCellItem item = OnlineCellItem::FromBuffer(*buffer);
+        item.cellNumber = c.cellNumber;
+        {
+            OnlineCell cell(buffer.get(), nullptr, "pump", item, nullptr, config, dir.path().wstring(),
+                            logs.wstring());
+            EXPECT_EQ(cell.GetDetailLog(), nullptr); // level 2 is not above 3
+        }
+        char stem[64];
+        std::snprintf(stem, sizeof stem, "pump_id=00008_cellid=%05d", c.cellNumber);
+        EXPECT_EQ(std::filesystem::exists(logs), c.logs) << c.cellNumber;
+        if (c.logs) {
+            // The detail log holds the cell's heading and identifier.
+            std::string text;
+            for (const auto& entry : std::filesystem::directory_iterator(logs)) {
+                const std::string name = entry.path().filename().string();
+                if (name.rfind(stem, 0) == 0 && name.find("summary") == std::string::npos)
+                    text += kr7test::read_bytes(entry.path());
+            }
+            EXPECT_NE(text.find("*****"), std::string::npos) << stem;
+            EXPECT_NE(text.find(item.idText), std::string::npos) << stem;
+        }
     }
 }
