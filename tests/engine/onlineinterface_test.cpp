@@ -416,6 +416,14 @@ TEST(OnlineEngine, ARunningMeasurementIsServedToTheMonitoringSystem)
     client.Close();
     engine.Close();
     EXPECT_EQ(engine.Online(), nullptr);
+    // The buffer outlives the measurement: a later reading no longer
+    // reaches the deleted cell.
+    const uint32_t commits = spectrum->commitCount;
+    BufferOutput later(*spectrum);
+    later.Lock();
+    later.StoreReading(SignalAnalysis::ReadingHeader(), true, false);
+    later.Unlock();
+    EXPECT_EQ(spectrum->commitCount, commits + 1);
 }
 
 TEST(OnlineInterfaceServers, TheConfigurationGivesTheServersTheirAddressesAndLimits)
