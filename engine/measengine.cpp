@@ -3,10 +3,12 @@
 #include <algorithm>
 #include <system_error>
 
+#include "core/base/textconv.h"
 #include "core/buffer/buffererrornames.h"
 #include "core/buffer/bufferoutput.h"
 #include "core/buffer/databuffer.h"
 #include "core/buffer/databuffer_kinds.h"
+#include "core/fs/apppaths.h"
 #include "core/log/logger.h"
 #include "device/instrument/instrument.h"
 #include "device/instrument/instrumentglobals.h"
@@ -18,6 +20,7 @@
 #include "engine/meascountdown.h"
 #include "engine/sources/signalsource.h"
 #include "engine/speedsourcecreator.h"
+#include "online/onlinecfg.h"
 #include "text/langtexts.h"
 
 using SignalAnalysis::DataProcessor;
@@ -344,6 +347,7 @@ bool MeasEngine::EndInitialisation(std::vector<CString>& errors)
                           index);
         device.SetSpeedSource(std::move(source));
     }
+    CreateOnline();
     bool ok = true;
     for (Device& d : devices_)
         if (!d.device->EndInitialisation(errors)) {
@@ -353,7 +357,68 @@ bool MeasEngine::EndInitialisation(std::vector<CString>& errors)
     countDown.Init();
     positionIndex_ = 0;
     std::sort(positions_.begin(), positions_.end());
+    if (onlineInterface_) {
+        MainLog.LogFormat(0, L"MeasEngine: creating OnlineServer");
+        // Runs on a server thread. No engine lock: Close holds it while it
+        // deletes the interface and joins that thread; the speed sources
+        // stay until the interface is gone.
+        onlineInterface_->SetSpeedSources([this](uint32_t id, double hz) {
+            std::shared_ptr<SignalAnalysis::ValueSpeedSource> source =
+                speedSources_ ? speedSources_->ServerSource(static_cast<int32_t>(id)) : nullptr;
+            if (!source)
+                return false;
+            source->SetValue(hz);
+            return true;
+        });
+        onlineInterface_->CreateServers();
+    }
     return ok;
+}
+
+void MeasEngine::CreateOnline()
+{
+    CloseOnline();
+    OnlineQueueCfg& config = TheOnlineQueueCfg();
+    config.Load(online_.configPath.empty() ? k7700::GetOnlineCfgPath() : online_.configPath);
+    if (!config.UseOnline())
+        return;
+    MainLog.LogFormat(0, L"MeasEngine: registering OnlineInterface");
+    OnlineInterfaceSettings settings = online_.interface;
+    settings.server = ServerSettingsOf(config);
+    if (settings.dataDirectory.empty())
+        settings.dataDirectory = k7700::app_paths().data_dir;
+    if (settings.logDirectory.empty())
+        settings.logDirectory = k7700::GetOnlineCellLogDir();
+    onlineInterface_ =
+        std::make_unique<OnlineInterface>(online_.projectName, online_.dataLogger, config, settings);
+    for (const std::unique_ptr<k7700::BufferOutput>& output : outputs_) {
+        k7700::DataBuffer& buffer = output->Buffer();
+        OnlineCellItem item;
+        if (!online_.item || !online_.item(buffer.GetItem().id, item))
+            item = OnlineCellItem::FromBuffer(buffer);
+        const std::string name = k7700::to_utf8(buffer.GetItem().name);
+        OnlineCell* cell = onlineInterface_->CreateCell(&buffer, nullptr, name, item);
+        if (cell == nullptr)
+            continue;
+        auto slot = std::make_shared<CellSlot>();
+        slot->cell = cell;
+        // Called under the buffer's lock when a reading is committed.
+        buffer.AddRecordListener([slot](const k7700::DataBuffer*) {
+            if (slot->cell != nullptr)
+                slot->cell->CheckSave();
+        });
+        cellSlots_.emplace_back(&buffer, std::move(slot));
+    }
+}
+
+void MeasEngine::CloseOnline()
+{
+    for (auto& [buffer, slot] : cellSlots_) {
+        std::lock_guard guard(buffer->GetLock());
+        slot->cell = nullptr;
+    }
+    cellSlots_.clear();
+    onlineInterface_.reset();
 }
 
 std::vector<std::shared_ptr<InstrumentStatus>> MeasEngine::GetModuls()
@@ -521,6 +586,7 @@ void MeasEngine::Close()
         std::lock_guard guard(devicesLock_);
         for (Device& d : devices_)
             d.device->StopAll();
+        CloseOnline();
         devices_.clear();
         if (speedSources_)
             speedSources_->Clear();

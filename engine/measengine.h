@@ -15,12 +15,14 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <thread>
 #include <vector>
 
 #include "dsp/processors/dataprocessor.h"
+#include "engine/onlineinterface.h"
 #include "platform/sys/cstring.h"
 
 class HwModul;
@@ -71,6 +73,21 @@ inline constexpr int32_t kBufferErrorOk = 0;
 inline constexpr int32_t kBufferErrorUnknownDataType = 1;
 inline constexpr int32_t kBufferErrorChannelsSettings = 3;
 inline constexpr int32_t kBufferErrorUnknown = 13;
+
+// How the engine puts a measurement on line when the online configuration
+// asks for it.
+struct MeasEngineOnline {
+    std::wstring projectName;
+    bool dataLogger = false;
+    // "online.cfg"; empty for the one of the program's data directory.
+    std::wstring configPath;
+    // Ports and folders; empty folders are the program's. The server
+    // settings come from the online configuration (ServerSettingsOf).
+    OnlineInterfaceSettings interface;
+    // The online settings of the project's item of a buffer's id; false
+    // when the project has none (the buffer's own item then serves).
+    std::function<bool(int32_t id, OnlineCellItem& item)> item;
+};
 
 class MeasEngine
 {
@@ -136,6 +153,12 @@ class MeasEngine
     // source follows; null when the channel has none.
     SignalAnalysis::DataProcessorSpec* GetDataProcessorForSpectrumSpeedSource(int32_t acChannel);
 
+    // The online settings EndInitialisation uses.
+    void SetOnline(const MeasEngineOnline& online) { online_ = online; }
+    // The online interface EndInitialisation made (null when the online
+    // configuration does not use it); it lives until Close.
+    OnlineInterface* Online() { return onlineInterface_.get(); }
+
     size_t ModulCount() const { return devices_.size(); }
     HwModul* Modul(size_t index) { return devices_[index].device.get(); }
     const std::vector<int32_t>& Positions() const { return positions_; }
@@ -160,8 +183,21 @@ class MeasEngine
     void SwitchPosition();
     void WaitPositionDevices();
     void JoinWorker();
+    // Loads the online configuration and, when it says so, makes the online
+    // interface with one cell per measured buffer.
+    void CreateOnline();
+    void CloseOnline();
 
     std::vector<Device> devices_;
+    MeasEngineOnline online_;
+    // A buffer's record listener reaches its cell through a slot that
+    // CloseOnline empties under the buffer's lock: the listener stays with
+    // the buffer, the cell goes with the interface.
+    struct CellSlot {
+        OnlineCell* cell = nullptr;
+    };
+    std::vector<std::pair<k7700::DataBuffer*, std::shared_ptr<CellSlot>>> cellSlots_;
+    std::unique_ptr<OnlineInterface> onlineInterface_;
     // Made on first use; emptied by Close after the devices (and the
     // processors its spectrum sources listen to) are gone.
     std::unique_ptr<SpeedSourceCreator> speedSources_;

@@ -113,6 +113,11 @@ void OnlineQueueCfg::Load(const std::wstring& path)
     ReadValue(file, queue, L"file packets", filePackets);
     ReadValue(file, queue, L"reporting interval [sec]", reportingInterval);
     ReadSettings(file, L"Regulator", regulator);
+    const std::wstring server = L"Server";
+    ReadValue(file, server, L"listen address", listenAddress);
+    ReadValue(file, server, L"monitoring address", monitoringAddress);
+    ReadValue(file, server, L"max clients", maxClients);
+    ReadValue(file, server, L"idle timeout [sec]", idleTimeoutSec);
 }
 
 void OnlineQueueCfg::loadIds(const std::wstring& path)

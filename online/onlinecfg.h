@@ -99,6 +99,14 @@ class OnlineQueueCfg
     uint32_t memoryPackets = 10;        // "memory packets"
     uint32_t filePackets = 200;         // "file packets"
     uint32_t reportingInterval = 86400; // "reporting interval [sec]"
+
+    // Section [Server]: where the TCP servers listen and whom they serve.
+    std::wstring listenAddress = L"0.0.0.0"; // "listen address"
+    // "monitoring address": the one address (or range "a.b.c.d/n") served
+    // besides the loopback range; empty for none.
+    std::wstring monitoringAddress;
+    uint32_t maxClients = 4;       // "max clients", per port
+    uint32_t idleTimeoutSec = 300; // "idle timeout [sec]"
 };
 
 // The program's one online configuration.

@@ -152,3 +152,19 @@ TEST_F(OnlineCfgTest, AMissingRegulatorsFileIsLoggedAndLeavesNoGroup)
 }
 
 } // namespace
+
+TEST_F(OnlineCfgTest, ServerSectionNamesTheListeningAddressAndWhomToServe)
+{
+    cfg_.Load(Write("online.cfg", "[Server]\nlisten address=127.0.0.1\nmonitoring address=10.1.2.3\n"
+                                  "max clients=2\nidle timeout [sec]=45\n"));
+    EXPECT_EQ(cfg_.listenAddress, L"127.0.0.1");
+    EXPECT_EQ(cfg_.monitoringAddress, L"10.1.2.3");
+    EXPECT_EQ(cfg_.maxClients, 2u);
+    EXPECT_EQ(cfg_.idleTimeoutSec, 45u);
+    // Without the section: every address of the machine, loopback clients only.
+    cfg_.Load(Write("online.cfg", "[Queue]\n"));
+    EXPECT_EQ(cfg_.listenAddress, L"0.0.0.0");
+    EXPECT_TRUE(cfg_.monitoringAddress.empty());
+    EXPECT_EQ(cfg_.maxClients, 4u);
+    EXPECT_EQ(cfg_.idleTimeoutSec, 300u);
+}

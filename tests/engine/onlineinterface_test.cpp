@@ -1,0 +1,444 @@
+#include "engine/onlineinterface.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstring>
+#include <fstream>
+#include <thread>
+
+#include "core/buffer/bufferoutput.h"
+#include "core/buffer/databuffer.h"
+#include "core/buffer/databuffer_kinds.h"
+#include "core/io/stream.h"
+#include "device/instrument/instrument.h"
+#include "device/instrument/instrumentsettings.h"
+#include "device/instrument/modulsettings.h"
+#include "engine/measengine.h"
+#include "online/onlinecfg.h"
+#include "online/onlinepacket.h"
+#include "online/onlinequeue.h"
+#include "tests/engine/engine_testutil.h"
+#include "tests/support/fixtures.h"
+#include "tests/support/mainlog_capture.h"
+#include "tests/support/onlineclient.h"
+
+using namespace k7700;
+using kr7test::OnlineAnswer;
+using kr7test::OnlineClient;
+
+namespace
+{
+
+using Bytes = std::vector<uint8_t>;
+
+uint32_t u32_at(const Bytes& b, size_t offset)
+{
+    uint32_t v = 0;
+    std::memcpy(&v, b.data() + offset, 4);
+    return v;
+}
+
+std::unique_ptr<DataBuffer> overall_buffer(int32_t id, const wchar_t* name)
+{
+    MeasItem item;
+    item.id = id;
+    item.name = name;
+    item.typeParam.SetType(DT_WIDEBAND, 0, true);
+    return std::unique_ptr<DataBuffer>(DataBuffer::Create(&item, nullptr));
+}
+
+// One saved-reading record read from a queue packet.
+struct SavedRecord {
+    std::string identifier;
+    uint32_t headerLength = 0;
+    DataRecordHeader header;
+    Bytes data;
+};
+
+// The records of a packet, back to back; fails the test on a cut record.
+std::vector<SavedRecord> records_of(const Bytes& packet)
+{
+    std::vector<SavedRecord> out;
+    size_t at = 0;
+    while (at < packet.size()) {
+        EXPECT_LE(at + 4, packet.size());
+        const uint32_t length = u32_at(packet, at);
+        EXPECT_LE(at + 4 + length, packet.size());
+        if (at + 4 + length > packet.size() || length < 267)
+            break;
+        SavedRecord r;
+        r.identifier.assign(reinterpret_cast<const char*>(packet.data() + at + 4));
+        r.headerLength = u32_at(packet, at + 132);
+        Bytes header(packet.begin() + at + 136, packet.begin() + at + 267);
+        StreamMem stream;
+        stream.Attach(header.data(), 131);
+        r.header.Read(stream);
+        const uint32_t dataLength = u32_at(packet, at + 267);
+        EXPECT_EQ(dataLength + 267, length);
+        r.data.assign(packet.begin() + at + 271, packet.begin() + at + 271 + dataLength);
+        out.push_back(std::move(r));
+        at += 4 + length;
+    }
+    return out;
+}
+
+// Cells of overall-value buffers behind an online interface on loopback
+// ports; each Commit is one reading a second after the previous one.
+class OnlineInterfaceTest : public ::testing::Test
+{
+  protected:
+    void Build(bool useQueue)
+    {
+        config_.useQueue = useQueue ? 2 : 1;
+        OnlineInterfaceSettings settings;
+        settings.firstPort = "0";
+        settings.secondPort = "0";
+        settings.server.listenAddress = "127.0.0.1";
+        settings.dataDirectory = dir_.path().wstring();
+        online_ = std::make_unique<OnlineInterface>(L"proj", false, config_, settings);
+        for (int32_t id : {5, 6}) {
+            buffers_.push_back(overall_buffer(id, id == 5 ? L"five" : L"six"));
+            outputs_.push_back(std::make_unique<BufferOutput>(*buffers_.back(), [this] { return Now(); }));
+            OnlineCellItem item = OnlineCellItem::FromBuffer(*buffers_.back());
+            item.ctrlButton = 1;
+            OnlineCell* cell = online_->CreateCell(buffers_.back().get(), nullptr, "cell", item);
+            ASSERT_NE(cell, nullptr);
+            buffers_.back()->AddRecordListener([cell](const DataBuffer*) { cell->CheckSave(); });
+        }
+        online_->CreateServers();
+        ASSERT_TRUE(online_->ServersUp());
+    }
+
+    sys::FILETIME Now() const { return sys::u64_to_filetime(133000000000000000ull + seconds_ * 10000000ull); }
+
+    void Commit(size_t index, double value, uint32_t status = 0)
+    {
+        ++seconds_;
+        BufferOutput& output = *outputs_[index];
+        output.Lock();
+        output.SetValue(value, value);
+        SignalAnalysis::ReadingHeader header;
+        header.status = status;
+        header.averagesDone = 1;
+        header.valueCount = 1;
+        output.StoreReading(header, true, false);
+        output.Unlock();
+    }
+
+    char SaveCode(uint32_t id) { return online_->Cell(id)->Regulator()->SaveCode(); }
+
+    MainLogCapture log_;
+    kr7test::TempDir dir_;
+    OnlineQueueCfg config_;
+    uint64_t seconds_ = 0;
+    std::vector<std::unique_ptr<DataBuffer>> buffers_;
+    std::vector<std::unique_ptr<BufferOutput>> outputs_;
+    std::unique_ptr<OnlineInterface> online_;
+};
+
+} // namespace
+
+TEST_F(OnlineInterfaceTest, ListedReadingCommandsReachOnlyTheKnownListedCells)
+{
+    Build(true);
+    Commit(0, 1.0);
+    Commit(1, 1.0);
+    ASSERT_EQ(SaveCode(5), 'S');
+    ASSERT_EQ(SaveCode(6), 'S');
+    OnlineClient client(online_->Port(0));
+    OnlineAnswer a;
+    struct Case {
+        uint8_t command;
+        std::vector<uint32_t> ids;
+        char code5, code6;
+    };
+    const Case cases[] = {
+        {online::CMD_ONE_READING, {5, 99}, 'R', 'X'},     // 99 is skipped
+        {online::CMD_ONE_READING, {}, 'R', 'R'},          // empty list: every cell
+        {online::CMD_ONE_READING_BUTTON, {6}, 'X', 'R'},  // cells with a button mask
+        {online::CMD_ONE_READING_BUTTON, {99}, 'X', 'X'}, // unknown only
+        {online::CMD_BUTTON, {5}, 'R', 'X'},              // mask 1 meets the cell's mask
+    };
+    for (const Case& c : cases) {
+        const uint32_t p1 = c.command == online::CMD_BUTTON ? 1 : 0;
+        ASSERT_TRUE(client.Request(a, c.command, p1, static_cast<uint32_t>(c.ids.size()), 0, c.ids));
+        EXPECT_EQ(a.Status(), online::STATUS_OK);
+        Commit(0, 1.0);
+        Commit(1, 1.0);
+        EXPECT_EQ(SaveCode(5), c.code5) << int(c.command);
+        EXPECT_EQ(SaveCode(6), c.code6) << int(c.command);
+    }
+}
+
+TEST_F(OnlineInterfaceTest, AllReadingsModeIsSwitchedAndReportedOverTheProtocol)
+{
+    Build(true);
+    Commit(0, 1.0);
+    OnlineClient client(online_->Port(1));
+    OnlineAnswer a;
+    ASSERT_TRUE(client.Request(a, online::CMD_ALL_READINGS_GET));
+    EXPECT_EQ(a.Value(), 0u);
+    ASSERT_TRUE(client.Request(a, online::CMD_ALL_READINGS, 1, 1, 0, {5}));
+    ASSERT_TRUE(client.Request(a, online::CMD_ALL_READINGS_GET));
+    EXPECT_EQ(a.Value(), 1u);
+    Commit(0, 1.0); // the switch asks for one reading first
+    Commit(0, 1.0);
+    EXPECT_EQ(SaveCode(5), 'A');
+    ASSERT_TRUE(client.Request(a, online::CMD_ALL_READINGS, 0, 0));
+    ASSERT_TRUE(client.Request(a, online::CMD_ALL_READINGS_GET));
+    EXPECT_EQ(a.Value(), 0u);
+    Commit(0, 1.0);
+    EXPECT_EQ(SaveCode(5), 'X');
+    // No cell has a command listener: no button is active.
+    ASSERT_TRUE(client.Request(a, online::CMD_BUTTON_GET));
+    EXPECT_EQ(a.Value(), 0u);
+}
+
+TEST_F(OnlineInterfaceTest, ActualRecordCarriesTheCellsNewestReading)
+{
+    Build(true);
+    OnlineClient client(online_->Port(0));
+    OnlineAnswer a;
+    // Before any reading: the record exists, without data and with 0x2000.
+    ASSERT_TRUE(client.Request(a, online::CMD_ACTUAL, 6));
+    ASSERT_GE(a.data.size(), 259u);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(a.data.data())).substr(0, 4), "006_");
+    EXPECT_EQ(u32_at(a.data, 128 + 57), 0u);
+    EXPECT_EQ(u32_at(a.data, 128 + 61), 0x2000u);
+    const size_t empty = a.data.size();
+
+    Commit(1, 2.5);
+    ASSERT_TRUE(client.Request(a, online::CMD_ACTUAL, 6));
+    ASSERT_EQ(a.data.size(), empty + 8); // one double
+    EXPECT_EQ(u32_at(a.data, 128), 6u);  // cell id
+    EXPECT_EQ(u32_at(a.data, 128 + 57), 8u);
+    double value = 0.0;
+    std::memcpy(&value, a.data.data() + empty, 8);
+    EXPECT_DOUBLE_EQ(value, 2.5);
+    EXPECT_EQ(a.Crc(), online::Crc32(a.data.data(), a.data.size()));
+
+    ASSERT_TRUE(client.Request(a, online::CMD_ACTUAL, 77));
+    EXPECT_EQ(a.Value(), 0u);
+}
+
+TEST_F(OnlineInterfaceTest, ReadingsWithStatusBitsKeepOrLoseTheirDataByKind)
+{
+    Build(true);
+    OnlineClient client(online_->Port(0));
+    OnlineAnswer a;
+    // An overall value is a static type: it keeps its value whatever the status.
+    Commit(0, 3.0, 0x80000);
+    ASSERT_TRUE(client.Request(a, online::CMD_ACTUAL, 5));
+    ASSERT_GE(a.data.size(), 259u);
+    EXPECT_EQ(u32_at(a.data, 128 + 57), 8u);
+    EXPECT_EQ(u32_at(a.data, 128 + 61), 0x80000u);
+}
+
+TEST_F(OnlineInterfaceTest, SavedReadingsReachTheClientThroughTheQueueAndAreAcknowledged)
+{
+    Build(true);
+    Commit(0, 1.0);                 // S
+    Commit(1, 4.0);                 // S
+    online_->Cell(5)->OneReading(); // R
+    Commit(0, 1.5);
+    OnlineClient client(online_->Port(0));
+    OnlineAnswer a;
+    std::vector<SavedRecord> got;
+    for (int tries = 0; tries < 10 && got.size() < 3; ++tries) {
+        ASSERT_TRUE(client.Request(a, online::CMD_SEND));
+        if (a.Value() == 0)
+            break;
+        for (SavedRecord& r : records_of(a.data))
+            got.push_back(std::move(r));
+        ASSERT_TRUE(client.Request(a, online::CMD_ACK));
+    }
+    ASSERT_EQ(got.size(), 3u);
+    EXPECT_EQ(got[0].identifier.substr(0, 4), "005_");
+    EXPECT_EQ(got[1].identifier.substr(0, 4), "006_");
+    EXPECT_EQ(got[2].header.cellId, 5u);
+    for (const SavedRecord& r : got) {
+        EXPECT_EQ(r.headerLength, 131u);
+        EXPECT_EQ(r.header.payloadSize, r.data.size());
+        ASSERT_EQ(r.data.size(), 4u); // one value as binary32
+    }
+    float value = 0.0f;
+    std::memcpy(&value, got[2].data.data(), 4);
+    EXPECT_FLOAT_EQ(value, 1.5f);
+    ASSERT_TRUE(client.Request(a, online::CMD_SIZE));
+    EXPECT_EQ(a.Value(), 0u);
+}
+
+TEST_F(OnlineInterfaceTest, WithoutTheQueueNothingIsQueuedAndTheOtherAnswersStay)
+{
+    Build(false);
+    EXPECT_EQ(online_->Queue(), nullptr);
+    EXPECT_EQ(online_->Cell(5)->Regulator(), nullptr);
+    Commit(0, 1.0);
+    OnlineClient client(online_->Port(0));
+    OnlineAnswer a;
+    ASSERT_TRUE(client.Request(a, online::CMD_SEND));
+    EXPECT_EQ(a.Value(), 0u);
+    ASSERT_TRUE(client.Request(a, online::CMD_SIZE));
+    EXPECT_EQ(a.Value(), 0u);
+    ASSERT_TRUE(client.Request(a, online::CMD_SORVU_TEXT, 3));
+    EXPECT_EQ(a.Value(), 0u);
+    EXPECT_EQ(a.Crc(), 0u);
+    ASSERT_TRUE(client.Request(a, online::CMD_ACTUAL, 5));
+    EXPECT_EQ(u32_at(a.data, 128 + 57), 8u);
+}
+
+TEST_F(OnlineInterfaceTest, SpeedGoesToTheSourceOfItsIdAndUnknownIdsChangeNothing)
+{
+    Build(true);
+    std::vector<std::pair<uint32_t, double>> handed;
+    online_->SetSpeedSources([&handed](uint32_t id, double hz) {
+        if (id != 7)
+            return false;
+        handed.emplace_back(id, hz);
+        return true;
+    });
+    OnlineClient client(online_->Port(0));
+    OnlineAnswer a;
+    auto speed = [&](uint32_t id, float hz) {
+        online::Header request = online::MakeRequest(online::CMD_SPEED, id, 0, 0);
+        online::PutFloat(request, online::kOffP2, hz);
+        online::SetCheckByte(request);
+        ASSERT_TRUE(client.SendRaw(request.data(), request.size()));
+        ASSERT_TRUE(client.ReadAnswer(a));
+    };
+    speed(7, 25.0f);
+    EXPECT_EQ(a.Status(), online::STATUS_OK);
+    speed(8, 30.0f);
+    EXPECT_EQ(a.Status(), online::STATUS_OK);
+    ASSERT_EQ(handed.size(), 1u);
+    EXPECT_EQ(handed[0].first, 7u);
+    EXPECT_DOUBLE_EQ(handed[0].second, 25.0);
+}
+
+TEST(OnlineInterfaceServers, APortInUseIsRetriedUntilItIsFree)
+{
+    MainLogCapture log;
+    kr7test::TempDir dir;
+    OnlineQueueCfg config;
+    // Take a port, then ask the interface for it.
+    asio::io_context io;
+    auto blocker = std::make_unique<asio::ip::tcp::acceptor>(
+        io, asio::ip::tcp::endpoint(asio::ip::make_address("127.0.0.1"), 0));
+    const uint16_t taken = blocker->local_endpoint().port();
+    OnlineInterfaceSettings settings;
+    settings.firstPort = std::to_string(taken);
+    settings.secondPort = "0";
+    settings.server.listenAddress = "127.0.0.1";
+    settings.dataDirectory = dir.path().wstring();
+    settings.retryMs = 20;
+    OnlineInterface online(L"p", false, config, settings);
+    online.CreateServers(); // returns at once
+    EXPECT_FALSE(online.ServersUp());
+    blocker.reset();
+    for (int i = 0; i < 500 && !online.ServersUp(); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    ASSERT_TRUE(online.ServersUp());
+    EXPECT_EQ(online.Port(0), taken);
+}
+
+// A generator measurement put on line by the engine: the monitoring system
+// reads the cells' newest spectrum and collects the readings the regulator
+// saved.
+TEST(OnlineEngine, ARunningMeasurementIsServedToTheMonitoringSystem)
+{
+    using namespace enginetest;
+    MainLogCapture log;
+    GeneratorFolder folder;
+    kr7test::TempDir data;
+    {
+        std::ofstream cfg(data.path() / "online.cfg");
+        cfg << "[Queue]\nuse queue=2\n[Server]\nlisten address=127.0.0.1\n";
+    }
+    MultiplexerSettings mpx;
+    InstrumentInputSettings input;
+    struct NoFacts : MachineFacts {
+        bool ProcessorName(std::wstring&) const override { return false; }
+        bool ComputerModel(std::wstring&, std::wstring&) const override { return false; }
+    };
+    Instrument instrument{NoFacts(), &mpx, &input};
+    instrument.InitCnt(1, 1);
+    folder.Use(*instrument.GetModul(0), R"({"AC1": {"type": "sine", "ampl": 100, "freq": 640}})");
+
+    MeasItem item;
+    item.id = 21;
+    item.name = L"spectrum";
+    item.typeParam.SetType(DT_SPEC, 0, true);
+    uint8_t channel = 0;
+    item.typeParam.SetChannel(&channel);
+    const float fmax = 25600.0f;
+    item.typeParam.SetFmax(&fmax);
+    const uint32_t lines = 400;
+    item.typeParam.SetLines(&lines);
+    std::unique_ptr<DataBuffer> spectrum(DataBuffer::Create(&item, nullptr));
+    ASSERT_TRUE(spectrum);
+
+    MeasEngine engine;
+    engine.SetInstrument(&instrument);
+    MeasEngineOnline online;
+    online.projectName = L"demo";
+    online.configPath = (data.path() / "online.cfg").wstring();
+    online.interface.firstPort = "0";
+    online.interface.secondPort = "0";
+    online.interface.dataDirectory = data.path().wstring();
+    engine.SetOnline(online);
+    std::vector<CString> errors, warnings;
+    int32_t code = -1;
+    ASSERT_TRUE(engine.AddMeas(spectrum.get(), {spectrum.get()}, code, errors, warnings));
+    ASSERT_TRUE(engine.EndInitialisation(errors));
+    ASSERT_NE(engine.Online(), nullptr);
+    ASSERT_TRUE(engine.Online()->ServersUp());
+    ASSERT_TRUE(engine.Start(errors));
+    while (engine.IsRunning())
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+
+    OnlineClient client(engine.Online()->Port(0));
+    OnlineAnswer a;
+    ASSERT_TRUE(client.Request(a, online::CMD_ACTUAL, 21));
+    ASSERT_GT(a.data.size(), 259u);
+    EXPECT_EQ(u32_at(a.data, 128), 21u);
+    const uint32_t valueCount = u32_at(a.data, 128 + 53);
+    EXPECT_GT(valueCount, 20u);
+    EXPECT_EQ(u32_at(a.data, 128 + 57), 8 * valueCount); // the older spectrum layout
+    ASSERT_TRUE(client.Request(a, online::CMD_SEND));
+    ASSERT_GT(a.Value(), 0u);
+    const std::vector<SavedRecord> saved = records_of(a.data);
+    ASSERT_FALSE(saved.empty());
+    EXPECT_EQ(saved[0].identifier.substr(0, 4), "021_");
+    EXPECT_EQ(saved[0].header.cellId, 21u);
+    EXPECT_EQ(saved[0].data.size(), saved[0].header.payloadSize);
+    EXPECT_GE(saved[0].data.size(), 4u * saved[0].header.valueCount);
+    client.Close();
+    engine.Close();
+    EXPECT_EQ(engine.Online(), nullptr);
+    // The buffer outlives the measurement: a later reading no longer
+    // reaches the deleted cell.
+    const uint32_t commits = spectrum->commitCount;
+    BufferOutput later(*spectrum);
+    later.Lock();
+    later.StoreReading(SignalAnalysis::ReadingHeader(), true, false);
+    later.Unlock();
+    EXPECT_EQ(spectrum->commitCount, commits + 1);
+}
+
+TEST(OnlineInterfaceServers, TheConfigurationGivesTheServersTheirAddressesAndLimits)
+{
+    OnlineQueueCfg config;
+    config.listenAddress = L"127.0.0.1";
+    config.monitoringAddress = L"10.1.2.3";
+    config.maxClients = 3;
+    config.idleTimeoutSec = 20;
+    const OnlineServerSettings s = ServerSettingsOf(config);
+    EXPECT_EQ(s.listenAddress, "127.0.0.1");
+    const AddressAllowList allow(s.allowList);
+    EXPECT_TRUE(allow.Allows("127.0.0.1"));
+    EXPECT_TRUE(allow.Allows("10.1.2.3"));
+    EXPECT_FALSE(allow.Allows("10.1.2.4"));
+    EXPECT_EQ(s.maxClients, 3u);
+    EXPECT_EQ(s.idleTimeoutMs, 20000u);
+}
