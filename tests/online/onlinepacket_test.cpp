@@ -128,8 +128,9 @@ TEST(OnlinePacket, IdListsAreBoundedAndReadLittleEndian)
     for (const Case& c : cases) {
         std::size_t bytes = 99;
         EXPECT_EQ(IdListBytes(MakeRequest(c.command, 0, c.count), 16, bytes), c.accepted) << c.count;
-        if (c.accepted)
+        if (c.accepted) {
             EXPECT_EQ(bytes, c.bytes);
+        }
     }
     const uint8_t raw[] = {1, 0, 0, 0, 0x78, 0x56, 0x34, 0x12};
     EXPECT_EQ(ReadIds(raw, sizeof raw), (std::vector<uint32_t>{1, 0x12345678}));
