@@ -287,3 +287,49 @@ TEST(LongTermAverager, CleanupDeletesOnlyExpiredBackupsItMade)
     cleanAt(t + 29 * kDay);
     EXPECT_FALSE(std::filesystem::exists(folder));
 }
+
+TEST(LongTermAverager, SyntheticHistoryAndCompletionLog)
+{
+    kr7test::TempDir dir;
+    LongTermSettings& settings = GlobalLongTermSettings();
+    settings.createTrend = true;
+    settings.report = 1;
+    const std::wstring path = (dir / "p_id3_ch1_bearing.bck").wstring();
+    {
+        Averager a(path); // no backup yet: the history is made at the first sample
+        a.averager.AddSample(sample(at(10, 17), 10.0));
+        // 28 days of samples every 360 s rising to the first value: the last
+        // completed hour holds ten of them, just below it.
+        EXPECT_EQ(ticks(a.record.avg1.begin), at(9, 0));
+        EXPECT_EQ(uint32_t(a.record.avg1.cnt), 10u);
+        EXPECT_GT(double(a.record.avg1.avg), 9.9);
+        EXPECT_LT(double(a.record.avg1.avg), 10.0);
+        for (const SorvuAverage* average : {&a.record.avg1, &a.record.avg2, &a.record.avg3, &a.record.avg4})
+            EXPECT_GT(uint32_t(average->num_samples), 0u);
+        EXPECT_LT(double(a.record.avg4.minimum), 7.5);
+        EXPECT_EQ(double(a.record.live.live), 10.0);
+
+        // An hour with a single value (the hour 11) is marked in the log.
+        a.averager.AddSample(sample(at(11, 0), 4.0));
+        a.averager.AddSample(sample(at(12, 0), 4.0));
+        EXPECT_EQ(uint32_t(a.record.avg1.cnt), 1u);
+    }
+    std::string log;
+    for (const auto& entry : std::filesystem::directory_iterator(dir.path())) {
+        if (entry.path().extension() == ".log")
+            log += kr7test::read_bytes(entry.path());
+    }
+    // Two completion blocks; only the second (the hour 11) is marked.
+    const size_t mark = log.find("!!!");
+    ASSERT_NE(mark, std::string::npos) << log;
+    EXPECT_EQ(log.find("!!!", mark + 1), std::string::npos) << log;
+    EXPECT_LT(log.find("used: 1"), mark) << log;
+    EXPECT_NE(log.find("used: 1", mark), std::string::npos) << log;
+
+    // A restore from an existing backup ends the synthetic histories.
+    {
+        Averager again(path);
+        EXPECT_FALSE(settings.createTrend);
+    }
+    settings.report = 0;
+}
