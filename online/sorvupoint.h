@@ -24,6 +24,12 @@ class Stream;
 
 // Record status word of a value without a current reading.
 constexpr uint32_t kSorvuStatusNoReading = 0x2000;
+// Status words the producer writes into a whole value set: the point was
+// cleared, or its values were reset.
+constexpr uint32_t kSorvuStatusCleared = 0x1000000;
+constexpr uint32_t kSorvuStatusReset = 0x800000;
+// Live status bit: the machine speed was not defined.
+constexpr uint32_t kSorvuStatusSpeedUndefined = 0x80;
 
 // Fault classes, the index of a point record in the value set.
 enum SorvuFaultClass : int32_t {
@@ -73,6 +79,9 @@ struct SorvuAverage {
     uint32_t semaphore_status; // 0 no value, 1 below warning, 2 warning, 3 danger
 };
 
+// The long-term averagers write their windows into these records.
+using LongTermAverage = SorvuAverage;
+
 // The live value of a fault class.
 struct SorvuLive {
     SorvuLive();
@@ -80,6 +89,9 @@ struct SorvuLive {
     bool Read(Stream& stream);
     bool Write(Stream& stream) const;
     static constexpr uint32_t StoredSize() { return 45; }
+
+    // The live value when the record is valid and the value defined, else 0.
+    double ValueOrZero() const;
 
     uint32_t size;
     sys::FILETIME time;
@@ -117,6 +129,14 @@ struct SorvuPointRecord {
     bool Write(Stream& stream) const;
     static constexpr uint32_t StoredSize() { return 354; }
 
+    // Back to the defaults of a fresh record.
+    void Init();
+    // Evaluates the fault class once: the severity limits, the averages and
+    // the live value in percent of the severity's ref100, their semaphores,
+    // and the fast-change ratio of average 1 to average 2 with its
+    // semaphore. Not idempotent: evaluate a fresh copy of the raw record.
+    void Evaluate();
+
     uint32_t size;
     uint8_t used; // 0/1: the fault class is evaluated for this point
     SorvuAverage avg1;
@@ -136,6 +156,34 @@ struct SorvuValueSet {
     bool Read(Stream& stream);
     bool Write(Stream& stream) const;
     static constexpr uint32_t StoredSize() { return 2244; }
+
+    // Evaluates a new result in place (once, on a copy of the raw set): the
+    // machine's live time becomes the time of the four input values, each
+    // point record is evaluated, the overall semaphore becomes the highest
+    // live semaphore, and of unbalance, looseness and misalignment those not
+    // used take the live time, live status and severity of the last one used.
+    void Synchronize();
+    // The id of the four input values and the point id of the six records.
+    void SetId(uint32_t id);
+    // The bearing severity into the bearing record, the machine severity
+    // into the other five.
+    void SetSeverity(const SorvuSeverity& machine, const SorvuSeverity& bearing);
+    // Sets the status of the four input values and the live status of the
+    // six records to exactly kSorvuStatusCleared (kSorvuStatusReset).
+    void MarkCleared();
+    void MarkReset();
+    // Combines a set of another point of the same machine into this one: per
+    // fault class the used record with the higher live value wins whole
+    // (a used record against one not used, a set value against one not set);
+    // the live status words are combined. The input values follow the same
+    // rule, and the overall semaphore is the higher one.
+    void Merge(const SorvuValueSet& other);
+    // Prepares a set for the condition report: an average without a value
+    // becomes 0 (with its minimum and maximum), an average of 0 becomes
+    // 1.23e-4; a live value that is not valid, not set or carries the
+    // cleared or reset bit becomes 0 with its minimum and maximum; a live
+    // value of exactly 0 becomes 1.23e-4.
+    void Normalize();
 
     uint32_t size;
     SorvuValue speed;

@@ -40,6 +40,28 @@ bool SorvuSeverity::operator==(const SorvuSeverity& other) const
            is_equal_or_nan(multiplier, other.multiplier);
 }
 
+void SorvuSeverity::ApplySpeed(double speed)
+{
+    if (type != 1)
+        return;
+    double factor = 1.1;
+    if (speed < 10.0)
+        factor = 0.22;
+    else if (speed < 50.0)
+        factor = 0.022 * speed;
+    warning = double(multiplier) * factor;
+    danger = 2.0 * double(warning);
+    ref100 = 2.0 * double(warning);
+}
+
+void SorvuSeverity::ApplySpeedRange(double minimum, double maximum)
+{
+    if (type != 1)
+        return;
+    ApplySpeed((minimum + maximum) * 0.5);
+    type = 0;
+}
+
 void SorvuSeverity::FromJson(const Json::Value& value)
 {
     json_take_packed<uint32_t>(value, "type", &type);

@@ -37,6 +37,15 @@ struct SorvuSeverity {
     bool operator==(const SorvuSeverity& other) const;
     bool operator!=(const SorvuSeverity& other) const { return !(*this == other); }
 
+    // The speed rules of a scale of type 1 (other types stay as they are):
+    // with the speed s, the factor is 0.22 below 10, 0.022 s below 50 and
+    // 1.1 from 50 on; warning = multiplier x factor, danger = ref100 =
+    // 2 x warning. ApplySpeedRange takes the mean of the range and then
+    // fixes the limits (type 0); ApplySpeed keeps type 1, so that the limits
+    // follow every new speed.
+    void ApplySpeedRange(double minimum, double maximum);
+    void ApplySpeed(double speed);
+
     // Optional keys "type", "warning", "danger", "ref100", "multiplier";
     // a key of the wrong kind leaves its field.
     void FromJson(const Json::Value& value);

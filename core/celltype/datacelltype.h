@@ -501,10 +501,8 @@ int32_t octave_block_length(int32_t bandCount);
 // The sound-level, equivalent-level and octave processors run at this rate.
 constexpr int32_t kSoundSampleRate = 65536;
 
-// The speed adaptation of a severity scale of type 1 (the scale becomes
-// type 0); other types stay as they are.
-void adapt_severity_to_speed(SeverityParams& severity, double lowerSpeed, double upperSpeed);
-// Adapts the machine severity, then the bearing severity of a Sorvu point.
+// Adapts the machine severity, then the bearing severity of a Sorvu point
+// to its speed range (SorvuSeverity::ApplySpeedRange).
 void update_severities(SorvuPointParams& point, double lowerSpeed, double upperSpeed);
 
 // The spectrum a drive-bearing value (53) measures through: the default

@@ -1896,26 +1896,10 @@ bool is_above_2(uint32_t value)
 
 // ------------------------------------------------------------ Sorvu points
 
-void adapt_severity_to_speed(SeverityParams& severity, double lowerSpeed, double upperSpeed)
-{
-    if (severity.type != SEVERITY_BY_SPEED)
-        return;
-    const double c = (lowerSpeed + upperSpeed) / 2.0;
-    double factor = 1.1;
-    if (c < 10.0)
-        factor = 0.22;
-    else if (c < 50.0)
-        factor = c * 0.022;
-    severity.warning = factor * severity.multiplier;
-    severity.type = SEVERITY_ABSOLUTE;
-    severity.danger = 2.0 * severity.warning;
-    severity.ref100 = severity.danger;
-}
-
 void update_severities(SorvuPointParams& point, double lowerSpeed, double upperSpeed)
 {
-    adapt_severity_to_speed(point.machine_severity, lowerSpeed, upperSpeed);
-    adapt_severity_to_speed(point.bearing_severity, lowerSpeed, upperSpeed);
+    point.machine_severity.ApplySpeedRange(lowerSpeed, upperSpeed);
+    point.bearing_severity.ApplySpeedRange(lowerSpeed, upperSpeed);
 }
 
 SpecParams MakeVfdSpectrumFor(uint8_t channel, float fmin, float fmax, const Unit& unit)

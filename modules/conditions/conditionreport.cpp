@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <limits>
 
+#include "core/base/undef.h"
 #include "platform/sys/cstring.h"
 #include "text/langtexts.h"
 
@@ -54,22 +55,16 @@ constexpr TextFn kSeveritySentences[] = {
     lang::Advisor::severityAboveDanger,          lang::Advisor::severityExtremeDanger,
 };
 
-// Both DBL_MAX and FLT_MAX mark a value that is not set.
-bool is_set(double value)
-{
-    return value < DBL_MAX && value != static_cast<double>(FLT_MAX);
-}
-
+// Valid, with a value (DBL_MAX and FLT_MAX both mark a value that is not set).
 bool is_valid(const SorvuPointRecord& record)
 {
-    const double live = record.live.live;
-    return record.live.valid != 0 && is_set(live);
+    return record.live.valid != 0 && k7700::is_defined(record.live.live);
 }
 
 // The record's value when it is valid and set, else 0.
 double value_of(const SorvuPointRecord& record)
 {
-    return is_valid(record) ? static_cast<double>(record.live.live) : 0.0;
+    return record.live.ValueOrZero();
 }
 
 const SorvuPointRecord& record_of(const SorvuValueSet& set, k7700::SorvuFaultClass faultClass)

@@ -14,32 +14,8 @@
 #include <string>
 #include <vector>
 
+#include "modules/conditions/conditioninput.h"
 #include "online/sorvupoint.h"
-
-namespace k7700
-{
-
-struct SorvuPointReport {
-    SorvuValueSet reference;
-    SorvuValueSet current;
-};
-
-struct SorvuPointInfo {
-    std::wstring name;
-    int direction = 2; // 0 radial, 1 axial, 2 not defined
-    bool reference = false;
-};
-
-// The input of one report; both maps iterate in ascending point id.
-struct SorvuReportInput {
-    std::wstring machineName;
-    SorvuValueSet reference;
-    SorvuValueSet current;
-    std::map<uint32_t, SorvuPointReport> points;
-    std::map<uint32_t, SorvuPointInfo> pointInfo;
-};
-
-} // namespace k7700
 
 namespace SignalAnalysis
 {

@@ -1431,11 +1431,11 @@ TEST(DataCellAccessFurther, SorvuSeveritiesAndVfdSpectrum)
 
     SeverityParams slow;
     slow.type = SEVERITY_BY_SPEED;
-    adapt_severity_to_speed(slow, 1.0, 2.0);
+    slow.ApplySpeedRange(1.0, 2.0);
     EXPECT_DOUBLE_EQ(slow.warning, 0.22);
     SeverityParams fast;
     fast.type = SEVERITY_BY_SPEED;
-    adapt_severity_to_speed(fast, 100.0, 200.0);
+    fast.ApplySpeedRange(100.0, 200.0);
     EXPECT_DOUBLE_EQ(fast.warning, 1.1);
 
     DataCellTypeParam vfd = record_of(DT_VFD_BEARING);

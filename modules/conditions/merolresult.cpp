@@ -1,0 +1,157 @@
+#include "modules/conditions/merolresult.h"
+
+#include <algorithm>
+#include <mutex>
+
+#include "core/base/unitconv.h"
+#include "core/buffer/databuffer_kinds.h"
+#include "core/io/packed.h"
+#include "modules/conditions/speedlimits.h"
+#include "text/counttexts.h"
+#include "text/langtexts.h"
+
+namespace
+{
+
+// A severity at or above this is a warning, at or above twice it a danger.
+constexpr uint8_t kWarningSeverity = 85;
+constexpr uint8_t kDangerSeverity = 170;
+
+double scale_between(const k7700::Unit* source, const k7700::Unit& target)
+{
+    double factor = 1.0;
+    double offset = 0.0;
+    int integrations = 0;
+    if (!k7700::unit_conversion_ex(source, &target, factor, offset, integrations))
+        return 1.0;
+    return factor;
+}
+
+} // namespace
+
+void MerolResultView::SetUnits(const k7700::Unit& acceleration, const k7700::Unit& velocity)
+{
+    if (buffer_) {
+        scaleAcc_ = scale_between(buffer_->GetValueUnit(0), acceleration);
+        scaleVel_ = scale_between(buffer_->GetValueUnit(1), velocity);
+    }
+    unitAcc_ = acceleration.ToString();
+    unitVel_ = velocity.ToString();
+}
+
+bool MerolResultView::HasResult() const
+{
+    if (!buffer_)
+        return false;
+    std::lock_guard<sys::CriticalSection> guard(buffer_->GetLock());
+    return buffer_->hasRecord != 0;
+}
+
+std::wstring MerolResultView::ValueText(size_t offset, double scale, const std::wstring& unit) const
+{
+    double value = 0.0;
+    if (HasResult()) {
+        std::lock_guard<sys::CriticalSection> guard(buffer_->GetLock());
+        value = k7700::packed::load<double>(buffer_->result.data() + offset);
+    }
+    if (!(value > 0.0))
+        return L"- " + unit;
+    return FormatNumberDefault(value * scale).str() + L" " + unit;
+}
+
+std::wstring MerolResultView::BearingValueText() const
+{
+    return ValueText(k7700::MerolField::kBearingValue, scaleAcc_, unitAcc_);
+}
+
+std::wstring MerolResultView::MachineValueText() const
+{
+    return ValueText(k7700::MerolField::kMachineValue, scaleVel_, unitVel_);
+}
+
+int MerolResultView::BarCount(uint8_t severity)
+{
+    if (severity == 0)
+        return 0;
+    return std::min(20, 1 + 20 * severity / 255);
+}
+
+std::array<int, 6> MerolResultView::GetBarCounts() const
+{
+    std::array<int, 6> counts{};
+    if (!HasResult())
+        return counts;
+    static constexpr size_t kOrder[] = {
+        k7700::MerolField::kMachineSeverity,   k7700::MerolField::kBearingSeverity,
+        k7700::MerolField::kUnbalanceSeverity, k7700::MerolField::kMisalignSeverity,
+        k7700::MerolField::kLoosenessSeverity, k7700::MerolField::kOtherSeverity,
+    };
+    std::lock_guard<sys::CriticalSection> guard(buffer_->GetLock());
+    for (size_t i = 0; i < counts.size(); ++i)
+        counts[i] = BarCount(buffer_->result[kOrder[i]]);
+    return counts;
+}
+
+std::array<double, 4> MerolResultView::GetShares() const
+{
+    std::array<double, 4> shares{};
+    if (!HasResult())
+        return shares;
+    std::lock_guard<sys::CriticalSection> guard(buffer_->GetLock());
+    k7700::component_shares(buffer_->result.data(), shares[0], shares[1], shares[2], shares[3]);
+    return shares;
+}
+
+std::wstring MerolResultView::ConditionText() const
+{
+    if (!HasResult())
+        return std::wstring();
+    std::lock_guard<sys::CriticalSection> guard(buffer_->GetLock());
+    const uint8_t* record = buffer_->result.data();
+    const uint8_t machine = record[k7700::MerolField::kMachineSeverity];
+    const uint8_t bearing = record[k7700::MerolField::kBearingSeverity];
+
+    std::wstring text;
+    if (machine < kWarningSeverity && bearing < kWarningSeverity)
+        text = lang::Merol::ConditionOk();
+    else if (machine >= kDangerSeverity || bearing >= kDangerSeverity)
+        text = lang::Merol::ConditionDanger();
+    else
+        text = lang::Merol::ConditionWarning();
+
+    if (machine > kWarningSeverity) {
+        using TextFn = const std::wstring& (*)();
+        struct Component {
+            size_t offset;
+            TextFn text;
+        };
+        static constexpr Component kComponents[] = {
+            {k7700::MerolField::kUnbalanceValue, lang::Merol::Unbalance},
+            {k7700::MerolField::kMisalignValue, lang::Merol::Misalignment},
+            {k7700::MerolField::kLoosenessValue, lang::Merol::Looseness},
+            {k7700::MerolField::kOtherValue, lang::Merol::Other},
+        };
+        double best = k7700::packed::load<double>(record + k7700::MerolField::kMachineLimit);
+        TextFn fault = nullptr;
+        for (const Component& c : kComponents) {
+            const double value = k7700::packed::load<double>(record + c.offset);
+            if (value > best) {
+                best = value;
+                fault = c.text;
+            }
+        }
+        if (fault)
+            text += L"\n" + fault();
+    }
+    if (bearing > kWarningSeverity)
+        text += L"\n" + lang::Merol::BearingFailure();
+    return text;
+}
+
+double MerolResultView::GetSpeed() const
+{
+    if (!HasResult())
+        return 0.0;
+    std::lock_guard<sys::CriticalSection> guard(buffer_->GetLock());
+    return buffer_->currentHeader->speed;
+}

@@ -1,0 +1,52 @@
+#pragma once
+// What the Merol page shows of its buffer's result: the bearing and machine
+// values as texts in the display units, six bar counts from the severity
+// bytes, the shares of the four fault components, the verdict text and the
+// measured speed. Every item has its empty form while the buffer holds no
+// result.
+
+#include <array>
+#include <string>
+
+#include "core/base/units.h"
+
+namespace k7700
+{
+class DataBufferMerol;
+} // namespace k7700
+
+class MerolResultView
+{
+  public:
+    // Not owned; null: no result.
+    void SetBuffer(k7700::DataBufferMerol* buffer) { buffer_ = buffer; }
+    // The display units; the scales from the buffer's acceleration and
+    // velocity units to them.
+    void SetUnits(const k7700::Unit& acceleration, const k7700::Unit& velocity);
+
+    // "%s %s" of the value and its unit, "- %s" without a value above 0.
+    std::wstring BearingValueText() const;
+    std::wstring MachineValueText() const;
+    // 0..20 each, for the machine, bearing, unbalance, misalignment,
+    // looseness and other severities.
+    std::array<int, 6> GetBarCounts() const;
+    // Percentages of unbalance, misalignment, looseness and other.
+    std::array<double, 4> GetShares() const;
+    // The verdict, then the fault found and a bearing failure, one a line.
+    std::wstring ConditionText() const;
+    // The speed of the current record; 0 without a result.
+    double GetSpeed() const;
+
+    // The bar count of one severity byte.
+    static int BarCount(uint8_t severity);
+
+  private:
+    bool HasResult() const;
+    std::wstring ValueText(size_t offset, double scale, const std::wstring& unit) const;
+
+    k7700::DataBufferMerol* buffer_ = nullptr;
+    double scaleAcc_ = 1.0;
+    double scaleVel_ = 1.0;
+    std::wstring unitAcc_;
+    std::wstring unitVel_;
+};

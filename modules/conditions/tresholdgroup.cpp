@@ -1,0 +1,76 @@
+#include "modules/conditions/tresholdgroup.h"
+
+#include <cfloat>
+#include <mutex>
+
+#include "core/buffer/databuffer.h"
+#include "core/buffer/recordstatus.h"
+
+namespace SignalAnalysis
+{
+
+namespace
+{
+
+// The speed of the buffer's current record; read under its lock.
+double speed_of(k7700::DataBuffer& buffer)
+{
+    std::lock_guard<sys::CriticalSection> guard(buffer.GetLock());
+    return buffer.currentHeader->speed;
+}
+
+} // namespace
+
+TresholdGroup::TresholdGroup(int32_t id, bool noCaching) : id_(id), caching_(!noCaching) {}
+
+void TresholdGroup::AddMember(k7700::DataBuffer* spectrum)
+{
+    if (disabled_ || !spectrum)
+        return;
+    if (speed_of(*spectrum) == 0.0) {
+        disabled_ = true;
+        members_.clear();
+        cacheValid_ = true;
+        status_ = 0;
+        return;
+    }
+    cacheValid_ = false;
+    members_.insert(spectrum);
+}
+
+void TresholdGroup::Invalidate()
+{
+    if (!disabled_)
+        cacheValid_ = false;
+}
+
+uint32_t TresholdGroup::GetStatus()
+{
+    if (cacheValid_)
+        return status_;
+    cacheValid_ = caching_;
+    status_ = k7700::kStatusMachineNotRunning;
+    for (k7700::DataBuffer* member : members_) {
+        std::lock_guard<sys::CriticalSection> guard(member->GetLock());
+        const k7700::DataRecordHeader& header = *member->currentHeader;
+        const double speed = header.speed;
+        if (speed >= DBL_MAX)
+            continue;
+        if (member->hasRecord == 0) {
+            status_ = k7700::kStatusNotAvailable;
+            break;
+        }
+        const uint32_t status = header.status;
+        if (header.readingsDone == 0 || k7700::status_has_fault(true, true, true, status)) {
+            status_ = k7700::kStatusControlCellError;
+            break;
+        }
+        if ((status & k7700::kStatusMachineNotRunning) == 0) {
+            status_ = 0;
+            break;
+        }
+    }
+    return status_;
+}
+
+} // namespace SignalAnalysis

@@ -1,0 +1,47 @@
+#pragma once
+// The threshold state of a machine: the spectrum buffers of all Sorvu
+// points of one machine combined into one record status word, so that every
+// point marks its result with the machine's common state. A reading blocked
+// by its threshold carries kStatusMachineNotRunning; the group passes (0)
+// as soon as one point passed its threshold.
+
+#include <cstdint>
+#include <set>
+
+namespace k7700
+{
+class DataBuffer;
+} // namespace k7700
+
+namespace SignalAnalysis
+{
+
+class TresholdGroup
+{
+  public:
+    // The engine makes one per machine id with noCaching false.
+    TresholdGroup(int32_t id, bool noCaching);
+
+    int32_t GetId() const { return id_; }
+    // A buffer whose speed value is exactly 0 disables the group for good
+    // (it reports 0 from then on); others join it once.
+    void AddMember(k7700::DataBuffer* spectrum);
+    // Forgets the cached state; nothing on a disabled group.
+    void Invalidate();
+    // 0: a point passed its threshold; kStatusMachineNotRunning: none did;
+    // kStatusNotAvailable: the deciding point has no valid data;
+    // kStatusControlCellError: the deciding point has no averaged result or
+    // a fault in its status word. Members without a speed value are
+    // skipped. Takes each member's lock in turn.
+    uint32_t GetStatus();
+
+  private:
+    int32_t id_;
+    std::set<k7700::DataBuffer*> members_; // ordered by address
+    bool caching_;
+    bool cacheValid_ = true;
+    bool disabled_ = false;
+    uint32_t status_ = 0;
+};
+
+} // namespace SignalAnalysis

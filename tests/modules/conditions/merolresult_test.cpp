@@ -1,0 +1,123 @@
+// What the Merol page shows of a result: bar counts from severity bytes,
+// the verdict with the fault and bearing lines around their thresholds,
+// value texts and the empty forms without a result.
+
+#include "modules/conditions/merolresult.h"
+
+#include <gtest/gtest.h>
+
+#include "core/buffer/databuffer_kinds.h"
+#include "core/io/packed.h"
+#include "modules/conditions/speedlimits.h"
+#include "text/counttexts.h"
+
+using namespace k7700;
+
+namespace
+{
+
+const std::wstring kOk =
+    L"Machine is in good condition, no defect is found. Machine can be operated for unlimited period.";
+const std::wstring kWarning =
+    L"The beginning of defect is found on the machine. Machine is not acceptable for a "
+    L"long period operation, it could be operated till the repair time only.";
+const std::wstring kDanger =
+    L"There is a dangerous defect found on the machine,which can cause a damage of the "
+    L"machine. Machine shouldn’t be in operation.";
+
+void put(DataBufferMerol& buffer, size_t offset, double value)
+{
+    packed::store(buffer.result.data() + offset, value);
+}
+
+// A result with the machine limit 2 and the given severities and
+// components.
+void fill(DataBufferMerol& buffer, uint8_t machine, uint8_t bearing, double u, double m, double l, double o)
+{
+    buffer.hasRecord = 1;
+    buffer.result[MerolField::kMachineSeverity] = machine;
+    buffer.result[MerolField::kBearingSeverity] = bearing;
+    put(buffer, MerolField::kMachineLimit, 2.0);
+    put(buffer, MerolField::kUnbalanceValue, u);
+    put(buffer, MerolField::kMisalignValue, m);
+    put(buffer, MerolField::kLoosenessValue, l);
+    put(buffer, MerolField::kOtherValue, o);
+}
+
+} // namespace
+
+TEST(MerolResult, BarCountsOfSeverityBytes)
+{
+    const std::pair<uint8_t, int> cases[] = {{0, 0},    {1, 1},    {12, 1},  {13, 2},
+                                             {128, 11}, {254, 20}, {255, 20}};
+    for (const auto& [severity, bars] : cases)
+        EXPECT_EQ(MerolResultView::BarCount(severity), bars) << int(severity);
+
+    DataBufferMerol buffer;
+    MerolResultView view;
+    view.SetBuffer(&buffer);
+    buffer.result[MerolField::kMachineSeverity] = 255;
+    buffer.result[MerolField::kLoosenessSeverity] = 13;
+    EXPECT_EQ(view.GetBarCounts(), (std::array<int, 6>{})); // no result yet
+    buffer.hasRecord = 1;
+    EXPECT_EQ(view.GetBarCounts(), (std::array<int, 6>{20, 0, 0, 0, 2, 0}));
+}
+
+TEST(MerolResult, ConditionTextAroundTheThresholds)
+{
+    struct Case {
+        uint8_t machine, bearing;
+        double u, m, l, o;
+        std::wstring text;
+    };
+    const Case cases[] = {
+        {84, 84, 3.0, 0.0, 0.0, 0.0, kOk},
+        {85, 0, 3.0, 0.0, 0.0, 0.0, kWarning}, // a fault needs more than 85
+        {86, 0, 3.0, 0.0, 0.0, 0.0, kWarning + L"\nUnbalance found."},
+        {86, 0, 3.0, 0.0, 3.0, 0.0, kWarning + L"\nUnbalance found."}, // the first wins a tie
+        {120, 0, 1.0, 2.5, 3.0, 0.0, kWarning + L"\nLooseness found."},
+        {120, 0, 1.0, 1.0, 1.0, 2.1,
+         kWarning + L"\nOther vibration problem sources found (not the unbalance, "
+                    L"misalignment, looseness)."},
+        {120, 0, 2.0, 1.0, 1.0, 1.0, kWarning}, // none above the machine limit
+        {170, 0, 1.0, 5.0, 1.0, 1.0, kDanger + L"\nMisalignment found."},
+        {0, 170, 9.0, 0.0, 0.0, 0.0, kDanger + L"\nBearing failure found."},
+        {0, 85, 0.0, 0.0, 0.0, 0.0, kWarning},
+    };
+    DataBufferMerol buffer;
+    MerolResultView view;
+    view.SetBuffer(&buffer);
+    EXPECT_EQ(view.ConditionText(), L"");
+    for (const Case& c : cases) {
+        fill(buffer, c.machine, c.bearing, c.u, c.m, c.l, c.o);
+        EXPECT_EQ(view.ConditionText(), c.text) << int(c.machine) << " " << int(c.bearing);
+    }
+}
+
+TEST(MerolResult, ValueTextsSharesAndSpeed)
+{
+    DataBufferMerol buffer;
+    MerolResultView view;
+    view.SetBuffer(&buffer);
+    view.SetUnits(Unit(UNIT_G, kNoPrefix), Unit(UNIT_M_S, 5));
+    EXPECT_EQ(view.BearingValueText(), L"- " + Unit(UNIT_G, kNoPrefix).ToString());
+    EXPECT_EQ(view.GetShares(), (std::array<double, 4>{}));
+    EXPECT_EQ(view.GetSpeed(), 0.0);
+
+    fill(buffer, 0, 0, 1.0, 1.0, 2.0, 0.0);
+    put(buffer, MerolField::kBearingValue, 0.0);
+    put(buffer, MerolField::kMachineValue, 2.5);
+    buffer.currentHeader->speed = 24.5;
+    EXPECT_EQ(view.BearingValueText(), L"- " + Unit(UNIT_G, kNoPrefix).ToString());
+    const std::wstring machine = view.MachineValueText();
+    EXPECT_EQ(machine.substr(0, 3), L"2.5") << machine;
+    EXPECT_EQ(machine.substr(machine.size() - Unit(UNIT_M_S, 5).ToString().size()),
+              Unit(UNIT_M_S, 5).ToString());
+    EXPECT_EQ(view.GetShares(), (std::array<double, 4>{25.0, 25.0, 50.0, 0.0}));
+    EXPECT_EQ(view.GetSpeed(), 24.5);
+
+    // In m/s the machine value is a thousandth.
+    view.SetUnits(Unit(UNIT_G, kNoPrefix), Unit(UNIT_M_S, kNoPrefix));
+    EXPECT_EQ(view.MachineValueText(),
+              FormatNumberDefault(0.0025).str() + L" " + Unit(UNIT_M_S, kNoPrefix).ToString());
+}
