@@ -15,6 +15,7 @@
 #include "device/instrument/instrument.h"
 #include "device/instrument/instrumentglobals.h"
 #include "device/instrument/instrumentsettings.h"
+#include "dsp/processors/densityprocessor.h"
 #include "files/moduleglobals.h"
 #include "files/runupglobals.h"
 #include "platform/sys/codepage.h"
@@ -848,6 +849,7 @@ void IniConfig::LoadLog()
         else
             s.*k.integer = GetInt(L"LOG", k.name, s.*k.integer);
     }
+    SignalAnalysis::DataProcessorDensity::SetLogDensity(s.logDensity);
 }
 
 void IniConfig::SaveLog()

@@ -7,6 +7,7 @@
 #include <mutex>
 #include <sstream>
 
+#include "core/base/lineends.h"
 #include "core/base/sensor.h"
 #include "core/base/undef.h"
 #include "core/base/units.h"
@@ -206,14 +207,7 @@ void CsvConvertor::CheckStream()
 void CsvConvertor::Put(const std::string& text)
 {
     // Rows end in CR LF on disc.
-    std::string lines;
-    lines.reserve(text.size() + 16);
-    for (const char c : text) {
-        if (c == '\n')
-            lines += '\r';
-        lines += c;
-    }
-    out_.Write(lines);
+    out_.Write(k7700::text_mode_line_ends(text));
 }
 
 void CsvConvertor::WriteStored(k7700::DataBuffer& buffer, const std::wstring& basePath)

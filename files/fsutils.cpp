@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "core/base/lineends.h"
 #include "core/fs/filesystem.h"
 #include "core/log/logger.h"
 #include "core/log/syserror.h"
@@ -255,14 +256,7 @@ bool WriteTextLines(const std::wstring& path, const std::vector<std::wstring>& l
         }
     }
     // Text mode: every line feed is written as CR LF.
-    std::string crlf;
-    crlf.reserve(content.size() + lines.size());
-    for (char c : content) {
-        if (c == '\n')
-            crlf += '\r';
-        crlf += c;
-    }
-    return replace_file(path, crlf);
+    return replace_file(path, k7700::text_mode_line_ends(content));
 }
 
 std::wstring BackupName(const std::wstring& path)

@@ -57,7 +57,7 @@ void GuiLongProcessDlg::SetProcess(const CString& text, k7700::LongProcess* proc
     process_ = process;
 }
 
-bool GuiLongProcessDlg::OnInitDialog()
+void LayoutProgressDialog(MyDialog& dialog, CString& text, MyStaticDisplay& label, ProgresBar& bar)
 {
     if (SoftKeyPanelActive()) {
         SoftKeys::SetKeyText(softkey::kEscape, CString(), true, nullptr, nullptr);
@@ -73,17 +73,35 @@ bool GuiLongProcessDlg::OnInitDialog()
     const int pageW = page.right - page.left, pageH = page.bottom - page.top;
     const int maxW = pageW - 40;
     const int r = GetFontHeight(skin.font);
-    const CSize text = FitTextToWidth(skin.font, text_, maxW, true);
+    const CSize fit = FitTextToWidth(skin.font, text, maxW, true);
     const int barH = 3 * r / 4, barW = maxW / 4;
-    const int width = std::min(std::max<int>(barW, text.cx) + 16, pageW);
-    const int height = text.cy + barH + 29;
-    MoveWindow(page.left + (pageW / 2 - width / 2), page.top + (pageH / 2 - height / 2), width, height);
+    const int width = std::min(std::max<int>(barW, fit.cx) + 16, pageW);
+    const int height = fit.cy + barH + 29;
+    dialog.MoveWindow(page.left + (pageW / 2 - width / 2), page.top + (pageH / 2 - height / 2), width,
+                      height);
 
-    label_.Setup(nullptr, this, skin.font, skin.text, backgroundBrush, 8, 8, width - 16, text.cy, SS_LEFT,
-                 true);
-    label_.SetText(text_);
-    bar_.Create(this, width / 2 - barW / 2, height - barH - 8, width / 2 + barW / 2, height - 8,
-                skin.progress, nullptr);
+    label.Setup(nullptr, &dialog, skin.font, skin.text, dialog.backgroundBrush, 8, 8, width - 16, fit.cy,
+                SS_LEFT, true);
+    label.SetText(text);
+    bar.Create(&dialog, width / 2 - barW / 2, height - barH - 8, width / 2 + barW / 2, height - 8,
+               skin.progress, nullptr);
+}
+
+bool TakeProgressDialogKey(const MSG& msg, const std::function<void()>& askCancel)
+{
+    if (msg.message != WM_KEYDOWN && msg.message != WM_SYSKEYDOWN)
+        return false;
+    const UINT vk = static_cast<UINT>(msg.wParam);
+    if (IsExtraFunctionKey(vk))
+        return false;
+    if (vk == VK_ESCAPE || vk == VK_HOME)
+        askCancel();
+    return true;
+}
+
+bool GuiLongProcessDlg::OnInitDialog()
+{
+    LayoutProgressDialog(*this, text_, label_, bar_);
 
     lastPercent_ = 101;
     cancel = false;
@@ -185,14 +203,8 @@ void GuiLongProcessDlg::Finish()
 
 BOOL GuiLongProcessDlg::PreTranslateMessage(MSG* msg)
 {
-    if (msg->message == WM_KEYDOWN || msg->message == WM_SYSKEYDOWN) {
-        const UINT vk = static_cast<UINT>(msg->wParam);
-        if (IsExtraFunctionKey(vk))
-            return CWnd::PreTranslateMessage(msg);
-        if (vk == VK_ESCAPE || vk == VK_HOME)
-            AskCancel();
+    if (TakeProgressDialogKey(*msg, [this] { AskCancel(); }))
         return TRUE;
-    }
     if (msg->hwnd == m_hWnd && msg->message == WM_LONG_PROCESS_PROGRESS) {
         ShowPercent(static_cast<int>(msg->wParam));
         return TRUE;

@@ -50,6 +50,17 @@ constexpr UINT WM_LONG_PROCESS_DONE = 0x8019;
 // Its message with a new percent (wParam).
 constexpr UINT WM_LONG_PROCESS_PROGRESS = 0x801A;
 
+// What the progress dialogs share when they open: the key strip offers
+// only Cancel (on Escape), the text (wrapped in place) fits the page width less 40
+// pixels at the top, the bar (a quarter of that width, three quarters of a
+// text row high) sits 8 pixels above the bottom, and the dialog is centred
+// in the page.
+void LayoutProgressDialog(MyDialog& dialog, CString& text, MyStaticDisplay& label, ProgresBar& bar);
+// The keys of a progress dialog: every key-down but F13 to F24 is the
+// dialog's; Escape and Home call `askCancel`, the others are swallowed.
+// True when the message was such a key.
+bool TakeProgressDialogKey(const MSG& msg, const std::function<void()>& askCancel);
+
 class GuiLongProcessDlg : public MyDialog, public k7700::ILongProcessListener
 {
   public:

@@ -2,10 +2,17 @@
 
 #include <algorithm>
 #include <exception>
+#include <locale>
 #include <mutex>
+#include <sstream>
 
 #include "core/base/filetimes.h"
+#include "core/base/lineends.h"
 #include "core/buffer/databuffer_kinds.h"
+#include "core/fs/apppaths.h"
+#include "core/fs/filesystem.h"
+#include "core/fs/stagedfile.h"
+#include "core/log/logger.h"
 #include "dsp/signal.h"
 
 namespace k7700
@@ -160,6 +167,35 @@ void BufferOutput::CountDensityValue(double value, bool first)
     if (first)
         density->histogram.Clear();
     DensityCounter(density->histogram).Add(value);
+}
+
+void BufferOutput::WriteDensityLog()
+{
+    if (!buffer_.IsDensity())
+        return;
+    std::wstring folder = densityLogFolder_;
+    if (folder.empty() && !app_paths().settings_file.empty())
+        folder = parent_path(app_paths().settings_file);
+    if (folder.empty())
+        return;
+    std::ostringstream text;
+    text.imbue(std::locale::classic());
+    int32_t id = 0;
+    {
+        std::lock_guard<sys::CriticalSection> guard(buffer_.GetLock());
+        buffer_.Describe(text);
+        id = buffer_.item.id;
+    }
+    const std::string lines = text_mode_line_ends(text.str());
+    const std::wstring path = join_path(folder, L"density" + std::to_wstring(id) + L".csv");
+    StagedFile file;
+    int code = file.Open(path) ? 0 : file.GetError();
+    if (code == 0) {
+        file.Write(lines);
+        code = file.Commit();
+    }
+    if (code != 0)
+        MainLog.LogFormat(0, L"Density log not written (%d): %s", code, path.c_str());
 }
 
 void BufferOutput::SetBands(const double* bands, int n, double linearTotal, double weightedTotal,

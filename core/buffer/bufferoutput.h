@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <string>
 #include <vector>
 
 #include "core/buffer/databuffer.h"
@@ -44,6 +45,13 @@ class BufferOutput : public SignalAnalysis::ProcessorOutput, public SignalAnalys
     void SetRecordValues(const double* values, int n) override;
     // Of a density buffer: counted into its histogram.
     void CountDensityValue(double value, bool first) override;
+    // Of a density buffer: its reading as its own text ("interval: " … and
+    // the class table, CR LF line ends) into "density<id>.csv" of the log
+    // folder, which it replaces whole. A failure is logged.
+    void WriteDensityLog() override;
+    // The folder of the density log; empty (the default) means the folder
+    // of the configuration files, beside the settings file.
+    void SetDensityLogFolder(const std::wstring& folder) { densityLogFolder_ = folder; }
     void SetBands(const double* bands, int n, double linearTotal, double weightedTotal,
                   double overall) override;
     // Of a frequency-response buffer: the real and imaginary parts and the
@@ -70,6 +78,7 @@ class BufferOutput : public SignalAnalysis::ProcessorOutput, public SignalAnalys
     uint32_t readingsInRecord_ = 0; // handed over since the last complete one
     sys::FILETIME firstTime_{};
     std::vector<double> phase_;
+    std::wstring densityLogFolder_;
 };
 
 } // namespace k7700

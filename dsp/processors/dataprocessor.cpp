@@ -213,6 +213,17 @@ void DataProcessor::ReportProgress()
     output_->Unlock();
 }
 
+void DataProcessor::ResetProgress()
+{
+    secondsCollected_ = 0.0;
+    fullSecond_ = false;
+    if (!output_)
+        return;
+    output_->Lock();
+    output_->SetProgress(0);
+    output_->Unlock();
+}
+
 void DataProcessor::Poll()
 {
     stopped_ = false;

@@ -365,6 +365,9 @@ class DataProcessor
             gate_.Reset();
         return false;
     }
+    // Forgets the progress shown so far: the seconds collected, and the
+    // output's progress count goes back to 0.
+    void ResetProgress();
     bool TimeLimited() const { return cell_.timeLimit > 0; }
     // Of a time-limited reading with at least one average: the elapsed
     // seconds into the header; true when the time is up. False for a

@@ -1,10 +1,28 @@
 #include "dsp/processors/densityprocessor.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 
 namespace SignalAnalysis
 {
+
+namespace
+{
+
+std::atomic<bool> log_density{false};
+
+} // namespace
+
+void DataProcessorDensity::SetLogDensity(bool on)
+{
+    log_density = on;
+}
+
+bool DataProcessorDensity::GetLogDensity()
+{
+    return log_density;
+}
 
 DataProcessorDensity::DataProcessorDensity(const CellSettings& cell) : DataProcessor(cell) {}
 
@@ -31,6 +49,8 @@ bool DataProcessorDensity::Prepare()
     const double wanted = std::max(cell_.densitySeconds, 0.0) * std::max(cell_.sampleRate, 0.0);
     samplesWanted_ = uint64_t(std::min(wanted, 1e18));
     gate_.Init(cell_.freeRunning, 0, 0);
+    // No progress of an earlier measurement stands.
+    ResetProgress();
     Restart();
     return true;
 }
@@ -49,7 +69,17 @@ void DataProcessorDensity::Poll()
 {
     if (inner_)
         inner_->Poll();
+    // The base ends a reading whose time is up; a complete one is logged.
+    const int taken = ReadingsTaken();
     DataProcessor::Poll();
+    if (ReadingsTaken() != taken)
+        LogReading();
+}
+
+void DataProcessorDensity::LogReading()
+{
+    if (output_ && GetLogDensity())
+        output_->WriteDensityLog();
 }
 
 void DataProcessorDensity::ProcessSample(double x, uint8_t mark)
@@ -78,6 +108,8 @@ void DataProcessorDensity::ProcessSample(double x, uint8_t mark)
     header_.averagesDone = int32_t(counted_);
     const double value = tap_.value;
     PublishReading(complete, [&](ProcessorOutput& out) { out.CountDensityValue(value, first); });
+    if (complete)
+        LogReading();
     if (AfterReading())
         return;
     inner_->StartReading();

@@ -5,7 +5,8 @@
 // value to its output, which counts it into logarithmic classes. The
 // reading lasts the cell's density time, counted in samples of the signal
 // flow; an inner reading that ends with a status ends the density reading
-// with it.
+// with it. With the density log on (the setting "log density"), every
+// density reading that completes is also written by its output as text.
 
 #include "dsp/processors/dataprocessor.h"
 #include "dsp/processors/innerreadingtap.h"
@@ -26,6 +27,11 @@ class DataProcessorDensity : public DataProcessor
 
     explicit DataProcessorDensity(const CellSettings& cell);
     ~DataProcessorDensity() override;
+
+    // Whether completed density readings are logged; process-wide, set by
+    // the settings store.
+    static void SetLogDensity(bool on);
+    static bool GetLogDensity();
 
     // Before Init.
     void SetInnerFactory(InnerFactory factory) { factory_ = std::move(factory); }
@@ -55,6 +61,9 @@ class DataProcessorDensity : public DataProcessor
     void Restart() override;
 
   private:
+    // A density reading has completed: its output logs it when the log is on.
+    void LogReading();
+
     InnerFactory factory_;
     InnerReadingTap tap_;
     std::unique_ptr<DataProcessor> inner_;

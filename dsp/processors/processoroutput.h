@@ -79,6 +79,10 @@ class ProcessorOutput
     // starts the reading's counts from zero. Outputs of other kinds need not
     // take it.
     virtual void CountDensityValue(double /*value*/, bool /*first*/) {}
+    // A density reading has completed and the density log is on: the
+    // output writes the reading as text into its log file. Outputs of other
+    // kinds need not take it.
+    virtual void WriteDensityLog() {}
     // A frequency-response reading; outputs of other kinds need not take
     // it.
     virtual void SetFrequencyResponse(const FrequencyResponseArrays& /*arrays*/) {}

@@ -4,6 +4,7 @@
 #include "device/instrument/instrument.h"
 #include "device/instrument/instrumentglobals.h"
 #include "device/instrument/instrumentsettings.h"
+#include "dsp/processors/densityprocessor.h"
 #include "files/moduleglobals.h"
 #include "files/runupglobals.h"
 #include "platform/sys/codepage.h"
@@ -258,6 +259,8 @@ TEST_F(IniConfigTest, KeysReadButNeverWrittenSurviveSaves)
     EXPECT_TRUE(r.globals.batteryShowStatus);
     EXPECT_EQ(r.globals.enableMurlo, 2);
     EXPECT_TRUE(r.log.logDensity);
+    EXPECT_TRUE(SignalAnalysis::DataProcessorDensity::GetLogDensity()) << "the density processing reads it";
+    SignalAnalysis::DataProcessorDensity::SetLogDensity(false);
     EXPECT_EQ(r.modules.longTermAvg.report, 4);
     r.globals.virtualPowerOff = false;
     r.log.logDensity = false;

@@ -255,6 +255,49 @@ TEST(BufferOutput, GapsUltrasoundValuesAndDensityCounts)
     EXPECT_EQ(d.histogram.Total(), 1u);
 }
 
+TEST(BufferOutput, DensityLogReplacesItsFileWhole)
+{
+    kr7test::TempDir dir;
+    auto density = make_buffer(type_record(DT_DENSITY, DT_DC));
+    density->item.id = 17;
+    BufferOutput out(*density);
+    out.SetDensityLogFolder(dir.path().wstring());
+    const auto logged = [&] { return kr7test::read_bytes(dir / "density17.csv"); };
+
+    for (const double v : {3.0, -3.0, 0.0, 3.5}) // 3.5 lies in class 9
+        out.CountDensityValue(v, v == 3.0);
+    out.WriteDensityLog();
+    const std::string first = logged();
+    EXPECT_EQ(first.rfind("interval: 2;\r\nbands per interval: 5;\r\n", 0), 0u) << first;
+    EXPECT_NE(first.find("total: 4;\r\n"), std::string::npos);
+    // Class 7 of each sign (edges 10^(7 w) and 10^(8 w), w = log10(2) / 5)
+    // and the zero count, negative values first.
+    EXPECT_NE(first.find("7;-3.03143;-2.63902;1;\r\n0;0;1;\r\n7;2.63902;3.03143;1;\r\n"), std::string::npos)
+        << first;
+    EXPECT_EQ(std::count(first.begin(), first.end(), '\n'), std::count(first.begin(), first.end(), '\r'));
+
+    // A later, shorter reading leaves no tail of the first.
+    out.CountDensityValue(1.0, true);
+    out.WriteDensityLog();
+    const std::string second = logged();
+    EXPECT_LT(second.size(), first.size());
+    EXPECT_NE(second.find("total: 1;\r\n"), std::string::npos);
+    EXPECT_EQ(second.find("0;0;"), std::string::npos);
+    EXPECT_EQ(second.find(";-"), std::string::npos);
+
+    // Other buffers write no log, and a folder that is missing takes none.
+    auto wideband = make_buffer(type_record(DT_WIDEBAND));
+    wideband->item.id = 18;
+    BufferOutput other(*wideband);
+    other.SetDensityLogFolder(dir.path().wstring());
+    other.WriteDensityLog();
+    EXPECT_FALSE(std::filesystem::exists(dir / "density18.csv"));
+    out.SetDensityLogFolder((dir / "missing").wstring());
+    out.WriteDensityLog();
+    EXPECT_FALSE(std::filesystem::exists(dir / "missing"));
+    EXPECT_EQ(logged(), second);
+}
+
 // A response of `lines` lines and `samples` time samples whose arrays hold
 // distinct ramps, so a value in the wrong node shows.
 struct ResponseArrays {

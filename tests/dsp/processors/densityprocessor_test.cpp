@@ -26,7 +26,11 @@ struct DensityOutput : RecordingOutput {
             histogram.Clear();
         k7700::DensityCounter(histogram).Add(value);
     }
+    void WriteDensityLog() override { logged.push_back(histogram.Total()); }
+    void SetProgress(int seconds) override { progress.push_back(seconds); }
     k7700::DensityHistogram histogram; // base 2, five classes per base
+    std::vector<uint32_t> logged;      // the values counted at each log
+    std::vector<int> progress;
 };
 
 // A density of DC values: one DC value per engine cycle, one engine cycle
@@ -173,6 +177,60 @@ TEST_F(DensityOfDc, EveryValueIsStoredAndTheTimeEndsTheReading)
     EXPECT_EQ(out_.histogram.negative.at(7), 1u);
     EXPECT_EQ(out_.histogram.positive.at(11), 1u);
     EXPECT_EQ(out_.histogram.Total(), 3u);
+}
+
+TEST_F(DensityOfDc, ACompletedReadingIsLoggedOnlyWithTheLogOn)
+{
+    for (const bool on : {false, true}) {
+        SCOPED_TRACE(on);
+        DataProcessorDensity::SetLogDensity(on);
+        out_.logged.clear();
+        auto p = make(3);
+        cycle(*p, 1.0);
+        cycle(*p, 2.0);
+        EXPECT_TRUE(out_.logged.empty()) << "the reading is not complete yet";
+        cycle(*p, 4.0);
+        EXPECT_EQ(out_.logged, on ? std::vector<uint32_t>{3} : std::vector<uint32_t>{});
+    }
+    DataProcessorDensity::SetLogDensity(false);
+}
+
+TEST_F(DensityOfDc, AReadingEndedByItsTimeIsLoggedAndAStoppedOneIsNot)
+{
+    DataProcessorDensity::SetLogDensity(true);
+    int64_t now = 0;
+    CellSettings cell;
+    cell.dataType = 34;
+    cell.innerType = 15;
+    cell.sampleRate = 1.0;
+    cell.densitySeconds = 1000; // the time ends the reading first
+    cell.timeLimit = 2 * 10000000;
+    DataProcessorDensity p(cell);
+    p.SetInnerFactory(
+        [this](const CellSettings& inner, ProcessorOutput* out) -> std::unique_ptr<DataProcessor> {
+            auto dc = std::make_unique<DataProcessorDc>(inner);
+            dc->SetDcSource(&dc_, &fresh_);
+            return dc->Init(out) ? std::move(dc) : nullptr;
+        });
+    p.SetClock([&] { return now; });
+    ASSERT_TRUE(p.Init(&out_));
+    EXPECT_EQ(out_.progress, std::vector<int>{0}) << "the progress starts from 0";
+    p.StartReading();
+    cycle(p, 1.0);
+    cycle(p, 2.0);
+    EXPECT_TRUE(out_.logged.empty());
+    now = 2 * 10000000;
+    p.Poll();
+    EXPECT_TRUE(p.IsDone());
+    EXPECT_EQ(out_.logged, std::vector<uint32_t>{2});
+
+    // Stopped, the reading ends without being logged.
+    p.StartReading();
+    cycle(p, 1.0);
+    p.Stop();
+    p.Poll();
+    EXPECT_EQ(out_.logged.size(), 1u);
+    DataProcessorDensity::SetLogDensity(false);
 }
 
 TEST(DensityProcessor, AnInnerTypeWithoutAProcessorIsRefused)
