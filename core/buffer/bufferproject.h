@@ -58,6 +58,8 @@ struct MeasParams {
     int32_t spectrumView = 0;       // 0 amplitude, 1 time signal, 2 phase
     int32_t spectrumViews = 0;      // 0 amplitude, 1 cascade, 2 spectrograph, 3 phase
     int32_t timeView = 0;           // 0 linear, 1 circular
+    int32_t phaseShiftView = 0;     // phase-shift trend: 0 time plots, 1 complex plane
+    int32_t orderView = 0;          // order graph: 0 current record, 1 time, 2 speed, 3 distance, 4 polar
     int32_t orbitView = 0;          // 0 orbit, 1 channels A and B, 2 X and Y
     uint8_t orbitChannel = 0;       // 1: the second channel of a pair
     int32_t axisZ = 0;              // 0 time, 1 speed, 2 record order

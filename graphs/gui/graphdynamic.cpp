@@ -3,9 +3,9 @@
 #include <algorithm>
 
 #include "core/buffer/databuffer.h"
-#include "core/celltype/windowops.h"
 #include "device/instrument/instrumentglobals.h"
 #include "dsp/overallstats.h"
+#include "graphs/gui/graphaxisparams.h"
 #include "text/sensortexts.h"
 #include "ui/theme.h"
 
@@ -66,27 +66,12 @@ bool CGraphDynamic::HasUnitKind() const
 
 AxisMeasurement CGraphDynamic::AxisDescriptor() const
 {
-    const k7700::DataCellTypeParam& type = Type();
-    AxisMeasurement m;
-    if (const k7700::Unit* unit = type.GetDisplayUnit())
-        m.unit = *unit;
-    m.effectiveDataType = type.dataType;
-    m.deltaX = type.GetDeltaX();
-    m.windowNoiseBandwidth = k7700::window_noise_bandwidth(type.GetWindowType());
-    return m;
+    return AxisMeasurementOf(Type());
 }
 
 AxisDisplayParams CGraphDynamic::AxisParams() const
 {
-    const k7700::MeasParams& p = Params();
-    AxisDisplayParams a;
-    a.detectType = p.detectType;
-    a.defaultDetectType = GlobalSettings().GetDefaultDetection();
-    a.rangeMode = p.rangeMode;
-    a.fullScale = p.fullScale;
-    a.scaleKind = p.scaleKind;
-    a.decibelSpan = p.decibelSpan;
-    return a;
+    return AxisDisplayParamsOf(Params());
 }
 
 void CGraphDynamic::BuildHeader()

@@ -8,6 +8,8 @@
 #include "graphs/gui/graphgaps.h"
 #include "graphs/gui/graphoctave.h"
 #include "graphs/gui/graphorbit.h"
+#include "graphs/gui/graphorda.h"
+#include "graphs/gui/graphphaseshift.h"
 #include "graphs/gui/graphrecord.h"
 #include "graphs/gui/graphspectrum.h"
 #include "graphs/gui/graphspectrumviews.h"
@@ -56,6 +58,10 @@ const GraphFactoryRow kRows[] = {
     {DT_BINARY_INPUT, MakeGraph<CGraphBinary>, nullptr},
     {DT_RECORD, MakeGraph<CGraphRecord>, nullptr},
     {DT_ULTRASOUND, MakeGraph<CGraphStaticUltrasound>, nullptr},
+    {DT_PHASE_SHIFT, MakeGraph<CGraphStaticPhaseShift>, nullptr},
+    {DT_ORDERS, MakeGraph<CGraphStaticOrda>, nullptr},
+    {DT_APS, MakeGraph<CGraphStaticOrda>, nullptr},
+    {DT_COMPLEX_SMAX, MakeGraph<CGraphStaticOrda>, nullptr},
 };
 
 } // namespace

@@ -451,9 +451,7 @@ void CGraphSpectrum::CreateView()
     }
     amplitudeWindow.ordinate.ApplyDisplaySettings(AxisDescriptor(), AxisParams());
     ampUnitText = noUnit ? CString() : yUnitText;
-    const bool range360 = GlobalSettings().IsPhaseRange360();
-    phaseWindow.ordinate.SetPhase(true);
-    phaseWindow.ordinate.SetFixedRange(range360 ? 0.0 : -180.0, range360 ? 360.0 : 180.0);
+    phaseWindow.SetPhaseOrdinate();
     timeWindow.ordinate.ApplyPlainSettings(AxisDescriptor(), AxisParams());
     lineFeedback.SetLineWindow(&buffer->viewState, false);
     lineFeedback.SetAxes({&amplitudeWindow.abscissa, &phaseWindow.abscissa});

@@ -12,9 +12,11 @@
 #include "graphs/axis/ticks.h"
 #include "graphs/gui/dcscope.h"
 #include "graphs/gui/plotresources.h"
+#include "graphs/gui/valuedisplay.h"
 #include "graphs/gui/view.h"
 #include "text/datetexts.h"
 #include "text/numberformat.h"
+#include "ui/drawaids.h"
 #include "ui/theme.h"
 
 using k7700::operator<;
@@ -297,23 +299,38 @@ double NiceHalfWidth(double h)
 
 } // namespace
 
+void CGraphStatic::FitSquareAbout(SignalWindowDynamic& plot, double cx, double cy, double h)
+{
+    plot.abscissa.SetNiceRange(false);
+    plot.ordinate.SetNiceRange(false);
+    plot.abscissa.SetCurrentRange(cx - h, cx + h);
+    plot.ordinate.SetCurrentRange(cy - h, cy + h);
+    const double m = buffer ? Params().fullScale : h;
+    plot.abscissa.SetFixedRange(cx - m, cx + m);
+    plot.ordinate.SetFixedRange(cy - m, cy + m);
+}
+
+void CGraphStatic::FitSquareRange(SignalWindowDynamic& plot, double xMin, double xMax, double yMin,
+                                  double yMax)
+{
+    for (double v : {xMin, xMax, yMin, yMax})
+        if (!RangeBoundUsable(v))
+            return;
+    FitSquareAbout(plot, (xMin + xMax) / 2, (yMin + yMax) / 2,
+                   NiceHalfWidth(std::max(std::fabs(xMax - xMin), std::fabs(yMax - yMin))));
+}
+
 void CGraphStatic::FitSquareFromFirst(SignalWindowDynamic& plot, const double* xs, const double* ys,
                                       double xMin, double xMax, double yMin, double yMax)
 {
     for (double v : {xMin, xMax, yMin, yMax})
         if (!RangeBoundUsable(v))
             return;
-    plot.abscissa.SetNiceRange(false);
-    plot.ordinate.SetNiceRange(false);
     const double cx = FirstDefinedValue(xs, lastIndex);
     const double cy = FirstDefinedValue(ys, lastIndex);
-    const double h = NiceHalfWidth(
-        std::max({std::fabs(xMax - cx), std::fabs(xMin - cx), std::fabs(yMax - cy), std::fabs(yMin - cy)}));
-    plot.abscissa.SetCurrentRange(cx - h, cx + h);
-    plot.ordinate.SetCurrentRange(cy - h, cy + h);
-    const double m = buffer ? Params().fullScale : h;
-    plot.abscissa.SetFixedRange(cx - m, cx + m);
-    plot.ordinate.SetFixedRange(cy - m, cy + m);
+    FitSquareAbout(plot, cx, cy,
+                   NiceHalfWidth(std::max({std::fabs(xMax - cx), std::fabs(xMin - cx), std::fabs(yMax - cy),
+                                           std::fabs(yMin - cy)})));
 }
 
 void CGraphStatic::FitAroundFirst(SignalWindowDynamic& plot, const double* values, double min, double max,
@@ -375,6 +392,14 @@ void CGraphStatic::DrawTrendPlot(SignalWindow2D& plot, const k7700::TrendStore& 
                                  COLORREF colour, const CString& unitText, double shownValue,
                                  bool withReference, double reference)
 {
+    DrawTrendValues(plot, trend, row < trend.values.size() ? trend.values[row].data() : nullptr, colour,
+                    unitText, shownValue, withReference, reference);
+}
+
+void CGraphStatic::DrawTrendValues(SignalWindow2D& plot, const k7700::TrendStore& trend, const double* ys,
+                                   COLORREF colour, const CString& unitText, double shownValue,
+                                   bool withReference, double reference)
+{
     CDC& dc = memDC;
     const CRect rect = plot.plotRect;
     const bool minor = GlobalSettings().graphGrid;
@@ -385,7 +410,6 @@ void CGraphStatic::DrawTrendPlot(SignalWindow2D& plot, const k7700::TrendStore& 
     plot.ClipToPlot(dc);
 
     const double* xs = trend.x.data();
-    const double* ys = row < trend.values.size() ? trend.values[row].data() : nullptr;
     const int n = static_cast<int>(trend.count);
     const int first = std::max(0, firstIndex);
     const int last = std::min(n - 1, lastIndex);
@@ -464,4 +488,21 @@ void CGraphStatic::DrawWindowTimes(SignalWindow& plot)
     dc.SetTextColor(oldColour);
     dc.SetBkMode(oldMode);
     dc.SelectObject(oldFont);
+}
+
+RECT CGraphStatic::DrawValueWithDial(double phase, bool withDial)
+{
+    RECT area = plot.plotRect;
+    if (!statusText.IsEmpty())
+        area.top = plot.windowRect.top + GetPlotMetrics().labelTextHeight;
+    RECT dialRect{0, 0, 0, 0};
+    RECT textArea = area;
+    if (withDial) {
+        AngleDial dial;
+        dial.Draw(&memDC, area, textColour, theme().graph.textError, phase);
+        dialRect = dial.rect;
+        textArea.right = dialRect.left;
+    }
+    DrawPlainValue(memDC, textArea, valueText, theme().graph.general.colour);
+    return dialRect;
 }

@@ -94,6 +94,10 @@ class CGraphStatic : public CGraph
 
     // The first value of entries 0 .. last that has one; 0 without.
     static double FirstDefinedValue(const double* values, int last);
+    // Square ranges about the middle of the data: both axes get the nice
+    // rounding of the wider data span as half width, and a fixed range of
+    // the full scale about the centre.
+    void FitSquareRange(SignalWindowDynamic& plot, double xMin, double xMax, double yMin, double yMax);
     // Square ranges about the first defined point (up to lastIndex): both
     // axes get the same half width, the nice rounding of the largest
     // distance of a bound from its centre, and a fixed range of the full
@@ -112,6 +116,10 @@ class CGraphStatic : public CGraph
     // the unit text.
     void DrawTrendPlot(SignalWindow2D& plot, const k7700::TrendStore& trend, size_t row, COLORREF colour,
                        const CString& unitText, double shownValue, bool withReference, double reference);
+    // The same for values beside the rows (the speeds of the entries).
+    void DrawTrendValues(SignalWindow2D& plot, const k7700::TrendStore& trend, const double* ys,
+                         COLORREF colour, const CString& unitText, double shownValue, bool withReference,
+                         double reference);
     // A plot of ys against xs (not time): axes, grids, the points from
     // firstIndex to lastIndex, in history mode a line from the origin to the
     // cursor point; title1 at the upper left, title2 at the lower right.
@@ -128,6 +136,11 @@ class CGraphStatic : public CGraph
                                const CString& lead = CString());
     // The date and time of the window ends under the plot.
     void DrawWindowTimes(SignalWindow& plot);
+    // The current value of a phase-carrying measurement: a phase dial of
+    // `phase` in the right part of the plot (below the status line when
+    // there is one; left out without `withDial`) and `valueText` in the
+    // part left of it. The dial's rectangle, empty without a dial.
+    RECT DrawValueWithDial(double phase, bool withDial);
 
     bool runupTrend = false;
     bool timeMode = false;
@@ -155,6 +168,7 @@ class CGraphStatic : public CGraph
     TrendTimeState ModeState() const;
 
   private:
+    void FitSquareAbout(SignalWindowDynamic& plot, double cx, double cy, double halfWidth);
     bool windowChosen = false;
 };
 

@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include "core/base/clampround.h"
+#include "device/instrument/instrumentglobals.h"
 #include "graphs/gui/cursorfinders.h"
 #include "graphs/gui/plotresources.h"
 
@@ -338,4 +339,15 @@ int SignalWindowFlat::GetLeftMargin()
 {
     legendWidth = frameRect.Width() / 15;
     return legendWidth + GetPlotMetrics().shortLabelMargin + GetPlotMetrics().labelMargin;
+}
+
+void SignalWindowDynamic::SetPhaseOrdinate()
+{
+    // Negative phases fold into the upper half only on a 0 to 360 axis;
+    // folded onto a -180 to 180 axis they would leave it.
+    const bool range360 = GlobalSettings().IsPhaseRange360();
+    ordinate.SetLabelStyle(kStylePhase);
+    ordinate.SetPhase(range360);
+    ordinate.SetRangeMode(kRangeFixed);
+    ordinate.SetFixedRange(range360 ? 0.0 : -180.0, range360 ? 360.0 : 180.0);
 }

@@ -83,6 +83,9 @@ class SignalWindowDynamic : public SignalWindow
     void LayoutWithAxes(const RECT& rect, int titleLines, bool withAxes);
     // LayoutWithAxes with one unit as long on both axes.
     void LayoutEqualScale(const RECT& rect, int titleLines, bool withAxes);
+    // The ordinate shows phases in degrees over the instrument's fixed phase
+    // range (0 to 360, negative phases folded into it, or -180 to 180).
+    void SetPhaseOrdinate();
 
     // ---- cursor keys (cursorstepping.cpp)
     // Lines per key step: 1 for the first ten repeats when accelerating,

@@ -51,6 +51,8 @@
 #include "graphs/gui/graphgaps.h"
 #include "graphs/gui/graphoctave.h"
 #include "graphs/gui/graphorbit.h"
+#include "graphs/gui/graphorda.h"
+#include "graphs/gui/graphphaseshift.h"
 #include "graphs/gui/graphrecactual.h"
 #include "graphs/gui/graphrecord.h"
 #include "graphs/gui/graphspectrum.h"
@@ -885,7 +887,9 @@ Sheet draw_graph_windows(int type)
 // The trend and state graphs: an overall value the processor measured from
 // a tone, the live trend of a run-up, its history trend with the time
 // cursor and the statistics table, an ultrasound history of level and
-// shock factor, a binary input and a recorder waiting for its trigger.
+// shock factor, a binary input, a recorder waiting for its trigger, the
+// shaft centreline, phase shift as time plots and in the complex plane,
+// order bars and the vector locus of an order.
 Sheet draw_trend_graphs(int type)
 {
     graphtest::TrendStateScope trendState;
@@ -940,9 +944,54 @@ Sheet draw_trend_graphs(int type)
     });
     shown.push_back({std::move(gaps), std::make_unique<CGraphStaticGaps>(), "shaft centreline"});
 
+    // Phase shift: the ratio grows while the phase turns; once as time
+    // plots, once in the complex plane.
+    auto shift_value = [](uint32_t r, int i) {
+        const double ratio = 1.0 + 0.05 * i, phase = -90.0 + 6.0 * i;
+        const double rad = phase * 3.14159265358979 / 180.0;
+        const double v[5] = {ratio, phase, 0.6 + 0.3 * std::sin(i * 0.4), ratio * std::cos(rad),
+                             ratio * std::sin(rad)};
+        return v[r];
+    };
+    for (const int view : {kPhaseShiftTime, kPhaseShiftComplex}) {
+        auto shift = make(k7700::DT_PHASE_SHIFT);
+        shift->item.measParams.phaseShiftView = view;
+        graphtest::fill_history(*shift, 30, 5, 145, shift_value);
+        shown.push_back({std::move(shift), std::make_unique<CGraphStaticPhaseShift>(),
+                         view == kPhaseShiftTime ? "phase shift trend" : "phase shift complex plane"});
+    }
+
+    // Orders: the bars of the current record, and the vector locus of the
+    // first order in the complex plane.
+    auto orders = make(k7700::DT_ORDERS);
+    {
+        auto& orda = dynamic_cast<k7700::DataBufferOrda&>(*orders);
+        orda.item.typeParam.params.orda.orders.halfOrder = 1;
+        for (uint32_t k = 0; k < k7700::DataBufferOrda::kOrders; ++k) {
+            orda.amplitudes[k] = k == 1 ? 4.0 : 0.4 + 0.3 * std::sin(k);
+            orda.phases[k] = 30.0 * k - 150.0;
+        }
+        orda.scale = 4.0;
+        k7700::DataRecordHeader h = orda.header;
+        h.readingsDone = 1;
+        orda.CommitRecord(h, false, false);
+    }
+    shown.push_back({std::move(orders), std::make_unique<CGraphStaticOrda>(), "order bars"});
+    auto locus = make(k7700::DT_ORDERS);
+    locus->item.measParams.orderView = kOrderPolar;
+    locus->viewState.cursor = 1;
+    graphtest::fill_history(*locus, 30, 44, 145, [](uint32_t r, int i) {
+        const double a = 1.0 + 0.05 * i, p = 4.0 * i;
+        const double v[4] = {a, p, a * std::cos(p * 3.14159265358979 / 180.0),
+                             a * std::sin(p * 3.14159265358979 / 180.0)};
+        return v[r % 4];
+    });
+    shown.push_back({std::move(locus), std::make_unique<CGraphStaticOrda>(), "order polar trend"});
+
     const int columns = 4;
+    const int rows = static_cast<int>(shown.size()) / columns + 1;
     const int w = lm.clientWidth / columns;
-    const int h = lm.clientHeight / 2;
+    const int h = lm.clientHeight / rows;
     auto cell = [&](size_t i) {
         const int col = static_cast<int>(i) % columns, row = static_cast<int>(i) / columns;
         return RECT{col * w, row * h, col * w + w, row * h + h};

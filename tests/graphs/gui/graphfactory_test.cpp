@@ -11,6 +11,8 @@
 #include "graphs/gui/graphgaps.h"
 #include "graphs/gui/graphoctave.h"
 #include "graphs/gui/graphorbit.h"
+#include "graphs/gui/graphorda.h"
+#include "graphs/gui/graphphaseshift.h"
 #include "graphs/gui/graphrecord.h"
 #include "graphs/gui/graphspectrum.h"
 #include "graphs/gui/graphspectrumviews.h"
@@ -43,6 +45,10 @@ TEST(GraphFactory, ChoosesTheClassOfTheTypeOrNone)
         {DT_BINARY_INPUT, 0, false, typeid(CGraphBinary)},
         {DT_RECORD, 0, false, typeid(CGraphRecord)},
         {DT_ULTRASOUND, 0, false, typeid(CGraphStaticUltrasound)},
+        {DT_PHASE_SHIFT, 0, false, typeid(CGraphStaticPhaseShift)},
+        {DT_ORDERS, 0, true, typeid(CGraphStaticOrda)},
+        {DT_APS, 0, false, typeid(CGraphStaticOrda)},
+        {DT_MIN_MAX, DT_COMPLEX_SMAX, false, typeid(CGraphStaticOrda)},
         {DT_TIME, 0, false, typeid(CGraphTime)},
         {DT_ORDER_ANALYZER, 0, true, typeid(CGraphTime)},
         {DT_ORBIT, 0, false, typeid(CGraphOrbit)},

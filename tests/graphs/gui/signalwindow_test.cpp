@@ -9,6 +9,7 @@
 #include <cmath>
 #include <vector>
 
+#include "device/instrument/instrumentglobals.h"
 #include "graphs/axis/axisfeedback.h"
 #include "graphs/gui/plotresources.h"
 #include "tests/platform/gui/gdi_canvas.h"
@@ -275,6 +276,37 @@ TEST(SignalWindowCircularLayout, TheFrameShowsTheAxesAndThreeCircles)
     EXPECT_EQ(onDiagonal((window.innerRadius + window.zeroRadius) / 2), gditest::kWhite);
     EXPECT_EQ(canvas.at(window.plotRect.left + 1, window.centre.y), major.lopnColor);
     EXPECT_EQ(canvas.at(window.centre.x, window.plotRect.top + 1), major.lopnColor);
+}
+
+} // namespace
+
+namespace
+{
+
+// A phase ordinate keeps the instrument's phase range: a negative phase
+// folds into 0 .. 360 there, and stays itself on a -180 .. 180 axis (folded
+// there it would leave the axis, which would collapse onto 180).
+TEST(SignalWindowPhaseOrdinate, KeepsThePhaseRangeOfTheInstrument)
+{
+    struct Case {
+        int32_t range;
+        double low, high;
+        double quarterFromBottom; // the phase a quarter of the way up
+    } cases[] = {{0, -180.0, 180.0, -90.0}, {1, 0.0, 360.0, -270.0}};
+    const int32_t saved = GlobalSettings().phaseRange;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.range);
+        GlobalSettings().phaseRange = c.range;
+        SignalWindowProporcional window;
+        window.LayoutWithAxes(CRect(0, 0, 400, 300), 1, true);
+        window.SetPhaseOrdinate();
+        const Axe& y = window.ordinate;
+        EXPECT_DOUBLE_EQ(y.fullMin(), c.low);
+        EXPECT_DOUBLE_EQ(y.fullMax(), c.high);
+        const int bottom = y.ValueToPixel(c.low), top = y.ValueToPixel(c.high);
+        EXPECT_NEAR(y.ValueToPixel(c.quarterFromBottom), bottom + (top - bottom) / 4.0, 1.0);
+    }
+    GlobalSettings().phaseRange = saved;
 }
 
 } // namespace

@@ -1,0 +1,29 @@
+#include "graphs/gui/graphaxisparams.h"
+
+#include "core/buffer/bufferproject.h"
+#include "core/celltype/datacelltype.h"
+#include "core/celltype/windowops.h"
+#include "device/instrument/instrumentglobals.h"
+
+AxisMeasurement AxisMeasurementOf(const k7700::DataCellTypeParam& type)
+{
+    AxisMeasurement m;
+    if (const k7700::Unit* unit = type.GetDisplayUnit())
+        m.unit = *unit;
+    m.effectiveDataType = type.dataType;
+    m.deltaX = type.GetDeltaX();
+    m.windowNoiseBandwidth = k7700::window_noise_bandwidth(type.GetWindowType());
+    return m;
+}
+
+AxisDisplayParams AxisDisplayParamsOf(const k7700::MeasParams& p)
+{
+    AxisDisplayParams a;
+    a.detectType = p.detectType;
+    a.defaultDetectType = GlobalSettings().GetDefaultDetection();
+    a.rangeMode = p.rangeMode;
+    a.fullScale = p.fullScale;
+    a.scaleKind = p.scaleKind;
+    a.decibelSpan = p.decibelSpan;
+    return a;
+}

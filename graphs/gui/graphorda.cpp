@@ -1,0 +1,623 @@
+#include "graphs/gui/graphorda.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "core/base/datatype.h"
+#include "core/base/numeric.h"
+#include "core/base/undef.h"
+#include "core/buffer/databuffer_kinds.h"
+#include "device/instrument/instrumentglobals.h"
+#include "graphs/axis/ticks.h"
+#include "graphs/gui/graphaxisparams.h"
+#include "text/formatsettings.h"
+#include "text/numberformat.h"
+#include "text/paramtexts.h"
+#include "text/sensortexts.h"
+#include "ui/drawaids.h"
+#include "ui/theme.h"
+
+namespace
+{
+
+// Rows of order k in an order trend: amplitude, phase, X and Y component.
+constexpr size_t kRowsPerOrder = 4;
+
+// The abscissa of order index i: the half order at 0.5, order i at i.
+double OrderAbscissa(int i)
+{
+    return i == 0 ? 0.5 : static_cast<double>(i);
+}
+
+} // namespace
+
+void VectorDistances(const double* xs, const double* ys, int count, int at, std::vector<double>& out)
+{
+    out.assign(static_cast<size_t>(std::max(count, 0)), 0.0);
+    if (at < 0 || at >= count)
+        return;
+    const double cx = xs[at], cy = ys[at];
+    const bool centre = k7700::is_defined(cx) && k7700::is_defined(cy);
+    for (int i = 0; i < count; ++i)
+        out[static_cast<size_t>(i)] = centre && k7700::is_defined(xs[i]) && k7700::is_defined(ys[i])
+                                          ? std::hypot(xs[i] - cx, ys[i] - cy)
+                                          : k7700::undef_value();
+}
+
+CGraphStaticOrda::CGraphStaticOrda()
+{
+    orderAmplitudePlot.abscissa.SetLabelStyle(kStyleOrders);
+    orderPhasePlot.abscissa.SetLabelStyle(kStyleOrders);
+    for (SignalWindowProporcional* p : {&orderPhasePlot, &phaseTimePlot, &phaseSpeedPlot}) {
+        p->ordinate.SetRangeMode(kRangeFixed);
+        p->ordinate.SetZoomable(false);
+    }
+    polarPlot.abscissa.SetAnchorZero(false);
+    polarPlot.ordinate.SetAnchorZero(false);
+}
+
+bool CGraphStaticOrda::HasProperties()
+{
+    return runupTrend || timeMode || (buffer && Type().dataType != k7700::DT_COMPLEX_SMAX);
+}
+
+int CGraphStaticOrda::KeyView() const
+{
+    return viewKind >= kOrderCurrent && viewKind <= kOrderPolar ? viewKind : kOrderTime;
+}
+
+CString CGraphStaticOrda::PhaseUnit() const
+{
+    return RotationDegreeSuffixText((Header().proc103 & 1) != 0);
+}
+
+// ---------------------------------------------------------- order cursor
+
+bool CGraphStaticOrda::CanMoveCursorRight()
+{
+    return orderSpectrumShown && Window().cursor < Window().last;
+}
+
+bool CGraphStaticOrda::CanMoveCursorLeft()
+{
+    return orderSpectrumShown && Window().cursor > Window().first;
+}
+
+void CGraphStaticOrda::MoveCursorLeft(int)
+{
+    if (CanMoveCursorLeft())
+        --Window().cursor;
+}
+
+void CGraphStaticOrda::MoveCursorRight(int)
+{
+    if (CanMoveCursorRight())
+        ++Window().cursor;
+}
+
+// ------------------------------------------------------------ axes by view
+
+int CGraphStaticOrda::XAxes(Axe* axes[3], double at[3])
+{
+    switch (KeyView()) {
+    case kOrderSpeed:
+    case kOrderDistance:
+        axes[0] = &amplitudeSpeedPlot.abscissa;
+        axes[1] = KeyView() == kOrderSpeed ? &phaseSpeedPlot.abscissa : &distanceSpeedPlot.abscissa;
+        axes[2] = KeyView() == kOrderSpeed ? &distanceSpeedPlot.abscissa : &phaseSpeedPlot.abscissa;
+        at[0] = at[1] = at[2] = speedAtCursor.shown;
+        // The third follows the others but is not shown.
+        return 3;
+    case kOrderPolar:
+        axes[0] = &polarPlot.abscissa;
+        at[0] = xAtCursor.shown;
+        return 1;
+    default:
+        return 0;
+    }
+}
+
+int CGraphStaticOrda::YAxes(Axe* axes[2], double at[2])
+{
+    switch (KeyView()) {
+    case kOrderCurrent:
+        axes[0] = &orderAmplitudePlot.ordinate;
+        at[0] = 0.0;
+        return 1;
+    case kOrderSpeed:
+        axes[0] = &amplitudeSpeedPlot.ordinate;
+        at[0] = ampAtCursor.shown;
+        return 1;
+    case kOrderDistance:
+        axes[0] = &amplitudeSpeedPlot.ordinate;
+        axes[1] = &distanceSpeedPlot.ordinate;
+        at[0] = ampAtCursor.shown;
+        at[1] = distAtCursor.shown;
+        return 2;
+    case kOrderPolar:
+        axes[0] = &polarPlot.ordinate;
+        at[0] = yAtCursor.shown;
+        return 1;
+    default:
+        axes[0] = &amplitudeTimePlot.ordinate;
+        axes[1] = &speedTimePlot.ordinate;
+        at[0] = ampAtCursor.shown;
+        at[1] = speedAtCursor.shown;
+        return 2;
+    }
+}
+
+template <typename Test> bool CGraphStaticOrda::AnyXAxis(Test test)
+{
+    Axe* axes[3] = {};
+    double at[3] = {};
+    // Only the shown plots are asked (the speed views show two of three).
+    const int n = std::min(XAxes(axes, at), 2);
+    for (int i = 0; i < n; ++i)
+        if (trendDrawn && test(*axes[i]))
+            return true;
+    return false;
+}
+
+template <typename Test> bool CGraphStaticOrda::AnyYAxis(Test test)
+{
+    Axe* axes[2] = {};
+    double at[2] = {};
+    const int n = YAxes(axes, at);
+    for (int i = 0; i < n; ++i)
+        if (trendDrawn && test(*axes[i]))
+            return true;
+    return false;
+}
+
+bool CGraphStaticOrda::CanZoomInX()
+{
+    if (KeyView() == kOrderTime)
+        return CGraphStatic::CanZoomInX();
+    return AnyXAxis([](const Axe& a) { return a.PixelsValid(); });
+}
+
+bool CGraphStaticOrda::CanZoomOutX()
+{
+    if (KeyView() == kOrderTime)
+        return CGraphStatic::CanZoomOutX();
+    return AnyXAxis([](const Axe& a) { return AxisCanZoomOut(a); });
+}
+
+bool CGraphStaticOrda::CanMoveLeft()
+{
+    if (KeyView() == kOrderTime)
+        return CGraphStatic::CanMoveLeft();
+    return AnyXAxis([](const Axe& a) { return a.windowMin() > a.fullMin(); });
+}
+
+bool CGraphStaticOrda::CanMoveRight()
+{
+    if (KeyView() == kOrderTime)
+        return CGraphStatic::CanMoveRight();
+    return AnyXAxis([](const Axe& a) { return a.windowMax() < a.fullMax(); });
+}
+
+bool CGraphStaticOrda::CanZoomInY()
+{
+    return AnyYAxis([](const Axe& a) { return a.PixelsValid(); });
+}
+
+bool CGraphStaticOrda::CanZoomOutY()
+{
+    return AnyYAxis([](const Axe& a) { return AxisCanZoomOut(a); });
+}
+
+bool CGraphStaticOrda::CanMoveDown()
+{
+    return AnyYAxis([](const Axe& a) { return a.windowMax() < a.fullMax(); });
+}
+
+bool CGraphStaticOrda::CanMoveUp()
+{
+    return AnyYAxis([](const Axe& a) { return a.windowMin() > a.fullMin(); });
+}
+
+void CGraphStaticOrda::ZoomOutX()
+{
+    if (KeyView() == kOrderTime)
+        return CGraphStatic::ZoomOutX();
+    Axe* axes[3] = {};
+    double at[3] = {};
+    for (int i = 0, n = XAxes(axes, at); i < n; ++i)
+        axes[i]->ZoomOutAt(at[i]);
+}
+
+void CGraphStaticOrda::ZoomInX()
+{
+    if (KeyView() == kOrderTime)
+        return CGraphStatic::ZoomInX();
+    Axe* axes[3] = {};
+    double at[3] = {};
+    for (int i = 0, n = XAxes(axes, at); i < n; ++i)
+        axes[i]->ZoomInAt(at[i]);
+}
+
+void CGraphStaticOrda::MoveLeft(int step)
+{
+    if (KeyView() == kOrderTime)
+        return CGraphStatic::MoveLeft(step);
+    Axe* axes[3] = {};
+    double at[3] = {};
+    for (int i = 0, n = XAxes(axes, at); i < n; ++i)
+        axes[i]->MoveDown();
+}
+
+void CGraphStaticOrda::MoveRight(int step)
+{
+    if (KeyView() == kOrderTime)
+        return CGraphStatic::MoveRight(step);
+    Axe* axes[3] = {};
+    double at[3] = {};
+    for (int i = 0, n = XAxes(axes, at); i < n; ++i)
+        axes[i]->MoveUp();
+}
+
+void CGraphStaticOrda::ZoomInY()
+{
+    Axe* axes[2] = {};
+    double at[2] = {};
+    for (int i = 0, n = YAxes(axes, at); i < n; ++i)
+        axes[i]->ZoomInAt(at[i]);
+}
+
+void CGraphStaticOrda::ZoomOutY()
+{
+    Axe* axes[2] = {};
+    double at[2] = {};
+    for (int i = 0, n = YAxes(axes, at); i < n; ++i)
+        axes[i]->ZoomOutAt(at[i]);
+}
+
+// A graph's move up shows smaller values: the axis window moves down.
+void CGraphStaticOrda::MoveDown(int)
+{
+    Axe* axes[2] = {};
+    double at[2] = {};
+    for (int i = 0, n = YAxes(axes, at); i < n; ++i)
+        axes[i]->MoveUp();
+}
+
+void CGraphStaticOrda::MoveUp(int)
+{
+    Axe* axes[2] = {};
+    double at[2] = {};
+    for (int i = 0, n = YAxes(axes, at); i < n; ++i)
+        axes[i]->MoveDown();
+}
+
+// ------------------------------------------------------------- the slots
+
+void CGraphStaticOrda::DrawFrame(int left, int right, int top, int bottom, int titleHeight)
+{
+    CGraphStatic::DrawFrame(left, right, top, bottom, titleHeight);
+    const RECT whole{left, top, right, bottom};
+    polarPlot.LayoutEqualScale(whole, 1, true);
+    if (showOption) {
+        GridLayout halves(whole);
+        halves.Init(2, 1, 0, 0);
+        orderAmplitudePlot.LayoutWithAxes(halves.GetCell(0, 0), 1, true);
+        orderPhasePlot.LayoutWithAxes(halves.GetCell(1, 0), 1, true);
+    } else {
+        orderAmplitudePlot.LayoutWithAxes(whole, 1, true);
+        orderPhasePlot.LayoutWithAxes(whole, 1, true);
+    }
+    GridLayout two(left, top, right, bottomTextY);
+    two.Init(2, 1, 0, 0);
+    amplitudeSpeedPlot.LayoutWithAxes(two.GetCell(0, 0), 1, true);
+    phaseSpeedPlot.LayoutWithAxes(two.GetCell(1, 0), 1, true);
+    distanceSpeedPlot.LayoutWithAxes(two.GetCell(1, 0), 1, true);
+    GridLayout three(left, top, right, bottomTextY);
+    three.Init(3, 1, 0, 0);
+    amplitudeTimePlot.LayoutWithAxes(three.GetCell(0, 0), 1, true);
+    phaseTimePlot.LayoutWithAxes(three.GetCell(1, 0), 1, true);
+    speedTimePlot.LayoutWithAxes(three.GetCell(2, 0), 1, true);
+}
+
+void CGraphStaticOrda::Recompute()
+{
+    CGraphStatic::Recompute();
+    if (!buffer || !buffer->hasRecord)
+        orderAmplitudePlot.ordinate.ResetDataRange();
+}
+
+void CGraphStaticOrda::BuildHeader()
+{
+    CGraphStatic::BuildHeader();
+    if (!buffer)
+        return;
+    const k7700::DataCellTypeParam& type = Type();
+    const bool complex = type.dataType == k7700::DT_COMPLEX_SMAX;
+    polarXName = complex ? L"X" : L"Re";
+    polarYName = complex ? L"Y" : L"Im";
+    const int effective = type.dataType == k7700::DT_DENSITY || type.dataType == k7700::DT_MIN_MAX
+                              ? static_cast<int>(type.innerType)
+                              : static_cast<int>(type.dataType);
+    isOrderSpectrum = effective == k7700::DT_ORDERS;
+    k7700::ViewRange& w = Window();
+    if (isOrderSpectrum) {
+        const k7700::OrdersParam& orders = type.params.orda.orders;
+        w.first = w.lowest = orders.halfOrder != 0 ? 0 : 1;
+        w.last = w.highest = std::min<int>(orders.count, k7700::DataBufferOrda::kOrders - 1);
+    } else {
+        w.first = w.lowest = w.last = w.highest = w.cursor = 0;
+    }
+}
+
+void CGraphStaticOrda::CreateView()
+{
+    CGraphStatic::CreateView();
+    if (!buffer)
+        return;
+    const k7700::MeasParams& p = Params();
+    viewKind = p.orderView;
+    if (isOrderSpectrum)
+        asTrend = runupTrend && viewKind != kOrderCurrent;
+    else if (viewKind == kOrderCurrent)
+        viewKind = kOrderTime;
+    if (asTrend)
+        sizeClass = KeyView() == kOrderTime || viewKind == kOrderCurrent ? 3 : 2;
+    else
+        sizeClass = isOrderSpectrum ? 2 : 0;
+
+    orderAmplitudePlot.ordinate.ApplyTrendSettings(AxisMeasurementOf(Type()), AxisDisplayParamsOf(p));
+    const bool complex = Type().dataType == k7700::DT_COMPLEX_SMAX;
+    const int detect = p.detectType != 0 ? p.detectType : GlobalSettings().GetDefaultDetection();
+    const double factor = complex ? 1.0 : k7700::detect_type_factor(3, detect);
+    for (Axe* a : {&amplitudeTimePlot.ordinate, &amplitudeSpeedPlot.ordinate}) {
+        a->SetRangeMode(p.rangeMode == kRangeFixed ? kRangeFixed : kRangeCurrent);
+        a->SetFixedRange(0.0, p.fullScale);
+        a->SetScaleFactor(factor);
+    }
+    speedTimePlot.ordinate.SetRangeMode(kRangeCurrent);
+    for (Axe* a : {&polarPlot.abscissa, &polarPlot.ordinate}) {
+        a->SetRangeMode(p.rangeMode);
+        a->SetScaleFactor(factor);
+    }
+    amplitudeUnit = orderAmplitudePlot.ordinate.displayUnitText();
+    yUnitText = amplitudeUnit;
+    for (Axe* a : {&speedTimePlot.ordinate, &amplitudeSpeedPlot.abscissa, &phaseSpeedPlot.abscissa,
+                   &distanceSpeedPlot.abscissa})
+        a->SetScaleFactor(SpeedUnitFactor());
+    for (SignalWindowProporcional* ph : {&orderPhasePlot, &phaseTimePlot, &phaseSpeedPlot})
+        ph->SetPhaseOrdinate();
+
+    timeFeedback.SetAxes({&amplitudeTimePlot.abscissa, &phaseTimePlot.abscissa, &speedTimePlot.abscissa});
+    amplitudeFeedback.SetAxes(
+        {&orderAmplitudePlot.ordinate, &amplitudeTimePlot.ordinate, &amplitudeSpeedPlot.ordinate});
+    phaseFeedback.SetAxes({&orderPhasePlot.ordinate, &phaseTimePlot.ordinate, &phaseSpeedPlot.ordinate});
+    speedFeedback.SetAxes({&speedTimePlot.ordinate, &amplitudeSpeedPlot.abscissa, &phaseSpeedPlot.abscissa,
+                           &distanceSpeedPlot.abscissa});
+    distanceFeedback.SetAxes({&distanceSpeedPlot.ordinate});
+    polarFeedback.SetAxes({&polarPlot.abscissa, &polarPlot.ordinate});
+}
+
+void CGraphStaticOrda::DrawCurves()
+{
+    orderSpectrumShown = false;
+    dialRect = RECT{0, 0, 0, 0};
+    readoutPrefix.Empty();
+    if (buffer) {
+        k7700::ViewRange& w = Window();
+        w.cursor = std::clamp(w.cursor, w.first, std::max(w.first, w.last));
+        if (isOrderSpectrum)
+            readoutPrefix.Format(L"ord=%s;", OrderNumberText(w.cursor));
+    }
+    CGraphStatic::DrawCurves();
+}
+
+// ------------------------------------------------------ current record
+
+void CGraphStaticOrda::DrawCurrentValues()
+{
+    if (!ValueDrawCheck())
+        return;
+    orderSpectrumShown = isOrderSpectrum;
+    if (isOrderSpectrum)
+        DrawOrders();
+    else
+        DrawCurrentValue();
+}
+
+void CGraphStaticOrda::DrawOrderBars(SignalWindow2D& window, const double* values, COLORREF colour)
+{
+    const k7700::ViewRange& w = Window();
+    CBrush brush;
+    brush.CreateSolidBrush(colour);
+    CPen pen(PS_SOLID, 1, colour);
+    CBrush* oldBrush = memDC.SelectObject(&brush);
+    CPen* oldPen = memDC.SelectObject(&pen);
+    int zero = 0;
+    const bool hasZero =
+        window.Y(std::clamp(0.0, window.ordinate.windowMin(), window.ordinate.windowMax()), zero);
+    for (int i = w.first; i <= w.last && hasZero; ++i) {
+        const double x = OrderAbscissa(i);
+        const double half = i == 0 ? 0.15 : 0.3;
+        int left = 0, right = 0, top = 0;
+        if (!k7700::is_defined(values[i]) || !window.X(x - half, left) || !window.X(x + half, right) ||
+            !window.Y(values[i], top))
+            continue;
+        memDC.Rectangle(left, std::min(top, zero), std::max(right, left + 1), std::max(top, zero) + 1);
+    }
+    memDC.SelectObject(oldPen);
+    memDC.SelectObject(oldBrush);
+}
+
+void CGraphStaticOrda::DrawOrders()
+{
+    const auto* orda = dynamic_cast<const k7700::DataBufferOrda*>(buffer);
+    if (orda == nullptr)
+        return;
+    trendDrawn = true;
+    const k7700::ViewRange& w = Window();
+    const double xLow = w.first == 0 ? 0.0 : w.first - 0.5;
+    const COLORREF colour = channelColours.empty() ? theme().graph.general.colour : channelColours.front();
+    const bool minor = GlobalSettings().graphGrid;
+    CPen* cursorPen = &theme().graph.cursorPen;
+    struct Pane {
+        SignalWindowProporcional& window;
+        const double* values;
+        CString unit;
+    };
+    Pane panes[2] = {{orderAmplitudePlot, orda->amplitudes, amplitudeUnit},
+                     {orderPhasePlot, orda->phases, PhaseUnit()}};
+    orderAmplitudePlot.ordinate.SetCurrentRange(0.0, orda->scale);
+    orderPhasePlot.SetPhaseOrdinate();
+    for (int pane = 0; pane < (showOption ? 2 : 1); ++pane) {
+        SignalWindowProporcional& win = panes[pane].window;
+        win.abscissa.SetFixedRange(xLow, w.last + 0.5);
+        const CRect rect = win.plotRect;
+        win.DrawAbscissa(memDC, rect);
+        win.DrawOrdinate(memDC, rect);
+        win.DrawOrdinateGrid(memDC, rect, minor);
+        win.ClipToPlot(memDC);
+        DrawOrderBars(win, panes[pane].values, colour);
+        const double cursorValue = panes[pane].values[w.cursor];
+        if (showCursor)
+            win.DrawCrossCursor(memDC, cursorPen, OrderAbscissa(w.cursor), cursorValue, false, false);
+        win.ClearClip(memDC);
+        DrawTextAtCorner(win, panes[pane].unit, false);
+        DrawTextAtCorner(win, L"ord", true);
+        if (pane == 0)
+            ReadoutOneValue(win, L"A", cursorValue);
+        else
+            ReadoutOneSignedValue(win, L"P", cursorValue);
+    }
+    DrawStatusText(orderAmplitudePlot, 1);
+}
+
+void CGraphStaticOrda::DrawCurrentValue()
+{
+    const auto* aps = dynamic_cast<const k7700::DataBufferAps*>(buffer);
+    if (aps == nullptr)
+        return;
+    const bool defined = k7700::is_defined(aps->amplitude);
+    valueText = defined
+                    ? ValueWithUnit(AxisValueText(orderAmplitudePlot.ordinate, aps->amplitude), amplitudeUnit)
+                    : CString(L"- ") + amplitudeUnit;
+    dialRect = DrawValueWithDial(aps->phase, defined);
+    DrawStatusText(plot, 0);
+}
+
+// ----------------------------------------------------------------- trend
+
+void CGraphStaticOrda::DrawTrend()
+{
+    k7700::TrendStore* trend = ShownTrend();
+    const int k = buffer ? Window().cursor : 0;
+    const size_t row = kRowsPerOrder * static_cast<size_t>(std::max(k, 0));
+    if (!ComputeVisibleRange(trend) || trend->values.size() < row + kRowsPerOrder) {
+        DrawCurrentValues();
+        return;
+    }
+    orderSpectrumShown = isOrderSpectrum;
+    trendDrawn = true;
+    const int count = static_cast<int>(trend->count);
+    double speedLow = trend->speed_minimum, speedHigh = trend->speed_maximum;
+    PadRange(speedLow, speedHigh);
+    const double* amp = trend->values[row].data();
+    const double* phase = trend->values[row + 1].data();
+    const double* xs = trend->values[row + 2].data();
+    const double* ys = trend->values[row + 3].data();
+    const double* speeds = trend->speeds.data();
+    ampAtCursor = ValueAtCursor(*trend, row);
+    phaseAtCursor = ValueAtCursor(*trend, row + 1);
+    xAtCursor = ValueAtCursor(*trend, row + 2);
+    yAtCursor = ValueAtCursor(*trend, row + 3);
+    speedAtCursor = TrendValueAtCursor(ModeState(), speeds, trend->times.data(), count);
+
+    for (SignalWindowProporcional* p : {&amplitudeTimePlot, &phaseTimePlot, &speedTimePlot})
+        PutTimeWindowOnAxis(*p);
+    for (SignalWindowProporcional* p : {&amplitudeSpeedPlot, &phaseSpeedPlot, &distanceSpeedPlot})
+        p->abscissa.SetFixedRange(speedLow, speedHigh);
+    FitValueRange(amplitudeTimePlot, trend->row_minimum[row], trend->row_maximum[row], false, 0.0);
+    FitValueRange(speedTimePlot, trend->speed_minimum, trend->speed_maximum, false, 0.0);
+    FitValueRange(amplitudeSpeedPlot, trend->row_minimum[row], trend->row_maximum[row], false, 0.0);
+    phaseTimePlot.SetPhaseOrdinate();
+    phaseSpeedPlot.SetPhaseOrdinate();
+    FitSquareRange(polarPlot, trend->row_minimum[row + 2], trend->row_maximum[row + 2],
+                   trend->row_minimum[row + 3], trend->row_maximum[row + 3]);
+    if (previewLoaded) {
+        for (SignalWindowProporcional* p : {&amplitudeSpeedPlot, &phaseSpeedPlot, &distanceSpeedPlot})
+            p->abscissa.ScrollToValue(speedAtCursor.shown);
+        polarPlot.abscissa.ScrollToValue(xAtCursor.shown);
+        polarPlot.ordinate.ScrollToValue(yAtCursor.shown);
+        previewLoaded = false;
+    }
+
+    const COLORREF colour = channelColours.empty() ? theme().graph.general.colour : channelColours.front();
+    const CString phaseUnit = PhaseUnit();
+    const CString speedUnit(SpeedUnitLabel());
+    auto readoutPair = [&](SignalWindowDynamic& window, const wchar_t* label, double value,
+                           bool signedValue) {
+        if (!showCursor)
+            return;
+        const CString shown = signedValue ? FormatSignedOneDecimal(AxisValue(window.ordinate, value))
+                                          : AxisValueText(window.ordinate, value);
+        readoutText.Format(L"%s%s=%s;%s=%s", readoutPrefix, L"S",
+                           AxisValueText(window.abscissa, speedAtCursor.exact), label, shown);
+        DrawReadout(window);
+    };
+    switch (viewKind) {
+    case kOrderCurrent:
+        DrawCurrentValues();
+        return;
+    case kOrderSpeed:
+        DrawXYPlotWithMarker(amplitudeSpeedPlot, speeds, amp, colour, amplitudeUnit, speedAtCursor.shown,
+                             speedUnit, ampAtCursor.shown);
+        DrawXYPlotWithMarker(phaseSpeedPlot, speeds, phase, colour, phaseUnit, speedAtCursor.shown, speedUnit,
+                             phaseAtCursor.shown);
+        readoutPair(amplitudeSpeedPlot, L"A", ampAtCursor.exact, false);
+        readoutPair(phaseSpeedPlot, L"P", phaseAtCursor.exact, true);
+        DrawStatusText(amplitudeSpeedPlot, 1);
+        return;
+    case kOrderDistance: {
+        VectorDistances(xs, ys, count, IndexAtCursor(*trend), distances);
+        distMin = distMax = DBL_MAX;
+        for (double d : distances)
+            if (k7700::is_defined(d)) {
+                distMin = distMin == DBL_MAX ? d : std::min(distMin, d);
+                distMax = distMax == DBL_MAX ? d : std::max(distMax, d);
+            }
+        FitValueRange(distanceSpeedPlot, distMin, distMax, false, 0.0);
+        distAtCursor = TrendValueAtCursor(ModeState(), distances.data(), trend->times.data(), count);
+        DrawXYPlotWithMarker(amplitudeSpeedPlot, speeds, amp, colour, amplitudeUnit, speedAtCursor.shown,
+                             speedUnit, ampAtCursor.shown);
+        DrawXYPlotWithMarker(distanceSpeedPlot, speeds, distances.data(), colour, amplitudeUnit,
+                             speedAtCursor.shown, speedUnit, distAtCursor.shown);
+        readoutPair(amplitudeSpeedPlot, L"A", ampAtCursor.exact, false);
+        readoutPair(distanceSpeedPlot, L"D", distAtCursor.exact, false);
+        DrawStatusText(amplitudeSpeedPlot, 1);
+        return;
+    }
+    case kOrderPolar:
+        DrawXYPlotWithMarker(polarPlot, xs, ys, colour, amplitudeUnit, xAtCursor.shown, amplitudeUnit,
+                             yAtCursor.shown);
+        if (showCursor) {
+            readoutText.Format(
+                L"%s%s=%s;%s=%s;%s=%s;%s=%s", readoutPrefix, polarXName,
+                AxisValueText(polarPlot.abscissa, xAtCursor.exact), polarYName,
+                AxisValueText(polarPlot.ordinate, yAtCursor.exact), L"A",
+                AxisValueText(amplitudeTimePlot.ordinate, ampAtCursor.exact), L"P",
+                FormatSignedOneDecimal(AxisValue(phaseTimePlot.ordinate, phaseAtCursor.exact)));
+            DrawReadout(polarPlot);
+        }
+        DrawStatusText(amplitudeSpeedPlot, 1);
+        return;
+    default:
+        DrawTrendPlot(amplitudeTimePlot, *trend, row, colour, amplitudeUnit, ampAtCursor.shown, false, 0.0);
+        DrawTrendPlot(phaseTimePlot, *trend, row + 1, colour, phaseUnit, phaseAtCursor.shown, false, 0.0);
+        ReadoutOneValue(amplitudeTimePlot, L"A", ampAtCursor.exact);
+        ReadoutOneSignedValue(phaseTimePlot, L"P", phaseAtCursor.exact);
+        DrawTrendValues(speedTimePlot, *trend, speeds, colour, speedUnit, speedAtCursor.shown, false, 0.0);
+        ReadoutOneValue(speedTimePlot, L"S", speedAtCursor.exact);
+        DrawStatusText(amplitudeTimePlot, 1);
+        DrawWindowTimes(speedTimePlot);
+        return;
+    }
+}

@@ -1,0 +1,249 @@
+#include "graphs/gui/graphorda.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <memory>
+#include <mutex>
+#include <numbers>
+
+#include "core/base/undef.h"
+#include "core/buffer/databuffer_kinds.h"
+#include "tests/graphs/gui/trend_scene.h"
+#include "ui/theme.h"
+
+namespace
+{
+
+using namespace graphtest;
+
+TEST(VectorDistances, FromTheEntryAtTheCursor)
+{
+    const double xs[4] = {0.0, 3.0, DBL_MAX, 1.0};
+    const double ys[4] = {0.0, 4.0, 1.0, 1.0};
+    std::vector<double> d;
+    VectorDistances(xs, ys, 4, 1, d);
+    ASSERT_EQ(d.size(), 4u);
+    EXPECT_DOUBLE_EQ(d[0], 5.0);
+    EXPECT_DOUBLE_EQ(d[1], 0.0);
+    EXPECT_FALSE(k7700::is_defined(d[2]));
+    EXPECT_DOUBLE_EQ(d[3], std::hypot(2.0, 3.0));
+    // A cursor outside the entries gives 0 everywhere.
+    for (const int at : {-1, 4}) {
+        VectorDistances(xs, ys, 4, at, d);
+        for (double v : d)
+            EXPECT_EQ(v, 0.0);
+    }
+}
+
+// Order k of record i: the amplitude grows with the order and the record,
+// the phase turns by 10 degrees a record; rows per order: amplitude,
+// phase, X, Y.
+double order_value(uint32_t row, int i)
+{
+    const int k = static_cast<int>(row / 4);
+    const double a = (k + 1) * (1.0 + 0.1 * i);
+    const double p = -90.0 + 10.0 * i;
+    const double rad = p * std::numbers::pi / 180.0;
+    const double v[4] = {a, p, a * std::cos(rad), a * std::sin(rad)};
+    return v[row % 4];
+}
+
+struct OrdaScene {
+    TrendStateScope state;
+    uitest::UiEnvironment env{0};
+    std::unique_ptr<k7700::DataBuffer> buffer;
+    std::unique_ptr<CGraphStaticOrda> graph;
+
+    explicit OrdaScene(int type, bool halfOrder = true)
+    {
+        k7700::DataCellTypeParam t = buftest::type_record(type);
+        t.params.orda.orders.halfOrder = halfOrder ? 1 : 0;
+        t.params.orda.orders.count = 10;
+        buffer = buftest::make_buffer(t);
+    }
+    // n records, one every ten seconds at a speed rising from 10 Hz, and
+    // history mode with the time cursor at `cursor` seconds.
+    void FillHistory(int n, uint32_t rows, double cursor)
+    {
+        std::lock_guard guard(buffer->GetLock());
+        buffer->trendStore2 = std::make_unique<k7700::TrendStore>();
+        buffer->trendStore2->Init(1, static_cast<uint32_t>(n), rows, buftest::at(0));
+        for (int i = 0; i < n; ++i) {
+            k7700::DataRecordHeader h;
+            h.time = buftest::at(10 * i);
+            h.speed = 10.0 + i;
+            buffer->trendStore2->Append(h);
+            for (uint32_t r = 0; r < rows; ++r)
+                buffer->trendStore2->SetValue(r, order_value(r, i));
+        }
+        TrendTimeState& st = TrendTimeState::Instance();
+        st.EnterHistory(buftest::at(0), buftest::at(10 * (n - 1)));
+        st.cursor = k7700::add_seconds(cursor, buftest::at(0));
+    }
+    void Show(int view, int cursorOrder)
+    {
+        buffer->item.measParams.orderView = view;
+        buffer->viewState.cursor = cursorOrder;
+        graph = std::make_unique<CGraphStaticOrda>();
+        graph->Create(env.main(), buffer.get());
+        graph->ShowAt(RECT{0, 0, 400, 300}, 0);
+    }
+    QImage Picture() { return env.Screen().copy(0, 0, 400, 300); }
+};
+
+void commit_orders(k7700::DataBuffer& buffer)
+{
+    auto& orda = dynamic_cast<k7700::DataBufferOrda&>(buffer);
+    std::lock_guard guard(orda.GetLock());
+    for (uint32_t k = 0; k < k7700::DataBufferOrda::kOrders; ++k) {
+        // The first order stands out.
+        orda.amplitudes[k] = k == 1 ? 4.0 : 0.5 + 0.1 * k;
+        orda.phases[k] = 20.0 * k - 100.0;
+    }
+    orda.scale = 4.0;
+    k7700::DataRecordHeader h = orda.header;
+    h.readingsDone = 1;
+    orda.CommitRecord(h, false, false);
+}
+
+TEST(OrdaOrders, HalfOrderCursorSitsAtOneHalf)
+{
+    OrdaScene s(k7700::DT_ORDERS);
+    commit_orders(*s.buffer);
+    s.Show(kOrderCurrent, 0);
+    CGraphStaticOrda& g = *s.graph;
+    ASSERT_TRUE(g.orderSpectrumShown);
+    EXPECT_EQ(g.sizeClass, 2);
+    EXPECT_EQ(s.buffer->viewState.first, 0);
+    EXPECT_EQ(s.buffer->viewState.last, 10);
+    // The last read-out drawn is the phase of the half order.
+    EXPECT_EQ(g.readoutText, L"ord=1/2;P=-100.0");
+    EXPECT_FALSE(g.CanMoveCursorLeft());
+    EXPECT_TRUE(g.CanMoveCursorRight());
+    // The bar of order 1 is the tallest: the channel colour reaches higher
+    // around its abscissa than anywhere else in the amplitude plot.
+    const COLORREF ink = g.channelColours.front();
+    const CRect plotRect = g.orderAmplitudePlot.plotRect;
+    int x1 = 0, x2 = 0;
+    ASSERT_TRUE(g.orderAmplitudePlot.X(0.8, x1) && g.orderAmplitudePlot.X(1.2, x2));
+    const CRect all = uitest::box_of(s.Picture(), plotRect, ink);
+    const CRect first = uitest::box_of(s.Picture(), CRect(x1, plotRect.top, x2, plotRect.bottom), ink);
+    ASSERT_FALSE(first.IsRectEmpty());
+    EXPECT_EQ(first.top, all.top);
+}
+
+TEST(OrdaOrders, WithoutTheHalfOrderTheBarsStartAtOrderOne)
+{
+    OrdaScene s(k7700::DT_ORDERS, false);
+    commit_orders(*s.buffer);
+    s.Show(kOrderCurrent, 0);
+    CGraphStaticOrda& g = *s.graph;
+    EXPECT_EQ(s.buffer->viewState.first, 1);
+    // The cursor was clamped onto order 1.
+    EXPECT_EQ(s.buffer->viewState.cursor, 1);
+    EXPECT_EQ(g.readoutText.Left(6), CString(L"ord=1;"));
+    EXPECT_DOUBLE_EQ(g.orderAmplitudePlot.abscissa.windowMin(), 0.5);
+    g.MoveCursorRight(0);
+    EXPECT_EQ(s.buffer->viewState.cursor, 2);
+}
+
+struct ViewCase {
+    int view;
+    int sizeClass;
+    const wchar_t* readoutAfterOrder; // what follows "ord=2;"
+};
+
+TEST(OrdaTrend, EachViewShowsTheCursorOrder)
+{
+    const ViewCase cases[] = {{kOrderTime, 3, L"S="},
+                              {kOrderSpeed, 2, L"S="},
+                              {kOrderDistance, 2, L"S="},
+                              {kOrderPolar, 2, L"Re="}};
+    for (const ViewCase& c : cases) {
+        SCOPED_TRACE(c.view);
+        OrdaScene s(k7700::DT_ORDERS);
+        s.FillHistory(15, 44, 70);
+        s.Show(c.view, 2);
+        CGraphStaticOrda& g = *s.graph;
+        ASSERT_TRUE(g.trendDrawn);
+        EXPECT_EQ(g.sizeClass, c.sizeClass);
+        // Order 2 lives in rows 8 to 11; the cursor is on record 7.
+        EXPECT_DOUBLE_EQ(g.ampAtCursor.exact, order_value(8, 7));
+        EXPECT_DOUBLE_EQ(g.yAtCursor.exact, order_value(11, 7));
+        EXPECT_DOUBLE_EQ(g.speedAtCursor.exact, 17.0);
+        EXPECT_EQ(g.readoutText.Left(6 + static_cast<int>(wcslen(c.readoutAfterOrder))),
+                  L"ord=2;" + CString(c.readoutAfterOrder));
+        EXPECT_TRUE(g.CanZoomInY());
+        // Only the time view zooms the time window; the others their axes.
+        const double span = g.windowEndSec - g.windowStartSec;
+        const double speedSpan =
+            g.amplitudeSpeedPlot.abscissa.windowMax() - g.amplitudeSpeedPlot.abscissa.windowMin();
+        ASSERT_TRUE(g.CanZoomInX());
+        g.ZoomInXChecked();
+        if (c.view == kOrderTime) {
+            EXPECT_DOUBLE_EQ(g.windowEndSec - g.windowStartSec, span / 2);
+        } else {
+            EXPECT_DOUBLE_EQ(g.windowEndSec - g.windowStartSec, span);
+        }
+        if (c.view == kOrderSpeed || c.view == kOrderDistance) {
+            EXPECT_LT(g.amplitudeSpeedPlot.abscissa.windowMax() - g.amplitudeSpeedPlot.abscissa.windowMin(),
+                      speedSpan);
+        }
+    }
+}
+
+TEST(OrdaTrend, DistancesAreMeasuredFromTheRecordAtTheTimeCursor)
+{
+    OrdaScene s(k7700::DT_ORDERS);
+    s.FillHistory(15, 44, 70);
+    s.Show(kOrderDistance, 1);
+    CGraphStaticOrda& g = *s.graph;
+    ASSERT_EQ(g.distances.size(), 15u);
+    EXPECT_DOUBLE_EQ(g.distances[7], 0.0);
+    EXPECT_DOUBLE_EQ(g.distances[0], std::hypot(order_value(6, 0) - order_value(6, 7),
+                                                order_value(7, 0) - order_value(7, 7)));
+    const double before = g.distances[0];
+    TrendTimeState::Instance().cursor = k7700::add_seconds(0, buftest::at(0));
+    g.RedrawIfVisible(true, true);
+    EXPECT_DOUBLE_EQ(g.distances[0], 0.0);
+    EXPECT_DOUBLE_EQ(g.distances[7], before);
+    EXPECT_DOUBLE_EQ(g.distances[3], std::hypot(order_value(6, 3) - order_value(6, 0),
+                                                order_value(7, 3) - order_value(7, 0)));
+    EXPECT_FALSE(
+        uitest::box_of(s.Picture(), g.distanceSpeedPlot.plotRect, g.channelColours.front()).IsRectEmpty());
+}
+
+TEST(OrdaOneOrder, ValueBesideThePhaseDialAndTheTimeViewForViewZero)
+{
+    {
+        OrdaScene s(k7700::DT_APS);
+        auto& aps = dynamic_cast<k7700::DataBufferAps&>(*s.buffer);
+        {
+            std::lock_guard guard(aps.GetLock());
+            aps.amplitude = 2.5;
+            aps.phase = 135.0;
+            k7700::DataRecordHeader h = aps.header;
+            h.readingsDone = 1;
+            aps.CommitRecord(h, false, false);
+        }
+        s.Show(kOrderCurrent, 0);
+        CGraphStaticOrda& g = *s.graph;
+        EXPECT_FALSE(g.orderSpectrumShown);
+        EXPECT_EQ(g.viewKind, kOrderTime);
+        ASSERT_FALSE(CRect(g.dialRect).IsRectEmpty());
+        EXPECT_FALSE(uitest::box_of(s.Picture(), g.dialRect, theme().graph.textError).IsRectEmpty());
+        EXPECT_NE(g.valueText.Find(g.amplitudeUnit), -1);
+    }
+    {
+        OrdaScene s(k7700::DT_APS);
+        s.FillHistory(15, 4, 70);
+        s.Show(kOrderCurrent, 0);
+        CGraphStaticOrda& g = *s.graph;
+        ASSERT_TRUE(g.trendDrawn);
+        EXPECT_EQ(g.sizeClass, 3);
+        EXPECT_EQ(g.readoutText.Left(2), CString(L"S="));
+    }
+}
+
+} // namespace
