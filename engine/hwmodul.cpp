@@ -162,6 +162,8 @@ bool HwModul::EndInitialisation(std::vector<CString>& errors)
     }
     if (!SetTriggerInput(errors))
         return false;
+    if (!PrepareSpeedCheck(request, errors))
+        return false;
     if (!Source()->SetChannels(request)) {
         errors.push_back(DeviceErrorText(kErrorSignalSource));
         return false;
@@ -337,6 +339,10 @@ void HwModul::OnSetupDone()
     }
     ConnectInputs();
     MeasCountDown::Global().ClearCounting();
+    if (speedCheck_) {
+        speedCheck_->Reset();
+        flow_.SetSpeedCheckValue(0.0);
+    }
 }
 
 void HwModul::ConnectInputs()
@@ -446,6 +452,34 @@ void HwModul::AddTachoSpeedSource(std::shared_ptr<SignalAnalysis::TachoSpeedSour
     Handler().AddTachoListener(
         std::make_shared<SignalAnalysis::TachoPulseListener>(source, record.ppr, record.minSpeedHz));
     speedSources_.push_back(std::move(source));
+}
+
+void HwModul::SetSpeedCheck(const SpeedCheckSettings& settings, int32_t firstChannel)
+{
+    speedCheckSettings_ = settings;
+    speedCheckFirst_ = firstChannel;
+}
+
+bool HwModul::PrepareSpeedCheck(k7700::SignalSourceSettings& request, std::vector<CString>& errors)
+{
+    speedCheck_.reset();
+    speedCheckChannel_ = -1;
+    flow_.EnableSpeedCheck(false);
+    if (!speedCheckSettings_.use)
+        return true;
+    const int32_t local = int32_t(speedCheckSettings_.channel) - speedCheckFirst_;
+    if (local < 0 || local >= SigBlock::kChannels)
+        return true; // the check runs on another module
+    if (!Source()->IsAcChannelAvailable(local)) {
+        errors.push_back(CString(L"Invalid speed check channel"));
+        return false;
+    }
+    request.acOn[size_t(local)] = true;
+    speedCheck_ =
+        std::make_unique<SignalAnalysis::SpeedCheck>(speedCheckSettings_, double(sampleRate_), local);
+    speedCheckChannel_ = local;
+    flow_.EnableSpeedCheck(true);
+    return true;
 }
 
 SignalAnalysis::DataProcessor* HwModul::FindProcessor(const SignalAnalysis::CellSettings& cell,
@@ -595,6 +629,12 @@ void HwModul::TakeBlock()
         block_.dcValues[static_cast<size_t>(c)] = Handler().DcValue(c);
     const std::vector<double>& speeds = decoder.Speeds();
     block_.speed = speeds.empty() ? 0.0 : speeds.back();
+    // The speed check's value stands for the block's speed.
+    if (speedCheck_ && block_.samples[size_t(speedCheckChannel_)] != nullptr) {
+        const double speed = speedCheck_->Feed(block_.samples[size_t(speedCheckChannel_)], block_.steps);
+        flow_.SetSpeedCheckValue(speed);
+        block_.speed = speed;
+    }
     recordMarks_ = TriggerConnector1{block_.triggerFlags, block_.steps, nullptr};
 }
 

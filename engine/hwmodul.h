@@ -22,6 +22,7 @@
 
 #include "device/kr7device.h"
 #include "dsp/processors/dataprocessor.h"
+#include "dsp/speedcheck.h"
 #include "engine/recordprocessor.h"
 #include "engine/sigflow.h"
 #include "engine/speedsources.h"
@@ -77,6 +78,14 @@ class HwModul : public KR7Device, public RecordInput
     void AddAcSpeedSource(std::shared_ptr<SignalAnalysis::AcSignalSpeedSource> source);
     void AddDcSpeedSource(std::shared_ptr<SignalAnalysis::DcSpeedSource> source);
     void AddTachoSpeedSource(std::shared_ptr<SignalAnalysis::TachoSpeedSource> source);
+    // The speed check of the run: when `settings` use it and its channel
+    // (the instrument's number) lies on this module, whose local channel 0
+    // is the instrument's `firstChannel`, the running speed is confirmed
+    // from that channel every block and becomes the block's speed. Before
+    // EndInitialisation.
+    void SetSpeedCheck(const SpeedCheckSettings& settings, int32_t firstChannel);
+    // The speed the check found in the last block (Hz; 0 without one).
+    double SpeedCheckValue() const { return flow_.SpeedCheckValue(); }
     // The processor of local AC channel `channel` that measures the cell
     // (an equal definition); null without one.
     SignalAnalysis::DataProcessor* FindProcessor(const SignalAnalysis::CellSettings& cell,
@@ -162,6 +171,9 @@ class HwModul : public KR7Device, public RecordInput
     // Binds the hub to the data handler's block and connects every
     // processor's input.
     void ConnectInputs();
+    // Makes the speed check when it is on and its channel lies here; false
+    // (with "Invalid speed check channel") when the source lacks it.
+    bool PrepareSpeedCheck(k7700::SignalSourceSettings& request, std::vector<CString>& errors);
     // Takes the handler's marks, DC values and speed of the block.
     void TakeBlock();
     static void Feed(Item& item, bool lastStep);
@@ -208,4 +220,8 @@ class HwModul : public KR7Device, public RecordInput
     std::mutex loopLock_; // guards loopEnded_
     std::condition_variable loopEnd_;
     bool loopEnded_ = true;
+    SpeedCheckSettings speedCheckSettings_;
+    int32_t speedCheckFirst_ = 0;
+    int32_t speedCheckChannel_ = -1; // local; -1: no check on this module
+    std::unique_ptr<SignalAnalysis::SpeedCheck> speedCheck_;
 };

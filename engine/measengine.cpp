@@ -348,6 +348,18 @@ bool MeasEngine::EndInitialisation(std::vector<CString>& errors)
         device.SetSpeedSource(std::move(source));
     }
     CreateOnline();
+    // The speed check runs on the module of its channel.
+    Instrument& instrument = instrument_ != nullptr ? *instrument_ : GlobalInstrument();
+    const uint32_t perModul = std::max<uint32_t>(instrument.GetAcPerModul(), 1);
+    for (Device& d : devices_) {
+        // A module settings record the instrument does not list counts as
+        // its first module.
+        int32_t first = 0;
+        for (uint32_t m = 0; m < instrument.GetModulCount(); ++m)
+            if (instrument.GetModul(m) == d.device->Modul())
+                first = static_cast<int32_t>(m * perModul);
+        d.device->SetSpeedCheck(speedCheck_, first);
+    }
     bool ok = true;
     for (Device& d : devices_)
         if (!d.device->EndInitialisation(errors)) {

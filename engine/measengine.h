@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "dsp/processors/dataprocessor.h"
+#include "dsp/speedchecksettings.h"
 #include "engine/onlineinterface.h"
 #include "platform/sys/cstring.h"
 
@@ -153,6 +154,10 @@ class MeasEngine
     // source follows; null when the channel has none.
     SignalAnalysis::DataProcessorSpec* GetDataProcessorForSpectrumSpeedSource(int32_t acChannel);
 
+    // The speed check of the run ("SPEED CHECK" settings, used only when
+    // speed checks are enabled); EndInitialisation hands it to the module
+    // of its channel.
+    void SetSpeedCheck(const SpeedCheckSettings& settings) { speedCheck_ = settings; }
     // The online settings EndInitialisation uses.
     void SetOnline(const MeasEngineOnline& online) { online_ = online; }
     // The online interface EndInitialisation made (null when the online
@@ -189,6 +194,7 @@ class MeasEngine
     void CloseOnline();
 
     std::vector<Device> devices_;
+    SpeedCheckSettings speedCheck_;
     MeasEngineOnline online_;
     // A buffer's record listener reaches its cell through a slot that
     // CloseOnline empties under the buffer's lock: the listener stays with

@@ -145,6 +145,15 @@ class SigFlow : public SignalAnalysis::SignalInputs
     GetOctaveBank(int channel, const SignalAnalysis::OctaveBankSettings& settings) override;
     const double* GetDcValue(int channel) override { return GetDcValues(channel); }
     const uint8_t* GetDcFresh() override;
+    const double* GetSpeedCheckValue() override { return speedCheckOn_ ? &speedCheckValue_ : nullptr; }
+    // The module runs a speed check; its value is set every block.
+    void EnableSpeedCheck(bool on)
+    {
+        speedCheckOn_ = on;
+        speedCheckValue_ = 0.0;
+    }
+    void SetSpeedCheckValue(double speed) { speedCheckValue_ = speed; }
+    double SpeedCheckValue() const { return speedCheckValue_; }
 
     int32_t GetSampleRate() const { return block_ ? block_->sampleRate : 0; }
     // Seconds the filter stages need to settle; at least 1.
@@ -171,6 +180,8 @@ class SigFlow : public SignalAnalysis::SignalInputs
 
   private:
     static void Clamp(float& frequency, int32_t kind);
+    bool speedCheckOn_ = false;
+    double speedCheckValue_ = 0.0;
     SigConnection* Connect(const FilterNode* first, const FilterNode* second);
 
     const SigBlock* block_ = nullptr;

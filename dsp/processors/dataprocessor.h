@@ -133,6 +133,9 @@ struct CellSettings {
     // reported: the record is at least the instrument's "minimal meas count
     // down graph" long.
     bool reportProgress = false;
+    // The order analysis follows the module's speed check (pulses made at
+    // the speed it finds) instead of the tacho pulses.
+    bool speedCheck = false;
 
     bool operator==(const CellSettings&) const = default;
 };

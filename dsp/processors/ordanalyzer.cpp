@@ -1,6 +1,7 @@
 #include "dsp/processors/ordanalyzer.h"
 
 #include "core/base/freqtables.h"
+#include "dsp/processors/signalinputs.h"
 #include "platform/sys/wformat.h"
 
 #include <algorithm>
@@ -29,7 +30,16 @@ CellSettings order_master_cell(const CellSettings& cell, int probe, bool withUse
         master.userSpeed = cell.userSpeed;
     if (withIntegration)
         master.conversionOrder = cell.conversionOrder;
+    master.speedCheck = cell.speedCheck;
     return master;
+}
+
+bool DataProcessorOrdAnalyzer::Connect(int channel)
+{
+    (void)channel;
+    speedCheck_ = cell_.speedCheck && hub_ != nullptr ? hub_->GetSpeedCheckValue() : nullptr;
+    followed_ = 0.0;
+    return true;
 }
 
 bool DataProcessorOrdAnalyzer::Prepare()
@@ -82,6 +92,12 @@ const OrderLineValue* DataProcessorOrdAnalyzer::RegisterValue(const WindowSettin
 
 void DataProcessorOrdAnalyzer::ProcessSample(double x, uint8_t mark)
 {
+    // A new speed-check value: pulses at that speed from now on (≤ 0 drops
+    // the segments and waits for a speed again).
+    if (speedCheck_ != nullptr && *speedCheck_ != followed_) {
+        followed_ = *speedCheck_;
+        SetSpeedSource(followed_);
+    }
     const bool pulse = tracker_.Pulse(mark == 1);
     // The divider counts every pulse, read or not, so blocks stay a whole
     // number of divisor periods apart.

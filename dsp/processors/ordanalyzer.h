@@ -53,6 +53,8 @@ class DataProcessorOrdAnalyzer : public DataProcessor
     // Switches to pulses generated at that speed (Hz); ≤ 0 drops the
     // segments and follows the tacho pulses again.
     void SetSpeedSource(double speed) { tracker_.SetUserSpeed(speed); }
+    // Takes the module's speed-check value when the cell follows it.
+    bool Connect(int channel) override;
 
   protected:
     bool Prepare() override;
@@ -66,6 +68,8 @@ class DataProcessorOrdAnalyzer : public DataProcessor
     OrderTracker tracker_;
     std::shared_ptr<OrdaPostProcessor> post_;
     double speed_ = 0.0;
+    const double* speedCheck_ = nullptr; // the module's speed-check value
+    double followed_ = 0.0;              // the value the tracker follows
 };
 
 } // namespace SignalAnalysis

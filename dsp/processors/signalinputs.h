@@ -26,6 +26,9 @@ class SignalInputs
     virtual const double* GetDcValue(int channel) = 0;
     // 1 while the block's DC values are fresh (the block is triggered).
     virtual const uint8_t* GetDcFresh() = 0;
+    // The speed the module's speed check found in the last block (Hz; 0
+    // none yet); null when the module runs no speed check.
+    virtual const double* GetSpeedCheckValue() { return nullptr; }
 
   protected:
     ~SignalInputs() = default;

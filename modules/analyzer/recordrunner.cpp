@@ -13,7 +13,9 @@
 #include "core/log/logger.h"
 #include "core/project/item.h"
 #include "device/instrument/instrument.h"
+#include "device/instrument/instrumentglobals.h"
 #include "engine/measengine.h"
+#include "files/moduleglobals.h"
 #include "modules/analyzer/analyzer.h"
 #include "platform/sys/wintime.h"
 
@@ -205,6 +207,10 @@ void RecordRunner::InitEngine()
         SetError(kNothingToMeasure);
         return;
     }
+    // The "SPEED CHECK" settings count only while speed checks are enabled.
+    SpeedCheckSettings check = GlobalModuleSettings().speedCheck;
+    check.use = check.use && GlobalSettings().enableSpeedCheck;
+    engine_->SetSpeedCheck(check);
     if (!engine_->EndInitialisation(errors)) {
         SetError(kEndInitFailed);
         return;

@@ -232,6 +232,38 @@ TEST_F(MeasEngineTest, OrderCellsComputeFromTheOrderAnalyzerTheyShareOnTheirModu
     engine.Close();
 }
 
+TEST_F(MeasEngineTest, TheSpeedCheckGivesTheModuleItsSpeedAndTheOrderAnalysisFollowsIt)
+{
+    // The check confirms 256 Hz on the first channel (8192-sample blocks at
+    // 4 Hz resolution); an amp+phase cell that follows it measures the first
+    // order there without tacho pulses or a typed-in speed.
+    SpeedCheckSettings check;
+    check.use = true;
+    check.channel = 0;
+    check.expected = 250.0;
+    check.tolerance = 10;
+    check.resolution = 4.0;
+    engine.SetSpeedCheck(check);
+    SignalAnalysis::CellSettings aps = aps_cell(0.0);
+    aps.speedCheck = true;
+    RecordingOutput following, spectrum, overall;
+    ASSERT_TRUE(Add(Meas(aps, following)));
+    ASSERT_TRUE(Add(Meas(spectrum_cell(20), spectrum)));
+    ASSERT_TRUE(Add(Meas(overall_cell(), overall)));
+    ASSERT_TRUE(engine.EndInitialisation(errors));
+    ASSERT_TRUE(engine.Start(errors));
+    for (int i = 0; i < 20000 && engine.IsRunning(); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    engine.StopAll();
+    engine.LockModuls();
+    EXPECT_NEAR(engine.Modul(0)->SpeedCheckValue(), 256.0, 4.0);
+    ASSERT_FALSE(following.readings.empty());
+    ASSERT_FALSE(overall.readings.empty());
+    EXPECT_NEAR(following.readings.back().values[0] / overall.readings.back().value, 1.0, 0.05);
+    engine.UnlockModuls();
+    engine.Close();
+}
+
 TEST_F(MeasEngineTest, ADependentCellWithoutItsInputsIsRefused)
 {
     // A phase shift without its second channel has no second amp+phase
