@@ -71,6 +71,14 @@ SignalAnalysis::CellSettings cell_settings_of(const k7700::DataCellTypeParam& ty
         const int32_t window2 = type.GetWindow2Type();
         cell.window2 = window2 >= 0 && window2 <= 4 ? window2 : 1;
     }
+    float multiplier = 0.0f;
+    if (type.GetVelLimitsMultiplier(multiplier))
+        cell.machineLimitMultiplier = static_cast<double>(multiplier);
+    if (type.GetAccLimitsMultiplier(multiplier))
+        cell.bearingLimitMultiplier = static_cast<double>(multiplier);
+    bool threePhases = true;
+    if (type.GetMcsaThreeChannels(threePhases))
+        cell.threePhases = threePhases;
     uint32_t duration = 0;
     if (type.dataType == k7700::DT_DENSITY && type.GetDuration(duration))
         cell.densitySeconds = duration;

@@ -1,6 +1,7 @@
 #include "core/buffer/bufferoutput.h"
 
 #include <algorithm>
+#include <cstring>
 #include <exception>
 #include <locale>
 #include <mutex>
@@ -155,6 +156,24 @@ void BufferOutput::SetRecordValues(const double* values, int n)
     gaps->gap2 = values[1];
     gaps->centreX = values[2];
     gaps->centreY = values[3];
+    valueCount_ = 1;
+}
+
+void BufferOutput::SetResultRecord(const uint8_t* bytes, int n)
+{
+    uint8_t* result = nullptr;
+    size_t size = 0;
+    if (auto* merol = dynamic_cast<DataBufferMerolVal*>(&buffer_); merol != nullptr) {
+        result = merol->result.data();
+        size = merol->result.size();
+    } else if (auto* mca = dynamic_cast<DataBufferMca*>(&buffer_); mca != nullptr) {
+        result = mca->result.data();
+        size = mca->result.size();
+    }
+    if (result == nullptr || n <= 0)
+        return;
+    std::lock_guard<sys::CriticalSection> guard(buffer_.GetLock());
+    std::memcpy(result, bytes, std::min(size, size_t(n)));
     valueCount_ = 1;
 }
 

@@ -58,6 +58,9 @@ class BufferOutput : public SignalAnalysis::ProcessorOutput, public SignalAnalys
     // coherence into its source nodes (magnitude and phase follow from its
     // network), the two time blocks and the two auto spectra.
     void SetFrequencyResponse(const SignalAnalysis::FrequencyResponseArrays& arrays) override;
+    // Of a Merol, Sorvu or motor-current buffer: its result record (at most
+    // the record's size).
+    void SetResultRecord(const uint8_t* bytes, int n) override;
     // The buffer's progress count (whole seconds of a long record).
     void SetProgress(int seconds) override;
     void StoreReading(const SignalAnalysis::ReadingHeader& header, bool complete, bool forced) override;

@@ -129,6 +129,16 @@ struct CellSettings {
     // The reading's duration in 100-ns units (Density and MinMax cells);
     // 0: the reading ends after its averages.
     int64_t timeLimit = 0;
+    // Merol cells: the multipliers of the machine (velocity) and of the
+    // bearing (acceleration) limit curves.
+    double machineLimitMultiplier = 1.0;
+    double bearingLimitMultiplier = 1.0;
+    // Motor-current cells: three phase currents, else one (a cell without
+    // the flag has three).
+    bool threePhases = true;
+    // VFD bearing spectra: half the width of the moving median over the
+    // lines (Hz), the instrument's "bear median mask half size [Hz]".
+    double bearingMedianHalfSize = 500.0;
     // The buffer's progress (seconds collected of a long record) is
     // reported: the record is at least the instrument's "minimal meas count
     // down graph" long.

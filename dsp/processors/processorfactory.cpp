@@ -4,6 +4,8 @@
 #include "dsp/processors/densityprocessor.h"
 #include "dsp/processors/fullspectrumprocessor.h"
 #include "dsp/processors/gapsprocessor.h"
+#include "dsp/processors/mcaprocessor.h"
+#include "dsp/processors/merolprocessor.h"
 #include "dsp/processors/octaveprocessors.h"
 #include "dsp/processors/orbitprocessor.h"
 #include "dsp/processors/ordanalyzer.h"
@@ -16,6 +18,7 @@
 #include "dsp/processors/staticprocessors.h"
 #include "dsp/processors/timeprocessor.h"
 #include "dsp/processors/ultrasoundprocessor.h"
+#include "dsp/processors/vfdbearingprocessors.h"
 #include "dsp/processors/zoomprocessor.h"
 
 #include <array>
@@ -71,38 +74,42 @@ struct Row {
 
 // Data type → maker. Types that are not listed have no processor.
 constexpr std::array kMakers{
-    Row{1, make_wideband},                   // Wideband
-    Row{2, make_time},                       // Time
-    Row{3, make_orbit},                      // orbit
-    Row{4, make_spec},                       // Spec
-    Row{6, make<DataProcessorSpeed>},        // Speed
-    Row{7, make<DataProcessorTime>},         // ZoktTime
-    Row{9, make<DataProcessorOrdaNew>},      // orders
-    Row{10, make<DataProcessorApsNew>},      // amp+phase
-    Row{11, make<DataProcessorFresp>},       // frf
-    Row{12, make<DataProcessorWideband>},    // DemodWideband
-    Row{13, make<DataProcessorSpec>},        // DemodSpec
-    Row{14, make<DataProcessorTime>},        // DemodTime
-    Row{15, make<DataProcessorDc>},          // Dc
-    Row{16, make<DataProcessorGaps>},        // CenterLine
-    Row{17, make<DataProcessorRealSmax>},    // Smax
-    Row{19, make<DataProcessorOctave>},      // OctaveSpectrum
-    Row{20, make<DataProcessorSoundLevel>},  // SoundLevel
-    Row{21, make<DataProcessorEqLevel>},     // EqSoundLevel
-    Row{22, make<DataProcessorCeps>},        // cepstrum
-    Row{24, make<DataProcessorPhaseShift>},  // phase shift
-    Row{27, make<DataProcessorUltrasound>},  // Ultrasound
-    Row{28, make<DataProcessorFOrbit>},      // filtered orbit
-    Row{29, make_order_spec},                // order spectrum
-    Row{33, make<DataProcessorComplexSmax>}, // complex Smax
-    Row{34, make<DataProcessorDensity>},     // Density
-    Row{47, make<DataProcessorTime>},        // ZoktDemodTime
-    Row{48, make<DataProcessorSpec>},        // Zokt-spectrum
-    Row{49, make<DataProcessorSpec>},        // ZoktDemodSpec
-    Row{50, make<DataProcessorWideband>},    // Zokt-overall
-    Row{51, make<DataProcessorWideband>},    // Zokt-g-demod-overall
-    Row{55, make<DataProcessorOrdTime>},     // order time
-    Row{56, make<DataProcessorOrdAnalyzer>}, // order analyzer
+    Row{1, make_wideband},                      // Wideband
+    Row{2, make_time},                          // Time
+    Row{3, make_orbit},                         // orbit
+    Row{4, make_spec},                          // Spec
+    Row{6, make<DataProcessorSpeed>},           // Speed
+    Row{7, make<DataProcessorTime>},            // ZoktTime
+    Row{9, make<DataProcessorOrdaNew>},         // orders
+    Row{10, make<DataProcessorApsNew>},         // amp+phase
+    Row{11, make<DataProcessorFresp>},          // frf
+    Row{12, make<DataProcessorWideband>},       // DemodWideband
+    Row{13, make<DataProcessorSpec>},           // DemodSpec
+    Row{14, make<DataProcessorTime>},           // DemodTime
+    Row{15, make<DataProcessorDc>},             // Dc
+    Row{16, make<DataProcessorGaps>},           // CenterLine
+    Row{17, make<DataProcessorRealSmax>},       // Smax
+    Row{19, make<DataProcessorOctave>},         // OctaveSpectrum
+    Row{20, make<DataProcessorSoundLevel>},     // SoundLevel
+    Row{21, make<DataProcessorEqLevel>},        // EqSoundLevel
+    Row{22, make<DataProcessorCeps>},           // cepstrum
+    Row{23, make<DataProcessorMerol>},          // Merol
+    Row{24, make<DataProcessorPhaseShift>},     // phase shift
+    Row{27, make<DataProcessorUltrasound>},     // Ultrasound
+    Row{28, make<DataProcessorFOrbit>},         // filtered orbit
+    Row{29, make_order_spec},                   // order spectrum
+    Row{32, make<DataProcessorMca>},            // mcsa
+    Row{33, make<DataProcessorComplexSmax>},    // complex Smax
+    Row{34, make<DataProcessorDensity>},        // Density
+    Row{47, make<DataProcessorTime>},           // ZoktDemodTime
+    Row{48, make<DataProcessorSpec>},           // Zokt-spectrum
+    Row{49, make<DataProcessorSpec>},           // ZoktDemodSpec
+    Row{50, make<DataProcessorWideband>},       // Zokt-overall
+    Row{51, make<DataProcessorWideband>},       // Zokt-g-demod-overall
+    Row{53, make<DataProcessorVfdBearing>},     // VfdBearing
+    Row{54, make<DataProcessorVfdBearingSpec>}, // vfd bearing spectrum
+    Row{55, make<DataProcessorOrdTime>},        // order time
+    Row{56, make<DataProcessorOrdAnalyzer>},    // order analyzer
 };
 
 } // namespace

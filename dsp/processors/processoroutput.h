@@ -93,6 +93,10 @@ class ProcessorOutput
                           double /*weightedTotal*/, double /*overall*/)
     {
     }
+    // The packed result record of a processor whose reading is one record
+    // of fields (the Merol and motor-current results), n bytes; outputs of
+    // other kinds need not take it.
+    virtual void SetResultRecord(const uint8_t* /*bytes*/, int /*n*/) {}
     // The progress of a long record: whole seconds collected (with the
     // output locked). Outputs that show no progress need not take it.
     virtual void SetProgress(int /*seconds*/) {}

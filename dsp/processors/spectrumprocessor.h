@@ -76,6 +76,9 @@ class DataProcessorSpec : public DataProcessor
     // formed here from the transform).
     const double* Amplitude() const { return amplitude_.data(); }
     const double* Phase();
+    // Of the last frame: the transform lines (re, im pairs) the phases are
+    // formed from, averaged like them.
+    const double* PhaseLines() const { return phaseLines_; }
     // √(Σ amplitude² ÷ the window's energy factor): the RMS of the lines.
     double Total() const;
     double EnergyFactor() const { return energyFactor_; }

@@ -5,6 +5,7 @@
 #include <stdexcept>
 
 #include "core/base/json.h"
+#include "core/base/speedlimits.h"
 #include "core/base/unitconv.h"
 #include "core/base/units.h"
 #include "core/celltype/datacelltype.h"
@@ -12,7 +13,6 @@
 #include "core/project/isozoneclassifier.h"
 #include "core/project/machineclass.h"
 #include "modules/conditions/limitparams.h"
-#include "modules/conditions/speedlimits.h"
 #include "text/langtexts.h"
 
 namespace k7700

@@ -298,6 +298,29 @@ TEST(BufferOutput, DensityLogReplacesItsFileWhole)
     EXPECT_EQ(logged(), second);
 }
 
+TEST(BufferOutput, ResultRecordsGoToTheMerolAndMotorCurrentBuffers)
+{
+    std::array<uint8_t, 100> bytes{};
+    for (size_t i = 0; i < bytes.size(); ++i)
+        bytes[i] = uint8_t(i + 1);
+
+    // Each takes its record's size of a longer one.
+    auto merol = make_buffer(type_record(DT_MEROL));
+    BufferOutput merolOut(*merol);
+    merolOut.SetResultRecord(bytes.data(), int(bytes.size()));
+    auto& m = dynamic_cast<DataBufferMerol&>(*merol);
+    EXPECT_TRUE(std::equal(m.result.begin(), m.result.end(), bytes.begin()));
+
+    auto mca = make_buffer(type_record(DT_MCSA));
+    BufferOutput mcaOut(*mca);
+    mcaOut.SetResultRecord(bytes.data(), 3);
+    auto& c = dynamic_cast<DataBufferMca&>(*mca);
+    EXPECT_EQ(c.result[2], 3);
+    EXPECT_EQ(c.result[3], 0); // a shorter record leaves the rest
+    mcaOut.SetResultRecord(bytes.data(), int(bytes.size()));
+    EXPECT_TRUE(std::equal(c.result.begin(), c.result.end(), bytes.begin()));
+}
+
 // A response of `lines` lines and `samples` time samples whose arrays hold
 // distinct ramps, so a value in the wrong node shows.
 struct ResponseArrays {

@@ -2,6 +2,8 @@
 
 #include "dsp/processors/apsprocessor.h"
 #include "dsp/processors/fullspectrumprocessor.h"
+#include "dsp/processors/mcaprocessor.h"
+#include "dsp/processors/merolprocessor.h"
 #include "dsp/processors/orbitprocessor.h"
 #include "dsp/processors/ordersprocessor.h"
 #include "dsp/processors/ordfullspecprocessor.h"
@@ -11,6 +13,7 @@
 #include "dsp/processors/spectrumprocessor.h"
 #include "dsp/processors/staticprocessors.h"
 #include "dsp/processors/timeprocessor.h"
+#include "dsp/processors/vfdbearingprocessors.h"
 #include "dsp/processors/zoomprocessor.h"
 #include "recordingoutput.h"
 
@@ -45,7 +48,11 @@ enum class Kind {
     OrdTime,
     OrdFullSpec,
     Orbit,
-    OrbitRevolutions
+    OrbitRevolutions,
+    Merol,
+    VfdBearing,
+    VfdBearingSpec,
+    Mca
 };
 
 Kind kind_of(const DataProcessor* p)
@@ -94,6 +101,14 @@ Kind kind_of(const DataProcessor* p)
         return Kind::Orbit;
     if (dynamic_cast<const DataProcessorOrbitSpeedControled*>(p))
         return Kind::OrbitRevolutions;
+    if (dynamic_cast<const DataProcessorMerol*>(p))
+        return Kind::Merol;
+    if (dynamic_cast<const DataProcessorVfdBearing*>(p))
+        return Kind::VfdBearing;
+    if (dynamic_cast<const DataProcessorVfdBearingSpec*>(p))
+        return Kind::VfdBearingSpec;
+    if (dynamic_cast<const DataProcessorMca*>(p))
+        return Kind::Mca;
     return Kind::None;
 }
 
@@ -146,6 +161,10 @@ TEST(ProcessorFactory, ChoosesByDataTypeAndFlags)
         {55, 0, false, false, false, Kind::OrdTime},
         {3, 0, false, false, false, Kind::Orbit},
         {3, 0, true, false, false, Kind::OrbitRevolutions},
+        {23, 0, false, false, false, Kind::Merol},
+        {32, 0, false, false, false, Kind::Mca},
+        {53, 0, false, false, false, Kind::VfdBearing},
+        {54, 0, false, false, false, Kind::VfdBearingSpec},
         // MinMax cells take the processor of their inner type.
         {35, 4, false, false, false, Kind::Spec},
         {35, 2, false, false, false, Kind::Time},

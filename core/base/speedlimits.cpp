@@ -1,4 +1,4 @@
-#include "modules/conditions/speedlimits.h"
+#include "core/base/speedlimits.h"
 
 #include <algorithm>
 #include <cmath>

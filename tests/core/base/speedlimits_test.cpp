@@ -2,7 +2,7 @@
 // severity bytes of a Merol result record against them, the split of
 // harmonic energies into fault components, and the byte conversions.
 
-#include "modules/conditions/speedlimits.h"
+#include "core/base/speedlimits.h"
 
 #include <gtest/gtest.h>
 

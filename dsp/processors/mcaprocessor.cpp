@@ -1,0 +1,283 @@
+#include "dsp/processors/mcaprocessor.h"
+
+#include "core/base/ampphase.h"
+#include "core/io/packed.h"
+
+#include <algorithm>
+#include <cfloat>
+#include <cmath>
+
+namespace SignalAnalysis
+{
+namespace
+{
+
+constexpr uint32_t kStatusLowSpeed = 0x80;        // no speed
+constexpr uint32_t kStatusHighSpeed = 0x100;      // speed at or above the synchronous one
+constexpr uint32_t kStatusLineFreqError = 0x1000; // no valid supply frequency
+
+constexpr double kScoreSlope = 2125.0;            // a ratio of 0.04 is 85, 0.08 is 170
+constexpr double kNoiseSlope = 5.666666666666667; // 15 dB is 85, 30 dB is 170
+
+// √ of the energy at x ± 1 line; 0 outside the spectrum.
+double amplitude_around(const Signal& spectrum, double x)
+{
+    return std::sqrt(spectrum.EnergyAtBinOrZero(x, 1));
+}
+
+// A sideband counts when it stands clear of the supply line: walking from
+// it towards the supply line (that line excluded) some line lies more than
+// 10 dB below it. Its amplitude then, else 0.
+double sideband_amplitude(const Signal& spectrum, int lines, double sideband, double supply)
+{
+    const int is = spectrum.IndexOf(sideband), il = spectrum.IndexOf(supply);
+    if (is < 0 || is >= lines || is == il)
+        return 0.0;
+    if (!spectrum.HasDrop(is, il, std::sqrt(10.0)))
+        return 0.0;
+    return amplitude_around(spectrum, sideband);
+}
+
+// The phase of the line at x (degrees) from the transform lines.
+double phase_at(const DataProcessorSpec& spectrum, double x)
+{
+    const int i = spectrum.GetSignal().IndexOf(x);
+    const double* lines = spectrum.PhaseLines();
+    if (lines == nullptr || i < 0 || i >= spectrum.Lines())
+        return 0.0;
+    return std::atan2(lines[2 * i + 1], lines[2 * i]) * 180.0 / M_PI;
+}
+
+} // namespace
+
+uint8_t mca_score_byte(double score)
+{
+    if (std::isnan(score))
+        return 0;
+    if (score >= 255.5)
+        return 255;
+    if (score < 0.0)
+        return 1;
+    return uint8_t(std::max(1.0, std::floor(score + 0.5)));
+}
+
+double mca_rotor_bar_score(const Signal& spectrum, int lines, const MotorFrequencies& motor)
+{
+    const double supply = amplitude_around(spectrum, motor.supply);
+    const double sideband = std::max(sideband_amplitude(spectrum, lines, motor.lowerSideband, motor.supply),
+                                     sideband_amplitude(spectrum, lines, motor.upperSideband, motor.supply));
+    if (!(supply > 0.0) || !(sideband > 0.0))
+        return NAN;
+    const double level = 20.0 * std::log10(sideband / supply);
+    const double k = motor.limit1 == motor.limit2 ? 0.0 : -85.0 / (motor.limit1 - motor.limit2);
+    return 170.0 + k * (level - motor.limit2);
+}
+
+DataProcessorMca::DataProcessorMca(const CellSettings& cell)
+    : DataProcessor(cell), phases_(cell.threePhases ? 3 : 1)
+{
+    CellSettings spectrum = cell;
+    spectrum.dataType = 4;
+    SetSpectrumCells(spectrum, spectrum);
+}
+
+void DataProcessorMca::SetSpectrumCells(const CellSettings& mainSpectrum, const CellSettings& phaseSpectrum)
+{
+    main_ = std::make_unique<DataProcessorSpec>(mainSpectrum);
+    for (int i = 0; i < phases_; ++i)
+        phase_[size_t(i)] = std::make_unique<DataProcessorSpec>(phaseSpectrum);
+}
+
+void DataProcessorMca::SetSpectrumOutputs(ProcessorOutput* main,
+                                          const std::array<ProcessorOutput*, 3>& phases)
+{
+    mainOutput_ = main;
+    phaseOutputs_ = phases;
+}
+
+bool DataProcessorMca::Prepare()
+{
+    if (!main_->Init(mainOutput_))
+        return false;
+    for (int i = 0; i < phases_; ++i)
+        if (!phase_[size_t(i)]->Init(phaseOutputs_[size_t(i)]))
+            return false;
+    // The noise floor around the rotor-bar frequencies, per phase.
+    for (int i = 0; i < 3; ++i) {
+        noise_[size_t(i)].reset();
+        if (i < phases_ && motor_.speed > 0.0 && motor_.hasRotorBars)
+            noise_[size_t(i)] = std::make_unique<ProcNoiseLevel>(
+                phase_[size_t(i)]->GetSignal(), &noiseLines_[size_t(i)], 15.0, 30.0,
+                motor_.rotorBar[2] - 4.0 * motor_.supply, motor_.rotorBar[2] + 4.0 * motor_.supply);
+    }
+    header_.speed = motor_.speed;
+    StartSubReadings();
+    return true;
+}
+
+void DataProcessorMca::StartSubReadings()
+{
+    main_->StartReading();
+    for (int i = 0; i < phases_; ++i)
+        phase_[size_t(i)]->StartReading();
+    seen_[0] = main_->RecordCounter();
+    for (int i = 0; i < phases_; ++i)
+        seen_[size_t(i + 1)] = phase_[size_t(i)]->RecordCounter();
+}
+
+void DataProcessorMca::Restart()
+{
+    gate_.Reset();
+}
+
+bool DataProcessorMca::AllHaveNewResults() const
+{
+    if (main_->RecordCounter() == seen_[0])
+        return false;
+    for (int i = 0; i < phases_; ++i)
+        if (phase_[size_t(i)]->RecordCounter() == seen_[size_t(i + 1)])
+            return false;
+    return true;
+}
+
+void DataProcessorMca::ProcessSample(double x, uint8_t mark)
+{
+    const double phases[3] = {x, x, x};
+    ProcessPhases(phases, mark);
+}
+
+void DataProcessorMca::ProcessPhases(const double* x, uint8_t mark)
+{
+    if (ended_ || done_)
+        return;
+    main_->ProcessSample(x[0], mark);
+    for (int i = 0; i < phases_; ++i)
+        phase_[size_t(i)]->ProcessSample(x[i], mark);
+    if (AllHaveNewResults())
+        Evaluate();
+}
+
+void DataProcessorMca::Poll()
+{
+    main_->Poll();
+    for (int i = 0; i < phases_; ++i)
+        phase_[size_t(i)]->Poll();
+    DataProcessor::Poll();
+}
+
+void DataProcessorMca::Evaluate()
+{
+    done_ = true;
+    scores_ = {0.0, 0.0, 0.0, 0.0};
+    currents_ = {0.0, 0.0, 0.0};
+    differences_ = {0.0, 0.0, 0.0};
+    harmonics_ = {0.0, 0.0, 0.0};
+    const double supply = motor_.supply;
+    header_.speed = motor_.speed;
+
+    for (int i = 0; i < phases_; ++i) {
+        const DataProcessorSpec& p = *phase_[size_t(i)];
+        const Signal& s = p.GetSignal();
+        currents_[size_t(i)] = std::sqrt(s.TotalEnergy());
+        try {
+            harmonics_[size_t(i)] = s.HarmonicRatio(supply, 15);
+        } catch (const std::exception&) { // the supply line outside the spectrum
+            harmonics_[size_t(i)] = NAN;
+        }
+    }
+    // The phase differences at the supply line, of phase k against k + 1.
+    if (phases_ == 3)
+        for (int i = 0; i < 3; ++i)
+            differences_[size_t(i)] = k7700::normalize_angle_180(
+                phase_at(*phase_[size_t(i)], supply) - phase_at(*phase_[size_t((i + 1) % 3)], supply));
+
+    const bool anyFlag = motor_.supplyInvalid || motor_.noSpeed || motor_.noSlip;
+    if (!anyFlag)
+        scores_[RotorBar] = mca_rotor_bar_score(main_->GetSignal(), main_->Lines(), motor_);
+
+    // Unbalance: the largest deviation of a phase current from their mean,
+    // relative to that current. A phase without current leaves it open.
+    if (phases_ == 3) {
+        const double mean = (currents_[0] + currents_[1] + currents_[2]) / 3.0;
+        double d = 0.0;
+        bool defined = true;
+        for (double current : currents_) {
+            if (!(current > 0.0))
+                defined = false;
+            else
+                d = std::max(d, std::fabs(current - mean) / current);
+        }
+        scores_[Unbalance] = defined ? kScoreSlope * d : NAN;
+    }
+
+    // Harmonics: the largest harmonic ratio. A phase without a supply line
+    // has no ratio, and leaves the score open.
+    if (!motor_.supplyInvalid) {
+        double h = 0.0;
+        for (int i = 0; i < phases_; ++i)
+            h = std::isfinite(harmonics_[size_t(i)]) ? std::max(h, harmonics_[size_t(i)]) : NAN;
+        scores_[Harmonics] = kScoreSlope * h;
+    }
+
+    // Noise: the strongest rotor-bar line against the noise floor of its
+    // phase.
+    if (motor_.speed > 0.0) {
+        double r = 0.0;
+        for (int i = 0; i < phases_; ++i) {
+            if (!noise_[size_t(i)])
+                continue;
+            noise_[size_t(i)]->Run();
+            const double z = noise_[size_t(i)]->Level();
+            if (!(z > 0.0))
+                continue;
+            double a = 0.0;
+            for (double f : motor_.rotorBar)
+                a = std::max(a, amplitude_around(phase_[size_t(i)]->GetSignal(), f));
+            r = std::max(r, a / z);
+        }
+        scores_[Noise] = r > 0.0 ? kNoiseSlope * 20.0 * std::log10(r) : NAN;
+    }
+
+    uint32_t status = main_->Header().status;
+    for (int i = 0; i < phases_; ++i)
+        status |= phase_[size_t(i)]->Header().status;
+    status &= ~(kStatusLowSpeed | kStatusHighSpeed | kStatusLineFreqError);
+    if (motor_.supplyInvalid)
+        status |= kStatusLineFreqError;
+    if (motor_.noSpeed)
+        status |= kStatusLowSpeed;
+    if (motor_.noSlip)
+        status |= kStatusHighSpeed;
+    header_.status = status;
+    header_.averagesDone = main_->Header().averagesDone;
+
+    // The record: scores computed stay 0 only when they were not.
+    const bool computed[4] = {!anyFlag, phases_ == 3, motor_.speed > 0.0, !motor_.supplyInvalid};
+    for (int k = 0; k < 4; ++k)
+        result_[size_t(k)] = computed[k] ? mca_score_byte(scores_[size_t(k)]) : 0;
+    // A ratio without a supply line is stored as no value, not as a NaN.
+    for (double& h : harmonics_)
+        if (!std::isfinite(h))
+            h = FLT_MAX;
+    const float floats[13] = {float(currents_[0]),
+                              float(currents_[1]),
+                              float(currents_[2]),
+                              float(differences_[0]),
+                              float(differences_[1]),
+                              float(differences_[2]),
+                              float(harmonics_[0]),
+                              float(harmonics_[1]),
+                              float(harmonics_[2]),
+                              float(supply),
+                              float(motor_.synchronous),
+                              float(motor_.speed),
+                              float(motor_.synchronous - motor_.speed)};
+    for (int k = 0; k < 13; ++k)
+        k7700::packed::store(result_.data() + 4 + 4 * k, floats[k]);
+
+    PublishReading(true, [&](ProcessorOutput& out) { out.SetResultRecord(result_.data(), kResultSize); });
+    Restart();
+    StartSubReadings();
+}
+
+} // namespace SignalAnalysis

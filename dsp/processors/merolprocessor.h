@@ -1,0 +1,54 @@
+#pragma once
+// Fault identification of a machine (the Merol module): from a velocity
+// spectrum, the overall velocity and the overall acceleration of one
+// channel, the harmonic content of the spectrum at the running speed is
+// split into four fault amplitudes (unbalance, misalignment, looseness,
+// other), each limited to the overall velocity, and rated with both overall
+// values against the speed-dependent limits as one-byte severities. Every
+// set of new master readings gives one stored result record.
+
+#include "dsp/processors/dependentprocessor.h"
+
+#include <array>
+#include <cstdint>
+
+namespace SignalAnalysis
+{
+
+class DataProcessorSpec;
+class DataProcessorWideband;
+
+class DataProcessorMerol : public DataProcessorDependent
+{
+  public:
+    // The packed result record (the layout of k7700::MerolField, then a
+    // no-value double at 70 and a zero byte at 78).
+    static constexpr int kResultSize = 79;
+    using Result = std::array<uint8_t, kResultSize>;
+
+    explicit DataProcessorMerol(const CellSettings& cell);
+
+    // The masters: the overall velocity (first), the overall acceleration
+    // (second, may be null) and the velocity spectrum. False without the
+    // first or the spectrum: the processor then cannot run.
+    bool SetDependencyInput(DataProcessorWideband* first, DataProcessorWideband* second,
+                            DataProcessorSpec* spectrum);
+    unsigned GetScalarCount() const override { return 6; }
+    // The master that computes the spectrum (a speed source may follow its
+    // peaks); null before SetDependencyInput.
+    DataProcessorSpec* SpectrumProcessor() const { return spectrum_; }
+    // The record of the last reading.
+    const Result& GetResult() const { return result_; }
+
+  protected:
+    void Restart() override {}
+    void ComputeFromInputs() override;
+
+  private:
+    DataProcessorWideband* first_ = nullptr;
+    DataProcessorWideband* second_ = nullptr;
+    DataProcessorSpec* spectrum_ = nullptr;
+    Result result_{};
+};
+
+} // namespace SignalAnalysis

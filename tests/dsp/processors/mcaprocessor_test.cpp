@@ -1,0 +1,238 @@
+#include "dsp/processors/mcaprocessor.h"
+
+#include "core/io/packed.h"
+#include "recordingoutput.h"
+
+#include <gtest/gtest.h>
+
+#include <cfloat>
+#include <cmath>
+#include <vector>
+
+using namespace SignalAnalysis;
+
+namespace
+{
+
+constexpr double kFs = 4096.0;
+constexpr int kSamples = 8192; // one frame of the main spectrum, two of the phase spectra
+
+struct Tone {
+    double frequency; // whole hertz: on a line of both spectra
+    double rms;
+    double phase = 0.0; // degrees
+};
+
+std::vector<double> current(const std::vector<Tone>& tones)
+{
+    std::vector<double> x(kSamples, 0.0);
+    for (const Tone& t : tones)
+        for (int i = 0; i < kSamples; ++i)
+            x[size_t(i)] +=
+                t.rms * std::sqrt(2.0) * std::cos(2 * M_PI * t.frequency * i / kFs + t.phase * M_PI / 180.0);
+    return x;
+}
+
+CellSettings spectrum_cell(int lines, int kept)
+{
+    CellSettings cell;
+    cell.dataType = 4;
+    cell.sampleRate = kFs;
+    cell.lines = lines;
+    cell.valueCount = kept;
+    cell.lineSpacing = kFs / (2.56 * lines);
+    cell.window = 1; // rectangular: every whole-hertz tone on one line
+    return cell;
+}
+
+// A four-pole motor (two pole pairs) at 24.5 rev/s on a 50 Hz supply: slip
+// 0.5 Hz, pole-pass sidebands at 48 and 52 Hz; 28 rotor bars put the
+// rotor-bar frequency at 686 Hz.
+MotorFrequencies motor()
+{
+    MotorFrequencies m;
+    m.supply = 50.0;
+    m.synchronous = 25.0;
+    m.speed = 24.5;
+    m.lowerSideband = 48.0;
+    m.upperSideband = 52.0;
+    m.rotorBar = {536.0, 636.0, 686.0, 736.0, 836.0};
+    m.hasRotorBars = true;
+    return m;
+}
+
+struct McaRig {
+    explicit McaRig(bool threePhases, const MotorFrequencies& m = motor())
+    {
+        CellSettings cell;
+        cell.dataType = 32;
+        cell.threePhases = threePhases;
+        mca = std::make_unique<DataProcessorMca>(cell);
+        // Main: 0.5 Hz lines up to 100 Hz; phases: 1 Hz lines up to 1600 Hz.
+        mca->SetSpectrumCells(spectrum_cell(3200, 201), spectrum_cell(1600, 1601));
+        mca->SetMotor(m);
+        mca->SetSpectrumOutputs(&mainOut, {&phaseOut[0], &phaseOut[1], &phaseOut[2]});
+    }
+
+    void Run(const std::vector<std::vector<double>>& phases)
+    {
+        ASSERT_TRUE(mca->Init(&out));
+        mca->StartReading();
+        for (int i = 0; i < kSamples; ++i) {
+            double x[3] = {};
+            for (size_t k = 0; k < phases.size(); ++k)
+                x[k] = phases[k][size_t(i)];
+            mca->ProcessPhases(x, 0);
+        }
+        ASSERT_EQ(out.readings.size(), 1u);
+    }
+
+    float Float(int index) const
+    {
+        return k7700::packed::load<float>(mca->GetResult().data() + 4 + 4 * index);
+    }
+    uint8_t Byte(DataProcessorMca::Score s) const { return mca->GetResult()[size_t(s)]; }
+
+    std::unique_ptr<DataProcessorMca> mca;
+    RecordingOutput out, mainOut, phaseOut[3];
+};
+
+} // namespace
+
+TEST(McaProcessor, ScoreBytes)
+{
+    struct Case {
+        double score;
+        uint8_t byte;
+    } cases[] = {{0.0, 1},     {0.4, 1},     {1.49, 1}, {1.5, 2},  {84.5, 85},       {255.49, 255},
+                 {255.5, 255}, {1e300, 255}, {-0.1, 1}, {-1e9, 1}, {double(NAN), 0}, {INFINITY, 255}};
+    for (const Case& c : cases)
+        EXPECT_EQ(mca_score_byte(c.score), c.byte) << c.score;
+}
+
+TEST(McaProcessor, RotorBarScoreOnTheLineThroughBothLimits)
+{
+    // The stronger sideband at L1 gives 85, at L2 170, halfway 127.5 → 128.
+    struct Case {
+        double lowerDb, upperDb;
+        uint8_t byte;
+    } cases[] = {{-50, -70, 85}, {-70, -40, 170}, {-45, -60, 128}, {-30, -80, 255}, {-80, -90, 1}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.lowerDb << " / " << c.upperDb);
+        McaRig rig(false);
+        rig.Run({current({{50, 10.0},
+                          {48, 10.0 * std::pow(10.0, c.lowerDb / 20)},
+                          {52, 10.0 * std::pow(10.0, c.upperDb / 20)}})});
+        EXPECT_EQ(rig.Byte(DataProcessorMca::RotorBar), c.byte);
+    }
+}
+
+TEST(McaProcessor, RotorBarScoreNeedsSidebandsClearOfTheSupplyLine)
+{
+    // Sidebands that merge into the supply line's skirt (no line 10 dB
+    // below them on the way) do not count; without any, the score is open.
+    McaRig rig(false);
+    rig.Run({current({{50, 10.0}, {48, 0.1}, {48.5, 0.1}, {49, 0.1}, {49.5, 0.1}})});
+    EXPECT_TRUE(std::isnan(rig.mca->Scores()[DataProcessorMca::RotorBar]));
+    EXPECT_EQ(rig.Byte(DataProcessorMca::RotorBar), 0);
+
+    // Any of the evaluation flags leaves the rotor-bar score out and sets
+    // its status bit.
+    struct Case {
+        bool supplyInvalid, noSpeed, noSlip;
+        uint32_t bit;
+    } cases[] = {{true, false, false, 0x1000}, {false, true, false, 0x80}, {false, false, true, 0x100}};
+    for (const Case& c : cases) {
+        MotorFrequencies m = motor();
+        m.supplyInvalid = c.supplyInvalid;
+        m.noSpeed = c.noSpeed;
+        m.noSlip = c.noSlip;
+        McaRig flagged(false, m);
+        flagged.Run({current({{50, 10.0}, {48, 1.0}, {52, 1.0}})});
+        EXPECT_EQ(flagged.Byte(DataProcessorMca::RotorBar), 0) << c.bit;
+        EXPECT_EQ(flagged.out.readings[0].header.status & 0x1180u, c.bit);
+    }
+}
+
+TEST(McaProcessor, OnePhaseCurrentAndHarmonicRatio)
+{
+    // 10 A at 50 Hz with a fifth harmonic of 0.4 A: harmonic ratio 0.04,
+    // harmonics score 2125 · 0.04 = 85. One phase: no unbalance score and no
+    // phase angles.
+    McaRig rig(false);
+    rig.Run({current({{50, 10.0}, {250, 0.4}})});
+    EXPECT_NEAR(rig.mca->Currents()[0], std::sqrt(100.0 + 0.16), 1e-9);
+    EXPECT_NEAR(rig.Float(0), std::sqrt(100.16), 1e-5);
+    EXPECT_NEAR(rig.Float(6), 0.04, 1e-7);
+    EXPECT_EQ(rig.Byte(DataProcessorMca::Harmonics), 85);
+    EXPECT_EQ(rig.Byte(DataProcessorMca::Unbalance), 0);
+    EXPECT_EQ(rig.Float(3), 0.0f);
+    // fL, fL / p, n and the slip.
+    EXPECT_EQ(rig.Float(9), 50.0f);
+    EXPECT_EQ(rig.Float(10), 25.0f);
+    EXPECT_EQ(rig.Float(11), 24.5f);
+    EXPECT_EQ(rig.Float(12), 0.5f);
+    // The sub-spectra went to their outputs.
+    EXPECT_EQ(rig.mainOut.readings.size(), 1u);
+    EXPECT_EQ(rig.phaseOut[0].readings.size(), 1u);
+}
+
+TEST(McaProcessor, ASupplyLineWithoutARatioStoresNoValue)
+{
+    // A current without any energy (0 / 0), and a supply line outside the
+    // phase spectrum: no harmonic ratio (no value, not a NaN) and no
+    // harmonics score.
+    struct Case {
+        double supply;
+        std::vector<Tone> tones;
+    } cases[] = {{50.0, {}}, {2000.0, {{250, 0.4}}}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.supply);
+        MotorFrequencies m = motor();
+        m.supply = c.supply;
+        McaRig rig(false, m);
+        rig.Run({current(c.tones)});
+        EXPECT_EQ(rig.Float(6), FLT_MAX);
+        EXPECT_EQ(rig.Byte(DataProcessorMca::Harmonics), 0);
+    }
+}
+
+TEST(McaProcessor, ThreePhasesUnbalanceAndPhaseDifferences)
+{
+    struct Case {
+        double currents[3];
+        uint8_t unbalance;
+    } cases[] = {
+        {{10, 10, 10}, 1},   // equal currents: 0, stored as 1
+        {{10, 10, 11}, 129}, // mean 31/3: d = (11 − 31/3) / 11 = 0.0606; 2125 d = 128.8
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.unbalance);
+        McaRig rig(true);
+        rig.Run({current({{50, c.currents[0], 0.0}}), current({{50, c.currents[1], -120.0}}),
+                 current({{50, c.currents[2], 120.0}})});
+        EXPECT_EQ(rig.Byte(DataProcessorMca::Unbalance), c.unbalance);
+        for (int k = 0; k < 3; ++k) {
+            EXPECT_NEAR(rig.mca->Currents()[size_t(k)], c.currents[k], 1e-9);
+            EXPECT_NEAR(rig.mca->PhaseDifferences()[size_t(k)], 120.0, 1e-6) << k;
+            EXPECT_NEAR(rig.Float(3 + k), 120.0, 1e-4) << k;
+        }
+    }
+}
+
+TEST(McaProcessor, NoiseScoreOfTheRotorBarLineAgainstTheNoiseFloor)
+{
+    // A flat floor of 0.01 A per line over fb ± 4 fL (486 … 886 Hz) and a
+    // rotor-bar line at 686 Hz whose band (± 1 line, with two floor lines)
+    // stands 30 dB (score 170) or 20 dB (113.3) above the floor.
+    for (const auto& [db, byte] : {std::pair{30.0, uint8_t(170)}, std::pair{20.0, uint8_t(113)}}) {
+        SCOPED_TRACE(db);
+        const double z = 0.01, r = std::pow(10.0, db / 20.0);
+        std::vector<Tone> tones = {{50, 10.0}};
+        for (int f = 486; f <= 886; ++f)
+            tones.push_back({double(f), f == 686 ? z * std::sqrt(r * r - 2.0) : z});
+        McaRig rig(false);
+        rig.Run({current(tones)});
+        EXPECT_EQ(rig.Byte(DataProcessorMca::Noise), byte);
+    }
+}

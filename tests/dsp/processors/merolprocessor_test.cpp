@@ -1,0 +1,197 @@
+#include "dsp/processors/merolprocessor.h"
+
+#include "core/base/speedlimits.h"
+#include "core/base/undef.h"
+#include "core/io/packed.h"
+#include "dsp/processors/overallprocessor.h"
+#include "dsp/processors/spectrumprocessor.h"
+#include "recordingoutput.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+using namespace SignalAnalysis;
+using k7700::MerolField;
+
+namespace
+{
+
+constexpr double kFs = 256.0;
+constexpr int kSamples = 4096; // one overall block; the spectrum frames are 256 long
+
+struct Tone {
+    double frequency; // whole hertz: every tone lies on a line and has whole periods
+    double amplitude; // peak
+};
+
+std::vector<double> tones(const std::vector<Tone>& list)
+{
+    std::vector<double> x(kSamples, 0.0);
+    for (int i = 0; i < kSamples; ++i)
+        for (const Tone& t : list)
+            x[size_t(i)] += t.amplitude * std::cos(2 * M_PI * t.frequency * i / kFs);
+    return x;
+}
+
+double field(const DataProcessorMerol::Result& r, size_t offset)
+{
+    return k7700::packed::load<double>(r.data() + offset);
+}
+
+// A Merol processor over its three masters, fed the same samples (the
+// overall values may take other samples).
+struct MerolRig {
+    explicit MerolRig(double speed, double firstScale = 1.0, double secondScale = 2.0)
+    {
+        CellSettings spec;
+        spec.dataType = 4;
+        spec.sampleRate = kFs;
+        spec.lines = 100;
+        spec.valueCount = 101;
+        spec.lineSpacing = 1.0;
+        spec.window = 1; // rectangular: energy factor 1
+        spec.defaultSpeed = speed;
+        spectrum = std::make_unique<DataProcessorSpec>(spec);
+        CellSettings overall;
+        overall.dataType = 1;
+        overall.sampleRate = kFs;
+        overall.scale = firstScale;
+        first = std::make_unique<DataProcessorWideband>(overall);
+        overall.scale = secondScale;
+        second = std::make_unique<DataProcessorWideband>(overall);
+        CellSettings cell;
+        cell.dataType = 23;
+        cell.machineLimitMultiplier = 10.0;
+        cell.bearingLimitMultiplier = 20.0;
+        merol = std::make_unique<DataProcessorMerol>(cell);
+    }
+
+    bool Start()
+    {
+        if (!spectrum->Init(nullptr) || !first->Init(nullptr) || !second->Init(nullptr) || !merol->Init(&out))
+            return false;
+        if (!merol->SetDependencyInput(first.get(), second.get(), spectrum.get()))
+            return false;
+        spectrum->StartReading();
+        first->StartReading();
+        second->StartReading();
+        merol->StartReading();
+        return true;
+    }
+
+    void Feed(const std::vector<double>& x, const std::vector<double>& overall)
+    {
+        spectrum->ProcessBlock(x.data(), nullptr, int(x.size()));
+        second->ProcessBlock(x.data(), nullptr, int(x.size()));
+        first->ProcessBlock(overall.data(), nullptr, int(overall.size()));
+    }
+
+    std::unique_ptr<DataProcessorSpec> spectrum;
+    std::unique_ptr<DataProcessorWideband> first, second;
+    std::unique_ptr<DataProcessorMerol> merol;
+    RecordingOutput out;
+};
+
+// Harmonics of a 10 Hz shaft: 1x peak 4, 2x peak 1, 3x peak 0.5, and a
+// tone at 45 Hz that is no harmonic. As mean squares: E1 = 8, E2 = 0.5,
+// E3 = 0.125, the whole spectrum 9.125, so the overall RMS is √9.125.
+const std::vector<Tone> kShaft = {{10, 4.0}, {20, 1.0}, {30, 0.5}, {45, 1.0}};
+
+} // namespace
+
+TEST(MerolProcessor, FaultAmplitudesLimitsAndSeveritiesOfAHarmonicSpectrum)
+{
+    // Unbalance dominates (the 2x and higher harmonics are small): the
+    // unbalance energy is E1 + E2 + E3 = 8.625, misalignment and looseness
+    // none, the rest 0.5 is "other".
+    MerolRig rig(10.0);
+    ASSERT_TRUE(rig.Start());
+    const std::vector<double> x = tones(kShaft);
+    rig.Feed(x, x);
+    ASSERT_EQ(rig.out.readings.size(), 1u);
+    const StoredReading& reading = rig.out.readings[0];
+    EXPECT_TRUE(reading.complete);
+    EXPECT_EQ(reading.header.status & 0x80u, 0u);
+    EXPECT_DOUBLE_EQ(reading.header.speed, 10.0);
+
+    const DataProcessorMerol::Result& r = rig.merol->GetResult();
+    const double overall = std::sqrt(9.125);
+    EXPECT_NEAR(field(r, MerolField::kMachineValue), overall, 1e-9);
+    EXPECT_NEAR(field(r, MerolField::kBearingValue), 2.0 * overall, 1e-9);
+    EXPECT_NEAR(field(r, MerolField::kUnbalanceValue), std::sqrt(8.625), 1e-9);
+    EXPECT_NEAR(field(r, MerolField::kMisalignValue), 0.0, 1e-9);
+    EXPECT_NEAR(field(r, MerolField::kLoosenessValue), 0.0, 1e-9);
+    EXPECT_NEAR(field(r, MerolField::kOtherValue), std::sqrt(0.5), 1e-9);
+    // 600 /min: machine limit (0.001227 · 600 − 0.34) · 10 = 3.962, bearing
+    // limit (0.000204 · 600 + 0.068) · 20 = 3.808.
+    EXPECT_NEAR(field(r, MerolField::kMachineLimit), 3.962, 1e-12);
+    EXPECT_NEAR(field(r, MerolField::kBearingLimit), 3.808, 1e-12);
+    // Each value against three times its limit, full scale 255, truncated.
+    EXPECT_EQ(r[MerolField::kMachineSeverity], 64);   // 3.0208 / 11.886 · 255 = 64.8
+    EXPECT_EQ(r[MerolField::kBearingSeverity], 134);  // 6.0415 / 11.424 · 255 = 134.9
+    EXPECT_EQ(r[MerolField::kUnbalanceSeverity], 63); // 2.9368 / 11.886 · 255 = 63.0
+    EXPECT_EQ(r[MerolField::kLoosenessSeverity], 0);
+    EXPECT_EQ(r[MerolField::kMisalignSeverity], 0);
+    EXPECT_EQ(r[MerolField::kOtherSeverity], 15); // 0.7071 / 11.886 · 255 = 15.2
+    // The tail of the record: no value, then a zero byte.
+    EXPECT_TRUE(k7700::is_undef(field(r, 70)));
+    EXPECT_EQ(r[78], 0);
+}
+
+TEST(MerolProcessor, FaultAmplitudesAreLimitedToTheFirstOverallValue)
+{
+    struct Case {
+        const char* what;
+        double firstScale;
+        std::vector<double> overall; // empty: the spectrum's samples
+        double machine;
+        double unbalance;
+    } cases[] = {
+        {"half the overall velocity", 0.5, {}, 0.5 * std::sqrt(9.125), 0.5 * std::sqrt(9.125)},
+        {"an overall value that is not a number counts as none", 1.0, std::vector<double>(kSamples, NAN), 0.0,
+         0.0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        MerolRig rig(10.0, c.firstScale);
+        ASSERT_TRUE(rig.Start());
+        const std::vector<double> x = tones(kShaft);
+        rig.Feed(x, c.overall.empty() ? x : c.overall);
+        ASSERT_EQ(rig.out.readings.size(), 1u);
+        const DataProcessorMerol::Result& r = rig.merol->GetResult();
+        EXPECT_NEAR(field(r, MerolField::kMachineValue), c.machine, 1e-9);
+        EXPECT_NEAR(field(r, MerolField::kUnbalanceValue), c.unbalance, 1e-9);
+        EXPECT_LE(field(r, MerolField::kOtherValue), c.machine + 1e-12);
+        EXPECT_FALSE(std::isnan(field(r, MerolField::kMachineValue)));
+    }
+}
+
+TEST(MerolProcessor, SpeedBelowOneHertzMarksTheReadingAndLeavesNoFaults)
+{
+    MerolRig rig(0.5);
+    ASSERT_TRUE(rig.Start());
+    const std::vector<double> x = tones(kShaft);
+    rig.Feed(x, x);
+    ASSERT_EQ(rig.out.readings.size(), 1u);
+    EXPECT_EQ(rig.out.readings[0].header.status & 0x80u, 0x80u);
+    const DataProcessorMerol::Result& r = rig.merol->GetResult();
+    for (size_t offset : {MerolField::kUnbalanceValue, MerolField::kMisalignValue,
+                          MerolField::kLoosenessValue, MerolField::kOtherValue})
+        EXPECT_EQ(field(r, offset), 0.0) << offset;
+    // The overall values and their severities stay.
+    EXPECT_NEAR(field(r, MerolField::kMachineValue), std::sqrt(9.125), 1e-9);
+    EXPECT_GT(r[MerolField::kMachineSeverity], 0);
+}
+
+TEST(MerolProcessor, RefusesToRunWithoutTheFirstOverallOrTheSpectrum)
+{
+    MerolRig rig(10.0);
+    EXPECT_FALSE(rig.merol->SetDependencyInput(nullptr, rig.second.get(), rig.spectrum.get()));
+    EXPECT_FALSE(rig.merol->SetDependencyInput(rig.first.get(), rig.second.get(), nullptr));
+    EXPECT_EQ(rig.merol->InputCount(), 0);
+    // The second overall value is optional: without it the bearing value is 0.
+    ASSERT_TRUE(rig.merol->SetDependencyInput(rig.first.get(), nullptr, rig.spectrum.get()));
+    EXPECT_EQ(rig.merol->SpectrumProcessor(), rig.spectrum.get());
+}
