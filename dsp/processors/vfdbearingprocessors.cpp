@@ -24,6 +24,12 @@ CellSettings vfd_bearing_spectrum_cell(const CellSettings& cell)
 
 // --------------------------------------------------------- smoothed spectrum
 
+bool DataProcessorVfdBearingSpec::SetDependencyInput(ProcessorProvider& module, std::vector<CString>& errors)
+{
+    return SetDependencyInput(
+        ProcessorFor<DataProcessorSpec>(module, vfd_bearing_spectrum_cell(cell_), errors));
+}
+
 bool DataProcessorVfdBearingSpec::SetDependencyInput(DataProcessorSpec* master)
 {
     if (master == nullptr)
@@ -72,6 +78,15 @@ void DataProcessorVfdBearingSpec::ComputeFromInputs()
 }
 
 // ------------------------------------------------------------- bearing value
+
+bool DataProcessorVfdBearing::SetDependencyInput(ProcessorProvider& module, std::vector<CString>& errors)
+{
+    CellSettings smoothed = cell_;
+    smoothed.dataType = 54;
+    DataProcessorSpec* spectrum =
+        ProcessorFor<DataProcessorSpec>(module, vfd_bearing_spectrum_cell(cell_), errors);
+    return SetDependencyInput(spectrum, ProcessorFor<DataProcessorVfdBearingSpec>(module, smoothed, errors));
+}
 
 bool DataProcessorVfdBearing::SetDependencyInput(DataProcessorSpec* spectrum,
                                                  DataProcessorVfdBearingSpec* smoothed)

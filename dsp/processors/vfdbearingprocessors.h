@@ -33,6 +33,8 @@ class DataProcessorVfdBearingSpec : public DataProcessorDependent
     // False without a master, or when its line spacing cannot size the
     // median (not positive, or not a number).
     bool SetDependencyInput(DataProcessorSpec* master);
+    // The hidden spectrum master of the cell's settings.
+    bool SetDependencyInput(ProcessorProvider& module, std::vector<CString>& errors) override;
     unsigned GetScalarCount() const override { return 1; }
 
     // Half width of the median in lines.
@@ -62,6 +64,9 @@ class DataProcessorVfdBearing : public DataProcessorDependent
 
     // False unless both masters exist.
     bool SetDependencyInput(DataProcessorSpec* spectrum, DataProcessorVfdBearingSpec* smoothed);
+    // The hidden spectrum and smoothed-spectrum (type 54) cells of the same
+    // settings, which share one spectrum master.
+    bool SetDependencyInput(ProcessorProvider& module, std::vector<CString>& errors) override;
     bool IsStaticResult() const override { return true; }
     unsigned GetScalarCount() const override { return 1; }
     // The last published value.

@@ -5,7 +5,6 @@
 #include <mutex>
 #include <sstream>
 
-#include "app/iniconfig.h"
 #include "core/base/filetimes.h"
 #include "core/base/undef.h"
 #include "core/fs/apppaths.h"
@@ -68,21 +67,7 @@ std::mutex& averaging_dir_lock()
 
 LongTermSettings& GlobalLongTermSettings()
 {
-    static LongTermSettings settings;
-    return settings;
-}
-
-void LongTermSettings::Load(const IniConfig& config)
-{
-    static const std::wstring kSection = L"LONG TERM AVG";
-    LongTermSettings& s = GlobalLongTermSettings();
-    const LongTermSettings defaults;
-    s.report = config.GetInt(kSection, L"report", defaults.report);
-    s.createTrend = config.GetBool(kSection, L"create trend", defaults.createTrend);
-    s.interval1 = config.GetUInt(kSection, L"interval1 [sec]", defaults.interval1);
-    s.interval2 = config.GetUInt(kSection, L"interval2 [sec]", defaults.interval2);
-    s.interval3 = config.GetUInt(kSection, L"interval3 [sec]", defaults.interval3);
-    s.interval4 = config.GetUInt(kSection, L"interval4 [sec]", defaults.interval4);
+    return GlobalModuleSettings().longTermAvg;
 }
 
 // ---------------------------------------------------------- LongTermLevel
@@ -425,8 +410,8 @@ void LongTermAverager::FillHistory(const LongTermSample& first)
     saveEvery_ = std::numeric_limits<uint32_t>::max();
 
     const LongTermSettings& s = GlobalLongTermSettings();
-    const uint64_t step = std::max<uint64_t>(1, s.interval1 / 10);
-    const uint64_t total = uint64_t(s.interval1) + s.interval2 + s.interval3 + s.interval4;
+    const uint64_t step = std::max<uint64_t>(1, s.intervals[0] / 10);
+    const uint64_t total = uint64_t(s.intervals[0]) + s.intervals[1] + s.intervals[2] + s.intervals[3];
     const uint64_t n = total / step;
     const double k = n == 0 ? 0.0 : first.value * 0.3 / double(n);
     double v = first.value - double(n) * k;

@@ -16,9 +16,8 @@
 #include <string>
 
 #include "core/log/logger.h"
+#include "files/moduleglobals.h"
 #include "online/sorvupoint.h"
-
-class IniConfig;
 
 namespace k7700
 {
@@ -26,18 +25,8 @@ namespace k7700
 class BlockReader;
 class Stream;
 
-// Section "LONG TERM AVG" of the settings.
-struct LongTermSettings {
-    int32_t report = 0;         // "report": 0 no log, 1 a block per window, 2 also samples
-    bool createTrend = false;   // "create trend": new averagers get a synthetic history
-    uint32_t interval1 = 3600;  // "interval1 [sec]"
-    uint32_t interval2 = 82800; // "interval2 [sec]"
-    uint32_t interval3 = 518400;
-    uint32_t interval4 = 1814400;
-
-    // Reads the section into the process-wide settings.
-    static void Load(const IniConfig& config);
-};
+// Section "LONG TERM AVG" of the settings (loaded with the module sections).
+using LongTermSettings = ::LongTermAvgSettings;
 // The process-wide settings; the first restore from an existing backup
 // clears createTrend.
 LongTermSettings& GlobalLongTermSettings();

@@ -264,6 +264,32 @@ TEST_F(MeasEngineTest, TheSpeedCheckGivesTheModuleItsSpeedAndTheOrderAnalysisFol
     engine.Close();
 }
 
+TEST_F(MeasEngineTest, AVfdBearingCellReadsTheSmoothedSpectrumOfItsHiddenSpectrum)
+{
+    // The bearing value keeps the broadband floor: the generator's pure
+    // tone is smoothed away by the median over the spectrum's lines.
+    SignalAnalysis::CellSettings cell = spectrum_cell();
+    cell.dataType = 53;
+    RecordingOutput bearing, overall;
+    ASSERT_TRUE(Add(Meas(cell, bearing)));
+    ASSERT_TRUE(Add(Meas(overall_cell(), overall)));
+    // The bearing and overall cells, the hidden spectrum and the smoothed
+    // spectrum that reads the same hidden spectrum.
+    EXPECT_EQ(engine.Modul(0)->ProcessorCount(), 4u);
+    ASSERT_TRUE(engine.EndInitialisation(errors));
+    ASSERT_TRUE(engine.Start(errors));
+    for (int i = 0; i < 20000 && engine.IsRunning(); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    engine.StopAll();
+    engine.LockModuls();
+    ASSERT_FALSE(bearing.readings.empty());
+    ASSERT_FALSE(overall.readings.empty());
+    EXPECT_GE(bearing.readings.back().value, 0.0);
+    EXPECT_LT(bearing.readings.back().value, 0.05 * overall.readings.back().value);
+    engine.UnlockModuls();
+    engine.Close();
+}
+
 TEST_F(MeasEngineTest, ADependentCellWithoutItsInputsIsRefused)
 {
     // A phase shift without its second channel has no second amp+phase
