@@ -6,6 +6,7 @@
 #include "core/base/ampphase.h"
 #include "core/base/numeric.h"
 #include "core/base/undef.h"
+#include "core/base/unitconv.h"
 #include "core/fs/filesystem.h"
 #include "core/fs/stagedfile.h"
 #include "core/io/block.h"
@@ -581,6 +582,189 @@ bool AdvBalancerProject::IsTrialWeightRemoved(uint32_t trialRun) const
     if (trialRun < 1 || trialRun > settings_.removeTrialWeight.size())
         return true;
     return settings_.removeTrialWeight[trialRun - 1] != 0;
+}
+
+bool AdvBalancerProject::AnyVectorDefined(uint32_t run, uint32_t from, uint32_t to) const
+{
+    for (uint32_t i = from; i < to; ++i) {
+        const AdvMeasuredVector v = GetMeasuredVectorRaw(run, i);
+        if (defined(v.amplitude) && defined(v.phase))
+            return true;
+    }
+    return false;
+}
+
+bool AdvBalancerProject::AllVectorsDefined(uint32_t run, uint32_t from, uint32_t to) const
+{
+    for (uint32_t i = from; i < to; ++i) {
+        const AdvMeasuredVector v = GetMeasuredVectorRaw(run, i);
+        if (!defined(v.amplitude) || !defined(v.phase))
+            return false;
+    }
+    return true;
+}
+
+bool AdvBalancerProject::RunsWouldBeDropped(const AdvBalancerSettings& s) const
+{
+    return HasRuns() && (s.planeCount != settings_.planeCount || s.pointCount != settings_.pointCount);
+}
+
+int AdvBalancerProject::FirstChangedPlane(const AdvBalancerSettings& s) const
+{
+    const AdvBalancerProject other(s);
+    for (uint32_t i = 0; i < GetPlaneCount(); ++i) {
+        if (IsTrialWeightLeftOn(i) != other.IsTrialWeightLeftOn(i) ||
+            StaysForNextTrials(i) != other.StaysForNextTrials(i))
+            return static_cast<int>(i) + 1;
+    }
+    return -1;
+}
+
+uint32_t AdvBalancerProject::NextGroupStart(uint32_t first) const
+{
+    const std::vector<int32_t>& channels = settings_.pointChannels;
+    for (size_t i = first + 1; i < channels.size(); ++i) {
+        for (size_t j = first; j < i; ++j) {
+            if (channels[j] >= 0 && channels[j] == channels[i])
+                return static_cast<uint32_t>(i);
+        }
+    }
+    return static_cast<uint32_t>(channels.size());
+}
+
+void AdvBalancerProject::GetGroupOfPoint(uint32_t point, uint32_t& first, uint32_t& end) const
+{
+    const uint32_t count = static_cast<uint32_t>(settings_.pointChannels.size());
+    first = 0;
+    end = NextGroupStart(0);
+    while (point >= end && end < count) {
+        first = end;
+        end = NextGroupStart(first);
+    }
+}
+
+bool AdvBalancerProject::NextGroup(uint32_t& first, uint32_t& cursor) const
+{
+    if (cursor < settings_.pointChannels.size()) {
+        first = cursor;
+        cursor = NextGroupStart(cursor);
+        return false;
+    }
+    first = 0;
+    cursor = NextGroupStart(0);
+    return true;
+}
+
+bool AdvBalancerProject::NeedsSeveralGroups() const
+{
+    return NextGroupStart(0) < settings_.pointChannels.size();
+}
+
+AdvBalancerProject::ApplyResult AdvBalancerProject::ApplySettings(AdvBalancerSettings s)
+{
+    ApplyResult result;
+    s.Normalize();
+    s.anglesAgainstRotation = settings_.anglesAgainstRotation;
+    if (RunsWouldBeDropped(s)) {
+        ClearRuns();
+    } else if (GetPlaneCount() > 0) {
+        const int changed = FirstChangedPlane(s);
+        if (changed > 0)
+            TruncateRuns(static_cast<uint32_t>(changed) + 1);
+    }
+
+    double factor = 1.0;
+    if (s.speedUnit != settings_.speedUnit) {
+        if (unit_factor(&settings_.speedUnit, &s.speedUnit, factor)) {
+            for (Vectors& run : runs_) {
+                for (AdvMeasuredVector& v : run) {
+                    if (defined(v.speed))
+                        v.speed *= factor;
+                }
+            }
+        } else {
+            s.speedUnit = settings_.speedUnit;
+            result.speedUnitAdopted = false;
+        }
+    }
+    if (s.massUnit != settings_.massUnit) {
+        if (unit_factor(&settings_.massUnit, &s.massUnit, factor)) {
+            auto scale = [&](AdvPolarValue& w) {
+                if (defined(w.magnitude))
+                    w.magnitude *= factor;
+            };
+            std::for_each(trialWeights_.begin(), trialWeights_.end(), scale);
+            for (auto& run : corrections_) {
+                for (Polars& solution : run)
+                    std::for_each(solution.begin(), solution.end(), scale);
+            }
+        } else {
+            s.massUnit = settings_.massUnit;
+            result.massUnitAdopted = false;
+        }
+    }
+    if (s.amplitudeUnit != settings_.amplitudeUnit) {
+        double offset = 0.0;
+        int n = 0;
+        if (!unit_conversion_ex(&settings_.amplitudeUnit, &s.amplitudeUnit, factor, offset, n)) {
+            s.amplitudeUnit = settings_.amplitudeUnit;
+            result.amplitudeUnitAdopted = false;
+        } else {
+            double toHz = 1.0;
+            if (s.speedUnit != units::Hz && !unit_factor(&s.speedUnit, &units::Hz, toHz))
+                toHz = 1.0;
+            const bool against = settings_.anglesAgainstRotation != 0;
+            auto speedOf = [&](size_t run, size_t point) {
+                return GetMeasuredVectorRaw(static_cast<uint32_t>(run), static_cast<uint32_t>(point)).speed;
+            };
+            // Converts one amplitude (and phase) at a speed; false when the
+            // integration cannot be made (no usable speed).
+            auto convert = [&](double& amplitude, double& phase, double speed, bool withPhase) {
+                const double w = defined(speed) ? speed * 2.0 * M_PI * toHz : undef_value();
+                if (!integrate_amp_phase(&amplitude, &phase, w, n, withPhase && against))
+                    return false;
+                if (defined(amplitude))
+                    amplitude *= factor;
+                return true;
+            };
+            std::vector<Vectors> runs = runs_;
+            std::vector<std::vector<Polars>> residuals = residuals_;
+            std::vector<std::vector<AdvSensitivitySet>> sensitivities = sensitivities_;
+            bool ok = true;
+            for (size_t r = 0; ok && r < runs.size(); ++r) {
+                for (AdvMeasuredVector& v : runs[r]) {
+                    if (!(ok = convert(v.amplitude, v.phase, v.speed, true)))
+                        break;
+                }
+            }
+            for (size_t r = 0; ok && r < residuals.size(); ++r) {
+                for (Polars& solution : residuals[r]) {
+                    for (size_t i = 0; ok && i < solution.size(); ++i)
+                        ok = convert(solution[i].magnitude, solution[i].angle, speedOf(r, i), true);
+                }
+            }
+            for (size_t r = 0; ok && r < sensitivities.size(); ++r) {
+                for (AdvSensitivitySet& set : sensitivities[r]) {
+                    for (AdvSensitivityCurve& c : set.curves) {
+                        for (size_t i = 0; ok && i < c.maximum.size(); ++i) {
+                            double dummy = undef_value();
+                            ok = convert(c.maximum[i], dummy, speedOf(r, i), false);
+                        }
+                    }
+                }
+            }
+            if (ok) {
+                runs_ = std::move(runs);
+                residuals_ = std::move(residuals);
+                sensitivities_ = std::move(sensitivities);
+            } else {
+                s.amplitudeUnit = settings_.amplitudeUnit;
+                result.amplitudeConverted = false;
+            }
+        }
+    }
+    settings_ = s;
+    return result;
 }
 
 // =================================================================== checks

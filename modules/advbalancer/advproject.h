@@ -139,6 +139,31 @@ class AdvBalancerProject
     void ClearFlags() { errors_ = warnings_ = 0; }
     void SetErrors(uint32_t errors) { errors_ = errors; }
 
+    bool AnyVectorDefined(uint32_t run, uint32_t from, uint32_t to) const;
+    bool AllVectorsDefined(uint32_t run, uint32_t from, uint32_t to) const;
+    bool RunsWouldBeDropped(const AdvBalancerSettings& settings) const;
+    // The plane number (from 1) of the first plane whose trial weight is
+    // handled differently under `settings`, or -1.
+    int FirstChangedPlane(const AdvBalancerSettings& settings) const;
+
+    // Measurement groups: consecutive points whose channels differ.
+    uint32_t NextGroupStart(uint32_t first) const;
+    // [first, end) of the group that holds the point.
+    void GetGroupOfPoint(uint32_t point, uint32_t& first, uint32_t& end) const;
+    // The group from `cursor` on; true when it wrapped to the first group.
+    bool NextGroup(uint32_t& first, uint32_t& cursor) const;
+    bool NeedsSeveralGroups() const;
+
+    struct ApplyResult {
+        bool amplitudeUnitAdopted = true;
+        bool speedUnitAdopted = true;
+        bool massUnitAdopted = true;
+        bool amplitudeConverted = true;
+    };
+    // New settings: runs that no longer fit are dropped, stored values follow
+    // a change of unit (a unit that cannot be converted is kept).
+    ApplyResult ApplySettings(AdvBalancerSettings settings);
+
     // ------------------------------------------------------------ checks
     void ValidateRun(uint32_t run, bool ignoreMissing);
     void ValidateUpTo(uint32_t target);

@@ -192,6 +192,102 @@ TEST(AdvBalancerProject, ChecksOfARun)
     EXPECT_EQ(p.GetErrors(), 0x04u | 0x01u);
 }
 
+TEST(AdvBalancerProject, MeasurementGroups)
+{
+    struct Case {
+        std::vector<int32_t> channels;
+        std::vector<uint32_t> starts; // where each group begins
+    } cases[] = {
+        {{0, 1, 0, 2}, {0, 2}},
+        {{-1, -1}, {0}},
+        {{3, 3}, {0, 1}},
+        {{0, 1, 2}, {0}},
+    };
+    for (const Case& c : cases) {
+        AdvBalancerSettings s;
+        s.pointCount = static_cast<uint32_t>(c.channels.size());
+        s.pointChannels = c.channels;
+        const AdvBalancerProject p(s);
+        std::vector<uint32_t> starts;
+        uint32_t first = 0;
+        uint32_t cursor = 0;
+        while (!p.NextGroup(first, cursor))
+            starts.push_back(first);
+        EXPECT_EQ(starts, c.starts) << c.channels.size();
+        EXPECT_EQ(p.NeedsSeveralGroups(), c.starts.size() > 1);
+        uint32_t end = 0;
+        p.GetGroupOfPoint(static_cast<uint32_t>(c.channels.size()) - 1, first, end);
+        EXPECT_EQ(first, c.starts.back());
+        EXPECT_EQ(end, c.channels.size());
+    }
+}
+
+TEST(AdvBalancerProject, ApplySettingsConvertsOrKeepsUnits)
+{
+    AdvBalancerSettings s;
+    s.Normalize();
+    AdvBalancerProject p(s);
+    p.SetMeasuredVector(0, 0, Vec(25.4, 30.0, DBL_MAX)); // no speed
+    p.SetTrialWeight(1, 28.349523125, 0.0);
+
+    // Velocity to displacement needs the speed, which the vector lacks.
+    AdvBalancerSettings um = p.GetSettings();
+    um.amplitudeUnit = units::um;
+    AdvBalancerProject::ApplyResult r = p.ApplySettings(um);
+    EXPECT_TRUE(r.amplitudeUnitAdopted);
+    EXPECT_FALSE(r.amplitudeConverted);
+    EXPECT_EQ(p.GetSettings().amplitudeUnit, units::mm_s);
+    EXPECT_EQ(p.GetMeasuredVectorRaw(0, 0).amplitude, 25.4);
+
+    // Same quantity: no speed needed; masses follow the mass unit.
+    AdvBalancerSettings ips = p.GetSettings();
+    ips.amplitudeUnit = units::ips;
+    ips.massUnit = units::oz;
+    r = p.ApplySettings(ips);
+    EXPECT_TRUE(r.amplitudeConverted);
+    EXPECT_TRUE(r.massUnitAdopted);
+    EXPECT_EQ(p.GetSettings().amplitudeUnit, units::ips);
+    EXPECT_NEAR(p.GetMeasuredVectorRaw(0, 0).amplitude, 1.0, 1e-9);
+    EXPECT_NEAR(p.GetTrialWeight(1).magnitude, 1.0, 1e-9);
+
+    // A unit of another quantity is refused and kept.
+    AdvBalancerSettings hz = p.GetSettings();
+    hz.massUnit = units::Hz;
+    r = p.ApplySettings(hz);
+    EXPECT_FALSE(r.massUnitAdopted);
+    EXPECT_EQ(p.GetSettings().massUnit, units::oz);
+
+    // A new point count drops the runs.
+    AdvBalancerSettings points = p.GetSettings();
+    points.pointCount = 2;
+    EXPECT_TRUE(p.RunsWouldBeDropped(points));
+    p.ApplySettings(points);
+    EXPECT_FALSE(p.HasRuns());
+    EXPECT_EQ(p.GetPointCount(), 2u);
+    EXPECT_EQ(p.GetSettings().pointChannels.size(), 2u);
+}
+
+TEST(AdvBalancerProject, ChangedTrialWeightHandlingDropsLaterRuns)
+{
+    AdvBalancerSettings s;
+    s.planeCount = 2;
+    s.pointCount = 2;
+    s.Normalize();
+    AdvBalancerProject p(s);
+    for (uint32_t run = 0; run < 4; ++run)
+        p.SetMeasuredVector(run, 0, Vec(1.0, 0.0, 10.0));
+    AdvBalancerSettings keep = p.GetSettings();
+    keep.keepTrialWeight = {1, 0};
+    EXPECT_EQ(p.FirstChangedPlane(keep), 1);
+    keep.keepTrialWeight = {0, 1}; // the last plane: has no next trial run
+    EXPECT_EQ(p.FirstChangedPlane(keep), -1);
+    AdvBalancerSettings remove = p.GetSettings();
+    remove.removeTrialWeight = {1, 0};
+    EXPECT_EQ(p.FirstChangedPlane(remove), 2);
+    p.ApplySettings(remove);
+    EXPECT_EQ(p.GetRunCount(), 3u); // runs after the trial run of plane 2 go
+}
+
 TEST(AdvBalancerProjectFile, DefaultLayoutAndRoundTrip)
 {
     AdvBalancerProject p;
