@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <vector>
 
 #include "core/fs/filesystem.h"
 
@@ -111,6 +112,26 @@ void StagedFolder::Abandon()
         return;
     open_ = false;
     delete_any(tmpPath_, nullptr);
+}
+
+int save_staged(const std::wstring& path, const std::function<int(Stream&)>& write)
+{
+    std::vector<uint8_t> bytes;
+    bytes.reserve(4096); // a memory stream writes only into a vector with storage
+    StreamMem memory;
+    memory.AttachVector(&bytes);
+    const int code = write(memory);
+    memory.Detach();
+    if (code != 0)
+        return code;
+    StagedFile file;
+    if (!file.Open(path))
+        return file.GetError();
+    if (!file.Write(bytes.data(), bytes.size()) || file.Written() != bytes.size()) {
+        file.Abandon();
+        return STREAM_WRITE_FAILURE;
+    }
+    return file.Commit();
 }
 
 } // namespace k7700

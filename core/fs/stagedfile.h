@@ -11,6 +11,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -55,6 +56,12 @@ class StagedFile
     int error_ = 0;
     uint64_t written_ = 0;
 };
+
+// Replaces `path` with what `write` puts into a stream (0 or the error code
+// of the first failure): the content is made in memory, then written
+// through a StagedFile, so the old file stays whole unless every byte of the
+// new one went to the disc and the rename succeeded.
+int save_staged(const std::wstring& path, const std::function<int(Stream&)>& write);
 
 // A folder that is filled beside its final name (the final name + ".tmp")
 // and replaces whatever the final name held only when Commit succeeds. An

@@ -17,8 +17,8 @@ using project_detail::count_fits;
 namespace
 {
 
-constexpr uint32_t kCorrectionBlockSize = 60;
-constexpr uint32_t kFlagBlockSize = 5;
+constexpr uint32_t kDynamicFactorBlockSize = 60;
+constexpr uint32_t kPlaneEntryBlockSize = 5;
 
 bool read_flag_byte(BlockReader& r, uint8_t& flag)
 {
@@ -48,9 +48,9 @@ const BalancerRecord& BalancerRecord::Default()
 
 void BalancerRecord::SetUnits(bool imperial)
 {
-    vibration_unit = imperial ? units::ips : units::mm_s;
+    amplitude_unit = imperial ? units::ips : units::mm_s;
     speed_unit = units::RPM;
-    weight_unit = imperial ? units::oz : units::gram;
+    mass_unit = imperial ? units::oz : units::gram;
     rotor_mass_unit = imperial ? units::lb : units::kg;
     radius_unit = imperial ? units::in : units::mm;
     unbalance_unit = Unit(imperial ? UNIT_OUNCE_METER : UNIT_GRAM_METER, kNoPrefix);
@@ -58,22 +58,45 @@ void BalancerRecord::SetUnits(bool imperial)
 
 void BalancerRecord::ClearUnits()
 {
-    vibration_unit = weight_unit = rotor_mass_unit = radius_unit = unbalance_unit = units::None;
+    amplitude_unit = mass_unit = rotor_mass_unit = radius_unit = unbalance_unit = units::None;
+}
+
+int BalancerRecord::GetPlaneCount() const
+{
+    return rotor_kind == 0 || rotor_kind == 1 || rotor_kind == 4 ? 1 : 2;
+}
+
+bool BalancerRecord::TrialStaysForPlane2() const
+{
+    return correction_weights == kSlidingBlocks || keep_trial_temporarily != 0;
+}
+
+uint32_t BalancerRecord::EffectiveDetection() const
+{
+    if (detection != 0)
+        return detection;
+    const int* fallback = static_cast<const int*>(owner);
+    return fallback != nullptr && *fallback != 0 ? static_cast<uint32_t>(*fallback) : 3u;
 }
 
 bool BalancerRecord::Write(Stream& stream)
 {
     now_local(time);
+    legacy_averages = averages > 255 ? 255 : static_cast<uint8_t>(averages);
+    const uint32_t storedRotation = rotation >= 3 ? 0 : rotation;
+    const uint32_t storedLook = look >= 2 ? 0 : look;
     BlockWriter w;
-    return w.Begin(stream, StoredSize()) && w.WriteInt32(rotor_kind) && w.WriteInt32(value_k1) &&
-           w.WriteInt32(value_k2) && w.WriteInt32(value_k3) && w.WriteInt32(value_k4) &&
-           w.WriteByte(flag_k1) && w.WriteInt64(real_k1) && w.WriteByte(flag_k2) && w.WriteByte(flag_k3) &&
-           vibration_unit.Save(stream) && speed_unit.Save(stream) && weight_unit.Save(stream) &&
-           w.WriteInt64(real_k2) && w.WriteInt64(real_k3) && w.WriteByte(flag_k4) && w.WriteInt64(real_k4) &&
-           w.WriteByte(flag_k5) && w.WriteInt64(time) && w.WriteByte(flag_k6) && w.WriteInt64(real_k5) &&
-           rotor_mass_unit.Save(stream) && radius_unit.Save(stream) && w.WriteByte(flag_k7) &&
-           w.WriteInt64(real_k6) && unbalance_unit.Save(stream) && w.WriteByte(flag_k8) &&
-           w.WriteInt32(value_k5) && w.WriteInt32(value_k6) && w.WriteInt32(value_k7) && w.End();
+    return w.Begin(stream, StoredSize()) && w.WriteInt32(rotor_kind) && w.WriteInt32(storedRotation) &&
+           w.WriteInt32(storedLook) && w.WriteInt32(meas_mode) && w.WriteInt32(detection) &&
+           w.WriteByte(resolution) && w.WriteInt64(balancing_speed) && w.WriteByte(components1) &&
+           w.WriteByte(legacy_averages) && amplitude_unit.Save(stream) && speed_unit.Save(stream) &&
+           mass_unit.Save(stream) && w.WriteInt64(rotor_mass) && w.WriteInt64(correction_radius1) &&
+           w.WriteByte(keep_trial_weight) && w.WriteInt64(quality_grade) && w.WriteByte(correction_weights) &&
+           w.WriteInt64(time) && w.WriteByte(components2) && w.WriteInt64(correction_radius2) &&
+           rotor_mass_unit.Save(stream) && radius_unit.Save(stream) && w.WriteByte(angles_against_rotation) &&
+           w.WriteInt64(operating_speed) && unbalance_unit.Save(stream) &&
+           w.WriteByte(keep_trial_temporarily) && w.WriteInt32(averages) && w.WriteInt32(sampling) &&
+           w.WriteInt32(sliding_blocks_number) && w.End();
 }
 
 bool BalancerRecord::Read(Stream& stream)
@@ -82,170 +105,191 @@ bool BalancerRecord::Read(Stream& stream)
     *this = Default();
     owner = keep;
     BlockReader r;
-    if (!(r.Begin(stream) && r.ReadInt32(rotor_kind) && r.ReadInt32(value_k1) && r.ReadInt32(value_k2) &&
-          r.ReadInt32(value_k3) && r.ReadInt32(value_k4) && r.ReadByte(flag_k1) && r.ReadInt64(real_k1) &&
-          r.ReadByte(flag_k2) && r.ReadByte(flag_k3) && read_unit_in_block(r, vibration_unit) &&
-          read_unit_in_block(r, speed_unit) && read_unit_in_block(r, weight_unit) && r.ReadInt64(real_k2) &&
-          r.ReadInt64(real_k3) && r.ReadByte(flag_k4) && r.ReadInt64(real_k4) && r.ReadByte(flag_k5) &&
-          r.ReadInt64(time) && r.ReadByte(flag_k6) && r.ReadInt64(real_k5) &&
+    if (!(r.Begin(stream) && r.ReadInt32(rotor_kind) && r.ReadInt32(rotation) && r.ReadInt32(look) &&
+          r.ReadInt32(meas_mode) && r.ReadInt32(detection) && r.ReadByte(resolution) &&
+          r.ReadInt64(balancing_speed) && r.ReadByte(components1) && r.ReadByte(legacy_averages) &&
+          read_unit_in_block(r, amplitude_unit) && read_unit_in_block(r, speed_unit) &&
+          read_unit_in_block(r, mass_unit) && r.ReadInt64(rotor_mass) && r.ReadInt64(correction_radius1) &&
+          r.ReadByte(keep_trial_weight) && r.ReadInt64(quality_grade) && r.ReadByte(correction_weights) &&
+          r.ReadInt64(time) && r.ReadByte(components2) && r.ReadInt64(correction_radius2) &&
           read_unit_in_block(r, rotor_mass_unit) && read_unit_in_block(r, radius_unit) &&
-          read_flag_byte(r, flag_k7) && r.ReadInt64(real_k6) && read_unit_in_block(r, unbalance_unit) &&
-          read_flag_byte(r, flag_k8) && r.ReadInt32(value_k5)))
+          read_flag_byte(r, angles_against_rotation) && r.ReadInt64(operating_speed) &&
+          read_unit_in_block(r, unbalance_unit) && read_flag_byte(r, keep_trial_temporarily) &&
+          r.ReadInt32(averages)))
         return false;
-    // Older builds kept this setting in flag_k3.
-    if (value_k5 == 0 || value_k5 == 1) {
-        value_k5 = flag_k3;
-        flag_k3 = 1;
+    if (rotation > 2)
+        rotation = 0;
+    if (look > 1)
+        look = 0;
+    // Older builds kept the averages in the legacy byte.
+    if (averages < 2) {
+        averages = legacy_averages;
+        legacy_averages = 1;
     }
-    return r.ReadInt32(value_k6) && r.ReadInt32(value_k7) && r.End();
+    return r.ReadInt32(sampling) && r.ReadInt32(sliding_blocks_number) && r.End();
 }
 
 bool BalancerRecord::operator==(const BalancerRecord& o) const
 {
-    return rotor_kind == o.rotor_kind && value_k1 == o.value_k1 && value_k2 == o.value_k2 &&
-           value_k3 == o.value_k3 && value_k4 == o.value_k4 && flag_k1 == o.flag_k1 &&
-           is_equal_or_nan(real_k1, o.real_k1) && flag_k2 == o.flag_k2 && flag_k3 == o.flag_k3 &&
-           vibration_unit == o.vibration_unit && speed_unit == o.speed_unit && weight_unit == o.weight_unit &&
-           is_equal_or_nan(real_k2, o.real_k2) && is_equal_or_nan(real_k3, o.real_k3) &&
-           flag_k4 == o.flag_k4 && is_equal_or_nan(real_k4, o.real_k4) && flag_k5 == o.flag_k5 &&
-           sys::filetime_to_u64(time) == sys::filetime_to_u64(o.time) && flag_k6 == o.flag_k6 &&
-           is_equal_or_nan(real_k5, o.real_k5) && rotor_mass_unit == o.rotor_mass_unit &&
-           radius_unit == o.radius_unit && flag_k7 == o.flag_k7 && is_equal_or_nan(real_k6, o.real_k6) &&
-           unbalance_unit == o.unbalance_unit && flag_k8 == o.flag_k8 && value_k5 == o.value_k5 &&
-           value_k6 == o.value_k6 && value_k7 == o.value_k7;
+    return rotor_kind == o.rotor_kind && rotation == o.rotation && look == o.look &&
+           meas_mode == o.meas_mode && detection == o.detection && resolution == o.resolution &&
+           is_equal_or_nan(balancing_speed, o.balancing_speed) && components1 == o.components1 &&
+           legacy_averages == o.legacy_averages && amplitude_unit == o.amplitude_unit &&
+           speed_unit == o.speed_unit && mass_unit == o.mass_unit &&
+           is_equal_or_nan(rotor_mass, o.rotor_mass) &&
+           is_equal_or_nan(correction_radius1, o.correction_radius1) &&
+           keep_trial_weight == o.keep_trial_weight && is_equal_or_nan(quality_grade, o.quality_grade) &&
+           correction_weights == o.correction_weights &&
+           sys::filetime_to_u64(time) == sys::filetime_to_u64(o.time) && components2 == o.components2 &&
+           is_equal_or_nan(correction_radius2, o.correction_radius2) &&
+           rotor_mass_unit == o.rotor_mass_unit && radius_unit == o.radius_unit &&
+           angles_against_rotation == o.angles_against_rotation &&
+           is_equal_or_nan(operating_speed, o.operating_speed) && unbalance_unit == o.unbalance_unit &&
+           keep_trial_temporarily == o.keep_trial_temporarily && averages == o.averages &&
+           sampling == o.sampling && sliding_blocks_number == o.sliding_blocks_number;
 }
 
-// ----------------------------------------------------------------- BalancerRun
+// ------------------------------------------------------------ BalancerRunEntry
 
-BalancerRun::BalancerRun()
-    : corr_a(undef_value()), corr_b(undef_value()), result_a(undef_value()), result_b(undef_value())
+BalancerRunEntry::BalancerRunEntry()
+    : amplitude(undef_value()), phase(undef_value()), speed(undef_value()), correction_mass(undef_value()),
+      correction_angle(undef_value()), reserved1(undef_value()), reserved2(undef_value()),
+      df_amplitude(undef_value()), df_phase(undef_value()), split_angle1(undef_value()),
+      split_angle2(undef_value())
 {
-    std::fill(std::begin(reals), std::end(reals), undef_value());
 }
 
-uint32_t BalancerRun::StoredSize() const
+const BalancerRunEntry& BalancerRunEntry::Default()
 {
-    return kFixedSize + 8 * static_cast<uint32_t>(values.size());
+    static const BalancerRunEntry entry;
+    return entry;
 }
 
-bool BalancerRun::Write(Stream& stream) const
+uint32_t BalancerRunEntry::StoredSize() const
+{
+    return kFixedSize + 8 * static_cast<uint32_t>(block_angles.size());
+}
+
+bool BalancerRunEntry::Write(Stream& stream) const
 {
     BlockWriter w;
-    if (!(w.Begin(stream, StoredSize()) && w.WriteByte(state) && w.WriteByte(pending_state) &&
-          w.WriteBool(flag_r1) && w.WriteInt64(time) && w.WriteInt32(value_r1) && w.WriteInt32(value_r2) &&
-          w.WriteInt32(value_r3) && w.WriteByte(flag_r2) && w.WriteByte(flag_r3) &&
-          vibration_unit.Save(stream) && speed_unit.Save(stream) && weight_unit.Save(stream)))
+    if (!(w.Begin(stream, StoredSize()) && w.WriteByte(errors) && w.WriteByte(warnings) &&
+          w.WriteBool(entered) && w.WriteInt64(time) && w.WriteInt32(later_correction) &&
+          w.WriteInt32(run_kind) && w.WriteInt32(reading_detection) && w.WriteByte(plane_index) &&
+          w.WriteByte(point) && reading_amplitude_unit.Save(stream) && reading_speed_unit.Save(stream) &&
+          weight_unit.Save(stream) && w.WriteInt64(amplitude) && w.WriteInt64(phase) && w.WriteInt64(speed) &&
+          w.WriteInt64(correction_mass) && w.WriteInt64(correction_angle) && w.WriteInt64(reserved1) &&
+          w.WriteInt64(reserved2)))
         return false;
-    for (double real : reals) {
-        if (!w.WriteInt64(real))
-            return false;
-    }
-    BlockWriter c;
-    if (!(c.Begin(stream, kCorrectionBlockSize) && c.WriteInt64(corr_a) && c.WriteInt64(corr_b) &&
-          corr_unit.Save(stream) && c.WriteInt32(corr_kind) && c.End()))
+    BlockWriter df;
+    if (!(df.Begin(stream, kDynamicFactorBlockSize) && df.WriteInt64(df_amplitude) &&
+          df.WriteInt64(df_phase) && df_unit.Save(stream) && df.WriteInt32(df_detection) && df.End()))
         return false;
-    if (!(w.WriteInt64(result_a) && w.WriteInt64(result_b) && w.WriteByte(flag_r4) && w.WriteByte(flag_r5) &&
-          w.WriteInt32(static_cast<uint32_t>(values.size()))))
+    if (!(w.WriteInt64(split_angle1) && w.WriteInt64(split_angle2) && w.WriteByte(split_component1) &&
+          w.WriteByte(split_component2) && w.WriteInt32(static_cast<uint32_t>(block_angles.size()))))
         return false;
-    for (double v : values) {
-        if (!w.WriteInt64(v))
+    for (double angle : block_angles) {
+        if (!w.WriteInt64(angle))
             return false;
     }
     return w.End();
 }
 
-bool BalancerRun::Read(Stream& stream)
+bool BalancerRunEntry::Read(Stream& stream)
 {
-    *this = BalancerRun();
+    *this = Default();
     BlockReader r;
-    if (!(r.Begin(stream) && r.ReadByte(state) && r.ReadByte(pending_state) && r.ReadBool(flag_r1) &&
-          r.ReadInt64(time) && r.ReadInt32(value_r1) && r.ReadInt32(value_r2) && r.ReadInt32(value_r3) &&
-          r.ReadByte(flag_r2) && r.ReadByte(flag_r3) && read_unit_in_block(r, vibration_unit) &&
-          read_unit_in_block(r, speed_unit) && read_unit_in_block(r, weight_unit)))
+    if (!(r.Begin(stream) && r.ReadByte(errors) && r.ReadByte(warnings) && r.ReadBool(entered) &&
+          r.ReadInt64(time) && r.ReadInt32(later_correction) && r.ReadInt32(run_kind) &&
+          r.ReadInt32(reading_detection) && r.ReadByte(plane_index) && r.ReadByte(point) &&
+          read_unit_in_block(r, reading_amplitude_unit) && read_unit_in_block(r, reading_speed_unit) &&
+          read_unit_in_block(r, weight_unit) && r.ReadInt64(amplitude) && r.ReadInt64(phase) &&
+          r.ReadInt64(speed) && r.ReadInt64(correction_mass) && r.ReadInt64(correction_angle) &&
+          r.ReadInt64(reserved1) && r.ReadInt64(reserved2)))
         return false;
-    for (double& real : reals) {
-        if (!r.ReadInt64(real))
-            return false;
-    }
-    const bool correction = r.ReadNested([&] {
-        BlockReader c;
-        return c.Begin(stream) && c.ReadInt64(corr_a) && c.ReadInt64(corr_b) &&
-               read_unit_in_block(c, corr_unit) && c.ReadInt32(corr_kind) && c.End();
+    const bool dynamicFactor = r.ReadNested([&] {
+        BlockReader df;
+        return df.Begin(stream) && df.ReadInt64(df_amplitude) && df.ReadInt64(df_phase) &&
+               read_unit_in_block(df, df_unit) && df.ReadInt32(df_detection) && df.End();
     });
     uint32_t count = 0;
-    if (!(correction && r.ReadInt64(result_a) && r.ReadInt64(result_b) && r.ReadByte(flag_r4) &&
-          r.ReadByte(flag_r5) && r.ReadInt32(count) && count_fits(stream, count, sizeof(double))))
+    if (!(dynamicFactor && r.ReadInt64(split_angle1) && r.ReadInt64(split_angle2) &&
+          r.ReadByte(split_component1) && r.ReadByte(split_component2) && r.ReadInt32(count) &&
+          count_fits(stream, count, sizeof(double))))
         return false;
-    values.reserve(count);
+    block_angles.reserve(count);
     for (uint32_t i = 0; i < count; ++i) {
-        double v = 0.0; // past the block's end
-        if (!r.ReadInt64(v))
+        double angle = 0.0; // past the block's end
+        if (!r.ReadInt64(angle))
             return false;
-        values.push_back(v);
+        block_angles.push_back(angle);
     }
     return r.End();
 }
 
-bool BalancerRun::operator==(const BalancerRun& o) const
+bool BalancerRunEntry::operator==(const BalancerRunEntry& o) const
 {
-    return state == o.state && pending_state == o.pending_state && flag_r1 == o.flag_r1 &&
-           sys::filetime_to_u64(time) == sys::filetime_to_u64(o.time) && value_r1 == o.value_r1 &&
-           value_r2 == o.value_r2 && value_r3 == o.value_r3 && flag_r2 == o.flag_r2 && flag_r3 == o.flag_r3 &&
-           vibration_unit == o.vibration_unit && speed_unit == o.speed_unit && weight_unit == o.weight_unit &&
-           std::equal(std::begin(reals), std::end(reals), std::begin(o.reals), is_equal_or_nan) &&
-           is_equal_or_nan(corr_a, o.corr_a) && is_equal_or_nan(corr_b, o.corr_b) &&
-           corr_unit == o.corr_unit && corr_kind == o.corr_kind && is_equal_or_nan(result_a, o.result_a) &&
-           is_equal_or_nan(result_b, o.result_b) && flag_r4 == o.flag_r4 && flag_r5 == o.flag_r5 &&
-           same_reals(values, o.values);
+    return errors == o.errors && warnings == o.warnings && entered == o.entered &&
+           sys::filetime_to_u64(time) == sys::filetime_to_u64(o.time) &&
+           later_correction == o.later_correction && run_kind == o.run_kind &&
+           reading_detection == o.reading_detection && plane_index == o.plane_index && point == o.point &&
+           reading_amplitude_unit == o.reading_amplitude_unit && reading_speed_unit == o.reading_speed_unit &&
+           weight_unit == o.weight_unit && is_equal_or_nan(amplitude, o.amplitude) &&
+           is_equal_or_nan(phase, o.phase) && is_equal_or_nan(speed, o.speed) &&
+           is_equal_or_nan(correction_mass, o.correction_mass) &&
+           is_equal_or_nan(correction_angle, o.correction_angle) && is_equal_or_nan(reserved1, o.reserved1) &&
+           is_equal_or_nan(reserved2, o.reserved2) && is_equal_or_nan(df_amplitude, o.df_amplitude) &&
+           is_equal_or_nan(df_phase, o.df_phase) && df_unit == o.df_unit && df_detection == o.df_detection &&
+           is_equal_or_nan(split_angle1, o.split_angle1) && is_equal_or_nan(split_angle2, o.split_angle2) &&
+           split_component1 == o.split_component1 && split_component2 == o.split_component2 &&
+           same_reals(block_angles, o.block_angles);
 }
 
-void BalancerRun::ClearValues(bool clearLists, bool clearValuesList)
+void BalancerRunEntry::Reset(bool clearTrend, bool clearBlocks)
 {
-    state = pending_state = 0;
-    std::fill(reals, reals + 5, undef_value());
-    corr_a = corr_b = result_a = result_b = undef_value();
-    flag_r4 = flag_r5 = 0;
-    if (clearValuesList)
-        values.clear();
-    if (clearLists) {
-        for (auto& list : work_lists)
-            list.clear();
-        work_value = 0.0;
-    }
+    errors = warnings = 0;
+    entered = false;
+    amplitude = phase = speed = undef_value();
+    ResetDynamicFactor();
+    ClearCorrection();
+    if (clearBlocks)
+        block_angles.clear();
+    if (clearTrend)
+        trend.Clear();
 }
 
-void BalancerRun::ClearResult()
+void BalancerRunEntry::ClearCorrection()
 {
-    reals[3] = reals[4] = undef_value();
-    flag_r4 = flag_r5 = 0;
-    result_a = result_b = undef_value();
+    correction_mass = correction_angle = undef_value();
+    split_component1 = split_component2 = 0;
+    split_angle1 = split_angle2 = undef_value();
 }
 
-void BalancerRun::SetCorrection(double a, double b)
+void BalancerRunEntry::SetDynamicFactor(double dfAmplitude, double dfPhase)
 {
-    corr_a = a;
-    corr_b = b;
-    corr_unit = units::mm_s;
-    corr_kind = 3;
+    df_amplitude = dfAmplitude;
+    df_phase = dfPhase;
+    df_unit = units::mm_s;
+    df_detection = 3;
 }
 
-void BalancerRun::ResetCorrection()
+void BalancerRunEntry::ResetDynamicFactor()
 {
-    SetCorrection(undef_value(), undef_value());
+    SetDynamicFactor(undef_value(), undef_value());
 }
 
-void BalancerRun::CommitState()
+void BalancerRunEntry::RejectWarnings()
 {
-    if (pending_state == 0)
+    if (warnings == 0)
         return;
-    state |= pending_state;
-    pending_state = 0;
-    ClearResult();
+    errors |= warnings;
+    warnings = 0;
+    ClearCorrection();
 }
 
-std::complex<double> BalancerRun::PhasorSum(const Unit& target) const
+std::complex<double> BalancerRunEntry::BlockSum(const Unit& target) const
 {
-    const auto [re, im] = sum_unit_vectors(values);
+    const auto [re, im] = sum_unit_vectors(block_angles);
     double factor = 1.0;
     double offset = 0.0;
     if (!unit_conversion(&weight_unit, &target, factor, offset)) {
@@ -255,19 +299,19 @@ std::complex<double> BalancerRun::PhasorSum(const Unit& target) const
     return {re * factor + offset, im * factor};
 }
 
-// ---------------------------------------------------------------- BalancerFlag
+// ---------------------------------------------------------- BalancerPlaneEntry
 
-bool BalancerFlag::Write(Stream& stream) const
+bool BalancerPlaneEntry::Write(Stream& stream) const
 {
     BlockWriter w;
-    return w.Begin(stream, kFlagBlockSize) && w.WriteByte(value) && w.End();
+    return w.Begin(stream, kPlaneEntryBlockSize) && w.WriteByte(point) && w.End();
 }
 
-bool BalancerFlag::Read(Stream& stream)
+bool BalancerPlaneEntry::Read(Stream& stream)
 {
-    value = 0;
+    point = 0;
     BlockReader r;
-    return r.Begin(stream) && r.ReadByte(value) && r.End();
+    return r.Begin(stream) && r.ReadByte(point) && r.End();
 }
 
 } // namespace k7700

@@ -516,7 +516,7 @@ TEST(ItemDamage, EveryRecordCutShortIsRefusedWithoutCrash)
     cut_at_every_length<RelayDef>("relay_def.bin");
     cut_at_every_length<SpeedCheckSettings>("speed_check.bin");
     cut_at_every_length<BalancerRecord>("balancer_record.bin");
-    cut_at_every_length<BalancerRun>("balancer_run.bin");
+    cut_at_every_length<BalancerRunEntry>("balancer_run.bin");
 }
 
 TEST(ItemDamage, CountsFarBeyondTheFileAreRefusedBeforeAllocating)
@@ -546,7 +546,7 @@ TEST(ItemDamage, CountsFarBeyondTheFileAreRefusedBeforeAllocating)
     std::vector<uint8_t> run = fixture_bytes("balancer_run.bin");
     ASSERT_EQ(run[271], 3);
     put_u32(run, 271, 0xFFFFFFFFu);
-    expect_refused_cleanly<BalancerRun>(run, "run values");
+    expect_refused_cleanly<BalancerRunEntry>(run, "run values");
 }
 
 TEST(ItemDamage, DeeplyNestedPointSettingsStopAtTheChainLimit)

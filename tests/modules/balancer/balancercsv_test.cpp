@@ -1,0 +1,110 @@
+// The CSV report of a balancer project: a whole two-plane job against the
+// reference file made by tools/balancer_csv_reference.py, and the lines
+// that depend on the settings.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <complex>
+#include <sstream>
+#include <string>
+
+#include "modules/balancer/projectbalancer.h"
+#include "tests/support/fixtures.h"
+
+namespace k7700
+{
+namespace
+{
+
+using C = std::complex<double>;
+
+C Polar(double m, double deg)
+{
+    return std::polar(m, deg * M_PI / 180.0);
+}
+
+void Measure(ProjectBalancer& p, int run, int plane, C v)
+{
+    ASSERT_TRUE(p.SetMeasuredValues(run, plane, {}, false, std::abs(v), std::arg(v) * 180.0 / M_PI, 3000.0));
+}
+
+std::string Report(const ProjectBalancer& p)
+{
+    std::ostringstream out;
+    p.WriteCsvReport(out, "2026-12-14 10:00:00", BalancerCsvKeys());
+    return out.str();
+}
+
+// The job of the reference tool.
+TEST(BalancerCsv, TwoPlaneJobMatchesTheReference)
+{
+    const C h[2][2] = {{Polar(900.0, -20.0), Polar(300.0, 75.0)},
+                       {Polar(250.0, 160.0), Polar(1100.0, -60.0)}};
+    const C u[2] = {Polar(0.018, 30.0), Polar(0.011, -140.0)};
+    const C rest[2] = {Polar(0.0004, 10.0), Polar(0.0003, -20.0)};
+    auto vibration = [&](int j, C w0, C w1) { return h[j][0] * (u[0] + w0) + h[j][1] * (u[1] + w1); };
+
+    ProjectBalancer p;
+    p.SetLocation(L"/unused", L"rotor");
+    BalancerRecord& r = p.GetRecord();
+    r.rotor_kind = 2;
+    r.rotor_mass = 120.0;
+    r.quality_grade = 6.3;
+    r.correction_radius1 = 150.0;
+    p.ResizePlaneEntries(2);
+    ASSERT_TRUE(p.AppendRun());
+    for (int j = 0; j < 2; ++j)
+        Measure(p, 0, j, vibration(j, 0.0, 0.0));
+    p.SetTrialWeight(0, 20.0, 0.0);
+    p.SetTrialWeight(1, 15.0, 90.0);
+    for (int j = 0; j < 2; ++j)
+        Measure(p, 1, j, vibration(j, Polar(0.020, 0.0), 0.0));
+    for (int j = 0; j < 2; ++j)
+        Measure(p, 2, j, vibration(j, 0.0, Polar(0.015, 90.0)));
+    // The first correction is mounted; what is left is the small rest.
+    for (int j = 0; j < 2; ++j)
+        Measure(p, 3, j, vibration(j, -u[0] + rest[0], -u[1] + rest[1]));
+
+    EXPECT_EQ(Report(p), kr7test::read_bytes(kr7test::fixture("balancer/two_plane_report.csv")));
+}
+
+TEST(BalancerCsv, SettingsShapeTheLines)
+{
+    // One plane, remove mode, grade 0: the correction is material to remove
+    // (negative, turned by 180 deg) and no grade verdict is written.
+    ProjectBalancer p;
+    p.SetLocation(L"/unused", L"fan");
+    p.GetRecord().correction_weights = BalancerRecord::kRemove;
+    p.GetRecord().correction_radius1 = 100.0;
+    p.GetRecord().rotor_mass = 10.0;
+    p.ResizePlaneEntries(1);
+    ASSERT_TRUE(p.AppendRun());
+    Measure(p, 0, 0, 10.0);
+    const std::string initialOnly = Report(p);
+    p.SetTrialWeight(0, 10.0, 0.0);
+    Measure(p, 1, 0, 20.0);
+    const std::string report = Report(p);
+
+    struct Case {
+        const std::string* report;
+        const char* text;
+        bool present;
+    } cases[] = {
+        {&initialOnly, "\ninitial run\npoint A;10;mm/s RMS;0;\xB0wr\n", true},
+        {&initialOnly, "trial run", false},
+        {&initialOnly, "unbalance and quality", false},
+        {&initialOnly, "quality grade;-\n", true},
+        {&report, "df11;1000;-;0;\xB0wr\n", true},
+        {&report, "plane 1;1\n", true}, // the trial weight is removed
+        {&report, "initial unbalance and quality;1;gm;31.42\n", true},
+        {&report, "correction weight 1\nplane 1;-10;g;0;\xB0wr\n", true},
+        {&report, "operating speed;-;RPM\n", true},
+        {&report, "df12", false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(c.report->find(c.text) != std::string::npos, c.present) << c.text << "\n" << *c.report;
+}
+
+} // namespace
+} // namespace k7700
