@@ -105,6 +105,7 @@ bool DataProcessorPhaseShift::SetDependencyInput(ProcessorProvider& module, std:
         aps.triggerType = cell_.triggerType;
         aps.phaseStability = cell_.phaseStability;
         aps.measurementCount = std::max(cell_.measurementCount, 1) * std::max(cell_.averages, 1);
+        aps.readings = aps.measurementCount;
         channels[c] = ProcessorFor<DataProcessorApsNew>(module, aps, errors);
     }
     return SetDependencyInput(channels[0], channels[1]);

@@ -25,7 +25,10 @@ CellSettings order_master_cell(const CellSettings& cell, int probe, bool withUse
     master.defaultSpeed = cell.defaultSpeed;
     master.freeRunning = cell.freeRunning;
     master.triggerType = cell.triggerType;
+    // One block per average of each measurement: the master reads that many
+    // blocks before it waits for the next start.
     master.measurementCount = std::max(cell.measurementCount, 1) * std::max(cell.averages, 1);
+    master.readings = master.measurementCount;
     if (withUserSpeed)
         master.userSpeed = cell.userSpeed;
     if (withIntegration)

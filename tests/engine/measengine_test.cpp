@@ -199,15 +199,18 @@ TEST_F(MeasEngineTest, OrderCellsComputeFromTheOrderAnalyzerTheyShareOnTheirModu
     folder.Use(modul, R"({"AC1": {"type": "sine", "ampl": 1, "freq": 256},
                           "AC2": {"type": "sine", "ampl": 2, "freq": 256, "phase": 90}})");
     RecordingOutput aps1, aps2, overall, shift;
-    ASSERT_TRUE(Add(Meas(aps_cell(256.0), aps1)));
-    ASSERT_TRUE(Add(Meas(aps_cell(256.0), aps2)));
+    SignalAnalysis::CellSettings averaged = aps_cell(256.0);
+    averaged.averages = 4;
+    ASSERT_TRUE(Add(Meas(averaged, aps1)));
+    ASSERT_TRUE(Add(Meas(averaged, aps2)));
     ASSERT_TRUE(Add(Meas(overall_cell(), overall)));
     ASSERT_TRUE(Add(Meas(aps_cell(256.0, 0, 1), shift)));
     // Two amp+phase cells, the overall value, the phase shift and its two
-    // amp+phase cells, and one order analyzer per channel: the user's
-    // amp+phase cells and the phase shift's first share the first.
+    // amp+phase cells, and the order analyzers: one for the user's averaged
+    // amp+phase cells (four blocks a measurement) and one per channel for
+    // the phase shift's.
     ASSERT_EQ(engine.ModulCount(), 1u);
-    EXPECT_EQ(engine.Modul(0)->ProcessorCount(), 8u);
+    EXPECT_EQ(engine.Modul(0)->ProcessorCount(), 9u);
     ASSERT_TRUE(engine.EndInitialisation(errors));
     ASSERT_TRUE(engine.Start(errors));
     for (int i = 0; i < 20000 && engine.IsRunning(); ++i)
@@ -223,6 +226,7 @@ TEST_F(MeasEngineTest, OrderCellsComputeFromTheOrderAnalyzerTheyShareOnTheirModu
     ASSERT_GE(a.size(), 2u);
     EXPECT_NEAR(a[0] / overall.readings.back().value, 1.0, 0.02);
     EXPECT_NEAR(aps2.readings.back().values[0], a[0], 1e-12);
+    EXPECT_EQ(aps1.readings.back().header.averagesDone, 4);
     // Gain 2 and a quarter turn between the channels.
     const std::vector<double>& s = shift.readings.back().values;
     ASSERT_GE(s.size(), 3u);
