@@ -43,6 +43,16 @@ class MeasEngineTest : public ::testing::Test
         meas.output = &output;
         return meas;
     }
+    // Initialises and runs one pass until it ends by itself (at most
+    // about 20 s), then stops the engine.
+    void RunPass()
+    {
+        ASSERT_TRUE(engine.EndInitialisation(errors));
+        ASSERT_TRUE(engine.Start(errors));
+        for (int i = 0; i < 20000 && engine.IsRunning(); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        engine.StopAll();
+    }
     bool Add(const MeasDefinition& meas)
     {
         int32_t code = -1;
@@ -211,11 +221,7 @@ TEST_F(MeasEngineTest, OrderCellsComputeFromTheOrderAnalyzerTheyShareOnTheirModu
     // the phase shift's.
     ASSERT_EQ(engine.ModulCount(), 1u);
     EXPECT_EQ(engine.Modul(0)->ProcessorCount(), 9u);
-    ASSERT_TRUE(engine.EndInitialisation(errors));
-    ASSERT_TRUE(engine.Start(errors));
-    for (int i = 0; i < 20000 && engine.IsRunning(); ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    engine.StopAll();
+    ASSERT_NO_FATAL_FAILURE(RunPass());
     engine.LockModuls();
     ASSERT_FALSE(aps1.readings.empty());
     ASSERT_FALSE(aps2.readings.empty());
@@ -254,11 +260,7 @@ TEST_F(MeasEngineTest, TheSpeedCheckGivesTheModuleItsSpeedAndTheOrderAnalysisFol
     ASSERT_TRUE(Add(Meas(aps, following)));
     ASSERT_TRUE(Add(Meas(spectrum_cell(20), spectrum)));
     ASSERT_TRUE(Add(Meas(overall_cell(), overall)));
-    ASSERT_TRUE(engine.EndInitialisation(errors));
-    ASSERT_TRUE(engine.Start(errors));
-    for (int i = 0; i < 20000 && engine.IsRunning(); ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    engine.StopAll();
+    ASSERT_NO_FATAL_FAILURE(RunPass());
     engine.LockModuls();
     EXPECT_NEAR(engine.Modul(0)->SpeedCheckValue(), 256.0, 4.0);
     ASSERT_FALSE(following.readings.empty());
@@ -280,11 +282,7 @@ TEST_F(MeasEngineTest, AVfdBearingCellReadsTheSmoothedSpectrumOfItsHiddenSpectru
     // The bearing and overall cells, the hidden spectrum and the smoothed
     // spectrum that reads the same hidden spectrum.
     EXPECT_EQ(engine.Modul(0)->ProcessorCount(), 4u);
-    ASSERT_TRUE(engine.EndInitialisation(errors));
-    ASSERT_TRUE(engine.Start(errors));
-    for (int i = 0; i < 20000 && engine.IsRunning(); ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    engine.StopAll();
+    ASSERT_NO_FATAL_FAILURE(RunPass());
     engine.LockModuls();
     ASSERT_FALSE(bearing.readings.empty());
     ASSERT_FALSE(overall.readings.empty());
