@@ -76,6 +76,11 @@ SignalAnalysis::CellSettings cell_settings_of(const k7700::DataCellTypeParam& ty
         cell.machineLimitMultiplier = static_cast<double>(multiplier);
     if (type.GetAccLimitsMultiplier(multiplier))
         cell.bearingLimitMultiplier = static_cast<double>(multiplier);
+    float cutOff = 0.0f;
+    if (type.GetVelFmin(cutOff))
+        cell.velocityLowFrequency = static_cast<double>(cutOff);
+    if (type.GetAccFmin(cutOff))
+        cell.accelerationLowFrequency = static_cast<double>(cutOff);
     bool threePhases = true;
     if (type.GetMcsaThreeChannels(threePhases))
         cell.threePhases = threePhases;

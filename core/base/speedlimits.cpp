@@ -154,6 +154,12 @@ void component_shares(const uint8_t* record, double& unbalance, double& misalign
     const double c3 = load_double(record, MerolField::kLoosenessValue);
     const double c4 = load_double(record, MerolField::kOtherValue);
     const double sum = c1 + c2 + c3 + c4;
+    // A record without components (a machine at rest, or no reading yet)
+    // has no shares rather than shares that are not numbers.
+    if (!(sum > 0.0) || !std::isfinite(sum)) {
+        unbalance = misalignment = looseness = other = 0.0;
+        return;
+    }
     unbalance = 100.0 * c1 / sum;
     misalignment = 100.0 * c2 / sum;
     looseness = 100.0 * c3 / sum;

@@ -133,6 +133,10 @@ struct CellSettings {
     // bearing (acceleration) limit curves.
     double machineLimitMultiplier = 1.0;
     double bearingLimitMultiplier = 1.0;
+    // Merol cells: the low cut-offs (Hz) of the velocity masters (overall
+    // value and spectrum) and of the acceleration overall master.
+    double velocityLowFrequency = 10.0;
+    double accelerationLowFrequency = 500.0;
     // Motor-current cells: three phase currents, else one (a cell without
     // the flag has three).
     bool threePhases = true;

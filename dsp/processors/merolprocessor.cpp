@@ -1,11 +1,15 @@
 #include "dsp/processors/merolprocessor.h"
 
+#include "core/base/freqtables.h"
+#include "core/base/paramenumtypes.h"
 #include "core/base/speedlimits.h"
 #include "core/base/undef.h"
 #include "core/io/packed.h"
 #include "dsp/bands.h"
 #include "dsp/processors/overallprocessor.h"
 #include "dsp/processors/spectrumprocessor.h"
+
+#include <cmath>
 
 namespace SignalAnalysis
 {
@@ -25,6 +29,60 @@ double latest_value(const DataProcessorWideband* master)
 
 } // namespace
 
+MerolMasterCells merol_master_cells(const CellSettings& cell)
+{
+    // An overall value over `samples` samples of the band up to `fmax`.
+    auto overall = [&cell](double fmax, int samples, double lowFrequency) {
+        CellSettings master = cell;
+        master.dataType = 1;
+        master.fmax = fmax;
+        master.lowFrequency = lowFrequency;
+        master.valueCount = 1;
+        master.lines = 0;
+        master.lineSpacing = 0.0;
+        master.x0 = 0.0;
+        master.averages = 1;
+        master.specAveraging = 0;
+        master.statAveraging = 0;
+        master.floatingAverage = false;
+        master.speedControlled = false;
+        master.interval = 0;
+        const int bandRate = k7700::fs_for_fmax(float(fmax));
+        master.recordDuration = bandRate > 0 ? double(samples) / bandRate : 0.0;
+        return master;
+    };
+    MerolMasterCells masters;
+    masters.velocity = overall(1000.0, 4096, cell.velocityLowFrequency);
+    masters.acceleration = overall(25600.0, 65536, cell.accelerationLowFrequency);
+    masters.acceleration.conversionOrder = cell.conversionOrder - 1;
+
+    constexpr int kLines = 800;
+    constexpr double kFmax = 800.0;
+    CellSettings& spectrum = masters.spectrum;
+    spectrum = cell;
+    spectrum.dataType = 4;
+    spectrum.fullSpectrum = false;
+    spectrum.zoom = false;
+    spectrum.fmax = kFmax;
+    spectrum.lowFrequency = cell.velocityLowFrequency;
+    // The module runs every processor at the cell's rate: the lines are
+    // as many as keep the spacing of 800 lines over 800 Hz.
+    const int bandRate = k7700::fs_for_fmax(float(kFmax));
+    spectrum.lines = int(std::lround(kLines * cell.sampleRate / bandRate));
+    spectrum.valueCount = spectrum.lines + 1;
+    const int frame = k7700::fft_size_for_lines(spectrum.lines);
+    spectrum.lineSpacing = cell.sampleRate > 0.0 ? cell.sampleRate / frame : 0.0;
+    spectrum.x0 = 0.0;
+    spectrum.averages = 1;
+    spectrum.specAveraging = 0;
+    spectrum.statAveraging = 0;
+    spectrum.floatingAverage = false;
+    spectrum.overlap = 0;
+    spectrum.window = k7700::SPEC_WIN_HANNING; // a new spectrum cell's window
+    spectrum.recordDuration = cell.sampleRate > 0.0 ? frame / cell.sampleRate : 0.0;
+    return masters;
+}
+
 DataProcessorMerol::DataProcessorMerol(const CellSettings& cell) : DataProcessorDependent(cell)
 {
     k7700::packed::store(result_.data() + kNoValueAt, k7700::undef_value());
@@ -43,6 +101,16 @@ bool DataProcessorMerol::SetDependencyInput(DataProcessorWideband* first, DataPr
         AddInput(second);
     AddInput(spectrum);
     return true;
+}
+
+bool DataProcessorMerol::SetDependencyInput(ProcessorProvider& module, std::vector<CString>& errors)
+{
+    const MerolMasterCells cells = merol_master_cells(cell_);
+    auto* first = ProcessorFor<DataProcessorWideband>(module, cells.velocity, errors);
+    // The acceleration value is optional: without it the bearing value is 0.
+    auto* second = ProcessorFor<DataProcessorWideband>(module, cells.acceleration, errors);
+    auto* spectrum = ProcessorFor<DataProcessorSpec>(module, cells.spectrum, errors);
+    return SetDependencyInput(first, second, spectrum);
 }
 
 void DataProcessorMerol::ComputeFromInputs()

@@ -18,6 +18,20 @@ namespace SignalAnalysis
 class DataProcessorSpec;
 class DataProcessorWideband;
 
+// The masters a Merol cell reads, from its settings: the overall velocity
+// (from the cell's velocity cut-off up to 1 kHz, 4096 samples of that
+// band's rate), the overall acceleration (from the acceleration cut-off up
+// to 25.6 kHz, 65536 samples) and the velocity spectrum (the spacing of 800
+// lines over 800 Hz, from the velocity cut-off). All run at the Merol
+// cell's rate on its channel, at its speed. The velocity masters keep the
+// cell's unit conversion; the acceleration one integrates once less.
+struct MerolMasterCells {
+    CellSettings velocity;
+    CellSettings acceleration;
+    CellSettings spectrum;
+};
+MerolMasterCells merol_master_cells(const CellSettings& cell);
+
 class DataProcessorMerol : public DataProcessorDependent
 {
   public:
@@ -33,6 +47,8 @@ class DataProcessorMerol : public DataProcessorDependent
     // first or the spectrum: the processor then cannot run.
     bool SetDependencyInput(DataProcessorWideband* first, DataProcessorWideband* second,
                             DataProcessorSpec* spectrum);
+    // The masters of merol_master_cells, found or created on the module.
+    bool SetDependencyInput(ProcessorProvider& module, std::vector<CString>& errors) override;
     unsigned GetScalarCount() const override { return 6; }
     // The master that computes the spectrum (a speed source may follow its
     // peaks); null before SetDependencyInput.

@@ -29,6 +29,55 @@ double scale_between(const k7700::Unit* source, const k7700::Unit& target)
 
 } // namespace
 
+void MerolMeasurement::Create(const k7700::MerolParams& definition)
+{
+    k7700::MeasItem item;
+    item.kind = k7700::kItemKindMeasurement;
+    item.typeParam = k7700::DataCellTypeParam();
+    // The definition is the whole parameter area of a Merol record; the
+    // rest of the default record stays.
+    item.typeParam.params.merol = definition;
+    item.typeParam.dataType = k7700::DT_MEROL;
+    k7700::DataBuffer::ReplaceChildWithItem(buffer_, item);
+    if (k7700::DataBufferMerol* merol = Buffer()) {
+        merol->PrepareChildren();
+        merol->Clear();
+    }
+}
+
+void MerolMeasurement::SetUnit(const k7700::Unit& unit)
+{
+    k7700::DataBufferMerol* merol = Buffer();
+    if (merol == nullptr)
+        return;
+    const auto store = [&unit](k7700::DataBuffer& buffer) {
+        std::lock_guard<sys::CriticalSection> guard(buffer.GetLock());
+        buffer.item.typeParam.SetUnit(&unit);
+    };
+    store(*merol);
+    for (int velocityCell : {0, 2, 3})
+        if (merol->inner[velocityCell])
+            store(*merol->inner[velocityCell]);
+}
+
+void MerolMeasurement::Clear()
+{
+    if (buffer_)
+        buffer_->Clear();
+}
+
+void MerolMeasurement::GetBuffers(std::vector<k7700::DataBuffer*>& list) const
+{
+    list.clear();
+    if (buffer_)
+        list.push_back(buffer_.Get());
+}
+
+k7700::DataBufferMerol* MerolMeasurement::Buffer() const
+{
+    return dynamic_cast<k7700::DataBufferMerol*>(buffer_.Get());
+}
+
 void MerolResultView::SetUnits(const k7700::Unit& acceleration, const k7700::Unit& velocity)
 {
     if (buffer_) {

@@ -7,13 +7,41 @@
 
 #include <array>
 #include <string>
+#include <vector>
 
 #include "core/base/units.h"
+#include "core/buffer/databuffer.h"
+#include "core/celltype/datacellparams.h"
 
 namespace k7700
 {
 class DataBufferMerol;
 } // namespace k7700
+
+// The Merol page's measurement: one Merol buffer made from the page's
+// measurement definition, the buffer the page hands to the measurement
+// engine.
+class MerolMeasurement
+{
+  public:
+    // A new buffer for the default cell record with the definition as its
+    // parameters and the Merol data type; its inner cells take the channel
+    // and the low cut-offs of the definition; cleared.
+    void Create(const k7700::MerolParams& definition);
+    // The velocity unit of the cell and of its velocity inner cells (the
+    // overall velocity, the spectrum and the amplitude-and-phase cell; the
+    // acceleration value keeps its unit). Nothing before Create.
+    void SetUnit(const k7700::Unit& unit);
+    // Forgets the current result. Nothing before Create.
+    void Clear();
+    // The list becomes the one buffer (empty before Create).
+    void GetBuffers(std::vector<k7700::DataBuffer*>& list) const;
+    // Null before Create.
+    k7700::DataBufferMerol* Buffer() const;
+
+  private:
+    k7700::BufferPtr buffer_;
+};
 
 class MerolResultView
 {

@@ -69,6 +69,21 @@ TEST(CellSettings, DensityTimeAndFrequencyResponseKind)
     EXPECT_EQ(cell_settings_of(fresp).frespResult, 3);
 }
 
+TEST(CellSettings, MerolCellsCarryTheCutOffsAndMultipliersOfTheirMasters)
+{
+    DataCellTypeParam t = record_of(DT_MEROL);
+    t.params.merol.velFmin = 5.0f;
+    t.params.merol.accFmin = 800.0f;
+    t.params.merol.velLimitsMultiplier = 1.5f;
+    t.params.merol.accLimitsMultiplier = 2.5f;
+    const SignalAnalysis::CellSettings cell = cell_settings_of(t);
+    EXPECT_EQ(cell.sampleRate, 65536.0);
+    EXPECT_EQ(cell.velocityLowFrequency, 5.0);
+    EXPECT_EQ(cell.accelerationLowFrequency, 800.0);
+    EXPECT_EQ(cell.machineLimitMultiplier, 1.5);
+    EXPECT_EQ(cell.bearingLimitMultiplier, 2.5);
+}
+
 TEST(CellSettings, OrderCellsDescribeWhatTheirOrderAnalysisNeeds)
 {
     DataCellTypeParam orbit = record_of(DT_FILTERED_ORBIT);

@@ -5,7 +5,9 @@
 #include <cmath>
 
 #include "core/base/datatype.h"
+#include "core/base/speedlimits.h"
 #include "core/buffer/databuffer_kinds.h"
+#include "core/io/packed.h"
 #include "core/param/speedsource.h"
 #include "core/project/projectnames.h"
 #include "core/project/projectrecorder.h"
@@ -43,20 +45,22 @@ class MeasEngineTest : public ::testing::Test
         meas.output = &output;
         return meas;
     }
-    // Initialises and runs one pass until it ends by itself (at most
-    // about 20 s), then stops the engine.
-    void RunPass()
-    {
-        ASSERT_TRUE(engine.EndInitialisation(errors));
-        ASSERT_TRUE(engine.Start(errors));
-        for (int i = 0; i < 20000 && engine.IsRunning(); ++i)
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        engine.StopAll();
-    }
     bool Add(const MeasDefinition& meas)
     {
         int32_t code = -1;
         return engine.AddMeas(meas, code, errors, warnings) && code == 0;
+    }
+    // Initialises and starts the engine, lets it run until its pass ends
+    // (20 s at most), stops it and locks the modules for reading.
+    bool RunAndLock()
+    {
+        if (!engine.EndInitialisation(errors) || !engine.Start(errors))
+            return false;
+        for (int i = 0; i < 20000 && engine.IsRunning(); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        engine.StopAll();
+        engine.LockModuls();
+        return true;
     }
 
     MainLogCapture log;
@@ -221,8 +225,7 @@ TEST_F(MeasEngineTest, OrderCellsComputeFromTheOrderAnalyzerTheyShareOnTheirModu
     // the phase shift's.
     ASSERT_EQ(engine.ModulCount(), 1u);
     EXPECT_EQ(engine.Modul(0)->ProcessorCount(), 9u);
-    ASSERT_NO_FATAL_FAILURE(RunPass());
-    engine.LockModuls();
+    ASSERT_TRUE(RunAndLock());
     ASSERT_FALSE(aps1.readings.empty());
     ASSERT_FALSE(aps2.readings.empty());
     ASSERT_FALSE(overall.readings.empty());
@@ -260,8 +263,7 @@ TEST_F(MeasEngineTest, TheSpeedCheckGivesTheModuleItsSpeedAndTheOrderAnalysisFol
     ASSERT_TRUE(Add(Meas(aps, following)));
     ASSERT_TRUE(Add(Meas(spectrum_cell(20), spectrum)));
     ASSERT_TRUE(Add(Meas(overall_cell(), overall)));
-    ASSERT_NO_FATAL_FAILURE(RunPass());
-    engine.LockModuls();
+    ASSERT_TRUE(RunAndLock());
     EXPECT_NEAR(engine.Modul(0)->SpeedCheckValue(), 256.0, 4.0);
     ASSERT_FALSE(following.readings.empty());
     ASSERT_FALSE(overall.readings.empty());
@@ -282,12 +284,57 @@ TEST_F(MeasEngineTest, AVfdBearingCellReadsTheSmoothedSpectrumOfItsHiddenSpectru
     // The bearing and overall cells, the hidden spectrum and the smoothed
     // spectrum that reads the same hidden spectrum.
     EXPECT_EQ(engine.Modul(0)->ProcessorCount(), 4u);
-    ASSERT_NO_FATAL_FAILURE(RunPass());
-    engine.LockModuls();
+    ASSERT_TRUE(RunAndLock());
     ASSERT_FALSE(bearing.readings.empty());
     ASSERT_FALSE(overall.readings.empty());
     EXPECT_GE(bearing.readings.back().value, 0.0);
     EXPECT_LT(bearing.readings.back().value, 0.05 * overall.readings.back().value);
+    engine.UnlockModuls();
+    engine.Close();
+}
+
+struct MerolOutput : RecordingOutput {
+    void SetResultRecord(const uint8_t* bytes, int n) override { record.assign(bytes, bytes + n); }
+    std::vector<uint8_t> record;
+};
+
+TEST_F(MeasEngineTest, AMerolCellRatesAToneAtTheRunningSpeedAsUnbalance)
+{
+    // The generator's 256 Hz tone at a running speed of 256 Hz: all its
+    // energy lies at once the speed, so the unbalance amplitude is the whole
+    // overall velocity and the other components are nearly nothing; the
+    // acceleration band (from 500 Hz) leaves the tone out.
+    SignalAnalysis::CellSettings cell;
+    cell.dataType = k7700::DT_MEROL;
+    cell.sampleRate = 65536.0;
+    cell.valueCount = 1;
+    cell.defaultSpeed = 256.0;
+    SignalAnalysis::CellSettings wholeBand = overall_cell();
+    wholeBand.sampleRate = cell.sampleRate;
+    MerolOutput merol;
+    RecordingOutput overall;
+    ASSERT_TRUE(Add(Meas(cell, merol)));
+    ASSERT_TRUE(Add(Meas(wholeBand, overall)));
+    // The Merol cell, its velocity, acceleration and spectrum masters and
+    // the overall value of the whole band.
+    EXPECT_EQ(engine.Modul(0)->ProcessorCount(), 5u);
+    ASSERT_TRUE(RunAndLock());
+    ASSERT_FALSE(merol.readings.empty());
+    ASSERT_EQ(merol.record.size(), 79u);
+    EXPECT_EQ(merol.readings.back().header.speed, 256.0);
+    auto field = [&merol](size_t offset) {
+        return k7700::packed::load<double>(merol.record.data() + offset);
+    };
+    using k7700::MerolField;
+    const double machine = field(MerolField::kMachineValue);
+    ASSERT_FALSE(overall.readings.empty());
+    EXPECT_NEAR(machine, overall.readings.back().value, 0.02 * machine);
+    EXPECT_NEAR(field(MerolField::kUnbalanceValue), machine, 0.02 * machine);
+    EXPECT_LT(field(MerolField::kMisalignValue), 0.05 * machine);
+    EXPECT_LT(field(MerolField::kLoosenessValue), 0.05 * machine);
+    EXPECT_LT(field(MerolField::kOtherValue), 0.1 * machine);
+    EXPECT_LT(field(MerolField::kBearingValue), 0.2 * machine);
+    EXPECT_GT(field(MerolField::kMachineLimit), 0.0);
     engine.UnlockModuls();
     engine.Close();
 }

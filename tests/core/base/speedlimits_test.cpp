@@ -139,6 +139,13 @@ TEST_F(MerolRecord, StoredComponentsAreRootsBoundedByTheMachineValue)
     EXPECT_DOUBLE_EQ(m, 0.0);
     EXPECT_DOUBLE_EQ(l, 0.0);
     EXPECT_DOUBLE_EQ(o, 20.0);
+
+    // No components at all: no shares, not shares that are not numbers.
+    for (const size_t field : {MerolField::kUnbalanceValue, MerolField::kMisalignValue,
+                               MerolField::kLoosenessValue, MerolField::kOtherValue})
+        Put(field, 0.0);
+    k7700::component_shares(record.data(), u, m, l, o);
+    EXPECT_EQ(u + m + l + o, 0.0);
 }
 
 TEST(SeverityBytes, ConversionsSaturateAndRefuseNonNumbers)

@@ -195,3 +195,99 @@ TEST(MerolProcessor, RefusesToRunWithoutTheFirstOverallOrTheSpectrum)
     ASSERT_TRUE(rig.merol->SetDependencyInput(rig.first.get(), nullptr, rig.spectrum.get()));
     EXPECT_EQ(rig.merol->SpectrumProcessor(), rig.spectrum.get());
 }
+
+namespace
+{
+
+// A module that makes the processors a dependent asks for, and keeps the
+// cells it was asked for; cells of the refused data type get none.
+struct MakingModule : ProcessorProvider {
+    DataProcessor* GetOrCreateProcessor(const CellSettings& cell, std::vector<CString>&) override
+    {
+        asked.push_back(cell);
+        if (cell.dataType == refusedType)
+            return nullptr;
+        made.push_back(CreateProcessor(cell));
+        return made.back().get();
+    }
+    int refusedType = -1;
+    std::vector<CellSettings> asked;
+    std::vector<std::unique_ptr<DataProcessor>> made;
+};
+
+CellSettings merol_cell()
+{
+    CellSettings cell;
+    cell.dataType = 23;
+    cell.sampleRate = 65536.0;
+    cell.channel = 2;
+    cell.conversionOrder = 1;
+    cell.defaultSpeed = 25.0;
+    cell.specAveraging = 3; // what a record without spectrum averaging reads as
+    cell.velocityLowFrequency = 5.0;
+    cell.accelerationLowFrequency = 1000.0;
+    return cell;
+}
+
+} // namespace
+
+TEST(MerolProcessor, MasterCellsKeepTheModulesRateTheChannelAndTheSpeed)
+{
+    const MerolMasterCells m = merol_master_cells(merol_cell());
+    struct Row {
+        const char* name;
+        const CellSettings& cell;
+        int type;
+        double low, fmax;
+        int conversion;
+        double duration; // seconds of one reading
+    };
+    const Row rows[] = {
+        {"velocity", m.velocity, 1, 5.0, 1000.0, 1, 1.0}, // 4096 samples at 4096/s
+        {"acceleration", m.acceleration, 1, 1000.0, 25600.0, 0, 1.0},
+        {"spectrum", m.spectrum, 4, 5.0, 800.0, 1, 1.0},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.name);
+        EXPECT_EQ(r.cell.dataType, r.type);
+        EXPECT_EQ(r.cell.sampleRate, 65536.0);
+        EXPECT_EQ(r.cell.channel, 2);
+        EXPECT_EQ(r.cell.defaultSpeed, 25.0);
+        EXPECT_EQ(r.cell.lowFrequency, r.low);
+        EXPECT_EQ(r.cell.fmax, r.fmax);
+        EXPECT_EQ(r.cell.conversionOrder, r.conversion);
+        EXPECT_EQ(r.cell.averages, 1);
+        EXPECT_EQ(r.cell.specAveraging, 0);
+        EXPECT_NEAR(r.cell.recordDuration, r.duration, 1e-12);
+    }
+    // 800 lines over 800 Hz: the spacing of 1 Hz at the module's rate.
+    EXPECT_EQ(m.spectrum.lines, 25600);
+    EXPECT_EQ(m.spectrum.valueCount, 25601);
+    EXPECT_EQ(m.spectrum.lineSpacing, 1.0);
+    EXPECT_EQ(m.spectrum.window, 0); // Hanning
+}
+
+TEST(MerolProcessor, FindsItsMastersOnTheModuleAndNeedsTheSpectrum)
+{
+    {
+        MakingModule module;
+        DataProcessorMerol merol(merol_cell());
+        std::vector<CString> errors;
+        ASSERT_TRUE(merol.SetDependencyInput(module, errors));
+        ASSERT_EQ(module.asked.size(), 3u);
+        const MerolMasterCells m = merol_master_cells(merol_cell());
+        EXPECT_TRUE(same_measurement(module.asked[0], m.velocity));
+        EXPECT_TRUE(same_measurement(module.asked[1], m.acceleration));
+        EXPECT_TRUE(same_measurement(module.asked[2], m.spectrum));
+        EXPECT_EQ(merol.SpectrumProcessor(), module.made[2].get());
+        EXPECT_EQ(merol.InputCount(), 3);
+    }
+    {
+        MakingModule module;
+        module.refusedType = 4;
+        DataProcessorMerol merol(merol_cell());
+        std::vector<CString> errors;
+        EXPECT_FALSE(merol.SetDependencyInput(module, errors));
+        EXPECT_EQ(merol.InputCount(), 0);
+    }
+}

@@ -6,6 +6,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <mutex>
+#include <vector>
+
 #include "core/buffer/databuffer_kinds.h"
 #include "core/io/packed.h"
 #include "modules/conditions/speedlimits.h"
@@ -120,4 +124,90 @@ TEST(MerolResult, ValueTextsSharesAndSpeed)
     view.SetUnits(Unit(UNIT_G, kNoPrefix), Unit(UNIT_M_S, kNoPrefix));
     EXPECT_EQ(view.MachineValueText(),
               FormatNumberDefault(0.0025).str() + L" " + Unit(UNIT_M_S, kNoPrefix).ToString());
+}
+
+namespace
+{
+
+MerolParams definition()
+{
+    MerolParams p = DataCellTypeParam().params.merol;
+    p.channel = 2;
+    p.velFmin = 5.0f;
+    p.velLimitsMultiplier = 1.5f;
+    p.accFmin = 800.0f;
+    p.accLimitsMultiplier = 2.5f;
+    return p;
+}
+
+Unit unit_of(DataBuffer& buffer)
+{
+    std::lock_guard<sys::CriticalSection> guard(buffer.GetLock());
+    return buffer.item.typeParam.GetUnitOrNone();
+}
+
+} // namespace
+
+TEST(MerolMeasurement, CreateMakesAMerolBufferOfTheDefinitionAndItsInnerCells)
+{
+    MerolMeasurement meas;
+    std::vector<DataBuffer*> list{nullptr, nullptr};
+    meas.GetBuffers(list);
+    EXPECT_TRUE(list.empty()) << "no buffer before Create";
+    meas.SetUnit(units::ips); // nothing to change yet
+    meas.Clear();
+
+    meas.Create(definition());
+    DataBufferMerol* buffer = meas.Buffer();
+    ASSERT_NE(buffer, nullptr);
+    const DataCellTypeParam& type = buffer->item.typeParam;
+    EXPECT_EQ(type.dataType, DT_MEROL);
+    const MerolParams expected = definition();
+    EXPECT_EQ(std::memcmp(&type.params.merol, &expected, sizeof expected), 0);
+    // Past the definition the default record is kept.
+    const DataCellTypeParam defaults;
+    const auto* made = reinterpret_cast<const uint8_t*>(&type);
+    const auto* original = reinterpret_cast<const uint8_t*>(&defaults);
+    EXPECT_EQ(std::memcmp(made + 48, original + 48, sizeof(DataCellTypeParam) - 48), 0);
+    EXPECT_EQ(buffer->hasRecord, 0);
+
+    // The inner cells follow the channel and the low cut-offs.
+    const WidebandParams& velocity = buffer->inner[0]->item.typeParam.params.wideband;
+    const WidebandParams& acceleration = buffer->inner[1]->item.typeParam.params.wideband;
+    const SpecParams& spectrum = buffer->inner[2]->item.typeParam.params.spec;
+    EXPECT_EQ(velocity.channel, 2);
+    EXPECT_EQ(velocity.fmin, 5.0f);
+    EXPECT_EQ(acceleration.channel, 2);
+    EXPECT_EQ(acceleration.fmin, 800.0f);
+    EXPECT_EQ(spectrum.channel, 2);
+    EXPECT_EQ(spectrum.fmin, 5.0f);
+
+    meas.GetBuffers(list);
+    EXPECT_EQ(list, std::vector<DataBuffer*>{buffer});
+}
+
+TEST(MerolMeasurement, TheVelocityUnitReachesTheVelocityCellsOnly)
+{
+    MerolMeasurement meas;
+    meas.Create(definition());
+    DataBufferMerol& buffer = *meas.Buffer();
+    meas.SetUnit(units::ips);
+    EXPECT_EQ(unit_of(*buffer.inner[0]), units::ips);
+    EXPECT_EQ(unit_of(*buffer.inner[1]), units::gAcc);
+    EXPECT_EQ(unit_of(*buffer.inner[2]), units::ips);
+    EXPECT_EQ(unit_of(*buffer.inner[3]), units::ips);
+}
+
+TEST(MerolMeasurement, ClearForgetsTheResult)
+{
+    MerolMeasurement meas;
+    meas.Create(definition());
+    DataBufferMerol& buffer = *meas.Buffer();
+    fill(buffer, 200, 0, 3.0, 0.0, 0.0, 0.0);
+    MerolResultView view;
+    view.SetBuffer(&buffer);
+    ASSERT_FALSE(view.ConditionText().empty());
+    meas.Clear();
+    EXPECT_TRUE(view.ConditionText().empty());
+    EXPECT_EQ(view.GetBarCounts(), (std::array<int, 6>{}));
 }
