@@ -42,11 +42,9 @@ std::u16string to_utf16(const std::wstring& text)
 // The value converted between units; no value when it does not convert.
 double convert(double value, const Unit& from, const Unit& to)
 {
-    double factor = 1.0;
-    double offset = 0.0;
-    if (!is_defined(value) || !unit_conversion(&from, &to, factor, offset))
-        return undef_value();
-    return factor * value + offset;
+    double result = undef_value();
+    convert_value_opt(value, result, &from, &to, nullptr, nullptr);
+    return result;
 }
 
 std::wstring number(double value)

@@ -14,6 +14,7 @@
 #include "core/base/textconv.h"
 #include "modules/balancer/balreport.h"
 #include "modules/balancer/projectbalancer.h"
+#include "tests/modules/balancer/twoplanejob.h"
 #include "tests/support/fixtures.h"
 
 namespace k7700
@@ -21,13 +22,7 @@ namespace k7700
 namespace
 {
 
-using C = std::complex<double>;
 namespace fs = std::filesystem;
-
-C Polar(double m, double deg)
-{
-    return std::polar(m, deg * M_PI / 180.0);
-}
 
 // The text of an RTF body with every "\uN?" decoded (N signed 16-bit) and
 // everything else kept as it is; surrogate pairs are joined.
@@ -72,38 +67,9 @@ bool BracesBalance(const std::string& rtf)
 class BalReportTest : public ::testing::Test
 {
   protected:
-    // Two planes, influence coefficients h, unbalance u; the trial runs and
-    // the first correction run are generated from the model, and after the
-    // correction only `rest` is left.
     void MakeJob(const std::wstring& name)
     {
-        const C h[2][2] = {{Polar(900.0, -20.0), Polar(300.0, 75.0)},
-                           {Polar(250.0, 160.0), Polar(1100.0, -60.0)}};
-        const C u[2] = {Polar(0.018, 30.0), Polar(0.011, -140.0)};
-        const C rest[2] = {Polar(0.0004, 10.0), Polar(0.0003, -20.0)};
-        auto vibration = [&](int j, C w0, C w1) { return h[j][0] * (u[0] + w0) + h[j][1] * (u[1] + w1); };
-        auto measure = [&](int run, int j, C v) {
-            ASSERT_TRUE(project.SetMeasuredValues(run, j, {}, false, std::abs(v), std::arg(v) * 180.0 / M_PI,
-                                                  3000.0));
-        };
-        project.SetLocation(dir.path().wstring(), name);
-        BalancerRecord& r = project.GetRecord();
-        r.rotor_kind = 2;
-        r.rotor_mass = 120.0;
-        r.quality_grade = 6.3;
-        r.correction_radius1 = 150.0;
-        project.ResizePlaneEntries(2);
-        ASSERT_TRUE(project.AppendRun());
-        for (int j = 0; j < 2; ++j)
-            measure(0, j, vibration(j, 0.0, 0.0));
-        project.SetTrialWeight(0, 20.0, 0.0);
-        project.SetTrialWeight(1, 15.0, 90.0);
-        for (int j = 0; j < 2; ++j)
-            measure(1, j, vibration(j, Polar(0.020, 0.0), 0.0));
-        for (int j = 0; j < 2; ++j)
-            measure(2, j, vibration(j, 0.0, Polar(0.015, 90.0)));
-        for (int j = 0; j < 2; ++j)
-            measure(3, j, vibration(j, -u[0] + rest[0], -u[1] + rest[1]));
+        ASSERT_NO_FATAL_FAILURE(make_two_plane_job(project, dir.path().wstring(), name));
     }
 
     void WriteTemplate(const std::string& body)
