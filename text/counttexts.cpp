@@ -38,6 +38,18 @@ CString FormatNumberSigned(double value, bool sign)
     return text;
 }
 
+void FormatNumberPlain(CString& out, double value)
+{
+    FormatNumberTo(out, value, CurrentFormatSettings().precisionGraph, true, true, true, false);
+}
+
+CString FormatNumberPlain(double value)
+{
+    CString text;
+    FormatNumberPlain(text, value);
+    return text;
+}
+
 void StatusNumberTrimmedText(CString& out, double value)
 {
     FormatNumberTo(out, value, CurrentFormatSettings().precisionStatus, true, true, true, false);

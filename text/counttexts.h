@@ -21,6 +21,10 @@ void FormatNumberDefault(CString& out, double value);
 // The same trimmed, with extra small digits, and a '+' when `sign` is set.
 CString FormatNumberSigned(double value, bool sign);
 void FormatNumberSigned(CString& out, double value, bool sign);
+// The same without a sign, with an exponent for small values whatever the
+// "small num visible" setting says.
+CString FormatNumberPlain(double value);
+void FormatNumberPlain(CString& out, double value);
 // FormatNumber with "precision status" digits, trimmed, engineering and
 // extra small digits.
 void StatusNumberTrimmedText(CString& out, double value);

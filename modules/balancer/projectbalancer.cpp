@@ -1223,13 +1223,31 @@ bool ProjectBalancer::GetCorrectionMassKg(int run, int plane, double& kg) const
 
 bool ProjectBalancer::GetUnbalanceAndQuality(int run, double& quality, double& unbalance) const
 {
+    return UnbalanceOfPlanes(run, 0, GetPlaneCount(), quality, unbalance);
+}
+
+bool ProjectBalancer::GetPlaneUnbalance(int run, int plane, double& quality, double& unbalance) const
+{
+    if (plane < 0 || plane >= GetPlaneCount()) {
+        set_undef(quality);
+        set_undef(unbalance);
+        return false;
+    }
+    return UnbalanceOfPlanes(run, plane, plane + 1, quality, unbalance);
+}
+
+// The unbalance of the corrections of planes [first, end) and the quality
+// grade it gives for their share of the rotor mass, at the speed of the
+// first of them.
+bool ProjectBalancer::UnbalanceOfPlanes(int run, int first, int end, double& quality, double& unbalance) const
+{
     set_undef(quality);
     set_undef(unbalance);
     if (run < GetPlaneCount() || !IsRunComplete(run))
         return false;
     std::vector<double> masses;
     std::vector<double> radii;
-    for (int p = 0; p < GetPlaneCount(); ++p) {
+    for (int p = first; p < end; ++p) {
         double kg = 0.0;
         const double r = GetPlaneRadius(p);
         if (!positive(r) || !GetCorrectionMassKg(run, p, kg))
@@ -1238,12 +1256,54 @@ bool ProjectBalancer::GetUnbalanceAndQuality(int run, double& quality, double& u
         radii.push_back(r);
     }
     double f = 0.0;
-    if (!GetSpeedHz(run, 0, f))
+    if (!GetSpeedHz(run, first, f))
         set_undef(f);
+    const double rotorMass = positive(record_.rotor_mass)
+                                 ? record_.rotor_mass * (end - first) / GetPlaneCount()
+                                 : record_.rotor_mass;
     double u = 0.0;
-    if (!unbalance_and_quality(masses, radii, record_.rotor_mass, f, u, quality))
+    if (!unbalance_and_quality(masses, radii, rotorMass, f, u, quality))
         return true;
     unbalance = convert_or_none(u, Unit(UNIT_GRAM_METER, kNoPrefix), record_.unbalance_unit);
+    return true;
+}
+
+bool ProjectBalancer::GetVibrationReduction(int run, int point, double& initial, double& reduction) const
+{
+    set_undef(initial);
+    set_undef(reduction);
+    if (run <= GetPlaneCount() || !IsRunComplete(run))
+        return false;
+    double a0 = 0.0;
+    double phase = 0.0;
+    double speed = 0.0;
+    if (!GetReadout(0, point, a0, phase, speed) || !is_defined(a0))
+        return false;
+    initial = a0;
+    if (a0 == 0.0)
+        return false;
+    double a = 0.0;
+    if (!GetReadout(run, point, a, phase, speed) || !is_defined(a))
+        return false;
+    reduction = 100.0 - a * 100.0 / a0;
+    return true;
+}
+
+bool ProjectBalancer::AnyPlaneUsesComponents() const
+{
+    for (int p = 0; p < GetPlaneCount(); ++p) {
+        if (UsesComponents(p == 1))
+            return true;
+    }
+    return false;
+}
+
+bool ProjectBalancer::RunReadingsValid(int run) const
+{
+    for (int p = 0; p < GetPlaneCount(); ++p) {
+        if (!EntryReadingValid(run, p))
+            return false;
+    }
     return true;
 }
 

@@ -167,6 +167,9 @@ class ProjectBalancer : public Project
     // The components count of plane 1, or of plane 2 (0: as plane 1, 1: 0).
     int ComponentsOf(bool secondPlane) const;
     bool UsesComponents(bool secondPlane) const { return ComponentsOf(secondPlane) > 2; }
+    bool AnyPlaneUsesComponents() const;
+    // Every plane entry of the run holds a valid reading.
+    bool RunReadingsValid(int run) const;
 
     // ------------------------------------------------------ presentation
 
@@ -179,6 +182,12 @@ class ProjectBalancer : public Project
     bool GetRecommendedTrialMass(double& mass, int plane) const;
     bool GetCorrectionMassKg(int run, int plane, double& kg) const;
     bool GetUnbalanceAndQuality(int run, double& quality, double& unbalance) const;
+    // The same for one plane with its share of the rotor mass, at the speed
+    // of its point.
+    bool GetPlaneUnbalance(int run, int plane, double& quality, double& unbalance) const;
+    // For a complete correction run: the initial run's amplitude at the
+    // point and the per cent of it the run removed (100 - A * 100 / A0).
+    bool GetVibrationReduction(int run, int point, double& initial, double& reduction) const;
     // The correction radius of the plane in mm.
     double GetPlaneRadius(int plane) const;
 
@@ -200,6 +209,7 @@ class ProjectBalancer : public Project
     std::complex<double> BlocksKg(const BalancerRunEntry& e) const;
     void StoreDynamicFactor(int trial, int point, std::complex<double> d);
     bool EntryReadingHasValue(const BalancerRunEntry* e) const;
+    bool UnbalanceOfPlanes(int run, int first, int end, double& quality, double& unbalance) const;
 
     BalancerRecord record_;
     std::vector<BalancerPlaneEntry> planes_;

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "modules/balancer/projectbalancer.h"
+#include "tests/modules/balancer/twoplanejob.h"
 #include "tests/support/fixtures.h"
 
 namespace k7700
@@ -18,11 +19,6 @@ namespace
 {
 
 using C = std::complex<double>;
-
-C Polar(double m, double deg)
-{
-    return std::polar(m, deg * M_PI / 180.0);
-}
 
 void Measure(ProjectBalancer& p, int run, int plane, C v)
 {
@@ -39,32 +35,8 @@ std::string Report(const ProjectBalancer& p)
 // The job of the reference tool.
 TEST(BalancerCsv, TwoPlaneJobMatchesTheReference)
 {
-    const C h[2][2] = {{Polar(900.0, -20.0), Polar(300.0, 75.0)},
-                       {Polar(250.0, 160.0), Polar(1100.0, -60.0)}};
-    const C u[2] = {Polar(0.018, 30.0), Polar(0.011, -140.0)};
-    const C rest[2] = {Polar(0.0004, 10.0), Polar(0.0003, -20.0)};
-    auto vibration = [&](int j, C w0, C w1) { return h[j][0] * (u[0] + w0) + h[j][1] * (u[1] + w1); };
-
     ProjectBalancer p;
-    p.SetLocation(L"/unused", L"rotor");
-    BalancerRecord& r = p.GetRecord();
-    r.rotor_kind = 2;
-    r.rotor_mass = 120.0;
-    r.quality_grade = 6.3;
-    r.correction_radius1 = 150.0;
-    p.ResizePlaneEntries(2);
-    ASSERT_TRUE(p.AppendRun());
-    for (int j = 0; j < 2; ++j)
-        Measure(p, 0, j, vibration(j, 0.0, 0.0));
-    p.SetTrialWeight(0, 20.0, 0.0);
-    p.SetTrialWeight(1, 15.0, 90.0);
-    for (int j = 0; j < 2; ++j)
-        Measure(p, 1, j, vibration(j, Polar(0.020, 0.0), 0.0));
-    for (int j = 0; j < 2; ++j)
-        Measure(p, 2, j, vibration(j, 0.0, Polar(0.015, 90.0)));
-    // The first correction is mounted; what is left is the small rest.
-    for (int j = 0; j < 2; ++j)
-        Measure(p, 3, j, vibration(j, -u[0] + rest[0], -u[1] + rest[1]));
+    ASSERT_NO_FATAL_FAILURE(make_two_plane_job(p, L"/unused", L"rotor"));
 
     EXPECT_EQ(Report(p), kr7test::read_bytes(kr7test::fixture("balancer/two_plane_report.csv")));
 }

@@ -1,0 +1,319 @@
+#include "modules/balancer/balancingdata.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "core/base/ampphase.h"
+#include "core/base/numeric.h"
+#include "core/base/undef.h"
+#include "core/base/unitconv.h"
+#include "core/fs/filesystem.h"
+#include "text/errortexts.h"
+
+namespace k7700
+{
+
+namespace
+{
+
+constexpr double kTwoPi = 6.283185307179586;
+constexpr double kFourPiSquared = 39.47841760435743;
+
+// The larger of a running maximum and the defined values of a vector.
+double raise_max(double maximum, const std::vector<double>& values)
+{
+    for (double v : values) {
+        if (is_defined(v))
+            maximum = std::max(maximum, v);
+    }
+    return maximum;
+}
+
+} // namespace
+
+BalancingData::BalancingData(int* defaultDetection) : project_(defaultDetection) {}
+
+BalancingData::~BalancingData()
+{
+    Close();
+}
+
+bool BalancingData::Open(const std::wstring& folder, const std::wstring& name, bool& oldFormat,
+                         std::vector<std::wstring>* errors)
+{
+    Close();
+    modified_ = false;
+    oldFormat = false;
+    const int code = project_.Load(folder, name);
+    if (code == 0)
+        return true;
+    project_.Clear();
+    oldFormat = code == 4;
+    if (errors != nullptr)
+        errors->push_back(ErrorCodeText(code).str());
+    return false;
+}
+
+void BalancingData::Close()
+{
+    project_.Clear();
+    currentRun_ = 0;
+}
+
+void BalancingData::Changed()
+{
+    project_.Save();
+    modified_ = true;
+}
+
+void BalancingData::SelectFirstRun()
+{
+    currentRun_ = 0;
+    if (project_.GetRunCount() == 0 && project_.AppendRun())
+        Changed();
+}
+
+bool BalancingData::NextRun()
+{
+    if (currentRun_ < project_.GetLastRun()) {
+        ++currentRun_;
+        return true;
+    }
+    if (!project_.AppendRun())
+        return false;
+    Changed();
+    ++currentRun_;
+    return true;
+}
+
+bool BalancingData::PreviousRun()
+{
+    if (currentRun_ <= 0)
+        return false;
+    --currentRun_;
+    return true;
+}
+
+void BalancingData::SelectLastRun()
+{
+    currentRun_ = std::max(project_.GetLastRun(), 0);
+}
+
+bool BalancingData::SelectFirstCorrectionRun()
+{
+    const int planes = project_.GetPlaneCount();
+    if (project_.GetLastRun() < planes)
+        return false;
+    currentRun_ = planes;
+    return true;
+}
+
+void BalancingData::SelectFirstIncompleteRun()
+{
+    SelectFirstRun();
+    while (currentRun_ < project_.GetLastRun() && project_.IsRunComplete(currentRun_))
+        ++currentRun_;
+}
+
+void BalancingData::UpdatePointSelection()
+{
+    const int planes = project_.GetPlaneCount();
+    if (project_.CountPoints() < planes) {
+        if (selectedPoint_ < 0 || selectedPoint_ >= planes)
+            selectedPoint_ = 0;
+    } else {
+        selectedPoint_ = -1;
+    }
+}
+
+void BalancingData::DropRunsAfterCurrent()
+{
+    project_.TruncateRuns(currentRun_ + 1);
+    Changed();
+}
+
+void BalancingData::ResetCurrentRun(bool clearBlockAngles)
+{
+    project_.ResetRun(currentRun_, clearBlockAngles);
+    project_.TruncateRuns(currentRun_ + 1);
+    Changed();
+}
+
+void BalancingData::RejectWarnings()
+{
+    project_.RejectWarnings(currentRun_);
+    Changed();
+}
+
+bool BalancingData::StoreValues(int point, const sys::FILETIME& time, bool entered, double amplitude,
+                                double phase, double speed)
+{
+    const bool stored =
+        project_.SetMeasuredValues(currentRun_, point, time, entered, amplitude, phase, speed);
+    Changed();
+    return stored;
+}
+
+bool BalancingData::StoreDynamicFactor(int plane, const sys::FILETIME& time, double amplitude, double phase)
+{
+    const bool stored = project_.SetDynamicFactor(currentRun_ - 1, plane, time, amplitude, phase);
+    Changed();
+    return stored;
+}
+
+void BalancingData::StoreTrialWeight(int plane, double mass, double angle)
+{
+    project_.SetTrialWeight(plane, mass, angle);
+    Changed();
+}
+
+void BalancingData::SetSplitAngles(int plane, double first, double second)
+{
+    project_.SetSplitAngles(currentRun_, plane, first, second);
+    Changed();
+}
+
+void BalancingData::SetComponents(int plane, int first, int second)
+{
+    project_.SetSplitComponents(currentRun_, plane, first, second);
+    Changed();
+}
+
+void BalancingData::SetBlockAngles(int plane, const std::vector<double>& angles)
+{
+    project_.SetSlidingBlockAngles(currentRun_, plane, angles);
+    Changed();
+}
+
+bool BalancingData::GetRunVector(int point, double& amplitude, double& phase, double& speed) const
+{
+    return GetRunVector(currentRun_, point, amplitude, phase, speed);
+}
+
+bool BalancingData::GetRunVector(int run, int point, double& amplitude, double& phase, double& speed) const
+{
+    if (project_.GetEntry(run, point) != nullptr && project_.GetReadout(run, point, amplitude, phase, speed))
+        return true;
+    set_undef(amplitude);
+    set_undef(phase);
+    set_undef(speed);
+    return false;
+}
+
+bool BalancingData::GetRunDynamicFactor(int point, int& trial, int& dfPoint, double& amplitude,
+                                        double& phase) const
+{
+    trial = currentRun_ - 1;
+    dfPoint = point;
+    set_undef(amplitude);
+    set_undef(phase);
+    const BalancerRunEntry* e = project_.GetEntry(currentRun_, point);
+    if (e == nullptr || e->errors != 0 || !project_.GetDynamicFactor(trial, point, amplitude, phase) ||
+        !is_defined_positive(amplitude)) {
+        set_undef(amplitude);
+        set_undef(phase);
+        return false;
+    }
+    return true;
+}
+
+bool BalancingData::GetTrialWeight(int plane, double& mass, double& angle) const
+{
+    const bool known = project_.GetTrialWeight(plane, mass, angle);
+    if (!is_defined(angle))
+        angle = 0.0;
+    return known;
+}
+
+double BalancingData::GetTrialAngle(int plane) const
+{
+    double mass = 0.0;
+    double angle = 0.0;
+    GetTrialWeight(plane, mass, angle);
+    return angle;
+}
+
+bool BalancingData::GetCorrection(int plane, BalancerCorrection& correction) const
+{
+    return project_.GetCorrection(currentRun_, plane, correction);
+}
+
+std::vector<double> BalancingData::GetBlockAngles(int point) const
+{
+    return project_.GetBlockAngles(currentRun_, point);
+}
+
+const BalancerRunTrend* BalancingData::GetTrend(int point)
+{
+    return project_.GetTrendRecord(currentRun_, point);
+}
+
+double BalancingData::GetMaxTrendAmplitude() const
+{
+    double maximum = 0.0;
+    for (int r = 0; r < project_.GetRunCount(); ++r) {
+        for (int p = 0; p < project_.GetPlaneCount(); ++p) {
+            if (const BalancerRunEntry* e = project_.GetEntry(r, p))
+                maximum = std::max(maximum, e->trend.maximum);
+        }
+    }
+    return maximum;
+}
+
+void BalancingData::CopyTrend(BalancerRunTrend& trend, const std::vector<double>& amplitudes,
+                              const std::vector<double>& phases, const std::vector<double>& speeds,
+                              const Unit& unit, const Unit& target, int detection)
+{
+    trend.amplitudes = amplitudes;
+    trend.phases = phases;
+    trend.speeds = speeds;
+    trend.unit = unit;
+    ConvertTrend(trend, target, detection);
+}
+
+void BalancingData::ConvertTrend(BalancerRunTrend& trend, const Unit& target, int detection)
+{
+    std::vector<double>& a = trend.converted_amplitudes;
+    std::vector<double>& ph = trend.converted_phases;
+    a = trend.amplitudes;
+    ph = trend.phases;
+    trend.maximum = 0.0;
+    if (a.empty())
+        return;
+    double factor = 1.0;
+    double offset = 0.0;
+    int n = 0;
+    if (!unit_conversion_ex(&trend.unit, &target, factor, offset, n)) {
+        factor = 1.0;
+        offset = 0.0;
+        n = 0;
+    }
+    factor *= detect_type_factor(3, detection >= 1 && detection <= 3 ? detection : 3);
+    if (factor != 1.0 || offset != 0.0 || n != 0) {
+        static const double kScale[] = {kFourPiSquared, kTwoPi, 1.0, kTwoPi, kFourPiSquared};
+        const int steps = std::clamp(n, -2, 2);
+        for (size_t i = 0; i < a.size(); ++i) {
+            if (!is_defined(a[i]))
+                continue;
+            double v = a[i] * factor + offset;
+            if (steps != 0) {
+                const double speed = i < trend.speeds.size() ? trend.speeds[i] : undef_value();
+                const double w = is_defined_positive(speed) ? std::pow(speed, std::abs(steps)) : 0.0;
+                if (w == 0.0)
+                    v = undef_value();
+                else if (steps > 0)
+                    v = v / kScale[steps + 2] / w;
+                else
+                    v = v * kScale[steps + 2] * w;
+            }
+            a[i] = v;
+        }
+        for (double& p : ph) {
+            if (is_defined(p))
+                p = normalize_angle_180(p - 90.0 * steps);
+        }
+    }
+    trend.maximum = raise_max(0.0, a);
+}
+
+} // namespace k7700

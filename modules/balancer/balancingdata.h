@@ -1,0 +1,103 @@
+#pragma once
+// The run state of the balancing page: the open balancer project, the
+// current run and the selected measuring point; it forwards the page's
+// changes of a run to the project, saves the project after each, and
+// converts the recorded trend of a run into the project's amplitude unit
+// and detection. No drawing, no dialogs.
+
+#include <string>
+#include <vector>
+
+#include "core/base/units.h"
+#include "modules/balancer/projectbalancer.h"
+
+namespace k7700
+{
+
+class BalancingData
+{
+  public:
+    // `defaultDetection` (may be null) is the instrument's detection, taken
+    // by a project whose record has none.
+    explicit BalancingData(int* defaultDetection = nullptr);
+    ~BalancingData();
+    BalancingData(const BalancingData&) = delete;
+    BalancingData& operator=(const BalancingData&) = delete;
+
+    // Opens folder/name. False with the error text appended to `errors`
+    // (when given); `oldFormat` tells that the file is of the older format
+    // that the converter reads.
+    bool Open(const std::wstring& folder, const std::wstring& name, bool& oldFormat,
+              std::vector<std::wstring>* errors);
+    void Close();
+    bool IsOpen() const { return project_.IsLoaded(); }
+    bool IsModified() const { return modified_; }
+    ProjectBalancer& Project() { return project_; }
+    const ProjectBalancer& Project() const { return project_; }
+
+    // ------------------------------------------------------------ runs
+
+    int CurrentRun() const { return currentRun_; }
+    int SelectedPoint() const { return selectedPoint_; }
+    void SelectFirstRun();
+    // The next run; at the last one a new run is appended and saved. False
+    // when the project refuses a new run.
+    bool NextRun();
+    bool PreviousRun();
+    void SelectLastRun();
+    bool SelectFirstCorrectionRun();
+    void SelectFirstIncompleteRun();
+    // With a sensor shared by both planes the one point it measures (0 when
+    // the selection is no plane), else -1 (all points together).
+    void UpdatePointSelection();
+
+    // ------------------------------------ changes of the current run (saved)
+
+    void DropRunsAfterCurrent();
+    void ResetCurrentRun(bool clearBlockAngles);
+    void RejectWarnings();
+    bool StoreValues(int point, const sys::FILETIME& time, bool entered, double amplitude, double phase,
+                     double speed);
+    bool StoreDynamicFactor(int plane, const sys::FILETIME& time, double amplitude, double phase);
+    void StoreTrialWeight(int plane, double mass, double angle);
+    void SetSplitAngles(int plane, double first, double second);
+    void SetComponents(int plane, int first, int second);
+    void SetBlockAngles(int plane, const std::vector<double>& angles);
+
+    // ----------------------------------------------------------- reading
+
+    bool GetRunVector(int point, double& amplitude, double& phase, double& speed) const;
+    bool GetRunVector(int run, int point, double& amplitude, double& phase, double& speed) const;
+    bool GetRunDynamicFactor(int point, int& trial, int& dfPoint, double& amplitude, double& phase) const;
+    bool GetTrialWeight(int plane, double& mass, double& angle) const;
+    double GetTrialAngle(int plane) const;
+    bool GetCorrection(int plane, BalancerCorrection& correction) const;
+    std::vector<double> GetBlockAngles(int point) const;
+    const BalancerRunTrend* GetTrend(int point);
+    // The largest converted trend amplitude of all runs and planes; 0 when
+    // none.
+    double GetMaxTrendAmplitude() const;
+
+    // ----------------------------------------------------------- trends
+
+    // Takes the raw trend of a reading in `unit` and converts it.
+    static void CopyTrend(BalancerRunTrend& trend, const std::vector<double>& amplitudes,
+                          const std::vector<double>& phases, const std::vector<double>& speeds,
+                          const Unit& unit, const Unit& target, int detection);
+    // Converted amplitudes and phases from the raw ones: unit factor and
+    // offset, detection (raw values are RMS), and one or two integrations
+    // or differentiations at the raw speed (Hz) value by value. A value or a
+    // speed without a value gives an amplitude without a value; phases are
+    // folded into (-180, 180].
+    static void ConvertTrend(BalancerRunTrend& trend, const Unit& target, int detection);
+
+  private:
+    void Changed();
+
+    bool modified_ = false;
+    ProjectBalancer project_;
+    int currentRun_ = 0;
+    int selectedPoint_ = -1;
+};
+
+} // namespace k7700

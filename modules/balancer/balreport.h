@@ -1,0 +1,59 @@
+#pragma once
+// The balancing report: an RTF template ("bal1_templ.rtf" for one plane,
+// "bal2_templ.rtf" for two) whose placeholders are filled with the values
+// and captions of a balancer project, written as <project name>.rtf into the
+// report folder. The file is written under a temporary name and takes its
+// final name only when it was written whole.
+
+#include <string>
+#include <vector>
+
+namespace k7700
+{
+
+class ProjectBalancer;
+
+class BalReport
+{
+  public:
+    BalReport() = default;
+    virtual ~BalReport() = default;
+
+    // Fills the template found first in `templateDirs` (by default the
+    // "KR7template" folder of the work directory, then that of the program
+    // folder) and writes the report. False when the folder cannot be made,
+    // the project has no name that stays inside it, no template is found or
+    // readable (the reason is in LastError), or the file cannot be written.
+    bool Create(const std::wstring& folder, const ProjectBalancer* project);
+    bool Create(const std::wstring& folder, const ProjectBalancer* project,
+                const std::vector<std::wstring>& templateDirs);
+
+    // The text of a template placeholder's keyword; false when the keyword
+    // is not handled and the placeholder stays as written. Create() must
+    // have set the project (or SetProject).
+    bool Replace(const std::string& keyword, std::wstring& text);
+    void SetProject(const ProjectBalancer* project);
+
+    // "%s (%s)" of the reason and the path after a failed template read.
+    const std::wstring& LastError() const { return error_; }
+    // The path of the last report written.
+    const std::wstring& ReportPath() const { return reportPath_; }
+
+    static std::vector<std::wstring> DefaultTemplateDirs();
+
+  private:
+    std::wstring RunText(int run, int point) const;
+    std::wstring MassText(double mass, double angle) const;
+    std::wstring QualityText(double unbalance, double quality) const;
+    std::wstring DfText(int trial, int point) const;
+    std::wstring DfCaption(int trial, int point, bool numbered) const;
+    std::wstring Direction(bool shortForm = false) const;
+
+    bool qualityCaptionUsed_ = false;
+    int lastRun_ = -1;
+    const ProjectBalancer* project_ = nullptr;
+    std::wstring error_;
+    std::wstring reportPath_;
+};
+
+} // namespace k7700
