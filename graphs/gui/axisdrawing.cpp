@@ -85,6 +85,17 @@ void LayOutAxisLabels(CDC& dc, Axe& axis)
     dc.SelectObject(old);
 }
 
+void DrawTickLabels(CDC& dc, const AxeLabels& labels, int y)
+{
+    const UINT align = dc.SetTextAlign(TA_LEFT | TA_TOP);
+    for (const AxeLabel& label : labels.list) {
+        dc.MoveTo(label.position, y);
+        dc.LineTo(label.position, y + kPlotGap);
+        dc.TextOut(label.start, y + kPlotGap, label.text.str());
+    }
+    dc.SetTextAlign(align);
+}
+
 void SignalWindowDynamic::DrawAbscissaLabels(CDC& dc, const Axe& axis, int y)
 {
     AxisDrawingScope scope(dc);

@@ -323,6 +323,11 @@ COLORREF SpectrogramColour(int index);
 // Lays the axis's labels out, measured in the axis font.
 void LayOutAxisLabels(CDC& dc, Axe& axis);
 
+// With the pen and font already selected: per label a tick from
+// (position, y) down by the plot gap and the text left-aligned at
+// (start, y + gap); no axis line.
+void DrawTickLabels(CDC& dc, const AxeLabels& labels, int y);
+
 // Measures label texts in the font selected into a device context.
 class DcTextMeasurer : public TextMeasurer
 {

@@ -59,6 +59,7 @@
 #include "graphs/gui/graphspectrumviews.h"
 #include "graphs/gui/graphtime.h"
 #include "graphs/gui/graphultrasound.h"
+#include "graphs/gui/graphultrasoundlevel.h"
 #include "graphs/gui/graphwideband.h"
 #include "graphs/gui/meterwindow.h"
 #include "graphs/gui/textwindow.h"
@@ -1033,6 +1034,33 @@ Sheet draw_trend_graphs(int type)
     return sheet;
 }
 
+// The live displays of the module pages: the ultrasound level and shock
+// factor meters, one with values and one with an overloaded input.
+Sheet draw_level_windows(int type)
+{
+    UiEnvironment env(type);
+    const LayoutMetrics& lm = layout_metrics();
+    Sheet sheet;
+    const int half = lm.clientWidth / 2;
+    std::vector<std::unique_ptr<CGraphUltrasound>> meters;
+    for (int i = 0; i < 2; ++i) {
+        auto graph = std::make_unique<CGraphUltrasound>();
+        const RECT r{i * half, 0, i * half + half, std::min(graph->RequiredHeight(), lm.clientHeight)};
+        graph->Create(env.main(), r, 0);
+        graph->SetLevelRange(0.0, 100.0);
+        UltrasoundState state;
+        state.level = 0.001 * 20000.0; // 86 dB
+        state.shockFactor = 7.3;
+        state.overload = i == 1 ? 1 : 0;
+        graph->SetState(state);
+        graph->Redraw();
+        sheet.widgets.push_back({i == 0 ? "ultrasound level" : "ultrasound level overloaded", CRect(r)});
+        meters.push_back(std::move(graph));
+    }
+    sheet.image = env.Screen().copy();
+    return sheet;
+}
+
 TEST(ContactSheet, EveryWidgetDrawsInBothLayouts)
 {
     std::vector<Sheet> sheets;
@@ -1045,6 +1073,7 @@ TEST(ContactSheet, EveryWidgetDrawsInBothLayouts)
         sheets.push_back(draw_graphs(type));
         sheets.push_back(draw_graph_windows(type));
         sheets.push_back(draw_trend_graphs(type));
+        sheets.push_back(draw_level_windows(type));
     }
     for (const Sheet& s : sheets)
         for (const auto& [name, r] : s.widgets) {
