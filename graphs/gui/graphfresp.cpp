@@ -54,6 +54,23 @@ double held_max(k7700::Signal* signal)
     return signal->GetCharacteristics(0)->GetPeakMaxAbs();
 }
 
+// Brings a window of lines back inside the data without changing its
+// width, then cuts what still sticks out.
+void clamp_keeping_width(k7700::ViewRange& s)
+{
+    const int w = s.last - s.first;
+    if (s.last > s.highest) {
+        s.last = s.highest;
+        s.first = s.highest - w;
+    }
+    if (s.first < s.lowest) {
+        s.first = s.lowest;
+        s.last = s.lowest + w;
+    }
+    s.last = std::min(s.last, s.highest);
+    s.first = std::max(s.first, s.lowest);
+}
+
 void fix_coherence_axis(Axe& axis)
 {
     axis.SetRangeMode(kRangeFixed);
@@ -120,8 +137,9 @@ Axe* CGraphFresp::KeyOrdinate()
         return &nyquistWindow.ordinate;
     case kFrespPhase:
     case kFrespCoherence:
-    case kFrespTime:
         return nullptr;
+    case kFrespTime:
+        return &inputTimeWindow.ordinate;
     case kFrespAmplitudes:
         return &inputSpectrumWindow.ordinate;
     default:
@@ -132,7 +150,7 @@ Axe* CGraphFresp::KeyOrdinate()
 bool CGraphFresp::CanZoomInX()
 {
     if (FrespView() == kFrespTime)
-        return false;
+        return Valid() && minZoomWidth < Fresp()->viewState2.last - Fresp()->viewState2.first;
     if (FrespView() == kFrespNyquist)
         return Valid() && nyquistWindow.abscissa.PixelsValid();
     return CGraphDynamic::CanZoomInX();
@@ -140,8 +158,10 @@ bool CGraphFresp::CanZoomInX()
 
 bool CGraphFresp::CanZoomOutX()
 {
-    if (FrespView() == kFrespTime)
-        return false;
+    if (FrespView() == kFrespTime) {
+        const k7700::ViewRange& t = Fresp()->viewState2;
+        return Valid() && (t.lowest < t.first || t.last < t.highest);
+    }
     if (FrespView() == kFrespNyquist) {
         const Axe& x = nyquistWindow.abscissa;
         return Valid() && x.zoomable() && (x.windowMin() > x.fullMin() || x.windowMax() < x.fullMax());
@@ -175,7 +195,7 @@ bool CGraphFresp::CanZoomOutY()
 bool CGraphFresp::CanMoveLeft()
 {
     if (FrespView() == kFrespTime)
-        return false;
+        return Valid() && Fresp()->viewState2.lowest < Fresp()->viewState2.first;
     if (FrespView() == kFrespNyquist)
         return Valid() && nyquistWindow.abscissa.windowMin() > nyquistWindow.abscissa.fullMin();
     return CGraphDynamic::CanMoveLeft();
@@ -184,7 +204,7 @@ bool CGraphFresp::CanMoveLeft()
 bool CGraphFresp::CanMoveRight()
 {
     if (FrespView() == kFrespTime)
-        return false;
+        return Valid() && Fresp()->viewState2.last < Fresp()->viewState2.highest;
     if (FrespView() == kFrespNyquist)
         return Valid() && nyquistWindow.abscissa.windowMax() < nyquistWindow.abscissa.fullMax();
     return CGraphDynamic::CanMoveRight();
@@ -233,14 +253,133 @@ const double* CGraphFresp::GetCursorData()
     }
 }
 
+bool CGraphFresp::CanMoveCursorLeft()
+{
+    if (FrespView() == kFrespTime)
+        return Valid() && Fresp()->viewState2.cursor > Fresp()->viewState2.lowest;
+    return CGraphDynamic::CanMoveCursorLeft();
+}
+
+bool CGraphFresp::CanMoveCursorRight()
+{
+    if (FrespView() == kFrespTime)
+        return Valid() && Fresp()->viewState2.cursor < Fresp()->viewState2.highest;
+    return CGraphDynamic::CanMoveCursorRight();
+}
+
+k7700::ViewRange* CGraphFresp::GetSecondLineWindow()
+{
+    k7700::DataBufferFresp* f = Fresp();
+    return f ? &f->viewState2 : nullptr;
+}
+
+int* CGraphFresp::GetSecondCursorPtr()
+{
+    k7700::ViewRange* t = GetSecondLineWindow();
+    return t ? &t->cursor : nullptr;
+}
+
 // ------------------------------------------------------------ key actions
+
+void CGraphFresp::RefreshTimeRanges()
+{
+    const k7700::ViewRange& t = Fresp()->viewState2;
+    inputTimeWindow.abscissa.SetFixedRange(t.first, t.last);
+    outputTimeWindow.abscissa.SetFixedRange(t.first, t.last);
+}
+
+void CGraphFresp::ApplySecondCursor()
+{
+    k7700::ViewRange* t = GetSecondLineWindow();
+    if (!t)
+        return;
+    t->cursor = std::clamp(t->cursor, t->lowest, std::max(t->lowest, t->highest));
+    const int w = t->last - t->first;
+    if (t->cursor < t->first) {
+        t->first = t->cursor - w / 2;
+        t->last = t->first + w;
+    } else if (t->cursor > t->last) {
+        t->last = t->cursor + w / 2;
+        t->first = t->last - w;
+    }
+    clamp_keeping_width(*t);
+    RefreshTimeRanges();
+}
+
+void CGraphFresp::ZoomTime(bool in)
+{
+    k7700::ViewRange& t = Fresp()->viewState2;
+    if (t.cursor < t.first || t.cursor > t.last)
+        t.cursor = t.first + (t.last - t.first) / 2;
+    if (in) {
+        const int oldFirst = t.first, oldLast = t.last;
+        const int c = (t.last - t.first) / 4;
+        t.first = t.cursor - c;
+        t.last = t.cursor + c;
+        clamp_keeping_width(t);
+        // A window the clamping holds at its size cannot zoom further.
+        k7700::ViewRange widened = t;
+        const int w = t.last - t.first;
+        widened.first = t.cursor - w;
+        widened.last = t.cursor + w;
+        clamp_keeping_width(widened);
+        if (widened.first == t.first && widened.last == t.last) {
+            t.first = oldFirst;
+            t.last = oldLast;
+        }
+    } else {
+        const int w = t.last - t.first;
+        t.first = t.cursor - w;
+        t.last = t.cursor + w;
+        clamp_keeping_width(t);
+    }
+    RefreshTimeRanges();
+}
+
+void CGraphFresp::MoveTime(int direction)
+{
+    k7700::ViewRange& t = Fresp()->viewState2;
+    const int s = (t.last - t.first) / 5;
+    t.first += direction * s;
+    t.last += direction * s;
+    clamp_keeping_width(t);
+    RefreshTimeRanges();
+}
+
+void CGraphFresp::MoveCursorLeft(int step)
+{
+    if (FrespView() != kFrespTime) {
+        CGraphDynamic::MoveCursorLeft(step);
+        return;
+    }
+    k7700::ViewRange& t = Fresp()->viewState2;
+    if (inputTime)
+        t.cursor = inputTimeWindow.StepCursorLeft(inputTime, t.lowest, t.highest, t.cursor, t.first, t.last,
+                                                  step, GlobalSettings().cursorType == 0, true);
+    ApplySecondCursor();
+}
+
+void CGraphFresp::MoveCursorRight(int step)
+{
+    if (FrespView() != kFrespTime) {
+        CGraphDynamic::MoveCursorRight(step);
+        return;
+    }
+    k7700::ViewRange& t = Fresp()->viewState2;
+    if (inputTime)
+        t.cursor = inputTimeWindow.StepCursorRight(inputTime, t.lowest, t.highest, t.cursor, t.first, t.last,
+                                                   step, GlobalSettings().cursorType == 0, true);
+    ApplySecondCursor();
+}
 
 void CGraphFresp::ZoomOutX()
 {
     if (FrespView() == kFrespNyquist) {
         if (real)
             nyquistWindow.abscissa.ZoomOutAt(real[Window().cursor]);
-    } else if (FrespView() != kFrespTime) {
+    } else if (FrespView() == kFrespTime) {
+        ZoomTime(false);
+    } else {
         CGraphDynamic::ZoomOutX();
     }
 }
@@ -250,7 +389,9 @@ void CGraphFresp::ZoomInX()
     if (FrespView() == kFrespNyquist) {
         if (real)
             nyquistWindow.abscissa.ZoomInAt(real[Window().cursor]);
-    } else if (FrespView() != kFrespTime) {
+    } else if (FrespView() == kFrespTime) {
+        ZoomTime(true);
+    } else {
         CGraphDynamic::ZoomInX();
     }
 }
@@ -268,6 +409,8 @@ void CGraphFresp::ZoomInY()
         outputSpectrumWindow.ordinate.ZoomInAt(0.0);
         break;
     case kFrespTime:
+        inputTimeWindow.ordinate.ZoomIn();
+        outputTimeWindow.ordinate.ZoomIn();
         break;
     default:
         if (amplitude) {
@@ -295,6 +438,8 @@ void CGraphFresp::ZoomOutY()
         outputSpectrumWindow.ordinate.ZoomOutAt(0.0);
         break;
     case kFrespTime:
+        inputTimeWindow.ordinate.ZoomOut();
+        outputTimeWindow.ordinate.ZoomOut();
         break;
     default:
         if (amplitude) {
@@ -313,7 +458,9 @@ void CGraphFresp::MoveLeft(int step)
 {
     if (FrespView() == kFrespNyquist)
         nyquistWindow.abscissa.MoveDown();
-    else if (FrespView() != kFrespTime)
+    else if (FrespView() == kFrespTime)
+        MoveTime(-1);
+    else
         CGraphDynamic::MoveLeft(step);
 }
 
@@ -321,7 +468,9 @@ void CGraphFresp::MoveRight(int step)
 {
     if (FrespView() == kFrespNyquist)
         nyquistWindow.abscissa.MoveUp();
-    else if (FrespView() != kFrespTime)
+    else if (FrespView() == kFrespTime)
+        MoveTime(1);
+    else
         CGraphDynamic::MoveRight(step);
 }
 
@@ -383,10 +532,10 @@ void CGraphFresp::DrawFrame(int left, int right, int top, int bottom, int)
     nyquistWindow.LayoutEqualScale(whole, 1, true);
     const int mid = top + (bottom - top) / 2;
     for (SignalWindowProporcional* w :
-         {&inputSpectrumWindow, &amplitudeWindow, &realWindow, &upperCoherenceOverlay})
+         {&inputTimeWindow, &inputSpectrumWindow, &amplitudeWindow, &realWindow, &upperCoherenceOverlay})
         w->LayoutWithAxes(CRect(left, top, right, mid), 1, true);
     for (SignalWindowProporcional* w :
-         {&outputSpectrumWindow, &phaseWindow, &imagWindow, &lowerCoherenceOverlay})
+         {&outputTimeWindow, &outputSpectrumWindow, &phaseWindow, &imagWindow, &lowerCoherenceOverlay})
         w->LayoutWithAxes(CRect(left, mid, right, bottom), 1, true);
 }
 
@@ -438,9 +587,14 @@ void CGraphFresp::CreateView()
     }
     phaseWindow.SetPhaseOrdinate();
     singlePhaseWindow.SetPhaseOrdinate();
+    // The time panes never take the user's fixed range.
+    for (SignalWindowProporcional* w : {&inputTimeWindow, &outputTimeWindow})
+        w->ordinate.SetRangeMode(p.rangeMode == kRangeFixed ? kRangeCurrent : p.rangeMode);
+    PrepareTimeWindow();
 
-    if (mode >= kFrespAmplPhase && mode <= kFrespAmplitudes && mode != kFrespTime) {
-        auto made = std::make_unique<ViewDynamics>(&buffer->viewState, false);
+    if (mode >= kFrespAmplPhase && mode <= kFrespAmplitudes) {
+        auto made = std::make_unique<ViewDynamics>(
+            mode == kFrespTime ? &fresp->viewState2 : &buffer->viewState, false);
         switch (mode) {
         case kFrespAmplPhase:
             made->AddWindow(&amplitudeWindow);
@@ -465,6 +619,10 @@ void CGraphFresp::CreateView()
         case kFrespCoherence:
             made->AddWindow(&singleCoherenceWindow);
             break;
+        case kFrespTime:
+            made->AddWindow(&inputTimeWindow);
+            made->AddWindow(&outputTimeWindow);
+            break;
         default:
             made->AddWindow(&inputSpectrumWindow);
             made->AddWindow(&outputSpectrumWindow);
@@ -479,6 +637,10 @@ void CGraphFresp::CreateView()
                                &outputSpectrumWindow.abscissa, &realWindow.abscissa, &imagWindow.abscissa,
                                &amplitudeCoherenceOverlay.abscissa, &upperCoherenceOverlay.abscissa,
                                &lowerCoherenceOverlay.abscissa});
+    timeFeedback.SetLineWindow(&fresp->viewState2, false);
+    timeFeedback.SetAxes({&inputTimeWindow.abscissa, &outputTimeWindow.abscissa});
+    inputTimeFeedback.SetAxes({&inputTimeWindow.ordinate});
+    outputTimeFeedback.SetAxes({&outputTimeWindow.ordinate});
     realFeedback.SetAxes({&realWindow.ordinate, &nyquistWindow.abscissa});
     imagFeedback.SetAxes({&imagWindow.ordinate, &nyquistWindow.ordinate});
     inputSpectrumFeedback.SetAxes({&inputSpectrumWindow.ordinate});
@@ -487,6 +649,22 @@ void CGraphFresp::CreateView()
     phaseFeedback.SetAxes({&singlePhaseWindow.ordinate, &phaseWindow.ordinate});
     coherenceFeedback.SetAxes({&singleCoherenceWindow.ordinate, &amplitudeCoherenceOverlay.ordinate,
                                &upperCoherenceOverlay.ordinate, &lowerCoherenceOverlay.ordinate});
+}
+
+void CGraphFresp::PrepareTimeWindow()
+{
+    k7700::DataBufferFresp* f = Fresp();
+    k7700::ViewRange& t = f->viewState2;
+    const double dt = Type().GetSamplingPeriod();
+    const int count = static_cast<int>(std::min<size_t>(f->tin.FindValues(0).size(), INT32_MAX));
+    if (count > 0 && (count != t.count || t.step != dt))
+        t.Resize(count, dt, 0.0);
+    else if (count <= 0)
+        t.count = 0;
+    SetTimeAxisUnit(inputTimeWindow.abscissa, dt, timeAxisText);
+    SetTimeAxisUnit(outputTimeWindow.abscissa, dt, timeAxisText);
+    if (t.count > 0)
+        RefreshTimeRanges();
 }
 
 void CGraphFresp::Recompute()
@@ -684,6 +862,34 @@ void CGraphFresp::DrawSpectrumPane(SignalWindowProporcional& pane, k7700::Signal
     DrawReadout(pane);
 }
 
+void CGraphFresp::DrawTimePane(SignalWindowProporcional& pane, k7700::Signal* signal, const double* values,
+                               CPen* pen)
+{
+    k7700::ViewRange& t = Fresp()->viewState2;
+    if (values) {
+        const double a = abs_max(signal), h = held_max(signal);
+        pane.ordinate.SetCurrentRange(-a, a, -h, h);
+    }
+    ApplyTrigger(pane.abscissa, t, t.lowest, t.highest);
+    DrawPaneFrame(pane);
+    const bool inside = values && t.cursor >= t.lowest && t.cursor <= t.highest;
+    if (values) {
+        pane.DrawLineCurve(memDC, pen, values, t.first, t.last);
+        if (showCursor && inside) {
+            const bool labels = GlobalSettings().showCursorValues;
+            pane.DrawCrossCursor(memDC, &theme().graph.cursorPen, t.cursor, values[t.cursor], labels, labels);
+        }
+    }
+    pane.ClearClip(memDC);
+    DrawTextAtCorner(pane, timeAxisText, true);
+    DrawTextAtCorner(pane, unit_text(signal), false);
+    if (inside)
+        ReadoutTime(pane, t.cursor, values[t.cursor], name_of(signal));
+    else
+        readoutText.Empty();
+    DrawReadout(pane);
+}
+
 void CGraphFresp::DrawCurves()
 {
     k7700::DataBufferFresp* f = Fresp();
@@ -728,6 +934,20 @@ void CGraphFresp::DrawCurves()
             DrawCoherencePane();
             statusPane = &singleCoherenceWindow;
             break;
+        case kFrespTime: {
+            PrepareTimeWindow();
+            const k7700::ViewRange& t = f->viewState2;
+            auto time = [&t](k7700::Signal* signal) -> const double* {
+                const std::vector<double>& v = signal->Update(0).FindValues(0);
+                return t.count > 0 && v.size() >= static_cast<size_t>(t.count) ? v.data() : nullptr;
+            };
+            inputTime = time(f->GetTinView());
+            outputTime = time(f->GetToutView());
+            DrawTimePane(inputTimeWindow, f->GetTinView(), inputTime, ChannelPen(0));
+            DrawTimePane(outputTimeWindow, f->GetToutView(), outputTime, ChannelPen(1));
+            statusPane = &inputTimeWindow;
+            break;
+        }
         case kFrespAmplitudes:
             inputSpectrum = Values(f->GetAinView());
             outputSpectrum = Values(f->GetAoutView());

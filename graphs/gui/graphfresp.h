@@ -43,6 +43,17 @@ class CGraphFresp : public CGraphDynamic
     bool CanMoveRight() override;
     bool CanMoveDown() override;
     bool CanMoveUp() override;
+    bool CanMoveCursorLeft() override;
+    bool CanMoveCursorRight() override;
+    bool HasLimits() override { return FrespView() == kFrespTime; }
+    int* GetSecondCursorPtr() override;
+    SignalWindow* GetSecondAxisWindow() override { return &outputTimeWindow; }
+    k7700::ViewRange* GetSecondLineWindow() override;
+    // The time cursor kept within the data, the time window moved to show
+    // it without changing its width.
+    void ApplySecondCursor() override;
+    void MoveCursorLeft(int step) override;
+    void MoveCursorRight(int step) override;
     const double* GetCursorData() override;
     SignalWindowDynamic* GetPeakFinder() override { return &singleAmplitudeWindow; }
     void ZoomOutX() override;
@@ -75,6 +86,11 @@ class CGraphFresp : public CGraphDynamic
     SignalWindowProporcional amplitudeCoherenceOverlay; // over the single amplitude window
     SignalWindowProporcional upperCoherenceOverlay;     // over the amplitude or real window
     SignalWindowProporcional lowerCoherenceOverlay;     // over the imaginary window
+    SignalWindowProporcional inputTimeWindow;
+    SignalWindowProporcional outputTimeWindow;
+    AxeFeedbackAbscissa timeFeedback;
+    AxeFeedbackOrdinate inputTimeFeedback, outputTimeFeedback;
+    CString timeAxisText;
     AxeFeedbackAbscissa frequencyFeedback;
     AxeFeedbackOrdinate realFeedback, imagFeedback, inputSpectrumFeedback, outputSpectrumFeedback,
         amplitudeFeedback, phaseFeedback, coherenceFeedback;
@@ -87,9 +103,19 @@ class CGraphFresp : public CGraphDynamic
     const double* imag = nullptr;
     const double* inputSpectrum = nullptr;
     const double* outputSpectrum = nullptr;
+    const double* inputTime = nullptr;
+    const double* outputTime = nullptr;
 
   private:
     k7700::DataBufferFresp* Fresp() const;
+    // Sizes the time line window to the record's time blocks and sets the
+    // time axes' unit and range.
+    void PrepareTimeWindow();
+    void RefreshTimeRanges();
+    // The time window's zoom and move keys.
+    void ZoomTime(bool in);
+    void MoveTime(int direction);
+    void DrawTimePane(SignalWindowProporcional& pane, k7700::Signal* signal, const double* values, CPen* pen);
     // The values of a signal of the current record, or null when it holds
     // fewer than the line window's count.
     const double* Values(k7700::Signal* signal) const;

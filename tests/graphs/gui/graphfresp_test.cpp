@@ -244,3 +244,66 @@ TEST(GraphFresp, FrequencyAxisScale)
 }
 
 } // namespace
+
+namespace
+{
+
+TEST(GraphFresp, TimeViewKeysMoveTheTimeWindow)
+{
+    Shown shown(kFrespTime);
+    Scene& scene = shown.scene;
+    CGraphFresp& g = scene.graph;
+    scene.SavePng("fresp_time");
+    EXPECT_EQ(g.sizeClass, 2);
+    EXPECT_TRUE(g.HasLimits());
+    ASSERT_NE(g.inputTime, nullptr);
+    ASSERT_NE(g.outputTime, nullptr);
+    std::lock_guard guard(scene.buffer->GetLock());
+    k7700::ViewRange& t = *g.GetSecondLineWindow();
+    ASSERT_EQ(t.lowest, 0);
+    ASSERT_EQ(t.highest, 1023);
+    struct Case {
+        const char* name;
+        void (CGraphFresp::*action)();
+        int first, last;
+    };
+    const Case cases[] = {
+        {"zoom in", &CGraphFresp::ZoomInX, 126, 174},
+        {"zoom out", &CGraphFresp::ZoomOutX, 51, 249},
+        {"move right", nullptr, 119, 218}, // MoveRight
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        t.first = 100;
+        t.last = 199;
+        t.cursor = 150;
+        if (c.action)
+            (g.*c.action)();
+        else
+            g.MoveRight(1);
+        EXPECT_EQ(t.first, c.first);
+        EXPECT_EQ(t.last, c.last);
+        // Both time axes follow, in their unit.
+        const double ms = g.inputTimeWindow.abscissa.scaleFactor();
+        EXPECT_NEAR(g.inputTimeWindow.abscissa.windowMin(), c.first * ms, 1e-9);
+        EXPECT_NEAR(g.outputTimeWindow.abscissa.windowMax(), c.last * ms, 1e-9);
+    }
+    // A time cursor below the window recentres it, keeping the width, and
+    // the data's start holds it.
+    t.first = 100;
+    t.last = 199;
+    t.cursor = 90;
+    g.ApplySecondCursor();
+    EXPECT_EQ(t.first, 41);
+    EXPECT_EQ(t.last, 140);
+    t.cursor = -10;
+    g.ApplySecondCursor();
+    EXPECT_EQ(t.cursor, 0);
+    EXPECT_EQ(t.first, 0);
+    EXPECT_EQ(t.last, 99);
+    // Other views have no limits.
+    scene.buffer->item.frespView.viewMode = kFrespAmplPhase;
+    EXPECT_FALSE(g.HasLimits());
+}
+
+} // namespace
