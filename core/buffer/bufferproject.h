@@ -80,6 +80,10 @@ struct MeasParams {
     int32_t rangeMode = 1;    // 0 maximum hold, 1 automatic, 2 fixed
     double fullScale = 10.0;  // upper end of the fixed range
     double decibelSpan = 0.0; // 0: the axis default
+    int32_t graphLines = 0;   // 0 continuous curve, 1 discrete lines, 2 both
+    // The curve the cursor keys search: 0 amplitude (real part), 1 phase
+    // (imaginary part), 2 coherence.
+    uint8_t primaryCursor = 0;
 };
 
 // The buffer's copy of a measurement item of the project.

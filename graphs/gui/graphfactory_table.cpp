@@ -5,6 +5,7 @@
 #include "graphs/gui/graphcepstrum.h"
 #include "graphs/gui/graphdensity.h"
 #include "graphs/gui/graphfactory.h"
+#include "graphs/gui/graphfresp.h"
 #include "graphs/gui/graphgaps.h"
 #include "graphs/gui/graphoctave.h"
 #include "graphs/gui/graphorbit.h"
@@ -41,6 +42,7 @@ const GraphFactoryRow kRows[] = {
     {DT_ORDER_TIME, MakeGraph<CGraphTime>, nullptr},
     {DT_ORDER_ANALYZER, MakeGraph<CGraphTime>, nullptr},
     {DT_DENSITY, MakeGraph<CGraphDensity>, nullptr},
+    {DT_FRESP, MakeGraph<CGraphFresp>, nullptr},
     // Values and their trends; 12 demodulated, 17 Smax, 21 equivalent sound
     // level, 26 IR temperature, 50 and 51 Zokt overall values, 53 VFD bearing.
     {DT_WIDEBAND, MakeGraph<CGraphStaticWideband>, nullptr},

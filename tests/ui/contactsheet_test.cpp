@@ -48,6 +48,7 @@
 #include "graphs/gui/graphcepstrum.h"
 #include "graphs/gui/graphcontainer.h"
 #include "graphs/gui/graphdensity.h"
+#include "graphs/gui/graphfresp.h"
 #include "graphs/gui/graphgaps.h"
 #include "graphs/gui/graphoctave.h"
 #include "graphs/gui/graphorbit.h"
@@ -748,8 +749,9 @@ std::vector<Sheet> draw_pages(int type)
 // generated signals: a tone's spectrum with its peak table, a run-up's
 // time waveform linear and wound round its revolutions, an orbit of two
 // probes, a cepstrum of a harmonic family, an octave spectrum, the
-// stored spectra of a tone as a cascade and a spectrograph, and the
-// density of a sine.
+// stored spectra of a tone as a cascade and a spectrograph, the
+// density of a sine, and the frequency response of a resonance (amplitude
+// and phase with the coherence, and the complex plane).
 Sheet draw_graphs(int type)
 {
     kr7test::TempDir folder;
@@ -807,6 +809,16 @@ Sheet draw_graphs(int type)
         buftest::type_record(k7700::DT_DENSITY, k7700::DT_DC), std::make_unique<CGraphDensity>(),
         "density graph",
         [](k7700::DataBuffer& b) { graphtest::fill_density(b, graphtest::sine_values(4000)); }, none);
+    for (int view : {kFrespAmplPhase, kFrespNyquist}) {
+        add(
+            graphtest::fresp_type(), std::make_unique<CGraphFresp>(),
+            view == kFrespAmplPhase ? "frequency response graph" : "frequency response graph, complex plane",
+            [view](k7700::DataBuffer& b) {
+                b.item.frespView.viewMode = view;
+                graphtest::fill_resonance(b, 3.0);
+            },
+            none);
+    }
     const int columns = 3;
     const int rows = (static_cast<int>(shown.size()) + columns - 1) / columns;
     const int w = lm.clientWidth / columns;

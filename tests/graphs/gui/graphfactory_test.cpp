@@ -8,6 +8,7 @@
 #include "core/base/datatype.h"
 #include "graphs/gui/graphcepstrum.h"
 #include "graphs/gui/graphdensity.h"
+#include "graphs/gui/graphfresp.h"
 #include "graphs/gui/graphgaps.h"
 #include "graphs/gui/graphoctave.h"
 #include "graphs/gui/graphorbit.h"
@@ -54,6 +55,7 @@ TEST(GraphFactory, ChoosesTheClassOfTheTypeOrNone)
         {DT_ORBIT, 0, false, typeid(CGraphOrbit)},
         {DT_OCTAVE_SPECTRUM, 0, false, typeid(CGraphOctave)},
         {DT_CEPSTRUM, 0, false, typeid(CGraphCepstrum)},
+        {DT_FRESP, 0, false, typeid(CGraphFresp)},
         {DT_MIN_MAX, DT_TIME, false, typeid(CGraphTime)},
         {DT_MIN_MAX, DT_IR_CAMERA, true, typeid(void)},
         {DT_UNDEF, 0, false, typeid(void)},

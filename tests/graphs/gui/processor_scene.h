@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <memory>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -61,6 +62,24 @@ inline k7700::DataCellTypeParam octave_type(int weighting = 0)
     t.params.octave.octWeighting = static_cast<k7700::OctWeightings>(weighting);
     return t;
 }
+
+// A frequency response of 400 lines up to 1000 Hz (2560 samples a second),
+// averaged over 32 blocks.
+inline k7700::DataCellTypeParam fresp_type()
+{
+    k7700::DataCellTypeParam t = buftest::type_record(k7700::DT_FRESP);
+    t.params.fresp.lines = 400;
+    t.params.fresp.fmax = 1000.0f;
+    t.params.fresp.channel = 0;
+    t.params.fresp.channel2 = 1;
+    t.params.fresp.avgnum = 32;
+    t.params.fresp.frespResult = k7700::FRESP_RESULT_H1;
+    return t;
+}
+
+// The resonator of fill_resonance: 250 Hz, pole radius 0.97.
+constexpr double kResonanceHz = 250.0;
+constexpr double kResonancePole = 0.97;
 
 // Runs the processor of the buffer's type over one or two channels (with
 // optional pulse marks) until it hands over its reading.
@@ -136,6 +155,29 @@ inline void fill_octave_tone(k7700::DataBuffer& buffer, double level, double fre
     }
     ::SetCoefDirectory(L"");
     ASSERT_GE(output.Readings(), 1u);
+}
+
+// White noise as the input and the noise through the resonator
+// y[n] = x[n] + 2 r cos(w0) y[n-1] - r^2 y[n-2] as the output, with output
+// noise of sigma `noise` the input does not see: 32 blocks through the
+// frequency-response processor.
+inline void fill_resonance(k7700::DataBuffer& buffer, double noise)
+{
+    const SignalAnalysis::CellSettings cell = cell_settings_of(buffer.item.typeParam);
+    constexpr size_t n = 32 * 1024;
+    std::mt19937 random(7);
+    std::normal_distribution<double> normal(0.0, 1.0);
+    std::vector<double> x(n), y(n);
+    const double a1 = 2.0 * kResonancePole * std::cos(2.0 * M_PI * kResonanceHz / cell.sampleRate);
+    double y1 = 0.0, y2 = 0.0;
+    for (size_t i = 0; i < n; ++i) {
+        x[i] = normal(random);
+        const double out = x[i] + a1 * y1 - kResonancePole * kResonancePole * y2;
+        y2 = y1;
+        y1 = out;
+        y[i] = out + noise * normal(random);
+    }
+    run_processor(buffer, x, &y);
 }
 
 // Fifteen harmonics of 50 Hz: a cepstrum peaks at one period, 20 ms.
