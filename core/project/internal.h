@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "core/io/block.h"
+#include "core/io/countfits.h"
 #include "core/io/stream.h"
 
 namespace k7700::project_detail
@@ -20,19 +21,7 @@ constexpr uint64_t kFreeCount = 64;
 // much beyond the file.
 inline bool count_fits(Stream& stream, uint64_t count, uint64_t bytes)
 {
-    if (count <= kFreeCount)
-        return true;
-    const int64_t position = stream.Tell();
-    const int64_t size = stream.Size();
-    if (position < 0 || size < position) {
-        stream.error = STREAM_READ_FAILURE;
-        return false;
-    }
-    if (count * bytes > static_cast<uint64_t>(size - position)) {
-        stream.error = STREAM_BLOCK_OVERRUN;
-        return false;
-    }
-    return true;
+    return k7700::count_fits(stream, count, bytes, kFreeCount);
 }
 
 // Reads an optional sub-record stored as a u32 count of 0 or more followed by

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cfloat>
+#include <vector>
 
 #include "core/buffer/databuffer_kinds.h"
 #include "core/buffer/recordstatus.h"
@@ -396,60 +397,32 @@ void CGraphFresp::ZoomInX()
     }
 }
 
-void CGraphFresp::ZoomInY()
+void CGraphFresp::ZoomY(bool in)
 {
     const int c = Window().cursor;
+    const auto zoomAt = [in](Axe& axis, double at) { in ? axis.ZoomInAt(at) : axis.ZoomOutAt(at); };
     switch (FrespView()) {
     case kFrespNyquist:
         if (imag)
-            nyquistWindow.ordinate.ZoomInAt(imag[c]);
+            zoomAt(nyquistWindow.ordinate, imag[c]);
         break;
     case kFrespAmplitudes:
-        inputSpectrumWindow.ordinate.ZoomInAt(0.0);
-        outputSpectrumWindow.ordinate.ZoomInAt(0.0);
+        zoomAt(inputSpectrumWindow.ordinate, 0.0);
+        zoomAt(outputSpectrumWindow.ordinate, 0.0);
         break;
     case kFrespTime:
-        inputTimeWindow.ordinate.ZoomIn();
-        outputTimeWindow.ordinate.ZoomIn();
+        for (Axe* axis : {&inputTimeWindow.ordinate, &outputTimeWindow.ordinate})
+            in ? axis->ZoomIn() : axis->ZoomOut();
         break;
     default:
         if (amplitude) {
-            amplitudeWindow.ordinate.ZoomInAt(amplitude[c]);
-            singleAmplitudeWindow.ordinate.ZoomInAt(amplitude[c]);
+            zoomAt(amplitudeWindow.ordinate, amplitude[c]);
+            zoomAt(singleAmplitudeWindow.ordinate, amplitude[c]);
         }
         if (real)
-            realWindow.ordinate.ZoomInAt(real[c]);
+            zoomAt(realWindow.ordinate, real[c]);
         if (imag)
-            imagWindow.ordinate.ZoomInAt(imag[c]);
-        break;
-    }
-}
-
-void CGraphFresp::ZoomOutY()
-{
-    const int c = Window().cursor;
-    switch (FrespView()) {
-    case kFrespNyquist:
-        if (imag)
-            nyquistWindow.ordinate.ZoomOutAt(imag[c]);
-        break;
-    case kFrespAmplitudes:
-        inputSpectrumWindow.ordinate.ZoomOutAt(0.0);
-        outputSpectrumWindow.ordinate.ZoomOutAt(0.0);
-        break;
-    case kFrespTime:
-        inputTimeWindow.ordinate.ZoomOut();
-        outputTimeWindow.ordinate.ZoomOut();
-        break;
-    default:
-        if (amplitude) {
-            amplitudeWindow.ordinate.ZoomOutAt(amplitude[c]);
-            singleAmplitudeWindow.ordinate.ZoomOutAt(amplitude[c]);
-        }
-        if (real)
-            realWindow.ordinate.ZoomOutAt(real[c]);
-        if (imag)
-            imagWindow.ordinate.ZoomOutAt(imag[c]);
+            zoomAt(imagWindow.ordinate, imag[c]);
         break;
     }
 }
@@ -474,44 +447,25 @@ void CGraphFresp::MoveRight(int step)
         CGraphDynamic::MoveRight(step);
 }
 
-void CGraphFresp::MoveDown(int)
+void CGraphFresp::MoveOrdinates(bool up)
 {
+    std::vector<Axe*> axes;
     switch (FrespView()) {
     case kFrespNyquist:
-        nyquistWindow.ordinate.MoveUp();
+        axes = {&nyquistWindow.ordinate};
         break;
     case kFrespAmplitudes:
-        inputSpectrumWindow.ordinate.MoveUp();
-        outputSpectrumWindow.ordinate.MoveUp();
+        axes = {&inputSpectrumWindow.ordinate, &outputSpectrumWindow.ordinate};
         break;
     case kFrespTime:
         break;
     default:
-        for (SignalWindowProporcional* w :
-             {&amplitudeWindow, &singleAmplitudeWindow, &realWindow, &imagWindow})
-            w->ordinate.MoveUp();
+        axes = {&amplitudeWindow.ordinate, &singleAmplitudeWindow.ordinate, &realWindow.ordinate,
+                &imagWindow.ordinate};
         break;
     }
-}
-
-void CGraphFresp::MoveUp(int)
-{
-    switch (FrespView()) {
-    case kFrespNyquist:
-        nyquistWindow.ordinate.MoveDown();
-        break;
-    case kFrespAmplitudes:
-        inputSpectrumWindow.ordinate.MoveDown();
-        outputSpectrumWindow.ordinate.MoveDown();
-        break;
-    case kFrespTime:
-        break;
-    default:
-        for (SignalWindowProporcional* w :
-             {&amplitudeWindow, &singleAmplitudeWindow, &realWindow, &imagWindow})
-            w->ordinate.MoveDown();
-        break;
-    }
+    for (Axe* axis : axes)
+        up ? axis->MoveUp() : axis->MoveDown();
 }
 
 void CGraphFresp::OnWindowChanged()

@@ -58,12 +58,13 @@ class CGraphFresp : public CGraphDynamic
     SignalWindowDynamic* GetPeakFinder() override { return &singleAmplitudeWindow; }
     void ZoomOutX() override;
     void ZoomInX() override;
-    void ZoomInY() override;
-    void ZoomOutY() override;
+    void ZoomInY() override { ZoomY(true); }
+    void ZoomOutY() override { ZoomY(false); }
     void MoveLeft(int step) override;
     void MoveRight(int step) override;
-    void MoveDown(int step) override;
-    void MoveUp(int step) override;
+    // The down key moves the ordinates' window up (the curves go down).
+    void MoveDown(int) override { MoveOrdinates(true); }
+    void MoveUp(int) override { MoveOrdinates(false); }
     void OnWindowChanged() override;
     void DrawFrame(int left, int right, int top, int bottom, int titleHeight) override;
     void Recompute() override;
@@ -107,6 +108,10 @@ class CGraphFresp : public CGraphDynamic
     const double* outputTime = nullptr;
 
   private:
+    // Zooms the ordinates of the current view in or out about the cursor's values.
+    void ZoomY(bool in);
+    // Moves the ordinates' windows of the current view up or down.
+    void MoveOrdinates(bool up);
     k7700::DataBufferFresp* Fresp() const;
     // Sizes the time line window to the record's time blocks and sets the
     // time axes' unit and range.

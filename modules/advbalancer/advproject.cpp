@@ -10,6 +10,7 @@
 #include "core/fs/filesystem.h"
 #include "core/fs/stagedfile.h"
 #include "core/io/block.h"
+#include "core/io/countfits.h"
 #include "core/io/stream.h"
 #include "core/project/balancerrecords.h"
 #include "modules/balancer/balancecalc.h"
@@ -44,22 +45,6 @@ bool write_u32(Stream& s, uint32_t v)
 bool read_u32(Stream& s, uint32_t& v)
 {
     return s.Read(&v, 4);
-}
-
-// A count of elements of at least `bytes` each must fit in what is left.
-bool count_fits(Stream& s, uint64_t count, uint64_t bytes)
-{
-    const int64_t position = s.Tell();
-    const int64_t size = s.Size();
-    if (position < 0 || size < position) {
-        s.error = STREAM_READ_FAILURE;
-        return false;
-    }
-    if (count * bytes > static_cast<uint64_t>(size - position)) {
-        s.error = STREAM_BLOCK_OVERRUN;
-        return false;
-    }
-    return true;
 }
 
 bool write_vector(Stream& s, const AdvMeasuredVector& v)
@@ -135,14 +120,14 @@ bool read_set(Stream& s, AdvSensitivitySet& set)
     set = AdvSensitivitySet();
     BlockReader r;
     uint32_t count = 0;
-    if (!(r.Begin(s) && r.ReadInt32(count) && count_fits(s, count, 12)))
+    if (!(r.Begin(s) && r.ReadInt32(count) && count_fits(s, count, 12, 0)))
         return false;
     for (uint32_t i = 0; i < count; ++i) {
         AdvSensitivityCurve c;
         const bool ok = r.ReadNested([&] {
             BlockReader cr;
             uint32_t n = 0;
-            if (!(cr.Begin(s) && cr.ReadInt32(c.percent) && cr.ReadInt32(n) && count_fits(s, n, 8)))
+            if (!(cr.Begin(s) && cr.ReadInt32(c.percent) && cr.ReadInt32(n) && count_fits(s, n, 8, 0)))
                 return false;
             c.maximum.assign(n, undef_value());
             for (double& x : c.maximum) {
@@ -193,7 +178,7 @@ bool read_list(BlockReader& r, Stream& s, std::vector<T>& list, uint64_t bytes, 
 {
     list.clear();
     uint32_t count = 0;
-    if (!r.ReadInt32(count) || !count_fits(s, count, bytes))
+    if (!r.ReadInt32(count) || !count_fits(s, count, bytes, 0))
         return false;
     list.assign(count, T());
     for (T& item : list) {
@@ -237,7 +222,7 @@ template <typename T, typename One> bool read_table(Stream& s, std::vector<T>& l
 {
     list.clear();
     uint32_t count = 0;
-    if (!read_u32(s, count) || !count_fits(s, count, bytes))
+    if (!read_u32(s, count) || !count_fits(s, count, bytes, 0))
         return false;
     list.assign(count, T());
     for (T& item : list) {

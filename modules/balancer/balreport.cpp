@@ -1,5 +1,6 @@
 #include "modules/balancer/balreport.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 
@@ -14,6 +15,7 @@
 #include "modules/balancer/projectbalancer.h"
 #include "modules/balancer/rtftemplate.h"
 #include "platform/sys/codepage.h"
+#include "platform/sys/wholefile.h"
 #include "text/balancingtexts.h"
 #include "text/counttexts.h"
 #include "text/datetexts.h"
@@ -167,20 +169,12 @@ bool BalReport::Create(const std::wstring& folder, const ProjectBalancer* projec
     if (templatePath.empty())
         return false;
 
-    std::FILE* in = open_read(templatePath);
-    if (in == nullptr) {
-        error_ = lang::Messages::ErrOpenFile() + L" (" + templatePath + L")";
-        return false;
-    }
     std::string templ;
-    char chunk[4096];
-    size_t got = 0;
-    while ((got = std::fread(chunk, 1, sizeof chunk, in)) > 0)
-        templ.append(chunk, got);
-    const bool readFailed = std::ferror(in) != 0;
-    close_file(in);
-    if (readFailed) {
-        error_ = lang::Messages::ErrReadFile() + L" (" + templatePath + L")";
+    if (const int failure = sys::read_whole_file(templatePath, templ); failure != 0) {
+        // A template that cannot be opened, or one that fails while it is read.
+        const bool opening = failure == ENOENT || failure == EACCES || failure == EPERM;
+        error_ = (opening ? lang::Messages::ErrOpenFile() : lang::Messages::ErrReadFile()) + L" (" +
+                 templatePath + L")";
         return false;
     }
 
