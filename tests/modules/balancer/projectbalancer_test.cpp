@@ -82,12 +82,15 @@ void SetTrialWeights(ProjectBalancer& p, C trial0Gram, C trial1Gram)
     p.SetTrialWeight(1, std::abs(trial1Gram), Deg(trial1Gram));
 }
 
-// Initial run, then each trial run with its trial weight (grams), removed
-// afterwards unless the keep bit of its plane is set.
-void BalanceTwoPlanes(ProjectBalancer& p, const Rotor& r, C trial0Gram, C trial1Gram)
+// Initial run, then each trial run with its trial weight (grams). The first
+// trial weight is still on during the second trial run when the record
+// keeps it (for good or temporarily), or as `firstStaysOn` says.
+void BalanceTwoPlanes(ProjectBalancer& p, const Rotor& r, C trial0Gram, C trial1Gram, int firstStaysOn = -1)
 {
     Start(p, 2);
-    const bool keep0 = p.GetRecord().keep_trial_weight & 1;
+    const bool stays0 = firstStaysOn >= 0
+                            ? firstStaysOn != 0
+                            : (p.GetRecord().keep_trial_weight & 1) || p.GetRecord().keep_trial_temporarily;
     const C t0 = trial0Gram / 1000.0;
     const C t1 = trial1Gram / 1000.0;
     for (int j = 0; j < 2; ++j)
@@ -96,7 +99,7 @@ void BalanceTwoPlanes(ProjectBalancer& p, const Rotor& r, C trial0Gram, C trial1
     for (int j = 0; j < 2; ++j)
         Measure(p, 1, j, r.Vibration(j, t0, 0.0));
     for (int j = 0; j < 2; ++j)
-        Measure(p, 2, j, r.Vibration(j, keep0 ? t0 : C(0.0), t1));
+        Measure(p, 2, j, r.Vibration(j, stays0 ? t0 : C(0.0), t1));
 }
 
 TEST(ProjectBalancerCalc, OnePlaneWorkedCase)
@@ -162,17 +165,9 @@ TEST(ProjectBalancerCalc, TwoPlaneCorrectionCancelsTheModelUnbalance)
         p.GetRecord().keep_trial_temporarily = k.keepTemporarily;
         // The second trial run sees the first trial weight when it stays on
         // the rotor, permanently or temporarily.
-        const bool stays0 = k.keepBits & 1 || k.keepTemporarily;
-        Start(p, 2);
         const C t0 = Polar(20.0, 0.0);
         const C t1 = Polar(15.0, 90.0);
-        for (int j = 0; j < 2; ++j)
-            Measure(p, 0, j, r.Vibration(j, 0.0, 0.0));
-        SetTrialWeights(p, t0, t1);
-        for (int j = 0; j < 2; ++j)
-            Measure(p, 1, j, r.Vibration(j, t0 / 1000.0, 0.0));
-        for (int j = 0; j < 2; ++j)
-            Measure(p, 2, j, r.Vibration(j, stays0 ? t0 / 1000.0 : C(0.0), t1 / 1000.0));
+        BalanceTwoPlanes(p, r, t0, t1);
         ASSERT_TRUE(p.IsRunComplete(2)) << int(k.keepBits);
         // Whatever stays on the rotor is part of what the correction adds to.
         const C on0 = (k.keepBits & 1) ? t0 / 1000.0 : C(0.0);
@@ -629,6 +624,15 @@ TEST(ProjectBalancerSettings, RecordChangesThatDropRunsOrChoices)
     EXPECT_FALSE(empty.NeedsRunReset(r));
 }
 
+// How the record handles the trial weights: keep bits, the temporary keep
+// of plane 1 and the correction-weight mode.
+void SetTrialHandling(BalancerRecord& r, uint8_t keepBits, uint8_t keepTemporarily, uint8_t weights)
+{
+    r.keep_trial_weight = keepBits;
+    r.keep_trial_temporarily = keepTemporarily;
+    r.correction_weights = weights;
+}
+
 TEST(ProjectBalancerSettings, FirstChangedTrialPlane)
 {
     struct Case {
@@ -646,13 +650,9 @@ TEST(ProjectBalancerSettings, FirstChangedTrialPlane)
     for (const Case& c : cases) {
         ProjectBalancer p;
         Start(p, 2);
-        p.GetRecord().keep_trial_weight = c.keepBits;
-        p.GetRecord().keep_trial_temporarily = c.keepTemporarily;
-        p.GetRecord().correction_weights = c.weights;
+        SetTrialHandling(p.GetRecord(), c.keepBits, c.keepTemporarily, c.weights);
         BalancerRecord r = p.GetRecord();
-        r.keep_trial_weight = c.newKeepBits;
-        r.keep_trial_temporarily = c.newKeepTemporarily;
-        r.correction_weights = c.newWeights;
+        SetTrialHandling(r, c.newKeepBits, c.newKeepTemporarily, c.newWeights);
         EXPECT_EQ(p.FirstChangedTrialPlane(r), c.expected)
             << int(c.keepBits) << int(c.keepTemporarily) << int(c.weights) << " -> " << int(c.newKeepBits)
             << int(c.newKeepTemporarily) << int(c.newWeights);
@@ -668,14 +668,7 @@ TEST(ProjectBalancerSettings, TemporaryTrialWeightChangesTheSecondTrialRun)
     const C t0 = Polar(20.0, 0.0);
     const C t1 = Polar(15.0, 90.0);
     ProjectBalancer p;
-    Start(p, 2);
-    for (int j = 0; j < 2; ++j)
-        Measure(p, 0, j, r.Vibration(j, 0.0, 0.0));
-    SetTrialWeights(p, t0, t1);
-    for (int j = 0; j < 2; ++j)
-        Measure(p, 1, j, r.Vibration(j, t0 / 1000.0, 0.0));
-    for (int j = 0; j < 2; ++j)
-        Measure(p, 2, j, r.Vibration(j, t0 / 1000.0, t1 / 1000.0));
+    BalanceTwoPlanes(p, r, t0, t1, 1);
     for (int j = 0; j < 2; ++j)
         Measure(p, 3, j, Polar(1.0, 0.0));
     auto residual = [&](int j) {
@@ -717,9 +710,7 @@ TEST(ProjectBalancerSettings, TrialInstructions)
     const Rotor r = ModelRotor();
     for (const Case& c : cases) {
         ProjectBalancer p;
-        p.GetRecord().keep_trial_weight = c.keepBits;
-        p.GetRecord().keep_trial_temporarily = c.keepTemporarily;
-        p.GetRecord().correction_weights = c.weights;
+        SetTrialHandling(p.GetRecord(), c.keepBits, c.keepTemporarily, c.weights);
         BalanceTwoPlanes(p, r, Polar(20.0, 0.0), Polar(15.0, 90.0));
         ASSERT_TRUE(p.IsRunComplete(2));
         EXPECT_EQ(p.GetTrialInstructions(c.run), c.expected)
