@@ -4,6 +4,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <iomanip>
 
 #include "modules/balancer/correction.h"
 
@@ -112,6 +113,33 @@ void AdvBalancerAlgorithm::SetSystem(const AdvMatrix& a, const AdvVector& b)
 {
     a_ = a;
     b_ = b;
+}
+
+namespace
+{
+
+void write_element(std::wostream& out, AdvComplex z)
+{
+    out << std::setw(8) << z.real() << std::setw(8) << z.imag() << std::setw(8) << std::abs(z) << std::setw(8)
+        << adv_angle_360(z);
+}
+
+} // namespace
+
+void AdvBalancerAlgorithm::WriteSystem(std::wostream& out) const
+{
+    const std::streamsize precision = out.precision(3);
+    out << L"A:\n";
+    for (Eigen::Index i = 0; i < a_.rows(); ++i) {
+        for (Eigen::Index j = 0; j < a_.cols(); ++j)
+            write_element(out, a_(i, j));
+        out << L'\n';
+    }
+    out << L"b:\n";
+    for (Eigen::Index i = 0; i < b_.size(); ++i)
+        write_element(out, b_(i));
+    out << L'\n';
+    out.precision(precision);
 }
 
 AdvVector AdvBalancerAlgorithm::SolveLeastSquares() const

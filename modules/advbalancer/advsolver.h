@@ -9,6 +9,7 @@
 #include <complex>
 #include <cstdint>
 #include <functional>
+#include <ostream>
 #include <random>
 #include <string>
 #include <vector>
@@ -106,6 +107,10 @@ class AdvBalancerAlgorithm
     void SetSystem(const AdvMatrix& a, const AdvVector& b);
     const AdvMatrix& A() const { return a_; }
     const AdvVector& B() const { return b_; }
+    // "A:" and one line per row of A, then "b:" and b on one line; every
+    // element as real part, imaginary part, modulus and angle in [0, 360),
+    // three significant digits, each right-aligned in 8 columns.
+    void WriteSystem(std::wostream& out) const;
 
     // The minimum-norm least-squares solution of A x = b.
     AdvVector SolveLeastSquares() const;

@@ -28,6 +28,7 @@ bool AdvBalancerWorker::Start(AdvBalancerProject& project, uint32_t run)
     if (project.HasErrors())
         return false;
     copy_ = project;
+    diagnostics_.str(std::wstring());
     busy_ = true;
     if (!worker_.Start([this] { ThreadBody(); })) {
         busy_ = false;
@@ -71,6 +72,7 @@ bool AdvBalancerWorker::Compute()
     std::string error;
     if (!algorithm.BuildSystem(input, &error))
         throw std::runtime_error(error);
+    algorithm.WriteSystem(diagnostics_);
     std::vector<AdvSolution> solutions;
     if (!algorithm.Compute(solutions))
         return false; // stopped

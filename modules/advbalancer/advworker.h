@@ -12,6 +12,8 @@
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <sstream>
+#include <string>
 
 #include "app/workerthread.h"
 #include "modules/advbalancer/advproject.h"
@@ -43,6 +45,9 @@ class AdvBalancerWorker
     // The copy with the results; read only while IsBusy is false.
     const AdvBalancerProject& GetResult() const { return copy_; }
     uint32_t GetTargetRun() const { return targetRun_; }
+    // The system the last computation solved (matrix and right-hand side
+    // as text); read only while IsBusy is false.
+    std::wstring GetDiagnostics() const { return diagnostics_.str(); }
 
   private:
     void ThreadBody();
@@ -54,6 +59,7 @@ class AdvBalancerWorker
     WorkerThread worker_;
     // The worker's own state while busy_ is set; the caller's afterwards.
     AdvBalancerProject copy_;
+    std::wostringstream diagnostics_;
     uint32_t run_ = 0;
     uint32_t targetRun_ = 0;
     std::atomic<bool> busy_{false};

@@ -185,6 +185,54 @@ void BalancingData::SetBlockAngles(int plane, const std::vector<double>& angles)
     Changed();
 }
 
+void BalancingData::SetKeepTrialTemporarily(bool keep)
+{
+    project_.SetKeepTrialTemporarily(keep);
+    Changed();
+}
+
+void BalancingData::SetAngleCounting(bool againstRotation)
+{
+    const uint8_t before = project_.GetRecord().angles_against_rotation;
+    project_.SetAnglesAgainstRotation(againstRotation);
+    if (project_.GetRecord().angles_against_rotation != before)
+        Changed();
+}
+
+int BalancingData::ApplySettings(const BalancerRecord& record,
+                                 const std::vector<BalancerPlaneEntry>* assignment)
+{
+    const BalancerRecord& old = project_.GetRecord();
+    bool assignmentDiffers = false;
+    if (assignment != nullptr) {
+        const std::vector<BalancerPlaneEntry>& current = project_.GetPlaneEntries();
+        assignmentDiffers = assignment->size() != current.size();
+        for (size_t i = 0; !assignmentDiffers && i < current.size(); ++i)
+            assignmentDiffers = (*assignment)[i].point != current[i].point;
+    }
+    if (!assignmentDiffers && record == old)
+        return 1;
+    // The new record's own detection, else the project's default.
+    BalancerRecord resolved = record;
+    resolved.owner = old.owner;
+    const bool reconvert = resolved.EffectiveDetection() != old.EffectiveDetection() ||
+                           record.amplitude_unit != old.amplitude_unit;
+    const int result = project_.ApplyRecord(&record) ? 1 : 0;
+    if (assignment != nullptr)
+        project_.SetPlaneEntries(*assignment);
+    Changed();
+    if (reconvert) {
+        const BalancerRecord& now = project_.GetRecord();
+        for (int r = 0; r < project_.GetRunCount(); ++r) {
+            for (int p = 0; p < project_.GetPlaneCount(); ++p) {
+                if (BalancerRunTrend* trend = project_.GetTrendRecord(r, p))
+                    ConvertTrend(*trend, now.amplitude_unit, static_cast<int>(now.EffectiveDetection()));
+            }
+        }
+    }
+    return result;
+}
+
 bool BalancingData::GetRunVector(int point, double& amplitude, double& phase, double& speed) const
 {
     return GetRunVector(currentRun_, point, amplitude, phase, speed);
@@ -236,6 +284,26 @@ double BalancingData::GetTrialAngle(int plane) const
 bool BalancingData::GetCorrection(int plane, BalancerCorrection& correction) const
 {
     return project_.GetCorrection(currentRun_, plane, correction);
+}
+
+bool BalancingData::GetCorrection(int plane, BalancerCorrection& correction, int& rotation) const
+{
+    rotation = project_.GetViewRotation(plane);
+    return GetCorrection(plane, correction);
+}
+
+double BalancingData::GetRecommendedTrialMass() const
+{
+    double mass = undef_value();
+    const int plane = project_.TrialPlaneOfRun(currentRun_);
+    if (plane < 0 || !project_.GetRecommendedTrialMass(mass, plane))
+        return undef_value();
+    return mass;
+}
+
+bool BalancingData::HasBlockAngles() const
+{
+    return project_.BlockAnglesComplete(currentRun_);
 }
 
 std::vector<double> BalancingData::GetBlockAngles(int point) const

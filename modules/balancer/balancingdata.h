@@ -63,6 +63,13 @@ class BalancingData
     void SetSplitAngles(int plane, double first, double second);
     void SetComponents(int plane, int first, int second);
     void SetBlockAngles(int plane, const std::vector<double>& angles);
+    void SetKeepTrialTemporarily(bool keep);
+    // The instrument's angle counting, taken while no run holds a value.
+    void SetAngleCounting(bool againstRotation);
+    // 1 when neither the record nor the plane assignment (when given)
+    // differs; else the project's ApplyRecord result. Trends are converted
+    // again when the detection or the amplitude unit changes.
+    int ApplySettings(const BalancerRecord& record, const std::vector<BalancerPlaneEntry>* assignment);
 
     // ----------------------------------------------------------- reading
 
@@ -72,6 +79,13 @@ class BalancingData
     bool GetTrialWeight(int plane, double& mass, double& angle) const;
     double GetTrialAngle(int plane) const;
     bool GetCorrection(int plane, BalancerCorrection& correction) const;
+    // The same with the rotation as seen at the plane.
+    bool GetCorrection(int plane, BalancerCorrection& correction, int& rotation) const;
+    // The recommended trial mass for the plane of the current trial run; no
+    // value when there is none.
+    double GetRecommendedTrialMass() const;
+    // The current run holds every sliding-block angle.
+    bool HasBlockAngles() const;
     std::vector<double> GetBlockAngles(int point) const;
     const BalancerRunTrend* GetTrend(int point);
     // The largest converted trend amplitude of all runs and planes; 0 when

@@ -12,9 +12,11 @@
 #include "core/fs/apppaths.h"
 #include "core/fs/filesystem.h"
 #include "core/fs/stagedfile.h"
+#include "core/project/balancervectorset.h"
 #include "modules/balancer/projectbalancer.h"
 #include "modules/balancer/rtftemplate.h"
 #include "platform/sys/codepage.h"
+#include "platform/sys/metafile.h"
 #include "platform/sys/wholefile.h"
 #include "text/balancingtexts.h"
 #include "text/counttexts.h"
@@ -178,13 +180,15 @@ bool BalReport::Create(const std::wstring& folder, const ProjectBalancer* projec
         return false;
     }
 
-    RtfTemplateScanner scanner([this](const std::string& keyword, std::u16string& replacement) {
-        std::wstring text;
-        if (!Replace(keyword, text))
-            return false;
-        replacement = to_utf16(text);
-        return true;
-    });
+    RtfTemplateScanner scanner(
+        [this](const std::string& keyword, std::u16string& replacement) {
+            std::wstring text;
+            if (!Replace(keyword, text))
+                return false;
+            replacement = to_utf16(text);
+            return true;
+        },
+        [this](const std::string& keyword, std::string& rtf) { return Picture(keyword, rtf); });
     const std::string document = scanner.Fill(templ);
 
     const std::wstring path = join_path(folder, name + L".rtf");
@@ -192,6 +196,38 @@ bool BalReport::Create(const std::wstring& folder, const ProjectBalancer* projec
     if (!out.Open(path) || !out.Write(document) || out.Commit() != 0)
         return false;
     reportPath_ = path;
+    return true;
+}
+
+void BalReport::SetVectorPainter(VectorPainter painter, int dpiX, int dpiY)
+{
+    painter_ = std::move(painter);
+    dpiX_ = dpiX;
+    dpiY_ = dpiY;
+}
+
+bool BalReport::Picture(const std::string& keyword, std::string& rtf)
+{
+    rtf.clear();
+    if (!starts_with(keyword, "VECTOR") || starts_with(keyword, "VECTOR_CAPTION"))
+        return false;
+    // Handled even when the number does not parse: then nothing is drawn.
+    const Keyword k = parse_numbers(keyword);
+    const int plane = k.count >= 1 ? k.a - 1 : -1;
+    if (project_ == nullptr || !painter_ || dpiX_ <= 0 || dpiY_ <= 0)
+        return true;
+    BalancerVectorSet vectors;
+    project_->FillPolarVectors(vectors);
+    if (plane < 0 || plane >= vectors.GetListCount())
+        return true;
+    const int width = 4 * dpiX_;
+    const int height = 4 * dpiY_;
+    std::vector<uint32_t> pixels(static_cast<size_t>(width) * static_cast<size_t>(height), 0xFFFFFF);
+    if (!painter_(vectors, plane, width, height, pixels))
+        return true;
+    const std::string metafile = sys::emf_from_pixels(width, height, pixels, dpiX_, dpiY_);
+    if (!metafile.empty())
+        rtf = rtf_emf_picture(metafile, 5760, 5760); // 4 inches
     return true;
 }
 
@@ -456,8 +492,8 @@ bool BalReport::Replace(const std::string& keyword, std::wstring& text)
     } else if (is("VECTOR_CAPTION")) {
         text = lang::MenuBalancer::BalancingVectors();
     } else if (is("VECTOR")) {
-        // The vector diagram is drawn by the page's painter; the report
-        // itself carries no picture, and the placeholder disappears.
+        // As text the placeholder is empty; the report writes the picture
+        // itself in its place (Picture).
     } else if (is("DF1_VAL")) {
         text = DfText(0, 0);
     } else if (is("DF2_VAL")) {

@@ -5,6 +5,8 @@
 // report folder. The file is written under a temporary name and takes its
 // final name only when it was written whole.
 
+#include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -12,6 +14,7 @@ namespace k7700
 {
 
 class ProjectBalancer;
+class BalancerVectorSet;
 
 class BalReport
 {
@@ -41,6 +44,20 @@ class BalReport
 
     static std::vector<std::wstring> DefaultTemplateDirs();
 
+    // Draws the vector diagram of one plane of a vector set into width x
+    // height pixels (0x00RRGGBB, top row first); false when it cannot. The
+    // painter lives on the window side; without one the report has no
+    // vector pictures.
+    using VectorPainter = std::function<bool(const BalancerVectorSet& vectors, int plane, int width,
+                                             int height, std::vector<uint32_t>& pixels)>;
+    // `dpiX`, `dpiY`: the screen's pixels per inch; a picture is 4 by 4
+    // inches of them.
+    void SetVectorPainter(VectorPainter painter, int dpiX = 96, int dpiY = 96);
+    // The RTF written in place of a picture keyword ("VECTOR n": the vector
+    // picture of plane n - 1, nothing when that plane has no vectors or no
+    // painter is set); false for any other keyword.
+    bool Picture(const std::string& keyword, std::string& rtf);
+
   private:
     std::wstring RunText(int run, int point) const;
     std::wstring MassText(double mass, double angle) const;
@@ -52,6 +69,9 @@ class BalReport
     bool qualityCaptionUsed_ = false;
     int lastRun_ = -1;
     const ProjectBalancer* project_ = nullptr;
+    VectorPainter painter_;
+    int dpiX_ = 96;
+    int dpiY_ = 96;
     std::wstring error_;
     std::wstring reportPath_;
 };

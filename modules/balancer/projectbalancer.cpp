@@ -1307,4 +1307,329 @@ bool ProjectBalancer::RunReadingsValid(int run) const
     return true;
 }
 
+// ============================================================ run state
+
+bool ProjectBalancer::HasCorrection(int run) const
+{
+    const BalancerRunEntry* e = GetEntry(run, 0);
+    return run >= GetPlaneCount() && e != nullptr && is_defined(e->correction_mass);
+}
+
+bool ProjectBalancer::TrialRunHasTrialWeight(int run) const
+{
+    return IsTrialRun(run) && HasTrialWeight(run - 1);
+}
+
+bool ProjectBalancer::TrialRunLacksTrialWeight(int run) const
+{
+    return IsTrialRun(run) && !HasTrialWeight(run - 1);
+}
+
+bool ProjectBalancer::AnyValidDf(int run) const
+{
+    if (!IsTrialRun(run))
+        return false;
+    for (int p = 0; p < GetPlaneCount(); ++p) {
+        if (HasValidDf(run - 1, p))
+            return true;
+    }
+    return false;
+}
+
+bool ProjectBalancer::DfEnteredAt(int run, int plane) const
+{
+    return IsTrialRun(run) && HasValidDf(run - 1, plane) &&
+           (!EntryReadingValid(run, plane) || !HasTrialWeight(run - 1));
+}
+
+bool ProjectBalancer::DfEnteredForRun(int run) const
+{
+    if (!IsTrialRun(run))
+        return false;
+    for (int p = 0; p < GetPlaneCount(); ++p) {
+        if (!DfEnteredAt(run, p))
+            return false;
+    }
+    return true;
+}
+
+bool ProjectBalancer::AllTrialRunsComplete() const
+{
+    for (int r = 1; r <= GetPlaneCount(); ++r) {
+        if (!IsRunComplete(r))
+            return false;
+    }
+    return true;
+}
+
+bool ProjectBalancer::EntryHasErrors(int run, int plane) const
+{
+    const BalancerRunEntry* e = GetEntry(run, plane);
+    return e != nullptr && e->errors != 0;
+}
+
+bool ProjectBalancer::RunHasErrors(int run) const
+{
+    for (int p = 0; p < GetPlaneCount(); ++p) {
+        if (EntryHasErrors(run, p))
+            return true;
+    }
+    return false;
+}
+
+bool ProjectBalancer::HasSplitAngles(int run, int plane) const
+{
+    const BalancerRunEntry* e = GetEntry(run, plane);
+    return e != nullptr && is_defined(e->split_angle1) && is_defined(e->split_angle2) &&
+           e->split_angle1 != e->split_angle2;
+}
+
+bool ProjectBalancer::HasSplitComponents(int run, int plane) const
+{
+    const BalancerRunEntry* e = GetEntry(run, plane);
+    return e != nullptr && e->split_component1 != e->split_component2;
+}
+
+bool ProjectBalancer::BlockAnglesComplete(int run, int plane) const
+{
+    if (record_.correction_weights != BalancerRecord::kSlidingBlocks)
+        return true;
+    for (int p = 0; p < GetPlaneCount(); ++p) {
+        if (plane >= 0 && p != plane)
+            continue;
+        const BalancerRunEntry* e = GetEntry(run, p);
+        if (e == nullptr || static_cast<int>(e->block_angles.size()) != record_.sliding_blocks_number ||
+            !std::all_of(e->block_angles.begin(), e->block_angles.end(),
+                         [](double a) { return is_defined(a); }))
+            return false;
+    }
+    return true;
+}
+
+double ProjectBalancer::GetQualityGradeOrNone() const
+{
+    return record_.quality_grade == 0.0 ? undef_value() : record_.quality_grade;
+}
+
+bool ProjectBalancer::GetEntryFlags(int run, int plane, uint8_t& flags) const
+{
+    const BalancerRunEntry* e = GetEntry(run, plane);
+    flags = e != nullptr ? e->errors : 255;
+    return e != nullptr;
+}
+
+bool ProjectBalancer::GetEntryWarnings(int run, int plane, uint8_t& warnings) const
+{
+    const BalancerRunEntry* e = GetEntry(run, plane);
+    warnings = e != nullptr ? e->warnings : 255;
+    return e != nullptr;
+}
+
+BalancerFlagGroups ProjectBalancer::GetEntryFlagGroups(int run, int plane) const
+{
+    const BalancerRunEntry* e = GetEntry(run, plane);
+    return balancer_flag_groups(e != nullptr ? e->errors : 0, e != nullptr);
+}
+
+// ===================================================== settings changes
+
+void ProjectBalancer::SetKeepTrialTemporarily(bool keep)
+{
+    if ((record_.keep_trial_temporarily != 0) == keep)
+        return;
+    record_.keep_trial_temporarily = keep ? 1 : 0;
+    const int planes = GetPlaneCount();
+    const BalancerRunEntry* last = GetEntry(planes, 0);
+    if (last != nullptr && is_defined(last->correction_mass))
+        Calculate(planes, false);
+    if (RunHasAnyValue(planes + 1))
+        TruncateRuns(planes + 1);
+}
+
+bool ProjectBalancer::SetAnglesAgainstRotation(bool against)
+{
+    if (AnyRunHasValue())
+        return (record_.angles_against_rotation != 0) == against;
+    record_.angles_against_rotation = against ? 1 : 0;
+    return true;
+}
+
+namespace
+{
+
+bool keeps_trial(const BalancerRecord& r, int plane)
+{
+    return r.correction_weights == BalancerRecord::kSlidingBlocks ||
+           ((r.keep_trial_weight >> plane) & 1) != 0;
+}
+
+bool sliding(const BalancerRecord& r)
+{
+    return r.correction_weights == BalancerRecord::kSlidingBlocks;
+}
+
+} // namespace
+
+bool ProjectBalancer::NeedsRunReset(const BalancerRecord& r) const
+{
+    return GetRunCount() > 0 &&
+           (r.GetPlaneCount() != GetPlaneCount() || r.balancing_speed != record_.balancing_speed ||
+            sliding(r) != sliding(record_));
+}
+
+int ProjectBalancer::FirstChangedTrialPlane(const BalancerRecord& r) const
+{
+    const int planes = std::max(GetPlaneCount(), r.GetPlaneCount());
+    for (int p = 0; p < planes; ++p) {
+        const bool now = keeps_trial(record_, p);
+        const bool then = keeps_trial(r, p);
+        if (now != then)
+            return p + 1;
+        if (p == 0 && !now && !sliding(record_) &&
+            r.TrialStaysForPlane2() != (record_.keep_trial_temporarily != 0))
+            return 1;
+    }
+    return -1;
+}
+
+bool ProjectBalancer::ApplyRecord(const BalancerRecord* r)
+{
+    if (r == nullptr)
+        return false;
+    const bool componentsChanged =
+        r->components1 != record_.components1 || r->components2 != record_.components2;
+    const bool reset = NeedsRunReset(*r);
+    const int b = FirstChangedTrialPlane(*r);
+    ResizePlaneEntries(r->GetPlaneCount());
+    // The instrument's default detection stays the one this project was
+    // made with.
+    void* owner = record_.owner;
+    record_ = *r;
+    record_.owner = owner;
+    if (reset) {
+        ClearRuns();
+    } else if (componentsChanged) {
+        for (BalancerRunEntry& e : runs_) {
+            e.split_component1 = 0;
+            e.split_component2 = 0;
+            set_undef(e.split_angle1);
+            set_undef(e.split_angle2);
+        }
+    }
+    if (b < 0)
+        return true;
+    const BalancerRunEntry* e = GetEntry(b, 0);
+    if (b >= GetPlaneCount() && e != nullptr && is_defined(e->correction_mass))
+        Calculate(b, false);
+    if (RunHasAnyValue(b + 1))
+        TruncateRuns(b + 1);
+    return true;
+}
+
+std::vector<int> ProjectBalancer::GetTrialInstructions(int a) const
+{
+    const int planes = GetPlaneCount();
+    std::vector<int> out(static_cast<size_t>(std::max(planes, 0)), kNoInstruction);
+    if (sliding(record_) || !IsTrialRun(a) || !IsRunComplete(a))
+        return out;
+    const int c = a - 1;
+    const bool remove = ((record_.keep_trial_weight >> c) & 1) == 0;
+    if (a == planes) {
+        for (int i = 0; i < planes; ++i) {
+            if (KeepsTrialWeight(i))
+                out[i] = kKeepTrial;
+            else if (TrialWeightStaysForNextRuns(i))
+                out[i] = kRemoveTrial;
+        }
+        out[c] = remove ? kRemoveTrial : kKeepTrial;
+    } else {
+        out[c] = remove ? kAskTrialStays : kKeepTrial;
+    }
+    return out;
+}
+
+// ===================================================== totals and views
+
+void ProjectBalancer::GetTotalCorrection(int plane, BalancerCorrection& c) const
+{
+    std::complex<double> sum = 0.0;
+    for (int r = GetPlaneCount(); r < GetRunCount(); ++r) {
+        double mass = 0.0;
+        double angle = 0.0;
+        if (!GetCorrectionWeight(r, plane, mass, angle))
+            break;
+        sum += polar(mass, angle);
+    }
+    const BalancerRunEntry* initial = GetEntry(0, plane);
+    if (KeepsTrialWeight(plane) && initial != nullptr && is_defined(initial->correction_mass) &&
+        initial->correction_mass != 0.0) {
+        const double mass =
+            convert_or_none(initial->correction_mass, initial->weight_unit, record_.mass_unit);
+        if (is_defined(mass))
+            sum += polar(mass, is_defined(initial->correction_angle) ? initial->correction_angle : 0.0);
+    }
+    c = BalancerCorrection();
+    complex_to_polar(sum, c.mass, c.angle);
+    const int n = ComponentsOf(plane == 1);
+    if (n > 2) {
+        c.kind = BalancerCorrection::SplitComponents;
+        split_two_components(c.angle, c.mass, n, c.position1, c.position2, c.mass1, c.mass2);
+    }
+}
+
+double ProjectBalancer::GetMaxAmplitude() const
+{
+    double maximum = 0.0;
+    for (int r = 0; r < GetRunCount(); ++r) {
+        for (int p = 0; p < GetPlaneCount(); ++p) {
+            double a = 0.0;
+            double ph = 0.0;
+            double s = 0.0;
+            if (GetReadout(r, p, a, ph, s) && is_defined(a))
+                maximum = std::max(maximum, a);
+        }
+    }
+    return maximum;
+}
+
+bool ProjectBalancer::GetMaxRunAmplitude(int run, double& maximum) const
+{
+    maximum = 0.0;
+    for (int p = 0; p < GetPlaneCount(); ++p) {
+        double a = 0.0;
+        double ph = 0.0;
+        double s = 0.0;
+        if (!GetReadout(run, p, a, ph, s))
+            return false;
+        if (is_defined(a))
+            maximum = std::max(maximum, a);
+    }
+    return true;
+}
+
+void ProjectBalancer::FillPolarVectors(BalancerVectorSet& vectors) const
+{
+    const int planes = GetPlaneCount();
+    vectors.Init(planes, record_.amplitude_unit, record_.EffectiveDetection());
+    for (int i = 0; i < planes; ++i) {
+        for (int r = 0; r < GetRunCount(); ++r) {
+            double a = 0.0;
+            double ph = 0.0;
+            double s = 0.0;
+            if (!GetReadout(r, i, a, ph, s) || !is_defined(a) || !is_defined(ph) || !is_defined(s))
+                break;
+            const std::complex<double> z = polar(a, ph);
+            vectors.AddPoint(i, z.real(), z.imag());
+        }
+    }
+}
+
+int ProjectBalancer::GetViewRotation(int plane) const
+{
+    const int rotation = static_cast<int>(record_.rotation);
+    if (plane % 2 == 1 && rotation != 2)
+        return rotation == 0 ? 1 : 0;
+    return rotation;
+}
+
 } // namespace k7700

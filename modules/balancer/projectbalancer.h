@@ -18,14 +18,15 @@
 
 #include "core/base/limits.h"
 #include "core/project/balancerrecords.h"
+#include "core/project/balancervectorset.h"
 #include "core/project/project.h"
+#include "modules/balancer/balancecalc.h"
 #include "modules/balancer/correction.h"
 
 namespace k7700
 {
 
 class Stream;
-struct TwoPlaneSystem;
 
 // The texts of the CSV report's keys, in the order of the report.
 struct BalancerCsvKeys {
@@ -171,6 +172,65 @@ class ProjectBalancer : public Project
     // Every plane entry of the run holds a valid reading.
     bool RunReadingsValid(int run) const;
 
+    // ------------------------------------------------------- run state
+
+    bool IsTrialRun(int run) const { return run >= 1 && run <= GetPlaneCount(); }
+    int TrialPlaneOfRun(int run) const { return IsTrialRun(run) ? run - 1 : -1; }
+    static int TrialRunOfPlane(int plane) { return plane + 1; }
+    bool IsCorrectionStage(int run) const { return run >= GetPlaneCount(); }
+    // From the last trial run on, the plane-0 entry holds a correction mass.
+    bool HasCorrection(int run) const;
+    bool TrialRunHasTrialWeight(int run) const;
+    bool TrialRunLacksTrialWeight(int run) const;
+    // A trial run with a valid factor at some point.
+    bool AnyValidDf(int run) const;
+    // A trial run whose factors were all entered rather than measured: each
+    // entry has a valid factor and not both a valid reading and a trial
+    // weight.
+    bool DfEnteredForRun(int run) const;
+    bool DfEnteredAt(int run, int plane) const;
+    bool AllTrialRunsComplete() const;
+    bool EntryHasErrors(int run, int plane) const;
+    bool RunHasErrors(int run) const;
+    // Both split angles defined and different.
+    bool HasSplitAngles(int run, int plane) const;
+    // Two different split components chosen.
+    bool HasSplitComponents(int run, int plane) const;
+    // Outside sliding-block mode always true; else the entry (every entry
+    // with plane -1) holds exactly slidingBlocksNumber defined angles.
+    bool BlockAnglesComplete(int run, int plane = -1) const;
+    // The quality grade, no value when it is 0.
+    double GetQualityGradeOrNone() const;
+    // The error / warning byte; 255 and false when the entry is missing.
+    bool GetEntryFlags(int run, int plane, uint8_t& flags) const;
+    bool GetEntryWarnings(int run, int plane, uint8_t& warnings) const;
+    BalancerFlagGroups GetEntryFlagGroups(int run, int plane) const;
+
+    // ------------------------------------------------- settings changes
+
+    // Keeps the trial weight of plane 1 on the rotor during the trial run
+    // of plane 2; recalculates the last trial run and drops the correction
+    // runs that rested on the old choice.
+    void SetKeepTrialTemporarily(bool keep);
+    // Changes the angle counting only while no run holds a value; false
+    // when refused.
+    bool SetAnglesAgainstRotation(bool against);
+    // Takes a new record: the runs are dropped when NeedsRunReset, the split
+    // choices cleared when the components change, and the first trial run
+    // whose trial weight now stays (or no longer stays) on the rotor is
+    // recalculated and its later runs dropped. False for a null record.
+    bool ApplyRecord(const BalancerRecord* record);
+    // Runs exist and the record changes the plane count, the balancing
+    // speed or the sliding-block mode.
+    bool NeedsRunReset(const BalancerRecord& record) const;
+    // The first plane (1-based) whose trial weight stays on the rotor under
+    // one record and not under the other; -1 when none.
+    int FirstChangedTrialPlane(const BalancerRecord& record) const;
+    // What to do with the trial weights after trial run `run`, one value per
+    // plane.
+    enum TrialInstruction { kNoInstruction = 0, kKeepTrial = 1, kRemoveTrial = 2, kAskTrialStays = 3 };
+    std::vector<int> GetTrialInstructions(int run) const;
+
     // ------------------------------------------------------ presentation
 
     bool GetCorrectionWeight(int run, int plane, double& mass, double& angle) const;
@@ -190,6 +250,21 @@ class ProjectBalancer : public Project
     bool GetVibrationReduction(int run, int point, double& initial, double& reduction) const;
     // The correction radius of the plane in mm.
     double GetPlaneRadius(int plane) const;
+    // The sum of the corrections of every run from the last trial run on
+    // (and a trial weight that stays on the rotor) as the weight to mount,
+    // split onto the components when the plane uses them.
+    void GetTotalCorrection(int plane, BalancerCorrection& correction) const;
+    // The largest converted amplitude of all runs and points; 0 when none.
+    double GetMaxAmplitude() const;
+    // The largest converted amplitude of the run; false when a readout
+    // fails.
+    bool GetMaxRunAmplitude(int run, double& maximum) const;
+    // One list per plane of the runs' readings as points x + iy, up to the
+    // first run without a full reading.
+    void FillPolarVectors(BalancerVectorSet& vectors) const;
+    // The rotation the plane is seen with: the odd planes see a defined
+    // rotation mirrored.
+    int GetViewRotation(int plane) const;
 
     // The semicolon-separated report of the project.
     void WriteCsvReport(std::ostream& out, const std::string& dateText, const BalancerCsvKeys& keys) const;

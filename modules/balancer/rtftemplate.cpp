@@ -28,7 +28,16 @@ std::string rtf_hex(const std::string& bytes)
     return out;
 }
 
-RtfTemplateScanner::RtfTemplateScanner(KeywordHandler handler) : handler_(std::move(handler)) {}
+std::string rtf_emf_picture(const std::string& metafile, int goalWidth, int goalHeight)
+{
+    return "{\\pict\\emfblip\\picwgoal" + std::to_string(goalWidth) + "\\pichgoal" +
+           std::to_string(goalHeight) + "\r\n" + rtf_hex(metafile) + "\r\n}";
+}
+
+RtfTemplateScanner::RtfTemplateScanner(KeywordHandler handler, RawHandler raw)
+    : handler_(std::move(handler)), raw_(std::move(raw))
+{
+}
 
 void RtfTemplateScanner::Flush(std::string& out)
 {
@@ -57,7 +66,12 @@ void RtfTemplateScanner::Feed(char c, std::string& out)
     if (buffer_.size() > 4 && buffer_.compare(buffer_.size() - 2, 2, "&&") == 0) {
         const std::string keyword = buffer_.substr(2, buffer_.size() - 4);
         std::u16string replacement;
-        if (handler_ && handler_(keyword, replacement)) {
+        std::string rtf;
+        if (raw_ && raw_(keyword, rtf)) {
+            out += rtf;
+            buffer_.clear();
+            inPlaceholder_ = false;
+        } else if (handler_ && handler_(keyword, replacement)) {
             out += rtf_unicode_text(replacement);
             buffer_.clear();
             inPlaceholder_ = false;

@@ -179,6 +179,27 @@ TEST(AdvSolver, OnePlaneOnePointGivesOneExactSolution)
     }
 }
 
+TEST(AdvSolver, SystemTextShowsEveryElementInFourColumns)
+{
+    AdvBalancerAlgorithm algo;
+    AdvMatrix a(2, 1);
+    a(0, 0) = {3.0, 4.0};
+    a(1, 0) = {-1e-5, 0.0};
+    AdvVector b(2);
+    b(0) = {0.0, 2.0};
+    b(1) = {2.0 / 3.0, 0.0};
+    algo.SetSystem(a, b);
+    std::wostringstream out;
+    out.precision(9);
+    algo.WriteSystem(out);
+    EXPECT_EQ(out.str(), L"A:\n"
+                         L"       3       4       5    53.1\n"
+                         L"  -1e-05       0   1e-05     180\n"
+                         L"b:\n"
+                         L"       0       2       2      90   0.667       0   0.667       0\n");
+    EXPECT_EQ(out.precision(), 9); // the caller's precision is restored
+}
+
 TEST(AdvSolver, RefinementNeverRaisesTheLargestResidualAndRepeats)
 {
     const std::vector<LstsqCase> cases = LoadCases();

@@ -84,6 +84,9 @@ TEST(AdvBalancerWorker, HandsTheResultBackWithTheEndMessage)
     EXPECT_TRUE(result.GetResiduals(1, 0).empty()); // square system
     EXPECT_EQ(result.GetSensitivity(1, 0, 3).curves.size(), 3u);
     EXPECT_EQ(p.GetSolutionCount(1), 0u); // the caller's project is untouched
+    // The solved system: A = (20 - 10) / 0.01 kg at 0 deg, b = -10.
+    EXPECT_EQ(worker.GetDiagnostics(), L"A:\n       1       0       1       0\n"
+                                       L"b:\n     -10      -0      10     180\n");
 }
 
 TEST(AdvBalancerWorker, RefusedStarts)

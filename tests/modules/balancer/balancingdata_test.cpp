@@ -148,5 +148,87 @@ TEST(BalancingDataRuns, NavigationStoresAndSaves)
     EXPECT_FALSE(data.IsOpen());
 }
 
+TEST(BalancingDataRuns, SettingsReconvertTrendsOnlyForDetectionOrUnit)
+{
+    kr7test::TempDir dir;
+    BalancerRecord record;
+    record.rotor_kind = 0;
+    record.detection = 3;
+    ASSERT_EQ(ProjectBalancer::CreateProject(dir.path().wstring(), L"fan", record), 0);
+    BalancingData data;
+    bool oldFormat = false;
+    ASSERT_TRUE(data.Open(dir.path().wstring(), L"fan", oldFormat, nullptr));
+    data.SelectFirstRun();
+    ASSERT_TRUE(data.StoreValues(0, {}, false, 10.0, 0.0, 3000.0));
+    BalancerRunTrend* trend = data.Project().GetTrendRecord(0, 0);
+    ASSERT_NE(trend, nullptr);
+    BalancingData::CopyTrend(*trend, {1.0, 2.0}, {0.0, 0.0}, {50.0, 50.0}, units::mm_s, units::mm_s, 3);
+    trend->converted_amplitudes = {99.0, 99.0}; // marks a conversion that did not happen
+
+    // Nothing differs: nothing happens.
+    EXPECT_EQ(data.ApplySettings(data.Project().GetRecord(), nullptr), 1);
+    // Only the weight unit: the trend is not converted again.
+    BalancerRecord r = data.Project().GetRecord();
+    r.mass_unit = units::kg;
+    EXPECT_EQ(data.ApplySettings(r, nullptr), 1);
+    EXPECT_EQ(trend->converted_amplitudes, (std::vector<double>{99.0, 99.0}));
+    // Peak instead of RMS: converted with the new detection.
+    r.detection = 1;
+    EXPECT_EQ(data.ApplySettings(r, nullptr), 1);
+    trend = data.Project().GetTrendRecord(0, 0);
+    ASSERT_NE(trend, nullptr);
+    ASSERT_EQ(trend->converted_amplitudes.size(), 2u);
+    EXPECT_NEAR(trend->converted_amplitudes[1], 2.0 * M_SQRT2, 1e-12);
+    EXPECT_NEAR(trend->maximum, 2.0 * M_SQRT2, 1e-12);
+
+    // The angle counting follows the instrument only while no run holds a
+    // value; the saved project has the new settings.
+    data.SetAngleCounting(true);
+    EXPECT_EQ(data.Project().GetRecord().angles_against_rotation, 0);
+    BalancingData other;
+    ASSERT_TRUE(other.Open(dir.path().wstring(), L"fan", oldFormat, nullptr));
+    EXPECT_EQ(other.Project().GetRecord().detection, 1u);
+    EXPECT_EQ(other.Project().GetRecord().mass_unit, units::kg);
+}
+
+TEST(BalancingDataRuns, TrialMassBlocksAndRotationOfTheCurrentRun)
+{
+    kr7test::TempDir dir;
+    BalancerRecord record;
+    record.rotor_kind = 2; // two planes
+    record.rotation = 0;
+    record.rotor_mass = 100.0;
+    record.quality_grade = 6.3;
+    record.correction_radius1 = 100.0;
+    record.correction_weights = BalancerRecord::kSlidingBlocks;
+    record.sliding_blocks_number = 3;
+    ASSERT_EQ(ProjectBalancer::CreateProject(dir.path().wstring(), L"rotor", record), 0);
+    BalancingData data;
+    bool oldFormat = false;
+    ASSERT_TRUE(data.Open(dir.path().wstring(), L"rotor", oldFormat, nullptr));
+    data.SelectFirstRun();
+    ASSERT_TRUE(data.StoreValues(0, {}, false, 4.0, 0.0, 3000.0));
+    ASSERT_TRUE(data.StoreValues(1, {}, false, 5.0, 0.0, 3000.0));
+    // No trial run: no recommendation.
+    EXPECT_TRUE(is_undef(data.GetRecommendedTrialMass()));
+    EXPECT_FALSE(data.HasBlockAngles());
+    data.SetBlockAngles(0, {0.0, 120.0, 240.0});
+    EXPECT_FALSE(data.HasBlockAngles()); // plane 2 still lacks its blocks
+    data.SetBlockAngles(1, {0.0, 120.0, 240.0});
+    EXPECT_TRUE(data.HasBlockAngles());
+
+    ASSERT_TRUE(data.NextRun());
+    // U = 6.3 / (2 pi 50) * 100 = 2.005 g m; 8 U / 2 planes / 100 mm.
+    EXPECT_NEAR(data.GetRecommendedTrialMass(),
+                8.0 * 6.3 / (2.0 * M_PI * 50.0) * 100.0 / 2.0 / 100.0 * 1000.0, 1e-9);
+    // The second plane is seen from the other side.
+    BalancerCorrection c;
+    int rotation = -1;
+    data.GetCorrection(1, c, rotation);
+    EXPECT_EQ(rotation, 1);
+    data.GetCorrection(0, c, rotation);
+    EXPECT_EQ(rotation, 0);
+}
+
 } // namespace
 } // namespace k7700

@@ -12,8 +12,11 @@
 #include <string>
 
 #include "core/base/textconv.h"
+#include "core/project/balancervectorset.h"
 #include "modules/balancer/balreport.h"
 #include "modules/balancer/projectbalancer.h"
+#include "modules/balancer/rtftemplate.h"
+#include "platform/sys/metafile.h"
 #include "tests/modules/balancer/twoplanejob.h"
 #include "tests/support/fixtures.h"
 
@@ -227,6 +230,72 @@ TEST_F(BalReportTest, ReaderShowsTheReport)
                           "Correction Weight 1", "18 g, -150.0&deg;", "Init. Unbalance&amp;Quality",
                           "4.35 g&sdot;m, 11.4 &rArr; out of tolerance<br>"})
         EXPECT_NE(shown.find(e), std::string::npos) << e << "\n" << shown;
+}
+
+// A painter that colours each pixel by its position and the plane, and
+// notes what it was asked to draw.
+struct TestPainter {
+    int calls = 0;
+    int plane = -1;
+    size_t vectorCount = 0;
+    std::vector<uint32_t> drawn;
+
+    BalReport::VectorPainter Get()
+    {
+        return [this](const BalancerVectorSet& set, int p, int w, int h, std::vector<uint32_t>& pixels) {
+            ++calls;
+            plane = p;
+            vectorCount = set.GetList(p).size();
+            for (int y = 0; y < h; ++y)
+                for (int x = 0; x < w; ++x)
+                    pixels[static_cast<size_t>(y * w + x)] = static_cast<uint32_t>((x << 16) | (y << 8) | p);
+            drawn = pixels;
+            return true;
+        };
+    }
+};
+
+TEST_F(BalReportTest, VectorPictureIsAnEmbeddedMetafile)
+{
+    MakeJob(L"rotor");
+    WriteTemplate("[$&VECTOR 2&&][$&VECTOR 3&&][$&VECTOR x&&]after\\par");
+    TestPainter painter;
+    BalReport report;
+    report.SetVectorPainter(painter.Get(), 10, 12); // 40 x 48 pixels
+    ASSERT_TRUE(report.Create(out.wstring(), &project, {templates.wstring()}));
+    const std::string rtf = kr7test::read_bytes(to_utf8(report.ReportPath()));
+    // Plane 2 only (plane 3 and an unparsed number have no vectors); its
+    // list holds the four measured runs.
+    EXPECT_EQ(painter.calls, 1);
+    EXPECT_EQ(painter.plane, 1);
+    EXPECT_EQ(painter.vectorCount, 4u);
+    const std::string metafile = sys::emf_from_pixels(40, 48, painter.drawn, 10, 12);
+    ASSERT_FALSE(metafile.empty());
+    EXPECT_NE(
+        rtf.find("[{\\pict\\emfblip\\picwgoal5760\\pichgoal5760\r\n" + rtf_hex(metafile) + "\r\n}][][]after"),
+        std::string::npos);
+    EXPECT_TRUE(BracesBalance(rtf));
+
+    // A reader finds an enhanced-metafile picture where the placeholder was
+    // and goes on with the text after it.
+    if (std::system("command -v unrtf >/dev/null 2>&1") != 0)
+        GTEST_SKIP() << "unrtf is not installed (scripts/setup installs it)";
+    const fs::path readerDir = dir / "reader";
+    fs::create_directories(readerDir);
+    const std::string command = "cd '" + readerDir.string() + "' && unrtf --html '" +
+                                to_utf8(report.ReportPath()) + "' > report.html 2>/dev/null";
+    ASSERT_EQ(std::system(command.c_str()), 0);
+    const std::string html = kr7test::read_bytes(readerDir / "report.html");
+    const size_t picture = html.find("<img src=\"pict001.emf\">][][]after");
+    ASSERT_NE(picture, std::string::npos) << html;
+    EXPECT_EQ(html.rfind("<body>[", picture), html.find("<body>")) << html; // right after the "["
+}
+
+TEST_F(BalReportTest, WithoutAPainterTheVectorPlaceholderDisappears)
+{
+    MakeJob(L"rotor");
+    WriteTemplate("[$&VECTOR 2&&][$&VECTOR_CAPTION&&]after\\par");
+    EXPECT_NE(Create().find("[][\\u66?\\u97?"), std::string::npos); // "Balancing Vectors"
 }
 
 TEST_F(BalReportTest, FilesAndFailures)

@@ -82,12 +82,15 @@ void SetTrialWeights(ProjectBalancer& p, C trial0Gram, C trial1Gram)
     p.SetTrialWeight(1, std::abs(trial1Gram), Deg(trial1Gram));
 }
 
-// Initial run, then each trial run with its trial weight (grams), removed
-// afterwards unless the keep bit of its plane is set.
-void BalanceTwoPlanes(ProjectBalancer& p, const Rotor& r, C trial0Gram, C trial1Gram)
+// Initial run, then each trial run with its trial weight (grams). The first
+// trial weight is still on during the second trial run when the record
+// keeps it (for good or temporarily), or as `firstStaysOn` says.
+void BalanceTwoPlanes(ProjectBalancer& p, const Rotor& r, C trial0Gram, C trial1Gram, int firstStaysOn = -1)
 {
     Start(p, 2);
-    const bool keep0 = p.GetRecord().keep_trial_weight & 1;
+    const bool stays0 = firstStaysOn >= 0
+                            ? firstStaysOn != 0
+                            : (p.GetRecord().keep_trial_weight & 1) || p.GetRecord().keep_trial_temporarily;
     const C t0 = trial0Gram / 1000.0;
     const C t1 = trial1Gram / 1000.0;
     for (int j = 0; j < 2; ++j)
@@ -96,7 +99,7 @@ void BalanceTwoPlanes(ProjectBalancer& p, const Rotor& r, C trial0Gram, C trial1
     for (int j = 0; j < 2; ++j)
         Measure(p, 1, j, r.Vibration(j, t0, 0.0));
     for (int j = 0; j < 2; ++j)
-        Measure(p, 2, j, r.Vibration(j, keep0 ? t0 : C(0.0), t1));
+        Measure(p, 2, j, r.Vibration(j, stays0 ? t0 : C(0.0), t1));
 }
 
 TEST(ProjectBalancerCalc, OnePlaneWorkedCase)
@@ -162,17 +165,9 @@ TEST(ProjectBalancerCalc, TwoPlaneCorrectionCancelsTheModelUnbalance)
         p.GetRecord().keep_trial_temporarily = k.keepTemporarily;
         // The second trial run sees the first trial weight when it stays on
         // the rotor, permanently or temporarily.
-        const bool stays0 = k.keepBits & 1 || k.keepTemporarily;
-        Start(p, 2);
         const C t0 = Polar(20.0, 0.0);
         const C t1 = Polar(15.0, 90.0);
-        for (int j = 0; j < 2; ++j)
-            Measure(p, 0, j, r.Vibration(j, 0.0, 0.0));
-        SetTrialWeights(p, t0, t1);
-        for (int j = 0; j < 2; ++j)
-            Measure(p, 1, j, r.Vibration(j, t0 / 1000.0, 0.0));
-        for (int j = 0; j < 2; ++j)
-            Measure(p, 2, j, r.Vibration(j, stays0 ? t0 / 1000.0 : C(0.0), t1 / 1000.0));
+        BalanceTwoPlanes(p, r, t0, t1);
         ASSERT_TRUE(p.IsRunComplete(2)) << int(k.keepBits);
         // Whatever stays on the rotor is part of what the correction adds to.
         const C on0 = (k.keepBits & 1) ? t0 / 1000.0 : C(0.0);
@@ -465,6 +460,347 @@ TEST(ProjectBalancerRuns, RunKindsAndTruncation)
     p.SetTrialWeight(1, 30.0, 0.0);
     EXPECT_EQ(p.GetRunCount(), 3);
     EXPECT_FALSE(p.IsRunComplete(2));
+}
+
+// -------------------------------------------------- state and settings
+
+// Correction of run `run`, plane `plane` in kg as a complex value.
+C CorrectionKg(const ProjectBalancer& p, int run, int plane)
+{
+    double mass = 0.0;
+    double angle = 0.0;
+    EXPECT_TRUE(p.GetCorrectionWeight(run, plane, mass, angle)) << run << " " << plane;
+    return Polar(mass / 1000.0, angle);
+}
+
+TEST(ProjectBalancerState, QueriesFollowTheRunTable)
+{
+    ProjectBalancer p;
+    MakeProject(p); // runs 0..3 measured, run 4 waiting
+    EXPECT_EQ(p.GetRunCount(), 5);
+    struct Case {
+        int run;
+        bool trial;
+        int trialPlane;
+        bool correctionStage;
+        bool hasCorrection;
+    } cases[] = {{0, false, -1, false, false},
+                 {1, true, 0, false, false},
+                 {2, true, 1, true, true},
+                 {3, false, -1, true, true},
+                 {4, false, -1, true, false}};
+    for (const Case& c : cases) {
+        EXPECT_EQ(p.IsTrialRun(c.run), c.trial) << c.run;
+        EXPECT_EQ(p.TrialPlaneOfRun(c.run), c.trialPlane) << c.run;
+        EXPECT_EQ(p.IsCorrectionStage(c.run), c.correctionStage) << c.run;
+        EXPECT_EQ(p.HasCorrection(c.run), c.hasCorrection) << c.run;
+    }
+    EXPECT_EQ(ProjectBalancer::TrialRunOfPlane(1), 2);
+    EXPECT_TRUE(p.AllTrialRunsComplete());
+    EXPECT_TRUE(p.TrialRunHasTrialWeight(2));
+    EXPECT_FALSE(p.TrialRunLacksTrialWeight(2));
+    EXPECT_TRUE(p.AnyValidDf(1));
+    EXPECT_FALSE(p.AnyValidDf(3)); // not a trial run
+    EXPECT_FALSE(p.DfEnteredForRun(1));
+    EXPECT_FALSE(p.RunHasErrors(3));
+
+    uint8_t flags = 0;
+    EXPECT_TRUE(p.GetEntryFlags(3, 1, flags));
+    EXPECT_EQ(flags, 0);
+    EXPECT_FALSE(p.GetEntryFlags(9, 0, flags));
+    EXPECT_EQ(flags, 255);
+    EXPECT_FALSE(p.GetEntryWarnings(0, 2, flags));
+    EXPECT_EQ(flags, 255);
+    const BalancerFlagGroups missing = p.GetEntryFlagGroups(9, 0);
+    EXPECT_TRUE(missing.amplitude && missing.phase && missing.speed && missing.dynamicFactor);
+
+    // Split choices: equal angles or components are no choice.
+    EXPECT_FALSE(p.HasSplitAngles(3, 0));
+    p.SetSplitAngles(3, 0, 30.0, 30.0);
+    EXPECT_FALSE(p.HasSplitAngles(3, 0));
+    p.SetSplitAngles(3, 0, 30.0, 90.0);
+    EXPECT_TRUE(p.HasSplitAngles(3, 0));
+    p.SetSplitComponents(3, 1, 2, 2);
+    EXPECT_FALSE(p.HasSplitComponents(3, 1));
+    p.SetSplitComponents(3, 1, 2, 3);
+    EXPECT_TRUE(p.HasSplitComponents(3, 1));
+
+    EXPECT_DOUBLE_EQ(p.GetQualityGradeOrNone(), 6.3);
+    p.GetRecord().quality_grade = 0.0;
+    EXPECT_FALSE(is_defined(p.GetQualityGradeOrNone()));
+}
+
+TEST(ProjectBalancerState, EnteredDynamicFactorsAndBlockAngles)
+{
+    // One plane; the factor of the trial run is typed in instead of being
+    // measured: the trial weight is dropped and the run counts as entered.
+    ProjectBalancer p;
+    Start(p, 1);
+    Measure(p, 0, 0, 10.0);
+    p.SetTrialWeight(0, 10.0, 0.0);
+    ASSERT_TRUE(p.SetDynamicFactor(0, 0, Stamp(), 1000.0, 0.0));
+    EXPECT_TRUE(p.TrialRunLacksTrialWeight(1));
+    EXPECT_TRUE(p.DfEnteredAt(1, 0));
+    EXPECT_TRUE(p.DfEnteredForRun(1));
+    EXPECT_NEAR(std::abs(CorrectionKg(p, 1, 0) - Polar(0.010, 180.0)), 0.0, 1e-12);
+
+    // Sliding blocks: complete only with exactly N defined angles.
+    EXPECT_TRUE(p.BlockAnglesComplete(1)); // not in sliding-block mode
+    p.GetRecord().correction_weights = BalancerRecord::kSlidingBlocks;
+    p.GetRecord().sliding_blocks_number = 3;
+    struct Case {
+        std::vector<double> angles;
+        bool complete;
+    } cases[] = {{{0.0, 120.0, 240.0}, true}, {{0.0, 120.0}, false}, {{0.0, 120.0, DBL_MAX}, false}};
+    for (const Case& c : cases) {
+        p.SetSlidingBlockAngles(2, 0, c.angles);
+        EXPECT_EQ(p.BlockAnglesComplete(2), c.complete) << c.angles.size();
+        EXPECT_EQ(p.BlockAnglesComplete(2, 0), c.complete) << c.angles.size();
+    }
+}
+
+TEST(ProjectBalancerSettings, KeepingTheTrialWeightRecalculatesTheTrialRun)
+{
+    // The worked one-plane case: 10 g removed -> 10 g at 180; the record
+    // now says the trial weight stays on -> 20 g at 180.
+    ProjectBalancer p;
+    Start(p, 1);
+    Measure(p, 0, 0, 10.0);
+    p.SetTrialWeight(0, 10.0, 0.0);
+    Measure(p, 1, 0, 20.0);
+    Measure(p, 2, 0, 3.0); // a correction run that rested on the old choice
+    ASSERT_EQ(p.GetRunCount(), 4);
+
+    BalancerRecord kept = p.GetRecord();
+    kept.keep_trial_weight = 1;
+    EXPECT_FALSE(p.NeedsRunReset(kept));
+    EXPECT_EQ(p.FirstChangedTrialPlane(kept), 1);
+    ASSERT_TRUE(p.ApplyRecord(&kept));
+    EXPECT_NEAR(std::abs(CorrectionKg(p, 1, 0) - Polar(0.020, 180.0)), 0.0, 1e-12);
+    EXPECT_EQ(p.GetRunCount(), 2); // the correction run is dropped
+    EXPECT_FALSE(p.ApplyRecord(nullptr));
+}
+
+TEST(ProjectBalancerSettings, RecordChangesThatDropRunsOrChoices)
+{
+    ProjectBalancer p;
+    MakeProject(p);
+    p.SetSplitAngles(3, 0, 0.0, 90.0);
+    p.SetSplitComponents(3, 1, 1, 2);
+
+    // Unchanged trial handling, only the components: split choices go.
+    BalancerRecord components = p.GetRecord();
+    components.components1 = 6;
+    EXPECT_FALSE(p.NeedsRunReset(components));
+    EXPECT_EQ(p.FirstChangedTrialPlane(components), -1);
+    ASSERT_TRUE(p.ApplyRecord(&components));
+    EXPECT_EQ(p.GetRunCount(), 5);
+    EXPECT_FALSE(p.HasSplitAngles(3, 0));
+    EXPECT_FALSE(p.HasSplitComponents(3, 1));
+    EXPECT_EQ(p.GetRecord().components1, 6);
+
+    struct Case {
+        const char* what;
+        void (*change)(BalancerRecord&);
+    } cases[] = {
+        {"speed", [](BalancerRecord& r) { r.balancing_speed += 1.0; }},
+        {"planes", [](BalancerRecord& r) { r.rotor_kind = 4; }},
+        {"sliding", [](BalancerRecord& r) { r.correction_weights = BalancerRecord::kSlidingBlocks; }},
+    };
+    for (const Case& c : cases) {
+        ProjectBalancer q;
+        MakeProject(q);
+        BalancerRecord r = q.GetRecord();
+        c.change(r);
+        EXPECT_TRUE(q.NeedsRunReset(r)) << c.what;
+        ASSERT_TRUE(q.ApplyRecord(&r)) << c.what;
+        EXPECT_EQ(q.GetRunCount(), 0) << c.what;
+        EXPECT_EQ(q.GetPlaneCount(), r.GetPlaneCount()) << c.what;
+    }
+    // Without runs nothing needs a reset.
+    ProjectBalancer empty;
+    BalancerRecord r = empty.GetRecord();
+    r.balancing_speed = 25.0;
+    EXPECT_FALSE(empty.NeedsRunReset(r));
+}
+
+// How the record handles the trial weights: keep bits, the temporary keep
+// of plane 1 and the correction-weight mode.
+void SetTrialHandling(BalancerRecord& r, uint8_t keepBits, uint8_t keepTemporarily, uint8_t weights)
+{
+    r.keep_trial_weight = keepBits;
+    r.keep_trial_temporarily = keepTemporarily;
+    r.correction_weights = weights;
+}
+
+TEST(ProjectBalancerSettings, FirstChangedTrialPlane)
+{
+    struct Case {
+        uint8_t keepBits, keepTemporarily, weights; // of the current record
+        uint8_t newKeepBits, newKeepTemporarily, newWeights;
+        int expected;
+    } cases[] = {
+        {0, 0, 0, 0, 0, 0, -1}, {0, 0, 0, 2, 0, 0, 2},
+        {1, 0, 0, 3, 0, 0, 2},  {0, 0, 0, 0, 1, 0, 1}, // plane 1 now stays temporarily
+        {0, 1, 0, 0, 0, 0, 1},                         // and no longer
+        {1, 0, 0, 1, 1, 0, -1},                        // kept anyway
+        {0, 0, 0, 0, 0, 2, 1},                         // sliding blocks keep every trial weight
+        {0, 0, 2, 0, 1, 2, -1}, {0, 0, 1, 1, 0, 1, 1},
+    };
+    for (const Case& c : cases) {
+        ProjectBalancer p;
+        Start(p, 2);
+        SetTrialHandling(p.GetRecord(), c.keepBits, c.keepTemporarily, c.weights);
+        BalancerRecord r = p.GetRecord();
+        SetTrialHandling(r, c.newKeepBits, c.newKeepTemporarily, c.newWeights);
+        EXPECT_EQ(p.FirstChangedTrialPlane(r), c.expected)
+            << int(c.keepBits) << int(c.keepTemporarily) << int(c.weights) << " -> " << int(c.newKeepBits)
+            << int(c.newKeepTemporarily) << int(c.newWeights);
+    }
+}
+
+TEST(ProjectBalancerSettings, TemporaryTrialWeightChangesTheSecondTrialRun)
+{
+    // Trial weight 1 stayed on during the second trial run, but the project
+    // did not know: the correction misses. Told afterwards, the last trial
+    // run is recalculated and cancels the model's unbalance.
+    const Rotor r = ModelRotor();
+    const C t0 = Polar(20.0, 0.0);
+    const C t1 = Polar(15.0, 90.0);
+    ProjectBalancer p;
+    BalanceTwoPlanes(p, r, t0, t1, 1);
+    for (int j = 0; j < 2; ++j)
+        Measure(p, 3, j, Polar(1.0, 0.0));
+    auto residual = [&](int j) {
+        return std::abs(r.Vibration(j, CorrectionKg(p, 2, 0), CorrectionKg(p, 2, 1)));
+    };
+    EXPECT_GT(residual(0), 1e-3);
+
+    p.SetKeepTrialTemporarily(true);
+    EXPECT_EQ(p.GetRecord().keep_trial_temporarily, 1);
+    for (int j = 0; j < 2; ++j)
+        EXPECT_LT(residual(j), 1e-9) << j;
+    EXPECT_EQ(p.GetRunCount(), 3); // the correction run rested on the old factors
+}
+
+TEST(ProjectBalancerSettings, AngleCountingChangesOnlyWithoutValues)
+{
+    ProjectBalancer p;
+    Start(p, 1);
+    EXPECT_TRUE(p.SetAnglesAgainstRotation(true));
+    EXPECT_EQ(p.GetRecord().angles_against_rotation, 1);
+    Measure(p, 0, 0, 10.0);
+    EXPECT_FALSE(p.SetAnglesAgainstRotation(false));
+    EXPECT_EQ(p.GetRecord().angles_against_rotation, 1);
+}
+
+TEST(ProjectBalancerSettings, TrialInstructions)
+{
+    using I = std::vector<int>;
+    struct Case {
+        uint8_t keepBits, keepTemporarily, weights;
+        int run;
+        I expected;
+    } cases[] = {
+        {0, 0, 0, 1, I{3, 0}}, // remove or keep temporarily?
+        {1, 0, 0, 1, I{1, 0}}, {0, 0, 0, 2, I{0, 2}}, {0, 1, 0, 2, I{2, 2}}, {1, 0, 0, 2, I{1, 2}},
+        {3, 0, 0, 2, I{1, 1}}, {0, 0, 2, 2, I{0, 0}}, // sliding blocks: no instructions
+        {0, 0, 0, 3, I{0, 0}},                        // not a trial run
+    };
+    const Rotor r = ModelRotor();
+    for (const Case& c : cases) {
+        ProjectBalancer p;
+        SetTrialHandling(p.GetRecord(), c.keepBits, c.keepTemporarily, c.weights);
+        BalanceTwoPlanes(p, r, Polar(20.0, 0.0), Polar(15.0, 90.0));
+        ASSERT_TRUE(p.IsRunComplete(2));
+        EXPECT_EQ(p.GetTrialInstructions(c.run), c.expected)
+            << int(c.keepBits) << " " << int(c.keepTemporarily) << " " << c.run;
+    }
+    // An incomplete trial run gives no instructions.
+    ProjectBalancer p;
+    Start(p, 2);
+    EXPECT_EQ(p.GetTrialInstructions(1), (I{0, 0}));
+}
+
+// ------------------------------------------------------------ totals
+
+TEST(ProjectBalancerTotals, TotalCorrectionSumsTheRunsAndAKeptTrialWeight)
+{
+    // One plane, D = 1000 mm/s per kg at 0 deg: a reading v asks for -v/D.
+    // Correction runs with 4 mm/s at 90 and 1 mm/s at 0 add -4 g at 90 and
+    // -1 g at 0 to the 10 g at 180 of the trial run.
+    struct Case {
+        uint8_t keep, weights, components;
+        C expectedGram;
+    } cases[] = {
+        {0, BalancerRecord::kAdd, 0, Polar(10.0, 180.0) + Polar(4.0, -90.0) + Polar(1.0, 180.0)},
+        {0, BalancerRecord::kRemove, 0, Polar(10.0, 180.0) + Polar(4.0, -90.0) + Polar(1.0, 180.0)},
+        // Kept: 20 g at 180 from the trial run plus the 10 g left on.
+        {1, BalancerRecord::kAdd, 0,
+         Polar(20.0, 180.0) + Polar(10.0, 0.0) + Polar(4.0, -90.0) + Polar(1.0, 180.0)},
+        {0, BalancerRecord::kAdd, 6, Polar(10.0, 180.0) + Polar(4.0, -90.0) + Polar(1.0, 180.0)},
+    };
+    for (const Case& c : cases) {
+        ProjectBalancer p;
+        Start(p, 1);
+        p.GetRecord().keep_trial_weight = c.keep;
+        p.GetRecord().correction_weights = c.weights;
+        p.GetRecord().components1 = c.components;
+        Measure(p, 0, 0, 10.0);
+        p.SetTrialWeight(0, 10.0, 0.0);
+        Measure(p, 1, 0, 20.0);
+        Measure(p, 2, 0, Polar(4.0, 90.0));
+        Measure(p, 3, 0, Polar(1.0, 0.0));
+        BalancerCorrection total;
+        p.GetTotalCorrection(0, total);
+        EXPECT_NEAR(total.mass, std::abs(c.expectedGram), 1e-9) << int(c.keep) << int(c.weights);
+        EXPECT_NEAR(total.angle, Deg(c.expectedGram), 1e-9) << int(c.keep) << int(c.weights);
+        if (c.components > 2) {
+            EXPECT_EQ(total.kind, BalancerCorrection::SplitComponents);
+            // Both parts at their positions add up to the total.
+            const C sum = Polar(total.mass1, (total.position1 - 1) * 60.0) +
+                          Polar(total.mass2, (total.position2 - 1) * 60.0);
+            EXPECT_LT(std::abs(sum - c.expectedGram), 1e-9);
+        } else {
+            EXPECT_EQ(total.kind, BalancerCorrection::Single);
+        }
+    }
+}
+
+TEST(ProjectBalancerTotals, AmplitudesVectorsAndViewRotation)
+{
+    ProjectBalancer p;
+    Start(p, 2);
+    Measure(p, 0, 0, Polar(3.0, 90.0));
+    Measure(p, 0, 1, Polar(5.0, 0.0));
+    p.SetTrialWeight(0, 10.0, 0.0);
+    Measure(p, 1, 0, Polar(7.0, 180.0));
+    EXPECT_DOUBLE_EQ(p.GetMaxAmplitude(), 7.0);
+    double maximum = 0.0;
+    ASSERT_TRUE(p.GetMaxRunAmplitude(0, maximum));
+    EXPECT_DOUBLE_EQ(maximum, 5.0);
+    EXPECT_FALSE(p.GetMaxRunAmplitude(9, maximum));
+
+    BalancerVectorSet vectors;
+    vectors.AddPoint(0, 1.0, 1.0); // ignored: no lists yet
+    p.FillPolarVectors(vectors);
+    ASSERT_EQ(vectors.GetListCount(), 2);
+    EXPECT_EQ(vectors.GetUnit(), p.GetRecord().amplitude_unit);
+    // Plane 0: runs 0 and 1; plane 1 stops at the unmeasured run 1.
+    ASSERT_EQ(vectors.GetList(0).size(), 2u);
+    EXPECT_NEAR(vectors.GetList(0)[0].y, 3.0, 1e-12);
+    EXPECT_NEAR(vectors.GetList(0)[1].x, -7.0, 1e-12);
+    ASSERT_EQ(vectors.GetList(1).size(), 1u);
+    EXPECT_NEAR(vectors.GetList(1)[0].x, 5.0, 1e-12);
+
+    struct Case {
+        uint32_t rotation;
+        int plane, expected;
+    } cases[] = {{0, 0, 0}, {0, 1, 1}, {1, 1, 0}, {1, 0, 1}, {2, 1, 2}};
+    for (const Case& c : cases) {
+        p.GetRecord().rotation = c.rotation;
+        EXPECT_EQ(p.GetViewRotation(c.plane), c.expected) << c.rotation << " " << c.plane;
+    }
 }
 
 } // namespace

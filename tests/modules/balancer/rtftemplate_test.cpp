@@ -60,17 +60,25 @@ TEST(RtfTemplate, HexIsLowercaseWithoutSeparators)
 
 TEST(RtfTemplate, PlaceholdersAreReplacedAndTheRestPasses)
 {
-    RtfTemplateScanner scanner([](const std::string& keyword, std::u16string& out) {
-        if (keyword == "NAME") {
-            out = u"R\u00f6tor";
+    RtfTemplateScanner scanner(
+        [](const std::string& keyword, std::u16string& out) {
+            if (keyword == "NAME" || keyword == "PICT") {
+                out = u"R\u00f6tor";
+                return true;
+            }
+            if (keyword == "MASS 2 0") {
+                out = u"5 g";
+                return true;
+            }
+            return false;
+        },
+        // Asked first; what it gives is RTF and passes as it is.
+        [](const std::string& keyword, std::string& rtf) {
+            if (keyword != "PICT")
+                return false;
+            rtf = "{\\pict\\emfblip 0a}";
             return true;
-        }
-        if (keyword == "MASS 2 0") {
-            out = u"5 g";
-            return true;
-        }
-        return false;
-    });
+        });
     struct Case {
         std::string in, out;
     } cases[] = {
@@ -80,6 +88,7 @@ TEST(RtfTemplate, PlaceholdersAreReplacedAndTheRestPasses)
         {"$$&NAME&&", "$\\u82?\\u246?\\u116?\\u111?\\u114?"},
         {"a$&NA$&NAME&&", "a$&NA\\u82?\\u246?\\u116?\\u111?\\u114?"}, // $ inside restarts
         {"end $&NAM", "end $&NAM"},                                   // left open at the end: kept
+        {"a$&PICT&&b", "a{\\pict\\emfblip 0a}b"},
     };
     for (const Case& c : cases)
         EXPECT_EQ(scanner.Fill(c.in), c.out) << c.in;
