@@ -187,11 +187,16 @@ bool MeasEngine::AddMeas(const MeasDefinition& meas, int32_t& errorCode, std::ve
         errorCode = kBufferErrorUnknown;
         return false;
     }
+    SignalAnalysis::DataProcessor* const listener = processor.get();
     if (!device->AddMeas(std::move(processor), meas.channel, errorCode, errors)) {
         if (errorCode == kBufferErrorOk)
             errorCode = kBufferErrorUnknown;
         return false;
     }
+    // The processor answers the monitoring system's buttons for the cell
+    // of the buffer it fills.
+    if (meas.output != nullptr)
+        buttonListeners_[meas.output] = listener;
     if (fresh) {
         devices_.push_back(Device{std::move(fresh)});
         AddPosition(static_cast<int32_t>(meas.modul->mpxPosition));
@@ -409,9 +414,14 @@ void MeasEngine::CreateOnline()
         if (!online_.item || !online_.item(buffer.GetItem().id, item))
             item = OnlineCellItem::FromBuffer(buffer);
         const std::string name = k7700::to_utf8(buffer.GetItem().name);
-        OnlineCell* cell = onlineInterface_->CreateCell(&buffer, nullptr, name, item);
+        const auto listener = buttonListeners_.find(output.get());
+        SignalAnalysis::DataProcessor* processor =
+            listener != buttonListeners_.end() ? listener->second : nullptr;
+        OnlineCell* cell = onlineInterface_->CreateCell(&buffer, processor, name, item);
         if (cell == nullptr)
             continue;
+        if (processor != nullptr)
+            processor->SetOnlineLog(cell->GetDetailLog());
         auto slot = std::make_shared<CellSlot>();
         slot->cell = cell;
         // Called under the buffer's lock when a reading is committed.
@@ -596,9 +606,13 @@ void MeasEngine::Close()
     running_ = false;
     {
         std::lock_guard guard(devicesLock_);
+        // The cells and the servers go first: the cells call the
+        // processors on the monitoring system's buttons, and the modules
+        // delete their processors when they stop.
+        CloseOnline();
         for (Device& d : devices_)
             d.device->StopAll();
-        CloseOnline();
+        buttonListeners_.clear();
         devices_.clear();
         if (speedSources_)
             speedSources_->Clear();

@@ -16,6 +16,7 @@
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <thread>
@@ -203,6 +204,9 @@ class MeasEngine
         OnlineCell* cell = nullptr;
     };
     std::vector<std::pair<k7700::DataBuffer*, std::shared_ptr<CellSlot>>> cellSlots_;
+    // The processor of each buffer output, the command listener of its
+    // online cell; the processors belong to the modules.
+    std::map<const SignalAnalysis::ProcessorOutput*, SignalAnalysis::DataProcessor*> buttonListeners_;
     std::unique_ptr<OnlineInterface> onlineInterface_;
     // Made on first use; emptied by Close after the devices (and the
     // processors its spectrum sources listen to) are gone.

@@ -255,7 +255,7 @@ OnlineCell::OnlineCell(DataBuffer* buffer, IOnlineCellCmdListener* listener, con
     data_ = std::make_unique<OnlineData>(buffer, item.idText);
     const OnlineRegulatorSettings& settings =
         config.FindSettings(item.cellNumber != 0 ? item.cellNumber : item.id);
-    const int32_t level = settings.log;
+    const int32_t level = item.ownLog ? std::max(settings.log, item.ownLogLevel) : settings.log;
     if (level > 0 && !logDirectory.empty()) {
         std::error_code ec;
         std::filesystem::create_directories(logDirectory, ec);

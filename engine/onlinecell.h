@@ -18,6 +18,7 @@
 
 #include "core/io/datarecordheader.h"
 #include "core/project/measdef.h"
+#include "online/cellcmdlistener.h"
 #include "online/onlineregulator.h"
 
 class Logger;
@@ -31,17 +32,6 @@ class DataBufferOld;
 class k7700_item;
 } // namespace k7700
 
-// What a measurement's processor does on the monitoring system's buttons.
-class IOnlineCellCmdListener
-{
-  public:
-    virtual ~IOnlineCellCmdListener() = default;
-    virtual void OnOneReadingButton() = 0;
-    virtual void OnAllReadingsButton(uint32_t mask, uint64_t stop) = 0;
-    // The active button mask, 0 for none (ends a button whose time passed).
-    virtual uint32_t OnAllReadingsButtonTimeout() = 0;
-};
-
 // The online settings of the measurement item a cell serves.
 struct OnlineCellItem {
     int32_t id = 0;
@@ -49,6 +39,10 @@ struct OnlineCellItem {
     std::string idText;       // with the "%03u_" prefix
     bool onlineSaving = true; // a regulator exists only when set
     uint32_t ctrlButton = 0;  // control-button mask
+    // The item's own log: when set, the cell logs at the larger of this
+    // level and the level of its regulator settings.
+    bool ownLog = false;
+    int32_t ownLogLevel = 0;
     bool paramsFromScript = false;
     k7700::OnlineSaveParams saveParams;
     bool ownDelay = false;

@@ -24,16 +24,23 @@ LangText* find_word(std::span<const k7700::Exceptions::MessageEntry> words, std:
     return nullptr;
 }
 
-// The parameter words (LANG_WORD rows), which the store makes from its own
-// rows, by id; null for every other text. Made on first use (thread-safe)
-// and never destroyed: the parameters and the store keep pointers to them
-// and may read them while the program exits.
+// The words the store makes from its own rows, by id: the parameter words
+// (LANG_WORD rows) and the other shared texts whose subsystem reads them as
+// words (the condition report's sentences, the channel-kind, connection and
+// all-channels texts, the recorder check's message); null for every other
+// text and for the validation messages, which core/base keeps. Made on first
+// use (thread-safe) and never destroyed: the parameters and the store keep
+// pointers to them and may read them while the program exits.
 const std::array<LangText*, kBuiltinTextCount>& store_words()
 {
     static const auto* made = [] {
         auto* words = new std::array<LangText*, kBuiltinTextCount>{};
 #define LANG_WORD(Section, Key, Word, Text, Note)                                                            \
     (*words)[static_cast<std::size_t>(TextId::Section##_##Key)] = new LangText(CString(Text), Note);
+#define LANG_SHARED(Section, Key, Text, Note)                                                                \
+    if (SectionId::Section != SectionId::Messages ||                                                         \
+        !find_word(k7700::Exceptions::message_entries(), L"" #Key))                                          \
+        (*words)[static_cast<std::size_t>(TextId::Section##_##Key)] = new LangText(CString(Text), Note);
 #include "text/langtexts.def"
         return words;
     }();
@@ -50,14 +57,13 @@ LangText* shared_word(TextId id)
     const BuiltinText& row = kBuiltinTexts[i];
     if (!row.shared)
         return nullptr;
-    switch (row.section) {
-    case SectionId::Messages:
-        // The validation messages of the measurement core.
-        return find_word(k7700::Exceptions::message_entries(), row.key);
-    default:
-        // Parameter names and value texts.
-        return store_words()[i];
+    // The validation messages of the measurement core; every other shared
+    // text is a word of the store.
+    if (row.section == SectionId::Messages) {
+        if (LangText* word = find_word(k7700::Exceptions::message_entries(), row.key))
+            return word;
     }
+    return store_words()[i];
 }
 
 } // namespace lang

@@ -1,6 +1,7 @@
 #include "dsp/processors/dataprocessor.h"
 
 #include "core/base/freqtables.h"
+#include "core/log/logger.h"
 #include "dsp/processors/dependentprocessor.h"
 #include "text/checkmessages.h"
 #include "text/datatypetexts.h"
@@ -116,6 +117,19 @@ DataProcessor::~DataProcessor()
 {
     for (DataProcessorDependent* dependent : dependents_)
         dependent->ForgetInput(this);
+}
+
+void DataProcessor::OnOneReadingButton()
+{
+    if (Logger* log = onlineLog_.load())
+        log->Log(0, L"one reading button");
+}
+
+void DataProcessor::OnAllReadingsButton(uint32_t /*mask*/, uint64_t /*stop*/) {}
+
+uint32_t DataProcessor::OnAllReadingsButtonTimeout()
+{
+    return 0;
 }
 
 bool DataProcessor::CheckDependency(const DataProcessor&) const

@@ -9,13 +9,17 @@
 #include "dsp/filternode.h"
 #include "dsp/processors/processoroutput.h"
 #include "dsp/triggerdelay.h"
+#include "online/cellcmdlistener.h"
 #include "platform/sys/cstring.h"
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <limits>
 #include <memory>
 #include <vector>
+
+class Logger;
 
 namespace SignalAnalysis
 {
@@ -219,14 +223,24 @@ inline constexpr uint32_t kStatusDisabled = 0x8000;
 inline constexpr uint32_t kStatusInitial = 0x40000;
 inline constexpr uint32_t kStatusInterrupted = 0x80000;
 
-class DataProcessor
+class DataProcessor : public IOnlineCellCmdListener
 {
   public:
     explicit DataProcessor(const CellSettings& cell) : cell_(cell) {}
     // Tells the dependents that read this processor that it is gone.
-    virtual ~DataProcessor();
+    ~DataProcessor() override;
     DataProcessor(const DataProcessor&) = delete;
     DataProcessor& operator=(const DataProcessor&) = delete;
+
+    // The monitoring system's buttons, forwarded by the online cell of the
+    // output's buffer (on a server thread): the one-reading button is
+    // logged into the online log; a processor keeps no button of its own.
+    void OnOneReadingButton() override;
+    void OnAllReadingsButton(uint32_t mask, uint64_t stop) override;
+    uint32_t OnAllReadingsButtonTimeout() override;
+    // The detail log of the online cell, or null; set before the servers
+    // run, kept until the cell goes.
+    void SetOnlineLog(Logger* log) { onlineLog_ = log; }
 
     // Before Init: the module's hub. A processor that reads hub inputs
     // (octave banks, DC values) then passes Init without them and takes
@@ -437,6 +451,7 @@ class DataProcessor
     // every stored reading (under the output's lock).
     std::vector<DataProcessorDependent*> dependents_;
     std::vector<ReadingEnd> readingEnd_;
+    std::atomic<Logger*> onlineLog_{nullptr};
 };
 
 // Makes the processor of the cell's data type (MinMax cells: of their inner

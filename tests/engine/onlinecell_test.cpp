@@ -174,6 +174,42 @@ TEST(OnlineCell, TheRegulatorExistsOnlyWithAQueueAndOnlineSaving)
     }
 }
 
+// The item's own log raises the level of the settings, never lowers it, and
+// counts only while its flag is set.
+TEST(OnlineCell, TheItemsOwnLogLevelCountsWhenItsFlagIsSet)
+{
+    MainLogCapture log;
+    kr7test::TempDir dir;
+    auto buffer = time_buffer(8);
+    struct Case {
+        int32_t settingsLevel;
+        bool ownLog;
+        int32_t ownLevel;
+        bool logs;        // the cell log folder is made (level above 0)
+        bool detailShown; // the detail log is handed out (level above 3)
+    };
+    const Case cases[] = {
+        {0, false, 5, false, false}, {0, true, 5, true, true},  {5, true, 1, true, true},
+        {1, true, 0, true, false},   {4, false, 0, true, true}, {0, true, 0, false, false},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        OnlineQueueCfg config;
+        OnlineQueueCfg::Group group;
+        group.ids = {8};
+        group.settings.log = c.settingsLevel;
+        config.groups.push_back(group);
+        OnlineCellItem item = OnlineCellItem::FromBuffer(*buffer);
+        item.ownLog = c.ownLog;
+        item.ownLogLevel = c.ownLevel;
+        const std::filesystem::path logs = dir / ("logs" + std::to_string(n++));
+        OnlineCell cell(buffer.get(), nullptr, "own", item, nullptr, config, dir.path().wstring(),
+                        logs.wstring());
+        EXPECT_EQ(std::filesystem::exists(logs), c.logs) << n;
+        EXPECT_EQ(cell.GetDetailLog() != nullptr, c.detailShown) << n;
+    }
+}
+
 TEST(OnlineCell, LogsFollowTheSettingsOfTheCellNumberOrElseOfTheId)
 {
     MainLogCapture log;

@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <thread>
 
@@ -386,6 +387,17 @@ TEST(OnlineEngine, ARunningMeasurementIsServedToTheMonitoringSystem)
     online.interface.firstPort = "0";
     online.interface.secondPort = "0";
     online.interface.dataDirectory = data.path().wstring();
+    online.interface.logDirectory = (data.path() / "meas").wstring();
+    // The project's item: a control button, and a log of its own detailed
+    // enough for the cell to hand its detail log to the processor.
+    online.item = [](int32_t id, OnlineCellItem& cellItem) {
+        cellItem.id = id;
+        cellItem.idText = "021_spectrum";
+        cellItem.ctrlButton = 1;
+        cellItem.ownLog = true;
+        cellItem.ownLogLevel = 4;
+        return true;
+    };
     engine.SetOnline(online);
     std::vector<CString> errors, warnings;
     int32_t code = -1;
@@ -413,8 +425,20 @@ TEST(OnlineEngine, ARunningMeasurementIsServedToTheMonitoringSystem)
     EXPECT_EQ(saved[0].header.cellId, 21u);
     EXPECT_EQ(saved[0].data.size(), saved[0].header.payloadSize);
     EXPECT_GE(saved[0].data.size(), 4u * saved[0].header.valueCount);
+    // The monitoring system's buttons reach the measurement's processor
+    // through its cell: it logs the one-reading button and holds no button.
+    const std::vector<uint32_t> ids = {21};
+    ASSERT_TRUE(client.Request(a, online::CMD_ONE_READING_BUTTON, 0, 1, 0, ids));
+    EXPECT_EQ(a.Status(), online::STATUS_OK);
+    ASSERT_TRUE(client.Request(a, online::CMD_BUTTON_GET));
+    EXPECT_EQ(a.Value(), 0u);
     client.Close();
     engine.Close();
+    std::string cellLog;
+    for (const auto& entry : std::filesystem::directory_iterator(data.path() / "meas"))
+        if (entry.path().filename().string().find("summary") == std::string::npos)
+            cellLog += kr7test::read_bytes(entry.path());
+    EXPECT_NE(cellLog.find("one reading button"), std::string::npos);
     EXPECT_EQ(engine.Online(), nullptr);
     // The buffer outlives the measurement: a later reading no longer
     // reaches the deleted cell.

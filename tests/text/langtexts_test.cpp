@@ -352,9 +352,15 @@ TEST_F(LangProgramStore, StoreMadeWordsFollowTheLanguage)
         {TextId::MenuSensors_Ac, L"AC", L"Wechsel"},
         {TextId::MeasDlg_Fmax_noband, L"Fmax", L"Fmax ohne Band"},
         {TextId::RecordDlg_Length, L"Length", L"L\u00E4nge"},
+        {TextId::Advisor_Unbalance, L"Unbalance", L"Unwucht"},
+        {TextId::Messages_RecordAllChannelsOff, L"All Channels Off", L"Alle Kan\u00E4le aus"},
+        {TextId::SensorDlg_wired, L"wired", L"verdrahtet"},
     };
     Load(L"[Common]\r\non=ein\r\n\r\n[MenuSensors]\r\nAc=Wechsel\r\n\r\n"
-         L"[MeasDlg]\r\nFmax_noband=Fmax ohne Band\r\n\r\n[RecordDlg]\r\nLength=L\u00E4nge\r\n");
+         L"[MeasDlg]\r\nFmax_noband=Fmax ohne Band\r\n\r\n[RecordDlg]\r\nLength=L\u00E4nge\r\n\r\n"
+         L"[Advisor]\r\nUnbalance=Unwucht\r\n\r\n[Messages]\r\nRecordAllChannelsOff=Alle Kan\u00E4le "
+         L"aus\r\n\r\n"
+         L"[SensorDlg]\r\nwired=verdrahtet\r\n");
     for (const WordCase& c : cases) {
         const LangText* word = lang::shared_word(c.id);
         ASSERT_NE(word, nullptr) << static_cast<int>(c.id);
@@ -367,7 +373,10 @@ TEST_F(LangProgramStore, StoreMadeWordsFollowTheLanguage)
     for (const WordCase& c : cases)
         EXPECT_EQ(lang::shared_word(c.id)->GetText().str(), c.english);
 
-    EXPECT_EQ(lang::shared_word(TextId::Advisor_Unbalance), nullptr) << "shared, but no core word";
+    // Every shared entry has its word; the validation messages keep theirs.
+    for (const lang::BuiltinText& row : lang::kBuiltinTexts)
+        EXPECT_EQ(lang::shared_word(row.id) != nullptr, row.shared) << static_cast<int>(row.id);
+    EXPECT_EQ(lang::shared_word(TextId::Messages_InvalidText), &k7700::Exceptions::entry_invalid_text());
     EXPECT_EQ(lang::shared_word(TextId::Buttons_Ok), nullptr);
     EXPECT_EQ(lang::shared_word(static_cast<TextId>(lang::kBuiltinTextCount)), nullptr);
 }
