@@ -1,5 +1,7 @@
 #include "engine/cellsettings.h"
 
+#include "device/instrument/modulsettings.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -112,4 +114,30 @@ SignalAnalysis::CellSettings cell_settings_of(const k7700::DataCellTypeParam& ty
         }
     }
     return cell;
+}
+
+void apply_modul_trigger(SignalAnalysis::CellSettings& cell, const ModulSettings& modul)
+{
+    switch (modul.trigger.source) {
+    case k7700::TRIGGER_EXTERNAL:
+        cell.triggerType = 1;
+        break;
+    case k7700::TRIGGER_TACHO:
+        cell.triggerType = 2;
+        break;
+    case k7700::TRIGGER_AMPLITUDE:
+        cell.triggerType = 3;
+        break;
+    case k7700::TRIGGER_MANUAL:
+        cell.triggerType = 4;
+        break;
+    case k7700::TRIGGER_MANUAL_SEQUENTIAL:
+        cell.triggerType = 5;
+        break;
+    default:
+        cell.triggerType = 0;
+        break;
+    }
+    cell.freeRunning = cell.triggerType == 0;
+    cell.background = cell.triggerType == 3 && modul.background;
 }

@@ -255,6 +255,7 @@ bool MeasEngine::AddMeas(k7700::DataBuffer* buffer, const std::vector<k7700::Dat
         errors.push_back(CString(lang::Messages::IncorrectChannels().c_str()));
         return false;
     }
+    apply_modul_trigger(meas.cell, *meas.modul);
     auto output = std::make_unique<k7700::BufferOutput>(*buffer);
     meas.output = output.get();
     if (type.dataType == k7700::DT_RECORD)

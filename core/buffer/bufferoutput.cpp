@@ -49,6 +49,16 @@ void BufferOutput::SetSpectrum(const double* amplitude, const double* transform,
     valueCount_ = n;
 }
 
+void BufferOutput::SetHarmonics(const double* values)
+{
+    auto* spec = dynamic_cast<DataBufferSpec*>(&buffer_);
+    if (spec == nullptr || values == nullptr)
+        return;
+    static_assert(std::tuple_size_v<decltype(spec->harmonics)> == SignalAnalysis::kHarmonicValues);
+    std::lock_guard<sys::CriticalSection> guard(buffer_.GetLock());
+    std::copy(values, values + spec->harmonics.size(), spec->harmonics.begin());
+}
+
 void BufferOutput::TrackMarkers(const SignalAnalysis::Signal& spectrum, unsigned mode)
 {
     std::lock_guard<sys::CriticalSection> guard(buffer_.GetLock());

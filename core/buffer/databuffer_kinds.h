@@ -427,6 +427,9 @@ class DataBufferSpec : public DataBuffer
     std::vector<double> work;      // zeroed when a record is loaded
     std::array<uint8_t, 56> peakState{};
     std::array<uint8_t, 48> viewSettings{}; // kept by the spectrum graph
+    // Of the current reading: total, 1x, 2x, 3x, harmonics 1 … n,
+    // harmonics 2 … n and the rest (in memory only).
+    std::array<double, 7> harmonics{};
 };
 
 // Amplitudes and phases at 11 orders.

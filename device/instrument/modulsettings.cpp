@@ -30,9 +30,16 @@ const k7700::Sensor* ModulSettings::GetSensor(uint32_t channel) const
 
 const k7700::SensorType* ModulSettings::GetSensorType(uint32_t channel) const
 {
+    const uint32_t c = channel < kChannels ? channel : 0;
+    // A played file carries the sensor types of its channels like their
+    // sensors.
+    if (sourceKind == SOURCE_WAV && wavReader)
+        return wavReader->GetSensorType(static_cast<int>(c));
+    if (sourceKind == SOURCE_RECORD && recordPlayer)
+        return recordPlayer->GetSensorType(static_cast<int>(c));
     if (IsFilePlayed())
         return nullptr;
-    return &sensorTypes[channel < kChannels ? channel : 0];
+    return &sensorTypes[c];
 }
 
 const k7700::SensorTacho* ModulSettings::GetTachoRecord(uint32_t) const

@@ -112,6 +112,9 @@ class ModulSettings
     int32_t startMode = 0;
     k7700::TriggerParam trigger;
     std::vector<int32_t> triggerList;
+    // With an amplitude trigger: the spectra take off the background, the
+    // spectrum of the signal before the first trigger.
+    bool background = false;
 
     double speedValue = 0; // Hz
 

@@ -34,6 +34,9 @@ bool DataProcessorDensity::Prepare()
     inner.dataType = cell_.innerType;
     inner.innerType = 0;
     inner.readings = 0;
+    // The time limit is the density's: each inner reading ends by its own
+    // averages, so that every one gives a value.
+    inner.timeLimit = 0;
     if (factory_) {
         inner_ = factory_(inner, &tap_);
     } else {
@@ -104,7 +107,11 @@ void DataProcessorDensity::ProcessSample(double x, uint8_t mark)
     const bool first = counted_ == 0;
     ++counted_;
     gate_.Reset();
-    const bool complete = samples_ >= samplesWanted_;
+    // An inner cell computed from a master on the module (an order cell's
+    // order analyzer) gets no value once the master's reading has ended:
+    // that was the density's last value.
+    const DataProcessor* master = inner_->GetMaster();
+    const bool complete = samples_ >= samplesWanted_ || (master != inner_.get() && master->IsDone());
     header_.averagesDone = int32_t(counted_);
     const double value = tap_.value;
     PublishReading(complete, [&](ProcessorOutput& out) { out.CountDensityValue(value, first); });

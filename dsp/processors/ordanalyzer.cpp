@@ -29,6 +29,12 @@ CellSettings order_master_cell(const CellSettings& cell, int probe, bool withUse
     // blocks before it waits for the next start.
     master.measurementCount = std::max(cell.measurementCount, 1) * std::max(cell.averages, 1);
     master.readings = master.measurementCount;
+    if (cell.densitySeconds > 0.0) {
+        // A density's inner cell: one reading of blocks per density reading.
+        master.densitySeconds = cell.densitySeconds;
+        master.measurementCount = std::max(cell.measurementCount, 1);
+        master.readings = master.measurementCount;
+    }
     if (withUserSpeed)
         master.userSpeed = cell.userSpeed;
     if (withIntegration)
@@ -55,6 +61,9 @@ bool DataProcessorOrdAnalyzer::Prepare()
         return false;
     divider_.Init(divider_.N());
     gate_.Init(cell_.freeRunning, 0, 0);
+    const double wanted = std::max(cell_.densitySeconds, 0.0) * std::max(fs, 0.0);
+    samplesWanted_ = uint64_t(std::min(wanted, 1e18));
+    samples_ = 0;
     return true;
 }
 
@@ -63,6 +72,7 @@ void DataProcessorOrdAnalyzer::Restart()
     stopped_ = true;
     tracker_.ResetSegments();
     gate_.Reset();
+    samples_ = 0;
 }
 
 void DataProcessorOrdAnalyzer::EnsurePostProcessor(int pulseMultiple)
@@ -107,6 +117,7 @@ void DataProcessorOrdAnalyzer::ProcessSample(double x, uint8_t mark)
     const bool opens = divider_.Tick(pulse);
     if (ended_ || stopped_ || done_)
         return;
+    ++samples_;
     if (!gate_.IsTriggered()) {
         if (gate_.Step(mark))
             tracker_.Feed(x, pulse, opens);
@@ -135,8 +146,12 @@ void DataProcessorOrdAnalyzer::BlockDone()
     header_.averagesDone = 1;
     if (post_)
         post_->Process();
-    // The master's own result carries no value.
-    PublishReading(true, [](ProcessorOutput& out) { out.SetValue(0.0, 0.0); });
+    // The master's own result carries no value. A reading that lasts a
+    // time goes on, block after block, until its samples span that time.
+    const bool complete = samples_ >= samplesWanted_;
+    PublishReading(complete, [](ProcessorOutput& out) { out.SetValue(0.0, 0.0); });
+    if (complete)
+        samples_ = 0;
     if (done_)
         Restart();
     else

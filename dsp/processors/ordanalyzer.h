@@ -27,6 +27,9 @@ inline constexpr uint32_t kStatusSpeedTooHigh = 0x100;
 // revolutions, rate and speed limits, and a count of count × averages. Amp+
 // phase cells pass their typed-in speed, order-time cells their channel's
 // integration: a master with another speed or integration is another master.
+// The inner cell of a density (its density time set) gets a master whose
+// readings each last that time, block after block, so the density counts a
+// value of every block it can.
 CellSettings order_master_cell(const CellSettings& cell, int probe, bool withUserSpeed = false,
                                bool withIntegration = false);
 
@@ -68,6 +71,10 @@ class DataProcessorOrdAnalyzer : public DataProcessor
     OrderTracker tracker_;
     std::shared_ptr<OrdaPostProcessor> post_;
     double speed_ = 0.0;
+    // A reading that lasts a time: its samples so far and the samples it
+    // spans (0: a reading is one block).
+    uint64_t samples_ = 0;
+    uint64_t samplesWanted_ = 0;
     const double* speedCheck_ = nullptr; // the module's speed-check value
     double followed_ = 0.0;              // the value the tracker follows
 };

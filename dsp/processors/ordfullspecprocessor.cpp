@@ -84,9 +84,15 @@ void DataProcessorOrdFullSpecNew::ComputeFromInputs()
     bool complete = true;
     bool envelopes = false;
     if (!geometry_ || n < 4) {
-        // No components: each block gives a complete reading without values.
+        // No components: the block shows no values but counts as one of the
+        // reading's averages, so the reading ends after as many blocks as
+        // one with values would.
         std::fill(amplitude_.begin(), amplitude_.end(), k7700::undef_value());
         std::fill(lineTransform_.begin(), lineTransform_.end(), 0.0);
+        std::fill(power_.begin(), power_.end(), 0.0);
+        averager_->Add(power_.data(), lines_);
+        header_.averagesDone = averager_->Count();
+        complete = AveragesComplete(header_.averagesDone, averager_->N());
     } else {
         x_.resize(size_t(n));
         y_.resize(size_t(n));

@@ -12,6 +12,9 @@ namespace SignalAnalysis
 
 class Signal;
 
+// The count of a spectrum reading's harmonic values.
+inline constexpr int kHarmonicValues = 7;
+
 // Phases in degrees, (−180°, 180°], of `lines` complex lines (re, im
 // pairs). The lines come from the forward transforms, which already follow
 // the "angles counting" convention, so no sign is changed here.
@@ -66,6 +69,10 @@ class ProcessorOutput
     // to the strongest peak of their band in `spectrum` (interpolated by
     // `mode`, the window type). Outputs without markers need not take it.
     virtual void TrackMarkers(const Signal& /*spectrum*/, unsigned /*mode*/) {}
+    // The seven harmonic values of a spectrum reading: total, 1×, 2×, 3×,
+    // harmonics 1 … n, harmonics 2 … n and the rest. Outputs without them
+    // need not take them.
+    virtual void SetHarmonics(const double* /*values*/) {}
     // A time record of n samples with their trigger marks (marks may be null).
     virtual void SetTimeRecord(const double* samples, const uint8_t* marks, int n) = 0;
     // The current scalar value of a static-result reading and the value

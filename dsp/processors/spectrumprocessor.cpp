@@ -265,7 +265,12 @@ void DataProcessorSpec::ProcessFrame()
     const double* minimum = ScaledEnvelope(averager_->Minimum(), minimum_);
     const double* maximum = ScaledEnvelope(averager_->Maximum(), maximum_);
 
+    // Of the harmonic values a spectrum gives only the total, when asked.
+    double harmonics[kHarmonicValues] = {};
+    if (totalRequested_)
+        harmonics[0] = Total();
     PublishReading(done, [&](ProcessorOutput& out) {
+        out.SetHarmonics(harmonics);
         out.SetSpectrum(amplitude_.data(), phaseLines_, lines_);
         if (minimum || maximum)
             out.SetEnvelopes(minimum, maximum, lines_);

@@ -82,6 +82,9 @@ class DataProcessorSpec : public DataProcessor
     // √(Σ amplitude² ÷ the window's energy factor): the RMS of the lines.
     double Total() const;
     double EnergyFactor() const { return energyFactor_; }
+    // Every reading carries the total (Total()) among its harmonic values;
+    // without the request the total is 0 like the other six.
+    void EnableTotal() { totalRequested_ = true; }
 
   protected:
     bool Prepare() override;
@@ -123,6 +126,7 @@ class DataProcessorSpec : public DataProcessor
     uint32_t position_ = 0;
     uint32_t start_ = 0; // of the current frame in frame_
     bool timeSynchronous_ = false;
+    bool totalRequested_ = false;
     uint32_t wanted_ = 1;
     double amplitudeScale_ = 0.0;
     double timeScale_ = 0.0;

@@ -1,5 +1,7 @@
 #include "engine/cellsettings.h"
 
+#include "device/instrument/modulsettings.h"
+
 #include <gtest/gtest.h>
 
 namespace
@@ -115,6 +117,34 @@ TEST(CellSettings, OrderCellsDescribeWhatTheirOrderAnalysisNeeds)
     const SignalAnalysis::CellSettings spectrum = cell_settings_of(record_of(DT_SPEC));
     EXPECT_EQ(spectrum.channel2, -1);
     EXPECT_EQ(spectrum.userSpeed, 0.0);
+}
+
+TEST(CellSettings, TheModulesTriggerGivesTheTriggerTypeFreeRunAndBackground)
+{
+    // The module's trigger source is numbered its own way; the processors
+    // count 0 free run, 1 external, 2 tacho, 3 amplitude, 4 manual, 5
+    // manual sequential. Only an amplitude trigger keeps a background.
+    const struct {
+        int32_t source;
+        int type;
+    } cases[] = {
+        {TRIGGER_FREE_RUN, 0},  {TRIGGER_EXTERNAL, 1}, {TRIGGER_TACHO, 2},
+        {TRIGGER_AMPLITUDE, 3}, {TRIGGER_MANUAL, 4},   {TRIGGER_MANUAL_SEQUENTIAL, 5},
+    };
+    for (const auto& c : cases) {
+        for (bool background : {false, true}) {
+            SCOPED_TRACE(testing::Message()
+                         << c.source << (background ? " with" : " without") << " background");
+            ModulSettings modul;
+            modul.trigger.source = c.source;
+            modul.background = background;
+            SignalAnalysis::CellSettings cell;
+            apply_modul_trigger(cell, modul);
+            EXPECT_EQ(cell.triggerType, c.type);
+            EXPECT_EQ(cell.freeRunning, c.type == 0);
+            EXPECT_EQ(cell.background, background && c.type == 3);
+        }
+    }
 }
 
 } // namespace

@@ -245,6 +245,48 @@ TEST_F(MeasEngineTest, OrderCellsComputeFromTheOrderAnalyzerTheyShareOnTheirModu
     engine.Close();
 }
 
+// Keeps every value a density counts.
+struct DensityValues : RecordingOutput {
+    void CountDensityValue(double value, bool first) override
+    {
+        if (first)
+            values.clear();
+        values.push_back(value);
+    }
+    std::vector<double> values;
+};
+
+TEST_F(MeasEngineTest, ADensityOfAnOrderCellCountsEveryBlockOfItsTimeAndEndsWithItsMaster)
+{
+    // Blocks of four turns at 256 Hz: up to 64 amp+phase readings in the
+    // density's second, each the generator's 256 Hz sine as the first
+    // order, whose amplitude is the sine's whole RMS value. Before, the
+    // order analyzer stopped after one block and the density counted one.
+    SignalAnalysis::CellSettings cell = aps_cell(256.0);
+    cell.dataType = k7700::DT_DENSITY;
+    cell.innerType = k7700::DT_APS;
+    cell.densitySeconds = 1.0;
+    cell.timeLimit = 10000000;
+    DensityValues density;
+    RecordingOutput overall;
+    ASSERT_TRUE(Add(Meas(cell, density)));
+    ASSERT_TRUE(Add(Meas(overall_cell(), overall)));
+    // The density (with its inner amp+phase cell), the order analyzer and
+    // the overall value.
+    EXPECT_EQ(engine.Modul(0)->ProcessorCount(), 3u);
+    ASSERT_TRUE(RunAndLock());
+    ASSERT_FALSE(density.readings.empty());
+    ASSERT_FALSE(overall.readings.empty());
+    EXPECT_TRUE(density.readings.back().complete);
+    EXPECT_GE(density.values.size(), 16u);
+    EXPECT_LE(density.values.size(), 66u);
+    const double rms = overall.readings.back().value;
+    for (double v : density.values)
+        EXPECT_NEAR(v / rms, 1.0, 0.03);
+    engine.UnlockModuls();
+    engine.Close();
+}
+
 TEST_F(MeasEngineTest, TheSpeedCheckGivesTheModuleItsSpeedAndTheOrderAnalysisFollowsIt)
 {
     // The check confirms 256 Hz on the first channel (8192-sample blocks at
@@ -588,6 +630,40 @@ TEST(MeasEngineBuffers, DcCellsAreMeasuredOnTheModuleOfTheirDcChannels)
     auto& value = dynamic_cast<DataBufferStatic&>(*dc);
     ASSERT_TRUE(value.hasRecord);
     EXPECT_LT(value.value, 0.0) << "the second DC channel's value";
+}
+
+TEST(MeasEngineBuffers, TheModulesTriggerAndBackgroundReachTheCellsProcessors)
+{
+    // A module on an amplitude trigger that keeps a background: its
+    // spectrum waits for the trigger and takes the background off; on a
+    // free-running module the same cell runs free without one.
+    MainLogCapture log;
+    GeneratorFolder folder;
+    MultiplexerSettings mpx;
+    InstrumentInputSettings input;
+    Instrument instrument{NoFacts(), &mpx, &input};
+    instrument.InitCnt(1, 1);
+    ModulSettings& modul = *instrument.GetModul(0);
+    folder.Use(modul, R"({"AC1": {"type": "sine", "ampl": 100, "freq": 640}})");
+    for (bool triggered : {true, false}) {
+        SCOPED_TRACE(triggered);
+        modul.trigger.source = triggered ? TRIGGER_AMPLITUDE : TRIGGER_FREE_RUN;
+        modul.background = true;
+        auto spectrum = buffer_of(cell_record(DT_SPEC, 0), 11, L"spectrum");
+        ASSERT_NE(spectrum, nullptr);
+        MeasEngine engine;
+        engine.SetInstrument(&instrument);
+        std::vector<CString> errors, warnings;
+        int32_t code = -1;
+        ASSERT_TRUE(engine.AddMeas(spectrum.get(), {spectrum.get()}, code, errors, warnings)) << code;
+        ASSERT_EQ(engine.ModulCount(), 1u);
+        ASSERT_EQ(engine.Modul(0)->ProcessorCount(), 1u);
+        const SignalAnalysis::CellSettings& cell = engine.Modul(0)->Processor(0)->Cell();
+        EXPECT_EQ(cell.triggerType, triggered ? 3 : 0);
+        EXPECT_EQ(cell.freeRunning, !triggered);
+        EXPECT_EQ(cell.background, triggered);
+        engine.Close();
+    }
 }
 
 TEST(MeasEngineBuffers, BuffersThatCannotBeMeasuredAreRefusedWithTheirCode)

@@ -1,4 +1,5 @@
 #include "core/buffer/bufferoutput.h"
+#include "dsp/processors/spectrumprocessor.h"
 
 #include <gtest/gtest.h>
 
@@ -48,6 +49,7 @@ TEST(BufferOutput, SpectrumOfAProcessorIsStoredAndReadBack)
     auto processor = SignalAnalysis::CreateProcessor(cell);
     ASSERT_NE(processor, nullptr);
     ASSERT_TRUE(processor->Init(&output));
+    dynamic_cast<SignalAnalysis::DataProcessorSpec&>(*processor).EnableTotal();
     processor->StartReading();
     feed_sine(*processor, 3.0, 64.0 * 10, 4096);
 
@@ -65,6 +67,10 @@ TEST(BufferOutput, SpectrumOfAProcessorIsStoredAndReadBack)
         const auto peak = std::max_element(spec.values.begin(), spec.values.begin() + values);
         EXPECT_EQ(peak - spec.values.begin(), 10);
         EXPECT_NEAR(*peak, 3.0 / std::sqrt(2.0), 0.01); // lines hold RMS values
+        // The total asked for is the tone's RMS; the harmonic values stay 0.
+        EXPECT_NEAR(spec.harmonics[0], 3.0 / std::sqrt(2.0), 0.01);
+        for (size_t i = 1; i < spec.harmonics.size(); ++i)
+            EXPECT_EQ(spec.harmonics[i], 0.0) << i;
         EXPECT_TRUE(spec.hasRecord);
         EXPECT_TRUE(spec.modified);
     }

@@ -36,6 +36,17 @@ TEST(ModulSettings, RecordModuleGivesThePlaybackSensorsNotTheStoredOnes)
     EXPECT_EQ(player->GetHeader().sensors[1].sensitivity, 50.0f);
     // Channels beyond 3 read channel 0's playback record.
     EXPECT_EQ(modul.GetSensor(9), player->GetSensor(0));
+    // The sensor types (the DC channels' scaling) come from the record too;
+    // without a player the module has none.
+    k7700::SensorType type = header.sensorTypes[1];
+    type.sensitivity = 3.0f;
+    player->SetSensorType(1, &type);
+    ASSERT_NE(modul.GetSensorType(1), nullptr);
+    EXPECT_EQ(modul.GetSensorType(1)->sensitivity, 3.0f);
+    EXPECT_EQ(modul.GetSensorType(9), player->GetSensorType(0));
+    modul.recordPlayer.reset();
+    EXPECT_EQ(modul.GetSensorType(1), nullptr);
+    EXPECT_EQ(modul.GetSensor(1), nullptr);
 }
 
 } // namespace

@@ -41,12 +41,13 @@ struct Result {
 // A forward whirl of order 1 (radius 1) and a backward whirl of order 2
 // (radius 0.4) seen by probes at angles a and b. A time limit (100-ns
 // units) makes a clock that moves on a second with every reading.
-Result run(double a, double b, double minSine = 0.5, int64_t timeLimit = 0)
+Result run(double a, double b, double minSine = 0.5, int64_t timeLimit = 0, int averages = 1)
 {
     DataProcessorOrdAnalyzer m1(cell_of(56, a, b)), m2(cell_of(56, a, b));
     CellSettings cell = cell_of(29, a, b);
     cell.minSensorAngleSine = minSine;
     cell.timeLimit = timeLimit;
+    cell.averages = averages;
     DataProcessorOrdFullSpecNew full(cell);
     RecordingOutput o1, o2, out;
     full.SetClock([&] { return int64_t(out.readings.size()) * 10'000'000; });
@@ -97,12 +98,19 @@ TEST(OrdFullSpecProcessor, ForwardAndBackwardOrdersFallOnTheirSides)
 TEST(OrdFullSpecProcessor, ProbesNearlyInLineGiveNoValues)
 {
     // 170° apart: |sin| below 0.5; a lenient angle check lets the cell run.
-    const Result r = run(0, 170, 0.1);
-    ASSERT_GE(r.readings.size(), 2u);
-    for (const StoredReading& s : r.readings) {
-        EXPECT_TRUE(s.complete);
-        for (double a : s.spectrum)
-            EXPECT_TRUE(k7700::is_undef(a));
+    // Each block still counts as an average: the reading completes after
+    // as many blocks as one with values.
+    for (int averages : {1, 3}) {
+        SCOPED_TRACE(averages);
+        const Result r = run(0, 170, 0.1, 0, averages);
+        ASSERT_GE(r.readings.size(), 3u);
+        for (size_t i = 0; i < r.readings.size(); ++i) {
+            const StoredReading& s = r.readings[i];
+            EXPECT_EQ(s.header.averagesDone, int(i % size_t(averages)) + 1);
+            EXPECT_EQ(s.complete, (i + 1) % size_t(averages) == 0) << i;
+            for (double a : s.spectrum)
+                EXPECT_TRUE(k7700::is_undef(a));
+        }
     }
 }
 

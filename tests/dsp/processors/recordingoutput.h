@@ -16,7 +16,8 @@ struct StoredReading {
     std::vector<uint8_t> marks;
     std::vector<double> minimum; // envelopes given with this reading
     std::vector<double> maximum;
-    std::vector<double> values; // of records that hold several
+    std::vector<double> values;    // of records that hold several
+    std::vector<double> harmonics; // of spectra: total, 1x, 2x, 3x, 1 … n, 2 … n, rest
 };
 
 class RecordingOutput : public SignalAnalysis::ProcessorOutput
@@ -42,6 +43,10 @@ class RecordingOutput : public SignalAnalysis::ProcessorOutput
             current.minimum.assign(minimum, minimum + n);
         if (maximum)
             current.maximum.assign(maximum, maximum + n);
+    }
+    void SetHarmonics(const double* values) override
+    {
+        current.harmonics.assign(values, values + SignalAnalysis::kHarmonicValues);
     }
     void SetTimeRecord(const double* samples, const uint8_t* m, int n) override
     {

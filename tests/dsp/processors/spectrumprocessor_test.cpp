@@ -113,6 +113,29 @@ TEST(SpectrumProcessor, ToneAtALineShowsItsRmsAndPhase)
     EXPECT_NEAR(p.Total(), 2.5 * std::sqrt(0.8 * 0.8 + 2.0), 1e-9);
 }
 
+TEST(SpectrumProcessor, ReadingsCarryTheTotalOnlyWhenItIsAskedFor)
+{
+    // Of the seven harmonic values a spectrum fills only the total, and
+    // that only on request; the rest stay 0.
+    for (bool asked : {false, true}) {
+        RecordingOutput out;
+        DataProcessorSpec p(spec_cell(1, 2));
+        ASSERT_TRUE(p.Init(&out));
+        if (asked)
+            p.EnableTotal();
+        p.StartReading();
+        const auto x = tone(40.0, 2 * ref::kFrame);
+        p.ProcessBlock(x.data(), nullptr, int(x.size()));
+        ASSERT_EQ(out.readings.size(), 2u);
+        for (const StoredReading& r : out.readings) {
+            ASSERT_EQ(r.harmonics.size(), size_t(kHarmonicValues));
+            EXPECT_NEAR(r.harmonics[0], asked ? 2.5 * std::sqrt(0.8 * 0.8 + 2.0) : 0.0, 1e-9) << asked;
+            for (int i = 1; i < kHarmonicValues; ++i)
+                EXPECT_EQ(r.harmonics[size_t(i)], 0.0) << i;
+        }
+    }
+}
+
 TEST(SpectrumProcessor, AnglesCountingTurnsThePhaseSignOnce)
 {
     // The transform is conjugated under "angles counting"; the stored phase
