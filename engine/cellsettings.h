@@ -7,5 +7,6 @@
 #include "dsp/processors/dataprocessor.h"
 
 // The settings of the record's processor; the channel scale stays 1 (the
-// samples reach the processors in the sensor's unit).
+// samples reach the processors in the sensor's unit). The half size of the
+// VFD bearing median comes from the instrument's settings (GlobalSettings).
 SignalAnalysis::CellSettings cell_settings_of(const k7700::DataCellTypeParam& type);

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "device/instrument/instrumentglobals.h"
+
 namespace
 {
 
@@ -115,6 +117,18 @@ TEST(CellSettings, OrderCellsDescribeWhatTheirOrderAnalysisNeeds)
     const SignalAnalysis::CellSettings spectrum = cell_settings_of(record_of(DT_SPEC));
     EXPECT_EQ(spectrum.channel2, -1);
     EXPECT_EQ(spectrum.userSpeed, 0.0);
+}
+
+TEST(CellSettings, VfdBearingCellsTakeTheInstrumentsMedianHalfSize)
+{
+    InstrumentGlobals& globals = GlobalSettings();
+    const double saved = globals.bearMedianMaskHalfSize;
+    const DataCellTypeParam vfd = record_of(DT_VFD_BEARING);
+    EXPECT_EQ(cell_settings_of(vfd).bearingMedianHalfSize, 500.0);
+    globals.bearMedianMaskHalfSize = 125.0;
+    const double changed = cell_settings_of(vfd).bearingMedianHalfSize;
+    globals.bearMedianMaskHalfSize = saved;
+    EXPECT_EQ(changed, 125.0);
 }
 
 } // namespace
