@@ -11,12 +11,21 @@
 #include "app/startup.h"
 #include "device/links/alsaaudio.h"
 #include "engine/hwmodul.h"
+#include "engine/measengine.h"
 #include "modules/analyzer/recordrunner.h"
+#include "modules/conditions/longtermaverager.h"
 #include "modules/conditions/serialportregistry.h"
 #include "platform/sys/codepage.h"
 
 namespace
 {
+
+// Every measurement deletes the long-term averages' old backups, except
+// those of the measurement's name.
+void InstallLongTermCleanUp()
+{
+    MeasEngine::InstallPreparation([](const std::wstring& name) { k7700::CleanLongTermBackups(name); });
+}
 
 // The batch run: the record of the command line into its project.
 int32_t run_record(const KR7CCommandLineInfo& commandLine)
@@ -44,6 +53,7 @@ int main(int argc, char** argv)
     services.runBatch = RunRecordBatch;
     InstallSoundCard();
     services.setStartupVolume = SetStartupVolume;
+    InstallLongTermCleanUp();
     // Every serial device reserves its port through the registry.
     SerialPortRegistry::Create();
     KR7App app(std::move(services));

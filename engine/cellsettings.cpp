@@ -1,5 +1,6 @@
 #include "engine/cellsettings.h"
 
+#include "device/instrument/instrumentglobals.h"
 #include "device/instrument/modulsettings.h"
 
 #include <algorithm>
@@ -86,6 +87,9 @@ SignalAnalysis::CellSettings cell_settings_of(const k7700::DataCellTypeParam& ty
     bool threePhases = true;
     if (type.GetMcsaThreeChannels(threePhases))
         cell.threePhases = threePhases;
+    // The moving median of VFD bearing spectra is one instrument setting
+    // for every cell.
+    cell.bearingMedianHalfSize = GlobalSettings().bearMedianMaskHalfSize;
     uint32_t duration = 0;
     if (type.dataType == k7700::DT_DENSITY && type.GetDuration(duration))
         cell.densitySeconds = duration;

@@ -9,7 +9,8 @@
 class ModulSettings;
 
 // The settings of the record's processor; the channel scale stays 1 (the
-// samples reach the processors in the sensor's unit).
+// samples reach the processors in the sensor's unit). The half size of the
+// VFD bearing median comes from the instrument's settings (GlobalSettings).
 SignalAnalysis::CellSettings cell_settings_of(const k7700::DataCellTypeParam& type);
 
 // The module's trigger as the cell's processors see it: the trigger type

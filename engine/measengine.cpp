@@ -10,6 +10,8 @@
 #include "core/buffer/databuffer_kinds.h"
 #include "core/fs/apppaths.h"
 #include "core/log/logger.h"
+#include "core/project/isozoneclassifier.h"
+#include "core/project/machineclass.h"
 #include "device/instrument/instrument.h"
 #include "device/instrument/instrumentglobals.h"
 #include "device/instrument/modulsettings.h"
@@ -90,9 +92,34 @@ MeasEngine::~MeasEngine()
     Close();
 }
 
-bool MeasEngine::BeginInit(std::vector<CString>& /*errors*/)
+namespace
+{
+
+std::mutex preparationLock;
+std::function<void(const std::wstring&)>& preparation()
+{
+    static std::function<void(const std::wstring&)> hook;
+    return hook;
+}
+
+} // namespace
+
+void MeasEngine::InstallPreparation(std::function<void(const std::wstring& name)> hook)
+{
+    std::lock_guard guard(preparationLock);
+    preparation() = std::move(hook);
+}
+
+bool MeasEngine::BeginInit(std::vector<CString>& /*errors*/, const std::wstring& name)
 {
     Close();
+    std::function<void(const std::wstring&)> prepare;
+    {
+        std::lock_guard guard(preparationLock);
+        prepare = preparation();
+    }
+    if (prepare)
+        prepare(name);
     return true;
 }
 
@@ -233,6 +260,7 @@ bool MeasEngine::AddMeas(k7700::DataBuffer* buffer, const std::vector<k7700::Dat
     const uint32_t first = channels.empty() ? 0 : channels.front();
     meas.cell = cell_settings_of(type);
     meas.cell.channel = static_cast<int>(first);
+    SetIsoZones(meas.cell, *buffer, instrument.GetChannelMachine(first));
     const uint32_t dcPerModul = std::max<uint32_t>(instrument.GetDcPerModul(), 1);
     for (size_t i = 0; i < dcChannels.size() && i < 2; ++i)
         meas.cell.dcChannels[i] = static_cast<int>(dcChannels[i] % dcPerModul);
@@ -265,6 +293,24 @@ bool MeasEngine::AddMeas(k7700::DataBuffer* buffer, const std::vector<k7700::Dat
     std::lock_guard guard(devicesLock_);
     outputs_.push_back(std::move(output));
     return true;
+}
+
+void MeasEngine::SetIsoZones(SignalAnalysis::CellSettings& cell, k7700::DataBuffer& buffer,
+                             const k7700::MachineClass* machine)
+{
+    // A Merol cell classifies its overall velocity, whose settings its
+    // first inner cell holds.
+    const k7700::DataCellTypeParam* record = &buffer.item.typeParam;
+    if (auto* merol = dynamic_cast<k7700::DataBufferMerol*>(&buffer); merol != nullptr && merol->inner[0])
+        record = &merol->inner[0]->item.typeParam;
+    k7700::IsoZoneClassifier classifier;
+    classifier.Setup(record, machine);
+    const std::vector<double> borders = classifier.Limits();
+    cell.isoZones = borders.size() == 3;
+    if (cell.isoZones) {
+        std::copy(borders.begin(), borders.end(), cell.isoBorders.begin());
+        cell.machineClass = machine->Pack();
+    }
 }
 
 HwModul* MeasEngine::GetModul(ModulSettings* modul, bool keyFlag, int32_t keyNumber)

@@ -19,6 +19,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -35,6 +36,7 @@ class SpeedSourceCreator;
 
 namespace k7700
 {
+struct MachineClass;
 class SpeedSourceParam;
 } // namespace k7700
 
@@ -99,8 +101,15 @@ class MeasEngine
     MeasEngine(const MeasEngine&) = delete;
     MeasEngine& operator=(const MeasEngine&) = delete;
 
-    // Prepares a new measurement (closes the previous one).
-    bool BeginInit(std::vector<CString>& errors);
+    // Prepares a new measurement (closes the previous one); `name` is the
+    // measurement's name (the analyser's project name, else empty), which
+    // the installed preparation gets.
+    bool BeginInit(std::vector<CString>& errors, const std::wstring& name = {});
+    // What every BeginInit runs with the measurement's name before it
+    // returns true: the program installs the clean-up of the long-term
+    // averages' old backups, which keeps the backups of that name. None
+    // until installed; an empty function removes it.
+    static void InstallPreparation(std::function<void(const std::wstring& name)> preparation);
     bool AddMeas(const MeasDefinition& meas, int32_t& errorCode, std::vector<CString>& errors,
                  std::vector<CString>& warnings);
     // A measurement cell's buffer: the buffer is cleared and filled by a
@@ -168,6 +177,12 @@ class MeasEngine
     size_t ModulCount() const { return devices_.size(); }
     HwModul* Modul(size_t index) { return devices_[index].device.get(); }
     const std::vector<int32_t>& Positions() const { return positions_; }
+
+    // Overall velocity cells (and the overall velocity of a Merol cell) of
+    // a channel with a machine class: the cell classifies its readings into
+    // the class's vibration zones.
+    static void SetIsoZones(SignalAnalysis::CellSettings& cell, k7700::DataBuffer& buffer,
+                            const k7700::MachineClass* machine);
 
   private:
     struct Device {

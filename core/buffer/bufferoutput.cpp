@@ -1,6 +1,7 @@
 #include "core/buffer/bufferoutput.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 #include <exception>
 #include <locale>
@@ -307,6 +308,11 @@ void BufferOutput::StoreReading(const SignalAnalysis::ReadingHeader& reading, bo
     record.secondsDone = static_cast<uint32_t>(std::max(reading.elapsedSeconds, 0));
     record.resolution = lineSpacing_;
     record.proc25 = 0;
+    if (reading.iso) {
+        record.proc32 = static_cast<uint32_t>(reading.isoZone);
+        record.proc36 = std::bit_cast<uint32_t>(reading.isoBorder);
+        record.proc40 = reading.machineClass;
+    }
     ++readings_;
     readingsInRecord_ = complete ? 0 : readingsInRecord_ + 1;
     if (!buffer_.CommitRecord(record, complete, forced))

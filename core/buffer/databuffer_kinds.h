@@ -29,6 +29,7 @@
 // base destructor runs).
 
 #include <array>
+#include <bit>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -698,6 +699,13 @@ class DataBufferMerol : public DataBufferMerolVal
     // gets a fresh live trend of the newest 32 of at most 64 records, emptied
     // by a record with a status word.
     void PrepareChildren();
+    // The vibration zone of the current record's overall velocity (1 … 4
+    // for A … D, 0 none), the zone border it exceeds (0 in zone A) and the
+    // packed machine class, kept in the record header's fields at 32, 36
+    // and 40. Under the buffer's lock.
+    int32_t IsoZone() const { return static_cast<int32_t>(currentHeader->proc32); }
+    float IsoBorder() const { return std::bit_cast<float>(currentHeader->proc36); }
+    uint8_t IsoMachineClass() const { return currentHeader->proc40; }
 
     BufferPtr inner[4];
 };

@@ -1,7 +1,6 @@
 #include "core/project/isozoneclassifier.h"
 
-#include <cmath>
-
+#include "core/base/isozones.h"
 #include "core/base/unitconv.h"
 #include "core/base/units.h"
 #include "core/celltype/datacelltype.h"
@@ -59,20 +58,7 @@ void IsoZoneClassifier::Classify(double value, uint32_t& level, float& limit) co
         limit = 0.0f;
         return;
     }
-    const double v = std::fabs(value);
-    if (v > zoneD_) {
-        level = 4;
-        limit = static_cast<float>(zoneD_);
-    } else if (v > zoneC_) {
-        level = 3;
-        limit = static_cast<float>(zoneC_);
-    } else if (v > zoneB_) {
-        level = 2;
-        limit = static_cast<float>(zoneB_);
-    } else {
-        level = 1;
-        limit = 0.0f;
-    }
+    classify_iso_zone(value, {zoneB_, zoneC_, zoneD_}, level, limit);
 }
 
 std::vector<double> IsoZoneClassifier::Limits() const

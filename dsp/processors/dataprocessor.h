@@ -6,6 +6,7 @@
 // averagers and arrays sized) and then takes samples without allocating or
 // locking; it locks its output only to publish a reading.
 
+#include "core/base/isozones.h"
 #include "dsp/filternode.h"
 #include "dsp/processors/processoroutput.h"
 #include "dsp/triggerdelay.h"
@@ -144,6 +145,13 @@ struct CellSettings {
     // Motor-current cells: three phase currents, else one (a cell without
     // the flag has three).
     bool threePhases = true;
+    // Overall values of a measuring place with a machine class: the zone
+    // borders of the class in the cell's unit and detection, and the packed
+    // class, which every reading carries with its zone. Without `isoZones`
+    // the readings are not classified.
+    bool isoZones = false;
+    k7700::IsoZoneBorders isoBorders{};
+    uint8_t machineClass = 0;
     // VFD bearing spectra: half the width of the moving median over the
     // lines (Hz), the instrument's "bear median mask half size [Hz]".
     double bearingMedianHalfSize = 500.0;

@@ -55,6 +55,10 @@ MerolMasterCells merol_master_cells(const CellSettings& cell)
     masters.velocity = overall(1000.0, 4096, cell.velocityLowFrequency);
     masters.acceleration = overall(25600.0, 65536, cell.accelerationLowFrequency);
     masters.acceleration.conversionOrder = cell.conversionOrder - 1;
+    // Only the overall velocity is classified into vibration zones.
+    masters.acceleration.isoZones = false;
+    masters.acceleration.isoBorders = {};
+    masters.acceleration.machineClass = 0;
 
     constexpr int kLines = 800;
     constexpr double kFmax = 800.0;
@@ -80,6 +84,9 @@ MerolMasterCells merol_master_cells(const CellSettings& cell)
     spectrum.overlap = 0;
     spectrum.window = k7700::SPEC_WIN_HANNING; // a new spectrum cell's window
     spectrum.recordDuration = cell.sampleRate > 0.0 ? frame / cell.sampleRate : 0.0;
+    spectrum.isoZones = false;
+    spectrum.isoBorders = {};
+    spectrum.machineClass = 0;
     return masters;
 }
 
@@ -120,6 +127,17 @@ void DataProcessorMerol::ComputeFromInputs()
     header_.averagesDone = 1;
 
     const double machine = latest_value(first_);
+    // The record carries the vibration zone of the overall velocity (none
+    // before its first reading).
+    header_.iso = true;
+    if (first_->RecordCounter() > 0) {
+        const ReadingHeader& velocity = first_->Header();
+        header_.isoZone = velocity.isoZone;
+        header_.isoBorder = velocity.isoBorder;
+        header_.machineClass = velocity.machineClass;
+    } else {
+        header_.isoZone = 0;
+    }
     k7700::packed::store(result_.data() + k7700::MerolField::kMachineValue, machine);
 
     double total = 0.0, e1 = 0.0, e2 = 0.0, e3 = 0.0;

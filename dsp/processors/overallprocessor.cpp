@@ -111,6 +111,13 @@ void DataProcessorWideband::Evaluate(bool dcMode)
     double r = v;
     averager_->AddReading(r);
     value_ = r;
+    if (cell_.isoZones) {
+        uint32_t zone = 0;
+        header_.iso = true;
+        k7700::classify_iso_zone(r, cell_.isoBorders, zone, header_.isoBorder);
+        header_.isoZone = int32_t(zone);
+        header_.machineClass = cell_.machineClass;
+    }
     header_.averagesDone = int32_t(std::max(averager_->count, 1u));
     const bool done = averager_->n <= 1 || averager_->IsComplete();
     PublishReading(done, [&](ProcessorOutput& out) { out.SetValue(value_, raw_); });

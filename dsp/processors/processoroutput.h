@@ -29,6 +29,14 @@ struct ReadingHeader {
     int32_t averagesDone = 0;
     int32_t valueCount = 0;
     int32_t elapsedSeconds = 0; // of a time-limited reading
+    // Readings classified into vibration zones (`iso` set): the zone (1 … 4
+    // for A … D, 0 none), the border the value exceeds (0 in zone A) and
+    // the packed machine class. The stored record keeps them in its fields
+    // at 32, 36 and 40.
+    bool iso = false;
+    int32_t isoZone = 0;
+    float isoBorder = 0.0f;
+    uint8_t machineClass = 0;
 };
 
 // The arrays of a frequency-response reading: `lines` values each of the

@@ -175,7 +175,7 @@ void RecordRunner::SetEnvironment()
 void RecordRunner::InitEngine()
 {
     std::vector<CString> errors;
-    if (!engine_->BeginInit(errors)) {
+    if (!engine_->BeginInit(errors, analyzer_->GetProjectName().GetString())) {
         SetError(kBeginInitFailed);
         return;
     }

@@ -9,6 +9,8 @@
 #include "modules/conditions/speedlimits.h"
 #include "text/counttexts.h"
 #include "text/langtexts.h"
+#include "text/numberformat.h"
+#include "text/settingstexts.h"
 
 namespace
 {
@@ -203,4 +205,42 @@ double MerolResultView::GetSpeed() const
         return 0.0;
     std::lock_guard<sys::CriticalSection> guard(buffer_->GetLock());
     return buffer_->currentHeader->speed;
+}
+
+std::wstring MerolResultView::IsoLimitText() const
+{
+    if (!HasResult())
+        return std::wstring();
+    float border = 0.0f;
+    {
+        std::lock_guard<sys::CriticalSection> guard(buffer_->GetLock());
+        border = buffer_->IsoBorder();
+    }
+    if (!(border > 0.0f))
+        return std::wstring();
+    CString text;
+    text.Format(L"%s %s%s", lang::Common::Over().c_str(),
+                static_cast<const wchar_t*>(FormatNumber(border * scaleVel_, 3, true, false, false, false)),
+                unitVel_.c_str());
+    return static_cast<const wchar_t*>(text);
+}
+
+std::wstring MerolResultView::IsoGroupText() const
+{
+    if (!HasResult())
+        return std::wstring();
+    uint8_t machineClass = 0;
+    {
+        std::lock_guard<sys::CriticalSection> guard(buffer_->GetLock());
+        machineClass = buffer_->IsoMachineClass();
+    }
+    return static_cast<const wchar_t*>(IsoClassText(&machineClass));
+}
+
+int MerolResultView::IsoMark() const
+{
+    if (!HasResult())
+        return 0;
+    std::lock_guard<sys::CriticalSection> guard(buffer_->GetLock());
+    return buffer_->IsoZone();
 }

@@ -64,6 +64,13 @@ class MerolResultView
     std::wstring ConditionText() const;
     // The speed of the current record; 0 without a result.
     double GetSpeed() const;
+    // The ISO indicator: "over" with the zone border the machine value
+    // exceeds (three significant digits, velocity display unit), empty in
+    // zone A; the machine group and foundation of the record; the zone
+    // number (1 … 4 for A … D, 0 none). Empty or 0 without a result.
+    std::wstring IsoLimitText() const;
+    std::wstring IsoGroupText() const;
+    int IsoMark() const;
 
     // The bar count of one severity byte.
     static int BarCount(uint8_t severity);

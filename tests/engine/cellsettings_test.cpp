@@ -1,8 +1,9 @@
 #include "engine/cellsettings.h"
 
-#include "device/instrument/modulsettings.h"
-
 #include <gtest/gtest.h>
+
+#include "device/instrument/instrumentglobals.h"
+#include "device/instrument/modulsettings.h"
 
 namespace
 {
@@ -145,6 +146,18 @@ TEST(CellSettings, TheModulesTriggerGivesTheTriggerTypeFreeRunAndBackground)
             EXPECT_EQ(cell.background, background && c.type == 3);
         }
     }
+}
+
+TEST(CellSettings, VfdBearingCellsTakeTheInstrumentsMedianHalfSize)
+{
+    InstrumentGlobals& globals = GlobalSettings();
+    const double saved = globals.bearMedianMaskHalfSize;
+    const DataCellTypeParam vfd = record_of(DT_VFD_BEARING);
+    EXPECT_EQ(cell_settings_of(vfd).bearingMedianHalfSize, 500.0);
+    globals.bearMedianMaskHalfSize = 125.0;
+    const double changed = cell_settings_of(vfd).bearingMedianHalfSize;
+    globals.bearMedianMaskHalfSize = saved;
+    EXPECT_EQ(changed, 125.0);
 }
 
 } // namespace

@@ -9,18 +9,21 @@
 #include "core/buffer/databuffer_kinds.h"
 #include "core/io/packed.h"
 #include "core/param/speedsource.h"
+#include "core/project/machineclass.h"
 #include "core/project/projectnames.h"
 #include "core/project/projectrecorder.h"
 #include "device/instrument/instrument.h"
 #include "device/instrument/instrumentsettings.h"
 #include "device/instrumentstatus.h"
 #include "dsp/coeffiles.h"
+#include "engine/cellsettings.h"
 #include "engine/dataprocessorrecord.h"
 #include "engine/meascountdown.h"
 #include "tests/dsp/chains.h"
 #include "tests/engine/engine_testutil.h"
 #include "tests/support/fixtures.h"
 #include "tests/support/mainlog_capture.h"
+#include "tests/support/wideband_record.h"
 
 namespace
 {
@@ -69,6 +72,18 @@ class MeasEngineTest : public ::testing::Test
     std::vector<CString> errors, warnings;
     MeasEngine engine;
 };
+
+TEST_F(MeasEngineTest, EveryBeginInitRunsTheInstalledPreparationWithItsName)
+{
+    std::vector<std::wstring> names;
+    MeasEngine::InstallPreparation([&names](const std::wstring& name) { names.push_back(name); });
+    EXPECT_TRUE(engine.BeginInit(errors, L"RouteA"));
+    EXPECT_TRUE(engine.BeginInit(errors));
+    MeasEngine::InstallPreparation({});
+    EXPECT_TRUE(engine.BeginInit(errors, L"RouteB"));
+    EXPECT_EQ(names, (std::vector<std::wstring>{L"RouteA", L""}));
+    EXPECT_TRUE(errors.empty());
+}
 
 TEST_F(MeasEngineTest, AddMeasReportsWhatCannotBeMeasured)
 {
@@ -542,6 +557,45 @@ std::unique_ptr<DataBuffer> buffer_of(const DataCellTypeParam& record, int32_t i
     item.name = name;
     item.typeParam = record;
     return std::unique_ptr<DataBuffer>(DataBuffer::Create(&item, nullptr));
+}
+
+TEST(MeasEngineBuffers, OverallVelocityCellsOfAClassifiedChannelCarryTheZoneBorders)
+{
+    // Group 2 on a rigid foundation: borders 1.4, 2.8 and 4.5 mm/s RMS.
+    MachineClass rigid2;
+    rigid2.group = 2;
+    MachineClass none;
+    const DataCellTypeParam velocity = kr7test::wideband_record(units::mm_s, 10.0f, 1000.0f, DETECT_RMS);
+    auto merol = buffer_of(cell_record(DT_MEROL, 0), 14, L"merol");
+    ASSERT_NE(merol, nullptr);
+    {
+        // The Merol cell's overall velocity is its first inner cell.
+        auto& inner = *dynamic_cast<DataBufferMerol&>(*merol).inner[0];
+        inner.item.typeParam = velocity;
+    }
+    const struct {
+        const char* name;
+        std::unique_ptr<DataBuffer> buffer;
+        const MachineClass* machine;
+        bool zones;
+    } cases[] = {
+        {"velocity", buffer_of(velocity, 11, L"overall"), &rigid2, true},
+        {"merol", std::move(merol), &rigid2, true},
+        {"no class", buffer_of(velocity, 12, L"overall"), &none, false},
+        {"no channel record", buffer_of(velocity, 12, L"overall"), nullptr, false},
+        {"spectrum", buffer_of(cell_record(DT_SPEC, 0), 13, L"spectrum"), &rigid2, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_NE(c.buffer, nullptr);
+        SignalAnalysis::CellSettings cell = cell_settings_of(c.buffer->item.typeParam);
+        MeasEngine::SetIsoZones(cell, *c.buffer, c.machine);
+        EXPECT_EQ(cell.isoZones, c.zones);
+        if (c.zones) {
+            EXPECT_EQ(cell.isoBorders, (k7700::IsoZoneBorders{1.4, 2.8, 4.5}));
+            EXPECT_EQ(cell.machineClass, rigid2.Pack());
+        }
+    }
 }
 
 TEST(MeasEngineBuffers, CellBuffersAreMeasuredOnTheModuleOfTheirChannel)

@@ -185,6 +185,26 @@ TEST(MerolProcessor, SpeedBelowOneHertzMarksTheReadingAndLeavesNoFaults)
     EXPECT_GT(r[MerolField::kMachineSeverity], 0);
 }
 
+TEST(MerolProcessor, TheRecordCarriesTheZoneOfTheOverallVelocity)
+{
+    // The overall velocity √9.125 = 3.02 lies above the border 2: zone C.
+    MerolRig rig(10.0);
+    CellSettings velocity = rig.first->Cell();
+    velocity.isoZones = true;
+    velocity.isoBorders = {1.0, 2.0, 4.0};
+    velocity.machineClass = 0x43;
+    rig.first = std::make_unique<DataProcessorWideband>(velocity);
+    ASSERT_TRUE(rig.Start());
+    const std::vector<double> x = tones(kShaft);
+    rig.Feed(x, x);
+    ASSERT_EQ(rig.out.readings.size(), 1u);
+    const ReadingHeader& h = rig.out.readings[0].header;
+    EXPECT_TRUE(h.iso);
+    EXPECT_EQ(h.isoZone, 3);
+    EXPECT_EQ(h.isoBorder, 2.0f);
+    EXPECT_EQ(h.machineClass, 0x43);
+}
+
 TEST(MerolProcessor, RefusesToRunWithoutTheFirstOverallOrTheSpectrum)
 {
     MerolRig rig(10.0);
@@ -233,7 +253,11 @@ CellSettings merol_cell()
 
 TEST(MerolProcessor, MasterCellsKeepTheModulesRateTheChannelAndTheSpeed)
 {
-    const MerolMasterCells m = merol_master_cells(merol_cell());
+    CellSettings cell = merol_cell();
+    cell.isoZones = true;
+    cell.isoBorders = {1.0, 2.0, 4.0};
+    cell.machineClass = 0x43;
+    const MerolMasterCells m = merol_master_cells(cell);
     struct Row {
         const char* name;
         const CellSettings& cell;
@@ -241,11 +265,12 @@ TEST(MerolProcessor, MasterCellsKeepTheModulesRateTheChannelAndTheSpeed)
         double low, fmax;
         int conversion;
         double duration; // seconds of one reading
+        bool zones;      // only the overall velocity is classified
     };
     const Row rows[] = {
-        {"velocity", m.velocity, 1, 5.0, 1000.0, 1, 1.0}, // 4096 samples at 4096/s
-        {"acceleration", m.acceleration, 1, 1000.0, 25600.0, 0, 1.0},
-        {"spectrum", m.spectrum, 4, 5.0, 800.0, 1, 1.0},
+        {"velocity", m.velocity, 1, 5.0, 1000.0, 1, 1.0, true}, // 4096 samples at 4096/s
+        {"acceleration", m.acceleration, 1, 1000.0, 25600.0, 0, 1.0, false},
+        {"spectrum", m.spectrum, 4, 5.0, 800.0, 1, 1.0, false},
     };
     for (const Row& r : rows) {
         SCOPED_TRACE(r.name);
@@ -259,6 +284,8 @@ TEST(MerolProcessor, MasterCellsKeepTheModulesRateTheChannelAndTheSpeed)
         EXPECT_EQ(r.cell.averages, 1);
         EXPECT_EQ(r.cell.specAveraging, 0);
         EXPECT_NEAR(r.cell.recordDuration, r.duration, 1e-12);
+        EXPECT_EQ(r.cell.isoZones, r.zones);
+        EXPECT_EQ(r.cell.machineClass, r.zones ? 0x43 : 0);
     }
     // 800 lines over 800 Hz: the spacing of 1 Hz at the module's rate.
     EXPECT_EQ(m.spectrum.lines, 25600);

@@ -74,6 +74,47 @@ TEST(OverallProcessor, SineValuesMatchTheirClosedForms)
     }
 }
 
+TEST(OverallProcessor, ReadingsOfACellWithZonesCarryTheirZoneBorderAndClass)
+{
+    // RMS values of sines against the borders 2, 4 and 8 (the magnitude
+    // counts).
+    struct Case {
+        double rms;
+        int32_t zone;
+        float border;
+    } cases[] = {{1.0, 1, 0.0f}, {2.5, 2, 2.0f}, {5.0, 3, 4.0f}, {8.5, 4, 8.0f}, {-9.0, 4, 8.0f}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.rms);
+        CellSettings cell = wideband_cell(0);
+        cell.isoZones = true;
+        cell.isoBorders = {2.0, 4.0, 8.0};
+        cell.machineClass = 0x42;
+        cell.scale = c.rms < 0.0 ? -1.0 : 1.0;
+        RecordingOutput out;
+        DataProcessorWideband p(cell);
+        ASSERT_TRUE(p.Init(&out));
+        p.StartReading();
+        const std::vector<double> x = sine(std::fabs(c.rms) * std::sqrt(2.0));
+        p.ProcessBlock(x.data(), nullptr, int(x.size()));
+        ASSERT_EQ(out.readings.size(), 1u);
+        const ReadingHeader& h = out.readings.back().header;
+        EXPECT_TRUE(h.iso);
+        EXPECT_EQ(h.isoZone, c.zone);
+        EXPECT_EQ(h.isoBorder, c.border);
+        EXPECT_EQ(h.machineClass, 0x42);
+    }
+    // Without zones the readings are not classified.
+    RecordingOutput out;
+    DataProcessorWideband p(wideband_cell(0));
+    ASSERT_TRUE(p.Init(&out));
+    p.StartReading();
+    const std::vector<double> x = sine(10.0);
+    p.ProcessBlock(x.data(), nullptr, int(x.size()));
+    ASSERT_EQ(out.readings.size(), 1u);
+    EXPECT_FALSE(out.readings.back().header.iso);
+    EXPECT_EQ(out.readings.back().header.isoZone, 0);
+}
+
 TEST(OverallProcessor, NoiseValuesMatchTheUniformDistribution)
 {
     // Uniform noise on [−1, 1): RMS 1/√3, mean absolute 1/2, kurtosis 1.8.

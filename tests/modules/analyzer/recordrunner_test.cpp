@@ -21,6 +21,7 @@
 #include "device/instrument/instrument.h"
 #include "device/instrument/instrumentsettings.h"
 #include "engine/hwmodul.h"
+#include "engine/measengine.h"
 #include "modules/analyzer/recordrundemo.h"
 #include "platform/sys/codepage.h"
 #include "tests/support/fixtures.h"
@@ -122,11 +123,25 @@ std::vector<long> positions(const std::string& text, const std::vector<std::stri
     return at;
 }
 
+// Records the names the engine's preparation gets while it lives.
+struct PreparedNames {
+    PreparedNames()
+    {
+        MeasEngine::InstallPreparation([this](const std::wstring& name) { names.push_back(name); });
+    }
+    ~PreparedNames() { MeasEngine::InstallPreparation({}); }
+    std::vector<std::wstring> names;
+};
+
 TEST_F(RecordRun, MeasuresTheGeneratedRecordIntoTheProject)
 {
     MakeRecord(2.0);
     const std::wstring project = MakeProject();
+    PreparedNames prepared;
     ASSERT_EQ(Run(L"rec", project, static_cast<uint32_t>(point)), 0);
+    // The measurement was prepared under the project's name (the long-term
+    // backups of that name are kept).
+    EXPECT_EQ(prepared.names, std::vector<std::wstring>{L"demo"});
     // Four averages of a 400-line spectrum take far less than the record.
     EXPECT_FALSE(endOfRecord);
 

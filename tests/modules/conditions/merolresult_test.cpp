@@ -10,6 +10,7 @@
 #include <mutex>
 #include <vector>
 
+#include "core/buffer/bufferoutput.h"
 #include "core/buffer/databuffer_kinds.h"
 #include "core/io/packed.h"
 #include "modules/conditions/speedlimits.h"
@@ -210,4 +211,46 @@ TEST(MerolMeasurement, ClearForgetsTheResult)
     meas.Clear();
     EXPECT_TRUE(view.ConditionText().empty());
     EXPECT_EQ(view.GetBarCounts(), (std::array<int, 6>{}));
+}
+
+TEST(MerolResult, IsoIndicatorOfTheStoredReading)
+{
+    // Readings stored through the processors' output: the zone, the border
+    // and the machine class travel in the record header.
+    struct Case {
+        int32_t zone;
+        float border;
+        uint8_t machineClass; // group in bits 0 to 5, flexible in bit 6
+        std::wstring limit;   // without the unit
+        std::wstring group;
+    } cases[] = {
+        {1, 0.0f, 0x02, L"", L"Group2, Rigid"},
+        {3, 4.5f, 0x41, L"over 4.5", L"Group1, Flexible"},
+        {4, 11.0f, 0x03, L"over 11", L"Group3, Rigid"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.zone);
+        MerolMeasurement measurement;
+        measurement.Create(MerolParams{});
+        ASSERT_NE(measurement.Buffer(), nullptr);
+        DataBufferMerol& merol = *measurement.Buffer();
+        MerolResultView view;
+        view.SetBuffer(&merol);
+        const Unit velocity = *merol.GetValueUnit(1);
+        view.SetUnits(*merol.GetValueUnit(0), velocity);
+        EXPECT_EQ(view.IsoLimitText(), L"");
+        EXPECT_EQ(view.IsoGroupText(), L"");
+        EXPECT_EQ(view.IsoMark(), 0);
+
+        BufferOutput out(merol);
+        SignalAnalysis::ReadingHeader reading;
+        reading.iso = true;
+        reading.isoZone = c.zone;
+        reading.isoBorder = c.border;
+        reading.machineClass = c.machineClass;
+        out.StoreReading(reading, true, true);
+        EXPECT_EQ(view.IsoLimitText(), c.limit.empty() ? L"" : c.limit + velocity.ToString());
+        EXPECT_EQ(view.IsoGroupText(), c.group);
+        EXPECT_EQ(view.IsoMark(), c.zone);
+    }
 }
