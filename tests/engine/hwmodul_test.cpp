@@ -269,6 +269,27 @@ TEST_F(HwModulTest, RunUpStartsOnlyInsideItsSpeedBand)
     Finish();
 }
 
+TEST_F(HwModulTest, ARunUpEndsOnceMoreReadingsThanItsLimitHaveStarted)
+{
+    RecordingOutput output;
+    modul.startMode = 1;
+    modul.trigger.runupMinSpeed = 10;
+    modul.trigger.runupMaxSpeed = 50;
+    Prepare(output);
+    modul_.runUp = true;
+    modul_.runUpReadingLimit = 3;
+    modul_.SetSpeedSource(std::make_shared<SignalAnalysis::ValueSpeedSource>(20.0));
+    ASSERT_TRUE(modul_.Start());
+    // Start mode 1 would read on for ever: the limit ends the module, after
+    // the reading that passed it is complete.
+    modul_.WaitLoopEnd();
+    modul_.PollItems();
+    EXPECT_EQ(modul_.ReadingsStarted(), 4u);
+    ASSERT_EQ(output.readings.size(), 4u);
+    EXPECT_TRUE(output.readings.back().complete);
+    EXPECT_EQ(modul_.Status().GetReadingCount(), 4);
+}
+
 TEST_F(HwModulTest, TimeAndSpeedChangeModesWaitForTheirChange)
 {
     struct Case {
