@@ -469,6 +469,9 @@ bool MeasEngine::Start(std::vector<CString>& /*errors*/)
         StopAll();
     loop_ = false;
     JoinWorker();
+    // The temperature board polls from now on until Close.
+    if (temperature_)
+        temperature_->Start();
     running_ = true;
     loop_ = true;
     try {

@@ -5,6 +5,7 @@
 #include <thread>
 #include <vector>
 
+#include "core/base/datatype.h"
 #include "device/instrument/instrument.h"
 #include "device/instrument/instrumentsettings.h"
 #include "device/instrument/machinefacts.h"
@@ -24,6 +25,7 @@ using Commands = std::vector<std::string>;
 
 constexpr int32_t kMuxPort = 76;
 constexpr int32_t kIoPort = 77;
+constexpr int32_t kTemperaturePort = 78;
 
 struct NoFacts : MachineFacts {
     bool ProcessorName(std::wstring&) const override { return false; }
@@ -232,6 +234,66 @@ TEST(MeasEngineIoBoards, TheIoBoardRunsBesideTheModulesAndDropsItsRelayOnAModule
         EXPECT_EQ(starting_with(sent, "WDT:7d00;").empty(), !c.relayDropped);
         SerialPortRegistry::Destroy();
     }
+}
+
+// The temperature board's readings stand for the DC channel it is
+// configured for, on the module of that channel.
+TEST(MeasEngineTemperatureBoard, ItsTemperatureIsTheDcValueOfItsChannel)
+{
+    MainLogCapture log;
+    SerialPortRegistry::Create();
+    GeneratorFolder folder;
+    kr7test::TempDir dir;
+    const auto ini = dir.path() / "settings.ini";
+    kr7test::write_bytes(
+        ini, "[TEMPERATURE BOARD]\nport=" + std::to_string(kTemperaturePort) +
+                 "\nbaud=115200\ndc channel=1\nfile path=" + (dir.path() / "t.log").string() + "\n");
+    kr7test::SerialSim board{kTemperaturePort, [](const std::string&) { return std::string("1A,23.5;"); }};
+    MultiplexerSettings mpx;
+    InstrumentInputSettings input;
+    Instrument instrument{NoFacts(), &mpx, &input};
+    instrument.InitCnt(1, 1);
+    ModulSettings& modul = *instrument.GetModul(0);
+    folder.Use(modul, R"({"AC1": {"type": "sine", "ampl": 1, "freq": 64},
+                          "DC1": {"type": "dc", "value": 1000}, "DC2": {"type": "dc", "value": -3000}})");
+    // Start mode 1: the DC value is read again and again until the stop.
+    modul.startMode = 1;
+    std::vector<CString> errors, warnings;
+    RecordingOutput first, second;
+    {
+        MeasEngine engine;
+        engine.SetInstrument(&instrument);
+        engine.SetPeripheralsIni(ini.wstring());
+        ASSERT_TRUE(engine.BeginInit(errors));
+        ASSERT_TRUE(engine.HasTemperatureBoard());
+        for (int channel = 0; channel < 2; ++channel) {
+            MeasDefinition meas;
+            meas.cell = overall_cell();
+            meas.cell.dataType = k7700::DT_DC;
+            meas.cell.dcChannels[0] = channel;
+            meas.modul = &modul;
+            meas.output = channel == 0 ? &first : &second;
+            int32_t code = -1;
+            ASSERT_TRUE(engine.AddMeas(meas, code, errors, warnings)) << channel;
+        }
+        ASSERT_TRUE(engine.EndInitialisation(errors));
+        ASSERT_TRUE(engine.Start(errors));
+        const bool taken = eventually([&] {
+            engine.LockModuls();
+            const bool found = !second.readings.empty() && second.readings.back().value == 23.5;
+            engine.UnlockModuls();
+            return found;
+        });
+        EXPECT_TRUE(taken);
+        engine.StopAll();
+        engine.Close();
+        // The generator's DC value stays on the other channel.
+        ASSERT_FALSE(first.readings.empty());
+        EXPECT_GT(first.readings.back().value, 0.0);
+        EXPECT_NE(first.readings.back().value, 23.5);
+    }
+    EXPECT_FALSE(starting_with(board.Commands(), "TEMP;").empty());
+    SerialPortRegistry::Destroy();
 }
 
 } // namespace
