@@ -197,7 +197,7 @@ void BoardDataHandler::SetupDcLog(SignalSource& source)
 {
     if (!filesSet_) {
         const k7700::AppPaths& paths = k7700::app_paths();
-        hwIni_ = paths.program_dir.empty() ? std::wstring() : paths.program_dir + L"/hw.ini";
+        hwIni_ = k7700::GetHwIniPath();
         scriptEx_ = k7700::GetScriptExCfgPath();
         logDir_ = paths.log_dir;
     }

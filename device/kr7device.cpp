@@ -11,8 +11,11 @@
 
 #include "core/base/filetimes.h"
 #include "core/buffer/rawchannelblock.h"
+#include "core/fs/apppaths.h"
 #include "core/log/logger.h"
+#include "device/instrument/instrumentsettings.h"
 #include "device/instrument/modulsettings.h"
+#include "device/links/serialcom.h"
 #include "engine/sources/signalsource.h"
 #include "online/resetator.h"
 #include "platform/sys/wformat.h"
@@ -44,6 +47,15 @@ std::wstring header_bytes(const uint8_t* header)
     for (int i = 0; i < 16; ++i)
         text += sys::wformat(L"%02x ", header[i]);
     return text;
+}
+
+// The resetter handle of a board's watchdog when none was given: section
+// "RESETATOR" of "hw.ini", the handles sharing the program's reset history.
+std::shared_ptr<Resetator> board_resetator(uint32_t board)
+{
+    return std::make_shared<Resetator>(sys::wformat(L"Resetator (board %d)", static_cast<int32_t>(board)),
+                                       ResetatorSettings::Read(k7700::GetHwIniPath()),
+                                       std::make_unique<SerialCmdDevice>(), GlobalMultiplexerSettings().port);
 }
 
 } // namespace
@@ -224,7 +236,8 @@ bool KR7Device::BindSource(ModulSettings* modul, std::unique_ptr<SignalSource> s
     // watchdog of an earlier board resets a board this device no longer uses.
     watchdog_.reset();
     if (source_->IsBoard())
-        watchdog_ = std::make_unique<Watchdog>(modul->boardNumber, resetator_);
+        watchdog_ = std::make_unique<Watchdog>(modul->boardNumber,
+                                               resetator_ ? resetator_ : board_resetator(modul->boardNumber));
     return true;
 }
 

@@ -35,7 +35,10 @@ struct DeviceLoopSettings {
     std::atomic<bool> stopIfIcpError{false};  // "stop if icp error" of section "globals"
     std::atomic<bool> logDataHeads{false};    // "log data heads" of section "LOG"
     std::atomic<int32_t> measurementDelay{0}; // seconds; set by the self-test pages
+    // A failed multiplexer switch is being retried.
     std::atomic<bool> multiplexerSwitching{false};
+    // The running engine cycles through two or more multiplexer positions.
+    std::atomic<bool> multiplexerCycling{false};
 };
 DeviceLoopSettings& device_loop_settings();
 

@@ -602,7 +602,27 @@ void HwModul::StartReadings()
     if (started && !startAtOnce_) {
         ++readingsStarted_;
         Status().SetReadingCount(static_cast<int32_t>(readingsStarted_));
+        if (runUp && runUpReadingLimit > 0 && readingsStarted_ > runUpReadingLimit)
+            FinishRunUp();
     }
+}
+
+void HwModul::FinishRunUp()
+{
+    if (stopPending_) {
+        stopPending_ = false;
+        Terminate(false);
+        return;
+    }
+    const bool reading =
+        std::any_of(items_.begin(), items_.end(), [](const Item& item) { return !item.processor->IsDone(); });
+    if (!reading) {
+        Terminate(false);
+        return;
+    }
+    stopPending_ = true;
+    if (IsRunning())
+        Status().SetState(6);
 }
 
 void HwModul::CheckIdle(uint32_t count)

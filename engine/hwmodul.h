@@ -116,6 +116,9 @@ class HwModul : public KR7Device, public RecordInput
     // The module measures a run-up: readings start only inside the trigger
     // record's run-up speed band.
     bool runUp = false;
+    // Of a run-up module: once more readings than this have started, the
+    // module finishes the measurement (0: no limit).
+    uint32_t runUpReadingLimit = 0;
 
     // Arms a manual trigger and notes the control key for start modes 5
     // and 6.
@@ -167,6 +170,9 @@ class HwModul : public KR7Device, public RecordInput
     void CheckIdle(uint32_t count);
     void CheckCompletion();
     void StartReadings();
+    // A run-up past its reading limit: ends now when every processor waits,
+    // else as soon as they all do.
+    void FinishRunUp();
     void ProcessBlock();
     // Binds the hub to the data handler's block and connects every
     // processor's input.

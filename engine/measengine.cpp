@@ -15,6 +15,8 @@
 #include "device/instrument/instrument.h"
 #include "device/instrument/instrumentglobals.h"
 #include "device/instrument/modulsettings.h"
+#include "device/links/multiplexer.h"
+#include "device/links/temperatureboard.h"
 #include "dsp/processors/innerreadingtap.h"
 #include "engine/cellsettings.h"
 #include "engine/dataprocessorrecord.h"
@@ -23,6 +25,7 @@
 #include "engine/sources/signalsource.h"
 #include "engine/speedsourcecreator.h"
 #include "online/onlinecfg.h"
+#include "online/onlineio.h"
 #include "text/langtexts.h"
 
 using SignalAnalysis::DataProcessor;
@@ -110,7 +113,7 @@ void MeasEngine::InstallPreparation(std::function<void(const std::wstring& name)
     preparation() = std::move(hook);
 }
 
-bool MeasEngine::BeginInit(std::vector<CString>& /*errors*/, const std::wstring& name)
+bool MeasEngine::BeginInit(std::vector<CString>& errors, const std::wstring& name)
 {
     Close();
     std::function<void(const std::wstring&)> prepare;
@@ -120,6 +123,12 @@ bool MeasEngine::BeginInit(std::vector<CString>& /*errors*/, const std::wstring&
     }
     if (prepare)
         prepare(name);
+    Instrument& instrument = instrument_ != nullptr ? *instrument_ : GlobalInstrument();
+    if (instrument.AnyPulsesPerRotationInvalid()) {
+        errors.push_back(CString(lang::Messages::TachoPulsesPerRotationInvalidValue().c_str()));
+        return false;
+    }
+    CreatePeripherals(instrument);
     return true;
 }
 
@@ -380,6 +389,8 @@ bool MeasEngine::HasData() const
 bool MeasEngine::EndInitialisation(std::vector<CString>& errors)
 {
     std::lock_guard guard(devicesLock_);
+    Instrument& peripheralsOf = instrument_ != nullptr ? *instrument_ : GlobalInstrument();
+    ConnectTemperatureBoard(peripheralsOf);
     MeasCountDown& countDown = MeasCountDown::Global();
     countDown.Reset();
     // Each module follows the speed source of its settings' set, made (or
@@ -421,6 +432,13 @@ bool MeasEngine::EndInitialisation(std::vector<CString>& errors)
     countDown.Init();
     positionIndex_ = 0;
     std::sort(positions_.begin(), positions_.end());
+    // With a multiplexer and several positions the worker cycles through
+    // them; each module then ends by itself when its readings are done.
+    const bool cycling = multiplexer_ && positions_.size() >= 2;
+    device_loop_settings().multiplexerCycling = cycling;
+    if (cycling)
+        for (Device& d : devices_)
+            d.device->multiplexed = true;
     if (onlineInterface_) {
         MainLog.LogFormat(0, L"MeasEngine: creating OnlineServer");
         // Runs on a server thread. No engine lock: Close holds it while it
@@ -508,6 +526,9 @@ bool MeasEngine::Start(std::vector<CString>& /*errors*/)
         StopAll();
     loop_ = false;
     JoinWorker();
+    // The temperature board polls from now on until Close.
+    if (temperature_)
+        temperature_->Start();
     running_ = true;
     loop_ = true;
     try {
@@ -535,23 +556,39 @@ void MeasEngine::MeasLoop()
     positionIndex_ = 0;
     {
         std::lock_guard guard(devicesLock_);
-        if (devices_.empty())
+        if (devices_.empty() && ioBoards_.empty())
             loop_ = false;
     }
-    if (loop_)
+    SetMeasStart();
+    if (loop_) {
         SwitchPosition();
+        if (loop_)
+            StartIoBoards();
+    }
     while (loop_) {
         WaitPositionDevices();
         for (Device& d : devices_)
             d.device->PollItems();
-        // Without a multiplexer to cycle through, one pass ends the run.
-        loop_ = false;
+        // Without positions to cycle through, one pass ends the run (the IO
+        // boards keep it going until it is stopped).
+        if (!device_loop_settings().multiplexerCycling) {
+            WaitIoBoards();
+            loop_ = false;
+            break;
+        }
+        bool wrapped = false;
+        if (!NextPosition(wrapped)) {
+            StopAll();
+            continue;
+        }
+        SwitchPosition();
     }
     MainLog.SetDefaultLevel(0);
     StopAll();
     WaitPositionDevices();
     for (Device& d : devices_)
         d.device->PollItems();
+    WaitIoBoards();
 }
 
 void MeasEngine::WaitPositionDevices()
@@ -561,32 +598,14 @@ void MeasEngine::WaitPositionDevices()
     positionDevices_.clear();
 }
 
-void MeasEngine::SwitchPosition()
-{
-    positionDevices_.clear();
-    const int32_t pos = positions_.empty() ? 0 : positions_[positionIndex_];
-    for (Device& d : devices_) {
-        if (!loop_)
-            break;
-        HwModul& device = *d.device;
-        if (device.Modul() == nullptr || static_cast<int32_t>(device.Modul()->mpxPosition) != pos)
-            continue;
-        device.multiplexed = false;
-        if (!device.Start())
-            continue;
-        positionDevices_.push_back(&device);
-        // A stop that came while the device started finds it here.
-        if (!loop_)
-            device.StopModul(false, false);
-    }
-}
-
 void MeasEngine::StopAll(bool keepBuffered, bool askProcessors)
 {
     loop_ = false;
     std::lock_guard guard(devicesLock_);
     for (Device& d : devices_)
         d.device->StopModul(keepBuffered, askProcessors);
+    for (const std::unique_ptr<OnlineIO>& board : ioBoards_)
+        board->RequestStop();
     if (paused_) {
         paused_ = false;
         for (Device& d : devices_)
@@ -651,6 +670,9 @@ void MeasEngine::Close()
     StopAll();
     JoinWorker();
     running_ = false;
+    // The IO boards' threads read the modules' status: they end first,
+    // outside the devices lock that their health check takes.
+    ClosePeripherals();
     {
         std::lock_guard guard(devicesLock_);
         // The cells and the servers go first: the cells call the

@@ -30,6 +30,9 @@
 
 class HwModul;
 class Instrument;
+class Multiplexer;
+class OnlineIO;
+class TemperatureBoard;
 class InstrumentStatus;
 class ModulSettings;
 class SpeedSourceCreator;
@@ -174,6 +177,16 @@ class MeasEngine
     // configuration does not use it); it lives until Close.
     OnlineInterface* Online() { return onlineInterface_.get(); }
 
+    // The settings file of the IO boards and the temperature board
+    // ("ONLINE BOARD", "ONLINE BOARD 2", "TEMPERATURE BOARD"); empty for the
+    // program's. Read by BeginInit.
+    void SetPeripheralsIni(const std::wstring& iniFile) { peripheralsIni_ = iniFile; }
+    // The online IO boards BeginInit made (none, one serving both inputs, or
+    // two); they live until Close.
+    size_t IoBoardCount() const { return ioBoards_.size(); }
+    bool HasMultiplexer() const { return multiplexer_ != nullptr; }
+    bool HasTemperatureBoard() const { return temperature_ != nullptr; }
+
     size_t ModulCount() const { return devices_.size(); }
     HwModul* Modul(size_t index) { return devices_[index].device.get(); }
     const std::vector<int32_t>& Positions() const { return positions_; }
@@ -201,7 +214,31 @@ class MeasEngine
     class ModulProcessors;
 
     void MeasLoop();
+    // Measurement start time of every module and IO board.
+    void SetMeasStart();
+    // The modules started at the current position go into positionDevices_;
+    // the multiplexer (when there is one) is switched there first.
     void SwitchPosition();
+    // Switches the multiplexer to `position`, retrying every 5 s while the
+    // engine runs.
+    void SwitchMultiplexer(int32_t position);
+    // No module waits for a trigger or a key (and, with IO boards, there is
+    // a module): positions whose modules are done are skipped.
+    bool FreeCycling() const;
+    // Further positions or modules are pending after this position: the
+    // modules started here end by themselves when their readings are done.
+    bool MorePending() const;
+    // Moves to the next position; false when free cycling finds none left.
+    bool NextPosition(bool& wrapped);
+    // The IO boards, the temperature board and (with a hardware module) the
+    // multiplexer of the settings; each replaces the previous one.
+    void CreatePeripherals(Instrument& instrument);
+    void ClosePeripherals();
+    // The temperature board's value feeds its DC channel on the modules of
+    // that channel.
+    void ConnectTemperatureBoard(Instrument& instrument);
+    void StartIoBoards();
+    void WaitIoBoards();
     void WaitPositionDevices();
     void JoinWorker();
     // Loads the online configuration and, when it says so, makes the online
@@ -210,6 +247,13 @@ class MeasEngine
     void CloseOnline();
 
     std::vector<Device> devices_;
+    // Peripherals, made by BeginInit and dropped by Close.
+    std::wstring peripheralsIni_;
+    std::vector<std::unique_ptr<OnlineIO>> ioBoards_;
+    OnlineIO* firstIo_ = nullptr;  // binary inputs 0 to 3
+    OnlineIO* secondIo_ = nullptr; // binary inputs 4 and up; the first board when only one
+    std::unique_ptr<TemperatureBoard> temperature_;
+    std::unique_ptr<Multiplexer> multiplexer_;
     SpeedCheckSettings speedCheck_;
     MeasEngineOnline online_;
     // A buffer's record listener reaches its cell through a slot that

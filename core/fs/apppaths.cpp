@@ -164,6 +164,11 @@ std::wstring GetScriptExCfgPath()
 {
     return under_data(L"scriptEx.cfg");
 }
+std::wstring GetHwIniPath()
+{
+    const std::wstring& folder = app_paths().program_dir;
+    return folder.empty() ? std::wstring() : folder + L"/hw.ini";
+}
 std::wstring GetOnlineCfgPath()
 {
     return under_data(L"online.cfg");

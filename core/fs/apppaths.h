@@ -70,6 +70,8 @@ std::wstring GetSensorsDir();
 std::wstring GetSensorsJsonPath();
 std::wstring GetClaveJsonPath();
 std::wstring GetScriptExCfgPath();
+// "hw.ini" of the program folder (empty before InitPaths).
+std::wstring GetHwIniPath();
 std::wstring GetOnlineCfgPath();
 std::wstring GetRegulatorDir();
 // Empty for a name that is no plain file name (it would lead elsewhere).

@@ -28,6 +28,16 @@ const k7700::Sensor* ModulSettings::GetSensor(uint32_t channel) const
     return &sensors[channel < kChannels ? channel : 0];
 }
 
+std::array<uint8_t, 4> ModulSettings::GetChannelFlags() const
+{
+    std::array<uint8_t, 4> flags{};
+    for (uint32_t c = 0; c < flags.size(); ++c) {
+        const k7700::Sensor* sensor = GetSensor(c);
+        flags[c] = sensor != nullptr && sensor->GetIcp() ? 1 : 0;
+    }
+    return flags;
+}
+
 const k7700::SensorType* ModulSettings::GetSensorType(uint32_t channel) const
 {
     const uint32_t c = channel < kChannels ? channel : 0;

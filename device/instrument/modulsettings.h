@@ -54,6 +54,9 @@ class ModulSettings
     const k7700::Sensor* GetSensor(uint32_t channel) const;
     const k7700::SensorType* GetSensorType(uint32_t channel) const;
     const k7700::SensorTacho* GetTachoRecord(uint32_t index) const;
+    // The ICP flags of the four AC channels' source-aware sensor records
+    // (0 for a missing record).
+    std::array<uint8_t, 4> GetChannelFlags() const;
     // Source-aware writes: nothing for a file-played module or a channel
     // above 3.
     void SetSensor(uint32_t channel, const k7700::Sensor& sensor);

@@ -49,6 +49,15 @@ class HwModulTest : public ::testing::Test
         ASSERT_TRUE(modul_.AddMeas(spectrum(output), 0, code, errors));
         ASSERT_TRUE(modul_.EndInitialisation(errors));
     }
+    // A run-up module (start mode 1) with the speed band 10 to 50 Hz.
+    void PrepareRunUp(RecordingOutput& output)
+    {
+        modul.startMode = 1;
+        modul.trigger.runupMinSpeed = 10;
+        modul.trigger.runupMaxSpeed = 50;
+        Prepare(output);
+        modul_.runUp = true;
+    }
     void Finish()
     {
         modul_.StopModul(false, false);
@@ -249,11 +258,7 @@ TEST_F(HwModulTest, RefusesStartModesItCannotFollow)
 TEST_F(HwModulTest, RunUpStartsOnlyInsideItsSpeedBand)
 {
     RecordingOutput output;
-    modul.startMode = 1;
-    modul.trigger.runupMinSpeed = 10;
-    modul.trigger.runupMaxSpeed = 50;
-    Prepare(output);
-    modul_.runUp = true;
+    PrepareRunUp(output);
     auto speed = std::make_shared<SignalAnalysis::ValueSpeedSource>(5.0);
     modul_.SetSpeedSource(speed);
     ASSERT_TRUE(modul_.Start());
@@ -267,6 +272,23 @@ TEST_F(HwModulTest, RunUpStartsOnlyInsideItsSpeedBand)
     EXPECT_TRUE(wait_for(modul_, [&] { return modul_.ReadingsStarted() > 0; }));
     EXPECT_TRUE(wait_for(modul_, [&] { return !modul_.Status().IsStartSpeedOutside(); }));
     Finish();
+}
+
+TEST_F(HwModulTest, ARunUpEndsOnceMoreReadingsThanItsLimitHaveStarted)
+{
+    RecordingOutput output;
+    PrepareRunUp(output);
+    modul_.runUpReadingLimit = 3;
+    modul_.SetSpeedSource(std::make_shared<SignalAnalysis::ValueSpeedSource>(20.0));
+    ASSERT_TRUE(modul_.Start());
+    // Start mode 1 would read on for ever: the limit ends the module, after
+    // the reading that passed it is complete.
+    modul_.WaitLoopEnd();
+    modul_.PollItems();
+    EXPECT_EQ(modul_.ReadingsStarted(), 4u);
+    ASSERT_EQ(output.readings.size(), 4u);
+    EXPECT_TRUE(output.readings.back().complete);
+    EXPECT_EQ(modul_.Status().GetReadingCount(), 4);
 }
 
 TEST_F(HwModulTest, TimeAndSpeedChangeModesWaitForTheirChange)

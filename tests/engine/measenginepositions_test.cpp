@@ -1,0 +1,299 @@
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "core/base/datatype.h"
+#include "device/instrument/instrument.h"
+#include "device/instrument/instrumentsettings.h"
+#include "device/instrument/machinefacts.h"
+#include "device/kr7device.h"
+#include "engine/measengine.h"
+#include "modules/conditions/serialportregistry.h"
+#include "tests/engine/engine_testutil.h"
+#include "tests/support/fixtures.h"
+#include "tests/support/mainlog_capture.h"
+#include "tests/support/serialsim.h"
+
+namespace
+{
+
+using namespace enginetest;
+using Commands = std::vector<std::string>;
+
+constexpr int32_t kMuxPort = 76;
+constexpr int32_t kIoPort = 77;
+constexpr int32_t kTemperaturePort = 78;
+
+struct NoFacts : MachineFacts {
+    bool ProcessorName(std::wstring&) const override { return false; }
+    bool ComputerModel(std::wstring&, std::wstring&) const override { return false; }
+};
+
+// Polls `done` in real time, 20 s at most.
+template <class Done> bool eventually(Done done)
+{
+    for (int i = 0; i < 20000; ++i) {
+        if (done())
+            return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return done();
+}
+
+Commands starting_with(const Commands& commands, const std::string& prefix)
+{
+    Commands found;
+    for (const std::string& command : commands)
+        if (command.rfind(prefix, 0) == 0)
+            found.push_back(command);
+    return found;
+}
+
+// One board at four multiplexer positions. Modules 0 to 2 play a generator
+// each (a sine of 64, 128 and 192 Hz); module 3 keeps the board source, so
+// the instrument has hardware and the engine drives the multiplexer.
+class MeasEnginePositionsTest : public ::testing::Test
+{
+  protected:
+    MeasEnginePositionsTest()
+    {
+        SerialPortRegistry::Create();
+        GlobalMultiplexerSettings().port = kMuxPort;
+        instrument.InitCnt(1, 4);
+        for (uint32_t m = 0; m < 3; ++m) {
+            const std::string name = "g" + std::to_string(m) + ".json";
+            folder.Use(*instrument.GetModul(m),
+                       R"({"AC1": {"type": "sine", "ampl": 100, "freq": )" + std::to_string(64 * (m + 1)) +
+                           "}}",
+                       name);
+        }
+        engine.SetInstrument(&instrument);
+    }
+    ~MeasEnginePositionsTest() override
+    {
+        engine.Close();
+        GlobalMultiplexerSettings() = saved;
+        SerialPortRegistry::Destroy();
+    }
+    // A spectrum of one average on the first channel of each of the three
+    // generator modules.
+    void AddSpectra()
+    {
+        ASSERT_TRUE(engine.BeginInit(errors));
+        for (uint32_t m = 0; m < 3; ++m) {
+            MeasDefinition meas;
+            meas.cell = spectrum_cell();
+            meas.modul = instrument.GetModul(m);
+            meas.output = &outputs[m];
+            int32_t code = -1;
+            ASSERT_TRUE(engine.AddMeas(meas, code, errors, warnings)) << m;
+        }
+        ASSERT_TRUE(engine.EndInitialisation(errors));
+    }
+
+    MainLogCapture log;
+    MultiplexerSettings saved = GlobalMultiplexerSettings();
+    GeneratorFolder folder;
+    MultiplexerSettings mpx;
+    InstrumentInputSettings input;
+    Instrument instrument{NoFacts(), &mpx, &input};
+    kr7test::SerialSim mux{kMuxPort, kr7test::ack_all};
+    RecordingOutput outputs[3];
+    std::vector<CString> errors, warnings;
+    MeasEngine engine;
+};
+
+TEST_F(MeasEnginePositionsTest, FreeRunningModulesAreMeasuredPositionByPositionUntilAllAreDone)
+{
+    AddSpectra();
+    ASSERT_TRUE(engine.HasMultiplexer());
+    EXPECT_TRUE(device_loop_settings().multiplexerCycling);
+    EXPECT_EQ(engine.Positions(), (std::vector<int32_t>{0, 1, 2}));
+    ASSERT_TRUE(engine.Start(errors));
+    // Nothing stops the engine: it ends once every position is done.
+    ASSERT_TRUE(eventually([&] { return !engine.IsRunning(); }));
+    const Commands sent = mux.Commands();
+    ASSERT_FALSE(sent.empty());
+    EXPECT_EQ(sent.front(), "INIT;");
+    EXPECT_EQ(starting_with(sent, "MPX:"), (Commands{"MPX:0,ff;", "MPX:1,fe;", "MPX:2,fd;"}));
+    for (int m = 0; m < 3; ++m) {
+        SCOPED_TRACE(m);
+        ASSERT_FALSE(outputs[m].readings.empty());
+        EXPECT_EQ(peak_line(outputs[m]), 2 * (m + 1)); // 64, 128, 192 Hz at 32 Hz a line
+    }
+    engine.Close();
+    EXPECT_FALSE(device_loop_settings().multiplexerCycling);
+}
+
+TEST_F(MeasEnginePositionsTest, ATriggeredModuleKeepsThePositionsCyclingUntilStopped)
+{
+    instrument.GetModul(1)->startMode = 1;
+    AddSpectra();
+    ASSERT_TRUE(engine.Start(errors));
+    // Round and round: past the last position the first comes again.
+    ASSERT_TRUE(eventually([&] { return starting_with(mux.Commands(), "MPX:").size() >= 5; }));
+    EXPECT_TRUE(engine.IsRunning());
+    engine.StopAll();
+    engine.Close();
+    const Commands switches = starting_with(mux.Commands(), "MPX:");
+    const Commands cycle = {"MPX:0,ff;", "MPX:1,fe;", "MPX:2,fd;"};
+    for (size_t i = 0; i < switches.size(); ++i)
+        EXPECT_EQ(switches[i], cycle[i % 3]) << i;
+}
+
+TEST_F(MeasEnginePositionsTest, AFailingSwitchIsRetriedUntilTheEngineIsStopped)
+{
+    mux.SetReply([](const std::string&) { return std::string("ERR:2;"); });
+    AddSpectra();
+    ASSERT_TRUE(engine.Start(errors));
+    ASSERT_TRUE(eventually([] { return device_loop_settings().multiplexerSwitching.load(); }));
+    EXPECT_TRUE(engine.IsRunning());
+    // The stop ends the retries; no module measured.
+    engine.StopAll();
+    engine.Close();
+    EXPECT_FALSE(engine.IsRunning());
+    EXPECT_FALSE(device_loop_settings().multiplexerSwitching);
+    for (const RecordingOutput& output : outputs)
+        EXPECT_TRUE(output.readings.empty());
+}
+
+TEST_F(MeasEnginePositionsTest, WithoutAMultiplexerOnlyTheFirstPositionIsMeasured)
+{
+    GlobalMultiplexerSettings().port = -1;
+    AddSpectra();
+    EXPECT_FALSE(engine.HasMultiplexer());
+    EXPECT_FALSE(device_loop_settings().multiplexerCycling);
+    ASSERT_TRUE(engine.Start(errors));
+    ASSERT_TRUE(eventually([&] { return !engine.IsRunning(); }));
+    EXPECT_FALSE(outputs[0].readings.empty());
+    EXPECT_TRUE(outputs[1].readings.empty());
+    EXPECT_TRUE(outputs[2].readings.empty());
+    EXPECT_TRUE(mux.Commands().empty());
+}
+
+// An IO board keeps its system relay on while the modules measure without
+// an error, and keeps the engine running until it is stopped.
+TEST(MeasEngineIoBoards, TheIoBoardRunsBesideTheModulesAndDropsItsRelayOnAModuleError)
+{
+    struct Case {
+        const char* name;
+        bool generatorFile; // false: the module's generator file is missing
+        bool relayDropped;
+    };
+    const Case cases[] = {{"healthy module", true, false}, {"module in error", false, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        MainLogCapture log;
+        SerialPortRegistry::Create();
+        GeneratorFolder folder;
+        kr7test::TempDir dir;
+        const auto ini = dir.path() / "settings.ini";
+        kr7test::write_bytes(ini, "[ONLINE BOARD]\nport=" + std::to_string(kIoPort) + "\nbaud=115200\n");
+        kr7test::SerialSim board{kIoPort, [](const std::string& command) {
+                                     return command == "TBI;" ? std::string("BIN:0,0;") : std::string("ACK;");
+                                 }};
+        ModulSettings modul;
+        folder.Use(modul, R"({"AC1": {"type": "sine", "ampl": 1, "freq": 64}})");
+        if (!c.generatorFile)
+            modul.SetGeneratorSource(L"missing.json");
+        RecordingOutput output;
+        std::vector<CString> errors, warnings;
+        {
+            MeasEngine engine;
+            engine.SetPeripheralsIni(ini.wstring());
+            ASSERT_TRUE(engine.BeginInit(errors));
+            EXPECT_EQ(engine.IoBoardCount(), 1u);
+            MeasDefinition meas;
+            meas.cell = spectrum_cell();
+            meas.modul = &modul;
+            meas.output = &output;
+            int32_t code = -1;
+            ASSERT_TRUE(engine.AddMeas(meas, code, errors, warnings));
+            ASSERT_TRUE(engine.EndInitialisation(errors));
+            ASSERT_TRUE(engine.Start(errors));
+            ASSERT_TRUE(eventually([&] { return !starting_with(board.Commands(), "TBI;").empty(); }));
+            if (c.relayDropped) {
+                EXPECT_TRUE(
+                    eventually([&] { return !starting_with(board.Commands(), "WDT:7d00;").empty(); }));
+            } else {
+                // The module's one reading is done; the board still runs.
+                ASSERT_TRUE(eventually([&] { return !output.readings.empty(); }));
+                EXPECT_TRUE(engine.IsRunning());
+            }
+            engine.StopAll();
+            engine.Close();
+            EXPECT_FALSE(engine.IsRunning());
+            EXPECT_EQ(engine.IoBoardCount(), 0u);
+        }
+        const Commands sent = board.Commands();
+        ASSERT_GE(sent.size(), 3u);
+        EXPECT_EQ(Commands(sent.begin(), sent.begin() + 3), (Commands{"INIT;", "RDY;", "WDT:2710;"}));
+        EXPECT_EQ(starting_with(sent, "WDT:7d00;").empty(), !c.relayDropped);
+        SerialPortRegistry::Destroy();
+    }
+}
+
+// The temperature board's readings stand for the DC channel it is
+// configured for, on the module of that channel.
+TEST(MeasEngineTemperatureBoard, ItsTemperatureIsTheDcValueOfItsChannel)
+{
+    MainLogCapture log;
+    SerialPortRegistry::Create();
+    GeneratorFolder folder;
+    kr7test::TempDir dir;
+    const auto ini = dir.path() / "settings.ini";
+    kr7test::write_bytes(
+        ini, "[TEMPERATURE BOARD]\nport=" + std::to_string(kTemperaturePort) +
+                 "\nbaud=115200\ndc channel=1\nfile path=" + (dir.path() / "t.log").string() + "\n");
+    kr7test::SerialSim board{kTemperaturePort, [](const std::string&) { return std::string("1A,23.5;"); }};
+    MultiplexerSettings mpx;
+    InstrumentInputSettings input;
+    Instrument instrument{NoFacts(), &mpx, &input};
+    instrument.InitCnt(1, 1);
+    ModulSettings& modul = *instrument.GetModul(0);
+    folder.Use(modul, R"({"AC1": {"type": "sine", "ampl": 1, "freq": 64},
+                          "DC1": {"type": "dc", "value": 1000}, "DC2": {"type": "dc", "value": -3000}})");
+    // Start mode 1: the DC value is read again and again until the stop.
+    modul.startMode = 1;
+    std::vector<CString> errors, warnings;
+    RecordingOutput first, second;
+    {
+        MeasEngine engine;
+        engine.SetInstrument(&instrument);
+        engine.SetPeripheralsIni(ini.wstring());
+        ASSERT_TRUE(engine.BeginInit(errors));
+        ASSERT_TRUE(engine.HasTemperatureBoard());
+        for (int channel = 0; channel < 2; ++channel) {
+            MeasDefinition meas;
+            meas.cell = overall_cell();
+            meas.cell.dataType = k7700::DT_DC;
+            meas.cell.dcChannels[0] = channel;
+            meas.modul = &modul;
+            meas.output = channel == 0 ? &first : &second;
+            int32_t code = -1;
+            ASSERT_TRUE(engine.AddMeas(meas, code, errors, warnings)) << channel;
+        }
+        ASSERT_TRUE(engine.EndInitialisation(errors));
+        ASSERT_TRUE(engine.Start(errors));
+        const bool taken = eventually([&] {
+            engine.LockModuls();
+            const bool found = !second.readings.empty() && second.readings.back().value == 23.5;
+            engine.UnlockModuls();
+            return found;
+        });
+        EXPECT_TRUE(taken);
+        engine.StopAll();
+        engine.Close();
+        // The generator's DC value stays on the other channel.
+        ASSERT_FALSE(first.readings.empty());
+        EXPECT_GT(first.readings.back().value, 0.0);
+        EXPECT_NE(first.readings.back().value, 23.5);
+    }
+    EXPECT_FALSE(starting_with(board.Commands(), "TEMP;").empty());
+    SerialPortRegistry::Destroy();
+}
+
+} // namespace
