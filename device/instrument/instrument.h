@@ -172,6 +172,11 @@ class Instrument
     void CloseSources();
     void SetAllDemo(const std::wstring& name);
     void SetAllGenerator(const std::wstring& name);
+    void SetAllSoundCard();
+    void SetAllMath();
+    void SetAllTremix();
+    // Nothing for a module beyond the count.
+    void SetSoundCardDevice(uint32_t modul, int32_t index);
     // Where the start-up choice of the signal sources looks.
     struct SignalSourcePlaces {
         std::wstring settingsFile;      // sections "SIGNAL SOURCE <module>"
@@ -203,6 +208,12 @@ class Instrument
     bool HasHwModul() const;
     bool HasRecModul() const;
     bool HasRecordOrWavModul() const;
+    // Whether a channel's module plays a stored record or a WAV file (a
+    // change to its settings then goes to the file's copy); false for a
+    // channel or input beyond the count.
+    bool IsAcChannelFromFile(uint32_t channel) const;
+    bool IsDcChannelFromFile(uint32_t channel) const;
+    bool IsTachoFromFile(uint32_t input) const;
     bool IsAllBoard() const;
 
     void SetBoards(std::vector<BoardIdentity> boards) { boardIds_ = std::move(boards); }

@@ -509,6 +509,30 @@ void Instrument::SetAllGenerator(const std::wstring& name)
         m.SetGeneratorSource(name);
 }
 
+void Instrument::SetAllSoundCard()
+{
+    for (ModulSettings& m : moduls_)
+        m.SetSoundCardSource();
+}
+
+void Instrument::SetAllMath()
+{
+    for (ModulSettings& m : moduls_)
+        m.SetMathSource();
+}
+
+void Instrument::SetAllTremix()
+{
+    for (ModulSettings& m : moduls_)
+        m.SetTremixSource();
+}
+
+void Instrument::SetSoundCardDevice(uint32_t modul, int32_t index)
+{
+    if (modul < modules_)
+        moduls_[modul].soundCardDevice = index;
+}
+
 void Instrument::LoadSignalSources(const SignalSourcePlaces& places)
 {
     CloseSources();
@@ -562,8 +586,7 @@ void Instrument::LoadSignalSources(const SignalSourcePlaces& places)
             m.SetMathSource();
             break;
         case SOURCE_TREMIX:
-            for (ModulSettings& each : moduls_)
-                each.SetTremixSource();
+            SetAllTremix();
             break;
         default:
             break; // the module keeps its source
@@ -615,6 +638,22 @@ bool Instrument::HasRecordOrWavModul() const
 {
     return std::any_of(moduls_.begin(), moduls_.end(),
                        [](const ModulSettings& m) { return m.IsFilePlayed(); });
+}
+
+bool Instrument::IsAcChannelFromFile(uint32_t channel) const
+{
+    return channel < GetAcChannelCount() && moduls_[channel / acPerModul_].IsFilePlayed();
+}
+
+bool Instrument::IsDcChannelFromFile(uint32_t channel) const
+{
+    return channel < GetDcChannelCount() && channel / dcPerModul_ < modules_ &&
+           moduls_[channel / dcPerModul_].IsFilePlayed();
+}
+
+bool Instrument::IsTachoFromFile(uint32_t input) const
+{
+    return input < GetTachoCount() && input < modules_ && moduls_[input].IsFilePlayed();
 }
 
 bool Instrument::IsAllBoard() const

@@ -223,6 +223,45 @@ TEST_F(InstrumentChannelsTest, WavAndRecordSourcesAreReleased)
     EXPECT_TRUE(instrument.IsAllBoard());
 }
 
+// Two modules on one board, the second playing a WAV file.
+TEST_F(InstrumentChannelsTest, ChannelsOfFilePlayedModulesComeFromTheFile)
+{
+    instrument.InitCnt(1, 2);
+    instrument.GetModul(1)->SetWavSource(nullptr);
+    using Query = bool (Instrument::*)(uint32_t) const;
+    const struct {
+        const char* what;
+        bool multiplexed; // "dc and tacho multiplexed"
+        Query query;
+        uint32_t number;
+        bool fromFile;
+    } cases[] = {
+        {"AC of module 0", true, &Instrument::IsAcChannelFromFile, 3, false},
+        {"AC of module 1", true, &Instrument::IsAcChannelFromFile, 4, true},
+        {"AC beyond the count", true, &Instrument::IsAcChannelFromFile, 8, false},
+        {"DC of module 1", true, &Instrument::IsDcChannelFromFile, 7, true},
+        {"DC beyond the board's", false, &Instrument::IsDcChannelFromFile, 7, false},
+        {"tacho of module 1", true, &Instrument::IsTachoFromFile, 1, true},
+        {"tacho beyond the board's", false, &Instrument::IsTachoFromFile, 1, false},
+    };
+    for (const auto& c : cases) {
+        mpx.dcAndTachoMultiplexed = c.multiplexed;
+        EXPECT_EQ((instrument.*c.query)(c.number), c.fromFile) << c.what;
+    }
+
+    instrument.SetSoundCardDevice(1, 2);
+    instrument.SetSoundCardDevice(2, 5);
+    instrument.SetAllSoundCard();
+    EXPECT_EQ(instrument.GetModul(1)->sourceKind, SOURCE_SOUND_CARD);
+    EXPECT_EQ(instrument.GetModul(1)->soundCardDevice, 2);
+    EXPECT_EQ(instrument.GetModul(0)->soundCardDevice, -1);
+    instrument.SetAllMath();
+    EXPECT_EQ(instrument.GetSourceKind(), SOURCE_MATH);
+    instrument.SetAllTremix();
+    EXPECT_EQ(instrument.GetModul(1)->sourceKind, SOURCE_TREMIX);
+    EXPECT_FALSE(instrument.IsAcChannelFromFile(4));
+}
+
 TEST_F(InstrumentChannelsTest, BearingsComparedAndCopiedToEveryChannel)
 {
     instrument.InitCnt(1, 2);
