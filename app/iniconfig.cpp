@@ -8,10 +8,12 @@
 #include <filesystem>
 #include <vector>
 
+#include "core/base/json.h"
 #include "core/base/textconv.h"
 #include "core/base/units.h"
 #include "core/fs/filesystem.h"
 #include "core/log/logger.h"
+#include "core/param/speedsource.h"
 #include "device/instrument/instrument.h"
 #include "device/instrument/instrumentglobals.h"
 #include "device/instrument/instrumentsettings.h"
@@ -683,6 +685,7 @@ void IniConfig::Load(bool reset)
     LoadBearings(reset);
     LoadDcSensors(reset);
     LoadTachoSensors(reset);
+    LoadMeasSettings(reset);
     records_.globals->record = GetString(kGlobals, L"record", L"live");
     LoadSpecSettings(reset);
     LoadRunupGlobals(reset);
@@ -705,12 +708,14 @@ void IniConfig::Save()
     SaveBearings();
     SaveDcSensors();
     SaveTachoSensors();
+    SaveMeasSettings();
     SaveRecordSource();
     SaveSpecSettings();
     SaveRunupGlobals();
     SaveRecentBearings();
     SaveMerol();
     SaveUnguo();
+    SaveBalancer();
     SaveMultiplexer();
     SavePhaseShiftFrequencies();
     SaveSpeedCheck();
@@ -810,18 +815,14 @@ void IniConfig::SaveRecordSource()
 
 void IniConfig::LoadSpecSettings(bool reset)
 {
-    if (!document_)
-        return;
-    document_->SetSection(L"SPEC SETTINGS");
-    document_->LoadParams(records_.globals->GetList(), reset);
+    LoadParamList(L"SPEC SETTINGS", records_.globals->GetList(), reset);
 }
 
 void IniConfig::SaveSpecSettings()
 {
     if (!document_)
         return;
-    document_->SetSection(L"SPEC SETTINGS");
-    document_->SaveParams(records_.globals->GetList());
+    SaveParamList(L"SPEC SETTINGS", records_.globals->GetList());
     SaveIfEach();
 }
 
@@ -1255,6 +1256,7 @@ void IniConfig::LoadModuleSections(bool reset)
 {
     LoadMerol(reset);
     LoadUnguo(reset);
+    LoadBalancer(reset);
     LoadMultiplexer();
     LoadPhaseShiftFrequencies();
     LoadSpeedCheck(reset);
@@ -1636,5 +1638,201 @@ void IniConfig::SaveRecentBearings()
     }
     for (size_t i = list.size() + 1; i <= Instrument::kRecentBearingCapacity; ++i)
         document_->RemoveSection(recent_bearing_section(i));
+    SaveIfEach();
+}
+
+// ------------------------------------------- module measurement settings
+
+namespace
+{
+
+// "meas settings" for the first module, "meas settings2" ... for the others.
+std::wstring meas_settings_section(uint32_t modul)
+{
+    return modul == 0 ? std::wstring(L"meas settings") : numbered(L"meas settings", modul + 1);
+}
+
+// An integer key whose value must lie in [low, high]; otherwise the
+// default stays, with a log line.
+int32_t get_int_in(const IniConfig& store, const std::wstring& section, const wchar_t* key, int32_t def,
+                   int32_t low, int32_t high)
+{
+    const int32_t value = store.GetInt(section, key, def);
+    if (value >= low && value <= high)
+        return value;
+    log_corrected(section.c_str(), key, value, def);
+    return def;
+}
+
+} // namespace
+
+void IniConfig::LoadParamList(const std::wstring& section, const k7700::ParamList& list, bool reset)
+{
+    if (!document_)
+        return;
+    document_->SetSection(section);
+    document_->LoadParams(list, reset);
+}
+
+void IniConfig::SaveParamList(const std::wstring& section, const k7700::ParamList& list)
+{
+    if (!document_)
+        return;
+    document_->SetSection(section);
+    document_->SaveParams(list);
+}
+
+void IniConfig::LoadMeasSettings(bool reset)
+{
+    Instrument* instrument = records_.instrument;
+    if (instrument == nullptr)
+        return;
+    const ModulSettings fresh;
+    for (uint32_t j = 0; j < instrument->GetModulCount(); ++j) {
+        ModulSettings& m = *instrument->GetModul(j);
+        const std::wstring s = meas_settings_section(j);
+        k7700::TriggerParam t = reset ? fresh.triggerDefaults : m.triggerDefaults;
+        k7700::MeasPointSettings p = reset ? fresh.pointSettings : m.pointSettings;
+        uint32_t settling = reset ? fresh.settlingProlongation : m.settlingProlongation;
+
+        t.source = get_int_in(*this, s, L"trig", t.source, k7700::TRIGGER_FREE_RUN,
+                              k7700::TRIGGER_MANUAL_SEQUENTIAL);
+        t.startOnTrigger = GetInt(s, L"TrigMode", t.startOnTrigger);
+        t.pretrigger = static_cast<uint8_t>(get_int_in(*this, s, L"pretrig", t.pretrigger, 0, 100));
+        t.level = GetFloat(s, L"treshold_level", t.level);
+        t.channel = static_cast<uint8_t>(
+            get_int_in(*this, s, L"treshold_chanel", t.channel, 0, int32_t(ModulSettings::kChannels) - 1));
+        t.levelTacho = GetBool(s, L"use ampl tacho", t.levelTacho != 0) ? 1 : 0;
+        t.hysteresis = GetFloat(s, L"ampl tacho hysteresis", t.hysteresis);
+        t.runupStart =
+            get_int_in(*this, s, L"RunupMode", t.runupStart, k7700::RUNUP_ASAP, k7700::RUNUP_ASAP_ALL);
+        t.speedChange = GetFloat(s, L"RunupSpeed", t.speedChange);
+        t.timeChange = GetFloat(s, L"RunupTime", t.timeChange);
+        t.runupMinSpeed = GetFloat(s, L"runup min speed [Hz]", t.runupMinSpeed);
+        t.runupMaxSpeed = GetFloat(s, L"runup max speed [Hz]", t.runupMaxSpeed);
+        p.meas_settings.neg_averaging = GetBool(s, L"neg averaging", p.meas_settings.neg_averaging);
+        settling = GetUInt(s, L"settling prolongation", settling);
+
+        const std::wstring source = GetString(s, L"speed source", L"");
+        if (!source.empty()) {
+            wchar_t* end = nullptr;
+            const long kind = std::wcstol(source.c_str(), &end, 10);
+            if (end != source.c_str()) {
+                const auto* dc = dynamic_cast<const k7700::SpeedSourceDcParam*>(p.speed_source.get());
+                auto set = k7700::SpeedSourceParam::Create(static_cast<int>(kind));
+                if (auto* made = dynamic_cast<k7700::SpeedSourceDcParam*>(set.get()))
+                    made->channel = GetInt(s, L"speed source dc channel", dc != nullptr ? dc->channel : 0);
+                p.speed_source = std::move(set);
+            } else {
+                Json::Value json;
+                k7700::json_parse(sys::wide_to_utf8(source), json);
+                if (!k7700::ReadTypedJson(json, p.speed_source))
+                    MainLog.LogFormat(0, L"IniConfig: [%s] speed source: \"%s\" names no speed source",
+                                      s.c_str(), source.c_str());
+            }
+        }
+        p.save_stream_speed = GetBool(s, L"save stream speed", p.save_stream_speed);
+        p.route_trig_mode = static_cast<uint8_t>(GetIntBelow(s, L"route trig mode", p.route_trig_mode, 3));
+        p.mpx_interval = static_cast<uint32_t>(
+            get_int_in(*this, s, L"mpx interval [seconds]", int32_t(p.mpx_interval), 0, INT32_MAX));
+        p.wait_trig_timeout = static_cast<uint32_t>(
+            get_int_in(*this, s, L"wait trig timeout [seconds]", int32_t(p.wait_trig_timeout), 0, INT32_MAX));
+        p.mpx_wait_trig_timeout = static_cast<uint32_t>(get_int_in(
+            *this, s, L"mpx wait trig timeout [seconds]", int32_t(p.mpx_wait_trig_timeout), 0, INT32_MAX));
+        const std::wstring diameter = GetString(s, L"diameter", L"");
+        if (!diameter.empty()) {
+            Json::Value json;
+            k7700::json_parse(sys::wide_to_utf8(diameter), json);
+            if (json.isObject())
+                p.diameter.FromJson(json);
+        }
+
+        p.settling_prolongation = settling;
+        m.settlingProlongation = settling;
+        m.triggerDefaults = t;
+        m.pointSettings = std::move(p);
+    }
+}
+
+void IniConfig::SaveMeasSettings()
+{
+    Instrument* instrument = records_.instrument;
+    if (instrument == nullptr)
+        return;
+    for (uint32_t j = 0; j < instrument->GetModulCount(); ++j) {
+        const ModulSettings& m = *instrument->GetModul(j);
+        const std::wstring s = meas_settings_section(j);
+        const k7700::TriggerParam& t = m.triggerDefaults;
+        const k7700::MeasPointSettings& p = m.pointSettings;
+        SetInt(s, L"trig", t.source);
+        SetInt(s, L"TrigMode", t.startOnTrigger);
+        SetInt(s, L"pretrig", t.pretrigger);
+        SetFloat(s, L"treshold_level", t.level);
+        SetInt(s, L"treshold_chanel", t.channel);
+        SetBool(s, L"use ampl tacho", t.levelTacho != 0);
+        SetFloat(s, L"ampl tacho hysteresis", t.hysteresis);
+        SetInt(s, L"RunupMode", t.runupStart);
+        SetFloat(s, L"RunupSpeed", t.speedChange);
+        SetFloat(s, L"RunupTime", t.timeChange);
+        SetFloat(s, L"runup min speed [Hz]", t.runupMinSpeed);
+        SetFloat(s, L"runup max speed [Hz]", t.runupMaxSpeed);
+        SetBool(s, L"neg averaging", p.meas_settings.neg_averaging);
+        SetString(s, L"settling prolongation", std::to_wstring(m.settlingProlongation));
+        SetString(s, L"speed source",
+                  sys::utf8_to_wide(k7700::json_to_string(k7700::WriteTypedJson(p.speed_source.get()))));
+        SetBool(s, L"save stream speed", p.save_stream_speed);
+        SetInt(s, L"route trig mode", p.route_trig_mode);
+        SetInt(s, L"mpx interval [seconds]", static_cast<int32_t>(p.mpx_interval));
+        SetInt(s, L"wait trig timeout [seconds]", static_cast<int32_t>(p.wait_trig_timeout));
+        SetInt(s, L"mpx wait trig timeout [seconds]", static_cast<int32_t>(p.mpx_wait_trig_timeout));
+        Json::Value diameter;
+        p.diameter.ToJson(diameter);
+        SetString(s, L"diameter", sys::utf8_to_wide(k7700::json_to_string(diameter)));
+    }
+    SaveIfEach();
+}
+
+// ---------------------------------------------------------------- balancer
+
+namespace
+{
+
+struct BalancerUnit {
+    const wchar_t* prefix;
+    k7700::Unit k7700::BalancerRecord::*unit;
+};
+// In the order they are read; the writer puts "amplitude detect type"
+// after the first.
+constexpr BalancerUnit kBalancerUnits[] = {
+    {L"amplitude ", &k7700::BalancerRecord::amplitude_unit},
+    {L"speed ", &k7700::BalancerRecord::speed_unit},
+    {L"mass ", &k7700::BalancerRecord::mass_unit},
+    {L"rotor mass ", &k7700::BalancerRecord::rotor_mass_unit},
+    {L"radius ", &k7700::BalancerRecord::radius_unit},
+    {L"unbalance ", &k7700::BalancerRecord::unbalance_unit},
+};
+
+} // namespace
+
+void IniConfig::LoadBalancer(bool reset)
+{
+    k7700::BalancerRecord& b = records_.globals->balancer;
+    if (reset) {
+        void* owner = b.owner;
+        b = k7700::BalancerRecord::Default();
+        b.owner = owner;
+    }
+    for (const BalancerUnit& u : kBalancerUnits)
+        GetUnit(b.*u.unit, L"BALANCER", u.prefix);
+}
+
+void IniConfig::SaveBalancer()
+{
+    const k7700::BalancerRecord& b = records_.globals->balancer;
+    for (const BalancerUnit& u : kBalancerUnits) {
+        SetUnit(b.*u.unit, L"BALANCER", u.prefix);
+        if (u.unit == &k7700::BalancerRecord::amplitude_unit)
+            SetString(L"BALANCER", L"amplitude detect type", std::to_wstring(b.detection));
+    }
     SaveIfEach();
 }

@@ -16,6 +16,7 @@
 #include "app/config.h"
 #include "core/base/sensor.h"
 #include "core/base/units.h"
+#include "core/param/param.h"
 
 class Instrument;
 class InstrumentGlobals;
@@ -130,6 +131,15 @@ class IniConfig
     void SaveRecordSource();
     void SaveRunupGlobals();
     void SaveShortcuts();
+    // Section "meas settings" (first module), "meas settings2" ... : the
+    // module's user trigger, run-up start, speed source and timing.
+    void LoadMeasSettings(bool reset);
+    void SaveMeasSettings();
+    // Each parameter's value text under its settings key in `section`; a
+    // missing or refused text gives the default with reset, else keeps the
+    // value.
+    void LoadParamList(const std::wstring& section, const k7700::ParamList& list, bool reset);
+    void SaveParamList(const std::wstring& section, const k7700::ParamList& list);
     void LoadSensors(bool reset);
     void LoadDcSensors(bool reset);
     void LoadTachoSensors(bool reset);
@@ -148,6 +158,9 @@ class IniConfig
     // The modules' global sections.
     void SaveMerol();
     void SaveUnguo();
+    // The six default units of balancing projects.
+    void LoadBalancer(bool reset);
+    void SaveBalancer();
     void SaveSpeedCheck();
     void SaveWavExport();
     void SaveUltrasound();

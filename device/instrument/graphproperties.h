@@ -5,6 +5,7 @@
 
 #include <cstdint>
 
+#include "core/base/measoptions.h"
 #include "core/base/paramenumtypes.h"
 #include "core/param/param.h"
 
@@ -21,6 +22,14 @@ class InstrumentGlobalGraphProperties
     // The requested kind when it is 1, 2 or 3; else the stored one when that
     // is; else 3 (RMS).
     int32_t GetValueType(int32_t requested) const;
+
+    // Gives the settings of a new graph these defaults: the detection (only
+    // with `setValueType`; RMS for a stored kind above 3), both axis scales
+    // (the Y axis linear with `keepYAxisAtZero`), the peaks list and the
+    // line setting. The cursor-line counts are not graph settings. A peaks
+    // list switched on switches the synchronous table off: a graph never
+    // shows both.
+    void ApplyTo(k7700::MeasOptions& options, bool setValueType, bool keepYAxisAtZero) const;
 
     bool operator==(const InstrumentGlobalGraphProperties&) const = default;
 

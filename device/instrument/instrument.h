@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -171,11 +172,28 @@ class Instrument
     void CloseSources();
     void SetAllDemo(const std::wstring& name);
     void SetAllGenerator(const std::wstring& name);
-    // Every module to the board, then each module's source from the section
-    // "SIGNAL SOURCE <module>" ("type", "name", "id") of the settings file.
-    // Stored records and WAV files (types 1 and 4) cannot be played yet: such
-    // a module stays on the board, with a log line.
-    void LoadSignalSources(const std::wstring& settingsFile);
+    void SetAllSoundCard();
+    void SetAllMath();
+    void SetAllTremix();
+    // Nothing for a module beyond the count.
+    void SetSoundCardDevice(uint32_t modul, int32_t index);
+    // Where the start-up choice of the signal sources looks.
+    struct SignalSourcePlaces {
+        std::wstring settingsFile;      // sections "SIGNAL SOURCE <module>"
+        std::wstring recordsFolder;     // the recorder's records
+        std::wstring commandLineRecord; // played instead of everything else
+        std::wstring record = L"live";  // the record to play without boards
+        bool boardsFound = false;       // the board discovery found one
+    };
+    // Every module to the board; then the command line's record, else each
+    // module's source from its section ("type", "name", "id"; a stored
+    // record goes to the module its header names, a WAV file to module 0).
+    // Without boards and with every module still on the board, the record
+    // named by the setting (unless "live"), else the first playable record
+    // of the records folder, is played.
+    void LoadSignalSources(const SignalSourcePlaces& places);
+    // Every module on a WAV file without reader, then module 0 with `reader`.
+    bool SetWavSource(const std::shared_ptr<k7700::RecordWav>& reader);
     // Makes the record `name` of `directory` the source of the modules:
     // every module goes to the board, then the record's player goes to
     // module 0 (one module) or to the module its header names. False, with
@@ -188,6 +206,14 @@ class Instrument
     void SetModulPointSettings(uint32_t modul, const k7700::MeasPointSettings& settings);
     int32_t GetSourceKind() const;
     bool HasHwModul() const;
+    bool HasRecModul() const;
+    bool HasRecordOrWavModul() const;
+    // Whether a channel's module plays a stored record or a WAV file (a
+    // change to its settings then goes to the file's copy); false for a
+    // channel or input beyond the count.
+    bool IsAcChannelFromFile(uint32_t channel) const;
+    bool IsDcChannelFromFile(uint32_t channel) const;
+    bool IsTachoFromFile(uint32_t input) const;
     bool IsAllBoard() const;
 
     void SetBoards(std::vector<BoardIdentity> boards) { boardIds_ = std::move(boards); }

@@ -2,6 +2,7 @@
 // and copying of channel settings over all channels, channel queries and
 // the modules' signal sources.
 
+#include <algorithm>
 #include <climits>
 #include <cstring>
 #include <cwchar>
@@ -10,6 +11,7 @@
 #include "core/base/instrumentlimits.h"
 #include "core/base/textconv.h"
 #include "core/base/unitconv.h"
+#include "core/fs/filesystem.h"
 #include "core/log/logger.h"
 #include "device/instrument/instrument.h"
 #include "device/instrument/instrumentsettings.h"
@@ -507,13 +509,49 @@ void Instrument::SetAllGenerator(const std::wstring& name)
         m.SetGeneratorSource(name);
 }
 
-void Instrument::LoadSignalSources(const std::wstring& settingsFile)
+void Instrument::SetAllSoundCard()
+{
+    for (ModulSettings& m : moduls_)
+        m.SetSoundCardSource();
+}
+
+void Instrument::SetAllMath()
+{
+    for (ModulSettings& m : moduls_)
+        m.SetMathSource();
+}
+
+void Instrument::SetAllTremix()
+{
+    for (ModulSettings& m : moduls_)
+        m.SetTremixSource();
+}
+
+void Instrument::SetSoundCardDevice(uint32_t modul, int32_t index)
+{
+    if (modul < modules_)
+        moduls_[modul].soundCardDevice = index;
+}
+
+void Instrument::LoadSignalSources(const SignalSourcePlaces& places)
 {
     CloseSources();
+    if (!places.commandLineRecord.empty()) {
+        OpenRecSource(places.recordsFolder, places.commandLineRecord, 1);
+        return;
+    }
+    const std::wstring& file = places.settingsFile;
+    // Names from the settings are records of the folder, never paths.
+    const auto open_record = [&](const std::wstring& name) {
+        if (!k7700::is_valid_file_name(name)) {
+            MainLog.LogFormat(0, L"Instrument: \"%s\" is no record name", name.c_str());
+            return false;
+        }
+        return OpenRecSource(places.recordsFolder, name, 1);
+    };
     // An integer key: the default when the text does not start with a number.
     const auto read_int = [&](const std::wstring& section, const wchar_t* key, int32_t def) {
-        const std::wstring text =
-            sys::GetPrivateProfileStringW(section.c_str(), key, L"", settingsFile.c_str());
+        const std::wstring text = sys::GetPrivateProfileStringW(section.c_str(), key, L"", file.c_str());
         wchar_t* end = nullptr;
         const long value = std::wcstol(text.c_str(), &end, 10);
         return end == text.c_str() || value < INT32_MIN || value > INT32_MAX ? def
@@ -522,18 +560,23 @@ void Instrument::LoadSignalSources(const std::wstring& settingsFile)
     for (uint32_t j = 0; j < modules_; ++j) {
         const std::wstring section = L"SIGNAL SOURCE " + std::to_wstring(j);
         const int32_t type = read_int(section, L"type", SOURCE_BOARD);
-        const std::wstring name =
-            sys::GetPrivateProfileStringW(section.c_str(), L"name", L"", settingsFile.c_str());
+        const std::wstring name = sys::GetPrivateProfileStringW(section.c_str(), L"name", L"", file.c_str());
         ModulSettings& m = moduls_[j];
         switch (type) {
         case SOURCE_BOARD:
             m.SetBoardSource();
+            break;
+        case SOURCE_RECORD:
+            open_record(name);
             break;
         case SOURCE_DEMO:
             m.SetDemoSource(name);
             break;
         case SOURCE_GENERATOR:
             m.SetGeneratorSource(name);
+            break;
+        case SOURCE_WAV:
+            SetWavSource(k7700::RecordWav::Open(name));
             break;
         case SOURCE_SOUND_CARD:
             m.soundCardDevice = read_int(section, L"id", m.soundCardDevice);
@@ -543,18 +586,32 @@ void Instrument::LoadSignalSources(const std::wstring& settingsFile)
             m.SetMathSource();
             break;
         case SOURCE_TREMIX:
-            for (ModulSettings& each : moduls_)
-                each.SetTremixSource();
-            break;
-        case SOURCE_RECORD:
-        case SOURCE_WAV:
-            MainLog.LogFormat(0, L"Instrument: module %d: stored signal \"%s\" cannot be played here", j,
-                              name.c_str());
+            SetAllTremix();
             break;
         default:
             break; // the module keeps its source
         }
     }
+    if (places.boardsFound || !IsAllBoard())
+        return;
+    // No board: a stored record keeps the measuring modules going.
+    if (places.record != L"live" && open_record(places.record))
+        return;
+    k7700::DirEntries entries;
+    k7700::list_dir(entries, places.recordsFolder, L"*");
+    for (const auto& entry : entries) {
+        if (OpenRecSource(places.recordsFolder, entry.cFileName, 1))
+            return;
+    }
+}
+
+bool Instrument::SetWavSource(const std::shared_ptr<k7700::RecordWav>& reader)
+{
+    for (ModulSettings& m : moduls_)
+        m.SetWavSource(nullptr);
+    if (!moduls_.empty())
+        moduls_[0].SetWavSource(reader);
+    return true;
 }
 
 int32_t Instrument::GetSourceKind() const
@@ -569,6 +626,34 @@ bool Instrument::HasHwModul() const
             return true;
     }
     return false;
+}
+
+bool Instrument::HasRecModul() const
+{
+    return std::any_of(moduls_.begin(), moduls_.end(),
+                       [](const ModulSettings& m) { return m.sourceKind == SOURCE_RECORD; });
+}
+
+bool Instrument::HasRecordOrWavModul() const
+{
+    return std::any_of(moduls_.begin(), moduls_.end(),
+                       [](const ModulSettings& m) { return m.IsFilePlayed(); });
+}
+
+bool Instrument::IsAcChannelFromFile(uint32_t channel) const
+{
+    return channel < GetAcChannelCount() && moduls_[channel / acPerModul_].IsFilePlayed();
+}
+
+bool Instrument::IsDcChannelFromFile(uint32_t channel) const
+{
+    return channel < GetDcChannelCount() && channel / dcPerModul_ < modules_ &&
+           moduls_[channel / dcPerModul_].IsFilePlayed();
+}
+
+bool Instrument::IsTachoFromFile(uint32_t input) const
+{
+    return input < GetTachoCount() && input < modules_ && moduls_[input].IsFilePlayed();
 }
 
 bool Instrument::IsAllBoard() const

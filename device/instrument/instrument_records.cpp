@@ -30,9 +30,7 @@ bool Instrument::OpenRecSource(const std::wstring& directory, const std::wstring
         return false;
     }
     player->SetStopMode(flag);
-    target->sourceKind = SOURCE_RECORD;
-    target->sourceName = name;
-    target->recordPlayer = std::move(player);
+    target->SetRecordSource(std::move(player), name);
     return true;
 }
 

@@ -12,6 +12,7 @@
 
 #include "core/base/graphglobals.h"
 #include "core/param/param.h"
+#include "core/project/balancerrecords.h"
 #include "device/instrument/graphproperties.h"
 
 class InstrumentGlobals : public k7700::GraphPropertiesGlobals
@@ -151,6 +152,9 @@ class InstrumentGlobals : public k7700::GraphPropertiesGlobals
 
     // Section "SPEC SETTINGS".
     InstrumentGlobalGraphProperties graphProperties;
+
+    // Section "BALANCER": the units new balancing projects start with.
+    k7700::BalancerRecord balancer;
 };
 
 // The one global record.

@@ -99,6 +99,28 @@ bool ModulSettings::IsSpeedMultiplierOne() const
     return t != nullptr && t->speedCoef == 1.0;
 }
 
+void ModulSettings::ReleaseSource()
+{
+    if (recordPlayer) {
+        recordPlayer->Close();
+        recordPlayer.reset();
+    }
+    wavReader.reset();
+}
+
+void ModulSettings::SetRecordSource(std::shared_ptr<k7700::RecordPlayer> player, const std::wstring& name)
+{
+    SetKind(SOURCE_RECORD);
+    sourceName = name;
+    recordPlayer = std::move(player);
+}
+
+void ModulSettings::SetWavSource(std::shared_ptr<k7700::RecordWav> reader)
+{
+    SetKind(SOURCE_WAV);
+    wavReader = std::move(reader);
+}
+
 void ModulSettings::SetDemoSource(const std::wstring& name)
 {
     SetKind(SOURCE_DEMO);

@@ -77,7 +77,16 @@ class ModulSettings
     bool IsPulsesPerRotationInvalid() const;
     bool IsSpeedMultiplierOne() const;
 
+    // Every setter releases the source first: the record player is closed
+    // and dropped, the reference to the WAV reader dropped. The release
+    // itself keeps the kind.
+    void ReleaseSource();
     void SetBoardSource() { SetKind(SOURCE_BOARD); }
+    // The module takes the opened player of the record `name`.
+    void SetRecordSource(std::shared_ptr<k7700::RecordPlayer> player, const std::wstring& name);
+    // One more holder of the shared reader; an empty pointer leaves the
+    // module without reader.
+    void SetWavSource(std::shared_ptr<k7700::RecordWav> reader);
     void SetDemoSource(const std::wstring& name);
     void SetGeneratorSource(const std::wstring& name);
     void SetSoundCardSource() { SetKind(SOURCE_SOUND_CARD); }
@@ -124,6 +133,7 @@ class ModulSettings
   private:
     void SetKind(int32_t kind)
     {
+        ReleaseSource();
         sourceKind = kind;
         sourceName.clear();
     }

@@ -1,6 +1,8 @@
 #include "app/iniconfig.h"
 
 #include "core/base/units.h"
+#include "core/param/speedsource.h"
+#include "core/project/balancerrecords.h"
 #include "device/instrument/instrument.h"
 #include "device/instrument/instrumentglobals.h"
 #include "device/instrument/instrumentsettings.h"
@@ -142,8 +144,11 @@ TEST_F(IniConfigTest, EverySectionRoundTrips)
     first.Load(true);
     first.Save();
 
-    const std::set<std::wstring> corrected = {L"frequency unit", L"speed unit", L"obsolete project space",
-                                              L"obsolete project days", L"Prefix"};
+    // Also the JSON texts, which an appended letter makes unreadable (their
+    // own test covers them), and the balancer's detection, written only.
+    const std::set<std::wstring> corrected = {
+        L"frequency unit", L"speed unit", L"obsolete project space", L"obsolete project days", L"Prefix",
+        L"speed source",   L"diameter",   L"amplitude detect type"};
     Tools::Config changed(Settings());
     for (const std::wstring& section : changed.SectionNames()) {
         if (section == L"PROFILE")
@@ -193,6 +198,8 @@ TEST_F(IniConfigTest, EverySectionRoundTrips)
     EXPECT_TRUE(fresh.modules.stethoscopeStereo);
     EXPECT_EQ(fresh.modules.mca.polePairs, 0);
     EXPECT_EQ(fresh.instrument.GetChannelBearing(0)->data.name, L"x");
+    EXPECT_NE(fresh.instrument.GetModul(0)->triggerDefaults, k7700::TriggerParam());
+    EXPECT_NE(fresh.globals.balancer, k7700::BalancerRecord::Default());
     MainLog.SetLevel(level);
 }
 
@@ -701,6 +708,180 @@ TEST_F(IniConfigTest, ModuleSectionsResetOnlyWithReset)
     EXPECT_EQ(m.longTermAvg.report, 2);
     EXPECT_TRUE(m.longTermAvg.createTrend);
     EXPECT_EQ(m.longTermAvg.intervals, (std::array<uint32_t, 4>{3600, 60, 518400, 1814400}));
+}
+
+// Every module has its own "meas settings" section: the first without a
+// number, the others numbered from 2.
+TEST_F(IniConfigTest, MeasSettingsPerModuleRoundTrip)
+{
+    r.instrument.InitCnt(1, 2);
+    store.SetPaths(Settings(), Profiles());
+    store.Load(true);
+    ModulSettings& second = *r.instrument.GetModul(1);
+    second.triggerDefaults.source = k7700::TRIGGER_TACHO;
+    second.triggerDefaults.startOnTrigger = 1;
+    second.triggerDefaults.pretrigger = 25;
+    second.triggerDefaults.channel = 3;
+    second.triggerDefaults.runupStart = k7700::RUNUP_TIME_OR_SPEED;
+    second.triggerDefaults.speedChange = 2.5f;
+    second.triggerDefaults.levelTacho = 1;
+    second.settlingProlongation = 7;
+    second.pointSettings.settling_prolongation = 7;
+    second.pointSettings.meas_settings.neg_averaging = true;
+    auto dc = std::make_unique<k7700::SpeedSourceDcParam>();
+    dc->channel = 5;
+    second.pointSettings.speed_source = std::move(dc);
+    second.pointSettings.mpx_interval = 30;
+    second.pointSettings.wait_trig_timeout = 12;
+    second.pointSettings.diameter.Set(0.25, k7700::units::m);
+    store.Save();
+
+    EXPECT_EQ(Stored(L"meas settings", L"trig"), L"0");
+    EXPECT_EQ(Stored(L"meas settings1", L"trig"), L"<missing>");
+    EXPECT_EQ(Stored(L"meas settings2", L"trig"), L"4");
+    EXPECT_EQ(Stored(L"meas settings2", L"use ampl tacho"), L"on");
+    EXPECT_EQ(Stored(L"meas settings2", L"speed source"), L"{\"channel\":5,\"type\":\"dc\"}");
+    EXPECT_EQ(Stored(L"meas settings3", L"trig"), L"<missing>");
+    // The writer puts the plain wait before the multiplexed one.
+    Tools::Config doc(Settings());
+    std::vector<std::wstring> keys;
+    for (const auto& entry : doc.Section(L"meas settings2")->Entries())
+        keys.push_back(entry.first);
+    const auto at = [&](const wchar_t* key) {
+        return std::find(keys.begin(), keys.end(), key) - keys.begin();
+    };
+    EXPECT_LT(at(L"wait trig timeout [seconds]"), at(L"mpx wait trig timeout [seconds]"));
+    EXPECT_LT(at(L"mpx wait trig timeout [seconds]"), at(L"diameter"));
+
+    Records fresh;
+    fresh.instrument.InitCnt(1, 2);
+    IniConfig other(fresh.Pointers());
+    other.SetPaths(Settings(), Profiles());
+    other.Load(true);
+    const ModulSettings& back = *fresh.instrument.GetModul(1);
+    EXPECT_EQ(back.triggerDefaults, second.triggerDefaults);
+    EXPECT_EQ(back.settlingProlongation, 7u);
+    EXPECT_EQ(back.pointSettings.settling_prolongation, 7u);
+    EXPECT_EQ(back.pointSettings, second.pointSettings);
+}
+
+// Each case loads over a module whose speed source is DC channel 9.
+TEST_F(IniConfigTest, MeasSettingsSpeedSourceForms)
+{
+    const struct {
+        const wchar_t* stored;    // "speed source"
+        const wchar_t* dcChannel; // "speed source dc channel", or null
+        int kind;                 // the kind loaded; -1 none
+        int32_t channel;          // of a DC source
+        const wchar_t* written;   // "speed source" after a save, or null
+    } cases[] = {
+        // The numeric form: a kind; a DC source takes its channel from the
+        // extra key, else from the DC source before; the written JSON form
+        // no longer needs the extra key.
+        {L"2", L"6", k7700::SPEED_SOURCE_DC, 6, L"{\"channel\":6,\"type\":\"dc\"}"},
+        {L"2", nullptr, k7700::SPEED_SOURCE_DC, 9, L"{\"channel\":9,\"type\":\"dc\"}"},
+        {L"7abc", L"6", k7700::SPEED_SOURCE_TACHO, 0, nullptr},
+        {L"{\"type\":\"dc\",\"channel\":3}", L"6", k7700::SPEED_SOURCE_DC, 3, nullptr},
+        // A type the program does not know leaves no speed source.
+        {L"{\"type\":\"warp drive\"}", nullptr, -1, 0, L"null"},
+        // Empty: the source before stays.
+        {L"", nullptr, k7700::SPEED_SOURCE_DC, 9, nullptr},
+    };
+    for (const auto& c : cases) {
+        std::wstring text = L"[meas settings]\nspeed source=" + std::wstring(c.stored) + L"\n";
+        if (c.dcChannel != nullptr)
+            text += L"speed source dc channel=" + std::wstring(c.dcChannel) + L"\n";
+        WriteSettings(text);
+        Records fresh;
+        fresh.instrument.InitCnt(1, 1);
+        ModulSettings& m = *fresh.instrument.GetModul(0);
+        auto before = std::make_unique<k7700::SpeedSourceDcParam>();
+        before->channel = 9;
+        m.pointSettings.speed_source = std::move(before);
+        IniConfig one(fresh.Pointers());
+        one.SetPaths(Settings(), Profiles());
+        one.Load(false);
+        const k7700::SpeedSourceParam* set = m.pointSettings.speed_source.get();
+        if (c.kind == -1) {
+            EXPECT_EQ(set, nullptr) << c.stored;
+        } else {
+            ASSERT_NE(set, nullptr) << c.stored;
+            EXPECT_EQ(set->GetKind(), c.kind) << c.stored;
+            if (const auto* dc = dynamic_cast<const k7700::SpeedSourceDcParam*>(set)) {
+                EXPECT_EQ(dc->channel, c.channel) << c.stored;
+            }
+        }
+        if (c.written != nullptr) {
+            one.Save();
+            EXPECT_EQ(Stored(L"meas settings", L"speed source"), c.written) << c.stored;
+        }
+    }
+}
+
+TEST_F(IniConfigTest, DamagedMeasSettingsKeepDefaultsAndLog)
+{
+    MainLogCapture log;
+    WriteSettings(L"[meas settings]\ntrig=9\npretrig=300\ntreshold_chanel=4\nRunupMode=-1\nRunupTime=2.5\n"
+                  L"route trig mode=3\nmpx interval [seconds]=-5\ndiameter={broken\n"
+                  L"speed source={\"type\":\n");
+    r.instrument.InitCnt(1, 1);
+    store.SetPaths(Settings(), Profiles());
+    store.Load(true);
+    const ModulSettings defaults;
+    const ModulSettings& m = *r.instrument.GetModul(0);
+    EXPECT_EQ(m.triggerDefaults.source, defaults.triggerDefaults.source);
+    EXPECT_EQ(m.triggerDefaults.pretrigger, defaults.triggerDefaults.pretrigger);
+    EXPECT_EQ(m.triggerDefaults.channel, defaults.triggerDefaults.channel);
+    EXPECT_EQ(m.triggerDefaults.runupStart, defaults.triggerDefaults.runupStart);
+    EXPECT_FLOAT_EQ(m.triggerDefaults.timeChange, 2.5f);
+    EXPECT_EQ(m.pointSettings.route_trig_mode, 0);
+    EXPECT_EQ(m.pointSettings.mpx_interval, defaults.pointSettings.mpx_interval);
+    EXPECT_EQ(m.pointSettings.diameter, defaults.pointSettings.diameter);
+    EXPECT_GE(log.Count("out of range"), 5);
+    EXPECT_EQ(log.Count("names no speed source"), 1);
+}
+
+// The balancer's six units under their prefixes; the detection is written
+// after the amplitude unit and never read.
+TEST_F(IniConfigTest, BalancerUnitsRoundTripAndReset)
+{
+    store.SetPaths(Settings(), Profiles());
+    store.Load(true);
+    k7700::BalancerRecord& b = r.globals.balancer;
+    b.SetUnits(true);
+    b.detection = 2;
+    std::strcpy(b.unbalance_unit.name, "oz\xB7in");
+    b.unbalance_unit.id = k7700::UNIT_USER;
+    store.Save();
+    EXPECT_EQ(Stored(L"BALANCER", L"amplitude UnitId"), std::to_wstring(k7700::UNIT_IPS));
+    EXPECT_EQ(Stored(L"BALANCER", L"amplitude detect type"), L"2");
+    EXPECT_EQ(Stored(L"BALANCER", L"unbalance UserUnit"), L"oz\u00b7in");
+    Tools::Config doc(Settings());
+    const auto& entries = doc.Section(L"BALANCER")->Entries();
+    ASSERT_GE(entries.size(), 5u);
+    EXPECT_EQ(entries[4].first, L"amplitude detect type");
+    EXPECT_EQ(entries[5].first, L"speed UnitId");
+
+    Records fresh;
+    fresh.globals.balancer.amplitude_unit = k7700::units::V;
+    IniConfig other(fresh.Pointers());
+    other.SetPaths(Settings(), Profiles());
+    other.Load(false);
+    for (auto unit : {&k7700::BalancerRecord::amplitude_unit, &k7700::BalancerRecord::speed_unit,
+                      &k7700::BalancerRecord::mass_unit, &k7700::BalancerRecord::rotor_mass_unit,
+                      &k7700::BalancerRecord::radius_unit, &k7700::BalancerRecord::unbalance_unit})
+        EXPECT_EQ(fresh.globals.balancer.*unit, b.*unit);
+    EXPECT_EQ(fresh.globals.balancer.detection, 0u);
+
+    // A profile without the section: reset gives the built-in units, a
+    // load without reset keeps those in memory.
+    WriteSettings(L"[PROFILE]\nname=\n");
+    other.SetPaths(Settings(), Profiles());
+    other.Load(false);
+    EXPECT_EQ(fresh.globals.balancer.amplitude_unit, k7700::units::ips);
+    other.Load(true);
+    EXPECT_EQ(fresh.globals.balancer.amplitude_unit, k7700::units::mm_s);
+    EXPECT_EQ(fresh.globals.balancer.unbalance_unit, k7700::BalancerRecord::Default().unbalance_unit);
 }
 
 // A fresh folder under /dev/shm, removed again; an empty path when there is none.

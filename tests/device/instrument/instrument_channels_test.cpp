@@ -3,12 +3,16 @@
 #include "core/base/instrumentlimits.h"
 #include "device/instrument/instrumentsettings.h"
 #include "dsp/paramstatearray.h"
+#include "platform/sys/codepage.h"
 #include "tests/device/instrument/instrument_testutil.h"
+#include "tests/device/instrument/testrecords.h"
 #include "tests/support/fixtures.h"
+#include "tests/support/mainlog_capture.h"
 
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <memory>
 #include <stdexcept>
 
 namespace
@@ -108,11 +112,12 @@ TEST_F(InstrumentChannelsTest, SignalSourcesFromTheSettingsFile)
                                           "[SIGNAL SOURCE 1]\ntype=5\nid=3\n"
                                           "[SIGNAL SOURCE 2]\ntype=6\n"
                                           "[SIGNAL SOURCE 3]\ntype=x\n"
-                                          "[SIGNAL SOURCE 4]\ntype=9\n"
-                                          "[SIGNAL SOURCE 5]\ntype=1\nname=rec\n");
+                                          "[SIGNAL SOURCE 4]\ntype=9\n");
     instrument.InitCnt(1, 6);
     instrument.GetModul(4)->SetMathSource();
-    instrument.LoadSignalSources((dir / "KR7.cfg").wstring());
+    Instrument::SignalSourcePlaces places;
+    places.settingsFile = (dir / "KR7.cfg").wstring();
+    instrument.LoadSignalSources(places);
     const int32_t kinds[] = {SOURCE_DEMO,  SOURCE_SOUND_CARD, SOURCE_MATH,
                              SOURCE_BOARD, SOURCE_BOARD,      SOURCE_BOARD};
     for (uint32_t j = 0; j < 6; ++j)
@@ -126,11 +131,135 @@ TEST_F(InstrumentChannelsTest, SignalSourcesFromTheSettingsFile)
     // section reads as type 0, the board).
     kr7test::write_bytes(dir / "KR7.cfg", "[SIGNAL SOURCE 0]\ntype=7\n[SIGNAL SOURCE 1]\ntype=8\n");
     instrument.InitCnt(1, 3);
-    instrument.LoadSignalSources((dir / "KR7.cfg").wstring());
+    instrument.LoadSignalSources(places);
     EXPECT_EQ(instrument.GetModul(0)->sourceKind, SOURCE_TREMIX);
     EXPECT_EQ(instrument.GetModul(1)->sourceKind, SOURCE_TREMIX);
     EXPECT_EQ(instrument.GetModul(2)->sourceKind, SOURCE_BOARD);
     EXPECT_FALSE(instrument.IsAllBoard());
+}
+
+// Stored records from the settings, the command line, or, without boards,
+// the "record" setting and then the records folder.
+TEST_F(InstrumentChannelsTest, SignalSourcesFallBackToAStoredRecord)
+{
+    MainLogCapture log;
+    TestRecords records;
+    ASSERT_EQ(records.MakeEmpty(L"empty"), 0);
+    ASSERT_EQ(records.Make(L"one"), 0);
+    ASSERT_EQ(records.Make(L"two"), 0);
+    kr7test::TempDir dir;
+    const struct {
+        const char* what;
+        const char* settings;
+        const wchar_t* commandLine;
+        const wchar_t* record;
+        bool boards;
+        int32_t kind;        // of module 0 after
+        const wchar_t* name; // the source name after; null: any record
+    } cases[] = {
+        {"no boards: a playable record of the folder", "", L"", L"live", false, SOURCE_RECORD, nullptr},
+        {"no boards: the record setting", "", L"", L"two", false, SOURCE_RECORD, L"two"},
+        {"no boards, the setting not playable", "", L"", L"empty", false, SOURCE_RECORD, nullptr},
+        {"the setting compares case-sensitively", "", L"", L"Live", false, SOURCE_RECORD, nullptr},
+        {"boards found", "", L"", L"two", true, SOURCE_BOARD, L""},
+        {"a module off the board", "[SIGNAL SOURCE 0]\ntype=2\nname=d\n", L"", L"two", false, SOURCE_DEMO,
+         L"d"},
+        {"the command line before the settings", "[SIGNAL SOURCE 0]\ntype=2\nname=d\n", L"one", L"live", true,
+         SOURCE_RECORD, L"one"},
+        {"a record in the settings", "[SIGNAL SOURCE 0]\ntype=1\nname=two\n", L"", L"live", true,
+         SOURCE_RECORD, L"two"},
+        {"a settings name that is a path", "[SIGNAL SOURCE 0]\ntype=1\nname=../one\n", L"", L"live", true,
+         SOURCE_BOARD, L""},
+        {"a setting that is a path", "", L"", L"../two", false, SOURCE_RECORD, nullptr},
+        {"a WAV file that does not load", "[SIGNAL SOURCE 0]\ntype=4\nname=none.wav\n", L"", L"live", true,
+         SOURCE_WAV, L""},
+    };
+    instrument.InitCnt(1, 1);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        kr7test::write_bytes(dir / "KR7.cfg", c.settings);
+        Instrument::SignalSourcePlaces places;
+        places.settingsFile = (dir / "KR7.cfg").wstring();
+        places.recordsFolder = records.Folder();
+        places.commandLineRecord = c.commandLine;
+        places.record = c.record;
+        places.boardsFound = c.boards;
+        instrument.GetModul(0)->SetMathSource();
+        instrument.LoadSignalSources(places);
+        const ModulSettings& m = *instrument.GetModul(0);
+        EXPECT_EQ(m.sourceKind, c.kind);
+        if (c.name != nullptr) {
+            EXPECT_EQ(m.sourceName, c.name);
+        } else {
+            EXPECT_TRUE(m.sourceName == L"one" || m.sourceName == L"two") << sys::wide_to_utf8(m.sourceName);
+        }
+        EXPECT_EQ(m.recordPlayer != nullptr, c.kind == SOURCE_RECORD);
+        EXPECT_EQ(instrument.HasRecModul(), c.kind == SOURCE_RECORD);
+        EXPECT_EQ(instrument.HasRecordOrWavModul(), c.kind == SOURCE_RECORD || c.kind == SOURCE_WAV);
+    }
+    EXPECT_GE(log.Count("is no record name"), 2);
+}
+
+// A WAV file goes to module 0; the other modules are file-played without
+// a reader; any other source drops the reader and closes a record.
+TEST_F(InstrumentChannelsTest, WavAndRecordSourcesAreReleased)
+{
+    instrument.InitCnt(1, 2);
+    TestRecords records;
+    ASSERT_EQ(records.Make(L"one"), 0);
+    ASSERT_TRUE(instrument.OpenRecSource(records.Folder(), L"one", 1));
+    std::weak_ptr<k7700::RecordPlayer> player = instrument.GetModul(0)->recordPlayer;
+    ASSERT_FALSE(player.expired());
+
+    auto wav = std::make_shared<k7700::RecordWav>();
+    EXPECT_TRUE(instrument.SetWavSource(wav));
+    EXPECT_TRUE(player.expired());
+    EXPECT_EQ(instrument.GetModul(0)->wavReader, wav);
+    EXPECT_EQ(instrument.GetModul(1)->sourceKind, SOURCE_WAV);
+    EXPECT_EQ(instrument.GetModul(1)->wavReader, nullptr);
+    EXPECT_EQ(wav.use_count(), 2);
+    instrument.CloseSources();
+    EXPECT_EQ(wav.use_count(), 1);
+    EXPECT_TRUE(instrument.IsAllBoard());
+}
+
+// Two modules on one board, the second playing a WAV file.
+TEST_F(InstrumentChannelsTest, ChannelsOfFilePlayedModulesComeFromTheFile)
+{
+    instrument.InitCnt(1, 2);
+    instrument.GetModul(1)->SetWavSource(nullptr);
+    using Query = bool (Instrument::*)(uint32_t) const;
+    const struct {
+        const char* what;
+        bool multiplexed; // "dc and tacho multiplexed"
+        Query query;
+        uint32_t number;
+        bool fromFile;
+    } cases[] = {
+        {"AC of module 0", true, &Instrument::IsAcChannelFromFile, 3, false},
+        {"AC of module 1", true, &Instrument::IsAcChannelFromFile, 4, true},
+        {"AC beyond the count", true, &Instrument::IsAcChannelFromFile, 8, false},
+        {"DC of module 1", true, &Instrument::IsDcChannelFromFile, 7, true},
+        {"DC beyond the board's", false, &Instrument::IsDcChannelFromFile, 7, false},
+        {"tacho of module 1", true, &Instrument::IsTachoFromFile, 1, true},
+        {"tacho beyond the board's", false, &Instrument::IsTachoFromFile, 1, false},
+    };
+    for (const auto& c : cases) {
+        mpx.dcAndTachoMultiplexed = c.multiplexed;
+        EXPECT_EQ((instrument.*c.query)(c.number), c.fromFile) << c.what;
+    }
+
+    instrument.SetSoundCardDevice(1, 2);
+    instrument.SetSoundCardDevice(2, 5);
+    instrument.SetAllSoundCard();
+    EXPECT_EQ(instrument.GetModul(1)->sourceKind, SOURCE_SOUND_CARD);
+    EXPECT_EQ(instrument.GetModul(1)->soundCardDevice, 2);
+    EXPECT_EQ(instrument.GetModul(0)->soundCardDevice, -1);
+    instrument.SetAllMath();
+    EXPECT_EQ(instrument.GetSourceKind(), SOURCE_MATH);
+    instrument.SetAllTremix();
+    EXPECT_EQ(instrument.GetModul(1)->sourceKind, SOURCE_TREMIX);
+    EXPECT_FALSE(instrument.IsAcChannelFromFile(4));
 }
 
 TEST_F(InstrumentChannelsTest, BearingsComparedAndCopiedToEveryChannel)
