@@ -3,7 +3,10 @@
 #include "platform/gui/vkeys.h"
 #include "text/langtexts.h"
 #include "ui/keylegend.h"
+#include "ui/mybutton.h"
 #include "ui/softkeys.h"
+
+#include <utility>
 
 namespace
 {
@@ -37,10 +40,14 @@ bool HtmlDlg::OnInitDialog()
     } else {
         KeyLegend& legend = EditKeyLegend();
         legend.Init(1);
-        legend.SetKeyText(KeyLegend::kEnterKey, nullptr, lang::Buttons::Ok(), 1, 0);
-        legend.SetKeyText(KeyLegend::kEscapeKey, nullptr, lang::Buttons::Close(), 1, 0);
-        for (int key : {KeyLegend::kUpKey, KeyLegend::kDownKey, KeyLegend::kLeftKey, KeyLegend::kRightKey})
-            legend.SetKeyText(key, nullptr, CString(), 1, 0);
+        legend.SetKeyText(KeyLegend::kEnterKey, SharedKeyPicture(sharedkey::kOk), lang::Buttons::Ok(), 1, 0);
+        legend.SetKeyText(KeyLegend::kEscapeKey, SharedKeyPicture(sharedkey::kClose), lang::Buttons::Close(),
+                          1, 0);
+        for (const auto& [key, picture] :
+             {std::pair{KeyLegend::kUpKey, sharedkey::kUp}, std::pair{KeyLegend::kDownKey, sharedkey::kDown},
+              std::pair{KeyLegend::kLeftKey, sharedkey::kLeft},
+              std::pair{KeyLegend::kRightKey, sharedkey::kRight}})
+            legend.SetKeyText(key, SharedKeyPicture(picture), CString(), 1, 0);
         legend.SetKeyText(KeyLegend::kF2Key, nullptr, lang::Buttons::PageUp(), 1, 0);
         legend.SetKeyText(KeyLegend::kF3Key, nullptr, lang::Buttons::PageDown(), 1, 0);
         legend.SetKeyText(KeyLegend::kShiftKey, nullptr, lang::Buttons::Content(), 1, 0);
