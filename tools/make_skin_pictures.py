@@ -159,6 +159,10 @@ def main():
     write("keys/stop.svg", key_face(86, 86, '<rect x="28" y="28" width="30" height="30" fill="#e04030"/>'))
     write("keys/poweroff.svg", key_face(86, 86, '<path d="M32 30 A 18 18 0 1 0 54 30" fill="none" stroke="#e04030" stroke-width="6" stroke-linecap="round"/>'
                                                 '<line x1="43" y1="20" x2="43" y2="42" stroke="#e04030" stroke-width="6" stroke-linecap="round"/>'))
+    # The OK and close marks of the dialog keys, in the upper corner so that
+    # the key's text stays readable.
+    write("keys/ok.svg", key_face(86, 86, '<polyline points="12,20 20,28 34,12" fill="none" stroke="#3cc04a" stroke-width="5" stroke-linecap="round" stroke-linejoin="round"/>'))
+    write("keys/close.svg", key_face(86, 86, '<path d="M13 11 L31 29 M31 11 L13 29" fill="none" stroke="#e04030" stroke-width="5" stroke-linecap="round"/>'))
     # Buttons of the soft-key panel.
     labels = {"butReturn": None, "butUp": "up", "butDown": "down", "butLeft": "left", "butRight": "right",
               "butEscape": "Esc", "butHome": "Home", "butTab": "Tab", "butBackspace": None}

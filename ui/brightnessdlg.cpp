@@ -4,6 +4,7 @@
 #include "platform/gui/vkeys.h"
 #include "text/langtexts.h"
 #include "ui/keylegend.h"
+#include "ui/mybutton.h"
 #include "ui/softkeys.h"
 
 #include <algorithm>
@@ -55,9 +56,9 @@ bool MyDialogBrightness::OnInitDialog()
     } else {
         KeyLegend& legend = EditKeyLegend();
         legend.Init(1);
-        legend.SetKeyText(KeyLegend::kEnterKey, nullptr, lang::Buttons::Ok(), 1, 0);
-        legend.SetKeyText(KeyLegend::kUpKey, nullptr, CString(), 1, 0);
-        legend.SetKeyText(KeyLegend::kDownKey, nullptr, CString(), 1, 0);
+        legend.SetKeyText(KeyLegend::kEnterKey, SharedKeyPicture(sharedkey::kOk), lang::Buttons::Ok(), 1, 0);
+        legend.SetKeyText(KeyLegend::kUpKey, SharedKeyPicture(sharedkey::kUp), CString(), 1, 0);
+        legend.SetKeyText(KeyLegend::kDownKey, SharedKeyPicture(sharedkey::kDown), CString(), 1, 0);
     }
     const DialogSkin skin = dialog_skin();
     const RECT page = DialogPageRect();

@@ -4,6 +4,7 @@
 #include "platform/gui/wnddc.h"
 #include "text/langtexts.h"
 #include "ui/keylegend.h"
+#include "ui/mybutton.h"
 #include "ui/softkeys.h"
 #include "ui/theme.h"
 
@@ -42,7 +43,7 @@ bool DlgImage::OnInitDialog()
     } else {
         KeyLegend& legend = EditKeyLegend();
         legend.Init(1);
-        legend.SetKeyText(KeyLegend::kEnterKey, nullptr, lang::Buttons::Ok(), 1, 0);
+        legend.SetKeyText(KeyLegend::kEnterKey, SharedKeyPicture(sharedkey::kOk), lang::Buttons::Ok(), 1, 0);
         legend.RefreshPage(false);
     }
     SetWindowPos(nullptr, dialogRect_.left, dialogRect_.top, dialogRect_.right - dialogRect_.left,

@@ -92,12 +92,12 @@ void KeyLegend::SetDialogKeys(bool left, bool right, bool up, bool down)
 {
     currentPage = 0;
     Init(1);
-    SetKeyText(kLeftKey, nullptr, CString(), left ? 1 : 0, 0);
-    SetKeyText(kRightKey, nullptr, CString(), right ? 1 : 0, 0);
-    SetKeyText(kUpKey, nullptr, CString(), up ? 1 : 0, 0);
-    SetKeyText(kDownKey, nullptr, CString(), down ? 1 : 0, 0);
-    SetKeyText(kEnterKey, nullptr, lang::Buttons::Ok(), 1, 0);
-    SetKeyText(kEscapeKey, nullptr, lang::Buttons::Cancel(), 1, 0);
+    SetKeyText(kLeftKey, SharedKeyPicture(sharedkey::kLeft), CString(), left ? 1 : 0, 0);
+    SetKeyText(kRightKey, SharedKeyPicture(sharedkey::kRight), CString(), right ? 1 : 0, 0);
+    SetKeyText(kUpKey, SharedKeyPicture(sharedkey::kUp), CString(), up ? 1 : 0, 0);
+    SetKeyText(kDownKey, SharedKeyPicture(sharedkey::kDown), CString(), down ? 1 : 0, 0);
+    SetKeyText(kEnterKey, SharedKeyPicture(sharedkey::kOk), lang::Buttons::Ok(), 1, 0);
+    SetKeyText(kEscapeKey, SharedKeyPicture(sharedkey::kClose), lang::Buttons::Cancel(), 1, 0);
 }
 
 void KeyLegend::InitEnabled(int count)

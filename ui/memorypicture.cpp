@@ -1,8 +1,9 @@
 #include "ui/memorypicture.h"
 
-#include "platform/gui/picture.h"
 #include "ui/layoutmetrics.h"
+#include "ui/picture.h"
 #include "ui/picturefilelookup.h"
+#include "ui/skin.h"
 #include "ui/theme.h"
 
 #include <QImage>
@@ -23,10 +24,10 @@ void MemoryPicture::Free()
     width = height = 0;
 }
 
-void MemoryPicture::Render(const CImage* picture, int w, int h, CBrush* background, int mirror)
+void MemoryPicture::Render(const Picture* picture, int w, int h, CBrush* background, int mirror)
 {
     Free();
-    if (picture && !picture->IsNull()) {
+    if (picture && picture->GetWidth() >= 0) {
         w = picture->GetWidth();
         h = picture->GetHeight();
     }
@@ -42,8 +43,8 @@ void MemoryPicture::Render(const CImage* picture, int w, int h, CBrush* backgrou
         dc_.FillRect(&all, background);
         dc_.FrameRect(&all, background);
     }
-    if (picture && !picture->IsNull())
-        picture->Draw(dc_.m_hDC, all);
+    if (picture)
+        picture->DrawKeyed(&dc_, all, skin().transparentColour);
     if (mirror == 1) {
         if (QImage* image = dc_.GetImage())
             *image = image->mirrored(true, false);
@@ -69,14 +70,14 @@ void MemoryPicture::Draw(CDC* dc, const RECT* rect)
                SRCCOPY);
 }
 
-bool RenderSkinPicture(MemoryPicture& out, const PictureFileLookup& picture, int w, int h, CBrush* background,
+bool RenderSkinPicture(MemoryPicture& out, const PictureFileLookup& source, int w, int h, CBrush* background,
                        int mirror)
 {
-    if (!picture.Found())
+    if (!source.Found())
         return false;
-    CImage image;
-    if (FAILED(image.Load(picture.path.c_str())))
+    Picture picture;
+    if (!picture.Load(&source))
         return false;
-    out.Render(&image, w, h, background, mirror);
+    out.Render(&picture, w, h, background, mirror);
     return true;
 }

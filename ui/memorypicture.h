@@ -5,7 +5,7 @@
 
 #include "platform/gui/gdi.h"
 
-class CImage;
+class Picture;
 
 class MemoryPicture
 {
@@ -16,10 +16,11 @@ class MemoryPicture
     MemoryPicture& operator=(const MemoryPicture&) = delete;
 
     // Drops the old picture, then makes a bitmap of the raster picture's own
-    // size (of width x height when there is no picture), fills it with the
-    // background brush and draws the picture into it, mirrored left to right
+    // size (of width x height for a vector picture or none), fills and
+    // frames it with the background brush and draws the picture into it
+    // with the skin's transparent colour as key, mirrored left to right
     // when `mirror` is 1.
-    void Render(const CImage* picture, int width, int height, CBrush* background, int mirror);
+    void Render(const Picture* picture, int width, int height, CBrush* background, int mirror);
     // A rectangle of the picture's size gets the picture at (0, 0) of `dc`.
     // Otherwise, in the key-legend layouts the picture is stretched into the
     // rectangle; in the panel layouts the rectangle is filled with the
@@ -38,7 +39,7 @@ class MemoryPicture
 };
 
 struct PictureFileLookup;
-// Renders the skin picture when it is a raster file that loads; otherwise
-// the memory picture stays empty. False then.
+// Renders the skin picture when its file loads; otherwise the memory
+// picture stays empty (and the failure is logged). False then.
 bool RenderSkinPicture(MemoryPicture& out, const PictureFileLookup& picture, int width, int height,
                        CBrush* background, int mirror);

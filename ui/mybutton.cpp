@@ -232,7 +232,8 @@ void CreateSharedKeyPictures()
         {L"up", RightColumn, 0},          {L"down", RightColumn, 0},    {L"left", RightColumn, 0},
         {L"right", RightColumn, 0},       {L"start", RightColumn, 0},   {L"stop", LeftColumn, 0},
         {L"up", RightColumn, 1},          {L"down", RightColumn, 1},    {L"stop", RightColumn, 1},
-        {L"empty-sel-l", RightColumn, 1}, {L"poweroff", BottomRow, 0}};
+        {L"empty-sel-l", RightColumn, 1}, {L"poweroff", BottomRow, 0},  {L"ok", RightColumn, 0},
+        {L"close", RightColumn, 0}};
     Theme& t = theme();
     const Skin& s = skin();
     for (int i = 0; i < sharedkey::kCount; ++i) {

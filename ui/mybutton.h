@@ -70,13 +70,13 @@ namespace sharedkey
 {
 constexpr int kEmptyLeft = 0, kEmptyRight = 1, kEmptyBottom = 2, kUp = 3, kDown = 4, kLeft = 5, kRight = 6,
               kStart = 7, kStop = 8, kUpMirrored = 9, kDownMirrored = 10, kStopMirrored = 11,
-              kEmptySelected = 12, kPowerOff = 13, kCount = 14;
+              kEmptySelected = 12, kPowerOff = 13, kOk = 14, kClose = 15, kCount = 16;
 } // namespace sharedkey
 
 // Null before CreateSharedKeyPictures and for an index out of range. A
 // picture whose skin file is missing or unreadable stays empty.
 MemoryPicture* SharedKeyPicture(int index);
-// Frees the pictures, then renders all fourteen anew from the skin on the
+// Frees the pictures, then renders all sixteen anew from the skin on the
 // side-panel background.
 void CreateSharedKeyPictures();
 void FreeSharedKeyPictures();

@@ -8,6 +8,7 @@
 #include "text/langtexts.h"
 #include "ui/keylegend.h"
 #include "ui/msgdlg.h"
+#include "ui/mybutton.h"
 #include "ui/mydialognotices.h"
 #include "ui/softkeys.h"
 #include "ui/theme.h"
@@ -51,9 +52,9 @@ bool MyDialogNotes::OnInitDialog()
     } else {
         KeyLegend& legend = EditKeyLegend();
         legend.Init(1);
-        legend.SetKeyText(KeyLegend::kEnterKey, nullptr, lang::Buttons::Ok(), 1, 0);
-        legend.SetKeyText(KeyLegend::kUpKey, nullptr, CString(), 1, 0);
-        legend.SetKeyText(KeyLegend::kDownKey, nullptr, CString(), 1, 0);
+        legend.SetKeyText(KeyLegend::kEnterKey, SharedKeyPicture(sharedkey::kOk), lang::Buttons::Ok(), 1, 0);
+        legend.SetKeyText(KeyLegend::kUpKey, SharedKeyPicture(sharedkey::kUp), CString(), 1, 0);
+        legend.SetKeyText(KeyLegend::kDownKey, SharedKeyPicture(sharedkey::kDown), CString(), 1, 0);
         legend.SetKeyText(KeyLegend::kShiftKey, nullptr, lang::Buttons::PageUp(), 0, 0);
         legend.SetKeyText(KeyLegend::kTabKey, nullptr, lang::Buttons::PageDown(), 0, 0);
         legend.SetKeyText(KeyLegend::kF5Key, nullptr, lang::NotesDlg::Add(), 1, 0);

@@ -10,6 +10,7 @@
 #include "text/langtexts.h"
 #include "ui/keylegend.h"
 #include "ui/msgdlg.h"
+#include "ui/mybutton.h"
 #include "ui/myosk.h"
 #include "ui/softkeys.h"
 #include "ui/theme.h"
@@ -185,7 +186,8 @@ void MyDialogNotices::SetListKeys()
     } else {
         KeyLegend& legend = EditKeyLegend();
         legend.SetDialogKeys(false, false, true, true);
-        legend.SetKeyText(KeyLegend::kEnterKey, nullptr, lang::Buttons::Save(), 1, 0);
+        legend.SetKeyText(KeyLegend::kEnterKey, SharedKeyPicture(sharedkey::kOk), lang::Buttons::Save(), 1,
+                          0);
         legend.SetKeyText(KeyLegend::kShiftKey, nullptr, lang::Buttons::PageUp(), 1, 0);
         legend.SetKeyText(KeyLegend::kTabKey, nullptr, lang::Buttons::PageDown(), 1, 0);
         legend.SetKeyText(KeyLegend::kF5Key, nullptr, lang::NotesDlg::Select(), 1, 0);
@@ -206,7 +208,8 @@ void MyDialogNotices::SetEditKeys()
         KeyLegend& legend = EditKeyLegend();
         legend.SetTextEditLayout(0, nullptr, false, true);
         for (int page : {0, 2})
-            legend.SetKeyText(KeyLegend::kEnterKey, nullptr, lang::Buttons::Save(), 1, page);
+            legend.SetKeyText(KeyLegend::kEnterKey, SharedKeyPicture(sharedkey::kOk), lang::Buttons::Save(),
+                              1, page);
         legend.SetKeyText(KeyLegend::kTabKey, nullptr, lang::Buttons::DeleteAll(), 1, 2);
         legend.SetKeyText(KeyLegend::kF6Key, nullptr, lang::NotesDlg::NotesList(), 1, 2);
         legend.SetKeyText(KeyLegend::kF7Key, nullptr, lang::NotesDlg::NewLine(), 1, 2);

@@ -8,9 +8,9 @@ const wchar_t* const Skin::kModuleNames[kModuleCount] = {
     L"analyzer",   L"route",       L"runup",  L"recorder", L"balancer", L"advbalancer",
     L"merol",      L"stethoscope", L"unguo",  L"octave",   L"bumptest", L"owx",
     L"ultrasound", L"thermo",      L"camera", L"galery",   L"mcsa",     L"wavanimation"};
-const wchar_t* const Skin::kKeyNames[kKeyCount] = {L"empty-b", L"empty-l", L"empty-r", L"empty-sel-l",
-                                                   L"up",      L"down",    L"left",    L"right",
-                                                   L"start",   L"stop",    L"poweroff"};
+const wchar_t* const Skin::kKeyNames[kKeyCount] = {
+    L"empty-b", L"empty-l", L"empty-r", L"empty-sel-l", L"up", L"down", L"left",
+    L"right",   L"start",   L"stop",    L"poweroff",    L"ok", L"close"};
 const wchar_t* const Skin::kButtonNames[kButtonCount] = {L"butReturn", L"butUp",    L"butDown",
                                                          L"butLeft",   L"butRight", L"butEscape",
                                                          L"butHome",   L"butTab",   L"butBackspace"};

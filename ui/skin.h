@@ -18,13 +18,13 @@ struct Skin {
     static constexpr int kModuleFirst = 4; // pairs: selected, then plain
     static constexpr int kModuleCount = 18;
     static constexpr int kKeyFirst = kModuleFirst + 2 * kModuleCount;
-    static constexpr int kKeyCount = 11;
+    static constexpr int kKeyCount = 13;
     static constexpr int kButtonFirst = kKeyFirst + kKeyCount;
     static constexpr int kButtonCount = 9;
     static constexpr int kArrowFirst = kButtonFirst + kButtonCount;
     static constexpr int kArrowCount = 8;
     static constexpr int kPictureCount = kArrowFirst + kArrowCount;
-    static_assert(kPictureCount == 68);
+    static_assert(kPictureCount == 70);
 
     static const wchar_t* const kModuleNames[kModuleCount];
     static const wchar_t* const kKeyNames[kKeyCount];

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "core/buffer/databuffer_kinds.h"
+#include "core/buffer/frespdisplay.h"
 #include "core/buffer/recordstatus.h"
 #include "device/instrument/instrumentglobals.h"
 #include "graphs/axis/axislabels.h"
@@ -18,15 +19,7 @@ namespace
 // What the buffer's display chains take from the program's settings.
 k7700::FrespDisplaySettings display_settings()
 {
-    const InstrumentGlobals& g = GlobalSettings();
-    k7700::FrespDisplaySettings s;
-    s.phase360 = g.IsPhaseRange360();
-    s.fallbackDetection = g.GetDefaultDetection();
-    s.units[0] = g.GetForceUnit();
-    s.units[1] = g.GetAccelerationUnit();
-    s.units[2] = g.GetVelocityUnit();
-    s.units[3] = g.GetDisplacementUnit();
-    return s;
+    return k7700::fresp_display_settings(GlobalSettings());
 }
 
 // The unit text of a signal: "out/in" for a ratio, else its unit.

@@ -1,5 +1,7 @@
 #include "modules/owx/owx_project.h"
 
+#include <cstring>
+
 #include "core/base/numeric.h"
 #include "core/buffer/datafile.h"
 #include "core/fs/filesystem.h"
@@ -441,6 +443,21 @@ void Project::SetMeasOptions(const k7700::MeasOptions& options)
     changed_ = 1;
     measItem_.data.definition.options = options;
     WriteScriptFile();
+}
+
+void Project::SetSpeedParams(const k7700::SpecWindowParams* first, const k7700::SpecWindowParams* second)
+{
+    k7700::DataCellTypeParam& typeParam = measItem_.data.definition.cell_type;
+    const auto take = [this](k7700::SpecWindowParams* own, const k7700::SpecWindowParams* given) {
+        if (own != nullptr && given != nullptr && std::memcmp(own, given, sizeof *own) != 0) {
+            *own = *given;
+            changed_ = 1;
+        }
+    };
+    take(typeParam.GetWindow(), first);
+    take(typeParam.GetWindow2(), second);
+    if (changed_ != 0)
+        WriteScriptFile();
 }
 
 // ------------------------------------------------------------------ manager

@@ -152,6 +152,12 @@ class Project
     void SetDefinitionAndSettings(const k7700::MeasDefinition& definition, const Settings& settings);
     bool TypeParamDiffers(const k7700::DataCellTypeParam& typeParam) const;
     void SetMeasOptions(const k7700::MeasOptions& options);
+    // The window records of the measurement's type record that the live
+    // measurement changed: the first one (spectrum, order and FRF types) and
+    // the second one (FRF). Each given one that differs in any byte is taken
+    // over and marks the project changed; "script" is written while it is
+    // marked. Null leaves that record alone.
+    void SetSpeedParams(const k7700::SpecWindowParams* first, const k7700::SpecWindowParams* second);
     void Reset();
     void ResetSettings();
     void ResetItems();

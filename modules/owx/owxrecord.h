@@ -3,7 +3,8 @@
 // direction, made of the 131-byte record header, the data-cell type record,
 // one sensor record per channel and a few equally long arrays of doubles.
 // IRecord is what the project reads, writes and evaluates; Record owns its
-// data (a record loaded from the project's data file).
+// data (a record loaded from the project's data file), a Binder (owxbinder.h)
+// presents the live buffer of the running measurement.
 //
 // Shapes: orders (9) and amplitude and phase (10): 1 channel, 2 arrays
 // (amplitudes, phases in degrees); FRF (11): 2 channels, 3 arrays (real
@@ -30,7 +31,8 @@ class IRecord
     virtual const k7700::DataRecordHeader& GetHeader() const = 0;
     virtual k7700::DataCellTypeParam& GetTypeParam() = 0;
     virtual const k7700::DataCellTypeParam& GetTypeParam() const = 0;
-    // Throws std::out_of_range for a channel the record does not have.
+    // A stored record throws std::out_of_range for a channel it does not
+    // have; a live record (owxbinder.h) answers with channel 0.
     virtual k7700::Sensor& GetSensor(unsigned i) = 0;
     virtual const k7700::Sensor& GetSensor(unsigned i) const = 0;
     virtual unsigned GetValueCount() const = 0;

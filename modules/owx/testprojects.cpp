@@ -7,6 +7,7 @@
 
 #include "core/fs/filesystem.h"
 #include "core/project/projectmanager.h"
+#include "modules/owx/owxbinder.h"
 
 namespace owx
 {
@@ -34,40 +35,28 @@ k7700::MeasDefinition WithType(k7700::MeasDefinition definition, k7700::DataType
     return definition;
 }
 
-// The live record of a measurement of the project's data type.
-std::unique_ptr<IRecord> MakeLiveRecord(const Project& project)
-{
-    const k7700::DataCellTypeParam& typeParam = project.GetDefinition().cell_type;
-    const unsigned values = typeParam.GetValueCount();
-    std::unique_ptr<IRecord> record;
-    if (typeParam.dataType == k7700::DT_FRESP)
-        record = std::make_unique<RecordFresp>(values);
-    else
-        record = std::make_unique<RecordOrda>(values);
-    record->GetTypeParam() = typeParam;
-    record->GetHeader().valueCount = values;
-    return record;
-}
-
 } // namespace
 
 void GenerateRecords(Project& project, unsigned line, const k7700::MeasPointSettings& pointSettings,
                      std::minstd_rand& random, const ReportError& report)
 {
-    std::unique_ptr<IRecord> record = MakeLiveRecord(project);
+    std::unique_ptr<Binder> record = CreateBinder(project);
+    if (record == nullptr)
+        throw Exception(InvalidItem);
     k7700::Sensor sensor = k7700::Sensor::Default();
     sensor.option = kSyntheticOption;
     for (unsigned i = 0; i < record->GetChannelCount(); ++i)
         record->GetSensor(i) = sensor;
-    const bool fresp = project.GetDefinition().cell_type.dataType == k7700::DT_FRESP;
-    std::vector<double> spectrum;
+    const unsigned values = record->GetValueCount();
+    const bool lineInside = line < values;
     int reference = kDirections;
-    if (fresp) {
-        spectrum.assign(record->GetValueCount(), 0.0);
+    if (double* spectrum = record->PrepareReferenceSpectrum()) {
+        std::fill_n(spectrum, values, 0.0);
+        if (lineInside)
+            spectrum[line] = 1.0;
         reference = project.GetSettings().referenceDirection;
     }
     record->GetHeader().cellId = static_cast<uint32_t>(project.GetMeasItem().id);
-    const bool lineInside = line < record->GetValueCount();
 
     bool marks[kDirections] = {true, false, false, false, false};
     int done = 1;
@@ -84,10 +73,9 @@ void GenerateRecords(Project& project, unsigned line, const k7700::MeasPointSett
             } catch (const std::exception&) {
                 // A direction without a record yet: the arrays are set below.
             }
-            for (unsigned i = 0; i < record->GetArrayCount(); ++i)
-                std::fill_n(record->GetArrayForWrite(i), record->GetValueCount(), 0.0);
+            record->ClearArrays();
             if (lineInside) {
-                if (fresp)
+                if (double* spectrum = record->PrepareReferenceSpectrum())
                     spectrum[line] = 1.0;
                 record->GetArrayForWrite(0)[line] = p;
             }
@@ -98,7 +86,7 @@ void GenerateRecords(Project& project, unsigned line, const k7700::MeasPointSett
             }
         }
         Guard(report,
-              [&] { project.StoreRecord({p}, *record, fresp ? spectrum.data() : nullptr, pointSettings); });
+              [&] { project.StoreRecord({p}, *record, record->GetReferenceSpectrum(), pointSettings); });
     }
     Guard(report, [&] { project.Reload(); });
 }

@@ -15,11 +15,15 @@
 #include "ui/brightnessdlg.h"
 #include "ui/btnwindows.h"
 #include "ui/clockbar.h"
+#include "ui/dlgfind.h"
 #include "ui/dlgimage.h"
+#include "ui/dlgselect.h"
 #include "ui/drawaids.h"
 #include "ui/ftion.h"
 #include "ui/helperwindow.h"
+#include "ui/htmldlg.h"
 #include "ui/keylegend.h"
+#include "ui/listbox.h"
 #include "ui/longprocessdlg.h"
 #include "ui/membitmap.h"
 #include "ui/menudialog.h"
@@ -502,7 +506,7 @@ std::vector<Sheet> draw_dialogs(int type)
     UiEnvironment env(type);
     if (type >= 2)
         SoftKeys::BuildPanel();
-    std::vector<Sheet> sheets(8);
+    std::vector<Sheet> sheets(11);
 
     {
         CNotifyWnd note(L"Saving...", true, true);
@@ -690,6 +694,67 @@ std::vector<Sheet> draw_dialogs(int type)
                 sheets[7].widgets.push_back({"picture dialog", placed_in_main(&dlg)});
                 sheets[7].widgets.push_back({"ISO group legend", placed_in_main(&legend)});
                 sheets[7].image = env.Screen().copy();
+            })
+            .key(VK_ESCAPE)
+            .start();
+        dlg.DoModal();
+    }
+    {
+        // A speed selection with its second row current.
+        static const double speeds[] = {750.0, 1500.0, 3000.0, 3600.0};
+        DlgSelectValue dlg(CString(L"Speed"), std::begin(speeds), std::end(speeds), SpeedToStr{}, true);
+        dlg.selectedIndex = 1;
+        uitest::DialogScript script;
+        script
+            .then([&] {
+                sheets[8].widgets.push_back({"selection dialog", placed_in_main(&dlg)});
+                sheets[8].image = env.Screen().copy();
+            })
+            .key(VK_ESCAPE)
+            .start();
+        dlg.DoModal();
+    }
+    {
+        // A find dialog over the rows of a list, once with a match and once
+        // with the not-found warning.
+        MyListBox source;
+        for (const wchar_t* row : {L"Fan F-1", L"Fan F-2", L"Pump P-101", L"Pump P-102", L"Motor M-7"})
+            source.AddTextRow(CString(row), 0, true);
+        DlgFindFromSelect dlg(&source);
+        uitest::DialogScript script;
+        script
+            .then([] {
+                for (wchar_t c : std::wstring(L"pump p-102"))
+                    CWnd::GetFocus()->PostMessage(WM_CHAR, c, 0);
+            })
+            .key(VK_SHIFT)
+            .then([&] {
+                sheets[9].widgets.push_back({"find dialog", placed_in_main(&dlg)});
+                sheets[9].image = env.Screen().copy();
+            })
+            .key(VK_ESCAPE)
+            .start();
+        dlg.DoModal();
+    }
+    {
+        // The help viewer on a small help page with its second link current.
+        kr7test::TempDir dir;
+        kr7test::write_bytes(dir.path() / "help.html",
+                             "<html><body><h2>Balancing</h2><p>Balancing in one or two planes: measure the "
+                             "<b>initial run</b>, fit a trial weight, measure the <i>trial run</i>.</p>"
+                             "<ul><li><a href=\"a.html\">Initial run</a></li><li><a href=\"b.html\">Trial "
+                             "weights</a></li><li><a href=\"c.html\">Correction</a></li></ul>"
+                             "<table border=\"1\"><tr><th>Plane</th><th>Mass</th><th>Angle</th></tr>"
+                             "<tr><td>1</td><td>12.5 g</td><td>135&deg;</td></tr></table></body></html>");
+        HtmlDlg dlg;
+        dlg.address = (dir.path() / "help.html").wstring();
+        uitest::DialogScript script;
+        script.when([&] { return !dlg.Browser().Address().empty(); })
+            .key(VK_TAB)
+            .key(VK_TAB)
+            .then([&] {
+                sheets[10].widgets.push_back({"help viewer", placed_in_main(&dlg)});
+                sheets[10].image = env.Screen().copy();
             })
             .key(VK_ESCAPE)
             .start();

@@ -202,7 +202,8 @@ TEST(SharedKeyPictures, MadeFromTheSkinAndUsedByButtonsAndTheLegend)
     for (const Case c :
          {Case{sharedkey::kEmptyLeft, L"empty-l"}, Case{sharedkey::kEmptyBottom, L"empty-b"},
           Case{sharedkey::kUp, L"up"}, Case{sharedkey::kUpMirrored, L"up"},
-          Case{sharedkey::kStopMirrored, L"stop"}, Case{sharedkey::kEmptySelected, L"empty-sel-l"}}) {
+          Case{sharedkey::kStopMirrored, L"stop"}, Case{sharedkey::kEmptySelected, L"empty-sel-l"},
+          Case{sharedkey::kOk, L"ok"}, Case{sharedkey::kClose, L"close"}}) {
         MemoryPicture* picture = SharedKeyPicture(c.index);
         ASSERT_NE(picture, nullptr) << c.index;
         EXPECT_FALSE(picture->IsEmpty()) << c.index;
@@ -227,6 +228,14 @@ TEST(SharedKeyPictures, MadeFromTheSkinAndUsedByButtonsAndTheLegend)
     EXPECT_EQ(legend.Entry(KeyLegend::kUpKey, 0).picture, SharedKeyPicture(sharedkey::kUp));
     EXPECT_EQ(legend.Entry(KeyLegend::kRightKey, 0).picture, SharedKeyPicture(sharedkey::kRight));
     EXPECT_EQ(legend.Entry(KeyLegend::kUpKey, 0).DisplayText().str(), L"");
+    // The dialog keys: the arrows with their pictures, Enter with the OK
+    // picture and its text, Escape with the close picture.
+    legend.SetDialogKeys(false, false, true, true);
+    EXPECT_EQ(legend.Entry(KeyLegend::kLeftKey, 0).picture, SharedKeyPicture(sharedkey::kLeft));
+    EXPECT_EQ(legend.Entry(KeyLegend::kDownKey, 0).picture, SharedKeyPicture(sharedkey::kDown));
+    EXPECT_EQ(legend.Entry(KeyLegend::kEnterKey, 0).picture, SharedKeyPicture(sharedkey::kOk));
+    EXPECT_EQ(legend.Entry(KeyLegend::kEnterKey, 0).DisplayText().str(), L"OK");
+    EXPECT_EQ(legend.Entry(KeyLegend::kEscapeKey, 0).picture, SharedKeyPicture(sharedkey::kClose));
     EditKeyLegend().Init(1);
     EditKeyLegend().UpdateIcons();
     EXPECT_EQ(EditKeyLegend().Entry(KeyLegend::kUpKey, 0).picture, nullptr) << "the normal legend only";

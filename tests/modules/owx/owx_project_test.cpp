@@ -149,6 +149,35 @@ TEST_F(OwxProjectFolder, CreatedProjectReadsBack)
     EXPECT_EQ(back.GetDefinition(), definition);
 }
 
+TEST_F(OwxProjectFolder, WindowRecordsOfTheLiveMeasurementAreKept)
+{
+    Project created;
+    created.Create(Folder("p")); // an FRF project
+    Project project;
+    project.Open(Folder("p"));
+    const std::string script = Bytes("p/script");
+
+    // Unchanged records write nothing.
+    const k7700::DataCellTypeParam& own = project.GetDefinition().cell_type;
+    project.SetSpeedParams(own.GetWindow(), own.GetWindow2());
+    EXPECT_FALSE(project.IsChanged());
+    EXPECT_EQ(Bytes("p/script"), script);
+
+    k7700::SpecWindowParams first = *own.GetWindow();
+    first.type = k7700::SPEC_WIN_RECTANGULAR;
+    k7700::SpecWindowParams second = *own.GetWindow2();
+    second.reserved = 7; // a carried word differs too
+    project.SetSpeedParams(&first, nullptr);
+    EXPECT_TRUE(project.IsChanged());
+    project.SetSpeedParams(nullptr, &second);
+
+    Project back;
+    back.Open(Folder("p"));
+    EXPECT_EQ(back.GetDefinition().cell_type.GetWindow()->type, k7700::SPEC_WIN_RECTANGULAR);
+    EXPECT_EQ(back.GetDefinition().cell_type.GetWindow2()->reserved, 7u);
+    EXPECT_EQ(back.GetDefinition(), project.GetDefinition());
+}
+
 TEST_F(OwxProjectFolder, BadVersionsAndTypesAreRefused)
 {
     Project project;
