@@ -248,12 +248,29 @@ void SignalWindowDynamic::DrawPulseMarks(CDC& dc, CPen* pen, const uint8_t* mark
     if (marks == nullptr)
         return;
     DcObjectsScope scope(dc, pen);
-    const int tick = std::max(4, plotRect.Height() / 20);
+    const int top = plotRect.top + 1;
+    const int bottom = top + GetPlotMetrics().labelTextHeight * 3 / 2;
+    bool drawn = false;
+    int lastColumn = 0;
     for (int i = first; i <= last; ++i) {
         int px = 0;
-        if (marks[i] == 1 && X(i, px))
-            VerticalLine(dc, px, plotRect.top, plotRect.top + tick);
+        if (marks[i] != 1 || !X(i, px) || (drawn && px == lastColumn))
+            continue;
+        dc.MoveTo(px, top);
+        dc.LineTo(px, bottom);
+        drawn = true;
+        lastColumn = px;
     }
+}
+
+void SignalWindowDynamic::DrawTopMark(CDC& dc, double line)
+{
+    int px = 0;
+    if (!X(line, px))
+        return;
+    DcObjectsScope scope(dc, &GetPlotResources().markPen);
+    dc.MoveTo(px, plotRect.top + 1);
+    dc.LineTo(px, plotRect.top + 24);
 }
 
 void SignalWindowDynamic::DrawArrowHead(CDC& dc, CPen* pen, CBrush* brush, double fromX, double fromY,
