@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "core/base/clampround.h"
+#include "files/gui/drawutils.h"
 #include "graphs/gui/cursorfinders.h"
 #include "graphs/gui/dcscope.h"
 #include "graphs/gui/plotresources.h"
@@ -179,6 +180,47 @@ void SignalWindowDynamic::DrawCursorLabel(CDC& dc, double x, double y, bool show
     dc.SetTextColor(oldColour);
     if (oldFont != nullptr)
         dc.SelectObject(oldFont);
+    dc.SetTextAlign(oldAlign);
+}
+
+void SignalWindowDynamic::DrawMarkerLabel(CDC& dc, double x, const CString& text, bool showValue,
+                                          bool belowFirstLine)
+{
+    int g = 0;
+    if (!X(x, g))
+        return;
+    PlotResources& res = GetPlotResources();
+    const UINT oldAlign = dc.GetTextAlign();
+    const int oldMode = dc.SetBkMode(TRANSPARENT);
+    const COLORREF oldColour = dc.SetTextColor(res.markerColour);
+    CFont* oldFont = dc.SelectObject(&res.axisFont);
+    dc.SetTextAlign(TA_CENTER | TA_TOP);
+    int y = plotRect.top;
+    const int lineHeight = dc.GetTextExtent(L"8").cy;
+    if (belowFirstLine)
+        y += lineHeight;
+    dc.TextOut(g, y, text.str());
+    y += dc.GetTextExtent(text.IsEmpty() ? L" " : text.str()).cy;
+    if (showValue) {
+        CString value;
+        value.Format(L"%.1f", abscissa.valueTransform()->ApplyForward(x));
+        dc.SelectObject(&res.smallFont);
+        dc.TextOut(g, y, value.str());
+        y += dc.GetTextExtent(value.str()).cy;
+    }
+    dc.SetTextAlign(oldAlign);
+    if (oldFont != nullptr)
+        dc.SelectObject(oldFont);
+    dc.SetTextColor(oldColour);
+    dc.SetBkMode(oldMode);
+    if (y < plotRect.bottom)
+        utils::DrawDashedLine(&dc, res.markerColour, 150, 1.0f, POINT{g, y}, POINT{g, plotRect.bottom});
+}
+
+void SignalWindowDynamic::DrawPlotCaption(CDC& dc, const CString& text)
+{
+    const UINT oldAlign = dc.SetTextAlign(TA_RIGHT | TA_BOTTOM);
+    dc.TextOut(plotRect.right, plotRect.top, text.str());
     dc.SetTextAlign(oldAlign);
 }
 

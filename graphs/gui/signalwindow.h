@@ -6,6 +6,7 @@
 // and axes are members of the window they draw through.
 
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <vector>
 
@@ -167,6 +168,33 @@ class SignalWindowDynamic : public SignalWindow
     // A stroke down from the top of the plot at a line (the trigger), in the
     // mark pen.
     void DrawTopMark(CDC& dc, double line);
+    // A labelled marker: the text centred at the top of the plot on X(x)
+    // (one line lower with belowFirstLine), with showValue the abscissa value
+    // under it, and a dashed half-transparent line from the texts down to
+    // the bottom of the plot, all in the marker colour.
+    void DrawMarkerLabel(CDC& dc, double x, const CString& text, bool showValue, bool belowFirstLine);
+    // A text just above the right corner of the plot.
+    void DrawPlotCaption(CDC& dc, const CString& text);
+
+    // ---- bands and the frequency-response windows (banddrawing.cpp)
+    // A bar per (band, value) of the map with the band in first..last, from
+    // X(band) rightwards (or leftwards) to the next band's edge, at least 3
+    // pixels high; finder over the bands.
+    void DrawBandBars(CDC& dc, const std::map<int, double>& bands, int first, int last, bool rightwards);
+    // The rectangle's columns from Y(y) down to the bottom of the ordinate.
+    void DrawBandBar(CDC& dc, const RECT& rect, double y);
+    // The cursor band: its bar up to Y(value) (a line when narrower than 2
+    // pixels), then in the cursor pen a level line at its top from the
+    // abscissa's start to endX and a vertical line through its middle.
+    void DrawBandCursor(CDC& dc, int band, double value, int endX);
+    // The same with the bar up to Y(value1) and level lines at both values.
+    void DrawBandCursor2(CDC& dc, int band, double value1, double value2, int endX);
+    // The force window: a rectangle from X(start) to X(end), 80 % of the
+    // plot height above its base, in the cursor pen.
+    void DrawRectangularWindow(CDC& dc, double start, double end);
+    // The response window: a rise at X(start) to 80 % of the height, then a
+    // curve falling to 5 % of it at X(decayEnd), drawn up to X(end).
+    void DrawExponentialWindow(CDC& dc, double start, double decayEnd, double end);
     // A filled arrow head of `size` pixels at the pixel of (x, y), pointing
     // away from the pixel of (fromX, fromY); nothing when they coincide.
     void DrawArrowHead(CDC& dc, CPen* pen, CBrush* brush, double fromX, double fromY, double x, double y,
