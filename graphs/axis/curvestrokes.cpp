@@ -55,6 +55,58 @@ bool LinePixels(const Axe& abscissa, const Axe& ordinate, const double* values, 
     return IsPresent(values[i]) && AxisPixel(abscissa, i, x) && AxisPixel(ordinate, values[i], y);
 }
 
+// Gathers the points of a curve column by column: per pixel column the
+// stroke runs from where it entered the column down to the column's top,
+// then to its bottom, then to its last point, then on to the next column.
+class ColumnStrokeBuilder
+{
+  public:
+    explicit ColumnStrokeBuilder(PixelStrokes& out) : out_(out) {}
+
+    void Add(int x, int y)
+    {
+        if (inColumn_ && x == column_) {
+            top_ = std::min(top_, y);
+            bottom_ = std::max(bottom_, y);
+            lastY_ = y;
+            return;
+        }
+        if (inColumn_)
+            FinishColumn();
+        out_.Add(x, y);
+        inColumn_ = true;
+        column_ = x;
+        top_ = bottom_ = lastY_ = drawnY_ = y;
+    }
+    // A missing point: the column is finished and the stroke ends.
+    void Break()
+    {
+        if (inColumn_)
+            FinishColumn();
+        inColumn_ = false;
+        out_.End();
+    }
+
+  private:
+    void FinishColumn()
+    {
+        if (top_ != drawnY_)
+            out_.Add(column_, top_);
+        if (bottom_ != top_)
+            out_.Add(column_, bottom_);
+        if (lastY_ != bottom_)
+            out_.Add(column_, lastY_);
+    }
+
+    PixelStrokes& out_;
+    bool inColumn_ = false;
+    int column_ = 0;
+    int top_ = 0;
+    int bottom_ = 0;
+    int lastY_ = 0;
+    int drawnY_ = 0;
+};
+
 } // namespace
 
 bool AxisPixel(const Axe& axis, double value, int& pixel)
@@ -91,48 +143,34 @@ void BuildLineStrokes(const Axe& abscissa, const Axe& ordinate, const double* va
         out.End();
         return;
     }
-    // Column being gathered: its pixel, top, bottom and last y, and the y
-    // the stroke reached in it.
-    bool inColumn = false;
-    int column = 0;
-    int top = 0;
-    int bottom = 0;
-    int lastY = 0;
-    int drawnY = 0;
-    const auto finishColumn = [&] {
-        if (top != drawnY)
-            out.Add(column, top);
-        if (bottom != top)
-            out.Add(column, bottom);
-        if (lastY != bottom)
-            out.Add(column, lastY);
-    };
+    ColumnStrokeBuilder columns(out);
     for (int i = first; i <= last; ++i) {
         int x = 0;
         int y = 0;
-        if (!LinePixels(abscissa, ordinate, values, i, x, y)) {
-            if (inColumn)
-                finishColumn();
-            inColumn = false;
-            out.End();
-            continue;
-        }
-        if (inColumn && x == column) {
-            top = std::min(top, y);
-            bottom = std::max(bottom, y);
-            lastY = y;
-            continue;
-        }
-        if (inColumn)
-            finishColumn();
-        out.Add(x, y);
-        inColumn = true;
-        column = x;
-        top = bottom = lastY = drawnY = y;
+        if (LinePixels(abscissa, ordinate, values, i, x, y))
+            columns.Add(x, y);
+        else
+            columns.Break();
     }
-    if (inColumn)
-        finishColumn();
-    out.End();
+    columns.Break();
+}
+
+void BuildDenseXYStrokes(const Axe& abscissa, const Axe& ordinate, const double* xs, const double* ys,
+                         int first, int last, PixelStrokes& out)
+{
+    out.Clear();
+    if (xs == nullptr || ys == nullptr)
+        return;
+    ColumnStrokeBuilder columns(out);
+    for (int i = first; i <= last; ++i) {
+        int x = 0;
+        int y = 0;
+        if (AxisPixel(abscissa, xs[i], x) && AxisPixel(ordinate, ys[i], y))
+            columns.Add(x, y);
+        else
+            columns.Break();
+    }
+    columns.Break();
 }
 
 void BuildPeakStrokes(const Axe& abscissa, const Axe& ordinate, const double* values, int first, int last,

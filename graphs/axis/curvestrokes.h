@@ -55,6 +55,12 @@ bool IsDenseCurve(int first, int last, int plotWidth, int perColumn);
 void BuildLineStrokes(const Axe& abscissa, const Axe& ordinate, const double* values, int first, int last,
                       int plotWidth, PixelStrokes& out);
 
+// An XY curve (a trend over ascending abscissa values) with the points of
+// one pixel column gathered as in the long form of the line curve; a
+// missing coordinate ends the stroke.
+void BuildDenseXYStrokes(const Axe& abscissa, const Axe& ordinate, const double* xs, const double* ys,
+                         int first, int last, PixelStrokes& out);
+
 // The line through the highest point of each pixel column, whatever the
 // density.
 void BuildPeakStrokes(const Axe& abscissa, const Axe& ordinate, const double* values, int first, int last,

@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "core/base/clampround.h"
+#include "files/gui/drawutils.h"
 #include "graphs/gui/cursorfinders.h"
 #include "graphs/gui/dcscope.h"
 #include "graphs/gui/plotresources.h"
@@ -182,6 +183,47 @@ void SignalWindowDynamic::DrawCursorLabel(CDC& dc, double x, double y, bool show
     dc.SetTextAlign(oldAlign);
 }
 
+void SignalWindowDynamic::DrawMarkerLabel(CDC& dc, double x, const CString& text, bool showValue,
+                                          bool belowFirstLine)
+{
+    int g = 0;
+    if (!X(x, g))
+        return;
+    PlotResources& res = GetPlotResources();
+    const UINT oldAlign = dc.GetTextAlign();
+    const int oldMode = dc.SetBkMode(TRANSPARENT);
+    const COLORREF oldColour = dc.SetTextColor(res.markerColour);
+    CFont* oldFont = dc.SelectObject(&res.axisFont);
+    dc.SetTextAlign(TA_CENTER | TA_TOP);
+    int y = plotRect.top;
+    const int lineHeight = dc.GetTextExtent(L"8").cy;
+    if (belowFirstLine)
+        y += lineHeight;
+    dc.TextOut(g, y, text.str());
+    y += dc.GetTextExtent(text.IsEmpty() ? L" " : text.str()).cy;
+    if (showValue) {
+        CString value;
+        value.Format(L"%.1f", abscissa.valueTransform()->ApplyForward(x));
+        dc.SelectObject(&res.smallFont);
+        dc.TextOut(g, y, value.str());
+        y += dc.GetTextExtent(value.str()).cy;
+    }
+    dc.SetTextAlign(oldAlign);
+    if (oldFont != nullptr)
+        dc.SelectObject(oldFont);
+    dc.SetTextColor(oldColour);
+    dc.SetBkMode(oldMode);
+    if (y < plotRect.bottom)
+        utils::DrawDashedLine(&dc, res.markerColour, 150, 1.0f, POINT{g, y}, POINT{g, plotRect.bottom});
+}
+
+void SignalWindowDynamic::DrawPlotCaption(CDC& dc, const CString& text)
+{
+    const UINT oldAlign = dc.SetTextAlign(TA_RIGHT | TA_BOTTOM);
+    dc.TextOut(plotRect.right, plotRect.top, text.str());
+    dc.SetTextAlign(oldAlign);
+}
+
 void SignalWindowDynamic::DrawXorLevel(CDC& dc, double value, COLORREF colour)
 {
     const double p = ordinate.axisToPixel()->ApplyForward(value);
@@ -248,12 +290,29 @@ void SignalWindowDynamic::DrawPulseMarks(CDC& dc, CPen* pen, const uint8_t* mark
     if (marks == nullptr)
         return;
     DcObjectsScope scope(dc, pen);
-    const int tick = std::max(4, plotRect.Height() / 20);
+    const int top = plotRect.top + 1;
+    const int bottom = top + GetPlotMetrics().labelTextHeight * 3 / 2;
+    bool drawn = false;
+    int lastColumn = 0;
     for (int i = first; i <= last; ++i) {
         int px = 0;
-        if (marks[i] == 1 && X(i, px))
-            VerticalLine(dc, px, plotRect.top, plotRect.top + tick);
+        if (marks[i] != 1 || !X(i, px) || (drawn && px == lastColumn))
+            continue;
+        dc.MoveTo(px, top);
+        dc.LineTo(px, bottom);
+        drawn = true;
+        lastColumn = px;
     }
+}
+
+void SignalWindowDynamic::DrawTopMark(CDC& dc, double line)
+{
+    int px = 0;
+    if (!X(line, px))
+        return;
+    DcObjectsScope scope(dc, &GetPlotResources().markPen);
+    dc.MoveTo(px, plotRect.top + 1);
+    dc.LineTo(px, plotRect.top + 24);
 }
 
 void SignalWindowDynamic::DrawArrowHead(CDC& dc, CPen* pen, CBrush* brush, double fromX, double fromY,

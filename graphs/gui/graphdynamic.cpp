@@ -2,10 +2,13 @@
 
 #include <algorithm>
 
+#include "core/base/specwindowparams.h"
 #include "core/buffer/databuffer.h"
+#include "core/celltype/windowops.h"
 #include "device/instrument/instrumentglobals.h"
 #include "dsp/overallstats.h"
 #include "graphs/gui/graphaxisparams.h"
+#include "graphs/gui/signalwindow.h"
 #include "text/sensortexts.h"
 #include "ui/theme.h"
 
@@ -133,6 +136,22 @@ void CGraphDynamic::ApplyTrigger(Axe& axis, k7700::ViewRange& lineWindow, int lo
         lineWindow.cursor = std::clamp(trigger, lo, std::max(lo, hi));
         lineWindow.spare = trigger;
     }
+}
+
+void CGraphDynamic::DrawTimeMark(SignalWindowDynamic& window, const k7700::SpecWindowParams* windowRecord,
+                                 int lastLine)
+{
+    if (windowRecord == nullptr)
+        return;
+    const double dt = Type().GetSamplingPeriod();
+    const k7700::DataRecordHeader& h = Header();
+    const int trigger = h.proc20 != 0 ? static_cast<int>(std::min<uint32_t>(h.proc25, INT32_MAX)) : 0;
+    const int start = k7700::index_from_time(windowRecord->shift_ms, dt, trigger);
+    const int end = k7700::index_from_time(windowRecord->length_ms, dt, start);
+    if (windowRecord->type == k7700::SPEC_WIN_TRANSIENT)
+        window.DrawRectangularWindow(memDC, start, end);
+    else if (windowRecord->type == k7700::SPEC_WIN_EXPONENTIAL)
+        window.DrawExponentialWindow(memDC, start, end, lastLine);
 }
 
 // ---------------------------------------------------- CGraphDynamicTimeOrbit

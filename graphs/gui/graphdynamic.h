@@ -13,6 +13,11 @@
 
 class Axe;
 class SignalWindow2D;
+class SignalWindowDynamic;
+namespace k7700
+{
+struct SpecWindowParams;
+} // namespace k7700
 
 class CGraphDynamic : public CGraph
 {
@@ -39,6 +44,11 @@ class CGraphDynamic : public CGraph
     // With a trigger in the record: the axis counts from the trigger line,
     // and a trigger line not yet applied moves the cursor onto it.
     void ApplyTrigger(Axe& axis, k7700::ViewRange& lineWindow, int lo, int hi);
+    // Over a time signal, the shape of the analysis window of a channel:
+    // the transient window as a rectangle, the exponential one as its decay
+    // drawn up to lastLine, both placed from the trigger line by the
+    // window's shift and length; other windows, or none, draw nothing.
+    void DrawTimeMark(SignalWindowDynamic& window, const k7700::SpecWindowParams* windowRecord, int lastLine);
 
   protected:
     bool Valid();

@@ -810,7 +810,7 @@ void CGraphFresp::DrawSpectrumPane(SignalWindowProporcional& pane, k7700::Signal
 }
 
 void CGraphFresp::DrawTimePane(SignalWindowProporcional& pane, k7700::Signal* signal, const double* values,
-                               CPen* pen)
+                               CPen* pen, const k7700::SpecWindowParams* analysisWindow)
 {
     k7700::ViewRange& t = Fresp()->viewState2;
     if (values) {
@@ -822,6 +822,12 @@ void CGraphFresp::DrawTimePane(SignalWindowProporcional& pane, k7700::Signal* si
     const bool inside = values && t.cursor >= t.lowest && t.cursor <= t.highest;
     if (values) {
         pane.DrawLineCurve(memDC, pen, values, t.first, t.last);
+        const k7700::DataRecordHeader& h = Header();
+        const k7700::ViewRange& w = Window();
+        if (h.proc20 != 0 && static_cast<int64_t>(h.proc25) >= w.first &&
+            static_cast<int64_t>(h.proc25) <= w.last)
+            pane.DrawTopMark(memDC, static_cast<double>(h.proc25));
+        DrawTimeMark(pane, analysisWindow, t.last);
         if (showCursor && inside) {
             const bool labels = GlobalSettings().showCursorValues;
             pane.DrawCrossCursor(memDC, &theme().graph.cursorPen, t.cursor, values[t.cursor], labels, labels);
@@ -890,8 +896,8 @@ void CGraphFresp::DrawCurves()
             };
             inputTime = time(f->GetTinView());
             outputTime = time(f->GetToutView());
-            DrawTimePane(inputTimeWindow, f->GetTinView(), inputTime, ChannelPen(0));
-            DrawTimePane(outputTimeWindow, f->GetToutView(), outputTime, ChannelPen(1));
+            DrawTimePane(inputTimeWindow, f->GetTinView(), inputTime, ChannelPen(0), Type().GetWindow());
+            DrawTimePane(outputTimeWindow, f->GetToutView(), outputTime, ChannelPen(1), Type().GetWindow2());
             statusPane = &inputTimeWindow;
             break;
         }

@@ -120,7 +120,10 @@ class CGraphFresp : public CGraphDynamic
     // The time window's zoom and move keys.
     void ZoomTime(bool in);
     void MoveTime(int direction);
-    void DrawTimePane(SignalWindowProporcional& pane, k7700::Signal* signal, const double* values, CPen* pen);
+    // A time pane: the signal, the trigger mark, the channel's analysis
+    // window, the cursor and the read-out.
+    void DrawTimePane(SignalWindowProporcional& pane, k7700::Signal* signal, const double* values, CPen* pen,
+                      const k7700::SpecWindowParams* analysisWindow);
     // The values of a signal of the current record, or null when it holds
     // fewer than the line window's count.
     const double* Values(k7700::Signal* signal) const;

@@ -76,7 +76,7 @@ void CGraph::DrawTriggerMark(SignalWindowDynamic& area)
     const int line = static_cast<int>(h.proc25);
     if (line < w.first || line > w.last)
         return;
-    area.DrawCursorTriangle(memDC, line);
+    area.DrawTopMark(memDC, line);
 }
 
 void CGraph::DrawLevelMarks(SignalWindowDynamic& area)
@@ -93,11 +93,6 @@ void CGraph::DrawNamedMarks(SignalWindowDynamic& area)
     const k7700::ViewRange& w = Window();
     if (!(w.step != 0.0))
         return;
-    CDC& dc = memDC;
-    CPen pen(PS_DOT, 1, MarkColour(-1));
-    const COLORREF oldText = dc.SetTextColor(MarkColour(-1));
-    const int oldMode = dc.SetBkMode(TRANSPARENT);
-    CFont* oldFont = dc.SelectObject(textFont);
     for (const auto& [id, list] : buffer->analysisMapA) {
         (void)id;
         if (!list.shown)
@@ -106,18 +101,10 @@ void CGraph::DrawNamedMarks(SignalWindowDynamic& area)
             const double line = (mark.position - w.origin) / w.step;
             if (line < w.first || line > w.last)
                 continue;
-            area.DrawCursorLine(dc, &pen, line);
-            CString label = NamedMarkLabel(mark.kind);
-            if (mark.kind == 0)
-                label = CString(mark.label);
-            int x = 0;
-            if (area.X(line, x))
-                dc.TextOut(x + 2, area.plotRect.top + 1, label.str());
+            const CString label = mark.kind == 0 ? CString(mark.label) : NamedMarkLabel(mark.kind);
+            area.DrawMarkerLabel(memDC, line, label, mark.flag != 0, false);
         }
     }
-    dc.SelectObject(oldFont);
-    dc.SetBkMode(oldMode);
-    dc.SetTextColor(oldText);
 }
 
 // ------------------------------------------------------------ border curves

@@ -788,7 +788,7 @@ void CGraphSpectrum::DrawTimeView()
         timeWindow.DrawLineCurve(dc, ChannelPen(0), v, t.first, t.last);
         const k7700::DataRecordHeader& h = Header();
         if (h.proc20 != 0 && static_cast<int>(h.proc25) >= t.first && static_cast<int>(h.proc25) <= t.last)
-            timeWindow.DrawCursorTriangle(dc, static_cast<int>(h.proc25));
+            timeWindow.DrawTopMark(dc, static_cast<int>(h.proc25));
         if (t.cursor >= t.lowest && t.cursor <= t.highest) {
             const bool labels = GlobalSettings().showCursorValues;
             timeWindow.DrawCrossCursor(dc, &g.cursorPen, t.cursor, v[t.cursor], labels, labels);

@@ -6,6 +6,7 @@
 // and axes are members of the window they draw through.
 
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <vector>
 
@@ -13,6 +14,12 @@
 #include "graphs/axis/curvestrokes.h"
 #include "platform/gui/gdi.h"
 #include "platform/sys/cstring.h"
+
+namespace Gdiplus
+{
+class Graphics;
+class Pen;
+} // namespace Gdiplus
 
 class Pt2Cursor;
 class Pt2Cursor2;
@@ -154,9 +161,40 @@ class SignalWindowDynamic : public SignalWindow
     // vertical one at pixel x over the ordinate; the pair form at two levels.
     void DrawLevelCursor(CDC& dc, int x, double y, int endX);
     void DrawLevelPairCursor(CDC& dc, int x, double y1, double y2, int endX);
-    // A short tick down from the top of the plot at every line of
-    // first..last whose mark is 1 (the tachometer pulses of a record).
+    // A short tick (one and a half label heights) down from the top of the
+    // plot at every line of first..last whose mark is 1 (the tachometer
+    // pulses of a record), at most one per pixel column.
     void DrawPulseMarks(CDC& dc, CPen* pen, const uint8_t* marks, int first, int last);
+    // A stroke down from the top of the plot at a line (the trigger), in the
+    // mark pen.
+    void DrawTopMark(CDC& dc, double line);
+    // A labelled marker: the text centred at the top of the plot on X(x)
+    // (one line lower with belowFirstLine), with showValue the abscissa value
+    // under it, and a dashed half-transparent line from the texts down to
+    // the bottom of the plot, all in the marker colour.
+    void DrawMarkerLabel(CDC& dc, double x, const CString& text, bool showValue, bool belowFirstLine);
+    // A text just above the right corner of the plot.
+    void DrawPlotCaption(CDC& dc, const CString& text);
+
+    // ---- bands and the frequency-response windows (banddrawing.cpp)
+    // A bar per (band, value) of the map with the band in first..last, from
+    // X(band) rightwards (or leftwards) to the next band's edge, at least 3
+    // pixels high; finder over the bands.
+    void DrawBandBars(CDC& dc, const std::map<int, double>& bands, int first, int last, bool rightwards);
+    // The rectangle's columns from Y(y) down to the bottom of the ordinate.
+    void DrawBandBar(CDC& dc, const RECT& rect, double y);
+    // The cursor band: its bar up to Y(value) (a line when narrower than 2
+    // pixels), then in the cursor pen a level line at its top from the
+    // abscissa's start to endX and a vertical line through its middle.
+    void DrawBandCursor(CDC& dc, int band, double value, int endX);
+    // The same with the bar up to Y(value1) and level lines at both values.
+    void DrawBandCursor2(CDC& dc, int band, double value1, double value2, int endX);
+    // The force window: a rectangle from X(start) to X(end), 80 % of the
+    // plot height above its base, in the cursor pen.
+    void DrawRectangularWindow(CDC& dc, double start, double end);
+    // The response window: a rise at X(start) to 80 % of the height, then a
+    // curve falling to 5 % of it at X(decayEnd), drawn up to X(end).
+    void DrawExponentialWindow(CDC& dc, double start, double decayEnd, double end);
     // A filled arrow head of `size` pixels at the pixel of (x, y), pointing
     // away from the pixel of (fromX, fromY); nothing when they coincide.
     void DrawArrowHead(CDC& dc, CPen* pen, CBrush* brush, double fromX, double fromY, double x, double y,
@@ -181,6 +219,27 @@ class SignalWindowDynamic : public SignalWindow
     virtual void SetIndexAbscissa(bool /*on*/) {}
 };
 
+// The pen and the brush of a curve; each is selected only when set.
+struct CurveStyle {
+    CPen* pen = nullptr;
+    CBrush* brush = nullptr;
+};
+
+// The limits a trend is drawn against: the level lines with their pens,
+// and the brush of a point's limit state.
+class TrendLimitsStyle
+{
+  public:
+    struct Line {
+        double level = 0;
+        CPen* pen = nullptr;
+    };
+    virtual ~TrendLimitsStyle() = default;
+    virtual std::vector<Line> LimitLines() const = 0;
+    // The brush of the point (x, y); null keeps the curve's own brush.
+    virtual CBrush* PointBrush(double x, double y) const = 0;
+};
+
 class SignalWindow2D : public SignalWindowDynamic
 {
   public:
@@ -199,6 +258,54 @@ class SignalWindow2D : public SignalWindowDynamic
     // finder still replaced) when either is null.
     void DrawMinMaxBand(CDC& dc, CPen* pen, const double* minValues, const double* maxValues, int first,
                         int last);
+    // Bars from 0 to each value (line 0 at 0.5), half a bar as wide as an
+    // 80th of the plot; a missing value is a cross in the no-value pen. Up
+    // to two marks per bar (the warning and alarm levels of an order) as
+    // thin rectangles in the mark pen.
+    void DrawBarCurve(CDC& dc, const CurveStyle& style, const double* values, int first, int last,
+                      const double* marks1, const double* marks2);
+    // A horizontal segment per line across its own width, in the selected
+    // pen; consecutive segments one pixel apart. No finder.
+    void DrawStepCurve(CDC& dc, const double* values, int first, int last);
+    // Anti-aliased: the area under the curve, one vertical stroke per pixel
+    // column up to its highest point, leaving out the lines whose bit is set
+    // in skipMask (bit i%32 of word i/32; null skips none).
+    void DrawAreaAA(Gdiplus::Graphics& graphics, const Gdiplus::Pen& pen, const double* values,
+                    const uint32_t* skipMask, int first, int last);
+    // Anti-aliased line strips, a missing value ending the strip.
+    void DrawCurveAA(Gdiplus::Graphics& graphics, const Gdiplus::Pen& pen, const double* values, int first,
+                     int last);
+    // The same over `count` ascending line indices with one value each:
+    // indices below first - 1 are skipped, the first above last + 1 ends it.
+    void DrawSparseCurveAA(Gdiplus::Graphics& graphics, const Gdiplus::Pen& pen, const int* indices,
+                           const double* values, int count, int first, int last);
+
+    // A polyline through the flagged points only (bit 0 of the flag), each
+    // with a circle of radius 5.
+    void DrawMarkedXYCurve(CDC& dc, CBrush* brush, CPen* pen, const double* xs, const double* ys,
+                           const uint8_t* flags, int first, int last);
+    // A trend: strokes broken at missing points, each starting with a dot
+    // of radius 3; every point gets one when showDots and the points are
+    // fewer than half the plot's pixel span.
+    void DrawTrendCurve(CDC& dc, const CurveStyle& style, const double* xs, const double* ys, int first,
+                        int last, bool showDots);
+    // A trend with its limit lines (limits may be null) and its points
+    // filled with the brush of their limit state: the first point, and with
+    // showPoints every point, as circles of radius 5. More points than pixel
+    // columns are drawn as gathered columns with dots of radius 3 at the
+    // start of each stroke.
+    void DrawTrendCurveWithLimits(CDC& dc, const CurveStyle& style, const double* xs, const double* ys,
+                                  int first, int last, bool showPoints, const TrendLimitsStyle* limits);
+    // The direction arrow at the start of an orbit: towards the first point
+    // further than a tenth of |high - low| from the first one (or the last
+    // point); nothing when that point is the first.
+    void DrawOrbitArrow(CDC& dc, CPen* pen, const double* xs, const double* ys, int count, double low,
+                        double high, int length);
+    // At each flagged orbit point (bit 0) a stroke one label height long,
+    // pointing away from the origin, or towards it where it would leave the
+    // plot.
+    void DrawKeyphasorMarks(CDC& dc, CPen* pen, const double* xs, const double* ys, const uint8_t* flags,
+                            int first, int last);
 
   protected:
     void DrawStrokes(CDC& dc, const PixelStrokes& strokes);
@@ -240,6 +347,10 @@ class SignalWindowCircular : public SignalWindow2D
                            int last);
     // The cursor: a line from the centre to the point of (value, angle).
     void DrawRadialCursor(CDC& dc, CPen* pen, double value, double angle);
+    // Radial strokes one label height long inwards from the outer circle at
+    // the angles of the flagged points (bit 0).
+    void DrawCircularMarks(CDC& dc, CPen* pen, const uint8_t* flags, const double* angles, int first,
+                           int last);
     // A circle per ordinate label (the zero line always, the others with
     // drawMinor), and the frame: the axes through the centre and the inner
     // and outer circles in the major grid pen, the zero circle in the grid

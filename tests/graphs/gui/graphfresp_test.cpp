@@ -8,6 +8,8 @@
 #include <string>
 
 #include "core/buffer/databuffer_kinds.h"
+#include "core/celltype/windowops.h"
+#include "graphs/gui/plotresources.h"
 #include "processor_scene.h"
 #include "ui/theme.h"
 
@@ -304,6 +306,49 @@ TEST(GraphFresp, TimeViewKeysMoveTheTimeWindow)
     // Other views have no limits.
     scene.buffer->item.frespView.viewMode = kFrespAmplPhase;
     EXPECT_FALSE(g.HasLimits());
+}
+
+} // namespace
+
+namespace
+{
+
+TEST(GraphFresp, TimeViewDrawsTheForceWindowOverTheInputOnly)
+{
+    k7700::DataCellTypeParam type = graphtest::fresp_type();
+    type.params.fresp.window.type = k7700::SPEC_WIN_TRANSIENT;
+    type.params.fresp.window.shift_ms = 0.0f;
+    type.params.fresp.window.length_ms = 100.0f;
+    graphtest::ProcessorScene<CGraphFresp> scene(type);
+    scene.buffer->item.frespView.viewMode = kFrespTime;
+    graphtest::fill_resonance(*scene.buffer, 0.0);
+    scene.Show();
+    scene.SavePng("fresp_time_force_window");
+    CGraphFresp& g = scene.graph;
+    LOGPEN lp{};
+    GetPlotResources().cursorPen.GetLogPen(&lp);
+    const auto windowTop = [](const SignalWindow2D& pane) {
+        int zero = 0;
+        EXPECT_TRUE(pane.Y(0.0, zero));
+        const int base = std::min<int>(zero, pane.plotRect.bottom);
+        return base + (pane.plotRect.top - base) * 80 / 100;
+    };
+    const auto inkOnRow = [&](const SignalWindow2D& pane, int y) {
+        int n = 0;
+        for (int x = pane.plotRect.left; x < pane.plotRect.right; ++x)
+            n += scene.graph.memDC.GetPixel(x, y) == lp.lopnColor ? 1 : 0;
+        return n;
+    };
+    const double dt = type.GetSamplingPeriod();
+    const int end = k7700::index_from_time(100.0, dt, 0);
+    int x0 = 0;
+    int x1 = 0;
+    ASSERT_TRUE(g.inputTimeWindow.X(0, x0));
+    ASSERT_TRUE(g.inputTimeWindow.X(end, x1));
+    // The rectangle's top edge runs from the window's start to its end.
+    EXPECT_GE(inkOnRow(g.inputTimeWindow, windowTop(g.inputTimeWindow)), x1 - x0);
+    // The output channel's hanning window draws nothing.
+    EXPECT_LT(inkOnRow(g.outputTimeWindow, windowTop(g.outputTimeWindow)), (x1 - x0) / 2);
 }
 
 } // namespace
