@@ -203,8 +203,9 @@ TEST(CurveDrawing, TrendDotsFollowTheirDensityAndEveryStrokeStartsWithOne)
         EXPECT_EQ(plot.canvas.at(plot.X(xs[static_cast<size_t>(inside)]), row - 2) == kInk,
                   c.dotsAtEveryPoint);
         // The stroke ends before the missing point and starts after it.
-        if (c.dotsAtEveryPoint)
+        if (c.dotsAtEveryPoint) {
             EXPECT_EQ(plot.canvas.at(plot.X(xs[static_cast<size_t>(gap)]), row), kWhite);
+        }
     }
 }
 
