@@ -104,6 +104,7 @@ class HwModul : public KR7Device, public RecordInput
     {
         return items_[index].processor.get();
     }
+    SignalAnalysis::DataProcessor* Processor(size_t index) { return items_[index].processor.get(); }
     std::mutex& ModulLock() { return modulLock_; }
     // The module's signal hub; read by tests between passes.
     const SigFlow& Flow() const { return flow_; }

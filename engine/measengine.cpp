@@ -1,6 +1,7 @@
 #include "engine/measengine.h"
 
 #include <algorithm>
+#include <cstring>
 #include <system_error>
 
 #include "core/base/textconv.h"
@@ -18,6 +19,8 @@
 #include "device/links/multiplexer.h"
 #include "device/links/temperatureboard.h"
 #include "dsp/processors/innerreadingtap.h"
+#include "dsp/processors/merolprocessor.h"
+#include "dsp/processors/spectrumprocessor.h"
 #include "engine/cellsettings.h"
 #include "engine/dataprocessorrecord.h"
 #include "engine/hwmodul.h"
@@ -41,6 +44,34 @@ CString located_message(const wchar_t* message, int line)
 }
 
 } // namespace
+
+k7700::DataCellTypeParam speed_source_spectrum_type(int32_t acChannel)
+{
+    k7700::DataCellTypeParam type = k7700::DataCellTypeParam::Default();
+    type.SetType(k7700::DT_SPEC, 0, true);
+    auto* bytes = reinterpret_cast<uint8_t*>(&type);
+    std::fill(bytes + 16, bytes + 140, uint8_t{0});
+    const auto put = [bytes](size_t offset, auto value) {
+        std::memcpy(bytes + offset, &value, sizeof(value));
+    };
+    put(16, int32_t{124});
+    put(20, 10.0f);
+    put(24, 1600.0f);
+    put(28, static_cast<uint8_t>(acChannel));
+    put(32, int32_t{1600});
+    put(36, int16_t{1});
+    put(40, int32_t{20});
+    put(56, 100.0f);
+    put(60, int32_t{36});
+    put(64, int32_t{5});
+    put(68, int32_t{5});
+    put(104, 6400.0f);
+    put(108, int16_t{256});
+    put(112, int32_t{20});
+    put(128, 100.0f);
+    put(132, int32_t{1});
+    return type;
+}
 
 // The module's processors as a dependent sees them. Cells name global AC
 // channels; `base` is the global number of the module's local channel 0.
@@ -357,20 +388,70 @@ std::shared_ptr<SignalAnalysis::SpeedSource> MeasEngine::CreateSpeedSource(const
 
 SignalAnalysis::DataProcessorSpec* MeasEngine::GetDataProcessorForSpectrumSpeedSource(int32_t acChannel)
 {
-    const uint32_t perModul = GlobalInstrument().GetAcPerModul();
+    Instrument& instrument = instrument_ != nullptr ? *instrument_ : GlobalInstrument();
+    const uint32_t perModul = instrument.GetAcPerModul();
     if (acChannel < 0 || perModul == 0)
         return nullptr;
     const auto address = static_cast<uint32_t>(acChannel) / perModul;
     const auto channel = static_cast<int32_t>(static_cast<uint32_t>(acChannel) % perModul);
     MainLog.LogFormat(-1, L"MeasEngine::GetDataProcessorForSpectrumSpeedSource: acChannel = %d, addr = %d",
                       acChannel, static_cast<int32_t>(address));
-    HwModul* modul = GetModul(GlobalInstrument().GetModul(address), false, 0);
+    HwModul* modul = GetModul(instrument.GetModul(address), false, 0);
     if (modul == nullptr) {
         MainLog.LogFormat(0,
                           L"MeasEngine::GetDataProcessorForSpectrumSpeedSource error: hw module not found");
         return nullptr;
     }
-    return modul->SpectrumProcessor(channel);
+    std::lock_guard guard(devicesLock_);
+    // The velocity spectrum of a Merol cell on the channel serves as it is;
+    // one of another channel lends its definition.
+    SignalAnalysis::DataProcessorSpec* merolSpectrum = nullptr;
+    SignalAnalysis::DataProcessorSpec* otherMerolSpectrum = nullptr;
+    for (Device& d : devices_)
+        for (size_t i = 0; i < d.device->ProcessorCount(); ++i) {
+            const auto* merol =
+                dynamic_cast<const SignalAnalysis::DataProcessorMerol*>(d.device->Processor(i));
+            SignalAnalysis::DataProcessorSpec* spectrum =
+                merol != nullptr ? merol->SpectrumProcessor() : nullptr;
+            if (spectrum == nullptr)
+                continue;
+            (spectrum->Cell().channel == acChannel ? merolSpectrum : otherMerolSpectrum) = spectrum;
+        }
+    if (merolSpectrum != nullptr) {
+        MainLog.LogFormat(-1, L"MeasEngine::GetDataProcessorForSpectrumSpeedSource: spec vel on merol found");
+        return merolSpectrum;
+    }
+    SignalAnalysis::CellSettings cell;
+    if (otherMerolSpectrum != nullptr) {
+        MainLog.LogFormat(
+            -1, L"MeasEngine::GetDataProcessorForSpectrumSpeedSource: spec vel on other merol found");
+        cell = otherMerolSpectrum->Cell();
+    } else {
+        MainLog.LogFormat(
+            -1,
+            L"MeasEngine::GetDataProcessorForSpectrumSpeedSource: spec vel not found, default will be used");
+        cell = cell_settings_of(speed_source_spectrum_type(acChannel));
+    }
+    cell.channel = acChannel;
+    // An equal measurement on the module, or a new one that no page shows.
+    ModulProcessors module(*this, *modul, acChannel - channel);
+    std::vector<CString> errors;
+    DataProcessor* processor = module.GetOrCreateProcessor(cell, errors);
+    if (processor == nullptr) {
+        CString texts;
+        for (const CString& text : errors) {
+            if (!texts.IsEmpty())
+                texts += L" ";
+            texts += text;
+        }
+        MainLog.LogFormat(
+            0,
+            L"MeasEngine::GetDataProcessorForSpectrumSpeedSource error: cannot create data buffer "
+            L"err code = %d, %s",
+            kBufferErrorUnknown, texts.GetString());
+        return nullptr;
+    }
+    return dynamic_cast<SignalAnalysis::DataProcessorSpec*>(processor);
 }
 
 void MeasEngine::AddPosition(int32_t address)
@@ -411,6 +492,7 @@ bool MeasEngine::EndInitialisation(std::vector<CString>& errors)
         device.SetSpeedSource(std::move(source));
     }
     CreateOnline();
+    LinkTresholds();
     // The speed check runs on the module of its channel.
     Instrument& instrument = instrument_ != nullptr ? *instrument_ : GlobalInstrument();
     const uint32_t perModul = std::max<uint32_t>(instrument.GetAcPerModul(), 1);
@@ -687,6 +769,7 @@ void MeasEngine::Close()
             speedSources_->Clear();
         outputs_.clear();
         hiddenOutputs_.clear();
+        UnlinkTresholds();
         buffers_.clear();
         positionDevices_.clear();
         positions_.clear();

@@ -60,6 +60,13 @@ class DataBufferRecord;
 
 class RecordInput;
 
+namespace k7700
+{
+class SorvuValueNode;
+class OnlineScript;
+struct OnlineScriptNode;
+} // namespace k7700
+
 // One measurement to run: the settings of its cell, the module settings
 // record and local AC channel it takes its samples from, the cell's channel
 // key and where the processor writes.
@@ -74,6 +81,10 @@ struct MeasDefinition {
     // channels into a record instead of filling `output`.
     k7700::DataBufferRecord* record = nullptr;
 };
+
+// The spectrum a spectrum speed source follows when no Merol cell offers
+// one: 10 Hz to 1600 Hz in 1600 lines of the AC channel, one average.
+k7700::DataCellTypeParam speed_source_spectrum_type(int32_t acChannel);
 
 // Buffer error codes of AddMeas.
 inline constexpr int32_t kBufferErrorOk = 0;
@@ -186,6 +197,37 @@ class MeasEngine
     size_t IoBoardCount() const { return ioBoards_.size(); }
     bool HasMultiplexer() const { return multiplexer_ != nullptr; }
     bool HasTemperatureBoard() const { return temperature_ != nullptr; }
+    // ------------------------------------------------- machine groups
+    // (measenginegroups.cpp)
+
+    // Makes the threshold groups of CreateTresholdGroup; none without it.
+    void SetTresholdGroupFactory(SignalAnalysis::TresholdGroupFactory factory)
+    {
+        tresholdGroups_ = std::move(factory);
+    }
+    // A new speed-detection group of the machine, offered to every processor
+    // of the modules at multiplexer address `multiplex`.
+    std::shared_ptr<SignalAnalysis::SpeedDetectionGroup> CreateSpeedDetectionGroup(int32_t machineId,
+                                                                                   int32_t multiplex);
+    // A new threshold group of the machine (null without a factory),
+    // offered to every processor of every module.
+    std::shared_ptr<SignalAnalysis::ITresholdGroup> CreateTresholdGroup(int32_t machineId);
+    // The first buffer of the measurement with the item id; with skipLimited
+    // buffers that carry a limits definition are passed over. Null when
+    // none matches.
+    k7700::DataBuffer* GetBufferById(int32_t id, bool skipLimited) const;
+    // Links the buffer to its treshold buffer (GetBufferById of its
+    // treshold id, skipping limited buffers); nothing for treshold id 0, a
+    // logged error when there is no such buffer.
+    void LinkTreshold(k7700::DataBuffer* buffer);
+    // The point-value tree of a machine-tree node: a point node bound to the
+    // Sorvu buffer of its id (none without one), or a parent node with the
+    // children that could be made.
+    std::shared_ptr<k7700::SorvuValueNode> CreateSorvuValueNode(const k7700::OnlineScriptNode& node);
+    // The Sorvu root becomes the tree of the script's first machine node
+    // (none without a script or a node); always true.
+    bool SetSorvuRoot(const k7700::OnlineScript* script);
+    const std::shared_ptr<k7700::SorvuValueNode>& SorvuRoot() const { return sorvuRoot_; }
 
     size_t ModulCount() const { return devices_.size(); }
     HwModul* Modul(size_t index) { return devices_[index].device.get(); }
@@ -245,6 +287,10 @@ class MeasEngine
     // interface with one cell per measured buffer.
     void CreateOnline();
     void CloseOnline();
+    // Links every measured buffer (except density and min/max cells) to
+    // its treshold buffer; UnlinkTresholds drops the links again.
+    void LinkTresholds();
+    void UnlinkTresholds();
 
     std::vector<Device> devices_;
     // Peripherals, made by BeginInit and dropped by Close.
@@ -277,6 +323,8 @@ class MeasEngine
     // and the like), which no page shows; they go with `outputs_`.
     std::vector<std::unique_ptr<SignalAnalysis::InnerReadingTap>> hiddenOutputs_;
     std::vector<k7700::DataBuffer*> buffers_;
+    SignalAnalysis::TresholdGroupFactory tresholdGroups_;
+    std::shared_ptr<k7700::SorvuValueNode> sorvuRoot_;
     Instrument* instrument_ = nullptr;
     std::vector<HwModul*> positionDevices_; // started at the current position
     std::vector<int32_t> positions_;

@@ -105,6 +105,8 @@ struct MeasItem {
     FrespView frespView;
     MeasOptions options;   // the measurement and display options of the item
     MeasParams measParams; // the display parameters the graphs read
+    // The item whose readings gate this one's (its treshold buffer); 0 for none.
+    int32_t tresholdId = 0;
 };
 
 class IBufferProject

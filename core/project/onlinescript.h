@@ -99,6 +99,16 @@ struct CurrentLoopSetting {
     std::wstring text;
 };
 
+// A node of the machine tree the online administrator sends with the
+// script: a machine or machine part with its children, or (point flag 1) a
+// measuring point whose id is the item id of its buffer.
+struct OnlineScriptNode {
+    int32_t id = 0;
+    std::string name; // UTF-8
+    uint8_t point = 0;
+    std::vector<OnlineScriptNode> children;
+};
+
 // The settings of one hardware module.
 struct OnlineScriptModule {
     static constexpr int kAcInputs = 4;
@@ -166,6 +176,8 @@ class OnlineScript
     bool engineFlag = false;
     std::vector<OnlineScriptModule> modules;
     std::vector<k7700_item> meases;
+    // The machines, as handed over with the script; not part of its file.
+    std::vector<OnlineScriptNode> machineTree;
 
   private:
     uint32_t HeaderStoredSize() const;

@@ -21,6 +21,7 @@ MeasItem ProjectBufferLink::ToMeasItem(const k7700_item& item)
     if (item.data.definition.previous_value)
         copy.previousSummary = *item.data.definition.previous_value;
     copy.options = item.data.definition.options;
+    copy.tresholdId = item.data.definition.threshold_id;
     return copy;
 }
 

@@ -8,6 +8,7 @@
 
 #include "core/base/isozones.h"
 #include "dsp/filternode.h"
+#include "dsp/processors/machinegroups.h"
 #include "dsp/processors/processoroutput.h"
 #include "dsp/triggerdelay.h"
 #include "online/cellcmdlistener.h"
@@ -333,6 +334,10 @@ class DataProcessor : public IOnlineCellCmdListener
         (void)errors;
         return true;
     }
+    // The groups of a machine the engine offers every processor: one that
+    // belongs to the group's machine keeps it, the others ignore it.
+    virtual void AddToTresholdGroup(const std::shared_ptr<ITresholdGroup>& group) { (void)group; }
+    virtual void AddToSpeedDetectionGroup(const std::shared_ptr<SpeedDetectionGroup>& group) { (void)group; }
     // Record duration × (1 + (averages − 1) × (100 − overlap) ÷ 100): how
     // long a whole measurement of the cell takes.
     double TotalDuration() const;

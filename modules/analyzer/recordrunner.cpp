@@ -17,6 +17,7 @@
 #include "engine/measengine.h"
 #include "files/moduleglobals.h"
 #include "modules/analyzer/analyzer.h"
+#include "modules/conditions/tresholdgroup.h"
 #include "platform/sys/wintime.h"
 
 namespace
@@ -47,6 +48,9 @@ RecordRunner::RecordRunner(const CString& recordPath, const CString& projectPath
     if (recorderFolder_.IsEmpty())
         recorderFolder_ = k7700::app_paths().recorder_dir;
     engine_->SetInstrument(instrument_);
+    // The machines' threshold groups of the condition monitoring.
+    engine_->SetTresholdGroupFactory(
+        [](int32_t machineId) { return std::make_shared<SignalAnalysis::TresholdGroup>(machineId, false); });
 }
 
 RecordRunner::~RecordRunner()

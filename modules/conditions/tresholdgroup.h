@@ -8,6 +8,8 @@
 #include <cstdint>
 #include <set>
 
+#include "dsp/processors/machinegroups.h"
+
 namespace k7700
 {
 class DataBuffer;
@@ -16,24 +18,24 @@ class DataBuffer;
 namespace SignalAnalysis
 {
 
-class TresholdGroup
+class TresholdGroup : public ITresholdGroup
 {
   public:
     // The engine makes one per machine id with noCaching false.
     TresholdGroup(int32_t id, bool noCaching);
 
-    int32_t GetId() const { return id_; }
+    int32_t GetId() const override { return id_; }
     // A buffer whose speed value is exactly 0 disables the group for good
     // (it reports 0 from then on); others join it once.
-    void AddMember(k7700::DataBuffer* spectrum);
+    void AddMember(k7700::DataBuffer* spectrum) override;
     // Forgets the cached state; nothing on a disabled group.
-    void Invalidate();
+    void Invalidate() override;
     // 0: a point passed its threshold; kStatusMachineNotRunning: none did;
     // kStatusNotAvailable: the deciding point has no valid data;
     // kStatusControlCellError: the deciding point has no averaged result or
     // a fault in its status word. Members without a speed value are
     // skipped. Takes each member's lock in turn.
-    uint32_t GetStatus();
+    uint32_t GetStatus() override;
 
   private:
     int32_t id_;

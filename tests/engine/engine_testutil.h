@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "device/instrument/instrument.h"
 #include "device/instrument/modulsettings.h"
 #include "dsp/processors/dataprocessor.h"
 #include "engine/hwmodul.h"
@@ -40,6 +41,12 @@ struct GeneratorFolder {
         kr7test::write_bytes(dir.path() / name, json);
         modul.SetGeneratorSource(std::wstring(name.begin(), name.end()));
     }
+};
+
+// An instrument's machine facts when the tests need none.
+struct NoFacts : MachineFacts {
+    bool ProcessorName(std::wstring&) const override { return false; }
+    bool ComputerModel(std::wstring&, std::wstring&) const override { return false; }
 };
 
 inline SignalAnalysis::CellSettings spectrum_cell(int averages = 1)

@@ -16,6 +16,8 @@
 #include "device/instrument/instrumentsettings.h"
 #include "device/instrumentstatus.h"
 #include "dsp/coeffiles.h"
+#include "dsp/processors/merolprocessor.h"
+#include "dsp/processors/spectrumprocessor.h"
 #include "engine/cellsettings.h"
 #include "engine/dataprocessorrecord.h"
 #include "engine/meascountdown.h"
@@ -527,11 +529,6 @@ namespace
 
 using namespace k7700;
 
-struct NoFacts : MachineFacts {
-    bool ProcessorName(std::wstring&) const override { return false; }
-    bool ComputerModel(std::wstring&, std::wstring&) const override { return false; }
-};
-
 DataCellTypeParam cell_record(DataType type, uint8_t channel)
 {
     DataCellTypeParam record;
@@ -808,3 +805,95 @@ TEST(MeasEngineBuffers, ARecordingCellWritesTheModulesChannelsIntoItsRecord)
     EXPECT_NEAR(point[0], -1.0, 0.02);
     EXPECT_NEAR(point[1], 1.0, 0.02);
 }
+
+namespace
+{
+
+using namespace k7700;
+
+// An instrument of two generator modules (four AC channels each).
+struct TwoModuls {
+    TwoModuls()
+    {
+        instrument.InitCnt(1, 2);
+        for (uint32_t m = 0; m < 2; ++m)
+            folder.Use(*instrument.GetModul(m), R"({"AC1": {"type": "sine", "ampl": 100, "freq": 256},
+                                                    "AC2": {"type": "sine", "ampl": 100, "freq": 256}})");
+        engine.SetInstrument(&instrument);
+    }
+    MainLogCapture log;
+    GeneratorFolder folder;
+    MultiplexerSettings mpx;
+    InstrumentInputSettings input;
+    Instrument instrument{NoFacts(), &mpx, &input};
+    MeasEngine engine;
+};
+
+TEST(MeasEngineBuffers, ASpectrumSpeedSourceFollowsAMerolSpectrumOrOneOfTheSameDefinition)
+{
+    TwoModuls rig;
+    MeasEngine& engine = rig.engine;
+    SignalAnalysis::CellSettings cell;
+    cell.dataType = DT_MEROL;
+    cell.sampleRate = 65536.0;
+    cell.valueCount = 1;
+    cell.defaultSpeed = 256.0;
+    RecordingOutput output;
+    ::MeasDefinition meas;
+    meas.cell = cell;
+    meas.modul = rig.instrument.GetModul(0);
+    meas.output = &output;
+    int32_t code = -1;
+    std::vector<CString> errors, warnings;
+    ASSERT_TRUE(engine.AddMeas(meas, code, errors, warnings));
+    HwModul& modul = *engine.Modul(0);
+    const SignalAnalysis::DataProcessorMerol* merol = nullptr;
+    for (size_t i = 0; i < modul.ProcessorCount() && merol == nullptr; ++i)
+        merol = dynamic_cast<const SignalAnalysis::DataProcessorMerol*>(modul.Processor(i));
+    ASSERT_NE(merol, nullptr);
+    ASSERT_NE(merol->SpectrumProcessor(), nullptr);
+
+    // On the Merol cell's channel its spectrum serves as it is.
+    const size_t processors = modul.ProcessorCount();
+    EXPECT_EQ(engine.GetDataProcessorForSpectrumSpeedSource(0), merol->SpectrumProcessor());
+    EXPECT_EQ(modul.ProcessorCount(), processors);
+    EXPECT_EQ(rig.log.Count("spec vel on merol found"), 1);
+    // On another channel of the module: a measurement of its definition,
+    // made once.
+    SignalAnalysis::DataProcessorSpec* other = engine.GetDataProcessorForSpectrumSpeedSource(1);
+    ASSERT_NE(other, nullptr);
+    EXPECT_NE(other, merol->SpectrumProcessor());
+    EXPECT_EQ(other->Cell().channel, 1);
+    EXPECT_EQ(other->Cell().lines, merol->SpectrumProcessor()->Cell().lines);
+    EXPECT_EQ(other->Cell().fmax, merol->SpectrumProcessor()->Cell().fmax);
+    EXPECT_EQ(modul.ProcessorCount(), processors + 1);
+    EXPECT_EQ(engine.GetDataProcessorForSpectrumSpeedSource(1), other);
+    EXPECT_EQ(modul.ProcessorCount(), processors + 1);
+    EXPECT_EQ(rig.log.Count("spec vel on other merol found"), 2);
+}
+
+TEST(MeasEngineBuffers, WithoutAMerolCellASpectrumSpeedSourceAsksForTheDefaultSpectrum)
+{
+    // 10 Hz to 1600 Hz in 1600 lines of the channel, one average.
+    const SignalAnalysis::CellSettings cell = cell_settings_of(speed_source_spectrum_type(5));
+    EXPECT_EQ(cell.dataType, DT_SPEC);
+    EXPECT_EQ(cell.lines, 1600);
+    EXPECT_EQ(cell.fmax, 1600.0);
+    EXPECT_EQ(cell.averages, 1);
+    EXPECT_FALSE(cell.zoom);
+    EXPECT_EQ(speed_source_spectrum_type(5).GetAcChannels(), std::vector<uint8_t>{5});
+
+    TwoModuls rig;
+    // AC channel 5 is channel 1 of the second module. Its sources run at
+    // 32768 samples/s and more, which a 1600 Hz spectrum does not take.
+    EXPECT_EQ(rig.engine.GetDataProcessorForSpectrumSpeedSource(5), nullptr);
+    EXPECT_EQ(rig.log.Count("acChannel = 5, addr = 1"), 1);
+    EXPECT_EQ(rig.log.Count("spec vel not found, default will be used"), 1);
+    EXPECT_EQ(rig.log.Count("error: cannot create data buffer err code = 13, "), 1);
+    ASSERT_EQ(rig.engine.ModulCount(), 1u);
+    EXPECT_EQ(rig.engine.Modul(0)->Modul(), rig.instrument.GetModul(1));
+    EXPECT_EQ(rig.engine.GetDataProcessorForSpectrumSpeedSource(64), nullptr) << "no such module";
+    EXPECT_EQ(rig.log.Count("error: hw module not found"), 1);
+}
+
+} // namespace

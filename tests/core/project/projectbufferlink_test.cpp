@@ -116,9 +116,10 @@ TEST_F(BufferLink, UpdatesTheProjectRefusesAreReported)
     EXPECT_TRUE(project_.IsStructureModified());
 }
 
-TEST_F(BufferLink, SpeedRangeAndLimitsOfTheItemReachTheBuffer)
+TEST_F(BufferLink, SpeedRangeTresholdAndLimitsOfTheItemReachTheBuffer)
 {
     k7700_item meas = *project_.GetItem(4);
+    meas.data.definition.threshold_id = 3;
     meas.data.definition.minimum_speed = 10.0;
     meas.data.definition.maximum_speed = 20.0;
     meas.data.definition.speed_coef = 2.0; // the bounds scaled: 20 to 40
@@ -132,6 +133,7 @@ TEST_F(BufferLink, SpeedRangeAndLimitsOfTheItemReachTheBuffer)
     EXPECT_FALSE(buffer->IsOutsideDefinitionRange(30.0));
     EXPECT_TRUE(buffer->IsOutsideDefinitionRange(41.0));
     EXPECT_EQ(buffer->GetLimitsDefinition()["level"].asDouble(), 4.5);
+    EXPECT_EQ(buffer->GetItem().tresholdId, 3);
     EXPECT_FALSE(link_.IsSpeedOutside(99, 100.0));   // no such item
     EXPECT_EQ(link_.GetReferenceStream(4), nullptr); // no stored references
 }

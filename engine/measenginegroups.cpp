@@ -1,0 +1,148 @@
+// The engine's part in the online monitoring of machines: the threshold
+// and speed-detection groups it offers the processors, the links from a
+// buffer to the buffer whose reading gates it, and the point-value tree of
+// the machines.
+
+#include "core/buffer/databuffer.h"
+#include "core/buffer/databuffer_kinds.h"
+#include "core/log/logger.h"
+#include "core/project/onlinescript.h"
+#include "device/instrument/modulsettings.h"
+#include "engine/hwmodul.h"
+#include "engine/measengine.h"
+#include "engine/speeddetectiongroup.h"
+#include "online/sorvuvaluetree.h"
+#include "platform/sys/codepage.h"
+
+namespace
+{
+
+// "name: <item name>, opcname: <OPC name>"; the buffers carry no OPC name.
+std::wstring online_item_text(k7700::DataBuffer& buffer)
+{
+    std::lock_guard<sys::CriticalSection> guard(buffer.GetLock());
+    return L"name: " + buffer.GetItem().name + L", opcname: ";
+}
+
+} // namespace
+
+std::shared_ptr<SignalAnalysis::SpeedDetectionGroup> MeasEngine::CreateSpeedDetectionGroup(int32_t machineId,
+                                                                                           int32_t multiplex)
+{
+    MainLog.LogFormat(0, L"MeasEngine::CreateSpeedDetectionGroup machine id %d, multiplex %d", machineId,
+                      multiplex);
+    auto group = std::make_shared<SignalAnalysis::SpeedDetectionGroup>(machineId, false);
+    std::lock_guard guard(devicesLock_);
+    for (Device& d : devices_) {
+        HwModul& device = *d.device;
+        if (device.Modul() == nullptr || static_cast<int32_t>(device.Modul()->mpxPosition) != multiplex)
+            continue;
+        for (size_t i = 0; i < device.ProcessorCount(); ++i)
+            device.Processor(i)->AddToSpeedDetectionGroup(group);
+    }
+    return group;
+}
+
+std::shared_ptr<SignalAnalysis::ITresholdGroup> MeasEngine::CreateTresholdGroup(int32_t machineId)
+{
+    MainLog.LogFormat(0, L"MeasEngine::CreateTresholdGroup machine id %d", machineId);
+    std::shared_ptr<SignalAnalysis::ITresholdGroup> group =
+        tresholdGroups_ ? tresholdGroups_(machineId) : nullptr;
+    if (!group)
+        return nullptr;
+    std::lock_guard guard(devicesLock_);
+    for (Device& d : devices_)
+        for (size_t i = 0; i < d.device->ProcessorCount(); ++i)
+            d.device->Processor(i)->AddToTresholdGroup(group);
+    return group;
+}
+
+k7700::DataBuffer* MeasEngine::GetBufferById(int32_t id, bool skipLimited) const
+{
+    for (k7700::DataBuffer* buffer : buffers_) {
+        int32_t itemId;
+        {
+            std::lock_guard<sys::CriticalSection> guard(buffer->GetLock());
+            itemId = buffer->GetItem().id;
+        }
+        if (itemId != id)
+            continue;
+        if (skipLimited && !buffer->GetLimitsDefinition().isNull())
+            continue;
+        return buffer;
+    }
+    return nullptr;
+}
+
+void MeasEngine::LinkTreshold(k7700::DataBuffer* buffer)
+{
+    int32_t id;
+    {
+        std::lock_guard<sys::CriticalSection> guard(buffer->GetLock());
+        id = buffer->GetItem().tresholdId;
+    }
+    if (id == 0)
+        return;
+    k7700::DataBuffer* treshold = GetBufferById(id, true);
+    if (treshold == nullptr) {
+        MainLog.LogFormat(0, L"Treshold error: buf(%s); could not find treshold id %d",
+                          online_item_text(*buffer).c_str(), id);
+        return;
+    }
+    buffer->SetStatusSource(treshold);
+    MainLog.LogFormat(0, L"Treshold: treshold buf(%p %s); buf(%p %s)", static_cast<void*>(treshold),
+                      online_item_text(*treshold).c_str(), static_cast<void*>(buffer),
+                      online_item_text(*buffer).c_str());
+}
+
+void MeasEngine::LinkTresholds()
+{
+    for (k7700::DataBuffer* buffer : buffers_) {
+        int32_t type;
+        {
+            std::lock_guard<sys::CriticalSection> guard(buffer->GetLock());
+            type = buffer->GetItem().typeParam.dataType;
+        }
+        if (type != k7700::DT_DENSITY && type != k7700::DT_MIN_MAX)
+            LinkTreshold(buffer);
+    }
+}
+
+void MeasEngine::UnlinkTresholds()
+{
+    for (k7700::DataBuffer* buffer : buffers_)
+        buffer->SetStatusSource(nullptr);
+}
+
+std::shared_ptr<k7700::SorvuValueNode> MeasEngine::CreateSorvuValueNode(const k7700::OnlineScriptNode& node)
+{
+    const std::wstring name = sys::utf8_to_wide(node.name);
+    if (node.point != 0) {
+        auto* buffer = dynamic_cast<k7700::DataBufferSorvu*>(GetBufferById(node.id, false));
+        if (buffer == nullptr) {
+            MainLog.LogFormat(0,
+                              L"MeasEngine::CreateSorvuValueNode: error point node id = %d, name = %s cannot "
+                              L"be created (nul buf)",
+                              node.id, name.c_str());
+            return nullptr;
+        }
+        MainLog.LogFormat(0, L"MeasEngine::CreateSorvuValueNode: point node id = %d, name = %s created",
+                          node.id, name.c_str());
+        return std::make_shared<k7700::SorvuValuePointNode>(node.id, name, buffer);
+    }
+    auto parent = std::make_shared<k7700::SorvuValueParentNode>(node.id, name);
+    for (const k7700::OnlineScriptNode& child : node.children)
+        parent->AddChild(CreateSorvuValueNode(child));
+    MainLog.LogFormat(0, L"MeasEngine::CreateSorvuValueNode: parent node id = %d, name = %s created", node.id,
+                      name.c_str());
+    return parent;
+}
+
+bool MeasEngine::SetSorvuRoot(const k7700::OnlineScript* script)
+{
+    if (script == nullptr || script->machineTree.empty())
+        sorvuRoot_.reset();
+    else
+        sorvuRoot_ = CreateSorvuValueNode(script->machineTree.front());
+    return true;
+}

@@ -1,0 +1,283 @@
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <thread>
+
+#include "core/buffer/databuffer_kinds.h"
+#include "core/buffer/recordstatus.h"
+#include "core/project/onlinescript.h"
+#include "device/instrument/instrument.h"
+#include "device/instrument/instrumentsettings.h"
+#include "dsp/processors/overallprocessor.h"
+#include "engine/measengine.h"
+#include "engine/speeddetectiongroup.h"
+#include "online/sorvuvaluetree.h"
+#include "tests/core/buffer/databuffer_support.h"
+#include "tests/engine/engine_testutil.h"
+#include "tests/support/mainlog_capture.h"
+
+namespace
+{
+
+using namespace k7700;
+using namespace enginetest;
+
+// The buffers of one measurement set, made through fake projects and registered with the engine of a
+// one-module generator instrument.
+class MeasEngineSet : public ::testing::Test
+{
+  protected:
+    MeasEngineSet()
+    {
+        instrument.InitCnt(1, 1);
+        folder.Use(*instrument.GetModul(0), R"({"AC1": {"type": "sine", "ampl": 100, "freq": 640}})");
+        engine.SetInstrument(&instrument);
+    }
+    DataBuffer* Make(DataType type, int32_t id, const wchar_t* name, int32_t tresholdId = 0,
+                     bool limited = false)
+    {
+        MeasItem item;
+        item.id = id;
+        item.name = name;
+        item.tresholdId = tresholdId;
+        item.typeParam.SetType(type, 0, true);
+        if (limited)
+            limitedProject.limits[id]["alarm"] = 1;
+        buffers.emplace_back(DataBuffer::Create(&item, limited ? &limitedProject : &project));
+        return buffers.back().get();
+    }
+    // Registers every buffer made so far; the code of each.
+    std::vector<int32_t> AddAll()
+    {
+        std::vector<DataBuffer*> set;
+        for (auto& b : buffers)
+            set.push_back(b.get());
+        std::vector<int32_t> codes;
+        for (DataBuffer* b : set) {
+            int32_t code = -1;
+            engine.AddMeas(b, set, code, errors, warnings);
+            codes.push_back(code);
+        }
+        return codes;
+    }
+
+    MainLogCapture log;
+    GeneratorFolder folder;
+    MultiplexerSettings mpx;
+    InstrumentInputSettings input;
+    Instrument instrument{NoFacts(), &mpx, &input};
+    // The projects hold the limits definitions by item id: the limited
+    // buffers come from a project of their own.
+    buftest::FakeProject project, limitedProject;
+    std::vector<std::unique_ptr<DataBuffer>> buffers;
+    std::vector<CString> errors, warnings;
+    MeasEngine engine; // destroyed first: it holds the buffers
+};
+
+TEST_F(MeasEngineSet, BuffersAreLinkedToTheirTresholdBufferWithoutLimits)
+{
+    DataBuffer* self = Make(DT_IMAGE, 1, L"self", 1);
+    DataBuffer* limited = Make(DT_IMAGE, 2, L"limited", 0, true);
+    DataBuffer* plain = Make(DT_IMAGE, 2, L"plain");
+    DataBuffer* gated = Make(DT_IMAGE, 5, L"gated", 2);
+    DataBuffer* missing = Make(DT_IMAGE, 6, L"missing", 9);
+    DataBuffer* onlyLimited = Make(DT_IMAGE, 7, L"onlyLimited", 8);
+    Make(DT_IMAGE, 8, L"limitedTreshold", 0, true);
+    DataBuffer* none = Make(DT_IMAGE, 10, L"none");
+    AddAll();
+    EXPECT_EQ(engine.GetBufferById(2, false), limited);
+    EXPECT_EQ(engine.GetBufferById(2, true), plain);
+    EXPECT_EQ(engine.GetBufferById(8, true), nullptr);
+    EXPECT_EQ(engine.GetBufferById(99, false), nullptr);
+
+    ASSERT_TRUE(engine.EndInitialisation(errors));
+    EXPECT_EQ(self->statusSource, self);
+    EXPECT_EQ(gated->statusSource, plain);
+    EXPECT_EQ(missing->statusSource, nullptr);
+    EXPECT_EQ(onlyLimited->statusSource, nullptr);
+    EXPECT_EQ(none->statusSource, nullptr);
+    EXPECT_EQ(log.Count("Treshold error: buf(name: missing, opcname: ); could not find treshold id 9"), 1);
+    EXPECT_EQ(log.Count("Treshold error: buf(name: onlyLimited, opcname: ); could not find treshold id 8"),
+              1);
+    EXPECT_EQ(log.Count("Treshold: treshold buf("), 2);
+    EXPECT_EQ(log.Count(" name: plain, opcname: ); buf("), 1);
+
+    // A gated buffer's reading takes the treshold buffer's condition bits.
+    plain->header.status = kStatusMachineNotRunning;
+    uint32_t flags = 0;
+    EXPECT_TRUE(gated->TestStatusSource(true, true, flags));
+    EXPECT_EQ(flags, kStatusMachineNotRunning);
+
+    engine.Close();
+    for (auto& b : buffers)
+        EXPECT_EQ(b->statusSource, nullptr);
+}
+
+TEST_F(MeasEngineSet, TheSorvuTreeBindsThePointsThatHaveASorvuBuffer)
+{
+    DataBuffer* first = Make(DT_SORVU_POINT, 21, L"first");
+    DataBuffer* second = Make(DT_SORVU_POINT, 22, L"second");
+    Make(DT_IMAGE, 23, L"picture");
+    AddAll();
+
+    OnlineScript script;
+    EXPECT_TRUE(engine.SetSorvuRoot(&script));
+    EXPECT_EQ(engine.SorvuRoot(), nullptr) << "no machine";
+    script.machineTree.push_back(
+        OnlineScriptNode{1,
+                         "Pump \xc3\xa9",
+                         0,
+                         {OnlineScriptNode{2, "Motor", 0, {{21, "p21", 1, {}}, {99, "p99", 1, {}}}},
+                          OnlineScriptNode{23, "p23", 1, {}}, OnlineScriptNode{22, "p22", 1, {}},
+                          OnlineScriptNode{3, "Gear", 0, {{98, "p98", 1, {}}}}}});
+    script.machineTree.push_back(OnlineScriptNode{4, "Second machine", 0, {}});
+    EXPECT_TRUE(engine.SetSorvuRoot(&script));
+    const std::shared_ptr<SorvuValueNode> root = engine.SorvuRoot();
+    ASSERT_NE(root, nullptr);
+    EXPECT_EQ(root->GetId(), 1);
+    EXPECT_EQ(root->GetName(), L"Pump \u00e9");
+    const auto& children = root->GetChildren();
+    ASSERT_EQ(children.size(), 3u);
+    EXPECT_EQ(children[0]->GetName(), L"Motor");
+    ASSERT_EQ(children[0]->GetChildren().size(), 1u);
+    auto* point = dynamic_cast<SorvuValuePointNode*>(children[0]->GetChildren()[0].get());
+    ASSERT_NE(point, nullptr);
+    EXPECT_EQ(point->GetBuffer(), first);
+    EXPECT_EQ(point->GetName(), L"p21");
+    point = dynamic_cast<SorvuValuePointNode*>(children[1].get());
+    ASSERT_NE(point, nullptr);
+    EXPECT_EQ(point->GetBuffer(), second);
+    // A machine part whose only point has no buffer stays, without children.
+    EXPECT_EQ(children[2]->GetId(), 3);
+    EXPECT_TRUE(children[2]->GetChildren().empty());
+    EXPECT_EQ(log.Count("MeasEngine::CreateSorvuValueNode: error point node id = 99, name = p99 cannot be "
+                        "created (nul buf)"),
+              1);
+    EXPECT_EQ(log.Count("error point node id = 23, name = p23"), 1) << "not a Sorvu buffer";
+    EXPECT_EQ(log.Count("MeasEngine::CreateSorvuValueNode: point node id = 21, name = p21 created"), 1);
+    EXPECT_EQ(log.Count("MeasEngine::CreateSorvuValueNode: parent node id = 3, name = Gear created"), 1);
+
+    EXPECT_TRUE(engine.SetSorvuRoot(nullptr));
+    EXPECT_EQ(engine.SorvuRoot(), nullptr);
+}
+
+// A processor that keeps the groups it is offered.
+class GroupTaker : public SignalAnalysis::DataProcessorWideband
+{
+  public:
+    GroupTaker() : DataProcessorWideband(overall_cell()) {}
+    void AddToTresholdGroup(const std::shared_ptr<SignalAnalysis::ITresholdGroup>& group) override
+    {
+        tresholds.push_back(group);
+    }
+    void AddToSpeedDetectionGroup(const std::shared_ptr<SignalAnalysis::SpeedDetectionGroup>& group) override
+    {
+        speeds.push_back(group);
+    }
+    std::vector<std::shared_ptr<SignalAnalysis::ITresholdGroup>> tresholds;
+    std::vector<std::shared_ptr<SignalAnalysis::SpeedDetectionGroup>> speeds;
+};
+
+class FixedTresholdGroup : public SignalAnalysis::ITresholdGroup
+{
+  public:
+    explicit FixedTresholdGroup(int32_t id) : id_(id) {}
+    int32_t GetId() const override { return id_; }
+    void AddMember(DataBuffer*) override {}
+    void Invalidate() override {}
+    uint32_t GetStatus() override { return 0; }
+
+  private:
+    int32_t id_;
+};
+
+TEST(MeasEngineGroups, ATresholdGroupReachesEveryModuleASpeedGroupOnlyThoseOfItsAddress)
+{
+    MainLogCapture log;
+    GeneratorFolder folder;
+    ModulSettings first, second;
+    second.mpxPosition = 1;
+    folder.Use(first, R"({"AC1": {"type": "sine", "ampl": 1, "freq": 64}})", "a.json");
+    folder.Use(second, R"({"AC1": {"type": "sine", "ampl": 1, "freq": 64}})", "b.json");
+    MeasEngine engine;
+    GroupTaker* takers[3] = {};
+    ModulSettings* moduls[3] = {&first, &first, &second};
+    for (int i = 0; i < 3; ++i) {
+        HwModul* device = engine.GetModul(moduls[i], false, 0);
+        ASSERT_NE(device, nullptr);
+        auto taker = std::make_unique<GroupTaker>();
+        takers[i] = taker.get();
+        int32_t code = -1;
+        std::vector<CString> errors;
+        ASSERT_TRUE(device->AddMeas(std::move(taker), 0, code, errors));
+    }
+
+    // Without a factory there is no threshold group to offer.
+    EXPECT_EQ(engine.CreateTresholdGroup(5), nullptr);
+    engine.SetTresholdGroupFactory([](int32_t id) { return std::make_shared<FixedTresholdGroup>(id); });
+    const auto treshold = engine.CreateTresholdGroup(5);
+    ASSERT_NE(treshold, nullptr);
+    EXPECT_EQ(treshold->GetId(), 5);
+    for (GroupTaker* taker : takers) {
+        ASSERT_EQ(taker->tresholds.size(), 1u);
+        EXPECT_EQ(taker->tresholds[0], treshold);
+    }
+
+    const auto speed = engine.CreateSpeedDetectionGroup(5, 1);
+    const auto other = engine.CreateSpeedDetectionGroup(5, 1);
+    ASSERT_NE(speed, nullptr);
+    EXPECT_NE(speed, other) << "each call makes a new group";
+    EXPECT_EQ(speed->GetMachineId(), 5);
+    EXPECT_TRUE(takers[0]->speeds.empty());
+    EXPECT_TRUE(takers[1]->speeds.empty());
+    ASSERT_EQ(takers[2]->speeds.size(), 2u);
+    EXPECT_EQ(takers[2]->speeds[0], speed);
+    EXPECT_EQ(log.Count("MeasEngine::CreateSpeedDetectionGroup machine id 5, multiplex 1"), 2);
+    EXPECT_EQ(log.Count("MeasEngine::CreateTresholdGroup machine id 5"), 2);
+}
+
+TEST_F(MeasEngineSet, TheSpeedGroupFindsTheGeneratorToneInAMeasuredSpectrum)
+{
+    // The 640 Hz tone lies on line 10 of the 64 Hz lines.
+    DataCellTypeParam record;
+    record.SetType(DT_SPEC, 0, true);
+    const uint8_t channel = 0;
+    record.SetChannel(&channel);
+    const float fmax = 25600.0f;
+    record.SetFmax(&fmax);
+    const uint32_t lines = 400;
+    record.SetLines(&lines);
+    SpecWindowParams window = *record.GetWindow();
+    window.type = SPEC_WIN_RECTANGULAR;
+    record.SetWindow(&window);
+    MeasItem item;
+    item.id = 31;
+    item.typeParam = record;
+    buffers.emplace_back(DataBuffer::Create(&item, nullptr));
+    DataBuffer* spectrum = buffers.back().get();
+    ASSERT_EQ(AddAll(), std::vector<int32_t>{kBufferErrorOk});
+
+    const auto group = engine.CreateSpeedDetectionGroup(3, 0);
+    group->SetTolerance(2.0);
+    EXPECT_TRUE(group->Add(spectrum));
+    EXPECT_EQ(group->GetSpeed(), 0.0) << "no reading yet";
+    ASSERT_TRUE(engine.EndInitialisation(errors));
+    ASSERT_TRUE(engine.Start(errors));
+    for (int i = 0; i < 20000 && engine.IsRunning(); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    engine.StopAll();
+    ASSERT_TRUE(spectrum->hasRecord);
+    // The point's nominal speed, as a Sorvu point stores it with its spectrum.
+    {
+        std::lock_guard<sys::CriticalSection> guard(spectrum->GetLock());
+        spectrum->currentHeader->speed = 641.0;
+    }
+    group->Invalidate();
+    EXPECT_NEAR(group->GetSpeed(), 640.0, 0.5);
+    // Beyond the tolerance the nominal speed stands.
+    group->SetTolerance(0.5);
+    EXPECT_DOUBLE_EQ(group->GetSpeed(), 641.0);
+    engine.Close();
+}
+
+} // namespace
