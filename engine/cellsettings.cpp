@@ -152,14 +152,6 @@ void apply_modul_trigger(SignalAnalysis::CellSettings& cell, const ModulSettings
 namespace
 {
 
-CString type_message(const std::wstring& format, int type)
-{
-    CString text;
-    text.Format(format.c_str(),
-                static_cast<const wchar_t*>(DataTypeText(static_cast<k7700::DataType>(type))));
-    return text;
-}
-
 // Sensor unit into the cell's unit: factor, offset and order. A sensor in
 // its own unit that does not convert is taken as a plain number times its
 // sensitivity.
@@ -184,7 +176,7 @@ bool apply_modul_sensors(SignalAnalysis::CellSettings& cell, const k7700::DataCe
 {
     const int effective = type.GetEffectiveType();
     if (modul.IsPulsesPerRotationInvalid()) {
-        errors.push_back(type_message(lang::Messages::PulsesPerRotationInvalidValue(), effective));
+        errors.push_back(DataTypeMessage(lang::Messages::PulsesPerRotationInvalidValue(), effective));
         return false;
     }
     const bool orderCell = effective == k7700::DT_ORDERS || effective == k7700::DT_FILTERED_ORBIT ||
@@ -195,7 +187,7 @@ bool apply_modul_sensors(SignalAnalysis::CellSettings& cell, const k7700::DataCe
     // A module without a tacho record (a played file) has no multiplier.
     const k7700::SensorTacho* tacho = modul.GetTachoRecord(0);
     if (orderCell && tacho != nullptr && tacho->speedCoef != 1.0) {
-        errors.push_back(type_message(lang::Messages::SpeedMultiplierError(), effective));
+        errors.push_back(DataTypeMessage(lang::Messages::SpeedMultiplierError(), effective));
         return false;
     }
     const k7700::Unit* unit = type.GetUnit();
