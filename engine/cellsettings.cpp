@@ -1,7 +1,14 @@
 #include "engine/cellsettings.h"
 
+#include "core/base/instrumentlimits.h"
+#include "core/base/sensor.h"
+#include "core/base/unitconv.h"
 #include "device/instrument/instrumentglobals.h"
 #include "device/instrument/modulsettings.h"
+#include "text/checkmessages.h"
+#include "text/datatypetexts.h"
+#include "text/fixedformat.h"
+#include "text/langtexts.h"
 
 #include <algorithm>
 #include <cmath>
@@ -144,4 +151,96 @@ void apply_modul_trigger(SignalAnalysis::CellSettings& cell, const ModulSettings
     }
     cell.freeRunning = cell.triggerType == 0;
     cell.background = cell.triggerType == 3 && modul.background;
+}
+
+namespace
+{
+
+// Sensor unit into the cell's unit: factor, offset and order. A sensor in
+// its own unit that does not convert is taken as a plain number times its
+// sensitivity.
+bool sensor_conversion(const k7700::Sensor& sensor, const k7700::Unit& target, double& factor, double& offset,
+                       int& order)
+{
+    const k7700::Unit unit = sensor.GetUnit();
+    if (k7700::unit_conversion_ex(&unit, &target, factor, offset, order))
+        return true;
+    if (!sensor.UsesOwnUnit())
+        return false;
+    if (!k7700::unit_conversion_ex(&k7700::units::None, &target, factor, offset, order))
+        return false;
+    factor *= static_cast<double>(sensor.GetSensitivity());
+    return true;
+}
+
+} // namespace
+
+bool apply_modul_sensors(SignalAnalysis::CellSettings& cell, const k7700::DataCellTypeParam& type,
+                         const ModulSettings& modul, uint32_t acPerModul, std::vector<CString>& errors)
+{
+    const int effective = type.GetEffectiveType();
+    if (modul.IsPulsesPerRotationInvalid()) {
+        errors.push_back(DataTypeMessage(lang::Messages::PulsesPerRotationInvalidValue(), effective));
+        return false;
+    }
+    const bool orderCell = effective == k7700::DT_ORDERS || effective == k7700::DT_FILTERED_ORBIT ||
+                           effective == k7700::DT_ORDER_SPECTRUM ||
+                           ((effective == k7700::DT_APS || effective == k7700::DT_PHASE_SHIFT ||
+                             effective == k7700::DT_ORDER_TIME || effective == k7700::DT_ORDER_ANALYZER) &&
+                            cell.usesOrders);
+    // A module without a tacho record (a played file) has no multiplier.
+    const k7700::SensorTacho* tacho = modul.GetTachoRecord(0);
+    if (orderCell && tacho != nullptr && tacho->speedCoef != 1.0) {
+        errors.push_back(DataTypeMessage(lang::Messages::SpeedMultiplierError(), effective));
+        return false;
+    }
+    const k7700::Unit* unit = type.GetUnit();
+    if (unit == nullptr || unit->IsNone())
+        return true;
+    const std::vector<uint8_t> channels = type.GetAcChannels();
+    const uint32_t perModul = std::max<uint32_t>(acPerModul, 1);
+    for (size_t i = 0; i < channels.size(); ++i) {
+        const k7700::Sensor* sensor = modul.GetSensor(channels[i] % perModul);
+        if (sensor == nullptr) {
+            errors.push_back(L"Missing sensor");
+            return false;
+        }
+        double factor = 1.0;
+        double offset = 0.0;
+        int order = 0;
+        const bool converted = sensor_conversion(*sensor, *unit, factor, offset, order);
+        // The processors integrate both channels of a two-channel cell
+        // alike: a second sensor that needs another order cannot be
+        // measured with the first.
+        const bool sameOrder = i == 0 || order == cell.conversionOrder;
+        if (!converted || !sameOrder || (order > 0 && !k7700::allows_integration(effective)) ||
+            (order < 0 && !k7700::allows_derivation(effective))) {
+            errors.push_back(UnrelatedUnitsText(static_cast<k7700::DataType>(effective), *unit,
+                                                sensor->GetUnit(), channels[i]));
+            return false;
+        }
+        // Integration needs a lowest frequency the instrument can integrate
+        // from (cells without one, zoomed and order cells, integrate their
+        // lines).
+        const float* fmin = type.IsZoomed() ? nullptr : type.GetFmin();
+        if (order > 0 && fmin != nullptr) {
+            const k7700::InstrumentLimits& limits = k7700::instrument_limits();
+            const float lowest = order == 1 ? limits.minIntegrationFmin : limits.minDoubleIntegrationFmin;
+            if (!(*fmin >= lowest)) {
+                CString text;
+                text.Format(lang::Messages::UnrelatedUnitsIntegration().c_str(),
+                            static_cast<const wchar_t*>(FminValueText(fmin, true)));
+                errors.push_back(text);
+                return false;
+            }
+        }
+        if (i == 0) {
+            cell.scale = factor;
+            cell.offset = offset;
+            cell.conversionOrder = order;
+        } else if (i == 1) {
+            cell.scale2 = factor;
+        }
+    }
+    return true;
 }

@@ -8,9 +8,9 @@
 
 class ModulSettings;
 
-// The settings of the record's processor; the channel scale stays 1 (the
-// samples reach the processors in the sensor's unit). The half size of the
-// VFD bearing median comes from the instrument's settings (GlobalSettings).
+// The settings of the record's processor; the channel scale stays 1 until
+// apply_modul_sensors gives it. The half size of the VFD bearing median
+// comes from the instrument's settings (GlobalSettings).
 SignalAnalysis::CellSettings cell_settings_of(const k7700::DataCellTypeParam& type);
 
 // The module's trigger as the cell's processors see it: the trigger type
@@ -18,3 +18,16 @@ SignalAnalysis::CellSettings cell_settings_of(const k7700::DataCellTypeParam& ty
 // sequential), a signal flow that runs free only without a trigger, and the
 // background that an amplitude-triggered module keeps when it asks for one.
 void apply_modul_trigger(SignalAnalysis::CellSettings& cell, const ModulSettings& modul);
+
+// The unit conversion from the module's channel sensors into the cell's
+// unit (the samples reach the processors in the sensor's unit): the first AC
+// channel's scale, offset and integration (positive) or differentiation
+// (negative) order, the second AC channel's scale. `acPerModul` turns the
+// cell's instrument channel numbers into the module's. False, with the
+// reasons in `errors`, when the module's pulses per rotation are invalid,
+// an order cell runs with a speed multiplier other than 1, a channel has no
+// sensor, the sensor's unit does not convert into the cell's within the
+// conversions the type allows, or an integration meets a lowest frequency
+// below the instrument's limit. Without a cell unit nothing is converted.
+bool apply_modul_sensors(SignalAnalysis::CellSettings& cell, const k7700::DataCellTypeParam& type,
+                         const ModulSettings& modul, uint32_t acPerModul, std::vector<CString>& errors);

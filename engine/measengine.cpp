@@ -324,6 +324,10 @@ bool MeasEngine::AddMeas(k7700::DataBuffer* buffer, const std::vector<k7700::Dat
         return false;
     }
     apply_modul_trigger(meas.cell, *meas.modul);
+    if (!apply_modul_sensors(meas.cell, type, *meas.modul, instrument.GetAcPerModul(), errors)) {
+        errorCode = kBufferErrorSensorSettings;
+        return false;
+    }
     auto output = std::make_unique<k7700::BufferOutput>(*buffer);
     meas.output = output.get();
     if (type.dataType == k7700::DT_RECORD)

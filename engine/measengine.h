@@ -90,6 +90,7 @@ k7700::DataCellTypeParam speed_source_spectrum_type(int32_t acChannel);
 inline constexpr int32_t kBufferErrorOk = 0;
 inline constexpr int32_t kBufferErrorUnknownDataType = 1;
 inline constexpr int32_t kBufferErrorChannelsSettings = 3;
+inline constexpr int32_t kBufferErrorSensorSettings = 4;
 inline constexpr int32_t kBufferErrorUnknown = 13;
 
 // How the engine puts a measurement on line when the online configuration

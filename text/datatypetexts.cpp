@@ -83,3 +83,11 @@ CString DataTypeText(k7700::DataType type)
     DataTypeText(text, type);
     return text;
 }
+
+CString DataTypeMessage(const std::wstring& format, int type)
+{
+    CString text;
+    text.Format(format.c_str(),
+                static_cast<const wchar_t*>(DataTypeText(static_cast<k7700::DataType>(type))));
+    return text;
+}

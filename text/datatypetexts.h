@@ -5,6 +5,8 @@
 // parameter checks use it as the type's short name. Returning and into forms
 // as in text/numberformat.h.
 
+#include <string>
+
 #include "core/base/datatype.h"
 #include "platform/sys/cstring.h"
 
@@ -14,3 +16,6 @@
 // UnknownValueText for 0, 5, 8, 26, 36 to 46 and every other number.
 CString DataTypeText(k7700::DataType type);
 void DataTypeText(CString& out, k7700::DataType type);
+// A message format with one %s filled with DataTypeText of the type
+// ("measurement (%s) is not allowed with external trigger").
+CString DataTypeMessage(const std::wstring& format, int type);

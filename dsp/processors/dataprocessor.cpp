@@ -14,19 +14,6 @@
 namespace SignalAnalysis
 {
 
-namespace
-{
-
-CString type_message(const std::wstring& format, int type)
-{
-    CString text;
-    text.Format(format.c_str(),
-                static_cast<const wchar_t*>(DataTypeText(static_cast<k7700::DataType>(type))));
-    return text;
-}
-
-} // namespace
-
 int effective_data_type(const CellSettings& cell)
 {
     constexpr int kMinMax = 35;
@@ -101,13 +88,13 @@ bool CheckTrigger(const CellSettings& cell, std::vector<CString>& errors)
     const bool averagedRecord = (type == 2 || type == 3) && cell.averages >= 2 && !cell.speedControlled;
     const bool synchronousSpectrum = (type == 4 || type == 54) && !cell.zoom && cell.specAveraging == 3;
     if ((averagedRecord || synchronousSpectrum) && cell.triggerType == 0) {
-        errors.push_back(type_message(lang::Messages::AvgTrigError(), type));
+        errors.push_back(DataTypeMessage(lang::Messages::AvgTrigError(), type));
         return false;
     }
     const bool orderBased = type == 6 || type == 9 || type == 28 || type == 29 ||
                             ((type == 10 || type == 24 || type == 55 || type == 56) && cell.usesOrders);
     if (orderBased && cell.triggerType == 1) {
-        errors.push_back(type_message(lang::Messages::ExternalTrigError(), type));
+        errors.push_back(DataTypeMessage(lang::Messages::ExternalTrigError(), type));
         return false;
     }
     return true;

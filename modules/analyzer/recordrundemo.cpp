@@ -3,6 +3,7 @@
 #include <cmath>
 #include <string>
 
+#include "core/base/sensor.h"
 #include "core/celltype/datacelltype.h"
 #include "core/fs/pathutils.h"
 #include "core/io/stream.h"
@@ -27,6 +28,9 @@ k7700::DataCellTypeParam CellRecord(k7700::DataType type, uint8_t channel, uint3
     k7700::DataCellTypeParam record;
     record.SetType(type, 0, true);
     record.SetChannel(&channel);
+    // In the unit of the default sensor, so the values are the generator's
+    // millivolts over its sensitivity.
+    record.SetUnit(&k7700::Sensor::Default().unit);
     const float fmax = 25600.0f; // measured at 65536 samples a second
     record.SetFmax(&fmax);
     record.SetAvgnum(&averages);

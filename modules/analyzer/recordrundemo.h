@@ -23,8 +23,8 @@ std::string GeneratorJson(double seconds);
 int32_t MakeRecord(const std::wstring& generatorFolder, const std::wstring& recorderFolder,
                    const std::wstring& name, double seconds);
 
-// The record of a demo cell: measured at 65536 samples a second (up to
-// 25600 Hz) on AC channel `channel`, a spectrum of 400 lines, a time
+// The record of a demo cell: measured in the default sensor's unit at 65536
+// samples a second (up to 25600 Hz) on AC channel `channel`, a spectrum of 400 lines, a time
 // waveform of 1024 samples (never averaged: it runs free) or an overall
 // value; `averages` for the spectrum and the overall value.
 k7700::DataCellTypeParam CellRecord(k7700::DataType type, uint8_t channel, uint32_t averages);

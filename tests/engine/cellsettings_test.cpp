@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cwchar>
+
+#include "core/base/instrumentlimits.h"
 #include "device/instrument/instrumentglobals.h"
 #include "device/instrument/modulsettings.h"
 
@@ -158,6 +161,114 @@ TEST(CellSettings, VfdBearingCellsTakeTheInstrumentsMedianHalfSize)
     const double changed = cell_settings_of(vfd).bearingMedianHalfSize;
     globals.bearMedianMaskHalfSize = saved;
     EXPECT_EQ(changed, 125.0);
+}
+
+// A cell of `type` on the module's channels 0 (and 1) in `unit`, with the
+// lowest frequency 10 Hz where the type has one.
+DataCellTypeParam sensor_cell(DataType type, const Unit& unit, bool twoChannels)
+{
+    DataCellTypeParam t = record_of(type);
+    const uint8_t first = 0;
+    const uint8_t second = 1;
+    t.SetChannel(&first);
+    if (twoChannels)
+        t.SetChannel2(&second);
+    t.SetUnit(&unit);
+    const float fmin = 10.0f;
+    t.SetFmin(&fmin);
+    return t;
+}
+
+TEST(CellSettings, ChannelSensorsGiveTheScaleAndIntegrationIntoTheCellsUnit)
+{
+    const double g = 9.80665;
+    const struct {
+        const char* name;
+        DataType type;
+        Unit unit, sensor1, sensor2;
+        bool twoChannels;
+        double scale, scale2;
+        int order;
+    } cases[] = {
+        {"same quantity", DT_WIDEBAND, units::m_s2, units::gAcc, units::gAcc, false, g, 1.0, 0},
+        {"integrated", DT_SPEC, units::mm_s, units::gAcc, units::gAcc, false, g * 1000.0, 1.0, 1},
+        {"twice integrated", DT_TIME, units::um, units::gAcc, units::gAcc, false, g * 1e6, 1.0, 2},
+        {"both probes", DT_ORBIT, units::um, units::mm_s, units::m_s, true, 1000.0, 1e6, 1},
+        {"differentiated order cell", DT_ORDERS, units::m_s2, units::mm_s, units::mm_s, false, 0.001, 1.0,
+         -1},
+        {"no unit", DT_WIDEBAND, units::None, units::Pa, units::Pa, false, 1.0, 1.0, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ModulSettings modul;
+        modul.OwnSensor(0).unit = c.sensor1;
+        modul.OwnSensor(1).unit = c.sensor2;
+        const DataCellTypeParam t = sensor_cell(c.type, c.unit, c.twoChannels);
+        SignalAnalysis::CellSettings cell = cell_settings_of(t);
+        std::vector<CString> errors;
+        ASSERT_TRUE(apply_modul_sensors(cell, t, modul, 4, errors));
+        EXPECT_TRUE(errors.empty());
+        EXPECT_NEAR(cell.scale, c.scale, 1e-9 * c.scale);
+        EXPECT_NEAR(cell.scale2, c.scale2, 1e-9 * c.scale2);
+        EXPECT_EQ(cell.conversionOrder, c.order);
+        EXPECT_EQ(cell.offset, 0.0);
+    }
+}
+
+TEST(CellSettings, SensorsAndTachosThatDoNotFitRefuseTheCell)
+{
+    const struct {
+        const char* name;
+        DataType type;
+        Unit unit, sensor1, sensor2;
+        bool twoChannels;
+        double ppr, speedCoef;
+        bool playedFile;
+        const wchar_t* text;
+    } cases[] = {
+        {"other quantity", DT_WIDEBAND, units::Pa, units::gAcc, units::gAcc, false, 1.0, 1.0, false,
+         L"is not available for sensor unit"},
+        {"differentiation on a spectrum", DT_SPEC, units::m_s2, units::mm_s, units::mm_s, false, 1.0, 1.0,
+         false, L"is not available for sensor unit"},
+        {"probes needing different integrations", DT_ORBIT, units::um, units::gAcc, units::mm_s, true, 1.0,
+         1.0, false, L"is not available for sensor unit"},
+        {"invalid pulses per rotation", DT_SPEC, units::gAcc, units::gAcc, units::gAcc, false, 1.5, 1.0,
+         false, L"is not allowed with pulses per rotation invalid value"},
+        {"order cell with a speed multiplier", DT_ORDERS, units::gAcc, units::gAcc, units::gAcc, false, 1.0,
+         2.0, false, L"is not allowed with speed multiplier not equal 1"},
+        {"played file without its sensor", DT_SPEC, units::gAcc, units::gAcc, units::gAcc, false, 1.0, 1.0,
+         true, L"Missing sensor"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ModulSettings modul;
+        modul.OwnSensor(0).unit = c.sensor1;
+        modul.OwnSensor(1).unit = c.sensor2;
+        modul.tacho.ppr = c.ppr;
+        modul.tacho.speedCoef = c.speedCoef;
+        if (c.playedFile)
+            modul.sourceKind = SOURCE_RECORD; // no record open: no sensors
+        const DataCellTypeParam t = sensor_cell(c.type, c.unit, c.twoChannels);
+        SignalAnalysis::CellSettings cell = cell_settings_of(t);
+        std::vector<CString> errors;
+        EXPECT_FALSE(apply_modul_sensors(cell, t, modul, 4, errors));
+        ASSERT_EQ(errors.size(), 1u);
+        EXPECT_NE(std::wcsstr(static_cast<const wchar_t*>(errors[0]), c.text), nullptr);
+    }
+}
+
+TEST(CellSettings, AnIntegrationNeedsALowestFrequencyTheInstrumentIntegratesFrom)
+{
+    ModulSettings modul;
+    DataCellTypeParam t = sensor_cell(DT_WIDEBAND, units::mm_s, false);
+    const float low = instrument_limits().minIntegrationFmin / 2.0f;
+    t.SetFmin(&low);
+    SignalAnalysis::CellSettings cell = cell_settings_of(t);
+    std::vector<CString> errors;
+    EXPECT_FALSE(apply_modul_sensors(cell, t, modul, 4, errors));
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_NE(std::wcsstr(static_cast<const wchar_t*>(errors[0]), L"integration is not valid for Fmin"),
+              nullptr);
 }
 
 } // namespace

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cwchar>
 
 #include "core/base/datatype.h"
 #include "core/base/speedlimits.h"
@@ -529,11 +531,14 @@ namespace
 
 using namespace k7700;
 
+// A cell on the instrument's channel; its unit is the default sensor's (g),
+// so the values are the generator's millivolts over 100 mV/g.
 DataCellTypeParam cell_record(DataType type, uint8_t channel)
 {
     DataCellTypeParam record;
     record.SetType(type, 0, true);
     record.SetChannel(&channel);
+    record.SetUnit(&units::gAcc);
     const float fmax = 25600.0f;
     record.SetFmax(&fmax);
     if (type == DT_SPEC) {
@@ -752,6 +757,104 @@ TEST(MeasEngineBuffers, BuffersThatCannotBeMeasuredAreRefusedWithTheirCode)
         EXPECT_FALSE(engine.HasData());
         EXPECT_EQ(engine.ModulCount(), 0u);
     }
+}
+
+// The generator's channel 1 carries a 1 g sine (100 mV at the default
+// 100 mV/g acceleration sensor) on the instrument's module; the cells take
+// their unit scale and integration from that sensor.
+class MeasEngineSensorTest : public MeasEngineTest
+{
+  protected:
+    MeasEngineSensorTest()
+    {
+        instrument.InitCnt(1, 1);
+        folder.Use(*instrument.GetModul(0), R"({"AC1": {"type": "sine", "ampl": 100, "freq": 640}})",
+                   "s.json");
+        engine.SetInstrument(&instrument);
+    }
+    static DataCellTypeParam Cell(DataType type, const Unit& unit, float fmin)
+    {
+        DataCellTypeParam record = cell_record(type, 0);
+        record.SetUnit(&unit);
+        record.SetFmin(&fmin);
+        return record;
+    }
+    bool AddBuffer(DataBuffer& buffer, int32_t& code)
+    {
+        code = -1;
+        return engine.AddMeas(&buffer, {&buffer}, code, errors, warnings);
+    }
+
+    MultiplexerSettings mpx;
+    InstrumentInputSettings input;
+    Instrument instrument{NoFacts(), &mpx, &input};
+};
+
+TEST_F(MeasEngineSensorTest, AnAccelerationSensorMeasuredAsVelocityGivesTheIntegratedSine)
+{
+    // The overall value's lowest frequency is high enough for the
+    // integration to settle within its first record.
+    auto overall = buffer_of(Cell(DT_WIDEBAND, units::mm_s, 100.0f), 31, L"velocity");
+    auto spectrum = buffer_of(Cell(DT_SPEC, units::mm_s, 10.0f), 32, L"velocity spectrum");
+    auto plain = buffer_of(Cell(DT_WIDEBAND, units::m_s2, 10.0f), 33, L"acceleration");
+    ASSERT_TRUE(overall && spectrum && plain);
+    int32_t code = -1;
+    for (DataBuffer* buffer : {overall.get(), spectrum.get(), plain.get()}) {
+        ASSERT_TRUE(AddBuffer(*buffer, code)) << buffer->item.name;
+        EXPECT_EQ(code, 0);
+    }
+    ASSERT_TRUE(RunAndLock());
+    engine.UnlockModuls();
+    engine.Close();
+    // 1 g at 640 Hz: A / (2 pi f) in velocity, A itself in m/s2.
+    const double g = 9.80665;
+    const double velocity = g / (2.0 * M_PI * 640.0) * 1000.0; // mm/s amplitude
+    auto& value = dynamic_cast<DataBufferStatic&>(*overall);
+    ASSERT_TRUE(value.hasRecord);
+    EXPECT_NEAR(value.value, velocity / std::sqrt(2.0), 0.02 * velocity);
+    auto& accelerationValue = dynamic_cast<DataBufferStatic&>(*plain);
+    ASSERT_TRUE(accelerationValue.hasRecord);
+    EXPECT_NEAR(accelerationValue.value, g / std::sqrt(2.0), 0.02 * g);
+    auto& spec = dynamic_cast<DataBufferSpec&>(*spectrum);
+    ASSERT_TRUE(spec.hasRecord);
+    const uint32_t n = spec.header.valueCount;
+    ASSERT_GT(n, 10u);
+    const auto peak = std::max_element(spec.values.begin(), spec.values.begin() + n);
+    EXPECT_EQ(peak - spec.values.begin(), 10); // 640 Hz at 64 Hz a line
+    EXPECT_NEAR(*peak, velocity / std::sqrt(2.0), 0.02 * velocity);
+}
+
+TEST_F(MeasEngineSensorTest, ACellWhoseSensorDoesNotFitIsRefusedAsASensorSettingsError)
+{
+    struct Case {
+        const char* name;
+        DataType type;
+        Unit unit;
+        float fmin;
+        bool velocitySensor;
+        const wchar_t* text;
+    };
+    const Case cases[] = {
+        {"other quantity", DT_WIDEBAND, units::Pa, 10.0f, false, L"is not available for sensor unit"},
+        {"fmin below integration", DT_WIDEBAND, units::mm_s, 0.5f, false,
+         L"integration is not valid for Fmin"},
+        {"differentiation", DT_SPEC, units::m_s2, 10.0f, true, L"is not available for sensor unit"},
+    };
+    int32_t id = 40;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.velocitySensor)
+            instrument.GetModul(0)->OwnSensor(0).unit = units::mm_s;
+        auto buffer = buffer_of(Cell(c.type, c.unit, c.fmin), ++id, L"refused");
+        ASSERT_NE(buffer, nullptr);
+        errors.clear();
+        int32_t code = -1;
+        EXPECT_FALSE(AddBuffer(*buffer, code));
+        EXPECT_EQ(code, 4);
+        ASSERT_EQ(errors.size(), 1u);
+        EXPECT_NE(std::wcsstr(static_cast<const wchar_t*>(errors[0]), c.text), nullptr);
+    }
+    EXPECT_EQ(engine.ModulCount(), 0u);
 }
 
 } // namespace
