@@ -243,6 +243,8 @@ TEST_F(MeasEngineSet, TheSpeedGroupFindsTheGeneratorToneInAMeasuredSpectrum)
     record.SetType(DT_SPEC, 0, true);
     const uint8_t channel = 0;
     record.SetChannel(&channel);
+    // In the sensor's own unit: the spectrum is the generator's, unintegrated.
+    record.SetUnit(&units::gAcc);
     const float fmax = 25600.0f;
     record.SetFmax(&fmax);
     const uint32_t lines = 400;
