@@ -841,11 +841,15 @@ TEST_F(MeasEngineSensorTest, ACellWhoseSensorDoesNotFitIsRefusedAsASensorSetting
         {"differentiation", DT_SPEC, units::m_s2, 10.0f, true, L"is not available for sensor unit"},
     };
     int32_t id = 40;
+    // The engine keeps the buffers it was given until it closes, refused
+    // ones too: they live until then.
+    std::vector<std::unique_ptr<DataBuffer>> refused;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         if (c.velocitySensor)
             instrument.GetModul(0)->OwnSensor(0).unit = units::mm_s;
-        auto buffer = buffer_of(Cell(c.type, c.unit, c.fmin), ++id, L"refused");
+        refused.push_back(buffer_of(Cell(c.type, c.unit, c.fmin), ++id, L"refused"));
+        DataBuffer* buffer = refused.back().get();
         ASSERT_NE(buffer, nullptr);
         errors.clear();
         int32_t code = -1;
@@ -855,6 +859,7 @@ TEST_F(MeasEngineSensorTest, ACellWhoseSensorDoesNotFitIsRefusedAsASensorSetting
         EXPECT_NE(std::wcsstr(static_cast<const wchar_t*>(errors[0]), c.text), nullptr);
     }
     EXPECT_EQ(engine.ModulCount(), 0u);
+    engine.Close();
 }
 
 } // namespace
