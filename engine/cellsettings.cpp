@@ -94,9 +94,11 @@ SignalAnalysis::CellSettings cell_settings_of(const k7700::DataCellTypeParam& ty
     bool threePhases = true;
     if (type.GetMcsaThreeChannels(threePhases))
         cell.threePhases = threePhases;
-    // The moving median of VFD bearing spectra is one instrument setting
-    // for every cell.
+    // The moving median of VFD bearing spectra and the stability a phase
+    // average needs before it shows a phase are instrument settings for
+    // every cell.
     cell.bearingMedianHalfSize = GlobalSettings().bearMedianMaskHalfSize;
+    cell.phaseStability = GlobalSettings().phaseStabilityCoef;
     uint32_t duration = 0;
     if (type.dataType == k7700::DT_DENSITY && type.GetDuration(duration))
         cell.densitySeconds = duration;

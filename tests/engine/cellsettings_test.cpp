@@ -151,16 +151,33 @@ TEST(CellSettings, TheModulesTriggerGivesTheTriggerTypeFreeRunAndBackground)
     }
 }
 
-TEST(CellSettings, VfdBearingCellsTakeTheInstrumentsMedianHalfSize)
+TEST(CellSettings, CellsTakeTheInstrumentWideSettings)
 {
-    InstrumentGlobals& globals = GlobalSettings();
-    const double saved = globals.bearMedianMaskHalfSize;
-    const DataCellTypeParam vfd = record_of(DT_VFD_BEARING);
-    EXPECT_EQ(cell_settings_of(vfd).bearingMedianHalfSize, 500.0);
-    globals.bearMedianMaskHalfSize = 125.0;
-    const double changed = cell_settings_of(vfd).bearingMedianHalfSize;
-    globals.bearMedianMaskHalfSize = saved;
-    EXPECT_EQ(changed, 125.0);
+    // Before, the phase stability stayed 0, so an order or amp+phase average
+    // showed a phase however much its vectors scattered.
+    const struct {
+        const char* name;
+        double InstrumentGlobals::*global;
+        double SignalAnalysis::CellSettings::*field;
+        DataType type;
+        double byDefault, changed;
+    } cases[] = {
+        {"VFD bearing median half size", &InstrumentGlobals::bearMedianMaskHalfSize,
+         &SignalAnalysis::CellSettings::bearingMedianHalfSize, DT_VFD_BEARING, 500.0, 125.0},
+        {"phase stability", &InstrumentGlobals::phaseStabilityCoef,
+         &SignalAnalysis::CellSettings::phaseStability, DT_APS, 0.866, 0.5},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        InstrumentGlobals& globals = GlobalSettings();
+        const double saved = globals.*c.global;
+        const DataCellTypeParam t = record_of(c.type);
+        EXPECT_EQ(cell_settings_of(t).*c.field, c.byDefault);
+        globals.*c.global = c.changed;
+        const double changed = cell_settings_of(t).*c.field;
+        globals.*c.global = saved;
+        EXPECT_EQ(changed, c.changed);
+    }
 }
 
 // A cell of `type` on the module's channels 0 (and 1) in `unit`, with the
