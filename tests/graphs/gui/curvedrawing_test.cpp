@@ -346,3 +346,26 @@ TEST(CurveDrawing, PulseAndTopMarksHangFromTheTopOfThePlot)
 }
 
 } // namespace
+
+namespace
+{
+
+TEST(CurveDrawing, CircularMarksHangInwardsFromTheRimAtFlaggedAngles)
+{
+    gditest::Canvas canvas(400, 300);
+    SignalWindowCircular window;
+    window.LayoutCircular(CRect(0, 0, 400, 300), 1, true);
+    CPen ink(PS_SOLID, 1, kInk);
+    const double angles[] = {0.0, M_PI / 2, M_PI};
+    const uint8_t flags[] = {1, 0, 1};
+    window.DrawCircularMarks(canvas.dc, &ink, flags, angles, 0, 2);
+    const int h = GetPlotMetrics().labelTextHeight;
+    const int x = window.centre.x;
+    const int y = window.centre.y;
+    EXPECT_EQ(canvas.at(x + window.outerRadius - h / 2, y), kInk); // angle 0, right
+    EXPECT_EQ(canvas.at(x - window.outerRadius + h / 2, y), kInk); // angle pi, left
+    EXPECT_EQ(canvas.at(x + window.outerRadius - h - 2, y), kWhite);
+    EXPECT_EQ(canvas.at(x, y - window.outerRadius + h / 2), kWhite); // unflagged
+}
+
+} // namespace
