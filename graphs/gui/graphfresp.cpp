@@ -1,5 +1,7 @@
 #include "graphs/gui/graphfresp.h"
 
+#include "graphs/axis/rangeclamp.h"
+
 #include <algorithm>
 #include <cfloat>
 #include <vector>
@@ -46,23 +48,6 @@ double abs_max(k7700::Signal* signal)
 double held_max(k7700::Signal* signal)
 {
     return signal->GetCharacteristics(0)->GetPeakMaxAbs();
-}
-
-// Brings a window of lines back inside the data without changing its
-// width, then cuts what still sticks out.
-void clamp_keeping_width(k7700::ViewRange& s)
-{
-    const int w = s.last - s.first;
-    if (s.last > s.highest) {
-        s.last = s.highest;
-        s.first = s.highest - w;
-    }
-    if (s.first < s.lowest) {
-        s.first = s.lowest;
-        s.last = s.lowest + w;
-    }
-    s.last = std::min(s.last, s.highest);
-    s.first = std::max(s.first, s.lowest);
 }
 
 void fix_coherence_axis(Axe& axis)
@@ -287,16 +272,7 @@ void CGraphFresp::ApplySecondCursor()
     k7700::ViewRange* t = GetSecondLineWindow();
     if (!t)
         return;
-    t->cursor = std::clamp(t->cursor, t->lowest, std::max(t->lowest, t->highest));
-    const int w = t->last - t->first;
-    if (t->cursor < t->first) {
-        t->first = t->cursor - w / 2;
-        t->last = t->first + w;
-    } else if (t->cursor > t->last) {
-        t->last = t->cursor + w / 2;
-        t->first = t->last - w;
-    }
-    clamp_keeping_width(*t);
+    BringWindowToCursor(*t);
     RefreshTimeRanges();
 }
 
@@ -310,13 +286,13 @@ void CGraphFresp::ZoomTime(bool in)
         const int c = (t.last - t.first) / 4;
         t.first = t.cursor - c;
         t.last = t.cursor + c;
-        clamp_keeping_width(t);
+        ClampKeepingWidth(t);
         // A window the clamping holds at its size cannot zoom further.
         k7700::ViewRange widened = t;
         const int w = t.last - t.first;
         widened.first = t.cursor - w;
         widened.last = t.cursor + w;
-        clamp_keeping_width(widened);
+        ClampKeepingWidth(widened);
         if (widened.first == t.first && widened.last == t.last) {
             t.first = oldFirst;
             t.last = oldLast;
@@ -325,7 +301,7 @@ void CGraphFresp::ZoomTime(bool in)
         const int w = t.last - t.first;
         t.first = t.cursor - w;
         t.last = t.cursor + w;
-        clamp_keeping_width(t);
+        ClampKeepingWidth(t);
     }
     RefreshTimeRanges();
 }
@@ -336,7 +312,7 @@ void CGraphFresp::MoveTime(int direction)
     const int s = (t.last - t.first) / 5;
     t.first += direction * s;
     t.last += direction * s;
-    clamp_keeping_width(t);
+    ClampKeepingWidth(t);
     RefreshTimeRanges();
 }
 

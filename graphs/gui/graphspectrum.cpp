@@ -1,5 +1,7 @@
 #include "graphs/gui/graphspectrum.h"
 
+#include "graphs/axis/rangeclamp.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -237,32 +239,8 @@ void CGraphSpectrum::ApplySecondCursor()
     k7700::ViewRange& t = timeLines;
     if (t.count <= 0)
         return;
-    t.cursor = std::clamp(t.cursor, t.lowest, t.highest);
-    const int width = t.last - t.first;
-    if (t.cursor < t.first) {
-        t.first = t.cursor - width / 2;
-        t.last = t.first + width;
-    } else if (t.cursor > t.last) {
-        t.last = t.cursor + width / 2;
-        t.first = t.last - width;
-    }
-    ClampTimeWindow(width);
+    BringWindowToCursor(t);
     timeWindow.abscissa.SetFixedRange(t.first, t.last);
-}
-
-void CGraphSpectrum::ClampTimeWindow(int width)
-{
-    k7700::ViewRange& t = timeLines;
-    if (t.last > t.highest) {
-        t.last = t.highest;
-        t.first = t.highest - width;
-    }
-    if (t.first < t.lowest) {
-        t.first = t.lowest;
-        t.last = t.lowest + width;
-    }
-    t.last = std::min(t.last, t.highest);
-    t.first = std::max(t.first, t.lowest);
 }
 
 void CGraphSpectrum::MoveCursorLeft(int step)
@@ -319,7 +297,7 @@ void CGraphSpectrum::ZoomInX()
     }
     t.first = t.cursor - q;
     t.last = t.cursor + q;
-    ClampTimeWindow(2 * q);
+    ClampKeepingWidth(t);
     timeWindow.abscissa.SetFixedRange(t.first, t.last);
 }
 
@@ -333,7 +311,7 @@ void CGraphSpectrum::ZoomOutX()
         t.cursor = t.first + w / 2;
     t.first = t.cursor - w;
     t.last = t.cursor + w;
-    ClampTimeWindow(2 * w);
+    ClampKeepingWidth(t);
     timeWindow.abscissa.SetFixedRange(t.first, t.last);
 }
 
@@ -345,7 +323,7 @@ void CGraphSpectrum::MoveLeft(int step)
     const int w = t.last - t.first;
     t.first -= w / 5;
     t.last -= w / 5;
-    ClampTimeWindow(w);
+    ClampKeepingWidth(t);
     timeWindow.abscissa.SetFixedRange(t.first, t.last);
 }
 
@@ -357,7 +335,7 @@ void CGraphSpectrum::MoveRight(int step)
     const int w = t.last - t.first;
     t.first += w / 5;
     t.last += w / 5;
-    ClampTimeWindow(w);
+    ClampKeepingWidth(t);
     timeWindow.abscissa.SetFixedRange(t.first, t.last);
 }
 

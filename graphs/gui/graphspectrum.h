@@ -123,6 +123,5 @@ class CGraphSpectrum : public CGraphDynamic
     void DrawPhaseView();
     void DrawTimeView();
     void DrawPeakTable();
-    void ClampTimeWindow(int width);
     double NoiseBandwidth() const;
 };
