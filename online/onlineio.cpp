@@ -78,6 +78,11 @@ OnlineIO::OnlineIO(std::unique_ptr<SerialClient> client) : client_(std::move(cli
 
 OnlineIO::~OnlineIO()
 {
+    StopAndWait();
+}
+
+void OnlineIO::StopAndWait()
+{
     run_ = false;
     if (thread_.joinable())
         thread_.join();

@@ -76,6 +76,8 @@ class OnlineIO
     void Attach(HealthCheck health, InputListener inputs);
     void Start();
     void RequestStop();
+    // Clears the run flag and waits for the thread to end.
+    void StopAndWait();
     void SetStartTime(const sys::FILETIME& time, int32_t bias);
 
     const std::wstring& Name() const { return name_; }
