@@ -172,9 +172,8 @@ void MeasEngine::CreatePeripherals(Instrument& instrument)
                        !(icpCounts && status.HasIcpError());
             });
         });
+        std::lock_guard guard(devicesLock_);
         ioBoards_.push_back(std::move(board));
-    }
-    if (!ioBoards_.empty()) {
         firstIo_ = ioBoards_.front().get();
         secondIo_ = ioBoards_.back().get();
     }
@@ -235,7 +234,8 @@ void MeasEngine::WaitIoBoards()
 
 void MeasEngine::StopIoBoards()
 {
-    // The list changes only under the life-cycle lock, which the callers hold.
+    // Only the page's thread changes the list (BeginInit and Close, under
+    // the devices lock); StopAll on other threads only reads it.
     for (const std::unique_ptr<OnlineIoBoard>& board : ioBoards_)
         board->Board().StopAndWait();
 }
