@@ -41,9 +41,11 @@ int32_t OnlineBinaryDataProcessor::Init(DataBuffer* buffer)
     if (buffer == nullptr)
         return kInitMeasSettings;
     k7700::DataCellTypeParam type;
+    int32_t id = 0;
     {
         std::lock_guard<sys::CriticalSection> guard(buffer->GetLock());
         type = buffer->GetItem().typeParam;
+        id = buffer->GetItem().id;
     }
     // The input-number row bounds the input to those of the boards; the
     // type itself is checked here, not against a list of offered types.
@@ -57,7 +59,7 @@ int32_t OnlineBinaryDataProcessor::Init(DataBuffer* buffer)
     buffer->Clear();
     inputMask_ = 1u << (input & 31u);
     header_ = k7700::DataRecordHeader{};
-    header_.cellId = static_cast<uint32_t>(buffer->GetItem().id);
+    header_.cellId = static_cast<uint32_t>(id);
     header_.speedSource = 13;
     header_.speed = 0.0;
     header_.valueCount = 1;
