@@ -18,6 +18,7 @@
 #include "device/instrument/instrumentglobals.h"
 #include "device/instrument/instrumentsettings.h"
 #include "dsp/processors/densityprocessor.h"
+#include "engine/measengine.h"
 #include "files/moduleglobals.h"
 #include "files/runupglobals.h"
 #include "platform/sys/codepage.h"
@@ -851,6 +852,11 @@ void IniConfig::LoadLog()
             s.*k.integer = GetInt(L"LOG", k.name, s.*k.integer);
     }
     SignalAnalysis::DataProcessorDensity::SetLogDensity(s.logDensity);
+    LoopsLogSettings loops;
+    loops.on = s.logLoops;
+    loops.files = s.logLoopsFiles;
+    loops.lines = s.logLoopsLines;
+    MeasEngine::SetLoopsLogSettings(loops);
 }
 
 void IniConfig::SaveLog()

@@ -25,6 +25,7 @@
 #include "engine/dataprocessorrecord.h"
 #include "engine/hwmodul.h"
 #include "engine/meascountdown.h"
+#include "engine/onlineioboard.h"
 #include "engine/sources/signalsource.h"
 #include "engine/speedsourcecreator.h"
 #include "online/onlinecfg.h"
@@ -285,6 +286,16 @@ bool MeasEngine::AddMeas(k7700::DataBuffer* buffer, const std::vector<k7700::Dat
         buffer->longRecord = 0;
         type = buffer->item.typeParam;
     }
+    // A binary input is read by an IO board: inputs 4 and up by the second
+    // of two boards. Without a board the buffer stays unmeasured.
+    if (buffer->IsBinary()) {
+        uint8_t input = 0;
+        type.GetChannel(input);
+        OnlineIoBoard* board = input >= 4 ? secondIo_ : firstIo_;
+        if (board != nullptr)
+            board->AddBinaryBuffer(buffer, errorCode, errors);
+        return true;
+    }
     // Pictures and values typed in by hand are not computed from samples.
     if (type.dataType == k7700::DT_IR_CAMERA || type.dataType == k7700::DT_IMAGE || type.IsManualEntry())
         return true;
@@ -468,7 +479,9 @@ bool MeasEngine::HasData() const
 {
     std::lock_guard guard(devicesLock_);
     return std::any_of(devices_.begin(), devices_.end(),
-                       [](const Device& d) { return d.device->HasProcessors(); });
+                       [](const Device& d) { return d.device->HasProcessors(); }) ||
+           std::any_of(ioBoards_.begin(), ioBoards_.end(),
+                       [](const std::unique_ptr<OnlineIoBoard>& board) { return board->BinaryCount() > 0; });
 }
 
 bool MeasEngine::EndInitialisation(std::vector<CString>& errors)
@@ -515,6 +528,9 @@ bool MeasEngine::EndInitialisation(std::vector<CString>& errors)
             ok = false;
             break;
         }
+    // The binary inputs' cells; the boards watch every module's health.
+    for (const std::unique_ptr<OnlineIoBoard>& board : ioBoards_)
+        board->AttachCells(onlineInterface_.get(), online_.item);
     countDown.Init();
     positionIndex_ = 0;
     std::sort(positions_.begin(), positions_.end());
@@ -586,6 +602,8 @@ void MeasEngine::CreateOnline()
 
 void MeasEngine::CloseOnline()
 {
+    for (const std::unique_ptr<OnlineIoBoard>& board : ioBoards_)
+        board->DetachCells();
     for (auto& [buffer, slot] : cellSlots_) {
         std::lock_guard guard(buffer->GetLock());
         slot->cell = nullptr;
@@ -667,6 +685,11 @@ void MeasEngine::MeasLoop()
             StopAll();
             continue;
         }
+        if (wrapped) {
+            std::lock_guard guard(devicesLock_);
+            for (const std::unique_ptr<OnlineIoBoard>& board : ioBoards_)
+                board->SetNewCycle();
+        }
         SwitchPosition();
     }
     MainLog.SetDefaultLevel(0);
@@ -690,8 +713,8 @@ void MeasEngine::StopAll(bool keepBuffered, bool askProcessors)
     std::lock_guard guard(devicesLock_);
     for (Device& d : devices_)
         d.device->StopModul(keepBuffered, askProcessors);
-    for (const std::unique_ptr<OnlineIO>& board : ioBoards_)
-        board->RequestStop();
+    for (const std::unique_ptr<OnlineIoBoard>& board : ioBoards_)
+        board->Board().RequestStop();
     if (paused_) {
         paused_ = false;
         for (Device& d : devices_)
@@ -726,6 +749,8 @@ void MeasEngine::PressControl()
     std::lock_guard guard(devicesLock_);
     for (Device& d : devices_)
         d.device->PressControl();
+    for (const std::unique_ptr<OnlineIoBoard>& board : ioBoards_)
+        board->SetNewCycle();
 }
 
 void MeasEngine::LockModuls()
@@ -733,12 +758,16 @@ void MeasEngine::LockModuls()
     devicesLock_.lock();
     for (Device& d : devices_)
         d.device->ModulLock().lock();
+    for (const std::unique_ptr<OnlineIoBoard>& board : ioBoards_)
+        board->Lock();
 }
 
 void MeasEngine::UnlockModuls()
 {
     for (Device& d : devices_)
         d.device->ModulLock().unlock();
+    for (const std::unique_ptr<OnlineIoBoard>& board : ioBoards_)
+        board->Unlock();
     devicesLock_.unlock();
 }
 
@@ -758,13 +787,17 @@ void MeasEngine::Close()
     running_ = false;
     // The IO boards' threads read the modules' status: they end first,
     // outside the devices lock that their health check takes.
-    ClosePeripherals();
+    StopIoBoards();
     {
         std::lock_guard guard(devicesLock_);
         // The cells and the servers go first: the cells call the
         // processors on the monitoring system's buttons, and the modules
-        // delete their processors when they stop.
+        // and the IO boards delete their processors.
         CloseOnline();
+    }
+    ClosePeripherals();
+    {
+        std::lock_guard guard(devicesLock_);
         for (Device& d : devices_)
             d.device->StopAll();
         buttonListeners_.clear();

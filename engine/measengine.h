@@ -30,8 +30,9 @@
 
 class HwModul;
 class Instrument;
+class Logger;
 class Multiplexer;
-class OnlineIO;
+class OnlineIoBoard;
 class TemperatureBoard;
 class InstrumentStatus;
 class ModulSettings;
@@ -65,6 +66,8 @@ namespace k7700
 class SorvuValueNode;
 class OnlineScript;
 struct OnlineScriptNode;
+struct RelayDef;
+struct CurrentLoopSetting;
 } // namespace k7700
 
 // One measurement to run: the settings of its cell, the module settings
@@ -106,6 +109,16 @@ struct MeasEngineOnline {
     // The online settings of the project's item of a buffer's id; false
     // when the project has none (the buffer's own item then serves).
     std::function<bool(int32_t id, OnlineCellItem& item)> item;
+};
+
+// The "LOG" settings of the IO boards' current-loop log "loops.log"
+// ("log loops", "log loops files", "log loops lines").
+struct LoopsLogSettings {
+    bool on = false;
+    int32_t files = 2;
+    int32_t lines = 1000000;
+    // The folder of "loops.log"; empty for the program's log folder.
+    std::wstring directory;
 };
 
 class MeasEngine
@@ -196,6 +209,21 @@ class MeasEngine
     // The online IO boards BeginInit made (none, one serving both inputs, or
     // two); they live until Close.
     size_t IoBoardCount() const { return ioBoards_.size(); }
+    OnlineIoBoard* IoBoard(size_t index)
+    {
+        return index < ioBoards_.size() ? ioBoards_[index].get() : nullptr;
+    }
+    // The online administrator's alarm relays go to the first IO board;
+    // false without one.
+    bool SetRelays(const std::vector<k7700::RelayDef>& relays);
+    // The current-loop outputs go to the second IO board (the only one when
+    // there is one); false without a board or when the board refuses them.
+    // A first non-empty list opens "loops.log" when the settings ask for it;
+    // the log stays until the engine goes.
+    bool SetLoops(const std::vector<k7700::CurrentLoopSetting>& loops);
+    // The settings store's "LOG" settings of "loops.log", for every engine.
+    static void SetLoopsLogSettings(const LoopsLogSettings& settings);
+    static LoopsLogSettings GetLoopsLogSettings();
     bool HasMultiplexer() const { return multiplexer_ != nullptr; }
     bool HasTemperatureBoard() const { return temperature_ != nullptr; }
     // ------------------------------------------------- machine groups
@@ -282,6 +310,9 @@ class MeasEngine
     void ConnectTemperatureBoard(Instrument& instrument);
     void StartIoBoards();
     void WaitIoBoards();
+    // Ends the IO boards' threads (outside the devices lock, which their
+    // health check takes); the boards and their processors stay.
+    void StopIoBoards();
     void WaitPositionDevices();
     void JoinWorker();
     // Loads the online configuration and, when it says so, makes the online
@@ -296,9 +327,10 @@ class MeasEngine
     std::vector<Device> devices_;
     // Peripherals, made by BeginInit and dropped by Close.
     std::wstring peripheralsIni_;
-    std::vector<std::unique_ptr<OnlineIO>> ioBoards_;
-    OnlineIO* firstIo_ = nullptr;  // binary inputs 0 to 3
-    OnlineIO* secondIo_ = nullptr; // binary inputs 4 and up; the first board when only one
+    std::vector<std::unique_ptr<OnlineIoBoard>> ioBoards_;
+    OnlineIoBoard* firstIo_ = nullptr;  // binary inputs 0 to 3, the relays
+    OnlineIoBoard* secondIo_ = nullptr; // binary inputs 4 and up, the loops; the first board when only one
+    std::unique_ptr<Logger> loopsLog_;  // "loops.log", made on first need
     std::unique_ptr<TemperatureBoard> temperature_;
     std::unique_ptr<Multiplexer> multiplexer_;
     SpeedCheckSettings speedCheck_;

@@ -7,6 +7,7 @@
 
 #include "core/base/filetimes.h"
 #include "core/fs/apppaths.h"
+#include "core/fs/filesystem.h"
 #include "core/log/logger.h"
 #include "device/instrument/instrument.h"
 #include "device/instrument/modulsettings.h"
@@ -16,6 +17,7 @@
 #include "device/links/temperatureboard.h"
 #include "engine/hwmodul.h"
 #include "engine/measengine.h"
+#include "engine/onlineioboard.h"
 #include "online/onlineio.h"
 #include "platform/sys/wintime.h"
 
@@ -45,8 +47,8 @@ void MeasEngine::SetMeasStart()
     k7700::now_local_bias(now, bias);
     for (Device& d : devices_)
         d.device->SetMeasStart(sys::filetime_to_u64(now), bias);
-    for (const std::unique_ptr<OnlineIO>& board : ioBoards_)
-        board->SetStartTime(now, bias);
+    for (const std::unique_ptr<OnlineIoBoard>& board : ioBoards_)
+        board->Board().SetStartTime(now, bias);
 }
 
 bool MeasEngine::FreeCycling() const
@@ -157,23 +159,21 @@ void MeasEngine::CreatePeripherals(Instrument& instrument)
     ClosePeripherals();
     const std::wstring ini = peripheralsIni_.empty() ? k7700::app_paths().ini_file : peripheralsIni_;
     for (const OnlineIoBoardConfig& config : LoadOnlineIoBoards(ini)) {
-        auto board = std::make_unique<OnlineIO>(std::make_unique<SerialCmdDevice>());
-        board->Init(config.index, config.com, config.io);
+        auto board =
+            std::make_unique<OnlineIoBoard>(std::make_unique<OnlineIO>(std::make_unique<SerialCmdDevice>()));
+        board->Board().Init(config.index, config.com, config.io);
         // The system relay stays on while every module measures without an
         // error (and, when the board says so, without an ICP fault).
-        board->Attach(
-            [this](bool icpCounts) {
-                std::lock_guard guard(devicesLock_);
-                return std::all_of(devices_.begin(), devices_.end(), [icpCounts](const Device& d) {
-                    const InstrumentStatus& status = d.device->Status();
-                    return status.GetErrorCode() == InstrumentStatus::ERROR_NONE &&
-                           !(icpCounts && status.HasIcpError());
-                });
-            },
-            nullptr);
+        board->AttachHealth([this](bool icpCounts) {
+            std::lock_guard guard(devicesLock_);
+            return std::all_of(devices_.begin(), devices_.end(), [icpCounts](const Device& d) {
+                const InstrumentStatus& status = d.device->Status();
+                return status.GetErrorCode() == InstrumentStatus::ERROR_NONE &&
+                       !(icpCounts && status.HasIcpError());
+            });
+        });
+        std::lock_guard guard(devicesLock_);
         ioBoards_.push_back(std::move(board));
-    }
-    if (!ioBoards_.empty()) {
         firstIo_ = ioBoards_.front().get();
         secondIo_ = ioBoards_.back().get();
     }
@@ -186,7 +186,8 @@ void MeasEngine::ClosePeripherals()
 {
     // The boards' threads end with them, outside the devices lock that
     // their health check takes; StopAll finds the list empty meanwhile.
-    std::vector<std::unique_ptr<OnlineIO>> boards;
+    StopIoBoards();
+    std::vector<std::unique_ptr<OnlineIoBoard>> boards;
     {
         std::lock_guard guard(devicesLock_);
         boards.swap(ioBoards_);
@@ -220,13 +221,67 @@ void MeasEngine::ConnectTemperatureBoard(Instrument& instrument)
 
 void MeasEngine::StartIoBoards()
 {
-    for (const std::unique_ptr<OnlineIO>& board : ioBoards_)
-        board->Start();
+    for (const std::unique_ptr<OnlineIoBoard>& board : ioBoards_)
+        board->Board().Start();
 }
 
 void MeasEngine::WaitIoBoards()
 {
-    for (const std::unique_ptr<OnlineIO>& board : ioBoards_)
-        while (board->IsAlive())
+    for (const std::unique_ptr<OnlineIoBoard>& board : ioBoards_)
+        while (board->Board().IsAlive())
             sys::Sleep(100);
+}
+
+void MeasEngine::StopIoBoards()
+{
+    // Only the page's thread changes the list (BeginInit and Close, under
+    // the devices lock); StopAll on other threads only reads it.
+    for (const std::unique_ptr<OnlineIoBoard>& board : ioBoards_)
+        board->Board().StopAndWait();
+}
+
+namespace
+{
+
+std::mutex loopsLogLock; // guards loops_log_settings()
+
+LoopsLogSettings& loops_log_settings()
+{
+    static LoopsLogSettings settings;
+    return settings;
+}
+
+} // namespace
+
+void MeasEngine::SetLoopsLogSettings(const LoopsLogSettings& settings)
+{
+    std::lock_guard guard(loopsLogLock);
+    loops_log_settings() = settings;
+}
+
+LoopsLogSettings MeasEngine::GetLoopsLogSettings()
+{
+    std::lock_guard guard(loopsLogLock);
+    return loops_log_settings();
+}
+
+bool MeasEngine::SetRelays(const std::vector<k7700::RelayDef>& relays)
+{
+    std::lock_guard guard(devicesLock_);
+    return firstIo_ != nullptr && firstIo_->SetRelays(relays);
+}
+
+bool MeasEngine::SetLoops(const std::vector<k7700::CurrentLoopSetting>& loops)
+{
+    std::lock_guard guard(devicesLock_);
+    if (secondIo_ == nullptr)
+        return false;
+    const LoopsLogSettings settings = GetLoopsLogSettings();
+    if (!loops.empty() && settings.on && !loopsLog_) {
+        const std::wstring folder =
+            settings.directory.empty() ? k7700::app_paths().log_dir : settings.directory;
+        loopsLog_ = std::make_unique<Logger>();
+        loopsLog_->Open(k7700::join_path(folder, L"loops.log"), settings.lines, settings.files);
+    }
+    return secondIo_->SetLoops(loops, loopsLog_.get());
 }

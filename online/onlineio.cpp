@@ -78,6 +78,11 @@ OnlineIO::OnlineIO(std::unique_ptr<SerialClient> client) : client_(std::move(cli
 
 OnlineIO::~OnlineIO()
 {
+    StopAndWait();
+}
+
+void OnlineIO::StopAndWait()
+{
     run_ = false;
     if (thread_.joinable())
         thread_.join();
@@ -115,8 +120,12 @@ void OnlineIO::Attach(HealthCheck health, InputListener inputs)
 
 void OnlineIO::Start()
 {
-    if (thread_.joinable())
-        return;
+    if (thread_.joinable()) {
+        if (alive_)
+            return;
+        // The thread of the previous run has ended: the board runs again.
+        thread_.join();
+    }
     run_ = true;
     alive_ = true;
     thread_ = std::thread([this] { Run(); });

@@ -74,8 +74,12 @@ class OnlineIO
     // when the port number is 0 or more.
     bool Init(uint32_t index, const sys::SerialPortSettings& com, const OnlineIoSettings& io);
     void Attach(HealthCheck health, InputListener inputs);
+    // Starts the board's thread unless it runs; a board stopped by
+    // RequestStop runs again.
     void Start();
     void RequestStop();
+    // Clears the run flag and waits for the thread to end.
+    void StopAndWait();
     void SetStartTime(const sys::FILETIME& time, int32_t bias);
 
     const std::wstring& Name() const { return name_; }

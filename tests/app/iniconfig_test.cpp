@@ -7,6 +7,7 @@
 #include "device/instrument/instrumentglobals.h"
 #include "device/instrument/instrumentsettings.h"
 #include "dsp/processors/densityprocessor.h"
+#include "engine/measengine.h"
 #include "files/moduleglobals.h"
 #include "files/runupglobals.h"
 #include "platform/sys/codepage.h"
@@ -277,6 +278,21 @@ TEST_F(IniConfigTest, KeysReadButNeverWrittenSurviveSaves)
     EXPECT_EQ(Stored(L"LOG", L"log density"), L"on");
     EXPECT_EQ(Stored(L"LONG TERM AVG", L"report"), L"4");
     EXPECT_EQ(Stored(L"TESTS", L"ac cal min"), L"1");
+}
+
+// The engines open the IO boards' "loops.log" as the "LOG" section says.
+TEST_F(IniConfigTest, TheLoopsLogSettingsReachTheEngine)
+{
+    const LoopsLogSettings saved = MeasEngine::GetLoopsLogSettings();
+    WriteSettings(L"[LOG]\nlog loops=on\nlog loops files=3\nlog loops lines=500\n");
+    store.SetPaths(Settings(), Profiles());
+    store.Load(true);
+    const LoopsLogSettings loops = MeasEngine::GetLoopsLogSettings();
+    EXPECT_TRUE(loops.on);
+    EXPECT_EQ(loops.files, 3);
+    EXPECT_EQ(loops.lines, 500);
+    EXPECT_TRUE(loops.directory.empty()) << "the program's log folder";
+    MeasEngine::SetLoopsLogSettings(saved);
 }
 
 TEST_F(IniConfigTest, ProfilesAreCopiesOfTheSettings)

@@ -1,16 +1,24 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
+#include <filesystem>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "core/base/datatype.h"
+#include "core/buffer/databuffer.h"
+#include "core/buffer/databuffer_kinds.h"
+#include "core/log/logger.h"
+#include "core/project/onlinescript.h"
 #include "device/instrument/instrument.h"
 #include "device/instrument/instrumentsettings.h"
 #include "device/instrument/machinefacts.h"
 #include "device/kr7device.h"
 #include "engine/measengine.h"
+#include "engine/onlineioboard.h"
 #include "modules/conditions/serialportregistry.h"
 #include "tests/engine/engine_testutil.h"
 #include "tests/support/fixtures.h"
@@ -234,6 +242,225 @@ TEST(MeasEngineIoBoards, TheIoBoardRunsBesideTheModulesAndDropsItsRelayOnAModule
         EXPECT_EQ(starting_with(sent, "WDT:7d00;").empty(), !c.relayDropped);
         SerialPortRegistry::Destroy();
     }
+}
+
+namespace
+{
+
+constexpr int32_t kIoPort2 = 79;
+
+std::unique_ptr<k7700::DataBuffer> binary_input(int32_t id, uint8_t input)
+{
+    k7700::MeasItem item;
+    item.id = id;
+    item.name = L"input";
+    item.typeParam.SetType(k7700::DT_BINARY_INPUT, 0, true);
+    item.typeParam.SetChannel(&input);
+    return std::unique_ptr<k7700::DataBuffer>(k7700::DataBuffer::Create(&item, nullptr));
+}
+
+// A board that answers "TBI;" with `inputs` and acknowledges the rest.
+kr7test::SerialSim::Reply board_with_inputs(std::string inputs)
+{
+    return [inputs](const std::string& command) {
+        return command == "TBI;" ? "BIN:" + inputs + ",0;" : std::string("ACK;");
+    };
+}
+
+// The settings of no board, one board, or two boards on ports 77 and 79.
+std::filesystem::path boards_ini(const kr7test::TempDir& dir, int boards)
+{
+    const auto ini = dir.path() / "settings.ini";
+    std::string text;
+    if (boards >= 1)
+        text += "[ONLINE BOARD]\nport=" + std::to_string(kIoPort) + "\nbaud=115200\n";
+    if (boards == 2)
+        text += "[ONLINE BOARD 2]\nport=" + std::to_string(kIoPort2) + "\nbaud=115200\n";
+    kr7test::write_bytes(ini, text);
+    return ini;
+}
+
+} // namespace
+
+// Of two boards the second reads the inputs from 4 up, its own inputs
+// following the first board's four; each binary input becomes the state of
+// its bit while the boards run, with no module measuring.
+TEST(MeasEngineIoBoards, BinaryInputsAreReadByTheBoardOfTheirInputNumber)
+{
+    MainLogCapture log;
+    SerialPortRegistry::Create();
+    kr7test::TempDir dir;
+    kr7test::SerialSim first{kIoPort, board_with_inputs("6")};
+    kr7test::SerialSim second{kIoPort2, board_with_inputs("2")};
+    struct Input {
+        uint8_t number;
+        uint8_t state;
+        size_t board;
+    };
+    const Input inputs[] = {{0, 0, 0}, {1, 1, 0}, {2, 1, 0}, {4, 0, 1}, {5, 1, 1}, {6, 0, 1}};
+    std::vector<std::unique_ptr<k7700::DataBuffer>> buffers;
+    std::vector<CString> errors, warnings;
+    {
+        MeasEngine engine;
+        engine.SetPeripheralsIni(boards_ini(dir, 2).wstring());
+        ASSERT_TRUE(engine.BeginInit(errors));
+        ASSERT_EQ(engine.IoBoardCount(), 2u);
+        EXPECT_FALSE(engine.HasData());
+        for (const Input& input : inputs) {
+            buffers.push_back(binary_input(10 + input.number, input.number));
+            int32_t code = -1;
+            ASSERT_TRUE(engine.AddMeas(buffers.back().get(), {}, code, errors, warnings));
+            EXPECT_EQ(code, 0);
+            OnlineIoBoard* board = engine.IoBoard(input.board);
+            EXPECT_NE(board->ProcessorOf(buffers.back().get()), nullptr) << int(input.number);
+        }
+        EXPECT_TRUE(engine.HasData());
+        ASSERT_TRUE(engine.EndInitialisation(errors));
+        ASSERT_TRUE(engine.Start(errors));
+        ASSERT_TRUE(eventually([&] {
+            return std::all_of(buffers.begin(), buffers.end(),
+                               [](const auto& b) { return b->commitCount > 0; });
+        }));
+        EXPECT_TRUE(engine.IsRunning());
+        engine.StopAll();
+        engine.Close();
+    }
+    for (size_t i = 0; i < buffers.size(); ++i) {
+        SCOPED_TRACE(int(inputs[i].number));
+        EXPECT_EQ(dynamic_cast<k7700::DataBufferBinary&>(*buffers[i]).state, inputs[i].state);
+        EXPECT_EQ(buffers[i]->header.cellId, uint32_t(10 + inputs[i].number));
+    }
+    EXPECT_EQ(starting_with(second.Commands(), "TBI;").empty(), false);
+    SerialPortRegistry::Destroy();
+}
+
+// A binary input without a board, or one whose input number no board has,
+// stays unmeasured; neither fails the measurement.
+TEST(MeasEngineIoBoards, BinaryInputsNoBoardServesStayUnmeasured)
+{
+    struct Case {
+        const char* name;
+        int boards;
+        uint8_t input;
+        int32_t code;
+    };
+    const Case cases[] = {{"no board", 0, 1, 0}, {"input beyond the boards'", 1, 9, 2}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        MainLogCapture log;
+        SerialPortRegistry::Create();
+        kr7test::TempDir dir;
+        std::unique_ptr<k7700::DataBuffer> buffer = binary_input(3, c.input);
+        std::vector<CString> errors, warnings;
+        MeasEngine engine;
+        engine.SetPeripheralsIni(boards_ini(dir, c.boards).wstring());
+        ASSERT_TRUE(engine.BeginInit(errors));
+        int32_t code = -1;
+        EXPECT_TRUE(engine.AddMeas(buffer.get(), {}, code, errors, warnings));
+        EXPECT_EQ(code, c.code);
+        EXPECT_EQ(errors.empty(), c.code == 0);
+        EXPECT_FALSE(engine.HasData());
+        engine.Close();
+        SerialPortRegistry::Destroy();
+    }
+}
+
+// The alarm relays go to the first board, the current loops to the second
+// (the only one when there is one); "loops.log" is opened for the first
+// loops when the settings ask for it and stays while the engine lives.
+TEST(MeasEngineIoBoards, RelaysAndLoopsGoToTheirBoards)
+{
+    struct Case {
+        int boards;
+        bool logLoops;
+    };
+    const Case cases[] = {{0, true}, {1, true}, {2, false}, {2, true}};
+    const std::vector<k7700::RelayDef> relays(2);
+    const std::vector<k7700::CurrentLoopSetting> loops(3);
+    const LoopsLogSettings saved = MeasEngine::GetLoopsLogSettings();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.boards);
+        MainLogCapture log;
+        SerialPortRegistry::Create();
+        kr7test::TempDir dir;
+        LoopsLogSettings settings;
+        settings.on = c.logLoops;
+        settings.directory = dir.path().wstring();
+        MeasEngine::SetLoopsLogSettings(settings);
+        std::vector<CString> errors;
+        MeasEngine engine;
+        engine.SetPeripheralsIni(boards_ini(dir, c.boards).wstring());
+        ASSERT_TRUE(engine.BeginInit(errors));
+        EXPECT_EQ(engine.SetRelays(relays), c.boards > 0);
+        EXPECT_EQ(engine.SetLoops({}), c.boards > 0);
+        EXPECT_EQ(engine.SetLoops(loops), c.boards > 0);
+        if (c.boards > 0) {
+            OnlineIoBoard& first = *engine.IoBoard(0);
+            OnlineIoBoard& last = *engine.IoBoard(c.boards - 1);
+            EXPECT_EQ(first.Relays().size(), 2u);
+            EXPECT_EQ(last.Loops().size(), 3u);
+            if (c.boards == 2) {
+                EXPECT_TRUE(engine.IoBoard(1)->Relays().empty());
+                EXPECT_TRUE(first.Loops().empty());
+            }
+            Logger* loopsLog = last.LoopsLog();
+            EXPECT_EQ(loopsLog != nullptr, c.logLoops);
+            if (loopsLog != nullptr) {
+                EXPECT_NE(loopsLog->CurrentPath().find(L"loops"), std::wstring::npos);
+                EXPECT_EQ(std::filesystem::path(loopsLog->CurrentPath()).parent_path(), dir.path());
+                // Later lists log into the same file.
+                EXPECT_TRUE(engine.SetLoops(loops));
+                EXPECT_EQ(last.LoopsLog(), loopsLog);
+            }
+            // More loops than a board drives are refused whole.
+            const std::vector<k7700::CurrentLoopSetting> tooMany(OnlineIoBoard::kMaxLoops + 1);
+            EXPECT_FALSE(engine.SetLoops(tooMany));
+            EXPECT_EQ(last.Loops().size(), 3u);
+            EXPECT_EQ(log.Count("error: could not add 129 loops"), 1);
+        }
+        engine.Close();
+        SerialPortRegistry::Destroy();
+    }
+    MeasEngine::SetLoopsLogSettings(saved);
+}
+
+// Each time the positions start over from the first, the boards see a new
+// cycle; the first pass through the positions is none.
+TEST_F(MeasEnginePositionsTest, EveryNewCycleOfThePositionsIsFlaggedOnTheIoBoards)
+{
+    kr7test::TempDir dir;
+    kr7test::SerialSim board{kIoPort, board_with_inputs("0")};
+    engine.SetPeripheralsIni(boards_ini(dir, 1).wstring());
+    instrument.GetModul(1)->startMode = 1;
+    AddSpectra();
+    ASSERT_EQ(engine.IoBoardCount(), 1u);
+    EXPECT_FALSE(engine.IoBoard(0)->TakeNewCycle());
+    ASSERT_TRUE(engine.Start(errors));
+    ASSERT_TRUE(eventually([&] { return engine.IoBoard(0)->TakeNewCycle(); }));
+    EXPECT_GE(starting_with(mux.Commands(), "MPX:").size(), 3u);
+    engine.StopAll();
+    engine.Close();
+}
+
+// The control key starts a new cycle on every board.
+TEST(MeasEngineIoBoards, TheControlKeyStartsANewCycleOnEveryBoard)
+{
+    MainLogCapture log;
+    SerialPortRegistry::Create();
+    kr7test::TempDir dir;
+    std::vector<CString> errors;
+    MeasEngine engine;
+    engine.SetPeripheralsIni(boards_ini(dir, 2).wstring());
+    ASSERT_TRUE(engine.BeginInit(errors));
+    for (size_t i = 0; i < 2; ++i)
+        EXPECT_FALSE(engine.IoBoard(i)->TakeNewCycle());
+    engine.PressControl();
+    for (size_t i = 0; i < 2; ++i) {
+        EXPECT_TRUE(engine.IoBoard(i)->TakeNewCycle());
+        EXPECT_FALSE(engine.IoBoard(i)->TakeNewCycle());
+    }
+    engine.Close();
+    SerialPortRegistry::Destroy();
 }
 
 // The temperature board's readings stand for the DC channel it is

@@ -16,6 +16,7 @@
 #include "device/instrument/instrumentsettings.h"
 #include "device/instrument/modulsettings.h"
 #include "engine/measengine.h"
+#include "modules/conditions/serialportregistry.h"
 #include "online/onlinecfg.h"
 #include "online/onlinepacket.h"
 #include "online/onlinequeue.h"
@@ -23,6 +24,7 @@
 #include "tests/support/fixtures.h"
 #include "tests/support/mainlog_capture.h"
 #include "tests/support/onlineclient.h"
+#include "tests/support/serialsim.h"
 
 using namespace k7700;
 using kr7test::OnlineAnswer;
@@ -448,6 +450,99 @@ TEST(OnlineEngine, ARunningMeasurementIsServedToTheMonitoringSystem)
     later.StoreReading(SignalAnalysis::ReadingHeader(), true, false);
     later.Unlock();
     EXPECT_EQ(spectrum->commitCount, commits + 1);
+}
+
+// The binary inputs of an IO board put on line: each input's cell serves
+// its state to the monitoring system, and the buttons reach the input's
+// processor through its cell.
+TEST(OnlineEngine, BinaryInputsOfTheIoBoardAreServedToTheMonitoringSystem)
+{
+    MainLogCapture log;
+    SerialPortRegistry::Create();
+    kr7test::TempDir data;
+    {
+        std::ofstream cfg(data.path() / "online.cfg");
+        cfg << "[Queue]\nuse queue=2\n[Server]\nlisten address=127.0.0.1\n";
+    }
+    constexpr int32_t kIoPort = 77;
+    kr7test::write_bytes(data.path() / "settings.ini", "[ONLINE BOARD]\nport=77\nbaud=115200\n");
+    kr7test::SerialSim board{kIoPort, [](const std::string& command) {
+                                 return command == "TBI;" ? std::string("BIN:1,0;") : std::string("ACK;");
+                             }};
+    std::vector<std::unique_ptr<DataBuffer>> inputs;
+    for (uint8_t input : {0, 1}) {
+        MeasItem item;
+        item.id = 31 + input;
+        item.name = L"input";
+        item.typeParam.SetType(DT_BINARY_INPUT, 0, true);
+        item.typeParam.SetChannel(&input);
+        inputs.emplace_back(DataBuffer::Create(&item, nullptr));
+    }
+
+    MeasEngine engine;
+    engine.SetPeripheralsIni((data.path() / "settings.ini").wstring());
+    MeasEngineOnline online;
+    online.projectName = L"demo";
+    online.configPath = (data.path() / "online.cfg").wstring();
+    online.interface.firstPort = "0";
+    online.interface.secondPort = "0";
+    online.interface.dataDirectory = data.path().wstring();
+    online.interface.logDirectory = (data.path() / "meas").wstring();
+    // Input 1 waits for a control button; both log in detail.
+    online.item = [](int32_t id, OnlineCellItem& cellItem) {
+        cellItem.id = id;
+        cellItem.idText = std::to_string(id) + "_input";
+        cellItem.ctrlButton = id == 32 ? 1 : 0;
+        cellItem.ownLog = true;
+        cellItem.ownLogLevel = 4;
+        return true;
+    };
+    engine.SetOnline(online);
+    std::vector<CString> errors, warnings;
+    ASSERT_TRUE(engine.BeginInit(errors));
+    for (const std::unique_ptr<DataBuffer>& input : inputs) {
+        int32_t code = -1;
+        ASSERT_TRUE(engine.AddMeas(input.get(), {}, code, errors, warnings));
+    }
+    ASSERT_TRUE(engine.EndInitialisation(errors));
+    ASSERT_NE(engine.Online(), nullptr);
+    ASSERT_NE(engine.Online()->Cell(31), nullptr);
+    ASSERT_NE(engine.Online()->Cell(32), nullptr);
+    ASSERT_TRUE(engine.Start(errors));
+    for (int i = 0; i < 10000 && (inputs[0]->commitCount == 0 || inputs[1]->commitCount == 0); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    ASSERT_GT(inputs[1]->commitCount, 0u);
+
+    OnlineClient client(engine.Online()->Port(0));
+    OnlineAnswer a;
+    for (uint32_t id : {31u, 32u}) {
+        SCOPED_TRACE(id);
+        ASSERT_TRUE(client.Request(a, online::CMD_ACTUAL, id));
+        EXPECT_EQ(u32_at(a.data, 128), id);
+        EXPECT_EQ(u32_at(a.data, 128 + 53), 1u);
+        ASSERT_EQ(u32_at(a.data, 128 + 57), 1u);
+        EXPECT_EQ(a.data.back(), id == 31 ? 1 : 0);
+        // Input 1 is held back by its control button.
+        EXPECT_EQ(u32_at(a.data, 128 + 61), id == 32 ? 0x100000u : 0u);
+    }
+    const std::vector<uint32_t> ids = {32};
+    ASSERT_TRUE(client.Request(a, online::CMD_ONE_READING_BUTTON, 0, 1, 0, ids));
+    EXPECT_EQ(a.Status(), online::STATUS_OK);
+    ASSERT_TRUE(client.Request(a, online::CMD_SEND));
+    const std::vector<SavedRecord> saved = records_of(a.data);
+    ASSERT_FALSE(saved.empty());
+    EXPECT_EQ(saved[0].header.cellId, 31u);
+    EXPECT_EQ(saved[0].data, Bytes{1});
+    client.Close();
+    engine.StopAll();
+    engine.Close();
+    std::string cellLog;
+    for (const auto& entry : std::filesystem::directory_iterator(data.path() / "meas"))
+        if (entry.path().filename().string().find("_id=00032_") != std::string::npos)
+            cellLog += kr7test::read_bytes(entry.path());
+    EXPECT_NE(cellLog.find("one reading button"), std::string::npos);
+    EXPECT_NE(cellLog.find("blocked by control button"), std::string::npos);
+    SerialPortRegistry::Destroy();
 }
 
 TEST(OnlineInterfaceServers, TheConfigurationGivesTheServersTheirAddressesAndLimits)

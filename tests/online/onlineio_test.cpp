@@ -97,6 +97,23 @@ TEST_F(OnlineIoTest, ArmsThenReadsInputsAndKeepsValuesOnlyWhenAsked)
     EXPECT_EQ(log.Count("K5100_ONLINE_BOARD (COM75) IO: wdt=600, keepVals=1, turnOffWhenICPError=1"), 1);
 }
 
+// The engine starts its boards at every run of the measurement.
+TEST_F(OnlineIoTest, ABoardStoppedAtTheEndOfARunStartsAgain)
+{
+    auto board = StartBoard(0, OnlineIoSettings{});
+    ASSERT_TRUE(AwaitCount("TBI;", 1));
+    board->RequestStop();
+    for (int i = 0; i < 10000 && board->IsAlive(); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    ASSERT_FALSE(board->IsAlive());
+    sim.ClearCommands();
+    board->Start();
+    EXPECT_TRUE(board->IsAlive());
+    ASSERT_TRUE(AwaitCount("TBI;", 1));
+    EXPECT_EQ(sim.Commands().front(), "INIT;");
+    Stop(board);
+}
+
 TEST_F(OnlineIoTest, ArmingGoesOnOnlyOnAnAcknowledgement)
 {
     struct Case {
