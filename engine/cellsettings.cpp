@@ -270,8 +270,10 @@ bool apply_modul_sensors(SignalAnalysis::CellSettings& cell, const k7700::DataCe
         }
         // Integration needs a lowest frequency the instrument can integrate
         // from (cells without one, zoomed and order cells, integrate their
-        // lines).
-        const float* fmin = type.IsZoomed() ? nullptr : type.GetFmin();
+        // lines). The lowest frequency of an order spectrum is never stored
+        // (always 0): it would refuse every integrated order spectrum.
+        const float* fmin =
+            type.IsZoomed() || effective == k7700::DT_ORDER_SPECTRUM ? nullptr : type.GetFmin();
         if (order > 0 && fmin != nullptr) {
             const k7700::InstrumentLimits& limits = k7700::instrument_limits();
             const float lowest = order == 1 ? limits.minIntegrationFmin : limits.minDoubleIntegrationFmin;

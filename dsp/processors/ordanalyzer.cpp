@@ -41,6 +41,10 @@ CellSettings order_master_cell(const CellSettings& cell, int probe, bool withUse
     // unit of the lower one.
     master.conversionOrder =
         withIntegration ? cell.conversionOrder : cell.probeIntegration[probe == 0 ? 0 : 1];
+    // The channel's integrator is a high-pass as well: it starts at the
+    // lowest speed the order analysis follows.
+    if (master.conversionOrder > 0 && !withIntegration)
+        master.lowFrequency = cell.lowestSpeed;
     master.speedCheck = cell.speedCheck;
     return master;
 }

@@ -975,6 +975,61 @@ TEST_F(MeasEngineSensorTest, TwoProbeCellsAreCheckedAgainstTheirProbesMountingAn
     engine.Close();
 }
 
+TEST_F(MeasEngineSensorTest, AFullOrderSpectrumOfProbesThatConvertDifferentlyMatchesOneOfLikeProbes)
+{
+    // A shaft whirling forwards at 25 Hz with 10 mm/s seen by probe pairs
+    // at 0° and 90°: channels 1 and 2 an accelerometer (100 mV/g) and a
+    // velocity probe (100 mV per mm/s), channels 3 and 4 two velocity
+    // probes with the same motion. Both cells measure in mm/s; before, the
+    // first was refused.
+    const double w = 2.0 * M_PI * 25.0;
+    const double acceleration = 10.0 * w / 9806.65 * 100.0; // mV of 10 mm/s at 25 Hz
+    const std::string json = R"({"AC1": {"type": "sine", "ampl": )" + std::to_string(acceleration) +
+                             R"(, "freq": 25, "phase": 90},
+        "AC2": {"type": "sine", "ampl": 1000, "freq": 25, "phase": 90},
+        "AC3": {"type": "sine", "ampl": 1000, "freq": 25},
+        "AC4": {"type": "sine", "ampl": 1000, "freq": 25, "phase": 90},
+        "TACHO": {"type": "square", "ampl": 5000, "freq": 25}})";
+    ModulSettings& modul = *instrument.GetModul(0);
+    folder.Use(modul, json, "whirl.json");
+    const float angles[4] = {0.0f, 90.0f, 0.0f, 90.0f};
+    for (uint32_t c = 0; c < 4; ++c) {
+        modul.OwnSensor(c).unit = c == 0 ? units::gAcc : units::mm_s;
+        modul.OwnSensor(c).sensitivity = 100.0f;
+        modul.OwnSensor(c).range = angles[c];
+    }
+    std::unique_ptr<DataBuffer> spectra[2];
+    for (uint8_t pair = 0; pair < 2; ++pair) {
+        DataCellTypeParam record = cell_record(DT_ORDER_SPECTRUM, uint8_t(2 * pair));
+        const uint8_t second = uint8_t(2 * pair + 1);
+        const bool full = true;
+        ASSERT_TRUE(record.SetFull(&full));
+        record.SetChannel2(&second);
+        record.SetUnit(&units::mm_s);
+        spectra[pair] = buffer_of(record, 70 + pair, L"whirl");
+        ASSERT_NE(spectra[pair], nullptr);
+        int32_t code = -1;
+        ASSERT_TRUE(AddBuffer(*spectra[pair], code)) << first_error(errors);
+    }
+    ASSERT_TRUE(RunAndLock());
+    engine.UnlockModuls();
+    engine.Close();
+    auto& mixed = dynamic_cast<DataBufferSpec&>(*spectra[0]);
+    auto& like = dynamic_cast<DataBufferSpec&>(*spectra[1]);
+    ASSERT_TRUE(mixed.hasRecord && like.hasRecord);
+    const uint32_t n = like.header.valueCount;
+    ASSERT_EQ(mixed.header.valueCount, n);
+    ASSERT_GT(n, 8u);
+    const auto peak = std::max_element(like.values.begin(), like.values.begin() + n) - like.values.begin();
+    EXPECT_GT(like.values[size_t(peak)], 1.0);
+    EXPECT_EQ(std::max_element(mixed.values.begin(), mixed.values.begin() + n) - mixed.values.begin(), peak);
+    EXPECT_NEAR(mixed.values[size_t(peak)] / like.values[size_t(peak)], 1.0, 0.03);
+    // The whirl keeps its direction: little on the mirrored order.
+    const size_t mirror = size_t(2 * (n / 2) - peak);
+    ASSERT_LT(mirror, n);
+    EXPECT_LT(mixed.values[mirror], 0.1 * mixed.values[size_t(peak)]);
+}
+
 } // namespace
 
 TEST(MeasEngineBuffers, ARecordingCellWritesTheModulesChannelsIntoItsRecord)
