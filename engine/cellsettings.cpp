@@ -241,6 +241,19 @@ bool apply_modul_sensors(SignalAnalysis::CellSettings& cell, const k7700::DataCe
     const k7700::Unit* unit = type.GetUnit();
     if (unit == nullptr || unit->IsNone())
         return true;
+    // A speed cell shows its tacho's speed (Hz) in the cell's unit.
+    if (effective == k7700::DT_SPEED) {
+        double factor = 1.0;
+        double offset = 0.0;
+        int order = 0;
+        if (!k7700::unit_conversion_ex(&k7700::units::Hz, unit, factor, offset, order) || order != 0) {
+            errors.push_back(InadmissibleUnitText(static_cast<k7700::DataType>(effective), *unit));
+            return false;
+        }
+        cell.scale = factor;
+        cell.offset = offset;
+        return true;
+    }
     const std::vector<uint8_t> channels = type.GetAcChannels();
     const uint32_t perModul = std::max<uint32_t>(acPerModul, 1);
     // A full order spectrum brings probes that convert with different

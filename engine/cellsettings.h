@@ -29,7 +29,9 @@ void apply_modul_trigger(SignalAnalysis::CellSettings& cell, const ModulSettings
 // an order cell runs with a speed multiplier other than 1, a channel has no
 // sensor, the sensor's unit does not convert into the cell's within the
 // conversions the type allows, or an integration meets a lowest frequency
-// below the instrument's limit. Without a cell unit nothing is converted.
+// below the instrument's limit. A speed cell takes the conversion of its
+// tacho's speed (Hz) into its unit, and is refused without one. Without a
+// cell unit nothing is converted.
 bool apply_modul_sensors(SignalAnalysis::CellSettings& cell, const k7700::DataCellTypeParam& type,
                          const ModulSettings& modul, uint32_t acPerModul, std::vector<CString>& errors);
 

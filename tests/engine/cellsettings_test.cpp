@@ -219,6 +219,7 @@ TEST(CellSettings, ChannelSensorsGiveTheScaleAndIntegrationIntoTheCellsUnit)
         {"differentiated order cell", DT_ORDERS, units::m_s2, units::mm_s, units::mm_s, false, 0.001, 1.0,
          -1},
         {"no unit", DT_WIDEBAND, units::None, units::Pa, units::Pa, false, 1.0, 1.0, 0},
+        {"speed from its tacho's hertz", DT_SPEED, units::RPM, units::Pa, units::Pa, false, 60.0, 1.0, 0},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -258,6 +259,8 @@ TEST(CellSettings, SensorsAndTachosThatDoNotFitRefuseTheCell)
          false, L"is not allowed with pulses per rotation invalid value"},
         {"order cell with a speed multiplier", DT_ORDERS, units::gAcc, units::gAcc, units::gAcc, false, 1.0,
          2.0, false, L"is not allowed with speed multiplier not equal 1"},
+        {"speed in a unit of no speed", DT_SPEED, units::mm_s, units::gAcc, units::gAcc, false, 1.0, 1.0,
+         false, L"in mm/s is not available"},
         {"played file without its sensor", DT_SPEC, units::gAcc, units::gAcc, units::gAcc, false, 1.0, 1.0,
          true, L"Missing sensor"},
     };
