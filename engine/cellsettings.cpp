@@ -4,6 +4,7 @@
 #include "core/base/sensor.h"
 #include "core/base/unitconv.h"
 #include "device/instrument/instrumentglobals.h"
+#include "device/instrument/instrumentsettings.h"
 #include "device/instrument/modulsettings.h"
 #include "text/checkmessages.h"
 #include "text/datatypetexts.h"
@@ -12,6 +13,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 SignalAnalysis::CellSettings cell_settings_of(const k7700::DataCellTypeParam& type)
 {
@@ -99,6 +101,7 @@ SignalAnalysis::CellSettings cell_settings_of(const k7700::DataCellTypeParam& ty
     // every cell.
     cell.bearingMedianHalfSize = GlobalSettings().bearMedianMaskHalfSize;
     cell.phaseStability = GlobalSettings().phaseStabilityCoef;
+    cell.minSensorAngleSine = GlobalSettings().minimalSensorAnglesDifference;
     uint32_t duration = 0;
     if (type.dataType == k7700::DT_DENSITY && type.GetDuration(duration))
         cell.densitySeconds = duration;
@@ -175,6 +178,45 @@ bool sensor_conversion(const k7700::Sensor& sensor, const k7700::Unit& target, d
     return true;
 }
 
+// The two probes of a full order spectrum whose units convert into the
+// cell's with different orders: each probe is converted into the unit of the
+// probe with the lower order (its master integrates by the difference), and
+// the lines are converted from that unit into the cell's. The factor of that
+// last conversion joins both probes' scales.
+bool convert_probes_to_lower(SignalAnalysis::CellSettings& cell, const k7700::DataCellTypeParam& type,
+                             const k7700::Unit& unit, const std::vector<const k7700::Sensor*>& sensors,
+                             const std::vector<int>& orders, const std::vector<uint8_t>& channels,
+                             std::vector<CString>& errors)
+{
+    const size_t lower = orders[1] < orders[0] ? 1 : 0;
+    const k7700::Unit common = sensors[lower]->GetUnit();
+    const int effective = type.GetEffectiveType();
+    double scales[2] = {1.0, 1.0};
+    for (size_t i = 0; i < 2; ++i) {
+        double offset = 0.0;
+        int order = 0;
+        if (!sensor_conversion(*sensors[i], common, scales[i], offset, order) || order < 0) {
+            errors.push_back(UnrelatedUnitsText(static_cast<k7700::DataType>(effective), unit,
+                                                sensors[i]->GetUnit(), channels[i]));
+            return false;
+        }
+        cell.probeIntegration[i] = order;
+    }
+    double factor = 1.0;
+    double offset = 0.0;
+    int order = 0;
+    if (!k7700::unit_conversion_ex(&common, &unit, factor, offset, order)) {
+        errors.push_back(UnrelatedUnitsText(static_cast<k7700::DataType>(effective), unit,
+                                            sensors[lower]->GetUnit(), channels[lower]));
+        return false;
+    }
+    cell.scale = scales[0] * factor;
+    cell.scale2 = scales[1] * factor;
+    cell.offset = 0.0;
+    cell.conversionOrder = order;
+    return true;
+}
+
 } // namespace
 
 bool apply_modul_sensors(SignalAnalysis::CellSettings& cell, const k7700::DataCellTypeParam& type,
@@ -199,8 +241,26 @@ bool apply_modul_sensors(SignalAnalysis::CellSettings& cell, const k7700::DataCe
     const k7700::Unit* unit = type.GetUnit();
     if (unit == nullptr || unit->IsNone())
         return true;
+    // A speed cell shows its tacho's speed (Hz) in the cell's unit.
+    if (effective == k7700::DT_SPEED) {
+        double factor = 1.0;
+        double offset = 0.0;
+        int order = 0;
+        if (!k7700::unit_conversion_ex(&k7700::units::Hz, unit, factor, offset, order) || order != 0) {
+            errors.push_back(InadmissibleUnitText(static_cast<k7700::DataType>(effective), *unit));
+            return false;
+        }
+        cell.scale = factor;
+        cell.offset = offset;
+        return true;
+    }
     const std::vector<uint8_t> channels = type.GetAcChannels();
     const uint32_t perModul = std::max<uint32_t>(acPerModul, 1);
+    // A full order spectrum brings probes that convert with different
+    // orders to the unit of the lower one in its order masters.
+    const bool fullOrderSpectrum = effective == k7700::DT_ORDER_SPECTRUM && cell.fullSpectrum;
+    std::vector<const k7700::Sensor*> sensors;
+    std::vector<int> orders;
     for (size_t i = 0; i < channels.size(); ++i) {
         const k7700::Sensor* sensor = modul.GetSensor(channels[i] % perModul);
         if (sensor == nullptr) {
@@ -211,10 +271,10 @@ bool apply_modul_sensors(SignalAnalysis::CellSettings& cell, const k7700::DataCe
         double offset = 0.0;
         int order = 0;
         const bool converted = sensor_conversion(*sensor, *unit, factor, offset, order);
-        // The processors integrate both channels of a two-channel cell
-        // alike: a second sensor that needs another order cannot be
+        // The other processors integrate both channels of a two-channel
+        // cell alike: a second sensor that needs another order cannot be
         // measured with the first.
-        const bool sameOrder = i == 0 || order == cell.conversionOrder;
+        const bool sameOrder = i == 0 || order == cell.conversionOrder || fullOrderSpectrum;
         if (!converted || !sameOrder || (order > 0 && !k7700::allows_integration(effective)) ||
             (order < 0 && !k7700::allows_derivation(effective))) {
             errors.push_back(UnrelatedUnitsText(static_cast<k7700::DataType>(effective), *unit,
@@ -223,8 +283,10 @@ bool apply_modul_sensors(SignalAnalysis::CellSettings& cell, const k7700::DataCe
         }
         // Integration needs a lowest frequency the instrument can integrate
         // from (cells without one, zoomed and order cells, integrate their
-        // lines).
-        const float* fmin = type.IsZoomed() ? nullptr : type.GetFmin();
+        // lines). The lowest frequency of an order spectrum is never stored
+        // (always 0): it would refuse every integrated order spectrum.
+        const float* fmin =
+            type.IsZoomed() || effective == k7700::DT_ORDER_SPECTRUM ? nullptr : type.GetFmin();
         if (order > 0 && fmin != nullptr) {
             const k7700::InstrumentLimits& limits = k7700::instrument_limits();
             const float lowest = order == 1 ? limits.minIntegrationFmin : limits.minDoubleIntegrationFmin;
@@ -243,6 +305,131 @@ bool apply_modul_sensors(SignalAnalysis::CellSettings& cell, const k7700::DataCe
         } else if (i == 1) {
             cell.scale2 = factor;
         }
+        sensors.push_back(sensor);
+        orders.push_back(order);
     }
+    if (fullOrderSpectrum && sensors.size() == 2 && orders[0] != orders[1])
+        return convert_probes_to_lower(cell, type, *unit, sensors, orders, channels, errors);
+    return true;
+}
+
+bool dc_scale_from_sensor_type(const k7700::Unit& target, const k7700::SensorType& type,
+                               const InstrumentInputSettings& inputs, double& scale, double& offset)
+{
+    scale = 1.0;
+    offset = 0.0;
+    // The inputs in mA read the current through their resistor (mV ÷ Ω).
+    const double resistor =
+        inputs.dcInputInMilliampere && inputs.dcInputResistor > 0.0 ? inputs.dcInputResistor : 1.0;
+    double factor = 1.0;
+    double shift = 0.0;
+    int order = 0;
+    if (k7700::unit_conversion_ex(&type.unit, &target, factor, shift, order) && order == 0) {
+        const double sensitivity = static_cast<double>(type.sensitivity);
+        if (sensitivity == 0.0 || !std::isfinite(sensitivity))
+            return false;
+        scale = factor / sensitivity;
+        offset = shift - scale * static_cast<double>(type.offset);
+        if (inputs.dcInputInMilliampere)
+            scale /= resistor;
+        return true;
+    }
+    order = 0;
+    if (k7700::unit_conversion_ex(&k7700::units::None, &target, factor, shift, order) && order == 0) {
+        scale = factor;
+        offset = shift;
+        return true;
+    }
+    if (!inputs.dcInputInMilliampere)
+        return false;
+    constexpr int32_t kMilli = 5;
+    const k7700::Unit milliampere(k7700::UNIT_AMPERE, kMilli);
+    order = 0;
+    if (!k7700::unit_conversion_ex(&milliampere, &target, factor, shift, order) || order != 0)
+        return false;
+    scale = factor / resistor;
+    offset = shift;
+    return true;
+}
+
+bool apply_modul_dc_sensors(SignalAnalysis::CellSettings& cell, const k7700::DataCellTypeParam& type,
+                            const ModulSettings& modul, uint32_t dcPerModul,
+                            const InstrumentInputSettings& inputs, std::vector<CString>& errors)
+{
+    const k7700::Unit* unit = type.GetUnit();
+    if (unit == nullptr || unit->IsNone())
+        return true;
+    const int effective = type.GetEffectiveType();
+    const std::vector<uint8_t> channels = type.GetDcChannels();
+    const uint32_t perModul = std::max<uint32_t>(dcPerModul, 1);
+    // Cells that measure AC channels keep their AC scaling.
+    const bool measuredByDc = type.GetAcChannels().empty();
+    for (size_t i = 0; i < channels.size(); ++i) {
+        const k7700::SensorType* record = modul.GetSensorType(channels[i] % perModul);
+        double scale = 1.0;
+        double offset = 0.0;
+        if (record == nullptr || !dc_scale_from_sensor_type(*unit, *record, inputs, scale, offset)) {
+            constexpr int32_t kMilli = 5;
+            const k7700::Unit input(inputs.dcInputInMilliampere ? k7700::UNIT_AMPERE : k7700::UNIT_VOLT,
+                                    kMilli);
+            errors.push_back(UnrelatedUnitsText(static_cast<k7700::DataType>(effective), *unit,
+                                                record != nullptr ? record->unit : input, channels[i]));
+            return false;
+        }
+        if (!measuredByDc)
+            continue;
+        if (i == 0) {
+            cell.scale = scale;
+            cell.offset = offset;
+        } else if (i == 1) {
+            cell.scale2 = scale;
+            cell.offset2 = offset;
+        }
+    }
+    return true;
+}
+
+bool apply_sensor_angles(SignalAnalysis::CellSettings& cell, const k7700::DataCellTypeParam& type,
+                         const ModulSettings& modul, uint32_t acPerModul, uint32_t dcPerModul,
+                         std::vector<CString>& errors)
+{
+    const int effective = type.GetEffectiveType();
+    const bool twoProbes =
+        effective == k7700::DT_ORBIT || effective == k7700::DT_CENTER_LINE || effective == k7700::DT_SMAX ||
+        effective == k7700::DT_FILTERED_ORBIT || effective == k7700::DT_COMPLEX_SMAX ||
+        ((effective == k7700::DT_SPEC || effective == k7700::DT_ORDER_SPECTRUM) && cell.fullSpectrum);
+    if (!twoProbes)
+        return true;
+    constexpr double kUndefined = std::numeric_limits<double>::quiet_NaN();
+    double angles[2] = {kUndefined, kUndefined};
+    bool missing = false;
+    const std::vector<uint8_t> ac = type.GetAcChannels();
+    if (ac.size() == 2) {
+        const uint32_t perModul = std::max<uint32_t>(acPerModul, 1);
+        for (size_t i = 0; i < 2; ++i) {
+            const k7700::Sensor* sensor = modul.GetSensor(ac[i] % perModul);
+            missing = missing || sensor == nullptr;
+            angles[i] = sensor != nullptr ? static_cast<double>(sensor->GetAngle()) : kUndefined;
+        }
+    }
+    const std::vector<uint8_t> dc = type.GetDcChannels();
+    if (dc.size() == 2) {
+        const uint32_t perModul = std::max<uint32_t>(dcPerModul, 1);
+        missing = false;
+        for (size_t i = 0; i < 2; ++i) {
+            const k7700::SensorType* record = modul.GetSensorType(dc[i] % perModul);
+            missing = missing || record == nullptr;
+            angles[i] = record != nullptr ? static_cast<double>(record->GetAngle()) : kUndefined;
+        }
+    }
+    if (missing) {
+        errors.push_back(L"Missing sensors");
+        return false;
+    }
+    for (double& angle : angles)
+        if (!k7700::is_valid_angle(angle))
+            angle = kUndefined;
+    cell.angleA = angles[0];
+    cell.angleB = angles[1];
     return true;
 }

@@ -7,6 +7,7 @@
 #include "dsp/processors/dataprocessor.h"
 
 class ModulSettings;
+struct InstrumentInputSettings;
 
 // The settings of the record's processor; the channel scale stays 1 until
 // apply_modul_sensors gives it. The half size of the VFD bearing median
@@ -28,6 +29,41 @@ void apply_modul_trigger(SignalAnalysis::CellSettings& cell, const ModulSettings
 // an order cell runs with a speed multiplier other than 1, a channel has no
 // sensor, the sensor's unit does not convert into the cell's within the
 // conversions the type allows, or an integration meets a lowest frequency
-// below the instrument's limit. Without a cell unit nothing is converted.
+// below the instrument's limit. A speed cell takes the conversion of its
+// tacho's speed (Hz) into its unit, and is refused without one. Without a
+// cell unit nothing is converted.
 bool apply_modul_sensors(SignalAnalysis::CellSettings& cell, const k7700::DataCellTypeParam& type,
                          const ModulSettings& modul, uint32_t acPerModul, std::vector<CString>& errors);
+
+// The scaling of a DC channel from its sensor-type record (sensitivity and
+// offset in mV, or in mA when the DC inputs measure current, per the
+// record's unit): the raw DC value in mV times `scale` plus `offset` is the
+// value in `target`. The record's unit converts into the target without
+// integration; else a target that a plain number converts into takes the
+// raw value as it is; else, with the inputs in mA, the current through the
+// input resistor converts from mA. False when none applies, or when the
+// record's sensitivity is 0 or not a number (every value would be
+// infinite).
+bool dc_scale_from_sensor_type(const k7700::Unit& target, const k7700::SensorType& type,
+                               const InstrumentInputSettings& inputs, double& scale, double& offset);
+
+// The DC channels' scaling into the cell's unit for the cells measured from
+// DC channels (DC values and centre line): the first DC channel's scale and
+// offset, the second's `scale2` and `offset2`. `dcPerModul` turns the cell's
+// instrument channel numbers into the module's. False, with the reasons in
+// `errors`, when a channel has no sensor-type record or its record does not
+// scale into the cell's unit. Without a cell unit nothing is scaled.
+bool apply_modul_dc_sensors(SignalAnalysis::CellSettings& cell, const k7700::DataCellTypeParam& type,
+                            const ModulSettings& modul, uint32_t dcPerModul,
+                            const InstrumentInputSettings& inputs, std::vector<CString>& errors);
+
+// The position angles of the two probes of a two-probe cell (orbits, centre
+// line, Smax, filtered orbit, full spectra): the mounting angles of the
+// sensors of its two AC channels, or of the sensor-type records of its two
+// DC channels when it has two of those. An angle that is not set, or a cell
+// without such a pair, leaves the angles undefined (the processor's check
+// then refuses the cell). False, with "Missing sensors", when a sensor or
+// record of the pair is missing.
+bool apply_sensor_angles(SignalAnalysis::CellSettings& cell, const k7700::DataCellTypeParam& type,
+                         const ModulSettings& modul, uint32_t acPerModul, uint32_t dcPerModul,
+                         std::vector<CString>& errors);

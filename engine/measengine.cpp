@@ -280,6 +280,17 @@ bool MeasEngine::AddMeas(k7700::DataBuffer* buffer, const std::vector<k7700::Dat
     if (buffer == nullptr)
         return AddMeas(meas, errorCode, errors, warnings);
     buffers_.push_back(buffer);
+    // The buffer's record carries the code it was taken with, so the page
+    // can tell a refused buffer from one still waiting for its reading.
+    struct RecordCode {
+        k7700::DataBuffer& buffer;
+        const int32_t& code;
+        ~RecordCode()
+        {
+            std::lock_guard<sys::CriticalSection> guard(buffer.GetLock());
+            buffer.errorCode = code;
+        }
+    } recordCode{*buffer, errorCode};
     k7700::DataCellTypeParam type;
     {
         std::lock_guard<sys::CriticalSection> guard(buffer->GetLock());
@@ -335,8 +346,15 @@ bool MeasEngine::AddMeas(k7700::DataBuffer* buffer, const std::vector<k7700::Dat
         return false;
     }
     apply_modul_trigger(meas.cell, *meas.modul);
-    if (!apply_modul_sensors(meas.cell, type, *meas.modul, instrument.GetAcPerModul(), errors)) {
+    if (!apply_modul_sensors(meas.cell, type, *meas.modul, instrument.GetAcPerModul(), errors) ||
+        !apply_modul_dc_sensors(meas.cell, type, *meas.modul, instrument.GetDcPerModul(),
+                                instrument.GetInputSettings(), errors)) {
         errorCode = kBufferErrorSensorSettings;
+        return false;
+    }
+    if (!apply_sensor_angles(meas.cell, type, *meas.modul, instrument.GetAcPerModul(),
+                             instrument.GetDcPerModul(), errors)) {
+        errorCode = SignalAnalysis::kInitErrorSensorAngles;
         return false;
     }
     auto output = std::make_unique<k7700::BufferOutput>(*buffer);

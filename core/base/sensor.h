@@ -63,6 +63,9 @@ struct Sensor {
     float GetSensitivity() const;
     Unit GetUnit() const;
     float GetRange() const;
+    // The mounting angle in degrees (the float after the sensitivity):
+    // FLT_MAX when it is not set and for a channel of a source device.
+    float GetAngle() const { return GetRange(); }
     uint8_t GetOption() const;
     bool GetIcp() const;
     int32_t GetKind() const { return sourceType; }
@@ -81,8 +84,10 @@ struct Sensor {
     uint32_t size = 212;
     uint32_t extra = 0; // kept and stored; not compared, not in JSON
     bool icp = true;
-    float sensitivity = 100.0f;    // mV per unit
-    float range = 3.402823466e38f; // no range
+    float sensitivity = 100.0f; // mV per unit
+    // The mounting angle of the sensor in degrees (FLT_MAX: not set); the
+    // record keeps it under its older name.
+    float range = 3.402823466e38f;
     Unit unit{UNIT_G, kNoPrefix};
     uint8_t option = 255; // channel 0..3 of the paired DC sensor; 255 none
     char name[kSensorNameCapacity + 1] = {};
@@ -110,11 +115,14 @@ struct SensorType {
 
     void FromEntry(const SensorEntry& entry);
 
+    // The mounting angle in degrees; FLT_MAX when it is not set.
+    float GetAngle() const { return range; }
+
     uint32_t size = 184;
-    float sensitivity = 1.0f; // mV per unit
-    float offset = 0.0f;      // mV
-    float range = 3.402823466e38f;
-    Unit unit{UNIT_VOLT, 5}; // mV
+    float sensitivity = 1.0f;      // mV (mA when the DC inputs measure current) per unit
+    float offset = 0.0f;           // mV (or mA)
+    float range = 3.402823466e38f; // the mounting angle (degrees)
+    Unit unit{UNIT_VOLT, 5};       // mV
     char name[kSensorNameCapacity + 1] = {};
     int32_t typeKind = 0;
 };

@@ -159,6 +159,17 @@ void BufferOutput::SetRecordValues(const double* values, int n)
         valueCount_ = 1;
         return;
     }
+    // Amp+phase and complex Smax readings: the averaged amplitude and phase,
+    // and the range of the single readings.
+    if (auto* aps = dynamic_cast<DataBufferAps*>(&buffer_); aps != nullptr && n >= 4) {
+        std::lock_guard<sys::CriticalSection> guard(buffer_.GetLock());
+        aps->amplitude = values[0];
+        aps->phase = values[1];
+        aps->minimum = values[2];
+        aps->maximum = values[3];
+        valueCount_ = 1;
+        return;
+    }
     auto* gaps = dynamic_cast<DataBufferGaps*>(&buffer_);
     if (gaps == nullptr || n < 4)
         return;

@@ -42,7 +42,8 @@ class BufferOutput : public SignalAnalysis::ProcessorOutput, public SignalAnalys
                   const uint8_t* marks, int n, double minimum, double maximum) override;
     void SetValue(double value, double raw) override;
     // Of a centre-line buffer: gap 1, gap 2 and the two position components;
-    // of an ultrasound buffer: its two values.
+    // of an amp+phase (or complex Smax) buffer: amplitude, phase and the
+    // range of the single readings; of an ultrasound buffer: its two values.
     void SetRecordValues(const double* values, int n) override;
     // Of a density buffer: counted into its histogram.
     void CountDensityValue(double value, bool first) override;

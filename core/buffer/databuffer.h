@@ -480,6 +480,10 @@ class DataBuffer
     int32_t spareIndex = -1;
     uint32_t commitCount = 0;
     uint8_t longRecord = 0;
+    // The buffer error code (BufferErrorCode) the engine gave the record
+    // when it took the buffer for a measurement: not 0 when the buffer
+    // cannot be measured. Kept in memory only.
+    int32_t errorCode = BUFFER_ERROR_OK;
     int32_t elapsedSeconds = 0;
     uint8_t fixedSpeed = 0;
     double fixedSpeedValue = 0.0;

@@ -125,6 +125,8 @@ class Instrument
     // mA with "dc input in mA", else mV.
     k7700::Unit GetDefaultDcUnit() const;
     bool IsDcInputInMilliampere() const;
+    // "dc input in mA" with its "dc input resistor[ohm]".
+    const InstrumentInputSettings& GetInputSettings() const { return *input_; }
     // True with 0 when the channel's sensor gives velocity (mm/s), with 1
     // when it gives displacement (µm); the integration count of the way.
     bool GetChannelVelocityKind(uint32_t channel, int& integrations, int& displacement) const;

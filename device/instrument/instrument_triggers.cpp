@@ -81,6 +81,9 @@ void Instrument::ResetTriggers()
         m.startMode = 0;
         m.trigger = m.triggerDefaults;
         m.triggerList.clear();
+        // The module's stored "neg averaging": its spectra take off the
+        // background when the amplitude trigger starts them.
+        m.background = m.pointSettings.meas_settings.neg_averaging;
     }
     if (moduls_.size() <= 1)
         return;

@@ -57,6 +57,11 @@ struct CellSettings {
     // Integration (positive) or differentiation (negative) order of the
     // first AC channel's unit conversion; zoom spectra apply it per line.
     int conversionOrder = 0;
+    // A full order spectrum whose two probes convert with different orders:
+    // each probe's order master integrates its signal by this order into the
+    // unit of the probe with the lower order; `conversionOrder` then converts
+    // the lines from that unit into the cell's (0 when the probes agree).
+    int probeIntegration[2] = {0, 0};
     double zoomCentre = 0.0; // Hz: the zoom centre as the cell gives it (snapped, inside the range)
     int revolutions = 1;     // of a speed-controlled reading; clamped into the instrument's limits
     // The second AC channel of a full spectrum: its scale, its window code
@@ -97,6 +102,10 @@ struct CellSettings {
     // Aps, PhaseShift, order-time and order-analyzer cells whose order
     // setting asks for rotation orders.
     bool usesOrders = false;
+    // The level a reading must reach (in the cell's unit; the largest
+    // double: none): a spectrum then carries its total, and a reading whose
+    // total stays below the level is marked with kStatusBelowTreshold.
+    double tresholdLevel = std::numeric_limits<double>::max();
     // The instrument's "minimal sensor angles difference (sinus)".
     double minSensorAngleSine = 0.5;
     double defaultSpeed = 0.0;
@@ -229,6 +238,7 @@ class ProcessorProvider
 };
 
 inline constexpr uint32_t kStatusDisabled = 0x8000;
+inline constexpr uint32_t kStatusBelowTreshold = 0x20000;
 inline constexpr uint32_t kStatusInitial = 0x40000;
 inline constexpr uint32_t kStatusInterrupted = 0x80000;
 
@@ -413,6 +423,12 @@ class DataProcessor : public IOnlineCellCmdListener
     // output's progress count goes back to 0.
     void ResetProgress();
     bool TimeLimited() const { return cell_.timeLimit > 0; }
+    // The cell has a level its readings must reach (none: 0 or less, or the
+    // largest double).
+    bool TresholdSet() const
+    {
+        return cell_.tresholdLevel > 0.0 && cell_.tresholdLevel < std::numeric_limits<double>::max();
+    }
     // Of a time-limited reading with at least one average: the elapsed
     // seconds into the header; true when the time is up. False for a
     // count-limited reading.

@@ -37,8 +37,14 @@ CellSettings order_master_cell(const CellSettings& cell, int probe, bool withUse
     }
     if (withUserSpeed)
         master.userSpeed = cell.userSpeed;
-    if (withIntegration)
-        master.conversionOrder = cell.conversionOrder;
+    // Probes of one cell that convert differently each integrate into the
+    // unit of the lower one.
+    master.conversionOrder =
+        withIntegration ? cell.conversionOrder : cell.probeIntegration[probe == 0 ? 0 : 1];
+    // The channel's integrator is a high-pass as well: it starts at the
+    // lowest speed the order analysis follows.
+    if (master.conversionOrder > 0 && !withIntegration)
+        master.lowFrequency = cell.lowestSpeed;
     master.speedCheck = cell.speedCheck;
     return master;
 }

@@ -267,8 +267,12 @@ void DataProcessorSpec::ProcessFrame()
 
     // Of the harmonic values a spectrum gives only the total, when asked.
     double harmonics[kHarmonicValues] = {};
-    if (totalRequested_)
+    if (totalRequested_ || TresholdSet())
         harmonics[0] = Total();
+    // A finished reading whose total stays below the cell's level is
+    // marked (a stopped machine, for the cells that wait for one running).
+    if (done && TresholdSet() && !(std::fabs(harmonics[0]) >= cell_.tresholdLevel))
+        header_.status |= kStatusBelowTreshold;
     PublishReading(done, [&](ProcessorOutput& out) {
         out.SetHarmonics(harmonics);
         out.SetSpectrum(amplitude_.data(), phaseLines_, lines_);

@@ -4,9 +4,13 @@
 #include <cmath>
 
 #include "core/base/ampphase.h"
+#include "core/base/filetimes.h"
+#include "core/base/freqtables.h"
 #include "core/base/numeric.h"
 #include "core/base/undef.h"
 #include "core/base/unitconv.h"
+#include "core/buffer/databuffer.h"
+#include "core/buffer/databuffer_kinds.h"
 #include "core/fs/filesystem.h"
 #include "text/errortexts.h"
 
@@ -38,6 +42,11 @@ BalancingData::~BalancingData()
     Close();
 }
 
+void BalancingData::FreeItems()
+{
+    items_.clear();
+}
+
 bool BalancingData::Open(const std::wstring& folder, const std::wstring& name, bool& oldFormat,
                          std::vector<std::wstring>* errors)
 {
@@ -56,6 +65,7 @@ bool BalancingData::Open(const std::wstring& folder, const std::wstring& name, b
 
 void BalancingData::Close()
 {
+    FreeItems();
     project_.Clear();
     currentRun_ = 0;
 }
@@ -326,6 +336,145 @@ double BalancingData::GetMaxTrendAmplitude() const
         }
     }
     return maximum;
+}
+
+void BalancingData::PrepareItems(std::vector<DataBuffer*>& buffers)
+{
+    FreeItems();
+    for (int plane = 0; plane < project_.GetPlaneCount(); ++plane) {
+        if (project_.EntryHasErrors(currentRun_, plane)) {
+            project_.ResetEntry(currentRun_, plane, false);
+            project_.TruncateRuns(currentRun_ + 1);
+        }
+    }
+    const BalancerRecord& record = project_.GetRecord();
+    for (int i = 0; i < project_.CountPoints(); ++i) {
+        MeasuredPoint measured;
+        measured.point = selectedPoint_ >= 0 ? selectedPoint_ : i;
+        MeasItem& item = measured.item;
+        item.id = measured.point;
+        DataCellTypeParam& type = item.typeParam;
+        type.SetType(DT_APS, 0, true);
+        const auto channel = static_cast<uint8_t>(project_.GetPlanePoint(i));
+        type.SetChannel(&channel);
+        type.SetUnit(&record.amplitude_unit);
+        const uint32_t averages = record.averages > 0 ? static_cast<uint32_t>(record.averages) : 1u;
+        type.SetAvgnum(&averages);
+        // The first order, in 4 << code revolutions, over the fast (6400 Hz)
+        // or the standard (3200 Hz) range.
+        type.params.aps.order = 1.0f;
+        type.params.aps.apsResolution = static_cast<uint32_t>(four_shl(record.resolution));
+        type.params.aps.fmax = record.sampling == 1 ? 6400.0f : 3200.0f;
+        measured.buffer.reset(DataBuffer::Create(&item, nullptr));
+        if (!measured.buffer)
+            continue;
+        measured.buffer->CreateTrend(256, 512, false);
+        buffers.push_back(measured.buffer.get());
+        project_.ResetEntry(currentRun_, measured.point, false);
+        items_.push_back(std::move(measured));
+    }
+}
+
+int BalancingData::ItemOf(int point) const
+{
+    const int index = selectedPoint_ < 0 ? point : (point == selectedPoint_ ? 0 : -1);
+    return index >= 0 && index < static_cast<int>(items_.size()) ? index : -1;
+}
+
+bool BalancingData::ReadValues(DataBuffer& buffer, double& amplitude, double& phase, double& speed) const
+{
+    set_undef(amplitude);
+    set_undef(phase);
+    set_undef(speed);
+    auto* aps = dynamic_cast<DataBufferAps*>(&buffer);
+    if (aps == nullptr || !buffer.hasRecord || buffer.errorCode != BUFFER_ERROR_OK ||
+        !is_defined(aps->amplitude))
+        return false;
+    const BalancerRecord& record = project_.GetRecord();
+    // The processors give RMS values.
+    amplitude = aps->amplitude * detect_type_factor(3, static_cast<int>(record.EffectiveDetection()));
+    phase = aps->phase;
+    if (!convert_value_opt(buffer.currentHeader->speed, speed, &units::Hz, &record.speed_unit, nullptr,
+                           nullptr))
+        set_undef(speed);
+    return true;
+}
+
+bool BalancingData::ReadPoint(int point, double& amplitude, double& phase, double& speed, MeasStatus& status,
+                              int& averagesDone, int& averagesWanted)
+{
+    const int index = ItemOf(point);
+    if (index < 0)
+        return false;
+    MeasuredPoint& measured = items_[static_cast<size_t>(index)];
+    DataBuffer& buffer = *measured.buffer;
+    std::lock_guard<sys::CriticalSection> guard(buffer.GetLock());
+    const bool refused = buffer.errorCode != BUFFER_ERROR_OK;
+    if (!refused && (!buffer.hasRecord || buffer.commitCount == measured.commitsRead))
+        return false;
+    measured.commitsRead = buffer.commitCount;
+    const uint8_t* channel = buffer.item.typeParam.GetChannel();
+    status.Add(buffer.hasRecord ? buffer.currentHeader->status : 0u, channel != nullptr ? *channel : 0);
+    averagesDone = 0;
+    averagesWanted = 0;
+    if (ReadValues(buffer, amplitude, phase, speed)) {
+        averagesDone = static_cast<int>(buffer.currentHeader->readingsDone);
+        const uint32_t* wanted = buffer.item.typeParam.GetAvgnum();
+        averagesWanted = wanted != nullptr ? static_cast<int>(*wanted) : 1;
+    }
+    BalancerRunTrend* trend = project_.GetTrendRecord(currentRun_, measured.point);
+    if (trend != nullptr && buffer.trendStore) {
+        const TrendStore& store = *buffer.trendStore;
+        const auto count = static_cast<std::ptrdiff_t>(std::min<size_t>(store.count, store.speeds.size()));
+        auto take = [count](const std::vector<double>& values) {
+            return std::vector<double>(values.begin(),
+                                       values.begin() + std::min<std::ptrdiff_t>(count, std::ssize(values)));
+        };
+        const Unit* unit = buffer.item.typeParam.GetUnit();
+        const BalancerRecord& record = project_.GetRecord();
+        CopyTrend(*trend, store.rows > 1 ? take(store.values[0]) : std::vector<double>{},
+                  store.rows > 1 ? take(store.values[1]) : std::vector<double>{}, take(store.speeds),
+                  unit != nullptr ? *unit : record.amplitude_unit, record.amplitude_unit,
+                  static_cast<int>(record.EffectiveDetection()));
+    }
+    return true;
+}
+
+void BalancingData::StoreMeasuredValues()
+{
+    sys::FILETIME now{};
+    now_local(now);
+    for (MeasuredPoint& measured : items_) {
+        double amplitude = 0.0;
+        double phase = 0.0;
+        double speed = 0.0;
+        {
+            std::lock_guard<sys::CriticalSection> guard(measured.buffer->GetLock());
+            ReadValues(*measured.buffer, amplitude, phase, speed);
+        }
+        project_.SetMeasuredValues(currentRun_, measured.point, now, false, amplitude, phase, speed);
+    }
+    Changed();
+    FreeItems();
+}
+
+bool BalancingData::HasBufferError() const
+{
+    return !FirstBufferError().empty();
+}
+
+std::wstring BalancingData::FirstBufferError() const
+{
+    for (const MeasuredPoint& measured : items_) {
+        int32_t code = BUFFER_ERROR_OK;
+        {
+            std::lock_guard<sys::CriticalSection> guard(measured.buffer->GetLock());
+            code = measured.buffer->errorCode;
+        }
+        if (code != BUFFER_ERROR_OK)
+            return buffer_error_text(code);
+    }
+    return {};
 }
 
 void BalancingData::CopyTrend(BalancerRunTrend& trend, const std::vector<double>& amplitudes,

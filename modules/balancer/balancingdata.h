@@ -5,11 +5,15 @@
 // converts the recorded trend of a run into the project's amplitude unit
 // and detection. No drawing, no dialogs.
 
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "core/base/units.h"
+#include "core/buffer/databuffer.h"
 #include "modules/balancer/projectbalancer.h"
+
+struct MeasStatus;
 
 namespace k7700
 {
@@ -92,6 +96,34 @@ class BalancingData
     // none.
     double GetMaxTrendAmplitude() const;
 
+    // -------------------------------------------------------- measuring
+
+    // The amp+phase buffers of a measurement of the current run, one per
+    // measuring point (the selected one with a sensor shared by both
+    // planes), appended to `buffers`; the buffers stay owned here. Entries
+    // of the run with errors and the points' entries start anew, and the
+    // runs after a reset one are dropped.
+    void PrepareItems(std::vector<DataBuffer*>& buffers);
+    // The live values of a point while the measurement runs: the amplitude
+    // in the project's detection, the phase, the speed in the project's
+    // speed unit and the averages; the record's status joins `status`, and
+    // the buffer's trend is copied into the run entry of the point. No
+    // values (and 0 averages) for a buffer without a value or one the
+    // engine refused. False for a point that is not measured or a buffer
+    // without anything new since the last read.
+    bool ReadPoint(int point, double& amplitude, double& phase, double& speed, MeasStatus& status,
+                   int& averagesDone, int& averagesWanted);
+    // At the measurement's end: every point's values (none for a buffer
+    // without a value or with an error) into the current run, saved; the
+    // buffers are freed.
+    void StoreMeasuredValues();
+    void FreeItems();
+    size_t ItemCount() const { return items_.size(); }
+    // Some buffer was refused by the engine (its record carries a buffer
+    // error code); the text of the first such code, else empty.
+    bool HasBufferError() const;
+    std::wstring FirstBufferError() const;
+
     // ----------------------------------------------------------- trends
 
     // Takes the raw trend of a reading in `unit` and converts it.
@@ -107,11 +139,25 @@ class BalancingData
 
   private:
     void Changed();
+    // The index into items_ of a measured point; -1 when it is not
+    // measured.
+    int ItemOf(int point) const;
+    // The buffer's current values in the project's units and detection;
+    // false (no values) without a value or with an error.
+    bool ReadValues(DataBuffer& buffer, double& amplitude, double& phase, double& speed) const;
+
+    struct MeasuredPoint {
+        MeasItem item;
+        std::unique_ptr<DataBuffer> buffer;
+        int point = 0;
+        uint32_t commitsRead = 0; // the buffer's commit count at the last read
+    };
 
     bool modified_ = false;
     ProjectBalancer project_;
     int currentRun_ = 0;
     int selectedPoint_ = -1;
+    std::vector<MeasuredPoint> items_;
 };
 
 } // namespace k7700

@@ -2,10 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <cfloat>
+#include <cmath>
 #include <cwchar>
 
 #include "core/base/instrumentlimits.h"
 #include "device/instrument/instrumentglobals.h"
+#include "device/instrument/instrumentsettings.h"
 #include "device/instrument/modulsettings.h"
 
 namespace
@@ -166,6 +169,8 @@ TEST(CellSettings, CellsTakeTheInstrumentWideSettings)
          &SignalAnalysis::CellSettings::bearingMedianHalfSize, DT_VFD_BEARING, 500.0, 125.0},
         {"phase stability", &InstrumentGlobals::phaseStabilityCoef,
          &SignalAnalysis::CellSettings::phaseStability, DT_APS, 0.866, 0.5},
+        {"minimal sensor angles difference", &InstrumentGlobals::minimalSensorAnglesDifference,
+         &SignalAnalysis::CellSettings::minSensorAngleSine, DT_ORBIT, 0.5, 0.9},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -214,6 +219,7 @@ TEST(CellSettings, ChannelSensorsGiveTheScaleAndIntegrationIntoTheCellsUnit)
         {"differentiated order cell", DT_ORDERS, units::m_s2, units::mm_s, units::mm_s, false, 0.001, 1.0,
          -1},
         {"no unit", DT_WIDEBAND, units::None, units::Pa, units::Pa, false, 1.0, 1.0, 0},
+        {"speed from its tacho's hertz", DT_SPEED, units::RPM, units::Pa, units::Pa, false, 60.0, 1.0, 0},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -253,6 +259,8 @@ TEST(CellSettings, SensorsAndTachosThatDoNotFitRefuseTheCell)
          false, L"is not allowed with pulses per rotation invalid value"},
         {"order cell with a speed multiplier", DT_ORDERS, units::gAcc, units::gAcc, units::gAcc, false, 1.0,
          2.0, false, L"is not allowed with speed multiplier not equal 1"},
+        {"speed in a unit of no speed", DT_SPEED, units::mm_s, units::gAcc, units::gAcc, false, 1.0, 1.0,
+         false, L"in mm/s is not available"},
         {"played file without its sensor", DT_SPEC, units::gAcc, units::gAcc, units::gAcc, false, 1.0, 1.0,
          true, L"Missing sensor"},
     };
@@ -286,6 +294,177 @@ TEST(CellSettings, AnIntegrationNeedsALowestFrequencyTheInstrumentIntegratesFrom
     ASSERT_EQ(errors.size(), 1u);
     EXPECT_NE(std::wcsstr(static_cast<const wchar_t*>(errors[0]), L"integration is not valid for Fmin"),
               nullptr);
+}
+
+TEST(CellSettings, AFullOrderSpectrumBringsProbesThatConvertDifferentlyToTheLowerOne)
+{
+    // An accelerometer and a velocity probe measured in µm: the
+    // accelerometer's master integrates once into mm/s, the lines are
+    // integrated once from mm/s into µm. Before, such a cell was refused.
+    ModulSettings modul;
+    modul.OwnSensor(0).unit = units::gAcc;
+    modul.OwnSensor(1).unit = units::mm_s;
+    DataCellTypeParam t = sensor_cell(DT_ORDER_SPECTRUM, units::um, true);
+    const bool full = true;
+    ASSERT_TRUE(t.SetFull(&full));
+    SignalAnalysis::CellSettings cell = cell_settings_of(t);
+    std::vector<CString> errors;
+    ASSERT_TRUE(apply_modul_sensors(cell, t, modul, 4, errors));
+    EXPECT_TRUE(errors.empty());
+    EXPECT_EQ(cell.probeIntegration[0], 1);
+    EXPECT_EQ(cell.probeIntegration[1], 0);
+    EXPECT_EQ(cell.conversionOrder, 1);
+    EXPECT_NEAR(cell.scale, 9.80665 * 1000.0 * 1000.0, 1e-6);
+    EXPECT_NEAR(cell.scale2, 1000.0, 1e-9);
+
+    // Probes that agree keep the common conversion without a master's.
+    modul.OwnSensor(0).unit = units::mm_s;
+    cell = cell_settings_of(t);
+    ASSERT_TRUE(apply_modul_sensors(cell, t, modul, 4, errors));
+    EXPECT_EQ(cell.probeIntegration[0], 0);
+    EXPECT_EQ(cell.probeIntegration[1], 0);
+    EXPECT_EQ(cell.conversionOrder, 1);
+}
+
+// 8 mV per µm, as a proximity probe's gap voltage.
+SensorType gap_probe(float angle = FLT_MAX)
+{
+    SensorType probe;
+    probe.sensitivity = 8.0f;
+    probe.unit = units::um;
+    probe.range = angle;
+    return probe;
+}
+
+TEST(CellSettings, DcChannelsScaleFromTheirSensorTypeRecord)
+{
+    SensorType thermometer; // 10 mV per °C, 100 mV at 0 °C
+    thermometer.sensitivity = 10.0f;
+    thermometer.offset = 100.0f;
+    thermometer.unit = Unit{UNIT_DEG_C, kNoPrefix};
+    SensorType transmitter = thermometer; // 4 mA at 0 °C, 0.1 mA per °C
+    transmitter.sensitivity = 0.1f;
+    transmitter.offset = 4.0f;
+    SensorType dead = gap_probe();
+    dead.sensitivity = 0.0f;
+    const Unit milliampere{UNIT_AMPERE, 5};
+    const struct {
+        const char* name;
+        SensorType record;
+        Unit target;
+        bool inMilliampere;
+        double resistor;
+        bool ok;
+        double raw, value; // mV and the value it gives
+    } cases[] = {
+        {"gap in mm", gap_probe(), units::mm, false, 250.0, true, 4000.0, 0.5},
+        {"offset of the sensor", thermometer, Unit{UNIT_DEG_C, kNoPrefix}, false, 250.0, true, 600.0, 50.0},
+        {"current through the input resistor", transmitter, Unit{UNIT_DEG_C, kNoPrefix}, true, 250.0, true,
+         2250.0, 50.0},
+        {"no resistor counts as 1 ohm", transmitter, Unit{UNIT_DEG_C, kNoPrefix}, true, 0.0, true, 9.0, 50.0},
+        {"the input's own current", thermometer, milliampere, true, 250.0, true, 2250.0, 9.0},
+        {"unrelated unit", thermometer, units::mm, false, 250.0, false, 0.0, 0.0},
+        {"unrelated unit with current inputs", thermometer, units::mm, true, 250.0, false, 0.0, 0.0},
+        {"no sensitivity", dead, units::mm, false, 250.0, false, 0.0, 0.0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        InstrumentInputSettings inputs;
+        inputs.dcInputInMilliampere = c.inMilliampere;
+        inputs.dcInputResistor = c.resistor;
+        double scale = 0.0, offset = 0.0;
+        ASSERT_EQ(dc_scale_from_sensor_type(c.target, c.record, inputs, scale, offset), c.ok);
+        if (c.ok)
+            // The records hold single floats (0.1 mA per °C).
+            EXPECT_NEAR(c.raw * scale + offset, c.value, 1e-6 * std::fabs(c.value) + 1e-12);
+    }
+}
+
+TEST(CellSettings, DcAndCentreLineCellsTakeTheirDcChannelsScaling)
+{
+    ModulSettings modul;
+    modul.OwnSensorType(0) = gap_probe();
+    modul.OwnSensorType(1) = gap_probe();
+    modul.OwnSensorType(1).offset = -8000.0f; // 1000 µm at 0 V
+    const InstrumentInputSettings inputs;
+    std::vector<CString> errors;
+
+    DataCellTypeParam dc = sensor_cell(DT_DC, units::mm, false);
+    SignalAnalysis::CellSettings cell = cell_settings_of(dc);
+    ASSERT_TRUE(apply_modul_dc_sensors(cell, dc, modul, 4, inputs, errors));
+    EXPECT_NEAR(4000.0 * cell.scale + cell.offset, 0.5, 1e-12);
+
+    DataCellTypeParam line = sensor_cell(DT_CENTER_LINE, units::um, true);
+    cell = cell_settings_of(line);
+    ASSERT_TRUE(apply_modul_dc_sensors(cell, line, modul, 4, inputs, errors));
+    EXPECT_NEAR(4000.0 * cell.scale + cell.offset, 500.0, 1e-9);
+    EXPECT_NEAR(4000.0 * cell.scale2 + cell.offset2, 1500.0, 1e-9);
+    EXPECT_TRUE(errors.empty());
+
+    // A DC channel whose record does not scale into the cell's unit, and a
+    // played file without its records, refuse the cell.
+    modul.OwnSensorType(1).unit = Unit{UNIT_DEG_C, kNoPrefix};
+    cell = cell_settings_of(line);
+    EXPECT_FALSE(apply_modul_dc_sensors(cell, line, modul, 4, inputs, errors));
+    modul.sourceKind = SOURCE_RECORD;
+    cell = cell_settings_of(dc);
+    EXPECT_FALSE(apply_modul_dc_sensors(cell, dc, modul, 4, inputs, errors));
+    ASSERT_EQ(errors.size(), 2u);
+    for (const CString& text : errors)
+        EXPECT_NE(std::wcsstr(static_cast<const wchar_t*>(text), L"is not available for sensor unit"),
+                  nullptr);
+}
+
+TEST(CellSettings, TwoProbeCellsTakeTheMountingAnglesOfTheirProbes)
+{
+    const double undefined = std::numeric_limits<double>::quiet_NaN();
+    const struct {
+        const char* name;
+        DataType type;
+        bool full;
+        float first, second; // the AC sensors' angles, or the DC records'
+        double angleA, angleB;
+    } cases[] = {
+        {"orbit", DT_ORBIT, false, 45.0f, -45.0f, 45.0, -45.0},
+        {"angle not set", DT_ORBIT, false, 45.0f, FLT_MAX, 45.0, undefined},
+        {"angle out of range", DT_SMAX, false, 400.0f, 0.0f, undefined, 0.0},
+        {"full order spectrum", DT_ORDER_SPECTRUM, true, 0.0f, 90.0f, 0.0, 90.0},
+        {"centre line from its DC records", DT_CENTER_LINE, false, 30.0f, 120.0f, 30.0, 120.0},
+        {"a spectrum of one probe keeps none", DT_SPEC, false, 0.0f, 90.0f, undefined, undefined},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ModulSettings modul;
+        // The AC sensors lie on a line; a centre line must read its DC
+        // records instead.
+        modul.OwnSensor(0).range = c.type == DT_CENTER_LINE ? 0.0f : c.first;
+        modul.OwnSensor(1).range = c.type == DT_CENTER_LINE ? 0.0f : c.second;
+        modul.OwnSensorType(0) = gap_probe(c.first);
+        modul.OwnSensorType(1) = gap_probe(c.second);
+        DataCellTypeParam t = sensor_cell(c.type, units::um, true);
+        if (c.full)
+            ASSERT_TRUE(t.SetFull(&c.full));
+        SignalAnalysis::CellSettings cell = cell_settings_of(t);
+        std::vector<CString> errors;
+        ASSERT_TRUE(apply_sensor_angles(cell, t, modul, 4, 4, errors));
+        EXPECT_TRUE(errors.empty());
+        for (const auto& [got, want] : {std::pair{cell.angleA, c.angleA}, std::pair{cell.angleB, c.angleB}}) {
+            if (std::isnan(want))
+                EXPECT_TRUE(std::isnan(got)) << got;
+            else
+                EXPECT_EQ(got, want);
+        }
+    }
+
+    // A played file without its sensors has no positions to give.
+    ModulSettings played;
+    played.sourceKind = SOURCE_RECORD;
+    const DataCellTypeParam orbit = sensor_cell(DT_ORBIT, units::um, true);
+    SignalAnalysis::CellSettings cell = cell_settings_of(orbit);
+    std::vector<CString> errors;
+    EXPECT_FALSE(apply_sensor_angles(cell, orbit, played, 4, 4, errors));
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_STREQ(static_cast<const wchar_t*>(errors[0]), L"Missing sensors");
 }
 
 } // namespace

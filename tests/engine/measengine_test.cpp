@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cfloat>
 #include <cmath>
 #include <cwchar>
 
@@ -669,7 +670,11 @@ TEST(MeasEngineBuffers, DcCellsAreMeasuredOnTheModuleOfTheirDcChannels)
                                             "DC2": {"type": "dc", "value": -3000}})");
     // The second DC channel of the second module.
     const auto second = static_cast<uint8_t>(instrument.GetDcPerModul() + 1);
-    auto dc = buffer_of(cell_record(DT_DC, second), 21, L"dc");
+    // In the unit of the default DC sensor, mV.
+    DataCellTypeParam record = cell_record(DT_DC, second);
+    const Unit millivolt{UNIT_VOLT, 5};
+    record.SetUnit(&millivolt);
+    auto dc = buffer_of(record, 21, L"dc");
     ASSERT_NE(dc, nullptr);
     MeasEngine engine;
     engine.SetInstrument(&instrument);
@@ -855,11 +860,174 @@ TEST_F(MeasEngineSensorTest, ACellWhoseSensorDoesNotFitIsRefusedAsASensorSetting
         int32_t code = -1;
         EXPECT_FALSE(AddBuffer(*buffer, code));
         EXPECT_EQ(code, 4);
+        EXPECT_EQ(buffer->errorCode, 4); // the refused record carries its code
         ASSERT_EQ(errors.size(), 1u);
         EXPECT_NE(std::wcsstr(static_cast<const wchar_t*>(errors[0]), c.text), nullptr);
     }
     EXPECT_EQ(engine.ModulCount(), 0u);
     engine.Close();
+}
+
+// The first error text, for failure messages (ASCII).
+std::string first_error(const std::vector<CString>& errors)
+{
+    if (errors.empty())
+        return {};
+    const std::wstring text = static_cast<const wchar_t*>(errors[0]);
+    return std::string(text.begin(), text.end());
+}
+
+// 8 mV per µm, as a proximity probe's gap voltage, mounted at `angle`.
+SensorType gap_probe(float angle)
+{
+    SensorType probe;
+    probe.sensitivity = 8.0f;
+    probe.unit = units::um;
+    probe.range = angle;
+    return probe;
+}
+
+TEST_F(MeasEngineSensorTest, DcAndCentreLineCellsMeasureInTheirUnitThroughTheirProbesRecords)
+{
+    folder.Use(*instrument.GetModul(0), R"({"DC1": {"type": "dc", "value": 4000},
+                                           "DC2": {"type": "dc", "value": 2000}})",
+               "dc.json");
+    ModulSettings& modul = *instrument.GetModul(0);
+    modul.OwnSensorType(0) = gap_probe(45.0f);
+    modul.OwnSensorType(1) = gap_probe(-45.0f);
+    DataCellTypeParam dcRecord = cell_record(DT_DC, 1);
+    dcRecord.SetUnit(&units::mm);
+    DataCellTypeParam lineRecord = cell_record(DT_CENTER_LINE, 0);
+    const uint8_t second = 1;
+    lineRecord.SetChannel2(&second);
+    lineRecord.SetUnit(&units::um);
+    auto dc = buffer_of(dcRecord, 51, L"gap");
+    auto line = buffer_of(lineRecord, 52, L"centre line");
+    ASSERT_TRUE(dc && line);
+    int32_t code = -1;
+    for (DataBuffer* buffer : {dc.get(), line.get()}) {
+        ASSERT_TRUE(AddBuffer(*buffer, code)) << first_error(errors);
+        EXPECT_EQ(code, 0);
+    }
+    ASSERT_TRUE(RunAndLock());
+    engine.UnlockModuls();
+    engine.Close();
+    // 2000 mV at 8 mV/µm: 0.25 mm; before, the cell showed the millivolts.
+    // The DC values reach the cells within a part in 10^4.
+    auto& value = dynamic_cast<DataBufferStatic&>(*dc);
+    ASSERT_TRUE(value.hasRecord);
+    EXPECT_NEAR(value.value, 0.25, 0.25e-3);
+    auto& gaps = dynamic_cast<DataBufferGaps&>(*line);
+    ASSERT_TRUE(gaps.hasRecord);
+    EXPECT_NEAR(gaps.gap1, 500.0, 0.5);
+    EXPECT_NEAR(gaps.gap2, 250.0, 0.25);
+}
+
+TEST_F(MeasEngineSensorTest, TwoProbeCellsAreCheckedAgainstTheirProbesMountingAngles)
+{
+    // Before, the probes' angles never reached the cells: every two-probe
+    // cell was refused as having no positions.
+    struct Case {
+        const char* name;
+        DataType type;
+        float angleA, angleB;
+        int32_t code;
+        const wchar_t* text;
+    };
+    const Case cases[] = {
+        {"orbit at right angles", DT_ORBIT, 45.0f, -45.0f, 0, nullptr},
+        {"orbit from probes on one line", DT_ORBIT, 0.0f, 180.0f, 5,
+         L"Positions of sensors A = 0° and B = 180° do not enable orbit graph."},
+        {"orbit without positions", DT_ORBIT, FLT_MAX, 90.0f, 5, L"Positions of sensors are not defined."},
+        {"centre line at right angles", DT_CENTER_LINE, 30.0f, 120.0f, 0, nullptr},
+        {"centre line too close", DT_CENTER_LINE, 0.0f, 20.0f, 5,
+         L"Positions of sensors A = 0° and B = 20° do not enable orbit graph."},
+    };
+    int32_t id = 60;
+    std::vector<std::unique_ptr<DataBuffer>> buffers;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ModulSettings& modul = *instrument.GetModul(0);
+        modul.OwnSensor(0).unit = units::um;
+        modul.OwnSensor(1).unit = units::um;
+        modul.OwnSensor(0).range = c.angleA;
+        modul.OwnSensor(1).range = c.angleB;
+        modul.OwnSensorType(0) = gap_probe(c.angleA);
+        modul.OwnSensorType(1) = gap_probe(c.angleB);
+        DataCellTypeParam record = cell_record(c.type, 0);
+        const uint8_t second = 1;
+        record.SetChannel2(&second);
+        record.SetUnit(&units::um);
+        buffers.push_back(buffer_of(record, ++id, L"two probes"));
+        ASSERT_NE(buffers.back(), nullptr);
+        errors.clear();
+        int32_t code = -1;
+        EXPECT_EQ(AddBuffer(*buffers.back(), code), c.code == 0);
+        EXPECT_EQ(code, c.code);
+        EXPECT_EQ(buffers.back()->errorCode, c.code);
+        if (c.text != nullptr) {
+            ASSERT_EQ(errors.size(), 1u);
+            EXPECT_STREQ(static_cast<const wchar_t*>(errors[0]), c.text);
+        } else {
+            EXPECT_TRUE(errors.empty()) << first_error(errors);
+        }
+    }
+    engine.Close();
+}
+
+TEST_F(MeasEngineSensorTest, AFullOrderSpectrumOfProbesThatConvertDifferentlyMatchesOneOfLikeProbes)
+{
+    // A shaft whirling forwards at 25 Hz with 10 mm/s seen by probe pairs
+    // at 0° and 90°: channels 1 and 2 an accelerometer (100 mV/g) and a
+    // velocity probe (100 mV per mm/s), channels 3 and 4 two velocity
+    // probes with the same motion. Both cells measure in mm/s; before, the
+    // first was refused.
+    const double w = 2.0 * M_PI * 25.0;
+    const double acceleration = 10.0 * w / 9806.65 * 100.0; // mV of 10 mm/s at 25 Hz
+    const std::string json = R"({"AC1": {"type": "sine", "ampl": )" + std::to_string(acceleration) +
+                             R"(, "freq": 25, "phase": 90},
+        "AC2": {"type": "sine", "ampl": 1000, "freq": 25, "phase": 90},
+        "AC3": {"type": "sine", "ampl": 1000, "freq": 25},
+        "AC4": {"type": "sine", "ampl": 1000, "freq": 25, "phase": 90},
+        "TACHO": {"type": "square", "ampl": 5000, "freq": 25}})";
+    ModulSettings& modul = *instrument.GetModul(0);
+    folder.Use(modul, json, "whirl.json");
+    const float angles[4] = {0.0f, 90.0f, 0.0f, 90.0f};
+    for (uint32_t c = 0; c < 4; ++c) {
+        modul.OwnSensor(c).unit = c == 0 ? units::gAcc : units::mm_s;
+        modul.OwnSensor(c).sensitivity = 100.0f;
+        modul.OwnSensor(c).range = angles[c];
+    }
+    std::unique_ptr<DataBuffer> spectra[2];
+    for (uint8_t pair = 0; pair < 2; ++pair) {
+        DataCellTypeParam record = cell_record(DT_ORDER_SPECTRUM, uint8_t(2 * pair));
+        const uint8_t second = uint8_t(2 * pair + 1);
+        const bool full = true;
+        ASSERT_TRUE(record.SetFull(&full));
+        record.SetChannel2(&second);
+        record.SetUnit(&units::mm_s);
+        spectra[pair] = buffer_of(record, 70 + pair, L"whirl");
+        ASSERT_NE(spectra[pair], nullptr);
+        int32_t code = -1;
+        ASSERT_TRUE(AddBuffer(*spectra[pair], code)) << first_error(errors);
+    }
+    ASSERT_TRUE(RunAndLock());
+    engine.UnlockModuls();
+    engine.Close();
+    auto& mixed = dynamic_cast<DataBufferSpec&>(*spectra[0]);
+    auto& like = dynamic_cast<DataBufferSpec&>(*spectra[1]);
+    ASSERT_TRUE(mixed.hasRecord && like.hasRecord);
+    const uint32_t n = like.header.valueCount;
+    ASSERT_EQ(mixed.header.valueCount, n);
+    ASSERT_GT(n, 8u);
+    const auto peak = std::max_element(like.values.begin(), like.values.begin() + n) - like.values.begin();
+    EXPECT_GT(like.values[size_t(peak)], 1.0);
+    EXPECT_EQ(std::max_element(mixed.values.begin(), mixed.values.begin() + n) - mixed.values.begin(), peak);
+    EXPECT_NEAR(mixed.values[size_t(peak)] / like.values[size_t(peak)], 1.0, 0.03);
+    // The whirl keeps its direction: little on the mirrored order.
+    const size_t mirror = size_t(2 * (n / 2) - peak);
+    ASSERT_LT(mirror, n);
+    EXPECT_LT(mixed.values[mirror], 0.1 * mixed.values[size_t(peak)]);
 }
 
 } // namespace

@@ -221,7 +221,7 @@ TEST(BufferOutput, CepstrumValuesWithTheirRange)
     EXPECT_EQ(ceps.maximum, 4.0);
 }
 
-TEST(BufferOutput, GapsUltrasoundValuesAndDensityCounts)
+TEST(BufferOutput, GapsAmpPhaseUltrasoundValuesAndDensityCounts)
 {
     SignalAnalysis::ReadingHeader header;
     header.averagesDone = 1;
@@ -236,6 +236,20 @@ TEST(BufferOutput, GapsUltrasoundValuesAndDensityCounts)
     EXPECT_EQ(g.gap2, -2.0);
     EXPECT_EQ(g.centreX, 0.25);
     EXPECT_EQ(g.centreY, 0.75);
+
+    // Before, amp+phase buffers measured through the engine never got
+    // their values: a balancer run showed nothing.
+    for (const DataType type : {DT_APS, DT_COMPLEX_SMAX}) {
+        auto aps = make_buffer(type_record(type));
+        BufferOutput apsOut(*aps);
+        apsOut.SetRecordValues(values, 4);
+        apsOut.StoreReading(header, true, true);
+        auto& a = dynamic_cast<DataBufferAps&>(*aps);
+        EXPECT_EQ(a.amplitude, 1.5) << type;
+        EXPECT_EQ(a.phase, -2.0) << type;
+        EXPECT_EQ(a.minimum, 0.25) << type;
+        EXPECT_EQ(a.maximum, 0.75) << type;
+    }
 
     auto ultrasound = make_buffer(type_record(DT_ULTRASOUND));
     BufferOutput ultrasoundOut(*ultrasound);

@@ -46,6 +46,18 @@ TEST_F(InstrumentTriggersTest, ResetKeepsAmplitudeTriggersOnlyOnOneModule)
     }
 }
 
+TEST_F(InstrumentTriggersTest, ResetTakesEachModulesNegativeAveragingAsItsBackground)
+{
+    // Before, nothing set the background flag: negative averaging chosen
+    // in the trigger settings never reached the spectra.
+    instrument.InitCnt(1, 2);
+    instrument.GetModul(0)->pointSettings.meas_settings.neg_averaging = true;
+    instrument.GetModul(1)->background = true; // left from an earlier measurement
+    instrument.ResetTriggers();
+    EXPECT_TRUE(instrument.GetModul(0)->background);
+    EXPECT_FALSE(instrument.GetModul(1)->background);
+}
+
 TEST_F(InstrumentTriggersTest, StartModesFromTheUsersTrigger)
 {
     instrument.InitCnt(1, 1);

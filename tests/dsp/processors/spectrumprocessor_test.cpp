@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 #include <vector>
 
 using namespace SignalAnalysis;
@@ -133,6 +134,39 @@ TEST(SpectrumProcessor, ReadingsCarryTheTotalOnlyWhenItIsAskedFor)
             for (int i = 1; i < kHarmonicValues; ++i)
                 EXPECT_EQ(r.harmonics[size_t(i)], 0.0) << i;
         }
+    }
+}
+
+TEST(SpectrumProcessor, ACellsLevelAsksForTheTotalAndMarksReadingsThatStayBelowIt)
+{
+    const double total = 2.5 * std::sqrt(0.8 * 0.8 + 2.0);
+    const struct {
+        const char* name;
+        double level;
+        bool carriesTotal, below;
+    } cases[] = {
+        {"no level", std::numeric_limits<double>::max(), false, false},
+        {"level 0 is none", 0.0, false, false},
+        {"reached", total * 0.99, true, false},
+        {"not reached", total * 1.01, true, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        CellSettings cell = spec_cell(1, 2);
+        cell.tresholdLevel = c.level;
+        RecordingOutput out;
+        DataProcessorSpec p(cell);
+        ASSERT_TRUE(p.Init(&out));
+        p.StartReading();
+        const auto x = tone(40.0, 2 * ref::kFrame);
+        p.ProcessBlock(x.data(), nullptr, int(x.size()));
+        ASSERT_EQ(out.readings.size(), 2u);
+        const StoredReading& last = out.readings.back();
+        ASSERT_TRUE(last.complete);
+        EXPECT_NEAR(last.harmonics[0], c.carriesTotal ? total : 0.0, 1e-9);
+        EXPECT_EQ((last.header.status & kStatusBelowTreshold) != 0, c.below);
+        // The reading still averaging carries no verdict.
+        EXPECT_EQ(out.readings.front().header.status & kStatusBelowTreshold, 0u);
     }
 }
 
