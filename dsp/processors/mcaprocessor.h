@@ -80,6 +80,13 @@ class DataProcessorMca : public DataProcessor
     void ProcessSample(double x, uint8_t mark) override;
     // One sample of every phase (as many as the analysis has).
     void ProcessPhases(const double* x, uint8_t mark);
+    // Takes the module's speed check (the supply frequency it finds) and the
+    // speed of the module's blocks from the hub.
+    bool Connect(int channel) override;
+    // Marks a drift of more than six lines of the main spectrum: of the
+    // supply frequency the speed check finds from the planned one (0x4000),
+    // of the module's speed from the planned speed (0x800; only when the
+    // module has a speed). The next result carries the marks.
     void Poll() override;
     bool IsDone() const override { return done_; }
     unsigned GetScalarCount() const override { return 7; }
@@ -118,6 +125,9 @@ class DataProcessorMca : public DataProcessor
     std::array<double, 3> harmonics_{};
     std::array<double, 4> scores_{};
     Result result_{};
+    const double* speedCheck_ = nullptr; // the hub's; null without a speed check
+    const double* modulSpeed_ = nullptr;
+    uint32_t drift_ = 0; // the marks of Poll since the last result
 };
 
 } // namespace SignalAnalysis
