@@ -80,6 +80,10 @@ struct MeasDefinition {
     // A recording cell's buffer: its processor writes the module's raw
     // channels into a record instead of filling `output`.
     k7700::DataBufferRecord* record = nullptr;
+    // Run on the processor after its Init, before it finds its masters (a
+    // Sorvu point takes its point settings here); false drops it with the
+    // reasons in the list.
+    std::function<bool(SignalAnalysis::DataProcessor&, std::vector<CString>&)> configure;
 };
 
 // The spectrum a spectrum speed source follows when no Merol cell offers
