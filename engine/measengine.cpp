@@ -4,6 +4,7 @@
 #include <cstring>
 #include <system_error>
 
+#include "core/base/freqtables.h"
 #include "core/base/textconv.h"
 #include "core/buffer/buffererrornames.h"
 #include "core/buffer/bufferoutput.h"
@@ -44,11 +45,27 @@ CString located_message(const wchar_t* message, int line)
     return text;
 }
 
+// The cell measured at the module's rate (every processor of a module
+// takes its samples as they come): a spectrum keeps its line spacing with
+// as many more lines as the rate is higher; a value keeps its record's
+// length in seconds.
+void at_module_rate(SignalAnalysis::CellSettings& cell, double rate)
+{
+    if (!(cell.sampleRate > 0.0) || !(rate > 0.0) || cell.sampleRate == rate)
+        return;
+    if (cell.lines > 0) {
+        cell.lines = int(std::lround(cell.lines * rate / cell.sampleRate));
+        cell.lineSpacing = rate / k7700::fft_size_for_lines(cell.lines);
+    }
+    cell.sampleRate = rate;
+}
+
 // The cells of a Sorvu point's hidden masters on the point's channel, each
 // as the module measures it: the velocity and the acceleration spectrum of
 // the point's spectrum settings, the overall velocity over the velocity
 // spectrum's band and the VFD bearing value over the acceleration
-// spectrum's band (the other settings the defaults of their types).
+// spectrum (the other settings the defaults of their types); all at the
+// point's rate.
 bool sorvu_point_settings(const k7700::DataCellTypeParam& type, const SignalAnalysis::CellSettings& cell,
                           const ModulSettings& modul, uint32_t acPerModul,
                           SignalAnalysis::SorvuPointSettings& point, std::vector<CString>& errors)
@@ -63,6 +80,7 @@ bool sorvu_point_settings(const k7700::DataCellTypeParam& type, const SignalAnal
         record.SetType(dataType, 0, true);
         fill(record.params);
         out = cell_settings_of(record);
+        at_module_rate(out, cell.sampleRate);
         out.channel = cell.channel;
         apply_modul_trigger(out, modul);
         return apply_modul_sensors(out, record, modul, acPerModul, errors);
@@ -81,15 +99,19 @@ bool sorvu_point_settings(const k7700::DataCellTypeParam& type, const SignalAnal
         params.wideband.fmax = p.vel_spec.fmax;
         params.wideband.unit = p.vel_spec.unit;
     };
-    auto bearing = [&p, channel](k7700::DataCellParams& params) {
-        params.vfdBearing.channel = channel;
-        params.vfdBearing.fmin = p.acc_spec.fmin;
-        params.vfdBearing.fmax = p.acc_spec.fmax;
-    };
-    return master(k7700::DT_SPEC, spectrum(p.vel_spec), point.velocitySpectrum) &&
-           master(k7700::DT_SPEC, spectrum(p.acc_spec), point.accelerationSpectrum) &&
-           master(k7700::DT_WIDEBAND, overall, point.overall) &&
-           master(k7700::DT_VFD_BEARING, bearing, point.bearing);
+    if (!master(k7700::DT_SPEC, spectrum(p.vel_spec), point.velocitySpectrum) ||
+        !master(k7700::DT_SPEC, spectrum(p.acc_spec), point.accelerationSpectrum) ||
+        !master(k7700::DT_WIDEBAND, overall, point.overall))
+        return false;
+    // The bearing value over the acceleration spectrum's lines, single
+    // frames free-running, smoothed by the instrument's median.
+    point.bearing = point.accelerationSpectrum;
+    point.bearing.dataType = k7700::DT_VFD_BEARING;
+    point.bearing.averages = 1;
+    point.bearing.specAveraging = 0;
+    point.bearing.statAveraging = 0;
+    point.bearing.bearingMedianHalfSize = GlobalSettings().bearMedianMaskHalfSize;
+    return true;
 }
 
 // The speed check a module runs: the instrument's; without one, a

@@ -294,7 +294,7 @@ void DataProcessorSorvu::ComputeFromInputs()
     const uint32_t w = header_.status & ~kChannelBits;
     auto give = [this](k7700::SorvuFaultClass c, double value, uint32_t status, bool counts) {
         if (evaluators_[size_t(c)])
-            evaluators_[size_t(c)]->Add(status != 0 ? DBL_MAX : value, status, counts);
+            evaluators_[size_t(c)]->Add(value, status, counts);
     };
     const uint32_t m = overallStatus | w;
     give(k7700::SORVU_MACHINE, m == 0 ? overallValue : DBL_MAX, m | speedStatus, true);
@@ -305,10 +305,11 @@ void DataProcessorSorvu::ComputeFromInputs()
     uint32_t s = overallStatus | w | speedStatus;
     if (s == 0 && !harmonicsComputed)
         s = kNoValue;
-    give(k7700::SORVU_UNBAL, sorvu_unbalance_value(harmonics_.data()), s, s == 0);
-    give(k7700::SORVU_LOOS, sorvu_looseness_value(harmonics_.data()), s, s == 0);
-    give(k7700::SORVU_MISAL, harmonics_[4], s, s == 0 && point_.coupling);
-    give(k7700::SORVU_OTHER, harmonics_[6], s, true);
+    auto unless = [s](double value) { return s == 0 ? value : DBL_MAX; };
+    give(k7700::SORVU_UNBAL, unless(sorvu_unbalance_value(harmonics_.data())), s, s == 0);
+    give(k7700::SORVU_LOOS, unless(sorvu_looseness_value(harmonics_.data())), s, s == 0);
+    give(k7700::SORVU_MISAL, unless(harmonics_[4]), s, s == 0 && point_.coupling);
+    give(k7700::SORVU_OTHER, unless(harmonics_[6]), s, true);
 
     header_.status |= speedStatus;
 

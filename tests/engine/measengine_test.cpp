@@ -23,6 +23,7 @@
 #include "engine/cellsettings.h"
 #include "engine/dataprocessorrecord.h"
 #include "engine/meascountdown.h"
+#include "platform/sys/codepage.h"
 #include "tests/dsp/chains.h"
 #include "tests/engine/engine_testutil.h"
 #include "tests/support/fixtures.h"
@@ -1005,3 +1006,81 @@ TEST(MeasEngineBuffers, WithoutAMerolCellASpectrumSpeedSourceAsksForTheDefaultSp
 }
 
 } // namespace
+
+namespace
+{
+
+using namespace k7700;
+
+// A Sorvu point of machine 3 on the instrument's channel 0: velocity
+// spectrum 10 … 1600 Hz in 1600 lines, acceleration spectrum up to 6400 Hz.
+DataCellTypeParam sorvu_record()
+{
+    DataCellTypeParam record;
+    record.SetType(DT_SORVU_POINT, 0, true);
+    SorvuPointParams& point = record.params.sorvuPoint;
+    point.machine_id = 3;
+    point.channel = 0;
+    point.machine_severity.warning = 2.0;
+    point.machine_severity.ref100 = 8.0;
+    return record;
+}
+
+} // namespace
+
+TEST(MeasEngineBuffers, ASorvuPointIsComputedFromHiddenMastersWhoseBuffersTheMachinesGroupsRead)
+{
+    MainLogCapture log;
+    GeneratorFolder folder;
+    MultiplexerSettings mpx;
+    InstrumentInputSettings input;
+    Instrument instrument{NoFacts(), &mpx, &input};
+    instrument.InitCnt(1, 1);
+    folder.Use(*instrument.GetModul(0), R"({"AC1": {"type": "sine", "ampl": 100, "freq": 160}})");
+    auto point = buffer_of(sorvu_record(), 21, L"pump DE");
+    ASSERT_NE(point, nullptr);
+    const std::vector<DataBuffer*> set = {point.get()};
+
+    MeasEngine engine;
+    engine.SetInstrument(&instrument);
+    std::vector<CString> errors, warnings;
+    int32_t code = -1;
+    ASSERT_TRUE(engine.AddMeas(point.get(), set, code, errors, warnings))
+        << (errors.empty() ? std::string() : sys::wide_to_utf8(std::wstring(errors.back())));
+    EXPECT_EQ(code, 0);
+    // The point and its masters: two spectra, the overall velocity and the
+    // bearing value with its spectrum and smoothed spectrum.
+    ASSERT_EQ(engine.ModulCount(), 1u);
+    EXPECT_EQ(engine.Modul(0)->ProcessorCount(), 7u);
+    // The machine's speed-detection group takes the point's hidden
+    // velocity spectrum.
+    auto group = engine.CreateSpeedDetectionGroup(3, 0);
+    ASSERT_NE(group, nullptr);
+    EXPECT_EQ(log.Count("sorvu point vel spec on channel 1 added into speedDetectionGroup machine id 3"), 1);
+    EXPECT_EQ(engine.CreateSpeedDetectionGroup(4, 0) != nullptr, true);
+    EXPECT_EQ(log.Count("machine id 4"), 1); // only the engine's own line: the point is not of machine 4
+
+    ASSERT_TRUE(engine.EndInitialisation(errors));
+    ASSERT_TRUE(engine.Start(errors));
+    while (engine.IsRunning())
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    engine.Close();
+
+    auto& sorvu = dynamic_cast<DataBufferSorvu&>(*point);
+    ASSERT_TRUE(sorvu.hasRecord);
+    // The velocity of a 1 g sine at 160 Hz: 9806.65 / (2π · 160) / √2 mm/s RMS.
+    const double velocity = 9806.65 / (2.0 * M_PI * 160.0) / std::sqrt(2.0);
+    EXPECT_NEAR(sorvu.point.machine.value, velocity, 0.03 * velocity);
+    EXPECT_EQ(sorvu.point.machine.status, 0u);
+    EXPECT_NEAR(packed::load<double>(sorvu.result.data() + MerolField::kMachineValue), velocity,
+                0.03 * velocity);
+    // Without a speed source the machine has no speed (status 128); its
+    // class is still judged, in percent of its reference (8 mm/s).
+    EXPECT_EQ(sorvu.point.speed.status, 128u);
+    EXPECT_EQ(sorvu.point.points[SORVU_MACHINE].live.status, 128u);
+    EXPECT_NEAR(sorvu.point.points[SORVU_MACHINE].live.live, velocity * 100.0 / 8.0, 3.0 * velocity / 8.0);
+    // The bearing value comes from its own hidden masters.
+    EXPECT_EQ(sorvu.point.bearing.status, 0u);
+    EXPECT_GT(sorvu.point.bearing.value, 0.0);
+    EXPECT_EQ(sorvu.point.points[SORVU_MACHINE].point_id, 21u);
+}
