@@ -29,13 +29,11 @@ void FaultClassEvaluator::Add(double value, uint32_t status, bool counts)
     else
         now_local(now);
     LongTermSample sample;
-    sample.begin = first_ ? now : last_;
+    sample.begin = now;
     sample.end = now;
     sample.value = value;
     sample.status = status;
     sample.valid = counts ? 1 : 0;
-    first_ = false;
-    last_ = now;
     averager_.AddSample(sample);
 }
 

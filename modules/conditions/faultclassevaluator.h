@@ -1,8 +1,8 @@
 #pragma once
 // The long-term evaluation of one fault class of a Sorvu point: every
-// result of the point becomes a sample of the class's long-term averager,
-// spanning the time since the previous result, so that the slot's live
-// value and its four averages follow the point. The averager's state file
+// result of the point becomes a sample of the class's long-term averager at
+// the result's time, so that the slot's live value and its four averages
+// follow the point. The averager's state file
 // is named after the point, its id, its channel and the class, in the
 // "Averaging" folder.
 
@@ -29,8 +29,6 @@ class FaultClassEvaluator : public SignalAnalysis::IFaultClassEvaluator
 
   private:
     Clock clock_;
-    bool first_ = true;
-    sys::FILETIME last_{};
     LongTermAverager averager_;
 };
 
