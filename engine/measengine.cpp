@@ -20,6 +20,7 @@
 #include "device/links/multiplexer.h"
 #include "device/links/temperatureboard.h"
 #include "dsp/processors/innerreadingtap.h"
+#include "dsp/processors/mcaprocessor.h"
 #include "dsp/processors/merolprocessor.h"
 #include "dsp/processors/sorvuprocessor.h"
 #include "dsp/processors/spectrumprocessor.h"
@@ -112,6 +113,31 @@ bool sorvu_point_settings(const k7700::DataCellTypeParam& type, const SignalAnal
     point.bearing.statAveraging = 0;
     point.bearing.bearingMedianHalfSize = GlobalSettings().bearMedianMaskHalfSize;
     return true;
+}
+
+// A spectrum of a motor-current cell (the main or a phase spectrum, from
+// its child buffer's record) as the cell's processor runs it: at the cell's
+// rate, on its channel, with its conversion and its trigger.
+SignalAnalysis::CellSettings mca_spectrum_cell(k7700::DataBuffer& child,
+                                               const SignalAnalysis::CellSettings& cell)
+{
+    k7700::DataCellTypeParam record;
+    {
+        std::lock_guard<sys::CriticalSection> guard(child.GetLock());
+        record = child.item.typeParam;
+    }
+    SignalAnalysis::CellSettings spectrum = cell_settings_of(record);
+    at_module_rate(spectrum, cell.sampleRate);
+    spectrum.channel = cell.channel;
+    spectrum.scale = cell.scale;
+    spectrum.offset = cell.offset;
+    spectrum.conversionOrder = 0; // currents, not integrated
+    spectrum.triggerType = cell.triggerType;
+    spectrum.freeRunning = cell.freeRunning;
+    spectrum.background = cell.background;
+    spectrum.defaultSpeed = cell.defaultSpeed;
+    spectrum.reportProgress = false;
+    return spectrum;
 }
 
 // The speed check a module runs: the instrument's; without one, a
@@ -324,6 +350,10 @@ MeasEngine::CreateAndInitProcessor(const MeasDefinition& meas, int32_t& errorCod
         return nullptr;
     }
     processor->SetInputs(inputs);
+    if (meas.configure && !meas.configure(*processor, errors)) {
+        errorCode = kBufferErrorUnknown;
+        return nullptr;
+    }
     SignalAnalysis::InitReport report;
     const bool ok = processor->Init(meas.output, &report);
     errors.insert(errors.end(), report.errors.begin(), report.errors.end());
@@ -385,10 +415,6 @@ bool MeasEngine::AddMeas(const MeasDefinition& meas, int32_t& errorCode, std::ve
     // A processor that computes from other processors' readings finds or
     // makes them on its module first; without them it cannot run.
     ModulProcessors module(*this, *device, meas.cell.channel - meas.channel);
-    if (meas.configure && !meas.configure(*processor, errors)) {
-        errorCode = kBufferErrorUnknown;
-        return false;
-    }
     if (!processor->SetDependencyInput(module, errors)) {
         errorCode = kBufferErrorUnknown;
         return false;
@@ -493,12 +519,39 @@ bool MeasEngine::AddMeas(k7700::DataBuffer* buffer, const std::vector<k7700::Dat
                                    0.0);
             return true;
         };
+    std::vector<std::unique_ptr<k7700::BufferOutput>> childOutputs;
+    if (type.dataType == k7700::DT_MCSA)
+        meas.configure = [&, buffer](DataProcessor& processor, std::vector<CString>&) {
+            auto* mca = dynamic_cast<SignalAnalysis::DataProcessorMca*>(&processor);
+            auto* motor = dynamic_cast<k7700::DataBufferMca*>(buffer);
+            if (mca == nullptr || motor == nullptr)
+                return true;
+            // The cell's line and speed frequencies, else the engine's
+            // default line frequency and the reading's default speed.
+            const k7700::McsaParams& p = type.params.mcsa;
+            const double supply = p.mcsaValue1 > 0.0f ? double(p.mcsaValue1) : defaultLineFrequency_;
+            const double speed = p.mcsaValue2 > 0.0f ? double(p.mcsaValue2) : meas.cell.defaultSpeed;
+            motor->SetMotorFrequencies(supply, speed);
+            mca->SetMotor(motor_frequencies_of(*motor));
+            mca->SetSpectrumCells(mca_spectrum_cell(*motor->mainSpectrum, meas.cell),
+                                  mca_spectrum_cell(*motor->phaseSpectra[0], meas.cell));
+            std::array<SignalAnalysis::ProcessorOutput*, 3> phases{};
+            for (int k = 0; k < 3; ++k) {
+                childOutputs.push_back(std::make_unique<k7700::BufferOutput>(*motor->phaseSpectra[k]));
+                phases[size_t(k)] = childOutputs.back().get();
+            }
+            childOutputs.push_back(std::make_unique<k7700::BufferOutput>(*motor->mainSpectrum));
+            mca->SetSpectrumOutputs(childOutputs.back().get(), phases);
+            return true;
+        };
     if (type.dataType == k7700::DT_RECORD)
         meas.record = dynamic_cast<k7700::DataBufferRecord*>(buffer);
     if (!AddMeas(meas, errorCode, errors, warnings))
         return false;
     std::lock_guard guard(devicesLock_);
     outputs_.push_back(std::move(output));
+    for (std::unique_ptr<k7700::BufferOutput>& child : childOutputs)
+        outputs_.push_back(std::move(child));
     return true;
 }
 

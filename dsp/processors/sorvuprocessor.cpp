@@ -157,6 +157,12 @@ void DataProcessorSorvu::ClearSorvuState()
     PublishValues();
 }
 
+bool DataProcessorSorvu::Prepare()
+{
+    PublishValues();
+    return DataProcessorDependent::Prepare();
+}
+
 void DataProcessorSorvu::PublishValues()
 {
     if (output_ == nullptr)

@@ -78,7 +78,7 @@ class DataProcessorSorvu : public DataProcessorDependent
     // copied in (the machine's into every class but the bearing), each with
     // automatic limits first fixed at the middle of the speed range when
     // one is given (upperSpeed above 0; else they follow the speed); then
-    // the values go to the output.
+    // the values go to the output (or to the one Init gives).
     void SetSorvuContext(uint32_t id, const std::wstring& name, const k7700::SorvuSeverity& machine,
                          const k7700::SorvuSeverity& bearing, double lowerSpeed, double upperSpeed);
     // The values back to their initial state (ids and limits kept), also in
@@ -107,6 +107,8 @@ class DataProcessorSorvu : public DataProcessorDependent
     bool HasEvaluator(k7700::SorvuFaultClass c) const { return evaluators_[size_t(c)] != nullptr; }
 
   protected:
+    // The output takes the point's values as they are.
+    bool Prepare() override;
     void Restart() override {}
     void ComputeFromInputs() override;
 

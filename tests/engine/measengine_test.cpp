@@ -1084,3 +1084,52 @@ TEST(MeasEngineBuffers, ASorvuPointIsComputedFromHiddenMastersWhoseBuffersTheMac
     EXPECT_GT(sorvu.point.bearing.value, 0.0);
     EXPECT_EQ(sorvu.point.points[SORVU_MACHINE].point_id, 21u);
 }
+
+TEST(MeasEngineBuffers, AMotorCurrentCellIsMeasuredWithTheMotorItsBufferPlans)
+{
+    MainLogCapture log;
+    GeneratorFolder folder;
+    MultiplexerSettings mpx;
+    InstrumentInputSettings input;
+    Instrument instrument{NoFacts(), &mpx, &input};
+    instrument.InitCnt(1, 1);
+    folder.Use(*instrument.GetModul(0), R"({"AC1": {"type": "sine", "ampl": 100, "freq": 50}})");
+    DataCellTypeParam record;
+    record.SetType(DT_MCSA, 0, true);
+    McsaParams& p = record.params.mcsa;
+    p.threeChannels = false;
+    p.channel = 0;
+    p.mcsaCount1 = 2;    // pole pairs
+    p.mcsaValue1 = 50.f; // line frequency; no speed
+    auto buffer = buffer_of(record, 31, L"motor");
+    ASSERT_NE(buffer, nullptr);
+    const std::vector<DataBuffer*> set = {buffer.get()};
+
+    MeasEngine engine;
+    engine.SetInstrument(&instrument);
+    std::vector<CString> errors, warnings;
+    int32_t code = -1;
+    ASSERT_TRUE(engine.AddMeas(buffer.get(), set, code, errors, warnings))
+        << (errors.empty() ? std::string() : sys::wide_to_utf8(std::wstring(errors.back())));
+    ASSERT_TRUE(engine.EndInitialisation(errors));
+    ASSERT_TRUE(engine.Start(errors));
+    while (engine.IsRunning())
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    engine.Close();
+
+    auto& motor = dynamic_cast<DataBufferMca&>(*buffer);
+    ASSERT_TRUE(motor.hasRecord);
+    // The plan: 50 Hz supply, no speed, so the main spectrum covers 100 Hz
+    // in 1 Hz lines.
+    EXPECT_EQ(motor.plan.supply, 50.0);
+    EXPECT_TRUE(motor.plan.noSpeed);
+    auto result = [&motor](int index) { return packed::load<float>(motor.result.data() + 4 + 4 * index); };
+    EXPECT_EQ(result(9), 50.0f);  // fL
+    EXPECT_EQ(result(10), 25.0f); // fL / pole pairs
+    // One phase: its RMS current is the sine's, 1 unit peak.
+    EXPECT_NEAR(result(0), 1.0 / std::sqrt(2.0), 0.03);
+    EXPECT_EQ(motor.header.status & 0x80u, 0x80u); // no speed
+    // The phase spectrum went to its child buffer.
+    EXPECT_TRUE(motor.GetPhaseSpectrum(0)->hasRecord);
+    EXPECT_TRUE(motor.GetMainSpectrum()->hasRecord);
+}
