@@ -533,6 +533,8 @@ bool MeasEngine::AddMeas(k7700::DataBuffer* buffer, const std::vector<k7700::Dat
             const double speed = p.mcsaValue2 > 0.0f ? double(p.mcsaValue2) : meas.cell.defaultSpeed;
             motor->SetMotorFrequencies(supply, speed);
             mca->SetMotor(motor_frequencies_of(*motor));
+            mca->SetPhaseChannels(
+                {int(p.channel % perModul), int(p.channel2 % perModul), int(p.channel3 % perModul)});
             mca->SetSpectrumCells(mca_spectrum_cell(*motor->mainSpectrum, meas.cell),
                                   mca_spectrum_cell(*motor->phaseSpectra[0], meas.cell));
             std::array<SignalAnalysis::ProcessorOutput*, 3> phases{};

@@ -75,6 +75,18 @@ class DataProcessorMca : public DataProcessor
     void SetSpectrumCells(const CellSettings& mainSpectrum, const CellSettings& phaseSpectrum);
     void SetMotor(const MotorFrequencies& motor) { motor_ = motor; }
     void SetSpectrumOutputs(ProcessorOutput* main, const std::array<ProcessorOutput*, 3>& phases);
+    // The module's local channels of the three phases (the first is the
+    // cell's own); the module feeds them together to ProcessPhases.
+    void SetPhaseChannels(const std::array<int, 3>& channels) { phaseChannels_ = channels; }
+    int PhaseChannel(int phase) const { return phaseChannels_[size_t(phase)]; }
+    // The module's channels of the phases.
+    bool UsesChannel(int32_t channel) const override
+    {
+        for (int k = 0; k < phases_; ++k)
+            if (phaseChannels_[size_t(k)] == channel)
+                return true;
+        return false;
+    }
 
     // One phase: the first phase's sample.
     void ProcessSample(double x, uint8_t mark) override;
@@ -128,6 +140,7 @@ class DataProcessorMca : public DataProcessor
     const double* speedCheck_ = nullptr; // the hub's; null without a speed check
     const double* modulSpeed_ = nullptr;
     uint32_t drift_ = 0; // the marks of Poll since the last result
+    std::array<int, 3> phaseChannels_{0, 1, 2};
 };
 
 } // namespace SignalAnalysis

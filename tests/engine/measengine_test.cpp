@@ -1133,3 +1133,52 @@ TEST(MeasEngineBuffers, AMotorCurrentCellIsMeasuredWithTheMotorItsBufferPlans)
     EXPECT_TRUE(motor.GetPhaseSpectrum(0)->hasRecord);
     EXPECT_TRUE(motor.GetMainSpectrum()->hasRecord);
 }
+
+TEST(MeasEngineBuffers, AThreePhaseMotorCurrentCellTakesItsThreeChannelsTogether)
+{
+    MainLogCapture log;
+    GeneratorFolder folder;
+    MultiplexerSettings mpx;
+    InstrumentInputSettings input;
+    Instrument instrument{NoFacts(), &mpx, &input};
+    instrument.InitCnt(1, 1);
+    // Three phases of 1, 2 and 3 units, 120° apart.
+    folder.Use(*instrument.GetModul(0), R"({"AC1": {"type": "sine", "ampl": 100, "freq": 50, "phase": 0},
+                                            "AC2": {"type": "sine", "ampl": 200, "freq": 50, "phase": -120},
+                                            "AC3": {"type": "sine", "ampl": 300, "freq": 50, "phase": 120}})");
+    DataCellTypeParam record;
+    record.SetType(DT_MCSA, 0, true);
+    McsaParams& p = record.params.mcsa;
+    p.threeChannels = true;
+    p.channel = 0;
+    p.channel2 = 1;
+    p.channel3 = 2;
+    p.mcsaCount1 = 2;
+    p.mcsaValue1 = 50.f;
+    auto buffer = buffer_of(record, 32, L"motor");
+    ASSERT_NE(buffer, nullptr);
+    const std::vector<DataBuffer*> set = {buffer.get()};
+
+    MeasEngine engine;
+    engine.SetInstrument(&instrument);
+    std::vector<CString> errors, warnings;
+    int32_t code = -1;
+    ASSERT_TRUE(engine.AddMeas(buffer.get(), set, code, errors, warnings))
+        << (errors.empty() ? std::string() : sys::wide_to_utf8(std::wstring(errors.back())));
+    ASSERT_TRUE(engine.EndInitialisation(errors));
+    ASSERT_TRUE(engine.Start(errors));
+    while (engine.IsRunning())
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    engine.Close();
+
+    auto& motor = dynamic_cast<DataBufferMca&>(*buffer);
+    ASSERT_TRUE(motor.hasRecord);
+    auto result = [&motor](int index) { return packed::load<float>(motor.result.data() + 4 + 4 * index); };
+    for (int k = 0; k < 3; ++k) {
+        EXPECT_NEAR(result(k), (k + 1) / std::sqrt(2.0), 0.03 * (k + 1)) << k;
+        EXPECT_NEAR(std::fabs(result(3 + k)), 120.0, 1.0) << k;
+        EXPECT_TRUE(motor.GetPhaseSpectrum(k)->hasRecord) << k;
+    }
+    // Unbalance: mean 2, d = |1 − 2| / 1 = 1: 2125, stored as 255.
+    EXPECT_EQ(motor.result[1], 255);
+}
