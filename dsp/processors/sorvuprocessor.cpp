@@ -243,6 +243,13 @@ void DataProcessorSorvu::AddToSpeedDetectionGroup(const std::shared_ptr<SpeedDet
     }
 }
 
+void DataProcessorSorvu::Poll()
+{
+    groupSpeed_ = speedGroup_ ? speed_of_group(*speedGroup_) : 0.0;
+    groupStatus_ = tresholdGroup_ ? tresholdGroup_->GetStatus() : 0;
+    DataProcessorDependent::Poll();
+}
+
 void DataProcessorSorvu::ComputeFromInputs()
 {
     done_ = true;
@@ -257,7 +264,7 @@ void DataProcessorSorvu::ComputeFromInputs()
 
     double speed = header_.speed;
     if (has_record(velocitySpectrum_)) {
-        speed = speedGroup_ ? speed_of_group(*speedGroup_) * point_.speedFactor : 0.0;
+        speed = groupSpeed_ * point_.speedFactor;
         const Signal& spectrum = velocitySpectrum_->GetSignal();
         if (speed > 0.0) {
             spectrum.HarmonicValues(speed, harmonics_.data(), point_.harmonics);
@@ -269,8 +276,7 @@ void DataProcessorSorvu::ComputeFromInputs()
         harmonics_[0] = overall_->Value();
     }
 
-    if (tresholdGroup_)
-        header_.status |= tresholdGroup_->GetStatus();
+    header_.status |= groupStatus_;
     if (header_.status & kMachineStopped)
         speed = 0.0;
     header_.speed = speed;

@@ -94,6 +94,12 @@ class DataProcessorSorvu : public DataProcessorDependent
     // group; the velocity spectrum to the speed-detection group).
     void AddToTresholdGroup(const std::shared_ptr<ITresholdGroup>& group) override;
     void AddToSpeedDetectionGroup(const std::shared_ptr<SpeedDetectionGroup>& group) override;
+    // Once a block: asks the groups for the machine's speed and state,
+    // which the next result takes. The groups lock their members' buffers,
+    // so they are asked here, outside any reading's lock, never while a
+    // master's buffer is held (points of one machine on two modules would
+    // wait for each other).
+    void Poll() override;
 
     // The master that computes the velocity spectrum, and the one of the
     // acceleration spectrum; null before SetDependencyInput.
@@ -128,6 +134,8 @@ class DataProcessorSorvu : public DataProcessorDependent
     std::shared_ptr<ITresholdGroup> tresholdGroup_;
     std::shared_ptr<SpeedDetectionGroup> speedGroup_;
     std::array<std::unique_ptr<IFaultClassEvaluator>, k7700::kSorvuFaultClassCount> evaluators_;
+    double groupSpeed_ = 0.0;  // of the speed-detection group, at the last Poll
+    uint32_t groupStatus_ = 0; // of the threshold group, at the last Poll
     std::array<double, kHarmonicValues> harmonics_{};
     Result result_{};
 };

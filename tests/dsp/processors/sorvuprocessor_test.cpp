@@ -104,12 +104,19 @@ struct HiddenModule : ProcessorProvider {
                 return m.buffer.get();
         return nullptr;
     }
-    // The samples reach every processor that reads samples.
+    // The samples reach every processor that reads samples (a finished
+    // reading starts again); then each is polled, as a module does after
+    // every block.
     void Feed(const std::vector<double>& x)
     {
         for (Made& m : made)
-            if (m.processor->IsDependencyValid())
+            if (m.processor->IsDependencyValid()) {
+                if (m.processor->IsDone())
+                    m.processor->StartReading();
                 m.processor->ProcessBlock(x.data(), nullptr, int(x.size()));
+            }
+        for (Made& m : made)
+            m.processor->Poll();
     }
 
     struct Made {
@@ -169,6 +176,16 @@ struct PointRig {
         return true;
     }
 
+    // Two blocks: the point's second result takes the groups' answers
+    // given after the first.
+    void Run(const std::vector<double>& x)
+    {
+        for (int block = 0; block < 2; ++block) {
+            module.Feed(x);
+            point.Poll();
+        }
+    }
+
     HiddenModule module;
     DataProcessorSorvu point;
     k7700::DataBufferSorvu buffer;
@@ -219,8 +236,8 @@ TEST(SorvuProcessor, ARunningMachinesValuesFromItsMastersAndTheMachineSpeed)
     EXPECT_EQ(rig.treshold->members.size(), 1u);
     EXPECT_EQ(rig.treshold->members[0], rig.module.BufferOf(*rig.module.made.back().processor));
 
-    rig.module.Feed(tones(kShaft));
-    ASSERT_GE(rig.point.RecordCounter(), 1u);
+    rig.Run(tones(kShaft));
+    ASSERT_EQ(rig.point.RecordCounter(), 2u);
 
     const k7700::SorvuValueSet& v = rig.point.Values();
     // The machine speed is the peak of the velocity spectrum near its
@@ -292,8 +309,8 @@ TEST(SorvuProcessor, AStoppedMachineHasNoSpeedAndItsClassesNoValues)
 {
     PointRig rig(point_settings());
     ASSERT_TRUE(rig.Start(0x20000));
-    rig.module.Feed(tones(kShaft));
-    ASSERT_GE(rig.point.RecordCounter(), 1u);
+    rig.Run(tones(kShaft));
+    ASSERT_EQ(rig.point.RecordCounter(), 2u);
     const k7700::SorvuValueSet& v = rig.point.Values();
     EXPECT_EQ(v.speed.value, 0.0);
     EXPECT_EQ(v.speed.status, 128u);
@@ -325,7 +342,7 @@ TEST(SorvuProcessor, AnAccelerationOnlyPointJudgesTheBearingAndOffersItsAccelera
     EXPECT_TRUE(rig.point.HasEvaluator(k7700::SORVU_BEARING));
     ASSERT_EQ(rig.treshold->members.size(), 1u);
     EXPECT_EQ(rig.treshold->members[0], rig.module.BufferOf(*rig.point.AccelerationSpectrumProcessor()));
-    rig.module.Feed(tones(kShaft));
+    rig.Run(tones(kShaft));
     const k7700::SorvuPointRecord& bearing = rig.point.Values().points[k7700::SORVU_BEARING];
     EXPECT_EQ(bearing.live.status, 0u);
     EXPECT_EQ(bearing.live.live, rig.point.Values().bearing.value);
@@ -340,7 +357,7 @@ TEST(SorvuProcessor, CouplingJudgesMisalignmentInsteadOfUnbalanceAndLooseness)
     EXPECT_TRUE(rig.point.HasEvaluator(k7700::SORVU_MISAL));
     EXPECT_FALSE(rig.point.HasEvaluator(k7700::SORVU_UNBAL));
     EXPECT_FALSE(rig.point.HasEvaluator(k7700::SORVU_LOOS));
-    rig.module.Feed(tones(kShaft));
+    rig.Run(tones(kShaft));
     const k7700::SorvuPointRecord& misal = rig.point.Values().points[k7700::SORVU_MISAL];
     EXPECT_NEAR(misal.live.live, std::sqrt(8.72), 1e-9);
     EXPECT_EQ(misal.live.valid, 1);
