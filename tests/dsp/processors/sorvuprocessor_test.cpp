@@ -374,3 +374,23 @@ TEST(SorvuProcessor, NeedsTheVelocitySpectrumAndTheOverallVelocity)
         EXPECT_FALSE(rig.point.SetDependencyInput(rig.module, errors));
     }
 }
+
+TEST(SorvuProcessor, ClearingForgetsTheValuesButKeepsTheIdsAndLimits)
+{
+    PointRig rig(point_settings());
+    ASSERT_TRUE(rig.Start(0));
+    rig.Run(tones(kShaft));
+    ASSERT_LT(rig.point.Values().machine.value, DBL_MAX);
+    rig.point.ClearSorvuState();
+    const k7700::SorvuValueSet& v = rig.point.Values();
+    EXPECT_EQ(v.machine.value, DBL_MAX);
+    EXPECT_EQ(v.machine.status, 8192u);
+    EXPECT_EQ(v.points[k7700::SORVU_UNBAL].live.live, DBL_MAX);
+    EXPECT_EQ(v.points[k7700::SORVU_UNBAL].used, 1);
+    EXPECT_EQ(v.points[k7700::SORVU_BEARING].severity.warning, 0.5);
+    EXPECT_EQ(v.machine.id, 42u);
+    // The point buffer shows the cleared values at once.
+    std::lock_guard<sys::CriticalSection> guard(rig.buffer.GetLock());
+    EXPECT_EQ(rig.buffer.point.machine.value, DBL_MAX);
+    EXPECT_EQ(rig.buffer.point.points[k7700::SORVU_MACHINE].point_id, 42u);
+}
