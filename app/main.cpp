@@ -10,9 +10,11 @@
 #include "app/crashdump.h"
 #include "app/startup.h"
 #include "device/links/alsaaudio.h"
+#include "dsp/processors/sorvuprocessor.h"
 #include "engine/hwmodul.h"
 #include "engine/measengine.h"
 #include "modules/analyzer/recordrunner.h"
+#include "modules/conditions/faultclassevaluator.h"
 #include "modules/conditions/longtermaverager.h"
 #include "modules/conditions/serialportregistry.h"
 #include "platform/sys/codepage.h"
@@ -22,9 +24,11 @@ namespace
 
 // Every measurement deletes the long-term averages' old backups, except
 // those of the measurement's name.
+// The Sorvu points evaluate their fault classes with long-term averages.
 void InstallLongTermCleanUp()
 {
     MeasEngine::InstallPreparation([](const std::wstring& name) { k7700::CleanLongTermBackups(name); });
+    SignalAnalysis::DataProcessorSorvu::InstallEvaluators(k7700::long_term_evaluators());
 }
 
 // The batch run: the record of the command line into its project.

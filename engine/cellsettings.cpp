@@ -3,6 +3,7 @@
 #include "core/base/instrumentlimits.h"
 #include "core/base/sensor.h"
 #include "core/base/unitconv.h"
+#include "core/buffer/databuffer_kinds.h"
 #include "device/instrument/instrumentglobals.h"
 #include "device/instrument/instrumentsettings.h"
 #include "device/instrument/modulsettings.h"
@@ -432,4 +433,36 @@ bool apply_sensor_angles(SignalAnalysis::CellSettings& cell, const k7700::DataCe
     cell.angleA = angles[0];
     cell.angleB = angles[1];
     return true;
+
+SignalAnalysis::MotorFrequencies motor_frequencies_of(k7700::DataBufferMca& buffer)
+{
+    SignalAnalysis::MotorFrequencies m;
+    std::lock_guard guard(buffer.GetLock());
+    const k7700::DataBufferMca::MotorPlan& plan = buffer.plan;
+    m.supply = plan.supply;
+    m.synchronous = plan.synchronous;
+    m.speed = plan.speed;
+    m.lowerSideband = plan.lowerSideband;
+    m.upperSideband = plan.upperSideband;
+    m.supplyInvalid = plan.supplyInvalid;
+    m.noSpeed = plan.noSpeed;
+    m.noSlip = plan.noSlip;
+    m.hasRotorBars = buffer.item.typeParam.params.mcsa.mcsaCount2 != 0;
+    if (m.hasRotorBars) {
+        // The plan keeps fRBPF − fL, − 3 fL, + fL, + 3 fL.
+        const double* s = plan.rotorBarSidebands;
+        m.rotorBar = {s[1], s[0], plan.rotorBarPass, s[2], s[3]};
+    }
+    if (buffer.mainSpectrum) {
+        k7700::DataBuffer& main = *buffer.mainSpectrum;
+        std::lock_guard mainGuard(main.GetLock());
+        const auto levels = main.analysisMapB.find(0);
+        if (levels != main.analysisMapB.end()) {
+            if (levels->second.size() > 0)
+                m.limit1 = levels->second[0].first;
+            if (levels->second.size() > 1)
+                m.limit2 = levels->second[1].first;
+        }
+    }
+    return m;
 }

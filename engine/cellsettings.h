@@ -5,6 +5,7 @@
 
 #include "core/celltype/datacelltype.h"
 #include "dsp/processors/dataprocessor.h"
+#include "dsp/processors/mcaprocessor.h"
 
 class ModulSettings;
 struct InstrumentInputSettings;
@@ -67,3 +68,16 @@ bool apply_modul_dc_sensors(SignalAnalysis::CellSettings& cell, const k7700::Dat
 bool apply_sensor_angles(SignalAnalysis::CellSettings& cell, const k7700::DataCellTypeParam& type,
                          const ModulSettings& modul, uint32_t acPerModul, uint32_t dcPerModul,
                          std::vector<CString>& errors);
+
+namespace k7700
+{
+class DataBufferMca;
+} // namespace k7700
+
+// The motor's frequencies as the motor-current buffer planned them
+// (DataBufferMca::SetMotorFrequencies): the supply, synchronous and rotor
+// frequencies, the pole-pass sidebands, the rotor-bar frequencies (when the
+// motor has rotor bars), the evaluation flags and the rotor-bar limits of
+// the main spectrum's level list (its first two records; −50 and −40 dB
+// when missing). Takes the buffer's lock.
+SignalAnalysis::MotorFrequencies motor_frequencies_of(k7700::DataBufferMca& buffer);

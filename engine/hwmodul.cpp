@@ -5,6 +5,7 @@
 #include "core/base/datatype.h"
 #include "core/log/logger.h"
 #include "device/instrument/modulsettings.h"
+#include "dsp/processors/mcaprocessor.h"
 #include "engine/dataprocessorrecord.h"
 #include "engine/meascountdown.h"
 #include "engine/sources/signalsourcedemo.h"
@@ -133,8 +134,13 @@ bool HwModul::EndInitialisation(std::vector<CString>& errors)
     request.group = Modul()->boardNumber;
     for (bool& on : request.acOn)
         on = false;
-    for (const Item& item : items_)
+    // The processors' channels, and the further channels a processor reads
+    // (the phases of a motor-current analysis).
+    for (const Item& item : items_) {
         request.acOn[item.channel] = true;
+        for (int32_t c = 0; c < SigBlock::kChannels; ++c)
+            request.acOn[size_t(c)] = request.acOn[size_t(c)] || item.processor->UsesChannel(c);
+    }
     for (size_t c = 0; c < speedAc_.size(); ++c) {
         request.acOn[c] = request.acOn[c] || speedAc_[c];
         request.dcOn[c] = speedDc_[c];
@@ -384,6 +390,37 @@ void HwModul::ConnectInputs()
         }
         if (item.input == nullptr)
             MainLog.LogFormat(0, L"HwModul: the input of channel %d is not connected", item.channel);
+        else
+            ConnectPhases(item, request);
+    }
+}
+
+void HwModul::ConnectPhases(Item& item, const SigInputRequest& first)
+{
+    item.phases = dynamic_cast<SignalAnalysis::DataProcessorMca*>(item.processor.get());
+    item.phaseInputs = {};
+    if (item.phases == nullptr || item.phases->Phases() != 3) {
+        item.phases = nullptr;
+        return;
+    }
+    // The other phases at the same rate and band as the first.
+    for (int k = 1; k < 3; ++k) {
+        SigInputRequest request = first;
+        request.filter.channel = static_cast<uint8_t>(item.phases->PhaseChannel(k));
+        SigConnection* input = nullptr;
+        try {
+            input = flow_.ConnectInput(request);
+        } catch (const std::runtime_error& error) {
+            MainLog.LogFormat(0, L"HwModul: %hs", error.what());
+        }
+        if (input == nullptr) {
+            MainLog.LogFormat(0, L"HwModul: the input of channel %d is not connected",
+                              item.phases->PhaseChannel(k));
+            item.input = nullptr;
+            item.phases = nullptr;
+            return;
+        }
+        item.phaseInputs[size_t(k - 1)] = input;
     }
 }
 
@@ -724,6 +761,16 @@ void HwModul::Feed(Item& item, bool lastStep)
     SignalAnalysis::DataProcessor& processor = *item.processor;
     const uint8_t* marks = in.StartMarks();
     const int32_t markCount = in.marks->count;
+    if (item.phases != nullptr) {
+        const SigConnection& second = *item.phaseInputs[0];
+        const SigConnection& third = *item.phaseInputs[1];
+        const int32_t end = std::min({to, second.To(lastStep), third.To(lastStep)});
+        for (int32_t k = from; k < end; ++k) {
+            const double x[3] = {in.first->data[k], second.first->data[k], third.first->data[k]};
+            item.phases->ProcessPhases(x, k < markCount ? marks[k] : 0);
+        }
+        return;
+    }
     if (in.second == nullptr && to <= markCount) {
         processor.ProcessBlock(in.first->data + from, marks + from, to - from);
         return;

@@ -28,6 +28,11 @@
 #include "engine/speedsources.h"
 #include "engine/startrule.h"
 
+namespace SignalAnalysis
+{
+class DataProcessorMca;
+} // namespace SignalAnalysis
+
 class HwModul : public KR7Device, public RecordInput
 {
   public:
@@ -166,6 +171,10 @@ class HwModul : public KR7Device, public RecordInput
         bool hasResult = false;         // its reading finished since the start
         bool blocked = false;           // takes no further reading in this pass
         SigConnection* input = nullptr; // from the hub; null: not connected in this pass
+        // A three-phase motor-current analysis: the inputs of its second
+        // and third phase, fed with the first to ProcessPhases.
+        SignalAnalysis::DataProcessorMca* phases = nullptr;
+        std::array<SigConnection*, 2> phaseInputs{};
     };
     void StartLogic();
     void CheckIdle(uint32_t count);
@@ -184,6 +193,9 @@ class HwModul : public KR7Device, public RecordInput
     // Takes the handler's marks, DC values and speed of the block.
     void TakeBlock();
     static void Feed(Item& item, bool lastStep);
+    // A three-phase motor-current analysis: connects its other two phases
+    // like its first; without them it is not connected in this pass.
+    void ConnectPhases(Item& item, const SigInputRequest& first);
     // Every recording still writing gets its tail.
     void EndRecordings();
     // The device's trigger-input record from the module's trigger record;

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <system_error>
 
+#include "core/base/freqtables.h"
 #include "core/base/textconv.h"
 #include "core/buffer/buffererrornames.h"
 #include "core/buffer/bufferoutput.h"
@@ -19,7 +20,9 @@
 #include "device/links/multiplexer.h"
 #include "device/links/temperatureboard.h"
 #include "dsp/processors/innerreadingtap.h"
+#include "dsp/processors/mcaprocessor.h"
 #include "dsp/processors/merolprocessor.h"
+#include "dsp/processors/sorvuprocessor.h"
 #include "dsp/processors/spectrumprocessor.h"
 #include "engine/cellsettings.h"
 #include "engine/dataprocessorrecord.h"
@@ -42,6 +45,124 @@ CString located_message(const wchar_t* message, int line)
     CString text;
     text.Format(L"%s, file: %s, line: %d", message, L"measengine", line);
     return text;
+}
+
+// The cell measured at the module's rate (every processor of a module
+// takes its samples as they come): a spectrum keeps its line spacing with
+// as many more lines as the rate is higher; a value keeps its record's
+// length in seconds.
+void at_module_rate(SignalAnalysis::CellSettings& cell, double rate)
+{
+    if (!(cell.sampleRate > 0.0) || !(rate > 0.0) || cell.sampleRate == rate)
+        return;
+    if (cell.lines > 0) {
+        cell.lines = int(std::lround(cell.lines * rate / cell.sampleRate));
+        cell.lineSpacing = rate / k7700::fft_size_for_lines(cell.lines);
+    }
+    cell.sampleRate = rate;
+}
+
+// The cells of a Sorvu point's hidden masters on the point's channel, each
+// as the module measures it: the velocity and the acceleration spectrum of
+// the point's spectrum settings, the overall velocity over the velocity
+// spectrum's band and the VFD bearing value over the acceleration
+// spectrum (the other settings the defaults of their types); all at the
+// point's rate.
+bool sorvu_point_settings(const k7700::DataCellTypeParam& type, const SignalAnalysis::CellSettings& cell,
+                          const ModulSettings& modul, uint32_t acPerModul,
+                          SignalAnalysis::SorvuPointSettings& point, std::vector<CString>& errors)
+{
+    const k7700::SorvuPointParams& p = type.params.sorvuPoint;
+    point.machineId = int32_t(p.machine_id);
+    point.channel = cell.channel;
+    point.accelerationOnly = p.diagnostic_type == 1;
+    point.harmonics = GlobalSettings().numHarms;
+    auto master = [&](k7700::DataType dataType, auto fill, SignalAnalysis::CellSettings& out) {
+        k7700::DataCellTypeParam record = k7700::DataCellTypeParam::Default();
+        record.SetType(dataType, 0, true);
+        fill(record.params);
+        out = cell_settings_of(record);
+        at_module_rate(out, cell.sampleRate);
+        out.channel = cell.channel;
+        apply_modul_trigger(out, modul);
+        return apply_modul_sensors(out, record, modul, acPerModul, errors);
+    };
+    const auto channel = uint8_t(p.channel);
+    auto spectrum = [channel](const k7700::SpecParams& spec) {
+        return [&spec, channel](k7700::DataCellParams& params) {
+            params.spec = spec;
+            params.spec.channel = channel;
+            params.spec.full = false;
+        };
+    };
+    auto overall = [&p, channel](k7700::DataCellParams& params) {
+        params.wideband.channel = channel;
+        params.wideband.fmin = p.vel_spec.fmin;
+        params.wideband.fmax = p.vel_spec.fmax;
+        params.wideband.unit = p.vel_spec.unit;
+    };
+    if (!master(k7700::DT_SPEC, spectrum(p.vel_spec), point.velocitySpectrum) ||
+        !master(k7700::DT_SPEC, spectrum(p.acc_spec), point.accelerationSpectrum) ||
+        !master(k7700::DT_WIDEBAND, overall, point.overall))
+        return false;
+    // The bearing value over the acceleration spectrum's lines, single
+    // frames free-running, smoothed by the instrument's median.
+    point.bearing = point.accelerationSpectrum;
+    point.bearing.dataType = k7700::DT_VFD_BEARING;
+    point.bearing.averages = 1;
+    point.bearing.specAveraging = 0;
+    point.bearing.statAveraging = 0;
+    point.bearing.bearingMedianHalfSize = GlobalSettings().bearMedianMaskHalfSize;
+    return true;
+}
+
+// A spectrum of a motor-current cell (the main or a phase spectrum, from
+// its child buffer's record) as the cell's processor runs it: at the cell's
+// rate, on its channel, with its conversion and its trigger.
+SignalAnalysis::CellSettings mca_spectrum_cell(k7700::DataBuffer& child,
+                                               const SignalAnalysis::CellSettings& cell)
+{
+    k7700::DataCellTypeParam record;
+    {
+        std::lock_guard<sys::CriticalSection> guard(child.GetLock());
+        record = child.item.typeParam;
+    }
+    SignalAnalysis::CellSettings spectrum = cell_settings_of(record);
+    at_module_rate(spectrum, cell.sampleRate);
+    spectrum.channel = cell.channel;
+    spectrum.scale = cell.scale;
+    spectrum.offset = cell.offset;
+    spectrum.conversionOrder = 0; // currents, not integrated
+    spectrum.triggerType = cell.triggerType;
+    spectrum.freeRunning = cell.freeRunning;
+    spectrum.background = cell.background;
+    spectrum.defaultSpeed = cell.defaultSpeed;
+    spectrum.reportProgress = false;
+    return spectrum;
+}
+
+// The speed check a module runs: the instrument's; without one, a
+// motor-current cell on the module checks the frequency of its first
+// phase's strongest line (no expected frequency, tolerance 100 %, 2 Hz
+// resolution), which its processor compares with the planned supply
+// frequency.
+SpeedCheckSettings speed_check_for(const HwModul& device, const SpeedCheckSettings& instrument)
+{
+    if (instrument.use)
+        return instrument;
+    for (size_t i = 0; i < device.ProcessorCount(); ++i) {
+        const SignalAnalysis::CellSettings& cell = device.Processor(i)->Cell();
+        if (cell.dataType != k7700::DT_MCSA)
+            continue;
+        SpeedCheckSettings check;
+        check.use = true;
+        check.channel = static_cast<uint8_t>(cell.channel);
+        check.expected = 0.0;
+        check.tolerance = 100;
+        check.resolution = 2.0;
+        return check;
+    }
+    return instrument;
 }
 
 } // namespace
@@ -74,6 +195,31 @@ k7700::DataCellTypeParam speed_source_spectrum_type(int32_t acChannel)
     return type;
 }
 
+// The output of a processor made for a dependent: no page shows it, but a
+// spectrum or a value keeps its readings in a hidden buffer of its own, so
+// that the machine groups can read them as they read the pages' buffers.
+class HiddenOutput : public SignalAnalysis::InnerReadingTap
+{
+  public:
+    explicit HiddenOutput(const SignalAnalysis::CellSettings& cell)
+    {
+        const int type = SignalAnalysis::effective_data_type(cell);
+        if (type == k7700::DT_SPEC || type == k7700::DT_WIDEBAND || type == k7700::DT_VFD_BEARING)
+            buffer_.reset(k7700::DataBuffer::CreateForType(type, type, nullptr));
+        if (buffer_) {
+            output_ = std::make_unique<k7700::BufferOutput>(*buffer_);
+            downstream = output_.get();
+        }
+    }
+    k7700::DataBuffer* Buffer() const { return buffer_.get(); }
+
+    const DataProcessor* processor = nullptr;
+
+  private:
+    std::unique_ptr<k7700::DataBuffer> buffer_;
+    std::unique_ptr<k7700::BufferOutput> output_;
+};
+
 // The module's processors as a dependent sees them. Cells name global AC
 // channels; `base` is the global number of the module's local channel 0.
 class MeasEngine::ModulProcessors : public SignalAnalysis::ProcessorProvider
@@ -100,7 +246,7 @@ class MeasEngine::ModulProcessors : public SignalAnalysis::ProcessorProvider
             errors.push_back(CString(lang::Messages::UnknownDataType().c_str()));
             return nullptr;
         }
-        auto output = std::make_unique<SignalAnalysis::InnerReadingTap>();
+        auto output = std::make_unique<HiddenOutput>(cell);
         processor->SetInputs(&device_.Inputs());
         SignalAnalysis::InitReport report;
         const bool ok =
@@ -110,8 +256,23 @@ class MeasEngine::ModulProcessors : public SignalAnalysis::ProcessorProvider
         DataProcessor* made = processor.get();
         if (!ok || !device_.AddMeas(std::move(processor), channel, code, errors))
             return nullptr;
+        output->processor = made;
         engine_.hiddenOutputs_.push_back(std::move(output));
         return made;
+    }
+
+    k7700::DataBuffer* BufferOf(const DataProcessor& processor) override
+    {
+        std::lock_guard guard(engine_.devicesLock_);
+        for (const auto& tap : engine_.hiddenOutputs_)
+            if (auto* hidden = dynamic_cast<HiddenOutput*>(tap.get());
+                hidden && hidden->processor == &processor)
+                return hidden->Buffer();
+        for (const auto& [output, listener] : engine_.buttonListeners_)
+            if (listener == &processor)
+                if (auto* buffer = dynamic_cast<const k7700::BufferOutput*>(output))
+                    return &const_cast<k7700::BufferOutput*>(buffer)->Buffer();
+        return nullptr;
     }
 
   private:
@@ -190,6 +351,10 @@ MeasEngine::CreateAndInitProcessor(const MeasDefinition& meas, int32_t& errorCod
         return nullptr;
     }
     processor->SetInputs(inputs);
+    if (meas.configure && !meas.configure(*processor, errors)) {
+        errorCode = kBufferErrorUnknown;
+        return nullptr;
+    }
     SignalAnalysis::InitReport report;
     const bool ok = processor->Init(meas.output, &report);
     errors.insert(errors.end(), report.errors.begin(), report.errors.end());
@@ -359,12 +524,65 @@ bool MeasEngine::AddMeas(k7700::DataBuffer* buffer, const std::vector<k7700::Dat
     }
     auto output = std::make_unique<k7700::BufferOutput>(*buffer);
     meas.output = output.get();
+    if (type.dataType == k7700::DT_SORVU_POINT)
+        meas.configure = [&, buffer](DataProcessor& processor, std::vector<CString>& reasons) {
+            auto* sorvu = dynamic_cast<SignalAnalysis::DataProcessorSorvu*>(&processor);
+            if (sorvu == nullptr)
+                return true;
+            SignalAnalysis::SorvuPointSettings point;
+            if (!sorvu_point_settings(type, meas.cell, *meas.modul, instrument.GetAcPerModul(), point,
+                                      reasons))
+                return false;
+            sorvu->SetPoint(point);
+            int32_t id;
+            std::wstring name;
+            {
+                std::lock_guard<sys::CriticalSection> guard(buffer->GetLock());
+                id = buffer->GetItem().id;
+                name = buffer->GetItem().name;
+            }
+            const k7700::SorvuPointParams& params = type.params.sorvuPoint;
+            // The speed range of the point comes with the online model; until
+            // then automatic limits follow the speed.
+            sorvu->SetSorvuContext(uint32_t(id), name, params.machine_severity, params.bearing_severity, 0.0,
+                                   0.0);
+            return true;
+        };
+    std::vector<std::unique_ptr<k7700::BufferOutput>> childOutputs;
+    if (type.dataType == k7700::DT_MCSA)
+        meas.configure = [&, buffer](DataProcessor& processor, std::vector<CString>&) {
+            auto* mca = dynamic_cast<SignalAnalysis::DataProcessorMca*>(&processor);
+            auto* motor = dynamic_cast<k7700::DataBufferMca*>(buffer);
+            if (mca == nullptr || motor == nullptr)
+                return true;
+            // The cell's line and speed frequencies, else the engine's
+            // default line frequency and the reading's default speed.
+            const k7700::McsaParams& p = type.params.mcsa;
+            const double supply = p.mcsaValue1 > 0.0f ? double(p.mcsaValue1) : defaultLineFrequency_;
+            const double speed = p.mcsaValue2 > 0.0f ? double(p.mcsaValue2) : meas.cell.defaultSpeed;
+            motor->SetMotorFrequencies(supply, speed);
+            mca->SetMotor(motor_frequencies_of(*motor));
+            mca->SetPhaseChannels(
+                {int(p.channel % perModul), int(p.channel2 % perModul), int(p.channel3 % perModul)});
+            mca->SetSpectrumCells(mca_spectrum_cell(*motor->mainSpectrum, meas.cell),
+                                  mca_spectrum_cell(*motor->phaseSpectra[0], meas.cell));
+            std::array<SignalAnalysis::ProcessorOutput*, 3> phases{};
+            for (int k = 0; k < 3; ++k) {
+                childOutputs.push_back(std::make_unique<k7700::BufferOutput>(*motor->phaseSpectra[k]));
+                phases[size_t(k)] = childOutputs.back().get();
+            }
+            childOutputs.push_back(std::make_unique<k7700::BufferOutput>(*motor->mainSpectrum));
+            mca->SetSpectrumOutputs(childOutputs.back().get(), phases);
+            return true;
+        };
     if (type.dataType == k7700::DT_RECORD)
         meas.record = dynamic_cast<k7700::DataBufferRecord*>(buffer);
     if (!AddMeas(meas, errorCode, errors, warnings))
         return false;
     std::lock_guard guard(devicesLock_);
     outputs_.push_back(std::move(output));
+    for (std::unique_ptr<k7700::BufferOutput>& child : childOutputs)
+        outputs_.push_back(std::move(child));
     return true;
 }
 
@@ -538,7 +756,7 @@ bool MeasEngine::EndInitialisation(std::vector<CString>& errors)
         for (uint32_t m = 0; m < instrument.GetModulCount(); ++m)
             if (instrument.GetModul(m) == d.device->Modul())
                 first = static_cast<int32_t>(m * perModul);
-        d.device->SetSpeedCheck(speedCheck_, first);
+        d.device->SetSpeedCheck(speed_check_for(*d.device, speedCheck_), first);
     }
     bool ok = true;
     for (Device& d : devices_)

@@ -83,6 +83,10 @@ struct MeasDefinition {
     // A recording cell's buffer: its processor writes the module's raw
     // channels into a record instead of filling `output`.
     k7700::DataBufferRecord* record = nullptr;
+    // Run on the processor before its Init (a Sorvu point takes its point
+    // settings here, a motor-current analysis its motor and spectra); false
+    // drops it with the reasons in the list.
+    std::function<bool(SignalAnalysis::DataProcessor&, std::vector<CString>&)> configure;
 };
 
 // The spectrum a spectrum speed source follows when no Merol cell offers
@@ -196,6 +200,9 @@ class MeasEngine
     // speed checks are enabled); EndInitialisation hands it to the module
     // of its channel.
     void SetSpeedCheck(const SpeedCheckSettings& settings) { speedCheck_ = settings; }
+    // The line frequency of motor-current cells that give none (Hz; the
+    // module settings' "line freq" when positive, 50 unless set).
+    void SetDefaultLineFrequency(double hz) { defaultLineFrequency_ = hz > 0.0 ? hz : 50.0; }
     // The online settings EndInitialisation uses.
     void SetOnline(const MeasEngineOnline& online) { online_ = online; }
     // The online interface EndInitialisation made (null when the online
@@ -334,6 +341,7 @@ class MeasEngine
     std::unique_ptr<TemperatureBoard> temperature_;
     std::unique_ptr<Multiplexer> multiplexer_;
     SpeedCheckSettings speedCheck_;
+    double defaultLineFrequency_ = 50.0;
     MeasEngineOnline online_;
     // A buffer's record listener reaches its cell through a slot that
     // CloseOnline empties under the buffer's lock: the listener stays with

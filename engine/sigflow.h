@@ -153,6 +153,7 @@ class SigFlow : public SignalAnalysis::SignalInputs
         speedCheckValue_ = 0.0;
     }
     void SetSpeedCheckValue(double speed) { speedCheckValue_ = speed; }
+    const double* GetModulSpeed() override { return &blockSpeed_; }
     double SpeedCheckValue() const { return speedCheckValue_; }
 
     int32_t GetSampleRate() const { return block_ ? block_->sampleRate : 0; }

@@ -8,6 +8,7 @@
 #include "dsp/abscissaforpeak.h"
 #include "dsp/peakfinder.h"
 #include "dsp/processors/spectrumprocessor.h"
+#include "dsp/processors/speedgroupaccess.h"
 
 namespace SignalAnalysis
 {
@@ -99,6 +100,26 @@ double SpeedDetectionGroup::Compute() const
         }
     }
     return speed;
+}
+
+} // namespace SignalAnalysis
+
+namespace SignalAnalysis
+{
+
+bool add_to_speed_group(SpeedDetectionGroup& group, k7700::DataBuffer* spectrum)
+{
+    return group.Add(spectrum);
+}
+
+double speed_of_group(SpeedDetectionGroup& group)
+{
+    return group.GetSpeed();
+}
+
+int32_t machine_of_group(const SpeedDetectionGroup& group)
+{
+    return group.GetMachineId();
 }
 
 } // namespace SignalAnalysis

@@ -292,6 +292,16 @@ void BufferOutput::SetFrequencyResponse(const SignalAnalysis::FrequencyResponseA
     valueCount_ = static_cast<uint32_t>(lines);
 }
 
+void BufferOutput::SetSorvuValues(const SorvuValueSet& values)
+{
+    auto* sorvu = dynamic_cast<DataBufferSorvu*>(&buffer_);
+    if (sorvu == nullptr)
+        return;
+    std::lock_guard<sys::CriticalSection> guard(buffer_.GetLock());
+    sorvu->point = values;
+    sorvu->point.Synchronize();
+}
+
 void BufferOutput::SetProgress(int seconds)
 {
     std::lock_guard<sys::CriticalSection> guard(buffer_.GetLock());

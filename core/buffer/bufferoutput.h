@@ -63,6 +63,10 @@ class BufferOutput : public SignalAnalysis::ProcessorOutput, public SignalAnalys
     // Of a Merol, Sorvu or motor-current buffer: its result record (at most
     // the record's size).
     void SetResultRecord(const uint8_t* bytes, int n) override;
+    // Of a Sorvu buffer: the point's values, evaluated in the buffer's copy
+    // (percentages, semaphores, the classes not measured aligned to those
+    // that were).
+    void SetSorvuValues(const SorvuValueSet& values) override;
     // The buffer's progress count (whole seconds of a long record).
     void SetProgress(int seconds) override;
     void StoreReading(const SignalAnalysis::ReadingHeader& header, bool complete, bool forced) override;

@@ -232,6 +232,14 @@ class ProcessorProvider
 {
   public:
     virtual DataProcessor* GetOrCreateProcessor(const CellSettings& cell, std::vector<CString>& errors) = 0;
+    // The buffer the module's processor writes: the page's buffer of a
+    // measured cell, or the hidden buffer of one made for a dependent. Null
+    // when the processor writes none (or is not the module's).
+    virtual k7700::DataBuffer* BufferOf(const DataProcessor& processor)
+    {
+        (void)processor;
+        return nullptr;
+    }
 
   protected:
     ~ProcessorProvider() = default;

@@ -2,6 +2,7 @@
 
 #include "core/base/ampphase.h"
 #include "core/io/packed.h"
+#include "dsp/processors/signalinputs.h"
 
 #include <algorithm>
 #include <cfloat>
@@ -12,9 +13,11 @@ namespace SignalAnalysis
 namespace
 {
 
-constexpr uint32_t kStatusLowSpeed = 0x80;        // no speed
-constexpr uint32_t kStatusHighSpeed = 0x100;      // speed at or above the synchronous one
-constexpr uint32_t kStatusLineFreqError = 0x1000; // no valid supply frequency
+constexpr uint32_t kStatusLowSpeed = 0x80;           // no speed
+constexpr uint32_t kStatusHighSpeed = 0x100;         // speed at or above the synchronous one
+constexpr uint32_t kStatusLineFreqError = 0x1000;    // no valid supply frequency
+constexpr uint32_t kStatusUnstableSpeed = 0x800;     // the module's speed drifted from the planned one
+constexpr uint32_t kStatusUnstableLineFreq = 0x4000; // the supply frequency drifted from the planned one
 
 constexpr double kScoreSlope = 2125.0;            // a ratio of 0.04 is 85, 0.08 is 170
 constexpr double kNoiseSlope = 5.666666666666667; // 15 dB is 85, 30 dB is 170
@@ -157,8 +160,22 @@ void DataProcessorMca::ProcessPhases(const double* x, uint8_t mark)
         Evaluate();
 }
 
+bool DataProcessorMca::Connect(int channel)
+{
+    (void)channel;
+    speedCheck_ = hub_ != nullptr ? hub_->GetSpeedCheckValue() : nullptr;
+    modulSpeed_ = hub_ != nullptr ? hub_->GetModulSpeed() : nullptr;
+    return true;
+}
+
 void DataProcessorMca::Poll()
 {
+    const double lines = 6.0 * main_->Cell().lineSpacing;
+    if (speedCheck_ != nullptr && std::fabs(*speedCheck_ - motor_.supply) > lines)
+        drift_ |= kStatusUnstableLineFreq;
+    // A module without a speed (no tacho) has nothing to compare with.
+    if (modulSpeed_ != nullptr && *modulSpeed_ > 0.0 && std::fabs(*modulSpeed_ - motor_.speed) > lines)
+        drift_ |= kStatusUnstableSpeed;
     main_->Poll();
     for (int i = 0; i < phases_; ++i)
         phase_[size_t(i)]->Poll();
@@ -248,7 +265,8 @@ void DataProcessorMca::Evaluate()
         status |= kStatusLowSpeed;
     if (motor_.noSlip)
         status |= kStatusHighSpeed;
-    header_.status = status;
+    header_.status = status | drift_;
+    drift_ = 0;
     header_.averagesDone = main_->Header().averagesDone;
 
     // The record: scores computed stay 0 only when they were not.

@@ -75,11 +75,30 @@ class DataProcessorMca : public DataProcessor
     void SetSpectrumCells(const CellSettings& mainSpectrum, const CellSettings& phaseSpectrum);
     void SetMotor(const MotorFrequencies& motor) { motor_ = motor; }
     void SetSpectrumOutputs(ProcessorOutput* main, const std::array<ProcessorOutput*, 3>& phases);
+    // The module's local channels of the three phases (the first is the
+    // cell's own); the module feeds them together to ProcessPhases.
+    void SetPhaseChannels(const std::array<int, 3>& channels) { phaseChannels_ = channels; }
+    int PhaseChannel(int phase) const { return phaseChannels_[size_t(phase)]; }
+    // The module's channels of the phases.
+    bool UsesChannel(int32_t channel) const override
+    {
+        for (int k = 0; k < phases_; ++k)
+            if (phaseChannels_[size_t(k)] == channel)
+                return true;
+        return false;
+    }
 
     // One phase: the first phase's sample.
     void ProcessSample(double x, uint8_t mark) override;
     // One sample of every phase (as many as the analysis has).
     void ProcessPhases(const double* x, uint8_t mark);
+    // Takes the module's speed check (the supply frequency it finds) and the
+    // speed of the module's blocks from the hub.
+    bool Connect(int channel) override;
+    // Marks a drift of more than six lines of the main spectrum: of the
+    // supply frequency the speed check finds from the planned one (0x4000),
+    // of the module's speed from the planned speed (0x800; only when the
+    // module has a speed). The next result carries the marks.
     void Poll() override;
     bool IsDone() const override { return done_; }
     unsigned GetScalarCount() const override { return 7; }
@@ -118,6 +137,10 @@ class DataProcessorMca : public DataProcessor
     std::array<double, 3> harmonics_{};
     std::array<double, 4> scores_{};
     Result result_{};
+    const double* speedCheck_ = nullptr; // the hub's; null without a speed check
+    const double* modulSpeed_ = nullptr;
+    uint32_t drift_ = 0; // the marks of Poll since the last result
+    std::array<int, 3> phaseChannels_{0, 1, 2};
 };
 
 } // namespace SignalAnalysis

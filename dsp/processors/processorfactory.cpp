@@ -14,6 +14,7 @@
 #include "dsp/processors/ordspecprocessor.h"
 #include "dsp/processors/overallprocessor.h"
 #include "dsp/processors/smaxprocessor.h"
+#include "dsp/processors/sorvuprocessor.h"
 #include "dsp/processors/spectrumprocessor.h"
 #include "dsp/processors/staticprocessors.h"
 #include "dsp/processors/timeprocessor.h"
@@ -106,6 +107,7 @@ constexpr std::array kMakers{
     Row{49, make<DataProcessorSpec>},           // ZoktDemodSpec
     Row{50, make<DataProcessorWideband>},       // Zokt-overall
     Row{51, make<DataProcessorWideband>},       // Zokt-g-demod-overall
+    Row{52, make<DataProcessorSorvu>},          // SorvuPoint
     Row{53, make<DataProcessorVfdBearing>},     // VfdBearing
     Row{54, make<DataProcessorVfdBearingSpec>}, // vfd bearing spectrum
     Row{55, make<DataProcessorOrdTime>},        // order time

@@ -7,6 +7,11 @@
 
 #include <cstdint>
 
+namespace k7700
+{
+struct SorvuValueSet;
+} // namespace k7700
+
 namespace SignalAnalysis
 {
 
@@ -112,6 +117,9 @@ class ProcessorOutput
     // of fields (the Merol and motor-current results), n bytes; outputs of
     // other kinds need not take it.
     virtual void SetResultRecord(const uint8_t* /*bytes*/, int /*n*/) {}
+    // The point values of a Sorvu reading, raw (the output evaluates its
+    // own copy); outputs of other kinds need not take them.
+    virtual void SetSorvuValues(const k7700::SorvuValueSet& /*values*/) {}
     // The progress of a long record: whole seconds collected (with the
     // output locked). Outputs that show no progress need not take it.
     virtual void SetProgress(int /*seconds*/) {}

@@ -19,6 +19,10 @@ CellSettings vfd_bearing_spectrum_cell(const CellSettings& cell)
     // One spectrum per average of the bearing value.
     spectrum.readings = std::max(cell.readings, 1) * std::max(cell.averages, 1);
     spectrum.averages = 1;
+    // Single frames need no trigger, whatever averaging kind the bearing
+    // cell's record reads as (a record without spectrum averaging reads as
+    // time-synchronous).
+    spectrum.specAveraging = 0;
     return spectrum;
 }
 

@@ -19,8 +19,9 @@ namespace SignalAnalysis
 class DataProcessorSpec;
 
 // The spectrum cell a VFD bearing cell asks its masters for: a plain
-// spectrum (no full spectrum, no zoom) of single frames, whose readings are
-// the cell's readings (at least one) times its averages.
+// spectrum (no full spectrum, no zoom) of single frames, linearly averaged
+// (so it runs without a trigger), whose readings are the cell's readings
+// (at least one) times its averages.
 CellSettings vfd_bearing_spectrum_cell(const CellSettings& cell);
 
 // The master's spectrum smoothed by a moving median of 2h + 1 lines, h the

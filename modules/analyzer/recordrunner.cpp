@@ -183,6 +183,8 @@ void RecordRunner::InitEngine()
         SetError(kBeginInitFailed);
         return;
     }
+    // Motor-current cells without a line frequency take the module's.
+    engine_->SetDefaultLineFrequency(GlobalModuleSettings().mca.lineFreq);
     // The record is measured free-running.
     instrument_->SetTriggerSource(0);
     instrument_->SetStartMode(0);

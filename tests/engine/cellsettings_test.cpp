@@ -7,6 +7,7 @@
 #include <cwchar>
 
 #include "core/base/instrumentlimits.h"
+#include "core/buffer/databuffer_kinds.h"
 #include "device/instrument/instrumentglobals.h"
 #include "device/instrument/instrumentsettings.h"
 #include "device/instrument/modulsettings.h"
@@ -468,3 +469,45 @@ TEST(CellSettings, TwoProbeCellsTakeTheMountingAnglesOfTheirProbes)
 }
 
 } // namespace
+
+TEST(CellSettings, TheMotorCurrentAnalysisTakesTheMotorAsItsBufferPlannedIt)
+{
+    // A four-pole motor (two pole pairs, 28 rotor bars) at 24.5 rev/s on a
+    // 50 Hz supply: slip 0.5 Hz, pole-pass frequency 2 Hz.
+    struct Case {
+        const char* what;
+        double supply, speed;
+        uint16_t rotorBars;
+        bool noSpeed, noSlip, supplyInvalid;
+    } cases[] = {
+        {"running", 50.0, 24.5, 28, false, false, false},
+        {"without rotor bars", 50.0, 24.5, 0, false, false, false},
+        {"no speed", 50.0, 0.0, 28, true, false, false},
+        {"at the synchronous speed", 50.0, 25.0, 28, false, true, false},
+        {"no supply", 0.0, 24.5, 28, false, false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        k7700::DataBufferMca buffer;
+        buffer.item.typeParam.SetType(k7700::DT_MCSA, 0, true);
+        buffer.item.typeParam.params.mcsa.mcsaCount1 = 2;
+        buffer.item.typeParam.params.mcsa.mcsaCount2 = c.rotorBars;
+        buffer.SetMotorFrequencies(c.supply, c.speed);
+        const SignalAnalysis::MotorFrequencies m = motor_frequencies_of(buffer);
+        EXPECT_EQ(m.supply, c.supply);
+        EXPECT_EQ(m.speed, c.speed);
+        EXPECT_EQ(m.synchronous, c.supply / 2.0);
+        EXPECT_EQ(m.noSpeed, c.noSpeed);
+        EXPECT_EQ(m.noSlip, c.noSlip);
+        EXPECT_EQ(m.supplyInvalid, c.supplyInvalid);
+        EXPECT_EQ(m.hasRotorBars, c.rotorBars != 0);
+        EXPECT_EQ(m.limit1, -50.0);
+        EXPECT_EQ(m.limit2, -40.0);
+        if (std::string(c.what) == "running") {
+            EXPECT_DOUBLE_EQ(m.lowerSideband, 48.0);
+            EXPECT_DOUBLE_EQ(m.upperSideband, 52.0);
+            const std::array<double, 5> bars = {536.0, 636.0, 686.0, 736.0, 836.0};
+            EXPECT_EQ(m.rotorBar, bars);
+        }
+    }
+}

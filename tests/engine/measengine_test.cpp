@@ -24,6 +24,7 @@
 #include "engine/cellsettings.h"
 #include "engine/dataprocessorrecord.h"
 #include "engine/meascountdown.h"
+#include "platform/sys/codepage.h"
 #include "tests/dsp/chains.h"
 #include "tests/engine/engine_testutil.h"
 #include "tests/support/fixtures.h"
@@ -1173,3 +1174,179 @@ TEST(MeasEngineBuffers, WithoutAMerolCellASpectrumSpeedSourceAsksForTheDefaultSp
 }
 
 } // namespace
+
+namespace
+{
+
+using namespace k7700;
+
+// A Sorvu point of machine 3 on the instrument's channel 0: velocity
+// spectrum 10 … 1600 Hz in 1600 lines, acceleration spectrum up to 6400 Hz.
+DataCellTypeParam sorvu_record()
+{
+    DataCellTypeParam record;
+    record.SetType(DT_SORVU_POINT, 0, true);
+    SorvuPointParams& point = record.params.sorvuPoint;
+    point.machine_id = 3;
+    point.channel = 0;
+    point.machine_severity.warning = 2.0;
+    point.machine_severity.ref100 = 8.0;
+    return record;
+}
+
+} // namespace
+
+TEST(MeasEngineBuffers, ASorvuPointIsComputedFromHiddenMastersWhoseBuffersTheMachinesGroupsRead)
+{
+    MainLogCapture log;
+    GeneratorFolder folder;
+    MultiplexerSettings mpx;
+    InstrumentInputSettings input;
+    Instrument instrument{NoFacts(), &mpx, &input};
+    instrument.InitCnt(1, 1);
+    folder.Use(*instrument.GetModul(0), R"({"AC1": {"type": "sine", "ampl": 100, "freq": 160}})");
+    auto point = buffer_of(sorvu_record(), 21, L"pump DE");
+    ASSERT_NE(point, nullptr);
+    const std::vector<DataBuffer*> set = {point.get()};
+
+    MeasEngine engine;
+    engine.SetInstrument(&instrument);
+    std::vector<CString> errors, warnings;
+    int32_t code = -1;
+    ASSERT_TRUE(engine.AddMeas(point.get(), set, code, errors, warnings))
+        << (errors.empty() ? std::string() : sys::wide_to_utf8(std::wstring(errors.back())));
+    EXPECT_EQ(code, 0);
+    // The point and its masters: two spectra, the overall velocity and the
+    // bearing value with its spectrum and smoothed spectrum.
+    ASSERT_EQ(engine.ModulCount(), 1u);
+    EXPECT_EQ(engine.Modul(0)->ProcessorCount(), 7u);
+    // The machine's speed-detection group takes the point's hidden
+    // velocity spectrum.
+    auto group = engine.CreateSpeedDetectionGroup(3, 0);
+    ASSERT_NE(group, nullptr);
+    EXPECT_EQ(log.Count("sorvu point vel spec on channel 1 added into speedDetectionGroup machine id 3"), 1);
+    EXPECT_EQ(engine.CreateSpeedDetectionGroup(4, 0) != nullptr, true);
+    EXPECT_EQ(log.Count("machine id 4"), 1); // only the engine's own line: the point is not of machine 4
+
+    ASSERT_TRUE(engine.EndInitialisation(errors));
+    ASSERT_TRUE(engine.Start(errors));
+    while (engine.IsRunning())
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    engine.Close();
+
+    auto& sorvu = dynamic_cast<DataBufferSorvu&>(*point);
+    ASSERT_TRUE(sorvu.hasRecord);
+    // The velocity of a 1 g sine at 160 Hz: 9806.65 / (2π · 160) / √2 mm/s RMS.
+    const double velocity = 9806.65 / (2.0 * M_PI * 160.0) / std::sqrt(2.0);
+    EXPECT_NEAR(sorvu.point.machine.value, velocity, 0.03 * velocity);
+    EXPECT_EQ(sorvu.point.machine.status, 0u);
+    EXPECT_NEAR(packed::load<double>(sorvu.result.data() + MerolField::kMachineValue), velocity,
+                0.03 * velocity);
+    // Without a speed source the machine has no speed (status 128); its
+    // class is still judged, in percent of its reference (8 mm/s).
+    EXPECT_EQ(sorvu.point.speed.status, 128u);
+    EXPECT_EQ(sorvu.point.points[SORVU_MACHINE].live.status, 128u);
+    EXPECT_NEAR(sorvu.point.points[SORVU_MACHINE].live.live, velocity * 100.0 / 8.0, 3.0 * velocity / 8.0);
+    // The bearing value comes from its own hidden masters.
+    EXPECT_EQ(sorvu.point.bearing.status, 0u);
+    EXPECT_GT(sorvu.point.bearing.value, 0.0);
+    EXPECT_EQ(sorvu.point.points[SORVU_MACHINE].point_id, 21u);
+}
+
+TEST(MeasEngineBuffers, AMotorCurrentCellIsMeasuredWithTheMotorItsBufferPlans)
+{
+    MainLogCapture log;
+    GeneratorFolder folder;
+    MultiplexerSettings mpx;
+    InstrumentInputSettings input;
+    Instrument instrument{NoFacts(), &mpx, &input};
+    instrument.InitCnt(1, 1);
+    folder.Use(*instrument.GetModul(0), R"({"AC1": {"type": "sine", "ampl": 100, "freq": 50}})");
+    DataCellTypeParam record;
+    record.SetType(DT_MCSA, 0, true);
+    McsaParams& p = record.params.mcsa;
+    p.threeChannels = false;
+    p.channel = 0;
+    p.mcsaCount1 = 2;    // pole pairs
+    p.mcsaValue1 = 50.f; // line frequency; no speed
+    auto buffer = buffer_of(record, 31, L"motor");
+    ASSERT_NE(buffer, nullptr);
+    const std::vector<DataBuffer*> set = {buffer.get()};
+
+    MeasEngine engine;
+    engine.SetInstrument(&instrument);
+    std::vector<CString> errors, warnings;
+    int32_t code = -1;
+    ASSERT_TRUE(engine.AddMeas(buffer.get(), set, code, errors, warnings))
+        << (errors.empty() ? std::string() : sys::wide_to_utf8(std::wstring(errors.back())));
+    ASSERT_TRUE(engine.EndInitialisation(errors));
+    ASSERT_TRUE(engine.Start(errors));
+    while (engine.IsRunning())
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    engine.Close();
+
+    auto& motor = dynamic_cast<DataBufferMca&>(*buffer);
+    ASSERT_TRUE(motor.hasRecord);
+    // The plan: 50 Hz supply, no speed, so the main spectrum covers 100 Hz
+    // in 1 Hz lines.
+    EXPECT_EQ(motor.plan.supply, 50.0);
+    EXPECT_TRUE(motor.plan.noSpeed);
+    auto result = [&motor](int index) { return packed::load<float>(motor.result.data() + 4 + 4 * index); };
+    EXPECT_EQ(result(9), 50.0f);  // fL
+    EXPECT_EQ(result(10), 25.0f); // fL / pole pairs
+    // One phase: its RMS current is the sine's, 1 unit peak.
+    EXPECT_NEAR(result(0), 1.0 / std::sqrt(2.0), 0.03);
+    EXPECT_EQ(motor.header.status & 0x80u, 0x80u); // no speed
+    // The phase spectrum went to its child buffer.
+    EXPECT_TRUE(motor.GetPhaseSpectrum(0)->hasRecord);
+    EXPECT_TRUE(motor.GetMainSpectrum()->hasRecord);
+}
+
+TEST(MeasEngineBuffers, AThreePhaseMotorCurrentCellTakesItsThreeChannelsTogether)
+{
+    MainLogCapture log;
+    GeneratorFolder folder;
+    MultiplexerSettings mpx;
+    InstrumentInputSettings input;
+    Instrument instrument{NoFacts(), &mpx, &input};
+    instrument.InitCnt(1, 1);
+    // Three phases of 1, 2 and 3 units, 120° apart.
+    folder.Use(*instrument.GetModul(0), R"({"AC1": {"type": "sine", "ampl": 100, "freq": 50, "phase": 0},
+                                            "AC2": {"type": "sine", "ampl": 200, "freq": 50, "phase": -120},
+                                            "AC3": {"type": "sine", "ampl": 300, "freq": 50, "phase": 120}})");
+    DataCellTypeParam record;
+    record.SetType(DT_MCSA, 0, true);
+    McsaParams& p = record.params.mcsa;
+    p.threeChannels = true;
+    p.channel = 0;
+    p.channel2 = 1;
+    p.channel3 = 2;
+    p.mcsaCount1 = 2;
+    p.mcsaValue1 = 50.f;
+    auto buffer = buffer_of(record, 32, L"motor");
+    ASSERT_NE(buffer, nullptr);
+    const std::vector<DataBuffer*> set = {buffer.get()};
+
+    MeasEngine engine;
+    engine.SetInstrument(&instrument);
+    std::vector<CString> errors, warnings;
+    int32_t code = -1;
+    ASSERT_TRUE(engine.AddMeas(buffer.get(), set, code, errors, warnings))
+        << (errors.empty() ? std::string() : sys::wide_to_utf8(std::wstring(errors.back())));
+    ASSERT_TRUE(engine.EndInitialisation(errors));
+    ASSERT_TRUE(engine.Start(errors));
+    while (engine.IsRunning())
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    engine.Close();
+
+    auto& motor = dynamic_cast<DataBufferMca&>(*buffer);
+    ASSERT_TRUE(motor.hasRecord);
+    auto result = [&motor](int index) { return packed::load<float>(motor.result.data() + 4 + 4 * index); };
+    for (int k = 0; k < 3; ++k) {
+        EXPECT_NEAR(result(k), (k + 1) / std::sqrt(2.0), 0.03 * (k + 1)) << k;
+        EXPECT_NEAR(std::fabs(result(3 + k)), 120.0, 1.0) << k;
+        EXPECT_TRUE(motor.GetPhaseSpectrum(k)->hasRecord) << k;
+    }
+    // Unbalance: mean 2, d = |1 − 2| / 1 = 1: 2125, stored as 255.
+    EXPECT_EQ(motor.result[1], 255);
+}

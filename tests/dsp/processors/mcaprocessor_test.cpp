@@ -1,6 +1,7 @@
 #include "dsp/processors/mcaprocessor.h"
 
 #include "core/io/packed.h"
+#include "dsp/processors/signalinputs.h"
 #include "recordingoutput.h"
 
 #include <gtest/gtest.h>
@@ -234,5 +235,65 @@ TEST(McaProcessor, NoiseScoreOfTheRotorBarLineAgainstTheNoiseFloor)
         McaRig rig(false);
         rig.Run({current(tones)});
         EXPECT_EQ(rig.Byte(DataProcessorMca::Noise), byte);
+    }
+}
+
+namespace
+{
+
+// The module's hub as the motor-current analysis reads it: the supply
+// frequency its speed check finds and the speed of its blocks.
+struct DriftHub : SignalInputs {
+    const OctaveFilterBank* GetOctaveBank(int, const OctaveBankSettings&) override { return nullptr; }
+    const double* GetDcValue(int) override { return nullptr; }
+    const uint8_t* GetDcFresh() override { return nullptr; }
+    const double* GetSpeedCheckValue() override { return withSpeedCheck ? &supply : nullptr; }
+    const double* GetModulSpeed() override { return &speed; }
+    bool withSpeedCheck = true;
+    double supply = 50.0;
+    double speed = 24.5;
+};
+
+} // namespace
+
+TEST(McaProcessor, DriftOfTheSupplyOrTheSpeedByMoreThanSixLinesMarksTheResult)
+{
+    // The main spectrum's lines are 0.5 Hz apart: six of them are 3 Hz.
+    struct Case {
+        const char* what;
+        bool withSpeedCheck;
+        double supply, speed;
+        uint32_t marks;
+    } cases[] = {
+        {"both as planned", true, 50.0, 24.5, 0},         {"both within six lines", true, 53.0, 21.5, 0},
+        {"the supply beyond", true, 53.1, 24.5, 0x4000},  {"the speed beyond", true, 50.0, 28.0, 0x800},
+        {"both beyond", true, 46.0, 20.0, 0x4800},        {"no speed check", false, 40.0, 24.5, 0},
+        {"a module without a speed", true, 50.0, 0.0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        McaRig rig(false);
+        DriftHub hub;
+        hub.withSpeedCheck = c.withSpeedCheck;
+        hub.supply = c.supply;
+        hub.speed = c.speed;
+        rig.mca->SetInputs(&hub);
+        ASSERT_TRUE(rig.mca->Init(&rig.out));
+        ASSERT_TRUE(rig.mca->Connect(0));
+        rig.mca->StartReading();
+        const std::vector<double> x = current({{50, 10.0}});
+        for (int i = 0; i < kSamples; ++i) {
+            if (i == kSamples / 2)
+                rig.mca->Poll();
+            rig.mca->ProcessSample(x[size_t(i)], 0);
+        }
+        ASSERT_EQ(rig.out.readings.size(), 1u);
+        EXPECT_EQ(rig.out.readings[0].header.status & 0x4800u, c.marks);
+        // The marks belong to the result they were found in.
+        rig.mca->StartReading();
+        for (int i = 0; i < kSamples; ++i)
+            rig.mca->ProcessSample(x[size_t(i)], 0);
+        ASSERT_EQ(rig.out.readings.size(), 2u);
+        EXPECT_EQ(rig.out.readings[1].header.status & 0x4800u, 0u);
     }
 }

@@ -178,3 +178,19 @@ TEST(VfdBearingProcessors, RefuseMissingMastersAndAnUnusableLineSpacing)
     }
     EXPECT_EQ(smoothed.InputCount(), 0);
 }
+
+TEST(VfdBearingProcessors, TheSpectrumMasterRunsFreeWhateverAveragingTheCellReadsAs)
+{
+    // A bearing record has no spectrum averaging and reads as
+    // time-synchronous, which a spectrum could only run with a trigger.
+    CellSettings cell = bearing_cell(3);
+    cell.specAveraging = 3;
+    cell.freeRunning = true;
+    const CellSettings spectrum = vfd_bearing_spectrum_cell(cell);
+    EXPECT_EQ(spectrum.specAveraging, 0);
+    EXPECT_EQ(spectrum.averages, 1);
+    EXPECT_EQ(spectrum.readings, 3);
+    std::vector<CString> errors;
+    EXPECT_TRUE(CheckTrigger(spectrum, errors));
+    EXPECT_TRUE(errors.empty());
+}

@@ -1,0 +1,48 @@
+#include "modules/conditions/faultclassevaluator.h"
+
+#include "core/base/filetimes.h"
+
+namespace k7700
+{
+namespace
+{
+
+constexpr uint64_t kTicksPerSecond = 10000000ULL;
+
+uint64_t span(int index)
+{
+    return uint64_t(GlobalLongTermSettings().intervals[size_t(index)]) * kTicksPerSecond;
+}
+
+} // namespace
+
+FaultClassEvaluator::FaultClassEvaluator(SorvuPointRecord& slot, const std::wstring& backupPath, Clock clock)
+    : clock_(std::move(clock)), averager_(slot, backupPath, true, 1, span(0), span(1), span(2), span(3))
+{
+}
+
+void FaultClassEvaluator::Add(double value, uint32_t status, bool counts)
+{
+    sys::FILETIME now;
+    if (clock_)
+        now = clock_();
+    else
+        now_local(now);
+    LongTermSample sample;
+    sample.begin = now;
+    sample.end = now;
+    sample.value = value;
+    sample.status = status;
+    sample.valid = counts ? 1 : 0;
+    averager_.AddSample(sample);
+}
+
+SignalAnalysis::FaultClassEvaluatorFactory long_term_evaluators()
+{
+    return [](SorvuPointRecord& slot, const SignalAnalysis::FaultClassName& name) {
+        return std::make_unique<FaultClassEvaluator>(
+            slot, MakeLongTermBackupPath(name.point, name.id, name.channel, name.faultClass));
+    };
+}
+
+} // namespace k7700
