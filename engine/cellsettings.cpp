@@ -433,6 +433,7 @@ bool apply_sensor_angles(SignalAnalysis::CellSettings& cell, const k7700::DataCe
     cell.angleA = angles[0];
     cell.angleB = angles[1];
     return true;
+}
 
 SignalAnalysis::MotorFrequencies motor_frequencies_of(k7700::DataBufferMca& buffer)
 {
