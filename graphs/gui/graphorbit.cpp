@@ -279,12 +279,10 @@ void CGraphOrbit::CreateView()
     auto* orbit = dynamic_cast<k7700::DataBufferOrbit*>(buffer);
     if (p.timeAxisDegrees == 1 && orbit)
         degreesSource = std::make_unique<BufferDegreesSource>(buffer, &orbit->statusBytes);
-    degreesCreators[0] =
-        SetDegreesLabels(firstWindow.abscissa, p.timeAxisDegrees == 1 ? degreesSource.get() : nullptr);
-    degreesCreators[1] =
-        SetDegreesLabels(secondWindow.abscissa, p.timeAxisDegrees == 1 ? degreesSource.get() : nullptr);
-    if (degreesCreators[0] == nullptr)
+    else
         degreesSource.reset();
+    degreesCreators[0] = SetDegreesLabels(firstWindow.abscissa, degreesSource.get());
+    degreesCreators[1] = SetDegreesLabels(secondWindow.abscissa, degreesSource.get());
     xFeedback.SetLineWindow(&buffer->viewState, HasUnitKind());
     xFeedback.SetAxes({&firstWindow.abscissa, &secondWindow.abscissa});
     yFeedbackFirst.SetAxes({&firstWindow.ordinate, &orbitWindow.abscissa});
