@@ -84,6 +84,14 @@ struct MeasParams {
     // The curve the cursor keys search: 0 amplitude (real part), 1 phase
     // (imaginary part), 2 coherence.
     uint8_t primaryCursor = 0;
+    // The ends of a density graph's value line: where the left (xMin) and
+    // the right (xMax) end come from (0 the accumulated range, 1 the
+    // current record, 2 the user's value), and the user's values, negative
+    // ones left of zero.
+    int32_t xMinMode = 0;
+    int32_t xMaxMode = 0;
+    double xMin = 0.0;
+    double xMax = 0.0;
 };
 
 // The buffer's copy of a measurement item of the project.

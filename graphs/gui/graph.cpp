@@ -6,10 +6,13 @@
 #include <algorithm>
 #include <mutex>
 
+#include "core/base/datatype.h"
 #include "core/buffer/databuffer.h"
 #include "device/instrument/instrumentglobals.h"
+#include "graphs/gui/historytimestate.h"
 #include "graphs/gui/plotresources.h"
 #include "graphs/gui/view.h"
+#include "platform/sys/wintime.h"
 #include "ui/softkeys.h"
 #include "ui/theme.h"
 
@@ -437,6 +440,29 @@ void CGraph::DrawSelectionFrame()
     dc.SelectStockObject(SYSTEM_FONT);
 }
 
+bool CGraph::ShowPreviewRecord(bool keepWhenInvalid)
+{
+    if (!buffer)
+        return false;
+    const bool was = noPreviewRecord;
+    {
+        Guard guard(buffer->lock);
+        buffer->SelectRecordAt(sys::u64_to_filetime(HistoryTicks::Load().cursor));
+        const k7700::DataCellTypeParam* type =
+            buffer->currentType ? buffer->currentType : &buffer->GetItem().typeParam;
+        // A record graph plays a signal from its record folder, which a
+        // stored record has no place for.
+        noPreviewRecord = type->dataType == k7700::DT_RECORD || (!keepWhenInvalid && !buffer->hasRecord);
+    }
+    if (noPreviewRecord) {
+        visible = false;
+    } else {
+        previewLoaded = true;
+        Refresh();
+    }
+    return was != noPreviewRecord;
+}
+
 void CGraph::Refresh()
 {
     FollowGraphColours(theme().graph);
@@ -524,6 +550,10 @@ void CGraph::AlignLinkedGraphs()
         } else {
             other.AlignTo(mine);
         }
+        // The linked graph shows the same kinds of cursor.
+        k7700::MeasParams& params = linked->buffer->item.measParams;
+        params.spectrumCursorType = Params().spectrumCursorType;
+        params.timeCursorType = Params().timeCursorType;
         linked->NormalizeLineWindow();
         linked->CreateView();
         linked->Recompute();

@@ -24,6 +24,7 @@
 #include <memory>
 #include <vector>
 
+#include "files/gui/table.h"
 #include "graphs/axis/graphutils.h"
 #include "graphs/gui/signalwindow.h"
 #include "platform/sys/cstring.h"
@@ -32,6 +33,7 @@
 
 namespace k7700
 {
+struct Bearing;
 class DataBuffer;
 struct DataCellTypeParam;
 struct DataRecordHeader;
@@ -78,6 +80,11 @@ class CGraph : public CWndDoubleBuffer
     void ClearCursorListeners() { cursorListeners.clear(); }
     // The text in the title line for `milliseconds`, then a Refresh.
     void ShowMessage(const CString& text, UINT milliseconds);
+    // The history page: the buffer loads its stored record at the history
+    // time cursor and the graph shows it. A record measurement, or without
+    // keepWhenInvalid a buffer left without a valid record, takes no part
+    // (noPreviewRecord, hidden). Whether noPreviewRecord changed.
+    bool ShowPreviewRecord(bool keepWhenInvalid);
     // The buffer's override speed when set, else the record's (Hz).
     double GetSpeed() const;
 
@@ -134,9 +141,15 @@ class CGraph : public CWndDoubleBuffer
     void BuildSpeedValueText();
     void BuildAveragesText();
     static CString ValueWithUnit(const CString& value, const CString& unit);
+    // One row of readoutTable: "label: ", the value right-aligned, " unit",
+    // and with a non-zero status word its flag names in the warning colour.
+    void AddReadoutRow(const CString& label, const CString& value, const CString& unit, uint32_t statusWord);
     // A value as the axis shows it (through its value transform); a result
     // that is not finite has no value (DBL_MAX).
     static double AxisValue(const Axe& axis, double value);
+    // The time of a line on a time axis: through the axis's values creator
+    // when it has one (degrees of rotation), else as AxisValue.
+    static double LineTime(const Axe& axis, int line);
     // AxisValue in the instrument's number format ("-" for no value).
     static CString AxisValueText(const Axe& axis, double value);
 
@@ -149,6 +162,14 @@ class CGraph : public CWndDoubleBuffer
     void DrawReadout(SignalWindow& plot);
     void DrawPeriodMarks(SignalWindowDynamic& plot, double factor);
     void DrawSpeedPeriodMarks(SignalWindowDynamic& plot);
+    void DrawBearingPeriodMarks(SignalWindowDynamic& plot);
+    // The defect frequency, as a multiple of the shaft frequency, of the
+    // first bearing period flag that is set (FTF, twice the BSF, BPFO,
+    // BPFI); 0 when none is set.
+    static double BearingPeriodFactor(const k7700::MeasParams& params, const k7700::Bearing& bearing);
+    // The bearing of the sensor of the graph's first channel; null without
+    // a channel or when that bearing is not defined.
+    const k7700::Bearing* FirstChannelBearing() const;
     void DrawTriggerMark(SignalWindowDynamic& plot);
     void DrawLevelMarks(SignalWindowDynamic& plot);
     void DrawNamedMarks(SignalWindowDynamic& plot);
@@ -313,6 +334,9 @@ class CGraph : public CWndDoubleBuffer
     CString xAxisText;
     FormattedLabel durationLabel;
     CString readoutText;
+    // Rows of values a graph class shows in its plot in place of the unit
+    // text under a status or "No Data" message.
+    Tools::Table readoutTable;
     CString valueText;
     CString speedValueText;
     CString statusText;
@@ -348,6 +372,8 @@ class CGraph : public CWndDoubleBuffer
     void DrawSelectionFrame();
     void DrawCentredMessage(const CString& text, COLORREF colour);
     void DrawUnitText();
+    // The read-out table in the plot when it has rows, else the unit text.
+    void DrawReadoutTableOrUnit();
     // The display parameters of the buffer's item (the lock held).
     const k7700::MeasParams& Params() const;
     // The pen and brush of the colour of the graph's channel `index`.

@@ -193,7 +193,4 @@ class CGraphWnd : public CWnd
     void LayoutStacked(int top);
     void ReCheckMode();
     bool StepHistory(int step, bool forward);
-    // The graph's buffer takes the record at the history cursor; answers
-    // whether the graph's noPreviewRecord flag changed.
-    bool ShowHistoryRecord(CGraph* graph);
 };

@@ -277,6 +277,8 @@ void CGraphDensity::Fill()
         return;
     const bool negativeWas = negativeWindow.InUse(), positiveWas = positiveWindow.InUse();
     double maxPercent = 0.0;
+    const k7700::MeasParams& p = Params();
+    const DensityValueLine valueLine{p.xMinMode, p.xMaxMode, p.xMin, p.xMax};
     positiveWindow.Fill(*h, negativeWindow, valueLine, maxPercent);
     negativeWindow.Fill(*h, positiveWindow, valueLine, maxPercent);
     for (WindowForDensity* w : {&positiveWindow, &negativeWindow})

@@ -19,8 +19,9 @@
 // Where an end of the value line comes from.
 enum DensityRangeMode : int { kDensityAccumulated = 0, kDensityCurrent = 1, kDensityUser = 2 };
 
-// The ends of the value line: the modes of its left (xMin) and right
-// (xMax) end and the user's values (negative values left of zero).
+// The ends of the value line, as the item's display parameters give them:
+// the modes of its left (xMin) and right (xMax) end and the user's values
+// (negative values left of zero).
 struct DensityValueLine {
     int xMinMode = kDensityAccumulated;
     int xMaxMode = kDensityAccumulated;
@@ -113,7 +114,6 @@ class CGraphDensity : public CGraphDynamic
     WindowForDensity negativeWindow{false};
     ViewForDensity* densityView; // owned by the graph's view slot
     bool refill = true;
-    DensityValueLine valueLine;
 
   private:
     // A density record is shown (its line count does not matter).

@@ -120,6 +120,56 @@ void CGraphDynamic::SetTimeAxisUnit(Axe& axis, double dx, CString& unitText)
     }
 }
 
+// ------------------------------------------------------ BufferDegreesSource
+
+const uint8_t* BufferDegreesSource::Pulses() const
+{
+    const k7700::ViewRange& w = buffer_->viewState;
+    if (pulses_ == nullptr || pulses_->empty() || w.count <= 0 || pulses_->size() < size_t(w.count))
+        return nullptr;
+    return pulses_->data();
+}
+
+int BufferDegreesSource::First() const
+{
+    return buffer_->viewState.first;
+}
+
+int BufferDegreesSource::Last() const
+{
+    return buffer_->viewState.last;
+}
+
+int BufferDegreesSource::DataFirst() const
+{
+    return buffer_->viewState.lowest;
+}
+
+int BufferDegreesSource::DataLast() const
+{
+    // Never past the pulse bytes the record holds.
+    const k7700::ViewRange& w = buffer_->viewState;
+    return std::min(w.highest, w.count - 1);
+}
+
+bool BufferDegreesSource::AnglesAgainstRotation() const
+{
+    const k7700::DataRecordHeader& h = buffer_->currentHeader ? *buffer_->currentHeader : buffer_->header;
+    return (h.proc103 & 1) != 0;
+}
+
+AxeValuesCreatorDegrees* CGraphDynamic::SetDegreesLabels(Axe& axis, const DegreesSource* source)
+{
+    if (source == nullptr) {
+        axis.labels().SetCreator(nullptr);
+        return nullptr;
+    }
+    auto made = std::make_unique<AxeValuesCreatorDegrees>(source);
+    AxeValuesCreatorDegrees* creator = made.get();
+    axis.labels().SetCreator(std::move(made));
+    return creator;
+}
+
 CString CGraphDynamic::DegreesUnitText() const
 {
     return RotationDegreeSuffixText((Header().proc103 & 1) != 0);

@@ -10,6 +10,7 @@
 #include "graphs/gui/graph.h"
 
 #include "graphs/axis/axissettings.h"
+#include "graphs/axis/valuescreator.h"
 
 class Axe;
 class SignalWindow2D;
@@ -18,6 +19,28 @@ namespace k7700
 {
 struct SpecWindowParams;
 } // namespace k7700
+
+// What the degree labels of a time axis read of a time or orbit buffer:
+// the record's pulse bytes, the buffer's line window and the rotation flag
+// of its record header. Read while the graph holds the buffer's lock.
+class BufferDegreesSource : public DegreesSource
+{
+  public:
+    BufferDegreesSource(const k7700::DataBuffer* buffer, const std::vector<uint8_t>* pulses)
+        : buffer_(buffer), pulses_(pulses)
+    {
+    }
+    const uint8_t* Pulses() const override;
+    int First() const override;
+    int Last() const override;
+    int DataFirst() const override;
+    int DataLast() const override;
+    bool AnglesAgainstRotation() const override;
+
+  private:
+    const k7700::DataBuffer* buffer_;    // not owned
+    const std::vector<uint8_t>* pulses_; // not owned
+};
 
 class CGraphDynamic : public CGraph
 {
@@ -51,6 +74,10 @@ class CGraphDynamic : public CGraph
     void DrawTimeMark(SignalWindowDynamic& window, const k7700::SpecWindowParams* windowRecord, int lastLine);
 
   protected:
+    // Labels the time axis in degrees of rotation over the pulses of
+    // `source` (null: the axis takes its ordinary labels again); the
+    // creator, owned by the axis, or null.
+    static AxeValuesCreatorDegrees* SetDegreesLabels(Axe& axis, const DegreesSource* source);
     bool Valid();
     // The averaging, speed and status texts of the record: built, or
     // emptied when there is no record to show.

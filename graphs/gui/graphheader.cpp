@@ -1,6 +1,7 @@
 // The graph base: the header texts (title line, averaging progress, speed,
 // status) and their drawing, the "No Data" and status messages.
 
+#include <memory>
 #include <mutex>
 
 #include "core/buffer/databuffer.h"
@@ -240,10 +241,36 @@ void CGraph::DrawTextAtCorner(SignalWindow& area, const CString& text, bool lowe
     dc.SelectObject(oldFont);
 }
 
+void CGraph::AddReadoutRow(const CString& label, const CString& value, const CString& unit,
+                           uint32_t statusWord)
+{
+    CFont* font = &theme().fontGraphBold;
+    const COLORREF ink = textColour;
+    readoutTable.Add(
+        std::make_shared<Tools::TableStrCell>(label + L": ", font, DT_LEFT | DT_SINGLELINE, ink));
+    readoutTable.Add(std::make_shared<Tools::TableStrCell>(value, font, DT_RIGHT | DT_SINGLELINE, ink));
+    readoutTable.Add(std::make_shared<Tools::TableStrCell>(L" " + unit, font, DT_LEFT | DT_SINGLELINE, ink));
+    if (statusWord != 0)
+        readoutTable.Add(std::make_shared<Tools::TableStrCell>(L" " + MeasStatusText(statusWord, nullptr),
+                                                               font, DT_LEFT | DT_SINGLELINE,
+                                                               theme().graph.textWarning));
+    readoutTable.NewRow();
+}
+
+void CGraph::DrawReadoutTableOrUnit()
+{
+    if (readoutTable.IsEmpty()) {
+        DrawUnitText();
+        return;
+    }
+    readoutTable.Layout();
+    readoutTable.Draw(&memDC, plot.plotRect.left, plot.plotRect.top);
+}
+
 void CGraph::DrawStatus()
 {
     DrawCentredMessage(statusText, statusColour);
-    DrawUnitText();
+    DrawReadoutTableOrUnit();
 }
 
 void CGraph::DrawNoData()
@@ -255,7 +282,7 @@ void CGraph::DrawNoData()
         message += reasonText;
     }
     DrawCentredMessage(message, textColour);
-    DrawUnitText();
+    DrawReadoutTableOrUnit();
 }
 
 bool CGraph::DrawCheck()

@@ -16,17 +16,6 @@
 
 using k7700::DataBuffer;
 
-namespace
-{
-
-int32_t buffer_type(DataBuffer& b)
-{
-    std::lock_guard guard(b.GetLock());
-    return b.currentType != nullptr ? b.currentType->dataType : b.GetItem().typeParam.dataType;
-}
-
-} // namespace
-
 void CGraphWnd::LoadActualGraphs(int32_t selectId, bool single)
 {
     DeleteGraphs();
@@ -80,31 +69,11 @@ void CGraphWnd::ReloadHistoryGraphs()
     LoadHistoryGraphs(GetSelectedId(), singleView);
 }
 
-bool CGraphWnd::ShowHistoryRecord(CGraph* graph)
-{
-    if (graph->buffer == nullptr)
-        return false;
-    const bool was = graph->noPreviewRecord;
-    DataBuffer& b = *graph->buffer;
-    {
-        std::lock_guard guard(b.GetLock());
-        b.SelectRecordAt(sys::u64_to_filetime(HistoryTicks::Load().cursor));
-    }
-    // A record graph shows a signal played from its record folder, which a
-    // stored trend has no place for.
-    graph->noPreviewRecord = buffer_type(b) == k7700::DT_RECORD;
-    if (graph->noPreviewRecord)
-        graph->visible = false;
-    else if (graph->visible)
-        graph->Refresh();
-    return was != graph->noPreviewRecord;
-}
-
 void CGraphWnd::UpdateHistoryPage(bool force)
 {
     bool changed = force;
     for (CGraph* g : graphs)
-        changed = ShowHistoryRecord(g) || changed;
+        changed = g->ShowPreviewRecord(true) || changed;
     if (changed)
         RebuildShownList();
     UpdateHistoryStatus();

@@ -5,13 +5,17 @@
 #include <cfloat>
 #include <cmath>
 #include <mutex>
+#include <vector>
 
 #include "core/buffer/databuffer.h"
 #include "core/fs/pathutils.h"
+#include "core/project/measpoint.h"
+#include "device/instrument/instrument.h"
 #include "device/instrument/instrumentglobals.h"
 #include "files/utilserror.h"
 #include "graphs/axis/borderfile.h"
 #include "graphs/gui/graph.h"
+#include "platform/gui/gdiplus.h"
 #include "text/langtexts.h"
 #include "ui/theme.h"
 
@@ -64,7 +68,41 @@ void CGraph::DrawPeriodMarks(SignalWindowDynamic& area, double factor)
 
 void CGraph::DrawSpeedPeriodMarks(SignalWindowDynamic& area)
 {
-    DrawPeriodMarks(area, 1.0);
+    if (Params().speedPeriod)
+        DrawPeriodMarks(area, 1.0);
+}
+
+double CGraph::BearingPeriodFactor(const k7700::MeasParams& params, const k7700::Bearing& bearing)
+{
+    if (params.ftfPeriod)
+        return bearing.GetFtf();
+    if (params.bsf2Period)
+        return 2.0 * bearing.GetBsf();
+    if (params.bpfoPeriod)
+        return bearing.GetBpfo();
+    if (params.bpfiPeriod)
+        return bearing.GetBpfi();
+    return 0.0;
+}
+
+const k7700::Bearing* CGraph::FirstChannelBearing() const
+{
+    if (channels.empty())
+        return nullptr;
+    const k7700::Bearing* bearing = GlobalInstrument().GetChannelBearing(channels[0]);
+    if (bearing == nullptr || bearing->GetDefinedKind() == k7700::BEARING_NONE)
+        return nullptr;
+    return bearing;
+}
+
+void CGraph::DrawBearingPeriodMarks(SignalWindowDynamic& area)
+{
+    const k7700::Bearing* bearing = FirstChannelBearing();
+    if (bearing == nullptr)
+        return;
+    const double factor = BearingPeriodFactor(Params(), *bearing);
+    if (factor > 0.0 && std::isfinite(factor))
+        DrawPeriodMarks(area, factor);
 }
 
 void CGraph::DrawTriggerMark(SignalWindowDynamic& area)
@@ -172,40 +210,29 @@ void CGraph::DrawBorders(SignalWindow2D& area, const double* values, int valueCo
         }
     }
     const k7700::ViewRange& w = Window();
-    CDC& dc = memDC;
     const int first = std::max(w.first, 0);
-    const int last = std::min<int>(w.last, static_cast<int>(set->lower.size()) - 1);
-    if (envelopeCrossed && values) {
-        // The area under the measured curve at the crossing lines only.
-        CPen warning(PS_SOLID, 1, g.textWarning);
-        CPen* old = dc.SelectObject(&warning);
-        for (int i = first; i <= last && i < valueCount; ++i) {
-            if (envelopeBits[static_cast<size_t>(i)] || values[i] >= DBL_MAX)
-                continue;
-            const POINT top = area.DataToPixel(i, values[i]);
-            dc.MoveTo(top.x, area.plotRect.bottom);
-            dc.LineTo(top.x, top.y);
-        }
-        dc.SelectObject(old);
+    const int last =
+        std::min<int>(w.last, static_cast<int>(std::min(set->lower.size(), set->upper.size())) - 1);
+    if (last < first)
+        return;
+    Gdiplus::Graphics graphics(&memDC);
+    graphics.SetSmoothingMode(Gdiplus::SmoothingModeHighQuality);
+    if (envelopeCrossed && values && valueCount > 0) {
+        // The area under the measured curve at the crossing lines only: the
+        // lines inside the borders, and any the check did not reach, are
+        // masked out.
+        const int end = std::min(last, valueCount - 1);
+        std::vector<uint32_t> skip(static_cast<size_t>(end) / 32 + 1, ~0u);
+        for (int i = 0; i <= end && static_cast<size_t>(i) < envelopeBits.size(); ++i)
+            if (!envelopeBits[static_cast<size_t>(i)])
+                skip[static_cast<size_t>(i) / 32] &= ~(1u << (i % 32));
+        const COLORREF c = g.textWarning;
+        const Gdiplus::Pen warning(Gdiplus::Color(255, GetRValue(c), GetGValue(c), GetBValue(c)), 1.0f);
+        area.DrawAreaAA(graphics, warning, values, skip.data(), first, end);
     }
-    // Each border as a line broken wherever it has no value.
-    CPen borderPen(PS_SOLID, 2, MarkColour(-1));
-    CPen* old = dc.SelectObject(&borderPen);
-    for (const std::vector<double>* border : {&set->lower, &set->upper}) {
-        bool drawing = false;
-        for (int i = first; i <= last; ++i) {
-            const double v = (*border)[static_cast<size_t>(i)];
-            if (v >= DBL_MAX || v <= -DBL_MAX) {
-                drawing = false;
-                continue;
-            }
-            const POINT p = area.DataToPixel(i, v);
-            if (drawing)
-                dc.LineTo(p.x, p.y);
-            else
-                dc.MoveTo(p.x, p.y);
-            drawing = true;
-        }
-    }
-    dc.SelectObject(old);
+    // Each border as an anti-aliased curve broken wherever it has no value.
+    const COLORREF m = MarkColour(-1);
+    const Gdiplus::Pen border(Gdiplus::Color(125, GetRValue(m), GetGValue(m), GetBValue(m)), 2.0f);
+    area.DrawCurveAA(graphics, border, set->lower.data(), first, last);
+    area.DrawCurveAA(graphics, border, set->upper.data(), first, last);
 }

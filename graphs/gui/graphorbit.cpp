@@ -276,6 +276,13 @@ void CGraphOrbit::CreateView()
         made->AddWindow(&secondWindow);
     }
     view = std::move(made);
+    auto* orbit = dynamic_cast<k7700::DataBufferOrbit*>(buffer);
+    if (p.timeAxisDegrees == 1 && orbit)
+        degreesSource = std::make_unique<BufferDegreesSource>(buffer, &orbit->statusBytes);
+    else
+        degreesSource.reset();
+    degreesCreators[0] = SetDegreesLabels(firstWindow.abscissa, degreesSource.get());
+    degreesCreators[1] = SetDegreesLabels(secondWindow.abscissa, degreesSource.get());
     xFeedback.SetLineWindow(&buffer->viewState, HasUnitKind());
     xFeedback.SetAxes({&firstWindow.abscissa, &secondWindow.abscissa});
     yFeedbackFirst.SetAxes({&firstWindow.ordinate, &orbitWindow.abscissa});
@@ -295,6 +302,9 @@ void CGraphOrbit::Recompute()
             axis->ResetDataRange();
         return;
     }
+    for (AxeValuesCreatorDegrees* creator : degreesCreators)
+        if (creator)
+            creator->Invalidate();
     SyncLineCount();
     BuildRecordTexts();
     k7700::ViewRange& w = Window();
@@ -418,7 +428,7 @@ void CGraphOrbit::DrawOrbit()
     DrawTextAtCorner(orbitWindow, yUnitText, false);
     if (x && y && w.cursor >= w.lowest && w.cursor <= w.highest) {
         const CString unit = Params().timeAxisDegrees == 1 ? DegreesUnitText() : xAxisText;
-        readoutText.Format(L"t=%s%s;X=%s;Y=%s", FormatFixed4(AxisValue(firstWindow.abscissa, w.cursor)), unit,
+        readoutText.Format(L"t=%s%s;X=%s;Y=%s", FormatFixed4(LineTime(firstWindow.abscissa, w.cursor)), unit,
                            AxisValueText(orbitWindow.abscissa, x[w.cursor]),
                            AxisValueText(orbitWindow.ordinate, y[w.cursor]));
     }

@@ -5,6 +5,8 @@
 // view 1 the two probe waveforms A and B over time; view 2 the X and Y
 // waveforms. The waveform views offer the periodic and delta cursors.
 
+#include <memory>
+
 #include "core/buffer/databuffer.h"
 #include "graphs/axis/axisfeedback.h"
 #include "graphs/gui/graphdynamic.h"
@@ -57,11 +59,14 @@ class CGraphOrbit : public CGraphDynamicTimeOrbit
     double offsetA = 0.0, offsetB = 0.0, offsetX = 0.0, offsetY = 0.0;
     double rmsA = -DBL_MAX, rmsB = -DBL_MAX, rmsX = -DBL_MAX, rmsY = -DBL_MAX;
     double zeroPeakA = -DBL_MAX, zeroPeakB = -DBL_MAX, zeroPeakX = -DBL_MAX, zeroPeakY = -DBL_MAX;
+    // The degree labels of the two time axes (owned by the axes), or null.
+    AxeValuesCreatorDegrees* degreesCreators[2] = {nullptr, nullptr};
     AxeFeedbackAbscissa xFeedback;
     AxeFeedbackOrdinate yFeedbackFirst;
     AxeFeedbackOrdinate yFeedbackSecond;
 
   private:
+    std::unique_ptr<BufferDegreesSource> degreesSource;
     int View() const;
     // The four signals of the record: A, B, X, Y; null without a record.
     const double* Signal(int index);

@@ -29,15 +29,6 @@ double through(const Axe& axis, double x)
     return CGraph::AxisValue(axis, x);
 }
 
-// The time of a line on a time pane: through the axis's values creator
-// when it has one (degrees of rotation), else through its value transform.
-double time_of_line(const Axe& axis, int line)
-{
-    if (axis.labels().GetCreator())
-        return finite_or_none(axis.labels().ToAxis(line));
-    return through(axis, line);
-}
-
 CString value_text(const Axe& axis, double value)
 {
     return CGraph::AxisValueText(axis, value);
@@ -49,6 +40,13 @@ double CGraph::AxisValue(const Axe& axis, double value)
 {
     const Transform* t = axis.valueTransform();
     return finite_or_none(t ? t->ApplyForward(value) : value);
+}
+
+double CGraph::LineTime(const Axe& axis, int line)
+{
+    if (axis.labels().GetCreator())
+        return finite_or_none(axis.labels().ToAxis(line));
+    return AxisValue(axis, line);
 }
 
 CString CGraph::AxisValueText(const Axe& axis, double value)
@@ -132,7 +130,7 @@ void CGraph::ReadoutPhase(const SignalWindowDynamic& window, double phase, const
 
 void CGraph::ReadoutTime(const SignalWindowDynamic& window, int cursorLine, double value, const CString& name)
 {
-    readoutText.Format(L"t=%s; %s=%s", FormatFixed4(time_of_line(window.abscissa, cursorLine)), name,
+    readoutText.Format(L"t=%s; %s=%s", FormatFixed4(LineTime(window.abscissa, cursorLine)), name,
                        value_text(window.ordinate, value));
 }
 
@@ -140,7 +138,7 @@ void CGraph::ReadoutTimeTotals(const SignalWindowDynamic& window, int cursorLine
                                const CString& name, double totalRms, double total0P)
 {
     readoutText.Format(L"t=%s; %s=%s; totRMS=%s; tot0P=%s",
-                       FormatFixed4(time_of_line(window.abscissa, cursorLine)), name,
+                       FormatFixed4(LineTime(window.abscissa, cursorLine)), name,
                        value_text(window.ordinate, value), value_text(window.ordinate, totalRms),
                        value_text(window.ordinate, total0P));
 }
@@ -157,7 +155,7 @@ void CGraph::ReadoutSegment(const SignalWindowDynamic& window, int cursorLine, i
     const double axisStep =
         through(window.abscissa, cursorLine + width) - through(window.abscissa, cursorLine);
     readoutText.Format(L"t=%s; d=%s; f=%s%s; %s=%s; %s=%s; %s=%s",
-                       FormatFixed4(time_of_line(window.abscissa, cursorLine)), FormatFixed4(axisStep), f,
+                       FormatFixed4(LineTime(window.abscissa, cursorLine)), FormatFixed4(axisStep), f,
                        CString(FrequencyUnitLabel()), name, value_text(window.ordinate, value), rmsName,
                        value_text(window.ordinate, rms), peakName, value_text(window.ordinate, peak));
 }

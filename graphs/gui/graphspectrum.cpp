@@ -8,6 +8,7 @@
 #include "core/base/undef.h"
 #include "core/buffer/databuffer_kinds.h"
 #include "core/celltype/windowops.h"
+#include "core/project/measpoint.h"
 #include "device/instrument/instrumentglobals.h"
 #include "dsp/overallstats.h"
 #include "graphs/gui/dcscope.h"
@@ -16,6 +17,7 @@
 #include "text/counttexts.h"
 #include "text/fixedformat.h"
 #include "text/formatsettings.h"
+#include "text/langtexts.h"
 #include "ui/theme.h"
 
 namespace
@@ -444,6 +446,7 @@ void CGraphSpectrum::CreateView()
 void CGraphSpectrum::Recompute()
 {
     bandValue = time0P = timeRms = -DBL_MAX;
+    synchValid = false;
     peaks.clear();
     if (!Amplitudes()) {
         ClearRecordTexts();
@@ -454,6 +457,15 @@ void CGraphSpectrum::Recompute()
     BuildRecordTexts();
     if (isOrder)
         df = Header().speed * Window().step;
+}
+
+const std::vector<double>* CGraphSpectrum::ReferenceValues() const
+{
+    // A reference of another line count belongs to other settings: not drawn.
+    const auto* ref = dynamic_cast<const k7700::ReferenceSpectrum*>(buffer->reference.get());
+    if (ref == nullptr || ref->values.empty() || ref->values.size() != size_t(std::max(0, Window().count)))
+        return nullptr;
+    return &ref->values;
 }
 
 void CGraphSpectrum::PrepareAmplitude()
@@ -470,6 +482,10 @@ void CGraphSpectrum::PrepareAmplitude()
             peakLine = i - skipLines;
         }
     refMaxValue = 0.0;
+    if (const std::vector<double>* ref = ReferenceValues())
+        for (int i = skipLines; i < w.count; ++i)
+            if (k7700::is_defined((*ref)[size_t(i)]))
+                refMaxValue = std::max(refMaxValue, (*ref)[size_t(i)]);
     amplitudeWindow.ordinate.SetCurrentRange(0.0, std::max(maxValue, refMaxValue));
     if (bandValue < 0.0) {
         double sum = 0.0;
@@ -529,10 +545,14 @@ void CGraphSpectrum::DrawAmplitudeView()
                     amplitudeWindow.DrawLineCurve(dc, &g.referencePen, extra->data(), w.first, w.last);
             amplitudeWindow.DrawLineCurve(dc, ChannelPen(0), v, w.first, w.last);
         }
+        if (const std::vector<double>* ref = ReferenceValues())
+            amplitudeWindow.DrawPeakCurve(dc, &g.referencePen, ref->data(), w.first, w.last);
         if (showCursor && w.cursor >= w.lowest && w.cursor <= w.highest)
             DrawSpectrumCursor(amplitudeWindow, v, L"Y", bandValue);
+        DrawBearingMarks();
         if (!simpleMode && Params().showPeakTable)
             DrawPeakTable();
+        DrawSynchTable();
     }
     DrawLevelMarks(amplitudeWindow);
     DrawNamedMarks(amplitudeWindow);
@@ -544,6 +564,45 @@ void CGraphSpectrum::DrawAmplitudeView()
     DrawStatusText(amplitudeWindow, 1);
 }
 
+void CGraphSpectrum::DrawBearingMarks()
+{
+    if (simpleMode || !Params().showBearingMarks || Type().IsZoomed() || !(df > 0.0))
+        return;
+    const k7700::Bearing* bearing = FirstChannelBearing();
+    if (bearing == nullptr)
+        return;
+    double speed = GetSpeed();
+    const bool measured = speed > 0.0 && std::isfinite(speed);
+    if (!measured)
+        speed = Window().cursor * df;
+    if (!(speed > 0.0))
+        return;
+    const struct {
+        double factor;
+        const wchar_t* label;
+    } marks[] = {
+        {bearing->GetFtf(), L"FTF"},
+        {2.0 * bearing->GetBsf(), L"BSF2"},
+        {bearing->GetBpfo(), L"BPFO"},
+        {bearing->GetBpfi(), L"BPFI"},
+    };
+    for (const auto& mark : marks)
+        if (mark.factor > 0.0 && std::isfinite(mark.factor))
+            amplitudeWindow.DrawMarkerLabel(memDC, mark.factor * speed / df, mark.label, false, false);
+    amplitudeWindow.DrawMarkerLabel(memDC, speed / df, L"SPEED", measured, false);
+}
+
+void CGraphSpectrum::UpdateMirror()
+{
+    const k7700::ViewRange& w = Window();
+    mirrorHalf = Type().IsFullSpectrum() ? w.count / 2 : 0;
+    mirrorCursor = w.cursor;
+    // The line of the cursor's frequency on the other side, when the
+    // record holds it (line 0 has none: its mirror would be line count).
+    if (mirrorHalf > 0 && 2 * mirrorHalf - w.cursor < w.count)
+        mirrorCursor = 2 * mirrorHalf - w.cursor;
+}
+
 void CGraphSpectrum::DrawSpectrumCursor(SignalWindowProporcional& window, const double* values,
                                         const CString& name, double total)
 {
@@ -552,33 +611,61 @@ void CGraphSpectrum::DrawSpectrumCursor(SignalWindowProporcional& window, const 
     k7700::ViewRange& w = Window();
     const bool labels = GlobalSettings().showCursorValues;
     const Transform* t = window.abscissa.valueTransform();
+    UpdateMirror();
+    const bool mirrored = mirrorCursor != w.cursor;
     switch (CursorType()) {
     case kSpectrumCursorHarmonic: {
-        const double h = through(window.abscissa, w.cursor);
+        // The harmonics of a line's x, mirror side first.
         const int count = static_cast<int>(GlobalSettings().graphProperties.harmonicLines);
-        for (int i = 2; i <= count && t; ++i) {
-            const double x = i * h;
-            if (x >= DBL_MAX)
-                break;
-            const double line = t->ApplyInverse(x);
-            if (!(line >= 0.0) || line > w.last)
-                break;
-            window.DrawCursorLine(dc, &g.cursorDotPen, line);
+        auto harmonics = [&](int line, CPen* pen) {
+            const double h = through(window.abscissa, line);
+            for (int i = 2; i <= count && t; ++i) {
+                const double x = i * h;
+                if (x >= DBL_MAX)
+                    break;
+                const double at = t->ApplyInverse(x);
+                if (!(at >= 0.0) || at > w.last)
+                    break;
+                window.DrawCursorLine(dc, pen, at);
+            }
+        };
+        if (mirrored) {
+            harmonics(mirrorCursor, &g.cursorMirroredDotPen);
+            window.DrawCrossCursor(dc, &g.cursorMirroredPen, mirrorCursor, values[mirrorCursor], labels,
+                                   labels);
         }
+        harmonics(w.cursor, &g.cursorDotPen);
         window.DrawCrossCursor(dc, &g.cursorPen, w.cursor, values[w.cursor], labels, labels);
-        GeneralReadout(window, values, name, total, false);
+        GeneralReadout(window, values, name, total, false, true);
         break;
     }
     case kSpectrumCursorSideband: {
         if (w.band <= 0)
             w.band = std::max(1, buffer->GetDefaultBand());
         const int count = static_cast<int>(GlobalSettings().graphProperties.sidebandLines);
-        for (int i = 1; i <= count && w.cursor + i * w.band <= w.last; ++i)
-            window.DrawCursorLine(dc, &g.cursorDotPen, w.cursor + i * w.band);
-        for (int i = 1; i <= count && w.cursor - i * w.band >= 0; ++i)
-            window.DrawCursorLine(dc, &g.cursorDotPen, w.cursor - i * w.band);
+        // Lines at centre +- i x band inside [lo, hi], each direction up to
+        // the first line outside.
+        auto sidebands = [&](int centre, int lo, int hi, CPen* pen) {
+            for (int i = 1; i <= count && centre + i * w.band <= hi; ++i)
+                window.DrawCursorLine(dc, pen, centre + i * w.band);
+            for (int i = 1; i <= count && centre - i * w.band >= lo; ++i)
+                window.DrawCursorLine(dc, pen, centre - i * w.band);
+        };
+        if (mirrorHalf > 0) {
+            if (mirrorCursor > mirrorHalf)
+                sidebands(mirrorCursor, mirrorHalf, w.last, &g.cursorMirroredDotPen);
+            else
+                sidebands(mirrorCursor, 0, mirrorHalf, &g.cursorMirroredDotPen);
+            if (mirrored)
+                window.DrawCrossCursor(dc, &g.cursorMirroredPen, mirrorCursor, values[mirrorCursor], labels,
+                                       labels);
+        }
+        if (w.cursor < mirrorHalf)
+            sidebands(w.cursor, 0, mirrorHalf, &g.cursorDotPen);
+        else
+            sidebands(w.cursor, mirrorHalf, w.last, &g.cursorDotPen);
         window.DrawCrossCursor(dc, &g.cursorPen, w.cursor, values[w.cursor], labels, labels);
-        GeneralReadout(window, values, name, total, true);
+        GeneralReadout(window, values, name, total, true, true);
         break;
     }
     case kSpectrumCursorDelta: {
@@ -608,35 +695,94 @@ void CGraphSpectrum::DrawSpectrumCursor(SignalWindowProporcional& window, const 
         break;
     }
     default:
+        if (mirrored)
+            window.DrawCrossCursor(dc, &g.cursorMirroredPen, mirrorCursor, values[mirrorCursor], labels,
+                                   labels);
         window.DrawCrossCursor(dc, &g.cursorPen, w.cursor, values[w.cursor], labels, labels);
-        GeneralReadout(window, values, name, total, false);
+        GeneralReadout(window, values, name, total, false, true);
         break;
     }
 }
 
 void CGraphSpectrum::GeneralReadout(SignalWindowProporcional& window, const double* values,
-                                    const CString& name, double total, bool sideband)
+                                    const CString& name, double total, bool sideband, bool mirrorAllowed)
 {
     const k7700::ViewRange& w = Window();
+    const bool mirrored = mirrorAllowed && mirrorCursor != w.cursor;
     const double x = through(window.abscissa, w.cursor);
+    const double mx = through(window.abscissa, mirrorCursor);
     CString text;
-    text.Format(L"%s=%s; ", xName, FormatFixed4(x));
+    if (mirrored)
+        text.Format(L"%s=%s/%s; ", xName, FormatFixed4(x), FormatFixed4(mx));
+    else
+        text.Format(L"%s=%s; ", xName, FormatFixed4(x));
     const double speed = GetSpeed();
     CString part;
     if (sideband) {
         part.Format(L"d=%s; ", FormatFixed4(through(window.abscissa, w.cursor + w.band) - x));
         text += part;
     } else if (speed != 0.0 && !isOrder) {
-        part.Format(L"ord=%s; ", FormatFixed3(x / (FrequencyUnitFactor() * speed)));
+        const double unit = FrequencyUnitFactor() * speed;
+        if (mirrored)
+            part.Format(L"ord=%s/%s; ", FormatFixed3(x / unit), FormatFixed3(mx / unit));
+        else
+            part.Format(L"ord=%s; ", FormatFixed3(x / unit));
         text += part;
     }
-    part.Format(L"%s=%s", name, value_text(window.ordinate, values[w.cursor]));
+    if (mirrored)
+        part.Format(L"%s=%s/%s", name, value_text(window.ordinate, values[w.cursor]),
+                    value_text(window.ordinate, values[mirrorCursor]));
+    else
+        part.Format(L"%s=%s", name, value_text(window.ordinate, values[w.cursor]));
     text += part;
     if (total > 0.0) {
         part.Format(L"; tot=%s", value_text(window.ordinate, total));
         text += part;
     }
     readoutText = text;
+}
+
+CRect CGraphSpectrum::DrawTable(const std::vector<std::vector<CString>>& rows, int& rowHeight)
+{
+    CDC& dc = memDC;
+    CFont* oldFont = dc.SelectObject(textFont);
+    rowHeight = dc.GetTextExtent(std::wstring(L"8")).cy + 2;
+    // Each text widens its column to its width and 5 pixels.
+    std::vector<int> widths;
+    for (const auto& row : rows) {
+        widths.resize(std::max(widths.size(), row.size()), 0);
+        for (size_t c = 0; c < row.size(); ++c)
+            widths[c] = std::max<int>(widths[c], dc.GetTextExtent(row[c].str()).cx + 5);
+    }
+    int total = 0;
+    for (int w : widths)
+        total += w;
+    const CRect& p = amplitudeWindow.plotRect;
+    // Below the read-out and status lines at the top of the window.
+    const int top = std::max<int>(p.top, amplitudeWindow.windowRect.top + 2 * amplitudeWindow.lineHeight) + 2;
+    const CRect table(p.right - 2 - total, top, p.right - 2, top + rowHeight * static_cast<int>(rows.size()));
+    GraphColours& g = theme().graph;
+    {
+        DcObjectsScope scope(dc, &g.gridPen);
+        dc.SelectObject(&g.backgroundBrush);
+        dc.Rectangle(table.left, table.top, table.right, table.bottom);
+    }
+    const COLORREF oldColour = dc.SetTextColor(textColour);
+    const int oldMode = dc.SetBkMode(TRANSPARENT);
+    for (size_t r = 0; r < rows.size(); ++r) {
+        const int rowTop = table.top + rowHeight * static_cast<int>(r);
+        int left = table.left;
+        for (size_t c = 0; c < rows[r].size(); ++c) {
+            CRect cell(left + (c == 0 ? 2 : 0), rowTop, left + widths[c] - (c + 1 == widths.size() ? 2 : 0),
+                       rowTop + rowHeight);
+            dc.DrawText(rows[r][c].str(), &cell, DT_SINGLELINE | DT_NOPREFIX | DT_RIGHT);
+            left += widths[c];
+        }
+    }
+    dc.SetBkMode(oldMode);
+    dc.SetTextColor(oldColour);
+    dc.SelectObject(oldFont);
+    return table;
 }
 
 void CGraphSpectrum::DrawPeakTable()
@@ -648,46 +794,18 @@ void CGraphSpectrum::DrawPeakTable()
         peaks = FindPeaks(v, Window().count, 5);
     if (peaks.empty())
         return;
-    CDC& dc = memDC;
-    CFont* oldFont = dc.SelectObject(textFont);
-    const int rowHeight = dc.GetTextExtent(std::wstring(L"8")).cy + 2;
-    std::vector<std::pair<CString, CString>> rows;
-    rows.emplace_back(xAxisText, ampUnitText);
+    std::vector<std::vector<CString>> rows;
+    rows.push_back({xAxisText, ampUnitText});
     for (const auto& [line, value] : peaks)
-        rows.emplace_back(FormatNumberDefault(through(amplitudeWindow.abscissa, line)),
-                          value_text(amplitudeWindow.ordinate, value));
-    int widths[2] = {0, 0};
-    for (const auto& row : rows) {
-        widths[0] = std::max<int>(widths[0], dc.GetTextExtent(row.first.str()).cx + 5);
-        widths[1] = std::max<int>(widths[1], dc.GetTextExtent(row.second.str()).cx + 5);
-    }
-    const CRect& p = amplitudeWindow.plotRect;
-    // Below the read-out and status lines at the top of the window.
-    const int top = std::max<int>(p.top, amplitudeWindow.windowRect.top + 2 * amplitudeWindow.lineHeight) + 2;
-    const CRect table(p.right - 2 - widths[0] - widths[1], top, p.right - 2,
-                      top + rowHeight * static_cast<int>(rows.size()));
-    GraphColours& g = theme().graph;
-    {
-        DcObjectsScope scope(dc, &g.gridPen);
-        dc.SelectObject(&g.backgroundBrush);
-        dc.Rectangle(table.left, table.top, table.right, table.bottom);
-    }
-    const COLORREF oldColour = dc.SetTextColor(textColour);
-    const int oldMode = dc.SetBkMode(TRANSPARENT);
-    for (size_t r = 0; r < rows.size(); ++r) {
-        const int top = table.top + rowHeight * static_cast<int>(r);
-        CRect left(table.left + 2, top, table.left + widths[0], top + rowHeight);
-        CRect right(table.left + widths[0], top, table.right - 2, top + rowHeight);
-        dc.DrawText(rows[r].first.str(), &left, DT_SINGLELINE | DT_NOPREFIX | DT_RIGHT);
-        dc.DrawText(rows[r].second.str(), &right, DT_SINGLELINE | DT_NOPREFIX | DT_RIGHT);
-    }
-    dc.SetBkMode(oldMode);
-    dc.SetTextColor(oldColour);
-    dc.SelectObject(oldFont);
+        rows.push_back({FormatNumberDefault(through(amplitudeWindow.abscissa, line)),
+                        value_text(amplitudeWindow.ordinate, value)});
+    int rowHeight = 0;
+    const CRect table = DrawTable(rows, rowHeight);
     if (rows.size() < 2 || CursorType() != kSpectrumCursorSingle)
         return;
     // Leader lines from the table to the peaks left of it.
-    DcObjectsScope scope(dc, &g.gridPen);
+    CDC& dc = memDC;
+    DcObjectsScope scope(dc, &theme().graph.gridPen);
     for (size_t r = 0; r < peaks.size(); ++r) {
         int px = 0, py = 0;
         if (!amplitudeWindow.X(peaks[r].first, px) || !amplitudeWindow.Y(peaks[r].second, py) ||
@@ -702,6 +820,49 @@ void CGraphSpectrum::DrawPeakTable()
         }
         dc.Polyline(line, points);
     }
+}
+
+int MainsBandLines(double df, int minimum, double width)
+{
+    if (!(df > 0.0) || !std::isfinite(width / df))
+        return minimum;
+    return std::max(minimum, static_cast<int>(std::lround(width / df)) + 1);
+}
+
+void CGraphSpectrum::DrawSynchTable()
+{
+    const k7700::DataCellTypeParam& type = Type();
+    const double* v = Amplitudes();
+    if (!v || simpleMode || !Params().showSynchTable || type.IsZoomed() || type.IsDemodulated() ||
+        type.GetZoktFs() != nullptr)
+        return;
+    if (!synchValid) {
+        const InstrumentGlobals& settings = GlobalSettings();
+        const k7700::ViewRange& w = Window();
+        const int half = MainsBandLines(df, settings.bandLines, settings.bandHz) / 2;
+        synch.Compute(v, w.count, bandValue, w.origin, df, GetSpeed(), settings.utilityFreq, NoiseBandwidth(),
+                      half);
+        synchValid = true;
+    }
+    const Axe& y = amplitudeWindow.ordinate;
+    auto percent = [](double value) {
+        if (value == DBL_MAX || !std::isfinite(value))
+            return CString(L"-");
+        CString text;
+        text.Format(L"%.1f", value);
+        return text;
+    };
+    const std::vector<std::vector<CString>> rows = {
+        {CString(), ampUnitText, CString(L"%")},
+        {CString(lang::SynchTable::SubSynch().c_str()), value_text(y, synch.sub), percent(synch.subPercent)},
+        {CString(lang::SynchTable::Synch().c_str()), value_text(y, synch.sync), percent(synch.syncPercent)},
+        {CString(lang::SynchTable::NonSynch().c_str()), value_text(y, synch.rest),
+         percent(synch.restPercent)},
+        {CString(lang::SynchTable::Elect().c_str()), value_text(y, synch.second),
+         percent(synch.secondPercent)},
+    };
+    int rowHeight = 0;
+    DrawTable(rows, rowHeight);
 }
 
 void CGraphSpectrum::DrawPhaseView()

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "core/buffer/viewrange.h"
+#include "dsp/bands.h"
 #include "graphs/axis/axisfeedback.h"
 #include "graphs/gui/graphdynamic.h"
 
@@ -27,6 +28,10 @@ enum SpectrumCursorType : int {
 // is not below either neighbour, the last line when it is not below its
 // neighbour and not below the lowest kept peak. Fewer than 2 lines: none.
 std::vector<std::pair<int, double>> FindPeaks(const double* v, int n, int slots = 5);
+
+// The lines of the power-line band: the band's width in lines plus one, at
+// least `minimum` (the graph halves it for the band's half width).
+int MainsBandLines(double df, int minimum, double width);
 
 class CGraphSpectrum : public CGraphDynamic
 {
@@ -92,6 +97,10 @@ class CGraphSpectrum : public CGraphDynamic
     AxeFeedbackOrdinate amplitudeFeedback;
     AxeFeedbackOrdinate phaseFeedback;
     AxeFeedbackOrdinate timeFeedback;
+    // On a two-sided spectrum: half the line count and the line of the
+    // cursor's frequency on the other side; else 0 and the cursor.
+    int mirrorHalf = 0;
+    int mirrorCursor = 0;
     double maxValue = 0.0;
     double refMaxValue = 0.0;
     int peakLine = -1;
@@ -99,6 +108,9 @@ class CGraphSpectrum : public CGraphDynamic
     double timeRms = -DBL_MAX;
     double time0P = -DBL_MAX;
     std::vector<std::pair<int, double>> peaks;
+    // The synchronous energies of the record (computed once per record).
+    SyncBreakdown synch;
+    bool synchValid = false;
     bool showSpeedHarmonics = false;
     CString timeUnitText;
     CString ampUnitText;
@@ -118,10 +130,24 @@ class CGraphSpectrum : public CGraphDynamic
     void DrawSpectrumCursor(SignalWindowProporcional& window, const double* values, const CString& name,
                             double total);
     void GeneralReadout(SignalWindowProporcional& window, const double* values, const CString& name,
-                        double total, bool sideband);
+                        double total, bool sideband, bool mirrorAllowed = false);
+    // mirrorHalf and mirrorCursor for the current cursor.
+    void UpdateMirror();
+    // The buffer's reference spectrum; null without one.
+    const std::vector<double>* ReferenceValues() const;
     void DrawAmplitudeView();
     void DrawPhaseView();
     void DrawTimeView();
     void DrawPeakTable();
+    // Under the buffer's lock: a table at the upper right of the amplitude
+    // plot, columns as wide as their widest text; its rectangle.
+    CRect DrawTable(const std::vector<std::vector<CString>>& rows, int& rowHeight);
+    // The energies below, on and beside the running speed's harmonics and
+    // on the power-line harmonics, as values and shares of the total.
+    void DrawSynchTable();
+    // The bearing's defect frequencies (FTF, twice the BSF, BPFO, BPFI) and
+    // the running speed as labelled marks; without a speed the cursor's
+    // frequency stands for it and the speed mark shows no value.
+    void DrawBearingMarks();
     double NoiseBandwidth() const;
 };

@@ -147,6 +147,14 @@ void CGraphTime::CreateView()
     auto made = std::make_unique<ViewDynamics>(&buffer->viewState, HasUnitKind());
     made->AddWindow(Linear() ? static_cast<SignalWindow*>(&linearWindow) : &circularWindow);
     view = std::move(made);
+    auto* time = dynamic_cast<k7700::DataBufferTime*>(buffer);
+    if (p.timeAxisDegrees == 1 && time) {
+        degreesSource = std::make_unique<BufferDegreesSource>(buffer, &time->statusBytes);
+        degreesCreator = SetDegreesLabels(linearWindow.abscissa, degreesSource.get());
+    } else {
+        degreesCreator = SetDegreesLabels(linearWindow.abscissa, nullptr);
+        degreesSource.reset();
+    }
     xFeedback.SetLineWindow(&buffer->viewState, HasUnitKind());
     xFeedback.SetAxes({&linearWindow.abscissa});
     yFeedback.SetAxes({&linearWindow.ordinate});
@@ -163,6 +171,8 @@ void CGraphTime::Recompute()
         linearWindow.ordinate.ResetDataRange();
         return;
     }
+    if (degreesCreator)
+        degreesCreator->Invalidate();
     SyncLineCount();
     BuildRecordTexts();
     k7700::ViewRange& w = Window();
@@ -223,6 +233,7 @@ void CGraphTime::DrawLinear()
         linearWindow.DrawPulseMarks(dc, &theme().graph.tachoPen, Marks(), w.first, w.last);
         if (showCursor) {
             DrawSpeedPeriodMarks(linearWindow);
+            DrawBearingPeriodMarks(linearWindow);
             DrawSegmentReadout(linearWindow, v, totRms, tot0P, L"Y");
         }
     }

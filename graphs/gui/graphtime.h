@@ -6,6 +6,7 @@
 // record's overall RMS and 0-peak.
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "graphs/axis/axisfeedback.h"
@@ -54,9 +55,12 @@ class CGraphTime : public CGraphDynamicTimeOrbit
     double totRms = -DBL_MAX;
     double tot0P = -DBL_MAX;
     double offset = 0.0;
+    // The degree labels of the time axis (owned by the axis), or null.
+    AxeValuesCreatorDegrees* degreesCreator = nullptr;
     bool anglesStale = true;
 
   private:
+    std::unique_ptr<BufferDegreesSource> degreesSource;
     bool Linear() const;
     const double* Values();
     const uint8_t* Marks();

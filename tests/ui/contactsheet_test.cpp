@@ -811,8 +811,10 @@ std::vector<Sheet> draw_pages(int type)
 }
 
 // The graphs of one record over buffers the processors filled from
-// generated signals: a tone's spectrum with its peak table, a run-up's
-// time waveform linear and wound round its revolutions, an orbit of two
+// generated signals: a tone's spectrum with its peak table, the same at
+// the running speed with the bearing marks and the synchronous table, a
+// run-up's time waveform linear, in degrees with bearing period marks and
+// wound round its revolutions, an orbit of two
 // probes, a cepstrum of a harmonic family, an octave spectrum, the
 // stored spectra of a tone as a cascade and a spectrograph, the
 // density of a sine, and the frequency response of a resonance (amplitude
@@ -821,6 +823,8 @@ Sheet draw_graphs(int type)
 {
     kr7test::TempDir folder;
     UiEnvironment env(type);
+    // The bearing whose marks the spectrum and time graphs draw.
+    const graphtest::BearingOnChannel bearing(0);
     const LayoutMetrics& lm = layout_metrics();
     Sheet sheet;
     struct Shown {
@@ -846,6 +850,29 @@ Sheet draw_graphs(int type)
         buftest::time_type(2048), std::make_unique<CGraphTime>(), "time graph",
         [](k7700::DataBuffer& b) { graphtest::fill_runup(b, 2048); },
         [](k7700::MeasParams& p) { p.timeCursorType = kTimeCursorPeriodic; });
+    add(
+        graphtest::spectrum_type(400, 1000.0f), std::make_unique<CGraphSpectrum>(),
+        "spectrum graph with bearing marks and synchronous table",
+        [](k7700::DataBuffer& b) {
+            graphtest::fill_tone(b, 3.0, 25.0, 8192);
+            b.fixedSpeed = 1;
+            b.fixedSpeedValue = 25.0;
+        },
+        [](k7700::MeasParams& p) {
+            p.showBearingMarks = 1;
+            p.showSynchTable = 1;
+        });
+    add(
+        buftest::time_type(2048), std::make_unique<CGraphTime>(), "time graph in degrees with bearing marks",
+        [](k7700::DataBuffer& b) {
+            graphtest::fill_runup(b, 2048);
+            b.fixedSpeed = 1;
+            b.fixedSpeedValue = 10.0;
+        },
+        [](k7700::MeasParams& p) {
+            p.timeAxisDegrees = 1;
+            p.bpfoPeriod = 1;
+        });
     add(
         buftest::time_type(2048), std::make_unique<CGraphTime>(), "circular time graph",
         [](k7700::DataBuffer& b) { graphtest::fill_runup(b, 2048); },

@@ -184,6 +184,8 @@ TEST(GraphLinks, AlignedGraphFollowsInXUnitsOnlyWithTheSetting)
     scene.graph.LinkGraph(&follower);
     ASSERT_EQ(scene.graph.linkedGraphs.size(), 1u);
 
+    scene.buffer->item.measParams.spectrumCursorType = 2;
+    scene.buffer->item.measParams.timeCursorType = 1;
     for (bool on : {false, true}) {
         SCOPED_TRACE(on ? "align on" : "align off");
         AlignGraphs setting(on);
@@ -195,9 +197,13 @@ TEST(GraphLinks, AlignedGraphFollowsInXUnitsOnlyWithTheSetting)
             EXPECT_EQ(theirs.cursor, 2 * mine.cursor);
             EXPECT_EQ(theirs.first, 2 * mine.first);
             EXPECT_EQ(theirs.last, 2 * mine.last);
+            // The cursor kinds follow too.
+            EXPECT_EQ(fine->item.measParams.spectrumCursorType, 2);
+            EXPECT_EQ(fine->item.measParams.timeCursorType, 1);
         } else {
             EXPECT_EQ(theirs.first, 0);
             EXPECT_EQ(theirs.last, 800);
+            EXPECT_EQ(fine->item.measParams.spectrumCursorType, 0);
         }
     }
 }

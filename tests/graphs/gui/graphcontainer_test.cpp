@@ -274,6 +274,9 @@ TEST(GraphHistory, PageKeysStepThroughTheStoredRecords)
         std::lock_guard guard(b.GetLock());
         ASSERT_NE(b.currentHeader, nullptr);
         EXPECT_EQ(sys::filetime_to_u64(b.currentHeader->time), ticks(30));
+        // ... and knows it was loaded for the page (the trend graphs
+        // scroll to it).
+        EXPECT_TRUE(c.graphs[1]->previewLoaded);
     }
     EXPECT_TRUE(c.PageBack(0));
     EXPECT_TRUE(c.PageBack(0));

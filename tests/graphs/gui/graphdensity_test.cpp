@@ -20,6 +20,16 @@ k7700::DataCellTypeParam density_type()
     return buftest::type_record(k7700::DT_DENSITY, k7700::DT_DC);
 }
 
+// The ends of the value line in the item's display parameters.
+void set_value_line(Scene& scene, const DensityValueLine& line)
+{
+    k7700::MeasParams& p = scene.Params();
+    p.xMinMode = line.xMinMode;
+    p.xMaxMode = line.xMaxMode;
+    p.xMin = line.xMin;
+    p.xMax = line.xMax;
+}
+
 // The topmost pixel of the bar of bin b (its colour) in window w; -1 when
 // the bar's column holds none.
 int bar_top(const WindowForDensity& w, int b, COLORREF ink, const QImage& image)
@@ -144,7 +154,7 @@ TEST(GraphDensity, UserEndsAtOrBeyondZeroHideASide)
         SCOPED_TRACE(testing::Message() << c.xMin << ".." << c.xMax);
         Scene scene(density_type());
         fill_density(*scene.buffer, graphtest::sine_values(2000));
-        scene.graph.valueLine = {c.minMode, c.maxMode, c.xMin, c.xMax};
+        set_value_line(scene, {c.minMode, c.maxMode, c.xMin, c.xMax});
         scene.Show();
         EXPECT_EQ(scene.graph.negativeWindow.InUse(), c.negative);
         EXPECT_EQ(scene.graph.positiveWindow.InUse(), c.positive);
@@ -152,7 +162,7 @@ TEST(GraphDensity, UserEndsAtOrBeyondZeroHideASide)
     // User ends inside the values: the line ends at their bins.
     Scene scene(density_type());
     fill_density(*scene.buffer, graphtest::sine_values(2000));
-    scene.graph.valueLine = {kDensityUser, kDensityUser, -2.0, 2.0};
+    set_value_line(scene, {kDensityUser, kDensityUser, -2.0, 2.0});
     scene.Show();
     EXPECT_EQ(scene.graph.positiveWindow.last, scene.graph.positiveWindow.BinOf(2.0));
     EXPECT_EQ(scene.graph.negativeWindow.last, scene.graph.negativeWindow.BinOf(2.0));

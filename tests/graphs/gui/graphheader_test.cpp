@@ -103,4 +103,22 @@ TEST(GraphHeader, ReasonFollowsNoDataAndChannelColoursStayOnePerChannel)
     EXPECT_EQ(CGraph::ValueWithUnit(L"1.5", L"mm/s"), CString(L"1.5 mm/s"));
 }
 
+TEST(GraphHeader, ReadoutTableTakesThePlaceOfTheUnitUnderNoData)
+{
+    GraphScene scene(spectrum_type(), false);
+    scene.Show();
+    scene.graph.Refresh();
+    const COLORREF warning = theme().graph.textWarning;
+    EXPECT_EQ(scene.Count(warning), 0);
+    // Two rows; the second one's status word adds its flag names in the
+    // warning colour.
+    scene.graph.AddReadoutRow(L"A", L"1.5", L"mm/s", 0);
+    scene.graph.AddReadoutRow(L"B", L"2.5", L"mm/s", 0x00000001u);
+    EXPECT_EQ(scene.graph.readoutTable.GetRowCount(), 2);
+    EXPECT_EQ(scene.graph.readoutTable.GetColumnCount(), 4);
+    scene.graph.Refresh();
+    scene.SavePng("graph_readout_table");
+    EXPECT_GT(scene.Count(warning), 10);
+}
+
 } // namespace

@@ -1,4 +1,6 @@
 #include <cfloat>
+#include <cstdlib>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -77,6 +79,28 @@ TEST(GraphBorders, FixtureBordersLoadAndACrossingIsReported)
     const QImage picture = scene.env.Screen().copy(0, 0, 400, 300);
     if (const char* folder = std::getenv("KR7_GRAPH_PNG"))
         picture.save(QString::fromStdString(std::string(folder) + "/graph_borders.png"));
+    // The crossing line alone is filled in the warning colour below the
+    // curve (the lower half of the plot, away from the status line).
+    const QColor warning(GetRValue(theme().graph.textWarning), GetGValue(theme().graph.textWarning),
+                         GetBValue(theme().graph.textWarning));
+    auto warm = [&](QColor c) {
+        return std::abs(c.red() - warning.red()) + std::abs(c.green() - warning.green()) +
+                   std::abs(c.blue() - warning.blue()) <
+               60;
+    };
+    int crossingX = 0;
+    ASSERT_TRUE(scene.graph.area.X(20, crossingX));
+    const CRect& plot = scene.graph.area.plotRect;
+    std::vector<int> filled;
+    for (int x = plot.left; x < plot.right; ++x)
+        for (int y = (plot.top + plot.bottom) / 2; y < plot.bottom; ++y)
+            if (warm(picture.pixelColor(x, y))) {
+                filled.push_back(x);
+                break;
+            }
+    ASSERT_FALSE(filled.empty());
+    for (int x : filled)
+        EXPECT_LE(std::abs(x - crossingX), 1) << x;
 }
 
 TEST(GraphBorders, DamagedFileIsRefusedWithItsLine)

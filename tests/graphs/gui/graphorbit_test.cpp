@@ -84,6 +84,39 @@ TEST(GraphOrbit, EllipseOfTwoProbesIsDrawnWithItsAxes)
     EXPECT_NE(text.find(L";X=3"), std::wstring::npos) << std::string(text.begin(), text.end());
 }
 
+TEST(GraphOrbit, TimeReadoutInDegreesOfTheRevolution)
+{
+    Scene scene(orbit_type());
+    fill_ellipse(scene, 45.0f, 135.0f);
+    scene.Params().timeAxisDegrees = 1;
+    scene.Show();
+    auto* orbit = dynamic_cast<k7700::DataBufferOrbit*>(scene.buffer.get());
+    ASSERT_NE(orbit, nullptr);
+    std::vector<int> pulses;
+    for (int i = 0; i < int(orbit->statusBytes.size()); ++i)
+        if (orbit->statusBytes[size_t(i)] == 1)
+            pulses.push_back(i);
+    ASSERT_GE(pulses.size(), 3u);
+    // A quarter of the way through the second revolution.
+    const int a = pulses[1], b = pulses[2];
+    const int cursor = a + (b - a) / 4;
+    for (int view : {kOrbitViewOrbit, kOrbitViewProbes}) {
+        SCOPED_TRACE(view);
+        {
+            std::lock_guard guard(scene.buffer->GetLock());
+            scene.Params().orbitView = view;
+            scene.Window().cursor = cursor;
+        }
+        scene.Redraw();
+        const std::wstring text = scene.graph.readoutText;
+        ASSERT_EQ(text.rfind(L"t=", 0), 0u) << std::string(text.begin(), text.end());
+        EXPECT_NEAR(std::stod(text.substr(2)), 360.0 * (cursor - a) / (b - a), 1e-3);
+        if (view == kOrbitViewOrbit) {
+            EXPECT_NE(text.find(scene.graph.DegreesUnitText().str()), std::wstring::npos);
+        }
+    }
+}
+
 TEST(GraphOrbit, ProbesTooCloseStillShowTheirValuesWithoutOffset)
 {
     // Probes 20 degrees apart: no frame, so no X/Y offsets. The axes then

@@ -2,8 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
+
 #include "core/buffer/databuffer_kinds.h"
 #include "device/instrument/instrumentglobals.h"
+#include "graph_fixture.h"
 #include "processor_scene.h"
 #include "ui/theme.h"
 
@@ -130,6 +134,216 @@ TEST(GraphSpectrum, CursorReadoutsByCursorType)
             EXPECT_NEAR(field(text, L"Y="), 3.0 / std::sqrt(2.0), 0.05);
         }
     }
+}
+
+// The columns of the plot's lower half in which two pictures differ.
+std::vector<int> changed_columns(const QImage& a, const QImage& b, const CRect& plot)
+{
+    std::vector<int> columns;
+    for (int x = plot.left; x < plot.right; ++x)
+        for (int y = (plot.top + plot.bottom) / 2; y < plot.bottom; ++y)
+            if (a.pixel(x, y) != b.pixel(x, y)) {
+                columns.push_back(x);
+                break;
+            }
+    return columns;
+}
+
+TEST(GraphSpectrum, BearingMarksAtTheDefectFrequenciesOfTheSpeedOrOfTheCursor)
+{
+    Scene scene(spectrum_type());
+    fill_tone(scene);
+    const graphtest::BearingOnChannel bearing(0);
+    scene.Show();
+    CGraphSpectrum& g = scene.graph;
+    ASSERT_EQ(g.channels.at(0), 0);
+    struct Case {
+        const char* name;
+        double speed;
+        int cursor;
+    };
+    // Without a speed the cursor's frequency stands for it.
+    const Case cases[] = {{"measured speed", 50.0, 100}, {"no speed", 0.0, 40}};
+    const double df = scene.Window().step;
+    ASSERT_GT(df, 0.0);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QImage pictures[2];
+        for (uint8_t shown : {0, 1}) {
+            {
+                std::lock_guard guard(scene.buffer->GetLock());
+                scene.buffer->fixedSpeed = c.speed > 0.0 ? 1 : 0;
+                scene.buffer->fixedSpeedValue = c.speed;
+                scene.Window().cursor = c.cursor;
+                scene.Params().showBearingMarks = shown;
+            }
+            scene.Redraw();
+            pictures[shown] = scene.Picture();
+        }
+        if (c.speed > 0.0)
+            scene.SavePng("spectrum_bearing_marks");
+        // FTF, twice the BSF, BPFO, BPFI and the speed itself, in lines.
+        const double speed = c.speed > 0.0 ? c.speed : c.cursor * df;
+        std::vector<int> expected;
+        for (double factor : {0.4, 4.6, 3.5, 5.5, 1.0}) {
+            int x = 0;
+            ASSERT_TRUE(g.amplitudeWindow.X(factor * speed / df, x));
+            expected.push_back(x);
+        }
+        const std::vector<int> changed =
+            changed_columns(pictures[0], pictures[1], g.amplitudeWindow.plotRect);
+        auto near = [](const std::vector<int>& xs, int x) {
+            return std::any_of(xs.begin(), xs.end(), [x](int other) { return std::abs(other - x) <= 1; });
+        };
+        for (int x : expected)
+            EXPECT_TRUE(near(changed, x)) << "no mark at " << x;
+        for (int x : changed)
+            EXPECT_TRUE(near(expected, x)) << "stray mark at " << x;
+    }
+}
+
+TEST(GraphSpectrum, TwoSidedSpectrumReadsTheMirrorLineBesideTheCursor)
+{
+    struct Case {
+        const char* name;
+        bool twoSided;
+        int cursor;
+        int mirror; // -1: no mirror
+    };
+    // 1025 lines either way; two-sided, 512 each side of the centre line.
+    const Case cases[] = {
+        {"two-sided", true, 600, 424},
+        {"two-sided, left half", true, 100, 924},
+        {"two-sided, first line", true, 0, 1024},
+        {"one-sided", false, 600, -1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        k7700::DataCellTypeParam type = graphtest::spectrum_type(c.twoSided ? 512 : 1024, 1000.0f);
+        type.params.spec.full = c.twoSided;
+        type.params.spec.channel2 = 1;
+        Scene scene(type);
+        // Values that name their line: 1 + line / 1000.
+        graphtest::commit_record(*scene.buffer, [](int i) { return 1.0 + i / 1000.0; });
+        scene.Show();
+        CGraphSpectrum& g = scene.graph;
+        {
+            std::lock_guard guard(scene.buffer->GetLock());
+            ASSERT_EQ(scene.Window().count, 1025);
+            scene.Window().cursor = c.cursor;
+        }
+        scene.Redraw();
+        std::lock_guard guard(scene.buffer->GetLock());
+        const std::wstring text = g.readoutText;
+        const std::wstring y = text.substr(text.find(L"Y=") + 2);
+        if (c.mirror < 0) {
+            EXPECT_EQ(g.mirrorCursor, c.cursor);
+            EXPECT_EQ(text.find(L'/'), std::wstring::npos) << std::string(text.begin(), text.end());
+            EXPECT_NEAR(std::stod(y), 1.0 + c.cursor / 1000.0, 0.006);
+            continue;
+        }
+        EXPECT_EQ(g.mirrorCursor, c.mirror);
+        // "f=<cursor>/<mirror>; ... Y=<cursor>/<mirror>"
+        const std::wstring f = text.substr(2);
+        EXPECT_NEAR(std::stod(f), CGraph::AxisValue(g.amplitudeWindow.abscissa, c.cursor), 1e-3);
+        EXPECT_NEAR(std::stod(f.substr(f.find(L'/') + 1)),
+                    CGraph::AxisValue(g.amplitudeWindow.abscissa, c.mirror), 1e-3);
+        // Values read in three digits.
+        EXPECT_NEAR(std::stod(y), 1.0 + c.cursor / 1000.0, 0.006);
+        EXPECT_NEAR(std::stod(y.substr(y.find(L'/') + 1)), 1.0 + c.mirror / 1000.0, 0.006);
+    }
+}
+
+TEST(GraphSpectrum, ReferenceOfTheSameLineCountIsDrawnAndRaisesTheRange)
+{
+    Scene scene(spectrum_type());
+    fill_tone(scene);
+    scene.Show();
+    const int count = scene.buffer->viewState.count;
+    ASSERT_GT(count, 200);
+    auto reference = std::make_unique<k7700::ReferenceSpectrum>();
+    // A reference twice the tone's RMS at line 200, flat elsewhere.
+    reference->values.assign(size_t(count), 0.2);
+    reference->values[200] = 2 * 3.0 / std::sqrt(2.0);
+    scene.buffer->reference = std::move(reference);
+    scene.Redraw();
+    scene.SavePng("spectrum_reference");
+    CGraphSpectrum& g = scene.graph;
+    const COLORREF ink = theme().graph.reference;
+    {
+        std::lock_guard guard(scene.buffer->GetLock());
+        EXPECT_NEAR(g.refMaxValue, 2 * 3.0 / std::sqrt(2.0), 1e-9);
+    }
+    // The reference's highest pixel sits over line 200, above the tone.
+    const QImage image = scene.Picture();
+    int lineX = 0;
+    ASSERT_TRUE(g.amplitudeWindow.X(200, lineX));
+    const int top = scene.TopOf(ink, lineX, image);
+    ASSERT_GE(top, 0);
+    for (int x = g.amplitudeWindow.plotRect.left; x < g.amplitudeWindow.plotRect.right; ++x) {
+        const int y = scene.TopOf(ink, x, image);
+        if (y >= 0 && std::abs(x - lineX) > 1) {
+            EXPECT_GT(y, top) << x;
+        }
+    }
+    // A reference of another line count is not drawn.
+    {
+        std::lock_guard guard(scene.buffer->GetLock());
+        static_cast<k7700::ReferenceSpectrum*>(scene.buffer->reference.get())
+            ->values.resize(size_t(count / 2));
+    }
+    scene.Redraw();
+    EXPECT_TRUE(scene.Find(ink, &g.amplitudeWindow.plotRect).Empty());
+}
+
+TEST(GraphSpectrum, MainsBandLinesCoverTheBandWidthAndTheMinimum)
+{
+    struct Case {
+        double df, width;
+        int minimum, lines;
+    };
+    const Case cases[] = {
+        {2.5, 2.0, 3, 3},  // the band is narrower than the minimum
+        {0.25, 2.0, 3, 9}, // 8 lines wide, plus one
+        {0.0, 2.0, 3, 3},  // no line step: the minimum
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(MainsBandLines(c.df, c.minimum, c.width), c.lines) << c.df;
+}
+
+TEST(GraphSpectrum, SynchronousTableSharesTheEnergyAroundTheRunningSpeed)
+{
+    Scene scene(spectrum_type());
+    // On line centres: a tone of 3 on the running speed (line 6), one of
+    // 1.5 below it (line 3) and one of 1.5 on the power line (line 15).
+    const SignalAnalysis::CellSettings cell = cell_settings_of(scene.buffer->item.typeParam);
+    const double df = cell.lineSpacing, rate = cell.sampleRate;
+    std::vector<double> x = graphtest::tone(3.0, 6 * df, rate, 8192);
+    for (const double f : {3 * df, 15 * df}) {
+        const std::vector<double> more = graphtest::tone(1.5, f, rate, 8192);
+        for (size_t i = 0; i < x.size(); ++i)
+            x[i] += more[i];
+    }
+    graphtest::run_processor(*scene.buffer, x);
+    const double utility = GlobalSettings().utilityFreq;
+    GlobalSettings().utilityFreq = 15 * df;
+    scene.buffer->fixedSpeed = 1;
+    scene.buffer->fixedSpeedValue = 6 * df;
+    scene.Show();
+    CGraphSpectrum& g = scene.graph;
+    EXPECT_FALSE(g.synchValid); // not asked for: not computed
+    scene.Params().showSynchTable = 1;
+    scene.Redraw();
+    scene.SavePng("spectrum_synch_table");
+    GlobalSettings().utilityFreq = utility;
+    std::lock_guard guard(scene.buffer->GetLock());
+    ASSERT_TRUE(g.synchValid);
+    // Energies 4.5 on the speed, 1.125 below it and 1.125 beside it.
+    EXPECT_NEAR(g.synch.syncPercent, 100.0 * 4.5 / 6.75, 3.0);
+    EXPECT_NEAR(g.synch.subPercent, 100.0 * 1.125 / 6.75, 3.0);
+    EXPECT_NEAR(g.synch.restPercent, 100.0 * 1.125 / 6.75, 3.0);
+    EXPECT_NEAR(g.synch.secondPercent, 100.0 * 1.125 / 6.75, 3.0);
+    EXPECT_NEAR(g.synch.sync, 3.0 / std::sqrt(2.0), 0.1);
 }
 
 TEST(GraphSpectrum, HarmonicCursorDrawsOnlyTheSetNumberOfLines)

@@ -2,9 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 
 #include "core/buffer/databuffer_kinds.h"
+#include "device/instrument/instrumentglobals.h"
 #include "processor_scene.h"
 #include "ui/theme.h"
 
@@ -110,6 +112,98 @@ TEST(GraphTime, PeriodicAndDeltaCursorsWriteTheirReadouts)
     w.band = 10;
     scene.graph.MoveSegmentRight(10000);
     EXPECT_EQ(w.cursor + w.band, w.highest);
+}
+
+TEST(GraphTime, PeriodMarksOfTheSpeedAndOfTheFirstBearingFlagSet)
+{
+    Scene scene(buftest::time_type(kSamples));
+    std::vector<uint8_t> marks;
+    fill_runup(scene, marks);
+    const graphtest::BearingOnChannel bearing(0);
+    scene.Show();
+    CGraphTime& g = scene.graph;
+    struct Case {
+        const char* name;
+        uint8_t speed, ftf, bsf2, bpfo, bpfi;
+        double factor; // 0: no marks
+    };
+    const Case cases[] = {
+        {"speed", 1, 0, 0, 0, 0, 1.0},         {"FTF before BPFI", 0, 1, 0, 0, 1, 0.4},
+        {"twice the BSF", 0, 0, 1, 0, 0, 4.6}, {"BPFO", 0, 0, 0, 1, 0, 3.5},
+        {"BPFI", 0, 0, 0, 0, 1, 5.5},          {"no flag", 0, 0, 0, 0, 0, 0.0},
+    };
+    constexpr int kCursor = 1000;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        double step = 0.0;
+        {
+            std::lock_guard guard(scene.buffer->GetLock());
+            k7700::MeasParams& p = scene.Params();
+            p.speedPeriod = c.speed;
+            p.ftfPeriod = c.ftf;
+            p.bsf2Period = c.bsf2;
+            p.bpfoPeriod = c.bpfo;
+            p.bpfiPeriod = c.bpfi;
+            step = scene.Window().step;
+            // A shaft speed that puts a period of the factor at 230 lines.
+            scene.buffer->fixedSpeed = 1;
+            scene.buffer->fixedSpeedValue = 1.0 / ((c.factor > 0.0 ? c.factor : 1.0) * 230.0 * step);
+            scene.Window().cursor = kCursor;
+        }
+        scene.Redraw();
+        std::vector<int> expected;
+        const int count = static_cast<int>(GlobalSettings().graphProperties.periodicLines);
+        for (int k = -count; k <= count; ++k) {
+            int x = 0;
+            const int line = kCursor + 230 * k;
+            if (c.factor > 0.0 && k != 0 && line >= 0 && line < kSamples && g.linearWindow.X(line, x))
+                expected.push_back(x);
+        }
+        std::sort(expected.begin(), expected.end());
+        // Below the pulse ticks that hang from the top of the plot.
+        CRect lower = g.linearWindow.plotRect;
+        lower.top = (lower.top + lower.bottom) / 2;
+        EXPECT_EQ(scene.Columns(theme().graph.faultFreqs, lower), expected);
+    }
+}
+
+TEST(GraphTime, DegreeLabelsCountFromEveryPulse)
+{
+    Scene scene(buftest::time_type(kSamples));
+    std::vector<uint8_t> marks;
+    fill_runup(scene, marks);
+    scene.Params().timeAxisDegrees = 1;
+    scene.Show();
+    scene.SavePng("time_degrees");
+    CGraphTime& g = scene.graph;
+    std::lock_guard guard(scene.buffer->GetLock());
+    // A "0" under every pulse of the visible samples.
+    const std::vector<AxeLabel>& labels = g.linearWindow.abscissa.labels().list;
+    int pulses = 0;
+    for (int i = 0; i < kSamples; ++i) {
+        if (marks[size_t(i)] != 1)
+            continue;
+        int x = 0;
+        ASSERT_TRUE(g.linearWindow.X(i, x));
+        const bool zero = std::any_of(labels.begin(), labels.end(), [&](const AxeLabel& label) {
+            return label.text == CString(L"0") && std::abs(label.position - x) <= 1;
+        });
+        EXPECT_TRUE(zero) << "pulse at " << i;
+        ++pulses;
+    }
+    EXPECT_GT(pulses, 10);
+    // The read-out gives the cursor's angle within its revolution: half way
+    // between two pulses reads 180.
+    int a = -1, b = -1;
+    for (int i = 800; i < kSamples && b < 0; ++i)
+        if (marks[size_t(i)] == 1)
+            (a < 0 ? a : b) = i;
+    ASSERT_GT(b, a);
+    scene.Window().cursor = (a + b) / 2;
+    g.DrawAll();
+    const std::wstring text = g.readoutText;
+    ASSERT_EQ(text.rfind(L"t=", 0), 0u);
+    EXPECT_NEAR(std::stod(text.substr(2)), 360.0 * ((a + b) / 2 - a) / (b - a), 1e-3);
 }
 
 TEST(GraphTime, CircularViewWindsTheRunUpRoundTheCircle)

@@ -24,6 +24,7 @@
 #include "engine/cellsettings.h"
 #include "tests/core/buffer/databuffer_support.h"
 #include "tests/dsp/chains.h"
+#include "tests/support/bearing_on_channel.h"
 #include "tests/ui/ui_fixture.h"
 
 namespace graphtest
@@ -338,6 +339,19 @@ template <class Graph> struct ProcessorScene {
                     box.bottom = std::max(box.bottom, y);
                 }
         return box;
+    }
+    // The columns of `area` that hold a pixel of the colour.
+    std::vector<int> Columns(COLORREF colour, const RECT& area)
+    {
+        const QImage image = Picture();
+        std::vector<int> columns;
+        for (int x = area.left; x < area.right; ++x)
+            for (int y = area.top; y < area.bottom; ++y)
+                if (uitest::pixel_of(image, x, y) == colour) {
+                    columns.push_back(x);
+                    break;
+                }
+        return columns;
     }
     // The topmost pixel of a colour in column x (-1 when none).
     int TopOf(COLORREF colour, int x, const QImage& image)
