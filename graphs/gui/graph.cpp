@@ -66,7 +66,7 @@ CGraph::CGraph()
     textFont = &t.fontSmall;
     textColour = t.graph.textSelected;
     statusColour = t.graph.textWarning;
-    FollowGraphColours(t.graph);
+    FollowTheme(t);
     BuildKeyActions();
 }
 
@@ -439,7 +439,7 @@ void CGraph::DrawSelectionFrame()
 
 void CGraph::Refresh()
 {
-    FollowGraphColours(theme().graph);
+    FollowTheme(theme());
     memDC.SetBkColor(theme().graph.background);
     textColour = theme().graph.textSelected;
     if (!buffer)
