@@ -550,7 +550,7 @@ void CGraphSpectrumViews::DrawCascade()
     }
     c.SetSliceFinder(
         std::make_unique<Pt2Cursor2Cascade>(&c, &slices_, &zValues, current, currentZ, w.first, w.last));
-    auto made = std::make_unique<ViewCombined>(&buffer->viewState, false);
+    auto made = std::make_unique<ViewCombined>(&buffer->viewState, false, this);
     made->AddWindow(&c);
     view = std::move(made);
 
@@ -611,7 +611,7 @@ void CGraphSpectrumViews::DrawSpectrograph()
         DrawReadout(f);
         DrawStatusText(f, 1);
     }
-    auto made = std::make_unique<ViewCombined>(&buffer->viewState, false);
+    auto made = std::make_unique<ViewCombined>(&buffer->viewState, false, this);
     made->AddWindow(&f);
     view = std::move(made);
 }

@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "core/base/textconv.h"
+#include "graphs/gui/view.h"
 #include "tests/graphs/gui/trend_scene.h"
 #include "text/counttexts.h"
 #include "text/numberformat.h"
@@ -126,6 +127,22 @@ TEST(WidebandTrend, HistoryStatisticsRunOverTheWholeTrend)
         mean += runup_value(i) / 20;
     EXPECT_EQ(graph.statistics[1][1], CGraph::AxisValueText(graph.trendPlot.ordinate, mean));
     EXPECT_EQ(graph.readoutText, L"Y=" + CGraph::AxisValueText(graph.trendPlot.ordinate, runup_value(19)));
+}
+
+TEST(WidebandTrend, ATapInTheHistoryTrendPicksTheRecordUnderIt)
+{
+    TrendStateScope state;
+    uitest::UiEnvironment env{0};
+    auto buffer = buftest::make_buffer(buftest::type_record(k7700::DT_WIDEBAND));
+    fill_history_runup(*buffer, 20, 190);
+    CGraphStaticWideband graph;
+    graph.Create(env.main(), buffer.get());
+    graph.ShowAt(RECT{0, 0, 400, 300}, 0);
+    ASSERT_TRUE(graph.trendDrawn);
+    const k7700::TrendStore& trend = *buffer->trendStore2;
+    const POINT p = graph.trendPlot.DataToPixel(trend.x[5], trend.values[0][5]);
+    ASSERT_TRUE(graph.PlaceCursorAt(p.x, p.y + 1));
+    EXPECT_EQ(k7700::seconds_between(pickedTime, trend.times[5]), 0.0);
 }
 
 } // namespace
