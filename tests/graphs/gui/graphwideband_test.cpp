@@ -145,4 +145,36 @@ TEST(WidebandTrend, ATapInTheHistoryTrendPicksTheRecordUnderIt)
     EXPECT_EQ(k7700::seconds_between(pickedTime, trend.times[5]), 0.0);
 }
 
+TEST(WidebandTrend, WheelAndDragOnTheTimeAxisMoveTheTrendsTimeWindow)
+{
+    TrendStateScope state;
+    uitest::UiEnvironment env{0};
+    auto buffer = buftest::make_buffer(buftest::type_record(k7700::DT_WIDEBAND));
+    fill_history_runup(*buffer, 20, 190);
+    CGraphStaticWideband graph;
+    graph.Create(env.main(), buffer.get());
+    graph.ShowAt(RECT{0, 0, 400, 300}, 0);
+    ASSERT_TRUE(graph.trendDrawn);
+    ASSERT_NE(graph.view, nullptr);
+    const double start = graph.windowStartSec;
+    const double end = graph.windowEndSec;
+    ASSERT_GT(end - start, 100.0);
+    // A wheel turn over the time labels: the window shrinks by the factor
+    // about the pointer, and the graph shows it.
+    const CRect& plot = graph.trendPlot.plotRect;
+    const int x = (plot.left + plot.right) / 2;
+    const double middle =
+        graph.trendPlot.abscissa.ValueFromAxis(graph.trendPlot.abscissa.axisToPixel()->ApplyInverse(x));
+    ASSERT_TRUE(graph.view->OnMouseWheel(x, graph.trendPlot.windowRect.bottom - 2, 1.2, true, true));
+    EXPECT_NEAR(graph.windowEndSec - graph.windowStartSec, (end - start) / 1.2, 0.5);
+    EXPECT_NEAR(graph.windowStartSec, middle - (middle - start) / 1.2, 0.5);
+    EXPECT_EQ(graph.trendPlot.abscissa.fixedMin(), graph.windowStartSec);
+    // A drag to the right shows earlier times, as far as the data go.
+    const double width = graph.windowEndSec - graph.windowStartSec;
+    ASSERT_TRUE(graph.view->OnLButtonDown(x, 100));
+    ASSERT_TRUE(graph.view->OnMouseMove(x, 100, x + 40, 100));
+    EXPECT_LT(graph.windowStartSec, middle - (middle - start) / 1.2);
+    EXPECT_NEAR(graph.windowEndSec - graph.windowStartSec, width, 0.5);
+}
+
 } // namespace
