@@ -548,8 +548,7 @@ void CGraphSpectrumViews::DrawCascade()
     } else {
         DrawDepthProfile(0.0, 0.0, false);
     }
-    c.SetSliceFinder(
-        std::make_unique<Pt2Cursor2Cascade>(&c, &slices_, &zValues, current, currentZ, w.first, w.last));
+    c.SetCascadeFinder(&slices_, &zValues, current, currentZ, w.first, w.last);
     auto made = std::make_unique<ViewCombined>(&buffer->viewState, false, this);
     made->AddWindow(&c);
     view = std::move(made);

@@ -355,6 +355,26 @@ CRect SignalWindow3D::DepthPlotRect() const
     return r;
 }
 
+void SignalWindow3D::ClipToDepthPlot(CDC& dc, RECT& out)
+{
+    out = DepthPlotRect();
+    dc.SelectClipRgn(&plotRegion);
+    dc.IntersectClipRect(&out);
+}
+
+void SignalWindow3D::SetCascadeFinder(const std::vector<const double*>* slices,
+                                      const std::vector<double>* depths, const double* extraValues,
+                                      double extraDepth, int first, int last)
+{
+    SetSliceFinder(
+        std::make_unique<Pt2Cursor2Cascade>(this, slices, depths, extraValues, extraDepth, first, last));
+}
+
+void SignalWindowFlat::SetFlatFinder(const std::vector<double>* depths, int first, int last)
+{
+    SetSliceFinder(std::make_unique<Pt2Cursor2Flat>(this, depths, first, last));
+}
+
 void SignalWindow3D::ZoomAt(int x, int y, double factor, bool zoomAbscissa, bool zoomOrdinate)
 {
     // The depth of the slice under the pointer; without one there is no

@@ -248,7 +248,7 @@ void SignalWindowFlat::DrawSpectrogram(CDC& dc, const std::vector<const double*>
                                        int first, int last)
 {
     first = std::max(first, 1);
-    SetSliceFinder(std::make_unique<Pt2Cursor2Flat>(this, &depths, first, last));
+    SetFlatFinder(&depths, first, last);
     CPen* oldPen = dc.GetCurrentPen();
     CBrush* oldBrush = dc.GetCurrentBrush();
     const size_t count = std::min(slices.size(), depths.size());

@@ -177,6 +177,24 @@ POINT At(SignalWindow3D& window, double line, double value, double depth)
     return p;
 }
 
+TEST(WaterfallDrawing, TheDepthPlotClipHoldsDrawingToTheShiftedFrontWithinThePlot)
+{
+    Waterfall w;
+    w.window.ClearClip(w.canvas.dc);
+    w.window.SetDepth(10); // the back plane
+    RECT out{};
+    w.window.ClipToDepthPlot(w.canvas.dc, out);
+    EXPECT_EQ(CRect(out), w.window.DepthPlotRect());
+    EXPECT_EQ(out.left, w.window.backRect.left);
+    w.canvas.dc.FillSolidRect(0, 0, 600, 450, RGB(255, 0, 0));
+    w.window.ClearClipAndOffsets(w.canvas.dc);
+    CRect expected;
+    const CRect plot(w.window.plotRect.left, w.window.plotRect.top, w.window.plotRect.right + 1,
+                     w.window.plotRect.bottom + 1);
+    expected.IntersectRect(&plot, &out);
+    EXPECT_EQ(w.canvas.ink(kBlack), expected);
+}
+
 TEST(WaterfallDrawing, DepthProfileIsAnXorPolygonThroughTheSlicesAtTheLine)
 {
     Waterfall w;
