@@ -115,6 +115,15 @@ void follow_pen(CPen& pen, COLORREF colour)
     pen.CreatePen(style, 1, colour);
 }
 
+void follow_brush(CBrush& brush, COLORREF colour)
+{
+    LOGBRUSH current{};
+    if (brush.GetSafeHandle() && brush.GetLogBrush(&current) && current.lbColor == colour)
+        return;
+    brush.DeleteObject();
+    brush.CreateSolidBrush(colour);
+}
+
 } // namespace
 
 void FollowGraphColours(const GraphColours& colours)
@@ -126,12 +135,9 @@ void FollowGraphColours(const GraphColours& colours)
     follow_pen(r.referencePen, colours.reference);
     follow_pen(r.markPen, colours.faultFreqs);
     follow_pen(r.noValuePen, colours.undefinedValue);
-    LOGBRUSH brush{};
-    if (!r.cursorBrush.GetSafeHandle() || !r.cursorBrush.GetLogBrush(&brush) ||
-        brush.lbColor != colours.cursor) {
-        r.cursorBrush.DeleteObject();
-        r.cursorBrush.CreateSolidBrush(colours.cursor);
-    }
+    follow_pen(r.slicePen, colours.cascadeCursorPen);
+    follow_brush(r.cursorBrush, colours.cursor);
+    follow_brush(r.sliceBrush, colours.cascadeCursor);
     r.axisTextColour = colours.axes;
     r.cursorLabelColour = colours.cursor;
     r.markerColour = colours.faultFreqs;

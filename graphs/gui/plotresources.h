@@ -42,7 +42,8 @@ struct GraphColours;
 struct Theme;
 // The graph colour scheme of the theme takes the place of the built-in
 // plot colours: axes, grid, cursor, reference, marks and the no-value pen,
-// with the cursor brush, the text colours and the waterfall gradient.
+// the cursor brush, the waterfall's profile pen and brush (the cascade
+// cursor colours), the text colours and the waterfall gradient.
 // Rebuilds only what changed.
 void FollowGraphColours(const GraphColours& colours);
 // The graph colours as above, and the theme's graph, title, small and value
