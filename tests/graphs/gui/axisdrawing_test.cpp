@@ -217,6 +217,7 @@ TEST(AxisDrawing, BandAxisCentresItsTextsAndAddsTheTotalMarks)
 
 TEST(AxisDrawing, CircularOrdinateRisesLeftOfThePlotFromTheCentre)
 {
+    UsePlotColoursForWhite();
     Canvas canvas(400, 300);
     SignalWindowCircular window;
     window.LayoutCircular(CRect(0, 0, 400, 300), 1, true);

@@ -20,7 +20,11 @@ namespace
 struct Display {
     Canvas canvas{600, 400};
     SignalWindowStatic window;
-    explicit Display(const RECT& rect = CRect(0, 0, 600, 400)) { window.Layout(rect, 1, true); }
+    explicit Display(const RECT& rect = CRect(0, 0, 600, 400))
+    {
+        UsePlotColoursForWhite();
+        window.Layout(rect, 1, true);
+    }
     void Clear() { canvas.dc.FillSolidRect(0, 0, 600, 400, kWhite); }
     // The box of the pixels of a colour.
     CRect InkOf(COLORREF colour) const
@@ -150,7 +154,6 @@ TEST(ValueDisplay, ValueNeverCoversTheTableOrTheBadgeTexts)
 
 TEST(ValueDisplay, MinMaxLineOnlyWhenShownNotHiddenAndBothValuesPresent)
 {
-    const COLORREF colour = GetPlotResources().valueTextColour;
     struct Case {
         bool show, hide;
         double min, max;
@@ -164,12 +167,20 @@ TEST(ValueDisplay, MinMaxLineOnlyWhenShownNotHiddenAndBothValuesPresent)
         SCOPED_TRACE(::testing::Message() << c.show << c.hide << c.min << c.max);
         Display d;
         d.window.DrawValueDisplayPlain(d.canvas.dc, L"", nullptr, c.min, c.max, c.hide, c.show, {});
-        bool inkBottomLeft = false;
-        for (int y = 360; y < 400; ++y)
-            for (int x = 0; x < 300; ++x)
-                inkBottomLeft = inkBottomLeft || d.canvas.at(x, y) == colour;
-        EXPECT_EQ(inkBottomLeft, c.drawn);
-        EXPECT_EQ(d.canvas.ink().IsRectEmpty(), !c.drawn);
+        const CRect ink = d.canvas.ink();
+        ASSERT_EQ(ink.IsRectEmpty(), !c.drawn);
+        if (c.drawn) {
+            // One line at the bottom-left corner, in the value colour.
+            EXPECT_LT(ink.left, 3);
+            EXPECT_GE(ink.bottom, 390);
+            EXPECT_GT(ink.top, 360);
+            EXPECT_LT(ink.right, 300);
+            bool coloured = false;
+            for (int y = ink.top; y < ink.bottom; ++y)
+                for (int x = ink.left; x < ink.right; ++x)
+                    coloured = coloured || d.canvas.at(x, y) == GetPlotResources().valueTextColour;
+            EXPECT_TRUE(coloured);
+        }
     }
 }
 
