@@ -594,8 +594,10 @@ void Axe::WheelZoom(int pixel, double factor)
 {
     if (feedback_ == nullptr || !(factor > 0))
         return;
-    const double lowPixel = pixel - (pixel - pixelStart_) / factor;
-    const double highPixel = pixel + (pixelEnd_ - pixel) / factor;
+    // The ends as drawn: in a waterfall slice's plane the axis is shifted,
+    // and the value under the pointer must stay where it is.
+    const double lowPixel = pixel - (pixel - (pixelShift_ + pixelStart_)) / factor;
+    const double highPixel = pixel + ((pixelShift_ + pixelEnd_) - pixel) / factor;
     feedback_->SetAxisWindow(this, axisToPixel_->ApplyInverse(lowPixel),
                              axisToPixel_->ApplyInverse(highPixel));
 }

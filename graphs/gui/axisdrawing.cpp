@@ -130,6 +130,55 @@ void SignalWindowDynamic::DrawOrdinate(CDC& dc, const RECT& rect)
     DrawOrdinateLabels(dc, ordinate, rect.left - 1);
 }
 
+void SignalWindowDynamic::DrawAbscissaDates(CDC& dc, const RECT& rect, const sys::FILETIME& origin)
+{
+    {
+        AxisDrawingScope scope(dc);
+        DcTextMeasurer measurer(dc);
+        abscissa.DrawDateLabels(measurer, origin);
+    }
+    DrawAbscissaLabels(dc, abscissa, rect.bottom + 1);
+}
+
+void SignalWindowDynamic::DrawAbscissaSeconds(CDC& dc, const RECT& rect)
+{
+    {
+        AxisDrawingScope scope(dc);
+        DcTextMeasurer measurer(dc);
+        abscissa.DrawSecondLabels(measurer);
+    }
+    DrawAbscissaLabels(dc, abscissa, rect.bottom + 1);
+}
+
+void SignalWindowDynamic::DrawOrdinateDates(CDC& dc, const RECT& rect, const sys::FILETIME& origin)
+{
+    {
+        AxisDrawingScope scope(dc);
+        DcTextMeasurer measurer(dc);
+        ordinate.DrawDateLabels(measurer, origin);
+    }
+    DrawOrdinateLabels(dc, ordinate, rect.left - 1);
+}
+
+void SignalWindowDynamic::DrawBandAxis(CDC& dc, const std::vector<AxeLabel>& labels, int endX, int marker1X,
+                                       const CString& marker1Text, int marker2X, const CString& marker2Text)
+{
+    AxisDrawingScope scope(dc);
+    dc.SetTextAlign(TA_CENTER | TA_TOP);
+    const int y = plotRect.bottom + 1;
+    HorizontalLine(dc, y, abscissa.pixelShift() + abscissa.pixelStart() - 2, endX);
+    const auto tick = [&](int position, int start, const CString& text) {
+        VerticalLine(dc, position, y + kPlotGap, y);
+        dc.TextOut(start, y + kPlotGap, text.str());
+    };
+    for (const AxeLabel& label : labels)
+        tick(label.position, label.start, label.text);
+    if (marker1X > 0)
+        tick(marker1X, marker1X, marker1Text);
+    if (marker2X > 0)
+        tick(marker2X, marker2X, marker2Text);
+}
+
 void SignalWindowDynamic::DrawAbscissaGrid(CDC& dc, const RECT& rect, bool drawMinor)
 {
     DrawGridLines(dc, abscissa.labels().list, rect.left, drawMinor,

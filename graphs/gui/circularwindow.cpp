@@ -110,3 +110,28 @@ void SignalWindowCircular::DrawCircularFrame(CDC& dc)
     dc.SelectObject(&res.gridPen);
     Circle(dc, centre, zeroRadius);
 }
+
+void SignalWindowCircular::DrawCircularOrdinate(CDC& dc)
+{
+    LayOutAxisLabels(dc, ordinate);
+    PlotResources& res = GetPlotResources();
+    DcObjectsScope scope(dc, &res.axisPen);
+    CFont* oldFont = dc.SelectObject(&res.axisFont);
+    const COLORREF oldColour = dc.SetTextColor(res.axisTextColour);
+    const int oldMode = dc.SetBkMode(TRANSPARENT);
+    const UINT oldAlign = dc.SetTextAlign(TA_RIGHT | TA_TOP);
+    const int x = plotRect.left - 1;
+    dc.MoveTo(x, centre.y - innerRadius);
+    dc.LineTo(x, centre.y - outerRadius);
+    const int textHeight = GetPlotMetrics().labelTextHeight;
+    for (const AxeLabel& label : ordinate.labels().list) {
+        const int y = centre.y - label.position;
+        dc.MoveTo(x, y);
+        dc.LineTo(x - kPlotGap, y);
+        dc.TextOut(x - kPlotGap, y - textHeight / 2, label.text.str());
+    }
+    dc.SetTextAlign(oldAlign);
+    dc.SetBkMode(oldMode);
+    dc.SetTextColor(oldColour);
+    dc.SelectObject(oldFont);
+}

@@ -110,6 +110,25 @@ bool Pt2Cursor2Flat::FindCursorInSlice(const POINT& pt, int& index, double& dept
     return nearest.found();
 }
 
+bool Pt2Cursor3D::FindCursor(const POINT& pt, int& index) const
+{
+    if (window_ == nullptr || xs_ == nullptr || ys_ == nullptr || zs_ == nullptr)
+        return false;
+    Nearest nearest;
+    bool found = false;
+    for (int i = first_; i <= last_; ++i) {
+        if (!IsPresent(xs_[i]) || !IsPresent(ys_[i]) || !IsPresent(zs_[i]))
+            continue;
+        window_->SetDepth(zs_[i]);
+        if (nearest.Offer(pt, window_->SliceDataToPixel(xs_[i], ys_[i]))) {
+            index = i;
+            found = true;
+        }
+    }
+    window_->ResetAxisOffsets();
+    return found;
+}
+
 bool Pt2Cursor2Cascade::FindCursorInSlice(const POINT& pt, int& index, double& depth) const
 {
     depth = -1.0;

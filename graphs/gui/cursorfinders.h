@@ -68,6 +68,28 @@ class Pt2Cursor2D : public Pt2Cursor
     int last_;
 };
 
+// Points through the depth of a waterfall (3D trends): point i in the plane
+// of depth zs[i]. The window's shifts are reset after the search.
+class Pt2Cursor3D : public Pt2Cursor
+{
+  public:
+    Pt2Cursor3D(SignalWindow3D* window, const double* xs, const double* ys, const double* zs, int first,
+                int last)
+        : window_(window), xs_(xs), ys_(ys), zs_(zs), first_(first), last_(last)
+    {
+    }
+    bool FindCursor(const POINT& pt, int& index) const override;
+    const double* GetDepthValues() const override { return zs_; }
+
+  private:
+    SignalWindow3D* window_; // the finder shifts its axes while it searches
+    const double* xs_;
+    const double* ys_;
+    const double* zs_;
+    int first_;
+    int last_;
+};
+
 // Bars spanning [i, i + 1) on the abscissa: the bar under the pointer.
 class Pt2CursorOctBars : public Pt2Cursor
 {

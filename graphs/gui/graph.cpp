@@ -69,7 +69,7 @@ CGraph::CGraph()
     textFont = &t.fontSmall;
     textColour = t.graph.textSelected;
     statusColour = t.graph.textWarning;
-    FollowGraphColours(t.graph);
+    FollowTheme(t);
     BuildKeyActions();
 }
 
@@ -465,7 +465,7 @@ bool CGraph::ShowPreviewRecord(bool keepWhenInvalid)
 
 void CGraph::Refresh()
 {
-    FollowGraphColours(theme().graph);
+    FollowTheme(theme());
     memDC.SetBkColor(theme().graph.background);
     textColour = theme().graph.textSelected;
     if (!buffer)

@@ -548,9 +548,8 @@ void CGraphSpectrumViews::DrawCascade()
     } else {
         DrawDepthProfile(0.0, 0.0, false);
     }
-    c.SetSliceFinder(
-        std::make_unique<Pt2Cursor2Cascade>(&c, &slices_, &zValues, current, currentZ, w.first, w.last));
-    auto made = std::make_unique<ViewCombined>(&buffer->viewState, false);
+    c.SetCascadeFinder(&slices_, &zValues, current, currentZ, w.first, w.last);
+    auto made = std::make_unique<ViewCombined>(&buffer->viewState, false, this);
     made->AddWindow(&c);
     view = std::move(made);
 
@@ -567,34 +566,12 @@ void CGraphSpectrumViews::DrawCascade()
 void CGraphSpectrumViews::DrawDepthProfile(double currentValue, double currentZ, bool withCurrent)
 {
     const k7700::ViewRange& w = Window();
-    struct Point {
-        double z;
-        double value;
-    };
-    std::vector<Point> points;
-    for (size_t k = 0; k < history.size(); ++k)
-        points.push_back({zValues[k], cursorValues[k]});
-    if (withCurrent) {
-        const auto at =
-            std::find_if(points.begin(), points.end(), [currentZ](const Point& p) { return p.z > currentZ; });
-        points.insert(at, {currentZ, currentValue});
-    }
-    CDC& dc = memDC;
-    DcObjectsScope scope(dc, &theme().graph.cursorPen);
-    bool drawing = false;
-    for (const Point& p : points) {
-        if (!k7700::is_defined(p.value) || p.z < std::min(zFirst, zLast) || p.z > std::max(zFirst, zLast)) {
-            drawing = false;
-            continue;
-        }
-        const POINT px = cascadeWindow.DataToPixel3D(w.cursor, p.value, p.z);
-        if (drawing)
-            dc.LineTo(px.x, px.y);
-        else
-            dc.MoveTo(px.x, px.y);
-        drawing = true;
-    }
-    cascadeWindow.ResetAxisOffsets();
+    const int count = static_cast<int>(std::min(cursorValues.size(), zValues.size()));
+    if (withCurrent)
+        cascadeWindow.DrawDepthProfileWithCurrent(memDC, w.cursor, currentValue, currentZ,
+                                                  cursorValues.data(), zValues.data(), count);
+    else
+        cascadeWindow.DrawDepthProfile(memDC, w.cursor, cursorValues.data(), zValues.data(), count);
 }
 
 void CGraphSpectrumViews::DrawSpectrograph()
@@ -633,7 +610,7 @@ void CGraphSpectrumViews::DrawSpectrograph()
         DrawReadout(f);
         DrawStatusText(f, 1);
     }
-    auto made = std::make_unique<ViewCombined>(&buffer->viewState, false);
+    auto made = std::make_unique<ViewCombined>(&buffer->viewState, false, this);
     made->AddWindow(&f);
     view = std::move(made);
 }

@@ -29,20 +29,6 @@ namespace
 
 using Guard = std::lock_guard<sys::CriticalSection>;
 
-// Lays out the labels of a time axis (elapsed seconds or calendar dates
-// from the origin) in the axis font and draws them under the plot.
-void DrawTimeAxis(CDC& dc, SignalWindowDynamic& plot, bool elapsed, const sys::FILETIME& origin)
-{
-    CFont* old = dc.SelectObject(&GetPlotResources().axisFont);
-    DcTextMeasurer measurer(dc);
-    if (elapsed)
-        plot.abscissa.DrawSecondLabels(measurer);
-    else
-        plot.abscissa.DrawDateLabels(measurer, origin);
-    dc.SelectObject(old);
-    plot.DrawAbscissaLabels(dc, plot.abscissa, plot.plotRect.bottom + 1);
-}
-
 // A range that does not reach the reference is widened to it.
 void WidenToReference(double& min, double& max, bool withReference, double reference)
 {
@@ -404,7 +390,10 @@ void CGraphStatic::DrawTrendValues(SignalWindow2D& plot, const k7700::TrendStore
     const CRect rect = plot.plotRect;
     const bool minor = GlobalSettings().graphGrid;
     plot.DrawOrdinate(dc, rect);
-    DrawTimeAxis(dc, plot, State().elapsedAxis, trend.origin);
+    if (State().elapsedAxis)
+        plot.DrawAbscissaSeconds(dc, plot.plotRect);
+    else
+        plot.DrawAbscissaDates(dc, plot.plotRect, trend.origin);
     plot.DrawAbscissaGrid(dc, rect, minor);
     plot.DrawOrdinateGrid(dc, rect, minor);
     plot.ClipToPlot(dc);
@@ -453,6 +442,21 @@ void CGraphStatic::DrawTrendValues(SignalWindow2D& plot, const k7700::TrendStore
     }
     plot.ClearClip(dc);
     DrawTextAtCorner(plot, unitText, false);
+    if (timeMode)
+        AddToTrendView(plot, trend);
+}
+
+void CGraphStatic::AddToTrendView(SignalWindow& plot, const k7700::TrendStore& trend)
+{
+    // One view over every plot of the history trend: a tap on any of them
+    // picks the entry under it.
+    auto* trends = dynamic_cast<ViewTrends*>(view.get());
+    if (trends == nullptr) {
+        auto made = std::make_unique<ViewTrends>(this, &trend);
+        trends = made.get();
+        view = std::move(made);
+    }
+    trends->AddWindow(&plot);
 }
 
 void CGraphStatic::ReadoutOneValue(SignalWindowDynamic& plot, const CString& label, double value,

@@ -116,6 +116,8 @@ class CGraphStatic : public CGraph
     // the unit text.
     void DrawTrendPlot(SignalWindow2D& plot, const k7700::TrendStore& trend, size_t row, COLORREF colour,
                        const CString& unitText, double shownValue, bool withReference, double reference);
+    // The plot joins the graph's trend view (made on first use).
+    void AddToTrendView(SignalWindow& plot, const k7700::TrendStore& trend);
     // The same for values beside the rows (the speeds of the entries).
     void DrawTrendValues(SignalWindow2D& plot, const k7700::TrendStore& trend, const double* ys,
                          COLORREF colour, const CString& unitText, double shownValue, bool withReference,

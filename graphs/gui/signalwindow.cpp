@@ -5,6 +5,7 @@
 
 #include "core/base/clampround.h"
 #include "device/instrument/instrumentglobals.h"
+#include "files/gui/drawutils.h"
 #include "graphs/gui/cursorfinders.h"
 #include "graphs/gui/plotresources.h"
 
@@ -103,6 +104,47 @@ void SignalWindow::DrawPlotTextCentred(CDC& dc, const CString& text)
 {
     CRect r = plotRect;
     dc.DrawText(text.str(), &r, DT_SINGLELINE | DT_NOPREFIX | DT_CENTER | DT_VCENTER);
+}
+
+void SignalWindow::DrawPlotText(CDC& dc, const CString& text, int line)
+{
+    CRect r = plotRect;
+    if (line > 0) {
+        TEXTMETRIC tm{};
+        dc.GetTextMetrics(&tm);
+        r.top += line * tm.tmHeight;
+    }
+    dc.DrawText(text.str(), &r, DT_SINGLELINE | DT_NOPREFIX | DT_RIGHT);
+}
+
+void SignalWindow::DrawTitle(CDC& dc, const CString& title, const CString& suffix)
+{
+    if (title.IsEmpty())
+        return;
+    CFont* old = dc.SelectObject(&GetPlotResources().titleFont);
+    utils::DrawTextWithSuffix(&dc, frameRect, title, suffix);
+    dc.SelectObject(old);
+}
+
+void SignalWindow::DrawCornerText(CDC& dc, const CString& text, COLORREF colour, bool right)
+{
+    CFont* old = dc.SelectObject(&GetPlotResources().axisFont);
+    const COLORREF oldColour = dc.SetTextColor(colour);
+    CRect r = windowRect;
+    r.OffsetRect(right ? -1 : 1, 1);
+    dc.DrawText(text.str(), &r, DT_SINGLELINE | DT_NOPREFIX | (right ? DT_RIGHT : DT_LEFT));
+    dc.SetTextColor(oldColour);
+    dc.SelectObject(old);
+}
+
+void SignalWindow::DrawTextAtCorner(CDC& dc, const CString& text, const RECT& rect, bool bottomRight)
+{
+    const UINT align = dc.SetTextAlign(bottomRight ? TA_RIGHT | TA_BOTTOM : TA_LEFT | TA_TOP);
+    if (bottomRight)
+        dc.TextOut(rect.right - 1, rect.bottom - 1, text.str());
+    else
+        dc.TextOut(rect.left + 2, rect.top, text.str());
+    dc.SetTextAlign(align);
 }
 
 void SignalWindow::DrawPlotFrame(CDC& dc)
@@ -253,6 +295,19 @@ void SignalWindow3D::Layout3D(const RECT& rect, int titleLines, bool withAxes)
     }
 }
 
+void SignalWindow3D::Layout3DEqualScale(const RECT& rect, int titleLines, bool withAxes)
+{
+    Layout3D(rect, titleLines, withAxes);
+    const double m = std::abs(abscissa.pixelEnd() - abscissa.pixelStart());
+    const double o = std::abs(ordinate.pixelEnd() - ordinate.pixelStart());
+    if (m <= 0 || o <= 0)
+        return;
+    if (m > o)
+        abscissa.SetZoomOut(m / o);
+    else if (o > m)
+        ordinate.SetZoomOut(o / m);
+}
+
 void SignalWindow3D::ShiftToDepthPixel(int d)
 {
     abscissa.SetPixelShift(static_cast<int>(dxPerDepth * d));
@@ -298,6 +353,26 @@ CRect SignalWindow3D::DepthPlotRect() const
     r.top += ordinate.pixelShift();
     r.bottom += ordinate.pixelShift();
     return r;
+}
+
+void SignalWindow3D::ClipToDepthPlot(CDC& dc, RECT& out)
+{
+    out = DepthPlotRect();
+    dc.SelectClipRgn(&plotRegion);
+    dc.IntersectClipRect(&out);
+}
+
+void SignalWindow3D::SetCascadeFinder(const std::vector<const double*>* slices,
+                                      const std::vector<double>* depths, const double* extraValues,
+                                      double extraDepth, int first, int last)
+{
+    SetSliceFinder(
+        std::make_unique<Pt2Cursor2Cascade>(this, slices, depths, extraValues, extraDepth, first, last));
+}
+
+void SignalWindowFlat::SetFlatFinder(const std::vector<double>* depths, int first, int last)
+{
+    SetSliceFinder(std::make_unique<Pt2Cursor2Flat>(this, depths, first, last));
 }
 
 void SignalWindow3D::ZoomAt(int x, int y, double factor, bool zoomAbscissa, bool zoomOrdinate)

@@ -10,6 +10,7 @@
 #include <memory>
 #include <vector>
 
+#include "core/base/filetimes.h"
 #include "graphs/axis/axis.h"
 #include "graphs/axis/curvestrokes.h"
 #include "platform/gui/gdi.h"
@@ -23,6 +24,24 @@ class Pen;
 
 class Pt2Cursor;
 class Pt2Cursor2;
+namespace Tools
+{
+class Table;
+}
+namespace utils
+{
+class TextRunList;
+}
+
+// The badge of a value display: a circle in the brush left of the value
+// with a letter in it, and a text (with a second one under it) at the top
+// right of the window. No brush, no badge.
+struct ValueBadge {
+    CBrush* brush = nullptr;
+    CString text;
+    CString secondText;
+    wchar_t letter = L' ';
+};
 
 class SignalWindow
 {
@@ -48,8 +67,41 @@ class SignalWindow
     // Single line in the window rectangle, moved down by whole lines.
     void DrawWindowText(CDC& dc, const CString& text, int line, bool right);
     void DrawPlotTextCentred(CDC& dc, const CString& text);
+    // Right aligned in the plot rectangle, moved down by whole lines of the
+    // selected font.
+    void DrawPlotText(CDC& dc, const CString& text, int line);
+    // The title centred in the frame in the title font, the suffix just
+    // right of it; nothing for an empty title.
+    void DrawTitle(CDC& dc, const CString& title, const CString& suffix);
+    // In the axis font and the colour, one pixel inside the top-left (or
+    // top-right) corner of the window.
+    void DrawCornerText(CDC& dc, const CString& text, COLORREF colour, bool right);
+    // Bottom-right aligned at (right - 1, bottom - 1) of the rectangle, or
+    // left aligned at (left + 2, top).
+    static void DrawTextAtCorner(CDC& dc, const CString& text, const RECT& rect, bool bottomRight);
     // The outline of the plot rectangle in the cursor pen.
     void DrawPlotFrame(CDC& dc);
+
+    // ---- the large value display (valuedisplay.cpp)
+    // The largest value font, from fontIndex down, whose text centred in
+    // rect (widened left by its height) stays inside rect clear of every
+    // obstacle (touching counts); fonts 4 and up also need their minimum
+    // window height. fontIndex ends one below the last font tried, so at -1
+    // when nothing fits; placed is the text's centred rectangle.
+    static void FitTextFont(CDC& dc, const CString& text, const RECT& rect,
+                            const std::vector<CRect>& obstacles, CRect& placed, int& fontIndex);
+    static void FitRunsFont(utils::TextRunList& runs, const RECT& rect, const std::vector<CRect>& obstacles,
+                            CRect& placed, int& fontIndex);
+    // The value (with its unit in a smaller run) as large as fits in the
+    // window around the table, the min/max line and the badge texts, which
+    // are drawn first; with a badge brush, the badge circle left of it.
+    void DrawValueDisplay(CDC& dc, const CString& valueText, const CString& unitText, Tools::Table* table,
+                          const ValueBadge& badge, const CString& badgeSuffix, double minValue,
+                          double maxValue, bool hideMinMax, bool showMinMax,
+                          const std::vector<CRect>& obstacles);
+    void DrawValueDisplayPlain(CDC& dc, const CString& valueText, Tools::Table* table, double minValue,
+                               double maxValue, bool hideMinMax, bool showMinMax,
+                               const std::vector<CRect>& obstacles);
 
     // Replace the finders (the old one is deleted); null removes them.
     void SetFinder(std::unique_ptr<Pt2Cursor> newFinder);
@@ -121,6 +173,17 @@ class SignalWindowDynamic : public SignalWindow
     void DrawAbscissa(CDC& dc, const RECT& rect);
     void DrawOrdinateLabels(CDC& dc, const Axe& axis, int x);
     void DrawOrdinate(CDC& dc, const RECT& rect);
+    // Time axes: calendar labels of seconds after origin, or elapsed
+    // seconds; the labels are laid out anew only when the window, the
+    // pixels or the kind of labels changed.
+    void DrawAbscissaDates(CDC& dc, const RECT& rect, const sys::FILETIME& origin);
+    void DrawAbscissaSeconds(CDC& dc, const RECT& rect);
+    void DrawOrdinateDates(CDC& dc, const RECT& rect, const sys::FILETIME& origin);
+    // The axis of a band spectrum under the plot: the line from the
+    // abscissa's start to endX, the band labels centred on their ticks, and
+    // up to two extra marks (the totals) at x > 0 with their texts.
+    void DrawBandAxis(CDC& dc, const std::vector<AxeLabel>& labels, int endX, int marker1X,
+                      const CString& marker1Text, int marker2X, const CString& marker2Text);
     void DrawAbscissaGrid(CDC& dc, const RECT& rect, bool drawMinor);
     // The labels of a band spectrum (bands first..last of ascending centre
     // frequencies): every step-th band, the step growing until no two texts
@@ -357,6 +420,9 @@ class SignalWindowCircular : public SignalWindow2D
     // pen. Nothing is filled.
     void DrawCircularGrid(CDC& dc, bool drawMinor);
     void DrawCircularFrame(CDC& dc);
+    // The radial scale left of the plot: a line from the inner to the outer
+    // radius above the centre's height with the ordinate's labels.
+    void DrawCircularOrdinate(CDC& dc);
 
     POINT centre;
     int innerRadius = 0;
@@ -374,6 +440,10 @@ class SignalWindow3D : public SignalWindowDynamic
     void ZoomAt(int x, int y, double factor, bool zoomAbscissa, bool zoomOrdinate) override;
 
     void Layout3D(const RECT& rect, int titleLines, bool withAxes);
+    // Layout3D, then the longer of abscissa and ordinate shows
+    // proportionally more range, so that one unit has the same length on
+    // both (the polar waterfall).
+    void Layout3DEqualScale(const RECT& rect, int titleLines, bool withAxes);
     // The abscissa and ordinate shifted into the plane of depth z.
     void SetDepth(double z);
     void ResetAxisOffsets();
@@ -381,12 +451,50 @@ class SignalWindow3D : public SignalWindowDynamic
     POINT SliceDataToPixel(double x, double y) const;
     POINT DataToPixel3D(double x, double y, double z);
     CRect DepthPlotRect() const;
+    // out = DepthPlotRect; the clip becomes the plot region within it.
+    void ClipToDepthPlot(CDC& dc, RECT& out);
+    // The finder of the waterfall's slices (slice k at depths[k]) and of its
+    // front series (may be null), which sets the line only.
+    void SetCascadeFinder(const std::vector<const double*>* slices, const std::vector<double>* depths,
+                          const double* extraValues, double extraDepth, int first, int last);
 
     // ---- slices (waterfalldrawing.cpp)
     // One slice as an area graded from the top colour down; colour 0 means
     // the gradient colours, any other a flat fill.
     void DrawGradientSlice(CDC& dc, COLORREF colour, const double* values, int first, int last, double depth);
     void Draw3DGrid(CDC& dc, bool drawMinor);
+
+    // The profile polygon: (x, y) in the plane of a depth pixel, y held
+    // within the ordinate's pixels, appended while the buffer has room.
+    void AddSlicePoint(double x, double y, int depthPixel);
+    // The same at a depth value; nothing when its pixel lies off the depth
+    // axis.
+    void AddSlicePointAtDepth(double x, double y, double depth);
+    // The gathered polygon mixed by XOR in the slice pen and brush, so it
+    // shows over the slices; nothing with fewer than 3 points.
+    void FillSliceProfile(CDC& dc);
+    // The values of one line through the slices (depths[i] for values[i]),
+    // closed down to 0 at the front and back ends of the depth axis; slices
+    // off the depth axis or with a missing value are left out. Nothing when
+    // the line lies outside the abscissa's range.
+    void DrawDepthProfile(CDC& dc, double line, const double* values, const double* depths, int count);
+    // The same with the current value at its depth among them (taking the
+    // place of a slice at exactly that depth) when that depth is in range.
+    void DrawDepthProfileWithCurrent(CDC& dc, double line, double currentValue, double currentDepth,
+                                     const double* values, const double* depths, int count);
+    // Points (xs[i], ys[i]) each in the plane of zs[i] (3D trends): strokes
+    // broken at missing points, each starting with a dot of radius 3; every
+    // point gets one when showDots and the points are fewer than a quarter
+    // of the depth axis's pixels. Finder over the points.
+    void Draw3DPoints(CDC& dc, const CurveStyle& style, const double* xs, const double* ys, const double* zs,
+                      int first, int last, bool showDots);
+    // A line from (0, 0) to (x, y) in the plane of depth; nothing when x or
+    // y is missing. The shifts stay at that depth.
+    void DrawVectorAtDepth(CDC& dc, CPen* pen, double x, double y, double depth);
+    // In the plane of depth, in the grid pen: the axes through the origin
+    // and a circle per abscissa label right of the origin. The shifts stay
+    // at that depth.
+    void DrawPolarFrameAtDepth(CDC& dc, double depth);
 
     CRect frontRect;
     CRect backRect;
@@ -397,13 +505,24 @@ class SignalWindow3D : public SignalWindowDynamic
   private:
     // The shifts of depth pixel d.
     void ShiftToDepthPixel(int d);
+    void StartProfile(size_t capacity);
+    // The front (or back) end of the depth axis, as a pixel.
+    int DepthEndPixel(bool front) const;
     std::vector<PixelPoint> outline_;
     std::vector<POINT> polygon_;
+    size_t polygonCapacity_ = 0;
     std::vector<uint32_t> rowColours_;
 };
 
 class SignalWindow3DProporcional : public SignalWindow3D
 {
+};
+
+// The polar waterfall of order vectors: the wheel always zooms both axes.
+class SignalWindow3DPolar : public SignalWindow3D
+{
+  public:
+    SignalWindow3DPolar() { fixedZones = true; }
 };
 
 // The spectrogram: a colour map of the values over line and depth, with its
@@ -418,6 +537,8 @@ class SignalWindowFlat : public SignalWindow2D
     // colour scale (the reference white, rangeDb below it black).
     void DrawSpectrogram(CDC& dc, const std::vector<const double*>& slices, const std::vector<double>& depths,
                          double reference, double rangeDb, int first, int last);
+    // The finder of the spectrogram's cells: line i of slice k at depths[k].
+    void SetFlatFinder(const std::vector<double>* depths, int first, int last);
     // One cell of a palette colour; indices are held within 0..255.
     void DrawSpectrogramCell(CDC& dc, int x1, int x2, int y1, int y2, int colourIndex);
 

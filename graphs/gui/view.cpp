@@ -1,6 +1,25 @@
 #include "graphs/gui/view.h"
 
+#include "core/base/filetimes.h"
+#include "graphs/axis/trendtime.h"
 #include "graphs/gui/signalwindow.h"
+#include "online/trendstore.h"
+#include "platform/gui/wnd.h"
+
+sys::FILETIME pickedTime;
+
+namespace
+{
+
+// The graph's parent hears that pickedTime changed.
+void AnnouncePick(CWnd* graph)
+{
+    CWnd* parent = graph != nullptr ? graph->GetParent() : nullptr;
+    if (parent != nullptr)
+        parent->SendMessage(kMsgRecordPicked, 0, 0);
+}
+
+} // namespace
 
 void View::AddWindow(SignalWindow* window)
 {
@@ -63,6 +82,10 @@ bool ViewCombined::PlaceCursor(POINT pt)
         double depth = 0.0;
         if (window != nullptr && window->FindCursorInSlices(pt, index, depth)) {
             SetCursor(index);
+            if (depth >= 0) {
+                pickedTime = k7700::add_seconds(depth, TrendTimeState::Instance().dataStart);
+                AnnouncePick(graph_);
+            }
             return true;
         }
     }
@@ -87,4 +110,20 @@ void ViewDynamics::SetCursor(int index)
     lineWindow_->cursor = index;
     lineWindow_->FollowCursor();
     ApplyLineWindow();
+}
+
+bool ViewTrends::PlaceCursor(POINT pt)
+{
+    for (SignalWindow* window : windows()) {
+        int index = 0;
+        if (window == nullptr || !window->FindCursor(pt, index))
+            continue;
+        if (trend_ == nullptr || index < 0 || static_cast<uint32_t>(index) >= trend_->count ||
+            static_cast<size_t>(index) >= trend_->times.size())
+            return false;
+        pickedTime = trend_->times[static_cast<size_t>(index)];
+        AnnouncePick(graph_);
+        return true;
+    }
+    return false;
 }

@@ -8,8 +8,20 @@
 
 #include "core/buffer/viewrange.h"
 #include "platform/gui/wintypes.h"
+#include "platform/sys/wintime.h"
 
+class CWnd;
 class SignalWindow;
+namespace k7700
+{
+class TrendStore;
+}
+
+// The time of the record the user last picked in a trend or waterfall.
+extern sys::FILETIME pickedTime;
+// Sent (not posted) by a trend or waterfall view to its graph's parent
+// after it wrote pickedTime, so the container follows before the tap ends.
+constexpr UINT kMsgRecordPicked = 0x801F;
 
 class View
 {
@@ -65,10 +77,35 @@ class ViewDynamics : public View
 
 // The view of graphs that show stored records beside the current one
 // (cascade, spectrograph): a tap on a slice moves the cursor line to the
-// line under it, else a window's plain finder does as in ViewDynamics.
+// line under it, else a window's plain finder does as in ViewDynamics. A
+// tap on a stored slice also picks that slice's record: pickedTime becomes
+// the trend origin plus the slice's depth in seconds, and the graph's
+// parent hears of it.
 class ViewCombined : public ViewDynamics
 {
   public:
-    using ViewDynamics::ViewDynamics;
+    // graph: the owning graph (may be null: nothing is sent).
+    ViewCombined(k7700::ViewRange* lineWindow, bool fullViewByUnit, CWnd* graph = nullptr)
+        : ViewDynamics(lineWindow, fullViewByUnit), graph_(graph)
+    {
+    }
     bool PlaceCursor(POINT pt) override;
+
+  private:
+    CWnd* graph_; // not owned
+};
+
+// The view of history trends: a tap picks the trend entry under it;
+// pickedTime becomes its time stamp and the graph's parent hears of it,
+// which moves the shared time cursor. The buffer's cursor is not touched.
+class ViewTrends : public View
+{
+  public:
+    ViewTrends(CWnd* graph, const k7700::TrendStore* trend) : graph_(graph), trend_(trend) {}
+    // False when no window's finder answers or the answer is no entry.
+    bool PlaceCursor(POINT pt) override;
+
+  private:
+    CWnd* graph_;                    // not owned
+    const k7700::TrendStore* trend_; // the buffer's, not owned
 };

@@ -5,8 +5,12 @@
 #include <QImage>
 
 #include <algorithm>
+#include <cfloat>
+#include <cmath>
 
+#include "core/base/undef.h"
 #include "graphs/gui/cursorfinders.h"
+#include "graphs/gui/dcscope.h"
 #include "graphs/gui/plotresources.h"
 #include "graphs/gui/signalwindow.h"
 
@@ -244,7 +248,7 @@ void SignalWindowFlat::DrawSpectrogram(CDC& dc, const std::vector<const double*>
                                        int first, int last)
 {
     first = std::max(first, 1);
-    SetSliceFinder(std::make_unique<Pt2Cursor2Flat>(this, &depths, first, last));
+    SetFlatFinder(&depths, first, last);
     CPen* oldPen = dc.GetCurrentPen();
     CBrush* oldBrush = dc.GetCurrentBrush();
     const size_t count = std::min(slices.size(), depths.size());
@@ -323,4 +327,169 @@ void SignalWindowFlat::DrawSpectrogram(CDC& dc, const std::vector<const double*>
         dc.SelectObject(oldPen);
     if (oldBrush != nullptr)
         dc.SelectObject(oldBrush);
+}
+
+// --------------------------------------------- profiles, points and frames
+
+void SignalWindow3D::StartProfile(size_t capacity)
+{
+    polygon_.clear();
+    if (polygon_.capacity() < capacity)
+        polygon_.reserve(capacity);
+    polygonCapacity_ = capacity;
+}
+
+int SignalWindow3D::DepthEndPixel(bool front) const
+{
+    const bool rising = depthAxis.fixedMin() <= depthAxis.fixedMax();
+    return front == rising ? depthAxis.pixelStart() : depthAxis.pixelEnd();
+}
+
+void SignalWindow3D::AddSlicePoint(double x, double y, int depthPixel)
+{
+    ShiftToDepthPixel(depthPixel);
+    POINT p = SliceDataToPixel(x, y);
+    const int top = ordinate.pixelShift() + ordinate.pixelEnd();
+    const int bottom = ordinate.pixelShift() + ordinate.pixelStart();
+    p.y = std::clamp<LONG>(p.y, std::min(top, bottom), std::max(top, bottom));
+    if (polygon_.size() < polygonCapacity_)
+        polygon_.push_back(p);
+}
+
+void SignalWindow3D::AddSlicePointAtDepth(double x, double y, double depth)
+{
+    int d = 0;
+    if (AxisPixel(depthAxis, depth, d) && WithinAxis(depthAxis, d))
+        AddSlicePoint(x, y, d);
+}
+
+void SignalWindow3D::FillSliceProfile(CDC& dc)
+{
+    if (polygon_.size() < 3)
+        return;
+    PlotResources& res = GetPlotResources();
+    CPen* oldPen = dc.SelectObject(&res.slicePen);
+    CBrush* oldBrush = dc.SelectObject(&res.sliceBrush);
+    const int oldRop = dc.SetROP2(R2_XORPEN);
+    dc.Polygon(polygon_.data(), static_cast<int>(polygon_.size()));
+    dc.SetROP2(oldRop);
+    dc.SelectObject(oldBrush);
+    dc.SelectObject(oldPen);
+}
+
+namespace
+{
+
+bool PresentValue(double v)
+{
+    return std::isfinite(v) && k7700::is_defined(v);
+}
+
+} // namespace
+
+void SignalWindow3D::DrawDepthProfileWithCurrent(CDC& dc, double line, double currentValue,
+                                                 double currentDepth, const double* values,
+                                                 const double* depths, int count)
+{
+    const double lo = std::min(abscissa.fixedMin(), abscissa.fixedMax());
+    const double hi = std::max(abscissa.fixedMin(), abscissa.fixedMax());
+    if (!(line >= lo && line <= hi) || (count > 0 && (values == nullptr || depths == nullptr)))
+        return;
+    count = std::max(count, 0);
+    const double depthLo = std::min(depthAxis.fixedMin(), depthAxis.fixedMax());
+    const double depthHi = std::max(depthAxis.fixedMin(), depthAxis.fixedMax());
+    const bool withCurrent = PresentValue(currentValue) && currentDepth >= depthLo && currentDepth <= depthHi;
+    StartProfile(static_cast<size_t>(count) + (withCurrent ? 3 : 2));
+    AddSlicePoint(line, 0, DepthEndPixel(true));
+    bool currentPlaced = !withCurrent;
+    for (int i = 0; i < count; ++i) {
+        if (!currentPlaced && !(depths[i] < currentDepth)) {
+            AddSlicePointAtDepth(line, currentValue, currentDepth);
+            currentPlaced = true;
+        }
+        if (withCurrent && depths[i] == currentDepth)
+            continue;
+        // A slice without a value at the line leaves no corner.
+        if (PresentValue(values[i]))
+            AddSlicePointAtDepth(line, values[i], depths[i]);
+    }
+    if (!currentPlaced)
+        AddSlicePointAtDepth(line, currentValue, currentDepth);
+    AddSlicePoint(line, 0, DepthEndPixel(false));
+    ResetAxisOffsets();
+    FillSliceProfile(dc);
+}
+
+void SignalWindow3D::DrawDepthProfile(CDC& dc, double line, const double* values, const double* depths,
+                                      int count)
+{
+    DrawDepthProfileWithCurrent(dc, line, DBL_MAX, 0.0, values, depths, count);
+}
+
+void SignalWindow3D::Draw3DPoints(CDC& dc, const CurveStyle& style, const double* xs, const double* ys,
+                                  const double* zs, int first, int last, bool showDots)
+{
+    SetFinder(std::make_unique<Pt2Cursor3D>(this, xs, ys, zs, first, last));
+    if (xs == nullptr || ys == nullptr || zs == nullptr)
+        return;
+    DcObjectsScope scope(dc);
+    if (style.pen != nullptr)
+        dc.SelectObject(style.pen);
+    if (style.brush != nullptr)
+        dc.SelectObject(style.brush);
+    constexpr int kRadius = 3;
+    const int span = std::abs(depthAxis.pixelEnd() - depthAxis.pixelStart());
+    const bool dots = showDots && static_cast<long long>(last) - first < span / 4;
+    const auto dot = [&](POINT p) { dc.Ellipse(p.x - kRadius, p.y - kRadius, p.x + kRadius, p.y + kRadius); };
+    bool inStroke = false;
+    for (int i = first; i <= last; ++i) {
+        int d = 0;
+        if (!PresentValue(xs[i]) || !PresentValue(ys[i]) || !AxisPixel(depthAxis, zs[i], d)) {
+            inStroke = false;
+            continue;
+        }
+        ShiftToDepthPixel(d);
+        const POINT p = SliceDataToPixel(xs[i], ys[i]);
+        if (inStroke)
+            dc.LineTo(p.x, p.y);
+        if (!inStroke || dots)
+            dot(p);
+        dc.MoveTo(p.x, p.y);
+        inStroke = true;
+    }
+    ResetAxisOffsets();
+}
+
+void SignalWindow3D::DrawVectorAtDepth(CDC& dc, CPen* pen, double x, double y, double depth)
+{
+    SetDepth(depth);
+    if (!PresentValue(x) || !PresentValue(y))
+        return;
+    const POINT origin = SliceDataToPixel(0, 0);
+    const POINT tip = SliceDataToPixel(x, y);
+    DcObjectsScope scope(dc, pen);
+    dc.MoveTo(origin.x, origin.y);
+    dc.LineTo(tip.x, tip.y);
+}
+
+void SignalWindow3D::DrawPolarFrameAtDepth(CDC& dc, double depth)
+{
+    DcObjectsScope scope(dc, &GetPlotResources().gridPen);
+    dc.SelectStockObject(NULL_BRUSH);
+    dc.SetBkMode(TRANSPARENT);
+    ResetAxisOffsets();
+    const int o = abscissa.ValueToPixel(0);
+    SetDepth(depth);
+    const POINT origin = SliceDataToPixel(0, 0);
+    const CRect plane = DepthPlotRect();
+    dc.MoveTo(origin.x, plane.top);
+    dc.LineTo(origin.x, plane.bottom);
+    dc.MoveTo(plane.left, origin.y);
+    dc.LineTo(plane.right, origin.y);
+    LayOutAxisLabels(dc, abscissa);
+    for (const AxeLabel& label : abscissa.labels().list) {
+        const int r = label.position - o;
+        if (r > 0)
+            dc.Ellipse(origin.x - r, origin.y - r, origin.x + r, origin.y + r);
+    }
 }

@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "core/base/textconv.h"
+#include "graphs/gui/view.h"
 #include "tests/graphs/gui/trend_scene.h"
 #include "text/counttexts.h"
 #include "text/numberformat.h"
@@ -126,6 +127,54 @@ TEST(WidebandTrend, HistoryStatisticsRunOverTheWholeTrend)
         mean += runup_value(i) / 20;
     EXPECT_EQ(graph.statistics[1][1], CGraph::AxisValueText(graph.trendPlot.ordinate, mean));
     EXPECT_EQ(graph.readoutText, L"Y=" + CGraph::AxisValueText(graph.trendPlot.ordinate, runup_value(19)));
+}
+
+TEST(WidebandTrend, ATapInTheHistoryTrendPicksTheRecordUnderIt)
+{
+    TrendStateScope state;
+    uitest::UiEnvironment env{0};
+    auto buffer = buftest::make_buffer(buftest::type_record(k7700::DT_WIDEBAND));
+    fill_history_runup(*buffer, 20, 190);
+    CGraphStaticWideband graph;
+    graph.Create(env.main(), buffer.get());
+    graph.ShowAt(RECT{0, 0, 400, 300}, 0);
+    ASSERT_TRUE(graph.trendDrawn);
+    const k7700::TrendStore& trend = *buffer->trendStore2;
+    const POINT p = graph.trendPlot.DataToPixel(trend.x[5], trend.values[0][5]);
+    ASSERT_TRUE(graph.PlaceCursorAt(p.x, p.y + 1));
+    EXPECT_EQ(k7700::seconds_between(pickedTime, trend.times[5]), 0.0);
+}
+
+TEST(WidebandTrend, WheelAndDragOnTheTimeAxisMoveTheTrendsTimeWindow)
+{
+    TrendStateScope state;
+    uitest::UiEnvironment env{0};
+    auto buffer = buftest::make_buffer(buftest::type_record(k7700::DT_WIDEBAND));
+    fill_history_runup(*buffer, 20, 190);
+    CGraphStaticWideband graph;
+    graph.Create(env.main(), buffer.get());
+    graph.ShowAt(RECT{0, 0, 400, 300}, 0);
+    ASSERT_TRUE(graph.trendDrawn);
+    ASSERT_NE(graph.view, nullptr);
+    const double start = graph.windowStartSec;
+    const double end = graph.windowEndSec;
+    ASSERT_GT(end - start, 100.0);
+    // A wheel turn over the time labels: the window shrinks by the factor
+    // about the pointer, and the graph shows it.
+    const CRect& plot = graph.trendPlot.plotRect;
+    const int x = (plot.left + plot.right) / 2;
+    const double middle =
+        graph.trendPlot.abscissa.ValueFromAxis(graph.trendPlot.abscissa.axisToPixel()->ApplyInverse(x));
+    ASSERT_TRUE(graph.view->OnMouseWheel(x, graph.trendPlot.windowRect.bottom - 2, 1.2, true, true));
+    EXPECT_NEAR(graph.windowEndSec - graph.windowStartSec, (end - start) / 1.2, 0.5);
+    EXPECT_NEAR(graph.windowStartSec, middle - (middle - start) / 1.2, 0.5);
+    EXPECT_EQ(graph.trendPlot.abscissa.fixedMin(), graph.windowStartSec);
+    // A drag to the right shows earlier times, as far as the data go.
+    const double width = graph.windowEndSec - graph.windowStartSec;
+    ASSERT_TRUE(graph.view->OnLButtonDown(x, 100));
+    ASSERT_TRUE(graph.view->OnMouseMove(x, 100, x + 40, 100));
+    EXPECT_LT(graph.windowStartSec, middle - (middle - start) / 1.2);
+    EXPECT_NEAR(graph.windowEndSec - graph.windowStartSec, width, 0.5);
 }
 
 } // namespace

@@ -9,6 +9,7 @@
 #include "graphs/gui/plotresources.h"
 #include "graphs/gui/signalwindow.h"
 #include "tests/platform/gui/gdi_canvas.h"
+#include "ui/theme.h"
 
 namespace plottest
 {
@@ -26,6 +27,31 @@ inline void SavePng(const Canvas& canvas, const std::string& name)
         canvas.image().save(QString::fromStdString("/tmp/" + name + ".png"));
 }
 
+// The plot colours the drawing tests expect on their white canvas (dark
+// axes and texts, a red cursor), whatever theme a graph drawn before in
+// the same program made them follow.
+inline void UsePlotColoursForWhite()
+{
+    static GraphColours* colours = [] {
+        auto* g = new GraphColours;
+        g->axes = RGB(0, 0, 0);
+        g->grid = RGB(200, 200, 200);
+        g->cursor = RGB(255, 0, 0);
+        g->reference = RGB(0, 128, 0);
+        g->faultFreqs = RGB(0, 0, 160);
+        g->undefinedValue = RGB(128, 128, 128);
+        g->cascadeCursorPen = RGB(255, 255, 255);
+        g->cascadeCursor = RGB(64, 64, 64);
+        g->general.colour = RGB(0, 0, 0);
+        const COLORREF cascade[7] = {RGB(255, 120, 50), RGB(255, 255, 0), RGB(0, 255, 0),    RGB(0, 255, 255),
+                                     RGB(0, 0, 255),    RGB(255, 0, 255), RGB(255, 255, 190)};
+        for (int i = 0; i < 7; ++i)
+            g->cascade[i] = cascade[i];
+        return g;
+    }();
+    FollowGraphColours(*colours);
+}
+
 // Abscissa 0..xHigh and ordinate 0..10 over the plot of a 400 x 300 window.
 struct Plot2D {
     Canvas canvas{400, 300};
@@ -34,6 +60,7 @@ struct Plot2D {
 
     explicit Plot2D(double xHigh = 100)
     {
+        UsePlotColoursForWhite();
         window.LayoutWithAxes(CRect(0, 0, 400, 300), 1, true);
         window.abscissa.SetFixedRange(0, xHigh);
         window.ordinate.SetRangeMode(kRangeFixed);

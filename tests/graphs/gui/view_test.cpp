@@ -7,8 +7,13 @@
 #include <cfloat>
 #include <vector>
 
+#include "core/base/filetimes.h"
 #include "graphs/axis/axisfeedback.h"
+#include "graphs/axis/trendtime.h"
+#include "graphs/gui/cursorfinders.h"
 #include "graphs/gui/signalwindow.h"
+#include "online/trendstore.h"
+#include "platform/gui/wnd.h"
 
 namespace
 {
@@ -96,6 +101,127 @@ TEST(View, ATapMovesTheCursorLineAndTheVisibleRangeFollows)
     EXPECT_EQ(lines.first, 450);
     EXPECT_EQ(lines.last, 550);
     EXPECT_EQ(window.abscissa.fixedMin(), 450);
+}
+
+// A parent window that notes when it hears of a picked record, and the
+// graph window below it.
+class PickListener : public CWnd
+{
+  public:
+    std::vector<sys::FILETIME> heard; // pickedTime at each message
+    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override
+    {
+        if (message == kMsgRecordPicked)
+            heard.push_back(pickedTime);
+        return CWnd::WindowProc(message, wParam, lParam);
+    }
+    ~PickListener() override { DestroyWindow(); }
+};
+
+struct GraphWindows {
+    PickListener parent;
+    CWnd graph;
+    GraphWindows()
+    {
+        EXPECT_TRUE(parent.Create(nullptr, nullptr, WS_POPUP, CRect(0, 0, 500, 400), nullptr, 0));
+        EXPECT_TRUE(graph.Create(nullptr, nullptr, WS_CHILD, CRect(0, 0, 500, 400), &parent, 1));
+    }
+    ~GraphWindows() { graph.DestroyWindow(); }
+};
+
+int64_t Ticks(const sys::FILETIME& t)
+{
+    return static_cast<int64_t>(k7700::make_u64(t.dwLowDateTime, t.dwHighDateTime));
+}
+
+sys::FILETIME Stamp(int64_t ticks)
+{
+    sys::FILETIME t;
+    t.dwLowDateTime = static_cast<DWORD>(ticks & 0xFFFFFFFF);
+    t.dwHighDateTime = static_cast<DWORD>(ticks >> 32);
+    return t;
+}
+
+TEST(View, ATrendTapPicksTheEntryUnderItAndTellsTheContainer)
+{
+    GraphWindows wnd;
+    // Five points of a trend, of which the store holds only the first four.
+    k7700::TrendStore trend;
+    trend.count = 4;
+    for (int i = 0; i < 5; ++i)
+        trend.times.push_back(Stamp(1'000'000'000LL * (i + 1)));
+    const std::vector<double> xs = {0, 10, 20, 30, 40};
+    const std::vector<double> ys = {5, 5, 5, 5, 5};
+    SignalWindow2D window;
+    window.LayoutWithAxes(CRect(0, 0, 400, 300), 1, true);
+    window.abscissa.SetFixedRange(0, 40);
+    window.ordinate.SetRangeMode(kRangeFixed);
+    window.ordinate.SetFixedRange(0, 10);
+    CDC screen;
+    screen.CreateScreenDC();
+    window.DrawTrendCurve(screen, CurveStyle{}, xs.data(), ys.data(), 0, 4, false);
+    ViewTrends view(&wnd.graph, &trend);
+    view.AddWindow(&window);
+
+    ASSERT_TRUE(view.PlaceCursor(window.DataToPixel(20, 6)));
+    ASSERT_EQ(wnd.parent.heard.size(), 1u);
+    EXPECT_EQ(Ticks(wnd.parent.heard[0]), Ticks(trend.times[2]));
+    // The last point is beyond the entries: nothing is picked or sent.
+    EXPECT_FALSE(view.PlaceCursor(window.DataToPixel(40, 5)));
+    EXPECT_EQ(wnd.parent.heard.size(), 1u);
+    EXPECT_EQ(Ticks(pickedTime), Ticks(trend.times[2]));
+    // No finder answers (all points missing): false.
+    const std::vector<double> missing(5, DBL_MAX);
+    window.DrawTrendCurve(screen, CurveStyle{}, xs.data(), missing.data(), 0, 4, false);
+    EXPECT_FALSE(view.PlaceCursor(window.DataToPixel(20, 5)));
+    EXPECT_EQ(wnd.parent.heard.size(), 1u);
+}
+
+TEST(View, AWaterfallTapOnASlicePicksItsRecordTheFrontSeriesOnlyMovesTheCursor)
+{
+    GraphWindows wnd;
+    TrendTimeState& state = TrendTimeState::Instance();
+    const sys::FILETIME savedStart = state.dataStart;
+    state.dataStart = Stamp(50'000'000'000LL);
+
+    SignalWindow3DProporcional window;
+    window.Layout3D(CRect(0, 0, 500, 400), 1, true);
+    window.abscissa.SetFixedRange(0, 100);
+    window.ordinate.SetFixedRange(0, 10);
+    window.depthAxis.SetFixedRange(0, 10);
+    const std::vector<double> a(101, 2.0);
+    const std::vector<double> b(101, 8.0);
+    std::vector<const double*> slices = {a.data(), b.data()};
+    std::vector<double> depths = {2.5, 7.5};
+    const std::vector<double> front(101, 5.0);
+    k7700::ViewRange lines;
+    lines.count = 101;
+    lines.highest = 100;
+    lines.first = 0;
+    lines.last = 100;
+    ViewCombined view(&lines, false, &wnd.graph);
+    view.AddWindow(&window);
+
+    window.SetSliceFinder(
+        std::make_unique<Pt2Cursor2Cascade>(&window, &slices, &depths, front.data(), 0.0, 0, 100));
+    const POINT onB = window.DataToPixel3D(60, 8.0, 7.5);
+    window.ResetAxisOffsets();
+    ASSERT_TRUE(view.PlaceCursor(onB));
+    EXPECT_EQ(lines.cursor, 60);
+    ASSERT_EQ(wnd.parent.heard.size(), 1u);
+    EXPECT_EQ(Ticks(wnd.parent.heard[0]), 50'000'000'000LL + 75'000'000LL);
+
+    // No slices, only the front series: the cursor moves, nothing is picked.
+    std::vector<const double*> none;
+    std::vector<double> noDepths;
+    window.SetSliceFinder(
+        std::make_unique<Pt2Cursor2Cascade>(&window, &none, &noDepths, front.data(), 0.0, 0, 100));
+    const POINT onFront = window.DataToPixel3D(30, 5.0, 0.0);
+    window.ResetAxisOffsets();
+    ASSERT_TRUE(view.PlaceCursor(onFront));
+    EXPECT_EQ(lines.cursor, 30);
+    EXPECT_EQ(wnd.parent.heard.size(), 1u);
+    state.dataStart = savedStart;
 }
 
 } // namespace

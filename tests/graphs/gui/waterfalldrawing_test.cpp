@@ -9,6 +9,7 @@
 #include <cmath>
 #include <vector>
 
+#include "graphs/axis/axisfeedback.h"
 #include "graphs/gui/cursorfinders.h"
 #include "tests/graphs/gui/plot_fixture.h"
 
@@ -152,6 +153,179 @@ TEST(WaterfallDrawing, SpectrogramWithoutADepthScaleShowsItsFirstSliceOverTheWho
     const int x = s.window.abscissa.ValueToPixel(5);
     EXPECT_EQ(s.canvas.at(x, s.window.plotRect.top), SpectrogramColour(255));
     EXPECT_EQ(s.canvas.at(x, s.window.plotRect.bottom), SpectrogramColour(255));
+}
+
+COLORREF BrushColour(CBrush& brush)
+{
+    LOGBRUSH lb;
+    brush.GetLogBrush(&lb);
+    return lb.lbColor;
+}
+
+COLORREF PenColourOf(CPen& pen)
+{
+    LOGPEN lp;
+    pen.GetLogPen(&lp);
+    return lp.lopnColor;
+}
+
+// The pixel of (line, value) in the plane of depth; the shifts are reset.
+POINT At(SignalWindow3D& window, double line, double value, double depth)
+{
+    const POINT p = window.DataToPixel3D(line, value, depth);
+    window.ResetAxisOffsets();
+    return p;
+}
+
+TEST(WaterfallDrawing, TheDepthPlotClipHoldsDrawingToTheShiftedFrontWithinThePlot)
+{
+    Waterfall w;
+    w.window.ClearClip(w.canvas.dc);
+    w.window.SetDepth(10); // the back plane
+    RECT out{};
+    w.window.ClipToDepthPlot(w.canvas.dc, out);
+    EXPECT_EQ(CRect(out), w.window.DepthPlotRect());
+    EXPECT_EQ(out.left, w.window.backRect.left);
+    w.canvas.dc.FillSolidRect(0, 0, 600, 450, RGB(255, 0, 0));
+    w.window.ClearClipAndOffsets(w.canvas.dc);
+    CRect expected;
+    const CRect plot(w.window.plotRect.left, w.window.plotRect.top, w.window.plotRect.right + 1,
+                     w.window.plotRect.bottom + 1);
+    expected.IntersectRect(&plot, &out);
+    EXPECT_EQ(w.canvas.ink(kBlack), expected);
+}
+
+TEST(WaterfallDrawing, DepthProfileIsAnXorPolygonThroughTheSlicesAtTheLine)
+{
+    Waterfall w;
+    const COLORREF fill = BrushColour(GetPlotResources().sliceBrush); // XOR over black
+    // Line 50 of four slices: one without a value there, one beyond the
+    // depth axis.
+    const double values[] = {2, 8, DBL_MAX, 6};
+    const double depths[] = {2, 5, 7, 12};
+    const auto inside = [&](double value, double depth) {
+        const POINT p = At(w.window, 50, value, depth);
+        return w.canvas.at(p.x, p.y) == fill;
+    };
+    w.window.DrawDepthProfile(w.canvas.dc, 50, values, depths, 4);
+    SavePng(w.canvas, "waterfall_profile");
+    EXPECT_TRUE(inside(4, 5));  // under the corner of 8 at depth 5
+    EXPECT_FALSE(inside(9, 5)); // above it
+    EXPECT_TRUE(inside(1, 2));  // under the 2 at depth 2
+    EXPECT_FALSE(inside(3, 2));
+    EXPECT_TRUE(inside(1, 9)); // closed down to 0 at the back end
+    EXPECT_EQ(w.window.abscissa.pixelShift(), 0);
+    EXPECT_EQ(w.window.ordinate.pixelShift(), 0);
+    // XOR: drawn twice it is gone.
+    w.window.DrawDepthProfile(w.canvas.dc, 50, values, depths, 4);
+    EXPECT_TRUE(w.canvas.ink(kBlack).IsRectEmpty());
+
+    // The current value takes the place of the slice at its depth.
+    w.window.DrawDepthProfileWithCurrent(w.canvas.dc, 50, 9.5, 5, values, depths, 4);
+    EXPECT_TRUE(inside(9, 5));
+    w.window.DrawDepthProfileWithCurrent(w.canvas.dc, 50, 9.5, 5, values, depths, 4);
+    // Between slices, at its own depth.
+    w.window.DrawDepthProfileWithCurrent(w.canvas.dc, 50, 9.5, 3.5, values, depths, 4);
+    EXPECT_TRUE(inside(9, 3.5));
+    EXPECT_TRUE(inside(7.5, 5)); // the slice at 5 stays
+    w.window.DrawDepthProfileWithCurrent(w.canvas.dc, 50, 9.5, 3.5, values, depths, 4);
+    ASSERT_TRUE(w.canvas.ink(kBlack).IsRectEmpty());
+
+    // Nothing for a line off the abscissa, or with only the two ends.
+    w.window.DrawDepthProfile(w.canvas.dc, 150, values, depths, 4);
+    w.window.DrawDepthProfile(w.canvas.dc, 50, values, depths, 0);
+    EXPECT_TRUE(w.canvas.ink(kBlack).IsRectEmpty());
+}
+
+TEST(WaterfallDrawing, PointsThroughTheDepthBreakAtMissingOnesAndAreFoundAgain)
+{
+    Waterfall w;
+    CPen pen(PS_SOLID, 1, RGB(0, 255, 0));
+    CBrush brush(RGB(0, 255, 0));
+    const double xs[] = {10, 30, 50, 70, 90};
+    const double ys[] = {2, 4, DBL_MAX, 6, 8};
+    const double zs[] = {1, 3, 5, 7, 9};
+    w.window.Draw3DPoints(w.canvas.dc, CurveStyle{&pen, &brush}, xs, ys, zs, 0, 4, true);
+    SavePng(w.canvas, "waterfall_points");
+    const COLORREF green = RGB(0, 255, 0);
+    for (int i : {0, 1, 3, 4}) {
+        SCOPED_TRACE(i);
+        const POINT p = At(w.window, xs[i], ys[i], zs[i]);
+        EXPECT_EQ(w.canvas.at(p.x, p.y), green);
+        EXPECT_EQ(w.canvas.at(p.x, p.y - 2), green); // a dot, not only a line
+    }
+    // The stroke from 0 to 1 is drawn, none across the missing point.
+    const POINT a = At(w.window, xs[0], ys[0], zs[0]);
+    const POINT b = At(w.window, xs[1], ys[1], zs[1]);
+    const POINT c = At(w.window, xs[3], ys[3], zs[3]);
+    const auto near = [&](POINT p, POINT q) {
+        bool found = false;
+        for (int dy = -1; dy <= 1; ++dy)
+            found = found || w.canvas.at((p.x + q.x) / 2, (p.y + q.y) / 2 + dy) == green;
+        return found;
+    };
+    EXPECT_TRUE(near(a, b));
+    EXPECT_FALSE(near(b, c));
+
+    // The finder answers the nearest point in its own plane.
+    int index = -1;
+    ASSERT_TRUE(w.window.FindCursor(POINT{c.x + 1, c.y - 1}, index));
+    EXPECT_EQ(index, 3);
+    EXPECT_EQ(w.window.finder()->GetDepthValues(), zs);
+    EXPECT_EQ(w.window.abscissa.pixelShift(), 0);
+    // And the wheel zooms in the plane of the point under the pointer.
+    const double before = w.window.abscissa.windowMax();
+    AxeFeedback feedback;
+    feedback.SetAxes({&w.window.abscissa});
+    w.window.ZoomAt(c.x, c.y, 1.2, true, false);
+    EXPECT_LT(w.window.abscissa.windowMax(), before);
+    EXPECT_NEAR(At(w.window, xs[3], ys[3], zs[3]).x, c.x, 1); // the point under the pointer stays
+}
+
+TEST(WaterfallDrawing, VectorsAndThePolarFrameLieInThePlaneOfTheirDepth)
+{
+    Canvas canvas(600, 450, kBlack);
+    SignalWindow3DPolar window;
+    EXPECT_TRUE(window.fixedZones);
+    window.Layout3DEqualScale(CRect(0, 0, 600, 450), 1, true);
+    // The wider abscissa shows more range: one unit as long on both axes.
+    const double m = std::abs(window.abscissa.pixelEnd() - window.abscissa.pixelStart());
+    const double o = std::abs(window.ordinate.pixelEnd() - window.ordinate.pixelStart());
+    ASSERT_GT(m, o);
+    EXPECT_DOUBLE_EQ(window.abscissa.zoomOut(), m / o);
+    EXPECT_DOUBLE_EQ(window.ordinate.zoomOut(), 1.0);
+    window.abscissa.SetFixedRange(-10, 10);
+    window.ordinate.SetFixedRange(-10, 10);
+    window.depthAxis.SetFixedRange(0, 10);
+    const int unitX = window.abscissa.ValueToPixel(1) - window.abscissa.ValueToPixel(0);
+    const int unitY = window.ordinate.ValueToPixel(0) - window.ordinate.ValueToPixel(1);
+    EXPECT_NEAR(unitX, unitY, 1);
+
+    window.DrawPolarFrameAtDepth(canvas.dc, 5);
+    CPen pen(PS_SOLID, 1, RGB(255, 0, 0));
+    window.DrawVectorAtDepth(canvas.dc, &pen, 4, 3, 5);
+    window.ResetAxisOffsets();
+    SavePng(canvas, "polar_frame");
+    const COLORREF grid = PenColourOf(GetPlotResources().gridPen);
+    const POINT origin = At(window, 0, 0, 5);
+    const POINT tip = At(window, 4, 3, 5);
+    EXPECT_EQ(canvas.at(origin.x + (tip.x - origin.x) * 9 / 10, origin.y + (tip.y - origin.y) * 9 / 10),
+              RGB(255, 0, 0));
+    EXPECT_EQ(canvas.at((origin.x + tip.x) / 2, (origin.y + tip.y) / 2), RGB(255, 0, 0));
+    // The axes through the plane's origin, a circle per label right of 0.
+    EXPECT_EQ(canvas.at(origin.x, origin.y - 20), grid);
+    EXPECT_EQ(canvas.at(origin.x - 20, origin.y), grid);
+    // Labels at every 5 units here: circles of 5 and 10 units.
+    for (double v : {5.0, 10.0}) {
+        SCOPED_TRACE(v);
+        const int r = window.abscissa.ValueToPixel(v) - window.abscissa.ValueToPixel(0);
+        EXPECT_EQ(canvas.at(origin.x, origin.y - r), grid);
+        EXPECT_EQ(canvas.at(origin.x + r - 1, origin.y - 3), kBlack); // not filled
+    }
+    // A missing coordinate draws no vector.
+    Canvas blank(600, 450, kBlack);
+    window.DrawVectorAtDepth(blank.dc, &pen, DBL_MAX, 3, 5);
+    EXPECT_TRUE(blank.ink(kBlack).IsRectEmpty());
 }
 
 } // namespace
