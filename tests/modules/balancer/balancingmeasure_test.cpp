@@ -134,6 +134,68 @@ TEST_F(BalancingMeasureTest, ARunMeasuresTheFirstOrderOfTheToneAndStoresIt)
     EXPECT_NEAR(s, speed, 1e-6);
 }
 
+TEST(BalancingMeasureItems, OneAmpPhaseBufferPerMeasuringPointWithTheProjectsSettings)
+{
+    const struct {
+        const char* name;
+        uint8_t points[2]; // of planes 1 and 2
+        uint32_t sampling;
+        std::vector<uint8_t> channels;
+        int selected;
+        float fmax;
+    } cases[] = {
+        {"a point per plane", {1, 3}, 1, {1, 3}, -1, 6400.0f},
+        {"a sensor shared by both planes", {2, 2}, 0, {2}, 0, 3200.0f},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        kr7test::TempDir dir;
+        BalancerRecord record;
+        record.rotor_kind = 2; // two planes
+        record.correction_radius1 = 100.0;
+        record.amplitude_unit = units::um;
+        record.averages = 3;
+        record.resolution = 2;
+        record.sampling = c.sampling;
+        ASSERT_EQ(ProjectBalancer::CreateProject(dir.path().wstring(), L"rotor", record), 0);
+        BalancingData data;
+        bool oldFormat = false;
+        ASSERT_TRUE(data.Open(dir.path().wstring(), L"rotor", oldFormat, nullptr));
+        std::vector<BalancerPlaneEntry> planes(2);
+        planes[0].point = c.points[0];
+        planes[1].point = c.points[1];
+        data.Project().SetPlaneEntries(planes);
+        data.SelectFirstRun();
+        data.UpdatePointSelection();
+        EXPECT_EQ(data.SelectedPoint(), c.selected);
+        std::vector<DataBuffer*> buffers;
+        data.PrepareItems(buffers);
+        ASSERT_EQ(buffers.size(), c.channels.size());
+        EXPECT_EQ(data.ItemCount(), c.channels.size());
+        for (size_t i = 0; i < buffers.size(); ++i) {
+            const DataCellTypeParam& type = buffers[i]->item.typeParam;
+            EXPECT_EQ(type.dataType, DT_APS);
+            ASSERT_NE(type.GetChannel(), nullptr);
+            EXPECT_EQ(*type.GetChannel(), c.channels[i]);
+            ASSERT_NE(type.GetUnit(), nullptr);
+            EXPECT_EQ(*type.GetUnit(), units::um);
+            ASSERT_NE(type.GetAvgnum(), nullptr);
+            EXPECT_EQ(*type.GetAvgnum(), 3u);
+            EXPECT_EQ(type.params.aps.apsResolution, 16u); // 4 << 2 revolutions
+            EXPECT_EQ(type.params.aps.fmax, c.fmax);
+            EXPECT_EQ(type.params.aps.order, 1.0f);
+        }
+        // With the shared sensor only the selected point is read.
+        double a = 0.0, ph = 0.0, s = 0.0;
+        int done = 0, wanted = 0;
+        MeasStatus status;
+        if (c.selected == 0)
+            EXPECT_FALSE(data.ReadPoint(1, a, ph, s, status, done, wanted));
+        data.FreeItems();
+        EXPECT_EQ(data.ItemCount(), 0u);
+    }
+}
+
 TEST_F(BalancingMeasureTest, ABufferTheEngineRefusesShowsItsErrorAndStoresNoValues)
 {
     // Channel 6 lies on a module the instrument does not have.
