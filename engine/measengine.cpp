@@ -533,6 +533,7 @@ bool MeasEngine::AddMeas(k7700::DataBuffer* buffer, const std::vector<k7700::Dat
             if (!sorvu_point_settings(type, meas.cell, *meas.modul, instrument.GetAcPerModul(), point,
                                       reasons))
                 return false;
+            point.rejectsSpeed = [buffer](double speed) { return buffer->IsOutsideDefinitionRange(speed); };
             sorvu->SetPoint(point);
             int32_t id;
             std::wstring name;

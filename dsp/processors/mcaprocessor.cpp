@@ -171,9 +171,10 @@ bool DataProcessorMca::Connect(int channel)
 void DataProcessorMca::Poll()
 {
     const double lines = 6.0 * main_->Cell().lineSpacing;
-    if (speedCheck_ != nullptr && std::fabs(*speedCheck_ - motor_.supply) > lines)
+    // A speed check without a value yet, or a module without a speed (no
+    // tacho), has nothing to compare with.
+    if (speedCheck_ != nullptr && *speedCheck_ > 0.0 && std::fabs(*speedCheck_ - motor_.supply) > lines)
         drift_ |= kStatusUnstableLineFreq;
-    // A module without a speed (no tacho) has nothing to compare with.
     if (modulSpeed_ != nullptr && *modulSpeed_ > 0.0 && std::fabs(*modulSpeed_ - motor_.speed) > lines)
         drift_ |= kStatusUnstableSpeed;
     main_->Poll();

@@ -96,9 +96,10 @@ class DataProcessorMca : public DataProcessor
     // speed of the module's blocks from the hub.
     bool Connect(int channel) override;
     // Marks a drift of more than six lines of the main spectrum: of the
-    // supply frequency the speed check finds from the planned one (0x4000),
-    // of the module's speed from the planned speed (0x800; only when the
-    // module has a speed). The next result carries the marks.
+    // supply frequency the speed check finds from the planned one (0x4000)
+    // and of the module's speed from the planned speed (0x800); only when the
+    // check has found a frequency and the module has a speed. The next
+    // result carries the marks.
     void Poll() override;
     bool IsDone() const override { return done_; }
     unsigned GetScalarCount() const override { return 7; }

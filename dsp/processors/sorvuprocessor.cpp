@@ -276,6 +276,10 @@ void DataProcessorSorvu::ComputeFromInputs()
         harmonics_[0] = overall_->Value();
     }
 
+    if (point_.rejectsSpeed && point_.rejectsSpeed(speed))
+        header_.status |= kSpeedRejected;
+    else
+        header_.status &= ~kSpeedRejected;
     header_.status |= groupStatus_;
     if (header_.status & kMachineStopped)
         speed = 0.0;

@@ -15,6 +15,7 @@
 #include "online/sorvupoint.h"
 
 #include <array>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -41,6 +42,9 @@ struct SorvuPointSettings {
     CellSettings accelerationSpectrum;
     CellSettings overall; // data type 1, the overall velocity
     CellSettings bearing; // data type 53
+    // The point's speed condition: true when the speed lies outside the
+    // range its measurement asks for (none: every speed passes).
+    std::function<bool(double speed)> rejectsSpeed;
 };
 
 // The unbalance and looseness values of a spectrum's harmonic values at the

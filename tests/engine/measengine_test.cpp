@@ -1350,3 +1350,40 @@ TEST(MeasEngineBuffers, AThreePhaseMotorCurrentCellTakesItsThreeChannelsTogether
     // Unbalance: mean 2, d = |1 − 2| / 1 = 1: 2125, stored as 255.
     EXPECT_EQ(motor.result[1], 255);
 }
+
+TEST(MeasEngineBuffers, AMotorCurrentCellMarksASupplyOffItsPlanFoundByTheModulesSpeedCheck)
+{
+    // The module checks the strongest line of the 50 Hz current; the plan
+    // says 50 Hz, or 60 Hz (10 Hz off, more than six of the main
+    // spectrum's lines of 1 Hz).
+    for (float planned : {50.f, 60.f}) {
+        SCOPED_TRACE(planned);
+        MainLogCapture log;
+        GeneratorFolder folder;
+        MultiplexerSettings mpx;
+        InstrumentInputSettings input;
+        Instrument instrument{NoFacts(), &mpx, &input};
+        instrument.InitCnt(1, 1);
+        folder.Use(*instrument.GetModul(0), R"({"AC1": {"type": "sine", "ampl": 100, "freq": 50}})");
+        DataCellTypeParam record;
+        record.SetType(DT_MCSA, 0, true);
+        record.params.mcsa.threeChannels = false;
+        record.params.mcsa.mcsaCount1 = 2;
+        record.params.mcsa.mcsaValue1 = planned;
+        auto buffer = buffer_of(record, 33, L"motor");
+        ASSERT_NE(buffer, nullptr);
+        const std::vector<DataBuffer*> set = {buffer.get()};
+        MeasEngine engine;
+        engine.SetInstrument(&instrument);
+        std::vector<CString> errors, warnings;
+        int32_t code = -1;
+        ASSERT_TRUE(engine.AddMeas(buffer.get(), set, code, errors, warnings));
+        ASSERT_TRUE(engine.EndInitialisation(errors));
+        ASSERT_TRUE(engine.Start(errors));
+        while (engine.IsRunning())
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        engine.Close();
+        ASSERT_TRUE(buffer->hasRecord);
+        EXPECT_EQ((buffer->header.status & 0x4000u) != 0, planned != 50.f);
+    }
+}

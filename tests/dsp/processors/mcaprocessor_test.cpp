@@ -265,9 +265,13 @@ TEST(McaProcessor, DriftOfTheSupplyOrTheSpeedByMoreThanSixLinesMarksTheResult)
         double supply, speed;
         uint32_t marks;
     } cases[] = {
-        {"both as planned", true, 50.0, 24.5, 0},         {"both within six lines", true, 53.0, 21.5, 0},
-        {"the supply beyond", true, 53.1, 24.5, 0x4000},  {"the speed beyond", true, 50.0, 28.0, 0x800},
-        {"both beyond", true, 46.0, 20.0, 0x4800},        {"no speed check", false, 40.0, 24.5, 0},
+        {"both as planned", true, 50.0, 24.5, 0},
+        {"both within six lines", true, 53.0, 21.5, 0},
+        {"the supply beyond", true, 53.1, 24.5, 0x4000},
+        {"the speed beyond", true, 50.0, 28.0, 0x800},
+        {"both beyond", true, 46.0, 20.0, 0x4800},
+        {"no speed check", false, 40.0, 24.5, 0},
+        {"a speed check without a frequency yet", true, 0.0, 24.5, 0},
         {"a module without a speed", true, 50.0, 0.0, 0},
     };
     for (const Case& c : cases) {

@@ -394,3 +394,25 @@ TEST(SorvuProcessor, ClearingForgetsTheValuesButKeepsTheIdsAndLimits)
     EXPECT_EQ(rig.buffer.point.machine.value, DBL_MAX);
     EXPECT_EQ(rig.buffer.point.points[k7700::SORVU_MACHINE].point_id, 42u);
 }
+
+TEST(SorvuProcessor, ASpeedOutsideThePointsRangeLeavesTheClassesUnjudged)
+{
+    for (bool outside : {false, true}) {
+        SCOPED_TRACE(outside);
+        SorvuPointSettings settings = point_settings();
+        settings.rejectsSpeed = [outside](double speed) { return outside && speed > 5.0; };
+        PointRig rig(settings);
+        ASSERT_TRUE(rig.Start(0));
+        rig.Run(tones(kShaft));
+        const k7700::SorvuValueSet& v = rig.point.Values();
+        // The speed and the scalar values stand.
+        EXPECT_NEAR(v.speed.value, 10.0, 1e-6);
+        EXPECT_EQ(v.speed.status, 0u);
+        EXPECT_EQ(v.machine.status, 0u);
+        for (k7700::SorvuFaultClass c : {k7700::SORVU_MACHINE, k7700::SORVU_UNBAL, k7700::SORVU_OTHER}) {
+            SCOPED_TRACE(c);
+            EXPECT_EQ(v.points[c].live.status, outside ? 0x200000u : 0u);
+            EXPECT_EQ(v.points[c].live.live == DBL_MAX, outside);
+        }
+    }
+}
