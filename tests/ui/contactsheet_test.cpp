@@ -54,6 +54,7 @@
 #include "graphs/gui/graphdensity.h"
 #include "graphs/gui/graphfresp.h"
 #include "graphs/gui/graphgaps.h"
+#include "graphs/gui/graphmca.h"
 #include "graphs/gui/graphoctave.h"
 #include "graphs/gui/graphorbit.h"
 #include "graphs/gui/graphorda.h"
@@ -68,6 +69,7 @@
 #include "graphs/gui/graphwideband.h"
 #include "graphs/gui/meterwindow.h"
 #include "graphs/gui/textwindow.h"
+#include "tests/graphs/gui/mca_scene.h"
 #include "tests/graphs/gui/processor_scene.h"
 #include "tests/graphs/gui/trend_scene.h"
 
@@ -1112,7 +1114,9 @@ Sheet draw_trend_graphs(int type)
 }
 
 // The live displays of the module pages: the ultrasound level and shock
-// factor meters, one with values and one with an overloaded input.
+// factor meters, one with values and one with an overloaded input; below
+// them the motor-current dashboard of a three-phase motor with a rotor
+// warning and an eccentricity danger, and of one phase without a result.
 Sheet draw_level_windows(int type)
 {
     UiEnvironment env(type);
@@ -1133,6 +1137,20 @@ Sheet draw_level_windows(int type)
         graph->Redraw();
         sheet.widgets.push_back({i == 0 ? "ultrasound level" : "ultrasound level overloaded", CRect(r)});
         meters.push_back(std::move(graph));
+    }
+    const int top = meters.front()->RequiredHeight() + 8;
+    const graphtest::McaResult motor = graphtest::balanced_motor({120, 30, 200, 0});
+    std::unique_ptr<k7700::DataBuffer> mcaBuffers[2] = {graphtest::mca_buffer(&motor),
+                                                        graphtest::mca_buffer(nullptr, false)};
+    CGraphMca mca[2];
+    for (int i = 0; i < 2; ++i) {
+        const RECT r{i * half, top, i * half + half, lm.clientHeight};
+        mca[i].classZeroHeight = [&lm] { return lm.clientHeight / 9; };
+        mca[i].drawFrame = i == 0;
+        mca[i].Create(env.main(), mcaBuffers[i].get());
+        mca[i].ShowAt(r, i);
+        sheet.widgets.push_back(
+            {i == 0 ? "motor-current graph" : "motor-current graph, one phase, no result", CRect(r)});
     }
     sheet.image = env.Screen().copy();
     return sheet;
