@@ -204,6 +204,70 @@ void DisplayIconBars::DrawLevel(CDC* dc, const CString& title, uint8_t level)
                      DT_CENTER | DT_VCENTER);
 }
 
+// ----------------------------------------------------------- DisplayIconIso
+
+const wchar_t* DisplayIconIso::ZoneLetter(int zone)
+{
+    switch (zone) {
+    case 2:
+        return L"B";
+    case 3:
+        return L"C";
+    case 4:
+        return L"D";
+    default:
+        return L"A";
+    }
+}
+
+int DisplayIconIso::ZoneColourEntry(int zone)
+{
+    // Interface colours 26 (zones A and B), 27 (C) and 28 (D).
+    return zone == 3 ? 27 : zone == 4 ? 28 : 26;
+}
+
+void DisplayIconIso::SetRect(const RECT& r)
+{
+    DisplayIcon::SetRect(r);
+    int a = GetFontHeight(&theme().fontGraph);
+    const int h = height_of(inner);
+    if (h < 2 * a)
+        a = h / 2;
+    const int y0 = inner.top + h / 2 - a;
+    badge = RECT{iconRect.right + a, y0, iconRect.right + 3 * a, y0 + 2 * a};
+}
+
+void DisplayIconIso::DrawIso(CDC* dc, const CString& line1, const CString& line2, int zone)
+{
+    DrawIcon(dc);
+    Theme& t = theme();
+    CFont* previous = dc->SelectObject(&t.fontGraph);
+    dc->SetBkMode(TRANSPARENT);
+    const int h = GetTextHeight(dc);
+    RECT text = inner;
+    const int innerHeight = height_of(inner);
+    if (innerHeight > 3 * h) {
+        dc->DrawText(L"20816", &text, DT_SINGLELINE | DT_RIGHT | DT_NOPREFIX);
+        text.top += h;
+    }
+    if (innerHeight > 2 * h || line2.IsEmpty())
+        dc->DrawText(line1.str(), &text, DT_SINGLELINE | DT_RIGHT | DT_NOPREFIX);
+    dc->DrawText(line2.str(), &text, DT_SINGLELINE | DT_BOTTOM | DT_RIGHT | DT_NOPREFIX);
+    if (zone != 0) {
+        CGdiObject* oldPen = dc->SelectStockObject(NULL_PEN);
+        CBrush* oldBrush = dc->SelectObject(t.Brush(ZoneColourEntry(zone)));
+        dc->Ellipse(&badge);
+        dc->SelectObject(&t.fontTextBold);
+        const COLORREF oldColour = dc->SetTextColor(t.graph.semaphoreNotice);
+        RECT letter = badge;
+        dc->DrawText(ZoneLetter(zone), &letter, DT_SINGLELINE | DT_VCENTER | DT_CENTER | DT_NOPREFIX);
+        dc->SetTextColor(oldColour);
+        dc->SelectObject(oldBrush);
+        dc->SelectObject(oldPen);
+    }
+    dc->SelectObject(previous);
+}
+
 // -------------------------------------------------------------- DisplayText
 
 DisplayText::DisplayText() : font(&theme().fontText) {}

@@ -103,6 +103,25 @@ class DisplayIconBars : public DisplayIcon
     RECT barsRect{0, 0, 0, 0};
 };
 
+// An icon with the ISO evaluation: two text lines (above them the
+// standard's number when there is room) and a round badge with the zone
+// letter right of the icon.
+class DisplayIconIso : public DisplayIcon
+{
+  public:
+    void SetRect(const RECT& r) override;
+    // Zone 0 draws no badge; 2 to 4 are B to D, any other A.
+    void DrawIso(CDC* dc, const CString& line1, const CString& line2, int zone);
+    // The zone's letter and its theme colour entry.
+    static const wchar_t* ZoneLetter(int zone);
+    static int ZoneColourEntry(int zone);
+
+    const RECT& BadgeRect() const { return badge; }
+
+  private:
+    RECT badge{0, 0, 0, 0};
+};
+
 // Text in the widget's font and colour: one line shrunk to fit, or several
 // lines wrapped to the width.
 class DisplayText : public Display

@@ -8,6 +8,7 @@
 #include "graphs/gui/graphfresp.h"
 #include "graphs/gui/graphgaps.h"
 #include "graphs/gui/graphmca.h"
+#include "graphs/gui/graphmerol.h"
 #include "graphs/gui/graphoctave.h"
 #include "graphs/gui/graphorbit.h"
 #include "graphs/gui/graphorda.h"
@@ -66,6 +67,7 @@ const GraphFactoryRow kRows[] = {
     {DT_APS, MakeGraph<CGraphStaticOrda>, nullptr},
     {DT_COMPLEX_SMAX, MakeGraph<CGraphStaticOrda>, nullptr},
     {DT_MCSA, MakeGraph<CGraphMca>, nullptr},
+    {DT_MEROL, MakeGraph<CGraphMerol>, nullptr},
 };
 
 } // namespace

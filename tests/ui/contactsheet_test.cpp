@@ -43,7 +43,10 @@
 #include "ui/windowposdlg.h"
 
 #include "app/gui/textfit.h"
+#include "core/base/speedlimits.h"
+#include "core/io/packed.h"
 #include "device/instrument/instrumentglobals.h"
+#include "modules/conditions/gui/faulticons.h"
 #include "ui/myosk.h"
 
 #include "core/fs/longprocess.h"
@@ -55,6 +58,7 @@
 #include "graphs/gui/graphfresp.h"
 #include "graphs/gui/graphgaps.h"
 #include "graphs/gui/graphmca.h"
+#include "graphs/gui/graphmerol.h"
 #include "graphs/gui/graphoctave.h"
 #include "graphs/gui/graphorbit.h"
 #include "graphs/gui/graphorda.h"
@@ -1156,6 +1160,51 @@ Sheet draw_level_windows(int type)
     return sheet;
 }
 
+// The fault identification: a machine with a misalignment and a looseness
+// finding in zone C, and the panel before the first result.
+Sheet draw_fault_graphs(int type)
+{
+    UiEnvironment env(type);
+    const LayoutMetrics& lm = layout_metrics();
+    Sheet sheet;
+    FaultIconSet::Instance().Reset();
+    FaultIconSet::Instance().Load(kBuiltIn + L"/merol");
+    std::unique_ptr<k7700::DataBuffer> buffers[2];
+    for (auto& b : buffers)
+        b = buftest::make_buffer(buftest::type_record(k7700::DT_MEROL));
+    {
+        auto& m = dynamic_cast<k7700::DataBufferMerol&>(*buffers[0]);
+        // Machine, bearing, unbalance, looseness, misalignment, other.
+        const uint8_t severities[6] = {170, 60, 40, 150, 210, 20};
+        for (size_t i = 0; i < 6; ++i)
+            m.result[k7700::MerolField::kMachineSeverity + i] = severities[i];
+        const std::pair<size_t, double> values[] = {
+            {k7700::MerolField::kBearingValue, 0.84},  {k7700::MerolField::kMachineValue, 0.0062},
+            {k7700::MerolField::kUnbalanceValue, 1.0}, {k7700::MerolField::kMisalignValue, 3.0},
+            {k7700::MerolField::kLoosenessValue, 2.0}, {k7700::MerolField::kOtherValue, 0.5}};
+        for (const auto& [offset, value] : values)
+            k7700::packed::store(m.result.data() + offset, value);
+        m.header.proc32 = 3;
+        m.header.proc36 = std::bit_cast<uint32_t>(4.5f);
+        m.header.readingsDone = 1;
+        m.hasRecord = 1;
+    }
+    CGraphMerol graphs[2];
+    const int half = lm.clientWidth / 2;
+    const int height = std::min(lm.clientHeight, lm.clientHeight * 3 / 5);
+    for (int i = 0; i < 2; ++i) {
+        const RECT r{i * half, 0, i * half + half, height};
+        graphs[i].drawFrame = i == 0;
+        graphs[i].Create(env.main(), buffers[i].get());
+        graphs[i].ShowAt(r, i);
+        sheet.widgets.push_back(
+            {i == 0 ? "fault identification" : "fault identification, no result", CRect(r)});
+    }
+    sheet.image = env.Screen().copy();
+    FaultIconSet::Instance().Reset();
+    return sheet;
+}
+
 TEST(ContactSheet, EveryWidgetDrawsInBothLayouts)
 {
     std::vector<Sheet> sheets;
@@ -1169,6 +1218,7 @@ TEST(ContactSheet, EveryWidgetDrawsInBothLayouts)
         sheets.push_back(draw_graph_windows(type));
         sheets.push_back(draw_trend_graphs(type));
         sheets.push_back(draw_level_windows(type));
+        sheets.push_back(draw_fault_graphs(type));
     }
     for (const Sheet& s : sheets)
         for (const auto& [name, r] : s.widgets) {
