@@ -173,6 +173,46 @@ TEST_F(DisplayOnBitmap, PhasorsStartWhereTheAngleBeforeEnds)
     EXPECT_EQ(others, 0);
 }
 
+TEST_F(DisplayOnBitmap, IsoBadgeInTheZoneColourAndTheStandardWhenThereIsRoom)
+{
+    DisplayIconIso iso;
+    const int h = GetFontHeight(&theme().fontGraph);
+    iso.SetRect(RECT{0, 0, 300, 5 * h / 2});
+    const RECT badge = iso.BadgeRect();
+    ASSERT_EQ(badge.right - badge.left, badge.bottom - badge.top);
+    const POINT inBadge{badge.left + (badge.right - badge.left) / 5, (badge.top + badge.bottom) / 2};
+    struct Case {
+        int zone;
+        COLORREF fill;
+    };
+    const Case cases[] = {
+        {0, kBlack}, {2, RGB(0, 180, 0)}, {3, RGB(255, 250, 10)}, {4, RGB(255, 0, 0)}, {7, RGB(0, 180, 0)}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.zone);
+        Clear();
+        iso.DrawIso(&dc, CString(L"group 1"), CString(L"2.8 mm/s"), c.zone);
+        EXPECT_EQ(At(inBadge), c.fill);
+    }
+    EXPECT_STREQ(DisplayIconIso::ZoneLetter(7), L"A");
+    EXPECT_STREQ(DisplayIconIso::ZoneLetter(3), L"C");
+
+    // Two and a half lines: the first line stands at the top, where the
+    // standard's number goes when three lines fit.
+    CDC& measure = dc;
+    measure.SelectObject(&theme().fontGraph);
+    const int lineWidth = MeasureText(&measure, CString(L"group 1")).cx;
+    const int numberWidth = MeasureText(&measure, CString(L"20816")).cx;
+    ASSERT_NE(lineWidth, numberWidth);
+    auto topLineWidth = [&] { return Ink(RECT{badge.right, 0, 300, h}).Width(); };
+    Clear();
+    iso.DrawIso(&dc, CString(L"group 1"), CString(L"2.8 mm/s"), 0);
+    EXPECT_NEAR(topLineWidth(), lineWidth, 3);
+    iso.SetRect(RECT{0, 0, 300, 4 * h});
+    Clear();
+    iso.DrawIso(&dc, CString(L"group 1"), CString(L"2.8 mm/s"), 0);
+    EXPECT_NEAR(topLineWidth(), numberWidth, 3);
+}
+
 TEST_F(DisplayOnBitmap, TextWrapsInsideTheWidget)
 {
     DisplayText text;
