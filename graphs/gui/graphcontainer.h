@@ -24,7 +24,10 @@
 namespace k7700
 {
 class DataBuffer;
-}
+struct DataCellTypeParam;
+struct MeasDefinition;
+struct MeasOptions;
+} // namespace k7700
 class Analyzer;
 class CGraph;
 class CMyStatusBar;
@@ -49,6 +52,20 @@ class GraphSets
     virtual std::wstring ProjectDirectory() = 0;
     virtual void SwapCells(int32_t cellId, int32_t otherCellId) = 0;
     virtual void RemoveCell(int32_t cellId) = 0;
+    // A new cell of the definition behind the cell afterCellId (0: at the
+    // end); its buffer, or null when none was made.
+    virtual k7700::DataBuffer* CreateCell(k7700::MeasDefinition& /*definition*/, int32_t /*afterCellId*/,
+                                          const CString& /*name*/, const k7700::MeasOptions* /*options*/)
+    {
+        return nullptr;
+    }
+    // The cell takes the type record; its new buffer (the old one is gone),
+    // or null when the cell could not be made again.
+    virtual k7700::DataBuffer* ChangeCell(const k7700::DataCellTypeParam& /*record*/, int32_t /*cellId*/,
+                                          bool /*rename*/)
+    {
+        return nullptr;
+    }
 };
 
 class AnalyzerGraphSets : public GraphSets
@@ -64,6 +81,10 @@ class AnalyzerGraphSets : public GraphSets
     std::wstring ProjectDirectory() override;
     void SwapCells(int32_t cellId, int32_t otherCellId) override;
     void RemoveCell(int32_t cellId) override;
+    k7700::DataBuffer* CreateCell(k7700::MeasDefinition& definition, int32_t afterCellId, const CString& name,
+                                  const k7700::MeasOptions* options) override;
+    k7700::DataBuffer* ChangeCell(const k7700::DataCellTypeParam& record, int32_t cellId,
+                                  bool rename) override;
 
   private:
     Analyzer& analyzer_;
@@ -94,7 +115,14 @@ class CGraphWnd : public CWnd
     CGraph* AddGraph(bool select, k7700::DataBuffer* buffer, bool views, int32_t afterId);
     void AddBufferGraph(k7700::DataBuffer* buffer);
     void AddGraphsFromList(const std::vector<k7700::DataBuffer*>& buffers);
+    // A new cell behind the selected graph, with its graph selected.
+    void CreateMeasurement(k7700::MeasDefinition& definition, const CString& name,
+                           const k7700::MeasOptions* options);
     void RemoveSelectedGraph();
+    // The cell of the graph with that id takes the type record; its new
+    // graph takes the old one's place and is selected. Without a new buffer
+    // the place goes.
+    void RecreateGraph(int32_t id, const k7700::DataCellTypeParam& record, bool rename);
     void SyncWithActualSet(int32_t selectId);
     void DeleteGraphs();
     CGraph* FindGraphById(int32_t id) const;
@@ -113,6 +141,9 @@ class CGraphWnd : public CWnd
     void MoveGraphPosition(int index);
     bool ToggleShowAll();
     void RefreshAll(bool resetTexts);
+    // Whether the selected graph draws its selection frame (never in the
+    // preview mode).
+    void SetFrameFlag(bool on);
     void RefreshDirtyGraphs();
 
     // ---- arrow-key modes and the key legend
@@ -147,6 +178,9 @@ class CGraphWnd : public CWnd
     bool PageBack(int step);
     int64_t PageSpan(int step) const;
     void DeleteNewestHistoryRecord();
+    // At the start of a measurement: a fresh live time window of the
+    // "online trend minutes" and a new, empty trend for every shown graph.
+    void ResetLiveTrend();
     void UpdateHistoryStatus();
 
     // ---- status texts

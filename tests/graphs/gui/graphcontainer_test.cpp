@@ -11,10 +11,12 @@
 
 #include "core/buffer/databuffer.h"
 #include "core/buffer/databuffer_kinds.h"
+#include "core/project/measdef.h"
 #include "graphs/axis/trendtime.h"
 #include "graphs/gui/graph.h"
 #include "graphs/gui/historytimestate.h"
 #include "tests/core/buffer/databuffer_support.h"
+#include "tests/graphs/gui/trend_scene.h"
 #include "tests/support/fixtures.h"
 #include "tests/ui/ui_fixture.h"
 #include "ui/mystatusbar.h"
@@ -63,6 +65,38 @@ class StoredSets : public GraphSets
     std::wstring ProjectDirectory() override { return std::wstring(); }
     void SwapCells(int32_t a, int32_t b) override { swaps.emplace_back(a, b); }
     void RemoveCell(int32_t) override {}
+
+    // New and remade cells: the buffer a test offers (null: the set makes
+    // none), put into the actual set as the analyser does.
+    std::unique_ptr<DataBuffer> offered;
+    std::vector<std::unique_ptr<DataBuffer>> made;
+    std::vector<int32_t> createdAfter;
+    DataBuffer* CreateCell(k7700::MeasDefinition&, int32_t afterCellId, const CString&,
+                           const k7700::MeasOptions*) override
+    {
+        createdAfter.push_back(afterCellId);
+        if (!offered)
+            return nullptr;
+        auto at = std::find_if(actual.begin(), actual.end(),
+                               [afterCellId](DataBuffer* b) { return b->GetItem().id == afterCellId; });
+        actual.insert(at == actual.end() ? at : at + 1, offered.get());
+        made.push_back(std::move(offered));
+        return made.back().get();
+    }
+    DataBuffer* ChangeCell(const k7700::DataCellTypeParam&, int32_t cellId, bool) override
+    {
+        auto at = std::find_if(actual.begin(), actual.end(),
+                               [cellId](DataBuffer* b) { return b->GetItem().id == cellId; });
+        if (at == actual.end())
+            return nullptr;
+        if (!offered) {
+            actual.erase(at);
+            return nullptr;
+        }
+        *at = offered.get();
+        made.push_back(std::move(offered));
+        return made.back().get();
+    }
 };
 
 uint64_t ticks(int64_t seconds)
@@ -225,6 +259,81 @@ TEST(GraphContainer, AddGraphAfterAnIdInsertsBehindIt)
         ids.push_back(g->buffer->GetItem().id);
     EXPECT_EQ(ids, (std::vector<int32_t>{1, 2, 9, 3, 10}));
     scene.container->DeleteGraphs(); // before the buffers go
+}
+
+std::vector<int32_t> graph_ids(const CGraphWnd& c)
+{
+    std::vector<int32_t> ids;
+    for (CGraph* g : c.graphs)
+        ids.push_back(g->buffer->GetItem().id);
+    return ids;
+}
+
+TEST(GraphContainer, NewCellsComeBehindTheSelectionAndRemadeOnesKeepTheirPlace)
+{
+    ContainerScene scene(3, 450);
+    CGraphWnd& c = *scene.container;
+    ASSERT_EQ(c.GetSelectedId(), 1);
+    k7700::MeasDefinition definition;
+
+    // A new cell behind the selected one, selected.
+    scene.sets.offered = buftest::make_buffer(buftest::time_type(kSamples), nullptr, 9);
+    c.CreateMeasurement(definition, CString(L"new"), nullptr);
+    EXPECT_EQ(scene.sets.createdAfter.back(), 1);
+    EXPECT_EQ(graph_ids(c), (std::vector<int32_t>{1, 9, 2, 3}));
+    EXPECT_EQ(c.GetSelectedId(), 9);
+    // No cell made: the graphs and the selection stay.
+    c.CreateMeasurement(definition, CString(L"none"), nullptr);
+    EXPECT_EQ(scene.sets.createdAfter.back(), 9);
+    EXPECT_EQ(graph_ids(c), (std::vector<int32_t>{1, 9, 2, 3}));
+    EXPECT_EQ(c.GetSelectedId(), 9);
+
+    // Cell 2 remade as a spectrum: a spectrum graph in its place, selected.
+    scene.sets.offered = buftest::make_buffer(buftest::type_record(k7700::DT_SPEC), nullptr, 2);
+    c.RecreateGraph(2, scene.sets.offered->GetItem().typeParam, false);
+    EXPECT_EQ(graph_ids(c), (std::vector<int32_t>{1, 9, 2, 3}));
+    EXPECT_EQ(c.GetSelectedId(), 2);
+    EXPECT_EQ(c.graphs[2]->buffer, scene.sets.made.back().get());
+    int flagged = 0;
+    for (CGraph* g : c.graphs)
+        flagged += g->selected;
+    EXPECT_EQ(flagged, 1);
+    EXPECT_EQ(c.shown.size(), 4u);
+    // A cell that cannot be made again loses its place.
+    c.RecreateGraph(9, scene.sets.made.front()->GetItem().typeParam, false);
+    EXPECT_EQ(graph_ids(c), (std::vector<int32_t>{1, 2, 3}));
+    EXPECT_EQ(c.shown.size(), 3u);
+    c.DeleteGraphs(); // before the buffers go
+}
+
+TEST(GraphContainer, FrameFlagAndLiveTrendReset)
+{
+    ContainerScene scene(2, 300);
+    CGraphWnd& c = *scene.container;
+    CGraph* graph = c.PeekSelectedGraph();
+    ASSERT_NE(graph, nullptr);
+    EXPECT_TRUE(graph->highlighted);
+    c.SetFrameFlag(false);
+    EXPECT_FALSE(c.frameOn);
+    EXPECT_TRUE(graph->selected);
+    EXPECT_FALSE(graph->highlighted);
+    c.SetFrameFlag(true);
+    EXPECT_TRUE(graph->highlighted);
+
+    // An overall value with a live run-up trend starts an empty one of
+    // 10000 kept out of 25000 records.
+    auto overall = buftest::make_buffer(buftest::type_record(k7700::DT_WIDEBAND), nullptr, 7);
+    graphtest::fill_live_runup(*overall, 5);
+    ASSERT_EQ(overall->trendStore->count, 5u);
+    c.AddBufferGraph(overall.get());
+    ASSERT_EQ(c.shown.size(), 3u);
+    c.ResetLiveTrend();
+    ASSERT_NE(overall->trendStore, nullptr);
+    EXPECT_EQ(overall->trendStore->count, 0u);
+    EXPECT_EQ(overall->trendStore->minimum_kept, 10000u);
+    EXPECT_GE(overall->trendStore->capacity, 25000u);
+    c.DeleteGraphs(); // before the buffers go
+    TrendTimeState::Instance() = TrendTimeState();
 }
 
 // ------------------------------------------------------------------ history
