@@ -406,6 +406,26 @@ class SignalWindow3DProporcional : public SignalWindow3D
 {
 };
 
+// A vector locus over time: the complex plane in oblique projection with
+// time as depth.
+class SignalWindow3DPolar : public SignalWindow3D
+{
+  public:
+    // Layout3D, then the longer of the two plane axes shows proportionally
+    // more range, so that one unit has the same length on both.
+    void Layout3DEqualScale(const RECT& rect, int titleLines, bool withAxes);
+    // The polar frame in the plane of depth z: a cross through the origin
+    // and a circle for every abscissa label right of it. The plane stays
+    // selected (SetDepth).
+    void DrawPolarFrameAtDepth(CDC& dc, double z);
+    // The points (xs, ys) at the depths zs from first to last as one stroke
+    // broken at missing points, each stroke starting with a dot; with
+    // showDots every point gets a dot while the points are few against the
+    // depth axis. The plane offsets are reset afterwards.
+    void Draw3DPoints(CDC& dc, CPen* pen, const double* xs, const double* ys, const double* zs, int first,
+                      int last, bool showDots);
+};
+
 // The spectrogram: a colour map of the values over line and depth, with its
 // colour legend left of the plot.
 class SignalWindowFlat : public SignalWindow2D

@@ -6,9 +6,12 @@
 
 #include <algorithm>
 
+#include "core/base/undef.h"
 #include "graphs/gui/cursorfinders.h"
 #include "graphs/gui/plotresources.h"
 #include "graphs/gui/signalwindow.h"
+
+#include <cstdlib>
 
 namespace
 {
@@ -323,4 +326,78 @@ void SignalWindowFlat::DrawSpectrogram(CDC& dc, const std::vector<const double*>
         dc.SelectObject(oldPen);
     if (oldBrush != nullptr)
         dc.SelectObject(oldBrush);
+}
+
+// ------------------------------------------------------------ 3D polar plot
+
+void SignalWindow3DPolar::Layout3DEqualScale(const RECT& rect, int titleLines, bool withAxes)
+{
+    Layout3D(rect, titleLines, withAxes);
+    const double m = std::abs(abscissa.pixelEnd() - abscissa.pixelStart());
+    const double o = std::abs(ordinate.pixelEnd() - ordinate.pixelStart());
+    if (m <= 0 || o <= 0)
+        return;
+    if (m > o)
+        abscissa.SetZoomOut(m / o);
+    else if (o > m)
+        ordinate.SetZoomOut(o / m);
+}
+
+void SignalWindow3DPolar::DrawPolarFrameAtDepth(CDC& dc, double z)
+{
+    PlotResources& res = GetPlotResources();
+    CPen* oldPen = dc.SelectObject(&res.gridPen);
+    CGdiObject* oldBrush = dc.SelectStockObject(NULL_BRUSH);
+    const int oldMode = dc.SetBkMode(TRANSPARENT);
+    ResetAxisOffsets();
+    const int o = abscissa.ValueToPixel(0.0);
+    SetDepth(z);
+    const POINT origin = SliceDataToPixel(0.0, 0.0);
+    const CRect plane = DepthPlotRect();
+    dc.MoveTo(origin.x, plane.top);
+    dc.LineTo(origin.x, plane.bottom);
+    dc.MoveTo(plane.left, origin.y);
+    dc.LineTo(plane.right, origin.y);
+    for (const AxeLabel& label : abscissa.labels().list) {
+        const int r = label.position - o;
+        if (r > 0)
+            dc.Ellipse(origin.x - r, origin.y - r, origin.x + r + 1, origin.y + r + 1);
+    }
+    dc.SetBkMode(oldMode);
+    dc.SelectObject(oldBrush);
+    dc.SelectObject(oldPen);
+}
+
+void SignalWindow3DPolar::Draw3DPoints(CDC& dc, CPen* pen, const double* xs, const double* ys,
+                                       const double* zs, int first, int last, bool showDots)
+{
+    if (xs == nullptr || ys == nullptr || zs == nullptr || first > last)
+        return;
+    CPen* oldPen = dc.SelectObject(pen);
+    LOGPEN lp{};
+    pen->GetLogPen(&lp);
+    CBrush dot;
+    dot.CreateSolidBrush(lp.lopnColor);
+    CBrush* oldBrush = dc.SelectObject(&dot);
+    const int depthSpan = std::abs(depthAxis.pixelEnd() - depthAxis.pixelStart());
+    const bool dots = showDots && last - first < depthSpan / 4;
+    bool inStroke = false;
+    for (int i = first; i <= last; ++i) {
+        if (!k7700::is_defined(xs[i]) || !k7700::is_defined(ys[i]) || !k7700::is_defined(zs[i])) {
+            inStroke = false;
+            continue;
+        }
+        const POINT p = DataToPixel3D(xs[i], ys[i], zs[i]);
+        if (!inStroke || dots)
+            dc.Ellipse(p.x - 3, p.y - 3, p.x + 4, p.y + 4);
+        if (inStroke) {
+            dc.LineTo(p.x, p.y);
+        } else {
+            dc.MoveTo(p.x, p.y);
+            inStroke = true;
+        }
+    }
+    ResetAxisOffsets();
+    dc.SelectObject(oldBrush);
+    dc.SelectObject(oldPen);
 }

@@ -973,7 +973,7 @@ Sheet draw_graph_windows(int type)
 // cursor and the statistics table, an ultrasound history of level and
 // shock factor, a binary input, a recorder waiting for its trigger, the
 // shaft centreline, phase shift as time plots and in the complex plane,
-// order bars and the vector locus of an order.
+// order bars and the vector locus of an order, flat and over time.
 Sheet draw_trend_graphs(int type)
 {
     graphtest::TrendStateScope trendState;
@@ -1071,6 +1071,16 @@ Sheet draw_trend_graphs(int type)
         return v[r % 4];
     });
     shown.push_back({std::move(locus), std::make_unique<CGraphStaticOrda>(), "order polar trend"});
+    auto locus3D = make(k7700::DT_ORDERS);
+    locus3D->item.measParams.orderView = kOrderPolar3D;
+    locus3D->viewState.cursor = 1;
+    graphtest::fill_history(*locus3D, 30, 44, 145, [](uint32_t r, int i) {
+        const double a = 1.0 + 0.05 * i, p = 12.0 * i;
+        const double v[4] = {a, p, a * std::cos(p * 3.14159265358979 / 180.0),
+                             a * std::sin(p * 3.14159265358979 / 180.0)};
+        return v[r % 4];
+    });
+    shown.push_back({std::move(locus3D), std::make_unique<CGraphStaticOrda>(), "order 3-D polar trend"});
 
     const int columns = 4;
     const int rows = static_cast<int>(shown.size()) / columns + 1;
