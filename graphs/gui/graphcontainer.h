@@ -167,6 +167,9 @@ class CGraphWnd : public CWnd
     void UpdateKeys();
     void UpdateKeyLegend();
     CString BuildModeCaption();
+    // The upper side label of the previous and next keys in the current
+    // mode, and whether those keys show vertical (else horizontal) arrows.
+    CString UpperKeyLabel(bool& vertical);
 
     // ---- history
     void LoadActualGraphs(int32_t selectId, bool single);

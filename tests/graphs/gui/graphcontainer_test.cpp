@@ -19,6 +19,10 @@
 #include "tests/graphs/gui/trend_scene.h"
 #include "tests/support/fixtures.h"
 #include "tests/ui/ui_fixture.h"
+#include "ui/btnwindows.h"
+#include "ui/keylegend.h"
+#include "ui/mybutton.h"
+#include "ui/mystaticdisplay.h"
 #include "ui/mystatusbar.h"
 #include "ui/theme.h"
 
@@ -334,6 +338,59 @@ TEST(GraphContainer, FrameFlagAndLiveTrendReset)
     EXPECT_GE(overall->trendStore->capacity, 25000u);
     c.DeleteGraphs(); // before the buffers go
     TrendTimeState::Instance() = TrendTimeState();
+}
+
+TEST(GraphContainer, SideLabelsAndArrowPicturesFollowTheMode)
+{
+    ContainerScene scene(2, 300);
+    btn_windows().Create(scene.env.main());
+    LayoutBtnLabels();
+    CreateSharedKeyPictures();
+    KeyLegend& legend = NormalKeyLegend();
+    legend.InitEnabled(1);
+    CGraphWnd& c = *scene.container;
+    auto upperLabel = [] { return BtnLabel(4)->text; };
+    auto lowerLabel = [] { return BtnLabel(1)->text; };
+    auto picture = [&](int key) { return legend.Entry(key, 0).picture; };
+
+    // Selecting graphs steps with the vertical arrows; the cursor keys move
+    // the time graph's cursor.
+    c.UpdateKeyLegend();
+    EXPECT_EQ(c.mode, kModeGraph);
+    EXPECT_EQ(upperLabel(), CString(L"Select"));
+    EXPECT_EQ(lowerLabel(), CString(L"Cursor"));
+    EXPECT_EQ(picture(KeyLegend::kUpKey), SharedKeyPicture(sharedkey::kUp));
+    EXPECT_EQ(picture(KeyLegend::kDownKey), SharedKeyPicture(sharedkey::kDown));
+    EXPECT_EQ(picture(KeyLegend::kLeftKey), SharedKeyPicture(sharedkey::kLeft));
+    EXPECT_TRUE(legend.Entry(KeyLegend::kUpKey, 0).DisplayText().IsEmpty());
+
+    // Zoom X with the horizontal arrows; Zoom Y with the vertical ones.
+    c.NextMode();
+    ASSERT_EQ(c.mode, kModeZoom);
+    c.axisSubMode = 0;
+    c.UpdateKeyLegend();
+    EXPECT_EQ(upperLabel(), CString(L"Zoom X"));
+    EXPECT_EQ(picture(KeyLegend::kUpKey), SharedKeyPicture(sharedkey::kLeft));
+    EXPECT_EQ(picture(KeyLegend::kDownKey), SharedKeyPicture(sharedkey::kRight));
+    c.axisSubMode = 1;
+    c.UpdateKeyLegend();
+    EXPECT_EQ(upperLabel(), CString(L"Zoom Y"));
+    EXPECT_EQ(picture(KeyLegend::kUpKey), SharedKeyPicture(sharedkey::kUp));
+
+    // Window length of two channels: the channel in the label.
+    c.keepMode = true;
+    c.mode = kModeLimitB;
+    c.channelCount = 2;
+    for (const auto& [ch, text] : {std::pair{0, L"Length1"}, {1, L"Length2"}, {2, L"Length1,2"}}) {
+        c.channel = ch;
+        bool vertical = true;
+        EXPECT_EQ(c.UpperKeyLabel(vertical), CString(text));
+        EXPECT_FALSE(vertical);
+    }
+    c.DeleteGraphs();
+    FreeSharedKeyPictures();
+    DestroyBtnLabels();
+    btn_windows().DestroyWindows();
 }
 
 // ------------------------------------------------------------------ history
