@@ -142,6 +142,7 @@ CGraphWnd::CGraphWnd(CWnd* owner, CMyStatusBar* statusBar_, GraphSets* sets_, co
         return std::array<int, 5>{all[0], all[1], all[2], all[3], all[4]};
     };
     BuildStatusFormats();
+    BuildKeyHandlers();
     Create(nullptr, nullptr, WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS, rect, owner, 1);
 }
 

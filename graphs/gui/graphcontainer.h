@@ -20,6 +20,7 @@
 
 #include "platform/gui/wnd.h"
 #include "platform/sys/cstring.h"
+#include "ui/ftion.h"
 
 namespace k7700
 {
@@ -144,6 +145,11 @@ class CGraphWnd : public CWnd
     // Whether the selected graph draws its selection frame (never in the
     // preview mode).
     void SetFrameFlag(bool on);
+    // The selected graph's properties dialog (not in the preview mode),
+    // with the key's text shown while it runs; a changed layout is laid out
+    // again. Always false: the key stays where it is.
+    bool ShowGraphProperties();
+    bool SelectedHasProperties();
     void RefreshDirtyGraphs();
 
     // ---- arrow-key modes and the key legend
@@ -214,6 +220,12 @@ class CGraphWnd : public CWnd
     bool positionLocked = false;
     CGraph* current = nullptr;
     CString statusFormat, statusFormatSingle;
+    // The 42 soft-key handlers, in the soft-key panel's order: the graph
+    // operations on `current`, the selection and position of graphs, the
+    // record preview, the audio volume, the history pages, the limits of
+    // both channels, the properties and the single view.
+    static constexpr int kKeyHandlerCount = 42;
+    std::vector<std::unique_ptr<Ftion>> keyHandlers;
 
   protected:
     LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
@@ -221,6 +233,20 @@ class CGraphWnd : public CWnd
     void OnSize(UINT type, int cx, int cy) override;
 
   private:
+    void BuildKeyHandlers();
+    template <void (CGraph::*Op)()> void OnCurrent();
+    template <void (CGraph::*Op)(int)> void OnCurrentStep();
+    template <int Channel, bool Shift, bool Raise> void OnCurrentLimit();
+    void KeySelectPrevious();
+    void KeySelectNext();
+    void KeyMoveGraphUp();
+    void KeyMoveGraphDown();
+    void KeyPageBack();
+    void KeyPageForward();
+    // The record preview's keys: nothing while there is no preview.
+    void KeyPreview() {}
+    void KeyVolumeUp();
+    void KeyVolumeDown();
     bool CanArrowKey(const ArrowDirection& d);
     bool OnArrowKey(const ArrowDirection& d, int step);
     bool Frame() const { return frameOn && mode != kModePreview; }

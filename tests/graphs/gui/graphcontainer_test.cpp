@@ -12,6 +12,7 @@
 #include "core/buffer/databuffer.h"
 #include "core/buffer/databuffer_kinds.h"
 #include "core/project/measdef.h"
+#include "device/links/audioplayer.h"
 #include "graphs/axis/trendtime.h"
 #include "graphs/gui/graph.h"
 #include "graphs/gui/historytimestate.h"
@@ -338,6 +339,58 @@ TEST(GraphContainer, FrameFlagAndLiveTrendReset)
     EXPECT_GE(overall->trendStore->capacity, 25000u);
     c.DeleteGraphs(); // before the buffers go
     TrendTimeState::Instance() = TrendTimeState();
+}
+
+TEST(GraphContainer, SoftKeyHandlersActInTheirOrder)
+{
+    ContainerScene scene(3, 450);
+    CGraphWnd& c = *scene.container;
+    ASSERT_EQ(c.keyHandlers.size(), static_cast<size_t>(CGraphWnd::kKeyHandlerCount));
+    auto press = [&](int number) { return c.keyHandlers[static_cast<size_t>(number - 1)]->CallResult(); };
+
+    // 4 and 3: the next and the previous graph.
+    press(4);
+    EXPECT_EQ(c.GetSelectedId(), 2);
+    press(3);
+    EXPECT_EQ(c.GetSelectedId(), 1);
+    // 20: the selected graph one place down (its id stays selected).
+    press(20);
+    EXPECT_EQ(graph_ids(c), (std::vector<int32_t>{2, 1, 3}));
+    EXPECT_EQ(c.GetSelectedId(), 1);
+    ASSERT_EQ(scene.sets.swaps.size(), 1u);
+
+    // 5 and 6 zoom the current graph's X window in and out.
+    CGraph* g = c.GetSelectedGraph();
+    ASSERT_NE(g, nullptr);
+    const int visible = g->buffer->viewState.last - g->buffer->viewState.first;
+    press(5);
+    EXPECT_LT(g->buffer->viewState.last - g->buffer->viewState.first, visible);
+    press(6);
+    EXPECT_EQ(g->buffer->viewState.last - g->buffer->viewState.first, visible);
+
+    // 17 and 18: the audio volume one step up and down, within -50 .. 100.
+    AudioVolume::Instance().SetVolume(99);
+    press(17);
+    press(17);
+    EXPECT_EQ(AudioVolume::Instance().GetVolume(), 100);
+    press(18);
+    EXPECT_EQ(AudioVolume::Instance().GetVolume(), 99);
+    AudioVolume::Instance().SetVolume(0);
+
+    // 41: the properties key answers false and leaves the graphs; 42: the
+    // selected graph alone and back.
+    EXPECT_FALSE(press(41));
+    EXPECT_EQ(c.shown.size(), 3u);
+    press(42);
+    EXPECT_TRUE(c.singleView);
+    press(42);
+    EXPECT_FALSE(c.singleView);
+
+    // Without a current graph the graph keys do nothing.
+    c.current = nullptr;
+    press(5);
+    EXPECT_EQ(g->buffer->viewState.last - g->buffer->viewState.first, visible);
+    c.DeleteGraphs();
 }
 
 TEST(GraphContainer, SideLabelsAndArrowPicturesFollowTheMode)
