@@ -9,6 +9,7 @@
 #include "graphs/gui/graph.h"
 #include "graphs/gui/graphfactory.h"
 #include "graphs/gui/historytimestate.h"
+#include "graphs/gui/view.h"
 #include "modules/analyzer/analyzer.h"
 #include "platform/gui/wnddc.h"
 #include "text/datetexts.h"
@@ -624,6 +625,14 @@ LRESULT CGraphWnd::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
     case WM_GRAPH_DBLCLK:
         ToggleShowAll();
         return 0;
+    case WM_GRAPH_PICKED_TIME: {
+        TrendTimeState& state = TrendTimeState::Instance();
+        if (sys::filetime_to_u64(picked_time()) != sys::filetime_to_u64(state.cursor)) {
+            state.cursor = picked_time();
+            UpdateHistoryPage(false);
+        }
+        return 0;
+    }
     default:
         return CWnd::WindowProc(message, wParam, lParam);
     }

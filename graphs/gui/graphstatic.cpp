@@ -184,6 +184,13 @@ void CGraphStatic::DrawCurves()
         DrawTrend();
     else
         DrawCurrentValues();
+    // Over the stored records a tap on the trend picks a record.
+    SignalWindow* trendWindow = GetTrendWindow();
+    if (timeMode && trendDrawn && trendWindow != nullptr) {
+        auto made = std::make_unique<ViewTrends>(this);
+        made->AddWindow(trendWindow);
+        view = std::move(made);
+    }
 }
 
 void CGraphStatic::Recompute()

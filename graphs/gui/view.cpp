@@ -1,6 +1,8 @@
 #include "graphs/gui/view.h"
 
+#include "graphs/gui/graphstatic.h"
 #include "graphs/gui/signalwindow.h"
+#include "online/trendstore.h"
 
 void View::AddWindow(SignalWindow* window)
 {
@@ -87,4 +89,29 @@ void ViewDynamics::SetCursor(int index)
     lineWindow_->cursor = index;
     lineWindow_->FollowCursor();
     ApplyLineWindow();
+}
+
+sys::FILETIME& picked_time()
+{
+    static sys::FILETIME picked{};
+    return picked;
+}
+
+bool ViewTrends::PlaceCursor(POINT pt)
+{
+    const k7700::TrendStore* trend = graph_ != nullptr ? graph_->ShownTrend() : nullptr;
+    if (trend == nullptr)
+        return false;
+    for (SignalWindow* window : windows()) {
+        int index = 0;
+        if (window == nullptr || !window->FindCursor(pt, index))
+            continue;
+        if (index < 0 || index >= static_cast<int>(trend->count))
+            return false;
+        picked_time() = trend->times[static_cast<size_t>(index)];
+        if (CWnd* parent = graph_->GetParent())
+            parent->SendMessage(WM_GRAPH_PICKED_TIME, 0, 0);
+        return true;
+    }
+    return false;
 }

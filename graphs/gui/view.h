@@ -7,9 +7,20 @@
 #include <vector>
 
 #include "core/buffer/viewrange.h"
+#include "platform/gui/msg.h"
 #include "platform/gui/wintypes.h"
+#include "platform/sys/wintime.h"
 
+class CGraphStatic;
 class SignalWindow;
+
+// Sent (not posted) by a view to the parent of its graph when the user
+// picked a stored record in a trend: the container moves the shared time
+// cursor to picked_time() before the send returns.
+constexpr UINT WM_GRAPH_PICKED_TIME = WM_APP + 0x1F;
+
+// The time of the record the user last picked in a trend.
+sys::FILETIME& picked_time();
 
 class View
 {
@@ -71,4 +82,20 @@ class ViewCombined : public ViewDynamics
   public:
     using ViewDynamics::ViewDynamics;
     bool PlaceCursor(POINT pt) override;
+};
+
+// The view of a trend over the stored records: a tap on a trend point picks
+// that record's time for the shared time cursor; the buffer's cursor is
+// not touched.
+class ViewTrends : public View
+{
+  public:
+    explicit ViewTrends(CGraphStatic* graph) : graph_(graph) {}
+
+    // False when no window finds an entry under the point or the entry lies
+    // beyond the trend.
+    bool PlaceCursor(POINT pt) override;
+
+  private:
+    CGraphStatic* graph_; // the owning graph; the trend is its shown one
 };

@@ -16,6 +16,7 @@
 #include "graphs/axis/trendtime.h"
 #include "graphs/gui/graph.h"
 #include "graphs/gui/historytimestate.h"
+#include "graphs/gui/view.h"
 #include "tests/core/buffer/databuffer_support.h"
 #include "tests/graphs/gui/trend_scene.h"
 #include "tests/support/fixtures.h"
@@ -503,6 +504,21 @@ TEST(GraphHistory, PageKeysStepThroughTheStoredRecords)
     EXPECT_EQ(scene.Time().cursor, ticks(20));
     if (const char* folder = std::getenv("KR7_GRAPH_PNG"))
         scene.env.Screen().copy(0, 0, 400, 300).save(QString(folder) + "/graph_history.png");
+}
+
+TEST(GraphHistory, APickedRecordTimeMovesTheCursor)
+{
+    HistoryScene scene({10, 20, 30, 40});
+    CGraphWnd& c = *scene.container;
+    picked_time() = buftest::at(20);
+    c.SendMessage(WM_GRAPH_PICKED_TIME, 0, 0);
+    EXPECT_EQ(scene.Time().cursor, ticks(20));
+    {
+        DataBuffer& b = *c.graphs[0]->buffer;
+        std::lock_guard guard(b.GetLock());
+        ASSERT_NE(b.currentHeader, nullptr);
+        EXPECT_EQ(sys::filetime_to_u64(b.currentHeader->time), ticks(20));
+    }
 }
 
 TEST(GraphHistory, PageSpanShrinksWithTheKeyRepeat)
