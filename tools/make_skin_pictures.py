@@ -3,7 +3,8 @@
 
 The pictures are our own: flat shapes and short labels in one style, legible
 at the sizes the two display layouts show them (launcher icons of about
-196 x 65 and 200 x 163 pixels, key faces of about 86 x 86 pixels). Run from
+196 x 65 and 200 x 163 pixels, key faces of about 86 x 86 pixels, fault
+icons of 64 x 64 pixels). Run from
 the repository root: /usr/bin/python3 tools/make_skin_pictures.py
 """
 
@@ -122,6 +123,38 @@ def triangle(cx, cy, r, direction, colour=INK):
     return '<polygon points="%s" fill="%s"/>' % (" ".join("%g,%g" % (cx + x * r, cy + y * r) for x, y in pts), colour)
 
 
+# The fault icons of the fault identification: white line drawings on a
+# transparent ground, which the program recolours to one signal colour.
+FAULT_ICONS = {
+    "motor": '<rect x="10" y="18" width="34" height="28" rx="3" fill="none" stroke="white" stroke-width="4"/>'
+             '<path d="M16 18 V12 M24 18 V12 M32 18 V12 M40 18 V12" stroke="white" stroke-width="3"/>'
+             '<line x1="44" y1="32" x2="58" y2="32" stroke="white" stroke-width="5"/>'
+             '<line x1="14" y1="46" x2="14" y2="54" stroke="white" stroke-width="4"/>'
+             '<line x1="40" y1="46" x2="40" y2="54" stroke="white" stroke-width="4"/>'
+             '<line x1="6" y1="55" x2="48" y2="55" stroke="white" stroke-width="3"/>',
+    "bearing": '<circle cx="32" cy="32" r="26" fill="none" stroke="white" stroke-width="4"/>'
+               '<circle cx="32" cy="32" r="12" fill="none" stroke="white" stroke-width="4"/>' +
+               "".join('<circle cx="%g" cy="%g" r="4.5" fill="white"/>' % (
+                   32 + 19 * __import__("math").cos(k * __import__("math").pi / 4),
+                   32 + 19 * __import__("math").sin(k * __import__("math").pi / 4)) for k in range(8)),
+    "iso": '<rect x="4" y="14" width="56" height="36" rx="6" fill="none" stroke="white" stroke-width="4"/>'
+           '<text x="32" y="41" font-family="DejaVu Sans" font-size="20" font-weight="bold" fill="white" '
+           'text-anchor="middle">ISO</text>',
+    "unbalance": '<circle cx="32" cy="32" r="24" fill="none" stroke="white" stroke-width="4"/>'
+                 '<circle cx="32" cy="32" r="4" fill="white"/><circle cx="44" cy="20" r="7" fill="white"/>'
+                 '<path d="M54 44 A 26 26 0 0 1 44 56" fill="none" stroke="white" stroke-width="3"/>',
+    "looseness": '<rect x="8" y="44" width="48" height="10" fill="white"/>'
+                 '<rect x="16" y="22" width="32" height="14" fill="none" stroke="white" stroke-width="4"/>'
+                 '<line x1="32" y1="8" x2="32" y2="44" stroke="white" stroke-width="4"/>'
+                 '<path d="M6 30 L12 26 M6 38 L12 34 M58 30 L52 26 M58 38 L52 34" stroke="white" stroke-width="3"/>',
+    "misalignment": '<rect x="4" y="18" width="26" height="12" fill="white"/>'
+                    '<rect x="34" y="30" width="26" height="12" fill="white"/>'
+                    '<path d="M30 12 V36 M34 24 V48" stroke="white" stroke-width="3"/>',
+    "other": '<text x="32" y="50" font-family="DejaVu Sans" font-size="48" font-weight="bold" fill="white" '
+             'text-anchor="middle">?</text>',
+}
+
+
 def write(relative, content):
     path = os.path.join(ROOT, relative)
     os.makedirs(os.path.dirname(path), exist_ok=True)
@@ -181,6 +214,8 @@ def main():
     for code, direction in {"LU": "up", "LD": "down", "LL": "left", "LR": "right",
                             "BU": "up", "BD": "down", "BL": "left", "BR": "right"}.items():
         write("keys/Arrow_%s.svg" % code, svg(40, 40, triangle(20, 20, 14, direction, ACCENT)))
+    for name, body in FAULT_ICONS.items():
+        write("merol/%s.svg" % name, svg(64, 64, body))
 
 
 if __name__ == "__main__":

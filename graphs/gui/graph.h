@@ -136,6 +136,10 @@ class CGraph : public CWndDoubleBuffer
     // Checks the measured curve once per record and draws the borders.
     void DrawBorders(SignalWindow2D& plot, const double* values, int valueCount);
 
+    // The graph's properties dialog; true when it ended with OK and the
+    // graph took the settings. No properties: false.
+    bool ShowProperties();
+
     // ---- text builders
     void BuildStatusText();
     void BuildSpeedValueText();

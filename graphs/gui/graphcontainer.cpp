@@ -9,6 +9,7 @@
 #include "graphs/gui/graph.h"
 #include "graphs/gui/graphfactory.h"
 #include "graphs/gui/historytimestate.h"
+#include "graphs/gui/view.h"
 #include "modules/analyzer/analyzer.h"
 #include "platform/gui/wnddc.h"
 #include "text/datetexts.h"
@@ -99,6 +100,17 @@ void AnalyzerGraphSets::RemoveCell(int32_t cellId)
     analyzer_.RemoveBuffer(cellId);
 }
 
+DataBuffer* AnalyzerGraphSets::CreateCell(k7700::MeasDefinition& definition, int32_t afterCellId,
+                                          const CString& name, const k7700::MeasOptions* options)
+{
+    return analyzer_.CreateBuffer(definition, afterCellId, name, options);
+}
+
+DataBuffer* AnalyzerGraphSets::ChangeCell(const k7700::DataCellTypeParam& record, int32_t cellId, bool rename)
+{
+    return analyzer_.ChangeBufferDefinition(record, cellId, rename);
+}
+
 // ---------------------------------------------------------------------------
 // helpers
 
@@ -131,6 +143,7 @@ CGraphWnd::CGraphWnd(CWnd* owner, CMyStatusBar* statusBar_, GraphSets* sets_, co
         return std::array<int, 5>{all[0], all[1], all[2], all[3], all[4]};
     };
     BuildStatusFormats();
+    BuildKeyHandlers();
     Create(nullptr, nullptr, WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS, rect, owner, 1);
 }
 
@@ -183,6 +196,50 @@ void CGraphWnd::AddGraphsFromList(const std::vector<DataBuffer*>& buffers)
     if (mode == kModePreview)
         AdvanceMode();
     RebuildShownList();
+}
+
+void CGraphWnd::CreateMeasurement(k7700::MeasDefinition& definition, const CString& name,
+                                  const k7700::MeasOptions* options)
+{
+    if (sets == nullptr)
+        return;
+    const int32_t selectedId = GetSelectedId();
+    DataBuffer* made = sets->CreateCell(definition, selectedId, name, options);
+    if (made != nullptr)
+        AddGraph(true, made, false, selectedId);
+    SyncWithActualSet(made != nullptr ? made->GetItem().id : selectedId);
+    if (mode == kModePreview)
+        AdvanceMode();
+}
+
+void CGraphWnd::RecreateGraph(int32_t id, const k7700::DataCellTypeParam& record, bool rename)
+{
+    if (sets == nullptr)
+        return;
+    const auto old =
+        std::find_if(graphs.begin(), graphs.end(), [id](CGraph* g) { return graph_id(g) == id; });
+    if (old == graphs.end())
+        return;
+    // The old graph goes before its buffer does.
+    const auto place = old - graphs.begin();
+    shown.clear();
+    if (current == *old)
+        current = nullptr;
+    delete *old;
+    graphs.erase(old);
+    DataBuffer* rebuilt = sets->ChangeCell(record, id, rename);
+    CGraph* graph = rebuilt != nullptr ? AddGraph(false, rebuilt, false, 0) : nullptr;
+    if (graph == nullptr) {
+        SyncWithActualSet(id);
+        return;
+    }
+    std::erase(graphs, graph);
+    graphs.insert(graphs.begin() + place, graph);
+    for (CGraph* g : graphs)
+        if (g != graph)
+            g->SetSelected(false, Frame());
+    graph->SetSelected(true, Frame());
+    SyncWithActualSet(graph_id(graph));
 }
 
 void CGraphWnd::RemoveSelectedGraph()
@@ -494,6 +551,18 @@ bool CGraphWnd::ToggleShowAll()
     return false;
 }
 
+void CGraphWnd::SetFrameFlag(bool on)
+{
+    if (on == frameOn)
+        return;
+    frameOn = on;
+    for (CGraph* g : shown)
+        if (g->selected) {
+            g->SetSelected(true, Frame());
+            g->Refresh();
+        }
+}
+
 void CGraphWnd::RefreshAll(bool resetTexts)
 {
     keepMode = false;
@@ -556,6 +625,14 @@ LRESULT CGraphWnd::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
     case WM_GRAPH_DBLCLK:
         ToggleShowAll();
         return 0;
+    case kMsgRecordPicked: {
+        TrendTimeState& state = TrendTimeState::Instance();
+        if (sys::filetime_to_u64(pickedTime) != sys::filetime_to_u64(state.cursor)) {
+            state.cursor = pickedTime;
+            UpdateHistoryPage(false);
+        }
+        return 0;
+    }
     default:
         return CWnd::WindowProc(message, wParam, lParam);
     }

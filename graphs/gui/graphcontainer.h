@@ -20,11 +20,15 @@
 
 #include "platform/gui/wnd.h"
 #include "platform/sys/cstring.h"
+#include "ui/ftion.h"
 
 namespace k7700
 {
 class DataBuffer;
-}
+struct DataCellTypeParam;
+struct MeasDefinition;
+struct MeasOptions;
+} // namespace k7700
 class Analyzer;
 class CGraph;
 class CMyStatusBar;
@@ -49,6 +53,20 @@ class GraphSets
     virtual std::wstring ProjectDirectory() = 0;
     virtual void SwapCells(int32_t cellId, int32_t otherCellId) = 0;
     virtual void RemoveCell(int32_t cellId) = 0;
+    // A new cell of the definition behind the cell afterCellId (0: at the
+    // end); its buffer, or null when none was made.
+    virtual k7700::DataBuffer* CreateCell(k7700::MeasDefinition& /*definition*/, int32_t /*afterCellId*/,
+                                          const CString& /*name*/, const k7700::MeasOptions* /*options*/)
+    {
+        return nullptr;
+    }
+    // The cell takes the type record; its new buffer (the old one is gone),
+    // or null when the cell could not be made again.
+    virtual k7700::DataBuffer* ChangeCell(const k7700::DataCellTypeParam& /*record*/, int32_t /*cellId*/,
+                                          bool /*rename*/)
+    {
+        return nullptr;
+    }
 };
 
 class AnalyzerGraphSets : public GraphSets
@@ -64,6 +82,10 @@ class AnalyzerGraphSets : public GraphSets
     std::wstring ProjectDirectory() override;
     void SwapCells(int32_t cellId, int32_t otherCellId) override;
     void RemoveCell(int32_t cellId) override;
+    k7700::DataBuffer* CreateCell(k7700::MeasDefinition& definition, int32_t afterCellId, const CString& name,
+                                  const k7700::MeasOptions* options) override;
+    k7700::DataBuffer* ChangeCell(const k7700::DataCellTypeParam& record, int32_t cellId,
+                                  bool rename) override;
 
   private:
     Analyzer& analyzer_;
@@ -94,7 +116,14 @@ class CGraphWnd : public CWnd
     CGraph* AddGraph(bool select, k7700::DataBuffer* buffer, bool views, int32_t afterId);
     void AddBufferGraph(k7700::DataBuffer* buffer);
     void AddGraphsFromList(const std::vector<k7700::DataBuffer*>& buffers);
+    // A new cell behind the selected graph, with its graph selected.
+    void CreateMeasurement(k7700::MeasDefinition& definition, const CString& name,
+                           const k7700::MeasOptions* options);
     void RemoveSelectedGraph();
+    // The cell of the graph with that id takes the type record; its new
+    // graph takes the old one's place and is selected. Without a new buffer
+    // the place goes.
+    void RecreateGraph(int32_t id, const k7700::DataCellTypeParam& record, bool rename);
     void SyncWithActualSet(int32_t selectId);
     void DeleteGraphs();
     CGraph* FindGraphById(int32_t id) const;
@@ -113,6 +142,14 @@ class CGraphWnd : public CWnd
     void MoveGraphPosition(int index);
     bool ToggleShowAll();
     void RefreshAll(bool resetTexts);
+    // Whether the selected graph draws its selection frame (never in the
+    // preview mode).
+    void SetFrameFlag(bool on);
+    // The selected graph's properties dialog (not in the preview mode),
+    // with the key's text shown while it runs; a changed layout is laid out
+    // again. Always false: the key stays where it is.
+    bool ShowGraphProperties();
+    bool SelectedHasProperties();
     void RefreshDirtyGraphs();
 
     // ---- arrow-key modes and the key legend
@@ -136,6 +173,9 @@ class CGraphWnd : public CWnd
     void UpdateKeys();
     void UpdateKeyLegend();
     CString BuildModeCaption();
+    // The upper side label of the previous and next keys in the current
+    // mode, and whether those keys show vertical (else horizontal) arrows.
+    CString UpperKeyLabel(bool& vertical);
 
     // ---- history
     void LoadActualGraphs(int32_t selectId, bool single);
@@ -147,6 +187,9 @@ class CGraphWnd : public CWnd
     bool PageBack(int step);
     int64_t PageSpan(int step) const;
     void DeleteNewestHistoryRecord();
+    // At the start of a measurement: a fresh live time window of the
+    // "online trend minutes" and a new, empty trend for every shown graph.
+    void ResetLiveTrend();
     void UpdateHistoryStatus();
 
     // ---- status texts
@@ -177,6 +220,12 @@ class CGraphWnd : public CWnd
     bool positionLocked = false;
     CGraph* current = nullptr;
     CString statusFormat, statusFormatSingle;
+    // The 42 soft-key handlers, in the soft-key panel's order: the graph
+    // operations on `current`, the selection and position of graphs, the
+    // record preview, the audio volume, the history pages, the limits of
+    // both channels, the properties and the single view.
+    static constexpr int kKeyHandlerCount = 42;
+    std::vector<std::unique_ptr<Ftion>> keyHandlers;
 
   protected:
     LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
@@ -184,6 +233,20 @@ class CGraphWnd : public CWnd
     void OnSize(UINT type, int cx, int cy) override;
 
   private:
+    void BuildKeyHandlers();
+    template <void (CGraph::*Op)()> void OnCurrent();
+    template <void (CGraph::*Op)(int)> void OnCurrentStep();
+    template <int Channel, bool Shift, bool Raise> void OnCurrentLimit();
+    void KeySelectPrevious();
+    void KeySelectNext();
+    void KeyMoveGraphUp();
+    void KeyMoveGraphDown();
+    void KeyPageBack();
+    void KeyPageForward();
+    // The record preview's keys: nothing while there is no preview.
+    void KeyPreview() {}
+    void KeyVolumeUp();
+    void KeyVolumeDown();
     bool CanArrowKey(const ArrowDirection& d);
     bool OnArrowKey(const ArrowDirection& d, int step);
     bool Frame() const { return frameOn && mode != kModePreview; }

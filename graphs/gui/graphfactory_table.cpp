@@ -7,6 +7,8 @@
 #include "graphs/gui/graphfactory.h"
 #include "graphs/gui/graphfresp.h"
 #include "graphs/gui/graphgaps.h"
+#include "graphs/gui/graphmca.h"
+#include "graphs/gui/graphmerol.h"
 #include "graphs/gui/graphoctave.h"
 #include "graphs/gui/graphorbit.h"
 #include "graphs/gui/graphorda.h"
@@ -64,6 +66,8 @@ const GraphFactoryRow kRows[] = {
     {DT_ORDERS, MakeGraph<CGraphStaticOrda>, nullptr},
     {DT_APS, MakeGraph<CGraphStaticOrda>, nullptr},
     {DT_COMPLEX_SMAX, MakeGraph<CGraphStaticOrda>, nullptr},
+    {DT_MCSA, MakeGraph<CGraphMca>, nullptr},
+    {DT_MEROL, MakeGraph<CGraphMerol>, nullptr},
 };
 
 } // namespace

@@ -327,3 +327,12 @@ void CGraph::DrawReadout(SignalWindow& area)
     dc.SetBkMode(oldMode);
     dc.SelectObject(oldFont);
 }
+
+bool CGraph::ShowProperties()
+{
+    if (!HasProperties())
+        return false;
+    // The program has no graph properties dialog yet, so nothing is edited
+    // and the graph keeps its settings.
+    return false;
+}

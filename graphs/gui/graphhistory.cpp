@@ -10,6 +10,8 @@
 
 #include "core/base/datatype.h"
 #include "core/buffer/databuffer.h"
+#include "files/runupglobals.h"
+#include "graphs/axis/trendtime.h"
 #include "platform/sys/wintime.h"
 #include "text/datetexts.h"
 #include "ui/mystatusbar.h"
@@ -139,6 +141,17 @@ bool CGraphWnd::PageForward(int step)
 bool CGraphWnd::PageBack(int step)
 {
     return StepHistory(step, false);
+}
+
+void CGraphWnd::ResetLiveTrend()
+{
+    TrendTimeState::Instance().ResetLiveWindow(GlobalRunupSettings().onlineTrendMinutes);
+    for (CGraph* g : shown) {
+        if (g->buffer == nullptr)
+            continue;
+        std::lock_guard guard(g->buffer->GetLock());
+        g->buffer->CreateTrend(10000, 25000, false);
+    }
 }
 
 void CGraphWnd::DeleteNewestHistoryRecord()

@@ -6,12 +6,15 @@
 #include "graphs/gui/graphcontainer.h"
 #include "graphs/gui/historytimestate.h"
 
+#include <algorithm>
 #include <mutex>
 
 #include "core/buffer/databuffer.h"
 #include "core/celltype/datacelltype.h"
 #include "text/langtexts.h"
+#include "ui/btnwindows.h"
 #include "ui/keylegend.h"
+#include "ui/mybutton.h"
 
 namespace
 {
@@ -414,11 +417,53 @@ CString CGraphWnd::BuildModeCaption()
     }
 }
 
+CString CGraphWnd::UpperKeyLabel(bool& vertical)
+{
+    vertical = false;
+    CGraph* g = PeekSelectedGraph();
+    switch (mode) {
+    case kModeGraph:
+        vertical = true;
+        return lang_text(subMode == 0 ? lang::Graph::Select() : lang::Graph::Position());
+    case kModeZoom:
+    case kModeMove: {
+        // The Y axis steps with the vertical arrows, X and Z with the
+        // horizontal ones.
+        vertical = axisSubMode == 1;
+        const bool zoom = mode == kModeZoom;
+        const std::wstring& (*texts[3])() = {zoom ? lang::Graph::ZoomX : lang::Graph::MoveX,
+                                             zoom ? lang::Graph::ZoomY : lang::Graph::MoveY,
+                                             zoom ? lang::Graph::ZoomZ : lang::Graph::MoveZ};
+        return lang_text(texts[std::clamp(axisSubMode, 0, 2)]());
+    }
+    case kModePage:
+        return lang_text(lang::Graph::Trend());
+    case kModeSegment:
+        return g != nullptr ? lang_text(lang::Graph::DeltaX()) : CString();
+    case kModeLimitA:
+    case kModeLimitB: {
+        const CString text =
+            lang_text(mode == kModeLimitA ? lang::MeasDlg::WinShift() : lang::MeasDlg::WinLength());
+        if (channelCount == 1)
+            return text;
+        if (channelCount != 2)
+            return CString();
+        static const wchar_t* const kFormats[3] = {L"%s1", L"%s2", L"%s1,2"};
+        CString out;
+        out.Format(kFormats[std::clamp(channel, 0, 2)], text.GetString());
+        return out;
+    }
+    default:
+        return CString();
+    }
+}
+
 void CGraphWnd::UpdateKeyLegend()
 {
     KeyLegend& legend = NormalKeyLegend();
     if (legend.pageCount <= 0)
         return;
+    ShowBtnLabels(true);
     CGraph* g = PeekSelectedGraph();
     int subModes = 0;
     {
@@ -439,9 +484,33 @@ void CGraphWnd::UpdateKeyLegend()
                       mode != kModePreview && shown.size() >= 2, 0);
     legend.SetKeyText(KeyLegend::kF3Key, nullptr, lang_text(lang::Buttons::GraphProperties()),
                       mode != kModePreview && g != nullptr && g->HasProperties(), 0);
-    legend.SetKeyEnabled(KeyLegend::kUpKey, CanKeyPrev(), 0);
-    legend.SetKeyEnabled(KeyLegend::kDownKey, CanKeyNext(), 0);
-    legend.SetKeyEnabled(KeyLegend::kLeftKey, CanCursorLeft(), 0);
-    legend.SetKeyEnabled(KeyLegend::kRightKey, CanCursorRight(), 0);
+    if (mode == kModePreview) {
+        legend.RefreshPage(true);
+        return;
+    }
+    const bool prev = CanKeyPrev(), next = CanKeyNext();
+    const bool left = CanCursorLeft(), right = CanCursorRight();
+    legend.SetKeyEnabled(KeyLegend::kUpKey, prev, 0);
+    legend.SetKeyEnabled(KeyLegend::kDownKey, next, 0);
+    legend.SetKeyEnabled(KeyLegend::kLeftKey, left, 0);
+    legend.SetKeyEnabled(KeyLegend::kRightKey, right, 0);
+    // The arrow keys show only their pictures; the side labels say what
+    // they do.
+    static const CString kNoText;
+    for (const int key : {KeyLegend::kUpKey, KeyLegend::kDownKey, KeyLegend::kLeftKey, KeyLegend::kRightKey})
+        legend.SetKeyTextRef(key, &kNoText, 0);
+    legend.SetKeyIcon(KeyLegend::kLeftKey, SharedKeyPicture(sharedkey::kLeft), 0);
+    legend.SetKeyIcon(KeyLegend::kRightKey, SharedKeyPicture(sharedkey::kRight), 0);
+    CString upper;
+    if (prev || next) {
+        bool vertical = false;
+        upper = UpperKeyLabel(vertical);
+        legend.SetKeyIcon(KeyLegend::kUpKey, SharedKeyPicture(vertical ? sharedkey::kUp : sharedkey::kLeft),
+                          0);
+        legend.SetKeyIcon(KeyLegend::kDownKey,
+                          SharedKeyPicture(vertical ? sharedkey::kDown : sharedkey::kRight), 0);
+    }
+    ShowBtnLabelB(upper.str().c_str());
+    ShowBtnLabelA(left || right ? lang::Graph::Cursor().c_str() : L"");
     legend.RefreshPage(true);
 }

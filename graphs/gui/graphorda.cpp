@@ -63,7 +63,7 @@ bool CGraphStaticOrda::HasProperties()
 
 int CGraphStaticOrda::KeyView() const
 {
-    return viewKind >= kOrderCurrent && viewKind <= kOrderPolar ? viewKind : kOrderTime;
+    return viewKind >= kOrderCurrent && viewKind <= kOrderPolar3D ? viewKind : kOrderTime;
 }
 
 CString CGraphStaticOrda::PhaseUnit() const
@@ -112,6 +112,10 @@ int CGraphStaticOrda::XAxes(Axe* axes[3], double at[3])
         axes[0] = &polarPlot.abscissa;
         at[0] = xAtCursor.shown;
         return 1;
+    case kOrderPolar3D:
+        axes[0] = &polar3DPlot.abscissa;
+        at[0] = xAtCursor.shown;
+        return 1;
     default:
         return 0;
     }
@@ -136,6 +140,10 @@ int CGraphStaticOrda::YAxes(Axe* axes[2], double at[2])
         return 2;
     case kOrderPolar:
         axes[0] = &polarPlot.ordinate;
+        at[0] = yAtCursor.shown;
+        return 1;
+    case kOrderPolar3D:
+        axes[0] = &polar3DPlot.ordinate;
         at[0] = yAtCursor.shown;
         return 1;
     default:
@@ -291,6 +299,54 @@ void CGraphStaticOrda::MoveUp(int)
         axes[i]->MoveDown();
 }
 
+// ------------------------------------------------------- Z: the 3-D time
+
+// Only the 3-D view has a depth: its Z keys act on the time window as the X
+// keys of the time view do.
+bool CGraphStaticOrda::CanZoomInZ()
+{
+    return KeyView() == kOrderPolar3D && CGraphStatic::CanZoomInX();
+}
+
+bool CGraphStaticOrda::CanZoomOutZ()
+{
+    return KeyView() == kOrderPolar3D && CGraphStatic::CanZoomOutX();
+}
+
+bool CGraphStaticOrda::CanMoveZBack()
+{
+    return KeyView() == kOrderPolar3D && CGraphStatic::CanMoveLeft();
+}
+
+bool CGraphStaticOrda::CanMoveZForward()
+{
+    return KeyView() == kOrderPolar3D && CGraphStatic::CanMoveRight();
+}
+
+void CGraphStaticOrda::ZoomInZ()
+{
+    if (CanZoomInZ())
+        CGraphStatic::ZoomInX();
+}
+
+void CGraphStaticOrda::ZoomOutZ()
+{
+    if (CanZoomOutZ())
+        CGraphStatic::ZoomOutX();
+}
+
+void CGraphStaticOrda::MoveZBack()
+{
+    if (CanMoveZBack())
+        CGraphStatic::MoveLeft(0);
+}
+
+void CGraphStaticOrda::MoveZForward()
+{
+    if (CanMoveZForward())
+        CGraphStatic::MoveRight(0);
+}
+
 // ------------------------------------------------------------- the slots
 
 void CGraphStaticOrda::DrawFrame(int left, int right, int top, int bottom, int titleHeight)
@@ -298,6 +354,7 @@ void CGraphStaticOrda::DrawFrame(int left, int right, int top, int bottom, int t
     CGraphStatic::DrawFrame(left, right, top, bottom, titleHeight);
     const RECT whole{left, top, right, bottom};
     polarPlot.LayoutEqualScale(whole, 1, true);
+    polar3DPlot.Layout3DEqualScale(whole, 1, true);
     if (showOption) {
         GridLayout halves(whole);
         halves.Init(2, 1, 0, 0);
@@ -375,7 +432,7 @@ void CGraphStaticOrda::CreateView()
         a->SetScaleFactor(factor);
     }
     speedTimePlot.ordinate.SetRangeMode(kRangeCurrent);
-    for (Axe* a : {&polarPlot.abscissa, &polarPlot.ordinate}) {
+    for (Axe* a : {&polarPlot.abscissa, &polarPlot.ordinate, &polar3DPlot.abscissa, &polar3DPlot.ordinate}) {
         a->SetRangeMode(p.rangeMode);
         a->SetScaleFactor(factor);
     }
@@ -395,6 +452,7 @@ void CGraphStaticOrda::CreateView()
                            &distanceSpeedPlot.abscissa});
     distanceFeedback.SetAxes({&distanceSpeedPlot.ordinate});
     polarFeedback.SetAxes({&polarPlot.abscissa, &polarPlot.ordinate});
+    polar3DFeedback.SetAxes({&polar3DPlot.abscissa, &polar3DPlot.ordinate});
 }
 
 void CGraphStaticOrda::DrawCurves()
@@ -542,11 +600,16 @@ void CGraphStaticOrda::DrawTrend()
     phaseSpeedPlot.SetPhaseOrdinate();
     FitSquareRange(polarPlot, trend->row_minimum[row + 2], trend->row_maximum[row + 2],
                    trend->row_minimum[row + 3], trend->row_maximum[row + 3]);
+    FitSquareRange(polar3DPlot, trend->row_minimum[row + 2], trend->row_maximum[row + 2],
+                   trend->row_minimum[row + 3], trend->row_maximum[row + 3]);
+    polar3DPlot.depthAxis.SetFixedRange(windowStartSec, windowEndSec);
     if (previewLoaded) {
         for (SignalWindowProporcional* p : {&amplitudeSpeedPlot, &phaseSpeedPlot, &distanceSpeedPlot})
             p->abscissa.ScrollToValue(speedAtCursor.shown);
         polarPlot.abscissa.ScrollToValue(xAtCursor.shown);
         polarPlot.ordinate.ScrollToValue(yAtCursor.shown);
+        polar3DPlot.abscissa.ScrollToValue(xAtCursor.shown);
+        polar3DPlot.ordinate.ScrollToValue(yAtCursor.shown);
         previewLoaded = false;
     }
 
@@ -609,6 +672,9 @@ void CGraphStaticOrda::DrawTrend()
         }
         DrawStatusText(amplitudeSpeedPlot, 1);
         return;
+    case kOrderPolar3D:
+        DrawPolar3D(*trend, xs, ys, colour);
+        return;
     default:
         DrawTrendPlot(amplitudeTimePlot, *trend, row, colour, amplitudeUnit, ampAtCursor.shown, false, 0.0);
         DrawTrendPlot(phaseTimePlot, *trend, row + 1, colour, phaseUnit, phaseAtCursor.shown, false, 0.0);
@@ -620,4 +686,52 @@ void CGraphStaticOrda::DrawTrend()
         DrawWindowTimes(speedTimePlot);
         return;
     }
+}
+
+void CGraphStaticOrda::DrawPolar3D(const k7700::TrendStore& trend, const double* xs, const double* ys,
+                                   COLORREF colour)
+{
+    CDC& dc = memDC;
+    SignalWindow3DPolar& p = polar3DPlot;
+    const int count = static_cast<int>(trend.count);
+    const double* seconds = trend.x.data();
+    // The time plane stands at the cursor's record in history mode, else at
+    // the newest record.
+    const int at = timeMode ? IndexAtCursor(trend) : count - 1;
+    polar3DDepth = at >= 0 && at < count ? seconds[at] : windowEndSec;
+    p.ResetAxisOffsets();
+    const CRect front = p.frontRect;
+    p.DrawAbscissa(dc, front);
+    p.DrawOrdinate(dc, front);
+    p.Draw3DGrid(dc, GlobalSettings().graphGrid);
+    p.ClipToPlot(dc);
+    if (showCursor)
+        p.DrawPolarFrameAtDepth(dc, polar3DDepth);
+    CPen pen(PS_SOLID, 1, colour);
+    const int first = std::max(0, firstIndex);
+    const int last = std::min(count - 1, lastIndex);
+    CurveStyle style;
+    style.pen = &pen;
+    p.Draw3DPoints(dc, style, xs, ys, seconds, first, last, showPoints);
+    if (timeMode && showCursor && k7700::is_defined(xAtCursor.shown) && k7700::is_defined(yAtCursor.shown)) {
+        const POINT c = p.DataToPixel3D(xAtCursor.shown, yAtCursor.shown, polar3DDepth);
+        CPen* old = dc.SelectObject(&theme().graph.cursorPen);
+        dc.MoveTo(c.x - 5, c.y);
+        dc.LineTo(c.x + 6, c.y);
+        dc.MoveTo(c.x, c.y - 5);
+        dc.LineTo(c.x, c.y + 6);
+        dc.SelectObject(old);
+    }
+    p.ClearClipAndOffsets(dc);
+    DrawTextAtCorner(p, amplitudeUnit, false);
+    DrawTextAtCorner(p, amplitudeUnit, true);
+    if (showCursor) {
+        readoutText.Format(L"%s%s=%s;%s=%s;%s=%s;%s=%s", readoutPrefix, polarXName,
+                           AxisValueText(p.abscissa, xAtCursor.exact), polarYName,
+                           AxisValueText(p.ordinate, yAtCursor.exact), L"A",
+                           AxisValueText(amplitudeTimePlot.ordinate, ampAtCursor.exact), L"P",
+                           FormatSignedOneDecimal(AxisValue(phaseTimePlot.ordinate, phaseAtCursor.exact)));
+        DrawReadout(p);
+    }
+    DrawStatusText(p, 1);
 }

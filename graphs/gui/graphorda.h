@@ -8,7 +8,9 @@
 // phase and speed over time (1, and any view without its own drawing),
 // amplitude and phase over speed (2), amplitude and the vector distance
 // from the record at the time cursor over speed (3), or the vector locus in
-// the complex plane (4). View 0 shows the current record only.
+// the complex plane (4) or over time in an oblique 3-D view (5, whose Z
+// keys zoom and move the time window). View 0 shows the current record
+// only.
 
 #include <vector>
 
@@ -20,6 +22,7 @@ enum OrderView : int {
     kOrderSpeed = 2,
     kOrderDistance = 3,
     kOrderPolar = 4,
+    kOrderPolar3D = 5,
 };
 
 // D of every entry: the distance of its vector (xs, ys) from the vector of
@@ -53,6 +56,14 @@ class CGraphStaticOrda : public CGraphStatic
     void ZoomOutY() override;
     void MoveDown(int step) override;
     void MoveUp(int step) override;
+    bool CanZoomInZ() override;
+    bool CanZoomOutZ() override;
+    bool CanMoveZBack() override;
+    bool CanMoveZForward() override;
+    void ZoomInZ() override;
+    void ZoomOutZ() override;
+    void MoveZBack() override;
+    void MoveZForward() override;
     void DrawFrame(int left, int right, int top, int bottom, int titleHeight) override;
     void Recompute() override;
     void BuildHeader() override;
@@ -65,7 +76,11 @@ class CGraphStaticOrda : public CGraphStatic
     SignalWindowProporcional amplitudeTimePlot, phaseTimePlot, speedTimePlot;
     SignalWindowProporcional amplitudeSpeedPlot, phaseSpeedPlot, distanceSpeedPlot;
     SignalWindowPolar polarPlot;
-    AxeFeedbackOrdinate amplitudeFeedback, phaseFeedback, speedFeedback, distanceFeedback, polarFeedback;
+    SignalWindow3DPolar polar3DPlot;
+    AxeFeedbackOrdinate amplitudeFeedback, phaseFeedback, speedFeedback, distanceFeedback, polarFeedback,
+        polar3DFeedback;
+    // The depth of the time plane of the last 3-D drawing (seconds).
+    double polar3DDepth = DBL_MAX;
     TrendCursorValue ampAtCursor{DBL_MAX, DBL_MAX}, phaseAtCursor{DBL_MAX, DBL_MAX},
         speedAtCursor{DBL_MAX, DBL_MAX}, distAtCursor{DBL_MAX, DBL_MAX}, xAtCursor{DBL_MAX, DBL_MAX},
         yAtCursor{DBL_MAX, DBL_MAX};
@@ -96,4 +111,5 @@ class CGraphStaticOrda : public CGraphStatic
     // The bars of one value per order from the view's first to last order,
     // the half order at 0.5.
     void DrawOrderBars(SignalWindow2D& window, const double* values, COLORREF colour);
+    void DrawPolar3D(const k7700::TrendStore& trend, const double* xs, const double* ys, COLORREF colour);
 };

@@ -43,7 +43,10 @@
 #include "ui/windowposdlg.h"
 
 #include "app/gui/textfit.h"
+#include "core/base/speedlimits.h"
+#include "core/io/packed.h"
 #include "device/instrument/instrumentglobals.h"
+#include "modules/conditions/gui/faulticons.h"
 #include "ui/myosk.h"
 
 #include "core/fs/longprocess.h"
@@ -54,6 +57,8 @@
 #include "graphs/gui/graphdensity.h"
 #include "graphs/gui/graphfresp.h"
 #include "graphs/gui/graphgaps.h"
+#include "graphs/gui/graphmca.h"
+#include "graphs/gui/graphmerol.h"
 #include "graphs/gui/graphoctave.h"
 #include "graphs/gui/graphorbit.h"
 #include "graphs/gui/graphorda.h"
@@ -68,6 +73,7 @@
 #include "graphs/gui/graphwideband.h"
 #include "graphs/gui/meterwindow.h"
 #include "graphs/gui/textwindow.h"
+#include "tests/graphs/gui/mca_scene.h"
 #include "tests/graphs/gui/processor_scene.h"
 #include "tests/graphs/gui/trend_scene.h"
 
@@ -994,7 +1000,7 @@ Sheet draw_graph_windows(int type)
 // cursor and the statistics table, an ultrasound history of level and
 // shock factor, a binary input, a recorder waiting for its trigger, the
 // shaft centreline, phase shift as time plots and in the complex plane,
-// order bars and the vector locus of an order.
+// order bars and the vector locus of an order, flat and over time.
 Sheet draw_trend_graphs(int type)
 {
     graphtest::TrendStateScope trendState;
@@ -1092,6 +1098,16 @@ Sheet draw_trend_graphs(int type)
         return v[r % 4];
     });
     shown.push_back({std::move(locus), std::make_unique<CGraphStaticOrda>(), "order polar trend"});
+    auto locus3D = make(k7700::DT_ORDERS);
+    locus3D->item.measParams.orderView = kOrderPolar3D;
+    locus3D->viewState.cursor = 1;
+    graphtest::fill_history(*locus3D, 30, 44, 145, [](uint32_t r, int i) {
+        const double a = 1.0 + 0.05 * i, p = 12.0 * i;
+        const double v[4] = {a, p, a * std::cos(p * 3.14159265358979 / 180.0),
+                             a * std::sin(p * 3.14159265358979 / 180.0)};
+        return v[r % 4];
+    });
+    shown.push_back({std::move(locus3D), std::make_unique<CGraphStaticOrda>(), "order 3-D polar trend"});
 
     const int columns = 4;
     const int rows = static_cast<int>(shown.size()) / columns + 1;
@@ -1139,7 +1155,9 @@ Sheet draw_trend_graphs(int type)
 }
 
 // The live displays of the module pages: the ultrasound level and shock
-// factor meters, one with values and one with an overloaded input.
+// factor meters, one with values and one with an overloaded input; below
+// them the motor-current dashboard of a three-phase motor with a rotor
+// warning and an eccentricity danger, and of one phase without a result.
 Sheet draw_level_windows(int type)
 {
     UiEnvironment env(type);
@@ -1161,7 +1179,66 @@ Sheet draw_level_windows(int type)
         sheet.widgets.push_back({i == 0 ? "ultrasound level" : "ultrasound level overloaded", CRect(r)});
         meters.push_back(std::move(graph));
     }
+    const int top = meters.front()->RequiredHeight() + 8;
+    const graphtest::McaResult motor = graphtest::balanced_motor({120, 30, 200, 0});
+    std::unique_ptr<k7700::DataBuffer> mcaBuffers[2] = {graphtest::mca_buffer(&motor),
+                                                        graphtest::mca_buffer(nullptr, false)};
+    CGraphMca mca[2];
+    for (int i = 0; i < 2; ++i) {
+        const RECT r{i * half, top, i * half + half, lm.clientHeight};
+        mca[i].classZeroHeight = [&lm] { return lm.clientHeight / 9; };
+        mca[i].drawFrame = i == 0;
+        mca[i].Create(env.main(), mcaBuffers[i].get());
+        mca[i].ShowAt(r, i);
+        sheet.widgets.push_back(
+            {i == 0 ? "motor-current graph" : "motor-current graph, one phase, no result", CRect(r)});
+    }
     sheet.image = env.Screen().copy();
+    return sheet;
+}
+
+// The fault identification: a machine with a misalignment and a looseness
+// finding in zone C, and the panel before the first result.
+Sheet draw_fault_graphs(int type)
+{
+    UiEnvironment env(type);
+    const LayoutMetrics& lm = layout_metrics();
+    Sheet sheet;
+    FaultIconSet::Instance().Reset();
+    FaultIconSet::Instance().Load(kBuiltIn + L"/merol");
+    std::unique_ptr<k7700::DataBuffer> buffers[2];
+    for (auto& b : buffers)
+        b = buftest::make_buffer(buftest::type_record(k7700::DT_MEROL));
+    {
+        auto& m = dynamic_cast<k7700::DataBufferMerol&>(*buffers[0]);
+        // Machine, bearing, unbalance, looseness, misalignment, other.
+        const uint8_t severities[6] = {170, 60, 40, 150, 210, 20};
+        for (size_t i = 0; i < 6; ++i)
+            m.result[k7700::MerolField::kMachineSeverity + i] = severities[i];
+        const std::pair<size_t, double> values[] = {
+            {k7700::MerolField::kBearingValue, 0.84},  {k7700::MerolField::kMachineValue, 0.0062},
+            {k7700::MerolField::kUnbalanceValue, 1.0}, {k7700::MerolField::kMisalignValue, 3.0},
+            {k7700::MerolField::kLoosenessValue, 2.0}, {k7700::MerolField::kOtherValue, 0.5}};
+        for (const auto& [offset, value] : values)
+            k7700::packed::store(m.result.data() + offset, value);
+        m.header.proc32 = 3;
+        m.header.proc36 = std::bit_cast<uint32_t>(4.5f);
+        m.header.readingsDone = 1;
+        m.hasRecord = 1;
+    }
+    CGraphMerol graphs[2];
+    const int half = lm.clientWidth / 2;
+    const int height = std::min(lm.clientHeight, lm.clientHeight * 3 / 5);
+    for (int i = 0; i < 2; ++i) {
+        const RECT r{i * half, 0, i * half + half, height};
+        graphs[i].drawFrame = i == 0;
+        graphs[i].Create(env.main(), buffers[i].get());
+        graphs[i].ShowAt(r, i);
+        sheet.widgets.push_back(
+            {i == 0 ? "fault identification" : "fault identification, no result", CRect(r)});
+    }
+    sheet.image = env.Screen().copy();
+    FaultIconSet::Instance().Reset();
     return sheet;
 }
 
@@ -1178,6 +1255,7 @@ TEST(ContactSheet, EveryWidgetDrawsInBothLayouts)
         sheets.push_back(draw_graph_windows(type));
         sheets.push_back(draw_trend_graphs(type));
         sheets.push_back(draw_level_windows(type));
+        sheets.push_back(draw_fault_graphs(type));
     }
     for (const Sheet& s : sheets)
         for (const auto& [name, r] : s.widgets) {

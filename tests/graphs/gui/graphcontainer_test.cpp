@@ -11,12 +11,20 @@
 
 #include "core/buffer/databuffer.h"
 #include "core/buffer/databuffer_kinds.h"
+#include "core/project/measdef.h"
+#include "device/links/audioplayer.h"
 #include "graphs/axis/trendtime.h"
 #include "graphs/gui/graph.h"
 #include "graphs/gui/historytimestate.h"
+#include "graphs/gui/view.h"
 #include "tests/core/buffer/databuffer_support.h"
+#include "tests/graphs/gui/trend_scene.h"
 #include "tests/support/fixtures.h"
 #include "tests/ui/ui_fixture.h"
+#include "ui/btnwindows.h"
+#include "ui/keylegend.h"
+#include "ui/mybutton.h"
+#include "ui/mystaticdisplay.h"
 #include "ui/mystatusbar.h"
 #include "ui/theme.h"
 
@@ -63,6 +71,38 @@ class StoredSets : public GraphSets
     std::wstring ProjectDirectory() override { return std::wstring(); }
     void SwapCells(int32_t a, int32_t b) override { swaps.emplace_back(a, b); }
     void RemoveCell(int32_t) override {}
+
+    // New and remade cells: the buffer a test offers (null: the set makes
+    // none), put into the actual set as the analyser does.
+    std::unique_ptr<DataBuffer> offered;
+    std::vector<std::unique_ptr<DataBuffer>> made;
+    std::vector<int32_t> createdAfter;
+    DataBuffer* CreateCell(k7700::MeasDefinition&, int32_t afterCellId, const CString&,
+                           const k7700::MeasOptions*) override
+    {
+        createdAfter.push_back(afterCellId);
+        if (!offered)
+            return nullptr;
+        auto at = std::find_if(actual.begin(), actual.end(),
+                               [afterCellId](DataBuffer* b) { return b->GetItem().id == afterCellId; });
+        actual.insert(at == actual.end() ? at : at + 1, offered.get());
+        made.push_back(std::move(offered));
+        return made.back().get();
+    }
+    DataBuffer* ChangeCell(const k7700::DataCellTypeParam&, int32_t cellId, bool) override
+    {
+        auto at = std::find_if(actual.begin(), actual.end(),
+                               [cellId](DataBuffer* b) { return b->GetItem().id == cellId; });
+        if (at == actual.end())
+            return nullptr;
+        if (!offered) {
+            actual.erase(at);
+            return nullptr;
+        }
+        *at = offered.get();
+        made.push_back(std::move(offered));
+        return made.back().get();
+    }
 };
 
 uint64_t ticks(int64_t seconds)
@@ -227,6 +267,186 @@ TEST(GraphContainer, AddGraphAfterAnIdInsertsBehindIt)
     scene.container->DeleteGraphs(); // before the buffers go
 }
 
+std::vector<int32_t> graph_ids(const CGraphWnd& c)
+{
+    std::vector<int32_t> ids;
+    for (CGraph* g : c.graphs)
+        ids.push_back(g->buffer->GetItem().id);
+    return ids;
+}
+
+TEST(GraphContainer, NewCellsComeBehindTheSelectionAndRemadeOnesKeepTheirPlace)
+{
+    ContainerScene scene(3, 450);
+    CGraphWnd& c = *scene.container;
+    ASSERT_EQ(c.GetSelectedId(), 1);
+    k7700::MeasDefinition definition;
+
+    // A new cell behind the selected one, selected.
+    scene.sets.offered = buftest::make_buffer(buftest::time_type(kSamples), nullptr, 9);
+    c.CreateMeasurement(definition, CString(L"new"), nullptr);
+    EXPECT_EQ(scene.sets.createdAfter.back(), 1);
+    EXPECT_EQ(graph_ids(c), (std::vector<int32_t>{1, 9, 2, 3}));
+    EXPECT_EQ(c.GetSelectedId(), 9);
+    // No cell made: the graphs and the selection stay.
+    c.CreateMeasurement(definition, CString(L"none"), nullptr);
+    EXPECT_EQ(scene.sets.createdAfter.back(), 9);
+    EXPECT_EQ(graph_ids(c), (std::vector<int32_t>{1, 9, 2, 3}));
+    EXPECT_EQ(c.GetSelectedId(), 9);
+
+    // Cell 2 remade as a spectrum: a spectrum graph in its place, selected.
+    scene.sets.offered = buftest::make_buffer(buftest::type_record(k7700::DT_SPEC), nullptr, 2);
+    c.RecreateGraph(2, scene.sets.offered->GetItem().typeParam, false);
+    EXPECT_EQ(graph_ids(c), (std::vector<int32_t>{1, 9, 2, 3}));
+    EXPECT_EQ(c.GetSelectedId(), 2);
+    EXPECT_EQ(c.graphs[2]->buffer, scene.sets.made.back().get());
+    int flagged = 0;
+    for (CGraph* g : c.graphs)
+        flagged += g->selected;
+    EXPECT_EQ(flagged, 1);
+    EXPECT_EQ(c.shown.size(), 4u);
+    // A cell that cannot be made again loses its place.
+    c.RecreateGraph(9, scene.sets.made.front()->GetItem().typeParam, false);
+    EXPECT_EQ(graph_ids(c), (std::vector<int32_t>{1, 2, 3}));
+    EXPECT_EQ(c.shown.size(), 3u);
+    c.DeleteGraphs(); // before the buffers go
+}
+
+TEST(GraphContainer, FrameFlagAndLiveTrendReset)
+{
+    ContainerScene scene(2, 300);
+    CGraphWnd& c = *scene.container;
+    CGraph* graph = c.PeekSelectedGraph();
+    ASSERT_NE(graph, nullptr);
+    EXPECT_TRUE(graph->highlighted);
+    c.SetFrameFlag(false);
+    EXPECT_FALSE(c.frameOn);
+    EXPECT_TRUE(graph->selected);
+    EXPECT_FALSE(graph->highlighted);
+    c.SetFrameFlag(true);
+    EXPECT_TRUE(graph->highlighted);
+
+    // An overall value with a live run-up trend starts an empty one of
+    // 10000 kept out of 25000 records.
+    auto overall = buftest::make_buffer(buftest::type_record(k7700::DT_WIDEBAND), nullptr, 7);
+    graphtest::fill_live_runup(*overall, 5);
+    ASSERT_EQ(overall->trendStore->count, 5u);
+    c.AddBufferGraph(overall.get());
+    ASSERT_EQ(c.shown.size(), 3u);
+    c.ResetLiveTrend();
+    ASSERT_NE(overall->trendStore, nullptr);
+    EXPECT_EQ(overall->trendStore->count, 0u);
+    EXPECT_EQ(overall->trendStore->minimum_kept, 10000u);
+    EXPECT_GE(overall->trendStore->capacity, 25000u);
+    c.DeleteGraphs(); // before the buffers go
+    TrendTimeState::Instance() = TrendTimeState();
+}
+
+TEST(GraphContainer, SoftKeyHandlersActInTheirOrder)
+{
+    ContainerScene scene(3, 450);
+    CGraphWnd& c = *scene.container;
+    ASSERT_EQ(c.keyHandlers.size(), static_cast<size_t>(CGraphWnd::kKeyHandlerCount));
+    auto press = [&](int number) { return c.keyHandlers[static_cast<size_t>(number - 1)]->CallResult(); };
+
+    // 4 and 3: the next and the previous graph.
+    press(4);
+    EXPECT_EQ(c.GetSelectedId(), 2);
+    press(3);
+    EXPECT_EQ(c.GetSelectedId(), 1);
+    // 20: the selected graph one place down (its id stays selected).
+    press(20);
+    EXPECT_EQ(graph_ids(c), (std::vector<int32_t>{2, 1, 3}));
+    EXPECT_EQ(c.GetSelectedId(), 1);
+    ASSERT_EQ(scene.sets.swaps.size(), 1u);
+
+    // 5 and 6 zoom the current graph's X window in and out.
+    CGraph* g = c.GetSelectedGraph();
+    ASSERT_NE(g, nullptr);
+    const int visible = g->buffer->viewState.last - g->buffer->viewState.first;
+    press(5);
+    EXPECT_LT(g->buffer->viewState.last - g->buffer->viewState.first, visible);
+    press(6);
+    EXPECT_EQ(g->buffer->viewState.last - g->buffer->viewState.first, visible);
+
+    // 17 and 18: the audio volume one step up and down, within -50 .. 100.
+    AudioVolume::Instance().SetVolume(99);
+    press(17);
+    press(17);
+    EXPECT_EQ(AudioVolume::Instance().GetVolume(), 100);
+    press(18);
+    EXPECT_EQ(AudioVolume::Instance().GetVolume(), 99);
+    AudioVolume::Instance().SetVolume(0);
+
+    // 41: the properties key answers false and leaves the graphs; 42: the
+    // selected graph alone and back.
+    EXPECT_FALSE(press(41));
+    EXPECT_EQ(c.shown.size(), 3u);
+    press(42);
+    EXPECT_TRUE(c.singleView);
+    press(42);
+    EXPECT_FALSE(c.singleView);
+
+    // Without a current graph the graph keys do nothing.
+    c.current = nullptr;
+    press(5);
+    EXPECT_EQ(g->buffer->viewState.last - g->buffer->viewState.first, visible);
+    c.DeleteGraphs();
+}
+
+TEST(GraphContainer, SideLabelsAndArrowPicturesFollowTheMode)
+{
+    ContainerScene scene(2, 300);
+    btn_windows().Create(scene.env.main());
+    LayoutBtnLabels();
+    CreateSharedKeyPictures();
+    KeyLegend& legend = NormalKeyLegend();
+    legend.InitEnabled(1);
+    CGraphWnd& c = *scene.container;
+    auto upperLabel = [] { return BtnLabel(4)->text; };
+    auto lowerLabel = [] { return BtnLabel(1)->text; };
+    auto picture = [&](int key) { return legend.Entry(key, 0).picture; };
+
+    // Selecting graphs steps with the vertical arrows; the cursor keys move
+    // the time graph's cursor.
+    c.UpdateKeyLegend();
+    EXPECT_EQ(c.mode, kModeGraph);
+    EXPECT_EQ(upperLabel(), CString(L"Select"));
+    EXPECT_EQ(lowerLabel(), CString(L"Cursor"));
+    EXPECT_EQ(picture(KeyLegend::kUpKey), SharedKeyPicture(sharedkey::kUp));
+    EXPECT_EQ(picture(KeyLegend::kDownKey), SharedKeyPicture(sharedkey::kDown));
+    EXPECT_EQ(picture(KeyLegend::kLeftKey), SharedKeyPicture(sharedkey::kLeft));
+    EXPECT_TRUE(legend.Entry(KeyLegend::kUpKey, 0).DisplayText().IsEmpty());
+
+    // Zoom X with the horizontal arrows; Zoom Y with the vertical ones.
+    c.NextMode();
+    ASSERT_EQ(c.mode, kModeZoom);
+    c.axisSubMode = 0;
+    c.UpdateKeyLegend();
+    EXPECT_EQ(upperLabel(), CString(L"Zoom X"));
+    EXPECT_EQ(picture(KeyLegend::kUpKey), SharedKeyPicture(sharedkey::kLeft));
+    EXPECT_EQ(picture(KeyLegend::kDownKey), SharedKeyPicture(sharedkey::kRight));
+    c.axisSubMode = 1;
+    c.UpdateKeyLegend();
+    EXPECT_EQ(upperLabel(), CString(L"Zoom Y"));
+    EXPECT_EQ(picture(KeyLegend::kUpKey), SharedKeyPicture(sharedkey::kUp));
+
+    // Window length of two channels: the channel in the label.
+    c.keepMode = true;
+    c.mode = kModeLimitB;
+    c.channelCount = 2;
+    for (const auto& [ch, text] : {std::pair{0, L"Length1"}, {1, L"Length2"}, {2, L"Length1,2"}}) {
+        c.channel = ch;
+        bool vertical = true;
+        EXPECT_EQ(c.UpperKeyLabel(vertical), CString(text));
+        EXPECT_FALSE(vertical);
+    }
+    c.DeleteGraphs();
+    FreeSharedKeyPictures();
+    DestroyBtnLabels();
+    btn_windows().DestroyWindows();
+}
+
 // ------------------------------------------------------------------ history
 
 struct HistoryScene : ContainerScene {
@@ -287,6 +507,21 @@ TEST(GraphHistory, PageKeysStepThroughTheStoredRecords)
     EXPECT_EQ(scene.Time().cursor, ticks(20));
     if (const char* folder = std::getenv("KR7_GRAPH_PNG"))
         scene.env.Screen().copy(0, 0, 400, 300).save(QString(folder) + "/graph_history.png");
+}
+
+TEST(GraphHistory, APickedRecordTimeMovesTheCursor)
+{
+    HistoryScene scene({10, 20, 30, 40});
+    CGraphWnd& c = *scene.container;
+    pickedTime = buftest::at(20);
+    c.SendMessage(kMsgRecordPicked, 0, 0);
+    EXPECT_EQ(scene.Time().cursor, ticks(20));
+    {
+        DataBuffer& b = *c.graphs[0]->buffer;
+        std::lock_guard guard(b.GetLock());
+        ASSERT_NE(b.currentHeader, nullptr);
+        EXPECT_EQ(sys::filetime_to_u64(b.currentHeader->time), ticks(20));
+    }
 }
 
 TEST(GraphHistory, PageSpanShrinksWithTheKeyRepeat)

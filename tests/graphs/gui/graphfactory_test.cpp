@@ -10,6 +10,8 @@
 #include "graphs/gui/graphdensity.h"
 #include "graphs/gui/graphfresp.h"
 #include "graphs/gui/graphgaps.h"
+#include "graphs/gui/graphmca.h"
+#include "graphs/gui/graphmerol.h"
 #include "graphs/gui/graphoctave.h"
 #include "graphs/gui/graphorbit.h"
 #include "graphs/gui/graphorda.h"
@@ -56,6 +58,8 @@ TEST(GraphFactory, ChoosesTheClassOfTheTypeOrNone)
         {DT_OCTAVE_SPECTRUM, 0, false, typeid(CGraphOctave)},
         {DT_CEPSTRUM, 0, false, typeid(CGraphCepstrum)},
         {DT_FRESP, 0, false, typeid(CGraphFresp)},
+        {DT_MCSA, 0, false, typeid(CGraphMca)},
+        {DT_MEROL, 0, false, typeid(CGraphMerol)},
         {DT_MIN_MAX, DT_TIME, false, typeid(CGraphTime)},
         {DT_MIN_MAX, DT_IR_CAMERA, true, typeid(void)},
         {DT_UNDEF, 0, false, typeid(void)},

@@ -159,7 +159,8 @@ TEST(OrdaTrend, EachViewShowsTheCursorOrder)
     const ViewCase cases[] = {{kOrderTime, 3, L"S="},
                               {kOrderSpeed, 2, L"S="},
                               {kOrderDistance, 2, L"S="},
-                              {kOrderPolar, 2, L"Re="}};
+                              {kOrderPolar, 2, L"Re="},
+                              {kOrderPolar3D, 2, L"Re="}};
     for (const ViewCase& c : cases) {
         SCOPED_TRACE(c.view);
         OrdaScene s(k7700::DT_ORDERS);
@@ -191,6 +192,42 @@ TEST(OrdaTrend, EachViewShowsTheCursorOrder)
                       speedSpan);
         }
     }
+}
+
+TEST(OrdaTrend, ThreeDLocusStandsInTimeAndItsZKeysMoveTheTimeWindow)
+{
+    OrdaScene s(k7700::DT_ORDERS);
+    s.FillHistory(15, 44, 70);
+    s.Show(kOrderPolar3D, 2);
+    CGraphStaticOrda& g = *s.graph;
+    ASSERT_TRUE(g.trendDrawn);
+    // The time plane at the cursor's record, the locus in the channel's
+    // colour over the depth of the plot.
+    EXPECT_DOUBLE_EQ(g.polar3DDepth, 70.0);
+    const CRect ink = uitest::box_of(s.Picture(), g.polar3DPlot.plotRect, g.channelColours.front());
+    ASSERT_FALSE(ink.IsRectEmpty());
+    EXPECT_GT(ink.right, g.polar3DPlot.frontRect.right); // deeper records stand further right
+    EXPECT_LT(ink.top, g.polar3DPlot.frontRect.top);     // and higher
+
+    // Z keys: the time window; X keys: the plane's axes.
+    const double span = g.windowEndSec - g.windowStartSec;
+    ASSERT_TRUE(g.HasZDirection());
+    ASSERT_TRUE(g.CanZoomInZ());
+    EXPECT_FALSE(g.CanMoveZBack()); // the window shows all records
+    g.ZoomInZChecked();
+    EXPECT_DOUBLE_EQ(g.windowEndSec - g.windowStartSec, span / 2);
+    EXPECT_TRUE(g.CanZoomOutZ());
+    EXPECT_TRUE(g.CanMoveZBack() || g.CanMoveZForward());
+    const double xSpan = g.polar3DPlot.abscissa.windowMax() - g.polar3DPlot.abscissa.windowMin();
+    ASSERT_TRUE(g.CanZoomInX());
+    g.ZoomInXChecked();
+    EXPECT_DOUBLE_EQ(g.windowEndSec - g.windowStartSec, span / 2);
+    EXPECT_LT(g.polar3DPlot.abscissa.windowMax() - g.polar3DPlot.abscissa.windowMin(), xSpan);
+
+    // The flat polar view has no depth.
+    s.Show(kOrderPolar, 2);
+    EXPECT_FALSE(s.graph->HasZDirection());
+    EXPECT_FALSE(s.graph->CanZoomInZ() || s.graph->CanMoveZBack() || s.graph->CanMoveZForward());
 }
 
 TEST(OrdaTrend, DistancesAreMeasuredFromTheRecordAtTheTimeCursor)

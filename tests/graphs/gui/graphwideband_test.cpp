@@ -177,4 +177,38 @@ TEST(WidebandTrend, WheelAndDragOnTheTimeAxisMoveTheTrendsTimeWindow)
     EXPECT_NEAR(graph.windowEndSec - graph.windowStartSec, width, 0.5);
 }
 
+TEST(WidebandTrend, APickedRecordIsAnnouncedOnceAndTheLiveTrendPicksNothing)
+{
+    TrendStateScope state;
+    uitest::UiEnvironment env{0};
+    auto buffer = buftest::make_buffer(buftest::type_record(k7700::DT_WIDEBAND));
+    fill_history_runup(*buffer, 20, 190);
+    CGraphStaticWideband graph;
+    graph.Create(env.main(), buffer.get());
+    graph.ShowAt(RECT{0, 0, 400, 300}, 0);
+    ASSERT_TRUE(graph.trendDrawn);
+    ASSERT_NE(graph.view, nullptr);
+    const k7700::TrendStore& trend = *buffer->trendStore2;
+    // The point of record 6 (60 s) in the trend plot.
+    const int x = graph.trendPlot.abscissa.ValueToPixel(trend.x[6]);
+    const int y = graph.trendPlot.ordinate.ValueToPixel(runup_value(6));
+    env.main()->appMessages.clear();
+    EXPECT_TRUE(graph.PlaceCursorAt(x, y));
+    EXPECT_EQ(sys::filetime_to_u64(pickedTime), sys::filetime_to_u64(buftest::at(60)));
+    EXPECT_EQ(std::count(env.main()->appMessages.begin(), env.main()->appMessages.end(), kMsgRecordPicked),
+              1);
+
+    // The live trend has no such view.
+    TrendTimeState::Instance().mode = kTrendLive;
+    CGraphStaticWideband live;
+    live.runupTrend = true;
+    live.trendView = 1;
+    auto liveBuffer = buftest::make_buffer(buftest::type_record(k7700::DT_WIDEBAND));
+    fill_live_runup(*liveBuffer, 20);
+    live.Create(env.main(), liveBuffer.get());
+    live.ShowAt(RECT{0, 0, 400, 300}, 1);
+    ASSERT_TRUE(live.trendDrawn);
+    EXPECT_EQ(live.view, nullptr);
+}
+
 } // namespace
