@@ -16,6 +16,7 @@
 #include <cfloat>
 #include <condition_variable>
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <vector>
@@ -53,7 +54,7 @@ class HwModul : public KR7Device, public RecordInput
     // with its output. Refused with code 7 when the module cannot run at
     // the processor's sample rate.
     bool AddMeas(std::unique_ptr<SignalAnalysis::DataProcessor> processor, int32_t channel,
-                 int32_t& errorCode, std::vector<CString>& errors);
+                 int32_t& errorCode, std::vector<CString>& errors, const StartRole& role = {});
     // Asks the source for the module's rate and the processors' channels
     // and offers the processors to the count-down.
     bool EndInitialisation(std::vector<CString>& errors);
@@ -84,6 +85,12 @@ class HwModul : public KR7Device, public RecordInput
     // from that channel every block and becomes the block's speed. Before
     // EndInitialisation.
     void SetSpeedCheck(const SpeedCheckSettings& settings, int32_t firstChannel);
+    // The groups of the machines whose points the module measures: each
+    // ends its block with the module's, so that its cached state (the
+    // machine's speed, whether it runs) is found again from the next
+    // block's readings. A group is kept once.
+    void AddSpeedDetectionGroup(std::shared_ptr<SignalAnalysis::SpeedDetectionGroup> group);
+    void AddTresholdGroup(std::shared_ptr<SignalAnalysis::ITresholdGroup> group);
     // The speed the check found in the last block (Hz; 0 without one).
     double SpeedCheckValue() const { return flow_.SpeedCheckValue(); }
     // The processor of local AC channel `channel` that measures the cell
@@ -166,7 +173,17 @@ class HwModul : public KR7Device, public RecordInput
         bool hasResult = false;         // its reading finished since the start
         bool blocked = false;           // takes no further reading in this pass
         SigConnection* input = nullptr; // from the hub; null: not connected in this pass
+        StartRole role;
+        // Waits for a start and may take one in this pass.
+        bool Waits() const { return processor->IsDone() && !blocked; }
     };
+    // Whether every member of each start group waits, and the retrigger
+    // groups' may-start flags, for the current block.
+    void UpdateStartGroups();
+    // The start groups and the retrigger group of the item let it start.
+    bool GroupsAllowStart(const Item& item) const;
+    // Every waiting conditional processor runs its start gate.
+    void StartConditional();
     void StartLogic();
     void CheckIdle(uint32_t count);
     void CheckCompletion();
@@ -199,7 +216,15 @@ class HwModul : public KR7Device, public RecordInput
     std::vector<uint8_t> secondMarks_; // the tacho pulses of the block
     TriggerConnector1 recordMarks_;    // the trigger marks of the block, for recordings
     std::vector<bool> wasReading_;     // per processor, at the start of the block
+    // By group number: every member of the start group waits; the
+    // retrigger group may start. Keys fixed by EndInitialisation.
+    std::map<int32_t, bool> startGroupsWaiting_;
+    std::map<int32_t, bool> retrigMayStart_;
+    uint32_t conditionalBlocks_ = 0; // blocks waiting for the conditional processors
+    bool negativeAveraging_ = false; // as last given to the status
     std::vector<std::shared_ptr<SignalAnalysis::SpeedSource>> speedSources_;
+    std::vector<std::shared_ptr<SignalAnalysis::SpeedDetectionGroup>> speedGroups_;
+    std::vector<std::shared_ptr<SignalAnalysis::ITresholdGroup>> tresholdGroups_;
     std::array<bool, 4> speedAc_{};
     std::array<bool, 4> speedDc_{};
     bool speedTacho_ = false;

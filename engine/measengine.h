@@ -26,6 +26,7 @@
 #include "dsp/processors/dataprocessor.h"
 #include "dsp/speedchecksettings.h"
 #include "engine/onlineinterface.h"
+#include "engine/startrule.h"
 #include "platform/sys/cstring.h"
 
 class HwModul;
@@ -80,6 +81,8 @@ struct MeasDefinition {
     // A recording cell's buffer: its processor writes the module's raw
     // channels into a record instead of filling `output`.
     k7700::DataBufferRecord* record = nullptr;
+    // How the processor takes part in its module's start logic.
+    StartRole role;
 };
 
 // The spectrum a spectrum speed source follows when no Merol cell offers

@@ -6,7 +6,9 @@
 #include <thread>
 #include <tuple>
 
+#include "core/buffer/databuffer_kinds.h"
 #include "engine/meascountdown.h"
+#include "engine/speeddetectiongroup.h"
 #include "platform/sys/fakeclock.h"
 #include "tests/engine/engine_testutil.h"
 #include "tests/support/mainlog_capture.h"
@@ -185,6 +187,30 @@ TEST_F(HwModulTest, StopAskingTheProcessorsWaitsForTheReading)
     modul_.WaitLoopEnd();
     modul_.PollItems();
     EXPECT_FALSE(modul_.IsAlive());
+}
+
+TEST_F(HwModulTest, APendingStopEndsTheModuleWhenTheReadingIsComplete)
+{
+    RecordingOutput output;
+    modul.startMode = 1; // reads on until stopped
+    ASSERT_TRUE(Bind(R"({"AC1": {"type": "sine", "ampl": 1, "freq": 64}})"));
+    int32_t code = -1;
+    std::vector<CString> errors;
+    // A reading of many blocks: the stop comes while the first one runs.
+    ASSERT_TRUE(modul_.AddMeas(spectrum(output, 1000), 0, code, errors));
+    ASSERT_TRUE(modul_.EndInitialisation(errors));
+    ASSERT_TRUE(modul_.Start());
+    ASSERT_TRUE(wait_for(modul_, [&] { return modul_.ReadingsStarted() > 0; }));
+    modul_.StopModul(false, true);
+    ASSERT_TRUE(modul_.IsStopPending());
+    // Nobody stops it again: the reading completes and the module ends,
+    // with no stop left pending.
+    modul_.WaitLoopEnd();
+    EXPECT_FALSE(modul_.IsStopPending());
+    modul_.PollItems();
+    ASSERT_FALSE(output.readings.empty());
+    EXPECT_TRUE(output.readings.back().complete);
+    EXPECT_EQ(output.readings.back().header.averagesDone, 1000);
 }
 
 TEST_F(HwModulTest, TriggerRecordBecomesTheTriggerInputAndSwitchesItsChannelOn)
@@ -368,6 +394,190 @@ TEST_F(HwModulTest, AMultiplexedModuleKeepsItsPositionForTheMinimumTime)
     modul_.PollItems();
     EXPECT_FALSE(output.readings.empty());
     sys::set_clock(nullptr);
+}
+
+// A threshold group that counts the blocks it was told of.
+struct CountingTresholdGroup : SignalAnalysis::ITresholdGroup {
+    int32_t GetId() const override { return 1; }
+    void AddMember(k7700::DataBuffer*) override {}
+    void Invalidate() override { ++invalidated; }
+    uint32_t GetStatus() override { return 0; }
+    std::atomic<int> invalidated{0};
+};
+
+TEST_F(HwModulTest, TheMachineGroupsEndEveryBlockWithTheModule)
+{
+    // A point's spectrum: 2 Hz a line, its peak at 26 Hz around the nominal
+    // 25 Hz.
+    k7700::MeasItem item;
+    item.id = 1;
+    item.typeParam.SetType(k7700::DT_SPEC, 0, true);
+    k7700::SpecWindowParams window = *item.typeParam.GetWindow();
+    window.type = k7700::SPEC_WIN_RECTANGULAR;
+    item.typeParam.SetWindow(&window);
+    std::unique_ptr<k7700::DataBufferSpec> point(
+        dynamic_cast<k7700::DataBufferSpec*>(k7700::DataBuffer::Create(&item, nullptr)));
+    point->values.assign(64, 0.0);
+    point->values[13] = 1.0;
+    point->header.valueCount = 64;
+    point->header.resolution = 2.0;
+    point->header.speed = 25.0;
+    point->hasRecord = 1;
+    auto speedGroup = std::make_shared<SignalAnalysis::SpeedDetectionGroup>(7, false);
+    speedGroup->SetTolerance(2.0);
+    ASSERT_TRUE(speedGroup->Add(point.get()));
+    auto tresholdGroup = std::make_shared<CountingTresholdGroup>();
+
+    RecordingOutput output;
+    modul.startMode = 1; // reads on until stopped
+    Prepare(output);
+    modul_.AddSpeedDetectionGroup(speedGroup);
+    modul_.AddSpeedDetectionGroup(speedGroup); // kept once
+    modul_.AddTresholdGroup(tresholdGroup);
+    EXPECT_DOUBLE_EQ(speedGroup->GetSpeed(), 26.0);
+    // A new reading of the point: the group keeps its speed until a block
+    // of the module ends.
+    {
+        std::lock_guard<sys::CriticalSection> guard(point->GetLock());
+        point->values[13] = 0.0;
+        point->values[12] = 1.0;
+    }
+    EXPECT_DOUBLE_EQ(speedGroup->GetSpeed(), 26.0);
+    ASSERT_TRUE(modul_.Start());
+    ASSERT_TRUE(wait_for(modul_, [&] { return tresholdGroup->invalidated >= 3; }));
+    EXPECT_DOUBLE_EQ(speedGroup->GetSpeed(), 24.0);
+    Finish();
+}
+
+// Complete readings stored so far, read between blocks.
+size_t complete(HwModul& modul, const RecordingOutput& output)
+{
+    std::lock_guard guard(modul.ModulLock());
+    return size_t(std::count_if(output.readings.begin(), output.readings.end(),
+                                [](const StoredReading& reading) { return reading.complete; }));
+}
+
+TEST_F(HwModulTest, GroupedProcessorsStartOnlyTogether)
+{
+    struct Case {
+        const char* name;
+        StartRole role;
+        bool together;
+    };
+    StartRole startGroup;
+    startGroup.startGroup = 3;
+    StartRole retrigGroup;
+    retrigGroup.retrigGroup = 5;
+    const Case cases[] = {
+        {"no group", {}, false},
+        {"start group", startGroup, true},
+        {"retrigger group", retrigGroup, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        modul.startMode = 1; // any waiting processor starts
+        ASSERT_TRUE(Bind(R"({"AC1": {"type": "sine", "ampl": 1, "freq": 64}})"));
+        RecordingOutput fast, slow;
+        int32_t code = -1;
+        std::vector<CString> errors;
+        ASSERT_TRUE(modul_.AddMeas(spectrum(fast, 1), 0, code, errors, c.role));
+        ASSERT_TRUE(modul_.AddMeas(spectrum(slow, 24), 0, code, errors, c.role));
+        ASSERT_TRUE(modul_.EndInitialisation(errors));
+        ASSERT_TRUE(modul_.Start());
+        ASSERT_TRUE(wait_for(modul_, [&] { return complete(modul_, slow) >= 3; }));
+        Finish();
+        // A slow reading spans three blocks: alone, the fast spectrum reads
+        // again at every block; grouped, it waits for the slow one.
+        const size_t fastReadings = complete(modul_, fast);
+        const size_t slowReadings = complete(modul_, slow);
+        if (c.together)
+            EXPECT_LE(fastReadings, slowReadings + 1);
+        else
+            EXPECT_GE(fastReadings, 2 * slowReadings);
+    }
+}
+
+TEST_F(HwModulTest, ConditionalProcessorsReadFirstAndAreNotCountedDown)
+{
+    MeasCountDown::Global().Reset();
+    modul.startMode = 1;
+    ASSERT_TRUE(Bind(R"({"AC1": {"type": "sine", "ampl": 1, "freq": 64}})"));
+    RecordingOutput plain, conditional, additional;
+    StartRole conditionalRole;
+    conditionalRole.conditional = true;
+    StartRole additionalRole;
+    additionalRole.additional = true;
+    int32_t code = -1;
+    std::vector<CString> errors;
+    auto plainProcessor = spectrum(plain, 1);
+    const SignalAnalysis::DataProcessor* followed = plainProcessor.get();
+    // Which processor ended a reading, in order.
+    std::vector<char> ends;
+    plainProcessor->AddReadingEndCallback([&](const SignalAnalysis::ReadingHeader&) { ends.push_back('p'); });
+    auto conditionalProcessor = spectrum(conditional, 16);
+    conditionalProcessor->AddReadingEndCallback(
+        [&](const SignalAnalysis::ReadingHeader&) { ends.push_back('c'); });
+    ASSERT_TRUE(modul_.AddMeas(std::move(plainProcessor), 0, code, errors));
+    ASSERT_TRUE(modul_.AddMeas(std::move(conditionalProcessor), 0, code, errors, conditionalRole));
+    ASSERT_TRUE(modul_.AddMeas(spectrum(additional, 32), 0, code, errors, additionalRole));
+    ASSERT_TRUE(modul_.EndInitialisation(errors));
+    // The longer measurements are gated or made for others: the count-down
+    // follows the plain spectrum.
+    EXPECT_EQ(MeasCountDown::Global().Source(), followed);
+    ASSERT_TRUE(modul_.Start());
+    ASSERT_TRUE(wait_for(modul_, [&] { return complete(modul_, plain) >= 2; }));
+    Finish();
+    // The conditional spectrum's first reading came before any other start.
+    ASSERT_FALSE(ends.empty());
+    EXPECT_EQ(ends.front(), 'c');
+    MeasCountDown::Global().Reset();
+}
+
+TEST_F(HwModulTest, TheStatusShowsWhileASpectrumTakesItsBackground)
+{
+    struct Case {
+        const char* name;
+        const char* json;
+        bool collecting;
+    };
+    const Case cases[] = {
+        // A trigger at every cycle restarts the history before it is full:
+        // the background is never complete.
+        {"triggers keep restarting the background", R"({"AC1": {"type": "sine", "ampl": 1, "freq": 64}})",
+         true},
+        // A trigger every 8 s: the first comes too early and restarts the
+        // history after a 5-s skip; it is full a second later, and the
+        // next trigger takes it as the background and its reading completes.
+        {"a complete background", R"({"AC1": {"type": "sine", "ampl": 1, "freq": 0.125}})", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        modul.startMode = 0;
+        modul.trigger.source = k7700::TRIGGER_AMPLITUDE;
+        modul.trigger.channel = 0;
+        // Half the sine's peak as the module's samples carry it.
+        modul.trigger.level = 0.005f;
+        ASSERT_TRUE(Bind(c.json));
+        SignalAnalysis::CellSettings cell = spectrum_cell(1);
+        cell.freeRunning = false;
+        cell.triggerType = 3;
+        cell.background = true;
+        RecordingOutput output;
+        auto processor = SignalAnalysis::CreateProcessor(cell);
+        ASSERT_TRUE(processor->Init(&output));
+        int32_t code = -1;
+        std::vector<CString> errors;
+        ASSERT_TRUE(modul_.AddMeas(std::move(processor), 0, code, errors));
+        ASSERT_TRUE(modul_.EndInitialisation(errors));
+        ASSERT_TRUE(modul_.Start());
+        if (c.collecting) {
+            EXPECT_TRUE(wait_for(modul_, [&] { return modul_.Status().IsNegativeAveraging(); }));
+        } else {
+            ASSERT_TRUE(wait_for(modul_, [&] { return complete(modul_, output) >= 1; }));
+            EXPECT_FALSE(modul_.Status().IsNegativeAveraging());
+        }
+        Finish();
+    }
 }
 
 } // namespace
