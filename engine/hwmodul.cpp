@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "core/base/datatype.h"
+#include "core/buffer/meastimerecord.h"
 #include "core/log/logger.h"
 #include "device/instrument/modulsettings.h"
 #include "dsp/processors/spectrumprocessor.h"
@@ -253,6 +254,12 @@ void HwModul::WaitLoopEnd()
     loopEnd_.wait(guard, [this] { return loopEnded_; });
 }
 
+void HwModul::OnStartTime()
+{
+    // The data of the pass begin here; a replayed record ends by itself.
+    MeasTimeRecord::Global().SetStart(BlockTime(), Source() != nullptr && Source()->IsUnpaced());
+}
+
 void HwModul::OnLoopEnd()
 {
     std::lock_guard guard(loopLock_);
@@ -302,6 +309,7 @@ void HwModul::StopAll()
 {
     StopMeasLoop();
     std::lock_guard guard(modulLock_);
+    MeasTimeRecord::Global().Clear();
     EndRecordings();
     // The connections point into the hub: they go with it.
     items_.clear();
@@ -713,6 +721,8 @@ void HwModul::StartReadings()
         item.started = true;
         started = true;
     }
+    if (started)
+        MeasTimeRecord::Global().SetCurrent(BlockTime());
     if (started && !startAtOnce_) {
         ++readingsStarted_;
         Status().SetReadingCount(static_cast<int32_t>(readingsStarted_));

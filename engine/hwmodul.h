@@ -164,6 +164,7 @@ class HwModul : public KR7Device, public RecordInput
     void OnBlock() override;
     void OnInitBlock() override;
     void OnLoopEnd() override;
+    void OnStartTime() override;
 
   private:
     struct Item {

@@ -7,6 +7,7 @@
 #include <tuple>
 
 #include "core/buffer/databuffer_kinds.h"
+#include "core/buffer/meastimerecord.h"
 #include "engine/meascountdown.h"
 #include "engine/speeddetectiongroup.h"
 #include "platform/sys/fakeclock.h"
@@ -578,6 +579,27 @@ TEST_F(HwModulTest, TheStatusShowsWhileASpectrumTakesItsBackground)
         }
         Finish();
     }
+}
+
+TEST_F(HwModulTest, TheMeasurementTimeRecordSpansTheModulesDataUntilItStops)
+{
+    MeasTimeRecord& record = MeasTimeRecord::Global();
+    record.SetActive(true);
+    RecordingOutput output;
+    modul.startMode = 1;
+    Prepare(output);
+    ASSERT_TRUE(modul_.Start());
+    ASSERT_TRUE(wait_for(modul_, [&] { return complete(modul_, output) >= 3; }));
+    Finish();
+    // From the data's first block to a later reading's start, within the
+    // data the module took.
+    const MeasTimeRecord::Range range = record.Get();
+    EXPECT_TRUE(range.valid);
+    EXPECT_LT(range.start, range.end);
+    EXPECT_LE(range.end, modul_.BlockTime());
+    modul_.StopAll();
+    EXPECT_FALSE(record.Get().valid);
+    record.SetActive(false);
 }
 
 } // namespace
