@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "core/base/datatype.h"
+#include "core/base/freqtables.h"
 #include "core/buffer/meastimerecord.h"
 #include "core/log/logger.h"
 #include "device/instrument/modulsettings.h"
@@ -36,6 +37,14 @@ int dc_channels_read(const SignalAnalysis::CellSettings& cell)
     if (type == k7700::DT_DC)
         return 1;
     return type == k7700::DT_CENTER_LINE ? 2 : 0;
+}
+
+// A module running at `current` samples/s can feed a processor of `needed`:
+// the ratio is a whole number made of factors 2 and 3.
+bool rate_compatible(int32_t current, int32_t needed)
+{
+    std::vector<int> factors;
+    return k7700::decimation_factors(current, needed, factors);
 }
 
 } // namespace
@@ -97,17 +106,24 @@ bool HwModul::AddMeas(std::unique_ptr<DataProcessor> processor, int32_t channel,
     errorCode = kErrorUnknown;
     if (!processor || Source() == nullptr || channel < 0 || channel >= 4)
         return false;
-    // The processors take the module's samples as they come: every one of
-    // them needs the module's rate.
+    // The hub decimates the module's samples for a processor of a lower
+    // rate by factors of 2 and 3; a processor of a higher rate raises the
+    // module's rate when the source has it and every processor taken so
+    // far can still be fed from it. A recording writes the module's samples
+    // as they come: it needs the module's own rate.
     const double wanted = processor->Cell().sampleRate;
     const int32_t r = static_cast<int32_t>(wanted);
     bool accepted = r >= 1 && static_cast<double>(r) == wanted;
     if (accepted && sampleRate_ < r) {
-        accepted = items_.empty() && Source()->IsSampleRateSupported(r);
+        accepted = Source()->IsSampleRateSupported(r) &&
+                   std::all_of(items_.begin(), items_.end(), [r](const Item& item) {
+                       return !item.processor->IsRecording() &&
+                              rate_compatible(r, static_cast<int32_t>(item.processor->Cell().sampleRate));
+                   });
         if (accepted)
             sampleRate_ = r;
     } else if (accepted) {
-        accepted = sampleRate_ == r;
+        accepted = processor->IsRecording() ? sampleRate_ == r : rate_compatible(sampleRate_, r);
     }
     if (!accepted) {
         errorCode = kErrorSampleRate;

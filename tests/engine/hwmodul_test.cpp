@@ -123,8 +123,12 @@ TEST_F(HwModulTest, SampleRateIsNegotiatedPerProcessor)
         {"default rate", {32768}, {0}, 32768},
         {"raised to a supported rate", {65536}, {0}, 65536},
         {"unsupported rate refused", {50000}, {7}, 32768},
-        {"a second rate cannot join", {32768, 65536}, {0, 7}, 32768},
-        {"lower than the raised rate", {65536, 32768}, {0, 7}, 65536},
+        // The earlier processor is then fed every second sample.
+        {"a second rate raises the module", {32768, 65536}, {0, 0}, 65536},
+        {"lower than the raised rate", {65536, 32768}, {0, 0}, 65536},
+        {"decimated by 8", {32768, 4096}, {0, 0}, 32768},
+        {"decimated by 3", {196608, 65536}, {0, 0}, 196608},
+        {"no whole ratio of 2s and 3s", {32768, 6400}, {0, 7}, 32768},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -165,6 +169,30 @@ TEST_F(HwModulTest, GeneratorIsMeasuredUntilTheSpectrumIsComplete)
     EXPECT_EQ(peak_line(first), 2);          // 64 Hz / 32 Hz
     EXPECT_EQ(peak_line(third), 64);         // 2048 Hz / 32 Hz
     EXPECT_EQ(modul_.ReadingsStarted(), 0u); // starting at once counts no reading
+}
+
+TEST_F(HwModulTest, AProcessorOfALowerRateIsFedDecimatedSamples)
+{
+    ASSERT_TRUE(Bind(R"({"AC1": {"type": "sine", "ampl": 1, "freq": 384}})"));
+    RecordingOutput full, decimated;
+    int32_t code = -1;
+    std::vector<CString> errors;
+    ASSERT_TRUE(modul_.AddMeas(spectrum(full), 0, code, errors));
+    ASSERT_TRUE(modul_.AddMeas(spectrum(decimated, 1, 4096.0), 0, code, errors));
+    ASSERT_TRUE(modul_.EndInitialisation(errors));
+    EXPECT_EQ(modul_.SampleRate(), 32768);
+    ASSERT_TRUE(modul_.Start());
+    modul_.WaitLoopEnd();
+    modul_.PollItems();
+    ASSERT_FALSE(full.readings.empty());
+    ASSERT_FALSE(decimated.readings.empty());
+    EXPECT_TRUE(decimated.readings.back().complete);
+    // 1024 samples a frame: 32 Hz a line at the module's rate, 4 Hz at
+    // 4096 samples/s.
+    EXPECT_EQ(peak_line(full), 12);
+    EXPECT_EQ(peak_line(decimated), 96);
+    const std::vector<double>& lines = decimated.readings.back().spectrum;
+    EXPECT_NEAR(lines[96], full.readings.back().spectrum[12], 0.05 * lines[96]);
 }
 
 TEST_F(HwModulTest, StopAskingTheProcessorsWaitsForTheReading)
