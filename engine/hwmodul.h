@@ -51,8 +51,10 @@ class HwModul : public KR7Device, public RecordInput
     bool Init(ModulSettings* modul, bool keyFlag, int32_t keyNumber, int32_t& errorCode,
               std::vector<CString>& errors);
     // Takes a processor of local AC channel `channel` that was initialised
-    // with its output. Refused with code 7 when the module cannot run at
-    // the processor's sample rate.
+    // with its output, in the start role of its cell. Refused with code 7
+    // when the module's rate cannot feed the processor's: it must be a
+    // multiple of it by factors of 2 and 3 (the hub decimates), or be
+    // raised to it on a source that has it, feeding every processor taken.
     bool AddMeas(std::unique_ptr<SignalAnalysis::DataProcessor> processor, int32_t channel,
                  int32_t& errorCode, std::vector<CString>& errors, const StartRole& role = {});
     // Asks the source for the module's rate and the processors' channels
