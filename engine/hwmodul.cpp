@@ -3,9 +3,12 @@
 #include <algorithm>
 
 #include "core/base/datatype.h"
+#include "core/base/freqtables.h"
+#include "core/buffer/meastimerecord.h"
 #include "core/log/logger.h"
 #include "device/instrument/modulsettings.h"
 #include "dsp/processors/mcaprocessor.h"
+#include "dsp/processors/spectrumprocessor.h"
 #include "engine/dataprocessorrecord.h"
 #include "engine/meascountdown.h"
 #include "engine/sources/signalsourcedemo.h"
@@ -15,6 +18,7 @@
 #include "engine/sources/signalsourcemic.h"
 #include "engine/sources/signalsourcestored.h"
 #include "engine/sources/signalsourcetremix.h"
+#include "engine/speeddetectiongroup.h"
 #include "platform/sys/wintime.h"
 #include "text/errortexts.h"
 #include "text/langtexts.h"
@@ -34,6 +38,14 @@ int dc_channels_read(const SignalAnalysis::CellSettings& cell)
     if (type == k7700::DT_DC)
         return 1;
     return type == k7700::DT_CENTER_LINE ? 2 : 0;
+}
+
+// A module running at `current` samples/s can feed a processor of `needed`:
+// the ratio is a whole number made of factors 2 and 3.
+bool rate_compatible(int32_t current, int32_t needed)
+{
+    std::vector<int> factors;
+    return k7700::decimation_factors(current, needed, factors);
 }
 
 } // namespace
@@ -90,22 +102,29 @@ bool HwModul::Init(ModulSettings* modul, bool keyFlag, int32_t keyNumber, int32_
 }
 
 bool HwModul::AddMeas(std::unique_ptr<DataProcessor> processor, int32_t channel, int32_t& errorCode,
-                      std::vector<CString>& errors)
+                      std::vector<CString>& errors, const StartRole& role)
 {
     errorCode = kErrorUnknown;
     if (!processor || Source() == nullptr || channel < 0 || channel >= 4)
         return false;
-    // The processors take the module's samples as they come: every one of
-    // them needs the module's rate.
+    // The hub decimates the module's samples for a processor of a lower
+    // rate by factors of 2 and 3; a processor of a higher rate raises the
+    // module's rate when the source has it and every processor taken so
+    // far can still be fed from it. A recording writes the module's samples
+    // as they come: it needs the module's own rate.
     const double wanted = processor->Cell().sampleRate;
     const int32_t r = static_cast<int32_t>(wanted);
     bool accepted = r >= 1 && static_cast<double>(r) == wanted;
     if (accepted && sampleRate_ < r) {
-        accepted = items_.empty() && Source()->IsSampleRateSupported(r);
+        accepted = Source()->IsSampleRateSupported(r) &&
+                   std::all_of(items_.begin(), items_.end(), [r](const Item& item) {
+                       return !item.processor->IsRecording() &&
+                              rate_compatible(r, static_cast<int32_t>(item.processor->Cell().sampleRate));
+                   });
         if (accepted)
             sampleRate_ = r;
     } else if (accepted) {
-        accepted = sampleRate_ == r;
+        accepted = processor->IsRecording() ? sampleRate_ == r : rate_compatible(sampleRate_, r);
     }
     if (!accepted) {
         errorCode = kErrorSampleRate;
@@ -113,7 +132,11 @@ bool HwModul::AddMeas(std::unique_ptr<DataProcessor> processor, int32_t channel,
         return false;
     }
     errorCode = 0;
-    items_.push_back(Item{std::move(processor), channel, false, false});
+    Item item;
+    item.processor = std::move(processor);
+    item.channel = channel;
+    item.role = role;
+    items_.push_back(std::move(item));
     return true;
 }
 
@@ -174,8 +197,19 @@ bool HwModul::EndInitialisation(std::vector<CString>& errors)
         errors.push_back(DeviceErrorText(kErrorSignalSource));
         return false;
     }
+    // The count-down follows the measurements the user asked for, not the
+    // ones gated by a condition or made for other processors.
     for (const Item& item : items_)
-        MeasCountDown::Global().Consider(*item.processor);
+        if (!item.role.conditional && !item.role.additional)
+            MeasCountDown::Global().Consider(*item.processor);
+    startGroupsWaiting_.clear();
+    retrigMayStart_.clear();
+    for (const Item& item : items_) {
+        if (item.role.startGroup != 0)
+            startGroupsWaiting_[item.role.startGroup] = false;
+        if (item.role.retrigGroup != 0)
+            retrigMayStart_[item.role.retrigGroup] = false;
+    }
     return true;
 }
 
@@ -242,6 +276,12 @@ void HwModul::WaitLoopEnd()
     loopEnd_.wait(guard, [this] { return loopEnded_; });
 }
 
+void HwModul::OnStartTime()
+{
+    // The data of the pass begin here; a replayed record ends by itself.
+    MeasTimeRecord::Global().SetStart(BlockTime(), Source() != nullptr && Source()->IsUnpaced());
+}
+
 void HwModul::OnLoopEnd()
 {
     std::lock_guard guard(loopLock_);
@@ -291,6 +331,7 @@ void HwModul::StopAll()
 {
     StopMeasLoop();
     std::lock_guard guard(modulLock_);
+    MeasTimeRecord::Global().Clear();
     EndRecordings();
     // The connections point into the hub: they go with it.
     items_.clear();
@@ -323,6 +364,9 @@ void HwModul::OnSetupDone()
     stopPending_ = false;
     for (Item& item : items_)
         item.started = item.hasResult = item.blocked = false;
+    conditionalBlocks_ = 0;
+    negativeAveraging_ = false;
+    Status().SetNegativeAveraging(false);
     // Start-logic limits and values of the pass.
     idleBlocks_ = lateBlocks_ = 0;
     lateLimit_ = BlocksIn(2.5);
@@ -491,6 +535,20 @@ void HwModul::AddTachoSpeedSource(std::shared_ptr<SignalAnalysis::TachoSpeedSour
     speedSources_.push_back(std::move(source));
 }
 
+void HwModul::AddSpeedDetectionGroup(std::shared_ptr<SignalAnalysis::SpeedDetectionGroup> group)
+{
+    std::lock_guard guard(modulLock_);
+    if (group && std::find(speedGroups_.begin(), speedGroups_.end(), group) == speedGroups_.end())
+        speedGroups_.push_back(std::move(group));
+}
+
+void HwModul::AddTresholdGroup(std::shared_ptr<SignalAnalysis::ITresholdGroup> group)
+{
+    std::lock_guard guard(modulLock_);
+    if (group && std::find(tresholdGroups_.begin(), tresholdGroups_.end(), group) == tresholdGroups_.end())
+        tresholdGroups_.push_back(std::move(group));
+}
+
 void HwModul::SetSpeedCheck(const SpeedCheckSettings& settings, int32_t firstChannel)
 {
     speedCheckSettings_ = settings;
@@ -551,7 +609,9 @@ void HwModul::OnBlock()
     std::lock_guard guard(modulLock_);
     TakeBlock();
     flow_.BeginBlock();
+    UpdateStartGroups();
     StartLogic();
+    StartConditional();
     ProcessBlock();
     // Only the module that owns the followed processor reads it.
     MeasCountDown& countDown = MeasCountDown::Global();
@@ -563,16 +623,95 @@ void HwModul::OnBlock()
     CheckCompletion();
 }
 
+void HwModul::UpdateStartGroups()
+{
+    for (auto& [group, waiting] : startGroupsWaiting_)
+        waiting = true;
+    for (auto& [group, mayStart] : retrigMayStart_)
+        mayStart = true;
+    for (const Item& item : items_) {
+        if (item.Waits())
+            continue;
+        if (item.role.startGroup != 0)
+            startGroupsWaiting_[item.role.startGroup] = false;
+        // A member still reading holds its retrigger group back (a
+        // recording keeps no group waiting).
+        if (item.role.retrigGroup != 0 && !item.processor->IsRecording())
+            retrigMayStart_[item.role.retrigGroup] = false;
+    }
+}
+
+bool HwModul::GroupsAllowStart(const Item& item) const
+{
+    if (item.role.startGroup != 0) {
+        const auto group = startGroupsWaiting_.find(item.role.startGroup);
+        if (group != startGroupsWaiting_.end() && !group->second)
+            return false;
+    }
+    if (item.role.retrigGroup != 0) {
+        const auto group = retrigMayStart_.find(item.role.retrigGroup);
+        if (group != retrigMayStart_.end() && !group->second)
+            return false;
+    }
+    return true;
+}
+
+void HwModul::StartConditional()
+{
+    for (Item& item : items_) {
+        if (!item.role.conditional || !item.Waits() || !GroupsAllowStart(item))
+            continue;
+        item.processor->StartReading();
+        item.started = true;
+    }
+}
+
 void HwModul::StartLogic()
 {
+    InstrumentStatus& status = Status();
+    // The conditional processors come first: until each has stored a
+    // reading, the others wait, and the module counts the blocks in which
+    // nothing at all happens towards its idle limits.
+    const bool conditionsPending = std::any_of(items_.begin(), items_.end(), [](const Item& item) {
+        return item.role.conditional && !item.hasResult;
+    });
+    if (conditionsPending) {
+        const bool conditionalBusy = std::any_of(items_.begin(), items_.end(), [](const Item& item) {
+            return item.role.conditional && !item.processor->IsIdle();
+        });
+        if (flow_.IsTriggered() || conditionalBusy) {
+            conditionalBlocks_ = 0;
+            status.SetStartConditionLate(false);
+        } else {
+            ++conditionalBlocks_;
+            CheckIdle(conditionalBlocks_);
+        }
+        return;
+    }
+
     bool any = false;
     bool all = true;
-    bool anyBusy = false; // a processor is reading and not waiting for its trigger
+    bool anyBusy = false; // a processor without a condition is reading and not waiting for its trigger
+    bool negativeAveraging = false;
     for (const Item& item : items_) {
-        const bool waits = item.processor->IsDone() && !item.blocked;
+        const bool waits = item.Waits();
         any = any || waits;
         all = all && waits;
-        anyBusy = anyBusy || !item.processor->IsIdle();
+        if (!item.role.conditional)
+            anyBusy = anyBusy || !item.processor->IsIdle();
+        if (item.processor->IsRecording())
+            continue;
+        // A started spectrum still taking the background it will subtract:
+        // the user must not excite the machine yet.
+        if (!item.started)
+            continue;
+        if (const auto* spectrum =
+                dynamic_cast<const SignalAnalysis::DataProcessorSpec*>(item.processor.get()))
+            negativeAveraging = negativeAveraging || spectrum->IsCollectingBackground();
+    }
+    if (negativeAveraging != negativeAveraging_) {
+        negativeAveraging_ = negativeAveraging;
+        status.SetNegativeAveraging(negativeAveraging);
     }
     any = any || all;
     const uint64_t now = BlockTime();
@@ -589,7 +728,6 @@ void HwModul::StartLogic()
     // Why no reading starts: late when everything waits but the rule holds
     // the start back; idle when every processor waits for its trigger.
     const bool late = !items_.empty() && all && !start;
-    InstrumentStatus& status = Status();
     if (items_.empty() || flow_.IsTriggered() || late || anyBusy) {
         idleBlocks_ = 0;
         status.SetStartConditionLate(false);
@@ -627,7 +765,7 @@ void HwModul::StartReadings()
 {
     bool started = false;
     for (Item& item : items_) {
-        if (item.blocked || !item.processor->IsDone())
+        if (!item.Waits() || !GroupsAllowStart(item))
             continue;
         // Starting at once: only the processors without a new result.
         if (startAtOnce_ && item.hasResult)
@@ -636,6 +774,8 @@ void HwModul::StartReadings()
         item.started = true;
         started = true;
     }
+    if (started)
+        MeasTimeRecord::Global().SetCurrent(BlockTime());
     if (started && !startAtOnce_) {
         ++readingsStarted_;
         Status().SetReadingCount(static_cast<int32_t>(readingsStarted_));
@@ -808,6 +948,12 @@ void HwModul::ProcessBlock()
         if (wasReading[i] && item.processor->IsDone())
             item.hasResult = true;
     }
+    // The machines' groups end their block: the next block's readings are
+    // searched again.
+    for (const auto& group : tresholdGroups_)
+        group->Invalidate();
+    for (const auto& group : speedGroups_)
+        group->Invalidate();
 }
 
 void HwModul::CheckCompletion()
@@ -818,6 +964,9 @@ void HwModul::CheckCompletion()
     if (stopPending_) {
         reached = std::all_of(items_.begin(), items_.end(),
                               [](const Item& item) { return item.processor->IsDone(); });
+        // The stop it waited for is no longer pending once it is made.
+        if (reached)
+            stopPending_ = false;
     } else if (multiplexed) {
         // Every reading done (or blocked) and the position's minimum time
         // passed.

@@ -16,6 +16,7 @@
 #include <cfloat>
 #include <condition_variable>
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <vector>
@@ -55,10 +56,12 @@ class HwModul : public KR7Device, public RecordInput
     bool Init(ModulSettings* modul, bool keyFlag, int32_t keyNumber, int32_t& errorCode,
               std::vector<CString>& errors);
     // Takes a processor of local AC channel `channel` that was initialised
-    // with its output. Refused with code 7 when the module cannot run at
-    // the processor's sample rate.
+    // with its output, in the start role of its cell. Refused with code 7
+    // when the module's rate cannot feed the processor's: it must be a
+    // multiple of it by factors of 2 and 3 (the hub decimates), or be
+    // raised to it on a source that has it, feeding every processor taken.
     bool AddMeas(std::unique_ptr<SignalAnalysis::DataProcessor> processor, int32_t channel,
-                 int32_t& errorCode, std::vector<CString>& errors);
+                 int32_t& errorCode, std::vector<CString>& errors, const StartRole& role = {});
     // Asks the source for the module's rate and the processors' channels
     // and offers the processors to the count-down.
     bool EndInitialisation(std::vector<CString>& errors);
@@ -89,6 +92,12 @@ class HwModul : public KR7Device, public RecordInput
     // from that channel every block and becomes the block's speed. Before
     // EndInitialisation.
     void SetSpeedCheck(const SpeedCheckSettings& settings, int32_t firstChannel);
+    // The groups of the machines whose points the module measures: each
+    // ends its block with the module's, so that its cached state (the
+    // machine's speed, whether it runs) is found again from the next
+    // block's readings. A group is kept once.
+    void AddSpeedDetectionGroup(std::shared_ptr<SignalAnalysis::SpeedDetectionGroup> group);
+    void AddTresholdGroup(std::shared_ptr<SignalAnalysis::ITresholdGroup> group);
     // The speed the check found in the last block (Hz; 0 without one).
     double SpeedCheckValue() const { return flow_.SpeedCheckValue(); }
     // The processor of local AC channel `channel` that measures the cell
@@ -162,6 +171,7 @@ class HwModul : public KR7Device, public RecordInput
     void OnBlock() override;
     void OnInitBlock() override;
     void OnLoopEnd() override;
+    void OnStartTime() override;
 
   private:
     struct Item {
@@ -175,7 +185,17 @@ class HwModul : public KR7Device, public RecordInput
         // and third phase, fed with the first to ProcessPhases.
         SignalAnalysis::DataProcessorMca* phases = nullptr;
         std::array<SigConnection*, 2> phaseInputs{};
+        StartRole role;
+        // Waits for a start and may take one in this pass.
+        bool Waits() const { return processor->IsDone() && !blocked; }
     };
+    // Whether every member of each start group waits, and the retrigger
+    // groups' may-start flags, for the current block.
+    void UpdateStartGroups();
+    // The start groups and the retrigger group of the item let it start.
+    bool GroupsAllowStart(const Item& item) const;
+    // Every waiting conditional processor runs its start gate.
+    void StartConditional();
     void StartLogic();
     void CheckIdle(uint32_t count);
     void CheckCompletion();
@@ -211,7 +231,15 @@ class HwModul : public KR7Device, public RecordInput
     std::vector<uint8_t> secondMarks_; // the tacho pulses of the block
     TriggerConnector1 recordMarks_;    // the trigger marks of the block, for recordings
     std::vector<bool> wasReading_;     // per processor, at the start of the block
+    // By group number: every member of the start group waits; the
+    // retrigger group may start. Keys fixed by EndInitialisation.
+    std::map<int32_t, bool> startGroupsWaiting_;
+    std::map<int32_t, bool> retrigMayStart_;
+    uint32_t conditionalBlocks_ = 0; // blocks waiting for the conditional processors
+    bool negativeAveraging_ = false; // as last given to the status
     std::vector<std::shared_ptr<SignalAnalysis::SpeedSource>> speedSources_;
+    std::vector<std::shared_ptr<SignalAnalysis::SpeedDetectionGroup>> speedGroups_;
+    std::vector<std::shared_ptr<SignalAnalysis::ITresholdGroup>> tresholdGroups_;
     std::array<bool, 4> speedAc_{};
     std::array<bool, 4> speedDc_{};
     bool speedTacho_ = false;

@@ -254,7 +254,10 @@ class MeasEngine::ModulProcessors : public SignalAnalysis::ProcessorProvider
         errors.insert(errors.end(), report.errors.begin(), report.errors.end());
         int32_t code = kBufferErrorOk;
         DataProcessor* made = processor.get();
-        if (!ok || !device_.AddMeas(std::move(processor), channel, code, errors))
+        // Made for another processor: the count-down does not follow it.
+        StartRole role;
+        role.additional = true;
+        if (!ok || !device_.AddMeas(std::move(processor), channel, code, errors, role))
             return nullptr;
         output->processor = made;
         engine_.hiddenOutputs_.push_back(std::move(output));
@@ -421,7 +424,7 @@ bool MeasEngine::AddMeas(const MeasDefinition& meas, int32_t& errorCode, std::ve
         return false;
     }
     SignalAnalysis::DataProcessor* const listener = processor.get();
-    if (!device->AddMeas(std::move(processor), meas.channel, errorCode, errors)) {
+    if (!device->AddMeas(std::move(processor), meas.channel, errorCode, errors, meas.role)) {
         if (errorCode == kBufferErrorOk)
             errorCode = kBufferErrorUnknown;
         return false;

@@ -26,6 +26,7 @@
 #include "dsp/processors/dataprocessor.h"
 #include "dsp/speedchecksettings.h"
 #include "engine/onlineinterface.h"
+#include "engine/startrule.h"
 #include "platform/sys/cstring.h"
 
 class HwModul;
@@ -87,6 +88,8 @@ struct MeasDefinition {
     // settings here, a motor-current analysis its motor and spectra); false
     // drops it with the reasons in the list.
     std::function<bool(SignalAnalysis::DataProcessor&, std::vector<CString>&)> configure;
+    // How the processor takes part in its module's start logic.
+    StartRole role;
 };
 
 // The spectrum a spectrum speed source follows when no Merol cell offers

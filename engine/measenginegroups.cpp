@@ -39,6 +39,7 @@ std::shared_ptr<SignalAnalysis::SpeedDetectionGroup> MeasEngine::CreateSpeedDete
             continue;
         for (size_t i = 0; i < device.ProcessorCount(); ++i)
             device.Processor(i)->AddToSpeedDetectionGroup(group);
+        device.AddSpeedDetectionGroup(group);
     }
     return group;
 }
@@ -51,9 +52,11 @@ std::shared_ptr<SignalAnalysis::ITresholdGroup> MeasEngine::CreateTresholdGroup(
     if (!group)
         return nullptr;
     std::lock_guard guard(devicesLock_);
-    for (Device& d : devices_)
+    for (Device& d : devices_) {
         for (size_t i = 0; i < d.device->ProcessorCount(); ++i)
             d.device->Processor(i)->AddToTresholdGroup(group);
+        d.device->AddTresholdGroup(group);
+    }
     return group;
 }
 

@@ -35,3 +35,22 @@ struct StartDecision {
 };
 
 StartDecision decide_start(const StartRule& rule, const StartInputs& in);
+
+// How a processor takes part in its module's start logic, from its cell.
+struct StartRole {
+    // Processors of one non-zero start group start together: none of them
+    // starts a reading before every member waits for one.
+    int32_t startGroup = 0;
+    // Processors of one non-zero retrigger group share one may-start flag
+    // per block: while a member is still reading, no member starts.
+    int32_t retrigGroup = 0;
+    // The cell carries a condition: its processor runs its own start gate
+    // at every block it waits, and the other processors start only once
+    // every conditional processor has stored a reading in the pass. Its
+    // idleness keeps no module waiting and the count-down does not follow
+    // it.
+    bool conditional = false;
+    // Made for another processor (a master a dependent computes from, the
+    // spectrum of a speed source): the count-down does not follow it.
+    bool additional = false;
+};

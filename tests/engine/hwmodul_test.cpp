@@ -6,7 +6,10 @@
 #include <thread>
 #include <tuple>
 
+#include "core/buffer/databuffer_kinds.h"
+#include "core/buffer/meastimerecord.h"
 #include "engine/meascountdown.h"
+#include "engine/speeddetectiongroup.h"
 #include "platform/sys/fakeclock.h"
 #include "tests/engine/engine_testutil.h"
 #include "tests/support/mainlog_capture.h"
@@ -120,8 +123,12 @@ TEST_F(HwModulTest, SampleRateIsNegotiatedPerProcessor)
         {"default rate", {32768}, {0}, 32768},
         {"raised to a supported rate", {65536}, {0}, 65536},
         {"unsupported rate refused", {50000}, {7}, 32768},
-        {"a second rate cannot join", {32768, 65536}, {0, 7}, 32768},
-        {"lower than the raised rate", {65536, 32768}, {0, 7}, 65536},
+        // The earlier processor is then fed every second sample.
+        {"a second rate raises the module", {32768, 65536}, {0, 0}, 65536},
+        {"lower than the raised rate", {65536, 32768}, {0, 0}, 65536},
+        {"decimated by 8", {32768, 4096}, {0, 0}, 32768},
+        {"decimated by 3", {196608, 65536}, {0, 0}, 196608},
+        {"no whole ratio of 2s and 3s", {32768, 6400}, {0, 7}, 32768},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -164,6 +171,30 @@ TEST_F(HwModulTest, GeneratorIsMeasuredUntilTheSpectrumIsComplete)
     EXPECT_EQ(modul_.ReadingsStarted(), 0u); // starting at once counts no reading
 }
 
+TEST_F(HwModulTest, AProcessorOfALowerRateIsFedDecimatedSamples)
+{
+    ASSERT_TRUE(Bind(R"({"AC1": {"type": "sine", "ampl": 1, "freq": 384}})"));
+    RecordingOutput full, decimated;
+    int32_t code = -1;
+    std::vector<CString> errors;
+    ASSERT_TRUE(modul_.AddMeas(spectrum(full), 0, code, errors));
+    ASSERT_TRUE(modul_.AddMeas(spectrum(decimated, 1, 4096.0), 0, code, errors));
+    ASSERT_TRUE(modul_.EndInitialisation(errors));
+    EXPECT_EQ(modul_.SampleRate(), 32768);
+    ASSERT_TRUE(modul_.Start());
+    modul_.WaitLoopEnd();
+    modul_.PollItems();
+    ASSERT_FALSE(full.readings.empty());
+    ASSERT_FALSE(decimated.readings.empty());
+    EXPECT_TRUE(decimated.readings.back().complete);
+    // 1024 samples a frame: 32 Hz a line at the module's rate, 4 Hz at
+    // 4096 samples/s.
+    EXPECT_EQ(peak_line(full), 12);
+    EXPECT_EQ(peak_line(decimated), 96);
+    const std::vector<double>& lines = decimated.readings.back().spectrum;
+    EXPECT_NEAR(lines[96], full.readings.back().spectrum[12], 0.05 * lines[96]);
+}
+
 TEST_F(HwModulTest, StopAskingTheProcessorsWaitsForTheReading)
 {
     ASSERT_TRUE(Bind(R"({"AC1": {"type": "sine", "ampl": 1, "freq": 64}})"));
@@ -185,6 +216,30 @@ TEST_F(HwModulTest, StopAskingTheProcessorsWaitsForTheReading)
     modul_.WaitLoopEnd();
     modul_.PollItems();
     EXPECT_FALSE(modul_.IsAlive());
+}
+
+TEST_F(HwModulTest, APendingStopEndsTheModuleWhenTheReadingIsComplete)
+{
+    RecordingOutput output;
+    modul.startMode = 1; // reads on until stopped
+    ASSERT_TRUE(Bind(R"({"AC1": {"type": "sine", "ampl": 1, "freq": 64}})"));
+    int32_t code = -1;
+    std::vector<CString> errors;
+    // A reading of many blocks: the stop comes while the first one runs.
+    ASSERT_TRUE(modul_.AddMeas(spectrum(output, 1000), 0, code, errors));
+    ASSERT_TRUE(modul_.EndInitialisation(errors));
+    ASSERT_TRUE(modul_.Start());
+    ASSERT_TRUE(wait_for(modul_, [&] { return modul_.ReadingsStarted() > 0; }));
+    modul_.StopModul(false, true);
+    ASSERT_TRUE(modul_.IsStopPending());
+    // Nobody stops it again: the reading completes and the module ends,
+    // with no stop left pending.
+    modul_.WaitLoopEnd();
+    EXPECT_FALSE(modul_.IsStopPending());
+    modul_.PollItems();
+    ASSERT_FALSE(output.readings.empty());
+    EXPECT_TRUE(output.readings.back().complete);
+    EXPECT_EQ(output.readings.back().header.averagesDone, 1000);
 }
 
 TEST_F(HwModulTest, TriggerRecordBecomesTheTriggerInputAndSwitchesItsChannelOn)
@@ -368,6 +423,211 @@ TEST_F(HwModulTest, AMultiplexedModuleKeepsItsPositionForTheMinimumTime)
     modul_.PollItems();
     EXPECT_FALSE(output.readings.empty());
     sys::set_clock(nullptr);
+}
+
+// A threshold group that counts the blocks it was told of.
+struct CountingTresholdGroup : SignalAnalysis::ITresholdGroup {
+    int32_t GetId() const override { return 1; }
+    void AddMember(k7700::DataBuffer*) override {}
+    void Invalidate() override { ++invalidated; }
+    uint32_t GetStatus() override { return 0; }
+    std::atomic<int> invalidated{0};
+};
+
+TEST_F(HwModulTest, TheMachineGroupsEndEveryBlockWithTheModule)
+{
+    // A point's spectrum: 2 Hz a line, its peak at 26 Hz around the nominal
+    // 25 Hz.
+    k7700::MeasItem item;
+    item.id = 1;
+    item.typeParam.SetType(k7700::DT_SPEC, 0, true);
+    k7700::SpecWindowParams window = *item.typeParam.GetWindow();
+    window.type = k7700::SPEC_WIN_RECTANGULAR;
+    item.typeParam.SetWindow(&window);
+    std::unique_ptr<k7700::DataBufferSpec> point(
+        dynamic_cast<k7700::DataBufferSpec*>(k7700::DataBuffer::Create(&item, nullptr)));
+    point->values.assign(64, 0.0);
+    point->values[13] = 1.0;
+    point->header.valueCount = 64;
+    point->header.resolution = 2.0;
+    point->header.speed = 25.0;
+    point->hasRecord = 1;
+    auto speedGroup = std::make_shared<SignalAnalysis::SpeedDetectionGroup>(7, false);
+    speedGroup->SetTolerance(2.0);
+    ASSERT_TRUE(speedGroup->Add(point.get()));
+    auto tresholdGroup = std::make_shared<CountingTresholdGroup>();
+
+    RecordingOutput output;
+    modul.startMode = 1; // reads on until stopped
+    Prepare(output);
+    modul_.AddSpeedDetectionGroup(speedGroup);
+    modul_.AddSpeedDetectionGroup(speedGroup); // kept once
+    modul_.AddTresholdGroup(tresholdGroup);
+    EXPECT_DOUBLE_EQ(speedGroup->GetSpeed(), 26.0);
+    // A new reading of the point: the group keeps its speed until a block
+    // of the module ends.
+    {
+        std::lock_guard<sys::CriticalSection> guard(point->GetLock());
+        point->values[13] = 0.0;
+        point->values[12] = 1.0;
+    }
+    EXPECT_DOUBLE_EQ(speedGroup->GetSpeed(), 26.0);
+    ASSERT_TRUE(modul_.Start());
+    ASSERT_TRUE(wait_for(modul_, [&] { return tresholdGroup->invalidated >= 3; }));
+    EXPECT_DOUBLE_EQ(speedGroup->GetSpeed(), 24.0);
+    Finish();
+}
+
+// Complete readings stored so far, read between blocks.
+size_t complete(HwModul& modul, const RecordingOutput& output)
+{
+    std::lock_guard guard(modul.ModulLock());
+    return size_t(std::count_if(output.readings.begin(), output.readings.end(),
+                                [](const StoredReading& reading) { return reading.complete; }));
+}
+
+TEST_F(HwModulTest, GroupedProcessorsStartOnlyTogether)
+{
+    struct Case {
+        const char* name;
+        StartRole role;
+        bool together;
+    };
+    StartRole startGroup;
+    startGroup.startGroup = 3;
+    StartRole retrigGroup;
+    retrigGroup.retrigGroup = 5;
+    const Case cases[] = {
+        {"no group", {}, false},
+        {"start group", startGroup, true},
+        {"retrigger group", retrigGroup, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        modul.startMode = 1; // any waiting processor starts
+        ASSERT_TRUE(Bind(R"({"AC1": {"type": "sine", "ampl": 1, "freq": 64}})"));
+        RecordingOutput fast, slow;
+        int32_t code = -1;
+        std::vector<CString> errors;
+        ASSERT_TRUE(modul_.AddMeas(spectrum(fast, 1), 0, code, errors, c.role));
+        ASSERT_TRUE(modul_.AddMeas(spectrum(slow, 24), 0, code, errors, c.role));
+        ASSERT_TRUE(modul_.EndInitialisation(errors));
+        ASSERT_TRUE(modul_.Start());
+        ASSERT_TRUE(wait_for(modul_, [&] { return complete(modul_, slow) >= 3; }));
+        Finish();
+        // A slow reading spans three blocks: alone, the fast spectrum reads
+        // again at every block; grouped, it waits for the slow one.
+        const size_t fastReadings = complete(modul_, fast);
+        const size_t slowReadings = complete(modul_, slow);
+        if (c.together)
+            EXPECT_LE(fastReadings, slowReadings + 1);
+        else
+            EXPECT_GE(fastReadings, 2 * slowReadings);
+    }
+}
+
+TEST_F(HwModulTest, ConditionalProcessorsReadFirstAndAreNotCountedDown)
+{
+    MeasCountDown::Global().Reset();
+    modul.startMode = 1;
+    ASSERT_TRUE(Bind(R"({"AC1": {"type": "sine", "ampl": 1, "freq": 64}})"));
+    RecordingOutput plain, conditional, additional;
+    StartRole conditionalRole;
+    conditionalRole.conditional = true;
+    StartRole additionalRole;
+    additionalRole.additional = true;
+    int32_t code = -1;
+    std::vector<CString> errors;
+    auto plainProcessor = spectrum(plain, 1);
+    const SignalAnalysis::DataProcessor* followed = plainProcessor.get();
+    // Which processor ended a reading, in order.
+    std::vector<char> ends;
+    plainProcessor->AddReadingEndCallback([&](const SignalAnalysis::ReadingHeader&) { ends.push_back('p'); });
+    auto conditionalProcessor = spectrum(conditional, 16);
+    conditionalProcessor->AddReadingEndCallback(
+        [&](const SignalAnalysis::ReadingHeader&) { ends.push_back('c'); });
+    ASSERT_TRUE(modul_.AddMeas(std::move(plainProcessor), 0, code, errors));
+    ASSERT_TRUE(modul_.AddMeas(std::move(conditionalProcessor), 0, code, errors, conditionalRole));
+    ASSERT_TRUE(modul_.AddMeas(spectrum(additional, 32), 0, code, errors, additionalRole));
+    ASSERT_TRUE(modul_.EndInitialisation(errors));
+    // The longer measurements are gated or made for others: the count-down
+    // follows the plain spectrum.
+    EXPECT_EQ(MeasCountDown::Global().Source(), followed);
+    ASSERT_TRUE(modul_.Start());
+    ASSERT_TRUE(wait_for(modul_, [&] { return complete(modul_, plain) >= 2; }));
+    Finish();
+    // The conditional spectrum's first reading came before any other start.
+    ASSERT_FALSE(ends.empty());
+    EXPECT_EQ(ends.front(), 'c');
+    MeasCountDown::Global().Reset();
+}
+
+TEST_F(HwModulTest, TheStatusShowsWhileASpectrumTakesItsBackground)
+{
+    struct Case {
+        const char* name;
+        const char* json;
+        bool collecting;
+    };
+    const Case cases[] = {
+        // A trigger at every cycle restarts the history before it is full:
+        // the background is never complete.
+        {"triggers keep restarting the background", R"({"AC1": {"type": "sine", "ampl": 1, "freq": 64}})",
+         true},
+        // A trigger every 8 s: the first comes too early and restarts the
+        // history after a 5-s skip; it is full a second later, and the
+        // next trigger takes it as the background and its reading completes.
+        {"a complete background", R"({"AC1": {"type": "sine", "ampl": 1, "freq": 0.125}})", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        modul.startMode = 0;
+        modul.trigger.source = k7700::TRIGGER_AMPLITUDE;
+        modul.trigger.channel = 0;
+        // Half the sine's peak as the module's samples carry it.
+        modul.trigger.level = 0.005f;
+        ASSERT_TRUE(Bind(c.json));
+        SignalAnalysis::CellSettings cell = spectrum_cell(1);
+        cell.freeRunning = false;
+        cell.triggerType = 3;
+        cell.background = true;
+        RecordingOutput output;
+        auto processor = SignalAnalysis::CreateProcessor(cell);
+        ASSERT_TRUE(processor->Init(&output));
+        int32_t code = -1;
+        std::vector<CString> errors;
+        ASSERT_TRUE(modul_.AddMeas(std::move(processor), 0, code, errors));
+        ASSERT_TRUE(modul_.EndInitialisation(errors));
+        ASSERT_TRUE(modul_.Start());
+        if (c.collecting) {
+            EXPECT_TRUE(wait_for(modul_, [&] { return modul_.Status().IsNegativeAveraging(); }));
+        } else {
+            ASSERT_TRUE(wait_for(modul_, [&] { return complete(modul_, output) >= 1; }));
+            EXPECT_FALSE(modul_.Status().IsNegativeAveraging());
+        }
+        Finish();
+    }
+}
+
+TEST_F(HwModulTest, TheMeasurementTimeRecordSpansTheModulesDataUntilItStops)
+{
+    MeasTimeRecord& record = MeasTimeRecord::Global();
+    record.SetActive(true);
+    RecordingOutput output;
+    modul.startMode = 1;
+    Prepare(output);
+    ASSERT_TRUE(modul_.Start());
+    ASSERT_TRUE(wait_for(modul_, [&] { return complete(modul_, output) >= 3; }));
+    Finish();
+    // From the data's first block to a later reading's start, within the
+    // data the module took.
+    const MeasTimeRecord::Range range = record.Get();
+    EXPECT_TRUE(range.valid);
+    EXPECT_LT(range.start, range.end);
+    EXPECT_LE(range.end, modul_.BlockTime());
+    modul_.StopAll();
+    EXPECT_FALSE(record.Get().valid);
+    record.SetActive(false);
 }
 
 } // namespace

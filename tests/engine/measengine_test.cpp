@@ -1161,14 +1161,21 @@ TEST(MeasEngineBuffers, WithoutAMerolCellASpectrumSpeedSourceAsksForTheDefaultSp
     EXPECT_EQ(speed_source_spectrum_type(5).GetAcChannels(), std::vector<uint8_t>{5});
 
     TwoModuls rig;
-    // AC channel 5 is channel 1 of the second module. Its sources run at
-    // 32768 samples/s and more, which a 1600 Hz spectrum does not take.
-    EXPECT_EQ(rig.engine.GetDataProcessorForSpectrumSpeedSource(5), nullptr);
-    EXPECT_EQ(rig.log.Count("acChannel = 5, addr = 1"), 1);
-    EXPECT_EQ(rig.log.Count("spec vel not found, default will be used"), 1);
-    EXPECT_EQ(rig.log.Count("error: cannot create data buffer err code = 13, "), 1);
+    // AC channel 5 is channel 1 of the second module. Its source runs at
+    // 32768 samples/s: the hub decimates them for the spectrum's 4096.
+    SignalAnalysis::DataProcessorSpec* made = rig.engine.GetDataProcessorForSpectrumSpeedSource(5);
+    ASSERT_NE(made, nullptr);
+    EXPECT_EQ(made->Cell().channel, 5);
+    EXPECT_EQ(made->Cell().lines, 1600);
+    EXPECT_EQ(made->Cell().sampleRate, 4096.0);
+    EXPECT_EQ(rig.engine.GetDataProcessorForSpectrumSpeedSource(5), made) << "made once";
+    EXPECT_EQ(rig.log.Count("acChannel = 5, addr = 1"), 2);
+    EXPECT_EQ(rig.log.Count("spec vel not found, default will be used"), 2);
+    EXPECT_EQ(rig.log.Count("cannot create data buffer"), 0);
     ASSERT_EQ(rig.engine.ModulCount(), 1u);
     EXPECT_EQ(rig.engine.Modul(0)->Modul(), rig.instrument.GetModul(1));
+    EXPECT_EQ(rig.engine.Modul(0)->SampleRate(), 32768);
+    EXPECT_EQ(rig.engine.Modul(0)->ProcessorCount(), 1u);
     EXPECT_EQ(rig.engine.GetDataProcessorForSpectrumSpeedSource(64), nullptr) << "no such module";
     EXPECT_EQ(rig.log.Count("error: hw module not found"), 1);
 }

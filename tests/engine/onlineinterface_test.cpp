@@ -259,10 +259,10 @@ TEST_F(OnlineInterfaceTest, SavedReadingsReachTheClientThroughTheQueueAndAreAckn
     ASSERT_EQ(got.size(), 3u);
     EXPECT_EQ(got[0].identifier.substr(0, 4), "005_");
     EXPECT_EQ(got[1].identifier.substr(0, 4), "006_");
-    EXPECT_EQ(got[2].header.cellId, 5u);
+    EXPECT_EQ(uint32_t{got[2].header.cellId}, 5u); // copied: the header is packed
     for (const SavedRecord& r : got) {
         EXPECT_EQ(r.headerLength, 131u);
-        EXPECT_EQ(r.header.payloadSize, r.data.size());
+        EXPECT_EQ(uint32_t{r.header.payloadSize}, r.data.size());
         ASSERT_EQ(r.data.size(), 4u); // one value as binary32
     }
     float value = 0.0f;
@@ -424,9 +424,9 @@ TEST(OnlineEngine, ARunningMeasurementIsServedToTheMonitoringSystem)
     const std::vector<SavedRecord> saved = records_of(a.data);
     ASSERT_FALSE(saved.empty());
     EXPECT_EQ(saved[0].identifier.substr(0, 4), "021_");
-    EXPECT_EQ(saved[0].header.cellId, 21u);
-    EXPECT_EQ(saved[0].data.size(), saved[0].header.payloadSize);
-    EXPECT_GE(saved[0].data.size(), 4u * saved[0].header.valueCount);
+    EXPECT_EQ(uint32_t{saved[0].header.cellId}, 21u); // copied: the header is packed
+    EXPECT_EQ(saved[0].data.size(), uint32_t{saved[0].header.payloadSize});
+    EXPECT_GE(saved[0].data.size(), 4u * uint32_t{saved[0].header.valueCount});
     // The monitoring system's buttons reach the measurement's processor
     // through its cell: it logs the one-reading button and holds no button.
     const std::vector<uint32_t> ids = {21};

@@ -34,7 +34,8 @@ struct RecordFixture {
     {
         const std::string bytes = kr7test::read_bytes(tmp / "rec" / "preview");
         std::vector<float> values(bytes.size() / sizeof(float));
-        std::memcpy(values.data(), bytes.data(), values.size() * sizeof(float));
+        if (!values.empty()) // an empty vector's data may be null
+            std::memcpy(values.data(), bytes.data(), values.size() * sizeof(float));
         return values;
     }
     bool Init()
