@@ -215,7 +215,7 @@ def main():
                             "BU": "up", "BD": "down", "BL": "left", "BR": "right"}.items():
         write("keys/Arrow_%s.svg" % code, svg(40, 40, triangle(20, 20, 14, direction, ACCENT)))
     for name, body in FAULT_ICONS.items():
-        write("merol/%s.svg" % name, svg(64, 64, body))
+        write("%s.svg" % name, svg(64, 64, body))
 
 
 if __name__ == "__main__":

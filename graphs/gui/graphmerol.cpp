@@ -6,7 +6,7 @@
 #include "core/base/textconv.h"
 #include "core/base/units.h"
 #include "core/buffer/databuffer_kinds.h"
-#include "modules/conditions/gui/faulticons.h"
+#include "modules/conditions/gui/merolicons.h"
 #include "text/formatsettings.h"
 #include "text/langtexts.h"
 #include "text/numberformat.h"
@@ -21,9 +21,9 @@ const COLORREF kSliceColours[4] = {RGB(241, 143, 78), RGB(97, 86, 157), RGB(149,
 const wchar_t kValueSample[] = L"8888.888 mm/s RMS";
 
 // The picture's height; 0 when it was not loaded.
-int icon_height(FaultIconSet::Icon icon)
+int icon_height(MerolIcons& icons, MerolIcons::Picture picture)
 {
-    const MemBitmap* bitmap = FaultIconSet::Instance().Get(icon);
+    const MemBitmap* bitmap = icons.Get(picture);
     return bitmap != nullptr ? bitmap->height : 0;
 }
 
@@ -97,22 +97,19 @@ void CGraphMerol::Recompute()
 void CGraphMerol::BuildHeader()
 {
     CGraph::BuildHeader();
-    FaultIconSet& icons = FaultIconSet::Instance();
-    if (!icons.Loaded())
-        icons.Load();
-    icons.Recolour(theme().graph.signal[0].colour);
-    const std::pair<DisplayIcon*, FaultIconSet::Icon> pictures[] = {
-        {&motorDisplay, FaultIconSet::kMotor},
-        {&bearingDisplay, FaultIconSet::kBearing},
-        {&unbalanceDisplay, FaultIconSet::kUnbalance},
-        {&loosenessDisplay, FaultIconSet::kLooseness},
-        {&misalignmentDisplay, FaultIconSet::kMisalignment},
-        {&otherDisplay, FaultIconSet::kOther},
-        {&isoDisplay, FaultIconSet::kIso},
-        {&isoDisplayLow, FaultIconSet::kIso},
+    icons->SetColour(theme().graph.signal[0].colour);
+    const std::pair<DisplayIcon*, MerolIcons::Picture> pictures[] = {
+        {&motorDisplay, MerolIcons::Machine},
+        {&bearingDisplay, MerolIcons::Bearing},
+        {&unbalanceDisplay, MerolIcons::Unbalance},
+        {&loosenessDisplay, MerolIcons::Looseness},
+        {&misalignmentDisplay, MerolIcons::Misalignment},
+        {&otherDisplay, MerolIcons::Other},
+        {&isoDisplay, MerolIcons::Iso},
+        {&isoDisplayLow, MerolIcons::Iso},
     };
-    for (const auto& [display, icon] : pictures)
-        display->SetBitmap(icons.Get(icon));
+    for (const auto& [display, picture] : pictures)
+        display->SetBitmap(icons->Get(picture));
     result.SetBuffer(dynamic_cast<k7700::DataBufferMerol*>(buffer));
     const bool imperial = CurrentFormatSettings().unitsType == 1;
     result.SetUnits(k7700::units::gAcc, imperial ? k7700::units::ips : k7700::units::mm_s);
@@ -141,7 +138,7 @@ void CGraphMerol::DrawFrame(int left, int right, int top, int bottom, int /*titl
     // The four small displays in two columns below; each twice its icon
     // high, but never so high that the upper and the lower one overlap.
     const int y1 = lowCell.bottom + 5;
-    const int l = std::max(0, std::min(icon_height(FaultIconSet::kUnbalance), (bottom - 5 - y1) / 4));
+    const int l = std::max(0, std::min(icon_height(*icons, MerolIcons::Unbalance), (bottom - 5 - y1) / 4));
     const int m = (isoCell.right - isoCell.left) * 4 / 5;
     const int leftColumn = left + 5, rightColumn = right - m - 5;
     unbalanceDisplay.SetRectEx(RECT{leftColumn, y1, leftColumn + m, y1 + 2 * l}, false, false, nullptr);

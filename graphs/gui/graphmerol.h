@@ -8,6 +8,7 @@
 #include <functional>
 
 #include "graphs/gui/graph.h"
+#include "modules/conditions/gui/merolicons.h"
 #include "modules/conditions/merolresult.h"
 #include "ui/displaywidgets.h"
 #include "ui/drawaids.h"
@@ -49,6 +50,8 @@ class CGraphMerol : public CGraph
     // The height of one display row of the page (a third of the graph by
     // default).
     std::function<int()> displayRowHeight;
+    // The pictures of the displays (the program's, not owned).
+    MerolIcons* icons = &MerolIcons::Global();
 
   private:
     bool ValidData() const;

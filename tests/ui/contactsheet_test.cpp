@@ -46,7 +46,7 @@
 #include "core/base/speedlimits.h"
 #include "core/io/packed.h"
 #include "device/instrument/instrumentglobals.h"
-#include "modules/conditions/gui/faulticons.h"
+#include "modules/conditions/gui/merolicons.h"
 #include "ui/myosk.h"
 
 #include "core/fs/longprocess.h"
@@ -1204,8 +1204,7 @@ Sheet draw_fault_graphs(int type)
     UiEnvironment env(type);
     const LayoutMetrics& lm = layout_metrics();
     Sheet sheet;
-    FaultIconSet::Instance().Reset();
-    FaultIconSet::Instance().Load(kBuiltIn + L"/merol");
+    MerolIcons icons(kBuiltIn);
     std::unique_ptr<k7700::DataBuffer> buffers[2];
     for (auto& b : buffers)
         b = buftest::make_buffer(buftest::type_record(k7700::DT_MEROL));
@@ -1232,13 +1231,13 @@ Sheet draw_fault_graphs(int type)
     for (int i = 0; i < 2; ++i) {
         const RECT r{i * half, 0, i * half + half, height};
         graphs[i].drawFrame = i == 0;
+        graphs[i].icons = &icons;
         graphs[i].Create(env.main(), buffers[i].get());
         graphs[i].ShowAt(r, i);
         sheet.widgets.push_back(
             {i == 0 ? "fault identification" : "fault identification, no result", CRect(r)});
     }
     sheet.image = env.Screen().copy();
-    FaultIconSet::Instance().Reset();
     return sheet;
 }
 

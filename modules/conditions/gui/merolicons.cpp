@@ -3,15 +3,36 @@
 #include "core/fs/apppaths.h"
 #include "core/fs/filesystem.h"
 #include "ui/membitmap.h"
+#include "ui/picture.h"
+#include "ui/picturefilelookup.h"
 
 namespace
 {
 
-// The files, in the order the pictures are loaded.
-const wchar_t* const kFiles[MerolIcons::kPictures] = {
-    L"motor.bmp",     L"bearing.bmp",      L"iso.bmp",   L"unbalance.bmp",
-    L"looseness.bmp", L"misalignment.bmp", L"other.bmp",
+// The files ("<name>.bmp"), in the order the pictures are loaded.
+const wchar_t* const kNames[MerolIcons::kPictures] = {
+    L"motor", L"bearing", L"iso", L"unbalance", L"looseness", L"misalignment", L"other",
 };
+constexpr int kBmp = 0;
+
+// A ".bmp" picture as it is; any other (a vector drawing) drawn at the
+// vector size onto black, the colour that stays.
+std::unique_ptr<MemBitmap> load_picture(const std::wstring& folder, const wchar_t* name)
+{
+    PictureFileLookup lookup;
+    if (!lookup.Find(folder.c_str(), name))
+        return nullptr;
+    auto bitmap = std::make_unique<MemBitmap>();
+    if (lookup.extension == kBmp)
+        return bitmap->CreateFrom(lookup.path.c_str()) ? std::move(bitmap) : nullptr;
+    Picture picture;
+    if (!picture.Load(&lookup) || !bitmap->Create(MerolIcons::kVectorSize, MerolIcons::kVectorSize))
+        return nullptr;
+    const RECT all{0, 0, MerolIcons::kVectorSize, MerolIcons::kVectorSize};
+    bitmap->GetDC()->FillSolidRect(&all, RGB(0, 0, 0));
+    picture.Draw(bitmap->GetDC(), all);
+    return bitmap;
+}
 
 } // namespace
 
@@ -37,12 +58,8 @@ MemBitmap* MerolIcons::Get(Picture picture)
 void MerolIcons::Load()
 {
     loaded_ = true;
-    for (int i = 0; i < kPictures; ++i) {
-        auto picture = std::make_unique<MemBitmap>();
-        const std::wstring path = k7700::join_path(folder_, kFiles[i]);
-        if (picture->CreateFrom(path.c_str()))
-            pictures_[size_t(i)] = std::move(picture);
-    }
+    for (int i = 0; i < kPictures; ++i)
+        pictures_[size_t(i)] = load_picture(folder_, kNames[i]);
     Recolour();
 }
 

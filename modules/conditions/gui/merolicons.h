@@ -4,6 +4,8 @@
 // from the program's picture folder and recoloured to the page's current
 // colour: every pixel that is neither black nor that colour takes it. A
 // picture whose file cannot be loaded is left out; the others still show.
+// Where a folder holds a vector drawing of a picture instead of its ".bmp"
+// (the built-in pictures), the drawing is drawn at kVectorSize onto black.
 // For the user-interface thread.
 
 #include <array>
@@ -18,6 +20,8 @@ class MerolIcons
 {
   public:
     enum Picture { Machine, Bearing, Iso, Unbalance, Looseness, Misalignment, Other, kPictures };
+    // Vector drawings become bitmaps of this size.
+    static constexpr int kVectorSize = 32;
 
     // The pictures of `folder` (the program's picture folder for the
     // process-wide one); recoloured to `colour`.

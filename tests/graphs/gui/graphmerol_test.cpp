@@ -10,7 +10,7 @@
 #include "core/buffer/databuffer_kinds.h"
 #include "core/io/packed.h"
 #include "kr7_test_paths.h"
-#include "modules/conditions/gui/faulticons.h"
+#include "modules/conditions/gui/merolicons.h"
 #include "tests/core/buffer/databuffer_support.h"
 #include "tests/ui/ui_fixture.h"
 #include "text/formatsettings.h"
@@ -23,7 +23,7 @@ namespace
 using k7700::MerolField;
 
 const std::wstring kIconFolder =
-    std::filesystem::path(KR7_FIXTURES_DIR "/../../assets/Bmp/merol").lexically_normal().wstring();
+    std::filesystem::path(KR7_FIXTURES_DIR "/../../assets/Bmp").lexically_normal().wstring();
 
 void put(k7700::DataBufferMerol& b, size_t offset, double value)
 {
@@ -55,44 +55,34 @@ std::unique_ptr<k7700::DataBuffer> merol_buffer(const std::array<uint8_t, 6>* se
     return buffer;
 }
 
-TEST(FaultIcons, SevenPicturesInOneColour)
+TEST(MerolIcons, TheBuiltInVectorPicturesComeInOneColour)
 {
     uitest::UiEnvironment env(0);
-    FaultIconSet icons;
-    icons.Load(kIconFolder);
     const COLORREF colour = RGB(40, 200, 90);
-    icons.Recolour(colour);
-    for (int i = 0; i < FaultIconSet::kIconCount; ++i) {
+    MerolIcons icons(kIconFolder, colour);
+    for (int i = 0; i < MerolIcons::kPictures; ++i) {
         SCOPED_TRACE(i);
-        MemBitmap* bitmap = icons.Get(FaultIconSet::Icon(i));
+        MemBitmap* bitmap = icons.Get(MerolIcons::Picture(i));
         ASSERT_NE(bitmap, nullptr);
+        EXPECT_EQ(bitmap->width, MerolIcons::kVectorSize);
         std::set<COLORREF> seen;
         for (int y = 0; y < bitmap->height; ++y)
             for (int x = 0; x < bitmap->width; ++x)
                 seen.insert(bitmap->GetPixel(x, y));
         EXPECT_EQ(seen, (std::set<COLORREF>{RGB(0, 0, 0), colour}));
     }
-    // A folder without the pictures leaves every display without an icon.
-    FaultIconSet none;
-    none.Load(kIconFolder + L"/missing");
-    EXPECT_TRUE(none.Loaded());
-    EXPECT_EQ(none.Get(FaultIconSet::kUnbalance), nullptr);
 }
 
 class MerolGraph : public testing::Test
 {
   protected:
-    MerolGraph() : env(0)
-    {
-        FaultIconSet::Instance().Reset();
-        FaultIconSet::Instance().Load(kIconFolder);
-    }
-    ~MerolGraph() override { FaultIconSet::Instance().Reset(); }
+    MerolGraph() : env(0), icons(kIconFolder) {}
 
     void Show(std::unique_ptr<k7700::DataBuffer> b, const RECT& rect = RECT{0, 0, 640, 300})
     {
         buffer = std::move(b);
         graph = std::make_unique<CGraphMerol>();
+        graph->icons = &icons;
         graph->Create(env.main(), buffer.get());
         graph->ShowAt(rect, 0);
         image = env.Screen();
@@ -109,6 +99,7 @@ class MerolGraph : public testing::Test
     }
 
     uitest::UiEnvironment env;
+    MerolIcons icons;
     std::unique_ptr<k7700::DataBuffer> buffer;
     std::unique_ptr<CGraphMerol> graph;
     QImage image;
