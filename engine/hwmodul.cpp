@@ -609,6 +609,7 @@ void HwModul::OnBlock()
     std::lock_guard guard(modulLock_);
     TakeBlock();
     flow_.BeginBlock();
+    flow_.SetModulSpeed(CurrentSpeed());
     UpdateStartGroups();
     StartLogic();
     StartConditional();

@@ -153,7 +153,10 @@ class SigFlow : public SignalAnalysis::SignalInputs
         speedCheckValue_ = 0.0;
     }
     void SetSpeedCheckValue(double speed) { speedCheckValue_ = speed; }
-    const double* GetModulSpeed() override { return &blockSpeed_; }
+    // The module's speed for this block: its speed source's, else the
+    // block's own (HwModul sets it after BeginBlock).
+    const double* GetModulSpeed() override { return &modulSpeed_; }
+    void SetModulSpeed(double hz) { modulSpeed_ = hz; }
     double SpeedCheckValue() const { return speedCheckValue_; }
 
     int32_t GetSampleRate() const { return block_ ? block_->sampleRate : 0; }
@@ -193,6 +196,7 @@ class SigFlow : public SignalAnalysis::SignalInputs
     bool levelTrigger_ = false;
     bool triggered_ = false;
     double blockSpeed_ = 0.0;
+    double modulSpeed_ = 0.0;
     // One filter tree per channel; their roots are the channel nodes.
     std::array<std::unique_ptr<ChannelFilterBank>, SigBlock::kChannels> channels_;
     std::list<SigStepper> steppers_; // connections point at them

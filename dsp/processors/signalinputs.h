@@ -29,8 +29,9 @@ class SignalInputs
     // The speed the module's speed check found in the last block (Hz; 0
     // none yet); null when the module runs no speed check.
     virtual const double* GetSpeedCheckValue() { return nullptr; }
-    // The speed of the module's current block (Hz; 0 without a speed),
-    // updated every block; null when the hub keeps none.
+    // The module's speed in the current block (Hz; 0 without a speed): its
+    // speed source's, else the block's own; updated every block; null when
+    // the hub keeps none.
     virtual const double* GetModulSpeed() { return nullptr; }
 
   protected:

@@ -67,7 +67,20 @@ void DataProcessorDc::ProcessSample(double, uint8_t)
 
 bool DataProcessorSpeed::Prepare()
 {
+    // With hub inputs and no speed source of its own the speed comes at
+    // Connect.
+    if (hub_ != nullptr && input_ == nullptr)
+        return StaticValueProcessor::Prepare();
     return input_ != nullptr && StaticValueProcessor::Prepare();
+}
+
+bool DataProcessorSpeed::Connect(int)
+{
+    if (hub_ == nullptr || (input_ != nullptr && input_ != &flowSpeed_))
+        return input_ != nullptr;
+    flowSpeed_.value = hub_->GetModulSpeed();
+    input_ = flowSpeed_.value != nullptr ? &flowSpeed_ : nullptr;
+    return input_ != nullptr;
 }
 
 void DataProcessorSpeed::ProcessSample(double, uint8_t mark)

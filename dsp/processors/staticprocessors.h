@@ -70,15 +70,28 @@ class DataProcessorSpeed : public StaticValueProcessor
 {
   public:
     using StaticValueProcessor::StaticValueProcessor;
-    // Before Init.
+    // Before Init: the processor's own speed source. Without one, the
+    // speed of the module's current block comes from the hub inputs.
     void SetSpeedInput(const SpeedInput* input) { input_ = input; }
+    bool Connect(int channel) override;
     void ProcessSample(double x, uint8_t mark) override;
 
   protected:
     bool Prepare() override;
 
   private:
+    // The block speed the hub keeps (Hz, 0 without a speed). The hub
+    // keeps no validity flag, so a speed of 0 is none.
+    class FlowSpeed : public SpeedInput
+    {
+      public:
+        const double* value = nullptr;
+        double Speed() const override { return *value; }
+        bool SpeedValid() const override { return false; }
+    };
+
     const SpeedInput* input_ = nullptr;
+    FlowSpeed flowSpeed_;
 };
 
 } // namespace SignalAnalysis

@@ -212,6 +212,24 @@ TEST_F(MeasEngineTest, EachModuleFollowsTheSpeedSourceOfItsSettings)
     EXPECT_EQ(text.find("for modul 1"), std::string::npos);
 }
 
+TEST_F(MeasEngineTest, ASpeedCellStoresTheSpeedOfItsModulesBlocks)
+{
+    // Without a speed source of its own, a speed cell takes the module's
+    // block speed: here a fixed speed source of 25 Hz.
+    auto fixed = std::make_unique<k7700::SpeedSourceValueParam>();
+    fixed->value = 25.0;
+    modul.pointSettings.speed_source = std::move(fixed);
+    RecordingOutput speed;
+    SignalAnalysis::CellSettings cell = overall_cell();
+    cell.dataType = 6;
+    ASSERT_TRUE(Add(Meas(cell, speed)));
+    ASSERT_TRUE(RunAndLock());
+    const std::vector<StoredReading> readings = speed.readings;
+    engine.UnlockModuls();
+    ASSERT_FALSE(readings.empty());
+    EXPECT_DOUBLE_EQ(readings.back().value, 25.0);
+}
+
 // The bands of an octave spectrum as they are published.
 // An amp+phase cell at a typed-in shaft speed: 1600 Hz range, blocks of
 // four revolutions; the module runs at the order cells' 32768 samples/s.
