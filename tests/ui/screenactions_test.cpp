@@ -7,6 +7,7 @@
 #include "core/fs/apppaths.h"
 #include "device/instrument/instrument.h"
 #include "device/instrument/instrumentglobals.h"
+#include "device/links/audioplayer.h"
 #include "device/links/batterychecker.h"
 #include "files/datadisc.h"
 #include "platform/gui/msgloop.h"
@@ -320,6 +321,23 @@ TEST_F(ActionTest, ALowBatteryAsksBeforeTheUpdateList)
     boxes.clear();
     Answering({VK_RETURN}, [&] { EXPECT_TRUE(page->CheckBattery(false)); });
     EXPECT_EQ(boxes, std::vector<std::wstring>{low});
+}
+
+TEST_F(ActionTest, TheVolumeKeysStepWithinTheRange)
+{
+    AudioVolume& volume = AudioVolume::Instance();
+    const int32_t saved = volume.GetVolume();
+    const struct {
+        int32_t from;
+        bool up;
+        int32_t to;
+    } cases[] = {{0, true, 1}, {0, false, -1}, {100, true, 100}, {-50, false, -50}, {-50, true, -49}};
+    for (const auto& c : cases) {
+        volume.SetVolume(c.from);
+        (c.up ? page->volumeUpKey : page->volumeDownKey).CallResult();
+        EXPECT_EQ(volume.GetVolume(), c.to) << c.from << (c.up ? " up" : " down");
+    }
+    volume.SetVolume(saved);
 }
 
 TEST_F(ActionTest, HelpFindsTheLanguageThenEnglishThenAnyFolder)

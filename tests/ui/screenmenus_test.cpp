@@ -6,7 +6,9 @@
 
 #include "core/fs/apppaths.h"
 #include "core/fs/filesystem.h"
+#include "device/instrument/instrument.h"
 #include "device/instrument/instrumentglobals.h"
+#include "files/moduleglobals.h"
 #include "platform/gui/msgloop.h"
 #include "platform/sys/codepage.h"
 #include "text/langtexts.h"
@@ -210,6 +212,59 @@ TEST_P(PageTest, UserNotesListEditsTheTemplateFolderFile)
     CString text;
     EXPECT_TRUE(page->OnMenu4Item(0, 8, text));
     EXPECT_EQ(kr7test::read_bytes(file), "\xFF\xFE" + sys::wide_to_utf16le(L"Machine is not running"));
+}
+
+// The system menu of the key-legend layouts: its rows in order, those
+// that depend on the page left out, the signal-source row last.
+TEST_P(PageTest, TheSystemMenuListsTheActionsOfThePage)
+{
+    struct MenuPage : TestPage {
+        bool notes = true, trigger = true;
+        bool IsShortcut7Available() override { return notes; }
+        bool IsShortcut12Available() override { return trigger; }
+        void FillMenu4(MyListBox* list) override { Screen::FillMenu4(list); }
+    } menuPage;
+    ASSERT_TRUE(menuPage.Create(env_->main()));
+    auto rows = [&] {
+        menuPage.CloseMenu(false);
+        menuPage.OpenMenuList(0, 200, 4, 9);
+        menuPage.FillMenu4(menuPage.MenuList());
+        std::vector<int> ids;
+        for (int i = 0; i < menuPage.MenuList()->Count(); ++i)
+            ids.push_back(menuPage.MenuList()->GetId(i));
+        return ids;
+    };
+    const bool speed = GlobalModuleSettings().speedCheck.use || GlobalSettings().enableSpeedCheck;
+    auto expected = [&](bool notes, bool trigger) {
+        std::vector<int> ids;
+        if (trigger)
+            ids.push_back(12);
+        for (int id : {1, 6, 13, 14, 9})
+            ids.push_back(id);
+        if (speed)
+            ids.push_back(15);
+        if (notes) {
+            ids.push_back(8);
+            ids.push_back(7);
+        }
+        ids.push_back(24);
+        if (HelpFolderExists())
+            ids.push_back(22);
+        for (int id : {23, 2, 26, 11})
+            ids.push_back(id);
+        return ids;
+    };
+    EXPECT_EQ(rows(), expected(true, true));
+    const int last = menuPage.MenuList()->Count() - 1;
+    EXPECT_EQ(menuPage.MenuList()->Cell(last)->GetText(),
+              CString(lang::SignalSource::SignalSource() + L" = " + GlobalInstrument().GetRecSourcePath()));
+    EXPECT_TRUE(menuPage.MenuList()->IsSelectable(last));
+
+    menuPage.notes = false;
+    menuPage.trigger = false;
+    menuPage.shortcut11 = false;
+    EXPECT_EQ(rows(), expected(false, false));
+    EXPECT_FALSE(menuPage.MenuList()->IsSelectable(menuPage.MenuList()->Count() - 1));
 }
 
 TEST(PageMenus, TheHelpFolderIsLookedForOnce)
