@@ -9,6 +9,7 @@
 #include "device/instrument/instrumentglobals.h"
 #include "device/links/audioplayer.h"
 #include "device/links/batterychecker.h"
+#include "device/links/powerscheme.h"
 #include "files/datadisc.h"
 #include "platform/gui/msgloop.h"
 #include "platform/sys/codepage.h"
@@ -382,6 +383,44 @@ TEST_F(ActionTest, HelpFindsTheLanguageThenEnglishThenAnyFolder)
     GlobalInstrument().SetBrand(brand);
     GlobalSettings().language = L"ENG";
     EXPECT_EQ(shown, std::vector<std::wstring>{wide(own)});
+}
+
+// After the settings changed, and after a profile was loaded, the page
+// refreshes and the power scheme's display time-out follows the settings.
+TEST_F(ActionTest, SettingsChangesReachThePageAndThePowerScheme)
+{
+    const fs::path power = dir / "sys";
+    fs::copy(kr7test::fixture("power/charging"), power, fs::copy_options::recursive);
+    kr7test::write_bytes(power / "backlight/intel_backlight/max_brightness", "100\n");
+    SystemPowerManagement scheme(power.string());
+    ASSERT_TRUE(scheme.Init());
+    GlobalSettings().turnOffDisplayAfter = 7;
+    page->ApplySettingsChange();
+    EXPECT_EQ(page->refreshAlls, 1);
+    EXPECT_EQ(scheme.GetDisplayTurnoffMinutes(), 0) << "no power management installed";
+
+    page_devices().power = &scheme;
+    page->ApplySettingsChange();
+    EXPECT_EQ(page->refreshAlls, 2);
+    EXPECT_EQ(scheme.GetDisplayTurnoffMinutes(), 7);
+
+    // A loaded profile brings its own time-out (the default, 5 minutes).
+    const fs::path profiles = dir / "profiles";
+    fs::create_directories(profiles);
+    GlobalConfig().SetPaths(wide(dir / "KR7.cfg"), wide(profiles));
+    kr7test::write_bytes(profiles / "Quiet.cfg", "");
+    page->RunProfilesList();
+    page->DialogList()->SetCurSel(page->DialogList()->FindByText(L"Quiet"), true);
+    page->RefreshKeys();
+    Answering({VK_RETURN}, [&] {
+        page->HandleKey(VK_RETURN, 0);
+        gui::PumpMessages(false);
+    });
+    EXPECT_EQ(boxes, std::vector<std::wstring>{lang::Profiles::SettingsLoaded() + L"|"});
+    EXPECT_EQ(scheme.GetDisplayTurnoffMinutes(), GlobalSettings().turnOffDisplayAfter);
+    EXPECT_EQ(GlobalSettings().turnOffDisplayAfter, 5);
+    EXPECT_EQ(page->refreshAlls, 3);
+    GlobalConfig().SetPaths(std::wstring(), std::wstring());
 }
 
 TEST_F(ActionTest, FactorySettingsRemoveTheSensorsFolderOnlyWhenTheUserAgrees)
