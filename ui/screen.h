@@ -236,6 +236,11 @@ class Screen : public CWnd
     // One row of `value` per entry of the folder, sorted.
     void AddFolderRows(const std::wstring& folder, int value);
 
+    // ---- measurement templates
+    // Writes the measurement templates to their file in the template
+    // folder; a failure is shown and the list stays as it is.
+    void SaveMeasTemplates();
+
     // ---- system actions
     // The update files of the update folder as the second list.
     void ShowUpdateList();
@@ -318,6 +323,12 @@ void SetBoardChannelService(BoardChannelService* service);
 // Whether a graph offers the spectral-window key context: it has window
 // limits, has a buffer, and the view is live.
 bool GraphOffersWindowKeys(CGraph* graph);
+
+// The measurement templates, read from their file on the first call (the
+// built-in ones when it holds none).
+void LoadMeasTemplates();
+// Whether a template shows this name, or stores it (as UTF-8).
+bool HasMeasTemplate(const CString& name);
 
 // The page that receives keys and main-dialog messages; null when none.
 Screen* CurrentScreen();

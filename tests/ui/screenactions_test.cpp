@@ -11,6 +11,7 @@
 #include "device/links/batterychecker.h"
 #include "device/links/powerscheme.h"
 #include "files/datadisc.h"
+#include "modules/analyzer/meastemplates.h"
 #include "platform/gui/msgloop.h"
 #include "platform/sys/codepage.h"
 #include "tests/support/fixtures.h"
@@ -421,6 +422,31 @@ TEST_F(ActionTest, SettingsChangesReachThePageAndThePowerScheme)
     EXPECT_EQ(GlobalSettings().turnOffDisplayAfter, 5);
     EXPECT_EQ(page->refreshAlls, 3);
     GlobalConfig().SetPaths(std::wstring(), std::wstring());
+}
+
+TEST_F(ActionTest, MeasurementTemplatesAreFoundByNameAndSavedToTheTemplateFolder)
+{
+    LoadMeasTemplates();
+    MeasTemplateList& list = GlobalMeasTemplates(k7700::GetMeasTemplatesDir());
+    ASSERT_FALSE(list.templates.empty());
+    EXPECT_TRUE(HasMeasTemplate(list.templates[0].GetDisplayName()));
+    EXPECT_FALSE(HasMeasTemplate(L"L\u00fcfter"));
+
+    MeasTemplate custom = list.templates[0];
+    custom.record.subtype = static_cast<k7700::KR7_Subtype>(0);
+    custom.name = "L\xc3\xbc"
+                  "fter";
+    list.Insert(custom, list.templates.size());
+    EXPECT_TRUE(HasMeasTemplate(L"L\u00fcfter"));
+
+    const fs::path file = sys::wide_to_utf8(k7700::GetMeasTemplatesDir());
+    ASSERT_FALSE(fs::exists(file.parent_path()));
+    page->SaveMeasTemplates();
+    MeasTemplateList stored;
+    stored.Load(k7700::GetMeasTemplatesDir());
+    ASSERT_EQ(stored.templates.size(), list.templates.size());
+    EXPECT_EQ(stored.templates.back().name, custom.name);
+    list.Erase(list.templates.size() - 1);
 }
 
 TEST_F(ActionTest, FactorySettingsRemoveTheSensorsFolderOnlyWhenTheUserAgrees)
