@@ -155,12 +155,14 @@ class Screen : public CWnd
 
     // ---- menus and lists
     virtual void FillMenu1(MyListBox*) {}
-    virtual void FillMenu2(MyListBox*) {}
+    // The sensors menu: the inputs of the instrument and the settling
+    // prolongation.
+    virtual void FillMenu2(MyListBox* list);
     virtual void FillMenu3(MyListBox*) {}
     // The system menu of the key-legend layouts.
     virtual void FillMenu4(MyListBox* list);
     virtual void OnMenu1Item(int, int, CString&) {}
-    virtual void OnMenu2Item(int, int, CString&) {}
+    virtual void OnMenu2Item(int index, int value, CString& text);
     virtual void OnMenu3Item(int, int, CString&) {}
     // Runs a main-menu action; false when the page refused it.
     virtual bool OnMenu4Item(int index, int action, CString& text);

@@ -11,6 +11,7 @@
 #include "files/moduleglobals.h"
 #include "platform/gui/msgloop.h"
 #include "platform/sys/codepage.h"
+#include "text/channelnames.h"
 #include "text/langtexts.h"
 #include "text/moduletexts.h"
 #include "ui/menudialog.h"
@@ -23,6 +24,7 @@
 
 #include <gtest/gtest.h>
 
+#include <deque>
 #include <filesystem>
 
 namespace
@@ -265,6 +267,69 @@ TEST_P(PageTest, TheSystemMenuListsTheActionsOfThePage)
     menuPage.shortcut11 = false;
     EXPECT_EQ(rows(), expected(false, false));
     EXPECT_FALSE(menuPage.MenuList()->IsSelectable(menuPage.MenuList()->Count() - 1));
+}
+
+// The sensors menu: one row per input, the all-inputs rows only where a
+// kind has several inputs, the settling prolongation last; that row sets
+// every module's prolongation.
+TEST_P(PageTest, TheSensorsMenuListsTheInputsAndSetsTheSettlingProlongation)
+{
+    struct SensorsPage : TestPage {
+        void FillMenu2(MyListBox* list) override { Screen::FillMenu2(list); }
+        void OnMenu2Item(int index, int value, CString& text) override
+        {
+            Screen::OnMenu2Item(index, value, text);
+        }
+    } sensorsPage;
+    ASSERT_TRUE(sensorsPage.Create(env_->main()));
+    Instrument& instrument = GlobalInstrument();
+    const uint32_t boards = instrument.GetBoardCount(), modules = instrument.GetModulCount();
+    instrument.InitCnt(1, 2);
+    sensorsPage.OpenMenuList(0, 200, 2, 7);
+    sensorsPage.FillMenu2(sensorsPage.MenuList());
+    std::vector<int> values;
+    for (int i = 0; i < sensorsPage.MenuList()->Count(); ++i)
+        values.push_back(sensorsPage.MenuList()->GetId(i));
+    std::vector<int> expected;
+    for (int ch = 0; ch < static_cast<int>(instrument.GetAcChannelCount()); ++ch)
+        expected.push_back(ch * 256 + 1);
+    for (int kind : {2, 3, 4})
+        expected.push_back(kind);
+    for (int ch = 0; ch < static_cast<int>(instrument.GetDcChannelCount()); ++ch)
+        expected.push_back(ch * 256 + 5);
+    if (instrument.GetDcChannelCount() > 1)
+        expected.push_back(6);
+    for (int input = 0; input < static_cast<int>(instrument.GetTachoCount()); ++input)
+        expected.push_back(input * 256 + 7);
+    if (instrument.GetTachoCount() > 1)
+        expected.push_back(8);
+    expected.push_back(9);
+    EXPECT_EQ(values, expected);
+    EXPECT_EQ(instrument.GetAcChannelCount(), 8u);
+    EXPECT_EQ(sensorsPage.MenuList()->Cell(0)->GetText(), ChannelName(0));
+    EXPECT_EQ(sensorsPage.MenuList()->Cell(static_cast<int>(values.size()) - 1)->GetText(),
+              CString(lang::MenuSensors::SettlingProlongation()));
+    sensorsPage.CloseMenu(false);
+
+    // Typed seconds go to every module; a cancelled entry changes nothing.
+    std::deque<CString> typed = {L"12"};
+    SetTextEntryDialog([&](const CString&, CString& text, int, const CString&) {
+        if (typed.empty())
+            return false;
+        text = typed.front();
+        typed.pop_front();
+        return true;
+    });
+    CString row;
+    sensorsPage.OnMenu2Item(0, 9, row);
+    EXPECT_EQ(instrument.GetModul(0)->settlingProlongation, 12u);
+    EXPECT_EQ(instrument.GetModul(1)->settlingProlongation, 12u);
+    sensorsPage.OnMenu2Item(0, 9, row);
+    EXPECT_EQ(instrument.GetModul(1)->settlingProlongation, 12u);
+    SetTextEntryDialog(nullptr);
+    instrument.GetModul(0)->settlingProlongation = 0;
+    instrument.GetModul(1)->settlingProlongation = 0;
+    instrument.InitCnt(boards, modules);
 }
 
 TEST(PageMenus, TheHelpFolderIsLookedForOnce)
