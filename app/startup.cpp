@@ -75,6 +75,7 @@ void PendingUpdate::Reset()
 {
     Program.clear();
     Parameters.clear();
+    Arguments.clear();
     ScriptArgument.clear();
 }
 
@@ -222,8 +223,11 @@ void KR7App::UpdateHandOff()
                 services_.setDisplayTurnoffMinutes(0);
         }
         std::vector<std::wstring> argv{PendingUpdate::Program};
-        for (std::wstring& a : split_arguments(PendingUpdate::Parameters))
-            argv.push_back(std::move(a));
+        if (!PendingUpdate::Arguments.empty())
+            argv.insert(argv.end(), PendingUpdate::Arguments.begin(), PendingUpdate::Arguments.end());
+        else
+            for (std::wstring& a : split_arguments(PendingUpdate::Parameters))
+                argv.push_back(std::move(a));
         if (!sys::system_control().StartDetached(argv, workingDir))
             LogLastError(L"Error while starting the update");
         return;

@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "app/commandline.h"
 
@@ -28,6 +29,10 @@ struct ExitFlags {
 struct PendingUpdate {
     static inline std::wstring Program;
     static inline std::wstring Parameters; // blank-separated arguments
+    // The arguments one by one; when set, they are passed as they are
+    // (paths with blanks stay one argument) and Parameters is only logged
+    // and read for the version.
+    static inline std::vector<std::wstring> Arguments;
     static inline std::wstring ScriptArgument;
     static void Reset();
 };

@@ -110,7 +110,8 @@ Screen::Screen()
       rightKey(this, &Screen::PressRight, true), upKey(this, &Screen::PressUp, true),
       downKey(this, &Screen::PressDown, true), leaveKey(this, &Screen::Leave),
       leaveAndCloseKey(this, &Screen::LeaveAndClose), nextContextKey(this, &Screen::NextKeyContext),
-      findKey(this, &Screen::FindInOpenList)
+      findKey(this, &Screen::FindInOpenList), volumeUpKey(this, &Screen::VolumeStepUp, true),
+      volumeDownKey(this, &Screen::VolumeStepDown, true), muteKey(this, &Screen::ToggleMute)
 {
     contextKeys[0] = std::make_unique<FtionVoid<Screen>>(this, &Screen::SetContextN<0>);
     contextKeys[1] = std::make_unique<FtionVoid<Screen>>(this, &Screen::SetContextN<1>);

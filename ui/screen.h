@@ -21,8 +21,10 @@
 #include <cstdint>
 #include <deque>
 #include <memory>
+#include <string>
 #include <vector>
 
+class CGraph;
 class MyListBox;
 class MySelectDlg;
 
@@ -57,6 +59,8 @@ class Screen : public CWnd
     // Control IDs of the page's own lists.
     static constexpr int kSignalSourceList = 5;
     static constexpr int kProfileList = 6;
+    // Control ID of the update-file list (a second list).
+    static constexpr int kUpdateList = 1;
 
     Screen();
     ~Screen() override;
@@ -96,6 +100,12 @@ class Screen : public CWnd
     virtual void FillKeys() = 0;
     virtual void FillKeysOld() = 0;
     virtual void UpdateTitle() = 0;
+
+    // The keys of a page that shows one graph (may be null: its keys are
+    // then disabled) in key context `context`; with `windowFirst` F4 opens
+    // the spectral-window keys, else F4 the segment keys and F5 (unless
+    // `noWindowKey`) the spectral-window keys.
+    void SetGraphKeys(CGraph* graph, int context, bool windowFirst, bool noWindowKey);
 
     // Ready-made key sets for the lists.
     void SetListKeysOld();
@@ -145,11 +155,14 @@ class Screen : public CWnd
 
     // ---- menus and lists
     virtual void FillMenu1(MyListBox*) {}
-    virtual void FillMenu2(MyListBox*) {}
+    // The sensors menu: the inputs of the instrument and the settling
+    // prolongation.
+    virtual void FillMenu2(MyListBox* list);
     virtual void FillMenu3(MyListBox*) {}
-    virtual void FillMenu4(MyListBox*) {}
+    // The system menu of the key-legend layouts.
+    virtual void FillMenu4(MyListBox* list);
     virtual void OnMenu1Item(int, int, CString&) {}
-    virtual void OnMenu2Item(int, int, CString&) {}
+    virtual void OnMenu2Item(int index, int value, CString& text);
     virtual void OnMenu3Item(int, int, CString&) {}
     // Runs a main-menu action; false when the page refused it.
     virtual bool OnMenu4Item(int index, int action, CString& text);
@@ -157,7 +170,8 @@ class Screen : public CWnd
     void FillProfileList();
     CString CreateProfile();
     bool DeleteProfile(const CString& name);
-    virtual void OnDialog2Result(WPARAM, LPARAM, int, int, CString&) {}
+    // Runs the update file chosen on the update-file list.
+    virtual void OnDialog2Result(WPARAM code, LPARAM id, int value, int index, CString& text);
     virtual void OnDialogResult(WPARAM code, LPARAM id, int value, int index, CString& text);
     bool OpenMenuList(int left, int right, int menu, int softKey);
     bool OpenDialogList(int id);
@@ -218,6 +232,41 @@ class Screen : public CWnd
     virtual void AfterScreenshot() {}
     virtual void SaveScreenshot();
 
+    // ---- signal sources
+    // The list of every source there is now, the current one selected.
+    void SelectSignalSource();
+    // One row of `value` per entry of the folder, sorted.
+    void AddFolderRows(const std::wstring& folder, int value);
+
+    // ---- measurement templates
+    // Writes the measurement templates to their file in the template
+    // folder; a failure is shown and the list stays as it is.
+    void SaveMeasTemplates();
+
+    // ---- system actions
+    // The update files of the update folder as the second list.
+    void ShowUpdateList();
+    // A driver or interface-board file of the update folder becomes what
+    // the application starts when it ends; the program then ends.
+    void RunUpdateCommand(const CString& fileName);
+    // Asks, then ends the program with power off or log off.
+    void PowerOff(bool logOff);
+    // Starts "remote.bat" of the data volume's root, when there is one.
+    void RunRemoteControl();
+    // True when what was asked for must not start: the battery is low and
+    // the user cancelled (or, without `ask`, was told).
+    bool CheckBattery(bool ask);
+    void ToggleMute();
+    void VolumeStepUp();
+    void VolumeStepDown();
+    // After the global settings changed: channels, colours, texts, the
+    // page's refreshes and the display turn-off time.
+    void ApplySettingsChange();
+    // The help pages of the layout and language.
+    void ShowHelp();
+    // Sends a typed configuration number to the USB interface board.
+    void SetupExtUsbInterface();
+
     CMyStatusBar& KeyStrip1() { return strip1_; }
     CMyStatusBar& KeyStrip2() { return strip2_; }
 
@@ -227,6 +276,9 @@ class Screen : public CWnd
     LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
     LRESULT OnMenuMessage(WPARAM code, LPARAM id);
     LRESULT OnDialogMessage(WPARAM code, LPARAM id);
+    // Makes the chosen (or the marked) row of the signal-source list the
+    // source.
+    void OnSignalSourceResult(int value, const CString& text);
     // Creates an empty selection list over the page's content area.
     std::unique_ptr<MySelectDlg> NewSelectList(int id);
     // The open selection list: the dialog list, else the second list.
@@ -251,7 +303,7 @@ class Screen : public CWnd
         f3Key, f10Key, softKey1, softKey2, softKey3, dialog2F2Key, dialog2F3Key, dialogF2Key, dialogF3Key,
         dialog2RightKey, dialogRightKey, spaceKey, leftKey, rightKey, upKey, downKey, leaveKey,
         leaveAndCloseKey;
-    FtionVoid<Screen> nextContextKey, findKey;
+    FtionVoid<Screen> nextContextKey, findKey, volumeUpKey, volumeDownKey, muteKey;
     // contextKeys[k] sets key context k; shortcutKeys[n] runs shortcut n + 1.
     std::array<std::unique_ptr<FtionVoid<Screen>>, kContextCount> contextKeys;
     std::array<std::unique_ptr<FtionVoid<Screen>>, 9> shortcutKeys;
@@ -269,6 +321,16 @@ class BoardChannelService
     virtual void SendChanged() = 0;
 };
 void SetBoardChannelService(BoardChannelService* service);
+
+// Whether a graph offers the spectral-window key context: it has window
+// limits, has a buffer, and the view is live.
+bool GraphOffersWindowKeys(CGraph* graph);
+
+// The measurement templates, read from their file on the first call (the
+// built-in ones when it holds none).
+void LoadMeasTemplates();
+// Whether a template shows this name, or stores it (as UTF-8).
+bool HasMeasTemplate(const CString& name);
 
 // The page that receives keys and main-dialog messages; null when none.
 Screen* CurrentScreen();

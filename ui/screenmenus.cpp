@@ -3,6 +3,8 @@
 
 #include "core/fs/apppaths.h"
 #include "core/fs/filesystem.h"
+#include "core/log/logger.h"
+#include "device/instrument/instrument.h"
 #include "device/instrument/instrumentglobals.h"
 #include "files/moduleglobals.h"
 #include "text/langtexts.h"
@@ -60,8 +62,7 @@ bool HelpFolderExists()
     HelpFolderCache& c = help_cache();
     if (c.tested)
         return c.exists;
-    const std::wstring folder = k7700::GetHelpDir(SoftKeyPanelActive() ? 2 : 1, std::wstring());
-    c.exists = k7700::exists(folder);
+    c.exists = k7700::exists(HelpFolder());
     c.tested = true;
     return c.exists;
 }
@@ -174,6 +175,35 @@ bool Screen::OnKeyMenu4()
     return true;
 }
 
+void Screen::FillMenu4(MyListBox* list)
+{
+    auto add = [list](int action) { list->AddTextRow(SingleLineText(action), action, true); };
+    if (IsShortcut12Available())
+        add(12);
+    add(1);
+    add(6);
+    add(13);
+    if (IsShortcut14Available())
+        add(14);
+    add(9);
+    if (GlobalModuleSettings().speedCheck.use || GlobalSettings().enableSpeedCheck)
+        add(15);
+    if (IsShortcut7Available()) {
+        add(8);
+        add(7);
+    }
+    add(24);
+    if (HelpFolderExists())
+        add(22);
+    add(23);
+    add(2);
+    add(26);
+    CString source;
+    source.Format(L"%s = %s", lang::SignalSource::SignalSource().c_str(),
+                  GlobalInstrument().GetRecSourcePath().c_str());
+    list->AddTextRow(source, 11, IsShortcut11Available());
+}
+
 // ---- the main-menu list ---------------------------------------------------
 
 void Screen::GetMainMenuItems(std::vector<MainMenuItem>& items, bool forMainMenu)
@@ -270,6 +300,44 @@ void run_test(Screen& page, const CString&)
         page.OnMainMenuClosed();
 }
 
+void run_signal_source(Screen& page, const CString&)
+{
+    page.SelectSignalSource();
+}
+
+void run_remote_control(Screen& page, const CString&)
+{
+    page.RunRemoteControl();
+}
+
+void run_update(Screen& page, const CString&)
+{
+    if (!page.CheckBattery(true))
+        page.ShowUpdateList();
+}
+
+void run_help(Screen& page, const CString&)
+{
+    page.ShowHelp();
+}
+
+void run_ext_usb_setup(Screen& page, const CString&)
+{
+    page.SetupExtUsbInterface();
+}
+
+void run_power_off(Screen& page, const CString&)
+{
+    MainLog.Log(0, L"power off item selected");
+    page.PowerOff(false);
+}
+
+void run_log_off(Screen& page, const CString&)
+{
+    MainLog.Log(0, L"log off item selected");
+    page.PowerOff(true);
+}
+
 struct ActionRoute {
     int action;
     void (*run)(Screen& page, const CString& text);
@@ -278,8 +346,10 @@ struct ActionRoute {
 // The actions the page framework runs itself; the others show their text
 // and do nothing here.
 const ActionRoute kActionRoutes[] = {
-    {7, run_profiles}, {8, run_user_notes},  {10, run_shortcuts},
-    {16, run_sensors}, {23, run_screenshot}, {31, run_test},
+    {7, run_profiles},    {8, run_user_notes},      {10, run_shortcuts}, {11, run_signal_source},
+    {16, run_sensors},    {20, run_remote_control}, {21, run_update},    {22, run_help},
+    {23, run_screenshot}, {25, run_ext_usb_setup},  {26, run_power_off}, {29, run_log_off},
+    {31, run_test},
 };
 
 } // namespace

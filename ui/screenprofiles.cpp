@@ -4,7 +4,12 @@
 // refuses every name that would leave that folder.
 
 #include "app/iniconfig.h"
+#include "core/fs/apppaths.h"
 #include "core/fs/filesystem.h"
+#include "device/instrument/instrumentglobals.h"
+#include "device/links/powerscheme.h"
+#include "files/fsutils.h"
+#include "files/utilserror.h"
 #include "platform/gui/app.h"
 #include "platform/sys/fileapi.h"
 #include "text/langtexts.h"
@@ -12,6 +17,7 @@
 #include "ui/myselectdlg.h"
 #include "ui/screen.h"
 #include "ui/screenservices.h"
+#include "ui/theme.h"
 
 namespace
 {
@@ -158,7 +164,13 @@ bool Screen::OnDialogKeyF3()
 
 void Screen::OnDialogResult(WPARAM code, LPARAM id, int value, int, CString& text)
 {
-    if (id != kProfileList || (code != 1 && code != 4))
+    if (code != 1 && code != 4)
+        return;
+    if (id == kSignalSourceList) {
+        OnSignalSourceResult(value, text);
+        return;
+    }
+    if (id != kProfileList)
         return;
     IniConfig& config = GlobalConfig();
     switch (value) {
@@ -184,11 +196,26 @@ void Screen::OnDialogResult(WPARAM code, LPARAM id, int value, int, CString& tex
     case kProfile:
         if (!config.SelectProfile(value == kFactory ? std::wstring() : std::wstring(text)))
             return;
+        if (value == kFactory) {
+            // The factory state has no sensors library either; the user's
+            // sensors go only when the user agrees.
+            const std::wstring sensors = k7700::GetSensorsDir();
+            if (k7700::exists(sensors) && MsgDlgAskDelete(k7700::file_name(sensors).c_str())) {
+                try {
+                    utils::DeletePath(sensors);
+                } catch (const utils::UtilsError&) {
+                    // Logged where it was raised; the settings stay loaded.
+                }
+            }
+        }
         ApplyBoardChannels();
+        ApplyGraphColourScheme();
         ReloadTexts();
         RefreshAll();
         RefreshGraph();
         RefreshData();
+        if (SystemPowerManagement* power = page_devices().power; power && power->IsLoaded())
+            power->SetDisplayTurnoffMinutes(GlobalSettings().turnOffDisplayAfter);
         CloseDialogList(true);
         MsgDlgOk(lang::Profiles::SettingsLoaded(), CString());
         return;

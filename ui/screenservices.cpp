@@ -55,6 +55,12 @@ PageFacts& page_facts()
     return facts;
 }
 
+PageDevices& page_devices()
+{
+    static PageDevices devices;
+    return devices;
+}
+
 void SetTextEntryDialog(TextEntryDialog dialog)
 {
     text_entry() = std::move(dialog);
@@ -66,6 +72,17 @@ bool RunTextEntry(const CString& prompt, CString& text, int maxLength, const CSt
         return text_entry()(prompt, text, maxLength, excluded);
     CTextEditDlg dialog(prompt, text, maxLength, &excluded, CTextEditDlg::kText);
     if (dialog.DoModal() != 1)
+        return false;
+    text = dialog.GetText();
+    return true;
+}
+
+bool RunNumberEntry(const CString& prompt, CString& text, int maxLength)
+{
+    if (text_entry())
+        return text_entry()(prompt, text, maxLength, CString());
+    CTextEditDlg dialog(prompt, text, maxLength, nullptr, CTextEditDlg::kNumber);
+    if (dialog.DoModal() == 0)
         return false;
     text = dialog.GetText();
     return true;

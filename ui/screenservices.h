@@ -26,6 +26,21 @@ struct PageFacts {
 };
 PageFacts& page_facts();
 
+class BatteryChecker;
+class SystemPowerManagement;
+class UsbManager;
+
+// The devices of the main dialog that pages use; the application installs
+// them (not owned). A missing one is a device the instrument lacks: the
+// battery is never low, there is no power scheme, nothing is sent to the
+// USB interface board.
+struct PageDevices {
+    BatteryChecker* battery = nullptr;
+    SystemPowerManagement* power = nullptr;
+    UsbManager* usb = nullptr;
+};
+PageDevices& page_devices();
+
 // The text-entry dialog in text mode: prompt, the text (initial, and the
 // entered one after OK), at most `maxLength` characters, characters that
 // cannot be typed. True when it ended with OK. RunTextEntry runs the text
@@ -34,6 +49,8 @@ using TextEntryDialog =
     std::function<bool(const CString& prompt, CString& text, int maxLength, const CString& excluded)>;
 void SetTextEntryDialog(TextEntryDialog dialog);
 bool RunTextEntry(const CString& prompt, CString& text, int maxLength, const CString& excluded);
+// The same dialog in number mode (the installed dialog answers both).
+bool RunNumberEntry(const CString& prompt, CString& text, int maxLength);
 
 // The shortcut assignment dialog: edits a copy of the table with the
 // page's (action, text) list, `preselect` the shortcut shown first (-1
@@ -50,6 +67,10 @@ void SetShortcutsDialog(ShortcutsDialog dialog);
 // n + 1; 0 or less when it is not assigned or n is out of range.
 int ShortcutEntry(int n);
 
+// The help folder of the layout: "help" in the program folder, in the
+// panel layouts "help2" (with the brand's sub-folder for the brand that has
+// its own help pages).
+std::wstring HelpFolder();
 // Whether the help folder of the layout exists; tested on the first call
 // only.
 bool HelpFolderExists();

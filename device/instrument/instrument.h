@@ -49,6 +49,11 @@ class Instrument
     std::string GetBrandName() const;
     std::wstring GetBrandText() const; // empty for brand 0
     bool IsOemBrand() const { return brand_ == 2 || brand_ == 3; }
+    // The one OEM brand whose help pages have their own sub-folder.
+    bool HasOwnHelp() const { return brand_ == 2; }
+    // The boards' hardware needs a newer firmware than older updates carry.
+    bool RequiresNewerFirmware() const { return requiresNewerFirmware_; }
+    void SetRequiresNewerFirmware(bool needed) { requiresNewerFirmware_ = needed; }
     bool IsRegionalBrand() const { return brand_ == 5 || brand_ == 6; }
     std::wstring GetBrandFileSuffix() const;
     bool AllowsRegionalTexts(int32_t layoutType) const;
@@ -194,8 +199,9 @@ class Instrument
     // named by the setting (unless "live"), else the first playable record
     // of the records folder, is played.
     void LoadSignalSources(const SignalSourcePlaces& places);
-    // Every module on a WAV file without reader, then module 0 with `reader`.
-    bool SetWavSource(const std::shared_ptr<k7700::RecordWav>& reader);
+    // Every module on a WAV file without reader, then module 0 with `reader`
+    // and the file's name (kept only with a reader).
+    bool SetWavSource(const std::shared_ptr<k7700::RecordWav>& reader, const std::wstring& name = {});
     // Makes the record `name` of `directory` the source of the modules:
     // every module goes to the board, then the record's player goes to
     // module 0 (one module) or to the module its header names. False, with
@@ -207,6 +213,23 @@ class Instrument
     // module beyond the count.
     void SetModulPointSettings(uint32_t modul, const k7700::MeasPointSettings& settings);
     int32_t GetSourceKind() const;
+    // The name of the current source: the record a module plays, else by
+    // module 0's kind "Live", the demo, generator or WAV file's name,
+    // "Sound Card", "Math" or "Tremix" ("???" for anything else).
+    std::wstring GetSourceName() const;
+    // The current source's name with its kind (1 while a module plays a
+    // record, else module 0's kind).
+    std::wstring GetRecSourcePath(int32_t* kind = nullptr) const;
+    // Whether a module plays the record `name` of `directory`.
+    bool IsCurrentRecSource(const std::wstring& directory, const std::wstring& name) const;
+    // The other sources the source list offers besides the boards.
+    bool OffersSoundCard() const { return offersSoundCard_; }
+    bool OffersTremix() const { return offersTremix_; }
+    void SetSourceOptions(bool soundCard, bool tremix)
+    {
+        offersSoundCard_ = soundCard;
+        offersTremix_ = tremix;
+    }
     bool HasHwModul() const;
     bool HasRecModul() const;
     bool HasRecordOrWavModul() const;
@@ -229,6 +252,9 @@ class Instrument
 
   private:
     uint8_t brand_ = 0;
+    bool requiresNewerFirmware_ = false;
+    bool offersSoundCard_ = false;
+    bool offersTremix_ = false;
     std::wstring cpuName_;
     std::wstring computerModel_;
     std::wstring platformRevision_;

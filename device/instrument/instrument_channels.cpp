@@ -12,11 +12,13 @@
 #include "core/base/textconv.h"
 #include "core/base/unitconv.h"
 #include "core/fs/filesystem.h"
+#include "core/fs/pathutils.h"
 #include "core/log/logger.h"
 #include "device/instrument/instrument.h"
 #include "device/instrument/instrumentsettings.h"
 #include "dsp/paramstatearray.h"
 #include "platform/sys/profile.h"
+#include "text/langtexts.h"
 
 namespace
 {
@@ -576,7 +578,7 @@ void Instrument::LoadSignalSources(const SignalSourcePlaces& places)
             m.SetGeneratorSource(name);
             break;
         case SOURCE_WAV:
-            SetWavSource(k7700::RecordWav::Open(name));
+            SetWavSource(k7700::RecordWav::Open(name), name);
             break;
         case SOURCE_SOUND_CARD:
             m.soundCardDevice = read_int(section, L"id", m.soundCardDevice);
@@ -605,13 +607,62 @@ void Instrument::LoadSignalSources(const SignalSourcePlaces& places)
     }
 }
 
-bool Instrument::SetWavSource(const std::shared_ptr<k7700::RecordWav>& reader)
+bool Instrument::SetWavSource(const std::shared_ptr<k7700::RecordWav>& reader, const std::wstring& name)
 {
     for (ModulSettings& m : moduls_)
         m.SetWavSource(nullptr);
-    if (!moduls_.empty())
+    if (!moduls_.empty()) {
         moduls_[0].SetWavSource(reader);
+        if (reader)
+            moduls_[0].sourceName = name;
+    }
     return true;
+}
+
+std::wstring Instrument::GetSourceName() const
+{
+    for (const ModulSettings& m : moduls_)
+        if (m.sourceKind == SOURCE_RECORD && m.recordPlayer)
+            return m.sourceName;
+    const ModulSettings* first = moduls_.empty() ? nullptr : &moduls_[0];
+    switch (first ? first->sourceKind : SOURCE_BOARD) {
+    case SOURCE_BOARD:
+        return lang::SignalSource::Live();
+    case SOURCE_DEMO:
+    case SOURCE_GENERATOR:
+        return first->sourceName;
+    case SOURCE_WAV:
+        return first->wavReader ? first->sourceName : std::wstring(L"???");
+    case SOURCE_SOUND_CARD:
+        return L"Sound Card";
+    case SOURCE_MATH:
+        return L"Math";
+    case SOURCE_TREMIX:
+        return L"Tremix";
+    default:
+        return L"???";
+    }
+}
+
+std::wstring Instrument::GetRecSourcePath(int32_t* kind) const
+{
+    if (kind) {
+        *kind = GetSourceKind();
+        for (const ModulSettings& m : moduls_)
+            if (m.sourceKind == SOURCE_RECORD && m.recordPlayer)
+                *kind = SOURCE_RECORD;
+    }
+    return GetSourceName();
+}
+
+bool Instrument::IsCurrentRecSource(const std::wstring& directory, const std::wstring& name) const
+{
+    const std::wstring folder = k7700::CombinePath(directory, name);
+    for (const ModulSettings& m : moduls_)
+        if (m.sourceKind == SOURCE_RECORD && m.recordPlayer && m.sourceName == name &&
+            k7700::parent_path(m.recordPlayer->GetDataPath()) == folder)
+            return true;
+    return false;
 }
 
 int32_t Instrument::GetSourceKind() const

@@ -19,7 +19,7 @@ void SourcePlaylist::Apply(const Entry& entry)
         instrument_.OpenRecSource(recordsFolder_, entry.name, 1);
     } else if (entry.kind == SOURCE_WAV) {
         if (std::shared_ptr<k7700::RecordWav> wav = k7700::RecordWav::Open(entry.name))
-            instrument_.SetWavSource(wav);
+            instrument_.SetWavSource(wav, entry.name);
     }
 }
 
@@ -73,4 +73,25 @@ std::vector<CString> SourcePlaylist::ListRecords(const std::wstring& recordsFold
     }
     SortStrings(names);
     return names;
+}
+
+namespace
+{
+
+std::unique_ptr<SourcePlaylist>& multi_record_source()
+{
+    static std::unique_ptr<SourcePlaylist> playlist;
+    return playlist;
+}
+
+} // namespace
+
+SourcePlaylist* GetMultiRecordSource()
+{
+    return multi_record_source().get();
+}
+
+void SetMultiRecordSource(std::unique_ptr<SourcePlaylist> playlist)
+{
+    multi_record_source() = std::move(playlist);
 }

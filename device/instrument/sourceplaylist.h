@@ -5,6 +5,7 @@
 // instrument's signal source.
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -54,3 +55,8 @@ class SourcePlaylist
     int32_t index_ = -1;
     bool skip_ = false;
 };
+
+// The playlist that the signal-source list made; null when there is none.
+SourcePlaylist* GetMultiRecordSource();
+// Replaces (or with null deletes) the playlist.
+void SetMultiRecordSource(std::unique_ptr<SourcePlaylist> playlist);

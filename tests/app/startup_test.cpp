@@ -249,6 +249,20 @@ TEST_F(AppStart, ExitChoices)
     }
 }
 
+TEST_F(AppStart, UpdateArgumentsWithBlanksStayWhole)
+{
+    services_.runMainDialog = [&] {
+        PendingUpdate::Program = L"/u/u44.bat";
+        PendingUpdate::Parameters = L"\"/d/kr7 new_028500.up2\" \"/p/\"";
+        PendingUpdate::Arguments = {L"/d/kr7 new_028500.up2", L"/p/"};
+    };
+    EXPECT_EQ(run({}), 0);
+    EXPECT_EQ(control_.requests, (std::vector<std::wstring>{
+                                     L"priority", L"start [/u/u44.bat] [/d/kr7 new_028500.up2] [/p/] in /"}));
+    PendingUpdate::Reset();
+    EXPECT_TRUE(PendingUpdate::Arguments.empty());
+}
+
 TEST_F(AppStart, SecondInstanceStopsBeforeTheWindow)
 {
     sys::SingleInstance first("Global\\K7700_RUNNING");

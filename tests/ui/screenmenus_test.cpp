@@ -6,9 +6,12 @@
 
 #include "core/fs/apppaths.h"
 #include "core/fs/filesystem.h"
+#include "device/instrument/instrument.h"
 #include "device/instrument/instrumentglobals.h"
+#include "files/moduleglobals.h"
 #include "platform/gui/msgloop.h"
 #include "platform/sys/codepage.h"
+#include "text/channelnames.h"
 #include "text/langtexts.h"
 #include "text/moduletexts.h"
 #include "ui/menudialog.h"
@@ -21,6 +24,7 @@
 
 #include <gtest/gtest.h>
 
+#include <deque>
 #include <filesystem>
 
 namespace
@@ -210,6 +214,122 @@ TEST_P(PageTest, UserNotesListEditsTheTemplateFolderFile)
     CString text;
     EXPECT_TRUE(page->OnMenu4Item(0, 8, text));
     EXPECT_EQ(kr7test::read_bytes(file), "\xFF\xFE" + sys::wide_to_utf16le(L"Machine is not running"));
+}
+
+// The system menu of the key-legend layouts: its rows in order, those
+// that depend on the page left out, the signal-source row last.
+TEST_P(PageTest, TheSystemMenuListsTheActionsOfThePage)
+{
+    struct MenuPage : TestPage {
+        bool notes = true, trigger = true;
+        bool IsShortcut7Available() override { return notes; }
+        bool IsShortcut12Available() override { return trigger; }
+        void FillMenu4(MyListBox* list) override { Screen::FillMenu4(list); }
+    } menuPage;
+    ASSERT_TRUE(menuPage.Create(env_->main()));
+    auto rows = [&] {
+        menuPage.CloseMenu(false);
+        menuPage.OpenMenuList(0, 200, 4, 9);
+        menuPage.FillMenu4(menuPage.MenuList());
+        std::vector<int> ids;
+        for (int i = 0; i < menuPage.MenuList()->Count(); ++i)
+            ids.push_back(menuPage.MenuList()->GetId(i));
+        return ids;
+    };
+    const bool speed = GlobalModuleSettings().speedCheck.use || GlobalSettings().enableSpeedCheck;
+    auto expected = [&](bool notes, bool trigger) {
+        std::vector<int> ids;
+        if (trigger)
+            ids.push_back(12);
+        for (int id : {1, 6, 13, 14, 9})
+            ids.push_back(id);
+        if (speed)
+            ids.push_back(15);
+        if (notes) {
+            ids.push_back(8);
+            ids.push_back(7);
+        }
+        ids.push_back(24);
+        if (HelpFolderExists())
+            ids.push_back(22);
+        for (int id : {23, 2, 26, 11})
+            ids.push_back(id);
+        return ids;
+    };
+    EXPECT_EQ(rows(), expected(true, true));
+    const int last = menuPage.MenuList()->Count() - 1;
+    EXPECT_EQ(menuPage.MenuList()->Cell(last)->GetText(),
+              CString(lang::SignalSource::SignalSource() + L" = " + GlobalInstrument().GetRecSourcePath()));
+    EXPECT_TRUE(menuPage.MenuList()->IsSelectable(last));
+
+    menuPage.notes = false;
+    menuPage.trigger = false;
+    menuPage.shortcut11 = false;
+    EXPECT_EQ(rows(), expected(false, false));
+    EXPECT_FALSE(menuPage.MenuList()->IsSelectable(menuPage.MenuList()->Count() - 1));
+}
+
+// The sensors menu: one row per input, the all-inputs rows only where a
+// kind has several inputs, the settling prolongation last; that row sets
+// every module's prolongation.
+TEST_P(PageTest, TheSensorsMenuListsTheInputsAndSetsTheSettlingProlongation)
+{
+    struct SensorsPage : TestPage {
+        void FillMenu2(MyListBox* list) override { Screen::FillMenu2(list); }
+        void OnMenu2Item(int index, int value, CString& text) override
+        {
+            Screen::OnMenu2Item(index, value, text);
+        }
+    } sensorsPage;
+    ASSERT_TRUE(sensorsPage.Create(env_->main()));
+    Instrument& instrument = GlobalInstrument();
+    const uint32_t boards = instrument.GetBoardCount(), modules = instrument.GetModulCount();
+    instrument.InitCnt(1, 2);
+    sensorsPage.OpenMenuList(0, 200, 2, 7);
+    sensorsPage.FillMenu2(sensorsPage.MenuList());
+    std::vector<int> values;
+    for (int i = 0; i < sensorsPage.MenuList()->Count(); ++i)
+        values.push_back(sensorsPage.MenuList()->GetId(i));
+    std::vector<int> expected;
+    for (int ch = 0; ch < static_cast<int>(instrument.GetAcChannelCount()); ++ch)
+        expected.push_back(ch * 256 + 1);
+    for (int kind : {2, 3, 4})
+        expected.push_back(kind);
+    for (int ch = 0; ch < static_cast<int>(instrument.GetDcChannelCount()); ++ch)
+        expected.push_back(ch * 256 + 5);
+    if (instrument.GetDcChannelCount() > 1)
+        expected.push_back(6);
+    for (int input = 0; input < static_cast<int>(instrument.GetTachoCount()); ++input)
+        expected.push_back(input * 256 + 7);
+    if (instrument.GetTachoCount() > 1)
+        expected.push_back(8);
+    expected.push_back(9);
+    EXPECT_EQ(values, expected);
+    EXPECT_EQ(instrument.GetAcChannelCount(), 8u);
+    EXPECT_EQ(sensorsPage.MenuList()->Cell(0)->GetText(), ChannelName(0));
+    EXPECT_EQ(sensorsPage.MenuList()->Cell(static_cast<int>(values.size()) - 1)->GetText(),
+              CString(lang::MenuSensors::SettlingProlongation()));
+    sensorsPage.CloseMenu(false);
+
+    // Typed seconds go to every module; a cancelled entry changes nothing.
+    std::deque<CString> typed = {L"12"};
+    SetTextEntryDialog([&](const CString&, CString& text, int, const CString&) {
+        if (typed.empty())
+            return false;
+        text = typed.front();
+        typed.pop_front();
+        return true;
+    });
+    CString row;
+    sensorsPage.OnMenu2Item(0, 9, row);
+    EXPECT_EQ(instrument.GetModul(0)->settlingProlongation, 12u);
+    EXPECT_EQ(instrument.GetModul(1)->settlingProlongation, 12u);
+    sensorsPage.OnMenu2Item(0, 9, row);
+    EXPECT_EQ(instrument.GetModul(1)->settlingProlongation, 12u);
+    SetTextEntryDialog(nullptr);
+    instrument.GetModul(0)->settlingProlongation = 0;
+    instrument.GetModul(1)->settlingProlongation = 0;
+    instrument.InitCnt(boards, modules);
 }
 
 TEST(PageMenus, TheHelpFolderIsLookedForOnce)

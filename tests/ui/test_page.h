@@ -40,6 +40,7 @@ class TestPage : public Screen
     bool CanLeave() override { return canLeave; }
     bool IsIdle() override { return !measuring; }
     bool IsShortcut11Available() override { return shortcut11; }
+    bool IsShortcut21Available() override { return shortcut21; }
 
     void FillKeys() override
     {
@@ -127,6 +128,7 @@ class TestPage : public Screen
     {
         results2.push_back({static_cast<int>(id), index, value, text});
         lastCode = static_cast<int>(code);
+        Screen::OnDialog2Result(code, id, value, index, text);
     }
 
     bool OnKey(UINT vk) override
@@ -160,7 +162,7 @@ class TestPage : public Screen
 
     int initialized = 0, cleanups = 0, titles = 0, dialogRights = 0, refreshAlls = 0, lastCode = 0;
     int menuFills[4] = {};
-    bool measuring = false, canLeave = true, enterResult = false, shortcut11 = true;
+    bool measuring = false, canLeave = true, enterResult = false, shortcut11 = true, shortcut21 = false;
     std::vector<int> offeredContexts;
     std::vector<UINT> keys;
     std::vector<Chosen> chosen, results, results2;

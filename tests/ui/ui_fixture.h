@@ -41,9 +41,15 @@ class MainWindow : public CWnd
     std::function<void(CDC&)> paint;
     // Private messages (WM_APP and above) the window received.
     std::vector<UINT> appMessages;
+    // WM_CLOSE requests; the test window stays open.
+    int closeRequests = 0;
 
     LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override
     {
+        if (message == WM_CLOSE) {
+            ++closeRequests;
+            return 0;
+        }
         if (message >= WM_APP)
             appMessages.push_back(message);
         return CWnd::WindowProc(message, wParam, lParam);

@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <stdexcept>
 
@@ -221,6 +222,48 @@ TEST_F(InstrumentChannelsTest, WavAndRecordSourcesAreReleased)
     instrument.CloseSources();
     EXPECT_EQ(wav.use_count(), 1);
     EXPECT_TRUE(instrument.IsAllBoard());
+}
+
+// The name of the current source for each kind, and which record plays.
+TEST_F(InstrumentChannelsTest, TheCurrentSourceIsNamedByItsKind)
+{
+    instrument.InitCnt(1, 2);
+    auto wav = std::make_shared<k7700::RecordWav>();
+    const struct {
+        const char* what;
+        std::function<void()> select;
+        int32_t kind;
+        const wchar_t* name;
+    } cases[] = {
+        {"boards", [&] { instrument.CloseSources(); }, SOURCE_BOARD, L"Live"},
+        {"demo", [&] { instrument.SetAllDemo(L"pump.dmo"); }, SOURCE_DEMO, L"pump.dmo"},
+        {"generator", [&] { instrument.SetAllGenerator(L"sine.json"); }, SOURCE_GENERATOR, L"sine.json"},
+        {"WAV file", [&] { instrument.SetWavSource(wav, L"bearing.wav"); }, SOURCE_WAV, L"bearing.wav"},
+        {"WAV without reader", [&] { instrument.SetWavSource(nullptr, L"gone.wav"); }, SOURCE_WAV, L"???"},
+        {"sound card", [&] { instrument.SetAllSoundCard(); }, SOURCE_SOUND_CARD, L"Sound Card"},
+        {"maths", [&] { instrument.SetAllMath(); }, SOURCE_MATH, L"Math"},
+        {"second instrument", [&] { instrument.SetAllTremix(); }, SOURCE_TREMIX, L"Tremix"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        c.select();
+        int32_t kind = -1;
+        EXPECT_EQ(instrument.GetRecSourcePath(&kind), c.name);
+        EXPECT_EQ(kind, c.kind);
+    }
+
+    TestRecords records;
+    ASSERT_EQ(records.Make(L"one"), 0);
+    ASSERT_EQ(records.Make(L"two"), 0);
+    ASSERT_TRUE(instrument.OpenRecSource(records.Folder(), L"one", 1));
+    int32_t kind = -1;
+    EXPECT_EQ(instrument.GetRecSourcePath(&kind), L"one");
+    EXPECT_EQ(kind, SOURCE_RECORD);
+    EXPECT_TRUE(instrument.IsCurrentRecSource(records.Folder(), L"one"));
+    EXPECT_FALSE(instrument.IsCurrentRecSource(records.Folder(), L"two"));
+    EXPECT_FALSE(instrument.IsCurrentRecSource(records.Folder() + L"/other", L"one"));
+    instrument.CloseSources();
+    EXPECT_FALSE(instrument.IsCurrentRecSource(records.Folder(), L"one"));
 }
 
 // Two modules on one board, the second playing a WAV file.
