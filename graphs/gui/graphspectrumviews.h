@@ -26,7 +26,7 @@ enum CascadeAxisZ : int { kAxisZTime = 0, kAxisZSpeed = 1, kAxisZRegular = 2 };
 // The records of the history between directory indices d and g (d <= g):
 // every step-th from d, step = max(1, (g - d + 1) / spectra), and always g
 // in place of the position that would have preceded it. A setting below 1
-// is read as 32.
+// (none, 0 or negative) is read as 32, the default of the setting.
 std::vector<int> CascadeRecordIndices(int d, int g, int spectra);
 
 class CGraphSpectrumViews : public CGraphSpectrum

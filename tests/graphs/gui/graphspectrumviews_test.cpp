@@ -66,6 +66,7 @@ TEST(GraphSpectrumViews, HistoryTakesEveryStepthRecordAndAlwaysTheLast)
         {0, 99, 32, every(0, 96, 3, 99)}, // 100 records: 0, 3, ..., 96, 99
         {0, 97, 32, every(0, 93, 3, 97)}, // 98 records: 0, 3, ..., 93, 97
         {0, 99, -5, every(0, 96, 3, 99)}, // a negative setting counts as 32
+        {0, 99, 0, every(0, 96, 3, 99)},  // and so does 0
         {5, 7, 32, {5, 6, 7}},            // fewer records than spectra: all
         {4, 4, 32, {4}},                  // one record
         {0, 9, 1, {9}},                   // one spectrum: the last record
