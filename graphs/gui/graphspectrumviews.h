@@ -10,6 +10,7 @@
 #include <memory>
 #include <vector>
 
+#include "graphs/axis/trendtime.h"
 #include "graphs/gui/graphspectrum.h"
 #include "platform/sys/wintime.h"
 
@@ -102,6 +103,13 @@ class CGraphSpectrumViews : public CGraphSpectrum
     int AxisZ() const;
     bool HasGlobalRange() const;
     double SecondsFromGlobalStart(const sys::FILETIME& t) const;
+    // The shared time state with the global range as its data span: the
+    // time keys move and zoom (rangeStart, rangeEnd) within it about the
+    // shared time cursor.
+    TrendTimeState PreviewTimes() const;
+    // zFirst, zLast from (rangeStart, rangeEnd), in seconds from the global
+    // range start.
+    void ZFromTimeRange();
     sys::FILETIME TimeAtSeconds(double seconds) const;
     // The z of the current record; without one the middle of the range.
     double CurrentZ();

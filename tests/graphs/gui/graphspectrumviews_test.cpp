@@ -9,6 +9,7 @@
 #include "device/instrument/instrumentglobals.h"
 #include "processor_scene.h"
 #include "tests/support/fixtures.h"
+#include "trend_scene.h"
 #include "ui/theme.h"
 
 namespace
@@ -28,6 +29,7 @@ double ToneFrequency(const k7700::DataBuffer& buffer)
 // Eight stored spectra of a tone on line 100, one every 10 s from at(100), the
 // machine slowing from 30 Hz by 2 Hz a record.
 struct HistoryScene : ProcessorScene<CGraphSpectrumViews> {
+    graphtest::TrendStateScope times;
     kr7test::TempDir dir;
 
     HistoryScene() : ProcessorScene(graphtest::spectrum_type(400, 1000.0f))
@@ -178,6 +180,85 @@ TEST(GraphSpectrumViews, DepthKeysZoomAndMoveAroundTheShownRecord)
     EXPECT_DOUBLE_EQ(g.zFirst, 0.0);
     EXPECT_DOUBLE_EQ(g.zLast, 7.0);
     EXPECT_FALSE(g.CanMoveZForward());
+}
+
+// In time mode the z keys zoom and move the shown time range as the trend
+// graphs do, about the shared time cursor, within the global range; the
+// history is read anew for the shown range.
+TEST(GraphSpectrumViews, TimeKeysZoomTheTimeRangeAboutTheSharedCursor)
+{
+    HistoryScene scene;
+    TrendTimeState::Instance().cursor = buftest::at(130); // record 3, 30 s
+    scene.ShowView(kSpectrumViewsCascade, kAxisZTime);
+    CGraphSpectrumViews& g = scene.graph;
+    ASSERT_DOUBLE_EQ(g.zMin, 0.0);
+    ASSERT_DOUBLE_EQ(g.zMax, 80.0);
+    struct Step {
+        const char* key;
+        void (CGraphSpectrumViews::*action)();
+        double first, last;
+    };
+    const Step steps[] = {
+        {"zoom in", &CGraphSpectrumViews::ZoomInZ, 10.0, 50.0},      // half of 80 s about 30 s
+        {"forward", &CGraphSpectrumViews::MoveZForward, 18.0, 58.0}, // a fifth of 40 s on
+        {"back", &CGraphSpectrumViews::MoveZBack, 10.0, 50.0},
+        {"zoom out", &CGraphSpectrumViews::ZoomOutZ, 0.0, 80.0}, // 30 s - 40 s cut at the start
+        {"back at the start", &CGraphSpectrumViews::MoveZBack, 0.0, 80.0},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.key);
+        {
+            std::lock_guard guard(scene.buffer->GetLock());
+            (g.*step.action)();
+        }
+        EXPECT_DOUBLE_EQ(g.zFirst, step.first);
+        EXPECT_DOUBLE_EQ(g.zLast, step.last);
+        EXPECT_DOUBLE_EQ(k7700::seconds_between(g.rangeStart, buftest::at(100)), step.first);
+        EXPECT_DOUBLE_EQ(k7700::seconds_between(g.rangeEnd, buftest::at(100)), step.last);
+    }
+    {
+        std::lock_guard guard(scene.buffer->GetLock());
+        g.ZoomInZ();
+    }
+    scene.Redraw();
+    std::vector<double> seconds;
+    for (const auto& entry : g.history)
+        seconds.push_back(entry.seconds);
+    EXPECT_EQ(seconds, (std::vector<double>{10, 20, 30, 40, 50}));
+}
+
+// A shared time cursor outside the shown time range moves the range so that
+// it lies a third of the width inside, held within the global range.
+TEST(GraphSpectrumViews, TheShownTimeRangeFollowsTheSharedCursor)
+{
+    HistoryScene scene;
+    TrendTimeState::Instance().cursor = buftest::at(130);
+    scene.ShowView(kSpectrumViewsSpectrograph, kAxisZTime);
+    CGraphSpectrumViews& g = scene.graph;
+    {
+        std::lock_guard guard(scene.buffer->GetLock());
+        g.ZoomInZ();
+        g.ZoomInZ(); // 20 s about 30 s
+    }
+    ASSERT_DOUBLE_EQ(g.zFirst, 20.0);
+    ASSERT_DOUBLE_EQ(g.zLast, 40.0);
+    struct Case {
+        int cursorSeconds;
+        double first, last;
+    };
+    const Case cases[] = {
+        {35, 20.0, 40.0},                         // inside: nothing moves
+        {50, 36.0 + 2.0 / 3.0, 56.0 + 2.0 / 3.0}, // a third of 20 s past the cursor
+        {10, 10.0 - 20.0 / 3.0, 30.0 - 20.0 / 3.0},
+        {78, 60.0, 80.0}, // held at the end of the global range
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.cursorSeconds);
+        TrendTimeState::Instance().cursor = buftest::at(100 + c.cursorSeconds);
+        scene.Redraw();
+        EXPECT_NEAR(g.zFirst, c.first, 1e-6);
+        EXPECT_NEAR(g.zLast, c.last, 1e-6);
+    }
 }
 
 TEST(GraphSpectrumViews, WithoutAGlobalRangeTheAmplitudeViewIsDrawn)
