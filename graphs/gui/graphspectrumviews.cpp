@@ -621,8 +621,15 @@ void CGraphSpectrumViews::DrawSpectrograph()
     f.abscissa.SetFixedRange(w.first, w.last);
     f.ordinate.SetScaleFactor(zMode == kAxisZSpeed ? SpeedUnitFactor() : 1.0);
     f.ordinate.SetFixedRange(zFirst, zLast);
+    // Over time in the live set the z axis tells the time of day from the
+    // global range start; stepping through stored records, or over speed or
+    // record number, it shows plain values.
+    const bool historyMode = TrendTimeState::Instance().mode != kTrendLive;
     f.DrawAbscissa(dc, f.plotRect);
-    f.DrawOrdinate(dc, f.plotRect);
+    if (historyMode || zMode != kAxisZTime)
+        f.DrawOrdinate(dc, f.plotRect);
+    else
+        f.DrawOrdinateDates(dc, f.plotRect, globalStart_);
     f.ClipToPlot(dc);
     slices_.assign(history.size(), nullptr);
     for (size_t k = 0; k < history.size(); ++k)

@@ -46,10 +46,9 @@ class CGraphSpectrumViews : public CGraphSpectrum
 
     // The time range of the container's record preview; equal ends: none.
     // The container sets it, and calls OnDataRangeReloaded after it read
-    // the range anew. historyMode: the container steps through records.
+    // the range anew.
     void SetGlobalTimeRange(const sys::FILETIME& start, const sys::FILETIME& end);
     void OnDataRangeReloaded();
-    bool historyMode = false;
 
     bool HasSegment() override { return ViewsKind() == kSpectrumViewsAmplitude; }
     bool IsTimeView() override { return false; }

@@ -261,6 +261,44 @@ TEST(GraphSpectrumViews, TheShownTimeRangeFollowsTheSharedCursor)
     }
 }
 
+// The spectrograph's z axis over time: times of day in the live set,
+// seconds from the range start with their unit while the container steps
+// through stored records; over speed plain values in either.
+TEST(GraphSpectrumViews, TheZAxisShowsTimesOfDayLiveAndSecondsInTheHistory)
+{
+    struct Case {
+        int trendMode, axisZ;
+        bool dates;
+    };
+    const Case cases[] = {
+        {kTrendLive, kAxisZTime, true},
+        {kTrendHistory, kAxisZTime, false},
+        {kTrendLive, kAxisZSpeed, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.trendMode << "/" << c.axisZ);
+        HistoryScene scene;
+        TrendTimeState::Instance().mode = c.trendMode;
+        scene.ShowView(kSpectrumViewsSpectrograph, c.axisZ);
+        if (c.trendMode == kTrendHistory)
+            scene.SavePng("spectrum_views_spectrograph_seconds");
+        else if (c.dates)
+            scene.SavePng("spectrum_views_spectrograph_dates");
+        const AxeLabels& labels = scene.graph.flatWindow.ordinate.labels();
+        ASSERT_GE(labels.list.size(), 2u);
+        EXPECT_EQ(labels.mode == kLabelsDates, c.dates);
+        // Dates: clock times (and the day); otherwise every label a number.
+        int clockTimes = 0;
+        for (const AxeLabel& label : labels.list) {
+            const std::wstring text = label.text.str();
+            clockTimes += text.find(L':') != std::wstring::npos;
+            if (!c.dates)
+                EXPECT_EQ(text.find_first_not_of(L"0123456789.-"), std::wstring::npos) << text;
+        }
+        EXPECT_EQ(clockTimes > 0, c.dates);
+    }
+}
+
 TEST(GraphSpectrumViews, WithoutAGlobalRangeTheAmplitudeViewIsDrawn)
 {
     ProcessorScene<CGraphSpectrumViews> scene(graphtest::spectrum_type(400, 1000.0f));
