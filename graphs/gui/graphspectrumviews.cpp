@@ -488,9 +488,11 @@ void CGraphSpectrumViews::SortHistory()
                          [](const HistoryEntry& a, const HistoryEntry& b) { return a.speed < b.speed; });
     else
         std::stable_sort(history.begin(), history.end(), byTime);
+    sliceSeconds_.resize(history.size());
     for (size_t k = 0; k < history.size(); ++k) {
         const HistoryEntry& e = history[k];
         zValues[k] = axisZ == kAxisZSpeed ? e.speed : axisZ == kAxisZRegular ? e.index : e.seconds;
+        sliceSeconds_[k] = e.seconds;
     }
     if (history.empty())
         return;
@@ -584,7 +586,7 @@ void CGraphSpectrumViews::DrawCascade()
     } else {
         DrawDepthProfile(0.0, 0.0, false);
     }
-    c.SetCascadeFinder(&slices_, &zValues, current, currentZ, w.first, w.last);
+    c.SetCascadeFinder(&slices_, &zValues, current, currentZ, w.first, w.last, &sliceSeconds_);
     auto made = std::make_unique<ViewCombined>(&buffer->viewState, false, this);
     made->AddWindow(&c);
     view = std::move(made);
@@ -653,6 +655,8 @@ void CGraphSpectrumViews::DrawSpectrograph()
         DrawReadout(f);
         DrawStatusText(f, 1);
     }
+    // A tap on a cell picks its record's time, not its z.
+    f.SetFlatFinder(&zValues, w.first, w.last, &sliceSeconds_);
     auto made = std::make_unique<ViewCombined>(&buffer->viewState, false, this);
     made->AddWindow(&f);
     view = std::move(made);

@@ -134,5 +134,8 @@ class CGraphSpectrumViews : public CGraphSpectrum
     double keyOrigin_ = 0.0;
     double keyStep_ = 0.0;
     std::vector<const double*> slices_;
+    // The record time in seconds of each sorted entry: what a tap on its
+    // slice picks, whatever z lays the slices out by.
+    std::vector<double> sliceSeconds_;
     std::unique_ptr<DepthFeedback> depthFeedback_;
 };

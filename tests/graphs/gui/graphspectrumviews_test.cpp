@@ -2,11 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <mutex>
 
 #include "core/buffer/databuffer_kinds.h"
 #include "device/instrument/instrumentglobals.h"
+#include "graphs/gui/view.h"
 #include "processor_scene.h"
 #include "tests/support/fixtures.h"
 #include "trend_scene.h"
@@ -296,6 +298,51 @@ TEST(GraphSpectrumViews, TheZAxisShowsTimesOfDayLiveAndSecondsInTheHistory)
                 EXPECT_EQ(text.find_first_not_of(L"0123456789.-"), std::wstring::npos) << text;
         }
         EXPECT_EQ(clockTimes > 0, c.dates);
+    }
+}
+
+// A tap on a record's slice or row moves the cursor line to the tapped line
+// and picks that record's time for the container, whatever z lays the
+// records out by.
+TEST(GraphSpectrumViews, ATapPicksTheTappedRecordsTime)
+{
+    struct Case {
+        int views, axisZ;
+    };
+    const Case cases[] = {
+        {kSpectrumViewsSpectrograph, kAxisZTime},    {kSpectrumViewsSpectrograph, kAxisZSpeed},
+        {kSpectrumViewsSpectrograph, kAxisZRegular}, {kSpectrumViewsCascade, kAxisZSpeed},
+        {kSpectrumViewsCascade, kAxisZRegular},
+    };
+    constexpr int kRecord = 5; // at 150 s, 20 Hz
+    constexpr int kLine = kToneLine - 20;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.views << "/" << c.axisZ);
+        HistoryScene scene;
+        TrendTimeState::Instance().dataStart = buftest::at(100); // the container's range start
+        scene.ShowView(c.views, c.axisZ);
+        CGraphSpectrumViews& g = scene.graph;
+        const auto entry = std::find_if(g.history.begin(), g.history.end(),
+                                        [](const auto& e) { return e.index == kRecord; });
+        ASSERT_NE(entry, g.history.end());
+        const size_t k = static_cast<size_t>(entry - g.history.begin());
+        POINT tap{};
+        if (c.views == kSpectrumViewsSpectrograph) {
+            int x = 0, y = 0;
+            ASSERT_TRUE(g.flatWindow.X(kLine, x));
+            ASSERT_TRUE(g.flatWindow.Y(g.zValues[k], y));
+            tap = POINT{x, y};
+        } else {
+            tap = g.cascadeWindow.DataToPixel3D(kToneLine, entry->values[kToneLine], g.zValues[k]);
+            g.cascadeWindow.ResetAxisOffsets();
+        }
+        pickedTime = sys::FILETIME{};
+        scene.env.main()->appMessages.clear();
+        ASSERT_TRUE(g.PlaceCursorAt(tap.x, tap.y));
+        EXPECT_EQ(sys::filetime_to_u64(pickedTime), sys::filetime_to_u64(buftest::at(100 + 10 * kRecord)));
+        const auto& heard = scene.env.main()->appMessages;
+        EXPECT_EQ(std::count(heard.begin(), heard.end(), kMsgRecordPicked), 1);
+        EXPECT_EQ(scene.Window().cursor, c.views == kSpectrumViewsSpectrograph ? kLine : kToneLine);
     }
 }
 
