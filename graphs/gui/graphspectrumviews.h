@@ -48,7 +48,7 @@ class CGraphSpectrumViews : public CGraphSpectrum
     // The container sets it, and calls OnDataRangeReloaded after it read
     // the range anew.
     void SetGlobalTimeRange(const sys::FILETIME& start, const sys::FILETIME& end);
-    void OnDataRangeReloaded();
+    void OnDataRangeReloaded() override;
 
     bool HasSegment() override { return ViewsKind() == kSpectrumViewsAmplitude; }
     bool IsTimeView() override { return false; }
