@@ -93,17 +93,23 @@ bool Pt2CursorProporcional::FindCursor(const POINT& pt, int& index) const
     return true;
 }
 
+double SliceSeconds(const std::vector<double>* times, std::size_t k, double depth)
+{
+    return times != nullptr && k < times->size() ? (*times)[k] : depth;
+}
+
 bool Pt2Cursor2Flat::FindCursorInSlice(const POINT& pt, int& index, double& depth) const
 {
     depth = -1.0;
     if (depths_ == nullptr || depths_->empty())
         return false;
     Nearest nearest;
-    for (double sliceDepth : *depths_) {
+    for (size_t k = 0; k < depths_->size(); ++k) {
+        const double sliceDepth = (*depths_)[k];
         for (int i = first_; i <= last_; ++i) {
             if (nearest.Offer(pt, window_->DataToPixel(i, sliceDepth))) {
                 index = i;
-                depth = sliceDepth;
+                depth = SliceSeconds(times_, k, sliceDepth);
             }
         }
     }
@@ -146,7 +152,7 @@ bool Pt2Cursor2Cascade::FindCursorInSlice(const POINT& pt, int& index, double& d
                 compared = true;
                 if (nearest.Offer(pt, window_->SliceDataToPixel(i, values[i]))) {
                     index = i;
-                    depth = (*depths_)[k];
+                    depth = SliceSeconds(times_, k, (*depths_)[k]);
                 }
             }
         }

@@ -8,6 +8,7 @@
 // strictly nearer, so among equals the first in scanning order wins.
 // Missing values are never found.
 
+#include <cstddef>
 #include <vector>
 
 #include "platform/gui/wintypes.h"
@@ -112,12 +113,16 @@ class Pt2CursorProporcional : public Pt2Cursor
     const Axe* abscissa_;
 };
 
-// The spectrogram: line i of slice k at (i, depths[k]).
+// The spectrogram: line i of slice k at (i, depths[k]). The depth reported
+// for a hit slice is its record time in seconds, times[k], where the slices
+// are laid out by another depth (speed, record number); without times it
+// is depths[k].
 class Pt2Cursor2Flat : public Pt2Cursor2
 {
   public:
-    Pt2Cursor2Flat(const SignalWindowFlat* window, const std::vector<double>* depths, int first, int last)
-        : window_(window), depths_(depths), first_(first), last_(last)
+    Pt2Cursor2Flat(const SignalWindowFlat* window, const std::vector<double>* depths, int first, int last,
+                   const std::vector<double>* times = nullptr)
+        : window_(window), depths_(depths), times_(times), first_(first), last_(last)
     {
     }
     bool FindCursorInSlice(const POINT& pt, int& index, double& depth) const override;
@@ -125,19 +130,25 @@ class Pt2Cursor2Flat : public Pt2Cursor2
   private:
     const SignalWindowFlat* window_;
     const std::vector<double>* depths_;
+    const std::vector<double>* times_;
     int first_;
     int last_;
 };
 
+// The record time in seconds of slice k: times[k] when given and long
+// enough, else its depth.
+double SliceSeconds(const std::vector<double>* times, std::size_t k, double depth);
+
 // The waterfall: the slices' values at their depths, and an extra (front)
-// series that sets the index only.
+// series that sets the index only. A hit slice reports its record time in
+// seconds as the flat finder does.
 class Pt2Cursor2Cascade : public Pt2Cursor2
 {
   public:
     Pt2Cursor2Cascade(SignalWindow3D* window, const std::vector<const double*>* slices,
                       const std::vector<double>* depths, const double* extraValues, double extraDepth,
-                      int first, int last)
-        : window_(window), slices_(slices), depths_(depths), extraValues_(extraValues),
+                      int first, int last, const std::vector<double>* times = nullptr)
+        : window_(window), slices_(slices), depths_(depths), times_(times), extraValues_(extraValues),
           extraDepth_(extraDepth), first_(first), last_(last)
     {
     }
@@ -147,6 +158,7 @@ class Pt2Cursor2Cascade : public Pt2Cursor2
     SignalWindow3D* window_; // the finder shifts its axes while it searches
     const std::vector<const double*>* slices_;
     const std::vector<double>* depths_;
+    const std::vector<double>* times_;
     const double* extraValues_;
     double extraDepth_;
     int first_;

@@ -291,6 +291,9 @@ class CGraph : public CWndDoubleBuffer
     virtual bool HasData();
     virtual bool HasAveragingProgress();
     virtual void OnNoData() {}
+    // The container read the range of its stored records anew: a graph that
+    // keeps data read over that range forgets it.
+    virtual void OnDataRangeReloaded() {}
 
     // ---- state (see the header comment for what lives in the buffer)
     std::vector<std::function<void(CGraph*)>> cursorListeners;

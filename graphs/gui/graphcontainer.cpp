@@ -181,6 +181,7 @@ CGraph* CGraphWnd::AddGraph(bool select, DataBuffer* buffer, bool views, int32_t
             if (graph_id(*it) == afterId)
                 at = it + 1;
     graphs.insert(at, graph);
+    HandRecordRange(graph, false);
     return graph;
 }
 

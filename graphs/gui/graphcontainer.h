@@ -191,6 +191,10 @@ class CGraphWnd : public CWnd
     // "online trend minutes" and a new, empty trend for every shown graph.
     void ResetLiveTrend();
     void UpdateHistoryStatus();
+    // Hands the graph (without one: every graph) the time range of the
+    // stored records the container steps through, none in the live set; with
+    // reloaded, every graph hears that the range was read anew.
+    void HandRecordRange(CGraph* graph, bool reloaded);
 
     // ---- status texts
     void BuildStatusFormats();

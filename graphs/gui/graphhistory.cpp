@@ -12,6 +12,7 @@
 #include "core/buffer/databuffer.h"
 #include "files/runupglobals.h"
 #include "graphs/axis/trendtime.h"
+#include "graphs/gui/graphspectrumviews.h"
 #include "platform/sys/wintime.h"
 #include "text/datetexts.h"
 #include "ui/mystatusbar.h"
@@ -57,6 +58,7 @@ void CGraphWnd::LoadHistoryGraphs(int32_t selectId, bool single)
     if (std::vector<DataBuffer*>* stored = sets->ReferenceBuffers())
         for (DataBuffer* b : *stored)
             AddGraph(b->GetItem().id == selectId, b, true, 0);
+    HandRecordRange(nullptr, true);
     UpdateHistoryPage(true);
     if (mode != kModePage &&
         (keepMode || (PeekSelectedGraph() != nullptr && (t.cursor > t.dataStart || t.cursor < t.dataEnd)))) {
@@ -183,7 +185,26 @@ void CGraphWnd::DeleteNewestHistoryRecord()
     t.homeStart = t.dataStart;
     t.homeEnd = t.dataEnd;
     t.Store();
+    HandRecordRange(nullptr, true);
     UpdateHistoryPage(true);
+}
+
+void CGraphWnd::HandRecordRange(CGraph* graph, bool reloaded)
+{
+    const HistoryTicks t = HistoryTicks::Load();
+    sys::FILETIME start{}, end{};
+    if (t.mode == kTrendHistory && t.dataStart <= t.dataEnd) {
+        start = sys::u64_to_filetime(t.dataStart);
+        end = sys::u64_to_filetime(t.dataEnd);
+    }
+    for (CGraph* g : graphs) {
+        if (graph != nullptr && g != graph)
+            continue;
+        if (auto* views = dynamic_cast<CGraphSpectrumViews*>(g))
+            views->SetGlobalTimeRange(start, end);
+        if (reloaded)
+            g->OnDataRangeReloaded();
+    }
 }
 
 void CGraphWnd::UpdateHistoryStatus()

@@ -113,6 +113,20 @@ sys::FILETIME CGraphSpectrumViews::TimeAtSeconds(double seconds) const
     return sys::u64_to_filetime(static_cast<uint64_t>(std::max<int64_t>(0, ticks_of(globalStart_) + ticks)));
 }
 
+TrendTimeState CGraphSpectrumViews::PreviewTimes() const
+{
+    TrendTimeState times = TrendTimeState::Instance();
+    times.dataStart = globalStart_;
+    times.dataEnd = globalEnd_;
+    return times;
+}
+
+void CGraphSpectrumViews::ZFromTimeRange()
+{
+    zFirst = SecondsFromGlobalStart(rangeStart);
+    zLast = SecondsFromGlobalStart(rangeEnd);
+}
+
 // ---------------------------------------------------------------- tests
 
 bool CGraphSpectrumViews::CanZoomInY()
@@ -256,6 +270,10 @@ void CGraphSpectrumViews::SetZRange(double lo, double hi)
 
 void CGraphSpectrumViews::ZoomInZ()
 {
+    if (zMode == kAxisZTime) {
+        PreviewTimes().ZoomTimeIn(rangeStart, rangeEnd);
+        return ZFromTimeRange();
+    }
     const double z = CurrentZ();
     const double quarter = (zLast - zFirst) / 4.0;
     double lo = z - quarter, hi = z + quarter;
@@ -270,6 +288,10 @@ void CGraphSpectrumViews::ZoomInZ()
 
 void CGraphSpectrumViews::ZoomOutZ()
 {
+    if (zMode == kAxisZTime) {
+        PreviewTimes().ZoomTimeOut(rangeStart, rangeEnd);
+        return ZFromTimeRange();
+    }
     const double z = CurrentZ();
     const double width = zLast - zFirst;
     double lo = z - width, hi = z + width;
@@ -279,6 +301,10 @@ void CGraphSpectrumViews::ZoomOutZ()
 
 void CGraphSpectrumViews::MoveZBack()
 {
+    if (zMode == kAxisZTime) {
+        PreviewTimes().MoveTimeLeft(rangeStart, rangeEnd);
+        return ZFromTimeRange();
+    }
     const double fifth = (zLast - zFirst) / 5.0;
     double lo = zFirst - fifth, hi = zLast - fifth;
     KeepInside(lo, hi);
@@ -287,6 +313,10 @@ void CGraphSpectrumViews::MoveZBack()
 
 void CGraphSpectrumViews::MoveZForward()
 {
+    if (zMode == kAxisZTime) {
+        PreviewTimes().MoveTimeRight(rangeStart, rangeEnd);
+        return ZFromTimeRange();
+    }
     const double fifth = (zLast - zFirst) / 5.0;
     double lo = zFirst + fifth, hi = zLast + fifth;
     KeepInside(lo, hi);
@@ -347,7 +377,15 @@ void CGraphSpectrumViews::BuildHeader()
         rangeEnd = globalEnd_;
         rangeTaken = !buffer->directory.entries.empty();
     }
-    if (buffer && rangeTaken && buffer->hasRecord && historySorted && zMode != kAxisZTime) {
+    if (buffer && rangeTaken && buffer->hasRecord && historySorted && zMode == kAxisZTime) {
+        // The shared time cursor stays inside the shown time range. A cursor
+        // outside the global range (none set yet) leaves the range alone.
+        const TrendTimeState times = PreviewTimes();
+        if (ticks_of(times.cursor) >= ticks_of(globalStart_) &&
+            ticks_of(times.cursor) <= ticks_of(globalEnd_) &&
+            times.KeepTimeCursorVisible(rangeStart, rangeEnd))
+            ZFromTimeRange();
+    } else if (buffer && rangeTaken && buffer->hasRecord && historySorted) {
         const double z = CurrentZ();
         if (z < zFirst || z > zLast) {
             const double width = zLast - zFirst;
@@ -450,18 +488,18 @@ void CGraphSpectrumViews::SortHistory()
                          [](const HistoryEntry& a, const HistoryEntry& b) { return a.speed < b.speed; });
     else
         std::stable_sort(history.begin(), history.end(), byTime);
+    sliceSeconds_.resize(history.size());
     for (size_t k = 0; k < history.size(); ++k) {
         const HistoryEntry& e = history[k];
         zValues[k] = axisZ == kAxisZSpeed ? e.speed : axisZ == kAxisZRegular ? e.index : e.seconds;
+        sliceSeconds_[k] = e.seconds;
     }
     if (history.empty())
         return;
     if (axisZ == kAxisZTime) {
         zMin = 0.0;
         zMax = SecondsFromGlobalStart(globalEnd_);
-        zFirst = SecondsFromGlobalStart(rangeStart);
-        zLast = SecondsFromGlobalStart(rangeEnd);
-        return;
+        return ZFromTimeRange();
     }
     zMin = zFirst = zValues.front();
     zMax = zLast = zValues.back();
@@ -548,7 +586,7 @@ void CGraphSpectrumViews::DrawCascade()
     } else {
         DrawDepthProfile(0.0, 0.0, false);
     }
-    c.SetCascadeFinder(&slices_, &zValues, current, currentZ, w.first, w.last);
+    c.SetCascadeFinder(&slices_, &zValues, current, currentZ, w.first, w.last, &sliceSeconds_);
     auto made = std::make_unique<ViewCombined>(&buffer->viewState, false, this);
     made->AddWindow(&c);
     view = std::move(made);
@@ -585,8 +623,15 @@ void CGraphSpectrumViews::DrawSpectrograph()
     f.abscissa.SetFixedRange(w.first, w.last);
     f.ordinate.SetScaleFactor(zMode == kAxisZSpeed ? SpeedUnitFactor() : 1.0);
     f.ordinate.SetFixedRange(zFirst, zLast);
+    // Over time in the live set the z axis tells the time of day from the
+    // global range start; stepping through stored records, or over speed or
+    // record number, it shows plain values.
+    const bool historyMode = TrendTimeState::Instance().mode != kTrendLive;
     f.DrawAbscissa(dc, f.plotRect);
-    f.DrawOrdinate(dc, f.plotRect);
+    if (historyMode || zMode != kAxisZTime)
+        f.DrawOrdinate(dc, f.plotRect);
+    else
+        f.DrawOrdinateDates(dc, f.plotRect, globalStart_);
     f.ClipToPlot(dc);
     slices_.assign(history.size(), nullptr);
     for (size_t k = 0; k < history.size(); ++k)
@@ -610,6 +655,8 @@ void CGraphSpectrumViews::DrawSpectrograph()
         DrawReadout(f);
         DrawStatusText(f, 1);
     }
+    // A tap on a cell picks its record's time, not its z.
+    f.SetFlatFinder(&zValues, w.first, w.last, &sliceSeconds_);
     auto made = std::make_unique<ViewCombined>(&buffer->viewState, false, this);
     made->AddWindow(&f);
     view = std::move(made);

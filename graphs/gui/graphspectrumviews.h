@@ -10,6 +10,7 @@
 #include <memory>
 #include <vector>
 
+#include "graphs/axis/trendtime.h"
 #include "graphs/gui/graphspectrum.h"
 #include "platform/sys/wintime.h"
 
@@ -26,7 +27,7 @@ enum CascadeAxisZ : int { kAxisZTime = 0, kAxisZSpeed = 1, kAxisZRegular = 2 };
 // The records of the history between directory indices d and g (d <= g):
 // every step-th from d, step = max(1, (g - d + 1) / spectra), and always g
 // in place of the position that would have preceded it. A setting below 1
-// is read as 32.
+// (none, 0 or negative) is read as 32, the default of the setting.
 std::vector<int> CascadeRecordIndices(int d, int g, int spectra);
 
 class CGraphSpectrumViews : public CGraphSpectrum
@@ -45,10 +46,9 @@ class CGraphSpectrumViews : public CGraphSpectrum
 
     // The time range of the container's record preview; equal ends: none.
     // The container sets it, and calls OnDataRangeReloaded after it read
-    // the range anew. historyMode: the container steps through records.
+    // the range anew.
     void SetGlobalTimeRange(const sys::FILETIME& start, const sys::FILETIME& end);
-    void OnDataRangeReloaded();
-    bool historyMode = false;
+    void OnDataRangeReloaded() override;
 
     bool HasSegment() override { return ViewsKind() == kSpectrumViewsAmplitude; }
     bool IsTimeView() override { return false; }
@@ -102,6 +102,13 @@ class CGraphSpectrumViews : public CGraphSpectrum
     int AxisZ() const;
     bool HasGlobalRange() const;
     double SecondsFromGlobalStart(const sys::FILETIME& t) const;
+    // The shared time state with the global range as its data span: the
+    // time keys move and zoom (rangeStart, rangeEnd) within it about the
+    // shared time cursor.
+    TrendTimeState PreviewTimes() const;
+    // zFirst, zLast from (rangeStart, rangeEnd), in seconds from the global
+    // range start.
+    void ZFromTimeRange();
     sys::FILETIME TimeAtSeconds(double seconds) const;
     // The z of the current record; without one the middle of the range.
     double CurrentZ();
@@ -127,5 +134,8 @@ class CGraphSpectrumViews : public CGraphSpectrum
     double keyOrigin_ = 0.0;
     double keyStep_ = 0.0;
     std::vector<const double*> slices_;
+    // The record time in seconds of each sorted entry: what a tap on its
+    // slice picks, whatever z lays the slices out by.
+    std::vector<double> sliceSeconds_;
     std::unique_ptr<DepthFeedback> depthFeedback_;
 };

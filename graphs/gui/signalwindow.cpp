@@ -364,15 +364,17 @@ void SignalWindow3D::ClipToDepthPlot(CDC& dc, RECT& out)
 
 void SignalWindow3D::SetCascadeFinder(const std::vector<const double*>* slices,
                                       const std::vector<double>* depths, const double* extraValues,
-                                      double extraDepth, int first, int last)
+                                      double extraDepth, int first, int last,
+                                      const std::vector<double>* times)
 {
-    SetSliceFinder(
-        std::make_unique<Pt2Cursor2Cascade>(this, slices, depths, extraValues, extraDepth, first, last));
+    SetSliceFinder(std::make_unique<Pt2Cursor2Cascade>(this, slices, depths, extraValues, extraDepth, first,
+                                                       last, times));
 }
 
-void SignalWindowFlat::SetFlatFinder(const std::vector<double>* depths, int first, int last)
+void SignalWindowFlat::SetFlatFinder(const std::vector<double>* depths, int first, int last,
+                                     const std::vector<double>* times)
 {
-    SetSliceFinder(std::make_unique<Pt2Cursor2Flat>(this, depths, first, last));
+    SetSliceFinder(std::make_unique<Pt2Cursor2Flat>(this, depths, first, last, times));
 }
 
 void SignalWindow3D::ZoomAt(int x, int y, double factor, bool zoomAbscissa, bool zoomOrdinate)

@@ -454,9 +454,11 @@ class SignalWindow3D : public SignalWindowDynamic
     // out = DepthPlotRect; the clip becomes the plot region within it.
     void ClipToDepthPlot(CDC& dc, RECT& out);
     // The finder of the waterfall's slices (slice k at depths[k]) and of its
-    // front series (may be null), which sets the line only.
+    // front series (may be null), which sets the line only. A hit slice
+    // reports times[k] (its record time in seconds) when given.
     void SetCascadeFinder(const std::vector<const double*>* slices, const std::vector<double>* depths,
-                          const double* extraValues, double extraDepth, int first, int last);
+                          const double* extraValues, double extraDepth, int first, int last,
+                          const std::vector<double>* times = nullptr);
 
     // ---- slices (waterfalldrawing.cpp)
     // One slice as an area graded from the top colour down; colour 0 means
@@ -537,8 +539,10 @@ class SignalWindowFlat : public SignalWindow2D
     // colour scale (the reference white, rangeDb below it black).
     void DrawSpectrogram(CDC& dc, const std::vector<const double*>& slices, const std::vector<double>& depths,
                          double reference, double rangeDb, int first, int last);
-    // The finder of the spectrogram's cells: line i of slice k at depths[k].
-    void SetFlatFinder(const std::vector<double>* depths, int first, int last);
+    // The finder of the spectrogram's cells: line i of slice k at depths[k];
+    // a hit slice reports times[k] (its record time in seconds) when given.
+    void SetFlatFinder(const std::vector<double>* depths, int first, int last,
+                       const std::vector<double>* times = nullptr);
     // One cell of a palette colour; indices are held within 0..255.
     void DrawSpectrogramCell(CDC& dc, int x1, int x2, int y1, int y2, int colourIndex);
 

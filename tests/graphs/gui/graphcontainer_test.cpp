@@ -15,6 +15,7 @@
 #include "device/links/audioplayer.h"
 #include "graphs/axis/trendtime.h"
 #include "graphs/gui/graph.h"
+#include "graphs/gui/graphspectrumviews.h"
 #include "graphs/gui/historytimestate.h"
 #include "graphs/gui/view.h"
 #include "tests/core/buffer/databuffer_support.h"
@@ -564,6 +565,43 @@ TEST(GraphHistory, DeletingTheOnlyRecordLeavesAnEmptyRange)
     EXPECT_EQ(scene.Time().dataEnd, 0u);
     EXPECT_EQ(scene.StatusText(1), CString());
     EXPECT_FALSE(c.IsModeAvailable(kModePage));
+}
+
+// The cascade of the stored spectra over the container's record range:
+// the container hands the range to the graph it makes, and after the newest
+// record is deleted the graph reads the shorter range anew.
+TEST(GraphHistory, TheCascadeShowsTheStoredSpectraOfTheContainersRange)
+{
+    graphtest::TrendStateScope times;
+    ContainerScene scene(0, 300);
+    kr7test::TempDir dir;
+    auto buffer = buftest::make_buffer(graphtest::spectrum_type(400, 1000.0f), nullptr, 1);
+    buffer->item.measParams.spectrumViews = kSpectrumViewsCascade;
+    graphtest::store_tone_records(*buffer, dir.path().wstring(), 8, 250.0); // at 100, 110, ... 170 s
+    scene.sets.reference.push_back(buffer.get());
+    for (int i = 0; i < 8; ++i)
+        scene.sets.times.push_back(ticks(100 + 10 * i));
+    CGraphWnd& c = *scene.container;
+    c.LoadHistoryGraphs(1, false);
+    ASSERT_EQ(c.graphs.size(), 1u);
+    auto* graph = dynamic_cast<CGraphSpectrumViews*>(c.graphs[0]);
+    ASSERT_NE(graph, nullptr);
+    const auto seconds = [&] {
+        graph->RedrawLocked();
+        std::vector<double> s;
+        for (const auto& entry : graph->history)
+            s.push_back(entry.seconds);
+        return s;
+    };
+    EXPECT_EQ(seconds(), (std::vector<double>{0, 10, 20, 30, 40, 50, 60, 70}));
+    EXPECT_DOUBLE_EQ(graph->zMax, 70.0);
+
+    scene.sets.times.pop_back();
+    c.DeleteNewestHistoryRecord();
+    EXPECT_EQ(seconds(), (std::vector<double>{0, 10, 20, 30, 40, 50, 60}));
+    EXPECT_DOUBLE_EQ(graph->zMax, 60.0);
+    if (const char* folder = std::getenv("KR7_GRAPH_PNG"))
+        scene.env.Screen().copy(0, 0, 400, 300).save(QString(folder) + "/graph_history_cascade.png");
 }
 
 } // namespace
