@@ -275,6 +275,17 @@ class MeasEngine::ModulProcessors : public SignalAnalysis::ProcessorProvider
         return made;
     }
 
+    DataProcessor* GetOrCreateRelatedProcessor(const SignalAnalysis::CellSettings& cell,
+                                               DataProcessor* related, std::vector<CString>& errors) override
+    {
+        DataProcessor* processor = GetOrCreateProcessor(cell, errors);
+        if (processor != nullptr && related != nullptr) {
+            std::lock_guard guard(engine_.devicesLock_);
+            device_.StartTogether(*related, *processor);
+        }
+        return processor;
+    }
+
     k7700::DataBuffer* BufferOf(const DataProcessor& processor) override
     {
         std::lock_guard guard(engine_.devicesLock_);
