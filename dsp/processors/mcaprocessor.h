@@ -6,6 +6,8 @@
 // scale: 85 and 170 are the two limit marks, 1 … 255 the range, 0 a score
 // that could not be computed.
 
+#include "dsp/processors/apsprocessor.h"
+#include "dsp/processors/ordanalyzer.h"
 #include "dsp/processors/spectrumprocessor.h"
 #include "dsp/procnoiselevel.h"
 
@@ -120,6 +122,8 @@ class DataProcessorMca : public DataProcessor
 
   private:
     void StartSubReadings();
+    // The processors of the phase shifts, masters first (null where none).
+    std::array<DataProcessor*, 9> PhaseShiftChain() const;
     bool AllHaveNewResults() const;
     void Evaluate();
 
@@ -129,8 +133,16 @@ class DataProcessorMca : public DataProcessor
     std::array<std::unique_ptr<DataProcessorSpec>, 3> phase_;
     ProcessorOutput* mainOutput_ = nullptr;
     std::array<ProcessorOutput*, 3> phaseOutputs_{};
-    // Readings of the sub-spectra at the last evaluation.
-    std::array<uint32_t, 4> seen_{};
+    // With three phases: per phase an order analysis at the supply
+    // frequency (its first order) with the amplitude and phase of that
+    // line, and the phase shift of phase k against k + 1 (3 against 1),
+    // which gives the phase differences.
+    std::array<std::unique_ptr<DataProcessorOrdAnalyzer>, 3> analyzers_;
+    std::array<std::unique_ptr<DataProcessorApsNew>, 3> aps_;
+    std::array<std::unique_ptr<DataProcessorPhaseShift>, 3> shifts_;
+    // Readings of the sub-spectra (main, phases) and of the phase shifts at
+    // the last evaluation.
+    std::array<uint32_t, 7> seen_{};
     std::array<std::unique_ptr<ProcNoiseLevel>, 3> noise_;
     std::array<std::vector<NoiseLine>, 3> noiseLines_;
     std::array<double, 3> currents_{};
