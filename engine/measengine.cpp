@@ -599,6 +599,13 @@ bool MeasEngine::AddMeas(k7700::DataBuffer* buffer, const std::vector<k7700::Dat
             }
             childOutputs.push_back(std::make_unique<k7700::BufferOutput>(*motor->mainSpectrum));
             mca->SetSpectrumOutputs(childOutputs.back().get(), phases);
+            std::array<SignalAnalysis::ProcessorOutput*, 3> shifts{};
+            for (int k = 0; k < 3; ++k)
+                if (k7700::DataBuffer* shift = motor->GetPhaseShift(k)) {
+                    childOutputs.push_back(std::make_unique<k7700::BufferOutput>(*shift));
+                    shifts[size_t(k)] = childOutputs.back().get();
+                }
+            mca->SetPhaseShiftOutputs(shifts);
             return true;
         };
     if (type.dataType == k7700::DT_RECORD)

@@ -137,7 +137,7 @@ bool DataProcessorMca::Prepare()
             shifts_[size_t(i)] = std::make_unique<DataProcessorPhaseShift>(shift);
             // The shift gives the second channel's phase less the first's:
             // phase k + 1 goes first, so that it is phase k against k + 1.
-            if (!shifts_[size_t(i)]->Init(nullptr) ||
+            if (!shifts_[size_t(i)]->Init(shiftOutputs_[size_t(i)]) ||
                 !shifts_[size_t(i)]->SetDependencyInput(aps_[size_t((i + 1) % 3)].get(),
                                                         aps_[size_t(i)].get()))
                 return false;

@@ -77,6 +77,9 @@ class DataProcessorMca : public DataProcessor
     void SetSpectrumCells(const CellSettings& mainSpectrum, const CellSettings& phaseSpectrum);
     void SetMotor(const MotorFrequencies& motor) { motor_ = motor; }
     void SetSpectrumOutputs(ProcessorOutput* main, const std::array<ProcessorOutput*, 3>& phases);
+    // Before Init: where the phase shift of phase k against k + 1 (3
+    // against 1) goes, with three phases (null: nowhere).
+    void SetPhaseShiftOutputs(const std::array<ProcessorOutput*, 3>& shifts) { shiftOutputs_ = shifts; }
     // The module's local channels of the three phases (the first is the
     // cell's own); the module feeds them together to ProcessPhases.
     void SetPhaseChannels(const std::array<int, 3>& channels) { phaseChannels_ = channels; }
@@ -133,6 +136,7 @@ class DataProcessorMca : public DataProcessor
     std::array<std::unique_ptr<DataProcessorSpec>, 3> phase_;
     ProcessorOutput* mainOutput_ = nullptr;
     std::array<ProcessorOutput*, 3> phaseOutputs_{};
+    std::array<ProcessorOutput*, 3> shiftOutputs_{};
     // With three phases: per phase an order analysis at the supply
     // frequency (its first order) with the amplitude and phase of that
     // line, and the phase shift of phase k against k + 1 (3 against 1),

@@ -1424,6 +1424,15 @@ TEST(MeasEngineBuffers, AThreePhaseMotorCurrentCellTakesItsThreeChannelsTogether
         EXPECT_NEAR(result(k), (k + 1) / std::sqrt(2.0), 0.03 * (k + 1)) << k;
         EXPECT_NEAR(std::fabs(result(3 + k)), 120.0, 1.0) << k;
         EXPECT_TRUE(motor.GetPhaseSpectrum(k)->hasRecord) << k;
+        // The phase shift of phase k against k + 1 (3 against 1) is kept
+        // in its child buffer: the gain of the current ratio, the phase of
+        // the result, full coherence.
+        auto* shift = dynamic_cast<DataBufferPhaseShift*>(motor.GetPhaseShift(k));
+        ASSERT_NE(shift, nullptr) << k;
+        EXPECT_TRUE(shift->hasRecord) << k;
+        EXPECT_NEAR(shift->values[0], double(k + 1) / double((k + 1) % 3 + 1), 0.02) << k;
+        EXPECT_NEAR(shift->values[1], result(3 + k), 0.01) << k;
+        EXPECT_NEAR(shift->values[2], 1.0, 1e-3) << k;
     }
     // Unbalance: mean 2, d = |1 − 2| / 1 = 1: 2125, stored as 255.
     EXPECT_EQ(motor.result[1], 255);
