@@ -586,6 +586,36 @@ SignalAnalysis::DataProcessor* HwModul::FindProcessor(const SignalAnalysis::Cell
     return nullptr;
 }
 
+void HwModul::StartTogether(const SignalAnalysis::DataProcessor& a, const SignalAnalysis::DataProcessor& b)
+{
+    auto item_of = [this](const SignalAnalysis::DataProcessor& p) {
+        return std::find_if(items_.begin(), items_.end(),
+                            [&p](const Item& item) { return item.processor.get() == &p; });
+    };
+    const auto first = item_of(a);
+    const auto second = item_of(b);
+    if (first == items_.end() || second == items_.end() || first == second)
+        return;
+    const int32_t kept = first->role.startGroup != 0    ? first->role.startGroup
+                         : second->role.startGroup != 0 ? second->role.startGroup
+                                                        : --lastJoinedGroup_;
+    const int32_t merged = second->role.startGroup;
+    first->role.startGroup = kept;
+    second->role.startGroup = kept;
+    if (merged != 0 && merged != kept)
+        for (Item& item : items_)
+            if (item.role.startGroup == merged)
+                item.role.startGroup = kept;
+}
+
+StartRole HwModul::RoleOf(const SignalAnalysis::DataProcessor& processor) const
+{
+    for (const Item& item : items_)
+        if (item.processor.get() == &processor)
+            return item.role;
+    return {};
+}
+
 SignalAnalysis::DataProcessorSpec* HwModul::SpectrumProcessor(int32_t channel) const
 {
     for (const Item& item : items_)

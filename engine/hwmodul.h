@@ -62,6 +62,13 @@ class HwModul : public KR7Device, public RecordInput
     // raised to it on a source that has it, feeding every processor taken.
     bool AddMeas(std::unique_ptr<SignalAnalysis::DataProcessor> processor, int32_t channel,
                  int32_t& errorCode, std::vector<CString>& errors, const StartRole& role = {});
+    // The two processors start their readings together: they join one
+    // start group (the group of either, or a new one of the module's own);
+    // two groups are merged. Nothing when either is not the module's.
+    void StartTogether(const SignalAnalysis::DataProcessor& a, const SignalAnalysis::DataProcessor& b);
+    // The start role a processor was taken in (none for a processor that
+    // is not the module's).
+    StartRole RoleOf(const SignalAnalysis::DataProcessor& processor) const;
     // Asks the source for the module's rate and the processors' channels
     // and offers the processors to the count-down.
     bool EndInitialisation(std::vector<CString>& errors);
@@ -235,6 +242,9 @@ class HwModul : public KR7Device, public RecordInput
     // retrigger group may start. Keys fixed by EndInitialisation.
     std::map<int32_t, bool> startGroupsWaiting_;
     std::map<int32_t, bool> retrigMayStart_;
+    // The start groups the module makes itself are negative, apart from
+    // the cells' own.
+    int32_t lastJoinedGroup_ = 0;
     uint32_t conditionalBlocks_ = 0; // blocks waiting for the conditional processors
     bool negativeAveraging_ = false; // as last given to the status
     std::vector<std::shared_ptr<SignalAnalysis::SpeedSource>> speedSources_;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <limits>
 #include <system_error>
 
 #include "core/base/freqtables.h"
@@ -113,6 +114,14 @@ bool sorvu_point_settings(const k7700::DataCellTypeParam& type, const SignalAnal
     point.bearing.specAveraging = 0;
     point.bearing.statAveraging = 0;
     point.bearing.bearingMedianHalfSize = GlobalSettings().bearMedianMaskHalfSize;
+    // The machine runs while a reading reaches the point's level: the
+    // overall velocity's, or for an acceleration-only point the
+    // acceleration spectrum's total. The other masters have none.
+    constexpr double kNoLevel = std::numeric_limits<double>::max();
+    point.velocitySpectrum.tresholdLevel = kNoLevel;
+    point.bearing.tresholdLevel = kNoLevel;
+    point.accelerationSpectrum.tresholdLevel = point.accelerationOnly ? double(p.acc_th) : kNoLevel;
+    point.overall.tresholdLevel = point.accelerationOnly ? kNoLevel : double(p.vel_th);
     return true;
 }
 
@@ -207,6 +216,8 @@ class HiddenOutput : public SignalAnalysis::InnerReadingTap
         if (type == k7700::DT_SPEC || type == k7700::DT_WIDEBAND || type == k7700::DT_VFD_BEARING)
             buffer_.reset(k7700::DataBuffer::CreateForType(type, type, nullptr));
         if (buffer_) {
+            // The machine's threshold group reads the level from the buffer.
+            buffer_->tresholdLevel = cell.tresholdLevel;
             output_ = std::make_unique<k7700::BufferOutput>(*buffer_);
             downstream = output_.get();
         }
@@ -262,6 +273,17 @@ class MeasEngine::ModulProcessors : public SignalAnalysis::ProcessorProvider
         output->processor = made;
         engine_.hiddenOutputs_.push_back(std::move(output));
         return made;
+    }
+
+    DataProcessor* GetOrCreateRelatedProcessor(const SignalAnalysis::CellSettings& cell,
+                                               DataProcessor* related, std::vector<CString>& errors) override
+    {
+        DataProcessor* processor = GetOrCreateProcessor(cell, errors);
+        if (processor != nullptr && related != nullptr) {
+            std::lock_guard guard(engine_.devicesLock_);
+            device_.StartTogether(*related, *processor);
+        }
+        return processor;
     }
 
     k7700::DataBuffer* BufferOf(const DataProcessor& processor) override
@@ -577,6 +599,13 @@ bool MeasEngine::AddMeas(k7700::DataBuffer* buffer, const std::vector<k7700::Dat
             }
             childOutputs.push_back(std::make_unique<k7700::BufferOutput>(*motor->mainSpectrum));
             mca->SetSpectrumOutputs(childOutputs.back().get(), phases);
+            std::array<SignalAnalysis::ProcessorOutput*, 3> shifts{};
+            for (int k = 0; k < 3; ++k)
+                if (k7700::DataBuffer* shift = motor->GetPhaseShift(k)) {
+                    childOutputs.push_back(std::make_unique<k7700::BufferOutput>(*shift));
+                    shifts[size_t(k)] = childOutputs.back().get();
+                }
+            mca->SetPhaseShiftOutputs(shifts);
             return true;
         };
     if (type.dataType == k7700::DT_RECORD)

@@ -170,6 +170,13 @@ void BufferOutput::SetRecordValues(const double* values, int n)
         valueCount_ = 1;
         return;
     }
+    // Phase shifts: gain, phase difference (degrees) and coherence.
+    if (auto* shift = dynamic_cast<DataBufferPhaseShift*>(&buffer_); shift != nullptr && n >= 3) {
+        std::lock_guard<sys::CriticalSection> guard(buffer_.GetLock());
+        std::copy(values, values + 3, shift->values);
+        valueCount_ = 1;
+        return;
+    }
     auto* gaps = dynamic_cast<DataBufferGaps*>(&buffer_);
     if (gaps == nullptr || n < 4)
         return;

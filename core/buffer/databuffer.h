@@ -22,6 +22,7 @@
 // read is never shown with the values of another; and a failed save leaves
 // the record marked as modified so that a later save retries it.
 
+#include <cfloat>
 #include <complex>
 #include <cstdint>
 #include <functional>
@@ -487,6 +488,9 @@ class DataBuffer
     int32_t elapsedSeconds = 0;
     uint8_t fixedSpeed = 0;
     double fixedSpeedValue = 0.0;
+    // The level its cell's readings must reach (DBL_MAX: none); the
+    // machine's threshold group reads it. Kept in memory only.
+    double tresholdLevel = DBL_MAX;
     std::vector<std::complex<double>> complexValues;
     double* spectrumA = nullptr;
     int32_t spectrumACount = 0;

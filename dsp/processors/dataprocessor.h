@@ -232,6 +232,16 @@ class ProcessorProvider
 {
   public:
     virtual DataProcessor* GetOrCreateProcessor(const CellSettings& cell, std::vector<CString>& errors) = 0;
+    // The same for a master that must start its readings together with
+    // `related` (a master the requester took before): the module then
+    // starts neither before both wait for a start. Without a module that
+    // joins starts, the processor alone.
+    virtual DataProcessor* GetOrCreateRelatedProcessor(const CellSettings& cell, DataProcessor* related,
+                                                       std::vector<CString>& errors)
+    {
+        (void)related;
+        return GetOrCreateProcessor(cell, errors);
+    }
     // The buffer the module's processor writes: the page's buffer of a
     // measured cell, or the hidden buffer of one made for a dependent. Null
     // when the processor writes none (or is not the module's).

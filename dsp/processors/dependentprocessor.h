@@ -49,6 +49,13 @@ class DataProcessorDependent : public DataProcessor
     {
         return dynamic_cast<T*>(module.GetOrCreateProcessor(cell, errors));
     }
+    // The same, starting together with the master `related`.
+    template <class T>
+    static T* ProcessorFor(ProcessorProvider& module, const CellSettings& cell, DataProcessor* related,
+                           std::vector<CString>& errors)
+    {
+        return dynamic_cast<T*>(module.GetOrCreateRelatedProcessor(cell, related, errors));
+    }
 
     bool Prepare() override;
     void Restart() override {}

@@ -41,16 +41,6 @@ double sideband_amplitude(const Signal& spectrum, int lines, double sideband, do
     return amplitude_around(spectrum, sideband);
 }
 
-// The phase of the line at x (degrees) from the transform lines.
-double phase_at(const DataProcessorSpec& spectrum, double x)
-{
-    const int i = spectrum.GetSignal().IndexOf(x);
-    const double* lines = spectrum.PhaseLines();
-    if (lines == nullptr || i < 0 || i >= spectrum.Lines())
-        return 0.0;
-    return std::atan2(lines[2 * i + 1], lines[2 * i]) * 180.0 / M_PI;
-}
-
 } // namespace
 
 uint8_t mca_score_byte(double score)
@@ -113,9 +103,60 @@ bool DataProcessorMca::Prepare()
                 phase_[size_t(i)]->GetSignal(), &noiseLines_[size_t(i)], 15.0, 30.0,
                 motor_.rotorBar[2] - 4.0 * motor_.supply, motor_.rotorBar[2] + 4.0 * motor_.supply);
     }
+    // The phase shifts between the phases at the supply line.
+    for (int i = 0; i < 3; ++i) {
+        analyzers_[size_t(i)].reset();
+        aps_[size_t(i)].reset();
+        shifts_[size_t(i)].reset();
+    }
+    if (phases_ == 3 && !motor_.supplyInvalid && motor_.supply > 0.0) {
+        CellSettings aps = phase_[0]->Cell();
+        aps.dataType = 10;
+        aps.order = 1.0;
+        aps.userSpeed = motor_.supply;
+        // Finely resampled, below the rate's highest frequency.
+        aps.fmax = std::min(16.0 * motor_.supply, aps.sampleRate / 2.56);
+        aps.revolutions = 8;
+        aps.averages = 1;
+        aps.readings = 0;
+        aps.measurementCount = 1;
+        aps.valueCount = 0;
+        aps.freeRunning = true;
+        aps.triggerType = 0;
+        for (int i = 0; i < 3; ++i) {
+            analyzers_[size_t(i)] =
+                std::make_unique<DataProcessorOrdAnalyzer>(order_master_cell(aps, 0, true));
+            aps_[size_t(i)] = std::make_unique<DataProcessorApsNew>(aps);
+            if (!analyzers_[size_t(i)]->Init(nullptr) || !aps_[size_t(i)]->Init(nullptr) ||
+                !aps_[size_t(i)]->SetDependencyInput(analyzers_[size_t(i)].get()))
+                return false;
+        }
+        CellSettings shift = aps;
+        shift.dataType = 24;
+        for (int i = 0; i < 3; ++i) {
+            shifts_[size_t(i)] = std::make_unique<DataProcessorPhaseShift>(shift);
+            // The shift gives the second channel's phase less the first's:
+            // phase k + 1 goes first, so that it is phase k against k + 1.
+            if (!shifts_[size_t(i)]->Init(shiftOutputs_[size_t(i)]) ||
+                !shifts_[size_t(i)]->SetDependencyInput(aps_[size_t((i + 1) % 3)].get(),
+                                                        aps_[size_t(i)].get()))
+                return false;
+        }
+    }
     header_.speed = motor_.speed;
     StartSubReadings();
     return true;
+}
+
+std::array<DataProcessor*, 9> DataProcessorMca::PhaseShiftChain() const
+{
+    std::array<DataProcessor*, 9> chain{};
+    for (size_t i = 0; i < 3; ++i) {
+        chain[i] = analyzers_[i].get();
+        chain[3 + i] = aps_[i].get();
+        chain[6 + i] = shifts_[i].get();
+    }
+    return chain;
 }
 
 void DataProcessorMca::StartSubReadings()
@@ -123,9 +164,14 @@ void DataProcessorMca::StartSubReadings()
     main_->StartReading();
     for (int i = 0; i < phases_; ++i)
         phase_[size_t(i)]->StartReading();
+    for (DataProcessor* p : PhaseShiftChain())
+        if (p)
+            p->StartReading();
     seen_[0] = main_->RecordCounter();
     for (int i = 0; i < phases_; ++i)
         seen_[size_t(i + 1)] = phase_[size_t(i)]->RecordCounter();
+    for (int i = 0; i < 3; ++i)
+        seen_[size_t(i + 4)] = shifts_[size_t(i)] ? shifts_[size_t(i)]->RecordCounter() : 0;
 }
 
 void DataProcessorMca::Restart()
@@ -139,6 +185,9 @@ bool DataProcessorMca::AllHaveNewResults() const
         return false;
     for (int i = 0; i < phases_; ++i)
         if (phase_[size_t(i)]->RecordCounter() == seen_[size_t(i + 1)])
+            return false;
+    for (int i = 0; i < 3; ++i)
+        if (shifts_[size_t(i)] && shifts_[size_t(i)]->RecordCounter() == seen_[size_t(i + 4)])
             return false;
     return true;
 }
@@ -154,8 +203,11 @@ void DataProcessorMca::ProcessPhases(const double* x, uint8_t mark)
     if (ended_ || done_)
         return;
     main_->ProcessSample(x[0], mark);
-    for (int i = 0; i < phases_; ++i)
+    for (int i = 0; i < phases_; ++i) {
         phase_[size_t(i)]->ProcessSample(x[i], mark);
+        if (analyzers_[size_t(i)])
+            analyzers_[size_t(i)]->ProcessSample(x[i], mark);
+    }
     if (AllHaveNewResults())
         Evaluate();
 }
@@ -180,6 +232,9 @@ void DataProcessorMca::Poll()
     main_->Poll();
     for (int i = 0; i < phases_; ++i)
         phase_[size_t(i)]->Poll();
+    for (DataProcessor* p : PhaseShiftChain())
+        if (p)
+            p->Poll();
     DataProcessor::Poll();
 }
 
@@ -204,10 +259,9 @@ void DataProcessorMca::Evaluate()
         }
     }
     // The phase differences at the supply line, of phase k against k + 1.
-    if (phases_ == 3)
-        for (int i = 0; i < 3; ++i)
-            differences_[size_t(i)] = k7700::normalize_angle_180(
-                phase_at(*phase_[size_t(i)], supply) - phase_at(*phase_[size_t((i + 1) % 3)], supply));
+    for (int i = 0; i < 3; ++i)
+        if (shifts_[size_t(i)])
+            differences_[size_t(i)] = k7700::normalize_angle_180(shifts_[size_t(i)]->Values()[1]);
 
     const bool anyFlag = motor_.supplyInvalid || motor_.noSpeed || motor_.noSlip;
     if (!anyFlag)

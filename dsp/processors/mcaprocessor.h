@@ -6,6 +6,8 @@
 // scale: 85 and 170 are the two limit marks, 1 … 255 the range, 0 a score
 // that could not be computed.
 
+#include "dsp/processors/apsprocessor.h"
+#include "dsp/processors/ordanalyzer.h"
 #include "dsp/processors/spectrumprocessor.h"
 #include "dsp/procnoiselevel.h"
 
@@ -75,6 +77,9 @@ class DataProcessorMca : public DataProcessor
     void SetSpectrumCells(const CellSettings& mainSpectrum, const CellSettings& phaseSpectrum);
     void SetMotor(const MotorFrequencies& motor) { motor_ = motor; }
     void SetSpectrumOutputs(ProcessorOutput* main, const std::array<ProcessorOutput*, 3>& phases);
+    // Before Init: where the phase shift of phase k against k + 1 (3
+    // against 1) goes, with three phases (null: nowhere).
+    void SetPhaseShiftOutputs(const std::array<ProcessorOutput*, 3>& shifts) { shiftOutputs_ = shifts; }
     // The module's local channels of the three phases (the first is the
     // cell's own); the module feeds them together to ProcessPhases.
     void SetPhaseChannels(const std::array<int, 3>& channels) { phaseChannels_ = channels; }
@@ -120,6 +125,8 @@ class DataProcessorMca : public DataProcessor
 
   private:
     void StartSubReadings();
+    // The processors of the phase shifts, masters first (null where none).
+    std::array<DataProcessor*, 9> PhaseShiftChain() const;
     bool AllHaveNewResults() const;
     void Evaluate();
 
@@ -129,8 +136,17 @@ class DataProcessorMca : public DataProcessor
     std::array<std::unique_ptr<DataProcessorSpec>, 3> phase_;
     ProcessorOutput* mainOutput_ = nullptr;
     std::array<ProcessorOutput*, 3> phaseOutputs_{};
-    // Readings of the sub-spectra at the last evaluation.
-    std::array<uint32_t, 4> seen_{};
+    std::array<ProcessorOutput*, 3> shiftOutputs_{};
+    // With three phases: per phase an order analysis at the supply
+    // frequency (its first order) with the amplitude and phase of that
+    // line, and the phase shift of phase k against k + 1 (3 against 1),
+    // which gives the phase differences.
+    std::array<std::unique_ptr<DataProcessorOrdAnalyzer>, 3> analyzers_;
+    std::array<std::unique_ptr<DataProcessorApsNew>, 3> aps_;
+    std::array<std::unique_ptr<DataProcessorPhaseShift>, 3> shifts_;
+    // Readings of the sub-spectra (main, phases) and of the phase shifts at
+    // the last evaluation.
+    std::array<uint32_t, 7> seen_{};
     std::array<std::unique_ptr<ProcNoiseLevel>, 3> noise_;
     std::array<std::vector<NoiseLine>, 3> noiseLines_;
     std::array<double, 3> currents_{};

@@ -115,8 +115,10 @@ bool DataProcessorMerol::SetDependencyInput(ProcessorProvider& module, std::vect
     const MerolMasterCells cells = merol_master_cells(cell_);
     auto* first = ProcessorFor<DataProcessorWideband>(module, cells.velocity, errors);
     // The acceleration value is optional: without it the bearing value is 0.
-    auto* second = ProcessorFor<DataProcessorWideband>(module, cells.acceleration, errors);
-    auto* spectrum = ProcessorFor<DataProcessorSpec>(module, cells.spectrum, errors);
+    // The other masters start their readings together with the first, so
+    // that one result combines readings of the same time.
+    auto* second = ProcessorFor<DataProcessorWideband>(module, cells.acceleration, first, errors);
+    auto* spectrum = ProcessorFor<DataProcessorSpec>(module, cells.spectrum, first, errors);
     return SetDependencyInput(first, second, spectrum);
 }
 

@@ -120,6 +120,10 @@ void DataProcessorWideband::Evaluate(bool dcMode)
     }
     header_.averagesDone = int32_t(std::max(averager_->count, 1u));
     const bool done = averager_->n <= 1 || averager_->IsComplete();
+    // A finished reading whose value stays below the cell's level is
+    // marked (a stopped machine, for the cells that wait for one running).
+    if (done && TresholdSet() && !(std::fabs(value_) >= cell_.tresholdLevel))
+        header_.status |= kStatusBelowTreshold;
     PublishReading(done, [&](ProcessorOutput& out) { out.SetValue(value_, raw_); });
     if (!AfterReading())
         stats_.Reset();

@@ -12,11 +12,11 @@ namespace SignalAnalysis
 namespace
 {
 
-// The speed of the buffer's current record; read under its lock.
-double speed_of(k7700::DataBuffer& buffer)
+// The level the buffer's readings must reach; read under its lock.
+double level_of(k7700::DataBuffer& buffer)
 {
     std::lock_guard<sys::CriticalSection> guard(buffer.GetLock());
-    return buffer.currentHeader->speed;
+    return buffer.tresholdLevel;
 }
 
 } // namespace
@@ -27,7 +27,7 @@ void TresholdGroup::AddMember(k7700::DataBuffer* spectrum)
 {
     if (disabled_ || !spectrum)
         return;
-    if (speed_of(*spectrum) == 0.0) {
+    if (level_of(*spectrum) == 0.0) {
         disabled_ = true;
         members_.clear();
         cacheValid_ = true;
@@ -53,8 +53,7 @@ uint32_t TresholdGroup::GetStatus()
     for (k7700::DataBuffer* member : members_) {
         std::lock_guard<sys::CriticalSection> guard(member->GetLock());
         const k7700::DataRecordHeader& header = *member->currentHeader;
-        const double speed = header.speed;
-        if (speed >= DBL_MAX)
+        if (member->tresholdLevel >= DBL_MAX)
             continue;
         if (member->hasRecord == 0) {
             status_ = k7700::kStatusNotAvailable;

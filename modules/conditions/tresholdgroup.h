@@ -25,16 +25,16 @@ class TresholdGroup : public ITresholdGroup
     TresholdGroup(int32_t id, bool noCaching);
 
     int32_t GetId() const override { return id_; }
-    // A buffer whose speed value is exactly 0 disables the group for good
-    // (it reports 0 from then on); others join it once.
+    // A buffer whose threshold level is exactly 0 disables the group for
+    // good (it reports 0 from then on); others join it once.
     void AddMember(k7700::DataBuffer* spectrum) override;
     // Forgets the cached state; nothing on a disabled group.
     void Invalidate() override;
     // 0: a point passed its threshold; kStatusMachineNotRunning: none did;
     // kStatusNotAvailable: the deciding point has no valid data;
     // kStatusControlCellError: the deciding point has no averaged result or
-    // a fault in its status word. Members without a speed value are
-    // skipped. Takes each member's lock in turn.
+    // a fault in its status word. Members without a threshold level
+    // (DBL_MAX) are skipped. Takes each member's lock in turn.
     uint32_t GetStatus() override;
 
   private:

@@ -492,6 +492,7 @@ TEST_F(HwModulTest, GroupedProcessorsStartOnlyTogether)
         const char* name;
         StartRole role;
         bool together;
+        bool joined = false; // joined by the module after they were taken
     };
     StartRole startGroup;
     startGroup.startGroup = 3;
@@ -501,6 +502,7 @@ TEST_F(HwModulTest, GroupedProcessorsStartOnlyTogether)
         {"no group", {}, false},
         {"start group", startGroup, true},
         {"retrigger group", retrigGroup, true},
+        {"started together", {}, true, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -509,8 +511,14 @@ TEST_F(HwModulTest, GroupedProcessorsStartOnlyTogether)
         RecordingOutput fast, slow;
         int32_t code = -1;
         std::vector<CString> errors;
-        ASSERT_TRUE(modul_.AddMeas(spectrum(fast, 1), 0, code, errors, c.role));
-        ASSERT_TRUE(modul_.AddMeas(spectrum(slow, 24), 0, code, errors, c.role));
+        auto fastProcessor = spectrum(fast, 1);
+        auto slowProcessor = spectrum(slow, 24);
+        const SignalAnalysis::DataProcessor& a = *fastProcessor;
+        const SignalAnalysis::DataProcessor& b = *slowProcessor;
+        ASSERT_TRUE(modul_.AddMeas(std::move(fastProcessor), 0, code, errors, c.role));
+        ASSERT_TRUE(modul_.AddMeas(std::move(slowProcessor), 0, code, errors, c.role));
+        if (c.joined)
+            modul_.StartTogether(b, a);
         ASSERT_TRUE(modul_.EndInitialisation(errors));
         ASSERT_TRUE(modul_.Start());
         ASSERT_TRUE(wait_for(modul_, [&] { return complete(modul_, slow) >= 3; }));
@@ -524,6 +532,44 @@ TEST_F(HwModulTest, GroupedProcessorsStartOnlyTogether)
         else
             EXPECT_GE(fastReadings, 2 * slowReadings);
     }
+}
+
+TEST_F(HwModulTest, ProcessorsStartedTogetherShareOneStartGroup)
+{
+    ASSERT_TRUE(Bind(R"({"AC1": {"type": "sine", "ampl": 1, "freq": 64}})"));
+    RecordingOutput out[5];
+    StartRole three, seven;
+    three.startGroup = 3;
+    seven.startGroup = 7;
+    const StartRole roles[5] = {three, {}, seven, {}, {}};
+    std::vector<const SignalAnalysis::DataProcessor*> p;
+    int32_t code = -1;
+    std::vector<CString> errors;
+    for (int i = 0; i < 5; ++i) {
+        auto processor = spectrum(out[i], 1);
+        p.push_back(processor.get());
+        ASSERT_TRUE(modul_.AddMeas(std::move(processor), 0, code, errors, roles[i]));
+    }
+    auto group = [&](int i) { return modul_.RoleOf(*p[size_t(i)]).startGroup; };
+    // A processor without a group joins the other's.
+    modul_.StartTogether(*p[1], *p[2]);
+    EXPECT_EQ(group(1), 7);
+    // Two groups become one: every member of the second moves.
+    modul_.StartTogether(*p[0], *p[2]);
+    EXPECT_EQ(group(0), 3);
+    EXPECT_EQ(group(1), 3);
+    EXPECT_EQ(group(2), 3);
+    // Two without a group get a new one that no cell uses.
+    modul_.StartTogether(*p[3], *p[4]);
+    EXPECT_LT(group(3), 0);
+    EXPECT_EQ(group(4), group(3));
+    // A processor of another module changes nothing.
+    RecordingOutput other;
+    auto stranger = spectrum(other, 1);
+    modul_.StartTogether(*stranger, *p[3]);
+    EXPECT_EQ(group(3), group(4));
+    EXPECT_EQ(modul_.RoleOf(*stranger).startGroup, 0);
+    Finish();
 }
 
 TEST_F(HwModulTest, ConditionalProcessorsReadFirstAndAreNotCountedDown)

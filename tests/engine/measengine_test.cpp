@@ -10,6 +10,7 @@
 #include "core/base/datatype.h"
 #include "core/base/speedlimits.h"
 #include "core/buffer/databuffer_kinds.h"
+#include "core/buffer/recordstatus.h"
 #include "core/io/packed.h"
 #include "core/param/speedsource.h"
 #include "core/project/machineclass.h"
@@ -24,6 +25,7 @@
 #include "engine/cellsettings.h"
 #include "engine/dataprocessorrecord.h"
 #include "engine/meascountdown.h"
+#include "modules/conditions/tresholdgroup.h"
 #include "platform/sys/codepage.h"
 #include "tests/dsp/chains.h"
 #include "tests/engine/engine_testutil.h"
@@ -1147,6 +1149,13 @@ TEST(MeasEngineBuffers, ASpectrumSpeedSourceFollowsAMerolSpectrumOrOneOfTheSameD
         merol = dynamic_cast<const SignalAnalysis::DataProcessorMerol*>(modul.Processor(i));
     ASSERT_NE(merol, nullptr);
     ASSERT_NE(merol->SpectrumProcessor(), nullptr);
+    // Its masters (first overall value, second, spectrum) start their
+    // readings together, in a group of the module's own.
+    ASSERT_EQ(merol->InputCount(), 3);
+    const int32_t group = modul.RoleOf(*merol->Input(0)).startGroup;
+    EXPECT_LT(group, 0);
+    for (int i = 1; i < merol->InputCount(); ++i)
+        EXPECT_EQ(modul.RoleOf(*merol->Input(i)).startGroup, group) << i;
 
     // On the Merol cell's channel its spectrum serves as it is.
     const size_t processors = modul.ProcessorCount();
@@ -1278,6 +1287,68 @@ TEST(MeasEngineBuffers, ASorvuPointIsComputedFromHiddenMastersWhoseBuffersTheMac
     EXPECT_EQ(sorvu.point.points[SORVU_MACHINE].point_id, 21u);
 }
 
+TEST(MeasEngineBuffers, ASorvuPointWhoseReadingStaysBelowItsLevelCountsItsMachineAsStopped)
+{
+    // A 1 g sine of 1000 Hz, inside both spectra: about 1.1 mm/s, and
+    // 0.71 g RMS of acceleration.
+    const struct {
+        const char* name;
+        bool accelerationOnly;
+        float velocityLevel, accelerationLevel;
+        bool stopped;
+    } cases[] = {
+        {"no level: the group never stops the machine", false, 0.f, 0.f, false},
+        {"the overall velocity reaches its level", false, 0.5f, 1e6f, false},
+        {"the overall velocity stays below its level", false, 5.f, 0.f, true},
+        {"an acceleration-only point reaches its level", true, 1e6f, 0.5f, false},
+        {"an acceleration-only point stays below its level", true, 0.5f, 5.f, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        GeneratorFolder folder;
+        MultiplexerSettings mpx;
+        InstrumentInputSettings input;
+        Instrument instrument{NoFacts(), &mpx, &input};
+        instrument.InitCnt(1, 1);
+        folder.Use(*instrument.GetModul(0), R"({"AC1": {"type": "sine", "ampl": 100, "freq": 1000}})");
+        DataCellTypeParam record = sorvu_record();
+        record.params.sorvuPoint.diagnostic_type = c.accelerationOnly ? 1 : 0;
+        record.params.sorvuPoint.vel_th = c.velocityLevel;
+        record.params.sorvuPoint.acc_th = c.accelerationLevel;
+        auto point = buffer_of(record, 21, L"pump DE");
+        ASSERT_NE(point, nullptr);
+        const std::vector<DataBuffer*> set = {point.get()};
+
+        MeasEngine engine;
+        engine.SetInstrument(&instrument);
+        engine.SetTresholdGroupFactory([](int32_t machineId) {
+            return std::make_shared<SignalAnalysis::TresholdGroup>(machineId, false);
+        });
+        std::vector<CString> errors, warnings;
+        int32_t code = -1;
+        ASSERT_TRUE(engine.AddMeas(point.get(), set, code, errors, warnings));
+        ASSERT_NE(engine.CreateTresholdGroup(3), nullptr);
+        ASSERT_TRUE(engine.EndInitialisation(errors));
+        ASSERT_TRUE(engine.Start(errors));
+        while (engine.IsRunning())
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        engine.Close();
+
+        auto& sorvu = dynamic_cast<DataBufferSorvu&>(*point);
+        ASSERT_TRUE(sorvu.hasRecord);
+        const SorvuFaultClass judged = c.accelerationOnly ? SORVU_BEARING : SORVU_MACHINE;
+        const uint32_t status = sorvu.point.points[judged].live.status;
+        EXPECT_EQ((status & kStatusMachineNotRunning) != 0, c.stopped) << std::hex << status;
+        EXPECT_EQ(status & 128u, 128u) << "no speed source: no speed";
+        EXPECT_EQ(sorvu.point.speed.value, 0.0);
+        // The point's scalar values keep their own statuses.
+        const SorvuValue& value = c.accelerationOnly ? sorvu.point.spectrum : sorvu.point.machine;
+        EXPECT_EQ(value.status, 0u);
+        EXPECT_GT(value.value, 0.0);
+        EXPECT_LT(value.value, DBL_MAX);
+    }
+}
+
 TEST(MeasEngineBuffers, AMotorCurrentCellIsMeasuredWithTheMotorItsBufferPlans)
 {
     MainLogCapture log;
@@ -1371,6 +1442,15 @@ TEST(MeasEngineBuffers, AThreePhaseMotorCurrentCellTakesItsThreeChannelsTogether
         EXPECT_NEAR(result(k), (k + 1) / std::sqrt(2.0), 0.03 * (k + 1)) << k;
         EXPECT_NEAR(std::fabs(result(3 + k)), 120.0, 1.0) << k;
         EXPECT_TRUE(motor.GetPhaseSpectrum(k)->hasRecord) << k;
+        // The phase shift of phase k against k + 1 (3 against 1) is kept
+        // in its child buffer: the gain of the current ratio, the phase of
+        // the result, full coherence.
+        auto* shift = dynamic_cast<DataBufferPhaseShift*>(motor.GetPhaseShift(k));
+        ASSERT_NE(shift, nullptr) << k;
+        EXPECT_TRUE(shift->hasRecord) << k;
+        EXPECT_NEAR(shift->values[0], double(k + 1) / double((k + 1) % 3 + 1), 0.02) << k;
+        EXPECT_NEAR(shift->values[1], result(3 + k), 0.01) << k;
+        EXPECT_NEAR(shift->values[2], 1.0, 1e-3) << k;
     }
     // Unbalance: mean 2, d = |1 − 2| / 1 = 1: 2125, stored as 255.
     EXPECT_EQ(motor.result[1], 255);

@@ -251,6 +251,16 @@ TEST(BufferOutput, GapsAmpPhaseUltrasoundValuesAndDensityCounts)
         EXPECT_EQ(a.maximum, 0.75) << type;
     }
 
+    // A phase shift keeps its gain, phase difference and coherence.
+    auto shift = make_buffer(type_record(DT_PHASE_SHIFT));
+    BufferOutput shiftOut(*shift);
+    shiftOut.SetRecordValues(values, 3);
+    shiftOut.StoreReading(header, true, true);
+    auto& p = dynamic_cast<DataBufferPhaseShift&>(*shift);
+    EXPECT_EQ(p.values[0], 1.5);
+    EXPECT_EQ(p.values[1], -2.0);
+    EXPECT_EQ(p.values[2], 0.25);
+
     auto ultrasound = make_buffer(type_record(DT_ULTRASOUND));
     BufferOutput ultrasoundOut(*ultrasound);
     ultrasoundOut.SetRecordValues(values, 2);

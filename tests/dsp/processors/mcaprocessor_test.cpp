@@ -203,20 +203,28 @@ TEST(McaProcessor, ThreePhasesUnbalanceAndPhaseDifferences)
     struct Case {
         double currents[3];
         uint8_t unbalance;
+        double phases[3];      // of the phase currents, degrees
+        double differences[3]; // of phase k against k + 1 (3 against 1)
     } cases[] = {
-        {{10, 10, 10}, 1},   // equal currents: 0, stored as 1
-        {{10, 10, 11}, 129}, // mean 31/3: d = (11 − 31/3) / 11 = 0.0606; 2125 d = 128.8
+        // equal currents: 0, stored as 1
+        {{10, 10, 10}, 1, {0.0, -120.0, 120.0}, {120.0, 120.0, 120.0}},
+        // mean 31/3: d = (11 − 31/3) / 11 = 0.0606; 2125 d = 128.8
+        {{10, 10, 11}, 129, {0.0, -120.0, 120.0}, {120.0, 120.0, 120.0}},
+        // a supply whose phases stand unevenly apart
+        {{10, 10, 10}, 1, {0.0, -100.0, 130.0}, {100.0, 130.0, 130.0}},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.unbalance);
+        SCOPED_TRACE(testing::Message() << int(c.unbalance) << ", " << c.differences[0]);
         McaRig rig(true);
-        rig.Run({current({{50, c.currents[0], 0.0}}), current({{50, c.currents[1], -120.0}}),
-                 current({{50, c.currents[2], 120.0}})});
+        rig.Run({current({{50, c.currents[0], c.phases[0]}}), current({{50, c.currents[1], c.phases[1]}}),
+                 current({{50, c.currents[2], c.phases[2]}})});
         EXPECT_EQ(rig.Byte(DataProcessorMca::Unbalance), c.unbalance);
         for (int k = 0; k < 3; ++k) {
             EXPECT_NEAR(rig.mca->Currents()[size_t(k)], c.currents[k], 1e-9);
-            EXPECT_NEAR(rig.mca->PhaseDifferences()[size_t(k)], 120.0, 1e-6) << k;
-            EXPECT_NEAR(rig.Float(3 + k), 120.0, 1e-4) << k;
+            // Through the phase shifts of the order analysis at the supply
+            // line, whose resampling leaves a few thousandths of a degree.
+            EXPECT_NEAR(rig.mca->PhaseDifferences()[size_t(k)], c.differences[k], 0.005) << k;
+            EXPECT_NEAR(rig.Float(3 + k), c.differences[k], 0.005) << k;
         }
     }
 }

@@ -230,8 +230,17 @@ struct MakingModule : ProcessorProvider {
         made.push_back(CreateProcessor(cell));
         return made.back().get();
     }
+    DataProcessor* GetOrCreateRelatedProcessor(const CellSettings& cell, DataProcessor* with,
+                                               std::vector<CString>& errors) override
+    {
+        related.resize(asked.size() + 1, nullptr);
+        related.back() = with;
+        return GetOrCreateProcessor(cell, errors);
+    }
     int refusedType = -1;
     std::vector<CellSettings> asked;
+    // By request: the master the processor is to start with.
+    std::vector<DataProcessor*> related;
     std::vector<std::unique_ptr<DataProcessor>> made;
 };
 
@@ -308,6 +317,11 @@ TEST(MerolProcessor, FindsItsMastersOnTheModuleAndNeedsTheSpectrum)
         EXPECT_TRUE(same_measurement(module.asked[2], m.spectrum));
         EXPECT_EQ(merol.SpectrumProcessor(), module.made[2].get());
         EXPECT_EQ(merol.InputCount(), 3);
+        // The second overall value and the spectrum start with the first.
+        module.related.resize(3, nullptr);
+        EXPECT_EQ(module.related[0], nullptr);
+        EXPECT_EQ(module.related[1], module.made[0].get());
+        EXPECT_EQ(module.related[2], module.made[0].get());
     }
     {
         MakingModule module;

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 #include <vector>
 
 using namespace SignalAnalysis;
@@ -165,6 +166,42 @@ TEST(OverallProcessor, AveragesReadingsInBlocks)
     }
     EXPECT_EQ(out.rawValues, (std::vector<double>{1.0, 2.0, 6.0, 10.0}));
     EXPECT_EQ(out.readings[3].header.averagesDone, 1);
+}
+
+TEST(OverallProcessor, AFinishedReadingBelowTheCellsLevelIsMarked)
+{
+    // Average detection of two blocks, 1 and 3: the reading's value is 2.
+    const struct {
+        const char* name;
+        double level;
+        bool below;
+    } cases[] = {
+        {"no level", std::numeric_limits<double>::max(), false},
+        {"level 0 is none", 0.0, false},
+        {"reached exactly", 2.0, false},
+        {"reached", 1.9, false},
+        {"not reached", 2.1, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        RecordingOutput out;
+        CellSettings cell = wideband_cell(5, 2);
+        cell.tresholdLevel = c.level;
+        DataProcessorWideband p(cell);
+        ASSERT_TRUE(p.Init(&out));
+        p.StartReading();
+        for (double level : {1.0, 3.0}) {
+            const std::vector<double> x(kBlock, level);
+            p.ProcessBlock(x.data(), nullptr, kBlock);
+        }
+        ASSERT_EQ(out.readings.size(), 2u);
+        ASSERT_TRUE(out.readings[1].complete);
+        EXPECT_DOUBLE_EQ(out.readings[1].value, 2.0);
+        EXPECT_EQ((out.readings[1].header.status & kStatusBelowTreshold) != 0, c.below);
+        // The reading still averaging (1, below every level) carries no
+        // verdict.
+        EXPECT_EQ(out.readings[0].header.status & kStatusBelowTreshold, 0u);
+    }
 }
 
 TEST(OverallProcessor, PreTriggerSamplesCountInTheBlock)

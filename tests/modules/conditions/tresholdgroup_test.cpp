@@ -1,6 +1,6 @@
 // The threshold group of a machine: the state of its members' records
 // decided by the first member in address order that decides, the permanent
-// disabling by a member without speed, and the cached state.
+// disabling by a member whose level is 0, and the cached state.
 
 #include "modules/conditions/tresholdgroup.h"
 
@@ -24,7 +24,7 @@ struct Record {
     bool valid = true;
     uint32_t readings = 1;
     uint32_t status = 0;
-    double speed = 25.0;
+    double level = 25.0; // the level the member's readings must reach
 };
 
 void set(DataBuffer& buffer, const Record& r)
@@ -32,7 +32,9 @@ void set(DataBuffer& buffer, const Record& r)
     buffer.hasRecord = r.valid ? 1 : 0;
     buffer.currentHeader->readingsDone = r.readings;
     buffer.currentHeader->status = r.status;
-    buffer.currentHeader->speed = r.speed;
+    buffer.tresholdLevel = r.level;
+    // The record's speed is no part of the group's decision.
+    buffer.currentHeader->speed = 0.0;
 }
 
 std::unique_ptr<DataBuffer> member(const Record& r)
@@ -64,7 +66,7 @@ TEST(TresholdGroup, FirstDecidingMemberInAddressOrder)
         // Overloads, ICP errors and the condition bits are no fault.
         {{true, 1, kStatusOverloads | kStatusIcpErrors | kStatusMachineNotRunning, 25.0}, kPassed, 0},
         {{true, 1, kStatusConditionNotMet, 25.0}, kBlocked, 0},
-        // A member without a speed value is skipped, whatever its record.
+        // A member without a level is skipped, whatever its record.
         {{false, 0, kStatusEndOfRecord, DBL_MAX}, kBlocked, kStatusMachineNotRunning},
         {{false, 0, 0, DBL_MAX}, kPassed, 0},
     };
@@ -108,7 +110,7 @@ TEST(TresholdGroup, CachedStateAndDisabling)
     set(*point, kBlocked);
     EXPECT_EQ(uncached.GetStatus(), kStatusMachineNotRunning);
 
-    // A member with speed 0 disables the group for good.
+    // A member with level 0 disables the group for good.
     std::unique_ptr<DataBuffer> stopped = member({true, 1, 0, 0.0});
     TresholdGroup disabled(2, true);
     disabled.AddMember(point.get());
