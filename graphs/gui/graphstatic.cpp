@@ -376,15 +376,15 @@ void CGraphStatic::ReadoutXYValues(SignalWindowDynamic& plot, const CString& lab
 
 void CGraphStatic::DrawTrendPlot(SignalWindow2D& plot, const k7700::TrendStore& trend, size_t row,
                                  COLORREF colour, const CString& unitText, double shownValue,
-                                 bool withReference, double reference)
+                                 bool withReference, double reference, const TrendLimitsStyle* limits)
 {
     DrawTrendValues(plot, trend, row < trend.values.size() ? trend.values[row].data() : nullptr, colour,
-                    unitText, shownValue, withReference, reference);
+                    unitText, shownValue, withReference, reference, limits);
 }
 
 void CGraphStatic::DrawTrendValues(SignalWindow2D& plot, const k7700::TrendStore& trend, const double* ys,
                                    COLORREF colour, const CString& unitText, double shownValue,
-                                   bool withReference, double reference)
+                                   bool withReference, double reference, const TrendLimitsStyle* limits)
 {
     CDC& dc = memDC;
     const CRect rect = plot.plotRect;
@@ -403,7 +403,13 @@ void CGraphStatic::DrawTrendValues(SignalWindow2D& plot, const k7700::TrendStore
     const int first = std::max(0, firstIndex);
     const int last = std::min(n - 1, lastIndex);
     CPen pen(PS_SOLID, 1, colour);
-    if ((drawOptions & 1) != 0 && ys != nullptr && first <= last) {
+    if (limits != nullptr) {
+        // The limit lines, and each point in the colour of its band.
+        CBrush brush;
+        brush.CreateSolidBrush(colour);
+        plot.DrawTrendCurveWithLimits(dc, CurveStyle{&pen, &brush}, xs, (drawOptions & 1) != 0 ? ys : nullptr,
+                                      first, last, showPoints, limits);
+    } else if ((drawOptions & 1) != 0 && ys != nullptr && first <= last) {
         plot.DrawXYCurve(dc, &pen, xs, ys, first, last);
         if (showPoints) {
             CBrush brush;
