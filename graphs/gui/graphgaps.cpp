@@ -237,7 +237,7 @@ void CGraphStaticGaps::DrawCurrentValues()
     if (!ValueDrawCheck())
         return;
     BuildValueText();
-    DrawPlainValue(memDC, plot.plotRect, valueText, theme().graph.general.colour);
+    DrawValuePlain({});
     DrawStatusText(plot, 0);
 }
 

@@ -1,10 +1,13 @@
 #include "graphs/gui/graphrecord.h"
 
+#include <cfloat>
+
 #include "core/buffer/databuffer_kinds.h"
 #include "graphs/gui/valuedisplay.h"
 #include "text/datetexts.h"
 #include "text/langtexts.h"
 #include "ui/theme.h"
+#include <cfloat>
 
 // ------------------------------------------------------------ the recorder
 
@@ -80,6 +83,7 @@ void CGraphBinary::BuildValueText()
 void CGraphBinary::DrawCurves()
 {
     BuildValueText();
-    DrawPlainValue(memDC, plot.plotRect, valueText, theme().graph.general.colour);
+    plot.DrawValueDisplayPlain(memDC, valueText, &readoutTable, DBL_MAX, DBL_MAX, false,
+                               Type().HasAveraging(), {});
     DrawStatusText(plot, 0);
 }

@@ -506,13 +506,20 @@ RECT CGraphStatic::DrawValueWithDial(double phase, bool withDial)
     if (!statusText.IsEmpty())
         area.top = plot.windowRect.top + GetPlotMetrics().labelTextHeight;
     RECT dialRect{0, 0, 0, 0};
-    RECT textArea = area;
+    std::vector<CRect> obstacles;
     if (withDial) {
         AngleDial dial;
         dial.Draw(&memDC, area, textColour, theme().graph.textError, phase);
         dialRect = dial.rect;
-        textArea.right = dialRect.left;
+        obstacles.emplace_back(dialRect);
     }
-    DrawPlainValue(memDC, textArea, valueText, theme().graph.general.colour);
+    DrawValuePlain(obstacles);
     return dialRect;
+}
+
+void CGraphStatic::DrawValuePlain(const std::vector<CRect>& obstacles)
+{
+    const bool averaged = buffer != nullptr && Type().HasAveraging();
+    plot.DrawValueDisplayPlain(memDC, valueText, &readoutTable, DBL_MAX, DBL_MAX, timeMode, averaged,
+                               obstacles);
 }

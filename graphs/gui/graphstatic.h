@@ -143,8 +143,11 @@ class CGraphStatic : public CGraph
     // The current value of a phase-carrying measurement: a phase dial of
     // `phase` in the right part of the plot (below the status line when
     // there is one; left out without `withDial`) and `valueText` in the
-    // part left of it. The dial's rectangle, empty without a dial.
+    // display kept clear of it. The dial's rectangle, empty without a dial.
     RECT DrawValueWithDial(double phase, bool withDial);
+    // The current-value text as the plain value display in the plot, with
+    // the read-out table at the top left, kept clear of the obstacles.
+    void DrawValuePlain(const std::vector<CRect>& obstacles);
 
     bool runupTrend = false;
     bool timeMode = false;
