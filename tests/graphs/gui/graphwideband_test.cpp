@@ -8,10 +8,10 @@
 
 #include "core/base/textconv.h"
 #include "core/base/undef.h"
-#include "core/project/alarms.h"
 #include "graphs/gui/graphcontainer.h"
 #include "graphs/gui/plotresources.h"
 #include "graphs/gui/view.h"
+#include "tests/graphs/gui/limit_sets.h"
 #include "tests/graphs/gui/trend_scene.h"
 #include "text/counttexts.h"
 #include "text/numberformat.h"
@@ -215,45 +215,6 @@ TEST(WidebandTrend, APickedRecordIsAnnouncedOnceAndTheLiveTrendPicksNothing)
     ASSERT_TRUE(live.trendDrawn);
     EXPECT_EQ(live.view, nullptr);
 }
-
-// The sets of a container over one wideband item whose project limits
-// have the user borders 2 and 4.5 with the bands Ok, Warning and Danger.
-class LimitSets : public GraphSets
-{
-  public:
-    std::vector<k7700::DataBuffer*> actual;
-    std::vector<k7700::DataBuffer*> reference;
-    bool route = false;
-
-    std::vector<k7700::DataBuffer*>* ActualBuffers() override { return &actual; }
-    std::vector<k7700::DataBuffer*>* ReferenceBuffers() override { return &reference; }
-    void HistoryRange(uint64_t& first, uint64_t& last) override
-    {
-        first = sys::filetime_to_u64(buftest::at(0));
-        last = sys::filetime_to_u64(buftest::at(70));
-    }
-    void NextTime(uint64_t, uint64_t&) override {}
-    void PrevTime(uint64_t, uint64_t&) override {}
-    void MarkBuffersAtTime(uint64_t) override {}
-    std::wstring ProjectDirectory() override { return std::wstring(); }
-    void SwapCells(int32_t, int32_t) override {}
-    void RemoveCell(int32_t) override {}
-    bool InRouteModule() override { return route; }
-    Json::Value LimitsDefinitions() override
-    {
-        Json::Value limits;
-        k7700::MakeDefaultAlarms(limits["alarms"]);
-        Json::Value& item = limits[std::to_string(kItem)];
-        item["type"] = "user";
-        item["lim_vals"].append(2.0);
-        item["lim_vals"].append(4.5);
-        for (int id : {1, 2, 4})
-            item["alarm_ids"].append(id);
-        return limits;
-    }
-
-    static constexpr int32_t kItem = 7;
-};
 
 struct LimitsScene {
     TrendStateScope state;
