@@ -8,6 +8,7 @@
 
 #include "core/base/textconv.h"
 #include "core/base/undef.h"
+#include "core/buffer/reference.h"
 #include "graphs/gui/graphcontainer.h"
 #include "graphs/gui/plotresources.h"
 #include "graphs/gui/view.h"
@@ -351,6 +352,22 @@ TEST(WidebandLimits, RouteShowsThePreviousValueRowAndItsPercentage)
     ASSERT_NO_FATAL_FAILURE(plain.Show());
     EXPECT_TRUE(plain.graph->readoutTable.IsEmpty());
     EXPECT_TRUE(plain.graph->percentText.IsEmpty());
+
+    // A reference brings both rows outside a route too: L and R, two
+    // table rows, and both percentages.
+    LimitsScene referenced(false, 4.0);
+    auto reference = std::make_unique<k7700::ReferenceValue>();
+    reference->type = referenced.buffer->GetItem().typeParam;
+    reference->value = 10.0;
+    referenced.buffer->reference = std::move(reference);
+    commit_static(*referenced.buffer, 5.0, 10);
+    ASSERT_NO_FATAL_FAILURE(referenced.Show());
+    CGraphStaticWideband& r = *referenced.graph;
+    EXPECT_EQ(r.readoutTable.GetSize().cy, 2 * s.graph->readoutTable.GetSize().cy);
+    EXPECT_EQ(r.percentText, TrendPercentText(CGraph::AxisValue(r.trendPlot.ordinate, 5.0),
+                                              CGraph::AxisValue(r.trendPlot.ordinate, 10.0),
+                                              CGraph::AxisValue(r.trendPlot.ordinate, 4.0)));
+    EXPECT_NE(r.percentText.Find(L", R-50%"), -1) << r.percentText.str();
 }
 
 } // namespace
