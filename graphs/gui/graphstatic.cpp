@@ -403,28 +403,22 @@ void CGraphStatic::DrawTrendValues(SignalWindow2D& plot, const k7700::TrendStore
     const int first = std::max(0, firstIndex);
     const int last = std::min(n - 1, lastIndex);
     CPen pen(PS_SOLID, 1, colour);
-    if (limits != nullptr) {
-        // The limit lines, and each point in the colour of its band.
+    {
+        // The curve with the limit lines under it; with limits each point
+        // takes the colour of its band.
         CBrush brush;
         brush.CreateSolidBrush(colour);
         plot.DrawTrendCurveWithLimits(dc, CurveStyle{&pen, &brush}, xs, (drawOptions & 1) != 0 ? ys : nullptr,
                                       first, last, showPoints, limits);
-    } else if ((drawOptions & 1) != 0 && ys != nullptr && first <= last) {
-        plot.DrawXYCurve(dc, &pen, xs, ys, first, last);
-        if (showPoints) {
-            CBrush brush;
-            brush.CreateSolidBrush(colour);
-            for (int i = first; i <= last; ++i)
-                if (k7700::is_defined(ys[i]))
-                    plot.DrawPointMarker(dc, xs[i], ys[i], 2, &pen, &brush);
-        }
     }
     if (!trend.marks.empty() && ys != nullptr) {
         PlotResources& res = GetPlotResources();
-        if ((drawOptions & 2) != 0)
-            for (int i = first; i <= last && i < static_cast<int>(trend.marks.size()); ++i)
-                if (trend.marks[static_cast<size_t>(i)] != 0 && k7700::is_defined(ys[i]))
-                    plot.DrawPointMarker(dc, xs[i], ys[i], 5, &res.markPen, nullptr);
+        if ((drawOptions & 2) != 0 && static_cast<int>(trend.marks.size()) > last) {
+            // The marked entries joined by lines, each an open circle.
+            CGdiObject* oldBrush = dc.SelectStockObject(NULL_BRUSH);
+            plot.DrawMarkedXYCurve(dc, nullptr, &res.markPen, xs, ys, trend.marks.data(), first, last);
+            dc.SelectObject(oldBrush);
+        }
         if (!trend.text.empty()) {
             CFont* oldFont = dc.SelectObject(&res.smallFont);
             const int oldMode = dc.SetBkMode(OPAQUE);
