@@ -217,6 +217,33 @@ TEST(WidebandTrend, APickedRecordIsAnnouncedOnceAndTheLiveTrendPicksNothing)
     EXPECT_EQ(live.view, nullptr);
 }
 
+TEST(WidebandTrend, MarkedEntriesAreJoinedAcrossTheUnmarkedOnes)
+{
+    TrendStateScope state;
+    uitest::UiEnvironment env{0};
+    auto buffer = buftest::make_buffer(buftest::type_record(k7700::DT_WIDEBAND));
+    fill_history(*buffer, 8, 1, 70, [](uint32_t, int i) { return i % 2 == 0 ? 2.0 : 4.0; });
+    k7700::TrendStore& trend = *buffer->trendStore2;
+    trend.AllocMarks();
+    trend.marks[2] = trend.marks[6] = 1;
+    CGraphStaticWideband graph;
+    graph.Create(env.main(), buffer.get());
+    graph.ShowAt(RECT{0, 0, 400, 300}, 0);
+    ASSERT_TRUE(graph.trendDrawn);
+    const QImage image = env.Screen().copy(0, 0, 400, 300);
+    const COLORREF ink = theme().graph.faultFreqs;
+    // Entries 2 and 6 hold 2.0: the line between them runs level across the
+    // curve's peaks, in the mark colour; nothing joins the unmarked entries.
+    const POINT p2 = graph.trendPlot.DataToPixel(trend.x[2], 2.0);
+    const POINT p3 = graph.trendPlot.DataToPixel(trend.x[3], 4.0);
+    const POINT p5 = graph.trendPlot.DataToPixel(trend.x[5], 4.0);
+    for (const int x : {(p2.x + p3.x) / 2, (p3.x + p5.x) / 2})
+        EXPECT_FALSE(uitest::box_of(image, CRect(x, p2.y - 1, x + 1, p2.y + 2), ink).IsRectEmpty()) << x;
+    const POINT p0 = graph.trendPlot.DataToPixel(trend.x[0], 2.0);
+    const int x = (p0.x + p2.x) / 2;
+    EXPECT_TRUE(uitest::box_of(image, CRect(x, p0.y - 1, x + 1, p0.y + 2), ink).IsRectEmpty());
+}
+
 struct LimitsScene {
     TrendStateScope state;
     uitest::UiEnvironment env{0};
