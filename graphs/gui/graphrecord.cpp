@@ -3,7 +3,6 @@
 #include <cfloat>
 
 #include "core/buffer/databuffer_kinds.h"
-#include "graphs/gui/valuedisplay.h"
 #include "text/datetexts.h"
 #include "text/langtexts.h"
 #include "ui/theme.h"
@@ -42,7 +41,14 @@ CString CGraphRecord::TimeText() const
 void CGraphRecord::DrawCurves()
 {
     CDC& dc = memDC;
-    DrawPlainValue(dc, plot.plotRect, TimeText(), textColour);
+    {
+        // The times centred in the plot in the title font.
+        const int oldMode = dc.SetBkMode(TRANSPARENT);
+        const COLORREF oldColour = dc.SetTextColor(textColour);
+        plot.DrawTitle(dc, TimeText(), CString());
+        dc.SetTextColor(oldColour);
+        dc.SetBkMode(oldMode);
+    }
     const auto* record = dynamic_cast<const k7700::DataBufferRecord*>(buffer);
     if (record && record->live.waitingForTrigger) {
         CFont* oldFont = dc.SelectObject(textFont);

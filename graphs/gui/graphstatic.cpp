@@ -12,7 +12,6 @@
 #include "graphs/axis/ticks.h"
 #include "graphs/gui/dcscope.h"
 #include "graphs/gui/plotresources.h"
-#include "graphs/gui/valuedisplay.h"
 #include "graphs/gui/view.h"
 #include "text/datetexts.h"
 #include "text/numberformat.h"

@@ -2,7 +2,6 @@
 
 #include "core/buffer/databuffer_kinds.h"
 #include "core/buffer/reference.h"
-#include "graphs/gui/valuedisplay.h"
 #include "text/counttexts.h"
 #include "text/langtexts.h"
 #include "ui/drawaids.h"

@@ -12,7 +12,6 @@
 #include "device/instrument/instrumentglobals.h"
 #include "graphs/gui/graphcontainer.h"
 #include "graphs/gui/plotresources.h"
-#include "graphs/gui/valuedisplay.h"
 #include "text/counttexts.h"
 #include "text/numberformat.h"
 #include "ui/theme.h"
