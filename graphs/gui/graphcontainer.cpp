@@ -5,6 +5,7 @@
 
 #include "core/buffer/databuffer.h"
 #include "core/celltype/datacelltype.h"
+#include "device/instrument/instrument.h"
 #include "graphs/axis/trendtime.h"
 #include "graphs/gui/graph.h"
 #include "graphs/gui/graphfactory.h"
@@ -90,6 +91,11 @@ std::wstring AnalyzerGraphSets::ProjectDirectory()
     return std::wstring(analyzer_.GetProjectPath());
 }
 
+Json::Value AnalyzerGraphSets::LimitsDefinitions()
+{
+    return analyzer_.GetProjectExtra("limits");
+}
+
 void AnalyzerGraphSets::SwapCells(int32_t cellId, int32_t otherCellId)
 {
     analyzer_.MoveBuffer(cellId, otherCellId);
@@ -136,7 +142,7 @@ bool has_valid_data(CGraph* graph)
 // construction and the graph list
 
 CGraphWnd::CGraphWnd(CWnd* owner, CMyStatusBar* statusBar_, GraphSets* sets_, const RECT& rect)
-    : sets(sets_), statusBar(statusBar_)
+    : alarmTable(theme().graph.reference), sets(sets_), statusBar(statusBar_)
 {
     classHeights = [] {
         const std::array<int, 6>& all = GraphHeights();
@@ -677,4 +683,16 @@ void CGraphWnd::UpdateStatus()
     else
         text = lang::Analyzer::NoMeasurement().c_str();
     statusBar->SetText(text, 0, CMyStatusBar::kRight);
+}
+
+std::unique_ptr<k7700::LimitsChecker> CGraphWnd::CreateLimitsChecker(int32_t itemId,
+                                                                     const k7700::DataCellTypeParam& record)
+{
+    if (sets == nullptr)
+        return std::make_unique<k7700::LimitsCheckerNone>();
+    const std::vector<uint8_t> channels = record.GetAcChannels();
+    const k7700::MachineClass* machine =
+        channels.empty() ? nullptr : GlobalInstrument().GetChannelMachine(channels.front());
+    return k7700::CreateLimitsCheckerFromLimits(sets->LimitsDefinitions(), itemId, record, machine,
+                                                alarmTable);
 }

@@ -18,6 +18,9 @@
 #include <string>
 #include <vector>
 
+#include <json/json.h>
+
+#include "modules/conditions/limitschecker.h"
 #include "platform/gui/wnd.h"
 #include "platform/sys/cstring.h"
 #include "ui/ftion.h"
@@ -67,6 +70,11 @@ class GraphSets
     {
         return nullptr;
     }
+    // The project's limits: the limits of each item under its id, and the
+    // alarm list as "alarms"; a null value without a project.
+    virtual Json::Value LimitsDefinitions() { return Json::Value(); }
+    // The sets are a route's: value graphs show the previous value.
+    virtual bool InRouteModule() { return false; }
 };
 
 class AnalyzerGraphSets : public GraphSets
@@ -86,6 +94,7 @@ class AnalyzerGraphSets : public GraphSets
                                   const k7700::MeasOptions* options) override;
     k7700::DataBuffer* ChangeCell(const k7700::DataCellTypeParam& record, int32_t cellId,
                                   bool rename) override;
+    Json::Value LimitsDefinitions() override;
 
   private:
     Analyzer& analyzer_;
@@ -127,6 +136,17 @@ class CGraphWnd : public CWnd
     void SyncWithActualSet(int32_t selectId);
     void DeleteGraphs();
     CGraph* FindGraphById(int32_t id) const;
+
+    // ---- limits of the value graphs
+    // The checker of a buffer's item from the project's limits, the
+    // instrument's machine class of the record's first channel and the
+    // container's alarm levels; one without levels when the project has no
+    // limits for the item.
+    std::unique_ptr<k7700::LimitsChecker> CreateLimitsChecker(int32_t itemId,
+                                                              const k7700::DataCellTypeParam& record);
+    bool InRouteModule() const { return sets != nullptr && sets->InRouteModule(); }
+    // The levels the limit checkers of the graphs point into.
+    k7700::AlarmTable alarmTable;
     void RebuildShownList();
     void Relayout();
 

@@ -1,7 +1,6 @@
 #include "graphs/gui/graphgaps.h"
 
 #include "core/buffer/databuffer_kinds.h"
-#include "graphs/gui/valuedisplay.h"
 #include "text/counttexts.h"
 #include "ui/drawaids.h"
 #include "ui/theme.h"
@@ -237,7 +236,7 @@ void CGraphStaticGaps::DrawCurrentValues()
     if (!ValueDrawCheck())
         return;
     BuildValueText();
-    DrawPlainValue(memDC, plot.plotRect, valueText, theme().graph.general.colour);
+    DrawValuePlain({});
     DrawStatusText(plot, 0);
 }
 

@@ -1,10 +1,12 @@
 #include "graphs/gui/graphrecord.h"
 
+#include <cfloat>
+
 #include "core/buffer/databuffer_kinds.h"
-#include "graphs/gui/valuedisplay.h"
 #include "text/datetexts.h"
 #include "text/langtexts.h"
 #include "ui/theme.h"
+#include <cfloat>
 
 // ------------------------------------------------------------ the recorder
 
@@ -39,7 +41,14 @@ CString CGraphRecord::TimeText() const
 void CGraphRecord::DrawCurves()
 {
     CDC& dc = memDC;
-    DrawPlainValue(dc, plot.plotRect, TimeText(), textColour);
+    {
+        // The times centred in the plot in the title font.
+        const int oldMode = dc.SetBkMode(TRANSPARENT);
+        const COLORREF oldColour = dc.SetTextColor(textColour);
+        plot.DrawTitle(dc, TimeText(), CString());
+        dc.SetTextColor(oldColour);
+        dc.SetBkMode(oldMode);
+    }
     const auto* record = dynamic_cast<const k7700::DataBufferRecord*>(buffer);
     if (record && record->live.waitingForTrigger) {
         CFont* oldFont = dc.SelectObject(textFont);
@@ -80,6 +89,7 @@ void CGraphBinary::BuildValueText()
 void CGraphBinary::DrawCurves()
 {
     BuildValueText();
-    DrawPlainValue(memDC, plot.plotRect, valueText, theme().graph.general.colour);
+    plot.DrawValueDisplayPlain(memDC, valueText, &readoutTable, DBL_MAX, DBL_MAX, false,
+                               Type().HasAveraging(), {});
     DrawStatusText(plot, 0);
 }

@@ -12,7 +12,6 @@
 #include "graphs/axis/ticks.h"
 #include "graphs/gui/dcscope.h"
 #include "graphs/gui/plotresources.h"
-#include "graphs/gui/valuedisplay.h"
 #include "graphs/gui/view.h"
 #include "text/datetexts.h"
 #include "text/numberformat.h"
@@ -376,15 +375,15 @@ void CGraphStatic::ReadoutXYValues(SignalWindowDynamic& plot, const CString& lab
 
 void CGraphStatic::DrawTrendPlot(SignalWindow2D& plot, const k7700::TrendStore& trend, size_t row,
                                  COLORREF colour, const CString& unitText, double shownValue,
-                                 bool withReference, double reference)
+                                 bool withReference, double reference, const TrendLimitsStyle* limits)
 {
     DrawTrendValues(plot, trend, row < trend.values.size() ? trend.values[row].data() : nullptr, colour,
-                    unitText, shownValue, withReference, reference);
+                    unitText, shownValue, withReference, reference, limits);
 }
 
 void CGraphStatic::DrawTrendValues(SignalWindow2D& plot, const k7700::TrendStore& trend, const double* ys,
                                    COLORREF colour, const CString& unitText, double shownValue,
-                                   bool withReference, double reference)
+                                   bool withReference, double reference, const TrendLimitsStyle* limits)
 {
     CDC& dc = memDC;
     const CRect rect = plot.plotRect;
@@ -403,22 +402,22 @@ void CGraphStatic::DrawTrendValues(SignalWindow2D& plot, const k7700::TrendStore
     const int first = std::max(0, firstIndex);
     const int last = std::min(n - 1, lastIndex);
     CPen pen(PS_SOLID, 1, colour);
-    if ((drawOptions & 1) != 0 && ys != nullptr && first <= last) {
-        plot.DrawXYCurve(dc, &pen, xs, ys, first, last);
-        if (showPoints) {
-            CBrush brush;
-            brush.CreateSolidBrush(colour);
-            for (int i = first; i <= last; ++i)
-                if (k7700::is_defined(ys[i]))
-                    plot.DrawPointMarker(dc, xs[i], ys[i], 2, &pen, &brush);
-        }
+    {
+        // The curve with the limit lines under it; with limits each point
+        // takes the colour of its band.
+        CBrush brush;
+        brush.CreateSolidBrush(colour);
+        plot.DrawTrendCurveWithLimits(dc, CurveStyle{&pen, &brush}, xs, (drawOptions & 1) != 0 ? ys : nullptr,
+                                      first, last, showPoints, limits);
     }
     if (!trend.marks.empty() && ys != nullptr) {
         PlotResources& res = GetPlotResources();
-        if ((drawOptions & 2) != 0)
-            for (int i = first; i <= last && i < static_cast<int>(trend.marks.size()); ++i)
-                if (trend.marks[static_cast<size_t>(i)] != 0 && k7700::is_defined(ys[i]))
-                    plot.DrawPointMarker(dc, xs[i], ys[i], 5, &res.markPen, nullptr);
+        if ((drawOptions & 2) != 0 && static_cast<int>(trend.marks.size()) > last) {
+            // The marked entries joined by lines, each an open circle.
+            CGdiObject* oldBrush = dc.SelectStockObject(NULL_BRUSH);
+            plot.DrawMarkedXYCurve(dc, nullptr, &res.markPen, xs, ys, trend.marks.data(), first, last);
+            dc.SelectObject(oldBrush);
+        }
         if (!trend.text.empty()) {
             CFont* oldFont = dc.SelectObject(&res.smallFont);
             const int oldMode = dc.SetBkMode(OPAQUE);
@@ -500,13 +499,20 @@ RECT CGraphStatic::DrawValueWithDial(double phase, bool withDial)
     if (!statusText.IsEmpty())
         area.top = plot.windowRect.top + GetPlotMetrics().labelTextHeight;
     RECT dialRect{0, 0, 0, 0};
-    RECT textArea = area;
+    std::vector<CRect> obstacles;
     if (withDial) {
         AngleDial dial;
         dial.Draw(&memDC, area, textColour, theme().graph.textError, phase);
         dialRect = dial.rect;
-        textArea.right = dialRect.left;
+        obstacles.emplace_back(dialRect);
     }
-    DrawPlainValue(memDC, textArea, valueText, theme().graph.general.colour);
+    DrawValuePlain(obstacles);
     return dialRect;
+}
+
+void CGraphStatic::DrawValuePlain(const std::vector<CRect>& obstacles)
+{
+    const bool averaged = buffer != nullptr && Type().HasAveraging();
+    plot.DrawValueDisplayPlain(memDC, valueText, &readoutTable, DBL_MAX, DBL_MAX, timeMode, averaged,
+                               obstacles);
 }

@@ -113,15 +113,17 @@ class CGraphStatic : public CGraph
     // One time plot: axes, grids, the curve from firstIndex to lastIndex,
     // marked entries with the trend's caption, the reference line, in
     // history mode the time cursor and the level of the shown value, and
-    // the unit text.
+    // the unit text. With limits, their lines are drawn under the curve and
+    // the points take the colours of their bands.
     void DrawTrendPlot(SignalWindow2D& plot, const k7700::TrendStore& trend, size_t row, COLORREF colour,
-                       const CString& unitText, double shownValue, bool withReference, double reference);
+                       const CString& unitText, double shownValue, bool withReference, double reference,
+                       const TrendLimitsStyle* limits = nullptr);
     // The plot joins the graph's trend view (made on first use).
     void AddToTrendView(SignalWindow& plot, const k7700::TrendStore& trend);
     // The same for values beside the rows (the speeds of the entries).
     void DrawTrendValues(SignalWindow2D& plot, const k7700::TrendStore& trend, const double* ys,
                          COLORREF colour, const CString& unitText, double shownValue, bool withReference,
-                         double reference);
+                         double reference, const TrendLimitsStyle* limits = nullptr);
     // A plot of ys against xs (not time): axes, grids, the points from
     // firstIndex to lastIndex, in history mode a line from the origin to the
     // cursor point; title1 at the upper left, title2 at the lower right.
@@ -141,8 +143,11 @@ class CGraphStatic : public CGraph
     // The current value of a phase-carrying measurement: a phase dial of
     // `phase` in the right part of the plot (below the status line when
     // there is one; left out without `withDial`) and `valueText` in the
-    // part left of it. The dial's rectangle, empty without a dial.
+    // display kept clear of it. The dial's rectangle, empty without a dial.
     RECT DrawValueWithDial(double phase, bool withDial);
+    // The current-value text as the plain value display in the plot, with
+    // the read-out table at the top left, kept clear of the obstacles.
+    void DrawValuePlain(const std::vector<CRect>& obstacles);
 
     bool runupTrend = false;
     bool timeMode = false;

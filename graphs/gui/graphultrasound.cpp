@@ -1,7 +1,8 @@
 #include "graphs/gui/graphultrasound.h"
 
 #include "core/buffer/databuffer_kinds.h"
-#include "graphs/gui/valuedisplay.h"
+#include "core/buffer/reference.h"
+#include "text/counttexts.h"
 #include "text/langtexts.h"
 #include "ui/drawaids.h"
 
@@ -77,12 +78,24 @@ void CGraphStaticUltrasound::DrawFrame(int left, int right, int top, int bottom,
     shockPlot.LayoutWithAxes(grid.GetCell(1, 0), 1, true);
 }
 
+void CGraphStaticUltrasound::BuildHeader()
+{
+    CGraphStatic::BuildHeader();
+    const auto* reference =
+        buffer ? dynamic_cast<const k7700::ReferenceValue*>(buffer->reference.get()) : nullptr;
+    hasReference = reference != nullptr;
+    referenceLevel = reference ? reference->value : DBL_MAX;
+}
+
 void CGraphStaticUltrasound::CreateView()
 {
     CGraphStatic::CreateView();
     sizeClass = asTrend ? 2 : 0;
+    readoutTable.Clear();
     if (!buffer)
         return;
+    if (hasReference)
+        AddReadoutRow(L"R", FormatNumberDefault(referenceLevel), L"dB", buffer->reference->header.status);
     const k7700::MeasParams& p = Params();
     levelPlot.ordinate.SetRangeMode(p.rangeMode == kRangeFixed ? kRangeFixed : kRangeCurrent);
     levelPlot.ordinate.SetFixedRange(-p.fullScale, p.fullScale);
@@ -107,8 +120,7 @@ void CGraphStaticUltrasound::DrawCurrentValues()
     if (!ValueDrawCheck())
         return;
     BuildValueText();
-    DrawPlainValue(memDC, plot.plotRect, valueText,
-                   channelColours.empty() ? textColour : channelColours.front());
+    DrawValuePlain({});
     DrawStatusText(plot, 0);
 }
 
@@ -122,12 +134,12 @@ void CGraphStaticUltrasound::DrawTrend()
     trendDrawn = true;
     PutTimeWindowOnAxis(levelPlot);
     PutTimeWindowOnAxis(shockPlot);
-    FitValueRange(levelPlot, trend->row_minimum[0], trend->row_maximum[0], false, 0.0);
+    FitValueRange(levelPlot, trend->row_minimum[0], trend->row_maximum[0], hasReference, referenceLevel);
     FitValueRange(shockPlot, trend->row_minimum[1], trend->row_maximum[1], false, 0.0);
     levelAtCursor = ValueAtCursor(*trend, 0);
     shockAtCursor = ValueAtCursor(*trend, 1);
     const COLORREF colour = channelColours.empty() ? textColour : channelColours.front();
-    DrawTrendPlot(levelPlot, *trend, 0, colour, yUnitText, levelAtCursor.shown, false, 0.0);
+    DrawTrendPlot(levelPlot, *trend, 0, colour, yUnitText, levelAtCursor.shown, hasReference, referenceLevel);
     DrawTrendPlot(shockPlot, *trend, 1, colour, yUnitText, shockAtCursor.shown, false, 0.0);
     ReadoutOneValue(levelPlot, CString(lang::Ultrasound::Level()), levelAtCursor.exact);
     ReadoutOneValue(shockPlot, CString(lang::Ultrasound::ShockFactor()), shockAtCursor.exact);

@@ -23,6 +23,9 @@ class CGraphStaticUltrasound : public CGraphStatic
     void MoveDown(int step) override;
     void MoveUp(int step) override;
     void DrawFrame(int left, int right, int top, int bottom, int titleHeight) override;
+    // Also the buffer's reference level, when it has one.
+    void BuildHeader() override;
+    // Also the read-out row of the reference level ("R").
     void CreateView() override;
     SignalWindow* GetTrendWindow() override { return curvesDrawn ? &levelPlot : nullptr; }
     virtual void BuildValueText();
@@ -33,6 +36,8 @@ class CGraphStaticUltrasound : public CGraphStatic
     AxeFeedbackOrdinate shockFeedback;
     TrendCursorValue levelAtCursor{DBL_MAX, DBL_MAX};
     TrendCursorValue shockAtCursor{DBL_MAX, DBL_MAX};
+    bool hasReference = false;
+    double referenceLevel = DBL_MAX; // dB
 
   private:
     void DrawCurrentValues() override;

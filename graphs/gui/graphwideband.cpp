@@ -10,8 +10,8 @@
 #include "core/buffer/databuffer_typeinfo.h"
 #include "core/buffer/reference.h"
 #include "device/instrument/instrumentglobals.h"
+#include "graphs/gui/graphcontainer.h"
 #include "graphs/gui/plotresources.h"
-#include "graphs/gui/valuedisplay.h"
 #include "text/counttexts.h"
 #include "text/numberformat.h"
 #include "ui/theme.h"
@@ -152,6 +152,10 @@ void CGraphStaticWideband::BuildHeader()
             *k7700::bufferinfo::unit(reference->type) != *k7700::bufferinfo::unit(Type()))
             hasReference = false;
     }
+    auto* container = dynamic_cast<CGraphWnd*>(GetParent());
+    limitsChecker = container != nullptr ? container->CreateLimitsChecker(buffer->GetItem().id, Type())
+                                         : std::make_unique<k7700::LimitsCheckerNone>();
+    limitsDrawing.SetChecker(limitsChecker.get());
 }
 
 void CGraphStaticWideband::CreateView()
@@ -182,8 +186,27 @@ void CGraphStaticWideband::CreateView()
         y.SetDecibelSpan(100.0);
         y.SetScale(kScaleLinear, false);
     }
+    readoutTable.Clear();
     previousDisplay = DBL_MAX;
-    referenceDisplay = hasReference ? AxisValue(y, referenceValue) : DBL_MAX;
+    referenceDisplay = DBL_MAX;
+    auto* container = dynamic_cast<CGraphWnd*>(GetParent());
+    const bool route = container != nullptr && container->InRouteModule();
+    if (route || hasReference) {
+        // The previous value counts when the record it comes from is
+        // complete and has a value.
+        const k7700::ValueEntry& previous = buffer->GetSummary();
+        if ((previous.kind & 3) == 3 && k7700::is_defined(previous.values[0])) {
+            previousDisplay = AxisValue(y, previous.values[0]);
+            AddReadoutRow(L"L", FormatNumberDefault(previousDisplay), yUnitText,
+                          static_cast<uint32_t>(previous.status));
+        }
+        if (hasReference) {
+            referenceDisplay = AxisValue(y, referenceValue);
+            AddReadoutRow(L"R", FormatNumberDefault(referenceDisplay), yUnitText,
+                          buffer->reference->header.status);
+        }
+        readoutTable.Layout();
+    }
     timeFeedback.SetAxes({&trendPlot.abscissa});
     ordinateFeedback.SetAxes({&trendPlot.ordinate});
 }
@@ -206,29 +229,24 @@ void CGraphStaticWideband::BuildValueReadout()
     valueText = ValueWithUnit(FormatNumberDefault(value), yUnitText);
 }
 
+void CGraphStaticWideband::Recompute()
+{
+    CGraphStatic::Recompute();
+    limitBand = k7700::LimitBand();
+    if (buffer && buffer->hasRecord && limitsChecker)
+        limitBand = limitsChecker->Evaluate(CurrentValue(), Header().speed);
+}
+
 void CGraphStaticWideband::DrawCurrentValues()
 {
     if (!ValueDrawCheck())
         return;
     BuildValueReadout();
-    CDC& dc = memDC;
-    const COLORREF colour = channelColours.empty() ? textColour : channelColours.front();
-    DrawPlainValue(dc, plot.plotRect, valueText + percentText, colour);
     const auto* values = dynamic_cast<const k7700::DataBufferStatic*>(buffer);
-    if (!timeMode && values && Type().IsAveraged()) {
-        CString range;
-        range.Format(L"Min: %s; Max: %s", AxisValueText(trendPlot.ordinate, values->minimum),
-                     AxisValueText(trendPlot.ordinate, values->maximum));
-        CFont* oldFont = dc.SelectObject(textFont);
-        const int oldMode = dc.SetBkMode(TRANSPARENT);
-        const COLORREF oldColour = dc.SetTextColor(colour);
-        CRect r = plot.plotRect;
-        r.top = r.top + r.Height() / 2 + dc.GetTextExtent(std::wstring(L"8")).cy * 2;
-        dc.DrawText(range.str(), &r, DT_SINGLELINE | DT_NOPREFIX | DT_CENTER | DT_TOP);
-        dc.SetTextColor(oldColour);
-        dc.SetBkMode(oldMode);
-        dc.SelectObject(oldFont);
-    }
+    const double min = values ? AxisValue(trendPlot.ordinate, values->minimum) : DBL_MAX;
+    const double max = values ? AxisValue(trendPlot.ordinate, values->maximum) : DBL_MAX;
+    plot.DrawValueDisplay(memDC, valueText, percentText, &readoutTable, limitsDrawing.Badge(limitBand),
+                          yUnitText, min, max, timeMode, Type().IsAveraged(), {});
     DrawStatusText(plot, 0);
 }
 
@@ -246,7 +264,10 @@ void CGraphStaticWideband::DrawTrend()
     PutTimeWindowOnAxis(trendPlot);
     FitValueRange(trendPlot, trend->row_minimum[0], trend->row_maximum[0], hasReference, referenceValue);
     const COLORREF colour = channelColours.empty() ? textColour : channelColours.front();
-    DrawTrendPlot(trendPlot, *trend, 0, colour, yUnitText, shownValue, hasReference, referenceValue);
+    limitsDrawing.SetEntries(trend->x.data(), trend->speeds.empty() ? nullptr : trend->speeds.data(),
+                             static_cast<int>(trend->count));
+    DrawTrendPlot(trendPlot, *trend, 0, colour, yUnitText, shownValue, hasReference, referenceValue,
+                  &limitsDrawing);
     ReadoutOneValue(trendPlot, L"Y", exactValue);
     if (showStatistics && timeMode) {
         if (statistics.empty())

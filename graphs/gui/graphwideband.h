@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "graphs/gui/graphstatic.h"
+#include "graphs/gui/trendlimits.h"
 
 // The percentage text of the value presentation: " [L+10%, R-50%]" for a
 // value against the previous value (L) and the reference (R), each part
@@ -40,8 +41,14 @@ class CGraphStaticWideband : public CGraphStatic
     void MoveDown(int step) override;
     void MoveUp(int step) override;
     void DrawFrame(int left, int right, int top, int bottom, int titleHeight) override;
+    // Also the limits checker of the item: from the container's limits when
+    // the graph stands in a graph container, else one without levels.
     void BuildHeader() override;
+    // Also the read-out rows of the previous value ("L", in a route or with
+    // a reference) and of the reference ("R").
     void CreateView() override;
+    // Also the limit band of a valid current value at its record's speed.
+    void Recompute() override;
     SignalWindow* GetTrendWindow() override { return curvesDrawn ? &trendPlot : nullptr; }
 
     // The value text (and percentages) of the current record.
@@ -61,6 +68,9 @@ class CGraphStaticWideband : public CGraphStatic
     double referenceValue = DBL_MAX;
     double referenceDisplay = DBL_MAX;
     double previousDisplay = DBL_MAX;
+    std::unique_ptr<k7700::LimitsChecker> limitsChecker;
+    k7700::LimitBand limitBand;
+    TrendLimitsDrawing limitsDrawing;
 
   private:
     void DrawCurrentValues() override;

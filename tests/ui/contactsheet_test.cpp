@@ -73,6 +73,7 @@
 #include "graphs/gui/graphwideband.h"
 #include "graphs/gui/meterwindow.h"
 #include "graphs/gui/textwindow.h"
+#include "tests/graphs/gui/limit_sets.h"
 #include "tests/graphs/gui/mca_scene.h"
 #include "tests/graphs/gui/processor_scene.h"
 #include "tests/graphs/gui/trend_scene.h"
@@ -1150,7 +1151,23 @@ Sheet draw_trend_graphs(int type)
     CGraphRecActual panel(&recorderLive, 4, 2, env.main(), panelRect, 900);
     panel.Redraw();
     sheet.widgets.push_back({"recorder live panel", CRect(panelRect)});
+
+    // A history trend of an item with limits, in a graph container: the
+    // border lines and each point in the colour of its band.
+    graphtest::LimitSets limitSets;
+    limitSets.lastSecond = 290;
+    k7700::MeasItem limitedItem =
+        buftest::item_of(buftest::type_record(k7700::DT_WIDEBAND), graphtest::LimitSets::kItem);
+    std::unique_ptr<k7700::DataBuffer> limited(k7700::DataBuffer::Create(&limitedItem, nullptr));
+    graphtest::fill_history(*limited, 30, 1, 145,
+                            [](uint32_t, int i) { return 3.0 + 2.5 * std::sin(i * 0.3); });
+    limitSets.reference.push_back(limited.get());
+    const RECT limitsRect = cell(shown.size() + 1);
+    CGraphWnd limitsContainer(env.main(), nullptr, &limitSets, limitsRect);
+    limitsContainer.LoadHistoryGraphs(graphtest::LimitSets::kItem, true);
+    sheet.widgets.push_back({"overall history trend with limits", CRect(limitsRect)});
     sheet.image = env.Screen().copy();
+    limitsContainer.DeleteGraphs();
     return sheet;
 }
 

@@ -4,7 +4,9 @@
 
 #include <memory>
 
+#include "core/buffer/reference.h"
 #include "tests/graphs/gui/trend_scene.h"
+#include "ui/theme.h"
 
 namespace
 {
@@ -51,6 +53,63 @@ TEST(UltrasoundTrend, LevelAndShockFactorInTwoTimePlots)
     EXPECT_FALSE(uitest::box_of(image, graph.shockPlot.plotRect, ink).IsRectEmpty());
     EXPECT_TRUE(graph.CanZoomInY());
     EXPECT_TRUE(graph.CanZoomInX());
+}
+
+// A reference level of 60 dB: the current values show its "R" row at the
+// top left of the plot, and the level trend runs up to its line.
+TEST(UltrasoundReference, RowBesideTheValuesAndLineInTheLevelTrend)
+{
+    auto withReference = [](k7700::DataBuffer& buffer) {
+        auto reference = std::make_unique<k7700::ReferenceValue>();
+        reference->value = 60.0;
+        reference->header.status = 0;
+        buffer.reference = std::move(reference);
+    };
+    {
+        TrendStateScope state;
+        uitest::UiEnvironment env{0};
+        auto buffer = buftest::make_buffer(buftest::type_record(k7700::DT_ULTRASOUND));
+        withReference(*buffer);
+        {
+            auto& u = dynamic_cast<k7700::DataBufferUltrasound&>(*buffer);
+            std::lock_guard guard(u.GetLock());
+            u.value1 = 42.0;
+            u.value2 = 3.0;
+            k7700::DataRecordHeader h = u.header;
+            h.readingsDone = 1;
+            u.CommitRecord(h, false, false);
+        }
+        CGraphStaticUltrasound graph;
+        graph.Create(env.main(), buffer.get());
+        graph.ShowAt(RECT{0, 0, 400, 300}, 0);
+        ASSERT_FALSE(graph.asTrend);
+        EXPECT_FALSE(graph.readoutTable.IsEmpty());
+        if (const char* folder = std::getenv("KR7_GRAPH_PNG"))
+            env.Screen().copy(0, 0, 400, 300).save(QString(folder) + "/ultrasound_value.png");
+        const QImage image = env.Screen().copy(0, 0, 400, 300);
+        const CRect& w = graph.plot.windowRect;
+        const CRect corner(w.left, w.top, w.left + 60, w.top + 14);
+        EXPECT_FALSE(uitest::ink_box(image, corner, theme().graph.background).IsRectEmpty());
+    }
+    {
+        TrendStateScope state;
+        uitest::UiEnvironment env{0};
+        auto buffer = buftest::make_buffer(buftest::type_record(k7700::DT_ULTRASOUND));
+        withReference(*buffer);
+        fill_history(*buffer, 20, 2, 50,
+                     [](uint32_t r, int i) { return r == 0 ? level_of(i) : shock_of(i); });
+        CGraphStaticUltrasound graph;
+        graph.Create(env.main(), buffer.get());
+        graph.ShowAt(RECT{0, 0, 400, 300}, 0);
+        ASSERT_TRUE(graph.trendDrawn);
+        // The levels reach 49 dB; the range is widened to the reference.
+        EXPECT_GE(graph.levelPlot.ordinate.windowMax(), 60.0);
+        const QImage image = env.Screen().copy(0, 0, 400, 300);
+        const int y = graph.levelPlot.ordinate.ValueToPixel(60.0);
+        const CRect line(graph.levelPlot.plotRect.left + 1, y, graph.levelPlot.plotRect.right - 1, y + 1);
+        const CRect drawn = uitest::box_of(image, line, theme().graph.reference);
+        EXPECT_GT(drawn.Width(), line.Width() * 3 / 4);
+    }
 }
 
 } // namespace

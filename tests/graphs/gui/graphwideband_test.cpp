@@ -7,10 +7,16 @@
 #include <memory>
 
 #include "core/base/textconv.h"
+#include "core/base/undef.h"
+#include "core/buffer/reference.h"
+#include "graphs/gui/graphcontainer.h"
+#include "graphs/gui/plotresources.h"
 #include "graphs/gui/view.h"
+#include "tests/graphs/gui/limit_sets.h"
 #include "tests/graphs/gui/trend_scene.h"
 #include "text/counttexts.h"
 #include "text/numberformat.h"
+#include "ui/mystatusbar.h"
 #include "ui/theme.h"
 
 namespace
@@ -81,8 +87,8 @@ TEST(WidebandValue, ProcessedOverallValueIsShownLargeWithItsUnit)
     EXPECT_TRUE(g.percentText.IsEmpty());
     // The digits stand in the middle of the plot in the channel colour.
     const QImage image = s.env.Screen().copy(0, 0, 400, 300);
-    const CRect ink =
-        uitest::box_where(image, g.plot.plotRect, [&](COLORREF c) { return c == g.channelColours.front(); });
+    const COLORREF digits = GetPlotResources().valueTextColour;
+    const CRect ink = uitest::box_where(image, g.plot.plotRect, [&](COLORREF c) { return c == digits; });
     ASSERT_FALSE(ink.IsRectEmpty());
     EXPECT_LT(std::abs(ink.CenterPoint().x - g.plot.plotRect.CenterPoint().x), 20);
 }
@@ -209,6 +215,186 @@ TEST(WidebandTrend, APickedRecordIsAnnouncedOnceAndTheLiveTrendPicksNothing)
     live.ShowAt(RECT{0, 0, 400, 300}, 1);
     ASSERT_TRUE(live.trendDrawn);
     EXPECT_EQ(live.view, nullptr);
+}
+
+TEST(WidebandTrend, MarkedEntriesAreJoinedAcrossTheUnmarkedOnes)
+{
+    TrendStateScope state;
+    uitest::UiEnvironment env{0};
+    auto buffer = buftest::make_buffer(buftest::type_record(k7700::DT_WIDEBAND));
+    fill_history(*buffer, 8, 1, 70, [](uint32_t, int i) { return i % 2 == 0 ? 2.0 : 4.0; });
+    k7700::TrendStore& trend = *buffer->trendStore2;
+    trend.AllocMarks();
+    trend.marks[2] = trend.marks[6] = 1;
+    CGraphStaticWideband graph;
+    graph.Create(env.main(), buffer.get());
+    graph.ShowAt(RECT{0, 0, 400, 300}, 0);
+    ASSERT_TRUE(graph.trendDrawn);
+    const QImage image = env.Screen().copy(0, 0, 400, 300);
+    const COLORREF ink = theme().graph.faultFreqs;
+    // Entries 2 and 6 hold 2.0: the line between them runs level across the
+    // curve's peaks, in the mark colour; nothing joins the unmarked entries.
+    const POINT p2 = graph.trendPlot.DataToPixel(trend.x[2], 2.0);
+    const POINT p3 = graph.trendPlot.DataToPixel(trend.x[3], 4.0);
+    const POINT p5 = graph.trendPlot.DataToPixel(trend.x[5], 4.0);
+    for (const int x : {(p2.x + p3.x) / 2, (p3.x + p5.x) / 2})
+        EXPECT_FALSE(uitest::box_of(image, CRect(x, p2.y - 1, x + 1, p2.y + 2), ink).IsRectEmpty()) << x;
+    const POINT p0 = graph.trendPlot.DataToPixel(trend.x[0], 2.0);
+    const int x = (p0.x + p2.x) / 2;
+    EXPECT_TRUE(uitest::box_of(image, CRect(x, p0.y - 1, x + 1, p0.y + 2), ink).IsRectEmpty());
+}
+
+struct LimitsScene {
+    TrendStateScope state;
+    uitest::UiEnvironment env{0};
+    LimitSets sets;
+    std::unique_ptr<k7700::DataBuffer> buffer;
+    CMyStatusBar status;
+    std::unique_ptr<CGraphWnd> container;
+    CGraphStaticWideband* graph = nullptr;
+
+    // previous: the value of the item's newest stored record before this
+    // session (none without).
+    explicit LimitsScene(bool route = false, double previous = DBL_MAX)
+    {
+        k7700::MeasItem item = buftest::item_of(buftest::type_record(k7700::DT_WIDEBAND), LimitSets::kItem);
+        if (k7700::is_defined(previous)) {
+            item.summary.time = buftest::at(-600);
+            item.summary.values[0] = previous;
+        }
+        buffer.reset(k7700::DataBuffer::Create(&item, nullptr));
+        sets.route = route;
+        sets.actual.push_back(buffer.get());
+        status.Create(env.main(), &theme().fontText, &theme().fontText, 2, 0, 400, 400);
+    }
+    // The container with the graph of the buffer (the live set, or the
+    // stored set in history mode), shown at the top left.
+    void Show(bool history = false)
+    {
+        container = std::make_unique<CGraphWnd>(env.main(), &status, &sets, RECT{0, 0, 400, 300});
+        if (history) {
+            sets.reference.push_back(buffer.get());
+            container->LoadHistoryGraphs(LimitSets::kItem, true);
+        } else {
+            container->LoadActualGraphs(LimitSets::kItem, true);
+        }
+        graph = dynamic_cast<CGraphStaticWideband*>(container->FindGraphById(LimitSets::kItem));
+        ASSERT_NE(graph, nullptr);
+        graph->ShowAt(RECT{0, 0, 400, 300}, 0);
+    }
+    COLORREF LevelColour(double value) const
+    {
+        const k7700::LimitBand band = graph->limitsChecker->Evaluate(value, 25.0);
+        return band.level != nullptr ? static_cast<COLORREF>(band.level->colour) : CLR_INVALID;
+    }
+};
+
+TEST(WidebandLimits, CurrentValueWearsTheBadgeOfItsBand)
+{
+    LimitsScene s;
+    commit_static(*s.buffer, 3.0, 0);
+    ASSERT_NO_FATAL_FAILURE(s.Show());
+    CGraphStaticWideband& g = *s.graph;
+    ASSERT_FALSE(g.asTrend);
+    if (const char* folder = std::getenv("KR7_GRAPH_PNG"))
+        s.env.Screen().copy(0, 0, 400, 300).save(QString(folder) + "/wideband_badge.png");
+    ASSERT_NE(g.limitBand.level, nullptr);
+    EXPECT_EQ(g.limitBand.level->name, CString(L"Warning"));
+    // The badge circle in the band's colour stands left of the digits, the
+    // band's range at the top right.
+    const QImage image = s.env.Screen().copy(0, 0, 400, 300);
+    const COLORREF warning = s.LevelColour(3.0);
+    const CRect badge = uitest::box_of(image, g.plot.windowRect, warning);
+    ASSERT_FALSE(badge.IsRectEmpty());
+    EXPECT_LE(std::abs(badge.Width() - badge.Height()), 1);
+    EXPECT_LT(badge.right, g.plot.windowRect.CenterPoint().x);
+    EXPECT_LT(badge.top, g.plot.windowRect.CenterPoint().y);
+    EXPECT_GT(badge.bottom, g.plot.windowRect.CenterPoint().y);
+    const CRect rangeText(g.plot.windowRect.right - 80, g.plot.windowRect.top, g.plot.windowRect.right,
+                          g.plot.windowRect.top + 14);
+    EXPECT_FALSE(uitest::box_of(image, rangeText, GetPlotResources().valueTextColour).IsRectEmpty());
+    EXPECT_EQ(g.limitBand.range, CString(L"> 2, < 4.5"));
+
+    // Without a container the same value has no level and no badge.
+    LimitsScene free;
+    commit_static(*free.buffer, 3.0, 0);
+    CGraphStaticWideband alone;
+    alone.Create(free.env.main(), free.buffer.get());
+    alone.ShowAt(RECT{0, 0, 400, 300}, 0);
+    EXPECT_EQ(alone.limitBand.level, nullptr);
+    EXPECT_TRUE(
+        uitest::box_of(free.env.Screen().copy(0, 0, 400, 300), alone.plot.windowRect, warning).IsRectEmpty());
+}
+
+TEST(WidebandLimits, HistoryTrendDrawsTheBordersAndColoursEachPointByItsBand)
+{
+    LimitsScene s;
+    fill_history(*s.buffer, 8, 1, 70, [](uint32_t, int i) { return i < 4 ? 1.0 : 5.5; });
+    ASSERT_NO_FATAL_FAILURE(s.Show(true));
+    CGraphStaticWideband& g = *s.graph;
+    ASSERT_TRUE(g.trendDrawn);
+    if (const char* folder = std::getenv("KR7_GRAPH_PNG"))
+        s.env.Screen().copy(0, 0, 400, 300).save(QString(folder) + "/wideband_limits.png");
+    const QImage image = s.env.Screen().copy(0, 0, 400, 300);
+    const CRect& plot = g.trendPlot.plotRect;
+    // Each border is a line across the plot in its upper band's colour.
+    for (const double border : {2.0, 4.5}) {
+        const int y = g.trendPlot.ordinate.ValueToPixel(border);
+        const COLORREF colour = s.LevelColour(border);
+        int run = 0;
+        for (int x = plot.left + 1; x < plot.right - 1; ++x)
+            run += uitest::pixel_of(image, x, y) == colour ? 1 : 0;
+        EXPECT_GT(run, plot.Width() * 3 / 4) << border;
+    }
+    // The points fill with their band's colour: Ok below 2, Danger above 4.5.
+    const k7700::TrendStore& trend = *s.buffer->trendStore2;
+    for (const int i : {1, 6}) {
+        const POINT p = g.trendPlot.DataToPixel(trend.x[i], trend.values[0][i]);
+        const CRect around(p.x - 3, p.y - 3, p.x + 4, p.y + 4);
+        EXPECT_FALSE(uitest::box_of(image, around, s.LevelColour(trend.values[0][i])).IsRectEmpty()) << i;
+    }
+}
+
+TEST(WidebandLimits, RouteShowsThePreviousValueRowAndItsPercentage)
+{
+    LimitsScene s(true, 4.0);
+    commit_static(*s.buffer, 5.0, 10);
+    ASSERT_NO_FATAL_FAILURE(s.Show());
+    CGraphStaticWideband& g = *s.graph;
+    const double previous = CGraph::AxisValue(g.trendPlot.ordinate, 4.0);
+    EXPECT_EQ(g.previousDisplay, previous);
+    EXPECT_FALSE(g.readoutTable.IsEmpty());
+    EXPECT_EQ(g.percentText,
+              TrendPercentText(CGraph::AxisValue(g.trendPlot.ordinate, 5.0), DBL_MAX, previous));
+    EXPECT_EQ(g.percentText.Left(3), CString(L" [L"));
+    // The row stands at the top left of the plot.
+    const QImage image = s.env.Screen().copy(0, 0, 400, 300);
+    const CRect corner(g.plot.windowRect.left, g.plot.windowRect.top, g.plot.windowRect.left + 60,
+                       g.plot.windowRect.top + 14);
+    EXPECT_FALSE(uitest::ink_box(image, corner, theme().graph.background).IsRectEmpty());
+
+    // Outside a route and without a reference there is no row.
+    LimitsScene plain(false, 4.0);
+    commit_static(*plain.buffer, 5.0, 10);
+    ASSERT_NO_FATAL_FAILURE(plain.Show());
+    EXPECT_TRUE(plain.graph->readoutTable.IsEmpty());
+    EXPECT_TRUE(plain.graph->percentText.IsEmpty());
+
+    // A reference brings both rows outside a route too: L and R, two
+    // table rows, and both percentages.
+    LimitsScene referenced(false, 4.0);
+    auto reference = std::make_unique<k7700::ReferenceValue>();
+    reference->type = referenced.buffer->GetItem().typeParam;
+    reference->value = 10.0;
+    referenced.buffer->reference = std::move(reference);
+    commit_static(*referenced.buffer, 5.0, 10);
+    ASSERT_NO_FATAL_FAILURE(referenced.Show());
+    CGraphStaticWideband& r = *referenced.graph;
+    EXPECT_EQ(r.readoutTable.GetSize().cy, 2 * s.graph->readoutTable.GetSize().cy);
+    EXPECT_EQ(r.percentText, TrendPercentText(CGraph::AxisValue(r.trendPlot.ordinate, 5.0),
+                                              CGraph::AxisValue(r.trendPlot.ordinate, 10.0),
+                                              CGraph::AxisValue(r.trendPlot.ordinate, 4.0)));
+    EXPECT_NE(r.percentText.Find(L", R-50%"), -1) << r.percentText.str();
 }
 
 } // namespace
