@@ -341,20 +341,21 @@ bool CGraph::ShowProperties()
     auto* secondAxisWindow = dynamic_cast<SignalWindow2D*>(GetSecondAxisWindow());
 
     GraphPropertiesInput in;
-    in.cursorIndex = cursor ? *cursor : 0;
-    in.dataFirst = GetDataFirst();
-    in.dataLast = GetDataLast();
     in.xUnitText = GetXAxisText();
     in.xAxis = axisWindow ? &axisWindow->abscissa : nullptr;
-    in.secondCursorIndex = secondCursor ? *secondCursor : 0;
     in.secondXAxis = secondAxisWindow ? &secondAxisWindow->abscissa : nullptr;
     in.rangeResetPending = IsRangeResetPending();
 
     GraphPropertiesDlg dialog;
     {
         // Only while the dialog is filled: the measuring side keeps
-        // writing while the user edits.
+        // writing while the user edits. The line windows live in the
+        // buffer, so they are read under its lock too.
         std::lock_guard guard(buffer->GetLock());
+        in.cursorIndex = cursor ? *cursor : 0;
+        in.dataFirst = GetDataFirst();
+        in.dataLast = GetDataLast();
+        in.secondCursorIndex = secondCursor ? *secondCursor : 0;
         const k7700::ViewRange& w = buffer->viewState;
         in.deltaCount = w.band;
         in.dataSpan = w.last - w.first;
