@@ -472,6 +472,8 @@ class DataBuffer
     uint32_t extraValueCount = 0;
     std::map<int32_t, MarkerList> analysisMapA;
     std::map<int32_t, std::vector<std::pair<double, int32_t>>> analysisMapB;
+    // Line indexes the user marked; the graphs list their values in tables.
+    std::vector<int32_t> markedLines;
     uint8_t hasRecord = 0;
     uint8_t modified = 0;
     uint8_t appendPending = 0;

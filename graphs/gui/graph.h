@@ -43,6 +43,15 @@ struct ViewRange;
 
 class View;
 class CGraph;
+class TextGrid;
+struct SignalUnitView;
+
+// One signal of a marker table: its values and the description of its unit.
+struct MarkerTableSignal {
+    const double* values = nullptr;
+    int count = 0;
+    const SignalUnitView* unit = nullptr; // null: no unit text
+};
 
 using GraphAction = FtionVoid<CGraph>;
 
@@ -163,6 +172,19 @@ class CGraph : public CWndDoubleBuffer
     void DrawNoData();
     bool DrawCheck();
     void DrawStatusText(SignalWindow& plot, int line);
+    // The values of the buffer's marked lines in a table at the left of the
+    // plot: the x value and the signal's value (DrawMarkerTable2: the x
+    // value through xPlot and both signals' values through yPlot). Nothing
+    // without marked lines.
+    void DrawMarkerTable(SignalWindow2D& plot, const MarkerTableSignal& values);
+    void DrawMarkerTable2(SignalWindow2D& xPlot, SignalWindow2D& yPlot, const MarkerTableSignal& first,
+                          const MarkerTableSignal& second);
+    // The cells of a marker table: row 0 the x axis text and the signals'
+    // unit texts, then per marked line its x value through xAxis and the
+    // signals' values there through yAxis ("-" beyond a signal's values).
+    void FillMarkerTable(TextGrid& grid, const Axe& xAxis, const Axe& yAxis, const MarkerTableSignal* signals,
+                         int signalCount);
+    void DrawMarkerGrid(TextGrid& grid, const SignalWindow& plot);
     void DrawReadout(SignalWindow& plot);
     void DrawPeriodMarks(SignalWindowDynamic& plot, double factor);
     void DrawSpeedPeriodMarks(SignalWindowDynamic& plot);

@@ -15,6 +15,7 @@
 #include "text/langtexts.h"
 #include "text/triggertexts.h"
 #include "text/unittexts.h"
+#include "ui/graphpropertiesdlg.h"
 #include "ui/theme.h"
 
 namespace
@@ -330,9 +331,65 @@ void CGraph::DrawReadout(SignalWindow& area)
 
 bool CGraph::ShowProperties()
 {
-    if (!HasProperties())
+    if (!HasProperties() || !buffer)
         return false;
-    // The program has no graph properties dialog yet, so nothing is edited
-    // and the graph keeps its settings.
-    return false;
+    int* cursor = GetCursorPtr();
+    int* secondCursor = GetSecondCursorPtr();
+    // The X axes of the graph's plots; a plot without one offers no
+    // typed positions.
+    auto* axisWindow = dynamic_cast<SignalWindow2D*>(GetAxisWindow());
+    auto* secondAxisWindow = dynamic_cast<SignalWindow2D*>(GetSecondAxisWindow());
+
+    GraphPropertiesInput in;
+    in.xUnitText = GetXAxisText();
+    in.xAxis = axisWindow ? &axisWindow->abscissa : nullptr;
+    in.secondXAxis = secondAxisWindow ? &secondAxisWindow->abscissa : nullptr;
+    in.rangeResetPending = IsRangeResetPending();
+
+    GraphPropertiesDlg dialog;
+    {
+        // Only while the dialog is filled: the measuring side keeps
+        // writing while the user edits. The line windows live in the
+        // buffer, so they are read under its lock too.
+        std::lock_guard guard(buffer->GetLock());
+        in.cursorIndex = cursor ? *cursor : 0;
+        in.dataFirst = GetDataFirst();
+        in.dataLast = GetDataLast();
+        in.secondCursorIndex = secondCursor ? *secondCursor : 0;
+        const k7700::ViewRange& w = buffer->viewState;
+        in.deltaCount = w.band;
+        in.dataSpan = w.last - w.first;
+        if (const k7700::ViewRange* second = GetSecondLineWindow()) {
+            in.secondDataFirst = second->lowest;
+            in.secondDataLast = second->highest;
+        }
+        const k7700::DataCellTypeParam& type = Type();
+        in.maximumAllowed = !type.IsStaticType() && type.GetEffectiveType() != k7700::DT_BINARY_INPUT;
+        dialog.Init(buffer, in);
+    }
+    if (!dialog.DoModal(false))
+        return false;
+
+    {
+        std::lock_guard guard(buffer->GetLock());
+        if (cursor && dialog.IsCursorWriteBack()) {
+            ApplyRangeReset(true);
+            *cursor = dialog.GetCursorIndex();
+        }
+        buffer->viewState.band = dialog.GetDeltaCount();
+        KeepCursorVisible();
+        if (secondCursor) {
+            *secondCursor = dialog.GetSecondCursorIndex();
+            ApplySecondCursor();
+        }
+        buffer->SetItemParams(dialog.GetItemParams());
+        CreateView();
+        Recompute();
+        if (visible) {
+            DrawAll();
+            ClearDirty();
+        }
+    }
+    AlignLinkedGraphs();
+    return true;
 }

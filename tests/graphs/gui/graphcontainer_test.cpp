@@ -18,11 +18,15 @@
 #include "graphs/gui/graphspectrumviews.h"
 #include "graphs/gui/historytimestate.h"
 #include "graphs/gui/view.h"
+#include "platform/gui/msgloop.h"
+#include "platform/gui/vkeys.h"
 #include "tests/core/buffer/databuffer_support.h"
 #include "tests/graphs/gui/trend_scene.h"
 #include "tests/support/fixtures.h"
+#include "tests/ui/dialog_script.h"
 #include "tests/ui/ui_fixture.h"
 #include "ui/btnwindows.h"
+#include "ui/graphpropertiesdlg.h"
 #include "ui/keylegend.h"
 #include "ui/mybutton.h"
 #include "ui/mystaticdisplay.h"
@@ -379,9 +383,18 @@ TEST(GraphContainer, SoftKeyHandlersActInTheirOrder)
     EXPECT_EQ(AudioVolume::Instance().GetVolume(), 99);
     AudioVolume::Instance().SetVolume(0);
 
-    // 41: the properties key answers false and leaves the graphs; 42: the
-    // selected graph alone and back.
+    // 41: the properties key opens the selected graph's properties dialog;
+    // cancelled, it answers false and leaves the graphs; 42: the selected
+    // graph alone and back.
+    bool dialogShown = false;
+    uitest::DialogScript script;
+    script
+        .then(
+            [&] { dialogShown = dynamic_cast<GraphPropertiesDlg*>(gui::current_modal_window()) != nullptr; })
+        .key(VK_ESCAPE)
+        .start();
     EXPECT_FALSE(press(41));
+    EXPECT_TRUE(dialogShown);
     EXPECT_EQ(c.shown.size(), 3u);
     press(42);
     EXPECT_TRUE(c.singleView);
