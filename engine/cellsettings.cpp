@@ -435,6 +435,44 @@ bool apply_sensor_angles(SignalAnalysis::CellSettings& cell, const k7700::DataCe
     return true;
 }
 
+void apply_dc_gaps(SignalAnalysis::CellSettings& cell, const k7700::DataCellTypeParam& type,
+                   const ModulSettings& modul, uint32_t acPerModul, const InstrumentInputSettings& inputs,
+                   std::vector<CString>& warnings)
+{
+    cell.dcGaps[0] = cell.dcGaps[1] = SignalAnalysis::CellSettings::DcGap{};
+    const int effective = type.GetEffectiveType();
+    if (effective != k7700::DT_TIME && effective != k7700::DT_ORBIT && effective != k7700::DT_FILTERED_ORBIT)
+        return;
+    const auto gapUnit = [](const k7700::Unit& unit) {
+        const int32_t q = unit.GetQuantityClass();
+        return q == k7700::QUANTITY_DISPLACEMENT || q == k7700::QUANTITY_VOLTAGE;
+    };
+    const k7700::Unit* unit = type.GetUnit();
+    if (unit == nullptr || !gapUnit(*unit))
+        return;
+    const std::vector<uint8_t> ac = type.GetAcChannels();
+    const uint32_t perModul = std::max<uint32_t>(acPerModul, 1);
+    SignalAnalysis::CellSettings::DcGap gaps[2];
+    for (size_t i = 0; i < std::min<size_t>(ac.size(), 2); ++i) {
+        const k7700::Sensor* sensor = modul.GetSensor(ac[i] % perModul);
+        if (sensor == nullptr || !gapUnit(sensor->GetUnit()) || sensor->option > 3)
+            continue;
+        const k7700::SensorType* record = modul.GetSensorType(sensor->option);
+        double scale = 1.0, offset = 0.0;
+        const bool fits = record != nullptr && record->unit == sensor->GetUnit() &&
+                          (inputs.dcInputInMilliampere || record->sensitivity == sensor->GetSensitivity()) &&
+                          record->GetAngle() == sensor->GetAngle() &&
+                          dc_scale_from_sensor_type(*unit, *record, inputs, scale, offset);
+        if (!fits) {
+            warnings.push_back(CString(lang::Messages::GapChannelWarning().c_str()));
+            return;
+        }
+        gaps[i] = {int(sensor->option), scale, offset};
+    }
+    cell.dcGaps[0] = gaps[0];
+    cell.dcGaps[1] = gaps[1];
+}
+
 SignalAnalysis::MotorFrequencies motor_frequencies_of(k7700::DataBufferMca& buffer)
 {
     SignalAnalysis::MotorFrequencies m;

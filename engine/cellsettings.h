@@ -69,6 +69,19 @@ bool apply_sensor_angles(SignalAnalysis::CellSettings& cell, const k7700::DataCe
                          const ModulSettings& modul, uint32_t acPerModul, uint32_t dcPerModul,
                          std::vector<CString>& errors);
 
+// The gaps of the displacement probes of time, orbit and filtered-orbit
+// cells measured in a displacement or voltage unit: for each of the first
+// two AC channels whose sensor has such a unit and names one of the
+// module's DC channels (0 to 3), the DC channel and its scaling into the
+// cell's unit (CellSettings::dcGaps). The DC channel's sensor-type record
+// must have the sensor's unit, sensitivity (not compared when the DC inputs
+// measure current) and position, and scale into the cell's unit; when a
+// channel fails, neither probe keeps a gap channel and `warnings` gets the
+// gap channel warning. A sensor without a DC channel is no failure.
+void apply_dc_gaps(SignalAnalysis::CellSettings& cell, const k7700::DataCellTypeParam& type,
+                   const ModulSettings& modul, uint32_t acPerModul, const InstrumentInputSettings& inputs,
+                   std::vector<CString>& warnings);
+
 namespace k7700
 {
 class DataBufferMca;

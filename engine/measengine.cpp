@@ -547,6 +547,21 @@ bool MeasEngine::AddMeas(k7700::DataBuffer* buffer, const std::vector<k7700::Dat
         errorCode = SignalAnalysis::kInitErrorSensorAngles;
         return false;
     }
+    apply_dc_gaps(meas.cell, type, *meas.modul, instrument.GetAcPerModul(), instrument.GetInputSettings(),
+                  warnings);
+    // The records keep the sensors they were measured with: the graphs take
+    // the probes' mounting angles from them.
+    {
+        const uint32_t acPerModul = std::max<uint32_t>(instrument.GetAcPerModul(), 1);
+        const uint32_t dcPerModul = std::max<uint32_t>(instrument.GetDcPerModul(), 1);
+        const std::vector<uint8_t> ac = type.GetAcChannels();
+        for (size_t i = 0; i < ac.size(); ++i)
+            if (const k7700::Sensor* sensor = meas.modul->GetSensor(ac[i] % acPerModul))
+                buffer->SetSensor(uint32_t(i), *sensor);
+        for (size_t i = 0; i < dcChannels.size(); ++i)
+            if (const k7700::SensorType* record = meas.modul->GetSensorType(dcChannels[i] % dcPerModul))
+                buffer->SetSensorType(uint32_t(i), *record);
+    }
     auto output = std::make_unique<k7700::BufferOutput>(*buffer);
     meas.output = output.get();
     if (type.dataType == k7700::DT_SORVU_POINT)

@@ -335,6 +335,8 @@ void BufferOutput::StoreReading(const SignalAnalysis::ReadingHeader& reading, bo
     record.readingsDone = static_cast<uint32_t>(std::max(reading.averagesDone, 0));
     record.secondsDone = static_cast<uint32_t>(std::max(reading.elapsedSeconds, 0));
     record.resolution = lineSpacing_;
+    record.dcValue0 = reading.dcValues[0];
+    record.dcValue1 = reading.dcValues[1];
     record.proc25 = 0;
     if (reading.iso) {
         record.proc32 = static_cast<uint32_t>(reading.isoZone);

@@ -61,11 +61,15 @@ struct MeasParams {
     int32_t phaseShiftView = 0;     // phase-shift trend: 0 time plots, 1 complex plane
     int32_t orderView = 0;          // order graph: 0 current record, 1 time, 2 speed, 3 distance, 4 polar
     int32_t orbitView = 0;          // 0 orbit, 1 channels A and B, 2 X and Y
-    uint8_t orbitChannel = 0;       // 1: the second channel of a pair
-    int32_t axisZ = 0;              // 0 time, 1 speed, 2 record order
-    int32_t orderZ = 0;             // 0 first record in front
-    int32_t timeAxisDegrees = 0;    // 1: time axes in degrees of rotation
-    int32_t lineStyle = 0;          // 1: spectra as discrete lines
+    // Filtered orbit: 0 the orbit, 1 the order bars; and the orders (0 the
+    // half order, 1 … 10) whose components the orbit sums, 1 selected.
+    int32_t filteredOrbitView = 0;
+    uint8_t orderSelection[11] = {1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1};
+    uint8_t orbitChannel = 0;    // 1: the second channel of a pair
+    int32_t axisZ = 0;           // 0 time, 1 speed, 2 record order
+    int32_t orderZ = 0;          // 0 first record in front
+    int32_t timeAxisDegrees = 0; // 1: time axes in degrees of rotation
+    int32_t lineStyle = 0;       // 1: spectra as discrete lines
     uint8_t showBearingMarks = 0;
     uint8_t showPeakTable = 0;
     uint8_t showSynchTable = 0;

@@ -128,9 +128,9 @@ void header_take_over(DataRecordHeader& target, const DataRecordHeader& source, 
     target.speedSource = source.speedSource;
     header_take_over_status(target, source, sourceSlot, targetSlot, reset);
     if (sourceSlot == 0 && targetSlot == 0)
-        target.angle0 = source.angle0;
+        target.dcValue0 = source.dcValue0;
     if (sourceSlot == 1 && targetSlot == 1)
-        target.angle1 = source.angle1;
+        target.dcValue1 = source.dcValue1;
     target.proc81 = source.proc81;
     target.proc82 = source.proc82;
     target.proc86 = source.proc86;

@@ -167,9 +167,9 @@ void take_over_status(uint32_t& target, uint32_t source, uint32_t sourceSlot, ui
 void header_take_over_status(DataRecordHeader& target, const DataRecordHeader& source, uint32_t sourceSlot,
                              uint32_t targetSlot, bool reset);
 // Takes over the header fields that describe the reading (times, speed,
-// readings and seconds done, the processors' words, the angle flag and the
-// header version) together with the status; angle0 only from slot 0 to slot
-// 0, angle1 only from slot 1 to slot 1. The cell id, the block flags, the
+// readings and seconds done, the processors' words, the rotation flag and the
+// header version) together with the status; dcValue0 only from slot 0 to slot
+// 0, dcValue1 only from slot 1 to slot 1. The cell id, the block flags, the
 // value count, the payload size and the resolution stay the target's own.
 void header_take_over(DataRecordHeader& target, const DataRecordHeader& source, uint32_t sourceSlot,
                       uint32_t targetSlot, bool reset);

@@ -49,8 +49,11 @@ struct DataRecordHeader {
     uint32_t valueCount;  // values in the payload
     uint32_t payloadSize; // bytes of the payload after the blocks
     uint32_t status;      // record status word
-    float angle0;         // sensor angle of channel 0, degrees
-    float angle1;
+    // The DC values of channels 0 and 1 at the reading's start, in the
+    // cell's unit: the gaps of two displacement probes, which the time and
+    // orbit graphs show their waveforms around. 0 when the channel has none.
+    float dcValue0;
+    float dcValue1;
     double resolution; // spectral resolution
     uint8_t proc81;
     uint32_t proc82;
@@ -85,8 +88,8 @@ static_assert(offsetof(DataRecordHeader, speedSource) == 49);
 static_assert(offsetof(DataRecordHeader, valueCount) == 53);
 static_assert(offsetof(DataRecordHeader, payloadSize) == 57);
 static_assert(offsetof(DataRecordHeader, status) == 61);
-static_assert(offsetof(DataRecordHeader, angle0) == 65);
-static_assert(offsetof(DataRecordHeader, angle1) == 69);
+static_assert(offsetof(DataRecordHeader, dcValue0) == 65);
+static_assert(offsetof(DataRecordHeader, dcValue1) == 69);
 static_assert(offsetof(DataRecordHeader, resolution) == 73);
 static_assert(offsetof(DataRecordHeader, proc81) == 81);
 static_assert(offsetof(DataRecordHeader, proc82) == 82);

@@ -504,20 +504,24 @@ bool ScriptConverter::ConvertDataFile(const uint8_t* record, const k7700_item& i
     if (!buffer || !old)
         return false;
 
-    // Two channel records in the cell's unit (the older files have none).
+    // Two channel records in the cell's unit (the older files have none),
+    // mounted at -90 and 180 degrees.
     const Unit cellUnit = type.GetUnitOrNone();
     auto sensors = std::make_shared<Sensors>();
     for (int i = 0; i < 2; ++i) {
+        const float angle = i == 0 ? -90.0f : 180.0f;
         if (stores_dc_channels(type)) {
             SensorType s = SensorType::Default();
             s.sensitivity = 1.0f;
             s.offset = 0.0f;
             s.unit = cellUnit;
+            s.range = angle;
             sensors->sensorTypes.push_back(s);
         } else {
             Sensor s = Sensor::Default();
             s.sensitivity = 1.0f;
             s.unit = cellUnit;
+            s.range = angle;
             sensors->sensors.push_back(s);
         }
     }
@@ -543,8 +547,6 @@ bool ScriptConverter::ConvertDataFile(const uint8_t* record, const k7700_item& i
         std::memcpy(bytes + 61, raw + 61, 4); // status
         h.valueCount = n;
         h.payloadSize = static_cast<uint32_t>(buffer->PayloadSize(n));
-        h.angle0 = -90.0f;
-        h.angle1 = 180.0f;
 
         buffer->FromOldBuffer(*old);
         if (type.dataType == DT_SPEED && values != nullptr) {

@@ -1,13 +1,16 @@
 #include "dsp/processors/dataprocessor.h"
 
 #include "core/base/freqtables.h"
+#include "core/base/undef.h"
 #include "core/log/logger.h"
 #include "dsp/processors/dependentprocessor.h"
+#include "dsp/processors/signalinputs.h"
 #include "text/checkmessages.h"
 #include "text/datatypetexts.h"
 #include "text/langtexts.h"
 
 #include <algorithm>
+#include <cfloat>
 #include <chrono>
 #include <cmath>
 
@@ -181,6 +184,21 @@ void DataProcessor::StartReading()
     header_.elapsedSeconds = 0;
     header_.speed = cell_.defaultSpeed;
     readingStart_ = clock_ ? clock_() : steady_ticks();
+    TakeDcGaps();
+}
+
+void DataProcessor::TakeDcGaps()
+{
+    for (int i = 0; i < 2; ++i) {
+        const CellSettings::DcGap& gap = cell_.dcGaps[i];
+        if (gap.channel < 0)
+            continue;
+        const double* raw = hub_ ? hub_->GetDcValue(gap.channel) : nullptr;
+        const double value =
+            raw && k7700::is_defined(*raw) ? *raw * gap.scale + gap.offset : k7700::undef_value();
+        // A value outside the float's range keeps no meaning in the record.
+        header_.dcValues[i] = std::isfinite(value) && std::fabs(value) < FLT_MAX ? float(value) : FLT_MAX;
+    }
 }
 
 bool DataProcessor::CheckTimeLimit()
@@ -294,6 +312,10 @@ void DataProcessor::Enable(bool enable)
 
 void DataProcessor::FinishReading(uint32_t status)
 {
+    // Ending a processor that has no reading running stores an empty one,
+    // which carries no gaps.
+    if (done_)
+        header_.dcValues[0] = header_.dcValues[1] = 0.0f;
     gate_.Reset();
     header_.status |= status;
     stopped_ = done_ = ended_ = true;

@@ -97,6 +97,17 @@ struct CellSettings {
     double offset2 = 0.0;
     // The module's local DC channels of DC (the first) and centre-line cells.
     int dcChannels[2] = {0, 1};
+    // Time, orbit and filtered-orbit cells of displacement probes: the
+    // module's local DC channel that gives the gap of the first and of the
+    // second AC channel's probe (-1: none), and its scaling into the cell's
+    // unit. Each reading's header takes the gaps at its start.
+    struct DcGap {
+        int channel = -1;
+        double scale = 1.0;
+        double offset = 0.0;
+        bool operator==(const DcGap&) const = default;
+    };
+    DcGap dcGaps[2];
     // Density cells: seconds of one density reading.
     double densitySeconds = 0.0;
     // Aps, PhaseShift, order-time and order-analyzer cells whose order
@@ -437,6 +448,10 @@ class DataProcessor : public IOnlineCellCmdListener
             gate_.Reset();
         return false;
     }
+    // The gaps of the probes with a DC gap channel (CellSettings::dcGaps)
+    // into the header's DC values, from the module's current DC values;
+    // FLT_MAX where the module has no value. StartReading takes them.
+    void TakeDcGaps();
     // Forgets the progress shown so far: the seconds collected, and the
     // output's progress count goes back to 0.
     void ResetProgress();

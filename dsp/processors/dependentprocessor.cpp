@@ -124,6 +124,9 @@ void DataProcessorDependent::MergeHeaders()
         header_.status = first ? status : header_.status | status;
         first = false;
         for (auto [a, b] : input.channels) {
+            // A channel keeps its DC value (gap) only in its own place.
+            if (a == b && (a == 0 || a == 1))
+                header_.dcValues[a] = from.dcValues[a];
             header_.status &= ~(kChannelErrorBits[b] | kChannelWarningBits[b]);
             if (from.status & kChannelErrorBits[a])
                 header_.status |= kChannelErrorBits[b];

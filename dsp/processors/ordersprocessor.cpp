@@ -132,6 +132,8 @@ bool DataProcessorFOrbit::SetDependencyInput(ProcessorProvider& module, std::vec
         orders.scale = p == 0 ? cell_.scale : cell_.scale2;
         orders.channel2 = -1;
         orders.scale2 = 1.0;
+        // The probes' gaps belong to the orbit's record, not to the orders.
+        orders.dcGaps[0] = orders.dcGaps[1] = CellSettings::DcGap{};
         probes[p] = ProcessorFor<DataProcessorOrdaNew>(module, orders, errors);
     }
     return SetDependencyInput(probes[0], probes[1]);
@@ -150,7 +152,14 @@ bool DataProcessorFOrbit::SetDependencyInput(DataProcessorOrdaNew* probe1, DataP
 
 void DataProcessorFOrbit::ComputeFromInputs()
 {
+    // The probes' gaps are the orbit's own: taken when the orders begin a
+    // new reading, kept over its averages.
+    const float gaps[2] = {header_.dcValues[0], header_.dcValues[1]};
     MergeHeaders();
+    header_.dcValues[0] = gaps[0];
+    header_.dcValues[1] = gaps[1];
+    if (probes_[0]->Header().averagesDone <= 1)
+        TakeDcGaps();
     // Without rotation an order has no orbit to draw.
     if (!(header_.speed > 0.0) || k7700::is_undef(header_.speed))
         return;

@@ -34,6 +34,10 @@ struct ReadingHeader {
     int32_t averagesDone = 0;
     int32_t valueCount = 0;
     int32_t elapsedSeconds = 0; // of a time-limited reading
+    // The DC values of the first two AC channels' probes at the reading's
+    // start (their gaps), in the cell's unit; 0 for a channel without one,
+    // FLT_MAX when the module had no value.
+    float dcValues[2] = {0.0f, 0.0f};
     // Readings classified into vibration zones (`iso` set): the zone (1 … 4
     // for A … D, 0 none), the border the value exceeds (0 in zone A) and
     // the packed machine class. The stored record keeps them in its fields

@@ -4,11 +4,15 @@
 #include "graphs/gui/graph.h"
 
 #include <algorithm>
+#include <cfloat>
+#include <cmath>
 #include <mutex>
 
 #include "core/base/datatype.h"
+#include "core/base/undef.h"
 #include "core/buffer/databuffer.h"
 #include "device/instrument/instrumentglobals.h"
+#include "graphs/gui/dcscope.h"
 #include "graphs/gui/historytimestate.h"
 #include "graphs/gui/plotresources.h"
 #include "graphs/gui/view.h"
@@ -293,6 +297,54 @@ k7700::ViewRange& CGraph::Window() const
 const k7700::DataRecordHeader& CGraph::Header() const
 {
     return buffer->currentHeader ? *buffer->currentHeader : buffer->header;
+}
+
+double CGraph::HeaderDcValue(int channel) const
+{
+    const k7700::DataRecordHeader& h = Header();
+    const float v = channel == 0 ? h.dcValue0 : h.dcValue1;
+    return std::isfinite(v) && std::fabs(v) < FLT_MAX ? double(v) : k7700::undef_value();
+}
+
+float CGraph::SensorAngle(int channel) const
+{
+    const k7700::Sensors& s = buffer->currentSensors ? *buffer->currentSensors : buffer->sensors;
+    const size_t i = static_cast<size_t>(channel);
+    if (i < s.sensors.size())
+        return s.sensors[i].GetAngle();
+    if (s.sensors.empty() && i < s.sensorTypes.size())
+        return s.sensorTypes[i].GetAngle();
+    return FLT_MAX;
+}
+
+void CGraph::DrawProbeMark(const CRect& r, float angle, const CString& label, CPen* pen)
+{
+    // A probe at `angle` degrees (0 on top, clockwise) looks at the shaft
+    // from the edge of the plot: a short line pointing at the centre.
+    CDC& dc = memDC;
+    const int cx = (r.left + r.right) / 2;
+    const int cy = (r.top + r.bottom) / 2;
+    const int radius = std::min(r.Width(), r.Height()) / 2;
+    const double a = angle * M_PI / 180.0;
+    const double sx = std::sin(a), sy = -std::cos(a);
+    const POINT outer{cx + static_cast<int>(std::lround(sx * radius)),
+                      cy + static_cast<int>(std::lround(sy * radius))};
+    const POINT inner{cx + static_cast<int>(std::lround(sx * radius * 0.8)),
+                      cy + static_cast<int>(std::lround(sy * radius * 0.8))};
+    {
+        DcObjectsScope scope(dc, pen);
+        const POINT line[2] = {outer, inner};
+        dc.Polyline(line, 2);
+    }
+    CFont* oldFont = dc.SelectObject(textFont);
+    const int oldMode = dc.SetBkMode(TRANSPARENT);
+    const COLORREF oldColour = dc.SetTextColor(textColour);
+    CRect box(inner.x - 30, inner.y - 20, inner.x + 30, inner.y + 20);
+    box.OffsetRect(static_cast<int>(-sx * 12), static_cast<int>(-sy * 12));
+    dc.DrawText(label.str(), &box, DT_SINGLELINE | DT_NOPREFIX | DT_CENTER | DT_VCENTER);
+    dc.SetTextColor(oldColour);
+    dc.SetBkMode(oldMode);
+    dc.SelectObject(oldFont);
 }
 
 const k7700::DataCellTypeParam& CGraph::Type() const

@@ -394,6 +394,12 @@ class CGraph : public CWndDoubleBuffer
     k7700::ViewRange& Window() const;
     const k7700::DataRecordHeader& Header() const;
     const k7700::DataCellTypeParam& Type() const;
+    // The DC value (a probe's gap) of channel 0 or 1 that the current record
+    // carries; no value (undef) when the module had none.
+    double HeaderDcValue(int channel) const;
+    // The mounting angle (degrees) of the sensor of the record's channel
+    // 0 or 1; FLT_MAX when it is not set or the record has no such sensor.
+    float SensorAngle(int channel) const;
     bool Dirty() const;
     void ClearDirty();
     // Recompute when dirty, DrawAll, clear dirty; only while visible.
@@ -411,6 +417,10 @@ class CGraph : public CWndDoubleBuffer
     // A unit text in the text font at the lower right or the upper left
     // corner inside the plot.
     void DrawTextAtCorner(SignalWindow& area, const CString& text, bool lowerRight);
+    // A probe mounted at `angle` degrees (0 on top, clockwise) looking at
+    // the shaft from the edge of the plot: a short line pointing at the
+    // centre, with its label outside.
+    void DrawProbeMark(const CRect& plotRect, float angle, const CString& label, CPen* pen);
     void NotifyCursorListeners();
 
   private:

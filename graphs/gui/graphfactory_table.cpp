@@ -5,6 +5,7 @@
 #include "graphs/gui/graphcepstrum.h"
 #include "graphs/gui/graphdensity.h"
 #include "graphs/gui/graphfactory.h"
+#include "graphs/gui/graphforbit.h"
 #include "graphs/gui/graphfresp.h"
 #include "graphs/gui/graphgaps.h"
 #include "graphs/gui/graphmca.h"
@@ -66,6 +67,7 @@ const GraphFactoryRow kRows[] = {
     {DT_ORDERS, MakeGraph<CGraphStaticOrda>, nullptr},
     {DT_APS, MakeGraph<CGraphStaticOrda>, nullptr},
     {DT_COMPLEX_SMAX, MakeGraph<CGraphStaticOrda>, nullptr},
+    {DT_FILTERED_ORBIT, MakeGraph<CGraphStaticFOrbit>, nullptr},
     {DT_MCSA, MakeGraph<CGraphMca>, nullptr},
     {DT_MEROL, MakeGraph<CGraphMerol>, nullptr},
 };

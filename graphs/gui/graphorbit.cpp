@@ -241,8 +241,7 @@ void CGraphOrbit::DrawFrame(int left, int right, int top, int bottom, int)
 
 void CGraphOrbit::UpdateRotation()
 {
-    const k7700::DataRecordHeader& h = Header();
-    rotationValid = rotation.Set(h.angle0, h.angle1);
+    rotationValid = rotation.Set(SensorAngle(0), SensorAngle(1));
 }
 
 void CGraphOrbit::BuildHeader()
@@ -324,9 +323,10 @@ void CGraphOrbit::Recompute()
         orbitWindow.ordinate.SetCurrentRange(-m, m);
     }
     UpdateRotation();
-    // The record carries no DC offsets of its probes, so they are not
-    // defined; the X/Y offsets follow them only when both are.
-    offsetA = offsetB = k7700::undef_value();
+    // The probes' DC values (gaps) the record carries; the X/Y offsets
+    // follow them only when both are defined.
+    offsetA = HeaderDcValue(0);
+    offsetB = HeaderDcValue(1);
     offsetX = offsetY = k7700::undef_value();
     if (View() != kOrbitViewProbes)
         OrbitOffsets(rotation, rotationValid, offsetA, offsetB, offsetX, offsetY);
@@ -352,37 +352,6 @@ void CGraphOrbit::DrawCurves()
         DrawWaveforms();
 }
 
-void CGraphOrbit::DrawProbe(float angle, const CString& label, CPen* pen)
-{
-    // A probe at `angle` degrees (0 on top, clockwise) looks at the shaft
-    // from the edge of the plot: a short line pointing at the centre.
-    CDC& dc = memDC;
-    const CRect& r = orbitWindow.plotRect;
-    const int cx = (r.left + r.right) / 2;
-    const int cy = (r.top + r.bottom) / 2;
-    const int radius = std::min(r.Width(), r.Height()) / 2;
-    const double a = angle * M_PI / 180.0;
-    const double sx = std::sin(a), sy = -std::cos(a);
-    const POINT outer{cx + static_cast<int>(std::lround(sx * radius)),
-                      cy + static_cast<int>(std::lround(sy * radius))};
-    const POINT inner{cx + static_cast<int>(std::lround(sx * radius * 0.8)),
-                      cy + static_cast<int>(std::lround(sy * radius * 0.8))};
-    {
-        DcObjectsScope scope(dc, pen);
-        const POINT line[2] = {outer, inner};
-        dc.Polyline(line, 2);
-    }
-    CFont* oldFont = dc.SelectObject(textFont);
-    const int oldMode = dc.SetBkMode(TRANSPARENT);
-    const COLORREF oldColour = dc.SetTextColor(textColour);
-    CRect box(inner.x - 30, inner.y - 20, inner.x + 30, inner.y + 20);
-    box.OffsetRect(static_cast<int>(-sx * 12), static_cast<int>(-sy * 12));
-    dc.DrawText(label.str(), &box, DT_SINGLELINE | DT_NOPREFIX | DT_CENTER | DT_VCENTER);
-    dc.SetTextColor(oldColour);
-    dc.SetBkMode(oldMode);
-    dc.SelectObject(oldFont);
-}
-
 void CGraphOrbit::DrawOrbit()
 {
     CDC& dc = memDC;
@@ -405,12 +374,11 @@ void CGraphOrbit::DrawOrbit()
         if (w.cursor >= w.lowest && w.cursor <= w.highest)
             orbitWindow.DrawLineFromOrigin(dc, &g.cursorPen, x[w.cursor], y[w.cursor]);
     }
-    const k7700::DataRecordHeader& h = Header();
     CString labelA, labelB;
     labelA.Format(L"A%d", channels.empty() ? 1 : channels[0] + 1);
     labelB.Format(L"B%d", channels.size() < 2 ? 2 : channels[1] + 1);
-    DrawProbe(h.angle0, labelA, ChannelPen(0));
-    DrawProbe(h.angle1, labelB, ChannelPen(1));
+    DrawProbeMark(orbitWindow.plotRect, SensorAngle(0), labelA, ChannelPen(0));
+    DrawProbeMark(orbitWindow.plotRect, SensorAngle(1), labelB, ChannelPen(1));
     if (x && y && w.count > 0) {
         orbitWindow.DrawPointMarker(dc, x[0], y[0], 3, &g.orbitArrowPen, &g.orbitArrowBrush);
         // The arrow points along the orbit at the first sample a tenth of

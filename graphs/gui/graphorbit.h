@@ -78,5 +78,4 @@ class CGraphOrbit : public CGraphDynamicTimeOrbit
     void DrawWaveforms();
     void DrawWaveform(SignalWindowProporcional& window, const double* values, double offset, double& rms,
                       double& zeroPeak, CPen* pen, const CString& name);
-    void DrawProbe(float angle, const CString& label, CPen* pen);
 };

@@ -184,9 +184,9 @@ void CGraphTime::Recompute()
         axis->SetFixedRange(time->minimum < 0.0 ? -s : 0.0, s);
     }
     ApplyTrigger(linearWindow.abscissa, w, w.lowest, w.highest);
-    // The record keeps no DC offset of its channel: the values are shown
-    // as they are.
-    offset = 0.0;
+    // The samples are shown around the DC value (the probe's gap) the
+    // record carries; without one, as they are.
+    offset = k7700::value_or_zero(HeaderDcValue(0));
     linearWindow.ordinate.SetScaleOffset(offset);
 }
 

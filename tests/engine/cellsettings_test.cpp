@@ -416,6 +416,59 @@ TEST(CellSettings, DcAndCentreLineCellsTakeTheirDcChannelsScaling)
                   nullptr);
 }
 
+TEST(CellSettings, GapProbesOfTimeAndOrbitCellsNameTheirDcChannels)
+{
+    // Two proximity probes (8 mV/µm at 30° and 120°) name DC channels 2 and
+    // 3, whose records match them unless a case changes the second.
+    struct Case {
+        const char* name;
+        DataType type;
+        Unit unit;
+        float recordSensitivity, recordAngle;
+        bool inMilliampere;
+        int gapA, gapB; // DC channels kept (-1 none)
+        bool warned;
+    };
+    const Case cases[] = {
+        {"orbit in µm", DT_ORBIT, units::um, 8.0f, 120.0f, false, 2, 3, false},
+        {"orbit in mm", DT_ORBIT, units::mm, 8.0f, 120.0f, false, 2, 3, false},
+        {"filtered orbit", DT_FILTERED_ORBIT, units::um, 8.0f, 120.0f, false, 2, 3, false},
+        {"record at another position", DT_ORBIT, units::um, 8.0f, 90.0f, false, -1, -1, true},
+        {"another sensitivity", DT_ORBIT, units::um, 7.0f, 120.0f, false, -1, -1, true},
+        {"another sensitivity on current inputs", DT_ORBIT, units::um, 7.0f, 120.0f, true, 2, 3, false},
+        {"orbit in velocity", DT_ORBIT, units::mm_s, 8.0f, 120.0f, false, -1, -1, false},
+        {"spectrum", DT_SPEC, units::um, 8.0f, 120.0f, false, -1, -1, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ModulSettings modul;
+        const float angles[2] = {30.0f, 120.0f};
+        for (uint32_t p = 0; p < 2; ++p) {
+            modul.OwnSensor(p).unit = units::um;
+            modul.OwnSensor(p).sensitivity = 8.0f;
+            modul.OwnSensor(p).range = angles[p];
+            modul.OwnSensor(p).option = static_cast<uint8_t>(2 + p);
+            modul.OwnSensorType(2 + p) = gap_probe(angles[p]);
+        }
+        modul.OwnSensorType(3).sensitivity = c.recordSensitivity;
+        modul.OwnSensorType(3).range = c.recordAngle;
+        InstrumentInputSettings inputs;
+        inputs.dcInputInMilliampere = c.inMilliampere;
+        const DataCellTypeParam t = sensor_cell(c.type, c.unit, c.type != DT_SPEC);
+        SignalAnalysis::CellSettings cell = cell_settings_of(t);
+        std::vector<CString> warnings;
+        apply_dc_gaps(cell, t, modul, 4, inputs, warnings);
+        EXPECT_EQ(cell.dcGaps[0].channel, c.gapA);
+        EXPECT_EQ(cell.dcGaps[1].channel, c.gapB);
+        EXPECT_EQ(warnings.size(), c.warned ? 1u : 0u);
+        if (c.gapA >= 0 && !c.inMilliampere) {
+            // 4000 mV is a gap of 500 µm in the cell's unit.
+            const double um = c.unit == units::mm ? 1e-3 : 1.0;
+            EXPECT_NEAR(4000.0 * cell.dcGaps[0].scale + cell.dcGaps[0].offset, 500.0 * um, 1e-9);
+        }
+    }
+}
+
 TEST(CellSettings, TwoProbeCellsTakeTheMountingAnglesOfTheirProbes)
 {
     const double undefined = std::numeric_limits<double>::quiet_NaN();

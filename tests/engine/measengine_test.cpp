@@ -1051,6 +1051,99 @@ TEST_F(MeasEngineSensorTest, AFullOrderSpectrumOfProbesThatConvertDifferentlyMat
     EXPECT_LT(mixed.values[mirror], 0.1 * mixed.values[size_t(peak)]);
 }
 
+TEST_F(MeasEngineSensorTest, TimeAndOrbitReadingsOfGapProbesCarryTheGapsOfTheirDcChannels)
+{
+    // Two proximity probes (8 mV/µm) at 45° and -45° see a 10 µm, 100 Hz
+    // vibration; their gaps, 4000 and 2000 mV, come in on DC channels 1 and
+    // 2, which the probes name. A reading keeps each probe's gap in µm
+    // beside its waveform, which stays centred on zero.
+    ModulSettings& modul = *instrument.GetModul(0);
+    folder.Use(modul, R"({"AC1": {"type": "sine", "ampl": 80, "freq": 100},
+                          "AC2": {"type": "sine", "ampl": 80, "freq": 100, "phase": 90},
+                          "DC1": {"type": "dc", "value": 4000},
+                          "DC2": {"type": "dc", "value": 2000}})",
+               "gaps.json");
+    // The time cell measures probe A only; the orbit cell loses both gaps
+    // when one of its probes' records does not fit, and warns.
+    struct Case {
+        const char* name;
+        float secondSensitivity;             // of the second DC channel's record
+        uint8_t secondDcChannel;             // the second probe's DC channel (255: none)
+        float timeGap, orbitGapA, orbitGapB; // µm
+        bool warned;
+    };
+    const Case cases[] = {
+        {"records that match their probes", 8.0f, 1, 500.0f, 500.0f, 250.0f, false},
+        {"a record of another sensitivity", 7.0f, 1, 500.0f, 0.0f, 0.0f, true},
+        {"a probe without a DC channel", 8.0f, 255, 500.0f, 500.0f, 0.0f, false},
+    };
+    int32_t id = 80;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const float angles[2] = {45.0f, -45.0f};
+        for (uint32_t p = 0; p < 2; ++p) {
+            Sensor& probe = modul.OwnSensor(p);
+            probe.unit = units::um;
+            probe.sensitivity = 8.0f;
+            probe.range = angles[p];
+            probe.option = static_cast<uint8_t>(p);
+            modul.OwnSensorType(p) = gap_probe(angles[p]);
+        }
+        modul.OwnSensor(1).option = c.secondDcChannel;
+        modul.OwnSensorType(1).sensitivity = c.secondSensitivity;
+
+        DataCellTypeParam timeRecord = cell_record(DT_TIME, 0);
+        timeRecord.SetUnit(&units::um);
+        DataCellTypeParam orbitRecord = cell_record(DT_ORBIT, 0);
+        const uint8_t second = 1;
+        orbitRecord.SetChannel2(&second);
+        orbitRecord.SetUnit(&units::um);
+        auto time = buffer_of(timeRecord, ++id, L"time");
+        auto orbit = buffer_of(orbitRecord, ++id, L"orbit");
+        ASSERT_TRUE(time && orbit);
+        MeasEngine run;
+        run.SetInstrument(&instrument);
+        warnings.clear();
+        for (DataBuffer* buffer : {time.get(), orbit.get()}) {
+            int32_t code = -1;
+            ASSERT_TRUE(run.AddMeas(buffer, {buffer}, code, errors, warnings)) << first_error(errors);
+            EXPECT_EQ(code, 0);
+        }
+        EXPECT_EQ(warnings.size(), c.warned ? 1u : 0u);
+        if (c.warned)
+            EXPECT_STREQ(
+                static_cast<const wchar_t*>(warnings[0]),
+                L"DC gap channel not set correctly.\nDifferent units, sensitivities or positions defined.");
+        ASSERT_TRUE(run.EndInitialisation(errors) && run.Start(errors));
+        for (int i = 0; i < 20000 && run.IsRunning(); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        run.StopAll();
+        run.Close();
+
+        // The DC values reach the records within a part in 10^3.
+        const struct {
+            DataBuffer* buffer;
+            float gapA, gapB;
+        } expected[] = {{time.get(), c.timeGap, 0.0f}, {orbit.get(), c.orbitGapA, c.orbitGapB}};
+        for (const auto& e : expected) {
+            std::lock_guard guard(e.buffer->GetLock());
+            ASSERT_TRUE(e.buffer->hasRecord);
+            const DataRecordHeader h = e.buffer->header;
+            EXPECT_NEAR(h.dcValue0, e.gapA, 0.5);
+            EXPECT_NEAR(h.dcValue1, e.gapB, 0.5);
+        }
+        // The waveform is the vibration alone, about zero (the filters'
+        // settling widens the first samples' swing a little).
+        auto& waveform = dynamic_cast<DataBufferTime&>(*time);
+        std::lock_guard guard(waveform.GetLock());
+        EXPECT_NEAR((waveform.maximum + waveform.minimum) / 2.0, 0.0, 1.0);
+        EXPECT_NEAR(waveform.maximum - waveform.minimum, 20.0, 2.5);
+        // The record keeps the probes it was measured with.
+        ASSERT_GE(orbit->sensors.sensors.size(), 2u);
+        EXPECT_EQ(orbit->sensors.sensors[1].GetAngle(), -45.0f);
+    }
+}
+
 } // namespace
 
 TEST(MeasEngineBuffers, ARecordingCellWritesTheModulesChannelsIntoItsRecord)

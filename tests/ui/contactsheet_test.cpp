@@ -55,6 +55,7 @@
 #include "graphs/gui/graphcepstrum.h"
 #include "graphs/gui/graphcontainer.h"
 #include "graphs/gui/graphdensity.h"
+#include "graphs/gui/graphforbit.h"
 #include "graphs/gui/graphfresp.h"
 #include "graphs/gui/graphgaps.h"
 #include "graphs/gui/graphmca.h"
@@ -1099,6 +1100,17 @@ Sheet draw_trend_graphs(int type)
         return v[r % 4];
     });
     shown.push_back({std::move(locus), std::make_unique<CGraphStaticOrda>(), "order polar trend"});
+
+    // Filtered orbit: the orbit of the orders about the probes' DC
+    // position, and the order bars of both channels.
+    for (const int view : {kFilteredOrbitOrbit, kFilteredOrbitBars}) {
+        auto filtered = make(k7700::DT_FILTERED_ORBIT);
+        filtered->item.measParams.filteredOrbitView = view;
+        filtered->viewState.cursor = 1;
+        graphtest::fill_filtered_orbit(*filtered, 25.0, 2.0, 120.0f, 80.0f);
+        shown.push_back({std::move(filtered), std::make_unique<CGraphStaticFOrbit>(),
+                         view == kFilteredOrbitOrbit ? "filtered orbit" : "filtered orbit bars"});
+    }
     auto locus3D = make(k7700::DT_ORDERS);
     locus3D->item.measParams.orderView = kOrderPolar3D;
     locus3D->viewState.cursor = 1;

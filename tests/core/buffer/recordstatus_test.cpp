@@ -202,8 +202,8 @@ TEST(RecordStatusTakeOver, Header)
         {"speedSource", 49, 4, true},
         {"valueCount", 53, 4, false},
         {"payloadSize", 57, 4, false},
-        {"angle0", 65, 4, true},
-        {"angle1", 69, 4, false},
+        {"dcValue0", 65, 4, true},
+        {"dcValue1", 69, 4, false},
         {"resolution", 73, 8, false},
         {"proc81", 81, 1, true},
         {"proc82", 82, 4, true},
@@ -233,7 +233,7 @@ TEST(RecordStatusTakeOver, Header)
     EXPECT_TRUE(same_field<float>(second, source, 69));
     EXPECT_TRUE(same_field<float>(second, original, 65));
 
-    // Slot 0 to slot 1 takes neither angle.
+    // Slot 0 to slot 1 takes neither DC value.
     DataRecordHeader third = original;
     header_take_over(third, source, 0, 1, false);
     EXPECT_TRUE(same_field<float>(third, original, 65));

@@ -200,6 +200,14 @@ TEST_F(OlderProject, ConvertedRecordsAreReadThroughTheProject)
     EXPECT_EQ(std::vector<double>(w.values.begin(), w.values.begin() + 4),
               (std::vector<double>{0.5, -1.0, 1.5, -2.0}));
     EXPECT_EQ(w.statusBytes[1], 2);
+    // The older records had no DC values: the header's stay 0, and the
+    // channel record of the waveform's probe carries the mounting angle -90.
+    const float dc0 = w.currentHeader->dcValue0, dc1 = w.currentHeader->dcValue1;
+    EXPECT_EQ(dc0, 0.0f);
+    EXPECT_EQ(dc1, 0.0f);
+    ASSERT_NE(w.currentSensors, nullptr);
+    ASSERT_FALSE(w.currentSensors->sensors.empty());
+    EXPECT_EQ(w.currentSensors->sensors[0].GetAngle(), -90.0f);
 
     auto speed = open(6);
     ASSERT_TRUE(speed);

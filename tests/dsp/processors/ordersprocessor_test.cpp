@@ -1,6 +1,7 @@
 #include "dsp/processors/ordersprocessor.h"
 
 #include "core/base/undef.h"
+#include "dsp/processors/signalinputs.h"
 #include "recordingoutput.h"
 
 #include <gtest/gtest.h>
@@ -150,6 +151,73 @@ TEST(FOrbitProcessor, PairsTheOrdersOfBothProbes)
         }
         EXPECT_NEAR(r.values[45], std::sqrt(sum1), 1e-12);
     }
+}
+
+// A module's DC values, as its hub offers them.
+class DcHub : public SignalInputs
+{
+  public:
+    const OctaveFilterBank* GetOctaveBank(int, const OctaveBankSettings&) override { return nullptr; }
+    const double* GetDcValue(int channel) override
+    {
+        return channel >= 0 && channel < 4 ? &dc[channel] : nullptr;
+    }
+    const uint8_t* GetDcFresh() override { return &fresh; }
+    double dc[4] = {0.0, 0.0, 0.0, 0.0};
+    uint8_t fresh = 1;
+};
+
+TEST(FOrbitProcessor, EveryAverageOfAReadingCarriesTheProbesGapsTakenAtItsStart)
+{
+    // The probes' gaps come from DC channels 2 and 3 (raw 3 and 5, scale 2,
+    // offset 1): 7 and 11 in every stored average, though the orders the
+    // orbit merges carry none. A gap that changes during a reading shows
+    // from the next reading on.
+    const double probes[2][2] = {{1.0, 0.0}, {2.0, M_PI / 2}};
+    DcHub hub;
+    hub.dc[2] = 3.0;
+    hub.dc[3] = 5.0;
+    CellSettings cell = cell_of(28, 8, 2);
+    cell.dcGaps[0] = {2, 2.0, 1.0};
+    cell.dcGaps[1] = {3, 2.0, 1.0};
+    DataProcessorOrdAnalyzer m1(cell_of(56, 8, 1)), m2(cell_of(56, 8, 1));
+    DataProcessorOrdaNew o1(cell_of(9, 8, 2)), o2(cell_of(9, 8, 2));
+    DataProcessorFOrbit orbit(cell);
+    orbit.SetInputs(&hub);
+    RecordingOutput out1, out2, oo1, oo2, out;
+    for (auto [p, o] : {std::pair<DataProcessor*, RecordingOutput*>{&m1, &out1},
+                        {&m2, &out2},
+                        {&o1, &oo1},
+                        {&o2, &oo2},
+                        {&orbit, &out}})
+        ASSERT_TRUE(p->Init(o));
+    ASSERT_TRUE(o1.SetDependencyInput(&m1, OrdersSetting{true, 10}));
+    ASSERT_TRUE(o2.SetDependencyInput(&m2, OrdersSetting{true, 10}));
+    ASSERT_TRUE(orbit.SetDependencyInput(&o1, &o2));
+    for (DataProcessor* p : std::initializer_list<DataProcessor*>{&m1, &m2, &o1, &o2, &orbit})
+        p->StartReading();
+    // Until the run stands inside a reading (one of its two averages
+    // stored).
+    for (int k = 0; k < 10 && out.readings.size() % 2 == 0; ++k)
+        run({&m1, &m2}, {&o1, &o2, &orbit}, 8, probes);
+    ASSERT_EQ(out.readings.size() % 2, 1u);
+    hub.dc[2] = 4.0;
+    run({&m1, &m2}, {&o1, &o2, &orbit}, 60, probes);
+    ASSERT_GE(out.readings.size(), 4u);
+    bool changed = false;
+    for (size_t i = 0; i < out.readings.size(); ++i) {
+        const StoredReading& r = out.readings[i];
+        SCOPED_TRACE(i);
+        EXPECT_EQ(oo1.readings[i].header.dcValues[0], 0.0f);
+        EXPECT_EQ(r.header.dcValues[1], 11.0f);
+        // Both averages of one reading carry the same gap.
+        if (i % 2 == 1) {
+            EXPECT_EQ(r.header.dcValues[0], out.readings[i - 1].header.dcValues[0]);
+        }
+        changed = changed || r.header.dcValues[0] == 9.0f;
+        EXPECT_TRUE(r.header.dcValues[0] == 7.0f || r.header.dcValues[0] == 9.0f);
+    }
+    EXPECT_TRUE(changed);
 }
 
 TEST(FOrbitProcessor, RecordWithoutSpeedIsRefused)

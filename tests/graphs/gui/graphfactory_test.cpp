@@ -8,6 +8,7 @@
 #include "core/base/datatype.h"
 #include "graphs/gui/graphcepstrum.h"
 #include "graphs/gui/graphdensity.h"
+#include "graphs/gui/graphforbit.h"
 #include "graphs/gui/graphfresp.h"
 #include "graphs/gui/graphgaps.h"
 #include "graphs/gui/graphmca.h"
@@ -52,6 +53,7 @@ TEST(GraphFactory, ChoosesTheClassOfTheTypeOrNone)
         {DT_ORDERS, 0, true, typeid(CGraphStaticOrda)},
         {DT_APS, 0, false, typeid(CGraphStaticOrda)},
         {DT_MIN_MAX, DT_COMPLEX_SMAX, false, typeid(CGraphStaticOrda)},
+        {DT_FILTERED_ORBIT, 0, false, typeid(CGraphStaticFOrbit)},
         {DT_TIME, 0, false, typeid(CGraphTime)},
         {DT_ORDER_ANALYZER, 0, true, typeid(CGraphTime)},
         {DT_ORBIT, 0, false, typeid(CGraphOrbit)},

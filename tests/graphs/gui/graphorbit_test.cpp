@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cfloat>
 #include <cmath>
 
 #include "core/base/undef.h"
@@ -117,6 +118,39 @@ TEST(GraphOrbit, TimeReadoutInDegreesOfTheRevolution)
     }
 }
 
+TEST(GraphOrbit, TheProbesGapsPutTheOrbitAtTheShaftsPlace)
+{
+    // The record carries the probes' gaps (DC values 10 and 20): the
+    // waveform views show each probe about its gap and the orbit view the
+    // shaft's place they give. Without the second gap there is no place.
+    const struct {
+        float gapB;
+        bool placed;
+    } cases[] = {{20.0f, true}, {FLT_MAX, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.placed);
+        Scene scene(orbit_type());
+        fill_ellipse(scene, 45.0f, 135.0f);
+        {
+            std::lock_guard guard(scene.buffer->GetLock());
+            scene.buffer->header.dcValue0 = 10.0f;
+            scene.buffer->header.dcValue1 = c.gapB;
+        }
+        scene.Show();
+        CGraphOrbit& g = scene.graph;
+        EXPECT_EQ(g.offsetA, 10.0);
+        EXPECT_EQ(k7700::is_defined(g.offsetB), c.placed);
+        ASSERT_EQ(k7700::is_defined(g.offsetX), c.placed);
+        if (!c.placed)
+            continue;
+        // The place is the shaft position both probes see at their gaps.
+        const double ra = 45 * M_PI / 180, rb = 135 * M_PI / 180;
+        EXPECT_NEAR(-(g.offsetX * std::sin(ra) + g.offsetY * std::cos(ra)), 10.0, 1e-6);
+        EXPECT_NEAR(-(g.offsetX * std::sin(rb) + g.offsetY * std::cos(rb)), 20.0, 1e-6);
+        EXPECT_NEAR(CGraph::AxisValue(g.orbitWindow.abscissa, 0.0), g.offsetX, 1e-9);
+    }
+}
+
 TEST(GraphOrbit, ProbesTooCloseStillShowTheirValuesWithoutOffset)
 {
     // Probes 20 degrees apart: no frame, so no X/Y offsets. The axes then
@@ -126,8 +160,7 @@ TEST(GraphOrbit, ProbesTooCloseStillShowTheirValuesWithoutOffset)
     fill_ellipse(scene, 0.0f, 90.0f);
     {
         std::lock_guard guard(scene.buffer->GetLock());
-        scene.buffer->header.angle0 = 0.0f;
-        scene.buffer->header.angle1 = 20.0f;
+        graphtest::set_probe_angles(*scene.buffer, 0.0f, 20.0f);
         scene.buffer->changed = 1;
     }
     for (int view : {kOrbitViewOrbit, kOrbitViewXY}) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cfloat>
 #include <cmath>
 
 #include "core/buffer/databuffer_kinds.h"
@@ -80,6 +81,34 @@ TEST(GraphTime, RunUpIsDrawnWithItsPulsesAndTotals)
     }
     EXPECT_GT(pulses, 10);
     EXPECT_EQ(seen, pulses);
+}
+
+TEST(GraphTime, TheWaveformOfAGapProbeIsShownAboutItsGap)
+{
+    // The record's DC value of its channel (a probe's gap of 500) becomes
+    // the offset of the values; the totals still describe the waveform
+    // about it. A record whose module had no DC value shows the values as
+    // they are.
+    const struct {
+        float dc;
+        double offset;
+    } cases[] = {{500.0f, 500.0}, {FLT_MAX, 0.0}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.offset);
+        Scene scene(buftest::time_type(kSamples));
+        std::vector<uint8_t> marks;
+        fill_runup(scene, marks);
+        {
+            std::lock_guard guard(scene.buffer->GetLock());
+            scene.buffer->header.dcValue0 = c.dc;
+        }
+        scene.Show();
+        CGraphTime& g = scene.graph;
+        EXPECT_EQ(g.offset, c.offset);
+        EXPECT_NEAR(g.tot0P, 1.5, 0.01);
+        const double middle = (g.linearWindow.ordinate.windowMin() + g.linearWindow.ordinate.windowMax()) / 2;
+        EXPECT_NEAR(CGraph::AxisValue(g.linearWindow.ordinate, middle), middle + c.offset, 1e-9);
+    }
 }
 
 TEST(GraphTime, PeriodicAndDeltaCursorsWriteTheirReadouts)

@@ -88,9 +88,11 @@ inline void run_processor(k7700::DataBuffer& buffer, const std::vector<double>& 
                           const std::vector<double>* b = nullptr, const std::vector<uint8_t>* marks = nullptr)
 {
     SignalAnalysis::CellSettings cell = cell_settings_of(buffer.item.typeParam);
-    // Two probes are mounted at the angles the buffer's record carries.
-    cell.angleA = buffer.header.angle0;
-    cell.angleB = buffer.header.angle1;
+    // Two probes are mounted at the angles of the buffer's sensors.
+    if (buffer.sensors.sensors.size() >= 2) {
+        cell.angleA = buffer.sensors.sensors[0].GetAngle();
+        cell.angleB = buffer.sensors.sensors[1].GetAngle();
+    }
     auto processor = SignalAnalysis::CreateProcessor(cell);
     ASSERT_NE(processor, nullptr);
     k7700::BufferOutput output(buffer, [] { return buftest::at(5); });
@@ -213,13 +215,20 @@ inline std::vector<uint8_t> fill_runup(k7700::DataBuffer& buffer, int n)
     return marks;
 }
 
+// Two probe sensors mounted at the angles a and b (degrees).
+inline void set_probe_angles(k7700::DataBuffer& buffer, float a, float b)
+{
+    buffer.sensors.sensors.resize(2, k7700::Sensor::Default());
+    buffer.sensors.sensors[0].range = a;
+    buffer.sensors.sensors[1].range = b;
+}
+
 // An elliptic orbit of n samples, X = 3 cos and Y = 1.5 sin at 4 turns a
 // record, seen by probes at angles a and b (each reads -(X sin + Y cos) of
 // its angle, as the probe conversion expects), a pulse mark every turn.
 inline void fill_ellipse(k7700::DataBuffer& buffer, int n, float a, float b)
 {
-    buffer.header.angle0 = a;
-    buffer.header.angle1 = b;
+    set_probe_angles(buffer, a, b);
     std::vector<double> pa(static_cast<size_t>(n)), pb(static_cast<size_t>(n));
     std::vector<uint8_t> marks(static_cast<size_t>(n), 0);
     const double ra = a * M_PI / 180.0, rb = b * M_PI / 180.0;

@@ -96,4 +96,38 @@ struct TrendStateScope {
     ~TrendStateScope() { TrendTimeState::Instance() = TrendTimeState{}; }
 };
 
+// A filtered-orbit record of probes mounted at 45° and 135° at `speed`
+// Hz: order 1 with `amplitude` RMS on both probes, B a quarter turn behind
+// A (a circle), smaller higher orders, and the probes' DC positions dA and
+// dB in the record; orders 0 to 10 with the half order.
+inline void fill_filtered_orbit(k7700::DataBuffer& buffer, double speed, double amplitude, float dA = 0.0f,
+                                float dB = 0.0f)
+{
+    auto& f = dynamic_cast<k7700::DataBufferFOrbit&>(buffer);
+    std::lock_guard guard(f.GetLock());
+    k7700::OrdersParam orders{};
+    if (const k7700::OrdersParam* old = f.item.typeParam.GetOrders())
+        orders = *old;
+    orders.halfOrder = 1;
+    orders.count = 10;
+    f.item.typeParam.SetOrders(&orders);
+    f.sensors.sensors.resize(2, k7700::Sensor::Default());
+    f.sensors.sensors[0].range = 45.0f;
+    f.sensors.sensors[1].range = 135.0f;
+    for (uint32_t k = 0; k < k7700::DataBufferFOrbit::kOrders; ++k) {
+        const double a = k == 1 ? amplitude : amplitude * 0.1 / (k + 1);
+        f.blocks[0][k] = a;
+        f.blocks[1][k] = 20.0 * k;
+        f.blocks[2][k] = a;
+        f.blocks[3][k] = 20.0 * k - 90.0;
+    }
+    f.scale = amplitude;
+    k7700::DataRecordHeader h = f.header;
+    h.readingsDone = 1;
+    h.speed = speed;
+    h.dcValue0 = dA;
+    h.dcValue1 = dB;
+    f.CommitRecord(h, false, false);
+}
+
 } // namespace graphtest
