@@ -375,9 +375,10 @@ TEST(CellSettings, DcChannelsScaleFromTheirSensorTypeRecord)
         inputs.dcInputResistor = c.resistor;
         double scale = 0.0, offset = 0.0;
         ASSERT_EQ(dc_scale_from_sensor_type(c.target, c.record, inputs, scale, offset), c.ok);
-        if (c.ok)
+        if (c.ok) {
             // The records hold single floats (0.1 mA per °C).
             EXPECT_NEAR(c.raw * scale + offset, c.value, 1e-6 * std::fabs(c.value) + 1e-12);
+        }
     }
 }
 
@@ -496,8 +497,9 @@ TEST(CellSettings, TwoProbeCellsTakeTheMountingAnglesOfTheirProbes)
         modul.OwnSensorType(0) = gap_probe(c.first);
         modul.OwnSensorType(1) = gap_probe(c.second);
         DataCellTypeParam t = sensor_cell(c.type, units::um, true);
-        if (c.full)
+        if (c.full) {
             ASSERT_TRUE(t.SetFull(&c.full));
+        }
         SignalAnalysis::CellSettings cell = cell_settings_of(t);
         std::vector<CString> errors;
         ASSERT_TRUE(apply_sensor_angles(cell, t, modul, 4, 4, errors));

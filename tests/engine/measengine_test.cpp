@@ -1110,10 +1110,11 @@ TEST_F(MeasEngineSensorTest, TimeAndOrbitReadingsOfGapProbesCarryTheGapsOfTheirD
             EXPECT_EQ(code, 0);
         }
         EXPECT_EQ(warnings.size(), c.warned ? 1u : 0u);
-        if (c.warned)
+        if (c.warned) {
             EXPECT_STREQ(
                 static_cast<const wchar_t*>(warnings[0]),
                 L"DC gap channel not set correctly.\nDifferent units, sensitivities or positions defined.");
+        }
         ASSERT_TRUE(run.EndInitialisation(errors) && run.Start(errors));
         for (int i = 0; i < 20000 && run.IsRunning(); ++i)
             std::this_thread::sleep_for(std::chrono::milliseconds(1));

@@ -130,8 +130,9 @@ TEST_F(MerolGraph, EachLegendSquareHasTheColourOfItsSourcesSlice)
         ASSERT_NE(slice, theme().graph.background);
         EXPECT_EQ(At(Middle(graph->legendRects[c.legend])), slice);
         for (size_t other = 0; other < 4; ++other)
-            if (other != c.legend)
+            if (other != c.legend) {
                 EXPECT_NE(At(Middle(graph->legendRects[other])), slice);
+            }
     }
 }
 

@@ -294,8 +294,9 @@ TEST(GraphSpectrumViews, TheZAxisShowsTimesOfDayLiveAndSecondsInTheHistory)
         for (const AxeLabel& label : labels.list) {
             const std::wstring text = label.text.str();
             clockTimes += text.find(L':') != std::wstring::npos;
-            if (!c.dates)
+            if (!c.dates) {
                 EXPECT_EQ(text.find_first_not_of(L"0123456789.-"), std::wstring::npos) << text;
+            }
         }
         EXPECT_EQ(clockTimes > 0, c.dates);
     }

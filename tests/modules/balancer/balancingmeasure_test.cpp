@@ -189,8 +189,9 @@ TEST(BalancingMeasureItems, OneAmpPhaseBufferPerMeasuringPointWithTheProjectsSet
         double a = 0.0, ph = 0.0, s = 0.0;
         int done = 0, wanted = 0;
         MeasStatus status;
-        if (c.selected == 0)
+        if (c.selected == 0) {
             EXPECT_FALSE(data.ReadPoint(1, a, ph, s, status, done, wanted));
+        }
         data.FreeItems();
         EXPECT_EQ(data.ItemCount(), 0u);
     }
