@@ -113,6 +113,13 @@ void BufferOutput::SetTimeRecord(const double* samples, const uint8_t* marks, in
         valueCount_ = count;
         return;
     }
+    // A spectrum keeps the time block of its last frame for its time view.
+    if (auto* spec = dynamic_cast<DataBufferSpec*>(&buffer_); spec != nullptr && n >= 0) {
+        std::lock_guard<sys::CriticalSection> guard(buffer_.GetLock());
+        const size_t count = std::min(spec->timeBlock.size(), static_cast<size_t>(n));
+        std::copy(samples, samples + count, spec->timeBlock.begin());
+        return;
+    }
     auto* time = dynamic_cast<DataBufferTime*>(&buffer_);
     if (time == nullptr || n < 0)
         return;

@@ -61,6 +61,9 @@ bool DataProcessorSpec::Prepare()
     phase_.assign(size_t(lines_), 0.0);
     minimum_.assign(size_t(lines_), 0.0);
     maximum_.assign(size_t(lines_), 0.0);
+    // The time record the graph's time view shows: the frame's first
+    // samples, as many as the cell keeps (the whole frame by default).
+    timeRecord_.assign(size_t(cell_.timeRecordLength > 0 ? std::min(cell_.timeRecordLength, n_) : n_), 0.0);
 
     energyFactor_ = build_cell_window(window_, cell_.window, n_, cell_.sampleRate, header_.triggerOffset);
     fft_.SetLength(n_);
@@ -273,9 +276,13 @@ void DataProcessorSpec::ProcessFrame()
     // marked (a stopped machine, for the cells that wait for one running).
     if (done && TresholdSet() && !(std::fabs(harmonics[0]) >= cell_.tresholdLevel))
         header_.status |= kStatusBelowTreshold;
+    const double* frame = frame_.data() + start_;
+    for (size_t i = 0; i < timeRecord_.size(); ++i)
+        timeRecord_[i] = frame[i] * timeScale_;
     PublishReading(done, [&](ProcessorOutput& out) {
         out.SetHarmonics(harmonics);
         out.SetSpectrum(amplitude_.data(), phaseLines_, lines_);
+        out.SetTimeRecord(timeRecord_.data(), nullptr, static_cast<int>(timeRecord_.size()));
         if (minimum || maximum)
             out.SetEnvelopes(minimum, maximum, lines_);
         // Peaks are interpolated for the window's shape; parabolic (5)

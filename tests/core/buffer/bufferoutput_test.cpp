@@ -71,6 +71,11 @@ TEST(BufferOutput, SpectrumOfAProcessorIsStoredAndReadBack)
         EXPECT_NEAR(spec.harmonics[0], 3.0 / std::sqrt(2.0), 0.01);
         for (size_t i = 1; i < spec.harmonics.size(); ++i)
             EXPECT_EQ(spec.harmonics[i], 0.0) << i;
+        // The last frame's samples, for the graph's time view.
+        ASSERT_FALSE(spec.timeBlock.empty());
+        const auto [low, high] = std::minmax_element(spec.timeBlock.begin(), spec.timeBlock.end());
+        EXPECT_NEAR(*high, 3.0, 0.01);
+        EXPECT_NEAR(*low, -3.0, 0.01);
         EXPECT_TRUE(spec.hasRecord);
         EXPECT_TRUE(spec.modified);
     }

@@ -51,7 +51,10 @@ class RecordingOutput : public SignalAnalysis::ProcessorOutput
     void SetTimeRecord(const double* samples, const uint8_t* m, int n) override
     {
         current.record.assign(samples, samples + n);
-        current.marks.assign(m, m + n);
+        if (m != nullptr)
+            current.marks.assign(m, m + n);
+        else
+            current.marks.clear();
     }
     void SetValue(double value, double raw) override
     {

@@ -137,6 +137,30 @@ TEST(SpectrumProcessor, ReadingsCarryTheTotalOnlyWhenItIsAskedFor)
     }
 }
 
+TEST(SpectrumProcessor, EachReadingKeepsItsFramesFirstSamplesAsItsTimeRecord)
+{
+    // The time view shows the frame the spectrum came from, scaled by the
+    // cell's |scale|; a shorter time record takes the frame's first samples.
+    for (int length : {0, 100}) {
+        RecordingOutput out;
+        CellSettings cell = spec_cell(1, 2);
+        cell.timeRecordLength = length;
+        DataProcessorSpec p(cell);
+        ASSERT_TRUE(p.Init(&out));
+        p.StartReading();
+        const auto x = tone(40.0, 2 * ref::kFrame);
+        p.ProcessBlock(x.data(), nullptr, int(x.size()));
+        ASSERT_EQ(out.readings.size(), 2u);
+        const size_t kept = length > 0 ? size_t(length) : size_t(ref::kFrame);
+        for (size_t r = 0; r < 2; ++r) {
+            const std::vector<double>& record = out.readings[r].record;
+            ASSERT_EQ(record.size(), kept) << length;
+            for (size_t i = 0; i < kept; i += 37)
+                EXPECT_DOUBLE_EQ(record[i], 2.5 * x[r * size_t(ref::kFrame) + i]) << r << " " << i;
+        }
+    }
+}
+
 TEST(SpectrumProcessor, ACellsLevelAsksForTheTotalAndMarksReadingsThatStayBelowIt)
 {
     const double total = 2.5 * std::sqrt(0.8 * 0.8 + 2.0);
