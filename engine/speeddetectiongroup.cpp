@@ -7,8 +7,8 @@
 #include "device/instrument/instrumentglobals.h"
 #include "dsp/abscissaforpeak.h"
 #include "dsp/peakfinder.h"
+#include "dsp/processors/machinegroups.h"
 #include "dsp/processors/spectrumprocessor.h"
-#include "dsp/processors/speedgroupaccess.h"
 
 namespace SignalAnalysis
 {

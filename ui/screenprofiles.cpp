@@ -208,14 +208,7 @@ void Screen::OnDialogResult(WPARAM code, LPARAM id, int value, int, CString& tex
                 }
             }
         }
-        ApplyBoardChannels();
-        ApplyGraphColourScheme();
-        ReloadTexts();
-        RefreshAll();
-        RefreshGraph();
-        RefreshData();
-        if (SystemPowerManagement* power = page_devices().power; power && power->IsLoaded())
-            power->SetDisplayTurnoffMinutes(GlobalSettings().turnOffDisplayAfter);
+        ApplySettingsChange();
         CloseDialogList(true);
         MsgDlgOk(lang::Profiles::SettingsLoaded(), CString());
         return;

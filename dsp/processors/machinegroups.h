@@ -22,6 +22,17 @@ namespace SignalAnalysis
 // The machine's speed from the spectra of its points (engine/speeddetectiongroup.h).
 class SpeedDetectionGroup;
 
+// What a processor asks of the speed-detection group, which lives with the
+// engine above the processors (engine/speeddetectiongroup.cpp implements
+// these calls).
+// The spectrum buffer joins the group; false for a buffer without a
+// spectrum.
+bool add_to_speed_group(SpeedDetectionGroup& group, k7700::DataBuffer* spectrum);
+// The machine's speed (Hz) the group finds, 0 when none.
+double speed_of_group(SpeedDetectionGroup& group);
+// The group's machine id.
+int32_t machine_of_group(const SpeedDetectionGroup& group);
+
 // Whether the machine runs, from the threshold states of its points.
 class ITresholdGroup
 {

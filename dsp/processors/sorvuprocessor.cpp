@@ -4,9 +4,9 @@
 #include "core/base/undef.h"
 #include "core/io/packed.h"
 #include "core/log/logger.h"
+#include "dsp/processors/machinegroups.h"
 #include "dsp/processors/overallprocessor.h"
 #include "dsp/processors/spectrumprocessor.h"
-#include "dsp/processors/speedgroupaccess.h"
 #include "dsp/processors/vfdbearingprocessors.h"
 #include "dsp/signal.h"
 
