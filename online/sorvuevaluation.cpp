@@ -8,6 +8,8 @@
 
 #include <algorithm>
 #include <cfloat>
+#include <cstddef>
+#include <cstring>
 
 #include "core/base/undef.h"
 #include "online/sorvupoint.h"
@@ -143,7 +145,11 @@ void SorvuValueSet::Synchronize()
         SorvuPointRecord& point = points[faultClass];
         if (point.used != 0)
             continue;
-        point.live.time = source->live.time;
+        // The records are packed: the time is copied as bytes, because a
+        // FILETIME there is not aligned for its own type.
+        constexpr size_t at = offsetof(SorvuLive, time);
+        std::memcpy(reinterpret_cast<unsigned char*>(&point.live) + at,
+                    reinterpret_cast<const unsigned char*>(&source->live) + at, sizeof(sys::FILETIME));
         point.live.status = source->live.status;
         point.severity = source->severity;
     }

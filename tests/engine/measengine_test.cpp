@@ -1039,7 +1039,7 @@ TEST_F(MeasEngineSensorTest, AFullOrderSpectrumOfProbesThatConvertDifferentlyMat
     auto& like = dynamic_cast<DataBufferSpec&>(*spectra[1]);
     ASSERT_TRUE(mixed.hasRecord && like.hasRecord);
     const uint32_t n = like.header.valueCount;
-    ASSERT_EQ(mixed.header.valueCount, n);
+    ASSERT_EQ(uint32_t{mixed.header.valueCount}, n); // copied: the header is packed
     ASSERT_GT(n, 8u);
     const auto peak = std::max_element(like.values.begin(), like.values.begin() + n) - like.values.begin();
     EXPECT_GT(like.values[size_t(peak)], 1.0);
@@ -1367,18 +1367,18 @@ TEST(MeasEngineBuffers, ASorvuPointIsComputedFromHiddenMastersWhoseBuffersTheMac
     // The velocity of a 1 g sine at 160 Hz: 9806.65 / (2π · 160) / √2 mm/s RMS.
     const double velocity = 9806.65 / (2.0 * M_PI * 160.0) / std::sqrt(2.0);
     EXPECT_NEAR(sorvu.point.machine.value, velocity, 0.03 * velocity);
-    EXPECT_EQ(sorvu.point.machine.status, 0u);
+    EXPECT_EQ(uint32_t(sorvu.point.machine.status), 0u);
     EXPECT_NEAR(packed::load<double>(sorvu.result.data() + MerolField::kMachineValue), velocity,
                 0.03 * velocity);
     // Without a speed source the machine has no speed (status 128); its
     // class is still judged, in percent of its reference (8 mm/s).
-    EXPECT_EQ(sorvu.point.speed.status, 128u);
-    EXPECT_EQ(sorvu.point.points[SORVU_MACHINE].live.status, 128u);
+    EXPECT_EQ(uint32_t(sorvu.point.speed.status), 128u);
+    EXPECT_EQ(uint32_t(sorvu.point.points[SORVU_MACHINE].live.status), 128u);
     EXPECT_NEAR(sorvu.point.points[SORVU_MACHINE].live.live, velocity * 100.0 / 8.0, 3.0 * velocity / 8.0);
     // The bearing value comes from its own hidden masters.
-    EXPECT_EQ(sorvu.point.bearing.status, 0u);
-    EXPECT_GT(sorvu.point.bearing.value, 0.0);
-    EXPECT_EQ(sorvu.point.points[SORVU_MACHINE].point_id, 21u);
+    EXPECT_EQ(uint32_t(sorvu.point.bearing.status), 0u);
+    EXPECT_GT(double(sorvu.point.bearing.value), 0.0);
+    EXPECT_EQ(uint32_t(sorvu.point.points[SORVU_MACHINE].point_id), 21u);
 }
 
 TEST(MeasEngineBuffers, ASorvuPointWhoseReadingStaysBelowItsLevelCountsItsMachineAsStopped)
@@ -1434,12 +1434,12 @@ TEST(MeasEngineBuffers, ASorvuPointWhoseReadingStaysBelowItsLevelCountsItsMachin
         const uint32_t status = sorvu.point.points[judged].live.status;
         EXPECT_EQ((status & kStatusMachineNotRunning) != 0, c.stopped) << std::hex << status;
         EXPECT_EQ(status & 128u, 128u) << "no speed source: no speed";
-        EXPECT_EQ(sorvu.point.speed.value, 0.0);
+        EXPECT_EQ(double(sorvu.point.speed.value), 0.0);
         // The point's scalar values keep their own statuses.
         const SorvuValue& value = c.accelerationOnly ? sorvu.point.spectrum : sorvu.point.machine;
-        EXPECT_EQ(value.status, 0u);
-        EXPECT_GT(value.value, 0.0);
-        EXPECT_LT(value.value, DBL_MAX);
+        EXPECT_EQ(uint32_t(value.status), 0u);
+        EXPECT_GT(double(value.value), 0.0);
+        EXPECT_LT(double(value.value), DBL_MAX);
     }
 }
 

@@ -328,7 +328,7 @@ TEST(MeasEngineIoBoards, BinaryInputsAreReadByTheBoardOfTheirInputNumber)
     for (size_t i = 0; i < buffers.size(); ++i) {
         SCOPED_TRACE(int(inputs[i].number));
         EXPECT_EQ(dynamic_cast<k7700::DataBufferBinary&>(*buffers[i]).state, inputs[i].state);
-        EXPECT_EQ(buffers[i]->header.cellId, uint32_t(10 + inputs[i].number));
+        EXPECT_EQ(uint32_t{buffers[i]->header.cellId}, uint32_t(10 + inputs[i].number));
     }
     EXPECT_EQ(starting_with(second.Commands(), "TBI;").empty(), false);
     SerialPortRegistry::Destroy();

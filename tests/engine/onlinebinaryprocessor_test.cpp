@@ -100,14 +100,14 @@ TEST(OnlineBinaryDataProcessor, EachSampleIsAReadingOfItsInputBit)
         f.Sample(step.inputs, ++second);
         EXPECT_EQ(state_of(*f.buffer), step.state);
         const DataRecordHeader h = f.buffer->header;
-        EXPECT_EQ(h.cellId, 7u);
+        EXPECT_EQ(uint32_t{h.cellId}, 7u);
         EXPECT_EQ(sys::filetime_to_u64(h.time), f.now);
         EXPECT_EQ(sys::filetime_to_u64(h.firstTime), f.now);
         EXPECT_EQ(static_cast<int32_t>(h.proc95), -60);
-        EXPECT_EQ(h.valueCount, 1u);
-        EXPECT_EQ(h.payloadSize, 1u);
-        EXPECT_EQ(h.speedSource, 13u);
-        EXPECT_EQ(h.status, 0u);
+        EXPECT_EQ(uint32_t{h.valueCount}, 1u);
+        EXPECT_EQ(uint32_t{h.payloadSize}, 1u);
+        EXPECT_EQ(uint32_t{h.speedSource}, 13u);
+        EXPECT_EQ(uint32_t{h.status}, 0u);
         EXPECT_EQ(h.proc81, step.firstAfterHold);
     }
     EXPECT_EQ(f.buffer->commitCount, 4u);

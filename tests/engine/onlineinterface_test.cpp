@@ -531,7 +531,7 @@ TEST(OnlineEngine, BinaryInputsOfTheIoBoardAreServedToTheMonitoringSystem)
     ASSERT_TRUE(client.Request(a, online::CMD_SEND));
     const std::vector<SavedRecord> saved = records_of(a.data);
     ASSERT_FALSE(saved.empty());
-    EXPECT_EQ(saved[0].header.cellId, 31u);
+    EXPECT_EQ(uint32_t{saved[0].header.cellId}, 31u);
     EXPECT_EQ(saved[0].data, Bytes{1});
     client.Close();
     engine.StopAll();
