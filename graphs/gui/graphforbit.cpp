@@ -25,21 +25,6 @@ double OrderAbscissa(int i)
     return i == 0 ? 0.5 : static_cast<double>(i);
 }
 
-bool AxisCanZoomIn(const Axe& a)
-{
-    return a.PixelsValid();
-}
-
-bool AxisCanMoveDown(const Axe& a)
-{
-    return a.windowMax() < a.fullMax();
-}
-
-bool AxisCanMoveUp(const Axe& a)
-{
-    return a.windowMin() > a.fullMin();
-}
-
 } // namespace
 
 CGraphStaticFOrbit::CGraphStaticFOrbit()

@@ -141,22 +141,22 @@ template <typename Action> void CGraphStaticGaps::ForEachViewOrdinate(Action act
 
 bool CGraphStaticGaps::CanZoomInY()
 {
-    return AnyViewOrdinate([](const Axe& a) { return a.PixelsValid(); });
+    return AnyViewOrdinate(AxisCanZoomIn);
 }
 
 bool CGraphStaticGaps::CanZoomOutY()
 {
-    return AnyViewOrdinate([](const Axe& a) { return AxisCanZoomOut(a); });
+    return AnyViewOrdinate(AxisCanZoomOut);
 }
 
 bool CGraphStaticGaps::CanMoveDown()
 {
-    return AnyViewOrdinate([](const Axe& a) { return a.windowMax() < a.fullMax(); });
+    return AnyViewOrdinate(AxisCanMoveDown);
 }
 
 bool CGraphStaticGaps::CanMoveUp()
 {
-    return AnyViewOrdinate([](const Axe& a) { return a.windowMin() > a.fullMin(); });
+    return AnyViewOrdinate(AxisCanMoveUp);
 }
 
 void CGraphStaticGaps::ZoomInY()

@@ -182,48 +182,48 @@ bool CGraphStaticOrda::CanZoomInX()
 {
     if (KeyView() == kOrderTime)
         return CGraphStatic::CanZoomInX();
-    return AnyXAxis([](const Axe& a) { return a.PixelsValid(); });
+    return AnyXAxis(AxisCanZoomIn);
 }
 
 bool CGraphStaticOrda::CanZoomOutX()
 {
     if (KeyView() == kOrderTime)
         return CGraphStatic::CanZoomOutX();
-    return AnyXAxis([](const Axe& a) { return AxisCanZoomOut(a); });
+    return AnyXAxis(AxisCanZoomOut);
 }
 
 bool CGraphStaticOrda::CanMoveLeft()
 {
     if (KeyView() == kOrderTime)
         return CGraphStatic::CanMoveLeft();
-    return AnyXAxis([](const Axe& a) { return a.windowMin() > a.fullMin(); });
+    return AnyXAxis(AxisCanMoveUp);
 }
 
 bool CGraphStaticOrda::CanMoveRight()
 {
     if (KeyView() == kOrderTime)
         return CGraphStatic::CanMoveRight();
-    return AnyXAxis([](const Axe& a) { return a.windowMax() < a.fullMax(); });
+    return AnyXAxis(AxisCanMoveDown);
 }
 
 bool CGraphStaticOrda::CanZoomInY()
 {
-    return AnyYAxis([](const Axe& a) { return a.PixelsValid(); });
+    return AnyYAxis(AxisCanZoomIn);
 }
 
 bool CGraphStaticOrda::CanZoomOutY()
 {
-    return AnyYAxis([](const Axe& a) { return AxisCanZoomOut(a); });
+    return AnyYAxis(AxisCanZoomOut);
 }
 
 bool CGraphStaticOrda::CanMoveDown()
 {
-    return AnyYAxis([](const Axe& a) { return a.windowMax() < a.fullMax(); });
+    return AnyYAxis(AxisCanMoveDown);
 }
 
 bool CGraphStaticOrda::CanMoveUp()
 {
-    return AnyYAxis([](const Axe& a) { return a.windowMin() > a.fullMin(); });
+    return AnyYAxis(AxisCanMoveUp);
 }
 
 void CGraphStaticOrda::ZoomOutX()

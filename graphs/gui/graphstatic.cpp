@@ -46,6 +46,21 @@ bool AxisCanZoomOut(const Axe& axis)
     return axis.zoomable() && (axis.windowMin() > axis.fullMin() || axis.windowMax() < axis.fullMax());
 }
 
+bool AxisCanZoomIn(const Axe& axis)
+{
+    return axis.PixelsValid();
+}
+
+bool AxisCanMoveDown(const Axe& axis)
+{
+    return axis.windowMax() < axis.fullMax();
+}
+
+bool AxisCanMoveUp(const Axe& axis)
+{
+    return axis.windowMin() > axis.fullMin();
+}
+
 bool RangeBoundUsable(double value)
 {
     return std::fabs(value) <= static_cast<double>(FLT_MAX);

@@ -185,6 +185,11 @@ constexpr uint32_t kRecordWarningBits = 0x1u | 0x2u | 0x10u | 0x2000000u;
 // The axis can zoom out: zoomable, its window inside the full range at one
 // end at least.
 bool AxisCanZoomOut(const Axe& axis);
+// The axis is laid out, so it can zoom in.
+bool AxisCanZoomIn(const Axe& axis);
+// Its window lies below / above the end of its full range.
+bool AxisCanMoveDown(const Axe& axis);
+bool AxisCanMoveUp(const Axe& axis);
 
 // The largest magnitude a range bound may have to be used.
 bool RangeBoundUsable(double value);
