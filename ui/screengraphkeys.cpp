@@ -35,6 +35,7 @@ enum GraphKeyAction : size_t {
     kSegmentLeft = 10,
     kSegmentRight = 11,
     kFirstLimit = 12, // per channel 0, 1, both: shift down, shift up, length down, length up
+    kKeyB = 25,       // the graph's action of the 'B' key
 };
 
 Ftion* action(CGraph* graph, size_t index)
@@ -216,6 +217,8 @@ void Screen::SetGraphWndKeys(CGraphWnd* window, int context, bool withEscape)
                          window->KeyHandler(CGraphWnd::kRowSelectPrevious));
     SoftKeys::SetKeyText(softkey::kDown, CString(), index >= 0 && index < count - 1, nullptr,
                          window->KeyHandler(CGraphWnd::kRowSelectNext));
+    if (graph != nullptr)
+        SoftKeys::MapKey('B', true, action(graph, kKeyB));
     if (shows_trend(graph)) {
         SoftKeys::SetKeyText(softkey::kLeft, CString(), trendBack, nullptr,
                              window->KeyHandler(CGraphWnd::kRowPageBack));

@@ -214,9 +214,13 @@ TEST_F(WindowKeyTest, GraphWindowKeysFollowTheSelection)
     EXPECT_TRUE(SoftKeys::IsKeyEnabledAt(kF6));
     EXPECT_TRUE(SoftKeys::IsKeyEnabledAt(kF4)) << "the graphs can change places";
 
+    // The 'B' key runs the selected graph's own action for it.
+    EXPECT_EQ(SoftKeys::GetHandler('B'), window->PeekSelectedGraph()->keyActions[25].get());
+
     Press(VK_DOWN);
     Press(VK_DOWN);
     EXPECT_EQ(window->GetSelectedIndex(), 2);
+    EXPECT_EQ(SoftKeys::GetHandler('B'), window->PeekSelectedGraph()->keyActions[25].get());
     EXPECT_TRUE(SoftKeys::IsKeyEnabledAt(kUp));
     EXPECT_FALSE(SoftKeys::IsKeyEnabledAt(kDown));
 
