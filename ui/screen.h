@@ -25,7 +25,13 @@
 #include <vector>
 
 class CGraph;
+class CGraphWnd;
+class LayerWndRecPreview;
 class MyListBox;
+namespace owx
+{
+class AnimationWnd;
+}
 class MySelectDlg;
 
 constexpr UINT WM_SWITCH_SCREEN = 0x800A;
@@ -104,8 +110,23 @@ class Screen : public CWnd
     // The keys of a page that shows one graph (may be null: its keys are
     // then disabled) in key context `context`; with `windowFirst` F4 opens
     // the spectral-window keys, else F4 the segment keys and F5 (unless
-    // `noWindowKey`) the spectral-window keys.
-    void SetGraphKeys(CGraph* graph, int context, bool windowFirst, bool noWindowKey);
+    // `noWindowKey`) the spectral-window keys. With a record preview F2
+    // opens its keys (context 1).
+    void SetGraphKeys(CGraph* graph, LayerWndRecPreview* preview, int context, bool windowFirst,
+                      bool noWindowKey);
+    // The same for a graph window of several graphs: the selection of the
+    // graph, its cursor or the stored trend on the arrows, and in context 3
+    // the graph position, segment, trend and Z keys. Nothing without window.
+    void SetGraphWndKeys(CGraphWnd* window, int context, bool withEscape);
+    // The record preview's keys (context 1): cursor, channel, volume and
+    // mute. A preview makes the overlay active and highlighted until the
+    // page binds other keys.
+    void SetPreviewKeys(LayerWndRecPreview* preview);
+    // The keys of the 3-D animation view by mode: 0 the main keys, 1 the
+    // camera, 2 speed and scale. Nothing without view.
+    void SetAnimationKeys(owx::AnimationWnd* view, int mode);
+    // The page's record preview; none in the base.
+    virtual LayerWndRecPreview* GetRecordPreview() { return nullptr; }
 
     // Ready-made key sets for the lists.
     void SetListKeysOld();
@@ -287,6 +308,10 @@ class Screen : public CWnd
     template <int N> void SetContextN() { keyContext_ = N; }
 
     bool modal_ = false;
+    // Whether the last FillKeys bound the preview keys, and the preview they
+    // were bound to (never dereferenced: GetRecordPreview gives the live one).
+    bool previewKeysBound_ = false;
+    LayerWndRecPreview* boundPreview_ = nullptr;
     std::array<bool, kContextCount> contextAvailable_{true, false, false, false, false, false, false};
     bool anyContextKey_ = false;
     int32_t repeatSkip_ = 0, repeatCount_ = 1;

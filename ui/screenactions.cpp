@@ -21,6 +21,7 @@
 #include "files/datadisc.h"
 #include "files/updateversion.h"
 #include "platform/gui/app.h"
+#include "platform/gui/cursor.h"
 #include "platform/sys/codepage.h"
 #include "platform/sys/process.h"
 #include "text/langtexts.h"
@@ -218,8 +219,12 @@ void Screen::RunRemoteControl()
     const std::wstring script = k7700::join_path(root, L"remote.bat");
     if (!k7700::exists(script) || k7700::is_dir(script))
         return;
-    if (!sys::system_control().StartDetached({script}, root + L"/"))
+    if (!sys::system_control().StartDetached({script}, root + L"/")) {
         MainLog.LogWithLastError(L"remote.bat could not be started");
+        return;
+    }
+    // The remote session works the instrument with the mouse.
+    ShowCursor(TRUE);
 }
 
 // ---- battery, sound ----------------------------------------------------------

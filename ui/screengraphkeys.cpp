@@ -1,11 +1,19 @@
-// The ready-made soft-key bindings of a page that shows one graph: its
-// main keys in key context 0, and the graph's zoom and move (context 2),
-// segment (context 3) and spectral-window (context 4) operations on the
-// function-key pairs.
+// The ready-made soft-key bindings of the pages that show graphs: for one
+// graph, for a graph window of several graphs, for the record preview and
+// for the 3-D animation view. Key context 0 holds the page's main keys,
+// 1 the record preview, 2 zoom and move, 3 the segment, position, trend and
+// Z keys, 4 the spectral window; the animation view has its own three modes.
 
+#include "device/instrument/instrument.h"
+#include "device/links/alsaaudio.h"
+#include "device/links/audioplayer.h"
 #include "graphs/gui/graph.h"
+#include "graphs/gui/graphcontainer.h"
+#include "graphs/gui/graphstatic.h"
 #include "graphs/gui/historytimestate.h"
+#include "modules/wavanimation/gui/animationwnd.h"
 #include "text/langtexts.h"
+#include "ui/layerwnd.h"
 #include "ui/screen.h"
 #include "ui/softkeys.h"
 
@@ -27,6 +35,7 @@ enum GraphKeyAction : size_t {
     kSegmentLeft = 10,
     kSegmentRight = 11,
     kFirstLimit = 12, // per channel 0, 1, both: shift down, shift up, length down, length up
+    kKeyB = 25,       // the graph's action of the 'B' key
 };
 
 Ftion* action(CGraph* graph, size_t index)
@@ -43,6 +52,9 @@ Ftion* limit_action(CGraph* graph, int channel, bool shift, bool raise)
 struct PairCaptions {
     CString zoomX, zoomY, moveY, moveX, deltaX;
     CString limits[5];
+    CString position, trend, zoomZ, moveZ;
+    CString cursor, channel, volume;
+    CString owxZoom, owxMove, owxRotate, owxSpeed, owxScale;
 };
 
 PairCaptions& captions()
@@ -58,12 +70,66 @@ PairCaptions& captions()
     c.limits[2] = lang::Graph::Shift2();
     c.limits[3] = lang::Graph::Length2();
     c.limits[4] = lang::Graph::Shift12();
+    c.position = lang::Graph::Position();
+    c.trend = lang::Graph::Trend();
+    c.zoomZ = lang::Graph::ZoomZ();
+    c.moveZ = lang::Graph::MoveZ();
+    c.cursor = lang::Graph::Cursor();
+    c.channel = lang::Graph::Channel();
+    c.owxZoom = lang::OWX::Zoom();
+    c.owxMove = lang::OWX::Move();
+    c.owxRotate = lang::OWX::Rotate();
+    c.owxSpeed = lang::OWX::Speed();
+    c.owxScale = lang::OWX::Scale();
     return c;
 }
 
 template <class Test> bool can(CGraph* graph, Test test)
 {
     return graph != nullptr && (graph->*test)();
+}
+
+// The "Record" key is offered while the instrument plays a record back.
+bool has_records()
+{
+    return GlobalInstrument().GetRecordSource() != nullptr;
+}
+
+// Zoom and move of the graph on pairs 0 to 3 (context 2).
+void bind_zoom_keys(CGraph* graph, PairCaptions& c)
+{
+    SoftKeys::SetKeyPairIconsA(0, &c.zoomX, can(graph, &CGraph::CanZoomInX), action(graph, kZoomInX),
+                               can(graph, &CGraph::CanZoomOutX), action(graph, kZoomOutX));
+    SoftKeys::SetKeyPairIconsB(1, &c.zoomY, can(graph, &CGraph::CanZoomInY), action(graph, kZoomInY),
+                               can(graph, &CGraph::CanZoomOutY), action(graph, kZoomOutY));
+    SoftKeys::SetKeyPairIconsB(2, &c.moveY, can(graph, &CGraph::CanMoveDown), action(graph, kMoveDown),
+                               can(graph, &CGraph::CanMoveUp), action(graph, kMoveUp));
+    SoftKeys::SetKeyPairIconsA(3, &c.moveX, can(graph, &CGraph::CanMoveLeft), action(graph, kMoveLeft),
+                               can(graph, &CGraph::CanMoveRight), action(graph, kMoveRight));
+    SoftKeys::DisableKey(8);
+    SoftKeys::DisableKey(9);
+}
+
+// Shift and length of channel 1, of channel 2, the shift of both (context 4).
+void bind_window_keys(CGraph* graph, PairCaptions& c)
+{
+    for (int pair = 0; pair < 5; ++pair) {
+        const int channel = pair / 2;
+        const bool shift = pair % 2 == 0;
+        const bool lowerOk =
+            graph && (shift ? graph->CanLowerLimitA(channel) : graph->CanLowerLimitB(channel));
+        const bool raiseOk =
+            graph && (shift ? graph->CanRaiseLimitA(channel) : graph->CanRaiseLimitB(channel));
+        SoftKeys::SetKeyPairIconsA(pair, &c.limits[pair], lowerOk, limit_action(graph, channel, shift, false),
+                                   raiseOk, limit_action(graph, channel, shift, true));
+    }
+}
+
+// The stored trend is shown and the graph draws a trend of it.
+bool shows_trend(CGraph* graph)
+{
+    auto* trend = dynamic_cast<CGraphStatic*>(graph);
+    return HistoryTicks::Load().mode == 1 && trend != nullptr && trend->GetTrendWindow() != nullptr;
 }
 
 } // namespace
@@ -75,7 +141,8 @@ bool GraphOffersWindowKeys(CGraph* graph)
            graph->HasLimits();
 }
 
-void Screen::SetGraphKeys(CGraph* graph, int context, bool windowFirst, bool noWindowKey)
+void Screen::SetGraphKeys(CGraph* graph, LayerWndRecPreview* preview, int context, bool windowFirst,
+                          bool noWindowKey)
 {
     SoftKeys::DisableKey(softkey::kUp);
     SoftKeys::DisableKey(softkey::kDown);
@@ -86,7 +153,9 @@ void Screen::SetGraphKeys(CGraph* graph, int context, bool windowFirst, bool noW
     PairCaptions& c = captions();
     switch (context) {
     case 0:
-        if (IsMeasuring())
+        if (preview != nullptr && has_records())
+            SoftKeys::SetKeyText(0, lang::SignalSource::Record(), true, nullptr, contextKeys[1].get());
+        else if (IsMeasuring())
             SoftKeys::SetKeyText(0, lang::Buttons::Stop(), true, nullptr, &escapeKey);
         else
             SoftKeys::SetKeyText(0, lang::Buttons::Start(), true, nullptr, &enterKey);
@@ -105,17 +174,11 @@ void Screen::SetGraphKeys(CGraph* graph, int context, bool windowFirst, bool noW
         SoftKeys::SetKeyText(5, lang::Buttons::GraphProperties(), can(graph, &CGraph::HasProperties), nullptr,
                              &f3Key);
         break;
+    case 1:
+        SetPreviewKeys(preview);
+        break;
     case 2:
-        SoftKeys::SetKeyPairIconsA(0, &c.zoomX, can(graph, &CGraph::CanZoomInX), action(graph, kZoomInX),
-                                   can(graph, &CGraph::CanZoomOutX), action(graph, kZoomOutX));
-        SoftKeys::SetKeyPairIconsB(1, &c.zoomY, can(graph, &CGraph::CanZoomInY), action(graph, kZoomInY),
-                                   can(graph, &CGraph::CanZoomOutY), action(graph, kZoomOutY));
-        SoftKeys::SetKeyPairIconsB(2, &c.moveY, can(graph, &CGraph::CanMoveDown), action(graph, kMoveDown),
-                                   can(graph, &CGraph::CanMoveUp), action(graph, kMoveUp));
-        SoftKeys::SetKeyPairIconsA(3, &c.moveX, can(graph, &CGraph::CanMoveLeft), action(graph, kMoveLeft),
-                                   can(graph, &CGraph::CanMoveRight), action(graph, kMoveRight));
-        SoftKeys::DisableKey(8);
-        SoftKeys::DisableKey(9);
+        bind_zoom_keys(graph, c);
         break;
     case 3:
         SoftKeys::DisableKey(0);
@@ -127,18 +190,178 @@ void Screen::SetGraphKeys(CGraph* graph, int context, bool windowFirst, bool noW
             SoftKeys::DisableKey(key);
         break;
     case 4:
-        // Pairs: shift and length of channel 1, of channel 2, the shift of both.
-        for (int pair = 0; pair < 5; ++pair) {
-            const int channel = pair / 2;
-            const bool shift = pair % 2 == 0;
-            const bool lowerOk =
-                graph && (shift ? graph->CanLowerLimitA(channel) : graph->CanLowerLimitB(channel));
-            const bool raiseOk =
-                graph && (shift ? graph->CanRaiseLimitA(channel) : graph->CanRaiseLimitB(channel));
-            SoftKeys::SetKeyPairIconsA(pair, &c.limits[pair], lowerOk,
-                                       limit_action(graph, channel, shift, false), raiseOk,
-                                       limit_action(graph, channel, shift, true));
-        }
+        bind_window_keys(graph, c);
+        break;
+    default:
+        break;
+    }
+}
+
+void Screen::SetGraphWndKeys(CGraphWnd* window, int context, bool withEscape)
+{
+    if (window == nullptr)
+        return;
+    CGraph* graph = window->GetSelectedGraph();
+    LayerWndRecPreview* preview = window->preview;
+    PairCaptions& c = captions();
+    const int index = window->GetSelectedIndex();
+    const int count = static_cast<int>(window->shown.size());
+    const HistoryTicks t = HistoryTicks::Load();
+    const bool trendBack = t.mode == 1 && t.cursor > t.dataStart;
+    const bool trendForward = t.mode == 1 && t.cursor < t.dataEnd;
+
+    SoftKeys::SetKeyText(softkey::kEnter, CString(), true, nullptr, &enterKey);
+    if (withEscape)
+        SoftKeys::SetKeyText(softkey::kEscape, CString(), true, nullptr, &escapeKey);
+    SoftKeys::SetKeyText(softkey::kUp, CString(), index > 0, nullptr,
+                         window->KeyHandler(CGraphWnd::kRowSelectPrevious));
+    SoftKeys::SetKeyText(softkey::kDown, CString(), index >= 0 && index < count - 1, nullptr,
+                         window->KeyHandler(CGraphWnd::kRowSelectNext));
+    if (graph != nullptr)
+        SoftKeys::MapKey('B', true, action(graph, kKeyB));
+    if (shows_trend(graph)) {
+        SoftKeys::SetKeyText(softkey::kLeft, CString(), trendBack, nullptr,
+                             window->KeyHandler(CGraphWnd::kRowPageBack));
+        SoftKeys::SetKeyText(softkey::kRight, CString(), trendForward, nullptr,
+                             window->KeyHandler(CGraphWnd::kRowPageForward));
+    } else {
+        SoftKeys::SetKeyText(softkey::kLeft, CString(), can(graph, &CGraph::CanMoveCursorLeft), nullptr,
+                             window->KeyHandler(CGraphWnd::kRowCursorLeft));
+        SoftKeys::SetKeyText(softkey::kRight, CString(), can(graph, &CGraph::CanMoveCursorRight), nullptr,
+                             window->KeyHandler(CGraphWnd::kRowCursorRight));
+    }
+
+    switch (context) {
+    case 0:
+        if (preview != nullptr && has_records())
+            SoftKeys::SetKeyText(0, lang::Graph::Record(), true, nullptr, contextKeys[1].get());
+        else if (IsMeasuring())
+            SoftKeys::SetKeyText(0, lang::Buttons::Stop(), true, nullptr, &escapeKey);
+        else if (graph != nullptr)
+            SoftKeys::SetKeyText(0, lang::Buttons::Start(), true, nullptr, &enterKey);
+        else
+            SoftKeys::DisableKey(0);
+        SoftKeys::SetKeyText(1, lang::Graph::Zoom(), can(graph, &CGraph::CanZoom), nullptr,
+                             contextKeys[2].get());
+        SoftKeys::SetKeyText(2, lang::Graph::Control(),
+                             can(graph, &CGraph::CanMoveSegment) || can(graph, &CGraph::CanZoomZ) ||
+                                 trendBack || trendForward || window->CanMoveGraphPosition(),
+                             nullptr, contextKeys[3].get());
+        SoftKeys::SetKeyText(3, lang::Graph::SpectralWindow(), GraphOffersWindowKeys(graph), nullptr,
+                             contextKeys[4].get());
+        SoftKeys::SetKeyText(4, lang::Buttons::MinMaxGraph(), count >= 2, nullptr,
+                             window->KeyHandler(CGraphWnd::kRowShowAll));
+        SoftKeys::SetKeyText(5, lang::Buttons::GraphProperties(), window->SelectedHasProperties(), nullptr,
+                             window->KeyHandler(CGraphWnd::kRowProperties));
+        break;
+    case 1:
+        SetPreviewKeys(preview);
+        break;
+    case 2:
+        bind_zoom_keys(graph, c);
+        break;
+    case 3: {
+        const bool positions = window->CanMoveGraphPosition();
+        SoftKeys::SetKeyPairIconsB(
+            0, &c.position, positions && index > 0, window->KeyHandler(CGraphWnd::kRowMoveGraphUp),
+            positions && index >= 0 && index < count - 1, window->KeyHandler(CGraphWnd::kRowMoveGraphDown));
+        SoftKeys::SetKeyPairIconsA(1, &c.deltaX, can(graph, &CGraph::CanMoveSegmentLeft),
+                                   window->KeyHandler(CGraphWnd::kRowSegmentLeft),
+                                   can(graph, &CGraph::CanMoveSegmentRight),
+                                   window->KeyHandler(CGraphWnd::kRowSegmentRight));
+        SoftKeys::SetKeyPairIconsA(2, &c.trend, trendBack, window->KeyHandler(CGraphWnd::kRowPageBack),
+                                   trendForward, window->KeyHandler(CGraphWnd::kRowPageForward));
+        SoftKeys::SetKeyPairIconsB(
+            3, &c.zoomZ, can(graph, &CGraph::CanZoomInZ), window->KeyHandler(CGraphWnd::kRowZoomInZ),
+            can(graph, &CGraph::CanZoomOutZ), window->KeyHandler(CGraphWnd::kRowZoomOutZ));
+        // Each key of the pair is enabled by the test of the move it runs.
+        SoftKeys::SetKeyPairIconsA(4, &c.moveZ, can(graph, &CGraph::CanMoveZForward),
+                                   window->KeyHandler(CGraphWnd::kRowMoveZForward),
+                                   can(graph, &CGraph::CanMoveZBack),
+                                   window->KeyHandler(CGraphWnd::kRowMoveZBack));
+        break;
+    }
+    case 4:
+        bind_window_keys(graph, c);
+        break;
+    default:
+        break;
+    }
+}
+
+void Screen::SetPreviewKeys(LayerWndRecPreview* preview)
+{
+    if (preview != nullptr) {
+        previewKeysBound_ = true;
+        boundPreview_ = preview;
+        preview->SetMode(true, true);
+    }
+    PairCaptions& c = captions();
+    const bool on = preview != nullptr;
+    SoftKeys::SetKeyPairIconsA(0, &c.cursor, on && preview->CanStepBack(),
+                               on ? &preview->stepBackKey : nullptr, on && preview->CanStepForward(),
+                               on ? &preview->stepForwardKey : nullptr);
+    SoftKeys::SetKeyPairIconsB(1, &c.channel, on && preview->HasCurrent(),
+                               on ? &preview->prevItemKey : nullptr, on && preview->HasNext(),
+                               on ? &preview->nextItemKey : nullptr);
+    // The speaker symbol with the volume read-out (0 to 150), or "overload"
+    // while the output clips.
+    const CString speaker(L"\U0001F508");
+    AudioVolume& volume = AudioVolume::Instance();
+    if (volume.IsClipped())
+        c.volume.Format(L"%s %s", speaker.GetString(), lang::Error::Overload().c_str());
+    else
+        c.volume.Format(L"%s %d", speaker.GetString(), volume.GetVolume() + 50);
+    SoftKeys::SetKeyPairIconsB(
+        2, &c.volume, on && LayerWndRecPreview::CanVolumeUp(), on ? &preview->volumeUpKey : nullptr,
+        on && LayerWndRecPreview::CanVolumeDown(), on ? &preview->volumeDownKey : nullptr);
+    SoftKeys::SetKeyText(6, IsSpeakersMuted() ? lang::Stethoscope::Unmute() : lang::Stethoscope::Mute(), true,
+                         nullptr, &muteKey);
+    for (int key = 7; key <= 9; ++key)
+        SoftKeys::DisableKey(key);
+}
+
+void Screen::SetAnimationKeys(owx::AnimationWnd* view, int mode)
+{
+    if (view == nullptr)
+        return;
+    using V = owx::AnimationWnd;
+    SoftKeys::SetKeyText(softkey::kEnter, CString(), !IsMeasuring(), nullptr, &enterKey);
+    SoftKeys::SetKeyText(softkey::kEscape, CString(), true, nullptr, &escapeKey);
+    for (int key : {softkey::kUp, softkey::kDown, softkey::kLeft, softkey::kRight})
+        SoftKeys::DisableKey(key);
+    PairCaptions& c = captions();
+    switch (mode) {
+    case 0:
+        SoftKeys::SetKeyText(0, lang::OWX::ButtonFit(), true, nullptr, view->KeyAction(V::kFitToWindow));
+        SoftKeys::SetKeyText(1, lang::OWX::Zoom(), true, nullptr, contextKeys[1].get());
+        SoftKeys::SetKeyText(2, lang::WavAnimation::Control(), true, nullptr, contextKeys[2].get());
+        if (view->IsAnimating())
+            SoftKeys::SetKeyText(3, lang::OWX::ButtonStopAnimation(), true, nullptr,
+                                 view->KeyAction(V::kStopAnimation));
+        else
+            SoftKeys::SetKeyText(3, lang::OWX::ButtonStartAnimation(), true, nullptr,
+                                 view->KeyAction(V::kStartAnimation));
+        SoftKeys::DisableKey(4);
+        SoftKeys::DisableKey(5);
+        break;
+    case 1:
+        SoftKeys::SetKeyPairIconsB(0, &c.owxZoom, true, view->KeyAction(V::kZoomIn), true,
+                                   view->KeyAction(V::kZoomOut));
+        SoftKeys::SetKeyPairIconsB(1, &c.owxMove, true, view->KeyAction(V::kMoveUp), true,
+                                   view->KeyAction(V::kMoveDown));
+        SoftKeys::SetKeyPairIconsB(2, &c.owxRotate, true, view->KeyAction(V::kElevationDown), true,
+                                   view->KeyAction(V::kElevationUp));
+        SoftKeys::SetKeyPairIconsA(3, &c.owxMove, true, view->KeyAction(V::kMoveLeft), true,
+                                   view->KeyAction(V::kMoveRight));
+        SoftKeys::SetKeyPairIconsA(4, &c.owxRotate, true, view->KeyAction(V::kAzimuthUp), true,
+                                   view->KeyAction(V::kAzimuthDown));
+        break;
+    case 2:
+        SoftKeys::SetKeyPairIconsB(0, &c.owxSpeed, true, view->KeyAction(V::kSpeedUp), true,
+                                   view->KeyAction(V::kSpeedDown));
+        SoftKeys::SetKeyPairIconsB(1, &c.owxScale, true, view->KeyAction(V::kVibrationScaleUp), true,
+                                   view->KeyAction(V::kVibrationScaleDown));
         break;
     default:
         break;

@@ -10,6 +10,7 @@
 #include "text/moduletexts.h"
 #include "ui/btnwindows.h"
 #include "ui/keylegend.h"
+#include "ui/layerwnd.h"
 #include "ui/myselectdlg.h"
 #include "ui/screen.h"
 #include "ui/screenservices.h"
@@ -290,7 +291,14 @@ void Screen::RefreshKeys()
         return;
     }
     SoftKeys::ClearHandlers();
+    previewKeysBound_ = false;
     FillKeys();
+    // Keys bound elsewhere: a preview that had the keys becomes inactive.
+    if (!previewKeysBound_ && boundPreview_ != nullptr) {
+        boundPreview_ = nullptr;
+        if (LayerWndRecPreview* preview = GetRecordPreview())
+            preview->SetMode(false, true);
+    }
     if (keyContext_ == 0) {
         contextAvailable_.fill(false);
         contextAvailable_[0] = true;

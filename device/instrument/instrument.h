@@ -222,6 +222,9 @@ class Instrument
     std::wstring GetRecSourcePath(int32_t* kind = nullptr) const;
     // Whether a module plays the record `name` of `directory`.
     bool IsCurrentRecSource(const std::wstring& directory, const std::wstring& name) const;
+    // The player of the record that the first module playing a record
+    // plays, with that record's name; null when no module plays one.
+    k7700::RecordPlayer* GetRecordSource(std::wstring* name = nullptr) const;
     // The other sources the source list offers besides the boards.
     bool OffersSoundCard() const { return offersSoundCard_; }
     bool OffersTremix() const { return offersTremix_; }

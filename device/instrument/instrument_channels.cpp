@@ -619,6 +619,17 @@ bool Instrument::SetWavSource(const std::shared_ptr<k7700::RecordWav>& reader, c
     return true;
 }
 
+k7700::RecordPlayer* Instrument::GetRecordSource(std::wstring* name) const
+{
+    for (const ModulSettings& m : moduls_)
+        if (m.sourceKind == SOURCE_RECORD && m.recordPlayer) {
+            if (name != nullptr)
+                *name = m.sourceName;
+            return m.recordPlayer.get();
+        }
+    return nullptr;
+}
+
 std::wstring Instrument::GetSourceName() const
 {
     for (const ModulSettings& m : moduls_)

@@ -16,6 +16,7 @@
 #include "text/datetexts.h"
 #include "text/langtexts.h"
 #include "ui/keylegend.h"
+#include "ui/layerwnd.h"
 #include "ui/mystatusbar.h"
 #include "ui/screen.h"
 #include "ui/theme.h"
@@ -155,6 +156,7 @@ CGraphWnd::CGraphWnd(CWnd* owner, CMyStatusBar* statusBar_, GraphSets* sets_, co
 
 CGraphWnd::~CGraphWnd()
 {
+    DestroyPreview();
     DeleteGraphs();
     DestroyWindow();
 }
@@ -202,6 +204,7 @@ void CGraphWnd::AddGraphsFromList(const std::vector<DataBuffer*>& buffers)
         AddGraph(true, b, false, 0);
     if (mode == kModePreview)
         AdvanceMode();
+    CreatePreview();
     RebuildShownList();
 }
 
@@ -352,7 +355,7 @@ void CGraphWnd::Relayout()
         UpdateKeys();
         return;
     }
-    const int top = 0; // no record preview above the graphs
+    const int top = PreviewTop();
     if (singleView || shown.size() == 1)
         LayoutSingle(top);
     else
@@ -568,6 +571,8 @@ void CGraphWnd::SetFrameFlag(bool on)
             g->SetSelected(true, Frame());
             g->Refresh();
         }
+    if (mode == kModePreview && preview != nullptr)
+        preview->SetMode(true, on);
 }
 
 void CGraphWnd::RefreshAll(bool resetTexts)
@@ -582,6 +587,8 @@ void CGraphWnd::RefreshAll(bool resetTexts)
         g->Refresh();
     }
     keysPending = true;
+    if (preview != nullptr)
+        preview->Refresh();
 }
 
 void CGraphWnd::RefreshDirtyGraphs()
@@ -618,6 +625,8 @@ void CGraphWnd::RefreshDirtyGraphs()
         keepMode = false;
         UpdateKeys();
     }
+    if (preview != nullptr)
+        preview->Update();
 }
 
 // ---------------------------------------------------------------------------
@@ -657,8 +666,10 @@ void CGraphWnd::OnSize(UINT type, int cx, int cy)
     CWnd::OnSize(type, cx, cy);
     width = cx;
     height = cy;
-    if (cx > 0 && cy > 0)
+    if (cx > 0 && cy > 0) {
+        CreatePreview();
         Relayout();
+    }
 }
 
 // ---------------------------------------------------------------------------

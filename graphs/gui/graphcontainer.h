@@ -35,6 +35,7 @@ struct MeasOptions;
 class Analyzer;
 class CGraph;
 class CMyStatusBar;
+class LayerWndRecPreview;
 
 // What the container asks of the model that owns the page's sets: the live
 // (actual) and the stored (reference) buffers, the stored records over
@@ -216,6 +217,22 @@ class CGraphWnd : public CWnd
     // reloaded, every graph hears that the range was read anew.
     void HandRecordRange(CGraph* graph, bool reloaded);
 
+    // ---- the record preview (graphpreview.cpp)
+    // The overlay of the record the instrument plays back, across the top of
+    // the container; none in the history view or when no record plays. An
+    // existing one goes first. In mode 8 it takes the arrow keys.
+    void CreatePreview();
+    void DestroyPreview();
+    void RelayoutAndTitle();
+    // A graph is selected and no preview shows all records.
+    bool IsGraphInFront() const;
+    // The overlay's height in the container (0 without one).
+    int PreviewTop() const;
+    LayerWndRecPreview* preview = nullptr; // owned
+
+    // The soft-key handler of table row `number` (1 to 42); null beyond.
+    Ftion* KeyHandler(int number) const;
+
     // ---- status texts
     void BuildStatusFormats();
     void UpdateStatus();
@@ -249,6 +266,29 @@ class CGraphWnd : public CWnd
     // record preview, the audio volume, the history pages, the limits of
     // both channels, the properties and the single view.
     static constexpr int kKeyHandlerCount = 42;
+    // Table rows of the handlers that pages bind by name.
+    enum KeyRow : int {
+        kRowCursorLeft = 1,
+        kRowCursorRight = 2,
+        kRowSelectPrevious = 3,
+        kRowSelectNext = 4,
+        kRowPreviewSeekBack = 13,
+        kRowPreviewSeekForward = 14,
+        kRowPreviewPrevRecord = 15,
+        kRowPreviewNextRecord = 16,
+        kRowMoveGraphUp = 19,
+        kRowMoveGraphDown = 20,
+        kRowSegmentLeft = 21,
+        kRowSegmentRight = 22,
+        kRowPageBack = 23,
+        kRowPageForward = 24,
+        kRowZoomInZ = 25,
+        kRowZoomOutZ = 26,
+        kRowMoveZBack = 27,
+        kRowMoveZForward = 28,
+        kRowProperties = 41,
+        kRowShowAll = 42,
+    };
     std::vector<std::unique_ptr<Ftion>> keyHandlers;
 
   protected:
@@ -268,7 +308,10 @@ class CGraphWnd : public CWnd
     void KeyPageBack();
     void KeyPageForward();
     // The record preview's keys: nothing while there is no preview.
-    void KeyPreview() {}
+    void KeyPreviewSeekBack();
+    void KeyPreviewSeekForward();
+    void KeyPreviewPrevRecord();
+    void KeyPreviewNextRecord();
     void KeyVolumeUp();
     void KeyVolumeDown();
     bool CanArrowKey(const ArrowDirection& d);

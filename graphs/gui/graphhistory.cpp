@@ -30,6 +30,7 @@ void CGraphWnd::LoadActualGraphs(int32_t selectId, bool single)
         if (std::vector<DataBuffer*>* actual = sets->ActualBuffers())
             for (DataBuffer* b : *actual)
                 AddGraph(b->GetItem().id == selectId, b, false, 0);
+    CreatePreview();
     RebuildShownList();
     if (statusBar != nullptr)
         statusBar->SetText(CString(), 1, CMyStatusBar::kRight);
@@ -55,6 +56,7 @@ void CGraphWnd::LoadHistoryGraphs(int32_t selectId, bool single)
     t.homeStart = t.dataStart;
     t.homeEnd = t.dataEnd;
     t.Store();
+    DestroyPreview();
     if (std::vector<DataBuffer*>* stored = sets->ReferenceBuffers())
         for (DataBuffer* b : *stored)
             AddGraph(b->GetItem().id == selectId, b, true, 0);

@@ -14,6 +14,7 @@
 #include "text/langtexts.h"
 #include "ui/btnwindows.h"
 #include "ui/keylegend.h"
+#include "ui/layerwnd.h"
 #include "ui/mybutton.h"
 
 namespace
@@ -80,7 +81,7 @@ bool CGraphWnd::IsModeAvailable(int m)
     if (keepMode)
         return true;
     if (shown.empty())
-        return m == kModeNone; // no record preview on these pages
+        return preview != nullptr ? m == kModePreview : m == kModeNone;
     CGraph* g = PeekSelectedGraph();
     if (g == nullptr)
         return m == kModeNone;
@@ -104,6 +105,8 @@ bool CGraphWnd::IsModeAvailable(int m)
         return g->CanChangeLimitA(0) || g->CanChangeLimitA(1);
     case kModeLimitB:
         return g->CanChangeLimitB(0) || g->CanChangeLimitB(1);
+    case kModePreview:
+        return preview != nullptr;
     default:
         return false;
     }
@@ -162,10 +165,14 @@ void CGraphWnd::AdvanceMode()
     if (m == old)
         return;
     mode = m;
-    if (CGraph* g = PeekSelectedGraph()) {
+    CGraph* g = PeekSelectedGraph();
+    if (g != nullptr)
         current = g;
+    // In the preview mode the overlay takes the frame from the graph.
+    if (preview != nullptr)
+        preview->SetMode(mode == kModePreview, frameOn);
+    if (g != nullptr)
         g->SetSelected(true, Frame());
-    }
     UpdateStatus();
     FixSubMode();
 }
@@ -256,6 +263,8 @@ const CGraphWnd::ArrowDirection kPrevKey{
 
 bool CGraphWnd::CanArrowKey(const ArrowDirection& d)
 {
+    if (mode == kModePreview)
+        return preview != nullptr && (d.graphStep > 0 ? preview->HasNext() : preview->HasCurrent());
     CGraph* g = PeekSelectedGraph();
     if (g == nullptr)
         return false;
@@ -294,20 +303,32 @@ bool CGraphWnd::CanKeyPrev()
 
 bool CGraphWnd::CanCursorLeft()
 {
+    if (mode == kModePreview)
+        return preview != nullptr && preview->CanLeft();
     CGraph* g = PeekSelectedGraph();
-    return mode != kModePreview && g != nullptr && g->CanMoveCursorLeft();
+    return g != nullptr && g->CanMoveCursorLeft();
 }
 
 bool CGraphWnd::CanCursorRight()
 {
+    if (mode == kModePreview)
+        return preview != nullptr && preview->CanRight();
     CGraph* g = PeekSelectedGraph();
-    return mode != kModePreview && g != nullptr && g->CanMoveCursorRight();
+    return g != nullptr && g->CanMoveCursorRight();
 }
 
 bool CGraphWnd::OnArrowKey(const ArrowDirection& d, int step)
 {
     if (!CanArrowKey(d))
         return false;
+    if (mode == kModePreview) {
+        // Up and down change the preview's row.
+        if (d.graphStep > 0)
+            preview->OnKeyNext();
+        else
+            preview->OnKeyPrev();
+        return true;
+    }
     CGraph* g = GetSelectedGraph();
     if (g == nullptr || mode == kModeNone)
         return false;
@@ -363,7 +384,10 @@ bool CGraphWnd::CursorLeft(int step)
 {
     if (!CanCursorLeft())
         return false;
-    GetSelectedGraph()->MoveCursorLeftChecked(step);
+    if (mode == kModePreview)
+        preview->NextRecord(step); // back, or the volume up
+    else
+        GetSelectedGraph()->MoveCursorLeftChecked(step);
     return true;
 }
 
@@ -371,7 +395,10 @@ bool CGraphWnd::CursorRight(int step)
 {
     if (!CanCursorRight())
         return false;
-    GetSelectedGraph()->MoveCursorRightChecked(step);
+    if (mode == kModePreview)
+        preview->PrevRecord(step); // forward, or the volume down
+    else
+        GetSelectedGraph()->MoveCursorRightChecked(step);
     return true;
 }
 
@@ -485,6 +512,8 @@ void CGraphWnd::UpdateKeyLegend()
     legend.SetKeyText(KeyLegend::kF3Key, nullptr, lang_text(lang::Buttons::GraphProperties()),
                       mode != kModePreview && g != nullptr && g->HasProperties(), 0);
     if (mode == kModePreview) {
+        if (preview != nullptr)
+            preview->UpdateKeys();
         legend.RefreshPage(true);
         return;
     }

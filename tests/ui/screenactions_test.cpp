@@ -12,6 +12,7 @@
 #include "device/links/powerscheme.h"
 #include "files/datadisc.h"
 #include "modules/analyzer/meastemplates.h"
+#include "platform/gui/cursor.h"
 #include "platform/gui/msgloop.h"
 #include "platform/sys/codepage.h"
 #include "tests/support/fixtures.h"
@@ -274,6 +275,8 @@ TEST_F(ActionTest, PowerOffAndLogOffAskFirst)
 TEST_F(ActionTest, TheRemoteScriptStartsAsAProgramInTheVolumeRoot)
 {
     CString text;
+    // The mouse cursor is hidden until a remote session starts.
+    ShowCursor(FALSE);
     page_facts().remoteScriptFound = true;
     EXPECT_TRUE(page->OnMenu4Item(0, 20, text));
     EXPECT_TRUE(control.requests.empty());
@@ -282,12 +285,16 @@ TEST_F(ActionTest, TheRemoteScriptStartsAsAProgramInTheVolumeRoot)
     data_disc_settings().useFlash = false;
     page->RunRemoteControl();
     EXPECT_TRUE(control.requests.empty());
+    EXPECT_FALSE(IsCursorShown());
 
     data_disc_settings().useFlash = true;
     EXPECT_TRUE(page->OnMenu4Item(0, 20, text));
     const std::wstring root = wide(dir / "disc");
     EXPECT_EQ(control.requests,
               std::vector<std::wstring>{L"start [" + root + L"/remote.bat] in " + root + L"/"});
+    EXPECT_TRUE(IsCursorShown());
+    EXPECT_EQ(ShowCursor(FALSE), -1) << "shown once";
+    ShowCursor(TRUE);
     page_facts() = PageFacts{};
 }
 

@@ -54,8 +54,9 @@ class GraphPage : public uitest::TestPage
 {
   public:
     KeyGraph* graph = nullptr;
+    LayerWndRecPreview* preview = nullptr;
     bool windowFirst = false, noWindowKey = false;
-    void FillKeys() override { SetGraphKeys(graph, GetKeyContext(), windowFirst, noWindowKey); }
+    void FillKeys() override { SetGraphKeys(graph, preview, GetKeyContext(), windowFirst, noWindowKey); }
 };
 
 // The panel layout with a graph page over a wide-band buffer.
