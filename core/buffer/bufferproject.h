@@ -73,6 +73,7 @@ struct MeasParams {
     uint8_t showBearingMarks = 0;
     uint8_t showPeakTable = 0;
     uint8_t showSynchTable = 0;
+    uint8_t showOrderTable = 0; // the table of orders beside the order bars
     uint8_t speedPeriod = 0;
     uint8_t ftfPeriod = 0;
     uint8_t bsf2Period = 0;
@@ -109,11 +110,15 @@ struct MeasItem {
     std::wstring name;
     DataCellTypeParam typeParam; // the cell's own type record
     uint8_t saveFlag = 1;        // 0: records of the cell are not saved
+    uint8_t active = 1;          // 0: the measurement is no longer measured
     uint8_t dataState = kDataStateNone;
     ValueEntry summary; // of the newest stored record
     // Of the record before the newest; an entry without a first value
     // stands for none.
     ValueEntry previousSummary;
+    // The newest summary kept when the item's records were cleared; an entry
+    // without a first value stands for none.
+    ValueEntry keptSummary;
     FrespView frespView;
     MeasOptions options;   // the measurement and display options of the item
     MeasParams measParams; // the display parameters the graphs read

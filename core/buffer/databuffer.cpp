@@ -556,6 +556,16 @@ const ValueEntry& DataBuffer::GetSummary()
     return newestElsewhere ? item.summary : item.previousSummary;
 }
 
+const ValueEntry& DataBuffer::GetPreviousValue()
+{
+    Guard guard(lock);
+    const ValueEntry& summary = GetSummary();
+    const auto hasValue = [](const ValueEntry& e) { return (e.kind & 3) == 3 && is_defined(e.values[0]); };
+    if (&summary == &item.summary || hasValue(summary) || !hasValue(item.keptSummary))
+        return summary;
+    return item.keptSummary;
+}
+
 bool DataBuffer::StoreItemInProject()
 {
     Guard guard(lock);

@@ -389,6 +389,10 @@ class DataBuffer
     // project (changed flag clear). ForwardToProject: the item's settings
     // in the project's extension data; nothing without a project.
     const ValueEntry& GetSummary();
+    // The value the current record is compared with: GetSummary's choice,
+    // where the summary of the record before the newest gives way to the
+    // summary kept when the records were cleared when it has no value.
+    const ValueEntry& GetPreviousValue();
     bool StoreItemInProject();
     void SetItemParams(const MeasOptions& params);
     void ForwardToProject(const Json::Value& limits, const Json::Value& defaultAlarms);

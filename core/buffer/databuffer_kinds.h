@@ -495,6 +495,8 @@ class DataBufferFOrbit : public DataBuffer
     // Channel A amplitudes, A phases, B amplitudes, B phases.
     double blocks[4][kOrders];
     double scale = 1.0;
+    // The points of the orbit drawn from the orders and its point cursor.
+    ViewRange orbitWindow;
 };
 
 // What the frequency-response buffers take from the program's display

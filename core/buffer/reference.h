@@ -39,6 +39,11 @@ class Reference
     // sensor blocks. False on a short read or a failed block.
     bool ReadHeader(Stream& stream, const DataCellTypeParam* bufferType);
 
+    // The kind of the stored value: 0 for a level in dB (the header version
+    // of older records, which kept levels in dB), else a value in the unit
+    // of `type`.
+    uint32_t UnitKind() const { return header.headerVersion; }
+
     DataRecordHeader header;
     DataCellTypeParam type;
 };

@@ -20,6 +20,9 @@ MeasItem ProjectBufferLink::ToMeasItem(const k7700_item& item)
     copy.summary = item.data.definition.last_value;
     if (item.data.definition.previous_value)
         copy.previousSummary = *item.data.definition.previous_value;
+    if (item.data.definition.kept_value)
+        copy.keptSummary = *item.data.definition.kept_value;
+    copy.active = item.data.definition.active ? 1 : 0;
     copy.options = item.data.definition.options;
     copy.tresholdId = item.data.definition.threshold_id;
     return copy;

@@ -318,6 +318,14 @@ CGraph* CGraphWnd::FindGraphById(int32_t id) const
     return nullptr;
 }
 
+int CGraphWnd::CollectGraphsWithFlag(std::vector<CGraph*>& list) const
+{
+    for (CGraph* g : graphs)
+        if (g->buffer != nullptr && g->buffer->GetItem().active != 0)
+            list.push_back(g);
+    return static_cast<int>(graphs.size());
+}
+
 void CGraphWnd::RebuildShownList()
 {
     shown.clear();

@@ -137,6 +137,10 @@ class CGraphWnd : public CWnd
     void SyncWithActualSet(int32_t selectId);
     void DeleteGraphs();
     CGraph* FindGraphById(int32_t id) const;
+    // Appends every graph whose buffer's measurement is still measured (its
+    // item's active flag), shown or not, in display order; answers the
+    // number of graphs the container holds.
+    int CollectGraphsWithFlag(std::vector<CGraph*>& list) const;
 
     // ---- limits of the value graphs
     // The checker of a buffer's item from the project's limits, the

@@ -10,6 +10,7 @@
 #include "device/instrument/instrumentglobals.h"
 #include "graphs/axis/ticks.h"
 #include "graphs/gui/graphaxisparams.h"
+#include "graphs/gui/view.h"
 #include "text/paramtexts.h"
 #include "text/sensortexts.h"
 #include "text/unittexts.h"
@@ -46,8 +47,10 @@ bool CGraphStaticFOrbit::CanMoveCursorRight()
 {
     if (!buffer || !buffer->hasRecord)
         return false;
-    if (mode == kFilteredOrbitOrbit)
-        return orbitCursor < static_cast<int>(orbit.x.size()) - 1;
+    if (mode == kFilteredOrbitOrbit) {
+        const k7700::ViewRange* w = OrbitWindow();
+        return w != nullptr && !orbit.x.empty() && w->cursor < w->highest;
+    }
     return mode == kFilteredOrbitBars && Window().cursor < Window().last;
 }
 
@@ -55,8 +58,10 @@ bool CGraphStaticFOrbit::CanMoveCursorLeft()
 {
     if (!buffer || !buffer->hasRecord)
         return false;
-    if (mode == kFilteredOrbitOrbit)
-        return orbitCursor > 0 && !orbit.x.empty();
+    if (mode == kFilteredOrbitOrbit) {
+        const k7700::ViewRange* w = OrbitWindow();
+        return w != nullptr && !orbit.x.empty() && w->cursor > w->lowest;
+    }
     return mode == kFilteredOrbitBars && Window().cursor > Window().first;
 }
 
@@ -64,9 +69,11 @@ void CGraphStaticFOrbit::MoveCursorLeft(int step)
 {
     if (!CanMoveCursorLeft())
         return;
-    if (mode == kFilteredOrbitOrbit)
-        orbitCursor = std::max(0, orbitCursor - (step / 5 + 1));
-    else
+    if (mode == kFilteredOrbitOrbit) {
+        k7700::ViewRange& w = *OrbitWindow();
+        w.cursor = std::max(w.lowest, w.cursor - (step / 5 + 1));
+        w.FollowCursor();
+    } else
         --Window().cursor;
 }
 
@@ -74,15 +81,24 @@ void CGraphStaticFOrbit::MoveCursorRight(int step)
 {
     if (!CanMoveCursorRight())
         return;
-    if (mode == kFilteredOrbitOrbit)
-        orbitCursor = std::min(static_cast<int>(orbit.x.size()) - 1, orbitCursor + step / 5 + 1);
-    else
+    if (mode == kFilteredOrbitOrbit) {
+        k7700::ViewRange& w = *OrbitWindow();
+        w.cursor = std::min(w.highest, w.cursor + step / 5 + 1);
+        w.FollowCursor();
+    } else
         ++Window().cursor;
+}
+
+k7700::ViewRange* CGraphStaticFOrbit::OrbitWindow() const
+{
+    auto* f = dynamic_cast<k7700::DataBufferFOrbit*>(buffer);
+    return f != nullptr ? &f->orbitWindow : nullptr;
 }
 
 void CGraphStaticFOrbit::CursorPoint(double& x, double& y) const
 {
-    const size_t c = static_cast<size_t>(std::max(orbitCursor, 0));
+    const k7700::ViewRange* w = OrbitWindow();
+    const size_t c = static_cast<size_t>(w != nullptr ? std::max(w->cursor, 0) : 0);
     x = c < orbit.x.size() ? orbit.x[c] : 0.0;
     y = c < orbit.y.size() ? orbit.y[c] : 0.0;
 }
@@ -348,7 +364,9 @@ void CGraphStaticFOrbit::BuildOrbit()
     const bool against = k7700::header_is_against_rotation(Header());
     orbitRefused = !BuildFilteredOrbit(Components(), Params().orderSelection, w.lowest, w.highest,
                                        Header().speed, against, probeFrame, frameUsable, orbit);
-    orbitCursor = std::clamp(orbitCursor, 0, std::max(0, static_cast<int>(orbit.x.size()) - 1));
+    // The points are the abscissa of the buffer's orbit window.
+    if (k7700::ViewRange* points = OrbitWindow(); points != nullptr && !orbit.x.empty())
+        points->Resize(static_cast<int32_t>(orbit.x.size()), orbit.dt, 0.0);
     double lo = DBL_MAX, hi = -DBL_MAX;
     for (size_t i = 0; i < orbit.x.size(); ++i)
         for (double v : {orbit.x[i], orbit.y[i]})
@@ -368,6 +386,12 @@ void CGraphStaticFOrbit::DrawOrbit()
 {
     CDC& dc = memDC;
     GraphColours& g = theme().graph;
+    // A tap on the orbit moves the point cursor to the point under it.
+    if (k7700::ViewRange* points = OrbitWindow()) {
+        auto made = std::make_unique<ViewDynamics>(points, false);
+        made->AddWindow(&orbitPlot);
+        view = std::move(made);
+    }
     const CRect rect = orbitPlot.plotRect;
     orbitPlot.DrawAbscissa(dc, rect);
     orbitPlot.DrawOrdinate(dc, rect);

@@ -64,8 +64,9 @@ class CGraphStaticFOrbit : public CGraphStatic
     bool orbitDirty = true;
     // The record's speed is not above 0: no orbit.
     bool orbitRefused = false;
-    // The orbit point the cursor keys move (0 … points − 1).
-    int orbitCursor = 0;
+    // The buffer's window over the orbit points, whose cursor the cursor
+    // keys move (0 … points − 1); null without a filtered-orbit buffer.
+    k7700::ViewRange* OrbitWindow() const;
     int mode = kFilteredOrbitOrbit;
 
   private:

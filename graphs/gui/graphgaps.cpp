@@ -288,6 +288,7 @@ void CGraphStaticGaps::DrawTrend()
     default:
         DrawXYPlotWithMarker(centrePlot, rows[2].data(), rows[3].data(), general, yUnitText, cursorX.shown,
                              yUnitText, cursorY.shown);
+        AddToTrendView(centrePlot, *trend);
         ReadoutXYValues(centrePlot, L"X", cursorX.exact, L"Y", cursorY.exact);
         DrawStatusText(centrePlot, 1);
         break;

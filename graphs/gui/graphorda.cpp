@@ -10,6 +10,7 @@
 #include "device/instrument/instrumentglobals.h"
 #include "graphs/axis/ticks.h"
 #include "graphs/gui/graphaxisparams.h"
+#include "graphs/gui/plotresources.h"
 #include "text/formatsettings.h"
 #include "text/numberformat.h"
 #include "text/paramtexts.h"
@@ -381,6 +382,8 @@ void CGraphStaticOrda::Recompute()
     CGraphStatic::Recompute();
     if (!buffer || !buffer->hasRecord)
         orderAmplitudePlot.ordinate.ResetDataRange();
+    else
+        orderTable.dirty = true;
 }
 
 void CGraphStaticOrda::BuildHeader()
@@ -546,7 +549,52 @@ void CGraphStaticOrda::DrawOrders()
         else
             ReadoutOneSignedValue(win, L"P", cursorValue);
     }
+    if (Params().showOrderTable != 0 && !simpleMode) {
+        if (orderTable.dirty || orderTable.Rows() == 0)
+            FillOrderTable(orda->amplitudes, orda->phases);
+        DrawOrderTable();
+    }
     DrawStatusText(orderAmplitudePlot, 1);
+}
+
+void CGraphStaticOrda::FillOrderTable(const double* amplitudes, const double* phases)
+{
+    const k7700::ViewRange& w = Window();
+    CFont* font = &GetPlotResources().smallFont;
+    orderTable.Create(std::max(w.last - w.first + 2, 1), 3, font);
+    CFont* oldFont = memDC.SelectObject(font);
+    orderTable.SetAllColumnWidths(static_cast<int>(memDC.GetTextExtent(std::wstring(L"+8888.88e+888")).cx) +
+                                  5);
+    orderTable.SetColumnWidth(0, static_cast<int>(memDC.GetTextExtent(std::wstring(L"1/2")).cx) + 5);
+    memDC.SelectObject(oldFont);
+    CString heading;
+    heading.Format(L"A [%s]", amplitudeUnit);
+    orderTable.SetCell(heading, 0, 1, false);
+    orderTable.SetCell(L"P [" + PhaseUnit() + L"]", 0, 2, false);
+    for (int order = w.first; order <= w.last; ++order) {
+        const int row = order - w.first + 1;
+        orderTable.SetCell(OrderNumberText(order), row, 0, false);
+        orderTable.SetCell(AxisValueText(orderAmplitudePlot.ordinate, amplitudes[order]), row, 1, false);
+        orderTable.SetCell(FormatSignedOneDecimal(AxisValue(orderPhasePlot.ordinate, phases[order])), row, 2,
+                           false);
+    }
+    orderTable.dirty = false;
+}
+
+void CGraphStaticOrda::DrawOrderTable()
+{
+    // Hung from the right edge of the amplitude plot, one text line below the
+    // top of its window, down to the plot's bottom.
+    const CRect& r = orderAmplitudePlot.plotRect;
+    const RECT place{r.left, orderAmplitudePlot.windowRect.top + orderAmplitudePlot.lineHeight, r.right,
+                     r.bottom};
+    CPen* oldPen = memDC.SelectObject(&GetPlotResources().axisPen);
+    CBrush* oldBrush = memDC.SelectObject(&theme().graph.backgroundBrush);
+    const COLORREF oldColour = memDC.SetTextColor(textColour);
+    orderTable.Draw(memDC, place);
+    memDC.SetTextColor(oldColour);
+    memDC.SelectObject(oldBrush);
+    memDC.SelectObject(oldPen);
 }
 
 void CGraphStaticOrda::DrawCurrentValue()
@@ -635,6 +683,8 @@ void CGraphStaticOrda::DrawTrend()
                              speedUnit, ampAtCursor.shown);
         DrawXYPlotWithMarker(phaseSpeedPlot, speeds, phase, colour, phaseUnit, speedAtCursor.shown, speedUnit,
                              phaseAtCursor.shown);
+        AddToTrendView(amplitudeSpeedPlot, *trend);
+        AddToTrendView(phaseSpeedPlot, *trend);
         readoutPair(amplitudeSpeedPlot, L"A", ampAtCursor.exact, false);
         readoutPair(phaseSpeedPlot, L"P", phaseAtCursor.exact, true);
         DrawStatusText(amplitudeSpeedPlot, 1);
@@ -653,6 +703,8 @@ void CGraphStaticOrda::DrawTrend()
                              speedUnit, ampAtCursor.shown);
         DrawXYPlotWithMarker(distanceSpeedPlot, speeds, distances.data(), colour, amplitudeUnit,
                              speedAtCursor.shown, speedUnit, distAtCursor.shown);
+        AddToTrendView(amplitudeSpeedPlot, *trend);
+        AddToTrendView(distanceSpeedPlot, *trend);
         readoutPair(amplitudeSpeedPlot, L"A", ampAtCursor.exact, false);
         readoutPair(distanceSpeedPlot, L"D", distAtCursor.exact, false);
         DrawStatusText(amplitudeSpeedPlot, 1);
@@ -661,6 +713,7 @@ void CGraphStaticOrda::DrawTrend()
     case kOrderPolar:
         DrawXYPlotWithMarker(polarPlot, xs, ys, colour, amplitudeUnit, xAtCursor.shown, amplitudeUnit,
                              yAtCursor.shown);
+        AddToTrendView(polarPlot, *trend);
         if (showCursor) {
             readoutText.Format(
                 L"%s%s=%s;%s=%s;%s=%s;%s=%s", readoutPrefix, polarXName,
@@ -713,6 +766,7 @@ void CGraphStaticOrda::DrawPolar3D(const k7700::TrendStore& trend, const double*
     CurveStyle style;
     style.pen = &pen;
     p.Draw3DPoints(dc, style, xs, ys, seconds, first, last, showPoints);
+    AddToTrendView(p, trend);
     if (timeMode && showCursor && k7700::is_defined(xAtCursor.shown) && k7700::is_defined(yAtCursor.shown)) {
         const POINT c = p.DataToPixel3D(xAtCursor.shown, yAtCursor.shown, polar3DDepth);
         CPen* old = dc.SelectObject(&theme().graph.cursorPen);

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "graphs/gui/graphstatic.h"
+#include "ui/textgrid.h"
 
 enum OrderView : int {
     kOrderCurrent = 0,
@@ -92,6 +93,10 @@ class CGraphStaticOrda : public CGraphStatic
     int viewKind = kOrderCurrent;
     // The part of the plot the phase dial took (one-order measurements).
     RECT dialRect{0, 0, 0, 0};
+    // The orders of the current record with their amplitude and phase, beside
+    // the order bars when the item's table switch is on; filled again after
+    // each recompute with data.
+    TextGrid orderTable;
 
   private:
     // The view the keys and the drawing follow: a view without its own
@@ -111,5 +116,7 @@ class CGraphStaticOrda : public CGraphStatic
     // The bars of one value per order from the view's first to last order,
     // the half order at 0.5.
     void DrawOrderBars(SignalWindow2D& window, const double* values, COLORREF colour);
+    void FillOrderTable(const double* amplitudes, const double* phases);
+    void DrawOrderTable();
     void DrawPolar3D(const k7700::TrendStore& trend, const double* xs, const double* ys, COLORREF colour);
 };

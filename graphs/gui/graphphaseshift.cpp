@@ -271,6 +271,7 @@ void CGraphStaticPhaseShift::DrawTrend()
     if (View() == kPhaseShiftComplex) {
         DrawXYPlotWithMarker(complexPlot, trend->values[kRowReal].data(), trend->values[kRowImag].data(),
                              general, CString(), realAtCursor.shown, CString(), imagAtCursor.shown);
+        AddToTrendView(complexPlot, *trend);
         if (showCursor) {
             readoutText.Format(L"Re=%s;Im=%s;%s=%s;%s=%s;Coh=%s",
                                AxisValueText(complexPlot.abscissa, realAtCursor.exact),

@@ -456,14 +456,15 @@ void CGraphStatic::DrawTrendValues(SignalWindow2D& plot, const k7700::TrendStore
     }
     plot.ClearClip(dc);
     DrawTextAtCorner(plot, unitText, false);
-    if (timeMode)
-        AddToTrendView(plot, trend);
+    AddToTrendView(plot, trend);
 }
 
 void CGraphStatic::AddToTrendView(SignalWindow& plot, const k7700::TrendStore& trend)
 {
     // One view over every plot of the history trend: a tap on any of them
-    // picks the entry under it.
+    // picks the entry under it. A live trend picks nothing.
+    if (!timeMode)
+        return;
     auto* trends = dynamic_cast<ViewTrends*>(view.get());
     if (trends == nullptr) {
         auto made = std::make_unique<ViewTrends>(this, &trend);

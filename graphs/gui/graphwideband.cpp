@@ -143,13 +143,17 @@ void CGraphStaticWideband::BuildHeader()
     referenceValue = DBL_MAX;
     if (reference) {
         referenceValue = reference->value;
+        // A sound level kept in dB (a reference of an older record) is made
+        // linear in its own unit first, as the graph's values are.
+        const k7700::Unit* referenceUnit = k7700::bufferinfo::unit(reference->type);
+        if (isDecibel && reference->UnitKind() == 0 && k7700::is_defined(referenceValue))
+            referenceValue = std::pow(10.0, referenceValue / 20.0) *
+                             (referenceUnit != nullptr ? referenceUnit->GetScale() : 1.0);
         // A reference of another unit is turned into the graph's; one that
         // cannot be converted is not shown.
-        if (!k7700::convert_in_place(referenceValue, k7700::bufferinfo::unit(reference->type),
-                                     k7700::bufferinfo::unit(Type()), nullptr, nullptr) &&
-            k7700::bufferinfo::unit(reference->type) != nullptr &&
-            k7700::bufferinfo::unit(Type()) != nullptr &&
-            *k7700::bufferinfo::unit(reference->type) != *k7700::bufferinfo::unit(Type()))
+        const k7700::Unit* graphUnit = k7700::bufferinfo::unit(Type());
+        if (!k7700::convert_in_place(referenceValue, referenceUnit, graphUnit, nullptr, nullptr) &&
+            referenceUnit != nullptr && graphUnit != nullptr && *referenceUnit != *graphUnit)
             hasReference = false;
     }
     auto* container = dynamic_cast<CGraphWnd*>(GetParent());
@@ -194,7 +198,7 @@ void CGraphStaticWideband::CreateView()
     if (route || hasReference) {
         // The previous value counts when the record it comes from is
         // complete and has a value.
-        const k7700::ValueEntry& previous = buffer->GetSummary();
+        const k7700::ValueEntry& previous = buffer->GetPreviousValue();
         if ((previous.kind & 3) == 3 && k7700::is_defined(previous.values[0])) {
             previousDisplay = AxisValue(y, previous.values[0]);
             AddReadoutRow(L"L", FormatNumberDefault(previousDisplay), yUnitText,

@@ -114,7 +114,15 @@ void ViewDynamics::SetCursor(int index)
 
 bool ViewTrends::PlaceCursor(POINT pt)
 {
-    for (SignalWindow* window : windows()) {
+    // The plot under the tap answers first: in plots against speed or in
+    // the plane each finder knows only the points it drew, and the nearest
+    // of another plot's points would be another record.
+    SignalWindow* under = WindowAt(pt.x, pt.y);
+    std::vector<SignalWindow*> asked{under};
+    for (SignalWindow* window : windows())
+        if (window != under)
+            asked.push_back(window);
+    for (SignalWindow* window : asked) {
         int index = 0;
         if (window == nullptr || !window->FindCursor(pt, index))
             continue;

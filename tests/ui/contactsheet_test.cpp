@@ -1183,6 +1183,87 @@ Sheet draw_trend_graphs(int type)
     return sheet;
 }
 
+// The order graph's bars with the table of orders beside them, its history
+// views of amplitude and phase and of amplitude and vector distance against
+// speed, and the filtered orbit with its point cursor moved along the orbit.
+Sheet draw_order_graphs(int type)
+{
+    graphtest::TrendStateScope trendState;
+    UiEnvironment env(type);
+    const LayoutMetrics& lm = layout_metrics();
+    Sheet sheet;
+    auto make = [](int dataType) {
+        k7700::DataCellTypeParam t = buftest::type_record(dataType);
+        t.params.orda.orders.halfOrder = 1;
+        t.params.orda.orders.count = 10;
+        return buftest::make_buffer(t);
+    };
+    std::vector<std::unique_ptr<k7700::DataBuffer>> buffers;
+    std::vector<std::unique_ptr<CGraphStatic>> graphs;
+    std::vector<const char*> names;
+
+    auto bars = make(k7700::DT_ORDERS);
+    {
+        auto& orda = dynamic_cast<k7700::DataBufferOrda&>(*bars);
+        for (uint32_t k = 0; k < k7700::DataBufferOrda::kOrders; ++k) {
+            orda.amplitudes[k] = k == 1 ? 4.0 : 0.4 + 0.3 * std::sin(k);
+            orda.phases[k] = 30.0 * k - 150.0;
+        }
+        orda.scale = 4.0;
+        orda.item.measParams.showOrderTable = 1;
+        k7700::DataRecordHeader h = orda.header;
+        h.readingsDone = 1;
+        orda.CommitRecord(h, false, false);
+    }
+    buffers.push_back(std::move(bars));
+    graphs.push_back(std::make_unique<CGraphStaticOrda>());
+    names.push_back("order bars with table");
+
+    auto filtered = buftest::make_buffer(buftest::type_record(k7700::DT_FILTERED_ORBIT));
+    filtered->item.measParams.filteredOrbitView = kFilteredOrbitOrbit;
+    graphtest::fill_filtered_orbit(*filtered, 25.0, 2.0, 120.0f, 80.0f);
+    buffers.push_back(std::move(filtered));
+    graphs.push_back(std::make_unique<CGraphStaticFOrbit>());
+    names.push_back("filtered orbit, point cursor");
+
+    // A run-up: the speed rises while order 1 passes a resonance.
+    TrendTimeState::Instance().mode = kTrendHistory;
+    for (const int view : {kOrderSpeed, kOrderDistance}) {
+        auto runup = make(k7700::DT_ORDERS);
+        runup->item.measParams.orderView = view;
+        runup->viewState.cursor = 1;
+        graphtest::fill_history(*runup, 30, 44, 145, [](uint32_t r, int i) {
+            const double s = (i - 15) / 4.0;
+            const double a = 1.0 + 3.0 / (1.0 + s * s), p = -90.0 + 6.0 * i;
+            const double v[4] = {a, p, a * std::cos(p * 3.14159265358979 / 180.0),
+                                 a * std::sin(p * 3.14159265358979 / 180.0)};
+            return v[r % 4];
+        });
+        std::lock_guard guard(runup->GetLock());
+        for (uint32_t i = 0; i < runup->trendStore2->count; ++i)
+            runup->trendStore2->speeds[i] = 10.0 + i;
+        runup->trendStore2->speed_minimum = 10.0;
+        runup->trendStore2->speed_maximum = 39.0;
+        buffers.push_back(std::move(runup));
+        graphs.push_back(std::make_unique<CGraphStaticOrda>());
+        names.push_back(view == kOrderSpeed ? "order trend against speed" : "order distance against speed");
+    }
+
+    const int half = lm.clientWidth / 2, rowHeight = lm.clientHeight / 2;
+    for (size_t i = 0; i < graphs.size(); ++i) {
+        const int col = static_cast<int>(i) % 2, row = static_cast<int>(i) / 2;
+        const RECT r{col * half, row * rowHeight, col * half + half, row * rowHeight + rowHeight};
+        graphs[i]->Create(env.main(), buffers[i].get());
+        graphs[i]->ShowAt(r, static_cast<int>(i));
+        sheet.widgets.push_back({names[i], CRect(r)});
+    }
+    auto& orbit = dynamic_cast<CGraphStaticFOrbit&>(*graphs[1]);
+    orbit.MoveCursorRight(1000);
+    orbit.RedrawIfVisible(true, false);
+    sheet.image = env.Screen().copy();
+    return sheet;
+}
+
 // The live displays of the module pages: the ultrasound level and shock
 // factor meters, one with values and one with an overloaded input; below
 // them the motor-current dashboard of a three-phase motor with a rotor
@@ -1282,6 +1363,7 @@ TEST(ContactSheet, EveryWidgetDrawsInBothLayouts)
         sheets.push_back(draw_graphs(type));
         sheets.push_back(draw_graph_windows(type));
         sheets.push_back(draw_trend_graphs(type));
+        sheets.push_back(draw_order_graphs(type));
         sheets.push_back(draw_level_windows(type));
         sheets.push_back(draw_fault_graphs(type));
     }

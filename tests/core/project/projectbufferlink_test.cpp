@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <filesystem>
 #include <initializer_list>
 #include <memory>
@@ -40,13 +41,13 @@ class BufferLink : public ::testing::Test
         EXPECT_EQ(project_.UpdateItem(meas, false), 0);
         return std::unique_ptr<DataBuffer>(DataBuffer::Create(link_.GetItem(4), &link_));
     }
-    // One stored record per value, at 1, 2, ... seconds.
-    void StoreValues(DataBuffer& buffer, std::initializer_list<double> values)
+    // One stored record per value, at from + 1, from + 2, ... seconds.
+    void StoreValues(DataBuffer& buffer, std::initializer_list<double> values, int64_t from = 0)
     {
         auto& s = dynamic_cast<DataBufferStatic&>(buffer);
         const std::wstring data = project_data_dir(folder());
         fs::create_directories(data);
-        int64_t seconds = 0;
+        int64_t seconds = from;
         for (double v : values) {
             s.value = v;
             DataRecordHeader h = s.header;
@@ -165,6 +166,34 @@ TEST_F(BufferLink, SummariesFollowStoredAndRemovedRecords)
     ProjectAnalyser reloaded;
     ASSERT_EQ(reloaded.Load(dir_.path().wstring(), L"proj", true), 0);
     EXPECT_EQ(reloaded.GetItem(4)->data.definition.last_value.values[0], 1.0);
+}
+
+TEST_F(BufferLink, AfterClearedRecordsTheKeptValueIsThePreviousOneUntilARecordComesBefore)
+{
+    // Item 4's records were cleared: its summary reset, the newest value
+    // (7) kept; the measurement is no longer measured.
+    k7700_item meas = *project_.GetItem(4);
+    meas.data.definition.cell_type = type_record(DT_WIDEBAND);
+    ValueEntry kept;
+    MeasDefinition::MakeValueEntry(kept, at(-100), std::array<double, 4>{7.0, 7.0, 7.0, 0.0}.data(), 0);
+    meas.data.definition.SetKeptValue(kept);
+    meas.data.definition.ResetLastValue();
+    meas.data.definition.active = false;
+    ASSERT_EQ(project_.UpdateItem(meas, false), 0);
+    std::unique_ptr<DataBuffer> buffer(DataBuffer::Create(link_.GetItem(4), &link_));
+    EXPECT_EQ(buffer->GetItem().active, 0);
+    EXPECT_EQ(buffer->GetPreviousValue().values[0], 7.0);
+
+    // The first new record compares with the kept value, the second with
+    // the first; the project's kept value stays as it was.
+    StoreValues(*buffer, {10.0});
+    EXPECT_EQ(buffer->GetPreviousValue().values[0], 7.0);
+    StoreValues(*buffer, {20.0}, 1);
+    EXPECT_EQ(buffer->GetPreviousValue().values[0], 10.0);
+    const MeasDefinition& stored = project_.GetItem(4)->data.definition;
+    ASSERT_NE(stored.kept_value, nullptr);
+    EXPECT_EQ(stored.kept_value->values[0], 7.0);
+    EXPECT_FALSE(stored.active);
 }
 
 TEST_F(BufferLink, RemovingUnderAnEmptyProjectPathTouchesNoFolder)

@@ -272,6 +272,29 @@ TEST(GraphContainer, AddGraphAfterAnIdInsertsBehindIt)
     scene.container->DeleteGraphs(); // before the buffers go
 }
 
+TEST(GraphContainer, CollectedGraphsAreThoseOfMeasurementsStillMeasuredShownOrNot)
+{
+    ContainerScene scene(4, 350);
+    CGraphWnd& c = *scene.container;
+    // The measurements of cells 2 and 4 were given up; cell 3's graph has
+    // no record at the history cursor and is hidden, but still measured.
+    scene.buffers[1]->item.active = 0;
+    scene.buffers[3]->item.active = 0;
+    c.graphs[2]->noPreviewRecord = true;
+    c.RebuildShownList();
+    ASSERT_EQ(c.shown.size(), 3u);
+    CGraph* before = c.graphs[1];
+    std::vector<CGraph*> list{before};
+    EXPECT_EQ(c.CollectGraphsWithFlag(list), 4);
+    // Appended behind what the list held, in display order.
+    EXPECT_EQ(list, (std::vector<CGraph*>{before, c.graphs[0], c.graphs[2]}));
+
+    c.DeleteGraphs();
+    list.clear();
+    EXPECT_EQ(c.CollectGraphsWithFlag(list), 0);
+    EXPECT_TRUE(list.empty());
+}
+
 std::vector<int32_t> graph_ids(const CGraphWnd& c)
 {
     std::vector<int32_t> ids;

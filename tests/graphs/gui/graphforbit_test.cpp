@@ -102,7 +102,8 @@ TEST(FilteredOrbitGraph, TheOrbitCursorStepsAFifthOfTheKeyStepAndStopsAtTheEnds)
     fill_filtered_orbit(*s.buffer, 25.0, 1.0);
     s.Show(kFilteredOrbitOrbit);
     CGraphStaticFOrbit& g = *s.graph;
-    ASSERT_EQ(g.orbitCursor, 0);
+    ASSERT_NE(g.OrbitWindow(), nullptr);
+    ASSERT_EQ(g.OrbitWindow()->cursor, 0);
     EXPECT_FALSE(g.CanMoveCursorLeft());
     const struct {
         int step;
@@ -115,9 +116,46 @@ TEST(FilteredOrbitGraph, TheOrbitCursorStepsAFifthOfTheKeyStepAndStopsAtTheEnds)
             g.MoveCursorRight(m.step);
         else
             g.MoveCursorLeft(m.step);
-        EXPECT_EQ(g.orbitCursor, m.expected) << m.step;
+        EXPECT_EQ(g.OrbitWindow()->cursor, m.expected) << m.step;
     }
     EXPECT_FALSE(g.CanMoveCursorRight());
+}
+
+TEST(FilteredOrbitGraph, ThePointCursorLivesInTheBuffersOrbitWindowWhereATapPlacesIt)
+{
+    // The half order and order 1 close the orbit only after two turns, so
+    // every point lies apart from the others.
+    FOrbitScene s;
+    fill_filtered_orbit(*s.buffer, 25.0, 1.0);
+    s.Select({0, 1});
+    s.Show(kFilteredOrbitOrbit);
+    CGraphStaticFOrbit& g = *s.graph;
+    const k7700::ViewRange& points = dynamic_cast<k7700::DataBufferFOrbit&>(*s.buffer).orbitWindow;
+    ASSERT_EQ(g.OrbitWindow(), &points);
+    // The window spans the drawn points at their time step.
+    EXPECT_EQ(points.count, 1024);
+    EXPECT_EQ(points.lowest, 0);
+    EXPECT_EQ(points.highest, 1023);
+    EXPECT_DOUBLE_EQ(points.step, 1.0 / 25.0 / 512.0);
+
+    // A tap on the orbit moves the cursor to the point under it.
+    const POINT tap = g.orbitPlot.DataToPixel(g.orbit.x[700], g.orbit.y[700]);
+    ASSERT_TRUE(g.PlaceCursorAt(tap.x, tap.y));
+    ASSERT_GT(points.cursor, 0);
+    double cx = 0.0, cy = 0.0;
+    g.CursorPoint(cx, cy);
+    const POINT at = g.orbitPlot.DataToPixel(cx, cy);
+    EXPECT_LE(std::abs(at.x - tap.x), 1);
+    EXPECT_LE(std::abs(at.y - tap.y), 1);
+    const int placed = points.cursor;
+
+    // A graph made anew on the buffer keeps the point and reads it out.
+    s.Show(kFilteredOrbitOrbit);
+    EXPECT_EQ(points.cursor, placed);
+    EXPECT_EQ(s.graph->readoutText,
+              L"X=" + CGraph::AxisValueText(s.graph->orbitPlot.abscissa, s.graph->orbit.x[size_t(placed)]) +
+                  L";Y=" +
+                  CGraph::AxisValueText(s.graph->orbitPlot.ordinate, s.graph->orbit.y[size_t(placed)]));
 }
 
 TEST(FilteredOrbitGraph, ARecordWithoutSpeedOrWithProbesOnOneLineDrawsNoOrbit)

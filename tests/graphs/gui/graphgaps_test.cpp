@@ -6,6 +6,7 @@
 #include <memory>
 #include <mutex>
 
+#include "graphs/gui/view.h"
 #include "tests/graphs/gui/trend_scene.h"
 #include "text/counttexts.h"
 #include "ui/theme.h"
@@ -109,6 +110,19 @@ TEST(GapsTrend, CentrelinePlotIsSquareAboutTheFirstPoint)
     // The path of the centre is drawn in the plot.
     const COLORREF ink = theme().graph.general.colour;
     EXPECT_FALSE(uitest::box_of(s.Picture(), g.centrePlot.plotRect, ink).IsRectEmpty());
+}
+
+TEST(GapsTrend, ATapOnAPointOfTheHistoryCentrelinePicksItsRecord)
+{
+    GapsScene s;
+    fill_history(*s.buffer, 15, 4, 70, gaps_value);
+    s.Show(kGapsCentreline);
+    CGraphStaticGaps& g = *s.graph;
+    ASSERT_TRUE(g.trendDrawn);
+    pickedTime = {};
+    const POINT p = g.centrePlot.DataToPixel(gaps_value(2, 11), gaps_value(3, 11));
+    ASSERT_TRUE(g.PlaceCursorAt(p.x, p.y));
+    EXPECT_EQ(k7700::seconds_between(pickedTime, s.buffer->trendStore2->times[11]), 0.0);
 }
 
 } // namespace

@@ -3,12 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <memory>
 #include <mutex>
 #include <numbers>
 
 #include "core/base/undef.h"
 #include "core/buffer/databuffer_kinds.h"
+#include "graphs/gui/view.h"
 #include "tests/graphs/gui/trend_scene.h"
 #include "ui/theme.h"
 
@@ -249,6 +251,88 @@ TEST(OrdaTrend, DistancesAreMeasuredFromTheRecordAtTheTimeCursor)
                                                 order_value(7, 3) - order_value(7, 0)));
     EXPECT_FALSE(
         uitest::box_of(s.Picture(), g.distanceSpeedPlot.plotRect, g.channelColours.front()).IsRectEmpty());
+}
+
+TEST(OrdaTrend, ATapOnAPointOfAHistoryViewAgainstSpeedOrInThePlanePicksItsRecord)
+{
+    // Record 4 of order 2 (rows 8 to 11) at speed 14 Hz; the time cursor
+    // stands on record 7.
+    struct TapCase {
+        int view;
+        POINT (*pixel)(CGraphStaticOrda& g);
+    };
+    const TapCase cases[] = {
+        {kOrderSpeed,
+         [](CGraphStaticOrda& g) { return g.phaseSpeedPlot.DataToPixel(14.0, order_value(9, 4)); }},
+        {kOrderDistance,
+         [](CGraphStaticOrda& g) { return g.distanceSpeedPlot.DataToPixel(14.0, g.distances[4]); }},
+        {kOrderPolar,
+         [](CGraphStaticOrda& g) { return g.polarPlot.DataToPixel(order_value(10, 4), order_value(11, 4)); }},
+        {kOrderPolar3D,
+         [](CGraphStaticOrda& g) {
+             return g.polar3DPlot.DataToPixel3D(order_value(10, 4), order_value(11, 4), 40.0);
+         }},
+    };
+    for (const TapCase& c : cases) {
+        SCOPED_TRACE(c.view);
+        OrdaScene s(k7700::DT_ORDERS);
+        s.FillHistory(15, 44, 70);
+        s.Show(c.view, 2);
+        CGraphStaticOrda& g = *s.graph;
+        ASSERT_TRUE(g.trendDrawn);
+        pickedTime = {};
+        const POINT p = c.pixel(g);
+        ASSERT_TRUE(g.PlaceCursorAt(p.x, p.y));
+        EXPECT_EQ(k7700::seconds_between(pickedTime, s.buffer->trendStore2->times[4]), 0.0);
+    }
+}
+
+TEST(OrdaOrders, TheOrderTableListsAmplitudeAndPhaseOfTheShownOrdersWhenSwitchedOn)
+{
+    for (const bool halfOrder : {true, false}) {
+        SCOPED_TRACE(halfOrder);
+        OrdaScene s(k7700::DT_ORDERS, halfOrder);
+        commit_orders(*s.buffer);
+        s.Show(kOrderCurrent, 1);
+        CGraphStaticOrda& g = *s.graph;
+        // Off by default: no table.
+        ASSERT_TRUE(g.orderSpectrumShown);
+        EXPECT_EQ(g.orderTable.Rows(), 0);
+
+        s.buffer->item.measParams.showOrderTable = 1;
+        g.RedrawIfVisible(true, false);
+        const int first = halfOrder ? 0 : 1;
+        ASSERT_EQ(g.orderTable.Rows(), 10 - first + 2);
+        ASSERT_EQ(g.orderTable.Columns(), 3);
+        EXPECT_EQ(g.orderTable.Cell(0, 1), L"A [" + g.amplitudeUnit + L"]");
+        EXPECT_EQ(g.orderTable.Cell(0, 2).Left(3), CString(L"P ["));
+        EXPECT_EQ(g.orderTable.Cell(1, 0), CString(halfOrder ? L"1/2" : L"1"));
+        const int orderOne = 1 - first + 1;
+        EXPECT_EQ(g.orderTable.Cell(orderOne, 1), CGraph::AxisValueText(g.orderAmplitudePlot.ordinate, 4.0));
+        EXPECT_EQ(g.orderTable.Cell(orderOne, 2), CString(L"-80.0"));
+        EXPECT_EQ(g.orderTable.Cell(11 - first, 0), CString(L"10"));
+        // Drawn at the right of the amplitude plot, below its first text line,
+        // with as many rows as fit there.
+        const RECT frame = g.orderTable.Frame();
+        EXPECT_EQ(frame.right, g.orderAmplitudePlot.plotRect.right);
+        EXPECT_GE(frame.top, g.orderAmplitudePlot.windowRect.top + g.orderAmplitudePlot.lineHeight);
+        EXPECT_LE(frame.bottom, g.orderAmplitudePlot.plotRect.bottom);
+        EXPECT_FALSE(uitest::ink_box(s.Picture(), frame, theme().graph.background).IsRectEmpty());
+        if (const char* folder = std::getenv("KR7_GRAPH_PNG"))
+            s.Picture().save(QString(folder) + (halfOrder ? "/order_table.png" : "/order_table_no_half.png"));
+
+        // A new record fills the table again.
+        auto& orda = dynamic_cast<k7700::DataBufferOrda&>(*s.buffer);
+        {
+            std::lock_guard guard(orda.GetLock());
+            orda.amplitudes[1] = 2.0;
+            k7700::DataRecordHeader h = orda.header;
+            h.readingsDone = 1;
+            orda.CommitRecord(h, false, false);
+        }
+        g.RedrawIfVisible(true, false);
+        EXPECT_EQ(g.orderTable.Cell(orderOne, 1), CGraph::AxisValueText(g.orderAmplitudePlot.ordinate, 2.0));
+    }
 }
 
 TEST(OrdaOneOrder, ValueBesideThePhaseDialAndTheTimeViewForViewZero)

@@ -8,6 +8,7 @@
 #include <numbers>
 
 #include "core/buffer/databuffer_kinds.h"
+#include "graphs/gui/view.h"
 #include "tests/graphs/gui/trend_scene.h"
 #include "text/counttexts.h"
 #include "ui/theme.h"
@@ -149,6 +150,19 @@ TEST(PhaseShiftTrend, ComplexViewZoomsItsPlaneNotTheTime)
     EXPECT_LT(g.complexPlot.abscissa.windowMax() - g.complexPlot.abscissa.windowMin(), span);
     EXPECT_DOUBLE_EQ(g.windowEndSec - g.windowStartSec, 140);
     EXPECT_TRUE(g.CanZoomInY());
+}
+
+TEST(PhaseShiftTrend, ATapOnAPointOfTheHistoryComplexPlanePicksItsRecord)
+{
+    ShiftScene s;
+    fill_history(*s.buffer, 15, 5, 70, shift_value);
+    s.Show(kPhaseShiftComplex);
+    CGraphStaticPhaseShift& g = *s.graph;
+    ASSERT_TRUE(g.trendDrawn);
+    pickedTime = {};
+    const POINT p = g.complexPlot.DataToPixel(shift_value(3, 9), shift_value(4, 9));
+    ASSERT_TRUE(g.PlaceCursorAt(p.x, p.y));
+    EXPECT_EQ(k7700::seconds_between(pickedTime, s.buffer->trendStore2->times[9]), 0.0);
 }
 
 TEST(PhaseShiftTrend, UnknownViewDrawsTimePlotsWithoutKeys)

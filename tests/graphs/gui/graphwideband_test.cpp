@@ -397,4 +397,75 @@ TEST(WidebandLimits, RouteShowsThePreviousValueRowAndItsPercentage)
     EXPECT_NE(r.percentText.Find(L", R-50%"), -1) << r.percentText.str();
 }
 
+struct ReferenceCase {
+    int type;
+    uint32_t headerVersion; // 0: a record of older files, levels kept in dB
+    bool linear;            // the stored value is made linear first
+};
+
+TEST(WidebandReference, ASoundLevelReferenceKeptInDecibelsIsMadeLinearBeforeUse)
+{
+    const ReferenceCase cases[] = {
+        {k7700::DT_SOUND_LEVEL, 0, true},
+        {k7700::DT_EQ_SOUND_LEVEL, 0, true},
+        {k7700::DT_SOUND_LEVEL, 1, false},
+        // Only a decibel level graph reads its reference as a level.
+        {k7700::DT_WIDEBAND, 0, false},
+    };
+    for (const ReferenceCase& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.type << " v" << c.headerVersion);
+        TrendStateScope state;
+        uitest::UiEnvironment env{0};
+        auto buffer = buftest::make_buffer(buftest::type_record(c.type));
+        auto reference = std::make_unique<k7700::ReferenceValue>();
+        reference->type = buffer->GetItem().typeParam;
+        reference->header.headerVersion = c.headerVersion;
+        reference->value = 94.0;
+        EXPECT_EQ(reference->UnitKind(), c.headerVersion);
+        buffer->reference = std::move(reference);
+        commit_static(*buffer, 1.0, 10);
+        CGraphStaticWideband graph;
+        graph.Create(env.main(), buffer.get());
+        graph.ShowAt(RECT{0, 0, 400, 300}, 0);
+        ASSERT_TRUE(graph.hasReference);
+        const k7700::Unit* unit = buffer->GetItem().typeParam.GetUnit();
+        const double scale = unit != nullptr ? unit->GetScale() : 1.0;
+        const double want = c.linear ? std::pow(10.0, 94.0 / 20.0) * scale : 94.0;
+        EXPECT_NEAR(graph.referenceValue, want, 1e-9 * want);
+        EXPECT_EQ(graph.referenceDisplay, CGraph::AxisValue(graph.trendPlot.ordinate, want));
+    }
+}
+
+TEST(WidebandLimits, ThePreviousValueRowFallsBackToTheValueKeptWhenTheRecordsWereCleared)
+{
+    // The item's records were cleared: its summary was reset (kind 1) and
+    // the newest value (3) kept. A first new record (5) is the newest now,
+    // and no record came before it but the kept one.
+    k7700::MeasItem item = buftest::item_of(buftest::type_record(k7700::DT_WIDEBAND), LimitSets::kItem);
+    item.summary.kind = 1;
+    item.summary.values[0] = 4.0;
+    item.keptSummary.time = buftest::at(-900);
+    item.keptSummary.values[0] = 3.0;
+    struct Case {
+        int summaryKind; // of the item's summary before the session
+        double want;
+    };
+    // With a complete summary of an earlier record, that record comes
+    // before the new one and wins over the kept value.
+    const Case cases[] = {{1, 3.0}, {3, 4.0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.summaryKind);
+        item.summary.kind = c.summaryKind;
+        LimitsScene s(true);
+        s.buffer.reset(k7700::DataBuffer::Create(&item, nullptr));
+        s.sets.actual = {s.buffer.get()};
+        commit_static(*s.buffer, 5.0, 10);
+        ASSERT_NO_FATAL_FAILURE(s.Show());
+        CGraphStaticWideband& g = *s.graph;
+        EXPECT_EQ(g.previousDisplay, CGraph::AxisValue(g.trendPlot.ordinate, c.want));
+        EXPECT_FALSE(g.readoutTable.IsEmpty());
+        EXPECT_EQ(g.percentText.Left(3), CString(L" [L"));
+    }
+}
+
 } // namespace
