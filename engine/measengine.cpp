@@ -260,8 +260,10 @@ class MeasEngine::ModulProcessors : public SignalAnalysis::ProcessorProvider
         auto output = std::make_unique<HiddenOutput>(cell);
         processor->SetInputs(&device_.Inputs());
         SignalAnalysis::InitReport report;
+        // The new processor's own masters are asked for on its behalf.
+        ModulProcessors masters(engine_, device_, base_);
         const bool ok =
-            processor->Init(output.get(), &report) && processor->SetDependencyInput(*this, errors);
+            processor->Init(output.get(), &report) && processor->SetDependencyInput(masters, errors);
         errors.insert(errors.end(), report.errors.begin(), report.errors.end());
         int32_t code = kBufferErrorOk;
         DataProcessor* made = processor.get();
@@ -270,6 +272,7 @@ class MeasEngine::ModulProcessors : public SignalAnalysis::ProcessorProvider
         role.additional = true;
         if (!ok || !device_.AddMeas(std::move(processor), channel, code, errors, role))
             return nullptr;
+        masters.JoinRequester(*made);
         output->processor = made;
         engine_.hiddenOutputs_.push_back(std::move(output));
         return made;
@@ -282,8 +285,21 @@ class MeasEngine::ModulProcessors : public SignalAnalysis::ProcessorProvider
         if (processor != nullptr && related != nullptr) {
             std::lock_guard guard(engine_.devicesLock_);
             device_.StartTogether(*related, *processor);
+            joined_.push_back(processor);
+            joined_.push_back(related);
         }
         return processor;
+    }
+
+    // Once the requesting processor is on the module: it starts together
+    // with the masters it asked to start together, so that none of them
+    // begins a new reading before it has taken their last ones.
+    void JoinRequester(const DataProcessor& requester)
+    {
+        std::lock_guard guard(engine_.devicesLock_);
+        for (const DataProcessor* master : joined_)
+            device_.StartTogether(requester, *master);
+        joined_.clear();
     }
 
     k7700::DataBuffer* BufferOf(const DataProcessor& processor) override
@@ -304,6 +320,8 @@ class MeasEngine::ModulProcessors : public SignalAnalysis::ProcessorProvider
     MeasEngine& engine_;
     HwModul& device_;
     int32_t base_;
+    // The processors this requester asked to start together.
+    std::vector<const DataProcessor*> joined_;
 };
 
 MeasEngine::MeasEngine() = default;
@@ -451,6 +469,7 @@ bool MeasEngine::AddMeas(const MeasDefinition& meas, int32_t& errorCode, std::ve
             errorCode = kBufferErrorUnknown;
         return false;
     }
+    module.JoinRequester(*listener);
     // The processor answers the monitoring system's buttons for the cell
     // of the buffer it fills.
     if (meas.output != nullptr)

@@ -1243,13 +1243,16 @@ TEST(MeasEngineBuffers, ASpectrumSpeedSourceFollowsAMerolSpectrumOrOneOfTheSameD
         merol = dynamic_cast<const SignalAnalysis::DataProcessorMerol*>(modul.Processor(i));
     ASSERT_NE(merol, nullptr);
     ASSERT_NE(merol->SpectrumProcessor(), nullptr);
-    // Its masters (first overall value, second, spectrum) start their
-    // readings together, in a group of the module's own.
+    // Its masters (first overall value, second, spectrum) and the Merol
+    // processor itself start their readings together, in a group of the
+    // module's own: no master starts anew before the result took its last
+    // readings.
     ASSERT_EQ(merol->InputCount(), 3);
     const int32_t group = modul.RoleOf(*merol->Input(0)).startGroup;
     EXPECT_LT(group, 0);
     for (int i = 1; i < merol->InputCount(); ++i)
         EXPECT_EQ(modul.RoleOf(*merol->Input(i)).startGroup, group) << i;
+    EXPECT_EQ(modul.RoleOf(*merol).startGroup, group);
 
     // On the Merol cell's channel its spectrum serves as it is.
     const size_t processors = modul.ProcessorCount();
