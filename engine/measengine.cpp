@@ -150,30 +150,6 @@ SignalAnalysis::CellSettings mca_spectrum_cell(k7700::DataBuffer& child,
     return spectrum;
 }
 
-// The speed check a module runs: the instrument's; without one, a
-// motor-current cell on the module checks the frequency of its first
-// phase's strongest line (no expected frequency, tolerance 100 %, 2 Hz
-// resolution), which its processor compares with the planned supply
-// frequency.
-SpeedCheckSettings speed_check_for(const HwModul& device, const SpeedCheckSettings& instrument)
-{
-    if (instrument.use)
-        return instrument;
-    for (size_t i = 0; i < device.ProcessorCount(); ++i) {
-        const SignalAnalysis::CellSettings& cell = device.Processor(i)->Cell();
-        if (cell.dataType != k7700::DT_MCSA)
-            continue;
-        SpeedCheckSettings check;
-        check.use = true;
-        check.channel = static_cast<uint8_t>(cell.channel);
-        check.expected = 0.0;
-        check.tolerance = 100;
-        check.resolution = 2.0;
-        return check;
-    }
-    return instrument;
-}
-
 } // namespace
 
 k7700::DataCellTypeParam speed_source_spectrum_type(int32_t acChannel)
@@ -640,6 +616,18 @@ bool MeasEngine::AddMeas(k7700::DataBuffer* buffer, const std::vector<k7700::Dat
                     shifts[size_t(k)] = childOutputs.back().get();
                 }
             mca->SetPhaseShiftOutputs(shifts);
+            // The supply check goes with the phase-shift buffers; the
+            // analysis follows the one its first phase-shift buffer carries.
+            const SpeedCheckSettings check = SignalAnalysis::DataProcessorMca::SupplyCheck(mca->Cell());
+            for (int k = 0; k < 3; ++k)
+                if (k7700::DataBuffer* shift = motor->GetPhaseShift(k)) {
+                    std::lock_guard<sys::CriticalSection> guard(shift->GetLock());
+                    shift->speedCheck = check;
+                }
+            if (k7700::DataBuffer* first = motor->GetPhaseShift(0)) {
+                std::lock_guard<sys::CriticalSection> guard(first->GetLock());
+                mca->SetSupplyCheck(first->speedCheck);
+            }
             return true;
         };
     if (type.dataType == k7700::DT_RECORD)
@@ -823,7 +811,7 @@ bool MeasEngine::EndInitialisation(std::vector<CString>& errors)
         for (uint32_t m = 0; m < instrument.GetModulCount(); ++m)
             if (instrument.GetModul(m) == d.device->Modul())
                 first = static_cast<int32_t>(m * perModul);
-        d.device->SetSpeedCheck(speed_check_for(*d.device, speedCheck_), first);
+        d.device->SetSpeedCheck(speedCheck_, first);
     }
     bool ok = true;
     for (Device& d : devices_)

@@ -1490,6 +1490,13 @@ TEST(MeasEngineBuffers, AMotorCurrentCellIsMeasuredWithTheMotorItsBufferPlans)
     // One phase: its RMS current is the sine's, 1 unit peak.
     EXPECT_NEAR(result(0), 1.0 / std::sqrt(2.0), 0.03);
     EXPECT_EQ(motor.header.status & 0x80u, 0x80u); // no speed
+    // The buffer's scalar values: the current at angle 0, then the four
+    // score bytes.
+    ASSERT_EQ(motor.complexValues.size(), 7u);
+    EXPECT_NEAR(motor.complexValues[0].real(), result(0), 1e-6);
+    EXPECT_EQ(motor.complexValues[0].imag(), 0.0);
+    for (size_t k = 0; k < 4; ++k)
+        EXPECT_EQ(motor.complexValues[3 + k], std::complex<double>(motor.result[k], 0.0)) << k;
     // The phase spectrum went to its child buffer.
     EXPECT_TRUE(motor.GetPhaseSpectrum(0)->hasRecord);
     EXPECT_TRUE(motor.GetMainSpectrum()->hasRecord);
@@ -1553,30 +1560,51 @@ TEST(MeasEngineBuffers, AThreePhaseMotorCurrentCellTakesItsThreeChannelsTogether
     EXPECT_EQ(motor.result[1], 255);
 }
 
-TEST(MeasEngineBuffers, AMotorCurrentCellMarksASupplyOffItsPlanFoundByTheModulesSpeedCheck)
+TEST(MeasEngineBuffers, AMotorCurrentCellMarksASupplyOffItsPlanFoundByItsOwnSupplyCheck)
 {
-    // The module checks the strongest line of the 50 Hz current; the plan
+    // The cell checks the strongest line of its 50 Hz current; the plan
     // says 50 Hz, or 60 Hz (10 Hz off, more than six of the main
-    // spectrum's lines of 1 Hz).
-    for (float planned : {50.f, 60.f}) {
-        SCOPED_TRACE(planned);
+    // spectrum's lines of 1 Hz). The instrument's speed check, when on,
+    // finds the 30 Hz of a vibration on the third channel: the module's
+    // speed, which the plan (no speed) does not have (0x800), but not the
+    // supply frequency.
+    struct Case {
+        bool instrumentCheck;
+        float planned;
+        uint32_t marks;
+    } cases[] = {
+        {false, 50.f, 0},
+        {false, 60.f, 0x4000},
+        {true, 50.f, 0x800},
+        {true, 60.f, 0x4800},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.instrumentCheck << ", " << c.planned);
         MainLogCapture log;
         GeneratorFolder folder;
         MultiplexerSettings mpx;
         InstrumentInputSettings input;
         Instrument instrument{NoFacts(), &mpx, &input};
         instrument.InitCnt(1, 1);
-        folder.Use(*instrument.GetModul(0), R"({"AC1": {"type": "sine", "ampl": 100, "freq": 50}})");
+        folder.Use(*instrument.GetModul(0), R"({"AC1": {"type": "sine", "ampl": 100, "freq": 50},
+                                                "AC3": {"type": "sine", "ampl": 100, "freq": 30}})");
         DataCellTypeParam record;
         record.SetType(DT_MCSA, 0, true);
         record.params.mcsa.threeChannels = false;
         record.params.mcsa.mcsaCount1 = 2;
-        record.params.mcsa.mcsaValue1 = planned;
+        record.params.mcsa.mcsaValue1 = c.planned;
         auto buffer = buffer_of(record, 33, L"motor");
         ASSERT_NE(buffer, nullptr);
         const std::vector<DataBuffer*> set = {buffer.get()};
         MeasEngine engine;
         engine.SetInstrument(&instrument);
+        SpeedCheckSettings check;
+        check.use = c.instrumentCheck;
+        check.channel = 2;
+        check.expected = 30.0;
+        check.tolerance = 20;
+        check.resolution = 4.0; // found within a quarter of a second
+        engine.SetSpeedCheck(check);
         std::vector<CString> errors, warnings;
         int32_t code = -1;
         ASSERT_TRUE(engine.AddMeas(buffer.get(), set, code, errors, warnings));
@@ -1584,8 +1612,21 @@ TEST(MeasEngineBuffers, AMotorCurrentCellMarksASupplyOffItsPlanFoundByTheModules
         ASSERT_TRUE(engine.Start(errors));
         while (engine.IsRunning())
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        if (c.instrumentCheck) {
+            EXPECT_NEAR(engine.Modul(0)->SpeedCheckValue(), 30.0, 1.0);
+        }
         engine.Close();
         ASSERT_TRUE(buffer->hasRecord);
-        EXPECT_EQ((buffer->header.status & 0x4000u) != 0, planned != 50.f);
+        EXPECT_EQ(buffer->header.status & 0x4800u, c.marks);
+        // Every phase-shift buffer carries the supply check.
+        auto& motor = dynamic_cast<DataBufferMca&>(*buffer);
+        for (int k = 0; k < 3; ++k) {
+            ASSERT_NE(motor.GetPhaseShift(k), nullptr) << k;
+            const SpeedCheckSettings& supply = motor.GetPhaseShift(k)->speedCheck;
+            EXPECT_TRUE(supply.use) << k;
+            EXPECT_EQ(supply.channel, 0) << k;
+            EXPECT_EQ(supply.expected, 0.0) << k;
+            EXPECT_EQ(supply.tolerance, 100) << k;
+        }
     }
 }
