@@ -1446,6 +1446,51 @@ TEST(MeasEngineBuffers, ASorvuPointWhoseReadingStaysBelowItsLevelCountsItsMachin
     }
 }
 
+TEST(MeasEngineBuffers, AVfdBearingCellOfItsOwnMeasuresTheBandOfItsRecord)
+{
+    // A VFD bearing cell as the user makes it (500 Hz to 25.6 kHz in g)
+    // beside the overall value of the same band, on broadband noise: the
+    // bearing value is the noise floor of the band, near the overall value
+    // (the median of the lines lies somewhat below their mean square).
+    MainLogCapture log;
+    GeneratorFolder folder;
+    MultiplexerSettings mpx;
+    InstrumentInputSettings input;
+    Instrument instrument{NoFacts(), &mpx, &input};
+    instrument.InitCnt(1, 1);
+    folder.Use(*instrument.GetModul(0), R"({"AC1": {"type": "normal", "ampl": 100}})");
+    DataCellTypeParam record;
+    record.SetType(DT_VFD_BEARING, 0, true);
+    record.params.vfdBearing.fmin = 500.0f;
+    record.params.vfdBearing.fmax = 25600.0f;
+    record.SetUnit(&units::gAcc);
+    auto bearing = buffer_of(record, 41, L"bearing");
+    auto overall =
+        buffer_of(kr7test::wideband_record(units::gAcc, 500.0f, 25600.0f, DETECT_RMS), 42, L"overall");
+    ASSERT_NE(bearing, nullptr);
+    ASSERT_NE(overall, nullptr);
+    const std::vector<DataBuffer*> set = {bearing.get(), overall.get()};
+    MeasEngine engine;
+    engine.SetInstrument(&instrument);
+    std::vector<CString> errors, warnings;
+    int32_t code = -1;
+    for (DataBuffer* buffer : set)
+        ASSERT_TRUE(engine.AddMeas(buffer, set, code, errors, warnings))
+            << (errors.empty() ? std::string() : sys::wide_to_utf8(std::wstring(errors.back())));
+    ASSERT_TRUE(engine.EndInitialisation(errors));
+    ASSERT_TRUE(engine.Start(errors));
+    while (engine.IsRunning())
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    engine.Close();
+    ASSERT_TRUE(bearing->hasRecord);
+    ASSERT_TRUE(overall->hasRecord);
+    const double floor = dynamic_cast<DataBufferStatic&>(*bearing).value;
+    const double band = dynamic_cast<DataBufferStatic&>(*overall).value;
+    ASSERT_GT(band, 0.0);
+    EXPECT_GT(floor, 0.6 * band) << floor << " " << band;
+    EXPECT_LT(floor, 1.05 * band) << floor << " " << band;
+}
+
 TEST(MeasEngineBuffers, AMotorCurrentCellIsMeasuredWithTheMotorItsBufferPlans)
 {
     MainLogCapture log;
