@@ -435,8 +435,12 @@ bool MeasEngine::AddMeas(const MeasDefinition& meas, int32_t& errorCode, std::ve
     // A processor that computes from other processors' readings finds or
     // makes them on its module first; without them it cannot run.
     ModulProcessors module(*this, *device, meas.cell.channel - meas.channel);
+    const size_t errorsBefore = errors.size();
     if (!processor->SetDependencyInput(module, errors)) {
         errorCode = kBufferErrorUnknown;
+        // The user learns why the cell is not measured.
+        if (errors.size() == errorsBefore)
+            errors.push_back(located_message(L"invalid dependencies", __LINE__));
         return false;
     }
     SignalAnalysis::DataProcessor* const listener = processor.get();

@@ -437,6 +437,21 @@ TEST_F(MeasEngineTest, ADependentCellWithoutItsInputsIsRefused)
     EXPECT_EQ(engine.ModulCount(), 0u);
 }
 
+TEST_F(MeasEngineTest, ADependentCellRefusedByItsInputsSaysSo)
+{
+    // A smoothed VFD bearing spectrum whose spectrum has no line spacing
+    // cannot place its median: refused, with a text.
+    SignalAnalysis::CellSettings cell = spectrum_cell();
+    cell.dataType = 54;
+    cell.lineSpacing = 0.0;
+    RecordingOutput smoothed;
+    int32_t code = -1;
+    EXPECT_FALSE(engine.AddMeas(Meas(cell, smoothed), code, errors, warnings));
+    EXPECT_EQ(code, kBufferErrorUnknown);
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_EQ(std::wstring(errors.back()).rfind(L"invalid dependencies, file: ", 0), 0u);
+}
+
 struct BandOutput : RecordingOutput {
     void SetBands(const double* b, int n, double, double, double) override { bands.assign(b, b + n); }
     std::vector<double> bands;
