@@ -130,6 +130,33 @@ SignalAnalysis::CellSettings cell_settings_of(const k7700::DataCellTypeParam& ty
             cell.ordersCount = orders.count;
         }
     }
+    if (type.dataType == k7700::DT_VFD_BEARING) {
+        // The record of a VFD bearing cell names only its band: the value
+        // is found in a spectrum of that band with a new spectrum's lines
+        // and window, as a Sorvu point finds its bearing value in its
+        // acceleration spectrum.
+        k7700::DataCellTypeParam record = k7700::DataCellTypeParam::Default();
+        record.SetType(k7700::DT_SPEC, 0, true);
+        k7700::SpecParams& spectrum = record.params.spec;
+        const k7700::VfdBearingParams& band = type.params.vfdBearing;
+        spectrum.fmin = band.fmin;
+        spectrum.fmax = band.fmax;
+        spectrum.channel = band.channel;
+        spectrum.unit = band.unit;
+        const SignalAnalysis::CellSettings lines = cell_settings_of(record);
+        cell.sampleRate = lines.sampleRate;
+        cell.valueCount = lines.valueCount;
+        cell.lines = lines.lines;
+        cell.lineSpacing = lines.lineSpacing;
+        cell.x0 = lines.x0;
+        cell.window = lines.window;
+        cell.overlap = lines.overlap;
+        cell.recordDuration = lines.recordDuration;
+        cell.lowFrequency = lines.lowFrequency;
+        cell.fmax = lines.fmax;
+        // Its averages are of the bearing values, single spectra each.
+        cell.specAveraging = 0;
+    }
     return cell;
 }
 

@@ -553,6 +553,7 @@ void HwModul::SetSpeedCheck(const SpeedCheckSettings& settings, int32_t firstCha
 {
     speedCheckSettings_ = settings;
     speedCheckFirst_ = firstChannel;
+    flow_.SetFirstChannel(firstChannel);
 }
 
 bool HwModul::PrepareSpeedCheck(k7700::SignalSourceSettings& request, std::vector<CString>& errors)

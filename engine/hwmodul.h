@@ -96,8 +96,9 @@ class HwModul : public KR7Device, public RecordInput
     // The speed check of the run: when `settings` use it and its channel
     // (the instrument's number) lies on this module, whose local channel 0
     // is the instrument's `firstChannel`, the running speed is confirmed
-    // from that channel every block and becomes the block's speed. Before
-    // EndInitialisation.
+    // from that channel every block and becomes the block's speed. The
+    // processors' own speed checks (SignalInputs::GetValueSource) name
+    // their channels the same way. Before EndInitialisation.
     void SetSpeedCheck(const SpeedCheckSettings& settings, int32_t firstChannel);
     // The groups of the machines whose points the module measures: each
     // ends its block with the module's, so that its cached state (the

@@ -150,30 +150,6 @@ SignalAnalysis::CellSettings mca_spectrum_cell(k7700::DataBuffer& child,
     return spectrum;
 }
 
-// The speed check a module runs: the instrument's; without one, a
-// motor-current cell on the module checks the frequency of its first
-// phase's strongest line (no expected frequency, tolerance 100 %, 2 Hz
-// resolution), which its processor compares with the planned supply
-// frequency.
-SpeedCheckSettings speed_check_for(const HwModul& device, const SpeedCheckSettings& instrument)
-{
-    if (instrument.use)
-        return instrument;
-    for (size_t i = 0; i < device.ProcessorCount(); ++i) {
-        const SignalAnalysis::CellSettings& cell = device.Processor(i)->Cell();
-        if (cell.dataType != k7700::DT_MCSA)
-            continue;
-        SpeedCheckSettings check;
-        check.use = true;
-        check.channel = static_cast<uint8_t>(cell.channel);
-        check.expected = 0.0;
-        check.tolerance = 100;
-        check.resolution = 2.0;
-        return check;
-    }
-    return instrument;
-}
-
 } // namespace
 
 k7700::DataCellTypeParam speed_source_spectrum_type(int32_t acChannel)
@@ -260,8 +236,10 @@ class MeasEngine::ModulProcessors : public SignalAnalysis::ProcessorProvider
         auto output = std::make_unique<HiddenOutput>(cell);
         processor->SetInputs(&device_.Inputs());
         SignalAnalysis::InitReport report;
+        // The new processor's own masters are asked for on its behalf.
+        ModulProcessors masters(engine_, device_, base_);
         const bool ok =
-            processor->Init(output.get(), &report) && processor->SetDependencyInput(*this, errors);
+            processor->Init(output.get(), &report) && processor->SetDependencyInput(masters, errors);
         errors.insert(errors.end(), report.errors.begin(), report.errors.end());
         int32_t code = kBufferErrorOk;
         DataProcessor* made = processor.get();
@@ -270,6 +248,7 @@ class MeasEngine::ModulProcessors : public SignalAnalysis::ProcessorProvider
         role.additional = true;
         if (!ok || !device_.AddMeas(std::move(processor), channel, code, errors, role))
             return nullptr;
+        masters.JoinRequester(*made);
         output->processor = made;
         engine_.hiddenOutputs_.push_back(std::move(output));
         return made;
@@ -282,8 +261,21 @@ class MeasEngine::ModulProcessors : public SignalAnalysis::ProcessorProvider
         if (processor != nullptr && related != nullptr) {
             std::lock_guard guard(engine_.devicesLock_);
             device_.StartTogether(*related, *processor);
+            joined_.push_back(processor);
+            joined_.push_back(related);
         }
         return processor;
+    }
+
+    // Once the requesting processor is on the module: it starts together
+    // with the masters it asked to start together, so that none of them
+    // begins a new reading before it has taken their last ones.
+    void JoinRequester(const DataProcessor& requester)
+    {
+        std::lock_guard guard(engine_.devicesLock_);
+        for (const DataProcessor* master : joined_)
+            device_.StartTogether(requester, *master);
+        joined_.clear();
     }
 
     k7700::DataBuffer* BufferOf(const DataProcessor& processor) override
@@ -304,6 +296,8 @@ class MeasEngine::ModulProcessors : public SignalAnalysis::ProcessorProvider
     MeasEngine& engine_;
     HwModul& device_;
     int32_t base_;
+    // The processors this requester asked to start together.
+    std::vector<const DataProcessor*> joined_;
 };
 
 MeasEngine::MeasEngine() = default;
@@ -441,8 +435,12 @@ bool MeasEngine::AddMeas(const MeasDefinition& meas, int32_t& errorCode, std::ve
     // A processor that computes from other processors' readings finds or
     // makes them on its module first; without them it cannot run.
     ModulProcessors module(*this, *device, meas.cell.channel - meas.channel);
+    const size_t errorsBefore = errors.size();
     if (!processor->SetDependencyInput(module, errors)) {
         errorCode = kBufferErrorUnknown;
+        // The user learns why the cell is not measured.
+        if (errors.size() == errorsBefore)
+            errors.push_back(located_message(L"invalid dependencies", __LINE__));
         return false;
     }
     SignalAnalysis::DataProcessor* const listener = processor.get();
@@ -451,6 +449,7 @@ bool MeasEngine::AddMeas(const MeasDefinition& meas, int32_t& errorCode, std::ve
             errorCode = kBufferErrorUnknown;
         return false;
     }
+    module.JoinRequester(*listener);
     // The processor answers the monitoring system's buttons for the cell
     // of the buffer it fills.
     if (meas.output != nullptr)
@@ -621,6 +620,18 @@ bool MeasEngine::AddMeas(k7700::DataBuffer* buffer, const std::vector<k7700::Dat
                     shifts[size_t(k)] = childOutputs.back().get();
                 }
             mca->SetPhaseShiftOutputs(shifts);
+            // The supply check goes with the phase-shift buffers; the
+            // analysis follows the one its first phase-shift buffer carries.
+            const SpeedCheckSettings check = SignalAnalysis::DataProcessorMca::SupplyCheck(mca->Cell());
+            for (int k = 0; k < 3; ++k)
+                if (k7700::DataBuffer* shift = motor->GetPhaseShift(k)) {
+                    std::lock_guard<sys::CriticalSection> guard(shift->GetLock());
+                    shift->speedCheck = check;
+                }
+            if (k7700::DataBuffer* first = motor->GetPhaseShift(0)) {
+                std::lock_guard<sys::CriticalSection> guard(first->GetLock());
+                mca->SetSupplyCheck(first->speedCheck);
+            }
             return true;
         };
     if (type.dataType == k7700::DT_RECORD)
@@ -804,7 +815,7 @@ bool MeasEngine::EndInitialisation(std::vector<CString>& errors)
         for (uint32_t m = 0; m < instrument.GetModulCount(); ++m)
             if (instrument.GetModul(m) == d.device->Modul())
                 first = static_cast<int32_t>(m * perModul);
-        d.device->SetSpeedCheck(speed_check_for(*d.device, speedCheck_), first);
+        d.device->SetSpeedCheck(speedCheck_, first);
     }
     bool ok = true;
     for (Device& d : devices_)

@@ -78,7 +78,26 @@ void SigFlow::Reset()
     for (auto& channel : channels_)
         channel.reset();
     dcValues_.reset();
+    valueSources_.clear();
     stepCount_ = 0;
+}
+
+const double* SigFlow::GetValueSource(const SpeedCheckSettings& settings)
+{
+    if (!settings.use || block_ == nullptr || block_->sampleRate <= 0)
+        return nullptr;
+    const int32_t channel = int32_t(settings.channel) - firstChannel_;
+    if (channel < 0 || channel >= SigBlock::kChannels || block_->samples[size_t(channel)] == nullptr)
+        return nullptr;
+    for (ValueSource& source : valueSources_)
+        if (source.settings == settings)
+            return &source.value;
+    ValueSource& source = valueSources_.emplace_back();
+    source.settings = settings;
+    source.channel = channel;
+    source.check =
+        std::make_unique<SignalAnalysis::SpeedCheck>(settings, double(block_->sampleRate), channel);
+    return &source.value;
 }
 
 void SigFlow::Clamp(float& frequency, int32_t kind)
@@ -244,6 +263,8 @@ void SigFlow::BeginBlock()
     for (const auto& bank : banks_)
         bank->Process();
     blockSpeed_ = block_->speed;
+    for (ValueSource& source : valueSources_)
+        source.value = source.check->Feed(block_->samples[size_t(source.channel)], block_->steps);
 }
 
 bool SigFlow::NextStep()

@@ -22,6 +22,7 @@
 #include "dsp/filterbank.h"
 #include "dsp/octavebank.h"
 #include "dsp/processors/signalinputs.h"
+#include "dsp/speedcheck.h"
 #include "dsp/triggerconnector.h"
 
 class ModulSettings;
@@ -153,6 +154,13 @@ class SigFlow : public SignalAnalysis::SignalInputs
         speedCheckValue_ = 0.0;
     }
     void SetSpeedCheckValue(double speed) { speedCheckValue_ = speed; }
+    // The processors' own speed checks, each run on its channel's samples
+    // at every block; made on first demand in a pass (Reset drops them).
+    const double* GetValueSource(const SpeedCheckSettings& settings) override;
+    size_t ValueSourceCount() const { return valueSources_.size(); }
+    // The instrument's number of the module's local channel 0: speed-check
+    // settings name the instrument's channels. Kept over Reset.
+    void SetFirstChannel(int32_t first) { firstChannel_ = first; }
     // The module's speed for this block: its speed source's, else the
     // block's own (HwModul sets it after BeginBlock).
     const double* GetModulSpeed() override { return &modulSpeed_; }
@@ -205,4 +213,12 @@ class SigFlow : public SignalAnalysis::SignalInputs
     std::vector<std::unique_ptr<SignalAnalysis::OctaveFilterBank>> banks_;
     std::unique_ptr<SigDcValues> dcValues_;
     int32_t stepCount_ = 0;
+    struct ValueSource {
+        SpeedCheckSettings settings; // as asked for
+        int32_t channel = 0;         // local
+        std::unique_ptr<SignalAnalysis::SpeedCheck> check;
+        double value = 0.0;
+    };
+    std::list<ValueSource> valueSources_; // processors keep the values' addresses
+    int32_t firstChannel_ = 0;
 };

@@ -213,6 +213,12 @@ void BufferOutput::SetResultRecord(const uint8_t* bytes, int n)
     valueCount_ = 1;
 }
 
+void BufferOutput::SetScalarValues(const std::complex<double>* values, int n)
+{
+    std::lock_guard<sys::CriticalSection> guard(buffer_.GetLock());
+    buffer_.complexValues.assign(values, values + std::max(n, 0));
+}
+
 void BufferOutput::CountDensityValue(double value, bool first)
 {
     auto* density = dynamic_cast<DataBufferDensity*>(&buffer_);

@@ -63,6 +63,8 @@ class BufferOutput : public SignalAnalysis::ProcessorOutput, public SignalAnalys
     // Of a Merol, Sorvu or motor-current buffer: its result record (at most
     // the record's size).
     void SetResultRecord(const uint8_t* bytes, int n) override;
+    // Into the buffer's complexValues.
+    void SetScalarValues(const std::complex<double>* values, int n) override;
     // Of a Sorvu buffer: the point's values, evaluated in the buffer's copy
     // (percentages, semaphores, the classes not measured aligned to those
     // that were).

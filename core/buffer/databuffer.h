@@ -41,6 +41,7 @@
 #include "core/buffer/viewrange.h"
 #include "core/celltype/datacelltype.h"
 #include "core/io/datarecordheader.h"
+#include "dsp/speedchecksettings.h"
 #include "online/trendstore.h"
 #include "platform/sys/sync.h"
 #include "platform/sys/wintime.h"
@@ -497,6 +498,12 @@ class DataBuffer
     // The level its cell's readings must reach (DBL_MAX: none); the
     // machine's threshold group reads it. Kept in memory only.
     double tresholdLevel = DBL_MAX;
+    // The speed check the measurement of this buffer runs for its cell
+    // (use off: none); the processor follows the speed it finds. Kept in
+    // memory only.
+    SpeedCheckSettings speedCheck;
+    // The scalar values of the current record (complex pairs), written by
+    // the processor with each reading; the online cell reads them.
     std::vector<std::complex<double>> complexValues;
     double* spectrumA = nullptr;
     int32_t spectrumACount = 0;

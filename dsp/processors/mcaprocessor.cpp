@@ -66,8 +66,19 @@ double mca_rotor_bar_score(const Signal& spectrum, int lines, const MotorFrequen
     return 170.0 + k * (level - motor.limit2);
 }
 
+SpeedCheckSettings DataProcessorMca::SupplyCheck(const CellSettings& cell)
+{
+    SpeedCheckSettings check;
+    check.use = true;
+    check.channel = uint8_t(cell.channel);
+    check.expected = 0.0;
+    check.tolerance = 100;
+    check.resolution = 2.0;
+    return check;
+}
+
 DataProcessorMca::DataProcessorMca(const CellSettings& cell)
-    : DataProcessor(cell), phases_(cell.threePhases ? 3 : 1)
+    : DataProcessor(cell), phases_(cell.threePhases ? 3 : 1), supplyCheck_(SupplyCheck(cell))
 {
     CellSettings spectrum = cell;
     spectrum.dataType = 4;
@@ -215,7 +226,7 @@ void DataProcessorMca::ProcessPhases(const double* x, uint8_t mark)
 bool DataProcessorMca::Connect(int channel)
 {
     (void)channel;
-    speedCheck_ = hub_ != nullptr ? hub_->GetSpeedCheckValue() : nullptr;
+    speedCheck_ = hub_ != nullptr ? hub_->GetValueSource(supplyCheck_) : nullptr;
     modulSpeed_ = hub_ != nullptr ? hub_->GetModulSpeed() : nullptr;
     return true;
 }
@@ -348,9 +359,25 @@ void DataProcessorMca::Evaluate()
     for (int k = 0; k < 13; ++k)
         k7700::packed::store(result_.data() + 4 + 4 * k, floats[k]);
 
-    PublishReading(true, [&](ProcessorOutput& out) { out.SetResultRecord(result_.data(), kResultSize); });
+    const std::array<std::complex<double>, 7> scalars = ScalarValues();
+    PublishReading(true, [&](ProcessorOutput& out) {
+        out.SetResultRecord(result_.data(), kResultSize);
+        out.SetScalarValues(scalars.data(), int(scalars.size()));
+    });
     Restart();
     StartSubReadings();
+}
+
+std::array<std::complex<double>, 7> DataProcessorMca::ScalarValues() const
+{
+    std::array<std::complex<double>, 7> scalars{};
+    for (size_t i = 0; i < 3; ++i) {
+        const double angle = differences_[i] * M_PI / 180.0;
+        scalars[i] = {currents_[i] * std::cos(angle), currents_[i] * std::sin(angle)};
+    }
+    for (size_t k = 0; k < 4; ++k)
+        scalars[3 + k] = {double(result_[k]), 0.0};
+    return scalars;
 }
 
 } // namespace SignalAnalysis

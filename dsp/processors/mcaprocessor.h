@@ -10,8 +10,10 @@
 #include "dsp/processors/ordanalyzer.h"
 #include "dsp/processors/spectrumprocessor.h"
 #include "dsp/procnoiselevel.h"
+#include "dsp/speedchecksettings.h"
 
 #include <array>
+#include <complex>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -97,11 +99,19 @@ class DataProcessorMca : public DataProcessor
     void ProcessSample(double x, uint8_t mark) override;
     // One sample of every phase (as many as the analysis has).
     void ProcessPhases(const double* x, uint8_t mark);
-    // Takes the module's speed check (the supply frequency it finds) and the
+    // The check of the supply frequency: the strongest line of the cell's
+    // channel (no expected frequency, tolerance 100 %, 2 Hz resolution).
+    // The engine installs it in the phase-shift child buffers, and the
+    // analysis follows the check its first phase-shift buffer carries
+    // (SetSupplyCheck; until then this one).
+    static SpeedCheckSettings SupplyCheck(const CellSettings& cell);
+    void SetSupplyCheck(const SpeedCheckSettings& check) { supplyCheck_ = check; }
+    const SpeedCheckSettings& GetSupplyCheck() const { return supplyCheck_; }
+    // Takes the value of its supply check (the frequency it finds) and the
     // speed of the module's blocks from the hub.
     bool Connect(int channel) override;
     // Marks a drift of more than six lines of the main spectrum: of the
-    // supply frequency the speed check finds from the planned one (0x4000)
+    // supply frequency the supply check finds from the planned one (0x4000)
     // and of the module's speed from the planned speed (0x800); only when the
     // check has found a frequency and the module has a speed. The next
     // result carries the marks.
@@ -112,6 +122,10 @@ class DataProcessorMca : public DataProcessor
 
     int Phases() const { return phases_; }
     const Result& GetResult() const { return result_; }
+    // The scalar values of a result (GetScalarCount of them): the three
+    // phase currents as phasors at their phase differences, then the four
+    // score bytes (rotor bar, unbalance, noise, harmonics) as real values.
+    std::array<std::complex<double>, 7> ScalarValues() const;
     // Of the last result: the phase currents (RMS), the phase differences
     // of phase k against k + 1 at the supply line (degrees; 0 with one
     // phase) and the scores as computed (not a number: no score).
@@ -154,7 +168,8 @@ class DataProcessorMca : public DataProcessor
     std::array<double, 3> harmonics_{};
     std::array<double, 4> scores_{};
     Result result_{};
-    const double* speedCheck_ = nullptr; // the hub's; null without a speed check
+    SpeedCheckSettings supplyCheck_;
+    const double* speedCheck_ = nullptr; // the hub's; null without a supply check
     const double* modulSpeed_ = nullptr;
     uint32_t drift_ = 0; // the marks of Poll since the last result
     std::array<int, 3> phaseChannels_{0, 1, 2};

@@ -160,8 +160,24 @@ void DataProcessorMerol::ComputeFromInputs()
     k7700::set_speed_limits(result_.data(), header_.speed * 60.0, cell_.machineLimitMultiplier,
                             cell_.bearingLimitMultiplier);
 
-    PublishReading(true, [&](ProcessorOutput& out) { out.SetResultRecord(result_.data(), kResultSize); });
+    const std::array<std::complex<double>, 6> scalars = ScalarValues();
+    PublishReading(true, [&](ProcessorOutput& out) {
+        out.SetResultRecord(result_.data(), kResultSize);
+        out.SetScalarValues(scalars.data(), int(scalars.size()));
+    });
     Restart();
+}
+
+std::array<std::complex<double>, 6> DataProcessorMerol::ScalarValues() const
+{
+    using k7700::MerolField;
+    static constexpr size_t kOffsets[6] = {MerolField::kBearingValue,   MerolField::kMachineValue,
+                                           MerolField::kUnbalanceValue, MerolField::kMisalignValue,
+                                           MerolField::kLoosenessValue, MerolField::kOtherValue};
+    std::array<std::complex<double>, 6> scalars{};
+    for (size_t k = 0; k < 6; ++k)
+        scalars[k] = {k7700::packed::load<double>(result_.data() + kOffsets[k]), 0.0};
+    return scalars;
 }
 
 } // namespace SignalAnalysis

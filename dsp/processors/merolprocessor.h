@@ -10,6 +10,7 @@
 #include "dsp/processors/dependentprocessor.h"
 
 #include <array>
+#include <complex>
 #include <cstdint>
 
 namespace SignalAnalysis
@@ -55,6 +56,10 @@ class DataProcessorMerol : public DataProcessorDependent
     DataProcessorSpec* SpectrumProcessor() const { return spectrum_; }
     // The record of the last reading.
     const Result& GetResult() const { return result_; }
+    // Its scalar values (GetScalarCount of them, real): the bearing value
+    // (the second overall value), the machine value (the first) and the
+    // four fault amplitudes in the record's order.
+    std::array<std::complex<double>, 6> ScalarValues() const;
 
   protected:
     void Restart() override {}

@@ -5,6 +5,7 @@
 // buffer's lock, its arrays, its value list and the stored record). Every
 // write between Lock and Unlock belongs to one reading.
 
+#include <complex>
 #include <cstdint>
 
 namespace k7700
@@ -121,6 +122,10 @@ class ProcessorOutput
     // of fields (the Merol and motor-current results), n bytes; outputs of
     // other kinds need not take it.
     virtual void SetResultRecord(const uint8_t* /*bytes*/, int /*n*/) {}
+    // The scalar values of the reading (complex pairs; a real value has
+    // imaginary part 0), n of them, for the output's value list, which the
+    // online monitoring reads. Outputs without one need not take them.
+    virtual void SetScalarValues(const std::complex<double>* /*values*/, int /*n*/) {}
     // The point values of a Sorvu reading, raw (the output evaluates its
     // own copy); outputs of other kinds need not take them.
     virtual void SetSorvuValues(const k7700::SorvuValueSet& /*values*/) {}

@@ -8,6 +8,8 @@
 
 #include <cstdint>
 
+struct SpeedCheckSettings;
+
 namespace SignalAnalysis
 {
 
@@ -29,6 +31,16 @@ class SignalInputs
     // The speed the module's speed check found in the last block (Hz; 0
     // none yet); null when the module runs no speed check.
     virtual const double* GetSpeedCheckValue() { return nullptr; }
+    // The speed a check with these settings finds on its channel (the
+    // instrument's channel number) in the last block (Hz; 0 none yet): the
+    // hub runs one check for every processor asking with equal settings,
+    // apart from the module's own. Null when the settings are off or the
+    // channel is not one of the module's.
+    virtual const double* GetValueSource(const SpeedCheckSettings& settings)
+    {
+        (void)settings;
+        return nullptr;
+    }
     // The module's speed in the current block (Hz; 0 without a speed): its
     // speed source's, else the block's own; updated every block; null when
     // the hub keeps none.

@@ -10,6 +10,7 @@
 #include "core/io/stream.h"
 #include "platform/sys/codepage.h"
 #include "text/errortexts.h"
+#include "text/langtexts.h"
 
 namespace k7700
 {
@@ -318,6 +319,47 @@ bool ConvertBearingTable(const std::wstring& source, const std::wstring& target,
     }
     message.Format(L"Conversion succesful (%d items)\n", static_cast<int>(loaded.records.size()));
     return true;
+}
+
+void ImportBearingDatabase(const std::wstring& importDir, const std::wstring& databaseDir,
+                           BearingImportUi& ui)
+{
+    if (importDir.empty() || databaseDir.empty())
+        return;
+    create_dirs(databaseDir);
+    const std::wstring target = join_path(databaseDir, L"bdx01.kr7");
+    FsError ignored;
+
+    const std::wstring table = join_path(importDir, L"BearTable.csv");
+    if (is_file(table)) {
+        ui.ShowBusy(lang::BearingSettingsDlg::Import());
+        CString message;
+        const bool converted = ConvertBearingTable(table, target, message);
+        ui.CloseBusy();
+        // A table that could not be converted is kept, so that it can be
+        // mended and imported again.
+        if (converted)
+            delete_file(&ignored, table);
+        else
+            ui.MsgOk(L"Could not convert bearing database", std::wstring(message.GetString()));
+    }
+
+    const std::wstring ready = join_path(importDir, L"bdx01.kr7");
+    if (is_file(ready)) {
+        ui.ShowBusy(lang::BearingSettingsDlg::Import());
+        BearingDatabase database;
+        const bool imported = database.Import(ready, target);
+        ui.CloseBusy();
+        if (!imported) {
+            CString text;
+            text.Format(L"%s (%d)", lang::BearingSettingsDlg::Error().c_str(), database.error);
+            ui.MsgOk(std::wstring(text.GetString()), BearingDbErrorText(database.error));
+        }
+        // A file that is no database goes; one that could not be copied
+        // stays for another try.
+        if (database.error != BEARDB_CANNOT_WRITE)
+            delete_file(&ignored, ready);
+    }
 }
 
 const BearingDatabase& BearDtbReader::GetDatabase()

@@ -69,6 +69,25 @@ class BearingDatabase
 // the user. True on success.
 bool ConvertBearingTable(const std::wstring& source, const std::wstring& target, CString& message);
 
+// What the start-up import shows: a busy note around each import and a
+// message box for each failure.
+class BearingImportUi
+{
+  public:
+    virtual ~BearingImportUi() = default;
+    virtual void ShowBusy(const std::wstring& text) = 0;
+    virtual void CloseBusy() = 0;
+    virtual void MsgOk(const std::wstring& text, const std::wstring& detail) = 0;
+};
+
+// The start-up import from the data volume's import folder into the
+// database "bdx01.kr7" of `databaseDir` (made when missing): a table
+// "BearTable.csv" there is converted and deleted once converted (a table
+// that fails stays for another try); then a ready "bdx01.kr7" there is
+// copied in and deleted, unless the copy failed.
+void ImportBearingDatabase(const std::wstring& importDir, const std::wstring& databaseDir,
+                           BearingImportUi& ui);
+
 // The database that the bearing search reads: loaded from `path` on the
 // first request and kept, with its error, for the rest of the run.
 class BearDtbReader

@@ -25,9 +25,14 @@ TresholdGroup::TresholdGroup(int32_t id, bool noCaching) : id_(id), caching_(!no
 
 void TresholdGroup::AddMember(k7700::DataBuffer* spectrum)
 {
-    if (disabled_ || !spectrum)
+    if (!spectrum)
         return;
-    if (level_of(*spectrum) == 0.0) {
+    // The member's lock is never taken under the group's.
+    const double level = level_of(*spectrum);
+    std::lock_guard guard(mutex_);
+    if (disabled_)
+        return;
+    if (level == 0.0) {
         disabled_ = true;
         members_.clear();
         cacheValid_ = true;
@@ -40,12 +45,14 @@ void TresholdGroup::AddMember(k7700::DataBuffer* spectrum)
 
 void TresholdGroup::Invalidate()
 {
+    std::lock_guard guard(mutex_);
     if (!disabled_)
         cacheValid_ = false;
 }
 
 uint32_t TresholdGroup::GetStatus()
 {
+    std::lock_guard guard(mutex_);
     if (cacheValid_)
         return status_;
     cacheValid_ = caching_;

@@ -3,9 +3,12 @@
 // points of one machine combined into one record status word, so that every
 // point marks its result with the machine's common state. A reading blocked
 // by its threshold carries kStatusMachineNotRunning; the group passes (0)
-// as soon as one point passed its threshold.
+// as soon as one point passed its threshold. The points of a machine may
+// sit on several modules, whose threads share the group: it keeps its state
+// under a lock of its own, which it takes before any member's.
 
 #include <cstdint>
+#include <mutex>
 #include <set>
 
 #include "dsp/processors/machinegroups.h"
@@ -38,6 +41,7 @@ class TresholdGroup : public ITresholdGroup
     uint32_t GetStatus() override;
 
   private:
+    mutable std::mutex mutex_; // the members and the cached state
     int32_t id_;
     std::set<k7700::DataBuffer*> members_; // ordered by address
     bool caching_;

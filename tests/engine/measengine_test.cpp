@@ -437,6 +437,21 @@ TEST_F(MeasEngineTest, ADependentCellWithoutItsInputsIsRefused)
     EXPECT_EQ(engine.ModulCount(), 0u);
 }
 
+TEST_F(MeasEngineTest, ADependentCellRefusedByItsInputsSaysSo)
+{
+    // A smoothed VFD bearing spectrum whose spectrum has no line spacing
+    // cannot place its median: refused, with a text.
+    SignalAnalysis::CellSettings cell = spectrum_cell();
+    cell.dataType = 54;
+    cell.lineSpacing = 0.0;
+    RecordingOutput smoothed;
+    int32_t code = -1;
+    EXPECT_FALSE(engine.AddMeas(Meas(cell, smoothed), code, errors, warnings));
+    EXPECT_EQ(code, kBufferErrorUnknown);
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_EQ(std::wstring(errors.back()).rfind(L"invalid dependencies, file: ", 0), 0u);
+}
+
 struct BandOutput : RecordingOutput {
     void SetBands(const double* b, int n, double, double, double) override { bands.assign(b, b + n); }
     std::vector<double> bands;
@@ -1243,13 +1258,16 @@ TEST(MeasEngineBuffers, ASpectrumSpeedSourceFollowsAMerolSpectrumOrOneOfTheSameD
         merol = dynamic_cast<const SignalAnalysis::DataProcessorMerol*>(modul.Processor(i));
     ASSERT_NE(merol, nullptr);
     ASSERT_NE(merol->SpectrumProcessor(), nullptr);
-    // Its masters (first overall value, second, spectrum) start their
-    // readings together, in a group of the module's own.
+    // Its masters (first overall value, second, spectrum) and the Merol
+    // processor itself start their readings together, in a group of the
+    // module's own: no master starts anew before the result took its last
+    // readings.
     ASSERT_EQ(merol->InputCount(), 3);
     const int32_t group = modul.RoleOf(*merol->Input(0)).startGroup;
     EXPECT_LT(group, 0);
     for (int i = 1; i < merol->InputCount(); ++i)
         EXPECT_EQ(modul.RoleOf(*merol->Input(i)).startGroup, group) << i;
+    EXPECT_EQ(modul.RoleOf(*merol).startGroup, group);
 
     // On the Merol cell's channel its spectrum serves as it is.
     const size_t processors = modul.ProcessorCount();
@@ -1443,6 +1461,51 @@ TEST(MeasEngineBuffers, ASorvuPointWhoseReadingStaysBelowItsLevelCountsItsMachin
     }
 }
 
+TEST(MeasEngineBuffers, AVfdBearingCellOfItsOwnMeasuresTheBandOfItsRecord)
+{
+    // A VFD bearing cell as the user makes it (500 Hz to 25.6 kHz in g)
+    // beside the overall value of the same band, on broadband noise: the
+    // bearing value is the noise floor of the band, near the overall value
+    // (the median of the lines lies somewhat below their mean square).
+    MainLogCapture log;
+    GeneratorFolder folder;
+    MultiplexerSettings mpx;
+    InstrumentInputSettings input;
+    Instrument instrument{NoFacts(), &mpx, &input};
+    instrument.InitCnt(1, 1);
+    folder.Use(*instrument.GetModul(0), R"({"AC1": {"type": "normal", "ampl": 100}})");
+    DataCellTypeParam record;
+    record.SetType(DT_VFD_BEARING, 0, true);
+    record.params.vfdBearing.fmin = 500.0f;
+    record.params.vfdBearing.fmax = 25600.0f;
+    record.SetUnit(&units::gAcc);
+    auto bearing = buffer_of(record, 41, L"bearing");
+    auto overall =
+        buffer_of(kr7test::wideband_record(units::gAcc, 500.0f, 25600.0f, DETECT_RMS), 42, L"overall");
+    ASSERT_NE(bearing, nullptr);
+    ASSERT_NE(overall, nullptr);
+    const std::vector<DataBuffer*> set = {bearing.get(), overall.get()};
+    MeasEngine engine;
+    engine.SetInstrument(&instrument);
+    std::vector<CString> errors, warnings;
+    int32_t code = -1;
+    for (DataBuffer* buffer : set)
+        ASSERT_TRUE(engine.AddMeas(buffer, set, code, errors, warnings))
+            << (errors.empty() ? std::string() : sys::wide_to_utf8(std::wstring(errors.back())));
+    ASSERT_TRUE(engine.EndInitialisation(errors));
+    ASSERT_TRUE(engine.Start(errors));
+    while (engine.IsRunning())
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    engine.Close();
+    ASSERT_TRUE(bearing->hasRecord);
+    ASSERT_TRUE(overall->hasRecord);
+    const double floor = dynamic_cast<DataBufferStatic&>(*bearing).value;
+    const double band = dynamic_cast<DataBufferStatic&>(*overall).value;
+    ASSERT_GT(band, 0.0);
+    EXPECT_GT(floor, 0.6 * band) << floor << " " << band;
+    EXPECT_LT(floor, 1.05 * band) << floor << " " << band;
+}
+
 TEST(MeasEngineBuffers, AMotorCurrentCellIsMeasuredWithTheMotorItsBufferPlans)
 {
     MainLogCapture log;
@@ -1487,6 +1550,13 @@ TEST(MeasEngineBuffers, AMotorCurrentCellIsMeasuredWithTheMotorItsBufferPlans)
     // One phase: its RMS current is the sine's, 1 unit peak.
     EXPECT_NEAR(result(0), 1.0 / std::sqrt(2.0), 0.03);
     EXPECT_EQ(motor.header.status & 0x80u, 0x80u); // no speed
+    // The buffer's scalar values: the current at angle 0, then the four
+    // score bytes.
+    ASSERT_EQ(motor.complexValues.size(), 7u);
+    EXPECT_NEAR(motor.complexValues[0].real(), result(0), 1e-6);
+    EXPECT_EQ(motor.complexValues[0].imag(), 0.0);
+    for (size_t k = 0; k < 4; ++k)
+        EXPECT_EQ(motor.complexValues[3 + k], std::complex<double>(motor.result[k], 0.0)) << k;
     // The phase spectrum went to its child buffer.
     EXPECT_TRUE(motor.GetPhaseSpectrum(0)->hasRecord);
     EXPECT_TRUE(motor.GetMainSpectrum()->hasRecord);
@@ -1550,30 +1620,51 @@ TEST(MeasEngineBuffers, AThreePhaseMotorCurrentCellTakesItsThreeChannelsTogether
     EXPECT_EQ(motor.result[1], 255);
 }
 
-TEST(MeasEngineBuffers, AMotorCurrentCellMarksASupplyOffItsPlanFoundByTheModulesSpeedCheck)
+TEST(MeasEngineBuffers, AMotorCurrentCellMarksASupplyOffItsPlanFoundByItsOwnSupplyCheck)
 {
-    // The module checks the strongest line of the 50 Hz current; the plan
+    // The cell checks the strongest line of its 50 Hz current; the plan
     // says 50 Hz, or 60 Hz (10 Hz off, more than six of the main
-    // spectrum's lines of 1 Hz).
-    for (float planned : {50.f, 60.f}) {
-        SCOPED_TRACE(planned);
+    // spectrum's lines of 1 Hz). The instrument's speed check, when on,
+    // finds the 30 Hz of a vibration on the third channel: the module's
+    // speed, which the plan (no speed) does not have (0x800), but not the
+    // supply frequency.
+    struct Case {
+        bool instrumentCheck;
+        float planned;
+        uint32_t marks;
+    } cases[] = {
+        {false, 50.f, 0},
+        {false, 60.f, 0x4000},
+        {true, 50.f, 0x800},
+        {true, 60.f, 0x4800},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.instrumentCheck << ", " << c.planned);
         MainLogCapture log;
         GeneratorFolder folder;
         MultiplexerSettings mpx;
         InstrumentInputSettings input;
         Instrument instrument{NoFacts(), &mpx, &input};
         instrument.InitCnt(1, 1);
-        folder.Use(*instrument.GetModul(0), R"({"AC1": {"type": "sine", "ampl": 100, "freq": 50}})");
+        folder.Use(*instrument.GetModul(0), R"({"AC1": {"type": "sine", "ampl": 100, "freq": 50},
+                                                "AC3": {"type": "sine", "ampl": 100, "freq": 30}})");
         DataCellTypeParam record;
         record.SetType(DT_MCSA, 0, true);
         record.params.mcsa.threeChannels = false;
         record.params.mcsa.mcsaCount1 = 2;
-        record.params.mcsa.mcsaValue1 = planned;
+        record.params.mcsa.mcsaValue1 = c.planned;
         auto buffer = buffer_of(record, 33, L"motor");
         ASSERT_NE(buffer, nullptr);
         const std::vector<DataBuffer*> set = {buffer.get()};
         MeasEngine engine;
         engine.SetInstrument(&instrument);
+        SpeedCheckSettings check;
+        check.use = c.instrumentCheck;
+        check.channel = 2;
+        check.expected = 30.0;
+        check.tolerance = 20;
+        check.resolution = 4.0; // found within a quarter of a second
+        engine.SetSpeedCheck(check);
         std::vector<CString> errors, warnings;
         int32_t code = -1;
         ASSERT_TRUE(engine.AddMeas(buffer.get(), set, code, errors, warnings));
@@ -1581,8 +1672,21 @@ TEST(MeasEngineBuffers, AMotorCurrentCellMarksASupplyOffItsPlanFoundByTheModules
         ASSERT_TRUE(engine.Start(errors));
         while (engine.IsRunning())
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        if (c.instrumentCheck) {
+            EXPECT_NEAR(engine.Modul(0)->SpeedCheckValue(), 30.0, 1.0);
+        }
         engine.Close();
         ASSERT_TRUE(buffer->hasRecord);
-        EXPECT_EQ((buffer->header.status & 0x4000u) != 0, planned != 50.f);
+        EXPECT_EQ(buffer->header.status & 0x4800u, c.marks);
+        // Every phase-shift buffer carries the supply check.
+        auto& motor = dynamic_cast<DataBufferMca&>(*buffer);
+        for (int k = 0; k < 3; ++k) {
+            ASSERT_NE(motor.GetPhaseShift(k), nullptr) << k;
+            const SpeedCheckSettings& supply = motor.GetPhaseShift(k)->speedCheck;
+            EXPECT_TRUE(supply.use) << k;
+            EXPECT_EQ(supply.channel, 0) << k;
+            EXPECT_EQ(supply.expected, 0.0) << k;
+            EXPECT_EQ(supply.tolerance, 100) << k;
+        }
     }
 }

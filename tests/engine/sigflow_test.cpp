@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <vector>
 
 #include "dsp/coeffiles.h"
@@ -288,3 +289,57 @@ TEST_F(SigFlowTest, ABlockWithoutStepsEndsAtTheFirstNextStep)
 }
 
 } // namespace
+
+TEST_F(SigFlowTest, SpeedChecksOfProcessorsAreSharedPerSettingsAndFollowTheirChannel)
+{
+    // The module's local channel 0 is the instrument's channel 4.
+    flow_.SetFirstChannel(4);
+    flow_.Init(&block_, nullptr, 0, 0);
+    auto check = [](bool use, uint8_t channel, double expected) {
+        SpeedCheckSettings s;
+        s.use = use;
+        s.channel = channel;
+        s.expected = expected;
+        s.tolerance = 20;
+        s.resolution = 4.0;
+        return s;
+    };
+    struct Case {
+        const char* what;
+        SpeedCheckSettings settings;
+    } refused[] = {
+        {"switched off", check(false, 5, 30.0)},
+        {"a channel of the module before", check(true, 3, 30.0)},
+        {"a channel of the module after", check(true, 8, 30.0)},
+    };
+    for (const Case& c : refused) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(flow_.GetValueSource(c.settings), nullptr);
+    }
+    EXPECT_EQ(flow_.ValueSourceCount(), 0u);
+
+    // Channel 5 (local 1) carries 30 Hz, channel 7 (local 3) 100 Hz.
+    const double* first = flow_.GetValueSource(check(true, 5, 30.0));
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(flow_.GetValueSource(check(true, 5, 30.0)), first);
+    const double* other = flow_.GetValueSource(check(true, 7, 100.0));
+    ASSERT_NE(other, nullptr);
+    EXPECT_NE(other, first);
+    EXPECT_EQ(flow_.ValueSourceCount(), 2u);
+    EXPECT_EQ(*first, 0.0);
+    // 4 Hz resolution: 4096 samples, a few dozen blocks.
+    for (int32_t n = 0; n < 4096 / kSteps + 1; ++n) {
+        for (int32_t i = 0; i < kSteps; ++i) {
+            const double t = double(counter_ + i) / kRate;
+            samples_[1][size_t(i)] = std::sin(2.0 * M_PI * 30.0 * t);
+            samples_[3][size_t(i)] = std::sin(2.0 * M_PI * 100.0 * t);
+        }
+        counter_ += kSteps;
+        flow_.BeginBlock();
+    }
+    EXPECT_NEAR(*first, 30.0, 0.5);
+    EXPECT_NEAR(*other, 100.0, 0.5);
+    // A new pass starts them anew.
+    flow_.Init(&block_, nullptr, 0, 0);
+    EXPECT_EQ(flow_.ValueSourceCount(), 0u);
+}

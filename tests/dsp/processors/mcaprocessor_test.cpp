@@ -168,6 +168,15 @@ TEST(McaProcessor, OnePhaseCurrentAndHarmonicRatio)
     EXPECT_EQ(rig.Byte(DataProcessorMca::Harmonics), 85);
     EXPECT_EQ(rig.Byte(DataProcessorMca::Unbalance), 0);
     EXPECT_EQ(rig.Float(3), 0.0f);
+    // Its scalar values: the current at angle 0, no other phases, the
+    // harmonics score byte last.
+    const std::vector<std::complex<double>>& scalars = rig.out.readings[0].scalars;
+    ASSERT_EQ(scalars.size(), 7u);
+    EXPECT_NEAR(scalars[0].real(), std::sqrt(100.16), 1e-9);
+    EXPECT_EQ(scalars[0].imag(), 0.0);
+    EXPECT_EQ(scalars[1], std::complex<double>());
+    EXPECT_EQ(scalars[2], std::complex<double>());
+    EXPECT_EQ(scalars[6], std::complex<double>(85.0, 0.0));
     // fL, fL / p, n and the slip.
     EXPECT_EQ(rig.Float(9), 50.0f);
     EXPECT_EQ(rig.Float(10), 25.0f);
@@ -226,6 +235,17 @@ TEST(McaProcessor, ThreePhasesUnbalanceAndPhaseDifferences)
             EXPECT_NEAR(rig.mca->PhaseDifferences()[size_t(k)], c.differences[k], 0.005) << k;
             EXPECT_NEAR(rig.Float(3 + k), c.differences[k], 0.005) << k;
         }
+        // The reading's scalar values: each phase current as a phasor at its
+        // phase difference, then the four score bytes.
+        const std::vector<std::complex<double>>& scalars = rig.out.readings[0].scalars;
+        ASSERT_EQ(scalars.size(), 7u);
+        for (size_t k = 0; k < 3; ++k) {
+            EXPECT_NEAR(std::abs(scalars[k]), c.currents[k], 1e-9) << k;
+            EXPECT_NEAR(std::arg(scalars[k]) * 180.0 / M_PI, c.differences[k], 0.005) << k;
+        }
+        EXPECT_EQ(scalars[4], std::complex<double>(c.unbalance, 0.0));
+        for (size_t k = 0; k < 4; ++k)
+            EXPECT_EQ(scalars[3 + k], std::complex<double>(rig.mca->GetResult()[k], 0.0)) << k;
     }
 }
 
@@ -250,16 +270,24 @@ namespace
 {
 
 // The module's hub as the motor-current analysis reads it: the supply
-// frequency its speed check finds and the speed of its blocks.
+// frequency a speed check with the asked settings finds, and the speed of
+// the module's blocks. The module's own speed check finds something else.
 struct DriftHub : SignalInputs {
     const OctaveFilterBank* GetOctaveBank(int, const OctaveBankSettings&) override { return nullptr; }
     const double* GetDcValue(int) override { return nullptr; }
     const uint8_t* GetDcFresh() override { return nullptr; }
-    const double* GetSpeedCheckValue() override { return withSpeedCheck ? &supply : nullptr; }
+    const double* GetSpeedCheckValue() override { return &moduleCheck; }
+    const double* GetValueSource(const SpeedCheckSettings& settings) override
+    {
+        asked.push_back(settings);
+        return withSpeedCheck && settings.use ? &supply : nullptr;
+    }
     const double* GetModulSpeed() override { return &speed; }
     bool withSpeedCheck = true;
     double supply = 50.0;
     double speed = 24.5;
+    double moduleCheck = 10.0;
+    std::vector<SpeedCheckSettings> asked;
 };
 
 } // namespace
@@ -292,6 +320,13 @@ TEST(McaProcessor, DriftOfTheSupplyOrTheSpeedByMoreThanSixLinesMarksTheResult)
         rig.mca->SetInputs(&hub);
         ASSERT_TRUE(rig.mca->Init(&rig.out));
         ASSERT_TRUE(rig.mca->Connect(0));
+        // Its own check of the strongest line of its channel.
+        ASSERT_EQ(hub.asked.size(), 1u);
+        EXPECT_TRUE(hub.asked[0].use);
+        EXPECT_EQ(hub.asked[0].channel, 0);
+        EXPECT_EQ(hub.asked[0].expected, 0.0);
+        EXPECT_EQ(hub.asked[0].tolerance, 100);
+        EXPECT_EQ(hub.asked[0].resolution, 2.0);
         rig.mca->StartReading();
         const std::vector<double> x = current({{50, 10.0}});
         for (int i = 0; i < kSamples; ++i) {

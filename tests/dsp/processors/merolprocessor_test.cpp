@@ -138,6 +138,14 @@ TEST(MerolProcessor, FaultAmplitudesLimitsAndSeveritiesOfAHarmonicSpectrum)
     // The tail of the record: no value, then a zero byte.
     EXPECT_TRUE(k7700::is_undef(field(r, 70)));
     EXPECT_EQ(r[78], 0);
+    // The reading's scalar values, real: the second overall value, the
+    // first, then the unbalance, misalignment, looseness and other values.
+    const double scalars[6] = {2.0 * overall, overall, std::sqrt(8.625), 0.0, 0.0, std::sqrt(0.5)};
+    ASSERT_EQ(reading.scalars.size(), 6u);
+    for (size_t k = 0; k < 6; ++k) {
+        EXPECT_NEAR(reading.scalars[k].real(), scalars[k], 1e-9) << k;
+        EXPECT_EQ(reading.scalars[k].imag(), 0.0) << k;
+    }
 }
 
 TEST(MerolProcessor, FaultAmplitudesAreLimitedToTheFirstOverallValue)

@@ -3,6 +3,7 @@
 
 #include "dsp/processors/processoroutput.h"
 
+#include <complex>
 #include <vector>
 
 struct StoredReading {
@@ -16,8 +17,9 @@ struct StoredReading {
     std::vector<uint8_t> marks;
     std::vector<double> minimum; // envelopes given with this reading
     std::vector<double> maximum;
-    std::vector<double> values;    // of records that hold several
-    std::vector<double> harmonics; // of spectra: total, 1x, 2x, 3x, 1 … n, 2 … n, rest
+    std::vector<double> values;                // of records that hold several
+    std::vector<double> harmonics;             // of spectra: total, 1x, 2x, 3x, 1 … n, 2 … n, rest
+    std::vector<std::complex<double>> scalars; // given with this reading
 };
 
 class RecordingOutput : public SignalAnalysis::ProcessorOutput
@@ -62,6 +64,7 @@ class RecordingOutput : public SignalAnalysis::ProcessorOutput
         rawValues.push_back(raw);
     }
     void SetRecordValues(const double* v, int n) override { current.values.assign(v, v + n); }
+    void SetScalarValues(const std::complex<double>* v, int n) override { current.scalars.assign(v, v + n); }
     void StoreReading(const SignalAnalysis::ReadingHeader& header, bool complete, bool forced) override
     {
         current.header = header;
@@ -70,6 +73,7 @@ class RecordingOutput : public SignalAnalysis::ProcessorOutput
         readings.push_back(current);
         current.minimum.clear();
         current.maximum.clear();
+        current.scalars.clear();
     }
 
     int locks = 0;

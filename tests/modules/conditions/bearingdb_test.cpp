@@ -1,6 +1,7 @@
 // The bearing database: converting a text table, the stored file's header,
 // count and entries, failing conversions that keep the old database, the
-// import of a ready database, case-insensitive lookup and the cached reader.
+// import of a ready database, case-insensitive lookup, the cached reader and
+// the start-up import from the data volume.
 
 #include "modules/conditions/bearingdb.h"
 
@@ -9,8 +10,10 @@
 #include <cstring>
 #include <cwchar>
 #include <filesystem>
+#include <vector>
 
 #include "core/io/stream.h"
+#include "platform/sys/codepage.h"
 #include "tests/support/fixtures.h"
 
 using namespace k7700;
@@ -229,4 +232,102 @@ TEST_F(BearingDbTest, ReaderLoadsOnceAndKeepsItsError)
     EXPECT_EQ(database.error, BEARDB_OK);
     EXPECT_EQ(database.records.size(), 2u);
     EXPECT_EQ(&reader.GetDatabase(), &database);
+}
+
+namespace
+{
+
+// The busy notes and message boxes of a start-up import, in order.
+struct ImportUi : BearingImportUi {
+    void ShowBusy(const std::wstring& text) override { shown.push_back(L"busy " + text); }
+    void CloseBusy() override { shown.push_back(L"closed"); }
+    void MsgOk(const std::wstring& text, const std::wstring& detail) override
+    {
+        shown.push_back(text);
+        details.push_back(detail);
+    }
+    std::vector<std::wstring> shown;
+    std::vector<std::wstring> details;
+};
+
+} // namespace
+
+TEST_F(BearingDbTest, StartUpImportFromTheVolume)
+{
+    const auto volume = dir / "volume";
+    const auto dtb = dir / "data" / "Dtb";
+    const auto live = dtb / "bdx01.kr7";
+    // The volume's files by name (empty: absent), what the live database
+    // then holds, what stays on the volume and the message shown.
+    struct Case {
+        const char* what;
+        bool table;         // the fixture table
+        std::string broken; // a table whose line 2 is broken
+        bool ready;         // a ready database of two entries
+        bool readyNewer;    // the same in version 3
+        bool oldDatabase;   // a live database of two entries before
+        size_t entries;     // in the live database afterwards (0: none)
+        bool tableStays, readyStays;
+        const wchar_t* message;
+        const wchar_t* detail; // begins so
+    };
+    const Case cases[] = {
+        {"a table, no database yet", true, "", false, false, false, 4, false, false, nullptr, nullptr},
+        {"a table over a database", true, "", false, false, true, 4, false, false, nullptr, nullptr},
+        {"a broken table", false, "1;\"6205\";9;8;40;0;0;0;0;0;0\n2;\"6206\"\n", false, false, true, 2, true,
+         false, L"Could not convert bearing database", L"Could not read database\n"},
+        {"a ready database", false, "", true, false, false, 2, false, false, nullptr, nullptr},
+        {"a ready database after a table", true, "", true, false, false, 2, false, false, nullptr, nullptr},
+        {"a newer ready database", false, "", false, true, true, 2, false, false,
+         L"Bearing database error (5)", L"Uncompatible bearing database file"},
+        {"nothing to import", false, "", false, false, false, 0, false, false, nullptr, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::filesystem::remove_all(volume);
+        std::filesystem::remove_all(dir / "data");
+        std::filesystem::create_directories(volume);
+        if (c.oldDatabase) {
+            std::filesystem::create_directories(dtb);
+            WriteTwo(live);
+        }
+        const auto table = volume / "BearTable.csv";
+        if (c.table)
+            std::filesystem::copy_file(kr7test::fixture("conditions/BearTable.csv"), table);
+        if (!c.broken.empty())
+            write_bytes(table, c.broken);
+        const auto ready = volume / "bdx01.kr7";
+        if (c.ready || c.readyNewer) {
+            WriteTwo(ready);
+            if (c.readyNewer) {
+                std::string newer = read_bytes(ready);
+                newer[4] = 3;
+                write_bytes(ready, newer);
+            }
+        }
+
+        ImportUi ui;
+        ImportBearingDatabase(wide(volume), wide(dtb), ui);
+        EXPECT_TRUE(std::filesystem::is_directory(dtb));
+        if (c.entries == 0) {
+            EXPECT_FALSE(std::filesystem::exists(live));
+        } else {
+            const BearingDatabase database = load(live);
+            EXPECT_EQ(database.error, BEARDB_OK);
+            EXPECT_EQ(database.records.size(), c.entries);
+        }
+        EXPECT_EQ(std::filesystem::exists(table), c.tableStays);
+        EXPECT_EQ(std::filesystem::exists(ready), c.readyStays);
+        const size_t imports = size_t(c.table || !c.broken.empty()) + size_t(c.ready || c.readyNewer);
+        const size_t messages = c.message != nullptr ? 1 : 0;
+        ASSERT_EQ(ui.shown.size(), 2 * imports + messages);
+        if (imports > 0) {
+            EXPECT_EQ(ui.shown[0], L"busy Importing Bearing Database");
+            EXPECT_EQ(ui.shown[1], L"closed");
+        }
+        if (c.message != nullptr) {
+            EXPECT_EQ(ui.shown.back(), c.message);
+            EXPECT_EQ(ui.details.back().rfind(c.detail, 0), 0u) << sys::wide_to_utf8(ui.details.back());
+        }
+    }
 }

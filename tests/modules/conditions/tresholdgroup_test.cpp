@@ -1,14 +1,19 @@
 // The threshold group of a machine: the state of its members' records
 // decided by the first member in address order that decides, the permanent
-// disabling by a member whose level is 0, and the cached state.
+// disabling by a member whose level is 0, the cached state, and modules'
+// threads sharing it.
 
 #include "modules/conditions/tresholdgroup.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cfloat>
 #include <memory>
+#include <mutex>
+#include <thread>
+#include <vector>
 
 #include "core/buffer/databuffer_kinds.h"
 #include "core/buffer/recordstatus.h"
@@ -118,4 +123,41 @@ TEST(TresholdGroup, CachedStateAndDisabling)
     disabled.AddMember(point.get());
     disabled.Invalidate();
     EXPECT_EQ(disabled.GetStatus(), 0u);
+}
+
+TEST(TresholdGroup, ModulesOfOneMachineReadItAtOnce)
+{
+    // The machine runs: of its points, only the last in address order
+    // passed its threshold, so every look walks all of them. Two modules'
+    // threads read the state at once while the points are added again:
+    // each reading is 0, none the state half found.
+    std::vector<std::unique_ptr<DataBuffer>> points;
+    for (int i = 0; i < 400; ++i)
+        points.push_back(member(kBlocked));
+    auto last = std::max_element(points.begin(), points.end(),
+                                 [](const auto& a, const auto& b) { return a.get() < b.get(); });
+    set(**last, kPassed);
+    TresholdGroup group(3, false);
+    for (const auto& point : points)
+        group.AddMember(point.get());
+    std::atomic<int> wrong{0};
+    // One module ends its blocks; a point on the other reads the state.
+    std::thread first([&] {
+        for (int n = 0; n < 10000; ++n) {
+            group.Invalidate();
+            if (group.GetStatus() != 0u)
+                ++wrong;
+        }
+    });
+    std::thread second([&] {
+        for (int n = 0; n < 10000; ++n)
+            if (group.GetStatus() != 0u)
+                ++wrong;
+    });
+    for (int n = 0; n < 20; ++n)
+        for (const auto& point : points)
+            group.AddMember(point.get());
+    first.join();
+    second.join();
+    EXPECT_EQ(wrong, 0);
 }
