@@ -164,6 +164,17 @@ class Screen : public CWnd
     virtual void OnMenu1Item(int, int, CString&) {}
     virtual void OnMenu2Item(int index, int value, CString& text);
     virtual void OnMenu3Item(int, int, CString&) {}
+    // The editors of the sensors menu: one input (a channel missing now is
+    // skipped) or every input of a kind over its first one, where only the
+    // rows the user changed reach every input.
+    void EditAcChannel(int channel);
+    void EditDcChannel(int channel);
+    void EditTacho(int modul);
+    void EditAllAc();
+    void EditAllBearings();
+    void EditAllIso();
+    void EditAllDc();
+    void EditAllTacho();
     // Runs a main-menu action; false when the page refused it.
     virtual bool OnMenu4Item(int index, int action, CString& text);
     void RunProfilesList();
