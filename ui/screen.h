@@ -21,11 +21,16 @@
 #include <cstdint>
 #include <deque>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
 class CGraph;
 class MyListBox;
+namespace k7700
+{
+struct MeasPointSettings;
+} // namespace k7700
 class MySelectDlg;
 
 constexpr UINT WM_SWITCH_SCREEN = 0x800A;
@@ -140,7 +145,9 @@ class Screen : public CWnd
     // other lists.
     virtual bool OnDialogKeyF3();
     virtual bool OnDialog2KeyRight() { return false; }
-    virtual bool OnDialogKeyRight() { return false; }
+    // The properties of the record or WAV file of the current row of the
+    // signal-source list; false for any other list.
+    virtual bool OnDialogKeyRight();
     virtual bool OnKey(UINT vk);
     virtual bool OnKeySpace() { return false; }
     virtual bool OnKeyB() { return false; }
@@ -219,6 +226,15 @@ class Screen : public CWnd
     virtual void RefreshAll() {}
     virtual void RefreshGraph() {}
     virtual void RebuildGraph() {}
+
+    // ---- sensors of a measurement
+    // Compares the sensors of the measuring point's used channels with the
+    // instrument's; when they differ, or a channel is used for the first
+    // time, shows them (unless the page has a measurement list), installs
+    // them and sends the set-up to the boards. *shown tells whether that
+    // happened.
+    void CheckUsedSensors(const k7700::MeasPointSettings& point, const std::set<uint8_t>& usedAc,
+                          std::set<uint8_t> usedDc, bool* shown);
 
     // ---- page services
     // Re-sends the channel set-up to every board whose set-up changed.
