@@ -17,10 +17,12 @@
 
 #include "dialog_script.h"
 #include "test_page.h"
+#include "tests/device/instrument/testrecords.h"
 #include "tests/support/fixtures.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <deque>
 #include <string>
@@ -301,6 +303,44 @@ TEST_F(SensorEditorTest, AllTachoKeepsEachInputsUntouchedValues)
     EXPECT_EQ(instrument.GetTacho(1)->trigEdge, 1);
     EXPECT_DOUBLE_EQ(instrument.GetTacho(0)->ppr, 1.0);
     EXPECT_DOUBLE_EQ(instrument.GetTacho(1)->ppr, 4.0);
+}
+
+// Module 0 plays a stored record: after a changed sensor the user is told
+// that nothing is rewritten in the record; bearing and machine edits are the
+// instrument's own and say nothing.
+TEST_F(SensorEditorTest, SensorEditsWhileARecordPlaysAreToldToTheUser)
+{
+    TestRecords records;
+    ASSERT_EQ(records.Make(L"one"), 0);
+    Instrument& instrument = GlobalInstrument();
+    ASSERT_TRUE(instrument.OpenRecSource(records.Folder(), L"one", 1));
+    const std::wstring told = lang::Messages::VirtualSensorEditing() + L"|";
+    auto was_told = [&] { return std::count(boxes.begin(), boxes.end(), told) == 1; };
+    struct Case {
+        const char* what;
+        int rowValue;
+        std::vector<UINT> keys;
+        bool told;
+    };
+    const Case cases[] = {
+        {"sensitivity of a played channel",
+         0 * 256 + 1,
+         {VK_DOWN, VK_RIGHT, VK_UP, VK_RETURN, VK_LEFT},
+         true},
+        {"group of a played channel",
+         0 * 256 + 1,
+         {VK_DOWN, VK_DOWN, VK_DOWN, VK_DOWN, VK_DOWN, VK_RIGHT, VK_DOWN, VK_RETURN, VK_LEFT},
+         false},
+        {"every tacho input", 8, {VK_DOWN, VK_RIGHT, VK_DOWN, VK_RETURN, VK_LEFT}, true},
+        {"a played DC channel saved unchanged", 0 * 256 + 5, {VK_LEFT}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        boxes.clear();
+        Run(c.rowValue, c.keys);
+        EXPECT_EQ(was_told(), c.told);
+    }
+    instrument.CloseSources();
 }
 
 } // namespace
