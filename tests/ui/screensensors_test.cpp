@@ -256,6 +256,28 @@ TEST_F(SensorEditorTest, DcRowValueOpensThatChannelAndAVoltUnitTakesItsConversio
     EXPECT_EQ(page.refreshes, 1);
 }
 
+TEST_F(SensorEditorTest, AllDcTakesAChosenUnitWithItsConversionIntoEveryChannel)
+{
+    Instrument& instrument = GlobalInstrument();
+    for (uint32_t ch = 0; ch < 8; ++ch) {
+        k7700::SensorType t;
+        t.sensitivity = ch < 4 ? 2.0f : 5.0f;
+        t.offset = ch < 4 ? 0.0f : 3.0f;
+        t.range = 45.0f;
+        instrument.SetDcChannel(ch, t);
+    }
+    // Sensitivity, Offset, Unit (mV is the 23rd choice, V the next), Name.
+    Run(6, {VK_DOWN, VK_DOWN, VK_RIGHT, VK_DOWN, VK_RETURN, VK_LEFT});
+    for (uint32_t ch = 0; ch < 8; ++ch) {
+        const k7700::SensorType* t = instrument.GetDcChannel(ch);
+        EXPECT_EQ(t->unit, k7700::units::V) << ch;
+        EXPECT_FLOAT_EQ(t->sensitivity, 1000.0f) << ch;
+        EXPECT_FLOAT_EQ(t->offset, 0.0f) << ch;
+        EXPECT_FLOAT_EQ(t->range, 45.0f) << ch;
+    }
+    EXPECT_EQ(page.refreshes, 1);
+}
+
 TEST_F(SensorEditorTest, TypedTachoValuesAreCheckedAndALevelAboveTheLimitIsCut)
 {
     struct Case {
