@@ -1,6 +1,8 @@
 #include "text/sensortexts.h"
 
 #include <atomic>
+#include <cctype>
+#include <cstring>
 
 #include "core/base/sensor.h"
 #include "core/base/textconv.h"
@@ -47,6 +49,58 @@ std::string with_name(const char* name, const std::wstring& description)
 }
 
 } // namespace
+
+CString SensorDirectionLetter(int32_t code)
+{
+    static const wchar_t* const letters[] = {L"A", L"B", L"X", L"Y", L"Z"};
+    return code >= 0 && code < 5 ? CString(letters[code]) : CString();
+}
+
+namespace
+{
+
+CString name_with_letter(const char* name, int32_t code)
+{
+    if (name[0] == 0)
+        return CString();
+    CString label = k7700::utf8_to_cstring(std::string(name, strnlen(name, k7700::kSensorNameCapacity)));
+    const CString letter = SensorDirectionLetter(code);
+    if (!letter.IsEmpty())
+        label += L" " + letter;
+    return label;
+}
+
+} // namespace
+
+CString SensorLabel(const k7700::Sensor* sensor)
+{
+    return sensor ? name_with_letter(sensor->name, sensor->sensorKind) : CString();
+}
+
+CString SensorLabel(const k7700::SensorType* sensor)
+{
+    return sensor ? name_with_letter(sensor->name, sensor->typeKind) : CString();
+}
+
+CString SensorDisplayName(const char* name, int32_t code)
+{
+    if (name[0] == 0)
+        return lang::MeasDlg::undef();
+    const std::string bytes(name, strnlen(name, k7700::kSensorNameCapacity));
+    CString text = k7700::utf8_to_cstring(bytes);
+    const CString letter = SensorDirectionLetter(code);
+    if (letter.IsEmpty())
+        return text;
+    text += L" ";
+    if (code >= 2) {
+        std::string lower = bytes;
+        for (char& c : lower)
+            c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        if (lower.find("triax") == std::string::npos)
+            text += L"triax ";
+    }
+    return text + letter;
+}
 
 std::wstring SensorDescription(const k7700::Sensor& sensor)
 {

@@ -48,6 +48,20 @@ CString SensorAxisText(int32_t axis);
 void SensorAxisText(CString& out, int32_t axis);
 CString SensorAxisText(const int32_t* axis);
 
+// The letter of a sensor's direction code (k7700::Sensor::sensorKind,
+// k7700::SensorType::typeKind): 0 "A", 1 "B", 2 "X", 3 "Y", 4 "Z"; empty for
+// any other code.
+CString SensorDirectionLetter(int32_t code);
+// The sensor's name (UTF-8) and, after a blank, its direction letter: the
+// label of a channel in menus and sensor lists. Empty for a sensor without
+// a name, and without a sensor.
+CString SensorLabel(const k7700::Sensor* sensor);
+CString SensorLabel(const k7700::SensorType* sensor);
+// The name as the sensor dialogs show it: the name, a blank and "A" or "B",
+// or a blank, "triax " (unless the name holds "triax" in any letter case)
+// and "X", "Y" or "Z"; MeasDlg.undef for an empty name.
+CString SensorDisplayName(const char* name, int32_t code);
+
 // Sensitivity headers: "Sensitivity [unit / unit]" and its forms; a unit or
 // unit text that is not given shows "-".
 CString SensitivityHeaderText(const wchar_t* first, const wchar_t* second);

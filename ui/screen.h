@@ -21,6 +21,7 @@
 #include <cstdint>
 #include <deque>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -28,6 +29,10 @@ class CGraph;
 class CGraphWnd;
 class LayerWndRecPreview;
 class MyListBox;
+namespace k7700
+{
+struct MeasPointSettings;
+} // namespace k7700
 namespace owx
 {
 class AnimationWnd;
@@ -161,7 +166,9 @@ class Screen : public CWnd
     // other lists.
     virtual bool OnDialogKeyF3();
     virtual bool OnDialog2KeyRight() { return false; }
-    virtual bool OnDialogKeyRight() { return false; }
+    // The properties of the record or WAV file of the current row of the
+    // signal-source list; false for any other list.
+    virtual bool OnDialogKeyRight();
     virtual bool OnKey(UINT vk);
     virtual bool OnKeySpace() { return false; }
     virtual bool OnKeyB() { return false; }
@@ -185,6 +192,17 @@ class Screen : public CWnd
     virtual void OnMenu1Item(int, int, CString&) {}
     virtual void OnMenu2Item(int index, int value, CString& text);
     virtual void OnMenu3Item(int, int, CString&) {}
+    // The editors of the sensors menu: one input (a channel missing now is
+    // skipped) or every input of a kind over its first one, where only the
+    // rows the user changed reach every input.
+    void EditAcChannel(int channel);
+    void EditDcChannel(int channel);
+    void EditTacho(int modul);
+    void EditAllAc();
+    void EditAllBearings();
+    void EditAllIso();
+    void EditAllDc();
+    void EditAllTacho();
     // Runs a main-menu action; false when the page refused it.
     virtual bool OnMenu4Item(int index, int action, CString& text);
     void RunProfilesList();
@@ -229,6 +247,15 @@ class Screen : public CWnd
     virtual void RefreshAll() {}
     virtual void RefreshGraph() {}
     virtual void RebuildGraph() {}
+
+    // ---- sensors of a measurement
+    // Compares the sensors of the measuring point's used channels with the
+    // instrument's; when they differ, or a channel is used for the first
+    // time, shows them (unless the page has a measurement list), installs
+    // them and sends the set-up to the boards. *shown tells whether that
+    // happened.
+    void CheckUsedSensors(const k7700::MeasPointSettings& point, const std::set<uint8_t>& usedAc,
+                          std::set<uint8_t> usedDc, bool* shown);
 
     // ---- page services
     // Re-sends the channel set-up to every board whose set-up changed.

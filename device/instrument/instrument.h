@@ -106,6 +106,8 @@ class Instrument
     const k7700::Bearing* GetChannelBearing(uint32_t channel) const;
     void SetChannelBearing(uint32_t channel, const k7700::Bearing& bearing);
     bool IsAcChannelAvailable(uint32_t channel) const;
+    // No board of the instrument takes wireless sensors.
+    bool SupportsWirelessSensors() const { return false; }
     bool AnyPulsesPerRotationInvalid() const;
     bool AnyIcpFlag() const;
 
@@ -117,6 +119,9 @@ class Instrument
     // Module 0 channel 0's bearing against the channels below 4 of every
     // module: the whole record, the rotating race and the first four reals.
     void CompareBearings(ParamStateArray& states) const;
+    // Channel 0's machine class against every later AC channel's: the
+    // group and the foundation.
+    void CompareMachines(ParamStateArray& states) const;
     // Writes the template's changed settings (state 3) into every channel
     // and keeps the others.
     void ApplySensorToAll(const k7700::Sensor& sensor, const ParamStateArray& states);
@@ -126,6 +131,9 @@ class Instrument
     // The whole-record code copies the source, and with an entered
     // bearing its data too; every bearing code is equal afterwards.
     void ApplyBearingToAll(const k7700::Bearing& bearing, ParamStateArray& states);
+    // The changed group and foundation into every AC channel; both states
+    // are 1 afterwards.
+    void ApplyMachineToAll(const k7700::MachineClass& machine, ParamStateArray& states);
 
     // mA with "dc input in mA", else mV.
     k7700::Unit GetDefaultDcUnit() const;

@@ -16,39 +16,13 @@
 #include "core/log/logger.h"
 #include "device/instrument/instrument.h"
 #include "device/instrument/instrumentsettings.h"
+#include "device/instrument/settingcodes.h"
 #include "dsp/paramstatearray.h"
 #include "platform/sys/profile.h"
 #include "text/langtexts.h"
 
 namespace
 {
-
-// Setting codes of the all-channels dialogs.
-enum Code : int32_t {
-    CODE_UNIT = 28,
-    CODE_KIND = 64,
-    CODE_SOURCE_TYPE = 65,
-    CODE_SOURCE_SN = 66,
-    CODE_SOURCE_SENSITIVITY = 67,
-    CODE_NAME = 68,
-    CODE_SOURCE_CHANNEL = 70,
-    CODE_ICP = 71,
-    CODE_SENSITIVITY = 72,
-    CODE_OFFSET = 73,
-    CODE_RANGE = 74,
-    CODE_TRIG_LEVEL = 75,
-    CODE_TRIG_EDGE = 76,
-    CODE_PPR = 77,
-    CODE_OPTION = 78,
-    CODE_MIN_SPEED = 79,
-    CODE_SPEED_COEF = 80,
-    CODE_FLAG1 = 94,
-    CODE_FLAG2 = 95,
-    CODE_BEARING = 96,
-    CODE_BEARING_ROTATION = 97,
-    CODE_BEARING_BALLS = 98, // 98 to 101: the first four reals of the data
-    CODE_BEARING_LAST = 105,
-};
 
 // The first four reals of a bearing's data, codes 98 to 101.
 constexpr double k7700::BearingData::*kBearingReals[] = {
@@ -332,6 +306,20 @@ void Instrument::CompareBearings(ParamStateArray& states) const
     }
 }
 
+void Instrument::CompareMachines(ParamStateArray& states) const
+{
+    const k7700::MachineClass* ref = GetChannelMachine(0);
+    if (ref == nullptr)
+        return;
+    for (uint32_t c = 1; c < GetAcChannelCount(); ++c) {
+        const k7700::MachineClass* m = GetChannelMachine(c);
+        if (m == nullptr)
+            continue;
+        states.Mark(CODE_FLAG1, m->group == ref->group);
+        states.Mark(CODE_FLAG2, m->flexible == ref->flexible);
+    }
+}
+
 // ----------------------------------------------------------- copy to all
 
 void Instrument::ApplySensorToAll(const k7700::Sensor& from, const ParamStateArray& states)
@@ -357,6 +345,9 @@ void Instrument::ApplySensorToAll(const k7700::Sensor& from, const ParamStateArr
             s.sourceType = from.sourceType;
         if (states.IsChanged(CODE_SOURCE_SENSITIVITY))
             s.sourceSensitivity = from.sourceSensitivity;
+        // The wireless axis is a row of the all-channels dialog too.
+        if (states.IsChanged(CODE_SOURCE_CHANNEL))
+            s.sourceChannel = from.sourceChannel;
         SetChannel(c, s);
     }
 }
@@ -435,6 +426,23 @@ void Instrument::ApplyBearingToAll(const k7700::Bearing& from, ParamStateArray& 
     }
     for (int32_t code = CODE_BEARING; code <= CODE_BEARING_LAST; ++code)
         states.Set(code, ParamStateArray::kEqual);
+}
+
+void Instrument::ApplyMachineToAll(const k7700::MachineClass& from, ParamStateArray& states)
+{
+    for (uint32_t c = 0; c < GetAcChannelCount(); ++c) {
+        const k7700::MachineClass* current = GetChannelMachine(c);
+        if (current == nullptr)
+            continue;
+        k7700::MachineClass m = *current;
+        if (states.IsChanged(CODE_FLAG1))
+            m.group = from.group;
+        if (states.IsChanged(CODE_FLAG2))
+            m.flexible = from.flexible;
+        SetChannelMachine(c, m);
+    }
+    states.Set(CODE_FLAG1, ParamStateArray::kEqual);
+    states.Set(CODE_FLAG2, ParamStateArray::kEqual);
 }
 
 // ------------------------------------------------------- channel queries

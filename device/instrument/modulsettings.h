@@ -114,7 +114,11 @@ class ModulSettings
     // The machine and the bearing each AC channel measures.
     std::array<k7700::MachineClass, kChannels> machines;
     std::array<k7700::Bearing, kChannels> bearings;
-    uint32_t settlingProlongation = 0;   // seconds
+    uint32_t settlingProlongation = 0; // seconds
+    // Set when a measurement first used the channel's sensor and the user
+    // was shown it; 0 at start-up, kept for the whole run.
+    std::array<uint8_t, kChannels> acConfirmed{};
+    std::array<uint8_t, kChannels> dcConfirmed{};
     k7700::TriggerParam triggerDefaults; // the user's trigger settings
     // The settings of the measuring point the module measures.
     k7700::MeasPointSettings pointSettings;

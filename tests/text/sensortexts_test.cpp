@@ -182,6 +182,39 @@ TEST_F(FmtSensors, AxesAndHeaders)
     EXPECT_EQ(SensitivityValueText(98.7654f), L"98.765");
 }
 
+TEST_F(FmtSensors, LabelsAndDisplayNamesCarryTheDirection)
+{
+    struct Case {
+        const char* name;
+        int32_t direction;
+        const wchar_t* label;
+        const wchar_t* display;
+    };
+    const Case cases[] = {
+        {"Pump", 0, L"Pump A", L"Pump A"},
+        {"Pump", 1, L"Pump B", L"Pump B"},
+        {"Fan", 3, L"Fan Y", L"Fan triax Y"},
+        {"Triax 7", 4, L"Triax 7 Z", L"Triax 7 Z"}, // already says so
+        {"Fan", 5, L"Fan", L"Fan"},
+        {"Fan", -1, L"Fan", L"Fan"},
+        {"", 2, L"", L"undef"},
+        {"\xC5\xA0koda", 2, L"\u0160koda X", L"\u0160koda triax X"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        k7700::Sensor s;
+        std::strcpy(s.name, c.name);
+        s.sensorKind = c.direction;
+        EXPECT_EQ(SensorLabel(&s), c.label);
+        EXPECT_EQ(SensorDisplayName(s.name, c.direction), c.display);
+        k7700::SensorType t;
+        std::strcpy(t.name, c.name);
+        t.typeKind = c.direction;
+        EXPECT_EQ(SensorLabel(&t), c.label);
+    }
+    EXPECT_EQ(SensorLabel(static_cast<const k7700::Sensor*>(nullptr)), L"");
+}
+
 TEST_F(FmtSensors, AnglesAndRotation)
 {
     EXPECT_EQ(AngleOrUndefText(360.0f), L"360");

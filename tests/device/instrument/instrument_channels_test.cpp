@@ -467,6 +467,54 @@ TEST_F(InstrumentChannelsTest, CopyToAllWritesOnlyChangedSettings)
     EXPECT_EQ(after.Get(68), ParamStateArray::kDiffers);
 }
 
+// The rows of the AC point dialog that reach every channel: the machine
+// group and foundation, and the wireless axis.
+TEST_F(InstrumentChannelsTest, MachineClassesAndTheWirelessAxisAreCopiedByTheirCodes)
+{
+    instrument.InitCnt(2, 2);
+    for (uint32_t c = 0; c < 8; ++c) {
+        k7700::MachineClass m;
+        m.group = static_cast<uint8_t>(c < 4 ? 1 : 3);
+        instrument.SetChannelMachine(c, m);
+    }
+    ParamStateArray compared;
+    instrument.CompareMachines(compared);
+    EXPECT_EQ(compared.Get(94), ParamStateArray::kDiffers);
+    EXPECT_EQ(compared.Get(95), ParamStateArray::kEqual);
+
+    struct Case {
+        int32_t code;
+        uint8_t low, high, flexible; // groups of channels 0-3 and 4-7
+    };
+    for (const Case c : {Case{94, 2, 2, 0}, Case{95, 1, 3, 1}}) {
+        SCOPED_TRACE(c.code);
+        for (uint32_t ch = 0; ch < 8; ++ch) {
+            k7700::MachineClass m;
+            m.group = static_cast<uint8_t>(ch < 4 ? 1 : 3);
+            instrument.SetChannelMachine(ch, m);
+        }
+        k7700::MachineClass from;
+        from.group = 2;
+        from.flexible = 1;
+        ParamStateArray states;
+        states.Set(c.code, ParamStateArray::kChanged);
+        instrument.ApplyMachineToAll(from, states);
+        for (uint32_t ch = 0; ch < 8; ++ch) {
+            EXPECT_EQ(instrument.GetChannelMachine(ch)->group, ch < 4 ? c.low : c.high) << ch;
+            EXPECT_EQ(instrument.GetChannelMachine(ch)->flexible, c.flexible) << ch;
+        }
+        EXPECT_EQ(states.Get(c.code), ParamStateArray::kEqual);
+    }
+
+    k7700::Sensor wireless = k7700::Sensor::Default();
+    wireless.sourceChannel = 2;
+    ParamStateArray axis;
+    axis.Set(70, ParamStateArray::kChanged);
+    instrument.ApplySensorToAll(wireless, axis);
+    for (uint32_t ch = 0; ch < 8; ++ch)
+        EXPECT_EQ(instrument.GetChannel(ch)->sourceChannel, 2) << ch;
+}
+
 TEST_F(InstrumentChannelsTest, VelocityChannelOfAModule)
 {
     instrument.InitCnt(1, 1);

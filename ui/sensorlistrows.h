@@ -1,0 +1,52 @@
+#pragma once
+// The sensor library behind the Name row of the sensor dialogs: reading and
+// writing the library of the "Sensors" folder, the Name row's choice list
+// (no name, the named sensors, typing a name, and saving or deleting the
+// current sensor), and loading a named sensor into the dialog's copy.
+
+#include "core/base/sensor.h"
+#include "files/sensorsfiles.h"
+#include "platform/sys/cstring.h"
+
+#include <cstdint>
+#include <vector>
+
+class MyListBox;
+
+namespace sensorrows
+{
+
+// The choice ids of the Name row beside those of a name (0) and "user" (1).
+constexpr int kSaveChoice = -2;
+constexpr int kDeleteChoice = -1;
+
+// The library of the sensors folder; a read error is shown and leaves the
+// list empty.
+void ReadList(k7700::SensorList& list);
+// Writes the library; a write error is shown and otherwise ignored.
+void WriteList(const k7700::SensorList& list);
+
+// "undef" (one zero byte), a choice per named sensor (its name's bytes with
+// the end mark), "user", then, for a named current sensor, "Save" when the
+// library lacks it or holds it otherwise, and "Delete" when it holds it.
+void FillNameChoices(MyListBox& choices, const k7700::SensorEntry& current, const k7700::SensorList& list);
+
+// Stores the current sensor under its name; a different stored sensor of
+// that name is replaced unless the user answers No.
+void SaveToList(const k7700::SensorEntry& current, k7700::SensorList& list);
+void DeleteFromList(const char* name, k7700::SensorList& list);
+
+// The stored sensor of the name when it should replace the dialog's copy:
+// with `ask`, a stored sensor that differs from `current` is taken only
+// after a Yes. Null when nothing is to be loaded; every row state is then
+// left alone, else set to changed.
+const k7700::SensorEntry* Pick(const char* name, const k7700::SensorEntry& current,
+                               const k7700::SensorList& list, bool ask, std::vector<int32_t>* rowStates);
+
+// Copies a typed text as UTF-8 into a name field of kSensorNameCapacity
+// bytes and its end mark; a longer text is cut at a whole character.
+void StoreName(char* target, const CString& text);
+// Whether "<name>.lin" of the sensors folder exists.
+bool HasLinearisation(const char* name);
+
+} // namespace sensorrows
