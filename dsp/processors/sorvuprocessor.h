@@ -35,7 +35,8 @@ struct SorvuPointSettings {
     int32_t machineId = 0;
     int32_t channel = 0;           // the instrument's AC channel (from 0)
     bool accelerationOnly = false; // point kind 1: only the bearing is judged
-    // Misalignment is judged instead of unbalance and looseness.
+    // Misalignment is judged instead of unbalance and looseness. No field
+    // of the point's stored record holds it, so the engine leaves it off.
     bool coupling = false;
     // The machine's speed is the speed-detection group's times this factor
     // (the point's measurement definition).
