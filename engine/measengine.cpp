@@ -13,6 +13,7 @@
 #include "core/buffer/databuffer_kinds.h"
 #include "core/fs/apppaths.h"
 #include "core/log/logger.h"
+#include "core/param/speedsource.h"
 #include "core/project/isozoneclassifier.h"
 #include "core/project/machineclass.h"
 #include "device/instrument/instrument.h"
@@ -106,6 +107,30 @@ bool sorvu_point_settings(const k7700::DataCellTypeParam& type, const SignalAnal
         !master(k7700::DT_SPEC, spectrum(p.acc_spec), point.accelerationSpectrum) ||
         !master(k7700::DT_WIDEBAND, overall, point.overall))
         return false;
+    // The order spectrum of a point without a speed source: the velocity
+    // spectrum's band, unit and window in 1600 lines up to order 50 (32
+    // revolutions per block), at the rate its order analysis asks for. A
+    // cell the module cannot measure leaves the point without it.
+    {
+        k7700::DataCellTypeParam record = k7700::DataCellTypeParam::Default();
+        record.SetType(k7700::DT_ORDER_SPECTRUM, 0, true);
+        k7700::OrderSpectrumParams& orders = record.params.orderSpectrum;
+        orders.channel = channel;
+        orders.unit = p.vel_spec.unit;
+        orders.fmin = p.vel_spec.fmin;
+        orders.fmax = p.vel_spec.fmax;
+        orders.window = p.vel_spec.window;
+        orders.lines = 1600;
+        orders.numOrders = 50.0f;
+        orders.full = false;
+        SignalAnalysis::CellSettings cellOfOrders = cell_settings_of(record);
+        cellOfOrders.channel = cell.channel;
+        cellOfOrders.lowFrequency = double(p.vel_spec.fmin);
+        apply_modul_trigger(cellOfOrders, modul);
+        std::vector<CString> refusals;
+        if (apply_modul_sensors(cellOfOrders, record, modul, acPerModul, refusals))
+            point.orderSpectrum = cellOfOrders;
+    }
     // The bearing value over the acceleration spectrum's lines, single
     // frames free-running, smoothed by the instrument's median.
     point.bearing = point.accelerationSpectrum;
@@ -573,19 +598,26 @@ bool MeasEngine::AddMeas(k7700::DataBuffer* buffer, const std::vector<k7700::Dat
                                       reasons))
                 return false;
             point.rejectsSpeed = [buffer](double speed) { return buffer->IsOutsideDefinitionRange(speed); };
-            sorvu->SetPoint(point);
             int32_t id;
             std::wstring name;
+            k7700::MeasSpeedSettings speed;
             {
                 std::lock_guard<sys::CriticalSection> guard(buffer->GetLock());
                 id = buffer->GetItem().id;
                 name = buffer->GetItem().name;
+                if (buffer->project != nullptr)
+                    speed = buffer->project->GetSpeedSettings(id);
             }
+            // The point's measurement definition gives its speed factor and
+            // range; the machine's speed comes from the cell's own speed
+            // source or the module's.
+            point.speedFactor = speed.factor;
+            point.hasSpeedSource = k7700::gives_speed(speed.source.get()) ||
+                                   k7700::gives_speed(meas.modul->pointSettings.speed_source.get());
+            sorvu->SetPoint(point);
             const k7700::SorvuPointParams& params = type.params.sorvuPoint;
-            // The speed range of the point comes with the online model; until
-            // then automatic limits follow the speed.
-            sorvu->SetSorvuContext(uint32_t(id), name, params.machine_severity, params.bearing_severity, 0.0,
-                                   0.0);
+            sorvu->SetSorvuContext(uint32_t(id), name, params.machine_severity, params.bearing_severity,
+                                   speed.minimum, speed.maximum);
             return true;
         };
     std::vector<std::unique_ptr<k7700::BufferOutput>> childOutputs;

@@ -331,11 +331,14 @@ void BufferOutput::SetProgress(int seconds)
 void BufferOutput::StoreReading(const SignalAnalysis::ReadingHeader& reading, bool complete, bool forced)
 {
     std::lock_guard<sys::CriticalSection> guard(buffer_.GetLock());
-    sys::FILETIME now;
-    if (clock_)
-        now = clock_();
-    else
-        now_local(now);
+    // A reading that brings its own time keeps it.
+    sys::FILETIME now = reading.time;
+    if (sys::filetime_to_u64(now) == 0) {
+        if (clock_)
+            now = clock_();
+        else
+            now_local(now);
+    }
     DataRecordHeader record = buffer_.header;
     record.cellId = static_cast<uint32_t>(buffer_.item.id);
     record.time = now;

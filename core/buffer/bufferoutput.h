@@ -24,7 +24,8 @@ class BufferOutput : public SignalAnalysis::ProcessorOutput, public SignalAnalys
     using Clock = std::function<sys::FILETIME()>;
 
     // The buffer's current record is pointed back at its own members. The
-    // clock stamps each reading (the system time when none is given).
+    // clock stamps each reading that brings no time of its own (the system
+    // time when none is given).
     explicit BufferOutput(DataBuffer& buffer, Clock clock = nullptr);
 
     void Lock() override { buffer_.Lock(); }

@@ -6,6 +6,8 @@
 // implements `IBufferProject`; a free buffer has none.
 
 #include <cstdint>
+#include <limits>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -18,6 +20,8 @@
 
 namespace k7700
 {
+
+class SpeedSourceParam;
 
 // Item kinds; a buffer is made only for a measurement.
 constexpr int32_t kItemKindMeasurement = 3;
@@ -126,6 +130,16 @@ struct MeasItem {
     int32_t tresholdId = 0;
 };
 
+// What an item's measurement definition says of the machine's speed: the
+// factor its speeds are scaled by, the range it accepts (both bounds
+// already scaled) and the speed source of its own (null: none).
+struct MeasSpeedSettings {
+    double factor = 1.0;
+    double minimum = 0.0;
+    double maximum = std::numeric_limits<double>::infinity();
+    std::shared_ptr<const SpeedSourceParam> source;
+};
+
 class IBufferProject
 {
   public:
@@ -164,6 +178,9 @@ class IBufferProject
     // True when the speed lies outside the speed range of the item's
     // measurement definition.
     virtual bool IsSpeedOutside(int32_t /*id*/, double /*speed*/) { return false; }
+    // The speed settings of the item's measurement definition; the
+    // defaults (factor 1, every speed accepted, no source) without one.
+    virtual MeasSpeedSettings GetSpeedSettings(int32_t /*id*/) { return {}; }
 };
 
 } // namespace k7700

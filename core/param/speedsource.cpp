@@ -513,4 +513,25 @@ bool ReadTypedJson(const Json::Value& value, std::unique_ptr<SpeedSourceParam>& 
     return false;
 }
 
+bool gives_speed(const SpeedSourceParam* set)
+{
+    if (set == nullptr)
+        return false;
+    switch (set->GetKind()) {
+    case SPEED_SOURCE_DC:
+    case SPEED_SOURCE_AC_SIGNAL:
+    case SPEED_SOURCE_SPECTRUM:
+    case SPEED_SOURCE_SPECTRUM_WITH_LINE_FREQ:
+    case SPEED_SOURCE_TACHO:
+    case SPEED_SOURCE_SERVER:
+        return true;
+    case SPEED_SOURCE_VALUE: {
+        const auto* value = dynamic_cast<const SpeedSourceValueParam*>(set);
+        return value != nullptr && value->value > 0.0;
+    }
+    default:
+        return false;
+    }
+}
+
 } // namespace k7700

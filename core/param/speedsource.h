@@ -230,6 +230,12 @@ class SpeedSourceServerParam : public SpeedSourceParam
 // The JSON "type" of a kind; null for a kind without one.
 const char* speed_source_type_name(int kind);
 
+// Whether the set gives the machine's speed: a set that measures it (DC,
+// AC signal, spectrum peak, tacho) or is handed it (server), or a fixed
+// value above 0. No set, "common" (which names none of its own), "no
+// speed" and a fixed value of 0 or less give none.
+bool gives_speed(const SpeedSourceParam* set);
+
 // ------------------------------------------------------------ stored field
 
 // The bytes the field takes in its enclosing block: 4 without a set, else

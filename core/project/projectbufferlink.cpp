@@ -1,6 +1,7 @@
 #include "core/project/projectbufferlink.h"
 
 #include "core/buffer/databuffer.h"
+#include "core/param/speedsource.h"
 #include "core/project/project.h"
 #include "core/project/projectnames.h"
 #include "platform/sys/codepage.h"
@@ -104,6 +105,21 @@ bool ProjectBufferLink::IsSpeedOutside(int32_t id, double speed)
     const k7700_item* item = project_.GetItem(id);
     return item != nullptr && item->data.kind == ItemKind::Meas &&
            item->data.definition.IsSpeedOutside(speed);
+}
+
+MeasSpeedSettings ProjectBufferLink::GetSpeedSettings(int32_t id)
+{
+    MeasSpeedSettings settings;
+    const k7700_item* item = project_.GetItem(id);
+    if (item == nullptr || item->data.kind != ItemKind::Meas)
+        return settings;
+    const MeasDefinition& definition = item->data.definition;
+    settings.factor = definition.speed_coef;
+    settings.minimum = definition.GetMinimumSpeedScaled();
+    settings.maximum = definition.GetMaximumSpeedScaled();
+    if (definition.speed_source)
+        settings.source = definition.speed_source->Clone();
+    return settings;
 }
 
 void ReplaceChildFromDefinition(BufferPtr& slot, const MeasDefinition& definition, int32_t id)

@@ -46,6 +46,9 @@ class ProjectBufferLink : public IBufferProject
     // Against the scaled bounds of the item's measurement definition; false
     // for an absent item.
     bool IsSpeedOutside(int32_t id, double speed) override;
+    // The factor, the scaled bounds and a copy of the speed source of the
+    // item's measurement definition; the defaults for an absent item.
+    MeasSpeedSettings GetSpeedSettings(int32_t id) override;
 
   private:
     ProjectAnalyser& project_;

@@ -1,7 +1,7 @@
 #pragma once
 // What a Sorvu point hands the long-term evaluation of each of its fault
-// classes: after every result the class's value, its status and whether the
-// value counts. The evaluation (the long-term averages with their backup
+// classes: after every result its time, the class's value, its status and
+// whether the value counts. The evaluation (the long-term averages with their backup
 // files) is built by the condition monitoring, above the processors; the
 // program installs a factory for it (DataProcessorSorvu::InstallEvaluators).
 // Without one, an evaluator keeps only the live value of its slot.
@@ -10,6 +10,8 @@
 #include <functional>
 #include <memory>
 #include <string>
+
+#include "platform/sys/wintime.h"
 
 namespace k7700
 {
@@ -23,9 +25,10 @@ class IFaultClassEvaluator
 {
   public:
     virtual ~IFaultClassEvaluator() = default;
-    // One result of the class: its value (DBL_MAX: no value), its status
-    // and whether it counts (false: the class is not judged this time).
-    virtual void Add(double value, uint32_t status, bool counts) = 0;
+    // One result of the class: the result's time (local time; it begins
+    // and ends there), its value (DBL_MAX: no value), its status and
+    // whether it counts (false: the class is not judged this time).
+    virtual void Add(const sys::FILETIME& time, double value, uint32_t status, bool counts) = 0;
 };
 
 // The names an evaluator is made with: the point's name, its id, its

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <stdexcept>
 
 namespace SignalAnalysis
 {
@@ -78,7 +79,17 @@ bool DataProcessorOrdSpecNew::SetDependencyInput(DataProcessorOrdAnalyzer* maste
     lineTransform_.assign(2 * size_t(lines_), 0.0);
     if (output_)
         output_->SetAbscissa(lines_, 1.0 / std::max(cell_.revolutions, 1), 0.0);
+    abscissa_ = AbscissaRecord{lines_, 0, lines_ - 1, 1.0 / std::max(cell_.revolutions, 1), 0.0};
+    signal_ = std::make_unique<Signal>(amplitude_.data(), &abscissa_,
+                                       window_energy_factor(static_cast<WindowType>(cell_.window)));
     return true;
+}
+
+const Signal& DataProcessorOrdSpecNew::GetSignal() const
+{
+    if (!signal_)
+        throw std::runtime_error("DataProcessorOrdSpecNew::GetSignal: not prepared");
+    return *signal_;
 }
 
 void DataProcessorOrdSpecNew::Restart()
@@ -109,6 +120,8 @@ void DataProcessorOrdSpecNew::ComputeFromInputs()
     const bool complete = AveragesComplete(header_.averagesDone, uint32_t(averages_));
 
     const double df = *speed_ / std::max(cell_.revolutions, 1);
+    if (df > 0.0)
+        abscissa_.dx = df;
     for (int i = 0; i < lines_; ++i) {
         double re = sums_[2 * size_t(i)], im = sums_[2 * size_t(i) + 1];
         convert_order_line(amplitude_[size_t(i)], re, im, 2.0 * M_PI * i * df, cell_.conversionOrder);

@@ -9,6 +9,7 @@
 #include "dsp/avgspec.h"
 #include "dsp/processors/dependentprocessor.h"
 #include "dsp/processors/ordanalyzer.h"
+#include "dsp/signal.h"
 
 #include <memory>
 #include <vector>
@@ -44,6 +45,12 @@ class DataProcessorOrdSpecNew : public DataProcessorDependent
     unsigned GetScalarCount() const override { return 1; }
     // Of the last reading, per line (order i / N).
     const std::vector<double>& Amplitude() const { return amplitude_; }
+    // The amplitudes of the last reading as a spectrum in hertz at the
+    // speed of its last block (line i at i · speed / N), so that the
+    // harmonics of that speed fall on the orders; energies are divided by
+    // the window's energy factor. In orders while no block had a speed.
+    // Throws std::runtime_error before SetDependencyInput.
+    const Signal& GetSignal() const;
 
   protected:
     void Restart() override;
@@ -66,6 +73,8 @@ class DataProcessorOrdSpecNew : public DataProcessorDependent
     std::vector<double> sums_;
     std::vector<double> lineTransform_;
     std::vector<double> minimum_, maximum_; // envelopes of a time-limited reading
+    AbscissaRecord abscissa_;
+    std::unique_ptr<Signal> signal_; // over amplitude_ and abscissa_
 };
 
 class DataProcessorOrdTime : public DataProcessorDependent

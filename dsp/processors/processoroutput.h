@@ -8,6 +8,8 @@
 #include <complex>
 #include <cstdint>
 
+#include "platform/sys/wintime.h"
+
 namespace k7700
 {
 struct SorvuValueSet;
@@ -28,6 +30,9 @@ void phase_of_lines(const double* transform, double* phase, int lines);
 
 // The reading's record header as the processors fill it.
 struct ReadingHeader {
+    // The time of the reading (local time); zero: the output stamps the
+    // reading with its own clock when it is stored.
+    sys::FILETIME time{};
     int32_t triggerOffset = 0; // samples: the window start offset
     double x0 = 0.0;           // first abscissa of a spectrum
     double speed = 0.0;

@@ -1,10 +1,12 @@
 #include "dsp/processors/sorvuprocessor.h"
 
+#include "core/base/filetimes.h"
 #include "core/base/speedlimits.h"
 #include "core/base/undef.h"
 #include "core/io/packed.h"
 #include "core/log/logger.h"
 #include "dsp/processors/machinegroups.h"
+#include "dsp/processors/ordspecprocessor.h"
 #include "dsp/processors/overallprocessor.h"
 #include "dsp/processors/spectrumprocessor.h"
 #include "dsp/processors/vfdbearingprocessors.h"
@@ -45,8 +47,9 @@ class LiveOnlyEvaluator : public IFaultClassEvaluator
 {
   public:
     explicit LiveOnlyEvaluator(k7700::SorvuPointRecord& slot) : slot_(slot) {}
-    void Add(double value, uint32_t status, bool counts) override
+    void Add(const sys::FILETIME& time, double value, uint32_t status, bool counts) override
     {
+        slot_.live.time = time;
         slot_.live.live = value;
         slot_.live.status = status;
         slot_.live.valid = counts ? 1 : 0;
@@ -133,7 +136,7 @@ void DataProcessorSorvu::SetSorvuContext(uint32_t id, const std::wstring& name,
     // Automatic limits are fixed at the middle of the speed range.
     k7700::SorvuSeverity machineLimits = machine;
     k7700::SorvuSeverity bearingLimits = bearing;
-    if (upperSpeed > 0.0) {
+    if (upperSpeed > 0.0 && upperSpeed < DBL_MAX) {
         machineLimits.ApplySpeedRange(lowerSpeed, upperSpeed);
         bearingLimits.ApplySpeedRange(lowerSpeed, upperSpeed);
     }
@@ -174,6 +177,20 @@ void DataProcessorSorvu::PublishValues()
 
 bool DataProcessorSorvu::SetDependencyInput(ProcessorProvider& module, std::vector<CString>& errors)
 {
+    // Without a speed of its own the point follows the shaft through the
+    // module's tacho pulses: an order spectrum (1600 lines up to order 50)
+    // gives the speed and the harmonic values. One the module refuses is
+    // only missing.
+    orderSpectrum_ = nullptr;
+    if (point_.speedFactor == 1.0 && !point_.hasSpeedSource) {
+        std::vector<CString> orderErrors;
+        orderSpectrum_ = ProcessorFor<DataProcessorOrdSpecNew>(module, point_.orderSpectrum, orderErrors);
+        if (orderSpectrum_ == nullptr)
+            MainLog.LogFormat(0,
+                              L"DataProcessorSorvu::SetDependencyInput: order spectrum on channel %d not "
+                              L"available",
+                              point_.channel + 1);
+    }
     velocitySpectrum_ = ProcessorFor<DataProcessorSpec>(module, point_.velocitySpectrum, errors);
     if (velocitySpectrum_ == nullptr)
         return false;
@@ -188,8 +205,8 @@ bool DataProcessorSorvu::SetDependencyInput(ProcessorProvider& module, std::vect
     accelerationSpectrumBuffer_ =
         accelerationSpectrum_ != nullptr ? module.BufferOf(*accelerationSpectrum_) : nullptr;
     overallBuffer_ = module.BufferOf(*overall_);
-    for (DataProcessor* master :
-         std::initializer_list<DataProcessor*>{velocitySpectrum_, accelerationSpectrum_, bearing_, overall_})
+    for (DataProcessor* master : std::initializer_list<DataProcessor*>{
+             orderSpectrum_, velocitySpectrum_, accelerationSpectrum_, bearing_, overall_})
         if (master != nullptr)
             AddInput(master);
     return true;
@@ -234,7 +251,7 @@ void DataProcessorSorvu::AddToSpeedDetectionGroup(const std::shared_ptr<SpeedDet
                           L"DataProcessorSorvu::AddToSpeedDetectionGroup: sorvu point vel spec on channel %d "
                           L"added into speedDetectionGroup machine id %d",
                           channel, point_.machineId);
-    } else {
+    } else if (orderSpectrum_ == nullptr) {
         MainLog.LogFormat(
             0,
             L"DataProcessorSorvu::AddToSpeedDetectionGroup error: sorvu point vel spec on channel "
@@ -254,8 +271,13 @@ void DataProcessorSorvu::ComputeFromInputs()
 {
     done_ = true;
     // The header of the overall velocity; the machine counts as running
-    // until the group says otherwise.
+    // until the group says otherwise. The result's one time goes into its
+    // record and to the evaluators.
     header_ = overall_->Header();
+    if (timeSource_)
+        header_.time = timeSource_();
+    else
+        k7700::now_local(header_.time);
     header_.iso = false;
     header_.averagesDone = 1;
     header_.status &= ~kMachineStopped;
@@ -263,7 +285,16 @@ void DataProcessorSorvu::ComputeFromInputs()
     bool harmonicsComputed = false;
 
     double speed = header_.speed;
-    if (has_record(velocitySpectrum_)) {
+    if (has_record(orderSpectrum_)) {
+        // The speed of the order spectrum's latest reading.
+        speed = orderSpectrum_->Header().speed;
+        if (speed > 0.0) {
+            orderSpectrum_->GetSignal().HarmonicValues(speed, harmonics_.data(), point_.harmonics);
+            harmonicsComputed = true;
+        } else if (has_record(overall_)) {
+            harmonics_[0] = overall_->Value();
+        }
+    } else if (has_record(velocitySpectrum_)) {
         speed = groupSpeed_ * point_.speedFactor;
         const Signal& spectrum = velocitySpectrum_->GetSignal();
         if (speed > 0.0) {
@@ -310,7 +341,7 @@ void DataProcessorSorvu::ComputeFromInputs()
     const uint32_t w = header_.status & ~kChannelBits;
     auto give = [this](k7700::SorvuFaultClass c, double value, uint32_t status, bool counts) {
         if (evaluators_[size_t(c)])
-            evaluators_[size_t(c)]->Add(value, status, counts);
+            evaluators_[size_t(c)]->Add(header_.time, value, status, counts);
     };
     const uint32_t m = overallStatus | w;
     give(k7700::SORVU_MACHINE, m == 0 ? overallValue : DBL_MAX, m | speedStatus, true);

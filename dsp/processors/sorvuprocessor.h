@@ -1,8 +1,9 @@
 #pragma once
 // The measuring point of the permanent monitoring of a machine: it reads no
 // samples itself but the readings of hidden masters on its channel (a
-// velocity spectrum, an acceleration spectrum, the overall velocity and the
-// VFD bearing value) and turns each new set of them into the point's
+// velocity spectrum, an acceleration spectrum, the overall velocity, the
+// VFD bearing value and, for a point without a speed source, an order
+// spectrum) and turns each new set of them into the point's
 // values: the running speed, the overall velocity, the acceleration value,
 // the bearing value and the values of six fault classes (machine, bearing,
 // unbalance, looseness, misalignment, other), which the long-term
@@ -22,6 +23,7 @@
 namespace SignalAnalysis
 {
 
+class DataProcessorOrdSpecNew;
 class DataProcessorSpec;
 class DataProcessorVfdBearing;
 class DataProcessorWideband;
@@ -33,9 +35,18 @@ struct SorvuPointSettings {
     int32_t machineId = 0;
     int32_t channel = 0;           // the instrument's AC channel (from 0)
     bool accelerationOnly = false; // point kind 1: only the bearing is judged
-    // Misalignment is judged instead of unbalance and looseness.
+    // Misalignment is judged instead of unbalance and looseness. No field
+    // of the point's stored record holds it, so the engine leaves it off.
     bool coupling = false;
+    // The machine's speed is the speed-detection group's times this factor
+    // (the point's measurement definition).
     double speedFactor = 1.0;
+    // Whether the cell's own or the engine's speed source gives the
+    // machine's speed. A point without one whose speed factor is 1 also
+    // measures an order spectrum (over the module's tacho pulses), whose
+    // readings give the speed and the harmonic values.
+    bool hasSpeedSource = false;
+    CellSettings orderSpectrum; // data type 29
     // The highest harmonic of the harmonic values ("num harms").
     int harmonics = 10;
     CellSettings velocitySpectrum; // data type 4
@@ -81,8 +92,10 @@ class DataProcessorSorvu : public DataProcessorDependent
     // point's name, id, channel and class); the two limit records are
     // copied in (the machine's into every class but the bearing), each with
     // automatic limits first fixed at the middle of the speed range when
-    // one is given (upperSpeed above 0; else they follow the speed); then
-    // the values go to the output (or to the one Init gives).
+    // the range has an upper bound (above 0 and below the largest double;
+    // the open range of a definition without bounds has no middle, and the
+    // limits then follow the speed); then the values go to the output (or
+    // to the one Init gives).
     void SetSorvuContext(uint32_t id, const std::wstring& name, const k7700::SorvuSeverity& machine,
                          const k7700::SorvuSeverity& bearing, double lowerSpeed, double upperSpeed);
     // The values back to their initial state (ids and limits kept), also in
@@ -90,7 +103,8 @@ class DataProcessorSorvu : public DataProcessorDependent
     void ClearSorvuState();
 
     // The masters, found or made on the module; their buffers join the
-    // groups. False without the velocity spectrum or the overall velocity.
+    // groups. False without the velocity spectrum or the overall velocity
+    // (an order spectrum the module refuses is only missing).
     bool SetDependencyInput(ProcessorProvider& module, std::vector<CString>& errors) override;
     // The groups of the point's machine replace the point's own; the point
     // adds its buffers to them (the acceleration spectrum of an
@@ -109,6 +123,12 @@ class DataProcessorSorvu : public DataProcessorDependent
     // acceleration spectrum; null before SetDependencyInput.
     DataProcessorSpec* VelocitySpectrumProcessor() const { return velocitySpectrum_; }
     DataProcessorSpec* AccelerationSpectrumProcessor() const { return accelerationSpectrum_; }
+    // The order spectrum of a point without a speed source; else null.
+    DataProcessorOrdSpecNew* OrderSpectrumProcessor() const { return orderSpectrum_; }
+    // The local time each result is stamped with (the system's when none
+    // is given): the time of its stored record and of the samples the
+    // evaluators take.
+    void SetTimeSource(std::function<sys::FILETIME()> clock) { timeSource_ = std::move(clock); }
 
     // The raw values and the scalar record of the last result.
     const k7700::SorvuValueSet& Values() const { return values_; }
@@ -126,6 +146,7 @@ class DataProcessorSorvu : public DataProcessorDependent
     void PublishValues();
 
     SorvuPointSettings point_;
+    DataProcessorOrdSpecNew* orderSpectrum_ = nullptr;
     DataProcessorSpec* velocitySpectrum_ = nullptr;
     DataProcessorSpec* accelerationSpectrum_ = nullptr;
     DataProcessorWideband* overall_ = nullptr;
@@ -142,6 +163,7 @@ class DataProcessorSorvu : public DataProcessorDependent
     uint32_t groupStatus_ = 0; // of the threshold group, at the last Poll
     std::array<double, kHarmonicValues> harmonics_{};
     Result result_{};
+    std::function<sys::FILETIME()> timeSource_;
 };
 
 } // namespace SignalAnalysis

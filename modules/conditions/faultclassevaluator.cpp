@@ -1,7 +1,5 @@
 #include "modules/conditions/faultclassevaluator.h"
 
-#include "core/base/filetimes.h"
-
 namespace k7700
 {
 namespace
@@ -16,21 +14,16 @@ uint64_t span(int index)
 
 } // namespace
 
-FaultClassEvaluator::FaultClassEvaluator(SorvuPointRecord& slot, const std::wstring& backupPath, Clock clock)
-    : clock_(std::move(clock)), averager_(slot, backupPath, true, 1, span(0), span(1), span(2), span(3))
+FaultClassEvaluator::FaultClassEvaluator(SorvuPointRecord& slot, const std::wstring& backupPath)
+    : averager_(slot, backupPath, true, 1, span(0), span(1), span(2), span(3))
 {
 }
 
-void FaultClassEvaluator::Add(double value, uint32_t status, bool counts)
+void FaultClassEvaluator::Add(const sys::FILETIME& time, double value, uint32_t status, bool counts)
 {
-    sys::FILETIME now;
-    if (clock_)
-        now = clock_();
-    else
-        now_local(now);
     LongTermSample sample;
-    sample.begin = now;
-    sample.end = now;
+    sample.begin = time;
+    sample.end = time;
     sample.value = value;
     sample.status = status;
     sample.valid = counts ? 1 : 0;

@@ -6,7 +6,6 @@
 // is named after the point, its id, its channel and the class, in the
 // "Averaging" folder.
 
-#include <functional>
 #include <memory>
 
 #include "dsp/processors/faultclassevaluator.h"
@@ -18,17 +17,14 @@ namespace k7700
 class FaultClassEvaluator : public SignalAnalysis::IFaultClassEvaluator
 {
   public:
-    // The local time of a result (the system's when none is given).
-    using Clock = std::function<sys::FILETIME()>;
-
     // The four spans are those of the settings (seconds); `backupPath`
     // empty keeps no state file.
-    FaultClassEvaluator(SorvuPointRecord& slot, const std::wstring& backupPath, Clock clock = nullptr);
+    FaultClassEvaluator(SorvuPointRecord& slot, const std::wstring& backupPath);
 
-    void Add(double value, uint32_t status, bool counts) override;
+    // The result is a sample that begins and ends at its time.
+    void Add(const sys::FILETIME& time, double value, uint32_t status, bool counts) override;
 
   private:
-    Clock clock_;
     LongTermAverager averager_;
 };
 

@@ -3,9 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cfloat>
 #include <cmath>
 #include <cwchar>
+#include <memory>
 
 #include "core/base/datatype.h"
 #include "core/base/speedlimits.h"
@@ -14,6 +16,8 @@
 #include "core/io/packed.h"
 #include "core/param/speedsource.h"
 #include "core/project/machineclass.h"
+#include "core/project/project.h"
+#include "core/project/projectbufferlink.h"
 #include "core/project/projectnames.h"
 #include "core/project/projectrecorder.h"
 #include "device/instrument/instrument.h"
@@ -21,12 +25,14 @@
 #include "device/instrumentstatus.h"
 #include "dsp/coeffiles.h"
 #include "dsp/processors/merolprocessor.h"
+#include "dsp/processors/sorvuprocessor.h"
 #include "dsp/processors/spectrumprocessor.h"
 #include "engine/cellsettings.h"
 #include "engine/dataprocessorrecord.h"
 #include "engine/meascountdown.h"
 #include "modules/conditions/tresholdgroup.h"
 #include "platform/sys/codepage.h"
+#include "tests/core/project/project_testutil.h"
 #include "tests/dsp/chains.h"
 #include "tests/engine/engine_testutil.h"
 #include "tests/support/fixtures.h"
@@ -1362,10 +1368,11 @@ TEST(MeasEngineBuffers, ASorvuPointIsComputedFromHiddenMastersWhoseBuffersTheMac
     ASSERT_TRUE(engine.AddMeas(point.get(), set, code, errors, warnings))
         << (errors.empty() ? std::string() : sys::wide_to_utf8(std::wstring(errors.back())));
     EXPECT_EQ(code, 0);
-    // The point and its masters: two spectra, the overall velocity and the
-    // bearing value with its spectrum and smoothed spectrum.
+    // The point and its masters: two spectra, the overall velocity, the
+    // bearing value with its spectrum and smoothed spectrum and, as the
+    // point has no speed source, the order spectrum with its order analysis.
     ASSERT_EQ(engine.ModulCount(), 1u);
-    EXPECT_EQ(engine.Modul(0)->ProcessorCount(), 7u);
+    EXPECT_EQ(engine.Modul(0)->ProcessorCount(), 9u);
     // The machine's speed-detection group takes the point's hidden
     // velocity spectrum.
     auto group = engine.CreateSpeedDetectionGroup(3, 0);
@@ -1382,17 +1389,20 @@ TEST(MeasEngineBuffers, ASorvuPointIsComputedFromHiddenMastersWhoseBuffersTheMac
 
     auto& sorvu = dynamic_cast<DataBufferSorvu&>(*point);
     ASSERT_TRUE(sorvu.hasRecord);
-    // The velocity of a 1 g sine at 160 Hz: 9806.65 / (2π · 160) / √2 mm/s RMS.
+    // The velocity of a 1 g sine at 160 Hz: 9806.65 / (2π · 160) / √2 mm/s
+    // RMS. Without tacho pulses the order spectrum's readings have no
+    // speed, so the machine value is the overall velocity master's reading,
+    // whose first one comes about 5 % high while its integrator settles.
     const double velocity = 9806.65 / (2.0 * M_PI * 160.0) / std::sqrt(2.0);
-    EXPECT_NEAR(sorvu.point.machine.value, velocity, 0.03 * velocity);
+    EXPECT_NEAR(sorvu.point.machine.value, velocity, 0.06 * velocity);
     EXPECT_EQ(uint32_t(sorvu.point.machine.status), 0u);
-    EXPECT_NEAR(packed::load<double>(sorvu.result.data() + MerolField::kMachineValue), velocity,
-                0.03 * velocity);
+    EXPECT_EQ(packed::load<double>(sorvu.result.data() + MerolField::kMachineValue),
+              double(sorvu.point.machine.value));
     // Without a speed source the machine has no speed (status 128); its
     // class is still judged, in percent of its reference (8 mm/s).
     EXPECT_EQ(uint32_t(sorvu.point.speed.status), 128u);
     EXPECT_EQ(uint32_t(sorvu.point.points[SORVU_MACHINE].live.status), 128u);
-    EXPECT_NEAR(sorvu.point.points[SORVU_MACHINE].live.live, velocity * 100.0 / 8.0, 3.0 * velocity / 8.0);
+    EXPECT_NEAR(sorvu.point.points[SORVU_MACHINE].live.live, sorvu.point.machine.value * 100.0 / 8.0, 1e-9);
     // The bearing value comes from its own hidden masters.
     EXPECT_EQ(uint32_t(sorvu.point.bearing.status), 0u);
     EXPECT_GT(double(sorvu.point.bearing.value), 0.0);
@@ -1504,6 +1514,108 @@ TEST(MeasEngineBuffers, AVfdBearingCellOfItsOwnMeasuresTheBandOfItsRecord)
     ASSERT_GT(band, 0.0);
     EXPECT_GT(floor, 0.6 * band) << floor << " " << band;
     EXPECT_LT(floor, 1.05 * band) << floor << " " << band;
+}
+
+TEST(MeasEngineBuffers, ASorvuPointWithoutASpeedSourceTakesItsSpeedAndHarmonicsFromAnOrderSpectrum)
+{
+    // A shaft at 25 Hz with a tacho pulse per turn; on the point's channel
+    // 1 g at 1× and 1 g at 2× (44.1 and 22.1 mm/s). The point's measurement
+    // definition gives its speed factor, its own speed source and its speed
+    // range. Bearing limits of type 1 (multiplier 2) are fixed at the middle
+    // of the range (scaled by the factor) or, without one, follow the speed.
+    const double first = 9806.65 / (2.0 * M_PI * 25.0) / std::sqrt(2.0);
+    const double second = first / 2.0;
+    const struct {
+        const char* name;
+        double factor;
+        bool ownSource;
+        double minimum, maximum;
+        bool orders;
+        double bearingLimit;
+    } cases[] = {
+        {"no speed source: the order spectrum", 1.0, false, 10.0, 30.0, true, 2.0 * 0.022 * 20.0},
+        {"a speed source of its own", 1.0, true, 0.0, INFINITY, false, 2.0 * 0.22},
+        {"a speed factor of 2", 2.0, false, 10.0, 30.0, false, 2.0 * 0.022 * 40.0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        GeneratorFolder folder;
+        MultiplexerSettings mpx;
+        InstrumentInputSettings input;
+        Instrument instrument{NoFacts(), &mpx, &input};
+        instrument.InitCnt(1, 1);
+        folder.Use(*instrument.GetModul(0), R"({"AC1": {"type": "sum", "generators": [
+                                                   {"type": "sine", "ampl": 100, "freq": 25},
+                                                   {"type": "sine", "ampl": 100, "freq": 50}]},
+                                                "TACHO": {"type": "square", "ampl": 5000, "freq": 25}})");
+        ProjectAnalyser project;
+        ASSERT_TRUE(projecttest::build_tree(project, {{1, "m"}, {2, "p"}, {3, "pump DE"}}));
+        k7700_item item = *project.GetItem(4);
+        item.data.definition.cell_type = sorvu_record();
+        item.data.definition.cell_type.params.sorvuPoint.bearing_severity.type = 1;
+        item.data.definition.cell_type.params.sorvuPoint.bearing_severity.multiplier = 2.0;
+        item.data.definition.speed_coef = c.factor;
+        item.data.definition.minimum_speed = c.minimum;
+        item.data.definition.maximum_speed = c.maximum;
+        if (c.ownSource) {
+            auto value = std::make_unique<SpeedSourceValueParam>();
+            value->value = 25.0;
+            item.data.definition.speed_source = std::move(value);
+        }
+        ASSERT_EQ(project.UpdateItem(item, false), 0);
+        ProjectBufferLink link(project);
+        std::unique_ptr<DataBuffer> point(DataBuffer::Create(link.GetItem(4), &link));
+        ASSERT_NE(point, nullptr);
+        const std::vector<DataBuffer*> set = {point.get()};
+
+        MeasEngine engine;
+        engine.SetInstrument(&instrument);
+        std::vector<CString> errors, warnings;
+        int32_t code = -1;
+        ASSERT_TRUE(engine.AddMeas(point.get(), set, code, errors, warnings));
+        ASSERT_TRUE(engine.EndInitialisation(errors));
+        ASSERT_TRUE(engine.Start(errors));
+        for (int i = 0; i < 60000 && engine.IsRunning(); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        engine.StopAll();
+        // What the point computed, copied before the modules are unlocked.
+        engine.LockModuls();
+        const size_t processors = engine.Modul(0)->ProcessorCount();
+        bool hasOrders = false;
+        SorvuValueSet values;
+        std::array<double, SignalAnalysis::kHarmonicValues> harmonics{};
+        for (size_t i = 0; i < processors; ++i)
+            if (const auto* sorvu =
+                    dynamic_cast<const SignalAnalysis::DataProcessorSorvu*>(engine.Modul(0)->Processor(i))) {
+                hasOrders = sorvu->OrderSpectrumProcessor() != nullptr;
+                values = sorvu->Values();
+                std::copy_n(sorvu->HarmonicValues(), harmonics.size(), harmonics.begin());
+            }
+        engine.UnlockModuls();
+        engine.Close();
+
+        EXPECT_EQ(hasOrders, c.orders);
+        // The order spectrum and its order analysis join the point's masters.
+        EXPECT_EQ(processors, c.orders ? 9u : 7u);
+        auto& sorvu = dynamic_cast<DataBufferSorvu&>(*point);
+        ASSERT_TRUE(sorvu.hasRecord);
+        const double bearingLimit = packed::load<double>(sorvu.result.data() + MerolField::kBearingLimit);
+        EXPECT_NEAR(bearingLimit, c.bearingLimit, 1e-9);
+        if (c.orders) {
+            EXPECT_NEAR(values.speed.value, 25.0, 0.05);
+            EXPECT_EQ(uint32_t(values.speed.status), 0u);
+            EXPECT_NEAR(harmonics[1], first, 0.03 * first);
+            EXPECT_NEAR(harmonics[2], second, 0.03 * second);
+            EXPECT_NEAR(harmonics[5], second, 0.03 * second);
+            // r = 0.5 weighs unbalance by 0.2; the class is judged.
+            EXPECT_NEAR(values.points[SORVU_UNBAL].live.live, 0.2 * harmonics[1], 1e-9);
+            EXPECT_EQ(uint32_t(values.points[SORVU_UNBAL].live.status), 0u);
+        } else {
+            // No group gives the machine's speed here.
+            EXPECT_EQ(uint32_t(values.speed.status), 128u);
+            EXPECT_EQ(harmonics[1], 0.0);
+        }
+    }
 }
 
 TEST(MeasEngineBuffers, AMotorCurrentCellIsMeasuredWithTheMotorItsBufferPlans)

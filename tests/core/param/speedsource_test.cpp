@@ -130,6 +130,35 @@ TEST(SpeedSourceTest, CreateMakesEachKindAndCommonForAnyOther)
     EXPECT_EQ(SpeedSourceSpectrumWithLineFreqParam().lineFreqCoef, 1.0);
 }
 
+TEST(SpeedSourceTest, ASetGivesASpeedWhenItMeasuresOrIsHandedOneOrFixesOneAboveZero)
+{
+    const struct {
+        int kind;
+        double value; // of a fixed-value set
+        bool gives;
+    } cases[] = {
+        {SPEED_SOURCE_COMMON, 0.0, false},
+        {SPEED_SOURCE_NO_SPEED, 0.0, false},
+        {SPEED_SOURCE_DC, 0.0, true},
+        {SPEED_SOURCE_VALUE, 25.0, true},
+        {SPEED_SOURCE_VALUE, 0.0, false},
+        {SPEED_SOURCE_VALUE, -3.0, false},
+        {SPEED_SOURCE_AC_SIGNAL, 0.0, true},
+        {SPEED_SOURCE_SPECTRUM, 0.0, true},
+        {SPEED_SOURCE_SPECTRUM_WITH_LINE_FREQ, 0.0, true},
+        {SPEED_SOURCE_TACHO, 0.0, true},
+        {SPEED_SOURCE_SERVER, 0.0, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "kind " << c.kind << ", value " << c.value);
+        SetPtr set = SpeedSourceParam::Create(c.kind);
+        if (auto* fixed = dynamic_cast<SpeedSourceValueParam*>(set.get()))
+            fixed->value = c.value;
+        EXPECT_EQ(gives_speed(set.get()), c.gives);
+    }
+    EXPECT_FALSE(gives_speed(nullptr));
+}
+
 // ---------------------------------------------------------------- stored field
 
 TEST(SpeedSourceStoredTest, EveryKindRoundTripsWithTheSizesOfItsLayout)

@@ -5,9 +5,11 @@
 #include <array>
 #include <filesystem>
 #include <initializer_list>
+#include <limits>
 #include <memory>
 #include <string>
 
+#include "core/param/speedsource.h"
 #include "core/project/project.h"
 #include "core/project/projectnames.h"
 #include "tests/core/buffer/databuffer_support.h"
@@ -273,3 +275,35 @@ TEST_F(BufferLink, ChildrenFromADefinitionAndDurationsForAPointsTrigger)
 }
 
 } // namespace
+
+TEST_F(BufferLink, SpeedSettingsComeFromTheItemsMeasurementDefinition)
+{
+    // The defaults: factor 1, every speed, no source; also for an absent
+    // item or one that is no measurement.
+    for (int32_t id : {4, 99, 3}) {
+        SCOPED_TRACE(id);
+        const MeasSpeedSettings settings = link_.GetSpeedSettings(id);
+        EXPECT_EQ(settings.factor, 1.0);
+        EXPECT_EQ(settings.minimum, 0.0);
+        EXPECT_EQ(settings.maximum, std::numeric_limits<double>::infinity());
+        EXPECT_EQ(settings.source, nullptr);
+    }
+    // The bounds come scaled by the factor, the source as a copy.
+    k7700_item meas = *project_.GetItem(4);
+    meas.data.definition.speed_coef = 2.0;
+    meas.data.definition.minimum_speed = 10.0;
+    meas.data.definition.maximum_speed = 30.0;
+    auto source = std::make_unique<SpeedSourceValueParam>();
+    source->value = 25.0;
+    meas.data.definition.speed_source = std::move(source);
+    ASSERT_EQ(project_.UpdateItem(meas, false), 0);
+    const MeasSpeedSettings settings = link_.GetSpeedSettings(4);
+    EXPECT_EQ(settings.factor, 2.0);
+    EXPECT_EQ(settings.minimum, 20.0);
+    EXPECT_EQ(settings.maximum, 60.0);
+    const auto* copied = dynamic_cast<const SpeedSourceValueParam*>(settings.source.get());
+    ASSERT_NE(copied, nullptr);
+    EXPECT_EQ(copied->value, 25.0);
+    EXPECT_NE(static_cast<const SpeedSourceParam*>(copied),
+              project_.GetItem(4)->data.definition.speed_source.get());
+}

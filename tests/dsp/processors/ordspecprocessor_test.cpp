@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <stdexcept>
 #include <vector>
 
 using namespace SignalAnalysis;
@@ -226,4 +227,35 @@ TEST(OrdSpecProcessor, TimeLimitedReadingAveragesWithEnvelopesUntilItsTimeIsUp)
         EXPECT_EQ(r.minimum[0], 0.0);
     }
     EXPECT_EQ(out.readings[3].header.elapsedSeconds, 3);
+}
+
+TEST(OrdSpecProcessor, ItsSignalPutsTheHarmonicsOfTheSpeedOnTheOrders)
+{
+    // At a steady 10 Hz the shaft's orders ½, 1 and 2 lie at 5, 10 and
+    // 20 Hz: asked at the speed, the 1× and 2× values are the RMS of orders
+    // 1 and 2 (hanning lines, their energy divided by the window's factor)
+    // and the half order is the non-harmonic rest.
+    CellSettings cell = spectrum_cell(1);
+    DataProcessorOrdAnalyzer master(analyzer_cell());
+    DataProcessorOrdSpecNew spec(cell);
+    RecordingOutput masterOut, out;
+    ASSERT_TRUE(master.Init(&masterOut));
+    ASSERT_TRUE(spec.Init(&out));
+    EXPECT_THROW(spec.GetSignal(), std::runtime_error);
+    ASSERT_TRUE(spec.SetDependencyInput(&master));
+    master.StartReading();
+    spec.StartReading();
+    RunUp run(10.0, 10.0, 4.0);
+    run.Run(master, masterOut, [](int) {}, {&spec});
+    ASSERT_FALSE(out.readings.empty());
+    const Signal& signal = spec.GetSignal();
+    const double speed = out.readings.back().header.speed;
+    EXPECT_NEAR(speed, 10.0, 0.01);
+    EXPECT_NEAR(signal.AbscissaAt(kRevs), speed, 1e-12); // order 1
+    double h[kHarmonicValues];
+    signal.HarmonicValues(speed, h, 3);
+    EXPECT_NEAR(h[1], 1.0 / std::sqrt(2.0), 0.01);
+    EXPECT_NEAR(h[2], 0.5 / std::sqrt(2.0), 0.005);
+    EXPECT_NEAR(h[3], 0.0, 0.005);
+    EXPECT_NEAR(h[6], 0.3 / std::sqrt(2.0), 0.005);
 }

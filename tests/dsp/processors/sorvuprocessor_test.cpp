@@ -66,6 +66,13 @@ SorvuPointSettings point_settings(bool accelerationOnly = false)
     p.bearing = spectrum_cell(0.0);
     p.bearing.dataType = 53;
     p.bearing.bearingMedianHalfSize = 2.0;
+    // The machine's speed comes from its speed-detection group.
+    p.hasSpeedSource = true;
+    p.orderSpectrum.dataType = 29;
+    p.orderSpectrum.sampleRate = kFs;
+    p.orderSpectrum.fmax = 100.0;
+    p.orderSpectrum.revolutions = 32;
+    p.orderSpectrum.valueCount = 1601;
     return p;
 }
 
@@ -164,7 +171,9 @@ struct PointRig {
         machine.ref100 = 4.0;
         k7700::SorvuSeverity bearing = machine;
         bearing.warning = 0.5;
-        point.SetSorvuContext(42, L"pump", machine, bearing, 0.0, 0.0);
+        bearing.type = bearingType;
+        bearing.multiplier = 2.0;
+        point.SetSorvuContext(42, L"pump", machine, bearing, lowerSpeed, upperSpeed);
         std::vector<CString> errors;
         if (!point.SetDependencyInput(module, errors))
             return false;
@@ -186,6 +195,9 @@ struct PointRig {
         }
     }
 
+    // The bearing's limits and the point's speed range.
+    uint32_t bearingType = 0;
+    double lowerSpeed = 0.0, upperSpeed = 0.0;
     HiddenModule module;
     DataProcessorSorvu point;
     k7700::DataBufferSorvu buffer;
@@ -415,4 +427,83 @@ TEST(SorvuProcessor, ASpeedOutsideThePointsRangeLeavesTheClassesUnjudged)
             EXPECT_EQ(v.points[c].live.live == DBL_MAX, outside);
         }
     }
+}
+
+TEST(SorvuProcessor, WithoutASpeedSourceAtFactorOneThePointAlsoMeasuresAnOrderSpectrum)
+{
+    const struct {
+        const char* name;
+        double factor;
+        bool speedSource;
+        bool orders;
+    } cases[] = {
+        {"no speed source, factor 1", 1.0, false, true},
+        {"a speed source", 1.0, true, false},
+        {"a factor of 2", 2.0, false, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        SorvuPointSettings settings = point_settings();
+        settings.speedFactor = c.factor;
+        settings.hasSpeedSource = c.speedSource;
+        PointRig rig(settings);
+        ASSERT_TRUE(rig.Start(0));
+        EXPECT_EQ(rig.point.OrderSpectrumProcessor() != nullptr, c.orders);
+        // With it the module also runs the order spectrum and its order
+        // analysis.
+        EXPECT_EQ(rig.module.made.size(), c.orders ? 8u : 6u);
+    }
+}
+
+TEST(SorvuProcessor, AutomaticLimitsAreFixedAtTheMiddleOfThePointsSpeedRange)
+{
+    // Bearing limits of type 1 (multiplier 2) follow the speed unless the
+    // range fixes them: the middle of 8 … 20 Hz is 14 Hz, f = 0.308. An
+    // open range has no middle; the limits then follow the machine's
+    // 10 Hz (f = 0.22). Limits of type 0 stay as they are.
+    const struct {
+        const char* name;
+        uint32_t type;
+        double lower, upper;
+        double warning;
+        uint32_t typeAfter;
+    } cases[] = {
+        {"a range", 1, 8.0, 20.0, 2.0 * 0.308, 0},
+        {"no range", 1, 0.0, 0.0, 2.0 * 0.22, 1},
+        {"a range open upwards", 1, 0.0, INFINITY, 2.0 * 0.22, 1},
+        {"a range up to the largest double", 1, 0.0, DBL_MAX, 2.0 * 0.22, 1},
+        {"fixed limits", 0, 8.0, 20.0, 0.5, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        PointRig rig(point_settings());
+        rig.bearingType = c.type;
+        rig.lowerSpeed = c.lower;
+        rig.upperSpeed = c.upper;
+        ASSERT_TRUE(rig.Start(0));
+        rig.Run(tones(kShaft));
+        ASSERT_EQ(rig.point.RecordCounter(), 2u);
+        const k7700::SorvuSeverity& limits = rig.point.Values().points[k7700::SORVU_BEARING].severity;
+        EXPECT_NEAR(limits.warning, c.warning, 1e-6);
+        EXPECT_EQ(limits.type, c.typeAfter);
+        EXPECT_NEAR(field(rig.point.GetResult(), MerolField::kBearingLimit), c.warning, 1e-6);
+    }
+}
+
+TEST(SorvuProcessor, EachResultHasOneTimeForItsRecordAndItsClasses)
+{
+    PointRig rig(point_settings());
+    const sys::FILETIME at = sys::u64_to_filetime(133'000'000'000'000'000ULL);
+    rig.point.SetTimeSource([at] { return at; });
+    ASSERT_TRUE(rig.Start(0));
+    rig.Run(tones(kShaft));
+    ASSERT_EQ(rig.point.RecordCounter(), 2u);
+    for (k7700::SorvuFaultClass c : {k7700::SORVU_MACHINE, k7700::SORVU_BEARING, k7700::SORVU_UNBAL,
+                                     k7700::SORVU_LOOS, k7700::SORVU_OTHER}) {
+        SCOPED_TRACE(c);
+        EXPECT_EQ(sys::filetime_to_u64(rig.point.Values().points[c].live.time), sys::filetime_to_u64(at));
+    }
+    std::lock_guard<sys::CriticalSection> guard(rig.buffer.GetLock());
+    const sys::FILETIME stored = rig.buffer.header.time;
+    EXPECT_EQ(sys::filetime_to_u64(stored), sys::filetime_to_u64(at));
 }

@@ -24,7 +24,7 @@ TEST(FaultClassEvaluator, EveryResultIsASampleOfTheClassesLongTermAverages)
 {
     SorvuPointRecord slot;
     uint64_t now = 0;
-    FaultClassEvaluator evaluator(slot, std::wstring(), [&now] { return sys::u64_to_filetime(now); });
+    FaultClassEvaluator evaluator(slot, std::wstring());
     struct Step {
         int minute; // after 10:00
         double value;
@@ -38,7 +38,7 @@ TEST(FaultClassEvaluator, EveryResultIsASampleOfTheClassesLongTermAverages)
     };
     for (const Step& s : steps) {
         now = kMidnight + (600 + uint64_t(s.minute)) * kMinute;
-        evaluator.Add(s.value, s.status, s.counts);
+        evaluator.Add(sys::u64_to_filetime(now), s.value, s.status, s.counts);
     }
     EXPECT_EQ(slot.avg1.avg, 3.0);
     EXPECT_EQ(slot.avg1.cnt, 2u);
