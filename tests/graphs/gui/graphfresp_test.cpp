@@ -352,3 +352,34 @@ TEST(GraphFresp, TimeViewDrawsTheForceWindowOverTheInputOnly)
 }
 
 } // namespace
+
+namespace
+{
+
+TEST(GraphFresp, TablePositionsOfTheItemShowAsMarkerTablesInTheFrequencyPanes)
+{
+    struct Case {
+        const char* name;
+        int view;
+        bool table;
+    };
+    // The time view has no marked-positions table.
+    for (const Case c : {Case{"ampl,phase", 0, true}, Case{"nyquist", 2, true}, Case{"coherence", 5, true},
+                         Case{"time", 6, false}}) {
+        SCOPED_TRACE(c.name);
+        Shown s(c.view);
+        const QImage plain = s.scene.Picture();
+        {
+            std::lock_guard guard(s.scene.buffer->GetLock());
+            s.scene.buffer->item.options.values208 = {100, 200};
+            s.scene.graph.CreateView();
+        }
+        s.scene.Redraw();
+        EXPECT_EQ(s.scene.buffer->markedLines, (std::vector<int32_t>{100, 200}));
+        EXPECT_EQ(s.scene.Picture() != plain, c.table);
+        if (c.view == 0)
+            s.scene.SavePng("fresp_markers");
+    }
+}
+
+} // namespace
