@@ -5,6 +5,8 @@
 #include "core/base/unitconv.h"
 #include "core/buffer/bufferproject.h"
 #include "core/buffer/databuffer.h"
+#include "core/buffer/databuffer_kinds.h"
+#include "core/buffer/frespdisplay.h"
 #include "core/celltype/datacelltype.h"
 #include "core/project/measpoint.h"
 #include "device/instrument/instrument.h"
@@ -137,6 +139,16 @@ void ApplyOptionsToParams(const k7700::MeasOptions& o, k7700::MeasParams& p)
     p.xMaxMode = static_cast<int32_t>(o.enum176);
     p.xMin = o.real180;
     p.xMax = o.real188;
+}
+
+void ApplyOptionsToItem(k7700::MeasItem& item)
+{
+    const k7700::MeasOptions& o = item.options;
+    ApplyOptionsToParams(o, item.measParams);
+    item.frespView.viewMode = o.int5;
+    item.frespView.kind = static_cast<int32_t>(o.enum196);
+    item.frespView.amplScale = static_cast<int32_t>(o.enum45);
+    item.frespView.detection = o.detectType;
 }
 
 // ------------------------------------------------------------------- opening
@@ -595,6 +607,15 @@ std::vector<GraphPropertiesDlg::Choice> GraphPropertiesDlg::ChoicesOf(int id)
     case kRowTimeAxisUnit:
         list({&G::timeunit, &G::degrees});
         break;
+    case kRowFrfFormat: {
+        const k7700::FrespDisplaySettings units = k7700::fresp_display_settings(GlobalSettings());
+        for (int32_t v = 0; v <= 6; ++v) {
+            std::pair<k7700::Unit, k7700::Unit> pair;
+            k7700::frf_unit_pair(pair, v, k7700::Unit(), k7700::Unit(), units);
+            add(FrfFormatText(&v, pair.first, pair.second), v);
+        }
+        break;
+    }
     default:
         if (id >= kRowTable) {
             // Also on the extra row, where it stores nothing.
@@ -865,6 +886,9 @@ void GraphPropertiesDlg::AddFrespRows()
     }
     if (view == 7)
         AddChoiceRow(kRowDetect, CString(lang::MeasDlg::Detect()));
+    // The format of the ratio needs a force and a vibration channel.
+    if (const auto* frf = dynamic_cast<const k7700::DataBufferFrf*>(buffer_); frf && frf->HasImpactSensors())
+        AddChoiceRow(kRowFrfFormat, CString(G::FrfFormat()));
     if (view == 0 || view == 3)
         AddChoiceRow(kRowFrfGraphLines, CString(G::GraphLines()));
     else if (view == 7)

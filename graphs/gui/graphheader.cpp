@@ -396,7 +396,7 @@ bool CGraph::ShowProperties()
         }
         buffer->SetItemParams(dialog.GetItemParams());
         // The drawing reads the display parameters made from the options.
-        ApplyOptionsToParams(buffer->item.options, buffer->item.measParams);
+        ApplyOptionsToItem(buffer->item);
         // The table positions are the lines the marker tables show.
         buffer->markedLines = buffer->item.options.values208;
         CreateView();

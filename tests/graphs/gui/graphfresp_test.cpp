@@ -10,7 +10,11 @@
 #include "core/buffer/databuffer_kinds.h"
 #include "core/celltype/windowops.h"
 #include "graphs/gui/plotresources.h"
+#include "platform/gui/msgloop.h"
+#include "platform/gui/vkeys.h"
 #include "processor_scene.h"
+#include "tests/ui/dialog_script.h"
+#include "ui/graphpropertiesdlg.h"
 #include "ui/theme.h"
 
 namespace
@@ -380,6 +384,30 @@ TEST(GraphFresp, TablePositionsOfTheItemShowAsMarkerTablesInTheFrequencyPanes)
         if (c.view == 0)
             s.scene.SavePng("fresp_markers");
     }
+}
+
+} // namespace
+
+namespace
+{
+
+TEST(GraphFresp, ViewChosenInThePropertiesIsTheViewDrawn)
+{
+    Shown s(0);
+    s.scene.buffer->item.options.int5 = 0;
+    uitest::DialogScript script;
+    script.then([] {
+        auto* dlg = dynamic_cast<GraphPropertiesDlg*>(gui::current_modal_window());
+        ASSERT_NE(dlg, nullptr);
+        for (int i = 0; i < dlg->Count(); ++i)
+            if (dlg->GetId(i) == GraphPropertiesDlg::kRowFrespView)
+                dlg->SetCurSel(i, true);
+    });
+    // "nyquist" is the third view.
+    script.key(VK_RIGHT).key(VK_DOWN).key(VK_DOWN).key(VK_RETURN).key(VK_LEFT).start();
+    EXPECT_TRUE(s.scene.graph.ShowProperties());
+    EXPECT_EQ(s.scene.buffer->item.options.int5, 2);
+    EXPECT_EQ(s.scene.graph.FrespView(), 2);
 }
 
 } // namespace
