@@ -394,9 +394,11 @@ bool CGraph::ShowProperties()
             *secondCursor = dialog.GetSecondCursorIndex();
             ApplySecondCursor();
         }
-        buffer->SetItemParams(dialog.GetItemParams());
-        // The drawing reads the display parameters made from the options.
+        // The drawing reads the display parameters made from the options;
+        // they are made first so that the project keeps them with the item.
+        buffer->item.options = dialog.GetItemParams();
         ApplyOptionsToItem(buffer->item);
+        buffer->SetItemParams(dialog.GetItemParams());
         // The table positions are the lines the marker tables show.
         buffer->markedLines = buffer->item.options.values208;
         CreateView();

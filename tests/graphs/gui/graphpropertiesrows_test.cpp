@@ -6,6 +6,7 @@
 #include "ui/graphpropertiesdlg.h"
 
 #include "core/buffer/bufferproject.h"
+#include "device/instrument/instrumentglobals.h"
 #include "platform/gui/msgloop.h"
 #include "platform/gui/vkeys.h"
 #include "tests/core/buffer/databuffer_support.h"
@@ -17,6 +18,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <string>
@@ -527,6 +529,53 @@ TEST(GraphPropertiesRows, SavedChoicesReachWhatTheGraphDraws)
     EXPECT_TRUE(s.graph.ShowProperties());
     EXPECT_EQ(s.buffer->item.options.mode64, 3);
     EXPECT_EQ(s.buffer->item.measParams.spectrumCursorType, 3);
+}
+
+} // namespace
+
+namespace
+{
+
+TEST(GraphPropertiesRows, GraphUnitOffersTheConvertibleUnitsOfTheUnitsSystem)
+{
+    struct Case {
+        int32_t system;
+        bool imperial;
+    };
+    const int32_t before = GlobalSettings().unitsType;
+    for (const Case c : {Case{0, false}, Case{2, true}}) {
+        SCOPED_TRACE(c.system);
+        GlobalSettings().unitsType = c.system;
+        ProbeScene s(graphtest::spectrum_type());
+        RowsProbe& dlg = s.Open();
+        std::vector<std::wstring> offered;
+        DialogScript script;
+        script.when([&dlg] { return gui::current_modal_window() == &dlg; }).then([&dlg] {
+            dlg.SetCurSel(dlg.IndexOf(G::kRowGraphUnit), true);
+        });
+        script.key(VK_RIGHT)
+            .when([&dlg] { return dlg.Submenu() != nullptr; })
+            .then([&] {
+                for (int i = 0; i < dlg.Submenu()->Count(); ++i)
+                    offered.push_back(dlg.Submenu()->Row(i)->valueText.str());
+            })
+            .key(VK_ESCAPE)
+            .key(VK_ESCAPE)
+            .start();
+        EXPECT_FALSE(dlg.DoModal(false));
+        ASSERT_FALSE(offered.empty());
+        EXPECT_EQ(offered[0], L"same as meas");
+        const auto has = [&](const wchar_t* u) {
+            return std::find(offered.begin(), offered.end(), std::wstring(u)) != offered.end();
+        };
+        // A spectrum converts between acceleration, velocity and displacement.
+        EXPECT_TRUE(has(L"mm/s"));
+        EXPECT_TRUE(has(L"µm"));
+        EXPECT_FALSE(has(L"Hz"));
+        EXPECT_EQ(has(L"ips"), c.imperial);
+        EXPECT_EQ(has(L"mil"), c.imperial);
+    }
+    GlobalSettings().unitsType = before;
 }
 
 } // namespace
