@@ -281,6 +281,19 @@ class CGraph : public CWndDoubleBuffer
     virtual void ApplySecondCursor() {}
     // The line window of the time record the limits A and B are shown on.
     virtual k7700::ViewRange* GetSecondLineWindow() { return nullptr; }
+    // The band centre frequencies (ascending) and the band label texts of a
+    // band graph, each with its count; null for the other graphs.
+    virtual const double* GetBandCentres(int& count)
+    {
+        count = 0;
+        return nullptr;
+    }
+    virtual const CString* GetBandLabels(int& count)
+    {
+        count = 0;
+        return nullptr;
+    }
+    virtual bool CanShowStatisticsTable() { return false; }
     virtual void MoveCursorLeft(int step);
     virtual void MoveCursorRight(int step);
     virtual void MoveSegmentLeft(int /*step*/) {}

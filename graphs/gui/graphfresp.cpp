@@ -13,6 +13,7 @@
 #include "graphs/axis/axislabels.h"
 #include "graphs/gui/view.h"
 #include "text/formatsettings.h"
+#include "text/unittexts.h"
 #include "ui/theme.h"
 
 namespace
@@ -33,6 +34,22 @@ CString unit_text(k7700::Signal* signal)
     if (dynamic_cast<const k7700::SignalUnitFrf*>(&u))
         return CString((u.GetOutputUnit().ToString() + L"/" + u.GetInputUnit().ToString()).c_str());
     return CString(u.GetUnit().ToString().c_str());
+}
+
+// The unit of a signal as the marker tables head their columns: a ratio
+// as output over input.
+SignalUnitView unit_view(k7700::Signal* signal)
+{
+    SignalUnitView v;
+    if (!signal)
+        return v;
+    const k7700::SignalUnit& u = *signal->GetUnit();
+    v.unit = u.GetUnit();
+    if (dynamic_cast<const k7700::SignalUnitFrf*>(&u)) {
+        v.firstUnit = u.GetInputUnit();
+        v.secondUnit = u.GetOutputUnit();
+    }
+    return v;
 }
 
 CString name_of(k7700::Signal* signal)
@@ -469,6 +486,8 @@ void CGraphFresp::CreateView()
         return;
     fresp->BuildSignals(k7700::header_is_against_rotation(Header()));
     fresp->ApplyDisplaySettings(display_settings());
+    // The item's table positions are the lines its marker tables show.
+    fresp->markedLines = fresp->item.options.values208;
     const int mode = FrespView();
     switch (mode) {
     case kFrespAmpl:
@@ -682,6 +701,8 @@ void CGraphFresp::DrawAmplitudePane(SignalWindowProporcional& pane, SignalWindow
     else
         readoutText.Empty();
     DrawReadout(pane);
+    const SignalUnitView amplitudeUnit = unit_view(f.GetAmplView());
+    DrawMarkerTable(pane, MarkerTableSignal{amplitude, w.count, &amplitudeUnit});
 }
 
 void CGraphFresp::DrawPhasePane(SignalWindowProporcional& pane)
@@ -702,6 +723,8 @@ void CGraphFresp::DrawPhasePane(SignalWindowProporcional& pane)
     else
         readoutText.Empty();
     DrawReadout(pane);
+    const SignalUnitView phaseUnit{k7700::Unit(k7700::UNIT_DEGREE, k7700::kNoPrefix)};
+    DrawMarkerTable(pane, MarkerTableSignal{phase, w.count, &phaseUnit});
 }
 
 void CGraphFresp::DrawPartPane(SignalWindowProporcional& pane, SignalWindowProporcional& overlay,
@@ -722,6 +745,8 @@ void CGraphFresp::DrawPartPane(SignalWindowProporcional& pane, SignalWindowPropo
     else
         readoutText.Empty();
     DrawReadout(pane);
+    const SignalUnitView partUnit = unit_view(signal);
+    DrawMarkerTable(pane, MarkerTableSignal{values, w.count, &partUnit});
 }
 
 void CGraphFresp::DrawNyquist()
@@ -741,6 +766,9 @@ void CGraphFresp::DrawNyquist()
     else
         readoutText.Empty();
     DrawReadout(nyquistWindow);
+    const SignalUnitView realUnit = unit_view(f.GetReView()), imagUnit = unit_view(f.GetImView());
+    DrawMarkerTable2(nyquistWindow, nyquistWindow, MarkerTableSignal{real, w.count, &realUnit},
+                     MarkerTableSignal{imag, w.count, &imagUnit});
 }
 
 void CGraphFresp::DrawCoherencePane()
@@ -760,6 +788,7 @@ void CGraphFresp::DrawCoherencePane()
     else
         readoutText.Empty();
     DrawReadout(singleCoherenceWindow);
+    DrawMarkerTable(singleCoherenceWindow, MarkerTableSignal{coherence, w.count, nullptr});
 }
 
 void CGraphFresp::DrawSpectrumPane(SignalWindowProporcional& pane, k7700::Signal* signal,
@@ -783,6 +812,8 @@ void CGraphFresp::DrawSpectrumPane(SignalWindowProporcional& pane, k7700::Signal
     else
         readoutText.Empty();
     DrawReadout(pane);
+    const SignalUnitView spectrumUnit = unit_view(signal);
+    DrawMarkerTable(pane, MarkerTableSignal{values, w.count, &spectrumUnit});
 }
 
 void CGraphFresp::DrawTimePane(SignalWindowProporcional& pane, k7700::Signal* signal, const double* values,

@@ -3,6 +3,7 @@
 
 #include <memory>
 #include <mutex>
+#include <vector>
 
 #include "core/buffer/databuffer.h"
 #include "core/buffer/databuffer_typeinfo.h"
@@ -344,6 +345,17 @@ bool CGraph::ShowProperties()
     in.xUnitText = GetXAxisText();
     in.xAxis = axisWindow ? &axisWindow->abscissa : nullptr;
     in.secondXAxis = secondAxisWindow ? &secondAxisWindow->abscissa : nullptr;
+    // Copies: the graph may rebuild its bands while the dialog waits.
+    int centreCount = 0, labelCount = 0;
+    const double* centres = GetBandCentres(centreCount);
+    const CString* labels = GetBandLabels(labelCount);
+    const std::vector<double> bandCentres(centres, centres ? centres + centreCount : centres);
+    const std::vector<CString> bandLabels(labels, labels ? labels + labelCount : labels);
+    in.bandCentres = bandCentres.empty() ? nullptr : bandCentres.data();
+    in.bandCentreCount = static_cast<int>(bandCentres.size());
+    in.bandLabels = bandLabels.empty() ? nullptr : bandLabels.data();
+    in.bandLabelCount = static_cast<int>(bandLabels.size());
+    in.statisticsAllowed = CanShowStatisticsTable();
     in.rangeResetPending = IsRangeResetPending();
 
     GraphPropertiesDlg dialog;
@@ -382,7 +394,13 @@ bool CGraph::ShowProperties()
             *secondCursor = dialog.GetSecondCursorIndex();
             ApplySecondCursor();
         }
+        // The drawing reads the display parameters made from the options;
+        // they are made first so that the project keeps them with the item.
+        buffer->item.options = dialog.GetItemParams();
+        ApplyOptionsToItem(buffer->item);
         buffer->SetItemParams(dialog.GetItemParams());
+        // The table positions are the lines the marker tables show.
+        buffer->markedLines = buffer->item.options.values208;
         CreateView();
         Recompute();
         if (visible) {

@@ -39,6 +39,16 @@ class CGraphOctave : public CGraphDynamic
     void BuildHeader() override;
     void CreateView() override;
     void DrawCurves() override;
+    const double* GetBandCentres(int& count) override
+    {
+        count = static_cast<int>(bandCentres.size());
+        return bandCentres.empty() ? nullptr : bandCentres.data();
+    }
+    const CString* GetBandLabels(int& count) override
+    {
+        count = static_cast<int>(bandTexts.size());
+        return bandTexts.empty() ? nullptr : bandTexts.data();
+    }
 
     // The weighted total exists (a weighting A to D).
     bool HasWeightedTotal() const;

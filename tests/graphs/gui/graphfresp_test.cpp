@@ -10,7 +10,11 @@
 #include "core/buffer/databuffer_kinds.h"
 #include "core/celltype/windowops.h"
 #include "graphs/gui/plotresources.h"
+#include "platform/gui/msgloop.h"
+#include "platform/gui/vkeys.h"
 #include "processor_scene.h"
+#include "tests/ui/dialog_script.h"
+#include "ui/graphpropertiesdlg.h"
 #include "ui/theme.h"
 
 namespace
@@ -349,6 +353,61 @@ TEST(GraphFresp, TimeViewDrawsTheForceWindowOverTheInputOnly)
     EXPECT_GE(inkOnRow(g.inputTimeWindow, windowTop(g.inputTimeWindow)), x1 - x0);
     // The output channel's hanning window draws nothing.
     EXPECT_LT(inkOnRow(g.outputTimeWindow, windowTop(g.outputTimeWindow)), (x1 - x0) / 2);
+}
+
+} // namespace
+
+namespace
+{
+
+TEST(GraphFresp, TablePositionsOfTheItemShowAsMarkerTablesInTheFrequencyPanes)
+{
+    struct Case {
+        const char* name;
+        int view;
+        bool table;
+    };
+    // The time view has no marked-positions table.
+    for (const Case c : {Case{"ampl,phase", 0, true}, Case{"nyquist", 2, true}, Case{"coherence", 5, true},
+                         Case{"time", 6, false}}) {
+        SCOPED_TRACE(c.name);
+        Shown s(c.view);
+        const QImage plain = s.scene.Picture();
+        {
+            std::lock_guard guard(s.scene.buffer->GetLock());
+            s.scene.buffer->item.options.values208 = {100, 200};
+            s.scene.graph.CreateView();
+        }
+        s.scene.Redraw();
+        EXPECT_EQ(s.scene.buffer->markedLines, (std::vector<int32_t>{100, 200}));
+        EXPECT_EQ(s.scene.Picture() != plain, c.table);
+        if (c.view == 0)
+            s.scene.SavePng("fresp_markers");
+    }
+}
+
+} // namespace
+
+namespace
+{
+
+TEST(GraphFresp, ViewChosenInThePropertiesIsTheViewDrawn)
+{
+    Shown s(0);
+    s.scene.buffer->item.options.int5 = 0;
+    uitest::DialogScript script;
+    script.then([] {
+        auto* dlg = dynamic_cast<GraphPropertiesDlg*>(gui::current_modal_window());
+        ASSERT_NE(dlg, nullptr);
+        for (int i = 0; i < dlg->Count(); ++i)
+            if (dlg->GetId(i) == GraphPropertiesDlg::kRowFrespView)
+                dlg->SetCurSel(i, true);
+    });
+    // "nyquist" is the third view.
+    script.key(VK_RIGHT).key(VK_DOWN).key(VK_DOWN).key(VK_RETURN).key(VK_LEFT).start();
+    EXPECT_TRUE(s.scene.graph.ShowProperties());
+    EXPECT_EQ(s.scene.buffer->item.options.int5, 2);
+    EXPECT_EQ(s.scene.graph.FrespView(), 2);
 }
 
 } // namespace

@@ -3,7 +3,14 @@
 #include <gtest/gtest.h>
 
 #include "core/buffer/databuffer_kinds.h"
+#include "platform/gui/msgloop.h"
+#include "platform/gui/vkeys.h"
 #include "processor_scene.h"
+#include "tests/ui/dialog_script.h"
+#include "ui/graphpropertiesdlg.h"
+
+#include <cstdlib>
+#include <string>
 
 namespace
 {
@@ -135,6 +142,50 @@ TEST(GraphOctave, MaxHoldMarksStayOverALowerRecord)
     fill_tone(scene, 1.0);
     scene.graph.RedrawLocked();
     EXPECT_EQ(g.maxHold, held);
+}
+
+} // namespace
+
+namespace
+{
+
+TEST(GraphOctave, PropertiesShowTheBandLabelAndTakeATypedFrequencyAsTheNearestBand)
+{
+    Scene scene(octave_type(1));
+    fill_tone(scene);
+    scene.Show();
+    CGraphOctave& g = scene.graph;
+    int count = 0;
+    const double* centres = g.GetBandCentres(count);
+    ASSERT_NE(centres, nullptr);
+    ASSERT_GT(count, 10);
+    int labels = 0;
+    ASSERT_NE(g.GetBandLabels(labels), nullptr);
+    EXPECT_EQ(labels, count);
+    scene.Window().cursor = 2;
+    CString shown;
+    ParamTextEntry() = [](const TextEntryRequest&, CString& out) {
+        out = L"1010";
+        return true;
+    };
+    uitest::DialogScript script;
+    script
+        .then([&] {
+            auto* dlg = dynamic_cast<GraphPropertiesDlg*>(gui::current_modal_window());
+            ASSERT_NE(dlg, nullptr);
+            ASSERT_EQ(dlg->GetId(0), GraphPropertiesDlg::kRowCursor);
+            shown = dlg->GetRowValueText(0);
+            if (const char* folder = std::getenv("KR7_GRAPH_PNG"))
+                scene.env.Screen().save(
+                    QString::fromStdString(std::string(folder) + "/octave_properties.png"));
+        })
+        .key(VK_RIGHT)
+        .key(VK_LEFT)
+        .start();
+    EXPECT_TRUE(g.ShowProperties());
+    ParamTextEntry() = nullptr;
+    EXPECT_EQ(shown, g.bandTexts[2]);
+    EXPECT_EQ(scene.Window().cursor, NearestBand(g.bandCentres, 1000.0));
 }
 
 } // namespace

@@ -140,8 +140,10 @@ TEST(GraphProperties, TheDeltaRowIsEditableOnlyWhileTheCursorKindMeasuresADistan
         int32_t cursor;         // single, periodic, delta
         bool selectable;
     };
+    // A spectrum graph goes by its spectrum cursor kind only; the time
+    // cursor kind belongs to the time rows.
     for (const Case c : {Case{0, 0, false}, Case{1, 0, false}, Case{2, 0, true}, Case{3, 0, true},
-                         Case{0, 1, true}, Case{0, 2, true}}) {
+                         Case{0, 1, false}, Case{0, 2, false}}) {
         SCOPED_TRACE(testing::Message() << c.spectrumCursor << "/" << c.cursor);
         PropertiesScene s;
         s.buffer->item.options.mode64 = c.spectrumCursor;
