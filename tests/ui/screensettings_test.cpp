@@ -406,6 +406,36 @@ TEST_F(SettingsTest, AppearanceAsksForTheRestartOnlyForTheRightButtons)
     }
 }
 
+TEST_F(SettingsTest, KeyLegendAppearanceCreatesASchemeFileWithoutChangingTheScheme)
+{
+    Open(0);
+    fs::create_directories(dir / "disc");
+    setenv("KR7_DATA_DISC", (dir / "disc").c_str(), 1);
+    GlobalSettings().colorScheme = 1;
+    ApplyColorScheme();
+    std::vector<std::wstring> shown, choices;
+    // Rows: Background Color, Button Text Color; "create" ends the list.
+    Run(6, {[&] {
+                Look()();
+                shown = rows;
+            },
+            VK_RIGHT,
+            [&] {
+                Look()();
+                choices = rows;
+            },
+            VK_DOWN, VK_RETURN, Look(), VK_LEFT});
+    unsetenv("KR7_DATA_DISC");
+    EXPECT_EQ(shown, (std::vector<std::wstring>{
+                         lang::GlobalDlg::ColorScheme() + L"=" + lang::GlobalDlg::ColorSchemeWhite(),
+                         lang::GlobalDlg::ButtonTextColor() + L"=" + lang::GlobalDlg::ButtonTextColorWhite(),
+                         lang::Buttons::Save() + L"="}));
+    EXPECT_EQ(choices.back(), L"=" + lang::GlobalDlg::ColorSchemeCreate());
+    EXPECT_EQ(rows[0], shown[0]) << "the scheme stays";
+    EXPECT_TRUE(fs::exists(dir / "disc" / "white.col.cpy"));
+    EXPECT_EQ(GlobalSettings().colorScheme, 1);
+}
+
 TEST_F(SettingsTest, DeletingTheSchemeInUseRepairsTheColoursEvenWhenCancelled)
 {
     Open(2);
