@@ -135,6 +135,12 @@ void CAppearanceDlg::SelectCurrentChoice(int id)
         }
 }
 
+void CAppearanceDlg::OnChoiceChanged()
+{
+    if (GetCurId() == kRowColorScheme && Submenu())
+        SetDeleteKey(choice_value(*Submenu()) == kCustomScheme);
+}
+
 void CAppearanceDlg::OnSubmenuEvent()
 {
     if (GetCurId() != kRowColorScheme || !Submenu())

@@ -36,6 +36,9 @@ class CAppearanceDlg : public ModalParamDlg
     void FillChoices(int id) override;
     void ApplyChoice() override;
     void SelectCurrentChoice(int id) override;
+    // "Del" is offered on a custom scheme only.
+    void OnChoiceChanged() override;
+    void OnSubmenuClosed() override { SetDeleteKey(false); }
     void OnSubmenuEvent() override;
 
   private:

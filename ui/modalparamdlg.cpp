@@ -385,6 +385,16 @@ void ModalParamDlg::StoreChoiceValue()
         submenu_->CopyCurValue(GetRowValuePtr(CurIndex()), GetRowValueSize(CurIndex()));
 }
 
+void ModalParamDlg::SetDeleteKey(bool enabled)
+{
+    const CString text = enabled ? CString(lang::Buttons::Delete()) : CString();
+    if (SoftKeyPanelActive()) {
+        SoftKeys::SetKeyText(softkey::kF3, text, enabled, nullptr, nullptr);
+        return;
+    }
+    EditKeyLegend().SetKeyText(KeyLegend::kF3Key, nullptr, text, enabled ? 1 : 0, 0);
+}
+
 void ModalParamDlg::MarkChanged(int id)
 {
     if (rowStates && id >= 0 && static_cast<size_t>(id) < rowStates->size())

@@ -77,6 +77,8 @@ class ModalParamDlg : public MyListBox
 
     // The taken choice's bytes into the current row's field, when they fit.
     void StoreChoiceValue();
+    // Enables or disables the "Del" key of an open choice list (F3).
+    void SetDeleteKey(bool enabled);
     // The choice list's current entry moved.
     void NotifyChoiceChanged() { OnChoiceChanged(); }
     // Four blanks for a row whose value differs among the edited items.

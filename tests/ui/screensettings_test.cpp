@@ -451,10 +451,16 @@ TEST_F(SettingsTest, DeletingTheSchemeInUseRepairsTheColoursEvenWhenCancelled)
 
     // The list opens on the second custom scheme, the one in use.
     int opened = -1;
-    std::vector<std::wstring> afterDelete;
+    // The "Del" key (F3) as the list shows a custom scheme, then "black".
+    std::vector<std::wstring> deleteKey;
+    auto look_delete_key = [&] {
+        deleteKey.push_back(SoftKeys::GetKeyText(softkey::kF3).str() +
+                            (SoftKeys::IsKeyEnabledAt(softkey::kF3) ? L"+" : L"-"));
+    };
     Run(6, {VK_DOWN, VK_RIGHT, [&] { opened = dynamic_cast<MyListBox*>(CWnd::GetFocus())->CurIndex(); },
-            Snap("appearance"), VK_F3, 0, Look(), VK_ESCAPE, VK_ESCAPE});
+            look_delete_key, Snap("appearance"), VK_F3, 0, Look(), look_delete_key, VK_ESCAPE, VK_ESCAPE});
     EXPECT_EQ(opened, 3);
+    EXPECT_EQ(deleteKey, (std::vector<std::wstring>{lang::Buttons::Delete() + L"+", L"-"}));
     EXPECT_EQ(boxes, std::vector<std::wstring>{L"Delete Ocean?|"});
     EXPECT_EQ(rows, (std::vector<std::wstring>{L"=black", L"=white", L"=Forest"}));
     EXPECT_FALSE(fs::exists(colours / "Ocean.col"));
