@@ -1704,7 +1704,7 @@ void IniConfig::LoadMeasSettings(bool reset)
         t.source = get_int_in(*this, s, L"trig", t.source, k7700::TRIGGER_FREE_RUN,
                               k7700::TRIGGER_MANUAL_SEQUENTIAL);
         t.startOnTrigger = GetInt(s, L"TrigMode", t.startOnTrigger);
-        t.pretrigger = static_cast<uint8_t>(get_int_in(*this, s, L"pretrig", t.pretrigger, 0, 100));
+        t.pretrigger = static_cast<int8_t>(get_int_in(*this, s, L"pretrig", t.pretrigger, -100, 100));
         t.level = GetFloat(s, L"treshold_level", t.level);
         t.channel = static_cast<uint8_t>(
             get_int_in(*this, s, L"treshold_chanel", t.channel, 0, int32_t(ModulSettings::kChannels) - 1));

@@ -3,6 +3,7 @@
 #include "graphs/gui/graphutils_gui.h"
 #include "platform/gui/app.h"
 #include "platform/gui/vkeys.h"
+#include "platform/sys/codepage.h"
 #include "text/langtexts.h"
 #include "ui/btnwindows.h"
 #include "ui/keylegend.h"
@@ -15,6 +16,7 @@
 #include <algorithm>
 #include <cstring>
 #include <cwctype>
+#include <filesystem>
 
 namespace
 {
@@ -383,6 +385,16 @@ void ModalParamDlg::StoreChoiceValue()
         submenu_->CopyCurValue(GetRowValuePtr(CurIndex()), GetRowValueSize(CurIndex()));
 }
 
+void ModalParamDlg::SetDeleteKey(bool enabled)
+{
+    const CString text = enabled ? CString(lang::Buttons::Delete()) : CString();
+    if (SoftKeyPanelActive()) {
+        SoftKeys::SetKeyText(softkey::kF3, text, enabled, nullptr, nullptr);
+        return;
+    }
+    EditKeyLegend().SetKeyText(KeyLegend::kF3Key, nullptr, text, enabled ? 1 : 0, 0);
+}
+
 void ModalParamDlg::MarkChanged(int id)
 {
     if (rowStates && id >= 0 && static_cast<size_t>(id) < rowStates->size())
@@ -411,6 +423,11 @@ void ModalParamDlg::TakeChoice()
         MarkChanged(GetCurId());
     CloseSubmenu(false);
     Rebuild(false);
+}
+
+void ModalParamDlg::AddUserChoice()
+{
+    Submenu()->AddRow(CString(), CString(lang::MeasDlg::user()), 1, nullptr, nullptr, 0);
 }
 
 CString ModalParamDlg::GetCurTextTrimmed()
@@ -577,4 +594,29 @@ bool StoreUnsignedInRange(uint32_t& target, const CString& label, const CString&
     }
     target = value;
     return true;
+}
+
+std::vector<std::wstring> ListFileNames(const std::wstring& folder, bool skipUnderscore,
+                                        const std::function<bool(const std::wstring&)>& filter)
+{
+    std::vector<std::wstring> names;
+    std::error_code ec;
+    std::filesystem::directory_iterator it(sys::wide_to_utf8(folder), ec);
+    for (; !ec && it != std::filesystem::directory_iterator(); it.increment(ec)) {
+        if (it->is_directory(ec))
+            continue;
+        std::wstring name = sys::utf8_to_wide(it->path().filename().string());
+        const size_t dot = name.find(L'.');
+        if (dot != std::wstring::npos && dot > 0)
+            name.resize(dot);
+        if (skipUnderscore && name.find(L'_') != std::wstring::npos)
+            continue;
+        if (filter && !filter(name))
+            continue;
+        names.push_back(std::move(name));
+    }
+    std::sort(names.begin(), names.end(), [](const std::wstring& a, const std::wstring& b) {
+        return CString(a).CompareNoCase(b.c_str()) < 0;
+    });
+    return names;
 }

@@ -17,6 +17,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <string>
 #include <vector>
 
 class ModalParamDlg;
@@ -76,6 +77,8 @@ class ModalParamDlg : public MyListBox
 
     // The taken choice's bytes into the current row's field, when they fit.
     void StoreChoiceValue();
+    // Enables or disables the "Del" key of an open choice list (F3).
+    void SetDeleteKey(bool enabled);
     // The choice list's current entry moved.
     void NotifyChoiceChanged() { OnChoiceChanged(); }
     // Four blanks for a row whose value differs among the edited items.
@@ -118,6 +121,14 @@ class ModalParamDlg : public MyListBox
     virtual void SelectCurrentChoice(int id);
     virtual void OnSubmenuEvent() {}
 
+    // A choice of the open list whose value bytes are `value`.
+    template <typename T> void AddChoice(const CString& text, T value)
+    {
+        Submenu()->AddRow(CString(), text, 0, nullptr, &value, static_cast<int>(sizeof(T)));
+    }
+    // The last choice, "user": taking it opens the text editor.
+    void AddUserChoice();
+
     // While a choice list is open the focus goes on to it.
     void OnSetFocus(CWnd* oldFocus) override;
 
@@ -129,6 +140,13 @@ class ModalParamDlg : public MyListBox
 
     std::unique_ptr<ModalParamSubmenu> submenu_;
 };
+
+// The names of the files of `folder` (not its folders), each up to its
+// first "." (a name that begins with "." stays whole), sorted without regard
+// to case; with `skipUnderscore` no name holding "_", and only names the
+// filter (when given) accepts.
+std::vector<std::wstring> ListFileNames(const std::wstring& folder, bool skipUnderscore,
+                                        const std::function<bool(const std::wstring&)>& filter = {});
 
 // The typed-value helpers of the settings dialogs.
 // An unsigned number at the start of the text (leading blanks skipped);

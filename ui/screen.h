@@ -42,6 +42,8 @@ class MySelectDlg;
 constexpr UINT WM_SWITCH_SCREEN = 0x800A;
 constexpr UINT WM_SET_KEY_CONTEXT = 0x8020;
 constexpr UINT WM_SAVE_PICTURE = 0x8025;
+// Asks the main window to apply the touchscreen setting.
+constexpr UINT WM_APPLY_TOUCHSCREEN = 0x8021;
 
 // One entry of the main-menu list of a page: the action, whether the page
 // lists it at all and whether it can be chosen.
@@ -314,6 +316,20 @@ class Screen : public CWnd
     void ShowHelp();
     // Sends a typed configuration number to the USB interface board.
     void SetupExtUsbInterface();
+
+    // ---- settings dialogs: each runs over a copy of its settings record
+    // and, after Save, copies it back, applies what changed and saves it.
+    void RunGlobalSettingsDlg();
+    void RunAppearanceDlg();
+    void RunDisplayDlg();
+    void RunKeyboardDlg();
+    void RunLanguageDlg();
+    void RunDateTimeDlg();
+    void RunTriggerSettingsDlg();
+    void RunRunupGlobalsDlg();
+    void RunSpeedCheckDlg();
+    // The information dialog, then what its service function asked for.
+    void RunAboutDlg();
 
     CMyStatusBar& KeyStrip1() { return strip1_; }
     CMyStatusBar& KeyStrip2() { return strip2_; }

@@ -345,10 +345,35 @@ struct ActionRoute {
 
 // The actions the page framework runs itself; the others show their text
 // and do nothing here.
+// A page launcher that needs nothing but the page.
+template <void (Screen::*Launch)()> void run_launcher(Screen& page, const CString&)
+{
+    (page.*Launch)();
+}
+
 const ActionRoute kActionRoutes[] = {
-    {7, run_profiles},    {8, run_user_notes},      {10, run_shortcuts}, {11, run_signal_source},
-    {16, run_sensors},    {20, run_remote_control}, {21, run_update},    {22, run_help},
-    {23, run_screenshot}, {25, run_ext_usb_setup},  {26, run_power_off}, {29, run_log_off},
+    {1, run_launcher<&Screen::RunGlobalSettingsDlg>},
+    {2, run_launcher<&Screen::RunDisplayDlg>},
+    {3, run_launcher<&Screen::RunKeyboardDlg>},
+    {4, run_launcher<&Screen::RunLanguageDlg>},
+    {6, run_launcher<&Screen::RunAppearanceDlg>},
+    {7, run_profiles},
+    {8, run_user_notes},
+    {9, run_launcher<&Screen::RunDateTimeDlg>},
+    {10, run_shortcuts},
+    {11, run_signal_source},
+    {12, run_launcher<&Screen::RunTriggerSettingsDlg>},
+    {13, run_launcher<&Screen::RunRunupGlobalsDlg>},
+    {15, run_launcher<&Screen::RunSpeedCheckDlg>},
+    {16, run_sensors},
+    {20, run_remote_control},
+    {21, run_update},
+    {22, run_help},
+    {23, run_screenshot},
+    {24, run_launcher<&Screen::RunAboutDlg>},
+    {25, run_ext_usb_setup},
+    {26, run_power_off},
+    {29, run_log_off},
     {31, run_test},
 };
 

@@ -20,6 +20,7 @@
 #include "ui/mystatusbar.h"
 #include "ui/notifywnd.h"
 #include "ui/screen.h"
+#include "ui/shortcutsdlg.h"
 #include "ui/softkeys.h"
 #include "ui/texteditdlg.h"
 #include "ui/theme.h"
@@ -133,8 +134,18 @@ void Screen::RunShortcutsDlg(int n)
             actions.push_back(MainMenuActionEntry{item.action, SingleLineText(item.action)});
     auto& table = GlobalSettings().shortcuts;
     std::vector<int32_t> copy(table.begin(), table.end());
-    if (!shortcuts_dialog() || !shortcuts_dialog()(copy, actions, n))
-        return;
+    if (shortcuts_dialog()) {
+        if (!shortcuts_dialog()(copy, actions, n))
+            return;
+    } else {
+        ShortcutsDlg dialog;
+        dialog.table = copy;
+        dialog.actions = actions;
+        dialog.index = n;
+        if (!dialog.DoModal(false))
+            return;
+        copy = dialog.table;
+    }
     for (size_t i = 0; i < table.size() && i < copy.size(); ++i)
         table[i] = static_cast<uint32_t>(copy[i]);
     GlobalConfig().SaveShortcuts();

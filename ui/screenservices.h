@@ -2,8 +2,8 @@
 // What the page framework takes from the main dialog and from dialogs that
 // other parts of the program provide: the facts the main dialog finds at
 // start-up, the text-entry dialog, the shortcut assignment dialog, and the
-// shortcut table of the settings. The application installs them; without
-// an installed dialog the question counts as cancelled.
+// shortcut table of the settings. Without an installed dialog the page runs
+// its own.
 
 #include "platform/sys/cstring.h"
 
@@ -27,6 +27,7 @@ struct PageFacts {
 PageFacts& page_facts();
 
 class BatteryChecker;
+class ClockBar;
 class SystemPowerManagement;
 class UsbManager;
 
@@ -38,6 +39,7 @@ struct PageDevices {
     BatteryChecker* battery = nullptr;
     SystemPowerManagement* power = nullptr;
     UsbManager* usb = nullptr;
+    ClockBar* clock = nullptr;
 };
 PageDevices& page_devices();
 
@@ -52,9 +54,9 @@ bool RunTextEntry(const CString& prompt, CString& text, int maxLength, const CSt
 // The same dialog in number mode (the installed dialog answers both).
 bool RunNumberEntry(const CString& prompt, CString& text, int maxLength);
 
-// The shortcut assignment dialog: edits a copy of the table with the
-// page's (action, text) list, `preselect` the shortcut shown first (-1
-// none). True when it ended with OK.
+// A replacement of the shortcut assignment dialog: edits a copy of the
+// table with the page's (action, text) list, `preselect` the one shortcut to
+// assign (-1 all). True when it ended with OK.
 struct MainMenuActionEntry {
     int32_t action = 0;
     CString text;

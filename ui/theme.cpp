@@ -2,8 +2,10 @@
 
 #include "app/gui/textfit.h"
 #include "app/inireaders.h"
+#include "core/fs/apppaths.h"
 #include "core/fs/filesystem.h"
 #include "core/log/logger.h"
+#include "device/instrument/instrumentglobals.h"
 #include "platform/gui/app.h"
 #include "platform/gui/wnd.h"
 #include "text/sensortexts.h"
@@ -316,6 +318,20 @@ void ApplyGraphColourScheme()
         SetDefaultGraphColours();
     }
     rebuild_graph_objects();
+}
+
+void ApplyColorScheme()
+{
+    InstrumentGlobals& globals = GlobalSettings();
+    ThemeSettings& s = theme().settings;
+    s.colourSchemeFolder = k7700::app_paths().colors_dir;
+    s.colorScheme = globals.colorScheme;
+    s.colorSchemeName = globals.colorSchemeName;
+    ApplyGraphColourScheme();
+    // A scheme file that is gone falls back to the dark scheme; the
+    // settings follow, so they are not asked for the missing file again.
+    globals.colorScheme = s.colorScheme;
+    globals.colorSchemeName = s.colorSchemeName.str();
 }
 
 bool LoadGraphColours(const std::wstring& path)

@@ -111,6 +111,9 @@ void SetLightGraphColours();
 // brushes; a missing user file falls back to the dark scheme and resets the
 // setting to 0.
 void ApplyGraphColourScheme();
+// Takes the colour scheme of the global settings into the theme and applies
+// it; a custom scheme whose file is gone leaves both at the dark scheme.
+void ApplyColorScheme();
 // Every key read with the current colour as default; false when the file
 // cannot be read.
 bool LoadGraphColours(const std::wstring& file);

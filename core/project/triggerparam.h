@@ -43,7 +43,7 @@ struct TriggerParam {
     float hysteresis = 0;
     float runupMinSpeed = 0;
     float runupMaxSpeed = FLT_MAX;
-    uint8_t pretrigger = 0;
+    int8_t pretrigger = 0; // percent of the record before the trigger, -100..100
 };
 
 } // namespace k7700

@@ -146,6 +146,8 @@ class InstrumentGlobals : public k7700::GraphPropertiesGlobals
     // Kept at run time, not in the settings file: the instrument carries an
     // OEM brand.
     bool oem = false;
+    // Kept at run time: the keyboard board's backlight is on.
+    bool keyboardBacklight = false;
 
     // Section "SHORTCUTS": the main-menu action of shortcut keys 1 to 9.
     std::array<uint32_t, kShortcutCount> shortcuts = {26, 0, 0, 0, 0, 0, 0, 16, 0};

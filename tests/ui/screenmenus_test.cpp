@@ -131,6 +131,8 @@ TEST(PageMenus, TheMainMenuOfThePanelRunsTheChosenAction)
                 menu->List().SelectById(10);
             })
             .key(VK_RETURN)
+            // The shortcut dialog of the action opens; Escape cancels it.
+            .key(VK_ESCAPE)
             .start();
         page.HandleKey(VK_F11, 0);
         EXPECT_TRUE(shownAsMenu);

@@ -1,0 +1,291 @@
+#include "app/gui/aboutdlg.h"
+
+#include "app/calibchecker.h"
+#include "app/gui/textfit.h"
+#include "app/iniconfig.h"
+#include "core/fs/apppaths.h"
+#include "core/fs/filesystem.h"
+#include "core/log/logger.h"
+#include "device/instrument/instrument.h"
+#include "device/instrument/instrumentglobals.h"
+#include "files/datadisc.h"
+#include "platform/gui/vkeys.h"
+#include "platform/sys/codepage.h"
+#include "platform/sys/fileapi.h"
+#include "platform/sys/wintime.h"
+#include "text/datetexts.h"
+#include "text/langtexts.h"
+#include "ui/keylegend.h"
+#include "ui/msgdlg.h"
+#include "ui/notifywnd.h"
+#include "ui/screenservices.h"
+#include "ui/softkeys.h"
+#include "ui/windowposdlg.h"
+
+#include <algorithm>
+#include <filesystem>
+
+namespace
+{
+
+constexpr double kGigabyte = 1073741824.0;
+constexpr int kMargin = 10;
+
+// The service passwords of the interface board are settings; their
+// defaults are the values the board's service has always used.
+constexpr const wchar_t* kServiceSection = L"SERVICE";
+constexpr const wchar_t* kOriginalBoardKey = L"extif original password";
+constexpr const wchar_t* kTestBoardKey = L"extif test password";
+
+struct Space {
+    double total = 0, free = 0; // bytes
+    bool known = false;
+};
+
+Space space_of(const std::wstring& path)
+{
+    Space s;
+    std::error_code ec;
+    const std::filesystem::space_info info = std::filesystem::space(sys::wide_to_utf8(path), ec);
+    if (ec || info.capacity == 0)
+        return s;
+    s.total = static_cast<double>(info.capacity);
+    s.free = static_cast<double>(info.available);
+    s.known = true;
+    return s;
+}
+
+CString file_time_text(const std::wstring& path, bool created)
+{
+    sys::WIN32_FILE_ATTRIBUTE_DATA data{};
+    if (!sys::GetFileAttributesExW(path, data))
+        return CString();
+    return FileTimeToText(created ? &data.ftCreationTime : &data.ftLastWriteTime);
+}
+
+} // namespace
+
+AboutDlg::AboutDlg() = default;
+
+AboutDlg::~AboutDlg()
+{
+    if (m_hWnd)
+        DestroyWindow();
+}
+
+CString AboutDlg::BatteryText(const sys::SystemPowerStatus& status)
+{
+    const int percent = std::min<int>(status.batteryLifePercent, 100);
+    if ((status.batteryFlag & sys::BATTERY_FLAG_CHARGING) != 0 && percent < 100)
+        return CString(lang::AboutDlg::charging());
+    CString text;
+    text.Format(L"%d%%", percent);
+    return text;
+}
+
+void AboutDlg::FillRows()
+{
+    namespace A = lang::AboutDlg;
+    const k7700::AppPaths& paths = k7700::app_paths();
+    labelTexts_ = {A::Version(),   A::Built(),           A::Install(),        A::Capacity(),
+                   A::UsedSpace(), A::FreeSpace(),       A::FlashFreeSpace(), A::Battery(),
+                   A::CPU(),       A::CalibrationDate(), A::CalibrationExp()};
+    valueTexts_[0] = version_text_of(KR7_VERSION);
+    valueTexts_[1] = file_time_text(paths.program_path, false);
+    valueTexts_[2] = file_time_text(paths.program_path, true);
+    const Space work = space_of(paths.work_dir);
+    const double freePercent = work.known ? work.free / work.total * 100.0 : 0.0;
+    valueTexts_[3].Format(L"%.1fGB", work.total / kGigabyte);
+    valueTexts_[4].Format(L"%.1fGB (%.1f%%)", (work.total - work.free) / kGigabyte, 100.0 - freePercent);
+    valueTexts_[5].Format(L"%.1fGB (%.1f%%)", work.free / kGigabyte, freePercent);
+    const std::wstring disc = k7700::find_data_disc();
+    const Space flash = disc.empty() ? Space{} : space_of(disc);
+    if (flash.known)
+        valueTexts_[6].Format(L"%.1f%%", flash.free / flash.total * 100.0);
+    else
+        valueTexts_[6] = L"-";
+    valueTexts_[kBatteryRow] = BatteryText(sys::GetSystemPowerStatus(powerRoot));
+    valueTexts_[8] = GlobalInstrument().GetCpuName();
+    valueTexts_[9] = calib_checker().GetCalibrationDateText();
+    valueTexts_[10] = calib_checker().GetExpirationDateText();
+    // Rows without their fact take no place.
+    for (int row : {8, 9, 10})
+        if (valueTexts_[static_cast<size_t>(row)].IsEmpty())
+            labelTexts_[static_cast<size_t>(row)].Empty();
+}
+
+void AboutDlg::LayOut()
+{
+    CFont* font = dialog_skin().font;
+    int labelWidth = 0, valueWidth = 0, height = 0;
+    for (size_t i = 0; i < labelTexts_.size(); ++i) {
+        if (labelTexts_[i].IsEmpty())
+            continue;
+        const CSize l = MeasureText(font, labelTexts_[i]);
+        labelWidth = std::max<int>(labelWidth, l.cx);
+        valueWidth = std::max<int>(valueWidth, MeasureText(font, valueTexts_[i]).cx);
+        height = std::max<int>(height, l.cy);
+    }
+    const int gap = MeasureText(font, CString(L"   ")).cx;
+    int y = kMargin;
+    for (size_t i = 0; i < labelTexts_.size(); ++i) {
+        const bool shown = !labelTexts_[i].IsEmpty();
+        labels_[i].Setup(&labelTexts_[i], this, font, textColor, backgroundBrush, kMargin, y, labelWidth,
+                         height, SS_LEFT, shown);
+        values_[i].Setup(&valueTexts_[i], this, font, textColor, backgroundBrush, kMargin + labelWidth + gap,
+                         y, valueWidth, height, SS_LEFT, shown);
+        labels_[i].SetText(labelTexts_[i]);
+        values_[i].SetText(valueTexts_[i]);
+        if (shown)
+            y += height + 2;
+    }
+    const RECT page = DialogPageRect();
+    const int width = kMargin + labelWidth + gap + valueWidth + kMargin;
+    const int dialogHeight = y + kMargin;
+    const int left = page.left + ((page.right - page.left) - width) / 2;
+    MoveWindow(left, page.top + (page.bottom - page.top) / 5, width, dialogHeight);
+}
+
+void AboutDlg::BindKeys()
+{
+    const bool board = data_disc_settings().extensionBoard;
+    if (SoftKeyPanelActive()) {
+        for (int key : {softkey::kEnter, softkey::kEscape, softkey::kHome})
+            SoftKeys::SetKeyText(key, CString(), true, nullptr, nullptr);
+        SoftKeys::SetKeyText(softkey::kF2, lang::Buttons::ExportLog(), true, nullptr, nullptr);
+        SoftKeys::SetKeyText(softkey::kF5, checkFlag_ ? CString(L"Wnd\nPos") : CString(), checkFlag_, nullptr,
+                             nullptr);
+        if (board)
+            SoftKeys::SetKeyText(softkey::kF4, CString(), true, nullptr, nullptr);
+        return;
+    }
+    KeyLegend& legend = EditKeyLegend();
+    legend.Init(1);
+    legend.SetKeyText(KeyLegend::kF3Key, nullptr, lang::Buttons::ExportLog(), 1, 0);
+    legend.SetKeyText(KeyLegend::kF2Key, nullptr, checkFlag_ ? CString(L"Wnd\nPos") : CString(),
+                      checkFlag_ ? 1 : 0, 0);
+    legend.SetKeyText(KeyLegend::kEnterKey, nullptr, lang::Buttons::Ok(), 1, 0);
+    legend.SetKeyText(KeyLegend::kEscapeKey, nullptr, lang::Buttons::Cancel(), 1, 0);
+}
+
+bool AboutDlg::OnInitDialog()
+{
+    MyDialog::OnInitDialog();
+    checkFlag_ = ExistsOnFlashDisc(L"kontrola.flg");
+    FillRows();
+    LayOut();
+    BindKeys();
+    SetTimer(kBatteryTimer, 1000);
+    return true;
+}
+
+void AboutDlg::OnTimer(UINT_PTR id)
+{
+    if (id == kBatteryTimer)
+        UpdateBattery();
+}
+
+void AboutDlg::UpdateBattery()
+{
+    const CString text = BatteryText(sys::GetSystemPowerStatus(powerRoot));
+    if (text == valueTexts_[kBatteryRow])
+        return;
+    valueTexts_[kBatteryRow] = text;
+    values_[kBatteryRow].SetText(text);
+}
+
+std::vector<std::wstring> AboutDlg::ShownRows() const
+{
+    std::vector<std::wstring> rows;
+    for (size_t i = 0; i < labelTexts_.size(); ++i)
+        if (!labelTexts_[i].IsEmpty())
+            rows.push_back(labelTexts_[i].str() + L"|" + valueTexts_[i].str());
+    return rows;
+}
+
+void AboutDlg::ExportLogs()
+{
+    const std::wstring root = GetFlashDiscPathPrompt();
+    if (root.empty())
+        return;
+    BusyNote note(lang::Messages::SavingToQLx());
+    const std::wstring target = k7700::join_path(root, L"Log");
+    k7700::delete_dir_code(target, nullptr);
+    k7700::create_dirs(target);
+    k7700::DirEntries entries;
+    const std::wstring logs = k7700::app_paths().log_dir;
+    k7700::list_files(entries, logs, L"*");
+    MainLog.Log(0, L"Exporting logs...");
+    // A file that cannot be copied is skipped.
+    for (const sys::WIN32_FIND_DATAW& entry : entries) {
+        const std::wstring name = entry.cFileName;
+        k7700::copy_file(nullptr, k7700::join_path(logs, name), k7700::join_path(target, name), false,
+                         nullptr);
+    }
+    MainLog.Log(0, L"Logs exported");
+    sys::Sleep(500); // the note stays readable
+}
+
+void AboutDlg::RunWindowPosition()
+{
+    if (!checkFlag_)
+        return;
+    WindowPosDlg dialog;
+    dialog.DoModal();
+}
+
+void AboutDlg::RunBoardService()
+{
+    if (MsgDlgYesNo(CString(L"Update extif board?"),
+                    CString(L"Warning! This function is meant only for repair purposes.")) != msgbtn::Yes)
+        return;
+    CString entered;
+    if (!RunNumberEntry(CString(L"Enter password"), entered, 10))
+        return;
+    // Compared, never logged or shown; a wrong one leaves the dialog open.
+    IniConfig& settings = GlobalConfig();
+    if (entered.str() == settings.GetString(kServiceSection, kOriginalBoardKey, L"8051")) {
+        serviceModeA = 1;
+        EndModalLoop(1);
+    } else if (entered.str() == settings.GetString(kServiceSection, kTestBoardKey, L"6907")) {
+        serviceModeB = 1;
+        EndModalLoop(1);
+    }
+}
+
+BOOL AboutDlg::PreTranslateMessage(MSG* msg)
+{
+    if ((msg->message != WM_KEYDOWN && msg->message != WM_SYSKEYDOWN) ||
+        IsExtraFunctionKey(static_cast<UINT>(msg->wParam)))
+        return MyDialog::PreTranslateMessage(msg);
+    const bool panel = SoftKeyPanelActive();
+    switch (msg->wParam) {
+    case VK_F2:
+        if (panel)
+            ExportLogs();
+        else
+            RunWindowPosition();
+        return TRUE;
+    case VK_F3:
+        if (!panel) {
+            ExportLogs();
+            return TRUE;
+        }
+        break;
+    case VK_F4:
+        if (panel && data_disc_settings().extensionBoard) {
+            RunBoardService();
+            return TRUE;
+        }
+        break;
+    case VK_F5:
+        if (panel) {
+            RunWindowPosition();
+            return TRUE;
+        }
+        break;
+    default:
+        break;
+    }
+    return MyDialog::PreTranslateMessage(msg);
+}
