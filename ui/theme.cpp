@@ -1,5 +1,7 @@
 #include "ui/theme.h"
 
+#include "ui/displayrow.h"
+
 #include "app/gui/textfit.h"
 #include "app/inireaders.h"
 #include "core/fs/filesystem.h"
@@ -578,6 +580,7 @@ void InitTheme(CWnd* mainWnd)
     t.valueRowHeight = value.cy + 5;
     t.shortValueColumnWidth = shortValue.cx + 5;
     t.valueHeightB = value.cy;
+    SetDisplayRowHeight(ComputeDisplayRowHeight(lm.pageHeight, t.graphTextHeight));
 
     if (isPanel)
         CreateKeyFonts();

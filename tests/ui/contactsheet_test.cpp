@@ -15,6 +15,7 @@
 #include "ui/brightnessdlg.h"
 #include "ui/btnwindows.h"
 #include "ui/clockbar.h"
+#include "ui/displayrow.h"
 #include "ui/dlgfind.h"
 #include "ui/dlgimage.h"
 #include "ui/dlgselect.h"
@@ -1256,7 +1257,8 @@ Sheet draw_fault_graphs(int type)
     }
     CGraphMerol graphs[2];
     const int half = lm.clientWidth / 2;
-    const int height = std::min(lm.clientHeight, lm.clientHeight * 3 / 5);
+    // Three display rows high, as the fault-identification page shows it.
+    const int height = std::min(lm.clientHeight, 3 * DisplayRowHeight() + 1);
     for (int i = 0; i < 2; ++i) {
         const RECT r{i * half, 0, i * half + half, height};
         graphs[i].drawFrame = i == 0;
