@@ -1022,8 +1022,8 @@ Sheet draw_trend_graphs(int type)
         {graphtest::processed_overall(2.0), std::make_unique<CGraphStaticWideband>(), "overall value"});
     auto live = std::make_unique<CGraphStaticWideband>();
     live->runupTrend = true;
-    live->trendView = 1;
     shown.push_back({make(k7700::DT_WIDEBAND), std::move(live), "overall live trend"});
+    shown.back().buffer->item.measParams.trendView = 1;
     graphtest::fill_live_runup(*shown.back().buffer, 30);
 
     auto binary = make(k7700::DT_BINARY_INPUT);
@@ -1041,8 +1041,8 @@ Sheet draw_trend_graphs(int type)
     // History graphs are made in history mode.
     TrendTimeState::Instance().mode = kTrendHistory;
     auto history = std::make_unique<CGraphStaticWideband>();
-    history->showStatistics = true;
     shown.push_back({make(k7700::DT_WIDEBAND), std::move(history), "overall history trend"});
+    shown.back().buffer->item.measParams.showStatistics = 1;
     graphtest::fill_history_runup(*shown.back().buffer, 30, 145);
     shown.push_back(
         {make(k7700::DT_ULTRASOUND), std::make_unique<CGraphStaticUltrasound>(), "ultrasound trend"});
