@@ -4,6 +4,7 @@
 
 #include <filesystem>
 
+#include "device/instrument/instrument.h"
 #include "kr7_test_paths.h"
 #include "tests/ui/ui_fixture.h"
 #include "ui/membitmap.h"
@@ -232,6 +233,36 @@ TEST(GraphValues, TheFaceIsTheDialPictureAndMetersSitOnIt)
     ASSERT_EQ(bare.places.size(), 1u);
     EXPECT_EQ(bare.places[0].x, 300);
     EXPECT_EQ(bare.places[0].y, 200);
+}
+
+// The warning that the headphones lag the signal stands at the top only
+// while a measurement board is among the sources.
+TEST(GraphValues, TheHeadphoneWarningNeedsAMeasurementBoard)
+{
+    uitest::UiEnvironment env{0};
+    // One module, on the board or playing a record; the counts are put back
+    // afterwards.
+    Instrument& instrument = GlobalInstrument();
+    const uint32_t boards = instrument.GetBoardCount(), modules = instrument.GetModulCount();
+    instrument.InitCnt(1, 1);
+    const RECT r{0, 0, 400, 300};
+    CGraphValues grid;
+    grid.pictureFolder = L"/nonexistent";
+    grid.SetCount(0);
+    grid.showHeadphoneWarning = true;
+    grid.Create(env.main(), r, 1);
+    for (const int32_t source : {SOURCE_BOARD, SOURCE_RECORD}) {
+        SCOPED_TRACE(source);
+        instrument.GetModul(0)->sourceKind = source;
+        grid.Redraw();
+        const int warning = count_of(env.Screen(), RECT{0, 0, 400, 40}, theme().graph.textError);
+        if (source == SOURCE_BOARD) {
+            EXPECT_GT(warning, 10);
+        } else {
+            EXPECT_EQ(warning, 0);
+        }
+    }
+    instrument.InitCnt(boards, modules);
 }
 
 } // namespace
