@@ -155,6 +155,67 @@ FAULT_ICONS = {
 }
 
 
+# The face of the stethoscope's level meters, 200 x 130: a scale arc about
+# the needle's pivot 9 pixels below the face, logarithmic in volts (16 scale
+# units a decade, -48 at 12 microvolts, 0 upright, 50 degrees either side),
+# with the top decade in red; the lower part stays free for the meter's
+# title and "Peak Level".
+def dial_face():
+    m = __import__("math")
+    w, h = 200, 130
+    px, py = w / 2, h + 9
+    def at(level, r):
+        a = m.radians(90 - level)
+        return px + r * m.cos(a), py - r * m.sin(a)
+    def arc(l0, l1, r, colour, width):
+        (x0, y0), (x1, y1) = at(l0, r), at(l1, r)
+        return ('<path d="M%g %g A %g %g 0 0 1 %g %g" fill="none" stroke="%s" stroke-width="%g"/>'
+                % (x0, y0, r, r, x1, y1, colour, width))
+    body = ['<rect x="1" y="1" width="%d" height="%d" rx="10" fill="#f3efdf" stroke="#5a5a5a" stroke-width="2"/>'
+            % (w - 2, h - 2)]
+    body.append(arc(-50, 50, 100, "#1e1e1e", 2))
+    body.append(arc(32, 50, 95, "#d03020", 8))
+    labels = ["12\u00b5", "120\u00b5", "1.2m", "12m", "120m", "1.2", "12"]
+    for decade in range(7):
+        base = -48 + 16 * decade
+        for k in range(1, 10):
+            level = base + 16 * m.log10(k)
+            if level > 50:
+                break
+            major = k == 1
+            (x0, y0), (x1, y1) = at(level, 100), at(level, 88 if major else 94)
+            body.append('<line x1="%g" y1="%g" x2="%g" y2="%g" stroke="#1e1e1e" stroke-width="%g"/>'
+                        % (x0, y0, x1, y1, 2 if major else 1))
+        lx, ly = at(base, 110)
+        body.append(text(lx, ly + 3, 9, labels[decade], "#1e1e1e", weight="normal"))
+    body.append(text(px, 62, 11, "V", "#1e1e1e"))
+    return svg(w, h, "".join(body))
+
+
+# The oiler of the lubrication page, 160 x 120 (4 : 3): a glass reservoir of
+# oil on a stem with a sight glass, and the drop the stem lets fall. Green:
+# one drop hanging at the stem; yellow and red: five frames of a falling
+# drop, the red ones with two drops, outlined in the frame's colour.
+OILER_COLOURS = {"green": "#3cc04a", "yellow": "#e6c619", "red": "#e04030"}
+
+
+def oiler(colour, frame):
+    c = OILER_COLOURS[colour]
+    body = ['<rect x="56" y="2" width="48" height="8" rx="2" fill="#9aa3ad"/>',
+            '<rect x="50" y="10" width="60" height="46" rx="6" fill="none" stroke="%s" stroke-width="3"/>' % c,
+            '<rect x="53" y="26" width="54" height="27" rx="4" fill="#c8a23c"/>',
+            '<path d="M66 56 L94 56 L84 64 L76 64 Z" fill="#9aa3ad"/>',
+            '<rect x="74" y="64" width="12" height="14" fill="none" stroke="%s" stroke-width="2"/>' % c,
+            '<rect x="78" y="78" width="4" height="6" fill="#9aa3ad"/>']
+    drops = [0] if colour == "green" else ([frame] if colour == "yellow" else [frame, (frame + 2.5) % 5])
+    for d in drops:
+        y = 86 + d * 4
+        body.append('<path d="M80 %g Q 76 %g 76 %g A 4 4 0 0 0 84 %g Q 84 %g 80 %g Z" fill="#c8a23c"/>'
+                    % (y, y + 5, y + 8, y + 8, y + 5, y))
+    body.append('<line x1="20" y1="117" x2="140" y2="117" stroke="#7f8c99" stroke-width="3"/>')
+    return svg(160, 120, "".join(body))
+
+
 def write(relative, content):
     path = os.path.join(ROOT, relative)
     os.makedirs(os.path.dirname(path), exist_ok=True)
@@ -216,6 +277,11 @@ def main():
         write("keys/Arrow_%s.svg" % code, svg(40, 40, triangle(20, 20, 14, direction, ACCENT)))
     for name, body in FAULT_ICONS.items():
         write("%s.svg" % name, svg(64, 64, body))
+    write("stethoscope/stethoscope.svg", dial_face())
+    write("unguo/oiler_green1.svg", oiler("green", 0))
+    for colour in ("yellow", "red"):
+        for frame in range(5):
+            write("unguo/oiler_%s%d.svg" % (colour, frame + 1), oiler(colour, frame))
 
 
 if __name__ == "__main__":

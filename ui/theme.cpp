@@ -1,5 +1,7 @@
 #include "ui/theme.h"
 
+#include "ui/displayrow.h"
+
 #include "app/gui/textfit.h"
 #include "app/inireaders.h"
 #include "core/fs/apppaths.h"
@@ -594,6 +596,7 @@ void InitTheme(CWnd* mainWnd)
     t.valueRowHeight = value.cy + 5;
     t.shortValueColumnWidth = shortValue.cx + 5;
     t.valueHeightB = value.cy;
+    SetDisplayRowHeight(ComputeDisplayRowHeight(lm.pageHeight, t.graphTextHeight));
 
     if (isPanel)
         CreateKeyFonts();

@@ -1,6 +1,7 @@
 #include "app/gui/textfit.h"
 
 #include "app/gui/gdiresources.h"
+#include "ui/theme.h"
 
 #include <algorithm>
 
@@ -225,7 +226,8 @@ void DrawTextFitted(CDC* dc, const CString& text, const RECT& rect, CFont* font,
     const CRect box(rect);
     const CSize size = MeasureText(dc, text);
     if (size.cx > box.Width() || size.cy > box.Height()) {
-        const FontTable& table = gdi_resources().regularFonts;
+        // The theme's normal table: the fonts the theme makes at start-up.
+        const FontTable& table = theme().normalFonts;
         const int index = table.FindFittingIndex(dc, box.Width(), box.Height(), text, FontTable::kCount - 1);
         dc->SelectObject(table.Get(index < 0 ? 0 : index));
     }
@@ -237,7 +239,7 @@ void DrawTextFitted(CDC* dc, const CString& text, const RECT& rect, CFont* font,
 
 void DrawTextFittedIndex(CDC* dc, const CString& text, const RECT& rect, int fontIndex, UINT format)
 {
-    DrawTextFitted(dc, text, rect, gdi_resources().regularFonts.Get(fontIndex), format);
+    DrawTextFitted(dc, text, rect, theme().normalFonts.Get(fontIndex), format);
 }
 
 void DrawTextAnchored(CDC* dc, const CString& text, int x, int y, int verticalAnchor, int horizontalAnchor)

@@ -68,8 +68,9 @@ CString ElidePath(const CString& text, int maxWidth, CDC* dc);
 bool ElidePathStep(CString& text, int minLength);
 
 // Draws a single line in `font`, or, when it does not fit the rectangle, in
-// the largest font of the regular table that fits (entry 0 when none);
-// transparent background; the DC's font is restored.
+// the largest font of the theme's normal table that fits (entry 0 when
+// none); transparent background; the DC's font is restored. The index form
+// takes that table's entry.
 void DrawTextFitted(CDC* dc, const CString& text, const RECT& rect, CFont* font, UINT format);
 void DrawTextFittedIndex(CDC* dc, const CString& text, const RECT& rect, int fontIndex, UINT format);
 // Places the text's box against (x, y): horizontal anchor 1 centre, 2 right

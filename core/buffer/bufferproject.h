@@ -69,7 +69,12 @@ struct MeasParams {
     // half order, 1 … 10) whose components the orbit sums, 1 selected.
     int32_t filteredOrbitView = 0;
     uint8_t orderSelection[11] = {1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1};
-    uint8_t orbitChannel = 0;    // 1: the second channel of a pair
+    uint8_t orbitChannel = 0; // 1: the second channel of a pair
+    // Value graphs: 1 shows the trend in place of the current value (a
+    // run-up's choice); the overall-value trend's statistics table in
+    // history mode.
+    int32_t trendView = 0;
+    uint8_t showStatistics = 0;
     int32_t axisZ = 0;           // 0 time, 1 speed, 2 record order
     int32_t orderZ = 0;          // 0 first record in front
     int32_t timeAxisDegrees = 0; // 1: time axes in degrees of rotation

@@ -81,6 +81,12 @@ bool Pt2Cursor2D::FindCursor(const POINT& pt, int& index) const
     return nearest.found();
 }
 
+bool Pt2Cursor2D::Drew(int index) const
+{
+    return xs_ != nullptr && ys_ != nullptr && index >= first_ && index <= last_ && IsPresent(xs_[index]) &&
+           IsPresent(ys_[index]);
+}
+
 bool Pt2CursorOctBars::FindCursor(const POINT& pt, int& index) const
 {
     index = static_cast<int>(std::floor(AbscissaValueAt(*abscissa_, pt.x)));

@@ -60,6 +60,11 @@ class Pt2Cursor2D : public Pt2Cursor
     {
     }
     bool FindCursor(const POINT& pt, int& index) const override;
+    // The points the curve drew: indices first..last, and of them those
+    // whose x and y are both present.
+    int First() const { return first_; }
+    int Last() const { return last_; }
+    bool Drew(int index) const;
 
   private:
     const SignalWindow2D* window_;

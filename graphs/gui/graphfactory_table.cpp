@@ -70,6 +70,7 @@ const GraphFactoryRow kRows[] = {
     {DT_FILTERED_ORBIT, MakeGraph<CGraphStaticFOrbit>, nullptr},
     {DT_MCSA, MakeGraph<CGraphMca>, nullptr},
     {DT_MEROL, MakeGraph<CGraphMerol>, nullptr},
+    {DT_SORVU_POINT, MakeGraph<CGraphMerol>, nullptr},
 };
 
 } // namespace

@@ -13,6 +13,7 @@
 #include "files/runupglobals.h"
 #include "graphs/axis/trendtime.h"
 #include "graphs/gui/graphspectrumviews.h"
+#include "graphs/gui/graphstatic.h"
 #include "platform/sys/wintime.h"
 #include "text/datetexts.h"
 #include "ui/mystatusbar.h"
@@ -106,13 +107,21 @@ bool CGraphWnd::StepHistory(int step, bool forward)
         forward ? t.cursor + static_cast<uint64_t>(span) : t.cursor - static_cast<uint64_t>(span);
     uint64_t result = forward ? t.dataEnd : t.dataStart;
     if (CGraph* g = PeekSelectedGraph(); g != nullptr && g->buffer != nullptr) {
-        // The graphs on this page keep no trend plot: the buffer's own
-        // record search gives the neighbouring record time.
+        // A trend graph steps step / 10 + 1 of the points it drew; other
+        // graphs, or a trend without a point that far, take the buffer's
+        // own record search.
         sys::FILETIME found = sys::u64_to_filetime(result);
-        if (forward)
-            g->buffer->StepForward(sys::u64_to_filetime(target), found, 0);
-        else
-            g->buffer->StepBackward(sys::u64_to_filetime(target), found, 0);
+        bool stepped = false;
+        if (auto* trend = dynamic_cast<CGraphStatic*>(g)) {
+            std::lock_guard guard(g->buffer->GetLock());
+            stepped = trend->StepDrawnPoints(step / 10 + 1, forward, found);
+        }
+        if (!stepped) {
+            if (forward)
+                g->buffer->StepForward(sys::u64_to_filetime(target), found, 0);
+            else
+                g->buffer->StepBackward(sys::u64_to_filetime(target), found, 0);
+        }
         result = sys::filetime_to_u64(found);
     } else if (forward) {
         if (target >= t.dataEnd)
@@ -216,9 +225,16 @@ void CGraphWnd::UpdateHistoryStatus()
         return;
     CString text;
     if (t.dataStart <= t.dataEnd) {
-        sys::SYSTEMTIME st{};
-        sys::FileTimeToSystemTime(sys::u64_to_filetime(t.cursor), st);
-        text = DateTimeText(&st);
+        if (TrendTimeState::Instance().elapsedAxis) {
+            // The cursor's time into the stored trend, as the trend axes
+            // label it.
+            const int64_t span = static_cast<int64_t>(t.cursor - t.dataStart);
+            text = DurationHmsMsText(&span);
+        } else {
+            sys::SYSTEMTIME st{};
+            sys::FileTimeToSystemTime(sys::u64_to_filetime(t.cursor), st);
+            text = DateTimeText(&st);
+        }
         if (CGraph* g = PeekSelectedGraph(); g != nullptr && g->buffer != nullptr) {
             DataBuffer& b = *g->buffer;
             std::lock_guard guard(b.GetLock());

@@ -10,6 +10,7 @@
 #include "text/formatsettings.h"
 #include "text/langtexts.h"
 #include "text/numberformat.h"
+#include "ui/displayrow.h"
 #include "ui/membitmap.h"
 #include "ui/theme.h"
 
@@ -64,7 +65,6 @@ CGraphMerol::CGraphMerol()
         brushes.push_back(&sliceBrushes[i]);
     }
     distribution.SetBrushes(brushes);
-    displayRowHeight = [this] { return (plotBottom - plotTop) / 3; };
 }
 
 bool CGraphMerol::ValidData() const
@@ -110,7 +110,7 @@ void CGraphMerol::BuildHeader()
     };
     for (const auto& [display, picture] : pictures)
         display->SetBitmap(icons->Get(picture));
-    result.SetBuffer(dynamic_cast<k7700::DataBufferMerol*>(buffer));
+    result.SetBuffer(dynamic_cast<k7700::DataBufferMerolVal*>(buffer));
     const bool imperial = CurrentFormatSettings().unitsType == 1;
     result.SetUnits(k7700::units::gAcc, imperial ? k7700::units::ips : k7700::units::mm_s);
 }
@@ -122,7 +122,9 @@ void CGraphMerol::DrawFrame(int left, int right, int top, int bottom, int /*titl
         --right;
         --bottom;
     }
-    const int row = displayRowHeight ? displayRowHeight() : 0;
+    // The motor, bearing and ISO displays fill the first display row of the
+    // page.
+    const int row = DisplayRowHeight();
     GridLayout grid(left, top, right, top + row);
     grid.Init(1, 3, 0, 0);
     motorDisplay.SetRectEx(grid.GetCell(0, 0), true, false, kValueSample);

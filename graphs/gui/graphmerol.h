@@ -5,7 +5,6 @@
 // how the vibration is distributed over the four fault sources.
 
 #include <array>
-#include <functional>
 
 #include "graphs/gui/graph.h"
 #include "modules/conditions/gui/merolicons.h"
@@ -47,9 +46,6 @@ class CGraphMerol : public CGraph
     // The legend squares beside the unbalance, looseness, misalignment and
     // other displays.
     std::array<RECT, 4> legendRects{};
-    // The height of one display row of the page (a third of the graph by
-    // default).
-    std::function<int()> displayRowHeight;
     // The pictures of the displays (the program's, not owned).
     MerolIcons* icons = &MerolIcons::Global();
 

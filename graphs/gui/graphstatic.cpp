@@ -10,9 +10,11 @@
 #include "core/buffer/databuffer.h"
 #include "device/instrument/instrumentglobals.h"
 #include "graphs/axis/ticks.h"
+#include "graphs/gui/cursorfinders.h"
 #include "graphs/gui/dcscope.h"
 #include "graphs/gui/plotresources.h"
 #include "graphs/gui/view.h"
+#include "platform/sys/wintime.h"
 #include "text/datetexts.h"
 #include "text/numberformat.h"
 #include "ui/drawaids.h"
@@ -172,7 +174,8 @@ void CGraphStatic::BuildHeader()
 
 void CGraphStatic::CreateView()
 {
-    asTrend = timeMode || (runupTrend && trendView == 1);
+    // The item's trend-view setting makes a run-up show its trend.
+    asTrend = timeMode || (runupTrend && buffer != nullptr && buffer->item.measParams.trendView == 1);
 }
 
 void CGraphStatic::DrawCurves()
@@ -213,6 +216,34 @@ k7700::TrendStore* CGraphStatic::ShownTrend() const
     if (!buffer)
         return nullptr;
     return timeMode ? buffer->trendStore2.get() : buffer->trendStore.get();
+}
+
+bool CGraphStatic::StepDrawnPoints(int count, bool forward, sys::FILETIME& time)
+{
+    const k7700::TrendStore* trend = ShownTrend();
+    SignalWindow* plot = GetTrendWindow();
+    if (!timeMode || trend == nullptr || plot == nullptr || count < 1)
+        return false;
+    const auto* points = dynamic_cast<const Pt2Cursor2D*>(plot->finder());
+    if (points == nullptr)
+        return false;
+    const int n = static_cast<int>(std::min<size_t>(trend->count, trend->times.size()));
+    const int first = std::max(points->First(), 0);
+    const int last = std::min(points->Last(), n - 1);
+    const uint64_t cursor = sys::filetime_to_u64(State().cursor);
+    // The points beyond the cursor, nearest first.
+    const int step = forward ? 1 : -1;
+    int seen = 0;
+    for (int i = forward ? first : last; i >= first && i <= last; i += step) {
+        const uint64_t t = sys::filetime_to_u64(trend->times[static_cast<size_t>(i)]);
+        if (!points->Drew(i) || (forward ? t <= cursor : t >= cursor))
+            continue;
+        if (++seen == count) {
+            time = trend->times[static_cast<size_t>(i)];
+            return true;
+        }
+    }
+    return false;
 }
 
 bool CGraphStatic::ComputeVisibleRange(const k7700::TrendStore* trend)

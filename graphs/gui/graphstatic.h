@@ -76,6 +76,11 @@ class CGraphStatic : public CGraph
     void SetTimeWindowSeconds(double startSec, double endSec);
     // The trend plot while a trend is drawn, else null.
     virtual SignalWindow* GetTrendWindow() { return nullptr; }
+    // In history mode, the record time of the count-th point after
+    // (forward) or before the time cursor among the points the trend plot
+    // drew last; false without a drawn trend or when fewer points lie that
+    // way. Under the buffer's lock.
+    bool StepDrawnPoints(int count, bool forward, sys::FILETIME& time);
 
     // The history trend in history mode, else the live trend (null without).
     k7700::TrendStore* ShownTrend() const;
@@ -156,8 +161,6 @@ class CGraphStatic : public CGraph
     bool showPoints = false;
     bool curvesDrawn = false;
     int drawOptions = 3; // bit 0: the value curve; bit 1: the marked entries
-    // The buffer's trend-view choice of a run-up: 1 shows the trend.
-    int trendView = 0;
     CString readoutPrefix;
     sys::FILETIME windowStart, windowEnd;
     double windowStartSec = 0.0, windowEndSec = 0.0;

@@ -273,7 +273,7 @@ void CGraphStaticWideband::DrawTrend()
     DrawTrendPlot(trendPlot, *trend, 0, colour, yUnitText, shownValue, hasReference, referenceValue,
                   &limitsDrawing);
     ReadoutOneValue(trendPlot, L"Y", exactValue);
-    if (showStatistics && timeMode) {
+    if (timeMode && buffer->item.measParams.showStatistics != 0) {
         if (statistics.empty())
             statistics = TrendStatisticsRows(trendPlot.ordinate, trend->values[0].data(),
                                              static_cast<int>(trend->count));

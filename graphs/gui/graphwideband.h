@@ -56,8 +56,6 @@ class CGraphStaticWideband : public CGraphStatic
 
     bool isLevel = false;
     bool isDecibel = false;
-    // The statistics table in history mode (the item's statistics switch).
-    bool showStatistics = false;
     CString percentText;
     SignalWindowProporcional trendPlot;
     AxeFeedbackOrdinate ordinateFeedback;

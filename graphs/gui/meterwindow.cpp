@@ -2,8 +2,14 @@
 
 #include <algorithm>
 #include <cmath>
+#include <filesystem>
 
+#include "core/fs/apppaths.h"
+#include "device/instrument/instrument.h"
 #include "text/langtexts.h"
+#include "ui/membitmap.h"
+#include "ui/picture.h"
+#include "ui/picturefilelookup.h"
 #include "ui/theme.h"
 
 namespace
@@ -12,6 +18,26 @@ namespace
 // Indexes of the font table: 10 and 15 points.
 constexpr int kFont10pt = 2;
 constexpr int kFont15pt = 7;
+
+// The meters' face: a ".bmp" picture as it is, a vector drawing at the
+// dial size; null when neither loads.
+std::unique_ptr<MemBitmap> load_dial(const std::wstring& pictureFolder)
+{
+    const std::wstring folder = (std::filesystem::path(pictureFolder) / L"stethoscope").wstring();
+    PictureFileLookup lookup;
+    if (!lookup.Find(folder.c_str(), L"stethoscope"))
+        return nullptr;
+    auto bitmap = std::make_unique<MemBitmap>();
+    if (lookup.extension == 0)
+        return bitmap->CreateFrom(lookup.path.c_str()) ? std::move(bitmap) : nullptr;
+    Picture picture;
+    if (!picture.Load(&lookup) || !bitmap->Create(CGraphValues::kDialWidth, CGraphValues::kDialHeight))
+        return nullptr;
+    const RECT all{0, 0, CGraphValues::kDialWidth, CGraphValues::kDialHeight};
+    bitmap->GetDC()->FillSolidRect(&all, theme().Colour(30));
+    picture.Draw(bitmap->GetDC(), all);
+    return bitmap;
+}
 
 } // namespace
 
@@ -52,6 +78,22 @@ void LevelSteps::Draw(CDC& dc, const RECT& meter, int lit, bool allGreen)
 // ---------------------------------------------------------------------------
 // CGraphOil
 
+CGraphOil::CGraphOil() : pictureFolder(k7700::app_paths().bmp_dir) {}
+
+CGraphOil::~CGraphOil() = default;
+
+void CGraphOil::LoadPictures()
+{
+    const std::filesystem::path folder = std::filesystem::path(pictureFolder) / L"unguo";
+    auto add = [&folder](PictureList& list, const wchar_t* colour, int frames) {
+        for (int i = 1; i <= frames; ++i)
+            list.Add((folder / (std::wstring(L"oiler_") + colour + std::to_wstring(i) + L".emf")).wstring());
+    };
+    add(greenPictures, L"green", 1);
+    add(yellowPictures, L"yellow", 5);
+    add(redPictures, L"red", 5);
+}
+
 void CGraphOil::Layout(int cx, int cy)
 {
     pictureRect = RECT{3, 3, 3 + (4 * cy - 24) / 3, cy - 3};
@@ -65,16 +107,33 @@ void CGraphOil::DrawMeter()
     InvalidateRect(&meterRect, FALSE);
 }
 
+void CGraphOil::PlayPicture(CDC& dc, size_t index)
+{
+    dc.FillRect(&pictureRect, &theme().graph.backgroundBrush);
+    if (activePictures != nullptr)
+        activePictures->Play(&dc, pictureRect, index);
+}
+
+void CGraphOil::DrawPicture(size_t index)
+{
+    PlayPicture(memDC, index);
+    InvalidateRect(&pictureRect, FALSE);
+}
+
 void CGraphOil::Draw(CDC* dc)
 {
     dc->FillRect(&clientRect, &theme().graph.backgroundBrush);
     dc->FrameRgn(&region, &theme().graph.graphNotSelectedBrush, 3, 3);
     LevelSteps::Draw(*dc, meterRect, LevelSteps::LitSteps(level), allGreen);
-    dc->FillRect(&pictureRect, &theme().graph.backgroundBrush);
+    PlayPicture(*dc, 0);
 }
 
 // ---------------------------------------------------------------------------
 // CGraphValues
+
+CGraphValues::CGraphValues() : pictureFolder(k7700::app_paths().bmp_dir) {}
+
+CGraphValues::~CGraphValues() = default;
 
 std::vector<POINT> CGraphValues::PlaceMeters(unsigned n, int cx, int cy, int dw, int dh)
 {
@@ -92,55 +151,44 @@ std::vector<POINT> CGraphValues::PlaceMeters(unsigned n, int cx, int cy, int dw,
 
 void CGraphValues::SetCount(unsigned n)
 {
-    meters.assign(n, NeedleMeter());
+    meters.assign(n, ValueBar());
     for (unsigned i = 0; i < n; ++i)
-        SetLabel(i, static_cast<int>(i));
+        meters[i].SetTitle(static_cast<int>(i));
 }
 
 void CGraphValues::SetLabel(unsigned i, int channel)
 {
-    if (i >= meters.size())
-        return;
-    meters[i].label.Format(L"%s %d", lang::MenuSensors::Ac().c_str(), channel + 1);
+    if (i < meters.size())
+        meters[i].SetTitle(channel);
 }
 
 void CGraphValues::ClearLabel(unsigned i)
 {
     if (i < meters.size())
-        meters[i].label.Empty();
+        meters[i].ClearTitle();
 }
 
 void CGraphValues::ResetAll()
 {
-    for (NeedleMeter& m : meters)
-        m.hasValue = false;
+    for (ValueBar& m : meters)
+        m.Reset();
 }
 
-void CGraphValues::Update(const MeterRecord* records, unsigned n)
+void CGraphValues::Update(const ValueBarData* records, unsigned n)
 {
     const unsigned count = std::min(static_cast<unsigned>(meters.size()), n);
-    for (unsigned i = 0; i < count; ++i) {
-        NeedleMeter& m = meters[i];
-        m.value = records[i].value;
-        m.scale = records[i].scale;
-        m.unit = records[i].unit;
-        m.hasValue = records[i].valid && records[i].scale > 0.0;
-    }
+    for (unsigned i = 0; i < count; ++i)
+        meters[i].SetData(&records[i]);
 }
 
 void CGraphValues::Layout(int cx, int cy)
 {
-    // The dial of a meter: a square filling most of its cell.
-    const unsigned n = static_cast<unsigned>(meters.size());
-    if (n > 0) {
-        const int rows = std::max(1, static_cast<int>(std::lround(std::sqrt(static_cast<double>(n)))));
-        const int columns = (static_cast<int>(n) + rows - 1) / rows;
-        const int side = std::max(0, std::min(cx / columns, cy / rows) - 16);
-        dialSize = SIZE{side, side};
-    } else {
-        dialSize = SIZE{0, 0};
-    }
-    places = PlaceMeters(n, cx, cy, dialSize.cx, dialSize.cy);
+    if (!dial)
+        dial = load_dial(pictureFolder);
+    const int dw = dial ? dial->width : 0, dh = dial ? dial->height : 0;
+    places = PlaceMeters(static_cast<unsigned>(meters.size()), cx, cy, dw, dh);
+    for (size_t k = 0; k < places.size(); ++k)
+        meters[k].SetPosition(places[k]);
     Redraw();
 }
 
@@ -148,39 +196,26 @@ void CGraphValues::Draw(CDC* dc)
 {
     Theme& t = theme();
     dc->FillRect(&clientRect, t.Brush(30));
-    dc->SetBkMode(TRANSPARENT);
     CFont* previous = dc->SelectObject(t.normalFonts.Get(kFont10pt));
-    if (showHeadphoneWarning) {
+    if (showHeadphoneWarning && GlobalInstrument().HasHwModul()) {
+        const int mode = dc->SetBkMode(TRANSPARENT);
         dc->SetTextColor(t.graph.textError);
         RECT top{0, 0, width, height};
         dc->DrawText(lang::Ultrasound::Warning(), &top, DT_CENTER | DT_TOP | DT_SINGLELINE);
+        dc->SetBkMode(mode);
     }
     dc->SelectObject(t.boldFonts.Get(kFont10pt));
-    dc->SelectObject(&t.needlePen);
-    dc->SetTextColor(t.Colour(29)); // the needle colour, on the dial
-    const int side = dialSize.cx;
-    for (size_t k = 0; k < places.size() && k < meters.size(); ++k) {
-        const NeedleMeter& m = meters[k];
-        const POINT p = places[k];
-        RECT dial{p.x, p.y, p.x + side, p.y + side};
-        dc->SelectObject(t.Brush(31));
-        dc->Ellipse(&dial);
-        RECT labelRect{p.x, p.y + side / 2 + 4, p.x + side, p.y + side};
-        dc->DrawText(m.label, &labelRect, DT_CENTER | DT_TOP | DT_SINGLELINE);
-        // The needle sweeps 90 degrees either side of upright over the scale.
-        const double share = m.hasValue ? std::clamp(m.value / m.scale, 0.0, 1.0) : 0.0;
-        const double angle = M_PI * (1.0 - share);
-        const int cx = p.x + side / 2, cy = p.y + side / 2;
-        const double r = side * 0.42;
-        dc->MoveTo(cx, cy);
-        dc->LineTo(cx + static_cast<int>(std::lround(r * std::cos(angle))),
-                   cy - static_cast<int>(std::lround(r * std::sin(angle))));
-    }
+    dc->SelectObject(&t.inkPen);
+    dc->SelectObject(t.Brush(1));
+    for (size_t k = 0; k < places.size() && k < meters.size(); ++k)
+        meters[k].Draw(dc, dial.get());
     if (!message.IsEmpty()) {
+        const int mode = dc->SetBkMode(TRANSPARENT);
         dc->SelectObject(t.normalFonts.Get(kFont15pt));
         dc->SetTextColor(t.graph.textWarning);
         RECT bottom{0, 0, width, height};
         dc->DrawText(message, &bottom, DT_LEFT | DT_BOTTOM | DT_SINGLELINE);
+        dc->SetBkMode(mode);
     }
     dc->SelectObject(previous);
     dc->SelectStockObject(NULL_PEN);

@@ -4,11 +4,16 @@
 // meters, one per channel.
 
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "platform/gui/gdi.h"
 #include "platform/sys/cstring.h"
+#include "ui/picturelist.h"
+#include "ui/valuebar.h"
 #include "ui/wnddoublebuffer.h"
+
+class MemBitmap;
 
 // The 20-step staircase meter: step i is a column on the meter's bottom
 // edge, i + 1 step heights high; the steps share the width, the first
@@ -25,64 +30,85 @@ struct LevelSteps {
     static void Draw(CDC& dc, const RECT& meter, int lit, bool allGreen);
 };
 
-// The oil-level panel: the oiler picture's place on the left (a 4 : 3 box)
-// and the level meter on the right.
+// The oil-level panel: the oiler picture on the left (a 4 : 3 box),
+// animated by the page through the green, yellow or red frames, and the
+// level meter on the right.
 class CGraphOil : public CWndDoubleBuffer
 {
   public:
+    CGraphOil();
+    ~CGraphOil() override;
+
+    // The oiler frames of the picture folder's sub-folder "unguo":
+    // "oiler_green1.emf", "oiler_yellow1.emf" ... "oiler_yellow5.emf" and
+    // "oiler_red1.emf" ... "oiler_red5.emf"; a file that cannot be loaded
+    // is skipped.
+    void LoadPictures();
     void SetLevel(double percent) { level = percent; }
     void SetAllGreen(bool on) { allGreen = on; }
+    // The frames the animation plays; ShowNone: no picture.
+    void ShowGreen() { activePictures = &greenPictures; }
+    void ShowYellow() { activePictures = &yellowPictures; }
+    void ShowRed() { activePictures = &redPictures; }
+    void ShowNone() { activePictures = nullptr; }
     // Redraws only the meter into the back buffer and invalidates it.
     void DrawMeter();
+    // The picture's box cleared, frame `index` of the active list played
+    // into it (nothing without a list or beyond it), and invalidated.
+    void DrawPicture(size_t index);
 
     void Layout(int cx, int cy) override;
     void Draw(CDC* dc) override;
 
     double level = 0.0; // per cent of the limit
+    PictureList greenPictures, yellowPictures, redPictures;
+    PictureList* activePictures = nullptr;
     RECT meterRect{};
     RECT pictureRect{};
     bool allGreen = false;
+    // The program's picture folder; tests point it elsewhere.
+    std::wstring pictureFolder;
+
+  private:
+    void PlayPicture(CDC& dc, size_t index);
 };
 
-// One needle meter of the grid: what the page last gave it.
-struct NeedleMeter {
-    CString label;
-    double value = 0.0;
-    double scale = 0.0; // full scale; 0 or less: no value
-    CString unit;
-    bool hasValue = false;
-};
-
-// The channel values the page hands to the grid.
-struct MeterRecord {
-    double value = 0.0;
-    double scale = 0.0;
-    CString unit;
-    bool valid = false;
-};
-
+// The grid of value bars, one per channel, over the meter face picture.
 class CGraphValues : public CWndDoubleBuffer
 {
   public:
+    // The size the face takes when the picture is a vector drawing.
+    static constexpr int kDialWidth = 200;
+    static constexpr int kDialHeight = 130;
+
+    CGraphValues();
+    ~CGraphValues() override;
+
     // The grid of n meters: rows = round(sqrt n), columns = ceil(n / rows);
     // placing stops after the last meter. Top left corners of dials of size
     // (dw, dh) centred in cells of cx x cy / grid; none for n = 0.
     static std::vector<POINT> PlaceMeters(unsigned n, int cx, int cy, int dw, int dh);
 
+    // n new meters titled "AC 1" ... "AC n".
     void SetCount(unsigned n);
     void SetLabel(unsigned i, int channel);
     void ClearLabel(unsigned i);
     void ResetAll();
-    void Update(const MeterRecord* records, unsigned n);
+    // Meter i takes record i, for i below both the count and n.
+    void Update(const ValueBarData* records, unsigned n);
 
+    // Loads the face picture on first use, then places the meters.
     void Layout(int cx, int cy) override;
     void Draw(CDC* dc) override;
 
     bool showHeadphoneWarning = false;
     CString message;
-    std::vector<NeedleMeter> meters;
+    std::vector<ValueBar> meters;
     // Top left corners of the meters, from the last layout.
     std::vector<POINT> places;
-    // Size of one meter's dial.
-    SIZE dialSize{0, 0};
+    // The meters' face: "stethoscope" in the picture folder's sub-folder
+    // "stethoscope"; empty (0 x 0) when it cannot be loaded.
+    std::unique_ptr<MemBitmap> dial;
+    // The program's picture folder; tests point it elsewhere.
+    std::wstring pictureFolder;
 };

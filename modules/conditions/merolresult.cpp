@@ -1,6 +1,7 @@
 #include "modules/conditions/merolresult.h"
 
 #include <algorithm>
+#include <bit>
 #include <mutex>
 
 #include "core/base/unitconv.h"
@@ -27,6 +28,24 @@ double scale_between(const k7700::Unit* source, const k7700::Unit& target)
     if (!k7700::unit_conversion_ex(source, &target, factor, offset, integrations))
         return 1.0;
     return factor;
+}
+
+// The ISO evaluation kept in the record header's fields at 32, 36 and 40
+// (the same for every buffer of the Merol value family; a Sorvu point that
+// has none leaves them 0). Under the buffer's lock.
+int32_t iso_zone(const k7700::DataBuffer& buffer)
+{
+    return static_cast<int32_t>(buffer.currentHeader->proc32);
+}
+
+float iso_border(const k7700::DataBuffer& buffer)
+{
+    return std::bit_cast<float>(buffer.currentHeader->proc36);
+}
+
+uint8_t iso_machine_class(const k7700::DataBuffer& buffer)
+{
+    return buffer.currentHeader->proc40;
 }
 
 } // namespace
@@ -83,11 +102,21 @@ k7700::DataBufferMerol* MerolMeasurement::Buffer() const
 void MerolResultView::SetUnits(const k7700::Unit& acceleration, const k7700::Unit& velocity)
 {
     if (buffer_) {
-        scaleAcc_ = scale_between(buffer_->GetValueUnit(0), acceleration);
-        scaleVel_ = scale_between(buffer_->GetValueUnit(1), velocity);
+        scaleAcc_ = scale_between(SourceUnit(0), acceleration);
+        scaleVel_ = scale_between(SourceUnit(1), velocity);
     }
     unitAcc_ = acceleration.ToString();
     unitVel_ = velocity.ToString();
+}
+
+const k7700::Unit* MerolResultView::SourceUnit(uint32_t index) const
+{
+    if (auto* point = dynamic_cast<k7700::DataBufferSorvu*>(buffer_)) {
+        std::lock_guard<sys::CriticalSection> guard(point->GetLock());
+        const k7700::SorvuPointParams& p = point->item.typeParam.params.sorvuPoint;
+        return index == 0 ? &p.acc_spec.unit : &p.vel_spec.unit;
+    }
+    return buffer_->GetValueUnit(index);
 }
 
 bool MerolResultView::HasResult() const
@@ -214,7 +243,7 @@ std::wstring MerolResultView::IsoLimitText() const
     float border = 0.0f;
     {
         std::lock_guard<sys::CriticalSection> guard(buffer_->GetLock());
-        border = buffer_->IsoBorder();
+        border = iso_border(*buffer_);
     }
     if (!(border > 0.0f))
         return std::wstring();
@@ -232,7 +261,7 @@ std::wstring MerolResultView::IsoGroupText() const
     uint8_t machineClass = 0;
     {
         std::lock_guard<sys::CriticalSection> guard(buffer_->GetLock());
-        machineClass = buffer_->IsoMachineClass();
+        machineClass = iso_machine_class(*buffer_);
     }
     return static_cast<const wchar_t*>(IsoClassText(&machineClass));
 }
@@ -242,5 +271,5 @@ int MerolResultView::IsoMark() const
     if (!HasResult())
         return 0;
     std::lock_guard<sys::CriticalSection> guard(buffer_->GetLock());
-    return buffer_->IsoZone();
+    return iso_zone(*buffer_);
 }

@@ -16,6 +16,7 @@
 namespace k7700
 {
 class DataBufferMerol;
+class DataBufferMerolVal;
 } // namespace k7700
 
 // The Merol page's measurement: one Merol buffer made from the page's
@@ -46,10 +47,13 @@ class MerolMeasurement
 class MerolResultView
 {
   public:
+    // A buffer of the Merol value family: the fault-identification
+    // measurement or a Sorvu point, whose result record has the same fields.
     // Not owned; null: no result.
-    void SetBuffer(k7700::DataBufferMerol* buffer) { buffer_ = buffer; }
+    void SetBuffer(k7700::DataBufferMerolVal* buffer) { buffer_ = buffer; }
     // The display units; the scales from the buffer's acceleration and
-    // velocity units to them.
+    // velocity units to them (a Sorvu point's values are in the units of
+    // its acceleration and velocity spectra).
     void SetUnits(const k7700::Unit& acceleration, const k7700::Unit& velocity);
 
     // "%s %s" of the value and its unit, "- %s" without a value above 0.
@@ -78,8 +82,10 @@ class MerolResultView
   private:
     bool HasResult() const;
     std::wstring ValueText(size_t offset, double scale, const std::wstring& unit) const;
+    // The unit of the acceleration (0) or velocity (1) value of the record.
+    const k7700::Unit* SourceUnit(uint32_t index) const;
 
-    k7700::DataBufferMerol* buffer_ = nullptr;
+    k7700::DataBufferMerolVal* buffer_ = nullptr;
     double scaleAcc_ = 1.0;
     double scaleVel_ = 1.0;
     std::wstring unitAcc_;

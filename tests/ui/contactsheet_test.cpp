@@ -15,6 +15,7 @@
 #include "ui/brightnessdlg.h"
 #include "ui/btnwindows.h"
 #include "ui/clockbar.h"
+#include "ui/displayrow.h"
 #include "ui/dlgfind.h"
 #include "ui/dlgimage.h"
 #include "ui/dlgselect.h"
@@ -985,15 +986,62 @@ Sheet draw_graph_windows(int type)
     oil.Create(env.main(), RECT{half, 3 * row, lm.clientWidth, 4 * row}, 4);
     sheet.widgets.push_back({"oil level", CRect(half, 3 * row, lm.clientWidth, 4 * row)});
 
-    CGraphValues meters;
-    meters.SetCount(3);
-    const MeterRecord records[] = {{2.0, 10.0, L"g", true}, {6.5, 10.0, L"g", true}, {9.0, 10.0, L"g", true}};
-    meters.Update(records, 3);
-    meters.Create(env.main(), RECT{half, 4 * row, lm.clientWidth, h}, 5);
-    sheet.widgets.push_back({"meter grid", CRect(half, 4 * row, lm.clientWidth, h)});
-
     sheet.image = env.Screen().copy();
     container.DeleteGraphs();
+    return sheet;
+}
+
+// The level windows of the lubrication and stethoscope pages: the oil
+// panel with its green, yellow and red oiler pictures, and a grid of four
+// value bars (a low level, a middle one, a full-scale one with an overload
+// and one without a record) whose needles have reached their levels.
+Sheet draw_meter_windows(int type)
+{
+    UiEnvironment env(type);
+    const LayoutMetrics& lm = layout_metrics();
+    Sheet sheet;
+    const int w = lm.clientWidth / 3;
+    const int top = lm.clientHeight / 4;
+    struct Oil {
+        void (CGraphOil::*show)();
+        double level;
+        size_t frame;
+        const char* name;
+    };
+    const Oil oils[] = {{&CGraphOil::ShowGreen, 20.0, 0, "oil level, green"},
+                        {&CGraphOil::ShowYellow, 55.0, 2, "oil level, yellow"},
+                        {&CGraphOil::ShowRed, 95.0, 4, "oil level, red"}};
+    CGraphOil panels[3];
+    for (int i = 0; i < 3; ++i) {
+        CGraphOil& oil = panels[i];
+        oil.pictureFolder = kBuiltIn;
+        oil.LoadPictures();
+        (oil.*oils[i].show)();
+        oil.SetLevel(oils[i].level);
+        const RECT r{i * w, 0, i * w + w, top};
+        oil.Create(env.main(), r, i + 1);
+        oil.DrawPicture(oils[i].frame);
+        sheet.widgets.push_back({oils[i].name, CRect(r)});
+    }
+
+    CGraphValues meters;
+    meters.pictureFolder = kBuiltIn;
+    meters.SetCount(4);
+    ValueBarData records[3];
+    const double volts[] = {0.0004, 0.09, 9.5};
+    for (int i = 0; i < 3; ++i) {
+        records[i].value = volts[i];
+        records[i].scale = 1.0;
+    }
+    records[2].overload = true;
+    meters.Update(records, 3);
+    meters.message = CString(L"Channel 1 and 2 to the headphones");
+    const RECT grid{0, top, lm.clientWidth, lm.clientHeight};
+    meters.Create(env.main(), grid, 4);
+    for (int i = 0; i < 12; ++i) // the needles rise a step a drawing
+        meters.Redraw();
+    sheet.widgets.push_back({"meter grid", CRect(grid)});
+    sheet.image = env.Screen().copy();
     return sheet;
 }
 
@@ -1021,8 +1069,8 @@ Sheet draw_trend_graphs(int type)
         {graphtest::processed_overall(2.0), std::make_unique<CGraphStaticWideband>(), "overall value"});
     auto live = std::make_unique<CGraphStaticWideband>();
     live->runupTrend = true;
-    live->trendView = 1;
     shown.push_back({make(k7700::DT_WIDEBAND), std::move(live), "overall live trend"});
+    shown.back().buffer->item.measParams.trendView = 1;
     graphtest::fill_live_runup(*shown.back().buffer, 30);
 
     auto binary = make(k7700::DT_BINARY_INPUT);
@@ -1040,8 +1088,8 @@ Sheet draw_trend_graphs(int type)
     // History graphs are made in history mode.
     TrendTimeState::Instance().mode = kTrendHistory;
     auto history = std::make_unique<CGraphStaticWideband>();
-    history->showStatistics = true;
     shown.push_back({make(k7700::DT_WIDEBAND), std::move(history), "overall history trend"});
+    shown.back().buffer->item.measParams.showStatistics = 1;
     graphtest::fill_history_runup(*shown.back().buffer, 30, 145);
     shown.push_back(
         {make(k7700::DT_ULTRASOUND), std::make_unique<CGraphStaticUltrasound>(), "ultrasound trend"});
@@ -1337,7 +1385,8 @@ Sheet draw_fault_graphs(int type)
     }
     CGraphMerol graphs[2];
     const int half = lm.clientWidth / 2;
-    const int height = std::min(lm.clientHeight, lm.clientHeight * 3 / 5);
+    // Three display rows high, as the fault-identification page shows it.
+    const int height = std::min(lm.clientHeight, 3 * DisplayRowHeight() + 1);
     for (int i = 0; i < 2; ++i) {
         const RECT r{i * half, 0, i * half + half, height};
         graphs[i].drawFrame = i == 0;
@@ -1365,6 +1414,7 @@ TEST(ContactSheet, EveryWidgetDrawsInBothLayouts)
         sheets.push_back(draw_trend_graphs(type));
         sheets.push_back(draw_order_graphs(type));
         sheets.push_back(draw_level_windows(type));
+        sheets.push_back(draw_meter_windows(type));
         sheets.push_back(draw_fault_graphs(type));
     }
     for (const Sheet& s : sheets)

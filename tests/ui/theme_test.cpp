@@ -1,6 +1,7 @@
 // The theme: interface colours of both layout families, the graph colour
 // schemes and their files, fonts, and the screen metrics.
 
+#include "ui/displayrow.h"
 #include "ui/theme.h"
 
 #include "app/gui/textfit.h"
@@ -246,6 +247,8 @@ TEST(Theme, KeyButtonsAndPageOfTheSmallLayout)
     EXPECT_EQ(log.Count("bottom buttos lefts 90, 222, 354, 486, 618"), 1);
     EXPECT_GT(t.symbolColumnWidth, 2);
     EXPECT_EQ(t.valueHeightB + 5, t.valueRowHeight);
+    // The display row: a seventh of the page.
+    EXPECT_EQ(DisplayRowHeight(), 535 / 7);
     EXPECT_GT(t.valueColumnWidth, t.shortValueColumnWidth);
 }
 

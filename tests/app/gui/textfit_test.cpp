@@ -3,6 +3,8 @@
 #include "app/gui/textfit.h"
 
 #include "app/gui/gdiresources.h"
+#include "tests/ui/ui_fixture.h"
+#include "ui/theme.h"
 
 #include <QImage>
 #include <gtest/gtest.h>
@@ -64,9 +66,10 @@ struct Surface {
     }
 };
 
+// The theme's normal table, which DrawTextFitted falls back to.
 FontTable& regular_table()
 {
-    FontTable& t = gdi_resources().regularFonts;
+    FontTable& t = theme().normalFonts;
     if (!t.Get(0))
         t.Create(L"Arial", FW_NORMAL);
     return t;
@@ -302,6 +305,36 @@ TEST(DrawTextInRect, StyleBitsAlignTheText)
         s.dc.SetBkColor(kGreen);
         DrawTextInRect(&s.dc, CString(L"HH"), box, t.style);
         EXPECT_EQ(s.ink(), CRect(t.left, t.top, t.left + size.cx, t.top + size.cy)) << t.style;
+    }
+}
+
+// The fonts it falls back to are those the theme makes at start-up: with
+// nothing else prepared, a text too large for its font still stays inside
+// its box (it used to overflow in its own font).
+TEST(DrawTextFitted, FitsWithTheFontsTheThemeMade)
+{
+    uitest::UiEnvironment env(0);
+    ASSERT_NE(theme().normalFonts.Get(0), nullptr);
+    Surface s;
+    CFont huge;
+    LOGFONT lf;
+    lf.lfHeight = -60;
+    std::wcscpy(lf.lfFaceName, L"Arial");
+    huge.CreateFontIndirect(&lf);
+    struct Case {
+        const wchar_t* text;
+        CRect box;
+    };
+    const Case cases[] = {{L"1480 rpm", CRect(0, 0, 90, 30)}, {L"8888.888 mm/s RMS", CRect(10, 10, 150, 40)}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(QString::fromWCharArray(c.text).toStdString());
+        s.clear();
+        DrawTextFitted(&s.dc, CString(c.text), c.box, &huge, DT_CENTER | DT_VCENTER);
+        const CRect ink = s.ink();
+        EXPECT_FALSE(ink.IsRectEmpty());
+        EXPECT_GE(ink.left, c.box.left);
+        EXPECT_LE(ink.right, c.box.right);
+        EXPECT_LE(ink.bottom, c.box.bottom);
     }
 }
 

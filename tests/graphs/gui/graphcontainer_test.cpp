@@ -1,6 +1,7 @@
 #include "graphs/gui/graphcontainer.h"
 
 #include <algorithm>
+#include <cfloat>
 #include <cmath>
 #include <filesystem>
 #include <memory>
@@ -25,6 +26,7 @@
 #include "tests/support/fixtures.h"
 #include "tests/ui/dialog_script.h"
 #include "tests/ui/ui_fixture.h"
+#include "text/datetexts.h"
 #include "ui/btnwindows.h"
 #include "ui/graphpropertiesdlg.h"
 #include "ui/keylegend.h"
@@ -544,6 +546,65 @@ TEST(GraphHistory, PageKeysStepThroughTheStoredRecords)
     EXPECT_EQ(scene.Time().cursor, ticks(20));
     if (const char* folder = std::getenv("KR7_GRAPH_PNG"))
         scene.env.Screen().copy(0, 0, 400, 300).save(QString(folder) + "/graph_history.png");
+}
+
+// A selected trend graph steps the cursor over the points it drew: a
+// record without a value draws none and is passed over, and from the tenth
+// key repeat on a step passes two points. Without a trend graph (the time
+// graphs above) the buffer's record search steps record by record.
+TEST(GraphHistory, ATrendGraphStepsOverItsDrawnPoints)
+{
+    graphtest::TrendStateScope times;
+    ContainerScene scene(0, 300);
+    kr7test::TempDir dir;
+    auto buffer = buftest::make_buffer(buftest::type_record(k7700::DT_WIDEBAND), nullptr, 1);
+    // Records every ten seconds; the one at 50 s has no value.
+    const int64_t seconds[] = {10, 20, 30, 40, 50, 60};
+    for (int64_t s : seconds) {
+        graphtest::commit_static(*buffer, s == 50 ? DBL_MAX : 1.0 + 0.1 * static_cast<double>(s), s);
+        ASSERT_TRUE(buffer->Save(dir.path().wstring(), buftest::at(s), L""));
+        scene.sets.times.push_back(ticks(s));
+    }
+    ASSERT_TRUE(buffer->Open(dir.path().wstring(), L""));
+    scene.sets.reference.push_back(buffer.get());
+    CGraphWnd& c = *scene.container;
+    c.LoadHistoryGraphs(1, false);
+    ASSERT_EQ(c.graphs.size(), 1u);
+    ASSERT_EQ(HistoryTicks::Load().cursor, ticks(60));
+
+    struct Case {
+        bool forward;
+        int step;
+        int64_t cursor; // seconds, afterwards
+    };
+    const Case cases[] = {
+        {false, 0, 40}, // 50 has no point
+        {false, 9, 30}, {false, 10, 10}, {true, 19, 30}, {true, 0, 40}, {true, 0, 60},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(testing::Message() << (k.forward ? "forward " : "back ") << k.step);
+        EXPECT_TRUE(k.forward ? c.PageForward(k.step) : c.PageBack(k.step));
+        EXPECT_EQ(HistoryTicks::Load().cursor, ticks(k.cursor));
+    }
+    // At the last point: nothing beyond, and the record search finds none.
+    EXPECT_FALSE(c.PageForward(0));
+    EXPECT_EQ(HistoryTicks::Load().cursor, ticks(60));
+}
+
+// The status line shows the cursor's record as date and time, or, when the
+// trend axes show elapsed time, as the time since the first record.
+TEST(GraphHistory, TheStatusShowsTheCursorTimeOrTheElapsedTime)
+{
+    HistoryScene scene({10, 20, 100});
+    CGraphWnd& c = *scene.container;
+    sys::SYSTEMTIME st{};
+    sys::FileTimeToSystemTime(buftest::at(100), st);
+    EXPECT_EQ(scene.StatusText(1), DateTimeText(&st) + L" (3/3)");
+    TrendTimeState::Instance().elapsedAxis = true;
+    c.UpdateHistoryStatus();
+    EXPECT_EQ(scene.StatusText(1), CString(L"00:01:30.000 (3/3)"));
+    EXPECT_TRUE(c.PageBack(0));
+    EXPECT_EQ(scene.StatusText(1), CString(L"00:00:10.000 (2/3)"));
 }
 
 TEST(GraphHistory, APickedRecordTimeMovesTheCursor)

@@ -62,6 +62,7 @@ TEST(GraphFactory, ChoosesTheClassOfTheTypeOrNone)
         {DT_FRESP, 0, false, typeid(CGraphFresp)},
         {DT_MCSA, 0, false, typeid(CGraphMca)},
         {DT_MEROL, 0, false, typeid(CGraphMerol)},
+        {DT_SORVU_POINT, 0, false, typeid(CGraphMerol)},
         {DT_MIN_MAX, DT_TIME, false, typeid(CGraphTime)},
         {DT_MIN_MAX, DT_IR_CAMERA, true, typeid(void)},
         {DT_UNDEF, 0, false, typeid(void)},

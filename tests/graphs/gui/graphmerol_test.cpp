@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <filesystem>
 #include <memory>
 #include <set>
@@ -13,6 +14,7 @@
 #include "modules/conditions/gui/merolicons.h"
 #include "tests/core/buffer/databuffer_support.h"
 #include "tests/ui/ui_fixture.h"
+#include "text/counttexts.h"
 #include "text/formatsettings.h"
 #include "ui/membitmap.h"
 #include "ui/theme.h"
@@ -181,6 +183,42 @@ TEST_F(MerolGraph, WithoutAResultThePanelHasNoSlicesAndNoBars)
     EXPECT_EQ(At(POINT{(3 * pie.left + pie.right) / 4 + 2, (pie.top + 3 * pie.bottom) / 4 - 2}),
               theme().graph.background);
     EXPECT_EQ(Count(graph->motorDisplay.BarsRect(), RGB(0, 255, 0)), 0);
+}
+
+TEST_F(MerolGraph, ASorvuPointShowsItsResultInItsSpectraUnits)
+{
+    // The point's velocity spectrum is in m/s: 0.0031 m/s is 3.1 mm/s on
+    // the motor display. Its acceleration spectrum is in g.
+    k7700::DataCellTypeParam type = buftest::type_record(k7700::DT_SORVU_POINT);
+    type.params.sorvuPoint.vel_spec.unit = k7700::Unit(k7700::UNIT_M_S, k7700::kNoPrefix);
+    type.params.sorvuPoint.acc_spec.unit = k7700::Unit(k7700::UNIT_G, k7700::kNoPrefix);
+    auto b = buftest::make_buffer(type);
+    auto* point = dynamic_cast<k7700::DataBufferSorvu*>(b.get());
+    ASSERT_NE(point, nullptr);
+    {
+        std::lock_guard guard(point->GetLock());
+        const uint8_t severities[6] = {255, 40, 0, 90, 120, 10};
+        for (size_t i = 0; i < 6; ++i)
+            point->result[MerolField::kMachineSeverity + i] = severities[i];
+        k7700::packed::store(point->result.data() + MerolField::kMachineValue, 0.0031);
+        k7700::packed::store(point->result.data() + MerolField::kBearingValue, 0.42);
+        k7700::packed::store(point->result.data() + MerolField::kUnbalanceValue, 1.0);
+        point->header.readingsDone = 1;
+        point->hasRecord = 1;
+    }
+    Show(std::move(b));
+    CGraphMerol& g = *graph;
+    EXPECT_EQ(g.result.MachineValueText(),
+              FormatNumberDefault(3.1).str() + L" " + k7700::Unit(k7700::UNIT_M_S, 5).ToString());
+    EXPECT_EQ(g.result.BearingValueText(), FormatNumberDefault(0.42).str() + L" " +
+                                               k7700::Unit(k7700::UNIT_G, k7700::kNoPrefix).ToString());
+    EXPECT_EQ(g.result.GetBarCounts(), (std::array<int, 6>{20, 4, 0, 10, 8, 1}));
+    EXPECT_GT(Count(g.motorDisplay.BarsRect(), RGB(255, 0, 0)), 0);
+    EXPECT_EQ(g.result.IsoMark(), 0);
+    // The unbalance alone fills the pie: its slice is the whole circle.
+    ASSERT_EQ(g.distribution.angles.size(), 4u);
+    EXPECT_NEAR(g.distribution.angles[size_t(CGraphMerol::SliceOf(CGraphMerol::kUnbalance))], 2 * M_PI,
+                1e-12);
 }
 
 } // namespace

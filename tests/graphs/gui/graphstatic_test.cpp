@@ -29,7 +29,7 @@ struct TrendScene {
     {
         graph = std::make_unique<CGraphStaticWideband>();
         graph->runupTrend = runup;
-        graph->trendView = runup ? 1 : 0;
+        buffer->item.measParams.trendView = runup ? 1 : 0;
         graph->Create(env.main(), buffer.get());
         graph->ShowAt(RECT{0, 0, 400, 300}, 0);
     }

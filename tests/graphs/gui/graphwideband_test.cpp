@@ -118,8 +118,8 @@ TEST(WidebandTrend, HistoryStatisticsRunOverTheWholeTrend)
     uitest::UiEnvironment env{0};
     auto buffer = buftest::make_buffer(buftest::type_record(k7700::DT_WIDEBAND));
     fill_history_runup(*buffer, 20, 190);
+    buffer->item.measParams.showStatistics = 1;
     CGraphStaticWideband graph;
-    graph.showStatistics = true;
     graph.Create(env.main(), buffer.get());
     graph.ShowAt(RECT{0, 0, 400, 300}, 0);
     ASSERT_TRUE(graph.trendDrawn);
@@ -133,6 +133,12 @@ TEST(WidebandTrend, HistoryStatisticsRunOverTheWholeTrend)
         mean += runup_value(i) / 20;
     EXPECT_EQ(graph.statistics[1][1], CGraph::AxisValueText(graph.trendPlot.ordinate, mean));
     EXPECT_EQ(graph.readoutText, L"Y=" + CGraph::AxisValueText(graph.trendPlot.ordinate, runup_value(19)));
+
+    // The item's switch off: no table.
+    buffer->item.measParams.showStatistics = 0;
+    graph.Refresh();
+    ASSERT_TRUE(graph.trendDrawn);
+    EXPECT_TRUE(graph.statistics.empty());
 }
 
 TEST(WidebandTrend, ATapInTheHistoryTrendPicksTheRecordUnderIt)
@@ -208,8 +214,8 @@ TEST(WidebandTrend, APickedRecordIsAnnouncedOnceAndTheLiveTrendPicksNothing)
     TrendTimeState::Instance().mode = kTrendLive;
     CGraphStaticWideband live;
     live.runupTrend = true;
-    live.trendView = 1;
     auto liveBuffer = buftest::make_buffer(buftest::type_record(k7700::DT_WIDEBAND));
+    liveBuffer->item.measParams.trendView = 1;
     fill_live_runup(*liveBuffer, 20);
     live.Create(env.main(), liveBuffer.get());
     live.ShowAt(RECT{0, 0, 400, 300}, 1);

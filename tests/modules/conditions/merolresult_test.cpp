@@ -127,6 +127,40 @@ TEST(MerolResult, ValueTextsSharesAndSpeed)
               FormatNumberDefault(0.0025).str() + L" " + Unit(UNIT_M_S, kNoPrefix).ToString());
 }
 
+TEST(MerolResult, ASorvuPointIsReadLikeTheMerolMeasurement)
+{
+    // The same record in both buffers of the family gives the same bars,
+    // shares and ISO zone; the point's values are in its spectra's units
+    // (here m/s and g), the measurement's in mm/s and g.
+    DataBufferMerol merol;
+    DataBufferSorvu point;
+    point.item.typeParam.params.sorvuPoint.vel_spec.unit = Unit(UNIT_M_S, kNoPrefix);
+    point.item.typeParam.params.sorvuPoint.acc_spec.unit = Unit(UNIT_G, kNoPrefix);
+    struct Case {
+        DataBufferMerolVal* buffer;
+        double machineValue;
+    };
+    const Case cases[] = {{&merol, 2.5}, {&point, 0.0025}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.buffer == &point ? "point" : "merol");
+        c.buffer->hasRecord = 1;
+        c.buffer->result[MerolField::kMachineSeverity] = 255;
+        c.buffer->result[MerolField::kLoosenessSeverity] = 13;
+        packed::store(c.buffer->result.data() + MerolField::kMachineValue, c.machineValue);
+        packed::store(c.buffer->result.data() + MerolField::kUnbalanceValue, 1.0);
+        packed::store(c.buffer->result.data() + MerolField::kOtherValue, 3.0);
+        c.buffer->currentHeader->proc32 = 2;
+        MerolResultView view;
+        view.SetBuffer(c.buffer);
+        view.SetUnits(Unit(UNIT_G, kNoPrefix), Unit(UNIT_M_S, 5));
+        EXPECT_EQ(view.GetBarCounts(), (std::array<int, 6>{20, 0, 0, 0, 2, 0}));
+        EXPECT_EQ(view.GetShares(), (std::array<double, 4>{25.0, 0.0, 0.0, 75.0}));
+        EXPECT_EQ(view.MachineValueText(),
+                  FormatNumberDefault(2.5).str() + L" " + Unit(UNIT_M_S, 5).ToString());
+        EXPECT_EQ(view.IsoMark(), 2);
+    }
+}
+
 namespace
 {
 
