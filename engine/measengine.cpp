@@ -911,6 +911,9 @@ void MeasEngine::CreateOnline()
         const auto listener = buttonListeners_.find(output.get());
         SignalAnalysis::DataProcessor* processor =
             listener != buttonListeners_.end() ? listener->second : nullptr;
+        // The cell's regulator sets its change thresholds per scalar value.
+        if (processor != nullptr)
+            output->SizeScalarValues(processor->GetScalarCount());
         OnlineCell* cell = onlineInterface_->CreateCell(&buffer, processor, name, item);
         if (cell == nullptr)
             continue;

@@ -66,6 +66,12 @@ class BufferOutput : public SignalAnalysis::ProcessorOutput, public SignalAnalys
     void SetResultRecord(const uint8_t* bytes, int n) override;
     // Into the buffer's complexValues.
     void SetScalarValues(const std::complex<double>* values, int n) override;
+    // Before a measurement: the complexValues of a buffer whose processor
+    // writes scalar values (Merol, motor current) become `count` zeros, so
+    // that what is set up per value (the online cell's change thresholds)
+    // covers every value from the first reading on. Other buffers keep
+    // their list: their processors write none, and zeros would be judged.
+    void SizeScalarValues(unsigned count);
     // Of a Sorvu buffer: the point's values, evaluated in the buffer's copy
     // (percentages, semaphores, the classes not measured aligned to those
     // that were).
