@@ -30,6 +30,12 @@ int build_year(const std::string& date)
     return std::atoi(date.c_str() + at);
 }
 
+DataVolumeStartup::BearingImport& bearing_import()
+{
+    static DataVolumeStartup::BearingImport import;
+    return import;
+}
+
 std::wstring template_dir(const std::wstring& dataDir)
 {
     return k7700::join_path(dataDir, L"KR7template");
@@ -40,6 +46,11 @@ std::wstring template_dir(const std::wstring& dataDir)
 DataVolumeStartup::DataVolumeStartup(DataVolumeHost& host, std::wstring dataDir, std::string buildDate)
     : host_(host), dataDir_(std::move(dataDir)), buildDate_(std::move(buildDate))
 {
+}
+
+void DataVolumeStartup::InstallBearingImport(BearingImport import)
+{
+    bearing_import() = std::move(import);
 }
 
 bool DataVolumeStartup::ProcessDataVolume()
@@ -80,7 +91,8 @@ void DataVolumeStartup::RunStartupScripts(const std::wstring& root)
     if (root.empty())
         return;
     host_.SetRemoteFlag(k7700::exists(k7700::join_path(root, L"remote.bat")));
-    host_.ImportBearingDatabase(root);
+    if (const BearingImport& import = bearing_import())
+        import(root, host_);
     ImportFile(root, L"icons.json", dataDir_, true);
     ImportFile(root, L"bal1_templ.rtf", template_dir(dataDir_), true);
     ImportFile(root, L"bal2_templ.rtf", template_dir(dataDir_), true);

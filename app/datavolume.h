@@ -8,10 +8,11 @@
 // volume, so each is applied once; a zero-length file deletes the
 // instrument's copy. A file whose copy failed stays on the volume.
 //
-// What needs a window or another subsystem (message boxes, the busy note,
-// the date dialog, the disc check, the bearing database, running the
-// command files) the host provides.
+// What needs a window (message boxes, the busy note, the date dialog, the
+// disc check, running the command files) the host provides. The bearing
+// database's import, which belongs to a higher layer, is installed.
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -32,8 +33,6 @@ class DataVolumeHost
     virtual void ClearVolume(const std::wstring& root) = 0;
     // The date and time dialog; sets the time when confirmed.
     virtual void AskDateTime() = 0;
-    // Imports "bdx01.kr7" and "BearTable.csv" of the volume's root.
-    virtual void ImportBearingDatabase(const std::wstring& root) = 0;
     // Offers and runs the command files of the root matching the pattern.
     virtual void RunVolumeCommands(const std::wstring& root, const std::wstring& pattern) = 0;
     // Whether "remote.bat" lies on the volume (the launcher's "Remote" key).
@@ -43,6 +42,12 @@ class DataVolumeHost
 class DataVolumeStartup
 {
   public:
+    // Imports "BearTable.csv" and "bdx01.kr7" of the volume's root into the
+    // instrument's bearing database, with the host's busy note and message
+    // boxes. The program installs it; without one no bearing import runs.
+    using BearingImport = std::function<void(const std::wstring& root, DataVolumeHost& host)>;
+    static void InstallBearingImport(BearingImport import);
+
     // `buildDate`: the program's build date as "Aug 31 2026".
     DataVolumeStartup(DataVolumeHost& host, std::wstring dataDir, std::string buildDate);
 

@@ -14,6 +14,7 @@
 #include "engine/hwmodul.h"
 #include "engine/measengine.h"
 #include "modules/analyzer/recordrunner.h"
+#include "modules/conditions/bearingdb.h"
 #include "modules/conditions/faultclassevaluator.h"
 #include "modules/conditions/longtermaverager.h"
 #include "modules/conditions/serialportregistry.h"
@@ -58,6 +59,8 @@ int main(int argc, char** argv)
     InstallSoundCard();
     services.setStartupVolume = SetStartupVolume;
     InstallLongTermCleanUp();
+    // The data volume's start-up imports the bearing database it carries.
+    k7700::InstallVolumeBearingImport();
     // Every serial device reserves its port through the registry.
     SerialPortRegistry::Create();
     KR7App app(std::move(services));

@@ -220,6 +220,7 @@ class HiddenOutput : public SignalAnalysis::InnerReadingTap
             // The machine's threshold group reads the level from the buffer.
             buffer_->tresholdLevel = cell.tresholdLevel;
             output_ = std::make_unique<k7700::BufferOutput>(*buffer_);
+            output_->SetTriggerType(cell.triggerType);
             downstream = output_.get();
         }
     }
@@ -587,6 +588,7 @@ bool MeasEngine::AddMeas(k7700::DataBuffer* buffer, const std::vector<k7700::Dat
                 buffer->SetSensorType(uint32_t(i), *record);
     }
     auto output = std::make_unique<k7700::BufferOutput>(*buffer);
+    output->SetTriggerType(meas.cell.triggerType);
     meas.output = output.get();
     if (type.dataType == k7700::DT_SORVU_POINT)
         meas.configure = [&, buffer](DataProcessor& processor, std::vector<CString>& reasons) {
@@ -911,6 +913,9 @@ void MeasEngine::CreateOnline()
         const auto listener = buttonListeners_.find(output.get());
         SignalAnalysis::DataProcessor* processor =
             listener != buttonListeners_.end() ? listener->second : nullptr;
+        // The cell's regulator sets its change thresholds per scalar value.
+        if (processor != nullptr)
+            output->SizeScalarValues(processor->GetScalarCount());
         OnlineCell* cell = onlineInterface_->CreateCell(&buffer, processor, name, item);
         if (cell == nullptr)
             continue;

@@ -219,6 +219,16 @@ void BufferOutput::SetScalarValues(const std::complex<double>* values, int n)
     buffer_.complexValues.assign(values, values + std::max(n, 0));
 }
 
+void BufferOutput::SizeScalarValues(unsigned count)
+{
+    const bool writesScalars = dynamic_cast<DataBufferMerolVal*>(&buffer_) != nullptr ||
+                               dynamic_cast<DataBufferMca*>(&buffer_) != nullptr;
+    if (!writesScalars || count == 0)
+        return;
+    std::lock_guard<sys::CriticalSection> guard(buffer_.GetLock());
+    buffer_.complexValues.assign(count, std::complex<double>());
+}
+
 void BufferOutput::CountDensityValue(double value, bool first)
 {
     auto* density = dynamic_cast<DataBufferDensity*>(&buffer_);
@@ -353,7 +363,9 @@ void BufferOutput::StoreReading(const SignalAnalysis::ReadingHeader& reading, bo
     record.resolution = lineSpacing_;
     record.dcValue0 = reading.dcValues[0];
     record.dcValue1 = reading.dcValues[1];
-    record.proc25 = 0;
+    record.proc20 = static_cast<uint32_t>(triggerType_);
+    // Stored as it is, so a delay's negative offset reads back signed.
+    record.proc25 = static_cast<uint32_t>(reading.triggerOffset);
     if (reading.iso) {
         record.proc32 = static_cast<uint32_t>(reading.isoZone);
         record.proc36 = std::bit_cast<uint32_t>(reading.isoBorder);

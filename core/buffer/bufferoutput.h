@@ -66,13 +66,25 @@ class BufferOutput : public SignalAnalysis::ProcessorOutput, public SignalAnalys
     void SetResultRecord(const uint8_t* bytes, int n) override;
     // Into the buffer's complexValues.
     void SetScalarValues(const std::complex<double>* values, int n) override;
+    // Before a measurement: the complexValues of a buffer whose processor
+    // writes scalar values (Merol, motor current) become `count` zeros, so
+    // that what is set up per value (the online cell's change thresholds)
+    // covers every value from the first reading on. Other buffers keep
+    // their list: their processors write none, and zeros would be judged.
+    void SizeScalarValues(unsigned count);
     // Of a Sorvu buffer: the point's values, evaluated in the buffer's copy
     // (percentages, semaphores, the classes not measured aligned to those
     // that were).
     void SetSorvuValues(const SorvuValueSet& values) override;
     // The buffer's progress count (whole seconds of a long record).
     void SetProgress(int seconds) override;
+    // The record header gets the module's trigger type (0: free run) and
+    // the reading's trigger offset, the index of the trigger in the record
+    // (negative for a delay), from which the graphs count their abscissa.
     void StoreReading(const SignalAnalysis::ReadingHeader& header, bool complete, bool forced) override;
+    // The trigger type of the module whose processor writes here, as the
+    // cell settings give it.
+    void SetTriggerType(int type) { triggerType_ = type; }
 
     DataBuffer& Buffer() { return buffer_; }
     // Readings handed over, and of them those the buffer could not append
@@ -85,6 +97,7 @@ class BufferOutput : public SignalAnalysis::ProcessorOutput, public SignalAnalys
     Clock clock_;
     double lineSpacing_ = 0.0;
     uint32_t valueCount_ = 0;
+    int triggerType_ = 0;
     uint32_t readings_ = 0;
     uint32_t failed_ = 0;
     uint32_t readingsInRecord_ = 0; // handed over since the last complete one

@@ -180,7 +180,8 @@ void CGraphDynamic::ApplyTrigger(Axe& axis, k7700::ViewRange& lineWindow, int lo
     const k7700::DataRecordHeader& h = Header();
     if (h.proc20 == 0)
         return;
-    const int trigger = static_cast<int>(std::min<uint32_t>(h.proc25, INT32_MAX));
+    // The trigger's index is signed: a delay puts it before the record.
+    const int trigger = static_cast<int32_t>(h.proc25);
     axis.SetScaleOffset(-trigger);
     if (trigger != lineWindow.spare) {
         lineWindow.cursor = std::clamp(trigger, lo, std::max(lo, hi));
@@ -195,7 +196,7 @@ void CGraphDynamic::DrawTimeMark(SignalWindowDynamic& window, const k7700::SpecW
         return;
     const double dt = Type().GetSamplingPeriod();
     const k7700::DataRecordHeader& h = Header();
-    const int trigger = h.proc20 != 0 ? static_cast<int>(std::min<uint32_t>(h.proc25, INT32_MAX)) : 0;
+    const int trigger = h.proc20 != 0 ? static_cast<int32_t>(h.proc25) : 0;
     const int start = k7700::index_from_time(windowRecord->shift_ms, dt, trigger);
     const int end = k7700::index_from_time(windowRecord->length_ms, dt, start);
     if (windowRecord->type == k7700::SPEC_WIN_TRANSIENT)

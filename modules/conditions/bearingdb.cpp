@@ -5,6 +5,8 @@
 #include <cstring>
 #include <cwctype>
 
+#include "app/datavolume.h"
+#include "core/fs/apppaths.h"
 #include "core/fs/filesystem.h"
 #include "core/io/block.h"
 #include "core/io/stream.h"
@@ -360,6 +362,37 @@ void ImportBearingDatabase(const std::wstring& importDir, const std::wstring& da
         if (database.error != BEARDB_CANNOT_WRITE)
             delete_file(&ignored, ready);
     }
+}
+
+namespace
+{
+
+// The volume host's busy note and message boxes, as the import shows them.
+class VolumeImportUi final : public BearingImportUi
+{
+  public:
+    explicit VolumeImportUi(DataVolumeHost& host) : host_(host) {}
+    void ShowBusy(const std::wstring& text) override { host_.ShowBusy(text); }
+    void CloseBusy() override { host_.CloseBusy(); }
+    void MsgOk(const std::wstring& text, const std::wstring& detail) override { host_.MsgOk(text, detail); }
+
+  private:
+    DataVolumeHost& host_;
+};
+
+} // namespace
+
+void ImportVolumeBearings(const std::wstring& root, const std::wstring& databaseDir, DataVolumeHost& host)
+{
+    VolumeImportUi ui(host);
+    ImportBearingDatabase(root, databaseDir, ui);
+}
+
+void InstallVolumeBearingImport()
+{
+    DataVolumeStartup::InstallBearingImport([](const std::wstring& root, DataVolumeHost& host) {
+        ImportVolumeBearings(root, app_paths().bearing_dir, host);
+    });
 }
 
 const BearingDatabase& BearDtbReader::GetDatabase()

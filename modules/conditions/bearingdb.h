@@ -18,6 +18,8 @@
 #include "core/project/measpoint.h"
 #include "platform/sys/cstring.h"
 
+class DataVolumeHost;
+
 namespace k7700
 {
 
@@ -87,6 +89,15 @@ class BearingImportUi
 // copied in and deleted, unless the copy failed.
 void ImportBearingDatabase(const std::wstring& importDir, const std::wstring& databaseDir,
                            BearingImportUi& ui);
+
+// The same import from a data volume's root, with the volume host's busy
+// note and message boxes.
+void ImportVolumeBearings(const std::wstring& root, const std::wstring& databaseDir, DataVolumeHost& host);
+
+// Makes the data volume's start-up import the bearing database of the
+// volume into the instrument's bearing folder (the "Dtb" folder of the
+// program's paths, read when the import runs).
+void InstallVolumeBearingImport();
 
 // The database that the bearing search reads: loaded from `path` on the
 // first request and kept, with its error, for the rest of the run.

@@ -36,7 +36,6 @@ class RecordingHost final : public DataVolumeHost
     void CheckVolume(const std::wstring&) override { add(L"check"); }
     void ClearVolume(const std::wstring&) override { add(L"clear"); }
     void AskDateTime() override { add(L"date dialog"); }
-    void ImportBearingDatabase(const std::wstring&) override { add(L"bearings"); }
     void RunVolumeCommands(const std::wstring&, const std::wstring& pattern) override
     {
         add(L"run " + pattern);
@@ -53,6 +52,17 @@ class RecordingHost final : public DataVolumeHost
 class DataVolume : public ::testing::Test
 {
   protected:
+    // The bearing import is installed by a higher layer; here it only
+    // records that it ran, and from which root.
+    DataVolume()
+    {
+        DataVolumeStartup::InstallBearingImport([this](const std::wstring& root, DataVolumeHost& host) {
+            EXPECT_EQ(&host, &host_);
+            host_.calls.push_back(root == host_.root ? L"bearings" : L"bearings from " + root);
+        });
+    }
+    ~DataVolume() override { DataVolumeStartup::InstallBearingImport(nullptr); }
+
     void put(const fs::path& file, const std::string& content)
     {
         fs::create_directories(file.parent_path());

@@ -769,6 +769,45 @@ TEST(MeasEngineBuffers, TheModulesTriggerAndBackgroundReachTheCellsProcessors)
     }
 }
 
+TEST(MeasEngineBuffers, StoredRecordsCarryTheirModulesTriggerType)
+{
+    // A spectrum measured on a module with an amplitude trigger, then on a
+    // free-running one: each stored record names its module's trigger.
+    MainLogCapture log;
+    GeneratorFolder folder;
+    MultiplexerSettings mpx;
+    InstrumentInputSettings input;
+    Instrument instrument{NoFacts(), &mpx, &input};
+    instrument.InitCnt(1, 1);
+    ModulSettings& modul = *instrument.GetModul(0);
+    folder.Use(modul, R"({"AC1": {"type": "sine", "ampl": 100, "freq": 640}})");
+    for (bool triggered : {true, false}) {
+        SCOPED_TRACE(triggered);
+        modul.startMode = 0;
+        modul.trigger.source = triggered ? TRIGGER_AMPLITUDE : TRIGGER_FREE_RUN;
+        modul.trigger.channel = 0;
+        modul.trigger.level = 0.05f; // half the sine's peak in the module's samples
+        modul.background = false;
+        auto spectrum = buffer_of(cell_record(DT_SPEC, 0), 11, L"spectrum");
+        ASSERT_NE(spectrum, nullptr);
+        spectrum->header.proc20 = 9; // as an earlier record could have left it
+        MeasEngine engine;
+        engine.SetInstrument(&instrument);
+        std::vector<CString> errors, warnings;
+        int32_t code = -1;
+        ASSERT_TRUE(engine.AddMeas(spectrum.get(), {spectrum.get()}, code, errors, warnings)) << code;
+        ASSERT_TRUE(engine.EndInitialisation(errors));
+        ASSERT_TRUE(engine.Start(errors));
+        for (int i = 0; i < 5000 && engine.IsRunning(); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        EXPECT_FALSE(engine.IsRunning());
+        engine.Close();
+        std::lock_guard guard(spectrum->GetLock());
+        EXPECT_GT(spectrum->commitCount, 0u);
+        EXPECT_EQ(spectrum->header.proc20, triggered ? 3u : 0u);
+    }
+}
+
 TEST(MeasEngineBuffers, BuffersThatCannotBeMeasuredAreRefusedWithTheirCode)
 {
     // A type without a processor gets code 1; AC channels of a module the

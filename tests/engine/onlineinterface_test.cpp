@@ -452,6 +452,77 @@ TEST(OnlineEngine, ARunningMeasurementIsServedToTheMonitoringSystem)
     EXPECT_EQ(spectrum->commitCount, commits + 1);
 }
 
+// Put on line, a Merol cell's scalar list holds its six values from the
+// start, so its cell's regulator sets up a change threshold for each; a
+// spectrum's processor writes no scalar values, so its list stays empty
+// rather than holding a zero for the regulator to judge.
+TEST(OnlineEngine, ACellWhoseProcessorWritesScalarValuesStartsWithOneForEach)
+{
+    using namespace enginetest;
+    MainLogCapture log;
+    GeneratorFolder folder;
+    kr7test::TempDir data;
+    {
+        std::ofstream cfg(data.path() / "online.cfg");
+        cfg << "[Queue]\nuse queue=2\n[Server]\nlisten address=127.0.0.1\n";
+    }
+    MultiplexerSettings mpx;
+    InstrumentInputSettings input;
+    struct NoFacts : MachineFacts {
+        bool ProcessorName(std::wstring&) const override { return false; }
+        bool ComputerModel(std::wstring&, std::wstring&) const override { return false; }
+    };
+    Instrument instrument{NoFacts(), &mpx, &input};
+    instrument.InitCnt(1, 1);
+    folder.Use(*instrument.GetModul(0), R"({"AC1": {"type": "sine", "ampl": 100, "freq": 640}})");
+
+    const auto buffer_of = [](DataType type, int32_t id, const wchar_t* name) {
+        MeasItem item;
+        item.id = id;
+        item.name = name;
+        item.typeParam.SetType(type, 0, true);
+        uint8_t channel = 0;
+        item.typeParam.SetChannel(&channel);
+        item.typeParam.SetUnit(&units::gAcc);
+        if (type == DT_SPEC) {
+            const float fmax = 25600.0f;
+            item.typeParam.SetFmax(&fmax);
+            const uint32_t lines = 400;
+            item.typeParam.SetLines(&lines);
+        }
+        return std::unique_ptr<DataBuffer>(DataBuffer::Create(&item, nullptr));
+    };
+    std::unique_ptr<DataBuffer> merol = buffer_of(DT_MEROL, 31, L"merol");
+    std::unique_ptr<DataBuffer> spectrum = buffer_of(DT_SPEC, 32, L"spectrum");
+    ASSERT_TRUE(merol && spectrum);
+
+    MeasEngine engine;
+    engine.SetInstrument(&instrument);
+    MeasEngineOnline online;
+    online.projectName = L"demo";
+    online.configPath = (data.path() / "online.cfg").wstring();
+    online.interface.firstPort = "0";
+    online.interface.secondPort = "0";
+    online.interface.dataDirectory = data.path().wstring();
+    online.interface.logDirectory = (data.path() / "meas").wstring();
+    engine.SetOnline(online);
+    std::vector<CString> errors, warnings;
+    int32_t code = -1;
+    for (DataBuffer* buffer : {merol.get(), spectrum.get()})
+        ASSERT_TRUE(engine.AddMeas(buffer, {buffer}, code, errors, warnings)) << code;
+    ASSERT_TRUE(engine.EndInitialisation(errors));
+    ASSERT_NE(engine.Online(), nullptr);
+    {
+        std::lock_guard guard(merol->GetLock());
+        EXPECT_EQ(merol->complexValues, std::vector<std::complex<double>>(6));
+    }
+    {
+        std::lock_guard guard(spectrum->GetLock());
+        EXPECT_TRUE(spectrum->complexValues.empty());
+    }
+    engine.Close();
+}
+
 // The binary inputs of an IO board put on line: each input's cell serves
 // its state to the monitoring system, and the buttons reach the input's
 // processor through its cell.

@@ -356,6 +356,71 @@ TEST(BufferOutput, ResultRecordsGoToTheMerolAndMotorCurrentBuffers)
     EXPECT_TRUE(std::equal(c.result.begin(), c.result.end(), bytes.begin()));
 }
 
+// A stored record carries the module's trigger type and the reading's
+// trigger offset, the trigger's index in the record, which the graphs count
+// their abscissa from; a delay's negative offset reads back signed.
+TEST(BufferOutput, RecordsCarryTheTriggerTypeAndTheTriggerOffset)
+{
+    const struct {
+        const char* name;
+        int triggerType;
+        int32_t offset;
+    } cases[] = {
+        {"free run", 0, 0},
+        {"amplitude trigger, a tenth before it", 3, 102},
+        {"tacho trigger, a tenth's delay", 2, -102},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto buffer = make_buffer(time_type(4));
+        buffer->header.proc20 = 7; // left by an earlier record
+        buffer->header.proc25 = 9;
+        BufferOutput out(*buffer);
+        out.SetTriggerType(c.triggerType);
+        const double samples[4] = {1.0, 2.0, 3.0, 4.0};
+        const uint8_t marks[4] = {};
+        SignalAnalysis::ReadingHeader header;
+        header.averagesDone = 1;
+        header.triggerOffset = c.offset;
+        out.Lock();
+        out.SetTimeRecord(samples, marks, 4);
+        out.StoreReading(header, true, true);
+        out.Unlock();
+        EXPECT_EQ(buffer->header.proc20, uint32_t(c.triggerType));
+        EXPECT_EQ(static_cast<int32_t>(buffer->header.proc25), c.offset);
+    }
+}
+
+// Before a measurement the scalar list of a buffer whose processor writes
+// scalar values becomes that many zeros, whatever an earlier run left in it;
+// the list of any other buffer stays as it is, and so does one asked for
+// no values.
+TEST(BufferOutput, OnlyBuffersOfProcessorsThatWriteScalarValuesAreSizedForThem)
+{
+    const std::complex<double> earlier(2.5, -1.0);
+    const struct {
+        const char* name;
+        DataType type;
+        unsigned count;
+        std::vector<std::complex<double>> before, after;
+    } cases[] = {
+        {"merol", DT_MEROL, 6, {}, std::vector<std::complex<double>>(6)},
+        {"merol after a run", DT_MEROL, 6, {earlier, earlier}, std::vector<std::complex<double>>(6)},
+        {"motor current", DT_MCSA, 7, {}, std::vector<std::complex<double>>(7)},
+        {"spectrum", DT_SPEC, 1, {}, {}},
+        {"overall value after a run", DT_WIDEBAND, 1, {earlier}, {earlier}},
+        {"merol asked for none", DT_MEROL, 0, {earlier}, {earlier}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto buffer = make_buffer(type_record(c.type));
+        ASSERT_NE(buffer, nullptr);
+        buffer->complexValues = c.before;
+        BufferOutput(*buffer).SizeScalarValues(c.count);
+        EXPECT_EQ(buffer->complexValues, c.after);
+    }
+}
+
 // A response of `lines` lines and `samples` time samples whose arrays hold
 // distinct ramps, so a value in the wrong node shows.
 struct ResponseArrays {

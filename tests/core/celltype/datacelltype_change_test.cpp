@@ -369,3 +369,44 @@ TEST(TypeChange, LinesAndSamplesFromTheOtherRecord)
     EXPECT_FALSE(time.SetLinesFrom(spec));                // a time signal has no lines
     EXPECT_FALSE(spec.SetLinesFrom(record_of(DT_SPEED))); // a speed has neither
 }
+
+// A drive-bearing record takes its band only from the other drive-bearing
+// type (and its lower edge only from an unzoomed one); a record of another
+// type leaves the band's defaults, though its unit is taken over.
+TEST(TypeChange, TheDriveBearingBandComesOnlyFromDriveBearingRecords)
+{
+    const auto overall = [] {
+        DataCellTypeParam r = record_of(DT_WIDEBAND);
+        r.params.wideband.fmin = 10.0f;
+        r.params.wideband.fmax = 1600.0f;
+        r.params.wideband.unit = units::mm_s;
+        return r;
+    };
+    const auto bearing_spectrum = [](bool zoomed) {
+        DataCellTypeParam r = record_of(DT_VFD_BEARING_SPEC);
+        r.params.spec.fmin = 200.0f;
+        r.params.spec.fmax = 8000.0f;
+        r.params.spec.unit = units::mm_s;
+        r.params.spec.truezoom = zoomed;
+        return r;
+    };
+    const struct {
+        const char* name;
+        DataCellTypeParam old;
+        float fmin, fmax;
+        Unit unit;
+    } cases[] = {
+        {"overall value", overall(), 500.0f, 25600.0f, units::mm_s},
+        {"drive-bearing spectrum", bearing_spectrum(false), 200.0f, 8000.0f, units::mm_s},
+        {"zoomed drive-bearing spectrum", bearing_spectrum(true), 500.0f, 8000.0f, units::mm_s},
+        {"order analysis, without a unit", record_of(DT_ORDER_ANALYZER), 500.0f, 25600.0f, units::gAcc},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        DataCellTypeParam r = c.old;
+        r.SetType(DT_VFD_BEARING, 0, true);
+        EXPECT_EQ(r.params.vfdBearing.fmin, c.fmin);
+        EXPECT_EQ(r.params.vfdBearing.fmax, c.fmax);
+        EXPECT_TRUE(r.params.vfdBearing.unit == c.unit);
+    }
+}

@@ -103,6 +103,16 @@ TEST(GraphDynamic, TriggerMovesTheCursorOnceAndDegreesFollowTheRotation)
     scene.graph.ApplyTrigger(axis, w, 0, 400);
     EXPECT_EQ(w.cursor, 7);
 
+    // A delayed trigger lies before the record: its first value is the
+    // delay after it, and the cursor stays on the record.
+    {
+        std::lock_guard guard(scene.buffer->GetLock());
+        scene.buffer->header.proc25 = static_cast<uint32_t>(-20);
+        scene.graph.ApplyTrigger(axis, w, 0, 400);
+    }
+    EXPECT_EQ(w.cursor, 0);
+    EXPECT_DOUBLE_EQ(axis.valueTransform()->ApplyForward(0), 10.0);
+
     scene.buffer->header.proc103 = 1;
     const CString against = scene.graph.DegreesUnitText();
     scene.buffer->header.proc103 = 0;

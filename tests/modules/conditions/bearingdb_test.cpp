@@ -12,6 +12,8 @@
 #include <filesystem>
 #include <vector>
 
+#include "app/datavolume.h"
+#include "core/fs/apppaths.h"
 #include "core/io/stream.h"
 #include "platform/sys/codepage.h"
 #include "tests/support/fixtures.h"
@@ -250,7 +252,86 @@ struct ImportUi : BearingImportUi {
     std::vector<std::wstring> details;
 };
 
+// A data volume host that records the busy notes and message boxes; the
+// rest of the start-up's requests do nothing.
+class VolumeHost final : public DataVolumeHost
+{
+  public:
+    std::wstring GetVolumeRoot() override { return {}; }
+    void ShowBusy(const std::wstring& text) override { shown.push_back(L"busy " + text); }
+    void CloseBusy() override { shown.push_back(L"closed"); }
+    void MsgOk(const std::wstring& text, const std::wstring& detail) override
+    {
+        shown.push_back(text);
+        details.push_back(detail);
+    }
+    void MsgOkList(const std::wstring&, const std::vector<std::wstring>&) override {}
+    void CheckVolume(const std::wstring&) override {}
+    void ClearVolume(const std::wstring&) override {}
+    void AskDateTime() override {}
+    void RunVolumeCommands(const std::wstring&, const std::wstring&) override {}
+    void SetRemoteFlag(bool) override {}
+
+    std::vector<std::wstring> shown;
+    std::vector<std::wstring> details;
+};
+
 } // namespace
+
+// The program installs the import into the data volume's start-up: the
+// volume's table reaches the database of the instrument's bearing folder
+// under the host's busy note, and a table that fails is reported in the
+// host's message box and stays on the volume.
+TEST_F(BearingDbTest, TheDataVolumesStartUpImportsItsBearingTable)
+{
+    InitPaths(wide(dir / "work"));
+    InstallVolumeBearingImport();
+    const auto volume = dir / "volume";
+    const auto table = volume / "BearTable.csv";
+    const auto live = std::filesystem::path(app_paths().bearing_file);
+    const struct {
+        const char* what;
+        std::string broken; // empty: the fixture table
+        size_t entries;     // in the live database afterwards (0: none)
+        bool tableStays;
+        const wchar_t* message;
+    } cases[] = {
+        {"a table", "", 4, false, nullptr},
+        {"a broken table", "1;\"6205\";9;8;40;0;0;0;0;0;0\n2;\"6206\"\n", 0, true,
+         L"Could not convert bearing database"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::filesystem::remove_all(volume);
+        std::filesystem::remove(live);
+        std::filesystem::create_directories(volume);
+        if (c.broken.empty())
+            std::filesystem::copy_file(kr7test::fixture("conditions/BearTable.csv"), table);
+        else
+            write_bytes(table, c.broken);
+
+        VolumeHost host;
+        DataVolumeStartup startup(host, wide(dir / "work" / "data"), "Aug 31 2023");
+        startup.RunStartupScripts(wide(volume));
+
+        EXPECT_EQ(std::filesystem::exists(table), c.tableStays);
+        if (c.entries == 0) {
+            EXPECT_FALSE(std::filesystem::exists(live));
+        } else {
+            const BearingDatabase database = load(live);
+            EXPECT_EQ(database.error, BEARDB_OK);
+            EXPECT_EQ(database.records.size(), c.entries);
+        }
+        ASSERT_EQ(host.shown.size(), c.message != nullptr ? 3u : 2u);
+        EXPECT_EQ(host.shown[0], L"busy Importing Bearing Database");
+        EXPECT_EQ(host.shown[1], L"closed");
+        if (c.message != nullptr) {
+            EXPECT_EQ(host.shown[2], c.message);
+            EXPECT_EQ(host.details.back().rfind(L"Could not read database\n", 0), 0u);
+        }
+    }
+    DataVolumeStartup::InstallBearingImport(nullptr);
+}
 
 TEST_F(BearingDbTest, StartUpImportFromTheVolume)
 {
