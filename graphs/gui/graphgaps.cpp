@@ -1,5 +1,7 @@
 #include "graphs/gui/graphgaps.h"
 
+#include <cmath>
+
 #include "core/buffer/databuffer_kinds.h"
 #include "text/counttexts.h"
 #include "ui/drawaids.h"
@@ -240,6 +242,22 @@ void CGraphStaticGaps::DrawCurrentValues()
     DrawStatusText(plot, 0);
 }
 
+void CGraphStaticGaps::DrawProbeMarks()
+{
+    // Probe A and probe B where they are mounted, on the circle of the
+    // centreline plot, labelled with their channel numbers. A probe without
+    // a defined mounting angle has no place to be drawn at.
+    for (int probe = 0; probe < 2; ++probe) {
+        const float angle = SensorAngle(probe);
+        if (!(std::fabs(angle) <= 360.0f))
+            continue;
+        const size_t i = static_cast<size_t>(probe);
+        CString label;
+        label.Format(L"%c%d", probe == 0 ? L'A' : L'B', i < channels.size() ? channels[i] + 1 : probe + 1);
+        DrawProbeMark(centrePlot.plotRect, angle, label, ChannelPen(i));
+    }
+}
+
 void CGraphStaticGaps::DrawTrend()
 {
     k7700::TrendStore* trend = ShownTrend();
@@ -289,6 +307,7 @@ void CGraphStaticGaps::DrawTrend()
         DrawXYPlotWithMarker(centrePlot, rows[2].data(), rows[3].data(), general, yUnitText, cursorX.shown,
                              yUnitText, cursorY.shown);
         AddToTrendView(centrePlot, *trend);
+        DrawProbeMarks();
         ReadoutXYValues(centrePlot, L"X", cursorX.exact, L"Y", cursorY.exact);
         DrawStatusText(centrePlot, 1);
         break;

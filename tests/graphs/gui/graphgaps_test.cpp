@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cfloat>
 #include <cmath>
 #include <memory>
 #include <mutex>
@@ -110,6 +112,46 @@ TEST(GapsTrend, CentrelinePlotIsSquareAboutTheFirstPoint)
     // The path of the centre is drawn in the plot.
     const COLORREF ink = theme().graph.general.colour;
     EXPECT_FALSE(uitest::box_of(s.Picture(), g.centrePlot.plotRect, ink).IsRectEmpty());
+}
+
+TEST(GapsTrend, TheCentrelinePlotShowsEachProbeWhereItIsMounted)
+{
+    // Each probe is a stroke in its channel's colour on the edge of the
+    // plot's circle at its mounting angle (0 on top, clockwise); an angle
+    // that is not one draws no probe.
+    struct ProbeCase {
+        float angleA, angleB;
+    };
+    const ProbeCase cases[] = {{45.0f, 315.0f}, {90.0f, 200.0f}, {FLT_MAX, 200.0f}};
+    for (const ProbeCase& c : cases) {
+        SCOPED_TRACE(c.angleA);
+        GapsScene s;
+        fill_history(*s.buffer, 15, 4, 70, gaps_value);
+        set_probe_angles(*s.buffer, c.angleA, c.angleB);
+        s.Show(kGapsCentreline);
+        const CGraphStaticGaps& g = *s.graph;
+        ASSERT_TRUE(g.trendDrawn);
+        ASSERT_GE(g.channelColours.size(), 2u);
+        const QImage picture = s.Picture();
+        const CRect r = g.centrePlot.plotRect;
+        const auto inkAt = [&](double angle, COLORREF colour) {
+            const double a = angle * M_PI / 180.0;
+            const double radius = 0.9 * std::min(r.Width(), r.Height()) / 2;
+            const int x = (r.left + r.right) / 2 + static_cast<int>(std::lround(std::sin(a) * radius));
+            const int y = (r.top + r.bottom) / 2 - static_cast<int>(std::lround(std::cos(a) * radius));
+            return !uitest::box_of(picture, CRect(x - 2, y - 2, x + 3, y + 3), colour).IsRectEmpty();
+        };
+        const COLORREF colourA = g.channelColours[0];
+        const COLORREF colourB = g.channelColours[1];
+        if (c.angleA != FLT_MAX) {
+            EXPECT_TRUE(inkAt(c.angleA, colourA));
+        } else {
+            EXPECT_TRUE(uitest::box_of(picture, r, colourA).IsRectEmpty());
+        }
+        EXPECT_TRUE(inkAt(c.angleB, colourB));
+        // Not where the other probe sits.
+        EXPECT_FALSE(inkAt(c.angleB, colourA));
+    }
 }
 
 TEST(GapsTrend, ATapOnAPointOfTheHistoryCentrelinePicksItsRecord)
