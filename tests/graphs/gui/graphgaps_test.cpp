@@ -117,12 +117,18 @@ TEST(GapsTrend, CentrelinePlotIsSquareAboutTheFirstPoint)
 TEST(GapsTrend, TheCentrelinePlotShowsEachProbeWhereItIsMounted)
 {
     // Each probe is a stroke in its channel's colour on the edge of the
-    // plot's circle at its mounting angle (0 on top, clockwise); an angle
-    // that is not one draws no probe.
+    // plot's circle at its mounting angle (0 on top, clockwise), with an arc
+    // towards the other probe of at most 30 degrees and half the way; an
+    // angle that is not one draws no probe and no arc.
     struct ProbeCase {
         float angleA, angleB;
+        double arcA, arcB; // a point on each arc; a free point between them
+        double free;
     };
-    const ProbeCase cases[] = {{45.0f, 315.0f}, {90.0f, 200.0f}, {FLT_MAX, 200.0f}};
+    const ProbeCase cases[] = {{45.0f, 315.0f, 25.0, 335.0, 0.0},
+                               {90.0f, 200.0f, 115.0, 175.0, 145.0},
+                               {350.0f, 10.0f, 355.0, 5.0, 180.0},
+                               {FLT_MAX, 200.0f, 0.0, 0.0, 0.0}};
     for (const ProbeCase& c : cases) {
         SCOPED_TRACE(c.angleA);
         GapsScene s;
@@ -143,14 +149,18 @@ TEST(GapsTrend, TheCentrelinePlotShowsEachProbeWhereItIsMounted)
         };
         const COLORREF colourA = g.channelColours[0];
         const COLORREF colourB = g.channelColours[1];
-        if (c.angleA != FLT_MAX) {
-            EXPECT_TRUE(inkAt(c.angleA, colourA));
-        } else {
-            EXPECT_TRUE(uitest::box_of(picture, r, colourA).IsRectEmpty());
-        }
         EXPECT_TRUE(inkAt(c.angleB, colourB));
         // Not where the other probe sits.
         EXPECT_FALSE(inkAt(c.angleB, colourA));
+        if (c.angleA == FLT_MAX) {
+            EXPECT_TRUE(uitest::box_of(picture, r, colourA).IsRectEmpty());
+            EXPECT_FALSE(inkAt(c.angleB - 20.0, colourB) || inkAt(c.angleB + 20.0, colourB));
+            continue;
+        }
+        EXPECT_TRUE(inkAt(c.angleA, colourA));
+        EXPECT_TRUE(inkAt(c.arcA, colourA));
+        EXPECT_TRUE(inkAt(c.arcB, colourB));
+        EXPECT_FALSE(inkAt(c.free, colourA) || inkAt(c.free, colourB));
     }
 }
 
