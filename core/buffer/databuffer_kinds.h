@@ -674,6 +674,15 @@ class DataBufferMerolVal : public DataBuffer
 
     std::array<uint8_t, kResultSize> result{};
 
+    // The vibration zone of the current record's overall velocity (1 … 4
+    // for A … D, 0 none), the zone border it exceeds (0 in zone A) and the
+    // packed machine class, kept in the record header's fields at 32, 36
+    // and 40; a Sorvu point, which has no such evaluation, leaves them 0.
+    // Under the buffer's lock.
+    int32_t IsoZone() const { return static_cast<int32_t>(currentHeader->proc32); }
+    float IsoBorder() const { return std::bit_cast<float>(currentHeader->proc36); }
+    uint8_t IsoMachineClass() const { return currentHeader->proc40; }
+
   protected:
     DataBufferMerolVal();
     // Reads the result of a stored record (at most its 79 bytes).
@@ -701,14 +710,6 @@ class DataBufferMerol : public DataBufferMerolVal
     // gets a fresh live trend of the newest 32 of at most 64 records, emptied
     // by a record with a status word.
     void PrepareChildren();
-    // The vibration zone of the current record's overall velocity (1 … 4
-    // for A … D, 0 none), the zone border it exceeds (0 in zone A) and the
-    // packed machine class, kept in the record header's fields at 32, 36
-    // and 40. Under the buffer's lock.
-    int32_t IsoZone() const { return static_cast<int32_t>(currentHeader->proc32); }
-    float IsoBorder() const { return std::bit_cast<float>(currentHeader->proc36); }
-    uint8_t IsoMachineClass() const { return currentHeader->proc40; }
-
     BufferPtr inner[4];
 };
 

@@ -55,4 +55,5 @@ class CGraphStaticGaps : public CGraphStatic
     template <typename Action> void ForEachViewOrdinate(Action action);
     void DrawCurrentValues() override;
     void DrawTrend() override;
+    void DrawProbeMarks();
 };

@@ -679,10 +679,10 @@ void CGraphStaticOrda::DrawTrend()
         DrawCurrentValues();
         return;
     case kOrderSpeed:
-        DrawXYPlotWithMarker(amplitudeSpeedPlot, speeds, amp, colour, amplitudeUnit, speedAtCursor.shown,
-                             speedUnit, ampAtCursor.shown);
-        DrawXYPlotWithMarker(phaseSpeedPlot, speeds, phase, colour, phaseUnit, speedAtCursor.shown, speedUnit,
-                             phaseAtCursor.shown);
+        DrawXYPlot(amplitudeSpeedPlot, speeds, amp, colour, speedUnit, speedAtCursor.shown, amplitudeUnit,
+                   ampAtCursor.shown);
+        DrawXYPlot(phaseSpeedPlot, speeds, phase, colour, speedUnit, speedAtCursor.shown, phaseUnit,
+                   phaseAtCursor.shown);
         AddToTrendView(amplitudeSpeedPlot, *trend);
         AddToTrendView(phaseSpeedPlot, *trend);
         readoutPair(amplitudeSpeedPlot, L"A", ampAtCursor.exact, false);
@@ -699,10 +699,10 @@ void CGraphStaticOrda::DrawTrend()
             }
         FitValueRange(distanceSpeedPlot, distMin, distMax, false, 0.0);
         distAtCursor = TrendValueAtCursor(ModeState(), distances.data(), trend->times.data(), count);
-        DrawXYPlotWithMarker(amplitudeSpeedPlot, speeds, amp, colour, amplitudeUnit, speedAtCursor.shown,
-                             speedUnit, ampAtCursor.shown);
-        DrawXYPlotWithMarker(distanceSpeedPlot, speeds, distances.data(), colour, amplitudeUnit,
-                             speedAtCursor.shown, speedUnit, distAtCursor.shown);
+        DrawXYPlot(amplitudeSpeedPlot, speeds, amp, colour, speedUnit, speedAtCursor.shown, amplitudeUnit,
+                   ampAtCursor.shown);
+        DrawXYPlot(distanceSpeedPlot, speeds, distances.data(), colour, speedUnit, speedAtCursor.shown,
+                   amplitudeUnit, distAtCursor.shown);
         AddToTrendView(amplitudeSpeedPlot, *trend);
         AddToTrendView(distanceSpeedPlot, *trend);
         readoutPair(amplitudeSpeedPlot, L"A", ampAtCursor.exact, false);

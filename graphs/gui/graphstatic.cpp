@@ -379,6 +379,37 @@ void CGraphStatic::FitAroundFirst(SignalWindowDynamic& plot, const double* value
 
 // ---------------------------------------------------------------- drawing
 
+void CGraphStatic::DrawXYPlot(SignalWindow2D& plot, const double* xs, const double* ys, COLORREF colour,
+                              const CString& xTitle, double cursorX, const CString& yTitle, double cursorY)
+{
+    CDC& dc = memDC;
+    const CRect rect = plot.plotRect;
+    const bool minor = GlobalSettings().graphGrid;
+    plot.DrawOrdinate(dc, rect);
+    plot.DrawAbscissa(dc, rect);
+    plot.DrawAbscissaGrid(dc, rect, minor);
+    plot.DrawOrdinateGrid(dc, rect, minor);
+    plot.ClipToPlot(dc);
+    {
+        CPen pen(PS_SOLID, 1, colour);
+        CBrush brush;
+        brush.CreateSolidBrush(colour);
+        const int first = std::max(0, firstIndex);
+        plot.DrawTrendCurveWithLimits(dc, CurveStyle{&pen, &brush}, xs, ys, first, lastIndex, showPoints,
+                                      nullptr);
+    }
+    if (timeMode && showCursor) {
+        CPen* cursorPen = &GetPlotResources().cursorPen;
+        if (k7700::is_defined(cursorX))
+            plot.DrawCursorLine(dc, cursorPen, cursorX);
+        if (k7700::is_defined(cursorY))
+            plot.DrawLevelLine(dc, cursorPen, cursorY);
+    }
+    plot.ClearClip(dc);
+    DrawTextAtCorner(plot, xTitle, true);
+    DrawTextAtCorner(plot, yTitle, false);
+}
+
 void CGraphStatic::DrawXYPlotWithMarker(SignalWindow2D& plot, const double* xs, const double* ys,
                                         COLORREF colour, const CString& title1, double cursorX,
                                         const CString& title2, double cursorY)

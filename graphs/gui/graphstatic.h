@@ -129,7 +129,13 @@ class CGraphStatic : public CGraph
     void DrawTrendValues(SignalWindow2D& plot, const k7700::TrendStore& trend, const double* ys,
                          COLORREF colour, const CString& unitText, double shownValue, bool withReference,
                          double reference, const TrendLimitsStyle* limits = nullptr);
-    // A plot of ys against xs (not time): axes, grids, the points from
+    // A curve of ys against xs (not time, e.g. speed): axes, grids, the
+    // curve from firstIndex to lastIndex, in history mode the cursor line at
+    // cursorX and the level line at cursorY (each when defined); xTitle at
+    // the lower right, yTitle at the upper left.
+    void DrawXYPlot(SignalWindow2D& plot, const double* xs, const double* ys, COLORREF colour,
+                    const CString& xTitle, double cursorX, const CString& yTitle, double cursorY);
+    // A locus of ys against xs in a plane: axes, grids, the points from
     // firstIndex to lastIndex, in history mode a line from the origin to the
     // cursor point; title1 at the upper left, title2 at the lower right.
     void DrawXYPlotWithMarker(SignalWindow2D& plot, const double* xs, const double* ys, COLORREF colour,

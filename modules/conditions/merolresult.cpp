@@ -1,7 +1,6 @@
 #include "modules/conditions/merolresult.h"
 
 #include <algorithm>
-#include <bit>
 #include <mutex>
 
 #include "core/base/unitconv.h"
@@ -28,24 +27,6 @@ double scale_between(const k7700::Unit* source, const k7700::Unit& target)
     if (!k7700::unit_conversion_ex(source, &target, factor, offset, integrations))
         return 1.0;
     return factor;
-}
-
-// The ISO evaluation kept in the record header's fields at 32, 36 and 40
-// (the same for every buffer of the Merol value family; a Sorvu point that
-// has none leaves them 0). Under the buffer's lock.
-int32_t iso_zone(const k7700::DataBuffer& buffer)
-{
-    return static_cast<int32_t>(buffer.currentHeader->proc32);
-}
-
-float iso_border(const k7700::DataBuffer& buffer)
-{
-    return std::bit_cast<float>(buffer.currentHeader->proc36);
-}
-
-uint8_t iso_machine_class(const k7700::DataBuffer& buffer)
-{
-    return buffer.currentHeader->proc40;
 }
 
 } // namespace
@@ -243,7 +224,7 @@ std::wstring MerolResultView::IsoLimitText() const
     float border = 0.0f;
     {
         std::lock_guard<sys::CriticalSection> guard(buffer_->GetLock());
-        border = iso_border(*buffer_);
+        border = buffer_->IsoBorder();
     }
     if (!(border > 0.0f))
         return std::wstring();
@@ -261,7 +242,7 @@ std::wstring MerolResultView::IsoGroupText() const
     uint8_t machineClass = 0;
     {
         std::lock_guard<sys::CriticalSection> guard(buffer_->GetLock());
-        machineClass = iso_machine_class(*buffer_);
+        machineClass = buffer_->IsoMachineClass();
     }
     return static_cast<const wchar_t*>(IsoClassText(&machineClass));
 }
@@ -271,5 +252,5 @@ int MerolResultView::IsoMark() const
     if (!HasResult())
         return 0;
     std::lock_guard<sys::CriticalSection> guard(buffer_->GetLock());
-    return iso_zone(*buffer_);
+    return buffer_->IsoZone();
 }

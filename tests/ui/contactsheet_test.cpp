@@ -981,10 +981,17 @@ Sheet draw_graph_windows(int type)
     plain.EndDraw();
     sheet.widgets.push_back({"plain surface", CRect(half, 2 * row, lm.clientWidth, 3 * row)});
 
+    // At 72 % of its limit the oiler shows its red pictures.
     CGraphOil oil;
+    oil.pictureFolder = kBuiltIn;
+    oil.LoadPictures();
+    oil.ShowRed();
     oil.SetLevel(72.0);
     oil.Create(env.main(), RECT{half, 3 * row, lm.clientWidth, 4 * row}, 4);
     sheet.widgets.push_back({"oil level", CRect(half, 3 * row, lm.clientWidth, 4 * row)});
+    CRect oiler(oil.pictureRect);
+    oiler.OffsetRect(half, 3 * row);
+    sheet.widgets.push_back({"oil level, oiler", oiler});
 
     sheet.image = env.Screen().copy();
     container.DeleteGraphs();
@@ -1098,6 +1105,7 @@ Sheet draw_trend_graphs(int type)
 
     auto gaps = make(k7700::DT_CENTER_LINE);
     gaps->item.measParams.orbitView = kGapsCentreline;
+    graphtest::set_probe_angles(*gaps, 45.0f, 315.0f);
     graphtest::fill_history(*gaps, 30, 4, 145, [](uint32_t r, int i) {
         const double x = 10.0 + 2.0 * std::sin(i * 0.2), y = 20.0 + i;
         const double v[4] = {x + y, y - x, x, y};

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cfloat>
 #include <cmath>
 #include <memory>
 #include <mutex>
@@ -110,6 +112,56 @@ TEST(GapsTrend, CentrelinePlotIsSquareAboutTheFirstPoint)
     // The path of the centre is drawn in the plot.
     const COLORREF ink = theme().graph.general.colour;
     EXPECT_FALSE(uitest::box_of(s.Picture(), g.centrePlot.plotRect, ink).IsRectEmpty());
+}
+
+TEST(GapsTrend, TheCentrelinePlotShowsEachProbeWhereItIsMounted)
+{
+    // Each probe is a stroke in its channel's colour on the edge of the
+    // plot's circle at its mounting angle (0 on top, clockwise), with an arc
+    // towards the other probe of at most 30 degrees and half the way; an
+    // angle that is not one draws no probe and no arc.
+    struct ProbeCase {
+        float angleA, angleB;
+        double arcA, arcB; // a point on each arc; a free point between them
+        double free;
+    };
+    const ProbeCase cases[] = {{45.0f, 315.0f, 25.0, 335.0, 0.0},
+                               {90.0f, 200.0f, 115.0, 175.0, 145.0},
+                               {350.0f, 10.0f, 355.0, 5.0, 180.0},
+                               {FLT_MAX, 200.0f, 0.0, 0.0, 0.0}};
+    for (const ProbeCase& c : cases) {
+        SCOPED_TRACE(c.angleA);
+        GapsScene s;
+        fill_history(*s.buffer, 15, 4, 70, gaps_value);
+        set_probe_angles(*s.buffer, c.angleA, c.angleB);
+        s.Show(kGapsCentreline);
+        const CGraphStaticGaps& g = *s.graph;
+        ASSERT_TRUE(g.trendDrawn);
+        ASSERT_GE(g.channelColours.size(), 2u);
+        const QImage picture = s.Picture();
+        const CRect r = g.centrePlot.plotRect;
+        const auto inkAt = [&](double angle, COLORREF colour) {
+            const double a = angle * M_PI / 180.0;
+            const double radius = 0.9 * std::min(r.Width(), r.Height()) / 2;
+            const int x = (r.left + r.right) / 2 + static_cast<int>(std::lround(std::sin(a) * radius));
+            const int y = (r.top + r.bottom) / 2 - static_cast<int>(std::lround(std::cos(a) * radius));
+            return !uitest::box_of(picture, CRect(x - 2, y - 2, x + 3, y + 3), colour).IsRectEmpty();
+        };
+        const COLORREF colourA = g.channelColours[0];
+        const COLORREF colourB = g.channelColours[1];
+        EXPECT_TRUE(inkAt(c.angleB, colourB));
+        // Not where the other probe sits.
+        EXPECT_FALSE(inkAt(c.angleB, colourA));
+        if (c.angleA == FLT_MAX) {
+            EXPECT_TRUE(uitest::box_of(picture, r, colourA).IsRectEmpty());
+            EXPECT_FALSE(inkAt(c.angleB - 20.0, colourB) || inkAt(c.angleB + 20.0, colourB));
+            continue;
+        }
+        EXPECT_TRUE(inkAt(c.angleA, colourA));
+        EXPECT_TRUE(inkAt(c.arcA, colourA));
+        EXPECT_TRUE(inkAt(c.arcB, colourB));
+        EXPECT_FALSE(inkAt(c.free, colourA) || inkAt(c.free, colourB));
+    }
 }
 
 TEST(GapsTrend, ATapOnAPointOfTheHistoryCentrelinePicksItsRecord)

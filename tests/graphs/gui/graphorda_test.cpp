@@ -10,6 +10,7 @@
 
 #include "core/base/undef.h"
 #include "core/buffer/databuffer_kinds.h"
+#include "graphs/gui/plotresources.h"
 #include "graphs/gui/view.h"
 #include "tests/graphs/gui/trend_scene.h"
 #include "ui/theme.h"
@@ -251,6 +252,46 @@ TEST(OrdaTrend, DistancesAreMeasuredFromTheRecordAtTheTimeCursor)
                                                 order_value(7, 3) - order_value(7, 0)));
     EXPECT_FALSE(
         uitest::box_of(s.Picture(), g.distanceSpeedPlot.plotRect, g.channelColours.front()).IsRectEmpty());
+}
+
+TEST(OrdaTrend, TheViewsAgainstSpeedCrossTheirPlotsWithTheCursorLines)
+{
+    // The time cursor on record 7 (17 Hz): each plot is crossed from top to
+    // bottom at 17 Hz, and the amplitude plot from edge to edge at the
+    // shown amplitude of order 2; a mark from the origin to the cursor point
+    // would reach neither edge.
+    struct SpeedCase {
+        int view;
+        SignalWindowProporcional CGraphStaticOrda::*lower;
+    };
+    const SpeedCase cases[] = {{kOrderSpeed, &CGraphStaticOrda::phaseSpeedPlot},
+                               {kOrderDistance, &CGraphStaticOrda::distanceSpeedPlot}};
+    for (const SpeedCase& c : cases) {
+        SCOPED_TRACE(c.view);
+        OrdaScene s(k7700::DT_ORDERS);
+        s.FillHistory(15, 44, 70);
+        s.Show(c.view, 2);
+        CGraphStaticOrda& g = *s.graph;
+        ASSERT_TRUE(g.trendDrawn);
+        LOGPEN pen{};
+        ASSERT_TRUE(GetPlotResources().cursorPen.GetLogPen(&pen));
+        const QImage picture = s.Picture();
+        const auto touches = [&](const CRect& strip) {
+            return !uitest::box_of(picture, strip, pen.lopnColor).IsRectEmpty();
+        };
+        for (SignalWindowProporcional* plot : {&g.amplitudeSpeedPlot, &(g.*c.lower)}) {
+            const CRect r = plot->plotRect;
+            int x = 0;
+            ASSERT_TRUE(plot->X(17.0, x));
+            EXPECT_TRUE(touches(CRect(x - 1, r.top, x + 2, r.top + 4)));
+            EXPECT_TRUE(touches(CRect(x - 1, r.bottom - 4, x + 2, r.bottom)));
+        }
+        const CRect r = g.amplitudeSpeedPlot.plotRect;
+        int y = 0;
+        ASSERT_TRUE(g.amplitudeSpeedPlot.Y(g.ampAtCursor.shown, y));
+        EXPECT_TRUE(touches(CRect(r.left, y - 1, r.left + 4, y + 2)));
+        EXPECT_TRUE(touches(CRect(r.right - 4, y - 1, r.right, y + 2)));
+    }
 }
 
 TEST(OrdaTrend, ATapOnAPointOfAHistoryViewAgainstSpeedOrInThePlanePicksItsRecord)

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cstring>
 #include <mutex>
 #include <vector>
@@ -139,8 +140,9 @@ TEST(MerolResult, ASorvuPointIsReadLikeTheMerolMeasurement)
     struct Case {
         DataBufferMerolVal* buffer;
         double machineValue;
+        float border; // the same 4.5 mm/s in the buffer's unit
     };
-    const Case cases[] = {{&merol, 2.5}, {&point, 0.0025}};
+    const Case cases[] = {{&merol, 2.5, 4.5f}, {&point, 0.0025, 0.0045f}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.buffer == &point ? "point" : "merol");
         c.buffer->hasRecord = 1;
@@ -150,6 +152,8 @@ TEST(MerolResult, ASorvuPointIsReadLikeTheMerolMeasurement)
         packed::store(c.buffer->result.data() + MerolField::kUnbalanceValue, 1.0);
         packed::store(c.buffer->result.data() + MerolField::kOtherValue, 3.0);
         c.buffer->currentHeader->proc32 = 2;
+        c.buffer->currentHeader->proc36 = std::bit_cast<uint32_t>(c.border);
+        c.buffer->currentHeader->proc40 = 0x41;
         MerolResultView view;
         view.SetBuffer(c.buffer);
         view.SetUnits(Unit(UNIT_G, kNoPrefix), Unit(UNIT_M_S, 5));
@@ -158,6 +162,8 @@ TEST(MerolResult, ASorvuPointIsReadLikeTheMerolMeasurement)
         EXPECT_EQ(view.MachineValueText(),
                   FormatNumberDefault(2.5).str() + L" " + Unit(UNIT_M_S, 5).ToString());
         EXPECT_EQ(view.IsoMark(), 2);
+        EXPECT_EQ(view.IsoLimitText(), L"over 4.5" + Unit(UNIT_M_S, 5).ToString());
+        EXPECT_EQ(view.IsoGroupText(), L"Group1, Flexible");
     }
 }
 
