@@ -23,8 +23,6 @@ namespace k7700
 {
 class DataBuffer;
 struct DataCellTypeParam;
-struct MeasParams;
-struct MeasItem;
 } // namespace k7700
 
 // What the opener collects from the graph and its buffer.
@@ -52,12 +50,6 @@ struct GraphPropertiesInput {
     bool runup = false;
     bool rangeResetPending = false;
 };
-
-// The display parameters the graphs read, made from the stored options.
-void ApplyOptionsToParams(const k7700::MeasOptions& options, k7700::MeasParams& params);
-// The same for the whole item: its display parameters and the view of its
-// frequency response (view, format, amplitude scale and detection).
-void ApplyOptionsToItem(k7700::MeasItem& item);
 
 class GraphPropertiesDlg : public ModalParamDlg
 {

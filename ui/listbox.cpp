@@ -48,7 +48,8 @@ MyListBoxCell::MyListBoxCell(const ListBoxStyle* listStyle, const CString& rowLa
         displayLabel = label;
         return;
     }
-    int cornerWidth = text_width(style->detailFont, corner);
+    // The unit right of the value, with a gap of one margin before it.
+    int cornerWidth = corner.IsEmpty() ? 0 : text_width(style->detailFont, corner) + ListLeftMargin();
     valueWidth = std::max(text_width(style->valueFont, valueText), text_width(style->detailFont, subText));
     if (valueWidth > 0) {
         valueWidth += ListLeftMargin() + ListRightMargin() + cornerWidth;
@@ -110,11 +111,6 @@ void MyListBoxCell::Paint(CDC* dc, const RECT& rect, bool current)
         dc->SelectObject(checked ? style->headerFont : style->labelFont);
         dc->DrawText(mark, &r, DT_LEFT | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
     }
-    if (!corner.IsEmpty()) {
-        dc->SelectObject(style->detailFont);
-        dc->DrawText(corner, &r, DT_RIGHT | DT_BOTTOM | DT_SINGLELINE | DT_NOPREFIX);
-        bottomText = true;
-    }
     r.left += ListLeftMargin();
     if (!displayLabel.IsEmpty()) {
         dc->SelectObject(checked ? style->headerFont : style->labelFont);
@@ -130,6 +126,13 @@ void MyListBoxCell::Paint(CDC* dc, const RECT& rect, bool current)
     }
     r.left += style->labelColumnWidth;
     r.right -= ListRightMargin();
+    // The unit stands right of the value, in the small font on the value's
+    // line; the value column ends before it.
+    if (!corner.IsEmpty()) {
+        dc->SelectObject(style->detailFont);
+        dc->DrawText(corner, &r, DT_RIGHT | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
+        r.right -= text_width(style->detailFont, corner) + ListLeftMargin();
+    }
     const UINT align = second_layout() ? DT_LEFT : DT_RIGHT;
     if (!subText.IsEmpty()) {
         dc->SelectObject(style->detailFont);

@@ -88,13 +88,16 @@ struct MeasParams {
     uint8_t bsf2Period = 0;
     uint8_t bpfoPeriod = 0;
     uint8_t bpfiPeriod = 0;
-    int32_t detectType = 0;   // 1 peak, 2 peak-peak, 3 RMS; 0 the instrument default
-    int32_t xScale = 0;       // 0 linear, 1 logarithmic
-    int32_t scaleKind = 0;    // 0 linear, 1 logarithmic, 2 decibel
-    int32_t rangeMode = 1;    // 0 maximum hold, 1 automatic, 2 fixed
-    double fullScale = 10.0;  // upper end of the fixed range
-    double decibelSpan = 0.0; // 0: the axis default
-    int32_t graphLines = 0;   // 0 continuous curve, 1 discrete lines, 2 both
+    // The defaults below are those the default options give
+    // (ApplyOptionsToParams), so an item whose options were never edited
+    // draws as it will after its first Save.
+    int32_t detectType = 0;     // 1 peak, 2 peak-peak, 3 RMS; 0 the instrument default
+    int32_t xScale = 0;         // 0 linear, 1 logarithmic
+    int32_t scaleKind = 0;      // 0 linear, 1 logarithmic, 2 decibel
+    int32_t rangeMode = 0;      // 0 maximum hold, 1 automatic, 2 fixed
+    double fullScale = 1.0;     // upper end of the fixed range
+    double decibelSpan = 100.0; // 0: the axis default
+    int32_t graphLines = 2;     // 0 continuous curve, 1 discrete lines, 2 both
     // The curve the cursor keys search: 0 amplitude (real part), 1 phase
     // (imaginary part), 2 coherence.
     uint8_t primaryCursor = 0;
@@ -104,8 +107,10 @@ struct MeasParams {
     // ones left of zero.
     int32_t xMinMode = 0;
     int32_t xMaxMode = 0;
-    double xMin = 0.0;
-    double xMax = 0.0;
+    double xMin = 1.0;
+    double xMax = 1.0;
+
+    bool operator==(const MeasParams&) const = default;
 };
 
 // The buffer's copy of a measurement item of the project.
@@ -144,6 +149,15 @@ struct MeasSpeedSettings {
     double maximum = std::numeric_limits<double>::infinity();
     std::shared_ptr<const SpeedSourceParam> source;
 };
+
+// The display parameters the graphs read, made from the item's stored
+// options. Wherever options reach an item (loaded from the project, made
+// for a new cell, saved from the graph properties) its parameters are made
+// again from them, so the graphs always draw the stored choices.
+void ApplyOptionsToParams(const MeasOptions& options, MeasParams& params);
+// The same for the whole item: its display parameters and the view of its
+// frequency response (view, format, amplitude scale and detection).
+void ApplyOptionsToItem(MeasItem& item);
 
 class IBufferProject
 {

@@ -580,6 +580,8 @@ void DataBuffer::SetItemParams(const MeasOptions& params)
 {
     Guard guard(lock);
     item.options = params;
+    // The graphs draw from the parameters made of the options.
+    ApplyOptionsToItem(item);
     if (project)
         project->UpdateItem(item, false);
 }

@@ -386,8 +386,8 @@ class DataBuffer
     // the record before the newest. StoreItemInProject: the item stored
     // through the project's StoreItem, flagged out of date under the first
     // condition of GetSummary; false without a project or when the project
-    // refuses it. SetItemParams: takes the options over and tells the
-    // project (changed flag clear). ForwardToProject: the item's settings
+    // refuses it. SetItemParams: takes the options over, makes the display
+    // parameters from them and tells the project (changed flag clear). ForwardToProject: the item's settings
     // in the project's extension data; nothing without a project.
     const ValueEntry& GetSummary();
     // The value the current record is compared with: GetSummary's choice,

@@ -25,6 +25,7 @@ MeasItem ProjectBufferLink::ToMeasItem(const k7700_item& item)
         copy.keptSummary = *item.data.definition.kept_value;
     copy.active = item.data.definition.active ? 1 : 0;
     copy.options = item.data.definition.options;
+    ApplyOptionsToItem(copy);
     copy.tresholdId = item.data.definition.threshold_id;
     return copy;
 }

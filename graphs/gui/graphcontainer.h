@@ -76,6 +76,9 @@ class GraphSets
     virtual Json::Value LimitsDefinitions() { return Json::Value(); }
     // The sets are a route's: value graphs show the previous value.
     virtual bool InRouteModule() { return false; }
+    // The analyser measures with the run-up checker: value graphs may show
+    // their trend in place of the current value.
+    virtual bool UsesRunupChecker() { return false; }
 };
 
 class AnalyzerGraphSets : public GraphSets
@@ -121,6 +124,9 @@ class CGraphWnd : public CWnd
     // statusBar may be null (a page without analyser or status bar).
     CGraphWnd(CWnd* owner, CMyStatusBar* statusBar, GraphSets* sets, const RECT& rect);
     ~CGraphWnd() override;
+
+    // The sets' answer; false without sets.
+    bool UsesRunupChecker() const { return sets != nullptr && sets->UsesRunupChecker(); }
 
     // ---- the graph list
     CGraph* AddGraph(bool select, k7700::DataBuffer* buffer, bool views, int32_t afterId);

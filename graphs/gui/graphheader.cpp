@@ -7,7 +7,9 @@
 
 #include "core/buffer/databuffer.h"
 #include "core/buffer/databuffer_typeinfo.h"
+#include "graphs/axis/trendtime.h"
 #include "graphs/gui/graph.h"
+#include "graphs/gui/graphcontainer.h"
 #include "text/datatypetexts.h"
 #include "text/datetexts.h"
 #include "text/errortexts.h"
@@ -357,6 +359,10 @@ bool CGraph::ShowProperties()
     in.bandLabelCount = static_cast<int>(bandLabels.size());
     in.statisticsAllowed = CanShowStatisticsTable();
     in.rangeResetPending = IsRangeResetPending();
+    // The container shows the stored trends; its analyser measures run-ups.
+    in.trendDisplay = TrendTimeState::Instance().mode == kTrendHistory;
+    const auto* container = dynamic_cast<const CGraphWnd*>(GetParent());
+    in.runup = container != nullptr && container->UsesRunupChecker();
 
     GraphPropertiesDlg dialog;
     {
@@ -394,10 +400,8 @@ bool CGraph::ShowProperties()
             *secondCursor = dialog.GetSecondCursorIndex();
             ApplySecondCursor();
         }
-        // The drawing reads the display parameters made from the options;
-        // they are made first so that the project keeps them with the item.
-        buffer->item.options = dialog.GetItemParams();
-        ApplyOptionsToItem(buffer->item);
+        // Also makes the display parameters the drawing reads, before the
+        // project takes the item.
         buffer->SetItemParams(dialog.GetItemParams());
         // The table positions are the lines the marker tables show.
         buffer->markedLines = buffer->item.options.values208;

@@ -12,6 +12,7 @@
 #include "graphs/axis/ticks.h"
 #include "graphs/gui/cursorfinders.h"
 #include "graphs/gui/dcscope.h"
+#include "graphs/gui/graphcontainer.h"
 #include "graphs/gui/plotresources.h"
 #include "graphs/gui/view.h"
 #include "platform/sys/wintime.h"
@@ -80,6 +81,16 @@ CGraphStatic::CGraphStatic()
     runupTrend = timeMode;
     showPoints = timeMode;
     timeFeedback.SetGraph(this);
+}
+
+int CGraphStatic::OnCreate(LPCREATESTRUCT cs)
+{
+    if (const int result = CGraph::OnCreate(cs); result != 0)
+        return result;
+    if (const auto* container = dynamic_cast<const CGraphWnd*>(GetParent());
+        container && container->UsesRunupChecker())
+        runupTrend = true;
+    return 0;
 }
 
 // ---------------------------------------------------------- window keys

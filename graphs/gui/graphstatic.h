@@ -175,6 +175,9 @@ class CGraphStatic : public CGraph
     int bottomTextY = 0;
 
   protected:
+    // A graph in a container whose analyser uses the run-up checker may
+    // show its trend (runupTrend).
+    int OnCreate(LPCREATESTRUCT cs) override;
     // The trend presentation; it falls back to DrawCurrentValues when there
     // is no trend to show.
     virtual void DrawTrend() = 0;

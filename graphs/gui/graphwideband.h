@@ -31,6 +31,8 @@ class CGraphStaticWideband : public CGraphStatic
     CGraphStaticWideband();
 
     bool HasProperties() override { return runupTrend || timeMode || isLevel; }
+    // The statistics table belongs to a drawn history trend.
+    bool CanShowStatisticsTable() override { return trendDrawn && timeMode; }
     bool CanZoomInY() override;
     bool CanZoomOutY() override;
     bool CanMoveDown() override;

@@ -5,6 +5,9 @@
 
 #include "ui_fixture.h"
 
+#include <algorithm>
+#include <climits>
+#include <cstdlib>
 #include <functional>
 
 #include <gtest/gtest.h>
@@ -126,6 +129,50 @@ TEST(MyListBox, AModalListDisablesTheOtherTabStopsUntilItsOwnerEndsIt)
     EXPECT_TRUE(other.IsWindowEnabled());
     ender.DestroyWindow();
     other.DestroyWindow();
+}
+
+} // namespace
+
+namespace
+{
+
+TEST(MyListBox, AUnitStandsRightOfItsValueOnTheValuesLine)
+{
+    UiEnvironment env(0);
+    MyListBox list;
+    list.CreateList(area(0, 600, 0, 0), env.main(), env.main(), 1);
+    list.AddRow(L"Graph Unit", L"same as meas", 1, nullptr, nullptr, 0, CString(), CString(), 0, 1, L"mm/s");
+    list.FitToContent(false);
+    list.ShowWindow(SW_SHOW);
+    CRect rect;
+    list.GetWindowRect(&rect);
+    env.main()->ScreenToClient(&rect);
+    const QImage both = env.Screen();
+    // The same row without its value: what is left of the row's ink right
+    // of the value's start, inside the frame, is the unit.
+    const_cast<MyListBoxCell*>(list.Row(0))->valueText = CString();
+    list.Invalidate();
+    const QImage unitOnly = env.Screen();
+
+    CRect valueBox(INT_MAX, INT_MAX, INT_MIN, INT_MIN);
+    for (int y = rect.top; y < rect.bottom; ++y)
+        for (int x = rect.left; x < rect.right; ++x)
+            if (uitest::pixel_of(both, x, y) != uitest::pixel_of(unitOnly, x, y)) {
+                valueBox.left = std::min<LONG>(valueBox.left, x);
+                valueBox.top = std::min<LONG>(valueBox.top, y);
+                valueBox.right = std::max<LONG>(valueBox.right, x + 1);
+                valueBox.bottom = std::max<LONG>(valueBox.bottom, y + 1);
+            }
+    ASSERT_LT(valueBox.left, valueBox.right);
+    const COLORREF background = uitest::pixel_of(unitOnly, rect.right - 3, rect.top + 2);
+    const CRect unitBox = uitest::ink_box(
+        unitOnly, CRect(valueBox.left, rect.top + 3, rect.right - 3, rect.bottom - 3), background);
+    ASSERT_LT(unitBox.left, unitBox.right);
+    // Side by side, not one over the other.
+    EXPECT_LT(valueBox.right, unitBox.left);
+    EXPECT_NEAR((valueBox.top + valueBox.bottom) / 2.0, (unitBox.top + unitBox.bottom) / 2.0, 4.0);
+    if (const char* folder = std::getenv("KR7_UI_PNG"))
+        both.copy(rect.left, rect.top, rect.Width(), rect.Height()).save(QString(folder) + "/list_unit.png");
 }
 
 } // namespace

@@ -307,3 +307,86 @@ TEST_F(BufferLink, SpeedSettingsComeFromTheItemsMeasurementDefinition)
     EXPECT_NE(static_cast<const SpeedSourceParam*>(copied),
               project_.GetItem(4)->data.definition.speed_source.get());
 }
+
+namespace
+{
+
+// The graph settings of one stored item and the display parameter each
+// must give its graphs once the project is opened again.
+struct StoredChoice {
+    const char* name;
+    void (*store)(MeasOptions&);
+    bool (*drawn)(const MeasParams&);
+};
+
+const StoredChoice kStoredChoices[] = {
+    {"fixed range", [](MeasOptions& o) { o.enum21 = 2, o.real25 = 7.5; },
+     [](const MeasParams& p) { return p.rangeMode == 2 && p.fullScale == 7.5; }},
+    {"statistics table", [](MeasOptions& o) { o.flag82 = true; },
+     [](const MeasParams& p) { return p.showStatistics == 1; }},
+    {"trend in place of the value", [](MeasOptions& o) { o.enum101 = 1; },
+     [](const MeasParams& p) { return p.trendView == 1; }},
+    {"orders table", [](MeasOptions& o) { o.flag62 = true; },
+     [](const MeasParams& p) { return p.showOrderTable == 1; }},
+    {"orbit view and order selection",
+     [](MeasOptions& o) {
+         o.int9 = 2;
+         o.enum117 = 1;
+         o.flags125[0] = false;
+     },
+     [](const MeasParams& p) {
+         return p.orbitView == 2 && p.filteredOrbitView == 1 && p.orderSelection[0] == 0;
+     }},
+    {"spectrum views and cursors",
+     [](MeasOptions& o) {
+         o.int17 = 2;
+         o.mode64 = 3;
+         o.enum45 = 2;
+         o.real54 = 60.0;
+     },
+     [](const MeasParams& p) {
+         return p.spectrumViews == 2 && p.spectrumCursorType == 3 && p.scaleKind == 2 &&
+                p.decibelSpan == 60.0;
+     }},
+};
+
+TEST_F(BufferLink, AReopenedProjectsItemsGiveTheirGraphsTheStoredChoices)
+{
+    for (const StoredChoice& c : kStoredChoices) {
+        SCOPED_TRACE(c.name);
+        k7700_item meas = *project_.GetItem(4);
+        meas.data.definition.options = MeasOptions::Default();
+        c.store(meas.data.definition.options);
+        ASSERT_EQ(project_.UpdateItem(meas, false), 0);
+        ASSERT_EQ(project_.SaveAs(dir_.path().wstring(), L"proj"), 0);
+
+        ProjectAnalyser reopened;
+        ASSERT_EQ(reopened.Load(dir_.path().wstring(), L"proj", true), 0);
+        ProjectBufferLink link{reopened};
+        std::unique_ptr<DataBuffer> buffer(DataBuffer::Create(link.GetItem(4), &link));
+        ASSERT_NE(buffer, nullptr);
+        EXPECT_TRUE(c.drawn(buffer->item.measParams));
+    }
+}
+
+TEST_F(BufferLink, AnUneditedItemDrawsAsItWillAfterItsFirstSave)
+{
+    // The defaults of the display parameters are those of the default
+    // options: a Save of unchanged options, as the graph properties dialog
+    // makes, changes nothing the graphs draw.
+    std::unique_ptr<DataBuffer> buffer(DataBuffer::Create(link_.GetItem(4), &link_));
+    ASSERT_NE(buffer, nullptr);
+    EXPECT_TRUE(buffer->item.measParams == MeasParams());
+    buffer->SetItemParams(MeasOptions::Default());
+    EXPECT_TRUE(buffer->item.measParams == MeasParams());
+    EXPECT_EQ(buffer->item.measParams.rangeMode, 0);
+
+    // A Save of changed options reaches the drawing at once.
+    MeasOptions edited = MeasOptions::Default();
+    edited.enum101 = 1;
+    buffer->SetItemParams(edited);
+    EXPECT_EQ(buffer->item.measParams.trendView, 1);
+    EXPECT_EQ(project_.GetItem(4)->data.definition.options.enum101, 1u);
+}
+
+} // namespace

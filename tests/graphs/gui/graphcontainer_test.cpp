@@ -17,6 +17,7 @@
 #include "graphs/axis/trendtime.h"
 #include "graphs/gui/graph.h"
 #include "graphs/gui/graphspectrumviews.h"
+#include "graphs/gui/graphstatic.h"
 #include "graphs/gui/historytimestate.h"
 #include "graphs/gui/view.h"
 #include "platform/gui/msgloop.h"
@@ -699,6 +700,64 @@ TEST(GraphHistory, TheCascadeShowsTheStoredSpectraOfTheContainersRange)
     EXPECT_DOUBLE_EQ(graph->zMax, 60.0);
     if (const char* folder = std::getenv("KR7_GRAPH_PNG"))
         scene.env.Screen().copy(0, 0, 400, 300).save(QString(folder) + "/graph_history_cascade.png");
+}
+
+} // namespace
+
+namespace
+{
+
+// The sets of an analyser that measures run-ups.
+class RunupSets : public StoredSets
+{
+  public:
+    bool UsesRunupChecker() override { return true; }
+};
+
+TEST(GraphContainer, UnderTheRunupCheckerAValueGraphOffersItsTrendAndDrawsItAfterSave)
+{
+    struct Case {
+        bool runup;
+        int firstRow; // of the properties dialog
+    };
+    for (const Case c :
+         {Case{true, GraphPropertiesDlg::kRowDisplay}, Case{false, GraphPropertiesDlg::kRowAxisY}}) {
+        SCOPED_TRACE(c.runup);
+        graphtest::TrendStateScope state;
+        uitest::UiEnvironment env{0};
+        StoredSets plain;
+        RunupSets runup;
+        StoredSets& sets = c.runup ? runup : plain;
+        auto buffer = buftest::make_buffer(buftest::type_record(k7700::DT_WIDEBAND));
+        graphtest::fill_live_runup(*buffer, 20);
+        sets.actual.push_back(buffer.get());
+        CGraphWnd container(env.main(), nullptr, &sets, RECT{0, 0, 400, 300});
+        container.LoadActualGraphs(1, false);
+        ASSERT_EQ(container.shown.size(), 1u);
+        auto* graph = dynamic_cast<CGraphStatic*>(container.shown[0]);
+        ASSERT_NE(graph, nullptr);
+        EXPECT_EQ(graph->runupTrend, c.runup);
+        EXPECT_FALSE(graph->asTrend);
+
+        int firstRow = -1;
+        uitest::DialogScript script;
+        script.then([&] {
+            if (auto* dlg = dynamic_cast<GraphPropertiesDlg*>(gui::current_modal_window()))
+                firstRow = dlg->GetId(0);
+        });
+        // "trend" follows "value" in the Display row's list; without the
+        // run-up checker there is no such row to take.
+        if (c.runup)
+            script.key(VK_RIGHT).key(VK_DOWN).key(VK_RETURN).key(VK_LEFT).start();
+        else
+            script.key(VK_ESCAPE).start();
+        EXPECT_EQ(graph->ShowProperties(), c.runup);
+        EXPECT_EQ(firstRow, c.firstRow);
+        EXPECT_EQ(buffer->item.measParams.trendView, c.runup ? 1 : 0);
+        EXPECT_EQ(buffer->item.options.enum101, c.runup ? 1u : 0u);
+        EXPECT_EQ(graph->asTrend, c.runup);
+        EXPECT_EQ(graph->trendDrawn, c.runup);
+    }
 }
 
 } // namespace

@@ -7,11 +7,13 @@
 
 #include "core/buffer/bufferproject.h"
 #include "device/instrument/instrumentglobals.h"
+#include "graphs/gui/graphwideband.h"
 #include "platform/gui/msgloop.h"
 #include "platform/gui/vkeys.h"
 #include "tests/core/buffer/databuffer_support.h"
 #include "tests/graphs/gui/graph_fixture.h"
 #include "tests/graphs/gui/processor_scene.h"
+#include "tests/graphs/gui/trend_scene.h"
 #include "tests/ui/dialog_script.h"
 #include "text/fixedformat.h"
 #include "ui/msgdlg.h"
@@ -508,6 +510,39 @@ TEST(GraphPropertiesRows, ChoicesKeepTheRulesBetweenRows)
         choose(s.dlg, c.row, c.entry);
         c.check(s.dlg.GetItemParams());
     }
+}
+
+TEST(GraphPropertiesRows, InTheHistoryTrendTheStatisticsRowSwitchesTheTableTheGraphDraws)
+{
+    graphtest::TrendStateScope state;
+    uitest::UiEnvironment env{0};
+    auto buffer = buftest::make_buffer(buftest::type_record(k7700::DT_WIDEBAND));
+    graphtest::fill_history_runup(*buffer, 20, 190);
+    CGraphStaticWideband graph;
+    graph.Create(env.main(), buffer.get());
+    graph.ShowAt(RECT{0, 0, 400, 300}, 0);
+    ASSERT_TRUE(graph.trendDrawn);
+    ASSERT_TRUE(graph.statistics.empty());
+
+    int selectable = -1;
+    DialogScript script;
+    script.then([&] {
+        auto* dlg = dynamic_cast<GraphPropertiesDlg*>(gui::current_modal_window());
+        ASSERT_NE(dlg, nullptr);
+        for (int i = 0; i < dlg->Count(); ++i)
+            if (dlg->GetId(i) == G::kRowStatisticsTable) {
+                selectable = dlg->Row(i)->selectable;
+                dlg->SetCurSel(i, true);
+            }
+    });
+    // "on" is the first choice, above the current "off".
+    script.key(VK_RIGHT).key(VK_UP).key(VK_RETURN).key(VK_LEFT).start();
+    EXPECT_TRUE(graph.ShowProperties());
+    EXPECT_EQ(selectable, 1);
+    EXPECT_TRUE(buffer->item.options.flag82);
+    EXPECT_EQ(buffer->item.measParams.showStatistics, 1);
+    ASSERT_EQ(graph.statistics.size(), 6u);
+    EXPECT_EQ(graph.statistics[0][1], CString(L"20"));
 }
 
 TEST(GraphPropertiesRows, SavedChoicesReachWhatTheGraphDraws)

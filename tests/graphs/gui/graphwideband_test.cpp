@@ -9,6 +9,8 @@
 #include "core/base/textconv.h"
 #include "core/base/undef.h"
 #include "core/buffer/reference.h"
+#include "core/project/item.h"
+#include "core/project/projectbufferlink.h"
 #include "graphs/gui/graphcontainer.h"
 #include "graphs/gui/plotresources.h"
 #include "graphs/gui/view.h"
@@ -139,6 +141,53 @@ TEST(WidebandTrend, HistoryStatisticsRunOverTheWholeTrend)
     graph.Refresh();
     ASSERT_TRUE(graph.trendDrawn);
     EXPECT_TRUE(graph.statistics.empty());
+}
+
+// A wideband buffer made, as the analyser makes it, from a project item
+// whose stored options hold the given choices.
+std::unique_ptr<k7700::DataBuffer> buffer_of_stored_item(void (*store)(k7700::MeasOptions&))
+{
+    k7700::k7700_item stored;
+    k7700::k7700_item::MakeDefaultMeas(stored);
+    stored.id = 7;
+    stored.data.definition.cell_type = buftest::type_record(k7700::DT_WIDEBAND);
+    store(stored.data.definition.options);
+    const k7700::MeasItem item = k7700::ProjectBufferLink::ToMeasItem(stored);
+    return std::unique_ptr<k7700::DataBuffer>(k7700::DataBuffer::Create(&item, nullptr));
+}
+
+TEST(WidebandTrend, AStoredItemsChoicesAreDrawnFromItsFirstDrawing)
+{
+    struct Case {
+        const char* name;
+        void (*store)(k7700::MeasOptions&);
+        bool history;    // the stored trend, else the live run-up trend
+        bool statistics; // the statistics table is drawn
+        bool trendInsteadOfValue;
+    };
+    const Case cases[] = {
+        {"statistics on", [](k7700::MeasOptions& o) { o.flag82 = true; }, true, true, true},
+        {"statistics off", [](k7700::MeasOptions&) {}, true, false, true},
+        {"run-up trend", [](k7700::MeasOptions& o) { o.enum101 = 1; }, false, false, true},
+        {"run-up value", [](k7700::MeasOptions&) {}, false, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TrendStateScope state;
+        uitest::UiEnvironment env{0};
+        auto buffer = buffer_of_stored_item(c.store);
+        ASSERT_NE(buffer, nullptr);
+        if (c.history)
+            fill_history_runup(*buffer, 20, 190);
+        else
+            fill_live_runup(*buffer, 20);
+        CGraphStaticWideband graph;
+        graph.runupTrend = true; // as in a container with the run-up checker
+        graph.Create(env.main(), buffer.get());
+        graph.ShowAt(RECT{0, 0, 400, 300}, 0);
+        EXPECT_EQ(graph.trendDrawn, c.trendInsteadOfValue);
+        EXPECT_EQ(graph.statistics.size(), c.statistics ? 6u : 0u);
+    }
 }
 
 TEST(WidebandTrend, ATapInTheHistoryTrendPicksTheRecordUnderIt)
