@@ -29,6 +29,7 @@
 #include "ui/msgdlg.h"
 #include "ui/screen.h"
 #include "ui/screenservices.h"
+#include "ui/texteditdlg.h"
 #include "ui/theme.h"
 
 #include "test_page.h"
@@ -885,6 +886,26 @@ TEST_F(AboutTest, ServicePasswordsComeFromTheSettingsAndLeaveTheirRequest)
         Run(24, {Until<AboutDlg>(), VK_F4, 0, VK_ESCAPE});
         EXPECT_EQ(!PendingUpdate::ScriptArgument.empty(), password == L"4711") << password.GetString();
     }
+}
+
+// The real entry dialog: the password is typed as bullets and still works.
+TEST_F(AboutTest, TheServicePasswordIsShownAsBullets)
+{
+    SetTextEntryDialog(nullptr);
+    std::wstring shown;
+    answers = {VK_RETURN};
+    Run(24, {Until<AboutDlg>(), VK_F4, 0, Until<CTextEditDlg>(),
+             [] {
+                 for (wchar_t c : std::wstring(L"8051"))
+                     CWnd::GetFocus()->PostMessage(WM_CHAR, c, 0);
+             },
+             [&] {
+                 if (auto* entry = dynamic_cast<CTextEditDlg*>(gui::current_modal_window()))
+                     shown = entry->Edit().ShownText();
+             },
+             Snap("about-password"), VK_RETURN});
+    EXPECT_EQ(shown, std::wstring(4, L'\u25CF'));
+    EXPECT_EQ(Posted(WM_SWITCH_SCREEN), 1) << "the typed password selected the reinstall";
 }
 
 TEST_F(AboutTest, ExportCopiesTheLogFilesIntoAFreshLogFolder)
