@@ -625,6 +625,14 @@ void AcPointDialog::OnSubmenuClosed()
 {
     if (groupHelp_ && groupHelp_->m_hWnd)
         groupHelp_->ShowWindow(SW_HIDE);
+    SetDeleteKey(false);
+}
+
+void AcPointDialog::OnChoiceChanged()
+{
+    // "Del" is offered on a stored serial number, not on "user".
+    if (GetCurId() == CODE_SOURCE_SN && Submenu())
+        SetDeleteKey(Submenu()->GetCurId() == 0);
 }
 
 void AcPointDialog::OnSubmenuEvent()

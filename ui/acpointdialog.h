@@ -50,6 +50,7 @@ class AcPointDialog : public ModalParamDlg
     bool IsTextRow(int id) override;
     void OnSubmenuOpened() override;
     void OnSubmenuClosed() override;
+    void OnChoiceChanged() override;
     void SelectCurrentChoice(int id) override;
     void OnSubmenuEvent() override;
 

@@ -255,9 +255,10 @@ class Screen : public CWnd
     // instrument's; when they differ, or a channel is used for the first
     // time, shows them (unless the page has a measurement list), installs
     // them and sends the set-up to the boards. *shown tells whether that
-    // happened.
+    // happened. The DC channels that carry the gaps of the used probes are
+    // added to `usedDc`, so the caller learns them too.
     void CheckUsedSensors(const k7700::MeasPointSettings& point, const std::set<uint8_t>& usedAc,
-                          std::set<uint8_t> usedDc, bool* shown);
+                          std::set<uint8_t>& usedDc, bool* shown);
 
     // ---- page services
     // Re-sends the channel set-up to every board whose set-up changed.

@@ -1,6 +1,7 @@
 // The pop-up menus of a page, the main-menu list with the availability of
 // each action on the page, and the running of a main-menu action.
 
+#include "app/iniconfig.h"
 #include "core/fs/apppaths.h"
 #include "core/fs/filesystem.h"
 #include "core/log/logger.h"
@@ -16,6 +17,7 @@
 #include "ui/menudialog.h"
 #include "ui/msgdlg.h"
 #include "ui/mystatusbar.h"
+#include "ui/paramsnewdlg.h"
 #include "ui/screen.h"
 #include "ui/screenservices.h"
 #include "ui/softkeys.h"
@@ -273,6 +275,19 @@ void run_screenshot(Screen& page, const CString&)
     page.SaveScreenshot();
 }
 
+// The global graph properties over a copy that Save copies back, writes as
+// its settings group and shows in the page's graphs.
+void run_graph_properties(Screen& page, const CString&)
+{
+    ParamsNewDlgTemplate<InstrumentGlobalGraphProperties> dialog;
+    dialog.record = GlobalSettings().graphProperties;
+    if (!dialog.DoModal(false))
+        return;
+    GlobalSettings().graphProperties = dialog.record;
+    GlobalConfig().SaveSpecSettings();
+    page.RefreshGraph();
+}
+
 void run_profiles(Screen& page, const CString&)
 {
     page.RunProfilesList();
@@ -364,6 +379,7 @@ const ActionRoute kActionRoutes[] = {
     {11, run_signal_source},
     {12, run_launcher<&Screen::RunTriggerSettingsDlg>},
     {13, run_launcher<&Screen::RunRunupGlobalsDlg>},
+    {14, run_graph_properties},
     {15, run_launcher<&Screen::RunSpeedCheckDlg>},
     {16, run_sensors},
     {20, run_remote_control},

@@ -78,11 +78,12 @@ bool RunTextEntry(const CString& prompt, CString& text, int maxLength, const CSt
     return true;
 }
 
-bool RunNumberEntry(const CString& prompt, CString& text, int maxLength)
+bool RunNumberEntry(const CString& prompt, CString& text, int maxLength, bool hidden)
 {
     if (text_entry())
         return text_entry()(prompt, text, maxLength, CString());
     CTextEditDlg dialog(prompt, text, maxLength, nullptr, CTextEditDlg::kNumber);
+    dialog.hidden = hidden;
     if (dialog.DoModal() == 0)
         return false;
     text = dialog.GetText();

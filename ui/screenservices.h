@@ -51,8 +51,9 @@ using TextEntryDialog =
     std::function<bool(const CString& prompt, CString& text, int maxLength, const CString& excluded)>;
 void SetTextEntryDialog(TextEntryDialog dialog);
 bool RunTextEntry(const CString& prompt, CString& text, int maxLength, const CString& excluded);
-// The same dialog in number mode (the installed dialog answers both).
-bool RunNumberEntry(const CString& prompt, CString& text, int maxLength);
+// The same dialog in number mode (the installed dialog answers both);
+// `hidden` shows bullets instead of the digits typed (passwords).
+bool RunNumberEntry(const CString& prompt, CString& text, int maxLength, bool hidden = false);
 
 // A replacement of the shortcut assignment dialog: edits a copy of the
 // table with the page's (action, text) list, `preselect` the one shortcut to

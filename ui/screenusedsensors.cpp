@@ -54,7 +54,7 @@ CString line(const CString& label, const CString& channel, const CString& detail
 } // namespace
 
 void Screen::CheckUsedSensors(const k7700::MeasPointSettings& point, const std::set<uint8_t>& usedAc,
-                              std::set<uint8_t> usedDc, bool* shown)
+                              std::set<uint8_t>& usedDc, bool* shown)
 {
     Instrument& instrument = GlobalInstrument();
     if (shown)

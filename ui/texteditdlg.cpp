@@ -65,8 +65,8 @@ bool CTextEditDlg::OnInitDialog()
     hintLabel_.Setup(&hint_, this, &t.fontText, textColor, backgroundBrush, 8, promptSize.cy + 8, width,
                      hintSize.cy, SS_LEFT, true);
     CBrush* white = t.Brush(6);
-    edit_.Setup(this, font, textColor, white, white, 0, maximumLength_, 8, promptSize.cy + hintSize.cy + 11,
-                width, lineHeight, false, false);
+    edit_.Setup(this, font, textColor, white, white, hidden ? ES_PASSWORD : 0, maximumLength_, 8,
+                promptSize.cy + hintSize.cy + 11, width, lineHeight, false, false);
     edit_.SetTextSelect(text_);
     if (caretPosition >= 0 && caretPosition <= text_.GetLength()) {
         edit_.SendMessage(EM_SETSEL, static_cast<WPARAM>(caretPosition), caretPosition);

@@ -40,6 +40,9 @@ class CTextEditDlg : public MyDialog
 
     // -1 (the default) selects the whole text, so the first key replaces it.
     int32_t caretPosition = -1;
+    // The field shows a bullet for each character (passwords); set before
+    // the dialog runs.
+    bool hidden = false;
 
     BOOL PreTranslateMessage(MSG* msg) override;
 

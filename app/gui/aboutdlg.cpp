@@ -240,7 +240,8 @@ void AboutDlg::RunBoardService()
                     CString(L"Warning! This function is meant only for repair purposes.")) != msgbtn::Yes)
         return;
     CString entered;
-    if (!RunNumberEntry(CString(L"Enter password"), entered, 10))
+    // Typed as bullets: the password is never on the screen.
+    if (!RunNumberEntry(CString(L"Enter password"), entered, 10, true))
         return;
     // Compared, never logged or shown; a wrong one leaves the dialog open.
     IniConfig& settings = GlobalConfig();

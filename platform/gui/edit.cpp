@@ -155,6 +155,14 @@ void CEdit::OnKeyDown(UINT vk, UINT, UINT)
     Invalidate(TRUE);
 }
 
+std::wstring CEdit::ShownText() const
+{
+    std::wstring text = WindowText();
+    if (GetStyle() & ES_PASSWORD)
+        text.assign(text.size(), L'\u25CF');
+    return text;
+}
+
 void CEdit::OnLButtonDown(UINT, CPoint)
 {
     SetFocus();
@@ -180,7 +188,7 @@ void CEdit::OnPaint()
         dc.FillSolidRect(&r, RGB(255, 255, 255));
     CFont* old = GetFont() ? dc.SelectObject(GetFont()) : nullptr;
     dc.SetBkMode(TRANSPARENT);
-    const std::wstring text = WindowText();
+    const std::wstring text = ShownText();
     int a, b;
     GetSel(a, b);
     const int x0 = r.left + 2;

@@ -5,7 +5,7 @@
 // remove, the arrows, Home and End move the caret. It paints its text in the
 // window's font with the colours its parent answers to WM_CTLCOLOREDIT (or
 // the control itself, as WM_REFLECT_BASE + WM_CTLCOLOREDIT), the selection
-// inverted. Every change of the text is told to the parent (EN_UPDATE).
+// inverted (a password field paints bullets). Every change of the text is told to the parent (EN_UPDATE).
 
 #include "platform/gui/gdi.h"
 #include "platform/gui/wnd.h"
@@ -23,6 +23,8 @@ constexpr WORD EN_UPDATE = 0x0400;
 
 constexpr DWORD ES_LEFT = 0x0000;
 constexpr DWORD ES_MULTILINE = 0x0004;
+// Shows a bullet for each character; the text itself is unchanged.
+constexpr DWORD ES_PASSWORD = 0x0020;
 constexpr DWORD ES_AUTOVSCROLL = 0x0040;
 constexpr DWORD ES_AUTOHSCROLL = 0x0080;
 
@@ -43,6 +45,9 @@ class CEdit : public CWnd
     void ReplaceSel(const wchar_t* text, BOOL canUndo = FALSE);
     // 0 = no limit.
     void SetLimitText(UINT max);
+    // What the control paints: the text, or as many bullets with
+    // ES_PASSWORD.
+    std::wstring ShownText() const;
 
     LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
 

@@ -1,6 +1,7 @@
 // The AC point dialog driven by keys: typed sensor and bearing values, the
 // bearing kinds, the sensor library behind the Name row, the rows that come
-// and go with the unit and the group, and the questions before Save.
+// and go with the unit and the group, the stored serial numbers of wireless
+// sensors, and the questions before Save.
 
 #include "ui/acpointdialog.h"
 
@@ -11,6 +12,7 @@
 #include "platform/sys/codepage.h"
 #include "text/formatsettings.h"
 #include "text/langtexts.h"
+#include "ui/keylegend.h"
 #include "ui/msgdlg.h"
 
 #include "dialog_script.h"
@@ -298,6 +300,78 @@ TEST_F(AcPointTest, SaveAsksAboutIcpOnANonAccelerationAndAboutWirelessSensors)
             EXPECT_EQ(boxes, (std::vector<std::wstring>{c.question, c.question}));
         else
             EXPECT_TRUE(boxes.empty());
+    }
+}
+
+// Serial numbers met before: the "Del" key (F3) is offered on a stored
+// number only, deletes it (and the sensor's own, when it is that one) and
+// the list is written back when the dialog goes, cancelled or not.
+TEST_F(AcPointTest, F3DeletesTheHighlightedStoredSerialNumber)
+{
+    const std::wstring sensors = k7700::GetSensorsDir();
+    struct Case {
+        const char* what;
+        int32_t own;     // the sensor's serial number
+        int highlighted; // the choice F3 is pressed on
+        std::vector<uint32_t> stored;
+        int32_t ownAfter;
+    };
+    const Case cases[] = {
+        {"the sensor's own number", 7, 1, {3, 12}, 0},
+        {"another number", 7, 2, {3, 7}, 7},
+        {"on user nothing goes", 7, 3, {3, 7, 12}, 7},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        utils::WriteClaveCommonParams(sensors, {3, 7, 12});
+        k7700::Sensor wireless;
+        wireless.sourceType = k7700::kSourceTypeDevice;
+        wireless.sourceSn = c.own;
+        std::vector<std::wstring> keys, choices;
+        int opened = -1;
+        int32_t ownAfter = -1;
+        const auto look_key = [&keys] {
+            const SoftKeyEntry& f3 = EditKeyLegend().Entry(KeyLegend::kF3Key, 0);
+            keys.push_back(f3.DisplayText().str() + (f3.enabled ? L"+" : L"-"));
+        };
+        {
+            AcPointDialog dlg;
+            dlg.SetupAllAc(wireless);
+            DialogScript script;
+            script.then([&dlg] {
+                for (int i = 0; i < dlg.Count(); ++i)
+                    if (dlg.Row(i)->label.str() == lang::SensorDlg::SerialNumber())
+                        dlg.SetCurSel(i, true);
+            });
+            script.key(VK_RIGHT).then([&] { opened = dlg.Submenu() ? dlg.Submenu()->CurIndex() : -1; });
+            script.then(look_key);
+            for (int i = 1; i < c.highlighted; ++i)
+                script.key(VK_DOWN);
+            script.then(look_key).key(VK_F3).then([] {});
+            script.then([&] {
+                choices.clear();
+                if (MyListBox* list = dlg.Submenu())
+                    for (int i = 0; i < list->Count(); ++i)
+                        choices.push_back(list->Row(i)->valueText.str());
+                ownAfter = dlg.GetSensor().sourceSn;
+            });
+            script.key(VK_ESCAPE).then([] {}).then(look_key).key(VK_ESCAPE);
+            script.start();
+            EXPECT_FALSE(dlg.DoModal(false));
+        }
+        EXPECT_EQ(opened, 1) << "the list opens on the sensor's number";
+        const std::wstring del = lang::Buttons::Delete() + L"+";
+        const std::wstring highlightedKey = c.highlighted < 3 ? del : L"-";
+        EXPECT_EQ(keys, (std::vector<std::wstring>{del, highlightedKey, L"-"}));
+        std::vector<std::wstring> expected;
+        for (uint32_t n : c.stored)
+            expected.push_back(std::to_wstring(n));
+        expected.push_back(lang::MeasDlg::user());
+        EXPECT_EQ(choices, expected) << "the list opens again";
+        EXPECT_EQ(ownAfter, c.ownAfter);
+        k7700::ClaveCommonParams written;
+        utils::ReadClaveCommonParams(sensors, written);
+        EXPECT_EQ(written, c.stored);
     }
 }
 

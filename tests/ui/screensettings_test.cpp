@@ -29,6 +29,7 @@
 #include "ui/msgdlg.h"
 #include "ui/screen.h"
 #include "ui/screenservices.h"
+#include "ui/texteditdlg.h"
 #include "ui/theme.h"
 
 #include "test_page.h"
@@ -363,6 +364,53 @@ TEST_F(SettingsTest, SpeedCheckTakesTypedSpeedInTheUserUnit)
     EXPECT_EQ(s.tolerance, 12);
     EXPECT_EQ(prompts, (std::vector<std::wstring>{L"Expected Speed [RPM]", L"Tolerance [%]"}));
     EXPECT_TRUE(StoredHas(L"tolerance percent=12"));
+}
+
+// The rows are the record's own parameters; a refused typed value is told
+// and changes nothing; Save copies back, writes the group and redraws the
+// graphs, a cancel does none of it.
+TEST_F(SettingsTest, GraphPropertiesEditACopyThatSaveCopiesBack)
+{
+    Open(0);
+    for (const bool save : {false, true}) {
+        SCOPED_TRACE(save ? "saved" : "cancelled");
+        GlobalSettings().graphProperties = InstrumentGlobalGraphProperties{};
+        page->graphRefreshes = 0;
+        boxes.clear();
+        typed = {L"0", L"12"};
+        answers = {VK_RETURN};
+        std::vector<std::wstring> before;
+        // Detection: RMS, 0-P, P-P; the list opens on RMS. Then the
+        // harmonic lines, typed at once: 0 is refused, 12 taken.
+        Run(14, {[&] {
+                     Look()();
+                     before = rows;
+                 },
+                 Snap("graphproperties"), VK_RIGHT, VK_DOWN, VK_DOWN, VK_RETURN, VK_DOWN, VK_DOWN, VK_DOWN,
+                 VK_DOWN, VK_DOWN, VK_RIGHT, 0, VK_RIGHT, Look(), save ? VK_LEFT : VK_ESCAPE});
+
+        InstrumentGlobalGraphProperties shown;
+        shown.valueType = k7700::VALUE_TYPE_PP;
+        shown.harmonicLines = 12;
+        std::vector<std::wstring> expected;
+        for (const auto& param : shown.ToParamList()) {
+            CString name, value;
+            expected.push_back(param->GetName(name).str() + L"=" + param->GetValueText(value).str());
+        }
+        expected.push_back(lang::Buttons::Save() + L"=");
+        EXPECT_EQ(rows, expected);
+        ASSERT_EQ(before.size(), expected.size());
+        EXPECT_NE(before[0], expected[0]);
+        EXPECT_NE(before[5], expected[5]);
+        ASSERT_EQ(boxes.size(), 1u);
+        EXPECT_EQ(boxes[0].rfind(lang::Messages::Error() + L"|", 0), 0u) << boxes[0];
+
+        const InstrumentGlobalGraphProperties& g = GlobalSettings().graphProperties;
+        EXPECT_EQ(g == shown, save);
+        EXPECT_EQ(g == InstrumentGlobalGraphProperties{}, !save);
+        EXPECT_EQ(StoredHas(L"harmonic lines=12"), save);
+        EXPECT_EQ(page->graphRefreshes, save ? 1 : 0);
+    }
 }
 
 TEST_F(SettingsTest, AppearanceAsksForTheRestartOnlyForTheRightButtons)
@@ -885,6 +933,26 @@ TEST_F(AboutTest, ServicePasswordsComeFromTheSettingsAndLeaveTheirRequest)
         Run(24, {Until<AboutDlg>(), VK_F4, 0, VK_ESCAPE});
         EXPECT_EQ(!PendingUpdate::ScriptArgument.empty(), password == L"4711") << password.GetString();
     }
+}
+
+// The real entry dialog: the password is typed as bullets and still works.
+TEST_F(AboutTest, TheServicePasswordIsShownAsBullets)
+{
+    SetTextEntryDialog(nullptr);
+    std::wstring shown;
+    answers = {VK_RETURN};
+    Run(24, {Until<AboutDlg>(), VK_F4, 0, Until<CTextEditDlg>(),
+             [] {
+                 for (wchar_t c : std::wstring(L"8051"))
+                     CWnd::GetFocus()->PostMessage(WM_CHAR, c, 0);
+             },
+             [&] {
+                 if (auto* entry = dynamic_cast<CTextEditDlg*>(gui::current_modal_window()))
+                     shown = entry->Edit().ShownText();
+             },
+             Snap("about-password"), VK_RETURN});
+    EXPECT_EQ(shown, std::wstring(4, L'\u25CF'));
+    EXPECT_EQ(Posted(WM_SWITCH_SCREEN), 1) << "the typed password selected the reinstall";
 }
 
 TEST_F(AboutTest, ExportCopiesTheLogFilesIntoAFreshLogFolder)

@@ -71,8 +71,9 @@ class UsedSensorsTest : public testing::Test
         GlobalInstrument().InitCnt(savedBoards_, savedModules_);
     }
 
-    // Runs the check; a box that comes up is kept and closed.
-    bool Check(const std::set<uint8_t>& ac, const std::set<uint8_t>& dc = {})
+    // Runs the check; a box that comes up is kept and closed. `usedDc`
+    // keeps the DC channels the check hands back.
+    bool Check(const std::set<uint8_t>& ac, std::set<uint8_t> dc = {})
     {
         title.clear();
         detail.clear();
@@ -87,6 +88,7 @@ class UsedSensorsTest : public testing::Test
         script.start();
         bool shown = false;
         page.CheckUsedSensors(point, ac, dc, &shown);
+        usedDc = dc;
         gui::PumpMessages(false);
         return shown;
     }
@@ -96,6 +98,7 @@ class UsedSensorsTest : public testing::Test
     CheckPage page;
     k7700::MeasPointSettings point;
     std::wstring title, detail;
+    std::set<uint8_t> usedDc;
 
   private:
     uint32_t savedBoards_ = 0, savedModules_ = 0;
@@ -109,6 +112,7 @@ TEST_F(UsedSensorsTest, AnEqualSensorIsShownAtItsFirstUseOnlyAndNotCopied)
     point.sensors[1] = acc;
     point.sensors[1].extra = 7; // not compared: a copy would show here
     EXPECT_TRUE(Check({1}));
+    EXPECT_TRUE(usedDc.empty()) << "only a displacement probe brings its gap channel";
     EXPECT_EQ(title, lang::Common::UsedSensor());
     EXPECT_EQ(detail, L"Acc A " + lang::Common::PrepositionOn_OnChannel() + L" " + ChannelName(1).str() +
                           L": " + SensorText(acc, nullptr, false).str());
@@ -139,6 +143,7 @@ TEST_F(UsedSensorsTest, ADifferentProbeAndTheGapChannelItNamesBecomeTheInstrumen
     instrument.SetChannel(2, untouched);
 
     EXPECT_TRUE(Check({2, 4}));
+    EXPECT_EQ(usedDc, std::set<uint8_t>{5}) << "the caller learns the gap channel";
     EXPECT_EQ(title, lang::Common::UsedSensors());
     EXPECT_NE(detail.find(L"Probe X"), std::wstring::npos) << detail;
     EXPECT_NE(detail.find(L"Gap A"), std::wstring::npos) << detail;

@@ -147,6 +147,7 @@ class TestPage : public Screen
         return true;
     }
     void RefreshAll() override { ++refreshAlls; }
+    void RefreshGraph() override { ++graphRefreshes; }
 
     // A selection list of `rows` rows (ids 1, 2, ...) as the dialog list.
     MySelectDlg* OpenTestList(int rows, int id = 3)
@@ -161,6 +162,7 @@ class TestPage : public Screen
     }
 
     int initialized = 0, cleanups = 0, titles = 0, dialogRights = 0, refreshAlls = 0, lastCode = 0;
+    int graphRefreshes = 0;
     int menuFills[4] = {};
     bool measuring = false, canLeave = true, enterResult = false, shortcut11 = true, shortcut21 = false;
     std::vector<int> offeredContexts;

@@ -1,5 +1,5 @@
 // The text entry dialog driven by keys offscreen in both key models: what
-// OK gives back in the text and number modes, Escape, Tab, the whole-text
+// OK gives back in the text and number modes, the hidden field, Escape, Tab, the whole-text
 // selection, the size from the prompt and the on-screen keyboard's life.
 
 #include "ui/texteditdlg.h"
@@ -50,6 +50,37 @@ TEST_P(TextEditTest, OkGivesTheTypedTextTrimmedAtTheEnd)
         EXPECT_EQ(dlg.GetText().str(), c.text) << c.typed;
         EXPECT_DOUBLE_EQ(dlg.GetValue(), c.value) << c.typed;
     }
+}
+
+TEST_P(TextEditTest, AHiddenFieldShowsBulletsAndGivesWhatWasTyped)
+{
+    CTextEditDlg dlg(CString(L"Enter password"), CString(), 10, nullptr, CTextEditDlg::kNumber);
+    dlg.hidden = true;
+    std::wstring shown, held;
+    DialogScript script;
+    script.then(type(L"8051"))
+        .then([] {})
+        .then([&] {
+            shown = dlg.Edit().ShownText();
+            held = dlg.Edit().WindowText();
+        })
+        .key(VK_RETURN)
+        .start();
+    EXPECT_EQ(dlg.DoModal(), 1);
+    EXPECT_EQ(shown, std::wstring(4, L'\u25CF'));
+    EXPECT_EQ(held, L"8051");
+    EXPECT_EQ(dlg.GetText().str(), L"8051");
+
+    // An ordinary field shows its text.
+    CTextEditDlg plain(CString(L"Value"), CString(), 10, nullptr, CTextEditDlg::kNumber);
+    DialogScript plainScript;
+    plainScript.then(type(L"8051"))
+        .then([] {})
+        .then([&] { shown = plain.Edit().ShownText(); })
+        .key(VK_RETURN);
+    plainScript.start();
+    plain.DoModal();
+    EXPECT_EQ(shown, L"8051");
 }
 
 TEST_P(TextEditTest, EscapeLeavesTheTextAndTabIsSwallowed)
