@@ -390,8 +390,9 @@ void CGraphStatic::FitAroundFirst(SignalWindowDynamic& plot, const double* value
 
 // ---------------------------------------------------------------- drawing
 
-void CGraphStatic::DrawXYPlot(SignalWindow2D& plot, const double* xs, const double* ys, COLORREF colour,
-                              const CString& xTitle, double cursorX, const CString& yTitle, double cursorY)
+// The axes and grids of an XY plot, leaving the plot area clipped for its
+// curve.
+void CGraphStatic::DrawXYFrame(SignalWindow2D& plot)
 {
     CDC& dc = memDC;
     const CRect rect = plot.plotRect;
@@ -401,6 +402,13 @@ void CGraphStatic::DrawXYPlot(SignalWindow2D& plot, const double* xs, const doub
     plot.DrawAbscissaGrid(dc, rect, minor);
     plot.DrawOrdinateGrid(dc, rect, minor);
     plot.ClipToPlot(dc);
+}
+
+void CGraphStatic::DrawXYPlot(SignalWindow2D& plot, const double* xs, const double* ys, COLORREF colour,
+                              const CString& xTitle, double cursorX, const CString& yTitle, double cursorY)
+{
+    CDC& dc = memDC;
+    DrawXYFrame(plot);
     {
         CPen pen(PS_SOLID, 1, colour);
         CBrush brush;
@@ -426,13 +434,7 @@ void CGraphStatic::DrawXYPlotWithMarker(SignalWindow2D& plot, const double* xs, 
                                         const CString& title2, double cursorY)
 {
     CDC& dc = memDC;
-    const CRect rect = plot.plotRect;
-    const bool minor = GlobalSettings().graphGrid;
-    plot.DrawOrdinate(dc, rect);
-    plot.DrawAbscissa(dc, rect);
-    plot.DrawAbscissaGrid(dc, rect, minor);
-    plot.DrawOrdinateGrid(dc, rect, minor);
-    plot.ClipToPlot(dc);
+    DrawXYFrame(plot);
     CPen pen(PS_SOLID, 1, colour);
     if (xs != nullptr && ys != nullptr && firstIndex <= lastIndex) {
         plot.DrawXYCurve(dc, &pen, xs, ys, firstIndex, lastIndex);

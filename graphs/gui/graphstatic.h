@@ -129,6 +129,7 @@ class CGraphStatic : public CGraph
     void DrawTrendValues(SignalWindow2D& plot, const k7700::TrendStore& trend, const double* ys,
                          COLORREF colour, const CString& unitText, double shownValue, bool withReference,
                          double reference, const TrendLimitsStyle* limits = nullptr);
+    void DrawXYFrame(SignalWindow2D& plot);
     // A curve of ys against xs (not time, e.g. speed): axes, grids, the
     // curve from firstIndex to lastIndex, in history mode the cursor line at
     // cursorX and the level line at cursorY (each when defined); xTitle at
