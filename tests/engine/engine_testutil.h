@@ -3,15 +3,21 @@
 // module sources read, the cells of the processors the tests run and the
 // peak of a stored spectrum.
 
+#include <gtest/gtest.h>
+
 #include <algorithm>
+#include <chrono>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "device/instrument/instrument.h"
 #include "device/instrument/modulsettings.h"
 #include "dsp/processors/dataprocessor.h"
 #include "engine/hwmodul.h"
+#include "engine/measengine.h"
 #include "engine/sources/signalsourcegenerator.h"
+#include "platform/sys/codepage.h"
 #include "tests/dsp/processors/recordingoutput.h"
 #include "tests/support/fixtures.h"
 
@@ -48,6 +54,40 @@ struct NoFacts : MachineFacts {
     bool ProcessorName(std::wstring&) const override { return false; }
     bool ComputerModel(std::wstring&, std::wstring&) const override { return false; }
 };
+
+// The engine's last error as text, for a failed check.
+inline std::string last_error(const std::vector<CString>& errors)
+{
+    return errors.empty() ? std::string() : sys::wide_to_utf8(std::wstring(errors.back()));
+}
+
+// Adds every buffer of the set to the engine, each with the whole set.
+inline ::testing::AssertionResult add_buffers(MeasEngine& engine, const std::vector<k7700::DataBuffer*>& set,
+                                              std::vector<CString>& errors)
+{
+    std::vector<CString> warnings;
+    for (k7700::DataBuffer* buffer : set) {
+        int32_t code = -1;
+        if (!engine.AddMeas(buffer, set, code, errors, warnings))
+            return ::testing::AssertionFailure() << "code " << code << ": " << last_error(errors);
+    }
+    return ::testing::AssertionSuccess();
+}
+
+// Ends the engine's initialisation, starts it and waits until its pass has
+// ended by itself; an engine still running after two minutes fails.
+inline ::testing::AssertionResult run_to_end(MeasEngine& engine, std::vector<CString>& errors)
+{
+    if (!engine.EndInitialisation(errors))
+        return ::testing::AssertionFailure() << "initialisation: " << last_error(errors);
+    if (!engine.Start(errors))
+        return ::testing::AssertionFailure() << "start: " << last_error(errors);
+    for (int i = 0; i < 120000 && engine.IsRunning(); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    if (engine.IsRunning())
+        return ::testing::AssertionFailure() << "still running after two minutes";
+    return ::testing::AssertionSuccess();
+}
 
 inline SignalAnalysis::CellSettings spectrum_cell(int averages = 1)
 {

@@ -169,11 +169,8 @@ TEST_F(MeasEngineTest, GeneratorIsMeasuredBySpectrumTimeAndOverallOnTwoChannels)
     ASSERT_TRUE(Add(Meas(time_cell(), time1, 0)));
     ASSERT_TRUE(Add(Meas(overall_cell(), overall1, 0)));
     ASSERT_TRUE(Add(Meas(overall_cell(), overall2, 1)));
-    ASSERT_TRUE(engine.EndInitialisation(errors));
-    ASSERT_TRUE(engine.Start(errors));
     // One free-running pass ends by itself.
-    while (engine.IsRunning())
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    ASSERT_TRUE(run_to_end(engine, errors));
     engine.LockModuls();
     ASSERT_FALSE(spec1.readings.empty());
     ASSERT_FALSE(spec2.readings.empty());
@@ -497,10 +494,7 @@ TEST_F(MeasEngineTest, OctaveLevelAndDcCellsTakeTheirInputsFromTheModulsHub)
     ASSERT_TRUE(Add(Meas(dc, dcValue1)));
     ASSERT_TRUE(Add(Meas(dc2, dcValue2)));
     ASSERT_TRUE(Add(Meas(line, gaps)));
-    ASSERT_TRUE(engine.EndInitialisation(errors));
-    ASSERT_TRUE(engine.Start(errors));
-    while (engine.IsRunning())
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    ASSERT_TRUE(run_to_end(engine, errors));
     engine.LockModuls();
     const RecordingOutput* outputs[] = {&octave, &level1, &level2, &overall, &dcValue1, &dcValue2, &gaps};
     for (const RecordingOutput* out : outputs)
@@ -559,10 +553,7 @@ TEST_F(MeasEngineTest, StartStopAndRestartCyclesEndEveryWorker)
 TEST_F(MeasEngineTest, EngineWithoutModulesEndsAtOnce)
 {
     EXPECT_FALSE(engine.HasData());
-    ASSERT_TRUE(engine.EndInitialisation(errors));
-    ASSERT_TRUE(engine.Start(errors));
-    while (engine.IsRunning())
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    ASSERT_TRUE(run_to_end(engine, errors));
     engine.Close();
     engine.Close(); // closing twice only empties
 }
@@ -676,10 +667,7 @@ TEST(MeasEngineBuffers, CellBuffersAreMeasuredOnTheModuleOfTheirChannel)
     ASSERT_EQ(engine.ModulCount(), 1u);
     EXPECT_EQ(engine.Modul(0)->ProcessorCount(), 3u);
     EXPECT_EQ(engine.Buffers(), set);
-    ASSERT_TRUE(engine.EndInitialisation(errors));
-    ASSERT_TRUE(engine.Start(errors));
-    while (engine.IsRunning())
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    ASSERT_TRUE(run_to_end(engine, errors));
     EXPECT_FALSE(engine.IsEndOfRecord());
     engine.Close();
 
@@ -725,10 +713,7 @@ TEST(MeasEngineBuffers, DcCellsAreMeasuredOnTheModuleOfTheirDcChannels)
     ASSERT_TRUE(engine.AddMeas(dc.get(), {dc.get()}, code, errors, warnings)) << code;
     ASSERT_EQ(engine.ModulCount(), 1u);
     EXPECT_EQ(engine.Modul(0)->Modul(), instrument.GetModul(1));
-    ASSERT_TRUE(engine.EndInitialisation(errors));
-    ASSERT_TRUE(engine.Start(errors));
-    while (engine.IsRunning())
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    ASSERT_TRUE(run_to_end(engine, errors));
     engine.Close();
     auto& value = dynamic_cast<DataBufferStatic&>(*dc);
     ASSERT_TRUE(value.hasRecord);
@@ -1233,10 +1218,7 @@ TEST(MeasEngineBuffers, ARecordingCellWritesTheModulesChannelsIntoItsRecord)
     std::vector<CString> errors, warnings;
     int32_t code = -1;
     ASSERT_TRUE(engine.AddMeas(buffer.get(), {buffer.get()}, code, errors, warnings)) << errors.size();
-    ASSERT_TRUE(engine.EndInitialisation(errors));
-    ASSERT_TRUE(engine.Start(errors));
-    while (engine.IsRunning())
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    ASSERT_TRUE(run_to_end(engine, errors));
     engine.Close();
     RecordPaths::Set({});
 
@@ -1420,10 +1402,7 @@ TEST(MeasEngineBuffers, ASorvuPointIsComputedFromHiddenMastersWhoseBuffersTheMac
     EXPECT_EQ(engine.CreateSpeedDetectionGroup(4, 0) != nullptr, true);
     EXPECT_EQ(log.Count("machine id 4"), 1); // only the engine's own line: the point is not of machine 4
 
-    ASSERT_TRUE(engine.EndInitialisation(errors));
-    ASSERT_TRUE(engine.Start(errors));
-    while (engine.IsRunning())
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    ASSERT_TRUE(run_to_end(engine, errors));
     engine.Close();
 
     auto& sorvu = dynamic_cast<DataBufferSorvu&>(*point);
@@ -1489,10 +1468,7 @@ TEST(MeasEngineBuffers, ASorvuPointWhoseReadingStaysBelowItsLevelCountsItsMachin
         int32_t code = -1;
         ASSERT_TRUE(engine.AddMeas(point.get(), set, code, errors, warnings));
         ASSERT_NE(engine.CreateTresholdGroup(3), nullptr);
-        ASSERT_TRUE(engine.EndInitialisation(errors));
-        ASSERT_TRUE(engine.Start(errors));
-        while (engine.IsRunning())
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        ASSERT_TRUE(run_to_end(engine, errors));
         engine.Close();
 
         auto& sorvu = dynamic_cast<DataBufferSorvu&>(*point);
@@ -1536,15 +1512,9 @@ TEST(MeasEngineBuffers, AVfdBearingCellOfItsOwnMeasuresTheBandOfItsRecord)
     const std::vector<DataBuffer*> set = {bearing.get(), overall.get()};
     MeasEngine engine;
     engine.SetInstrument(&instrument);
-    std::vector<CString> errors, warnings;
-    int32_t code = -1;
-    for (DataBuffer* buffer : set)
-        ASSERT_TRUE(engine.AddMeas(buffer, set, code, errors, warnings))
-            << (errors.empty() ? std::string() : sys::wide_to_utf8(std::wstring(errors.back())));
-    ASSERT_TRUE(engine.EndInitialisation(errors));
-    ASSERT_TRUE(engine.Start(errors));
-    while (engine.IsRunning())
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    std::vector<CString> errors;
+    ASSERT_TRUE(add_buffers(engine, set, errors));
+    ASSERT_TRUE(run_to_end(engine, errors));
     engine.Close();
     ASSERT_TRUE(bearing->hasRecord);
     ASSERT_TRUE(overall->hasRecord);
@@ -1679,14 +1649,9 @@ TEST(MeasEngineBuffers, AMotorCurrentCellIsMeasuredWithTheMotorItsBufferPlans)
 
     MeasEngine engine;
     engine.SetInstrument(&instrument);
-    std::vector<CString> errors, warnings;
-    int32_t code = -1;
-    ASSERT_TRUE(engine.AddMeas(buffer.get(), set, code, errors, warnings))
-        << (errors.empty() ? std::string() : sys::wide_to_utf8(std::wstring(errors.back())));
-    ASSERT_TRUE(engine.EndInitialisation(errors));
-    ASSERT_TRUE(engine.Start(errors));
-    while (engine.IsRunning())
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    std::vector<CString> errors;
+    ASSERT_TRUE(add_buffers(engine, set, errors));
+    ASSERT_TRUE(run_to_end(engine, errors));
     engine.Close();
 
     auto& motor = dynamic_cast<DataBufferMca&>(*buffer);
@@ -1740,14 +1705,9 @@ TEST(MeasEngineBuffers, AThreePhaseMotorCurrentCellTakesItsThreeChannelsTogether
 
     MeasEngine engine;
     engine.SetInstrument(&instrument);
-    std::vector<CString> errors, warnings;
-    int32_t code = -1;
-    ASSERT_TRUE(engine.AddMeas(buffer.get(), set, code, errors, warnings))
-        << (errors.empty() ? std::string() : sys::wide_to_utf8(std::wstring(errors.back())));
-    ASSERT_TRUE(engine.EndInitialisation(errors));
-    ASSERT_TRUE(engine.Start(errors));
-    while (engine.IsRunning())
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    std::vector<CString> errors;
+    ASSERT_TRUE(add_buffers(engine, set, errors));
+    ASSERT_TRUE(run_to_end(engine, errors));
     engine.Close();
 
     auto& motor = dynamic_cast<DataBufferMca&>(*buffer);
@@ -1819,10 +1779,7 @@ TEST(MeasEngineBuffers, AMotorCurrentCellMarksASupplyOffItsPlanFoundByItsOwnSupp
         std::vector<CString> errors, warnings;
         int32_t code = -1;
         ASSERT_TRUE(engine.AddMeas(buffer.get(), set, code, errors, warnings));
-        ASSERT_TRUE(engine.EndInitialisation(errors));
-        ASSERT_TRUE(engine.Start(errors));
-        while (engine.IsRunning())
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        ASSERT_TRUE(run_to_end(engine, errors));
         if (c.instrumentCheck) {
             EXPECT_NEAR(engine.Modul(0)->SpeedCheckValue(), 30.0, 1.0);
         }
