@@ -441,23 +441,12 @@ void AcPointDialog::SelectCurrentChoice(int id)
 void AcPointDialog::ApplyChoice()
 {
     const int id = GetCurId();
-    const int choice = Submenu()->GetCurId();
     if (id == CODE_NAME) {
-        if (choice == sensorrows::kSaveChoice || choice == sensorrows::kDeleteChoice) {
-            if (choice == sensorrows::kSaveChoice)
-                sensorrows::SaveToList(k7700::SensorEntry::FromSensor(sensor_), sensorList_);
-            else
-                sensorrows::DeleteFromList(sensor_.name, sensorList_);
+        if (sensorrows::ApplyNameChoice(*Submenu(), sensor_.name, k7700::SensorEntry::FromSensor(sensor_),
+                                        sensorList_))
+            PickSensor(false);
+        else
             suppressChangeMark = 1;
-            return;
-        }
-        // The whole name field, so that no bytes of a longer old name stay.
-        const MyListBoxCell* cell = Submenu()->Row(Submenu()->CurIndex());
-        std::memset(sensor_.name, 0, sizeof(sensor_.name));
-        if (cell && !cell->stored.empty())
-            std::memcpy(sensor_.name, cell->stored.data(),
-                        std::min<size_t>(cell->stored.size(), k7700::kSensorNameCapacity));
-        PickSensor(false);
         return;
     }
     if (id == CODE_BEARING) {
@@ -582,19 +571,18 @@ bool AcPointDialog::SetTextValue(const CString& text, int id)
 CString AcPointDialog::GetCurNumberText()
 {
     if (GetCurId() == CODE_UNIT)
-        return sensor_.unit.IsUser() ? UnitText(&sensor_.unit) : CString();
+        return sensorrows::UnitEditText(sensor_.unit);
     return ModalParamDlg::GetCurNumberText();
 }
 
 int AcPointDialog::GetEditMode()
 {
-    const int id = GetCurId();
-    return id == CODE_UNIT || id == CODE_NAME ? 0 : 1;
+    return sensorrows::EditMode(GetCurId());
 }
 
 int AcPointDialog::GetEditMaxLength(int id)
 {
-    return id == CODE_UNIT ? 19 : 0;
+    return sensorrows::EditMaxLength(id);
 }
 
 bool AcPointDialog::IsTextRow(int id)

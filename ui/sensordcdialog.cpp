@@ -132,21 +132,10 @@ void CSensorDCDialog::ApplyChoice()
 {
     const int id = GetCurId();
     if (id == CODE_NAME) {
-        const int choice = Submenu()->GetCurId();
-        if (choice == sensorrows::kSaveChoice || choice == sensorrows::kDeleteChoice) {
-            if (choice == sensorrows::kSaveChoice)
-                sensorrows::SaveToList(CurrentEntry(), sensorList_);
-            else
-                sensorrows::DeleteFromList(sensor_.name, sensorList_);
+        if (sensorrows::ApplyNameChoice(*Submenu(), sensor_.name, CurrentEntry(), sensorList_))
+            PickSensorType(false);
+        else
             suppressChangeMark = 1;
-            return;
-        }
-        const MyListBoxCell* cell = Submenu()->Row(Submenu()->CurIndex());
-        std::memset(sensor_.name, 0, sizeof(sensor_.name));
-        if (cell && !cell->stored.empty())
-            std::memcpy(sensor_.name, cell->stored.data(),
-                        std::min<size_t>(cell->stored.size(), k7700::kSensorNameCapacity));
-        PickSensorType(false);
         return;
     }
     StoreChoiceValue();
@@ -205,19 +194,18 @@ bool CSensorDCDialog::SetTextValue(const CString& text, int id)
 CString CSensorDCDialog::GetCurNumberText()
 {
     if (GetCurId() == CODE_UNIT)
-        return sensor_.unit.IsUser() ? UnitText(&sensor_.unit) : CString();
+        return sensorrows::UnitEditText(sensor_.unit);
     return ModalParamDlg::GetCurNumberText();
 }
 
 int CSensorDCDialog::GetEditMode()
 {
-    const int id = GetCurId();
-    return id == CODE_UNIT || id == CODE_NAME ? 0 : 1;
+    return sensorrows::EditMode(GetCurId());
 }
 
 int CSensorDCDialog::GetEditMaxLength(int id)
 {
-    return id == CODE_UNIT ? 19 : 0;
+    return sensorrows::EditMaxLength(id);
 }
 
 bool CSensorDCDialog::IsTextRow(int id)

@@ -4,9 +4,11 @@
 #include "core/fs/apppaths.h"
 #include "core/fs/filesystem.h"
 #include "core/fs/pathutils.h"
+#include "device/instrument/settingcodes.h"
 #include "files/utilserror.h"
 #include "text/langtexts.h"
 #include "text/sensortexts.h"
+#include "text/unittexts.h"
 #include "ui/listbox.h"
 #include "ui/msgdlg.h"
 
@@ -155,6 +157,41 @@ bool HasLinearisation(const char* name)
     if (!k7700::is_valid_file_name(file))
         return false;
     return k7700::exists(k7700::CombinePath(k7700::GetSensorsDir(), file));
+}
+
+bool ApplyNameChoice(MyListBox& choices, char* name, const k7700::SensorEntry& current,
+                     k7700::SensorList& list)
+{
+    const int choice = choices.GetCurId();
+    if (choice == kSaveChoice) {
+        SaveToList(current, list);
+        return false;
+    }
+    if (choice == kDeleteChoice) {
+        DeleteFromList(name, list);
+        return false;
+    }
+    const MyListBoxCell* cell = choices.Row(choices.CurIndex());
+    std::memset(name, 0, k7700::kSensorNameCapacity + 1);
+    if (cell && !cell->stored.empty())
+        std::memcpy(name, cell->stored.data(),
+                    std::min<size_t>(cell->stored.size(), k7700::kSensorNameCapacity));
+    return true;
+}
+
+int EditMode(int rowId)
+{
+    return rowId == CODE_UNIT || rowId == CODE_NAME ? 0 : 1;
+}
+
+int EditMaxLength(int rowId)
+{
+    return rowId == CODE_UNIT ? 19 : 0;
+}
+
+CString UnitEditText(const k7700::Unit& unit)
+{
+    return unit.IsUser() ? UnitText(&unit) : CString();
 }
 
 } // namespace sensorrows

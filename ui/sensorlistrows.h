@@ -43,6 +43,22 @@ void DeleteFromList(const char* name, k7700::SensorList& list);
 const k7700::SensorEntry* Pick(const char* name, const k7700::SensorEntry& current,
                                const k7700::SensorList& list, bool ask, std::vector<int32_t>* rowStates);
 
+// A choice of the Name row's list: "Save" stores `current` and "Delete"
+// removes the named sensor from the library, and both answer false (the
+// row keeps its value); any other choice becomes the name (the whole
+// field, so that no bytes of a longer old name stay) and answers true, the
+// dialog then loads the named sensor.
+bool ApplyNameChoice(MyListBox& choices, char* name, const k7700::SensorEntry& current,
+                     k7700::SensorList& list);
+
+// The Unit and Name rows are typed as text (edit mode 0), the other rows as
+// numbers (1); a typed unit takes at most 19 characters.
+int EditMode(int rowId);
+int EditMaxLength(int rowId);
+// What the editor of the Unit row starts from: a user unit's text, else
+// nothing.
+CString UnitEditText(const k7700::Unit& unit);
+
 // Copies a typed text as UTF-8 into a name field of kSensorNameCapacity
 // bytes and its end mark; a longer text is cut at a whole character.
 void StoreName(char* target, const CString& text);

@@ -153,6 +153,9 @@ class CGraph : public CWndDoubleBuffer
     void BuildStatusText();
     void BuildSpeedValueText();
     void BuildAveragesText();
+    // Empties the averaging, speed and status texts when there is no record
+    // to show.
+    void ClearRecordTexts();
     static CString ValueWithUnit(const CString& value, const CString& unit);
     // One row of readoutTable: "label: ", the value right-aligned, " unit",
     // and with a non-zero status word its flag names in the warning colour.

@@ -55,13 +55,6 @@ void CGraphDynamic::BuildRecordTexts()
     BuildStatusText();
 }
 
-void CGraphDynamic::ClearRecordTexts()
-{
-    averagesText.Empty();
-    speedValueText.Empty();
-    statusText.Empty();
-}
-
 bool CGraphDynamic::HasUnitKind() const
 {
     return buffer && buffer->viewKind != 0;

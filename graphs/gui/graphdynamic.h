@@ -79,10 +79,9 @@ class CGraphDynamic : public CGraph
     // creator, owned by the axis, or null.
     static AxeValuesCreatorDegrees* SetDegreesLabels(Axe& axis, const DegreesSource* source);
     bool Valid();
-    // The averaging, speed and status texts of the record: built, or
-    // emptied when there is no record to show.
+    // The averaging, speed and status texts of the record (emptied by
+    // CGraph::ClearRecordTexts when there is none).
     void BuildRecordTexts();
-    void ClearRecordTexts();
     // The record's values have a unit kind of abscissa (seconds, hertz).
     bool HasUnitKind() const;
     // What a value axis takes from the type record and the item's display

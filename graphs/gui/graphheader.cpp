@@ -124,6 +124,13 @@ void CGraph::BuildSpeedValueText()
         speedValueText.Format(L"-%s", label);
 }
 
+void CGraph::ClearRecordTexts()
+{
+    averagesText.Empty();
+    speedValueText.Empty();
+    statusText.Empty();
+}
+
 void CGraph::BuildAveragesText()
 {
     if (!showTitle || !showAverages || !buffer) {

@@ -224,9 +224,7 @@ void CGraphMca::Recompute()
         BuildStatusText();
         return;
     }
-    averagesText.Empty();
-    speedValueText.Empty();
-    statusText.Empty();
+    ClearRecordTexts();
 }
 
 void CGraphMca::BuildHeader()

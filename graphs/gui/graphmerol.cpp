@@ -89,9 +89,7 @@ void CGraphMerol::Recompute()
         BuildStatusText();
         return;
     }
-    averagesText.Empty();
-    speedValueText.Empty();
-    statusText.Empty();
+    ClearRecordTexts();
 }
 
 void CGraphMerol::BuildHeader()

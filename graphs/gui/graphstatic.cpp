@@ -207,9 +207,7 @@ void CGraphStatic::Recompute()
         BuildSpeedValueText();
         BuildStatusText();
     } else {
-        speedValueText.Empty();
-        averagesText.Empty();
-        statusText.Empty();
+        ClearRecordTexts();
     }
 }
 
