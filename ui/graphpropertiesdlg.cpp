@@ -1,5 +1,7 @@
 #include "ui/graphpropertiesdlg.h"
 
+#include "graphs/gui/graph.h"
+
 #include "core/base/helpers.h"
 #include "core/base/numeric.h"
 #include "core/base/unitconv.h"
@@ -1156,4 +1158,9 @@ CString GraphPropertiesDlg::GetCurNumberText()
     default:
         return ModalParamDlg::GetCurNumberText();
     }
+}
+
+void InstallGraphPropertiesDialog()
+{
+    CGraph::InstallPropertiesEditor([] { return std::make_unique<GraphPropertiesDlg>(); });
 }

@@ -13,6 +13,7 @@
 
 #include "core/base/measoptions.h"
 #include "graphs/axis/axis.h"
+#include "graphs/gui/graphpropertieseditor.h"
 #include "platform/sys/cstring.h"
 #include "ui/modalparamdlg.h"
 
@@ -25,33 +26,7 @@ class DataBuffer;
 struct DataCellTypeParam;
 } // namespace k7700
 
-// What the opener collects from the graph and its buffer.
-struct GraphPropertiesInput {
-    bool statisticsAllowed = false;
-    int cursorIndex = 0;
-    int dataFirst = 0;
-    int dataLast = 0;
-    int deltaCount = 0;
-    int dataSpan = 0;
-    CString xUnitText;
-    const Axe* xAxis = nullptr; // null: the graph has no plot window
-    // The band centres (ascending) and labels of an octave graph.
-    const double* bandCentres = nullptr;
-    int bandCentreCount = 0;
-    const CString* bandLabels = nullptr;
-    int bandLabelCount = 0;
-    int secondCursorIndex = 0;
-    int secondDataFirst = 0;
-    int secondDataLast = 0;
-    CString secondXUnitText;
-    const Axe* secondXAxis = nullptr;
-    bool trendDisplay = false;
-    bool maximumAllowed = false;
-    bool runup = false;
-    bool rangeResetPending = false;
-};
-
-class GraphPropertiesDlg : public ModalParamDlg
+class GraphPropertiesDlg : public ModalParamDlg, public GraphPropertiesEditor
 {
   public:
     static constexpr int kRowCursor = 150;
@@ -102,13 +77,14 @@ class GraphPropertiesDlg : public ModalParamDlg
     ~GraphPropertiesDlg() override = default;
 
     // The caller holds the buffer's lock.
-    void Init(k7700::DataBuffer* buffer, const GraphPropertiesInput& input);
+    void Init(k7700::DataBuffer* buffer, const GraphPropertiesInput& input) override;
+    bool Edit() override { return DoModal(false); }
 
-    int GetCursorIndex() const { return cursorIndex_; }
-    bool IsCursorWriteBack() const { return cursorWriteBack_ != 0; }
-    int GetDeltaCount() const { return deltaCount_; }
-    int GetSecondCursorIndex() const { return secondCursorIndex_; }
-    const k7700::MeasOptions& GetItemParams() const { return params_; }
+    int GetCursorIndex() const override { return cursorIndex_; }
+    bool IsCursorWriteBack() const override { return cursorWriteBack_ != 0; }
+    int GetDeltaCount() const override { return deltaCount_; }
+    int GetSecondCursorIndex() const override { return secondCursorIndex_; }
+    const k7700::MeasOptions& GetItemParams() const override { return params_; }
 
     // The index of the centre nearest to value in ascending centres: the
     // lower one on a tie; -1 without centres.
@@ -223,3 +199,6 @@ class GraphPropertiesDlg : public ModalParamDlg
     int32_t* scaleDetection_ = nullptr;
     Axe ownAxis_;
 };
+
+// Makes this dialog the one every graph opens for its properties.
+void InstallGraphPropertiesDialog();

@@ -26,6 +26,7 @@
 
 #include "files/gui/table.h"
 #include "graphs/axis/graphutils.h"
+#include "graphs/gui/graphpropertieseditor.h"
 #include "graphs/gui/signalwindow.h"
 #include "platform/sys/cstring.h"
 #include "ui/ftion.h"
@@ -146,8 +147,10 @@ class CGraph : public CWndDoubleBuffer
     void DrawBorders(SignalWindow2D& plot, const double* values, int valueCount);
 
     // The graph's properties dialog; true when it ended with OK and the
-    // graph took the settings. No properties: false.
+    // graph took the settings. No properties, or no dialog installed: false.
     bool ShowProperties();
+    // The dialog that ShowProperties runs (the window side installs it).
+    static void InstallPropertiesEditor(GraphPropertiesEditorFactory factory);
 
     // ---- text builders
     void BuildStatusText();

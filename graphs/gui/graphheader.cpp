@@ -18,7 +18,6 @@
 #include "text/langtexts.h"
 #include "text/triggertexts.h"
 #include "text/unittexts.h"
-#include "ui/graphpropertiesdlg.h"
 #include "ui/theme.h"
 
 namespace
@@ -339,9 +338,25 @@ void CGraph::DrawReadout(SignalWindow& area)
     dc.SelectObject(oldFont);
 }
 
+namespace
+{
+
+GraphPropertiesEditorFactory& properties_editor()
+{
+    static GraphPropertiesEditorFactory factory;
+    return factory;
+}
+
+} // namespace
+
+void CGraph::InstallPropertiesEditor(GraphPropertiesEditorFactory factory)
+{
+    properties_editor() = std::move(factory);
+}
+
 bool CGraph::ShowProperties()
 {
-    if (!HasProperties() || !buffer)
+    if (!HasProperties() || !buffer || !properties_editor())
         return false;
     int* cursor = GetCursorPtr();
     int* secondCursor = GetSecondCursorPtr();
@@ -371,7 +386,8 @@ bool CGraph::ShowProperties()
     const auto* container = dynamic_cast<const CGraphWnd*>(GetParent());
     in.runup = container != nullptr && container->UsesRunupChecker();
 
-    GraphPropertiesDlg dialog;
+    const std::unique_ptr<GraphPropertiesEditor> editor = properties_editor()();
+    GraphPropertiesEditor& dialog = *editor;
     {
         // Only while the dialog is filled: the measuring side keeps
         // writing while the user edits. The line windows live in the
@@ -392,7 +408,7 @@ bool CGraph::ShowProperties()
         in.maximumAllowed = !type.IsStaticType() && type.GetEffectiveType() != k7700::DT_BINARY_INPUT;
         dialog.Init(buffer, in);
     }
-    if (!dialog.DoModal(false))
+    if (!dialog.Edit())
         return false;
 
     {
