@@ -8,6 +8,7 @@
 
 #include "app/batchrun.h"
 #include "app/crashdump.h"
+#include "app/gui/windowhooks.h"
 #include "app/startup.h"
 #include "device/links/alsaaudio.h"
 #include "dsp/processors/sorvuprocessor.h"
@@ -63,6 +64,8 @@ int main(int argc, char** argv)
     k7700::InstallVolumeBearingImport();
     // Every serial device reserves its port through the registry.
     SerialPortRegistry::Create();
+    // The dialogs that graphs and pages open from the layers above them.
+    InstallWindowHooks();
     KR7App app(std::move(services));
     const int32_t code = app.Run(argc, argv);
     SerialPortRegistry::Destroy();

@@ -3,7 +3,7 @@
 #include "app/gui/textfit.h"
 #include "text/langtexts.h"
 #include "ui/layoutmetrics.h"
-#include "ui/mydialog.h"
+#include "ui/tabstops.h"
 #include "ui/theme.h"
 
 #include <algorithm>

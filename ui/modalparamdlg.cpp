@@ -11,6 +11,7 @@
 #include "ui/msgdlg.h"
 #include "ui/mydialog.h"
 #include "ui/softkeys.h"
+#include "ui/tabstops.h"
 #include "ui/texteditdlg.h"
 
 #include <algorithm>

@@ -42,13 +42,6 @@ RECT DialogPageRect();
 int& PageContentTop();
 int DialogContentTop();
 
-// Disables every other tab-stop window of `parent`, in tab order from
-// `self` until the walk comes back to it (disabled and hidden windows are
-// not visited); returns them in that order.
-std::vector<HWND> DisableOtherTabStops(CWnd* parent, CWnd* self);
-// Enables again those of them that still exist.
-void EnableWindowsAgain(const std::vector<HWND>& windows);
-
 class MyDialog : public CWnd
 {
   public:

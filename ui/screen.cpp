@@ -1,6 +1,7 @@
 #include "ui/screen.h"
 
 #include "device/instrument/instrumentglobals.h"
+#include "graphs/gui/graphheights.h"
 #include "platform/gui/app.h"
 #include "platform/gui/vkeys.h"
 #include "text/langtexts.h"
@@ -10,6 +11,7 @@
 #include "ui/mydialog.h"
 #include "ui/myselectdlg.h"
 #include "ui/softkeys.h"
+#include "ui/tabstops.h"
 #include "ui/theme.h"
 
 #include <algorithm>
@@ -21,7 +23,6 @@ struct PageGlobals {
     Screen* current = nullptr;
     std::deque<Screen*> stack;
     int contentTop = 0, contentTop1 = 0;
-    std::array<int, 6> graphHeights{};
 };
 
 PageGlobals& pages()
@@ -54,23 +55,6 @@ void destroy_list(std::unique_ptr<MySelectDlg>& list)
 
 } // namespace
 
-std::array<int, 6> ComputeGraphHeights(const GraphHeightInputs& in)
-{
-    const int L = in.stripFont, M = in.thirdFont, A = in.margin, B = in.valueText;
-    const int H = in.avail * 3 / 2;
-    const int s = std::max(std::max(M, 3 * L) + 2, in.minStaticHeight);
-    const int d5 = std::max(A + 5 * B, in.minDynamicHeight);
-    const int d4 = std::max(A + 4 * B, in.minDynamicHeight);
-    std::array<int, 6> h{};
-    h[0] = std::min(H, L + 6 + s);
-    h[1] = d5;
-    h[2] = std::min(H, L + 6 + d5) - 1;
-    h[3] = std::min(H, L + 6 + 2 * d4) - 1;
-    h[4] = std::min(H, L + 3 * (d4 + 2)) - 1;
-    h[5] = std::min(H, L + 3 * (h[0] + 2));
-    return h;
-}
-
 Screen* CurrentScreen()
 {
     return pages().current;
@@ -89,11 +73,6 @@ int ScreenContentTop()
 int ScreenContentTop1()
 {
     return pages().contentTop1;
-}
-
-const std::array<int, 6>& GraphHeights()
-{
-    return pages().graphHeights;
 }
 
 Screen::Screen()
@@ -191,7 +170,7 @@ int Screen::OnCreate(LPCREATESTRUCT cs)
     in.valueText = t.valueHeightB;
     in.minStaticHeight = GlobalSettings().minimumStaticHeight;
     in.minDynamicHeight = GlobalSettings().minimumDynamicHeight;
-    g.graphHeights = ComputeGraphHeights(in);
+    SetGraphHeights(ComputeGraphHeights(in));
 
     Initialize();
     const int result = CWnd::OnCreate(cs);

@@ -20,6 +20,7 @@
 #include <array>
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <set>
 #include <string>
@@ -33,17 +34,20 @@ namespace k7700
 {
 struct MeasPointSettings;
 } // namespace k7700
-namespace owx
-{
-class AnimationWnd;
-}
+class AnimationKeyTarget;
 class MySelectDlg;
 
 constexpr UINT WM_SWITCH_SCREEN = 0x800A;
-constexpr UINT WM_SET_KEY_CONTEXT = 0x8020;
 constexpr UINT WM_SAVE_PICTURE = 0x8025;
 // Asks the main window to apply the touchscreen setting.
 constexpr UINT WM_APPLY_TOUCHSCREEN = 0x8021;
+
+// What the information dialog's service function asks of the page when the
+// dialog closes.
+struct AboutOutcome {
+    bool reinstallBoardFile = false; // reinstall the factory board file
+    bool testBoardFile = false;      // use the test board file
+};
 
 // One entry of the main-menu list of a page: the action, whether the page
 // lists it at all and whether it can be chosen.
@@ -52,18 +56,6 @@ struct MainMenuItem {
     bool offered = true;
     bool enabled = true;
 };
-
-// The inputs of the six graph heights; the theme and the settings give them.
-struct GraphHeightInputs {
-    int avail = 0;            // client height below key strip 1
-    int stripFont = 0;        // L
-    int thirdFont = 0;        // M
-    int margin = 5;           // A
-    int valueText = 0;        // B: "+888888.88888" in the value font
-    int minStaticHeight = 0;  // settings "minimum static height"
-    int minDynamicHeight = 0; // settings "minimum dynamic height"
-};
-std::array<int, 6> ComputeGraphHeights(const GraphHeightInputs& in);
 
 class Screen : public CWnd
 {
@@ -131,7 +123,7 @@ class Screen : public CWnd
     void SetPreviewKeys(LayerWndRecPreview* preview);
     // The keys of the 3-D animation view by mode: 0 the main keys, 1 the
     // camera, 2 speed and scale. Nothing without view.
-    void SetAnimationKeys(owx::AnimationWnd* view, int mode);
+    void SetAnimationKeys(AnimationKeyTarget* view, int mode);
     // The page's record preview; none in the base.
     virtual LayerWndRecPreview* GetRecordPreview() { return nullptr; }
 
@@ -331,6 +323,10 @@ class Screen : public CWnd
     void RunSpeedCheckDlg();
     // The information dialog, then what its service function asked for.
     void RunAboutDlg();
+    // The information dialog that RunAboutDlg runs. It belongs to the
+    // application above the pages, which installs it at start-up; without
+    // it the menu action does nothing.
+    static void InstallAboutDialog(std::function<AboutOutcome()> run);
 
     CMyStatusBar& KeyStrip1() { return strip1_; }
     CMyStatusBar& KeyStrip2() { return strip2_; }
@@ -409,5 +405,3 @@ const std::deque<Screen*>& ScreenStack();
 // main-dialog client coordinates.
 int ScreenContentTop();
 int ScreenContentTop1();
-// The graph heights of the newest page.
-const std::array<int, 6>& GraphHeights();

@@ -11,8 +11,8 @@
 #include "graphs/gui/graphcontainer.h"
 #include "graphs/gui/graphstatic.h"
 #include "graphs/gui/historytimestate.h"
-#include "modules/wavanimation/gui/animationwnd.h"
 #include "text/langtexts.h"
+#include "ui/animationkeys.h"
 #include "ui/layerwnd.h"
 #include "ui/screen.h"
 #include "ui/softkeys.h"
@@ -321,11 +321,11 @@ void Screen::SetPreviewKeys(LayerWndRecPreview* preview)
         SoftKeys::DisableKey(key);
 }
 
-void Screen::SetAnimationKeys(owx::AnimationWnd* view, int mode)
+void Screen::SetAnimationKeys(AnimationKeyTarget* view, int mode)
 {
     if (view == nullptr)
         return;
-    using V = owx::AnimationWnd;
+    using V = AnimationKeyTarget;
     SoftKeys::SetKeyText(softkey::kEnter, CString(), !IsMeasuring(), nullptr, &enterKey);
     SoftKeys::SetKeyText(softkey::kEscape, CString(), true, nullptr, &escapeKey);
     for (int key : {softkey::kUp, softkey::kDown, softkey::kLeft, softkey::kRight})

@@ -4,7 +4,6 @@
 // refreshes itself. A cancelled dialog writes nothing, except that a colour
 // scheme the dialog deleted while it ran is repaired.
 
-#include "app/gui/aboutdlg.h"
 #include "app/iniconfig.h"
 #include "app/startup.h"
 #include "core/base/instrumentlimits.h"
@@ -259,15 +258,32 @@ void Screen::RunSpeedCheckDlg()
     GlobalConfig().SaveSpeedCheck();
 }
 
+namespace
+{
+
+std::function<AboutOutcome()>& about_dialog()
+{
+    static std::function<AboutOutcome()> run;
+    return run;
+}
+
+} // namespace
+
+void Screen::InstallAboutDialog(std::function<AboutOutcome()> run)
+{
+    about_dialog() = std::move(run);
+}
+
 void Screen::RunAboutDlg()
 {
-    AboutDlg dialog;
-    dialog.DoModal();
-    if (dialog.serviceModeA) {
+    if (!about_dialog())
+        return;
+    const AboutOutcome outcome = about_dialog()();
+    if (outcome.reinstallBoardFile) {
         // The program ends and reinstalls the factory interface-board file.
         PendingUpdate::ScriptArgument = k7700::join_path(k7700::app_paths().program_dir, L"original.extif");
         post_to_main(WM_SWITCH_SCREEN);
-    } else if (dialog.serviceModeB) {
+    } else if (outcome.testBoardFile) {
         // An empty marker; an existing one stays as it is.
         const std::string marker =
             sys::wide_to_utf8(k7700::join_path(k7700::app_paths().data_dir, L"testextif"));

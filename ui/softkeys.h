@@ -25,6 +25,8 @@ class MyStaticDisplay;
 
 constexpr UINT WM_REFRESH_KEYS = 0x801E;
 constexpr UINT WM_LEAVE_IF_IDLE = 0x8024;
+// Asks the page to switch its keys to the context in wParam.
+constexpr UINT WM_SET_KEY_CONTEXT = 0x8020;
 
 // One side of the key panel: a rounded frame open toward the screen edge and
 // separators between its keys.

@@ -1,5 +1,7 @@
 #include "app/gui/aboutdlg.h"
 
+#include "ui/screen.h"
+
 #include "app/calibchecker.h"
 #include "app/gui/textfit.h"
 #include "app/iniconfig.h"
@@ -289,4 +291,16 @@ BOOL AboutDlg::PreTranslateMessage(MSG* msg)
         break;
     }
     return MyDialog::PreTranslateMessage(msg);
+}
+
+void InstallAboutDialog()
+{
+    Screen::InstallAboutDialog([] {
+        AboutDlg dialog;
+        dialog.DoModal();
+        AboutOutcome outcome;
+        outcome.reinstallBoardFile = dialog.serviceModeA != 0;
+        outcome.testBoardFile = dialog.serviceModeB != 0;
+        return outcome;
+    });
 }

@@ -59,3 +59,6 @@ class AboutDlg : public MyDialog
     std::array<CString, kRowCount> labelTexts_, valueTexts_;
     bool checkFlag_ = false; // "kontrola.flg" on the data volume
 };
+
+// Makes this dialog the one the pages' information action runs.
+void InstallAboutDialog();

@@ -9,6 +9,7 @@
 #include "graphs/axis/trendtime.h"
 #include "graphs/gui/graph.h"
 #include "graphs/gui/graphfactory.h"
+#include "graphs/gui/graphheights.h"
 #include "graphs/gui/historytimestate.h"
 #include "graphs/gui/view.h"
 #include "modules/analyzer/analyzer.h"
@@ -18,7 +19,6 @@
 #include "ui/keylegend.h"
 #include "ui/layerwnd.h"
 #include "ui/mystatusbar.h"
-#include "ui/screen.h"
 #include "ui/theme.h"
 
 using k7700::DataBuffer;

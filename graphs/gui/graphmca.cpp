@@ -9,13 +9,13 @@
 #include "core/buffer/databuffer_kinds.h"
 #include "core/celltype/datacelltype.h"
 #include "core/io/packed.h"
+#include "graphs/gui/graphheights.h"
 #include "text/formatsettings.h"
 #include "text/langtexts.h"
 #include "text/numberformat.h"
 #include "text/unittexts.h"
 #include "ui/drawaids.h"
 #include "ui/layoutmetrics.h"
-#include "ui/screen.h"
 #include "ui/theme.h"
 
 namespace

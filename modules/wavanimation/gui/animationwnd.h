@@ -17,12 +17,13 @@
 
 #include "modules/wavanimation/animation.h"
 #include "platform/gui/wnd.h"
+#include "ui/animationkeys.h"
 #include "ui/ftion.h"
 
 namespace owx
 {
 
-class AnimationWnd : public CWnd, public IAnimationView
+class AnimationWnd : public CWnd, public IAnimationView, public AnimationKeyTarget
 {
   public:
     // Creates the child window (control id 0), attaches itself to the
@@ -45,7 +46,7 @@ class AnimationWnd : public CWnd, public IAnimationView
     bool ToggleAnimation();
     void StartAnimation();
     void StopAnimation();
-    bool IsAnimating() const { return animationTimer != 0; }
+    bool IsAnimating() const override { return animationTimer != 0; }
     // Nothing when the time is already `seconds`.
     void SetTime(double seconds);
     void SetTimeListener(std::function<void(double)> listener) { timeListener = std::move(listener); }
@@ -67,30 +68,7 @@ class AnimationWnd : public CWnd, public IAnimationView
     void SpeedUp();
     void SpeedDown();
 
-    // The key actions in this order: zoom in, zoom out, move up, down, right,
-    // left, elevation down, up, azimuth up, down, vibration scale up, down,
-    // speed up, down (all repeating), start, stop, fit.
-    enum Action : int {
-        kZoomIn,
-        kZoomOut,
-        kMoveUp,
-        kMoveDown,
-        kMoveRight,
-        kMoveLeft,
-        kElevationDown,
-        kElevationUp,
-        kAzimuthUp,
-        kAzimuthDown,
-        kVibrationScaleUp,
-        kVibrationScaleDown,
-        kSpeedUp,
-        kSpeedDown,
-        kStartAnimation,
-        kStopAnimation,
-        kFitToWindow,
-        kActionCount
-    };
-    Ftion* KeyAction(int action) const
+    Ftion* KeyAction(int action) const override
     {
         return action >= 0 && action < kActionCount ? keyActions[static_cast<size_t>(action)].get() : nullptr;
     }
