@@ -21,7 +21,7 @@
 #include <utility>
 #include <vector>
 
-#include "core/param/param.h"
+#include "model/param/param.h"
 
 namespace Tools
 {

@@ -16,7 +16,7 @@
 #include "app/config.h"
 #include "core/base/sensor.h"
 #include "core/base/units.h"
-#include "core/param/param.h"
+#include "model/param/param.h"
 
 class Instrument;
 class InstrumentGlobals;

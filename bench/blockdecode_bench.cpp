@@ -7,7 +7,7 @@
 // the target is at least 100.
 
 #include "device/boarddatahandler.h"
-#include "device/instrumentstatus.h"
+#include "device/status/instrumentstatus.h"
 #include "tests/device/boardblocks_testutil.h"
 
 #include <benchmark/benchmark.h>

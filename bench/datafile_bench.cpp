@@ -8,8 +8,8 @@
 // counts every thread of the process.
 
 #include "core/base/filetimes.h"
-#include "core/buffer/databuffer.h"
-#include "core/buffer/databuffer_kinds.h"
+#include "model/buffer/databuffer.h"
+#include "model/buffer/databuffer_kinds.h"
 
 #include <benchmark/benchmark.h>
 

@@ -16,13 +16,13 @@
 #include <vector>
 
 #include "core/base/recordinfo.h"
-#include "core/buffer/databuffer.h"
-#include "core/celltype/datacelltype.h"
-#include "core/project/projectrecorder.h"
 #include "device/instrument/instrument.h"
 #include "device/instrument/instrumentsettings.h"
 #include "engine/hwmodul.h"
 #include "engine/measengine.h"
+#include "model/buffer/databuffer.h"
+#include "model/celltype/datacelltype.h"
+#include "model/project/projectrecorder.h"
 #include "modules/analyzer/recordrundemo.h"
 
 namespace

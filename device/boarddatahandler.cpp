@@ -7,7 +7,7 @@
 
 #include "core/fs/apppaths.h"
 #include "device/instrument/modulsettings.h"
-#include "device/instrumentstatus.h"
+#include "device/status/instrumentstatus.h"
 #include "engine/sources/signalsource.h"
 #include "platform/sys/codepage.h"
 #include "platform/sys/profile.h"

@@ -18,11 +18,11 @@
 #include <string>
 #include <vector>
 
-#include "core/buffer/rawchannelblock.h"
 #include "core/log/logger.h"
 #include "dsp/hysteresis.h"
 #include "dsp/iirfilter.h"
 #include "dsp/tacho.h"
+#include "model/buffer/rawchannelblock.h"
 
 class InstrumentStatus;
 class SignalSource;

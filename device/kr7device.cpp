@@ -10,13 +10,13 @@
 #include <unistd.h>
 
 #include "core/base/filetimes.h"
-#include "core/buffer/rawchannelblock.h"
 #include "core/fs/apppaths.h"
 #include "core/log/logger.h"
 #include "device/instrument/instrumentsettings.h"
 #include "device/instrument/modulsettings.h"
 #include "device/links/serialcom.h"
 #include "engine/sources/signalsource.h"
+#include "model/buffer/rawchannelblock.h"
 #include "online/resetator.h"
 #include "platform/sys/wformat.h"
 #include "platform/sys/wintime.h"

@@ -19,9 +19,9 @@
 #include <thread>
 #include <vector>
 
-#include "core/celltype/recordersettings.h"
 #include "device/boarddatahandler.h"
-#include "device/instrumentstatus.h"
+#include "device/status/instrumentstatus.h"
+#include "model/celltype/recordersettings.h"
 #include "platform/sys/cstring.h"
 #include "platform/sys/sync.h"
 

@@ -2,7 +2,7 @@
 
 #include <mutex>
 
-#include "device/instrumentstatus.h"
+#include "device/status/instrumentstatus.h"
 
 bool StatusesHealthy(const std::vector<std::shared_ptr<InstrumentStatus>>& statuses, bool icpCounts)
 {

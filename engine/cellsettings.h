@@ -3,9 +3,9 @@
 // type record: what the data processors of the signal analysis need of the
 // record (type, rate, lines, averaging, window, detection, record length).
 
-#include "core/celltype/datacelltype.h"
 #include "dsp/processors/dataprocessor.h"
 #include "dsp/processors/mcaprocessor.h"
+#include "model/celltype/datacelltype.h"
 
 class ModulSettings;
 struct InstrumentInputSettings;

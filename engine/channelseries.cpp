@@ -2,8 +2,8 @@
 
 #include <mutex>
 
-#include "core/buffer/databuffer.h"
-#include "core/celltype/datacelltype.h"
+#include "model/buffer/databuffer.h"
+#include "model/celltype/datacelltype.h"
 
 // What a value channel reads of the buffer. The series are bound as records
 // without an offset (ValueChannel's "not current"), so Values hands out the

@@ -3,11 +3,11 @@
 #include <mutex>
 
 #include "core/base/filetimes.h"
-#include "core/buffer/databuffer_kinds.h"
 #include "core/fs/filesystem.h"
 #include "core/log/logger.h"
-#include "core/project/projectnames.h"
-#include "core/project/projectrecorder.h"
+#include "model/buffer/databuffer_kinds.h"
+#include "model/project/projectnames.h"
+#include "model/project/projectrecorder.h"
 #include "platform/sys/wintime.h"
 
 namespace

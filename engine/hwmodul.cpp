@@ -4,7 +4,6 @@
 
 #include "core/base/datatype.h"
 #include "core/base/freqtables.h"
-#include "core/buffer/meastimerecord.h"
 #include "core/log/logger.h"
 #include "device/instrument/modulsettings.h"
 #include "dsp/processors/mcaprocessor.h"
@@ -19,6 +18,7 @@
 #include "engine/sources/signalsourcestored.h"
 #include "engine/sources/signalsourcetremix.h"
 #include "engine/speeddetectiongroup.h"
+#include "model/buffer/meastimerecord.h"
 #include "platform/sys/wintime.h"
 #include "text/errortexts.h"
 #include "text/langtexts.h"

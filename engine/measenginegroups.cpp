@@ -3,14 +3,14 @@
 // buffer to the buffer whose reading gates it, and the point-value tree of
 // the machines.
 
-#include "core/buffer/databuffer.h"
-#include "core/buffer/databuffer_kinds.h"
 #include "core/log/logger.h"
-#include "core/project/onlinescript.h"
 #include "device/instrument/modulsettings.h"
 #include "engine/hwmodul.h"
 #include "engine/measengine.h"
 #include "engine/speeddetectiongroup.h"
+#include "model/buffer/databuffer.h"
+#include "model/buffer/databuffer_kinds.h"
+#include "model/project/onlinescript.h"
 #include "online/sorvuvaluetree.h"
 #include "platform/sys/codepage.h"
 

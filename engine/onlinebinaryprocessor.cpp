@@ -6,12 +6,12 @@
 
 #include "core/base/filetimes.h"
 #include "core/base/stamptext.h"
-#include "core/buffer/databuffer.h"
-#include "core/buffer/databuffer_kinds.h"
-#include "core/buffer/recordstatus.h"
-#include "core/celltype/paramlist.h"
 #include "core/log/logger.h"
 #include "engine/onlinecell.h"
+#include "model/buffer/databuffer.h"
+#include "model/buffer/databuffer_kinds.h"
+#include "model/buffer/recordstatus.h"
+#include "model/celltype/paramlist.h"
 
 using k7700::DataBuffer;
 

@@ -5,13 +5,13 @@
 #include <filesystem>
 #include <stdexcept>
 
-#include "core/buffer/databuffer.h"
-#include "core/buffer/databufferold.h"
-#include "core/buffer/recordstatus.h"
-#include "core/celltype/windowops.h"
 #include "core/io/stream.h"
 #include "core/log/logger.h"
-#include "core/project/item.h"
+#include "model/buffer/databuffer.h"
+#include "model/buffer/databufferold.h"
+#include "model/buffer/recordstatus.h"
+#include "model/celltype/windowops.h"
+#include "model/project/item.h"
 #include "online/onlinecfg.h"
 #include "online/onlinequeue.h"
 #include "platform/sys/wformat.h"

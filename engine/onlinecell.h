@@ -17,7 +17,7 @@
 #include <vector>
 
 #include "core/io/datarecordheader.h"
-#include "core/project/measdef.h"
+#include "model/project/measdef.h"
 #include "online/cellcmdlistener.h"
 #include "online/onlineregulator.h"
 

@@ -7,9 +7,9 @@
 #include <filesystem>
 
 #include "core/base/textconv.h"
-#include "core/buffer/databuffer.h"
 #include "core/fs/filesystem.h"
 #include "core/log/logger.h"
+#include "model/buffer/databuffer.h"
 #include "online/onlinecfg.h"
 #include "online/onlinequeue.h"
 

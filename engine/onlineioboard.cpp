@@ -3,11 +3,11 @@
 #include <algorithm>
 
 #include "core/base/textconv.h"
-#include "core/buffer/databuffer.h"
 #include "core/log/logger.h"
 #include "engine/onlinebinaryprocessor.h"
 #include "engine/onlinecell.h"
 #include "engine/onlineinterface.h"
+#include "model/buffer/databuffer.h"
 
 OnlineIoBoard::OnlineIoBoard(std::unique_ptr<OnlineIO> board) : board_(std::move(board)) {}
 

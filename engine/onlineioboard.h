@@ -21,7 +21,7 @@
 #include <string>
 #include <vector>
 
-#include "core/project/onlinescript.h"
+#include "model/project/onlinescript.h"
 #include "online/onlineio.h"
 #include "platform/sys/cstring.h"
 

@@ -7,8 +7,8 @@
 #include <mutex>
 
 #include "core/base/helpers.h"
-#include "core/buffer/databuffer_kinds.h"
-#include "core/project/projectrecorder.h"
+#include "model/buffer/databuffer_kinds.h"
+#include "model/project/projectrecorder.h"
 #include "platform/sys/wintime.h"
 
 namespace

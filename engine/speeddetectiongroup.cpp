@@ -3,12 +3,12 @@
 #include <algorithm>
 #include <cfloat>
 
-#include "core/buffer/databuffer_kinds.h"
 #include "device/instrument/instrumentglobals.h"
 #include "dsp/abscissaforpeak.h"
 #include "dsp/peakfinder.h"
 #include "dsp/processors/machinegroups.h"
 #include "dsp/processors/spectrumprocessor.h"
+#include "model/buffer/databuffer_kinds.h"
 
 namespace SignalAnalysis
 {

@@ -15,8 +15,8 @@
 #include <utility>
 #include <vector>
 
-#include "core/param/speedsource.h"
 #include "engine/speedsources.h"
+#include "model/param/speedsource.h"
 
 class HwModul;
 class Instrument;

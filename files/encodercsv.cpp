@@ -4,10 +4,10 @@
 
 #include "core/base/recordheader.h"
 #include "core/base/undef.h"
-#include "core/buffer/rawchannelblock.h"
 #include "dsp/dcscaling.h"
 #include "dsp/valuetransform.h"
 #include "files/csvtext.h"
+#include "model/buffer/rawchannelblock.h"
 #include "text/textencoding.h"
 #include "text/unittexts.h"
 

@@ -9,12 +9,12 @@
 
 #include "core/base/helpers.h"
 #include "core/base/recordinfo.h"
-#include "core/buffer/rawchannelblock.h"
-#include "core/buffer/recordplayer.h"
-#include "core/buffer/wavfile.h"
 #include "core/fs/filesystem.h"
-#include "core/project/projectrecorder.h"
 #include "dsp/tacho.h"
+#include "model/buffer/rawchannelblock.h"
+#include "model/buffer/recordplayer.h"
+#include "model/buffer/wavfile.h"
+#include "model/project/projectrecorder.h"
 #include "platform/sys/codepage.h"
 #include "platform/sys/fileapi.h"
 

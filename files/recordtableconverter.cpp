@@ -3,11 +3,11 @@
 #include <vector>
 
 #include "core/base/recordinfo.h"
-#include "core/buffer/rawchannelblock.h"
-#include "core/buffer/recordplayer.h"
 #include "core/fs/filesystem.h"
-#include "core/project/projectrecorder.h"
 #include "files/recordconvert.h"
+#include "model/buffer/rawchannelblock.h"
+#include "model/buffer/recordplayer.h"
+#include "model/project/projectrecorder.h"
 
 namespace Tools
 {

@@ -7,11 +7,11 @@
 #include "core/base/datatype.h"
 #include "core/base/sensor.h"
 #include "core/base/units.h"
-#include "core/buffer/databuffer.h"
-#include "core/buffer/databuffer_kinds.h"
 #include "core/fs/stagedfile.h"
 #include "core/log/logger.h"
 #include "files/utilserror.h"
+#include "model/buffer/databuffer.h"
+#include "model/buffer/databuffer_kinds.h"
 #include "platform/sys/wintime.h"
 #include "text/datetexts.h"
 

@@ -7,7 +7,7 @@
 
 #include "core/base/datatype.h"
 #include "core/base/units.h"
-#include "core/celltype/datacelltype.h"
+#include "model/celltype/datacelltype.h"
 
 namespace
 {

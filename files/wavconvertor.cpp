@@ -5,11 +5,11 @@
 #include <mutex>
 
 #include "core/base/datatype.h"
-#include "core/buffer/databuffer.h"
-#include "core/buffer/databuffer_kinds.h"
 #include "core/log/logger.h"
 #include "core/log/syserror.h"
 #include "files/utilserror.h"
+#include "model/buffer/databuffer.h"
+#include "model/buffer/databuffer_kinds.h"
 #include "platform/sys/winerror.h"
 #include "platform/sys/wintime.h"
 

@@ -15,8 +15,8 @@
 #include <vector>
 
 #include "core/base/units.h"
-#include "core/buffer/wavfile.h"
 #include "files/processor.h"
+#include "model/buffer/wavfile.h"
 
 namespace k7700
 {

@@ -4,7 +4,7 @@
 // default and binds the word to the entry, so a language file renames the
 // word in the core as well. The validation messages are words of core/base;
 // the parameter words (LANG_WORD rows of langtexts.def) the store makes from
-// its own rows, and core/param reads them through shared_word.
+// its own rows, and model/param reads them through shared_word.
 
 #include "text/langtexts.h"
 

@@ -1,6 +1,6 @@
 #!/usr/bin/python3
 """Prints the defect-frequency factors of a few bearings from the textbook
-closed forms, as rows for tests/core/project/measpoint_test.cpp.
+closed forms, as rows for tests/model/project/measpoint_test.cpp.
 
 Columns: balls, ball diameter, pitch diameter, contact angle (degrees),
 outer race rotates, then BPFI, BPFO, BSF, FTF (multiples of the shaft

@@ -14,15 +14,15 @@
 #include <string>
 #include <vector>
 
-#include "core/buffer/databuffer.h"
-#include "core/buffer/databuffer_kinds.h"
 #include "core/fs/apppaths.h"
 #include "core/fs/filesystem.h"
 #include "core/fs/pathutils.h"
-#include "core/project/item.h"
-#include "core/project/project.h"
-#include "core/project/projectbufferlink.h"
-#include "core/project/projectnames.h"
+#include "model/buffer/databuffer.h"
+#include "model/buffer/databuffer_kinds.h"
+#include "model/project/item.h"
+#include "model/project/project.h"
+#include "model/project/projectbufferlink.h"
+#include "model/project/projectnames.h"
 #include "modules/analyzer/recordrundemo.h"
 #include "platform/sys/codepage.h"
 

@@ -10,9 +10,9 @@
 // the row states that say which rows the channels share.
 
 #include "core/base/sensor.h"
-#include "core/project/machineclass.h"
-#include "core/project/measpoint.h"
 #include "files/sensorsfiles.h"
+#include "model/project/machineclass.h"
+#include "model/project/measpoint.h"
 #include "ui/modalparamdlg.h"
 
 #include <cstdint>

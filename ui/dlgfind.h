@@ -5,7 +5,7 @@
 // DlgFindFromSelect offers the rows of an open list, DlgFindBear the
 // designations of the bearing database.
 
-#include "core/project/measpoint.h"
+#include "model/project/measpoint.h"
 #include "platform/sys/cstring.h"
 #include "ui/listbox.h"
 #include "ui/mydialog.h"

@@ -2,7 +2,7 @@
 
 #include "core/fs/filesystem.h"
 #include "core/log/syserror.h"
-#include "core/project/projectnames.h"
+#include "model/project/projectnames.h"
 #include "online/notesfile.h"
 #include "platform/sys/codepage.h"
 #include "platform/sys/wholefile.h"

@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <cfloat>
 
-#include "core/buffer/recordplayer.h"
-#include "core/buffer/recordpreview.h"
 #include "device/links/audioplayer.h"
+#include "model/buffer/recordplayer.h"
+#include "model/buffer/recordpreview.h"
 #include "platform/gui/app.h"
 #include "platform/gui/wnddc.h"
 #include "text/channelnames.h"

@@ -5,7 +5,7 @@
 // copy of the first module's trigger record; the opener gives the saved
 // copy to every module.
 
-#include "core/project/triggerparam.h"
+#include "model/project/triggerparam.h"
 #include "ui/modalparamdlg.h"
 
 #include <cstdint>

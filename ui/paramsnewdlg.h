@@ -8,7 +8,7 @@
 //
 // A subclass only says where the list comes from (CollectParams).
 
-#include "core/param/param.h"
+#include "model/param/param.h"
 #include "platform/sys/cstring.h"
 #include "ui/modalparamdlg.h"
 

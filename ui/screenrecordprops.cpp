@@ -2,11 +2,11 @@
 // file of the current row, read only.
 
 #include "core/base/recordinfo.h"
-#include "core/buffer/wavfile.h"
 #include "core/fs/apppaths.h"
 #include "core/fs/filesystem.h"
-#include "core/project/projectrecorder.h"
 #include "device/instrument/modulsettings.h"
+#include "model/buffer/wavfile.h"
+#include "model/project/projectrecorder.h"
 #include "ui/myselectdlg.h"
 #include "ui/mystatusbar.h"
 #include "ui/recpropertiesdlg.h"

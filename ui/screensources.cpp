@@ -4,13 +4,13 @@
 // records and WAV files are played one after the other.
 
 #include "app/iniconfig.h"
-#include "core/buffer/wavfile.h"
 #include "core/fs/apppaths.h"
 #include "core/fs/filesystem.h"
 #include "device/instrument/instrument.h"
 #include "device/instrument/instrumentglobals.h"
 #include "device/instrument/modulsettings.h"
 #include "device/instrument/sourceplaylist.h"
+#include "model/buffer/wavfile.h"
 #include "text/langtexts.h"
 #include "ui/myselectdlg.h"
 #include "ui/notifywnd.h"

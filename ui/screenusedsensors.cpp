@@ -3,9 +3,9 @@
 // first time a channel is used and whenever they differ, and they become the
 // instrument's.
 
-#include "core/project/measpoint.h"
 #include "device/instrument/instrument.h"
 #include "device/instrument/modulsettings.h"
+#include "model/project/measpoint.h"
 #include "text/channelnames.h"
 #include "text/langtexts.h"
 #include "text/sensortexts.h"

@@ -3,7 +3,7 @@
 // settings record (20 bytes): the window type, a word that is carried along
 // uninterpreted, and the shift and length of the transient and exponential
 // windows. Stored as a block of its own: size, type, the carried word,
-// shift, length (4 bytes each). The operations live in core/celltype/windowops.cpp.
+// shift, length (4 bytes each). The operations live in model/celltype/windowops.cpp.
 
 #include <cstdint>
 

@@ -2,8 +2,8 @@
 
 #include <memory>
 
-#include "core/param/paramcount.h"
-#include "core/param/paramenums.h"
+#include "model/param/paramcount.h"
+#include "model/param/paramenums.h"
 
 namespace
 {

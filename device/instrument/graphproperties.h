@@ -7,7 +7,7 @@
 
 #include "core/base/measoptions.h"
 #include "core/base/paramenumtypes.h"
-#include "core/param/param.h"
+#include "model/param/param.h"
 
 class InstrumentGlobalGraphProperties
 {

@@ -5,8 +5,8 @@
 #include "core/base/recordinfo.h"
 #include "core/fs/pathutils.h"
 #include "core/log/logger.h"
-#include "core/project/projectrecorder.h"
 #include "device/instrument/instrument.h"
+#include "model/project/projectrecorder.h"
 
 bool Instrument::OpenRecSource(const std::wstring& directory, const std::wstring& name, int32_t flag)
 {

@@ -11,9 +11,9 @@
 #include <string>
 
 #include "core/base/graphglobals.h"
-#include "core/param/param.h"
-#include "core/project/balancerrecords.h"
 #include "device/instrument/graphproperties.h"
+#include "model/param/param.h"
+#include "model/project/balancerrecords.h"
 
 class InstrumentGlobals : public k7700::GraphPropertiesGlobals
 {

@@ -16,11 +16,11 @@
 #include <vector>
 
 #include "core/base/sensor.h"
-#include "core/buffer/recordplayer.h"
-#include "core/buffer/wavfile.h"
-#include "core/project/machineclass.h"
-#include "core/project/measpoint.h"
-#include "core/project/triggerparam.h"
+#include "model/buffer/recordplayer.h"
+#include "model/buffer/wavfile.h"
+#include "model/project/machineclass.h"
+#include "model/project/measpoint.h"
+#include "model/project/triggerparam.h"
 
 // A channel's word and two flag bytes.
 struct ChannelRecord {

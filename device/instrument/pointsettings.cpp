@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "core/project/measpoint.h"
 #include "device/instrument/instrument.h"
+#include "model/project/measpoint.h"
 
 void GetCurrentPointSettings(const Instrument& instrument, k7700::MeasPointSettings& settings)
 {

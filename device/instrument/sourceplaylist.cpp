@@ -3,10 +3,10 @@
 #include <utility>
 
 #include "core/base/stamptext.h"
-#include "core/buffer/wavfile.h"
 #include "core/fs/filesystem.h"
-#include "core/project/projectrecorder.h"
 #include "device/instrument/instrument.h"
+#include "model/buffer/wavfile.h"
+#include "model/project/projectrecorder.h"
 
 SourcePlaylist::SourcePlaylist(Instrument& instrument, std::wstring recordsFolder, std::vector<Entry> entries)
     : instrument_(instrument), recordsFolder_(std::move(recordsFolder)), entries_(std::move(entries))

@@ -12,9 +12,9 @@
 #include <string>
 #include <thread>
 
-#include "core/buffer/rawchannelblock.h"
 #include "core/log/logger.h"
 #include "device/links/serialcom.h"
+#include "model/buffer/rawchannelblock.h"
 #include "platform/sys/sync.h"
 
 // Section "TEMPERATURE BOARD" besides "port" and "baud".

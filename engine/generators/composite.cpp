@@ -7,9 +7,9 @@
 #include <filesystem>
 #include <fstream>
 
-#include "core/buffer/rawchannelblock.h"
 #include "core/log/logger.h"
 #include "engine/generators/internal.h"
+#include "model/buffer/rawchannelblock.h"
 #include "platform/sys/codepage.h"
 
 using namespace generator_detail;

@@ -9,12 +9,12 @@
 #include "core/base/helpers.h"
 #include "core/base/json.h"
 #include "core/base/undef.h"
-#include "core/buffer/rawchannelblock.h"
 #include "core/fs/apppaths.h"
 #include "core/log/logger.h"
-#include "core/project/projectrecorder.h"
 #include "engine/generators/composite.h"
 #include "engine/generators/internal.h"
+#include "model/buffer/rawchannelblock.h"
+#include "model/project/projectrecorder.h"
 #include "platform/sys/codepage.h"
 
 namespace fs = std::filesystem;

@@ -3,8 +3,8 @@
 #include "core/base/recordinfo.h"
 #include "core/fs/filesystem.h"
 #include "core/fs/pathutils.h"
-#include "core/project/projectrecorder.h"
-#include "device/instrumentstatus.h"
+#include "device/status/instrumentstatus.h"
+#include "model/project/projectrecorder.h"
 
 namespace
 {

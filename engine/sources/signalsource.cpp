@@ -7,7 +7,7 @@
 
 #include "core/base/filetimes.h"
 #include "core/log/logger.h"
-#include "device/instrumentstatus.h"
+#include "device/status/instrumentstatus.h"
 #include "platform/sys/wformat.h"
 #include "platform/sys/wintime.h"
 

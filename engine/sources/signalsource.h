@@ -32,8 +32,8 @@
 #include <vector>
 
 #include "core/base/recordheader.h"
-#include "core/celltype/recordersettings.h"
 #include "core/io/stream.h"
+#include "model/celltype/recordersettings.h"
 #include "platform/sys/cstring.h"
 #include "platform/sys/sync.h"
 

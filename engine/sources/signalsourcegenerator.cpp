@@ -8,7 +8,7 @@
 #include "core/fs/apppaths.h"
 #include "core/log/logger.h"
 #include "device/instrument/modulsettings.h"
-#include "device/instrumentstatus.h"
+#include "device/status/instrumentstatus.h"
 #include "platform/sys/codepage.h"
 
 namespace

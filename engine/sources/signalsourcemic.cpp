@@ -3,7 +3,7 @@
 #include "core/base/filetimes.h"
 #include "core/log/logger.h"
 #include "device/instrument/modulsettings.h"
-#include "device/instrumentstatus.h"
+#include "device/status/instrumentstatus.h"
 #include "platform/sys/wintime.h"
 
 #include <sstream>

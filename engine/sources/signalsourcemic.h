@@ -4,8 +4,8 @@
 // buffer of one block is repacked into the boards' data block layout (no
 // tacho or DC inputs), so the rest of the engine treats it like a board.
 
-#include "device/instrumentstatus.h"
 #include "device/links/audioinput.h"
+#include "device/status/instrumentstatus.h"
 #include "engine/sources/signalsource.h"
 
 #include <memory>

@@ -1,9 +1,9 @@
 #include "engine/sources/signalsourcestored.h"
 
-#include "core/buffer/recordplayer.h"
-#include "core/buffer/wavfile.h"
 #include "device/instrument/modulsettings.h"
-#include "device/instrumentstatus.h"
+#include "device/status/instrumentstatus.h"
+#include "model/buffer/recordplayer.h"
+#include "model/buffer/wavfile.h"
 
 // ------------------------------------------------ shared
 

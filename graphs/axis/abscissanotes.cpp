@@ -3,10 +3,10 @@
 #include <algorithm>
 #include <mutex>
 
-#include "core/buffer/databuffer.h"
-#include "core/celltype/datacelltype.h"
 #include "graphs/axis/octavebands.h"
 #include "graphs/axis/ticks.h"
+#include "model/buffer/databuffer.h"
+#include "model/celltype/datacelltype.h"
 #include "text/numberformat.h"
 
 CString AxeNotesCommon::TextAt(unsigned i) const

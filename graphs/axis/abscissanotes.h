@@ -7,7 +7,7 @@
 #include <memory>
 #include <vector>
 
-#include "core/param/ordersparam.h"
+#include "model/param/ordersparam.h"
 #include "platform/sys/cstring.h"
 
 namespace k7700

@@ -7,8 +7,8 @@
 #include <initializer_list>
 #include <vector>
 
-#include "core/buffer/viewrange.h"
 #include "graphs/axis/axis.h"
+#include "model/buffer/viewrange.h"
 
 class AxeFeedback : public AxeFeedbackI
 {

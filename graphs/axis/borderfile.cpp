@@ -7,8 +7,8 @@
 #include <cstdio>
 #include <memory>
 
-#include "core/buffer/databuffer.h"
 #include "core/fs/filesystem.h"
+#include "model/buffer/databuffer.h"
 
 namespace
 {

@@ -8,8 +8,8 @@
 #include <exception>
 #include <vector>
 
-#include "core/buffer/densityhistogram.h"
 #include "graphs/axis/valuescreator.h"
+#include "model/buffer/densityhistogram.h"
 
 class AxeValuesCreatorForDensityHelper
 {

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "core/buffer/databuffer.h"
+#include "model/buffer/databuffer.h"
 
 // Orders 0 (the half order) to 10.
 constexpr int kFilteredOrbitOrders = 11;

@@ -6,7 +6,7 @@
 
 #include <algorithm>
 
-#include "core/buffer/viewrange.h"
+#include "model/buffer/viewrange.h"
 
 template <typename T> void ClampKeepingWidth(T& lo, T& hi, T min, T max)
 {

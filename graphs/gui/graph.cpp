@@ -10,12 +10,12 @@
 
 #include "core/base/datatype.h"
 #include "core/base/undef.h"
-#include "core/buffer/databuffer.h"
 #include "device/instrument/instrumentglobals.h"
 #include "graphs/gui/dcscope.h"
 #include "graphs/gui/historytimestate.h"
 #include "graphs/gui/plotresources.h"
 #include "graphs/gui/view.h"
+#include "model/buffer/databuffer.h"
 #include "platform/sys/wintime.h"
 #include "ui/softkeys.h"
 #include "ui/theme.h"

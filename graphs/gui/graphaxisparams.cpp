@@ -1,9 +1,9 @@
 #include "graphs/gui/graphaxisparams.h"
 
-#include "core/buffer/bufferproject.h"
-#include "core/celltype/datacelltype.h"
-#include "core/celltype/windowops.h"
 #include "device/instrument/instrumentglobals.h"
+#include "model/buffer/bufferproject.h"
+#include "model/celltype/datacelltype.h"
+#include "model/celltype/windowops.h"
 
 AxisMeasurement AxisMeasurementOf(const k7700::DataCellTypeParam& type)
 {

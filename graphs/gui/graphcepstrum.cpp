@@ -2,9 +2,9 @@
 
 #include <algorithm>
 
-#include "core/buffer/databuffer_kinds.h"
 #include "device/instrument/instrumentglobals.h"
 #include "graphs/gui/view.h"
+#include "model/buffer/databuffer_kinds.h"
 #include "text/counttexts.h"
 #include "text/fixedformat.h"
 #include "text/formatsettings.h"

@@ -3,8 +3,6 @@
 #include <algorithm>
 #include <mutex>
 
-#include "core/buffer/databuffer.h"
-#include "core/celltype/datacelltype.h"
 #include "device/instrument/instrument.h"
 #include "graphs/axis/trendtime.h"
 #include "graphs/gui/graph.h"
@@ -12,6 +10,8 @@
 #include "graphs/gui/graphheights.h"
 #include "graphs/gui/historytimestate.h"
 #include "graphs/gui/view.h"
+#include "model/buffer/databuffer.h"
+#include "model/celltype/datacelltype.h"
 #include "modules/analyzer/analyzer.h"
 #include "platform/gui/wnddc.h"
 #include "text/datetexts.h"

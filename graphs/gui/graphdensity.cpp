@@ -4,9 +4,9 @@
 #include <cmath>
 #include <memory>
 
-#include "core/buffer/databuffer_kinds.h"
 #include "graphs/gui/cursorfinders.h"
 #include "graphs/gui/dcscope.h"
+#include "model/buffer/databuffer_kinds.h"
 #include "ui/theme.h"
 
 namespace

@@ -11,10 +11,10 @@
 #include <climits>
 #include <map>
 
-#include "core/buffer/densityhistogram.h"
 #include "graphs/axis/densitylabels.h"
 #include "graphs/gui/graphdynamic.h"
 #include "graphs/gui/view.h"
+#include "model/buffer/densityhistogram.h"
 
 // Where an end of the value line comes from.
 enum DensityRangeMode : int { kDensityAccumulated = 0, kDensityCurrent = 1, kDensityUser = 2 };

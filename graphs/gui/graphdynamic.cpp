@@ -3,12 +3,12 @@
 #include <algorithm>
 
 #include "core/base/specwindowparams.h"
-#include "core/buffer/databuffer.h"
-#include "core/celltype/windowops.h"
 #include "device/instrument/instrumentglobals.h"
 #include "dsp/overallstats.h"
 #include "graphs/gui/graphaxisparams.h"
 #include "graphs/gui/signalwindow.h"
+#include "model/buffer/databuffer.h"
+#include "model/celltype/windowops.h"
 #include "text/sensortexts.h"
 #include "ui/theme.h"
 

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
-#include "core/buffer/databuffer_kinds.h"
 #include "graphs/gui/dcscope.h"
+#include "model/buffer/databuffer_kinds.h"
 #include "text/counttexts.h"
 #include "ui/drawaids.h"
 #include "ui/theme.h"

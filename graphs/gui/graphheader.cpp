@@ -5,11 +5,11 @@
 #include <mutex>
 #include <vector>
 
-#include "core/buffer/databuffer.h"
-#include "core/buffer/databuffer_typeinfo.h"
 #include "graphs/axis/trendtime.h"
 #include "graphs/gui/graph.h"
 #include "graphs/gui/graphcontainer.h"
+#include "model/buffer/databuffer.h"
+#include "model/buffer/databuffer_typeinfo.h"
 #include "text/datatypetexts.h"
 #include "text/datetexts.h"
 #include "text/errortexts.h"

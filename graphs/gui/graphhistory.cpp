@@ -9,11 +9,11 @@
 #include <mutex>
 
 #include "core/base/datatype.h"
-#include "core/buffer/databuffer.h"
 #include "files/runupglobals.h"
 #include "graphs/axis/trendtime.h"
 #include "graphs/gui/graphspectrumviews.h"
 #include "graphs/gui/graphstatic.h"
+#include "model/buffer/databuffer.h"
 #include "platform/sys/wintime.h"
 #include "text/datetexts.h"
 #include "ui/mystatusbar.h"

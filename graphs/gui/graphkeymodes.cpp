@@ -9,8 +9,8 @@
 #include <algorithm>
 #include <mutex>
 
-#include "core/buffer/databuffer.h"
-#include "core/celltype/datacelltype.h"
+#include "model/buffer/databuffer.h"
+#include "model/celltype/datacelltype.h"
 #include "text/langtexts.h"
 #include "ui/btnwindows.h"
 #include "ui/keylegend.h"

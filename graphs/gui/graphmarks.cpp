@@ -7,14 +7,14 @@
 #include <mutex>
 #include <vector>
 
-#include "core/buffer/databuffer.h"
 #include "core/fs/pathutils.h"
-#include "core/project/measpoint.h"
 #include "device/instrument/instrument.h"
 #include "device/instrument/instrumentglobals.h"
 #include "files/utilserror.h"
 #include "graphs/axis/borderfile.h"
 #include "graphs/gui/graph.h"
+#include "model/buffer/databuffer.h"
+#include "model/project/measpoint.h"
 #include "platform/gui/gdiplus.h"
 #include "text/langtexts.h"
 #include "ui/theme.h"

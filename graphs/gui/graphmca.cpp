@@ -6,10 +6,10 @@
 
 #include "core/base/datatype.h"
 #include "core/base/stamptext.h"
-#include "core/buffer/databuffer_kinds.h"
-#include "core/celltype/datacelltype.h"
 #include "core/io/packed.h"
 #include "graphs/gui/graphheights.h"
+#include "model/buffer/databuffer_kinds.h"
+#include "model/celltype/datacelltype.h"
 #include "text/formatsettings.h"
 #include "text/langtexts.h"
 #include "text/numberformat.h"

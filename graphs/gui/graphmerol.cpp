@@ -5,7 +5,7 @@
 #include "app/gui/textfit.h"
 #include "core/base/textconv.h"
 #include "core/base/units.h"
-#include "core/buffer/databuffer_kinds.h"
+#include "model/buffer/databuffer_kinds.h"
 #include "modules/conditions/gui/merolicons.h"
 #include "text/formatsettings.h"
 #include "text/langtexts.h"

@@ -5,11 +5,11 @@
 #include <algorithm>
 #include <mutex>
 
-#include "core/buffer/databuffer.h"
-#include "core/celltype/windowops.h"
 #include "device/instrument/instrumentglobals.h"
 #include "graphs/gui/graph.h"
 #include "graphs/gui/view.h"
+#include "model/buffer/databuffer.h"
+#include "model/celltype/windowops.h"
 #include "platform/gui/app.h"
 #include "platform/gui/msgloop.h"
 

@@ -4,12 +4,12 @@
 #include <cmath>
 
 #include "core/base/undef.h"
-#include "core/buffer/databuffer_kinds.h"
 #include "device/instrument/instrumentglobals.h"
 #include "dsp/overallstats.h"
 #include "graphs/axis/ticks.h"
 #include "graphs/gui/dcscope.h"
 #include "graphs/gui/view.h"
+#include "model/buffer/databuffer_kinds.h"
 #include "text/counttexts.h"
 #include "text/fixedformat.h"
 #include "ui/theme.h"

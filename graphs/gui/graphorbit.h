@@ -7,9 +7,9 @@
 
 #include <memory>
 
-#include "core/buffer/databuffer.h"
 #include "graphs/axis/axisfeedback.h"
 #include "graphs/gui/graphdynamic.h"
+#include "model/buffer/databuffer.h"
 
 // Views of the orbit graph (the item's orbitView).
 enum OrbitView : int { kOrbitViewOrbit = 0, kOrbitViewProbes = 1, kOrbitViewXY = 2 };

@@ -1,7 +1,7 @@
 #include "graphs/gui/graphphaseshift.h"
 
 #include "core/base/undef.h"
-#include "core/buffer/databuffer_kinds.h"
+#include "model/buffer/databuffer_kinds.h"
 #include "text/counttexts.h"
 #include "text/numberformat.h"
 #include "text/sensortexts.h"

@@ -6,8 +6,8 @@
 #include <cmath>
 #include <mutex>
 
-#include "core/buffer/databuffer.h"
 #include "graphs/gui/graph.h"
+#include "model/buffer/databuffer.h"
 #include "text/counttexts.h"
 #include "text/fixedformat.h"
 #include "text/formatsettings.h"

@@ -5,11 +5,11 @@
 #include <mutex>
 
 #include "core/base/sensor.h"
-#include "core/buffer/databuffer_kinds.h"
 #include "device/instrument/instrument.h"
 #include "dsp/dcscaling.h"
 #include "graphs/axis/ticks.h"
 #include "graphs/gui/plotresources.h"
+#include "model/buffer/databuffer_kinds.h"
 #include "text/counttexts.h"
 #include "text/formatsettings.h"
 #include "text/frequencyunit.h"

@@ -2,7 +2,7 @@
 
 #include <cfloat>
 
-#include "core/buffer/databuffer_kinds.h"
+#include "model/buffer/databuffer_kinds.h"
 #include "text/datetexts.h"
 #include "text/langtexts.h"
 #include "ui/theme.h"

@@ -6,14 +6,14 @@
 #include <cmath>
 
 #include "core/base/undef.h"
-#include "core/buffer/databuffer_kinds.h"
-#include "core/celltype/windowops.h"
-#include "core/project/measpoint.h"
 #include "device/instrument/instrumentglobals.h"
 #include "dsp/overallstats.h"
 #include "graphs/gui/dcscope.h"
 #include "graphs/gui/plotresources.h"
 #include "graphs/gui/view.h"
+#include "model/buffer/databuffer_kinds.h"
+#include "model/celltype/windowops.h"
+#include "model/project/measpoint.h"
 #include "text/counttexts.h"
 #include "text/fixedformat.h"
 #include "text/formatsettings.h"

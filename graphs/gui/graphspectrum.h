@@ -8,10 +8,10 @@
 #include <utility>
 #include <vector>
 
-#include "core/buffer/viewrange.h"
 #include "dsp/bands.h"
 #include "graphs/axis/axisfeedback.h"
 #include "graphs/gui/graphdynamic.h"
+#include "model/buffer/viewrange.h"
 
 // Views of the spectrum graph (the item's spectrumView).
 enum SpectrumView : int { kSpectrumViewAmplitude = 0, kSpectrumViewTime = 1, kSpectrumViewPhase = 2 };

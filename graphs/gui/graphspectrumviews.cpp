@@ -5,7 +5,6 @@
 
 #include "core/base/filetimes.h"
 #include "core/base/undef.h"
-#include "core/buffer/databuffer_kinds.h"
 #include "device/instrument/instrumentglobals.h"
 #include "graphs/axis/rangeclamp.h"
 #include "graphs/axis/ticks.h"
@@ -13,6 +12,7 @@
 #include "graphs/gui/dcscope.h"
 #include "graphs/gui/plotresources.h"
 #include "graphs/gui/view.h"
+#include "model/buffer/databuffer_kinds.h"
 #include "text/formatsettings.h"
 #include "ui/theme.h"
 

@@ -7,7 +7,6 @@
 
 #include "core/base/filetimes.h"
 #include "core/base/undef.h"
-#include "core/buffer/databuffer.h"
 #include "device/instrument/instrumentglobals.h"
 #include "graphs/axis/ticks.h"
 #include "graphs/gui/cursorfinders.h"
@@ -15,6 +14,7 @@
 #include "graphs/gui/graphcontainer.h"
 #include "graphs/gui/plotresources.h"
 #include "graphs/gui/view.h"
+#include "model/buffer/databuffer.h"
 #include "platform/sys/wintime.h"
 #include "text/datetexts.h"
 #include "text/numberformat.h"

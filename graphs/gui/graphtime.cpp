@@ -4,11 +4,11 @@
 #include <cmath>
 
 #include "core/base/undef.h"
-#include "core/buffer/databuffer_kinds.h"
 #include "device/instrument/instrumentglobals.h"
 #include "dsp/overallstats.h"
 #include "graphs/gui/dcscope.h"
 #include "graphs/gui/view.h"
+#include "model/buffer/databuffer_kinds.h"
 #include "ui/theme.h"
 
 std::vector<double> WaveformAngles(const uint8_t* marks, int n, double speed, double dx)

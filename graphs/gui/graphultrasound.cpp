@@ -1,7 +1,7 @@
 #include "graphs/gui/graphultrasound.h"
 
-#include "core/buffer/databuffer_kinds.h"
-#include "core/buffer/reference.h"
+#include "model/buffer/databuffer_kinds.h"
+#include "model/buffer/reference.h"
 #include "text/counttexts.h"
 #include "text/langtexts.h"
 #include "ui/drawaids.h"

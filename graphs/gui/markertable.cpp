@@ -1,8 +1,8 @@
 // The tables of the buffer's marked lines: one row per mark with its x value
 // and the values of one or two signals at that line.
 
-#include "core/buffer/databuffer.h"
 #include "graphs/gui/graph.h"
+#include "model/buffer/databuffer.h"
 #include "text/unittexts.h"
 #include "ui/textgrid.h"
 #include "ui/theme.h"

@@ -6,7 +6,7 @@
 
 #include <vector>
 
-#include "core/buffer/viewrange.h"
+#include "model/buffer/viewrange.h"
 #include "platform/gui/wintypes.h"
 #include "platform/sys/wintime.h"
 

@@ -12,7 +12,7 @@
 #include "core/io/block.h"
 #include "core/io/countfits.h"
 #include "core/io/stream.h"
-#include "core/project/balancerrecords.h"
+#include "model/project/balancerrecords.h"
 #include "modules/balancer/balancecalc.h"
 
 namespace k7700

@@ -4,12 +4,12 @@
 #include <functional>
 #include <mutex>
 
-#include "core/buffer/databuffer.h"
-#include "core/project/project.h"
 #include "device/instrument/instrument.h"
 #include "device/instrument/instrumentglobals.h"
 #include "device/instrument/pointsettings.h"
 #include "files/utilserror.h"
+#include "model/buffer/databuffer.h"
+#include "model/project/project.h"
 #include "modules/analyzer/analyzerset.h"
 #include "text/langtexts.h"
 

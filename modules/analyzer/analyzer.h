@@ -21,7 +21,7 @@
 #include <json/value.h>
 
 #include "core/base/unitconv.h"
-#include "core/buffer/buffersprovider.h"
+#include "model/buffer/buffersprovider.h"
 #include "platform/sys/cstring.h"
 #include "platform/sys/wintime.h"
 

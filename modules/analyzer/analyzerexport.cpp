@@ -4,11 +4,11 @@
 #include <memory>
 #include <mutex>
 
-#include "core/buffer/databuffer.h"
 #include "core/fs/filesystem.h"
-#include "core/project/project.h"
-#include "core/project/projectnames.h"
 #include "files/utilserror.h"
+#include "model/buffer/databuffer.h"
+#include "model/project/project.h"
+#include "model/project/projectnames.h"
 #include "platform/sys/codepage.h"
 #include "platform/sys/wintime.h"
 #include "text/langtexts.h"

@@ -12,8 +12,8 @@
 #include <string>
 #include <vector>
 
-#include "core/project/measpoint.h"
 #include "files/processor.h"
+#include "model/project/measpoint.h"
 #include "platform/sys/cstring.h"
 
 namespace k7700

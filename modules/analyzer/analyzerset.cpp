@@ -4,11 +4,11 @@
 #include <mutex>
 
 #include "core/base/filetimes.h"
-#include "core/buffer/databuffer.h"
 #include "core/fs/filesystem.h"
-#include "core/project/project.h"
-#include "core/project/projectbufferlink.h"
-#include "core/project/projectnames.h"
+#include "model/buffer/databuffer.h"
+#include "model/project/project.h"
+#include "model/project/projectbufferlink.h"
+#include "model/project/projectnames.h"
 #include "platform/sys/codepage.h"
 #include "text/datatypetexts.h"
 

@@ -4,8 +4,8 @@
 #include <exception>
 #include <mutex>
 
-#include "core/buffer/databuffer.h"
-#include "core/project/project.h"
+#include "model/buffer/databuffer.h"
+#include "model/project/project.h"
 #include "modules/analyzer/analyzer.h"
 #include "modules/analyzer/analyzerset.h"
 

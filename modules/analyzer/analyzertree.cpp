@@ -4,8 +4,8 @@
 #include <string>
 
 #include "core/fs/filesystem.h"
-#include "core/project/project.h"
 #include "files/utilserror.h"
+#include "model/project/project.h"
 #include "modules/analyzer/analyzer.h"
 #include "modules/analyzer/analyzerset.h"
 #include "platform/sys/codepage.h"

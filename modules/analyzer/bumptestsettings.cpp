@@ -3,11 +3,11 @@
 #include <algorithm>
 #include <cmath>
 
-#include "core/param/paramaveraging.h"
-#include "core/param/paramchannel.h"
-#include "core/param/paramcount.h"
-#include "core/param/paramfreq.h"
-#include "core/param/paramunit.h"
+#include "model/param/paramaveraging.h"
+#include "model/param/paramchannel.h"
+#include "model/param/paramcount.h"
+#include "model/param/paramfreq.h"
+#include "model/param/paramunit.h"
 
 namespace k7700
 {

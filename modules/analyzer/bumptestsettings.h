@@ -3,16 +3,16 @@
 // frequency range, unit, highpass, negative averaging, pretrigger and trigger
 // level), the measurement items of its hit phase built from it, and what its
 // settings dialog is given. The part a route point carries is
-// BumpTestInRouteSettings (core/project/measpoint.h).
+// BumpTestInRouteSettings (model/project/measpoint.h).
 
 #include <cstdint>
 #include <memory>
 #include <vector>
 
 #include "core/base/units.h"
-#include "core/celltype/paramlist.h"
-#include "core/param/param.h"
-#include "core/project/item.h"
+#include "model/celltype/paramlist.h"
+#include "model/param/param.h"
+#include "model/project/item.h"
 
 namespace k7700
 {

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "core/celltype/datacelltype.h"
+#include "model/celltype/datacelltype.h"
 #include "platform/sys/cstring.h"
 
 namespace k7700

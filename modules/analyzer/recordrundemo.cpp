@@ -4,14 +4,14 @@
 #include <string>
 
 #include "core/base/sensor.h"
-#include "core/celltype/datacelltype.h"
 #include "core/fs/pathutils.h"
 #include "core/io/stream.h"
-#include "core/project/item.h"
-#include "core/project/project.h"
 #include "device/instrument/modulsettings.h"
 #include "engine/sources/recordmaker.h"
 #include "engine/sources/signalsourcegenerator.h"
+#include "model/celltype/datacelltype.h"
+#include "model/project/item.h"
+#include "model/project/project.h"
 
 namespace recordrundemo
 {

@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <string>
 
-#include "core/celltype/datacelltype.h"
+#include "model/celltype/datacelltype.h"
 
 namespace recordrundemo
 {

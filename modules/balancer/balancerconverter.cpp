@@ -4,7 +4,7 @@
 
 #include "core/fs/filesystem.h"
 #include "core/io/stream.h"
-#include "core/project/balancerrecords.h"
+#include "model/project/balancerrecords.h"
 
 namespace k7700
 {

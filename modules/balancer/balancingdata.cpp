@@ -9,9 +9,9 @@
 #include "core/base/numeric.h"
 #include "core/base/undef.h"
 #include "core/base/unitconv.h"
-#include "core/buffer/databuffer.h"
-#include "core/buffer/databuffer_kinds.h"
 #include "core/fs/filesystem.h"
+#include "model/buffer/databuffer.h"
+#include "model/buffer/databuffer_kinds.h"
 #include "text/errortexts.h"
 
 namespace k7700

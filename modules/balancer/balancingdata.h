@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "core/base/units.h"
-#include "core/buffer/databuffer.h"
+#include "model/buffer/databuffer.h"
 #include "modules/balancer/projectbalancer.h"
 
 struct MeasStatus;

@@ -12,7 +12,7 @@
 #include "core/fs/apppaths.h"
 #include "core/fs/filesystem.h"
 #include "core/fs/stagedfile.h"
-#include "core/project/balancervectorset.h"
+#include "model/project/balancervectorset.h"
 #include "modules/balancer/projectbalancer.h"
 #include "modules/balancer/rtftemplate.h"
 #include "platform/sys/codepage.h"

@@ -17,9 +17,9 @@
 #include <vector>
 
 #include "core/base/limits.h"
-#include "core/project/balancerrecords.h"
-#include "core/project/balancervectorset.h"
-#include "core/project/project.h"
+#include "model/project/balancerrecords.h"
+#include "model/project/balancervectorset.h"
+#include "model/project/project.h"
 #include "modules/balancer/balancecalc.h"
 #include "modules/balancer/correction.h"
 

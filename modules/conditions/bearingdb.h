@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "core/project/measpoint.h"
+#include "model/project/measpoint.h"
 #include "platform/sys/cstring.h"
 
 class DataVolumeHost;

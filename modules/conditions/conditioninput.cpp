@@ -2,7 +2,7 @@
 
 #include <mutex>
 
-#include "core/buffer/databuffer_kinds.h"
+#include "model/buffer/databuffer_kinds.h"
 #include "online/sorvuvaluetree.h"
 
 namespace k7700

@@ -6,7 +6,7 @@
 
 #include "core/base/json.h"
 #include "core/base/textconv.h"
-#include "core/project/alarms.h"
+#include "model/project/alarms.h"
 #include "platform/sys/codepage.h"
 #include "text/limitskeys.h"
 

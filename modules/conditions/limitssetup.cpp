@@ -5,7 +5,7 @@
 
 #include "core/base/json.h"
 #include "core/base/unitconv.h"
-#include "core/project/isozoneclassifier.h"
+#include "model/project/isozoneclassifier.h"
 
 namespace k7700::Ex
 {

@@ -16,8 +16,8 @@
 #include <json/value.h>
 
 #include "core/base/units.h"
-#include "core/celltype/datacelltype.h"
-#include "core/project/machineclass.h"
+#include "model/celltype/datacelltype.h"
+#include "model/project/machineclass.h"
 #include "modules/conditions/limitparams.h"
 
 namespace k7700::Ex

@@ -4,8 +4,8 @@
 #include <mutex>
 
 #include "core/base/unitconv.h"
-#include "core/buffer/databuffer_kinds.h"
 #include "core/io/packed.h"
+#include "model/buffer/databuffer_kinds.h"
 #include "modules/conditions/speedlimits.h"
 #include "text/counttexts.h"
 #include "text/langtexts.h"

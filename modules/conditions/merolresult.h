@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "core/base/units.h"
-#include "core/buffer/databuffer.h"
-#include "core/celltype/datacellparams.h"
+#include "model/buffer/databuffer.h"
+#include "model/celltype/datacellparams.h"
 
 namespace k7700
 {

@@ -3,8 +3,8 @@
 #include <cfloat>
 #include <mutex>
 
-#include "core/buffer/databuffer.h"
-#include "core/buffer/recordstatus.h"
+#include "model/buffer/databuffer.h"
+#include "model/buffer/recordstatus.h"
 
 namespace SignalAnalysis
 {

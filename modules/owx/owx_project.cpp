@@ -3,10 +3,10 @@
 #include <cstring>
 
 #include "core/base/numeric.h"
-#include "core/buffer/datafile.h"
 #include "core/fs/filesystem.h"
 #include "core/io/block.h"
-#include "core/project/project.h"
+#include "model/buffer/datafile.h"
+#include "model/project/project.h"
 
 namespace owx
 {

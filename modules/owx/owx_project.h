@@ -17,8 +17,8 @@
 #include "core/base/sensor.h"
 #include "core/io/datarecordheader.h"
 #include "core/io/stream.h"
-#include "core/project/item.h"
-#include "core/project/projectmanager.h"
+#include "model/project/item.h"
+#include "model/project/projectmanager.h"
 #include "modules/owx/deflection.h"
 #include "modules/owx/owxrecord.h"
 

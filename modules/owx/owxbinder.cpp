@@ -5,9 +5,9 @@
 #include <vector>
 
 #include "core/base/measoptions.h"
-#include "core/buffer/frespdisplay.h"
-#include "core/project/projectbufferlink.h"
 #include "device/instrument/instrumentglobals.h"
+#include "model/buffer/frespdisplay.h"
+#include "model/project/projectbufferlink.h"
 #include "modules/owx/owx_project.h"
 
 namespace owx

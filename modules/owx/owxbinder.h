@@ -9,7 +9,7 @@
 
 #include <memory>
 
-#include "core/buffer/databuffer_kinds.h"
+#include "model/buffer/databuffer_kinds.h"
 #include "modules/owx/owxrecord.h"
 
 namespace owx

@@ -14,8 +14,8 @@
 #include <vector>
 
 #include "core/base/sensor.h"
-#include "core/celltype/datacelltype.h"
 #include "core/io/datarecordheader.h"
+#include "model/celltype/datacelltype.h"
 
 namespace owx
 {

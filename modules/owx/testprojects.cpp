@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "core/fs/filesystem.h"
-#include "core/project/projectmanager.h"
+#include "model/project/projectmanager.h"
 #include "modules/owx/owxbinder.h"
 
 namespace owx

@@ -9,8 +9,8 @@
 #include <stdexcept>
 #include <string>
 
-#include "core/project/measdef.h"
-#include "core/project/measpoint.h"
+#include "model/project/measdef.h"
+#include "model/project/measpoint.h"
 #include "modules/owx/owx_project.h"
 
 namespace owx

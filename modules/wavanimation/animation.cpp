@@ -4,7 +4,7 @@
 #include <cmath>
 
 #include "core/base/json.h"
-#include "core/buffer/databuffer_kinds.h"
+#include "model/buffer/databuffer_kinds.h"
 #include "modules/owx/deflection.h"
 #include "platform/sys/codepage.h"
 

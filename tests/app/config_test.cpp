@@ -1,7 +1,7 @@
 #include "app/config.h"
 
-#include "core/param/paramcount.h"
-#include "core/param/paramenums.h"
+#include "model/param/paramcount.h"
+#include "model/param/paramenums.h"
 #include "platform/sys/codepage.h"
 #include "tests/support/fixtures.h"
 #include "tests/support/mainlog_capture.h"

@@ -1,8 +1,6 @@
 #include "app/iniconfig.h"
 
 #include "core/base/units.h"
-#include "core/param/speedsource.h"
-#include "core/project/balancerrecords.h"
 #include "device/instrument/instrument.h"
 #include "device/instrument/instrumentglobals.h"
 #include "device/instrument/instrumentsettings.h"
@@ -10,6 +8,8 @@
 #include "engine/measengine.h"
 #include "files/moduleglobals.h"
 #include "files/runupglobals.h"
+#include "model/param/speedsource.h"
+#include "model/project/balancerrecords.h"
 #include "platform/sys/codepage.h"
 #include "platform/sys/wformat.h"
 #include "tests/device/instrument/instrument_testutil.h"

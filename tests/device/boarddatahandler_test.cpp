@@ -1,7 +1,7 @@
 #include "device/boarddatahandler.h"
 
 #include "device/instrument/modulsettings.h"
-#include "device/instrumentstatus.h"
+#include "device/status/instrumentstatus.h"
 #include "tests/device/boardblocks_testutil.h"
 #include "tests/support/fixtures.h"
 #include "tests/support/mainlog_capture.h"

@@ -1,6 +1,6 @@
 #include "device/statushealth.h"
 
-#include "device/instrumentstatus.h"
+#include "device/status/instrumentstatus.h"
 
 #include <gtest/gtest.h>
 

@@ -7,10 +7,10 @@
 #include <cwchar>
 
 #include "core/base/instrumentlimits.h"
-#include "core/buffer/databuffer_kinds.h"
 #include "device/instrument/instrumentglobals.h"
 #include "device/instrument/instrumentsettings.h"
 #include "device/instrument/modulsettings.h"
+#include "model/buffer/databuffer_kinds.h"
 
 namespace
 {

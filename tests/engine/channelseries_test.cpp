@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/channelseries.h"
-#include "tests/core/buffer/databuffer_support.h"
+#include "tests/model/buffer/databuffer_support.h"
 
 using namespace buftest;
 

@@ -6,9 +6,9 @@
 #include <filesystem>
 #include <string>
 
-#include "core/buffer/databuffer_kinds.h"
-#include "core/project/projectnames.h"
-#include "core/project/projectrecorder.h"
+#include "model/buffer/databuffer_kinds.h"
+#include "model/project/projectnames.h"
+#include "model/project/projectrecorder.h"
 #include "tests/engine/recordinput_testutil.h"
 #include "tests/support/fixtures.h"
 

@@ -6,10 +6,10 @@
 #include <thread>
 #include <tuple>
 
-#include "core/buffer/databuffer_kinds.h"
-#include "core/buffer/meastimerecord.h"
 #include "engine/meascountdown.h"
 #include "engine/speeddetectiongroup.h"
+#include "model/buffer/databuffer_kinds.h"
+#include "model/buffer/meastimerecord.h"
 #include "platform/sys/fakeclock.h"
 #include "tests/engine/engine_testutil.h"
 #include "tests/support/mainlog_capture.h"

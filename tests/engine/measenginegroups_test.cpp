@@ -3,17 +3,17 @@
 #include <memory>
 #include <thread>
 
-#include "core/buffer/databuffer_kinds.h"
-#include "core/buffer/recordstatus.h"
-#include "core/project/onlinescript.h"
 #include "device/instrument/instrument.h"
 #include "device/instrument/instrumentsettings.h"
 #include "dsp/processors/overallprocessor.h"
 #include "engine/measengine.h"
 #include "engine/speeddetectiongroup.h"
+#include "model/buffer/databuffer_kinds.h"
+#include "model/buffer/recordstatus.h"
+#include "model/project/onlinescript.h"
 #include "online/sorvuvaluetree.h"
-#include "tests/core/buffer/databuffer_support.h"
 #include "tests/engine/engine_testutil.h"
+#include "tests/model/buffer/databuffer_support.h"
 #include "tests/support/mainlog_capture.h"
 
 namespace

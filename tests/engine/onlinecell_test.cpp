@@ -6,9 +6,9 @@
 #include <cstring>
 #include <filesystem>
 
-#include "core/buffer/bufferoutput.h"
-#include "core/buffer/databuffer.h"
-#include "core/project/item.h"
+#include "model/buffer/bufferoutput.h"
+#include "model/buffer/databuffer.h"
+#include "model/project/item.h"
 #include "online/onlinecfg.h"
 #include "online/onlinequeue.h"
 #include "tests/support/fixtures.h"

@@ -8,14 +8,14 @@
 #include <fstream>
 #include <thread>
 
-#include "core/buffer/bufferoutput.h"
-#include "core/buffer/databuffer.h"
-#include "core/buffer/databuffer_kinds.h"
 #include "core/io/stream.h"
 #include "device/instrument/instrument.h"
 #include "device/instrument/instrumentsettings.h"
 #include "device/instrument/modulsettings.h"
 #include "engine/measengine.h"
+#include "model/buffer/bufferoutput.h"
+#include "model/buffer/databuffer.h"
+#include "model/buffer/databuffer_kinds.h"
 #include "modules/conditions/serialportregistry.h"
 #include "online/onlinecfg.h"
 #include "online/onlinepacket.h"

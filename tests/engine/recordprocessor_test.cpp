@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "core/base/helpers.h"
-#include "core/buffer/databuffer_kinds.h"
-#include "core/project/projectrecorder.h"
+#include "model/buffer/databuffer_kinds.h"
+#include "model/project/projectrecorder.h"
 #include "tests/engine/recordinput_testutil.h"
 #include "tests/support/fixtures.h"
 

@@ -5,7 +5,7 @@
 #include <cfloat>
 #include <memory>
 
-#include "core/buffer/databuffer_kinds.h"
+#include "model/buffer/databuffer_kinds.h"
 
 namespace
 {

@@ -17,8 +17,8 @@
 #include "device/instrument/instrumentname.h"
 #include "files/csvconvertor.h"
 #include "platform/sys/fakeclock.h"
-#include "tests/core/buffer/databuffer_support.h"
 #include "tests/files/jobrun_testutil.h"
+#include "tests/model/buffer/databuffer_support.h"
 #include "tests/support/fixtures.h"
 #include "tests/support/mainlog_capture.h"
 

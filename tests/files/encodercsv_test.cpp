@@ -9,8 +9,8 @@
 
 #include "core/base/recordheader.h"
 #include "core/base/undef.h"
-#include "core/buffer/rawchannelblock.h"
 #include "files/encodercsv.h"
+#include "model/buffer/rawchannelblock.h"
 #include "tests/device/boardblocks_testutil.h"
 #include "tests/support/fs_testutil.h"
 

@@ -13,9 +13,9 @@
 
 #include "core/base/helpers.h"
 #include "core/base/recordinfo.h"
-#include "core/buffer/recordplayer.h"
-#include "core/buffer/wavfile.h"
-#include "core/project/projectrecorder.h"
+#include "model/buffer/recordplayer.h"
+#include "model/buffer/wavfile.h"
+#include "model/project/projectrecorder.h"
 #include "tests/support/fixtures.h"
 #include "tests/support/fs_testutil.h"
 

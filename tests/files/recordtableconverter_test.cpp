@@ -12,11 +12,11 @@
 #include <vector>
 
 #include "core/base/recordinfo.h"
-#include "core/buffer/rawchannelblock.h"
-#include "core/buffer/recordplayer.h"
-#include "core/project/projectrecorder.h"
 #include "files/encodercsv.h"
 #include "files/recordconvert.h"
+#include "model/buffer/rawchannelblock.h"
+#include "model/buffer/recordplayer.h"
+#include "model/project/projectrecorder.h"
 #include "tests/support/fs_testutil.h"
 
 using fstest::get;

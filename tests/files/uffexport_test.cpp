@@ -11,8 +11,8 @@
 #include "files/uffexport.h"
 #include "files/utilserror.h"
 #include "platform/sys/fakeclock.h"
-#include "tests/core/buffer/databuffer_support.h"
 #include "tests/files/jobrun_testutil.h"
+#include "tests/model/buffer/databuffer_support.h"
 #include "tests/support/fixtures.h"
 #include "tests/support/mainlog_capture.h"
 

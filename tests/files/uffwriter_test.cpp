@@ -12,8 +12,8 @@
 
 #include "core/base/datatype.h"
 #include "core/base/units.h"
-#include "core/celltype/datacelltype.h"
 #include "files/uffwriter.h"
+#include "model/celltype/datacelltype.h"
 #include "tests/support/fixtures.h"
 
 namespace fs = std::filesystem;

@@ -2,8 +2,8 @@
 // the values the buffers and graphs derive from it. A record that reads must
 // store again, and storing what was read back gives the same bytes.
 
-#include "core/celltype/datacelltype.h"
 #include "core/io/stream.h"
+#include "model/celltype/datacelltype.h"
 #include "tests/fuzz/fuzz_support.h"
 
 #include <cstddef>

@@ -3,10 +3,10 @@
 // listed payload read. The directory never lists a record that runs past the
 // file's end.
 
-#include "core/buffer/databuffer.h"
-#include "core/buffer/datafile.h"
-#include "core/celltype/datacelltype.h"
 #include "core/io/datarecordheader.h"
+#include "model/buffer/databuffer.h"
+#include "model/buffer/datafile.h"
+#include "model/celltype/datacelltype.h"
 #include "platform/sys/codepage.h"
 #include "tests/fuzz/fuzz_support.h"
 

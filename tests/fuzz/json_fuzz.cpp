@@ -6,7 +6,7 @@
 #include "core/base/json.h"
 #include "core/base/sensor.h"
 #include "core/base/units.h"
-#include "core/celltype/datacellparams.h"
+#include "model/celltype/datacellparams.h"
 #include "tests/fuzz/fuzz_support.h"
 
 #include <cstddef>

@@ -6,7 +6,7 @@
 // arrays, and a block is decoded exactly when it is long enough.
 
 #include "core/base/recordheader.h"
-#include "core/buffer/rawchannelblock.h"
+#include "model/buffer/rawchannelblock.h"
 #include "tests/fuzz/fuzz_support.h"
 
 #include <cstddef>

@@ -7,7 +7,7 @@
 
 #include <cstdint>
 
-#include "core/project/measpoint.h"
+#include "model/project/measpoint.h"
 
 namespace graphtest
 {

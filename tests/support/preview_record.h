@@ -13,9 +13,9 @@
 #include <vector>
 
 #include "core/base/recordheader.h"
-#include "core/buffer/recordplayer.h"
-#include "core/buffer/recordpreview.h"
 #include "device/instrument/instrument.h"
+#include "model/buffer/recordplayer.h"
+#include "model/buffer/recordpreview.h"
 #include "tests/support/fixtures.h"
 
 namespace kr7test

@@ -19,7 +19,7 @@
 #include <random>
 #include <string>
 
-#include "core/project/project.h"
+#include "model/project/project.h"
 
 namespace savecrash
 {

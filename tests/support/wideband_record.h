@@ -2,7 +2,7 @@
 // A wideband-value data-cell record with the unit, band and detection the
 // tests of limits and zones vary.
 
-#include "core/celltype/datacelltype.h"
+#include "model/celltype/datacelltype.h"
 
 namespace kr7test
 {

@@ -14,9 +14,9 @@
 
 #include <QImage>
 
-#include "core/buffer/recordplayer.h"
-#include "core/buffer/recordpreview.h"
 #include "device/links/audioplayer.h"
+#include "model/buffer/recordplayer.h"
+#include "model/buffer/recordpreview.h"
 #include "platform/gui/msgloop.h"
 #include "platform/gui/vkeys.h"
 #include "text/channelnames.h"

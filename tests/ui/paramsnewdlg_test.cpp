@@ -5,8 +5,8 @@
 
 #include "ui/paramsnewdlg.h"
 
-#include "core/param/paramcommon.h"
-#include "core/param/paramnumeric.h"
+#include "model/param/paramcommon.h"
+#include "model/param/paramnumeric.h"
 #include "platform/gui/msgloop.h"
 #include "platform/gui/vkeys.h"
 #include "text/langtexts.h"

@@ -4,7 +4,7 @@
 
 #include "graphs/gui/graph.h"
 #include "platform/gui/msgloop.h"
-#include "tests/core/buffer/databuffer_support.h"
+#include "tests/model/buffer/databuffer_support.h"
 #include "text/langtexts.h"
 #include "ui/screen.h"
 #include "ui/softkeys.h"

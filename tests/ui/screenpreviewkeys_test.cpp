@@ -9,7 +9,7 @@
 #include "graphs/gui/historytimestate.h"
 #include "modules/wavanimation/gui/animationwnd.h"
 #include "platform/gui/msgloop.h"
-#include "tests/core/buffer/databuffer_support.h"
+#include "tests/model/buffer/databuffer_support.h"
 #include "tests/support/preview_record.h"
 #include "text/langtexts.h"
 #include "ui/layerwnd.h"

@@ -3,9 +3,9 @@
 
 #include "ui/screen.h"
 
-#include "core/project/measpoint.h"
 #include "device/instrument/instrument.h"
 #include "device/instrument/modulsettings.h"
+#include "model/project/measpoint.h"
 #include "platform/gui/msgloop.h"
 #include "text/channelnames.h"
 #include "text/langtexts.h"

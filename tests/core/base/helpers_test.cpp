@@ -17,7 +17,7 @@
 #include "core/base/sensor.h"
 #include "core/base/strlist.h"
 #include "core/io/winfile.h"
-#include "core/param/paramhelpers.h"
+#include "model/param/paramhelpers.h"
 #include "platform/sys/winerror.h"
 #include "tests/support/fs_testutil.h"
 #include "tests/support/mainlog_capture.h"

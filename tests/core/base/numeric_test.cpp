@@ -3,7 +3,7 @@
 #include "core/base/clampround.h"
 #include "core/base/markers.h"
 #include "core/io/stream.h"
-#include "core/param/ordersparam.h"
+#include "model/param/ordersparam.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 #include "device/instrument/instrumentglobals.h"
 
-#include "core/param/paramenums.h"
+#include "model/param/paramenums.h"
 #include "platform/sys/cstring.h"
 
 #include <gtest/gtest.h>

@@ -6,7 +6,7 @@
 
 #include <memory>
 
-#include "core/buffer/recordplayer.h"
+#include "model/buffer/recordplayer.h"
 #include "tests/support/fixtures.h"
 
 namespace

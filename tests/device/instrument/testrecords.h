@@ -2,10 +2,10 @@
 // A folder of recorder records for the tests, made from a sine generator:
 // each holds a few blocks taken as module 0; an empty one is only its folder.
 
-#include "core/project/projectrecorder.h"
 #include "device/instrument/modulsettings.h"
 #include "engine/sources/recordmaker.h"
 #include "engine/sources/signalsourcegenerator.h"
+#include "model/project/projectrecorder.h"
 #include "tests/support/fixtures.h"
 
 #include <string>

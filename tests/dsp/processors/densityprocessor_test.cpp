@@ -1,7 +1,7 @@
 #include "dsp/processors/densityprocessor.h"
 
-#include "core/buffer/densityhistogram.h"
 #include "dsp/processors/staticprocessors.h"
+#include "model/buffer/densityhistogram.h"
 #include "tests/dsp/processors/arrayinputs.h"
 #include "tests/dsp/processors/recordingoutput.h"
 

@@ -1,12 +1,12 @@
 #include "dsp/processors/sorvuprocessor.h"
 
 #include "core/base/speedlimits.h"
-#include "core/buffer/bufferoutput.h"
-#include "core/buffer/databuffer_kinds.h"
 #include "core/io/packed.h"
 #include "dsp/processors/innerreadingtap.h"
 #include "dsp/processors/spectrumprocessor.h"
 #include "engine/speeddetectiongroup.h"
+#include "model/buffer/bufferoutput.h"
+#include "model/buffer/databuffer_kinds.h"
 
 #include <gtest/gtest.h>
 

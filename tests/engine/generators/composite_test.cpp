@@ -11,8 +11,8 @@
 #include "core/base/helpers.h"
 #include "core/base/json.h"
 #include "core/base/recordinfo.h"
-#include "core/buffer/rawchannelblock.h"
-#include "core/project/projectrecorder.h"
+#include "model/buffer/rawchannelblock.h"
+#include "model/project/projectrecorder.h"
 #include "tests/engine/generators/generator_testutil.h"
 #include "tests/support/fixtures.h"
 

@@ -6,12 +6,12 @@
 #include <vector>
 
 #include "core/base/recordinfo.h"
-#include "core/project/projectrecorder.h"
 #include "device/instrument/instrument.h"
 #include "device/instrument/instrumentsettings.h"
-#include "device/instrumentstatus.h"
+#include "device/status/instrumentstatus.h"
 #include "engine/sources/signalsourcegenerator.h"
 #include "engine/sources/signalsourcestored.h"
+#include "model/project/projectrecorder.h"
 #include "tests/support/fixtures.h"
 #include "tests/support/mainlog_capture.h"
 

@@ -1,6 +1,6 @@
 #include "engine/sources/signalsource.h"
 
-#include "device/instrumentstatus.h"
+#include "device/status/instrumentstatus.h"
 #include "platform/sys/fakeclock.h"
 #include "tests/support/mainlog_capture.h"
 

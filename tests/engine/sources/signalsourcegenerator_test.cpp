@@ -8,7 +8,7 @@
 
 #include "core/base/helpers.h"
 #include "device/instrument/modulsettings.h"
-#include "device/instrumentstatus.h"
+#include "device/status/instrumentstatus.h"
 #include "platform/sys/codepage.h"
 #include "tests/support/fixtures.h"
 #include "tests/support/mainlog_capture.h"

@@ -6,14 +6,14 @@
 #include <memory>
 #include <vector>
 
-#include "core/buffer/rawchannelblock.h"
 #include "device/instrument/instrumentsettings.h"
 #include "device/instrument/modulsettings.h"
-#include "device/instrumentstatus.h"
 #include "device/links/ftdidriver.h"
+#include "device/status/instrumentstatus.h"
 #include "engine/sources/boardtable.h"
 #include "engine/sources/signalsource.h"
 #include "kr7_test_paths.h"
+#include "model/buffer/rawchannelblock.h"
 #include "platform/sys/fakeclock.h"
 #include "tests/support/boardsim_control.h"
 #include "tests/support/mainlog_capture.h"

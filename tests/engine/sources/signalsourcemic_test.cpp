@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "device/instrument/modulsettings.h"
-#include "device/instrumentstatus.h"
+#include "device/status/instrumentstatus.h"
 #include "tests/support/mainlog_capture.h"
 #include "tests/support/source_blocks.h"
 

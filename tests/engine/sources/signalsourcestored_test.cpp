@@ -6,10 +6,10 @@
 #include <string>
 #include <vector>
 
-#include "core/buffer/recordplayer.h"
-#include "core/buffer/wavfile.h"
 #include "device/instrument/modulsettings.h"
-#include "device/instrumentstatus.h"
+#include "device/status/instrumentstatus.h"
+#include "model/buffer/recordplayer.h"
+#include "model/buffer/wavfile.h"
 #include "tests/support/fixtures.h"
 #include "tests/support/mainlog_capture.h"
 

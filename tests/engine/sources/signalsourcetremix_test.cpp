@@ -7,12 +7,12 @@
 #include <vector>
 
 #include "core/base/helpers.h"
-#include "core/buffer/rawchannelblock.h"
 #include "device/instrument/modulsettings.h"
-#include "device/instrumentstatus.h"
 #include "device/links/ftdidriver.h"
+#include "device/status/instrumentstatus.h"
 #include "engine/sources/signalsource.h"
 #include "kr7_test_paths.h"
+#include "model/buffer/rawchannelblock.h"
 #include "tests/support/boardsim_control.h"
 #include "tests/support/mainlog_capture.h"
 

@@ -1,8 +1,8 @@
 #include "graphs/axis/abscissanotes.h"
 
 #include "graphs/axis/ticks.h"
-#include "tests/core/buffer/databuffer_support.h"
 #include "tests/graphs/axis/fakemeasurer.h"
+#include "tests/model/buffer/databuffer_support.h"
 #include "text/numberformat.h"
 
 #include <gtest/gtest.h>

@@ -6,7 +6,7 @@
 
 #include <gtest/gtest.h>
 
-#include "core/buffer/databuffer.h"
+#include "model/buffer/databuffer.h"
 #include "tests/support/fixtures.h"
 
 namespace

@@ -8,11 +8,11 @@
 #include <mutex>
 #include <string>
 
-#include "core/buffer/databuffer.h"
 #include "graphs/gui/graphdynamic.h"
 #include "graphs/gui/view.h"
-#include "tests/core/buffer/databuffer_support.h"
+#include "model/buffer/databuffer.h"
 #include "tests/graphs/gui/processor_scene.h"
+#include "tests/model/buffer/databuffer_support.h"
 #include "tests/ui/ui_fixture.h"
 
 namespace graphtest

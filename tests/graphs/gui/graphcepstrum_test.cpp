@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <string>
 
-#include "core/buffer/databuffer_kinds.h"
+#include "model/buffer/databuffer_kinds.h"
 #include "processor_scene.h"
 
 namespace

@@ -10,9 +10,6 @@
 
 #include <gtest/gtest.h>
 
-#include "core/buffer/databuffer.h"
-#include "core/buffer/databuffer_kinds.h"
-#include "core/project/measdef.h"
 #include "device/links/audioplayer.h"
 #include "graphs/axis/trendtime.h"
 #include "graphs/gui/graph.h"
@@ -20,10 +17,13 @@
 #include "graphs/gui/graphstatic.h"
 #include "graphs/gui/historytimestate.h"
 #include "graphs/gui/view.h"
+#include "model/buffer/databuffer.h"
+#include "model/buffer/databuffer_kinds.h"
+#include "model/project/measdef.h"
 #include "platform/gui/msgloop.h"
 #include "platform/gui/vkeys.h"
-#include "tests/core/buffer/databuffer_support.h"
 #include "tests/graphs/gui/trend_scene.h"
+#include "tests/model/buffer/databuffer_support.h"
 #include "tests/support/fixtures.h"
 #include "tests/ui/dialog_script.h"
 #include "tests/ui/ui_fixture.h"

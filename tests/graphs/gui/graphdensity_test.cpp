@@ -4,7 +4,7 @@
 
 #include <cmath>
 
-#include "core/buffer/databuffer_kinds.h"
+#include "model/buffer/databuffer_kinds.h"
 #include "processor_scene.h"
 #include "ui/theme.h"
 

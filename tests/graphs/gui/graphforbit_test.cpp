@@ -8,8 +8,8 @@
 #include <mutex>
 #include <string>
 
-#include "core/buffer/databuffer_kinds.h"
-#include "core/buffer/recordstatus.h"
+#include "model/buffer/databuffer_kinds.h"
+#include "model/buffer/recordstatus.h"
 #include "tests/graphs/gui/trend_scene.h"
 #include "ui/theme.h"
 

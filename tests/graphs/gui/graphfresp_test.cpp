@@ -7,9 +7,9 @@
 #include <complex>
 #include <string>
 
-#include "core/buffer/databuffer_kinds.h"
-#include "core/celltype/windowops.h"
 #include "graphs/gui/plotresources.h"
+#include "model/buffer/databuffer_kinds.h"
+#include "model/celltype/windowops.h"
 #include "platform/gui/msgloop.h"
 #include "platform/gui/vkeys.h"
 #include "processor_scene.h"

@@ -7,7 +7,7 @@
 
 #include "core/base/datatype.h"
 #include "core/base/stamptext.h"
-#include "core/buffer/databuffer_kinds.h"
+#include "model/buffer/databuffer_kinds.h"
 #include "tests/graphs/gui/mca_scene.h"
 #include "tests/ui/ui_fixture.h"
 #include "text/formatsettings.h"

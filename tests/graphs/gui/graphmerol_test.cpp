@@ -8,11 +8,11 @@
 #include <set>
 
 #include "core/base/speedlimits.h"
-#include "core/buffer/databuffer_kinds.h"
 #include "core/io/packed.h"
 #include "kr7_test_paths.h"
+#include "model/buffer/databuffer_kinds.h"
 #include "modules/conditions/gui/merolicons.h"
-#include "tests/core/buffer/databuffer_support.h"
+#include "tests/model/buffer/databuffer_support.h"
 #include "tests/ui/ui_fixture.h"
 #include "text/counttexts.h"
 #include "text/formatsettings.h"

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "core/buffer/databuffer_kinds.h"
+#include "model/buffer/databuffer_kinds.h"
 #include "platform/gui/msgloop.h"
 #include "platform/gui/vkeys.h"
 #include "processor_scene.h"

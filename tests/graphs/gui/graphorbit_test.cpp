@@ -6,7 +6,7 @@
 #include <cmath>
 
 #include "core/base/undef.h"
-#include "core/buffer/databuffer_kinds.h"
+#include "model/buffer/databuffer_kinds.h"
 #include "processor_scene.h"
 #include "ui/theme.h"
 

@@ -9,9 +9,9 @@
 #include <numbers>
 
 #include "core/base/undef.h"
-#include "core/buffer/databuffer_kinds.h"
 #include "graphs/gui/plotresources.h"
 #include "graphs/gui/view.h"
+#include "model/buffer/databuffer_kinds.h"
 #include "tests/graphs/gui/trend_scene.h"
 #include "ui/theme.h"
 

@@ -7,8 +7,8 @@
 #include <mutex>
 #include <numbers>
 
-#include "core/buffer/databuffer_kinds.h"
 #include "graphs/gui/view.h"
+#include "model/buffer/databuffer_kinds.h"
 #include "tests/graphs/gui/trend_scene.h"
 #include "text/counttexts.h"
 #include "ui/theme.h"

@@ -12,13 +12,13 @@
 
 #include <gtest/gtest.h>
 
-#include "core/buffer/databuffer.h"
-#include "core/buffer/databuffer_kinds.h"
 #include "device/links/audioplayer.h"
 #include "graphs/gui/graph.h"
 #include "graphs/gui/historytimestate.h"
+#include "model/buffer/databuffer.h"
+#include "model/buffer/databuffer_kinds.h"
 #include "platform/gui/msgloop.h"
-#include "tests/core/buffer/databuffer_support.h"
+#include "tests/model/buffer/databuffer_support.h"
 #include "tests/support/preview_record.h"
 #include "tests/ui/ui_fixture.h"
 #include "text/langtexts.h"

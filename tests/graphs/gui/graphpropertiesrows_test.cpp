@@ -5,15 +5,15 @@
 
 #include "ui/graphpropertiesdlg.h"
 
-#include "core/buffer/bufferproject.h"
 #include "device/instrument/instrumentglobals.h"
 #include "graphs/gui/graphwideband.h"
+#include "model/buffer/bufferproject.h"
 #include "platform/gui/msgloop.h"
 #include "platform/gui/vkeys.h"
-#include "tests/core/buffer/databuffer_support.h"
 #include "tests/graphs/gui/graph_fixture.h"
 #include "tests/graphs/gui/processor_scene.h"
 #include "tests/graphs/gui/trend_scene.h"
+#include "tests/model/buffer/databuffer_support.h"
 #include "tests/ui/dialog_script.h"
 #include "text/fixedformat.h"
 #include "ui/msgdlg.h"

@@ -4,8 +4,8 @@
 
 #include <memory>
 
-#include "core/buffer/databuffer_kinds.h"
-#include "tests/core/buffer/databuffer_support.h"
+#include "model/buffer/databuffer_kinds.h"
+#include "tests/model/buffer/databuffer_support.h"
 #include "tests/ui/ui_fixture.h"
 #include "text/counttexts.h"
 #include "text/unittexts.h"

@@ -5,8 +5,8 @@
 #include <memory>
 #include <mutex>
 
-#include "core/buffer/databuffer_kinds.h"
-#include "tests/core/buffer/databuffer_support.h"
+#include "model/buffer/databuffer_kinds.h"
+#include "tests/model/buffer/databuffer_support.h"
 #include "tests/ui/ui_fixture.h"
 #include "ui/theme.h"
 

@@ -5,9 +5,9 @@
 #include <algorithm>
 #include <cstdlib>
 
-#include "core/buffer/databuffer_kinds.h"
 #include "device/instrument/instrumentglobals.h"
 #include "graph_fixture.h"
+#include "model/buffer/databuffer_kinds.h"
 #include "processor_scene.h"
 #include "ui/theme.h"
 

@@ -6,9 +6,9 @@
 #include <map>
 #include <mutex>
 
-#include "core/buffer/databuffer_kinds.h"
 #include "device/instrument/instrumentglobals.h"
 #include "graphs/gui/view.h"
+#include "model/buffer/databuffer_kinds.h"
 #include "processor_scene.h"
 #include "tests/support/fixtures.h"
 #include "trend_scene.h"

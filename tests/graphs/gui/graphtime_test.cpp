@@ -6,8 +6,8 @@
 #include <cfloat>
 #include <cmath>
 
-#include "core/buffer/databuffer_kinds.h"
 #include "device/instrument/instrumentglobals.h"
+#include "model/buffer/databuffer_kinds.h"
 #include "processor_scene.h"
 #include "ui/theme.h"
 

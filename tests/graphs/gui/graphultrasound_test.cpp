@@ -4,7 +4,7 @@
 
 #include <memory>
 
-#include "core/buffer/reference.h"
+#include "model/buffer/reference.h"
 #include "tests/graphs/gui/trend_scene.h"
 #include "ui/theme.h"
 

@@ -8,9 +8,9 @@
 
 #include <json/json.h>
 
-#include "core/project/alarms.h"
 #include "graphs/gui/graphcontainer.h"
-#include "tests/core/buffer/databuffer_support.h"
+#include "model/project/alarms.h"
+#include "tests/model/buffer/databuffer_support.h"
 
 namespace graphtest
 {

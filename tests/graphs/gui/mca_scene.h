@@ -9,9 +9,9 @@
 #include <memory>
 #include <mutex>
 
-#include "core/buffer/databuffer_kinds.h"
 #include "core/io/packed.h"
-#include "tests/core/buffer/databuffer_support.h"
+#include "model/buffer/databuffer_kinds.h"
+#include "tests/model/buffer/databuffer_support.h"
 
 namespace graphtest
 {

@@ -14,16 +14,16 @@
 #include <QImage>
 #include <gtest/gtest.h>
 
-#include "core/buffer/bufferoutput.h"
-#include "core/buffer/databuffer.h"
 #include "dsp/coeffiles.h"
 #include "dsp/octavebank.h"
 #include "dsp/processors/densityprocessor.h"
 #include "dsp/processors/octaveprocessors.h"
 #include "dsp/processors/staticprocessors.h"
 #include "engine/cellsettings.h"
-#include "tests/core/buffer/databuffer_support.h"
+#include "model/buffer/bufferoutput.h"
+#include "model/buffer/databuffer.h"
 #include "tests/dsp/chains.h"
+#include "tests/model/buffer/databuffer_support.h"
 #include "tests/support/bearing_on_channel.h"
 #include "tests/ui/ui_fixture.h"
 

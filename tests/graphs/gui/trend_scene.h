@@ -9,8 +9,8 @@
 #include <memory>
 #include <mutex>
 
-#include "core/buffer/databuffer_kinds.h"
 #include "graphs/axis/trendtime.h"
+#include "model/buffer/databuffer_kinds.h"
 #include "tests/graphs/gui/processor_scene.h"
 
 namespace graphtest

@@ -12,11 +12,11 @@
 #include <filesystem>
 #include <string>
 
-#include "core/buffer/databuffer.h"
-#include "core/project/project.h"
-#include "core/project/projectnames.h"
-#include "tests/core/buffer/databuffer_support.h"
-#include "tests/core/project/project_testutil.h"
+#include "model/buffer/databuffer.h"
+#include "model/project/project.h"
+#include "model/project/projectnames.h"
+#include "tests/model/buffer/databuffer_support.h"
+#include "tests/model/project/project_testutil.h"
 #include "tests/support/fixtures.h"
 
 namespace analyzertest

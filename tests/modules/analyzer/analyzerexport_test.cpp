@@ -8,9 +8,9 @@
 #include <thread>
 #include <vector>
 
-#include "core/buffer/databuffer.h"
-#include "core/project/project.h"
-#include "core/project/projectnames.h"
+#include "model/buffer/databuffer.h"
+#include "model/project/project.h"
+#include "model/project/projectnames.h"
 #include "modules/analyzer/analyzer.h"
 #include "platform/sys/codepage.h"
 #include "platform/sys/fakeclock.h"

@@ -7,10 +7,10 @@
 #include <string>
 #include <vector>
 
-#include "core/buffer/databuffer.h"
-#include "core/buffer/reference.h"
-#include "core/project/measdef.h"
-#include "core/project/project.h"
+#include "model/buffer/databuffer.h"
+#include "model/buffer/reference.h"
+#include "model/project/measdef.h"
+#include "model/project/project.h"
 #include "tests/modules/analyzer/analyzer_testutil.h"
 
 namespace

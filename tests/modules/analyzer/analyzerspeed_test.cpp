@@ -6,7 +6,7 @@
 #include <string>
 
 #include "core/base/units.h"
-#include "core/project/project.h"
+#include "model/project/project.h"
 #include "modules/analyzer/analyzer.h"
 #include "tests/modules/analyzer/analyzer_testutil.h"
 

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "core/project/project.h"
+#include "model/project/project.h"
 #include "modules/analyzer/analyzer.h"
 #include "modules/analyzer/analyzerset.h"
 #include "tests/modules/analyzer/analyzer_testutil.h"

@@ -4,11 +4,11 @@
 #include <string>
 #include <vector>
 
-#include "core/buffer/databuffer.h"
-#include "core/buffer/trendname.h"
-#include "core/buffer/writebudget.h"
-#include "core/project/project.h"
-#include "core/project/projectnames.h"
+#include "model/buffer/databuffer.h"
+#include "model/buffer/trendname.h"
+#include "model/buffer/writebudget.h"
+#include "model/project/project.h"
+#include "model/project/projectnames.h"
 #include "modules/analyzer/analyzer.h"
 #include "modules/analyzer/analyzerset.h"
 #include "tests/modules/analyzer/analyzer_testutil.h"

@@ -7,12 +7,12 @@
 #include <typeindex>
 #include <vector>
 
-#include "core/param/paramaveraging.h"
-#include "core/param/paramchannel.h"
-#include "core/param/paramcount.h"
-#include "core/param/paramfreq.h"
-#include "core/param/paramunit.h"
-#include "core/project/measpoint.h"
+#include "model/param/paramaveraging.h"
+#include "model/param/paramchannel.h"
+#include "model/param/paramcount.h"
+#include "model/param/paramfreq.h"
+#include "model/param/paramunit.h"
+#include "model/project/measpoint.h"
 
 using namespace k7700;
 

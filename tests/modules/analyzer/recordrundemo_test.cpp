@@ -6,9 +6,9 @@
 #include <vector>
 
 #include "core/base/recordinfo.h"
-#include "core/project/item.h"
-#include "core/project/project.h"
-#include "core/project/projectrecorder.h"
+#include "model/project/item.h"
+#include "model/project/project.h"
+#include "model/project/projectrecorder.h"
 #include "tests/support/fixtures.h"
 #include "tests/support/mainlog_capture.h"
 

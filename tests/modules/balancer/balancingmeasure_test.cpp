@@ -9,9 +9,9 @@
 #include <thread>
 
 #include "core/base/undef.h"
-#include "core/buffer/databuffer.h"
 #include "device/instrument/instrumentsettings.h"
 #include "engine/measengine.h"
+#include "model/buffer/databuffer.h"
 #include "modules/balancer/balancingdata.h"
 #include "tests/engine/engine_testutil.h"
 #include "tests/support/fixtures.h"

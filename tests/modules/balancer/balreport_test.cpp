@@ -12,7 +12,7 @@
 #include <string>
 
 #include "core/base/textconv.h"
-#include "core/project/balancervectorset.h"
+#include "model/project/balancervectorset.h"
 #include "modules/balancer/balreport.h"
 #include "modules/balancer/projectbalancer.h"
 #include "modules/balancer/rtftemplate.h"

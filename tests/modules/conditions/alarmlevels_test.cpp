@@ -10,7 +10,7 @@
 
 #include <json/json.h>
 
-#include "core/project/alarms.h"
+#include "model/project/alarms.h"
 
 using namespace k7700;
 

@@ -10,7 +10,7 @@
 #include <cfloat>
 #include <memory>
 
-#include "core/buffer/databuffer_kinds.h"
+#include "model/buffer/databuffer_kinds.h"
 #include "modules/conditions/conditionreport.h"
 #include "online/sorvuvaluetree.h"
 

@@ -10,8 +10,8 @@
 
 #include <json/json.h>
 
-#include "core/project/alarms.h"
 #include "files/utilserror.h"
+#include "model/project/alarms.h"
 #include "tests/files/utils_testutil.h"
 
 // Inside the namespace, so that the rows of the limits documents win over

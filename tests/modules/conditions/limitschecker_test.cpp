@@ -13,9 +13,9 @@
 #include <json/json.h>
 
 #include "core/base/units.h"
-#include "core/celltype/datacelltype.h"
-#include "core/project/alarms.h"
-#include "core/project/machineclass.h"
+#include "model/celltype/datacelltype.h"
+#include "model/project/alarms.h"
+#include "model/project/machineclass.h"
 #include "tests/support/wideband_record.h"
 
 using namespace k7700;

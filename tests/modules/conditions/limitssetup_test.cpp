@@ -9,7 +9,7 @@
 #include <json/json.h>
 
 #include "core/base/json.h"
-#include "core/project/alarms.h"
+#include "model/project/alarms.h"
 #include "modules/conditions/limitschecker.h"
 #include "tests/support/wideband_record.h"
 

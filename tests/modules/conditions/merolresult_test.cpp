@@ -11,9 +11,9 @@
 #include <mutex>
 #include <vector>
 
-#include "core/buffer/bufferoutput.h"
-#include "core/buffer/databuffer_kinds.h"
 #include "core/io/packed.h"
+#include "model/buffer/bufferoutput.h"
+#include "model/buffer/databuffer_kinds.h"
 #include "modules/conditions/speedlimits.h"
 #include "text/counttexts.h"
 

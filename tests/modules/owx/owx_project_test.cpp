@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "core/io/block.h"
-#include "core/project/project.h"
+#include "model/project/project.h"
 #include "tests/modules/owx/owx_testutil.h"
 #include "tests/support/fixtures.h"
 

@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-#include "core/celltype/datacelltype.h"
+#include "model/celltype/datacelltype.h"
 #include "modules/owx/owx_project.h"
 #include "tests/modules/owx/owx_testutil.h"
 #include "tests/support/fixtures.h"

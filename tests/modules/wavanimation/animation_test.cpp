@@ -6,7 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "core/base/json.h"
-#include "core/buffer/databuffer_kinds.h"
+#include "model/buffer/databuffer_kinds.h"
 
 namespace
 {

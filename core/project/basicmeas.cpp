@@ -1,6 +1,0 @@
-#include "core/project/basicmeas.h"
-
-bool BasicMeasurement::operator==(const BasicMeasurement& other) const
-{
-    return name == other.name && definition.Equals(other.definition);
-}

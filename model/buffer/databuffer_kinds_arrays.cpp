@@ -1,0 +1,628 @@
+// The array classes: records of n values (signals, spectra, bands, orders)
+// whose payloads stay in the file until a record is loaded.
+
+#include <algorithm>
+#include <cfloat>
+#include <cmath>
+#include <mutex>
+
+#include "core/base/freqtables.h"
+#include "core/base/undef.h"
+#include "core/base/units.h"
+#include "model/buffer/databuffer_kinds.h"
+#include "model/buffer/databuffer_typeinfo.h"
+
+namespace k7700
+{
+
+namespace
+{
+
+// Minimum and maximum of the defined values; both no value when none is.
+void defined_range(const double* v, uint32_t n, double& minimum, double& maximum)
+{
+    minimum = DBL_MAX;
+    maximum = -DBL_MAX;
+    for (uint32_t i = 0; i < n; ++i) {
+        if (!is_defined(v[i]))
+            continue;
+        minimum = std::min(minimum, v[i]);
+        maximum = std::max(maximum, v[i]);
+    }
+    if (minimum > maximum)
+        minimum = maximum = undef_value();
+}
+
+// The largest defined value; 1.0 when none is above 0.
+double order_scale(std::initializer_list<std::pair<const double*, uint32_t>> arrays)
+{
+    double scale = -DBL_MAX;
+    for (const auto& [v, n] : arrays) {
+        for (uint32_t i = 0; i < n; ++i) {
+            if (is_defined(v[i]))
+                scale = std::max(scale, v[i]);
+        }
+    }
+    return scale > 0.0 ? scale : 1.0;
+}
+
+// The mounting angle of a probe in degrees; FLT_MAX when unset.
+float probe_angle(const Sensor& s)
+{
+    return s.IsDerived() ? FLT_MAX : s.range;
+}
+
+uint32_t spectrum_lines(const DataCellTypeParam& type)
+{
+    const DataCellParams& p = type.params;
+    switch (type.GetEffectiveType()) {
+    case DT_SPEC:
+    case DT_VFD_BEARING_SPEC:
+        return p.spec.lines;
+    case DT_DEMOD_SPEC:
+        return p.demodSpec.lines;
+    case DT_ORDER_SPECTRUM:
+        return p.orderSpectrum.lines;
+    case DT_ZOKT_SPEC:
+    case DT_ZOKT_DEMOD_SPEC:
+        return p.zoktSpec.lines;
+    default:
+        return 0;
+    }
+}
+
+} // namespace
+
+// -------------------------------------------------------------------- Time
+
+DataBufferTime::DataBufferTime()
+{
+    viewKind = 1;
+    viewKinds = {3};
+    minimum = maximum = undef_value();
+}
+
+DataBufferTime::~DataBufferTime()
+{
+    CloseDataFile();
+}
+
+void DataBufferTime::Allocate(uint32_t n)
+{
+    if (capacity < n) {
+        values.assign(n, 0.0);
+        statusBytes.assign(n, 0);
+        capacity = n;
+    }
+    channelValues = {values.data()};
+    channelStatus = {statusBytes.data()};
+}
+
+int32_t DataBufferTime::WritePayload(Stream& target)
+{
+    const uint32_t n = CurrentValueCount();
+    if (n > capacity)
+        return 0;
+    if (!WriteValues(target, values.data(), n) || (n > 0 && !target.Write(statusBytes.data(), n)))
+        return 0;
+    return static_cast<int32_t>(9 * n);
+}
+
+bool DataBufferTime::ReadRecord(uint32_t index)
+{
+    const DirectoryEntry* e = EntryAt(index);
+    if (!e || !SeekPayload(*e))
+        return false;
+    const uint32_t n = e->header.valueCount;
+    return n <= capacity && ReadValues(values.data(), n) && ReadBytes(statusBytes.data(), n);
+}
+
+void DataBufferTime::OnRecordLoaded()
+{
+    defined_range(values.data(), std::min(CurrentValueCount(), capacity), minimum, maximum);
+}
+
+// ----------------------------------------------------------------- ZoktNew
+
+DataBufferZoktNew::~DataBufferZoktNew()
+{
+    CloseDataFile();
+}
+
+bool DataBufferZoktNew::ReadRecord(uint32_t index)
+{
+    const DirectoryEntry* e = EntryAt(index);
+    if (!e)
+        return false;
+    if (e->header.proc86 == 1)
+        return DataBufferTime::ReadRecord(index);
+    // Older records: two half-sets of n samples, interleaved here.
+    const uint32_t n = e->header.valueCount;
+    if (!SeekPayload(*e) || n > capacity)
+        return false;
+    halfA.assign(n, 0.0);
+    halfB.assign(n, 0.0);
+    if (!ReadValues(halfA.data(), n) || !ReadValues(halfB.data(), n) || !ReadBytes(statusBytes.data(), n))
+        return false;
+    if (n == 0)
+        return true;
+    const bool aFirst = std::fabs(halfA[0]) > std::fabs(halfB[0]);
+    const std::vector<double>& even = aFirst ? halfA : halfB;
+    const std::vector<double>& odd = aFirst ? halfB : halfA;
+    for (uint32_t i = 0; i < n; ++i)
+        values[i] = i % 2 == 0 ? even[i] : odd[i];
+    return true;
+}
+
+// ------------------------------------------------------------------- Orbit
+
+DataBufferOrbit::DataBufferOrbit()
+{
+    viewKind = 1;
+    viewKinds = {4, 5, 2, 3};
+    minimum = maximum = undef_value();
+}
+
+DataBufferOrbit::~DataBufferOrbit()
+{
+    CloseDataFile();
+}
+
+void DataBufferOrbit::Allocate(uint32_t n)
+{
+    if (capacity < n) {
+        x.assign(n, 0.0);
+        y.assign(n, 0.0);
+        xDerived.assign(n, 0.0);
+        yDerived.assign(n, 0.0);
+        statusBytes.assign(n, 0);
+        capacity = n;
+    }
+    channelValues = {x.data(), y.data()};
+    channelPairs = {{xDerived.data(), yDerived.data()}};
+    channelStatus = {statusBytes.data()};
+}
+
+int32_t DataBufferOrbit::WritePayload(Stream& target)
+{
+    const uint32_t n = CurrentValueCount();
+    if (n > capacity)
+        return 0;
+    if (!WriteValues(target, x.data(), n) || !WriteValues(target, y.data(), n) ||
+        (n > 0 && !target.Write(statusBytes.data(), n)))
+        return 0;
+    return static_cast<int32_t>(17 * n);
+}
+
+bool DataBufferOrbit::ReadRecord(uint32_t index)
+{
+    const DirectoryEntry* e = EntryAt(index);
+    if (!e || !SeekPayload(*e))
+        return false;
+    const uint32_t n = e->header.valueCount;
+    return n <= capacity && ReadValues(x.data(), n) && ReadValues(y.data(), n) &&
+           ReadBytes(statusBytes.data(), n);
+}
+
+void DataBufferOrbit::OnRecordLoaded()
+{
+    const uint32_t n = std::min(CurrentValueCount(), capacity);
+    minimum = DBL_MAX;
+    maximum = -DBL_MAX;
+    if (n == 0)
+        return;
+    const Sensor& s0 = currentSensors->sensors.size() > 0 ? currentSensors->sensors[0] : Sensor::Default();
+    const Sensor& s1 = currentSensors->sensors.size() > 1 ? currentSensors->sensors[1] : Sensor::Default();
+    const float a0 = probe_angle(s0);
+    const float a1 = probe_angle(s1);
+    constexpr double r = 0.017453292519943295;
+    const bool anglesSet = a0 != FLT_MAX && a1 != FLT_MAX;
+    const double d = anglesSet ? std::sin((static_cast<double>(a0) - a1) * r) : 0.0;
+    const bool usable = anglesSet && std::fabs(d) >= 0.5;
+    auto take = [this](double v) {
+        if (is_defined(v)) {
+            minimum = std::min(minimum, v);
+            maximum = std::max(maximum, v);
+        }
+    };
+    for (uint32_t i = 0; i < n; ++i) {
+        const double c1 = x[i];
+        const double c2 = y[i];
+        if (usable && is_defined(c1) && is_defined(c2)) {
+            xDerived[i] = (std::cos(a0 * r) * c2 - std::cos(a1 * r) * c1) / d;
+            yDerived[i] = (std::sin(a1 * r) * c1 - std::sin(a0 * r) * c2) / d;
+        } else {
+            xDerived[i] = yDerived[i] = undef_value();
+        }
+        take(c1);
+        take(c2);
+        take(xDerived[i]);
+        take(yDerived[i]);
+    }
+}
+
+// -------------------------------------------------------------------- Ceps
+
+DataBufferCeps::DataBufferCeps()
+{
+    viewKind = 5;
+    viewKinds = {17};
+    minimum = maximum = undef_value();
+}
+
+DataBufferCeps::~DataBufferCeps()
+{
+    CloseDataFile();
+}
+
+void DataBufferCeps::Allocate(uint32_t n)
+{
+    if (capacity < n) {
+        values.assign(n, 0.0);
+        capacity = n;
+    }
+    channelValues = {values.data()};
+}
+
+int32_t DataBufferCeps::WritePayload(Stream& target)
+{
+    const uint32_t n = CurrentValueCount();
+    if (n > capacity || !WriteValues(target, values.data(), n))
+        return 0;
+    return static_cast<int32_t>(8 * n);
+}
+
+bool DataBufferCeps::ReadRecord(uint32_t index)
+{
+    const DirectoryEntry* e = EntryAt(index);
+    if (!e || !SeekPayload(*e))
+        return false;
+    const uint32_t n = e->header.valueCount;
+    return n <= capacity && ReadValues(values.data(), n);
+}
+
+void DataBufferCeps::OnRecordLoaded()
+{
+    defined_range(values.data(), std::min(CurrentValueCount(), capacity), minimum, maximum);
+}
+
+// ------------------------------------------------------------------ Octave
+
+DataBufferOctave::DataBufferOctave()
+{
+    viewKind = 4;
+    viewKinds = {6};
+}
+
+DataBufferOctave::~DataBufferOctave()
+{
+    CloseDataFile();
+}
+
+void DataBufferOctave::Allocate(uint32_t n)
+{
+    if (block.empty() || capacity < n) {
+        block.assign(static_cast<size_t>(n) + 3, 0.0);
+        capacity = n;
+    }
+    for (int i = 0; i < 3; ++i)
+        leading[i] = &block[i];
+    bands = block.data() + 3;
+    channelValues = {block.data()};
+    extraValueCount = 3;
+}
+
+int32_t DataBufferOctave::WritePayload(Stream& target)
+{
+    const uint32_t n = CurrentValueCount();
+    if (n > capacity || block.empty() || !WriteValues(target, block.data(), n + 3))
+        return 0;
+    return static_cast<int32_t>(8 * n + 24);
+}
+
+void DataBufferOctave::CopyViewSettings(const DataBuffer* other)
+{
+    DataBuffer::CopyViewSettings(other);
+    CopyFromSameType(*this, other, &DataBufferOctave::displayBand);
+}
+
+bool DataBufferOctave::ReadRecord(uint32_t index)
+{
+    const DirectoryEntry* e = EntryAt(index);
+    if (!e || !SeekPayload(*e))
+        return false;
+    const uint32_t n = e->header.valueCount;
+    if (n > capacity || block.empty() || !ReadValues(block.data(), n + 3))
+        return false;
+    if (e->header.headerVersion == 0 && e->typeRecord) {
+        // Older files store the bands in dB.
+        const Unit* u = bufferinfo::unit(*e->typeRecord);
+        const double s = u ? u->GetScale() : 1.0;
+        for (uint32_t i = 0; i < n + 3; ++i) {
+            if (is_defined(block[i]))
+                block[i] = s * std::pow(10.0, block[i] / 20.0);
+        }
+    }
+    return true;
+}
+
+// -------------------------------------------------------------------- Spec
+
+std::unique_ptr<Reference> DataBufferSpec::MakeReference()
+{
+    return std::make_unique<ReferenceSpectrum>();
+}
+
+DataBufferSpec::DataBufferSpec()
+{
+    viewKind = 2;
+    viewKinds = {6, 9, 20, 21};
+}
+
+DataBufferSpec::~DataBufferSpec()
+{
+    CloseDataFile();
+}
+
+void DataBufferSpec::Allocate(uint32_t n)
+{
+    const uint32_t lines = spectrum_lines(*currentType);
+    fftSize = lines != 0 ? static_cast<uint32_t>(fft_size_for_lines(static_cast<int>(lines))) : 0;
+    count = n;
+    if (capacity < n) {
+        values.assign(n, 0.0);
+        values2.assign(n, 0.0);
+        capacity = n;
+    }
+    RebuildChannels();
+    if (timeCapacity < fftSize) {
+        timeBlock.assign(fftSize, 0.0);
+        timeCapacity = fftSize;
+    }
+}
+
+void DataBufferSpec::RebuildChannels()
+{
+    channelValues = {values.data(), values2.data()};
+    if (!extraA.empty())
+        channelValues.push_back(extraA.data());
+    if (!extraB.empty())
+        channelValues.push_back(extraB.data());
+    if (currentType->GetEffectiveType() == DT_ORDER_SPECTRUM) {
+        spectrumA = nullptr;
+        spectrumACount = 0;
+    } else {
+        spectrumA = values.data();
+        spectrumACount = static_cast<int32_t>(count);
+    }
+}
+
+int32_t DataBufferSpec::PayloadSize(uint32_t n)
+{
+    int32_t size = static_cast<int32_t>(16 * n);
+    if (extraA.size() == n)
+        size += static_cast<int32_t>(8 * n);
+    if (extraB.size() == n)
+        size += static_cast<int32_t>(8 * n);
+    return size;
+}
+
+int32_t DataBufferSpec::WritePayload(Stream& target)
+{
+    const uint32_t n = CurrentValueCount();
+    if (n > capacity)
+        return 0;
+    const bool withA = extraA.size() == n;
+    const bool withB = extraB.size() == n;
+    // The stored form does not say which extra vector it holds: a second
+    // vector without the first would read back as the first. Refused.
+    if (withB && !withA && n > 0)
+        return 0;
+    if (!WriteValues(target, values.data(), n) || !WriteValues(target, values2.data(), n))
+        return 0;
+    if (withA && !WriteValues(target, extraA.data(), n))
+        return 0;
+    if (withB && !WriteValues(target, extraB.data(), n))
+        return 0;
+    return PayloadSize(n);
+}
+
+bool DataBufferSpec::ReadRecord(uint32_t index)
+{
+    const DirectoryEntry* e = EntryAt(index);
+    if (!e || !SeekPayload(*e)) {
+        RebuildChannels();
+        return false;
+    }
+    const uint32_t n = e->header.valueCount;
+    const uint64_t size = e->header.payloadSize;
+    bool ok = n <= capacity && ReadValues(values.data(), n);
+    if (ok && size < 16ull * n) {
+        std::fill(values2.begin(), values2.begin() + n, 0.0);
+        extraA.clear();
+        extraB.clear();
+    } else if (ok) {
+        ok = ReadValues(values2.data(), n);
+        if (size >= 24ull * n) {
+            extraA.assign(n, 0.0);
+            ok = ok && ReadValues(extraA.data(), n);
+            if (size >= 32ull * n) {
+                extraB.assign(n, 0.0);
+                ok = ok && ReadValues(extraB.data(), n);
+            } else {
+                extraB.clear();
+            }
+        } else {
+            extraA.clear();
+            extraB.clear();
+        }
+    }
+    RebuildChannels();
+    return ok;
+}
+
+void DataBufferSpec::OnRecordLoaded()
+{
+    work.assign(CurrentValueCount(), 0.0);
+}
+
+void DataBufferSpec::CopyViewSettings(const DataBuffer* other)
+{
+    DataBuffer::CopyViewSettings(other);
+    CopyFromSameType(*this, other, &DataBufferSpec::viewSettings);
+}
+
+void DataBufferSpec::ResetExtra()
+{
+    extraA.clear();
+    extraB.clear();
+    peakState.fill(0);
+    RebuildChannels();
+}
+
+// -------------------------------------------------------------------- Orda
+
+DataBufferOrda::DataBufferOrda()
+{
+    viewKind = 3;
+    viewKinds = {7, 9, 22, 23};
+    ResetExtra();
+}
+
+DataBufferOrda::~DataBufferOrda()
+{
+    CloseDataFile();
+}
+
+void DataBufferOrda::RebuildChannels()
+{
+    channelValues = {amplitudes, phases};
+    if (!extraA.empty()) {
+        channelValues.push_back(extraA.data());
+        if (!extraB.empty())
+            channelValues.push_back(extraB.data());
+    }
+    spectrumA = amplitudes;
+    spectrumACount = kOrders;
+    spectrumB = phases;
+    spectrumBCount = kOrders;
+}
+
+int32_t DataBufferOrda::PayloadSize(uint32_t)
+{
+    int32_t size = 16 * kOrders;
+    if (extraA.size() == kOrders)
+        size += 8 * kOrders;
+    if (extraB.size() == kOrders)
+        size += 8 * kOrders;
+    return size;
+}
+
+int32_t DataBufferOrda::WritePayload(Stream& target)
+{
+    const bool withA = extraA.size() == kOrders;
+    const bool withB = extraB.size() == kOrders;
+    if (withB && !withA)
+        return 0;
+    if (!WriteValues(target, amplitudes, kOrders) || !WriteValues(target, phases, kOrders))
+        return 0;
+    if (withA && !WriteValues(target, extraA.data(), kOrders))
+        return 0;
+    if (withB && !WriteValues(target, extraB.data(), kOrders))
+        return 0;
+    return PayloadSize(kOrders);
+}
+
+bool DataBufferOrda::ReadRecord(uint32_t index)
+{
+    const DirectoryEntry* e = EntryAt(index);
+    if (!e || !SeekPayload(*e)) {
+        extraA.clear();
+        extraB.clear();
+        RebuildChannels();
+        return false;
+    }
+    const uint32_t size = e->header.payloadSize;
+    bool ok = ReadValues(amplitudes, kOrders) && ReadValues(phases, kOrders);
+    if (size >= 24 * kOrders) {
+        extraA.assign(kOrders, 0.0);
+        ok = ok && ReadValues(extraA.data(), kOrders);
+        if (size >= 32 * kOrders) {
+            extraB.assign(kOrders, 0.0);
+            ok = ok && ReadValues(extraB.data(), kOrders);
+        } else {
+            extraB.clear();
+        }
+    } else {
+        extraA.clear();
+        extraB.clear();
+    }
+    RebuildChannels();
+    return ok;
+}
+
+void DataBufferOrda::OnRecordLoaded()
+{
+    if (extraB.size() == kOrders)
+        scale = order_scale({{extraB.data(), kOrders}});
+    else
+        scale = order_scale({{amplitudes, kOrders}});
+}
+
+void DataBufferOrda::ResetExtra()
+{
+    std::fill(std::begin(amplitudes), std::end(amplitudes), undef_value());
+    std::fill(std::begin(phases), std::end(phases), undef_value());
+    extraA.clear();
+    extraB.clear();
+    RebuildChannels();
+}
+
+// ------------------------------------------------------------------ FOrbit
+
+DataBufferFOrbit::DataBufferFOrbit()
+{
+    viewKind = 3;
+    viewKinds = {7, 7};
+    channelValues = {blocks[0], blocks[1], blocks[2], blocks[3]};
+    ResetExtra();
+}
+
+DataBufferFOrbit::~DataBufferFOrbit()
+{
+    CloseDataFile();
+}
+
+int32_t DataBufferFOrbit::WritePayload(Stream& target)
+{
+    for (const auto& b : blocks) {
+        if (!WriteValues(target, b, kOrders))
+            return 0;
+    }
+    return 32 * kOrders;
+}
+
+bool DataBufferFOrbit::ReadRecord(uint32_t index)
+{
+    const DirectoryEntry* e = EntryAt(index);
+    if (!e || !SeekPayload(*e))
+        return false;
+    for (auto& b : blocks) {
+        if (!ReadValues(b, kOrders))
+            return false;
+    }
+    return true;
+}
+
+void DataBufferFOrbit::OnRecordLoaded()
+{
+    scale = order_scale({{blocks[0], kOrders}, {blocks[2], kOrders}});
+}
+
+void DataBufferFOrbit::ResetExtra()
+{
+    for (auto& b : blocks)
+        std::fill(std::begin(b), std::end(b), undef_value());
+}
+
+} // namespace k7700

@@ -1,0 +1,789 @@
+#include "model/buffer/datafile.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "core/base/filetimes.h"
+#include "core/fs/filesystem.h"
+#include "core/log/logger.h"
+#include "model/buffer/databuffer_typeinfo.h"
+#include "platform/sys/codepage.h"
+#include "platform/sys/wformat.h"
+
+namespace k7700
+{
+
+namespace
+{
+
+constexpr uint32_t kCacheSize = 2 * 1024;
+// Gathered writes beyond this are written out as they come, so that a record
+// of many megabytes is not held twice in memory.
+constexpr size_t kGatherLimit = 1024 * 1024;
+constexpr int64_t kHeaderSize = sizeof(DataRecordHeader);
+
+bool is_static_data_type(int32_t type)
+{
+    switch (type) {
+    case DT_WIDEBAND:
+    case DT_SPEED:
+    case DT_APS:
+    case DT_DEMOD_WIDEBAND:
+    case DT_DC:
+    case DT_CENTER_LINE:
+    case DT_SMAX:
+    case DT_SOUND_LEVEL:
+    case DT_EQ_SOUND_LEVEL:
+    case DT_PHASE_SHIFT:
+    case DT_IR_TEMPERATURE:
+    case DT_ULTRASOUND:
+    case DT_COMPLEX_SMAX:
+    case DT_ZOKT_WIDEBAND:
+    case DT_ZOKT_DEMOD_WIDEBAND:
+    case DT_VFD_BEARING:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// Leading payload values kept in the directory for a static type.
+uint32_t static_value_count(int32_t type)
+{
+    switch (type) {
+    case DT_APS:
+    case DT_CENTER_LINE:
+    case DT_ULTRASOUND:
+    case DT_COMPLEX_SMAX:
+        return 2;
+    case DT_PHASE_SHIFT:
+        return 3;
+    default:
+        return 1;
+    }
+}
+
+bool same_type_record(const DataCellTypeParam& a, const DataCellTypeParam& b)
+{
+    // Byte equality: stricter than the field comparison of the record, so a
+    // block is at worst stored once more than needed, never left out.
+    return std::memcmp(&a, &b, sizeof(DataCellTypeParam)) == 0;
+}
+
+} // namespace
+
+std::wstring data_file_in(const std::wstring& folder, int32_t id)
+{
+    return join_path(folder, sys::wformat(L"Data_%05d.bin", id));
+}
+
+uint32_t stored_channel_count(const DataCellTypeParam& type)
+{
+    const int32_t t = type.GetEffectiveType();
+    if (t == DT_SPEED || t == DT_BINARY_INPUT || t == DT_IR_TEMPERATURE)
+        return 0;
+    const uint32_t n = bufferinfo::channel_count(type);
+    return n > 2 ? 0 : n;
+}
+
+bool stores_dc_channels(const DataCellTypeParam& type)
+{
+    const int32_t t = type.GetEffectiveType();
+    return t == DT_DC || t == DT_CENTER_LINE;
+}
+
+// ------------------------------------------------------------ DataFileStream
+
+struct DataFileStream::Descriptor {
+    explicit Descriptor(int handle) : fd(handle) {}
+    ~Descriptor()
+    {
+        if (fd >= 0)
+            ::close(fd);
+    }
+    int fd;
+};
+
+DataFileStream::~DataFileStream()
+{
+    Close();
+}
+
+bool DataFileStream::Open(const std::wstring& path, int flags)
+{
+    Close();
+    const int fd = ::open(sys::wide_to_utf8(path).c_str(), flags | O_CLOEXEC, 0666);
+    if (fd < 0) {
+        error = STREAM_OPEN_FAILURE;
+        return false;
+    }
+    descriptor_ = std::make_shared<Descriptor>(fd);
+    path_ = path;
+    readOnly_ = (flags & O_ACCMODE) == O_RDONLY;
+    return true;
+}
+
+bool DataFileStream::OpenRead(const std::wstring& path)
+{
+    return Open(path, O_RDONLY);
+}
+
+bool DataFileStream::OpenReadWrite(const std::wstring& path)
+{
+    return Open(path, O_RDWR);
+}
+
+bool DataFileStream::OpenCreate(const std::wstring& path)
+{
+    return Open(path, O_RDWR | O_CREAT);
+}
+
+bool DataFileStream::OpenNew(const std::wstring& path)
+{
+    return Open(path, O_RDWR | O_CREAT | O_EXCL);
+}
+
+bool DataFileStream::ShareFrom(const DataFileStream& other)
+{
+    Close();
+    if (!other.descriptor_) {
+        error = STREAM_OPEN_FAILURE;
+        return false;
+    }
+    descriptor_ = other.descriptor_;
+    path_ = other.path_;
+    readOnly_ = true;
+    return true;
+}
+
+bool DataFileStream::Close()
+{
+    gathering_ = false;
+    gathered_.clear();
+    descriptor_.reset();
+    path_.clear();
+    position_ = 0;
+    readOnly_ = false;
+    DropCache();
+    return true;
+}
+
+int DataFileStream::Flush()
+{
+    if (!descriptor_)
+        return -1;
+    if (!WriteGathered())
+        return -1;
+    return ::fdatasync(descriptor_->fd) == 0 ? 0 : -1;
+}
+
+void DataFileStream::BeginGather()
+{
+    gathering_ = true;
+}
+
+bool DataFileStream::EndGather(bool write)
+{
+    gathering_ = false;
+    if (!write)
+        gathered_.clear();
+    if (WriteGathered())
+        return true;
+    error = STREAM_WRITE_FAILURE;
+    return false;
+}
+
+uint32_t DataFileStream::WriteAt(const uint8_t* bytes, uint32_t count, int64_t at)
+{
+    uint32_t done = 0;
+    while (done < count) {
+        const ssize_t n = ::pwrite(descriptor_->fd, bytes + done, count - done, at + done);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            break;
+        done += static_cast<uint32_t>(n);
+    }
+    return done;
+}
+
+bool DataFileStream::WriteGathered()
+{
+    if (gathered_.empty())
+        return true;
+    const auto count = static_cast<uint32_t>(gathered_.size());
+    const bool whole = descriptor_ && WriteAt(gathered_.data(), count, gatheredAt_) == count;
+    gathered_.clear(); // keeps its storage for the next record
+    return whole;
+}
+
+bool DataFileStream::Write(const void* data, uint32_t count)
+{
+    if (!descriptor_ || readOnly_) {
+        error = STREAM_WRITE_FAILURE;
+        return false;
+    }
+    DropCache();
+    const auto* bytes = static_cast<const uint8_t*>(data);
+    if (gathering_) {
+        const bool continues =
+            !gathered_.empty() && position_ == gatheredAt_ + static_cast<int64_t>(gathered_.size());
+        // What was gathered goes first when this write does not continue it
+        // or would make it too large.
+        if (!continues || gathered_.size() + count > kGatherLimit) {
+            if (!WriteGathered()) {
+                error = STREAM_WRITE_FAILURE;
+                return false;
+            }
+            gatheredAt_ = position_;
+        }
+        if (count <= kGatherLimit) {
+            gathered_.insert(gathered_.end(), bytes, bytes + count);
+            position_ += count;
+            return true;
+        }
+    }
+    const uint32_t done = WriteAt(bytes, count, position_);
+    position_ += done;
+    if (done == count)
+        return true;
+    error = STREAM_WRITE_FAILURE;
+    return false;
+}
+
+bool DataFileStream::Read(void* buffer, uint32_t count)
+{
+    if (!descriptor_) {
+        error = STREAM_READ_FAILURE;
+        return false;
+    }
+    if (!WriteGathered()) {
+        error = STREAM_WRITE_FAILURE;
+        return false;
+    }
+    auto* out = static_cast<uint8_t*>(buffer);
+    // Served from the cache when it holds the whole range.
+    if (position_ >= cacheStart_ && position_ + count <= cacheStart_ + cacheLength_) {
+        std::memcpy(out, cache_.data() + (position_ - cacheStart_), count);
+        position_ += count;
+        return true;
+    }
+    auto pread_all = [this](uint8_t* target, uint32_t wanted, int64_t at, uint32_t& got) {
+        got = 0;
+        while (got < wanted) {
+            const ssize_t n = ::pread(descriptor_->fd, target + got, wanted - got, at + got);
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n < 0)
+                return false;
+            if (n == 0)
+                break;
+            got += static_cast<uint32_t>(n);
+        }
+        return true;
+    };
+    uint32_t got = 0;
+    if (count >= kCacheSize / 2) {
+        if (!pread_all(out, count, position_, got)) {
+            error = STREAM_READ_FAILURE;
+            return false;
+        }
+    } else {
+        cache_.resize(kCacheSize);
+        DropCache();
+        uint32_t filled = 0;
+        if (!pread_all(cache_.data(), kCacheSize, position_, filled)) {
+            error = STREAM_READ_FAILURE;
+            return false;
+        }
+        cacheStart_ = position_;
+        cacheLength_ = filled;
+        got = std::min(count, filled);
+        std::memcpy(out, cache_.data(), got);
+    }
+    position_ += got;
+    if (got < count) {
+        error = STREAM_END_OF_DATA;
+        return false;
+    }
+    return true;
+}
+
+int64_t DataFileStream::Size()
+{
+    struct stat st {
+    };
+    if (!descriptor_ || !WriteGathered() || ::fstat(descriptor_->fd, &st) != 0)
+        return 0;
+    return st.st_size;
+}
+
+bool DataFileStream::SeekBegin(int64_t position)
+{
+    if (!descriptor_ || position < 0) {
+        error = STREAM_READ_FAILURE;
+        return false;
+    }
+    position_ = position;
+    return true;
+}
+
+bool DataFileStream::SeekCurrent(int64_t offset)
+{
+    return SeekBegin(position_ + offset);
+}
+
+bool DataFileStream::SeekEnd(int64_t offset)
+{
+    return SeekBegin(Size() + offset);
+}
+
+bool DataFileStream::Rewind()
+{
+    return SeekBegin(0);
+}
+
+int64_t DataFileStream::Tell()
+{
+    return descriptor_ ? position_ : -1;
+}
+
+bool DataFileStream::SetSize(int64_t length)
+{
+    if (!descriptor_ || readOnly_ || length < 0) {
+        error = STREAM_WRITE_FAILURE;
+        return false;
+    }
+    DropCache();
+    // Gathered bytes wholly behind the cut are dropped, not written first.
+    if (length <= gatheredAt_)
+        gathered_.clear();
+    if (!WriteGathered()) {
+        error = STREAM_WRITE_FAILURE;
+        return false;
+    }
+    if (::ftruncate(descriptor_->fd, length) != 0) {
+        error = STREAM_WRITE_FAILURE;
+        return false;
+    }
+    return true;
+}
+
+// ----------------------------------------------------------- RecordDirectory
+
+void RecordDirectory::Reset()
+{
+    entries.clear();
+    found = 0;
+    foundIndex = 0;
+    below = -1;
+    above = 0;
+    dataEnd_ = 0;
+    tail_ = FileTail::Clean;
+}
+
+namespace
+{
+
+// Whether a self-sized block starting at the stream's position lies wholly
+// inside the file. A size that cannot be read (end of file) does not.
+bool block_fits(Stream& file, int64_t fileSize)
+{
+    const int64_t at = file.Tell();
+    uint32_t size = 0;
+    if (at < 0 || fileSize - at < 4)
+        return false;
+    if (!file.Read(&size, 4) || !file.SeekBegin(at))
+        return false;
+    return at + size <= fileSize;
+}
+
+} // namespace
+
+bool RecordDirectory::ReadFile(Stream& file, const DataCellTypeParam& cellType, const Sensors& cellSensors,
+                               uint32_t cellId)
+{
+    Reset();
+    const int64_t fileSize = file.Size();
+    const int32_t effective = cellType.GetEffectiveType();
+    const uint32_t channels = std::min<uint32_t>(stored_channel_count(cellType), 2);
+    const bool dc = stores_dc_channels(cellType);
+    const bool isStatic = is_static_data_type(cellType.dataType);
+    const bool isBinary = effective == DT_BINARY_INPUT;
+    const uint32_t k = static_value_count(cellType.dataType);
+
+    DirectoryEntry working;
+    working.typeRecord = std::make_shared<const DataCellTypeParam>(cellType);
+    working.sensors = std::make_shared<const Sensors>(cellSensors);
+    bool needsSort = false;
+
+    // Ends the walk: what lies from the last whole record on is either a
+    // fragment cut short at the end of the file or a damaged record. The
+    // entries read so far are put in time order either way: the searches
+    // rely on it.
+    auto stop = [this, fileSize, &needsSort](bool damaged) {
+        tail_ = damaged ? FileTail::Damaged : (dataEnd_ < fileSize ? FileTail::Fragment : FileTail::Clean);
+        if (needsSort)
+            SortByTime();
+        return !damaged;
+    };
+
+    if (!file.SeekBegin(0))
+        return stop(true);
+    for (;;) {
+        const int64_t recordStart = dataEnd_;
+        if (fileSize - recordStart < kHeaderSize)
+            break;
+        working.recordOffset = static_cast<uint64_t>(recordStart);
+        if (!working.header.Read(file))
+            return stop(true);
+        DataRecordHeader& h = working.header;
+        // Packed fields: compared as copies, never through references.
+        const uint32_t done = h.readingsDone;
+        const uint32_t doneByte = h.readingsDoneByte;
+        h.readingsDone = std::max(done, doneByte);
+        if (h.cellId != cellId)
+            return stop(true);
+
+        if (h.hasTypeBlock) {
+            if (!block_fits(file, fileSize))
+                break;
+            DataCellTypeParam stored = *working.typeRecord;
+            if (!stored.Read(file) || stored.dataType != cellType.dataType)
+                return stop(true);
+            if (!same_type_record(stored, *working.typeRecord))
+                working.typeRecord = std::make_shared<const DataCellTypeParam>(stored);
+        }
+
+        const uint8_t flags[2] = {h.hasChannelBlock0, h.hasChannelBlock1};
+        bool anyChannel = false;
+        for (uint32_t i = 0; i < channels; ++i)
+            anyChannel = anyChannel || flags[i] != 0;
+        if (anyChannel) {
+            Sensors copy = *working.sensors;
+            bool fragment = false;
+            for (uint32_t i = 0; i < channels; ++i) {
+                if (!flags[i])
+                    continue;
+                if (!block_fits(file, fileSize)) {
+                    fragment = true;
+                    break;
+                }
+                bool ok;
+                if (dc) {
+                    if (copy.sensorTypes.size() <= i)
+                        copy.sensorTypes.resize(i + 1, SensorType::Default());
+                    ok = copy.sensorTypes[i].Read(file);
+                } else {
+                    if (copy.sensors.size() <= i)
+                        copy.sensors.resize(i + 1, Sensor::Default());
+                    ok = copy.sensors[i].Read(file);
+                }
+                if (!ok)
+                    return stop(true);
+            }
+            if (fragment)
+                break;
+            if (!(copy == *working.sensors))
+                working.sensors = std::make_shared<const Sensors>(std::move(copy));
+        }
+
+        const int64_t payloadStart = file.Tell();
+        if (payloadStart < 0)
+            return stop(true);
+        if (payloadStart + static_cast<int64_t>(h.payloadSize) > fileSize)
+            break;
+        working.payloadOffset = static_cast<uint64_t>(payloadStart);
+        working.staticValues.clear();
+        working.binaryState = 0;
+        uint32_t consumed = 0;
+        if (isStatic) {
+            working.staticValues.assign(k, 0.0);
+            for (uint32_t i = 0; i < k && consumed + 8 <= h.payloadSize; ++i, consumed += 8) {
+                if (!file.Read(&working.staticValues[i], 8))
+                    return stop(true);
+            }
+        } else if (isBinary && h.payloadSize >= 1) {
+            if (!file.Read(&working.binaryState, 1))
+                return stop(true);
+            consumed = 1;
+        }
+        if (!file.SeekBegin(payloadStart + h.payloadSize))
+            return stop(true);
+        (void)consumed;
+
+        const sys::FILETIME time = h.time; // copies: the headers are packed
+        const sys::FILETIME lastTime = entries.empty() ? sys::FILETIME{} : entries.back().header.time;
+        if (!entries.empty() && !(time > lastTime))
+            needsSort = true;
+        entries.push_back(working);
+        dataEnd_ = payloadStart + h.payloadSize;
+    }
+
+    return stop(false);
+}
+
+void RecordDirectory::SortByTime()
+{
+    // Times are compared as numbers copied out of the packed headers.
+    auto ticks = [](const DirectoryEntry& e) {
+        const sys::FILETIME t = e.header.time;
+        return sys::filetime_to_u64(t);
+    };
+    std::stable_sort(
+        entries.begin(), entries.end(),
+        [&ticks](const DirectoryEntry& a, const DirectoryEntry& b) { return ticks(a) < ticks(b); });
+    for (size_t i = 1; i < entries.size(); ++i) {
+        const uint64_t previous = ticks(entries[i - 1]);
+        if (ticks(entries[i]) <= previous && previous != UINT64_MAX)
+            entries[i].header.time = sys::u64_to_filetime(previous + 1);
+    }
+}
+
+int32_t RecordDirectory::WriteRecord(Stream& file, DataRecordHeader& header, const DataCellTypeParam& type,
+                                     const Sensors& sensors, const DirectoryEntry* previous)
+{
+    header.SetReadingsDoneByte();
+    const uint32_t n = stored_channel_count(type);
+    const bool dc = stores_dc_channels(type);
+
+    // Channel record i as written; a missing one stands as the default.
+    auto sensor_at = [](const Sensors& s, uint32_t i) -> const Sensor& {
+        return i < s.sensors.size() ? s.sensors[i] : Sensor::Default();
+    };
+    auto sensor_type_at = [](const Sensors& s, uint32_t i) -> const SensorType& {
+        return i < s.sensorTypes.size() ? s.sensorTypes[i] : SensorType::Default();
+    };
+
+    uint8_t channelFlags[2] = {0, 0};
+    if (!previous || !previous->typeRecord || !previous->sensors) {
+        header.hasTypeBlock = 1;
+        channelFlags[0] = n != 0;
+        channelFlags[1] = n == 2;
+    } else {
+        header.hasTypeBlock = same_type_record(type, *previous->typeRecord) ? 0 : 1;
+        for (uint32_t i = 0; i < 2; ++i) {
+            if (i >= n)
+                continue;
+            const bool differs = dc ? !(sensor_type_at(sensors, i) == sensor_type_at(*previous->sensors, i))
+                                    : !(sensor_at(sensors, i) == sensor_at(*previous->sensors, i));
+            channelFlags[i] = differs ? 1 : 0;
+        }
+    }
+    header.hasChannelBlock0 = channelFlags[0];
+    header.hasChannelBlock1 = channelFlags[1];
+
+    if (!header.Write(file))
+        return 0;
+    int64_t written = kHeaderSize;
+    if (header.hasTypeBlock) {
+        DataCellTypeParam copy = type;
+        if (!copy.Write(file))
+            return 0;
+        written += copy.StoredSize();
+    }
+    for (uint32_t i = 0; i < 2; ++i) {
+        if (!channelFlags[i])
+            continue;
+        if (dc) {
+            const SensorType& s = sensor_type_at(sensors, i);
+            if (!s.Write(file))
+                return 0;
+            written += s.StoredSize();
+        } else {
+            const Sensor& s = sensor_at(sensors, i);
+            if (!s.Write(file))
+                return 0;
+            written += s.StoredSize();
+        }
+    }
+    return static_cast<int32_t>(written);
+}
+
+void RecordDirectory::FindTime(const sys::FILETIME& t)
+{
+    const auto first = std::lower_bound(
+        entries.begin(), entries.end(), t, [](const DirectoryEntry& e, const sys::FILETIME& v) {
+            const sys::FILETIME time = e.header.time; // a copy: the header is packed
+            return time < v;
+        });
+    const auto index = static_cast<int32_t>(first - entries.begin());
+    if (first != entries.end()) {
+        const sys::FILETIME time = first->header.time;
+        if (time == t) {
+            found = 1;
+            foundIndex = index; // the first of equal times
+            return;
+        }
+    }
+    found = 0;
+    below = index - 1; // last entry before t, -1 when none
+    above = index;     // first entry after t, the count when none
+}
+
+int32_t RecordDirectory::FindFirstAfter(const sys::FILETIME& t) const
+{
+    const auto it = std::upper_bound(
+        entries.begin(), entries.end(), t, [](const sys::FILETIME& v, const DirectoryEntry& e) {
+            const sys::FILETIME time = e.header.time; // a copy: the header is packed
+            return v < time;
+        });
+    return it == entries.end() ? -1 : static_cast<int32_t>(it - entries.begin());
+}
+
+int32_t RecordDirectory::FindLastBefore(const sys::FILETIME& t) const
+{
+    const auto it = std::lower_bound(
+        entries.begin(), entries.end(), t, [](const DirectoryEntry& e, const sys::FILETIME& v) {
+            const sys::FILETIME time = e.header.time; // a copy: the header is packed
+            return time < v;
+        });
+    return static_cast<int32_t>(it - entries.begin()) - 1;
+}
+
+void RecordDirectory::ExtendRange(sys::FILETIME& from, sys::FILETIME& to) const
+{
+    if (entries.empty())
+        return;
+    if (entries.front().header.time < from)
+        from = entries.front().header.time;
+    if (entries.back().header.time > to)
+        to = entries.back().header.time;
+}
+
+void RecordDirectory::StepForward(const sys::FILETIME& t, sys::FILETIME& limit, int32_t step) const
+{
+    const int32_t first = FindFirstAfter(t);
+    if (first < 0)
+        return;
+    const auto count = static_cast<int32_t>(entries.size());
+    if (step > 10)
+        step = std::max(step, count / std::max(200 - step, 1));
+    const int32_t target = std::min(first + step, count - 1);
+    if (entries[target].header.time < limit)
+        limit = entries[target].header.time;
+}
+
+void RecordDirectory::StepBackward(const sys::FILETIME& t, sys::FILETIME& limit, int32_t step) const
+{
+    const int32_t lastBefore = FindLastBefore(t);
+    if (lastBefore < 0)
+        return;
+    const auto count = static_cast<int32_t>(entries.size());
+    if (step > 10)
+        step = std::max(step, count / std::max(200 - step, 1));
+    const int32_t target = std::max(lastBefore - step, 0);
+    if (entries[target].header.time > limit)
+        limit = entries[target].header.time;
+}
+
+// ------------------------------------------------------------ damaged tails
+
+namespace
+{
+
+// A new side file beside `path` that holds nothing yet: path + ".damaged",
+// then ".damaged1", ".damaged2", ... - the first name not in use.
+bool open_side_file(const std::wstring& path, DataFileStream& side)
+{
+    for (int32_t i = 0; i < 10000; ++i) {
+        const std::wstring name = path + L".damaged" + (i == 0 ? std::wstring() : std::to_wstring(i));
+        if (exists(name))
+            continue;
+        // O_EXCL: a file made meanwhile under that name is not overwritten.
+        return side.OpenNew(name);
+    }
+    return false;
+}
+
+// Makes a new directory entry (the side file's name) survive a power loss.
+void flush_folder_of(const std::wstring& path)
+{
+    const int fd = ::open(sys::wide_to_utf8(parent_path(path)).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return;
+    ::fsync(fd);
+    ::close(fd);
+}
+
+// Copies the bytes [from, to) of `file` into a new side file, flushed.
+bool copy_to_side_file(DataFileStream& file, int64_t from, int64_t to, std::wstring& sidePath)
+{
+    if (file.Path().empty())
+        return false;
+    DataFileStream side;
+    if (!open_side_file(file.Path(), side))
+        return false;
+    sidePath = side.Path();
+    std::vector<uint8_t> chunk(64 * 1024);
+    bool ok = file.SeekBegin(from);
+    for (int64_t at = from; ok && at < to;) {
+        const auto n = static_cast<uint32_t>(std::min<int64_t>(to - at, static_cast<int64_t>(chunk.size())));
+        ok = file.Read(chunk.data(), n) && side.Write(chunk.data(), n);
+        at += n;
+    }
+    ok = ok && side.Size() == to - from && side.Flush() == 0;
+    side.Close();
+    if (!ok) {
+        // Only the incomplete copy goes; the bytes stay in the data file.
+        delete_file(nullptr, sidePath);
+        return false;
+    }
+    flush_folder_of(sidePath);
+    return true;
+}
+
+} // namespace
+
+bool set_aside_tail(DataFileStream& file, int64_t end)
+{
+    file.DropCache();
+    const int64_t size = file.Size();
+    if (end < 0 || size <= end)
+        return end >= 0;
+    // A read-only view (a clone's) cannot cut the file: nothing is copied.
+    if (!file.IsWritable())
+        return false;
+    if (size - end >= kHeaderSize) {
+        std::wstring sidePath;
+        if (!copy_to_side_file(file, end, size, sidePath)) {
+            MainLog.LogFormat(0,
+                              L"Data file %s: %lld bytes from offset %lld cannot be read (damaged "
+                              L"record) and could not be moved aside; nothing is appended",
+                              file.Path().c_str(), static_cast<long long>(size - end),
+                              static_cast<long long>(end));
+            return false;
+        }
+        MainLog.LogFormat(0,
+                          L"Data file %s: %lld bytes from offset %lld cannot be read (damaged "
+                          L"record) and were moved to %s",
+                          file.Path().c_str(), static_cast<long long>(size - end),
+                          static_cast<long long>(end), sidePath.c_str());
+    }
+    if (!file.SetSize(end))
+        return false;
+    file.Flush();
+    return true;
+}
+
+// -------------------------------------------------------------- PayloadBlock
+
+bool PayloadBlock::Load(const DirectoryEntry& e, Stream& file)
+{
+    entry = &e;
+    size = e.header.payloadSize;
+    if (capacity < size) {
+        data.reset();
+        data = std::make_unique<uint8_t[]>(size);
+        capacity = size;
+    }
+    if (!file.SeekBegin(static_cast<int64_t>(e.payloadOffset)))
+        return false;
+    return size == 0 || file.Read(data.get(), size);
+}
+
+} // namespace k7700

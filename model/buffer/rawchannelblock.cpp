@@ -1,0 +1,383 @@
+#include "model/buffer/rawchannelblock.h"
+
+#include <cfloat>
+#include <cmath>
+
+#include "core/base/helpers.h"
+#include "core/base/undef.h"
+#include "platform/sys/cstring.h"
+
+namespace k7700
+{
+
+namespace
+{
+
+constexpr double kCountsToVolts = 0.0016450881958007813;
+constexpr double kDcPerCount = 0.7354736328125;
+constexpr double kVoltsPerCount = 1.52587890625e-05 * 8.55;
+constexpr uint8_t kFaultBits[RawChannelBlock::kChannels] = {0x80, 0x40, 0x20, 0x10};
+
+const std::vector<double>& no_values()
+{
+    static const std::vector<double> none;
+    return none;
+}
+
+bool valid_channel(int32_t c)
+{
+    return c >= 0 && c < RawChannelBlock::kChannels;
+}
+
+} // namespace
+
+// ------------------------------------------------------------ BoardReading
+
+void BoardReading::Set(uint16_t word, double converted)
+{
+    raw = word;
+    value = converted;
+    error = (word & 0x8000) != 0;
+    i2cError = word == kI2cError;
+    failed = error && !i2cError;
+}
+
+std::wstring voltage_text(const BoardReading& reading)
+{
+    CString text;
+    text.Format(L"%.2f V", reading.value);
+    return text;
+}
+
+std::wstring temperature_text(const BoardReading& reading)
+{
+    CString text;
+    if (reading.i2cError)
+        text.Format(L"error I2C (0x%x)", static_cast<unsigned>(reading.raw));
+    else if (reading.error)
+        text.Format(L"error (0x%x)", static_cast<unsigned>(reading.raw));
+    else
+        text.Format(L"%.1f \u00B0C", reading.value);
+    return text;
+}
+
+// ------------------------------------------------------------------ Setup
+
+bool RawChannelBlock::Setup(const RecordHeader& header, bool headerFirst, bool internalTacho,
+                            bool allowTriple)
+{
+    ready_ = false;
+    header_ = header;
+    headerFirst_ = headerFirst;
+
+    // The slot table decides how many bytes a frame takes: every switched-on
+    // channel must be named by exactly one slot, or the frames would run past
+    // the data part.
+    if (!SlotChannels(header, slotChannels_, slotCount_))
+        return false;
+    if (header.groups == 0 || header.groups > kMaxGroups || header.sampleRate <= 0 || header.pulseDelay < 0 ||
+        header.pulseDelay > kMaxPulseDelay)
+        return false;
+
+    useInternal_ = internalTacho && !external_;
+    samplesPerBlock_ = header.groups * 8;
+    const int32_t multiple = allowTriple && header.sampleRate == 196608 && samplesPerBlock_ % 3 != 0 ? 3 : 1;
+    samplesPerRecord_ = samplesPerBlock_ * static_cast<uint32_t>(multiple);
+    counter_ = samplesPerRecord_;
+    switch (header.sampleRate) {
+    case 32768:
+        settling_ = 2;
+        break;
+    case 65536:
+        settling_ = 3;
+        break;
+    case 196608:
+        settling_ = 9;
+        break;
+    default:
+        settling_ = 1;
+        break;
+    }
+    if (settling_ % multiple != 0)
+        settling_ += multiple - settling_ % multiple;
+
+    for (const auto& listener : all_)
+        listener->Setup(header_);
+
+    pulsesA_.assign(samplesPerRecord_, 0);
+    pulsesB_.assign(samplesPerRecord_, 0);
+    speeds_.assign(samplesPerRecord_, 0.0);
+    for (int32_t c = 0; c < kChannels; ++c) {
+        Channel& ch = channels_[c];
+        ch.fault = ch.overload = false;
+        ch.status = {};
+        const double sensitivity = header.sensors[c].GetSensitivity();
+        // A sensitivity of 0 or below (or not a number) gives no scale.
+        ch.usable = sensitivity > 0.0 && std::isfinite(sensitivity);
+        ch.scale = ch.usable ? header.factors[c] * kCountsToVolts / sensitivity : 0.0;
+        ch.values.assign(samplesPerRecord_, 0.0);
+        ch.dc = 0.0;
+        ch.dcMissing = false;
+    }
+
+    dataBytes_ = static_cast<size_t>(header.DataBytes());
+    dataOffset_ = headerFirst ? kHeaderSize : 0;
+    headerOffset_ = headerFirst ? 0 : dataBytes_;
+
+    delay_.Setup(static_cast<uint32_t>(header.pulseDelay));
+    internal_.Setup(header.tacho, header.sampleRate, 8, 10);
+    elapsed_ = 0.0;
+    blockDuration_ = static_cast<double>(samplesPerBlock_) / header.sampleRate;
+    ready_ = true;
+    return true;
+}
+
+// ----------------------------------------------------------------- Decode
+
+bool RawChannelBlock::FaultCondition(int32_t c, uint8_t faultBits) const
+{
+    return header_.sensors[c].icp && (faultBits & kFaultBits[c]) != 0;
+}
+
+void RawChannelBlock::ReadWords(const uint8_t* header)
+{
+    uint16_t w[4];
+    for (int i = 0; i < 4; ++i)
+        w[i] = block_dc_word(header, i);
+    if (boardStatus_ && (header[3] & 1)) {
+        voltage_.Set(w[0], w[0] * kVoltsPerCount);
+        temperature1_.Set(w[1], w[1] * 0.02 - 273.15);
+        temperature2_.Set(w[2], w[2] * 0.02 - 273.15);
+        return;
+    }
+    for (int32_t c = 0; c < kChannels; ++c) {
+        Channel& ch = channels_[c];
+        if (ch.dcSource) {
+            const float v = ch.dcSource->GetDcValue();
+            ch.dcMissing = !(v < FLT_MAX);
+            ch.dc = ch.dcMissing ? undef_value() : v;
+        } else {
+            ch.dcMissing = w[c] == 0x7FFF;
+            ch.dc = ch.dcMissing ? undef_value() : static_cast<int16_t>(w[c]) * kDcPerCount;
+        }
+    }
+    for (const auto& listener : dc_)
+        if (valid_channel(listener->channel))
+            listener->OnDcValue(channels_[listener->channel].dc);
+}
+
+bool RawChannelBlock::Decode(const uint8_t* block, size_t size)
+{
+    if (!ready_ || !block || size < dataBytes_ + kHeaderSize)
+        return false;
+    const uint8_t* header = block + headerOffset_;
+    const bool settling = settling_ > 0;
+    elapsed_ += blockDuration_;
+
+    if (counter_ >= samplesPerRecord_) {
+        counter_ = 0;
+        for (int32_t c = 0; c < kChannels; ++c) {
+            channels_[c].overload = false;
+            if (!settling)
+                channels_[c].fault = FaultCondition(c, header[6]);
+        }
+    } else if (!settling) {
+        for (int32_t c = 0; c < kChannels; ++c)
+            channels_[c].fault = channels_[c].fault || FaultCondition(c, header[6]);
+    }
+
+    ReadWords(header);
+
+    const uint32_t bytesPerGroup = header_.BytesPerGroup();
+    const uint8_t* group = block + dataOffset_;
+    for (uint32_t g = 0; g < header_.groups; ++g, group += bytesPerGroup) {
+        const uint8_t* p = group;
+        const uint8_t pulseByte = group[bytesPerGroup - 1];
+        for (int f = 0; f < 8; ++f) {
+            for (int32_t s = 0; s < slotCount_; ++s, p += 3) {
+                Channel& ch = channels_[slotChannels_[s]];
+                int32_t count = p[0] | p[1] << 8 | p[2] << 16;
+                if (count & 0x800000)
+                    count -= 0x1000000;
+                ch.values[counter_] = count * ch.scale;
+                if ((p[2] >= 0x7E && p[2] <= 0x7F) || (p[2] >= 0x80 && p[2] <= 0x82))
+                    ch.overload = true;
+            }
+            const uint8_t delayed = delay_.Push((pulseByte >> f) & 1);
+            pulsesA_[counter_] = delayed;
+            if (useInternal_ && !external_) {
+                pulsesB_[counter_] = internal_.Add(delayed) ? 1 : 0;
+                speeds_[counter_] = internal_.Speed();
+            } else {
+                pulsesB_[counter_] = delayed;
+            }
+            ++counter_;
+        }
+    }
+
+    if (counter_ >= samplesPerRecord_)
+        CompleteRecord();
+    if (settling_ > 0)
+        --settling_;
+    return true;
+}
+
+void RawChannelBlock::CompleteRecord()
+{
+    for (const auto& listener : ac_)
+        if (valid_channel(listener->channel))
+            listener->OnValues(channels_[listener->channel].values.data(), samplesPerRecord_);
+    for (const auto& listener : tacho_)
+        listener->OnTacho(speeds_.data(), pulsesB_.data(), samplesPerRecord_);
+    if (external_)
+        external_->Evaluate(1, speeds_.data(), pulsesB_.data(), samplesPerRecord_, tachoState_);
+    else
+        tachoState_ = internal_.State();
+    const bool settling = settling_ > 0;
+    for (Channel& ch : channels_) {
+        // A channel without a usable sensitivity is a sensor fault in every
+        // record: its values are zeros, not measurements.
+        if (!settling || !ch.usable)
+            ch.status.fault = ch.fault || !ch.usable;
+        ch.status.overload = ch.overload;
+        ch.status.dcMissing = ch.dcMissing;
+    }
+}
+
+// ------------------------------------------------------------ header checks
+
+int32_t RawChannelBlock::CheckHeaderAt(const uint8_t* header)
+{
+    if (!has_block_signature(header))
+        return HEADER_SIGNATURE;
+    return block_header_check_byte_ok(header) ? HEADER_OK : HEADER_CHECKSUM;
+}
+
+int32_t RawChannelBlock::CheckHeader(const uint8_t* block, size_t size) const
+{
+    const size_t offset = headerFirst_ ? 0 : dataBytes_;
+    if (!block || size < offset + kHeaderSize)
+        return HEADER_SIGNATURE;
+    return CheckHeaderAt(block + offset);
+}
+
+bool RawChannelBlock::SlotChannels(const RecordHeader& header, int32_t channels[kChannels], int32_t& count)
+{
+    bool named[kChannels] = {};
+    count = 0;
+    for (int32_t slot : header.slots) {
+        if (!valid_channel(slot))
+            return false;
+        if (!header.channelOn[slot])
+            continue;
+        if (named[slot])
+            return false;
+        named[slot] = true;
+        channels[count++] = slot;
+    }
+    return count == header.ChannelsOn();
+}
+
+bool RawChannelBlock::IsHeaderFirst(const uint8_t* block, size_t size)
+{
+    if (!block || size < kHeaderSize)
+        return false;
+    if (CheckHeaderAt(block + size - kHeaderSize) == HEADER_OK)
+        return false;
+    return CheckHeaderAt(block) == HEADER_OK;
+}
+
+// --------------------------------------------------------------- the rest
+
+void RawChannelBlock::Restart()
+{
+    elapsed_ = 0.0;
+    delay_.Restart();
+    internal_.Restart();
+}
+
+void RawChannelBlock::AddAcListener(std::shared_ptr<SignalAnalysis::AcSignalListener> listener)
+{
+    ac_.push_back(listener);
+    all_.push_back(std::move(listener));
+}
+
+void RawChannelBlock::AddDcListener(std::shared_ptr<SignalAnalysis::DcSignalListener> listener)
+{
+    dc_.push_back(listener);
+    all_.push_back(std::move(listener));
+}
+
+void RawChannelBlock::AddTachoListener(std::shared_ptr<SignalAnalysis::TachoSignalListener> listener)
+{
+    tacho_.push_back(listener);
+    all_.push_back(std::move(listener));
+}
+
+bool RawChannelBlock::HasAcListener(int32_t channel) const
+{
+    for (const auto& listener : ac_)
+        if (listener->channel == channel)
+            return true;
+    return false;
+}
+
+bool RawChannelBlock::SetDcSource(int32_t channel, std::shared_ptr<RawDcSource> source)
+{
+    if (!valid_channel(channel))
+        return false;
+    channels_[channel].dcSource = std::move(source);
+    return true;
+}
+
+void RawChannelBlock::SetTachoEvaluator(std::shared_ptr<TachoEvaluator> evaluator)
+{
+    external_ = std::move(evaluator);
+}
+
+bool RawChannelBlock::EncodeSample(int32_t channel, double value, uint8_t bytes[3]) const
+{
+    bytes[0] = bytes[1] = bytes[2] = 0;
+    if (!valid_channel(channel) || !channels_[channel].usable || channels_[channel].scale == 0.0)
+        return false;
+    const double x = value / channels_[channel].scale;
+    int32_t count = 0;
+    if (x >= 8388607.0)
+        count = 0x7FFFFF;
+    else if (x <= -8388607.0)
+        count = -0x7FFFFF; // 0x800001
+    else if (x == x)
+        count = static_cast<int32_t>(x); // truncated toward zero
+    const uint32_t u = static_cast<uint32_t>(count);
+    bytes[0] = static_cast<uint8_t>(u);
+    bytes[1] = static_cast<uint8_t>(u >> 8);
+    bytes[2] = static_cast<uint8_t>(u >> 16);
+    return true;
+}
+
+double RawChannelBlock::Scale(int32_t channel) const
+{
+    return valid_channel(channel) ? channels_[channel].scale : 0.0;
+}
+
+const std::vector<double>& RawChannelBlock::Values(int32_t channel) const
+{
+    return valid_channel(channel) ? channels_[channel].values : no_values();
+}
+
+double RawChannelBlock::DcValue(int32_t channel) const
+{
+    return valid_channel(channel) ? channels_[channel].dc : undef_value();
+}
+
+bool RawChannelBlock::DcMissing(int32_t channel) const
+{
+    return !valid_channel(channel) || channels_[channel].dcMissing;
+}
+
+RawChannelBlock::ChannelStatus RawChannelBlock::Status(int32_t channel) const
+{
+    return valid_channel(channel) ? channels_[channel].status : ChannelStatus{};
+}
+
+} // namespace k7700

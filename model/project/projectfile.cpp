@@ -1,0 +1,359 @@
+// The project's files: the script with its safe saving and the rescue from
+// the backup, the summary "info" and the lock.
+
+#include <cerrno>
+#include <cstring>
+
+#include "core/base/json.h"
+#include "core/fs/filesystem.h"
+#include "core/io/stream.h"
+#include "model/project/project.h"
+#include "platform/sys/wholefile.h"
+
+namespace k7700
+{
+
+namespace
+{
+
+constexpr char kInfoSignature[4] = {'I', 'N', 'F', 'O'};
+constexpr uint32_t kInfoVersion = 1;
+constexpr size_t kInfoSize = 25;
+
+std::wstring with(const std::wstring& path, const wchar_t* suffix)
+{
+    return path + suffix;
+}
+
+void put_u32(std::string& bytes, uint32_t value)
+{
+    for (int i = 0; i < 4; ++i)
+        bytes.push_back(static_cast<char>(value >> (8 * i)));
+}
+
+uint32_t get_u32(const std::string& bytes, size_t offset)
+{
+    uint32_t value = 0;
+    for (int i = 0; i < 4; ++i)
+        value |= static_cast<uint32_t>(static_cast<uint8_t>(bytes[offset + i])) << (8 * i);
+    return value;
+}
+
+sys::FILETIME local_now()
+{
+    sys::SYSTEMTIME st{};
+    sys::GetLocalTime(st);
+    sys::FILETIME ft{};
+    sys::SystemTimeToFileTime(st, ft);
+    return ft;
+}
+
+} // namespace
+
+int32_t ProjectAnalyser::ClassifyScriptVersion(uint32_t version)
+{
+    if (version == 5 || version == 6)
+        return kProjectOk;
+    if (version == 3 || version == 4)
+        return kProjectOldVersion;
+    return kProjectOtherVersion;
+}
+
+std::wstring ProjectAnalyser::GetScriptPath() const
+{
+    return join_path(Folder(), kScriptName);
+}
+
+int32_t ProjectAnalyser::WriteItems(Stream& stream) const
+{
+    for (const auto& item : items_) {
+        if (!IsKept(*item))
+            continue;
+        if (!item->Write(stream))
+            return stream.error != 0 ? stream.error : STREAM_WRITE_FAILURE;
+    }
+    return kProjectOk;
+}
+
+int32_t ProjectAnalyser::ReadItems(Stream& stream)
+{
+    for (;;) {
+        auto item = std::make_unique<k7700_item>();
+        stream.error = STREAM_OK;
+        const int64_t start = stream.Tell();
+        if (!item->Read(stream)) {
+            if (stream.error != STREAM_OK)
+                return stream.error;
+            if (stream.Tell() <= start)
+                return STREAM_READ_FAILURE;
+            continue; // unreadable, but the next item starts where it ended
+        }
+        if (IsKept(*item))
+            PushBack(std::move(item));
+    }
+}
+
+int32_t ProjectAnalyser::ReadScript(const std::wstring& path)
+{
+    std::string bytes;
+    if (sys::read_whole_file(path, bytes) != 0)
+        return STREAM_OPEN_FAILURE;
+    if (bytes.size() < 8)
+        return STREAM_END_OF_DATA;
+    const int32_t version = ClassifyScriptVersion(get_u32(bytes, 0));
+    if (version != kProjectOk)
+        return version;
+    std::vector<uint8_t> data(bytes.begin() + 8, bytes.end());
+    if (data.empty())
+        return CheckTree();
+    StreamMem stream;
+    stream.Attach(data.data(), static_cast<uint32_t>(data.size()));
+    ReadItems(stream);
+    return CheckTree();
+}
+
+int32_t ProjectAnalyser::Save()
+{
+    if (root_.empty() || name_.empty())
+        return kProjectEmptyName;
+    flags_[3] = 1;
+
+    // The whole script is built in memory and written in one piece.
+    std::vector<uint8_t> data;
+    data.reserve(4096);
+    StreamMem stream;
+    stream.AttachVector(&data);
+    const uint32_t header[2] = {kScriptVersion, 0};
+    if (!stream.Write(header, sizeof header))
+        return stream.error;
+    MeasuredTally tally;
+    for (const auto& item : items_) {
+        if (!IsKept(*item))
+            continue;
+        if (!item->Write(stream))
+            return stream.error != 0 ? stream.error : STREAM_WRITE_FAILURE;
+        if (item->data.kind == ItemKind::Meas)
+            tally.Add(item->data.definition.state);
+    }
+
+    const std::wstring script = GetScriptPath();
+    const std::wstring tmp = with(script, kScriptTmpSuffix);
+    if (sys::write_file_synced(tmp, std::string(data.begin(), data.end())) != 0)
+        return STREAM_OPEN_FAILURE;
+    // The previous script stays in place while it becomes the backup, so
+    // the folder holds a whole "script" at every moment.
+    if (is_file(script) && sys::keep_copy_as(script, with(script, kScriptBackupSuffix)) != 0)
+        return kProjectRenameFailed;
+    if (sys::rename_synced(tmp, script) != 0)
+        return kProjectRenameFailed;
+
+    ProjectInfo info;
+    info.status = tally.Status(5);
+    info.root_kind = GetRootKind();
+    WriteInfo(Folder(), info);
+    flags_[0] = 0;
+    flags_[1] = 0;
+    return kProjectOk;
+}
+
+void ProjectAnalyser::PlaceAt(const std::wstring& rootDir, const std::wstring& name)
+{
+    flags_[2] = 1;
+    root_ = rootDir;
+    name_ = name;
+}
+
+int32_t ProjectAnalyser::SaveAs(const std::wstring& rootDir, const std::wstring& name)
+{
+    PlaceAt(rootDir, name);
+    return Save();
+}
+
+void ProjectAnalyser::Close()
+{
+    references_.Close();
+    FreeItems();
+    flags_[0] = 0;
+    flags_[1] = 0;
+    flags_[2] = 0;
+    extension_modified_ = false;
+    root_.clear();
+    name_.clear();
+}
+
+void ProjectAnalyser::Reset()
+{
+    Close();
+    flags_[2] = 1;
+}
+
+int32_t ProjectAnalyser::NewInMemory(const k7700_item* root)
+{
+    Close();
+    if (root != nullptr) {
+        auto copy = std::make_unique<k7700_item>(*root);
+        copy->parent = 0;
+        PushBack(std::move(copy));
+    }
+    flags_[2] = 1;
+    return kProjectOk;
+}
+
+int32_t ProjectAnalyser::NewFromPoint(const std::vector<const k7700_item*>& items)
+{
+    const k7700_item* first = items.at(0);
+    Close();
+    if (first != nullptr && first->data.kind == ItemKind::MeasPlace) {
+        auto root = std::make_unique<k7700_item>(*first);
+        root->id = 0;
+        root->parent = 0;
+        root->link_id = 0;
+        root->cell_id = 0;
+        root->link_data = 0;
+        const int32_t rootId = root->id;
+        PushBack(std::move(root));
+        for (size_t i = 1; i < items.size(); ++i) {
+            const k7700_item* item = items[i];
+            if (item == nullptr || item->data.kind != ItemKind::Meas || item->parent != first->id)
+                continue;
+            auto copy = std::make_unique<k7700_item>(*item);
+            copy->link_id = 0;
+            copy->cell_id = 0;
+            copy->link_data = 0;
+            copy->id = static_cast<int32_t>(i) + rootId;
+            copy->parent = rootId;
+            PushBack(std::move(copy));
+        }
+    }
+    flags_[2] = 1;
+    return kProjectOk;
+}
+
+int32_t ProjectAnalyser::SaveAsNew(const std::wstring& rootDir, const std::wstring& name)
+{
+    PlaceAt(rootDir, name);
+    const std::wstring folder = Folder();
+    if (!is_dir(folder)) {
+        const int created = create_dirs(folder);
+        if (created != 0)
+            return created;
+    }
+    ClearMeasurements(true, true);
+    const int32_t result = Save();
+    if (result == kProjectOk)
+        SaveExtension();
+    return result;
+}
+
+int32_t ProjectAnalyser::Load(const std::wstring& rootDir, const std::wstring& name, bool readOnly)
+{
+    Close();
+    flags_[3] = 0;
+    if (!readOnly && IsLocked(rootDir, name))
+        return kProjectLocked;
+    root_ = rootDir;
+    name_ = name;
+
+    std::string errors;
+    Json::Value extension;
+    if (json_load_file(errors, GetExtensionPath(), extension, true) == 0)
+        extension_ = std::move(extension);
+    extension_modified_ = false;
+
+    const std::wstring script = GetScriptPath();
+    int32_t result = ReadScript(script);
+    if (result == kProjectOtherVersion || result == kProjectOldVersion)
+        return result;
+    if (result == STREAM_OPEN_FAILURE && exists(script)) {
+        // The script is there but cannot be opened now (rights, a failing
+        // disc): it may well be whole, so it is not set aside.
+        return result;
+    }
+    if (result != kProjectOk) {
+        if (exists(script) && sys::rename_synced(script, with(script, kScriptDamagedSuffix)) != 0)
+            return result;
+        if (sys::rename_synced(with(script, kScriptBackupSuffix), script) != 0)
+            return result;
+        FreeItems();
+        const int32_t second = ReadScript(script);
+        if (second != kProjectOk) {
+            Close();
+            return second;
+        }
+    }
+    flags_[0] = 0;
+    flags_[1] = 0;
+    flags_[2] = 1;
+    // A project without indexed references simply has none.
+    references_.Open(join_path(Folder(), kReferencesName));
+    return kProjectOk;
+}
+
+// ------------------------------------------------------------------ summary
+
+bool ProjectAnalyser::ReadInfo(const std::wstring& folder, ProjectInfo& info)
+{
+    std::string bytes;
+    if (sys::read_whole_file(join_path(folder, kInfoName), bytes) != 0 || bytes.size() < 12)
+        return false;
+    if (std::memcmp(bytes.data(), kInfoSignature, 4) != 0 || get_u32(bytes, 4) != kInfoVersion)
+        return false;
+    ProjectInfo read;
+    read.block_size = get_u32(bytes, 8);
+    // The block counts its own size field; a shorter one leaves defaults.
+    if (read.block_size < 4 || bytes.size() - 8 < read.block_size)
+        return false;
+    const size_t end = 8 + read.block_size;
+    if (end >= 13)
+        read.status = static_cast<uint8_t>(bytes[12]);
+    if (end >= 17)
+        read.root_kind = get_u32(bytes, 13);
+    if (end >= 25)
+        read.time = sys::u64_to_filetime(static_cast<uint64_t>(get_u32(bytes, 17)) |
+                                         (static_cast<uint64_t>(get_u32(bytes, 21)) << 32));
+    info = read;
+    return true;
+}
+
+bool ProjectAnalyser::WriteInfo(const std::wstring& folder, ProjectInfo& info)
+{
+    info.time = local_now();
+    std::string bytes(kInfoSignature, 4);
+    put_u32(bytes, kInfoVersion);
+    put_u32(bytes, 17);
+    bytes.push_back(static_cast<char>(info.status));
+    put_u32(bytes, info.root_kind);
+    const uint64_t ticks = sys::filetime_to_u64(info.time);
+    put_u32(bytes, static_cast<uint32_t>(ticks));
+    put_u32(bytes, static_cast<uint32_t>(ticks >> 32));
+    static_assert(kInfoSize == 25);
+    return sys::replace_whole_file(join_path(folder, kInfoName), bytes) == 0;
+}
+
+// ------------------------------------------------------------------ lock
+
+bool ProjectAnalyser::IsLocked(const std::wstring& rootDir, const std::wstring& name)
+{
+    return exists(join_path3(rootDir, name, kLockName));
+}
+
+int32_t ProjectAnalyser::CreateLock(const std::wstring& rootDir, const std::wstring& name)
+{
+    if (IsLocked(rootDir, name))
+        return kProjectLocked;
+    std::FILE* file = open_write(join_path3(rootDir, name, kLockName));
+    if (file == nullptr)
+        return STREAM_OPEN_FAILURE;
+    close_file(file);
+    return kProjectOk;
+}
+
+int32_t ProjectAnalyser::RemoveLock(const std::wstring& rootDir, const std::wstring& name)
+{
+    const std::wstring lock = join_path3(rootDir, name, kLockName);
+    if (exists(lock))
+        delete_file(nullptr, lock);
+    return exists(lock) ? kProjectLockRemains : kProjectOk;
+}
+
+} // namespace k7700

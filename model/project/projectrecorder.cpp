@@ -1,0 +1,482 @@
+#include "model/project/projectrecorder.h"
+
+#include <cmath>
+#include <vector>
+
+#include "core/base/helpers.h"
+#include "core/fs/filesystem.h"
+#include "core/fs/pathutils.h"
+
+namespace k7700
+{
+
+namespace
+{
+
+constexpr size_t kOpenFlag = 2;
+
+std::wstring record_folder(const std::wstring& dir, const std::wstring& name)
+{
+    return CombinePath(dir, name);
+}
+
+int32_t stream_code(const Stream& stream)
+{
+    return stream.error != 0 ? stream.error : STREAM_WRITE_FAILURE;
+}
+
+// Creates or truncates `path` and writes the version word and the info.
+int32_t write_header(const std::wstring& path, RecordInfo& info)
+{
+    StreamFile file;
+    if (!file.OpenTruncate(path))
+        return stream_code(file);
+    const uint32_t version = kRecordHeaderVersion;
+    if (!file.Write(&version, 4) || !info.Write(file))
+        return stream_code(file);
+    return 0;
+}
+
+} // namespace
+
+ProjectRecorder::ProjectRecorder() : info_(RecordInfo::Default()), tail_(RecordTail::Default()) {}
+
+ProjectRecorder::~ProjectRecorder()
+{
+    data_.Close();
+    preview_.Close();
+}
+
+std::wstring ProjectRecorder::RecordFile(const wchar_t* name) const
+{
+    return CombinePath(record_folder(root_, name_), name);
+}
+
+int32_t ProjectRecorder::Open(const std::wstring& dir, const std::wstring& name)
+{
+    Close();
+    const std::wstring folder = record_folder(dir, name);
+    if (is_file(folder))
+        return kRecordIsFile;
+    if (const int32_t code = ReadHeaderFile(dir, name, info_); code != 0)
+        return code;
+    root_ = dir;
+    name_ = name;
+    flags_[kOpenFlag] = 1;
+    tail_ = RecordTail::ReadFile(RecordFile(kRecordTailName));
+    return 0;
+}
+
+int32_t ProjectRecorder::Create()
+{
+    if (root_.empty() || name_.empty())
+        return kRecordEmptyName;
+    const std::wstring folder = record_folder(root_, name_);
+    if (!is_dir(folder))
+        if (const int32_t code = create_dirs(folder); code != 0)
+            return code;
+    return write_header(RecordFile(kRecordHeaderName), info_);
+}
+
+void ProjectRecorder::Close()
+{
+    data_.Close();
+    preview_.Close();
+    flags_[kOpenFlag] = 0;
+    root_.clear();
+    name_.clear();
+}
+
+// ------------------------------------------------------------ folder level
+
+int32_t ProjectRecorder::CreateRecordDir(const std::wstring& dir, const std::wstring& name)
+{
+    const std::wstring folder = record_folder(dir, name);
+    if (exists(folder))
+        return kRecordExists;
+    if (const int32_t code = create_dirs(folder); code != 0)
+        return code;
+    ProjectRecorder recorder;
+    recorder.root_ = dir;
+    recorder.name_ = name;
+    const int32_t code = recorder.Create();
+    recorder.Close();
+    // No folder without a header is left behind.
+    if (code != 0)
+        delete_dir_code(folder, nullptr);
+    return code;
+}
+
+int32_t ProjectRecorder::CreateRecordLike(const std::wstring& dir, const std::wstring& source,
+                                          const std::wstring& target)
+{
+    ProjectRecorder from;
+    if (const int32_t code = from.Open(dir, source); code != 0)
+        return code;
+    ProjectRecorder to;
+    to.SetInfo(&from.GetInfo());
+    from.Close();
+    if (exists(record_folder(dir, target)))
+        return kRecordExists;
+    to.root_ = dir;
+    to.name_ = target;
+    const int32_t code = to.Create();
+    to.Close();
+    return code;
+}
+
+int32_t ProjectRecorder::DeleteRecord(const std::wstring& dir, const std::wstring& name)
+{
+    const std::wstring path = record_folder(dir, name);
+    const int32_t code = delete_dir_code(path, nullptr);
+    if (code == 0 || delete_file_code(path, nullptr) == 0)
+        return 0;
+    return code;
+}
+
+int32_t ProjectRecorder::ClearRecordData(const std::wstring& dir, const std::wstring& name)
+{
+    return clear_dir_code(record_folder(dir, name), kRecordHeaderName, nullptr, nullptr) == 0
+               ? 0
+               : kProjectFailed;
+}
+
+int32_t ProjectRecorder::ReadHeaderFile(const std::wstring& dir, const std::wstring& name, RecordInfo& info)
+{
+    StreamFile file;
+    if (!file.OpenRead(CombinePath(record_folder(dir, name), kRecordHeaderName)))
+        return stream_code(file);
+    uint32_t version = 0;
+    if (!file.Read(&version, 4))
+        return stream_code(file);
+    if (version != kRecordHeaderVersion)
+        return kProjectOtherVersion;
+    return info.Read(file) ? 0 : stream_code(file);
+}
+
+int32_t ProjectRecorder::WriteHeaderFile(const std::wstring& dir, const std::wstring& name, RecordInfo& info)
+{
+    return write_header(CombinePath(record_folder(dir, name), kRecordHeaderName), info);
+}
+
+bool ProjectRecorder::HasData(const std::wstring& dir, const std::wstring& name)
+{
+    const std::wstring path = CombinePath(record_folder(dir, name), kRecordDataName);
+    return is_file(path) && file_size(path) > 0;
+}
+
+bool ProjectRecorder::HasNotices(const std::wstring& dir, const std::wstring& name)
+{
+    return exists(GetNoticesPath(dir, name));
+}
+
+std::wstring ProjectRecorder::GetNoticesPath(const std::wstring& dir, const std::wstring& name)
+{
+    return GetNoticesPath(record_folder(dir, name));
+}
+
+std::wstring ProjectRecorder::GetNoticesPath(const std::wstring& recordFolder)
+{
+    return CombinePath(recordFolder, kRecordNoticesName);
+}
+
+// ----------------------------------------------------------------- writing
+
+int32_t ProjectRecorder::BeginWrite(const RecordHeader& header, const FILETIME& start, int32_t bias)
+{
+    data_.Close();
+    preview_.Close();
+    if (!IsOpen())
+        return kRecordNotOpen;
+    info_.header = header;
+    info_.header.startTime = start;
+    info_.header.bias = bias;
+    info_.settings2 = info_.settings;
+    if (const int32_t code = Create(); code != 0)
+        return code;
+    if (!data_.OpenTruncate(RecordFile(kRecordDataName)))
+        return stream_code(data_);
+    if (!preview_.OpenTruncate(RecordFile(kRecordPreviewName)))
+        return stream_code(preview_);
+    tail_ = RecordTail::Default();
+    WriteTail(); // a record whose writer stops early keeps a clear tail
+    return 0;
+}
+
+int32_t ProjectRecorder::BeginWrite(const RecordHeader& header)
+{
+    FILETIME start;
+    int32_t bias = 0;
+    now_local_bias(start, bias);
+    return BeginWrite(header, start, bias);
+}
+
+bool ProjectRecorder::WriteData(const void* bytes, uint32_t count)
+{
+    return data_.Write(bytes, count);
+}
+
+bool ProjectRecorder::WritePreview(const float* values, uint32_t count)
+{
+    return preview_.Write(values, count * static_cast<uint32_t>(sizeof(float)));
+}
+
+void ProjectRecorder::EndWrite(const RecordTail& tail)
+{
+    data_.Close();
+    preview_.Close();
+    tail_ = tail;
+    WriteTail();
+}
+
+void ProjectRecorder::WriteTail()
+{
+    StreamFile file;
+    if (file.OpenTruncate(RecordFile(kRecordTailName)))
+        tail_.Write(file);
+}
+
+// ----------------------------------------------------------------- reading
+
+int32_t ProjectRecorder::OpenData()
+{
+    data_.Close();
+    if (!IsOpen())
+        return kRecordNotOpen;
+    return data_.OpenRead(RecordFile(kRecordDataName)) ? 0 : stream_code(data_);
+}
+
+int32_t ProjectRecorder::OpenPreview()
+{
+    preview_.Close();
+    if (!IsOpen())
+        return kRecordNotOpen;
+    return preview_.OpenRead(RecordFile(kRecordPreviewName)) ? 0 : stream_code(preview_);
+}
+
+int32_t ProjectRecorder::ReadData(void* buffer, uint32_t count)
+{
+    return data_.Read(buffer, count) ? 0 : stream_code(data_);
+}
+
+bool ProjectRecorder::ReadPreview(float* values, uint32_t count)
+{
+    return preview_.Read(values, count * static_cast<uint32_t>(sizeof(float)));
+}
+
+bool ProjectRecorder::SeekBlock(uint64_t index)
+{
+    return data_.SeekBegin(static_cast<int64_t>(index * info_.header.GetBlockSize()));
+}
+
+bool ProjectRecorder::SeekPreview(uint64_t index)
+{
+    return preview_.SeekBegin(static_cast<int64_t>(index * static_cast<uint64_t>(GetPreviewPointSize())));
+}
+
+bool ProjectRecorder::HasLeadingBlockHeader()
+{
+    const uint64_t blockSize = info_.header.GetBlockSize();
+    if (!data_.IsOpen() || blockSize == 0)
+        return false;
+    // A block size from the header is trusted only as far as the file reaches.
+    const int64_t position = data_.Tell();
+    const int64_t size = data_.Size();
+    if (position < 0 || size < position || static_cast<uint64_t>(size - position) < blockSize)
+        return false;
+    std::vector<uint8_t> block(blockSize);
+    return data_.Read(block.data(), static_cast<uint32_t>(blockSize)) &&
+           header_at_start_only(block.data(), block.size());
+}
+
+uint64_t ProjectRecorder::GetCurrentBlock()
+{
+    const uint64_t blockSize = info_.header.GetBlockSize();
+    if (!data_.IsOpen() || blockSize == 0)
+        return 0;
+    const int64_t position = data_.Tell();
+    return position > 0 ? static_cast<uint64_t>(position) / blockSize : 0;
+}
+
+FILETIME ProjectRecorder::GetCurrentTime()
+{
+    return GetBlockTime(GetCurrentBlock());
+}
+
+// ------------------------------------------------------------ speed change
+
+int32_t ProjectRecorder::WriteTachoPulses(double frequency, double& actual)
+{
+    actual = 0.0;
+    if (!IsOpen())
+        return kRecordNotOpen;
+    const RecordHeader& h = info_.header;
+    const double rate = h.GetSampleRate();
+    const uint64_t blockSize = h.GetBlockSize();
+    if (!(frequency > 0.0) || frequency > 2.0 * rate || blockSize == 0 || h.groups == 0)
+        return kRecordBadSpeed;
+    const int64_t step = std::llround(rate / frequency); // halves away from zero
+    if (step < 1)
+        return kRecordBadSpeed;
+    actual = rate / static_cast<double>(step);
+    const uint64_t whole = static_cast<uint64_t>(step) / 8; // groups per step
+    const uint32_t rest = static_cast<uint32_t>(step % 8);  // bits per step
+    const uint64_t groupSize = h.GetGroupSize();
+    const uint64_t blockCount = GetBlockCount();
+    const uint64_t fileSize = GetDataFileSize();
+
+    data_.Close();
+    if (!data_.OpenReadWrite(RecordFile(kRecordDataName)))
+        return stream_code(data_);
+    // Leading or trailing block headers; a first block that cannot be read
+    // counts as trailing.
+    const bool leading = data_.SeekBegin(0) && HasLeadingBlockHeader();
+    data_.error = 0;
+    const uint64_t shift = leading ? kBlockHeaderSize : 0;
+
+    uint64_t position = shift + groupSize - 1; // the tacho byte of the first group
+    uint32_t bit = 0;
+    uint64_t moves = 0;
+    uint64_t groupsInBlock = 0;
+    uint64_t blocksDone = 0;
+    uint8_t tacho = 0;
+    for (;;) {
+        if (position >= fileSize || data_.error != 0)
+            return kRecordBadLayout;
+        tacho = static_cast<uint8_t>(tacho | (1u << bit));
+        bit += rest;
+        moves += whole;
+        if (bit >= 8) {
+            bit -= 8;
+            ++moves;
+        }
+        while (moves > 0) {
+            if (position >= fileSize)
+                return blocksDone == blockCount ? 0 : kRecordBadLayout;
+            if ((position - shift) / blockSize >= blockCount)
+                return kRecordPastLastBlock;
+            if (((position - shift) % blockSize) % groupSize != groupSize - 1)
+                return kRecordBadLayout;
+            if (!data_.SeekBegin(static_cast<int64_t>(position)) || !data_.Write(&tacho, 1))
+                return stream_code(data_);
+            tacho = 0;
+            if (++groupsInBlock == h.groups) {
+                groupsInBlock = 0;
+                if (++blocksDone > blockCount)
+                    return kRecordPastLastBlock;
+                if (blocksDone == blockCount)
+                    return fileSize == position + 1 + kBlockHeaderSize - shift ? 0 : kRecordBadLayout;
+                position += kBlockHeaderSize; // the header between two blocks
+            }
+            position += groupSize; // the next tacho byte
+            --moves;
+        }
+    }
+}
+
+int32_t ProjectRecorder::SetPreviewSpeed(float value)
+{
+    if (!IsOpen())
+        return kRecordNotOpen;
+    if (!info_.header.HasTacho())
+        return 0;
+    const uint64_t pointSize = static_cast<uint64_t>(GetPreviewPointSize());
+    preview_.Close();
+    if (!preview_.OpenReadWrite(RecordFile(kRecordPreviewName)))
+        return stream_code(preview_);
+    if (pointSize < sizeof(value))
+        return kRecordBadLayout;
+    const uint64_t size = GetPreviewFileSize();
+    uint64_t position = 0;
+    while (position < size) {
+        if (!preview_.SeekBegin(static_cast<int64_t>(position)) || !preview_.Write(&value, sizeof(value)))
+            return stream_code(preview_);
+        position += pointSize;
+    }
+    return position == size ? 0 : kRecordBadLayout;
+}
+
+int32_t ProjectRecorder::ChangeSpeed(double frequency, double& actual)
+{
+    const int32_t code = WriteTachoPulses(frequency, actual);
+    if (code != 0)
+        return code;
+    // A preview that could not take the new speed is reported too, not only
+    // the tacho bits.
+    return SetPreviewSpeed(static_cast<float>(actual));
+}
+
+// ------------------------------------------------------ description, sizes
+
+bool ProjectRecorder::SetInfo(const RecordInfo* info)
+{
+    if (info == nullptr)
+        return false;
+    info_ = *info;
+    return true;
+}
+
+bool ProjectRecorder::SetHeader(const RecordHeader* header)
+{
+    if (header == nullptr)
+        return false;
+    info_.header = *header;
+    return true;
+}
+
+bool ProjectRecorder::SetSignalSourceSettings(const SignalSourceSettings* settings)
+{
+    if (settings == nullptr)
+        return false;
+    info_.source = *settings;
+    return true;
+}
+
+bool ProjectRecorder::SetRecordSettings(const RecordSettings* settings)
+{
+    if (settings == nullptr)
+        return false;
+    info_.settings = *settings;
+    return true;
+}
+
+bool ProjectRecorder::GetDataPath(std::wstring& path) const
+{
+    path = IsOpen() ? RecordFile(kRecordDataName) : std::wstring();
+    return IsOpen();
+}
+
+bool ProjectRecorder::GetPreviewPath(std::wstring& path) const
+{
+    path = IsOpen() ? RecordFile(kRecordPreviewName) : std::wstring();
+    return IsOpen();
+}
+
+uint64_t ProjectRecorder::GetDataFileSize() const
+{
+    return IsOpen() ? file_size(RecordFile(kRecordDataName)) : 0;
+}
+
+uint64_t ProjectRecorder::GetPreviewFileSize() const
+{
+    return IsOpen() ? file_size(RecordFile(kRecordPreviewName)) : 0;
+}
+
+uint64_t ProjectRecorder::GetBlockCount() const
+{
+    const uint64_t blockSize = info_.header.GetBlockSize();
+    return blockSize == 0 ? 0 : GetDataFileSize() / blockSize; // a partial block is not counted
+}
+
+uint64_t ProjectRecorder::GetPreviewCount() const
+{
+    const uint64_t pointSize = static_cast<uint64_t>(GetPreviewPointSize());
+    return pointSize == 0 ? 0 : GetPreviewFileSize() / pointSize;
+}
+
+FILETIME ProjectRecorder::GetBlockTime(uint64_t index) const
+{
+    return sys::u64_to_filetime(sys::filetime_to_u64(GetStartTime()) + index * GetBlockDuration());
+}
+
+} // namespace k7700

@@ -1,0 +1,521 @@
+#include "dsp/processors/spectrumprocessor.h"
+#include "model/buffer/bufferoutput.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <vector>
+
+#include "dsp/processors/dataprocessor.h"
+#include "model/buffer/databuffer_kinds.h"
+#include "tests/model/buffer/databuffer_support.h"
+
+namespace
+{
+
+using namespace buftest;
+
+constexpr double kRate = 65536.0;
+
+// A sine of `amplitude` at `frequency` through a real processor of `cell`.
+void feed_sine(SignalAnalysis::DataProcessor& processor, double amplitude, double frequency, int samples)
+{
+    std::vector<double> x(static_cast<size_t>(samples));
+    for (int i = 0; i < samples; ++i)
+        x[static_cast<size_t>(i)] = amplitude * std::sin(2.0 * M_PI * frequency * i / kRate);
+    processor.ProcessBlock(x.data(), nullptr, samples);
+}
+
+TEST(BufferOutput, SpectrumOfAProcessorIsStoredAndReadBack)
+{
+    kr7test::TempDir dir;
+    DataCellTypeParam type = type_record(DT_SPEC);
+    type.params.spec.lines = 400;
+    auto buffer = make_buffer(type);
+    BufferOutput output(*buffer, [] { return at(5); });
+    const uint32_t values = buffer->header.valueCount;
+    ASSERT_GT(values, 0u);
+
+    SignalAnalysis::CellSettings cell;
+    cell.dataType = 4;
+    cell.sampleRate = kRate;
+    cell.lines = 400;
+    cell.valueCount = static_cast<int>(values);
+    cell.lineSpacing = kRate / 1024;
+    cell.averages = 2;
+    cell.window = 1; // rectangular: a bin-centred tone keeps its amplitude in one line
+    auto processor = SignalAnalysis::CreateProcessor(cell);
+    ASSERT_NE(processor, nullptr);
+    ASSERT_TRUE(processor->Init(&output));
+    dynamic_cast<SignalAnalysis::DataProcessorSpec&>(*processor).EnableTotal();
+    processor->StartReading();
+    feed_sine(*processor, 3.0, 64.0 * 10, 4096);
+
+    // Two averages: a first reading handed over before the complete one.
+    ASSERT_GE(output.Readings(), 2u);
+    EXPECT_EQ(output.FailedCommits(), 0u);
+    auto& spec = dynamic_cast<DataBufferSpec&>(*buffer);
+    {
+        std::lock_guard guard(spec.GetLock());
+        EXPECT_EQ(spec.header.valueCount, values);
+        EXPECT_EQ(spec.header.readingsDone, 2u);
+        EXPECT_EQ(spec.header.cellId, 7u);
+        EXPECT_DOUBLE_EQ(spec.header.resolution, 64.0);
+        EXPECT_EQ(sys::filetime_to_u64(spec.header.time), sys::filetime_to_u64(at(5)));
+        const auto peak = std::max_element(spec.values.begin(), spec.values.begin() + values);
+        EXPECT_EQ(peak - spec.values.begin(), 10);
+        EXPECT_NEAR(*peak, 3.0 / std::sqrt(2.0), 0.01); // lines hold RMS values
+        // The total asked for is the tone's RMS; the harmonic values stay 0.
+        EXPECT_NEAR(spec.harmonics[0], 3.0 / std::sqrt(2.0), 0.01);
+        for (size_t i = 1; i < spec.harmonics.size(); ++i)
+            EXPECT_EQ(spec.harmonics[i], 0.0) << i;
+        // The last frame's samples, for the graph's time view.
+        ASSERT_FALSE(spec.timeBlock.empty());
+        const auto [low, high] = std::minmax_element(spec.timeBlock.begin(), spec.timeBlock.end());
+        EXPECT_NEAR(*high, 3.0, 0.01);
+        EXPECT_NEAR(*low, -3.0, 0.01);
+        EXPECT_TRUE(spec.hasRecord);
+        EXPECT_TRUE(spec.modified);
+    }
+
+    ASSERT_TRUE(buffer->Save(dir.path().wstring(), at(6), L""));
+    auto reader = make_buffer(type);
+    ASSERT_TRUE(reader->Open(dir.path().wstring(), L""));
+    ASSERT_EQ(reader->GetRecordCount(), 1u);
+    ASSERT_TRUE(reader->LoadRecord(0));
+    auto& back = dynamic_cast<DataBufferSpec&>(*reader);
+    EXPECT_NEAR(back.values[10], 3.0 / std::sqrt(2.0), 0.01);
+    // The phase of a sine starting at zero is -90 degrees.
+    EXPECT_NEAR(back.values2[10], -90.0, 0.5);
+}
+
+TEST(BufferOutput, MarkersFollowThePeakOfTheirBand)
+{
+    DataCellTypeParam type = type_record(DT_SPEC);
+    type.params.spec.lines = 400;
+    auto buffer = make_buffer(type);
+    BufferOutput output(*buffer);
+    auto& spec = dynamic_cast<DataBufferSpec&>(*buffer);
+    {
+        std::lock_guard guard(spec.GetLock());
+        MarkerList& set = spec.analysisMapA[0];
+        Marker near;
+        near.position = near.position2 = 600.0;
+        near.value = 100.0; // the half-width of the band searched
+        Marker outside;     // its band lies above the spectrum: no peak
+        outside.position = outside.position2 = 40000.0;
+        outside.value = 10.0;
+        set.markers = {near, outside};
+    }
+    SignalAnalysis::CellSettings cell;
+    cell.dataType = 4;
+    cell.sampleRate = kRate;
+    cell.lines = 400;
+    cell.valueCount = static_cast<int>(buffer->header.valueCount);
+    cell.lineSpacing = kRate / 1024;
+    cell.window = 0;
+    auto processor = SignalAnalysis::CreateProcessor(cell);
+    ASSERT_TRUE(processor->Init(&output));
+    processor->StartReading();
+    feed_sine(*processor, 3.0, 650.0, 1024); // between lines 10 and 11
+
+    std::lock_guard guard(spec.GetLock());
+    const MarkerList& set = spec.analysisMapA[0];
+    EXPECT_NEAR(set.markers[0].position, 650.0, 2.0);
+    EXPECT_EQ(set.markers[1].position, 40000.0);
+}
+
+TEST(BufferOutput, TimeRecordsAndValuesGoToTheirClasses)
+{
+    auto time = make_buffer(time_type(4));
+    BufferOutput timeOut(*time);
+    const double samples[4] = {1.0, -2.0, 3.0, 0.5};
+    const uint8_t marks[4] = {0, 1, 0, 0};
+    timeOut.Lock();
+    timeOut.SetTimeRecord(samples, marks, 4);
+    SignalAnalysis::ReadingHeader header;
+    header.averagesDone = 1;
+    header.speed = 12.5;
+    header.elapsedSeconds = 7;
+    timeOut.SetProgress(3);
+    timeOut.StoreReading(header, true, true);
+    timeOut.Unlock();
+    EXPECT_EQ(time->elapsedSeconds, 3);
+    EXPECT_EQ(time->header.secondsDone, 7u);
+    auto& t = dynamic_cast<DataBufferTime&>(*time);
+    EXPECT_EQ(t.values, std::vector<double>(samples, samples + 4));
+    EXPECT_EQ(t.statusBytes, std::vector<uint8_t>(marks, marks + 4));
+    EXPECT_EQ(t.minimum, -2.0);
+    EXPECT_EQ(t.maximum, 3.0);
+    EXPECT_EQ(t.header.speed, 12.5);
+
+    // The value's range runs over the raw values of one record and starts
+    // again with the next record.
+    auto overall = make_buffer(type_record(DT_WIDEBAND));
+    BufferOutput valueOut(*overall);
+    auto& s = dynamic_cast<DataBufferStatic&>(*overall);
+    const struct {
+        double value, raw;
+        bool complete;
+        double minimum, maximum;
+    } steps[] = {{1.0, 4.0, false, 4.0, 4.0}, {2.0, 1.0, true, 1.0, 4.0}, {5.0, 5.0, false, 5.0, 5.0}};
+    for (const auto& step : steps) {
+        valueOut.SetValue(step.value, step.raw);
+        valueOut.StoreReading(header, step.complete, true);
+        EXPECT_EQ(s.value, step.value);
+        EXPECT_EQ(s.minimum, step.minimum);
+        EXPECT_EQ(s.maximum, step.maximum);
+    }
+    // A spectrum offered to a value buffer is not taken.
+    const double amplitude[2] = {9.0, 9.0};
+    valueOut.SetSpectrum(amplitude, nullptr, 2);
+    EXPECT_EQ(s.value, 5.0);
+}
+
+TEST(BufferOutput, OctaveBandsAndTotalsAreStoredAndReadBack)
+{
+    kr7test::TempDir dir;
+    const DataCellTypeParam type = type_record(DT_OCTAVE_SPECTRUM);
+    auto buffer = make_buffer(type);
+    BufferOutput output(*buffer, [] { return at(5); });
+    const uint32_t n = buffer->header.valueCount;
+    ASSERT_GT(n, 0u);
+    std::vector<double> bands(n);
+    for (uint32_t i = 0; i < n; ++i)
+        bands[i] = 0.5 + i;
+    output.Lock();
+    output.SetBands(bands.data(), static_cast<int>(n), 7.0, 6.0, 7.0);
+    SignalAnalysis::ReadingHeader header;
+    header.averagesDone = 1;
+    output.StoreReading(header, true, true);
+    output.Unlock();
+    // Bands offered to a value buffer are not taken.
+    auto overall = make_buffer(type_record(DT_WIDEBAND));
+    BufferOutput valueOut(*overall);
+    valueOut.SetBands(bands.data(), static_cast<int>(n), 1.0, 1.0, 1.0);
+
+    ASSERT_TRUE(buffer->Save(dir.path().wstring(), at(6), L""));
+    auto reader = make_buffer(type);
+    ASSERT_TRUE(reader->Open(dir.path().wstring(), L""));
+    ASSERT_EQ(reader->GetRecordCount(), 1u);
+    ASSERT_TRUE(reader->LoadRecord(0));
+    auto& back = dynamic_cast<DataBufferOctave&>(*reader);
+    EXPECT_EQ(*back.leading[0], 7.0);
+    EXPECT_EQ(*back.leading[1], 6.0);
+    EXPECT_EQ(*back.leading[2], 7.0);
+    EXPECT_EQ(std::vector<double>(back.bands, back.bands + n), bands);
+}
+
+TEST(BufferOutput, CepstrumValuesWithTheirRange)
+{
+    auto buffer = make_buffer(type_record(DT_CEPSTRUM));
+    BufferOutput output(*buffer);
+    const double values[4] = {0.25, 0.25, -1.0, 4.0};
+    output.Lock();
+    output.SetTimeRecord(values, nullptr, 4);
+    SignalAnalysis::ReadingHeader header;
+    header.averagesDone = 1;
+    output.StoreReading(header, true, true);
+    output.Unlock();
+    auto& ceps = dynamic_cast<DataBufferCeps&>(*buffer);
+    EXPECT_EQ(std::vector<double>(ceps.values.begin(), ceps.values.begin() + 4),
+              std::vector<double>(values, values + 4));
+    EXPECT_EQ(ceps.minimum, -1.0);
+    EXPECT_EQ(ceps.maximum, 4.0);
+}
+
+TEST(BufferOutput, GapsAmpPhaseUltrasoundValuesAndDensityCounts)
+{
+    SignalAnalysis::ReadingHeader header;
+    header.averagesDone = 1;
+    const double values[4] = {1.5, -2.0, 0.25, 0.75};
+
+    auto gaps = make_buffer(type_record(DT_CENTER_LINE));
+    BufferOutput gapsOut(*gaps);
+    gapsOut.SetRecordValues(values, 4);
+    gapsOut.StoreReading(header, true, true);
+    auto& g = dynamic_cast<DataBufferGaps&>(*gaps);
+    EXPECT_EQ(g.gap1, 1.5);
+    EXPECT_EQ(g.gap2, -2.0);
+    EXPECT_EQ(g.centreX, 0.25);
+    EXPECT_EQ(g.centreY, 0.75);
+
+    // Before, amp+phase buffers measured through the engine never got
+    // their values: a balancer run showed nothing.
+    for (const DataType type : {DT_APS, DT_COMPLEX_SMAX}) {
+        auto aps = make_buffer(type_record(type));
+        BufferOutput apsOut(*aps);
+        apsOut.SetRecordValues(values, 4);
+        apsOut.StoreReading(header, true, true);
+        auto& a = dynamic_cast<DataBufferAps&>(*aps);
+        EXPECT_EQ(a.amplitude, 1.5) << type;
+        EXPECT_EQ(a.phase, -2.0) << type;
+        EXPECT_EQ(a.minimum, 0.25) << type;
+        EXPECT_EQ(a.maximum, 0.75) << type;
+    }
+
+    // A phase shift keeps its gain, phase difference and coherence.
+    auto shift = make_buffer(type_record(DT_PHASE_SHIFT));
+    BufferOutput shiftOut(*shift);
+    shiftOut.SetRecordValues(values, 3);
+    shiftOut.StoreReading(header, true, true);
+    auto& p = dynamic_cast<DataBufferPhaseShift&>(*shift);
+    EXPECT_EQ(p.values[0], 1.5);
+    EXPECT_EQ(p.values[1], -2.0);
+    EXPECT_EQ(p.values[2], 0.25);
+
+    auto ultrasound = make_buffer(type_record(DT_ULTRASOUND));
+    BufferOutput ultrasoundOut(*ultrasound);
+    ultrasoundOut.SetRecordValues(values, 2);
+    auto& u = dynamic_cast<DataBufferUltrasound&>(*ultrasound);
+    EXPECT_EQ(u.value1, 1.5);
+    EXPECT_EQ(u.value2, -2.0);
+
+    // Density values are counted; the first of a reading starts afresh.
+    auto density = make_buffer(type_record(DT_DENSITY, DT_WIDEBAND));
+    BufferOutput densityOut(*density);
+    auto& d = dynamic_cast<DataBufferDensity&>(*density);
+    for (const double v : {3.0, -3.0, 0.0})
+        densityOut.CountDensityValue(v, v == 3.0);
+    EXPECT_EQ(d.histogram.Total(), 3u);
+    EXPECT_EQ(d.histogram.zeroCount, 1u);
+    EXPECT_EQ(d.histogram.positive.at(7), 1u); // base 2, five classes per base
+    densityOut.CountDensityValue(1.0, true);
+    EXPECT_EQ(d.histogram.Total(), 1u);
+    EXPECT_EQ(d.histogram.positive.at(0), 1u);
+    // Gaps offered to a density buffer are not taken.
+    densityOut.SetRecordValues(values, 4);
+    EXPECT_EQ(d.histogram.Total(), 1u);
+}
+
+TEST(BufferOutput, DensityLogReplacesItsFileWhole)
+{
+    kr7test::TempDir dir;
+    auto density = make_buffer(type_record(DT_DENSITY, DT_DC));
+    density->item.id = 17;
+    BufferOutput out(*density);
+    out.SetDensityLogFolder(dir.path().wstring());
+    const auto logged = [&] { return kr7test::read_bytes(dir / "density17.csv"); };
+
+    for (const double v : {3.0, -3.0, 0.0, 3.5}) // 3.5 lies in class 9
+        out.CountDensityValue(v, v == 3.0);
+    out.WriteDensityLog();
+    const std::string first = logged();
+    EXPECT_EQ(first.rfind("interval: 2;\r\nbands per interval: 5;\r\n", 0), 0u) << first;
+    EXPECT_NE(first.find("total: 4;\r\n"), std::string::npos);
+    // Class 7 of each sign (edges 10^(7 w) and 10^(8 w), w = log10(2) / 5)
+    // and the zero count, negative values first.
+    EXPECT_NE(first.find("7;-3.03143;-2.63902;1;\r\n0;0;1;\r\n7;2.63902;3.03143;1;\r\n"), std::string::npos)
+        << first;
+    EXPECT_EQ(std::count(first.begin(), first.end(), '\n'), std::count(first.begin(), first.end(), '\r'));
+
+    // A later, shorter reading leaves no tail of the first.
+    out.CountDensityValue(1.0, true);
+    out.WriteDensityLog();
+    const std::string second = logged();
+    EXPECT_LT(second.size(), first.size());
+    EXPECT_NE(second.find("total: 1;\r\n"), std::string::npos);
+    EXPECT_EQ(second.find("0;0;"), std::string::npos);
+    EXPECT_EQ(second.find(";-"), std::string::npos);
+
+    // Other buffers write no log, and a folder that is missing takes none.
+    auto wideband = make_buffer(type_record(DT_WIDEBAND));
+    wideband->item.id = 18;
+    BufferOutput other(*wideband);
+    other.SetDensityLogFolder(dir.path().wstring());
+    other.WriteDensityLog();
+    EXPECT_FALSE(std::filesystem::exists(dir / "density18.csv"));
+    out.SetDensityLogFolder((dir / "missing").wstring());
+    out.WriteDensityLog();
+    EXPECT_FALSE(std::filesystem::exists(dir / "missing"));
+    EXPECT_EQ(logged(), second);
+}
+
+TEST(BufferOutput, ResultRecordsGoToTheMerolAndMotorCurrentBuffers)
+{
+    std::array<uint8_t, 100> bytes{};
+    for (size_t i = 0; i < bytes.size(); ++i)
+        bytes[i] = uint8_t(i + 1);
+
+    // Each takes its record's size of a longer one.
+    auto merol = make_buffer(type_record(DT_MEROL));
+    BufferOutput merolOut(*merol);
+    merolOut.SetResultRecord(bytes.data(), int(bytes.size()));
+    auto& m = dynamic_cast<DataBufferMerol&>(*merol);
+    EXPECT_TRUE(std::equal(m.result.begin(), m.result.end(), bytes.begin()));
+
+    auto mca = make_buffer(type_record(DT_MCSA));
+    BufferOutput mcaOut(*mca);
+    mcaOut.SetResultRecord(bytes.data(), 3);
+    auto& c = dynamic_cast<DataBufferMca&>(*mca);
+    EXPECT_EQ(c.result[2], 3);
+    EXPECT_EQ(c.result[3], 0); // a shorter record leaves the rest
+    mcaOut.SetResultRecord(bytes.data(), int(bytes.size()));
+    EXPECT_TRUE(std::equal(c.result.begin(), c.result.end(), bytes.begin()));
+}
+
+// A stored record carries the module's trigger type and the reading's
+// trigger offset, the trigger's index in the record, which the graphs count
+// their abscissa from; a delay's negative offset reads back signed.
+TEST(BufferOutput, RecordsCarryTheTriggerTypeAndTheTriggerOffset)
+{
+    const struct {
+        const char* name;
+        int triggerType;
+        int32_t offset;
+    } cases[] = {
+        {"free run", 0, 0},
+        {"amplitude trigger, a tenth before it", 3, 102},
+        {"tacho trigger, a tenth's delay", 2, -102},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto buffer = make_buffer(time_type(4));
+        buffer->header.proc20 = 7; // left by an earlier record
+        buffer->header.proc25 = 9;
+        BufferOutput out(*buffer);
+        out.SetTriggerType(c.triggerType);
+        const double samples[4] = {1.0, 2.0, 3.0, 4.0};
+        const uint8_t marks[4] = {};
+        SignalAnalysis::ReadingHeader header;
+        header.averagesDone = 1;
+        header.triggerOffset = c.offset;
+        out.Lock();
+        out.SetTimeRecord(samples, marks, 4);
+        out.StoreReading(header, true, true);
+        out.Unlock();
+        EXPECT_EQ(buffer->header.proc20, uint32_t(c.triggerType));
+        EXPECT_EQ(static_cast<int32_t>(buffer->header.proc25), c.offset);
+    }
+}
+
+// Before a measurement the scalar list of a buffer whose processor writes
+// scalar values becomes that many zeros, whatever an earlier run left in it;
+// the list of any other buffer stays as it is, and so does one asked for
+// no values.
+TEST(BufferOutput, OnlyBuffersOfProcessorsThatWriteScalarValuesAreSizedForThem)
+{
+    const std::complex<double> earlier(2.5, -1.0);
+    const struct {
+        const char* name;
+        DataType type;
+        unsigned count;
+        std::vector<std::complex<double>> before, after;
+    } cases[] = {
+        {"merol", DT_MEROL, 6, {}, std::vector<std::complex<double>>(6)},
+        {"merol after a run", DT_MEROL, 6, {earlier, earlier}, std::vector<std::complex<double>>(6)},
+        {"motor current", DT_MCSA, 7, {}, std::vector<std::complex<double>>(7)},
+        {"spectrum", DT_SPEC, 1, {}, {}},
+        {"overall value after a run", DT_WIDEBAND, 1, {earlier}, {earlier}},
+        {"merol asked for none", DT_MEROL, 0, {earlier}, {earlier}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto buffer = make_buffer(type_record(c.type));
+        ASSERT_NE(buffer, nullptr);
+        buffer->complexValues = c.before;
+        BufferOutput(*buffer).SizeScalarValues(c.count);
+        EXPECT_EQ(buffer->complexValues, c.after);
+    }
+}
+
+// A response of `lines` lines and `samples` time samples whose arrays hold
+// distinct ramps, so a value in the wrong node shows.
+struct ResponseArrays {
+    explicit ResponseArrays(int lines, int samples)
+    {
+        for (int k = 0; k < 7; ++k) {
+            std::vector<double>& v = values[size_t(k)];
+            v.resize(size_t(k < 5 ? lines : samples));
+            for (size_t i = 0; i < v.size(); ++i)
+                v[i] = 100.0 * k + 0.5 * double(i);
+        }
+        arrays.re = values[0].data();
+        arrays.im = values[1].data();
+        arrays.coherence = values[2].data();
+        arrays.spectrumX = values[3].data();
+        arrays.spectrumY = values[4].data();
+        arrays.lines = lines;
+        arrays.timeX = values[5].data();
+        arrays.timeY = values[6].data();
+        arrays.samples = samples;
+    }
+    std::array<std::vector<double>, 7> values;
+    SignalAnalysis::FrequencyResponseArrays arrays;
+};
+
+TEST(BufferOutput, FrequencyResponseIsStoredAndReadBack)
+{
+    kr7test::TempDir dir;
+    DataCellTypeParam type = type_record(DT_FRESP);
+    type.params.fresp.lines = 400;
+    type.params.fresp.fmax = 1000.0f;
+    auto buffer = make_buffer(type);
+    BufferOutput output(*buffer, [] { return at(5); });
+    const int lines = 401;
+    ResponseArrays r(lines, 1024);
+    SignalAnalysis::ReadingHeader header;
+    header.averagesDone = 4;
+    output.Lock();
+    output.SetFrequencyResponse(r.arrays);
+    output.StoreReading(header, true, true);
+    output.Unlock();
+    auto& frf = dynamic_cast<DataBufferFrf&>(*buffer);
+    EXPECT_EQ(frf.header.valueCount, uint32_t(lines));
+    EXPECT_EQ(frf.header.readingsDone, 4u);
+    EXPECT_EQ(frf.tin.FindValues(0), r.values[5]);
+    EXPECT_EQ(frf.tout.FindValues(0), r.values[6]);
+    EXPECT_EQ(frf.ain.FindValues(0), r.values[3]);
+    EXPECT_EQ(frf.aout.FindValues(0), r.values[4]);
+
+    ASSERT_TRUE(buffer->Save(dir.path().wstring(), at(6), L""));
+    auto reader = make_buffer(type);
+    ASSERT_TRUE(reader->Open(dir.path().wstring(), L""));
+    ASSERT_EQ(reader->GetRecordCount(), 1u);
+    ASSERT_TRUE(reader->LoadRecord(0));
+    auto& back = dynamic_cast<DataBufferFresp&>(*reader);
+    EXPECT_EQ(back.re.FindValues(0), r.values[0]);
+    EXPECT_EQ(back.im.FindValues(0), r.values[1]);
+    EXPECT_EQ(back.coh.FindValues(0), r.values[2]);
+
+    // The phase-assigned spectrum has no response spectrum of its own.
+    type.params.fresp.frespResult = FRESP_RESULT_PAS;
+    auto pas = make_buffer(type);
+    BufferOutput pasOut(*pas);
+    pasOut.SetFrequencyResponse(r.arrays);
+    auto& p = dynamic_cast<DataBufferPas&>(*pas);
+    EXPECT_EQ(p.re.FindValues(0), r.values[0]);
+    EXPECT_EQ(p.ain.FindValues(0), r.values[3]);
+    EXPECT_EQ(p.GetAoutValues(0), nullptr);
+}
+
+} // namespace
+
+TEST(BufferOutput, OrbitRecordsKeepBothProbesTheirComponentsAndMarks)
+{
+    auto buffer = make_buffer(type_record(DT_ORBIT));
+    BufferOutput output(*buffer);
+    const double a[3] = {1.0, -2.0, 0.5}, b[3] = {0.0, 1.0, 2.0};
+    const double x[3] = {3.0, 4.0, 5.0}, y[3] = {-1.0, -2.0, -3.0};
+    const uint8_t marks[3] = {1, 0, 0};
+    output.Lock();
+    output.SetOrbit(a, b, x, y, marks, 3, -3.0, 5.0);
+    SignalAnalysis::ReadingHeader header;
+    header.averagesDone = 1;
+    output.StoreReading(header, true, true);
+    output.Unlock();
+    auto& orbit = dynamic_cast<DataBufferOrbit&>(*buffer);
+    EXPECT_EQ(orbit.header.valueCount, 3u);
+    EXPECT_EQ(std::vector<double>(orbit.x.begin(), orbit.x.begin() + 3), std::vector<double>(a, a + 3));
+    EXPECT_EQ(std::vector<double>(orbit.y.begin(), orbit.y.begin() + 3), std::vector<double>(b, b + 3));
+    EXPECT_EQ(std::vector<double>(orbit.xDerived.begin(), orbit.xDerived.begin() + 3),
+              std::vector<double>(x, x + 3));
+    EXPECT_EQ(std::vector<double>(orbit.yDerived.begin(), orbit.yDerived.begin() + 3),
+              std::vector<double>(y, y + 3));
+    EXPECT_EQ(orbit.statusBytes[0], 1);
+    EXPECT_EQ(orbit.minimum, -3.0);
+    EXPECT_EQ(orbit.maximum, 5.0);
+    EXPECT_TRUE(orbit.hasRecord);
+}

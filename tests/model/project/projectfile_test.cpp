@@ -1,0 +1,306 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "core/io/stream.h"
+#include "model/project/project.h"
+#include "model/project/projectnames.h"
+#include "tests/support/fixtures.h"
+#include "tests/support/save_crash.h"
+
+namespace
+{
+
+namespace fs = std::filesystem;
+using k7700::ProjectAnalyser;
+
+class ProjectFile : public ::testing::Test
+{
+  protected:
+    void SetUp() override { fs::create_directories(folder()); }
+    fs::path folder() const { return dir_.path() / "proj"; }
+    std::wstring root() const { return dir_.path().wstring(); }
+    fs::path script() const { return folder() / "script"; }
+    std::string bytes(const std::string& name) const { return kr7test::read_bytes(folder() / name); }
+    void put(const std::string& name, const std::string& content) const
+    {
+        kr7test::write_bytes(folder() / name, content);
+    }
+    void save_generation(int g)
+    {
+        ProjectAnalyser project;
+        savecrash::make_generation(project, g);
+        ASSERT_EQ(project.SaveAs(root(), L"proj"), 0);
+    }
+    // The generation the project loads with, and the load's code.
+    int load(int32_t* code = nullptr, bool readOnly = false)
+    {
+        ProjectAnalyser project;
+        const int32_t result = project.Load(root(), L"proj", readOnly);
+        if (code != nullptr)
+            *code = result;
+        return result == 0 ? savecrash::generation_of(project) : -1;
+    }
+
+    kr7test::TempDir dir_;
+};
+
+TEST_F(ProjectFile, RoundTripKeepsEveryItemAndTheTreeOrder)
+{
+    ProjectAnalyser saved;
+    savecrash::make_generation(saved, 5);
+    // A second machine with a place, inserted before the first machine's end.
+    k7700::k7700_item* machine2 = nullptr;
+    ASSERT_EQ(saved.CreateItem(&machine2, 1, -1, "second", 0, true), 0);
+    k7700::k7700_item* place2 = nullptr;
+    ASSERT_EQ(saved.CreateItem(&place2, machine2->id, -1, "", 0, true), 0);
+    ASSERT_EQ(saved.SaveAs(root(), L"proj"), 0);
+    EXPECT_FALSE(saved.IsStructureModified());
+
+    ProjectAnalyser loaded;
+    ASSERT_EQ(loaded.Load(root(), L"proj", false), 0);
+    EXPECT_TRUE(loaded.IsOpen());
+    EXPECT_FALSE(loaded.IsSaved());
+    EXPECT_TRUE(savecrash::same_items(saved, loaded));
+    EXPECT_EQ(loaded.GetItem(place2->id)->extension, &loaded.Extension());
+
+    const std::string file = bytes("script");
+    ASSERT_GE(file.size(), 8u);
+    EXPECT_EQ(file.substr(0, 8), std::string("\x05\0\0\0\0\0\0\0", 8));
+}
+
+TEST_F(ProjectFile, TwoSavesLeaveScriptAndBackupWithTheLastTwoStates)
+{
+    save_generation(1);
+    save_generation(2);
+    EXPECT_FALSE(fs::exists(folder() / "script.tmp"));
+    EXPECT_EQ(load(), 2);
+    // The backup holds generation 1: set the script aside and load again.
+    fs::remove(script());
+    EXPECT_EQ(load(), 1);
+    EXPECT_TRUE(fs::exists(script()));
+}
+
+TEST_F(ProjectFile, InfoSummarisesTheMeasurements)
+{
+    // Generation 3 has 4 measurements with states 3, 0, 1, 2: some measured, one flagged.
+    save_generation(3);
+    k7700::ProjectInfo info;
+    ASSERT_TRUE(ProjectAnalyser::ReadInfo(folder().wstring(), info));
+    EXPECT_EQ(info.status, 4 | 2);
+    EXPECT_EQ(info.root_kind, 0u);
+    EXPECT_EQ(bytes("info").size(), 25u);
+    EXPECT_EQ(bytes("info").substr(0, 4), "INFO");
+
+    ProjectAnalyser empty;
+    empty.Reset();
+    ASSERT_EQ(empty.SaveAs(root(), L"proj"), 0);
+    ASSERT_TRUE(ProjectAnalyser::ReadInfo(folder().wstring(), info));
+    EXPECT_EQ(info.status, 0);
+    EXPECT_EQ(info.root_kind, 3u);
+
+    put("info", "INFO\x02\0\0\0" + std::string(17, '\0'));
+    EXPECT_FALSE(ProjectAnalyser::ReadInfo(folder().wstring(), info));
+}
+
+TEST_F(ProjectFile, SaveWithoutFolderOrNameWritesNothing)
+{
+    ProjectAnalyser project;
+    savecrash::make_generation(project, 1);
+    EXPECT_EQ(project.Save(), k7700::kProjectEmptyName);
+    EXPECT_FALSE(project.IsSaved());
+    EXPECT_EQ(project.SaveAs(root(), L"missing"), k7700::STREAM_OPEN_FAILURE);
+    EXPECT_FALSE(fs::exists(dir_.path() / "missing"));
+}
+
+TEST_F(ProjectFile, FailedRenameReportsFailureAndKeepsThePreviousScript)
+{
+    save_generation(1);
+    const std::string before = bytes("script");
+    // A folder in the backup's place makes keeping the backup fail.
+    fs::create_directories(folder() / "script.backup" / "x");
+    ProjectAnalyser project;
+    savecrash::make_generation(project, 2);
+    EXPECT_EQ(project.SaveAs(root(), L"proj"), k7700::kProjectRenameFailed);
+    EXPECT_TRUE(project.IsSaved());
+    EXPECT_EQ(bytes("script"), before);
+    EXPECT_EQ(load(), 1);
+}
+
+TEST_F(ProjectFile, InactiveMeasurementWithoutDataIsDroppedWithDataKept)
+{
+    ProjectAnalyser project;
+    savecrash::make_generation(project, 1); // measurements 4 and 5
+    for (int32_t id : {4, 5}) {
+        k7700::k7700_item meas = *project.GetItem(id);
+        meas.data.definition.active = false;
+        ASSERT_EQ(project.UpdateItem(meas, true), 0);
+    }
+    ASSERT_EQ(project.SaveAs(root(), L"proj"), 0);
+    // Measurement 5 gets a data file: it stays while its data are there.
+    fs::create_directories(folder() / "data");
+    kr7test::write_bytes(fs::path(k7700::project_data_file(folder().wstring(), 5)), "d");
+    ASSERT_EQ(project.Save(), 0);
+
+    ProjectAnalyser loaded;
+    ASSERT_EQ(loaded.Load(root(), L"proj", false), 0);
+    EXPECT_EQ(loaded.GetItem(4), nullptr);
+    ASSERT_NE(loaded.GetItem(5), nullptr);
+    EXPECT_FALSE(loaded.GetItem(5)->data.definition.active);
+
+    fs::remove(fs::path(k7700::project_data_file(folder().wstring(), 5)));
+    ASSERT_EQ(loaded.Load(root(), L"proj", false), 0);
+    EXPECT_EQ(loaded.GetItem(5), nullptr);
+}
+
+TEST_F(ProjectFile, LockBlocksWritingButNotReading)
+{
+    save_generation(1);
+    EXPECT_EQ(ProjectAnalyser::CreateLock(root(), L"proj"), 0);
+    EXPECT_EQ(ProjectAnalyser::CreateLock(root(), L"proj"), k7700::kProjectLocked);
+    int32_t code = 0;
+    EXPECT_EQ(load(&code), -1);
+    EXPECT_EQ(code, k7700::kProjectLocked);
+    EXPECT_EQ(load(nullptr, true), 1);
+    EXPECT_EQ(ProjectAnalyser::RemoveLock(root(), L"proj"), 0);
+    EXPECT_EQ(load(), 1);
+}
+
+// ---------------------------------------------------------------- damage
+
+struct Damage {
+    const char* what;
+    std::function<void(std::string&)> apply;
+    int32_t firstCode; // what the damaged script alone gives
+};
+
+TEST_F(ProjectFile, DamagedScriptIsSetAsideAndTheBackupLoads)
+{
+    const std::vector<Damage> cases = {
+        {"cut inside the header", [](std::string& s) { s.resize(6); }, k7700::STREAM_END_OF_DATA},
+        {"only the header", [](std::string& s) { s.resize(8); }, k7700::kTreeOrderNoRoot},
+        // The machine (second item) made its own parent: two roots.
+        {"second root",
+         [](std::string& s) {
+             const size_t second = 8 + (static_cast<uint8_t>(s[8]) | static_cast<uint8_t>(s[9]) << 8);
+             for (int i = 0; i < 4; ++i)
+                 s[second + 58 + i] = s[second + 4 + i];
+         },
+         k7700::kTreeOrderTwoRoots},
+    };
+    for (const Damage& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove_all(folder());
+        fs::create_directories(folder());
+        save_generation(1);
+        save_generation(2);
+        std::string broken = bytes("script");
+        c.apply(broken);
+        put("script", broken);
+
+        ProjectAnalyser alone;
+        EXPECT_EQ(alone.ReadScript(script().wstring()), c.firstCode);
+
+        EXPECT_EQ(load(), 1);
+        EXPECT_EQ(bytes("script.damaged"), broken);
+        EXPECT_FALSE(fs::exists(folder() / "script.backup"));
+    }
+}
+
+TEST_F(ProjectFile, ScriptCutInsideAnItemLoadsTheItemsBeforeTheCut)
+{
+    save_generation(1);
+    std::string s = bytes("script");
+    const uint32_t first = static_cast<uint8_t>(s[8]) | static_cast<uint8_t>(s[9]) << 8;
+    const uint32_t second = static_cast<uint8_t>(s[8 + first]) | static_cast<uint8_t>(s[9 + first]) << 8;
+    s.resize(8 + first + second + 10); // inside the third item
+    put("script", s);
+    ProjectAnalyser project;
+    ASSERT_EQ(project.Load(root(), L"proj", false), 0);
+    EXPECT_EQ(project.Count(), 2u);
+    EXPECT_FALSE(fs::exists(folder() / "script.damaged"));
+}
+
+TEST_F(ProjectFile, VersionsAreClassifiedAndNeverRescued)
+{
+    const std::vector<std::pair<uint32_t, int32_t>> versions = {{5, 0}, {6, 0}, {3, 4},         {4, 4},
+                                                                {7, 3}, {0, 3}, {0xFFFFFFFF, 3}};
+    for (const auto& [version, code] : versions)
+        EXPECT_EQ(ProjectAnalyser::ClassifyScriptVersion(version), code) << version;
+
+    save_generation(1);
+    save_generation(2);
+    for (uint32_t version : {4u, 9u}) {
+        std::string s = bytes("script");
+        s[0] = static_cast<char>(version);
+        put("script", s);
+        int32_t code = 0;
+        load(&code);
+        EXPECT_EQ(code, ProjectAnalyser::ClassifyScriptVersion(version));
+        EXPECT_EQ(bytes("script"), s);
+        EXPECT_FALSE(fs::exists(folder() / "script.damaged"));
+        EXPECT_TRUE(fs::exists(folder() / "script.backup"));
+    }
+}
+
+TEST_F(ProjectFile, RescueWithoutUsableBackupLosesNothing)
+{
+    save_generation(1);
+    put("script", std::string("\x05\0\0\0\0\0\0\0garbage!", 16));
+    int32_t code = 0;
+    // No backup: the broken script is set aside and the error reported.
+    EXPECT_EQ(load(&code), -1);
+    EXPECT_NE(code, 0);
+    EXPECT_TRUE(fs::exists(folder() / "script.damaged"));
+
+    // A broken backup too: both broken copies stay on disc.
+    fs::remove_all(folder());
+    fs::create_directories(folder());
+    put("script", std::string("\x05\0\0\0\0\0\0\0", 8));
+    put("script.backup", std::string("\x05\0\0\0\0\0\0\0\x01", 9));
+    EXPECT_EQ(load(&code), -1);
+    EXPECT_NE(code, 0);
+    EXPECT_EQ(bytes("script.damaged").size(), 8u);
+    EXPECT_EQ(bytes("script").size(), 9u);
+}
+
+TEST_F(ProjectFile, ScriptThatCannotBeOpenedIsNotReplacedByTheBackup)
+{
+    save_generation(1);
+    save_generation(2);
+    // A "script" that exists but cannot be read as a file (a folder here;
+    // missing rights or a failing disc alike) is no sign of a broken save.
+    fs::rename(script(), folder() / "kept");
+    fs::create_directories(script() / "x");
+    int32_t code = 0;
+    EXPECT_EQ(load(&code), -1);
+    EXPECT_EQ(code, k7700::STREAM_OPEN_FAILURE);
+    EXPECT_TRUE(fs::is_directory(script()));
+    EXPECT_FALSE(fs::exists(folder() / "script.damaged"));
+    fs::remove_all(script());
+    fs::rename(folder() / "kept", script());
+    EXPECT_EQ(load(), 2);
+}
+
+// ---------------------------------------------------------------- crash
+
+TEST_F(ProjectFile, KilledSavesAlwaysLeaveOneWholeState)
+{
+    constexpr int kRounds = 200;
+    const std::string scratch = savecrash::make_scratch_dir();
+    ASSERT_FALSE(scratch.empty());
+    fs::create_directories(fs::path(scratch) / "proj");
+    const savecrash::Outcome outcome =
+        savecrash::run(fs::path(scratch).wstring(), L"proj", kRounds, 2207u, 20000);
+    fs::remove_all(scratch);
+    EXPECT_EQ(outcome.failure, "");
+    EXPECT_EQ(outcome.kills, kRounds);
+    EXPECT_EQ(outcome.whole, kRounds);
+    // The saves went on between the kills.
+    EXPECT_GT(outcome.last, 10);
+}
+
+} // namespace

@@ -1,0 +1,317 @@
+// The recorder project: record folders with their description written,
+// reopened and listed, the raw data and preview written block by block, the
+// tail, and the folder operations.
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "core/base/helpers.h"
+#include "core/io/packed.h"
+#include "model/project/projectrecorder.h"
+#include "tests/support/fixtures.h"
+
+using namespace k7700;
+namespace fs = std::filesystem;
+
+namespace
+{
+
+RecordHeader two_channels_with_tacho()
+{
+    RecordHeader h = RecordHeader::Default();
+    h.channelOn[0] = h.channelOn[1] = 1;
+    h.tachoOn = true;
+    h.dcOn[0] = true;
+    h.groups = 4;
+    return h;
+}
+
+} // namespace
+
+TEST(ProjectRecorder, WriteReopenAndSizes)
+{
+    kr7test::TempDir tmp;
+    const std::wstring dir = tmp.path().wstring();
+    ASSERT_EQ(ProjectRecorder::CreateRecordDir(dir, L"rec1"), 0);
+    EXPECT_EQ(ProjectRecorder::CreateRecordDir(dir, L"rec1"), kRecordExists);
+
+    ProjectRecorder rec;
+    ASSERT_EQ(rec.Open(dir, L"rec1"), 0);
+    EXPECT_EQ(rec.GetBlockCount(), 0u); // no "data" yet
+    EXPECT_FALSE(rec.HasData());
+    RecordSettings settings;
+    settings.length = 2.0f;
+    rec.SetRecordSettings(&settings);
+
+    const RecordHeader header = two_channels_with_tacho();
+    FILETIME start = sys::u64_to_filetime(10'000'000'000ull);
+    ASSERT_EQ(rec.BeginWrite(header, start, -60), 0);
+    const std::vector<uint8_t> block(header.GetBlockSize(), 0x5a);
+    const std::vector<float> point(rec.GetPreviewValueCount(), 1.5f);
+    for (int i = 0; i < 3; ++i) {
+        ASSERT_TRUE(rec.WriteData(block.data(), static_cast<uint32_t>(block.size())));
+        ASSERT_TRUE(rec.WritePreview(point.data(), static_cast<uint32_t>(point.size())));
+    }
+    // Half a block more: not counted.
+    ASSERT_TRUE(rec.WriteData(block.data(), static_cast<uint32_t>(block.size() / 2)));
+    RecordTail tail;
+    tail.record = true;
+    tail.flags[4][1] = true;
+    rec.EndWrite(tail);
+    rec.Close();
+    EXPECT_FALSE(rec.IsOpen());
+
+    ProjectRecorder back;
+    ASSERT_EQ(back.Open(dir, L"rec1"), 0);
+    EXPECT_EQ(back.GetInfo().header.GetChannelCount(), 2);
+    EXPECT_EQ(back.GetInfo().header.bias, -60);
+    EXPECT_EQ(sys::filetime_to_u64(back.GetStartTime()), 10'000'000'000ull);
+    EXPECT_EQ(back.GetInfo().settings2, settings); // copied when writing began
+    EXPECT_EQ(back.GetTail(), tail);
+    EXPECT_EQ(back.GetBlockCount(), 3u);
+    EXPECT_EQ(back.GetPreviewCount(), 3u);
+    EXPECT_EQ(back.GetPreviewPointSize(), 4 * (2 * 2 + 1 + 1));
+    EXPECT_EQ(back.GetLength(), 3 * header.GetBlockDuration());
+    EXPECT_TRUE(ProjectRecorder::HasData(dir, L"rec1"));
+    EXPECT_EQ(fs::file_size(tmp / "rec1" / "header"), 4 + back.GetInfo().GetStoredSize());
+
+    ASSERT_EQ(back.OpenData(), 0);
+    ASSERT_TRUE(back.SeekBlock(2));
+    EXPECT_EQ(back.GetCurrentBlock(), 2u);
+    EXPECT_EQ(sys::filetime_to_u64(back.GetCurrentTime()), 10'000'000'000ull + 2 * header.GetBlockDuration());
+    std::vector<uint8_t> read(block.size());
+    EXPECT_EQ(back.ReadData(read.data(), static_cast<uint32_t>(read.size())), 0);
+    EXPECT_EQ(read, block);
+    EXPECT_EQ(back.ReadData(read.data(), static_cast<uint32_t>(read.size())), STREAM_END_OF_DATA);
+    ASSERT_EQ(back.OpenPreview(), 0);
+    ASSERT_TRUE(back.SeekPreview(1));
+    std::vector<float> values(point.size());
+    EXPECT_TRUE(back.ReadPreview(values.data(), static_cast<uint32_t>(values.size())));
+    EXPECT_EQ(values, point);
+}
+
+TEST(ProjectRecorder, OpenRefusals)
+{
+    kr7test::TempDir tmp;
+    const std::wstring dir = tmp.path().wstring();
+    kr7test::write_bytes(tmp / "plain", "x");
+    ProjectRecorder rec;
+    EXPECT_EQ(rec.Open(dir, L"plain"), kRecordIsFile);
+    EXPECT_NE(rec.Open(dir, L"missing"), 0);
+
+    // A header of another version is refused and the recorder stays closed.
+    for (uint32_t version : {4u, 6u}) {
+        ASSERT_EQ(ProjectRecorder::CreateRecordDir(dir, L"v" + std::to_wstring(version)), 0);
+        const fs::path header = tmp / ("v" + std::to_string(version)) / "header";
+        std::string bytes = kr7test::read_bytes(header);
+        packed::store<uint32_t>(bytes.data(), version);
+        kr7test::write_bytes(header, bytes);
+        EXPECT_EQ(rec.Open(dir, L"v" + std::to_wstring(version)), kProjectOtherVersion);
+        EXPECT_FALSE(rec.IsOpen());
+    }
+    // An unreadable tail is ignored.
+    ASSERT_EQ(ProjectRecorder::CreateRecordDir(dir, L"t"), 0);
+    kr7test::write_bytes(tmp / "t" / "tail", std::string("\x40\0\0\0\x01", 5));
+    EXPECT_EQ(rec.Open(dir, L"t"), 0);
+    EXPECT_EQ(rec.GetTail(), RecordTail::Default());
+
+    // Creating without a directory or name writes nothing; nor does
+    // writing without an open record.
+    ProjectRecorder closed;
+    EXPECT_EQ(closed.Create(), kRecordEmptyName);
+    EXPECT_EQ(closed.BeginWrite(RecordHeader::Default()), kRecordNotOpen);
+    EXPECT_EQ(closed.OpenData(), kRecordNotOpen);
+    EXPECT_EQ(closed.GetBlockCount(), 0u);
+    std::wstring path;
+    EXPECT_FALSE(closed.GetDataPath(path));
+    EXPECT_TRUE(path.empty());
+}
+
+TEST(ProjectRecorder, FolderOperations)
+{
+    kr7test::TempDir tmp;
+    const std::wstring dir = tmp.path().wstring();
+    ASSERT_EQ(ProjectRecorder::CreateRecordDir(dir, L"src"), 0);
+    RecordInfo info = RecordInfo::Default();
+    info.header = two_channels_with_tacho();
+    ASSERT_EQ(ProjectRecorder::WriteHeaderFile(dir, L"src", info), 0);
+    kr7test::write_bytes(tmp / "src" / "data", "abc");
+    kr7test::write_bytes(tmp / "src" / "notices.txt", "n");
+    EXPECT_TRUE(ProjectRecorder::HasNotices(dir, L"src"));
+    EXPECT_EQ(ProjectRecorder::GetNoticesPath(dir, L"src"), (tmp / "src" / "notices.txt").wstring());
+
+    // A copy of the description only.
+    ASSERT_EQ(ProjectRecorder::CreateRecordLike(dir, L"src", L"copy"), 0);
+    RecordInfo copied;
+    ASSERT_EQ(ProjectRecorder::ReadHeaderFile(dir, L"copy", copied), 0);
+    EXPECT_EQ(copied, info);
+    EXPECT_FALSE(fs::exists(tmp / "copy" / "data"));
+    EXPECT_FALSE(ProjectRecorder::HasNotices(dir, L"copy"));
+    EXPECT_EQ(ProjectRecorder::CreateRecordLike(dir, L"src", L"copy"), kRecordExists);
+    EXPECT_NE(ProjectRecorder::CreateRecordLike(dir, L"none", L"other"), 0);
+    EXPECT_FALSE(fs::exists(tmp / "other"));
+
+    // Clearing keeps only "header".
+    ASSERT_EQ(ProjectRecorder::ClearRecordData(dir, L"src"), 0);
+    EXPECT_TRUE(fs::exists(tmp / "src" / "header"));
+    EXPECT_FALSE(fs::exists(tmp / "src" / "data"));
+    EXPECT_FALSE(fs::exists(tmp / "src" / "notices.txt"));
+
+    EXPECT_EQ(ProjectRecorder::DeleteRecord(dir, L"src"), 0);
+    EXPECT_FALSE(fs::exists(tmp / "src"));
+    kr7test::write_bytes(tmp / "file", "x");
+    EXPECT_EQ(ProjectRecorder::DeleteRecord(dir, L"file"), 0);
+    EXPECT_FALSE(fs::exists(tmp / "file"));
+}
+
+namespace
+{
+
+// A tacho-only record of `blocks` blocks of four groups (one tacho byte per
+// group, 20 bytes a block), every tacho byte 0xFF; with `leading` each
+// block starts with a valid board header, else it ends with 16 bytes that
+// are none. `extra` bytes more at the end.
+struct TachoRecord {
+    TachoRecord(bool tacho, bool leading, int blocks, int extra = 0)
+    {
+        dir = tmp.path().wstring();
+        EXPECT_EQ(ProjectRecorder::CreateRecordDir(dir, L"r"), 0);
+        EXPECT_EQ(rec.Open(dir, L"r"), 0);
+        RecordHeader h = RecordHeader::Default();
+        for (auto& on : h.channelOn)
+            on = 0;
+        h.tachoOn = tacho;
+        h.dcOn[0] = true;
+        h.groups = 4;
+        h.sampleRate = 65536;
+        EXPECT_EQ(rec.BeginWrite(h), 0);
+        std::vector<uint8_t> block(20, 0xFF);
+        if (leading) {
+            init_block_header(block.data());
+            seal_block_header(block.data());
+        }
+        const std::vector<float> point(rec.GetPreviewValueCount(), 7.5f);
+        for (int b = 0; b < blocks; ++b) {
+            EXPECT_TRUE(rec.WriteData(block.data(), 20));
+            EXPECT_TRUE(rec.WritePreview(point.data(), static_cast<uint32_t>(point.size())));
+        }
+        if (extra > 0) {
+            EXPECT_TRUE(rec.WriteData(block.data(), static_cast<uint32_t>(extra)));
+        }
+        rec.EndWrite(RecordTail::Default());
+        rec.Close();
+        EXPECT_EQ(rec.Open(dir, L"r"), 0);
+        shift = leading ? 16 : 0;
+    }
+
+    std::vector<uint8_t> tachoBytes()
+    {
+        const std::string data = kr7test::read_bytes(tmp / "r" / "data");
+        std::vector<uint8_t> out;
+        for (size_t at = shift; at + 4 <= data.size(); at += 20)
+            for (size_t g = 0; g < 4; ++g)
+                out.push_back(static_cast<uint8_t>(data[at + g]));
+        return out;
+    }
+
+    std::vector<float> speeds()
+    {
+        const std::string preview = kr7test::read_bytes(tmp / "r" / "preview");
+        std::vector<float> out;
+        const size_t size = static_cast<size_t>(rec.GetPreviewPointSize());
+        for (size_t at = 0; at + size <= preview.size(); at += size) {
+            float v;
+            std::memcpy(&v, preview.data() + at, 4);
+            out.push_back(v);
+        }
+        return out;
+    }
+
+    kr7test::TempDir tmp;
+    std::wstring dir;
+    ProjectRecorder rec;
+    size_t shift = 0;
+};
+
+} // namespace
+
+TEST(ProjectRecorder, ChangeSpeedWritesARegularPulseTrain)
+{
+    struct Case {
+        int step;
+        bool leading;
+        std::vector<uint8_t> tacho; // the twelve tacho bytes of three blocks
+    };
+    const Case cases[] = {
+        {8, false, std::vector<uint8_t>(12, 0x01)},
+        {12, false, {0x01, 0x10, 0x00, 0x01, 0x10, 0x00, 0x01, 0x10, 0x00, 0x01, 0x10, 0x00}},
+        {3, false, {0x49, 0x92, 0x24, 0x49, 0x92, 0x24, 0x49, 0x92, 0x24, 0x49, 0x92, 0x24}},
+        {3, true, {0x49, 0x92, 0x24, 0x49, 0x92, 0x24, 0x49, 0x92, 0x24, 0x49, 0x92, 0x24}},
+        {40, false, {0x01, 0x00, 0x00, 0x00, 0x00, 0x01, 0x00, 0x00, 0x00, 0x00, 0x01, 0x00}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.step << (c.leading ? " leading" : " trailing"));
+        TachoRecord r(true, c.leading, 3);
+        double actual = 0.0;
+        // A frequency a little off the step still gives that step.
+        ASSERT_EQ(r.rec.ChangeSpeed(65536.0 / c.step * 1.001, actual), 0);
+        EXPECT_EQ(actual, 65536.0 / c.step);
+        r.rec.Close();
+        EXPECT_EQ(r.tachoBytes(), c.tacho);
+        EXPECT_EQ(r.speeds(), std::vector<float>(3, static_cast<float>(actual)));
+    }
+}
+
+TEST(ProjectRecorder, LeadingBlockHeaderIsTestedAtTheDataPosition)
+{
+    for (bool leading : {false, true}) {
+        SCOPED_TRACE(leading ? "leading" : "trailing");
+        TachoRecord r(true, leading, 2, 10);
+        ASSERT_EQ(r.rec.OpenData(), 0);
+        ASSERT_TRUE(r.rec.SeekBlock(1));
+        EXPECT_EQ(r.rec.HasLeadingBlockHeader(), leading);
+        EXPECT_EQ(r.rec.GetCurrentBlock(), 2u); // one whole block was read
+        // Only half a block remains: nothing to test.
+        EXPECT_FALSE(r.rec.HasLeadingBlockHeader());
+        r.rec.CloseData();
+        EXPECT_FALSE(r.rec.HasLeadingBlockHeader());
+    }
+}
+
+TEST(ProjectRecorder, ChangeSpeedReportsRecordsItCannotFinish)
+{
+    double actual = 0.0;
+    {
+        // Without a tacho channel the preview keeps its speeds.
+        TachoRecord r(false, false, 2);
+        ASSERT_EQ(r.rec.ChangeSpeed(65536.0 / 8, actual), 0);
+        r.rec.Close();
+        EXPECT_EQ(r.tachoBytes(), std::vector<uint8_t>(8, 0x01));
+        EXPECT_EQ(r.speeds(), std::vector<float>(2, 7.5f));
+    }
+    {
+        // Half a block more than the counted blocks.
+        TachoRecord r(true, false, 2, 10);
+        EXPECT_EQ(r.rec.ChangeSpeed(65536.0 / 8, actual), kRecordBadLayout);
+        r.rec.Close();
+        EXPECT_EQ(r.speeds(), std::vector<float>(2, 7.5f)); // not reached
+    }
+    {
+        TachoRecord r(true, false, 0);
+        EXPECT_EQ(r.rec.ChangeSpeed(65536.0 / 8, actual), kRecordBadLayout); // no data
+    }
+    {
+        TachoRecord r(true, false, 1);
+        EXPECT_EQ(r.rec.ChangeSpeed(0.0, actual), kRecordBadSpeed);
+        EXPECT_EQ(r.rec.ChangeSpeed(3.0 * 65536.0, actual), kRecordBadSpeed);
+        EXPECT_EQ(r.rec.SetPreviewSpeed(2.0f), 0);
+        r.rec.Close();
+        EXPECT_EQ(r.speeds(), std::vector<float>(1, 2.0f));
+    }
+    ProjectRecorder closed;
+    EXPECT_EQ(closed.ChangeSpeed(100.0, actual), kRecordNotOpen);
+}
