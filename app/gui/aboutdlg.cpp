@@ -1,9 +1,8 @@
 #include "app/gui/aboutdlg.h"
 
-#include "ui/screen.h"
+#include "ui/pages/screen.h"
 
 #include "app/calibchecker.h"
-#include "app/gui/textfit.h"
 #include "app/iniconfig.h"
 #include "core/fs/apppaths.h"
 #include "core/fs/filesystem.h"
@@ -17,12 +16,13 @@
 #include "platform/sys/wintime.h"
 #include "text/datetexts.h"
 #include "text/langtexts.h"
-#include "ui/keylegend.h"
-#include "ui/msgdlg.h"
-#include "ui/notifywnd.h"
-#include "ui/screenservices.h"
-#include "ui/softkeys.h"
-#include "ui/windowposdlg.h"
+#include "ui/dialogs/msgdlg.h"
+#include "ui/dialogs/notifywnd.h"
+#include "ui/dialogs/windowposdlg.h"
+#include "ui/pages/screenservices.h"
+#include "ui/widgets/keylegend.h"
+#include "ui/widgets/softkeys.h"
+#include "ui/widgets/textfit.h"
 
 #include <algorithm>
 #include <filesystem>

@@ -9,8 +9,8 @@
 
 #include "platform/sys/cstring.h"
 #include "platform/sys/powerstatus.h"
-#include "ui/mydialog.h"
-#include "ui/mystaticdisplay.h"
+#include "ui/dialogs/mydialog.h"
+#include "ui/widgets/mystaticdisplay.h"
 
 #include <array>
 #include <cstdint>

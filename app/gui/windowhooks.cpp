@@ -1,7 +1,7 @@
 #include "app/gui/windowhooks.h"
 
 #include "app/gui/aboutdlg.h"
-#include "ui/graphpropertiesdlg.h"
+#include "ui/dialogs/graphpropertiesdlg.h"
 
 void InstallWindowHooks()
 {

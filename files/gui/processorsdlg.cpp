@@ -2,8 +2,8 @@
 
 #include "core/fs/filesystem.h"
 #include "text/langtexts.h"
-#include "ui/longprocessdlg.h"
-#include "ui/texteditdlg.h"
+#include "ui/dialogs/longprocessdlg.h"
+#include "ui/dialogs/texteditdlg.h"
 
 namespace
 {

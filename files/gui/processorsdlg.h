@@ -15,10 +15,10 @@
 
 #include "files/processor.h"
 #include "platform/sys/cstring.h"
-#include "ui/msgdlg.h"
-#include "ui/mydialog.h"
-#include "ui/mystaticdisplay.h"
-#include "ui/progresbar.h"
+#include "ui/dialogs/msgdlg.h"
+#include "ui/dialogs/mydialog.h"
+#include "ui/widgets/mystaticdisplay.h"
+#include "ui/widgets/progresbar.h"
 
 #include <memory>
 

@@ -3,7 +3,7 @@
 #include "core/fs/apppaths.h"
 #include "core/fs/filesystem.h"
 #include "platform/gui/wnd.h"
-#include "ui/msgdlg.h"
+#include "ui/dialogs/msgdlg.h"
 
 bool VolumeCommandDialogs::AskYesNo(const std::wstring& text)
 {

@@ -6,13 +6,13 @@
 #include <cmath>
 
 #include "core/base/clampround.h"
-#include "files/gui/drawutils.h"
 #include "graphs/gui/cursorfinders.h"
 #include "graphs/gui/dcscope.h"
 #include "graphs/gui/plotresources.h"
 #include "graphs/gui/signalwindow.h"
 #include "text/counttexts.h"
 #include "text/fixedformat.h"
+#include "ui/widgets/drawutils.h"
 
 void SignalWindowDynamic::DrawCursorLine(CDC& dc, double x)
 {

@@ -13,7 +13,7 @@
 #include "graphs/gui/plotresources.h"
 #include "graphs/gui/signalwindow.h"
 #include "platform/gui/gdiplus.h"
-#include "ui/plotreducer.h"
+#include "ui/widgets/plotreducer.h"
 
 void SignalWindow2D::DrawStrokes(CDC& dc, const PixelStrokes& strokes)
 {

@@ -17,8 +17,8 @@
 #include "graphs/gui/view.h"
 #include "model/buffer/databuffer.h"
 #include "platform/sys/wintime.h"
-#include "ui/softkeys.h"
-#include "ui/theme.h"
+#include "ui/widgets/softkeys.h"
+#include "ui/widgets/theme.h"
 
 namespace
 {

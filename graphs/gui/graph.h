@@ -24,13 +24,13 @@
 #include <memory>
 #include <vector>
 
-#include "files/gui/table.h"
 #include "graphs/axis/graphutils.h"
 #include "graphs/gui/graphpropertieseditor.h"
 #include "graphs/gui/signalwindow.h"
 #include "platform/sys/cstring.h"
-#include "ui/ftion.h"
-#include "ui/wnddoublebuffer.h"
+#include "ui/widgets/ftion.h"
+#include "ui/widgets/table.h"
+#include "ui/widgets/wnddoublebuffer.h"
 
 namespace k7700
 {

@@ -9,7 +9,7 @@
 #include "text/fixedformat.h"
 #include "text/formatsettings.h"
 #include "text/paramtexts.h"
-#include "ui/theme.h"
+#include "ui/widgets/theme.h"
 
 namespace
 {

@@ -9,6 +9,7 @@
 #include "graphs/gui/graphfactory.h"
 #include "graphs/gui/graphheights.h"
 #include "graphs/gui/historytimestate.h"
+#include "graphs/gui/layerwnd.h"
 #include "graphs/gui/view.h"
 #include "model/buffer/databuffer.h"
 #include "model/celltype/datacelltype.h"
@@ -16,10 +17,9 @@
 #include "platform/gui/wnddc.h"
 #include "text/datetexts.h"
 #include "text/langtexts.h"
-#include "ui/keylegend.h"
-#include "ui/layerwnd.h"
-#include "ui/mystatusbar.h"
-#include "ui/theme.h"
+#include "ui/widgets/keylegend.h"
+#include "ui/widgets/mystatusbar.h"
+#include "ui/widgets/theme.h"
 
 using k7700::DataBuffer;
 

@@ -23,7 +23,7 @@
 #include "modules/conditions/limitschecker.h"
 #include "platform/gui/wnd.h"
 #include "platform/sys/cstring.h"
-#include "ui/ftion.h"
+#include "ui/widgets/ftion.h"
 
 namespace k7700
 {

@@ -7,7 +7,7 @@
 #include "graphs/gui/cursorfinders.h"
 #include "graphs/gui/dcscope.h"
 #include "model/buffer/databuffer_kinds.h"
-#include "ui/theme.h"
+#include "ui/widgets/theme.h"
 
 namespace
 {

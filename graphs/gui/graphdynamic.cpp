@@ -10,7 +10,7 @@
 #include "model/buffer/databuffer.h"
 #include "model/celltype/windowops.h"
 #include "text/sensortexts.h"
-#include "ui/theme.h"
+#include "ui/widgets/theme.h"
 
 bool CGraphDynamic::Valid()
 {

@@ -14,8 +14,8 @@
 #include "text/paramtexts.h"
 #include "text/sensortexts.h"
 #include "text/unittexts.h"
-#include "ui/drawaids.h"
-#include "ui/theme.h"
+#include "ui/widgets/drawaids.h"
+#include "ui/widgets/theme.h"
 
 namespace
 {

@@ -14,7 +14,7 @@
 #include "model/buffer/recordstatus.h"
 #include "text/formatsettings.h"
 #include "text/unittexts.h"
-#include "ui/theme.h"
+#include "ui/widgets/theme.h"
 
 namespace
 {

@@ -6,8 +6,8 @@
 #include "graphs/gui/dcscope.h"
 #include "model/buffer/databuffer_kinds.h"
 #include "text/counttexts.h"
-#include "ui/drawaids.h"
-#include "ui/theme.h"
+#include "ui/widgets/drawaids.h"
+#include "ui/widgets/theme.h"
 
 namespace
 {

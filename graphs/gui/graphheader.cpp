@@ -18,7 +18,7 @@
 #include "text/langtexts.h"
 #include "text/triggertexts.h"
 #include "text/unittexts.h"
-#include "ui/theme.h"
+#include "ui/widgets/theme.h"
 
 namespace
 {

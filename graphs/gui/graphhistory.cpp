@@ -16,7 +16,7 @@
 #include "model/buffer/databuffer.h"
 #include "platform/sys/wintime.h"
 #include "text/datetexts.h"
-#include "ui/mystatusbar.h"
+#include "ui/widgets/mystatusbar.h"
 
 using k7700::DataBuffer;
 

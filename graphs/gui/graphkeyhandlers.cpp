@@ -6,8 +6,8 @@
 #include "graphs/gui/graph.h"
 #include "graphs/gui/graphcontainer.h"
 #include "text/langtexts.h"
-#include "ui/mystatusbar.h"
-#include "ui/softkeys.h"
+#include "ui/widgets/mystatusbar.h"
+#include "ui/widgets/softkeys.h"
 
 template <void (CGraph::*Op)()> void CGraphWnd::OnCurrent()
 {

@@ -9,13 +9,13 @@
 #include <algorithm>
 #include <mutex>
 
+#include "graphs/gui/layerwnd.h"
 #include "model/buffer/databuffer.h"
 #include "model/celltype/datacelltype.h"
 #include "text/langtexts.h"
-#include "ui/btnwindows.h"
-#include "ui/keylegend.h"
-#include "ui/layerwnd.h"
-#include "ui/mybutton.h"
+#include "ui/widgets/btnwindows.h"
+#include "ui/widgets/keylegend.h"
+#include "ui/widgets/mybutton.h"
 
 namespace
 {

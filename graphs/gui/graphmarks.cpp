@@ -17,7 +17,7 @@
 #include "model/project/measpoint.h"
 #include "platform/gui/gdiplus.h"
 #include "text/langtexts.h"
-#include "ui/theme.h"
+#include "ui/widgets/theme.h"
 
 namespace
 {

@@ -14,9 +14,9 @@
 #include "text/langtexts.h"
 #include "text/numberformat.h"
 #include "text/unittexts.h"
-#include "ui/drawaids.h"
-#include "ui/layoutmetrics.h"
-#include "ui/theme.h"
+#include "ui/widgets/drawaids.h"
+#include "ui/widgets/layoutmetrics.h"
+#include "ui/widgets/theme.h"
 
 namespace
 {

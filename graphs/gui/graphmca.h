@@ -10,7 +10,7 @@
 
 #include "graphs/gui/graph.h"
 #include "platform/sys/cstring.h"
-#include "ui/displaywidgets.h"
+#include "ui/widgets/displaywidgets.h"
 
 // The fault groups in the order their levels are stored and judged.
 enum McaFaultGroup : int { kMcaRotor = 0, kMcaStator = 1, kMcaEccentricity = 2, kMcaPowerQuality = 3 };

@@ -2,17 +2,17 @@
 
 #include <algorithm>
 
-#include "app/gui/textfit.h"
 #include "core/base/textconv.h"
 #include "core/base/units.h"
+#include "graphs/gui/merolicons.h"
 #include "model/buffer/databuffer_kinds.h"
-#include "modules/conditions/gui/merolicons.h"
 #include "text/formatsettings.h"
 #include "text/langtexts.h"
 #include "text/numberformat.h"
-#include "ui/displayrow.h"
-#include "ui/membitmap.h"
-#include "ui/theme.h"
+#include "ui/widgets/displayrow.h"
+#include "ui/widgets/membitmap.h"
+#include "ui/widgets/textfit.h"
+#include "ui/widgets/theme.h"
 
 namespace
 {

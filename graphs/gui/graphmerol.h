@@ -7,10 +7,10 @@
 #include <array>
 
 #include "graphs/gui/graph.h"
-#include "modules/conditions/gui/merolicons.h"
+#include "graphs/gui/merolicons.h"
 #include "modules/conditions/merolresult.h"
-#include "ui/displaywidgets.h"
-#include "ui/drawaids.h"
+#include "ui/widgets/displaywidgets.h"
+#include "ui/widgets/drawaids.h"
 
 // The pie's slices in drawing order from the four shares (unbalance,
 // misalignment, looseness, other): unbalance, looseness, other,

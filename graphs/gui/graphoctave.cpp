@@ -15,7 +15,7 @@
 #include "text/counttexts.h"
 #include "text/paramtexts.h"
 #include "text/unittexts.h"
-#include "ui/theme.h"
+#include "ui/widgets/theme.h"
 
 namespace
 {

@@ -12,7 +12,7 @@
 #include "model/buffer/databuffer_kinds.h"
 #include "text/counttexts.h"
 #include "text/fixedformat.h"
-#include "ui/theme.h"
+#include "ui/widgets/theme.h"
 
 namespace
 {

@@ -15,8 +15,8 @@
 #include "text/numberformat.h"
 #include "text/paramtexts.h"
 #include "text/sensortexts.h"
-#include "ui/drawaids.h"
-#include "ui/theme.h"
+#include "ui/widgets/drawaids.h"
+#include "ui/widgets/theme.h"
 
 namespace
 {

@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "graphs/gui/graphstatic.h"
-#include "ui/textgrid.h"
+#include "ui/widgets/textgrid.h"
 
 enum OrderView : int {
     kOrderCurrent = 0,

@@ -5,8 +5,8 @@
 #include "text/counttexts.h"
 #include "text/numberformat.h"
 #include "text/sensortexts.h"
-#include "ui/drawaids.h"
-#include "ui/theme.h"
+#include "ui/widgets/drawaids.h"
+#include "ui/widgets/theme.h"
 
 namespace
 {

@@ -8,8 +8,8 @@
 #include "graphs/gui/graph.h"
 #include "graphs/gui/graphcontainer.h"
 #include "graphs/gui/historytimestate.h"
-#include "ui/layerwnd.h"
-#include "ui/softkeys.h"
+#include "graphs/gui/layerwnd.h"
+#include "ui/widgets/softkeys.h"
 
 void CGraphWnd::DestroyPreview()
 {

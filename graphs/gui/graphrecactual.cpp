@@ -16,7 +16,7 @@
 #include "text/langtexts.h"
 #include "text/triggertexts.h"
 #include "text/unittexts.h"
-#include "ui/theme.h"
+#include "ui/widgets/theme.h"
 
 void AcLiveRange(double minimum, double maximum, double& lo, double& hi)
 {

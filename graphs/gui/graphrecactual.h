@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "graphs/gui/signalwindow.h"
-#include "ui/textlinestack.h"
-#include "ui/wnddoublebuffer.h"
+#include "ui/widgets/textlinestack.h"
+#include "ui/widgets/wnddoublebuffer.h"
 
 namespace k7700
 {

@@ -5,7 +5,7 @@
 #include "model/buffer/databuffer_kinds.h"
 #include "text/datetexts.h"
 #include "text/langtexts.h"
-#include "ui/theme.h"
+#include "ui/widgets/theme.h"
 #include <cfloat>
 
 // ------------------------------------------------------------ the recorder

@@ -18,7 +18,7 @@
 #include "text/fixedformat.h"
 #include "text/formatsettings.h"
 #include "text/langtexts.h"
-#include "ui/theme.h"
+#include "ui/widgets/theme.h"
 
 namespace
 {

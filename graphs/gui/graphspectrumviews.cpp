@@ -14,7 +14,7 @@
 #include "graphs/gui/view.h"
 #include "model/buffer/databuffer_kinds.h"
 #include "text/formatsettings.h"
-#include "ui/theme.h"
+#include "ui/widgets/theme.h"
 
 namespace
 {

@@ -18,8 +18,8 @@
 #include "platform/sys/wintime.h"
 #include "text/datetexts.h"
 #include "text/numberformat.h"
-#include "ui/drawaids.h"
-#include "ui/theme.h"
+#include "ui/widgets/drawaids.h"
+#include "ui/widgets/theme.h"
 
 using k7700::operator<;
 using k7700::operator>;

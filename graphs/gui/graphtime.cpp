@@ -9,7 +9,7 @@
 #include "graphs/gui/dcscope.h"
 #include "graphs/gui/view.h"
 #include "model/buffer/databuffer_kinds.h"
-#include "ui/theme.h"
+#include "ui/widgets/theme.h"
 
 std::vector<double> WaveformAngles(const uint8_t* marks, int n, double speed, double dx)
 {

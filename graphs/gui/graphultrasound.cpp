@@ -4,7 +4,7 @@
 #include "model/buffer/reference.h"
 #include "text/counttexts.h"
 #include "text/langtexts.h"
-#include "ui/drawaids.h"
+#include "ui/widgets/drawaids.h"
 
 CString UltrasoundValueText(double level, double shock)
 {

@@ -3,12 +3,12 @@
 #include <algorithm>
 #include <cmath>
 
-#include "app/gui/textfit.h"
 #include "core/base/clampround.h"
 #include "device/instrument/instrument.h"
 #include "graphs/gui/signalwindow.h"
 #include "text/langtexts.h"
-#include "ui/theme.h"
+#include "ui/widgets/textfit.h"
+#include "ui/widgets/theme.h"
 
 namespace
 {

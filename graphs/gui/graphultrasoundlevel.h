@@ -12,8 +12,8 @@
 #include "engine/ultrasoundstate.h"
 #include "graphs/axis/axislabels.h"
 #include "platform/sys/cstring.h"
-#include "ui/captionline.h"
-#include "ui/wnddoublebuffer.h"
+#include "ui/widgets/captionline.h"
+#include "ui/widgets/wnddoublebuffer.h"
 
 // The value a meter shows: its text and, when there is one, the value that
 // places the end of its fill.

@@ -14,7 +14,7 @@
 #include "model/buffer/reference.h"
 #include "text/counttexts.h"
 #include "text/numberformat.h"
-#include "ui/theme.h"
+#include "ui/widgets/theme.h"
 
 namespace
 {

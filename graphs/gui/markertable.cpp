@@ -4,8 +4,8 @@
 #include "graphs/gui/graph.h"
 #include "model/buffer/databuffer.h"
 #include "text/unittexts.h"
-#include "ui/textgrid.h"
-#include "ui/theme.h"
+#include "ui/widgets/textgrid.h"
+#include "ui/widgets/theme.h"
 
 #include <cfloat>
 #include <vector>

@@ -7,10 +7,10 @@
 #include "core/fs/apppaths.h"
 #include "device/instrument/instrument.h"
 #include "text/langtexts.h"
-#include "ui/membitmap.h"
-#include "ui/picture.h"
-#include "ui/picturefilelookup.h"
-#include "ui/theme.h"
+#include "ui/widgets/membitmap.h"
+#include "ui/widgets/picture.h"
+#include "ui/widgets/picturefilelookup.h"
+#include "ui/widgets/theme.h"
 
 namespace
 {

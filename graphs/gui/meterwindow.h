@@ -9,9 +9,9 @@
 
 #include "platform/gui/gdi.h"
 #include "platform/sys/cstring.h"
-#include "ui/picturelist.h"
-#include "ui/valuebar.h"
-#include "ui/wnddoublebuffer.h"
+#include "ui/widgets/picturelist.h"
+#include "ui/widgets/valuebar.h"
+#include "ui/widgets/wnddoublebuffer.h"
 
 class MemBitmap;
 

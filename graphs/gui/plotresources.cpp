@@ -2,8 +2,8 @@
 
 #include <cstring>
 
-#include "files/gui/drawutils.h"
-#include "ui/theme.h"
+#include "ui/widgets/drawutils.h"
+#include "ui/widgets/theme.h"
 
 namespace
 {

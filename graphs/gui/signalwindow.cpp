@@ -5,9 +5,9 @@
 
 #include "core/base/clampround.h"
 #include "device/instrument/instrumentglobals.h"
-#include "files/gui/drawutils.h"
 #include "graphs/gui/cursorfinders.h"
 #include "graphs/gui/plotresources.h"
+#include "ui/widgets/drawutils.h"
 
 TextExtent DcTextMeasurer::Measure(const CString& text)
 {

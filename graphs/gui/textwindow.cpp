@@ -1,7 +1,7 @@
 #include "graphs/gui/textwindow.h"
 
-#include "app/gui/textfit.h"
-#include "ui/theme.h"
+#include "ui/widgets/textfit.h"
+#include "ui/widgets/theme.h"
 
 namespace
 {

@@ -6,7 +6,7 @@
 
 #include "platform/gui/gdi.h"
 #include "platform/sys/cstring.h"
-#include "ui/wnddoublebuffer.h"
+#include "ui/widgets/wnddoublebuffer.h"
 
 // Width of the frame of the panels, and the margin kept inside it.
 constexpr int kPanelFrame = 3;

@@ -3,13 +3,13 @@
 #include <algorithm>
 
 #include "core/base/undef.h"
-#include "files/gui/drawutils.h"
-#include "files/gui/table.h"
 #include "graphs/gui/plotresources.h"
 #include "graphs/gui/signalwindow.h"
 #include "text/counttexts.h"
 #include "text/langtexts.h"
-#include "ui/theme.h"
+#include "ui/widgets/drawutils.h"
+#include "ui/widgets/table.h"
+#include "ui/widgets/theme.h"
 
 // ------------------------------------------------------ the large value
 

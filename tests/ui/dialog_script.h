@@ -7,9 +7,9 @@
 #include "platform/gui/app.h"
 #include "platform/gui/msgloop.h"
 #include "platform/gui/wnd.h"
-#include "ui/btnwindows.h"
-#include "ui/keylegend.h"
-#include "ui/softkeys.h"
+#include "ui/widgets/btnwindows.h"
+#include "ui/widgets/keylegend.h"
+#include "ui/widgets/softkeys.h"
 
 #include "ui_fixture.h"
 

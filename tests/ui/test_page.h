@@ -5,11 +5,11 @@
 
 #include "platform/gui/vkeys.h"
 #include "text/langtexts.h"
-#include "ui/keylegend.h"
-#include "ui/listbox.h"
-#include "ui/myselectdlg.h"
-#include "ui/screen.h"
-#include "ui/softkeys.h"
+#include "ui/dialogs/myselectdlg.h"
+#include "ui/pages/screen.h"
+#include "ui/widgets/keylegend.h"
+#include "ui/widgets/listbox.h"
+#include "ui/widgets/softkeys.h"
 
 #include "dialog_script.h"
 

@@ -8,9 +8,9 @@
 #include "platform/gui/msgloop.h"
 #include "platform/gui/wnd.h"
 #include "platform/gui/wnddc.h"
-#include "ui/layoutmetrics.h"
-#include "ui/skin.h"
-#include "ui/theme.h"
+#include "ui/widgets/layoutmetrics.h"
+#include "ui/widgets/skin.h"
+#include "ui/widgets/theme.h"
 
 #include <QImage>
 

@@ -4,8 +4,8 @@
 
 #include "platform/gui/wnddc.h"
 #include "platform/sys/wintime.h"
-#include "ui/softkeys.h"
-#include "ui/theme.h"
+#include "ui/widgets/softkeys.h"
+#include "ui/widgets/theme.h"
 
 namespace owx
 {

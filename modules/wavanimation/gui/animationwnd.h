@@ -17,8 +17,8 @@
 
 #include "modules/wavanimation/animation.h"
 #include "platform/gui/wnd.h"
-#include "ui/animationkeys.h"
-#include "ui/ftion.h"
+#include "ui/pages/animationkeys.h"
+#include "ui/widgets/ftion.h"
 
 namespace owx
 {

@@ -13,7 +13,7 @@
 #include "tests/ui/dialog_script.h"
 #include "tests/ui/ui_fixture.h"
 #include "text/langtexts.h"
-#include "ui/texteditdlg.h"
+#include "ui/dialogs/texteditdlg.h"
 
 #include <gtest/gtest.h>
 

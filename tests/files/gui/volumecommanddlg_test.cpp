@@ -5,8 +5,8 @@
 #include "tests/support/fixtures.h"
 #include "tests/support/mainlog_capture.h"
 #include "tests/ui/dialog_script.h"
-#include "ui/msgdlg.h"
-#include "ui/softkeys.h"
+#include "ui/dialogs/msgdlg.h"
+#include "ui/widgets/softkeys.h"
 
 #include <gtest/gtest.h>
 

@@ -8,7 +8,7 @@
 #include "device/instrument/instrumentglobals.h"
 #include "graph_fixture.h"
 #include "platform/gui/msgloop.h"
-#include "ui/theme.h"
+#include "ui/widgets/theme.h"
 
 namespace
 {

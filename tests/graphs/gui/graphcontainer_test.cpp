@@ -28,13 +28,13 @@
 #include "tests/ui/dialog_script.h"
 #include "tests/ui/ui_fixture.h"
 #include "text/datetexts.h"
-#include "ui/btnwindows.h"
-#include "ui/graphpropertiesdlg.h"
-#include "ui/keylegend.h"
-#include "ui/mybutton.h"
-#include "ui/mystaticdisplay.h"
-#include "ui/mystatusbar.h"
-#include "ui/theme.h"
+#include "ui/dialogs/graphpropertiesdlg.h"
+#include "ui/widgets/btnwindows.h"
+#include "ui/widgets/keylegend.h"
+#include "ui/widgets/mybutton.h"
+#include "ui/widgets/mystaticdisplay.h"
+#include "ui/widgets/mystatusbar.h"
+#include "ui/widgets/theme.h"
 
 namespace
 {

@@ -6,7 +6,7 @@
 
 #include "model/buffer/databuffer_kinds.h"
 #include "processor_scene.h"
-#include "ui/theme.h"
+#include "ui/widgets/theme.h"
 
 namespace
 {

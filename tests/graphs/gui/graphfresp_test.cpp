@@ -14,8 +14,8 @@
 #include "platform/gui/vkeys.h"
 #include "processor_scene.h"
 #include "tests/ui/dialog_script.h"
-#include "ui/graphpropertiesdlg.h"
-#include "ui/theme.h"
+#include "ui/dialogs/graphpropertiesdlg.h"
+#include "ui/widgets/theme.h"
 
 namespace
 {

@@ -2,7 +2,7 @@
 
 #include "graph_fixture.h"
 #include "text/frequencyunit.h"
-#include "ui/theme.h"
+#include "ui/widgets/theme.h"
 
 namespace
 {

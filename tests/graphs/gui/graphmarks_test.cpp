@@ -6,7 +6,7 @@
 
 #include "files/utilserror.h"
 #include "graph_fixture.h"
-#include "ui/theme.h"
+#include "ui/widgets/theme.h"
 
 namespace
 {

@@ -13,7 +13,7 @@
 #include "text/formatsettings.h"
 #include "text/langtexts.h"
 #include "text/numberformat.h"
-#include "ui/theme.h"
+#include "ui/widgets/theme.h"
 
 namespace
 {

@@ -9,15 +9,15 @@
 
 #include "core/base/speedlimits.h"
 #include "core/io/packed.h"
+#include "graphs/gui/merolicons.h"
 #include "kr7_test_paths.h"
 #include "model/buffer/databuffer_kinds.h"
-#include "modules/conditions/gui/merolicons.h"
 #include "tests/model/buffer/databuffer_support.h"
 #include "tests/ui/ui_fixture.h"
 #include "text/counttexts.h"
 #include "text/formatsettings.h"
-#include "ui/membitmap.h"
-#include "ui/theme.h"
+#include "ui/widgets/membitmap.h"
+#include "ui/widgets/theme.h"
 
 namespace
 {

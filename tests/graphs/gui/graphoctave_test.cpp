@@ -7,7 +7,7 @@
 #include "platform/gui/vkeys.h"
 #include "processor_scene.h"
 #include "tests/ui/dialog_script.h"
-#include "ui/graphpropertiesdlg.h"
+#include "ui/dialogs/graphpropertiesdlg.h"
 
 #include <cstdlib>
 #include <string>

@@ -8,7 +8,7 @@
 #include "core/base/undef.h"
 #include "model/buffer/databuffer_kinds.h"
 #include "processor_scene.h"
-#include "ui/theme.h"
+#include "ui/widgets/theme.h"
 
 namespace
 {

@@ -13,7 +13,7 @@
 #include "graphs/gui/view.h"
 #include "model/buffer/databuffer_kinds.h"
 #include "tests/graphs/gui/trend_scene.h"
-#include "ui/theme.h"
+#include "ui/widgets/theme.h"
 
 namespace
 {

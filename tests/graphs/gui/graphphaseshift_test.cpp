@@ -11,7 +11,7 @@
 #include "model/buffer/databuffer_kinds.h"
 #include "tests/graphs/gui/trend_scene.h"
 #include "text/counttexts.h"
-#include "ui/theme.h"
+#include "ui/widgets/theme.h"
 
 namespace
 {

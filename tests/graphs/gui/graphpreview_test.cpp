@@ -15,6 +15,7 @@
 #include "device/links/audioplayer.h"
 #include "graphs/gui/graph.h"
 #include "graphs/gui/historytimestate.h"
+#include "graphs/gui/layerwnd.h"
 #include "model/buffer/databuffer.h"
 #include "model/buffer/databuffer_kinds.h"
 #include "platform/gui/msgloop.h"
@@ -22,9 +23,8 @@
 #include "tests/support/preview_record.h"
 #include "tests/ui/ui_fixture.h"
 #include "text/langtexts.h"
-#include "ui/layerwnd.h"
-#include "ui/mystatusbar.h"
-#include "ui/theme.h"
+#include "ui/widgets/mystatusbar.h"
+#include "ui/widgets/theme.h"
 
 namespace
 {

@@ -3,7 +3,7 @@
 // buffer's line window on Save; Cancel leaves everything as it was; a
 // pending range reset keeps the graph's cursor unless one was typed.
 
-#include "ui/graphpropertiesdlg.h"
+#include "ui/dialogs/graphpropertiesdlg.h"
 
 #include "platform/gui/msgloop.h"
 #include "platform/gui/vkeys.h"

@@ -3,7 +3,7 @@
 // between rows when a choice is taken, and what a Save hands to the graph's
 // drawing.
 
-#include "ui/graphpropertiesdlg.h"
+#include "ui/dialogs/graphpropertiesdlg.h"
 
 #include "device/instrument/instrumentglobals.h"
 #include "graphs/gui/graphwideband.h"
@@ -16,7 +16,7 @@
 #include "tests/model/buffer/databuffer_support.h"
 #include "tests/ui/dialog_script.h"
 #include "text/fixedformat.h"
-#include "ui/msgdlg.h"
+#include "ui/dialogs/msgdlg.h"
 
 #include <gtest/gtest.h>
 

@@ -9,7 +9,7 @@
 #include "tests/ui/ui_fixture.h"
 #include "text/counttexts.h"
 #include "text/unittexts.h"
-#include "ui/theme.h"
+#include "ui/widgets/theme.h"
 
 namespace
 {

@@ -8,7 +8,7 @@
 #include "model/buffer/databuffer_kinds.h"
 #include "tests/model/buffer/databuffer_support.h"
 #include "tests/ui/ui_fixture.h"
-#include "ui/theme.h"
+#include "ui/widgets/theme.h"
 
 namespace
 {

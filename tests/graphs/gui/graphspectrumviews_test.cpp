@@ -12,7 +12,7 @@
 #include "processor_scene.h"
 #include "tests/support/fixtures.h"
 #include "trend_scene.h"
-#include "ui/theme.h"
+#include "ui/widgets/theme.h"
 
 namespace
 {

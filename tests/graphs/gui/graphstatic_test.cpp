@@ -8,7 +8,7 @@
 #include "core/base/textconv.h"
 #include "graphs/gui/graphwideband.h"
 #include "tests/graphs/gui/trend_scene.h"
-#include "ui/theme.h"
+#include "ui/widgets/theme.h"
 
 namespace
 {

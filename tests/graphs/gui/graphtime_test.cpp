@@ -9,7 +9,7 @@
 #include "device/instrument/instrumentglobals.h"
 #include "model/buffer/databuffer_kinds.h"
 #include "processor_scene.h"
-#include "ui/theme.h"
+#include "ui/widgets/theme.h"
 
 namespace
 {

@@ -6,7 +6,7 @@
 
 #include "model/buffer/reference.h"
 #include "tests/graphs/gui/trend_scene.h"
-#include "ui/theme.h"
+#include "ui/widgets/theme.h"
 
 namespace
 {

@@ -8,7 +8,7 @@
 
 #include "core/base/clampround.h"
 #include "tests/ui/ui_fixture.h"
-#include "ui/theme.h"
+#include "ui/widgets/theme.h"
 
 namespace
 {

@@ -18,8 +18,8 @@
 #include "tests/graphs/gui/trend_scene.h"
 #include "text/counttexts.h"
 #include "text/numberformat.h"
-#include "ui/mystatusbar.h"
-#include "ui/theme.h"
+#include "ui/widgets/mystatusbar.h"
+#include "ui/widgets/theme.h"
 
 namespace
 {

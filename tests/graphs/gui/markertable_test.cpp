@@ -6,7 +6,7 @@
 #include "tests/graphs/gui/graph_fixture.h"
 #include "text/counttexts.h"
 #include "text/unittexts.h"
-#include "ui/textgrid.h"
+#include "ui/widgets/textgrid.h"
 
 #include <gtest/gtest.h>
 

@@ -7,8 +7,8 @@
 #include "device/instrument/instrument.h"
 #include "kr7_test_paths.h"
 #include "tests/ui/ui_fixture.h"
-#include "ui/membitmap.h"
-#include "ui/theme.h"
+#include "ui/widgets/membitmap.h"
+#include "ui/widgets/theme.h"
 
 namespace
 {

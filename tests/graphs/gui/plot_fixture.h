@@ -9,7 +9,7 @@
 #include "graphs/gui/plotresources.h"
 #include "graphs/gui/signalwindow.h"
 #include "tests/platform/gui/gdi_canvas.h"
-#include "ui/theme.h"
+#include "ui/widgets/theme.h"
 
 namespace plottest
 {

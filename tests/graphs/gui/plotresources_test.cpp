@@ -8,7 +8,7 @@
 #include <cwchar>
 #include <memory>
 
-#include "ui/theme.h"
+#include "ui/widgets/theme.h"
 
 namespace
 {

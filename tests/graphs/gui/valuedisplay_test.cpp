@@ -8,9 +8,9 @@
 #include <memory>
 #include <vector>
 
-#include "files/gui/table.h"
 #include "graphs/gui/valuedisplay.h"
 #include "tests/graphs/gui/plot_fixture.h"
+#include "ui/widgets/table.h"
 
 using namespace plottest;
 

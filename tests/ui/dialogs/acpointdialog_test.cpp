@@ -1,0 +1,378 @@
+// The AC point dialog driven by keys: typed sensor and bearing values, the
+// bearing kinds, the sensor library behind the Name row, the rows that come
+// and go with the unit and the group, the stored serial numbers of wireless
+// sensors, and the questions before Save.
+
+#include "ui/dialogs/acpointdialog.h"
+
+#include "core/fs/apppaths.h"
+#include "files/sensorsfiles.h"
+#include "platform/gui/msgloop.h"
+#include "platform/gui/vkeys.h"
+#include "platform/sys/codepage.h"
+#include "text/formatsettings.h"
+#include "text/langtexts.h"
+#include "ui/dialogs/msgdlg.h"
+#include "ui/widgets/keylegend.h"
+
+#include "tests/support/fixtures.h"
+#include "tests/ui/dialog_script.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <deque>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace
+{
+
+using uitest::DialogScript;
+
+class AcPointTest : public testing::Test
+{
+  protected:
+    void SetUp() override
+    {
+        auto& paths = const_cast<k7700::AppPaths&>(k7700::app_paths());
+        saved_ = paths;
+        k7700::BuildPaths(paths, sys::utf8_to_wide((dir / "bin" / "kr7").string()),
+                          sys::utf8_to_wide(dir.path().string()));
+        ParamTextEntry() = [this](const TextEntryRequest&, CString& out) {
+            if (typed.empty())
+                return false;
+            out = typed.front();
+            typed.pop_front();
+            return true;
+        };
+    }
+    void TearDown() override
+    {
+        ParamTextEntry() = nullptr;
+        const_cast<k7700::AppPaths&>(k7700::app_paths()) = saved_;
+    }
+
+    // Opens row `row`'s choices and takes the last one ("user"), which
+    // types the next text.
+    void TypeInRow(DialogScript& script, AcPointDialog& dlg, int row, const wchar_t* text)
+    {
+        script.then([this, text] { typed.push_back(text); });
+        script.then([&dlg, row] { dlg.SetCurSel(row, true); });
+        script.key(VK_RIGHT);
+        script.then([&dlg] {
+            if (dlg.Submenu())
+                dlg.Submenu()->SetCurSel(dlg.Submenu()->Count() - 1, true);
+        });
+        script.key(VK_RETURN);
+        Boxes(script);
+    }
+    // A box that is open is answered (Yes, else `answer`) and kept.
+    void Boxes(DialogScript& script, uint32_t answer = msgbtn::Yes)
+    {
+        // An empty step lets the choice list's notice arrive first.
+        script.then([] {});
+        script.then([this, answer] {
+            if (auto* box = dynamic_cast<CMsgDlg*>(gui::current_modal_window())) {
+                boxes.push_back(box->DetailText().str());
+                box->EndModalLoop(answer);
+            }
+        });
+    }
+    // Takes choice `choice` of row `row`.
+    static void Choose(DialogScript& script, AcPointDialog& dlg, int row, int choice)
+    {
+        script.then([] {}).then([&dlg, row] { dlg.SetCurSel(row, true); }).key(VK_RIGHT);
+        script.then([&dlg, choice] { dlg.Submenu()->SetCurSel(choice, true); }).key(VK_RETURN);
+        script.then([] {});
+    }
+    std::vector<std::wstring> Labels(AcPointDialog& dlg)
+    {
+        std::vector<std::wstring> labels;
+        for (int i = 0; i < dlg.Count(); ++i)
+            labels.push_back(dlg.Row(i)->label.str());
+        return labels;
+    }
+
+    kr7test::TempDir dir;
+    uitest::UiEnvironment env{0};
+    std::deque<CString> typed;
+    std::vector<std::wstring> boxes;
+
+  private:
+    k7700::AppPaths saved_;
+};
+
+k7700::Sensor probe()
+{
+    k7700::Sensor s;
+    s.icp = false;
+    s.unit = k7700::units::um;
+    return s;
+}
+
+// One channel, a displacement probe: ICP, Sensitivity, Unit, Name,
+// Position, DC gap channel, ISO Machine Group, Bearing.
+TEST_F(AcPointTest, TypedSensorValuesAreCheckedAndAnglesFolded)
+{
+    struct Case {
+        int row;
+        const wchar_t* text;
+        float sensitivity, position;
+        const wchar_t* box;
+    };
+    const Case cases[] = {
+        {4, L"190", 100, -170, nullptr},       {4, L"-180", 100, 180, nullptr},
+        {4, L"540", 100, 180, nullptr},        {1, L"0", 100, FLT_MAX, L"Sensitivity: invalid value"},
+        {1, L"-5.5", -5.5f, FLT_MAX, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        boxes.clear();
+        AcPointDialog dlg;
+        dlg.SetupChannel(probe(), k7700::Bearing{}, k7700::MachineClass{});
+        DialogScript script;
+        TypeInRow(script, dlg, c.row, c.text);
+        script.key(VK_LEFT).start();
+        EXPECT_TRUE(dlg.DoModal(false));
+        EXPECT_FLOAT_EQ(dlg.GetSensor().sensitivity, c.sensitivity);
+        EXPECT_FLOAT_EQ(dlg.GetSensor().range, c.position);
+        EXPECT_EQ(boxes, c.box ? std::vector<std::wstring>{c.box} : std::vector<std::wstring>{});
+    }
+}
+
+TEST_F(AcPointTest, RowsFollowTheUnitAndTheGroup)
+{
+    AcPointDialog dlg;
+    k7700::MachineClass machine;
+    machine.group = 2;
+    dlg.SetupChannel(probe(), k7700::Bearing{}, machine);
+    std::vector<std::wstring> before, after;
+    DialogScript script;
+    script.then([&] { before = Labels(dlg); });
+    // Unit: g first; the group: undef first.
+    Choose(script, dlg, 2, 0);
+    Choose(script, dlg, 5, 0);
+    script.then([] {}).then([&] { after = Labels(dlg); }).key(VK_ESCAPE).start();
+    EXPECT_FALSE(dlg.DoModal(false));
+    const std::wstring gap = lang::SensorDlg::DcGapChannel(),
+                       foundation = lang::IsoSettingsDlg::IsoMachineFoundation();
+    auto has = [](const std::vector<std::wstring>& rows, const std::wstring& label) {
+        return std::find(rows.begin(), rows.end(), label) != rows.end();
+    };
+    EXPECT_TRUE(has(before, gap));
+    EXPECT_TRUE(has(before, foundation));
+    EXPECT_FALSE(has(after, gap));
+    EXPECT_FALSE(has(after, foundation));
+}
+
+// All bearings: Bearing, then Rotating Race and, for a bearing given by its
+// geometry, Number of Balls, Ball Diameter, Pitch Diameter, Contact Angle.
+TEST_F(AcPointTest, UserBearingKeepsItsNameAndTakesGeometryInTheShownUnit)
+{
+    FormatSettings settings;
+    settings.unitsType = 1; // imperial: inches
+    settings.phaseRange = 1;
+    ScopedFormatSettings scoped(settings);
+    k7700::Bearing named;
+    k7700::BearingData data;
+    data.SetName(L"6204");
+    data.balls = 8;
+    data.ball_diameter = 7.9;
+    named.SetFromData(&data);
+    AcPointDialog dlg;
+    dlg.SetupAllBearings(named);
+    std::wstring diameterShown, angleShown, bearingShown;
+    DialogScript script;
+    script.key(VK_RIGHT);
+    script.then([&] { dlg.Submenu()->SetCurSel(1, true); }).key(VK_RETURN); // "user"
+    script.then([] {}).then([&] { bearingShown = dlg.GetRowValueText(0).str(); });
+    typed = {L"1", L"200"};
+    script.then([&] { dlg.SetCurSel(3, true); }).key(VK_RIGHT); // ball diameter, typed at once
+    script.then([&] { dlg.SetCurSel(5, true); }).key(VK_RIGHT); // contact angle
+    script.then([] {}).then([&] {
+        diameterShown = dlg.GetRowValueText(3).str();
+        angleShown = dlg.GetRowValueText(5).str();
+    });
+    script.key(VK_LEFT).start();
+    EXPECT_TRUE(dlg.DoModal(false));
+    const k7700::Bearing& b = dlg.GetBearing();
+    EXPECT_EQ(b.GetDefinedKind(), k7700::BEARING_DATABASE); // given by its geometry
+    EXPECT_EQ(b.data.name, L"6204");
+    EXPECT_EQ(bearingShown, lang::MeasDlg::user());
+    EXPECT_DOUBLE_EQ(b.data.balls, 1.0);
+    EXPECT_DOUBLE_EQ(b.data.ball_diameter, 25.4);
+    EXPECT_DOUBLE_EQ(b.data.pitch_diameter, 1.0);
+    EXPECT_DOUBLE_EQ(b.data.contact_angle, -160.0);
+    EXPECT_EQ(diameterShown, L"1");
+    EXPECT_EQ(angleShown, L"+200.0");
+}
+
+TEST_F(AcPointTest, ATypedNameOfTheLibraryLoadsItsSensorOnlyAfterYes)
+{
+    k7700::Sensor stored;
+    std::strcpy(stored.name, "Acc100");
+    stored.sensitivity = 100;
+    k7700::SensorList list;
+    list["Acc100"] = k7700::SensorEntry::FromSensor(stored);
+    utils::WriteSensorsList(k7700::GetSensorsDir(), list);
+    struct Case {
+        uint32_t answer;
+        float sensitivity;
+    };
+    for (const Case c : {Case{msgbtn::No, 10}, Case{msgbtn::Yes, 100}}) {
+        SCOPED_TRACE(c.answer);
+        boxes.clear();
+        k7700::Sensor own;
+        own.sensitivity = 10;
+        AcPointDialog dlg;
+        dlg.SetupChannel(own, k7700::Bearing{}, k7700::MachineClass{});
+        DialogScript script;
+        // Name: "undef", "Acc100", "user".
+        script.then([this] { typed.push_back(L"Acc100"); });
+        script.then([&] { dlg.SetCurSel(3, true); }).key(VK_RIGHT);
+        script.then([&] { dlg.Submenu()->SetCurSel(2, true); }).key(VK_RETURN);
+        Boxes(script, c.answer);
+        script.key(VK_LEFT).start();
+        EXPECT_TRUE(dlg.DoModal(false));
+        EXPECT_STREQ(dlg.GetSensor().name, "Acc100");
+        EXPECT_FLOAT_EQ(dlg.GetSensor().sensitivity, c.sensitivity);
+        EXPECT_EQ(boxes, std::vector<std::wstring>{lang::SensorDlg::LoadParametersQuestion()});
+    }
+    // Picked from the list it loads without a question; the list then
+    // offers Delete but no Save, as the sensor equals its entry.
+    AcPointDialog dlg;
+    k7700::Sensor own;
+    own.sensitivity = 10;
+    dlg.SetupChannel(own, k7700::Bearing{}, k7700::MachineClass{});
+    std::vector<std::wstring> choices;
+    DialogScript script;
+    script.then([&] { dlg.SetCurSel(3, true); }).key(VK_RIGHT);
+    script.then([&] { dlg.Submenu()->SetCurSel(1, true); }).key(VK_RETURN);
+    script.then([] {}).then([&] { dlg.SetCurSel(3, true); }).key(VK_RIGHT);
+    script.then([] {}).then([&] {
+        for (int i = 0; i < dlg.Submenu()->Count(); ++i)
+            choices.push_back(dlg.Submenu()->GetRowValueText(i).str());
+    });
+    script.key(VK_LEFT).key(VK_LEFT).start();
+    EXPECT_TRUE(dlg.DoModal(false));
+    EXPECT_FLOAT_EQ(dlg.GetSensor().sensitivity, 100);
+    EXPECT_EQ(choices, (std::vector<std::wstring>{lang::MeasDlg::undef(), L"Acc100", lang::MeasDlg::user(),
+                                                  L"delete"}));
+}
+
+TEST_F(AcPointTest, SaveAsksAboutIcpOnANonAccelerationAndAboutWirelessSensors)
+{
+    struct Case {
+        const char* what;
+        k7700::Sensor sensor;
+        const wchar_t* question; // null: saved without one
+    };
+    k7700::Sensor icpVolt;
+    icpVolt.unit = k7700::units::mV;
+    k7700::Sensor icpG;
+    k7700::Sensor wireless;
+    wireless.sourceType = k7700::kSourceTypeDevice;
+    wireless.sourceSn = 5;
+    const Case cases[] = {
+        {"ICP with mV", icpVolt, L"ICP is on!\nConfirm?"},
+        {"ICP with g", icpG, nullptr},
+        {"wireless", wireless, L"Unsupported sensor type.\nConfirm?"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        // No keeps the dialog open; the second Save is answered Yes.
+        boxes.clear();
+        AcPointDialog dlg;
+        dlg.SetupAllAc(c.sensor);
+        DialogScript script;
+        script.key(VK_LEFT);
+        Boxes(script, msgbtn::No);
+        script.then([&] {
+            if (dlg.m_hWnd && dlg.ContinueModal())
+                DialogScript::press(VK_LEFT);
+        });
+        Boxes(script);
+        script.start();
+        EXPECT_TRUE(dlg.DoModal(false));
+        if (c.question)
+            EXPECT_EQ(boxes, (std::vector<std::wstring>{c.question, c.question}));
+        else
+            EXPECT_TRUE(boxes.empty());
+    }
+}
+
+// Serial numbers met before: the "Del" key (F3) is offered on a stored
+// number only, deletes it (and the sensor's own, when it is that one) and
+// the list is written back when the dialog goes, cancelled or not.
+TEST_F(AcPointTest, F3DeletesTheHighlightedStoredSerialNumber)
+{
+    const std::wstring sensors = k7700::GetSensorsDir();
+    struct Case {
+        const char* what;
+        int32_t own;     // the sensor's serial number
+        int highlighted; // the choice F3 is pressed on
+        std::vector<uint32_t> stored;
+        int32_t ownAfter;
+    };
+    const Case cases[] = {
+        {"the sensor's own number", 7, 1, {3, 12}, 0},
+        {"another number", 7, 2, {3, 7}, 7},
+        {"on user nothing goes", 7, 3, {3, 7, 12}, 7},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        utils::WriteClaveCommonParams(sensors, {3, 7, 12});
+        k7700::Sensor wireless;
+        wireless.sourceType = k7700::kSourceTypeDevice;
+        wireless.sourceSn = c.own;
+        std::vector<std::wstring> keys, choices;
+        int opened = -1;
+        int32_t ownAfter = -1;
+        const auto look_key = [&keys] {
+            const SoftKeyEntry& f3 = EditKeyLegend().Entry(KeyLegend::kF3Key, 0);
+            keys.push_back(f3.DisplayText().str() + (f3.enabled ? L"+" : L"-"));
+        };
+        {
+            AcPointDialog dlg;
+            dlg.SetupAllAc(wireless);
+            DialogScript script;
+            script.then([&dlg] {
+                for (int i = 0; i < dlg.Count(); ++i)
+                    if (dlg.Row(i)->label.str() == lang::SensorDlg::SerialNumber())
+                        dlg.SetCurSel(i, true);
+            });
+            script.key(VK_RIGHT).then([&] { opened = dlg.Submenu() ? dlg.Submenu()->CurIndex() : -1; });
+            script.then(look_key);
+            for (int i = 1; i < c.highlighted; ++i)
+                script.key(VK_DOWN);
+            script.then(look_key).key(VK_F3).then([] {});
+            script.then([&] {
+                choices.clear();
+                if (MyListBox* list = dlg.Submenu())
+                    for (int i = 0; i < list->Count(); ++i)
+                        choices.push_back(list->Row(i)->valueText.str());
+                ownAfter = dlg.GetSensor().sourceSn;
+            });
+            script.key(VK_ESCAPE).then([] {}).then(look_key).key(VK_ESCAPE);
+            script.start();
+            EXPECT_FALSE(dlg.DoModal(false));
+        }
+        EXPECT_EQ(opened, 1) << "the list opens on the sensor's number";
+        const std::wstring del = lang::Buttons::Delete() + L"+";
+        const std::wstring highlightedKey = c.highlighted < 3 ? del : L"-";
+        EXPECT_EQ(keys, (std::vector<std::wstring>{del, highlightedKey, L"-"}));
+        std::vector<std::wstring> expected;
+        for (uint32_t n : c.stored)
+            expected.push_back(std::to_wstring(n));
+        expected.push_back(lang::MeasDlg::user());
+        EXPECT_EQ(choices, expected) << "the list opens again";
+        EXPECT_EQ(ownAfter, c.ownAfter);
+        k7700::ClaveCommonParams written;
+        utils::ReadClaveCommonParams(sensors, written);
+        EXPECT_EQ(written, c.stored);
+    }
+}
+
+} // namespace

@@ -1,0 +1,247 @@
+// The parameter-dialog base driven by keys: choosing a value, the cursor
+// kept on the edited row, saving and cancelling, the single-row dialog,
+// typed values with their checks, and the row states of a dialog that edits
+// several items at once.
+
+#include "ui/dialogs/modalparamdlg.h"
+
+#include "platform/gui/vkeys.h"
+#include "ui/dialogs/msgdlg.h"
+
+#include "tests/ui/dialog_script.h"
+#include "tests/ui/ui_fixture.h"
+
+#include <gtest/gtest.h>
+
+namespace
+{
+
+using uitest::DialogScript;
+using uitest::UiEnvironment;
+
+struct Settings {
+    uint8_t mode = 0;
+    uint32_t lines = 400;
+    int32_t gain = 2;
+};
+
+// Mode: a choice row (off, on); Lines: a typed row; Gain: choices of one
+// byte each for a four-byte field, and "user".
+class SettingsDlg : public ModalParamDlg
+{
+  public:
+    Settings copy;
+    bool onlyMode = false;
+
+  protected:
+    void BuildRows() override
+    {
+        AddRow(L"Mode", copy.mode ? L"On" : L"Off", 10, &copy.mode, &copy.mode, 1);
+        if (onlyMode)
+            return;
+        AddRow(L"Lines", FormatRowValue(20, UnsignedToText(copy.lines)), 20, &copy.lines, &copy.lines, 4);
+        // Shown only while the mode is on, above the gain row.
+        if (copy.mode)
+            AddRow(L"Extra", L"-", 25, nullptr, nullptr, 0, CString(), CString(), 0, 0);
+        AddRow(L"Gain", UnsignedToText(static_cast<uint32_t>(copy.gain)), 30, &copy.gain, &copy.gain, 4);
+    }
+    void FillChoices(int id) override
+    {
+        if (id == 10) {
+            const uint8_t off = 0, on = 1;
+            Submenu()->AddRow(CString(), L"Off", 0, nullptr, &off, 1);
+            Submenu()->AddRow(CString(), L"On", 0, nullptr, &on, 1);
+        } else if (id == 30) {
+            for (uint8_t g : {1, 2, 5})
+                Submenu()->AddRow(CString(), UnsignedToText(g), 0, nullptr, &g, 1);
+            Submenu()->AddRow(CString(), L"user", 1, nullptr, nullptr, 0);
+        }
+    }
+    bool IsTextRow(int id) override { return id == 20; }
+    bool SetTextValue(const CString& text, int id) override
+    {
+        if (id == 20)
+            return StoreUnsignedInRange(copy.lines, L"Lines", text, 0, 600);
+        if (id == 30) {
+            uint32_t v = 0;
+            if (!StoreUnsignedInRange(v, L"Gain", text, 1, 100))
+                return false;
+            copy.gain = static_cast<int32_t>(v);
+        }
+        return true;
+    }
+    void ApplyChoice() override { StoreChoiceValue(); }
+};
+
+class ParamDlgTest : public testing::Test
+{
+  protected:
+    void TearDown() override { ParamTextEntry() = nullptr; }
+    UiEnvironment env{0};
+    SettingsDlg dlg;
+    DialogScript script;
+    std::function<bool()> ListOpen()
+    {
+        return [this] { return dlg.Submenu() != nullptr; };
+    }
+};
+
+TEST_F(ParamDlgTest, AChoiceIsStoredAndLeftSaves)
+{
+    int chosenAtOpen = -1, rowAfter = -1;
+    script.key(VK_RIGHT)
+        .when(ListOpen())
+        .then([&] { chosenAtOpen = dlg.Submenu()->CurIndex(); })
+        .key(VK_DOWN)
+        .key(VK_RETURN)
+        .then([&] { rowAfter = dlg.GetCurId(); })
+        .key(VK_LEFT)
+        .start();
+    EXPECT_TRUE(dlg.DoModal(false));
+    EXPECT_EQ(chosenAtOpen, 0);
+    EXPECT_EQ(dlg.copy.mode, 1);
+    // The cursor stays on the edited row.
+    EXPECT_EQ(rowAfter, 10);
+}
+
+TEST_F(ParamDlgTest, EscapeDiscardsAndTheCursorStaysOnTheEditedRow)
+{
+    int id = -1;
+    script.key(VK_DOWN)
+        .key(VK_DOWN)
+        .key(VK_RIGHT)
+        .when(ListOpen())
+        .key(VK_DOWN)
+        .key(VK_RETURN)
+        .when([&] { return dlg.Submenu() == nullptr; })
+        .then([&] { id = dlg.GetCurId(); })
+        .key(VK_ESCAPE)
+        .start();
+    EXPECT_FALSE(dlg.DoModal(true));
+    EXPECT_EQ(id, 30);
+    // The copy changed; the caller throws it away.
+    EXPECT_EQ(dlg.copy.gain, 5);
+}
+
+TEST_F(ParamDlgTest, TheListOpensOnTheCurrentValueOrUser)
+{
+    struct Case {
+        int32_t gain;
+        int entry;
+    };
+    for (const Case c : {Case{5, 2}, Case{1, 0}, Case{0x105, 2}, Case{7, 3}}) {
+        SCOPED_TRACE(c.gain);
+        SettingsDlg d;
+        d.copy.gain = c.gain;
+        int entry = -1;
+        DialogScript s;
+        s.key(VK_DOWN)
+            .key(VK_DOWN)
+            .key(VK_RIGHT)
+            .when([&] { return d.Submenu() != nullptr; })
+            .then([&] { entry = d.Submenu()->CurIndex(); })
+            .key(VK_LEFT)
+            .key(VK_ESCAPE)
+            .start();
+        EXPECT_FALSE(d.DoModal(false));
+        // One byte of the four is compared: 0x105 matches 5.
+        EXPECT_EQ(entry, c.entry);
+    }
+}
+
+TEST_F(ParamDlgTest, ASingleRowOpensItsListAtOnce)
+{
+    struct Case {
+        UINT key;
+        bool dialogStillRuns;
+    };
+    // Escape in the list ends the dialog; Left only closes the list.
+    for (const Case c : {Case{VK_ESCAPE, false}, Case{VK_LEFT, true}}) {
+        SCOPED_TRACE(c.key);
+        SettingsDlg d;
+        d.onlyMode = true;
+        bool openAtStart = false, running = false;
+        DialogScript s;
+        s.then([&] { openAtStart = d.Submenu() != nullptr; })
+            .key(c.key)
+            .when([&] { return d.Submenu() == nullptr || !d.ContinueModal(); })
+            .then([&] {
+                running = d.m_hWnd && d.ContinueModal();
+                if (running)
+                    d.EndModalLoop(-7);
+            })
+            .start();
+        EXPECT_FALSE(d.DoModal(false));
+        EXPECT_TRUE(openAtStart);
+        EXPECT_EQ(running, c.dialogStillRuns);
+    }
+}
+
+TEST_F(ParamDlgTest, TypedValuesAreCheckedAndOnlyStoredValuesMarkTheRow)
+{
+    std::vector<int32_t> states(40, rowstate::Same);
+    states[20] = rowstate::Differs;
+    dlg.rowStates = &states;
+    std::vector<CString> typed = {L"601", L"abc", L"600"};
+    size_t next = 0;
+    std::vector<TextEntryRequest> asked;
+    ParamTextEntry() = [&](const TextEntryRequest& r, CString& out) {
+        asked.push_back(r);
+        out = typed[next++];
+        return true;
+    };
+    std::vector<std::wstring> errors;
+    CString shownBefore;
+    auto closeError = [&] {
+        auto* box = dynamic_cast<CMsgDlg*>(gui::current_modal_window());
+        ASSERT_NE(box, nullptr);
+        errors.push_back(box->DetailText().str());
+        DialogScript::press(VK_RETURN);
+    };
+    auto editLines = [&] { DialogScript::press(VK_RIGHT); };
+    script.key(VK_DOWN)
+        .then([&] { shownBefore = dlg.GetRowValueText(1); })
+        .then(editLines)
+        .when([] { return dynamic_cast<CMsgDlg*>(gui::current_modal_window()) != nullptr; })
+        .then(closeError)
+        .when([&] { return gui::current_modal_window() == &dlg; })
+        .then([&] { EXPECT_EQ(states[20], rowstate::Differs); })
+        .then(editLines)
+        .when([] { return dynamic_cast<CMsgDlg*>(gui::current_modal_window()) != nullptr; })
+        .then(closeError)
+        .when([&] { return gui::current_modal_window() == &dlg; })
+        .then([&] { EXPECT_EQ(states[20], rowstate::Differs); })
+        .then(editLines)
+        .key(VK_LEFT)
+        .start();
+    EXPECT_TRUE(dlg.DoModal(false));
+    EXPECT_EQ(shownBefore.str(), L"    ");
+    EXPECT_EQ(errors, (std::vector<std::wstring>{L"Lines: must be less than 600", L"Lines: invalid value"}));
+    EXPECT_EQ(dlg.copy.lines, 600u);
+    EXPECT_EQ(states[20], rowstate::Changed);
+    ASSERT_FALSE(asked.empty());
+    EXPECT_EQ(asked[0].prompt, CString(L"Lines"));
+    // A value that differs among the items offers no initial text.
+    EXPECT_TRUE(asked[0].initial.IsEmpty());
+}
+
+TEST(StoreUnsignedInRange, LimitsAreIncluded)
+{
+    UiEnvironment env(0);
+    struct Case {
+        const wchar_t* text;
+        bool stored;
+        uint32_t value;
+    };
+    for (const Case c : {Case{L"0", true, 0}, Case{L"600", true, 600}, Case{L" 12ab", true, 12},
+                         Case{L"601", false, 7}, Case{L"x1", false, 7}, Case{L"99999999999", false, 7}}) {
+        SCOPED_TRACE(testing::Message() << std::wstring(c.text).size());
+        uint32_t target = 7;
+        DialogScript s;
+        s.key(VK_RETURN).start();
+        EXPECT_EQ(StoreUnsignedInRange(target, L"Off time", c.text, 0, 600), c.stored);
+        EXPECT_EQ(target, c.value);
+    }
+}
+
+} // namespace

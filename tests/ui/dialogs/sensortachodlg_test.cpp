@@ -1,0 +1,166 @@
+// The tacho and DC sensor dialogs driven by keys: typed values with their
+// limits, values shown in the user's speed unit, and the DC rows in mA.
+
+#include "ui/dialogs/sensortachodlg.h"
+
+#include "core/fs/apppaths.h"
+#include "platform/gui/msgloop.h"
+#include "platform/gui/vkeys.h"
+#include "platform/sys/codepage.h"
+#include "text/formatsettings.h"
+#include "text/langtexts.h"
+#include "ui/dialogs/msgdlg.h"
+#include "ui/dialogs/sensordcdialog.h"
+
+#include "tests/support/fixtures.h"
+#include "tests/ui/dialog_script.h"
+
+#include <gtest/gtest.h>
+
+#include <deque>
+#include <string>
+#include <vector>
+
+namespace
+{
+
+using uitest::DialogScript;
+
+class SensorDialogTest : public testing::Test
+{
+  protected:
+    void SetUp() override
+    {
+        auto& paths = const_cast<k7700::AppPaths&>(k7700::app_paths());
+        saved_ = paths;
+        k7700::BuildPaths(paths, sys::utf8_to_wide((dir / "bin" / "kr7").string()),
+                          sys::utf8_to_wide(dir.path().string()));
+        ParamTextEntry() = [this](const TextEntryRequest&, CString& out) {
+            if (typed.empty())
+                return false;
+            out = typed.front();
+            typed.pop_front();
+            return true;
+        };
+    }
+    void TearDown() override
+    {
+        ParamTextEntry() = nullptr;
+        const_cast<k7700::AppPaths&>(k7700::app_paths()) = saved_;
+    }
+    // Takes the last choice ("user") of row `row` and types `text`; a box
+    // that comes up is kept and closed.
+    void Type(DialogScript& script, ModalParamDlg& dlg, int row, const wchar_t* text)
+    {
+        script.then([this, text] { typed.push_back(text); });
+        script.then([] {}).then([&dlg, row] { dlg.SetCurSel(row, true); }).key(VK_RIGHT);
+        script.then([&dlg] {
+            if (dlg.Submenu())
+                dlg.Submenu()->SetCurSel(dlg.Submenu()->Count() - 1, true);
+        });
+        script.then([&dlg] {
+            if (dlg.Submenu())
+                DialogScript::press(VK_RETURN);
+        });
+        script.then([] {}).then([this] {
+            if (auto* box = dynamic_cast<CMsgDlg*>(gui::current_modal_window())) {
+                boxes.push_back(box->MainText().str() + L"|" + box->DetailText().str());
+                box->EndModalLoop(msgbtn::Ok);
+            }
+        });
+        script.then([] {});
+    }
+
+    kr7test::TempDir dir;
+    uitest::UiEnvironment env{0};
+    std::deque<CString> typed;
+    std::vector<std::wstring> boxes;
+
+  private:
+    k7700::AppPaths saved_;
+};
+
+// Rows: Trig Level, Trig Edge, Pulses per Rotation, Speed Multiplier, Min
+// Speed.
+TEST_F(SensorDialogTest, TachoValuesAreCheckedInTheSpeedUnit)
+{
+    FormatSettings settings;
+    settings.speedUnitId = k7700::UNIT_RPM;
+    ScopedFormatSettings scoped(settings);
+    struct Case {
+        int row;
+        const wchar_t* text;
+        double ppr, multiplier, minSpeed;
+        const wchar_t* box;
+    };
+    const Case cases[] = {
+        {2, L"-3", 3, 1, 0.5, nullptr},
+        {2, L"0", 1, 1, 0.5, L"Error|Pulses per Rotation: must be greater than 0"},
+        {3, L"100000", 1, 100000, 0.5, nullptr},
+        {3, L"100001", 1, 1, 0.5, L"Error|Speed Multiplier: invalid value"},
+        {3, L"abc", 1, 1, 0.5, nullptr}, // the conversion error, below
+        {4, L"0.5", 1, 1, 0.5, L"Error|Min Speed: must be greater or equal to 0.6"},
+        {4, L"60", 1, 1, 1.0, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        boxes.clear();
+        CSensorTachoDlg dlg;
+        dlg.Setup(k7700::SensorTacho{});
+        std::wstring minSpeedLabel, minSpeedValue;
+        DialogScript script;
+        script.then([&] {
+            minSpeedLabel = dlg.Row(4)->label.str();
+            minSpeedValue = dlg.GetRowValueText(4).str();
+        });
+        Type(script, dlg, c.row, c.text);
+        script.key(VK_LEFT).start();
+        EXPECT_TRUE(dlg.DoModal(false));
+        EXPECT_EQ(minSpeedLabel, L"Min Speed [RPM]");
+        EXPECT_EQ(minSpeedValue, L"30");
+        const k7700::SensorTacho& t = dlg.GetTacho();
+        EXPECT_DOUBLE_EQ(t.ppr, c.ppr);
+        EXPECT_DOUBLE_EQ(t.speedCoef, c.multiplier);
+        EXPECT_DOUBLE_EQ(t.minSpeedHz, c.minSpeed);
+        if (c.box)
+            EXPECT_EQ(boxes, std::vector<std::wstring>{c.box});
+        else if (std::wstring(c.text) == L"abc")
+            ASSERT_EQ(boxes.size(), 1u) << "the conversion error is shown";
+        else
+            EXPECT_TRUE(boxes.empty());
+    }
+}
+
+// Rows: Sensitivity, Offset, Unit, Name, Position (one channel only).
+TEST_F(SensorDialogTest, DcRowsSayMilliampereAndAllChannelsHaveNoPosition)
+{
+    FormatSettings settings;
+    settings.dcInputInMa = true;
+    ScopedFormatSettings scoped(settings);
+    struct Case {
+        bool all;
+        std::vector<std::wstring> labels;
+    };
+    const std::wstring unit = lang::SensorDlg::Unit(), name = lang::SensorDlg::Name();
+    const Case cases[] = {
+        {false,
+         {L"Sensitivity [mA / mV]", L"Offset [mA]", unit, name, lang::SensorDlg::Position(),
+          lang::Buttons::Save()}},
+        {true, {L"Sensitivity [mA / mV]", L"Offset [mA]", unit, name, lang::Buttons::Save()}},
+    };
+    for (const Case& c : cases) {
+        CSensorDCDialog dlg;
+        dlg.Setup(k7700::SensorType{}, c.all, false);
+        std::vector<std::wstring> labels;
+        DialogScript script;
+        script.then([&] {
+            for (int i = 0; i < dlg.Count(); ++i)
+                labels.push_back(dlg.Row(i)->label.str());
+        });
+        script.key(VK_ESCAPE).start();
+        EXPECT_FALSE(dlg.DoModal(false));
+        EXPECT_EQ(labels, c.labels);
+    }
+}
+
+} // namespace

@@ -1,0 +1,178 @@
+// The row list: the label and value columns of both layouts, values that do
+// not fit their destination, and the placement inside the bounding area.
+
+#include "ui/widgets/listbox.h"
+
+#include "tests/ui/ui_fixture.h"
+
+#include <algorithm>
+#include <climits>
+#include <cstdlib>
+#include <functional>
+
+#include <gtest/gtest.h>
+
+namespace
+{
+
+using uitest::UiEnvironment;
+
+MyListBox::Placement area(int minX, int maxX, int left, int right)
+{
+    MyListBox::Placement p;
+    p.minX = minX;
+    p.maxX = maxX;
+    p.minY = 50;
+    p.maxY = 500;
+    p.left = left;
+    p.right = right;
+    p.top = p.bottom = 50;
+    return p;
+}
+
+TEST(MyListBox, TheFirstLayoutAddsAColonOnlyBeforeAValue)
+{
+    UiEnvironment env(0);
+    MyListBox list;
+    list.CreateList(area(0, 600, 0, 0), env.main(), env.main(), 1);
+    list.AddRow(L"Lines", L"400", 1, nullptr, nullptr, 0);
+    list.AddRow(L"Save", CString(), 0, nullptr, nullptr, 0);
+    EXPECT_EQ(list.Row(0)->displayLabel, CString(L"Lines:"));
+    EXPECT_EQ(list.Row(1)->displayLabel, CString(L"Save"));
+}
+
+TEST(MyListBox, PanelLabelColumnIsAtLeastAQuarterOfThePlacement)
+{
+    UiEnvironment env(2);
+    MyListBox list;
+    list.CreateList(area(0, 600, 0, 0), env.main(), env.main(), 1);
+    list.AddRow(L"A", L"1", 1, nullptr, nullptr, 0);
+    list.AddRow(L"Bb", L"2", 2, nullptr, nullptr, 0);
+    EXPECT_EQ(list.style.labelColumnWidth, 150);
+    EXPECT_EQ(list.Row(0)->preferredWidth, list.Row(1)->preferredWidth);
+}
+
+TEST(MyListBox, AValueIsCopiedOnlyWhenItFits)
+{
+    UiEnvironment env(0);
+    MyListBox list;
+    list.CreateList(area(0, 600, 0, 0), env.main(), env.main(), 1);
+    const uint32_t four = 0x01020304;
+    list.AddRow(L"Gain", L"x", 1, nullptr, &four, 4);
+    list.SetCurSel(0, false);
+    uint16_t small = 7;
+    uint32_t wide = 0;
+    EXPECT_FALSE(list.CopyCurValue(&small, sizeof small));
+    EXPECT_EQ(small, 7);
+    EXPECT_TRUE(list.CopyCurValue(&wide, sizeof wide));
+    EXPECT_EQ(wide, four);
+}
+
+TEST(MyListBox, WideContentAtTheRightIsAlignedToItsRight)
+{
+    UiEnvironment env(0);
+    MyListBox list;
+    list.CreateList(area(100, 700, 650, 700), env.main(), env.main(), 1);
+    list.AddRow(L"A rather long label for a row", L"12345", 1, nullptr, nullptr, 0);
+    list.FitToContent(false);
+    CRect r;
+    list.GetWindowRect(&r);
+    env.main()->ScreenToClient(&r);
+    EXPECT_EQ(r.right, 700);
+    EXPECT_GE(r.left, 100);
+}
+
+} // namespace
+
+namespace
+{
+
+TEST(MyListBox, CornerTextGoesToTheFirstRowWithExactlyThatLabel)
+{
+    UiEnvironment env(0);
+    MyListBox list;
+    list.CreateList(area(0, 600, 0, 0), env.main(), env.main(), 1);
+    list.AddRow(L"Lines", L"400", 1, nullptr, nullptr, 0);
+    list.AddRow(L"Lines", L"800", 2, nullptr, nullptr, 0);
+    list.SetCornerTextByLabel(L"Lines", L"!");
+    list.SetCornerTextByLabel(L"lines", L"?");
+    EXPECT_EQ(list.Row(0)->corner, CString(L"!"));
+    EXPECT_EQ(list.Row(1)->corner, CString());
+}
+
+TEST(MyListBox, AModalListDisablesTheOtherTabStopsUntilItsOwnerEndsIt)
+{
+    UiEnvironment env(0);
+    CWnd other;
+    other.Create(nullptr, nullptr, WS_CHILD | WS_VISIBLE | WS_TABSTOP, RECT{0, 0, 50, 50}, env.main(), 7);
+    MyListBox list;
+    list.CreateList(area(0, 600, 0, 0), env.main(), env.main(), 1);
+    list.ShowWindow(SW_SHOW);
+    bool otherWasDisabled = false;
+    struct Ender : CWnd {
+        std::function<void()> step;
+        LRESULT WindowProc(UINT m, WPARAM w, LPARAM l) override
+        {
+            if (m == WM_APP + 1)
+                step();
+            return CWnd::WindowProc(m, w, l);
+        }
+    } ender;
+    ender.Create(nullptr, nullptr, WS_POPUP, RECT{0, 0, 1, 1}, nullptr, 0);
+    ender.step = [&] {
+        otherWasDisabled = !other.IsWindowEnabled();
+        list.EndModalLoop(5);
+    };
+    ender.PostMessage(WM_APP + 1, 0, 0);
+    EXPECT_EQ(RunListModal(&list), 5);
+    EXPECT_TRUE(otherWasDisabled);
+    EXPECT_TRUE(other.IsWindowEnabled());
+    ender.DestroyWindow();
+    other.DestroyWindow();
+}
+
+} // namespace
+
+namespace
+{
+
+TEST(MyListBox, AUnitStandsRightOfItsValueOnTheValuesLine)
+{
+    UiEnvironment env(0);
+    MyListBox list;
+    list.CreateList(area(0, 600, 0, 0), env.main(), env.main(), 1);
+    list.AddRow(L"Graph Unit", L"same as meas", 1, nullptr, nullptr, 0, CString(), CString(), 0, 1, L"mm/s");
+    list.FitToContent(false);
+    list.ShowWindow(SW_SHOW);
+    CRect rect;
+    list.GetWindowRect(&rect);
+    env.main()->ScreenToClient(&rect);
+    const QImage both = env.Screen();
+    // The same row without its value: what is left of the row's ink right
+    // of the value's start, inside the frame, is the unit.
+    const_cast<MyListBoxCell*>(list.Row(0))->valueText = CString();
+    list.Invalidate();
+    const QImage unitOnly = env.Screen();
+
+    CRect valueBox(INT_MAX, INT_MAX, INT_MIN, INT_MIN);
+    for (int y = rect.top; y < rect.bottom; ++y)
+        for (int x = rect.left; x < rect.right; ++x)
+            if (uitest::pixel_of(both, x, y) != uitest::pixel_of(unitOnly, x, y)) {
+                valueBox.left = std::min<LONG>(valueBox.left, x);
+                valueBox.top = std::min<LONG>(valueBox.top, y);
+                valueBox.right = std::max<LONG>(valueBox.right, x + 1);
+                valueBox.bottom = std::max<LONG>(valueBox.bottom, y + 1);
+            }
+    ASSERT_LT(valueBox.left, valueBox.right);
+    const COLORREF background = uitest::pixel_of(unitOnly, rect.right - 3, rect.top + 2);
+    const CRect unitBox = uitest::ink_box(
+        unitOnly, CRect(valueBox.left, rect.top + 3, rect.right - 3, rect.bottom - 3), background);
+    ASSERT_LT(unitBox.left, unitBox.right);
+    // Side by side, not one over the other.
+    EXPECT_LT(valueBox.right, unitBox.left);
+    EXPECT_NEAR((valueBox.top + valueBox.bottom) / 2.0, (unitBox.top + unitBox.bottom) / 2.0, 4.0);
+    if (const char* folder = std::getenv("KR7_UI_PNG"))
+        both.copy(rect.left, rect.top, rect.Width(), rect.Height()).save(QString(folder) + "/list_unit.png");
+}
+
+} // namespace

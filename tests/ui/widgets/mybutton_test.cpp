@@ -1,0 +1,250 @@
+// The key button: the key messages a touch posts to the focus window, the
+// text layout and what a disabled key shows.
+
+#include "ui/widgets/mybutton.h"
+
+#include "platform/gui/vkeys.h"
+#include "tests/platform/gui/wnd_fixture.h"
+#include "tests/support/fixtures.h"
+#include "ui/widgets/btnwindows.h"
+#include "ui/widgets/keylegend.h"
+#include "ui/widgets/memorypicture.h"
+#include "ui/widgets/skin.h"
+#include "ui/widgets/textfit.h"
+
+#include "tests/ui/ui_fixture.h"
+
+#include <gtest/gtest.h>
+
+#include <QImage>
+
+#include <cwchar>
+
+namespace
+{
+
+using uitest::UiEnvironment;
+
+struct Touch {
+    const char* name;
+    uint8_t repeat;
+    // Milliseconds the finger stays down.
+    int holdMs;
+    // lParam of every WM_KEYDOWN, then the number of WM_KEYUPs.
+    std::vector<LPARAM> downs;
+    int ups;
+    // WM_KEYUPs already posted while the finger is still down.
+    int upsBeforeRelease;
+};
+
+class KeyMessages : public testing::TestWithParam<Touch>
+{
+};
+
+TEST_P(KeyMessages, PostsKeysToTheFocusWindow)
+{
+    const Touch& c = GetParam();
+    wndtest::ManualTimers timers;
+    UiEnvironment env(2);
+    wndtest::LogWnd target("target", nullptr);
+    target.Create(nullptr, L"", WS_CHILD | WS_VISIBLE, RECT{400, 400, 450, 450}, env.main(), 7);
+    target.SetFocus();
+    CMyButton button;
+    const RECT r{10, 10, 110, 70};
+    button.Create(env.main(), CMyButton::Left, &r, VK_F5);
+    button.entry.repeat = c.repeat;
+
+    wndtest::qt_mouse(&button, QEvent::MouseButtonPress, 20, 20);
+    gui::PumpMessages(false);
+    timers.source.advance(static_cast<uint64_t>(c.holdMs));
+    gui::PumpMessages(false);
+    EXPECT_EQ(static_cast<int>(target.messages(WM_KEYUP).size()), c.upsBeforeRelease);
+    wndtest::qt_mouse(&button, QEvent::MouseButtonRelease, 20, 20);
+    gui::PumpMessages(false);
+    timers.source.advance(1000); // nothing more after the release
+    gui::PumpMessages(false);
+
+    std::vector<LPARAM> downs;
+    for (const MSG& m : target.messages(WM_KEYDOWN)) {
+        EXPECT_EQ(m.wParam, VK_F5);
+        downs.push_back(m.lParam);
+    }
+    EXPECT_EQ(downs, c.downs);
+    EXPECT_EQ(static_cast<int>(target.messages(WM_KEYUP).size()), c.ups);
+    EXPECT_EQ(CWnd::GetCapture(), nullptr);
+}
+
+constexpr LPARAM R = CMyButton::kRepeatFlag;
+INSTANTIATE_TEST_SUITE_P(MyButton, KeyMessages,
+                         testing::Values(Touch{"tap", 1, 100, {0}, 1, 0},
+                                         // 500 ms, then every 30 ms: 530, 560, 590.
+                                         Touch{"held_repeating", 1, 600, {0, R, R, R}, 1, 0},
+                                         // Key-up at 500 ms and again on release.
+                                         Touch{"held_not_repeating", 0, 1000, {0}, 2, 1}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+CSize text_size(CFont* font, const CString& text)
+{
+    return MeasureText(font, text);
+}
+
+TEST(MyButton, TextIsBrokenAtTheBlankAndFallsBackToTheSmallFont)
+{
+    UiEnvironment env(2);
+    Theme& t = theme();
+    const int oneLine = text_size(&t.fontKeyMedium, CString(L"Start")).cx;
+    const int twoWords = text_size(&t.fontKeyMedium, CString(L"Start record")).cx;
+    CMyButton button;
+    const RECT r{0, 0, (oneLine + twoWords) / 2 + 20, 120};
+    button.Create(env.main(), CMyButton::Left, &r, VK_F2);
+
+    SoftKeyEntry e;
+    e.enabled = 1;
+    e.font = &t.fontKeyMedium;
+    e.text = L"Start record";
+    button.Assign(e);
+    EXPECT_EQ(button.text, CString(L"Start\nrecord"));
+    EXPECT_EQ(button.textFont, &t.fontKeyMedium);
+    // Centred both ways inside the client area.
+    const CSize size = text_size(&t.fontKeyMedium, button.text);
+    EXPECT_EQ(button.textRect.top, 60 - size.cy / 2);
+    EXPECT_EQ(button.textRect.bottom - button.textRect.top, size.cy);
+
+    // Too high for the button even broken: the small font, from the text as given.
+    const RECT low{0, 0, (oneLine + twoWords) / 2 + 20, size.cy - 4};
+    button.MoveWindow(&low);
+    button.SetText(&e.text, &t.fontKeyMedium);
+    EXPECT_EQ(button.textFont, &t.fontKeySmall);
+    EXPECT_GE(button.textRect.top, 0);
+    EXPECT_LE(button.textRect.bottom, low.bottom);
+}
+
+TEST(MyButton, BottomRowTextSitsOnTheMarginInTheLegendLayouts)
+{
+    UiEnvironment env(0);
+    Theme& t = theme();
+    CMyButton bottom, left;
+    const RECT r{0, 0, 150, 80};
+    bottom.Create(env.main(), CMyButton::Bottom, &r, VK_F5);
+    left.Create(env.main(), CMyButton::Left, &r, VK_F10);
+    const CString text(L"Menu");
+    bottom.SetText(&text, &t.fontKeyMedium);
+    left.SetText(&text, &t.fontKeyMedium);
+    const CSize size = text_size(&t.fontKeyMedium, text);
+    EXPECT_EQ(bottom.textRect.bottom, 80 - 2);
+    EXPECT_EQ(bottom.textRect.top, 78 - size.cy);
+    // The left column leaves the side indent on the page side and centres.
+    const int right = 150 - 6 - t.sideIndent;
+    EXPECT_EQ(left.textRect.left, right / 2 - size.cx / 2);
+    EXPECT_EQ(left.textRect.top, 40 - size.cy / 2);
+}
+
+TEST(MyButton, DisabledKeyShowsItsBackgroundAndNoText)
+{
+    UiEnvironment env(2);
+    Theme& t = theme();
+    MemoryPicture grey;
+    CBrush greyBrush(RGB(90, 90, 90));
+    grey.Render(nullptr, 120, 60, &greyBrush, 0);
+    CMyButton button;
+    const RECT r{20, 20, 140, 80};
+    button.Create(env.main(), CMyButton::Bottom, &r, VK_F8);
+    button.disabledBackground = &grey;
+
+    SoftKeyEntry e;
+    e.enabled = 1;
+    e.font = &t.fontKeyLarge;
+    e.text = L"WWW";
+    e.caption = L"ww";
+    button.Assign(e);
+    const COLORREF ink = t.Colour(19);
+    const RECT area{20, 20, 140, 80};
+    EXPECT_FALSE(uitest::box_of(env.Screen(), area, ink).IsRectEmpty());
+
+    e.enabled = 0;
+    button.Assign(e);
+    EXPECT_FALSE(button.IsWindowEnabled());
+    const QImage screen = env.Screen();
+    EXPECT_TRUE(uitest::ink_box(screen, area, RGB(90, 90, 90)).IsRectEmpty());
+}
+
+// The shared key pictures come from the skin's raster pictures at their own
+// size; a missing picture leaves its entry empty. Buttons take their
+// placement's background, and the normal legend's arrows the arrow pictures.
+TEST(SharedKeyPictures, MadeFromTheSkinAndUsedByButtonsAndTheLegend)
+{
+    UiEnvironment env(1);
+    kr7test::TempDir dir;
+    Skin& s = skin();
+    const Skin saved = s;
+    for (int k = 0; k < Skin::kKeyCount; ++k) {
+        PictureFileLookup& lookup = s.pictures[static_cast<size_t>(Skin::kKeyFirst + k)];
+        lookup.path.clear();
+        if (std::wcscmp(Skin::kKeyNames[k], L"poweroff") == 0)
+            continue; // no file
+        QImage image(12 + k, 9, QImage::Format_RGB32);
+        image.fill(QColor(200, 10 * k, 0));
+        const std::string file = (dir / (std::to_string(k) + ".png")).string();
+        ASSERT_TRUE(image.save(QString::fromStdString(file), "PNG"));
+        lookup.path = std::wstring(file.begin(), file.end());
+    }
+    CreateSharedKeyPictures();
+    auto width_of = [](const wchar_t* name) {
+        for (int k = 0; k < Skin::kKeyCount; ++k)
+            if (std::wcscmp(Skin::kKeyNames[k], name) == 0)
+                return 12 + k;
+        return -1;
+    };
+    struct Case {
+        int index;
+        const wchar_t* name;
+    };
+    for (const Case c :
+         {Case{sharedkey::kEmptyLeft, L"empty-l"}, Case{sharedkey::kEmptyBottom, L"empty-b"},
+          Case{sharedkey::kUp, L"up"}, Case{sharedkey::kUpMirrored, L"up"},
+          Case{sharedkey::kStopMirrored, L"stop"}, Case{sharedkey::kEmptySelected, L"empty-sel-l"},
+          Case{sharedkey::kOk, L"ok"}, Case{sharedkey::kClose, L"close"}}) {
+        MemoryPicture* picture = SharedKeyPicture(c.index);
+        ASSERT_NE(picture, nullptr) << c.index;
+        EXPECT_FALSE(picture->IsEmpty()) << c.index;
+        EXPECT_EQ(picture->width, width_of(c.name)) << c.index;
+    }
+    ASSERT_NE(SharedKeyPicture(sharedkey::kPowerOff), nullptr);
+    EXPECT_TRUE(SharedKeyPicture(sharedkey::kPowerOff)->IsEmpty());
+    EXPECT_EQ(SharedKeyPicture(sharedkey::kCount), nullptr);
+
+    CMyButton button;
+    RECT r{0, 0, 80, 60};
+    button.Create(env.main(), CMyButton::Right, &r, VK_F2);
+    EXPECT_EQ(button.normalBackground, SharedKeyPicture(sharedkey::kEmptyRight));
+    EXPECT_EQ(button.disabledBackground, SharedKeyPicture(sharedkey::kEmptyRight));
+
+    btn_windows().Create(env.main());
+    KeyLegend& legend = NormalKeyLegend();
+    legend.Attach(&btn_windows());
+    legend.InitEnabled(1);
+    legend.SetKeyText(KeyLegend::kUpKey, nullptr, CString(L"Up"), 1, 0);
+    legend.UpdateIcons();
+    EXPECT_EQ(legend.Entry(KeyLegend::kUpKey, 0).picture, SharedKeyPicture(sharedkey::kUp));
+    EXPECT_EQ(legend.Entry(KeyLegend::kRightKey, 0).picture, SharedKeyPicture(sharedkey::kRight));
+    EXPECT_EQ(legend.Entry(KeyLegend::kUpKey, 0).DisplayText().str(), L"");
+    // The dialog keys: the arrows with their pictures, Enter with the OK
+    // picture and its text, Escape with the close picture.
+    legend.SetDialogKeys(false, false, true, true);
+    EXPECT_EQ(legend.Entry(KeyLegend::kLeftKey, 0).picture, SharedKeyPicture(sharedkey::kLeft));
+    EXPECT_EQ(legend.Entry(KeyLegend::kDownKey, 0).picture, SharedKeyPicture(sharedkey::kDown));
+    EXPECT_EQ(legend.Entry(KeyLegend::kEnterKey, 0).picture, SharedKeyPicture(sharedkey::kOk));
+    EXPECT_EQ(legend.Entry(KeyLegend::kEnterKey, 0).DisplayText().str(), L"OK");
+    EXPECT_EQ(legend.Entry(KeyLegend::kEscapeKey, 0).picture, SharedKeyPicture(sharedkey::kClose));
+    EditKeyLegend().Init(1);
+    EditKeyLegend().UpdateIcons();
+    EXPECT_EQ(EditKeyLegend().Entry(KeyLegend::kUpKey, 0).picture, nullptr) << "the normal legend only";
+
+    button.DestroyWindow();
+    btn_windows().DestroyWindows();
+    FreeSharedKeyPictures();
+    EXPECT_EQ(SharedKeyPicture(sharedkey::kUp), nullptr);
+    s = saved;
+}
+
+} // namespace
