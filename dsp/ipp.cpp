@@ -490,11 +490,51 @@ IppStatus ippsFIR_64f_I(Ipp64f* srcDst, int numIters, IppsFIRState_64f* state)
 
 // Transposed direct form II per section (the form the reference filters
 // use): y = b0·x + z1; z1 = b1·x − a1·y + z2; z2 = b2·x − a2·y.
+// Only the sections that change the signal are kept: a section b = 1, 0, 0
+// over a = 1, 0, 0 with an empty delay line passes every sample unchanged
+// and is left out.
 struct IppsIIRState_64f {
-    int sections = 0;
-    std::vector<double> coef;  // b0, b1, b2, a1, a2 per section, divided by a0
-    std::vector<double> delay; // z1, z2 per section
+    int sections = 0;          // as given, pass-through sections included
+    std::vector<double> coef;  // b0, b1, b2, a1, a2 per kept section, divided by a0
+    std::vector<double> delay; // z1, z2 per kept section
 };
+
+namespace
+{
+
+// S sections at once, sample by sample through the cascade: each section's
+// arithmetic is the one of a section-by-section pass (the same operations
+// in the same order, so the same result to the bit), but the sections'
+// recurrences overlap in the processor instead of waiting on each other.
+template <int S> void iir_cascade(const double* coef, double* delay, double* p, int len)
+{
+    double b0[S], b1[S], b2[S], a1[S], a2[S], z1[S], z2[S];
+    for (int s = 0; s < S; ++s) {
+        b0[s] = coef[5 * s];
+        b1[s] = coef[5 * s + 1];
+        b2[s] = coef[5 * s + 2];
+        a1[s] = coef[5 * s + 3];
+        a2[s] = coef[5 * s + 4];
+        z1[s] = delay[2 * s];
+        z2[s] = delay[2 * s + 1];
+    }
+    for (int i = 0; i < len; ++i) {
+        double x = p[i];
+        for (int s = 0; s < S; ++s) {
+            const double y = b0[s] * x + z1[s];
+            z1[s] = b1[s] * x - a1[s] * y + z2[s];
+            z2[s] = b2[s] * x - a2[s] * y;
+            x = y;
+        }
+        p[i] = x;
+    }
+    for (int s = 0; s < S; ++s) {
+        delay[2 * s] = z1[s];
+        delay[2 * s + 1] = z2[s];
+    }
+}
+
+} // namespace
 
 IppStatus ippsIIRInitAlloc_BiQuad_64f(IppsIIRState_64f** state, const Ipp64f* taps, int numBq,
                                       const Ipp64f* dlyLine)
@@ -509,20 +549,22 @@ IppStatus ippsIIRInitAlloc_BiQuad_64f(IppsIIRState_64f** state, const Ipp64f* ta
     }
     auto* st = new IppsIIRState_64f;
     st->sections = numBq;
-    st->coef.resize(5 * size_t(numBq));
+    st->coef.reserve(5 * size_t(numBq));
+    st->delay.reserve(2 * size_t(numBq));
     for (int s = 0; s < numBq; ++s) {
         const double* t = taps + 6 * s;
         const double a0 = t[3];
-        double* c = st->coef.data() + 5 * s;
-        c[0] = t[0] / a0;
-        c[1] = t[1] / a0;
-        c[2] = t[2] / a0;
-        c[3] = t[4] / a0;
-        c[4] = t[5] / a0;
+        const double c[5] = {t[0] / a0, t[1] / a0, t[2] / a0, t[4] / a0, t[5] / a0};
+        const double z1 = dlyLine ? dlyLine[2 * s] : 0.0;
+        const double z2 = dlyLine ? dlyLine[2 * s + 1] : 0.0;
+        const bool passes =
+            c[0] == 1.0 && c[1] == 0.0 && c[2] == 0.0 && c[3] == 0.0 && c[4] == 0.0 && z1 == 0.0 && z2 == 0.0;
+        if (passes)
+            continue;
+        st->coef.insert(st->coef.end(), c, c + 5);
+        st->delay.push_back(z1);
+        st->delay.push_back(z2);
     }
-    st->delay.assign(2 * size_t(numBq), 0.0);
-    if (dlyLine)
-        std::copy(dlyLine, dlyLine + 2 * numBq, st->delay.begin());
     *state = st;
     return ippStsNoErr;
 }
@@ -543,21 +585,28 @@ IppStatus ippsIIR_64f(const Ipp64f* src, Ipp64f* dst, int len, IppsIIRState_64f*
         return ippStsSizeErr;
     if (src != dst)
         std::memmove(dst, src, size_t(len) * sizeof(double));
-    // Section by section over the whole block: the same arithmetic as sample
-    // by sample through the cascade, with each section's state in registers.
-    for (int s = 0; s < state->sections; ++s) {
+    // Up to four sections go through the block together; a longer cascade
+    // takes the block once per group of four.
+    const int kept = int(state->delay.size() / 2);
+    for (int s = 0; s < kept;) {
         const double* c = state->coef.data() + 5 * s;
-        const double b0 = c[0], b1 = c[1], b2 = c[2], a1 = c[3], a2 = c[4];
-        double z1 = state->delay[2 * s], z2 = state->delay[2 * s + 1];
-        for (int i = 0; i < len; ++i) {
-            const double x = dst[i];
-            const double y = b0 * x + z1;
-            z1 = b1 * x - a1 * y + z2;
-            z2 = b2 * x - a2 * y;
-            dst[i] = y;
+        double* z = state->delay.data() + 2 * s;
+        const int group = std::min(kept - s, 4);
+        switch (group) {
+        case 4:
+            iir_cascade<4>(c, z, dst, len);
+            break;
+        case 3:
+            iir_cascade<3>(c, z, dst, len);
+            break;
+        case 2:
+            iir_cascade<2>(c, z, dst, len);
+            break;
+        default:
+            iir_cascade<1>(c, z, dst, len);
+            break;
         }
-        state->delay[2 * s] = z1;
-        state->delay[2 * s + 1] = z2;
+        s += group;
     }
     return ippStsNoErr;
 }

@@ -89,6 +89,61 @@ TEST(IirFilter, SectionsAreNormalisedByTheirA0)
     EXPECT_DOUBLE_EQ(y[2], 0.125);
 }
 
+// A cascade runs its sections together, sample by sample, and leaves out
+// the sections that pass the signal unchanged: its output is that of the
+// sections one after another over the whole stream, to the bit.
+TEST(IirFilter, CascadeEqualsItsSectionsOneAfterAnother)
+{
+    const std::vector<double> sos = dsptest::load("iir_sos.f64");
+    ASSERT_EQ(sos.size(), 18u);
+    const double passThrough[6] = {1.0, 0.0, 0.0, 1.0, 0.0, 0.0};
+    // Sections of the cascade: 0 to 2 are the reference's, -1 passes.
+    const std::vector<std::vector<int>> cascades = {
+        {0},          {0, 1, 2},       {-1, 0, 1, 2},    {0, 1, -1, 2},      {0, 1, 2, -1},
+        {0, 1, 2, 0}, {0, 1, 2, 0, 1}, {0, -1, 1, 2, 0}, {0, 1, 2, 0, 1, 2}, {-1},
+    };
+    const std::vector<double> x = dsptest::uniform(4, 2000);
+    for (const std::vector<int>& cascade : cascades) {
+        SCOPED_TRACE(::testing::PrintToString(cascade));
+        std::vector<double> taps;
+        for (int s : cascade)
+            taps.insert(taps.end(), s < 0 ? passThrough : &sos[6 * size_t(s)],
+                        (s < 0 ? passThrough : &sos[6 * size_t(s)]) + 6);
+        IirState whole;
+        ASSERT_TRUE(whole.Init(taps.data(), int(cascade.size())));
+        std::vector<double> out(x.size());
+        size_t at = 0;
+        for (int b : kBlocks) {
+            ASSERT_TRUE(whole.Filter(x.data() + at, out.data() + at, b));
+            at += size_t(b);
+        }
+        std::vector<double> expected = x;
+        for (int s : cascade) {
+            IirState one;
+            ASSERT_TRUE(one.Init(s < 0 ? passThrough : &sos[6 * size_t(s)], 1));
+            ASSERT_TRUE(one.FilterInPlace(expected.data(), int(expected.size())));
+        }
+        for (size_t i = 0; i < x.size(); ++i)
+            ASSERT_EQ(out[i], expected[i]) << i;
+    }
+}
+
+// A pass-through section whose delay line does not start empty still adds
+// what the line holds.
+TEST(IirFilter, APassThroughSectionWithAGivenDelayLineIsKept)
+{
+    const double taps[6] = {1.0, 0.0, 0.0, 1.0, 0.0, 0.0};
+    const double delay[2] = {0.5, 0.25};
+    IppsIIRState_64f* state = nullptr;
+    ASSERT_EQ(ippsIIRInitAlloc_BiQuad_64f(&state, taps, 1, delay), ippStsNoErr);
+    double y[3] = {1.0, 1.0, 1.0};
+    ASSERT_EQ(ippsIIR_64f_I(y, 3, state), ippStsNoErr);
+    ippsIIRFree_64f(state);
+    EXPECT_EQ(y[0], 1.5);
+    EXPECT_EQ(y[1], 1.25);
+    EXPECT_EQ(y[2], 1.0);
+}
+
 TEST(FilterStates, FailWithoutAValidInit)
 {
     double p[4] = {1, 2, 3, 4};
