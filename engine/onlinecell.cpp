@@ -371,6 +371,7 @@ bool OnlineCell::BuildRecord(std::vector<uint8_t>& record)
 {
     DataBuffer& buffer = data_->Buffer();
     std::lock_guard guard(buffer.GetLock());
+    buffer.FormDeferredValues();
     const std::vector<uint8_t> header = data_->HeaderBytes();
     const DataRecordHeader copy = data_->Header();
     const DataRecordHeader& current = buffer.currentHeader != nullptr ? *buffer.currentHeader : buffer.header;

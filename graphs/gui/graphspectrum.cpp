@@ -102,6 +102,8 @@ const double* CGraphSpectrum::Amplitudes()
 const double* CGraphSpectrum::Phases()
 {
     auto* spec = dynamic_cast<k7700::DataBufferSpec*>(buffer);
+    if (spec)
+        spec->FormDeferredValues();
     return spec && buffer->hasRecord ? leading(spec->values2, Window().count) : nullptr;
 }
 

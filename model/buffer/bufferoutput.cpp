@@ -41,12 +41,8 @@ void BufferOutput::SetSpectrum(const double* amplitude, const double* transform,
     std::lock_guard<sys::CriticalSection> guard(buffer_.GetLock());
     spec->Allocate(n);
     std::copy(amplitude, amplitude + n, spec->values.begin());
-    phase_.resize(n);
-    if (transform != nullptr)
-        SignalAnalysis::phase_of_lines(transform, phase_.data(), lines);
-    else
-        std::fill(phase_.begin(), phase_.end(), 0.0);
-    std::copy(phase_.begin(), phase_.end(), spec->values2.begin());
+    // The phases are formed from the lines when they are read.
+    spec->SetPhaseLines(transform, n);
     valueCount_ = n;
 }
 

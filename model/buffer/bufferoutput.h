@@ -102,7 +102,6 @@ class BufferOutput : public SignalAnalysis::ProcessorOutput, public SignalAnalys
     uint32_t failed_ = 0;
     uint32_t readingsInRecord_ = 0; // handed over since the last complete one
     sys::FILETIME firstTime_{};
-    std::vector<double> phase_;
     std::wstring densityLogFolder_;
 };
 

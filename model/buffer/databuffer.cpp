@@ -148,6 +148,7 @@ void DataBuffer::Resample(std::vector<double>& out, const std::vector<double>& i
 
 void DataBuffer::GetSignalViews(std::vector<const double*>& out)
 {
+    FormDeferredValues();
     out.assign(channelValues.begin(), channelValues.end());
 }
 
@@ -985,6 +986,7 @@ bool DataBuffer::ReadFirstHeader(Stream& source, DataRecordHeader& out, DataCell
 double* DataBuffer::GetValueArray(uint32_t index)
 {
     Guard guard(lock);
+    FormDeferredValues();
     double* start = nullptr;
     if (index < channelValues.size()) {
         start = channelValues[index];

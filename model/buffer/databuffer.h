@@ -185,6 +185,11 @@ class DataBuffer
     virtual void GetSignals(std::vector<Signal*>&) {}
     virtual void GetDisplaySignals(std::vector<Signal*>&) {}
     virtual void GetSignalViews(std::vector<const double*>& out);
+    // Values of the current record that are kept in a cheaper form while a
+    // reading runs (a spectrum's phases as its transform lines) are formed
+    // now, under the lock. Everything that reads the value arrays calls it
+    // first; it does nothing when there is nothing to form.
+    virtual void FormDeferredValues() {}
     virtual Signal* GetBorderSignal() { return nullptr; }
     // Units and abscissae from the sensors and the type record; lead sign of
     // the phase view.

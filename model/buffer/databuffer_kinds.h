@@ -415,6 +415,12 @@ class DataBufferSpec : public DataBuffer
     // channelValues: values, values2, then each extra vector that is not
     // empty; spectrumA on the values (none for an order spectrum).
     void RebuildChannels();
+    // The phases of the current reading (values2) as the transform lines
+    // they come from (re, im pairs; null: all phases 0): kept as they are
+    // and formed when first read (FormDeferredValues), so a reading that is
+    // replaced before anyone reads it costs no phases. After Allocate.
+    void SetPhaseLines(const double* transform, uint32_t n);
+    void FormDeferredValues() override;
 
     uint32_t capacity = 0;
     uint32_t timeCapacity = 0;
@@ -431,6 +437,10 @@ class DataBufferSpec : public DataBuffer
     // Of the current reading: total, 1x, 2x, 3x, harmonics 1 … n,
     // harmonics 2 … n and the rest (in memory only).
     std::array<double, 7> harmonics{};
+
+  private:
+    std::vector<double> phaseLines_; // of the phases still to be formed
+    uint32_t pendingPhases_ = 0;     // how many; 0: values2 is up to date
 };
 
 // Amplitudes and phases at 11 orders.

@@ -9,6 +9,7 @@
 #include "core/base/freqtables.h"
 #include "core/base/undef.h"
 #include "core/base/units.h"
+#include "dsp/processors/processoroutput.h"
 #include "model/buffer/databuffer_kinds.h"
 #include "model/buffer/databuffer_typeinfo.h"
 
@@ -369,6 +370,8 @@ void DataBufferSpec::Allocate(uint32_t n)
     const uint32_t lines = spectrum_lines(*currentType);
     fftSize = lines != 0 ? static_cast<uint32_t>(fft_size_for_lines(static_cast<int>(lines))) : 0;
     count = n;
+    // Whatever comes next replaces the current record's phases.
+    pendingPhases_ = 0;
     if (capacity < n) {
         values.assign(n, 0.0);
         values2.assign(n, 0.0);
@@ -397,6 +400,28 @@ void DataBufferSpec::RebuildChannels()
     }
 }
 
+void DataBufferSpec::SetPhaseLines(const double* transform, uint32_t n)
+{
+    std::lock_guard<sys::CriticalSection> guard(lock);
+    n = std::min(n, capacity);
+    if (transform == nullptr) {
+        std::fill(values2.begin(), values2.begin() + n, 0.0);
+        pendingPhases_ = 0;
+        return;
+    }
+    phaseLines_.assign(transform, transform + 2 * size_t(n));
+    pendingPhases_ = n;
+}
+
+void DataBufferSpec::FormDeferredValues()
+{
+    std::lock_guard<sys::CriticalSection> guard(lock);
+    if (pendingPhases_ == 0)
+        return;
+    SignalAnalysis::phase_of_lines(phaseLines_.data(), values2.data(), static_cast<int>(pendingPhases_));
+    pendingPhases_ = 0;
+}
+
 int32_t DataBufferSpec::PayloadSize(uint32_t n)
 {
     int32_t size = static_cast<int32_t>(16 * n);
@@ -418,6 +443,7 @@ int32_t DataBufferSpec::WritePayload(Stream& target)
     // vector without the first would read back as the first. Refused.
     if (withB && !withA && n > 0)
         return 0;
+    FormDeferredValues();
     if (!WriteValues(target, values.data(), n) || !WriteValues(target, values2.data(), n))
         return 0;
     if (withA && !WriteValues(target, extraA.data(), n))

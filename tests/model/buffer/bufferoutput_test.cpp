@@ -91,6 +91,49 @@ TEST(BufferOutput, SpectrumOfAProcessorIsStoredAndReadBack)
     EXPECT_NEAR(back.values2[10], -90.0, 0.5);
 }
 
+// The phases of a spectrum are formed from the lines of the last spectrum
+// handed in, whenever they are read, and never over a record loaded since.
+TEST(BufferOutput, SpectrumPhasesAreThoseOfTheLastLinesWhenRead)
+{
+    kr7test::TempDir dir;
+    DataCellTypeParam type = type_record(DT_SPEC);
+    type.params.spec.lines = 400;
+    auto buffer = make_buffer(type);
+    auto& spec = dynamic_cast<DataBufferSpec&>(*buffer);
+    BufferOutput output(*buffer, [] { return at(5); });
+    const double amplitude[3] = {1.0, 2.0, 3.0};
+    // re, im of three lines: 0, 90 and -135 degrees; then 180, -90 and 45.
+    const double first[6] = {1.0, 0.0, 0.0, 2.0, -1.0, -1.0};
+    const double second[6] = {-1.0, 0.0, 0.0, -3.0, 2.0, 2.0};
+    auto phases = [&] {
+        const double* p = buffer->GetValueArray(1);
+        return std::vector<double>(p, p + 3);
+    };
+
+    output.SetSpectrum(amplitude, first, 3);
+    output.SetSpectrum(amplitude, second, 3);
+    EXPECT_EQ(phases(), (std::vector<double>{180.0, -90.0, 45.0}));
+    output.SetSpectrum(amplitude, first, 3);
+    std::vector<const double*> views;
+    buffer->GetSignalViews(views);
+    ASSERT_GE(views.size(), 2u);
+    EXPECT_EQ(std::vector<double>(views[1], views[1] + 3), (std::vector<double>{0.0, 90.0, -135.0}));
+    // Without lines every phase is 0.
+    output.SetSpectrum(amplitude, nullptr, 3);
+    EXPECT_EQ(phases(), (std::vector<double>{0.0, 0.0, 0.0}));
+
+    // Stored with the phases of its lines; a record loaded afterwards keeps
+    // its own phases although lines were handed in before.
+    output.SetSpectrum(amplitude, second, 3);
+    output.StoreReading(SignalAnalysis::ReadingHeader{}, true, true);
+    ASSERT_TRUE(buffer->Save(dir.path().wstring(), at(6), L""));
+    output.SetSpectrum(amplitude, first, 3);
+    ASSERT_TRUE(buffer->Open(dir.path().wstring(), L""));
+    ASSERT_TRUE(buffer->LoadRecord(0));
+    EXPECT_EQ(phases(), (std::vector<double>{180.0, -90.0, 45.0}));
+    EXPECT_EQ(spec.values2[2], 45.0);
+}
+
 TEST(BufferOutput, MarkersFollowThePeakOfTheirBand)
 {
     DataCellTypeParam type = type_record(DT_SPEC);
