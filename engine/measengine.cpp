@@ -1,6 +1,7 @@
 #include "engine/measengine.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstring>
 #include <limits>
 #include <system_error>
@@ -970,15 +971,30 @@ bool MeasEngine::Start(std::vector<CString>& /*errors*/)
     try {
         worker_ = std::thread([this] {
             MeasLoop();
-            running_ = false;
+            SetStopped();
         });
     } catch (const std::system_error&) {
-        running_ = false;
+        SetStopped();
         loop_ = false;
         return false;
     }
     // Not running_: a run with nothing to do may already have ended.
     return true;
+}
+
+void MeasEngine::SetStopped()
+{
+    {
+        std::lock_guard guard(stoppedLock_);
+        running_ = false;
+    }
+    stopped_.notify_all();
+}
+
+bool MeasEngine::WaitUntilStopped(uint32_t ms)
+{
+    std::unique_lock guard(stoppedLock_);
+    return stopped_.wait_for(guard, std::chrono::milliseconds(ms), [this] { return !running_; });
 }
 
 void MeasEngine::JoinWorker()
@@ -1116,7 +1132,7 @@ void MeasEngine::Close()
     MainLog.LogFormat(-1, L"MeasEngine close begin");
     StopAll();
     JoinWorker();
-    running_ = false;
+    SetStopped();
     // The IO boards' threads read the modules' status: they end first,
     // outside the devices lock that their health check takes.
     StopIoBoards();

@@ -14,6 +14,7 @@
 // poll: no thread is suspended from outside.
 
 #include <atomic>
+#include <condition_variable>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -172,6 +173,9 @@ class MeasEngine
     void LockModuls();
     void UnlockModuls();
     bool IsRunning() const { return running_; }
+    // Waits until the worker has ended (running is false) or `ms`
+    // milliseconds have passed; true when it has ended.
+    bool WaitUntilStopped(uint32_t ms);
     // A module's stored signal (a record or WAV file) ran to its end during
     // the last run; asked before Close.
     bool IsEndOfRecord();
@@ -377,6 +381,11 @@ class MeasEngine
     std::atomic<bool> loop_{false};
     std::atomic<bool> paused_{false};
     std::thread worker_;
+    // running_ turns false and every waiter is told.
+    void SetStopped();
+    // Told when running_ turns false, for WaitUntilStopped.
+    std::mutex stoppedLock_;
+    std::condition_variable stopped_;
     std::mutex lifeCycle_; // serialises Start, Close and BeginInit
     // Guards the devices list against StopAll, Pause and the other calls
     // that may come from any thread while Close dismantles it.

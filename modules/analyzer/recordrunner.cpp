@@ -236,8 +236,10 @@ void RecordRunner::StartMeasuring()
 
 void RecordRunner::MeasLoop()
 {
-    while (engine_->IsRunning())
-        sys::Sleep(200);
+    // In steps of at most 200 ms, but woken as soon as the engine stops: the
+    // run ends with its measurements, not at the next step.
+    while (!engine_->WaitUntilStopped(200)) {
+    }
     endOfRecord_ = engine_->IsEndOfRecord();
     engine_->Close();
     MainLog.Log(0, L"MeasLoop OK");

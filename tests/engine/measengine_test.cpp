@@ -550,6 +550,30 @@ TEST_F(MeasEngineTest, StartStopAndRestartCyclesEndEveryWorker)
     }
 }
 
+TEST_F(MeasEngineTest, WaitingForTheStopEndsWithTheWorker)
+{
+    // Never started: nothing to wait for.
+    EXPECT_TRUE(engine.WaitUntilStopped(0));
+    RecordingOutput output;
+    ASSERT_TRUE(engine.BeginInit(errors));
+    ASSERT_TRUE(Add(Meas(spectrum_cell(1000000), output)));
+    ASSERT_TRUE(engine.EndInitialisation(errors));
+    ASSERT_TRUE(engine.Start(errors));
+    // A million averages: the worker runs until it is stopped.
+    EXPECT_FALSE(engine.WaitUntilStopped(1));
+    engine.StopAll();
+    EXPECT_TRUE(engine.WaitUntilStopped(120000));
+    EXPECT_FALSE(engine.IsRunning());
+    engine.Close();
+    // A run with nothing to measure ends by itself.
+    ASSERT_TRUE(engine.BeginInit(errors));
+    ASSERT_TRUE(engine.EndInitialisation(errors));
+    ASSERT_TRUE(engine.Start(errors));
+    EXPECT_TRUE(engine.WaitUntilStopped(120000));
+    EXPECT_FALSE(engine.IsRunning());
+    engine.Close();
+}
+
 TEST_F(MeasEngineTest, EngineWithoutModulesEndsAtOnce)
 {
     EXPECT_FALSE(engine.HasData());
