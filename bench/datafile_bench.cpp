@@ -162,6 +162,35 @@ BENCHMARK(BM_ReopenDirectory)
     ->MeasureProcessCPUTime()
     ->UseRealTime();
 
+// Reading every record back through the buffer, in file order (what a
+// trend over the file or an export does), beside BM_RawRead below.
+void BM_ReadRecords(benchmark::State& state)
+{
+    const std::wstring folder = prepared_folder();
+    auto buffer = spectrum_buffer();
+    buffer->Open(folder, L"");
+    const uint32_t records = buffer->GetRecordCount();
+    if (records != kRecords)
+        state.SkipWithError("directory incomplete");
+    for (auto _ : state) {
+        for (uint32_t r = 0; r < records; ++r) {
+            if (!buffer->LoadRecord(r)) {
+                state.SkipWithError("a record could not be read");
+                break;
+            }
+        }
+    }
+    state.SetBytesProcessed(
+        static_cast<int64_t>(std::filesystem::file_size(std::filesystem::path(folder) / "Data_00007.bin")) *
+        state.iterations());
+    state.counters["records"] = kRecords;
+}
+BENCHMARK(BM_ReadRecords)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(5)
+    ->MeasureProcessCPUTime()
+    ->UseRealTime();
+
 // Reading the whole file sequentially in 1 MiB blocks.
 void BM_RawRead(benchmark::State& state)
 {

@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -18,12 +19,14 @@
 #include "core/base/recordinfo.h"
 #include "device/instrument/instrument.h"
 #include "device/instrument/instrumentsettings.h"
+#include "dsp/fftwplans.h"
 #include "engine/hwmodul.h"
 #include "engine/measengine.h"
 #include "model/buffer/databuffer.h"
 #include "model/celltype/datacelltype.h"
 #include "model/project/projectrecorder.h"
 #include "modules/analyzer/recordrundemo.h"
+#include "modules/analyzer/recordrunner.h"
 
 namespace
 {
@@ -67,6 +70,8 @@ void BM_RecordRun(benchmark::State& state)
     for (auto& buffer : buffers)
         set.push_back(buffer.get());
 
+    // Measured plans, as the program plans them.
+    SignalAnalysis::fftw::measure_plans("");
     for (auto _ : state) {
         // Each module plays the record from its start.
         for (uint32_t m = 0; m < 2; ++m) {
@@ -102,5 +107,83 @@ void BM_RecordRun(benchmark::State& state)
     std::filesystem::remove_all(dir);
 }
 BENCHMARK(BM_RecordRun)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+
+// The unattended record run as the program runs it (the record runner:
+// project, set, engine, measuring, saving) over the demo record of 60 s, 4
+// channels at 65536 samples a second, with the demo cells (per channel a
+// 400-line spectrum, a 1024-sample time waveform and an overall value)
+// averaging over the whole record. bench/peers/recordrun_peer.py does the
+// same job in numpy/scipy on the same record (its folder is printed as the
+// label). The counter "signal_s_per_s" is seconds of record per second.
+constexpr double kDemoSeconds = 60.0;
+
+// The folder of the demo record and the planner's wisdom: $KR7_BENCH_DIR,
+// kept for the peer and the next rounds (scripts/bench), or a temporary one.
+struct DemoFolder {
+    std::filesystem::path dir;
+    bool keep = false;
+    DemoFolder()
+    {
+        const char* given = std::getenv("KR7_BENCH_DIR");
+        keep = given != nullptr && *given != 0;
+        dir = keep ? std::filesystem::path(given)
+                   : std::filesystem::temp_directory_path() /
+                         ("kr7_demorun_bench_" + std::to_string(::getpid()));
+    }
+    ~DemoFolder()
+    {
+        if (!keep)
+            std::filesystem::remove_all(dir);
+    }
+};
+
+void BM_DemoRecordRun(benchmark::State& state)
+{
+    const DemoFolder folder;
+    const std::filesystem::path& dir = folder.dir;
+    const std::filesystem::path recorder = dir / "KR7recorder";
+    std::filesystem::create_directories(dir / "generators");
+    std::filesystem::create_directories(recorder);
+    if (!std::filesystem::exists(recorder / "rec" / "data") &&
+        recordrundemo::MakeRecord((dir / "generators").wstring(), recorder.wstring(), L"rec", kDemoSeconds) !=
+            0) {
+        state.SkipWithError("the record could not be made");
+        return;
+    }
+    // Measured plans, kept in a wisdom file, as the program plans them.
+    SignalAnalysis::fftw::measure_plans((dir / "fftw.wisdom").string());
+    MultiplexerSettings mpx;
+    InstrumentInputSettings input;
+    Instrument instrument{NoFacts(), &mpx, &input};
+    instrument.InitCnt(1, 1);
+    HwModul::InstallSourceFactory();
+    recordrundemo::CellPlan plan;
+    plan.averages = 100000000; // the whole record in one reading
+    for (auto _ : state) {
+        state.PauseTiming();
+        std::filesystem::remove_all(dir / "analyser");
+        std::filesystem::create_directories(dir / "analyser");
+        int32_t point = 0;
+        if (recordrundemo::MakeProject((dir / "analyser").wstring(), L"demo", point, plan) != 0) {
+            state.SkipWithError("the project could not be made");
+            break;
+        }
+        const std::wstring project = (dir / "analyser" / "demo").wstring();
+        state.ResumeTiming();
+        RecordRunner runner(L"rec", project.c_str(), static_cast<uint32_t>(point), &instrument,
+                            recorder.wstring().c_str());
+        runner.Run();
+        if (runner.GetError() != 0 || !runner.IsEndOfRecord()) {
+            state.SkipWithError("the run failed or ended before the record");
+            break;
+        }
+    }
+    state.SetLabel((recorder / "rec").string());
+    state.counters["signal_s_per_s"] = benchmark::Counter(
+        kDemoSeconds * static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+    KR7Device::SetSourceFactory(nullptr);
+    std::filesystem::remove_all(dir / "analyser");
+}
+BENCHMARK(BM_DemoRecordRun)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 
 } // namespace

@@ -4,8 +4,9 @@
 // Both take 8 channels × 30 s of white noise at 65536 S/s in 8192-point
 // frames (3200 lines), hanning window, 50 % overlap, every frame averaged
 // linearly. BM_ProcessorPath feeds DataProcessorSpec in blocks of 4096
-// samples (window, transform, power, averaging, amplitude, phase, and the
-// copy into an output that stands for the buffer). BM_BarePipeline is the
+// samples (window, transform, power, averaging, amplitude, phase) into the
+// output the engine gives it: a spectrum buffer behind its processor output,
+// which takes every frame's running average. BM_BarePipeline is the
 // physical limit: an FFTW_MEASURE r2c plan, one window multiply, |X|² and
 // one running sum per frame. The argument is 0 for one thread doing all
 // channels, 1 for one thread per channel. All channels read the same
@@ -14,6 +15,8 @@
 
 #include "dsp/fftwplans.h"
 #include "dsp/processors/spectrumprocessor.h"
+#include "model/buffer/bufferoutput.h"
+#include "model/buffer/databuffer_kinds.h"
 
 #include <benchmark/benchmark.h>
 #include <fftw3.h>
@@ -52,29 +55,18 @@ const std::vector<double>& noise()
     return x;
 }
 
-class BufferOutput : public SignalAnalysis::ProcessorOutput
+// The output the engine gives a spectrum cell: a spectrum buffer of 3200
+// lines behind the buffers' own processor output.
+std::unique_ptr<k7700::DataBuffer> spectrum_buffer()
 {
-  public:
-    void Lock() override {}
-    void Unlock() override {}
-    void SetAbscissa(int lines, double, double) override
-    {
-        amplitude_.assign(size_t(lines), 0.0);
-        lines_.assign(2 * size_t(lines), 0.0);
-    }
-    void SetSpectrum(const double* a, const double* transform, int n) override
-    {
-        std::memcpy(amplitude_.data(), a, size_t(n) * sizeof(double));
-        std::memcpy(lines_.data(), transform, 2 * size_t(n) * sizeof(double));
-    }
-    void SetTimeRecord(const double*, const uint8_t*, int) override {}
-    void SetValue(double, double) override {}
-    void StoreReading(const SignalAnalysis::ReadingHeader&, bool, bool) override {}
-
-  private:
-    std::vector<double> amplitude_;
-    std::vector<double> lines_; // complex lines: the phase is formed on read
-};
+    k7700::MeasItem item;
+    item.id = 1;
+    item.typeParam.dataType = k7700::DT_SPEC;
+    item.typeParam.params = k7700::default_params(k7700::DT_SPEC);
+    item.typeParam.params.spec.lines = kLines;
+    item.typeParam.params.spec.fmax = float(kRate) / 2.56f;
+    return std::unique_ptr<k7700::DataBuffer>(k7700::DataBuffer::Create(&item, nullptr));
+}
 
 SignalAnalysis::CellSettings bench_cell()
 {
@@ -119,11 +111,14 @@ void BM_ProcessorPath(benchmark::State& state)
     (void)measured;
     for (auto _ : state) {
         state.PauseTiming();
-        std::vector<BufferOutput> outputs(kChannels);
+        std::vector<std::unique_ptr<k7700::DataBuffer>> buffers;
+        std::vector<std::unique_ptr<k7700::BufferOutput>> outputs;
         std::vector<std::unique_ptr<SignalAnalysis::DataProcessorSpec>> procs;
         for (int c = 0; c < kChannels; ++c) {
+            buffers.push_back(spectrum_buffer());
+            outputs.push_back(std::make_unique<k7700::BufferOutput>(*buffers.back()));
             procs.push_back(std::make_unique<SignalAnalysis::DataProcessorSpec>(bench_cell()));
-            procs.back()->Init(&outputs[size_t(c)]);
+            procs.back()->Init(outputs.back().get());
             procs.back()->StartReading();
         }
         state.ResumeTiming();

@@ -1,0 +1,77 @@
+#!/usr/bin/python3
+"""The peer of the record run (BM_DemoRecordRun in bench/recordrun_bench.cpp):
+the same job on the same record in numpy/scipy.
+
+The record is the demo record the benchmark measures (4 channels at 65536
+samples a second). Per round: its "data" file is read and its 24-bit blocks
+decoded (blocks of 1024 groups of eight frames, one 3-byte sample, least
+significant byte first, per channel and frame, a pulse byte after each
+group, a 16-byte block header after the data part); every channel is scaled
+to its unit and high-passed at 10 Hz with the channel's filter (the "hp.txt"
+block for 10 Hz, five sections between two gains, scipy.signal.sosfilt);
+then per channel the cells' results: a Welch spectrum of 1024-sample frames
+with the hanning window and 50 % overlap over the whole record, the last
+1024-sample time block, and the overall RMS. One JSON line per round:
+    {"name": "recordrun", "seconds": 1.234, "signal_seconds": 60.0}
+
+Usage: /usr/bin/python3 bench/peers/recordrun_peer.py RECORD_FOLDER [rounds]
+"""
+
+import json
+import os
+import sys
+import time
+
+import numpy as np
+from scipy import signal
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.dirname(HERE)), "tools"))
+from filter_reference import choose, read_blocks  # noqa: E402
+
+CHANNELS, RATE, FRAME, TIME_BLOCK = 4, 65536, 1024, 1024
+GROUPS, FRAMES_PER_GROUP, HEADER = 1024, 8, 16
+GROUP_BYTES = FRAMES_PER_GROUP * CHANNELS * 3 + 1
+BLOCK_BYTES = GROUPS * GROUP_BYTES + HEADER
+MILLIVOLTS_PER_COUNT = 0.0016450881958007813
+MILLIVOLTS_PER_UNIT = 100.0  # the default sensor
+
+
+def decode(raw):
+    blocks = len(raw) // BLOCK_BYTES
+    data = raw[:blocks * BLOCK_BYTES].reshape(blocks, BLOCK_BYTES)[:, :GROUPS * GROUP_BYTES]
+    frames = data.reshape(blocks, GROUPS, GROUP_BYTES)[:, :, :GROUP_BYTES - 1].reshape(-1, CHANNELS, 3)
+    counts = (frames[:, :, 0].astype(np.int32) | (frames[:, :, 1].astype(np.int32) << 8)
+              | (frames[:, :, 2].astype(np.int32) << 16))
+    counts = (counts << 8) >> 8  # sign of the 24-bit value
+    return counts.T  # channels x samples
+
+
+def main():
+    folder = sys.argv[1]
+    rounds = int(sys.argv[2]) if len(sys.argv) > 2 else 1
+    _, sos, gain1, gain2 = choose(read_blocks("hp.txt"), 10.0)
+    window = signal.get_window("hann", FRAME)
+
+    def run():
+        raw = np.fromfile(os.path.join(folder, "data"), dtype=np.uint8)
+        counts = decode(raw)
+        results = []
+        for c in range(CHANNELS):
+            x = counts[c] * (MILLIVOLTS_PER_COUNT / MILLIVOLTS_PER_UNIT)
+            x = signal.sosfilt(sos, x * gain1) * gain2
+            _, spectrum = signal.welch(x, fs=RATE, window=window, nperseg=FRAME, noverlap=FRAME // 2,
+                                       detrend=False, scaling="spectrum")
+            results.append((np.sqrt(spectrum), x[-TIME_BLOCK:].copy(), np.sqrt(np.mean(x * x))))
+        return counts.shape[1] / RATE, results
+
+    seconds, _ = run()  # warm-up
+    for _ in range(rounds):
+        t = time.perf_counter()
+        run()
+        print(json.dumps({"name": "recordrun", "seconds": time.perf_counter() - t, "signal_seconds": seconds}),
+              flush=True)
+
+
+if __name__ == "__main__":
+    main()
