@@ -190,8 +190,15 @@ void ProjectAnalyser::PlaceAt(const std::wstring& rootDir, const std::wstring& n
 
 int32_t ProjectAnalyser::SaveAs(const std::wstring& rootDir, const std::wstring& name)
 {
+    const bool moved = rootDir != root_ || name != name_;
     PlaceAt(rootDir, name);
-    return Save();
+    // The references of the folder left behind are not this project's.
+    if (moved)
+        references_.Close();
+    const int32_t result = Save();
+    if (moved && result == kProjectOk)
+        references_.Open(join_path(Folder(), kReferencesName));
+    return result;
 }
 
 void ProjectAnalyser::Close()
