@@ -434,15 +434,14 @@ bool ScriptConverter::ConvertPointSettings(const uint8_t* part, MeasPointSetting
     settings = MeasPointSettings::Default();
     settings.sensor_count = MeasPointSettings::kSlots;
     settings.sensor_type_count = MeasPointSettings::kSlots;
-    // The older mounting angles (at 142 + 4 i and in the sensor-type
-    // entries) have no field in the current sensor records.
     for (uint32_t i = 0; i < MeasPointSettings::kSlots; ++i) {
-        ConvertOldSensor(part + kOldSensorEntrySize * i, settings.sensors[i]);
+        ConvertOldSensor(part + kOldSensorEntrySize * i, float_at(part, 142 + 4 * i), settings.sensors[i]);
         const uint8_t* entry = part + 158 + 48 * i;
         SensorType& type = settings.sensor_types[i];
         type = SensorType::Default();
         type.sensitivity = float_at(entry, 12);
         type.offset = float_at(entry, 16);
+        type.range = float_at(entry, 40); // the mounting angle
         ConvertOldUnit(entry, type.unit, text_at(entry, 20, Unit::kNameSize).c_str());
     }
     settings.calib_count = 1;

@@ -356,6 +356,25 @@ TEST(OlderCodes, ConvertAsTheirTablesSay)
     EXPECT_EQ(triple[2], 77u);
 }
 
+TEST(OlderCodes, PointSettingsKeepTheMountingAngles)
+{
+    // Sensor i's angle at 142 + 4 i, sensor type i's in its entry at 158 + 48 i + 40.
+    uint8_t part[950] = {};
+    const float sensorAngles[4] = {-90.0f, 0.0f, 45.5f, 400.0f};
+    const float typeAngles[4] = {180.0f, -45.0f, 3.402823466e38f, 90.0f};
+    for (uint32_t i = 0; i < 4; ++i) {
+        packed::store<float>(part + 142 + 4 * i, sensorAngles[i]);
+        packed::store<float>(part + 158 + 48 * i + 40, typeAngles[i]);
+    }
+    MeasPointSettings settings;
+    ASSERT_TRUE(ScriptConverter::ConvertPointSettings(part, settings));
+    for (uint32_t i = 0; i < 4; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(settings.sensors[i].GetAngle(), sensorAngles[i]);
+        EXPECT_EQ(settings.sensor_types[i].GetAngle(), typeAngles[i]);
+    }
+}
+
 TEST(OlderCodes, DefinitionsKeepKnownSubtypesAndRefuseTypesWithoutAForm)
 {
     struct Case {
