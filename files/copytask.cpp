@@ -40,6 +40,7 @@ void Copy::Run()
             break;
         const std::wstring source = pair.first;
         std::wstring target = pair.second;
+        replacing_ = false;
         for (;;) {
             if (MainLog.IsEnabled(0))
                 MainLog.LogFormat(0, L"Copy %s to %s", source.c_str(), target.c_str());
@@ -51,6 +52,15 @@ void Copy::Run()
             } catch (const Exception& e) {
                 MainLog.LogFormat(0, L"Copy exception %d", e.code);
                 SetNameFrom(target, name_);
+                if (e.rewrite) {
+                    // The whole copy could not take the old target's place;
+                    // the old target is still there.
+                    if (AskCannotRewrite(e.code) == PROCESSOR_SKIP)
+                        Skip(source);
+                    else
+                        keepGoing = false;
+                    break;
+                }
                 const int answer = OnError(e.code);
                 if (answer == PROCESSOR_SKIP) {
                     Skip(source);
@@ -62,6 +72,7 @@ void Copy::Run()
                     break;
                 }
                 if (answer == PROCESSOR_RENAME) {
+                    replacing_ = false;
                     Rename(target);
                     continue;
                 }
@@ -82,7 +93,8 @@ void Copy::CopyItem(const std::wstring& source, const std::wstring& target)
 {
     if (!k7700::exists(source))
         return;
-    Check(!k7700::exists(target), 9);
+    const bool replacing = replacing_ && k7700::exists(target);
+    Check(replacing || !k7700::exists(target), 9);
     if (sizeCheck_)
         Check(!HasOversizedFile(source), 23);
 
@@ -93,22 +105,56 @@ void Copy::CopyItem(const std::wstring& source, const std::wstring& target)
         Check(freeBytes > size + kSpaceReserve, 23);
 
     OnBeforeCopy(source, target);
+    const uint64_t doneBefore = done;
+    const std::wstring partial = target + k7700::kUnvalidatedSuffix;
     if (k7700::is_dir(source)) {
-        Throw(k7700::prepare_dir(target, nullptr));
-        Throw(k7700::copy_dir_code(source, target, this, nullptr));
-        Throw(k7700::validate_dir(target));
+        // A target being rewritten stays whole until its replacement is.
+        const std::wstring fresh = replacing ? partial : target;
+        if (replacing)
+            Throw(k7700::delete_any(partial, nullptr));
+        int code = k7700::prepare_dir(fresh, nullptr);
+        if (code == 0)
+            code = k7700::copy_dir_code(source, fresh, this, nullptr);
+        if (code == 0)
+            code = k7700::validate_dir(fresh);
+        if (code != 0 && replacing)
+            k7700::delete_any(partial, nullptr);
+        Throw(code);
     } else {
-        const std::wstring partial = target + k7700::kUnvalidatedSuffix;
         Throw(k7700::delete_any(partial, nullptr));
         int code = k7700::copy_file_code(source, partial, this, nullptr);
-        if (code == 0 && !k7700::move_file(nullptr, partial, target))
+        if (code == 0 && !replacing && !k7700::move_file(nullptr, partial, target))
             code = 24;
         if (code != 0) {
             k7700::delete_any(partial, nullptr); // a reported failure leaves no partial copy
             Throw(code);
         }
     }
+    if (replacing && !PutInPlace(partial, target)) {
+        k7700::delete_any(partial, nullptr);
+        done = doneBefore; // the item's bytes are counted once, by Skip
+        current = 0;
+        throw Exception{24, true};
+    }
     OnAfterCopy(source, target);
+}
+
+bool Copy::PutInPlace(const std::wstring& fresh, const std::wstring& target)
+{
+    // A file takes a file's place in one step.
+    if (!k7700::is_dir(fresh) && !k7700::is_dir(target))
+        return k7700::move_file(nullptr, fresh, target);
+    // Otherwise the old target steps aside first, and comes back when the
+    // new one cannot take its name.
+    const std::wstring aside = target + k7700::kBackupSuffix;
+    if (k7700::delete_any(aside, nullptr) != 0 || !k7700::move_file(nullptr, target, aside))
+        return false;
+    if (!k7700::move_file(nullptr, fresh, target)) {
+        k7700::move_file(nullptr, aside, target);
+        return false;
+    }
+    k7700::delete_any(aside, nullptr);
+    return true;
 }
 
 void Copy::Skip(const std::wstring& source)
@@ -119,18 +165,18 @@ void Copy::Skip(const std::wstring& source)
     AddDone(size);
 }
 
-bool Copy::Rewrite(const std::wstring& source, const std::wstring& target)
+bool Copy::Rewrite(const std::wstring& /*source*/, const std::wstring& /*target*/)
 {
-    const int code = k7700::delete_any(target, nullptr);
-    if (code == 0)
-        return true;
-    const int answer = Ask(ProblemText(lang::Messages::CannotRewriteItem(), code),
-                           PROCESSOR_SKIP | PROCESSOR_CANCEL, std::wstring());
-    if (answer == PROCESSOR_SKIP)
-        Skip(source);
-    else
-        keepGoing = false;
-    return false;
+    // The old target is not deleted here: the next copy goes to a name
+    // beside it and replaces it only once it is whole.
+    replacing_ = true;
+    return true;
+}
+
+int Copy::AskCannotRewrite(int code)
+{
+    return Ask(ProblemText(lang::Messages::CannotRewriteItem(), code), PROCESSOR_SKIP | PROCESSOR_CANCEL,
+               std::wstring());
 }
 
 void Copy::SetNameFrom(const std::wstring& target, std::wstring& name)

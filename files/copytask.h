@@ -29,6 +29,8 @@ class Copy : public Processor, public k7700::ILongProcessListener
     // Carries a core error code out of a copy step.
     struct Exception {
         int code;
+        // The copy was whole but could not replace the target being rewritten.
+        bool rewrite = false;
     };
     using Pairs = std::vector<std::pair<std::wstring, std::wstring>>;
 
@@ -53,7 +55,8 @@ class Copy : public Processor, public k7700::ILongProcessListener
     virtual void CopyItem(const std::wstring& source, const std::wstring& target);
     // Counts the source's bytes as done.
     virtual void Skip(const std::wstring& source);
-    // Deletes the target; true when the copy is to be tried again.
+    // Makes the next copy of this pair replace the existing target once the
+    // copy is whole; true when the copy is to be tried again.
     virtual bool Rewrite(const std::wstring& source, const std::wstring& target);
     virtual void SetNameFrom(const std::wstring& target, std::wstring& name);
     // The target becomes its folder and the name chosen by the user.
@@ -72,8 +75,15 @@ class Copy : public Processor, public k7700::ILongProcessListener
     const bool overwriteExisting_;
     const Pairs pairs_;
     std::wstring name_; // the file name of the target in trouble
+    // The pair's target exists and is to be replaced by the next copy.
+    bool replacing_ = false;
 
   private:
+    // Moves the whole copy `fresh` to `target`, which it replaces; the old
+    // target stays when that fails.
+    static bool PutInPlace(const std::wstring& fresh, const std::wstring& target);
+    // "Cannot rewrite item" with Skip and Cancel; the answer.
+    int AskCannotRewrite(int code);
     // A file of the source (itself or below it) above kMaxFileSize.
     static bool HasOversizedFile(const std::wstring& source);
     // "%s (%s)\n%s": headline, name, the code's text.

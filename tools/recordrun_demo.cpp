@@ -24,7 +24,9 @@
 #include "model/project/projectbufferlink.h"
 #include "model/project/projectnames.h"
 #include "modules/analyzer/recordrundemo.h"
+#include "modules/analyzer/recordrunner.h"
 #include "platform/sys/codepage.h"
+#include "platform/sys/namedlock.h"
 
 namespace
 {
@@ -53,7 +55,15 @@ int prepare()
             return 1;
         }
     }
-    // A fresh project each time: the summary shows this run only.
+    // A fresh project each time: the summary shows this run only. A project
+    // that another record run measures into is left alone.
+    const std::wstring project = k7700::CombinePath(paths.analyser_dir, kProjectName);
+    sys::SingleInstance lock(RecordRunner::ProjectLockName(project));
+    if (lock.AlreadyRunning()) {
+        std::fprintf(stderr, "the demo project %s is in use by another record run\n",
+                     narrow(project).c_str());
+        return 1;
+    }
     k7700::ProjectAnalyser::DeleteProjectDir(paths.analyser_dir, kProjectName);
     int32_t point = 0;
     recordrundemo::CellPlan plan;
@@ -61,8 +71,7 @@ int prepare()
         std::fprintf(stderr, "the project could not be made (code %d)\n", code);
         return 1;
     }
-    std::printf("%s\n%s\n%d\n", narrow(kRecordName).c_str(),
-                narrow(k7700::CombinePath(paths.analyser_dir, kProjectName)).c_str(), point);
+    std::printf("%s\n%s\n%d\n", narrow(kRecordName).c_str(), narrow(project).c_str(), point);
     return 0;
 }
 

@@ -28,11 +28,14 @@ struct OldHeaderLayout {
     size_t pretrigger;
     size_t sensors;
     size_t calib;
+    int64_t angles; // the sensors' mounting angles (floats); -1: none stored
 };
 
-constexpr OldHeaderLayout kLayoutV2{262, 0, 8, 24, -1, 40, 44, 45, 49, 53, 57, 58, 62, 146};
-constexpr OldHeaderLayout kLayoutV3{1024, 472, 480, 496, 512, 8, 12, 13, 17, 21, 25, 26, 272, 356};
-constexpr OldHeaderLayout kLayoutV4{2048, 1072, 1080, 1096, 1112, 8, 12, 13, 17, 21, 25, 26, 272, 356};
+constexpr OldHeaderLayout kLayoutV2{262, 0, 8, 24, -1, 40, 44, 45, 49, 53, 57, 58, 62, 146, -1};
+constexpr OldHeaderLayout kLayoutV3{1024, 472, 480, 496, 512, 8, 12, 13, 17, 21, 25, 26, 272, 356, 414};
+constexpr OldHeaderLayout kLayoutV4{2048, 1072, 1080, 1096, 1112, 8, 12, 13, 17, 21, 25, 26, 272, 356, 414};
+// A header without stored angles: the sensors of each channel pair at right angles.
+constexpr float kFixedAngles[RecordHeader::kChannels] = {0.0f, 90.0f, 0.0f, 90.0f};
 
 bool convert_header(const uint8_t* d, size_t size, const OldHeaderLayout& l, RecordInfo& info)
 {
@@ -62,7 +65,8 @@ bool convert_header(const uint8_t* d, size_t size, const OldHeaderLayout& l, Rec
     std::copy(std::begin(kSlotOrder), std::end(kSlotOrder), h.slots);
 
     for (int32_t i = 0; i < RecordHeader::kChannels; ++i) {
-        ConvertOldSensor(d + l.sensors + kOldSensorEntrySize * i, h.sensors[i]);
+        const float angle = l.angles >= 0 ? packed::load<float>(d + l.angles + 4 * i) : kFixedAngles[i];
+        ConvertOldSensor(d + l.sensors + kOldSensorEntrySize * i, angle, h.sensors[i]);
         h.factors[i] = packed::load<float>(d + l.factors + 4 * i);
     }
     h.floats[0] = static_cast<float>(packed::load<double>(d + l.floats));
@@ -170,9 +174,10 @@ bool RecordTail::operator==(const RecordTail& o) const
 
 // -------------------------------------------------------------- conversions
 
-bool ConvertOldSensor(const uint8_t* entry, Sensor& sensor)
+bool ConvertOldSensor(const uint8_t* entry, float angle, Sensor& sensor)
 {
     sensor = Sensor::Default();
+    sensor.range = angle;
     sensor.extra = packed::load<uint32_t>(entry);
     sensor.icp = entry[4] != 0;
     sensor.sensitivity = packed::load<float>(entry + 5);

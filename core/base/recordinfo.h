@@ -62,10 +62,10 @@ struct RecordTail {
 };
 
 // Older 21-byte sensor entry: u32, a byte, float sensitivity, u32 unit id,
-// u32 prefix index, 4 unused bytes. The sensor record holds no mounting
-// angle, so the older angle is not kept by this conversion.
+// u32 prefix index, 4 unused bytes. The older formats keep the sensor's
+// mounting angle (degrees) apart from the entry; it is passed in.
 constexpr size_t kOldSensorEntrySize = 21;
-bool ConvertOldSensor(const uint8_t* entry, Sensor& sensor);
+bool ConvertOldSensor(const uint8_t* entry, float angle, Sensor& sensor);
 bool ConvertOldCalib(double value, SensorCalib& calib);
 
 // Older record headers: 262, 1024 and 2048 bytes. `size` must be at least

@@ -57,15 +57,38 @@ const k7700::SensorTacho* ModulSettings::GetTachoRecord(uint32_t) const
     return IsFilePlayed() ? nullptr : &tacho;
 }
 
+// While a file plays, an edited sensor goes into the playback copy of the
+// file's records, which GetSensor hands out; the module's own record waits
+// unchanged for the end of the playback.
 void ModulSettings::SetSensor(uint32_t channel, const k7700::Sensor& sensor)
 {
-    if (!IsFilePlayed() && channel < kChannels)
+    if (sourceKind == SOURCE_RECORD) {
+        if (recordPlayer)
+            recordPlayer->SetSensor(static_cast<int>(channel), &sensor);
+        return;
+    }
+    if (sourceKind == SOURCE_WAV) {
+        if (wavReader)
+            wavReader->SetSensor(static_cast<int>(channel), &sensor);
+        return;
+    }
+    if (channel < kChannels)
         sensors[channel] = sensor;
 }
 
 void ModulSettings::SetSensorType(uint32_t channel, const k7700::SensorType& type)
 {
-    if (!IsFilePlayed() && channel < kChannels)
+    if (sourceKind == SOURCE_RECORD) {
+        if (recordPlayer)
+            recordPlayer->SetSensorType(static_cast<int>(channel), &type);
+        return;
+    }
+    if (sourceKind == SOURCE_WAV) {
+        if (wavReader)
+            wavReader->SetSensorType(static_cast<int>(channel), &type);
+        return;
+    }
+    if (channel < kChannels)
         sensorTypes[channel] = type;
 }
 

@@ -776,6 +776,15 @@ bool PayloadBlock::Load(const DirectoryEntry& e, Stream& file)
 {
     entry = &e;
     size = e.header.payloadSize;
+    // The stored size is only believed as far as the file holds bytes: a
+    // damaged entry must not size an allocation.
+    const int64_t length = file.Size();
+    if (length < 0 || e.payloadOffset > static_cast<uint64_t>(length) ||
+        size > static_cast<uint64_t>(length) - e.payloadOffset) {
+        size = 0;
+        file.error = STREAM_END_OF_DATA;
+        return false;
+    }
     if (capacity < size) {
         data.reset();
         data = std::make_unique<uint8_t[]>(size);

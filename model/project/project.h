@@ -370,6 +370,11 @@ class ProjectAnalyser : public Project
     Json::Value extension_;
     bool extension_modified_ = false;
     ItemIndexMap index_;
+    // Set by ReadItems when it skipped a damaged item of the script it reads.
+    bool items_dropped_ = false;
+    // The script whose reading dropped damaged items: the next save into it
+    // keeps it first as its ".damaged" copy, so no item's bytes are lost.
+    std::wstring dropped_from_script_;
 };
 
 } // namespace k7700

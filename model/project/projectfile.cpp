@@ -77,15 +77,27 @@ int32_t ProjectAnalyser::WriteItems(Stream& stream) const
 
 int32_t ProjectAnalyser::ReadItems(Stream& stream)
 {
+    const int64_t length = stream.Size();
     for (;;) {
         auto item = std::make_unique<k7700_item>();
         stream.error = STREAM_OK;
         const int64_t start = stream.Tell();
         if (!item->Read(stream)) {
-            if (stream.error != STREAM_OK)
-                return stream.error;
+            if (stream.error != STREAM_OK) {
+                // A damaged item whose own size lies wholly inside the file is
+                // skipped: the items after it are intact and are kept. A size
+                // reaching past the end is a script cut short; it ends here.
+                uint32_t size = 0;
+                const int32_t error = stream.error;
+                if (start < 0 || start >= length || !stream.SeekBegin(start) || !stream.Read(&size, 4) ||
+                    size < 4 || start + int64_t(size) > length || !stream.SeekBegin(start + int64_t(size)))
+                    return error;
+                items_dropped_ = true;
+                continue;
+            }
             if (stream.Tell() <= start)
                 return STREAM_READ_FAILURE;
+            items_dropped_ = true;
             continue; // unreadable, but the next item starts where it ended
         }
         if (IsKept(*item))
@@ -95,6 +107,8 @@ int32_t ProjectAnalyser::ReadItems(Stream& stream)
 
 int32_t ProjectAnalyser::ReadScript(const std::wstring& path)
 {
+    items_dropped_ = false;
+    dropped_from_script_.clear();
     std::string bytes;
     if (sys::read_whole_file(path, bytes) != 0)
         return STREAM_OPEN_FAILURE;
@@ -109,7 +123,9 @@ int32_t ProjectAnalyser::ReadScript(const std::wstring& path)
     StreamMem stream;
     stream.Attach(data.data(), static_cast<uint32_t>(data.size()));
     ReadItems(stream);
-    return CheckTree();
+    const int32_t tree = CheckTree();
+    dropped_from_script_ = items_dropped_ ? path : std::wstring();
+    return tree;
 }
 
 int32_t ProjectAnalyser::Save()
@@ -140,6 +156,15 @@ int32_t ProjectAnalyser::Save()
     const std::wstring tmp = with(script, kScriptTmpSuffix);
     if (sys::write_file_synced(tmp, std::string(data.begin(), data.end())) != 0)
         return STREAM_OPEN_FAILURE;
+    // A script that held damaged items the tree no longer has is kept whole
+    // as the ".damaged" copy before anything replaces it.
+    if (!dropped_from_script_.empty() && dropped_from_script_ == script && is_file(script)) {
+        std::string old;
+        if (sys::read_whole_file(script, old) != 0 ||
+            sys::replace_whole_file(with(script, kScriptDamagedSuffix), old) != 0)
+            return kProjectRenameFailed;
+        dropped_from_script_.clear();
+    }
     // The previous script stays in place while it becomes the backup, so
     // the folder holds a whole "script" at every moment.
     if (is_file(script) && sys::keep_copy_as(script, with(script, kScriptBackupSuffix)) != 0)
@@ -165,14 +190,22 @@ void ProjectAnalyser::PlaceAt(const std::wstring& rootDir, const std::wstring& n
 
 int32_t ProjectAnalyser::SaveAs(const std::wstring& rootDir, const std::wstring& name)
 {
+    const bool moved = rootDir != root_ || name != name_;
     PlaceAt(rootDir, name);
-    return Save();
+    // The references of the folder left behind are not this project's.
+    if (moved)
+        references_.Close();
+    const int32_t result = Save();
+    if (moved && result == kProjectOk)
+        references_.Open(join_path(Folder(), kReferencesName));
+    return result;
 }
 
 void ProjectAnalyser::Close()
 {
     references_.Close();
     FreeItems();
+    dropped_from_script_.clear();
     flags_[0] = 0;
     flags_[1] = 0;
     flags_[2] = 0;

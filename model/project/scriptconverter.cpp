@@ -176,15 +176,6 @@ void apply_move(const FieldMove& f, const uint8_t* definition, uint8_t* record)
 }
 
 // The version word of a folder's script; 0 when it cannot be read.
-uint32_t script_version(const std::wstring& folder)
-{
-    StreamFileBuffered script;
-    uint32_t version = 0;
-    if (!script.OpenRead(join_path(folder, kScriptName)) || !script.Read(&version, 4))
-        return 0;
-    return version;
-}
-
 bool is_older_script(uint32_t version)
 {
     return version == 3 || version == 4;
@@ -291,12 +282,34 @@ int ScriptConverter::Run()
         listener_->OnProgress();
     }
 
-    const bool converted = ConvertFolder(source, target, true);
+    incomplete_ = false;
+    ConvertFolder(source, target);
+    // Without the project's own script there is no converted project.
+    if (!is_file(join_path(target, kScriptName)))
+        incomplete_ = true;
+    // The direct subfolders (sub-projects, and the project's own folders)
+    // are converted the same way; a folder without an older script comes
+    // over empty. Other files stay behind in the older folder.
+    DirIterator it(source);
+    while (!Cancelled() && it.Next()) {
+        if (!it.IsDirectory() || it.IsLink() || it.GetName() == kDataFolder)
+            continue;
+        const std::wstring to = join_path(target, it.GetName());
+        if (create_dir(&error_, to))
+            ConvertFolder(it.GetPath(), to);
+        else
+            incomplete_ = true;
+    }
+    if (it.Failed())
+        incomplete_ = true;
     if (Cancelled()) {
         delete_dir_code(target, nullptr);
         return 0;
     }
-    if (!converted) {
+    // An item without a current form is expected to be missing (Unconverted
+    // names it); anything that could not be written means the copy is not
+    // whole, and the older project stays as it is.
+    if (incomplete_) {
         delete_dir_code(target, nullptr);
         return kConvertStepFailed;
     }
@@ -306,18 +319,15 @@ int ScriptConverter::Run()
     return swap_in_copy(&error_, source, target, back) ? 0 : kConvertRenameFailed;
 }
 
-bool ScriptConverter::ConvertFolder(const std::wstring& source, const std::wstring& target, bool subprojects)
-{
-    return ConvertScript(source, target) && CopyRest(source, target, subprojects);
-}
-
-bool ScriptConverter::ConvertScript(const std::wstring& source, const std::wstring& target)
+bool ScriptConverter::ConvertFolder(const std::wstring& source, const std::wstring& target)
 {
     const std::wstring oldData = join_path(source, kDataFolder);
     const std::wstring newData = join_path(target, kDataFolder);
     const bool hasData = is_dir(oldData);
-    if (hasData && !create_dir(&error_, newData))
+    if (hasData && !create_dir(&error_, newData)) {
+        incomplete_ = true;
         return false;
+    }
 
     StreamFileBuffered in;
     uint32_t head[2] = {0, 0};
@@ -326,15 +336,17 @@ bool ScriptConverter::ConvertScript(const std::wstring& source, const std::wstri
         return false;
     StreamFileBuffered out;
     const uint32_t newHead[2] = {kNewScriptVersion, 0};
-    if (!out.OpenWrite(join_path(target, kScriptName)) || !out.Write(newHead, sizeof newHead))
+    if (!out.OpenWrite(join_path(target, kScriptName)) || !out.Write(newHead, sizeof newHead)) {
+        incomplete_ = true;
         return false;
+    }
     Progress(sizeof head);
     itemStep_ = head[0] == 3 && head[1] <= 1 ? 274 : kOldItemSize;
 
     std::vector<uint8_t> record(kOldItemSize);
     bool first = true;
-    bool ok = true;
-    while (ok && !Cancelled() && in.Read(record.data(), kOldItemSize)) {
+    bool all = true;
+    while (!Cancelled() && in.Read(record.data(), kOldItemSize)) {
         const uint32_t kind = u32_at(record.data(), 58);
         const bool furtherRoot = !first && kind == 0;
         first = false;
@@ -342,52 +354,29 @@ bool ScriptConverter::ConvertScript(const std::wstring& source, const std::wstri
             Progress(itemStep_);
             continue;
         }
-        if (kind > 3) {
-            // No current item can stand for it; it stays in the older folder.
-            unconverted_.push_back(packed::load<int32_t>(record.data()));
-            Progress(itemStep_);
-            continue;
-        }
+        // A record of an unknown kind, or a measurement of a type without a
+        // current form, is kept as the default item with the older id,
+        // parent, links and name; its older data stay in the older folder.
         k7700_item item;
-        const bool itemConverted = ConvertItem(record.data(), item);
-        if (!itemConverted)
+        const bool converted = ConvertItem(record.data(), item);
+        if (!converted) {
             unconverted_.push_back(item.id);
-        ok = item.Write(out);
-        if (ok && itemConverted && kind == 3 && hasData)
-            ok = ConvertDataFile(record.data(), item, oldData, newData);
+            all = false;
+        }
+        bool written = item.Write(out);
+        if (written && converted && kind == 3 && hasData)
+            written = ConvertDataFile(record.data(), item, oldData, newData);
+        if (!written) {
+            incomplete_ = true;
+            all = false;
+        }
         Progress(itemStep_);
     }
-    return out.Flush() == 0 && out.Close() && ok;
-}
-
-bool ScriptConverter::CopyRest(const std::wstring& source, const std::wstring& target, bool subprojects)
-{
-    const std::wstring script = kScriptName;
-    DirIterator it(source);
-    while (it.Next()) {
-        if (Cancelled())
-            return true;
-        const std::wstring& name = it.GetName();
-        // The script and its companions are the older format; the data
-        // files were converted (what stays behind is kept in "_back"); the
-        // summary is built afresh from the new script when it is missing.
-        if (name == script || name == script + kScriptBackupSuffix || name == script + kScriptDamagedSuffix ||
-            name == script + kTempSuffix || name == kDataFolder || name == kMarkerName || name == kInfoName)
-            continue;
-        const std::wstring from = join_path(source, name);
-        const std::wstring to = join_path(target, name);
-        if (it.IsDirectory()) {
-            if (subprojects && is_older_script(script_version(from))) {
-                if (!create_dir(&error_, to) || !ConvertFolder(from, to, false))
-                    return false;
-            } else if (!copy_dir(&error_, from, to, true, listener_)) {
-                return false;
-            }
-        } else if (copy_file_code(from, to, listener_, &error_) != 0) {
-            return false;
-        }
+    if (out.Flush() != 0 || !out.Close()) {
+        incomplete_ = true;
+        return false;
     }
-    return !it.Failed();
+    return all;
 }
 
 bool ScriptConverter::ConvertItem(const uint8_t* record, k7700_item& item)
@@ -434,15 +423,14 @@ bool ScriptConverter::ConvertPointSettings(const uint8_t* part, MeasPointSetting
     settings = MeasPointSettings::Default();
     settings.sensor_count = MeasPointSettings::kSlots;
     settings.sensor_type_count = MeasPointSettings::kSlots;
-    // The older mounting angles (at 142 + 4 i and in the sensor-type
-    // entries) have no field in the current sensor records.
     for (uint32_t i = 0; i < MeasPointSettings::kSlots; ++i) {
-        ConvertOldSensor(part + kOldSensorEntrySize * i, settings.sensors[i]);
+        ConvertOldSensor(part + kOldSensorEntrySize * i, float_at(part, 142 + 4 * i), settings.sensors[i]);
         const uint8_t* entry = part + 158 + 48 * i;
         SensorType& type = settings.sensor_types[i];
         type = SensorType::Default();
         type.sensitivity = float_at(entry, 12);
         type.offset = float_at(entry, 16);
+        type.range = float_at(entry, 40); // the mounting angle
         ConvertOldUnit(entry, type.unit, text_at(entry, 20, Unit::kNameSize).c_str());
     }
     settings.calib_count = 1;

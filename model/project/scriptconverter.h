@@ -6,18 +6,20 @@
 // The converted copy is built in name + "_tmp" beside the project, marked
 // unfinished ("error.kr7") for its whole life. Only when the whole copy is
 // complete does the older folder become name + "_back" and the copy take the
-// project's name. Any failure on the way - a script that cannot be read or
-// written, a data record that cannot be written, an entry that cannot be
-// copied, a rename - removes the copy and leaves the older folder as it was
-// (a failed second rename moves it back), so the user never loses the
-// project. What the older folder holds beside the script and the data files
-// (pictures, recorder records, references, notices, further folders) is
-// copied over as it is; the project summary "info" is left to be built
-// afresh from the new script.
+// project's name. Any failure on the way - a project script that cannot be
+// read, anything of the copy that cannot be written, a rename - removes the
+// copy and leaves the older folder as it was (a failed second rename moves
+// it back), so the user never loses the project.
 //
-// An older measurement of a type that has no current form (5 and 8) is kept
-// with the default definition and no records; its data stay in the "_back"
-// folder, and its id is listed by Unconverted().
+// Only the scripts and the data files of the project folder and of its
+// direct subfolders are carried over; the subfolders come over empty when
+// they hold no older script. Everything else (pictures, recorder records,
+// references, notices, the summary "info") stays in the "_back" folder.
+//
+// An older measurement of a type that has no current form (5 and 8), and a
+// record of an unknown kind, are kept as default items with their older id,
+// parent, links and name and no records; their data stay in the "_back"
+// folder, and their ids are listed by Unconverted().
 
 #include <cstdint>
 #include <string>
@@ -66,10 +68,11 @@ class ScriptConverter : public LongProcess
 
     int Run() override;
 
-    // Converts the script and the data files of one folder and copies the
-    // folder's other entries; with `subprojects`, a subfolder that holds a
-    // script is converted the same way. False on any failure.
-    bool ConvertFolder(const std::wstring& source, const std::wstring& target, bool subprojects = false);
+    // Converts the script and the data files of one folder; nothing else of
+    // it is carried over. False when the folder has no older script or a
+    // record could not be converted or written; the records after it are
+    // converted all the same.
+    bool ConvertFolder(const std::wstring& source, const std::wstring& target);
 
     // One older item record (1024 bytes); false for a kind outside 0 to 3
     // or a measurement of a type without a current form (the item then
@@ -87,14 +90,14 @@ class ScriptConverter : public LongProcess
     const std::vector<int32_t>& Unconverted() const { return unconverted_; }
 
   private:
-    bool ConvertScript(const std::wstring& source, const std::wstring& target);
-    bool CopyRest(const std::wstring& source, const std::wstring& target, bool subprojects);
     void Progress(uint64_t bytes);
 
     std::wstring rootDir_;
     std::wstring name_;
     uint32_t itemStep_ = kOldItemSize; // progress per item record
     std::vector<int32_t> unconverted_;
+    // Something of the copy could not be written: it is not whole.
+    bool incomplete_ = false;
 };
 
 } // namespace k7700

@@ -1,6 +1,8 @@
 #include "modules/analyzer/recordrunner.h"
 
 #include <algorithm>
+#include <cstdio>
+#include <filesystem>
 #include <mutex>
 #include <vector>
 
@@ -18,6 +20,8 @@
 #include "model/project/item.h"
 #include "modules/analyzer/analyzer.h"
 #include "modules/conditions/tresholdgroup.h"
+#include "platform/sys/codepage.h"
+#include "platform/sys/namedlock.h"
 #include "platform/sys/wintime.h"
 
 namespace
@@ -57,6 +61,27 @@ RecordRunner::~RecordRunner()
 {
     engine_.reset();
     analyzer_.reset();
+    projectLock_.reset();
+}
+
+std::string RecordRunner::ProjectLockName(const std::wstring& projectPath)
+{
+    std::error_code error;
+    std::filesystem::path path = std::filesystem::absolute(sys::wide_to_utf8(projectPath), error);
+    path = path.lexically_normal();
+    std::string text = path.string();
+    while (text.size() > 1 && text.back() == '/')
+        text.pop_back();
+    // A path is longer than a file name may be: the lock is named by its
+    // hash (FNV-1a, the same in every process).
+    uint64_t hash = 14695981039346656037ull;
+    for (const char c : text) {
+        hash ^= static_cast<uint8_t>(c);
+        hash *= 1099511628211ull;
+    }
+    char name[64];
+    std::snprintf(name, sizeof name, "KR7_RECORD_RUN_%016llx", static_cast<unsigned long long>(hash));
+    return name;
 }
 
 const wchar_t* RecordRunner::ErrorText(int32_t code)
@@ -84,6 +109,8 @@ const wchar_t* RecordRunner::ErrorText(int32_t code)
         return L"Measuring could not be started";
     case kSaveFailed:
         return L"Data could not be saved";
+    case kProjectInUse:
+        return L"Project is used by another record run";
     default:
         return L"Unknown error";
     }
@@ -141,6 +168,13 @@ void RecordRunner::OpenProject()
         SetError(kProjectPathEmpty);
         return;
     }
+    // Two runs into one project would each save over the other's results.
+    auto lock = std::make_unique<sys::SingleInstance>(ProjectLockName(projectPath_.GetString()));
+    if (lock->AlreadyRunning()) {
+        SetError(kProjectInUse);
+        return;
+    }
+    projectLock_ = std::move(lock);
     int error = 0;
     std::vector<CString> errors;
     if (!analyzer_->OpenProject(folder.GetString(), name.GetString(), &error, &errors)) {

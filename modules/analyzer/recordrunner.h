@@ -7,12 +7,17 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 
 #include "platform/sys/cstring.h"
 
 class Analyzer;
 class Instrument;
 class MeasEngine;
+namespace sys
+{
+class SingleInstance;
+}
 
 class RecordRunner
 {
@@ -30,6 +35,8 @@ class RecordRunner
         kEndInitFailed = 8,
         kStartFailed = 9,
         kSaveFailed = 10,
+        // Another record run measures into the same project.
+        kProjectInUse = 11,
     };
 
     // The instrument whose modules play the record (the program's one
@@ -47,6 +54,10 @@ class RecordRunner
     bool IsEndOfRecord() const { return endOfRecord_; }
     // The text of a code ("Unknown error" off the table).
     static const wchar_t* ErrorText(int32_t code);
+    // The name of the machine-wide lock that a run holds on the project
+    // folder `projectPath` while it measures into it (the same folder
+    // however the path is spelt).
+    static std::string ProjectLockName(const std::wstring& projectPath);
 
   private:
     void SetError(int32_t code);
@@ -66,6 +77,8 @@ class RecordRunner
     bool endOfRecord_ = false;
     Instrument* instrument_;
     CString recorderFolder_;
+    // Held from the opening of the project to the end of the run.
+    std::unique_ptr<sys::SingleInstance> projectLock_;
     std::unique_ptr<Analyzer> analyzer_;
     std::unique_ptr<MeasEngine> engine_;
 };

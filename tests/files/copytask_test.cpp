@@ -219,3 +219,61 @@ TEST_F(CopyTask, FailedCopyLeavesNoPartialTargetAndMayBeSkipped)
     EXPECT_TRUE(fs::is_empty(dir / "dst"));
     EXPECT_EQ(task.GetPercent(), 100);
 }
+
+TEST_F(CopyTask, RewriteKeepsTheOldTargetUntilTheNewCopyIsWhole)
+{
+    enum class Fail { None, Copy, Replace };
+    struct Case {
+        const char* name;
+        bool folder;
+        Fail fail;
+        const wchar_t* second; // the question after "exists", empty for none
+        const char* kept;      // what the target then holds
+    } cases[] = {
+        {"file", false, Fail::None, L"", "new"},
+        {"file, copy fails", false, Fail::Copy, L"Cannot copy item (", "old"},
+        {"file, replace fails", false, Fail::Replace, L"Cannot rewrite item (", "old"},
+        {"folder", true, Fail::None, L"", "new"},
+        {"folder, copy fails", true, Fail::Copy, L"Cannot copy item (", "old"},
+        {"folder, replace fails", true, Fail::Replace, L"Cannot rewrite item (", "old"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const char* entry : {"src", "dst", "dst.err", "dst.bck"})
+            fs::remove_all(dir / entry);
+        // The target holds "old" in f; a folder target one more file.
+        const std::string f = c.folder ? "/f" : "";
+        Put("src" + f, "new");
+        Put("dst" + f, "old");
+        if (c.folder)
+            Put("dst/only-old", "x");
+        hooks.beforeStep = [&c](k7700::FsStep step, const std::wstring& path) -> uint32_t {
+            if (c.fail == Fail::Copy && step == k7700::FsStep::CopyData)
+                return 5;
+            // The finished copy ("dst.err") moving to the target's name.
+            const bool replacing =
+                step == k7700::FsStep::Rename && path.find(L"dst.err ->") != std::wstring::npos;
+            return c.fail == Fail::Replace && replacing ? 5 : 0;
+        };
+        k7700::set_fs_hooks(&hooks);
+        Copy task(false, false, false, {{P("src"), P("dst")}});
+        Script script;
+        script.replies = {{PROCESSOR_REWRITE, L""}, {PROCESSOR_SKIP, L""}};
+        script.Run(task);
+        k7700::set_fs_hooks(nullptr);
+
+        ASSERT_EQ(script.asked.size(), c.second[0] == 0 ? 1u : 2u);
+        EXPECT_EQ(script.asked[0], L"dst exists");
+        if (c.second[0] != 0) {
+            EXPECT_EQ(script.asked[1].rfind(c.second, 0), 0u);
+        }
+        EXPECT_EQ(Get("dst" + f), c.kept);
+        if (c.folder) {
+            EXPECT_EQ(fs::exists(dir / "dst/only-old"), c.fail != Fail::None);
+        }
+        EXPECT_FALSE(fs::exists(dir / "dst.err"));
+        EXPECT_FALSE(fs::exists(dir / "dst.bck"));
+        EXPECT_FALSE(fs::exists(dir / "dst/error.kr7"));
+        EXPECT_EQ(task.GetPercent(), 100);
+    }
+}

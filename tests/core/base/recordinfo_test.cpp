@@ -163,3 +163,30 @@ TEST(RecordHeaderConversion, OlderLayouts)
     EXPECT_FALSE(ConvertHeaderV2(v2.data(), v2.size() - 1, info));
     EXPECT_FALSE(ConvertHeaderV3(v3.data(), kOldHeaderSizeV2, info));
 }
+
+TEST(RecordHeaderConversion, SensorsKeepTheirMountingAngles)
+{
+    const float stored[4] = {-90.0f, 180.0f, 12.5f, 3.402823466e38f};
+    struct Case {
+        const char* kind;
+        size_t size;
+        bool (*convert)(const uint8_t*, size_t, RecordInfo&);
+        std::vector<float> angles;
+    } cases[] = {
+        // Kind 2 stores none: the pairs at right angles, whatever its bytes hold.
+        {"2", kOldHeaderSizeV2, ConvertHeaderV2, {0.0f, 90.0f, 0.0f, 90.0f}},
+        {"3", kOldHeaderSizeV3, ConvertHeaderV3, {stored, stored + 4}},
+        {"4", kOldHeaderSizeV4, ConvertHeaderV4, {stored, stored + 4}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.kind);
+        std::vector<uint8_t> bytes(c.size, 0);
+        const size_t at = c.size == kOldHeaderSizeV2 ? 204 : 414;
+        for (size_t i = 0; i < 4; ++i)
+            packed::store<float>(bytes.data() + at + 4 * i, stored[i]);
+        RecordInfo info;
+        ASSERT_TRUE(c.convert(bytes.data(), bytes.size(), info));
+        for (size_t i = 0; i < 4; ++i)
+            EXPECT_EQ(info.header.sensors[i].GetAngle(), c.angles[i]) << i;
+    }
+}

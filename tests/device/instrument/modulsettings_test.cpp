@@ -49,4 +49,38 @@ TEST(ModulSettings, RecordModuleGivesThePlaybackSensorsNotTheStoredOnes)
     EXPECT_EQ(modul.GetSensor(1), nullptr);
 }
 
+TEST(ModulSettings, SensorEditedWhileARecordPlaysGoesIntoThePlaybackCopy)
+{
+    kr7test::TempDir dir;
+    k7700::RecordHeader header;
+    header.channelOn[0] = 1;
+    header.channelOn[1] = 1;
+    header.sensors[1].sensitivity = 50.0f;
+    auto player = std::make_shared<k7700::RecordPlayer>();
+    ASSERT_TRUE(player->Open(dir.path().wstring(), header));
+
+    ModulSettings modul;
+    const float ownSensitivity = modul.sensors[1].sensitivity;
+    const float ownTypeSensitivity = modul.sensorTypes[1].sensitivity;
+    modul.sourceKind = SOURCE_RECORD;
+    modul.recordPlayer = player;
+
+    k7700::Sensor sensor = header.sensors[1];
+    sensor.sensitivity = 7.0f;
+    modul.SetSensor(1, sensor);
+    k7700::SensorType type = header.sensorTypes[1];
+    type.sensitivity = 3.0f;
+    modul.SetSensorType(1, type);
+
+    // The edit is what the played channel now uses...
+    ASSERT_NE(modul.GetSensor(1), nullptr);
+    EXPECT_EQ(modul.GetSensor(1)->sensitivity, 7.0f);
+    ASSERT_NE(modul.GetSensorType(1), nullptr);
+    EXPECT_EQ(modul.GetSensorType(1)->sensitivity, 3.0f);
+    // ...while the record's stored header and the module's own sensors stay.
+    EXPECT_EQ(player->GetHeader().sensors[1].sensitivity, 50.0f);
+    EXPECT_EQ(modul.sensors[1].sensitivity, ownSensitivity);
+    EXPECT_EQ(modul.sensorTypes[1].sensitivity, ownTypeSensitivity);
+}
+
 } // namespace

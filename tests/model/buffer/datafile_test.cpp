@@ -729,6 +729,35 @@ TEST_F(DataFileTest, PayloadBlocksReadTheStoredBytes)
     EXPECT_EQ(type.params.time.samples, 4u);
 }
 
+TEST_F(DataFileTest, PayloadSizeIsBoundedByTheBytesTheFileHolds)
+{
+    std::vector<uint8_t> bytes(64, 0x5A);
+    struct Case {
+        const char* name;
+        uint64_t offset;
+        uint32_t size;
+        bool read;
+    } cases[] = {
+        {"whole payload at the end", 48, 16, true},
+        {"one byte past the end", 48, 17, false},
+        {"size of a damaged entry", 8, 0xFFFFFFF0u, false},
+        {"offset past the end", 65, 0, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        StreamMem file;
+        ASSERT_TRUE(file.Attach(bytes.data(), static_cast<uint32_t>(bytes.size())));
+        DirectoryEntry e;
+        e.payloadOffset = c.offset;
+        e.header.payloadSize = c.size;
+        PayloadBlock block;
+        EXPECT_EQ(block.Load(e, file), c.read);
+        EXPECT_LE(block.capacity, bytes.size());
+        if (!c.read)
+            EXPECT_EQ(file.error, k7700::STREAM_END_OF_DATA);
+    }
+}
+
 // ------------------------------------------------------- scrolling a view
 
 struct StepCase {

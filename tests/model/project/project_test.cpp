@@ -424,6 +424,15 @@ TEST(ProjectReferences, IndexedRecordIsHandedOutAtItsOffset)
     ASSERT_TRUE(project.GetReference(4, stream));
     ASSERT_TRUE(reference.ReadFloats(*stream, &spec));
     EXPECT_EQ(reference.values, (std::vector<double>{1.5, 2.5}));
+
+    // Saved into another folder, the project no longer hands out the
+    // references of the folder it left; saved in place again it does.
+    std::filesystem::create_directories(dir.path() / "q");
+    ASSERT_EQ(project.SaveAs(rootDir, L"q"), 0);
+    EXPECT_FALSE(project.GetReference(4, stream));
+    EXPECT_EQ(stream, nullptr);
+    ASSERT_EQ(project.SaveAs(rootDir, L"p"), 0);
+    ASSERT_TRUE(project.GetReference(4, stream));
 }
 
 } // namespace

@@ -224,6 +224,67 @@ TEST_F(ProjectFile, ScriptCutInsideAnItemLoadsTheItemsBeforeTheCut)
     EXPECT_FALSE(fs::exists(folder() / "script.damaged"));
 }
 
+// Offset of item `index` (0 = the root) in a script's bytes.
+size_t item_offset(const std::string& s, int index)
+{
+    size_t at = 8;
+    for (int i = 0; i < index; ++i)
+        at += static_cast<uint8_t>(s[at]) | static_cast<uint8_t>(s[at + 1]) << 8;
+    return at;
+}
+
+void put_u32_at(std::string& s, size_t at, uint32_t value)
+{
+    for (int i = 0; i < 4; ++i)
+        s[at + i] = static_cast<char>(value >> (8 * i));
+}
+
+TEST_F(ProjectFile, DamagedItemInTheMiddleIsSkippedAndTheScriptKept)
+{
+    // An item's data block starts after its size, id, name and four links.
+    constexpr size_t kDataBlock = 4 + 4 + 50 + 16;
+    const std::vector<Damage> cases = {
+        {"unknown item kind", [](std::string& s) { put_u32_at(s, item_offset(s, 4) + kDataBlock + 4, 9); },
+         0},
+        {"data block larger than its item",
+         [](std::string& s) { put_u32_at(s, item_offset(s, 4) + kDataBlock, 0x00FFFFFF); }, 0},
+    };
+    for (const Damage& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove_all(folder());
+        fs::create_directories(folder());
+        // Generation 3: root, machine, place and measurements m0 to m3.
+        save_generation(3);
+        std::string broken = bytes("script");
+        c.apply(broken); // the second measurement
+        put("script", broken);
+
+        ProjectAnalyser project;
+        ASSERT_EQ(project.Load(root(), L"proj", false), c.firstCode);
+        ASSERT_EQ(project.Count(), 6u);
+        EXPECT_EQ(project.GetItem(5), nullptr);
+        for (int32_t id : {4, 6, 7})
+            EXPECT_NE(project.GetItem(id), nullptr) << id;
+
+        // Two saves later the damaged script is still on disc.
+        ASSERT_EQ(project.Save(), 0);
+        ASSERT_EQ(project.Save(), 0);
+        EXPECT_EQ(bytes("script.damaged"), broken);
+        ProjectAnalyser again;
+        ASSERT_EQ(again.Load(root(), L"proj", false), 0);
+        EXPECT_EQ(again.Count(), 6u);
+    }
+}
+
+TEST_F(ProjectFile, WholeScriptLeavesNoDamagedCopy)
+{
+    save_generation(3);
+    ProjectAnalyser project;
+    ASSERT_EQ(project.Load(root(), L"proj", false), 0);
+    ASSERT_EQ(project.Save(), 0);
+    EXPECT_FALSE(fs::exists(folder() / "script.damaged"));
+}
+
 TEST_F(ProjectFile, VersionsAreClassifiedAndNeverRescued)
 {
     const std::vector<std::pair<uint32_t, int32_t>> versions = {{5, 0}, {6, 0}, {3, 4},         {4, 4},

@@ -79,7 +79,7 @@ class OlderProject : public ::testing::Test
     std::string originalScript_;
 };
 
-TEST_F(OlderProject, EveryItemRecordPictureAndReferenceIsCarriedOver)
+TEST_F(OlderProject, ScriptsAndDataFilesAreCarriedOverAndTheRestStaysBehind)
 {
     Listener listener;
     ScriptConverter converter(root(), L"plant", &listener);
@@ -95,14 +95,19 @@ TEST_F(OlderProject, EveryItemRecordPictureAndReferenceIsCarriedOver)
     EXPECT_FALSE(fs::exists(path("plant") / "data" / "Data_00007.bin"));
     EXPECT_TRUE(fs::exists(path("plant_back") / "data" / "Data_00007.bin"));
 
-    for (const char* entry : {"images/Images_00004/shot.bmp", "records/Records_00004/header",
-                              "ref/Ref_00004.bin", "references", "notices/Notices_00003.txt"}) {
-        SCOPED_TRACE(entry);
-        ASSERT_TRUE(fs::exists(path("plant") / entry));
-        EXPECT_EQ(kr7test::read_bytes(path("plant") / entry),
-                  kr7test::read_bytes(path("plant_back") / entry));
+    // The project's folders come over empty; their files, the references
+    // and the older summary stay in the backup.
+    for (const char* folder : {"images", "records", "ref", "notices"}) {
+        SCOPED_TRACE(folder);
+        EXPECT_TRUE(fs::is_directory(path("plant") / folder));
+        EXPECT_TRUE(fs::is_empty(path("plant") / folder));
     }
-    EXPECT_FALSE(fs::exists(path("plant") / "info")); // the older summary is built afresh
+    for (const char* entry : {"images/Images_00004/shot.bmp", "records/Records_00004/header",
+                              "ref/Ref_00004.bin", "references", "notices/Notices_00003.txt", "info"}) {
+        SCOPED_TRACE(entry);
+        EXPECT_FALSE(fs::exists(path("plant") / entry));
+        EXPECT_TRUE(fs::exists(path("plant_back") / entry));
+    }
     const std::string sub = kr7test::read_bytes(path("plant") / "sub" / "script");
 
     ASSERT_GE(sub.size(), 8u);
@@ -110,7 +115,7 @@ TEST_F(OlderProject, EveryItemRecordPictureAndReferenceIsCarriedOver)
 
     ProjectAnalyser project;
     ASSERT_EQ(project.Load(root(), L"plant", true), 0);
-    EXPECT_EQ(project.Count(), 7u); // the second root and the stray record are left out
+    EXPECT_EQ(project.Count(), 8u); // the second root is left out
     struct Expected {
         int32_t id;
         const wchar_t* name;
@@ -121,7 +126,9 @@ TEST_F(OlderProject, EveryItemRecordPictureAndReferenceIsCarriedOver)
          {Expected{1, L"Plant", 1, ItemKind::Root}, Expected{2, L"Pump", 1, ItemKind::Machine},
           Expected{3, L"Bearing", 2, ItemKind::MeasPlace}, Expected{4, L"Overall", 3, ItemKind::Meas},
           Expected{5, L"Wave", 3, ItemKind::Meas}, Expected{6, L"Speed", 3, ItemKind::Meas},
-          Expected{7, L"Old kind", 3, ItemKind::Meas}}) {
+          Expected{7, L"Old kind", 3, ItemKind::Meas},
+          // A record of an unknown kind: the default item with its name and place.
+          Expected{9, L"Stray", 2, k7700_item::Default().data.kind}}) {
         SCOPED_TRACE(e.id);
         const k7700_item* item = project.GetItem(e.id);
         ASSERT_NE(item, nullptr);
@@ -236,9 +243,14 @@ TEST_F(OlderProject, AFailedStepLeavesTheOlderProjectUsable)
              originalScript_ = bytes;
          },
          nullptr, kConvertStepFailed, false},
-        {"a picture that cannot be copied", nullptr,
-         [](FsStep step, const std::wstring& p) -> uint32_t {
-             return step == FsStep::CopyData && p.find(L"shot.bmp") != std::wstring::npos ? 112 : 0;
+        {"a data folder that cannot be made", nullptr,
+         [&](FsStep step, const std::wstring& p) -> uint32_t {
+             return step == FsStep::CreateDir && p == tmp + L"/data" ? 112 : 0;
+         },
+         kConvertStepFailed, false},
+        {"a project folder that cannot be made", nullptr,
+         [&](FsStep step, const std::wstring& p) -> uint32_t {
+             return step == FsStep::CreateDir && p == tmp + L"/images" ? 112 : 0;
          },
          kConvertStepFailed, false},
         {"a backup from an earlier conversion", [&] { fs::create_directory(path("plant_back")); }, nullptr,
@@ -266,6 +278,29 @@ TEST_F(OlderProject, AFailedStepLeavesTheOlderProjectUsable)
         ExpectOriginalUntouched();
         EXPECT_EQ(fs::exists(path("plant_back")), c.backRemains);
     }
+}
+
+TEST_F(OlderProject, AFolderWithRecordsThatCannotBeConvertedReportsThemAndKeepsTheRest)
+{
+    // Converting the project folder alone: the measurement of type 5 and the
+    // record of kind 7 make the result false, every record is written.
+    fs::create_directory(path("copy"));
+    ScriptConverter converter(root(), L"plant", nullptr);
+    EXPECT_FALSE(converter.ConvertFolder(folder(), path("copy").wstring()));
+    EXPECT_EQ(converter.Unconverted(), (std::vector<int32_t>{7, 9}));
+    ProjectAnalyser project;
+    ASSERT_EQ(project.Load(root(), L"copy", true), 0);
+    for (int32_t id : {1, 2, 3, 4, 5, 6, 7, 9})
+        EXPECT_NE(project.GetItem(id), nullptr) << id;
+    EXPECT_TRUE(fs::exists(path("copy") / "data" / "Data_00004.bin"));
+
+    // A folder of whole records gives true.
+    fs::create_directory(path("subcopy"));
+    EXPECT_TRUE(converter.ConvertFolder((path("plant") / "sub").wstring(), path("subcopy").wstring()));
+    // A folder without an older script gives false and no script.
+    fs::create_directory(path("none"));
+    EXPECT_FALSE(converter.ConvertFolder((path("plant") / "images").wstring(), path("none").wstring()));
+    EXPECT_FALSE(fs::exists(path("none") / "script"));
 }
 
 TEST_F(OlderProject, ALeftoverCopyIsNeitherReusedNorRemoved)
@@ -354,6 +389,25 @@ TEST(OlderCodes, ConvertAsTheirTablesSay)
     EXPECT_EQ(triple[0], 8u);
     EXPECT_EQ(triple[1], 5u);
     EXPECT_EQ(triple[2], 77u);
+}
+
+TEST(OlderCodes, PointSettingsKeepTheMountingAngles)
+{
+    // Sensor i's angle at 142 + 4 i, sensor type i's in its entry at 158 + 48 i + 40.
+    uint8_t part[950] = {};
+    const float sensorAngles[4] = {-90.0f, 0.0f, 45.5f, 400.0f};
+    const float typeAngles[4] = {180.0f, -45.0f, 3.402823466e38f, 90.0f};
+    for (uint32_t i = 0; i < 4; ++i) {
+        packed::store<float>(part + 142 + 4 * i, sensorAngles[i]);
+        packed::store<float>(part + 158 + 48 * i + 40, typeAngles[i]);
+    }
+    MeasPointSettings settings;
+    ASSERT_TRUE(ScriptConverter::ConvertPointSettings(part, settings));
+    for (uint32_t i = 0; i < 4; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(settings.sensors[i].GetAngle(), sensorAngles[i]);
+        EXPECT_EQ(settings.sensor_types[i].GetAngle(), typeAngles[i]);
+    }
 }
 
 TEST(OlderCodes, DefinitionsKeepKnownSubtypesAndRefuseTypesWithoutAForm)

@@ -24,6 +24,7 @@
 #include "model/project/projectnames.h"
 #include "modules/analyzer/recordrundemo.h"
 #include "platform/sys/codepage.h"
+#include "platform/sys/namedlock.h"
 #include "tests/support/fixtures.h"
 #include "tests/support/mainlog_capture.h"
 
@@ -261,6 +262,24 @@ TEST_F(RecordRun, EveryFailingStepEndsTheRunWithItsCode)
     }
     EXPECT_EQ(log.Count("StartMeasuring OK"),
               1); // only the run whose save failed measured
+}
+
+TEST_F(RecordRun, ASecondRunIntoTheSameProjectIsRefusedWithItsOwnCode)
+{
+    MakeRecord(0.5);
+    const std::wstring project = MakeProject();
+    // Another run holds the project, named by another spelling of its path.
+    const std::wstring spelt = (dir.path() / "analyser" / "." / "demo").wstring() + L"/";
+    EXPECT_EQ(RecordRunner::ProjectLockName(spelt), RecordRunner::ProjectLockName(project));
+    {
+        sys::SingleInstance other(RecordRunner::ProjectLockName(spelt));
+        ASSERT_FALSE(other.AlreadyRunning());
+        EXPECT_EQ(Run(L"rec", project, static_cast<uint32_t>(point)), RecordRunner::kProjectInUse);
+        EXPECT_EQ(log.Count("Engine error: Project is used by another record run"), 1);
+        EXPECT_EQ(log.Count("OpenProject OK"), 0);
+    }
+    // Once the other run has ended, the project is free again.
+    EXPECT_EQ(Run(L"rec", project, static_cast<uint32_t>(point)), 0);
 }
 
 TEST_F(RecordRun, AnEngineWhoseWorkerCannotBeMadeEndsWithCodeNine)
