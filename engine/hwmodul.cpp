@@ -809,9 +809,9 @@ void HwModul::StartReadings()
     if (started)
         MeasTimeRecord::Global().SetCurrent(BlockTime());
     if (started && !startAtOnce_) {
-        ++readingsStarted_;
-        Status().SetReadingCount(static_cast<int32_t>(readingsStarted_));
-        if (runUp && runUpReadingLimit > 0 && readingsStarted_ > runUpReadingLimit)
+        const uint32_t started = ++readingsStarted_;
+        Status().SetReadingCount(static_cast<int32_t>(started));
+        if (runUp && runUpReadingLimit > 0 && started > runUpReadingLimit)
             FinishRunUp();
     }
 }

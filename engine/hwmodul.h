@@ -121,7 +121,8 @@ class HwModul : public KR7Device, public RecordInput
     bool IsDone() const;
     bool IsStopPending() const { return stopPending_; }
     int32_t SampleRate() const { return sampleRate_; }
-    uint32_t ReadingsStarted() const { return readingsStarted_; }
+    // Readings started since the start; read from any thread.
+    uint32_t ReadingsStarted() const { return readingsStarted_.load(); }
     const SignalAnalysis::DataProcessor* Processor(size_t index) const
     {
         return items_[index].processor.get();
@@ -256,7 +257,7 @@ class HwModul : public KR7Device, public RecordInput
     bool speedTacho_ = false;
     int32_t sampleRate_ = 32768;
     bool startAtOnce_ = false;
-    uint32_t readingsStarted_ = 0;
+    std::atomic<uint32_t> readingsStarted_{0};
     // Start logic; the loop thread's, under the module lock. The last start
     // persists over passes.
     std::shared_ptr<SignalAnalysis::SpeedSource> speedSource_;

@@ -28,6 +28,7 @@ OnlineServerSettings ServerSettingsOf(const OnlineQueueCfg& config)
     OnlineServerSettings s;
     s.listenAddress = k7700::to_utf8(config.listenAddress);
     s.allowList = DefaultAllowList(k7700::to_utf8(config.monitoringAddress));
+    s.monitoringAddress = k7700::to_utf8(config.monitoringAddress);
     s.maxClients = config.maxClients;
     s.idleTimeoutMs =
         static_cast<uint32_t>(std::min<uint64_t>(uint64_t(config.idleTimeoutSec) * 1000u, UINT32_MAX));

@@ -323,7 +323,7 @@ void CsvConvertor::WriteArray(k7700::DataBuffer& buffer, bool ownFile)
     // Never past the record's values, whatever the axis offers.
     unsigned points = axis->count;
     if (buffer.HasValueCount())
-        points = std::min<unsigned>(points, buffer.currentHeader->valueCount);
+        points = std::min<unsigned>(points, uint32_t{buffer.currentHeader->valueCount});
     const std::string axisName = NameUnit(axis->name.GetString(), axis->unit.GetString());
 
     std::string text;

@@ -120,9 +120,15 @@ class Connection;
 struct OnlineServer::Impl : std::enable_shared_from_this<OnlineServer::Impl> {
     Impl(const std::string& portText, IOnlineServerCmdsListener& l, OnlineQueue* q,
          const OnlineServerSettings& s)
-        : port(portText), listener(l), queue(q), settings(s), allow(s.allowList)
+        : port(portText), listener(l), queue(q), settings(s), allow(s.allowList),
+          monitoring(s.monitoringAddress.empty() ? std::vector<std::string>{}
+                                                 : std::vector<std::string>{s.monitoringAddress})
     {
     }
+
+    // Whether a new client from `ip` may be served, after dropping the
+    // longest connected monitoring client when it takes that one's place.
+    bool TakeSlot(const std::string& ip, bool fromMonitoring);
 
     void Accept();
     void ArmSweep();
@@ -134,6 +140,8 @@ struct OnlineServer::Impl : std::enable_shared_from_this<OnlineServer::Impl> {
     OnlineQueue* const queue;
     const OnlineServerSettings settings;
     const AddressAllowList allow;
+    const AddressAllowList monitoring; // empty: no slot kept
+    uint64_t connections = 0;          // serial of the last accepted client
 
     asio::io_context io;
     tcp::acceptor acceptor{io};
@@ -157,13 +165,18 @@ namespace
 class Connection : public std::enable_shared_from_this<Connection>
 {
   public:
-    Connection(OnlineServer::Impl& server, tcp::socket socket)
-        : server_(server), socket_(std::move(socket)), lastActivity_(sys::clock().tick_ms())
+    Connection(OnlineServer::Impl& server, tcp::socket socket, bool fromMonitoring)
+        : server_(server), socket_(std::move(socket)), lastActivity_(sys::clock().tick_ms()),
+          fromMonitoring_(fromMonitoring), serial_(++server.connections)
     {
         MainLog.LogFormat(0, L"OnlineServer (%hs): client running", server_.port.c_str());
     }
 
     void Start() { ReadHeader(); }
+
+    // A client from the monitoring address, and the order of connection.
+    bool FromMonitoring() const { return fromMonitoring_; }
+    uint64_t Serial() const { return serial_; }
 
     bool IsIdle(uint64_t now) const { return now - lastActivity_ >= server_.settings.idleTimeoutMs; }
 
@@ -438,6 +451,8 @@ class Connection : public std::enable_shared_from_this<Connection>
     // Tick of the client's last request (header or ids read): a client that
     // sends nothing is idle, however long our answers take.
     uint64_t lastActivity_;
+    const bool fromMonitoring_;
+    const uint64_t serial_;
     Header request_{};
     Header answer_{};
     std::vector<uint8_t> idBytes_;
@@ -460,6 +475,33 @@ void OnlineServer::Impl::Remove(Connection* c)
     }
 }
 
+bool OnlineServer::Impl::TakeSlot(const std::string& ip, bool fromMonitoring)
+{
+    const size_t limit = settings.maxClients;
+    if (!fromMonitoring) {
+        // Others leave one slot free for the monitoring system; with a
+        // single slot there is nothing to share.
+        const bool keepOne = monitoring.HasEntries() && limit > 1;
+        size_t others = 0;
+        for (const auto& c : clients)
+            others += c->FromMonitoring() ? 0 : 1;
+        return clients.size() < limit && others < limit - (keepOne ? 1 : 0);
+    }
+    if (clients.size() < limit)
+        return true;
+    std::shared_ptr<Connection> oldest;
+    for (const auto& c : clients)
+        if (c->FromMonitoring() && (!oldest || c->Serial() < oldest->Serial()))
+            oldest = c;
+    if (!oldest)
+        return false;
+    MainLog.LogFormat(0, L"OnlineServer (%hs): monitoring client replaced by a new one (ip: %hs)",
+                      port.c_str(), ip.c_str());
+    oldest->Close();
+    Remove(oldest.get());
+    return true;
+}
+
 void OnlineServer::Impl::Accept()
 {
     auto self = shared_from_this();
@@ -477,12 +519,13 @@ void OnlineServer::Impl::Accept()
         if (!self->allow.Allows(ip)) {
             MainLog.LogFormat(0, L"OnlineServer (%hs): refused (ip: %hs), not in the allow-list",
                               self->port.c_str(), ip.c_str());
-        } else if (self->clients.size() >= self->settings.maxClients) {
+        } else if (const bool fromMonitoring = self->monitoring.Allows(ip);
+                   !self->TakeSlot(ip, fromMonitoring)) {
             MainLog.LogFormat(0, L"OnlineServer (%hs): refused (ip: %hs), %u clients connected",
                               self->port.c_str(), ip.c_str(), static_cast<unsigned>(self->clients.size()));
         } else {
             MainLog.LogFormat(0, L"OnlineServer (%hs): accepted (ip: %hs)", self->port.c_str(), ip.c_str());
-            auto client = std::make_shared<Connection>(*self, std::move(socket));
+            auto client = std::make_shared<Connection>(*self, std::move(socket), fromMonitoring);
             self->clients.insert(client);
             client->Start();
         }

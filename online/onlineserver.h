@@ -48,6 +48,8 @@ class AddressAllowList
     // Entries that cannot be read are logged and left out.
     explicit AddressAllowList(const std::vector<std::string>& entries);
     bool Allows(const std::string& address) const;
+    // Whether any entry could be read.
+    bool HasEntries() const { return !ranges_.empty(); }
 
   private:
     struct Range {
@@ -64,6 +66,12 @@ struct OnlineServerSettings {
     std::vector<std::string> allowList = {"127.0.0.0/8", "::1"};
     // Clients served at once on one port; further connections are refused.
     uint32_t maxClients = 4;
+    // The monitoring system's address (or range "a.b.c.d/n"; empty: none).
+    // One of the maxClients slots is kept for a client from it, so that
+    // other allowed clients cannot lock the monitoring system out; when
+    // every slot is taken, a new client from it replaces the longest
+    // connected one from it.
+    std::string monitoringAddress;
     // A client that completes no request for this long is dropped.
     uint32_t idleTimeoutMs = 300000;
     // The largest id list accepted; a longer one ends the connection.

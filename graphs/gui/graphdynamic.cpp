@@ -80,7 +80,9 @@ void CGraphDynamic::BuildHeader()
 void CGraphDynamic::SyncLineCount()
 {
     k7700::ViewRange& w = Window();
-    const int n = static_cast<int>(std::min<uint32_t>(Header().valueCount, INT32_MAX));
+    // A copy first: std::min takes references, and the header is packed.
+    const uint32_t values = Header().valueCount;
+    const int n = static_cast<int>(std::min<uint32_t>(values, INT32_MAX));
     if (n == w.count)
         return;
     if (n <= 0) {

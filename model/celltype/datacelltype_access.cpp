@@ -668,7 +668,8 @@ const Unit* DataCellTypeParam::GetDisplayUnit() const
 bool DataCellTypeParam::HasPositiveFrequency() const
 {
     const double* frequency = GetFrequency();
-    return frequency != nullptr && *frequency > 0.0;
+    // The double lies in a packed record: read as a copy.
+    return frequency != nullptr && packed::load<double>(frequency) > 0.0;
 }
 
 int32_t DataCellTypeParam::GetSpecAvgTypeValue() const
@@ -1707,7 +1708,7 @@ bool DataCellTypeParam::NeedsSpeed() const
     if (type_in(type, {DT_ORDERS, DT_FILTERED_ORBIT, DT_ORDER_SPECTRUM}))
         return true;
     if (type_in(type, {DT_APS, DT_PHASE_SHIFT, DT_ORDER_TIME, DT_ORDER_ANALYZER}))
-        return *GetFrequency() == 0.0;
+        return packed::load<double>(GetFrequency()) == 0.0;
     return false;
 }
 

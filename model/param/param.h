@@ -20,6 +20,7 @@
 
 #include "core/base/exceptions.h"
 #include "core/base/units.h"
+#include "core/io/packed.h"
 #include "core/io/stream.h"
 #include "model/param/ordersparam.h"
 #include "model/param/paramvalue.h"
@@ -155,14 +156,14 @@ template <class T> class ParamDstTemplate : public Param
     int GetInputType() const override { return PARAM_INPUT_LIST; }
     CString& GetTitle(CString& out, const Variable&) const override { return GetName(out); }
     CString& GetInfoText(CString& out) const override { return out = CString(); }
-    CString& GetValueText(CString& out) const override { return ValueToText(out, *dst); }
+    CString& GetValueText(CString& out) const override { return ValueToText(out, Value()); }
     CString& GetUnitText(CString& out) const override { return out = CString(); }
     ParamList GetSubParams() const override { return {}; }
     void SetTextEx(const CString& text, const Variable&) override { SetText(text); }
     CString& GetKey(CString& out) const override { return out = CString(); }
     bool IsApplicable() const override { return true; }
     void Check(const Variable& value) const override;
-    void CheckCurrent() const override { CheckTyped(*dst); }
+    void CheckCurrent() const override { CheckTyped(Value()); }
     void Repair() override;
     void Set(const Variable& value) override;
     void SetDefault() override { SetTyped(GetDefault()); }
@@ -173,8 +174,14 @@ template <class T> class ParamDstTemplate : public Param
     CString& GetNameEx(CString& out) const override { return GetName(out); }
     CString& GetValueTextEx(CString& out) const override { return GetValueText(out); }
     void SetTextEx2(const CString& text) override { SetText(text); }
-    bool Save(Stream& stream) const override { return ParamValueTraits<T>::Save(stream, *dst); }
-    bool Load(Stream& stream) override { return ParamValueTraits<T>::Load(stream, *dst); }
+    bool Save(Stream& stream) const override { return ParamValueTraits<T>::Save(stream, Value()); }
+    bool Load(Stream& stream) override
+    {
+        T value = Value();
+        const bool loaded = ParamValueTraits<T>::Load(stream, value);
+        Put(value);
+        return loaded;
+    }
 
     // CheckTyped without throwing.
     virtual bool IsValidTyped(const T& value) const;
@@ -189,7 +196,7 @@ template <class T> class ParamDstTemplate : public Param
     virtual bool AcceptsUserValue() const { return true; }
     // The one way the value changes; see the protocol at the top.
     virtual void SetTyped(const T& value);
-    virtual bool EqualsTyped(const T& value) const { return ParamValueTraits<T>::Equal(*dst, value); }
+    virtual bool EqualsTyped(const T& value) const { return ParamValueTraits<T>::Equal(Value(), value); }
 
     // Callbacks run in the order they were added and stay for the
     // parameter's life.
@@ -210,7 +217,23 @@ template <class T> class ParamDstTemplate : public Param
     // Expires when this parameter is destroyed.
     std::weak_ptr<const void> LifeToken() const { return life_; }
 
-    const T& GetValue() const { return *dst; }
+    // The field often lies in a packed record, at any byte place: it is
+    // read and written as a copy, never through a reference of type T.
+    T GetValue() const { return Value(); }
+    T Value() const
+    {
+        if constexpr (std::is_trivially_copyable_v<T>)
+            return packed::load<T>(dst);
+        else
+            return *dst;
+    }
+    void Put(const T& value)
+    {
+        if constexpr (std::is_trivially_copyable_v<T>)
+            packed::store(dst, value);
+        else
+            *dst = value;
+    }
     T* GetDestination() const { return dst; }
     void SetTranslate(bool on) { translate = on; }
     bool GetTranslate() const { return translate; }
@@ -253,7 +276,7 @@ template <class T> void ParamDstTemplate<T>::SetTyped(const T& value)
 {
     // Copies: a callback may change the field or the argument's source.
     const T v = value;
-    const T old = *dst;
+    const T old = Value();
     if (EqualsTyped(v))
         return;
     CheckTyped(v);
@@ -263,7 +286,7 @@ template <class T> void ParamDstTemplate<T>::SetTyped(const T& value)
         if (!Run(entry, v, old))
             return;
     }
-    *dst = v;
+    Put(v);
     for (std::size_t i = 0; i < changed.size(); ++i) {
         const Registered entry = changed[i];
         Run(entry, v, old);
@@ -308,13 +331,13 @@ template <class T> void ParamDstTemplate<T>::Repair()
 {
     // Never throws: a value that cannot be corrected stays as it is.
     try {
-        CheckTyped(*dst);
+        CheckTyped(Value());
         return;
     } catch (const Exceptions::Exception&) {
     } catch (const std::exception&) {
     }
     try {
-        SetTyped(GetCorrected(*dst));
+        SetTyped(GetCorrected(Value()));
     } catch (const Exceptions::Exception&) {
     } catch (const std::exception&) {
     }

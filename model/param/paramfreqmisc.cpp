@@ -57,7 +57,7 @@ CString& ParamDstCenterFreq::GetInfoText(CString& out) const
 
 CString& ParamDstFrequency::GetName(CString& out) const
 {
-    if (*dst == 0.0)
+    if (Value() == 0.0)
         return param_word_text(out, ParamWord::Frequency);
     CString unitText;
     out = text_with_unit(param_word(ParamWord::Frequency).GetText(), GetUnitText(unitText));
@@ -73,7 +73,7 @@ CString& ParamDstFrequency::GetTitle(CString& out, const Variable&) const
 
 CString& ParamDstFrequency::GetKey(CString& out) const
 {
-    return out = *dst != 0.0 ? CString(L"f") : CString();
+    return out = Value() != 0.0 ? CString(L"f") : CString();
 }
 
 VariableList ParamDstFrequency::GetAllowedValues() const
@@ -91,7 +91,7 @@ CString& ParamDstFrequency::ValueToText(CString& out, const double& value) const
 
 CString& ParamDstFrequency::GetValueTextEx(CString& out) const
 {
-    return ParamDstFreqTempl<double>::ValueToText(out, *dst);
+    return ParamDstFreqTempl<double>::ValueToText(out, Value());
 }
 
 void ParamDstFrequency::CheckTyped(const double& value) const

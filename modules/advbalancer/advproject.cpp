@@ -173,12 +173,21 @@ bool write_settings(Stream& s, const AdvBalancerSettings& st)
     return w.WriteInt32(st.sampling) && w.End();
 }
 
+// A per-plane or per-point list of the settings block: at most `limit`
+// entries, and no more than the stream still holds.
 template <typename T, typename ReadOne>
-bool read_list(BlockReader& r, Stream& s, std::vector<T>& list, uint64_t bytes, ReadOne readOne)
+bool read_list(BlockReader& r, Stream& s, std::vector<T>& list, uint64_t bytes, uint32_t limit,
+               ReadOne readOne)
 {
     list.clear();
     uint32_t count = 0;
-    if (!r.ReadInt32(count) || !count_fits(s, count, bytes, 0))
+    if (!r.ReadInt32(count))
+        return false;
+    if (count > limit) {
+        s.error = STREAM_BLOCK_OVERRUN;
+        return false;
+    }
+    if (!count_fits(s, count, bytes, 0))
         return false;
     list.assign(count, T());
     for (T& item : list) {
@@ -193,16 +202,26 @@ bool read_settings(Stream& s, AdvBalancerSettings& st)
     st = AdvBalancerSettings();
     BlockReader r;
     bool against = false;
-    if (!(r.Begin(s) && r.ReadInt32(st.planeCount) && r.ReadInt32(st.pointCount) &&
-          read_list(r, s, st.pointChannels, 4, [&](int32_t& v) { return r.ReadInt32(v); }) &&
+    if (!(r.Begin(s) && r.ReadInt32(st.planeCount) && r.ReadInt32(st.pointCount)))
+        return false;
+    // The counts size the per-plane and per-point lists at the first edit
+    // (Normalize) and every table of the solver: a damaged count is refused
+    // here rather than allocated.
+    if (st.planeCount > AdvBalancerSettings::kMaxPlanes || st.pointCount > AdvBalancerSettings::kMaxPoints) {
+        s.error = STREAM_BLOCK_OVERRUN;
+        return false;
+    }
+    constexpr uint32_t planes = AdvBalancerSettings::kMaxPlanes;
+    if (!(read_list(r, s, st.pointChannels, 4, AdvBalancerSettings::kMaxPoints,
+                    [&](int32_t& v) { return r.ReadInt32(v); }) &&
           read_unit_in_block(r, st.amplitudeUnit) && r.ReadInt32(st.detection) &&
           read_unit_in_block(r, st.massUnit) && read_unit_in_block(r, st.speedUnit) &&
           r.ReadInt32(st.measMode) && r.ReadInt32(st.averages) && r.ReadInt32(st.resolution) &&
-          read_list(r, s, st.removeTrialWeight, 1, [&](uint8_t& v) { return r.ReadByte(v); }) &&
+          read_list(r, s, st.removeTrialWeight, 1, planes, [&](uint8_t& v) { return r.ReadByte(v); }) &&
           r.ReadBool(against)))
         return false;
     st.anglesAgainstRotation = against ? 1 : 0;
-    return read_list(r, s, st.keepTrialWeight, 1, [&](uint8_t& v) { return r.ReadByte(v); }) &&
+    return read_list(r, s, st.keepTrialWeight, 1, planes, [&](uint8_t& v) { return r.ReadByte(v); }) &&
            r.ReadInt32(st.sampling) && r.End();
 }
 

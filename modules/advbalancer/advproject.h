@@ -50,6 +50,11 @@ struct AdvSensitivitySet {
 };
 
 struct AdvBalancerSettings {
+    // The most planes and measuring points a project has (the settings
+    // dialog offers 1 to 8 of each); a stored file claiming more is refused.
+    static constexpr uint32_t kMaxPlanes = 8;
+    static constexpr uint32_t kMaxPoints = 8;
+
     uint32_t reserved = 0; // not stored, not compared
     uint32_t planeCount = 1;
     uint32_t pointCount = 1;

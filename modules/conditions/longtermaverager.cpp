@@ -27,7 +27,8 @@ constexpr double kInf = std::numeric_limits<double>::infinity();
 constexpr uint64_t kBackupAge = 2419200ULL * kTicksPerSecond;
 constexpr uint32_t kLevelCount = 3;
 
-uint64_t ticks(const sys::FILETIME& t)
+// By value: the records' times lie in packed records.
+uint64_t ticks(sys::FILETIME t)
 {
     return sys::filetime_to_u64(t);
 }

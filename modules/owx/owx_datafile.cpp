@@ -6,6 +6,7 @@
 #include <cfloat>
 #include <cmath>
 
+#include "core/base/freqtables.h"
 #include "core/base/units.h"
 #include "core/fs/filesystem.h"
 #include "core/io/block.h"
@@ -97,7 +98,7 @@ void Project::WriteRecord(k7700::Stream& stream, int direction, const IRecord& r
             }
         }
         header.hasTypeBlock = stored ? entry.header.hasTypeBlock : 1;
-        header.readingsDoneByte = static_cast<uint8_t>(std::min<uint32_t>(header.readingsDone, 255));
+        header.SetReadingsDoneByte();
         entry.header = header;
 
         if (stored) {
@@ -199,6 +200,16 @@ void Project::ScanDataFile()
 
     const k7700::DataCellTypeParam& typeParam = measItem_.data.definition.cell_type;
     const unsigned values = typeParam.GetValueCount();
+    const int64_t size = dataFile_.Size();
+    // The records below are sized by the stored definition: a damaged one
+    // that claims more lines than any measurement has is refused, and so is
+    // a data file too short to hold one record of that size, before
+    // anything is allocated.
+    ThrowIf(values > static_cast<unsigned>(k7700::max_lines()) + 1, InvalidItem);
+    const unsigned arrays = typeParam.dataType == k7700::DT_FRESP ? 3 : 2;
+    ThrowIf(size < 0, k7700::STREAM_READ_FAILURE);
+    ThrowIf(size != 0 && static_cast<uint64_t>(size) < kHeaderSize + uint64_t{values} * arrays * 8,
+            k7700::STREAM_END_OF_DATA);
     std::unique_ptr<IRecord> scratch;
     switch (typeParam.dataType) {
     case k7700::DT_ORDERS:
@@ -215,7 +226,6 @@ void Project::ScanDataFile()
     }
     scratch->GetTypeParam() = typeParam;
 
-    const int64_t size = dataFile_.Size();
     bool first = true;
     while (dataFile_.Tell() != size) {
         RecordEntry entry;

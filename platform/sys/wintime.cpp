@@ -4,6 +4,7 @@
 #include <chrono>
 #include <ctime>
 #include <limits>
+#include <mutex>
 #include <thread>
 
 #include "platform/sys/clockwait.h"
@@ -72,14 +73,17 @@ struct ZoneOffset {
     bool daylight = false;
 };
 
-// The zone's offset at a UTC instant (seconds since 1970). tzset() first, so
-// a changed TZ takes effect (localtime_r alone need not re-read it).
+// The zone's offset at a UTC instant (seconds since 1970). The zone is read
+// once per process (tzset): calling tzset on every conversion would rewrite
+// glibc's zone globals from every thread that converts a time. The program
+// never changes TZ while it runs; code that does (tests) calls tzset itself.
 bool zone_offset_at(int64_t unix_time, ZoneOffset& out)
 {
     const time_t t = static_cast<time_t>(unix_time);
     struct tm parts {
     };
-    tzset();
+    static std::once_flag zoneRead;
+    std::call_once(zoneRead, [] { tzset(); });
     if (localtime_r(&t, &parts) == nullptr)
         return false;
     out.seconds = parts.tm_gmtoff;

@@ -205,7 +205,7 @@ TEST_F(HwModulTest, StopAskingTheProcessorsWaitsForTheReading)
     ASSERT_TRUE(modul_.AddMeas(spectrum(output, 100000), 0, code, errors));
     ASSERT_TRUE(modul_.EndInitialisation(errors));
     ASSERT_TRUE(modul_.Start());
-    while (output.readings.empty() && modul_.IsAlive())
+    while (output.ReadingCount() == 0 && modul_.IsAlive())
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     modul_.StopModul(false, true);
     EXPECT_TRUE(modul_.IsStopPending());

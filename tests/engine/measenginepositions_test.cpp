@@ -228,7 +228,7 @@ TEST(MeasEngineIoBoards, TheIoBoardRunsBesideTheModulesAndDropsItsRelayOnAModule
                     eventually([&] { return !starting_with(board.Commands(), "WDT:7d00;").empty(); }));
             } else {
                 // The module's one reading is done; the board still runs.
-                ASSERT_TRUE(eventually([&] { return !output.readings.empty(); }));
+                ASSERT_TRUE(eventually([&] { return output.ReadingCount() != 0; }));
                 EXPECT_TRUE(engine.IsRunning());
             }
             engine.StopAll();
@@ -318,8 +318,11 @@ TEST(MeasEngineIoBoards, BinaryInputsAreReadByTheBoardOfTheirInputNumber)
         ASSERT_TRUE(engine.EndInitialisation(errors));
         ASSERT_TRUE(engine.Start(errors));
         ASSERT_TRUE(eventually([&] {
-            return std::all_of(buffers.begin(), buffers.end(),
-                               [](const auto& b) { return b->commitCount > 0; });
+            return std::all_of(buffers.begin(), buffers.end(), [](const auto& b) {
+                // The engine commits under the buffer's lock.
+                std::lock_guard guard(b->GetLock());
+                return b->commitCount > 0;
+            });
         }));
         EXPECT_TRUE(engine.IsRunning());
         engine.StopAll();

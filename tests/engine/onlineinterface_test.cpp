@@ -580,9 +580,14 @@ TEST(OnlineEngine, BinaryInputsOfTheIoBoardAreServedToTheMonitoringSystem)
     ASSERT_NE(engine.Online()->Cell(31), nullptr);
     ASSERT_NE(engine.Online()->Cell(32), nullptr);
     ASSERT_TRUE(engine.Start(errors));
-    for (int i = 0; i < 10000 && (inputs[0]->commitCount == 0 || inputs[1]->commitCount == 0); ++i)
+    // The engine commits under the buffer's lock.
+    const auto commits = [](DataBuffer& buffer) {
+        std::lock_guard guard(buffer.GetLock());
+        return buffer.commitCount;
+    };
+    for (int i = 0; i < 10000 && (commits(*inputs[0]) == 0 || commits(*inputs[1]) == 0); ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    ASSERT_GT(inputs[1]->commitCount, 0u);
+    ASSERT_GT(commits(*inputs[1]), 0u);
 
     OnlineClient client(engine.Online()->Port(0));
     OnlineAnswer a;
@@ -629,6 +634,7 @@ TEST(OnlineInterfaceServers, TheConfigurationGivesTheServersTheirAddressesAndLim
     EXPECT_TRUE(allow.Allows("127.0.0.1"));
     EXPECT_TRUE(allow.Allows("10.1.2.3"));
     EXPECT_FALSE(allow.Allows("10.1.2.4"));
+    EXPECT_EQ(s.monitoringAddress, "10.1.2.3");
     EXPECT_EQ(s.maxClients, 3u);
     EXPECT_EQ(s.idleTimeoutMs, 20000u);
 }

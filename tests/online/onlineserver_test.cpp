@@ -424,6 +424,43 @@ TEST_F(OnlineServerTest, ConnectionsBeyondTheLimitAreRefused)
     ASSERT_TRUE(four.Request(a, CMD_PING));
 }
 
+// Other allowed clients fill all slots but one; the monitoring system (here
+// 127.0.0.2) always gets in, and a new connection of it replaces its
+// longest connected one when every slot is taken.
+TEST_F(OnlineServerTest, OneSlotIsKeptForTheMonitoringAddress)
+{
+    OnlineServerSettings s = Loopback();
+    s.maxClients = 3;
+    s.monitoringAddress = "127.0.0.2";
+    auto server = Start(s);
+    const uint16_t port = server->Port();
+    OnlineAnswer a;
+    OnlineClient one(port), two(port);
+    ASSERT_TRUE(one.Request(a, CMD_PING));
+    ASSERT_TRUE(two.Request(a, CMD_PING));
+    OnlineClient three(port);
+    EXPECT_TRUE(three.ClosedByServer()) << "the last slot is the monitoring system's";
+
+    OnlineClient monitor(port, "127.0.0.1", "127.0.0.2");
+    ASSERT_TRUE(monitor.Request(a, CMD_PING));
+    EXPECT_EQ(server->ClientCount(), 3u);
+    OnlineClient again(port, "127.0.0.1", "127.0.0.2");
+    ASSERT_TRUE(again.Request(a, CMD_PING));
+    EXPECT_TRUE(monitor.ClosedByServer()) << "the longest connected monitoring client makes room";
+    EXPECT_EQ(server->ClientCount(), 3u);
+    ASSERT_TRUE(one.Request(a, CMD_PING));
+    ASSERT_TRUE(two.Request(a, CMD_PING));
+
+    // With the monitoring system gone, its slot stays free for it.
+    again.Close();
+    while (server->ClientCount() > 2)
+        std::this_thread::yield();
+    OnlineClient four(port);
+    EXPECT_TRUE(four.ClosedByServer());
+    OnlineClient back(port, "127.0.0.1", "127.0.0.2");
+    ASSERT_TRUE(back.Request(a, CMD_PING));
+}
+
 TEST(OnlineServerCreate, ABusyPortThrowsBindFailed)
 {
     RecordingListener listener;

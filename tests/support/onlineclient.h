@@ -25,9 +25,17 @@ struct OnlineAnswer {
 class OnlineClient
 {
   public:
-    explicit OnlineClient(uint16_t port, const std::string& host = "127.0.0.1") : socket_(io_)
+    // `from`, when given, is the local address the connection comes from
+    // (any of 127.0.0.0/8 on the loopback interface).
+    explicit OnlineClient(uint16_t port, const std::string& host = "127.0.0.1", const std::string& from = "")
+        : socket_(io_)
     {
-        socket_.connect(asio::ip::tcp::endpoint(asio::ip::make_address(host), port));
+        const auto server = asio::ip::make_address(host);
+        if (!from.empty()) {
+            socket_.open(server.is_v4() ? asio::ip::tcp::v4() : asio::ip::tcp::v6());
+            socket_.bind(asio::ip::tcp::endpoint(asio::ip::make_address(from), 0));
+        }
+        socket_.connect(asio::ip::tcp::endpoint(server, port));
     }
 
     // Sends the request (and its ids) and reads the answer; false when the

@@ -4,6 +4,7 @@
 #include "dsp/processors/processoroutput.h"
 
 #include <complex>
+#include <mutex>
 #include <vector>
 
 struct StoredReading {
@@ -25,8 +26,23 @@ struct StoredReading {
 class RecordingOutput : public SignalAnalysis::ProcessorOutput
 {
   public:
-    void Lock() override { ++locks; }
-    void Unlock() override { --locks; }
+    // The processor holds the lock while it publishes; a test thread that
+    // polls while a measurement runs reads through ReadingCount.
+    void Lock() override
+    {
+        mutex_.lock();
+        ++locks;
+    }
+    void Unlock() override
+    {
+        --locks;
+        mutex_.unlock();
+    }
+    size_t ReadingCount()
+    {
+        std::lock_guard guard(mutex_);
+        return readings.size();
+    }
     void SetAbscissa(int l, double df, double first) override
     {
         lines = l;
@@ -83,4 +99,7 @@ class RecordingOutput : public SignalAnalysis::ProcessorOutput
     StoredReading current;
     std::vector<StoredReading> readings;
     std::vector<double> rawValues;
+
+  private:
+    std::recursive_mutex mutex_;
 };

@@ -286,8 +286,12 @@ TEST(GeneratorFromFile, SelfReferenceOutsidePathsAndBadFilesGiveSilence)
     kr7test::write_bytes(folders.dir / "outside.json", R"({"type": "dc", "value": 1})");
     std::filesystem::create_symlink(folders.dir / "outside.json", folders.dir / "gen" / "link.json");
     kr7test::write_bytes(folders.dir / "gen" / "shocks.json", R"({"type": "shocks"})");
-    for (const char* path : {"self.json", "bad.json", "../outside.json", "link.json", "missing.json",
-                             "shocks.json", (folders.dir / "outside.json").c_str()}) {
+    // The absolute path is kept in a named string: a c_str() of a temporary
+    // path would dangle inside the list.
+    const std::string absolute = (folders.dir / "outside.json").string();
+    for (const std::string& path :
+         {std::string("self.json"), std::string("bad.json"), std::string("../outside.json"),
+          std::string("link.json"), std::string("missing.json"), std::string("shocks.json"), absolute}) {
         const std::string json = std::string(R"({"type": "from file", "path": ")") + path + "\"}";
         for (double v : folders.run(json, 4.0, 10))
             EXPECT_EQ(v, 0.0) << path;

@@ -2,6 +2,7 @@
 // their correction) and the centre-frequency, frequency, speed-limit and
 // spectrum-kind parameters.
 
+#include "core/io/stream.h"
 #include "model/param/paramfreq.h"
 #include "model/param/paramfreqmisc.h"
 #include "model/param/paramunit.h"
@@ -9,9 +10,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <limits>
 #include <memory>
 #include <stdexcept>
+#include <vector>
 
 namespace
 {
@@ -293,6 +296,40 @@ TEST(Param2FreqMiscTest, CenterFrequencyIsPositiveAndAtMost90000)
     EXPECT_EQ(info_text(p), L"nearest possible = 6250 Hz");
     ASSERT_EQ(p.GetAllowedValues().size(), 1u);
     EXPECT_TRUE(p.GetAllowedValues().front()->IsUser());
+}
+
+// A double of a measurement record lies at a 4-byte place (the records are
+// packed to 4): the parameter reads and writes it only as a copy, so the
+// sanitizer builds find no misaligned access.
+TEST(Param2FreqMiscTest, AFrequencyAtAMisalignedPlaceIsReadAndWrittenAsACopy)
+{
+    alignas(8) unsigned char record[16] = {};
+    void* place = record + 4;
+    const double stored = 50.0;
+    std::memcpy(place, &stored, sizeof stored);
+    ParamDstFrequency p(static_cast<double*>(place), kPrecision, kHzUnit);
+
+    EXPECT_EQ(key_of(p), L"f");
+    EXPECT_EQ(p.GetValue(), 50.0);
+    EXPECT_NO_THROW(p.CheckCurrent());
+    p.Repair();
+    p.SetTyped(100.0);
+    double now = 0.0;
+    std::memcpy(&now, place, sizeof now);
+    EXPECT_EQ(now, 100.0);
+
+    std::vector<uint8_t> bytes;
+    bytes.reserve(64);
+    StreamMem out;
+    ASSERT_TRUE(out.AttachVector(&bytes));
+    ASSERT_TRUE(p.Save(out));
+    out.Detach();
+    p.SetTyped(0.0);
+    StreamMem in;
+    ASSERT_TRUE(in.Attach(bytes.data(), static_cast<uint32_t>(bytes.size())));
+    ASSERT_TRUE(p.Load(in));
+    std::memcpy(&now, place, sizeof now);
+    EXPECT_EQ(now, 100.0);
 }
 
 TEST(Param2FreqMiscTest, FrequencyZeroMeansTheSpeed)

@@ -18,6 +18,7 @@
 #include "model/project/item.h"
 #include "model/project/relaydef.h"
 #include "tests/model/project/project_testutil.h"
+#include "tests/support/allocation_probe.h"
 #include "tests/support/record_bytes.h"
 
 using namespace k7700;
@@ -484,7 +485,7 @@ void expect_refused_cleanly(const std::vector<uint8_t>& bytes, const std::string
     SCOPED_TRACE(what);
     Record record;
     int32_t error = 0;
-    projecttest::reset_largest_allocation();
+    kr7test::reset_allocations();
     bool read = true;
     EXPECT_NO_THROW(read = read_from(bytes, record, &error));
     EXPECT_EQ(read, !refused);
@@ -493,7 +494,7 @@ void expect_refused_cleanly(const std::vector<uint8_t>& bytes, const std::string
                     error == STREAM_READ_FAILURE)
             << error;
     }
-    EXPECT_LT(projecttest::largest_allocation(), 64u * 1024u);
+    EXPECT_LT(kr7test::largest_allocation(), 64u * 1024u);
 }
 
 template <typename Record> void cut_at_every_length(const char* file)

@@ -62,9 +62,4 @@ inline bool build_tree(k7700::ProjectAnalyser& project,
     return true;
 }
 
-// The largest single allocation since the last reset (the test program
-// replaces the global operator new to count it).
-size_t largest_allocation();
-void reset_largest_allocation();
-
 } // namespace projecttest

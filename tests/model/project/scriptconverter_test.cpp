@@ -18,6 +18,7 @@
 #include "model/project/projectbufferlink.h"
 #include "model/project/projectnames.h"
 #include "tests/model/project/project_testutil.h"
+#include "tests/support/allocation_probe.h"
 #include "tests/support/fixtures.h"
 
 namespace
@@ -320,10 +321,10 @@ TEST_F(OlderProject, AValueCountBeyondTheDataFileSizesNothing)
     const size_t samples = 8 + 4 * ScriptConverter::kOldItemSize + ScriptConverter::kOldKindPart + 36;
     packed::store<uint32_t>(script.data() + samples, 1u << 28);
     kr7test::write_bytes(path("plant") / "script", script);
-    projecttest::reset_largest_allocation();
+    kr7test::reset_allocations();
     ScriptConverter converter(root(), L"plant", nullptr);
     EXPECT_EQ(converter.Run(), 0);
-    EXPECT_LT(projecttest::largest_allocation(), size_t{1} << 22); // a copy chunk at most
+    EXPECT_LT(kr7test::largest_allocation(), size_t{1} << 22); // a copy chunk at most
     EXPECT_FALSE(fs::exists(path("plant") / "data" / "Data_00005.bin"));
     EXPECT_TRUE(fs::exists(path("plant") / "data" / "Data_00004.bin")); // the others are converted
 }

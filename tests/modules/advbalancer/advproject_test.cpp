@@ -13,6 +13,7 @@
 
 #include "core/base/undef.h"
 #include "core/io/stream.h"
+#include "tests/support/allocation_probe.h"
 #include "tests/support/fixtures.h"
 #include "tests/support/fs_testutil.h"
 
@@ -352,6 +353,53 @@ TEST(AdvBalancerProjectFile, ACutOffFileIsReported)
     std::memcpy(huge.data() + 4 + settingsSize + 8, &count, 4);
     AdvBalancerProject back;
     EXPECT_EQ(ReadBytes(back, huge), 20);
+}
+
+// Plane and point counts beyond the most a project has, and the per-plane
+// and per-point lists longer than that, are refused with the block error
+// before anything is sized by them: neither loading nor a later edit asks
+// for more than a small multiple of the file's size.
+TEST(AdvBalancerProjectFile, CountsBeyondTheLimitsAreRefused)
+{
+    const std::vector<uint8_t> bytes = Bytes(Filled());
+    const size_t planeAt = 8, pointAt = 12, channelsAt = 16;
+    struct Case {
+        const char* what;
+        size_t offset;
+        uint32_t value;
+        int code;
+    };
+    const Case cases[] = {
+        {"plane count 33,554,681", planeAt, 33554681u, 20},
+        {"plane count 0x7FFFFFFF", planeAt, 0x7FFFFFFFu, 20},
+        {"plane count -1", planeAt, 0xFFFFFFFFu, 20},
+        {"plane count 9", planeAt, 9u, 20},
+        {"point count 0x7FFFFFFF", pointAt, 0x7FFFFFFFu, 20},
+        {"point count 9", pointAt, 9u, 20},
+        {"channel list of 9", channelsAt, 9u, 20},
+        {"plane count 8", planeAt, 8u, 0},
+        {"point count 8", pointAt, 8u, 0},
+    };
+    kr7test::TempDir dir;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<uint8_t> damaged = bytes;
+        std::memcpy(damaged.data() + c.offset, &c.value, 4);
+        kr7test::write_bytes(dir / "script", std::string(damaged.begin(), damaged.end()));
+
+        AdvBalancerProject back;
+        kr7test::reset_allocations();
+        EXPECT_EQ(back.Load(dir.path().wstring()), c.code);
+        if (c.code != 0) {
+            EXPECT_TRUE(back == AdvBalancerProject());
+        }
+        // The first edit sizes the lists from the counts.
+        back.SetPointChannel(0, 1);
+        back.SetRemoveTrialWeight(1, false);
+        EXPECT_LT(kr7test::allocated_bytes(), 64 * bytes.size());
+        EXPECT_LE(back.GetSettings().planeCount, AdvBalancerSettings::kMaxPlanes);
+        EXPECT_EQ(kr7test::read_bytes(dir / "script"), std::string(damaged.begin(), damaged.end()));
+    }
 }
 
 TEST(AdvBalancerProjectFile, AFailedRenameKeepsTheOldScript)

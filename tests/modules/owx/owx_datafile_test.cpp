@@ -3,9 +3,11 @@
 
 #include <gtest/gtest.h>
 
+#include "core/base/freqtables.h"
 #include "core/fs/filesystem.h"
 #include "modules/owx/owx_project.h"
 #include "tests/modules/owx/owx_testutil.h"
+#include "tests/support/allocation_probe.h"
 #include "tests/support/fixtures.h"
 
 namespace owx
@@ -209,6 +211,51 @@ TEST_F(OwxDataFile, TruncatedFileFailsWithTheStreamCode)
     fs::resize_file(fs::path(DataFile()), static_cast<uintmax_t>(DataSize() - 3));
     const int code = CodeOf([&] { project_.Reload(); });
     EXPECT_TRUE(code == k7700::STREAM_END_OF_DATA || code == k7700::STREAM_READ_FAILURE) << code;
+}
+
+// An FRF definition whose line count no measurement has, or one whose
+// records cannot fit in the data file, is refused when the project opens,
+// before the records are sized by it; the files stay as they were.
+TEST_F(OwxDataFile, DefinitionsBeyondTheDataAreRefusedBeforeSizingRecords)
+{
+    Make(k7700::DT_FRESP);
+    project_.StoreRecord({3}, *Live(100, 2.0), Live(0, 0.0)->GetArray(0), point_);
+    project_.Close();
+    const std::string data = kr7test::read_bytes(fs::path(DataFile()));
+    struct Case {
+        const char* what;
+        uint32_t lines;
+        int code;
+    };
+    const Case cases[] = {
+        {"134,218,529 values", 134218528u, InvalidItem},
+        {"lines beyond the most a measurement has", static_cast<uint32_t>(k7700::max_lines()) + 1,
+         InvalidItem},
+        {"the most lines, more than the file holds", static_cast<uint32_t>(k7700::max_lines()),
+         k7700::STREAM_END_OF_DATA},
+        {"the lines of the stored records", 200u, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        // The same project with another line count in its "script".
+        const fs::path other = dir_ / "other";
+        fs::remove_all(other);
+        Project maker;
+        maker.Create(other.wstring());
+        k7700::MeasDefinition definition = project_.GetDefinition();
+        definition.cell_type.params.fresp.lines = c.lines;
+        maker.SetDefinition(definition);
+        const std::string script = kr7test::read_bytes(other / "script");
+        kr7test::write_bytes(fs::path(path_) / "script", script);
+
+        Project opened;
+        kr7test::reset_allocations();
+        EXPECT_EQ(CodeOf([&] { opened.Open(path_); }), c.code);
+        EXPECT_LT(kr7test::allocated_bytes(), 64 * (data.size() + script.size()));
+        opened.Close();
+        EXPECT_EQ(kr7test::read_bytes(fs::path(DataFile())), data);
+        EXPECT_EQ(kr7test::read_bytes(fs::path(path_) / "script"), script);
+    }
 }
 
 } // namespace
