@@ -1,5 +1,6 @@
 #include "app/commandline.h"
 
+#include <cstdio>
 #include <cwctype>
 
 #include "core/log/logger.h"
@@ -8,32 +9,37 @@
 namespace
 {
 
-// "%u": leading white space, an optional sign, decimal digits; false when no
-// digit follows. A value beyond 32 bits is no id.
-bool read_unsigned(const std::wstring& text, uint32_t& value)
+bool is_blank(wchar_t c)
+{
+    return std::iswspace(static_cast<wint_t>(c)) != 0;
+}
+
+// A whole number of 32 bits and nothing else but blanks around it (and a
+// "+" in front); false for anything more, for a sign "-" and for a number
+// beyond 32 bits. Deliberately stricter than "%u", which would take "3x"
+// as 3 and "-1" as the largest id: a run must not measure into a point the
+// user did not name.
+bool read_id(const std::wstring& text, uint32_t& value)
 {
     std::size_t i = 0;
-    while (i < text.size() && std::iswspace(static_cast<wint_t>(text[i])))
+    while (i < text.size() && is_blank(text[i]))
         ++i;
-    bool negative = false;
-    if (i < text.size() && (text[i] == L'+' || text[i] == L'-'))
-        negative = text[i++] == L'-';
+    if (i < text.size() && text[i] == L'+')
+        ++i;
     const std::size_t first = i;
     uint64_t v = 0;
-    bool overflow = false;
     for (; i < text.size() && text[i] >= L'0' && text[i] <= L'9'; ++i) {
         v = v * 10 + static_cast<uint64_t>(text[i] - L'0');
-        if (v > 0xFFFFFFFFull) {
-            overflow = true;
-            v = 0xFFFFFFFFull;
-        }
+        if (v > 0xFFFFFFFFull)
+            return false;
     }
     if (i == first)
         return false;
-    if (overflow)
-        value = KR7CCommandLineInfo::kNoId;
-    else
-        value = negative ? static_cast<uint32_t>(0u - static_cast<uint32_t>(v)) : static_cast<uint32_t>(v);
+    while (i < text.size() && is_blank(text[i]))
+        ++i;
+    if (i != text.size())
+        return false;
+    value = static_cast<uint32_t>(v);
     return true;
 }
 
@@ -42,27 +48,49 @@ bool read_unsigned(const std::wstring& text, uint32_t& value)
 void KR7CCommandLineInfo::Parse(int argc, const char* const* argv)
 {
     for (int i = 1; i < argc; ++i) {
-        std::wstring text = sys::utf8_to_wide(argv[i] ? argv[i] : "");
+        const std::wstring written = sys::utf8_to_wide(argv[i] ? argv[i] : "");
+        std::wstring text = written;
         const bool flag = !text.empty() && (text[0] == L'-' || text[0] == L'/');
         if (flag)
             text.erase(0, 1);
+        const bool known = unknownArgument.empty();
         ParseParam(text, flag, i + 1 == argc);
+        // The argument as it was written, "/" or "-" included.
+        if (known && !unknownArgument.empty())
+            unknownArgument = written;
     }
 }
 
 void KR7CCommandLineInfo::ParseParam(const std::wstring& param, bool flag, bool /*last*/)
 {
-    if (!flag)
+    if (flag) {
+        if (MatchOption(param, L"workdir:", workDir))
+            return;
+        if (MatchOption(param, L"record:", recordPath))
+            return;
+        if (MatchOption(param, L"proj:", projectPath))
+            return;
+        if (MatchOption(param, L"id:", idText)) {
+            id = kNoId;
+            idValid = read_id(idText, id);
+            if (!idValid)
+                id = kNoId;
+            return;
+        }
+        if (param == L"-help" || param == L"h") {
+            helpRequested = true;
+            return;
+        }
+        if (param == L"-version") {
+            versionRequested = true;
+            return;
+        }
+    }
+    // An empty argument (an empty shell variable) says nothing.
+    if (!flag && param.empty())
         return;
-    if (MatchOption(param, L"workdir:", workDir))
-        return;
-    if (MatchOption(param, L"record:", recordPath))
-        return;
-    if (MatchOption(param, L"proj:", projectPath))
-        return;
-    std::wstring idText;
-    if (MatchOption(param, L"id:", idText))
-        read_unsigned(idText, id);
+    if (unknownArgument.empty())
+        unknownArgument = (flag ? L"-" : L"") + param;
 }
 
 bool KR7CCommandLineInfo::MatchOption(const std::wstring& argument, const std::wstring& option,
@@ -97,4 +125,50 @@ std::wstring RawCommandLine(int argc, const char* const* argv)
         text += sys::utf8_to_wide(argv[i] ? argv[i] : "");
     }
     return text;
+}
+
+std::string UsageText()
+{
+    return "usage: kr7 [-workdir:FOLDER]\n"
+           "       kr7 [-workdir:FOLDER] -record:RECORD -proj:PROJECT_FOLDER -id:POINT_ID\n"
+           "       kr7 --help | -h | --version\n"
+           "\n"
+           "Options begin with \"-\" or \"/\" and are written as shown, case included.\n"
+           "\n"
+           "  -workdir:FOLDER      the work folder, in place of the one of \"KR7.ini\"\n"
+           "                       (without either: $KR7_WORKDIR, else ~/.local/share/kr7)\n"
+           "  -record:RECORD       a record of the recorder folder (\"KR7recorder\" of the\n"
+           "                       work folder's \"data\" folder)\n"
+           "  -proj:PROJECT_FOLDER an analyser project folder: measures the record into\n"
+           "                       it with no window, saves the results and exits\n"
+           "  -id:POINT_ID         the id of the measuring point whose set is measured\n"
+           "                       (a whole number)\n"
+           "\n"
+           "Exit codes: 0 done; a record run's result code: 1 no record path, 2 record\n"
+           "not opened, 3 project path empty, 4 project not opened, 5 set not loaded\n"
+           "(also an id that is not a whole number), 6 and 8 engine set-up errors,\n"
+           "7 nothing to measure, 9 measuring not started, 10 data not saved;\n"
+           "2 also a command line not understood; 11 a work folder that cannot be used.\n"
+           "\n"
+           "The measuring application is not available yet: without a project on the\n"
+           "command line the program prepares the work folder, the settings and the\n"
+           "main log and stops, without a window.\n";
+}
+
+std::optional<int32_t> AnswerWithoutStarting(const KR7CCommandLineInfo& commandLine, const char* version)
+{
+    if (!commandLine.unknownArgument.empty()) {
+        std::fprintf(stderr, "kr7: unknown argument \"%s\"\n\n%s",
+                     sys::wide_to_utf8(commandLine.unknownArgument).c_str(), UsageText().c_str());
+        return kExitUsage;
+    }
+    if (commandLine.helpRequested) {
+        std::fputs(UsageText().c_str(), stdout);
+        return 0;
+    }
+    if (commandLine.versionRequested) {
+        std::printf("kr7 %s\n", version);
+        return 0;
+    }
+    return std::nullopt;
 }

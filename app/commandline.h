@@ -2,10 +2,12 @@
 // The program's command line: a work folder that replaces the one of
 // "KR7.ini", and a record path, a project path and an id that select the
 // batch run of one record into a project. Each option is matched, case
-// included, as the prefix of an argument written with a leading "-" or "/";
-// other arguments are ignored.
+// included, as the prefix of an argument written with a leading "-" or "/".
+// "--help" and "-h" ask for the usage, "--version" for the version; any
+// other argument is a usage error.
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
 class KR7CCommandLineInfo
@@ -27,13 +29,37 @@ class KR7CCommandLineInfo
 
     // A non-empty project path selects the batch run.
     bool IsBatchRun() const { return !projectPath.empty(); }
+    // The last "id:" was a whole number (or there was none).
+    bool IsIdValid() const { return idValid; }
 
     std::wstring workDir;
     std::wstring recordPath;
     std::wstring projectPath;
     uint32_t id = kNoId;
+    // The text of the last "id:" option, and whether it was a whole number
+    // of 32 bits and nothing else (blanks around it aside). A text with
+    // more behind the number ("3x") is no id: the id stays kNoId.
+    std::wstring idText;
+    bool idValid = true;
+
+    bool helpRequested = false;    // "--help" or "-h"
+    bool versionRequested = false; // "--version"
+    // The first argument that is none of the above, as it was written.
+    std::wstring unknownArgument;
 };
 
 // The arguments after the program's name joined by blanks, as the log shows
 // the command line.
 std::wstring RawCommandLine(int argc, const char* const* argv);
+
+// The usage text of the program, ending with a line break.
+std::string UsageText();
+
+// Exit code of a command line the program does not understand.
+constexpr int32_t kExitUsage = 2;
+
+// What the program answers without starting: the version for "--version",
+// the usage on stdout for "--help" (exit code 0), the unknown argument and
+// the usage on stderr for a usage error (kExitUsage). Nothing (no value)
+// when the program is to start.
+std::optional<int32_t> AnswerWithoutStarting(const KR7CCommandLineInfo& commandLine, const char* version);

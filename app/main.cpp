@@ -4,7 +4,7 @@
 // yet.
 
 #include <cstdio>
-#include <cstring>
+#include <optional>
 
 #include "app/batchrun.h"
 #include "app/crashdump.h"
@@ -34,24 +34,23 @@ void InstallLongTermCleanUp()
 }
 
 // The batch run: the record of the command line into its project.
-int32_t run_record(const KR7CCommandLineInfo& commandLine)
+BatchRunResult run_record(const KR7CCommandLineInfo& commandLine)
 {
     HwModul::InstallSourceFactory();
     RecordRunner runner(commandLine.recordPath.c_str(), commandLine.projectPath.c_str(), commandLine.id);
     runner.Run();
-    return runner.GetError();
+    return {runner.GetError(), RecordRunner::ErrorText(runner.GetError())};
 }
 
 } // namespace
 
 int main(int argc, char** argv)
 {
-    for (int i = 1; i < argc; ++i) {
-        if (std::strcmp(argv[i], "--version") == 0) {
-            std::printf("kr7 %s\n", KR7_VERSION);
-            return 0;
-        }
-    }
+    KR7CCommandLineInfo commandLine;
+    commandLine.Parse(argc, argv);
+    // --help, --version and a command line not understood end here.
+    if (const std::optional<int32_t> answer = AnswerWithoutStarting(commandLine, KR7_VERSION))
+        return *answer;
     InstallCrashDumpFilter();
     StartupServices services;
     services.versionText = sys::utf8_to_wide(KR7_VERSION);
@@ -70,13 +69,11 @@ int main(int argc, char** argv)
     const int32_t code = app.Run(argc, argv);
     SerialPortRegistry::Destroy();
 
-    KR7CCommandLineInfo commandLine;
-    commandLine.Parse(argc, argv);
-    if (!commandLine.IsBatchRun()) {
+    if (!commandLine.IsBatchRun() && code == 0) {
         std::printf("kr7 %s\n", KR7_VERSION);
-        std::printf("The measuring application is not available yet: this build prepares the work folder,\n"
-                    "the settings and the log, and runs no window. It cannot measure, show pages or open "
-                    "projects.\n");
+        std::printf("The measuring application is not available yet: without a project on the command line\n"
+                    "this build prepares the work folder, the settings and the main log and stops, without\n"
+                    "a window. kr7 --help tells how to measure a record into a project.\n");
     }
     return code;
 }

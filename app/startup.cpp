@@ -1,9 +1,13 @@
 #include "app/startup.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
 #include <dirent.h>
 #include <filesystem>
 #include <memory>
+#include <unistd.h>
 #include <vector>
 
 #include "app/crashdump.h"
@@ -63,6 +67,22 @@ bool names_bootloader(const std::wstring& text)
     return squeezed.find(L"STM32BOOTLOADER") != std::wstring::npos;
 }
 
+// Why the data folder of the work folder cannot hold the program's files;
+// empty when it can. The paths service has tried to make it already.
+std::string unusable_reason(const std::wstring& dataDir)
+{
+    const std::string path = sys::wide_to_utf8(dataDir);
+    std::error_code ec;
+    std::filesystem::create_directories(path, ec);
+    if (!std::filesystem::is_directory(path)) {
+        const std::string why = ec ? ec.message() : std::string("it is no folder");
+        return "\"" + path + "\" cannot be made (" + why + ")";
+    }
+    if (access(path.c_str(), W_OK | X_OK) != 0)
+        return "\"" + path + "\" cannot be written (" + std::strerror(errno) + ")";
+    return {};
+}
+
 } // namespace
 
 void ExitFlags::Reset()
@@ -90,10 +110,15 @@ int32_t KR7App::Run(int argc, const char* const* argv)
     return ExitInstance();
 }
 
-void KR7App::PrepareFoldersAndLog(const KR7CCommandLineInfo& commandLine)
+bool KR7App::PrepareFoldersAndLog(const KR7CCommandLineInfo& commandLine)
 {
     k7700::InitPaths(commandLine.workDir);
     const k7700::AppPaths& paths = k7700::app_paths();
+    if (const std::string reason = unusable_reason(paths.data_dir); !reason.empty()) {
+        std::fprintf(stderr, "kr7: the work folder %s cannot be used: %s\n",
+                     sys::wide_to_utf8(paths.work_dir).c_str(), reason.c_str());
+        return false;
+    }
 
     for (const std::wstring* dir :
          {&paths.data_dir, &paths.log_dir, &paths.analyser_dir, &paths.balancer_dir, &paths.route_dir,
@@ -113,12 +138,16 @@ void KR7App::PrepareFoldersAndLog(const KR7CCommandLineInfo& commandLine)
                  MainLog.IsEnabledLocked(1) ? 10 : 2);
     MainLog.Log(-1, L"Instrument started...");
     MainLog.LogFormat(-1, L"Version: %s", services_.versionText.c_str());
+    return true;
 }
 
 void KR7App::InitInstance(const KR7CCommandLineInfo& commandLine, const std::wstring& rawCommandLine)
 {
     const bool batch = commandLine.IsBatchRun();
-    PrepareFoldersAndLog(commandLine);
+    if (!PrepareFoldersAndLog(commandLine)) {
+        exitCode_ = kExitWorkFolderUnusable;
+        return;
+    }
     const k7700::AppPaths& paths = k7700::app_paths();
     // Transforms are planned for speed from here on (measured plans); what
     // the planner measured is kept in the work folder, so a later start

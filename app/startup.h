@@ -37,6 +37,10 @@ struct PendingUpdate {
     static void Reset();
 };
 
+// The exit code when the work folder (or its "data" folder) cannot be made
+// or written: the start-up stops with a message on stderr.
+constexpr int32_t kExitWorkFolderUnusable = 11;
+
 struct StartupServices {
     std::wstring versionText;
     // The boot-loader check; empty: CheckUpdatePending on the system's USB
@@ -71,7 +75,8 @@ class KR7App
     int32_t ExitInstance() const { return exitCode_; }
 
   private:
-    void PrepareFoldersAndLog(const KR7CCommandLineInfo& commandLine);
+    // False, with a message on stderr, when the work folder cannot be used.
+    bool PrepareFoldersAndLog(const KR7CCommandLineInfo& commandLine);
     void RunBatch(const KR7CCommandLineInfo& commandLine);
     void RunInteractive();
     void UpdateHandOff();

@@ -724,8 +724,11 @@ HwModul* MeasEngine::GetModul(ModulSettings* modul, bool keyFlag, int32_t keyNum
 std::shared_ptr<SignalAnalysis::SpeedSource> MeasEngine::CreateSpeedSource(const k7700::SpeedSourceParam* set)
 {
     if (!speedSources_)
+        // The modules of the engine's own instrument give the sources their
+        // signals.
         speedSources_ = std::make_unique<SpeedSourceCreator>(
-            GlobalInstrument(), [this](ModulSettings* modul) { return GetModul(modul, false, 0); },
+            instrument_ != nullptr ? *instrument_ : GlobalInstrument(),
+            [this](ModulSettings* modul) { return GetModul(modul, false, 0); },
             [this](int32_t acChannel) { return GetDataProcessorForSpectrumSpeedSource(acChannel); },
             static_cast<double>(GlobalSettings().speedDetectionTolerancePercent));
     return speedSources_->Create(set);

@@ -14,11 +14,13 @@
 #include <string>
 #include <vector>
 
+#include "core/base/units.h"
 #include "core/fs/apppaths.h"
 #include "core/fs/filesystem.h"
 #include "core/fs/pathutils.h"
 #include "model/buffer/databuffer.h"
 #include "model/buffer/databuffer_kinds.h"
+#include "model/buffer/densityhistogram.h"
 #include "model/project/item.h"
 #include "model/project/project.h"
 #include "model/project/projectbufferlink.h"
@@ -34,6 +36,7 @@ namespace
 constexpr const wchar_t* kRecordName = L"RecordRunDemo";
 constexpr const wchar_t* kProjectName = L"RecordRunDemo";
 constexpr double kSeconds = 60.0;
+constexpr uint32_t kWholeRecordAverages = 100000;
 
 std::string narrow(const std::wstring& text)
 {
@@ -66,7 +69,13 @@ int prepare()
     }
     k7700::ProjectAnalyser::DeleteProjectDir(paths.analyser_dir, kProjectName);
     int32_t point = 0;
+    // Every reading averages more than the record holds (a 400-line
+    // spectrum takes 3840 frames of 60 s), so each runs until the record
+    // ends and the whole record is measured; channel 3's run-up is followed
+    // by its speed over the whole record.
     recordrundemo::CellPlan plan;
+    plan.averages = kWholeRecordAverages;
+    plan.runUpSeconds = static_cast<uint32_t>(kSeconds);
     if (int32_t code = recordrundemo::MakeProject(paths.analyser_dir, kProjectName, point, plan)) {
         std::fprintf(stderr, "the project could not be made (code %d)\n", code);
         return 1;
@@ -75,26 +84,46 @@ int prepare()
     return 0;
 }
 
+// The unit of the buffer's values as text ("" without one).
+std::string unit_of(k7700::DataBuffer& buffer)
+{
+    const k7700::Unit* unit = buffer.GetValueUnit(0);
+    return unit != nullptr ? unit->ToStringA() : std::string();
+}
+
 void describe(k7700::DataBuffer& buffer)
 {
     const std::string name = narrow(buffer.item.name);
+    const std::string unit = unit_of(buffer);
     if (auto* spec = dynamic_cast<k7700::DataBufferSpec*>(&buffer)) {
         const uint32_t n = spec->currentHeader->valueCount;
         const double df = spec->currentHeader->resolution;
         // Lines that stand out: local maxima above a tenth of the highest.
         const double top = n > 0 ? *std::max_element(spec->values.begin(), spec->values.begin() + n) : 0.0;
-        std::printf("  %-12s peaks (RMS):", name.c_str());
+        std::printf("  %-16s peaks (RMS):", name.c_str());
         for (uint32_t k = 1; k + 1 < n; ++k) {
             const double v = spec->values[k];
             if (v >= 0.1 * top && v > spec->values[k - 1] && v >= spec->values[k + 1])
-                std::printf(" %.0f Hz %.3f;", k * df, v);
+                std::printf(" %.0f Hz %.3f %s;", k * df, v, unit.c_str());
         }
         std::printf("\n");
     } else if (auto* time = dynamic_cast<k7700::DataBufferTime*>(&buffer)) {
-        std::printf("  %-12s %u samples from %.3f to %.3f\n", name.c_str(),
-                    unsigned(time->currentHeader->valueCount), time->minimum, time->maximum);
+        std::printf("  %-16s %u samples from %.3f %s to %.3f %s\n", name.c_str(),
+                    unsigned(time->currentHeader->valueCount), time->minimum, unit.c_str(), time->maximum,
+                    unit.c_str());
     } else if (auto* value = dynamic_cast<k7700::DataBufferStatic*>(&buffer)) {
-        std::printf("  %-12s %.4f\n", name.c_str(), value->value);
+        std::printf("  %-16s %.4f %s\n", name.c_str(), value->value, unit.c_str());
+    } else if (auto* density = dynamic_cast<k7700::DataBufferDensity*>(&buffer)) {
+        // The share of the readings in each band of values.
+        const k7700::DensityHistogram& histogram = density->histogram;
+        const std::string innerUnit = density->inner ? unit_of(*density->inner) : unit;
+        const k7700::DensityStep step(histogram);
+        const double total = histogram.Total();
+        std::printf("  %-16s %u readings, their share in each band:\n", name.c_str(),
+                    unsigned(histogram.Total()));
+        for (const auto& [band, count] : histogram.positive)
+            std::printf("  %16s %8.0f to %8.0f %s: %5.1f %%\n", "", step.Edge(band), step.Edge(band + 1),
+                        innerUnit.c_str(), total > 0 ? 100.0 * count / total : 0.0);
     }
 }
 
@@ -119,7 +148,7 @@ int summary(const std::wstring& folder)
         std::unique_ptr<k7700::DataBuffer> buffer(k7700::DataBuffer::Create(&meas, &link));
         if (!buffer || !buffer->Open(k7700::project_data_dir(folder), folder) ||
             buffer->GetRecordCount() == 0) {
-            std::printf("  %-12s no record\n", narrow(meas.name).c_str());
+            std::printf("  %-16s no record\n", narrow(meas.name).c_str());
             continue;
         }
         ++measured;

@@ -723,7 +723,8 @@ void CGraphFresp::DrawPhasePane(SignalWindowProporcional& pane)
     else
         readoutText.Empty();
     DrawReadout(pane);
-    const SignalUnitView phaseUnit{k7700::Unit(k7700::UNIT_DEGREE, k7700::kNoPrefix)};
+    SignalUnitView phaseUnit;
+    phaseUnit.unit = k7700::Unit(k7700::UNIT_DEGREE, k7700::kNoPrefix);
     DrawMarkerTable(pane, MarkerTableSignal{phase, w.count, &phaseUnit});
 }
 

@@ -1,15 +1,18 @@
 #include "modules/analyzer/recordrundemo.h"
 
 #include <cmath>
+#include <memory>
 #include <string>
 
 #include "core/base/sensor.h"
+#include "core/base/units.h"
 #include "core/fs/pathutils.h"
 #include "core/io/stream.h"
 #include "device/instrument/modulsettings.h"
 #include "engine/sources/recordmaker.h"
 #include "engine/sources/signalsourcegenerator.h"
 #include "model/celltype/datacelltype.h"
+#include "model/param/speedsource.h"
 #include "model/project/item.h"
 #include "model/project/project.h"
 
@@ -44,6 +47,17 @@ k7700::DataCellTypeParam CellRecord(k7700::DataType type, uint8_t channel, uint3
         record.SetSamples(&samples);
         record.SetAvgnum(&one);
     }
+    return record;
+}
+
+k7700::DataCellTypeParam SpeedRecord(uint8_t channel, k7700::StatAveragingTypes kind, uint32_t averages)
+{
+    k7700::DataCellTypeParam record;
+    record.SetType(k7700::DT_SPEED, 0, true);
+    record.SetChannel(&channel);
+    record.SetUnit(&k7700::units::RPM);
+    record.SetAvgnum(&averages);
+    record.SetStatAvgType(&kind);
     return record;
 }
 
@@ -124,6 +138,35 @@ int32_t MakeProject(const std::wstring& folder, const std::wstring& name, int32_
             if (int32_t code = project.UpdateItem(changed, true); code != 0)
                 return code;
         }
+    if (plan.runUpSeconds > 0) {
+        // The point's speed is the frequency of channel 3's signal.
+        constexpr uint8_t kRunUpChannel = 2;
+        k7700::k7700_item changed = *project.GetItem(pointId);
+        auto source = std::make_unique<k7700::SpeedSourceAcSignalParam>();
+        source->channel = kRunUpChannel;
+        changed.data.point.speed_source = std::move(source);
+        if (int32_t code = project.UpdateItem(changed, true); code != 0)
+            return code;
+        k7700::DataCellTypeParam density = SpeedRecord(kRunUpChannel, k7700::STAT_AVG_LINEAR, 1);
+        density.SetType(k7700::DT_DENSITY, 0, true);
+        const uint32_t seconds = plan.runUpSeconds;
+        density.SetDuration(&seconds);
+        const struct {
+            const char* name;
+            k7700::DataCellTypeParam record;
+        } cells[] = {{"Speed 3 min", SpeedRecord(kRunUpChannel, k7700::STAT_AVG_MINIMUM, plan.averages)},
+                     {"Speed 3 max", SpeedRecord(kRunUpChannel, k7700::STAT_AVG_MAXIMUM, plan.averages)},
+                     {"Speed 3 density", density}};
+        for (const auto& c : cells) {
+            k7700::k7700_item* cell = nullptr;
+            if (int32_t code = project.CreateItem(&cell, pointId, -1, c.name, 0, true); code != 0)
+                return code;
+            k7700::k7700_item edited = *cell;
+            edited.data.definition.cell_type = c.record;
+            if (int32_t code = project.UpdateItem(edited, true); code != 0)
+                return code;
+        }
+    }
     return project.SaveAsNew(folder, name);
 }
 

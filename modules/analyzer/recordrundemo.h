@@ -29,12 +29,22 @@ int32_t MakeRecord(const std::wstring& generatorFolder, const std::wstring& reco
 // value; `averages` for the spectrum and the overall value.
 k7700::DataCellTypeParam CellRecord(k7700::DataType type, uint8_t channel, uint32_t averages);
 
+// A speed cell of channel `channel` in revolutions a minute: the lowest
+// (STAT_AVG_MINIMUM) or highest (STAT_AVG_MAXIMUM) speed of `averages`
+// readings of the point's speed.
+k7700::DataCellTypeParam SpeedRecord(uint8_t channel, k7700::StatAveragingTypes kind, uint32_t averages);
+
 // The cells of one channel of the demo point.
 struct CellPlan {
     bool spectrum = true;
     bool time = true;
     bool overall = true;
     uint32_t averages = 4;
+    // Above 0: channel 3's run-up is followed too. The point takes its speed
+    // from channel 3's signal, and channel 3 gets the cells "Speed 3 min"
+    // and "Speed 3 max" (over `averages` readings) and "Speed 3 density",
+    // the time spent in each band of speed over this many seconds.
+    uint32_t runUpSeconds = 0;
 };
 
 // A new project `name` in `folder`: root, machine, measuring point and per

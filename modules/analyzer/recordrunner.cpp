@@ -160,10 +160,14 @@ void RecordRunner::OpenProject()
         SetError(kProjectPathEmpty);
         return;
     }
-    // Folder and name at the last separator; both must be there.
-    const int at = std::max(projectPath_.ReverseFind(L'\\'), projectPath_.ReverseFind(L'/'));
-    const CString folder = at < 0 ? CString() : projectPath_.Left(at);
-    const CString name = at < 0 ? CString() : projectPath_.Mid(at + 1);
+    // Folder and name at the last separator; both must be there. Separators
+    // at the end (as completion writes a folder) name the same folder.
+    CString path = projectPath_;
+    while (!path.IsEmpty() && (path.Right(1) == L"/" || path.Right(1) == L"\\"))
+        path = path.Left(path.GetLength() - 1);
+    const int at = std::max(path.ReverseFind(L'\\'), path.ReverseFind(L'/'));
+    const CString folder = at < 0 ? CString() : path.Left(at);
+    const CString name = at < 0 ? CString() : path.Mid(at + 1);
     if (folder.IsEmpty() || name.IsEmpty()) {
         SetError(kProjectPathEmpty);
         return;

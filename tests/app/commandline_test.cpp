@@ -2,9 +2,19 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <utility>
 #include <vector>
 
+#include "platform/sys/codepage.h"
+#include "tests/support/fixtures.h"
 #include "tests/support/mainlog_capture.h"
+
+namespace fs = std::filesystem;
 
 namespace
 {
@@ -37,19 +47,24 @@ TEST(CommandLine, OptionTable)
         {{"/proj:/p/demo"}, L"", L"", L"/p/demo", none, true},
         // An empty project path does not.
         {{"-record:/r/a.rec", "-proj:"}, L"", L"/r/a.rec", L"", none, false},
-        // Options are case-sensitive; unflagged and unknown arguments count for nothing.
+        // Options are case-sensitive; unflagged and unknown arguments set no option.
         {{"-PROJ:/p", "-Record:/r", "workdir:/w", "proj:/p", "-project", "--proj:/p"},
          L"",
          L"",
          L"",
          none,
          false},
-        // The id is read like "%u": letters leave it, a leading number is taken.
+        // The id is a whole number and nothing more (blanks around it aside);
+        // anything else leaves no id.
         {{"-id:abc"}, L"", L"", L"", none, false},
         {{"-id:"}, L"", L"", L"", none, false},
-        {{"-id:42abc"}, L"", L"", L"", 42, false},
-        {{"-id: 7"}, L"", L"", L"", 7, false},
+        {{"-id:42abc"}, L"", L"", L"", none, false},
+        {{"-id:3x"}, L"", L"", L"", none, false},
+        {{"-id:-1"}, L"", L"", L"", none, false},
         {{"-id:99999999999"}, L"", L"", L"", none, false},
+        {{"-id: 7 "}, L"", L"", L"", 7, false},
+        {{"-id:+8"}, L"", L"", L"", 8, false},
+        {{"-id:4294967295"}, L"", L"", L"", none, false},
         // A later occurrence replaces an earlier one; a value may hold blanks and colons.
         {{"-proj:/first", "-proj:/second dir/x:y", "-id:1", "-id:2"}, L"", L"", L"/second dir/x:y", 2, true},
     };
@@ -61,6 +76,69 @@ TEST(CommandLine, OptionTable)
         EXPECT_EQ(info.projectPath, c.project);
         EXPECT_EQ(info.id, c.id);
         EXPECT_EQ(info.IsBatchRun(), c.batch);
+    }
+}
+
+TEST(CommandLine, IdIsAWholeNumberAndNothingMore)
+{
+    const struct {
+        const char* arg;
+        bool valid;
+        uint32_t id;
+    } cases[] = {
+        {"-id:17", true, 17},
+        {"-id: 7 ", true, 7},
+        {"-id:+8", true, 8},
+        {"-id:4294967295", true, KR7CCommandLineInfo::kNoId},
+        // "%u" would take these as 3, 42 and the largest id.
+        {"-id:3x", false, KR7CCommandLineInfo::kNoId},
+        {"-id:42 abc", false, KR7CCommandLineInfo::kNoId},
+        {"-id:-1", false, KR7CCommandLineInfo::kNoId},
+        {"-id:4294967296", false, KR7CCommandLineInfo::kNoId},
+        {"-id:", false, KR7CCommandLineInfo::kNoId},
+        {"-id:abc", false, KR7CCommandLineInfo::kNoId},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.arg);
+        const KR7CCommandLineInfo info = parse({"-proj:/p/demo", c.arg});
+        EXPECT_EQ(info.IsIdValid(), c.valid);
+        EXPECT_EQ(info.id, c.id);
+        EXPECT_EQ(info.idText, sys::utf8_to_wide(c.arg + 4));
+    }
+    // The last id counts, a valid one after a bad one too.
+    EXPECT_FALSE(parse({"-id:5", "-id:5x"}).IsIdValid());
+    EXPECT_TRUE(parse({"-id:5x", "-id:5"}).IsIdValid());
+    EXPECT_TRUE(parse({}).IsIdValid());
+}
+
+TEST(CommandLine, HelpVersionAndArgumentsNotUnderstood)
+{
+    const struct {
+        std::vector<const char*> args;
+        bool help;
+        bool version;
+        const wchar_t* unknown;
+    } cases[] = {
+        {{"--help"}, true, false, L""},
+        {{"-h"}, true, false, L""},
+        {{"/h"}, true, false, L""},
+        {{"--version"}, false, true, L""},
+        {{"-workdir:/w", "-proj:/p", "-id:1", "-record:r"}, false, false, L""},
+        // The first argument not understood, as written.
+        {{"-proj:/p", "-x", "--help"}, true, false, L"-x"},
+        {{"/help"}, false, false, L"/help"},
+        {{"-H"}, false, false, L"-H"},
+        {{"workdir:/w"}, false, false, L"workdir:/w"},
+        {{"-Proj:/p"}, false, false, L"-Proj:/p"},
+        // An empty argument (an empty shell variable) says nothing.
+        {{"", "-h"}, true, false, L""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.args.empty() ? "(none)" : c.args[0]);
+        const KR7CCommandLineInfo info = parse(c.args);
+        EXPECT_EQ(info.helpRequested, c.help);
+        EXPECT_EQ(info.versionRequested, c.version);
+        EXPECT_EQ(info.unknownArgument, c.unknown);
     }
 }
 
@@ -104,4 +182,137 @@ TEST(CommandLine, RawText)
     const char* argv[] = {"kr7", "-proj:/p q", "x"};
     EXPECT_EQ(RawCommandLine(3, argv), L"-proj:/p q x");
     EXPECT_EQ(RawCommandLine(1, argv), L"");
+}
+
+namespace
+{
+
+// What the program said and how it ended.
+struct Outcome {
+    int code = -1;
+    std::string out;
+    std::string err;
+};
+
+// The kr7 program of this build: beside the test program or one folder up.
+fs::path program()
+{
+    const fs::path self = fs::read_symlink("/proc/self/exe");
+    for (const fs::path& dir : {self.parent_path(), self.parent_path().parent_path()})
+        if (fs::is_regular_file(dir / "kr7"))
+            return dir / "kr7";
+    return {};
+}
+
+// Runs kr7 with the arguments, its output into files of `dir`.
+Outcome run_program(const fs::path& kr7, const std::vector<std::string>& args, const fs::path& dir)
+{
+    const fs::path out = dir / "stdout";
+    const fs::path err = dir / "stderr";
+    std::vector<char*> argv{const_cast<char*>(kr7.c_str())};
+    for (const std::string& a : args)
+        argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    const pid_t pid = fork();
+    if (pid == 0) {
+        if (!std::freopen(out.c_str(), "w", stdout) || !std::freopen(err.c_str(), "w", stderr))
+            _exit(127);
+        execv(argv[0], argv.data());
+        _exit(127);
+    }
+    Outcome outcome;
+    int status = 0;
+    if (pid > 0 && waitpid(pid, &status, 0) == pid && WIFEXITED(status))
+        outcome.code = WEXITSTATUS(status);
+    outcome.out = kr7test::read_bytes(out);
+    outcome.err = kr7test::read_bytes(err);
+    return outcome;
+}
+
+std::string with_folders(std::string text, const fs::path& work, const fs::path& file)
+{
+    for (const auto& [mark, value] : {std::pair<std::string, std::string>{"{W}", work.string()},
+                                      std::pair<std::string, std::string>{"{F}", file.string()}})
+        for (size_t at = text.find(mark); at != std::string::npos; at = text.find(mark))
+            text.replace(at, mark.size(), value);
+    return text;
+}
+
+} // namespace
+
+// The program itself, run as a process: what it prints where, and its exit
+// code, for each kind of command line.
+TEST(CommandLineProgram, MessagesAndExitCodes)
+{
+    const fs::path kr7 = program();
+    ASSERT_FALSE(kr7.empty()) << "the kr7 program is not built beside this test program";
+    kr7test::TempDir dir;
+    const fs::path work = dir / "work";
+    const fs::path file = dir / "a-file";
+    kr7test::write_bytes(file, "not a folder");
+    // Whatever the machine's settings, the program works in this test's folders.
+    setenv("KR7_WORKDIR", (dir / "default-work").c_str(), 1);
+    setenv("KR7_RUNTIME_DIR", (dir / "run").c_str(), 1);
+
+    const struct {
+        std::vector<std::string> args;
+        int code;
+        const char* out;              // the output holds this ("" for no output at all)
+        std::vector<std::string> err; // the error output holds these (none: no error output)
+    } cases[] = {
+        {{"--help"}, 0, "usage: kr7", {}},
+        {{"-h"}, 0, "usage: kr7", {}},
+        {{"--version"}, 0, "kr7 " KR7_VERSION "\n", {}},
+        {{"-x"}, 2, "", {"kr7: unknown argument \"-x\"", "usage: kr7"}},
+        {{"-workdir:{W}", "stray"}, 2, "", {"kr7: unknown argument \"stray\"", "usage: kr7"}},
+        {{"-workdir:{W}", "-PROJ:/p"}, 2, "", {"kr7: unknown argument \"-PROJ:/p\""}},
+        // The start-up without a project prepares the work folder and stops.
+        {{"-workdir:{W}"}, 0, "The measuring application is not available yet", {}},
+        // A work folder that cannot be made.
+        {{"-workdir:{F}/sub"}, 11, "", {"kr7: the work folder {F}/sub cannot be used:", "cannot be made"}},
+        {{"-workdir:{F}/sub", "-proj:/p/demo", "-id:1"}, 11, "", {"cannot be used"}},
+        // A failed record run tells its code, the step and the main log.
+        {{"-workdir:{W}", "-record:missing", "-proj:{W}/data/KR7analyser/none", "-id:1"},
+         2,
+         "",
+         {"kr7: the record run failed with result code 2: Record could not be opened\n",
+          "kr7: the main log is {W}/data/KR7log/"}},
+        // An id with more than a number behind it is refused before anything is opened.
+        {{"-workdir:{W}", "-record:missing", "-proj:{W}/p/demo/", "-id:3x"},
+         5,
+         "",
+         {"kr7: the record run failed with result code 5: The id \"3x\" is not a whole number\n",
+          "kr7: the main log is {W}/data/KR7log/"}},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::string> args;
+        for (const std::string& a : c.args)
+            args.push_back(with_folders(a, work, file));
+        SCOPED_TRACE(args.back());
+        const Outcome outcome = run_program(kr7, args, dir.path());
+        EXPECT_EQ(outcome.code, c.code) << outcome.err;
+        if (*c.out == '\0') {
+            EXPECT_EQ(outcome.out, "");
+        } else {
+            EXPECT_NE(outcome.out.find(c.out), std::string::npos) << outcome.out;
+        }
+        if (c.err.empty()) {
+            EXPECT_EQ(outcome.err, "");
+        }
+        for (const std::string& text : c.err)
+            EXPECT_NE(outcome.err.find(with_folders(text, work, file)), std::string::npos) << outcome.err;
+        // The main log named is the file that holds the run's lines.
+        const std::string mark = "kr7: the main log is ";
+        if (const size_t at = outcome.err.find(mark); at != std::string::npos) {
+            const size_t from = at + mark.size();
+            const fs::path log = outcome.err.substr(from, outcome.err.find('\n', from) - from);
+            EXPECT_NE(kr7test::read_bytes(log).find(c.code == 5 ? "Batch run refused" : "Engine error"),
+                      std::string::npos)
+                << log;
+        }
+    }
+    // Help, usage errors and the version touch no work folder.
+    EXPECT_FALSE(fs::exists(dir / "default-work"));
+    unsetenv("KR7_WORKDIR");
+    unsetenv("KR7_RUNTIME_DIR");
 }

@@ -171,6 +171,20 @@ TEST_F(AppStart, EmptyProjectOptionIsNoBatchRun)
     EXPECT_TRUE(control_.requests.empty());
 }
 
+TEST_F(AppStart, AWorkFolderThatCannotBeMadeStopsTheStartUp)
+{
+    const fs::path file = work_ / "a-file";
+    kr7test::write_bytes(file, "not a folder");
+    for (const char* option : {"-proj:/p/demo", "-record:/r/a.rec"}) {
+        SCOPED_TRACE(option);
+        calls_.clear();
+        // The later work folder option wins over the fixture's.
+        EXPECT_EQ(run({"-workdir:" + (file / "sub").string(), option}), kExitWorkFolderUnusable);
+        EXPECT_EQ(calls_, "");
+        EXPECT_FALSE(fs::exists(file / "sub"));
+    }
+}
+
 TEST_F(AppStart, BootloaderHandsOverBeforeAnythingElse)
 {
     bootloader_ = true;

@@ -90,12 +90,6 @@ template <typename T> std::vector<uint8_t> bytes_of(T value)
 // is the synchronous table.
 constexpr int kSynchTableSwitch = 5;
 
-bool is_time_type(int32_t t)
-{
-    return t == k7700::DT_TIME || t == k7700::DT_ZOKT_TIME || t == k7700::DT_DEMOD_TIME ||
-           t == k7700::DT_ZOKT_DEMOD_TIME;
-}
-
 bool is_spectrum_type(int32_t t)
 {
     return t == k7700::DT_SPEC || t == k7700::DT_DEMOD_SPEC || t == k7700::DT_ORDER_SPECTRUM ||

@@ -18,6 +18,7 @@
 #include "engine/measengine.h"
 #include "model/buffer/databuffer.h"
 #include "model/buffer/databuffer_kinds.h"
+#include "model/buffer/densityhistogram.h"
 #include "model/project/item.h"
 #include "model/project/project.h"
 #include "model/project/projectbufferlink.h"
@@ -212,6 +213,44 @@ TEST_F(RecordRun, AReadingLongerThanTheRecordEndsWithTheRecordAndIsSaved)
     EXPECT_NEAR(overall->value, 2.0 / std::sqrt(2.0), 0.03);
 }
 
+TEST_F(RecordRun, TheRunUpOfChannelThreeIsFollowedOverTheWholeRecord)
+{
+    // Channel 3 sweeps from 100 Hz to 1000 Hz over the record; its signal
+    // is the point's speed.
+    MakeRecord(2.0);
+    recordrundemo::CellPlan plan;
+    plan.spectrum = plan.time = false;
+    plan.averages = 1000000;
+    plan.runUpSeconds = 2;
+    const std::wstring project = MakeProject(plan);
+    ASSERT_EQ(Run(L"rec", project, static_cast<uint32_t>(point)), 0);
+    EXPECT_TRUE(endOfRecord);
+
+    Results results(project);
+    auto* low = results.Get<k7700::DataBufferStatic>(L"Speed 3 min");
+    auto* high = results.Get<k7700::DataBufferStatic>(L"Speed 3 max");
+    ASSERT_NE(low, nullptr);
+    ASSERT_NE(high, nullptr);
+    // In revolutions a minute: 100 Hz is 6000, 1000 Hz 60000. The speed
+    // comes from the periods of the signal: the first one after the
+    // estimator has settled (about a tenth of the 2 s), the last one
+    // a block before the end.
+    EXPECT_GE(low->value, 6000.0);
+    EXPECT_LE(low->value, 12000.0);
+    EXPECT_GE(high->value, 50000.0);
+    EXPECT_LE(high->value, 60500.0);
+    auto* density = results.Get<k7700::DataBufferDensity>(L"Speed 3 density");
+    ASSERT_NE(density, nullptr);
+    const k7700::DensityHistogram& histogram = density->histogram;
+    ASSERT_GT(histogram.Total(), 0u);
+    // The speeds counted span the run-up: the lowest band holds the start,
+    // the highest the end.
+    const k7700::DensityStep step(histogram);
+    ASSERT_FALSE(histogram.positive.empty());
+    EXPECT_LE(step.Edge(histogram.positive.begin()->first), low->value);
+    EXPECT_GE(step.Edge(histogram.positive.rbegin()->first + 1), high->value);
+}
+
 TEST_F(RecordRun, EveryFailingStepEndsTheRunWithItsCode)
 {
     MakeRecord(0.5);
@@ -241,7 +280,12 @@ TEST_F(RecordRun, EveryFailingStepEndsTheRunWithItsCode)
         {"no record path", L"", project, id, 1, "Record path empty"},
         {"no such record", L"missing", project, id, 2, "Record could not be opened"},
         {"no separator", L"rec", L"demo", id, 3, "Project path empty"},
-        {"no project name", L"rec", analyser + L"/", id, 3, "Project path empty"},
+        {"no project name", L"rec", L"/", id, 3, "Project path empty"},
+        {"separators only", L"rec", L"//\\", id, 3, "Project path empty"},
+        // Separators at the end (as completion writes a folder) name the
+        // project: it opens, and only the set is missing.
+        {"trailing separator", L"rec", project + L"/", 2, 5, "Set could not be loaded"},
+        {"trailing separators", L"rec", project + L"//", 2, 5, "Set could not be loaded"},
         {"no such project", L"rec", analyser + L"/none", id, 4, "Project could not be opened"},
         {"not a point", L"rec", project, 2, 5, "Set could not be loaded"},
         {"no id", L"rec", project, 0xFFFFFFFF, 5, "Set could not be loaded"},
