@@ -1,10 +1,13 @@
 #include "ui/pages/screenlauncher.h"
 
+#include "app/iniconfig.h"
+#include "files/datadisc.h"
 #include "platform/gui/msgloop.h"
 #include "platform/gui/vkeys.h"
 #include "platform/sys/codepage.h"
 #include "tests/support/fixtures.h"
 #include "text/moduletexts.h"
+#include "ui/dialogs/msgdlg.h"
 #include "ui/widgets/skin.h"
 #include "ui/widgets/softkeys.h"
 
@@ -15,6 +18,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -273,6 +277,33 @@ TEST_P(Launcher, IconsFileHidesModules)
     ASSERT_EQ(launcher->Icons().size(), 2u);
     EXPECT_EQ(launcher->Icons()[0]->GetDlgCtrlID(), 1);
     EXPECT_EQ(launcher->Icons()[1]->GetDlgCtrlID(), 9); // a text does not hide
+}
+
+TEST_P(Launcher, ExportConfigCopiesTheSavedSettingsToTheDataVolumeOnYes)
+{
+    kr7test::TempDir dir;
+    fs::create_directories(dir / "disc");
+    const char* saved = std::getenv("KR7_DATA_DISC");
+    const std::string savedDisc = saved ? saved : "";
+    setenv("KR7_DATA_DISC", (dir / "disc").c_str(), 1);
+    data_disc_settings() = DataDiscSettings{};
+    GlobalConfig().SetPaths((dir / "KR7.cfg").wstring(), (dir / "profiles").wstring());
+    Open({1});
+    for (UINT answer : {UINT(VK_ESCAPE), UINT(VK_RETURN)}) {
+        uitest::DialogScript script;
+        script.when([] { return dynamic_cast<CMsgDlg*>(gui::current_modal_window()) != nullptr; })
+            .key(panel() && answer == VK_ESCAPE ? VK_F3 : answer)
+            .start();
+        launcher->ExportConfig();
+        gui::PumpMessages(false);
+        // No: nothing is copied; Yes: the settings file with ".cpy".
+        EXPECT_EQ(fs::exists(dir / "disc" / "KR7.cfg.cpy"), answer == VK_RETURN);
+    }
+    EXPECT_TRUE(fs::exists(dir / "KR7.cfg"));
+    if (savedDisc.empty())
+        unsetenv("KR7_DATA_DISC");
+    else
+        setenv("KR7_DATA_DISC", savedDisc.c_str(), 1);
 }
 
 TEST_P(Launcher, NoIconsLeaveKeysUnhandled)
