@@ -20,7 +20,6 @@
 #include "core/log/logger.h"
 #include "device/instrument/instrument.h"
 #include "device/instrument/instrumentglobals.h"
-#include "dsp/fftwplans.h"
 #include "files/fsutils.h"
 #include "files/utilserror.h"
 #include "platform/sys/codepage.h"
@@ -149,10 +148,6 @@ void KR7App::InitInstance(const KR7CCommandLineInfo& commandLine, const std::wst
         return;
     }
     const k7700::AppPaths& paths = k7700::app_paths();
-    // Transforms are planned for speed from here on (measured plans); what
-    // the planner measured is kept in the work folder, so a later start
-    // plans each length at once.
-    SignalAnalysis::fftw::measure_plans(sys::wide_to_utf8(k7700::join_path(paths.work_dir, L"fftw.wisdom")));
 
     // A device waiting for its firmware takes over the instrument; a batch
     // run has no user at the instrument and is not diverted.

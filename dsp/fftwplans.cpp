@@ -1,6 +1,5 @@
 #include "dsp/fftwplans.h"
 
-#include <cstdio>
 #include <map>
 #include <memory>
 #include <string>
@@ -22,13 +21,8 @@ std::string wisdom_file;
 // next start plans that length from it at once.
 void save_wisdom()
 {
-    if (planner_flags != FFTW_MEASURE || wisdom_file.empty())
-        return;
-    // Written beside and renamed over it: a start that reads the file while
-    // it is written finds the old wisdom or the new, never half of it.
-    const std::string staged = wisdom_file + ".new";
-    if (fftw_export_wisdom_to_filename(staged.c_str()))
-        std::rename(staged.c_str(), wisdom_file.c_str());
+    if (planner_flags == FFTW_MEASURE && !wisdom_file.empty())
+        fftw_export_wisdom_to_filename(wisdom_file.c_str());
 }
 
 // Owns the plans; destroyed after main returns, when nothing transforms.
@@ -63,8 +57,6 @@ class PlanCache
         p->out = fftw_alloc_complex(size_t(n) / 2 + 1);
         if (p->in && p->out)
             p->plan = fftw_plan_dft_r2c_1d(n, p->in, p->out, planner_flags);
-        if (!p->plan && p->in && p->out && planner_flags != FFTW_ESTIMATE)
-            p->plan = fftw_plan_dft_r2c_1d(n, p->in, p->out, FFTW_ESTIMATE); // the fallback
         if (!p->plan) {
             fftw_free(p->in);
             fftw_free(p->out);
@@ -86,8 +78,6 @@ class PlanCache
         p->data = fftw_alloc_complex(size_t(n));
         if (p->data)
             p->plan = fftw_plan_dft_1d(n, p->data, p->data, sign, planner_flags);
-        if (!p->plan && p->data && planner_flags != FFTW_ESTIMATE)
-            p->plan = fftw_plan_dft_1d(n, p->data, p->data, sign, FFTW_ESTIMATE); // the fallback
         if (!p->plan) {
             fftw_free(p->data);
             return nullptr;
