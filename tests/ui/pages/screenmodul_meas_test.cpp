@@ -252,6 +252,32 @@ TEST_P(MeasuringPage, ATypedSpeedReachesTheMerolBuffer)
     EXPECT_DOUBLE_EQ(page->detectedSpeed.GetValue(), 12.5);
 }
 
+TEST_P(MeasuringPage, WhileANoticeIsOpenOnlyContinueAndStopWork)
+{
+    if (!panel())
+        GTEST_SKIP() << "the key legend's notice keys are set by the status display";
+    page->StartMeas(false); // a notice opens only while the page measures
+    ASSERT_TRUE(page->started);
+    MeasEngineGuiUtils* gui = MeasEngineGuiUtils::Instance();
+    ASSERT_NE(gui, nullptr);
+    gui->ShowNotice(L"Waiting for trigger");
+    page->RefreshKeys();
+    for (int key = 0; key < SoftKeys::kKeyCount; ++key) {
+        const bool works =
+            key == softkey::kF2 || key == softkey::kF3 || key == softkey::kEscape || key == softkey::kEnter;
+        EXPECT_EQ(SoftKeys::IsKeyEnabledAt(key), works) << key;
+    }
+    EXPECT_EQ(SoftKeys::GetHandlerAt(softkey::kF2), &page->notesKey);
+    EXPECT_EQ(SoftKeys::GetHandlerAt(softkey::kEscape), &page->escapeKey);
+    // Continue closes the notice; the page's keys come back.
+    EXPECT_TRUE(page->CloseEngineNotes());
+    EXPECT_FALSE(gui->HasNotifyWnd());
+    page->RefreshKeys();
+    EXPECT_EQ(SoftKeys::GetHandlerAt(softkey::kF2), &page->startKey);
+    page->StopMeas();
+    ASSERT_TRUE(RunUntil([&] { return !page->IsMeasuring(); }));
+}
+
 TEST_P(MeasuringPage, SpaceWithoutAnEngineDoesNothing)
 {
     EXPECT_FALSE(page->OnKeySpace());
