@@ -313,7 +313,18 @@ int32_t Config::GetInt(const std::wstring& section, const std::wstring& key, int
 
 uint32_t Config::GetUInt(const std::wstring& section, const std::wstring& key, uint32_t def) const
 {
-    return get_integer<uint32_t>(*this, section, key, def);
+    // Read as the standard stream extraction reads an unsigned number: a
+    // negative one counts back from 2^32 ("-1" is 4294967295).
+    const std::wstring* text = Find(section, key);
+    if (text == nullptr || text->empty())
+        return def;
+    constexpr int64_t kMax = std::numeric_limits<uint32_t>::max();
+    int64_t v = 0;
+    if (!parse_number(*text, v) || v < -kMax || v > kMax) {
+        log_invalid(section, key, *text);
+        return def;
+    }
+    return static_cast<uint32_t>(v < 0 ? v + kMax + 1 : v);
 }
 
 uint16_t Config::GetUShort(const std::wstring& section, const std::wstring& key, uint16_t def) const

@@ -184,6 +184,9 @@ void apply_modul_trigger(SignalAnalysis::CellSettings& cell, const ModulSettings
     }
     cell.freeRunning = cell.triggerType == 0;
     cell.background = cell.triggerType == 3 && modul.background;
+    // The frame's place around the trigger: positive keeps that percentage
+    // of the frame before the trigger, negative delays the frame.
+    cell.triggerPosition = std::clamp<int>(modul.trigger.pretrigger, -100, 100);
 }
 
 namespace

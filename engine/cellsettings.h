@@ -17,8 +17,9 @@ SignalAnalysis::CellSettings cell_settings_of(const k7700::DataCellTypeParam& ty
 
 // The module's trigger as the cell's processors see it: the trigger type
 // (0 free run, 1 external, 2 tacho, 3 amplitude, 4 manual, 5 manual
-// sequential), a signal flow that runs free only without a trigger, and the
-// background that an amplitude-triggered module keeps when it asks for one.
+// sequential), a signal flow that runs free only without a trigger, the
+// background that an amplitude-triggered module keeps when it asks for one,
+// and the pretrigger as the frame's trigger position (percent, −100 … 100).
 void apply_modul_trigger(SignalAnalysis::CellSettings& cell, const ModulSettings& modul);
 
 // The unit conversion from the module's channel sensors into the cell's

@@ -151,6 +151,7 @@ bool HwModul::EndInitialisation(std::vector<CString>& errors)
         errors.push_back(text);
         return false;
     }
+    SortProcessors();
     k7700::SignalSourceSettings& request = SourceRequest();
     request = k7700::SignalSourceSettings{};
     request.sampleRate = sampleRate_;
@@ -211,6 +212,47 @@ bool HwModul::EndInitialisation(std::vector<CString>& errors)
             retrigMayStart_[item.role.retrigGroup] = false;
     }
     return true;
+}
+
+void HwModul::SortProcessors()
+{
+    MainLog.Log(0, L"sorting processors");
+    // The spectrum that the module's speed source follows goes before the
+    // processors that read the module's speed.
+    const SignalAnalysis::DataProcessor* speedSpectrum =
+        speedSource_ ? speedSource_->GetSpectrumProcessor() : nullptr;
+    const size_t n = items_.size();
+    // Cells may name each other in a circle (treshold ids are the user's);
+    // the moves are then bounded and the order stays as it came.
+    size_t moves = 0;
+    const size_t maxMoves = n * n + n;
+    for (size_t f = 1; f < n && moves <= maxMoves; ++f) {
+        for (size_t g = 0; g < f; ++g) {
+            const SignalAnalysis::DataProcessor& later = *items_[f].processor;
+            const SignalAnalysis::DataProcessor& earlier = *items_[g].processor;
+            const bool needsLater = earlier.CheckDependency(later) && !later.CheckDependency(earlier);
+            const bool isSpeedSpectrum = &later == speedSpectrum && !later.CheckDependency(later);
+            if (!needsLater && !isSpeedSpectrum)
+                continue;
+            if (++moves > maxMoves) {
+                MainLog.Log(0, L"sorting processors: the dependencies form a circle; the order is left");
+                break;
+            }
+            // The earlier one goes directly after the later one, those
+            // between move up by one; then position f is looked at anew.
+            std::rotate(items_.begin() + std::ptrdiff_t(g), items_.begin() + std::ptrdiff_t(g) + 1,
+                        items_.begin() + std::ptrdiff_t(f) + 1);
+            g = size_t(-1);
+        }
+    }
+    CString text = L"sorted processors:";
+    for (const Item& item : items_) {
+        text += L"\n";
+        text += item.processor->DefinitionText();
+        if (item.role.conditional)
+            text += L" (cond)";
+    }
+    MainLog.Log(0, text);
 }
 
 bool HwModul::Start()
@@ -388,6 +430,7 @@ void HwModul::OnSetupDone()
         }
     }
     ConnectInputs();
+    initBlockCount = InitBlocks(mode);
     MeasCountDown::Global().ClearCounting();
     if (speedCheck_) {
         speedCheck_->Reset();
@@ -626,9 +669,29 @@ SignalAnalysis::DataProcessorSpec* HwModul::SpectrumProcessor(int32_t channel) c
     return nullptr;
 }
 
+uint32_t HwModul::InitBlocks(int32_t mode)
+{
+    // The filters settle for their time, but at most 5 s in start mode 1
+    // and 10 s otherwise; the trigger marks' delay lines fill; the speed
+    // check collects its first transform.
+    const double seconds = std::min<double>(flow_.GetSettleSeconds(), mode == 1 ? 5.0 : 10.0);
+    int64_t blocks = BlocksIn(seconds);
+    if (block_.steps > 0)
+        blocks = std::max<int64_t>(blocks, flow_.GetWarmUpSamples() / block_.steps);
+    if (speedCheck_ && sampleRate_ > 0)
+        blocks = std::max<int64_t>(blocks, BlocksIn(double(speedCheck_->N()) / double(sampleRate_)));
+    return static_cast<uint32_t>(std::clamp<int64_t>(blocks, 0, UINT32_MAX));
+}
+
 void HwModul::OnInitBlock()
 {
-    // The settling blocks reach no processor.
+    // The settling blocks run through the hub's filters (so that the first
+    // reading starts on settled filters) but reach no processor.
+    std::lock_guard guard(modulLock_);
+    TakeBlock();
+    flow_.BeginBlock();
+    while (flow_.NextStep()) {
+    }
 }
 
 void HwModul::OnBlock()

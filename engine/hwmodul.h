@@ -198,6 +198,13 @@ class HwModul : public KR7Device, public RecordInput
         // Waits for a start and may take one in this pass.
         bool Waits() const { return processor->IsDone() && !blocked; }
     };
+    // The blocks the measuring loop runs through the hub before the first
+    // reading (KR7Device::initBlockCount) in start mode `mode`.
+    uint32_t InitBlocks(int32_t mode);
+    // Puts every processor after the processors it depends on (their
+    // readings of a block are then stored before its own) and logs the
+    // order.
+    void SortProcessors();
     // Whether every member of each start group waits, and the retrigger
     // groups' may-start flags, for the current block.
     void UpdateStartGroups();

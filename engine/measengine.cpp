@@ -397,6 +397,7 @@ MeasEngine::CreateAndInitProcessor(const MeasDefinition& meas, int32_t& errorCod
         return nullptr;
     }
     processor->SetInputs(inputs);
+    processor->SetLinks(meas.links);
     if (meas.configure && !meas.configure(*processor, errors)) {
         errorCode = kBufferErrorUnknown;
         return nullptr;
@@ -512,6 +513,11 @@ bool MeasEngine::AddMeas(k7700::DataBuffer* buffer, const std::vector<k7700::Dat
         std::lock_guard<sys::CriticalSection> guard(buffer->GetLock());
         buffer->longRecord = 0;
         type = buffer->item.typeParam;
+        meas.links.id = buffer->item.id;
+        // Density and min/max cells are not linked to a treshold cell
+        // (LinkTresholds).
+        if (type.dataType != k7700::DT_DENSITY && type.dataType != k7700::DT_MIN_MAX)
+            meas.links.tresholdId = buffer->item.tresholdId;
     }
     // A binary input is read by an IO board: inputs 4 and up by the second
     // of two boards. Without a board the buffer stays unmeasured.
@@ -843,6 +849,7 @@ bool MeasEngine::EndInitialisation(std::vector<CString>& errors)
     }
     CreateOnline();
     LinkTresholds();
+    CreateMachineGroups();
     // The speed check runs on the module of its channel.
     Instrument& instrument = instrument_ != nullptr ? *instrument_ : GlobalInstrument();
     const uint32_t perModul = std::max<uint32_t>(instrument.GetAcPerModul(), 1);
@@ -928,7 +935,7 @@ void MeasEngine::CreateOnline()
         auto slot = std::make_shared<CellSlot>();
         slot->cell = cell;
         // Called under the buffer's lock when a reading is committed.
-        buffer.AddRecordListener([slot](const k7700::DataBuffer*) {
+        slot->listener = buffer.AddRecordListener([slot](const k7700::DataBuffer*) {
             if (slot->cell != nullptr)
                 slot->cell->CheckSave();
         });
@@ -940,9 +947,12 @@ void MeasEngine::CloseOnline()
 {
     for (const std::unique_ptr<OnlineIoBoard>& board : ioBoards_)
         board->DetachCells();
+    // The listener goes with its cell: a buffer measured again keeps no
+    // listener of an earlier measurement.
     for (auto& [buffer, slot] : cellSlots_) {
         std::lock_guard guard(buffer->GetLock());
         slot->cell = nullptr;
+        buffer->RemoveRecordListener(slot->listener);
     }
     cellSlots_.clear();
     onlineInterface_.reset();

@@ -91,6 +91,9 @@ struct MeasDefinition {
     std::function<bool(SignalAnalysis::DataProcessor&, std::vector<CString>&)> configure;
     // How the processor takes part in its module's start logic.
     StartRole role;
+    // The cell's ties to other cells, by which its module orders the
+    // processors.
+    SignalAnalysis::DataProcessor::CellLinks links;
 };
 
 // The spectrum a spectrum speed source follows when no Merol cell offers
@@ -333,6 +336,9 @@ class MeasEngine
     // interface with one cell per measured buffer.
     void CreateOnline();
     void CloseOnline();
+    // The threshold and speed-detection groups of the machines whose Sorvu
+    // points the modules measure, offered to the processors.
+    void CreateMachineGroups();
     // Links every measured buffer (except density and min/max cells) to
     // its treshold buffer; UnlinkTresholds drops the links again.
     void LinkTresholds();
@@ -355,6 +361,7 @@ class MeasEngine
     // the buffer, the cell goes with the interface.
     struct CellSlot {
         OnlineCell* cell = nullptr;
+        uint32_t listener = 0; // the buffer's number of the listener
     };
     std::vector<std::pair<k7700::DataBuffer*, std::shared_ptr<CellSlot>>> cellSlots_;
     // The processor of each buffer output, the command listener of its

@@ -5,6 +5,7 @@
 
 #include "core/log/logger.h"
 #include "device/instrument/modulsettings.h"
+#include "dsp/processors/sorvuprocessor.h"
 #include "engine/hwmodul.h"
 #include "engine/measengine.h"
 #include "engine/speeddetectiongroup.h"
@@ -13,6 +14,9 @@
 #include "model/project/onlinescript.h"
 #include "online/sorvuvaluetree.h"
 #include "platform/sys/codepage.h"
+
+#include <set>
+#include <utility>
 
 namespace
 {
@@ -58,6 +62,33 @@ std::shared_ptr<SignalAnalysis::ITresholdGroup> MeasEngine::CreateTresholdGroup(
         d.device->AddTresholdGroup(group);
     }
     return group;
+}
+
+void MeasEngine::CreateMachineGroups()
+{
+    // The machines of the Sorvu points: one threshold group per machine, one
+    // speed-detection group per machine and multiplexer address.
+    std::set<int32_t> machines;
+    std::set<std::pair<int32_t, int32_t>> speedMachines;
+    {
+        std::lock_guard guard(devicesLock_);
+        for (Device& d : devices_) {
+            const int32_t multiplex =
+                d.device->Modul() != nullptr ? static_cast<int32_t>(d.device->Modul()->mpxPosition) : 0;
+            for (size_t i = 0; i < d.device->ProcessorCount(); ++i) {
+                const auto* point =
+                    dynamic_cast<const SignalAnalysis::DataProcessorSorvu*>(d.device->Processor(i));
+                if (point == nullptr)
+                    continue;
+                machines.insert(point->Point().machineId);
+                speedMachines.emplace(point->Point().machineId, multiplex);
+            }
+        }
+    }
+    for (int32_t machine : machines)
+        CreateTresholdGroup(machine);
+    for (const auto& [machine, multiplex] : speedMachines)
+        CreateSpeedDetectionGroup(machine, multiplex);
 }
 
 k7700::DataBuffer* MeasEngine::GetBufferById(int32_t id, bool skipLimited) const

@@ -234,12 +234,18 @@ bool TranslationFits(const Placeholders& builtin, std::wstring_view translation)
 {
     if (!builtin.IsFormat())
         return true;
-    const Placeholders t = ParsePlaceholders(translation);
-    // A "{name}" text is filled by replacing its fields, never by printf: only
-    // its fields count, in any order, and a '%' in it is an ordinary letter.
+    // A "{name}" text is filled by replacing its fields, never by printf: a
+    // '%' in it is an ordinary letter, and a field it lacks or adds reads no
+    // argument, so the translation is used as the language file assigns it.
     if (!builtin.named.empty())
-        return t.named == builtin.named;
+        return true;
+    const Placeholders t = ParsePlaceholders(translation);
     return t.valid && t.conversions == builtin.conversions;
+}
+
+bool NamedFieldsDiffer(const Placeholders& builtin, std::wstring_view translation)
+{
+    return !builtin.named.empty() && ParsePlaceholders(translation).named != builtin.named;
 }
 
 // ---- entries and sections -------------------------------------------------
@@ -380,6 +386,10 @@ void LogRefused(const std::wstring& path, const LoadReport& report)
         MainLog.Log(0, L"Language file " + path + L": the placeholders of " + name +
                            L" differ from the built-in text; the built-in text is used");
     }
+    for (const std::wstring& name : report.differing) {
+        MainLog.Log(0, L"Language file " + path + L": the named fields of " + name +
+                           L" differ from the built-in text; the translation is used");
+    }
 }
 
 } // namespace
@@ -446,6 +456,8 @@ LoadReport LanguageStore::ReadInto(Draft& draft, const std::wstring& path) const
             report.refused.push_back(sections_[s]->Name() + L"." + entry.Key());
             return;
         }
+        if (NamedFieldsDiffer(entry.DefaultPlaceholders(), text))
+            report.differing.push_back(sections_[s]->Name() + L"." + entry.Key());
         slot = {text == entry.Default() ? &entry.default_ : Intern(std::move(text)), marked};
     };
 

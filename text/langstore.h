@@ -29,8 +29,10 @@ namespace lang
 enum class SectionId : uint8_t;
 
 // The placeholders of a text: printf conversions in order ("s", "d", "hs"...)
-// or "{name}" fields (sorted names). A text with either is used as a format,
-// and a translation must bring exactly the same placeholders. A safe
+// or "{name}" fields (sorted names). A text with either is used as a format;
+// a translation of a printf format must bring exactly the same conversions,
+// one of a "{name}" text may bring other fields (they are replaced by text,
+// never read as arguments). A safe
 // conversion takes no argument for its width and writes through none, and
 // its width and precision are at most 1000.
 struct Placeholders {
@@ -41,8 +43,11 @@ struct Placeholders {
 };
 Placeholders ParsePlaceholders(std::wstring_view text);
 // A translation fits the built-in text: always when the built-in text is no
-// format, else when it carries the same placeholders.
+// printf format, else when it carries the same conversions.
 bool TranslationFits(const Placeholders& builtin, std::wstring_view translation);
+// The translation of a "{name}" text brings other fields than the built-in
+// text (it is used all the same; the difference is logged).
+bool NamedFieldsDiffer(const Placeholders& builtin, std::wstring_view translation);
 
 class LanguageEntry
 {
@@ -119,11 +124,13 @@ class LanguageSection
 };
 
 // What a load reports besides the texts: translations refused because their
-// placeholders did not match the built-in format (they keep the built-in
-// text); every one is also written to the main log.
+// conversions did not match the built-in format (they keep the built-in
+// text), and translations taken whose named fields differ from the built-in
+// text's; every one is also written to the main log.
 struct LoadReport {
     bool opened = false;
-    std::vector<std::wstring> refused; // "Section.Key"
+    std::vector<std::wstring> refused;   // "Section.Key"
+    std::vector<std::wstring> differing; // "Section.Key"
 };
 
 // The store: an ordered list of sections it does not own. Store operations

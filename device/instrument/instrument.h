@@ -156,7 +156,9 @@ class Instrument
     void SetStartModeFromRunupMode();
     void SetTriggerSource(int32_t source);
     void SetTriggerSlope(int32_t slope);
-    void SetTriggerPre(uint8_t pretrigger);
+    // Percent of a frame before the trigger (negative: a delay after it),
+    // kept within −100 … 100.
+    void SetTriggerPre(int8_t pretrigger);
     // An amplitude trigger on the module of a global AC channel (taken as a
     // byte); nothing for a module beyond the count.
     void SetTriggerLevel(double level, uint32_t channel);

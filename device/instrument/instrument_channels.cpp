@@ -413,7 +413,7 @@ void Instrument::ApplyBearingToAll(const k7700::Bearing& from, ParamStateArray& 
             k7700::Bearing& b = m.bearings[c];
             if (states.IsChanged(CODE_BEARING)) {
                 b.source = from.source;
-                if (from.source == k7700::BEARING_ENTERED)
+                if (from.source == k7700::BEARING_DATABASE)
                     b.data = from.data;
             }
             if (states.IsChanged(CODE_BEARING_ROTATION))

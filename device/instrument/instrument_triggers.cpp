@@ -2,6 +2,8 @@
 
 #include "device/instrument/instrument.h"
 
+#include <algorithm>
+
 void Instrument::SetStartMode(int32_t mode)
 {
     for (ModulSettings& m : moduls_)
@@ -52,10 +54,10 @@ void Instrument::SetTriggerSlope(int32_t slope)
         m.trigger.slope = slope;
 }
 
-void Instrument::SetTriggerPre(uint8_t pretrigger)
+void Instrument::SetTriggerPre(int8_t pretrigger)
 {
     for (ModulSettings& m : moduls_)
-        m.trigger.pretrigger = pretrigger;
+        m.trigger.pretrigger = std::clamp<int8_t>(pretrigger, -100, 100);
 }
 
 void Instrument::SetTriggerLevel(double level, uint32_t channel)

@@ -122,9 +122,33 @@ uint32_t DataProcessor::OnAllReadingsButtonTimeout()
     return 0;
 }
 
-bool DataProcessor::CheckDependency(const DataProcessor&) const
+bool DataProcessor::CheckDependency(const DataProcessor& other) const
 {
+    const CellLinks& theirs = other.links_;
+    // A condition source gates only the cells that name it.
+    if (theirs.isConditionSource) {
+        if (theirs.id != links_.conditionSource)
+            return false;
+        MainLog.LogFormat(0, L"Is dependent on %d (condition)", theirs.id);
+        return true;
+    }
+    if (links_.tresholdId != 0 && links_.tresholdId == theirs.id) {
+        MainLog.LogFormat(0, L"Is dependent on %d (treshold)", theirs.id);
+        return true;
+    }
+    if (links_.speedSourceInput == &other) {
+        MainLog.LogFormat(0, L"Is dependent on %d (speed source)", theirs.id);
+        return true;
+    }
     return false;
+}
+
+CString DataProcessor::DefinitionText() const
+{
+    CString text;
+    text.Format(L"%s ch %d id %d", DataTypeText(static_cast<k7700::DataType>(cell_.dataType)).GetString(),
+                cell_.channel + 1, links_.id);
+    return text;
 }
 
 double DataProcessor::TotalDuration() const

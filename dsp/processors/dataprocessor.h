@@ -358,8 +358,30 @@ class DataProcessor : public IOnlineCellCmdListener
     // The processor whose progress stands for this one's (itself, except
     // for dependent processors).
     virtual const DataProcessor* GetMaster() const { return this; }
-    // This processor's result depends on the other's.
+    // How the processor's cell is tied to other cells of the measurement,
+    // set by the engine: the cell's buffer id (-1: none), the id of the
+    // cell whose condition gates it (0: none), whether the cell is itself
+    // the condition source of other cells, the id of its treshold cell,
+    // whose reading status its readings take (0: none), and the processor
+    // its speed source is built on (null: none).
+    struct CellLinks {
+        int32_t id = -1;
+        int32_t conditionSource = 0;
+        bool isConditionSource = false;
+        int32_t tresholdId = 0;
+        const DataProcessor* speedSourceInput = nullptr;
+    };
+    void SetLinks(const CellLinks& links) { links_ = links; }
+    const CellLinks& Links() const { return links_; }
+    // This processor's result depends on the other's: the other is the
+    // condition source of this cell, its treshold cell, or the processor
+    // this one's speed source is built on. Logs the kind with the other's
+    // buffer id. A module steps its processors in the order these answers
+    // give.
     virtual bool CheckDependency(const DataProcessor& other) const;
+    // The measurement's text in the module's log lines: the data type, the
+    // instrument's channel (from 1) and the buffer id.
+    CString DefinitionText() const;
     // A primary processor reads samples; one that computes from other
     // processors' readings does not (the module neither feeds it nor
     // connects an input for it).
@@ -514,6 +536,7 @@ class DataProcessor : public IOnlineCellCmdListener
     std::vector<DataProcessorDependent*> dependents_;
     std::vector<ReadingEnd> readingEnd_;
     std::atomic<Logger*> onlineLog_{nullptr};
+    CellLinks links_;
 };
 
 // Makes the processor of the cell's data type (MinMax cells: of their inner

@@ -1,5 +1,7 @@
 #include "dsp/processors/dependentprocessor.h"
 
+#include "core/log/logger.h"
+
 #include <algorithm>
 
 namespace SignalAnalysis
@@ -108,9 +110,16 @@ bool DataProcessorDependent::CheckDependency(const DataProcessor& other) const
 {
     if (DataProcessor::CheckDependency(other))
         return true;
-    for (const Link& input : inputs_)
-        if (input.processor == &other || input.processor->CheckDependency(other))
+    for (const Link& input : inputs_) {
+        if (input.processor == &other) {
+            MainLog.LogFormat(0, L"Is dependent on %d (direct)", other.Links().id);
             return true;
+        }
+        if (input.processor->CheckDependency(other)) {
+            MainLog.LogFormat(0, L"Is dependent on %d (indirect)", other.Links().id);
+            return true;
+        }
+    }
     return false;
 }
 

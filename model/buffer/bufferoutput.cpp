@@ -367,6 +367,13 @@ void BufferOutput::StoreReading(const SignalAnalysis::ReadingHeader& reading, bo
         record.proc36 = std::bit_cast<uint32_t>(reading.isoBorder);
         record.proc40 = reading.machineClass;
     }
+    // A complete reading takes the condition bits of its treshold cell's
+    // reading (the module stores that one first in the same block).
+    if (complete) {
+        uint32_t flags = 0;
+        buffer_.TestStatusSource(true, true, flags);
+        record.status |= flags;
+    }
     ++readings_;
     readingsInRecord_ = complete ? 0 : readingsInRecord_ + 1;
     if (!buffer_.CommitRecord(record, complete, forced))

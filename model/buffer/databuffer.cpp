@@ -475,10 +475,24 @@ bool DataBuffer::CommitRecord(const DataRecordHeader& source, bool store, bool f
     return false;
 }
 
-void DataBuffer::AddRecordListener(RecordListener listener)
+uint32_t DataBuffer::AddRecordListener(RecordListener listener)
 {
     Guard guard(lock);
     listeners.push_back(std::move(listener));
+    listenerIds.push_back(nextListenerId);
+    return nextListenerId++;
+}
+
+void DataBuffer::RemoveRecordListener(uint32_t id)
+{
+    Guard guard(lock);
+    for (size_t i = 0; i < listenerIds.size(); ++i) {
+        if (listenerIds[i] != id)
+            continue;
+        listeners.erase(listeners.begin() + std::ptrdiff_t(i));
+        listenerIds.erase(listenerIds.begin() + std::ptrdiff_t(i));
+        return;
+    }
 }
 
 bool DataBuffer::IsReadingComplete()

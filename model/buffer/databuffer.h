@@ -374,7 +374,10 @@ class DataBuffer
     // appends it when the data file is open. False when that append failed
     // (the record then stays in memory, marked modified).
     bool CommitRecord(const DataRecordHeader& source, bool store, bool force);
-    void AddRecordListener(RecordListener listener);
+    // Runs the listener on every committed record until it is removed by
+    // the number returned here.
+    uint32_t AddRecordListener(RecordListener listener);
+    void RemoveRecordListener(uint32_t id);
     bool IsReadingComplete();
     // Takes over a type record under which the stored data stays readable
     // (an incompatible one is ignored). The current record is cleared when
@@ -541,6 +544,8 @@ class DataBuffer
     // only let go, never flushed, when this buffer goes.
     uint8_t fileBorrowed = 0;
     std::vector<RecordListener> listeners;
+    std::vector<uint32_t> listenerIds; // beside `listeners`
+    uint32_t nextListenerId = 1;
 
   protected:
     DataBuffer();

@@ -165,12 +165,12 @@ bool Bearing::SameBearing(const Bearing& o) const
 {
     if (source != o.source)
         return false;
-    return source != BEARING_ENTERED || data.name == o.data.name;
+    return source != BEARING_DATABASE || data.name == o.data.name;
 }
 
-void Bearing::SetFromDatabase(double balls, double ballDiameter, double pitchDiameter, double contactAngle)
+void Bearing::SetEntered(double balls, double ballDiameter, double pitchDiameter, double contactAngle)
 {
-    source = BEARING_DATABASE;
+    source = BEARING_ENTERED;
     data.balls = balls;
     data.ball_diameter = ballDiameter;
     data.pitch_diameter = pitchDiameter;
@@ -180,13 +180,13 @@ void Bearing::SetFromDatabase(double balls, double ballDiameter, double pitchDia
     data.number = 0;
 }
 
-void Bearing::SetFromData(const BearingData* given)
+void Bearing::SetFromDatabase(const BearingData* given)
 {
     if (given == nullptr || given->name.empty()) {
         Clear();
         return;
     }
-    source = BEARING_ENTERED;
+    source = BEARING_DATABASE;
     data = *given;
 }
 

@@ -109,8 +109,8 @@ struct BearingData {
 
 // Where a point's bearing comes from (`source`).
 enum BearingSource : uint8_t {
-    BEARING_ENTERED = 0,  // entered for the point
-    BEARING_DATABASE = 1, // taken from the bearing database
+    BEARING_DATABASE = 0, // taken from the bearing database (by its name)
+    BEARING_ENTERED = 1,  // its geometry typed in for the point
     BEARING_NONE = 2,
 };
 
@@ -120,16 +120,16 @@ struct Bearing {
     uint32_t StoredSize() const { return 6 + data.StoredSize(); }
     bool operator==(const Bearing& other) const;
     bool operator!=(const Bearing& other) const { return !(*this == other); }
-    // Same source; for two entered bearings also the same name, whatever the
-    // geometry; any two of another equal source.
+    // Same source; for two database bearings also the same name, whatever
+    // the geometry; any two of another equal source.
     bool SameBearing(const Bearing& other) const;
 
-    // Source 1 with the geometry of a database entry; the given factors,
-    // flags and number 0.
-    void SetFromDatabase(double balls, double ballDiameter, double pitchDiameter, double contactAngle);
-    // Source 0 with a copy of the data when given with a name; otherwise
-    // cleared.
-    void SetFromData(const BearingData* data);
+    // Source 1 (entered) with the typed geometry; the given factors, flags
+    // and number 0.
+    void SetEntered(double balls, double ballDiameter, double pitchDiameter, double contactAngle);
+    // Source 0 (database) with a copy of the database entry when given with
+    // a name; otherwise cleared.
+    void SetFromDatabase(const BearingData* entry);
     void Clear();
 
     // The defect frequencies as multiples of the shaft rotation frequency:

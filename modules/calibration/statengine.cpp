@@ -44,9 +44,13 @@ void StatEngine::Run()
         sent = params_;
     }
     const auto mode = [](const StatParams& p) { return static_cast<uint8_t>(p.mode) != 0; };
+    // A failed start or set ends the thread at once, without the stop
+    // command; the device is released all the same.
+    bool stop = false;
     if (!source_.StartStatistics(mode(sent), sent.value)) {
         SetError("Error while starting.");
     } else {
+        stop = true;
         StatValues working;
         while (worker.KeepRunning()) {
             ++working.count;
@@ -72,12 +76,13 @@ void StatEngine::Run()
             sent = now;
             if (!source_.SetStatistics(mode(sent), sent.value)) {
                 SetError("Error while setting.");
+                stop = false;
                 break;
             }
         }
     }
-    // Also after a failed start or set: the board must leave the mode.
-    source_.StopStatistics();
+    if (stop)
+        source_.StopStatistics();
     source_.Disconnect();
 }
 

@@ -82,7 +82,12 @@ TEST_F(ConfigTest, TypedLookupsConvertOrGiveTheDefault)
     EXPECT_DOUBLE_EQ(doc.GetDouble(L"S", L"real", 0), 0.866);
     EXPECT_DOUBLE_EQ(doc.GetDouble(L"S", L"nan", 1.5), 1.5);
     EXPECT_EQ(doc.GetActionId(L"S", L"id40", 0), 31u);
-    EXPECT_EQ(doc.GetActionId(L"S", L"idm1", 0), 0u); // not an unsigned number: the default
+    // Negative numbers count back from 2^32, as the stream extraction of an
+    // unsigned number reads them: "-1" is 4294967295, so action 31.
+    EXPECT_EQ(doc.GetActionId(L"S", L"idm1", 0), 31u);
+    EXPECT_EQ(doc.GetUInt(L"S", L"idm1", 0), 4294967295u);
+    EXPECT_EQ(doc.GetUInt(L"S", L"neg", 0), 4294967284u);
+    EXPECT_EQ(doc.GetUInt(L"S", L"big", 8), 8u); // beyond 32 bits: the default
     EXPECT_EQ(doc.GetActionId(L"S", L"id7", 0), 7u);
     // Each damaged value left a line naming it; missing and empty ones none.
     EXPECT_EQ(log.Count("is not valid"), 7);

@@ -497,7 +497,7 @@ TEST_F(IniConfigTest, MachineAndBearingSectionsPerAcChannel)
     machine.flexible = 1;
     instrument.SetChannelMachine(7, machine);
     k7700::Bearing bearing;
-    bearing.source = k7700::BEARING_ENTERED;
+    bearing.source = k7700::BEARING_DATABASE;
     bearing.outer_rotates = 1;
     bearing.data.number = 12;
     bearing.data.flags = k7700::BearingData::kUseGivenFactors;
@@ -548,7 +548,7 @@ TEST_F(IniConfigTest, MachineAndBearingSectionsPerAcChannel)
     // value in memory.
     WriteSettings(L"[BEARING1]\nident=4\n");
     k7700::Bearing named;
-    named.source = k7700::BEARING_ENTERED;
+    named.source = k7700::BEARING_DATABASE;
     named.data.SetName(L"kept?");
     named.data.bsf = 2.5;
     instrument.SetChannelBearing(0, named);

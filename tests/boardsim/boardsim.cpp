@@ -42,6 +42,10 @@ struct Board {
     bool present = false;
     bool silent = false;
     bool ioError = false; // reads and writes fail with FT_IO_ERROR
+    // The next `failWrites` writes of a command packet with code
+    // `failCode` fail with FT_IO_ERROR.
+    int32_t failWrites = 0;
+    uint8_t failCode = 0;
     bool needsReset = false;
     bool open = false;
     int32_t rate = 32768;
@@ -559,6 +563,10 @@ KR7SIM_EXPORT FT_STATUS FT_Write(FT_HANDLE handle, void* buffer, uint32_t length
     *written = 0;
     if (b.ioError)
         return FT_IO_ERROR;
+    if (b.failWrites > 0 && length > 0 && b.in.empty() && b.flashExpected == 0 && bytes[0] == b.failCode) {
+        --b.failWrites;
+        return FT_IO_ERROR;
+    }
     *written = length;
     if (h->board == kTremix)
         return FT_OK; // the second instrument takes no commands
@@ -765,6 +773,16 @@ KR7SIM_EXPORT void kr7sim_set_io_error(int32_t board, int32_t on)
     std::lock_guard<std::mutex> guard(sim.lock);
     if (Board* b = BoardAt(sim, board))
         b->ioError = on != 0;
+}
+
+KR7SIM_EXPORT void kr7sim_fail_writes(int32_t board, uint8_t code, int32_t count)
+{
+    Simulator& sim = Sim();
+    std::lock_guard<std::mutex> guard(sim.lock);
+    if (Board* b = BoardAt(sim, board)) {
+        b->failCode = code;
+        b->failWrites = count;
+    }
 }
 
 KR7SIM_EXPORT void kr7sim_set_present(int32_t board, int32_t on)

@@ -49,6 +49,9 @@ void kr7sim_damage_block(int32_t board, uint32_t block, int32_t kind);
 void kr7sim_set_silent(int32_t board, int32_t on);
 // Reads and writes fail with FT_IO_ERROR.
 void kr7sim_set_io_error(int32_t board, int32_t on);
+// The next `count` writes of a command packet whose first byte is `code`
+// fail with FT_IO_ERROR (the command is not taken).
+void kr7sim_fail_writes(int32_t board, uint8_t code, int32_t count);
 void kr7sim_set_present(int32_t board, int32_t on);
 // The state query answers "reset first" until a reset command came.
 void kr7sim_set_needs_reset(int32_t board, int32_t on);

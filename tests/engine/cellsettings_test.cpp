@@ -155,6 +155,21 @@ TEST(CellSettings, TheModulesTriggerGivesTheTriggerTypeFreeRunAndBackground)
     }
 }
 
+TEST(CellSettings, TheModulesPretriggerIsTheFramesTriggerPosition)
+{
+    // Before, every cell kept position 0 and stored records carried no
+    // trigger offset.
+    for (int8_t pretrigger : {int8_t(-100), int8_t(-25), int8_t(0), int8_t(25), int8_t(100)}) {
+        SCOPED_TRACE(int(pretrigger));
+        ModulSettings modul;
+        modul.trigger.source = TRIGGER_AMPLITUDE;
+        modul.trigger.pretrigger = pretrigger;
+        SignalAnalysis::CellSettings cell;
+        apply_modul_trigger(cell, modul);
+        EXPECT_EQ(cell.triggerPosition, pretrigger);
+    }
+}
+
 TEST(CellSettings, CellsTakeTheInstrumentWideSettings)
 {
     // Before, the phase stability stayed 0, so an order or amp+phase average

@@ -677,3 +677,77 @@ TEST_F(HwModulTest, TheMeasurementTimeRecordSpansTheModulesDataUntilItStops)
 }
 
 } // namespace
+
+TEST_F(HwModulTest, ATresholdCellStoresItsReadingOfTheBlockBeforeTheCellItGates)
+{
+    ASSERT_TRUE(Bind(R"({"AC1": {"type": "sine", "ampl": 1, "freq": 64}})"));
+    RecordingOutput gatedOutput, tresholdOutput;
+    auto gated = spectrum(gatedOutput);
+    auto treshold = spectrum(tresholdOutput);
+    treshold->SetLinks({1, 0, false, 0, nullptr});
+    gated->SetLinks({2, 0, false, 1, nullptr});
+    // Which processor ended a reading, in order: the gated cell takes the
+    // status of the treshold cell's reading of the same block.
+    std::vector<char> ends;
+    gated->AddReadingEndCallback([&](const SignalAnalysis::ReadingHeader&) { ends.push_back('g'); });
+    treshold->AddReadingEndCallback([&](const SignalAnalysis::ReadingHeader&) { ends.push_back('t'); });
+    int32_t code = -1;
+    std::vector<CString> errors;
+    ASSERT_TRUE(modul_.AddMeas(std::move(gated), 0, code, errors));
+    ASSERT_TRUE(modul_.AddMeas(std::move(treshold), 0, code, errors));
+    ASSERT_TRUE(modul_.EndInitialisation(errors));
+    EXPECT_EQ(modul_.Processor(0)->Links().id, 1);
+    ASSERT_TRUE(modul_.Start());
+    modul_.WaitLoopEnd();
+    modul_.PollItems();
+    EXPECT_EQ(ends, (std::vector<char>{'t', 'g'}));
+    // The log shows the dependency and the order.
+    EXPECT_EQ(log.Count("sorting processors"), 1);
+    EXPECT_GE(log.Count("Is dependent on 1 (treshold)"), 1);
+    const std::string text = log.Text();
+    const size_t sorted = text.find("sorted processors:");
+    ASSERT_NE(sorted, std::string::npos);
+    const size_t first = text.find("id 1", sorted), second = text.find("id 2", sorted);
+    ASSERT_NE(second, std::string::npos);
+    EXPECT_LT(first, second);
+}
+
+TEST_F(HwModulTest, TheFirstReadingStartsOnSettledFilters)
+{
+    // An integrated overall value with a 10-Hz lowest frequency and a time
+    // record of the raw sine: before, the first reading took the filters'
+    // start-up (the overall value some 6 % high, the record beyond the
+    // sine's amplitude).
+    ASSERT_TRUE(Bind(R"({"AC1": {"type": "sine", "ampl": 1.5, "freq": 80}})"));
+    SignalAnalysis::CellSettings velocity = overall_cell();
+    velocity.lowFrequency = 10.0;
+    velocity.conversionOrder = 1;
+    velocity.readings = 2;
+    SignalAnalysis::CellSettings time = time_cell();
+    time.lowFrequency = 10.0;
+    RecordingOutput velocityOutput, timeOutput;
+    auto overall = SignalAnalysis::CreateProcessor(velocity);
+    auto record = SignalAnalysis::CreateProcessor(time);
+    ASSERT_TRUE(overall->Init(&velocityOutput));
+    ASSERT_TRUE(record->Init(&timeOutput));
+    int32_t code = -1;
+    std::vector<CString> errors;
+    ASSERT_TRUE(modul_.AddMeas(std::move(overall), 0, code, errors));
+    ASSERT_TRUE(modul_.AddMeas(std::move(record), 0, code, errors));
+    ASSERT_TRUE(modul_.EndInitialisation(errors));
+    ASSERT_TRUE(modul_.Start());
+    modul_.WaitLoopEnd();
+    modul_.PollItems();
+    std::vector<double> values;
+    for (const StoredReading& r : velocityOutput.readings)
+        if (r.complete)
+            values.push_back(r.value);
+    ASSERT_EQ(values.size(), 2u);
+    EXPECT_NEAR(values[0], values[1], 0.005 * values[1]);
+    ASSERT_FALSE(timeOutput.readings.empty());
+    const std::vector<double>& samples = timeOutput.readings.front().record;
+    ASSERT_FALSE(samples.empty());
+    const auto [low, high] = std::minmax_element(samples.begin(), samples.end());
+    EXPECT_GT(*low, -1.5 * 1.01);
+    EXPECT_LT(*high, 1.5 * 1.01);
+}

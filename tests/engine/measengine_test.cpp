@@ -1491,7 +1491,8 @@ TEST(MeasEngineBuffers, ASorvuPointWhoseReadingStaysBelowItsLevelCountsItsMachin
         std::vector<CString> errors, warnings;
         int32_t code = -1;
         ASSERT_TRUE(engine.AddMeas(point.get(), set, code, errors, warnings));
-        ASSERT_NE(engine.CreateTresholdGroup(3), nullptr);
+        // The engine makes the machine's group when it ends its
+        // initialisation (before, nothing made it).
         ASSERT_TRUE(run_to_end(engine, errors));
         engine.Close();
 

@@ -113,6 +113,24 @@ TEST_F(MeasEngineSet, BuffersAreLinkedToTheirTresholdBufferWithoutLimits)
         EXPECT_EQ(b->statusSource, nullptr);
 }
 
+TEST_F(MeasEngineSet, ATresholdCellIsProcessedBeforeTheCellItGates)
+{
+    Make(DT_WIDEBAND, 1, L"gated", 2);
+    Make(DT_WIDEBAND, 2, L"treshold");
+    ASSERT_EQ(AddAll(), (std::vector<int32_t>{kBufferErrorOk, kBufferErrorOk}));
+    ASSERT_EQ(engine.ModulCount(), 1u);
+    HwModul& modul = *engine.Modul(0);
+    ASSERT_EQ(modul.ProcessorCount(), 2u);
+    EXPECT_EQ(modul.Processor(0)->Links().id, 1);
+    EXPECT_EQ(modul.Processor(0)->Links().tresholdId, 2);
+    EXPECT_EQ(modul.Processor(1)->Links().id, 2);
+    EXPECT_EQ(modul.Processor(1)->Links().tresholdId, 0);
+    ASSERT_TRUE(engine.EndInitialisation(errors));
+    EXPECT_EQ(modul.Processor(0)->Links().id, 2);
+    EXPECT_EQ(modul.Processor(1)->Links().id, 1);
+    EXPECT_EQ(log.Count("Is dependent on 2 (treshold)"), 1);
+}
+
 TEST_F(MeasEngineSet, TheSorvuTreeBindsThePointsThatHaveASorvuBuffer)
 {
     DataBuffer* first = Make(DT_SORVU_POINT, 21, L"first");

@@ -436,6 +436,9 @@ TEST(OnlineEngine, ARunningMeasurementIsServedToTheMonitoringSystem)
     EXPECT_EQ(a.Value(), 0u);
     client.Close();
     engine.Close();
+    // The cell's record listener went with the measurement: a buffer
+    // measured again gathers none of the earlier ones.
+    EXPECT_TRUE(spectrum->listeners.empty());
     std::string cellLog;
     for (const auto& entry : std::filesystem::directory_iterator(data.path() / "meas"))
         if (entry.path().filename().string().find("summary") == std::string::npos)

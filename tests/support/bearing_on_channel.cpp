@@ -17,7 +17,7 @@ BearingOnChannel::BearingOnChannel(uint32_t ch) : channel(ch)
     if (const k7700::Bearing* own = GlobalInstrument().GetChannelBearing(channel))
         saved = *own;
     k7700::Bearing b;
-    b.source = k7700::BEARING_ENTERED;
+    b.source = k7700::BEARING_DATABASE;
     b.data.SetName(L"test bearing");
     b.data.flags = k7700::BearingData::kUseGivenFactors;
     b.data.ftf = 0.4;

@@ -28,6 +28,7 @@ class BoardSimControl
         Bind(damageBlock, "kr7sim_damage_block");
         Bind(setSilent, "kr7sim_set_silent");
         Bind(setIoError, "kr7sim_set_io_error");
+        Bind(failWrites, "kr7sim_fail_writes");
         Bind(setPresent, "kr7sim_set_present");
         Bind(setNeedsReset, "kr7sim_set_needs_reset");
         Bind(failSetups, "kr7sim_fail_setups");
@@ -54,6 +55,7 @@ class BoardSimControl
     decltype(&kr7sim_damage_block) damageBlock = nullptr;
     decltype(&kr7sim_set_silent) setSilent = nullptr;
     decltype(&kr7sim_set_io_error) setIoError = nullptr;
+    decltype(&kr7sim_fail_writes) failWrites = nullptr;
     decltype(&kr7sim_set_present) setPresent = nullptr;
     decltype(&kr7sim_set_needs_reset) setNeedsReset = nullptr;
     decltype(&kr7sim_fail_setups) failSetups = nullptr;

@@ -5,6 +5,7 @@
 #include "core/base/langtext.h"
 #include "platform/sys/codepage.h"
 #include "tests/support/fixtures.h"
+#include "tests/support/mainlog_capture.h"
 #include "text/langstore.h"
 
 #include <gtest/gtest.h>
@@ -270,9 +271,7 @@ INSTANTIATE_TEST_SUITE_P(
                       FormatCase{"WritesThroughArgument", L"Fmt=%s z %d%n"}, FormatCase{"Empty", L"Fmt="},
                       // Fields that would have the formatter pad to gigabytes.
                       FormatCase{"HugeWidth", L"Fmt=%999999999s z %d"},
-                      FormatCase{"HugePrecision", L"Fmt=%s z %.1001d"},
-                      FormatCase{"NamedFieldMissing", L"Named={name} od dn\u016F"},
-                      FormatCase{"NamedFieldRenamed", L"Named={jmeno} {days}"}),
+                      FormatCase{"HugePrecision", L"Fmt=%s z %.1001d"}),
     [](const ::testing::TestParamInfo<FormatCase>& info) { return std::string(info.param.name); });
 
 TEST(LangPlaceholders, FormatOrNot)
@@ -294,7 +293,31 @@ TEST(LangPlaceholders, FormatOrNot)
         lang::ParsePlaceholders(L"changed by {percent}% compared to {days} days");
     EXPECT_EQ(advice.named, (std::vector<std::wstring>{L"days", L"percent"}));
     EXPECT_TRUE(lang::TranslationFits(advice, L"o {percent} % za {days} dn\u00ED"));
-    EXPECT_FALSE(lang::TranslationFits(advice, L"o {percent} %"));
+    EXPECT_FALSE(lang::NamedFieldsDiffer(advice, L"o {percent} % za {days} dn\u00ED"));
+    // Other fields read no argument: the translation fits, the difference
+    // is noted.
+    EXPECT_TRUE(lang::TranslationFits(advice, L"o {percent} %"));
+    EXPECT_TRUE(lang::NamedFieldsDiffer(advice, L"o {percent} %"));
+}
+
+// The language file assigns every text: a "{name}" text whose translation
+// lacks a field or names another is used as it stands, and the difference is
+// reported and logged.
+TEST_F(LangStore, TranslationsWithOtherNamedFieldsAreUsedAndLogged)
+{
+    MainLogCapture log;
+    const struct {
+        const char* name;
+        std::wstring text;
+    } cases[] = {{"NamedFieldMissing", L"{name} od dn\u016F"}, {"NamedFieldRenamed", L"{jmeno} {days}"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const lang::LoadReport report = LoadText(L"[Alpha]\r\nNamed=" + c.text + L"\r\n");
+        EXPECT_TRUE(report.refused.empty());
+        EXPECT_EQ(report.differing, std::vector<std::wstring>{L"Alpha.Named"});
+        ExpectTexts({{L"Alpha.Named", {c.text, false}}});
+    }
+    EXPECT_EQ(log.Count("the named fields of Alpha.Named differ"), 2);
 }
 
 TEST_F(LangStore, BrandFileOverlaysTheLanguageFile)

@@ -487,7 +487,7 @@ void AcPointDialog::ApplyBearingChoice(int32_t value)
         return;
     }
     case kBearingGeometry:
-        bearing_.SetFromDatabase(1.0, 1.0, 1.0, 0.0);
+        bearing_.SetEntered(1.0, 1.0, 1.0, 0.0);
         return;
     case kBearingUndefined:
         bearing_.Clear();
@@ -498,7 +498,7 @@ void AcPointDialog::ApplyBearingChoice(int32_t value)
         if (value < 3 || index >= recent.size())
             return;
         const k7700::BearingData data = recent[index];
-        bearing_.SetFromData(&data);
+        bearing_.SetFromDatabase(&data);
         instrument.AddRecentBearing(data);
         return;
     }

@@ -203,7 +203,7 @@ void DlgFindBear::GetResult(k7700::Bearing& bearing)
         return;
     const k7700::BearingData* record = database_->FindByName(result_.str());
     if (record)
-        bearing_.SetFromData(record);
+        bearing_.SetFromDatabase(record);
     else
         bearing_.Clear();
     bearing = bearing_;

@@ -106,7 +106,7 @@ bool same_machine(const k7700::MachineClass& a, const k7700::MachineClass& b)
 // A bearing named in the database joins the recently used ones.
 void remember_bearing(const k7700::Bearing& bearing)
 {
-    if (bearing.GetDefinedKind() == k7700::BEARING_ENTERED)
+    if (bearing.GetDefinedKind() == k7700::BEARING_DATABASE)
         GlobalInstrument().AddRecentBearing(bearing.data);
 }
 

@@ -383,10 +383,12 @@ void MyCellBox::ScrollTo(int position)
 
 void MyCellBox::EnsureVisible(int index)
 {
+    // Both steps, each from the rectangle as it was: a cell taller than the
+    // page has its top brought to 0, then moves on by its overhang.
     const RECT r = GetCellRect(index);
     if (r.top < 0)
         ScrollTo(scrollPos_ + r.top);
-    else if (r.bottom > pageHeight_)
+    if (r.bottom > pageHeight_)
         ScrollTo(scrollPos_ + r.bottom - pageHeight_);
 }
 

@@ -327,12 +327,12 @@ TEST_F(InstrumentChannelsTest, BearingsComparedAndCopiedToEveryChannel)
         EXPECT_EQ(states.Get(code), state) << code;
 
     k7700::Bearing entered;
-    entered.source = k7700::BEARING_ENTERED;
+    entered.source = k7700::BEARING_DATABASE;
     entered.outer_rotates = 1;
     entered.data.SetName(L"6204");
     entered.data.balls = 7;
     k7700::Bearing database = entered;
-    database.source = k7700::BEARING_DATABASE;
+    database.source = k7700::BEARING_ENTERED;
     database.data.balls = 12;
     // Applied in turn to all eight channels.
     const struct {
@@ -343,9 +343,9 @@ TEST_F(InstrumentChannelsTest, BearingsComparedAndCopiedToEveryChannel)
         const wchar_t* name5;
         double balls5;
     } cases[] = {
-        {"entered: source and data", &entered, 96, k7700::BEARING_ENTERED, L"6204", 7},
-        {"database: the source only", &database, 96, k7700::BEARING_DATABASE, L"6204", 7},
-        {"balls only", &database, 98, k7700::BEARING_DATABASE, L"6204", 12},
+        {"entered: source and data", &entered, 96, k7700::BEARING_DATABASE, L"6204", 7},
+        {"database: the source only", &database, 96, k7700::BEARING_ENTERED, L"6204", 7},
+        {"balls only", &database, 98, k7700::BEARING_ENTERED, L"6204", 12},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

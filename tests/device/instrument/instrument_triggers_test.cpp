@@ -79,3 +79,18 @@ TEST_F(InstrumentTriggersTest, StartModesFromTheUsersTrigger)
 }
 
 } // namespace
+
+TEST_F(InstrumentTriggersTest, PretriggerIsSignedPercentOnEveryModule)
+{
+    instrument.InitCnt(2, 2);
+    const struct {
+        int8_t given;
+        int8_t kept;
+    } cases[] = {{-100, -100}, {-25, -25}, {0, 0}, {50, 50}, {-128, -100}, {127, 100}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(int(c.given));
+        instrument.SetTriggerPre(c.given);
+        for (uint32_t m = 0; m < 2; ++m)
+            EXPECT_EQ(instrument.GetModul(m)->trigger.pretrigger, c.kept);
+    }
+}

@@ -350,3 +350,45 @@ TEST(DataProcessor, InputRequestDescribesTheCellsSignal)
         EXPECT_EQ(r.zoktF2, c.zoktF2);
     }
 }
+
+TEST(DataProcessor, DependsOnItsConditionSourceTresholdCellAndSpeedSourceInput)
+{
+    CellSettings cell;
+    cell.dataType = 2;
+    cell.sampleRate = 10.0;
+    cell.valueCount = 2;
+    auto other = CreateProcessor(cell);
+    struct Case {
+        const char* name;
+        DataProcessor::CellLinks mine;
+        DataProcessor::CellLinks theirs;
+        bool speedOnOther;
+        bool depends;
+    };
+    const Case cases[] = {
+        {"no links", {1, 0, false, 0, nullptr}, {2, 0, false, 0, nullptr}, false, false},
+        {"its condition source", {1, 2, false, 0, nullptr}, {2, 0, true, 0, nullptr}, false, true},
+        // A condition source that is not this cell's answers false at once,
+        // even when it is the treshold cell.
+        {"another cell's condition source",
+         {1, 3, false, 2, nullptr},
+         {2, 0, true, 0, nullptr},
+         false,
+         false},
+        {"its treshold cell", {1, 0, false, 2, nullptr}, {2, 0, false, 0, nullptr}, false, true},
+        {"another treshold cell", {1, 0, false, 3, nullptr}, {2, 0, false, 0, nullptr}, false, false},
+        {"its speed source's processor", {1, 0, false, 0, nullptr}, {2, 0, false, 0, nullptr}, true, true},
+        // The treshold cell does not depend on the cell it gates.
+        {"the gated cell", {2, 0, false, 0, nullptr}, {1, 0, false, 2, nullptr}, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto mine = CreateProcessor(cell);
+        DataProcessor::CellLinks links = c.mine;
+        if (c.speedOnOther)
+            links.speedSourceInput = other.get();
+        mine->SetLinks(links);
+        other->SetLinks(c.theirs);
+        EXPECT_EQ(mine->CheckDependency(*other), c.depends);
+    }
+}

@@ -434,6 +434,40 @@ TEST(BufferOutput, RecordsCarryTheTriggerTypeAndTheTriggerOffset)
     }
 }
 
+TEST(BufferOutput, ACompleteReadingTakesTheConditionBitsOfItsTresholdCell)
+{
+    // The treshold cell's reading stayed below its level (0x20000).
+    const struct {
+        const char* name;
+        uint32_t tresholdStatus;
+        bool complete;
+        uint32_t want;
+    } cases[] = {
+        {"below the level", 0x20000, true, 0x20000},
+        {"reached the level", 0, true, 0},
+        {"a partial reading", 0x20000, false, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto treshold = make_buffer(time_type(4));
+        auto gated = make_buffer(time_type(4));
+        DataRecordHeader h = treshold->header;
+        h.status = c.tresholdStatus;
+        ASSERT_TRUE(treshold->CommitRecord(h, false, true));
+        gated->SetStatusSource(treshold.get());
+        BufferOutput out(*gated);
+        const double samples[4] = {1.0, 2.0, 3.0, 4.0};
+        SignalAnalysis::ReadingHeader header;
+        header.status = 0;
+        header.averagesDone = 1;
+        out.Lock();
+        out.SetTimeRecord(samples, nullptr, 4);
+        out.StoreReading(header, c.complete, true);
+        out.Unlock();
+        EXPECT_EQ(uint32_t{gated->header.status}, c.want);
+    }
+}
+
 // Before a measurement the scalar list of a buffer whose processor writes
 // scalar values becomes that many zeros, whatever an earlier run left in it;
 // the list of any other buffer stays as it is, and so does one asked for

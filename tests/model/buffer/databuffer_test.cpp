@@ -567,6 +567,23 @@ TEST(BufferRecord, CommitWithoutAFileLeavesTheRecordModified)
     EXPECT_EQ(uint32_t{buffer->header.readingsDone}, 0u);
 }
 
+TEST(BufferRecord, ARemovedListenerIsNoLongerCalled)
+{
+    auto buffer = make_buffer(time_type());
+    int first = 0, second = 0;
+    const uint32_t a = buffer->AddRecordListener([&](const DataBuffer*) { ++first; });
+    const uint32_t b = buffer->AddRecordListener([&](const DataBuffer*) { ++second; });
+    EXPECT_NE(a, b);
+    DataRecordHeader h = buffer->header;
+    ASSERT_TRUE(buffer->CommitRecord(h, false, true));
+    buffer->RemoveRecordListener(a);
+    buffer->RemoveRecordListener(a); // a second time: nothing
+    ASSERT_TRUE(buffer->CommitRecord(h, false, true));
+    EXPECT_EQ(first, 1);
+    EXPECT_EQ(second, 2);
+    EXPECT_EQ(buffer->listeners.size(), 1u);
+}
+
 TEST(BufferRecord, ReadingCompleteFollowsTheAveragingCount)
 {
     DataCellTypeParam type = time_type();

@@ -120,21 +120,21 @@ TEST(MeasPointSettings, BearingNamesAndSameBearing)
 
     Bearing a;
     Bearing b;
-    BearingData entered;
-    entered.SetName(L"6205");
-    a.SetFromData(&entered);
-    entered.balls = 12.0;
-    b.SetFromData(&entered);
+    BearingData entry;
+    entry.SetName(L"6205");
+    a.SetFromDatabase(&entry);
+    entry.balls = 12.0;
+    b.SetFromDatabase(&entry);
     EXPECT_TRUE(a.SameBearing(b));
     EXPECT_NE(a, b);
-    Bearing db1;
-    Bearing db2;
-    db1.SetFromDatabase(9, 8, 40, 0);
-    db2.SetFromDatabase(7, 6, 30, 15);
-    EXPECT_TRUE(db1.SameBearing(db2));
-    EXPECT_FALSE(db1.SameBearing(a));
+    Bearing typed1;
+    Bearing typed2;
+    typed1.SetEntered(9, 8, 40, 0);
+    typed2.SetEntered(7, 6, 30, 15);
+    EXPECT_TRUE(typed1.SameBearing(typed2));
+    EXPECT_FALSE(typed1.SameBearing(a));
     BearingData nameless;
-    a.SetFromData(&nameless);
+    a.SetFromDatabase(&nameless);
     EXPECT_EQ(a, Bearing());
 }
 
@@ -159,7 +159,7 @@ TEST(Bearing, DefectFactorsFollowTheGeometry)
         SCOPED_TRACE(testing::Message()
                      << "Nb " << c.balls << " Ca " << c.contactAngle << " outer " << int(c.outerRotates));
         Bearing b;
-        b.source = BEARING_ENTERED;
+        b.source = BEARING_DATABASE;
         b.outer_rotates = c.outerRotates;
         b.data.balls = c.balls;
         b.data.ball_diameter = c.ballDiameter;
@@ -175,7 +175,7 @@ TEST(Bearing, DefectFactorsFollowTheGeometry)
 TEST(Bearing, GivenFactorsAndDefinedKind)
 {
     Bearing b;
-    b.source = BEARING_ENTERED;
+    b.source = BEARING_DATABASE;
     b.data.balls = 9;
     b.data.ball_diameter = 7.94;
     b.data.pitch_diameter = 39.04;
@@ -186,14 +186,14 @@ TEST(Bearing, GivenFactorsAndDefinedKind)
     EXPECT_EQ(b.GetBpfo(), 3.5);
     EXPECT_EQ(b.GetBsf(), 0.0);
     EXPECT_EQ(b.GetFtf(), 0.0);
-    EXPECT_EQ(b.GetDefinedKind(), BEARING_ENTERED);
+    EXPECT_EQ(b.GetDefinedKind(), BEARING_DATABASE);
 
     Bearing zero;
-    zero.source = BEARING_DATABASE;
+    zero.source = BEARING_ENTERED;
     zero.data.balls = zero.data.ball_diameter = zero.data.pitch_diameter = 0.0;
     EXPECT_EQ(zero.GetDefinedKind(), BEARING_NONE);
     zero.data.contact_angle = 10.0;
-    EXPECT_EQ(zero.GetDefinedKind(), BEARING_DATABASE);
+    EXPECT_EQ(zero.GetDefinedKind(), BEARING_ENTERED);
 
     Bearing noBall;
     noBall.data.ball_diameter = 0.0;
@@ -301,3 +301,31 @@ TEST(BumpTestInRouteSettings, StoredFormAndOlderShorterBlocks)
         EXPECT_EQ(back.neg_averaging, c.expected.neg_averaging);
     }
 }
+
+namespace
+{
+
+TEST(Bearing, ADatabaseEntryIsStoredAsKindZeroATypedGeometryAsKindOne)
+{
+    BearingData entry;
+    entry.SetName(L"6205");
+    Bearing fromDatabase, typed;
+    fromDatabase.SetFromDatabase(&entry);
+    typed.SetEntered(9, 8, 40, 0);
+    const struct {
+        const char* name;
+        const Bearing& bearing;
+        uint8_t source;
+        uint8_t stored;
+    } cases[] = {{"database", fromDatabase, BEARING_DATABASE, 0}, {"typed", typed, BEARING_ENTERED, 1}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(c.bearing.source, c.source);
+        // The kind follows the block's 32-bit size.
+        const std::vector<uint8_t> bytes = recbytes::written(c.bearing);
+        ASSERT_GT(bytes.size(), 4u);
+        EXPECT_EQ(bytes[4], c.stored);
+    }
+}
+
+} // namespace

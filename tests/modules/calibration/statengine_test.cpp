@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <thread>
 #include <vector>
@@ -73,6 +74,21 @@ TEST_F(StatEngineTest, ReadsTheWordsAndLeavesTheModeAfterAFailedRead)
     ASSERT_GE(commands.size(), 3u);
     EXPECT_EQ(commands[commands.size() - 2], 0x09); // statistics off
     EXPECT_EQ(commands.back(), 0xDD);               // and the stream stopped
+}
+
+TEST_F(StatEngineTest, AFailedStartEndsWithoutTheStopCommand)
+{
+    // The board does not take the statistics command: the run ends with
+    // its error and sends no further statistics command (before, the stop
+    // command followed) and no stream stop.
+    sim.failWrites(0, 0x09, 1);
+    TestStatRun run(&modul);
+    RunToEnd(run);
+    EXPECT_EQ(run.Engine().GetErrorText(), "Error while starting.");
+    EXPECT_EQ(run.Values().count, 0u);
+    const std::vector<uint8_t> commands = Commands();
+    EXPECT_EQ(std::count(commands.begin(), commands.end(), uint8_t{0x09}), 0);
+    EXPECT_EQ(std::count(commands.begin(), commands.end(), uint8_t{0xDD}), 0);
 }
 
 TEST_F(StatEngineTest, AMissingBoardEndsAtOnceWithoutCommands)

@@ -180,7 +180,7 @@ TEST_F(AcPointTest, UserBearingKeepsItsNameAndTakesGeometryInTheShownUnit)
     data.SetName(L"6204");
     data.balls = 8;
     data.ball_diameter = 7.9;
-    named.SetFromData(&data);
+    named.SetFromDatabase(&data);
     AcPointDialog dlg;
     dlg.SetupAllBearings(named);
     std::wstring diameterShown, angleShown, bearingShown;
@@ -198,7 +198,7 @@ TEST_F(AcPointTest, UserBearingKeepsItsNameAndTakesGeometryInTheShownUnit)
     script.key(VK_LEFT).start();
     EXPECT_TRUE(dlg.DoModal(false));
     const k7700::Bearing& b = dlg.GetBearing();
-    EXPECT_EQ(b.GetDefinedKind(), k7700::BEARING_DATABASE); // given by its geometry
+    EXPECT_EQ(b.GetDefinedKind(), k7700::BEARING_ENTERED); // given by its geometry
     EXPECT_EQ(b.data.name, L"6204");
     EXPECT_EQ(bearingShown, lang::MeasDlg::user());
     EXPECT_DOUBLE_EQ(b.data.balls, 1.0);

@@ -169,7 +169,7 @@ TEST_P(FindTest, BearingSearchGivesTheDatabaseRecordOrNoBearing)
         int source;
         double balls;
     };
-    for (const Case c : {Case{L"", k7700::BEARING_ENTERED, 10}, Case{L"6205", k7700::BEARING_ENTERED, 9}}) {
+    for (const Case c : {Case{L"", k7700::BEARING_DATABASE, 10}, Case{L"6205", k7700::BEARING_DATABASE, 9}}) {
         ScriptedFindBear dlg(current, reader);
         DialogScript script;
         script.then(type(c.typed)).key(VK_RETURN);

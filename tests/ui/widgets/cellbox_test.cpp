@@ -271,6 +271,36 @@ TEST_F(CellBoxTest, ScrollPositionStaysInsideTheContent)
     EXPECT_EQ(shorter.ScrollPos(), 0);
 }
 
+TEST_F(CellBoxTest, EnsureVisibleTakesBothOfItsScrollSteps)
+{
+    // Two rows of 30, a cell of 150, five rows of 30, in a page of 100.
+    Rows(2);
+    list.AddCell(new SizedCell(100, 150, 3));
+    for (int i = 0; i < 5; ++i)
+        list.AddCell(new SizedCell(100, 30, 4 + i));
+    Create(200, 100);
+    struct Case {
+        const char* name;
+        int from, index, expected;
+    };
+    const Case cases[] = {
+        {"a row above", 100, 0, 0},
+        {"a row below", 0, 4, 170},
+        {"a row in view", 20, 1, 20},
+        // The tall cell's top (-40) comes to 0, then its old bottom (110)
+        // overhangs the page by 10.
+        {"the tall cell above and below", 100, 2, 70},
+        {"the tall cell below", 0, 2, 110},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        list.ScrollTo(c.from);
+        ASSERT_EQ(list.ScrollPos(), c.from);
+        list.EnsureVisible(c.index);
+        EXPECT_EQ(list.ScrollPos(), c.expected);
+    }
+}
+
 TEST_F(CellBoxTest, PrefixSearchComparesCharactersWithoutCase)
 {
     for (const wchar_t* text : {L"Abc", L"\u00C4rger", L"\u00E9t\u00E9"})
