@@ -2,6 +2,275 @@
 
 #include "core/fs/filesystem.h"
 #include "core/fs/pathutils.h"
+#include "device/instrument/instrument.h"
+#include "device/links/audioplayer.h"
+#include "engine/meascountdown.h"
+#include "engine/measengine.h"
+#include "model/buffer/databuffer.h"
+#include "platform/gui/msgloop.h"
+#include "text/langtexts.h"
+#include "ui/pages/measenginegui.h"
+#include "ui/widgets/btnwindows.h"
+#include "ui/widgets/softkeys.h"
+#include "ui/widgets/textfit.h"
+#include "ui/widgets/theme.h"
+
+#include <algorithm>
+#include <cmath>
+
+// ---- MeasCountDownWnd -------------------------------------------------------------
+
+void MeasCountDownWnd::Reset()
+{
+    total_ = static_cast<int32_t>(std::lround(MeasCountDown::Global().Longest()));
+    elapsed_ = 0;
+    CString t;
+    t.Format(L"%ds/%ds", 0, static_cast<int>(total_));
+    SetPos(0, t);
+}
+
+void MeasCountDownWnd::Update()
+{
+    MeasCountDown& model = MeasCountDown::Global();
+    total_ = static_cast<int32_t>(std::lround(model.Longest()));
+    elapsed_ = std::clamp(total_ - model.Remaining(), 0, std::max(total_, 0));
+    CString t;
+    t.Format(L"%ds/%ds", static_cast<int>(elapsed_), static_cast<int>(total_));
+    SetPos(total_ > 0 ? elapsed_ * 100 / total_ : 0, t);
+}
+
+// ---- ScreenModul -------------------------------------------------------------------
+
+ScreenModul::ScreenModul()
+    : startKey(this, &ScreenModul::StartByKey), notesKey(this, &ScreenModul::CloseEngineNotes)
+{
+}
+
+ScreenModul::~ScreenModul()
+{
+    countDown_.reset();
+    if (engine_) {
+        engine_->StopAll();
+        engine_->Close();
+        engine_.reset();
+        MeasEngineGuiUtils::Destroy();
+    }
+    ShowBtnLabels(false);
+    PopMeasKeys();
+    if (m_hWnd)
+        DestroyWindow();
+}
+
+void ScreenModul::SetupInstrument()
+{
+    GlobalInstrument().ResetTriggers();
+}
+
+void ScreenModul::Initialize()
+{
+    NormalKeyLegend().SetKeyText(9, nullptr, lang::Menu::MainScreen(), 1, 0);
+    SetFocus();
+}
+
+BOOL ScreenModul::OnEraseBkgnd(CDC* dc)
+{
+    RECT r;
+    GetClientRect(&r);
+    dc->FillRect(&r, theme().Brush(16));
+    return TRUE;
+}
+
+void ScreenModul::OnDestroy()
+{
+    DeleteCountDown();
+    Screen::OnDestroy();
+}
+
+bool ScreenModul::OnKeySpace()
+{
+    if (!engine_)
+        return false;
+    if (engine_->IsPaused())
+        engine_->Resume();
+    else
+        engine_->Pause();
+    return false;
+}
+
+// ---- engine ------------------------------------------------------------------------
+
+bool ScreenModul::StartEngine(const std::vector<k7700::DataBuffer*>& buffers, std::vector<CString>& errors,
+                              bool fast)
+{
+    if (engine_ || !MeasEngineGuiUtils::CanStart())
+        return false;
+    auto engine = std::make_unique<MeasEngine>();
+    if (!engine->BeginInit(errors, GetName().str()))
+        return false;
+    std::vector<CString> warnings;
+    for (k7700::DataBuffer* buffer : buffers) {
+        int32_t code = 0;
+        if (!engine->AddMeas(buffer, buffers, code, errors, warnings))
+            return false;
+    }
+    if (!engine->EndInitialisation(errors))
+        return false;
+    MeasEngineGuiUtils* gui = MeasEngineGuiUtils::Create(&KeyStrip1(), engine->GetModuls(), false, false);
+    gui->externalMultiplexer = engine->HasMultiplexer();
+    if (!engine->Start(errors)) {
+        engine->Close();
+        MeasEngineGuiUtils::Destroy();
+        return false;
+    }
+    engine_ = std::move(engine);
+    gui->StartTimer(this, fast);
+    return true;
+}
+
+void ScreenModul::StopEngine()
+{
+    if (engine_)
+        engine_->StopAll();
+}
+
+bool ScreenModul::EndEngine()
+{
+    KillTimer(kMeasTimer);
+    bool shown = false;
+    if (MeasEngineGuiUtils* gui = MeasEngineGuiUtils::Instance())
+        shown = gui->OnMeasEnd();
+    MeasEngineGuiUtils::Destroy();
+    if (engine_) {
+        engine_->Close();
+        engine_.reset();
+    }
+    DeleteCountDown();
+    return shown;
+}
+
+void ScreenModul::MeasTick()
+{
+    if (!engine_)
+        return;
+    engine_->LockModuls();
+    RefreshGraph();
+    engine_->UnlockModuls();
+    if (countDown_)
+        countDown_->Update();
+    MeasEngineGuiUtils* gui = MeasEngineGuiUtils::Instance();
+    if (gui != nullptr) {
+        gui->OnTimer();
+        if (gui->stopRequested) {
+            gui->stopRequested = false;
+            StopMeas();
+        }
+    }
+    if (engine_ && !engine_->IsRunning())
+        OnMeasStopped();
+}
+
+void ScreenModul::OnTimer(UINT_PTR id)
+{
+    if (id == kMeasTimer) {
+        MeasTick();
+        return;
+    }
+    Screen::OnTimer(id);
+}
+
+// ---- speed and line frequency ---------------------------------------------------------
+
+bool ScreenModul::StartWithDetection(const std::vector<k7700::DataBuffer*>& buffers, bool pageNeedsSpeed,
+                                     bool enterByHand, bool linear, const k7700::ValueWithUnit& currentSpeed,
+                                     const SpeedSetting& setting)
+{
+    detectedSpeed.Reset();
+    detectedSpeedSet = 0;
+    detectedLineFrequency.Reset();
+    detectedLineFrequencySet = 0;
+    SpeedDetection detection;
+    detection.Prepare(buffers, pageNeedsSpeed, enterByHand, linear, currentSpeed, setting);
+    // No detection measurement runs: the values known or typed are the
+    // results.
+    detection.TakeResults(&detectedSpeed, &detectedSpeedSet, &detectedLineFrequency,
+                          &detectedLineFrequencySet);
+    ApplyDetectedSpeed(false);
+    UpdateTitle();
+    return detection.NeedsSpeedAndLineFrequency();
+}
+
+// ---- count-down -----------------------------------------------------------------------
+
+void ScreenModul::CreateCountDown()
+{
+    DeleteCountDown();
+    if (!MeasCountDown::Global().IsValid() && MeasCountDown::Global().Longest() <= 0.0)
+        return;
+    CMyStatusBar& strip = KeyStrip1();
+    if (!strip.m_hWnd)
+        return;
+    const int row = strip.GetLastItem();
+    RECT r;
+    strip.GetItemRect(row, &r);
+    CFont* font = strip.GetFont(row, CMyStatusBar::kLeft);
+    const int textWidth = MeasureText(font, L"  888888 / 888888  ").cx;
+    const int right = std::max((r.right - r.left) / 4, static_cast<int>(r.left) + textWidth);
+    countDown_ = std::make_unique<MeasCountDownWnd>();
+    countDown_->Create(&strip, r.left, r.top, right, r.bottom, theme().Brush(36), font);
+    countDown_->Reset();
+    strip.AttachWindow(countDown_.get(), row);
+}
+
+void ScreenModul::DeleteCountDown()
+{
+    if (countDown_ && countDown_->m_hWnd)
+        countDown_->DestroyWindow();
+    countDown_.reset();
+}
+
+// ---- notices ----------------------------------------------------------------------------
+
+bool ScreenModul::CloseEngineNotes()
+{
+    MeasEngineGuiUtils* gui = MeasEngineGuiUtils::Instance();
+    if (gui == nullptr || !gui->HasNotifyWnd())
+        return false;
+    gui->CloseNotifyWnds();
+    return true;
+}
+
+bool ScreenModul::CloseEngineNotesAndStop()
+{
+    const bool closed = CloseEngineNotes();
+    if (closed)
+        StopMeas();
+    return closed;
+}
+
+bool ScreenModul::SetEngineNoteKeys()
+{
+    MeasEngineGuiUtils* gui = MeasEngineGuiUtils::Instance();
+    if (gui == nullptr || !gui->HasNotifyWnd())
+        return false;
+    if (!SoftKeyPanelActive())
+        return true;
+    for (int key = 2; key < SoftKeys::kKeyCount; ++key)
+        if (key != softkey::kEscape && key != softkey::kEnter)
+            SoftKeys::DisableKey(key);
+    SoftKeys::SetKeyText(softkey::kF2, lang::Buttons::Continue(), true, nullptr, &notesKey);
+    SoftKeys::SetKeyTextRef(softkey::kEnter, nullptr, true, nullptr, &notesKey);
+    SoftKeys::SetKeyText(softkey::kF3, lang::Buttons::StopMeas(), true, nullptr, &escapeKey);
+    SoftKeys::SetKeyTextRef(softkey::kEscape, nullptr, true, nullptr, &escapeKey);
+    return true;
+}
+
+void ScreenModul::CloseEngineNotesWnd()
+{
+    if (MeasEngineGuiUtils* gui = MeasEngineGuiUtils::Instance())
+        gui->CloseNotifyWnds();
+}
+
+// ---- services -----------------------------------------------------------------------------
 
 CString ScreenModul::FormatIndexedName(const std::wstring& folder, const CString& base)
 {
@@ -11,4 +280,41 @@ CString ScreenModul::FormatIndexedName(const std::wstring& folder, const CString
         if (!k7700::exists(k7700::CombinePath(folder, name.str())))
             return name;
     }
+}
+
+CString ScreenModul::VolumeText()
+{
+    AudioVolume& volume = AudioVolume::Instance();
+    const std::wstring speaker = L"\U0001F508";
+    CString text;
+    if (volume.IsClipped())
+        text.Format(L"%s %s", speaker.c_str(), lang::Error::Overload().c_str());
+    else
+        text.Format(L"%s %d", speaker.c_str(), static_cast<int>(volume.GetVolume() + 50));
+    return text;
+}
+
+void ScreenModul::PushMeasKeys()
+{
+    if (keysPushed_)
+        return;
+    if (SoftKeyPanelActive()) {
+        SoftKeys::Push();
+        SoftKeys::SetNumericLayout();
+    } else {
+        keyboardSwitcher_.Activate();
+        EditKeyLegend().SetNumericEditLayout(1, false);
+    }
+    keysPushed_ = true;
+}
+
+void ScreenModul::PopMeasKeys()
+{
+    if (!keysPushed_)
+        return;
+    if (SoftKeyPanelActive())
+        SoftKeys::Pop();
+    else
+        keyboardSwitcher_.Restore();
+    keysPushed_ = false;
 }

@@ -1,16 +1,141 @@
 #pragma once
 // The base of the measuring pages (analyser, recorder, balancer and the
-// other modules): so far its helper for the names of new items.
+// other modules). It owns the page's measurement engine while it runs:
+// start (through the page's StartMeas), pause and resume on Space, stop,
+// the count-down in key strip 1, and the status display (state line,
+// device boxes, progress, notices) on the page's timer 2, which also locks
+// the engine's modules while the page redraws from the buffers. A page
+// fills five virtual operations: StartMeas, StopMeas, OnMeasStopped,
+// SetupInstrument and ApplyDetectedSpeed; the engine runs on its own worker
+// and no call of the page waits for it while it measures.
 
+#include "core/base/unitconv.h"
 #include "platform/sys/cstring.h"
+#include "ui/dialogs/speedentry.h"
 #include "ui/pages/screen.h"
+#include "ui/widgets/ftion.h"
+#include "ui/widgets/keylegend.h"
+#include "ui/widgets/progresbar.h"
 
+#include <cstdint>
+#include <memory>
 #include <string>
+#include <vector>
+
+class MeasEngine;
+class MeasEngineGuiUtils;
+namespace k7700
+{
+class DataBuffer;
+}
+
+// The count-down of a running measurement in the last row of key strip 1:
+// "<elapsed>s/<total>s" over a bar filled by the elapsed part.
+class MeasCountDownWnd : public ProgresBar
+{
+  public:
+    // Total and elapsed seconds from the engine's count-down model.
+    void Update();
+    void Reset();
+    int32_t Total() const { return total_; }
+    int32_t Elapsed() const { return elapsed_; }
+
+  private:
+    int32_t total_ = 0;
+    int32_t elapsed_ = 0;
+};
 
 class ScreenModul : public Screen
 {
   public:
+    static constexpr UINT_PTR kMeasTimer = 2;
+
+    ScreenModul();
+    ~ScreenModul() override;
+
+    // ---- the page's measurement
+    virtual void StartMeas(bool /*automatic*/) {}
+    virtual void StopMeas() = 0;
+    virtual void OnMeasStopped() = 0;
+    // Resets the trigger state of every module of the instrument.
+    virtual void SetupInstrument();
+    virtual void ApplyDetectedSpeed(bool /*detected*/) {}
+
+    void Initialize() override;
+    bool IsMeasuring() override { return engine_ != nullptr; }
+    bool IsIdle() override { return engine_ == nullptr; }
+    // Pauses a running engine and resumes a paused one; the key is never
+    // consumed.
+    bool OnKeySpace() override;
+
+    // ---- the engine, for the pages' operations
+    // Builds the engine for the buffers (each with the whole set), starts
+    // it, shows the status display and starts timer 2 (25 ms when fast,
+    // else 125 ms). False with the reasons in `errors`; no engine then.
+    bool StartEngine(const std::vector<k7700::DataBuffer*>& buffers, std::vector<CString>& errors,
+                     bool fast = false);
+    // Asks the engine to stop; returns at once.
+    void StopEngine();
+    // After the engine stopped: the end messages, the status display gone,
+    // the engine closed and deleted. True when a message was shown.
+    bool EndEngine();
+    MeasEngine* Engine() const { return engine_.get(); }
+    // One tick of timer 2: the page redraws from the buffers under the
+    // engine's module lock (RefreshGraph), the status display updates, a
+    // stop it asks for reaches StopMeas, and a stopped engine
+    // OnMeasStopped.
+    void MeasTick();
+
+    // ---- speed and line frequency before a start
+    // Finds what the buffers need (a Merol cell, or the page itself, needs
+    // the running speed), asks for it when `enterByHand`, and hands the
+    // result to ApplyDetectedSpeed. True when the caller must not start.
+    bool StartWithDetection(const std::vector<k7700::DataBuffer*>& buffers, bool pageNeedsSpeed,
+                            bool enterByHand, bool linear, const k7700::ValueWithUnit& currentSpeed,
+                            const SpeedSetting& setting);
+
+    // ---- count-down
+    void CreateCountDown();
+    void DeleteCountDown();
+    MeasCountDownWnd* CountDown() const { return countDown_.get(); }
+
+    // ---- the engine's notices
+    bool CloseEngineNotes();
+    bool CloseEngineNotesAndStop();
+    bool SetEngineNoteKeys();
+    void CloseEngineNotesWnd();
+
+    // ---- services
     // The first name "<base>01", "<base>02", ... that names nothing in the
     // folder; numbers above 99 take three digits and more.
     static CString FormatIndexedName(const std::wstring& folder, const CString& base);
+    void VolumeDown() { VolumeStepDown(); }
+    void VolumeUp() { VolumeStepUp(); }
+    // The speaker symbol with the volume (0 to 150), or "overload".
+    static CString VolumeText();
+    void PushMeasKeys();
+    void PopMeasKeys();
+
+    CString startArgument;
+    k7700::ValueWithUnit detectedSpeed;
+    uint8_t detectedSpeedSet = 0;
+    k7700::ValueWithUnit detectedLineFrequency;
+    uint8_t detectedLineFrequencySet = 0;
+
+  protected:
+    BOOL OnEraseBkgnd(CDC* dc) override;
+    void OnDestroy() override;
+    void OnTimer(UINT_PTR id) override;
+
+    std::unique_ptr<MeasEngine> engine_;
+    std::unique_ptr<MeasCountDownWnd> countDown_;
+    bool keysPushed_ = false;
+    BtnKeyboardSwitcher keyboardSwitcher_;
+
+  public:
+    FtionVoid<ScreenModul> startKey;
+    FtionBool<ScreenModul> notesKey;
+
+  private:
+    void StartByKey() { StartMeas(false); }
 };

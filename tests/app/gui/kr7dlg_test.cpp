@@ -11,6 +11,7 @@
 #include "app/gui/kr7dlg.h"
 
 #include "app/boarddriver.h"
+#include "app/gui/modulpages.h"
 #include "app/iniconfig.h"
 #include "app/modultable.h"
 #include "app/startup.h"
@@ -27,6 +28,7 @@
 #include "text/langtexts.h"
 #include "ui/dialogs/notifywnd.h"
 #include "ui/pages/screen.h"
+#include "ui/pages/screenlauncher.h"
 #include "ui/widgets/keylegend.h"
 #include "ui/widgets/layoutmetrics.h"
 #include "ui/widgets/softkeys.h"
@@ -545,6 +547,24 @@ TEST_P(InstrumentWindow, StartUpWaitsForTheBoardsAndWarnsOfAFullDisc)
     EXPECT_EQ(CKR7Dlg::WakeUpTick(), 0u);
     EXPECT_EQ(log_.Count("uptime = 12000 miliseconds - sleep 3000 miliseconds"), 1);
     EXPECT_EQ(boxes_, std::vector<std::wstring>{L"85% of disc is full.\nLonger measurements not available."});
+}
+
+TEST_P(InstrumentWindow, TheProgramsLauncherOpensAndStaysForAModuleWithoutPage)
+{
+    InstallModulPages();
+    CKR7Dlg& dialog = start();
+    ASSERT_NE(dialog.Launcher(), nullptr);
+    EXPECT_NE(dynamic_cast<ScreenLauncher*>(dialog.Launcher()), nullptr);
+    EXPECT_EQ(CurrentScreen(), dialog.Launcher());
+    screenshot("program_launcher");
+    // A module without a page in this program opens the launcher again,
+    // and the log says why.
+    dialog.PostMessage(WM_SWITCH_SCREEN, 0, MODUL_ANALYZER);
+    gui::PumpMessages(false);
+    ASSERT_NE(dialog.Launcher(), nullptr);
+    EXPECT_EQ(dialog.Page(), nullptr);
+    EXPECT_EQ(log_.Count("The module \"analyzer\" is not available in this program"), 1);
+    EXPECT_FALSE(dialog.IsShutdownArmed());
 }
 
 INSTANTIATE_TEST_SUITE_P(Layouts, InstrumentWindow, ::testing::Values(0, 1, 2));

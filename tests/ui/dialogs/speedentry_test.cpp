@@ -1,0 +1,156 @@
+// The typed speed and line frequency: what is accepted, what is refused
+// and with which words, and what a start asks for.
+
+#include "ui/dialogs/speedentry.h"
+
+#include "core/base/datatype.h"
+#include "model/buffer/databuffer.h"
+#include "model/celltype/datacelltype.h"
+#include "platform/gui/msgloop.h"
+#include "platform/gui/vkeys.h"
+#include "platform/sys/codepage.h"
+#include "text/langtexts.h"
+#include "ui/dialogs/msgdlg.h"
+#include "ui/dialogs/texteditdlg.h"
+
+#include "tests/ui/dialog_script.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace
+{
+
+using namespace k7700;
+
+struct TypedCase {
+    const wchar_t* text;
+    Unit unit;
+    bool accepted;
+    double value;           // when accepted
+    const wchar_t* refusal; // when refused
+};
+
+TEST(TypedSpeed, AcceptsUpToTheLimitsAndRefusesBeyondOrNonNumbers)
+{
+    const TypedCase cases[] = {
+        {L"50000", units::Hz, true, 50000.0, nullptr},
+        {L"60000", units::Hz, false, 0, L"Speed: must be less or equal to 50000 Hz"},
+        {L"-12.5", units::Hz, true, 12.5, nullptr}, // the absolute value
+        {L"3000000", units::RPM, true, 3000000.0, nullptr},
+        {L"3000001", units::RPM, false, 0, nullptr},
+        {L"1000", units::m_s, true, 1000.0, nullptr},
+        {L"1500", units::m_s, false, 0, L"Speed: must be less or equal to 1000 m/s"},
+        {L"nan", units::Hz, false, 0, L"Speed: nan"},
+        {L"inf", units::Hz, false, 0, L"Speed: inf"},
+        {L"-inf", units::m_s, false, 0, L"Speed: -inf"},
+        {L"1e9", units::V, true, 1e9, nullptr}, // a unit of neither kind has no limit
+    };
+    for (const TypedCase& c : cases) {
+        double value = -1.0;
+        CString refusal;
+        const bool accepted = CheckTypedSpeed(c.text, c.unit, L"Speed", value, refusal);
+        EXPECT_EQ(accepted, c.accepted) << sys::wide_to_utf8(c.text);
+        if (c.accepted) {
+            EXPECT_DOUBLE_EQ(value, c.value) << sys::wide_to_utf8(c.text);
+        } else {
+            EXPECT_EQ(value, -1.0) << "a refusal changes nothing";
+            if (c.refusal != nullptr) {
+                EXPECT_EQ(refusal.str(), std::wstring(c.refusal)) << sys::wide_to_utf8(c.text);
+            }
+        }
+    }
+}
+
+std::unique_ptr<DataBuffer> merol_buffer()
+{
+    DataCellTypeParam record;
+    record.SetType(DT_MEROL, 0, true);
+    MeasItem item;
+    item.id = 1;
+    item.name = L"merol";
+    item.typeParam = record;
+    return std::unique_ptr<DataBuffer>(DataBuffer::Create(&item, nullptr));
+}
+
+class SpeedAsking : public uitest::KeyModelTest
+{
+  protected:
+    // Types each text into the entry dialog in turn and records the boxes.
+    void Typing(const std::vector<std::wstring>& texts)
+    {
+        for (const std::wstring& text : texts) {
+            script.when([] { return dynamic_cast<CTextEditDlg*>(gui::current_modal_window()) != nullptr; })
+                .then([text] {
+                    for (wchar_t c : text)
+                        CWnd::GetFocus()->PostMessage(WM_CHAR, c, 0);
+                })
+                .key(VK_RETURN)
+                .then([this] {
+                    if (auto* box = dynamic_cast<CMsgDlg*>(gui::current_modal_window())) {
+                        boxes.push_back(box->MainText().str() + L"|" + box->DetailText().str());
+                        uitest::DialogScript::press(VK_RETURN);
+                    }
+                });
+        }
+        script.start();
+    }
+    uitest::DialogScript script;
+    std::vector<std::wstring> boxes;
+};
+
+TEST_P(SpeedAsking, AMerolBufferAsksUntilTheTypedSpeedIsAccepted)
+{
+    auto merol = merol_buffer();
+    ASSERT_TRUE(merol);
+    Typing({L"99999999", L"25"});
+    SpeedDetection detection;
+    ASSERT_TRUE(detection.Prepare({merol.get()}, false, true, false, ValueWithUnit(), SpeedSetting{}));
+    ValueWithUnit speed;
+    uint8_t set = 7;
+    detection.TakeResults(&speed, &set, nullptr, nullptr);
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].substr(0, boxes[0].find(L'|')), lang::Messages::Error());
+    EXPECT_NE(boxes[0].find(lang::Messages::MustBeLessOrEq()), std::wstring::npos);
+    EXPECT_TRUE(speed.HasUnit());
+    EXPECT_DOUBLE_EQ(speed.GetValue(), 25.0);
+    EXPECT_EQ(set, 0); // typed, not measured
+    EXPECT_TRUE(detection.HasRequiredValues());
+    EXPECT_FALSE(detection.NeedsSpeedAndLineFrequency());
+}
+
+TEST_P(SpeedAsking, NothingIsAskedWhenNoBufferNeedsASpeed)
+{
+    SpeedDetection detection;
+    EXPECT_TRUE(detection.Prepare({}, false, true, false, ValueWithUnit(), SpeedSetting{}));
+    EXPECT_FALSE(detection.SpeedNeeded());
+    // A known speed of the right kind is kept without asking.
+    auto merol = merol_buffer();
+    EXPECT_TRUE(
+        detection.Prepare({merol.get()}, true, true, false, ValueWithUnit(30.0, units::Hz), SpeedSetting{}));
+    EXPECT_FALSE(detection.SpeedNeeded());
+}
+
+TEST_P(SpeedAsking, CancelLeavesAZeroSpeed)
+{
+    auto merol = merol_buffer();
+    script.when([] { return dynamic_cast<CTextEditDlg*>(gui::current_modal_window()) != nullptr; })
+        .key(VK_ESCAPE)
+        .start();
+    SpeedDetection detection;
+    ASSERT_TRUE(detection.Prepare({merol.get()}, false, true, false, ValueWithUnit(), SpeedSetting{}));
+    ValueWithUnit speed;
+    detection.TakeResults(&speed, nullptr, nullptr, nullptr);
+    EXPECT_EQ(speed, ValueWithUnit(0.0, units::Hz));
+}
+
+INSTANTIATE_TEST_SUITE_P(SpeedEntry, SpeedAsking, testing::Values(0, 2),
+                         [](const testing::TestParamInfo<int>& i) {
+                             return i.param < 2 ? "KeyLegend" : "Panel";
+                         });
+
+} // namespace

@@ -1,0 +1,416 @@
+// A measuring page from its base: it starts the real engine on a generator
+// source (the instrument's demonstration signal), redraws from the buffers
+// on its timer, pauses and resumes on Space, stops, and shows the status
+// display (state line, device boxes, count-down, ICP notice) meanwhile.
+
+#include "ui/pages/screenmodul.h"
+
+#include "device/instrument/instrument.h"
+#include "device/instrument/instrumentglobals.h"
+#include "device/instrument/modulsettings.h"
+#include "device/kr7device.h"
+#include "device/status/instrumentstatus.h"
+#include "engine/hwmodul.h"
+#include "engine/measengine.h"
+#include "engine/sources/signalsourcegenerator.h"
+#include "model/buffer/databuffer.h"
+#include "model/buffer/databuffer_kinds.h"
+#include "model/celltype/datacelltype.h"
+#include "platform/gui/msgloop.h"
+#include "platform/gui/vkeys.h"
+#include "platform/sys/codepage.h"
+#include "tests/support/fixtures.h"
+#include "tests/support/mainlog_capture.h"
+#include "text/langtexts.h"
+#include "ui/dialogs/msgdlg.h"
+#include "ui/dialogs/notifywnd.h"
+#include "ui/dialogs/texteditdlg.h"
+#include "ui/pages/measenginegui.h"
+#include "ui/widgets/icon.h"
+
+#include "tests/ui/dialog_script.h"
+#include "tests/ui/screenshot.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace
+{
+
+using namespace k7700;
+
+DataCellTypeParam cell_record(DataType type, uint8_t channel, uint32_t averages)
+{
+    DataCellTypeParam record;
+    record.SetType(type, 0, true);
+    record.SetChannel(&channel);
+    record.SetUnit(&units::gAcc);
+    const float fmax = 25600.0f;
+    record.SetFmax(&fmax);
+    if (uint32_t* n = record.GetAvgnum())
+        *n = averages;
+    return record;
+}
+
+std::unique_ptr<DataBuffer> buffer_of(const DataCellTypeParam& record, int32_t id, const wchar_t* name)
+{
+    MeasItem item;
+    item.id = id;
+    item.name = name;
+    item.typeParam = record;
+    return std::unique_ptr<DataBuffer>(DataBuffer::Create(&item, nullptr));
+}
+
+// The page under test: it measures its buffers and records what reached it.
+class MeasPage : public ScreenModul
+{
+  public:
+    ~MeasPage() override
+    {
+        if (m_hWnd)
+            DestroyWindow();
+    }
+    void Cleanup(int) override {}
+    CString GetName() override { return L"meas"; }
+    void FillKeys() override
+    {
+        if (!SetEngineNoteKeys())
+            SoftKeys::SetKeyText(softkey::kF2, L"Start", true, nullptr, &startKey);
+    }
+    void FillKeysOld() override {}
+    void UpdateTitle() override {}
+    void StartMeas(bool) override
+    {
+        ++starts;
+        started = StartEngine(buffers, errors);
+        if (started)
+            CreateCountDown();
+    }
+    void StopMeas() override
+    {
+        ++stops;
+        StopEngine();
+    }
+    void OnMeasStopped() override
+    {
+        ++stoppedCalls;
+        EndEngine();
+    }
+    // The typed or detected speed becomes the buffers' fixed speed.
+    void ApplyDetectedSpeed(bool) override
+    {
+        if (!detectedSpeed.HasUnit())
+            return;
+        for (DataBuffer* b : buffers) {
+            b->fixedSpeed = 1;
+            b->fixedSpeedValue = detectedSpeed.ConvertTo(units::Hz).GetValue();
+        }
+    }
+    void RefreshGraph() override
+    {
+        ++redraws;
+        for (DataBuffer* b : buffers)
+            if (b->hasRecord)
+                ++readsWithData;
+        if (MeasEngineGuiUtils* gui = MeasEngineGuiUtils::Instance())
+            if (stateLines.empty() || stateLines.back() != gui->StateLine().str())
+                stateLines.push_back(gui->StateLine().str());
+    }
+
+    std::vector<DataBuffer*> buffers;
+    std::vector<CString> errors;
+    std::vector<std::wstring> stateLines;
+    bool started = false;
+    int starts = 0, stops = 0, stoppedCalls = 0, redraws = 0, readsWithData = 0;
+};
+
+class MeasuringPage : public uitest::KeyModelTest
+{
+  protected:
+    void SetUp() override
+    {
+        uitest::KeyModelTest::SetUp();
+        savedBoards_ = GlobalInstrument().GetBoardCount();
+        savedModules_ = GlobalInstrument().GetModulCount();
+        GlobalInstrument().InitCnt(1, 1);
+        const std::wstring folder = dir.path().wstring();
+        KR7Device::SetSourceFactory([folder](ModulSettings& modul) {
+            std::unique_ptr<SignalSource> source = HwModul::CreateSource(modul);
+            if (auto* generator = dynamic_cast<SignalSourceGenerator*>(source.get()))
+                generator->SetGeneratorFolder(folder);
+            return source;
+        });
+        kr7test::write_bytes(dir / "demo.json", R"({"AC1": {"type": "sine", "ampl": 100, "freq": 640}})");
+        GlobalInstrument().GetModul(0)->SetGeneratorSource(L"demo.json");
+        spectrum = buffer_of(cell_record(DT_SPEC, 0, 1000000), 11, L"spectrum");
+        time = buffer_of(cell_record(DT_TIME, 0, 1), 12, L"time");
+        ASSERT_TRUE(spectrum && time);
+        page = std::make_unique<MeasPage>();
+        page->buffers = {spectrum.get(), time.get()};
+        ASSERT_TRUE(page->Create(env_->main()));
+        gui::PumpMessages(false);
+    }
+    void TearDown() override
+    {
+        page.reset();
+        MeasEngineGuiUtils::Destroy();
+        KR7Device::SetSourceFactory(nullptr);
+        GlobalInstrument().InitCnt(savedBoards_, savedModules_);
+        uitest::KeyModelTest::TearDown();
+    }
+    // Runs the message loop until `done` holds (at most 20 s).
+    bool RunUntil(const std::function<bool()>& done)
+    {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (!done()) {
+            if (std::chrono::steady_clock::now() > end)
+                return false;
+            gui::PumpMessages(false);
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        return true;
+    }
+
+    MainLogCapture log;
+    kr7test::TempDir dir;
+    std::unique_ptr<DataBuffer> spectrum, time;
+    std::unique_ptr<MeasPage> page;
+    uint32_t savedBoards_ = 0, savedModules_ = 0;
+};
+
+TEST_P(MeasuringPage, StartPauseResumeAndStopThroughTheEngine)
+{
+    page->StartMeas(false);
+    ASSERT_TRUE(page->started) << (page->errors.empty() ? "" : sys::wide_to_utf8(page->errors.back().str()));
+    EXPECT_TRUE(page->IsMeasuring());
+    EXPECT_FALSE(page->IsIdle());
+    EXPECT_FALSE(page->Leave()); // a measuring page stays
+    ASSERT_TRUE(RunUntil([&] { return time->hasRecord && page->redraws >= 3; }));
+    EXPECT_GT(page->readsWithData, 0);
+    // The first tick redraws before the status display writes its line.
+    std::vector<std::wstring> lines = page->stateLines;
+    lines.erase(std::remove(lines.begin(), lines.end(), std::wstring()), lines.end());
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(lines.front(), L"Measuring;RT");
+    ASSERT_NE(page->CountDown(), nullptr);
+
+    // Space pauses and resumes; the key goes on to others.
+    EXPECT_FALSE(page->OnKeySpace());
+    EXPECT_TRUE(page->Engine()->IsPaused());
+    const int redrawsPaused = page->redraws;
+    ASSERT_TRUE(RunUntil([&] { return page->redraws > redrawsPaused + 2; })); // the page still redraws
+    EXPECT_FALSE(page->OnKeySpace());
+    EXPECT_FALSE(page->Engine()->IsPaused());
+
+    uitest::save_screenshot(env_->Screen(), panel() ? "measuring_page_panel" : "measuring_page_keylegend");
+    page->StopMeas();
+    ASSERT_TRUE(RunUntil([&] { return !page->IsMeasuring(); }));
+    EXPECT_EQ(page->stoppedCalls, 1);
+    EXPECT_EQ(page->CountDown(), nullptr);
+    EXPECT_EQ(MeasEngineGuiUtils::Instance(), nullptr);
+    EXPECT_TRUE(spectrum->hasRecord);
+    EXPECT_EQ(page->KeyStrip1().GetTextRef(page->KeyStrip1().GetLastItem(), CMyStatusBar::kRight)->str(),
+              std::wstring());
+}
+
+TEST_P(MeasuringPage, ATypedSpeedReachesTheMerolBuffer)
+{
+    auto merol = buffer_of(cell_record(DT_MEROL, 0, 1), 13, L"merol");
+    ASSERT_TRUE(merol);
+    page->buffers = {merol.get()};
+    std::vector<std::wstring> boxes;
+    uitest::DialogScript script;
+    for (const wchar_t* text : {L"-70000", L"-12.5"})
+        script.when([] { return dynamic_cast<CTextEditDlg*>(gui::current_modal_window()) != nullptr; })
+            .then([text] {
+                for (const wchar_t* c = text; *c; ++c)
+                    CWnd::GetFocus()->PostMessage(WM_CHAR, *c, 0);
+            })
+            .key(VK_RETURN)
+            .then([&boxes] {
+                if (auto* box = dynamic_cast<CMsgDlg*>(gui::current_modal_window())) {
+                    boxes.push_back(box->DetailText().str());
+                    uitest::DialogScript::press(VK_RETURN);
+                }
+            });
+    script.start();
+    const bool refused =
+        page->StartWithDetection(page->buffers, false, true, false, ValueWithUnit(), SpeedSetting{});
+    EXPECT_FALSE(refused); // the page may start
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_NE(boxes[0].find(lang::Messages::MustBeLessOrEq()), std::wstring::npos);
+    ASSERT_TRUE(page->detectedSpeed.HasUnit());
+    EXPECT_EQ(merol->fixedSpeed, 1);
+    EXPECT_NEAR(merol->fixedSpeedValue, page->detectedSpeed.ConvertTo(units::Hz).GetValue(), 1e-9);
+    EXPECT_DOUBLE_EQ(page->detectedSpeed.GetValue(), 12.5);
+}
+
+TEST_P(MeasuringPage, WhileANoticeIsOpenOnlyContinueAndStopWork)
+{
+    if (!panel())
+        GTEST_SKIP() << "the key legend's notice keys are set by the status display";
+    page->StartMeas(false); // a notice opens only while the page measures
+    ASSERT_TRUE(page->started);
+    MeasEngineGuiUtils* gui = MeasEngineGuiUtils::Instance();
+    ASSERT_NE(gui, nullptr);
+    gui->ShowNotice(L"Waiting for trigger");
+    page->RefreshKeys();
+    for (int key = 0; key < SoftKeys::kKeyCount; ++key) {
+        const bool works =
+            key == softkey::kF2 || key == softkey::kF3 || key == softkey::kEscape || key == softkey::kEnter;
+        EXPECT_EQ(SoftKeys::IsKeyEnabledAt(key), works) << key;
+    }
+    EXPECT_EQ(SoftKeys::GetHandlerAt(softkey::kF2), &page->notesKey);
+    EXPECT_EQ(SoftKeys::GetHandlerAt(softkey::kEscape), &page->escapeKey);
+    // Continue closes the notice; the page's keys come back.
+    EXPECT_TRUE(page->CloseEngineNotes());
+    EXPECT_FALSE(gui->HasNotifyWnd());
+    page->RefreshKeys();
+    EXPECT_EQ(SoftKeys::GetHandlerAt(softkey::kF2), &page->startKey);
+    page->StopMeas();
+    ASSERT_TRUE(RunUntil([&] { return !page->IsMeasuring(); }));
+}
+
+TEST_P(MeasuringPage, SpaceWithoutAnEngineDoesNothing)
+{
+    EXPECT_FALSE(page->OnKeySpace());
+    EXPECT_TRUE(page->IsIdle());
+}
+
+TEST_P(MeasuringPage, AFailedStartLeavesNoEngine)
+{
+    GlobalInstrument().InitCnt(0, 0); // no module to measure on
+    page->StartMeas(false);
+    EXPECT_FALSE(page->started);
+    EXPECT_FALSE(page->IsMeasuring());
+    EXPECT_EQ(MeasEngineGuiUtils::Instance(), nullptr);
+}
+
+INSTANTIATE_TEST_SUITE_P(Layouts, MeasuringPage, testing::Values(0, 2),
+                         [](const testing::TestParamInfo<int>& i) {
+                             return i.param < 2 ? "KeyLegend" : "Panel";
+                         });
+
+// The status display alone, over status records the test writes.
+class StatusDisplay : public uitest::KeyModelTest
+{
+  protected:
+    void SetUp() override
+    {
+        uitest::KeyModelTest::SetUp();
+        for (auto& s : sources)
+            s = std::make_shared<InstrumentStatus>();
+        sources[0]->Reset(true, 0, L"Board 1", L"board1");
+        sources[1]->Reset(true, 1, L"Board 2", L"board2");
+        gui = MeasEngineGuiUtils::Create(nullptr, {sources[0], sources[1]}, false, false);
+    }
+    void TearDown() override
+    {
+        MeasEngineGuiUtils::Destroy();
+        GlobalSettings().stopIfIcpError = false;
+        uitest::KeyModelTest::TearDown();
+    }
+    std::shared_ptr<InstrumentStatus> sources[2];
+    MeasEngineGuiUtils* gui = nullptr;
+};
+
+TEST_P(StatusDisplay, EachDeviceStateHasItsLine)
+{
+    struct Case {
+        std::function<void(InstrumentStatus&)> set;
+        std::wstring line, detail;
+        bool visible;
+    };
+    const Case cases[] = {
+        {[](InstrumentStatus& s) { s.SetConnecting(); }, lang::DeviceMsg::Init(), L"", true},
+        {[](InstrumentStatus& s) { s.SetSettling(35000000); }, lang::DeviceMsg::Init(), L"3s", true},
+        {[](InstrumentStatus& s) { s.SetWaitingSignal(); }, lang::DeviceMsg::Init(),
+         lang::DeviceMsg::WaitingSpeed(), true},
+        {[](InstrumentStatus& s) { s.SetTerminated(); }, lang::DeviceMsg::Stopping(), L"", true},
+        {[](InstrumentStatus& s) { s.SetState(InstrumentStatus::STATE_DISCONNECTED); },
+         lang::DeviceMsg::Disconnected(), L"", true},
+        {[](InstrumentStatus& s) { s.SetMeasuring(); }, L"", L"", false},
+    };
+    for (const Case& c : cases) {
+        c.set(*sources[1]);
+        gui->OnTimer();
+        EXPECT_EQ(gui->Visible()[1], c.visible) << sys::wide_to_utf8(c.line);
+        EXPECT_EQ(gui->InfoWnds()[1]->Line1().str(), c.line);
+        EXPECT_EQ(gui->InfoWnds()[1]->Line2().str(), c.detail);
+        EXPECT_EQ(gui->InfoWnds()[1]->Title().str(), L"Board 2");
+    }
+    // Without news the box keeps its texts.
+    sources[1]->SetConnecting();
+    gui->OnTimer();
+    gui->OnTimer();
+    EXPECT_EQ(gui->InfoWnds()[1]->Line1().str(), lang::DeviceMsg::Init());
+}
+
+TEST_P(StatusDisplay, DrainingProgressShowsTheSlowestAndNeverGoesBack)
+{
+    sources[0]->SetDraining(10);
+    sources[1]->SetDraining(10);
+    gui->OnTimer();
+    sources[0]->SetDraining(7); // 30 %
+    sources[1]->SetDraining(4); // 60 %
+    gui->OnTimer();
+    ASSERT_NE(gui->ProgressWnd(), nullptr);
+    EXPECT_EQ(gui->ProgressMax(), 30);
+    sources[0]->SetDraining(8); // 20 %: the bar stays
+    gui->OnTimer();
+    EXPECT_EQ(gui->ProgressMax(), 30);
+}
+
+TEST_P(StatusDisplay, AnIcpFaultOpensOneNoticeUnlessTheSettingStops)
+{
+    sources[0]->SetIcpError(2, true);
+    gui->OnTimer();
+    ASSERT_NE(gui->IcpWnd(), nullptr);
+    EXPECT_EQ(gui->IcpWnd()->Text().str(), lang::Error::Icp());
+    EXPECT_FALSE(gui->stopRequested);
+    uitest::save_screenshot(env_->Screen(), panel() ? "icp_notice_panel" : "icp_notice_keylegend");
+    gui->CloseNotifyWnds();
+    sources[0]->SetIcpError(3, true);
+    gui->OnTimer();
+    EXPECT_EQ(gui->IcpWnd(), nullptr); // one notice per measurement
+
+    MeasEngineGuiUtils::Destroy();
+    GlobalSettings().stopIfIcpError = true;
+    gui = MeasEngineGuiUtils::Create(nullptr, {sources[0]}, false, false);
+    sources[0]->SetIcpError(1, true);
+    gui->OnTimer();
+    EXPECT_TRUE(gui->stopRequested);
+    EXPECT_EQ(gui->IcpWnd(), nullptr);
+}
+
+TEST_P(StatusDisplay, AFullDataVolumeStopsTheMeasurement)
+{
+    MeasEngineGuiUtils::Destroy();
+    gui = MeasEngineGuiUtils::Create(nullptr, {sources[0]}, true, false);
+    uint64_t freeBytes = 2ull << 30;
+    gui->SetFreeSpaceQuery([&](uint64_t& out) {
+        out = freeBytes;
+        return true;
+    });
+    gui->OnTimer();
+    EXPECT_EQ(gui->StateLine().str(), L"Measuring;RT;2.0GB");
+    EXPECT_FALSE(gui->stopRequested);
+    freeBytes = (9ull << 30) / 10;
+    gui->OnTimer();
+    EXPECT_TRUE(gui->stopRequested);
+    EXPECT_TRUE(gui->discFull);
+}
+
+INSTANTIATE_TEST_SUITE_P(Layouts, StatusDisplay, testing::Values(0, 2),
+                         [](const testing::TestParamInfo<int>& i) {
+                             return i.param < 2 ? "KeyLegend" : "Panel";
+                         });
+
+} // namespace

@@ -1,0 +1,374 @@
+#include "ui/pages/screenmodulproject.h"
+
+#include "core/fs/filesystem.h"
+#include "core/log/logger.h"
+#include "device/instrument/instrumentglobals.h"
+#include "model/project/project.h"
+#include "model/project/projectmanager.h"
+#include "platform/gui/msgloop.h"
+#include "text/errortexts.h"
+#include "text/langtexts.h"
+#include "ui/dialogs/msgdlg.h"
+#include "ui/dialogs/myselectdlg.h"
+#include "ui/dialogs/notifywnd.h"
+#include "ui/dialogs/texteditdlg.h"
+#include "ui/widgets/listbox.h"
+
+#include <algorithm>
+#include <functional>
+
+namespace
+{
+
+// The characters a project name cannot hold.
+const CString& excluded_name_characters()
+{
+    static const CString text(L"./\\|?*<>:\"");
+    return text;
+}
+
+class ListAdapter : public k7700::IProjectList
+{
+  public:
+    explicit ListAdapter(MySelectDlg& list) : list_(list) {}
+    void AddRow(const std::wstring& label, const std::wstring&, const std::wstring&,
+                const std::wstring&) override
+    {
+        list_.AddRowFrom(CString(label.c_str()), ++id_);
+    }
+
+  private:
+    MySelectDlg& list_;
+    int id_ = 0;
+};
+
+bool use_flash()
+{
+    return GlobalSettings().useFlash;
+}
+
+} // namespace
+
+// ---- opening and closing ---------------------------------------------------------
+
+void ScreenModulProject::Initialize()
+{
+    ScreenModul::Initialize();
+    if (manager_ != nullptr && !k7700::exists(manager_->root))
+        k7700::ensure_dir(manager_->root);
+    if (manager_ != nullptr && use_flash()) {
+        MainLog.Log(0, L"importing from flash...");
+        manager_->ImportFromFlash();
+        MainLog.Log(0, L"imported");
+    }
+    SetFocus();
+    OnProjectClosed();
+    if (!startArgument.IsEmpty() && OpenProjectByName(startArgument)) {
+        ShowProject();
+    } else {
+        MainLog.Log(0, L"creating project list...");
+        FillProjectList();
+        MainLog.Log(0, L"created");
+    }
+    RefreshKeys();
+    UpdateTitle();
+}
+
+bool ScreenModulProject::OpenProjectByName(const CString& name)
+{
+    MainLog.LogFormat(0, L"project \"%s\" opening...", name.GetString());
+    bool opened = false;
+    {
+        BusyNote note(lang::Messages::Loading());
+        opened = OpenProject(name);
+    }
+    if (opened)
+        projectName_ = name;
+    MainLog.Log(0, opened ? L"project opened" : L"project not opened");
+    gui::PumpMessages(false);
+    return opened;
+}
+
+void ScreenModulProject::CloseCurrentProject(bool forced)
+{
+    CloseDialogs();
+    if (!projectName_.IsEmpty()) {
+        MainLog.LogFormat(0, L"project \"%s\" closing...", projectName_.GetString());
+        ReleaseProject(forced);
+        if (use_flash() && IsProjectOpen() && manager_ != nullptr) {
+            if (!GlobalSettings().exportQuestion || forced)
+                manager_->MarkOnFlash(projectName_.str());
+            else
+                AskExportOnClose(projectName_);
+        }
+        MainLog.Log(0, L"project closed");
+    }
+    projectName_.Empty();
+}
+
+void ScreenModulProject::AskExportOnClose(const CString& name)
+{
+    if (!use_flash() || manager_ == nullptr)
+        return;
+    CString question;
+    question.Format(lang::Messages::LoadToQlxQuestion().c_str(), name.GetString());
+    if (MsgDlgYesNo(question) == msgbtn::Yes) {
+        if (manager_->HasDataExport()) {
+            manager_->ExportData({name.str()});
+            manager_->MarkOnFlash(name.str());
+        } else {
+            manager_->Export({name.str()});
+        }
+    } else {
+        manager_->MarkOnFlash(name.str());
+    }
+}
+
+void ScreenModulProject::FillProjectList()
+{
+    BusyNote note(lang::Messages::Loading());
+    OpenSecondList(kProjectList);
+    MySelectDlg* list = SecondList();
+    if (list == nullptr)
+        return;
+    list->SetMultiSelect(true);
+    list->paging = 1;
+    list->find = 1;
+    list->enterEnabled = 1;
+    list->escapeEnabled = 1;
+    static const CString ok(lang::Buttons::Ok());
+    static const CString mainScreen(lang::Menu::MainScreen());
+    list->okText = &ok;
+    list->escapeText = &mainScreen;
+    if (manager_ != nullptr) {
+        ListAdapter adapter(*list);
+        manager_->ListProjects(adapter);
+    }
+    ShowOpenList();
+}
+
+bool ScreenModulProject::OnKeyBack()
+{
+    if (projectName_.IsEmpty())
+        return ScreenModul::OnKeyBack();
+    const CString closed = projectName_;
+    CloseCurrentProject(false);
+    FillProjectList();
+    SelectRow(closed);
+    return true;
+}
+
+void ScreenModulProject::OnDialog2Result(WPARAM code, LPARAM id, int value, int index, CString& text)
+{
+    if (id != kProjectList) {
+        ScreenModul::OnDialog2Result(code, id, value, index, text);
+        return;
+    }
+    if (code == 1 || code == 4) {
+        if (OpenProjectByName(text)) {
+            CloseSecondDialog(true);
+            ShowProject();
+        }
+    } else if (code == 2) {
+        Leave();
+    }
+}
+
+void ScreenModulProject::SelectRow(const CString& name)
+{
+    if (MySelectDlg* list = SecondList()) {
+        const int row = list->FindByText(name);
+        if (row >= 0)
+            list->SetCurSel(row, true);
+    }
+}
+
+// ---- menu 1 ------------------------------------------------------------------------------
+
+bool ScreenModulProject::ProjectListOpen() const
+{
+    return SecondList() != nullptr && SecondList()->GetDlgCtrlID() == kProjectList;
+}
+
+std::vector<std::wstring> ScreenModulProject::MarkedNames() const
+{
+    std::vector<std::wstring> names;
+    if (!ProjectListOpen())
+        return names;
+    const MySelectDlg& list = *SecondList();
+    for (int i = 0; i < list.Count(); ++i)
+        if (list.IsChecked(i))
+            names.push_back(list.Cell(i)->GetText().str());
+    return names;
+}
+
+void ScreenModulProject::FillMenu1(MyListBox* list)
+{
+    const int rows = ProjectListOpen() ? SecondList()->Count() : 0;
+    const bool a = rows > 0;
+    const bool b = a && !SecondList()->HasChecked();
+    const std::vector<std::wstring> marked = MarkedNames();
+    const auto any = [&](const std::function<bool(const std::wstring&)>& test) {
+        return manager_ != nullptr && std::any_of(marked.begin(), marked.end(), test);
+    };
+    list->AddTextRow(lang::MenuProject::Copy(), kCopy, b);
+    list->AddTextRow(lang::MenuProject::Rename(), kRename, b);
+    list->AddTextRow(lang::MenuProject::Delete(), kDelete, a);
+    list->AddTextRow(lang::MenuProject::ClearData(), kClearData,
+                     any([this](const std::wstring& n) { return manager_->HasContent(n); }));
+    if (!use_flash() || manager_ == nullptr)
+        return;
+    if (manager_->HasDataExport())
+        list->AddTextRow(lang::MenuProject::ExportData(), kExportData,
+                         any([this](const std::wstring& n) { return manager_->CanExportData(n); }));
+    if (manager_->HasExport())
+        list->AddTextRow(manager_->HasDataExport() ? lang::MenuProject::ExportProject()
+                                                   : lang::MenuProject::Export(),
+                         kExport, any([this](const std::wstring& n) { return manager_->CanExport(n); }));
+}
+
+void ScreenModulProject::OnMenu1Item(int, int value, CString&)
+{
+    if (!ProjectListOpen() || manager_ == nullptr)
+        return;
+    switch (value) {
+    case kCopy:
+        CopySelected();
+        break;
+    case kRename:
+        RenameSelected();
+        break;
+    case kDelete:
+        DeleteChecked();
+        break;
+    case kClearData:
+        ClearChecked();
+        break;
+    case kExportData:
+        if (use_flash())
+            manager_->ExportData(MarkedNames());
+        break;
+    case 11:
+    case kExport:
+        if (use_flash())
+            manager_->Export(MarkedNames());
+        break;
+    default:
+        break;
+    }
+}
+
+bool ScreenModulProject::AskName(CString name, const std::function<int32_t(const std::wstring&)>& operation,
+                                 CString& done)
+{
+    for (;;) {
+        CTextEditDlg dialog(lang::Messages::EnterNewName(), name, 49, &excluded_name_characters(), false);
+        if (dialog.DoModal() != 1)
+            return false;
+        name = dialog.GetText();
+        const int32_t error = operation(name.str());
+        if (error == 0) {
+            done = name;
+            return true;
+        }
+        MsgDlgOk(ErrorCodeText(error));
+    }
+}
+
+void ScreenModulProject::CopySelected()
+{
+    const CString current = SecondList()->GetCurText();
+    if (current.IsEmpty())
+        return;
+    const CString proposal =
+        FormatIndexedName(manager_->root, CString(k7700::copy_name(current.str()).c_str()));
+    CString copied;
+    if (!AskName(
+            proposal, [&](const std::wstring& n) { return manager_->CopyProject(current.str(), n); }, copied))
+        return;
+    if (use_flash())
+        manager_->MarkOnFlash(copied.str());
+    FillProjectList();
+    SelectRow(copied);
+}
+
+void ScreenModulProject::RenameSelected()
+{
+    const CString current = SecondList()->GetCurText();
+    if (current.IsEmpty())
+        return;
+    if (k7700::ProjectAnalyser::IsLocked(manager_->root, current.str())) {
+        MsgDlgOk(ErrorCodeText(k7700::kProjectLocked));
+        return;
+    }
+    CString renamed;
+    if (!AskName(
+            current, [&](const std::wstring& n) { return manager_->RenameProject(current.str(), n); },
+            renamed))
+        return;
+    FillProjectList();
+    SelectRow(renamed);
+}
+
+void ScreenModulProject::DeleteChecked()
+{
+    std::vector<std::wstring> names = MarkedNames();
+    if (names.empty() && !SecondList()->GetCurText().IsEmpty())
+        names.push_back(SecondList()->GetCurText().str());
+    if (names.empty())
+        return;
+    CString question;
+    if (names.size() == 1)
+        question.Format(L"%s %s?", lang::Messages::Delete().c_str(), names.front().c_str());
+    else
+        question.Format(lang::Messages::DeleteItems().c_str(), static_cast<int>(names.size()));
+    if (MsgDlgYesNo(question) != msgbtn::Yes)
+        return;
+    const int oldIndex = SecondList()->CurIndex();
+    for (const std::wstring& name : names) {
+        const int32_t error = k7700::ProjectAnalyser::IsLocked(manager_->root, name)
+                                  ? k7700::kProjectLocked
+                                  : manager_->DeleteProject(name);
+        if (error != 0) {
+            MsgDlgOk(lang::Messages::CannotDeleteItems(),
+                     CString(name.c_str()) + L": " + ErrorCodeText(error));
+            break;
+        }
+    }
+    FillProjectList();
+    if (MySelectDlg* list = SecondList(); list != nullptr && list->Count() > 0)
+        list->SetCurSel(std::clamp(oldIndex, 0, list->Count() - 1), true);
+}
+
+void ScreenModulProject::ClearChecked()
+{
+    std::vector<std::wstring> names = MarkedNames();
+    if (names.empty())
+        return;
+    CString question;
+    if (names.size() == 1)
+        question.Format(L"%s %s?", lang::Messages::Clear().c_str(), names.front().c_str());
+    else
+        question.Format(lang::Messages::ClearItems().c_str(), static_cast<int>(names.size()));
+    if (MsgDlgYesNo(question) != msgbtn::Yes)
+        return;
+    const int oldIndex = SecondList()->CurIndex();
+    {
+        BusyNote note(lang::Messages::Clearing());
+        for (const std::wstring& name : names) {
+            const int32_t error = k7700::ProjectAnalyser::IsLocked(manager_->root, name)
+                                      ? k7700::kProjectLocked
+                                      : manager_->ClearProject(name);
+            if (error != 0) {
+                note.Close();
+                MsgDlgOk(lang::Messages::CannotClearItem(), ErrorCodeText(error));
+                break;
+            }
+            if (use_flash())
+                manager_->MarkOnFlash(name);
+        }
+    }
+    FillProjectList();
+    if (MySelectDlg* list = SecondList(); list != nullptr && list->Count() > 0)
+        list->SetCurSel(std::clamp(oldIndex, 0, list->Count() - 1), true);
+}
