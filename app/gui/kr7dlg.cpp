@@ -476,10 +476,13 @@ void CKR7Dlg::CreateIndicators()
         clock_->GetWindowRect(&clock);
         ScreenToClient(&clock);
     }
-    const RECT gauge{clock.left + 2, clock.top + 2, clock.left + 2 + BatteryGauge::kWidth,
-                     clock.top + 2 + BatteryGauge::kHeight};
+    // Right above the clock, in the same corner.
+    const RECT gauge{clock.left + 2, clock.top - 2 - BatteryGauge::kHeight,
+                     clock.left + 2 + BatteryGauge::kWidth, clock.top - 2};
     gauge_ = std::make_unique<BatteryGauge>(*battery_);
     gauge_->Create(this, gauge, 0);
+    // Over whatever else shares the corner.
+    gauge_->SetWindowPos(&CWnd::wndTop, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
     battery_->Create(host_.batteryLevelsFile);
     lastPower_ = battery_->LastStatus();
     powerKnown_ = true;
