@@ -5,6 +5,7 @@
 #include "core/fs/apppaths.h"
 #include "core/fs/filesystem.h"
 #include "core/log/logger.h"
+#include "core/log/syserror.h"
 #include "files/fsutils.h"
 #include "files/utilserror.h"
 #include "platform/sys/wformat.h"
@@ -90,6 +91,7 @@ void DataVolumeStartup::RunStartupScripts(const std::wstring& root)
 {
     if (root.empty())
         return;
+    ImportBackground(root);
     host_.SetRemoteFlag(k7700::exists(k7700::join_path(root, L"remote.bat")));
     if (const BearingImport& import = bearing_import())
         import(root, host_);
@@ -104,6 +106,33 @@ void DataVolumeStartup::RunStartupScripts(const std::wstring& root)
     ImportFile(root, L"calibration.txt", dataDir_, true);
     host_.RunVolumeCommands(root, L"OnStartup*.bat");
     host_.RunVolumeCommands(root, L"OnStartup*.cmd");
+}
+
+void DataVolumeStartup::ImportBackground(const std::wstring& root)
+{
+    const std::wstring source = k7700::join_path(root, L"bg.jpg");
+    if (!k7700::is_file(source))
+        return;
+    MainLog.Log(-1, L"Importing bg");
+    // The first failure ends the import; the picture stays on the volume.
+    auto notice = [this](const wchar_t* text, const k7700::FsError& error) {
+        const std::wstring system = GetWinErrorText(error.error);
+        MainLog.LogFormat(-1, L"%s %d %s", text, static_cast<int>(error.error), system.c_str());
+        host_.MsgOk(text, system);
+    };
+    k7700::FsError error;
+    if (!k7700::copy_file(&error, source, k7700::join_path(dataDir_, L"KR7-desktop.jpg"), false, nullptr)) {
+        notice(L"Copy bg1 error", error);
+        return;
+    }
+    // The system's own logon picture has no counterpart on this system:
+    // only the instrument's desktop picture is replaced.
+    if (!k7700::delete_file(&error, source)) {
+        notice(L"Delete bg error", error);
+        return;
+    }
+    MainLog.Log(-1, L"Bg imported");
+    host_.MsgOk(L"Bg imported", L"");
 }
 
 void DataVolumeStartup::ImportFile(const std::wstring& sourceDir, const std::wstring& name,

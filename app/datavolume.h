@@ -53,6 +53,9 @@ class DataVolumeStartup
 
     // The whole sequence; true when "kr7calibrationon" lies in the root.
     bool ProcessDataVolume();
+    // "bg.jpg" of the root becomes the instrument's desktop picture
+    // "KR7-desktop.jpg" of the data folder and leaves the volume.
+    void ImportBackground(const std::wstring& root);
     // The imports and the start-up command files; nothing for an empty root.
     void RunStartupScripts(const std::wstring& root);
     // Nothing when a text is empty or the source file is missing.

@@ -1,13 +1,17 @@
 // The KR7 application: the start-up, then the batch run of a record when the
-// command line names a project (the record runner of the analyser module).
-// The interactive instrument (the main window and its pages) is not built
-// yet.
+// command line names a project (the record runner of the analyser module),
+// else the instrument window.
 
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <optional>
 
 #include "app/batchrun.h"
+#include "app/boarddriver.h"
 #include "app/crashdump.h"
+#include "app/gui/kr7dlg.h"
+#include "app/gui/modulpages.h"
 #include "app/gui/windowhooks.h"
 #include "app/startup.h"
 #include "device/links/alsaaudio.h"
@@ -65,15 +69,21 @@ int main(int argc, char** argv)
     SerialPortRegistry::Create();
     // The dialogs that graphs and pages open from the layers above them.
     InstallWindowHooks();
+    // The boards' driver library: $KR7_FTDI_LIBRARY, else the default
+    // name, else the adapter over libftdi1.
+    services.loadFtdiDriver = LoadBoardDriver;
+    services.unloadFtdiDriver = UnloadBoardDriver;
+    services.runMainDialog = [argc, argv] { RunMainDialog(argc, argv); };
+    services.showError = ShowStartupError;
+    services.powerManagementLoaded = PowerManagementLoaded;
+    services.setDisplayTurnoffMinutes = SetDisplayTurnoffMinutes;
+    InstallModulPages();
+    // Outside the instrument (scripts/run on a desktop) the power-off at the
+    // program's end must not reach the machine: it is only logged.
+    if (const char* blocked = std::getenv("KR7_SHUTDOWN_BLOCKED"); blocked && std::strcmp(blocked, "1") == 0)
+        ExitFlags::ShutdownBlocked = true;
     KR7App app(std::move(services));
     const int32_t code = app.Run(argc, argv);
     SerialPortRegistry::Destroy();
-
-    if (!commandLine.IsBatchRun() && code == 0) {
-        std::printf("kr7 %s\n", KR7_VERSION);
-        std::printf("The measuring application is not available yet: without a project on the command line\n"
-                    "this build prepares the work folder, the settings and the main log and stops, without\n"
-                    "a window. kr7 --help tells how to measure a record into a project.\n");
-    }
     return code;
 }

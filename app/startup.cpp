@@ -33,6 +33,12 @@ namespace
 
 constexpr const char* kInstanceLockName = "Global\\K7700_RUNNING";
 
+std::wstring& record_path()
+{
+    static std::wstring path;
+    return path;
+}
+
 void call(const std::function<void()>& step)
 {
     if (step)
@@ -182,6 +188,7 @@ void KR7App::InitInstance(const KR7CCommandLineInfo& commandLine, const std::wst
     }
     if (!services_.runMainDialog)
         return; // no interactive instrument in this build
+    record_path() = commandLine.recordPath;
     RunInteractive();
 }
 
@@ -270,6 +277,11 @@ void KR7App::UpdateHandOff()
         return;
     }
     SystemShutdown(false);
+}
+
+const std::wstring& CommandLineRecordPath()
+{
+    return record_path();
 }
 
 std::string ProjectLockName(const std::wstring& projectPath)

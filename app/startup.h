@@ -85,6 +85,10 @@ class KR7App
     int32_t exitCode_ = 0;
 };
 
+// The command line's record path of the interactive run, which the
+// instrument's signal-source set-up plays instead of everything else.
+const std::wstring& CommandLineRecordPath();
+
 // The name of the lock that a batch run holds on its project folder: the
 // same for every spelling of the folder's path.
 std::string ProjectLockName(const std::wstring& projectPath);

@@ -79,6 +79,11 @@ bool FtdiDriver::IsLoaded()
     return Library().IsOpen();
 }
 
+bool FtdiDriver::IsAdapter()
+{
+    return Library().IsAdapter();
+}
+
 const char* FtdiDriver::StatusText(FT_STATUS status)
 {
     static constexpr std::array<const char*, 20> kNames = {

@@ -22,6 +22,8 @@ class FtdiDriver
     static void Load(const std::string& library);
     static void Unload();
     static bool IsLoaded();
+    // The adapter over libftdi1 stands in for the driver library.
+    static bool IsAdapter();
     // The D2XX name of a status ("FT_OK" …), "Unknown ftdi status" for any
     // value above 19.
     static const char* StatusText(FT_STATUS status);

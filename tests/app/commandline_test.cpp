@@ -217,6 +217,11 @@ Outcome run_program(const fs::path& kr7, const std::vector<std::string>& args, c
     if (pid == 0) {
         if (!std::freopen(out.c_str(), "w", stdout) || !std::freopen(err.c_str(), "w", stderr))
             _exit(127);
+        // No display: a start without a project would open the instrument
+        // window, which is not what these cases look at.
+        unsetenv("QT_QPA_PLATFORM");
+        unsetenv("DISPLAY");
+        unsetenv("WAYLAND_DISPLAY");
         execv(argv[0], argv.data());
         _exit(127);
     }
@@ -266,8 +271,9 @@ TEST(CommandLineProgram, MessagesAndExitCodes)
         {{"-x"}, 2, "", {"kr7: unknown argument \"-x\"", "usage: kr7"}},
         {{"-workdir:{W}", "stray"}, 2, "", {"kr7: unknown argument \"stray\"", "usage: kr7"}},
         {{"-workdir:{W}", "-PROJ:/p"}, 2, "", {"kr7: unknown argument \"-PROJ:/p\""}},
-        // The start-up without a project prepares the work folder and stops.
-        {{"-workdir:{W}"}, 0, "The measuring application is not available yet", {}},
+        // The start-up without a project opens the instrument window, here
+        // without a display to open it on.
+        {{"-workdir:{W}"}, 0, "", {"kr7: no display to open the instrument window on"}},
         // A work folder that cannot be made.
         {{"-workdir:{F}/sub"}, 11, "", {"kr7: the work folder {F}/sub cannot be used:", "cannot be made"}},
         {{"-workdir:{F}/sub", "-proj:/p/demo", "-id:1"}, 11, "", {"cannot be used"}},

@@ -176,3 +176,22 @@ TEST_F(DataVolume, NoVolumeNoWork)
     EXPECT_FALSE(startup_.ProcessDataVolume());
     EXPECT_TRUE(host_.calls.empty());
 }
+
+TEST_F(DataVolume, TheBackgroundPictureBecomesTheDesktopPicture)
+{
+    put(volume() / "bg.jpg", "jpeg");
+    fs::create_directories(data());
+    startup_.ImportBackground(volume().wstring());
+    EXPECT_EQ(kr7test::read_bytes(data() / "KR7-desktop.jpg"), "jpeg");
+    EXPECT_FALSE(fs::exists(volume() / "bg.jpg"));
+    EXPECT_EQ(host_.calls, std::vector<std::wstring>{L"ok Bg imported"});
+
+    // A copy that fails keeps the picture on the volume.
+    host_.calls.clear();
+    put(volume() / "bg.jpg", "jpeg 2");
+    fs::remove_all(data());
+    startup_.ImportBackground(volume().wstring());
+    EXPECT_TRUE(fs::exists(volume() / "bg.jpg"));
+    ASSERT_EQ(host_.calls.size(), 1u);
+    EXPECT_EQ(host_.calls[0].rfind(L"ok Copy bg1 error", 0), 0u);
+}

@@ -1,0 +1,147 @@
+#include "app/disccheck.h"
+
+#include "core/fs/filesystem.h"
+#include "core/log/logger.h"
+#include "platform/sys/codepage.h"
+#include "platform/sys/cstring.h"
+#include "platform/sys/process.h"
+#include "platform/sys/sync.h"
+#include "platform/sys/wholefile.h"
+#include "platform/sys/winerror.h"
+#include "text/langtexts.h"
+
+#include <sstream>
+
+namespace
+{
+
+// fsck's exit bits: errors left uncorrected, operational error, usage
+// error, cancelled.
+constexpr uint32_t kErrorsLeft = 4;
+
+DiscCheckHooks& installed()
+{
+    static DiscCheckHooks hooks;
+    return hooks;
+}
+
+bool run_hidden(const std::vector<std::wstring>& argv, uint32_t& exitCode, int& error)
+{
+    sys::ChildProcess child;
+    if (!sys::start_process(argv, true, child)) {
+        error = static_cast<int>(sys::GetLastError());
+        return false;
+    }
+    if (sys::wait_process(child, sys::INFINITE, exitCode) != sys::WaitResult::Finished) {
+        error = static_cast<int>(sys::GetLastError());
+        return false;
+    }
+    return true;
+}
+
+void show(const DiscCheckHooks& hooks, const std::wstring& text)
+{
+    if (hooks.show)
+        hooks.show(text);
+    else
+        MainLog.Log(0, text.c_str());
+}
+
+// The mount table's escapes (\040 for a blank) undone.
+std::string unescape(const std::string& text)
+{
+    std::string out;
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '\\' && i + 3 < text.size()) {
+            const std::string octal = text.substr(i + 1, 3);
+            if (octal.size() == 3 && octal.find_first_not_of("01234567") == std::string::npos) {
+                out += static_cast<char>(std::stoi(octal, nullptr, 8));
+                i += 3;
+                continue;
+            }
+        }
+        out += text[i];
+    }
+    return out;
+}
+
+} // namespace
+
+std::wstring MountedDevice(const std::wstring& mountPoint)
+{
+    std::string table;
+    if (sys::read_whole_file(k7700::volume_sources().mountInfo, table) != 0)
+        return {};
+    const std::string wanted = sys::wide_to_utf8(mountPoint);
+    std::istringstream lines(table);
+    std::string line;
+    std::wstring device;
+    while (std::getline(lines, line)) {
+        // id parent major:minor root mount-point options ... - type source ...
+        std::istringstream fields(line);
+        std::string id, parent, numbers, root, point;
+        if (!(fields >> id >> parent >> numbers >> root >> point))
+            continue;
+        if (unescape(point) != wanted)
+            continue;
+        std::string field;
+        while (fields >> field && field != "-") {
+        }
+        std::string type, source;
+        if (fields >> type >> source && source.rfind("/dev/", 0) == 0)
+            device = sys::utf8_to_wide(unescape(source)); // the last mount over the point wins
+    }
+    return device;
+}
+
+bool RunCheckDisk(const std::wstring& root, uint32_t& exitCode, const DiscCheckHooks& hooks)
+{
+    if (root.empty()) {
+        show(hooks, L"ChkDsk Error:\nbad argument");
+        return false;
+    }
+    std::wstring point = root;
+    while (point.size() > 1 && point.back() == L'/')
+        point.pop_back();
+    const std::wstring device = MountedDevice(point);
+    if (device.empty()) {
+        MainLog.LogFormat(0, L"Check disk: %s is no mounted volume, not checked", point.c_str());
+        exitCode = 0;
+        return true;
+    }
+    MainLog.LogFormat(0, L"Executing check disk (%s)...", L"check");
+    // -n: answer every question no, change nothing.
+    const std::vector<std::wstring> argv{L"fsck", L"-n", device};
+    int error = 0;
+    const auto& run = hooks.run ? hooks.run : run_hidden;
+    if (!run(argv, exitCode, error)) {
+        CString text;
+        text.Format(L"KR7ChkDsk Error:\ncannot process chkdsk (error code = %d)", error);
+        MainLog.Log(0, text.GetString());
+        show(hooks, text.GetString());
+        return false;
+    }
+    MainLog.LogFormat(0, L"Check disk done (code=%d)", static_cast<int>(exitCode));
+    return true;
+}
+
+void CheckDataDisc(const std::wstring& root, const DiscCheckHooks& hooks)
+{
+    uint32_t code = 0;
+    if (!RunCheckDisk(root, code, hooks) || code == 0)
+        return;
+    if (code == kErrorsLeft)
+        show(hooks, lang::Messages::CheckingDiskErrorNotFixed());
+    else
+        show(hooks, L"KR7ChkDsk Error:\ncannot call chkdsk.exe");
+}
+
+void CheckDataDisc(const std::wstring& root)
+{
+    CheckDataDisc(root, installed());
+}
+
+void SetDiscCheckHooks(DiscCheckHooks hooks)
+{
+    installed() = std::move(hooks);
+}

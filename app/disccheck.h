@@ -1,0 +1,41 @@
+#pragma once
+// The start-up check of the data volume's file system. The volume's device
+// (from the system's mount table) is checked read-only with the system's
+// file-system checker, started from an argument vector; its outcome is told
+// in a message box. Nothing on the volume is changed: a volume with errors
+// is reported, and the user formats or repairs it on a PC.
+//
+// A data volume that is a plain folder (no mounted device of its own) is
+// not checked.
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+struct DiscCheckHooks {
+    // Runs the program to its end; false when it could not be started (the
+    // system's error code in `error`), else its exit code in `exitCode`.
+    // Default: the process runner of platform/sys, hidden.
+    std::function<bool(const std::vector<std::wstring>& argv, uint32_t& exitCode, int& error)> run;
+    // An OK box; default: the main log only.
+    std::function<void(const std::wstring& text)> show;
+};
+
+// The device mounted at `mountPoint` (an absolute path, without trailing
+// '/') in the mount table of the volume sources; empty when none.
+std::wstring MountedDevice(const std::wstring& mountPoint);
+
+// Runs the read-only check of the volume at `root`; true when the checker
+// ran and its exit code is in `exitCode`. An empty root shows
+// "ChkDsk Error:\nbad argument".
+bool RunCheckDisk(const std::wstring& root, uint32_t& exitCode, const DiscCheckHooks& hooks);
+
+// The start-up check with its messages: none for a clean volume,
+// "KR7_DISC errors could not be fixed\nPlease format KR7_DISC" when the
+// checker found errors, "KR7ChkDsk Error:\ncannot call chkdsk.exe" when it
+// could not check.
+void CheckDataDisc(const std::wstring& root, const DiscCheckHooks& hooks);
+// The same with the installed hooks.
+void CheckDataDisc(const std::wstring& root);
+void SetDiscCheckHooks(DiscCheckHooks hooks);

@@ -1,0 +1,653 @@
+// The instrument window in-process, offscreen, in every layout kind: its
+// start-up sequence from the layout file to the first page, page switching
+// by keys through the module table, the auto power-off count-down, the
+// battery-low and power-source events from power-supply fixture trees, the
+// session-end question, and the USB manager's keys. Window timers run on a
+// manual clock; the shutdown goes to a recording system control.
+//
+// With KR7_SCREENSHOTS=<folder> the page-switching test writes a PNG of the
+// launcher and of every page it opened.
+
+#include "app/gui/kr7dlg.h"
+
+#include "app/boarddriver.h"
+#include "app/gui/modulpages.h"
+#include "app/iniconfig.h"
+#include "app/modultable.h"
+#include "app/startup.h"
+#include "core/fs/apppaths.h"
+#include "device/instrument/instrumentglobals.h"
+#include "device/links/batterychecker.h"
+#include "platform/gui/app.h"
+#include "platform/gui/msgloop.h"
+#include "platform/gui/sysmetrics.h"
+#include "platform/gui/timers.h"
+#include "platform/gui/vkeys.h"
+#include "platform/gui/wnd.h"
+#include "platform/sys/codepage.h"
+#include "text/langtexts.h"
+#include "ui/dialogs/notifywnd.h"
+#include "ui/pages/screen.h"
+#include "ui/pages/screenlauncher.h"
+#include "ui/widgets/keylegend.h"
+#include "ui/widgets/layoutmetrics.h"
+#include "ui/widgets/softkeys.h"
+
+#include "kr7_test_paths.h"
+#include "tests/platform/gui/wnd_fixture.h"
+#include "tests/support/fixtures.h"
+#include "tests/support/fs_testutil.h"
+#include "tests/support/mainlog_capture.h"
+#include "tests/support/recording_control.h"
+
+#include <QImage>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <deque>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace
+{
+
+// A stand-in page: Down opens the next module of the queue it was given
+// (the launcher's part; the queue outlives the launcher, which is made anew
+// on every return), Escape leaves. Its title is the module's display name; live pages
+// are counted so the test sees every page object go.
+class StandInPage : public Screen
+{
+  public:
+    static inline int live = 0;
+
+    StandInPage(int32_t type, CString argument, std::deque<int32_t>* targets = nullptr)
+        : type_(type), argument_(std::move(argument)), targets_(targets)
+    {
+        ++live;
+    }
+    ~StandInPage() override
+    {
+        if (m_hWnd)
+            DestroyWindow();
+        --live;
+    }
+
+    void Initialize() override {}
+    // As the module pages do: keys and title once the page is open.
+    void OnOpened() override
+    {
+        RefreshKeys();
+        UpdateTitle();
+    }
+    void Cleanup(int) override { ++cleanups; }
+    CString GetName() override { return L"stand-in"; }
+    bool IsMeasuring() override { return measuring; }
+    bool IsIdle() override { return !measuring; }
+
+    void FillKeys() override
+    {
+        SoftKeys::SetKeyText(10, L"Back", true, nullptr, &backKey);
+        SoftKeys::SetKeyText(14, opens() ? CString(L"Open") : CString(L""), opens(), nullptr, &downKey);
+    }
+    void FillKeysOld() override
+    {
+        KeyLegend& legend = NormalKeyLegend();
+        legend.SetKeyText(KeyLegend::kDownKey, nullptr, opens() ? L"Open" : L"", opens() ? 1 : 0, 0);
+        legend.SetKeyText(KeyLegend::kEscapeKey, nullptr, L"Back", 1, 0);
+    }
+    void UpdateTitle() override
+    {
+        const std::wstring* name = MainDialog() ? MainDialog()->ModulName() : nullptr;
+        KeyStrip1().SetText(name ? CString(name->c_str()) : CString(L"KR7"), 0, CMyStatusBar::kLeft);
+    }
+    bool OnKey(UINT vk) override
+    {
+        if (vk != VK_DOWN || !opens())
+            return false;
+        GetParent()->PostMessage(WM_SWITCH_SCREEN, 0, targets_->front());
+        targets_->pop_front();
+        return true;
+    }
+    bool OnKeyEscape() override { return OnKeyBack(); }
+
+    int32_t type() const { return type_; }
+    const CString& argument() const { return argument_; }
+    int cleanups = 0;
+    bool measuring = false;
+
+  private:
+    int32_t type_;
+    CString argument_;
+    std::deque<int32_t>* targets_;
+    bool opens() const { return targets_ != nullptr && !targets_->empty(); }
+};
+
+std::wstring ws(const CString& text)
+{
+    return text.GetString();
+}
+
+// The power-supply class folder with one battery and one mains adapter.
+void write_power(const fs::path& root, int percent, bool online, bool charging)
+{
+    fstest::put(root / "power_supply" / "BAT0" / "type", "Battery\n");
+    fstest::put(root / "power_supply" / "BAT0" / "present", "1\n");
+    fstest::put(root / "power_supply" / "BAT0" / "capacity", std::to_string(percent) + "\n");
+    fstest::put(root / "power_supply" / "BAT0" / "status", charging ? "Charging\n" : "Discharging\n");
+    fstest::put(root / "power_supply" / "AC" / "type", "Mains\n");
+    fstest::put(root / "power_supply" / "AC" / "online", online ? "1\n" : "0\n");
+}
+
+class InstrumentWindow : public ::testing::TestWithParam<int>
+{
+  protected:
+    void SetUp() override
+    {
+        ExitFlags::Reset();
+        unsetenv("KR7_DATA_DISC");
+        k7700::InitPaths(fstest::W(work_.path()));
+        const k7700::AppPaths& paths = k7700::app_paths();
+        fs::create_directories(sys::wide_to_utf8(paths.data_dir));
+        GlobalConfig().SetPaths(paths.settings_file, paths.profiles_dir);
+        GlobalSettings().open.clear();
+        layoutFile_ = work_.path() / "layout.cfg";
+        fstest::put(layoutFile_, "[globals]\r\nfacelift=" + std::to_string(GetParam()) + "\r\n");
+        write_power(power_.path(), 80, true, false);
+
+        ClearModulPages();
+        StandInPage::live = 0;
+        InstallModulPage(MODUL_MAIN, [this](const CString& a) {
+            return std::make_unique<StandInPage>(MODUL_MAIN, a, &launcherTargets_);
+        });
+        for (int32_t type : {MODUL_ANALYZER, MODUL_ROUTE, MODUL_OCTAVE, MODUL_STETHOSCOPE, MODUL_CALIB})
+            InstallModulPage(type,
+                             [type](const CString& a) { return std::make_unique<StandInPage>(type, a); });
+    }
+    void TearDown() override
+    {
+        dialog_.reset();
+        SoftKeys::DestroyPanel();
+        SoftKeys::Reset();
+        btn_windows_destroy();
+        ClearModulPages();
+        ExitFlags::Reset();
+    }
+    static void btn_windows_destroy();
+
+    MainDialogHost host()
+    {
+        MainDialogHost h;
+        h.tickCount = [this] { return uptime_; };
+        h.sleep = [this](uint32_t ms) { slept_.push_back(ms); };
+        h.powerRoot = power_.path().string();
+        h.batteryLevelsFile = fstest::W(work_.path() / "hw.ini");
+        h.msgOk = [this](const CString& text, const CString&) { boxes_.push_back(text.GetString()); };
+        h.askYesNo = [this](const CString& text) {
+            boxes_.push_back(text.GetString());
+            return answerYes_;
+        };
+        h.discUsedPercent = [this] { return discUsed_; };
+        h.processorCount = [] { return 8u; };
+        h.processDataVolume = [this] { return calibrationMarker_; };
+        h.calibrationDue = [] { return std::wstring(); };
+        h.layoutFile = fstest::W(layoutFile_);
+        return h;
+    }
+
+    CKR7Dlg& start()
+    {
+        dialog_ = std::make_unique<CKR7Dlg>(host());
+        EXPECT_TRUE(dialog_->CreateMain());
+        dialog_->ShowWindow(SW_SHOW);
+        gui::PumpMessages(false);
+        return *dialog_;
+    }
+
+    StandInPage* shown() { return dynamic_cast<StandInPage*>(dialog_->Shown()); }
+
+    // A key typed on the keyboard: into the window that has the focus.
+    void press(UINT vk)
+    {
+        CWnd* target = CWnd::GetFocus() ? CWnd::GetFocus() : dialog_.get();
+        const int qtKey = vk == VK_RETURN    ? Qt::Key_Return
+                          : vk == VK_ESCAPE  ? Qt::Key_Escape
+                          : vk == VK_DOWN    ? Qt::Key_Down
+                          : vk == VK_CAPITAL ? Qt::Key_CapsLock
+                                             : Qt::Key_F13 + static_cast<int>(vk - VK_F13);
+        wndtest::qt_key(target, true, qtKey);
+        wndtest::qt_key(target, false, qtKey);
+        // The key, then what handling it posted (a page switch).
+        gui::PumpMessages(false);
+        gui::PumpMessages(false);
+    }
+
+    void screenshot(const std::string& name)
+    {
+        const char* folder = std::getenv("KR7_SCREENSHOTS");
+        if (!folder || !*folder)
+            return;
+        fs::create_directories(folder);
+        const QImage image = gui::compose_window_image(dialog_.get());
+        image.save(QString::fromStdString(
+            (fs::path(folder) / ("instrument_" + std::to_string(GetParam()) + "_" + name + ".png"))
+                .string()));
+    }
+
+    wndtest::ManualTimers timers_;
+    kr7test::TempDir work_;
+    kr7test::TempDir power_;
+    fs::path layoutFile_;
+    MainLogCapture log_;
+    kr7test::RecordingControl control_;
+    CWinApp app_{L"kr7 test"};
+    std::unique_ptr<CKR7Dlg> dialog_;
+    std::deque<int32_t> launcherTargets_;
+    std::vector<std::wstring> boxes_;
+    std::vector<uint32_t> slept_;
+    uint64_t uptime_ = 120000;
+    int discUsed_ = 20;
+    bool calibrationMarker_ = false;
+    bool answerYes_ = false;
+};
+
+} // namespace
+
+#include "ui/widgets/btnwindows.h"
+
+void InstrumentWindow::btn_windows_destroy()
+{
+    btn_windows().DestroyWindows();
+}
+
+namespace
+{
+
+TEST_P(InstrumentWindow, StartsOnTheLauncherInTheLayoutsSizeAndSwitchesPagesByKeys)
+{
+    launcherTargets_ = {MODUL_ANALYZER, MODUL_STETHOSCOPE, MODUL_CALIB, MODUL_THERMO};
+    CKR7Dlg& dialog = start();
+
+    RECT client;
+    dialog.GetClientRect(&client);
+    EXPECT_EQ(client.right, layout_metrics().clientWidth);
+    EXPECT_EQ(client.bottom, layout_metrics().clientHeight);
+    // The layout's width, within the screen (800 x 600 offscreen).
+    const int expectedWidth[3] = {800, 1140, 1125};
+    EXPECT_EQ(client.right, std::min(expectedWidth[GetParam()], GetSystemMetrics(SM_CXSCREEN)));
+    EXPECT_EQ(layout_metrics().layoutType, GetParam());
+
+    ASSERT_NE(shown(), nullptr);
+    EXPECT_EQ(dialog.Launcher(), dialog.Shown());
+    EXPECT_EQ(CurrentScreen(), dialog.Shown());
+    EXPECT_EQ(dialog.ModulName(), nullptr);
+    EXPECT_EQ(StandInPage::live, 1);
+    screenshot("launcher");
+
+    struct Step {
+        int32_t type;
+        const std::wstring& (*name)();
+        const char* png;
+    };
+    const Step steps[] = {
+        {MODUL_ANALYZER, &lang::Moduls::Analyzer, "analyzer"},
+        {MODUL_STETHOSCOPE, &lang::Moduls::Stethoscope, "stethoscope"},
+        {MODUL_CALIB, &lang::Moduls::Calibration, "calib"},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.png);
+        press(VK_DOWN);
+        ASSERT_NE(shown(), nullptr);
+        EXPECT_EQ(shown()->type(), step.type);
+        EXPECT_EQ(dialog.Page(), dialog.Shown());
+        EXPECT_EQ(dialog.Launcher(), nullptr);
+        EXPECT_EQ(CurrentScreen(), dialog.Shown());
+        EXPECT_EQ(CurrentModulType(), step.type);
+        ASSERT_NE(dialog.ModulName(), nullptr);
+        EXPECT_EQ(*dialog.ModulName(), step.name());
+        // The title and the key legend follow the page.
+        EXPECT_EQ(ws(*shown()->KeyStrip1().GetTextRef(0, CMyStatusBar::kLeft)), step.name());
+        if (GetParam() >= 2) {
+            EXPECT_EQ(ws(SoftKeys::GetKeyText(10)), L"Back");
+        }
+        EXPECT_EQ(StandInPage::live, 1);
+        screenshot(step.png);
+
+        press(VK_ESCAPE);
+        ASSERT_NE(shown(), nullptr);
+        EXPECT_EQ(shown()->type(), MODUL_MAIN);
+        EXPECT_EQ(dialog.Launcher(), dialog.Shown());
+        EXPECT_EQ(dialog.ModulName(), nullptr);
+        EXPECT_EQ(StandInPage::live, 1);
+    }
+    // A module without a page of its own opens the launcher again.
+    press(VK_DOWN);
+    EXPECT_EQ(dialog.Launcher(), dialog.Shown());
+    EXPECT_EQ(StandInPage::live, 1);
+
+    // Leaving the launcher closes the program: clean-up, the window goes.
+    press(VK_ESCAPE);
+    EXPECT_TRUE(dialog.IsCleanedUp());
+    EXPECT_FALSE(dialog.IsWindow());
+    EXPECT_EQ(StandInPage::live, 0);
+    const std::string text = log_.Text();
+    size_t at = 0;
+    for (const char* line :
+         {"CKR7Dlg::Ctor", "CKR7Dlg::OnInitDialog", "Set Timer Shutdown 1",
+          "uptime = 120000 miliseconds - no sleep", "opening main screen", "Set Timer Shutdown 1",
+          "Timer Shutdown killed", "opening analyzer", "opening main screen", "opening stethoscope",
+          "opening calib", "WM_CLOSE", "Cleanup", "Saving cfg", "Cleanup done"}) {
+        at = text.find(line, at);
+        ASSERT_NE(at, std::string::npos) << "missing or out of order: " << line << "\n" << text;
+    }
+    EXPECT_TRUE(slept_.empty());
+    EXPECT_TRUE(control_.requests.empty());
+}
+
+TEST_P(InstrumentWindow, UntouchedForFiveMinutesItCountsDownAndPowersOff)
+{
+    CKR7Dlg& dialog = start();
+    EXPECT_TRUE(dialog.IsShutdownArmed());
+    timers_.source.advance(CKR7Dlg::kShutdownMs - 1);
+    EXPECT_EQ(dialog.CountDownNotice(), nullptr);
+    timers_.source.advance(1);
+    ASSERT_NE(dialog.CountDownNotice(), nullptr);
+    EXPECT_EQ(ws(dialog.CountDownNotice()->Text()), lang::Messages::AutoPowerOff());
+    EXPECT_EQ(ws(dialog.CountDownNotice()->SecondText()), L"10 s");
+    screenshot("countdown");
+    for (int left = 9; left >= 1; --left) {
+        timers_.source.advance(1000);
+        ASSERT_NE(dialog.CountDownNotice(), nullptr);
+        EXPECT_EQ(ws(dialog.CountDownNotice()->SecondText()), std::to_wstring(left) + L" s");
+    }
+    EXPECT_TRUE(control_.requests.empty());
+    timers_.source.advance(1000);
+    gui::PumpMessages(false);
+    EXPECT_EQ(dialog.CountDownNotice(), nullptr);
+    EXPECT_TRUE(dialog.IsCleanedUp());
+    EXPECT_TRUE(dialog.IsShuttingDown());
+    EXPECT_EQ(StandInPage::live, 0);
+    EXPECT_EQ(control_.requests, std::vector<std::wstring>{L"poweroff"});
+    EXPECT_EQ(log_.Count("Timer shutdown 1 elapsed"), 1);
+    EXPECT_EQ(log_.Count("Timer shutdown 2 elapsed"), 1);
+    EXPECT_EQ(log_.Count("WM_AUTOSHUTDOWN"), 1);
+    // Windows' own end of the session finds the instrument shutting down.
+    EXPECT_TRUE(dialog.SendMessage(WM_QUERYENDSESSION, 0, 0));
+}
+
+TEST_P(InstrumentWindow, AKeyStopsTheAutoPowerOffForGood)
+{
+    struct Case {
+        bool duringCountDown;
+        UINT key;
+        bool disarms;
+    };
+    for (const Case c :
+         {Case{false, VK_DOWN, true}, Case{true, VK_DOWN, true}, Case{false, VK_CAPITAL, false}}) {
+        SCOPED_TRACE(c.key * 2 + c.duringCountDown);
+        CKR7Dlg& dialog = start();
+        if (c.duringCountDown)
+            timers_.source.advance(CKR7Dlg::kShutdownMs + 3000);
+        press(c.key);
+        EXPECT_EQ(dialog.IsShutdownArmed(), !c.disarms);
+        EXPECT_EQ(dialog.CountDownNotice(), nullptr);
+        if (c.disarms) {
+            timers_.source.advance(3 * CKR7Dlg::kShutdownMs);
+            gui::PumpMessages(false);
+            EXPECT_EQ(dialog.CountDownNotice(), nullptr);
+            EXPECT_FALSE(dialog.IsCleanedUp());
+        }
+        EXPECT_TRUE(control_.requests.empty());
+        dialog_.reset();
+    }
+}
+
+TEST_P(InstrumentWindow, ALowBatteryPowersOffUnlessShutdownIsBlocked)
+{
+    for (const bool blocked : {false, true}) {
+        SCOPED_TRACE(blocked);
+        control_.requests.clear();
+        write_power(power_.path(), 80, false, false);
+        ExitFlags::ShutdownBlocked = blocked;
+        CKR7Dlg& dialog = start();
+        ASSERT_NE(dialog.Battery(), nullptr);
+        EXPECT_EQ(dialog.Battery()->Percent(), 80);
+        screenshot(blocked ? "battery_blocked" : "battery");
+
+        write_power(power_.path(), 3, false, false);
+        timers_.source.advance(5000); // the power-status poll
+        gui::PumpMessages(false);
+        EXPECT_EQ(dialog.Battery()->Percent(), 3);
+        ASSERT_NE(dialog.BatteryNotice(), nullptr);
+        EXPECT_EQ(ws(dialog.BatteryNotice()->Text()), lang::Messages::BatteryLow());
+        EXPECT_TRUE(dialog.IsCleanedUp());
+        EXPECT_EQ(StandInPage::live, 0);
+        EXPECT_EQ(control_.requests,
+                  blocked ? std::vector<std::wstring>{} : std::vector<std::wstring>{L"poweroff"});
+        dialog_.reset();
+    }
+    EXPECT_EQ(log_.Count("Shutdown blocked"), 1);
+}
+
+TEST_P(InstrumentWindow, APowerSourceChangeReachesTheBatteryGauge)
+{
+    write_power(power_.path(), 50, true, true);
+    CKR7Dlg& dialog = start();
+    EXPECT_TRUE(dialog.Battery()->IsPlugged());
+    EXPECT_TRUE(dialog.Battery()->IsCharging());
+    write_power(power_.path(), 50, false, false);
+    timers_.source.advance(5000);
+    EXPECT_FALSE(dialog.Battery()->IsPlugged());
+    EXPECT_FALSE(dialog.Battery()->IsCharging());
+    EXPECT_EQ(log_.Count("battery: 50%, charging: no, plugged: no, battery: yes"), 1);
+    // Below the warning level on battery: warned, not shut down.
+    write_power(power_.path(), 6, false, false);
+    timers_.source.advance(5000);
+    EXPECT_TRUE(dialog.Battery()->IsWarning());
+    EXPECT_FALSE(dialog.IsCleanedUp());
+    EXPECT_TRUE(control_.requests.empty());
+}
+
+TEST_P(InstrumentWindow, TheSessionEndIsRefusedOnceAndAsked)
+{
+    CKR7Dlg& dialog = start();
+    // Measuring: refused, and no question.
+    dialog.OpenModule(MODUL_ANALYZER, CString());
+    shown()->measuring = true;
+    EXPECT_FALSE(dialog.SendMessage(WM_QUERYENDSESSION, 0, 0));
+    gui::PumpMessages(false);
+    EXPECT_TRUE(boxes_.empty());
+    // WM_CLOSE during a measurement is ignored.
+    dialog.SendMessage(WM_CLOSE, 0, 0);
+    EXPECT_FALSE(dialog.IsCleanedUp());
+
+    shown()->measuring = false;
+    answerYes_ = false;
+    EXPECT_FALSE(dialog.SendMessage(WM_QUERYENDSESSION, 0, 0));
+    EXPECT_FALSE(dialog.SendMessage(WM_QUERYENDSESSION, 0, 0)); // the question is open already
+    gui::PumpMessages(false);
+    EXPECT_EQ(boxes_, std::vector<std::wstring>{lang::Messages::PowerOffQuestion()});
+    EXPECT_EQ(slept_, std::vector<uint32_t>{1000});
+    EXPECT_TRUE(dialog.IsWindow());
+    EXPECT_EQ(log_.Count("OnQueryEndSession: shutdown_dlg_opened"), 1);
+
+    answerYes_ = true;
+    EXPECT_FALSE(dialog.SendMessage(WM_QUERYENDSESSION, 0, 0));
+    gui::PumpMessages(false);
+    gui::PumpMessages(false);
+    EXPECT_TRUE(dialog.IsCleanedUp());
+    EXPECT_FALSE(dialog.IsWindow());
+    EXPECT_EQ(log_.Count("Power Off Question: answered yes"), 1);
+    EXPECT_EQ(log_.Count("Cleanup done"), 1);
+}
+
+TEST_P(InstrumentWindow, TheUsbManagersKeysReachNoPage)
+{
+    CKR7Dlg& dialog = start();
+    press(VK_F13);
+    EXPECT_EQ(log_.Count("USB Manager: received keydown F13 (code = 1)"), 1);
+    EXPECT_EQ(log_.Count("USB Manager: received keyup F13 (code = 1)"), 1);
+    EXPECT_TRUE(dialog.IsShutdownArmed()); // no key of the user
+    press(VK_F13 + 7);                     // F20: connected to a PC
+    EXPECT_TRUE(dialog.IsUsbConnected());
+    EXPECT_EQ(log_.Count("USB Manager: usb connected"), 1);
+    press(VK_F13 + 8); // F21: disconnected
+    EXPECT_FALSE(dialog.IsUsbConnected());
+    EXPECT_EQ(log_.Count("USB Manager: usb disconnected"), 1);
+    EXPECT_EQ(dialog.Launcher(), dialog.Shown());
+}
+
+TEST_P(InstrumentWindow, TheFirstPageFollowsTheCalibrationMarkerThenTheStartSetting)
+{
+    const struct {
+        const wchar_t* setting;
+        bool marker;
+        int32_t type;
+        const wchar_t* argument;
+    } cases[] = {
+        {L"  ROUTE / Plant 7 ", false, MODUL_ROUTE, L"Plant 7"},
+        {L"octave/Plant 7", false, MODUL_OCTAVE, L""},
+        {L"thermo", false, MODUL_MAIN, L""},
+        {L"nonsense", false, MODUL_MAIN, L""},
+        {L"route/Plant 7", true, MODUL_CALIB, L""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.setting, c.setting + wcslen(c.setting)));
+        GlobalSettings().open = c.setting;
+        calibrationMarker_ = c.marker;
+        start();
+        ASSERT_NE(shown(), nullptr);
+        EXPECT_EQ(shown()->type(), c.type);
+        EXPECT_EQ(ws(shown()->argument()), c.argument);
+        dialog_.reset();
+        EXPECT_EQ(StandInPage::live, 0);
+    }
+}
+
+TEST_P(InstrumentWindow, StartUpWaitsForTheBoardsAndWarnsOfAFullDisc)
+{
+    uptime_ = 12000;
+    discUsed_ = 85;
+    uint64_t wakeDuringWait = 0;
+    MainDialogHost h = host();
+    h.sleep = [&](uint32_t ms) {
+        slept_.push_back(ms);
+        wakeDuringWait = CKR7Dlg::WakeUpTick();
+    };
+    dialog_ = std::make_unique<CKR7Dlg>(h);
+    ASSERT_TRUE(dialog_->CreateMain());
+    EXPECT_EQ(slept_, std::vector<uint32_t>{3000});
+    EXPECT_EQ(wakeDuringWait, 12000u);
+    EXPECT_EQ(CKR7Dlg::WakeUpTick(), 0u);
+    EXPECT_EQ(log_.Count("uptime = 12000 miliseconds - sleep 3000 miliseconds"), 1);
+    EXPECT_EQ(boxes_, std::vector<std::wstring>{L"85% of disc is full.\nLonger measurements not available."});
+}
+
+TEST_P(InstrumentWindow, TheProgramsLauncherOpensAndStaysForAModuleWithoutPage)
+{
+    InstallModulPages();
+    CKR7Dlg& dialog = start();
+    ASSERT_NE(dialog.Launcher(), nullptr);
+    EXPECT_NE(dynamic_cast<ScreenLauncher*>(dialog.Launcher()), nullptr);
+    EXPECT_EQ(CurrentScreen(), dialog.Launcher());
+    screenshot("program_launcher");
+    // A module without a page in this program opens the launcher again,
+    // and the log says why.
+    dialog.PostMessage(WM_SWITCH_SCREEN, 0, MODUL_ANALYZER);
+    gui::PumpMessages(false);
+    ASSERT_NE(dialog.Launcher(), nullptr);
+    EXPECT_EQ(dialog.Page(), nullptr);
+    EXPECT_EQ(log_.Count("The module \"analyzer\" is not available in this program"), 1);
+    EXPECT_FALSE(dialog.IsShutdownArmed());
+}
+
+INSTANTIATE_TEST_SUITE_P(Layouts, InstrumentWindow, ::testing::Values(0, 1, 2));
+
+// The whole program's start and end around the window: the board driver
+// from the simulated board's library, the window on the launcher, closed
+// from the launcher, and the exit's power-off to the recording control.
+TEST(InstrumentProgram, StartsInThePartsOrderAndPowersOffAtItsEnd)
+{
+    kr7test::TempDir work;
+    kr7test::TempDir runtime;
+    kr7test::TempDir power;
+    write_power(power.path(), 90, true, false);
+    setenv("KR7_RUNTIME_DIR", runtime.path().c_str(), 1);
+    setenv("KR7_FTDI_LIBRARY", KR7_BOARDSIM_PATH, 1);
+    unsetenv("KR7_DATA_DISC");
+    ExitFlags::Reset();
+    kr7test::RecordingControl control;
+    ClearModulPages();
+    InstallModulPage(MODUL_MAIN,
+                     [](const CString& a) { return std::make_unique<StandInPage>(MODUL_MAIN, a); });
+    std::string log;
+    {
+        StartupServices services;
+        services.versionText = L"0290";
+        services.checkUpdatePending = [] { return false; };
+        services.loadFtdiDriver = LoadBoardDriver;
+        services.unloadFtdiDriver = UnloadBoardDriver;
+        services.runMainDialog = [&power] {
+            MainDialogHost host;
+            host.tickCount = [] { return uint64_t{45000}; };
+            host.sleep = [](uint32_t) {};
+            host.powerRoot = power.path().string();
+            host.msgOk = [](const CString&, const CString&) {};
+            host.discUsedPercent = [] { return 10; };
+            host.processDataVolume = [] { return false; };
+            host.calibrationDue = [] { return std::wstring(); };
+            CWinApp app(L"kr7 test");
+            CKR7Dlg dialog(host);
+            // Escape on the launcher asks to close the program; the key is
+            // typed once the modal loop runs.
+            QTimer timer;
+            int tries = 0;
+            QObject::connect(&timer, &QTimer::timeout, [&dialog, &tries] {
+                if (!dialog.m_hWnd || !dialog.ContinueModal())
+                    return;
+                if (++tries > 50) {
+                    ADD_FAILURE() << "Escape did not close the program";
+                    dialog.PostMessage(WM_CLOSE, 0, 0);
+                    return;
+                }
+                CWnd* focus = CWnd::GetFocus() ? CWnd::GetFocus() : &dialog;
+                wndtest::qt_key(focus, true, Qt::Key_Escape);
+                wndtest::qt_key(focus, false, Qt::Key_Escape);
+            });
+            timer.start(20);
+            dialog.DoModal();
+        };
+        const std::string workArg = "-workdir:" + work.path().string();
+        const char* argv[] = {"kr7", workArg.c_str()};
+        KR7App app(services);
+        EXPECT_EQ(app.Run(2, argv), 0);
+        log = kr7test::read_bytes(fs::path(MainLog.CurrentPath()));
+        MainLog.Close();
+    }
+    size_t at = 0;
+    for (const std::string& line : std::vector<std::string>{
+             "Instrument started...", "Version: 0290", "Loading FTDI driver",
+             std::string("FTDI driver loaded: ") + KR7_BOARDSIM_PATH, "Set priority ok", "CKR7Dlg::Ctor",
+             "CKR7Dlg::OnInitDialog", "Set Timer Shutdown 1", "uptime = 45000 miliseconds - no sleep",
+             "opening main screen", "WM_CLOSE", "Cleanup", "Saving cfg", "Cleanup done", "CKR7Dlg::Dtor",
+             "App Endpoint", "System shutdown"}) {
+        at = log.find(line, at);
+        ASSERT_NE(at, std::string::npos) << "missing or out of order: " << line << "\n" << log;
+    }
+    EXPECT_EQ(control.requests, (std::vector<std::wstring>{L"priority", L"poweroff"}));
+    EXPECT_EQ(StandInPage::live, 0);
+    ClearModulPages();
+    SoftKeys::DestroyPanel();
+    SoftKeys::Reset();
+    btn_windows().DestroyWindows();
+    unsetenv("KR7_FTDI_LIBRARY");
+    unsetenv("KR7_RUNTIME_DIR");
+}
+
+} // namespace
