@@ -48,8 +48,9 @@ TEST(TextGrid, DrawsTheRowsThatFitAndNoneBelowTwo)
         EXPECT_EQ(s.grid.RowHeight(), s.rowHeight);
         // Hung from the right edge: two columns of 40 pixels.
         EXPECT_EQ(s.grid.Frame().left, 300 - 80);
-        if (c.shown >= 2)
+        if (c.shown >= 2) {
             EXPECT_EQ(s.grid.Frame().bottom, 20 + c.shown * s.rowHeight);
+        }
     }
 }
 
