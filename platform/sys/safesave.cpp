@@ -176,22 +176,32 @@ SaveResult safe_save(const std::wstring& path, const std::string& bytes, const S
     if (result.Ok() && options.verify && !options.verify(freshWide))
         result = {SaveStep::Verify, 0};
 
+    bool kept = false;
+    const std::filesystem::path previous = target.string() + wide_to_utf8(kPreviousSuffix);
     if (result.Ok() && options.keepPrevious && existed && S_ISREG(old.st_mode)) {
         // The previous file gets a second name first, so the target's name
         // holds a whole file at every moment.
-        const std::filesystem::path previous = target.string() + wide_to_utf8(kPreviousSuffix);
         if (::unlink(previous.c_str()) != 0 && errno != ENOENT)
             result = {SaveStep::Keep, errno};
-        else if (::link(target.c_str(), previous.c_str()) != 0 && errno != EPERM && errno != ENOTSUP &&
-                 errno != EOPNOTSUPP)
+        else if (::link(target.c_str(), previous.c_str()) == 0)
+            kept = true;
+        else if (errno != EPERM && errno != ENOTSUP && errno != EOPNOTSUPP)
             result = {SaveStep::Keep, errno};
         // A file system without second names keeps no previous version; the
         // rename below still replaces the target in one step.
+    }
+    if (result.Ok() && existed && options.beforeRename) {
+        if (const int err = options.beforeRename(); err != 0)
+            result = {SaveStep::Rename, err};
     }
     if (result.Ok() && ::rename(fresh.c_str(), target.c_str()) != 0)
         result = {SaveStep::Rename, errno};
     if (!result.Ok()) {
         ::unlink(fresh.c_str());
+        // The second name of the unchanged target goes again, so nothing
+        // is left beside it.
+        if (kept)
+            ::unlink(previous.c_str());
         return result;
     }
     sync_dir(dir);

@@ -46,6 +46,9 @@ struct SaveOptions {
     // Called with the path of the fresh file once it is on the disc; false
     // refuses the save (nothing replaced, the fresh file removed).
     std::function<bool(const std::wstring& freshPath)> verify;
+    // Called just before the rename that replaces an existing target (the
+    // file layer's test hooks); a non-zero errno fails the rename with it.
+    std::function<int()> beforeRename;
 };
 
 // Replaces (or creates) `path` with `bytes` by the protocol above. A target
