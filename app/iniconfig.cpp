@@ -22,6 +22,7 @@
 #include "files/runupglobals.h"
 #include "model/param/speedsource.h"
 #include "platform/sys/codepage.h"
+#include "platform/sys/safesave.h"
 #include "platform/sys/wformat.h"
 #include "platform/sys/wholefile.h"
 
@@ -351,6 +352,9 @@ void IniConfig::SetPaths(const std::wstring& settingsFile, const std::wstring& p
     // A power cut during a save may leave the fresh file of that save.
     if (const int stale = sys::remove_stale_replacements(settingsFile))
         MainLog.LogFormat(0, L"IniConfig: removed %d unfinished copies of %s", stale, settingsFile.c_str());
+    // The profiles folder shows every file in it as a profile.
+    if (!profilesFolder.empty())
+        sys::remove_stale_saves(profilesFolder);
     if (convert_text_file_to_utf16(settingsFile)) {
         settingsPath_ = settingsFile;
         profilesDirectory_ = profilesFolder;

@@ -25,6 +25,7 @@
 #include "platform/sys/codepage.h"
 #include "platform/sys/namedlock.h"
 #include "platform/sys/process.h"
+#include "platform/sys/safesave.h"
 #include "platform/sys/wholefile.h"
 #include "text/langstore.h"
 
@@ -143,6 +144,14 @@ bool KR7App::PrepareFoldersAndLog(const KR7CCommandLineInfo& commandLine)
                  MainLog.IsEnabledLocked(1) ? 10 : 2);
     MainLog.Log(-1, L"Instrument started...");
     MainLog.LogFormat(-1, L"Version: %s", services_.versionText.c_str());
+    // A file found damaged and read from its previous version is recorded,
+    // with where the damaged one was kept.
+    static const sys::FallbackNotice fallback = [](const std::wstring& path) {
+        MainLog.LogFormat(
+            0, L"%s was damaged and its previous version was loaded; the damaged file is kept as %s",
+            path.c_str(), (path + sys::kDamagedSuffix).c_str());
+    };
+    sys::set_fallback_notice(&fallback);
     return true;
 }
 

@@ -1,9 +1,10 @@
-// Stress run of the project's safe saving: a child process saves a project
-// in a loop and is killed with SIGKILL at random moments, 1,000 times; after
-// each kill the project must load whole, with the state before or after the
-// interrupted save. Prints the number of kills and of whole loads.
+// Stress run of the safe saving: a child process saves a file in a loop and
+// is killed with SIGKILL at random moments, 1,000 times; after each kill the
+// file must load whole, with the state before or after the interrupted
+// save. The analyser project first, then every other kind of file the user
+// keeps. Prints the number of kills and of whole loads.
 //
-//   build/bench_savecrash_bench [--benchmark_...]
+//   build/bench_savecrash_bench [--benchmark_filter=<kind>]
 
 #include <benchmark/benchmark.h>
 
@@ -11,7 +12,9 @@
 #include <filesystem>
 #include <string>
 
+#include "tests/support/kill_saves.h"
 #include "tests/support/save_crash.h"
+#include "tests/support/save_kinds.h"
 
 namespace
 {
@@ -38,5 +41,50 @@ void SaveKilled1000Times(benchmark::State& state)
 }
 
 BENCHMARK(SaveKilled1000Times)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+// One kind of file, killed 1,000 times while it saves.
+void KindKilled1000Times(benchmark::State& state, const savekinds::SaveKind* kind)
+{
+    for (auto _ : state) {
+        const std::string dir = killsaves::make_scratch_dir();
+        if (dir.empty()) {
+            state.SkipWithError("no temporary folder");
+            return;
+        }
+        const std::wstring folder = std::filesystem::path(dir).wstring();
+        killsaves::Kind kill;
+        kill.save = [&](int g) { return kind->save(folder, g); };
+        kill.check = [&](int lo, int hi, std::string& why) {
+            for (int g : kind->load(folder)) {
+                if (g < lo || g > hi) {
+                    why = "a file holds generation " + std::to_string(g);
+                    return false;
+                }
+            }
+            return true;
+        };
+        const killsaves::Outcome outcome = killsaves::run(kill, 1000, 1000u, 20000);
+        std::filesystem::remove_all(dir);
+        std::printf("%s: kills %d (%d during a save), whole after kill %d, saves reported %d%s%s\n",
+                    kind->name, outcome.kills, outcome.inFlight, outcome.whole, outcome.saved,
+                    outcome.failure.empty() ? "" : ", FAILED: ", outcome.failure.c_str());
+        state.counters["kills"] = outcome.kills;
+        state.counters["whole"] = outcome.whole;
+        if (!outcome.failure.empty())
+            state.SkipWithError(outcome.failure.c_str());
+    }
+}
+
+const bool registered = [] {
+    for (const savekinds::SaveKind& kind : savekinds::all()) {
+        std::string name = "KindKilled1000Times/";
+        for (const char c : std::string(kind.name))
+            name += c == ' ' ? '_' : c;
+        benchmark::RegisterBenchmark(name.c_str(), KindKilled1000Times, &kind)
+            ->Iterations(1)
+            ->Unit(benchmark::kMillisecond);
+    }
+    return true;
+}();
 
 } // namespace

@@ -2,8 +2,10 @@
 
 #include "core/base/json.h"
 #include "platform/sys/codepage.h"
+#include "platform/sys/safesave.h"
 #include "platform/sys/wholefile.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 
@@ -50,6 +52,13 @@ bool MemberText(const Json::Value& note, const char* key, std::string& text)
 
 // The old text form: UTF-16 after the byte-order mark, a date-time line
 // starting each note.
+// The older form: UTF-16LE text behind a byte-order mark.
+bool is_old_form(const std::string& bytes)
+{
+    return bytes.size() > 1 && static_cast<unsigned char>(bytes[0]) == 0xFF &&
+           static_cast<unsigned char>(bytes[1]) == 0xFE;
+}
+
 void ReadOldForm(std::string_view utf16, NoteList& notes)
 {
     std::wstring wide = sys::utf16le_to_wide(utf16.substr(0, utf16.size() & ~size_t{1}));
@@ -141,15 +150,24 @@ bool ParseNoteHeader(const std::string& line, Note& note)
 
 bool NotesReader::Read(const std::wstring& path, NoteList& notes)
 {
+    // A damaged file gives way to its previous version; without a whole
+    // one, the file itself is read for the error it gives.
     std::string bytes;
-    errno_ = sys::read_whole_file(path, bytes);
+    const sys::LoadResult loaded = sys::safe_load(path, bytes, [](const std::string& read) {
+        if (is_old_form(read))
+            return true;
+        std::string errors;
+        Json::Value document;
+        const std::string text = read.substr(0, read.find('\0'));
+        return json_parse_text(errors, text.data(), text.data() + text.size(), document);
+    });
+    errno_ = loaded.Ok() ? 0 : sys::read_whole_file(path, bytes);
     if (errno_ != 0) {
         status_ = kFileError;
         return false;
     }
     parseErrors_.clear();
-    if (bytes.size() > 1 && static_cast<unsigned char>(bytes[0]) == 0xFF &&
-        static_cast<unsigned char>(bytes[1]) == 0xFE) {
+    if (is_old_form(bytes)) {
         ReadOldForm(std::string_view(bytes).substr(2), notes);
         status_ = kOk;
         return true;
@@ -205,7 +223,15 @@ Json::Value NotesDocument(const NoteList& notes)
 
 bool NotesWriter::Write(const std::wstring& path, const NoteList& notes)
 {
-    errno_ = sys::replace_whole_file(path, NotesDocument(notes).toStyledString());
+    // The previous notes stay as the file's previous version.
+    const std::string text = NotesDocument(notes).toStyledString();
+    sys::SaveOptions options;
+    options.verify = [&text](const std::wstring& fresh) {
+        std::string back;
+        return sys::read_whole_file(fresh, back) == 0 && back == text;
+    };
+    const sys::SaveResult saved = sys::safe_save(path, text, options);
+    errno_ = saved.Ok() ? 0 : (saved.error != 0 ? saved.error : EIO);
     status_ = errno_ == 0 ? kOk : kFileError;
     return status_ == kOk;
 }

@@ -3,6 +3,8 @@
 #include "core/base/langtext.h"
 #include "core/log/logger.h"
 #include "platform/sys/codepage.h"
+#include "platform/sys/safesave.h"
+#include "platform/sys/wholefile.h"
 
 #include <algorithm>
 #include <clocale>
@@ -570,12 +572,14 @@ bool LanguageStore::SaveFile(const std::wstring& path) const
         put(L"\r\n");
     }
 
-    std::FILE* f = std::fopen(sys::wide_to_utf8(path).c_str(), "wb");
-    if (!f)
-        return false;
-    const bool written = std::fwrite(out.data(), 1, out.size(), f) == out.size();
-    const bool closed = std::fclose(f) == 0;
-    return written && closed;
+    // The fresh file must read back as written before it replaces the
+    // previous one.
+    sys::SaveOptions options;
+    options.verify = [&out](const std::wstring& fresh) {
+        std::string back;
+        return sys::read_whole_file(fresh, back) == 0 && back == out;
+    };
+    return sys::safe_save(path, out, options).Ok();
 }
 
 } // namespace lang

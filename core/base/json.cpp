@@ -3,6 +3,8 @@
 #include "core/base/textconv.h"
 #include "core/io/stream.h"
 #include "platform/sys/codepage.h"
+#include "platform/sys/safesave.h"
+#include "platform/sys/wholefile.h"
 
 #include <cerrno>
 #include <charconv>
@@ -341,6 +343,22 @@ std::string json_to_string(const Json::Value& value)
     return Json::writeString(builder, value);
 }
 
+namespace
+{
+
+// Parses a stored JSON text; false (with the reader's messages) when it is
+// not one.
+bool parse_stored_json(std::string& errors, std::string text, Json::Value& value)
+{
+    // UTF-8 never holds 0xFF; a UTF-16 file (byte-order mark FF FE) thus
+    // reads as an empty text and is refused as invalid.
+    if (const size_t stop = text.find('\xFF'); stop != std::string::npos)
+        text.resize(stop);
+    return parse_with_special_floats(errors, text.data(), text.data() + text.size(), value);
+}
+
+} // namespace
+
 int json_load_file(std::string& errors, const std::wstring& path, Json::Value& value, bool required)
 {
     errno = 0;
@@ -348,25 +366,25 @@ int json_load_file(std::string& errors, const std::wstring& path, Json::Value& v
     std::error_code ec;
     if (!required && !std::filesystem::exists(native, ec))
         return STREAM_OK;
-    FILE* file = std::fopen(native.c_str(), "rbe");
-    if (file == nullptr)
-        return STREAM_OPEN_FAILURE;
-    std::string text;
-    char chunk[65536];
-    size_t n = 0;
-    while ((n = std::fread(chunk, 1, sizeof chunk, file)) > 0)
-        text.append(chunk, n);
-    const bool failed = std::ferror(file) != 0;
-    std::fclose(file);
-    if (failed)
-        return STREAM_READ_FAILURE;
-    // UTF-8 never holds 0xFF; a UTF-16 file (byte-order mark FF FE) thus
-    // reads as an empty text and is refused as invalid.
-    if (const size_t stop = text.find('\xFF'); stop != std::string::npos)
-        text.resize(stop);
+    // A damaged file gives way to its previous version; the messages are
+    // those of the file that was asked for.
     Json::Value parsed;
-    if (!parse_with_special_floats(errors, text.data(), text.data() + text.size(), parsed))
-        return kInvalidJson;
+    bool first = true;
+    std::string text;
+    const sys::LoadResult loaded = sys::safe_load(path, text, [&](const std::string& bytes) {
+        std::string messages;
+        const bool ok = parse_stored_json(messages, bytes, parsed);
+        if (first)
+            errors = messages;
+        first = false;
+        return ok;
+    });
+    if (!loaded.Ok()) {
+        if (loaded.error == 0)
+            return kInvalidJson;
+        errno = loaded.error;
+        return loaded.readFailed ? STREAM_READ_FAILURE : STREAM_OPEN_FAILURE;
+    }
     value = std::move(parsed);
     return STREAM_OK;
 }
@@ -374,9 +392,6 @@ int json_load_file(std::string& errors, const std::wstring& path, Json::Value& v
 int json_save_file(const std::wstring& path, const Json::Value& value)
 {
     errno = 0;
-    FILE* file = std::fopen(sys::wide_to_utf8(path).c_str(), "wbe");
-    if (file == nullptr)
-        return STREAM_OPEN_FAILURE;
     Json::StreamWriterBuilder builder;
     builder["useSpecialFloats"] = true;
     std::string text;
@@ -384,9 +399,19 @@ int json_save_file(const std::wstring& path, const Json::Value& value)
         text += '\n';
     text += Json::writeString(builder, value);
     text += '\n';
-    const bool written = std::fwrite(text.data(), 1, text.size(), file) == text.size();
-    const bool closed = std::fclose(file) == 0;
-    return written && closed ? STREAM_OK : STREAM_WRITE_FAILURE;
+    // What reached the disc must read back as the same document.
+    sys::SaveOptions options;
+    options.verify = [&](const std::wstring& fresh) {
+        std::string bytes;
+        std::string messages;
+        Json::Value reread;
+        return sys::read_whole_file(fresh, bytes) == 0 && parse_stored_json(messages, bytes, reread);
+    };
+    const sys::SaveResult saved = sys::safe_save(path, text, options);
+    if (saved.Ok())
+        return STREAM_OK;
+    errno = saved.error;
+    return saved.step == sys::SaveStep::Create ? STREAM_OPEN_FAILURE : STREAM_WRITE_FAILURE;
 }
 
 } // namespace k7700

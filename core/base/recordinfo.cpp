@@ -5,6 +5,7 @@
 #include "core/io/block.h"
 #include "core/io/packed.h"
 #include "core/io/stream.h"
+#include "platform/sys/safesave.h"
 
 namespace k7700
 {
@@ -144,9 +145,13 @@ bool RecordTail::Read(Stream& stream)
 
 RecordTail RecordTail::ReadFile(const std::wstring& path)
 {
+    // A damaged tail gives way to its previous version.
     RecordTail tail;
-    StreamFile file;
-    if (file.OpenRead(path) && !tail.Read(file))
+    const sys::LoadResult loaded = sys::safe_load_path(path, [&](const std::wstring& file) {
+        StreamFile stream;
+        return stream.OpenRead(file) && tail.Read(stream);
+    });
+    if (!loaded.Ok())
         tail = Default();
     return tail;
 }

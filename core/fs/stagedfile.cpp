@@ -1,10 +1,13 @@
 #include "core/fs/stagedfile.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <limits>
 #include <vector>
 
 #include "core/fs/filesystem.h"
+#include "core/fs/fsinternal.h"
+#include "platform/sys/safesave.h"
 
 namespace k7700
 {
@@ -114,7 +117,35 @@ void StagedFolder::Abandon()
     delete_any(tmpPath_, nullptr);
 }
 
-int save_staged(const std::wstring& path, const std::function<int(Stream&)>& write)
+int save_file_safely(const std::wstring& path, const void* data, size_t size, const SaveCheck& verify,
+                     bool keepPrevious)
+{
+    sys::SaveOptions options;
+    options.keepPrevious = keepPrevious;
+    options.beforeRename = [&path] { return fs_detail::step_allowed(FsStep::Rename, path) ? 0 : EACCES; };
+    int refused = 0;
+    if (verify) {
+        options.verify = [&](const std::wstring& fresh) {
+            refused = verify(fresh);
+            return refused == 0;
+        };
+    }
+    const sys::SaveResult result =
+        sys::safe_save(path, std::string(static_cast<const char*>(data), size), options);
+    switch (result.step) {
+    case sys::SaveStep::None:
+        return 0;
+    case sys::SaveStep::Create:
+        return STREAM_OPEN_FAILURE;
+    case sys::SaveStep::Verify:
+        return refused;
+    default:
+        return STREAM_WRITE_FAILURE;
+    }
+}
+
+int save_staged(const std::wstring& path, const std::function<int(Stream&)>& write, const SaveCheck& verify,
+                bool keepPrevious)
 {
     std::vector<uint8_t> bytes;
     bytes.reserve(4096); // a memory stream writes only into a vector with storage
@@ -124,14 +155,29 @@ int save_staged(const std::wstring& path, const std::function<int(Stream&)>& wri
     memory.Detach();
     if (code != 0)
         return code;
-    StagedFile file;
-    if (!file.Open(path))
-        return file.GetError();
-    if (!file.Write(bytes.data(), bytes.size()) || file.Written() != bytes.size()) {
-        file.Abandon();
-        return STREAM_WRITE_FAILURE;
-    }
-    return file.Commit();
+    return save_file_safely(path, bytes.data(), bytes.size(), verify, keepPrevious);
+}
+
+int load_file_safely(const std::wstring& path, const std::function<int(const std::wstring& file)>& read,
+                     bool* fellBack)
+{
+    int first = 0;
+    bool tried = false;
+    const sys::LoadResult result = sys::safe_load_path(path, [&](const std::wstring& file) {
+        const int code = read(file);
+        if (!tried)
+            first = code;
+        tried = true;
+        return code == 0;
+    });
+    if (fellBack != nullptr)
+        *fellBack = result.source == sys::LoadSource::Previous;
+    if (result.Ok())
+        return 0;
+    if (tried && first != 0)
+        return first;
+    // Missing or unreadable: the reader's own answer for it.
+    return read(path);
 }
 
 } // namespace k7700

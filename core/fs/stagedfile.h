@@ -57,11 +57,32 @@ class StagedFile
     uint64_t written_ = 0;
 };
 
+// The program's one way to replace a file the user keeps (see
+// platform/sys/safesave.h): the bytes go into a fresh file beside `path`,
+// are flushed, checked by `verify` (given the fresh file's path; 0 accepts,
+// any other code refuses and is returned), the previous file is kept as
+// "<name>.backup" and the fresh file takes the name. 0, or 26 when the fresh
+// file cannot be made, 24 when writing (a full disc), keeping or renaming
+// failed; `path` is then as it was and no fresh file remains.
+using SaveCheck = std::function<int(const std::wstring& freshPath)>;
+// `keepPrevious` false keeps no "<name>.backup" (for files in folders whose
+// every entry is shown to the user).
+int save_file_safely(const std::wstring& path, const void* data, size_t size, const SaveCheck& verify = {},
+                     bool keepPrevious = true);
+
 // Replaces `path` with what `write` puts into a stream (0 or the error code
-// of the first failure): the content is made in memory, then written
-// through a StagedFile, so the old file stays whole unless every byte of the
-// new one went to the disc and the rename succeeded.
-int save_staged(const std::wstring& path, const std::function<int(Stream&)>& write);
+// of the first failure): the content is made in memory, then saved by
+// save_file_safely.
+int save_staged(const std::wstring& path, const std::function<int(Stream&)>& write,
+                const SaveCheck& verify = {}, bool keepPrevious = true);
+
+// Reads a file the user keeps through `read` (given a path; 0 when the file
+// was whole, else the reader's code). A damaged file gives way to its
+// previous version, which is announced (platform/sys/safesave.h); when
+// neither is whole, the code of the first read. `fellBack` (optional) tells
+// whether the previous version was used.
+int load_file_safely(const std::wstring& path, const std::function<int(const std::wstring& file)>& read,
+                     bool* fellBack = nullptr);
 
 // A folder that is filled beside its final name (the final name + ".tmp")
 // and replaces whatever the final name held only when Commit succeeds. An

@@ -369,12 +369,13 @@ int32_t OnlineScript::Read(Stream& stream)
 
 int32_t OnlineScript::LoadFromFile(const std::wstring& path)
 {
-    Clear();
-    StreamFile file;
-    if (!file.OpenRead(path))
-        return ErrorOf(file, STREAM_OPEN_FAILURE);
-    const int32_t code = Read(file);
-    file.Close();
+    const int32_t code = load_file_safely(path, [this](const std::wstring& file) {
+        Clear();
+        StreamFile stream;
+        if (!stream.OpenRead(file))
+            return ErrorOf(stream, STREAM_OPEN_FAILURE);
+        return Read(stream);
+    });
     if (code != STREAM_OK)
         Clear();
     return code;
@@ -389,14 +390,10 @@ int32_t OnlineScript::SaveToFile(const std::wstring& path)
     if (const int32_t code = Write(memory); code != STREAM_OK)
         return code;
     memory.Detach();
-
-    StagedFile file;
-    if (!file.Open(path))
-        return file.GetError();
-    file.Write(bytes.data(), bytes.size());
-    if (const int code = file.Commit(); code != 0)
-        return code;
-    return VerifyFile(path);
+    // The fresh file must read back as this script before it replaces the
+    // stored one: a script that fails its own check is refused.
+    return save_file_safely(path, bytes.data(), bytes.size(),
+                            [this](const std::wstring& fresh) { return VerifyFile(fresh); });
 }
 
 int32_t OnlineScript::VerifyFile(const std::wstring& path) const

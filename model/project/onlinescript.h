@@ -147,10 +147,12 @@ class OnlineScript
     // the lists and the extra record's byte count as 200.
     int32_t Read(Stream& stream);
     int32_t Write(Stream& stream);
-    // Clear, read the file; a failure leaves the script cleared.
+    // Clear, read the file (a damaged one gives way to its previous
+    // version); a failure leaves the script cleared.
     int32_t LoadFromFile(const std::wstring& path);
-    // Replaces the file through a temporary file (a failed write leaves the
-    // previous file as it was), then verifies it with VerifyFile.
+    // Replaces the file by the safe save: the fresh file must pass
+    // VerifyFile before it takes the name; a refused or failed save leaves
+    // the previous file as it was.
     int32_t SaveToFile(const std::wstring& path);
     // Reads the file into a fresh script: kScriptVerifyFailed when it differs
     // from this one, the load's code when it cannot be read, else 0.

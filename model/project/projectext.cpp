@@ -135,11 +135,7 @@ std::vector<std::wstring> ProjectAnalyser::GetBorderFiles(int32_t id) const
 
 int32_t ProjectAnalyser::SaveExtension()
 {
-    const std::wstring path = GetExtensionPath();
-    const std::wstring tmp = path + kScriptTmpSuffix;
-    int32_t result = json_save_file(tmp, extension_);
-    if (result == STREAM_OK && (sys::sync_file(tmp) != 0 || sys::rename_synced(tmp, path) != 0))
-        result = STREAM_WRITE_FAILURE;
+    const int32_t result = json_save_file(GetExtensionPath(), extension_);
     if (result == STREAM_OK)
         extension_modified_ = false;
     return result;

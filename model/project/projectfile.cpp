@@ -8,6 +8,7 @@
 #include "core/fs/filesystem.h"
 #include "core/io/stream.h"
 #include "model/project/project.h"
+#include "platform/sys/safesave.h"
 #include "platform/sys/wholefile.h"
 
 namespace k7700
@@ -152,12 +153,9 @@ int32_t ProjectAnalyser::Save()
             tally.Add(item->data.definition.state);
     }
 
-    const std::wstring script = GetScriptPath();
-    const std::wstring tmp = with(script, kScriptTmpSuffix);
-    if (sys::write_file_synced(tmp, std::string(data.begin(), data.end())) != 0)
-        return STREAM_OPEN_FAILURE;
     // A script that held damaged items the tree no longer has is kept whole
     // as the ".damaged" copy before anything replaces it.
+    const std::wstring script = GetScriptPath();
     if (!dropped_from_script_.empty() && dropped_from_script_ == script && is_file(script)) {
         std::string old;
         if (sys::read_whole_file(script, old) != 0 ||
@@ -165,12 +163,27 @@ int32_t ProjectAnalyser::Save()
             return kProjectRenameFailed;
         dropped_from_script_.clear();
     }
-    // The previous script stays in place while it becomes the backup, so
-    // the folder holds a whole "script" at every moment.
-    if (is_file(script) && sys::keep_copy_as(script, with(script, kScriptBackupSuffix)) != 0)
+    // The fresh script must read back as written before it replaces the
+    // previous one, which stays as the backup.
+    const std::string bytes(data.begin(), data.end());
+    sys::SaveOptions options;
+    options.verify = [&bytes](const std::wstring& fresh) {
+        std::string back;
+        return sys::read_whole_file(fresh, back) == 0 && back == bytes;
+    };
+    const sys::SaveResult saved = sys::safe_save(script, bytes, options);
+    switch (saved.step) {
+    case sys::SaveStep::None:
+        break;
+    case sys::SaveStep::Create:
+        return STREAM_OPEN_FAILURE;
+    case sys::SaveStep::Write:
+    case sys::SaveStep::Verify:
+        return STREAM_WRITE_FAILURE;
+    case sys::SaveStep::Keep:
+    case sys::SaveStep::Rename:
         return kProjectRenameFailed;
-    if (sys::rename_synced(tmp, script) != 0)
-        return kProjectRenameFailed;
+    }
 
     ProjectInfo info;
     info.status = tally.Status(5);
@@ -286,6 +299,10 @@ int32_t ProjectAnalyser::Load(const std::wstring& rootDir, const std::wstring& n
         return kProjectLocked;
     root_ = rootDir;
     name_ = name;
+    // Saves that were cut short left their fresh files here (and earlier
+    // versions of the program their "script.tmp").
+    sys::remove_stale_saves(Folder());
+    delete_file(nullptr, with(GetScriptPath(), kScriptTmpSuffix));
 
     std::string errors;
     Json::Value extension;
@@ -307,6 +324,7 @@ int32_t ProjectAnalyser::Load(const std::wstring& rootDir, const std::wstring& n
             return result;
         if (sys::rename_synced(with(script, kScriptBackupSuffix), script) != 0)
             return result;
+        sys::announce_fallback(script);
         FreeItems();
         const int32_t second = ReadScript(script);
         if (second != kProjectOk) {

@@ -6,6 +6,8 @@
 #include "core/base/helpers.h"
 #include "core/fs/filesystem.h"
 #include "core/fs/pathutils.h"
+#include "core/fs/stagedfile.h"
+#include "platform/sys/safesave.h"
 
 namespace k7700
 {
@@ -25,16 +27,34 @@ int32_t stream_code(const Stream& stream)
     return stream.error != 0 ? stream.error : STREAM_WRITE_FAILURE;
 }
 
-// Creates or truncates `path` and writes the version word and the info.
-int32_t write_header(const std::wstring& path, RecordInfo& info)
+// The version word and the info of a header file.
+int32_t read_header(const std::wstring& path, RecordInfo& info)
 {
     StreamFile file;
-    if (!file.OpenTruncate(path))
+    if (!file.OpenRead(path))
         return stream_code(file);
-    const uint32_t version = kRecordHeaderVersion;
-    if (!file.Write(&version, 4) || !info.Write(file))
+    uint32_t version = 0;
+    if (!file.Read(&version, 4))
         return stream_code(file);
-    return 0;
+    if (version != kRecordHeaderVersion)
+        return kProjectOtherVersion;
+    return info.Read(file) ? 0 : stream_code(file);
+}
+
+// Replaces `path` with the version word and the info; the fresh file must
+// read back before it takes the name.
+int32_t write_header(const std::wstring& path, RecordInfo& info)
+{
+    return save_staged(
+        path,
+        [&](Stream& stream) {
+            const uint32_t version = kRecordHeaderVersion;
+            return stream.Write(&version, 4) && info.Write(stream) ? 0 : stream_code(stream);
+        },
+        [](const std::wstring& fresh) {
+            RecordInfo check;
+            return read_header(fresh, check);
+        });
 }
 
 } // namespace
@@ -58,6 +78,8 @@ int32_t ProjectRecorder::Open(const std::wstring& dir, const std::wstring& name)
     const std::wstring folder = record_folder(dir, name);
     if (is_file(folder))
         return kRecordIsFile;
+    // Saves that were cut short left their fresh files here.
+    sys::remove_stale_saves(folder);
     if (const int32_t code = ReadHeaderFile(dir, name, info_); code != 0)
         return code;
     root_ = dir;
@@ -143,15 +165,9 @@ int32_t ProjectRecorder::ClearRecordData(const std::wstring& dir, const std::wst
 
 int32_t ProjectRecorder::ReadHeaderFile(const std::wstring& dir, const std::wstring& name, RecordInfo& info)
 {
-    StreamFile file;
-    if (!file.OpenRead(CombinePath(record_folder(dir, name), kRecordHeaderName)))
-        return stream_code(file);
-    uint32_t version = 0;
-    if (!file.Read(&version, 4))
-        return stream_code(file);
-    if (version != kRecordHeaderVersion)
-        return kProjectOtherVersion;
-    return info.Read(file) ? 0 : stream_code(file);
+    // A damaged header gives way to its previous version.
+    const std::wstring path = CombinePath(record_folder(dir, name), kRecordHeaderName);
+    return load_file_safely(path, [&](const std::wstring& file) { return read_header(file, info); });
 }
 
 int32_t ProjectRecorder::WriteHeaderFile(const std::wstring& dir, const std::wstring& name, RecordInfo& info)
@@ -231,9 +247,8 @@ void ProjectRecorder::EndWrite(const RecordTail& tail)
 
 void ProjectRecorder::WriteTail()
 {
-    StreamFile file;
-    if (file.OpenTruncate(RecordFile(kRecordTailName)))
-        tail_.Write(file);
+    save_staged(RecordFile(kRecordTailName),
+                [&](Stream& stream) { return tail_.Write(stream) ? 0 : stream_code(stream); });
 }
 
 // ----------------------------------------------------------------- reading

@@ -14,6 +14,7 @@
 #include "core/io/stream.h"
 #include "model/project/balancerrecords.h"
 #include "modules/balancer/balancecalc.h"
+#include "platform/sys/safesave.h"
 
 namespace k7700
 {
@@ -932,7 +933,17 @@ int AdvBalancerProject::Save()
 {
     if (path_.empty())
         return 18;
-    return save_staged(GetScriptPath(), [this](Stream& stream) { return Write(stream); });
+    // The fresh script must read back as a project before it replaces the
+    // previous one, which stays as its backup.
+    return save_staged(
+        GetScriptPath(), [this](Stream& stream) { return Write(stream); },
+        [](const std::wstring& fresh) {
+            AdvBalancerProject probe;
+            StreamFileBuffered file;
+            if (!file.OpenRead(fresh))
+                return code_of(file, STREAM_OPEN_FAILURE);
+            return probe.Read(file);
+        });
 }
 
 int AdvBalancerProject::SaveAs(const std::wstring& path)
@@ -950,10 +961,16 @@ int AdvBalancerProject::SaveAs(const std::wstring& path)
 int AdvBalancerProject::Load(const std::wstring& path)
 {
     *this = AdvBalancerProject();
-    StreamFileBuffered file;
-    if (!file.OpenRead(join_path(path, kScriptName)))
-        return code_of(file, STREAM_OPEN_FAILURE);
-    if (const int code = Read(file); code != 0) {
+    // Saves that were cut short left their fresh files here; a damaged
+    // script gives way to its previous version.
+    sys::remove_stale_saves(path);
+    const int code = load_file_safely(join_path(path, kScriptName), [this](const std::wstring& script) {
+        StreamFileBuffered file;
+        if (!file.OpenRead(script))
+            return code_of(file, STREAM_OPEN_FAILURE);
+        return Read(file);
+    });
+    if (code != 0) {
         *this = AdvBalancerProject();
         return code;
     }

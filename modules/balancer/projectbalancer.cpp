@@ -155,7 +155,20 @@ int ProjectBalancer::Save()
 {
     if (root_.empty() || name_.empty())
         return 18;
-    return save_staged(join_path(root_, name_), [this](Stream& stream) { return SaveToStream(stream); });
+    // The fresh file must read back as a project before it takes the name.
+    // The balancer's folder shows every file in it as a project, so no
+    // previous version is kept beside it; the rename still replaces the
+    // file in one step.
+    return save_staged(
+        join_path(root_, name_), [this](Stream& stream) { return SaveToStream(stream); },
+        [this](const std::wstring& fresh) {
+            ProjectBalancer probe;
+            StreamFileBuffered file;
+            if (!file.OpenRead(fresh))
+                return file.error != 0 ? file.error : STREAM_OPEN_FAILURE;
+            return probe.Read(file);
+        },
+        false);
 }
 
 // ========================================================== file operations

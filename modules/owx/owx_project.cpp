@@ -1,12 +1,15 @@
 #include "modules/owx/owx_project.h"
 
 #include <cstring>
+#include <functional>
 
 #include "core/base/numeric.h"
 #include "core/fs/filesystem.h"
+#include "core/fs/stagedfile.h"
 #include "core/io/block.h"
 #include "model/buffer/datafile.h"
 #include "model/project/project.h"
+#include "platform/sys/safesave.h"
 
 namespace owx
 {
@@ -30,6 +33,74 @@ void ThrowIf(bool failed, int code, std::source_location where = std::source_loc
 int StreamCode(const k7700::Stream& stream, int fallback)
 {
     return stream.error != 0 ? stream.error : fallback;
+}
+
+// The code a reader throws, 0 when it returns.
+int CodeOf(const std::function<void()>& read)
+{
+    try {
+        read();
+        return 0;
+    } catch (const Exception& e) {
+        return e.Code();
+    }
+}
+
+// Reads one of the project's files through `read` (which throws); a
+// damaged file gives way to its previous version.
+void LoadOrThrow(const std::wstring& path, const std::function<void(const std::wstring& file)>& read)
+{
+    const int code =
+        k7700::load_file_safely(path, [&](const std::wstring& file) { return CodeOf([&] { read(file); }); });
+    ThrowIf(code != 0, code);
+}
+
+// Replaces one of the project's files with what `write` puts into a stream;
+// the fresh file must read back through `check` before it takes the name.
+void SaveOrThrow(const std::wstring& path, const std::function<bool(k7700::Stream&)>& write,
+                 const std::function<void(const std::wstring& file)>& check)
+{
+    const int code = k7700::save_staged(
+        path,
+        [&](k7700::Stream& stream) {
+            return write(stream) ? 0 : StreamCode(stream, k7700::STREAM_WRITE_FAILURE);
+        },
+        [&](const std::wstring& fresh) { return CodeOf([&] { check(fresh); }); });
+    ThrowIf(code != 0, code);
+}
+
+void ReadSettingsFrom(const std::wstring& path, Settings& settings, std::vector<k7700::Sensor>& sensors)
+{
+    k7700::StreamFileBuffered file;
+    ThrowIf(!file.OpenRead(path), StreamCode(file, k7700::STREAM_OPEN_FAILURE));
+    uint32_t version = 0;
+    ThrowIf(!file.Read(&version, 4), StreamCode(file, k7700::STREAM_READ_FAILURE));
+    ThrowIf(version != kSettingsVersion, BadVersion);
+    ThrowIf(!settings.Read(file), StreamCode(file, k7700::STREAM_READ_FAILURE));
+    sensors.clear();
+    for (int slot = 0; slot < kSensorSlots; ++slot) {
+        // An older file ends before the slots.
+        if (file.Tell() >= file.Size())
+            break;
+        uint8_t present = 0;
+        ThrowIf(!file.Read(&present, 1), StreamCode(file, k7700::STREAM_READ_FAILURE));
+        if (present == 0)
+            continue;
+        k7700::Sensor sensor;
+        ThrowIf(!sensor.Read(file), StreamCode(file, k7700::STREAM_READ_FAILURE));
+        sensors.push_back(sensor);
+    }
+    ThrowIf(file.error != 0, file.error);
+}
+
+void ReadScriptFrom(const std::wstring& path, k7700::k7700_item& place, k7700::k7700_item& meas)
+{
+    k7700::StreamFileBuffered file;
+    ThrowIf(!file.OpenRead(path), StreamCode(file, k7700::STREAM_OPEN_FAILURE));
+    uint32_t header[2] = {};
+    ThrowIf(!file.Read(header, sizeof header), StreamCode(file, k7700::STREAM_READ_FAILURE));
+    ThrowIf(header[0] != 5 && header[0] != 6, BadVersion);
+    ThrowIf(!place.Read(file) || !meas.Read(file), StreamCode(file, k7700::STREAM_READ_FAILURE));
 }
 
 } // namespace
@@ -200,6 +271,8 @@ void Project::Reset()
 void Project::Open(const std::wstring& path)
 {
     path_ = path;
+    // Saves that were cut short left their fresh files here.
+    sys::remove_stale_saves(path_);
     Reload();
 }
 
@@ -306,73 +379,61 @@ bool Project::SensorsMatch(const IRecord& record)
 
 void Project::ReadSettingsFile()
 {
-    k7700::StreamFileBuffered file;
-    ThrowIf(!file.OpenRead(SettingsFile(path_)), StreamCode(file, k7700::STREAM_OPEN_FAILURE));
-    uint32_t version = 0;
-    ThrowIf(!file.Read(&version, 4), StreamCode(file, k7700::STREAM_READ_FAILURE));
-    ThrowIf(version != kSettingsVersion, BadVersion);
-    Settings settings;
-    ThrowIf(!settings.Read(file), StreamCode(file, k7700::STREAM_READ_FAILURE));
-    std::vector<k7700::Sensor> sensors;
-    for (int slot = 0; slot < kSensorSlots; ++slot) {
-        // An older file ends before the slots.
-        if (file.Tell() >= file.Size())
-            break;
-        uint8_t present = 0;
-        ThrowIf(!file.Read(&present, 1), StreamCode(file, k7700::STREAM_READ_FAILURE));
-        if (present == 0)
-            continue;
-        k7700::Sensor sensor;
-        ThrowIf(!sensor.Read(file), StreamCode(file, k7700::STREAM_READ_FAILURE));
-        sensors.push_back(sensor);
-    }
-    ThrowIf(file.error != 0, file.error);
-    settings_ = std::move(settings);
-    sensors_ = std::move(sensors);
+    LoadOrThrow(SettingsFile(path_), [&](const std::wstring& file) {
+        Settings settings;
+        std::vector<k7700::Sensor> sensors;
+        ReadSettingsFrom(file, settings, sensors);
+        settings_ = std::move(settings);
+        sensors_ = std::move(sensors);
+    });
 }
 
 void Project::WriteSettingsFile()
 {
-    k7700::StreamFileBuffered file;
-    ThrowIf(!file.OpenWrite(SettingsFile(path_)), StreamCode(file, k7700::STREAM_OPEN_FAILURE));
-    const uint32_t version = kSettingsVersion;
-    if (file.Write(&version, 4))
-        settings_.Write(file);
-    for (int slot = 0; slot < kSensorSlots; ++slot) {
-        const uint8_t present = sensors_.size() > static_cast<size_t>(slot) ? 1 : 0;
-        file.Write(&present, 1);
-        if (present != 0)
-            sensors_[slot].Write(file);
-    }
-    const bool flushed = file.Flush() == 0;
-    ThrowIf(file.error != 0 || !flushed, StreamCode(file, k7700::STREAM_WRITE_FAILURE));
+    SaveOrThrow(
+        SettingsFile(path_),
+        [&](k7700::Stream& stream) {
+            const uint32_t version = kSettingsVersion;
+            if (!stream.Write(&version, 4) || !settings_.Write(stream))
+                return false;
+            for (int slot = 0; slot < kSensorSlots; ++slot) {
+                const uint8_t present = sensors_.size() > static_cast<size_t>(slot) ? 1 : 0;
+                if (!stream.Write(&present, 1) || (present != 0 && !sensors_[slot].Write(stream)))
+                    return false;
+            }
+            return true;
+        },
+        [](const std::wstring& fresh) {
+            Settings settings;
+            std::vector<k7700::Sensor> sensors;
+            ReadSettingsFrom(fresh, settings, sensors);
+        });
 }
 
 void Project::ReadScriptFile()
 {
-    k7700::StreamFileBuffered file;
-    ThrowIf(!file.OpenRead(ScriptFile(path_)), StreamCode(file, k7700::STREAM_OPEN_FAILURE));
-    uint32_t header[2] = {};
-    ThrowIf(!file.Read(header, sizeof header), StreamCode(file, k7700::STREAM_READ_FAILURE));
-    ThrowIf(header[0] != 5 && header[0] != 6, BadVersion);
-    k7700::k7700_item place;
-    k7700::k7700_item meas;
-    ThrowIf(!place.Read(file) || !meas.Read(file), StreamCode(file, k7700::STREAM_READ_FAILURE));
-    placeItem_ = std::move(place);
-    measItem_ = std::move(meas);
+    LoadOrThrow(ScriptFile(path_), [&](const std::wstring& file) {
+        k7700::k7700_item place;
+        k7700::k7700_item meas;
+        ReadScriptFrom(file, place, meas);
+        placeItem_ = std::move(place);
+        measItem_ = std::move(meas);
+    });
 }
 
 void Project::WriteScriptFile()
 {
-    {
-        k7700::StreamFileBuffered file;
-        ThrowIf(!file.OpenWrite(ScriptFile(path_)), StreamCode(file, k7700::STREAM_OPEN_FAILURE));
-        const uint32_t header[2] = {kScriptWritten, 0};
-        const bool written =
-            file.Write(header, sizeof header) && placeItem_.Write(file) && measItem_.Write(file);
-        const bool flushed = written && file.Flush() == 0;
-        ThrowIf(!flushed, StreamCode(file, k7700::STREAM_WRITE_FAILURE));
-    }
+    SaveOrThrow(
+        ScriptFile(path_),
+        [&](k7700::Stream& stream) {
+            const uint32_t header[2] = {kScriptWritten, 0};
+            return stream.Write(header, sizeof header) && placeItem_.Write(stream) && measItem_.Write(stream);
+        },
+        [](const std::wstring& fresh) {
+            k7700::k7700_item place;
+            k7700::k7700_item meas;
+            ReadScriptFrom(fresh, place, meas);
+        });
     WriteInfoFile();
 }
 

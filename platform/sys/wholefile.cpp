@@ -1,6 +1,7 @@
 #include "platform/sys/wholefile.h"
 
 #include "platform/sys/codepage.h"
+#include "platform/sys/safesave.h"
 
 #include <atomic>
 #include <cerrno>
@@ -90,45 +91,9 @@ int read_whole_file(const std::wstring& path, std::string& bytes)
 
 int replace_whole_file(const std::wstring& path, const std::string& bytes)
 {
-    const std::filesystem::path target = resolve_link(to_path(path));
-    const std::filesystem::path dir = target.has_parent_path() ? target.parent_path() : ".";
-
-    struct stat old {
-    };
-    const bool existed = ::stat(target.c_str(), &old) == 0;
-
-    // Unique within the process by the counter, across processes by the pid;
-    // O_EXCL guards against anything left over.
-    static std::atomic<unsigned> counter{0};
-    int fd = -1;
-    std::filesystem::path temp;
-    for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
-        temp = dir / (fresh_prefix(target) + std::to_string(::getpid()) + "_" + std::to_string(counter++));
-        fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (fd < 0 && errno != EEXIST)
-            return errno;
-    }
-    if (fd < 0)
-        return EEXIST;
-
-    if (existed) {
-        // Keep the owner and the permissions of the file being replaced.
-        (void)::fchown(fd, old.st_uid, old.st_gid);
-        (void)::fchmod(fd, old.st_mode & 07777);
-    }
-    int err = write_all(fd, bytes);
-    if (err == 0 && ::fsync(fd) != 0)
-        err = errno;
-    if (::close(fd) != 0 && err == 0)
-        err = errno;
-    if (err == 0 && ::rename(temp.c_str(), target.c_str()) != 0)
-        err = errno;
-    if (err != 0) {
-        ::unlink(temp.c_str());
-        return err;
-    }
-    sync_dir(dir);
-    return 0;
+    SaveOptions options;
+    options.keepPrevious = false;
+    return safe_save(path, bytes, options).error;
 }
 
 int write_file_synced(const std::wstring& path, const std::string& bytes)

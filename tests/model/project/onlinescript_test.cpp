@@ -15,6 +15,7 @@
 #include "tests/model/project/project_testutil.h"
 #include "tests/support/fixtures.h"
 #include "tests/support/record_bytes.h"
+#include "tests/support/save_faults.h"
 
 using namespace k7700;
 using projecttest::put_u32;
@@ -244,11 +245,36 @@ TEST(OnlineScript, SaveReplacesTheFileWholeAndVerifiesIt)
     kr7test::write_bytes(path, stored);
     EXPECT_EQ(script.VerifyFile(path.wstring()), kScriptVerifyFailed);
 
-    // When the new file cannot be made, the previous one stays as it was.
-    std::filesystem::create_directory(dir / "script.q52.tmp");
-    script.name = L"newer";
-    EXPECT_EQ(script.SaveToFile(path.wstring()), STREAM_OPEN_FAILURE);
+    // When the new file cannot be written (a full disc), the save reports a
+    // write failure and the previous one stays as it was.
+    {
+        kr7test::FullDisc full(16);
+        script.name = L"newer";
+        EXPECT_EQ(script.SaveToFile(path.wstring()), STREAM_WRITE_FAILURE);
+    }
     EXPECT_EQ(kr7test::read_bytes(path), stored);
+    // Nothing was left beside it.
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 1);
+}
+
+TEST(OnlineScript, AScriptThatFailsItsOwnCheckIsRefusedAndReplacesNothing)
+{
+    kr7test::TempDir dir;
+    const std::filesystem::path path = dir / "script.q52";
+    OnlineScript script = MakeScript();
+    ASSERT_EQ(script.SaveToFile(path.wstring()), 0);
+    const std::string stored = kr7test::read_bytes(path);
+
+    // A place whose sensor sensitivity is no number never reads back equal.
+    script.meases[0].data.kind = ItemKind::MeasPlace;
+    script.meases[0].data.point.sensors[0].sensitivity = std::nanf("");
+    EXPECT_EQ(script.SaveToFile(path.wstring()), kScriptVerifyFailed);
+    EXPECT_EQ(kr7test::read_bytes(path), stored);
+    for (const auto& entry : std::filesystem::directory_iterator(dir.path()))
+        EXPECT_EQ(entry.path().filename().string().find(".tmp"), std::string::npos) << entry.path();
+    OnlineScript loaded;
+    ASSERT_EQ(loaded.LoadFromFile(path.wstring()), 0);
+    EXPECT_TRUE(loaded == MakeScript());
 }
 
 TEST(OnlineConditionMeas, DefaultsShortBlocksAndNaNAwareEquality)

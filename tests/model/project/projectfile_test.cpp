@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -10,6 +13,7 @@
 #include "model/project/projectnames.h"
 #include "tests/support/fixtures.h"
 #include "tests/support/save_crash.h"
+#include "tests/support/save_faults.h"
 
 namespace
 {
@@ -128,6 +132,42 @@ TEST_F(ProjectFile, FailedRenameReportsFailureAndKeepsThePreviousScript)
     EXPECT_TRUE(project.IsSaved());
     EXPECT_EQ(bytes("script"), before);
     EXPECT_EQ(load(), 1);
+}
+
+TEST_F(ProjectFile, AFullDiscIsAWriteFailureThatLeavesNoPartialScript)
+{
+    save_generation(1);
+    const std::string before = bytes("script");
+    for (unsigned long room : {0ul, 20ul}) {
+        SCOPED_TRACE(room);
+        {
+            kr7test::FullDisc full(room);
+            ProjectAnalyser project;
+            savecrash::make_generation(project, 2);
+            EXPECT_EQ(project.SaveAs(root(), L"proj"), k7700::STREAM_WRITE_FAILURE);
+        }
+        EXPECT_EQ(bytes("script"), before);
+        for (const auto& entry : fs::directory_iterator(folder()))
+            EXPECT_EQ(entry.path().filename().string().find(".tmp"), std::string::npos) << entry.path();
+        EXPECT_EQ(load(), 1);
+    }
+}
+
+TEST_F(ProjectFile, OpeningTheProjectRemovesWhatCutShortSavesLeft)
+{
+    save_generation(1);
+    const pid_t child = ::fork();
+    if (child == 0)
+        ::_exit(0);
+    ASSERT_GT(child, 0);
+    ::waitpid(child, nullptr, 0);
+    const std::string dead = std::to_string(child);
+    put(".info.tmp" + dead + "_3", "half");
+    put(".script.tmp" + dead + "_0", "half");
+    put("script.tmp", "half of an older program's save");
+    EXPECT_EQ(load(), 1);
+    for (const auto& entry : fs::directory_iterator(folder()))
+        EXPECT_EQ(entry.path().filename().string().find(".tmp"), std::string::npos) << entry.path();
 }
 
 TEST_F(ProjectFile, InactiveMeasurementWithoutDataIsDroppedWithDataKept)

@@ -1,0 +1,309 @@
+#include "platform/sys/safesave.h"
+
+#include "platform/sys/codepage.h"
+
+#include <atomic>
+#include <cerrno>
+#include <filesystem>
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace sys
+{
+
+namespace
+{
+
+std::atomic<const FallbackNotice*> g_notice{nullptr};
+std::atomic<const SaveWriteHook*> g_writeHook{nullptr};
+
+std::filesystem::path to_path(const std::wstring& path)
+{
+    return std::filesystem::path(wide_to_utf8(path));
+}
+
+std::filesystem::path resolve_link(std::filesystem::path target)
+{
+    std::error_code ec;
+    if (std::filesystem::is_symlink(target, ec)) {
+        auto resolved = std::filesystem::canonical(target, ec);
+        if (!ec)
+            target = resolved;
+    }
+    return target;
+}
+
+std::filesystem::path folder_of(const std::filesystem::path& target)
+{
+    return target.has_parent_path() ? target.parent_path() : std::filesystem::path(".");
+}
+
+void sync_dir(const std::filesystem::path& dir)
+{
+    const int dfd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dfd >= 0) {
+        (void)::fsync(dfd);
+        ::close(dfd);
+    }
+}
+
+int write_all(int fd, const std::string& bytes)
+{
+    const SaveWriteHook* hook = g_writeHook.load();
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+        const ssize_t n = hook != nullptr ? (*hook)(fd, bytes.data() + done, bytes.size() - done)
+                                          : ::write(fd, bytes.data() + done, bytes.size() - done);
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            return errno;
+        }
+        if (n == 0)
+            return ENOSPC;
+        done += static_cast<std::size_t>(n);
+    }
+    return 0;
+}
+
+// A fresh file's name: "." + target name + ".tmp" + pid + "_" + counter.
+// The pid of a fresh file of `name`, or -1 when `name` is none.
+long fresh_file_pid(const std::string& name)
+{
+    if (name.size() < 2 || name[0] != '.')
+        return -1;
+    const std::size_t mark = name.rfind(".tmp");
+    if (mark == std::string::npos || mark == 0)
+        return -1;
+    const std::size_t underscore = name.find('_', mark + 4);
+    if (underscore == std::string::npos || underscore == mark + 4 || underscore + 1 == name.size())
+        return -1;
+    long pid = 0;
+    for (std::size_t i = mark + 4; i < name.size(); ++i) {
+        if (i == underscore)
+            continue;
+        if (name[i] < '0' || name[i] > '9')
+            return -1;
+        if (i < underscore && pid < 100000000)
+            pid = pid * 10 + (name[i] - '0');
+    }
+    return pid;
+}
+
+bool process_gone(long pid)
+{
+    if (pid <= 0)
+        return true;
+    return ::kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH;
+}
+
+// Removes the fresh files of ended processes in `dir`; with a non-empty
+// `target`, only those of that file name.
+int remove_stale(const std::filesystem::path& dir, const std::string& target)
+{
+    const std::string prefix = target.empty() ? std::string() : "." + target + ".tmp";
+    int removed = 0;
+    std::error_code ec;
+    for (std::filesystem::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
+        const std::string name = it->path().filename().string();
+        if (!prefix.empty() && name.compare(0, prefix.size(), prefix) != 0)
+            continue;
+        const long pid = fresh_file_pid(name);
+        std::error_code rc;
+        if (pid < 0 || !it->is_regular_file(rc) || !process_gone(pid))
+            continue;
+        if (std::filesystem::remove(it->path(), rc))
+            ++removed;
+    }
+    return removed;
+}
+
+} // namespace
+
+SaveResult safe_save(const std::wstring& path, const std::string& bytes, const SaveOptions& options)
+{
+    const std::filesystem::path target = resolve_link(to_path(path));
+    const std::filesystem::path dir = folder_of(target);
+
+    struct stat old {
+    };
+    const bool existed = ::stat(target.c_str(), &old) == 0;
+
+    if (existed && S_ISDIR(old.st_mode))
+        return {SaveStep::Create, EISDIR};
+    if (existed && !S_ISREG(old.st_mode)) {
+        const int fd = ::open(target.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
+        if (fd < 0)
+            return {SaveStep::Create, errno};
+        int err = write_all(fd, bytes);
+        if (::close(fd) != 0 && err == 0)
+            err = errno;
+        return err == 0 ? SaveResult{} : SaveResult{SaveStep::Write, err};
+    }
+
+    // Unique within the process by the counter, across processes by the pid;
+    // O_EXCL guards against anything left over.
+    static std::atomic<unsigned> counter{0};
+    int fd = -1;
+    std::filesystem::path fresh;
+    const std::string prefix = "." + target.filename().string() + ".tmp" + std::to_string(::getpid()) + "_";
+    for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
+        fresh = dir / (prefix + std::to_string(counter++));
+        fd = ::open(fresh.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd < 0 && errno != EEXIST)
+            return {SaveStep::Create, errno};
+    }
+    if (fd < 0)
+        return {SaveStep::Create, EEXIST};
+
+    if (existed) {
+        // Keep the owner and the permissions of the file being replaced.
+        (void)::fchown(fd, old.st_uid, old.st_gid);
+        (void)::fchmod(fd, old.st_mode & 07777);
+    }
+    SaveResult result;
+    if (const int err = write_all(fd, bytes); err != 0)
+        result = {SaveStep::Write, err};
+    else if (::fsync(fd) != 0)
+        result = {SaveStep::Write, errno};
+    if (::close(fd) != 0 && result.Ok())
+        result = {SaveStep::Write, errno};
+
+    const std::wstring freshWide = utf8_to_wide(fresh.string());
+    if (result.Ok() && options.verify && !options.verify(freshWide))
+        result = {SaveStep::Verify, 0};
+
+    bool kept = false;
+    const std::filesystem::path previous = target.string() + wide_to_utf8(kPreviousSuffix);
+    if (result.Ok() && options.keepPrevious && existed && S_ISREG(old.st_mode)) {
+        // The previous file gets a second name first, so the target's name
+        // holds a whole file at every moment.
+        if (::unlink(previous.c_str()) != 0 && errno != ENOENT)
+            result = {SaveStep::Keep, errno};
+        else if (::link(target.c_str(), previous.c_str()) == 0)
+            kept = true;
+        else if (errno != EPERM && errno != ENOTSUP && errno != EOPNOTSUPP)
+            result = {SaveStep::Keep, errno};
+        // A file system without second names keeps no previous version; the
+        // rename below still replaces the target in one step.
+    }
+    if (result.Ok() && existed && options.beforeRename) {
+        if (const int err = options.beforeRename(); err != 0)
+            result = {SaveStep::Rename, err};
+    }
+    if (result.Ok() && ::rename(fresh.c_str(), target.c_str()) != 0)
+        result = {SaveStep::Rename, errno};
+    if (!result.Ok()) {
+        ::unlink(fresh.c_str());
+        // The second name of the unchanged target goes again, so nothing
+        // is left beside it.
+        if (kept)
+            ::unlink(previous.c_str());
+        return result;
+    }
+    sync_dir(dir);
+    return result;
+}
+
+LoadResult safe_load_path(const std::wstring& path,
+                          const std::function<bool(const std::wstring& file)>& whole)
+{
+    const std::filesystem::path target = to_path(path);
+    // Saves of this file that were cut short left their fresh files.
+    remove_stale(folder_of(target), target.filename().string());
+    struct stat st {
+    };
+    if (::stat(target.c_str(), &st) != 0)
+        return {LoadSource::None, errno};
+    if (whole(path))
+        return {LoadSource::Current, 0};
+    // A target that cannot be opened now may well be whole: it is not set aside.
+    if (::access(target.c_str(), R_OK) != 0)
+        return {LoadSource::None, errno};
+
+    const std::wstring previous = path + kPreviousSuffix;
+    const std::filesystem::path previousPath = to_path(previous);
+    if (::access(previousPath.c_str(), R_OK) != 0 || !whole(previous))
+        return {LoadSource::None, 0};
+    // The damaged file stays for inspection; the previous version takes the
+    // target's name and keeps its own.
+    const std::filesystem::path damaged = target.string() + wide_to_utf8(kDamagedSuffix);
+    if (::rename(target.c_str(), damaged.c_str()) == 0) {
+        if (::link(previousPath.c_str(), target.c_str()) != 0)
+            (void)::rename(previousPath.c_str(), target.c_str());
+        sync_dir(folder_of(target));
+    }
+    announce_fallback(path);
+    return {LoadSource::Previous, 0};
+}
+
+LoadResult safe_load(const std::wstring& path, std::string& bytes,
+                     const std::function<bool(const std::string& bytes)>& whole)
+{
+    bytes.clear();
+    int readError = 0;
+    bool readFailed = false;
+    const LoadResult result = safe_load_path(path, [&](const std::wstring& file) {
+        std::string read;
+        const int fd = ::open(to_path(file).c_str(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0) {
+            readError = errno;
+            return false;
+        }
+        char chunk[16384];
+        for (;;) {
+            const ssize_t n = ::read(fd, chunk, sizeof chunk);
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n < 0) {
+                readError = errno;
+                readFailed = true;
+                ::close(fd);
+                return false;
+            }
+            if (n == 0)
+                break;
+            read.append(chunk, static_cast<std::size_t>(n));
+        }
+        ::close(fd);
+        if (!whole(read))
+            return false;
+        bytes = std::move(read);
+        return true;
+    });
+    if (!result.Ok() && result.error == 0 && readError != 0)
+        return {LoadSource::None, readError, readFailed};
+    return result;
+}
+
+void set_fallback_notice(const FallbackNotice* notice)
+{
+    g_notice.store(notice);
+}
+
+void announce_fallback(const std::wstring& path)
+{
+    if (const FallbackNotice* notice = g_notice.load())
+        (*notice)(path);
+}
+
+void set_save_write_hook(const SaveWriteHook* hook)
+{
+    g_writeHook.store(hook);
+}
+
+int remove_stale_saves(const std::wstring& dir)
+{
+    return remove_stale(to_path(dir), std::string());
+}
+
+void remove_saved_file(const std::wstring& path)
+{
+    for (const std::wstring& name : {path, path + kPreviousSuffix, path + kDamagedSuffix})
+        (void)::unlink(to_path(name).c_str());
+}
+
+} // namespace sys

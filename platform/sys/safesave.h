@@ -1,0 +1,112 @@
+#pragma once
+// The one save protocol for the files the program keeps for the user, and
+// the reader that goes with it.
+//
+// A save writes the new content into a fresh file in the target's folder
+// (hidden name ".<name>.tmp<pid>_<n>"), flushes it to the disc, hands it to
+// the caller's check, keeps the previous file as "<name>.backup" (a second
+// name of the same file, so the target never goes missing), renames the
+// fresh file over the target and flushes the folder. Whatever moment the
+// process dies at, the target holds either its old or its new content; a
+// save that fails removes its fresh file and leaves the target as it was.
+//
+// A load reads the target and asks the caller whether it is whole; a
+// damaged target is set aside as "<name>.damaged", the previous version
+// takes its place, and the fall-back is reported (to the caller and to the
+// installed notice hook).
+
+#include <functional>
+#include <string>
+
+namespace sys
+{
+
+inline constexpr const wchar_t* kPreviousSuffix = L".backup";
+inline constexpr const wchar_t* kDamagedSuffix = L".damaged";
+
+// The step of a save that failed.
+enum class SaveStep {
+    None,   // saved
+    Create, // the fresh file could not be made
+    Write,  // writing or flushing it failed (a full disc lands here)
+    Verify, // the caller's check refused the fresh file
+    Keep,   // the previous version could not be kept
+    Rename, // the fresh file could not take the target's name
+};
+
+struct SaveResult {
+    SaveStep step = SaveStep::None;
+    int error = 0; // errno of the failed call; 0 for a refused check
+    bool Ok() const { return step == SaveStep::None; }
+};
+
+struct SaveOptions {
+    // Keep the replaced file as "<name>.backup" for the fall-back of a load.
+    bool keepPrevious = true;
+    // Called with the path of the fresh file once it is on the disc; false
+    // refuses the save (nothing replaced, the fresh file removed).
+    std::function<bool(const std::wstring& freshPath)> verify;
+    // Called just before the rename that replaces an existing target (the
+    // file layer's test hooks); a non-zero errno fails the rename with it.
+    std::function<int()> beforeRename;
+};
+
+// Replaces (or creates) `path` with `bytes` by the protocol above. A target
+// that is a symbolic link is replaced where the link leads; the owner and
+// permissions of an existing target are kept. A target that is a device or
+// a pipe is written in place (a rename would put a file in its stead); a
+// folder is refused.
+SaveResult safe_save(const std::wstring& path, const std::string& bytes, const SaveOptions& options = {});
+
+// Where a load found its content.
+enum class LoadSource {
+    Current,  // the target was whole
+    Previous, // the target was damaged or empty; the previous version was
+    None,     // neither is there and whole (`error` says why)
+};
+
+struct LoadResult {
+    LoadSource source = LoadSource::None;
+    int error = 0;           // errno when the target could not be read; 0 when damaged
+    bool readFailed = false; // it opened, but reading it failed
+    bool Ok() const { return source != LoadSource::None; }
+};
+
+// Reads `path` into `bytes` and asks `whole` about them. Fresh files of
+// the target left by ended processes are removed first. When the target is
+// missing (ENOENT) nothing else is tried. When it is there but `whole`
+// refuses it, the previous version is tried: if that one is whole, the
+// damaged target is set aside as "<name>.damaged", the previous version is
+// put back under the target's name and the fall-back is announced through
+// the notice hook. A target that cannot be read for another reason (rights,
+// a failing disc) is left alone: it may well be whole.
+LoadResult safe_load(const std::wstring& path, std::string& bytes,
+                     const std::function<bool(const std::string& bytes)>& whole);
+
+// The same for readers that take a path: `whole` reads the file it is
+// given and keeps what it read when it answers true.
+LoadResult safe_load_path(const std::wstring& path,
+                          const std::function<bool(const std::wstring& file)>& whole);
+
+// Called after a load fell back to the previous version of `path`; the
+// application installs one that tells the user. Not owned; null removes it.
+using FallbackNotice = std::function<void(const std::wstring& path)>;
+void set_fallback_notice(const FallbackNotice* notice);
+// Tells the installed notice that a reader with its own fall-back used the
+// previous version of `path`.
+void announce_fallback(const std::wstring& path);
+
+// Removes the fresh files that interrupted saves left in `dir`: those whose
+// process is gone (a running process may still be saving its own). Returns
+// how many were removed.
+int remove_stale_saves(const std::wstring& dir);
+
+// Removes `path` with its previous version and its damaged copy.
+void remove_saved_file(const std::wstring& path);
+
+// Test hook: when set, every write of a save's fresh file goes through it
+// instead of write(2); it returns the bytes written or -1 with errno set.
+using SaveWriteHook = std::function<long(int fd, const char* data, unsigned long count)>;
+void set_save_write_hook(const SaveWriteHook* hook);
+
+} // namespace sys

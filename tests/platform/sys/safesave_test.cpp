@@ -1,0 +1,163 @@
+#include "platform/sys/safesave.h"
+
+#include "tests/support/fixtures.h"
+#include "tests/support/save_faults.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace
+{
+
+namespace fs = std::filesystem;
+
+// A file counts as whole when it starts with "OK".
+bool whole(const std::string& bytes)
+{
+    return bytes.rfind("OK", 0) == 0;
+}
+
+std::vector<std::string> names_in(const fs::path& dir)
+{
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(dir))
+        names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+class SafeSave : public ::testing::Test
+{
+  protected:
+    std::wstring target() const { return (dir_ / "sensors.json").wstring(); }
+    std::string content(const std::string& name) const { return kr7test::read_bytes(dir_ / name); }
+
+    kr7test::TempDir dir_;
+};
+
+TEST_F(SafeSave, KeepsThePreviousVersionAndLeavesNoFreshFile)
+{
+    ASSERT_TRUE(sys::safe_save(target(), "OK one").Ok());
+    EXPECT_EQ(names_in(dir_.path()), std::vector<std::string>{"sensors.json"});
+    ASSERT_TRUE(sys::safe_save(target(), "OK two").Ok());
+    ASSERT_TRUE(sys::safe_save(target(), "OK three").Ok());
+    EXPECT_EQ(content("sensors.json"), "OK three");
+    EXPECT_EQ(content("sensors.json.backup"), "OK two");
+    EXPECT_EQ(names_in(dir_.path()), (std::vector<std::string>{"sensors.json", "sensors.json.backup"}));
+
+    sys::SaveOptions plain;
+    plain.keepPrevious = false;
+    const std::wstring other = (dir_ / "other").wstring();
+    ASSERT_TRUE(sys::safe_save(other, "a", plain).Ok());
+    ASSERT_TRUE(sys::safe_save(other, "b", plain).Ok());
+    EXPECT_FALSE(fs::exists(dir_ / "other.backup"));
+    EXPECT_EQ(content("other"), "b");
+}
+
+TEST_F(SafeSave, ARefusedCheckReplacesNothing)
+{
+    ASSERT_TRUE(sys::safe_save(target(), "OK old").Ok());
+    std::string checked;
+    sys::SaveOptions options;
+    options.verify = [&](const std::wstring& fresh) {
+        checked = kr7test::read_bytes(fs::path(fresh));
+        return whole(checked);
+    };
+    const sys::SaveResult result = sys::safe_save(target(), "bad new", options);
+    EXPECT_EQ(result.step, sys::SaveStep::Verify);
+    // The check saw what went to the disc, not the caller's buffer.
+    EXPECT_EQ(checked, "bad new");
+    EXPECT_EQ(content("sensors.json"), "OK old");
+    EXPECT_EQ(names_in(dir_.path()), std::vector<std::string>{"sensors.json"});
+    EXPECT_TRUE(sys::safe_save(target(), "OK new", options).Ok());
+    EXPECT_EQ(content("sensors.json"), "OK new");
+}
+
+TEST_F(SafeSave, AFullDiscIsAWriteFailureAndTheOldFileStaysWhole)
+{
+    ASSERT_TRUE(sys::safe_save(target(), "OK old").Ok());
+    for (unsigned long room : {0ul, 3ul}) {
+        kr7test::FullDisc full(room);
+        const sys::SaveResult result = sys::safe_save(target(), "OK a much longer new content");
+        EXPECT_EQ(result.step, sys::SaveStep::Write) << room;
+        EXPECT_EQ(result.error, ENOSPC) << room;
+        EXPECT_EQ(content("sensors.json"), "OK old") << room;
+        // The partial fresh file is gone, so it does not keep the disc full.
+        EXPECT_EQ(names_in(dir_.path()), std::vector<std::string>{"sensors.json"}) << room;
+    }
+    EXPECT_EQ(sys::safe_save((dir_ / "missing" / "x").wstring(), "OK").step, sys::SaveStep::Create);
+}
+
+TEST_F(SafeSave, ADamagedFileFallsBackToThePreviousVersionAndSaysSo)
+{
+    std::vector<std::wstring> told;
+    const sys::FallbackNotice notice = [&](const std::wstring& path) { told.push_back(path); };
+    sys::set_fallback_notice(&notice);
+
+    ASSERT_TRUE(sys::safe_save(target(), "OK one").Ok());
+    ASSERT_TRUE(sys::safe_save(target(), "OK two").Ok());
+    std::string bytes;
+    sys::LoadResult result = sys::safe_load(target(), bytes, whole);
+    EXPECT_EQ(result.source, sys::LoadSource::Current);
+    EXPECT_EQ(bytes, "OK two");
+    EXPECT_TRUE(told.empty());
+
+    // Cut to nothing, as an in-place write killed at its start leaves it.
+    kr7test::write_bytes(dir_ / "sensors.json", "");
+    result = sys::safe_load(target(), bytes, whole);
+    EXPECT_EQ(result.source, sys::LoadSource::Previous);
+    EXPECT_EQ(bytes, "OK one");
+    EXPECT_EQ(told, std::vector<std::wstring>{target()});
+    EXPECT_EQ(content("sensors.json"), "OK one");
+    EXPECT_EQ(content("sensors.json.backup"), "OK one");
+    EXPECT_EQ(content("sensors.json.damaged"), "");
+
+    // Both damaged: nothing to load, nothing moved.
+    // (The two names share one file after the fall-back: new files each.)
+    fs::remove(dir_ / "sensors.json");
+    fs::remove(dir_ / "sensors.json.backup");
+    kr7test::write_bytes(dir_ / "sensors.json", "xx");
+    kr7test::write_bytes(dir_ / "sensors.json.backup", "yy");
+    result = sys::safe_load(target(), bytes, whole);
+    EXPECT_EQ(result.source, sys::LoadSource::None);
+    EXPECT_EQ(result.error, 0);
+    EXPECT_EQ(content("sensors.json"), "xx");
+
+    result = sys::safe_load((dir_ / "absent").wstring(), bytes, whole);
+    EXPECT_EQ(result.source, sys::LoadSource::None);
+    EXPECT_EQ(result.error, ENOENT);
+    sys::set_fallback_notice(nullptr);
+
+    sys::remove_saved_file(target());
+    EXPECT_TRUE(names_in(dir_.path()).empty());
+}
+
+TEST_F(SafeSave, StaleFreshFilesOfEndedProcessesAreRemoved)
+{
+    const pid_t child = ::fork();
+    if (child == 0)
+        ::_exit(0);
+    ASSERT_GT(child, 0);
+    ::waitpid(child, nullptr, 0);
+    const std::string dead = std::to_string(child);
+    const std::string self = std::to_string(::getpid());
+    kr7test::write_bytes(dir_ / (".sensors.json.tmp" + dead + "_0"), "half");
+    kr7test::write_bytes(dir_ / (".owx.tmp" + dead + "_12"), "half");
+    kr7test::write_bytes(dir_ / (".owx.tmp" + self + "_3"), "being written");
+    kr7test::write_bytes(dir_ / ".hidden", "user's");
+    kr7test::write_bytes(dir_ / "notes.tmp1_2", "user's");
+    kr7test::write_bytes(dir_ / ".x.tmpab_1", "user's");
+    EXPECT_EQ(sys::remove_stale_saves(dir_.path().wstring()), 2);
+    EXPECT_EQ(names_in(dir_.path()),
+              (std::vector<std::string>{".hidden", ".owx.tmp" + self + "_3", ".x.tmpab_1", "notes.tmp1_2"}));
+}
+
+} // namespace

@@ -1,0 +1,124 @@
+#pragma once
+// Kills a process that saves one kind of file over and over at random
+// moments, and checks after every kill that what was reported saved is
+// there and whole.
+//
+// A kind is told by two functions: `save(g)` stores generation g (every
+// part of it) and answers whether the save reported success; `check(lo, hi,
+// why)` loads what is on the disc and answers whether every part of it is
+// whole and holds one generation from lo to hi. The child announces on a
+// pipe when it starts saving a generation and when the save returned; after
+// the kill the parent requires generations from the last one reported saved
+// to the last one started. A save that reported failure ends the run.
+
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
+#include <random>
+#include <string>
+
+namespace killsaves
+{
+
+struct Kind {
+    std::function<bool(int g)> save;
+    std::function<bool(int lo, int hi, std::string& why)> check;
+};
+
+struct Outcome {
+    int kills = 0;       // rounds whose child was killed by the signal
+    int whole = 0;       // rounds after which the kind loaded whole
+    int saved = 0;       // generations reported saved in all
+    int inFlight = 0;    // rounds whose child was killed while a save ran
+    std::string failure; // the first failure, empty when none
+};
+
+// A fresh scratch folder for a run: in memory (/dev/shm) where there is
+// one, as a kill stops the process and not the machine; else under /tmp.
+// Empty when none can be made.
+inline std::string make_scratch_dir()
+{
+    for (const char* base : {"/dev/shm", "/tmp"}) {
+        std::string pattern = std::string(base) + "/kr7_killsaves_XXXXXX";
+        if (::mkdtemp(pattern.data()) != nullptr)
+            return pattern;
+    }
+    return {};
+}
+
+// Saves generation 0, then runs `rounds` rounds of: start a child saving
+// generations from the next one on, wait a random time up to `maxDelayUs`,
+// SIGKILL it, then check.
+inline Outcome run(const Kind& kind, int rounds, unsigned seed, int maxDelayUs)
+{
+    Outcome outcome;
+    if (!kind.save(0)) {
+        outcome.failure = "the first save failed";
+        return outcome;
+    }
+    std::mt19937 random(seed);
+    std::uniform_int_distribution<int> delay(0, maxDelayUs);
+    int done = 0;    // last generation reported saved
+    int started = 0; // last generation whose save began
+    for (int round = 0; round < rounds; ++round) {
+        int fds[2];
+        if (::pipe(fds) != 0) {
+            outcome.failure = "no pipe";
+            return outcome;
+        }
+        std::fflush(nullptr);
+        const int first = started + 1;
+        const pid_t child = ::fork();
+        if (child == 0) {
+            ::close(fds[0]);
+            for (int g = first;; ++g) {
+                const int start[2] = {0, g};
+                if (::write(fds[1], start, sizeof start) != sizeof start)
+                    ::_exit(3);
+                if (!kind.save(g))
+                    ::_exit(2);
+                const int end[2] = {1, g};
+                if (::write(fds[1], end, sizeof end) != sizeof end)
+                    ::_exit(3);
+            }
+        }
+        ::close(fds[1]);
+        ::usleep(static_cast<useconds_t>(delay(random)));
+        ::kill(child, SIGKILL);
+        int status = 0;
+        ::waitpid(child, &status, 0);
+        if (WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL)
+            ++outcome.kills;
+        int message[2];
+        while (::read(fds[0], message, sizeof message) == sizeof message) {
+            if (message[0] == 0) {
+                started = message[1];
+            } else {
+                done = message[1];
+                ++outcome.saved;
+            }
+        }
+        ::close(fds[0]);
+        if (started > done)
+            ++outcome.inFlight;
+        if (WIFEXITED(status)) {
+            outcome.failure = "round " + std::to_string(round) + ": the saving child ended with " +
+                              std::to_string(WEXITSTATUS(status)) + " (a save reported failure)";
+            return outcome;
+        }
+        std::string why;
+        if (!kind.check(done, started, why)) {
+            outcome.failure = "round " + std::to_string(round) + " (saved " + std::to_string(done) +
+                              ", started " + std::to_string(started) + "): " + why;
+            return outcome;
+        }
+        ++outcome.whole;
+    }
+    return outcome;
+}
+
+} // namespace killsaves
