@@ -753,8 +753,9 @@ TEST_F(DataFileTest, PayloadSizeIsBoundedByTheBytesTheFileHolds)
         PayloadBlock block;
         EXPECT_EQ(block.Load(e, file), c.read);
         EXPECT_LE(block.capacity, bytes.size());
-        if (!c.read)
+        if (!c.read) {
             EXPECT_EQ(file.error, k7700::STREAM_END_OF_DATA);
+        }
     }
 }
 
