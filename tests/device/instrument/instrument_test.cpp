@@ -5,6 +5,9 @@
 #include "tests/support/fixtures.h"
 #include "tests/support/mainlog_capture.h"
 
+#include "platform/sys/codepage.h"
+#include "platform/sys/safesave.h"
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -194,6 +197,15 @@ TEST(InstrumentInfoTest, WrittenOnlyWhenItChanges)
     ASSERT_EQ(back.Load((dir / "info").wstring()), 0);
     EXPECT_EQ(back.boards, 1);
 
+    // A damaged file: the previous version (the "About"-only file the last
+    // write replaced) is loaded in its place, the damaged one kept beside it.
+    kr7test::write_bytes(dir / "info", "{not json");
+    EXPECT_EQ(back.Load((dir / "info").wstring()), 0);
+    EXPECT_EQ(back.type, "KR7");
+    EXPECT_EQ(back.boards, 0);
+    EXPECT_TRUE(fs::exists(dir / ("info" + sys::wide_to_utf8(sys::kDamagedSuffix))));
+    // Without a previous version the damage is reported.
+    fs::remove(dir / ("info" + sys::wide_to_utf8(sys::kPreviousSuffix)));
     kr7test::write_bytes(dir / "info", "{not json");
     EXPECT_EQ(back.Load((dir / "info").wstring()), 27);
     EXPECT_EQ(back.type, "");

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -18,6 +19,7 @@
 #include "modules/analyzer/analyzerset.h"
 #include "tests/files/utils_testutil.h"
 #include "tests/modules/analyzer/analyzer_testutil.h"
+#include "tests/support/save_faults.h"
 
 namespace
 {
@@ -273,8 +275,9 @@ TEST_F(AnalyzerModel, AFailedScriptSaveWritesNoCell)
 {
     measure_point();
     ASSERT_EQ(analyzer_.GetProject()->RenameItem(3, 5, "renamed", 0, true), 0);
-    // A folder where the new script is written makes the save fail.
-    fs::create_directories(folder() / "script.tmp");
+    // A disc that is full when the new script is written makes the save fail.
+    std::optional<kr7test::FullDisc> full;
+    full.emplace(0);
 
     EXPECT_FALSE(analyzer_.SaveSet());
     EXPECT_FALSE(fs::exists(k7700::project_data_file(folder().wstring(), 4)));
@@ -282,7 +285,7 @@ TEST_F(AnalyzerModel, AFailedScriptSaveWritesNoCell)
     EXPECT_FALSE(analyzer_.GetActualSet()->IsSaved());
 
     // Once the way is clear the same records are saved.
-    fs::remove(folder() / "script.tmp");
+    full.reset();
     EXPECT_TRUE(analyzer_.SaveSet());
     EXPECT_TRUE(fs::exists(k7700::project_data_file(folder().wstring(), 4)));
 }
@@ -343,7 +346,8 @@ TEST_F(AnalyzerModel, CloseProjectShowsASaveErrorAndStillCloses)
     ASSERT_TRUE(open());
     ASSERT_TRUE(analyzer_.OpenSet(3));
     ASSERT_EQ(analyzer_.GetProject()->RenameItem(3, 5, "renamed", 0, true), 0);
-    fs::create_directories(folder() / "script.tmp");
+    std::optional<kr7test::FullDisc> full;
+    full.emplace(0);
 
     analyzer_.CloseProject();
     EXPECT_EQ(analyzer_.GetProject(), nullptr);
@@ -355,7 +359,7 @@ TEST_F(AnalyzerModel, CloseProjectShowsASaveErrorAndStillCloses)
     EXPECT_EQ(ui_.closed, 1);
 
     // An unchanged project is closed without writing anything.
-    fs::remove(folder() / "script.tmp");
+    full.reset();
     const auto written = fs::last_write_time(folder() / "script");
     ASSERT_TRUE(open());
     ASSERT_TRUE(analyzer_.OpenSet(3));

@@ -199,7 +199,8 @@ TEST_F(RecordRun, MeasuresTheGeneratedRecordIntoTheProject)
 
 TEST_F(RecordRun, AReadingLongerThanTheRecordEndsWithTheRecordAndIsSaved)
 {
-    MakeRecord(0.5);
+    // Longer than the filters' settling, which no reading sees.
+    MakeRecord(3.0);
     recordrundemo::CellPlan plan;
     plan.time = plan.spectrum = false;
     plan.averages = 1000000;
@@ -217,11 +218,11 @@ TEST_F(RecordRun, TheRunUpOfChannelThreeIsFollowedOverTheWholeRecord)
 {
     // Channel 3 sweeps from 100 Hz to 1000 Hz over the record; its signal
     // is the point's speed.
-    MakeRecord(2.0);
+    MakeRecord(20.0);
     recordrundemo::CellPlan plan;
     plan.spectrum = plan.time = false;
     plan.averages = 1000000;
-    plan.runUpSeconds = 2;
+    plan.runUpSeconds = 20;
     const std::wstring project = MakeProject(plan);
     ASSERT_EQ(Run(L"rec", project, static_cast<uint32_t>(point)), 0);
     EXPECT_TRUE(endOfRecord);
@@ -233,8 +234,8 @@ TEST_F(RecordRun, TheRunUpOfChannelThreeIsFollowedOverTheWholeRecord)
     ASSERT_NE(high, nullptr);
     // In revolutions a minute: 100 Hz is 6000, 1000 Hz 60000. The speed
     // comes from the periods of the signal: the first one after the
-    // estimator has settled (about a tenth of the 2 s), the last one
-    // a block before the end.
+    // module's filters have settled (about the first second of the 20 s),
+    // the last one a block before the end.
     EXPECT_GE(low->value, 6000.0);
     EXPECT_LE(low->value, 12000.0);
     EXPECT_GE(high->value, 50000.0);
