@@ -9,18 +9,15 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <vector>
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     using namespace k7700;
     if (size == 0 || size > 1u << 16)
         return 0;
-    std::vector<uint8_t> bytes(data, data + size);
-    StreamMem in;
-    KR7_FUZZ_CHECK(in.Attach(bytes.data(), static_cast<uint32_t>(bytes.size())));
+    const auto read = [](AdvBalancerProject& p, StreamMem& s) { return p.Read(s); };
     AdvBalancerProject project;
-    if (project.Read(in) != 0) {
+    if (!kr7fuzz::read_input(project, data, size, read)) {
         KR7_FUZZ_CHECK(project == AdvBalancerProject());
         return 0;
     }
@@ -28,16 +25,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     KR7_FUZZ_CHECK(settings.planeCount <= AdvBalancerSettings::kMaxPlanes);
     KR7_FUZZ_CHECK(settings.pointCount <= AdvBalancerSettings::kMaxPoints);
 
-    std::vector<uint8_t> written;
-    written.reserve(2 * size + 4096);
-    StreamMem out;
-    KR7_FUZZ_CHECK(out.AttachVector(&written));
-    KR7_FUZZ_CHECK(project.Write(out) == 0);
-    out.Detach();
-    StreamMem again;
-    KR7_FUZZ_CHECK(again.Attach(written.data(), static_cast<uint32_t>(written.size())));
     AdvBalancerProject back;
-    KR7_FUZZ_CHECK(back.Read(again) == 0);
+    kr7fuzz::write_and_read_back(
+        project, back, [](AdvBalancerProject& p, StreamMem& s) { return p.Write(s); }, read, 2 * size + 4096);
     KR7_FUZZ_CHECK(back == project);
 
     project.SetPointChannel(0, 1);

@@ -7,29 +7,19 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <vector>
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     using namespace k7700;
     if (size == 0 || size > 1u << 16)
         return 0;
-    std::vector<uint8_t> bytes(data, data + size);
-    StreamMem in;
-    KR7_FUZZ_CHECK(in.Attach(bytes.data(), static_cast<uint32_t>(bytes.size())));
+    const auto read = [](ProjectBalancer& p, StreamMem& s) { return p.Read(s); };
     ProjectBalancer project;
-    if (project.Read(in) != 0)
+    if (!kr7fuzz::read_input(project, data, size, read))
         return 0;
-
-    std::vector<uint8_t> written;
-    written.reserve(4 * size + 4096);
-    StreamMem out;
-    KR7_FUZZ_CHECK(out.AttachVector(&written));
-    KR7_FUZZ_CHECK(project.SaveToStream(out) == 0);
-    out.Detach();
-    StreamMem again;
-    KR7_FUZZ_CHECK(again.Attach(written.data(), static_cast<uint32_t>(written.size())));
     ProjectBalancer back;
-    KR7_FUZZ_CHECK(back.Read(again) == 0);
+    kr7fuzz::write_and_read_back(
+        project, back, [](ProjectBalancer& p, StreamMem& s) { return p.SaveToStream(s); }, read,
+        4 * size + 4096);
     return 0;
 }
