@@ -572,7 +572,7 @@ INSTANTIATE_TEST_SUITE_P(Layouts, InstrumentWindow, ::testing::Values(0, 1, 2));
 // The whole program's start and end around the window: the board driver
 // from the simulated board's library, the window on the launcher, closed
 // from the launcher, and the exit's power-off to the recording control.
-TEST(InstrumentProgram, StartsInThePartsOrderAndPowersOffAtItsEnd)
+TEST(InstrumentProgram, StartsUpInItsOrderAndPowersOffAtItsEnd)
 {
     kr7test::TempDir work;
     kr7test::TempDir runtime;
