@@ -1,5 +1,6 @@
 #include "ui/dialogs/graphdialog.h"
 
+#include "core/base/instrumentlimits.h"
 #include "device/instrument/instrumentglobals.h"
 #include "model/celltype/paramlist.h"
 #include "text/langtexts.h"
@@ -54,8 +55,33 @@ void CGraphDialog::CollectParams(k7700::ParamList& out)
         allChannels_ = false;
 }
 
+void CGraphDialog::PrepareCommitted()
+{
+    k7700::DataCellTypeParam& cell = committed_.cell_type;
+    // Exponential averaging belongs to the acoustic measurements.
+    if (!acoustic_) {
+        if (k7700::SpecAveragingTypes* avg = cell.GetSpecAvgType();
+            avg && *avg == k7700::SPEC_AVG_EXPONENTIAL)
+            *avg = k7700::SPEC_AVG_LINEAR;
+        if (k7700::SpecAveragingTypesEx* avg = cell.GetSpecAvgTypeEx();
+            avg && *avg == k7700::SPEC_AVG_EX_EXPONENTIAL)
+            *avg = k7700::SPEC_AVG_EX_LINEAR;
+    }
+    // An integrated signal needs a lower band edge the integration can keep.
+    const k7700::Unit* unit = cell.GetUnit();
+    if (limits_ != nullptr && instrument_ != nullptr && unit != nullptr) {
+        const std::vector<k7700::Unit> sensors = instrument_->GetCellChannelUnits(cell);
+        std::vector<const k7700::Unit*> pointers;
+        for (const k7700::Unit& u : sensors)
+            pointers.push_back(&u);
+        limits_->ClampIntegrationFmin(static_cast<int>(cell.GetEffectiveType()), cell.GetFmin(), *unit,
+                                      pointers);
+    }
+}
+
 void CGraphDialog::BuildRows()
 {
+    PrepareCommitted();
     // The rows always show the kept definition: a refused change is gone.
     working_ = committed_;
     ParamsNewDlg::BuildRows();

@@ -50,6 +50,9 @@ class CGraphDialog : public ParamsNewDlg
     bool SetTextValue(const CString& text, int id) override;
 
   private:
+    // What the rows may not show: exponential averaging outside an acoustic
+    // dialog, a lower band edge below what integrating the sensors needs.
+    void PrepareCommitted();
     std::shared_ptr<k7700::DataCellTypeParam::ParamsConditions> MakeConditions();
     // Keeps the working copy when it is valid; else tells why and keeps
     // the last valid copy. True when kept.

@@ -319,6 +319,40 @@ INSTANTIATE_TEST_SUITE_P(Cases, GraphDialogRefusal, testing::ValuesIn(kRefusals)
                              return std::string(info.param.name);
                          });
 
+TEST_F(GraphDialogTest, OpeningCorrectsWhatTheRowsCannotOffer)
+{
+    k7700::Sensor accelerometer = k7700::Sensor::Default();
+    accelerometer.unit = k7700::units::gAcc;
+    instrument.SetChannel(0, accelerometer);
+
+    // A velocity band from an accelerometer, starting below what one
+    // integration allows.
+    k7700::MeasDefinition velocity = definition_of(k7700::DT_WIDEBAND);
+    *velocity.cell_type.GetUnit() = k7700::units::mm_s;
+    *velocity.cell_type.GetFmin() = 0.2f;
+    Open(velocity);
+    ASSERT_TRUE(Save());
+    EXPECT_FLOAT_EQ(*Result().cell_type.GetFmin(), k7700::instrument_limits().minIntegrationFmin);
+
+    // Exponential averaging is offered only by the acoustic dialog.
+    k7700::MeasDefinition spectrum = definition_of(k7700::DT_SPEC);
+    ASSERT_NE(spectrum.cell_type.GetSpecAvgTypeEx(), nullptr);
+    *spectrum.cell_type.GetSpecAvgTypeEx() = k7700::SPEC_AVG_EX_EXPONENTIAL;
+    for (const bool acoustic : {false, true}) {
+        CGraphDialog d;
+        d.SetInstrument(&instrument, nullptr);
+        d.Init(spectrum, nullptr, false, false, acoustic, true);
+        DialogScript s;
+        s.key(VK_LEFT);
+        s.start();
+        ASSERT_TRUE(d.DoModal(false));
+        k7700::MeasDefinition out;
+        d.GetResult(out, nullptr);
+        EXPECT_EQ(*out.cell_type.GetSpecAvgTypeEx(),
+                  acoustic ? k7700::SPEC_AVG_EX_EXPONENTIAL : k7700::SPEC_AVG_EX_LINEAR);
+    }
+}
+
 TEST_F(GraphDialogTest, ViewOnlyHasNoSaveRowAndEnterCancels)
 {
     Open(definition_of(k7700::DT_SPEC), false, true);
