@@ -353,6 +353,30 @@ TEST_F(GraphDialogTest, OpeningCorrectsWhatTheRowsCannotOffer)
     }
 }
 
+TEST_F(GraphDialogTest, RecordRowsFollowTheStartOfTheRecording)
+{
+    Open(definition_of(k7700::DT_RECORD));
+    std::vector<std::wstring> amplitudeRows, freerunRows;
+    Choose(L"Start of Rec", L"amplitude");
+    Note(amplitudeRows);
+    Choose(L"Start of Rec", L"freerun");
+    Note(freerunRows);
+    ASSERT_TRUE(Save());
+    const auto after = [](const std::vector<std::wstring>& rows) {
+        const auto start = std::find(rows.begin(), rows.end(), L"Start of Rec");
+        return start == rows.end() ? std::vector<std::wstring>{}
+                                   : std::vector<std::wstring>(start + 1, rows.end());
+    };
+    const std::vector<std::wstring> amplitudeTail = after(amplitudeRows);
+    ASSERT_EQ(amplitudeTail.size(), 4u);
+    EXPECT_EQ(amplitudeTail[0], L"Ampl Trig Channel");
+    EXPECT_EQ(amplitudeTail[1].rfind(L"Ampl Trig Level [", 0), 0u);
+    EXPECT_EQ(amplitudeTail[2].rfind(L"Pretrig", 0), 0u);
+    EXPECT_EQ(after(freerunRows), std::vector<std::wstring>{lang::Buttons::Save()});
+    EXPECT_EQ(Result().cell_type.params.recorder.recordSettings.startOfRecording,
+              k7700::KR7_REC_TRIGGER_FREERUN);
+}
+
 TEST_F(GraphDialogTest, ViewOnlyHasNoSaveRowAndEnterCancels)
 {
     Open(definition_of(k7700::DT_SPEC), false, true);
