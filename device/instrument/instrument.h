@@ -180,14 +180,6 @@ class Instrument
     std::shared_ptr<k7700::DataCellTypeParam::ParamsConditions>
     GetParamsConditions(bool octave, const InstrumentGlobals* globals = nullptr) const;
 
-    // The measurement engine's multiplexer state: switching between
-    // positions, and cycling through them. Written by the engine and the
-    // device loops, read by the window's timers on another thread.
-    uint8_t GetMpxSwitching() const;
-    void SetMpxSwitching(uint8_t value);
-    uint8_t GetMpxCycling() const;
-    void SetMpxCycling(uint8_t value);
-
     // Start modes and triggers, on every module unless one is named.
     void SetStartMode(int32_t mode);
     // 1 when the user's trigger starts on the trigger, else 0.
@@ -306,9 +298,6 @@ class Instrument
 
   private:
     uint8_t brand_ = 0;
-    // Read and written through std::atomic_ref (a reader on another thread).
-    mutable uint8_t mpxSwitching_ = 0;
-    mutable uint8_t mpxCycling_ = 0;
     bool requiresNewerFirmware_ = false;
     bool offersSoundCard_ = false;
     bool offersTremix_ = false;

@@ -1,9 +1,8 @@
 // What measurement cells ask of the instrument: the own channel records
 // beside the source-aware ones, the channels, units and module of a cell,
-// the conditions of its parameter list, and the multiplexer state.
+// and the conditions of its parameter list.
 
 #include <algorithm>
-#include <atomic>
 #include <climits>
 #include <iterator>
 
@@ -165,24 +164,4 @@ Instrument::GetParamsConditions(bool octave, const InstrumentGlobals* globals) c
         c->numberFormat.engineeringSmall = !globals->smallNumVisible;
     }
     return std::shared_ptr<k7700::DataCellTypeParam::ParamsConditions>(std::move(c));
-}
-
-uint8_t Instrument::GetMpxSwitching() const
-{
-    return std::atomic_ref<uint8_t>(mpxSwitching_).load(std::memory_order_relaxed);
-}
-
-void Instrument::SetMpxSwitching(uint8_t value)
-{
-    std::atomic_ref<uint8_t>(mpxSwitching_).store(value, std::memory_order_relaxed);
-}
-
-uint8_t Instrument::GetMpxCycling() const
-{
-    return std::atomic_ref<uint8_t>(mpxCycling_).load(std::memory_order_relaxed);
-}
-
-void Instrument::SetMpxCycling(uint8_t value)
-{
-    std::atomic_ref<uint8_t>(mpxCycling_).store(value, std::memory_order_relaxed);
 }

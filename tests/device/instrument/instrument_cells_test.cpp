@@ -1,7 +1,7 @@
 // What measurement cells ask of the instrument: the channels a type chooses
 // from, the units and module of a cell's channels, the most integrations to
-// its measured unit, the own records beside the played ones, the conditions
-// of its parameter list and the multiplexer state.
+// its measured unit, the own records beside the played ones and the
+// conditions of its parameter list.
 
 #include "device/instrument/instrument.h"
 
@@ -10,7 +10,6 @@
 
 #include <gtest/gtest.h>
 
-#include <thread>
 #include <vector>
 
 namespace
@@ -153,17 +152,6 @@ TEST_F(InstrumentCellsTest, ConditionsDescribeTheInstrumentsInputs)
     const auto acoustic = instrument.GetParamsConditions(true);
     EXPECT_EQ(acoustic->typeSet, 3);
     EXPECT_TRUE(acoustic->specAvgOption);
-}
-
-TEST_F(InstrumentCellsTest, MultiplexerStateIsReadAcrossThreads)
-{
-    std::thread engine([this] {
-        instrument.SetMpxSwitching(1);
-        instrument.SetMpxCycling(2);
-    });
-    engine.join();
-    EXPECT_EQ(instrument.GetMpxSwitching(), 1);
-    EXPECT_EQ(instrument.GetMpxCycling(), 2);
 }
 
 } // namespace
