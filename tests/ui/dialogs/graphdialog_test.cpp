@@ -377,6 +377,37 @@ TEST_F(GraphDialogTest, RecordRowsFollowTheStartOfTheRecording)
               k7700::KR7_REC_TRIGGER_FREERUN);
 }
 
+TEST_F(GraphDialogTest, OpenersHideTheTypeAndChannelRowsAndResetTriggers)
+{
+    struct Case {
+        bool hideType, hideChannels, keepTriggers;
+    };
+    for (const Case c : {Case{true, false, true}, Case{false, true, false}, Case{true, true, true}}) {
+        SCOPED_TRACE(testing::Message() << c.hideType << c.hideChannels << c.keepTriggers);
+        ModulSettings& modul = *instrument.GetModul(0);
+        modul.startMode = 3;
+        CGraphDialog d;
+        d.SetInstrument(&instrument, nullptr);
+        d.Init(definition_of(k7700::DT_PHASE_SHIFT), nullptr, false, false, false, c.keepTriggers);
+        d.hideTypeRow = c.hideType ? 1 : 0;
+        d.hideChannelRows = c.hideChannels ? 1 : 0;
+        std::vector<std::wstring> rows;
+        DialogScript s;
+        s.then([&] {
+            for (int i = 0; i < d.Count(); ++i)
+                rows.push_back(d.Row(i)->label.str());
+        });
+        s.key(VK_ESCAPE);
+        s.start();
+        d.DoModal(false);
+        EXPECT_EQ(contains(rows, L"Type"), !c.hideType);
+        EXPECT_EQ(contains(rows, L"Channel A"), !c.hideChannels);
+        EXPECT_EQ(contains(rows, L"Channel B"), !c.hideChannels);
+        EXPECT_TRUE(contains(rows, L"Order"));
+        EXPECT_EQ(modul.startMode, c.keepTriggers ? 3 : 0);
+    }
+}
+
 TEST_F(GraphDialogTest, ViewOnlyHasNoSaveRowAndEnterCancels)
 {
     Open(definition_of(k7700::DT_SPEC), false, true);
