@@ -16,12 +16,12 @@
 #include "tests/device/instrument/instrument_testutil.h"
 #include "tests/ui/dialog_script.h"
 #include "tests/ui/screenshot.h"
+#include "tests/ui/typed_entries.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
-#include <deque>
 #include <functional>
 #include <string>
 #include <vector>
@@ -46,15 +46,7 @@ class GraphDialogTest : public testing::Test
     {
         instrument.InitCnt(1, 1);
         instrument.InitChannelsCnt(4, 4);
-        ParamTextEntry() = [this](const TextEntryRequest&, CString& out) {
-            if (typed.empty())
-                return false;
-            out = typed.front();
-            typed.pop_front();
-            return true;
-        };
     }
-    void TearDown() override { ParamTextEntry() = nullptr; }
 
     void Open(const k7700::MeasDefinition& def, bool acoustic = false, bool viewOnly = false,
               bool offerAll = false)
@@ -122,7 +114,7 @@ class GraphDialogTest : public testing::Test
     // Types `text` through the row's "user" entry (or its editor).
     void Type(const std::wstring& label, const std::wstring& text)
     {
-        typed.push_back(CString(text.c_str()));
+        typed.texts.push_back(CString(text.c_str()));
         Choose(label, lang::MeasDlg::user());
     }
     // Notes and closes the box that is open, if one is.
@@ -161,7 +153,7 @@ class GraphDialogTest : public testing::Test
     Instrument instrument{NoMachineFacts(), &mpx, &input};
     CGraphDialog dlg;
     DialogScript script;
-    std::deque<CString> typed;
+    uitest::TypedEntries typed;
     std::vector<std::wstring> boxes;
     std::string boxPicture;
 };
