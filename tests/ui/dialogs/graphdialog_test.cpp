@@ -400,6 +400,36 @@ TEST_F(GraphDialogTest, OpenersHideTheTypeAndChannelRowsAndResetTriggers)
     }
 }
 
+TEST_F(GraphDialogTest, ADensityKeepsItsTypeWhileItsInnerTypeAndDurationChange)
+{
+    Open(definition_of(k7700::DT_DENSITY));
+    std::wstring duration;
+    Type(L"Duration [hh:mm]", L"0:30");
+    script.then([] {}).then([&] { duration = ValueOf(L"Duration [hh:mm]"); });
+    Choose(L"Subtype", L"speed");
+    ASSERT_TRUE(Save());
+    EXPECT_EQ(duration, L"00:30");
+    const k7700::MeasDefinition result = Result();
+    EXPECT_EQ(result.cell_type.dataType, k7700::DT_DENSITY);
+    EXPECT_EQ(result.cell_type.innerType, k7700::DT_SPEED);
+    uint32_t seconds = 0;
+    ASSERT_TRUE(result.cell_type.GetDuration(seconds));
+    EXPECT_EQ(seconds, 1800u);
+}
+
+TEST_F(GraphDialogTest, TheTwoChannelsOfAMeasurementStayApart)
+{
+    Open(definition_of(k7700::DT_PHASE_SHIFT)); // channels 1 and 2
+    Choose(L"Channel A", L"2");
+    ASSERT_TRUE(Save());
+    uint8_t a = 0, b = 0;
+    ASSERT_TRUE(Result().cell_type.GetChannel(a));
+    ASSERT_TRUE(Result().cell_type.GetChannel2(b));
+    EXPECT_EQ(a, 1);
+    EXPECT_NE(b, a);
+    EXPECT_TRUE(boxes.empty());
+}
+
 TEST_F(GraphDialogTest, ViewOnlyHasNoSaveRowAndEnterCancels)
 {
     Open(definition_of(k7700::DT_SPEC), false, true);
