@@ -4,6 +4,7 @@
 #include "device/instrument/instrumentglobals.h"
 #include "model/celltype/paramlist.h"
 #include "text/langtexts.h"
+#include "text/triggertexts.h"
 #include "ui/dialogs/msgdlg.h"
 
 CGraphDialog::CGraphDialog() : instrument_(&GlobalInstrument()), globals_(&GlobalSettings()) {}
@@ -44,6 +45,10 @@ std::shared_ptr<k7700::DataCellTypeParam::ParamsConditions> CGraphDialog::MakeCo
     conditions->hideDataType = hideTypeRow != 0;
     conditions->hideChannels = hideChannelRows != 0;
     conditions->allChannels = offerAllChannels_ ? &allChannels_ : nullptr;
+    // Beside the type: how the module that measures it is triggered.
+    if (instrument_ != nullptr)
+        if (const ModulSettings* modul = instrument_->GetModulOfCell(working_.cell_type))
+            conditions->typeSetText = TriggerText(&modul->trigger.source, &modul->startMode);
     return conditions;
 }
 

@@ -430,6 +430,18 @@ TEST_F(GraphDialogTest, TheTwoChannelsOfAMeasurementStayApart)
     EXPECT_TRUE(boxes.empty());
 }
 
+TEST_F(GraphDialogTest, TheTypeRowTellsHowTheMeasuringModuleStarts)
+{
+    ModulSettings& modul = *instrument.GetModul(0);
+    modul.trigger.source = k7700::TRIGGER_AMPLITUDE;
+    modul.startMode = 1;
+    Open(definition_of(k7700::DT_SPEC));
+    std::wstring beside;
+    script.then([&] { beside = dlg.Row(RowOf(L"Type"))->subText.str(); });
+    ASSERT_TRUE(Save());
+    EXPECT_EQ(beside, L"amplitude, retrig");
+}
+
 TEST_F(GraphDialogTest, ViewOnlyHasNoSaveRowAndEnterCancels)
 {
     Open(definition_of(k7700::DT_SPEC), false, true);
