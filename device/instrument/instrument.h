@@ -10,8 +10,10 @@
 #include <vector>
 
 #include "core/base/sensor.h"
+#include "core/base/units.h"
 #include "device/instrument/machinefacts.h"
 #include "device/instrument/modulsettings.h"
+#include "model/celltype/datacelltype.h"
 
 struct InstrumentInfo;
 class InstrumentGlobals;
@@ -146,6 +148,37 @@ class Instrument
     // The first channel of the module holding `channel` that gives velocity,
     // else the first that gives displacement; std::runtime_error without one.
     uint32_t FindVelocityChannelInModul(uint32_t channel) const;
+
+    // The own records of the channels, whatever the source plays; a module
+    // beyond the count is taken as module 0 (null without modules), and the
+    // setters do nothing for it.
+    const k7700::Sensor* GetChannelRaw(uint32_t channel) const;
+    const k7700::SensorType* GetDcChannelRaw(uint32_t channel) const;
+    const k7700::SensorTacho* GetTachoRaw(uint32_t input) const;
+    void SetChannelRaw(uint32_t channel, const k7700::Sensor& sensor);
+    void SetDcChannelRaw(uint32_t channel, const k7700::SensorType& type);
+    void SetTachoRaw(uint32_t input, const k7700::SensorTacho& tacho);
+
+    // What a measurement cell asks of the instrument.
+    // The channels a cell of this effective type chooses from: speed inputs
+    // for speed, DC channels for dc and centre line, 8 binary inputs, none
+    // for the infrared thermometer, AC channels for every other type.
+    uint32_t GetCellChannelCount(const k7700::DataCellTypeParam& cell) const;
+    // The units of the cell's channels as the sources give them: AC sensors,
+    // DC transducers, then Hz per speed input; missing records skipped.
+    std::vector<k7700::Unit> GetCellChannelUnits(const k7700::DataCellTypeParam& cell) const;
+    // The most integrations (positive) from a channel's unit to the cell's
+    // measured unit; 0 for a type that does not integrate or without units.
+    int GetCellMaxIntegration(const k7700::DataCellTypeParam& cell) const;
+    // The module the cell's channels lie on; null when that is none.
+    ModulSettings* GetModulOfCell(const k7700::DataCellTypeParam& cell);
+    const ModulSettings* GetModulOfCell(const k7700::DataCellTypeParam& cell) const;
+    // The conditions under which a cell's parameter list is built and
+    // checked: the instrument's channels, per-module counts and groups, and
+    // with `globals` the units system and number precision. `octave` offers
+    // the acoustic types and averagings.
+    std::shared_ptr<k7700::DataCellTypeParam::ParamsConditions>
+    GetParamsConditions(bool octave, const InstrumentGlobals* globals = nullptr) const;
 
     // Start modes and triggers, on every module unless one is named.
     void SetStartMode(int32_t mode);

@@ -17,11 +17,11 @@
 
 #include "tests/support/fixtures.h"
 #include "tests/ui/dialog_script.h"
+#include "tests/ui/typed_entries.h"
 
 #include <gtest/gtest.h>
 
 #include <cstring>
-#include <deque>
 #include <functional>
 #include <string>
 #include <vector>
@@ -40,25 +40,14 @@ class AcPointTest : public testing::Test
         saved_ = paths;
         k7700::BuildPaths(paths, sys::utf8_to_wide((dir / "bin" / "kr7").string()),
                           sys::utf8_to_wide(dir.path().string()));
-        ParamTextEntry() = [this](const TextEntryRequest&, CString& out) {
-            if (typed.empty())
-                return false;
-            out = typed.front();
-            typed.pop_front();
-            return true;
-        };
     }
-    void TearDown() override
-    {
-        ParamTextEntry() = nullptr;
-        const_cast<k7700::AppPaths&>(k7700::app_paths()) = saved_;
-    }
+    void TearDown() override { const_cast<k7700::AppPaths&>(k7700::app_paths()) = saved_; }
 
     // Opens row `row`'s choices and takes the last one ("user"), which
     // types the next text.
     void TypeInRow(DialogScript& script, AcPointDialog& dlg, int row, const wchar_t* text)
     {
-        script.then([this, text] { typed.push_back(text); });
+        script.then([this, text] { typed.texts.push_back(text); });
         script.then([&dlg, row] { dlg.SetCurSel(row, true); });
         script.key(VK_RIGHT);
         script.then([&dlg] {
@@ -97,7 +86,7 @@ class AcPointTest : public testing::Test
 
     kr7test::TempDir dir;
     uitest::UiEnvironment env{0};
-    std::deque<CString> typed;
+    uitest::TypedEntries typed;
     std::vector<std::wstring> boxes;
 
   private:
@@ -188,7 +177,7 @@ TEST_F(AcPointTest, UserBearingKeepsItsNameAndTakesGeometryInTheShownUnit)
     script.key(VK_RIGHT);
     script.then([&] { dlg.Submenu()->SetCurSel(1, true); }).key(VK_RETURN); // "user"
     script.then([] {}).then([&] { bearingShown = dlg.GetRowValueText(0).str(); });
-    typed = {L"1", L"200"};
+    typed.texts = {L"1", L"200"};
     script.then([&] { dlg.SetCurSel(3, true); }).key(VK_RIGHT); // ball diameter, typed at once
     script.then([&] { dlg.SetCurSel(5, true); }).key(VK_RIGHT); // contact angle
     script.then([] {}).then([&] {
@@ -230,7 +219,7 @@ TEST_F(AcPointTest, ATypedNameOfTheLibraryLoadsItsSensorOnlyAfterYes)
         dlg.SetupChannel(own, k7700::Bearing{}, k7700::MachineClass{});
         DialogScript script;
         // Name: "undef", "Acc100", "user".
-        script.then([this] { typed.push_back(L"Acc100"); });
+        script.then([this] { typed.texts.push_back(L"Acc100"); });
         script.then([&] { dlg.SetCurSel(3, true); }).key(VK_RIGHT);
         script.then([&] { dlg.Submenu()->SetCurSel(2, true); }).key(VK_RETURN);
         Boxes(script, c.answer);

@@ -14,10 +14,10 @@
 
 #include "tests/support/fixtures.h"
 #include "tests/ui/dialog_script.h"
+#include "tests/ui/typed_entries.h"
 
 #include <gtest/gtest.h>
 
-#include <deque>
 #include <string>
 #include <vector>
 
@@ -35,24 +35,13 @@ class SensorDialogTest : public testing::Test
         saved_ = paths;
         k7700::BuildPaths(paths, sys::utf8_to_wide((dir / "bin" / "kr7").string()),
                           sys::utf8_to_wide(dir.path().string()));
-        ParamTextEntry() = [this](const TextEntryRequest&, CString& out) {
-            if (typed.empty())
-                return false;
-            out = typed.front();
-            typed.pop_front();
-            return true;
-        };
     }
-    void TearDown() override
-    {
-        ParamTextEntry() = nullptr;
-        const_cast<k7700::AppPaths&>(k7700::app_paths()) = saved_;
-    }
+    void TearDown() override { const_cast<k7700::AppPaths&>(k7700::app_paths()) = saved_; }
     // Takes the last choice ("user") of row `row` and types `text`; a box
     // that comes up is kept and closed.
     void Type(DialogScript& script, ModalParamDlg& dlg, int row, const wchar_t* text)
     {
-        script.then([this, text] { typed.push_back(text); });
+        script.then([this, text] { typed.texts.push_back(text); });
         script.then([] {}).then([&dlg, row] { dlg.SetCurSel(row, true); }).key(VK_RIGHT);
         script.then([&dlg] {
             if (dlg.Submenu())
@@ -73,7 +62,7 @@ class SensorDialogTest : public testing::Test
 
     kr7test::TempDir dir;
     uitest::UiEnvironment env{0};
-    std::deque<CString> typed;
+    uitest::TypedEntries typed;
     std::vector<std::wstring> boxes;
 
   private:

@@ -1,0 +1,488 @@
+// The measurement settings dialog driven by keys: the rows each data type
+// gets from its parameter list, a type change through the Type list, manual
+// entry, typed values, the refusals that keep the last valid definition, and
+// what the opener reads after Save.
+
+#include "ui/dialogs/graphdialog.h"
+
+#include "core/base/instrumentlimits.h"
+#include "model/celltype/paramlist.h"
+#include "platform/gui/msgloop.h"
+#include "platform/gui/vkeys.h"
+#include "platform/sys/codepage.h"
+#include "text/langtexts.h"
+#include "ui/dialogs/msgdlg.h"
+
+#include "tests/device/instrument/instrument_testutil.h"
+#include "tests/ui/dialog_script.h"
+#include "tests/ui/screenshot.h"
+#include "tests/ui/typed_entries.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace
+{
+
+using uitest::DialogScript;
+
+k7700::MeasDefinition definition_of(k7700::DataType type, uint8_t channel = 0)
+{
+    k7700::MeasDefinition def;
+    def.cell_type.SetType(type, 0, true);
+    def.cell_type.SetChannel(&channel);
+    return def;
+}
+
+class GraphDialogTest : public testing::Test
+{
+  protected:
+    void SetUp() override
+    {
+        instrument.InitCnt(1, 1);
+        instrument.InitChannelsCnt(4, 4);
+    }
+
+    void Open(const k7700::MeasDefinition& def, bool acoustic = false, bool viewOnly = false,
+              bool offerAll = false)
+    {
+        dlg.SetInstrument(&instrument, nullptr);
+        dlg.Init(def, &k7700::instrument_limits(), viewOnly, offerAll, acoustic, true);
+    }
+
+    std::vector<std::wstring> Labels() const
+    {
+        std::vector<std::wstring> out;
+        for (int i = 0; i < dlg.Count(); ++i)
+            out.push_back(dlg.Row(i)->label.str());
+        return out;
+    }
+    int RowOf(const std::wstring& label) const
+    {
+        for (int i = 0; i < dlg.Count(); ++i)
+            if (dlg.Row(i)->label.str() == label)
+                return i;
+        return -1;
+    }
+    std::wstring ValueOf(const std::wstring& label) const
+    {
+        const int i = RowOf(label);
+        return i < 0 ? L"<none>" : dlg.Row(i)->valueText.str();
+    }
+
+    // Down until the cursor stands on the row `label`.
+    void GoTo(const std::wstring& label)
+    {
+        script.when([this, label] {
+            const int i = dlg.CurIndex();
+            if (i >= 0 && dlg.Row(i)->label.str() == label)
+                return true;
+            DialogScript::press(RowOf(label) < i ? VK_UP : VK_DOWN);
+            return false;
+        });
+    }
+    // Opens the row's list and takes the entry `text`.
+    void Choose(const std::wstring& label, const std::wstring& text)
+    {
+        GoTo(label);
+        script.key(VK_RIGHT);
+        script.when([this, text] {
+            MyListBox* list = dlg.Submenu();
+            if (list == nullptr)
+                return false;
+            int wanted = -1;
+            for (int i = 0; i < list->Count(); ++i)
+                if (list->Row(i)->valueText.str() == text)
+                    wanted = i;
+            if (wanted < 0) {
+                ADD_FAILURE() << "no choice " << sys::wide_to_utf8(text);
+                return true;
+            }
+            const int i = list->CurIndex();
+            if (i == wanted)
+                return true;
+            DialogScript::press(wanted < i ? VK_UP : VK_DOWN);
+            return false;
+        });
+        script.key(VK_RETURN);
+    }
+    // Types `text` through the row's "user" entry (or its editor).
+    void Type(const std::wstring& label, const std::wstring& text)
+    {
+        typed.texts.push_back(CString(text.c_str()));
+        Choose(label, lang::MeasDlg::user());
+    }
+    // Notes and closes the box that is open, if one is.
+    void AnswerBoxes()
+    {
+        script.then([] {});
+        script.then([this] {
+            if (auto* box = dynamic_cast<CMsgDlg*>(gui::current_modal_window())) {
+                if (!boxPicture.empty())
+                    uitest::save_screenshot(env.Screen(), boxPicture);
+                boxes.push_back(box->MainText().str() + L"|" + box->DetailText().str());
+                box->EndModalLoop(msgbtn::Ok);
+            }
+        });
+    }
+    void Note(std::vector<std::wstring>& labels)
+    {
+        script.then([] {}).then([this, &labels] { labels = Labels(); });
+    }
+    bool Save()
+    {
+        script.key(VK_LEFT);
+        script.start();
+        return dlg.DoModal(false);
+    }
+    k7700::MeasDefinition Result()
+    {
+        k7700::MeasDefinition out;
+        dlg.GetResult(out, nullptr);
+        return out;
+    }
+
+    uitest::UiEnvironment env{0};
+    MultiplexerSettings mpx;
+    InstrumentInputSettings input;
+    Instrument instrument{NoMachineFacts(), &mpx, &input};
+    CGraphDialog dlg;
+    DialogScript script;
+    uitest::TypedEntries typed;
+    std::vector<std::wstring> boxes;
+    std::string boxPicture;
+};
+
+// The conditions a dialog over the test instrument builds its rows with.
+std::vector<std::wstring> list_labels(k7700::DataCellTypeParam cell,
+                                      std::shared_ptr<k7700::DataCellTypeParam::ParamsConditions> conditions)
+{
+    std::vector<std::wstring> out;
+    CString name;
+    for (const auto& param : cell.ToParamList(conditions, true)) {
+        if (param->IsVisible())
+            out.push_back(param->GetName(name).str());
+        for (const auto& sub : param->GetSubParams())
+            if (sub->IsVisible())
+                out.push_back(L"  " + sub->GetName(name).str());
+    }
+    out.push_back(lang::Buttons::Save());
+    return out;
+}
+
+bool contains(const std::vector<std::wstring>& list, const std::wstring& text)
+{
+    return std::find(list.begin(), list.end(), text) != list.end();
+}
+
+TEST_F(GraphDialogTest, EveryTypeShowsTheRowsOfItsParameterList)
+{
+    struct Case {
+        k7700::DataType type;
+        bool acoustic;
+        const wchar_t* present; // a row the type has
+        const wchar_t* absent;  // a row it has not
+        const char* picture;
+    };
+    const Case cases[] = {
+        {k7700::DT_WIDEBAND, false, L"Detect Type", L"Lines", "graph_dialog_overall"},
+        {k7700::DT_SPEC, false, L"Lines", L"Samples", "graph_dialog_spectrum"},
+        {k7700::DT_TIME, false, L"Samples", L"Lines", nullptr},
+        {k7700::DT_ORDERS, false, L"Orders", L"Band fmin", "graph_dialog_orders"},
+        {k7700::DT_OCTAVE_SPECTRUM, true, L"Frequency Weighting", L"Lines", nullptr},
+        {k7700::DT_PHASE_SHIFT, false, L"Channel B", L"Lines", nullptr},
+        {k7700::DT_RECORD, false, L"Start of Rec", L"Channel", "graph_dialog_record"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "type " << c.type);
+        CGraphDialog d;
+        d.SetInstrument(&instrument, nullptr);
+        const k7700::MeasDefinition def = definition_of(c.type);
+        d.Init(def, &k7700::instrument_limits(), false, false, c.acoustic, true);
+        std::vector<std::wstring> labels;
+        DialogScript s;
+        s.then([&] {
+            for (int i = 0; i < d.Count(); ++i)
+                labels.push_back(d.Row(i)->label.str());
+            if (c.picture != nullptr)
+                uitest::save_screenshot(env.Screen(), c.picture);
+        });
+        s.key(VK_ESCAPE);
+        s.start();
+        EXPECT_FALSE(d.DoModal(false));
+        EXPECT_EQ(labels, list_labels(def.cell_type, instrument.GetParamsConditions(c.acoustic)));
+        EXPECT_EQ(labels.front(), std::wstring(L"Type"));
+        EXPECT_TRUE(contains(labels, c.present));
+        EXPECT_FALSE(contains(labels, c.absent));
+    }
+}
+
+TEST_F(GraphDialogTest, ATypeTakenFromTheListBringsItsRowsAndDefaults)
+{
+    Open(definition_of(k7700::DT_WIDEBAND));
+    std::vector<std::wstring> spectrumRows;
+    Choose(L"Type", L"spectrum");
+    Note(spectrumRows);
+    Choose(L"Lines", L"3200");
+    ASSERT_TRUE(Save());
+    EXPECT_TRUE(contains(spectrumRows, L"Lines"));
+    EXPECT_FALSE(contains(spectrumRows, L"Detect Type"));
+    const k7700::MeasDefinition result = Result();
+    EXPECT_EQ(result.cell_type.dataType, k7700::DT_SPEC);
+    uint32_t lines = 0;
+    ASSERT_TRUE(result.cell_type.GetLines(lines));
+    EXPECT_EQ(lines, 3200u);
+    EXPECT_TRUE(boxes.empty());
+}
+
+TEST_F(GraphDialogTest, ManualEntryTurnsTheSubtypeOnAndATypeChangeTurnsItOff)
+{
+    Open(definition_of(k7700::DT_DC));
+    std::vector<std::wstring> manualRows, spectrumRows;
+    k7700::KR7_Subtype manualSubtype{};
+    Choose(L"Manual Entry", L"yes");
+    Note(manualRows);
+    script.then([&] { manualSubtype = Result().cell_type.subtype; });
+    Choose(L"Type", L"spectrum");
+    Note(spectrumRows);
+    ASSERT_TRUE(Save());
+    EXPECT_EQ(manualSubtype, k7700::KR7_SUBTYPE_MANUAL_ENTRY);
+    EXPECT_EQ(manualRows,
+              (std::vector<std::wstring>{L"Type", L"Manual Entry", L"Unit", lang::Buttons::Save()}));
+    EXPECT_FALSE(contains(spectrumRows, L"Manual Entry"));
+    EXPECT_EQ(Result().cell_type.subtype, k7700::KR7_SUBTYPE_MEASURED);
+    EXPECT_EQ(Result().cell_type.dataType, k7700::DT_SPEC);
+}
+
+// Each refusal shows its box and leaves the definition as it was.
+struct Refusal {
+    const char* name;
+    k7700::DataType type;
+    uint8_t channel;
+    bool acoustic;
+    const wchar_t* row;
+    const wchar_t* choice; // taken from the list
+    const wchar_t* typed;  // or typed
+    const wchar_t* message;
+};
+
+class GraphDialogRefusal : public GraphDialogTest, public testing::WithParamInterface<Refusal>
+{
+};
+
+TEST_P(GraphDialogRefusal, IsToldAndChangesNothing)
+{
+    const Refusal& c = GetParam();
+    const k7700::MeasDefinition def = definition_of(c.type, c.channel);
+    Open(def, c.acoustic);
+    boxPicture = std::string("graph_dialog_refused_") + c.name;
+    if (c.choice != nullptr)
+        Choose(c.row, c.choice);
+    else
+        Type(c.row, c.typed);
+    AnswerBoxes();
+    ASSERT_TRUE(Save());
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes.front(), lang::Messages::Error() + L"|" + c.message);
+    EXPECT_TRUE(Result().cell_type.Equals(def.cell_type));
+}
+
+const Refusal kRefusals[] = {
+    {"ChannelBeyondTheInstrument", k7700::DT_SPEC, 6, false, L"Lines", L"3200", nullptr,
+     L"Channel: must be less or equal to 4"},
+    {"TypeTheAcousticModuleCannotMeasure", k7700::DT_SPEC, 0, true, L"Lines", L"3200", nullptr,
+     L"Type: invalid value"},
+    {"FrequencyBeyondTheLimits", k7700::DT_WIDEBAND, 0, false, L"Band fmax", nullptr, L"1000000",
+     L"Band fmax: must be less or equal to 90000"},
+    {"FrequencyThatIsNotANumber", k7700::DT_WIDEBAND, 0, false, L"Band fmin", nullptr, L"nan",
+     L"Band fmin: invalid value"},
+    {"InfiniteFrequency", k7700::DT_WIDEBAND, 0, false, L"Band fmax", nullptr, L"inf",
+     L"Band fmax: must be less or equal to 90000"},
+    {"AveragesThatAreNotANumber", k7700::DT_SPEC, 0, false, L"Avg", nullptr, L"nan", L"Avg: invalid text"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Cases, GraphDialogRefusal, testing::ValuesIn(kRefusals),
+                         [](const testing::TestParamInfo<Refusal>& info) {
+                             return std::string(info.param.name);
+                         });
+
+TEST_F(GraphDialogTest, OpeningCorrectsWhatTheRowsCannotOffer)
+{
+    k7700::Sensor accelerometer = k7700::Sensor::Default();
+    accelerometer.unit = k7700::units::gAcc;
+    instrument.SetChannel(0, accelerometer);
+
+    // A velocity band from an accelerometer, starting below what one
+    // integration allows.
+    k7700::MeasDefinition velocity = definition_of(k7700::DT_WIDEBAND);
+    *velocity.cell_type.GetUnit() = k7700::units::mm_s;
+    *velocity.cell_type.GetFmin() = 0.2f;
+    Open(velocity);
+    ASSERT_TRUE(Save());
+    EXPECT_FLOAT_EQ(*Result().cell_type.GetFmin(), k7700::instrument_limits().minIntegrationFmin);
+
+    // Exponential averaging is offered only by the acoustic dialog.
+    k7700::MeasDefinition spectrum = definition_of(k7700::DT_SPEC);
+    ASSERT_NE(spectrum.cell_type.GetSpecAvgTypeEx(), nullptr);
+    *spectrum.cell_type.GetSpecAvgTypeEx() = k7700::SPEC_AVG_EX_EXPONENTIAL;
+    for (const bool acoustic : {false, true}) {
+        CGraphDialog d;
+        d.SetInstrument(&instrument, nullptr);
+        d.Init(spectrum, nullptr, false, false, acoustic, true);
+        DialogScript s;
+        s.key(VK_LEFT);
+        s.start();
+        ASSERT_TRUE(d.DoModal(false));
+        k7700::MeasDefinition out;
+        d.GetResult(out, nullptr);
+        EXPECT_EQ(*out.cell_type.GetSpecAvgTypeEx(),
+                  acoustic ? k7700::SPEC_AVG_EX_EXPONENTIAL : k7700::SPEC_AVG_EX_LINEAR);
+    }
+}
+
+TEST_F(GraphDialogTest, RecordRowsFollowTheStartOfTheRecording)
+{
+    Open(definition_of(k7700::DT_RECORD));
+    std::vector<std::wstring> amplitudeRows, freerunRows;
+    Choose(L"Start of Rec", L"amplitude");
+    Note(amplitudeRows);
+    Choose(L"Start of Rec", L"freerun");
+    Note(freerunRows);
+    ASSERT_TRUE(Save());
+    const auto after = [](const std::vector<std::wstring>& rows) {
+        const auto start = std::find(rows.begin(), rows.end(), L"Start of Rec");
+        return start == rows.end() ? std::vector<std::wstring>{}
+                                   : std::vector<std::wstring>(start + 1, rows.end());
+    };
+    const std::vector<std::wstring> amplitudeTail = after(amplitudeRows);
+    ASSERT_EQ(amplitudeTail.size(), 4u);
+    EXPECT_EQ(amplitudeTail[0], L"Ampl Trig Channel");
+    EXPECT_EQ(amplitudeTail[1].rfind(L"Ampl Trig Level [", 0), 0u);
+    EXPECT_EQ(amplitudeTail[2].rfind(L"Pretrig", 0), 0u);
+    EXPECT_EQ(after(freerunRows), std::vector<std::wstring>{lang::Buttons::Save()});
+    EXPECT_EQ(Result().cell_type.params.recorder.recordSettings.startOfRecording,
+              k7700::KR7_REC_TRIGGER_FREERUN);
+}
+
+TEST_F(GraphDialogTest, OpenersHideTheTypeAndChannelRowsAndResetTriggers)
+{
+    struct Case {
+        bool hideType, hideChannels, keepTriggers;
+    };
+    for (const Case c : {Case{true, false, true}, Case{false, true, false}, Case{true, true, true}}) {
+        SCOPED_TRACE(testing::Message() << c.hideType << c.hideChannels << c.keepTriggers);
+        ModulSettings& modul = *instrument.GetModul(0);
+        modul.startMode = 3;
+        CGraphDialog d;
+        d.SetInstrument(&instrument, nullptr);
+        d.Init(definition_of(k7700::DT_PHASE_SHIFT), nullptr, false, false, false, c.keepTriggers);
+        d.hideTypeRow = c.hideType ? 1 : 0;
+        d.hideChannelRows = c.hideChannels ? 1 : 0;
+        std::vector<std::wstring> rows;
+        DialogScript s;
+        s.then([&] {
+            for (int i = 0; i < d.Count(); ++i)
+                rows.push_back(d.Row(i)->label.str());
+        });
+        s.key(VK_ESCAPE);
+        s.start();
+        d.DoModal(false);
+        EXPECT_EQ(contains(rows, L"Type"), !c.hideType);
+        EXPECT_EQ(contains(rows, L"Channel A"), !c.hideChannels);
+        EXPECT_EQ(contains(rows, L"Channel B"), !c.hideChannels);
+        EXPECT_TRUE(contains(rows, L"Order"));
+        EXPECT_EQ(modul.startMode, c.keepTriggers ? 3 : 0);
+    }
+}
+
+TEST_F(GraphDialogTest, ADensityKeepsItsTypeWhileItsInnerTypeAndDurationChange)
+{
+    Open(definition_of(k7700::DT_DENSITY));
+    std::wstring duration;
+    Type(L"Duration [hh:mm]", L"0:30");
+    script.then([] {}).then([&] { duration = ValueOf(L"Duration [hh:mm]"); });
+    Choose(L"Subtype", L"speed");
+    ASSERT_TRUE(Save());
+    EXPECT_EQ(duration, L"00:30");
+    const k7700::MeasDefinition result = Result();
+    EXPECT_EQ(result.cell_type.dataType, k7700::DT_DENSITY);
+    EXPECT_EQ(result.cell_type.innerType, k7700::DT_SPEED);
+    uint32_t seconds = 0;
+    ASSERT_TRUE(result.cell_type.GetDuration(seconds));
+    EXPECT_EQ(seconds, 1800u);
+}
+
+TEST_F(GraphDialogTest, TheTwoChannelsOfAMeasurementStayApart)
+{
+    Open(definition_of(k7700::DT_PHASE_SHIFT)); // channels 1 and 2
+    Choose(L"Channel A", L"2");
+    ASSERT_TRUE(Save());
+    uint8_t a = 0, b = 0;
+    ASSERT_TRUE(Result().cell_type.GetChannel(a));
+    ASSERT_TRUE(Result().cell_type.GetChannel2(b));
+    EXPECT_EQ(a, 1);
+    EXPECT_NE(b, a);
+    EXPECT_TRUE(boxes.empty());
+}
+
+TEST_F(GraphDialogTest, TheTypeRowTellsHowTheMeasuringModuleStarts)
+{
+    ModulSettings& modul = *instrument.GetModul(0);
+    modul.trigger.source = k7700::TRIGGER_AMPLITUDE;
+    modul.startMode = 1;
+    Open(definition_of(k7700::DT_SPEC));
+    std::wstring beside;
+    script.then([&] { beside = dlg.Row(RowOf(L"Type"))->subText.str(); });
+    ASSERT_TRUE(Save());
+    EXPECT_EQ(beside, L"amplitude, retrig");
+}
+
+TEST_F(GraphDialogTest, ViewOnlyHasNoSaveRowAndEnterCancels)
+{
+    Open(definition_of(k7700::DT_SPEC), false, true);
+    std::vector<std::wstring> rows;
+    Note(rows);
+    script.key(VK_RETURN);
+    script.start();
+    EXPECT_FALSE(dlg.DoModal(false));
+    EXPECT_FALSE(rows.empty());
+    EXPECT_FALSE(contains(rows, lang::Buttons::Save()));
+}
+
+TEST_F(GraphDialogTest, AllChannelsIsReportedOnlyWhenItWasOffered)
+{
+    Open(definition_of(k7700::DT_SPEC), false, false, true);
+    Choose(L"All Channels", L"yes");
+    ASSERT_TRUE(Save());
+    k7700::MeasDefinition out;
+    bool all = false;
+    dlg.GetResult(out, &all);
+    EXPECT_TRUE(all);
+
+    CGraphDialog plain;
+    plain.SetInstrument(&instrument, nullptr);
+    plain.Init(definition_of(k7700::DT_SPEC), nullptr, false, false, false, true);
+    all = true;
+    plain.GetResult(out, &all);
+    EXPECT_FALSE(all);
+}
+
+TEST_F(GraphDialogTest, ATypedPhaseShiftFrequencyJoinsTheRecentOnes)
+{
+    instrument.AddPhaseShiftFrequency(50.0);
+    instrument.AddPhaseShiftFrequency(30.0);
+    Open(definition_of(k7700::DT_PHASE_SHIFT));
+    Type(L"Frequency", L"50");
+    ASSERT_TRUE(Save());
+    double frequency = 0;
+    ASSERT_TRUE(Result().cell_type.GetFrequency(frequency));
+    EXPECT_DOUBLE_EQ(frequency, 50.0);
+    EXPECT_EQ(instrument.GetPhaseShiftFrequencies(), (std::vector<double>{30.0, 50.0}));
+}
+
+} // namespace

@@ -1,0 +1,133 @@
+#include "ui/dialogs/graphdialog.h"
+
+#include "core/base/instrumentlimits.h"
+#include "device/instrument/instrumentglobals.h"
+#include "model/celltype/paramlist.h"
+#include "text/langtexts.h"
+#include "text/triggertexts.h"
+#include "ui/dialogs/msgdlg.h"
+
+CGraphDialog::CGraphDialog() : instrument_(&GlobalInstrument()), globals_(&GlobalSettings()) {}
+
+void CGraphDialog::Init(const k7700::MeasDefinition& definition, const k7700::InstrumentLimits* limits,
+                        bool viewOnly, bool offerAllChannels, bool acoustic, bool keepTriggers)
+{
+    committed_ = definition;
+    working_ = definition;
+    readOnly = viewOnly ? 1 : 0;
+    limits_ = limits;
+    offerAllChannels_ = offerAllChannels;
+    acoustic_ = acoustic;
+    allChannels_ = false;
+    hideTypeRow = 0;
+    hideChannelRows = 0;
+    if (!keepTriggers && instrument_ != nullptr)
+        instrument_->ResetTriggers();
+}
+
+void CGraphDialog::SetInstrument(Instrument* instrument, const InstrumentGlobals* globals)
+{
+    instrument_ = instrument;
+    globals_ = globals;
+}
+
+void CGraphDialog::GetResult(k7700::MeasDefinition& out, bool* allChannels) const
+{
+    out = committed_;
+    if (allChannels != nullptr)
+        *allChannels = offerAllChannels_ && allChannels_;
+}
+
+std::shared_ptr<k7700::DataCellTypeParam::ParamsConditions> CGraphDialog::MakeConditions()
+{
+    auto conditions = instrument_ != nullptr ? instrument_->GetParamsConditions(acoustic_, globals_)
+                                             : std::make_shared<k7700::DataCellTypeParam::ParamsConditions>();
+    conditions->hideDataType = hideTypeRow != 0;
+    conditions->hideChannels = hideChannelRows != 0;
+    conditions->allChannels = offerAllChannels_ ? &allChannels_ : nullptr;
+    // Beside the type: how the module that measures it is triggered.
+    if (instrument_ != nullptr)
+        if (const ModulSettings* modul = instrument_->GetModulOfCell(working_.cell_type))
+            conditions->typeSetText = TriggerText(&modul->trigger.source, &modul->startMode);
+    return conditions;
+}
+
+void CGraphDialog::CollectParams(k7700::ParamList& out)
+{
+    out = working_.cell_type.ToParamList(MakeConditions(), true);
+    // The switch keeps its value only while its row is there.
+    if (k7700::find_param_by_key(out, CString(L"all")) == nullptr && !offerAllChannels_)
+        allChannels_ = false;
+}
+
+void CGraphDialog::PrepareCommitted()
+{
+    k7700::DataCellTypeParam& cell = committed_.cell_type;
+    // Exponential averaging belongs to the acoustic measurements.
+    if (!acoustic_) {
+        if (k7700::SpecAveragingTypes* avg = cell.GetSpecAvgType();
+            avg && *avg == k7700::SPEC_AVG_EXPONENTIAL)
+            *avg = k7700::SPEC_AVG_LINEAR;
+        if (k7700::SpecAveragingTypesEx* avg = cell.GetSpecAvgTypeEx();
+            avg && *avg == k7700::SPEC_AVG_EX_EXPONENTIAL)
+            *avg = k7700::SPEC_AVG_EX_LINEAR;
+    }
+    // An integrated signal needs a lower band edge the integration can keep.
+    const k7700::Unit* unit = cell.GetUnit();
+    if (limits_ != nullptr && instrument_ != nullptr && unit != nullptr) {
+        const std::vector<k7700::Unit> sensors = instrument_->GetCellChannelUnits(cell);
+        std::vector<const k7700::Unit*> pointers;
+        for (const k7700::Unit& u : sensors)
+            pointers.push_back(&u);
+        limits_->ClampIntegrationFmin(static_cast<int>(cell.GetEffectiveType()), cell.GetFmin(), *unit,
+                                      pointers);
+    }
+}
+
+void CGraphDialog::BuildRows()
+{
+    PrepareCommitted();
+    // The rows always show the kept definition: a refused change is gone.
+    working_ = committed_;
+    ParamsNewDlg::BuildRows();
+}
+
+bool CGraphDialog::Commit()
+{
+    std::vector<CString> messages;
+    if (working_.cell_type.CheckParams(MakeConditions(), &messages)) {
+        committed_ = working_;
+        return true;
+    }
+    if (messages.empty())
+        messages.push_back(CString(lang::Messages::Error()));
+    MsgDlgOkJoined(CString(lang::Messages::Error()), messages);
+    working_ = committed_;
+    suppressChangeMark = 1;
+    return false;
+}
+
+void CGraphDialog::ApplyChoice()
+{
+    ParamsNewDlg::ApplyChoice();
+    // Only a scalar value is typed in by hand: another type measures.
+    k7700::DataCellTypeParam& cell = working_.cell_type;
+    if (cell.subtype == k7700::KR7_SUBTYPE_MANUAL_ENTRY && !cell.IsManualEntryType())
+        cell.subtype = k7700::KR7_SUBTYPE_MEASURED;
+    Commit();
+}
+
+bool CGraphDialog::SetTextValue(const CString& text, int id)
+{
+    working_ = committed_;
+    if (!ParamsNewDlg::SetTextValue(text, id)) {
+        working_ = committed_;
+        return false;
+    }
+    if (!Commit())
+        return false;
+    double frequency = 0.0;
+    if (instrument_ != nullptr && committed_.cell_type.GetFrequency(frequency) && frequency > 0.0)
+        instrument_->AddPhaseShiftFrequency(frequency);
+    return true;
+}

@@ -1,0 +1,69 @@
+#pragma once
+// The settings of one measurement: its data type and every parameter that
+// type has, or the recorder settings of a record measurement. The rows come
+// from the cell record's parameter list. The dialog edits a working copy of
+// the definition; a change reaches the kept (committed) copy only when the
+// whole record still passes the instrument's conditions, otherwise the
+// "Error" box lists what is wrong and the rows show the kept copy again.
+// The opener reads the kept copy after Save.
+
+#include "device/instrument/instrument.h"
+#include "model/project/measdef.h"
+#include "ui/dialogs/paramsnewdlg.h"
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+class InstrumentGlobals;
+namespace k7700
+{
+struct InstrumentLimits;
+} // namespace k7700
+
+class CGraphDialog : public ParamsNewDlg
+{
+  public:
+    CGraphDialog();
+
+    // `limits` may be null. View-only shows no Save row and Right or Enter
+    // cancels. "All Channels" is offered only with `offerAllChannels`;
+    // `acoustic` offers only the acoustic types. Without `keepTriggers` every
+    // module's working trigger is reset to its stored one.
+    void Init(const k7700::MeasDefinition& definition, const k7700::InstrumentLimits* limits, bool viewOnly,
+              bool offerAllChannels, bool acoustic, bool keepTriggers);
+    // The instrument and global settings the rows are checked against;
+    // the program's own unless set (before DoModal).
+    void SetInstrument(Instrument* instrument, const InstrumentGlobals* globals);
+
+    // The kept definition; `allChannels` (when given) the "All Channels"
+    // row's value, false when the row was not offered.
+    void GetResult(k7700::MeasDefinition& out, bool* allChannels) const;
+
+    uint8_t hideTypeRow = 0;
+    uint8_t hideChannelRows = 0;
+
+  protected:
+    void CollectParams(k7700::ParamList& out) override;
+    void BuildRows() override;
+    void ApplyChoice() override;
+    bool SetTextValue(const CString& text, int id) override;
+
+  private:
+    // What the rows may not show: exponential averaging outside an acoustic
+    // dialog, a lower band edge below what integrating the sensors needs.
+    void PrepareCommitted();
+    std::shared_ptr<k7700::DataCellTypeParam::ParamsConditions> MakeConditions();
+    // Keeps the working copy when it is valid; else tells why and keeps
+    // the last valid copy. True when kept.
+    bool Commit();
+
+    k7700::MeasDefinition committed_;
+    k7700::MeasDefinition working_;
+    const k7700::InstrumentLimits* limits_ = nullptr;
+    Instrument* instrument_ = nullptr;
+    const InstrumentGlobals* globals_ = nullptr;
+    bool allChannels_ = false;
+    bool offerAllChannels_ = false;
+    bool acoustic_ = false;
+};
