@@ -2,6 +2,7 @@
 
 #include "app/gui/kr7dlg.h"
 #include "app/modultable.h"
+#include "ui/dialogs/smarteditors.h"
 #include "ui/pages/screenlauncher.h"
 
 #include <memory>
@@ -10,6 +11,7 @@
 void InstallModulPages()
 {
     ClearModulPages();
+    InstallSmartEditors();
     // The launcher offers every module of the table that has a page; one
     // whose page this program lacks opens the launcher again.
     std::vector<uint32_t> moduls;
