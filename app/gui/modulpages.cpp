@@ -2,6 +2,7 @@
 
 #include "app/gui/kr7dlg.h"
 #include "app/modultable.h"
+#include "modules/advbalancer/gui/screenmoduladvbalancer.h"
 #include "ui/dialogs/smarteditors.h"
 #include "ui/pages/screenlauncher.h"
 
@@ -18,6 +19,8 @@ void InstallModulPages()
     for (int32_t type = 1; type < kModulCount; ++type)
         if (ModulHasPage(type))
             moduls.push_back(static_cast<uint32_t>(type));
+    InstallModulPage(MODUL_ADVBALANCER,
+                     [](const CString&) { return std::make_unique<ScreenModulAdvBalancer>(); });
     InstallModulPage(MODUL_MAIN,
                      [moduls](const CString&) { return std::make_unique<ScreenLauncher>(moduls); });
 }

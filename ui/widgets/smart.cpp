@@ -207,7 +207,8 @@ template <typename T> bool NumEntry<T>::Accept(const CString& typed, Display* so
     } catch (const ValueCheckerException& e) {
         lastError_ = e.Message();
         return false;
-    } catch (const std::exception&) {
+    } catch (...) {
+        // A text that does not convert.
         lastError_ = CString(lang::Messages::InvalidValue());
         return false;
     }
