@@ -1038,6 +1038,16 @@ void AdvBalancerWnd::ExportReport()
     line(text);
     text.Format(L"%s: %u", lang::BalancerBasicDlg::Points().c_str(), project_->GetPointCount());
     line(text);
+    text.Format(L"%s: %s %s", lang::BalancerRotorDlg::BalancingSpeed().c_str(),
+                number_text(project_->FirstDefinedSpeed()).GetString(), UnitText(&s.speedUnit).GetString());
+    line(text);
+    line(CString());
+    line(CString(lang::BalancerBasicDlg::RemoveTrial()));
+    for (uint32_t p = 1; p <= planes; ++p) {
+        text.Format(L"%s %u: %s", lang::Balancer::Plane().c_str(), p,
+                    (project_->IsTrialWeightRemoved(p) ? lang::Common::yes() : lang::Common::no()).c_str());
+        line(text);
+    }
     line(CString());
     for (uint32_t r = 0; r < project_->GetRunCount(); ++r) {
         line(RunNameText(r, planes));

@@ -45,6 +45,7 @@
 #include <QTimer>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <deque>
@@ -363,6 +364,32 @@ TEST_F(AdvBalancerPage, TypedRunsGiveTheReferenceWeightsAndResiduals)
     AdvBalancerProject stored;
     ASSERT_EQ(stored.Load(project.GetPath()), 0);
     EXPECT_EQ(stored.GetCorrectionWeight(2, 0, 0).magnitude, project.GetCorrectionWeight(2, 0, 0).magnitude);
+
+    // The text report from menu 1.
+    fs::create_directories(sys::wide_to_utf8(k7700::app_paths().balancer_protocol_dir));
+    answerer_->boxes.clear();
+    Key(VK_F8);
+    Key(VK_RETURN);
+    ASSERT_FALSE(answerer_->boxes.empty());
+    EXPECT_EQ(answerer_->boxes.back(), L"Balancing Report saved|");
+    std::ifstream in(fs::path(sys::wide_to_utf8(k7700::app_paths().balancer_protocol_dir)) / "Rotor.txt");
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(in, line);)
+        lines.push_back(line);
+    ASSERT_GT(lines.size(), 20u);
+    EXPECT_EQ(lines[0], "Name: Rotor");
+    EXPECT_EQ(lines[1], "Planes: 2");
+    EXPECT_EQ(lines[2], "Points: 3");
+    const auto has = [&](const std::string& text) {
+        return std::find(lines.begin(), lines.end(), text) != lines.end();
+    };
+    EXPECT_EQ(lines[3], "Balancing Speed: 50 RPM");
+    EXPECT_TRUE(has("Plane 1: yes"));
+    EXPECT_TRUE(has("Initial Run"));
+    EXPECT_TRUE(has("Trial Run 2"));
+    EXPECT_TRUE(has("Correction Weight 1"));
+    EXPECT_TRUE(has("L2"));
+    EXPECT_TRUE(has("Linf"));
 }
 
 TEST_F(AdvBalancerPage, RefusedEntriesAndALowTrialEffectLeaveTheProjectAsItWas)
