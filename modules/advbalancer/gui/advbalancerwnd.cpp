@@ -22,6 +22,7 @@
 #include "ui/pages/screen.h"
 #include "ui/widgets/keylegend.h"
 #include "ui/widgets/listbox.h"
+#include "ui/widgets/mybutton.h"
 #include "ui/widgets/softkeys.h"
 #include "ui/widgets/theme.h"
 
@@ -1123,12 +1124,22 @@ void AdvBalancerWnd::FillSoftKeys(bool measuring)
 
 void AdvBalancerWnd::FillKeyLegend(KeyLegend& legend, bool measuring)
 {
+    // The project list's keys give way: Escape closes the project, F3 and
+    // Enter have nothing to do here.
+    legend.SetKeyText(KeyLegend::kEscapeKey, nullptr, CString(), 1, 0);
+    legend.SetKeyText(KeyLegend::kF3Key, nullptr, CString(), 0, 0);
+    legend.SetKeyText(KeyLegend::kEnterKey, nullptr, CString(), 0, 0);
     const bool runView = !resultView_;
     legend.SetKeyText(0, nullptr, CString(lang::Buttons::EditTrial()),
                       runView && !measuring && project_->IsTrialRun(currentRun_), 0);
     legend.SetKeyText(1, nullptr, CString(lang::Buttons::Edit()), runView && !measuring, 0);
     legend.SetKeyText(3, nullptr, CString(lang::Buttons::Shift()) + L"\n(*)",
                       project_->NeedsSeveralGroups() && runView, 0);
+    legend.SetKeyText(KeyLegend::kUpKey, SharedKeyPicture(sharedkey::kUp), CString(),
+                      !measuring && (currentRun_ > 0 || resultView_), 0);
+    legend.SetKeyText(KeyLegend::kDownKey, SharedKeyPicture(sharedkey::kDown), CString(), CanGoNext(), 0);
+    legend.SetKeyText(KeyLegend::kLeftKey, SharedKeyPicture(sharedkey::kLeft), CString(), 0, 0);
+    legend.SetKeyText(KeyLegend::kRightKey, SharedKeyPicture(sharedkey::kRight), CString(), 0, 0);
 }
 
 bool AdvBalancerWnd::OnKey(UINT vk)

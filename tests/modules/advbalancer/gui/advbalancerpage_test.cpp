@@ -156,7 +156,9 @@ std::wstring typed(double v)
     return text;
 }
 
-class AdvBalancerPage : public ::testing::Test
+// Parameter: the layout kind (0 the side buttons with the key legend, 2 the
+// soft-key panel).
+class AdvBalancerPage : public ::testing::TestWithParam<int>
 {
   protected:
     void SetUp() override
@@ -170,8 +172,7 @@ class AdvBalancerPage : public ::testing::Test
         GlobalSettings().open.clear();
         GlobalSettings().useFlash = false;
         layoutFile_ = work_.path() / "layout.cfg";
-        // The soft-key panel layout: the window's keys are its soft keys.
-        fstest::put(layoutFile_, "[globals]\r\nfacelift=2\r\n");
+        fstest::put(layoutFile_, "[globals]\r\nfacelift=" + std::to_string(GetParam()) + "\r\n");
         InstallModulPages();
         AdvBalancerWnd::ComparisonFolder() = (work_.path() / "vtools").wstring();
     }
@@ -267,6 +268,12 @@ class AdvBalancerPage : public ::testing::Test
         gui::PumpMessages(false);
     }
 
+    // The trial-weight and edit keys: soft keys 1 and 2 of the panel, F10
+    // and Tab with the key legend.
+    UINT TrialKey() const { return GetParam() >= 2 ? VK_F3 : VK_F10; }
+    UINT EditKey() const { return GetParam() >= 2 ? VK_F4 : VK_TAB; }
+    std::string Shot(const std::string& name) const { return name + "_" + std::to_string(GetParam()); }
+
     void Queue(std::initializer_list<double> values)
     {
         for (double v : values)
@@ -293,7 +300,7 @@ double caption_value(const smart::Display* cell)
     return std::stod(sys::wide_to_utf8(cell->Caption().str()));
 }
 
-TEST_F(AdvBalancerPage, TypedRunsGiveTheReferenceWeightsAndResiduals)
+TEST_P(AdvBalancerPage, TypedRunsGiveTheReferenceWeightsAndResiduals)
 {
     const std::vector<ReferenceCase> cases = reference_cases(3, 2);
     ASSERT_FALSE(cases.empty());
@@ -312,30 +319,30 @@ TEST_F(AdvBalancerPage, TypedRunsGiveTheReferenceWeightsAndResiduals)
     answerer_->texts.push_back(L"50");
     for (int i = 0; i < 6; ++i)
         answerer_->texts.push_back(typed(c.inputs[k++]));
-    Key(VK_F4);
+    Key(EditKey());
     EXPECT_TRUE(answerer_->texts.empty());
-    Screenshot("advbalancer_run0");
+    Screenshot(Shot("advbalancer_run0"));
     for (int run = 1; run <= 2; ++run) {
         Key(VK_DOWN);
         ASSERT_EQ(wnd->CurrentRun(), static_cast<uint32_t>(run));
         // The trial weight comes after the points in the reference's order.
         const size_t trial = k + 6;
         Queue({c.inputs[trial], c.inputs[trial + 1]});
-        Key(VK_F3);
+        Key(TrialKey());
         for (int i = 0; i < 6; ++i)
             answerer_->texts.push_back(typed(c.inputs[k++]));
-        Key(VK_F4);
+        Key(EditKey());
         k += 2;
         EXPECT_TRUE(answerer_->texts.empty());
     }
-    Screenshot("advbalancer_trial_run2");
+    Screenshot(Shot("advbalancer_trial_run2"));
     // The question after trial run 1 was answered No (its weight removed).
     EXPECT_FALSE(page->Project().StaysForNextTrials(0));
     EXPECT_FALSE(wnd->Busy());
     Key(VK_DOWN);
     ASSERT_TRUE(wnd->InResultView());
     EXPECT_EQ(page->Project().GetErrors(), 0u);
-    Screenshot("advbalancer_result_run2");
+    Screenshot(Shot("advbalancer_result_run2"));
     const AdvBalancerProject& project = page->Project();
     ASSERT_EQ(project.GetSolutionCount(2), 2u);
     for (uint32_t p = 0; p < 2; ++p) {
@@ -365,7 +372,9 @@ TEST_F(AdvBalancerPage, TypedRunsGiveTheReferenceWeightsAndResiduals)
     ASSERT_EQ(stored.Load(project.GetPath()), 0);
     EXPECT_EQ(stored.GetCorrectionWeight(2, 0, 0).magnitude, project.GetCorrectionWeight(2, 0, 0).magnitude);
 
-    // The text report from menu 1.
+    // The text report from menu 1 (its soft key on the panel).
+    if (GetParam() < 2)
+        return;
     fs::create_directories(sys::wide_to_utf8(k7700::app_paths().balancer_protocol_dir));
     answerer_->boxes.clear();
     Key(VK_F8);
@@ -392,20 +401,20 @@ TEST_F(AdvBalancerPage, TypedRunsGiveTheReferenceWeightsAndResiduals)
     EXPECT_TRUE(has("Linf"));
 }
 
-TEST_F(AdvBalancerPage, RefusedEntriesAndALowTrialEffectLeaveTheProjectAsItWas)
+TEST_P(AdvBalancerPage, RefusedEntriesAndALowTrialEffectLeaveTheProjectAsItWas)
 {
     MakeProject(L"One", 1, 1);
     ScreenModulAdvBalancer* page = OpenPage(L"One");
     ASSERT_NE(page, nullptr);
     AdvBalancerWnd* wnd = page->Window();
     answerer_->texts = {L"25", L"4", L"30"};
-    Key(VK_F4);
+    Key(EditKey());
     EXPECT_EQ(page->Project().GetMeasuredVectorRaw(0, 0).amplitude, 4.0);
     // Not numbers: "nan", "inf" and letters are refused; the edit ends and
     // every stored value stays.
     for (const wchar_t* bad : {L"nan", L"inf", L"abc"}) {
         answerer_->texts = {bad};
-        Key(VK_F4);
+        Key(EditKey());
         EXPECT_EQ(page->Project().GetMeasuredVectorRaw(0, 0).amplitude, 4.0) << sys::wide_to_utf8(bad);
         EXPECT_EQ(page->Project().GetMeasuredVectorRaw(0, 0).speed, 25.0);
         EXPECT_EQ(wnd->SpeedEntry()->Caption(), CString(L"25"));
@@ -414,10 +423,10 @@ TEST_F(AdvBalancerPage, RefusedEntriesAndALowTrialEffectLeaveTheProjectAsItWas)
     // plane is nil, and the computation is refused with the check's message.
     Key(VK_DOWN);
     answerer_->texts = {L"100", L"0"};
-    Key(VK_F3);
+    Key(TrialKey());
     answerer_->boxes.clear();
     answerer_->texts = {L"4", L"30"};
-    Key(VK_F4);
+    Key(EditKey());
     EXPECT_FALSE(wnd->Busy());
     EXPECT_NE(page->Project().GetErrors() & k7700::kTrialLowEffect, 0u);
     ASSERT_FALSE(answerer_->boxes.empty());
@@ -430,8 +439,10 @@ TEST_F(AdvBalancerPage, RefusedEntriesAndALowTrialEffectLeaveTheProjectAsItWas)
     EXPECT_FALSE(wnd->InResultView());
 }
 
-TEST_F(AdvBalancerPage, ComparisonPassOnRCountsTheReferenceCase)
+TEST_P(AdvBalancerPage, ComparisonPassOnRCountsTheReferenceCase)
 {
+    if (GetParam() < 2)
+        GTEST_SKIP() << "the comparison key is a key of the soft-key panel";
     fs::create_directories(work_.path() / "vtools");
     fs::copy_file(fs::path(KR7_FIXTURES_DIR) / "advbalancer" / "reference_4x2.txt",
                   work_.path() / "vtools" / "reference_4x2.txt");
@@ -464,6 +475,8 @@ TEST_F(AdvBalancerPage, ComparisonPassOnRCountsTheReferenceCase)
         EXPECT_EQ(line, "tested: 1, error1 >1%:    0, error1 >5%:    0, error1 >10%:    0");
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(Layouts, AdvBalancerPage, ::testing::Values(0, 2));
 
 TEST(AdvBalancerSettingsDialog, PointsNeverFallBelowPlanes)
 {
