@@ -1109,7 +1109,7 @@ void AdvBalancerWnd::FillSoftKeys(bool measuring)
         SoftKeys::SetKeyTextRef(softkey::kF8, &menu1, !measuring, nullptr, &page_->menuKey1);
         SoftKeys::SetKeyTextRef(softkey::kF10, &menu3, !measuring, nullptr, &page_->menuKey3);
         SoftKeys::SetKeyTextRef(softkey::kEnter, nullptr, runView, nullptr, &page_->enterKey);
-        SoftKeys::SetKeyTextRef(softkey::kEscape, nullptr, true, nullptr, &page_->escapeKey);
+        SoftKeys::SetKeyTextRef(softkey::kEscape, nullptr, true, nullptr, &page_->backKey);
     }
     SoftKeys::SetKeyTextRef(softkey::kUp, nullptr, !measuring && (currentRun_ > 0 || resultView_), nullptr,
                             &previousKey);

@@ -94,10 +94,15 @@ void ScreenModulAdvBalancer::FillKeys()
         window_->FillSoftKeys(IsMeasuring());
         return;
     }
-    if (MenuList())
+    if (MenuList()) {
         SetMenuKeys();
-    else if (SecondList() || DialogList())
+    } else if (SecondList() || DialogList()) {
         SetDialogKeys(false);
+        // Menu 1 holds the project operations (new, copy, rename, ...).
+        static CString caption;
+        caption = lang::Moduls::Balancer();
+        SoftKeys::SetKeyTextRef(softkey::kF8, &caption, true, nullptr, &menuKey1);
+    }
 }
 
 void ScreenModulAdvBalancer::FillKeysOld()
@@ -182,6 +187,11 @@ bool ScreenModulAdvBalancer::OnKeyF10()
 bool ScreenModulAdvBalancer::OnKeyF2()
 {
     return window_ ? window_->OnKeyF2() : false;
+}
+
+bool ScreenModulAdvBalancer::OnKeyEscape()
+{
+    return window_ ? OnKeyBack() : false;
 }
 
 void ScreenModulAdvBalancer::RefreshAll()

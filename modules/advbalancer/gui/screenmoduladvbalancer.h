@@ -35,6 +35,8 @@ class ScreenModulAdvBalancer : public ScreenModulProject
     bool OnKeyTab() override;
     bool OnKeyF10() override;
     bool OnKeyF2() override;
+    // Escape closes the open project (as F9 does) and shows the list.
+    bool OnKeyEscape() override;
     bool PressUp() override;
     bool PressDown() override;
     void RefreshAll() override;

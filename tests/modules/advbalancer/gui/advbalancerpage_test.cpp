@@ -476,6 +476,35 @@ TEST_P(AdvBalancerPage, ComparisonPassOnRCountsTheReferenceCase)
     }
 }
 
+TEST_P(AdvBalancerPage, MenuOneCreatesANewProjectWithTheInstrumentsUnits)
+{
+    if (GetParam() < 2)
+        GTEST_SKIP() << "menu 1 is opened by its soft key here";
+    MakeProject(L"Old", 1, 1);
+    ASSERT_NE(OpenPage(L"Old"), nullptr);
+    // The instrument's record (loaded with the window) names the units of
+    // new projects.
+    GlobalSettings().balancer.speed_unit = k7700::units::Hz;
+    GlobalSettings().balancer.mass_unit = k7700::units::oz;
+    // Back to the list, then menu 1, "New", a name.
+    Key(VK_ESCAPE);
+    auto* page = dynamic_cast<ScreenModulAdvBalancer*>(dialog_->Shown());
+    ASSERT_NE(page, nullptr);
+    ASSERT_EQ(page->Window(), nullptr);
+    ASSERT_NE(page->SecondList(), nullptr);
+    answerer_->texts = {L"Shaft"};
+    Key(VK_F8);
+    ASSERT_NE(page->MenuList(), nullptr);
+    Key(VK_RETURN);
+    AdvBalancerProject created;
+    ASSERT_EQ(created.Load(page->ProjectManager().ProjectPath(L"Shaft")), 0);
+    EXPECT_EQ(created.GetSettings().speedUnit, k7700::units::Hz);
+    EXPECT_EQ(created.GetSettings().massUnit, k7700::units::oz);
+    EXPECT_FALSE(created.HasRuns());
+    ASSERT_NE(page->SecondList(), nullptr);
+    EXPECT_EQ(page->SecondList()->GetCurText(), CString(L"Shaft"));
+}
+
 INSTANTIATE_TEST_SUITE_P(Layouts, AdvBalancerPage, ::testing::Values(0, 2));
 
 TEST(AdvBalancerSettingsDialog, PointsNeverFallBelowPlanes)
