@@ -1,7 +1,10 @@
 #include "ui/widgets/smart.h"
 
 #include "core/base/textconv.h"
+#include "core/base/undef.h"
+#include "core/base/unitconv.h"
 #include "platform/sys/codepage.h"
+#include "text/formatsettings.h"
 #include "text/langtexts.h"
 #include "text/numberformat.h"
 #include "text/unittexts.h"
@@ -295,8 +298,106 @@ void UnitEntry::OnChosen(Display* source)
     SelectEntry<k7700::Unit>::OnChosen(source);
 }
 
+// --------------------------------------------------------------- ValueEntry
+
+template <typename T>
+ValueEntry<T>::ValueEntry()
+    : digits(CurrentFormatSettings().precisionParams), unitChanged(this, &ValueEntry<T>::OnUnitChanged)
+{
+}
+
+template <typename T> void ValueEntry<T>::SetUnit(const k7700::Unit& u)
+{
+    unit.SetValue(u, true);
+    shownUnit_ = u;
+}
+
+template <typename T> void ValueEntry<T>::ShowValue(double value, const k7700::Unit& from)
+{
+    if (!k7700::is_defined(value)) {
+        number.ClearValue();
+        number.SetCaption(CString(), true);
+        return;
+    }
+    const k7700::Unit to = unit.Value();
+    if (!(from == k7700::Unit()))
+        value = k7700::convert_value(value, &from, &to);
+    number.SetValue(static_cast<T>(value));
+    number.SetCaption(FormatNumber(value, digits, true, true, true, false), true);
+}
+
+template <typename T> bool ValueEntry<T>::GetValue(double& value) const
+{
+    if (!number.HasValue())
+        return false;
+    value = static_cast<double>(number.Value());
+    return true;
+}
+
+template <typename T> void ValueEntry<T>::OnUnitChanged()
+{
+    const k7700::Unit previous = shownUnit_;
+    shownUnit_ = unit.Value();
+    double value = 0.0;
+    if (GetValue(value))
+        ShowValue(value, previous);
+}
+
+template <typename T> bool ValueEntryComparator<T>::Read(const ValueEntry<T>* entry, double& out) const
+{
+    try {
+        CString text = entry->number.Caption();
+        text.Trim();
+        if (text.IsEmpty())
+            return false;
+        out = k7700::text_to_double(text.str());
+    } catch (...) {
+        return false;
+    }
+    if (!std::isfinite(out))
+        return false;
+    const k7700::Unit target = owner_ != nullptr ? owner_->GetUnit() : k7700::Unit();
+    if (!(target == k7700::Unit())) {
+        const k7700::Unit source = entry->GetUnit();
+        out = k7700::convert_value(out, &source, &target);
+    }
+    return true;
+}
+
+template <typename T> void ValueEntryComparator<T>::CheckAgainst(double limit, T value)
+{
+    inner_->limit = static_cast<T>(limit);
+    inner_->Check(value);
+}
+
+template <typename T> void ValueEntryComparator<T>::Check(T value)
+{
+    double limit = 0.0;
+    if (Read(other_, limit))
+        CheckAgainst(limit, value);
+}
+
+template <typename T> void ValueEntryComparatorAdd<T>::Check(T value)
+{
+    double a = 0.0, b = 0.0;
+    if (this->Read(this->other_, a) && this->Read(second_, b))
+        this->CheckAgainst(a + b, value);
+}
+
+template <typename T> void ValueEntryComparatorSub<T>::Check(T value)
+{
+    double a = 0.0, b = 0.0;
+    if (this->Read(this->other_, a) && this->Read(this->second_, b))
+        this->CheckAgainst(a - b, value);
+}
+
 } // namespace smart
 
+template class smart::ValueEntry<double>;
+template class smart::ValueEntry<int>;
+template class smart::ValueEntryComparator<double>;
+template class smart::ValueEntryComparatorAdd<double>;
+template class smart::ValueEntryComparatorSub<double>;
 template class smart::NumEntry<double>;
 template class smart::NumEntry<int>;
 template class smart::SelectEntry<bool>;

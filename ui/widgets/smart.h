@@ -272,6 +272,80 @@ class UnitEntry : public SelectEntry<k7700::Unit>
     void OnChosen(Display* source) override;
 };
 
+// A value with its unit: the number entry shows the value in the unit that
+// the unit entry holds. The owner installs unitChanged as the unit entry's
+// listener, so that a new unit shows the same quantity in it.
+template <typename T> class ValueEntry
+{
+  public:
+    ValueEntry();
+
+    // The value given in `unit` (none: already in the entry's unit), shown
+    // in the unit entry's unit; the no-value sentinel shows an empty text.
+    void ShowValue(double value, const k7700::Unit& unit);
+    // The number in the unit entry's unit; false without one.
+    bool GetValue(double& value) const;
+    k7700::Unit GetUnit() const { return unit.Value(); }
+    // Takes a unit without converting (the owner's set-up).
+    void SetUnit(const k7700::Unit& u);
+
+    CString name;
+    CString secondText;
+    NumEntry<T> number;
+    UnitEntry unit;
+    void* data = nullptr;
+    int digits;
+    FtionVoid<ValueEntry<T>> unitChanged;
+
+  private:
+    void OnUnitChanged();
+    k7700::Unit shownUnit_;
+};
+
+// Checks a value against a limit read from other value entries: the other
+// entry's number (its sum, or its difference, for the two-entry kinds) in
+// the owner's unit. A caption that is not a number lets the value pass.
+template <typename T> class ValueEntryComparator : public ValueChecker<T>
+{
+  public:
+    ValueEntryComparator(const ValueEntry<T>* other, const ValueEntry<T>* owner,
+                         std::unique_ptr<ValueCheckerLimit<T>> inner)
+        : other_(other), owner_(owner), inner_(std::move(inner))
+    {
+    }
+    void Check(T value) override;
+
+  protected:
+    // The other entry's number in the owner's unit; false when it has none.
+    bool Read(const ValueEntry<T>* entry, double& out) const;
+    void CheckAgainst(double limit, T value);
+
+    const ValueEntry<T>* other_;
+    const ValueEntry<T>* owner_;
+    std::unique_ptr<ValueCheckerLimit<T>> inner_;
+};
+
+template <typename T> class ValueEntryComparatorAdd : public ValueEntryComparator<T>
+{
+  public:
+    ValueEntryComparatorAdd(const ValueEntry<T>* a, const ValueEntry<T>* b, const ValueEntry<T>* owner,
+                            std::unique_ptr<ValueCheckerLimit<T>> inner)
+        : ValueEntryComparator<T>(a, owner, std::move(inner)), second_(b)
+    {
+    }
+    void Check(T value) override;
+
+  protected:
+    const ValueEntry<T>* second_;
+};
+
+template <typename T> class ValueEntryComparatorSub : public ValueEntryComparatorAdd<T>
+{
+  public:
+    using ValueEntryComparatorAdd<T>::ValueEntryComparatorAdd;
+    void Check(T value) override;
+};
+
 } // namespace smart
 
 extern template class smart::NumEntry<double>;
@@ -280,3 +354,8 @@ extern template class smart::SelectEntry<bool>;
 extern template class smart::SelectEntry<unsigned char>;
 extern template class smart::SelectEntry<int>;
 extern template class smart::SelectEntry<k7700::Unit>;
+extern template class smart::ValueEntry<double>;
+extern template class smart::ValueEntry<int>;
+extern template class smart::ValueEntryComparator<double>;
+extern template class smart::ValueEntryComparatorAdd<double>;
+extern template class smart::ValueEntryComparatorSub<double>;

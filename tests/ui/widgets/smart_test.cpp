@@ -4,6 +4,8 @@
 
 #include "ui/widgets/smart.h"
 
+#include "core/base/undef.h"
+#include "core/base/units.h"
 #include "platform/gui/msgloop.h"
 #include "text/langtexts.h"
 
@@ -219,6 +221,97 @@ TEST_F(SmartTest, AChoiceOpensOnTheCurrentValueAndShowsTheChosenText)
     listRows.clear();
     EXPECT_FALSE(empty.EditSelf());
     EXPECT_TRUE(listRows.empty());
+}
+
+TEST_F(SmartTest, AValueFollowsItsUnitAndLimitsComeFromOtherEntries)
+{
+    using k7700::units::m;
+    using k7700::units::mm;
+    auto make = [this](smart::ValueEntry<double>& entry, const k7700::Unit& unit) {
+        ASSERT_TRUE(entry.number.Create(env.main(), RECT{0, 0, 60, 30}, smart::Style{}, CString()));
+        ASSERT_TRUE(entry.unit.Create(env.main(), RECT{60, 0, 120, 30}, smart::Style{}, CString()));
+        entry.unit.SetChoices({mm, m});
+        entry.unit.SetListener(&entry.unitChanged);
+        entry.SetUnit(unit);
+    };
+    smart::ValueEntry<double> length, lower, upper;
+    make(length, mm);
+    make(lower, m);
+    make(upper, m);
+    // Given in metres, shown in millimetres; no value shows nothing.
+    length.ShowValue(1.5, m);
+    EXPECT_EQ(length.number.Caption(), CString(L"1500"));
+    length.ShowValue(k7700::undef_value(), m);
+    EXPECT_EQ(length.number.Caption(), CString());
+    // A new unit shows the same length in it.
+    length.ShowValue(1500.0, k7700::Unit());
+    choose = 1;
+    EXPECT_TRUE(length.unit.EditSelf());
+    EXPECT_EQ(length.unit.Caption(), CString(L"m"));
+    EXPECT_EQ(length.number.Caption(), CString(L"1.5"));
+
+    // Limits read from the other entries, in the owner's unit (mm here).
+    smart::ValueEntry<double> owner;
+    make(owner, mm);
+    lower.ShowValue(2.0, k7700::Unit());
+    upper.ShowValue(3.0, k7700::Unit());
+    struct Case {
+        const char* name;
+        std::unique_ptr<ValueChecker<double>> checker;
+        double value;
+        bool passes;
+    };
+    std::vector<Case> cases;
+    cases.push_back({"above 2 m",
+                     std::make_unique<smart::ValueEntryComparator<double>>(
+                         &lower, &owner, std::make_unique<ValueCheckerLowLimitExcl<double>>(0.0, CString())),
+                     1500.0, false});
+    cases.push_back({"above 2 m",
+                     std::make_unique<smart::ValueEntryComparator<double>>(
+                         &lower, &owner, std::make_unique<ValueCheckerLowLimitExcl<double>>(0.0, CString())),
+                     2500.0, true});
+    cases.push_back(
+        {"below 2 + 3 m",
+         std::make_unique<smart::ValueEntryComparatorAdd<double>>(
+             &lower, &upper, &owner, std::make_unique<ValueCheckerHighLimitExcl<double>>(0.0, CString())),
+         4900.0, true});
+    cases.push_back(
+        {"below 2 + 3 m",
+         std::make_unique<smart::ValueEntryComparatorAdd<double>>(
+             &lower, &upper, &owner, std::make_unique<ValueCheckerHighLimitExcl<double>>(0.0, CString())),
+         5000.0, false});
+    cases.push_back(
+        {"above 2 - 3 m",
+         std::make_unique<smart::ValueEntryComparatorSub<double>>(
+             &lower, &upper, &owner, std::make_unique<ValueCheckerLowLimitExcl<double>>(0.0, CString())),
+         -999.0, true});
+    cases.push_back(
+        {"above 2 - 3 m",
+         std::make_unique<smart::ValueEntryComparatorSub<double>>(
+             &lower, &upper, &owner, std::make_unique<ValueCheckerLowLimitExcl<double>>(0.0, CString())),
+         -1000.0, false});
+    for (Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.name << " " << c.value);
+        bool passed = true;
+        try {
+            c.checker->Check(c.value);
+        } catch (const ValueCheckerException&) {
+            passed = false;
+        }
+        EXPECT_EQ(passed, c.passes);
+    }
+    // The message names the limit in the owner's unit.
+    smart::ValueEntryComparator<double> above(
+        &lower, &owner, std::make_unique<ValueCheckerLowLimitExcl<double>>(0.0, CString()));
+    try {
+        above.Check(1.0);
+        ADD_FAILURE() << "1 mm passed a limit of 2 m";
+    } catch (const ValueCheckerException& e) {
+        EXPECT_EQ(e.Message().str(), std::wstring(lang::Messages::MustBeGreater()) + L" 2000");
+    }
+    // A limit entry that shows no number lets every value pass.
+    lower.ShowValue(k7700::undef_value(), k7700::Unit());
+    EXPECT_NO_THROW(above.Check(1.0));
 }
 
 } // namespace
