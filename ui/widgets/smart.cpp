@@ -9,6 +9,7 @@
 #include "text/numberformat.h"
 #include "text/unittexts.h"
 #include "ui/widgets/drawutils.h"
+#include "ui/widgets/textfit.h"
 
 #include <algorithm>
 #include <cmath>
@@ -90,6 +91,23 @@ int Display::PercentToPixels(float percent)
 int Display::BorderWidth()
 {
     return PercentToPixels(style_.borderWidth);
+}
+
+void Display::FitFont(const FontTable& table, const CString& sample)
+{
+    if (!m_hWnd)
+        return;
+    CClientDC dc(this);
+    const RECT r = CalcRect();
+    style_.font = table.FindFitting(&dc, r.right - r.left, r.bottom - r.top, sample);
+}
+
+void Display::FitCaptionFont(CDC* dc, const FontTable& table, int& index)
+{
+    if (caption_.IsEmpty() || style_.captionHidden)
+        return;
+    const RECT r = CalcRect();
+    ::FitCaptionFont(dc, &table, index, caption_, r.right - r.left, r.bottom - r.top, style_.wrap);
 }
 
 RECT Display::CalcRect()

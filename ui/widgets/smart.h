@@ -14,6 +14,7 @@
 #include "platform/gui/wnddc.h"
 #include "platform/sys/cstring.h"
 #include "ui/widgets/ftion.h"
+#include "ui/widgets/gdiresources.h"
 
 #include <cmath>
 #include <functional>
@@ -143,6 +144,12 @@ class Display : public CWnd
     int BorderWidth();
     // round(min(client width, height) * percent / 100), halves away from 0.
     int PercentToPixels(float percent);
+    // The largest font of the table (up to entry 29) in which `sample` fits
+    // the text rectangle becomes the style's font.
+    void FitFont(const FontTable& table, const CString& sample);
+    // Lowers `index` until the caption fits the text rectangle in the
+    // table's font; nothing for an empty or hidden caption.
+    void FitCaptionFont(CDC* dc, const FontTable& table, int& index);
     // The client rectangle inset by the border and the text margin.
     virtual RECT CalcRect();
     virtual void DrawExtra(CDC*) {}

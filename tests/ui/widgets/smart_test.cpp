@@ -7,7 +7,9 @@
 #include "core/base/undef.h"
 #include "core/base/units.h"
 #include "platform/gui/msgloop.h"
+#include "platform/gui/wnddc.h"
 #include "text/langtexts.h"
+#include "ui/widgets/gdiresources.h"
 
 #include "tests/ui/ui_fixture.h"
 
@@ -312,6 +314,40 @@ TEST_F(SmartTest, AValueFollowsItsUnitAndLimitsComeFromOtherEntries)
     // A limit entry that shows no number lets every value pass.
     lower.ShowValue(k7700::undef_value(), k7700::Unit());
     EXPECT_NO_THROW(above.Check(1.0));
+}
+
+TEST_F(SmartTest, CaptionFontsShrinkUntilTheCaptionFits)
+{
+    FontTable table;
+    table.Create(L"Arial", 400);
+    smart::Display wide, narrow, hidden;
+    ASSERT_TRUE(wide.Create(env.main(), RECT{0, 0, 400, 60}, smart::Style{}, CString(L"Amplitude")));
+    ASSERT_TRUE(narrow.Create(env.main(), RECT{0, 60, 60, 120}, smart::Style{}, CString(L"Amplitude")));
+    smart::Style hiddenStyle;
+    hiddenStyle.captionHidden = 1;
+    ASSERT_TRUE(hidden.Create(env.main(), RECT{0, 120, 10, 130}, hiddenStyle, CString(L"Amplitude")));
+    CClientDC dc(&wide);
+    int wideIndex = FontTable::kCount - 1;
+    wide.FitCaptionFont(&dc, table, wideIndex);
+    int narrowIndex = FontTable::kCount - 1;
+    narrow.FitCaptionFont(&dc, table, narrowIndex);
+    EXPECT_LT(narrowIndex, wideIndex);
+    EXPECT_GE(narrowIndex, 0);
+    // The caption fits in the font found, and not in the next larger one.
+    CFont* old = dc.SelectObject(table.Get(narrowIndex));
+    const RECT r = narrow.CalcRect();
+    EXPECT_LE(dc.GetTextExtent(L"Amplitude").cx, r.right - r.left);
+    dc.SelectObject(table.Get(narrowIndex + 1));
+    const CSize larger = dc.GetTextExtent(L"Amplitude");
+    EXPECT_TRUE(larger.cx > r.right - r.left || larger.cy > r.bottom - r.top);
+    dc.SelectObject(old);
+    int hiddenIndex = 12;
+    hidden.FitCaptionFont(&dc, table, hiddenIndex);
+    EXPECT_EQ(hiddenIndex, 12);
+    // FitFont takes the fitting font for a sample text.
+    narrow.FitFont(table, CString(L"Amplitude"));
+    EXPECT_EQ(narrow.GetStyle().font, table.Get(narrowIndex));
+    table.Destroy();
 }
 
 } // namespace
