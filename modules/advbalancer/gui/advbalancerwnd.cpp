@@ -1,5 +1,6 @@
 #include "modules/advbalancer/gui/advbalancerwnd.h"
 
+#include "app/iniconfig.h"
 #include "core/base/undef.h"
 #include "core/fs/apppaths.h"
 #include "core/fs/filesystem.h"
@@ -979,6 +980,11 @@ bool AdvBalancerWnd::ApplySettings(const AdvBalancerSettings& edited)
             project_->HasRun(static_cast<uint32_t>(b) + 1) &&
             MsgDlgYesNo(CString(lang::Balancer::DeleteRunsAfterTrialRunQuestion())) != msgbtn::Yes)
             return false;
+    }
+    if (s != project_->GetSettings()) {
+        // The units become the defaults of new projects.
+        s.ToBalancerRecord(GlobalSettings().balancer);
+        GlobalConfig().SaveGlobals();
     }
     const AdvBalancerProject::ApplyResult result = project_->ApplySettings(s);
     SaveProject();

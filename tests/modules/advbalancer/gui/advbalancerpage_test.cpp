@@ -505,6 +505,38 @@ TEST_P(AdvBalancerPage, MenuOneCreatesANewProjectWithTheInstrumentsUnits)
     EXPECT_EQ(page->SecondList()->GetCurText(), CString(L"Shaft"));
 }
 
+TEST_P(AdvBalancerPage, ChangedSettingsAskBeforeDroppingRunsAndBecomeTheDefaults)
+{
+    MakeProject(L"Set", 1, 1);
+    ScreenModulAdvBalancer* page = OpenPage(L"Set");
+    ASSERT_NE(page, nullptr);
+    AdvBalancerWnd* wnd = page->Window();
+    answerer_->texts = {L"25", L"4", L"30"};
+    Key(EditKey());
+    ASSERT_TRUE(page->Project().HasRuns());
+    // Two planes drop the runs: answered No, nothing changes.
+    AdvBalancerSettings s = page->Project().GetSettings();
+    s.planeCount = 2;
+    s.pointCount = 2;
+    s.speedUnit = k7700::units::Hz;
+    answerer_->boxes.clear();
+    EXPECT_FALSE(wnd->ApplySettings(s));
+    Settle();
+    ASSERT_EQ(answerer_->boxes.size(), 1u);
+    EXPECT_EQ(answerer_->boxes[0], std::wstring(lang::Balancer::DeleteAll()) + L"|");
+    EXPECT_EQ(page->Project().GetPlaneCount(), 1u);
+    EXPECT_TRUE(page->Project().HasRuns());
+    // A changed speed unit alone keeps the runs, converts them and becomes
+    // the instrument's default for new projects.
+    GlobalSettings().balancer.speed_unit = k7700::units::RPM;
+    AdvBalancerSettings units = page->Project().GetSettings();
+    units.speedUnit = k7700::units::Hz;
+    EXPECT_TRUE(wnd->ApplySettings(units));
+    EXPECT_EQ(page->Project().GetSettings().speedUnit, k7700::units::Hz);
+    EXPECT_TRUE(page->Project().HasRuns());
+    EXPECT_EQ(GlobalSettings().balancer.speed_unit, k7700::units::Hz);
+}
+
 INSTANTIATE_TEST_SUITE_P(Layouts, AdvBalancerPage, ::testing::Values(0, 2));
 
 TEST(AdvBalancerSettingsDialog, PointsNeverFallBelowPlanes)
