@@ -2,6 +2,8 @@
 
 #include "app/gui/kr7dlg.h"
 #include "app/modultable.h"
+#include "modules/advbalancer/gui/screenmoduladvbalancer.h"
+#include "ui/dialogs/smarteditors.h"
 #include "ui/pages/screenlauncher.h"
 
 #include <memory>
@@ -10,12 +12,15 @@
 void InstallModulPages()
 {
     ClearModulPages();
+    InstallSmartEditors();
     // The launcher offers every module of the table that has a page; one
     // whose page this program lacks opens the launcher again.
     std::vector<uint32_t> moduls;
     for (int32_t type = 1; type < kModulCount; ++type)
         if (ModulHasPage(type))
             moduls.push_back(static_cast<uint32_t>(type));
+    InstallModulPage(MODUL_ADVBALANCER,
+                     [](const CString&) { return std::make_unique<ScreenModulAdvBalancer>(); });
     InstallModulPage(MODUL_MAIN,
                      [moduls](const CString&) { return std::make_unique<ScreenLauncher>(moduls); });
 }

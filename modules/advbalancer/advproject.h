@@ -144,6 +144,9 @@ class AdvBalancerProject
     void ClearFlags() { errors_ = warnings_ = 0; }
     void SetErrors(uint32_t errors) { errors_ = errors; }
 
+    // RMS to the shown detection (the project's, or the default when 0).
+    double DetectionFactor(uint32_t defaultDetection) const;
+
     bool AnyVectorDefined(uint32_t run, uint32_t from, uint32_t to) const;
     bool AllVectorsDefined(uint32_t run, uint32_t from, uint32_t to) const;
     bool RunsWouldBeDropped(const AdvBalancerSettings& settings) const;
@@ -195,7 +198,6 @@ class AdvBalancerProject
     void CheckSpeed(uint32_t run);
     void CheckVectors(uint32_t run, bool ignoreMissing);
     void CheckTrialWeight(uint32_t run);
-    double DetectionFactor(uint32_t defaultDetection) const;
 
     std::wstring path_;
     AdvBalancerSettings settings_;

@@ -211,6 +211,8 @@ void ScreenModulProject::FillMenu1(MyListBox* list)
     const auto any = [&](const std::function<bool(const std::wstring&)>& test) {
         return manager_ != nullptr && std::any_of(marked.begin(), marked.end(), test);
     };
+    if (!NewProjectPrefix().IsEmpty())
+        list->AddTextRow(lang::MenuProject::New(), kNew, manager_ != nullptr);
     list->AddTextRow(lang::MenuProject::Copy(), kCopy, b);
     list->AddTextRow(lang::MenuProject::Rename(), kRename, b);
     list->AddTextRow(lang::MenuProject::Delete(), kDelete, a);
@@ -232,6 +234,9 @@ void ScreenModulProject::OnMenu1Item(int, int value, CString&)
     if (!ProjectListOpen() || manager_ == nullptr)
         return;
     switch (value) {
+    case kNew:
+        CreateNew();
+        break;
     case kCopy:
         CopySelected();
         break;
@@ -273,6 +278,17 @@ bool ScreenModulProject::AskName(CString name, const std::function<int32_t(const
         }
         MsgDlgOk(ErrorCodeText(error));
     }
+}
+
+void ScreenModulProject::CreateNew()
+{
+    const CString proposal = FormatIndexedName(manager_->root, NewProjectPrefix());
+    CString created;
+    if (!AskName(
+            proposal, [&](const std::wstring& n) { return manager_->CreateProject(n); }, created))
+        return;
+    FillProjectList();
+    SelectRow(created);
 }
 
 void ScreenModulProject::CopySelected()

@@ -23,7 +23,8 @@ class ScreenModulProject : public ScreenModul
   public:
     static constexpr int kProjectList = 2;
     // Menu 1 row values.
-    static constexpr int kCopy = 5, kRename = 6, kDelete = 7, kClearData = 8, kExportData = 12, kExport = 13;
+    static constexpr int kNew = 4, kCopy = 5, kRename = 6, kDelete = 7, kClearData = 8, kExportData = 12,
+                         kExport = 13;
 
     virtual bool IsProjectOpen() = 0;
     virtual void OnProjectClosed() {}
@@ -43,6 +44,9 @@ class ScreenModulProject : public ScreenModul
     void CloseCurrentProject(bool forced);
     void FillProjectList();
     void AskExportOnClose(const CString& name);
+    // Asks for the name of a new project (proposed from NewProjectPrefix)
+    // until the manager creates it; the list then shows it.
+    void CreateNew();
     void CopySelected();
     void RenameSelected();
     void DeleteChecked();
@@ -52,6 +56,8 @@ class ScreenModulProject : public ScreenModul
     k7700::ProjectManager* Manager() const { return manager_; }
 
   protected:
+    // Non-empty: menu 1 offers a new project named from this text.
+    virtual CString NewProjectPrefix() { return CString(); }
     // The page's manager; not owned.
     void SetManager(k7700::ProjectManager* manager) { manager_ = manager; }
     // The project list's names: the marked ones (none when `markedOnly`

@@ -1,0 +1,175 @@
+#pragma once
+// The project window of the advanced balancer page: one run of the open
+// project at a time as a grid of labels and value cells. The run view takes
+// the trial weight, the speed, the point channels and typed amplitudes and
+// phases; the result view of a run from the last trial run on shows the
+// correction weights, the predicted residual vibrations and the weight-error
+// sensitivities of each solution. The solver computes on its worker and
+// reports with the end message; the window takes the results over only
+// then. Key 'R' runs one comparison pass against the reference of the
+// work folder's "vtools" (see ComparisonTest).
+
+#include "modules/advbalancer/advproject.h"
+#include "modules/advbalancer/advworker.h"
+#include "modules/advbalancer/comparisontest.h"
+#include "platform/gui/wnd.h"
+#include "platform/sys/cstring.h"
+#include "ui/widgets/ftion.h"
+#include "ui/widgets/smart.h"
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+class Screen;
+class KeyLegend;
+class MyListBox;
+
+class AdvBalancerWnd : public CWnd
+{
+  public:
+    static constexpr UINT kCalculationDone = k7700::AdvBalancerWorker::kDone;
+    static constexpr int kReportItem = 35;
+    static constexpr int kBasicSettingsItem = 11;
+    static constexpr int kColumns = 8;
+
+    // The reference of a comparison pass; by default the case file of the
+    // work folder's "vtools", or none.
+    using ReferenceSource =
+        std::function<std::unique_ptr<k7700::ComparisonBoxes>(int32_t points, int32_t planes)>;
+    static ReferenceSource& ComparisonReferenceSource();
+    // Where the comparison report goes; by default the work folder's
+    // "vtools".
+    static std::wstring& ComparisonFolder();
+
+    AdvBalancerWnd(Screen* page, const CString& name, k7700::AdvBalancerProject* project);
+    ~AdvBalancerWnd() override;
+    BOOL CreateIn(CWnd* parent, const RECT& rect);
+
+    // ---- what the page hands on
+    void OnOpened();
+    void OnRefreshAll();
+    CString GetTitle() const { return name_; }
+    CString GetSubtitle() const;
+    void FillSoftKeys(bool measuring);
+    void FillKeyLegend(KeyLegend& legend, bool measuring);
+    bool OnKey(UINT vk);
+    bool OnKeyTab();
+    bool OnKeyF10();
+    bool OnKeyF2();
+    CString GetMenu1Caption() const;
+    void FillMenu1(MyListBox* list);
+    void OnMenu1Item(int value);
+    CString GetMenu3Caption() const;
+    void FillMenu3(MyListBox* list);
+    void OnMenu3Item(int value);
+    // 0 or the storage error (shown).
+    int SaveProject();
+    // True (and the wait note shown) while a computation runs.
+    bool IsBusy();
+
+    // ---- navigation and computation
+    void GoToRun(uint32_t run, bool allowResultView);
+    bool CanGoNext();
+    void NextRun();
+    void PreviousRun();
+    void CalculateRun(uint32_t run);
+    void StartComparisonPass();
+    void EditBasicSettings();
+    bool ApplySettings(const k7700::AdvBalancerSettings& settings);
+    void ExportReport();
+
+    // ---- for the page's tests
+    uint32_t CurrentRun() const { return currentRun_; }
+    bool InResultView() const { return resultView_; }
+    bool Busy() const { return busy_; }
+    smart::NumEntry<double>* TrialMassEntry() const { return trialMass_; }
+    smart::NumEntry<double>* SpeedEntry() const { return speed_; }
+    const std::vector<smart::NumEntry<double>*>& AmplitudeEntries() const { return amplitudes_; }
+    const std::vector<smart::NumEntry<double>*>& PhaseEntries() const { return phases_; }
+    const std::vector<smart::Display*>& PointHeaders() const { return pointHeaders_; }
+    const std::vector<std::vector<smart::Display*>>& MassCells() const { return massCells_; }
+    const std::vector<std::vector<smart::Display*>>& AngleCells() const { return angleCells_; }
+    const std::vector<std::vector<smart::Display*>>& ResidualCells() const { return residualCells_; }
+    const smart::Display* WaitNote() const { return waitNote_.get(); }
+    // Every label and cell, in the order made.
+    std::vector<smart::Display*> Widgets() const;
+
+  protected:
+    int OnCreate(LPCREATESTRUCT cs) override;
+    void OnSize(UINT type, int cx, int cy) override;
+    void OnPaint() override;
+    void OnDestroy() override;
+    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
+
+  private:
+    struct Placed {
+        std::unique_ptr<smart::Display> widget;
+        int c0, c1, r0, r1;
+    };
+
+    void RebuildLayout();
+    void BuildResultView();
+    void BuildRunView();
+    void PlaceAll();
+    RECT CellRect(int c0, int c1, int r0, int r1) const;
+    smart::Display* AddLabel(const CString& text, int c0, int c1, int r0, int r1,
+                             UINT format = DT_LEFT | DT_VCENTER);
+    smart::Display* AddCell(const CString& text, int column, int r0, int r1);
+    template <typename T> T* AddEntry(std::unique_ptr<T> entry, int column, int r0, int r1);
+    void FillRunView();
+    void FillResultView();
+    void UpdateChannelMarkers();
+    void OnCalculationDone();
+    void ShowProjectMessages();
+    void ShowTrialWeightHints();
+    bool ConfirmDeleteNextRuns();
+    bool CanEdit();
+    bool StoreTrialWeight();
+    bool OnTrialMassEntered();
+    bool OnValueEntered(size_t position);
+    void StoreManualValues();
+    bool OnChannelChosen(uint32_t point);
+    bool OnRemoveTrialChosen();
+    void NextGroup();
+    void RefreshPageKeys();
+    uint32_t DefaultDetection() const;
+    CString AmplitudeUnitText() const;
+    CString AngleMark() const;
+    CString PointHeaderText(uint32_t point) const;
+    void ShowWait(bool show);
+
+    Screen* page_;
+    CString name_;
+    k7700::AdvBalancerProject* project_;
+    uint32_t currentRun_ = 0;
+    bool resultView_ = false;
+    k7700::AdvBalancerWorker solver_;
+    bool busy_ = false;
+    std::unique_ptr<smart::Display> waitNote_;
+    uint32_t groupFirst_ = 0, groupEnd_ = 0;
+    std::unique_ptr<k7700::ComparisonTest> comparison_;
+    bool trialHintPending_ = false;
+    uint32_t comparisonPasses_ = 0;
+    int rows_ = 19;
+
+    smart::NumEntry<double>* trialMass_ = nullptr;
+    smart::NumEntry<double>* trialAngle_ = nullptr;
+    smart::NumEntry<double>* speed_ = nullptr;
+    smart::SelectEntry<bool>* removeTrial_ = nullptr;
+    std::vector<smart::SelectEntry<int>*> channels_;
+    std::vector<smart::NumEntry<double>*> amplitudes_, phases_;
+    std::vector<smart::NumEntry<double>*> editSequence_;
+    std::vector<smart::Display*> pointHeaders_;
+    std::vector<std::vector<smart::Display*>> residualCells_, massCells_, angleCells_;
+    std::vector<std::vector<std::vector<smart::Display*>>> sensitivityCells_;
+    std::vector<Placed> widgets_;
+    std::vector<int> channelChoices_;
+
+  public:
+    FtionVoid<AdvBalancerWnd> previousKey, nextKey, trialKey, editKey, groupKey, comparisonKey;
+
+  private:
+    void TrialKey() { OnKeyF10(); }
+    void EditKey() { OnKeyTab(); }
+};

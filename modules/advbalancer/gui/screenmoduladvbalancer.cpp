@@ -1,0 +1,201 @@
+#include "modules/advbalancer/gui/screenmoduladvbalancer.h"
+
+#include "core/fs/apppaths.h"
+#include "core/fs/filesystem.h"
+#include "device/instrument/instrumentglobals.h"
+#include "modules/advbalancer/gui/advbalancerwnd.h"
+#include "platform/gui/vkeys.h"
+#include "text/errortexts.h"
+#include "text/langtexts.h"
+#include "ui/dialogs/msgdlg.h"
+#include "ui/widgets/keylegend.h"
+#include "ui/widgets/listbox.h"
+#include "ui/widgets/mystatusbar.h"
+#include "ui/widgets/softkeys.h"
+
+#include <algorithm>
+
+ScreenModulAdvBalancer::ScreenModulAdvBalancer() : manager_(&GlobalSettings().balancer)
+{
+    manager_.root = k7700::join_path(k7700::app_paths().data_dir, k7700::AdvBalancerProjectManager::kFolder);
+    SetManager(&manager_);
+}
+
+ScreenModulAdvBalancer::~ScreenModulAdvBalancer()
+{
+    window_.reset();
+    if (m_hWnd)
+        DestroyWindow();
+}
+
+CString ScreenModulAdvBalancer::NewProjectPrefix()
+{
+    return CString(lang::Moduls::Balancer());
+}
+
+bool ScreenModulAdvBalancer::OpenProject(const CString& name)
+{
+    const int code = project_.Load(manager_.ProjectPath(name.str()));
+    if (code != 0) {
+        MsgDlgOk(CString(L"Error while opening project"), ErrorCodeText(code));
+        return false;
+    }
+    window_ = std::make_unique<AdvBalancerWnd>(this, name, &project_);
+    if (!window_->CreateIn(this, WindowRect())) {
+        window_.reset();
+        project_.ClearPath();
+        return false;
+    }
+    return true;
+}
+
+void ScreenModulAdvBalancer::ShowProject()
+{
+    if (!window_)
+        return;
+    window_->OnOpened();
+    RefreshKeys();
+    UpdateTitle();
+}
+
+void ScreenModulAdvBalancer::ReleaseProject(bool)
+{
+    if (window_) {
+        window_->SaveProject();
+        window_.reset();
+    }
+    project_.ClearPath();
+}
+
+void ScreenModulAdvBalancer::OnSize(UINT type, int cx, int cy)
+{
+    ScreenModulProject::OnSize(type, cx, cy);
+    if (window_ && window_->m_hWnd) {
+        const RECT r = WindowRect();
+        window_->MoveWindow(&r, TRUE);
+    }
+}
+
+RECT ScreenModulAdvBalancer::WindowRect()
+{
+    // Below the page's title strips, in the page's own coordinates.
+    RECT client{};
+    GetClientRect(&client);
+    WINDOWPLACEMENT wp;
+    GetWindowPlacement(&wp);
+    client.top = std::clamp(ScreenContentTop() - static_cast<int>(wp.rcNormalPosition.top), 0,
+                            static_cast<int>(client.bottom));
+    return client;
+}
+
+void ScreenModulAdvBalancer::FillKeys()
+{
+    if (window_ && !MenuList() && !SecondList() && !DialogList()) {
+        window_->FillSoftKeys(IsMeasuring());
+        return;
+    }
+    if (MenuList()) {
+        SetMenuKeys();
+    } else if (SecondList() || DialogList()) {
+        SetDialogKeys(false);
+        // Menu 1 holds the project operations (new, copy, rename, ...).
+        static CString caption;
+        caption = lang::Moduls::Balancer();
+        SoftKeys::SetKeyTextRef(softkey::kF8, &caption, true, nullptr, &menuKey1);
+    }
+}
+
+void ScreenModulAdvBalancer::FillKeysOld()
+{
+    if (window_ && !MenuList() && !SecondList() && !DialogList()) {
+        window_->FillKeyLegend(NormalKeyLegend(), IsMeasuring());
+        return;
+    }
+    if (MenuList())
+        SetListKeysOld();
+    else if (SecondList() || DialogList())
+        SetDialogKeysOld();
+}
+
+void ScreenModulAdvBalancer::UpdateTitle()
+{
+    CString title(lang::Moduls::Balancer());
+    if (window_)
+        title = window_->GetTitle() + L" - " + window_->GetSubtitle();
+    KeyStrip1().SetText(title, 0, CMyStatusBar::kLeft);
+}
+
+void ScreenModulAdvBalancer::FillMenu1(MyListBox* list)
+{
+    if (window_)
+        window_->FillMenu1(list);
+    else
+        ScreenModulProject::FillMenu1(list);
+}
+
+void ScreenModulAdvBalancer::OnMenu1Item(int index, int value, CString& text)
+{
+    if (window_)
+        window_->OnMenu1Item(value);
+    else
+        ScreenModulProject::OnMenu1Item(index, value, text);
+}
+
+void ScreenModulAdvBalancer::FillMenu3(MyListBox* list)
+{
+    if (window_)
+        window_->FillMenu3(list);
+}
+
+void ScreenModulAdvBalancer::OnMenu3Item(int, int value, CString&)
+{
+    if (window_)
+        window_->OnMenu3Item(value);
+}
+
+bool ScreenModulAdvBalancer::OnKey(UINT vk)
+{
+    if (window_ && window_->OnKey(vk))
+        return true;
+    return ScreenModulProject::OnKey(vk);
+}
+
+bool ScreenModulAdvBalancer::PressUp()
+{
+    if (window_ && !OpenList() && !MenuList())
+        return window_->OnKey(VK_UP);
+    return ScreenModulProject::PressUp();
+}
+
+bool ScreenModulAdvBalancer::PressDown()
+{
+    if (window_ && !OpenList() && !MenuList())
+        return window_->OnKey(VK_DOWN);
+    return ScreenModulProject::PressDown();
+}
+
+bool ScreenModulAdvBalancer::OnKeyTab()
+{
+    return window_ ? window_->OnKeyTab() : false;
+}
+
+bool ScreenModulAdvBalancer::OnKeyF10()
+{
+    return window_ ? window_->OnKeyF10() : false;
+}
+
+bool ScreenModulAdvBalancer::OnKeyF2()
+{
+    return window_ ? window_->OnKeyF2() : false;
+}
+
+bool ScreenModulAdvBalancer::OnKeyEscape()
+{
+    return window_ ? OnKeyBack() : false;
+}
+
+void ScreenModulAdvBalancer::RefreshAll()
+{
+    if (window_)
+        window_->OnRefreshAll();
+}

@@ -1,0 +1,565 @@
+// The advanced balancer page in the running main window, driven by keys:
+// a project opened from the list, every value typed into the run cells,
+// the solver's weights and residuals on the result screen against the
+// offline least-squares reference (tools/advbalancer_comparison_reference.py),
+// refused entries, the comparison pass on 'R', and the settings dialog.
+//
+// With KR7_SCREENSHOTS=<folder> the tests write PNGs of the run screen,
+// the result screen and the settings dialog.
+
+#include "app/gui/kr7dlg.h"
+#include "app/gui/modulpages.h"
+#include "app/iniconfig.h"
+#include "app/modultable.h"
+#include "app/startup.h"
+#include "core/fs/apppaths.h"
+#include "device/instrument/instrumentglobals.h"
+#include "modules/advbalancer/advprojectmanager.h"
+#include "modules/advbalancer/comparisontest.h"
+#include "modules/advbalancer/gui/advbalancerdlg.h"
+#include "modules/advbalancer/gui/advbalancerwnd.h"
+#include "modules/advbalancer/gui/screenmoduladvbalancer.h"
+#include "modules/balancer/balancecalc.h"
+#include "platform/gui/app.h"
+#include "platform/gui/msgloop.h"
+#include "platform/gui/vkeys.h"
+#include "platform/sys/codepage.h"
+#include "text/balancingtexts.h"
+#include "text/langtexts.h"
+#include "ui/dialogs/msgdlg.h"
+#include "ui/dialogs/myselectdlg.h"
+#include "ui/dialogs/texteditdlg.h"
+#include "ui/widgets/btnwindows.h"
+#include "ui/widgets/keylegend.h"
+#include "ui/widgets/softkeys.h"
+
+#include "kr7_test_paths.h"
+#include "tests/platform/gui/wnd_fixture.h"
+#include "tests/support/fixtures.h"
+#include "tests/support/fs_testutil.h"
+#include "tests/support/mainlog_capture.h"
+#include "tests/support/recording_control.h"
+#include "tests/ui/screenshot.h"
+
+#include <QImage>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <deque>
+#include <filesystem>
+#include <fstream>
+#include <thread>
+
+namespace
+{
+
+namespace fs = std::filesystem;
+using k7700::AdvBalancerProject;
+using k7700::AdvBalancerSettings;
+
+// Answers whatever modal dialog comes up while it is armed: a number
+// dialog gets the next queued text and Enter (an empty queue cancels it),
+// a message box is recorded and answered No where it asks, else OK, and
+// the settings dialog is left with Escape.
+class Answerer
+{
+  public:
+    Answerer()
+    {
+        QObject::connect(&timer_, &QTimer::timeout, [this] { Poll(); });
+        timer_.start(5);
+    }
+
+    void Poll()
+    {
+        CWnd* modal = gui::current_modal_window();
+        const HWND handle = modal != nullptr ? modal->m_hWnd : nullptr;
+        if (handle != handled_) {
+            if (auto* edit = dynamic_cast<CTextEditDlg*>(modal)) {
+                handled_ = handle;
+                if (texts.empty()) {
+                    press(VK_ESCAPE);
+                } else {
+                    prompts.push_back(edit->PromptLabel().text.str());
+                    for (wchar_t c : texts.front())
+                        CWnd::GetFocus()->PostMessage(WM_CHAR, c, 0);
+                    texts.pop_front();
+                    press(VK_RETURN);
+                }
+            } else if (auto* box = dynamic_cast<CMsgDlg*>(modal)) {
+                handled_ = handle;
+                boxes.push_back(box->MainText().str() + L"|" + box->DetailText().str());
+                UINT answer = VK_RETURN;
+                for (const auto& [vk, bit] : box->KeyMap())
+                    if (bit == msgbtn::No)
+                        answer = vk;
+                press(answer);
+            } else if (dynamic_cast<AdvBalancerDlg*>(modal) != nullptr) {
+                handled_ = handle;
+                ++settingsDialogs;
+                uitest::save_screenshot(gui::compose_window_image(AfxGetMainWnd()),
+                                        "advbalancer_settings_dialog");
+                press(VK_ESCAPE);
+            } else if (modal == nullptr) {
+                handled_ = nullptr;
+            }
+        }
+    }
+
+    static void press(UINT vk)
+    {
+        CWnd* target = CWnd::GetFocus() ? CWnd::GetFocus() : AfxGetMainWnd();
+        target->PostMessage(WM_KEYDOWN, vk, 0);
+        target->PostMessage(WM_KEYUP, vk, static_cast<LPARAM>(0xC0000001));
+    }
+
+    std::deque<std::wstring> texts;
+    std::vector<std::wstring> prompts;
+    std::vector<std::wstring> boxes;
+    int settingsDialogs = 0;
+
+  private:
+    HWND handled_ = nullptr;
+    QTimer timer_;
+};
+
+// One case of the reference file.
+struct ReferenceCase {
+    std::vector<double> inputs, weights, residuals;
+};
+
+std::vector<ReferenceCase> reference_cases(int points, int planes)
+{
+    std::ifstream in(std::string(KR7_FIXTURES_DIR) + "/advbalancer/reference_" + std::to_string(points) +
+                     "x" + std::to_string(planes) + ".txt");
+    std::vector<ReferenceCase> cases;
+    int p = 0, m = 0;
+    while (in >> p >> m) {
+        ReferenceCase c;
+        c.inputs.resize(static_cast<size_t>((p + 1) * 2 * m + 2 * p));
+        c.weights.resize(static_cast<size_t>(2 * p));
+        c.residuals.resize(static_cast<size_t>(m));
+        for (auto* list : {&c.inputs, &c.weights, &c.residuals})
+            for (double& v : *list)
+                in >> v;
+        cases.push_back(c);
+    }
+    return cases;
+}
+
+std::wstring typed(double v)
+{
+    std::wstring text = std::to_wstring(v);
+    return text;
+}
+
+// Parameter: the layout kind (0 the side buttons with the key legend, 2 the
+// soft-key panel).
+class AdvBalancerPage : public ::testing::TestWithParam<int>
+{
+  protected:
+    void SetUp() override
+    {
+        ExitFlags::Reset();
+        unsetenv("KR7_DATA_DISC");
+        k7700::InitPaths(fstest::W(work_.path()));
+        const k7700::AppPaths& paths = k7700::app_paths();
+        fs::create_directories(sys::wide_to_utf8(paths.data_dir));
+        GlobalConfig().SetPaths(paths.settings_file, paths.profiles_dir);
+        GlobalSettings().open.clear();
+        GlobalSettings().useFlash = false;
+        layoutFile_ = work_.path() / "layout.cfg";
+        fstest::put(layoutFile_, "[globals]\r\nfacelift=" + std::to_string(GetParam()) + "\r\n");
+        InstallModulPages();
+        AdvBalancerWnd::ComparisonFolder() = (work_.path() / "vtools").wstring();
+    }
+    void TearDown() override
+    {
+        answerer_.reset();
+        dialog_.reset();
+        gui::PumpMessages(false);
+        SoftKeys::DestroyPanel();
+        SoftKeys::Reset();
+        btn_windows().DestroyWindows();
+        ClearModulPages();
+        ExitFlags::Reset();
+        GlobalSettings().useFlash = true;
+    }
+
+    MainDialogHost host()
+    {
+        MainDialogHost h;
+        h.tickCount = [] { return uint64_t{120000}; };
+        h.sleep = [](uint32_t) {};
+        h.powerRoot = power_.path().string();
+        h.batteryLevelsFile = fstest::W(work_.path() / "hw.ini");
+        h.msgOk = [](const CString&, const CString&) {};
+        h.askYesNo = [](const CString&) { return false; };
+        h.discUsedPercent = [] { return 10; };
+        h.processorCount = [] { return 8u; };
+        h.processDataVolume = [] { return false; };
+        h.calibrationDue = [] { return std::wstring(); };
+        h.layoutFile = fstest::W(layoutFile_);
+        return h;
+    }
+
+    // A project folder with these counts and no runs.
+    void MakeProject(const std::wstring& name, uint32_t points, uint32_t planes)
+    {
+        k7700::AdvBalancerProjectManager manager(&GlobalSettings().balancer);
+        manager.root =
+            k7700::join_path(k7700::app_paths().data_dir, k7700::AdvBalancerProjectManager::kFolder);
+        fs::create_directories(sys::wide_to_utf8(manager.root));
+        ASSERT_EQ(manager.CreateProject(name), 0);
+        AdvBalancerProject project;
+        ASSERT_EQ(project.Load(manager.ProjectPath(name)), 0);
+        AdvBalancerSettings s = project.GetSettings();
+        s.planeCount = planes;
+        s.pointCount = points;
+        s.Normalize();
+        project.ApplySettings(s);
+        ASSERT_EQ(project.Save(), 0);
+    }
+
+    // The main window on the advanced balancer page with `name` open.
+    ScreenModulAdvBalancer* OpenPage(const std::wstring& name)
+    {
+        dialog_ = std::make_unique<CKR7Dlg>(host());
+        EXPECT_TRUE(dialog_->CreateMain());
+        dialog_->ShowWindow(SW_SHOW);
+        gui::PumpMessages(false);
+        answerer_ = std::make_unique<Answerer>();
+        // The launcher's choice of the module.
+        dialog_->PostMessage(WM_SWITCH_SCREEN, 0, MODUL_ADVBALANCER);
+        gui::PumpMessages(false);
+        auto* page = dynamic_cast<ScreenModulAdvBalancer*>(dialog_->Shown());
+        if (page == nullptr || page->SecondList() == nullptr)
+            return nullptr;
+        MySelectDlg* list = page->SecondList();
+        list->SetCurSel(list->FindByText(name.c_str()), true);
+        Key(VK_RETURN);
+        return page->Window() ? page : nullptr;
+    }
+
+    // A key at the focus window, as the keyboard gives it; then what it
+    // started runs (dialogs are answered by the answerer).
+    void Key(UINT vk)
+    {
+        CWnd* target = CWnd::GetFocus() ? CWnd::GetFocus() : dialog_.get();
+        target->PostMessage(WM_KEYDOWN, vk, 0);
+        target->PostMessage(WM_KEYUP, vk, static_cast<LPARAM>(0xC0000001));
+        Settle();
+    }
+
+    // Lets posted messages and a running computation finish.
+    void Settle()
+    {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        auto* page = dynamic_cast<ScreenModulAdvBalancer*>(dialog_->Shown());
+        do {
+            gui::PumpMessages(false);
+            if (page == nullptr || page->Window() == nullptr || !page->Window()->Busy())
+                break;
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        } while (std::chrono::steady_clock::now() < end);
+        gui::PumpMessages(false);
+    }
+
+    // The trial-weight and edit keys: soft keys 1 and 2 of the panel, F10
+    // and Tab with the key legend.
+    UINT TrialKey() const { return GetParam() >= 2 ? VK_F3 : VK_F10; }
+    UINT EditKey() const { return GetParam() >= 2 ? VK_F4 : VK_TAB; }
+    std::string Shot(const std::string& name) const { return name + "_" + std::to_string(GetParam()); }
+
+    void Queue(std::initializer_list<double> values)
+    {
+        for (double v : values)
+            answerer_->texts.push_back(typed(v));
+    }
+
+    void Screenshot(const std::string& name)
+    {
+        uitest::save_screenshot(gui::compose_window_image(dialog_.get()), name);
+    }
+
+    kr7test::TempDir work_;
+    kr7test::TempDir power_;
+    fs::path layoutFile_;
+    MainLogCapture log_;
+    kr7test::RecordingControl control_;
+    CWinApp app_{L"kr7 test"};
+    std::unique_ptr<CKR7Dlg> dialog_;
+    std::unique_ptr<Answerer> answerer_;
+};
+
+double caption_value(const smart::Display* cell)
+{
+    return std::stod(sys::wide_to_utf8(cell->Caption().str()));
+}
+
+TEST_P(AdvBalancerPage, TypedRunsGiveTheReferenceWeightsAndResiduals)
+{
+    const std::vector<ReferenceCase> cases = reference_cases(3, 2);
+    ASSERT_FALSE(cases.empty());
+    const ReferenceCase& c = cases[0];
+    MakeProject(L"Rotor", 3, 2);
+    ScreenModulAdvBalancer* page = OpenPage(L"Rotor");
+    ASSERT_NE(page, nullptr);
+    AdvBalancerWnd* wnd = page->Window();
+    // A project without runs opens the settings dialog first.
+    EXPECT_EQ(answerer_->settingsDialogs, 1);
+    EXPECT_EQ(wnd->CurrentRun(), 0u);
+    ASSERT_EQ(wnd->AmplitudeEntries().size(), 3u);
+
+    // Run 0: the speed, then amplitude and phase of A, B, C in one sequence.
+    size_t k = 0;
+    answerer_->texts.push_back(L"50");
+    for (int i = 0; i < 6; ++i)
+        answerer_->texts.push_back(typed(c.inputs[k++]));
+    Key(EditKey());
+    EXPECT_TRUE(answerer_->texts.empty());
+    Screenshot(Shot("advbalancer_run0"));
+    for (int run = 1; run <= 2; ++run) {
+        Key(VK_DOWN);
+        ASSERT_EQ(wnd->CurrentRun(), static_cast<uint32_t>(run));
+        // The trial weight comes after the points in the reference's order.
+        const size_t trial = k + 6;
+        Queue({c.inputs[trial], c.inputs[trial + 1]});
+        Key(TrialKey());
+        for (int i = 0; i < 6; ++i)
+            answerer_->texts.push_back(typed(c.inputs[k++]));
+        Key(EditKey());
+        k += 2;
+        EXPECT_TRUE(answerer_->texts.empty());
+    }
+    Screenshot(Shot("advbalancer_trial_run2"));
+    // The question after trial run 1 was answered No (its weight removed).
+    EXPECT_FALSE(page->Project().StaysForNextTrials(0));
+    EXPECT_FALSE(wnd->Busy());
+    Key(VK_DOWN);
+    ASSERT_TRUE(wnd->InResultView());
+    EXPECT_EQ(page->Project().GetErrors(), 0u);
+    Screenshot(Shot("advbalancer_result_run2"));
+    const AdvBalancerProject& project = page->Project();
+    ASSERT_EQ(project.GetSolutionCount(2), 2u);
+    for (uint32_t p = 0; p < 2; ++p) {
+        const k7700::AdvPolarValue w = project.GetCorrectionWeight(2, 0, p);
+        EXPECT_NEAR(w.magnitude, c.weights[2 * p], 1e-6 * c.weights[2 * p]) << p;
+        const double dAngle = std::remainder(w.angle - c.weights[2 * p + 1], 360.0);
+        EXPECT_NEAR(dAngle, 0.0, 1e-6) << p;
+        // The cells show what the solver gave.
+        EXPECT_NEAR(caption_value(wnd->MassCells()[0][p]), w.magnitude, 0.01 * w.magnitude);
+        const double shownAngle = caption_value(wnd->AngleCells()[0][p]);
+        EXPECT_NEAR(std::remainder(shownAngle - w.angle, 360.0), 0.0, 0.051);
+    }
+    for (uint32_t i = 0; i < 3; ++i) {
+        const double r = project.GetResidual(2, 0, i, 3).magnitude;
+        EXPECT_NEAR(r, c.residuals[i], 1e-6 * c.residuals[i] + 1e-12) << i;
+        EXPECT_NEAR(caption_value(wnd->ResidualCells()[0][i]), r, 0.01 * r + 1e-9);
+    }
+    // The refined solution lowers the largest residual.
+    double l2 = 0.0, linf = 0.0;
+    for (uint32_t i = 0; i < 3; ++i) {
+        l2 = std::max(l2, project.GetResidual(2, 0, i, 3).magnitude);
+        linf = std::max(linf, project.GetResidual(2, 1, i, 3).magnitude);
+    }
+    EXPECT_LE(linf, l2 + 1e-9);
+    // What was computed is stored.
+    AdvBalancerProject stored;
+    ASSERT_EQ(stored.Load(project.GetPath()), 0);
+    EXPECT_EQ(stored.GetCorrectionWeight(2, 0, 0).magnitude, project.GetCorrectionWeight(2, 0, 0).magnitude);
+
+    // The text report from menu 1 (its soft key on the panel).
+    if (GetParam() < 2)
+        return;
+    fs::create_directories(sys::wide_to_utf8(k7700::app_paths().balancer_protocol_dir));
+    answerer_->boxes.clear();
+    Key(VK_F8);
+    Key(VK_RETURN);
+    ASSERT_FALSE(answerer_->boxes.empty());
+    EXPECT_EQ(answerer_->boxes.back(), L"Balancing Report saved|");
+    std::ifstream in(fs::path(sys::wide_to_utf8(k7700::app_paths().balancer_protocol_dir)) / "Rotor.txt");
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(in, line);)
+        lines.push_back(line);
+    ASSERT_GT(lines.size(), 20u);
+    EXPECT_EQ(lines[0], "Name: Rotor");
+    EXPECT_EQ(lines[1], "Planes: 2");
+    EXPECT_EQ(lines[2], "Points: 3");
+    const auto has = [&](const std::string& text) {
+        return std::find(lines.begin(), lines.end(), text) != lines.end();
+    };
+    EXPECT_EQ(lines[3], "Balancing Speed: 50 RPM");
+    EXPECT_TRUE(has("Plane 1: yes"));
+    EXPECT_TRUE(has("Initial Run"));
+    EXPECT_TRUE(has("Trial Run 2"));
+    EXPECT_TRUE(has("Correction Weight 1"));
+    EXPECT_TRUE(has("L2"));
+    EXPECT_TRUE(has("Linf"));
+}
+
+TEST_P(AdvBalancerPage, RefusedEntriesAndALowTrialEffectLeaveTheProjectAsItWas)
+{
+    MakeProject(L"One", 1, 1);
+    ScreenModulAdvBalancer* page = OpenPage(L"One");
+    ASSERT_NE(page, nullptr);
+    AdvBalancerWnd* wnd = page->Window();
+    answerer_->texts = {L"25", L"4", L"30"};
+    Key(EditKey());
+    EXPECT_EQ(page->Project().GetMeasuredVectorRaw(0, 0).amplitude, 4.0);
+    // Not numbers: "nan", "inf" and letters are refused; the edit ends and
+    // every stored value stays.
+    for (const wchar_t* bad : {L"nan", L"inf", L"abc"}) {
+        answerer_->texts = {bad};
+        Key(EditKey());
+        EXPECT_EQ(page->Project().GetMeasuredVectorRaw(0, 0).amplitude, 4.0) << sys::wide_to_utf8(bad);
+        EXPECT_EQ(page->Project().GetMeasuredVectorRaw(0, 0).speed, 25.0);
+        EXPECT_EQ(wnd->SpeedEntry()->Caption(), CString(L"25"));
+    }
+    // A trial run that does not change the vibration: the influence of the
+    // plane is nil, and the computation is refused with the check's message.
+    Key(VK_DOWN);
+    answerer_->texts = {L"100", L"0"};
+    Key(TrialKey());
+    answerer_->boxes.clear();
+    answerer_->texts = {L"4", L"30"};
+    Key(EditKey());
+    EXPECT_FALSE(wnd->Busy());
+    EXPECT_NE(page->Project().GetErrors() & k7700::kTrialLowEffect, 0u);
+    ASSERT_FALSE(answerer_->boxes.empty());
+    const std::wstring expected = BalancerErrorListText(k7700::kTrialLowEffect).front().str();
+    EXPECT_NE(answerer_->boxes.back().find(expected), std::wstring::npos)
+        << sys::wide_to_utf8(answerer_->boxes.back());
+    EXPECT_EQ(answerer_->boxes.back().find(std::wstring(lang::Balancer::Error())), 0u);
+    EXPECT_FALSE(page->Project().HasCorrectionWeights(1));
+    Key(VK_DOWN);
+    EXPECT_FALSE(wnd->InResultView());
+}
+
+TEST_P(AdvBalancerPage, ComparisonPassOnRCountsTheReferenceCase)
+{
+    if (GetParam() < 2)
+        GTEST_SKIP() << "the comparison key is a key of the soft-key panel";
+    fs::create_directories(work_.path() / "vtools");
+    fs::copy_file(fs::path(KR7_FIXTURES_DIR) / "advbalancer" / "reference_4x2.txt",
+                  work_.path() / "vtools" / "reference_4x2.txt");
+    MakeProject(L"Cmp", 4, 2);
+    ScreenModulAdvBalancer* page = OpenPage(L"Cmp");
+    ASSERT_NE(page, nullptr);
+    const std::vector<ReferenceCase> cases = reference_cases(4, 2);
+    ASSERT_GE(cases.size(), 3u);
+    for (size_t pass = 0; pass < 3; ++pass) {
+        SCOPED_TRACE(pass);
+        Key('R');
+        // Each pass types the reference's next case and evaluates it; the
+        // report holds the state of that pass.
+        EXPECT_EQ(page->Project().GetMeasuredVectorRaw(0, 0).amplitude, cases[pass].inputs[0]);
+        EXPECT_TRUE(page->Project().HasCorrectionWeights(2));
+        std::ifstream report(work_.path() / "vtools" / "vtools_4x2.txt");
+        std::string line;
+        std::getline(report, line);
+        EXPECT_EQ(line.rfind("tested: 1, residual error >0%: ", 0), 0u) << line;
+        EXPECT_NE(
+            line.find("residual error >+5%:    0, residual error >+10%:    0, residual error >+25%:    0"),
+            std::string::npos)
+            << line;
+        std::getline(report, line);
+        EXPECT_NE(
+            line.find("residual error <-5%:    0, residual error <-10%:    0, residual error <-25%:    0"),
+            std::string::npos)
+            << line;
+        std::getline(report, line);
+        EXPECT_EQ(line, "tested: 1, error1 >1%:    0, error1 >5%:    0, error1 >10%:    0");
+    }
+}
+
+TEST_P(AdvBalancerPage, MenuOneCreatesANewProjectWithTheInstrumentsUnits)
+{
+    if (GetParam() < 2)
+        GTEST_SKIP() << "menu 1 is opened by its soft key here";
+    MakeProject(L"Old", 1, 1);
+    ASSERT_NE(OpenPage(L"Old"), nullptr);
+    // The instrument's record (loaded with the window) names the units of
+    // new projects.
+    GlobalSettings().balancer.speed_unit = k7700::units::Hz;
+    GlobalSettings().balancer.mass_unit = k7700::units::oz;
+    // Back to the list, then menu 1, "New", a name.
+    Key(VK_ESCAPE);
+    auto* page = dynamic_cast<ScreenModulAdvBalancer*>(dialog_->Shown());
+    ASSERT_NE(page, nullptr);
+    ASSERT_EQ(page->Window(), nullptr);
+    ASSERT_NE(page->SecondList(), nullptr);
+    answerer_->texts = {L"Shaft"};
+    Key(VK_F8);
+    ASSERT_NE(page->MenuList(), nullptr);
+    Key(VK_RETURN);
+    AdvBalancerProject created;
+    ASSERT_EQ(created.Load(page->ProjectManager().ProjectPath(L"Shaft")), 0);
+    EXPECT_EQ(created.GetSettings().speedUnit, k7700::units::Hz);
+    EXPECT_EQ(created.GetSettings().massUnit, k7700::units::oz);
+    EXPECT_FALSE(created.HasRuns());
+    ASSERT_NE(page->SecondList(), nullptr);
+    EXPECT_EQ(page->SecondList()->GetCurText(), CString(L"Shaft"));
+}
+
+TEST_P(AdvBalancerPage, ChangedSettingsAskBeforeDroppingRunsAndBecomeTheDefaults)
+{
+    MakeProject(L"Set", 1, 1);
+    ScreenModulAdvBalancer* page = OpenPage(L"Set");
+    ASSERT_NE(page, nullptr);
+    AdvBalancerWnd* wnd = page->Window();
+    answerer_->texts = {L"25", L"4", L"30"};
+    Key(EditKey());
+    ASSERT_TRUE(page->Project().HasRuns());
+    // Two planes drop the runs: answered No, nothing changes.
+    AdvBalancerSettings s = page->Project().GetSettings();
+    s.planeCount = 2;
+    s.pointCount = 2;
+    s.speedUnit = k7700::units::Hz;
+    answerer_->boxes.clear();
+    EXPECT_FALSE(wnd->ApplySettings(s));
+    Settle();
+    ASSERT_EQ(answerer_->boxes.size(), 1u);
+    EXPECT_EQ(answerer_->boxes[0], std::wstring(lang::Balancer::DeleteAll()) + L"|");
+    EXPECT_EQ(page->Project().GetPlaneCount(), 1u);
+    EXPECT_TRUE(page->Project().HasRuns());
+    // A changed speed unit alone keeps the runs, converts them and becomes
+    // the instrument's default for new projects.
+    GlobalSettings().balancer.speed_unit = k7700::units::RPM;
+    AdvBalancerSettings units = page->Project().GetSettings();
+    units.speedUnit = k7700::units::Hz;
+    EXPECT_TRUE(wnd->ApplySettings(units));
+    EXPECT_EQ(page->Project().GetSettings().speedUnit, k7700::units::Hz);
+    EXPECT_TRUE(page->Project().HasRuns());
+    EXPECT_EQ(GlobalSettings().balancer.speed_unit, k7700::units::Hz);
+}
+
+INSTANTIATE_TEST_SUITE_P(Layouts, AdvBalancerPage, ::testing::Values(0, 2));
+
+TEST(AdvBalancerSettingsDialog, PointsNeverFallBelowPlanes)
+{
+    struct Case {
+        uint32_t planes, points;
+        int changedRow;
+        uint32_t wantPlanes, wantPoints;
+    };
+    const Case cases[] = {
+        {5, 3, AdvBalancerDlg::kRowPlanes, 5, 5},
+        {4, 2, AdvBalancerDlg::kRowPoints, 2, 2},
+        {2, 6, AdvBalancerDlg::kRowPlanes, 2, 6},
+    };
+    for (const Case& c : cases) {
+        AdvBalancerSettings s;
+        s.planeCount = c.planes;
+        s.pointCount = c.points;
+        AdvBalancerDlg dialog(s);
+        dialog.SyncCounts(c.changedRow);
+        EXPECT_EQ(dialog.GetSettings().planeCount, c.wantPlanes);
+        EXPECT_EQ(dialog.GetSettings().pointCount, c.wantPoints);
+    }
+}
+
+} // namespace
