@@ -676,7 +676,7 @@ std::vector<int> ScreenModulOWX::ParseDirectionList(const std::wstring& text)
             const std::wstring trimmed = piece.substr(first, piece.find_last_not_of(L" \t\r\n") - first + 1);
             try {
                 list.push_back(static_cast<int>(k7700::text_to_int(trimmed)));
-            } catch (const std::exception&) {
+            } catch (...) {
                 // Not a direction number: left out.
             }
         }
@@ -956,6 +956,14 @@ void ScreenModulOWX::FillKeys()
 
 void ScreenModulOWX::FillKeysOld()
 {
+    if (MenuList() != nullptr) {
+        SetListKeysOld();
+        return;
+    }
+    if (DialogList() != nullptr || SecondList() != nullptr) {
+        SetDialogKeysOld();
+        return;
+    }
     KeyLegend& legend = NormalKeyLegend();
     const bool open = view_ != nullptr;
     legend.SetKeyText(KeyLegend::kF5Key, nullptr, open ? CString(lang::OWX::ButtonView()) : CString(), open,
@@ -1042,16 +1050,15 @@ void ScreenModulOWX::UpdateTitle()
                         v.amplitude * k7700::detect_type_factor(3, binder_->GetDetectType());
                     const k7700::Unit unit = binder_->GetUnit();
                     const int32_t detect = binder_->GetDetectType();
-                    value.Format(
-                        L"%d: A = %s %s, P = %s°, f = %s %s", direction,
-                        FormatNumber(amplitude, 4, true, true, false, false).GetString(),
-                        unit.IsNone()
-                            ? L""
-                            : UnitWithReferenceText(&unit, &detect, nullptr, false, false, false, nullptr)
-                                  .GetString(),
-                        FormatNumber(v.phase * kDegreesPerRadian, 2, false, false, false, true).GetString(),
-                        FormatInUserUnitA(v.frequency * FrequencyUnitFactor(), 3, true).GetString(),
-                        FrequencyUnitLabel().c_str());
+                    value.Format(L"%d: A = %s %s, P = %+.1f°, f = %s %s", direction,
+                                 FormatNumber(amplitude, 4, true, true, false, false).GetString(),
+                                 unit.IsNone() ? L""
+                                               : UnitWithReferenceText(&unit, &detect, nullptr, false, false,
+                                                                       false, nullptr)
+                                                     .GetString(),
+                                 v.phase * kDegreesPerRadian,
+                                 FormatInUserUnitA(v.frequency * FrequencyUnitFactor(), 3, true).GetString(),
+                                 FrequencyUnitLabel().c_str());
                 }
             } catch (const std::exception&) {
                 value.Empty();

@@ -1,0 +1,347 @@
+// The deflection-shape page in the running instrument window: a plate of
+// four corners is measured corner by corner from the generator source, each
+// corner's tone scaled by a known mode shape; the stored deflection values
+// follow the shape, the view turns and zooms with the keys, and the project
+// comes back with every record when it is opened again.
+
+#include "modules/owx/gui/screenmodulowx.h"
+
+#include "app/gui/kr7dlg.h"
+#include "app/gui/modulpages.h"
+#include "app/iniconfig.h"
+#include "app/modultable.h"
+#include "app/startup.h"
+#include "core/fs/apppaths.h"
+#include "core/fs/filesystem.h"
+#include "device/instrument/instrument.h"
+#include "device/instrument/instrumentglobals.h"
+#include "device/instrument/modulsettings.h"
+#include "device/kr7device.h"
+#include "engine/hwmodul.h"
+#include "engine/sources/signalsourcegenerator.h"
+#include "model/project/measpoint.h"
+#include "modules/owx/gui/owxwindow.h"
+#include "modules/owx/owxmodel.h"
+#include "modules/owx/testprojects.h"
+#include "platform/gui/app.h"
+#include "platform/gui/msgloop.h"
+#include "platform/gui/vkeys.h"
+#include "platform/sys/codepage.h"
+#include "ui/dialogs/myselectdlg.h"
+#include "ui/widgets/btnwindows.h"
+#include "ui/widgets/softkeys.h"
+
+#include "kr7_test_paths.h"
+#include "tests/platform/gui/wnd_fixture.h"
+#include "tests/support/fixtures.h"
+#include "tests/support/fs_testutil.h"
+#include "tests/support/mainlog_capture.h"
+#include "tests/ui/screenshot.h"
+
+#include <QImage>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <map>
+#include <memory>
+#include <thread>
+
+namespace fs = std::filesystem;
+
+namespace
+{
+
+// Peak amplitudes in g of the simulated mode shape at the plate's corners,
+// directions 1 to 4 (all along z).
+const std::map<int, double> kModeShape = {{1, 0.40}, {2, 1.00}, {3, 0.70}, {4, 0.25}};
+constexpr double kToneHz = 25.0;
+
+owx::Model Plate()
+{
+    owx::Model m;
+    m.vertices = {{"a", 0, 0, 0}, {"b", 1, 0, 0}, {"c", 1, 1, 0}, {"d", 0, 1, 0}};
+    m.edges = {{"a", "b"}, {"b", "c"}, {"c", "d"}, {"d", "a"}};
+    int id = 1;
+    for (const char* v : {"a", "b", "c", "d"})
+        m.directions.push_back({id++, v, 0.0, 1.5707963267948966});
+    return m;
+}
+
+class OwxJourney : public ::testing::Test
+{
+  protected:
+    void SetUp() override
+    {
+        ExitFlags::Reset();
+        unsetenv("KR7_DATA_DISC");
+        k7700::InitPaths(fstest::W(work_.path()));
+        const k7700::AppPaths& paths = k7700::app_paths();
+        fs::create_directories(sys::wide_to_utf8(paths.data_dir));
+        GlobalConfig().SetPaths(paths.settings_file, paths.profiles_dir);
+        GlobalSettings().open.clear();
+        GlobalSettings().useFlash = false;
+        layoutFile_ = work_.path() / "layout.cfg";
+        fstest::put(layoutFile_, "[globals]\r\nfacelift=0\r\n");
+        fstest::put(power_.path() / "power_supply" / "AC" / "type", "Mains\n");
+        fstest::put(power_.path() / "power_supply" / "AC" / "online", "1\n");
+        InstallModulPages();
+
+        // The demonstration projects, and the plate as the model of the
+        // amplitude-and-phase one.
+        root_ = work_.path() / "KR7owx";
+        {
+            owx::Project scratch;
+            k7700::MeasPointSettings point;
+            owx::GenerateTestProjects(scratch, root_.wstring(), scratch.GetDefinition(), point,
+                                      [](const std::exception& e) { ADD_FAILURE() << e.what(); });
+        }
+        const Json::Value mesh = owx::ModelToJson(Plate());
+        std::ofstream(root_ / "Test Aps" / "mesh") << mesh.toStyledString();
+
+        generators_ = work_.path() / "generators";
+        fs::create_directories(generators_);
+        const std::wstring folder = generators_.wstring();
+        KR7Device::SetSourceFactory([folder](ModulSettings& modul) {
+            std::unique_ptr<SignalSource> source = HwModul::CreateSource(modul);
+            if (auto* generator = dynamic_cast<SignalSourceGenerator*>(source.get()))
+                generator->SetGeneratorFolder(folder);
+            return source;
+        });
+    }
+    void TearDown() override
+    {
+        dialog_.reset();
+        SoftKeys::DestroyPanel();
+        SoftKeys::Reset();
+        btn_windows().DestroyWindows();
+        ClearModulPages();
+        KR7Device::SetSourceFactory(nullptr);
+        GlobalSettings().useFlash = true;
+        ExitFlags::Reset();
+    }
+
+    MainDialogHost Host()
+    {
+        MainDialogHost h;
+        h.powerRoot = power_.path().string();
+        h.batteryLevelsFile = fstest::W(work_.path() / "hw.ini");
+        h.msgOk = [this](const CString& text, const CString&) { boxes_.push_back(text.GetString()); };
+        h.askYesNo = [this](const CString& text) {
+            boxes_.push_back(text.GetString());
+            return false;
+        };
+        h.discUsedPercent = [] { return 20; };
+        h.processorCount = [] { return 8u; };
+        h.processDataVolume = [] { return false; };
+        h.calibrationDue = [] { return std::wstring(); };
+        h.layoutFile = fstest::W(layoutFile_);
+        return h;
+    }
+
+    CKR7Dlg& Start()
+    {
+        dialog_ = std::make_unique<CKR7Dlg>(Host());
+        EXPECT_TRUE(dialog_->CreateMain());
+        dialog_->ShowWindow(SW_SHOW);
+        gui::PumpMessages(false);
+        GlobalInstrument().InitCnt(1, 1);
+        GlobalInstrument().GetModul(0)->SetGeneratorSource(L"plate.json");
+        return *dialog_;
+    }
+
+    ScreenModulOWX* Page() { return dynamic_cast<ScreenModulOWX*>(dialog_->Shown()); }
+
+    // A key typed on the keyboard, into the window that has the focus.
+    void Press(UINT vk)
+    {
+        CWnd* target = CWnd::GetFocus() ? CWnd::GetFocus() : dialog_.get();
+        const int qtKey = vk == VK_RETURN   ? Qt::Key_Return
+                          : vk == VK_ESCAPE ? Qt::Key_Escape
+                          : vk == VK_DOWN   ? Qt::Key_Down
+                          : vk == VK_UP     ? Qt::Key_Up
+                          : vk == VK_LEFT   ? Qt::Key_Left
+                          : vk == VK_RIGHT  ? Qt::Key_Right
+                          : vk == VK_TAB    ? Qt::Key_Tab
+                                            : Qt::Key_F1 + static_cast<int>(vk - VK_F1);
+        wndtest::qt_key(target, true, qtKey);
+        wndtest::qt_key(target, false, qtKey);
+        gui::PumpMessages(false);
+        gui::PumpMessages(false);
+    }
+
+    bool RunUntil(const std::function<bool()>& done, int seconds = 60)
+    {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+        while (!done()) {
+            if (std::chrono::steady_clock::now() > end)
+                return false;
+            gui::PumpMessages(false);
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        return true;
+    }
+
+    // The tone at one corner: its share of the mode shape on channel 1
+    // (100 mV per g at the default sensor), the tacho once per turn.
+    void Tone(double g)
+    {
+        char text[256];
+        std::snprintf(text, sizeof text,
+                      R"({"AC1": {"type": "sine", "ampl": %.6f, "freq": %.1f},)"
+                      R"( "TACHO": {"type": "square", "ampl": 5000, "freq": %.1f}})",
+                      100.0 * g, kToneHz, kToneHz);
+        kr7test::write_bytes(generators_ / "plate.json", text);
+    }
+
+    void Shot(const std::string& name)
+    {
+        gui::PumpMessages(false);
+        uitest::save_screenshot(gui::compose_window_image(dialog_.get()), name);
+    }
+
+    // Opens the project of that name from the page's list.
+    void OpenFromList(const wchar_t* name)
+    {
+        ScreenModulOWX* page = Page();
+        ASSERT_NE(page, nullptr);
+        MySelectDlg* list = page->SecondList();
+        ASSERT_NE(list, nullptr);
+        ASSERT_TRUE(list->SetCurSel(list->FindByText(name), true));
+        Press(VK_RETURN);
+        ASSERT_NE(page->View(), nullptr);
+    }
+
+    kr7test::TempDir work_;
+    kr7test::TempDir power_;
+    fs::path layoutFile_, root_, generators_;
+    MainLogCapture log_;
+    CWinApp app_{L"kr7 test"};
+    std::unique_ptr<CKR7Dlg> dialog_;
+    std::vector<std::wstring> boxes_;
+};
+
+TEST_F(OwxJourney, APlateMeasuredCornerByCornerStoresItsModeShapeAndReopensWithEveryRecord)
+{
+    Start();
+    dialog_->PostMessage(WM_SWITCH_SCREEN, 0, MODUL_OWX);
+    gui::PumpMessages(false);
+    ASSERT_NE(Page(), nullptr);
+    OpenFromList(L"Test Aps");
+    ScreenModulOWX* page = Page();
+    owx::OwxWindow* view = page->View();
+    ASSERT_EQ(page->Project().GetDefinition().cell_type.dataType, k7700::DT_APS);
+    EXPECT_EQ(view->GetSelection(), std::vector<int>{1});
+    Shot("owx_page_opened");
+
+    // Corner by corner: the cursor moves to the next corner (Down), Enter
+    // takes its direction, Enter again measures, F2 saves.
+    for (int direction = 1; direction <= 4; ++direction) {
+        SCOPED_TRACE(direction);
+        if (direction > 1) {
+            Press(VK_DOWN);
+            EXPECT_TRUE(view->IsCursorOffSelection());
+            Press(VK_RETURN);
+            ASSERT_EQ(view->GetSelection(), std::vector<int>{direction});
+        }
+        Tone(kModeShape.at(direction));
+        Press(VK_RETURN);
+        ASSERT_TRUE(page->IsMeasuring())
+            << (boxes_.empty() ? std::string() : sys::wide_to_utf8(boxes_.back()));
+        EXPECT_EQ(page->Layout(), 3);
+        ASSERT_TRUE(RunUntil([&] { return !page->IsMeasuring(); }));
+        ASSERT_TRUE(page->HasNewRecord());
+        if (direction == 2)
+            Shot("owx_page_measured");
+        Press(VK_F2);
+        EXPECT_FALSE(page->HasNewRecord());
+        EXPECT_EQ(page->Layout(), 0);
+        EXPECT_TRUE(view->IsMeasured(direction));
+    }
+
+    // The stored deflection values follow the mode shape within 1 %.
+    auto expectShape = [](owx::Project& project) {
+        const owx::DirectionValues& values = project.GetValues();
+        const double scale = values.at(2).front().amplitude / kModeShape.at(2);
+        EXPECT_GT(scale, 0.5);
+        for (const auto& [direction, g] : kModeShape) {
+            ASSERT_EQ(values.count(direction), 1u) << direction;
+            const owx::DirectionValue& v = values.at(direction).front();
+            EXPECT_NEAR(v.amplitude, g * scale, 0.01 * g * scale) << direction;
+            EXPECT_NEAR(v.frequency, kToneHz, 0.05 * kToneHz) << direction;
+        }
+        // The same phase everywhere: one tone, one tacho.
+        EXPECT_NEAR(std::remainder(values.at(1).front().phase - values.at(3).front().phase, 2 * M_PI), 0.0,
+                    0.05);
+    };
+    expectShape(page->Project());
+    const double peak = page->Project().GetValues().at(2).front().amplitude;
+    // One gram peak at the default sensor, as the record's detection gives it.
+    EXPECT_TRUE(std::fabs(peak - 1.0) < 0.02 || std::fabs(peak - 1.0 / std::sqrt(2.0)) < 0.02) << peak;
+
+    // The camera keys: Tab thrice to rotate, Left turns the azimuth by 0.1
+    // and Down the elevation; F10 fits; Tab twice back to the points.
+    const double azimuth = view->azimuth, elevation = view->elevation;
+    for (int i = 0; i < 3; ++i)
+        Press(VK_TAB);
+    EXPECT_EQ(page->ArrowMode(), 3);
+    Shot("owx_view_angle1");
+    for (int i = 0; i < 8; ++i)
+        Press(VK_LEFT);
+    EXPECT_NEAR(view->azimuth, azimuth + 0.8, 1e-9);
+    Shot("owx_view_angle2");
+    for (int i = 0; i < 5; ++i)
+        Press(VK_DOWN);
+    EXPECT_NEAR(view->elevation, elevation + 0.5, 1e-9);
+    Press(VK_F10);
+    Shot("owx_view_angle3");
+    Press(VK_TAB);
+    Press(VK_TAB);
+    EXPECT_EQ(page->ArrowMode(), 0);
+
+    // F2 animates the measured shape; F2 stops it again.
+    Press(VK_F2);
+    EXPECT_TRUE(view->IsAnimating());
+    view->SetTime(0.6);
+    Shot("owx_view_animated");
+    Press(VK_F2);
+    EXPECT_FALSE(view->IsAnimating());
+
+    // Tab to zoom: Up zooms in by 1.5 about the window centre, Down out.
+    const double scale = view->scale;
+    Press(VK_TAB);
+    EXPECT_EQ(page->ArrowMode(), 1);
+    Press(VK_UP);
+    EXPECT_NEAR(view->scale, scale * 1.5, 1e-9);
+    Press(VK_DOWN);
+    EXPECT_NEAR(view->scale, scale, 1e-9);
+
+    // Esc closes the project; opened again, every record is there.
+    Press(VK_ESCAPE);
+    ASSERT_EQ(Page()->View(), nullptr);
+    OpenFromList(L"Test Aps");
+    page = Page();
+    for (int direction = 1; direction <= 4; ++direction)
+        EXPECT_TRUE(page->Project().IsMeasured(direction)) << direction;
+    EXPECT_EQ(page->View()->GetMeasuredDirections(), (std::set<int>{1, 2, 3, 4}));
+    expectShape(page->Project());
+    EXPECT_EQ(page->View()->GetSelection(), std::vector<int>{4}) << "the selection is kept";
+}
+
+TEST(OwxDirectionEntry, TheTypedListSplitsAtCommasDotsAndMinusSigns)
+{
+    struct Case {
+        const wchar_t* text;
+        std::vector<int> list;
+    };
+    for (const Case& c : {Case{L"1,4-7", {1, 4, 7}}, Case{L"2,5", {2, 5}}, Case{L" 3 . 8 ", {3, 8}},
+                          Case{L",,-", {}}, Case{L"", {}}, Case{L"12,x,9", {12, 9}}}) {
+        EXPECT_EQ(ScreenModulOWX::ParseDirectionList(c.text), c.list) << sys::wide_to_utf8(c.text);
+    }
+}
+
+} // namespace
