@@ -90,7 +90,8 @@ bool OwxDialog::SetTextValue(const CString& text, int id)
     case kRowReference:
         try {
             settings.referenceDirection = static_cast<int32_t>(k7700::text_to_int(text.str()));
-        } catch (const std::exception&) {
+        } catch (...) {
+            // Not an integer in range: the value stays.
             MsgDlgOk(CString(lang::Messages::Error()), CString(lang::Messages::InvalidValue()));
             return false;
         }
