@@ -1,10 +1,5 @@
 #include "modules/owx/gui/owxwindow.h"
 
-#include <QImage>
-#include <QPainter>
-#include <QPainterPath>
-#include <QPen>
-
 #include <algorithm>
 #include <cmath>
 #include <map>
@@ -21,57 +16,6 @@ namespace
 {
 
 constexpr double kWheelStep = 1.2;
-
-QColor Colour(COLORREF c)
-{
-    return QColor(GetRValue(c), GetGValue(c), GetBValue(c));
-}
-
-int Trunc(double v)
-{
-    return static_cast<int>(v);
-}
-
-// Writes `text` with its lower left corner at (x, y).
-void TextAt(CDC& dc, const std::wstring& text, int x, int y, COLORREF colour)
-{
-    dc.SetTextColor(colour);
-    RECT r{x, y, x, y};
-    dc.DrawText(text, &r, DT_BOTTOM | DT_SINGLELINE | DT_NOCLIP | DT_NOPREFIX);
-}
-
-// Places `text` just beyond the tip of an arrow, on the arrow's line: the
-// box's centre lies half its size past the tip in the arrow's direction.
-void TextBeyond(CDC& dc, const std::wstring& text, QPointF start, QPointF tip, COLORREF colour)
-{
-    const CSize size = dc.GetTextExtent(text.c_str(), static_cast<int>(text.size()));
-    double dx = tip.x() - start.x();
-    double dy = tip.y() - start.y();
-    const double length = std::hypot(dx, dy);
-    if (length > 0.0) {
-        dx /= length;
-        dy /= length;
-    } else {
-        dx = 0.0;
-        dy = -1.0; // an arrow seen end-on: the number above the point
-    }
-    const double cx = tip.x() + dx * (size.cx / 2.0 + 2.0);
-    const double cy = tip.y() + dy * (size.cy / 2.0 + 2.0);
-    dc.SetTextColor(colour);
-    dc.TextOut(static_cast<int>(std::lround(cx - size.cx / 2.0)),
-               static_cast<int>(std::lround(cy - size.cy / 2.0)), text);
-}
-
-struct Label {
-    std::wstring text;
-    QPointF start, tip;
-    COLORREF colour;
-};
-
-std::wstring Widen(const std::string& s)
-{
-    return std::wstring(s.begin(), s.end());
-}
 
 } // namespace
 
@@ -493,142 +437,49 @@ ScreenPoint OwxWindow::ProjectVertex(const Vertex& v) const
 
 ScreenPoint OwxWindow::ProjectDirection(const Vec3& v) const
 {
-    const Matrix4 m = GetViewMatrix();
-    const double wx = m.m[0] * v.x + m.m[4] * v.y + m.m[8] * v.z;
-    const double wy = m.m[1] * v.x + m.m[5] * v.y + m.m[9] * v.z;
-    const double wz = m.m[2] * v.x + m.m[6] * v.y + m.m[10] * v.z;
-    const double length = std::sqrt(wx * wx + wy * wy + wz * wz);
-    if (length == 0.0)
-        return {};
-    return {wx / length, wy / length};
+    return owx::ProjectDirection(GetViewMatrix(), v);
 }
 
 // ---- drawing -------------------------------------------------------------------
 
 void OwxWindow::DrawScene(CDC& dc, const RECT& client) const
 {
-    const GraphColours& colours = theme().graph;
-    const Matrix4 m = GetViewMatrix();
-    const double f = GetAmplitudeFactor();
-    const bool animating = IsAnimating();
-    std::vector<std::pair<std::wstring, QPoint>> names; // point names, lower left corners
-    std::vector<Label> labels;
-
-    // Screen positions of the (displaced) vertices, the first of an id kept.
-    std::map<std::string, QPointF> at;
-    std::vector<QPointF> drawn;
-    drawn.reserve(model.vertices.size());
-    for (const Vertex& v : model.vertices) {
-        const Vec3 d = f != 0.0 ? GetDisplacement(v.id) : Vec3{};
-        const Vec3 p = m.Apply({v.x + f * d.x, v.y + f * d.y, v.z + f * d.z});
-        drawn.emplace_back(p.x, p.y);
-        at.emplace(v.id, QPointF(p.x, p.y));
-    }
-    auto position = [&at](const std::string& id) {
-        auto it = at.find(id);
-        return it == at.end() ? QPointF(0, 0) : it->second;
+    WireFrame f;
+    f.model = &model;
+    f.matrix = GetViewMatrix();
+    const double factor = GetAmplitudeFactor();
+    f.position = [this, factor](const Vertex& v) {
+        const Vec3 d = factor != 0.0 ? GetDisplacement(v.id) : Vec3{};
+        return Vec3{v.x + factor * d.x, v.y + factor * d.y, v.z + factor * d.z};
     };
-
-    QImage* image = dc.GetImage();
-    if (image == nullptr)
-        return;
-    {
-        QPainter p(image);
-        p.setRenderHint(QPainter::Antialiasing, true);
-        p.fillRect(QRect(client.left, client.top, client.right - client.left, client.bottom - client.top),
-                   Colour(colours.background));
-
-        auto disc = [&p, &names, this](const std::string& id, QPointF c, int r) {
-            const int x = Trunc(c.x()), y = Trunc(c.y());
-            p.drawEllipse(QRect(x - r, y - r, 2 * r, 2 * r));
-            if (showPointNames)
-                names.emplace_back(Widen(id), QPoint(x + 2 * r, y - 2 * r));
-        };
-
-        // Points.
-        p.setPen(Qt::NoPen);
-        p.setBrush(Colour(colours.vertices));
-        for (size_t i = 0; i < model.vertices.size(); ++i)
-            disc(model.vertices[i].id, drawn[i], pointRadius);
-
-        // Edges.
-        p.setPen(QPen(Colour(colours.edges), 1, Qt::SolidLine));
-        p.setBrush(Qt::NoBrush);
-        for (const Edge& e : model.edges) {
-            const QPointF a = position(e.a), b = position(e.b);
-            p.drawLine(QPoint(Trunc(a.x()), Trunc(a.y())), QPoint(Trunc(b.x()), Trunc(b.y())));
-        }
-
-        // Directions: an arrow of 30 pixels in the direction's colour.
-        auto arrow = [&](const Direction& d, QPointF from) {
-            if (!showDirections)
-                return;
-            const bool selected = IsSelected(d.id);
-            const bool isMeasured = IsMeasured(d.id);
-            if (selected && hideMeasured && isMeasured)
-                return;
-            if (blinkUnmeasured && !isMeasured && blinkPhase)
-                return;
-            const ScreenPoint s = ProjectDirection(UnitVector(d));
-            const QPointF tip(from.x() + kArrowLength * s.x, from.y() + kArrowLength * s.y);
-            const COLORREF c = selected     ? colours.selectedDirs
-                               : isMeasured ? colours.measuredDirs
-                                            : colours.dirs;
-            p.setPen(QPen(Colour(c), 2, Qt::SolidLine, Qt::FlatCap));
-            p.drawLine(QPoint(Trunc(from.x()), Trunc(from.y())), QPoint(Trunc(tip.x()), Trunc(tip.y())));
-            if (showLabels) {
-                wchar_t text[32];
-                std::swprintf(text, 32, d.id == referenceDirection ? L"%dR" : L"%d", d.id);
-                labels.push_back({text, from, tip, c});
-            }
-        };
-        for (const Direction& d : model.directions)
-            arrow(d, position(d.vertexId));
-
-        // Axis cross in the upper right corner.
-        const QPointF origin(client.right - 50, client.top + 50);
-        p.setPen(QPen(Colour(colours.modelAxes), 1, Qt::SolidLine, Qt::FlatCap));
-        const Vec3 axes[3] = {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}};
-        const wchar_t* axisNames[3] = {L"x", L"y", L"z"};
-        std::vector<std::pair<std::wstring, QPoint>> axisLabels;
-        for (int i = 0; i < 3; ++i) {
-            const ScreenPoint s = ProjectDirection(axes[i]);
-            const QPointF tip(origin.x() + kArrowLength * s.x, origin.y() + kArrowLength * s.y);
-            p.drawLine(origin, tip);
-            axisLabels.emplace_back(axisNames[i], QPoint(Trunc(tip.x() + 1), Trunc(tip.y() - 1)));
-        }
-
-        // Selected points on top, then the selected arrows, then the cursor.
-        if (!animating) {
-            const std::set<std::string> points = GetSelectedPoints();
-            p.setPen(Qt::NoPen);
-            p.setBrush(Colour(colours.selectedVertices));
-            for (size_t i = 0; i < model.vertices.size(); ++i)
-                if (points.count(model.vertices[i].id))
-                    disc(model.vertices[i].id, drawn[i], selectedPointRadius);
-        }
-        p.setBrush(Qt::NoBrush);
-        for (const Direction& d : model.directions)
-            if (IsSelected(d.id))
-                arrow(d, position(d.vertexId));
-        if (!animating && !blinkPhase && !cursorPoint.empty()) {
-            const QPointF c = position(cursorPoint);
-            p.setPen(QPen(Colour(colours.suggestedVertices), 2, Qt::SolidLine));
-            p.drawEllipse(QPoint(Trunc(c.x()), Trunc(c.y())), kCursorRadius, kCursorRadius);
-        }
-        p.end();
-
-        // Texts through the DC in the graph font.
-        CFont* before = dc.SelectObject(&const_cast<CFont&>(theme().fontGraph));
-        dc.SetBkMode(TRANSPARENT);
-        for (const auto& [text, corner] : names)
-            TextAt(dc, text, corner.x(), corner.y(), colours.vertices);
-        for (const Label& l : labels)
-            TextBeyond(dc, l.text, l.start, l.tip, l.colour);
-        for (const auto& [text, corner] : axisLabels)
-            TextAt(dc, text, corner.x(), corner.y(), colours.modelAxes);
-        dc.SelectObject(before);
-    }
+    // A selected direction hidden as measured, and an unmeasured one in the
+    // dark half of its blink, are left out; a measured one that is not
+    // selected stays even while measured ones are hidden.
+    f.arrowShown = [this](const Direction& d) {
+        if (!showDirections)
+            return false;
+        if (IsSelected(d.id) && hideMeasured && IsMeasured(d.id))
+            return false;
+        return !(blinkUnmeasured && !IsMeasured(d.id) && blinkPhase);
+    };
+    f.arrowColour = [this](const Direction& d) {
+        const GraphColours& c = theme().graph;
+        return IsSelected(d.id) ? c.selectedDirs : IsMeasured(d.id) ? c.measuredDirs : c.dirs;
+    };
+    f.onTop = [this](int id) { return IsSelected(id); };
+    f.enlargePoints = !IsAnimating();
+    f.enlarged = GetSelectedPoints();
+    f.showLabels = showLabels;
+    f.showPointNames = showPointNames;
+    f.pointRadius = pointRadius;
+    f.selectedPointRadius = selectedPointRadius;
+    f.referenceDirection = referenceDirection;
+    f.cursorPoint = cursorPoint;
+    f.drawCursor = !IsAnimating() && !blinkPhase;
+    f.axesX = client.right - 50;
+    f.axesY = client.top + 50;
+    f.font = &theme().fontGraph;
+    DrawWireFrame(dc, client, f);
 }
 
 void OwxWindow::OnPaint()

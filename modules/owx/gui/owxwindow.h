@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "modules/owx/deflection.h"
+#include "modules/owx/gui/wireframe.h"
 #include "modules/owx/owxmodel.h"
 #include "platform/gui/wnd.h"
 
@@ -25,12 +26,6 @@ class CDC;
 namespace owx
 {
 
-// Screen position of a model point, in window pixels.
-struct ScreenPoint {
-    double x = 0.0;
-    double y = 0.0;
-};
-
 class OwxWindow : public CWnd
 {
   public:
@@ -38,8 +33,8 @@ class OwxWindow : public CWnd
     static constexpr UINT_PTR kBlinkTimer = 2;
     static constexpr UINT kAnimationMs = 50;
     static constexpr UINT kBlinkMs = 250;
-    static constexpr int kArrowLength = 30;
-    static constexpr int kCursorRadius = 8;
+    static constexpr int kArrowLength = WireFrame::kArrowLength;
+    static constexpr int kCursorRadius = WireFrame::kCursorRadius;
 
     // A visible child (control id 0) over `rect`; starts the blink timer.
     OwxWindow(CWnd* parent, const RECT& rect);

@@ -1,0 +1,65 @@
+#pragma once
+// The drawing shared by the two 3-D views of a structure model: vertices as
+// discs, edges as lines, every measurement direction as a 30-pixel arrow
+// with its number, highlighted points and arrows on top, the cursor circle
+// and a small axis cross, all projected with the view's camera matrix
+// (parallel projection, the third coordinate dropped). What a view decides
+// (where a vertex is displaced to, which arrows show and in what colour) it
+// hands over as functions.
+
+#include <functional>
+#include <set>
+#include <string>
+
+#include "modules/owx/owxmodel.h"
+#include "platform/gui/gdi.h"
+
+namespace owx
+{
+
+// A position on the window, in pixels.
+struct ScreenPoint {
+    double x = 0.0;
+    double y = 0.0;
+};
+
+// The screen direction of a 3-D vector under the matrix: the rotated
+// vector's x and y over its whole length (short when it points at the
+// viewer); zero for the zero vector.
+ScreenPoint ProjectDirection(const Matrix4& m, const Vec3& v);
+
+struct WireFrame {
+    static constexpr int kArrowLength = 30;
+    static constexpr int kCursorRadius = 8;
+
+    const Model* model = nullptr;
+    Matrix4 matrix;
+    // Model coordinates a vertex is drawn at (its displaced position).
+    std::function<Vec3(const Vertex&)> position;
+    // The arrow of a direction is drawn, and in which colour.
+    std::function<bool(const Direction&)> arrowShown;
+    std::function<COLORREF(const Direction&)> arrowColour;
+    // Directions drawn again on top.
+    std::function<bool(int id)> onTop;
+    // Vertices drawn again enlarged in the selected colour (when
+    // `enlargePoints`).
+    std::set<std::string> enlarged;
+    bool enlargePoints = true;
+    bool showLabels = false;
+    bool showPointNames = false;
+    int pointRadius = 2;
+    int selectedPointRadius = 4;
+    int referenceDirection = 0;
+    // The cursor circle, when `drawCursor`.
+    std::string cursorPoint;
+    bool drawCursor = false;
+    // Where the axis cross starts.
+    int axesX = 0;
+    int axesY = 0;
+    CFont* font = nullptr;
+};
+
+// The whole picture into the DC's image over `client`.
+void DrawWireFrame(CDC& dc, const RECT& client, const WireFrame& frame);
+
+} // namespace owx
