@@ -179,11 +179,7 @@ bool OwxWindow::NextPoint()
     const std::vector<std::string> candidates = GetNeighbourPoints(GetPointOfDirection(selection.front()));
     if (candidates.empty())
         return false;
-    auto it = std::find(candidates.begin(), candidates.end(), cursorPoint);
-    if (it == candidates.end() || it + 1 == candidates.end())
-        cursorPoint = candidates.front();
-    else
-        cursorPoint = *(it + 1);
+    cursorPoint = CyclePoint(candidates, cursorPoint, true);
     Repaint();
     return true;
 }
@@ -195,11 +191,7 @@ bool OwxWindow::PrevPoint()
     const std::vector<std::string> candidates = GetNeighbourPoints(GetPointOfDirection(selection.front()));
     if (candidates.empty())
         return false;
-    auto it = std::find(candidates.begin(), candidates.end(), cursorPoint);
-    if (it == candidates.end() || it == candidates.begin())
-        cursorPoint = candidates.back();
-    else
-        cursorPoint = *(it - 1);
+    cursorPoint = CyclePoint(candidates, cursorPoint, false);
     Repaint();
     return true;
 }
@@ -211,11 +203,7 @@ bool OwxWindow::NextDirection()
     const std::set<int> shown = GetShownDirectionsOfPoint(cursorPoint);
     if (shown.empty())
         return false;
-    const std::vector<int> candidates(shown.begin(), shown.end());
-    auto it = std::find(candidates.begin(), candidates.end(), selection.front());
-    const int chosen =
-        (it == candidates.end() || it + 1 == candidates.end()) ? candidates.front() : *(it + 1);
-    return SetSelection({chosen});
+    return SetSelection({CycleDirection(shown, selection.front(), true)});
 }
 
 bool OwxWindow::PrevDirection()
@@ -225,16 +213,7 @@ bool OwxWindow::PrevDirection()
     const std::set<int> shown = GetShownDirectionsOfPoint(cursorPoint);
     if (shown.empty())
         return false;
-    const std::vector<int> candidates(shown.begin(), shown.end());
-    auto it = std::find(candidates.begin(), candidates.end(), selection.front());
-    int chosen = 0;
-    if (it == candidates.end())
-        chosen = candidates.front();
-    else if (it == candidates.begin())
-        chosen = candidates.back();
-    else
-        chosen = *(it - 1);
-    return SetSelection({chosen});
+    return SetSelection({CycleDirection(shown, selection.front(), false)});
 }
 
 // ---- display flags ------------------------------------------------------------
@@ -378,18 +357,7 @@ std::set<int> OwxWindow::GetShownDirectionsOfPoint(const std::string& point) con
 
 std::vector<std::string> OwxWindow::GetNeighbourPoints(const std::string& point) const
 {
-    std::set<std::string> near{point};
-    for (const Edge& e : model.edges) {
-        if (e.a == point)
-            near.insert(e.b);
-        if (e.b == point)
-            near.insert(e.a);
-    }
-    std::set<std::string> result;
-    for (const Direction& d : model.directions)
-        if (near.count(d.vertexId) && IsDirectionShown(d.id))
-            result.insert(d.vertexId);
-    return {result.begin(), result.end()};
+    return NeighbourPoints(model, point, [this](int id) { return IsDirectionShown(id); });
 }
 
 Vec3 OwxWindow::GetDisplacement(const std::string& point) const

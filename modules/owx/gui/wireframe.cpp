@@ -4,8 +4,10 @@
 #include <QPainter>
 #include <QPen>
 
+#include <algorithm>
 #include <cmath>
 #include <cwchar>
+#include <iterator>
 #include <map>
 #include <utility>
 #include <vector>
@@ -192,6 +194,47 @@ void DrawWireFrame(CDC& dc, const RECT& client, const WireFrame& f)
         TextAt(dc, text, corner.x(), corner.y(), colours.modelAxes);
     if (before != nullptr)
         dc.SelectObject(before);
+}
+
+std::vector<std::string> NeighbourPoints(const Model& model, const std::string& point,
+                                         const std::function<bool(int id)>& shown)
+{
+    std::set<std::string> near{point};
+    for (const Edge& e : model.edges) {
+        if (e.a == point)
+            near.insert(e.b);
+        if (e.b == point)
+            near.insert(e.a);
+    }
+    std::set<std::string> result;
+    for (const Direction& d : model.directions)
+        if (near.count(d.vertexId) && shown(d.id))
+            result.insert(d.vertexId);
+    return {result.begin(), result.end()};
+}
+
+std::string CyclePoint(const std::vector<std::string>& candidates, const std::string& current, bool forward)
+{
+    if (candidates.empty())
+        return {};
+    auto it = std::find(candidates.begin(), candidates.end(), current);
+    if (forward)
+        return it == candidates.end() || it + 1 == candidates.end() ? candidates.front() : *(it + 1);
+    return it == candidates.end() || it == candidates.begin() ? candidates.back() : *(it - 1);
+}
+
+int CycleDirection(const std::set<int>& candidates, int current, bool forward)
+{
+    if (candidates.empty())
+        return 0;
+    auto it = candidates.find(current);
+    if (it == candidates.end())
+        return *candidates.begin();
+    if (forward) {
+        ++it;
+        return it == candidates.end() ? *candidates.begin() : *it;
+    }
+    return it == candidates.begin() ? *candidates.rbegin() : *std::prev(it);
 }
 
 } // namespace owx

@@ -10,6 +10,7 @@
 #include <functional>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "modules/owx/owxmodel.h"
 #include "platform/gui/gdi.h"
@@ -61,5 +62,18 @@ struct WireFrame {
 
 // The whole picture into the DC's image over `client`.
 void DrawWireFrame(CDC& dc, const RECT& client, const WireFrame& frame);
+
+// ---- navigation of the views
+
+// The points, sorted, of the shown directions at `point` and at the other
+// ends of its edges.
+std::vector<std::string> NeighbourPoints(const Model& model, const std::string& point,
+                                         const std::function<bool(int id)>& shown);
+// The candidate after `current` (forward; from the last, or when absent,
+// the first) or before it (from the first, or when absent, the last).
+std::string CyclePoint(const std::vector<std::string>& candidates, const std::string& current, bool forward);
+// The same over direction ids, except that backwards from an absent id
+// the first candidate is taken. 0 when there is none.
+int CycleDirection(const std::set<int>& candidates, int current, bool forward);
 
 } // namespace owx
