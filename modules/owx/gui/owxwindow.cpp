@@ -15,8 +15,6 @@ namespace owx
 namespace
 {
 
-constexpr double kWheelStep = 1.2;
-
 } // namespace
 
 OwxWindow::OwxWindow(CWnd* parent, const RECT& rect)
@@ -377,12 +375,7 @@ double OwxWindow::GetRadius(const Vec3& point) const
 
 Matrix4 OwxWindow::GetViewMatrix() const
 {
-    const Vec3 c = GetCentroid();
-    Matrix4 m = Translation(shiftX + width / 2.0, shiftY + height / 2.0, 0.0);
-    m = MatrixProduct(m, RotationX(elevation));
-    m = MatrixProduct(m, RotationZ(azimuth));
-    m = MatrixProduct(m, Scaling(scale));
-    return MatrixProduct(m, Translation(-c.x, -c.y, -c.z));
+    return CameraMatrix(azimuth, elevation, scale, shiftX, shiftY, width, height, GetCentroid());
 }
 
 double OwxWindow::GetAmplitudeFactor() const
@@ -470,40 +463,23 @@ void OwxWindow::OnTimer(UINT_PTR id)
 
 void OwxWindow::OnLButtonDown(UINT, CPoint point)
 {
-    SetCapture();
-    lastMouseX = point.x;
-    lastMouseY = point.y;
+    mouse_.Down(*this, point);
 }
 
 void OwxWindow::OnLButtonUp(UINT, CPoint)
 {
-    if (CWnd::GetCapture() == this)
-        ::ReleaseCapture();
+    mouse_.Up(*this);
 }
 
 void OwxWindow::OnMouseMove(UINT, CPoint point)
 {
-    if (CWnd::GetCapture() != this)
-        return;
-    shiftX += point.x - lastMouseX;
-    shiftY += point.y - lastMouseY;
-    lastMouseX = point.x;
-    lastMouseY = point.y;
-    Repaint();
+    if (mouse_.Move(*this, point, shiftX, shiftY))
+        Repaint();
 }
 
 BOOL OwxWindow::OnMouseWheel(UINT, short delta, CPoint point)
 {
-    POINT p{point.x, point.y};
-    ScreenToClient(&p);
-    RECT client;
-    GetClientRect(&client);
-    const int dx = p.x - (client.left + client.right) / 2;
-    const int dy = p.y - (client.top + client.bottom) / 2;
-    const double f = delta > 0 ? kWheelStep : 1.0 / kWheelStep;
-    scale *= f;
-    shiftX = (shiftX - dx) * f + dx;
-    shiftY = (shiftY - dy) * f + dy;
+    MouseCamera::Wheel(*this, delta, point, scale, shiftX, shiftY);
     Repaint();
     return TRUE;
 }

@@ -164,8 +164,7 @@ class OwxWindow : public CWnd
     int pointRadius = 2;
     int selectedPointRadius = 4;
     std::set<int> measured;
-    int lastMouseX = 0;
-    int lastMouseY = 0;
+    MouseCamera mouse_;
 };
 
 } // namespace owx

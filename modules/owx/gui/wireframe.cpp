@@ -196,6 +196,56 @@ void DrawWireFrame(CDC& dc, const RECT& client, const WireFrame& f)
         dc.SelectObject(before);
 }
 
+Matrix4 CameraMatrix(double azimuth, double elevation, double scale, double shiftX, double shiftY, int width,
+                     int height, const Vec3& c)
+{
+    Matrix4 m = Translation(shiftX + width / 2.0, shiftY + height / 2.0, 0.0);
+    m = MatrixProduct(m, RotationX(elevation));
+    m = MatrixProduct(m, RotationZ(azimuth));
+    m = MatrixProduct(m, Scaling(scale));
+    return MatrixProduct(m, Translation(-c.x, -c.y, -c.z));
+}
+
+void MouseCamera::Down(CWnd& window, CPoint point)
+{
+    window.SetCapture();
+    lastX_ = point.x;
+    lastY_ = point.y;
+}
+
+void MouseCamera::Up(CWnd& window)
+{
+    if (CWnd::GetCapture() == &window)
+        ::ReleaseCapture();
+}
+
+bool MouseCamera::Move(CWnd& window, CPoint point, double& shiftX, double& shiftY)
+{
+    if (CWnd::GetCapture() != &window)
+        return false;
+    shiftX += point.x - lastX_;
+    shiftY += point.y - lastY_;
+    lastX_ = point.x;
+    lastY_ = point.y;
+    return true;
+}
+
+void MouseCamera::Wheel(CWnd& window, short delta, CPoint screenPoint, double& scale, double& shiftX,
+                        double& shiftY)
+{
+    constexpr double kWheelStep = 1.2;
+    POINT p{screenPoint.x, screenPoint.y};
+    window.ScreenToClient(&p);
+    RECT client;
+    window.GetClientRect(&client);
+    const int dx = p.x - (client.left + client.right) / 2;
+    const int dy = p.y - (client.top + client.bottom) / 2;
+    const double f = delta > 0 ? kWheelStep : 1.0 / kWheelStep;
+    scale *= f;
+    shiftX = (shiftX - dx) * f + dx;
+    shiftY = (shiftY - dy) * f + dy;
+}
+
 std::vector<std::string> NeighbourPoints(const Model& model, const std::string& point,
                                          const std::function<bool(int id)>& shown)
 {

@@ -14,6 +14,7 @@
 
 #include "modules/owx/owxmodel.h"
 #include "platform/gui/gdi.h"
+#include "platform/gui/wnd.h"
 
 namespace owx
 {
@@ -62,6 +63,31 @@ struct WireFrame {
 
 // The whole picture into the DC's image over `client`.
 void DrawWireFrame(CDC& dc, const RECT& client, const WireFrame& frame);
+
+// ---- the camera of the views
+
+// Translate the centroid to the origin, scale, turn about z (azimuth) and x
+// (elevation), then shift to the window centre.
+Matrix4 CameraMatrix(double azimuth, double elevation, double scale, double shiftX, double shiftY, int width,
+                     int height, const Vec3& centroid);
+
+// The mouse of the views: dragging pans, the wheel zooms by 1.2 about the
+// pointer so that the model point under it stays put.
+class MouseCamera
+{
+  public:
+    void Down(CWnd& window, CPoint point);
+    void Up(CWnd& window);
+    // True when the drag moved the shift.
+    bool Move(CWnd& window, CPoint point, double& shiftX, double& shiftY);
+    // `screenPoint` in screen coordinates, as the wheel message gives it.
+    static void Wheel(CWnd& window, short delta, CPoint screenPoint, double& scale, double& shiftX,
+                      double& shiftY);
+
+  private:
+    int lastX_ = 0;
+    int lastY_ = 0;
+};
 
 // ---- navigation of the views
 

@@ -24,7 +24,6 @@ constexpr UINT kClockMs = 50;
 constexpr double kZoomStep = 1.5;
 constexpr double kAngleStep = 0.1;
 constexpr double kDefaultElevation = 1.5707963267948966;
-constexpr double kWheelStep = 1.2;
 constexpr int kArrowModes = 4;
 
 } // namespace
@@ -329,7 +328,7 @@ Vec3 AnimationWnd::GetCurrentDirectionPoint() const
     return {};
 }
 
-bool AnimationWnd::NextDirection()
+bool AnimationWnd::StepDirection(bool forward)
 {
     const std::string point = GetCurrentPointName();
     if (animation == nullptr || point.empty())
@@ -338,45 +337,40 @@ bool AnimationWnd::NextDirection()
     for (const Direction& d : animation->GetModel().directions)
         if (d.vertexId == point && IsDirectionShown(d.id))
             shown.insert(d.id);
-    return !shown.empty() && SelectDirection(CycleDirection(shown, currentDirection, true));
+    return !shown.empty() && SelectDirection(CycleDirection(shown, currentDirection, forward));
+}
+
+bool AnimationWnd::NextDirection()
+{
+    return StepDirection(true);
 }
 
 bool AnimationWnd::PrevDirection()
 {
-    const std::string point = GetCurrentPointName();
-    if (animation == nullptr || point.empty())
+    return StepDirection(false);
+}
+
+bool AnimationWnd::StepPoint(bool forward)
+{
+    if (animation == nullptr)
         return false;
-    std::set<int> shown;
-    for (const Direction& d : animation->GetModel().directions)
-        if (d.vertexId == point && IsDirectionShown(d.id))
-            shown.insert(d.id);
-    return !shown.empty() && SelectDirection(CycleDirection(shown, currentDirection, false));
+    const std::vector<std::string> candidates = NeighbourPoints(
+        animation->GetModel(), GetCurrentPointName(), [this](int id) { return IsDirectionShown(id); });
+    if (candidates.empty())
+        return false;
+    cursorPoint = CyclePoint(candidates, cursorPoint, forward);
+    Repaint();
+    return true;
 }
 
 bool AnimationWnd::NextPoint()
 {
-    if (animation == nullptr)
-        return false;
-    const std::vector<std::string> candidates = NeighbourPoints(
-        animation->GetModel(), GetCurrentPointName(), [this](int id) { return IsDirectionShown(id); });
-    if (candidates.empty())
-        return false;
-    cursorPoint = CyclePoint(candidates, cursorPoint, true);
-    Repaint();
-    return true;
+    return StepPoint(true);
 }
 
 bool AnimationWnd::PrevPoint()
 {
-    if (animation == nullptr)
-        return false;
-    const std::vector<std::string> candidates = NeighbourPoints(
-        animation->GetModel(), GetCurrentPointName(), [this](int id) { return IsDirectionShown(id); });
-    if (candidates.empty())
-        return false;
-    cursorPoint = CyclePoint(candidates, cursorPoint, false);
-    Repaint();
-    return true;
+    return StepPoint(false);
 }
 
 bool AnimationWnd::AvoidHiddenCurrent()
@@ -586,12 +580,8 @@ void AnimationWnd::SetAnimationData(const DirectionValues& data)
 
 Matrix4 AnimationWnd::GetViewMatrix() const
 {
-    const Vec3 c = animation != nullptr ? animation->GetCentroid() : Vec3{};
-    Matrix4 m = Translation(shiftX + width / 2.0, shiftY + height / 2.0, 0.0);
-    m = MatrixProduct(m, RotationX(elevation));
-    m = MatrixProduct(m, RotationZ(azimuth));
-    m = MatrixProduct(m, Scaling(scale));
-    return MatrixProduct(m, Translation(-c.x, -c.y, -c.z));
+    return CameraMatrix(azimuth, elevation, scale, shiftX, shiftY, width, height,
+                        animation != nullptr ? animation->GetCentroid() : Vec3{});
 }
 
 Vec3 AnimationWnd::GetDisplacement(const std::string& point) const
@@ -715,40 +705,23 @@ void AnimationWnd::OnPaint()
 
 void AnimationWnd::OnLButtonDown(UINT, CPoint point)
 {
-    SetCapture();
-    lastMouseX = point.x;
-    lastMouseY = point.y;
+    mouse_.Down(*this, point);
 }
 
 void AnimationWnd::OnLButtonUp(UINT, CPoint)
 {
-    if (CWnd::GetCapture() == this)
-        ::ReleaseCapture();
+    mouse_.Up(*this);
 }
 
 void AnimationWnd::OnMouseMove(UINT, CPoint point)
 {
-    if (CWnd::GetCapture() != this)
-        return;
-    shiftX += point.x - lastMouseX;
-    shiftY += point.y - lastMouseY;
-    lastMouseX = point.x;
-    lastMouseY = point.y;
-    Repaint();
+    if (mouse_.Move(*this, point, shiftX, shiftY))
+        Repaint();
 }
 
 BOOL AnimationWnd::OnMouseWheel(UINT, short delta, CPoint point)
 {
-    POINT p{point.x, point.y};
-    ScreenToClient(&p);
-    RECT client;
-    GetClientRect(&client);
-    const int dx = p.x - (client.left + client.right) / 2;
-    const int dy = p.y - (client.top + client.bottom) / 2;
-    const double f = delta > 0 ? kWheelStep : 1.0 / kWheelStep;
-    scale *= f;
-    shiftX = (shiftX - dx) * f + dx;
-    shiftY = (shiftY - dy) * f + dy;
+    MouseCamera::Wheel(*this, delta, point, scale, shiftX, shiftY);
     Repaint();
     return TRUE;
 }

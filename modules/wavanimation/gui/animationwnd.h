@@ -156,7 +156,7 @@ class AnimationWnd : public CWnd, public IAnimationView, public AnimationKeyTarg
     bool showParameters = false;
     std::set<int> measured;
     int arrowMode = 0;
-    int lastMouseX = 0, lastMouseY = 0;
+    MouseCamera mouse_;
 
   protected:
     void OnPaint() override;
@@ -169,6 +169,11 @@ class AnimationWnd : public CWnd, public IAnimationView, public AnimationKeyTarg
     BOOL OnMouseWheel(UINT flags, short delta, CPoint point) override;
 
   private:
+    // The shown directions at the current direction's point, then the
+    // current one moved forward or back among them.
+    bool StepDirection(bool forward);
+    // The cursor moved forward or back among the current point's neighbours.
+    bool StepPoint(bool forward);
     void DrawParameters(CDC& dc, const RECT& client) const;
     void Tick();
     void TellTime();
