@@ -23,12 +23,14 @@
 #include "platform/gui/msgloop.h"
 #include "platform/gui/vkeys.h"
 #include "platform/sys/codepage.h"
+#include "text/channelnames.h"
 #include "text/errortexts.h"
 #include "text/formatsettings.h"
 #include "text/langtexts.h"
 #include "text/numberformat.h"
 #include "text/paramtexts.h"
 #include "text/unittexts.h"
+#include "text/valuetexts.h"
 #include "ui/dialogs/msgdlg.h"
 #include "ui/dialogs/notifywnd.h"
 #include "ui/dialogs/texteditdlg.h"
@@ -487,14 +489,25 @@ void ScreenModulOWX::StartMeasurement()
         const k7700::Sensor* now = GlobalInstrument().GetChannel(*channel);
         if (now == nullptr)
             continue;
-        CString line;
-        if (!(sensors[i].GetUnit() == now->GetUnit())) {
-            line.Format(L"%d: %s", *channel + 1, lang::Common::UnitChanged().c_str());
-            errors.push_back(line);
-        }
-        if (static_cast<float>(sensors[i].GetSensitivity()) != static_cast<float>(now->GetSensitivity())) {
-            line.Format(L"%d: %s", *channel + 1, lang::Common::SenssitivityChaged().c_str());
-            warnings.push_back(line);
+        const CString name = ChannelName(*channel);
+        auto line = [&name](const std::wstring& what, const CString& stored, const CString& current) {
+            CString text;
+            text.Format(L"%s: %s (%s - %s)", name.GetString(), what.c_str(), stored.GetString(),
+                        current.GetString());
+            return text;
+        };
+        const k7700::Unit storedUnit = sensors[i].GetUnit(), currentUnit = now->GetUnit();
+        if (!(storedUnit == currentUnit))
+            errors.push_back(
+                line(lang::Common::UnitChanged(), UnitText(&storedUnit), UnitText(&currentUnit)));
+        if (sensors[i].GetSensitivity() != now->GetSensitivity())
+            warnings.push_back(line(lang::Common::SenssitivityChaged(),
+                                    FormatNumber(sensors[i].GetSensitivity(), 5, true, false, false, false),
+                                    FormatNumber(now->GetSensitivity(), 5, true, false, false, false)));
+        if (sensors[i].GetIcp() != now->GetIcp()) {
+            const bool storedIcp = sensors[i].GetIcp(), currentIcp = now->GetIcp();
+            warnings.push_back(
+                line(lang::Common::IcpChanged(), OnOffText(&storedIcp), OnOffText(&currentIcp)));
         }
     }
     if (!errors.empty()) {

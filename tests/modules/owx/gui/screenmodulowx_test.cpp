@@ -27,6 +27,9 @@
 #include "platform/gui/msgloop.h"
 #include "platform/gui/vkeys.h"
 #include "platform/sys/codepage.h"
+#include "text/channelnames.h"
+#include "text/langtexts.h"
+#include "ui/dialogs/msgdlg.h"
 #include "ui/dialogs/myselectdlg.h"
 #include "ui/widgets/btnwindows.h"
 #include "ui/widgets/softkeys.h"
@@ -36,6 +39,7 @@
 #include "tests/support/fixtures.h"
 #include "tests/support/fs_testutil.h"
 #include "tests/support/mainlog_capture.h"
+#include "tests/ui/dialog_script.h"
 #include "tests/ui/screenshot.h"
 
 #include <QImage>
@@ -151,6 +155,8 @@ class OwxJourney : public ::testing::Test
         gui::PumpMessages(false);
         GlobalInstrument().InitCnt(1, 1);
         GlobalInstrument().GetModul(0)->SetGeneratorSource(L"plate.json");
+        // The sensor the demonstration records were taken with.
+        GlobalInstrument().SetChannel(0, k7700::Sensor::Default());
         return *dialog_;
     }
 
@@ -257,6 +263,13 @@ TEST_F(OwxJourney, APlateMeasuredCornerByCornerStoresItsModeShapeAndReopensWithE
         ASSERT_TRUE(page->HasNewRecord());
         if (direction == 2)
             Shot("owx_page_measured");
+        if (direction == 4) {
+            // Esc on the graph turns the new record by 180 degrees.
+            Press(VK_ESCAPE);
+            EXPECT_TRUE(page->Phase180());
+            EXPECT_EQ(sys::wide_to_utf8(page->KeyStrip1().GetTextRef(1, CMyStatusBar::kRight)->str()),
+                      sys::wide_to_utf8(lang::OWX::PhaseShift180()));
+        }
         Press(VK_F2);
         EXPECT_FALSE(page->HasNewRecord());
         EXPECT_EQ(page->Layout(), 0);
@@ -330,6 +343,84 @@ TEST_F(OwxJourney, APlateMeasuredCornerByCornerStoresItsModeShapeAndReopensWithE
     EXPECT_EQ(page->View()->GetMeasuredDirections(), (std::set<int>{1, 2, 3, 4}));
     expectShape(page->Project());
     EXPECT_EQ(page->View()->GetSelection(), std::vector<int>{4}) << "the selection is kept";
+}
+
+TEST_F(OwxJourney, ASensorChangedSinceTheRecordsIsAWarningAndTheFrespReferenceIsNeverMeasured)
+{
+    Start();
+    dialog_->PostMessage(WM_SWITCH_SCREEN, 0, MODUL_OWX);
+    gui::PumpMessages(false);
+    OpenFromList(L"Test Aps");
+    ScreenModulOWX* page = Page();
+    Tone(1.0);
+
+    // The stored records were taken with 100 mV/g; the channel now has
+    // 100.5 and ICP off: two warning lines, and Stop Meas starts nothing.
+    k7700::Sensor changed = *GlobalInstrument().GetChannel(0);
+    const k7700::Sensor before = changed;
+    changed.sensitivity = 100.5f;
+    changed.icp = false;
+    GlobalInstrument().SetChannel(0, changed);
+    std::wstring detail;
+    uitest::DialogScript script;
+    script.when([] { return dynamic_cast<CMsgDlg*>(gui::current_modal_window()) != nullptr; }).then([&] {
+        auto* box = dynamic_cast<CMsgDlg*>(gui::current_modal_window());
+        detail = box->DetailText().str();
+        box->EndIfModal(static_cast<int>(msgbtn::StopMeas));
+    });
+    script.start();
+    Press(VK_RETURN);
+    EXPECT_FALSE(page->IsMeasuring());
+    EXPECT_NE(
+        detail.find(ChannelName(0).str() + L": " + lang::Common::SenssitivityChaged() + L" (100 - 100.5)"),
+        std::wstring::npos)
+        << sys::wide_to_utf8(detail);
+    EXPECT_NE(detail.find(lang::Common::IcpChanged()), std::wstring::npos) << sys::wide_to_utf8(detail);
+    // A unit that differs refuses at once.
+    changed.unit = k7700::units::Hz;
+    GlobalInstrument().SetChannel(0, changed);
+    std::wstring refusal;
+    uitest::DialogScript refused;
+    refused.when([] { return dynamic_cast<CMsgDlg*>(gui::current_modal_window()) != nullptr; }).then([&] {
+        auto* box = dynamic_cast<CMsgDlg*>(gui::current_modal_window());
+        refusal = box->DetailText().str();
+        box->EndIfModal(static_cast<int>(msgbtn::StopMeas));
+    });
+    refused.start();
+    Press(VK_RETURN);
+    EXPECT_FALSE(page->IsMeasuring());
+    EXPECT_NE(refusal.find(lang::Common::UnitChanged()), std::wstring::npos) << sys::wide_to_utf8(refusal);
+    GlobalInstrument().SetChannel(0, before);
+    // The refused start left the graph in front; View goes round to the
+    // model alone, and Esc closes the project.
+    EXPECT_EQ(page->Layout(), 3);
+    Press(VK_F5);
+    EXPECT_EQ(page->Layout(), 0);
+    Press(VK_ESCAPE);
+
+    // An FRF project whose selection holds the reference direction: a
+    // notice, no measurement, no change of layout.
+    std::ofstream(root_ / "Test Fresp" / "mesh") << owx::ModelToJson(Plate()).toStyledString();
+    OpenFromList(L"Test Fresp");
+    page = Page();
+    owx::Settings settings = page->Project().GetSettings();
+    settings.referenceDirection = 1;
+    page->Project().ApplySettings(settings);
+    page->PushReferenceDirection();
+    ASSERT_EQ(page->View()->GetSelection(), std::vector<int>{1});
+    std::wstring notice;
+    uitest::DialogScript refNotice;
+    refNotice.when([] { return dynamic_cast<CMsgDlg*>(gui::current_modal_window()) != nullptr; }).then([&] {
+        auto* box = dynamic_cast<CMsgDlg*>(gui::current_modal_window());
+        notice = box->MainText().str();
+        box->EndIfModal(static_cast<int>(msgbtn::StopMeas));
+    });
+    refNotice.start();
+    Press(VK_RETURN);
+    EXPECT_EQ(notice, lang::OWX::RefDirNtf());
+    EXPECT_FALSE(page->IsMeasuring());
+    EXPECT_EQ(page->Layout(), 0);
+    Shot("owx_page_frf_reference");
 }
 
 TEST(OwxDirectionEntry, TheTypedListSplitsAtCommasDotsAndMinusSigns)
