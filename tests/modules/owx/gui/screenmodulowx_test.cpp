@@ -79,6 +79,8 @@ owx::Model Plate()
 class OwxJourney : public ::testing::Test
 {
   protected:
+    // The layout kind: 0 the key legend, 2 the soft-key panel.
+    virtual int Facelift() const { return 0; }
     void SetUp() override
     {
         ExitFlags::Reset();
@@ -90,7 +92,7 @@ class OwxJourney : public ::testing::Test
         GlobalSettings().open.clear();
         GlobalSettings().useFlash = false;
         layoutFile_ = work_.path() / "layout.cfg";
-        fstest::put(layoutFile_, "[globals]\r\nfacelift=0\r\n");
+        fstest::put(layoutFile_, "[globals]\r\nfacelift=" + std::to_string(Facelift()) + "\r\n");
         fstest::put(power_.path() / "power_supply" / "AC" / "type", "Mains\n");
         fstest::put(power_.path() / "power_supply" / "AC" / "online", "1\n");
         InstallModulPages();
@@ -421,6 +423,57 @@ TEST_F(OwxJourney, ASensorChangedSinceTheRecordsIsAWarningAndTheFrespReferenceIs
     EXPECT_FALSE(page->IsMeasuring());
     EXPECT_EQ(page->Layout(), 0);
     Shot("owx_page_frf_reference");
+}
+
+class OwxOnThePanel : public OwxJourney
+{
+  protected:
+    int Facelift() const override { return 2; }
+};
+
+TEST_F(OwxOnThePanel, TheSoftKeysDriveTheViewAndTheZoomRowTheCamera)
+{
+    Start();
+    dialog_->PostMessage(WM_SWITCH_SCREEN, 0, MODUL_OWX);
+    gui::PumpMessages(false);
+    OpenFromList(L"Test Aps");
+    ScreenModulOWX* page = Page();
+    owx::OwxWindow* view = page->View();
+    ASSERT_TRUE(SoftKeyPanelActive());
+    struct Key {
+        int key;
+        const std::wstring& text;
+    };
+    for (const Key k :
+         {Key{softkey::kF2, lang::OWX::ButtonFit()}, Key{softkey::kF3, lang::OWX::ButtonStartAnimation()},
+          Key{softkey::kF4, lang::OWX::ButtonEnterDirection()}, Key{softkey::kF7, lang::OWX::Zoom()},
+          Key{softkey::kF10, lang::OWX::OWXSettings()}})
+        EXPECT_EQ(sys::wide_to_utf8(SoftKeys::GetKeyText(k.key).str()), sys::wide_to_utf8(k.text)) << k.key;
+    EXPECT_EQ(SoftKeys::GetHandlerAt(softkey::kUp), &page->nextPointKey);
+    EXPECT_EQ(SoftKeys::GetHandlerAt(softkey::kDown), &page->prevPointKey);
+    Shot("owx_page_panel");
+
+    // On the panel Up is the next point (the key legend's Up the previous).
+    Press(VK_UP);
+    EXPECT_EQ(view->GetCursorPoint(), "b");
+    Press(VK_DOWN);
+    EXPECT_EQ(view->GetCursorPoint(), "a");
+    // F3 starts the animation of the stored values and labels the key Stop.
+    Press(VK_F3);
+    EXPECT_TRUE(view->IsAnimating());
+    EXPECT_EQ(SoftKeys::GetKeyText(softkey::kF3).str(), lang::OWX::ButtonStopAnimation());
+    Press(VK_F3);
+    EXPECT_FALSE(view->IsAnimating());
+
+    // F7 opens the camera row: pair 0 zooms, pair 2 turns the elevation.
+    Press(VK_F7);
+    EXPECT_EQ(SoftKeys::GetHandlerAt(softkey::kF2), &page->zoomInKey);
+    const double scale = view->scale, elevation = view->elevation;
+    Press(VK_F2);
+    EXPECT_NEAR(view->scale, scale * 1.5, 1e-9);
+    Press(VK_F7); // rotate: elevation up by 0.1
+    EXPECT_NEAR(view->elevation, elevation + 0.1, 1e-9);
+    Shot("owx_page_panel_camera");
 }
 
 TEST(OwxDirectionEntry, TheTypedListSplitsAtCommasDotsAndMinusSigns)
