@@ -20,6 +20,7 @@
 #include "engine/hwmodul.h"
 #include "engine/sources/signalsourcegenerator.h"
 #include "model/project/measpoint.h"
+#include "modules/owx/gui/owxdialog.h"
 #include "modules/owx/gui/owxwindow.h"
 #include "modules/owx/owxmodel.h"
 #include "modules/owx/testprojects.h"
@@ -423,6 +424,58 @@ TEST_F(OwxJourney, ASensorChangedSinceTheRecordsIsAWarningAndTheFrespReferenceIs
     EXPECT_FALSE(page->IsMeasuring());
     EXPECT_EQ(page->Layout(), 0);
     Shot("owx_page_frf_reference");
+}
+
+TEST_F(OwxJourney, AnotherKindOfMeasurementAsksBeforeTheRecordsGo)
+{
+    Start();
+    dialog_->PostMessage(WM_SWITCH_SCREEN, 0, MODUL_OWX);
+    gui::PumpMessages(false);
+    OpenFromList(L"Test Aps");
+    ScreenModulOWX* page = Page();
+    ASSERT_TRUE(page->Project().HasData());
+    // F7 opens the settings; the type row goes to orders and Save asks.
+    auto chooseOrders = [](uint32_t answer, std::wstring& question) {
+        auto script = std::make_unique<uitest::DialogScript>();
+        script->when([] { return dynamic_cast<owx::OwxDialog*>(gui::current_modal_window()) != nullptr; });
+        script->then([] {
+            auto* dlg = dynamic_cast<owx::OwxDialog*>(gui::current_modal_window());
+            dlg->SetCurSel(0, true);
+        });
+        script->key(VK_RIGHT);
+        script->then([] {
+            auto* dlg = dynamic_cast<owx::OwxDialog*>(gui::current_modal_window());
+            dlg->Submenu()->SetCurSel(1, true); // orders
+        });
+        script->key(VK_RETURN);
+        script->then([] {}).key(VK_LEFT); // Save
+        script->when([] { return dynamic_cast<CMsgDlg*>(gui::current_modal_window()) != nullptr; });
+        script->then([answer, &question] {
+            auto* box = dynamic_cast<CMsgDlg*>(gui::current_modal_window());
+            question = box->MainText().str();
+            box->EndIfModal(static_cast<int>(answer));
+        });
+        script->start();
+        return script;
+    };
+    std::wstring question;
+    {
+        auto script = chooseOrders(msgbtn::No, question);
+        Press(VK_F7);
+    }
+    EXPECT_EQ(question, lang::OWX::ParamChanged());
+    EXPECT_EQ(page->Project().GetDefinition().cell_type.dataType, k7700::DT_APS) << "No keeps the project";
+    EXPECT_TRUE(page->Project().IsMeasured(2));
+    question.clear();
+    {
+        auto script = chooseOrders(msgbtn::Yes, question);
+        Press(VK_F7);
+    }
+    EXPECT_EQ(page->Project().GetDefinition().cell_type.dataType, k7700::DT_ORDERS);
+    EXPECT_FALSE(page->Project().HasData());
+    EXPECT_TRUE(page->View()->GetMeasuredDirections().empty());
+    ASSERT_NE(page->Live(), nullptr);
+    EXPECT_EQ(page->Live()->GetTypeParam().dataType, k7700::DT_ORDERS) << "a live record of the new kind";
 }
 
 class OwxOnThePanel : public OwxJourney
