@@ -1,7 +1,8 @@
-// Frames per second of the deflection-shape 3-D view at 1140 x 800 with a
-// 500-point structure (a 25 x 20 grid, its 955 edges and three directions
-// per point, numbered): the still picture with labels, and the animated
-// picture (every point displaced, the clock advancing each frame). The
+// Frames per second of the two 3-D views at 1140 x 800 with a 500-point
+// structure (a 25 x 20 grid, its 955 edges and three directions per point,
+// numbered): the deflection-shape view's still picture with labels and its
+// animated picture (every point displaced, the clock advancing each frame),
+// and the waveform animation's view playing sampled signals. The
 // "x30fps" counter is the rate over the 30 frames per second the view must
 // keep. Runs on the offscreen platform.
 
@@ -10,9 +11,12 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <map>
 #include <memory>
+#include <vector>
 
 #include "modules/owx/gui/owxwindow.h"
+#include "modules/wavanimation/gui/animationwnd.h"
 #include "platform/gui/app.h"
 #include "platform/gui/gdi.h"
 #include "platform/gui/wnd.h"
@@ -66,10 +70,41 @@ owx::DirectionValues Shape(const owx::Model& m)
     return values;
 }
 
+// Sampled sines: each direction's value is read from a 1 kHz table, as a
+// recorded waveform would be.
+class SampledAnimation : public Animation
+{
+  public:
+    double GetSample(int id, double& time) override
+    {
+        auto it = tables.find(id);
+        if (it == tables.end())
+            return 0.0;
+        const auto n = static_cast<long>(it->second.size());
+        long k = std::lround(time * 1000.0) % n;
+        if (k < 0)
+            k += n;
+        time = static_cast<double>(k) / 1000.0;
+        return it->second[static_cast<size_t>(k)];
+    }
+    double GetPeak(int id) override { return tables.count(id) ? peaks[id] : 0.0; }
+    void ClearData() override
+    {
+        tables.clear();
+        peaks.clear();
+    }
+    void OnModelChanged() override {}
+
+    std::map<int, std::vector<double>> tables;
+    std::map<int, double> peaks;
+};
+
 struct Scene {
     std::unique_ptr<CWinApp> app;
     std::unique_ptr<CWnd> main;
     std::unique_ptr<owx::OwxWindow> view;
+    SampledAnimation animation;
+    std::unique_ptr<owx::AnimationWnd> animated;
     CDC dc;
     CBitmap bitmap;
 
@@ -90,12 +125,28 @@ struct Scene {
         view->SetShowLabels(true);
         // Hidden, so that only the measured drawing below paints.
         view->ShowWindow(SW_HIDE);
+        AnimationParameters parameters;
+        parameters.playbackSpeed = 100.0;
+        animation.Set(L"grid", view->GetModel(), parameters);
+        for (const auto& [id, values] : Shape(view->GetModel())) {
+            std::vector<double>& table = animation.tables[id];
+            for (int k = 0; k < 1000; ++k)
+                table.push_back(values.front().amplitude *
+                                std::sin(2 * 3.14159265358979 * values.front().frequency * k / 1000.0 +
+                                         values.front().phase));
+            animation.peaks[id] = values.front().amplitude;
+        }
+        animated = std::make_unique<owx::AnimationWnd>(main.get(), RECT{0, 0, kWidth, kHeight}, &animation);
+        animated->ShowWindow(SW_HIDE);
+        animated->SetShowDirections(false);
+        animated->FitToWindow();
         dc.CreateCompatibleDC(nullptr);
         bitmap.CreateCompatibleBitmap(&dc, kWidth, kHeight);
         dc.SelectObject(&bitmap);
     }
     ~Scene()
     {
+        animated.reset();
         view.reset();
         app->m_pMainWnd = nullptr;
         main->DestroyWindow();
@@ -143,6 +194,20 @@ void BM_OwxViewAnimated500(benchmark::State& state)
     Rate(state);
 }
 BENCHMARK(BM_OwxViewAnimated500)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// 20 ms of signal per frame, as the clock advances at full speed.
+void BM_WaveAnimation500(benchmark::State& state)
+{
+    Scene& s = TheScene();
+    double t = 0.0;
+    for (auto _ : state) {
+        t += 0.02;
+        s.animated->time = t;
+        s.animated->DrawAnimationScene(s.dc, RECT{0, 0, kWidth, kHeight});
+    }
+    Rate(state);
+}
+BENCHMARK(BM_WaveAnimation500)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 } // namespace
 
