@@ -34,6 +34,7 @@
 #include "ui/dialogs/msgdlg.h"
 #include "ui/dialogs/notifywnd.h"
 #include "ui/dialogs/texteditdlg.h"
+#include "ui/pages/measenginegui.h"
 #include "ui/widgets/btnwindows.h"
 #include "ui/widgets/keylegend.h"
 #include "ui/widgets/mystatusbar.h"
@@ -67,6 +68,7 @@ ScreenModulOWX::ScreenModulOWX()
 
 ScreenModulOWX::~ScreenModulOWX()
 {
+    DropEngine();
     graphWnd_.reset();
     binder_.reset();
     view_.reset();
@@ -183,8 +185,23 @@ void ScreenModulOWX::CreateGraphWindow()
     graphWnd_->ShowWindow(SW_HIDE);
 }
 
+void ScreenModulOWX::DropEngine()
+{
+    if (engine_ == nullptr)
+        return;
+    // The engine writes into the live buffer: it ends before the buffer goes.
+    engine_->StopAll();
+    engine_->Close();
+    engine_.reset();
+    MeasEngineGuiUtils::Destroy();
+    if (m_hWnd)
+        KillTimer(kMeasTimer);
+    DeleteCountDown();
+}
+
 void ScreenModulOWX::DestroyGraphAndBinder()
 {
+    DropEngine();
     graphWnd_.reset();
     binder_.reset();
     newRecord_ = false;

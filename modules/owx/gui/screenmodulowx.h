@@ -138,6 +138,9 @@ class ScreenModulOWX : public ScreenModulProject
     void CreateView();
     void CreateBinder();
     void CreateGraphWindow();
+    // Stops and closes a running engine at once (the page is going or the
+    // live record is about to be replaced).
+    void DropEngine();
     void DestroyGraphAndBinder();
     void DestroyAll();
     int ReferenceForType() const;

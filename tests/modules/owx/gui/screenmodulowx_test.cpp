@@ -32,6 +32,7 @@
 #include "text/langtexts.h"
 #include "ui/dialogs/msgdlg.h"
 #include "ui/dialogs/myselectdlg.h"
+#include "ui/pages/measenginegui.h"
 #include "ui/widgets/btnwindows.h"
 #include "ui/widgets/softkeys.h"
 
@@ -476,6 +477,29 @@ TEST_F(OwxJourney, AnotherKindOfMeasurementAsksBeforeTheRecordsGo)
     EXPECT_TRUE(page->View()->GetMeasuredDirections().empty());
     ASSERT_NE(page->Live(), nullptr);
     EXPECT_EQ(page->Live()->GetTypeParam().dataType, k7700::DT_ORDERS) << "a live record of the new kind";
+}
+
+TEST_F(OwxJourney, AProjectClosedWhileMeasuringEndsTheMeasurementFirst)
+{
+    Start();
+    dialog_->PostMessage(WM_SWITCH_SCREEN, 0, MODUL_OWX);
+    gui::PumpMessages(false);
+    OpenFromList(L"Test Aps");
+    ScreenModulOWX* page = Page();
+    Tone(0.5);
+    Press(VK_RETURN);
+    ASSERT_TRUE(page->IsMeasuring());
+    // As the framework closes a project when the page must go at once.
+    page->CloseCurrentProject(true);
+    EXPECT_FALSE(page->IsMeasuring()) << "no engine left writing into a freed record";
+    EXPECT_EQ(page->View(), nullptr);
+    EXPECT_EQ(page->Live(), nullptr);
+    EXPECT_EQ(MeasEngineGuiUtils::Instance(), nullptr);
+    // The records stored before are untouched.
+    owx::Project reopened;
+    reopened.Open((root_ / "Test Aps").wstring());
+    for (int direction = 1; direction <= 4; ++direction)
+        EXPECT_TRUE(reopened.IsMeasured(direction)) << direction;
 }
 
 class OwxOnThePanel : public OwxJourney
