@@ -6,6 +6,9 @@
 
 #include "modules/wavanimation/gui/animationwnd.h"
 
+#include "text/langtexts.h"
+#include "ui/widgets/keylegend.h"
+
 #include "tests/ui/screenshot.h"
 #include "tests/ui/ui_fixture.h"
 
@@ -254,6 +257,27 @@ TEST(AnimatedView, ArrowKeysActByTheirMode)
     EXPECT_DOUBLE_EQ(s.animation.GetParameters().playbackSpeed, 90.0);
     s.view->NextArrowMode();
     EXPECT_EQ(s.view->arrowMode, 0) << "four modes round";
+
+    // The key legend names what the arrows do in each mode.
+    struct Legend {
+        int mode;
+        std::wstring vertical, horizontal;
+        int horizontalEnabled;
+    };
+    for (const Legend& l :
+         {Legend{0, lang::OWX::Zoom(), L"", 0}, Legend{1, lang::OWX::Move(), lang::OWX::Move(), 1},
+          Legend{2, lang::OWX::Rotate(), lang::OWX::Rotate(), 1},
+          Legend{3, lang::OWX::Scale(), lang::OWX::Speed(), 1}}) {
+        s.view->arrowMode = l.mode;
+        s.view->UpdateKeyLegend();
+        const KeyLegend& legend = NormalKeyLegend();
+        const SoftKeyEntry* page = legend.pages[legend.currentPage];
+        EXPECT_EQ(page[KeyLegend::kUpKey].text.str(), l.vertical) << l.mode;
+        EXPECT_EQ(page[KeyLegend::kLeftKey].text.str(), l.horizontal) << l.mode;
+        EXPECT_EQ(page[KeyLegend::kLeftKey].enabled, l.horizontalEnabled) << l.mode;
+        EXPECT_EQ(page[KeyLegend::kShiftKey].text.str(), lang::OWX::ButtonFit()) << l.mode;
+    }
+    s.view->arrowMode = 0;
 
     // The parameters in the upper right corner; the axes in the lower right.
     s.view->SetShowParameters(true);
