@@ -37,6 +37,7 @@
 #include "ui/widgets/softkeys.h"
 
 #include "kr7_test_paths.h"
+#include "tests/app/gui/typed_key.h"
 #include "tests/platform/gui/wnd_fixture.h"
 #include "tests/support/fixtures.h"
 #include "tests/support/fs_testutil.h"
@@ -167,22 +168,7 @@ class OwxJourney : public ::testing::Test
     ScreenModulOWX* Page() { return dynamic_cast<ScreenModulOWX*>(dialog_->Shown()); }
 
     // A key typed on the keyboard, into the window that has the focus.
-    void Press(UINT vk)
-    {
-        CWnd* target = CWnd::GetFocus() ? CWnd::GetFocus() : dialog_.get();
-        const int qtKey = vk == VK_RETURN   ? Qt::Key_Return
-                          : vk == VK_ESCAPE ? Qt::Key_Escape
-                          : vk == VK_DOWN   ? Qt::Key_Down
-                          : vk == VK_UP     ? Qt::Key_Up
-                          : vk == VK_LEFT   ? Qt::Key_Left
-                          : vk == VK_RIGHT  ? Qt::Key_Right
-                          : vk == VK_TAB    ? Qt::Key_Tab
-                                            : Qt::Key_F1 + static_cast<int>(vk - VK_F1);
-        wndtest::qt_key(target, true, qtKey);
-        wndtest::qt_key(target, false, qtKey);
-        gui::PumpMessages(false);
-        gui::PumpMessages(false);
-    }
+    void Press(UINT vk) { kr7test::type_key(dialog_.get(), vk); }
 
     bool RunUntil(const std::function<bool()>& done, int seconds = 60)
     {
