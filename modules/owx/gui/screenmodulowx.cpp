@@ -829,6 +829,12 @@ void ScreenModulOWX::KeyToggleHide()
         view_->SetHidingMeasured(!view_->IsHidingMeasured());
     UpdateTitle();
 }
+void ScreenModulOWX::KeyMainRow()
+{
+    keySubLayout_ = 0;
+    RefreshKeys();
+}
+
 void ScreenModulOWX::KeyZoomLayout()
 {
     keySubLayout_ = 1;
@@ -980,7 +986,7 @@ void ScreenModulOWX::FillKeys()
         SoftKeys::SetKeyPairIconsB(2, &rotate, true, &rotateUpKey, true, &rotateDownKey);
         SoftKeys::SetKeyPairIconsA(3, &move, true, &moveLeftKey, true, &moveRightKey);
         SoftKeys::SetKeyPairIconsA(4, &rotate, true, &rotateLeftKey, true, &rotateRightKey);
-        SoftKeys::SetKeyText(softkey::kEscape, CString(lang::Buttons::Back()), true, nullptr, &zoomLayoutKey);
+        SoftKeys::SetKeyText(softkey::kEscape, CString(lang::Buttons::Back()), true, nullptr, &mainRowKey);
     }
 }
 

@@ -121,6 +121,8 @@ class ScreenModulOWX : public ScreenModulProject
     void KeySave() { SaveMeasured(); }
     void KeyToggle180() { phase180_ = !phase180_; }
     void KeyZoomLayout();
+    // Back from the camera row to the main row.
+    void KeyMainRow();
 
     owx::Project& Project() { return project_; }
     owx::Manager& GetManager() { return manager_; }
@@ -183,4 +185,5 @@ class ScreenModulOWX : public ScreenModulProject
     FtionVoid<ScreenModulOWX> toggleBlinkKey{this, &ScreenModulOWX::KeyToggleBlink};
     FtionVoid<ScreenModulOWX> toggleHideKey{this, &ScreenModulOWX::KeyToggleHide};
     FtionVoid<ScreenModulOWX> zoomLayoutKey{this, &ScreenModulOWX::KeyZoomLayout};
+    FtionVoid<ScreenModulOWX> mainRowKey{this, &ScreenModulOWX::KeyMainRow};
 };

@@ -537,6 +537,11 @@ TEST_F(OwxOnThePanel, TheSoftKeysDriveTheViewAndTheZoomRowTheCamera)
     Press(VK_F7); // rotate: elevation up by 0.1
     EXPECT_NEAR(view->elevation, elevation + 0.1, 1e-9);
     Shot("owx_page_panel_camera");
+    // Back returns to the main row; the project stays open.
+    Press(VK_ESCAPE);
+    EXPECT_EQ(SoftKeys::GetHandlerAt(softkey::kF2), &page->f10Key);
+    EXPECT_EQ(SoftKeys::GetKeyText(softkey::kF2).str(), lang::OWX::ButtonFit());
+    EXPECT_NE(page->View(), nullptr);
 }
 
 TEST(OwxDirectionEntry, TheTypedListSplitsAtCommasDotsAndMinusSigns)
