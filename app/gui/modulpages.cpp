@@ -4,6 +4,7 @@
 #include "app/modultable.h"
 #include "modules/advbalancer/gui/screenmoduladvbalancer.h"
 #include "ui/dialogs/smarteditors.h"
+#include "modules/owx/gui/screenmodulowx.h"
 #include "ui/pages/screenlauncher.h"
 
 #include <memory>
@@ -21,6 +22,11 @@ void InstallModulPages()
             moduls.push_back(static_cast<uint32_t>(type));
     InstallModulPage(MODUL_ADVBALANCER,
                      [](const CString&) { return std::make_unique<ScreenModulAdvBalancer>(); });
+    InstallModulPage(MODUL_OWX, [](const CString& argument) {
+        auto page = std::make_unique<ScreenModulOWX>();
+        page->startArgument = argument;
+        return page;
+    });
     InstallModulPage(MODUL_MAIN,
                      [moduls](const CString&) { return std::make_unique<ScreenLauncher>(moduls); });
 }

@@ -34,6 +34,7 @@
 #include "ui/widgets/softkeys.h"
 
 #include "kr7_test_paths.h"
+#include "tests/app/gui/typed_key.h"
 #include "tests/platform/gui/wnd_fixture.h"
 #include "tests/support/fixtures.h"
 #include "tests/support/fs_testutil.h"
@@ -213,20 +214,7 @@ class InstrumentWindow : public ::testing::TestWithParam<int>
     StandInPage* shown() { return dynamic_cast<StandInPage*>(dialog_->Shown()); }
 
     // A key typed on the keyboard: into the window that has the focus.
-    void press(UINT vk)
-    {
-        CWnd* target = CWnd::GetFocus() ? CWnd::GetFocus() : dialog_.get();
-        const int qtKey = vk == VK_RETURN    ? Qt::Key_Return
-                          : vk == VK_ESCAPE  ? Qt::Key_Escape
-                          : vk == VK_DOWN    ? Qt::Key_Down
-                          : vk == VK_CAPITAL ? Qt::Key_CapsLock
-                                             : Qt::Key_F13 + static_cast<int>(vk - VK_F13);
-        wndtest::qt_key(target, true, qtKey);
-        wndtest::qt_key(target, false, qtKey);
-        // The key, then what handling it posted (a page switch).
-        gui::PumpMessages(false);
-        gui::PumpMessages(false);
-    }
+    void press(UINT vk) { kr7test::type_key(dialog_.get(), vk); }
 
     void screenshot(const std::string& name)
     {
