@@ -2,6 +2,8 @@
 
 #include "app/gui/kr7dlg.h"
 #include "app/modultable.h"
+#include "modules/stethoscope/gui/screenmodulstethoscope.h"
+#include "modules/stethoscope/gui/screenmodulultrasound.h"
 #include "ui/pages/screenlauncher.h"
 
 #include <memory>
@@ -18,4 +20,8 @@ void InstallModulPages()
             moduls.push_back(static_cast<uint32_t>(type));
     InstallModulPage(MODUL_MAIN,
                      [moduls](const CString&) { return std::make_unique<ScreenLauncher>(moduls); });
+    InstallModulPage(MODUL_STETHOSCOPE,
+                     [](const CString&) { return std::make_unique<ScreenModulStethoscope>(); });
+    InstallModulPage(MODUL_ULTRASOUND,
+                     [](const CString&) { return std::make_unique<ScreenModulUltrasound>(); });
 }
