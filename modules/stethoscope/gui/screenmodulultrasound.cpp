@@ -4,6 +4,7 @@
 #include "device/instrument/instrument.h"
 #include "device/instrument/instrumentglobals.h"
 #include "files/moduleglobals.h"
+#include "graphs/axis/axis.h"
 #include "model/buffer/bufferproject.h"
 #include "model/buffer/databuffer_kinds.h"
 #include "modules/stethoscope/gui/listeningdialogs.h"
@@ -41,6 +42,8 @@ ScreenModulUltrasound::ScreenModulUltrasound()
     item.id = 1;
     item.name = L"ultrasound";
     item.typeParam = UltrasoundTimeCell();
+    // The graph shows the range the page sets with every block.
+    item.measParams.rangeMode = kRangeCurrent;
     timeBuffer_.reset(k7700::DataBuffer::Create(&item, nullptr));
 }
 

@@ -186,6 +186,8 @@ class ListeningWindow : public ::testing::TestWithParam<int>
         // The start read the instrument anew.
         if (fs::exists(generators_.path() / "demo.json"))
             GlobalInstrument().GetModul(0)->SetGeneratorSource(L"demo.json");
+        if (const k7700::Sensor* sensor = GlobalInstrument().GetChannel(0))
+            channel1BeforePage_ = *sensor;
         dialog_->PostMessage(WM_SWITCH_SCREEN, 0, type);
         gui::PumpMessages(false);
         return dynamic_cast<Page*>(dialog_->Page());
@@ -235,6 +237,8 @@ class ListeningWindow : public ::testing::TestWithParam<int>
     CWinApp app_{L"kr7 test"};
     std::unique_ptr<CKR7Dlg> dialog_;
     PlayedLog played_;
+    // The instrument's channel-1 sensor as the page found it.
+    k7700::Sensor channel1BeforePage_;
     std::vector<std::wstring> boxes_;
     uint32_t savedBoards_ = 0, savedModules_ = 0;
 };
