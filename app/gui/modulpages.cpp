@@ -4,6 +4,7 @@
 #include "app/modultable.h"
 #include "modules/stethoscope/gui/screenmodulstethoscope.h"
 #include "modules/stethoscope/gui/screenmodulultrasound.h"
+#include "modules/unguo/gui/screenmodulunguo.h"
 #include "ui/pages/screenlauncher.h"
 
 #include <memory>
@@ -22,6 +23,7 @@ void InstallModulPages()
                      [moduls](const CString&) { return std::make_unique<ScreenLauncher>(moduls); });
     InstallModulPage(MODUL_STETHOSCOPE,
                      [](const CString&) { return std::make_unique<ScreenModulStethoscope>(); });
+    InstallModulPage(MODUL_UNGUO, [](const CString&) { return std::make_unique<ScreenModulUnguo>(); });
     InstallModulPage(MODUL_ULTRASOUND,
                      [](const CString&) { return std::make_unique<ScreenModulUltrasound>(); });
 }

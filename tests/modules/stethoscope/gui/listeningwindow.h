@@ -175,9 +175,8 @@ class ListeningWindow : public ::testing::TestWithParam<int>
         return h;
     }
 
-    // The window on the launcher, then the module's page as the launcher
-    // opens it.
-    template <typename Page> Page* Open(int32_t type)
+    // The window on the launcher, the first module playing the generator.
+    void StartWindow()
     {
         dialog_ = std::make_unique<CKR7Dlg>(Host());
         EXPECT_TRUE(dialog_->CreateMain());
@@ -188,9 +187,18 @@ class ListeningWindow : public ::testing::TestWithParam<int>
             GlobalInstrument().GetModul(0)->SetGeneratorSource(L"demo.json");
         if (const k7700::Sensor* sensor = GlobalInstrument().GetChannel(0))
             channel1BeforePage_ = *sensor;
+    }
+    // The module's page as the launcher opens it.
+    template <typename Page> Page* SwitchTo(int32_t type)
+    {
         dialog_->PostMessage(WM_SWITCH_SCREEN, 0, type);
         gui::PumpMessages(false);
         return dynamic_cast<Page*>(dialog_->Page());
+    }
+    template <typename Page> Page* Open(int32_t type)
+    {
+        StartWindow();
+        return SwitchTo<Page>(type);
     }
 
     // A key of the keyboard, then what it posted.
