@@ -112,13 +112,6 @@ class ListeningWindow : public ::testing::TestWithParam<int>
         k7700::InitPaths(fstest::W(work_.path()));
         const k7700::AppPaths& paths = k7700::app_paths();
         fs::create_directories(sys::wide_to_utf8(paths.data_dir));
-        // The program's pictures: the meter faces and the key icons.
-        const fs::path pictures(sys::wide_to_utf8(paths.bmp_dir));
-        if (!fs::exists(pictures)) {
-            fs::create_directories(pictures.parent_path());
-            fs::create_directory_symlink(fs::path(KR7_FIXTURES_DIR "/../../assets/Bmp").lexically_normal(),
-                                         pictures);
-        }
         GlobalConfig().SetPaths(paths.settings_file, paths.profiles_dir);
         GlobalSettings().open.clear();
         layoutFile_ = work_.path() / "layout.cfg";
@@ -230,6 +223,12 @@ class ListeningWindow : public ::testing::TestWithParam<int>
         script.start();
         Press(open);
         EXPECT_TRUE(script.finished());
+    }
+
+    // The program's pictures (meter faces, oiler), for the screenshots.
+    static std::wstring Pictures()
+    {
+        return fs::path(KR7_FIXTURES_DIR "/../../assets/Bmp").lexically_normal().wstring();
     }
 
     void Screenshot(const std::string& name)

@@ -11,6 +11,7 @@
 #include "platform/gui/vkeys.h"
 #include "text/langtexts.h"
 #include "ui/widgets/keylegend.h"
+#include "ui/widgets/membitmap.h"
 #include "ui/widgets/mystatusbar.h"
 
 #include "tests/modules/stethoscope/gui/listeningwindow.h"
@@ -66,6 +67,17 @@ class Stethoscope : public ListeningWindow
         return panel() ? SoftKeys::VkOf(softkey::kF3 + channel) : legend[channel];
     }
     UINT StopKey() const { return panel() ? VK_F2 : VK_RETURN; }
+    // The meters on their face picture.
+    static void ShowDials(ScreenModulStethoscope& page)
+    {
+        CGraphValues& levels = *page.LevelDisplay();
+        levels.pictureFolder = Pictures();
+        levels.dial.reset();
+        RECT r;
+        levels.GetClientRect(&r);
+        levels.Layout(r.right, r.bottom);
+        levels.Redraw();
+    }
     UINT OutputKey() const { return panel() ? VK_F8 : VK_F5; }
     UINT SettingsKey() const { return panel() ? VK_F10 : VK_F7; }
     // The tone of the newest block played after `skip` more blocks arrived.
@@ -107,6 +119,7 @@ TEST_P(Stethoscope, PlaysTheChosenChannelAndShowsTheLevelOfEveryChannel)
     const std::vector<ValueBar>& meters = page->LevelDisplay()->meters;
     EXPECT_NEAR(meters[0].data.value / meters[1].data.value, 100.0 / 30.0, 0.1);
     EXPECT_EQ(meters[2].data.value, 0.0);
+    ShowDials(*page);
     Screenshot("stethoscope_playing");
 
     Press(StopKey());
@@ -202,6 +215,7 @@ TEST_P(Stethoscope, SettingsChangeSpeedAndStereoWhilePlayingAndRefuseSpeedsNotAb
     EXPECT_EQ(page->Routing(), (std::vector<uint8_t>{0, 2}));
     Press(OutputKey());
     EXPECT_EQ(page->CurrentOutput(), 0u);
+    ShowDials(*page);
     Screenshot("stethoscope_stereo");
 
     // Speeds that are not above 0, or no number at all, keep the speed.

@@ -68,6 +68,11 @@ TEST_P(Unguo, MeasuresTheLevelOfItsChannelAgainstTheFirstLevel)
     EXPECT_EQ(page->Window()->Caption().str(), L"Grease");
     EXPECT_EQ(page->Window()->BlinkPeriod(), WndUnguo::kFastBlinkMs);
     ASSERT_TRUE(RunUntil([&] { return page->Window()->Step() > 0; }));
+    CGraphOil& oiler = page->Window()->LevelBar();
+    oiler.pictureFolder = Pictures();
+    oiler.LoadPictures();
+    oiler.ShowRed();
+    gui::PumpMessages(false);
     Screenshot("unguo_measuring");
 
     // Esc stops and stays; the display stands still.
