@@ -170,6 +170,30 @@ void ListeningPage::SetVolumeKeysOld(KeyLegend& legend)
     ShowBtnLabelB(L"");
 }
 
+bool ListeningPage::FillListKeys()
+{
+    if (MenuList()) {
+        SetMenuKeys();
+        BuildKeyStrip();
+        return true;
+    }
+    if (DialogList() || SecondList()) {
+        SetDialogKeys(false);
+        BuildKeyStrip();
+        return true;
+    }
+    return SetEngineNoteKeys();
+}
+
+void ListeningPage::SetStripKeys(const CString& settings, bool settingsEnabled)
+{
+    const bool listening = IsMeasuring();
+    SoftKeys::SetKeyText(softkey::kF9, GetShortcutText(8), IsShortcutUsable(8) && !listening, nullptr,
+                         shortcutKeys[7].get());
+    SoftKeys::SetKeyText(softkey::kF10, settings, settingsEnabled, nullptr, &menuKey3);
+    SoftKeys::SetKeyText(softkey::kF11, CString(lang::MenuGlobals::MENU()), !listening, nullptr, &menuKey4);
+}
+
 LRESULT ListeningPage::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
 {
     if (message == kMsgStopped) {

@@ -45,6 +45,12 @@ class ListeningPage : public ScreenModul
     void ListenerTick();
     // The "Volume" side label and the volume keys of the key-legend layouts.
     void SetVolumeKeysOld(KeyLegend& legend);
+    // Key panel: the keys of an open menu or list, then BuildKeyStrip, or
+    // the engine's notice keys; false when none of them is up.
+    bool FillListKeys();
+    // Key panel keys 7 to 9: the eighth shortcut and the menu (not while
+    // listening), the settings key with its caption.
+    void SetStripKeys(const CString& settings, bool settingsEnabled);
     LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
 
     std::unique_ptr<MeasEngineStethoscope> listener_;

@@ -139,28 +139,14 @@ CString ScreenModulStethoscope::OutputsKeyText() const
 
 void ScreenModulStethoscope::BuildKeyStrip()
 {
-    const bool playing = IsMeasuring();
     if (!DialogList() && !SecondList())
         SoftKeys::SetKeyText(softkey::kF8, OutputsKeyText(), routing_.size() > 1, nullptr, &menuKey1);
-    SoftKeys::SetKeyText(softkey::kF9, GetShortcutText(8), IsShortcutUsable(8) && !playing, nullptr,
-                         shortcutKeys[7].get());
-    SoftKeys::SetKeyText(softkey::kF10, CString(lang::Menu::PlaybackSettings()), true, nullptr, &menuKey3);
-    SoftKeys::SetKeyText(softkey::kF11, CString(lang::MenuGlobals::MENU()), !playing, nullptr, &menuKey4);
+    SetStripKeys(CString(lang::Menu::PlaybackSettings()), true);
 }
 
 void ScreenModulStethoscope::FillKeys()
 {
-    if (MenuList()) {
-        SetMenuKeys();
-        BuildKeyStrip();
-        return;
-    }
-    if (DialogList() || SecondList()) {
-        SetDialogKeys(false);
-        BuildKeyStrip();
-        return;
-    }
-    if (SetEngineNoteKeys())
+    if (FillListKeys())
         return;
     const bool playing = IsMeasuring();
     SoftKeys::SetKeyText(softkey::kEnter, CString(), !playing, nullptr, &playKey);

@@ -162,26 +162,12 @@ void ScreenModulUltrasound::BuildKeyStrip()
         SoftKeys::SetKeyText(
             softkey::kF8, CString(SpeakersMuted() ? lang::Stethoscope::Unmute() : lang::Stethoscope::Mute()),
             true, nullptr, &muteKey);
-    SoftKeys::SetKeyText(softkey::kF9, GetShortcutText(8), IsShortcutUsable(8) && !measuring, nullptr,
-                         shortcutKeys[7].get());
-    SoftKeys::SetKeyText(softkey::kF10, CString(lang::Ultrasound::UltrasoundSettings()), !measuring, nullptr,
-                         &menuKey3);
-    SoftKeys::SetKeyText(softkey::kF11, CString(lang::MenuGlobals::MENU()), !measuring, nullptr, &menuKey4);
+    SetStripKeys(CString(lang::Ultrasound::UltrasoundSettings()), !measuring);
 }
 
 void ScreenModulUltrasound::FillKeys()
 {
-    if (MenuList()) {
-        SetMenuKeys();
-        BuildKeyStrip();
-        return;
-    }
-    if (DialogList() || SecondList()) {
-        SetDialogKeys(false);
-        BuildKeyStrip();
-        return;
-    }
-    if (SetEngineNoteKeys())
+    if (FillListKeys())
         return;
     const bool measuring = IsMeasuring();
     SoftKeys::SetKeyText(softkey::kEnter, CString(), !measuring, nullptr, &playKey);

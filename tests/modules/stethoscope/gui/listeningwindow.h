@@ -25,6 +25,7 @@
 #include "ui/widgets/softkeys.h"
 
 #include "kr7_test_paths.h"
+#include "tests/platform/gui/wnd_fixture.h"
 #include "tests/support/fixtures.h"
 #include "tests/support/fs_testutil.h"
 #include "tests/support/mainlog_capture.h"
@@ -205,14 +206,20 @@ class ListeningWindow : public ::testing::TestWithParam<int>
     // Runs the message loop until `done` holds (at most 20 s).
     static bool RunUntil(const std::function<bool()>& done)
     {
-        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-        while (!done()) {
-            if (std::chrono::steady_clock::now() > end)
+        return wndtest::pump_until(done, std::chrono::seconds(20));
+    }
+
+    // The values the text editor is typed, one per opening; none left
+    // cancels it.
+    void TypeInto(std::deque<std::wstring>& typed)
+    {
+        ParamTextEntry() = [&typed](const TextEntryRequest&, CString& out) {
+            if (typed.empty())
                 return false;
-            gui::PumpMessages(false);
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        }
-        return true;
+            out = CString(typed.front().c_str());
+            typed.pop_front();
+            return true;
+        };
     }
 
     // Runs `steps` inside the modal loop that `open` starts.

@@ -181,13 +181,7 @@ TEST_P(Stethoscope, SettingsChangeSpeedAndStereoWhilePlayingAndRefuseSpeedsNotAb
     ASSERT_TRUE(RunUntil([&] { return !played_.Blocks().empty(); }));
 
     std::deque<std::wstring> typed;
-    ParamTextEntry() = [&typed](const TextEntryRequest&, CString& out) {
-        if (typed.empty())
-            return false;
-        out = CString(typed.front().c_str());
-        typed.pop_front();
-        return true;
-    };
+    TypeInto(typed);
     // The generator is no board: both rows. "user" is the last speed
     // choice; 25 stops at 10. Then "yes" for stereo, and Save.
     typed = {L"25"};

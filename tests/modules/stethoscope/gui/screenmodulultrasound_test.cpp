@@ -106,13 +106,7 @@ TEST_P(Ultrasound, SettingsRescaleTheLevelBarAsTyped)
     auto* page = Open<ScreenModulUltrasound>(MODUL_ULTRASOUND);
     ASSERT_NE(page, nullptr);
     std::deque<std::wstring> typed;
-    ParamTextEntry() = [&typed](const TextEntryRequest&, CString& out) {
-        if (typed.empty())
-            return false;
-        out = CString(typed.front().c_str());
-        typed.pop_front();
-        return true;
-    };
+    TypeInto(typed);
     struct Case {
         const wchar_t* minimum;
         const wchar_t* maximum;
