@@ -240,6 +240,7 @@ class ListeningWindow : public ::testing::TestWithParam<int>
 
     void Screenshot(const std::string& name)
     {
+        gui::PumpMessages(false); // the paints the last changes asked for
         uitest::save_screenshot(gui::compose_window_image(dialog_.get()),
                                 name + "_" + std::to_string(GetParam()));
     }
