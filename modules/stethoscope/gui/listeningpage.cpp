@@ -100,6 +100,7 @@ bool ListeningPage::StartListener(bool ultrasound, const std::vector<uint8_t>& r
     // message to a window that no longer exists is dropped.
     const HWND page = m_hWnd;
     listener->SetStoppedNotice([page] { ::PostMessage(page, kMsgStopped, 0, 1); });
+    audioError_.Empty();
     listener_ = std::move(listener);
     MeasEngineGuiUtils* gui =
         MeasEngineGuiUtils::Create(&KeyStrip1(), {listener_->StatusShare()}, false, false);
@@ -127,6 +128,12 @@ void ListeningPage::EndListener()
         listener_.reset();
     }
     bufferingNote_.reset();
+    if (!audioError_.IsEmpty()) {
+        const CString text = CString(L"Audio Error:\n") + audioError_;
+        audioError_.Empty();
+        CMsgDlg box(text, msgbtn::Ok | msgbtn::Cancel, 0, CString());
+        box.DoModal(); // either answer only closes it
+    }
     MainLog.Log(0, L"Meas stopped");
 }
 
@@ -145,6 +152,14 @@ void ListeningPage::ListenerTick()
     }
     if (!listener_)
         return;
+    // A failed audio output ends the listening; its end tells why.
+    if (audioError_.IsEmpty()) {
+        audioError_ = listener_->GetAudioError();
+        if (!audioError_.IsEmpty()) {
+            StopMeas();
+            return;
+        }
+    }
     int32_t buffering = -1;
     listener_->GetPlayState(buffering);
     if (buffering < 0) {

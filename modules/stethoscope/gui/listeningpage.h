@@ -54,6 +54,8 @@ class ListeningPage : public ScreenModul
     LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
 
     std::unique_ptr<MeasEngineStethoscope> listener_;
+    // The audio failure that ended the listening, told at its end.
+    CString audioError_;
     std::unique_ptr<CNotifyWnd> bufferingNote_;
     CString volumeText_;
 };

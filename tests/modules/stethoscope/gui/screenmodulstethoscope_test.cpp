@@ -10,11 +10,14 @@
 #include "modules/stethoscope/gui/listeningdialogs.h"
 #include "platform/gui/vkeys.h"
 #include "text/langtexts.h"
+#include "ui/dialogs/msgdlg.h"
 #include "ui/widgets/keylegend.h"
 #include "ui/widgets/membitmap.h"
 #include "ui/widgets/mystatusbar.h"
 
 #include "tests/modules/stethoscope/gui/listeningwindow.h"
+
+#include <QTimer>
 
 #include <algorithm>
 #include <cmath>
@@ -230,6 +233,49 @@ TEST_P(Stethoscope, SettingsChangeSpeedAndStereoWhilePlayingAndRefuseSpeedsNotAb
     ASSERT_NE(page, nullptr);
     EXPECT_EQ(GlobalStethoscopeSettings().playbackSpeed, 1.0);
     EXPECT_EQ(page->Routing(), (std::vector<uint8_t>{0, 1}));
+}
+
+// A player whose output fails after its second block.
+class FailingPlayer : public AudioPlayer
+{
+  public:
+    bool Feed(AudioStatus& status) override
+    {
+        if (++feeds_ <= 2)
+            return AudioPlayer::Feed(status);
+        status.code = AUDIO_ERROR_PLAY;
+        return false;
+    }
+
+  private:
+    int feeds_ = 0;
+};
+
+TEST_P(Stethoscope, AFailedOutputEndsThePlayingAndSaysWhy)
+{
+    SetAudioPlayerFactory([] { return std::make_unique<FailingPlayer>(); });
+    auto* page = Open<ScreenModulStethoscope>(MODUL_STETHOSCOPE);
+    ASSERT_NE(page, nullptr);
+    // The box comes up inside the page's own loop: a timer answers it.
+    std::wstring told;
+    QTimer answer;
+    QObject::connect(&answer, &QTimer::timeout, [&told] {
+        if (auto* box = dynamic_cast<CMsgDlg*>(gui::current_modal_window()); box && told.empty()) {
+            told = box->MainText().str();
+            uitest::DialogScript::press(VK_RETURN);
+        }
+    });
+    answer.start(20);
+    Press(VK_RETURN);
+    ASSERT_TRUE(RunUntil([&] { return !told.empty() && !page->IsMeasuring(); }));
+    answer.stop();
+    EXPECT_EQ(told, L"Audio Error:\nPlay error");
+    // Played again, the page starts afresh.
+    SetAudioPlayerFactory([this] { return std::make_unique<listentest::RecordingPlayer>(played_); });
+    Press(VK_RETURN);
+    EXPECT_TRUE(page->IsMeasuring());
+    Press(StopKey());
+    ASSERT_TRUE(RunUntil([&] { return !page->IsMeasuring(); }));
 }
 
 TEST(PlaybackSpeed, TextsAndTypedValues)
