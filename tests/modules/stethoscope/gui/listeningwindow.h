@@ -238,9 +238,15 @@ class ListeningWindow : public ::testing::TestWithParam<int>
         return fs::path(KR7_FIXTURES_DIR "/../../assets/Bmp").lexically_normal().wstring();
     }
 
+    // Not from inside a dialog script's step: the paints the last changes
+    // asked for, then the picture.
+    void SettledScreenshot(const std::string& name)
+    {
+        gui::PumpMessages(false);
+        Screenshot(name);
+    }
     void Screenshot(const std::string& name)
     {
-        gui::PumpMessages(false); // the paints the last changes asked for
         uitest::save_screenshot(gui::compose_window_image(dialog_.get()),
                                 name + "_" + std::to_string(GetParam()));
     }

@@ -123,7 +123,7 @@ TEST_P(Stethoscope, PlaysTheChosenChannelAndShowsTheLevelOfEveryChannel)
     EXPECT_NEAR(meters[0].data.value / meters[1].data.value, 100.0 / 30.0, 0.1);
     EXPECT_EQ(meters[2].data.value, 0.0);
     ShowDials(*page);
-    Screenshot("stethoscope_playing");
+    SettledScreenshot("stethoscope_playing");
 
     Press(StopKey());
     ASSERT_TRUE(RunUntil([&] { return !page->IsMeasuring(); }));
@@ -213,7 +213,7 @@ TEST_P(Stethoscope, SettingsChangeSpeedAndStereoWhilePlayingAndRefuseSpeedsNotAb
     Press(OutputKey());
     EXPECT_EQ(page->CurrentOutput(), 0u);
     ShowDials(*page);
-    Screenshot("stethoscope_stereo");
+    SettledScreenshot("stethoscope_stereo");
 
     // Speeds that are not above 0, or no number at all, keep the speed.
     for (const wchar_t* bad : {L"0", L"-2", L"fast"}) {

@@ -86,7 +86,7 @@ TEST_P(Ultrasound, ShowsTheBandsLevelAndSignalOnAScaleThatFollowsItsPeak)
     EXPECT_GT(page->Display()->shockFactor, 0.0);
     EXPECT_GT(played_.starts, 0);
     EXPECT_FALSE(played_.stereo);
-    Screenshot("ultrasound_listening");
+    SettledScreenshot("ultrasound_listening");
 
     Press(StopKey());
     ASSERT_TRUE(RunUntil([&] { return !page->IsMeasuring(); }));

@@ -72,8 +72,7 @@ TEST_P(Unguo, MeasuresTheLevelOfItsChannelAgainstTheFirstLevel)
     oiler.pictureFolder = Pictures();
     oiler.LoadPictures();
     oiler.ShowRed();
-    gui::PumpMessages(false);
-    Screenshot("unguo_measuring");
+    SettledScreenshot("unguo_measuring");
 
     // Esc stops and stays; the display stands still.
     Press(VK_ESCAPE);
