@@ -235,6 +235,35 @@ TEST_P(Stethoscope, SettingsChangeSpeedAndStereoWhilePlayingAndRefuseSpeedsNotAb
     EXPECT_EQ(page->Routing(), (std::vector<uint8_t>{0, 1}));
 }
 
+TEST_P(Stethoscope, ThePanelsVolumeKeysReplaceTheChannelKeysUntilEscape)
+{
+    if (!panel())
+        GTEST_SKIP() << "the key panel only";
+    auto* page = Open<ScreenModulStethoscope>(MODUL_STETHOSCOPE);
+    ASSERT_NE(page, nullptr);
+    EXPECT_EQ(SoftKeys::GetKeyText(softkey::kF7).str(), L"Volume");
+    Press(VK_F7);
+    EXPECT_EQ(page->Mode(), ScreenModulStethoscope::PanelMode::Volume);
+    for (int key = softkey::kF2; key <= softkey::kF5; ++key)
+        EXPECT_FALSE(SoftKeys::IsKeyEnabledAt(key)) << key;
+    EXPECT_EQ(SoftKeys::Caption(2).str(), ScreenModul::VolumeText().str());
+    const bool muted = ListeningPage::SpeakersMuted();
+    EXPECT_EQ(SoftKeys::GetKeyText(softkey::kF8).str(), muted ? L"Unmute" : L"Mute");
+    // The pair's halves (F6 and F7 now) step the volume up and down.
+    AudioVolume::Instance().SetVolume(10);
+    page->RefreshKeys();
+    Press(VK_F6);
+    EXPECT_EQ(AudioVolume::Instance().GetVolume(), 11);
+    Press(VK_F7);
+    Press(VK_F7);
+    EXPECT_EQ(AudioVolume::Instance().GetVolume(), 9);
+    Press(VK_ESCAPE);
+    EXPECT_EQ(page->Mode(), ScreenModulStethoscope::PanelMode::Normal);
+    EXPECT_EQ(SoftKeys::GetKeyText(softkey::kF3).str(), L"AC 1");
+    EXPECT_EQ(dialog_->Page(), page); // Escape left the volume keys, not the page
+    AudioVolume::Instance().SetVolume(0);
+}
+
 // A player whose output fails after its second block.
 class FailingPlayer : public AudioPlayer
 {
