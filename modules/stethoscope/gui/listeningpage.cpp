@@ -79,6 +79,15 @@ bool ListeningPage::OnKey(UINT vk)
     return true;
 }
 
+bool ListeningPage::OnKeyEnter()
+{
+    if (IsMeasuring())
+        StopMeas();
+    else
+        StartMeas(false);
+    return true;
+}
+
 void ListeningPage::StopMeas()
 {
     if (listener_)

@@ -21,6 +21,8 @@ class ListeningPage : public ScreenModul
     CString GetName() override { return CString(); }
     bool IsMeasuring() override { return listener_ != nullptr; }
     bool IsIdle() override { return listener_ == nullptr; }
+    // Stops while listening, else starts (StartMeas).
+    bool OnKeyEnter() override;
     // Volume up on Left, down on Right, mute on Up; always used.
     bool OnKey(UINT vk) override;
     void StopMeas() override;

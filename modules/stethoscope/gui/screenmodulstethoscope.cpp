@@ -277,15 +277,6 @@ bool ScreenModulStethoscope::OnKeyMenu3()
     return true;
 }
 
-bool ScreenModulStethoscope::OnKeyEnter()
-{
-    if (IsMeasuring())
-        StopMeas();
-    else
-        StartPlaying();
-    return true;
-}
-
 bool ScreenModulStethoscope::OnKeyEscape()
 {
     if (CloseEngineNotesAndStop())

@@ -33,7 +33,6 @@ class ScreenModulStethoscope : public ListeningPage
     void UpdateTitle() override;
     bool OnKeyMenu1() override;
     bool OnKeyMenu3() override;
-    bool OnKeyEnter() override;
     bool OnKeyEscape() override;
     bool OnKeyTab() override;
     bool OnKeyF2() override;

@@ -259,15 +259,6 @@ bool ScreenModulUltrasound::OnKeyMenu3()
     return true;
 }
 
-bool ScreenModulUltrasound::OnKeyEnter()
-{
-    if (IsMeasuring())
-        StopMeas();
-    else
-        StartListening();
-    return true;
-}
-
 bool ScreenModulUltrasound::OnKeyEscape()
 {
     if (CloseEngineNotesAndStop())

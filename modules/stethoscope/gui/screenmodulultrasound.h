@@ -37,7 +37,6 @@ class ScreenModulUltrasound : public ListeningPage
     void FillKeysOld() override;
     void UpdateTitle() override;
     bool OnKeyMenu3() override;
-    bool OnKeyEnter() override;
     bool OnKeyEscape() override;
     bool OnKeyTab() override { return true; }
     bool OnKeyF2() override;
