@@ -15,7 +15,7 @@
 #include "ui/widgets/membitmap.h"
 #include "ui/widgets/mystatusbar.h"
 
-#include "tests/modules/stethoscope/gui/listeningwindow.h"
+#include "tests/modules/modulwindow.h"
 
 #include <QTimer>
 
@@ -25,7 +25,7 @@
 namespace
 {
 
-using listentest::ListeningWindow;
+using modultest::ModulWindow;
 
 // Peak and frequency (from the zero crossings) of a block at `rate`.
 struct Tone {
@@ -51,12 +51,12 @@ std::wstring title_item(Screen& page, int item)
     return text ? text->str() : std::wstring();
 }
 
-class Stethoscope : public ListeningWindow
+class Stethoscope : public ModulWindow
 {
   protected:
     void SetUp() override
     {
-        ListeningWindow::SetUp();
+        ModulWindow::SetUp();
         GlobalModuleSettings().stethoscopeStereo = false;
         AudioVolume::Instance().SetVolume(0);
         // A loud low tone on channel 1, a quieter higher one on channel 2.
@@ -300,7 +300,7 @@ TEST_P(Stethoscope, AFailedOutputEndsThePlayingAndSaysWhy)
     answer.stop();
     EXPECT_EQ(told, L"Audio Error:\nPlay error");
     // Played again, the page starts afresh.
-    SetAudioPlayerFactory([this] { return std::make_unique<listentest::RecordingPlayer>(played_); });
+    SetAudioPlayerFactory([this] { return std::make_unique<modultest::RecordingPlayer>(played_); });
     Press(VK_RETURN);
     EXPECT_TRUE(page->IsMeasuring());
     Press(StopKey());

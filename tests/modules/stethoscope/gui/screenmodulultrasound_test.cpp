@@ -14,7 +14,7 @@
 #include "text/langtexts.h"
 #include "ui/widgets/keylegend.h"
 
-#include "tests/modules/stethoscope/gui/listeningwindow.h"
+#include "tests/modules/modulwindow.h"
 
 #include <algorithm>
 #include <cmath>
@@ -22,14 +22,14 @@
 namespace
 {
 
-using listentest::ListeningWindow;
+using modultest::ModulWindow;
 
-class Ultrasound : public ListeningWindow
+class Ultrasound : public ModulWindow
 {
   protected:
     void SetUp() override
     {
-        ListeningWindow::SetUp();
+        ModulWindow::SetUp();
         GlobalModuleSettings().ultrasound = UltrasoundSettings();
         // A tone in the band on channel 1.
         Generate(R"({"AC1": {"type": "sine", "ampl": 100, "freq": 40000}})");

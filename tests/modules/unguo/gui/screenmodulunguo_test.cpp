@@ -12,12 +12,12 @@
 #include "text/langtexts.h"
 #include "ui/widgets/mystatusbar.h"
 
-#include "tests/modules/stethoscope/gui/listeningwindow.h"
+#include "tests/modules/modulwindow.h"
 
 namespace
 {
 
-using listentest::ListeningWindow;
+using modultest::ModulWindow;
 
 std::wstring title_item(Screen& page)
 {
@@ -25,12 +25,12 @@ std::wstring title_item(Screen& page)
     return text ? text->str() : std::wstring();
 }
 
-class Unguo : public ListeningWindow
+class Unguo : public ModulWindow
 {
   protected:
     void SetUp() override
     {
-        ListeningWindow::SetUp();
+        ModulWindow::SetUp();
         GlobalModuleSettings().unguoChannel = 0;
         Generate(R"({"AC1": {"type": "sine", "ampl": 100, "freq": 640},)"
                  R"( "AC2": {"type": "sine", "ampl": 20, "freq": 320}})");

@@ -2,7 +2,7 @@
 // The instrument's main window with the program's pages, its first module
 // playing the demonstration generator, and an audio player that plays
 // through the null output while it keeps every block it was handed: the
-// listening pages are opened as the launcher opens them and driven by keys.
+// module pages are opened as the launcher opens them and driven by keys.
 
 #include "app/gui/kr7dlg.h"
 #include "app/gui/modulpages.h"
@@ -44,7 +44,7 @@
 #include <thread>
 #include <vector>
 
-namespace listentest
+namespace modultest
 {
 
 namespace fs = std::filesystem;
@@ -103,7 +103,7 @@ class RecordingPlayer : public AudioPlayer
     uint32_t count_ = 0;
 };
 
-class ListeningWindow : public ::testing::TestWithParam<int>
+class ModulWindow : public ::testing::TestWithParam<int>
 {
   protected:
     void SetUp() override
@@ -264,4 +264,4 @@ class ListeningWindow : public ::testing::TestWithParam<int>
     uint32_t savedBoards_ = 0, savedModules_ = 0;
 };
 
-} // namespace listentest
+} // namespace modultest
