@@ -7,6 +7,7 @@
 #include "device/instrument/modulsettings.h"
 #include "dsp/audioresample.h"
 #include "engine/sources/signalsource.h"
+#include "platform/sys/codepage.h"
 #include "text/errortexts.h"
 #include "text/langtexts.h"
 
@@ -73,6 +74,8 @@ void MeasEngineStethoscope::ResetForInit(const std::vector<uint8_t>& selection)
         current_[c].Reset();
     }
     playerStatus_ = AudioStatus{};
+    audioFailed_ = false;
+    audioFailure_ = 0;
 }
 
 bool MeasEngineStethoscope::Prepare(std::vector<CString>& errors)
@@ -179,6 +182,14 @@ void MeasEngineStethoscope::GetChannelValues(ValueBarData* records, int count)
         records[c] = peak_[c];
         peak_[c].value = current_[c].value;
     }
+}
+
+CString MeasEngineStethoscope::GetAudioError()
+{
+    std::lock_guard<sys::CriticalSection> guard(lock_);
+    if (!audioFailed_)
+        return CString();
+    return CString(sys::utf8_to_wide(audio_error_name(audioFailure_)).c_str());
 }
 
 void MeasEngineStethoscope::ReleasePlayback()
@@ -310,8 +321,11 @@ void MeasEngineStethoscope::OnBlock()
     if (dirty_)
         RebuildPlayback();
     if (player_) {
-        if (!player_->Feed(playerStatus_))
+        if (!player_->Feed(playerStatus_)) {
+            audioFailed_ = true;
+            audioFailure_ = playerStatus_.code;
             ReleasePlaybackLocked();
+        }
     } else if (pacer_) {
         pacer_->Tick();
     }

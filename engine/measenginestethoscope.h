@@ -55,6 +55,9 @@ class MeasEngineStethoscope : public KR7Device
     // restarts from the channel's current value.
     void GetChannelValues(ValueBarData* records, int count);
     void ReleasePlayback();
+    // The name of the audio failure that ended the playback while it
+    // played; empty while none did. A new Init forgets it.
+    CString GetAudioError();
 
     void OnSetupDone() override;
     void OnBlock() override;
@@ -85,6 +88,8 @@ class MeasEngineStethoscope : public KR7Device
     ValueBarData current_[kChannels];
     std::shared_ptr<AudioPlayer> player_; // shared with the pacing wait of OnBlock
     AudioStatus playerStatus_;
+    bool audioFailed_ = false;
+    int32_t audioFailure_ = 0; // the AudioError code of that failure
     std::unique_ptr<PlaybackPacer> pacer_;
     PacerModuleRecord pacerRecord_;
     std::unique_ptr<UltrasoundDemodulator> demodulator_;

@@ -5,6 +5,9 @@
 #include "modules/advbalancer/gui/screenmoduladvbalancer.h"
 #include "ui/dialogs/smarteditors.h"
 #include "modules/owx/gui/screenmodulowx.h"
+#include "modules/stethoscope/gui/screenmodulstethoscope.h"
+#include "modules/stethoscope/gui/screenmodulultrasound.h"
+#include "modules/unguo/gui/screenmodulunguo.h"
 #include "ui/pages/screenlauncher.h"
 
 #include <memory>
@@ -29,4 +32,9 @@ void InstallModulPages()
     });
     InstallModulPage(MODUL_MAIN,
                      [moduls](const CString&) { return std::make_unique<ScreenLauncher>(moduls); });
+    InstallModulPage(MODUL_STETHOSCOPE,
+                     [](const CString&) { return std::make_unique<ScreenModulStethoscope>(); });
+    InstallModulPage(MODUL_UNGUO, [](const CString&) { return std::make_unique<ScreenModulUnguo>(); });
+    InstallModulPage(MODUL_ULTRASOUND,
+                     [](const CString&) { return std::make_unique<ScreenModulUltrasound>(); });
 }

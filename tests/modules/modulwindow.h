@@ -1,0 +1,267 @@
+#pragma once
+// The instrument's main window with the program's pages, its first module
+// playing the demonstration generator, and an audio player that plays
+// through the null output while it keeps every block it was handed: the
+// module pages are opened as the launcher opens them and driven by keys.
+
+#include "app/gui/kr7dlg.h"
+#include "app/gui/modulpages.h"
+#include "app/iniconfig.h"
+#include "app/modultable.h"
+#include "app/startup.h"
+#include "core/fs/apppaths.h"
+#include "device/instrument/instrument.h"
+#include "device/instrument/instrumentglobals.h"
+#include "device/instrument/modulsettings.h"
+#include "device/kr7device.h"
+#include "device/links/audioplayer.h"
+#include "engine/hwmodul.h"
+#include "engine/sources/signalsourcegenerator.h"
+#include "platform/gui/msgloop.h"
+#include "platform/sys/codepage.h"
+#include "ui/dialogs/modalparamdlg.h"
+#include "ui/widgets/btnwindows.h"
+#include "ui/widgets/mybutton.h"
+#include "ui/widgets/softkeys.h"
+
+#include "kr7_test_paths.h"
+#include "tests/platform/gui/wnd_fixture.h"
+#include "tests/support/fixtures.h"
+#include "tests/support/fs_testutil.h"
+#include "tests/support/mainlog_capture.h"
+#include "tests/ui/dialog_script.h"
+#include "tests/ui/screenshot.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <deque>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace modultest
+{
+
+namespace fs = std::filesystem;
+
+// What the players were handed, block by block.
+struct PlayedLog {
+    std::mutex lock;
+    uint32_t rate = 0;
+    int starts = 0;
+    bool stereo = false;
+    std::vector<std::vector<double>> blocks; // the first output's block at each feed
+
+    std::vector<std::vector<double>> Blocks()
+    {
+        std::lock_guard<std::mutex> guard(lock);
+        return blocks;
+    }
+    void Clear()
+    {
+        std::lock_guard<std::mutex> guard(lock);
+        blocks.clear();
+    }
+};
+
+// The program's player over the null output, keeping a copy of each block
+// it consumes.
+class RecordingPlayer : public AudioPlayer
+{
+  public:
+    explicit RecordingPlayer(PlayedLog& log) : log_(log) {}
+    bool Start(uint32_t rate, double speed, uint32_t count, const double* samples, double scale,
+               const double* samples2, double scale2, bool finite, AudioStatus& status) override
+    {
+        {
+            std::lock_guard<std::mutex> guard(log_.lock);
+            log_.rate = rate;
+            log_.stereo = samples2 != nullptr;
+            ++log_.starts;
+        }
+        samples_ = samples;
+        count_ = count;
+        return AudioPlayer::Start(rate, speed, count, samples, scale, samples2, scale2, finite, status);
+    }
+    bool Feed(AudioStatus& status) override
+    {
+        if (samples_) {
+            std::lock_guard<std::mutex> guard(log_.lock);
+            log_.blocks.emplace_back(samples_, samples_ + count_);
+        }
+        return AudioPlayer::Feed(status);
+    }
+
+  private:
+    PlayedLog& log_;
+    const double* samples_ = nullptr;
+    uint32_t count_ = 0;
+};
+
+class ModulWindow : public ::testing::TestWithParam<int>
+{
+  protected:
+    void SetUp() override
+    {
+        ExitFlags::Reset();
+        unsetenv("KR7_DATA_DISC");
+        k7700::InitPaths(fstest::W(work_.path()));
+        const k7700::AppPaths& paths = k7700::app_paths();
+        fs::create_directories(sys::wide_to_utf8(paths.data_dir));
+        GlobalConfig().SetPaths(paths.settings_file, paths.profiles_dir);
+        GlobalSettings().open.clear();
+        layoutFile_ = work_.path() / "layout.cfg";
+        fstest::put(layoutFile_, "[globals]\r\nfacelift=" + std::to_string(GetParam()) + "\r\n");
+
+        savedBoards_ = GlobalInstrument().GetBoardCount();
+        savedModules_ = GlobalInstrument().GetModulCount();
+        GlobalInstrument().InitCnt(1, 1);
+        const std::wstring folder = generators_.path().wstring();
+        KR7Device::SetSourceFactory([folder](ModulSettings& modul) {
+            std::unique_ptr<SignalSource> source = HwModul::CreateSource(modul);
+            if (auto* generator = dynamic_cast<SignalSourceGenerator*>(source.get()))
+                generator->SetGeneratorFolder(folder);
+            return source;
+        });
+        SetAudioPlayerFactory([this] { return std::make_unique<RecordingPlayer>(played_); });
+        InstallModulPages();
+    }
+    void TearDown() override
+    {
+        dialog_.reset();
+        SoftKeys::DestroyPanel();
+        SoftKeys::Reset();
+        btn_windows().DestroyWindows();
+        // Drawn for this window; the next test's window makes its own.
+        FreeSharedKeyPictures();
+        ClearModulPages();
+        ParamTextEntry() = nullptr;
+        SetAudioPlayerFactory(nullptr);
+        KR7Device::SetSourceFactory(nullptr);
+        GlobalInstrument().InitCnt(savedBoards_, savedModules_);
+        ExitFlags::Reset();
+    }
+
+    bool panel() const { return GetParam() >= 2; }
+
+    // The demonstration signal of the first module, as a generator file;
+    // the module plays it from the window's start on.
+    void Generate(const std::string& json) { kr7test::write_bytes(generators_.path() / "demo.json", json); }
+
+    MainDialogHost Host()
+    {
+        MainDialogHost h;
+        h.sleep = [](uint32_t) {};
+        h.powerRoot = work_.path().string();
+        h.batteryLevelsFile = fstest::W(work_.path() / "hw.ini");
+        h.msgOk = [this](const CString& text, const CString&) { boxes_.push_back(text.GetString()); };
+        h.askYesNo = [](const CString&) { return false; };
+        h.discUsedPercent = [] { return 20; };
+        h.processorCount = [] { return 8u; };
+        h.processDataVolume = [] { return false; };
+        h.calibrationDue = [] { return std::wstring(); };
+        h.layoutFile = fstest::W(layoutFile_);
+        return h;
+    }
+
+    // The window on the launcher, the first module playing the generator.
+    void StartWindow()
+    {
+        dialog_ = std::make_unique<CKR7Dlg>(Host());
+        EXPECT_TRUE(dialog_->CreateMain());
+        dialog_->ShowWindow(SW_SHOW);
+        gui::PumpMessages(false);
+        // The start read the instrument anew.
+        if (fs::exists(generators_.path() / "demo.json"))
+            GlobalInstrument().GetModul(0)->SetGeneratorSource(L"demo.json");
+        if (const k7700::Sensor* sensor = GlobalInstrument().GetChannel(0))
+            channel1BeforePage_ = *sensor;
+    }
+    // The module's page as the launcher opens it.
+    template <typename Page> Page* SwitchTo(int32_t type)
+    {
+        dialog_->PostMessage(WM_SWITCH_SCREEN, 0, type);
+        gui::PumpMessages(false);
+        return dynamic_cast<Page*>(dialog_->Page());
+    }
+    template <typename Page> Page* Open(int32_t type)
+    {
+        StartWindow();
+        return SwitchTo<Page>(type);
+    }
+
+    // A key of the keyboard, then what it posted.
+    static void Press(UINT vk)
+    {
+        uitest::DialogScript::press(vk);
+        gui::PumpMessages(false);
+        gui::PumpMessages(false);
+    }
+
+    // Runs the message loop until `done` holds (at most 20 s).
+    static bool RunUntil(const std::function<bool()>& done)
+    {
+        return wndtest::pump_until(done, std::chrono::seconds(20));
+    }
+
+    // The values the text editor is typed, one per opening; none left
+    // cancels it.
+    void TypeInto(std::deque<std::wstring>& typed)
+    {
+        ParamTextEntry() = [&typed](const TextEntryRequest&, CString& out) {
+            if (typed.empty())
+                return false;
+            out = CString(typed.front().c_str());
+            typed.pop_front();
+            return true;
+        };
+    }
+
+    // Runs `steps` inside the modal loop that `open` starts.
+    static void RunDialog(UINT open, const std::function<void(uitest::DialogScript&)>& steps)
+    {
+        uitest::DialogScript script;
+        steps(script);
+        script.start();
+        Press(open);
+        EXPECT_TRUE(script.finished());
+    }
+
+    // The program's pictures (meter faces, oiler), for the screenshots.
+    static std::wstring Pictures()
+    {
+        return fs::path(KR7_FIXTURES_DIR "/../../assets/Bmp").lexically_normal().wstring();
+    }
+
+    // Not from inside a dialog script's step: the paints the last changes
+    // asked for, then the picture.
+    void SettledScreenshot(const std::string& name)
+    {
+        gui::PumpMessages(false);
+        Screenshot(name);
+    }
+    void Screenshot(const std::string& name)
+    {
+        uitest::save_screenshot(gui::compose_window_image(dialog_.get()),
+                                name + "_" + std::to_string(GetParam()));
+    }
+
+    kr7test::TempDir work_;
+    kr7test::TempDir generators_;
+    fs::path layoutFile_;
+    MainLogCapture log_;
+    CWinApp app_{L"kr7 test"};
+    std::unique_ptr<CKR7Dlg> dialog_;
+    PlayedLog played_;
+    // The instrument's channel-1 sensor as the page found it.
+    k7700::Sensor channel1BeforePage_;
+    std::vector<std::wstring> boxes_;
+    uint32_t savedBoards_ = 0, savedModules_ = 0;
+};
+
+} // namespace modultest

@@ -1,0 +1,115 @@
+// The greasing page in the running window: its channel dialog opens with
+// the page and makes the window, Enter measures the channel's level on the
+// demonstration signal (the first level is the reference, so the state is
+// "Grease" blinking fast), Esc stops and then leaves, and the channel is
+// written when the page is left; the same channel keeps the window,
+// another one replaces it.
+
+#include "modules/unguo/gui/screenmodulunguo.h"
+
+#include "files/moduleglobals.h"
+#include "platform/gui/vkeys.h"
+#include "text/langtexts.h"
+#include "ui/widgets/mystatusbar.h"
+
+#include "tests/modules/modulwindow.h"
+
+namespace
+{
+
+using modultest::ModulWindow;
+
+std::wstring title_item(Screen& page)
+{
+    const CString* text = page.KeyStrip1().GetTextRef(1, CMyStatusBar::kLeft);
+    return text ? text->str() : std::wstring();
+}
+
+class Unguo : public ModulWindow
+{
+  protected:
+    void SetUp() override
+    {
+        ModulWindow::SetUp();
+        GlobalModuleSettings().unguoChannel = 0;
+        Generate(R"({"AC1": {"type": "sine", "ampl": 100, "freq": 640},)"
+                 R"( "AC2": {"type": "sine", "ampl": 20, "freq": 320}})");
+    }
+    // The page, its dialog answered by `steps` as it opens with the page.
+    ScreenModulUnguo* OpenWith(const std::function<void(uitest::DialogScript&)>& steps)
+    {
+        StartWindow();
+        uitest::DialogScript script;
+        steps(script);
+        script.start();
+        auto* page = SwitchTo<ScreenModulUnguo>(MODUL_UNGUO);
+        EXPECT_TRUE(script.finished());
+        return page;
+    }
+};
+
+TEST_P(Unguo, MeasuresTheLevelOfItsChannelAgainstTheFirstLevel)
+{
+    // The one-row dialog opens its channel list at once; channel 1 stays.
+    auto* page = OpenWith([this](uitest::DialogScript& s) {
+        s.then([this] { Screenshot("unguo_dialog"); }).key(VK_RETURN).key(VK_LEFT);
+    });
+    ASSERT_NE(page, nullptr);
+    ASSERT_NE(page->Window(), nullptr);
+    EXPECT_EQ(page->Window()->ValueText().str(), L"- g");
+
+    Press(VK_RETURN);
+    ASSERT_TRUE(page->IsMeasuring());
+    ASSERT_TRUE(RunUntil([&] { return page->Measurement()->levelValid; }));
+    ASSERT_TRUE(RunUntil([&] { return page->Window()->State() == UnguoState::GreaseFast; }));
+    const UnguoMeasurement& m = *page->Measurement();
+    EXPECT_GT(m.initialLevel, UnguoMeasurement::kGreasedLevel);
+    EXPECT_NE(page->Window()->ValueText().Find(L" g / 100% of "), -1) << page->Window()->ValueText().str();
+    EXPECT_EQ(page->Window()->Caption().str(), L"Grease");
+    EXPECT_EQ(page->Window()->BlinkPeriod(), WndUnguo::kFastBlinkMs);
+    ASSERT_TRUE(RunUntil([&] { return page->Window()->Step() > 0; }));
+    CGraphOil& oiler = page->Window()->LevelBar();
+    oiler.pictureFolder = Pictures();
+    oiler.LoadPictures();
+    oiler.ShowRed();
+    SettledScreenshot("unguo_measuring");
+
+    // Esc stops and stays; the display stands still.
+    Press(VK_ESCAPE);
+    ASSERT_TRUE(RunUntil([&] { return !page->IsMeasuring(); }));
+    EXPECT_EQ(dialog_->Page(), page);
+    EXPECT_EQ(page->Window()->State(), UnguoState::Static);
+    EXPECT_EQ(page->Window()->BlinkPeriod(), 0u);
+    EXPECT_EQ(page->Window()->Caption().str(), L"Grease");
+
+    // Esc again leaves, and the channel is written.
+    GlobalConfig().SetInt(L"UNGUO", L"channel", 7);
+    Press(VK_ESCAPE);
+    EXPECT_EQ(dialog_->Page(), nullptr);
+    EXPECT_EQ(GlobalConfig().GetInt(L"UNGUO", L"channel", -1), 0);
+    EXPECT_TRUE(boxes_.empty());
+}
+
+TEST_P(Unguo, AnotherChannelReplacesTheWindowAndTheSameKeepsIt)
+{
+    auto* page = OpenWith([](uitest::DialogScript& s) { s.key(VK_ESCAPE); });
+    ASSERT_NE(page, nullptr);
+    // Cancelled at the first opening: the window of the stored channel.
+    WndUnguo* first = page->Window();
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(page->Measurement()->channel, 0);
+
+    const UINT settings = panel() ? VK_F10 : VK_F7;
+    RunDialog(settings, [](uitest::DialogScript& s) { s.key(VK_RETURN).key(VK_LEFT); });
+    EXPECT_EQ(page->Window(), first);
+
+    RunDialog(settings, [](uitest::DialogScript& s) { s.key(VK_DOWN).key(VK_RETURN).key(VK_LEFT); });
+    EXPECT_EQ(GlobalModuleSettings().unguoChannel, 1);
+    ASSERT_NE(page->Measurement(), nullptr);
+    EXPECT_EQ(page->Measurement()->channel, 1);
+    EXPECT_EQ(title_item(*page), L"AC 2");
+}
+
+INSTANTIATE_TEST_SUITE_P(Layouts, Unguo, ::testing::Values(0, 2));
+
+} // namespace
