@@ -320,8 +320,11 @@ void ScreenModulRecorder::RefreshGraph()
     if (buffer->live.waitingForTrigger)
         recordingText_ += L" " + CString(lang::DeviceMsg::WaitingTrig().c_str());
     KeyStrip1().SetText(recordingText_, 1, CMyStatusBar::kLeft);
+    // The live values are the buffer's record while the recording runs.
+    if (buffer->live.hasData)
+        buffer->hasRecord = 1;
     if (actual_)
-        actual_->Invalidate();
+        actual_->Redraw();
     buffer->changed = 0;
 }
 
@@ -365,19 +368,21 @@ void ScreenModulRecorder::ShowWriteFailure()
 
 void ScreenModulRecorder::UpdateTitle()
 {
-    if (ShowListHint() != 0)
-        return;
-    CString title;
-    if (record_.IsOpen() && preview_) {
-        const sys::FILETIME start = record_.GetStartTime();
-        const int64_t length = static_cast<int64_t>(record_.GetLength());
-        title.Format(L"%s - %s (%s)", record_.Name().c_str(), FileTimeToText(&start).GetString(),
-                     DurationHmsText(&length).GetString());
-    } else if (record_.IsOpen()) {
-        title = CString(record_.Name().c_str());
+    // The item a list hint took, or -1.
+    const int hint = ShowListHint();
+    if (hint != 0) {
+        CString title;
+        if (record_.IsOpen() && preview_) {
+            const sys::FILETIME start = record_.GetStartTime();
+            const int64_t length = static_cast<int64_t>(record_.GetLength());
+            title.Format(L"%s - %s (%s)", record_.Name().c_str(), FileTimeToText(&start).GetString(),
+                         DurationHmsText(&length).GetString());
+        } else if (record_.IsOpen()) {
+            title = CString(record_.Name().c_str());
+        }
+        KeyStrip1().SetText(title, 0, CMyStatusBar::kLeft);
     }
-    KeyStrip1().SetText(title, 0, CMyStatusBar::kLeft);
-    if (!IsMeasuring())
+    if (hint != 1 && !IsMeasuring())
         KeyStrip1().SetText(CString(), 1, CMyStatusBar::kLeft);
 }
 
@@ -462,14 +467,6 @@ void ScreenModulRecorder::FillKeysOld()
 {
     KeyLegend& legend = NormalKeyLegend();
     const bool measuring = IsMeasuring();
-    if (MenuList()) {
-        SetListKeysOld();
-        return;
-    }
-    if (OpenList()) {
-        SetDialogKeysOld();
-        return;
-    }
     if (measuring) {
         for (int key = 5; key <= 9; ++key)
             legend.SetKeyEnabled(key, 0, 0);
@@ -477,6 +474,14 @@ void ScreenModulRecorder::FillKeysOld()
         legend.SetKeyText(7, nullptr, lang::Moduls::Recorder(), record_.IsOpen() ? 1 : 0, 0);
         legend.SetKeyText(9, nullptr,
                           record_.IsOpen() ? lang::Menu::CloseProject() : lang::Menu::MainScreen(), 1, 0);
+    }
+    if (MenuList()) {
+        SetListKeysOld();
+        return;
+    }
+    if (OpenList()) {
+        SetDialogKeysOld();
+        return;
     }
     if (preview_) {
         preview_->UpdateKeysOld();
@@ -611,7 +616,7 @@ bool ScreenModulRecorder::OnKey(UINT vk)
 void ScreenModulRecorder::RefreshAll()
 {
     if (actual_)
-        actual_->Invalidate();
+        actual_->Redraw();
     if (preview_)
         preview_->Refresh();
 }

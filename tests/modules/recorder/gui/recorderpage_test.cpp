@@ -347,6 +347,7 @@ class RecorderPage : public ::testing::Test
 TEST_F(RecorderPage, RecordsEightChannelsListsThemPreviewsAndExportsToWav)
 {
     MakeRecord(L"Motor", 2.0f);
+    sim_.setPace(1.0); // the board's own rate: 65536 samples a second
     Start();
     OpenFromList(L"Motor");
     ScreenModulRecorder* page = Page();
@@ -355,7 +356,10 @@ TEST_F(RecorderPage, RecordsEightChannelsListsThemPreviewsAndExportsToWav)
     Press(VK_RETURN);
     ASSERT_TRUE(page->IsMeasuring());
     ASSERT_NE(page->Actual(), nullptr);
-    ASSERT_TRUE(RunUntil([&] { return !page->RecordingText().IsEmpty(); }));
+    // The elapsed time in the status strip while the display shows the
+    // live values.
+    ASSERT_TRUE(
+        RunUntil([&] { return page->RecordingText().Find(L"00:00:01") == 0 || !page->IsMeasuring(); }));
     Screenshot("recording");
     ASSERT_TRUE(RunUntil([&] { return !page->IsMeasuring(); }));
     EXPECT_FALSE(page->WriteFailed());
