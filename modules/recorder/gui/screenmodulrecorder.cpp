@@ -1059,8 +1059,8 @@ bool CopyRecordBlocks(k7700::ProjectRecorder& source, k7700::ProjectRecorder& ta
     bool ok = source.OpenData() == 0 && source.OpenPreview() == 0 &&
               source.SeekBlock(static_cast<uint64_t>(first)) &&
               source.SeekPreview(static_cast<uint64_t>(first));
-    const uint32_t blockSize = static_cast<uint32_t>(k7700::RecordPlayer::BlockSize(header));
-    const uint32_t values = static_cast<uint32_t>(std::max(0, source.GetPreviewValueCount()));
+    const uint32_t blockSize = static_cast<uint32_t>(header.GetBlockSize());
+    const uint32_t values = static_cast<uint32_t>(std::max(0, source.GetPreviewPointSize())) / sizeof(float);
     std::vector<uint8_t> block(blockSize);
     std::vector<float> preview(values);
     for (int64_t b = first; ok && b <= last; ++b) {

@@ -39,6 +39,7 @@
 #include "ui/widgets/softkeys.h"
 
 #include "kr7_test_paths.h"
+#include "tests/modules/recorder/gui/modal_answer.h"
 #include "tests/platform/gui/wnd_fixture.h"
 #include "tests/support/boardsim_control.h"
 #include "tests/support/fixtures.h"
@@ -48,7 +49,6 @@
 #include "tests/ui/screenshot.h"
 
 #include <QImage>
-#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -148,35 +148,6 @@ double crossing_frequency(const Wav& wav, size_t channel)
         return 0.0;
     return static_cast<double>(count - 1) * wav.rate / static_cast<double>(last - first);
 }
-
-// Answers modal windows from a timer: whenever the modal window on top is
-// a T, `act` runs with it (each window once). Unlike a posted script it
-// leaves the message queue empty between its ticks, so the busy notes'
-// draining of the queue ends.
-class ModalAnswer
-{
-  public:
-    template <class T> static std::unique_ptr<ModalAnswer> On(std::function<void(T&)> act)
-    {
-        auto answer = std::make_unique<ModalAnswer>();
-        answer->timer_.setInterval(10);
-        QObject::connect(&answer->timer_, &QTimer::timeout, [raw = answer.get(), act] {
-            auto* window = dynamic_cast<T*>(gui::current_modal_window());
-            if (window == nullptr || window == raw->last_)
-                return;
-            raw->last_ = window;
-            ++raw->count;
-            act(*window);
-        });
-        answer->timer_.start();
-        return answer;
-    }
-    int count = 0;
-
-  private:
-    QTimer timer_;
-    CWnd* last_ = nullptr;
-};
 
 class RecorderPage : public ::testing::Test
 {
