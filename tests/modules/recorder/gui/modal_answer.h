@@ -21,10 +21,11 @@ class ModalAnswer
         auto answer = std::make_unique<ModalAnswer>();
         answer->timer_.setInterval(10);
         QObject::connect(&answer->timer_, &QTimer::timeout, [raw = answer.get(), act] {
+            // Handles are never reused, addresses may be.
             auto* window = dynamic_cast<T*>(gui::current_modal_window());
-            if (window == nullptr || window == raw->last_)
+            if (window == nullptr || window->m_hWnd == raw->last_)
                 return;
-            raw->last_ = window;
+            raw->last_ = window->m_hWnd;
             ++raw->count;
             act(*window);
         });
@@ -35,5 +36,5 @@ class ModalAnswer
 
   private:
     QTimer timer_;
-    CWnd* last_ = nullptr;
+    HWND last_ = nullptr;
 };

@@ -34,6 +34,7 @@
 #include "ui/dialogs/msgdlg.h"
 #include "ui/dialogs/myselectdlg.h"
 #include "ui/dialogs/recpropertiesdlg.h"
+#include "ui/dialogs/texteditdlg.h"
 #include "ui/pages/screenlauncher.h"
 #include "ui/widgets/btnwindows.h"
 #include "ui/widgets/softkeys.h"
@@ -464,6 +465,84 @@ TEST_F(RecorderPage, RecordsEightChannelsListsThemPreviewsAndExportsToWav)
     EXPECT_EQ(wav.Frames(), 16u * 8192u);
     for (size_t c = 0; c < 4; ++c)
         EXPECT_NEAR(crossing_frequency(wav, c), kToneHz[c], kToneHz[c] * 0.01) << "channel " << c + 1;
+}
+
+// Presses the key that gives `button` in a message box.
+void answer(CMsgDlg& box, uint32_t button)
+{
+    for (const auto& [vk, bit] : box.KeyMap())
+        if (bit == button) {
+            uitest::DialogScript::press(vk);
+            return;
+        }
+    ADD_FAILURE() << "no key for button " << button;
+}
+
+TEST_F(RecorderPage, TheListProposesNamesAndAsksAboutTheRecordsItActsOn)
+{
+    MakeRecord(L"Motor", 1.0f);
+    MakeRecord(L"Motor_copy03", 1.0f);
+    // The remains of an interrupted deletion: a folder with the marker.
+    const fs::path broken = fs::path(recordsDir_) / "Broken";
+    fstest::put(broken / "error.kr7", "");
+    Start();
+    Press(VK_RETURN);
+    ScreenModulRecorder* page = Page();
+    ASSERT_NE(page, nullptr);
+    const auto rows = [page] {
+        std::vector<std::wstring> names;
+        for (int i = 0; page->SecondList() && i < page->SecondList()->Count(); ++i)
+            names.push_back(page->SecondList()->Cell(i)->GetText().str());
+        return names;
+    };
+    EXPECT_EQ(rows(), (std::vector<std::wstring>{L"Motor", L"Motor_copy03"}));
+    EXPECT_FALSE(fs::exists(broken));
+
+    // Every name entry is answered with its proposal.
+    std::vector<std::wstring> proposals;
+    auto names = ModalAnswer::On<CTextEditDlg>([&proposals](CTextEditDlg& dialog) {
+        proposals.push_back(dialog.GetText().str());
+        uitest::DialogScript::press(VK_RETURN);
+    });
+    page->NewRecord();
+    ASSERT_EQ(proposals.size(), 1u);
+    EXPECT_EQ(proposals[0], L"Recorder01");
+    EXPECT_EQ(page->SecondList()->GetCurText().str(), L"Recorder01");
+
+    // A copy of Motor_copy03 is Motor_copy01: its settings, no data.
+    ASSERT_TRUE(page->SecondList()->SetCurSel(page->SecondList()->FindByText(L"Motor_copy03"), true));
+    page->CopyRecord();
+    ASSERT_EQ(proposals.size(), 2u);
+    EXPECT_EQ(proposals[1], L"Motor_copy01");
+    k7700::ProjectRecorder copy;
+    ASSERT_EQ(copy.Open(recordsDir_, L"Motor_copy01"), 0);
+    EXPECT_EQ(copy.GetInfo().source.sampleRate, 65536);
+    EXPECT_TRUE(copy.GetInfo().source.dcOn[3]);
+    EXPECT_FALSE(copy.HasData());
+    copy.Close();
+
+    // Delete asks about the current row, or counts the marked ones; No
+    // keeps them, Yes deletes them and the selection stays within the list.
+    std::vector<std::wstring> questions;
+    uint32_t reply = msgbtn::No;
+    auto box = ModalAnswer::On<CMsgDlg>([&](CMsgDlg& dialog) {
+        questions.push_back(dialog.MainText().str());
+        answer(dialog, reply);
+    });
+    page->DeleteRecords();
+    ASSERT_EQ(questions.size(), 1u);
+    EXPECT_EQ(questions[0], L"Delete Motor_copy01?");
+    EXPECT_EQ(rows().size(), 4u);
+    MySelectDlg* list = page->SecondList();
+    for (const wchar_t* name : {L"Motor_copy01", L"Motor_copy03", L"Recorder01"})
+        list->SetChecked(list->FindByText(name), true);
+    reply = msgbtn::Yes;
+    page->DeleteRecords();
+    ASSERT_EQ(questions.size(), 2u);
+    EXPECT_EQ(questions[1], L"Delete (3 items)?");
+    EXPECT_EQ(rows(), (std::vector<std::wstring>{L"Motor"}));
+    EXPECT_EQ(page->SecondList()->CurIndex(), 0);
+    EXPECT_FALSE(fs::exists(fs::path(recordsDir_) / "Recorder01"));
 }
 
 // A process whose files cannot grow beyond a size: the recording's data
