@@ -664,22 +664,12 @@ void ScreenModulRecorder::FillRecordList()
 {
     BusyNote note(lang::Messages::Loading());
     CloseDialogs();
-    OpenSecondList(kRecordList);
-    MySelectDlg* list = SecondList();
+    MySelectDlg* list = OpenProjectList(kRecordList);
     if (list == nullptr)
         return;
-    list->SetMultiSelect(true);
-    list->paging = 1;
-    list->find = 1;
-    list->enterEnabled = 1;
-    list->escapeEnabled = 1;
     list->rightEnabled = 1;
     list->rightToPage = 1;
-    static const CString ok(lang::Buttons::Ok());
-    static const CString mainScreen(lang::Menu::MainScreen());
     static const CString caption(lang::Menu::Project());
-    list->okText = &ok;
-    list->escapeText = &mainScreen;
     list->menuText = &caption;
     k7700::DirEntries entries;
     k7700::list_entries(entries, recordsDir_, L"*");
@@ -800,24 +790,6 @@ void ScreenModulRecorder::OnMenu1Item(int, int value, CString&)
     }
 }
 
-bool ScreenModulRecorder::AskName(CString proposal,
-                                  const std::function<int32_t(const std::wstring&)>& operation, CString& done)
-{
-    for (;;) {
-        CTextEditDlg dialog(lang::Messages::EnterNewName(), proposal, kNameLength,
-                            &excluded_name_characters(), false);
-        if (dialog.DoModal() != 1)
-            return false;
-        proposal = dialog.GetText();
-        const int32_t code = operation(proposal.str());
-        if (code == 0) {
-            done = proposal;
-            return true;
-        }
-        MsgDlgOk(ErrorCodeText(code));
-    }
-}
-
 void ScreenModulRecorder::NewRecord()
 {
     const CString proposal = FormatIndexedName(recordsDir_, CString(lang::Moduls::Recorder().c_str()));
@@ -875,12 +847,8 @@ void ScreenModulRecorder::DeleteRecords()
     const std::vector<std::wstring> names = GetCheckedRecords(&first);
     if (names.empty())
         return;
-    CString question;
-    if (names.size() == 1)
-        question.Format(L"%s %s?", lang::Messages::Delete().c_str(), names.front().c_str());
-    else
-        question.Format(lang::Messages::DeleteItems().c_str(), static_cast<int>(names.size()));
-    if (MsgDlgYesNo(question) != msgbtn::Yes)
+    if (MsgDlgYesNo(NamesQuestion(lang::Messages::Delete(), lang::Messages::DeleteItems(), names)) !=
+        msgbtn::Yes)
         return;
     DeletePathsWithDialog(nullptr, recordsDir_, names);
     FillRecordList();
@@ -894,12 +862,8 @@ void ScreenModulRecorder::ClearRecords()
     const std::vector<std::wstring> names = GetCheckedRecords(&first);
     if (names.empty())
         return;
-    CString question;
-    if (names.size() == 1)
-        question.Format(L"%s %s?", lang::Messages::Clear().c_str(), names.front().c_str());
-    else
-        question.Format(lang::Messages::ClearItems().c_str(), static_cast<int>(names.size()));
-    if (MsgDlgYesNo(question) != msgbtn::Yes)
+    if (MsgDlgYesNo(NamesQuestion(lang::Messages::Clear(), lang::Messages::ClearItems(), names)) !=
+        msgbtn::Yes)
         return;
     {
         BusyNote note(lang::Messages::Clearing());

@@ -120,9 +120,6 @@ class ScreenModulRecorder : public ScreenModul
     void RebuildBuffer(bool recording);
     bool RecordListShown() const;
     void SelectInList(const CString& name);
-    // Asks for a name until `operation` gives 0 or the user cancels.
-    bool AskName(CString proposal, const std::function<int32_t(const std::wstring&)>& operation,
-                 CString& done);
     RECT GraphArea();
     void ShowWriteFailure();
 
