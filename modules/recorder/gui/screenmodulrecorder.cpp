@@ -391,8 +391,12 @@ void ScreenModulRecorder::BuildKeyStrip()
     const bool measuring = IsMeasuring();
     static const CString recorder(lang::Moduls::Recorder());
     static const CString menu(L"MENU");
-    SoftKeys::SetKeyTextRef(softkey::kF9, &recorder, record_.IsOpen() && !measuring, nullptr, &menuKey3);
-    SoftKeys::SetKeyTextRef(softkey::kF10 + 1, &menu, !measuring, nullptr, &menuKey4);
+    // Key 6 is free unless a list or dialog uses it; 8 the record's
+    // settings, 9 the system menu.
+    if (OpenList() == nullptr && MenuList() == nullptr)
+        SoftKeys::DisableKey(softkey::kF8);
+    SoftKeys::SetKeyTextRef(softkey::kF10, &recorder, record_.IsOpen() && !measuring, nullptr, &menuKey3);
+    SoftKeys::SetKeyTextRef(softkey::kF11, &menu, !measuring, nullptr, &menuKey4);
 }
 
 void ScreenModulRecorder::ToggleZoomKeys()
@@ -532,6 +536,12 @@ bool ScreenModulRecorder::OnKeyEscape()
 {
     if (IsMeasuring()) {
         StopMeas();
+        return true;
+    }
+    // The zoom keys give the panel's normal keys back first.
+    if (zoomKeys_ && preview_) {
+        zoomKeys_ = false;
+        RefreshKeys();
         return true;
     }
     if (!ScreenModul::OnKeyEscape())

@@ -467,6 +467,39 @@ TEST_F(RecorderPage, RecordsEightChannelsListsThemPreviewsAndExportsToWav)
         EXPECT_NEAR(crossing_frequency(wav, c), kToneHz[c], kToneHz[c] * 0.01) << "channel " << c + 1;
 }
 
+TEST_F(RecorderPage, ThePanelsKeysFollowThePreviewAndItsZoomKeys)
+{
+    fstest::put(layoutFile_, "[globals]\r\nfacelift=2\r\n"); // the soft-key panel
+    MakeRecord(L"Pump", 1.0f);
+    Start();
+    OpenFromList(L"Pump");
+    ScreenModulRecorder* page = Page();
+    EXPECT_EQ(SoftKeys::GetHandlerAt(softkey::kF2), &page->enterKey); // START
+    Press(VK_RETURN);
+    EXPECT_EQ(SoftKeys::GetHandlerAt(softkey::kF2), &page->escapeKey); // STOP
+    ASSERT_TRUE(RunUntil([&] { return !page->IsMeasuring(); }));
+    LayerWndRecPreviewAll* preview = page->Preview();
+    ASSERT_NE(preview, nullptr);
+    page->RefreshKeys();
+    EXPECT_EQ(SoftKeys::GetHandlerAt(softkey::kF4), &page->zoomModeKey);
+    EXPECT_EQ(SoftKeys::GetHandlerAt(softkey::kF6), &page->saveSelectionKey);
+    EXPECT_EQ(SoftKeys::GetHandlerAt(softkey::kF7), &page->propertiesKey);
+    EXPECT_EQ(SoftKeys::GetHandlerAt(softkey::kF10), &page->menuKey3);
+    EXPECT_TRUE(SoftKeys::IsKeyEnabledAt(softkey::kF10));
+    // The arrows reach the preview here too.
+    const int64_t start = preview->WindowStart();
+    Press(VK_RIGHT);
+    EXPECT_GT(preview->WindowStart(), start);
+    // The zoom keys: the record's settings and the menu give way.
+    Press(VK_F4);
+    EXPECT_FALSE(SoftKeys::IsKeyEnabledAt(softkey::kF10));
+    EXPECT_FALSE(SoftKeys::IsKeyEnabledAt(softkey::kF11));
+    // Escape gives the normal keys back; the record stays open.
+    Press(VK_ESCAPE);
+    EXPECT_TRUE(SoftKeys::IsKeyEnabledAt(softkey::kF10));
+    EXPECT_TRUE(page->Record().IsOpen());
+}
+
 // Presses the key that gives `button` in a message box.
 void answer(CMsgDlg& box, uint32_t button)
 {
