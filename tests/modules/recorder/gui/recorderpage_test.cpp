@@ -576,6 +576,23 @@ TEST_F(RecorderPage, TheListProposesNamesAndAsksAboutTheRecordsItActsOn)
     EXPECT_EQ(rows(), (std::vector<std::wstring>{L"Motor"}));
     EXPECT_EQ(page->SecondList()->CurIndex(), 0);
     EXPECT_FALSE(fs::exists(fs::path(recordsDir_) / "Recorder01"));
+
+    // Clear Data is offered for a record with data and keeps its header;
+    // the row then shows the header's date.
+    const fs::path motor = fs::path(recordsDir_) / "Motor";
+    fstest::put(motor / "data", std::string(1000, 'x'));
+    EXPECT_TRUE(page->AnyCheckedRecordHasData());
+    page->ClearRecords();
+    ASSERT_EQ(questions.size(), 3u);
+    EXPECT_EQ(questions[2], L"Clear Motor?");
+    EXPECT_FALSE(fs::exists(motor / "data"));
+    EXPECT_TRUE(fs::exists(motor / "header"));
+    EXPECT_FALSE(page->AnyCheckedRecordHasData());
+    sys::FILETIME headerTime{};
+    sys::WIN32_FILE_ATTRIBUTE_DATA data;
+    ASSERT_TRUE(sys::GetFileAttributesExW(fstest::W(motor / "header"), data));
+    ASSERT_TRUE(sys::FileTimeToLocalFileTime(data.ftLastWriteTime, headerTime));
+    EXPECT_EQ(sys::filetime_to_u64(page->SecondList()->RowTime(0)), sys::filetime_to_u64(headerTime));
 }
 
 // A process whose files cannot grow beyond a size: the recording's data
