@@ -10,8 +10,10 @@
 #include "device/instrument/modulsettings.h"
 #include "engine/measengine.h"
 #include "files/datadisc.h"
+#include "files/encodercsv.h"
 #include "files/moduleglobals.h"
 #include "files/recordconvert.h"
+#include "files/recordtableconverter.h"
 #include "graphs/gui/graphrecactual.h"
 #include "model/buffer/bufferproject.h"
 #include "model/buffer/databuffer.h"
@@ -24,7 +26,9 @@
 #include "platform/gui/vkeys.h"
 #include "text/datetexts.h"
 #include "text/errortexts.h"
+#include "text/formatsettings.h"
 #include "text/langtexts.h"
+#include "text/triggertexts.h"
 #include "ui/dialogs/itemnotes.h"
 #include "ui/dialogs/longprocessdlg.h"
 #include "ui/dialogs/msgdlg.h"
@@ -39,6 +43,7 @@
 #include "ui/widgets/softkeys.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cwctype>
 #include <functional>
 
@@ -760,7 +765,10 @@ void ScreenModulRecorder::FillMenu1(MyListBox* list)
         list->AddTextRow(lang::MenuProject::Export(), kExportDisc, rows);
         list->AddTextRow(lang::MenuMeas::ExportToWav(), kExportWav, data);
         list->AddTextRow(lang::Recorder::ExportToWavSettings(), kWavSettings, true);
+        list->AddTextRow(lang::MenuMeas::ExportToCsv(), kExportCsv, data);
     }
+    if (GlobalSettings().enableChangeSpeed)
+        list->AddTextRow(CString(L"Change speed"), kChangeSpeed, true);
 }
 
 void ScreenModulRecorder::OnMenu1Item(int, int value, CString&)
@@ -794,6 +802,12 @@ void ScreenModulRecorder::OnMenu1Item(int, int value, CString&)
         break;
     case kWavSettings:
         EditWavExportSettings();
+        break;
+    case kExportCsv:
+        ExportRecordsToCsv();
+        break;
+    case kChangeSpeed:
+        ChangeRecordSpeed();
         break;
     default:
         break;
@@ -981,6 +995,49 @@ void ScreenModulRecorder::EditWavExportSettings()
     RefreshKeys();
     UpdateTitle();
     HideStatusPopup();
+}
+
+void ScreenModulRecorder::ExportRecordsToCsv()
+{
+    const std::vector<std::wstring> names = GetCheckedRecords();
+    RefreshKeys();
+    UpdateTitle();
+    if (names.empty())
+        return;
+    Tools::RecordConverterCreator creator(std::make_shared<Tools::EcoderCsvCreator>());
+    ConvertToFlashDisc(recordsDir_, L"csv", names, creator);
+}
+
+void ScreenModulRecorder::ChangeRecordSpeed()
+{
+    const CString name = RecordListShown() ? SecondList()->GetCurText() : CString();
+    if (name.IsEmpty())
+        return;
+    const CString prompt =
+        CString(L"Enter the speed [") + CString(SpeedUnitLabel().c_str()) + L"] for " + name;
+    CTextEditDlg dialog(prompt, CString(), kNameLength, nullptr, true);
+    if (dialog.DoModal() != 1)
+        return;
+    const double speed = std::fabs(SpeedFromText(dialog.GetText().str().c_str()));
+    double actual = 0.0;
+    int32_t code = 0;
+    CString title;
+    {
+        BusyNote note(lang::Common::Wait(), false, true, 0, 100);
+        k7700::ProjectRecorder record;
+        code = record.Open(recordsDir_, name.str());
+        if (code != 0)
+            title = L"Error while opening project";
+        else if ((code = record.ChangeSpeed(speed, actual)) != 0)
+            title = L"Error while changing speed";
+    }
+    if (code != 0) {
+        MsgDlgOk(title, ErrorCodeText(code));
+        return;
+    }
+    CString detail;
+    detail.Format(L"Speed = %s %s", FormatInUserUnitB(actual, 3, true).GetString(), SpeedUnitLabel().c_str());
+    MsgDlgOk(CString(L"Done"), detail);
 }
 
 // ---- saving a selection --------------------------------------------------------------

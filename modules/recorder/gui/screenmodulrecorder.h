@@ -100,6 +100,8 @@ class ScreenModulRecorder : public ScreenModul
     void ExportRecordsToDisc();
     void ExportRecordsToWav();
     void EditWavExportSettings();
+    void ExportRecordsToCsv();
+    void ChangeRecordSpeed();
     void SaveSelection();
     void ShowRecordProperties(const std::wstring& name);
 

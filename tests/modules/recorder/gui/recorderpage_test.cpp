@@ -25,6 +25,7 @@
 #include "device/links/ftdidriver.h"
 #include "engine/sources/boardtable.h"
 #include "engine/sources/signalsourcehw.h"
+#include "files/datadisc.h"
 #include "model/buffer/recordplayer.h"
 #include "model/project/projectrecorder.h"
 #include "platform/gui/msgloop.h"
@@ -37,6 +38,7 @@
 #include "ui/dialogs/texteditdlg.h"
 #include "ui/pages/screenlauncher.h"
 #include "ui/widgets/btnwindows.h"
+#include "ui/widgets/listbox.h"
 #include "ui/widgets/softkeys.h"
 
 #include "kr7_test_paths.h"
@@ -498,6 +500,43 @@ TEST_F(RecorderPage, ThePanelsKeysFollowThePreviewAndItsZoomKeys)
     Press(VK_ESCAPE);
     EXPECT_TRUE(SoftKeys::IsKeyEnabledAt(softkey::kF10));
     EXPECT_TRUE(page->Record().IsOpen());
+}
+
+TEST_F(RecorderPage, TheMenuOffersTheExportsWithTheDiscAndTheSpeedChangeWithItsSetting)
+{
+    MakeRecord(L"Fan", 1.0f);
+    Start();
+    Press(VK_RETURN);
+    ScreenModulRecorder* page = Page();
+    ASSERT_NE(page, nullptr);
+    struct Case {
+        bool disc, changeSpeed;
+        std::vector<int> ids;
+    };
+    using P = ScreenModulRecorder;
+    const Case cases[] = {
+        {false, false, {P::kNew, P::kCopy, P::kRename, P::kDelete, P::kClearData, P::kNotices}},
+        {true,
+         false,
+         {P::kNew, P::kCopy, P::kRename, P::kDelete, P::kClearData, P::kNotices, P::kExportDisc,
+          P::kExportWav, P::kWavSettings, P::kExportCsv}},
+        {false,
+         true,
+         {P::kNew, P::kCopy, P::kRename, P::kDelete, P::kClearData, P::kNotices, P::kChangeSpeed}},
+    };
+    const bool savedDisc = data_disc_settings().useFlash;
+    for (const Case& c : cases) {
+        data_disc_settings().useFlash = c.disc;
+        GlobalSettings().enableChangeSpeed = c.changeSpeed;
+        MyListBox menu;
+        page->FillMenu1(&menu);
+        std::vector<int> ids;
+        for (int i = 0; i < menu.Count(); ++i)
+            ids.push_back(menu.GetId(i));
+        EXPECT_EQ(ids, c.ids) << c.disc << c.changeSpeed;
+    }
+    data_disc_settings().useFlash = savedDisc;
+    GlobalSettings().enableChangeSpeed = false;
 }
 
 // Presses the key that gives `button` in a message box.
