@@ -300,6 +300,7 @@ void RecordProcessor::ProcessBlock(uint64_t time, int32_t bias)
         finished_ = true;
         std::lock_guard guard(buffer_->GetLock());
         buffer_->live.finished = true;
+        buffer_->live.writeError = true;
     } else if (dataRing_.Exists()) {
         dataRing_.Append(block_.data(), block_.size());
         if (previewRing_.Exists())

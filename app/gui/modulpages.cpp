@@ -8,6 +8,7 @@
 #include "modules/stethoscope/gui/screenmodulstethoscope.h"
 #include "modules/stethoscope/gui/screenmodulultrasound.h"
 #include "modules/unguo/gui/screenmodulunguo.h"
+#include "modules/recorder/gui/screenmodulrecorder.h"
 #include "ui/pages/screenlauncher.h"
 
 #include <memory>
@@ -27,6 +28,8 @@ void InstallModulPages()
                      [](const CString&) { return std::make_unique<ScreenModulAdvBalancer>(); });
     InstallModulPage(MODUL_OWX, [](const CString& argument) {
         auto page = std::make_unique<ScreenModulOWX>();
+    InstallModulPage(MODUL_RECORDER, [](const CString& argument) {
+        auto page = std::make_unique<ScreenModulRecorder>();
         page->startArgument = argument;
         return page;
     });

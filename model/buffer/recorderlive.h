@@ -49,6 +49,9 @@ struct RecorderLive {
     bool finished = false;
     bool doubleMark = false; // two trigger marks fell in one sample of the last block
     bool waitingForTrigger = false;
+    // The record could not be written (a full disc, a failing device): the
+    // recording ended; the record keeps the whole blocks written before.
+    bool writeError = false;
     bool highSpeed = false;
     bool speedPresent = false;
     double speed = 0.0; // Hz

@@ -212,6 +212,7 @@ TEST(RecordProcessor, AFailedWriteEndsTheRecording)
     EXPECT_TRUE(f.Preview().empty()); // nothing written after the failed block
     std::lock_guard guard(f.buffer.GetLock());
     EXPECT_TRUE(f.buffer.live.finished);
+    EXPECT_TRUE(f.buffer.live.writeError);            // the page says why the recording ended
     EXPECT_EQ(f.buffer.live.recordedTime, 1'250'000); // no block after the failing one
 }
 

@@ -8,7 +8,11 @@
 #include "engine/measengine.h"
 #include "model/buffer/databuffer.h"
 #include "platform/gui/msgloop.h"
+#include "text/errortexts.h"
 #include "text/langtexts.h"
+#include "ui/dialogs/msgdlg.h"
+#include "ui/dialogs/myselectdlg.h"
+#include "ui/dialogs/texteditdlg.h"
 #include "ui/pages/measenginegui.h"
 #include "ui/widgets/btnwindows.h"
 #include "ui/widgets/softkeys.h"
@@ -317,4 +321,53 @@ void ScreenModul::PopMeasKeys()
     else
         keyboardSwitcher_.Restore();
     keysPushed_ = false;
+}
+
+// ---- project lists ------------------------------------------------------------------
+
+MySelectDlg* ScreenModul::OpenProjectList(int id)
+{
+    OpenSecondList(id);
+    MySelectDlg* list = SecondList();
+    if (list == nullptr)
+        return nullptr;
+    list->SetMultiSelect(true);
+    list->paging = 1;
+    list->find = 1;
+    list->enterEnabled = 1;
+    list->escapeEnabled = 1;
+    static const CString ok(lang::Buttons::Ok());
+    static const CString mainScreen(lang::Menu::MainScreen());
+    list->okText = &ok;
+    list->escapeText = &mainScreen;
+    return list;
+}
+
+bool ScreenModul::AskName(CString proposal, const std::function<int32_t(const std::wstring&)>& operation,
+                          CString& done)
+{
+    static const CString excluded(L"./\\|?*<>:\"");
+    for (;;) {
+        CTextEditDlg dialog(lang::Messages::EnterNewName(), proposal, 49, &excluded, false);
+        if (dialog.DoModal() != 1)
+            return false;
+        proposal = dialog.GetText();
+        const int32_t error = operation(proposal.str());
+        if (error == 0) {
+            done = proposal;
+            return true;
+        }
+        MsgDlgOk(ErrorCodeText(error));
+    }
+}
+
+CString ScreenModul::NamesQuestion(const std::wstring& word, const std::wstring& itemsFormat,
+                                   const std::vector<std::wstring>& names)
+{
+    CString question;
+    if (names.size() == 1)
+        question.Format(L"%s %s?", word.c_str(), names.front().c_str());
+    else
+        question.Format(itemsFormat.c_str(), static_cast<int>(names.size()));
+    return question;
 }

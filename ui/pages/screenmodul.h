@@ -18,12 +18,14 @@
 #include "ui/widgets/progresbar.h"
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
 class MeasEngine;
 class MeasEngineGuiUtils;
+class MySelectDlg;
 namespace k7700
 {
 class DataBuffer;
@@ -109,6 +111,18 @@ class ScreenModul : public Screen
     // The first name "<base>01", "<base>02", ... that names nothing in the
     // folder; numbers above 99 take three digits and more.
     static CString FormatIndexedName(const std::wstring& folder, const CString& base);
+    // ---- the project lists of the module pages (second list, check marks)
+    // Opens the second list `id` as a multi-select project list with OK and
+    // "Main Screen" on its keys; null when it could not be made.
+    MySelectDlg* OpenProjectList(int id);
+    // Asks for a name (at most 49 characters, none of the characters a
+    // folder name cannot hold) until `operation` gives 0 or the user
+    // cancels; a refused name shows the code's text. False on cancel.
+    static bool AskName(CString proposal, const std::function<int32_t(const std::wstring&)>& operation,
+                        CString& done);
+    // "<word> <name>?" for one name, else `itemsFormat` with the count.
+    static CString NamesQuestion(const std::wstring& word, const std::wstring& itemsFormat,
+                                 const std::vector<std::wstring>& names);
     void VolumeDown() { VolumeStepDown(); }
     void VolumeUp() { VolumeStepUp(); }
     // The speaker symbol with the volume (0 to 150), or "overload".

@@ -20,13 +20,6 @@
 namespace
 {
 
-// The characters a project name cannot hold.
-const CString& excluded_name_characters()
-{
-    static const CString text(L"./\\|?*<>:\"");
-    return text;
-}
-
 class ListAdapter : public k7700::IProjectList
 {
   public:
@@ -127,19 +120,9 @@ void ScreenModulProject::AskExportOnClose(const CString& name)
 void ScreenModulProject::FillProjectList()
 {
     BusyNote note(lang::Messages::Loading());
-    OpenSecondList(kProjectList);
-    MySelectDlg* list = SecondList();
+    MySelectDlg* list = OpenProjectList(kProjectList);
     if (list == nullptr)
         return;
-    list->SetMultiSelect(true);
-    list->paging = 1;
-    list->find = 1;
-    list->enterEnabled = 1;
-    list->escapeEnabled = 1;
-    static const CString ok(lang::Buttons::Ok());
-    static const CString mainScreen(lang::Menu::MainScreen());
-    list->okText = &ok;
-    list->escapeText = &mainScreen;
     if (manager_ != nullptr) {
         ListAdapter adapter(*list);
         manager_->ListProjects(adapter);
@@ -263,23 +246,6 @@ void ScreenModulProject::OnMenu1Item(int, int value, CString&)
     }
 }
 
-bool ScreenModulProject::AskName(CString name, const std::function<int32_t(const std::wstring&)>& operation,
-                                 CString& done)
-{
-    for (;;) {
-        CTextEditDlg dialog(lang::Messages::EnterNewName(), name, 49, &excluded_name_characters(), false);
-        if (dialog.DoModal() != 1)
-            return false;
-        name = dialog.GetText();
-        const int32_t error = operation(name.str());
-        if (error == 0) {
-            done = name;
-            return true;
-        }
-        MsgDlgOk(ErrorCodeText(error));
-    }
-}
-
 void ScreenModulProject::CreateNew()
 {
     const CString proposal = FormatIndexedName(manager_->root, NewProjectPrefix());
@@ -333,12 +299,8 @@ void ScreenModulProject::DeleteChecked()
         names.push_back(SecondList()->GetCurText().str());
     if (names.empty())
         return;
-    CString question;
-    if (names.size() == 1)
-        question.Format(L"%s %s?", lang::Messages::Delete().c_str(), names.front().c_str());
-    else
-        question.Format(lang::Messages::DeleteItems().c_str(), static_cast<int>(names.size()));
-    if (MsgDlgYesNo(question) != msgbtn::Yes)
+    if (MsgDlgYesNo(NamesQuestion(lang::Messages::Delete(), lang::Messages::DeleteItems(), names)) !=
+        msgbtn::Yes)
         return;
     const int oldIndex = SecondList()->CurIndex();
     for (const std::wstring& name : names) {
@@ -361,12 +323,8 @@ void ScreenModulProject::ClearChecked()
     std::vector<std::wstring> names = MarkedNames();
     if (names.empty())
         return;
-    CString question;
-    if (names.size() == 1)
-        question.Format(L"%s %s?", lang::Messages::Clear().c_str(), names.front().c_str());
-    else
-        question.Format(lang::Messages::ClearItems().c_str(), static_cast<int>(names.size()));
-    if (MsgDlgYesNo(question) != msgbtn::Yes)
+    if (MsgDlgYesNo(NamesQuestion(lang::Messages::Clear(), lang::Messages::ClearItems(), names)) !=
+        msgbtn::Yes)
         return;
     const int oldIndex = SecondList()->CurIndex();
     {

@@ -66,9 +66,6 @@ class ScreenModulProject : public ScreenModul
     bool ProjectListOpen() const;
 
   private:
-    // Asks for a name until `operation` succeeds or the user cancels;
-    // false on cancel.
-    bool AskName(CString name, const std::function<int32_t(const std::wstring&)>& operation, CString& done);
     void SelectRow(const CString& name);
 
     CString projectName_;

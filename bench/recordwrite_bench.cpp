@@ -1,0 +1,156 @@
+// Cost of writing a recording through the record writer: 60 s of four AC
+// and four DC channels at 65536 samples a second (480 blocks of 99,344
+// bytes and their preview points) appended to a record's "data" and
+// "preview" the way the recording processor appends them, header and tail
+// included, beside a raw write of the same bytes in the same pieces to two
+// plain files.
+//
+// Writing is mostly the kernel's work, so the rates are taken from the wall
+// time (UseRealTime). "signal_s_per_s" is the seconds of recording written
+// per second: at least 1 keeps up with the boards.
+
+#include "core/base/recordheader.h"
+#include "model/project/projectrecorder.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <fcntl.h>
+#include <filesystem>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+namespace
+{
+
+constexpr int kSeconds = 60;
+constexpr int kRate = 65536;
+
+struct Scratch {
+    Scratch()
+    {
+        const char* folder = std::getenv("KR7_BENCH_DIR");
+        dir = std::filesystem::path(folder != nullptr && *folder ? folder
+                                                                 : std::filesystem::temp_directory_path()) /
+              ("kr7_recordwrite_bench_" + std::to_string(::getpid()));
+        std::filesystem::create_directories(dir);
+    }
+    ~Scratch() { std::filesystem::remove_all(dir); }
+    std::filesystem::path dir;
+};
+
+Scratch& scratch()
+{
+    static Scratch s;
+    return s;
+}
+
+k7700::RecordHeader eight_channels()
+{
+    k7700::RecordHeader header;
+    header.sampleRate = kRate;
+    for (int c = 0; c < 4; ++c) {
+        header.channelOn[c] = 1;
+        header.dcOn[c] = true;
+    }
+    return header;
+}
+
+struct Blocks {
+    Blocks()
+        : header(eight_channels()), block(header.GetBlockSize()),
+          preview(static_cast<size_t>(header.GetPreviewPointSize()) / sizeof(float))
+    {
+        for (size_t i = 0; i < block.size(); ++i)
+            block[i] = static_cast<uint8_t>(i * 2654435761u >> 24);
+        for (size_t i = 0; i < preview.size(); ++i)
+            preview[i] = static_cast<float>(i);
+        count = static_cast<int>(static_cast<uint64_t>(kSeconds) * kRate / header.SamplesPerBlock());
+    }
+    k7700::RecordHeader header;
+    std::vector<uint8_t> block;
+    std::vector<float> preview;
+    int count = 0;
+};
+
+const Blocks& blocks()
+{
+    static Blocks b;
+    return b;
+}
+
+void set_counters(benchmark::State& state)
+{
+    const Blocks& b = blocks();
+    const double bytes = static_cast<double>(b.count) * (b.block.size() + b.preview.size() * sizeof(float));
+    state.counters["MB_per_s"] = benchmark::Counter(bytes * 1e-6 * static_cast<double>(state.iterations()),
+                                                    benchmark::Counter::kIsRate);
+    state.counters["signal_s_per_s"] =
+        benchmark::Counter(kSeconds * static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+}
+
+void BM_RecordWrite(benchmark::State& state)
+{
+    const Blocks& b = blocks();
+    const std::wstring dir = scratch().dir.wstring();
+    int run = 0;
+    for (auto _ : state) {
+        const std::wstring name = L"rec" + std::to_wstring(run++);
+        if (k7700::ProjectRecorder::CreateRecordDir(dir, name) != 0) {
+            state.SkipWithError("record folder not made");
+            return;
+        }
+        k7700::ProjectRecorder record;
+        if (record.Open(dir, name) != 0 || record.BeginWrite(b.header) != 0) {
+            state.SkipWithError("record not opened");
+            return;
+        }
+        for (int i = 0; i < b.count; ++i)
+            if (!record.WriteData(b.block.data(), static_cast<uint32_t>(b.block.size())) ||
+                !record.WritePreview(b.preview.data(), static_cast<uint32_t>(b.preview.size()))) {
+                state.SkipWithError("write failed");
+                return;
+            }
+        record.EndWrite(k7700::RecordTail::Default());
+        record.Close();
+        state.PauseTiming();
+        k7700::ProjectRecorder::DeleteRecord(dir, name);
+        state.ResumeTiming();
+    }
+    set_counters(state);
+}
+BENCHMARK(BM_RecordWrite)->Iterations(3)->UseRealTime()->Unit(benchmark::kMillisecond);
+
+void BM_RawWrite(benchmark::State& state)
+{
+    const Blocks& b = blocks();
+    int run = 0;
+    for (auto _ : state) {
+        const std::filesystem::path folder = scratch().dir / ("raw" + std::to_string(run++));
+        std::filesystem::create_directories(folder);
+        const int data = ::open((folder / "data").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        const int preview = ::open((folder / "preview").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        if (data < 0 || preview < 0) {
+            state.SkipWithError("raw files not made");
+            return;
+        }
+        const size_t pointBytes = b.preview.size() * sizeof(float);
+        for (int i = 0; i < b.count; ++i)
+            if (::write(data, b.block.data(), b.block.size()) != static_cast<ssize_t>(b.block.size()) ||
+                ::write(preview, b.preview.data(), pointBytes) != static_cast<ssize_t>(pointBytes)) {
+                state.SkipWithError("raw write failed");
+                return;
+            }
+        ::close(data);
+        ::close(preview);
+        state.PauseTiming();
+        std::filesystem::remove_all(folder);
+        state.ResumeTiming();
+    }
+    set_counters(state);
+}
+BENCHMARK(BM_RawWrite)->Iterations(3)->UseRealTime()->Unit(benchmark::kMillisecond);
+
+} // namespace

@@ -1,0 +1,707 @@
+// The recorder page in the running instrument window, offscreen, with the
+// simulated measuring board behind it: opened from the launcher, a record
+// of four AC and four DC channels at 65536 S/s chosen from the list and
+// recorded, the list with the record's properties, the preview of all
+// channels with its window, zoom and move modes, the WAV export read back
+// by the test's own reader, and a recording whose file stops growing (a
+// file-size limit of the process) that says so and keeps every whole block.
+//
+// With KR7_SCREENSHOTS=<folder> the journey writes PNGs of the recording,
+// the list and the preview.
+
+#include "modules/recorder/gui/layerwndrecpreviewall.h"
+#include "modules/recorder/gui/screenmodulrecorder.h"
+
+#include "app/gui/kr7dlg.h"
+#include "app/gui/modulpages.h"
+#include "app/iniconfig.h"
+#include "app/modultable.h"
+#include "app/startup.h"
+#include "core/fs/apppaths.h"
+#include "device/instrument/instrument.h"
+#include "device/instrument/instrumentglobals.h"
+#include "device/instrument/modulsettings.h"
+#include "device/kr7device.h"
+#include "device/links/ftdidriver.h"
+#include "engine/sources/boardtable.h"
+#include "engine/sources/signalsourcehw.h"
+#include "files/datadisc.h"
+#include "model/buffer/recordplayer.h"
+#include "model/project/projectrecorder.h"
+#include "platform/gui/msgloop.h"
+#include "platform/gui/vkeys.h"
+#include "platform/gui/wnd.h"
+#include "platform/sys/codepage.h"
+#include "ui/dialogs/msgdlg.h"
+#include "ui/dialogs/myselectdlg.h"
+#include "ui/dialogs/recpropertiesdlg.h"
+#include "ui/dialogs/texteditdlg.h"
+#include "ui/pages/screenlauncher.h"
+#include "ui/widgets/btnwindows.h"
+#include "ui/widgets/listbox.h"
+#include "ui/widgets/softkeys.h"
+
+#include "kr7_test_paths.h"
+#include "tests/modules/recorder/gui/modal_answer.h"
+#include "tests/platform/gui/wnd_fixture.h"
+#include "tests/support/boardsim_control.h"
+#include "tests/support/fixtures.h"
+#include "tests/support/fs_testutil.h"
+#include "tests/support/mainlog_capture.h"
+#include "tests/ui/dialog_script.h"
+#include "tests/ui/screenshot.h"
+
+#include <QImage>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cmath>
+#include <csignal>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <memory>
+#include <string>
+#include <sys/resource.h>
+#include <thread>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace
+{
+
+constexpr double kToneHz[4] = {250.0, 500.0, 1000.0, 2000.0};
+constexpr double kToneCounts = 2.0e6;
+
+// A RIFF/WAVE file as this test reads it, without the program's reader.
+struct Wav {
+    uint16_t format = 0;
+    uint16_t channels = 0;
+    uint32_t rate = 0;
+    uint16_t bits = 0;
+    std::vector<uint8_t> data;
+
+    size_t Frames() const { return channels && bits ? data.size() / (channels * (bits / 8u)) : 0; }
+    int32_t Sample(size_t frame, size_t channel) const
+    {
+        const size_t width = bits / 8u;
+        const uint8_t* p = &data[(frame * channels + channel) * width];
+        int32_t v = 0;
+        for (size_t b = 0; b < width; ++b)
+            v |= static_cast<int32_t>(p[b]) << (8 * b);
+        const int shift = 32 - static_cast<int>(8 * width);
+        return (v << shift) >> shift; // sign-extended
+    }
+};
+
+uint32_t le32(const std::string& s, size_t at)
+{
+    uint32_t v = 0;
+    std::memcpy(&v, s.data() + at, 4);
+    return v;
+}
+uint16_t le16(const std::string& s, size_t at)
+{
+    uint16_t v = 0;
+    std::memcpy(&v, s.data() + at, 2);
+    return v;
+}
+
+bool read_wav(const fs::path& path, Wav& wav)
+{
+    std::ifstream in(path, std::ios::binary);
+    const std::string s((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (s.size() < 12 || s.compare(0, 4, "RIFF") != 0 || s.compare(8, 4, "WAVE") != 0)
+        return false;
+    for (size_t at = 12; at + 8 <= s.size();) {
+        const std::string id = s.substr(at, 4);
+        const uint32_t size = le32(s, at + 4);
+        const size_t body = at + 8;
+        if (body + size > s.size())
+            return false;
+        if (id == "fmt ") {
+            wav.format = le16(s, body);
+            wav.channels = le16(s, body + 2);
+            wav.rate = le32(s, body + 4);
+            wav.bits = le16(s, body + 14);
+        } else if (id == "data") {
+            wav.data.assign(s.begin() + static_cast<std::ptrdiff_t>(body),
+                            s.begin() + static_cast<std::ptrdiff_t>(body + size));
+        }
+        at = body + size + (size & 1u);
+    }
+    return wav.channels > 0 && !wav.data.empty();
+}
+
+// The frequency of a sine from its rising zero crossings.
+double crossing_frequency(const Wav& wav, size_t channel)
+{
+    size_t first = 0, last = 0, count = 0;
+    for (size_t i = 1; i < wav.Frames(); ++i)
+        if (wav.Sample(i - 1, channel) < 0 && wav.Sample(i, channel) >= 0) {
+            if (count == 0)
+                first = i;
+            last = i;
+            ++count;
+        }
+    if (count < 2)
+        return 0.0;
+    return static_cast<double>(count - 1) * wav.rate / static_cast<double>(last - first);
+}
+
+class RecorderPage : public ::testing::Test
+{
+  protected:
+    void SetUp() override
+    {
+        ExitFlags::Reset();
+        setenv("KR7_DATA_DISC", disc_.path().c_str(), 1);
+        k7700::InitPaths(fstest::W(work_.path()));
+        const k7700::AppPaths& paths = k7700::app_paths();
+        fs::create_directories(sys::wide_to_utf8(paths.data_dir));
+        GlobalConfig().SetPaths(paths.settings_file, paths.profiles_dir);
+        GlobalSettings().open.clear();
+        layoutFile_ = work_.path() / "layout.cfg";
+        fstest::put(layoutFile_, "[globals]\r\nfacelift=0\r\n");
+        fstest::put(power_.path() / "power_supply" / "BAT0" / "type", "Battery\n");
+        fstest::put(power_.path() / "power_supply" / "BAT0" / "present", "1\n");
+        fstest::put(power_.path() / "power_supply" / "BAT0" / "capacity", "90\n");
+        fstest::put(power_.path() / "power_supply" / "BAT0" / "status", "Discharging\n");
+
+        FtdiDriver::Load(KR7_BOARDSIM_PATH);
+        ASSERT_TRUE(FtdiDriver::IsLoaded());
+        sim_.reset(1);
+        sim_.setPace(0);
+        for (int c = 0; c < 4; ++c) {
+            sim_.setTone(0, c, kToneHz[c], kToneCounts);
+            sim_.setDc(0, c, static_cast<uint16_t>(4000 + 3000 * c));
+        }
+        BoardTable::Clear();
+        KR7Device::SetSourceFactory([](ModulSettings& m) -> std::unique_ptr<SignalSource> {
+            if (m.sourceKind != SOURCE_BOARD || !FtdiDriver::IsLoaded())
+                return nullptr;
+            return std::make_unique<SignalSourceHw>();
+        });
+        savedBoards_ = GlobalInstrument().GetBoardCount();
+        savedModules_ = GlobalInstrument().GetModulCount();
+        recordsDir_ = paths.recorder_dir;
+        fs::create_directories(sys::wide_to_utf8(recordsDir_));
+        InstallModulPages();
+        LastLauncherModul = MODUL_RECORDER;
+    }
+    void TearDown() override
+    {
+        dialog_.reset();
+        SoftKeys::DestroyPanel();
+        SoftKeys::Reset();
+        btn_windows().DestroyWindows();
+        ClearModulPages();
+        KR7Device::SetSourceFactory(nullptr);
+        GlobalInstrument().InitCnt(savedBoards_, savedModules_);
+        EXPECT_EQ(sim_.openHandles(), 0);
+        FtdiDriver::Unload();
+        unsetenv("KR7_DATA_DISC");
+        ExitFlags::Reset();
+    }
+
+    // A record of four AC and four DC channels at 65536 S/s, `seconds`
+    // long (0: until stopped).
+    void MakeRecord(const std::wstring& name, float seconds)
+    {
+        ASSERT_EQ(k7700::ProjectRecorder::CreateRecordDir(recordsDir_, name), 0);
+        k7700::ProjectRecorder record;
+        ASSERT_EQ(record.Open(recordsDir_, name), 0);
+        k7700::SignalSourceSettings source;
+        source.sampleRate = 65536;
+        for (int c = 0; c < 4; ++c)
+            source.acOn[c] = source.dcOn[c] = true;
+        k7700::RecordSettings settings;
+        settings.length = seconds;
+        settings.lengthTimeUnit = 1;
+        record.SetSignalSourceSettings(&source);
+        record.SetRecordSettings(&settings);
+        ASSERT_EQ(record.Create(), 0);
+    }
+
+    MainDialogHost host()
+    {
+        MainDialogHost h;
+        h.tickCount = [] { return uint64_t{120000}; };
+        h.sleep = [](uint32_t) {};
+        h.powerRoot = power_.path().string();
+        h.batteryLevelsFile = fstest::W(work_.path() / "hw.ini");
+        h.msgOk = [](const CString&, const CString&) {};
+        h.askYesNo = [](const CString&) { return false; };
+        h.discUsedPercent = [] { return 10; };
+        h.processorCount = [] { return 8u; };
+        h.processDataVolume = [] { return false; };
+        h.calibrationDue = [] { return std::wstring(); };
+        h.layoutFile = fstest::W(layoutFile_);
+        return h;
+    }
+
+    void Start()
+    {
+        dialog_ = std::make_unique<CKR7Dlg>(host());
+        ASSERT_TRUE(dialog_->CreateMain());
+        dialog_->ShowWindow(SW_SHOW);
+        gui::PumpMessages(false);
+        // The simulated board behind the instrument's one module.
+        GlobalInstrument().InitCnt(1, 1);
+        GlobalInstrument().GetModul(0)->sourceKind = SOURCE_BOARD;
+        // The first key after the start only ends the power-off count-down.
+        Press(VK_SHIFT);
+    }
+
+    ScreenModulRecorder* Page() { return dynamic_cast<ScreenModulRecorder*>(dialog_->Shown()); }
+
+    // A key as the keyboard gives it: posted to the focus window, then what
+    // handling it posted.
+    void Press(UINT vk)
+    {
+        uitest::DialogScript::press(vk);
+        for (int i = 0; i < 4; ++i)
+            gui::PumpMessages(false);
+    }
+
+    bool RunUntil(const std::function<bool()>& done, int seconds = 60)
+    {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+        while (!done()) {
+            if (std::chrono::steady_clock::now() > end)
+                return false;
+            gui::PumpMessages(false);
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        return true;
+    }
+
+    void Screenshot(const std::string& name)
+    {
+        gui::PumpMessages(false);
+        uitest::save_screenshot(gui::compose_window_image(dialog_.get()), "recorder_" + name);
+    }
+
+    // Opens the page from the launcher and the named record from its list;
+    // the settings that a record without data shows are closed unchanged.
+    void OpenFromList(const std::wstring& name)
+    {
+        Press(VK_RETURN); // the launcher's focused icon: the recorder
+        RunUntil([this] { return Page() != nullptr; }, 5);
+        ASSERT_NE(Page(), nullptr) << (dialog_->Shown() ? typeid(*dialog_->Shown()).name() : "none")
+                                   << log_.Text();
+        MySelectDlg* list = Page()->SecondList();
+        ASSERT_NE(list, nullptr);
+        ASSERT_TRUE(list->SetCurSel(list->FindByText(CString(name.c_str())), true));
+        auto settings =
+            ModalAnswer::On<ModalParamDlg>([](ModalParamDlg&) { uitest::DialogScript::press(VK_ESCAPE); });
+        Press(VK_RETURN);
+        ASSERT_TRUE(
+            RunUntil([&] { return settings->count == 1 && gui::current_modal_window() == nullptr; }, 10));
+        ASSERT_TRUE(Page()->Record().IsOpen());
+        EXPECT_EQ(Page()->Record().Name(), name);
+        EXPECT_EQ(Page()->SecondList(), nullptr);
+    }
+
+    MainLogCapture log_;
+    kr7test::TempDir work_;
+    kr7test::TempDir power_;
+    kr7test::TempDir disc_;
+    fs::path layoutFile_;
+    BoardSimControl sim_;
+    CWinApp app_{L"kr7 test"};
+    std::unique_ptr<CKR7Dlg> dialog_;
+    std::wstring recordsDir_;
+    uint32_t savedBoards_ = 0, savedModules_ = 0;
+};
+
+TEST_F(RecorderPage, RecordsEightChannelsListsThemPreviewsAndExportsToWav)
+{
+    MakeRecord(L"Motor", 2.0f);
+    sim_.setPace(1.0); // the board's own rate: 65536 samples a second
+    Start();
+    OpenFromList(L"Motor");
+    ScreenModulRecorder* page = Page();
+
+    // Enter records; the record's length ends the recording by itself.
+    Press(VK_RETURN);
+    ASSERT_TRUE(page->IsMeasuring());
+    ASSERT_NE(page->Actual(), nullptr);
+    // The elapsed time in the status strip while the display shows the
+    // live values.
+    ASSERT_TRUE(
+        RunUntil([&] { return page->RecordingText().Find(L"00:00:01") == 0 || !page->IsMeasuring(); }));
+    Screenshot("recording");
+    ASSERT_TRUE(RunUntil([&] { return !page->IsMeasuring(); }));
+    EXPECT_FALSE(page->WriteFailed());
+    ASSERT_NE(page->Preview(), nullptr) << "the end of a recording shows its preview";
+
+    // Two seconds of 8192-sample blocks of four AC and four DC channels.
+    k7700::ProjectRecorder stored;
+    ASSERT_EQ(stored.Open(recordsDir_, L"Motor"), 0);
+    const k7700::RecordHeader& header = stored.GetInfo().header;
+    EXPECT_EQ(header.GetSampleRate(), 65536u);
+    EXPECT_EQ(header.GetChannelCount(), 4);
+    EXPECT_EQ(header.GetDcChannelCount(), 4);
+    EXPECT_EQ(stored.GetBlockCount(), 16u);
+    EXPECT_EQ(stored.GetPreviewCount(), 16u);
+    EXPECT_EQ(stored.GetLength(), 20000000u);
+    EXPECT_TRUE(fs::exists(fs::path(k7700::join_path(recordsDir_, L"Motor")) / "tail"));
+
+    // The preview: one plot per AC and DC channel, the window over the
+    // middle half of the record.
+    LayerWndRecPreviewAll* preview = page->Preview();
+    ASSERT_TRUE(RunUntil([&] {
+        preview->Refresh();
+        return preview->ItemCount() > 0 && preview->Name(0).Find(L"(") >= 0;
+    }));
+    EXPECT_EQ(preview->ItemCount(), 8);
+    const int64_t z1 = preview->RecordEnd();
+    EXPECT_EQ(z1, 16 * 8192 - 1);
+    EXPECT_EQ(preview->WindowStart(), z1 / 2 / 2);
+    EXPECT_EQ(preview->WindowEnd(), z1 / 2 + z1 / 2 / 2);
+    EXPECT_EQ(preview->Mode(), 0);
+    Screenshot("preview");
+
+    // Window mode: Right moves the window, Down makes it longer.
+    const int64_t s0 = preview->WindowStart(), e0 = preview->WindowEnd();
+    Press(VK_RIGHT);
+    EXPECT_GT(preview->WindowStart(), s0);
+    EXPECT_EQ(preview->WindowEnd() - preview->WindowStart(), e0 - s0);
+    const int64_t length = preview->WindowEnd() - preview->WindowStart();
+    Press(VK_DOWN);
+    EXPECT_GT(preview->WindowEnd() - preview->WindowStart(), length);
+
+    // Zoom mode: Left shows the window's stretch, Right the whole record
+    // again; Down zooms the value axes in.
+    Press(VK_TAB);
+    EXPECT_EQ(preview->Mode(), 1);
+    const int64_t s1 = preview->WindowStart(), e1 = preview->WindowEnd();
+    Press(VK_LEFT);
+    EXPECT_EQ(preview->ViewStart(), s1);
+    EXPECT_EQ(preview->ViewEnd(), e1);
+    EXPECT_EQ(preview->ZoomDepth(), 1u);
+    ASSERT_TRUE(RunUntil([&] {
+        preview->Refresh();
+        return !page->Preview()->CursorText().IsEmpty() && preview->CanZoomInY();
+    }));
+    const double span = preview->Plot(0).ordinate.windowMax() - preview->Plot(0).ordinate.windowMin();
+    Press(VK_DOWN);
+    EXPECT_NEAR(preview->Plot(0).ordinate.windowMax() - preview->Plot(0).ordinate.windowMin(), span / 2,
+                span * 1e-9);
+    Screenshot("preview_zoomed");
+
+    // Move mode: the displayed stretch pans by half its width, once the
+    // preview of the zoomed stretch is computed.
+    const auto built = [&] {
+        preview->Refresh();
+        return !preview->IsBuilding();
+    };
+    ASSERT_TRUE(RunUntil(built));
+    Press(VK_TAB);
+    EXPECT_EQ(preview->Mode(), 2);
+    const int64_t l2 = preview->ViewStart(), u2 = preview->ViewEnd();
+    Press(VK_LEFT);
+    EXPECT_EQ(preview->ViewStart(), std::max<int64_t>(0, l2 - (u2 - l2) / 2));
+    Press(VK_TAB); // back to the window mode
+    EXPECT_EQ(preview->Mode(), 0);
+    Press(VK_TAB);
+    ASSERT_TRUE(RunUntil(built));
+    Press(VK_RIGHT); // zoom mode: out to the whole record
+    EXPECT_EQ(preview->ViewStart(), 0);
+    EXPECT_EQ(preview->ViewEnd(), z1);
+    EXPECT_EQ(preview->ZoomDepth(), 0u);
+
+    // Escape closes the record: the list shows it with its date, and Right
+    // its properties.
+    Press(VK_ESCAPE);
+    ASSERT_FALSE(page->Record().IsOpen());
+    MySelectDlg* list = page->SecondList();
+    ASSERT_NE(list, nullptr);
+    const int row = list->FindByText(L"Motor");
+    ASSERT_GE(row, 0);
+    EXPECT_EQ(list->CurIndex(), row);
+    sys::FILETIME expected{};
+    sys::WIN32_FILE_ATTRIBUTE_DATA data;
+    ASSERT_TRUE(
+        sys::GetFileAttributesExW(k7700::join_path(k7700::join_path(recordsDir_, L"Motor"), L"data"), data));
+    ASSERT_TRUE(sys::FileTimeToLocalFileTime(data.ftLastWriteTime, expected));
+    EXPECT_EQ(sys::filetime_to_u64(list->RowTime(row)), sys::filetime_to_u64(expected));
+    Screenshot("list");
+    std::vector<std::wstring> properties;
+    auto answer = ModalAnswer::On<RecPropertiesDlg>([&properties](RecPropertiesDlg& dialog) {
+        for (int i = 0; i < dialog.Count(); ++i)
+            properties.push_back(dialog.Cell(i)->GetText().str() + L"=" + dialog.GetRowValueText(i).str());
+        uitest::DialogScript::press(VK_ESCAPE);
+    });
+    EXPECT_TRUE(page->OnDialog2KeyRight());
+    ASSERT_FALSE(properties.empty());
+    bool rateShown = false;
+    for (const std::wstring& p : properties)
+        rateShown = rateShown || p.find(L"65536") != std::wstring::npos;
+    EXPECT_TRUE(rateShown) << sys::wide_to_utf8(properties.front());
+
+    // Export to WAV: one file of the four AC channels, read back here.
+    std::vector<std::wstring> boxes;
+    auto box = ModalAnswer::On<CMsgDlg>([&boxes](CMsgDlg& dialog) {
+        boxes.push_back(dialog.DetailText().str());
+        uitest::DialogScript::press(VK_RETURN);
+    });
+    page->ExportRecordsToWav();
+    EXPECT_TRUE(boxes.empty()) << sys::wide_to_utf8(boxes.empty() ? std::wstring() : boxes.front());
+    std::vector<fs::path> files;
+    for (const auto& entry : fs::recursive_directory_iterator(disc_.path()))
+        if (entry.path().extension() == ".wav")
+            files.push_back(entry.path());
+    ASSERT_EQ(files.size(), 1u);
+    Wav wav;
+    ASSERT_TRUE(read_wav(files[0], wav));
+    // PCM, plain or in the extensible form that samples above 16 bits take.
+    EXPECT_TRUE(wav.format == 1 || wav.format == 0xFFFE) << wav.format;
+    EXPECT_EQ(wav.bits, 24);
+    EXPECT_EQ(wav.rate, 65536u);
+    EXPECT_EQ(wav.channels, 4);
+    EXPECT_EQ(wav.Frames(), 16u * 8192u);
+    for (size_t c = 0; c < 4; ++c)
+        EXPECT_NEAR(crossing_frequency(wav, c), kToneHz[c], kToneHz[c] * 0.01) << "channel " << c + 1;
+}
+
+TEST_F(RecorderPage, ThePanelsKeysFollowThePreviewAndItsZoomKeys)
+{
+    fstest::put(layoutFile_, "[globals]\r\nfacelift=2\r\n"); // the soft-key panel
+    MakeRecord(L"Pump", 1.0f);
+    Start();
+    OpenFromList(L"Pump");
+    ScreenModulRecorder* page = Page();
+    EXPECT_EQ(SoftKeys::GetHandlerAt(softkey::kF2), &page->enterKey); // START
+    Press(VK_RETURN);
+    EXPECT_EQ(SoftKeys::GetHandlerAt(softkey::kF2), &page->escapeKey); // STOP
+    ASSERT_TRUE(RunUntil([&] { return !page->IsMeasuring(); }));
+    LayerWndRecPreviewAll* preview = page->Preview();
+    ASSERT_NE(preview, nullptr);
+    page->RefreshKeys();
+    EXPECT_EQ(SoftKeys::GetHandlerAt(softkey::kF4), &page->zoomModeKey);
+    EXPECT_EQ(SoftKeys::GetHandlerAt(softkey::kF6), &page->saveSelectionKey);
+    EXPECT_EQ(SoftKeys::GetHandlerAt(softkey::kF7), &page->propertiesKey);
+    EXPECT_EQ(SoftKeys::GetHandlerAt(softkey::kF10), &page->menuKey3);
+    EXPECT_TRUE(SoftKeys::IsKeyEnabledAt(softkey::kF10));
+    // The arrows reach the preview here too.
+    const int64_t start = preview->WindowStart();
+    Press(VK_RIGHT);
+    EXPECT_GT(preview->WindowStart(), start);
+    // The zoom keys: the record's settings and the menu give way.
+    Press(VK_F4);
+    EXPECT_FALSE(SoftKeys::IsKeyEnabledAt(softkey::kF10));
+    EXPECT_FALSE(SoftKeys::IsKeyEnabledAt(softkey::kF11));
+    // Escape gives the normal keys back; the record stays open.
+    Press(VK_ESCAPE);
+    EXPECT_TRUE(SoftKeys::IsKeyEnabledAt(softkey::kF10));
+    EXPECT_TRUE(page->Record().IsOpen());
+}
+
+TEST_F(RecorderPage, TheMenuOffersTheExportsWithTheDiscAndTheSpeedChangeWithItsSetting)
+{
+    MakeRecord(L"Fan", 1.0f);
+    Start();
+    Press(VK_RETURN);
+    ScreenModulRecorder* page = Page();
+    ASSERT_NE(page, nullptr);
+    struct Case {
+        bool disc, changeSpeed;
+        std::vector<int> ids;
+    };
+    using P = ScreenModulRecorder;
+    const Case cases[] = {
+        {false, false, {P::kNew, P::kCopy, P::kRename, P::kDelete, P::kClearData, P::kNotices}},
+        {true,
+         false,
+         {P::kNew, P::kCopy, P::kRename, P::kDelete, P::kClearData, P::kNotices, P::kExportDisc,
+          P::kExportWav, P::kWavSettings, P::kExportCsv}},
+        {false,
+         true,
+         {P::kNew, P::kCopy, P::kRename, P::kDelete, P::kClearData, P::kNotices, P::kChangeSpeed}},
+    };
+    const bool savedDisc = data_disc_settings().useFlash;
+    for (const Case& c : cases) {
+        data_disc_settings().useFlash = c.disc;
+        GlobalSettings().enableChangeSpeed = c.changeSpeed;
+        MyListBox menu;
+        page->FillMenu1(&menu);
+        std::vector<int> ids;
+        for (int i = 0; i < menu.Count(); ++i)
+            ids.push_back(menu.GetId(i));
+        EXPECT_EQ(ids, c.ids) << c.disc << c.changeSpeed;
+    }
+    data_disc_settings().useFlash = savedDisc;
+    GlobalSettings().enableChangeSpeed = false;
+}
+
+// Presses the key that gives `button` in a message box.
+void answer(CMsgDlg& box, uint32_t button)
+{
+    for (const auto& [vk, bit] : box.KeyMap())
+        if (bit == button) {
+            uitest::DialogScript::press(vk);
+            return;
+        }
+    ADD_FAILURE() << "no key for button " << button;
+}
+
+TEST_F(RecorderPage, TheListProposesNamesAndAsksAboutTheRecordsItActsOn)
+{
+    MakeRecord(L"Motor", 1.0f);
+    MakeRecord(L"Motor_copy03", 1.0f);
+    // The remains of an interrupted deletion: a folder with the marker.
+    const fs::path broken = fs::path(recordsDir_) / "Broken";
+    fstest::put(broken / "error.kr7", "");
+    Start();
+    Press(VK_RETURN);
+    ScreenModulRecorder* page = Page();
+    ASSERT_NE(page, nullptr);
+    const auto rows = [page] {
+        std::vector<std::wstring> names;
+        for (int i = 0; page->SecondList() && i < page->SecondList()->Count(); ++i)
+            names.push_back(page->SecondList()->Cell(i)->GetText().str());
+        return names;
+    };
+    EXPECT_EQ(rows(), (std::vector<std::wstring>{L"Motor", L"Motor_copy03"}));
+    EXPECT_FALSE(fs::exists(broken));
+
+    // Every name entry is answered with its proposal.
+    std::vector<std::wstring> proposals;
+    auto names = ModalAnswer::On<CTextEditDlg>([&proposals](CTextEditDlg& dialog) {
+        proposals.push_back(dialog.GetText().str());
+        uitest::DialogScript::press(VK_RETURN);
+    });
+    page->NewRecord();
+    ASSERT_EQ(proposals.size(), 1u);
+    EXPECT_EQ(proposals[0], L"Recorder01");
+    EXPECT_EQ(page->SecondList()->GetCurText().str(), L"Recorder01");
+
+    // A copy of Motor_copy03 is Motor_copy01: its settings, no data.
+    ASSERT_TRUE(page->SecondList()->SetCurSel(page->SecondList()->FindByText(L"Motor_copy03"), true));
+    page->CopyRecord();
+    ASSERT_EQ(proposals.size(), 2u);
+    EXPECT_EQ(proposals[1], L"Motor_copy01");
+    k7700::ProjectRecorder copy;
+    ASSERT_EQ(copy.Open(recordsDir_, L"Motor_copy01"), 0);
+    EXPECT_EQ(copy.GetInfo().source.sampleRate, 65536);
+    EXPECT_TRUE(copy.GetInfo().source.dcOn[3]);
+    EXPECT_FALSE(copy.HasData());
+    copy.Close();
+
+    // Delete asks about the current row, or counts the marked ones; No
+    // keeps them, Yes deletes them and the selection stays within the list.
+    std::vector<std::wstring> questions;
+    uint32_t reply = msgbtn::No;
+    auto box = ModalAnswer::On<CMsgDlg>([&](CMsgDlg& dialog) {
+        questions.push_back(dialog.MainText().str());
+        answer(dialog, reply);
+    });
+    page->DeleteRecords();
+    ASSERT_EQ(questions.size(), 1u);
+    EXPECT_EQ(questions[0], L"Delete Motor_copy01?");
+    EXPECT_EQ(rows().size(), 4u);
+    MySelectDlg* list = page->SecondList();
+    for (const wchar_t* name : {L"Motor_copy01", L"Motor_copy03", L"Recorder01"})
+        list->SetChecked(list->FindByText(name), true);
+    reply = msgbtn::Yes;
+    page->DeleteRecords();
+    ASSERT_EQ(questions.size(), 2u);
+    EXPECT_EQ(questions[1], L"Delete (3 items)?");
+    EXPECT_EQ(rows(), (std::vector<std::wstring>{L"Motor"}));
+    EXPECT_EQ(page->SecondList()->CurIndex(), 0);
+    EXPECT_FALSE(fs::exists(fs::path(recordsDir_) / "Recorder01"));
+
+    // Clear Data is offered for a record with data and keeps its header;
+    // the row then shows the header's date.
+    const fs::path motor = fs::path(recordsDir_) / "Motor";
+    fstest::put(motor / "data", std::string(1000, 'x'));
+    EXPECT_TRUE(page->AnyCheckedRecordHasData());
+    page->ClearRecords();
+    ASSERT_EQ(questions.size(), 3u);
+    EXPECT_EQ(questions[2], L"Clear Motor?");
+    EXPECT_FALSE(fs::exists(motor / "data"));
+    EXPECT_TRUE(fs::exists(motor / "header"));
+    EXPECT_FALSE(page->AnyCheckedRecordHasData());
+    sys::FILETIME headerTime{};
+    sys::WIN32_FILE_ATTRIBUTE_DATA data;
+    ASSERT_TRUE(sys::GetFileAttributesExW(fstest::W(motor / "header"), data));
+    ASSERT_TRUE(sys::FileTimeToLocalFileTime(data.ftLastWriteTime, headerTime));
+    EXPECT_EQ(sys::filetime_to_u64(page->SecondList()->RowTime(0)), sys::filetime_to_u64(headerTime));
+}
+
+// A process whose files cannot grow beyond a size: the recording's data
+// file stops partway through a block.
+class FileSizeLimit
+{
+  public:
+    explicit FileSizeLimit(rlim_t bytes)
+    {
+        old_ = std::signal(SIGXFSZ, SIG_IGN);
+        getrlimit(RLIMIT_FSIZE, &saved_);
+        rlimit limit = saved_;
+        limit.rlim_cur = bytes;
+        setrlimit(RLIMIT_FSIZE, &limit);
+    }
+    ~FileSizeLimit()
+    {
+        setrlimit(RLIMIT_FSIZE, &saved_);
+        std::signal(SIGXFSZ, old_);
+    }
+
+  private:
+    rlimit saved_{};
+    void (*old_)(int) = nullptr;
+};
+
+TEST_F(RecorderPage, AFailingDiscEndsTheRecordingWithAMessageAndKeepsEveryWholeBlock)
+{
+    MakeRecord(L"Full", 0.0f); // until stopped
+    Start();
+    OpenFromList(L"Full");
+    ScreenModulRecorder* page = Page();
+    k7700::RecordHeader header = page->Record().GetInfo().header;
+    std::vector<std::wstring> messages;
+    auto box = ModalAnswer::On<CMsgDlg>([&messages](CMsgDlg& dialog) {
+        messages.push_back(dialog.DetailText().str());
+        uitest::DialogScript::press(VK_RETURN);
+    });
+    const rlim_t limit = 700000; // a little over seven blocks of four AC channels
+    {
+        FileSizeLimit full(limit);
+        Press(VK_RETURN);
+        ASSERT_TRUE(RunUntil([&] { return !page->IsMeasuring(); }, 30));
+    }
+    ASSERT_TRUE(RunUntil([&] { return box->count == 1 && gui::current_modal_window() == nullptr; }, 10));
+    EXPECT_TRUE(page->WriteFailed());
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_NE(messages[0].find(L"Full"), std::wstring::npos);
+
+    // The data file holds what the disc took; the record counts its whole
+    // blocks, and each of them reads back.
+    k7700::ProjectRecorder stored;
+    ASSERT_EQ(stored.Open(recordsDir_, L"Full"), 0);
+    header = stored.GetInfo().header;
+    const uint64_t blockSize = k7700::RecordPlayer::BlockSize(header);
+    ASSERT_GT(blockSize, 0u);
+    EXPECT_EQ(stored.GetDataFileSize(), limit);
+    EXPECT_EQ(stored.GetBlockCount(), limit / blockSize);
+    k7700::RecordPlayer player;
+    ASSERT_TRUE(player.Open(k7700::join_path(recordsDir_, L"Full"), header));
+    EXPECT_EQ(player.GetLastBlock() + 1, static_cast<int64_t>(limit / blockSize));
+    ASSERT_TRUE(player.StartReading(0));
+    std::vector<uint8_t> block(blockSize);
+    for (uint64_t b = 0; b < limit / blockSize; ++b) {
+        ASSERT_TRUE(player.ReadBlock(block.data(), block.size())) << "block " << b;
+        player.NextBlock();
+    }
+    player.StopReading();
+    // The page shows what was kept.
+    EXPECT_NE(page->Preview(), nullptr);
+}
+
+} // namespace

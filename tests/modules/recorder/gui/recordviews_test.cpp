@@ -1,0 +1,332 @@
+// The recorder page's pieces on their own: the preview of all channels (its
+// window, zoom and pan arithmetic at the record's ends, the mouse), the
+// copy of a stretch of blocks into a new record, and the WAV export
+// settings dialog's typed values.
+
+#include "modules/recorder/gui/layerwndrecpreviewall.h"
+#include "modules/recorder/gui/screenmodulrecorder.h"
+#include "modules/recorder/gui/wavexportdlg.h"
+
+#include "model/buffer/recordplayer.h"
+#include "model/buffer/recordpreview.h"
+#include "model/project/projectrecorder.h"
+#include "platform/gui/msgloop.h"
+#include "platform/gui/vkeys.h"
+#include "platform/sys/codepage.h"
+#include "text/langtexts.h"
+#include "ui/dialogs/msgdlg.h"
+
+#include "tests/device/instrument/testrecords.h"
+#include "tests/modules/recorder/gui/modal_answer.h"
+#include "tests/ui/dialog_script.h"
+#include "tests/ui/ui_fixture.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace
+{
+
+std::string file_bytes(const std::wstring& path)
+{
+    std::ifstream in(std::filesystem::path(path), std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+class PreviewAll : public ::testing::Test
+{
+  protected:
+    void SetUp() override { env_ = std::make_unique<uitest::UiEnvironment>(0); }
+    void TearDown() override
+    {
+        preview_.reset();
+        player_.Close();
+        env_.reset();
+    }
+
+    // A preview of a record of `blocks` blocks, built to its end.
+    LayerWndRecPreviewAll& Show(uint32_t blocks)
+    {
+        EXPECT_EQ(records_.Make(L"r", blocks), 0);
+        k7700::ProjectRecorder record;
+        EXPECT_EQ(record.Open(records_.Folder(), L"r"), 0);
+        EXPECT_TRUE(player_.Open(record.Folder(), record.GetInfo().header, true));
+        preview_ = std::make_unique<LayerWndRecPreviewAll>();
+        preview_->Create(&player_, record.GetStartTime(), env_->main(), RECT{0, 0, 600, 400}, 1);
+        WaitBuilt();
+        return *preview_;
+    }
+    void WaitBuilt()
+    {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        do {
+            gui::PumpMessages(false);
+            preview_->Refresh();
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        } while (preview_->IsBuilding() && std::chrono::steady_clock::now() < end);
+        ASSERT_FALSE(preview_->IsBuilding());
+    }
+
+    std::unique_ptr<uitest::UiEnvironment> env_;
+    TestRecords records_;
+    k7700::RecordPlayer player_;
+    std::unique_ptr<LayerWndRecPreviewAll> preview_;
+};
+
+TEST_F(PreviewAll, TheWindowStartsOverTheMiddleHalfAndShrinksToOneBlockAtTheEnd)
+{
+    LayerWndRecPreviewAll& p = Show(8);
+    const int64_t z1 = 8 * 8192 - 1;
+    ASSERT_EQ(p.RecordEnd(), z1);
+    EXPECT_EQ(p.MinimumLength(), 8192);
+    EXPECT_EQ(p.WindowStart(), z1 / 2 / 2);
+    EXPECT_EQ(p.WindowEnd(), z1 / 2 + z1 / 2 / 2);
+    // Right until it stops: the window reaches the end, then shrinks from
+    // the left down to one block.
+    for (int i = 0; i < 5000 && p.CanWindowRight(); ++i)
+        p.WindowRight(30);
+    EXPECT_FALSE(p.CanWindowRight());
+    EXPECT_EQ(p.WindowEnd(), z1);
+    EXPECT_EQ(p.WindowEnd() - p.WindowStart(), p.MinimumLength());
+    // Its blocks are the last two it touches.
+    int64_t first = 0, last = 0;
+    ASSERT_TRUE(p.GetSelection(&first, &last));
+    EXPECT_EQ(last, 7);
+    EXPECT_EQ(first, 6);
+}
+
+TEST_F(PreviewAll, ARecordOfOneBlockIsOneWindowThatNeitherMovesNorShrinks)
+{
+    LayerWndRecPreviewAll& p = Show(1);
+    EXPECT_EQ(p.WindowStart(), 0);
+    EXPECT_EQ(p.WindowEnd(), p.RecordEnd());
+    EXPECT_FALSE(p.CanWindowLeft());
+    EXPECT_FALSE(p.CanWindowRight());
+    EXPECT_FALSE(p.CanShrink());
+    EXPECT_FALSE(p.CanGrow());
+    EXPECT_FALSE(p.IsSubSelection());
+    EXPECT_FALSE(p.ModeHasAction(0));
+    p.NextMode(); // the window mode has nothing to do; Tab leaves it
+    EXPECT_NE(p.Mode(), 0);
+}
+
+TEST_F(PreviewAll, ZoomingOutOfTwoRangesKeepsTheCentreAndThePoppedWidth)
+{
+    LayerWndRecPreviewAll& p = Show(16);
+    const int64_t z1 = p.RecordEnd();
+    p.ZoomInX(); // the middle half
+    WaitBuilt();
+    const int64_t l1 = p.ViewStart(), u1 = p.ViewEnd();
+    for (int i = 0; i < 40; ++i)
+        p.WindowRight(1);
+    p.ZoomInX();
+    WaitBuilt();
+    ASSERT_EQ(p.ZoomDepth(), 2u);
+    const int64_t l2 = p.ViewStart(), u2 = p.ViewEnd();
+    p.ZoomOutX();
+    WaitBuilt();
+    EXPECT_EQ(p.ZoomDepth(), 1u);
+    EXPECT_EQ(p.ViewEnd() - p.ViewStart(), u1 - l1);
+    EXPECT_EQ(p.ViewStart(), l2 + (u2 - l2) / 2 - (u1 - l1) / 2);
+    p.ZoomOutX();
+    WaitBuilt();
+    EXPECT_EQ(p.ZoomDepth(), 0u);
+    EXPECT_EQ(p.ViewStart(), 0);
+    EXPECT_EQ(p.ViewEnd(), z1);
+}
+
+TEST_F(PreviewAll, PanningByHalfARangeStopsExactlyAtTheRecordsEnds)
+{
+    LayerWndRecPreviewAll& p = Show(16);
+    const int64_t z1 = p.RecordEnd();
+    p.ZoomInX();
+    WaitBuilt();
+    const int64_t width = p.ViewEnd() - p.ViewStart();
+    for (int i = 0; i < 10 && p.CanPanLeft(); ++i) {
+        p.PanLeft();
+        WaitBuilt();
+    }
+    EXPECT_EQ(p.ViewStart(), 0);
+    EXPECT_EQ(p.ViewEnd(), width);
+    for (int i = 0; i < 10 && p.CanPanRight(); ++i) {
+        p.PanRight();
+        WaitBuilt();
+    }
+    EXPECT_EQ(p.ViewEnd(), z1);
+    EXPECT_EQ(p.ViewEnd() - p.ViewStart(), width);
+    EXPECT_LE(p.ViewStart(), p.WindowStart());
+    EXPECT_LE(p.WindowEnd(), p.ViewEnd());
+}
+
+TEST_F(PreviewAll, AClickNearerTheStartMovesTheWindowNearerTheEndResizesIt)
+{
+    LayerWndRecPreviewAll& p = Show(16);
+    const CRect plot = p.Plot(0).plotRect;
+    const int y = (plot.top + plot.bottom) / 2;
+    const auto click = [&](int x) {
+        p.SendMessage(WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(x, y));
+        p.SendMessage(WM_LBUTTONUP, 0, MAKELPARAM(x, y));
+    };
+    // Outside every plot: nothing.
+    const int64_t s0 = p.WindowStart(), e0 = p.WindowEnd();
+    p.SendMessage(WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(2, 2));
+    EXPECT_EQ(p.WindowStart(), s0);
+    EXPECT_EQ(p.WindowEnd(), e0);
+    // Near the left edge, nearer the start: the window moves there whole.
+    const int left = plot.left + plot.Width() / 10;
+    const int64_t at = p.HitTest(CPoint(left, y));
+    click(left);
+    EXPECT_EQ(p.WindowStart(), at);
+    EXPECT_EQ(p.WindowEnd() - p.WindowStart(), e0 - s0);
+    // Near the right edge: the end follows.
+    const int right = plot.right - plot.Width() / 10;
+    const int64_t end = p.HitTest(CPoint(right, y));
+    click(right);
+    EXPECT_EQ(p.WindowStart(), at);
+    EXPECT_EQ(p.WindowEnd(), end);
+}
+
+// ---- the copy of a stretch of blocks ------------------------------------------------
+
+// A record `name` of the blocks of a generated record with a preview point
+// per block whose values are the block's number.
+void make_record_with_preview(TestRecords& records, const std::wstring& name, uint32_t blocks)
+{
+    ASSERT_EQ(records.Make(L"generated", blocks), 0);
+    k7700::ProjectRecorder generated;
+    ASSERT_EQ(generated.Open(records.Folder(), L"generated"), 0);
+    std::wstring path;
+    ASSERT_TRUE(generated.GetDataPath(path));
+    const std::string data = file_bytes(path);
+    const k7700::RecordHeader header = generated.GetInfo().header;
+    const size_t blockSize = header.GetBlockSize();
+    ASSERT_EQ(data.size(), blockSize * blocks);
+    ASSERT_EQ(k7700::ProjectRecorder::CreateRecordDir(records.Folder(), name), 0);
+    k7700::ProjectRecorder record;
+    ASSERT_EQ(record.Open(records.Folder(), name), 0);
+    ASSERT_EQ(record.BeginWrite(header, generated.GetStartTime(), 0), 0);
+    std::vector<float> point(static_cast<size_t>(record.GetPreviewPointSize()) / sizeof(float));
+    for (uint32_t b = 0; b < blocks; ++b) {
+        std::fill(point.begin(), point.end(), static_cast<float>(b));
+        ASSERT_TRUE(record.WriteData(data.data() + b * blockSize, static_cast<uint32_t>(blockSize)));
+        ASSERT_TRUE(record.WritePreview(point.data(), static_cast<uint32_t>(point.size())));
+    }
+    record.EndWrite(k7700::RecordTail::Default());
+}
+
+TEST(CopyRecordBlocks, CopiesTheChosenBlocksWithTheirPreviewAndTime)
+{
+    TestRecords records;
+    make_record_with_preview(records, L"src", 6);
+    ASSERT_EQ(k7700::ProjectRecorder::CreateRecordDir(records.Folder(), L"one"), 0);
+    k7700::ProjectRecorder source, target;
+    ASSERT_EQ(source.Open(records.Folder(), L"src"), 0);
+    ASSERT_EQ(target.Open(records.Folder(), L"one"), 0);
+    const uint64_t blockSize = source.GetInfo().header.GetBlockSize();
+    const uint64_t pointSize = static_cast<uint64_t>(source.GetPreviewPointSize());
+
+    ASSERT_TRUE(CopyRecordBlocks(source, target, 3, 4));
+    target.Close();
+    k7700::ProjectRecorder copied;
+    ASSERT_EQ(copied.Open(records.Folder(), L"one"), 0);
+    EXPECT_EQ(copied.GetBlockCount(), 2u);
+    EXPECT_EQ(copied.GetPreviewCount(), 2u);
+    EXPECT_EQ(sys::filetime_to_u64(copied.GetStartTime()), sys::filetime_to_u64(source.GetBlockTime(3)));
+    std::wstring from, to;
+    ASSERT_TRUE(source.GetDataPath(from));
+    ASSERT_TRUE(copied.GetDataPath(to));
+    EXPECT_EQ(file_bytes(to), file_bytes(from).substr(3 * blockSize, 2 * blockSize));
+    ASSERT_TRUE(source.GetPreviewPath(from));
+    ASSERT_TRUE(copied.GetPreviewPath(to));
+    EXPECT_EQ(file_bytes(to), file_bytes(from).substr(3 * pointSize, 2 * pointSize));
+
+    // A selection of one block gives a record of exactly one block.
+    ASSERT_EQ(k7700::ProjectRecorder::CreateRecordDir(records.Folder(), L"single"), 0);
+    k7700::ProjectRecorder single;
+    ASSERT_EQ(single.Open(records.Folder(), L"single"), 0);
+    ASSERT_TRUE(CopyRecordBlocks(source, single, 5, 5));
+    single.Close();
+    ASSERT_EQ(single.Open(records.Folder(), L"single"), 0);
+    EXPECT_EQ(single.GetBlockCount(), 1u);
+}
+
+TEST(CopyRecordBlocks, RefusesClosedRecordsAndBlocksBeyondTheEnd)
+{
+    TestRecords records;
+    make_record_with_preview(records, L"src", 2);
+    ASSERT_EQ(k7700::ProjectRecorder::CreateRecordDir(records.Folder(), L"t"), 0);
+    k7700::ProjectRecorder source, target, closed;
+    ASSERT_EQ(source.Open(records.Folder(), L"src"), 0);
+    ASSERT_EQ(target.Open(records.Folder(), L"t"), 0);
+    EXPECT_FALSE(CopyRecordBlocks(source, closed, 0, 0));
+    EXPECT_FALSE(CopyRecordBlocks(closed, target, 0, 0));
+    EXPECT_TRUE(CopyRecordBlocks(source, target, 1, 0));  // nothing to copy
+    EXPECT_FALSE(CopyRecordBlocks(source, target, 1, 2)); // block 2 does not exist
+}
+
+// ---- the WAV export settings -------------------------------------------------------
+
+class TypedWavSettings : public WavExportDlg
+{
+  public:
+    bool Type(const CString& text, int id)
+    {
+        BuildRows(); // the first rebuild takes the settings
+        const bool stored = SetTextValue(text, id);
+        BuildRows(); // the next gives them back
+        return stored;
+    }
+};
+
+TEST(WavExportDlg, TypedRangesAndGainsAreCheckedAndStored)
+{
+    uitest::UiEnvironment env(0);
+    struct Case {
+        const wchar_t* text;
+        int row;
+        bool stored;
+        int32_t rangeType;
+        double rangeValue;
+        double gain2;
+        const std::wstring& (*refusal)();
+    };
+    const Case cases[] = {
+        {L"0.05", WavExportDlg::kRowRange, false, 1, 1.5, 1.0, &lang::Messages::MustBeGreaterOrEq},
+        {L"12", WavExportDlg::kRowRange, true, 0, 12.0, 1.0, nullptr},
+        {L"12.5", WavExportDlg::kRowRange, false, 1, 1.5, 1.0, &lang::Messages::MustBeLessOrEq},
+        {L"3.3", WavExportDlg::kRowRange, true, 0, 3.3, 1.0, nullptr},
+        {L"-2", WavExportDlg::kRowFirstGain + 1, true, 1, 1.5, 2.0, nullptr},
+        {L"abc", WavExportDlg::kRowFirstGain + 1, true, 1, 1.5, 0.0, nullptr},
+        {L"5", WavExportDlg::kRowFirstGain + 9, true, 1, 1.5, 1.0, nullptr}, // no such channel
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(sys::wide_to_utf8(c.text));
+        TypedWavSettings dialog;
+        dialog.settings = WavExportSettings{};
+        std::vector<std::wstring> boxes;
+        auto box = ModalAnswer::On<CMsgDlg>([&boxes](CMsgDlg& d) {
+            boxes.push_back(d.DetailText().str());
+            uitest::DialogScript::press(VK_RETURN);
+        });
+        EXPECT_EQ(dialog.Type(c.text, c.row), c.stored);
+        EXPECT_EQ(dialog.settings.rangeType, c.rangeType);
+        EXPECT_DOUBLE_EQ(dialog.settings.rangeValue, c.rangeValue);
+        EXPECT_DOUBLE_EQ(dialog.settings.channels[1], c.gain2);
+        if (c.refusal != nullptr) {
+            ASSERT_EQ(boxes.size(), 1u);
+            EXPECT_NE(boxes[0].find(c.refusal()), std::wstring::npos) << sys::wide_to_utf8(boxes[0]);
+        } else {
+            EXPECT_TRUE(boxes.empty());
+        }
+    }
+}
+
+} // namespace
