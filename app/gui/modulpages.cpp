@@ -2,6 +2,7 @@
 
 #include "app/gui/kr7dlg.h"
 #include "app/modultable.h"
+#include "modules/analyzer/gui/screenmodulanalyser.h"
 #include "ui/pages/screenlauncher.h"
 
 #include <memory>
@@ -16,6 +17,14 @@ void InstallModulPages()
     for (int32_t type = 1; type < kModulCount; ++type)
         if (ModulHasPage(type))
             moduls.push_back(static_cast<uint32_t>(type));
+    // One page serves the analyser, the route, the run-up and the octave
+    // analyser; the module type sets its mode.
+    for (int32_t type : {MODUL_ANALYZER, MODUL_ROUTE, MODUL_RUNUP, MODUL_OCTAVE})
+        InstallModulPage(type, [type](const CString& argument) {
+            auto page = std::make_unique<ScreenModulAnalyser>(type);
+            page->startArgument = argument;
+            return page;
+        });
     InstallModulPage(MODUL_MAIN,
                      [moduls](const CString&) { return std::make_unique<ScreenLauncher>(moduls); });
 }

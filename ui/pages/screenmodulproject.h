@@ -41,7 +41,9 @@ class ScreenModulProject : public ScreenModul
 
     bool OpenProjectByName(const CString& name);
     void CloseCurrentProject(bool forced);
-    void FillProjectList();
+    // Builds and shows the project list; a page may list its projects its
+    // own way.
+    virtual void FillProjectList();
     void AskExportOnClose(const CString& name);
     void CopySelected();
     void RenameSelected();
