@@ -60,12 +60,13 @@ class ScreenModulProject : public ScreenModul
     // finds none marked), else the current one.
     std::vector<std::wstring> MarkedNames() const;
     bool ProjectListOpen() const;
+    // Makes the project list's row of that name current.
+    void SelectRow(const CString& name);
 
   private:
     // Asks for a name until `operation` succeeds or the user cancels;
     // false on cancel.
     bool AskName(CString name, const std::function<int32_t(const std::wstring&)>& operation, CString& done);
-    void SelectRow(const CString& name);
 
     CString projectName_;
     k7700::ProjectManager* manager_ = nullptr;

@@ -240,11 +240,7 @@ void ScreenModulAnalyser::BuildProjectList()
 
 void ScreenModulAnalyser::SelectProject(const CString& name)
 {
-    if (MySelectDlg* list = SecondList()) {
-        const int row = list->FindByText(name);
-        if (row >= 0)
-            list->SetCurSel(row, true);
-    }
+    SelectRow(name);
 }
 
 void ScreenModulAnalyser::RebuildProjectListAt(int index)
@@ -799,45 +795,54 @@ bool ScreenModulAnalyser::SaveTree(const CString& heading)
     return false;
 }
 
+void ScreenModulAnalyser::AddNamedItem(
+    const CString& prompt, const CString& proposal,
+    const std::function<k7700_item*(const CString&, std::vector<CString>&)>& add)
+{
+    CString name = proposal;
+    k7700_item* item = nullptr;
+    for (;;) {
+        CTextEditDlg dialog(prompt, name, static_cast<int>(k7700::kItemNameBytes),
+                            &excluded_name_characters(), false);
+        if (dialog.DoModal() != 1)
+            return;
+        name = dialog.GetText();
+        const int32_t check = k7700::check_item_name(name.str(), sys::CP_UTF8);
+        if (check != 0) {
+            MsgDlgOk(ErrorCodeText(check));
+            continue;
+        }
+        std::vector<CString> errors;
+        item = add(name, errors);
+        if (item != nullptr)
+            break;
+        MsgDlgOkJoined(lang::Messages::CannotAddItem(), errors);
+    }
+    const int32_t id = item->id;
+    // What cannot be written is taken back, so that the list shows what the
+    // disc holds.
+    if (!SaveTree(lang::Messages::CannotAddItem()))
+        analyzer_.DeleteItem(id, nullptr);
+    ShowItemList();
+    SelectItemRow(id);
+}
+
 void ScreenModulAnalyser::NewItem(bool bump)
 {
-    const k7700_item* current = analyzer_.GetCurrentItem();
-    const int level = level_of(current);
+    const int level = level_of(analyzer_.GetCurrentItem());
     if (level < 0 || level > 1)
         return;
     k7700_item templ;
     CString title, prompt;
     if (!projects_->PrepareNewItem(level + 1, bump, templ, title, prompt))
         return;
-    CString base = title;
-    const CString proposal = analyzer_.MakeUniqueChildName(base + L"01");
     const std::vector<int32_t> chosen = ChosenItems();
     const int32_t after = chosen.empty() ? 0 : SecondList()->GetCurId();
-    CString created;
-    int32_t newId = 0;
-    const bool done = AskName(
-        prompt, proposal, static_cast<int>(k7700::kItemNameBytes),
-        [&](const std::wstring& n) {
-            const int32_t check = k7700::check_item_name(n, sys::CP_UTF8);
-            if (check != 0)
-                return check;
-            templ.SetName(sys::wide_to_utf8(n).c_str(), sys::CP_UTF8);
-            std::vector<CString> errors;
-            k7700_item* item = analyzer_.InsertItemCopy(templ, after, &errors);
-            if (item == nullptr)
-                return k7700::kProjectNoItem;
-            newId = item->id;
-            return 0;
-        },
-        created);
-    if (!done)
-        return;
-    // What cannot be written is taken back, so that the list shows what the
-    // disc holds.
-    if (!SaveTree(lang::Messages::CannotAddItem()))
-        analyzer_.DeleteItem(newId, nullptr);
-    ShowItemList();
-    SelectItemRow(newId);
+    AddNamedItem(prompt, analyzer_.MakeUniqueChildName(title + L"01"),
+                 [&](const CString& name, std::vector<CString>& errors) {
+                     templ.SetName(sys::wide_to_utf8(name.str()).c_str(), sys::CP_UTF8);
+                     return analyzer_.InsertItemCopy(templ, after, &errors);
+                 });
 }
 
 void ScreenModulAnalyser::RenameItem()
@@ -895,29 +900,10 @@ void ScreenModulAnalyser::CopyItem()
     if (!IsItemListOpen() || SecondList()->Count() == 0 || SecondList()->HasChecked())
         return;
     const int32_t source = SecondList()->GetCurId();
-    const CString proposal = analyzer_.MakeUniqueChildName(SecondList()->GetCurText());
-    int32_t newId = 0;
-    CString copied;
-    const bool done = AskName(
-        lang::Messages::EnterNewName(), proposal, static_cast<int>(k7700::kItemNameBytes),
-        [&](const std::wstring& n) {
-            const int32_t check = k7700::check_item_name(n, sys::CP_UTF8);
-            if (check != 0)
-                return check;
-            std::vector<CString> errors;
-            k7700_item* item = analyzer_.CopyItem(source, CString(n), nullptr, &errors);
-            if (item == nullptr)
-                return k7700::kProjectNameExists;
-            newId = item->id;
-            return 0;
-        },
-        copied);
-    if (!done)
-        return;
-    if (!SaveTree(lang::Messages::CannotAddItem()))
-        analyzer_.DeleteItem(newId, nullptr);
-    ShowItemList();
-    SelectItemRow(newId);
+    AddNamedItem(lang::Messages::EnterNewName(), analyzer_.MakeUniqueChildName(SecondList()->GetCurText()),
+                 [&](const CString& name, std::vector<CString>& errors) {
+                     return analyzer_.CopyItem(source, name, nullptr, &errors);
+                 });
 }
 
 void ScreenModulAnalyser::ClearItemData()

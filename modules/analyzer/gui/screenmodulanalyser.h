@@ -18,6 +18,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -132,6 +133,11 @@ class ScreenModulAnalyser : public ScreenModulProject, private AnalyzerUi
     // Asks for a name until `operation` answers 0 or the user cancels.
     bool AskName(const CString& prompt, CString name, int maxLength,
                  const std::function<int32_t(const std::wstring&)>& operation, CString& done);
+    // Asks for the name of a new item until `add` makes it (or the user
+    // cancels), then saves the tree; an item the disc does not take is
+    // taken back.
+    void AddNamedItem(const CString& prompt, const CString& proposal,
+                      const std::function<k7700::k7700_item*(const CString&, std::vector<CString>&)>& add);
     // The chosen item ids of the item list.
     std::vector<int32_t> ChosenItems() const;
     // Writes the project script after a change of the tree; false (with
