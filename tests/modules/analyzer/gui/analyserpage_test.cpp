@@ -649,6 +649,67 @@ TEST_P(AnalyserPage, EachModuleHasItsFolderTitlesAndMenu)
     }
 }
 
+// The user's order of the project list lives in its order file; new
+// projects follow the ordered ones, and "Sort Alphabetically" forgets the
+// order.
+TEST_P(AnalyserPage, TheProjectListKeepsTheUsersOrderUntilSortedAgain)
+{
+    for (const wchar_t* name : {L"Alpha", L"Beta", L"Gamma"}) {
+        k7700::k7700_item root;
+        root.SetName(sys::wide_to_utf8(name).c_str(), sys::CP_UTF8);
+        ASSERT_EQ(k7700::ProjectAnalyser::CreateNew(moduleDir().wstring(), name, root), 0);
+    }
+    const fs::path order = dataDir_ / "Sort" / "analyzer.txt";
+    fs::create_directories(order.parent_path());
+    kr7test::write_bytes(order, "Gamma\nAlpha\n");
+    openFromLauncher(MODUL_ANALYZER);
+    EXPECT_EQ(rows(), (std::vector<std::wstring>{L"Gamma", L"Alpha", L"Beta"}));
+    const std::vector<std::pair<int, bool>> menu = openMenu();
+    ASSERT_FALSE(menu.empty());
+    EXPECT_EQ(menu.back(), (std::pair<int, bool>{ScreenModulAnalyser::kSortAlphabetically, true}));
+    choose(ScreenModulAnalyser::kSortAlphabetically);
+    EXPECT_EQ(rows(), (std::vector<std::wstring>{L"Alpha", L"Beta", L"Gamma"}));
+    EXPECT_FALSE(fs::exists(order));
+    // Sorted, the entry is not offered; leaving the page writes no order.
+    const std::vector<std::pair<int, bool>> sorted = openMenu();
+    EXPECT_EQ(
+        std::count_if(sorted.begin(), sorted.end(),
+                      [](const auto& e) { return e.first == ScreenModulAnalyser::kSortAlphabetically; }),
+        0);
+    press(VK_ESCAPE); // the menu
+    press(VK_ESCAPE); // the page
+    ASSERT_NE(dialog_->Launcher(), nullptr);
+    EXPECT_FALSE(fs::exists(order));
+}
+
+// "Export to runup" copies the chosen analyser projects into the run-up
+// module as sets without measured data; the analyser keeps its own.
+TEST_P(AnalyserPage, ExportToRunupCopiesTheProjectsTree)
+{
+    k7700::k7700_item root;
+    k7700::k7700_item::MakeDefaultMeasPlace(root);
+    root.SetName("Bearing", sys::CP_UTF8);
+    ASSERT_EQ(k7700::ProjectAnalyser::CreateNew(moduleDir().wstring(), L"Bearing", root), 0);
+    openFromLauncher(MODUL_ANALYZER);
+    EXPECT_EQ(rowDetails(), std::vector<std::wstring>{L"Bearing||S"});
+    // The progress dialog polls its job on its timer, which runs on the
+    // test's clock.
+    bool shown = false;
+    uitest::DialogScript script;
+    script.when([this, &shown] {
+        if (gui::current_modal_window() == nullptr)
+            return shown;
+        shown = true;
+        timers_.source.advance(100);
+        return false;
+    });
+    openMenu();
+    choose(ScreenModulAnalyser::kExportToRunup, script);
+    EXPECT_EQ(gui::current_modal_window(), nullptr);
+    EXPECT_EQ(tree_on_disc(dataDir_ / "KR7runup", L"Bearing"), std::vector<std::wstring>{L"    Bearing"});
+    EXPECT_EQ(tree_on_disc(moduleDir(), L"Bearing"), std::vector<std::wstring>{L"    Bearing"});
+}
+
 // A route exported to the disc loses its not-on-disc mark.
 TEST_P(AnalyserPage, ARoutesDiscMarkFollowsTheExport)
 {
