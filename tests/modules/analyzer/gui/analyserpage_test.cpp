@@ -45,6 +45,7 @@
 #include "tests/ui/dialog_script.h"
 
 #include <QImage>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -708,6 +709,60 @@ TEST_P(AnalyserPage, ExportToRunupCopiesTheProjectsTree)
     EXPECT_EQ(gui::current_modal_window(), nullptr);
     EXPECT_EQ(tree_on_disc(dataDir_ / "KR7runup", L"Bearing"), std::vector<std::wstring>{L"    Bearing"});
     EXPECT_EQ(tree_on_disc(moduleDir(), L"Bearing"), std::vector<std::wstring>{L"    Bearing"});
+}
+
+// With the export question on, closing a changed project asks whether to
+// copy it to the data volume: No leaves the change mark there, Yes copies
+// the project over it.
+TEST_P(AnalyserPage, ClosingAChangedProjectAsksForTheExport)
+{
+    GlobalSettings().exportQuestion = true;
+    openFromLauncher(MODUL_ANALYZER);
+    {
+        uitest::DialogScript script;
+        typeName(script, L"Plant");
+        openMenu();
+        choose(ScreenModulAnalyser::kNewLevel2, script);
+    }
+    const fs::path onDisc = disc_.path() / "KR7analyser" / "Plant";
+    struct Answer {
+        UINT key;
+        const wchar_t* machine;
+        bool marked;
+    };
+    for (const Answer& a : {Answer{VK_ESCAPE, L"Motor", true}, Answer{VK_RETURN, L"Fan", false}}) {
+        press(VK_RETURN); // open
+        {
+            uitest::DialogScript script;
+            typeName(script, a.machine);
+            openMenu();
+            choose(ScreenModulAnalyser::kNewItem, script);
+        }
+        boxes_.clear();
+        // The question comes after the busy note of the closing, whose
+        // message drain a waiting dialog script would keep busy: a timer
+        // answers it instead.
+        QTimer answering;
+        const CMsgDlg* answered = nullptr;
+        QObject::connect(&answering, &QTimer::timeout, [this, &answered, &a] {
+            auto* box = dynamic_cast<CMsgDlg*>(gui::current_modal_window());
+            if (box == nullptr || box == answered)
+                return;
+            answered = box;
+            boxes_.push_back(box->MainText().str());
+            uitest::DialogScript::press(a.key);
+        });
+        answering.start(10);
+        press(panel() ? VK_ESCAPE : VK_F9);
+        answering.stop();
+        ASSERT_EQ(boxes_.size(), 1u);
+        EXPECT_EQ(boxes_[0], L"Export Plant to KR7_DISC?");
+        EXPECT_EQ(listId(), ScreenModulProject::kProjectList);
+        EXPECT_EQ(fs::exists(onDisc / "script.kr7"), a.marked);
+        EXPECT_EQ(fs::exists(onDisc / "script"), !a.marked);
+    }
+    EXPECT_EQ(tree_on_disc(onDisc.parent_path(), L"Plant"),
+              (std::vector<std::wstring>{L"Plant", L"  Motor", L"  Fan"}));
 }
 
 // A route exported to the disc loses its not-on-disc mark.
