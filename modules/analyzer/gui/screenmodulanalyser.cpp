@@ -652,6 +652,8 @@ bool ScreenModulAnalyser::ShowItemList()
     menuText_ = lang::Menu::Set();
     list->SetMultiSelect(true);
     list->hint = &listTitle_;
+    // The title line keeps the path of the open item beside the list title.
+    list->hintInWindow = 0;
     list->okText = &okText_;
     list->escapeText = &escapeText_;
     list->menuText = &menuText_;
