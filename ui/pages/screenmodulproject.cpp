@@ -258,11 +258,11 @@ void ScreenModulProject::OnMenu1Item(int, int value, CString&)
     }
 }
 
-bool ScreenModulProject::AskName(CString name, const std::function<int32_t(const std::wstring&)>& operation,
-                                 CString& done)
+bool ScreenModulProject::AskName(const CString& prompt, CString name, int maxLength,
+                                 const std::function<int32_t(const std::wstring&)>& operation, CString& done)
 {
     for (;;) {
-        CTextEditDlg dialog(lang::Messages::EnterNewName(), name, 49, &excluded_name_characters(), false);
+        CTextEditDlg dialog(prompt, name, maxLength, &excluded_name_characters(), false);
         if (dialog.DoModal() != 1)
             return false;
         name = dialog.GetText();
@@ -275,6 +275,19 @@ bool ScreenModulProject::AskName(CString name, const std::function<int32_t(const
     }
 }
 
+bool ScreenModulProject::AskAboutChosen(const std::wstring& word, const std::wstring& several,
+                                        const std::vector<std::wstring>& names)
+{
+    if (names.empty())
+        return false;
+    CString question;
+    if (names.size() == 1)
+        question.Format(L"%s %s?", word.c_str(), names.front().c_str());
+    else
+        question.Format(several.c_str(), static_cast<int>(names.size()));
+    return MsgDlgYesNo(question) == msgbtn::Yes;
+}
+
 void ScreenModulProject::CopySelected()
 {
     const CString current = SecondList()->GetCurText();
@@ -284,7 +297,8 @@ void ScreenModulProject::CopySelected()
         FormatIndexedName(manager_->root, CString(k7700::copy_name(current.str()).c_str()));
     CString copied;
     if (!AskName(
-            proposal, [&](const std::wstring& n) { return manager_->CopyProject(current.str(), n); }, copied))
+            lang::Messages::EnterNewName(), proposal, 49,
+            [&](const std::wstring& n) { return manager_->CopyProject(current.str(), n); }, copied))
         return;
     if (use_flash())
         manager_->MarkOnFlash(copied.str());
@@ -303,8 +317,8 @@ void ScreenModulProject::RenameSelected()
     }
     CString renamed;
     if (!AskName(
-            current, [&](const std::wstring& n) { return manager_->RenameProject(current.str(), n); },
-            renamed))
+            lang::Messages::EnterNewName(), current, 49,
+            [&](const std::wstring& n) { return manager_->RenameProject(current.str(), n); }, renamed))
         return;
     FillProjectList();
     SelectRow(renamed);
@@ -317,12 +331,7 @@ void ScreenModulProject::DeleteChecked()
         names.push_back(SecondList()->GetCurText().str());
     if (names.empty())
         return;
-    CString question;
-    if (names.size() == 1)
-        question.Format(L"%s %s?", lang::Messages::Delete().c_str(), names.front().c_str());
-    else
-        question.Format(lang::Messages::DeleteItems().c_str(), static_cast<int>(names.size()));
-    if (MsgDlgYesNo(question) != msgbtn::Yes)
+    if (!AskAboutChosen(lang::Messages::Delete(), lang::Messages::DeleteItems(), names))
         return;
     const int oldIndex = SecondList()->CurIndex();
     for (const std::wstring& name : names) {
@@ -345,12 +354,7 @@ void ScreenModulProject::ClearChecked()
     std::vector<std::wstring> names = MarkedNames();
     if (names.empty())
         return;
-    CString question;
-    if (names.size() == 1)
-        question.Format(L"%s %s?", lang::Messages::Clear().c_str(), names.front().c_str());
-    else
-        question.Format(lang::Messages::ClearItems().c_str(), static_cast<int>(names.size()));
-    if (MsgDlgYesNo(question) != msgbtn::Yes)
+    if (!AskAboutChosen(lang::Messages::Clear(), lang::Messages::ClearItems(), names))
         return;
     const int oldIndex = SecondList()->CurIndex();
     {

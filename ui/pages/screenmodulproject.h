@@ -62,12 +62,17 @@ class ScreenModulProject : public ScreenModul
     bool ProjectListOpen() const;
     // Makes the project list's row of that name current.
     void SelectRow(const CString& name);
+    // Asks for a name (at most `maxLength` characters) until `operation`
+    // succeeds, showing each refusal's reason, or the user cancels; false on
+    // cancel.
+    bool AskName(const CString& prompt, CString name, int maxLength,
+                 const std::function<int32_t(const std::wstring&)>& operation, CString& done);
+    // Yes or No on "<word> <name>?" for one name, or on `several` (a format
+    // of the count) for more.
+    static bool AskAboutChosen(const std::wstring& word, const std::wstring& several,
+                               const std::vector<std::wstring>& names);
 
   private:
-    // Asks for a name until `operation` succeeds or the user cancels;
-    // false on cancel.
-    bool AskName(CString name, const std::function<int32_t(const std::wstring&)>& operation, CString& done);
-
     CString projectName_;
     k7700::ProjectManager* manager_ = nullptr;
 };

@@ -265,23 +265,6 @@ bool ScreenModulAnalyser::IsChosenProjectLocked() const
                        [this](const std::wstring& n) { return projects_->IsLocked(n); });
 }
 
-bool ScreenModulAnalyser::AskName(const CString& prompt, CString name, int maxLength,
-                                  const std::function<int32_t(const std::wstring&)>& operation, CString& done)
-{
-    for (;;) {
-        CTextEditDlg dialog(prompt, name, maxLength, &excluded_name_characters(), false);
-        if (dialog.DoModal() != 1)
-            return false;
-        name = dialog.GetText();
-        const int32_t error = operation(name.str());
-        if (error == 0) {
-            done = name;
-            return true;
-        }
-        MsgDlgOk(ErrorCodeText(error));
-    }
-}
-
 void ScreenModulAnalyser::NewProject(int level, bool bump)
 {
     k7700_item templ;
@@ -304,12 +287,7 @@ void ScreenModulAnalyser::ClearProjects()
     const std::vector<std::wstring> names = ChosenProjects();
     if (names.empty() || IsChosenProjectLocked())
         return;
-    CString question;
-    if (names.size() == 1)
-        question.Format(L"%s %s?", lang::Messages::Clear().c_str(), names.front().c_str());
-    else
-        question.Format(lang::Messages::ClearItems().c_str(), static_cast<int>(names.size()));
-    if (MsgDlgYesNo(question) != msgbtn::Yes)
+    if (!AskAboutChosen(lang::Messages::Clear(), lang::Messages::ClearItems(), names))
         return;
     const CString first(names.front());
     {
@@ -527,12 +505,7 @@ void ScreenModulAnalyser::OnMenu1Item(int, int value, CString&)
         case kProjectDelete:
             if (!IsChosenProjectLocked()) {
                 const std::vector<std::wstring> names = ChosenProjects();
-                CString question;
-                if (names.size() == 1)
-                    question.Format(L"%s %s?", lang::Messages::Delete().c_str(), names.front().c_str());
-                else
-                    question.Format(lang::Messages::DeleteItems().c_str(), static_cast<int>(names.size()));
-                if (!names.empty() && MsgDlgYesNo(question) == msgbtn::Yes) {
+                if (AskAboutChosen(lang::Messages::Delete(), lang::Messages::DeleteItems(), names)) {
                     const std::wstring* discFolder = use_flash() ? &projects_->flashFolder : nullptr;
                     DeletePathsWithDialog(discFolder, projects_->root, names);
                     RebuildProjectListAt(oldIndex);
@@ -676,6 +649,15 @@ void ScreenModulAnalyser::SelectItemRow(int32_t id)
 {
     if (IsItemListOpen())
         SecondList()->SelectById(id);
+}
+
+std::vector<std::wstring> ScreenModulAnalyser::ChosenItemNames() const
+{
+    std::vector<std::wstring> names;
+    for (int32_t id : ChosenItems())
+        if (const k7700_item* item = analyzer_.GetChild(id))
+            names.push_back(item->GetName());
+    return names;
 }
 
 std::vector<int32_t> ScreenModulAnalyser::ChosenItems() const
@@ -877,12 +859,7 @@ void ScreenModulAnalyser::DeleteItems()
     const std::vector<int32_t> ids = ChosenItems();
     if (ids.empty())
         return;
-    CString question;
-    if (ids.size() == 1)
-        question.Format(L"%s %s?", lang::Messages::Delete().c_str(), SecondList()->GetCurText().GetString());
-    else
-        question.Format(lang::Messages::DeleteItems().c_str(), static_cast<int>(ids.size()));
-    if (MsgDlgYesNo(question) != msgbtn::Yes)
+    if (!AskAboutChosen(lang::Messages::Delete(), lang::Messages::DeleteItems(), ChosenItemNames()))
         return;
     const int oldIndex = SecondList()->CurIndex();
     std::vector<CString> errors;
@@ -913,12 +890,7 @@ void ScreenModulAnalyser::ClearItemData()
     const std::vector<int32_t> ids = ChosenItems();
     if (ids.empty())
         return;
-    CString question;
-    if (ids.size() == 1)
-        question.Format(L"%s %s?", lang::Messages::Clear().c_str(), SecondList()->GetCurText().GetString());
-    else
-        question.Format(lang::Messages::ClearItems().c_str(), static_cast<int>(ids.size()));
-    if (MsgDlgYesNo(question) != msgbtn::Yes)
+    if (!AskAboutChosen(lang::Messages::Clear(), lang::Messages::ClearItems(), ChosenItemNames()))
         return;
     std::vector<CString> errors;
     for (int32_t id : ids)

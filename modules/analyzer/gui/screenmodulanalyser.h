@@ -130,15 +130,13 @@ class ScreenModulAnalyser : public ScreenModulProject, private AnalyzerUi
     void CloseBusy() override;
     uint32_t Ask(const std::wstring& text, uint32_t buttons) override;
 
-    // Asks for a name until `operation` answers 0 or the user cancels.
-    bool AskName(const CString& prompt, CString name, int maxLength,
-                 const std::function<int32_t(const std::wstring&)>& operation, CString& done);
     // Asks for the name of a new item until `add` makes it (or the user
     // cancels), then saves the tree; an item the disc does not take is
     // taken back.
     void AddNamedItem(const CString& prompt, const CString& proposal,
                       const std::function<k7700::k7700_item*(const CString&, std::vector<CString>&)>& add);
-    // The chosen item ids of the item list.
+    // The chosen item ids of the item list, and their names.
+    std::vector<std::wstring> ChosenItemNames() const;
     std::vector<int32_t> ChosenItems() const;
     // Writes the project script after a change of the tree; false (with
     // the error shown under `heading`) when it could not be written.
