@@ -318,6 +318,10 @@ BOOL CKR7Dlg::OnInitDialog()
     skin().Load(k7700::join_path(paths.data_dir, L"Bmp"), k7700::join_path(paths.program_dir, L"Bmp"));
     InitTheme(this);
     ApplyColorScheme();
+    // The key buttons take their faces from the shared key pictures when
+    // they are created: the pictures come first, so that no button keeps a
+    // face of an earlier window's set.
+    CreateSharedKeyPictures();
     if (kind > 1) {
         SoftKeys::BuildPanel();
     } else {
@@ -326,7 +330,6 @@ BOOL CKR7Dlg::OnInitDialog()
         NormalKeyLegend().InitEnabled(1);
         LayoutBtnLabels();
     }
-    CreateSharedKeyPictures();
 
     // Power management: the display's turn-off time.
     SystemPowerManagement& power = program_power();

@@ -3,12 +3,13 @@
 #include "app/gui/kr7dlg.h"
 #include "app/modultable.h"
 #include "modules/advbalancer/gui/screenmoduladvbalancer.h"
-#include "ui/dialogs/smarteditors.h"
+#include "modules/analyzer/gui/screenmodulanalyser.h"
 #include "modules/owx/gui/screenmodulowx.h"
+#include "modules/recorder/gui/screenmodulrecorder.h"
 #include "modules/stethoscope/gui/screenmodulstethoscope.h"
 #include "modules/stethoscope/gui/screenmodulultrasound.h"
 #include "modules/unguo/gui/screenmodulunguo.h"
-#include "modules/recorder/gui/screenmodulrecorder.h"
+#include "ui/dialogs/smarteditors.h"
 #include "ui/pages/screenlauncher.h"
 
 #include <memory>
@@ -24,20 +25,31 @@ void InstallModulPages()
     for (int32_t type = 1; type < kModulCount; ++type)
         if (ModulHasPage(type))
             moduls.push_back(static_cast<uint32_t>(type));
-    InstallModulPage(MODUL_ADVBALANCER,
-                     [](const CString&) { return std::make_unique<ScreenModulAdvBalancer>(); });
-    InstallModulPage(MODUL_OWX, [](const CString& argument) {
-        auto page = std::make_unique<ScreenModulOWX>();
+    // One page serves the analyser, the route, the run-up and the octave
+    // analyser; the module type sets its mode.
+    for (int32_t type : {MODUL_ANALYZER, MODUL_ROUTE, MODUL_RUNUP, MODUL_OCTAVE})
+        InstallModulPage(type, [type](const CString& argument) {
+            auto page = std::make_unique<ScreenModulAnalyser>(type);
+            page->startArgument = argument;
+            return page;
+        });
     InstallModulPage(MODUL_RECORDER, [](const CString& argument) {
         auto page = std::make_unique<ScreenModulRecorder>();
         page->startArgument = argument;
         return page;
     });
-    InstallModulPage(MODUL_MAIN,
-                     [moduls](const CString&) { return std::make_unique<ScreenLauncher>(moduls); });
     InstallModulPage(MODUL_STETHOSCOPE,
                      [](const CString&) { return std::make_unique<ScreenModulStethoscope>(); });
-    InstallModulPage(MODUL_UNGUO, [](const CString&) { return std::make_unique<ScreenModulUnguo>(); });
     InstallModulPage(MODUL_ULTRASOUND,
                      [](const CString&) { return std::make_unique<ScreenModulUltrasound>(); });
+    InstallModulPage(MODUL_UNGUO, [](const CString&) { return std::make_unique<ScreenModulUnguo>(); });
+    InstallModulPage(MODUL_ADVBALANCER,
+                     [](const CString&) { return std::make_unique<ScreenModulAdvBalancer>(); });
+    InstallModulPage(MODUL_OWX, [](const CString& argument) {
+        auto page = std::make_unique<ScreenModulOWX>();
+        page->startArgument = argument;
+        return page;
+    });
+    InstallModulPage(MODUL_MAIN,
+                     [moduls](const CString&) { return std::make_unique<ScreenLauncher>(moduls); });
 }

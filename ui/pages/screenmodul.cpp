@@ -343,12 +343,23 @@ MySelectDlg* ScreenModul::OpenProjectList(int id)
     return list;
 }
 
+const CString& ScreenModul::ExcludedNameCharacters()
+{
+    static const CString text(L"./\\|?*<>:\"");
+    return text;
+}
+
 bool ScreenModul::AskName(CString proposal, const std::function<int32_t(const std::wstring&)>& operation,
                           CString& done)
 {
-    static const CString excluded(L"./\\|?*<>:\"");
+    return AskName(lang::Messages::EnterNewName(), std::move(proposal), 49, operation, done);
+}
+
+bool ScreenModul::AskName(const CString& prompt, CString proposal, int maxLength,
+                          const std::function<int32_t(const std::wstring&)>& operation, CString& done)
+{
     for (;;) {
-        CTextEditDlg dialog(lang::Messages::EnterNewName(), proposal, 49, &excluded, false);
+        CTextEditDlg dialog(prompt, proposal, maxLength, &ExcludedNameCharacters(), false);
         if (dialog.DoModal() != 1)
             return false;
         proposal = dialog.GetText();

@@ -120,6 +120,11 @@ class ScreenModul : public Screen
     // cancels; a refused name shows the code's text. False on cancel.
     static bool AskName(CString proposal, const std::function<int32_t(const std::wstring&)>& operation,
                         CString& done);
+    // The same with its own prompt and length limit.
+    static bool AskName(const CString& prompt, CString proposal, int maxLength,
+                        const std::function<int32_t(const std::wstring&)>& operation, CString& done);
+    // The characters a project, record or item name cannot hold.
+    static const CString& ExcludedNameCharacters();
     // "<word> <name>?" for one name, else `itemsFormat` with the count.
     static CString NamesQuestion(const std::wstring& word, const std::wstring& itemsFormat,
                                  const std::vector<std::wstring>& names);

@@ -257,6 +257,12 @@ void ScreenModulProject::CreateNew()
     SelectRow(created);
 }
 
+bool ScreenModulProject::AskAboutChosen(const std::wstring& word, const std::wstring& several,
+                                        const std::vector<std::wstring>& names)
+{
+    return !names.empty() && MsgDlgYesNo(NamesQuestion(word, several, names)) == msgbtn::Yes;
+}
+
 void ScreenModulProject::CopySelected()
 {
     const CString current = SecondList()->GetCurText();
@@ -266,7 +272,8 @@ void ScreenModulProject::CopySelected()
         FormatIndexedName(manager_->root, CString(k7700::copy_name(current.str()).c_str()));
     CString copied;
     if (!AskName(
-            proposal, [&](const std::wstring& n) { return manager_->CopyProject(current.str(), n); }, copied))
+            lang::Messages::EnterNewName(), proposal, 49,
+            [&](const std::wstring& n) { return manager_->CopyProject(current.str(), n); }, copied))
         return;
     if (use_flash())
         manager_->MarkOnFlash(copied.str());
@@ -285,8 +292,8 @@ void ScreenModulProject::RenameSelected()
     }
     CString renamed;
     if (!AskName(
-            current, [&](const std::wstring& n) { return manager_->RenameProject(current.str(), n); },
-            renamed))
+            lang::Messages::EnterNewName(), current, 49,
+            [&](const std::wstring& n) { return manager_->RenameProject(current.str(), n); }, renamed))
         return;
     FillProjectList();
     SelectRow(renamed);
@@ -299,8 +306,7 @@ void ScreenModulProject::DeleteChecked()
         names.push_back(SecondList()->GetCurText().str());
     if (names.empty())
         return;
-    if (MsgDlgYesNo(NamesQuestion(lang::Messages::Delete(), lang::Messages::DeleteItems(), names)) !=
-        msgbtn::Yes)
+    if (!AskAboutChosen(lang::Messages::Delete(), lang::Messages::DeleteItems(), names))
         return;
     const int oldIndex = SecondList()->CurIndex();
     for (const std::wstring& name : names) {
@@ -323,8 +329,7 @@ void ScreenModulProject::ClearChecked()
     std::vector<std::wstring> names = MarkedNames();
     if (names.empty())
         return;
-    if (MsgDlgYesNo(NamesQuestion(lang::Messages::Clear(), lang::Messages::ClearItems(), names)) !=
-        msgbtn::Yes)
+    if (!AskAboutChosen(lang::Messages::Clear(), lang::Messages::ClearItems(), names))
         return;
     const int oldIndex = SecondList()->CurIndex();
     {

@@ -42,7 +42,9 @@ class ScreenModulProject : public ScreenModul
 
     bool OpenProjectByName(const CString& name);
     void CloseCurrentProject(bool forced);
-    void FillProjectList();
+    // Builds and shows the project list; a page may list its projects its
+    // own way.
+    virtual void FillProjectList();
     void AskExportOnClose(const CString& name);
     // Asks for the name of a new project (proposed from NewProjectPrefix)
     // until the manager creates it; the list then shows it.
@@ -64,10 +66,14 @@ class ScreenModulProject : public ScreenModul
     // finds none marked), else the current one.
     std::vector<std::wstring> MarkedNames() const;
     bool ProjectListOpen() const;
+    // Makes the project list's row of that name current.
+    void SelectRow(const CString& name);
+    // Yes or No on "<word> <name>?" for one name, or on `several` (a format
+    // of the count) for more.
+    static bool AskAboutChosen(const std::wstring& word, const std::wstring& several,
+                               const std::vector<std::wstring>& names);
 
   private:
-    void SelectRow(const CString& name);
-
     CString projectName_;
     k7700::ProjectManager* manager_ = nullptr;
 };

@@ -41,6 +41,11 @@ MyListBoxCell::MyListBoxCell(const ListBoxStyle* listStyle, const CString& rowLa
     selectable = static_cast<uint8_t>(canBeCurrent & 0xFF);
     if (source && size > 0)
         stored.assign(static_cast<const uint8_t*>(source), static_cast<const uint8_t*>(source) + size);
+    Measure();
+}
+
+void MyListBoxCell::Measure()
+{
     const int rowHeight = ListRowHeight();
     if (style->fixedCellWidth > 0) {
         labelWidth = preferredWidth = style->fixedCellWidth;
@@ -296,6 +301,22 @@ void MyListBox::FitToContent(bool keepTop)
     }
     SetWindowPos(nullptr, left, top, width, height, SWP_NOZORDER);
     EnsureCurrentVisible();
+}
+
+void MyListBox::SetRowMarkAndValue(int index, const CString& mark, const CString& value)
+{
+    if (index < 0 || index >= Count())
+        return;
+    if (auto* row = dynamic_cast<MyListBoxCell*>(cells_[static_cast<size_t>(index)].get())) {
+        row->mark = mark;
+        row->valueText = value;
+        row->Measure();
+        UpdateColumns();
+        if (m_hWnd) {
+            Relayout();
+            Invalidate(FALSE);
+        }
+    }
 }
 
 void MyListBox::SetCornerTextByLabel(const CString& label, const CString& text)

@@ -33,6 +33,8 @@ class MyListBoxCell : public MyCell
                   int caption, int selectable, const CString& corner, const CString& labelSuffix);
     void Paint(CDC* dc, const RECT& rect, bool current) override;
     const CString& GetText() const override { return label; }
+    // Sizes the row to its texts.
+    void Measure();
 
     CString mark, label, valueText, subText, corner, labelSuffix;
     // The value the row showed (a setting) or stands for (a choice).
@@ -81,6 +83,9 @@ class MyListBox : public MyCellBox
     // The corner text of the first row labelled exactly `label`; nothing
     // when there is none.
     void SetCornerTextByLabel(const CString& label, const CString& text);
+    // The mark and value texts of the row at `index`, the row sized anew;
+    // nothing outside the list.
+    void SetRowMarkAndValue(int index, const CString& mark, const CString& value);
 
     ListBoxStyle style;
 

@@ -50,13 +50,6 @@
 namespace
 {
 
-// The characters a record name cannot hold.
-const CString& excluded_name_characters()
-{
-    static const CString text(L"./\\|?*<>:\"");
-    return text;
-}
-
 std::wstring lower(std::wstring text)
 {
     for (wchar_t& c : text)
@@ -1054,7 +1047,7 @@ void ScreenModulRecorder::SaveSelection()
     bool saved = false;
     for (;;) {
         CTextEditDlg dialog(lang::Messages::EnterNewName(), proposal, kNameLength,
-                            &excluded_name_characters(), false);
+                            &ExcludedNameCharacters(), false);
         if (dialog.DoModal() != 1)
             return;
         proposal = dialog.GetText();

@@ -31,6 +31,7 @@
 #include "ui/pages/screenlauncher.h"
 #include "ui/widgets/keylegend.h"
 #include "ui/widgets/layoutmetrics.h"
+#include "ui/widgets/mybutton.h"
 #include "ui/widgets/softkeys.h"
 
 #include "kr7_test_paths.h"
@@ -547,12 +548,38 @@ TEST_P(InstrumentWindow, TheProgramsLauncherOpensAndStaysForAModuleWithoutPage)
     screenshot("program_launcher");
     // A module without a page in this program opens the launcher again,
     // and the log says why.
-    dialog.PostMessage(WM_SWITCH_SCREEN, 0, MODUL_ANALYZER);
+    dialog.PostMessage(WM_SWITCH_SCREEN, 0, MODUL_MCSA);
     gui::PumpMessages(false);
     ASSERT_NE(dialog.Launcher(), nullptr);
     EXPECT_EQ(dialog.Page(), nullptr);
-    EXPECT_EQ(log_.Count("The module \"analyzer\" is not available in this program"), 1);
+    EXPECT_EQ(log_.Count("The module \"mcsa\" is not available in this program"), 1);
     EXPECT_FALSE(dialog.IsShutdownArmed());
+}
+
+// The key buttons take their faces from the window's own shared key
+// pictures: made before the buttons, never a set that an earlier window of
+// the process left behind (and this one frees).
+TEST_P(InstrumentWindow, KeyButtonsShowTheWindowsOwnKeyPictures)
+{
+    FreeSharedKeyPictures();
+    start();
+    std::vector<const MemoryPicture*> current;
+    for (int i = 0; i < sharedkey::kCount; ++i)
+        current.push_back(SharedKeyPicture(i));
+    ASSERT_NE(current[sharedkey::kEmptyLeft], nullptr);
+    if (GetParam() >= 2) {
+        // The function keys of the panel's left column and bottom row.
+        for (int key = 0; key < softkey::kEscape; ++key) {
+            const CMyButton* b = SoftKeys::Button(key);
+            ASSERT_NE(b, nullptr);
+            EXPECT_NE(std::find(current.begin(), current.end(), b->normalBackground), current.end()) << key;
+        }
+    } else {
+        for (int i = 0; i < BtnWindows::kCount; ++i) {
+            const int placement = BtnWindows::PlacementOf(i);
+            EXPECT_EQ(btn_windows().buttons[i].normalBackground, SharedKeyPicture(placement)) << i;
+        }
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Layouts, InstrumentWindow, ::testing::Values(0, 1, 2));

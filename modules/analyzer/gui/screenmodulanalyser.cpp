@@ -1,0 +1,1009 @@
+#include "modules/analyzer/gui/screenmodulanalyser.h"
+
+#include "core/fs/apppaths.h"
+#include "core/fs/filesystem.h"
+#include "core/log/logger.h"
+#include "device/instrument/instrument.h"
+#include "device/instrument/instrumentglobals.h"
+#include "files/datadisc.h"
+#include "files/gui/processorsdlg.h"
+#include "model/project/project.h"
+#include "model/project/projectnames.h"
+#include "modules/analyzer/analyzerexport.h"
+#include "platform/sys/codepage.h"
+#include "text/errortexts.h"
+#include "text/langtexts.h"
+#include "ui/dialogs/msgdlg.h"
+#include "ui/dialogs/myselectdlg.h"
+#include "ui/dialogs/notifywnd.h"
+#include "ui/dialogs/texteditdlg.h"
+#include "ui/widgets/keylegend.h"
+#include "ui/widgets/listbox.h"
+#include "ui/widgets/softkeys.h"
+
+#include <algorithm>
+#include <functional>
+#include <set>
+
+using k7700::ItemKind;
+using k7700::k7700_item;
+
+namespace
+{
+
+bool use_flash()
+{
+    return GlobalSettings().useFlash && UseFlashDisc();
+}
+
+int level_of(const k7700_item* item)
+{
+    return item == nullptr ? -1 : static_cast<int>(item->data.kind);
+}
+
+} // namespace
+
+ScreenModulAnalyser::ScreenModulAnalyser(int32_t modulType) : modulType_(modulType) {}
+
+ScreenModulAnalyser::~ScreenModulAnalyser()
+{
+    busy_.reset();
+    analyzer_.SetUi(nullptr);
+    if (m_hWnd)
+        DestroyWindow();
+}
+
+// ---- opening -------------------------------------------------------------------------
+
+void ScreenModulAnalyser::Initialize()
+{
+    // The templates of new items, by type.
+    CString title, prompt;
+    mode_ = analyzer_mode(modulType_);
+    dataDir_ = k7700::app_paths().data_dir;
+    projects_ = std::make_unique<AnalyzerProjects>(mode_, dataDir_);
+    for (int type = 0; type < 4; ++type)
+        projects_->PrepareNewItem(type, false, newItem_[static_cast<size_t>(type)], title, prompt);
+    projects_->flashDisc = &disc_;
+    SetManager(projects_.get());
+    analyzer_.SetUi(this);
+    ScreenModulProject::Initialize();
+}
+
+bool ScreenModulAnalyser::IsProjectOpen()
+{
+    return analyzer_.GetProject() != nullptr;
+}
+
+bool ScreenModulAnalyser::OpenProject(const CString& name)
+{
+    // A damaged script is set aside as "script.damaged" while the project
+    // loads from its previous version; the user learns of it.
+    const std::wstring damaged =
+        k7700::join_path(k7700::join_path(projects_->root, name.str()),
+                         std::wstring(k7700::kScriptName) + k7700::kScriptDamagedSuffix);
+    const auto stamp = [&damaged] {
+        k7700::DirEntries found;
+        const size_t cut = damaged.find_last_of(L'/');
+        if (k7700::list_files(found, damaged.substr(0, cut), damaged.substr(cut + 1)) != 0 || found.empty())
+            return std::wstring();
+        const sys::WIN32_FIND_DATAW& e = found.front();
+        return std::to_wstring(e.ftLastWriteTime.dwHighDateTime) + L":" +
+               std::to_wstring(e.ftLastWriteTime.dwLowDateTime) + L":" + std::to_wstring(e.nFileSizeLow);
+    };
+    const std::wstring before = stamp();
+    int error = 0;
+    std::vector<CString> errors;
+    const bool opened = analyzer_.OpenProject(projects_->root.c_str(), name.GetString(), &error, &errors);
+    if (!errors.empty())
+        MsgDlgOkJoined(opened ? CString(lang::Messages::Error()) : CString(ErrorCodeText(error)), errors);
+    else if (!opened)
+        MsgDlgOk(ErrorCodeText(error));
+    else if (const std::wstring after = stamp(); !after.empty() && after != before)
+        MsgDlgOk(lang::Messages::LoadingBackup(), CString(damaged));
+    return opened;
+}
+
+void ScreenModulAnalyser::ShowProject()
+{
+    if (analyzer_.IsTopLevelNotAPoint())
+        ShowItemList();
+    else
+        ShowSet();
+    RefreshKeys();
+    UpdateTitle();
+}
+
+void ScreenModulAnalyser::ReleaseProject(bool)
+{
+    if (!IsProjectOpen())
+        return;
+    const std::wstring name = analyzer_.GetProjectName().str();
+    MainLog.LogFormat(0, L"ScreenModulAnalyser::CloseProject begin (%s)", name.c_str());
+    analyzer_.CloseProject();
+    if (use_flash() && analyzer_.IsProjectChanged()) {
+        if (exportQuestion_)
+            AskExportToFlash(name);
+        else
+            MarkOnFlash(name);
+    }
+    MainLog.LogFormat(0, L"ScreenModulAnalyser::CloseProject end (%s)", name.c_str());
+}
+
+// ---- leaving and closing ---------------------------------------------------------------
+
+bool ScreenModulAnalyser::CanLeave()
+{
+    return CloseProject(GlobalSettings().exportQuestion, true, false);
+}
+
+void ScreenModulAnalyser::Cleanup(int code)
+{
+    CloseProject(false, false, code != 0);
+}
+
+bool ScreenModulAnalyser::CloseSetView(bool withCancel, bool ask)
+{
+    if (ask && !mode_.isRunup && analyzer_.GetActualSet() != nullptr && !analyzer_.QuerySaveSet(withCancel))
+        return false;
+    return true;
+}
+
+bool ScreenModulAnalyser::CloseProject(bool exportQuestion, bool withCancel, bool skipSaveQuestion)
+{
+    if (!CloseSetView(withCancel, !skipSaveQuestion))
+        return false;
+    CloseDialogs();
+    exportQuestion_ = exportQuestion;
+    CloseCurrentProject(false);
+    exportQuestion_ = false;
+    return true;
+}
+
+void ScreenModulAnalyser::CloseProjectToList()
+{
+    if (!IsProjectOpen())
+        return;
+    const CString name = analyzer_.GetProjectName();
+    if (!CloseProject(GlobalSettings().exportQuestion, true, false))
+        return;
+    BuildProjectList();
+    SelectProject(name);
+}
+
+CString ScreenModulAnalyser::GetName()
+{
+    return IsProjectOpen() ? analyzer_.GetProjectName() : CString();
+}
+
+bool ScreenModulAnalyser::HasCurrentData()
+{
+    const k7700_item* current = analyzer_.GetCurrentItem();
+    const k7700_item* point = analyzer_.GetSetPoint();
+    return current != nullptr && point != nullptr && analyzer_.GetNextChild(point->id) != nullptr;
+}
+
+// ---- the project list --------------------------------------------------------------
+
+bool ScreenModulAnalyser::IsProjectListOpen() const
+{
+    return SecondList() != nullptr && SecondList()->GetDlgCtrlID() == kProjectList;
+}
+
+void ScreenModulAnalyser::BuildProjectList()
+{
+    if (IsProjectOpen() && !CanLeave())
+        return;
+    BusyNote note(lang::Messages::Loading());
+    OpenSecondList(kProjectList);
+    MySelectDlg* list = SecondList();
+    if (list == nullptr)
+        return;
+    listTitle_ = mode_.listTitle;
+    okText_ = lang::Buttons::Ok();
+    escapeText_ = lang::Menu::MainScreen();
+    menuText_ = lang::Menu::Set();
+    list->SetMultiSelect(true);
+    list->hint = &listTitle_;
+    list->okText = &okText_;
+    list->escapeText = &escapeText_;
+    list->menuText = &menuText_;
+    list->menuKey = 1;
+    list->paging = 1;
+    list->find = 1;
+    list->enterEnabled = 1;
+    list->escapeEnabled = 1;
+    list->SetOrderSink(&sort_);
+
+    std::vector<CString> present;
+    for (const std::wstring& name : projects_->ListNames())
+        present.emplace_back(name);
+    const std::vector<CString> ordered = sort_.Merge(present, projects_->OrderFilePath());
+    int index = 0;
+    for (const CString& name : ordered) {
+        const AnalyzerProjectRow row = projects_->ReadRow(name.str());
+        list->AddRowFromFlagged(name, &row.time, index);
+        list->SetRowMarkAndValue(index, CString(row.mark), CString(row.info));
+        ++index;
+    }
+    ShowOpenList();
+    RefreshKeys();
+    UpdateTitle();
+}
+
+void ScreenModulAnalyser::SelectProject(const CString& name)
+{
+    SelectRow(name);
+}
+
+void ScreenModulAnalyser::RebuildProjectListAt(int index)
+{
+    BuildProjectList();
+    if (MySelectDlg* list = SecondList(); list != nullptr && list->Count() > 0)
+        list->SetCurSel(std::clamp(index, 0, list->Count() - 1), true);
+}
+
+std::vector<std::wstring> ScreenModulAnalyser::ChosenProjects() const
+{
+    std::vector<std::wstring> names = MarkedNames();
+    if (names.empty() && IsProjectListOpen() && !SecondList()->GetCurText().IsEmpty())
+        names.push_back(SecondList()->GetCurText().str());
+    return names;
+}
+
+bool ScreenModulAnalyser::IsChosenProjectLocked() const
+{
+    const std::vector<std::wstring> names = ChosenProjects();
+    return std::any_of(names.begin(), names.end(),
+                       [this](const std::wstring& n) { return projects_->IsLocked(n); });
+}
+
+void ScreenModulAnalyser::NewProject(int level, bool bump)
+{
+    k7700_item templ;
+    CString title, prompt;
+    if (!projects_->PrepareNewItem(level, bump, templ, title, prompt))
+        return;
+    const CString proposal = FormatIndexedName(projects_->root, bump ? title : mode_.moduleTitle);
+    CString created;
+    if (!AskName(
+            prompt, proposal, 100,
+            [&](const std::wstring& n) { return projects_->CreateLevel(n, level, bump); }, created))
+        return;
+    MarkOnFlash(created.str());
+    BuildProjectList();
+    SelectProject(created);
+}
+
+void ScreenModulAnalyser::ClearProjects()
+{
+    const std::vector<std::wstring> names = ChosenProjects();
+    if (names.empty() || IsChosenProjectLocked())
+        return;
+    if (!AskAboutChosen(lang::Messages::Clear(), lang::Messages::ClearItems(), names))
+        return;
+    const CString first(names.front());
+    {
+        BusyNote note(lang::Messages::Clearing());
+        for (const std::wstring& name : names) {
+            const int32_t error = projects_->ClearProject(name);
+            if (error != 0) {
+                note.Close();
+                MsgDlgOk(lang::Messages::CannotClearItem(), ErrorCodeText(error));
+                break;
+            }
+            MarkOnFlash(name);
+        }
+    }
+    BuildProjectList();
+    SelectProject(first);
+}
+
+void ScreenModulAnalyser::ClearProjectChecks()
+{
+    const std::vector<std::wstring> names = ChosenProjects();
+    if (names.empty() || IsChosenProjectLocked())
+        return;
+    for (const std::wstring& name : names) {
+        const int32_t error = k7700::ProjectAnalyser::ClearProjectChecks(projects_->root, name);
+        if (error != 0) {
+            MsgDlgOk(lang::Messages::CannotClearItem(), ErrorCodeText(error));
+            break;
+        }
+        MarkOnFlash(name);
+    }
+    BuildProjectList();
+    SelectProject(CString(names.front()));
+}
+
+void ScreenModulAnalyser::LockProjects(bool lock)
+{
+    const std::vector<std::wstring> names = ChosenProjects();
+    if (names.empty())
+        return;
+    for (const std::wstring& name : names) {
+        const int32_t error = projects_->SetLocked(name, lock);
+        if (error != 0) {
+            MsgDlgOk(CString(name) + L": " + ErrorCodeText(error));
+            break;
+        }
+    }
+    BuildProjectList();
+    SelectProject(CString(names.front()));
+}
+
+void ScreenModulAnalyser::CopyToModule(int32_t targetModul)
+{
+    const std::vector<std::wstring> names = ChosenProjects();
+    if (names.empty() || IsChosenProjectLocked())
+        return;
+    const AnalyzerMode target = analyzer_mode(targetModul);
+    const std::wstring source = projects_->root;
+    const std::wstring targetDir = k7700::join_path(dataDir_, target.folder);
+    if (!k7700::is_dir(targetDir))
+        k7700::create_dirs(targetDir);
+    AnalyzerCopier copier;
+    copier.Init(&names, &source, &targetDir);
+    ProcessorsDlg dialog(target.isRunup ? CString(lang::MenuAnalyzer::ExportToRunup())
+                                        : CString(lang::MenuAnalyzer::ExportToAnalyzer()),
+                         &copier);
+    dialog.DoModal();
+}
+
+void ScreenModulAnalyser::SortAlphabetically()
+{
+    const CString current = IsProjectListOpen() ? SecondList()->GetCurText() : CString();
+    sort_.Clear();
+    // The list's sink stores the order it shows when it goes: without it
+    // the list about to be replaced would write the old order back.
+    if (MySelectDlg* list = SecondList())
+        list->SetOrderSink(nullptr);
+    BuildProjectList();
+    SelectProject(current);
+}
+
+// ---- the data disc ---------------------------------------------------------------------
+
+void ScreenModulAnalyser::MarkOnFlash(const std::wstring& name)
+{
+    if (use_flash())
+        projects_->MarkOnFlash(name);
+    UpdateDiscMark(name);
+}
+
+void ScreenModulAnalyser::UpdateDiscMark(const std::wstring& name)
+{
+    if (!mode_.isRoute || !IsProjectListOpen())
+        return;
+    MySelectDlg* list = SecondList();
+    const int row = list->FindByText(CString(name));
+    if (row < 0)
+        return;
+    AnalyzerProjectRow read = projects_->ReadRow(name);
+    list->SetRowMarkAndValue(row, CString(read.mark), CString(read.info));
+    list->FitToContent(true);
+}
+
+void ScreenModulAnalyser::AskExportToFlash(const std::wstring& name)
+{
+    if (!use_flash())
+        return;
+    CString question;
+    question.Format(lang::Messages::LoadToQlxQuestion().c_str(), name.c_str());
+    if (MsgDlgYesNo(question) != msgbtn::Yes) {
+        MarkOnFlash(name);
+        return;
+    }
+    projects_->Export({name});
+    UpdateDiscMark(name);
+}
+
+void ScreenModulAnalyser::ExportProjectsToFlash()
+{
+    if (!use_flash() || IsChosenProjectLocked())
+        return;
+    const std::vector<std::wstring> names = ChosenProjects();
+    if (names.empty())
+        return;
+    const std::wstring folder = projects_->root;
+    CopyDirToFlashDisc(mode_.folder, folder, names);
+    for (const std::wstring& name : names)
+        UpdateDiscMark(name);
+}
+
+// ---- menu 1 ----------------------------------------------------------------------------
+
+void ScreenModulAnalyser::FillMenu1(MyListBox* menu)
+{
+    if (IsProjectListOpen()) {
+        const MySelectDlg& list = *SecondList();
+        const bool rows = list.Count() > 0;
+        const bool noTicks = !list.HasChecked();
+        const bool locked = rows && IsChosenProjectLocked();
+        const std::vector<std::wstring> chosen = ChosenProjects();
+        const bool hasData = std::any_of(chosen.begin(), chosen.end(),
+                                         [this](const std::wstring& n) { return projects_->HasContent(n); });
+        if (mode_.isAnalyzer) {
+            menu->AddTextRow(lang::MenuAnalyzer::NewSet(), kNewSet, true);
+            menu->AddTextRow(lang::MenuAnalyzer::NewLevel1(), kNewLevel1, true);
+            menu->AddTextRow(lang::MenuAnalyzer::NewLevel2(), kNewLevel2, true);
+        } else {
+            menu->AddTextRow(lang::MenuProject::New(), kNew, true);
+        }
+        menu->AddTextRow(lang::MenuProject::Copy(), kProjectCopy, rows && noTicks);
+        menu->AddTextRow(lang::MenuProject::Rename(), kProjectRename, rows && noTicks && !locked);
+        menu->AddTextRow(lang::MenuProject::Delete(), kProjectDelete, rows && !locked);
+        menu->AddTextRow(lang::MenuProject::ClearData(), kProjectClearData, hasData && !locked);
+        if (mode_.isRoute)
+            menu->AddTextRow(lang::MenuAnalyzer::ClearChecks(), kClearChecks, hasData && !locked);
+        if (use_flash())
+            menu->AddTextRow(lang::MenuProject::Export(), kProjectExport, rows && !locked);
+        if (mode_.isAnalyzer)
+            menu->AddTextRow(lang::MenuAnalyzer::ExportToRunup(), kExportToRunup, rows && !locked);
+        else if (mode_.isRunup)
+            menu->AddTextRow(lang::MenuAnalyzer::ExportToAnalyzer(), kExportToAnalyzer, rows && !locked);
+        if (locked)
+            menu->AddTextRow(lang::MenuAnalyzer::Unlock(), kUnlock, noTicks);
+        else if (GlobalInstrument().IsOemBrand())
+            menu->AddTextRow(lang::MenuAnalyzer::Lock(), kLock, noTicks);
+        bool sorted = true;
+        for (int i = 1; i < list.Count(); ++i)
+            sorted = sorted && list.Cell(i - 1)->GetText().CompareNoCase(list.Cell(i)->GetText()) <= 0;
+        if (!sorted)
+            menu->AddTextRow(lang::MenuProject::SortAlphabetically(), kSortAlphabetically, true);
+        return;
+    }
+    if (IsItemListOpen()) {
+        const MySelectDlg& list = *SecondList();
+        const bool rows = list.Count() > 0;
+        const bool noTicks = !list.HasChecked();
+        const int level = level_of(analyzer_.GetCurrentItem());
+        const std::vector<int32_t> chosen = ChosenItems();
+        const bool hasData = std::any_of(chosen.begin(), chosen.end(), [this](int32_t id) {
+            return analyzer_.ItemHasStoredData(id, true);
+        });
+        if (level == 0 || level == 1)
+            menu->AddTextRow(lang::MenuProject::New(), kNewItem, true);
+        menu->AddTextRow(lang::MenuProject::Copy(), kItemCopy, rows && noTicks);
+        menu->AddTextRow(lang::MenuProject::Rename(), kItemRename, rows && noTicks);
+        menu->AddTextRow(lang::MenuProject::Delete(), kItemDelete, rows);
+        menu->AddTextRow(lang::MenuProject::ClearData(), kItemClearData, hasData);
+    }
+}
+
+void ScreenModulAnalyser::OnMenu1Item(int, int value, CString&)
+{
+    if (IsProjectListOpen()) {
+        const int oldIndex = SecondList()->CurIndex();
+        switch (value) {
+        case kNew:
+            NewProject(mode_.isRoute ? 0 : 2, false);
+            break;
+        case kNewSet:
+            NewProject(2, false);
+            break;
+        case kNewLevel1:
+            NewProject(1, false);
+            break;
+        case kNewLevel2:
+            NewProject(0, false);
+            break;
+        case kProjectCopy:
+            CopySelected();
+            break;
+        case kProjectRename:
+            if (!IsChosenProjectLocked())
+                RenameSelected();
+            break;
+        case kProjectDelete:
+            if (!IsChosenProjectLocked()) {
+                const std::vector<std::wstring> names = ChosenProjects();
+                if (AskAboutChosen(lang::Messages::Delete(), lang::Messages::DeleteItems(), names)) {
+                    const std::wstring* discFolder = use_flash() ? &projects_->flashFolder : nullptr;
+                    DeletePathsWithDialog(discFolder, projects_->root, names);
+                    RebuildProjectListAt(oldIndex);
+                }
+            }
+            break;
+        case kProjectClearData:
+            ClearProjects();
+            break;
+        case kClearChecks:
+            if (mode_.isRoute)
+                ClearProjectChecks();
+            break;
+        case kProjectExport:
+            ExportProjectsToFlash();
+            break;
+        case kExportToRunup:
+            if (mode_.isAnalyzer)
+                CopyToModule(3);
+            break;
+        case kExportToAnalyzer:
+            if (mode_.isRunup)
+                CopyToModule(1);
+            break;
+        case kLock:
+            LockProjects(true);
+            break;
+        case kUnlock:
+            LockProjects(false);
+            break;
+        case kSortAlphabetically:
+            SortAlphabetically();
+            break;
+        default:
+            break;
+        }
+        return;
+    }
+    if (IsItemListOpen()) {
+        switch (value) {
+        case kNewItem:
+            NewItem(false);
+            break;
+        case kItemCopy:
+            CopyItem();
+            break;
+        case kItemRename:
+            RenameItem();
+            break;
+        case kItemDelete:
+            DeleteItems();
+            break;
+        case kItemClearData:
+            ClearItemData();
+            break;
+        default:
+            break;
+        }
+    }
+}
+
+// ---- the item list -------------------------------------------------------------------
+
+bool ScreenModulAnalyser::IsItemListOpen() const
+{
+    return SecondList() != nullptr && SecondList()->GetDlgCtrlID() == kItemList;
+}
+
+void ScreenModulAnalyser::AddItemRow(MySelectDlg& list, const k7700_item& child, int level)
+{
+    CString info;
+    if (level == 1) {
+        // The point's channels: each input of its measurements once.
+        std::vector<k7700_item*> measurements;
+        analyzer_.GetChildren(measurements, child.id);
+        std::set<uint8_t> channels;
+        for (const k7700_item* m : measurements)
+            m->data.definition.cell_type.AddAcChannelsTo(channels);
+        if (child.data.point.bump_test)
+            info = lang::Moduls::BumpTest().c_str();
+        CString count;
+        count.Format(L"%dch", static_cast<int>(channels.size()));
+        info += info.IsEmpty() ? count : CString(L", ") + count;
+    }
+    const CString mark =
+        mode_.isRoute ? CString(measured_state_mark(analyzer_.GetMeasuredState(child.id))) : CString();
+    list.AddRow(CString(child.GetName()), info, child.id, nullptr, nullptr, 0, mark);
+}
+
+bool ScreenModulAnalyser::ShowItemList()
+{
+    if (!CloseSetView(true, true))
+        return false;
+    CloseDialogs();
+    const k7700_item* current = analyzer_.GetCurrentItem();
+    if (current == nullptr || current->data.kind == ItemKind::Meas)
+        return true;
+    const int level = level_of(current);
+    OpenSecondList(kItemList);
+    MySelectDlg* list = SecondList();
+    if (list == nullptr)
+        return true;
+    const bool route = mode_.isRoute;
+    switch (level) {
+    case 0:
+        listTitle_ = route ? lang::Analyzer::MachineList() : lang::Analyzer::Level1List();
+        break;
+    case 1:
+        listTitle_ = route ? lang::Analyzer::PointList() : lang::Analyzer::SetList();
+        break;
+    default:
+        listTitle_ = lang::Analyzer::MeasList();
+        break;
+    }
+    okText_ = route && level > 0 ? lang::Buttons::Start() : lang::Buttons::Ok();
+    escapeText_ = analyzer_.IsAtRootLevel() ? lang::Menu::CloseProject() : lang::Buttons::Back();
+    menuText_ = lang::Menu::Set();
+    list->SetMultiSelect(true);
+    list->hint = &listTitle_;
+    // The title line keeps the path of the open item beside the list title.
+    list->hintInWindow = 0;
+    list->okText = &okText_;
+    list->escapeText = &escapeText_;
+    list->menuText = &menuText_;
+    list->menuKey = 1;
+    list->paging = 1;
+    list->find = 1;
+    list->enterEnabled = 1;
+    list->escapeEnabled = 1;
+    std::vector<k7700_item*> children;
+    analyzer_.GetCurrentChildren(children);
+    for (const k7700_item* child : children)
+        AddItemRow(*list, *child, level);
+    ShowOpenList();
+    RefreshKeys();
+    UpdateTitle();
+    return true;
+}
+
+void ScreenModulAnalyser::SelectItemRow(int32_t id)
+{
+    if (IsItemListOpen())
+        SecondList()->SelectById(id);
+}
+
+std::vector<std::wstring> ScreenModulAnalyser::ChosenItemNames() const
+{
+    std::vector<std::wstring> names;
+    for (int32_t id : ChosenItems())
+        if (const k7700_item* item = analyzer_.GetChild(id))
+            names.push_back(item->GetName());
+    return names;
+}
+
+std::vector<int32_t> ScreenModulAnalyser::ChosenItems() const
+{
+    std::vector<int32_t> ids;
+    if (!IsItemListOpen())
+        return ids;
+    const MySelectDlg& list = *SecondList();
+    for (int i = 0; i < list.Count(); ++i)
+        if (list.IsChecked(i))
+            ids.push_back(list.GetId(i));
+    if (ids.empty() && list.Count() > 0)
+        ids.push_back(list.GetCurId());
+    return ids;
+}
+
+bool ScreenModulAnalyser::OpenPoint(int32_t pointId)
+{
+    const k7700_item* before = analyzer_.GetCurrentItem();
+    const k7700_item* after = analyzer_.EnterChild(pointId);
+    if (after == before)
+        return false;
+    ShowSet();
+    return true;
+}
+
+void ScreenModulAnalyser::GoUp()
+{
+    if (!IsProjectOpen())
+        return;
+    if (analyzer_.IsAtRootLevel() || !analyzer_.IsTopLevelNotAPoint()) {
+        CloseProjectToList();
+        return;
+    }
+    const k7700_item* current = analyzer_.GetCurrentItem();
+    const int32_t left = current != nullptr ? current->id : 0;
+    if (!CloseSetView(true, true))
+        return;
+    analyzer_.GoToParent();
+    ShowItemList();
+    SelectItemRow(left);
+}
+
+void ScreenModulAnalyser::OnDialog2Result(WPARAM code, LPARAM id, int value, int index, CString& text)
+{
+    if (id != kItemList) {
+        ScreenModulProject::OnDialog2Result(code, id, value, index, text);
+        return;
+    }
+    if (code == 1) {
+        const k7700_item* current = analyzer_.GetCurrentItem();
+        const int level = level_of(current);
+        if (level == 0) {
+            analyzer_.EnterChild(value);
+            ShowItemList();
+        } else if (level == 1) {
+            OpenPoint(value);
+        } else if (level == 2) {
+            OpenPointCell(value);
+        }
+    } else if (code == 2) {
+        GoUp();
+    }
+}
+
+bool ScreenModulAnalyser::OnKeyBack()
+{
+    if (IsProjectOpen()) {
+        CloseProjectToList();
+        return true;
+    }
+    return ScreenModul::OnKeyBack();
+}
+
+bool ScreenModulAnalyser::OnKeyEnter()
+{
+    if (!IsProjectOpen())
+        return false;
+    if (IsMeasuring())
+        return true;
+    ShowSet();
+    StartMeas(false);
+    return true;
+}
+
+bool ScreenModulAnalyser::OnKeyEscape()
+{
+    if (IsMeasuring()) {
+        StopMeas();
+        return true;
+    }
+    if (!IsProjectOpen())
+        return false;
+    GoUp();
+    return true;
+}
+
+bool ScreenModulAnalyser::OnSoftKey1()
+{
+    if (!IsItemListOpen())
+        return false;
+    CString text = SecondList()->GetCurText();
+    OnDialog2Result(1, kItemList, SecondList()->GetCurId(), SecondList()->CurIndex(), text);
+    return true;
+}
+
+// ---- items -------------------------------------------------------------------------------
+
+bool ScreenModulAnalyser::SaveTree(const CString& heading)
+{
+    k7700::ProjectAnalyser* project = analyzer_.GetProject();
+    if (project == nullptr)
+        return false;
+    analyzer_.MarkProjectChanged();
+    const int32_t code = project->Save();
+    if (code == 0)
+        return true;
+    MsgDlgOk(heading, ErrorCodeText(code));
+    return false;
+}
+
+void ScreenModulAnalyser::AddNamedItem(
+    const CString& prompt, const CString& proposal,
+    const std::function<k7700_item*(const CString&, std::vector<CString>&)>& add)
+{
+    CString name = proposal;
+    k7700_item* item = nullptr;
+    for (;;) {
+        CTextEditDlg dialog(prompt, name, static_cast<int>(k7700::kItemNameBytes),
+                            &ExcludedNameCharacters(), false);
+        if (dialog.DoModal() != 1)
+            return;
+        name = dialog.GetText();
+        const int32_t check = k7700::check_item_name(name.str(), sys::CP_UTF8);
+        if (check != 0) {
+            MsgDlgOk(ErrorCodeText(check));
+            continue;
+        }
+        std::vector<CString> errors;
+        item = add(name, errors);
+        if (item != nullptr)
+            break;
+        MsgDlgOkJoined(lang::Messages::CannotAddItem(), errors);
+    }
+    const int32_t id = item->id;
+    // What cannot be written is taken back, so that the list shows what the
+    // disc holds.
+    if (!SaveTree(lang::Messages::CannotAddItem()))
+        analyzer_.DeleteItem(id, nullptr);
+    ShowItemList();
+    SelectItemRow(id);
+}
+
+void ScreenModulAnalyser::NewItem(bool bump)
+{
+    const int level = level_of(analyzer_.GetCurrentItem());
+    if (level < 0 || level > 1)
+        return;
+    k7700_item templ;
+    CString title, prompt;
+    if (!projects_->PrepareNewItem(level + 1, bump, templ, title, prompt))
+        return;
+    const std::vector<int32_t> chosen = ChosenItems();
+    const int32_t after = chosen.empty() ? 0 : SecondList()->GetCurId();
+    AddNamedItem(prompt, analyzer_.MakeUniqueChildName(title + L"01"),
+                 [&](const CString& name, std::vector<CString>& errors) {
+                     templ.SetName(sys::wide_to_utf8(name.str()).c_str(), sys::CP_UTF8);
+                     return analyzer_.InsertItemCopy(templ, after, &errors);
+                 });
+}
+
+void ScreenModulAnalyser::RenameItem()
+{
+    if (!IsItemListOpen() || SecondList()->Count() == 0)
+        return;
+    const int32_t id = SecondList()->GetCurId();
+    const CString oldName = SecondList()->GetCurText();
+    CString renamed;
+    const bool done = AskName(
+        lang::Messages::EnterNewName(), SecondList()->GetCurText(), static_cast<int>(k7700::kItemNameBytes),
+        [&](const std::wstring& n) {
+            const int32_t check = k7700::check_item_name(n, sys::CP_UTF8);
+            if (check != 0)
+                return check;
+            std::vector<CString> errors;
+            return analyzer_.RenameChild(id, CString(n), &errors) ? 0 : k7700::kProjectNameExists;
+        },
+        renamed);
+    if (!done)
+        return;
+    if (!SaveTree(lang::Messages::CannotRenameItem()))
+        analyzer_.RenameChild(id, oldName, nullptr);
+    ShowItemList();
+    SelectItemRow(id);
+}
+
+void ScreenModulAnalyser::DeleteItems()
+{
+    const std::vector<int32_t> ids = ChosenItems();
+    if (ids.empty())
+        return;
+    if (!AskAboutChosen(lang::Messages::Delete(), lang::Messages::DeleteItems(), ChosenItemNames()))
+        return;
+    const int oldIndex = SecondList()->CurIndex();
+    std::vector<CString> errors;
+    for (int32_t id : ids)
+        if (!analyzer_.DeleteItem(id, &errors))
+            break;
+    if (!errors.empty())
+        MsgDlgOkJoined(lang::Messages::CannotDeleteItem(), errors);
+    SaveTree(lang::Messages::CannotDeleteItem());
+    ShowItemList();
+    if (MySelectDlg* list = SecondList(); list != nullptr && list->Count() > 0)
+        list->SetCurSel(std::clamp(oldIndex, 0, list->Count() - 1), true);
+}
+
+void ScreenModulAnalyser::CopyItem()
+{
+    if (!IsItemListOpen() || SecondList()->Count() == 0 || SecondList()->HasChecked())
+        return;
+    const int32_t source = SecondList()->GetCurId();
+    AddNamedItem(lang::Messages::EnterNewName(), analyzer_.MakeUniqueChildName(SecondList()->GetCurText()),
+                 [&](const CString& name, std::vector<CString>& errors) {
+                     return analyzer_.CopyItem(source, name, nullptr, &errors);
+                 });
+}
+
+void ScreenModulAnalyser::ClearItemData()
+{
+    const std::vector<int32_t> ids = ChosenItems();
+    if (ids.empty())
+        return;
+    if (!AskAboutChosen(lang::Messages::Clear(), lang::Messages::ClearItems(), ChosenItemNames()))
+        return;
+    std::vector<CString> errors;
+    for (int32_t id : ids)
+        if (!analyzer_.DeleteItemData(id, &errors))
+            break;
+    if (!errors.empty())
+        MsgDlgOkJoined(lang::Messages::CannotClearItem(), errors);
+    SaveTree(lang::Messages::CannotClearItem());
+    ShowItemList();
+}
+
+// ---- keys and title ------------------------------------------------------------------
+
+void ScreenModulAnalyser::BuildKeyStrip()
+{
+    static CString set, meas, menu;
+    set = lang::Menu::Set();
+    meas = lang::Menu::Meas();
+    menu = lang::MenuGlobals::MENU();
+    if (IsMeasuring()) {
+        for (int k : {softkey::kF9, softkey::kF10, softkey::kF11})
+            SoftKeys::DisableKey(k);
+        if (!OpenList())
+            SoftKeys::DisableKey(softkey::kF8);
+        return;
+    }
+    if (!OpenList())
+        SoftKeys::SetKeyTextRef(softkey::kF8, &set, false, nullptr, &menuKey1);
+    SoftKeys::SetKeyText(softkey::kF9, GetShortcutText(7), IsShortcutUsable(7), nullptr,
+                         shortcutKeys[7].get());
+    if (!MenuList() && !OpenList())
+        SoftKeys::SetKeyTextRef(softkey::kF10, &meas, false, nullptr, &menuKey3);
+    else
+        SoftKeys::DisableKey(softkey::kF10);
+    SoftKeys::SetKeyTextRef(softkey::kF11, &menu, true, nullptr, &menuKey4);
+}
+
+void ScreenModulAnalyser::FillKeys()
+{
+    if (MenuList()) {
+        SetMenuKeys();
+        BuildKeyStrip();
+        return;
+    }
+    if (OpenList()) {
+        SetDialogKeys(false);
+        BuildKeyStrip();
+        return;
+    }
+    BuildKeyStrip();
+    for (int k : {0, 1, 2, 3, 4, 5, 11, 12, 13, 14})
+        SoftKeys::DisableKey(k);
+    SoftKeys::SetKeyText(softkey::kEnter, CString(), false, nullptr, &enterKey);
+    SoftKeys::SetKeyText(softkey::kEscape, CString(), true, nullptr, &escapeKey);
+}
+
+void ScreenModulAnalyser::FillKeysOld()
+{
+    KeyLegend& legend = NormalKeyLegend();
+    if (IsMeasuring()) {
+        legend.SetKeyText(KeyLegend::kEscapeKey, nullptr, lang::Buttons::Stop(), 1, 0);
+        for (int k = 5; k <= 9; ++k)
+            legend.SetKeyText(k, nullptr, CString(), 0, 0);
+        return;
+    }
+    MySelectDlg* list = OpenList();
+    legend.SetKeyText(KeyLegend::kF5Key, nullptr, list && list->menuText ? *list->menuText : CString(),
+                      list != nullptr && list->menuKey == 1, 0);
+    legend.SetKeyText(KeyLegend::kF6Key, nullptr, lang::Menu::Sensors(), 1, 0);
+    legend.SetKeyText(KeyLegend::kF7Key, nullptr, lang::Menu::Meas(), 0, 0);
+    legend.SetKeyText(8, nullptr, lang::Menu::Global(), 1, 0);
+    legend.SetKeyText(9, nullptr, IsProjectOpen() ? lang::Menu::CloseProject() : lang::Menu::MainScreen(), 1,
+                      0);
+    if (MenuList()) {
+        SetListKeysOld();
+        return;
+    }
+    if (list) {
+        SetDialogKeysOld();
+        return;
+    }
+    for (int k : {0, 1, 2, 3, 4, 10, 11, 12, 13, 14})
+        legend.SetKeyText(k, nullptr, CString(), 0, 0);
+}
+
+void ScreenModulAnalyser::UpdateTitle()
+{
+    if (IsMeasuring())
+        return;
+    ShowListHint();
+    CString left;
+    if (IsProjectOpen()) {
+        const k7700_item* current = analyzer_.GetCurrentItem();
+        left = analyzer_.IsTopLevelNotAPoint() && current != nullptr ? analyzer_.GetItemPathText(current)
+                                                                     : analyzer_.GetProjectName();
+    }
+    KeyStrip1().SetText(left, 0, CMyStatusBar::kLeft);
+}
+
+// ---- AnalyzerUi --------------------------------------------------------------------------
+
+void ScreenModulAnalyser::ShowBusy(const std::wstring& text)
+{
+    busy_ = std::make_unique<BusyNote>(CString(text));
+}
+
+void ScreenModulAnalyser::CloseBusy()
+{
+    busy_.reset();
+}
+
+uint32_t ScreenModulAnalyser::Ask(const std::wstring& text, uint32_t buttons)
+{
+    if ((buttons & kAnswerCancel) != 0) {
+        const uint32_t answer = MsgDlgYesNoCancel(CString(text));
+        if (answer == msgbtn::Yes)
+            return kAnswerYes;
+        if (answer == msgbtn::F4Label)
+            return kAnswerNo;
+        return kAnswerCancel;
+    }
+    return MsgDlgYesNo(CString(text)) == msgbtn::Yes ? kAnswerYes : kAnswerNo;
+}

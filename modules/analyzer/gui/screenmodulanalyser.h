@@ -1,0 +1,159 @@
+#pragma once
+// The analyser page: one page class for the analyser, route, run-up and
+// octave modules, the module type deciding the folder, the titles and what
+// the lists and menus offer. With no project open the page shows the
+// module's projects (control ID 2) and menu 1 creates, copies, renames,
+// deletes, clears, locks and exports them; an open project shows the
+// children of its current item (control ID 3): machines, points and a
+// point's measurements. Enter goes down, Escape up, F9 closes the project.
+//
+// Measuring into a point, its graphs and the trend views are added by the
+// measurement cycle through the virtual hooks ShowSet and OpenPoint.
+
+#include "files/itemorderfile.h"
+#include "model/project/item.h"
+#include "modules/analyzer/analyzer.h"
+#include "modules/analyzer/analyzerprojects.h"
+#include "ui/pages/screenmodulproject.h"
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+class ScreenModulAnalyser : public ScreenModulProject, private AnalyzerUi
+{
+  public:
+    static constexpr int kItemList = 3;
+
+    // Menu 1 numbers of the project list.
+    static constexpr int kNew = 1, kNewSet = 2, kNewLevel1 = 3, kNewLevel2 = 4, kProjectCopy = 5,
+                         kProjectRename = 6, kProjectDelete = 7, kProjectClearData = 8, kClearChecks = 9,
+                         kProjectExport = 11, kExportToAnalyzer = 14, kExportToRunup = 15, kLock = 49,
+                         kUnlock = 50, kSortAlphabetically = 54;
+    // Menu 1 numbers of the item list.
+    static constexpr int kNewItem = 15, kItemCopy = 20, kItemRename = 21, kItemDelete = 22,
+                         kItemClearData = 23;
+
+    // `modulType`: the main dialog's module type (1, 2, 3 or 9).
+    explicit ScreenModulAnalyser(int32_t modulType);
+    ~ScreenModulAnalyser() override;
+
+    // ---- Screen
+    void Initialize() override;
+    bool CanLeave() override;
+    void Cleanup(int code) override;
+    CString GetName() override;
+    bool HasCurrentData() override;
+    void BuildKeyStrip() override;
+    void FillKeys() override;
+    void FillKeysOld() override;
+    void UpdateTitle() override;
+    void FillMenu1(MyListBox* list) override;
+    void OnMenu1Item(int index, int value, CString& text) override;
+    bool OnKeyBack() override;
+    bool OnKeyEnter() override;
+    bool OnKeyEscape() override;
+    bool OnSoftKey1() override;
+    void OnDialog2Result(WPARAM code, LPARAM id, int value, int index, CString& text) override;
+
+    // ---- ScreenModul: the measurement cycle's part
+    void StopMeas() override {}
+    void OnMeasStopped() override {}
+
+    // ---- ScreenModulProject
+    bool IsProjectOpen() override;
+    bool OpenProject(const CString& name) override;
+    void ShowProject() override;
+    void ReleaseProject(bool forced) override;
+    void FillProjectList() override { BuildProjectList(); }
+
+    // ---- the project list
+    void BuildProjectList();
+    void SelectProject(const CString& name);
+    bool IsProjectListOpen() const;
+    // The ticked rows, or the current row when none is ticked.
+    std::vector<std::wstring> ChosenProjects() const;
+    bool IsChosenProjectLocked() const;
+    void NewProject(int level, bool bump);
+    void ClearProjects();
+    void ClearProjectChecks();
+    void LockProjects(bool lock);
+    void CopyToModule(int32_t targetModul);
+    void SortAlphabetically();
+
+    // ---- the data disc
+    void MarkOnFlash(const std::wstring& name);
+    void AskExportToFlash(const std::wstring& name);
+    void ExportProjectsToFlash();
+    void UpdateDiscMark(const std::wstring& name);
+
+    // ---- the item list and closing
+    bool IsItemListOpen() const;
+    // False when the user cancels the save question.
+    bool ShowItemList();
+    bool CloseSetView(bool withCancel, bool ask);
+    bool CloseProject(bool exportQuestion, bool withCancel, bool skipSaveQuestion);
+    void CloseProjectToList();
+    // Escape in the item list: the parent's list with the left item
+    // selected, or the project list from the top level.
+    void GoUp();
+    void SelectItemRow(int32_t id);
+
+    // ---- items of the open project
+    void NewItem(bool bump);
+    void RenameItem();
+    void DeleteItems();
+    void CopyItem();
+    void ClearItemData();
+
+    // ---- hooks of the measurement cycle
+    // Shows the actual set of the current point (its graphs); here the list
+    // of its measurements.
+    virtual void ShowSet() { ShowItemList(); }
+    // Chosen point of a machine's list: makes it the current item and shows
+    // it.
+    virtual bool OpenPoint(int32_t pointId);
+    // A chosen measurement of a point's list.
+    virtual bool OpenPointCell(int32_t /*cellId*/) { return false; }
+
+    Analyzer& Model() { return analyzer_; }
+    const AnalyzerMode& Mode() const { return mode_; }
+    AnalyzerProjects& Projects() { return *projects_; }
+    const std::wstring& DataDir() const { return dataDir_; }
+
+  private:
+    // AnalyzerUi
+    void ShowBusy(const std::wstring& text) override;
+    void CloseBusy() override;
+    uint32_t Ask(const std::wstring& text, uint32_t buttons) override;
+
+    // Asks for the name of a new item until `add` makes it (or the user
+    // cancels), then saves the tree; an item the disc does not take is
+    // taken back.
+    void AddNamedItem(const CString& prompt, const CString& proposal,
+                      const std::function<k7700::k7700_item*(const CString&, std::vector<CString>&)>& add);
+    // The chosen item ids of the item list, and their names.
+    std::vector<std::wstring> ChosenItemNames() const;
+    std::vector<int32_t> ChosenItems() const;
+    // Writes the project script after a change of the tree; false (with
+    // the error shown under `heading`) when it could not be written.
+    bool SaveTree(const CString& heading);
+    void RebuildProjectListAt(int index);
+    void AddItemRow(MySelectDlg& list, const k7700::k7700_item& child, int level);
+
+    int32_t modulType_;
+    Analyzer analyzer_;
+    AnalyzerMode mode_;
+    std::wstring dataDir_;
+    std::unique_ptr<AnalyzerProjects> projects_;
+    AnalyzerDiscExchange disc_;
+    std::array<k7700::k7700_item, 4> newItem_;
+    ItemOrderFile sort_;
+    std::unique_ptr<class BusyNote> busy_;
+    bool exportQuestion_ = false;
+    // Texts the open lists point at.
+    CString listTitle_, okText_, escapeText_, menuText_;
+};

@@ -1,0 +1,940 @@
+// The analyser page in the running instrument window, offscreen, driven by
+// keys: opened from the launcher, projects created, walked, renamed, locked,
+// copied, deleted, exported to a data-volume folder and imported back, each
+// step checked on disc and on screen; the route, run-up and octave modes'
+// differences; and the failures a user meets (a full disc, a read-only
+// project folder, a damaged project script).
+//
+// With KR7_SCREENSHOTS=<folder> the journey writes PNGs of the project list
+// and the item lists.
+
+#include "modules/analyzer/gui/screenmodulanalyser.h"
+
+#include "app/gui/kr7dlg.h"
+#include "app/gui/modulpages.h"
+#include "app/iniconfig.h"
+#include "app/modultable.h"
+#include "app/startup.h"
+#include "core/fs/apppaths.h"
+#include "device/instrument/instrument.h"
+#include "device/instrument/instrumentglobals.h"
+#include "files/datadisc.h"
+#include "model/project/project.h"
+#include "platform/gui/app.h"
+#include "platform/gui/msgloop.h"
+#include "platform/gui/vkeys.h"
+#include "platform/gui/wnd.h"
+#include "platform/sys/codepage.h"
+#include "text/errortexts.h"
+#include "text/langtexts.h"
+#include "ui/dialogs/msgdlg.h"
+#include "ui/dialogs/myselectdlg.h"
+#include "ui/dialogs/texteditdlg.h"
+#include "ui/pages/screenlauncher.h"
+#include "ui/widgets/btnwindows.h"
+#include "ui/widgets/keylegend.h"
+#include "ui/widgets/listbox.h"
+#include "ui/widgets/softkeys.h"
+
+#include "tests/platform/gui/wnd_fixture.h"
+#include "tests/support/fixtures.h"
+#include "tests/support/fs_testutil.h"
+#include "tests/support/mainlog_capture.h"
+#include "tests/support/recording_control.h"
+#include "tests/support/save_faults.h"
+#include "tests/ui/dialog_script.h"
+
+#include <QImage>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace
+{
+
+// Makes a folder immutable for as long as the object lives: nothing can be
+// created, renamed or deleted in it, not even by the super-user, as on a
+// write-protected volume.
+class ReadOnlyFolder
+{
+  public:
+    explicit ReadOnlyFolder(const fs::path& folder) : folder_(folder) { ok_ = Set(true); }
+    ~ReadOnlyFolder()
+    {
+        if (ok_)
+            Set(false);
+    }
+    bool ok() const { return ok_; }
+
+  private:
+    bool Set(bool on)
+    {
+        const int fd = ::open(folder_.c_str(), O_RDONLY | O_DIRECTORY);
+        if (fd < 0)
+            return false;
+        int flags = 0;
+        bool done = ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
+        if (done) {
+            flags = on ? (flags | FS_IMMUTABLE_FL) : (flags & ~FS_IMMUTABLE_FL);
+            done = ::ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
+        }
+        ::close(fd);
+        return done;
+    }
+    fs::path folder_;
+    bool ok_ = false;
+};
+
+std::wstring ws(const CString& text)
+{
+    return text.GetString();
+}
+
+// The names of the items of a project script on disc, in tree order, each
+// with its depth ("  " per level).
+std::vector<std::wstring> tree_on_disc(const fs::path& root, const std::wstring& name)
+{
+    k7700::ProjectAnalyser project;
+    std::vector<std::wstring> names;
+    if (project.Load(root.wstring(), name, true) != 0)
+        return names;
+    for (uint32_t i = 0; i < project.Count(); ++i) {
+        const k7700::k7700_item* item = project.ItemAt(i);
+        names.push_back(std::wstring(static_cast<size_t>(item->data.kind) * 2, L' ') + item->GetName());
+    }
+    return names;
+}
+
+class AnalyserPage : public ::testing::TestWithParam<int>
+{
+  protected:
+    void SetUp() override
+    {
+        ExitFlags::Reset();
+        setenv("KR7_DATA_DISC", disc_.path().c_str(), 1);
+        k7700::InitPaths(fstest::W(work_.path()));
+        const k7700::AppPaths& paths = k7700::app_paths();
+        dataDir_ = fs::path(sys::wide_to_utf8(paths.data_dir));
+        fs::create_directories(dataDir_);
+        GlobalConfig().SetPaths(paths.settings_file, paths.profiles_dir);
+        GlobalSettings().open.clear();
+        GlobalSettings().useFlash = true;
+        GlobalSettings().exportQuestion = false;
+        data_disc_settings().useFlash = true;
+        GlobalInstrument().SetBrand(0);
+        layoutFile_ = work_.path() / "layout.cfg";
+        fstest::put(layoutFile_, "[globals]\r\nfacelift=" + std::to_string(GetParam()) + "\r\n");
+        fstest::put(power_.path() / "power_supply" / "AC" / "type", "Mains\n");
+        fstest::put(power_.path() / "power_supply" / "AC" / "online", "1\n");
+        InstallModulPages();
+        MainDialogHost h;
+        h.tickCount = [] { return uint64_t{120000}; };
+        h.sleep = [](uint32_t) {};
+        h.powerRoot = power_.path().string();
+        h.batteryLevelsFile = fstest::W(work_.path() / "hw.ini");
+        h.msgOk = [](const CString&, const CString&) {};
+        h.askYesNo = [](const CString&) { return false; };
+        h.discUsedPercent = [] { return 10; };
+        h.processorCount = [] { return 8u; };
+        h.processDataVolume = [] { return false; };
+        h.calibrationDue = [] { return std::wstring(); };
+        h.layoutFile = fstest::W(layoutFile_);
+        dialog_ = std::make_unique<CKR7Dlg>(h);
+        ASSERT_TRUE(dialog_->CreateMain());
+        dialog_->ShowWindow(SW_SHOW);
+        gui::PumpMessages(false);
+    }
+    void TearDown() override
+    {
+        dialog_.reset();
+        SoftKeys::DestroyPanel();
+        SoftKeys::Reset();
+        btn_windows().DestroyWindows();
+        ClearModulPages();
+        ExitFlags::Reset();
+        GlobalSettings().exportQuestion = true;
+        GlobalInstrument().SetBrand(0);
+        unsetenv("KR7_DATA_DISC");
+    }
+
+    bool panel() const { return GetParam() >= 2; }
+    ScreenModulAnalyser* page() const { return dynamic_cast<ScreenModulAnalyser*>(dialog_->Page()); }
+    fs::path moduleDir(const char* folder = "KR7analyser") const { return dataDir_ / folder; }
+
+    // A key typed on the keyboard: into the window that has the focus.
+    void press(UINT vk)
+    {
+        CWnd* target = CWnd::GetFocus() ? CWnd::GetFocus() : dialog_.get();
+        int qtKey = Qt::Key_unknown;
+        switch (vk) {
+        case VK_RETURN:
+            qtKey = Qt::Key_Return;
+            break;
+        case VK_ESCAPE:
+            qtKey = Qt::Key_Escape;
+            break;
+        case VK_UP:
+            qtKey = Qt::Key_Up;
+            break;
+        case VK_DOWN:
+            qtKey = Qt::Key_Down;
+            break;
+        case VK_LEFT:
+            qtKey = Qt::Key_Left;
+            break;
+        case VK_RIGHT:
+            qtKey = Qt::Key_Right;
+            break;
+        default:
+            qtKey = Qt::Key_F1 + static_cast<int>(vk - VK_F1);
+            break;
+        }
+        wndtest::qt_key(target, true, qtKey);
+        wndtest::qt_key(target, false, qtKey);
+        gui::PumpMessages(false);
+        gui::PumpMessages(false);
+    }
+
+    // The launcher's icon of the module gets the focus, then Enter.
+    void openFromLauncher(int32_t type)
+    {
+        auto* launcher = dynamic_cast<ScreenLauncher*>(dialog_->Launcher());
+        ASSERT_NE(launcher, nullptr);
+        int target = -1;
+        for (int32_t t = 1, i = 0; t < kModulCount; ++t)
+            if (ModulHasPage(t)) {
+                if (t == type)
+                    target = i;
+                ++i;
+            }
+        ASSERT_GE(target, 0);
+        for (int tries = 0; launcher->FocusedIndex() != target && tries < 40; ++tries)
+            press(VK_RIGHT);
+        ASSERT_EQ(launcher->FocusedIndex(), target);
+        press(VK_RETURN);
+        ASSERT_NE(page(), nullptr);
+    }
+
+    std::vector<std::wstring> rows() const
+    {
+        std::vector<std::wstring> out;
+        if (MySelectDlg* list = page()->SecondList())
+            for (int i = 0; i < list->Count(); ++i)
+                out.push_back(list->Cell(i)->GetText().str());
+        return out;
+    }
+    // "text|mark|value" of each row.
+    std::vector<std::wstring> rowDetails() const
+    {
+        std::vector<std::wstring> out;
+        if (MySelectDlg* list = page()->SecondList())
+            for (int i = 0; i < list->Count(); ++i) {
+                const MyListBoxCell* row = list->Row(i);
+                out.push_back(ws(row->label) + L"|" + ws(row->mark) + L"|" + ws(row->valueText));
+            }
+        return out;
+    }
+    int listId() const { return page()->SecondList() ? page()->SecondList()->GetDlgCtrlID() : 0; }
+    std::wstring listTitle() const
+    {
+        MySelectDlg* list = page()->SecondList();
+        return list && list->hint ? ws(*list->hint) : std::wstring();
+    }
+    std::wstring title() const
+    {
+        const CString* text = page()->KeyStrip1().GetTextRef(0, CMyStatusBar::kLeft);
+        return text ? ws(*text) : std::wstring();
+    }
+    // The caption of the key that opens the set menu and of the Escape key
+    // of the open list, as the legend or the panel shows them.
+    std::wstring menuKeyText() const
+    {
+        if (panel())
+            return ws(SoftKeys::GetKeyText(softkey::kF8));
+        const SoftKeyEntry& e = NormalKeyLegend().Entry(KeyLegend::kF5Key, 0);
+        return ws(e.textRef ? *e.textRef : e.text);
+    }
+    std::wstring escapeKeyText() const
+    {
+        MySelectDlg* list = page()->SecondList();
+        if (panel())
+            return list && list->escapeText ? ws(*list->escapeText) : std::wstring();
+        const SoftKeyEntry& e = NormalKeyLegend().Entry(KeyLegend::kEscapeKey, 0);
+        return ws(e.textRef ? *e.textRef : e.text);
+    }
+    void select(const wchar_t* text)
+    {
+        MySelectDlg* list = page()->SecondList();
+        ASSERT_NE(list, nullptr);
+        ASSERT_TRUE(list->SetCurSel(list->FindByText(text), true)) << ws(CString(text));
+    }
+    // Down to the row by keys.
+    void walkTo(const wchar_t* text)
+    {
+        MySelectDlg* list = page()->SecondList();
+        ASSERT_NE(list, nullptr);
+        const int target = list->FindByText(text);
+        ASSERT_GE(target, 0);
+        for (int tries = 0; list->CurIndex() != target && tries < list->Count() + 1; ++tries)
+            press(VK_DOWN);
+        ASSERT_EQ(list->CurIndex(), target);
+    }
+
+    // Opens menu 1 with its key; the rows as (number, enabled).
+    std::vector<std::pair<int, bool>> openMenu()
+    {
+        press(panel() ? SoftKeys::VkOf(softkey::kF8) : VK_F5);
+        std::vector<std::pair<int, bool>> out;
+        if (MyListBox* menu = page()->MenuList())
+            for (int i = 0; i < menu->Count(); ++i)
+                out.push_back({menu->GetId(i), menu->IsSelectable(i)});
+        return out;
+    }
+    // Chooses the entry of menu 1 while `script` answers the dialogs it
+    // opens; the texts of the message boxes go to boxes_.
+    void choose(int value, uitest::DialogScript& script)
+    {
+        if (page()->MenuList() == nullptr)
+            openMenu();
+        MyListBox* menu = page()->MenuList();
+        ASSERT_NE(menu, nullptr);
+        ASSERT_TRUE(menu->SelectById(value)) << value;
+        script.start();
+        press(VK_RETURN);
+        gui::PumpMessages(false);
+        EXPECT_TRUE(script.finished()) << "menu entry " << value;
+    }
+    void choose(int value)
+    {
+        uitest::DialogScript none;
+        choose(value, none);
+    }
+
+    // Script steps: the name entry answered with `name` (empty: cancelled).
+    void typeName(uitest::DialogScript& script, const std::wstring& name)
+    {
+        script.when([] { return dynamic_cast<CTextEditDlg*>(gui::current_modal_window()) != nullptr; });
+        if (name.empty()) {
+            script.key(VK_ESCAPE);
+            return;
+        }
+        script.then([name] {
+            for (wchar_t c : name)
+                CWnd::GetFocus()->PostMessage(WM_CHAR, c, 0);
+        });
+        script.key(VK_RETURN);
+    }
+    // A message box: its texts recorded, then the key (Enter: Yes or OK).
+    void answer(uitest::DialogScript& script, UINT vk = VK_RETURN)
+    {
+        script.when([] { return dynamic_cast<CMsgDlg*>(gui::current_modal_window()) != nullptr; })
+            .then([this] {
+                auto* box = dynamic_cast<CMsgDlg*>(gui::current_modal_window());
+                boxes_.push_back(box->MainText().str());
+            })
+            .key(vk);
+    }
+
+    void screenshot(const std::string& name)
+    {
+        const char* folder = std::getenv("KR7_SCREENSHOTS");
+        if (!folder || !*folder)
+            return;
+        fs::create_directories(folder);
+        const QImage image = gui::compose_window_image(dialog_.get());
+        image.save(QString::fromStdString(
+            (fs::path(folder) / ("analyser_" + std::to_string(GetParam()) + "_" + name + ".png")).string()));
+    }
+
+    wndtest::ManualTimers timers_;
+    kr7test::TempDir work_;
+    kr7test::TempDir power_;
+    kr7test::TempDir disc_;
+    fs::path dataDir_;
+    fs::path layoutFile_;
+    MainLogCapture log_;
+    kr7test::RecordingControl control_;
+    CWinApp app_{L"kr7 test"};
+    std::unique_ptr<CKR7Dlg> dialog_;
+    std::vector<std::wstring> boxes_;
+    std::wstring offered_;
+};
+
+TEST_P(AnalyserPage, JourneyThroughTheProjectListAndTheTree)
+{
+    openFromLauncher(MODUL_ANALYZER);
+    ScreenModulAnalyser* p = page();
+    EXPECT_EQ(CurrentScreen(), p);
+    EXPECT_TRUE(fs::is_directory(moduleDir()));
+    EXPECT_EQ(listId(), ScreenModulProject::kProjectList);
+    EXPECT_TRUE(rows().empty());
+    EXPECT_EQ(listTitle(), L"Project List");
+    EXPECT_EQ(title(), L"");
+    EXPECT_EQ(menuKeyText(), L"Set");
+    EXPECT_EQ(escapeKeyText(), L"Main\nScreen");
+
+    // An analyser project starts at one of three levels; with no project
+    // only the new ones can be chosen.
+    const std::vector<std::pair<int, bool>> emptyMenu = openMenu();
+    EXPECT_EQ(emptyMenu, (std::vector<std::pair<int, bool>>{{2, true},
+                                                            {3, true},
+                                                            {4, true},
+                                                            {5, false},
+                                                            {6, false},
+                                                            {7, false},
+                                                            {8, false},
+                                                            {11, false},
+                                                            {15, false}}));
+    // A level-2 project, named with the offered name.
+    {
+        uitest::DialogScript script;
+        script.when([] { return dynamic_cast<CTextEditDlg*>(gui::current_modal_window()) != nullptr; })
+            .then([this] {
+                offered_ = ws(dynamic_cast<CTextEditDlg*>(gui::current_modal_window())->GetText());
+            })
+            .key(VK_RETURN);
+        choose(ScreenModulAnalyser::kNewLevel2, script);
+    }
+    EXPECT_EQ(offered_, L"Analyzer01");
+    EXPECT_EQ(rows(), std::vector<std::wstring>{L"Analyzer01"});
+    EXPECT_EQ(rowDetails(), std::vector<std::wstring>{L"Analyzer01||L2"});
+    EXPECT_EQ(tree_on_disc(moduleDir(), L"Analyzer01"), std::vector<std::wstring>{L"Analyzer01"});
+    // The data disc carries the change mark of the new project.
+    EXPECT_TRUE(fs::exists(disc_.path() / "KR7analyser" / "Analyzer01" / "script.kr7"));
+
+    // Enter opens it: an empty machine list.
+    press(VK_RETURN);
+    EXPECT_EQ(p->GetName(), CString(L"Analyzer01"));
+    EXPECT_EQ(listId(), ScreenModulAnalyser::kItemList);
+    EXPECT_EQ(listTitle(), L"L1 List");
+    EXPECT_EQ(title(), L"Analyzer01");
+    EXPECT_EQ(escapeKeyText(), L"Close\nProject");
+
+    // Two machines, the second after the first.
+    for (const wchar_t* name : {L"Motor", L"Fan"}) {
+        uitest::DialogScript script;
+        typeName(script, name);
+        openMenu();
+        choose(ScreenModulAnalyser::kNewItem, script);
+    }
+    EXPECT_EQ(rows(), (std::vector<std::wstring>{L"Motor", L"Fan"}));
+    EXPECT_EQ(page()->SecondList()->GetCurText(), CString(L"Fan"));
+    // A name the tree refuses (a path separator) asks again; nothing added.
+    {
+        uitest::DialogScript script;
+        typeName(script, L"a/b");
+        answer(script);
+        typeName(script, L"");
+        openMenu();
+        choose(ScreenModulAnalyser::kNewItem, script);
+    }
+    ASSERT_EQ(boxes_.size(), 1u);
+    EXPECT_EQ(boxes_[0], ErrorCodeText(k7700::kProjectInvalidName).str());
+    EXPECT_EQ(tree_on_disc(moduleDir(), L"Analyzer01"),
+              (std::vector<std::wstring>{L"Analyzer01", L"  Motor", L"  Fan"}));
+
+    // Down the tree by keys: Motor's empty set list, a point in it.
+    walkTo(L"Motor");
+    press(VK_RETURN);
+    EXPECT_EQ(listTitle(), L"Set List");
+    EXPECT_EQ(title(), L"Analyzer01/Motor");
+    EXPECT_EQ(escapeKeyText(), L"Back");
+    {
+        uitest::DialogScript script;
+        typeName(script, L"Bearing");
+        openMenu();
+        choose(ScreenModulAnalyser::kNewItem, script);
+    }
+    EXPECT_EQ(rowDetails(), std::vector<std::wstring>{L"Bearing||0ch"});
+    EXPECT_EQ(tree_on_disc(moduleDir(), L"Analyzer01"),
+              (std::vector<std::wstring>{L"Analyzer01", L"  Motor", L"    Bearing", L"  Fan"}));
+    screenshot("set_list");
+    // The point opens as the list of its measurements.
+    press(VK_RETURN);
+    EXPECT_EQ(listTitle(), L"Meas List");
+    EXPECT_EQ(title(), L"Analyzer01/Motor/Bearing");
+    // Escape goes up one level each time, the left item selected.
+    press(VK_ESCAPE);
+    EXPECT_EQ(listTitle(), L"Set List");
+    EXPECT_EQ(page()->SecondList()->GetCurText(), CString(L"Bearing"));
+    press(VK_ESCAPE);
+    EXPECT_EQ(listTitle(), L"L1 List");
+    EXPECT_EQ(page()->SecondList()->GetCurText(), CString(L"Motor"));
+    screenshot("machine_list");
+
+    // Rename and delete a machine.
+    walkTo(L"Fan");
+    {
+        uitest::DialogScript script;
+        typeName(script, L"Blower");
+        openMenu();
+        choose(ScreenModulAnalyser::kItemRename, script);
+    }
+    EXPECT_EQ(rows(), (std::vector<std::wstring>{L"Motor", L"Blower"}));
+    {
+        uitest::DialogScript script;
+        answer(script);
+        openMenu();
+        choose(ScreenModulAnalyser::kItemDelete, script);
+    }
+    EXPECT_EQ(boxes_.back(), L"Delete Blower?");
+    EXPECT_EQ(rows(), std::vector<std::wstring>{L"Motor"});
+    EXPECT_EQ(tree_on_disc(moduleDir(), L"Analyzer01"),
+              (std::vector<std::wstring>{L"Analyzer01", L"  Motor", L"    Bearing"}));
+
+    // Escape at the top closes the project: the list, on its row.
+    press(VK_ESCAPE);
+    EXPECT_EQ(listId(), ScreenModulProject::kProjectList);
+    EXPECT_EQ(p->GetName(), CString());
+    EXPECT_EQ(page()->SecondList()->GetCurText(), CString(L"Analyzer01"));
+    EXPECT_EQ(title(), L"");
+    screenshot("project_list");
+
+    // Rename the project.
+    {
+        uitest::DialogScript script;
+        typeName(script, L"Pump");
+        openMenu();
+        choose(ScreenModulAnalyser::kProjectRename, script);
+    }
+    EXPECT_EQ(rows(), std::vector<std::wstring>{L"Pump"});
+    EXPECT_FALSE(fs::exists(moduleDir() / "Analyzer01"));
+    EXPECT_EQ(tree_on_disc(moduleDir(), L"Pump"),
+              (std::vector<std::wstring>{L"Analyzer01", L"  Motor", L"    Bearing"}));
+
+    // Lock (offered to the OEM instruments) and unlock.
+    GlobalInstrument().SetBrand(2);
+    std::vector<std::pair<int, bool>> menu = openMenu();
+    EXPECT_NE(std::find(menu.begin(), menu.end(), std::pair<int, bool>{49, true}), menu.end());
+    choose(ScreenModulAnalyser::kLock);
+    EXPECT_TRUE(k7700::ProjectAnalyser::IsLocked(moduleDir().wstring(), L"Pump"));
+    EXPECT_EQ(rowDetails(), std::vector<std::wstring>{L"Pump||L2, locked"});
+    screenshot("project_list_locked");
+    // A locked project can be neither renamed nor deleted; Unlock replaces
+    // Lock.
+    menu = openMenu();
+    for (const auto& [value, enabled] : menu) {
+        if (value == 6 || value == 7 || value == 11) {
+            EXPECT_FALSE(enabled) << value;
+        }
+        EXPECT_NE(value, 49);
+    }
+    choose(ScreenModulAnalyser::kUnlock);
+    EXPECT_FALSE(k7700::ProjectAnalyser::IsLocked(moduleDir().wstring(), L"Pump"));
+    EXPECT_EQ(rowDetails(), std::vector<std::wstring>{L"Pump||L2"});
+
+    // Copy with the offered name, then delete the copy.
+    {
+        uitest::DialogScript script;
+        script.when([] { return dynamic_cast<CTextEditDlg*>(gui::current_modal_window()) != nullptr; })
+            .then([this] {
+                offered_ = ws(dynamic_cast<CTextEditDlg*>(gui::current_modal_window())->GetText());
+            })
+            .key(VK_RETURN);
+        openMenu();
+        choose(ScreenModulAnalyser::kProjectCopy, script);
+    }
+    EXPECT_EQ(offered_, L"Pump_copy01");
+    EXPECT_EQ(rows(), (std::vector<std::wstring>{L"Pump", L"Pump_copy01"}));
+    EXPECT_EQ(tree_on_disc(moduleDir(), L"Pump_copy01"), tree_on_disc(moduleDir(), L"Pump"));
+    select(L"Pump_copy01");
+    {
+        uitest::DialogScript script;
+        answer(script);
+        openMenu();
+        choose(ScreenModulAnalyser::kProjectDelete, script);
+    }
+    EXPECT_EQ(boxes_.back(), L"Delete Pump_copy01?");
+    EXPECT_EQ(rows(), std::vector<std::wstring>{L"Pump"});
+    EXPECT_FALSE(fs::exists(moduleDir() / "Pump_copy01"));
+
+    // Export to the data volume: the project without the change mark.
+    select(L"Pump");
+    openMenu();
+    choose(ScreenModulAnalyser::kProjectExport);
+    const fs::path onDisc = disc_.path() / "KR7analyser" / "Pump";
+    EXPECT_EQ(kr7test::read_bytes(onDisc / "script"), kr7test::read_bytes(moduleDir() / "Pump" / "script"));
+    EXPECT_FALSE(fs::exists(onDisc / "script.kr7"));
+
+    // The instrument's copy changes; the PC sends the exported one back
+    // ("script.qlx"), and the next opening of the module imports it.
+    press(VK_RETURN);
+    {
+        uitest::DialogScript script;
+        typeName(script, L"Gearbox");
+        openMenu();
+        choose(ScreenModulAnalyser::kNewItem, script);
+    }
+    EXPECT_EQ(rows(), (std::vector<std::wstring>{L"Motor", L"Gearbox"}));
+    kr7test::write_bytes(onDisc / "script.qlx", "");
+    press(panel() ? VK_ESCAPE : VK_F9); // close the project
+    EXPECT_EQ(listId(), ScreenModulProject::kProjectList);
+    press(VK_ESCAPE); // leave the page
+    ASSERT_NE(dialog_->Launcher(), nullptr);
+    openFromLauncher(MODUL_ANALYZER);
+    EXPECT_FALSE(fs::exists(onDisc / "script.qlx"));
+    EXPECT_FALSE(fs::exists(moduleDir() / "Pump" / "script.qlx"));
+    EXPECT_EQ(tree_on_disc(moduleDir(), L"Pump"),
+              (std::vector<std::wstring>{L"Analyzer01", L"  Motor", L"    Bearing"}));
+    EXPECT_EQ(log_.Count("To import: Pump"), 1);
+}
+
+// The four modes share the page; each has its folder, titles, words and
+// menu.
+TEST_P(AnalyserPage, EachModuleHasItsFolderTitlesAndMenu)
+{
+    struct Mode {
+        int32_t type;
+        const char* folder;
+        const wchar_t* listTitle;
+        const wchar_t* offered;
+        const wchar_t* level1Title; // the list of the new project
+        std::vector<int> firstEntries;
+        int exportEntry; // 0: none
+    };
+    const Mode modes[] = {
+        {MODUL_ROUTE, "KR7route", L"Route List", L"Route01", L"Machine List", {1, 5}, 0},
+        {MODUL_RUNUP, "KR7runup", L"Set List", L"Runup01", L"Meas List", {1, 5}, 14},
+        {MODUL_OCTAVE, "KR7octave", L"Set List", L"Octave Analysis01", L"Meas List", {1, 5}, 0},
+    };
+    for (const Mode& m : modes) {
+        SCOPED_TRACE(m.folder);
+        openFromLauncher(m.type);
+        EXPECT_EQ(listTitle(), m.listTitle);
+        EXPECT_TRUE(fs::is_directory(dataDir_ / m.folder));
+        const std::vector<std::pair<int, bool>> menu = openMenu();
+        ASSERT_GE(menu.size(), 2u);
+        EXPECT_EQ(menu[0].first, m.firstEntries[0]);
+        EXPECT_EQ(menu[1].first, m.firstEntries[1]);
+        const bool hasExport = std::any_of(menu.begin(), menu.end(), [&](const auto& e) {
+            return e.first == ScreenModulAnalyser::kExportToAnalyzer ||
+                   e.first == ScreenModulAnalyser::kExportToRunup;
+        });
+        EXPECT_EQ(hasExport, m.exportEntry != 0);
+        {
+            uitest::DialogScript script;
+            script.when([] { return dynamic_cast<CTextEditDlg*>(gui::current_modal_window()) != nullptr; })
+                .then([this] {
+                    offered_ = ws(dynamic_cast<CTextEditDlg*>(gui::current_modal_window())->GetText());
+                })
+                .key(VK_RETURN);
+            choose(ScreenModulAnalyser::kNew, script);
+        }
+        EXPECT_EQ(offered_, m.offered);
+        // No level word outside the analyser.
+        EXPECT_EQ(rowDetails(), std::vector<std::wstring>{std::wstring(m.offered) + L"||" +
+                                                          (m.type == MODUL_ROUTE ? L"\u2717" : L"")});
+        press(VK_RETURN);
+        EXPECT_EQ(listTitle(), m.level1Title);
+        EXPECT_EQ(title(), m.offered);
+        screenshot(std::string(m.folder) + "_opened");
+        press(VK_ESCAPE); // close the project
+        EXPECT_EQ(listId(), ScreenModulProject::kProjectList);
+        press(VK_ESCAPE); // leave the page
+        ASSERT_NE(dialog_->Launcher(), nullptr);
+    }
+}
+
+// The user's order of the project list lives in its order file; new
+// projects follow the ordered ones, and "Sort Alphabetically" forgets the
+// order.
+TEST_P(AnalyserPage, TheProjectListKeepsTheUsersOrderUntilSortedAgain)
+{
+    for (const wchar_t* name : {L"Alpha", L"Beta", L"Gamma"}) {
+        k7700::k7700_item root;
+        root.SetName(sys::wide_to_utf8(name).c_str(), sys::CP_UTF8);
+        ASSERT_EQ(k7700::ProjectAnalyser::CreateNew(moduleDir().wstring(), name, root), 0);
+    }
+    const fs::path order = dataDir_ / "Sort" / "analyzer.txt";
+    fs::create_directories(order.parent_path());
+    kr7test::write_bytes(order, "Gamma\nAlpha\n");
+    openFromLauncher(MODUL_ANALYZER);
+    EXPECT_EQ(rows(), (std::vector<std::wstring>{L"Gamma", L"Alpha", L"Beta"}));
+    const std::vector<std::pair<int, bool>> menu = openMenu();
+    ASSERT_FALSE(menu.empty());
+    EXPECT_EQ(menu.back(), (std::pair<int, bool>{ScreenModulAnalyser::kSortAlphabetically, true}));
+    choose(ScreenModulAnalyser::kSortAlphabetically);
+    EXPECT_EQ(rows(), (std::vector<std::wstring>{L"Alpha", L"Beta", L"Gamma"}));
+    EXPECT_FALSE(fs::exists(order));
+    // Sorted, the entry is not offered; leaving the page writes no order.
+    const std::vector<std::pair<int, bool>> sorted = openMenu();
+    EXPECT_EQ(
+        std::count_if(sorted.begin(), sorted.end(),
+                      [](const auto& e) { return e.first == ScreenModulAnalyser::kSortAlphabetically; }),
+        0);
+    press(VK_ESCAPE); // the menu
+    press(VK_ESCAPE); // the page
+    ASSERT_NE(dialog_->Launcher(), nullptr);
+    EXPECT_FALSE(fs::exists(order));
+}
+
+// "Export to runup" copies the chosen analyser projects into the run-up
+// module as sets without measured data; the analyser keeps its own.
+TEST_P(AnalyserPage, ExportToRunupCopiesTheProjectsTree)
+{
+    k7700::k7700_item root;
+    k7700::k7700_item::MakeDefaultMeasPlace(root);
+    root.SetName("Bearing", sys::CP_UTF8);
+    ASSERT_EQ(k7700::ProjectAnalyser::CreateNew(moduleDir().wstring(), L"Bearing", root), 0);
+    openFromLauncher(MODUL_ANALYZER);
+    EXPECT_EQ(rowDetails(), std::vector<std::wstring>{L"Bearing||S"});
+    // The progress dialog polls its job on its timer, which runs on the
+    // test's clock.
+    bool shown = false;
+    uitest::DialogScript script;
+    script.when([this, &shown] {
+        if (gui::current_modal_window() == nullptr)
+            return shown;
+        shown = true;
+        timers_.source.advance(100);
+        return false;
+    });
+    openMenu();
+    choose(ScreenModulAnalyser::kExportToRunup, script);
+    EXPECT_EQ(gui::current_modal_window(), nullptr);
+    EXPECT_EQ(tree_on_disc(dataDir_ / "KR7runup", L"Bearing"), std::vector<std::wstring>{L"    Bearing"});
+    EXPECT_EQ(tree_on_disc(moduleDir(), L"Bearing"), std::vector<std::wstring>{L"    Bearing"});
+}
+
+// With the export question on, closing a changed project asks whether to
+// copy it to the data volume: No leaves the change mark there, Yes copies
+// the project over it.
+TEST_P(AnalyserPage, ClosingAChangedProjectAsksForTheExport)
+{
+    GlobalSettings().exportQuestion = true;
+    openFromLauncher(MODUL_ANALYZER);
+    {
+        uitest::DialogScript script;
+        typeName(script, L"Plant");
+        openMenu();
+        choose(ScreenModulAnalyser::kNewLevel2, script);
+    }
+    const fs::path onDisc = disc_.path() / "KR7analyser" / "Plant";
+    struct Answer {
+        UINT key;
+        const wchar_t* machine;
+        bool marked;
+    };
+    for (const Answer& a : {Answer{VK_ESCAPE, L"Motor", true}, Answer{VK_RETURN, L"Fan", false}}) {
+        press(VK_RETURN); // open
+        {
+            uitest::DialogScript script;
+            typeName(script, a.machine);
+            openMenu();
+            choose(ScreenModulAnalyser::kNewItem, script);
+        }
+        boxes_.clear();
+        // The question comes after the busy note of the closing, whose
+        // message drain a waiting dialog script would keep busy: a timer
+        // answers it instead.
+        QTimer answering;
+        const CMsgDlg* answered = nullptr;
+        QObject::connect(&answering, &QTimer::timeout, [this, &answered, &a] {
+            auto* box = dynamic_cast<CMsgDlg*>(gui::current_modal_window());
+            if (box == nullptr || box == answered)
+                return;
+            answered = box;
+            boxes_.push_back(box->MainText().str());
+            uitest::DialogScript::press(a.key);
+        });
+        answering.start(10);
+        press(panel() ? VK_ESCAPE : VK_F9);
+        answering.stop();
+        ASSERT_EQ(boxes_.size(), 1u);
+        EXPECT_EQ(boxes_[0], L"Export Plant to KR7_DISC?");
+        EXPECT_EQ(listId(), ScreenModulProject::kProjectList);
+        EXPECT_EQ(fs::exists(onDisc / "script.kr7"), a.marked);
+        EXPECT_EQ(fs::exists(onDisc / "script"), !a.marked);
+    }
+    EXPECT_EQ(tree_on_disc(onDisc.parent_path(), L"Plant"),
+              (std::vector<std::wstring>{L"Plant", L"  Motor", L"  Fan"}));
+}
+
+// A route exported to the disc loses its not-on-disc mark.
+TEST_P(AnalyserPage, ARoutesDiscMarkFollowsTheExport)
+{
+    ASSERT_EQ(k7700::ProjectAnalyser::CreateNew((dataDir_ / "KR7route").wstring(), L"Line A",
+                                                [] {
+                                                    k7700::k7700_item root;
+                                                    root.SetName("Line A", sys::CP_UTF8);
+                                                    return root;
+                                                }()),
+              0);
+    openFromLauncher(MODUL_ROUTE);
+    EXPECT_EQ(rowDetails(), std::vector<std::wstring>{L"Line A||\u2717"});
+    openMenu();
+    choose(ScreenModulAnalyser::kProjectExport);
+    EXPECT_EQ(rowDetails(), std::vector<std::wstring>{L"Line A||"});
+    EXPECT_TRUE(fs::exists(disc_.path() / "KR7route" / "Line A" / "script"));
+}
+
+// A disc that runs full while the tree is saved: the user is told, the
+// script on disc and the list stay as they were.
+TEST_P(AnalyserPage, AFullDiscRefusesANewMachineAndLosesNothing)
+{
+    openFromLauncher(MODUL_ANALYZER);
+    {
+        uitest::DialogScript script;
+        typeName(script, L"Plant");
+        openMenu();
+        choose(ScreenModulAnalyser::kNewLevel2, script);
+    }
+    press(VK_RETURN);
+    const std::string before = kr7test::read_bytes(moduleDir() / "Plant" / "script");
+    {
+        kr7test::FullDisc full(0);
+        uitest::DialogScript script;
+        typeName(script, L"Motor");
+        answer(script);
+        openMenu();
+        choose(ScreenModulAnalyser::kNewItem, script);
+    }
+    ASSERT_EQ(boxes_.size(), 1u);
+    EXPECT_EQ(boxes_[0], lang::Messages::CannotAddItem());
+    EXPECT_TRUE(rows().empty());
+    EXPECT_EQ(kr7test::read_bytes(moduleDir() / "Plant" / "script"), before);
+    // With room again the same name goes in.
+    {
+        uitest::DialogScript script;
+        typeName(script, L"Motor");
+        openMenu();
+        choose(ScreenModulAnalyser::kNewItem, script);
+    }
+    EXPECT_EQ(rows(), std::vector<std::wstring>{L"Motor"});
+    EXPECT_EQ(tree_on_disc(moduleDir(), L"Plant"), (std::vector<std::wstring>{L"Plant", L"  Motor"}));
+}
+
+// A write-protected project folder: renaming a machine is refused with the
+// reason and undone; a write-protected module folder takes no new project.
+TEST_P(AnalyserPage, AReadOnlyFolderRefusesChangesAndKeepsTheTree)
+{
+    openFromLauncher(MODUL_ANALYZER);
+    {
+        uitest::DialogScript script;
+        typeName(script, L"Plant");
+        openMenu();
+        choose(ScreenModulAnalyser::kNewLevel2, script);
+    }
+    press(VK_RETURN);
+    {
+        uitest::DialogScript script;
+        typeName(script, L"Motor");
+        openMenu();
+        choose(ScreenModulAnalyser::kNewItem, script);
+    }
+    const std::string before = kr7test::read_bytes(moduleDir() / "Plant" / "script");
+    {
+        ReadOnlyFolder protect(moduleDir() / "Plant");
+        if (!protect.ok())
+            GTEST_SKIP() << "the file system cannot write-protect a folder";
+        uitest::DialogScript script;
+        typeName(script, L"Drive");
+        answer(script);
+        openMenu();
+        choose(ScreenModulAnalyser::kItemRename, script);
+    }
+    ASSERT_EQ(boxes_.size(), 1u);
+    EXPECT_EQ(boxes_[0], lang::Messages::CannotRenameItem());
+    EXPECT_EQ(rows(), std::vector<std::wstring>{L"Motor"});
+    EXPECT_EQ(kr7test::read_bytes(moduleDir() / "Plant" / "script"), before);
+
+    press(VK_ESCAPE);
+    ASSERT_EQ(listId(), ScreenModulProject::kProjectList);
+    {
+        ReadOnlyFolder protect(moduleDir());
+        ASSERT_TRUE(protect.ok());
+        uitest::DialogScript script;
+        typeName(script, L"Second");
+        answer(script);
+        typeName(script, L"");
+        openMenu();
+        choose(ScreenModulAnalyser::kNewSet, script);
+    }
+    ASSERT_EQ(boxes_.size(), 2u);
+    EXPECT_FALSE(boxes_[1].empty());
+    EXPECT_EQ(rows(), std::vector<std::wstring>{L"Plant"});
+    EXPECT_FALSE(fs::exists(moduleDir() / "Second"));
+}
+
+// A damaged script: a script cut inside its header opens from its backup
+// (the page says so and keeps the damaged one beside it); a script of an unknown
+// version is refused with its reason and left as it is.
+TEST_P(AnalyserPage, ADamagedScriptIsRescuedOrRefusedAndNothingMoreIsLost)
+{
+    openFromLauncher(MODUL_ANALYZER);
+    {
+        uitest::DialogScript script;
+        typeName(script, L"Plant");
+        openMenu();
+        choose(ScreenModulAnalyser::kNewLevel2, script);
+    }
+    press(VK_RETURN);
+    for (const wchar_t* name : {L"Motor", L"Fan"}) {
+        uitest::DialogScript script;
+        typeName(script, name);
+        openMenu();
+        choose(ScreenModulAnalyser::kNewItem, script);
+    }
+    press(VK_ESCAPE);
+    ASSERT_EQ(listId(), ScreenModulProject::kProjectList);
+    const fs::path folder = moduleDir() / "Plant";
+    const std::string good = kr7test::read_bytes(folder / "script");
+    ASSERT_GT(good.size(), 20u);
+
+    struct Damage {
+        const char* what;
+        std::string bytes;
+        bool opens;
+        std::vector<std::wstring> rows; // the item list, or the project list
+    };
+    const Damage damages[] = {
+        {"cut inside its header", good.substr(0, 5), true, {L"Motor"}},
+        {"unknown version", std::string("\x09\0\0\0\0\0\0\0", 8) + good.substr(8), false, {L"Plant"}},
+    };
+    for (const Damage& d : damages) {
+        SCOPED_TRACE(d.what);
+        boxes_.clear();
+        kr7test::write_bytes(folder / "script", d.bytes);
+        select(L"Plant");
+        uitest::DialogScript script;
+        answer(script);
+        script.start();
+        press(VK_RETURN);
+        ASSERT_TRUE(script.finished());
+        ASSERT_EQ(boxes_.size(), 1u);
+        EXPECT_FALSE(boxes_[0].empty());
+        EXPECT_EQ(page()->GetName(), d.opens ? CString(L"Plant") : CString());
+        EXPECT_EQ(rows(), d.rows);
+        if (d.opens) {
+            EXPECT_EQ(boxes_[0], lang::Messages::LoadingBackup());
+            EXPECT_EQ(kr7test::read_bytes(folder / "script.damaged"), d.bytes);
+            press(VK_ESCAPE);
+            ASSERT_EQ(listId(), ScreenModulProject::kProjectList);
+        } else {
+            EXPECT_EQ(boxes_[0], ErrorCodeText(k7700::kProjectOtherVersion).str());
+            EXPECT_EQ(kr7test::read_bytes(folder / "script"), d.bytes);
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Layouts, AnalyserPage, ::testing::Values(0, 2),
+                         [](const ::testing::TestParamInfo<int>& i) {
+                             return i.param < 2 ? "KeyLegend" : "Panel";
+                         });
+
+} // namespace
