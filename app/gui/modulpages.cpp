@@ -2,6 +2,7 @@
 
 #include "app/gui/kr7dlg.h"
 #include "app/modultable.h"
+#include "modules/balancer/gui/screenmodulbalancer.h"
 #include "ui/pages/screenlauncher.h"
 
 #include <memory>
@@ -18,4 +19,9 @@ void InstallModulPages()
             moduls.push_back(static_cast<uint32_t>(type));
     InstallModulPage(MODUL_MAIN,
                      [moduls](const CString&) { return std::make_unique<ScreenLauncher>(moduls); });
+    InstallModulPage(MODUL_BALANCER, [](const CString& argument) {
+        auto page = std::make_unique<ScreenModulBalancer>();
+        page->startArgument = argument;
+        return page;
+    });
 }
