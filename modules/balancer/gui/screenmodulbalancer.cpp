@@ -388,7 +388,9 @@ bool ScreenModulBalancer::CanStartRun(bool forMeasurement)
         if (MsgDlgYesNo(lang::Balancer::DeleteNext().c_str()) != msgbtn::Yes)
             return false;
     }
-    data_.DropRunsAfterCurrent();
+    // Nothing to drop leaves the file alone.
+    if (p.GetRunCount() > run + 1)
+        data_.DropRunsAfterCurrent();
     return true;
 }
 

@@ -184,7 +184,7 @@ std::deque<std::wstring> reading_texts(C v)
     return {fixed(std::abs(v), 3), fixed(degrees(v), 2), L"3000"};
 }
 
-class BalancingPage : public ::testing::Test
+class BalancingPage : public ::testing::TestWithParam<int>
 {
   protected:
     void SetUp() override
@@ -199,7 +199,7 @@ class BalancingPage : public ::testing::Test
         GlobalSettings().useFlash = false;
         GlobalSettings().SetAnglesCounting(false);
         layoutFile_ = work_.path() / "layout.cfg";
-        fstest::put(layoutFile_, "[globals]\r\nfacelift=0\r\n");
+        fstest::put(layoutFile_, "[globals]\r\nfacelift=" + std::to_string(GetParam()) + "\r\n");
         fstest::put(power_.path() / "power_supply" / "AC" / "type", "Mains\n");
         fstest::put(power_.path() / "power_supply" / "AC" / "online", "1\n");
         InstallModulPages();
@@ -258,6 +258,12 @@ class BalancingPage : public ::testing::Test
         return dynamic_cast<ScreenModulBalancer*>(dialog_->Shown());
     }
 
+    // The keys of the page's actions: function keys in the key-legend
+    // layouts, the soft keys' positions on the panel.
+    UINT EditKey() const { return GetParam() < 2 ? VK_F2 : SoftKeys::VkOf(3); }
+    UINT TrialKey() const { return GetParam() < 2 ? VK_F10 : SoftKeys::VkOf(1); }
+    UINT MenuKey() const { return GetParam() < 2 ? VK_F5 : SoftKeys::VkOf(6); }
+
     // A key typed on the keyboard, the dialogs it opens answered with the
     // texts.
     void Key(UINT vk, std::deque<std::wstring> texts = {})
@@ -279,7 +285,8 @@ class BalancingPage : public ::testing::Test
 
     void Screenshot(const std::string& name)
     {
-        uitest::save_screenshot(gui::compose_window_image(dialog_.get()), "balancer_" + name);
+        uitest::save_screenshot(gui::compose_window_image(dialog_.get()),
+                                "balancer_" + std::to_string(GetParam()) + "_" + name);
     }
 
     // The value of the row of the column whose label starts with `label`.
@@ -304,7 +311,7 @@ class BalancingPage : public ::testing::Test
     Responder responder_;
 };
 
-TEST_F(BalancingPage, ATypedTwoPlaneJobShowsTheCalculatedCorrectionAndWritesTheReports)
+TEST_P(BalancingPage, ATypedTwoPlaneJobShowsTheCalculatedCorrectionAndWritesTheReports)
 {
     ScreenModulBalancer* page = Open(L"Fan");
     ASSERT_NE(page, nullptr);
@@ -318,7 +325,7 @@ TEST_F(BalancingPage, ATypedTwoPlaneJobShowsTheCalculatedCorrectionAndWritesTheR
     for (int j = 0; j < 2; ++j)
         for (const auto& t : reading_texts(rotor.vibration(j, 0.0, 0.0)))
             texts.push_back(t);
-    Key(VK_F2, texts);
+    Key(EditKey(), texts);
     EXPECT_EQ(responder_.prompts.size(), 6u);
     ASSERT_TRUE(page->Data().Project().IsRunComplete(0));
     EXPECT_NEAR(ShownValue(*page->MeasWnd(), 0, L"Amplitude"), std::abs(rotor.vibration(0, 0.0, 0.0)), 0.05);
@@ -333,14 +340,14 @@ TEST_F(BalancingPage, ATypedTwoPlaneJobShowsTheCalculatedCorrectionAndWritesTheR
         SCOPED_TRACE(t);
         Key(VK_DOWN);
         ASSERT_EQ(page->Data().CurrentRun(), t + 1);
-        Key(VK_F10, {fixed(std::abs(trials[t]) * 1000.0, 1), fixed(degrees(trials[t]), 1)});
+        Key(TrialKey(), {fixed(std::abs(trials[t]) * 1000.0, 1), fixed(degrees(trials[t]), 1)});
         texts.clear();
         const C w0 = t == 0 || firstStays ? trials[0] : C(0.0);
         const C w1 = t == 1 ? trials[1] : C(0.0);
         for (int j = 0; j < 2; ++j)
             for (const auto& s : reading_texts(rotor.vibration(j, w0, w1)))
                 texts.push_back(s);
-        Key(VK_F2, texts);
+        Key(EditKey(), texts);
         ASSERT_TRUE(page->Data().Project().IsRunComplete(t + 1));
         if (t == 0) {
             ASSERT_EQ(responder_.boxes.size(), 1u);
@@ -387,13 +394,13 @@ TEST_F(BalancingPage, ATypedTwoPlaneJobShowsTheCalculatedCorrectionAndWritesTheR
         for (const auto& s : reading_texts(
                  rotor.vibration(j, shown[0] + polar(0.0004, 10.0), shown[1] + polar(0.0003, -20.0))))
             texts.push_back(s);
-    Key(VK_F2, texts);
+    Key(EditKey(), texts);
     double quality = 0.0, unbalance = 0.0;
     ASSERT_TRUE(project.GetUnbalanceAndQuality(3, quality, unbalance));
     EXPECT_LT(quality, project.GetRecord().quality_grade);
 
     // The reports, from menu 1: RTF first, CSV second.
-    Key(VK_F5);
+    Key(MenuKey());
     Key(VK_RETURN);
     const fs::path reports(sys::wide_to_utf8(k7700::app_paths().balancer_protocol_dir));
     ASSERT_TRUE(fs::exists(reports / "Fan.rtf"));
@@ -402,7 +409,7 @@ TEST_F(BalancingPage, ATypedTwoPlaneJobShowsTheCalculatedCorrectionAndWritesTheR
     EXPECT_NE(rtf.find("\\u70?\\u97?\\u110? \\u50?"), std::string::npos) << rtf;
     ASSERT_FALSE(responder_.boxes.empty());
     EXPECT_NE(responder_.boxes.back().find(L"saved"), std::wstring::npos);
-    Key(VK_F5);
+    Key(MenuKey());
     Key(VK_DOWN);
     Key(VK_RETURN);
     ASSERT_TRUE(fs::exists(reports / "Fan.csv"));
@@ -412,6 +419,70 @@ TEST_F(BalancingPage, ATypedTwoPlaneJobShowsTheCalculatedCorrectionAndWritesTheR
     const std::string csv = kr7test::read_bytes(reports / "Fan.csv");
     const std::string tail = expected.str().substr(expected.str().find("correction weight"));
     EXPECT_NE(csv.find(tail.substr(0, tail.find('\n'))), std::string::npos) << csv;
+}
+
+TEST_P(BalancingPage, RefusedEntriesAreAskedAgainAndACancelledOneChangesNothing)
+{
+    ScreenModulBalancer* page = Open(L"Fan");
+    ASSERT_NE(page, nullptr);
+    const k7700::ProjectBalancer before = page->Data().Project();
+
+    // No number, a negative amplitude: each refused with its reason, the
+    // dialog comes again; Escape then leaves the run as it was.
+    Key(EditKey(), {L"nan", L"-5", L""});
+    ASSERT_EQ(responder_.boxes.size(), 2u);
+    EXPECT_EQ(responder_.boxes[0], L"Amplitude mm/s: invalid value|");
+    EXPECT_EQ(responder_.boxes[1], L"Amplitude mm/s: must be greater than 0|");
+    EXPECT_EQ(responder_.prompts.size(), 3u);
+    EXPECT_FALSE(page->Data().Project().RunHasAnyValue(0));
+    EXPECT_TRUE(page->Data().Project() == before);
+    // What is stored reads back the same.
+    k7700::ProjectBalancer stored;
+    ASSERT_EQ(stored.Load(k7700::app_paths().balancer_dir, L"Fan"), 0);
+    EXPECT_TRUE(stored == before);
+
+    // A phase beyond a turn and a speed of 0 are refused; the point's
+    // values are stored only once all three were taken, and a Cancel at
+    // the second point keeps the first one's.
+    Key(EditKey(), {L"10", L"361", L"-361", L"45", L"0", L"3000", L""});
+    ASSERT_EQ(responder_.boxes.size(), 3u);
+    EXPECT_EQ(responder_.boxes[0], L"Phase \u00B0: must be less or equal to 360|");
+    EXPECT_EQ(responder_.boxes[1], L"Phase \u00B0: must be greater or equal to -360|");
+    EXPECT_EQ(responder_.boxes[2], L"Speed RPM: must be greater than 0|");
+    double amplitude = 0.0, phase = 0.0, speed = 0.0;
+    ASSERT_TRUE(page->Data().GetRunVector(0, 0, amplitude, phase, speed));
+    EXPECT_DOUBLE_EQ(amplitude, 10.0);
+    EXPECT_DOUBLE_EQ(phase, 45.0);
+    EXPECT_FALSE(page->Data().Project().EntryHasValue(0, 1));
+}
+
+INSTANTIATE_TEST_SUITE_P(Layouts, BalancingPage, ::testing::Values(0, 2));
+
+TEST(BalancerEntryText, OnlyAWholeFiniteNumberIsAValue)
+{
+    struct Case {
+        const wchar_t* text;
+        bool parses;
+        double value;
+    };
+    const Case cases[] = {
+        {L"12.5", true, 12.5},  {L" 3 ", true, 3.0},    {L"1,5", true, 1.5},   {L"-360", true, -360.0},
+        {L"2e3", true, 2000.0}, {L"nan", false, 0.0},   {L"inf", false, 0.0},  {L"1e999", false, 0.0},
+        {L"", false, 0.0},      {L"12abc", false, 0.0}, {L"0x10", false, 0.0}, {L"--1", false, 0.0},
+        {L"1.2.3", false, 0.0}, {L"-", false, 0.0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(sys::wide_to_utf8(c.text));
+        double value = -7.0;
+        EXPECT_EQ(ParseEnteredDouble(c.text, value), c.parses);
+        EXPECT_DOUBLE_EQ(value, c.parses ? c.value : -7.0);
+    }
+    int n = -7;
+    EXPECT_TRUE(ParseEnteredInt(L" 4", n));
+    EXPECT_EQ(n, 4);
+    for (const wchar_t* bad : {L"4.0", L"x", L"", L"99999999999"})
+        EXPECT_FALSE(ParseEnteredInt(bad, n)) << sys::wide_to_utf8(bad);
+    EXPECT_EQ(n, 4);
 }
 
 } // namespace
