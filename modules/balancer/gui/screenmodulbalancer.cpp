@@ -1,6 +1,9 @@
 #include "modules/balancer/gui/screenmodulbalancer.h"
 
+#include <QImage>
+
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <ctime>
 
@@ -13,6 +16,7 @@
 #include "core/fs/filesystem.h"
 #include "core/log/logger.h"
 #include "device/instrument/instrumentglobals.h"
+#include "model/project/balancervectorset.h"
 #include "modules/balancer/balreport.h"
 #include "modules/balancer/gui/balancerentry.h"
 #include "modules/balancer/gui/balancermeaswnd.h"
@@ -84,6 +88,38 @@ std::string file_time_text(const std::wstring& path)
     else
         std::snprintf(text, sizeof text, "%04d-%02d-%02d %02d:%02d:%02d", 0, 0, 0, -1, -1, -1);
     return text;
+}
+
+// The report's vector picture of one plane: the polar diagram of its runs
+// on white, scaled to the largest reading.
+bool PaintReportVectors(const k7700::BalancerVectorSet& vectors, int plane, int width, int height,
+                        std::vector<uint32_t>& pixels)
+{
+    if (width <= 0 || height <= 0 || plane < 0 || plane >= vectors.GetListCount())
+        return false;
+    double maximum = 0.0;
+    for (int list = 0; list < vectors.GetListCount(); ++list)
+        for (const auto& point : vectors.GetList(list))
+            maximum = std::max(maximum, std::hypot(point.x, point.y));
+    QImage image(width, height, QImage::Format_RGB32);
+    image.fill(Qt::white);
+    {
+        CDC dc;
+        if (!dc.AttachSurface(&image))
+            return false;
+        const RECT area{0, 0, width, height};
+        BalancerMeasWnd::PaintRunsPolar(&dc, area, vectors, plane, -1, maximum > 0.0 ? maximum * 1.1 : 1.0,
+                                        false, UnitText(&vectors.GetUnit()));
+        dc.DeleteDC();
+    }
+    pixels.resize(static_cast<size_t>(width) * static_cast<size_t>(height));
+    for (int y = 0; y < height; ++y) {
+        const auto* row = reinterpret_cast<const QRgb*>(image.constScanLine(y));
+        for (int x = 0; x < width; ++x)
+            pixels[static_cast<size_t>(y) * static_cast<size_t>(width) + static_cast<size_t>(x)] =
+                row[x] & 0x00FFFFFFu;
+    }
+    return true;
 }
 
 void report_saved(bool saved)
@@ -620,6 +656,7 @@ bool ScreenModulBalancer::SaveRtfReport()
     if (!data_.IsOpen())
         return false;
     k7700::BalReport report;
+    report.SetVectorPainter(PaintReportVectors);
     const bool saved = report.Create(k7700::app_paths().balancer_protocol_dir, &data_.Project());
     if (!saved)
         MainLog.LogFormat(0, L"balancing report not saved: %s", report.LastError().c_str());

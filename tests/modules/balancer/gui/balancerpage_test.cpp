@@ -217,7 +217,7 @@ class BalancingPage : public ::testing::TestWithParam<int>
         fs::create_directories(templates);
         kr7test::write_bytes(templates / "bal2_templ.rtf",
                              "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0 Arial;}}\n$&NAME_VAL&& $&PLANES_VAL&& "
-                             "$&CORRECTION_MASS&&\n}\n");
+                             "$&CORRECTION_MASS&& $&VECTOR 1&&\n}\n");
     }
     void TearDown() override
     {
@@ -407,6 +407,8 @@ TEST_P(BalancingPage, ATypedTwoPlaneJobShowsTheCalculatedCorrectionAndWritesTheR
     const std::string rtf = kr7test::read_bytes(reports / "Fan.rtf");
     // The name and the plane count, as the report escapes them.
     EXPECT_NE(rtf.find("\\u70?\\u97?\\u110? \\u50?"), std::string::npos) << rtf;
+    // The vector picture of plane 1 is in it.
+    EXPECT_NE(rtf.find("\\pict"), std::string::npos);
     ASSERT_FALSE(responder_.boxes.empty());
     EXPECT_NE(responder_.boxes.back().find(L"saved"), std::wstring::npos);
     Key(MenuKey());
