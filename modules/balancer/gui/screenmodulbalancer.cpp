@@ -1,7 +1,5 @@
 #include "modules/balancer/gui/screenmodulbalancer.h"
 
-#include <QImage>
-
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -11,15 +9,18 @@
 #include <fstream>
 #include <sys/stat.h>
 
+#include "app/iniconfig.h"
 #include "core/base/undef.h"
 #include "core/fs/apppaths.h"
 #include "core/fs/filesystem.h"
 #include "core/log/logger.h"
+#include "device/instrument/instrument.h"
 #include "device/instrument/instrumentglobals.h"
 #include "model/project/balancervectorset.h"
 #include "modules/balancer/balreport.h"
 #include "modules/balancer/gui/balancerentry.h"
 #include "modules/balancer/gui/balancermeaswnd.h"
+#include "modules/balancer/gui/balbasicdialog.h"
 #include "platform/gui/vkeys.h"
 #include "platform/sys/codepage.h"
 #include "platform/sys/wintime.h"
@@ -34,6 +35,9 @@
 #include "ui/widgets/layoutmetrics.h"
 #include "ui/widgets/listbox.h"
 #include "ui/widgets/softkeys.h"
+
+// After the instrument headers: Qt defines "slots".
+#include <QImage>
 
 namespace
 {
@@ -172,8 +176,12 @@ void ScreenModulBalancer::ShowProject()
     if (!data_.IsOpen())
         return;
     data_.SetAngleCounting(GlobalSettings().GetAnglesCounting(false));
+    // A new project is set up first.
+    if (data_.Project().GetRunCount() == 0)
+        ShowBasicSettings();
     data_.SelectFirstRun();
-    CreateMeasWnd(BalancerMeasWnd::kRunView);
+    if (!measWnd_)
+        CreateMeasWnd(BalancerMeasWnd::kRunView);
     CheckRun(true);
     RefreshKeys();
     UpdateTitle();
@@ -237,6 +245,7 @@ void ScreenModulBalancer::FillKeys()
     const int run = data_.CurrentRun();
     const bool runComplete = p.IsRunComplete(run);
     SoftKeys::SetKeyText(6, lang::Moduls::Balancer(), true, nullptr, &menuKey1);
+    SoftKeys::SetKeyText(8, lang::Menu::BalancerSettings(), true, nullptr, &menuKey3);
     SoftKeys::SetKeyText(14, CString(), runComplete, nullptr, &downKey);
     SoftKeys::SetKeyText(11, CString(), true, nullptr, &upKey);
     if (measWnd_->Mode() != BalancerMeasWnd::kRunView)
@@ -266,6 +275,7 @@ void ScreenModulBalancer::FillKeysOld()
     legend.SetKeyText(KeyLegend::kTabKey, nullptr, lang::Buttons::EnterDF(), trial ? 1 : 0, 0);
     legend.SetKeyText(KeyLegend::kF2Key, nullptr, lang::Buttons::Edit(), runView ? 1 : 0, 0);
     legend.SetKeyText(KeyLegend::kF5Key, nullptr, lang::Moduls::Balancer(), open ? 1 : 0, 0);
+    legend.SetKeyText(KeyLegend::kF7Key, nullptr, lang::Menu::BalancerSettings(), open ? 1 : 0, 0);
     legend.SetKeyText(KeyLegend::kUpKey, nullptr, CString(), open ? 1 : 0, 0);
     legend.SetKeyText(KeyLegend::kDownKey, nullptr, CString(), open && p.IsRunComplete(run) ? 1 : 0, 0);
 }
@@ -374,6 +384,75 @@ void ScreenModulBalancer::OnMenu1Item(int index, int value, CString& text)
         SaveRtfReport();
     else if (value == kCsvReport)
         SaveCsvReport();
+}
+
+void ScreenModulBalancer::FillMenu3(MyListBox* list)
+{
+    if (data_.IsOpen())
+        list->AddTextRow(lang::MenuBalancerSettings::BasicSettings(), kBasicSettings, true);
+}
+
+void ScreenModulBalancer::OnMenu3Item(int, int value, CString&)
+{
+    if (data_.IsOpen() && value == kBasicSettings)
+        ShowBasicSettings();
+}
+
+void ScreenModulBalancer::ShowBasicSettings()
+{
+    if (!data_.IsOpen())
+        return;
+    BalBasicDialog dialog;
+    dialog.channelCount = static_cast<int>(std::max(1u, GlobalInstrument().GetAcChannelCount()));
+    dialog.Init(data_.Project().GetRecord(), data_.Project().GetPlaneEntries());
+    FillKeysOld();
+    SetStatusText(lang::MenuBalancerSettings::BasicSettings().c_str());
+    if (dialog.DoModal(false)) {
+        std::vector<k7700::BalancerPlaneEntry> assignment(dialog.points, dialog.points + dialog.planes);
+        ApplyRotorSettings(dialog.record, &assignment);
+    }
+    if (!measWnd_ && data_.IsOpen()) {
+        data_.SelectFirstRun();
+        CreateMeasWnd(BalancerMeasWnd::kRunView);
+    }
+    RefreshKeys();
+    UpdateTitle();
+}
+
+void ScreenModulBalancer::ApplyRotorSettings(const k7700::BalancerRecord& record,
+                                             const std::vector<k7700::BalancerPlaneEntry>* assignment)
+{
+    k7700::ProjectBalancer& p = data_.Project();
+    if (!(record == p.GetRecord())) {
+        GlobalSettings().balancer = record;
+        GlobalSettings().balancer.owner = nullptr;
+        GlobalConfig().SaveBalancer();
+    }
+    if (p.NeedsRunReset(record)) {
+        if (p.RunHasAnyValue(0) && MsgDlgYesNo(lang::Balancer::DeleteAll().c_str()) != msgbtn::Yes)
+            return;
+        measWnd_.reset();
+        data_.ApplySettings(record, assignment);
+        data_.SelectFirstRun();
+        CreateMeasWnd(BalancerMeasWnd::kRunView);
+        return;
+    }
+    const int plane = p.FirstChangedTrialPlane(record);
+    if (plane >= 0 && p.RunHasAnyValue(plane)) {
+        trialInstructionsPending_ = true;
+        if (p.RunHasAnyValue(plane + 1) &&
+            MsgDlgYesNo(lang::Balancer::DeleteRunsAfterTrialRunQuestion().c_str()) != msgbtn::Yes)
+            return;
+    }
+    data_.ApplySettings(record, assignment);
+    if (plane >= 0 && plane < data_.CurrentRun()) {
+        while (data_.CurrentRun() > plane && data_.PreviousRun()) {
+        }
+        if (measWnd_)
+            measWnd_->SetMode(p.HasCorrection(plane) ? BalancerMeasWnd::kResultView
+                                                     : BalancerMeasWnd::kRunView);
+    }
+    RefreshMeasWnd();
 }
 
 void ScreenModulBalancer::NewProject()

@@ -21,6 +21,7 @@ class ScreenModulBalancer : public ScreenModulProject
   public:
     // Menu 1 row values.
     static constexpr int kNew = 1, kRtfReport = 35, kBalancingVectors = 36, kCsvReport = 53;
+    static constexpr int kBasicSettings = 11;
 
     ScreenModulBalancer();
     ~ScreenModulBalancer() override;
@@ -41,6 +42,9 @@ class ScreenModulBalancer : public ScreenModulProject
     void UpdateTitle() override;
     void FillMenu1(MyListBox* list) override;
     void OnMenu1Item(int index, int value, CString& text) override;
+    // Menu 3 (project open): the basic settings.
+    void FillMenu3(MyListBox* list) override;
+    void OnMenu3Item(int index, int value, CString& text) override;
     bool OnKeyEscape() override;
     bool OnKeyTab() override;
     bool OnKeyF2() override;
@@ -59,6 +63,13 @@ class ScreenModulBalancer : public ScreenModulProject
     void EditTrialWeight();
     void EditDynamicFactors();
     void RefreshMeasWnd();
+
+    // ---- settings
+    void ShowBasicSettings();
+    // Takes an edited record (and plane assignment): the runs it makes
+    // invalid go (after asking), the others stay.
+    void ApplyRotorSettings(const k7700::BalancerRecord& record,
+                            const std::vector<k7700::BalancerPlaneEntry>* assignment);
 
     // ---- reports
     bool SaveRtfReport();

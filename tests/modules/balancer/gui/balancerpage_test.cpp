@@ -23,6 +23,7 @@
 #include "platform/gui/vkeys.h"
 #include "platform/gui/wnd.h"
 #include "platform/sys/codepage.h"
+#include "ui/dialogs/modalparamdlg.h"
 #include "ui/dialogs/msgdlg.h"
 #include "ui/dialogs/texteditdlg.h"
 #include "ui/widgets/btnwindows.h"
@@ -42,6 +43,7 @@
 #include <deque>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <string>
 #include <typeinfo>
@@ -142,6 +144,13 @@ class Responder : public CWnd
             idle_ = 0;
             boxes.push_back(box->MainText().str() + L"|" + box->DetailText().str());
             press(VK_RETURN);
+        } else if (auto* param = dynamic_cast<ModalParamDlg*>(modal); param != nullptr) {
+            seen_ = nullptr;
+            idle_ = 0;
+            if (onSettings)
+                onSettings(*param);
+            boxes.push_back(L"settings");
+            press(VK_ESCAPE);
         } else if (modal == nullptr) {
             seen_ = nullptr;
             if (++idle_ > 200)
@@ -153,6 +162,8 @@ class Responder : public CWnd
 
     std::vector<std::wstring> prompts;
     std::vector<std::wstring> boxes;
+    // Sees a settings dialog before it is left with Escape.
+    std::function<void(ModalParamDlg&)> onSettings;
     size_t Left() const { return texts_.size(); }
 
   private:
@@ -212,6 +223,12 @@ class BalancingPage : public ::testing::TestWithParam<int>
         record.quality_grade = 6.3;
         record.correction_radius1 = 150.0;
         ASSERT_EQ(k7700::ProjectBalancer::CreateProject(paths.balancer_dir, L"Fan", record), 0);
+        // Its initial run exists (a project without runs opens with its
+        // settings dialog first).
+        k7700::ProjectBalancer fan;
+        ASSERT_EQ(fan.Load(paths.balancer_dir, L"Fan"), 0);
+        ASSERT_TRUE(fan.AppendRun());
+        ASSERT_EQ(fan.Save(), 0);
         // The report template the RTF report fills.
         const fs::path templates(sys::wide_to_utf8(paths.report_template_dir));
         fs::create_directories(templates);
@@ -263,6 +280,7 @@ class BalancingPage : public ::testing::TestWithParam<int>
     UINT EditKey() const { return GetParam() < 2 ? VK_F2 : SoftKeys::VkOf(3); }
     UINT TrialKey() const { return GetParam() < 2 ? VK_F10 : SoftKeys::VkOf(1); }
     UINT MenuKey() const { return GetParam() < 2 ? VK_F5 : SoftKeys::VkOf(6); }
+    UINT SettingsKey() const { return GetParam() < 2 ? VK_F7 : SoftKeys::VkOf(8); }
 
     // A key typed on the keyboard, the dialogs it opens answered with the
     // texts.
@@ -456,6 +474,43 @@ TEST_P(BalancingPage, RefusedEntriesAreAskedAgainAndACancelledOneChangesNothing)
     EXPECT_DOUBLE_EQ(amplitude, 10.0);
     EXPECT_DOUBLE_EQ(phase, 45.0);
     EXPECT_FALSE(page->Data().Project().EntryHasValue(0, 1));
+}
+
+TEST_P(BalancingPage, TheBasicSettingsOpenFromTheSettingsMenu)
+{
+    ScreenModulBalancer* page = Open(L"Fan");
+    ASSERT_NE(page, nullptr);
+    const k7700::BalancerRecord before = page->Data().Project().GetRecord();
+    std::vector<std::wstring> rows;
+    responder_.onSettings = [&](ModalParamDlg& dlg) {
+        for (int i = 0; i < dlg.Count(); ++i)
+            rows.push_back(dlg.Row(i)->label.str());
+        Screenshot("basic_settings");
+    };
+    Key(SettingsKey());
+    Key(VK_RETURN);
+    responder_.onSettings = nullptr;
+    ASSERT_EQ(responder_.boxes, std::vector<std::wstring>{L"settings"});
+    // Two planes: the per-plane rows carry the plane.
+    const std::vector<std::wstring> expected = {L"Planes",
+                                                L"Image",
+                                                L"Rotation (Plane 1)",
+                                                L"Point A Channel",
+                                                L"Point B Channel",
+                                                L"Correction Weights",
+                                                L"Remove Trial Weight (Plane 1)",
+                                                L"Remove Trial Weight (Plane 2)",
+                                                L"Components (Plane 1)",
+                                                L"Components (Plane 2)",
+                                                L"Meas Mode",
+                                                L"Avg",
+                                                L"Resolution",
+                                                L"Sampling"};
+    ASSERT_GE(rows.size(), expected.size());
+    EXPECT_EQ(std::vector<std::wstring>(rows.begin(), rows.begin() + static_cast<long>(expected.size())),
+              expected);
+    // Left without Save: nothing changed.
+    EXPECT_TRUE(page->Data().Project().GetRecord() == before);
 }
 
 INSTANTIATE_TEST_SUITE_P(Layouts, BalancingPage, ::testing::Values(0, 2));
