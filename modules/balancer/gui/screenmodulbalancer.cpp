@@ -42,6 +42,8 @@
 namespace
 {
 
+constexpr UINT kOpenBasicSettings = WM_APP + 0x41;
+
 const CString& excluded_name_characters()
 {
     static const CString text(L"./\\|?*<>:\"");
@@ -176,9 +178,10 @@ void ScreenModulBalancer::ShowProject()
     if (!data_.IsOpen())
         return;
     data_.SetAngleCounting(GlobalSettings().GetAnglesCounting(false));
-    // A new project is set up first.
+    // A new project is set up first, once what opened it is done (a list
+    // that closes takes the focus with it).
     if (data_.Project().GetRunCount() == 0)
-        ShowBasicSettings();
+        PostMessage(kOpenBasicSettings);
     data_.SelectFirstRun();
     if (!measWnd_)
         CreateMeasWnd(BalancerMeasWnd::kRunView);
@@ -215,6 +218,15 @@ void ScreenModulBalancer::RefreshMeasWnd()
     if (measWnd_)
         measWnd_->Refresh();
     ShowTrialInstructions();
+}
+
+LRESULT ScreenModulBalancer::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
+{
+    if (message == kOpenBasicSettings) {
+        ShowBasicSettings();
+        return 0;
+    }
+    return ScreenModulProject::WindowProc(message, wParam, lParam);
 }
 
 void ScreenModulBalancer::OnSize(UINT type, int cx, int cy)

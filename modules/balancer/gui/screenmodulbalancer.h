@@ -81,6 +81,7 @@ class ScreenModulBalancer : public ScreenModulProject
 
   protected:
     void OnSize(UINT type, int cx, int cy) override;
+    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
 
   private:
     void CreateMeasWnd(int mode);
