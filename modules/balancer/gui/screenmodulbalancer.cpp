@@ -248,6 +248,9 @@ void ScreenModulBalancer::FillKeys()
     }
     if (DialogList() || SecondList()) {
         SetDialogKeys(false);
+        // The project list's menu: new, copy, rename, delete, clear.
+        if (ProjectListOpen())
+            SoftKeys::SetKeyText(6, lang::Menu::Project(), true, nullptr, &menuKey1);
         return;
     }
     SoftKeys::SetKeyText(10, lang::Buttons::Back(), true, nullptr, &escapeKey);

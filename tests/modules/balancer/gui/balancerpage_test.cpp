@@ -25,6 +25,7 @@
 #include "platform/sys/codepage.h"
 #include "ui/dialogs/modalparamdlg.h"
 #include "ui/dialogs/msgdlg.h"
+#include "ui/dialogs/myselectdlg.h"
 #include "ui/dialogs/texteditdlg.h"
 #include "ui/widgets/btnwindows.h"
 #include "ui/widgets/softkeys.h"
@@ -511,6 +512,29 @@ TEST_P(BalancingPage, TheBasicSettingsOpenFromTheSettingsMenu)
               expected);
     // Left without Save: nothing changed.
     EXPECT_TRUE(page->Data().Project().GetRecord() == before);
+}
+
+TEST_P(BalancingPage, WithoutAProjectItListsTheProjectsAndMakesNewOnes)
+{
+    ScreenModulBalancer* page = Open(L"");
+    ASSERT_NE(page, nullptr);
+    ASSERT_FALSE(page->IsProjectOpen());
+    ASSERT_NE(page->SecondList(), nullptr);
+    ASSERT_EQ(page->SecondList()->Count(), 1);
+    EXPECT_EQ(page->SecondList()->Cell(0)->GetText().str(), L"Fan");
+    Screenshot("project_list");
+
+    // Menu 1, "New": the new project, without runs, is listed and
+    // selected.
+    Key(MenuKey());
+    Key(VK_RETURN, {L"Pump"});
+    ASSERT_TRUE(fs::exists(projects_ / "Pump"));
+    ASSERT_NE(page->SecondList(), nullptr);
+    ASSERT_EQ(page->SecondList()->Count(), 2);
+    EXPECT_EQ(page->SecondList()->Cell(page->SecondList()->CurIndex())->GetText().str(), L"Pump");
+    k7700::ProjectBalancer pump;
+    ASSERT_EQ(pump.Load(k7700::app_paths().balancer_dir, L"Pump"), 0);
+    EXPECT_EQ(pump.GetRunCount(), 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Layouts, BalancingPage, ::testing::Values(0, 2));
