@@ -4,6 +4,7 @@
 #include "app/modultable.h"
 #include "modules/advbalancer/gui/screenmoduladvbalancer.h"
 #include "modules/analyzer/gui/screenmodulanalyser.h"
+#include "modules/balancer/gui/screenmodulbalancer.h"
 #include "modules/owx/gui/screenmodulowx.h"
 #include "modules/recorder/gui/screenmodulrecorder.h"
 #include "modules/stethoscope/gui/screenmodulstethoscope.h"
@@ -43,6 +44,11 @@ void InstallModulPages()
     InstallModulPage(MODUL_ULTRASOUND,
                      [](const CString&) { return std::make_unique<ScreenModulUltrasound>(); });
     InstallModulPage(MODUL_UNGUO, [](const CString&) { return std::make_unique<ScreenModulUnguo>(); });
+    InstallModulPage(MODUL_BALANCER, [](const CString& argument) {
+        auto page = std::make_unique<ScreenModulBalancer>();
+        page->startArgument = argument;
+        return page;
+    });
     InstallModulPage(MODUL_ADVBALANCER,
                      [](const CString&) { return std::make_unique<ScreenModulAdvBalancer>(); });
     InstallModulPage(MODUL_OWX, [](const CString& argument) {

@@ -1,0 +1,393 @@
+#include "modules/balancer/gui/balancermeaswnd.h"
+
+#include <algorithm>
+#include <cfloat>
+#include <cmath>
+
+#include "core/base/undef.h"
+#include "model/project/balancervectorset.h"
+#include "modules/balancer/balancingdata.h"
+#include "platform/gui/wnddc.h"
+#include "text/balancingtexts.h"
+#include "text/langtexts.h"
+#include "text/numberformat.h"
+#include "text/unittexts.h"
+#include "ui/widgets/drawutils.h"
+#include "ui/widgets/polardiagram.h"
+#include "ui/widgets/theme.h"
+
+namespace
+{
+
+constexpr int kMargin = 3;
+constexpr COLORREF kRed = RGB(220, 0, 0);
+constexpr COLORREF kBlue = RGB(0, 70, 200);
+constexpr COLORREF kGrey = RGB(110, 110, 110);
+
+CString with_colon(const std::wstring& text)
+{
+    return CString(text.c_str()) + L":";
+}
+
+CString number_text(double value)
+{
+    return FormatNumber(value, 4, true, true, true, false);
+}
+
+CString point_title(int point, int planes)
+{
+    CString text;
+    if (planes > 1)
+        text.Format(L"%s %c", lang::Balancer::Point().c_str(), static_cast<wchar_t>(L'A' + point));
+    else
+        text = lang::Balancer::Point().c_str();
+    return text;
+}
+
+CString plane_title(int plane, int planes)
+{
+    CString text;
+    if (planes > 1)
+        text.Format(L"%s %d", lang::Balancer::Plane().c_str(), plane + 1);
+    else
+        text = lang::Balancer::Plane().c_str();
+    return text;
+}
+
+int text_height(CDC* dc)
+{
+    RECT r{0, 0, 0, 0};
+    dc->DrawText(L"Ag", -1, &r, DT_CALCRECT | DT_SINGLELINE);
+    return r.bottom - r.top;
+}
+
+// Label left, value and unit right of the label column.
+void draw_rows(CDC* dc, const std::vector<BalancerMeasWnd::Row>& rows, int left, int right, int& y, int h)
+{
+    int labelWidth = 0;
+    for (const auto& row : rows) {
+        RECT r{0, 0, 0, 0};
+        dc->DrawText(row.label.GetString(), -1, &r, DT_CALCRECT | DT_SINGLELINE | DT_NOPREFIX);
+        labelWidth = std::max(labelWidth, static_cast<int>(r.right - r.left));
+    }
+    for (const auto& row : rows) {
+        RECT l{left, y, left + labelWidth, y + h};
+        dc->SelectObject(&theme().fontText);
+        dc->DrawText(row.label.GetString(), -1, &l, DT_SINGLELINE | DT_NOPREFIX);
+        RECT v{left + labelWidth + 6, y, right, y + h};
+        dc->SelectObject(&theme().fontTextBold);
+        const CString value = row.unit.IsEmpty() ? row.value : row.value + L" " + row.unit;
+        dc->DrawText(value.GetString(), -1, &v, DT_SINGLELINE | DT_NOPREFIX);
+        y += h;
+    }
+}
+
+} // namespace
+
+BalancerMeasWnd::~BalancerMeasWnd()
+{
+    if (m_hWnd)
+        DestroyWindow();
+}
+
+bool BalancerMeasWnd::Create(CWnd* parent, k7700::BalancingData* data, const RECT& rect, int mode)
+{
+    data_ = data;
+    mode_ = mode;
+    if (!CWnd::Create(nullptr, L"", WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS | WS_CLIPCHILDREN, rect, parent,
+                      1))
+        return false;
+    Refresh();
+    return true;
+}
+
+bool BalancerMeasWnd::Clockwise(int plane) const
+{
+    const k7700::ProjectBalancer& p = data_->Project();
+    const int rotation = p.GetViewRotation(plane);
+    const bool against = p.GetRecord().angles_against_rotation != 0;
+    // Angles counted with a clockwise rotation run clockwise on the screen.
+    const bool withRotationClockwise = rotation == 0;
+    if (rotation == 2)
+        return false;
+    return against ? !withRotationClockwise : withRotationClockwise;
+}
+
+void BalancerMeasWnd::Refresh()
+{
+    if (data_ == nullptr)
+        return;
+    data_->UpdatePointSelection();
+    const int planes = data_->Project().GetPlaneCount();
+    header_.clear();
+    titles_.assign(static_cast<size_t>(planes), CString());
+    columns_.assign(static_cast<size_t>(planes), {});
+    corrections_.assign(static_cast<size_t>(planes), k7700::BalancerCorrection());
+    hasCorrection_.assign(static_cast<size_t>(planes), false);
+    if (mode_ == kRunView)
+        BuildRunView();
+    else
+        BuildResultView();
+    if (m_hWnd)
+        Invalidate();
+}
+
+void BalancerMeasWnd::BuildRunView()
+{
+    const k7700::ProjectBalancer& p = data_->Project();
+    const k7700::BalancerRecord& rec = p.GetRecord();
+    const int planes = p.GetPlaneCount();
+    const int run = data_->CurrentRun();
+    const int trialPlane = p.TrialPlaneOfRun(run);
+    if (trialPlane >= 0 && rec.correction_weights != k7700::BalancerRecord::kSlidingBlocks) {
+        CString heading;
+        if (planes == 1)
+            heading = lang::Balancer::TrialWeight().c_str();
+        else
+            heading.Format(lang::Balancer::TrialWeightInPlane().c_str(), trialPlane + 1);
+        header_.push_back({heading, CString(), CString()});
+        double mass = k7700::undef_value(), angle = k7700::undef_value();
+        data_->GetTrialWeight(trialPlane, mass, angle);
+        header_.push_back({with_colon(lang::Common::Mass()), number_text(mass), UnitText(&rec.mass_unit)});
+        header_.push_back({CString(L"    ") + with_colon(lang::Balancer::RecommendedTrial()),
+                           number_text(data_->GetRecommendedTrialMass()), UnitText(&rec.mass_unit)});
+        header_.push_back({with_colon(lang::Balancer::Angle()), FormatSignedOneDecimal(angle), L"\u00B0"});
+    }
+    for (int point = 0; point < planes; ++point) {
+        titles_[static_cast<size_t>(point)] = point_title(point, planes);
+        double amplitude = k7700::undef_value(), phase = k7700::undef_value(), speed = k7700::undef_value();
+        data_->GetRunVector(point, amplitude, phase, speed);
+        auto& rows = columns_[static_cast<size_t>(point)];
+        rows.push_back(
+            {with_colon(lang::Balancer::Ampl()), number_text(amplitude), UnitText(&rec.amplitude_unit)});
+        rows.push_back({with_colon(lang::Balancer::Phase()), FormatSignedOneDecimal(phase), L"\u00B0"});
+        rows.push_back({with_colon(lang::Balancer::Speed()), UnitDecimalsText(speed, rec.speed_unit),
+                        UnitText(&rec.speed_unit)});
+    }
+    UpdatePolarScale();
+}
+
+void BalancerMeasWnd::BuildResultView()
+{
+    const k7700::ProjectBalancer& p = data_->Project();
+    const k7700::BalancerRecord& rec = p.GetRecord();
+    const int planes = p.GetPlaneCount();
+    const int run = data_->CurrentRun();
+    double quality = k7700::undef_value(), unbalance = k7700::undef_value();
+    const bool initial = run <= planes;
+    if (p.GetUnbalanceAndQuality(run, quality, unbalance)) {
+        header_.push_back(
+            {with_colon(initial ? lang::Balancer::InitUnbalance() : lang::Balancer::ResUnbalance()),
+             number_text(unbalance), UnitText(&rec.unbalance_unit)});
+        header_.push_back({with_colon(initial ? lang::Balancer::InitQuality() : lang::Balancer::ResQuality()),
+                           number_text(quality), L"mm/s"});
+    }
+    for (int plane = 0; plane < planes; ++plane) {
+        titles_[static_cast<size_t>(plane)] = plane_title(plane, planes);
+        k7700::BalancerCorrection& c = corrections_[static_cast<size_t>(plane)];
+        const bool has = data_->GetCorrection(plane, c);
+        hasCorrection_[static_cast<size_t>(plane)] = has;
+        auto& rows = columns_[static_cast<size_t>(plane)];
+        const CString unit = UnitText(&rec.mass_unit);
+        if (!has) {
+            rows.push_back(
+                {with_colon(lang::Balancer::CorrectionWeightx()), number_text(k7700::undef_value()), unit});
+            continue;
+        }
+        rows.push_back({with_colon(lang::Common::Mass()), number_text(c.mass), unit});
+        rows.push_back({with_colon(lang::Balancer::Angle()), FormatSignedOneDecimal(c.angle), L"\u00B0"});
+        if (c.kind == k7700::BalancerCorrection::SplitAngles ||
+            c.kind == k7700::BalancerCorrection::SplitComponents) {
+            CString first, second;
+            if (c.kind == k7700::BalancerCorrection::SplitAngles) {
+                first.Format(L"%s @ %s\u00B0", number_text(c.mass1).GetString(),
+                             FormatSignedOneDecimal(c.angle1).GetString());
+                second.Format(L"%s @ %s\u00B0", number_text(c.mass2).GetString(),
+                              FormatSignedOneDecimal(c.angle2).GetString());
+            } else {
+                first.Format(L"%s @ %d", number_text(c.mass1).GetString(), c.position1);
+                second.Format(L"%s @ %d", number_text(c.mass2).GetString(), c.position2);
+            }
+            rows.push_back({L"1:", first, unit});
+            rows.push_back({L"2:", second, unit});
+        }
+    }
+}
+
+void BalancerMeasWnd::UpdatePolarScale()
+{
+    const double m = data_ ? data_->Project().GetMaxAmplitude() : 0.0;
+    polarScale_ = m > 0.0 ? m * 1.1 : 1.0;
+}
+
+bool BalancerMeasWnd::NextScreen()
+{
+    const k7700::ProjectBalancer& p = data_->Project();
+    const int run = data_->CurrentRun();
+    if (mode_ == kRunView && p.HasCorrection(run)) {
+        mode_ = kResultView;
+        Refresh();
+        return true;
+    }
+    if (!data_->NextRun())
+        return false;
+    mode_ = kRunView;
+    Refresh();
+    return true;
+}
+
+bool BalancerMeasWnd::PreviousScreen()
+{
+    if (mode_ == kResultView) {
+        mode_ = kRunView;
+        Refresh();
+        return true;
+    }
+    if (!data_->PreviousRun())
+        return false;
+    mode_ = data_->Project().HasCorrection(data_->CurrentRun()) ? kResultView : kRunView;
+    Refresh();
+    return true;
+}
+
+void BalancerMeasWnd::SelectLeftPoint()
+{
+    Refresh();
+}
+
+void BalancerMeasWnd::SelectRightPoint()
+{
+    Refresh();
+}
+
+void BalancerMeasWnd::OnSize(UINT type, int cx, int cy)
+{
+    CWnd::OnSize(type, cx, cy);
+    Invalidate();
+}
+
+void BalancerMeasWnd::PaintRunsPolar(CDC* dc, const RECT& area, const k7700::BalancerVectorSet& vectors,
+                                     int point, int currentRun, double maximum, bool clockwise,
+                                     const CString& caption)
+{
+    PolarDiagram diagram;
+    diagram.SetClockwise(clockwise);
+    diagram.LayoutWithAxes(dc, area, maximum, caption, true);
+    diagram.DrawScaleLabels(dc);
+    if (point < 0 || point >= vectors.GetListCount())
+        return;
+    const auto& list = vectors.GetList(point);
+    CFont* old = dc->SelectObject(&theme().fontSmall);
+    const COLORREF oldText = dc->SetTextColor(theme().Colour(23));
+    for (size_t i = 0; i < list.size(); ++i) {
+        const std::complex<double> z(list[i].x, list[i].y);
+        const double angle = std::arg(z) * 180.0 / M_PI;
+        const bool current = static_cast<int>(i) == currentRun;
+        if (i > 0) {
+            const std::complex<double> prev(list[i - 1].x, list[i - 1].y);
+            utils::DrawDashedLine(dc, kGrey, 255, 1.0f, diagram.ComplexToPoint(prev),
+                                  diagram.ComplexToPoint(z));
+        }
+        diagram.DrawVectorArrow(dc, std::abs(z), angle, current ? kRed : kGrey);
+        diagram.DrawVectorDot(dc, std::abs(z), angle, current ? kRed : kBlue);
+        CString label;
+        label.Format(L"%d", static_cast<int>(i));
+        const POINT at = diagram.ComplexToPoint(z);
+        RECT r{at.x + 6, at.y - 16, at.x + 40, at.y};
+        dc->SetBkMode(TRANSPARENT);
+        dc->DrawText(label.GetString(), -1, &r, DT_SINGLELINE | DT_NOPREFIX);
+    }
+    dc->SetTextColor(oldText);
+    dc->SelectObject(old);
+}
+
+void BalancerMeasWnd::PaintResultPicture(CDC* dc, const RECT& area, const k7700::BalancerCorrection& c,
+                                         bool clockwise, const CString& massUnit)
+{
+    PolarDiagram diagram;
+    diagram.SetClockwise(clockwise);
+    diagram.LayoutWithAxes(dc, area, 1.0, CString(), true);
+    const int r = diagram.Radius() * 3 / 4;
+    // The rotor: a shaded disc with its centre mark.
+    utils::FillCircle(dc, RGB(215, 225, 235), 255, POINT{diagram.CentreX(), diagram.CentreY()}, r);
+    utils::DrawCircle(dc, theme().Colour(23), 1.0f, POINT{diagram.CentreX(), diagram.CentreY()}, r, false);
+    CFont* old = dc->SelectObject(&theme().fontTextBold);
+    const COLORREF oldText = dc->SetTextColor(kRed);
+    const int arrow = std::max(12, diagram.Radius() / 5);
+    auto weight = [&](double mass, double angle) {
+        if (!k7700::is_defined(mass) || !k7700::is_defined(angle))
+            return;
+        const double theta = angle * M_PI / 180.0;
+        const POINT at = diagram.PolarToPoint(r, theta);
+        utils::FillCircle(dc, kRed, 255, at, 6);
+        diagram.DrawInwardArrow(dc, r + 7, arrow, angle, kRed);
+        CString text = FormatNumber(std::fabs(mass), 3, true, true, true, false) + L" " + massUnit;
+        diagram.DrawLabelAt(dc, text, r - 28, angle);
+    };
+    switch (c.kind) {
+    case k7700::BalancerCorrection::SplitAngles:
+    case k7700::BalancerCorrection::SplitComponents:
+        weight(c.mass1, c.angle1);
+        weight(c.mass2, c.angle2);
+        break;
+    case k7700::BalancerCorrection::SlidingBlocks:
+        for (double a : c.blockAngles) {
+            utils::FillCircle(dc, kBlue, 255, diagram.PolarToPoint(r, a * M_PI / 180.0), 6);
+            diagram.DrawInwardArrow(dc, r + 7, arrow, a, kBlue);
+        }
+        break;
+    default:
+        weight(c.mass, c.angle);
+        break;
+    }
+    dc->SetTextColor(oldText);
+    dc->SelectObject(old);
+}
+
+void BalancerMeasWnd::OnPaint()
+{
+    CPaintDC dc(this);
+    RECT client;
+    GetClientRect(&client);
+    dc.FillSolidRect(&client, theme().Colour(2));
+    if (data_ == nullptr)
+        return;
+    const k7700::ProjectBalancer& p = data_->Project();
+    const int planes = std::max(1, static_cast<int>(columns_.size()));
+    CFont* oldFont = dc.SelectObject(&theme().fontTextBold);
+    dc.SetBkMode(TRANSPARENT);
+    dc.SetTextColor(theme().Colour(23));
+    const int h = text_height(&dc) + 2;
+    int y = kMargin;
+    draw_rows(&dc, header_, kMargin, client.right - kMargin, y, h);
+    const int top = y + kMargin;
+    const int w = (client.right - client.left) / planes;
+    k7700::BalancerVectorSet vectors;
+    if (mode_ == kRunView)
+        p.FillPolarVectors(vectors);
+    for (int i = 0; i < static_cast<int>(columns_.size()); ++i) {
+        const int left = kMargin + i * w;
+        const int right = left + w - 2 * kMargin;
+        int cy = top;
+        dc.SelectObject(&theme().fontTextBold);
+        RECT t{left, cy, right, cy + h};
+        dc.DrawText(titles_[static_cast<size_t>(i)].GetString(), -1, &t,
+                    DT_SINGLELINE | DT_CENTER | DT_NOPREFIX);
+        cy += h;
+        draw_rows(&dc, columns_[static_cast<size_t>(i)], left, right, cy, h);
+        const RECT picture{left, cy + kMargin, right, client.bottom - kMargin};
+        if (picture.bottom - picture.top < 40)
+            continue;
+        if (mode_ == kRunView) {
+            PaintRunsPolar(&dc, picture, vectors, i, data_->CurrentRun(), polarScale_, Clockwise(i),
+                           UnitText(&p.GetRecord().amplitude_unit));
+        } else if (hasCorrection_[static_cast<size_t>(i)]) {
+            PaintResultPicture(&dc, picture, corrections_[static_cast<size_t>(i)], Clockwise(i),
+                               UnitText(&p.GetRecord().mass_unit));
+        }
+        if (i > 0)
+            utils::DrawLine(&dc, theme().Colour(24), 255, 1.0f, POINT{left - kMargin, top},
+                            POINT{left - kMargin, client.bottom - kMargin});
+    }
+    dc.SelectObject(oldFont);
+}

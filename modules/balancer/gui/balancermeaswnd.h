@@ -1,0 +1,93 @@
+#pragma once
+// The working area of the balancing page while a project is open: a header
+// band and one column per measuring point. The run view shows the trial
+// weight of a trial run, each point's amplitude, phase and speed of the
+// current run and the polar diagram of the point's runs; the result view
+// shows the initial or residual unbalance and, per plane, the correction
+// weight as text and as a picture of the rotor with the weight on it. The
+// window keeps no balancing data: every refresh reads the page's
+// BalancingData.
+
+#include <vector>
+
+#include "modules/balancer/correction.h"
+#include "platform/gui/wnd.h"
+#include "platform/sys/cstring.h"
+
+namespace k7700
+{
+class BalancingData;
+class BalancerVectorSet;
+} // namespace k7700
+
+class PolarDiagram;
+
+class BalancerMeasWnd : public CWnd
+{
+  public:
+    static constexpr int kRunView = 0;
+    static constexpr int kResultView = 1;
+
+    // One label and value line of a column or of the header.
+    struct Row {
+        CString label;
+        CString value;
+        CString unit;
+    };
+
+    BalancerMeasWnd() = default;
+    using CWnd::Create;
+    ~BalancerMeasWnd() override;
+
+    bool Create(CWnd* parent, k7700::BalancingData* data, const RECT& rect, int mode);
+    // Rebuilds every text and picture from the data and repaints.
+    void Refresh();
+    int Mode() const { return mode_; }
+    void SetMode(int mode) { mode_ = mode; }
+
+    // Down: run view -> result view (when the run holds a correction) ->
+    // next run; false when the data refuses the step.
+    bool NextScreen();
+    // Up: result view -> run view -> previous run (its result view when it
+    // holds a correction).
+    bool PreviousScreen();
+    void SelectLeftPoint();
+    void SelectRightPoint();
+    // The common full-scale value of the polar diagrams of the run view.
+    void UpdatePolarScale();
+    double PolarScale() const { return polarScale_; }
+
+    // What the window shows now.
+    const std::vector<Row>& HeaderRows() const { return header_; }
+    const std::vector<Row>& ColumnRows(int point) const { return columns_.at(static_cast<size_t>(point)); }
+    const CString& ColumnTitle(int point) const { return titles_.at(static_cast<size_t>(point)); }
+    int ColumnCount() const { return static_cast<int>(columns_.size()); }
+
+    // The picture of one plane's correction: the rotor circle with the
+    // weight (or both parts of a split weight, or the sliding blocks) at its
+    // angle, drawn into `area`.
+    static void PaintResultPicture(CDC* dc, const RECT& area, const k7700::BalancerCorrection& correction,
+                                   bool clockwise, const CString& massUnit);
+    // The polar diagram of one point's runs into `area`: a dot per run,
+    // numbered, the current run's in red, a line from run to run.
+    static void PaintRunsPolar(CDC* dc, const RECT& area, const k7700::BalancerVectorSet& vectors, int point,
+                               int currentRun, double maximum, bool clockwise, const CString& caption);
+
+  protected:
+    void OnPaint() override;
+    void OnSize(UINT type, int cx, int cy) override;
+
+  private:
+    void BuildRunView();
+    void BuildResultView();
+    bool Clockwise(int plane) const;
+
+    k7700::BalancingData* data_ = nullptr;
+    int mode_ = kRunView;
+    double polarScale_ = 0.0;
+    std::vector<Row> header_;
+    std::vector<CString> titles_;
+    std::vector<std::vector<Row>> columns_;
+    std::vector<k7700::BalancerCorrection> corrections_;
+    std::vector<bool> hasCorrection_;
+};

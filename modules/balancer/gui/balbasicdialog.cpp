@@ -1,0 +1,262 @@
+#include "modules/balancer/gui/balbasicdialog.h"
+
+#include <algorithm>
+#include <cwchar>
+
+#include "modules/balancer/gui/balancerentry.h"
+#include "text/balancingtexts.h"
+#include "text/channelnames.h"
+#include "text/langtexts.h"
+#include "ui/dialogs/msgdlg.h"
+
+namespace
+{
+
+CString plane_suffixed(const std::wstring& label, int plane)
+{
+    CString text;
+    text.Format(L"%s (%s %d)", label.c_str(), lang::Balancer::Plane().c_str(), plane);
+    return text;
+}
+
+CString count_text(uint8_t count)
+{
+    if (count < 3)
+        return lang::BalancerBasicDlg::ComponentsNone().c_str();
+    CString text;
+    text.Format(L"%u", static_cast<unsigned>(count));
+    return text;
+}
+
+CString resolution_text(uint8_t index)
+{
+    if (index > 8)
+        return L"???";
+    std::wstring speed = lang::Common::Speed();
+    std::transform(speed.begin(), speed.end(), speed.begin(), ::towlower);
+    CString text;
+    text.Format(L"%s / %d", speed.c_str(), 4 << index);
+    return text;
+}
+
+uint8_t effective_components2(const k7700::BalancerRecord& r)
+{
+    return r.components2 == 0 ? r.components1 : r.components2 == 1 ? 0 : r.components2;
+}
+
+} // namespace
+
+void BalBasicDialog::Init(const k7700::BalancerRecord& source,
+                          const std::vector<k7700::BalancerPlaneEntry>& entries)
+{
+    record = source;
+    planes = record.GetPlaneCount();
+    for (size_t i = 0; i < 2; ++i)
+        points[i] = i < entries.size() ? entries[i] : k7700::BalancerPlaneEntry{0, static_cast<uint8_t>(i)};
+    const bool blocks = record.correction_weights == k7700::BalancerRecord::kSlidingBlocks;
+    for (int i = 0; i < 2; ++i)
+        removeTrial[i] = !blocks && (record.keep_trial_weight & (1u << i)) == 0 ? 1 : 0;
+}
+
+void BalBasicDialog::BuildRows()
+{
+    if (planes != record.GetPlaneCount()) {
+        if (planes == 1) {
+            record.rotor_kind = record.rotor_kind == 2 ? 0 : record.rotor_kind == 3 ? 1 : 4;
+            removeTrial[1] = 1;
+        } else {
+            record.rotor_kind = record.rotor_kind == 0 ? 2 : record.rotor_kind == 1 ? 3 : 5;
+        }
+    }
+    for (int i = 0; i < 2; ++i) {
+        if (removeTrial[i])
+            record.keep_trial_weight = static_cast<uint8_t>(record.keep_trial_weight & ~(1u << i));
+        else
+            record.keep_trial_weight = static_cast<uint8_t>(record.keep_trial_weight | (1u << i));
+    }
+    const bool two = planes == 2;
+    const bool blocks = record.correction_weights == k7700::BalancerRecord::kSlidingBlocks;
+
+    AddRow(lang::BalancerBasicDlg::Planes().c_str(), OneOrTwoText(planes), kRowPlanes, &planes, &planes, 4);
+    AddRow(lang::BalancerBasicDlg::Image().c_str(), RotorImageText(&record.rotor_kind), kRowImage,
+           &record.rotor_kind, &record.rotor_kind, 4);
+    if (record.rotor_kind == 0 || record.rotor_kind == 1 || record.rotor_kind == 6) {
+        const int32_t look = static_cast<int32_t>(record.look);
+        AddRow(lang::BalancerBasicDlg::Look().c_str(), LookSideText(&look), kRowLook, &record.look,
+               &record.look, 4);
+    }
+    const int32_t rotation = static_cast<int32_t>(record.rotation);
+    AddRow(two ? plane_suffixed(lang::BalancerBasicDlg::Rotation(), 1)
+               : CString(lang::BalancerBasicDlg::Rotation().c_str()),
+           RotationSenseText(&rotation), kRowRotation, &record.rotation, &record.rotation, 4);
+    AddRow(two ? lang::BalancerBasicDlg::PointAChannel().c_str()
+               : lang::BalancerBasicDlg::PointChannel().c_str(),
+           ChannelNumberText(&points[0].point, 1), kRowPointA, &points[0].point, &points[0].point, 1);
+    if (two)
+        AddRow(lang::BalancerBasicDlg::PointBChannel().c_str(), ChannelNumberText(&points[1].point, 1),
+               kRowPointB, &points[1].point, &points[1].point, 1);
+    CString correction = L"???";
+    if (record.correction_weights == 0)
+        correction = lang::BalancerBasicDlg::add().c_str();
+    else if (record.correction_weights == 1)
+        correction = lang::BalancerBasicDlg::remove().c_str();
+    else if (record.correction_weights == 2)
+        correction = lang::BalancerBasicDlg::slidingBlocks().c_str();
+    AddRow(lang::BalancerBasicDlg::CorrectionWeights().c_str(), correction, kRowCorrection,
+           &record.correction_weights, &record.correction_weights, 1);
+    if (!blocks) {
+        for (int i = 0; i < planes; ++i) {
+            const CString label = two ? plane_suffixed(lang::BalancerBasicDlg::RemoveTrial(), i + 1)
+                                      : CString(lang::BalancerBasicDlg::RemoveTrial().c_str());
+            AddRow(label, removeTrial[i] ? lang::Common::yes().c_str() : lang::Common::no().c_str(),
+                   kRowRemoveTrial, &removeTrial[i], &removeTrial[i], 1);
+        }
+        AddRow(two ? plane_suffixed(lang::BalancerBasicDlg::Components(), 1)
+                   : CString(lang::BalancerBasicDlg::Components().c_str()),
+               count_text(record.components1), kRowComponents1, &record.components1, &record.components1, 1);
+        if (two)
+            AddRow(plane_suffixed(lang::BalancerBasicDlg::Components(), 2),
+                   count_text(effective_components2(record)), kRowComponents2, &record.components2,
+                   &record.components2, 1);
+    } else {
+        CString n;
+        n.Format(L"%d", record.sliding_blocks_number);
+        AddRow(lang::BalancerBasicDlg::SlidingBlocksNumber().c_str(), n, kRowBlocks,
+               &record.sliding_blocks_number, &record.sliding_blocks_number, 4);
+    }
+    const int32_t mode = static_cast<int32_t>(record.meas_mode);
+    AddRow(lang::BalancerBasicDlg::Measmode().c_str(), MeasModeText(&mode), kRowMeasMode, &record.meas_mode,
+           &record.meas_mode, 4);
+    CString averages = lang::Common::off().c_str();
+    if (record.averages > 1)
+        averages.Format(L"%u", record.averages);
+    AddRow(lang::MeasDlg::Avg().c_str(), averages, kRowAverages, &record.averages, &record.averages, 4);
+    AddRow(lang::MeasDlg::Resolution().c_str(), resolution_text(record.resolution), kRowResolution,
+           &record.resolution, &record.resolution, 1);
+    AddRow(lang::MeasDlg::Sampling().c_str(),
+           record.sampling == 1 ? lang::MeasDlg::SamplingFast().c_str()
+                                : lang::MeasDlg::SamplingStandard().c_str(),
+           kRowSampling, &record.sampling, &record.sampling, 4);
+}
+
+void BalBasicDialog::FillChoices(int id)
+{
+    switch (id) {
+    case kRowPlanes:
+        AddChoice<int32_t>(L"1", 1);
+        AddChoice<int32_t>(L"2", 2);
+        break;
+    case kRowImage:
+        if (planes == 1) {
+            for (int32_t kind : {4, 0, 1})
+                AddChoice<int32_t>(RotorImageText(&kind), kind);
+        } else {
+            for (int32_t kind : {5, 2, 3, 6})
+                AddChoice<int32_t>(RotorImageText(&kind), kind);
+        }
+        break;
+    case kRowLook:
+        AddChoice<uint32_t>(lang::BalancerBasicDlg::LookRight().c_str(), 0);
+        AddChoice<uint32_t>(lang::BalancerBasicDlg::LookLeft().c_str(), 1);
+        break;
+    case kRowRotation:
+        AddChoice<uint32_t>(lang::BalancerBasicDlg::RotationUndef().c_str(), 2);
+        AddChoice<uint32_t>(lang::BalancerBasicDlg::RotationCW().c_str(), 0);
+        AddChoice<uint32_t>(lang::BalancerBasicDlg::RotationCCW().c_str(), 1);
+        break;
+    case kRowPointA:
+    case kRowPointB:
+        for (int c = 0; c < channelCount && c < 256; ++c) {
+            const uint8_t channel = static_cast<uint8_t>(c);
+            AddChoice<uint8_t>(ChannelNumberText(&channel, 1), channel);
+        }
+        break;
+    case kRowCorrection:
+        AddChoice<uint8_t>(lang::BalancerBasicDlg::add().c_str(), 0);
+        AddChoice<uint8_t>(lang::BalancerBasicDlg::remove().c_str(), 1);
+        break;
+    case kRowRemoveTrial:
+        AddChoice<uint8_t>(lang::Common::yes().c_str(), 1);
+        AddChoice<uint8_t>(lang::Common::no().c_str(), 0);
+        break;
+    case kRowComponents1:
+        AddChoice<uint8_t>(lang::BalancerBasicDlg::ComponentsNone().c_str(), 0);
+        AddUserChoice();
+        break;
+    case kRowComponents2:
+        AddChoice<uint8_t>(lang::BalancerBasicDlg::ComponentsAsPlane1().c_str(), 0);
+        AddChoice<uint8_t>(lang::BalancerBasicDlg::ComponentsNone().c_str(), 1);
+        AddUserChoice();
+        break;
+    case kRowBlocks:
+        for (int32_t n : {2, 3, 4}) {
+            CString text;
+            text.Format(L"%d", n);
+            AddChoice<int32_t>(text, n);
+        }
+        break;
+    case kRowMeasMode:
+        AddChoice<uint32_t>(lang::BalancerBasicDlg::MeasmodeSingle().c_str(), 1);
+        AddChoice<uint32_t>(lang::BalancerBasicDlg::MeasmodeOnlineMeter().c_str(), 0);
+        break;
+    case kRowAverages:
+        AddChoice<uint32_t>(lang::Common::off().c_str(), 1);
+        for (uint32_t n : {2u, 4u, 8u, 16u, 32u}) {
+            CString text;
+            text.Format(L"%u", n);
+            AddChoice<uint32_t>(text, n);
+        }
+        AddUserChoice();
+        break;
+    case kRowResolution:
+        for (uint8_t i = 0; i <= 8; ++i)
+            AddChoice<uint8_t>(resolution_text(i), i);
+        break;
+    case kRowSampling:
+        AddChoice<uint32_t>(lang::MeasDlg::SamplingStandard().c_str(), 0);
+        AddChoice<uint32_t>(lang::MeasDlg::SamplingFast().c_str(), 1);
+        break;
+    default:
+        break;
+    }
+}
+
+bool BalBasicDialog::SetTextValue(const CString& text, int id)
+{
+    int value = 0;
+    if (!ParseEnteredInt(text, value)) {
+        MsgDlgOk(CheckerRefusalText(-1, lang::BalancerBasicDlg::Components().c_str(), CString()));
+        return false;
+    }
+    if (id == kRowComponents1 || id == kRowComponents2) {
+        // A count is a byte: from 3 positions (fewer means not used) to 255.
+        if (value < 3 || value > 255) {
+            const CString label = lang::BalancerBasicDlg::Components().c_str();
+            MsgDlgOk(value < 3 ? CheckerRefusalText(k7700::EXTREME_GREATER_OR_EQUAL, label, L"3")
+                               : CheckerRefusalText(k7700::EXTREME_LESS_OR_EQUAL, label, L"255"));
+            return false;
+        }
+        (id == kRowComponents1 ? record.components1 : record.components2) = static_cast<uint8_t>(value);
+        return true;
+    }
+    if (id == kRowAverages) {
+        if (value < 1) {
+            MsgDlgOk(CheckerRefusalText(k7700::EXTREME_GREATER_OR_EQUAL, lang::MeasDlg::Avg().c_str(), L"1"));
+            return false;
+        }
+        record.averages = static_cast<uint32_t>(value);
+    }
+    return true;
+}
+
+CString BalBasicDialog::GetCurNumberText()
+{
+    const int id = GetId(CurIndex());
+    if (id == kRowAverages && record.averages <= 1)
+        return L"1";
+    if (id == kRowComponents1 && record.components1 <= 3)
+        return L"3";
+    if (id == kRowComponents2 && effective_components2(record) <= 3)
+        return L"3";
+    return ModalParamDlg::GetCurNumberText();
+}

@@ -1,0 +1,778 @@
+#include "modules/balancer/gui/screenmodulbalancer.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <ctime>
+
+#include <filesystem>
+#include <fstream>
+#include <sys/stat.h>
+
+#include "app/iniconfig.h"
+#include "core/base/undef.h"
+#include "core/fs/apppaths.h"
+#include "core/fs/filesystem.h"
+#include "core/log/logger.h"
+#include "device/instrument/instrument.h"
+#include "device/instrument/instrumentglobals.h"
+#include "model/project/balancervectorset.h"
+#include "modules/balancer/balreport.h"
+#include "modules/balancer/gui/balancerentry.h"
+#include "modules/balancer/gui/balancermeaswnd.h"
+#include "modules/balancer/gui/balbasicdialog.h"
+#include "platform/gui/vkeys.h"
+#include "platform/sys/codepage.h"
+#include "platform/sys/wintime.h"
+#include "text/balancingtexts.h"
+#include "text/errortexts.h"
+#include "text/langtexts.h"
+#include "text/unittexts.h"
+#include "ui/dialogs/msgdlg.h"
+#include "ui/dialogs/myselectdlg.h"
+#include "ui/dialogs/texteditdlg.h"
+#include "ui/widgets/keylegend.h"
+#include "ui/widgets/layoutmetrics.h"
+#include "ui/widgets/listbox.h"
+#include "ui/widgets/softkeys.h"
+
+// After the instrument headers: Qt defines "slots".
+#include <QImage>
+
+namespace
+{
+
+constexpr UINT kOpenBasicSettings = WM_APP + 0x41;
+
+const CString& excluded_name_characters()
+{
+    static const CString text(L"./\\|?*<>:\"");
+    return text;
+}
+
+CString point_caption(int point, int planes)
+{
+    if (planes < 2)
+        return CString();
+    CString text;
+    text.Format(L"%s %c", lang::Balancer::Point().c_str(), static_cast<wchar_t>(L'A' + point));
+    return text;
+}
+
+// "<label> [<unit>]" of a row of the entry dialogs.
+CString entry_label(const std::wstring& label, const CString& unit)
+{
+    CString text(label.c_str());
+    if (!unit.IsEmpty())
+        text += L" " + unit;
+    return text;
+}
+
+sys::FILETIME now_time()
+{
+    sys::FILETIME t{};
+    sys::GetSystemTimeAsFileTime(t);
+    return t;
+}
+
+// "%04d-%02d-%02d %02d:%02d:%02d" of the file's modification time in local
+// time; -1 for the time and 0 for the date when it cannot be read.
+std::string file_time_text(const std::wstring& path)
+{
+    char text[64];
+    struct stat st {
+    };
+    std::tm tm{};
+    bool converted = false;
+    if (::stat(sys::wide_to_utf8(path).c_str(), &st) == 0) {
+        const std::time_t t = st.st_mtime;
+        converted = localtime_r(&t, &tm) != nullptr;
+    }
+    if (converted)
+        std::snprintf(text, sizeof text, "%04d-%02d-%02d %02d:%02d:%02d", tm.tm_year + 1900, tm.tm_mon + 1,
+                      tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec);
+    else
+        std::snprintf(text, sizeof text, "%04d-%02d-%02d %02d:%02d:%02d", 0, 0, 0, -1, -1, -1);
+    return text;
+}
+
+// The report's vector picture of one plane: the polar diagram of its runs
+// on white, scaled to the largest reading.
+bool PaintReportVectors(const k7700::BalancerVectorSet& vectors, int plane, int width, int height,
+                        std::vector<uint32_t>& pixels)
+{
+    if (width <= 0 || height <= 0 || plane < 0 || plane >= vectors.GetListCount())
+        return false;
+    double maximum = 0.0;
+    for (int list = 0; list < vectors.GetListCount(); ++list)
+        for (const auto& point : vectors.GetList(list))
+            maximum = std::max(maximum, std::hypot(point.x, point.y));
+    QImage image(width, height, QImage::Format_RGB32);
+    image.fill(Qt::white);
+    {
+        CDC dc;
+        if (!dc.AttachSurface(&image))
+            return false;
+        const RECT area{0, 0, width, height};
+        BalancerMeasWnd::PaintRunsPolar(&dc, area, vectors, plane, -1, maximum > 0.0 ? maximum * 1.1 : 1.0,
+                                        false, UnitText(&vectors.GetUnit()));
+        dc.DeleteDC();
+    }
+    pixels.resize(static_cast<size_t>(width) * static_cast<size_t>(height));
+    for (int y = 0; y < height; ++y) {
+        const auto* row = reinterpret_cast<const QRgb*>(image.constScanLine(y));
+        for (int x = 0; x < width; ++x)
+            pixels[static_cast<size_t>(y) * static_cast<size_t>(width) + static_cast<size_t>(x)] =
+                row[x] & 0x00FFFFFFu;
+    }
+    return true;
+}
+
+void report_saved(bool saved)
+{
+    CString text;
+    text.Format(saved ? lang::BalancerProtocol::Saved().c_str() : lang::BalancerProtocol::NotSaved().c_str(),
+                lang::MenuBalancer::BalancingReport().c_str());
+    MsgDlgOk(text);
+}
+
+} // namespace
+
+ScreenModulBalancer::ScreenModulBalancer() : data_(nullptr)
+{
+    projects_.root = k7700::app_paths().balancer_dir;
+    projects_.flashFolder = L"KR7balancer";
+    projects_.defaults = GlobalSettings().balancer;
+    SetManager(&projects_);
+}
+
+ScreenModulBalancer::~ScreenModulBalancer()
+{
+    measWnd_.reset();
+    data_.Close();
+    if (m_hWnd)
+        DestroyWindow();
+}
+
+// ---- project -----------------------------------------------------------------------------
+
+bool ScreenModulBalancer::OpenProject(const CString& name)
+{
+    trialInstructionsPending_ = false;
+    bool oldFormat = false;
+    std::vector<std::wstring> errors;
+    if (!k7700::is_valid_file_name(name.str()) ||
+        !data_.Open(projects_.root, name.str(), oldFormat, &errors)) {
+        std::vector<CString> lines;
+        for (const std::wstring& e : errors)
+            lines.emplace_back(e.c_str());
+        MsgDlgOkJoined(lang::Messages::CannotOpen().c_str(), lines);
+        return false;
+    }
+    MainLog.LogFormat(0, L"project \"%s\" opened", name.GetString());
+    return true;
+}
+
+void ScreenModulBalancer::ShowProject()
+{
+    if (!data_.IsOpen())
+        return;
+    data_.SetAngleCounting(GlobalSettings().GetAnglesCounting(false));
+    // A new project is set up first, once what opened it is done (a list
+    // that closes takes the focus with it).
+    if (data_.Project().GetRunCount() == 0)
+        PostMessage(kOpenBasicSettings);
+    data_.SelectFirstRun();
+    if (!measWnd_)
+        CreateMeasWnd(BalancerMeasWnd::kRunView);
+    CheckRun(true);
+    RefreshKeys();
+    UpdateTitle();
+}
+
+void ScreenModulBalancer::ReleaseProject(bool)
+{
+    measWnd_.reset();
+    data_.Close();
+}
+
+RECT ScreenModulBalancer::GraphArea() const
+{
+    RECT client;
+    GetClientRect(&client);
+    client.top = std::max<LONG>(0, ScreenContentTop() - layout_metrics().pageRect.top);
+    return client;
+}
+
+void ScreenModulBalancer::CreateMeasWnd(int mode)
+{
+    measWnd_.reset();
+    measWnd_ = std::make_unique<BalancerMeasWnd>();
+    if (!measWnd_->Create(this, &data_, GraphArea(), mode))
+        measWnd_.reset();
+    ShowTrialInstructions();
+}
+
+void ScreenModulBalancer::RefreshMeasWnd()
+{
+    if (measWnd_)
+        measWnd_->Refresh();
+    ShowTrialInstructions();
+}
+
+LRESULT ScreenModulBalancer::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
+{
+    if (message == kOpenBasicSettings) {
+        ShowBasicSettings();
+        return 0;
+    }
+    return ScreenModulProject::WindowProc(message, wParam, lParam);
+}
+
+void ScreenModulBalancer::OnSize(UINT type, int cx, int cy)
+{
+    ScreenModulProject::OnSize(type, cx, cy);
+    if (measWnd_ && measWnd_->m_hWnd) {
+        const RECT area = GraphArea();
+        measWnd_->MoveWindow(&area);
+    }
+}
+
+// ---- keys and title ----------------------------------------------------------------------
+
+void ScreenModulBalancer::FillKeys()
+{
+    if (MenuList()) {
+        SetMenuKeys();
+        return;
+    }
+    if (DialogList() || SecondList()) {
+        SetDialogKeys(false);
+        // The project list's menu: new, copy, rename, delete, clear.
+        if (ProjectListOpen())
+            SoftKeys::SetKeyText(6, lang::Menu::Project(), true, nullptr, &menuKey1);
+        return;
+    }
+    SoftKeys::SetKeyText(10, lang::Buttons::Back(), true, nullptr, &escapeKey);
+    if (!measWnd_)
+        return;
+    const k7700::ProjectBalancer& p = data_.Project();
+    const int run = data_.CurrentRun();
+    const bool runComplete = p.IsRunComplete(run);
+    SoftKeys::SetKeyText(6, lang::Moduls::Balancer(), true, nullptr, &menuKey1);
+    SoftKeys::SetKeyText(8, lang::Menu::BalancerSettings(), true, nullptr, &menuKey3);
+    SoftKeys::SetKeyText(14, CString(), runComplete, nullptr, &downKey);
+    SoftKeys::SetKeyText(11, CString(), true, nullptr, &upKey);
+    if (measWnd_->Mode() != BalancerMeasWnd::kRunView)
+        return;
+    const bool trial = p.IsTrialRun(run);
+    const bool blocks = p.GetRecord().correction_weights == k7700::BalancerRecord::kSlidingBlocks;
+    SoftKeys::SetKeyText(1, blocks ? lang::Buttons::EditTrial() : lang::Buttons::EditTrial(),
+                         trial && !blocks, nullptr, &f10Key);
+    SoftKeys::SetKeyText(2, lang::Buttons::EnterDF(), trial, nullptr, &tabKey);
+    SoftKeys::SetKeyText(3, lang::Buttons::Edit(), true, nullptr, &f2Key);
+}
+
+void ScreenModulBalancer::FillKeysOld()
+{
+    if (DialogList() || SecondList()) {
+        SetDialogKeysOld();
+        return;
+    }
+    KeyLegend& legend = NormalKeyLegend();
+    legend.SetKeyText(KeyLegend::kEscapeKey, nullptr, lang::Buttons::Back(), 1, 0);
+    const bool open = measWnd_ != nullptr;
+    const k7700::ProjectBalancer& p = data_.Project();
+    const int run = data_.CurrentRun();
+    const bool runView = open && measWnd_->Mode() == BalancerMeasWnd::kRunView;
+    const bool trial = runView && p.IsTrialRun(run);
+    legend.SetKeyText(KeyLegend::kShiftKey, nullptr, lang::Buttons::EditTrial(), trial ? 1 : 0, 0);
+    legend.SetKeyText(KeyLegend::kTabKey, nullptr, lang::Buttons::EnterDF(), trial ? 1 : 0, 0);
+    legend.SetKeyText(KeyLegend::kF2Key, nullptr, lang::Buttons::Edit(), runView ? 1 : 0, 0);
+    legend.SetKeyText(KeyLegend::kF5Key, nullptr, lang::Moduls::Balancer(), open ? 1 : 0, 0);
+    legend.SetKeyText(KeyLegend::kF7Key, nullptr, lang::Menu::BalancerSettings(), open ? 1 : 0, 0);
+    legend.SetKeyText(KeyLegend::kUpKey, nullptr, CString(), open ? 1 : 0, 0);
+    legend.SetKeyText(KeyLegend::kDownKey, nullptr, CString(), open && p.IsRunComplete(run) ? 1 : 0, 0);
+}
+
+void ScreenModulBalancer::UpdateTitle()
+{
+    KeyStrip1().SetText(data_.IsOpen() ? ProjectName() : CString(), 0, CMyStatusBar::kLeft);
+    CString right;
+    if (measWnd_) {
+        if (measWnd_->Mode() == BalancerMeasWnd::kResultView)
+            right = lang::Balancer::Result().c_str();
+        else
+            right = RunNameText(static_cast<uint32_t>(data_.CurrentRun()),
+                                static_cast<uint32_t>(data_.Project().GetPlaneCount()));
+    }
+    KeyStrip1().SetText(right, 0, CMyStatusBar::kRight);
+}
+
+bool ScreenModulBalancer::OnKeyEscape()
+{
+    if (IsMeasuring()) {
+        StopMeas();
+        return true;
+    }
+    return OnKeyBack();
+}
+
+bool ScreenModulBalancer::OnKeyTab()
+{
+    if (!measWnd_ || measWnd_->Mode() != BalancerMeasWnd::kRunView)
+        return false;
+    EditDynamicFactors();
+    return true;
+}
+
+bool ScreenModulBalancer::OnKeyF2()
+{
+    if (!measWnd_ || measWnd_->Mode() != BalancerMeasWnd::kRunView)
+        return false;
+    EditMeasuredValues();
+    return true;
+}
+
+bool ScreenModulBalancer::OnKeyF10()
+{
+    if (!measWnd_ || measWnd_->Mode() != BalancerMeasWnd::kRunView)
+        return false;
+    if (data_.Project().IsTrialRun(data_.CurrentRun()))
+        EditTrialWeight();
+    return true;
+}
+
+bool ScreenModulBalancer::OnKey(UINT vk)
+{
+    if (!data_.IsOpen() || !measWnd_)
+        return false;
+    switch (vk) {
+    case VK_LEFT:
+        measWnd_->SelectLeftPoint();
+        return true;
+    case VK_RIGHT:
+        measWnd_->SelectRightPoint();
+        return true;
+    case VK_UP:
+        if (measWnd_->PreviousScreen())
+            RefreshMeasWnd();
+        return true;
+    case VK_DOWN:
+        if (!data_.Project().IsRunComplete(data_.CurrentRun()))
+            return true;
+        if (measWnd_->NextScreen()) {
+            RefreshMeasWnd();
+            CheckRun(true);
+        } else {
+            MsgDlgOk(lang::BalancerError::NoMoreRuns().c_str());
+        }
+        return true;
+    default:
+        return false;
+    }
+}
+
+// ---- menus -------------------------------------------------------------------------------
+
+void ScreenModulBalancer::FillMenu1(MyListBox* list)
+{
+    if (!data_.IsOpen()) {
+        list->AddTextRow(lang::MenuProject::New(), kNew, true);
+        ScreenModulProject::FillMenu1(list);
+        return;
+    }
+    list->AddTextRow(lang::MenuBalancer::BalancingReport(), kRtfReport, true);
+    list->AddTextRow(CString(lang::MenuBalancer::BalancingReport().c_str()) + L" (csv)", kCsvReport, true);
+}
+
+void ScreenModulBalancer::OnMenu1Item(int index, int value, CString& text)
+{
+    if (!data_.IsOpen()) {
+        if (value == kNew)
+            NewProject();
+        else
+            ScreenModulProject::OnMenu1Item(index, value, text);
+        return;
+    }
+    if (value == kRtfReport)
+        SaveRtfReport();
+    else if (value == kCsvReport)
+        SaveCsvReport();
+}
+
+void ScreenModulBalancer::FillMenu3(MyListBox* list)
+{
+    if (data_.IsOpen())
+        list->AddTextRow(lang::MenuBalancerSettings::BasicSettings(), kBasicSettings, true);
+}
+
+void ScreenModulBalancer::OnMenu3Item(int, int value, CString&)
+{
+    if (data_.IsOpen() && value == kBasicSettings)
+        ShowBasicSettings();
+}
+
+void ScreenModulBalancer::ShowBasicSettings()
+{
+    if (!data_.IsOpen())
+        return;
+    BalBasicDialog dialog;
+    dialog.channelCount = static_cast<int>(std::max(1u, GlobalInstrument().GetAcChannelCount()));
+    dialog.Init(data_.Project().GetRecord(), data_.Project().GetPlaneEntries());
+    FillKeysOld();
+    SetStatusText(lang::MenuBalancerSettings::BasicSettings().c_str());
+    if (dialog.DoModal(false)) {
+        std::vector<k7700::BalancerPlaneEntry> assignment(dialog.points, dialog.points + dialog.planes);
+        ApplyRotorSettings(dialog.record, &assignment);
+    }
+    if (!measWnd_ && data_.IsOpen()) {
+        data_.SelectFirstRun();
+        CreateMeasWnd(BalancerMeasWnd::kRunView);
+    }
+    RefreshKeys();
+    UpdateTitle();
+}
+
+void ScreenModulBalancer::ApplyRotorSettings(const k7700::BalancerRecord& record,
+                                             const std::vector<k7700::BalancerPlaneEntry>* assignment)
+{
+    k7700::ProjectBalancer& p = data_.Project();
+    if (!(record == p.GetRecord())) {
+        GlobalSettings().balancer = record;
+        GlobalSettings().balancer.owner = nullptr;
+        GlobalConfig().SaveBalancer();
+    }
+    if (p.NeedsRunReset(record)) {
+        if (p.RunHasAnyValue(0) && MsgDlgYesNo(lang::Balancer::DeleteAll().c_str()) != msgbtn::Yes)
+            return;
+        measWnd_.reset();
+        data_.ApplySettings(record, assignment);
+        data_.SelectFirstRun();
+        CreateMeasWnd(BalancerMeasWnd::kRunView);
+        return;
+    }
+    const int plane = p.FirstChangedTrialPlane(record);
+    if (plane >= 0 && p.RunHasAnyValue(plane)) {
+        trialInstructionsPending_ = true;
+        if (p.RunHasAnyValue(plane + 1) &&
+            MsgDlgYesNo(lang::Balancer::DeleteRunsAfterTrialRunQuestion().c_str()) != msgbtn::Yes)
+            return;
+    }
+    data_.ApplySettings(record, assignment);
+    if (plane >= 0 && plane < data_.CurrentRun()) {
+        while (data_.CurrentRun() > plane && data_.PreviousRun()) {
+        }
+        if (measWnd_)
+            measWnd_->SetMode(p.HasCorrection(plane) ? BalancerMeasWnd::kResultView
+                                                     : BalancerMeasWnd::kRunView);
+    }
+    RefreshMeasWnd();
+}
+
+void ScreenModulBalancer::NewProject()
+{
+    CString name = FormatIndexedName(projects_.root, lang::Moduls::Balancer().c_str());
+    for (;;) {
+        CTextEditDlg dlg(lang::Messages::EnterNewName().c_str(), name, 49, &excluded_name_characters(),
+                         CTextEditDlg::kText);
+        if (dlg.DoModal() != IDOK)
+            return;
+        name = dlg.GetText();
+        const int32_t code = projects_.CreateProject(name.str());
+        if (code == 0) {
+            projects_.MarkOnFlash(name.str());
+            FillProjectList();
+            if (MySelectDlg* list = SecondList()) {
+                const int row = list->FindByText(name);
+                if (row >= 0)
+                    list->SetCurSel(row, true);
+            }
+            return;
+        }
+        MsgDlgOk(ErrorCodeText(code));
+    }
+}
+
+// ---- the balancing job -------------------------------------------------------------------
+
+bool ScreenModulBalancer::CanStartRun(bool forMeasurement)
+{
+    data_.SetAngleCounting(GlobalSettings().GetAnglesCounting(false));
+    k7700::ProjectBalancer& p = data_.Project();
+    const bool against = GlobalSettings().GetAnglesCounting(false);
+    if ((p.GetRecord().angles_against_rotation != 0) != against) {
+        CString text;
+        text.Format(lang::GlobalDlg::AnglesCountingError().c_str(),
+                    lang::MenuGlobals::GlobalSettings().c_str(), lang::GlobalDlg::AnglesCounting().c_str());
+        MsgDlgOk(lang::Balancer::Error().c_str(), text);
+        return false;
+    }
+    const int run = data_.CurrentRun();
+    if (forMeasurement && p.TrialRunLacksTrialWeight(run)) {
+        MsgDlgOk(lang::BalancerError::TrialNotDefined().c_str());
+        EditTrialWeight();
+        return false;
+    }
+    if (p.RunHasAnyValue(run + 1)) {
+        if (MsgDlgYesNo(lang::Balancer::DeleteNext().c_str()) != msgbtn::Yes)
+            return false;
+    }
+    // Nothing to drop leaves the file alone.
+    if (p.GetRunCount() > run + 1)
+        data_.DropRunsAfterCurrent();
+    return true;
+}
+
+std::vector<CString> ScreenModulBalancer::RunMessages(bool warnings) const
+{
+    const k7700::ProjectBalancer& p = data_.Project();
+    const int planes = p.GetPlaneCount();
+    const int run = data_.CurrentRun();
+    std::vector<CString> lines;
+    static const uint32_t order[] = {0x01, 0x02, 0x10, 0x04, 0x20, 0x40, 0x80, 0x08};
+    for (int plane = 0; plane < planes; ++plane) {
+        uint8_t bits = 0;
+        if (!(warnings ? p.GetEntryWarnings(run, plane, bits) : p.GetEntryFlags(run, plane, bits)))
+            continue;
+        for (uint32_t bit : order) {
+            if ((bits & bit) == 0)
+                continue;
+            CString line = BalancerErrorBitText(bit, planes > 1, plane);
+            if (bit == 0x08) {
+                double percent = 0.0;
+                p.GetTrialEffect(run, plane, percent);
+                CString detail;
+                detail.Format(L"\n(%s = %s%%)", lang::BalancerError::AmplChangeVector().c_str(),
+                              PercentValueText(percent).GetString());
+                line += detail;
+                if (!warnings)
+                    line += CString(L"\n") + lang::BalancerError::CannotContinue().c_str();
+            }
+            lines.push_back(line);
+        }
+    }
+    return lines;
+}
+
+void ScreenModulBalancer::CheckRun(bool errorsOnly)
+{
+    RefreshMeasWnd();
+    if (!data_.IsOpen())
+        return;
+    const std::vector<CString> errors = RunMessages(false);
+    if (!errors.empty()) {
+        MsgDlgOkJoined(lang::Balancer::Error().c_str(), errors);
+        return;
+    }
+    if (errorsOnly)
+        return;
+    const std::vector<CString> warnings = RunMessages(true);
+    if (warnings.empty())
+        return;
+    CString joined;
+    for (const CString& line : warnings)
+        joined += (joined.IsEmpty() ? CString() : CString(L"\n")) + line;
+    CMsgDlg box(lang::Balancer::Warning().c_str(), msgbtn::Cancel | msgbtn::Continue, 0, joined);
+    if (static_cast<uint32_t>(box.DoModal()) == msgbtn::Cancel) {
+        data_.RejectWarnings();
+        RefreshMeasWnd();
+    }
+}
+
+void ScreenModulBalancer::ShowTrialInstructions()
+{
+    if (!trialInstructionsPending_ || !measWnd_)
+        return;
+    const k7700::ProjectBalancer& p = data_.Project();
+    const int planes = p.GetPlaneCount();
+    const int run = data_.CurrentRun();
+    if (p.GetRecord().correction_weights == k7700::BalancerRecord::kSlidingBlocks || !p.IsTrialRun(run) ||
+        !p.RunHasAnyValue(run) || p.RunHasAnyValue(run + 1))
+        return;
+    const int wanted = run == planes ? BalancerMeasWnd::kResultView : BalancerMeasWnd::kRunView;
+    if (measWnd_->Mode() != wanted)
+        return;
+    trialInstructionsPending_ = false;
+    const std::vector<int> instructions = p.GetTrialInstructions(run);
+    std::vector<CString> lines;
+    for (size_t i = 0; i < instructions.size(); ++i) {
+        const int plane = static_cast<int>(i) + 1;
+        CString line;
+        switch (instructions[i]) {
+        case k7700::ProjectBalancer::kKeepTrial:
+            if (planes == 1)
+                line = lang::BalancerBasicDlg::KeepTrialInfo1().c_str();
+            else
+                line.Format(lang::BalancerBasicDlg::KeepTrialInfo2().c_str(), plane);
+            break;
+        case k7700::ProjectBalancer::kRemoveTrial:
+            if (planes == 1)
+                line = lang::BalancerBasicDlg::RemoveTrialInfo1().c_str();
+            else
+                line.Format(lang::BalancerBasicDlg::RemoveTrialInfo2().c_str(), plane);
+            break;
+        case k7700::ProjectBalancer::kAskTrialStays: {
+            CString question;
+            question.Format(lang::BalancerBasicDlg::KeepTrialQuestion().c_str(), plane, plane + 1);
+            data_.SetKeepTrialTemporarily(MsgDlgYesNo(question) == msgbtn::Yes);
+            return;
+        }
+        default:
+            continue;
+        }
+        lines.push_back(line);
+    }
+    if (lines.empty())
+        return;
+    CString joined;
+    for (const CString& line : lines)
+        joined += (joined.IsEmpty() ? CString() : CString(L"\n")) + line;
+    MsgDlgOk(joined);
+}
+
+void ScreenModulBalancer::EditMeasuredValues()
+{
+    if (!CanStartRun(true))
+        return;
+    k7700::ProjectBalancer& p = data_.Project();
+    const k7700::BalancerRecord& rec = p.GetRecord();
+    const int planes = p.GetPlaneCount();
+    const k7700::ConstraintList speedLimits = p.GetSpeedLimits();
+    bool any = false;
+    for (int point = 0; point < planes; ++point) {
+        double amplitude = k7700::undef_value(), phase = k7700::undef_value(), speed = k7700::undef_value();
+        data_.GetRunVector(point, amplitude, phase, speed);
+        const CString caption = point_caption(point, planes);
+        CString text;
+        if (!EditValueDouble(entry_label(lang::Balancer::Ampl(), UnitText(&rec.amplitude_unit)), caption,
+                             CString(), text, k7700::constraints_positive(), amplitude))
+            break;
+        text.Empty();
+        if (!EditValueDouble(entry_label(lang::Balancer::Phase(), L"\u00B0"), caption, CString(), text,
+                             k7700::constraints_angle(), phase))
+            break;
+        text.Empty();
+        if (!EditValueDouble(entry_label(lang::Balancer::Speed(), UnitText(&rec.speed_unit)), caption,
+                             CString(), text, speedLimits, speed))
+            break;
+        data_.StoreValues(point, now_time(), true, amplitude, phase, speed);
+        any = true;
+    }
+    if (!any)
+        return;
+    CheckRun(false);
+    if (p.IsTrialRun(data_.CurrentRun()))
+        trialInstructionsPending_ = true;
+    RefreshMeasWnd();
+}
+
+void ScreenModulBalancer::EditTrialWeight()
+{
+    k7700::ProjectBalancer& p = data_.Project();
+    const int run = data_.CurrentRun();
+    const int plane = p.TrialPlaneOfRun(run);
+    if (plane < 0)
+        return;
+    if (p.RunHasAnyValue(run + 1) || p.RunHasAnyValue(run)) {
+        if (MsgDlgYesNo(lang::Balancer::DeleteNext().c_str()) != msgbtn::Yes)
+            return;
+    }
+    const k7700::BalancerRecord& rec = p.GetRecord();
+    double mass = k7700::undef_value(), angle = k7700::undef_value();
+    data_.GetTrialWeight(plane, mass, angle);
+    CString caption;
+    if (p.GetPlaneCount() == 1)
+        caption = lang::Balancer::TrialWeight().c_str();
+    else
+        caption.Format(lang::Balancer::TrialWeightInPlane().c_str(), plane + 1);
+    CString hint;
+    const double recommended = data_.GetRecommendedTrialMass();
+    if (k7700::is_defined(recommended))
+        hint.Format(L"%s: %.3g %s", lang::Balancer::RecommendedTrial().c_str(), recommended,
+                    UnitText(&rec.mass_unit).GetString());
+    CString text;
+    double newMass = 0.0;
+    if (!EditValueDouble(entry_label(lang::Common::Mass(), UnitText(&rec.mass_unit)), caption, hint, text,
+                         p.GetWeightLimits(), newMass))
+        return;
+    data_.DropRunsAfterCurrent();
+    data_.ResetCurrentRun(true);
+    double newAngle = k7700::is_defined(angle) ? angle : 0.0;
+    const int components = p.ComponentsOf(plane == 1);
+    text.Empty();
+    if (components > 2) {
+        int component = 1;
+        std::vector<std::shared_ptr<k7700::Extreme<int>>> limits = p.GetComponentLimits(plane == 1);
+        if (EditValueInt(lang::Balancer::Component().c_str(), caption, CString(), text, limits, component))
+            newAngle = (component - 1) * 360.0 / components;
+    } else {
+        double typed = 0.0;
+        if (EditValueDouble(entry_label(lang::Balancer::Angle(), L"\u00B0"), caption, CString(), text,
+                            k7700::constraints_angle(), typed))
+            newAngle = typed;
+    }
+    data_.StoreTrialWeight(plane, newMass, newAngle);
+    CheckRun(false);
+}
+
+void ScreenModulBalancer::EditDynamicFactors()
+{
+    if (!CanStartRun(false))
+        return;
+    k7700::ProjectBalancer& p = data_.Project();
+    if (!p.IsTrialRun(data_.CurrentRun()))
+        return;
+    const int planes = p.GetPlaneCount();
+    bool any = false;
+    for (int plane = 0; plane < planes; ++plane) {
+        const CString caption = point_caption(plane, planes);
+        CString text;
+        double amplitude = 0.0, phase = 0.0;
+        if (!EditValueDouble(lang::Balancer::DFA().c_str(), caption, CString(), text,
+                             k7700::constraints_positive(), amplitude))
+            break;
+        text.Empty();
+        if (!EditValueDouble(lang::Balancer::DFP().c_str(), caption, CString(), text,
+                             k7700::constraints_angle(), phase))
+            break;
+        data_.StoreDynamicFactor(plane, now_time(), amplitude, phase);
+        any = true;
+    }
+    if (any)
+        CheckRun(false);
+}
+
+// ---- reports -----------------------------------------------------------------------------
+
+bool ScreenModulBalancer::SaveRtfReport()
+{
+    if (!data_.IsOpen())
+        return false;
+    k7700::BalReport report;
+    report.SetVectorPainter(PaintReportVectors);
+    const bool saved = report.Create(k7700::app_paths().balancer_protocol_dir, &data_.Project());
+    if (!saved)
+        MainLog.LogFormat(0, L"balancing report not saved: %s", report.LastError().c_str());
+    report_saved(saved);
+    return saved;
+}
+
+bool ScreenModulBalancer::SaveCsvReport()
+{
+    if (!data_.IsOpen())
+        return false;
+    const std::wstring folder = k7700::app_paths().balancer_protocol_dir;
+    const std::wstring name = data_.Project().GetFileName();
+    if (folder.empty() || !k7700::is_valid_file_name(name))
+        return false;
+    k7700::ensure_dir(folder);
+    const std::string dateText = file_time_text(k7700::join_path(data_.Project().GetFolder(), name));
+    std::ofstream out(std::filesystem::path(sys::wide_to_utf8(k7700::join_path(folder, name + L".csv"))));
+    if (out)
+        data_.Project().WriteCsvReport(out, dateText, k7700::BalancerCsvKeys());
+    out.flush();
+    const bool saved = static_cast<bool>(out);
+    report_saved(saved);
+    return saved;
+}

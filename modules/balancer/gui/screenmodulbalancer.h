@@ -1,0 +1,97 @@
+#pragma once
+// The page of the balancing module. Without an open project it lists the
+// balancer projects of the projects folder (new, copy, rename, delete,
+// clear); with one open, the measurement window shows the current run or
+// the correction result, and the keys walk the balancing job: F2 types the
+// readings of the current run, F10 the trial weight of a trial run, Tab the
+// dynamic factors, Down and Up step through runs and results. Every change
+// goes to the project through BalancingData, which saves it; the
+// arithmetic is the project's. Menu 1 writes the RTF and CSV reports.
+
+#include <memory>
+
+#include "modules/balancer/balancerprojects.h"
+#include "modules/balancer/balancingdata.h"
+#include "ui/pages/screenmodulproject.h"
+
+class BalancerMeasWnd;
+
+class ScreenModulBalancer : public ScreenModulProject
+{
+  public:
+    // Menu 1 row values.
+    static constexpr int kNew = 1, kRtfReport = 35, kBalancingVectors = 36, kCsvReport = 53;
+    static constexpr int kBasicSettings = 11;
+
+    ScreenModulBalancer();
+    ~ScreenModulBalancer() override;
+
+    // ---- project
+    bool IsProjectOpen() override { return data_.IsOpen(); }
+    bool OpenProject(const CString& name) override;
+    void ShowProject() override;
+    void ReleaseProject(bool forced) override;
+
+    // ---- measurement (readings are typed; the page measures nothing yet)
+    void StopMeas() override {}
+    void OnMeasStopped() override {}
+
+    // ---- keys, title, menus
+    void FillKeys() override;
+    void FillKeysOld() override;
+    void UpdateTitle() override;
+    void FillMenu1(MyListBox* list) override;
+    void OnMenu1Item(int index, int value, CString& text) override;
+    // Menu 3 (project open): the basic settings.
+    void FillMenu3(MyListBox* list) override;
+    void OnMenu3Item(int index, int value, CString& text) override;
+    bool OnKeyEscape() override;
+    bool OnKeyTab() override;
+    bool OnKeyF2() override;
+    bool OnKeyF10() override;
+    bool OnKey(UINT vk) override;
+
+    // ---- the balancing job
+    // False (with the reason shown) when the current run cannot take new
+    // values; the runs after it are dropped (after asking) otherwise.
+    bool CanStartRun(bool forMeasurement);
+    // The errors (and, unless `errorsOnly`, the warnings) of the current
+    // run; a cancelled warning turns into an error of the run.
+    void CheckRun(bool errorsOnly);
+    void ShowTrialInstructions();
+    void EditMeasuredValues();
+    void EditTrialWeight();
+    void EditDynamicFactors();
+    void RefreshMeasWnd();
+
+    // ---- settings
+    void ShowBasicSettings();
+    // Takes an edited record (and plane assignment): the runs it makes
+    // invalid go (after asking), the others stay.
+    void ApplyRotorSettings(const k7700::BalancerRecord& record,
+                            const std::vector<k7700::BalancerPlaneEntry>* assignment);
+
+    // ---- reports
+    bool SaveRtfReport();
+    bool SaveCsvReport();
+
+    k7700::BalancingData& Data() { return data_; }
+    BalancerMeasWnd* MeasWnd() const { return measWnd_.get(); }
+    k7700::BalancerProjectManager& Projects() { return projects_; }
+
+  protected:
+    void OnSize(UINT type, int cx, int cy) override;
+    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
+
+  private:
+    void CreateMeasWnd(int mode);
+    void NewProject();
+    RECT GraphArea() const;
+    // Lines of the error or warning bits of every plane of the current run.
+    std::vector<CString> RunMessages(bool warnings) const;
+
+    k7700::BalancerProjectManager projects_;
+    k7700::BalancingData data_;
+    std::unique_ptr<BalancerMeasWnd> measWnd_;
+    bool trialInstructionsPending_ = false;
+};

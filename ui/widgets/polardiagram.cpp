@@ -1,0 +1,198 @@
+#include "ui/widgets/polardiagram.h"
+
+#include <algorithm>
+#include <cfloat>
+#include <cmath>
+
+#include "ui/widgets/drawutils.h"
+#include "ui/widgets/theme.h"
+
+namespace
+{
+
+constexpr double kDegToRad = M_PI / 180.0;
+
+int round_away(double v)
+{
+    return static_cast<int>(std::lround(v));
+}
+
+bool has_value(double v)
+{
+    return v != DBL_MAX && std::isfinite(v);
+}
+
+SIZE text_size(CDC* dc, const CString& text)
+{
+    RECT r{0, 0, 0, 0};
+    dc->DrawText(text.GetString(), -1, &r, DT_CALCRECT | DT_SINGLELINE | DT_NOPREFIX);
+    return SIZE{r.right - r.left, r.bottom - r.top};
+}
+
+void draw_centred(CDC* dc, const CString& text, POINT p)
+{
+    const SIZE s = text_size(dc, text);
+    RECT r{p.x - s.cx / 2, p.y - s.cy / 2, p.x - s.cx / 2 + s.cx, p.y - s.cy / 2 + s.cy};
+    dc->DrawText(text.GetString(), -1, &r, DT_SINGLELINE | DT_NOPREFIX | DT_CENTER | DT_VCENTER);
+}
+
+} // namespace
+
+void PolarDiagram::Layout(const RECT& area, double maximum, int margin, int left, int right, int top,
+                          int bottom, bool innerScale)
+{
+    area_ = area;
+    plot_ = RECT{area.left + margin + left, area.top + margin + top, area.right - margin - right,
+                 area.bottom - margin - bottom};
+    cx_ = (plot_.left + plot_.right) / 2;
+    cy_ = (plot_.top + plot_.bottom) / 2;
+    radius_ = std::max(0, static_cast<int>(std::min(plot_.right - plot_.left, plot_.bottom - plot_.top)) / 2);
+    scaleRadius_ = innerScale ? radius_ * 4 / 5 : radius_;
+    labelMargin_ = margin;
+    maximum_ = maximum;
+    scale_ = maximum > 0.0 ? scaleRadius_ / maximum : 0.0;
+}
+
+void PolarDiagram::LayoutWithAxes(CDC* dc, const RECT& area, double maximum, const CString& cornerText,
+                                  bool use270)
+{
+    CFont* oldFont = dc->SelectObject(&theme().fontSmall);
+    const CString labels[4] = {L"0\u00B0", L"90\u00B0", L"180\u00B0", use270 ? L"270\u00B0" : L"-90\u00B0"};
+    const int t = text_size(dc, labels[0]).cy;
+    const int c = std::max({text_size(dc, labels[2]).cx, text_size(dc, labels[0]).cx, t});
+    area_ = area;
+    plot_ = RECT{area.left + c, area.top + c, area.right - c, area.bottom - c};
+    cx_ = (plot_.left + plot_.right) / 2;
+    cy_ = (plot_.top + plot_.bottom) / 2;
+    radius_ = scaleRadius_ =
+        std::max(0, static_cast<int>(std::min(plot_.right - plot_.left, plot_.bottom - plot_.top)) / 2);
+    labelMargin_ = c - t;
+    maximum_ = maximum;
+    scale_ = maximum > 0.0 ? radius_ / maximum : 0.0;
+    DrawGrid(dc);
+
+    const int oldMode = dc->SetBkMode(TRANSPARENT);
+    const COLORREF oldColour = dc->SetTextColor(theme().Colour(23));
+    // Each label just outside the circle in the direction of its angle, so
+    // the labels follow the angle offset and the turning sense.
+    const double labelAngles[4] = {0.0, 90.0, 180.0, use270 ? 270.0 : -90.0};
+    for (int i = 0; i < 4; ++i) {
+        const SIZE s = text_size(dc, labels[i]);
+        const double r = radius_ + std::max(s.cx, s.cy) / 2.0 + 2.0;
+        draw_centred(dc, labels[i], PolarToPoint(r, labelAngles[i] * kDegToRad));
+    }
+    if (maximum > 0.0 && !cornerText.IsEmpty()) {
+        const SIZE s = text_size(dc, cornerText);
+        RECT r{area.right - 1 - s.cx, area.top + 1, area.right - 1, area.top + 1 + s.cy};
+        dc->DrawText(cornerText.GetString(), -1, &r, DT_SINGLELINE | DT_NOPREFIX | DT_RIGHT);
+    }
+    dc->SetTextColor(oldColour);
+    dc->SetBkMode(oldMode);
+    dc->SelectObject(oldFont);
+}
+
+void PolarDiagram::SetAngleOffset(double degrees)
+{
+    angleOffset_ = degrees * kDegToRad;
+}
+
+POINT PolarDiagram::PolarToPoint(double r, double theta) const
+{
+    const double phi = angleOffset_ + theta;
+    const int x = cx_ + round_away(r * std::cos(phi));
+    const int dy = round_away(r * std::sin(phi));
+    return POINT{x, clockwise_ ? cy_ + dy : cy_ - dy};
+}
+
+POINT PolarDiagram::ComplexToPoint(std::complex<double> z) const
+{
+    return PolarToPoint(std::abs(z) * scale_, std::atan2(z.imag(), z.real()));
+}
+
+POINT PolarDiagram::ValueToPoint(double magnitude, double angleDeg) const
+{
+    return PolarToPoint(magnitude * scale_, angleDeg * kDegToRad);
+}
+
+void PolarDiagram::DrawGrid(CDC* dc) const
+{
+    const int n = RingCount();
+    const POINT centre{cx_, cy_};
+    for (int i = 1; i < n; ++i)
+        utils::DrawCircle(dc, theme().Colour(24), 1.0f, centre, i * radius_ / n, true);
+    utils::DrawCircle(dc, theme().Colour(23), 2.0f, centre, radius_, false);
+    const int d = static_cast<int>(radius_ * std::cos(M_PI / 4)) + labelMargin_;
+    utils::DrawDashedLine(dc, theme().Colour(24), 255, 0.5f, POINT{cx_ - d, cy_ + d},
+                          POINT{cx_ + d, cy_ - d});
+    utils::DrawDashedLine(dc, theme().Colour(24), 255, 0.5f, POINT{cx_ - d, cy_ - d},
+                          POINT{cx_ + d, cy_ + d});
+    const int e = radius_ + labelMargin_;
+    utils::DrawLine(dc, theme().Colour(23), 255, 0.5f, POINT{cx_, cy_ - e}, POINT{cx_, cy_ + e});
+    utils::DrawLine(dc, theme().Colour(23), 255, 0.5f, POINT{cx_ - e, cy_}, POINT{cx_ + e, cy_});
+}
+
+void PolarDiagram::DrawScaleLabels(CDC* dc) const
+{
+    if (!(maximum_ > 0.0))
+        return;
+    CFont* oldFont = dc->SelectObject(&theme().fontSmall);
+    const int oldMode = dc->SetBkMode(OPAQUE);
+    const COLORREF oldBk = dc->SetBkColor(theme().Colour(2));
+    const COLORREF oldText = dc->SetTextColor(theme().Colour(23));
+    const int n = RingCount();
+    const double step = maximum_ * 0.25;
+    for (int i = 1; i < n; ++i) {
+        CString text;
+        text.Format(L"%.3g", i * step);
+        const int x = cx_ + i * scaleRadius_ / 4;
+        const SIZE s = text_size(dc, text);
+        RECT r{x - s.cx / 2, cy_ + 2, x - s.cx / 2 + s.cx, cy_ + 2 + s.cy};
+        dc->DrawText(text.GetString(), -1, &r, DT_SINGLELINE | DT_NOPREFIX);
+    }
+    dc->SetTextColor(oldText);
+    dc->SetBkColor(oldBk);
+    dc->SetBkMode(oldMode);
+    dc->SelectObject(oldFont);
+}
+
+void PolarDiagram::DrawVectorDot(CDC* dc, double magnitude, double angleDeg, COLORREF colour) const
+{
+    if (!has_value(magnitude) || !has_value(angleDeg))
+        return;
+    utils::FillCircle(dc, colour, 255, ValueToPoint(magnitude, angleDeg), 5);
+}
+
+void PolarDiagram::DrawVectorArrow(CDC* dc, double magnitude, double angleDeg, COLORREF colour) const
+{
+    if (!has_value(magnitude) || !has_value(angleDeg))
+        return;
+    utils::DrawLineArrows(dc, colour, 2.0f, POINT{cx_, cy_}, ValueToPoint(magnitude, angleDeg), 4.0f, 0.0f);
+}
+
+void PolarDiagram::DrawInwardArrow(CDC* dc, int r, int length, double angleDeg, COLORREF colour) const
+{
+    if (!has_value(angleDeg))
+        return;
+    const double theta = angleDeg * kDegToRad;
+    utils::DrawLineArrows(dc, colour, 2.0f, PolarToPoint(r + length, theta), PolarToPoint(r, theta), 4.0f,
+                          0.0f);
+}
+
+void PolarDiagram::DrawLabelAt(CDC* dc, const CString& text, int r, double angleDeg) const
+{
+    if (!has_value(angleDeg))
+        return;
+    const int oldMode = dc->SetBkMode(TRANSPARENT);
+    draw_centred(dc, text, PolarToPoint(r, angleDeg * kDegToRad));
+    dc->SetBkMode(oldMode);
+}
+
+void PolarDiagram::DrawTitle(CDC* dc, const CString& text) const
+{
+    const SIZE s = text_size(dc, text);
+    const int bottom = cy_ - radius_ - labelMargin_;
+    RECT r{cx_ - s.cx / 2, bottom - s.cy, cx_ - s.cx / 2 + s.cx, bottom};
+    const int oldMode = dc->SetBkMode(TRANSPARENT);
+    dc->DrawText(text.GetString(), -1, &r, DT_SINGLELINE | DT_NOPREFIX);
+    dc->SetBkMode(oldMode);
+}
