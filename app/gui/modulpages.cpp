@@ -2,6 +2,7 @@
 
 #include "app/gui/kr7dlg.h"
 #include "app/modultable.h"
+#include "modules/calibration/gui/screenmodulcalib.h"
 #include "ui/pages/screenlauncher.h"
 
 #include <memory>
@@ -16,6 +17,7 @@ void InstallModulPages()
     for (int32_t type = 1; type < kModulCount; ++type)
         if (ModulHasPage(type))
             moduls.push_back(static_cast<uint32_t>(type));
+    InstallModulPage(MODUL_CALIB, [](const CString&) { return std::make_unique<ScreenModulCalib>(); });
     InstallModulPage(MODUL_MAIN,
                      [moduls](const CString&) { return std::make_unique<ScreenLauncher>(moduls); });
 }
