@@ -3,6 +3,7 @@
 #include "app/gui/kr7dlg.h"
 #include "app/modultable.h"
 #include "modules/calibration/gui/screenmodulcalib.h"
+#include "modules/calibration/gui/screenmodultests.h"
 #include "ui/pages/screenlauncher.h"
 
 #include <memory>
@@ -18,6 +19,7 @@ void InstallModulPages()
         if (ModulHasPage(type))
             moduls.push_back(static_cast<uint32_t>(type));
     InstallModulPage(MODUL_CALIB, [](const CString&) { return std::make_unique<ScreenModulCalib>(); });
+    InstallModulPage(MODUL_TESTS, [](const CString&) { return std::make_unique<ScreenModulTests>(); });
     InstallModulPage(MODUL_MAIN,
                      [moduls](const CString&) { return std::make_unique<ScreenLauncher>(moduls); });
 }

@@ -1,0 +1,169 @@
+#pragma once
+// The self-test screens: one test each, shown one at a time in the work
+// area of the tests page, which starts, stops and ticks the current one and
+// passes it the keys. TestScreenStat polls the first board's statistics
+// words through a StatEngine thread while a run is active; TestScreenMeas
+// measures buffers through the page's measurement engine.
+
+#include <memory>
+#include <vector>
+
+#include "modules/calibration/calibblock.h"
+#include "modules/calibration/statengine.h"
+#include "platform/gui/wnd.h"
+#include "platform/sys/cstring.h"
+
+class CDC;
+class KeyLegend;
+class ScreenModul;
+class Screen;
+namespace k7700
+{
+class DataBuffer;
+}
+
+// The part of a page below its key strips.
+RECT PageWorkArea(Screen& page);
+
+class TestScreen : public CWnd
+{
+  public:
+    explicit TestScreen(ScreenModul* page) : page_(page) {}
+    ~TestScreen() override;
+
+    virtual CString GetTitle() = 0;
+    virtual void Activate() {}
+    // The screen's keys in the old key legend, after the page's own.
+    virtual void FillKeys(KeyLegend& legend) = 0;
+    virtual void OnKeyF10() {}
+    virtual void OnKeyTab() {}
+    virtual void OnKeyEscape() {}
+    virtual void OnKeyF2() {}
+    virtual void OnKeyF3() {}
+    virtual void OnKeyUp() {}
+    virtual void OnKeyDown() {}
+    virtual void OnKeyLeft() {}
+    virtual void OnKeyRight() {}
+    virtual void SetupInstrument() {}
+    virtual bool IsRunning() = 0;
+    virtual void Start() = 0;
+    virtual void Stop() = 0;
+    virtual void Tick() = 0;
+    virtual bool CanStart() { return true; }
+    virtual void OnStopped() {}
+
+    // What the screen shows, one line each, and which lines are in alarm.
+    const std::vector<CString>& Lines() const { return lines_; }
+    const std::vector<bool>& Alarms() const { return alarms_; }
+
+  protected:
+    void OnPaint() override;
+    BOOL OnEraseBkgnd(CDC*) override { return TRUE; }
+    // Draws the lines centred as a block in the largest font that fits;
+    // `corner` goes to the top right corner.
+    void SetLines(std::vector<CString> lines, std::vector<bool> alarms = {}, CString corner = CString());
+
+    ScreenModul* page_;
+
+  private:
+    std::vector<CString> lines_;
+    std::vector<bool> alarms_;
+    CString corner_;
+};
+
+class TestScreenStat : public TestScreen
+{
+  public:
+    explicit TestScreenStat(ScreenModul* page);
+
+    bool IsRunning() override { return run_.IsRunning(); }
+    void Start() override { run_.Start(); }
+    void Stop() override { run_.Stop(); }
+    void Tick() override;
+
+    const StatValues& Values() const { return run_.Values(); }
+    const StatParams& Params() const { return params_; }
+    StatEngine& Engine() { return run_.Engine(); }
+
+  protected:
+    virtual void ShowValues() = 0;
+    void SetParams(const StatParams& params);
+
+    TestStatRun run_;
+    StatParams params_;
+};
+
+class TestScreenTmprAndBat : public TestScreenStat
+{
+  public:
+    using TestScreenStat::TestScreenStat;
+    CString GetTitle() override { return L"Temperature / Battery"; }
+    void FillKeys(KeyLegend& legend) override;
+
+  protected:
+    void ShowValues() override;
+};
+
+class TestScreenStrobo : public TestScreenStat
+{
+  public:
+    explicit TestScreenStrobo(ScreenModul* page);
+    CString GetTitle() override { return L"Strobo"; }
+    void FillKeys(KeyLegend& legend) override;
+    void OnKeyF10() override;
+    void OnKeyTab() override;
+    void OnKeyEscape() override;
+    void OnKeyUp() override { Step(60.0, 1.0); }
+    void OnKeyDown() override { Step(60.0, -1.0); }
+    void OnKeyLeft() override { Step(1.0, 1.0); }
+    void OnKeyRight() override { Step(1.0, -1.0); }
+
+    // The frequency shown: the tacho's in mode 1, else the set one.
+    double ShownFrequency() const;
+
+  protected:
+    void ShowValues() override;
+
+  private:
+    // One unit (1/perHz Hz) up or down.
+    void Step(double perHz, double direction);
+    void Enter(const CString& title, double perHz);
+    void SetUser(double hz);
+};
+
+// The phases of the calibration screens: key texts in order.
+class TestScreenCalibBat : public TestScreenStat
+{
+  public:
+    explicit TestScreenCalibBat(ScreenModul* page);
+    CString GetTitle() override { return L"Calibration Battery"; }
+    void FillKeys(KeyLegend& legend) override;
+    void OnKeyF10() override { SetPhase(0); }
+    void OnKeyTab() override { SetPhase(1); }
+    bool CanStart() override;
+    void OnStopped() override;
+
+    int32_t Phase() const { return phase_; }
+    double Reference() const { return reference_; }
+
+  protected:
+    void ShowValues() override;
+
+  private:
+    void SetPhase(int32_t phase);
+
+    int32_t phase_ = 0;
+    double reference_ = 7.4;
+    CalibBlock block_;
+};
+
+// ---- the shared dialogs of the calibration screens
+
+// Reads the block; "Error while reading flash!" on a failure.
+bool ReadCalibBlockShown(CalibBlock& block);
+// Writes the block with its read-back and tells the outcome.
+bool WriteCalibBlockShown(const CalibBlock& block);
+// The reference from `key` of section "TESTS" (the current value as
+// default), then "SET <reference> <unit> !!!" with OK and Cancel.
+bool AskReference(double& reference, const CString& unit, const wchar_t* key);
+bool Confirm(const CString& text);
