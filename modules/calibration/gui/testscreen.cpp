@@ -1,16 +1,23 @@
 #include "modules/calibration/gui/testscreen.h"
 
 #include <algorithm>
+#include <cfloat>
 #include <cmath>
 
 #include "app/iniconfig.h"
+#include "core/base/units.h"
 #include "core/log/logger.h"
 #include "device/instrument/instrument.h"
+#include "model/buffer/bufferproject.h"
+#include "model/buffer/databuffer.h"
+#include "model/buffer/databuffer_kinds.h"
+#include "model/celltype/datacelltype.h"
 #include "platform/gui/gdi.h"
 #include "platform/gui/wnddc.h"
 #include "ui/dialogs/modalparamdlg.h"
 #include "ui/dialogs/msgdlg.h"
 #include "ui/dialogs/texteditdlg.h"
+#include "ui/pages/measenginegui.h"
 #include "ui/pages/screenmodul.h"
 #include "ui/widgets/keylegend.h"
 #include "ui/widgets/mybutton.h"
@@ -227,6 +234,175 @@ void TestScreenStrobo::OnKeyTab()
 void TestScreenStrobo::OnKeyEscape()
 {
     SetParams(StatParams{1, params_.value});
+}
+
+// ------------------------------------------------------------ measuring screens
+
+TestScreenMeas::TestScreenMeas(ScreenModul* page) : TestScreen(page)
+{
+    // One wideband value in millivolts per channel.
+    for (uint8_t channel = 0; channel < 4; ++channel) {
+        k7700::MeasItem item;
+        item.id = 1 + channel;
+        item.name = L"AC" + std::to_wstring(channel + 1);
+        k7700::DataCellTypeParam& record = item.typeParam;
+        record.SetType(k7700::DT_WIDEBAND, 0, true);
+        record.SetChannel(&channel);
+        const k7700::Unit millivolt{k7700::UNIT_VOLT, 5};
+        record.SetUnit(&millivolt);
+        const float fmax = 25600.0f;
+        record.SetFmax(&fmax);
+        if (uint32_t* averages = record.GetAvgnum())
+            *averages = 1;
+        buffers_.emplace_back(k7700::DataBuffer::Create(&item, nullptr));
+    }
+}
+
+TestScreenMeas::~TestScreenMeas() = default;
+
+void TestScreenMeas::SetupInstrument()
+{
+    GlobalInstrument().SetStartMode(GetStartMode());
+}
+
+bool TestScreenMeas::IsRunning()
+{
+    return page_->Engine() != nullptr;
+}
+
+void TestScreenMeas::Start()
+{
+    std::vector<k7700::DataBuffer*> buffers;
+    for (auto& b : buffers_)
+        if (b)
+            buffers.push_back(b.get());
+    std::vector<CString> errors;
+    if (!page_->StartEngine(buffers, errors)) {
+        MsgDlgOkJoined(L"Error", errors);
+        return;
+    }
+    if (IsContinuous())
+        if (MeasEngineGuiUtils* gui = MeasEngineGuiUtils::Instance())
+            gui->icpStopMode = false;
+}
+
+void TestScreenMeas::Stop()
+{
+    page_->StopEngine();
+}
+
+double TestScreenMeas::Value(int channel) const
+{
+    auto* buffer = dynamic_cast<k7700::DataBufferStatic*>(buffers_[static_cast<size_t>(channel)].get());
+    if (buffer == nullptr)
+        return DBL_MAX;
+    std::lock_guard guard(buffer->GetLock());
+    return buffer->hasRecord ? buffer->value : DBL_MAX;
+}
+
+void TestScreenMeas::ClearBuffers()
+{
+    for (auto& b : buffers_) {
+        if (!b)
+            continue;
+        std::lock_guard guard(b->GetLock());
+        b->hasRecord = 0;
+    }
+}
+
+TestScreenIcp::TestScreenIcp(ScreenModul* page) : TestScreenMeas(page) {}
+
+void TestScreenIcp::Activate()
+{
+    k7700::Sensor sensor = k7700::Sensor::Default();
+    sensor.sensitivity = 1.0f;
+    sensor.unit = k7700::Unit{k7700::UNIT_VOLT, 5};
+    Instrument& instrument = GlobalInstrument();
+    for (uint32_t c = 0; c < 4 && c < instrument.GetAcChannelCount(); ++c) {
+        sensor.icp = icp_[c];
+        instrument.SetChannel(c, sensor);
+    }
+    page_->ApplyBoardChannels();
+}
+
+void TestScreenIcp::FillKeys(KeyLegend& legend)
+{
+    const bool idle = !IsRunning();
+    for (int c = 0; c < 4; ++c) {
+        CString text;
+        text.Format(L"%s %d", L"AC", c + 1);
+        legend.SetKeyText(c, Selected(icp_[static_cast<size_t>(c)]), text, idle, 0);
+    }
+    const bool all = std::all_of(icp_.begin(), icp_.end(), [](bool on) { return on; });
+    legend.SetKeyText(4, Selected(all), L"ALL", idle, 0);
+    for (int key : {10, 11, 13, 14})
+        legend.SetKeyText(key, nullptr, CString(), 0, 0);
+}
+
+void TestScreenIcp::Toggle(int channel)
+{
+    if (IsRunning())
+        return;
+    icp_[static_cast<size_t>(channel)] = !icp_[static_cast<size_t>(channel)];
+    Activate();
+    ShowValues();
+}
+
+void TestScreenIcp::OnKeyF3()
+{
+    if (IsRunning())
+        return;
+    const bool anyOff = std::any_of(icp_.begin(), icp_.end(), [](bool on) { return !on; });
+    icp_.fill(anyOff);
+    Activate();
+    ShowValues();
+}
+
+bool TestScreenIcp::CanStart()
+{
+    const IniConfig& config = GlobalConfig();
+    onLow_ = config.GetDouble(L"TESTS", L"icp on low limit", onLow_);
+    onHigh_ = config.GetDouble(L"TESTS", L"icp on high limit", onHigh_);
+    offLow_ = config.GetDouble(L"TESTS", L"icp off low limit", offLow_);
+    offHigh_ = config.GetDouble(L"TESTS", L"icp off high limit", offHigh_);
+    return true;
+}
+
+void TestScreenIcp::ShowValues()
+{
+    std::vector<CString> lines;
+    std::vector<bool> alarms;
+    for (int c = 0; c < 4; ++c) {
+        const double value = Value(c);
+        CString line;
+        if (value == DBL_MAX)
+            line.Format(L"%s %d: - mV", L"AC", c + 1);
+        else
+            line.Format(L"%s %d: %.6g mV", L"AC", c + 1, value);
+        const bool on = icp_[static_cast<size_t>(c)];
+        const bool inside = value == DBL_MAX || (on ? !OutsideLimits(value, onLow_, onHigh_)
+                                                    : !OutsideLimits(value, offLow_, offHigh_));
+        lines.push_back(line);
+        alarms.push_back(!inside);
+    }
+    SetLines(std::move(lines), std::move(alarms));
+}
+
+void TestScreenIcp::OnStopped()
+{
+    const auto on = static_cast<int>(std::count(icp_.begin(), icp_.end(), true));
+    if (on == 0) {
+        icp_[0] = true;
+    } else if (on == 1) {
+        const auto k = static_cast<size_t>(std::find(icp_.begin(), icp_.end(), true) - icp_.begin());
+        if (k == 3) {
+            icp_.fill(true);
+        } else {
+            icp_[k] = false;
+            icp_[k + 1] = true;
+        }
+    }
+    Activate();
 }
 
 // ------------------------------------------------------------ battery calibration

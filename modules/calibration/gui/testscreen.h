@@ -5,6 +5,7 @@
 // words through a StatEngine thread while a run is active; TestScreenMeas
 // measures buffers through the page's measurement engine.
 
+#include <array>
 #include <memory>
 #include <vector>
 
@@ -129,6 +130,60 @@ class TestScreenStrobo : public TestScreenStat
     void Step(double perHz, double direction);
     void Enter(const CString& title, double perHz);
     void SetUser(double hz);
+};
+
+// A test that measures its buffers through the page's measurement engine.
+class TestScreenMeas : public TestScreen
+{
+  public:
+    explicit TestScreenMeas(ScreenModul* page);
+    ~TestScreenMeas() override;
+
+    void SetupInstrument() override;
+    bool IsRunning() override;
+    void Start() override;
+    void Stop() override;
+    void Tick() override { ShowValues(); }
+
+    // The value of channel 0..3, DBL_MAX while it has none.
+    double Value(int channel) const;
+
+  protected:
+    virtual void ShowValues() = 0;
+    virtual bool IsContinuous() { return false; }
+    virtual int32_t GetStartMode() { return 1; }
+    void ClearBuffers();
+
+    std::vector<std::unique_ptr<k7700::DataBuffer>> buffers_;
+};
+
+// ICP supply of every channel, switched on and off, against limits.
+class TestScreenIcp : public TestScreenMeas
+{
+  public:
+    explicit TestScreenIcp(ScreenModul* page);
+    CString GetTitle() override { return L"ICP Separation"; }
+    void Activate() override;
+    void FillKeys(KeyLegend& legend) override;
+    void OnKeyF10() override { Toggle(0); }
+    void OnKeyTab() override { Toggle(1); }
+    void OnKeyEscape() override { Toggle(2); }
+    void OnKeyF2() override { Toggle(3); }
+    void OnKeyF3() override;
+    bool CanStart() override;
+    void OnStopped() override;
+
+    const std::array<bool, 4>& Icp() const { return icp_; }
+
+  protected:
+    void ShowValues() override;
+    bool IsContinuous() override { return true; }
+
+  private:
+    void Toggle(int channel);
+
+    std::array<bool, 4> icp_{};
+    double onLow_ = 1.0, onHigh_ = 12000.0, offLow_ = 0.0, offHigh_ = 0.2;
 };
 
 // The phases of the calibration screens: key texts in order.

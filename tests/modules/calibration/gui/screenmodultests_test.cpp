@@ -12,6 +12,7 @@
 
 #include "calib_window.h"
 
+#include <cfloat>
 #include <map>
 
 namespace
@@ -128,8 +129,8 @@ TEST_F(TestsPage, StatisticsScreensShowTheBoardsWords)
     open(MODUL_TESTS);
     ScreenModulTests* tests = page();
     ASSERT_NE(tests, nullptr);
-    ASSERT_EQ(tests->Count(), 3u);
-    EXPECT_EQ(strip(0), L"Test 1 / 3");
+    ASSERT_EQ(tests->Count(), 4u);
+    EXPECT_EQ(strip(0), L"Test 1 / 4");
     EXPECT_EQ(strip(1), L"Temperature / Battery");
 
     run(2);
@@ -141,7 +142,7 @@ TEST_F(TestsPage, StatisticsScreensShowTheBoardsWords)
     screenshot("tests_temperature");
 
     press(VK_F6);
-    EXPECT_EQ(strip(0), L"Test 2 / 3");
+    EXPECT_EQ(strip(0), L"Test 2 / 4");
     EXPECT_EQ(strip(1), L"Strobo");
     auto* strobo = dynamic_cast<TestScreenStrobo*>(tests->CurrentTest());
     ASSERT_NE(strobo, nullptr);
@@ -171,11 +172,13 @@ TEST_F(TestsPage, StatisticsScreensShowTheBoardsWords)
     screenshot("tests_strobo");
 
     press(VK_F6);
-    EXPECT_EQ(strip(0), L"Test 3 / 3");
+    EXPECT_EQ(strip(1), L"ICP Separation");
+    press(VK_F6);
+    EXPECT_EQ(strip(0), L"Test 4 / 4");
     EXPECT_EQ(strip(1), L"Calibration Battery");
     press(VK_F6); // the last test: nothing
-    EXPECT_EQ(strip(0), L"Test 3 / 3");
-    for (size_t back = 2; back >= 1; --back) {
+    EXPECT_EQ(strip(0), L"Test 4 / 4");
+    for (size_t back = 3; back >= 1; --back) {
         press(VK_F5);
         EXPECT_EQ(tests->Current(), back - 1);
     }
@@ -188,6 +191,7 @@ TEST_F(TestsPage, BatteryCalibrationWritesTheCheckedConstantOnlyWhenAsked)
     start();
     open(MODUL_TESTS);
     ASSERT_NE(page(), nullptr);
+    press(VK_F6);
     press(VK_F6);
     press(VK_F6);
     auto* battery = dynamic_cast<TestScreenCalibBat*>(page()->CurrentTest());
@@ -234,8 +238,8 @@ class BatteryCalibration : public TestsPage
         open(MODUL_TESTS);
         if (page() == nullptr)
             return nullptr;
-        press(VK_F6);
-        press(VK_F6);
+        for (int i = 0; i < 3; ++i)
+            press(VK_F6);
         return dynamic_cast<TestScreenCalibBat*>(page()->CurrentTest());
     }
 };
@@ -275,6 +279,46 @@ TEST_F(BatteryCalibration, AReadingOfZeroVoltsWritesNothing)
     EXPECT_EQ(shown_, (std::vector<std::wstring>{L"SET 7.4 V !!!", L"No battery calibration constant"}));
     EXPECT_EQ(flash(), before);
     EXPECT_EQ(battery->Phase(), 0);
+}
+
+TEST_F(TestsPage, IcpSeparationMarksTheChannelOutsideItsLimits)
+{
+    GlobalConfig().SetBool(L"TESTS", L"extended tests", false);
+    // Channel 3's sensor gives nothing.
+    sim.setTone(0, 2, 250, 0);
+    sim.setNoise(0, 1, 0);
+    start();
+    open(MODUL_TESTS);
+    ScreenModulTests* tests = page();
+    ASSERT_NE(tests, nullptr);
+    ASSERT_EQ(tests->Count(), 1u);
+    EXPECT_EQ(strip(0), L"Test 1 / 1");
+    EXPECT_EQ(strip(1), L"ICP Separation");
+    auto* icp = dynamic_cast<TestScreenIcp*>(tests->CurrentTest());
+    ASSERT_NE(icp, nullptr);
+
+    press(VK_F3); // ALL
+    EXPECT_EQ(icp->Icp(), (std::array<bool, 4>{true, true, true, true}));
+    for (uint32_t c = 0; c < 4; ++c)
+        EXPECT_TRUE(GlobalInstrument().GetChannel(c)->icp) << c;
+    press(VK_RETURN);
+    ASSERT_TRUE(tests->IsMeasuring());
+    ASSERT_TRUE(wait([&] {
+        for (int c = 0; c < 4; ++c)
+            if (icp->Value(c) == DBL_MAX)
+                return false;
+        return true;
+    }));
+    if (tests->RunActive())
+        press(VK_RETURN);
+    ASSERT_TRUE(wait([&] { return !tests->RunActive(); }));
+    icp->Tick();
+    EXPECT_EQ(icp->Alarms(), (std::vector<bool>{false, false, true, false}));
+    ASSERT_EQ(icp->Lines().size(), 4u);
+    EXPECT_EQ(icp->Lines()[2].str(), L"AC 3: 0 mV");
+    // With two or more channels on the pattern stays after the run.
+    EXPECT_EQ(icp->Icp(), (std::array<bool, 4>{true, true, true, true}));
+    screenshot("tests_icp");
 }
 
 } // namespace
