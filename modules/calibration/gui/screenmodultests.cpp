@@ -29,6 +29,7 @@ void ScreenModulTests::Initialize()
         tests_.push_back(std::make_unique<TestScreenStrobo>(this));
     }
     tests_.push_back(std::make_unique<TestScreenIcp>(this));
+    tests_.push_back(std::make_unique<TestScreenCalibAc>(this));
     if (extended)
         tests_.push_back(std::make_unique<TestScreenCalibBat>(this));
     const RECT area = PageWorkArea(*this);

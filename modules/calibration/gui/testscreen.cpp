@@ -8,6 +8,7 @@
 #include "core/base/units.h"
 #include "core/log/logger.h"
 #include "device/instrument/instrument.h"
+#include "device/kr7device.h"
 #include "model/buffer/bufferproject.h"
 #include "model/buffer/databuffer.h"
 #include "model/buffer/databuffer_kinds.h"
@@ -312,17 +313,22 @@ void TestScreenMeas::ClearBuffers()
 
 TestScreenIcp::TestScreenIcp(ScreenModul* page) : TestScreenMeas(page) {}
 
-void TestScreenIcp::Activate()
+void TestScreenMeas::ApplyMillivoltSensors(const std::array<bool, 4>& icp)
 {
     k7700::Sensor sensor = k7700::Sensor::Default();
     sensor.sensitivity = 1.0f;
     sensor.unit = k7700::Unit{k7700::UNIT_VOLT, 5};
     Instrument& instrument = GlobalInstrument();
     for (uint32_t c = 0; c < 4 && c < instrument.GetAcChannelCount(); ++c) {
-        sensor.icp = icp_[c];
+        sensor.icp = icp[c];
         instrument.SetChannel(c, sensor);
     }
     page_->ApplyBoardChannels();
+}
+
+void TestScreenIcp::Activate()
+{
+    ApplyMillivoltSensors(icp_);
 }
 
 void TestScreenIcp::FillKeys(KeyLegend& legend)
@@ -403,6 +409,134 @@ void TestScreenIcp::OnStopped()
         }
     }
     Activate();
+}
+
+// ------------------------------------------------------------ AC calibration
+
+void TestScreenCalibAc::FillKeys(KeyLegend& legend)
+{
+    const bool idle = !IsRunning();
+    legend.SetKeyText(0, Selected(phase_ == 0), L"Cals", idle, 0);
+    legend.SetKeyText(1, Selected(phase_ == 1), L"Meas", idle, 0);
+    for (int key : {2, 3, 4, 10, 11, 13, 14})
+        legend.SetKeyText(key, nullptr, CString(), 0, 0);
+}
+
+void TestScreenCalibAc::SetPhase(int32_t phase)
+{
+    if (IsRunning())
+        return;
+    phase_ = phase;
+    ClearBuffers();
+    Tick();
+}
+
+void TestScreenCalibAc::SetAverages(uint32_t averages)
+{
+    for (auto& b : buffers_) {
+        if (!b)
+            continue;
+        k7700::DataCellTypeParam record = b->item.typeParam;
+        if (uint32_t* target = record.GetAvgnum())
+            *target = averages;
+        b->SetTypeParam(record, false);
+    }
+}
+
+bool TestScreenCalibAc::Complete(int channel) const
+{
+    k7700::DataBuffer* b = buffers_[static_cast<size_t>(channel)].get();
+    if (b == nullptr)
+        return false;
+    std::lock_guard guard(b->GetLock());
+    k7700::DataCellTypeParam record = b->item.typeParam;
+    const uint32_t* target = record.GetAvgnum();
+    return b->hasRecord && target != nullptr && b->header.readingsDone == *target;
+}
+
+bool TestScreenCalibAc::CanStart()
+{
+    if (phase_ == 0) {
+        if (!ReadCalibBlockShown(block_))
+            return false;
+        bool defaults = true;
+        CString lines;
+        for (int c = 0; c < 4; ++c) {
+            const float constant = block_.Ac(c);
+            if (constant != 1.0f) {
+                block_.SetAc(c, 1.0f);
+                defaults = false;
+            }
+            CString line;
+            line.Format(L"%s %d: cal = %g\n", L"AC", c + 1, static_cast<double>(constant));
+            lines += line;
+        }
+        if (!defaults) {
+            if (MsgDlgYesNo(L"AC calibration constants are not default!!!\nWrite defaults?", lines) !=
+                msgbtn::Yes)
+                return false;
+            if (!WriteCalibBlockShown(block_))
+                return false;
+        }
+        if (!AskReference(reference_, L"mV", L"ac ref"))
+            return false;
+    }
+    SetAverages(static_cast<uint32_t>(GlobalConfig().GetInt(L"TESTS", L"ac cal avgs", 8)));
+    if (phase_ != 1)
+        device_loop_settings().measurementDelay = GlobalConfig().GetInt(L"TESTS", L"ac cal meas delay", 0);
+    return true;
+}
+
+void TestScreenCalibAc::ShowValues()
+{
+    std::vector<CString> lines;
+    for (int c = 0; c < 4; ++c) {
+        CString line;
+        line.Format(L"%s %d: %.6g %s", L"AC", c + 1, Value(c) == DBL_MAX ? 0.0 : Value(c), L"mV");
+        lines.push_back(line);
+    }
+    CString corner;
+    if (k7700::DataBuffer* last = buffers_[3].get(); last != nullptr) {
+        std::lock_guard guard(last->GetLock());
+        k7700::DataCellTypeParam record = last->item.typeParam;
+        const uint32_t* target = record.GetAvgnum();
+        if (last->hasRecord && last->header.readingsDone > 0 && target != nullptr)
+            corner.Format(L"%d / %d", static_cast<int>(last->header.readingsDone), static_cast<int>(*target));
+    }
+    SetLines(std::move(lines), {}, corner);
+}
+
+void TestScreenCalibAc::OnStopped()
+{
+    if (phase_ != 0)
+        return;
+    const double minimum = GlobalConfig().GetDouble(L"TESTS", L"ac cal min", 0.5);
+    const double maximum = GlobalConfig().GetDouble(L"TESTS", L"ac cal max", 1.5);
+    const bool extended = GlobalConfig().GetBool(L"TESTS", L"extended tests", false);
+    CalibBlock block = block_;
+    CString lines;
+    for (int c = 0; c < 4; ++c) {
+        // An incomplete channel ends the evaluation: nothing is asked or written.
+        if (!Complete(c))
+            return;
+        float constant = 1.0f;
+        if (!(extended && c == 3) && !CalibConstant(reference_, Value(c), constant)) {
+            MsgDlgOk(L"No AC calibration constant", Format(L"%g mV", Value(c)));
+            return;
+        }
+        block.SetAc(c, constant);
+        CString line;
+        line.Format(L"%s %d: %g ", L"AC", c + 1, static_cast<double>(constant));
+        if (OutsideLimits(constant, minimum, maximum))
+            line += L"WARNING";
+        lines += line + L"\n";
+    }
+    if (MsgDlgYesNo(L"Write ac calibration constants?", lines) != msgbtn::Yes)
+        return;
+    if (WriteCalibBlockShown(block)) {
+        block_ = block;
+        phase_ = 1;
+    }
 }
 
 // ------------------------------------------------------------ battery calibration

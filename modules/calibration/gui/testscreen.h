@@ -56,6 +56,7 @@ class TestScreen : public CWnd
     // What the screen shows, one line each, and which lines are in alarm.
     const std::vector<CString>& Lines() const { return lines_; }
     const std::vector<bool>& Alarms() const { return alarms_; }
+    const CString& Corner() const { return corner_; }
 
   protected:
     void OnPaint() override;
@@ -153,6 +154,8 @@ class TestScreenMeas : public TestScreen
     virtual bool IsContinuous() { return false; }
     virtual int32_t GetStartMode() { return 1; }
     void ClearBuffers();
+    // Channels 1-4 as plain millivolt inputs with the given ICP supplies.
+    void ApplyMillivoltSensors(const std::array<bool, 4>& icp);
 
     std::vector<std::unique_ptr<k7700::DataBuffer>> buffers_;
 };
@@ -184,6 +187,38 @@ class TestScreenIcp : public TestScreenMeas
 
     std::array<bool, 4> icp_{};
     double onLow_ = 1.0, onHigh_ = 12000.0, offLow_ = 0.0, offHigh_ = 0.2;
+};
+
+// AC calibration: phase 0 measures the four channels against the
+// reference and writes their constants, phase 1 measures with them.
+class TestScreenCalibAc : public TestScreenMeas
+{
+  public:
+    explicit TestScreenCalibAc(ScreenModul* page) : TestScreenMeas(page) {}
+    CString GetTitle() override { return L"Calibration AC"; }
+    // The channels measure the board's millivolts, without ICP supply.
+    void Activate() override { ApplyMillivoltSensors({}); }
+    void FillKeys(KeyLegend& legend) override;
+    void OnKeyF10() override { SetPhase(0); }
+    void OnKeyTab() override { SetPhase(1); }
+    bool CanStart() override;
+    void OnStopped() override;
+
+    int32_t Phase() const { return phase_; }
+    // All averages of the channel are in.
+    bool Complete(int channel) const;
+
+  protected:
+    void ShowValues() override;
+    int32_t GetStartMode() override { return phase_ == 1 ? 1 : 0; }
+
+  private:
+    void SetPhase(int32_t phase);
+    void SetAverages(uint32_t averages);
+
+    int32_t phase_ = 0;
+    double reference_ = 100.0;
+    CalibBlock block_;
 };
 
 // The phases of the calibration screens: key texts in order.

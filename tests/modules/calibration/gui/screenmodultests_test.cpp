@@ -129,8 +129,8 @@ TEST_F(TestsPage, StatisticsScreensShowTheBoardsWords)
     open(MODUL_TESTS);
     ScreenModulTests* tests = page();
     ASSERT_NE(tests, nullptr);
-    ASSERT_EQ(tests->Count(), 4u);
-    EXPECT_EQ(strip(0), L"Test 1 / 4");
+    ASSERT_EQ(tests->Count(), 5u);
+    EXPECT_EQ(strip(0), L"Test 1 / 5");
     EXPECT_EQ(strip(1), L"Temperature / Battery");
 
     run(2);
@@ -142,7 +142,7 @@ TEST_F(TestsPage, StatisticsScreensShowTheBoardsWords)
     screenshot("tests_temperature");
 
     press(VK_F6);
-    EXPECT_EQ(strip(0), L"Test 2 / 4");
+    EXPECT_EQ(strip(0), L"Test 2 / 5");
     EXPECT_EQ(strip(1), L"Strobo");
     auto* strobo = dynamic_cast<TestScreenStrobo*>(tests->CurrentTest());
     ASSERT_NE(strobo, nullptr);
@@ -174,11 +174,13 @@ TEST_F(TestsPage, StatisticsScreensShowTheBoardsWords)
     press(VK_F6);
     EXPECT_EQ(strip(1), L"ICP Separation");
     press(VK_F6);
-    EXPECT_EQ(strip(0), L"Test 4 / 4");
+    EXPECT_EQ(strip(1), L"Calibration AC");
+    press(VK_F6);
+    EXPECT_EQ(strip(0), L"Test 5 / 5");
     EXPECT_EQ(strip(1), L"Calibration Battery");
     press(VK_F6); // the last test: nothing
-    EXPECT_EQ(strip(0), L"Test 4 / 4");
-    for (size_t back = 3; back >= 1; --back) {
+    EXPECT_EQ(strip(0), L"Test 5 / 5");
+    for (size_t back = 4; back >= 1; --back) {
         press(VK_F5);
         EXPECT_EQ(tests->Current(), back - 1);
     }
@@ -191,9 +193,8 @@ TEST_F(TestsPage, BatteryCalibrationWritesTheCheckedConstantOnlyWhenAsked)
     start();
     open(MODUL_TESTS);
     ASSERT_NE(page(), nullptr);
-    press(VK_F6);
-    press(VK_F6);
-    press(VK_F6);
+    for (int i = 0; i < 4; ++i)
+        press(VK_F6);
     auto* battery = dynamic_cast<TestScreenCalibBat*>(page()->CurrentTest());
     ASSERT_NE(battery, nullptr);
     const auto before = flash();
@@ -238,7 +239,7 @@ class BatteryCalibration : public TestsPage
         open(MODUL_TESTS);
         if (page() == nullptr)
             return nullptr;
-        for (int i = 0; i < 3; ++i)
+        for (int i = 0; i < 4; ++i)
             press(VK_F6);
         return dynamic_cast<TestScreenCalibBat*>(page()->CurrentTest());
     }
@@ -291,8 +292,8 @@ TEST_F(TestsPage, IcpSeparationMarksTheChannelOutsideItsLimits)
     open(MODUL_TESTS);
     ScreenModulTests* tests = page();
     ASSERT_NE(tests, nullptr);
-    ASSERT_EQ(tests->Count(), 1u);
-    EXPECT_EQ(strip(0), L"Test 1 / 1");
+    ASSERT_EQ(tests->Count(), 2u);
+    EXPECT_EQ(strip(0), L"Test 1 / 2");
     EXPECT_EQ(strip(1), L"ICP Separation");
     auto* icp = dynamic_cast<TestScreenIcp*>(tests->CurrentTest());
     ASSERT_NE(icp, nullptr);
@@ -319,6 +320,61 @@ TEST_F(TestsPage, IcpSeparationMarksTheChannelOutsideItsLimits)
     // With two or more channels on the pattern stays after the run.
     EXPECT_EQ(icp->Icp(), (std::array<bool, 4>{true, true, true, true}));
     screenshot("tests_icp");
+}
+
+TEST_F(TestsPage, AcCalibrationWritesTheConstantsOfTheMeasuredChannels)
+{
+    GlobalConfig().SetBool(L"TESTS", L"extended tests", false);
+    start();
+    open(MODUL_TESTS);
+    ASSERT_NE(page(), nullptr);
+    press(VK_F6);
+    EXPECT_EQ(strip(0), L"Test 2 / 2");
+    EXPECT_EQ(strip(1), L"Calibration AC");
+    auto* ac = dynamic_cast<TestScreenCalibAc*>(page()->CurrentTest());
+    ASSERT_NE(ac, nullptr);
+
+    // The blank flash is not at its defaults: they go in first.
+    uitest::DialogScript script;
+    answer(script, L"AC calibration constants are not default!!!\nWrite defaults?", msgbtn::Yes);
+    answer(script, L"Writing successful", msgbtn::Ok);
+    answer(script, L"SET 100 mV !!!", msgbtn::Ok);
+    // All averages in, the user ends the run.
+    script
+        .when([&] {
+            clock_.PostMessage(ClockStep::kAdvance, 0, 0);
+            for (int c = 0; c < 4; ++c)
+                if (!ac->Complete(c))
+                    return false;
+            return true;
+        })
+        .then([&] {
+            if (page()->IsMeasuring())
+                uitest::DialogScript::press(VK_RETURN);
+        });
+    answer(script, L"Write ac calibration constants?", msgbtn::Yes);
+    answer(script, L"Writing successful", msgbtn::Ok);
+    script.start();
+    press(VK_RETURN);
+    ASSERT_TRUE(wait([&] { return script.finished() && !page()->RunActive(); }));
+    ASSERT_EQ(details_.size(), 5u);
+    EXPECT_EQ(details_[0], L"AC 1: cal = 0\nAC 2: cal = 0\nAC 3: cal = 0\nAC 4: cal = 0\n");
+    EXPECT_EQ(ac->Phase(), 1);
+    CalibBlock stored;
+    stored.bytes = flash();
+    std::wstring expected;
+    for (int c = 0; c < 4; ++c) {
+        ASSERT_TRUE(ac->Complete(c)) << c;
+        const auto constant = static_cast<float>(100.0 / ac->Value(c));
+        EXPECT_EQ(stored.Ac(c), constant) << c;
+        CString line;
+        line.Format(L"AC %d: %g WARNING\n", c + 1, static_cast<double>(constant));
+        expected += line.str();
+    }
+    // About 1.2 V against the 100 mV reference: far outside 0.5 to 1.5.
+    EXPECT_EQ(details_[3], expected);
+    EXPECT_EQ(ac->Corner().str(), L"8 / 8");
+    screenshot("tests_calibration_ac");
 }
 
 } // namespace
