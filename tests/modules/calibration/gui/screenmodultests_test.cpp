@@ -325,6 +325,9 @@ TEST_F(TestsPage, IcpSeparationMarksTheChannelOutsideItsLimits)
 TEST_F(TestsPage, AcCalibrationWritesTheConstantsOfTheMeasuredChannels)
 {
     GlobalConfig().SetBool(L"TESTS", L"extended tests", false);
+    // Each channel its own level: 1.0, 1.1, 1.2 and 1.3 times the first.
+    for (int c = 0; c < 4; ++c)
+        sim.setTone(0, c, 50.0 + 100.0 * c, 1e6 * (1.0 + 0.1 * c));
     start();
     open(MODUL_TESTS);
     ASSERT_NE(page(), nullptr);
@@ -365,6 +368,7 @@ TEST_F(TestsPage, AcCalibrationWritesTheConstantsOfTheMeasuredChannels)
     std::wstring expected;
     for (int c = 0; c < 4; ++c) {
         ASSERT_TRUE(ac->Complete(c)) << c;
+        EXPECT_NEAR(ac->Value(c) / ac->Value(0), 1.0 + 0.1 * c, 0.01) << c;
         const auto constant = static_cast<float>(100.0 / ac->Value(c));
         EXPECT_EQ(stored.Ac(c), constant) << c;
         CString line;
