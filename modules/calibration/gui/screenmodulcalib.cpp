@@ -13,6 +13,7 @@
 #include "device/links/commdev.h"
 #include "modules/calibration/gui/calibdialog.h"
 #include "modules/calibration/gui/kpwnd.h"
+#include "modules/calibration/gui/testscreen.h"
 #include "modules/calibration/kpengine.h"
 #include "modules/calibration/kpthread.h"
 #include "modules/calibration/kpview.h"
@@ -155,20 +156,7 @@ void ScreenModulCalib::EditSettings()
 
 void ScreenModulCalib::CreateResultsWindow()
 {
-    RECT area;
-    GetClientRect(&area);
-    if (KeyStrip2().m_hWnd) {
-        RECT strip;
-        KeyStrip2().GetWindowRect(&strip);
-        ScreenToClient(&strip);
-        area.top = std::max(area.top, strip.bottom);
-    }
-    if (KeyStrip1().m_hWnd) {
-        RECT strip;
-        KeyStrip1().GetWindowRect(&strip);
-        ScreenToClient(&strip);
-        area.top = std::max(area.top, strip.bottom);
-    }
+    const RECT area = PageWorkArea(*this);
     resultsWindow_ = std::make_unique<KpWnd>(&settings_);
     resultsWindow_->Create(nullptr, nullptr, WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS, area, this, 0);
     resultsWindow_->ShowResults(results_);
