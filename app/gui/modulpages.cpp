@@ -5,6 +5,8 @@
 #include "modules/advbalancer/gui/screenmoduladvbalancer.h"
 #include "modules/analyzer/gui/screenmodulanalyser.h"
 #include "modules/balancer/gui/screenmodulbalancer.h"
+#include "modules/calibration/gui/screenmodulcalib.h"
+#include "modules/calibration/gui/screenmodultests.h"
 #include "modules/owx/gui/screenmodulowx.h"
 #include "modules/recorder/gui/screenmodulrecorder.h"
 #include "modules/stethoscope/gui/screenmodulstethoscope.h"
@@ -56,6 +58,8 @@ void InstallModulPages()
         page->startArgument = argument;
         return page;
     });
+    InstallModulPage(MODUL_CALIB, [](const CString&) { return std::make_unique<ScreenModulCalib>(); });
+    InstallModulPage(MODUL_TESTS, [](const CString&) { return std::make_unique<ScreenModulTests>(); });
     InstallModulPage(MODUL_MAIN,
                      [moduls](const CString&) { return std::make_unique<ScreenLauncher>(moduls); });
 }

@@ -60,6 +60,8 @@ class KpThread : public CommThread, public Thread
     // Ok until the first error (CommThread's first error text).
     bool IsOk() const { return CommThread::IsRunning(); }
     std::wstring GetErrorText() { return GetError(); }
+    // The worker's thread exists and has not ended.
+    bool IsWorking() const { return worker.IsRunning(); }
 
     void Run() override;
 

@@ -78,6 +78,7 @@ class TestStatRun
     void SetParams(const StatParams& params);
 
     const StatValues& Values() const { return values_; }
+    void ClearValues() { values_ = StatValues{}; }
     StatEngine& Engine() { return engine_; }
 
   private:

@@ -56,6 +56,14 @@ struct Board {
     uint64_t seed = 1;
     int32_t noise = 1000;
     uint16_t dc[kChannels] = {};
+    // The statistics answer: period word (bytes 30-33), then the words of
+    // bytes 18-19, 26-27 and 28-29.
+    uint32_t statPeriod = 0x0A0B0C0D;
+    uint16_t statWords[3] = {0x0102, 0x0304, 0x0506};
+    // Set by kr7sim_set_stat: in the statistics mode the board answers
+    // every read, as a polling screen needs; else one answer per command.
+    bool statRepeats = false;
+    bool statActive = false;
     uint32_t icpFaults = 0;
     std::map<uint32_t, int32_t> damage;
     int32_t setupFailures = 0;
@@ -211,6 +219,20 @@ void Answer(Board& b, uint8_t* packet)
     b.out.insert(b.out.end(), packet, packet + kPacket);
 }
 
+void AnswerStat(Board& b)
+{
+    uint8_t a[kPacket] = {0x09, 0x09, 61};
+    const size_t at[3] = {18, 26, 28};
+    for (size_t k = 0; k < 3; ++k) {
+        a[at[k]] = static_cast<uint8_t>(b.statWords[k] >> 8);
+        a[at[k] + 1] = static_cast<uint8_t>(b.statWords[k]);
+    }
+    for (size_t k = 0; k < 4; ++k)
+        a[30 + k] = static_cast<uint8_t>(b.statPeriod >> (24 - 8 * k));
+    a[61] = Xor(a, 61);
+    Answer(b, a);
+}
+
 void AnswerShort(Board& b, uint8_t code, uint8_t echo)
 {
     uint8_t a[kPacket] = {code, echo, 3};
@@ -337,13 +359,9 @@ void Command(Simulator& sim, int32_t index, const uint8_t* p)
         break;
     }
     case 0x09:
-        if (p[4] != 0) {
-            uint8_t a[kPacket] = {0x09, 0x09, 61};
-            a[18] = 0x01, a[19] = 0x02, a[26] = 0x03, a[27] = 0x04, a[28] = 0x05, a[29] = 0x06;
-            a[30] = 0x0A, a[31] = 0x0B, a[32] = 0x0C, a[33] = 0x0D;
-            a[61] = Xor(a, 61);
-            Answer(b, a);
-        }
+        b.statActive = p[4] != 0;
+        if (b.statActive)
+            AnswerStat(b);
         break;
     case 0xAE:
         b.flashOpen = std::memcmp(p + 3, sim.accessCode.data(), 7) == 0;
@@ -527,6 +545,8 @@ KR7SIM_EXPORT FT_STATUS FT_Read(FT_HANDLE handle, void* buffer, uint32_t length,
     while (*returned < length) {
         if (b.out.empty() && b.streaming && !b.silent)
             AppendBlock(b, h->board);
+        if (b.out.empty() && b.statActive && b.statRepeats && !b.silent)
+            AnswerStat(b);
         size_t available = b.out.size();
         // Paced, the stream comes out byte by byte as the board's clock runs.
         if (b.streaming && sim.pace > 0) {
@@ -741,6 +761,20 @@ KR7SIM_EXPORT void kr7sim_set_dc(int32_t board, int32_t channel, uint16_t word)
     std::lock_guard<std::mutex> guard(sim.lock);
     if (Board* b = BoardAt(sim, board); b != nullptr && channel >= 0 && channel < kChannels)
         b->dc[channel] = word;
+}
+
+KR7SIM_EXPORT void kr7sim_set_stat(int32_t board, uint32_t period, uint16_t battery, uint16_t inner,
+                                   uint16_t outer)
+{
+    Simulator& sim = Sim();
+    std::lock_guard<std::mutex> guard(sim.lock);
+    if (Board* b = BoardAt(sim, board); b != nullptr) {
+        b->statRepeats = true;
+        b->statPeriod = period;
+        b->statWords[0] = battery;
+        b->statWords[1] = inner;
+        b->statWords[2] = outer;
+    }
 }
 
 KR7SIM_EXPORT void kr7sim_set_icp_faults(int32_t board, uint32_t bits)

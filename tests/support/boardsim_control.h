@@ -24,6 +24,7 @@ class BoardSimControl
         Bind(setTone, "kr7sim_set_tone");
         Bind(setNoise, "kr7sim_set_noise");
         Bind(setDc, "kr7sim_set_dc");
+        Bind(setStat, "kr7sim_set_stat");
         Bind(setIcpFaults, "kr7sim_set_icp_faults");
         Bind(damageBlock, "kr7sim_damage_block");
         Bind(setSilent, "kr7sim_set_silent");
@@ -51,6 +52,7 @@ class BoardSimControl
     decltype(&kr7sim_set_tone) setTone = nullptr;
     decltype(&kr7sim_set_noise) setNoise = nullptr;
     decltype(&kr7sim_set_dc) setDc = nullptr;
+    decltype(&kr7sim_set_stat) setStat = nullptr;
     decltype(&kr7sim_set_icp_faults) setIcpFaults = nullptr;
     decltype(&kr7sim_damage_block) damageBlock = nullptr;
     decltype(&kr7sim_set_silent) setSilent = nullptr;

@@ -1,0 +1,279 @@
+#include "modules/calibration/gui/screenmodultests.h"
+
+#include "app/iniconfig.h"
+#include "core/log/logger.h"
+#include "device/instrument/instrument.h"
+#include "device/kr7device.h"
+#include "modules/calibration/gui/testscreen.h"
+#include "platform/gui/vkeys.h"
+#include "text/langtexts.h"
+#include "ui/pages/measenginegui.h"
+#include "ui/widgets/keylegend.h"
+#include "ui/widgets/mybutton.h"
+
+ScreenModulTests::ScreenModulTests() = default;
+
+ScreenModulTests::~ScreenModulTests()
+{
+    tests_.clear();
+    if (m_hWnd)
+        DestroyWindow();
+}
+
+void ScreenModulTests::Initialize()
+{
+    ScreenModul::Initialize();
+    const bool extended = GlobalConfig().GetBool(L"TESTS", L"extended tests", false);
+    if (extended) {
+        tests_.push_back(std::make_unique<TestScreenTmprAndBat>(this));
+        tests_.push_back(std::make_unique<TestScreenStrobo>(this));
+    }
+    tests_.push_back(std::make_unique<TestScreenIcp>(this));
+    tests_.push_back(std::make_unique<TestScreenCalibAc>(this));
+    if (extended)
+        tests_.push_back(std::make_unique<TestScreenCalibBat>(this));
+    const RECT area = PageWorkArea(*this);
+    for (auto& test : tests_)
+        test->Create(nullptr, nullptr, WS_CHILD | WS_CLIPSIBLINGS, area, this, 1);
+    current_ = 0;
+    if (!tests_.empty())
+        SelectTest(0);
+    FillKeysOld();
+    UpdateTitle();
+}
+
+void ScreenModulTests::OnDestroy()
+{
+    for (auto& test : tests_)
+        test->Stop();
+    tests_.clear();
+    ScreenModul::OnDestroy();
+}
+
+void ScreenModulTests::Cleanup(int)
+{
+    if (IsMeasuring())
+        StopMeas();
+    ReloadSensors();
+    device_loop_settings().measurementDelay = 0;
+}
+
+void ScreenModulTests::ReloadSensors()
+{
+    GlobalConfig().LoadSensors(true);
+    GlobalConfig().LoadDcSensors(true);
+    ApplyBoardChannels();
+}
+
+void ScreenModulTests::SelectTest(size_t index)
+{
+    if (index >= tests_.size())
+        return;
+    ReloadSensors();
+    if (TestScreen* shown = CurrentTest())
+        shown->ShowWindow(SW_HIDE);
+    current_ = index;
+    TestScreen* test = CurrentTest();
+    test->ShowWindow(SW_SHOW);
+    test->Activate();
+    test->Tick();
+}
+
+bool ScreenModulTests::IsMeasuring()
+{
+    TestScreen* test = CurrentTest();
+    return test != nullptr && test->IsRunning();
+}
+
+// ------------------------------------------------------------ keys, title
+
+void ScreenModulTests::FillKeysOld()
+{
+    if (SetEngineNoteKeys())
+        return;
+    KeyLegend& legend = NormalKeyLegend();
+    const bool measuring = IsMeasuring();
+    legend.SetKeyText(KeyLegend::kF5Key, nullptr, L"PREV", !measuring && current_ > 0, 0);
+    legend.SetKeyText(KeyLegend::kF6Key, nullptr, L"NEXT", !measuring && current_ + 1 < tests_.size(), 0);
+    legend.SetKeyText(KeyLegend::kF7Key, nullptr, CString(), 0, 0);
+    legend.SetKeyText(8, nullptr, CString(), 0, 0);
+    legend.SetKeyText(9, nullptr, lang::Menu::MainScreen(), !measuring, 0);
+    if (MenuList()) {
+        SetListKeysOld();
+        return;
+    }
+    if (DialogList() || SecondList()) {
+        SetDialogKeysOld();
+        return;
+    }
+    legend.SetKeyText(KeyLegend::kEnterKey,
+                      SharedKeyPicture(measuring ? sharedkey::kStop : sharedkey::kStart),
+                      measuring ? lang::Buttons::Stop() : lang::Buttons::Start(), 1, 0);
+    if (TestScreen* test = CurrentTest())
+        test->FillKeys(legend);
+}
+
+void ScreenModulTests::UpdateTitle()
+{
+    const int hint = ShowListHint();
+    if (hint != 0) {
+        CString position;
+        position.Format(L"Test %d / %d", static_cast<int>(current_ + 1), static_cast<int>(tests_.size()));
+        KeyStrip1().SetText(position, 0, CMyStatusBar::kLeft);
+    }
+    if (hint != 1)
+        KeyStrip1().SetText(CurrentTest() ? CurrentTest()->GetTitle() : CString(), 1, CMyStatusBar::kLeft);
+    KeyStrip1().Invalidate();
+}
+
+bool ScreenModulTests::OnKeyMenu1()
+{
+    if (current_ > 0)
+        SelectTest(current_ - 1);
+    return true;
+}
+
+bool ScreenModulTests::OnKeyMenu2()
+{
+    SelectTest(current_ + 1);
+    return true;
+}
+
+bool ScreenModulTests::OnKeyEnter()
+{
+    TestScreen* test = CurrentTest();
+    if (test == nullptr)
+        return true;
+    if (test->IsRunning()) {
+        StopMeas();
+        return true;
+    }
+    device_loop_settings().measurementDelay = 0;
+    if (!test->CanStart())
+        return true;
+    MainLog.Log(0, L"ScreenModulTests starting meas");
+    test->Start();
+    ticking_ = true;
+    SetTimer(kMeasTimer, 125);
+    return true;
+}
+
+bool ScreenModulTests::OnKeyEscape()
+{
+    if (CloseEngineNotesAndStop())
+        return true;
+    if (TestScreen* test = CurrentTest())
+        test->OnKeyEscape();
+    return true;
+}
+
+bool ScreenModulTests::OnKeyTab()
+{
+    if (TestScreen* test = CurrentTest())
+        test->OnKeyTab();
+    return true;
+}
+
+bool ScreenModulTests::OnKeyF2()
+{
+    if (TestScreen* test = CurrentTest())
+        test->OnKeyF2();
+    return true;
+}
+
+bool ScreenModulTests::OnKeyF3()
+{
+    if (TestScreen* test = CurrentTest())
+        test->OnKeyF3();
+    return true;
+}
+
+bool ScreenModulTests::OnKeyF10()
+{
+    if (TestScreen* test = CurrentTest())
+        test->OnKeyF10();
+    return true;
+}
+
+bool ScreenModulTests::OnKey(UINT vk)
+{
+    TestScreen* test = CurrentTest();
+    if (test == nullptr)
+        return true;
+    switch (vk) {
+    case VK_LEFT:
+        test->OnKeyLeft();
+        break;
+    case VK_UP:
+        test->OnKeyUp();
+        break;
+    case VK_RIGHT:
+        test->OnKeyRight();
+        break;
+    case VK_DOWN:
+        test->OnKeyDown();
+        break;
+    default:
+        break;
+    }
+    return true;
+}
+
+// ------------------------------------------------------------ runs
+
+void ScreenModulTests::StopMeas()
+{
+    if (TestScreen* test = CurrentTest())
+        test->Stop();
+}
+
+void ScreenModulTests::SetupInstrument()
+{
+    GlobalInstrument().ResetTriggers();
+    if (TestScreen* test = CurrentTest())
+        test->SetupInstrument();
+}
+
+void ScreenModulTests::RefreshGraph()
+{
+    if (TestScreen* test = CurrentTest())
+        test->Tick();
+}
+
+void ScreenModulTests::OnTimer(UINT_PTR id)
+{
+    if (id != kMeasTimer) {
+        ScreenModul::OnTimer(id);
+        return;
+    }
+    // A measuring screen runs on the page's engine, which ticks itself.
+    if (Engine() != nullptr) {
+        MeasTick();
+        return;
+    }
+    Tick();
+}
+
+void ScreenModulTests::Tick()
+{
+    TestScreen* test = CurrentTest();
+    if (test == nullptr)
+        return;
+    test->Tick();
+    if (ticking_ && !test->IsRunning())
+        OnMeasStopped();
+}
+
+void ScreenModulTests::OnMeasStopped()
+{
+    UpdateWindow();
+    ticking_ = false;
+    KillTimer(kMeasTimer);
+    if (Engine() != nullptr)
+        EndEngine();
+    if (TestScreen* test = CurrentTest())
+        test->OnStopped();
+    device_loop_settings().measurementDelay = 0;
+    RefreshKeys();
+    UpdateTitle();
+}

@@ -1,0 +1,67 @@
+#pragma once
+// The self-tests page: a sequence of test screens shown one at a time in
+// its work area. F5 and F6 step through them, Enter starts and stops the
+// current test, the other keys go to the current screen. With the extended
+// tests ("extended tests" of section "TESTS") the temperature and
+// stroboscope screens come first and the battery calibration last.
+
+#include <memory>
+#include <vector>
+
+#include "ui/pages/screenmodul.h"
+
+class TestScreen;
+
+class ScreenModulTests : public ScreenModul
+{
+  public:
+    ScreenModulTests();
+    ~ScreenModulTests() override;
+
+    void Initialize() override;
+    void Cleanup(int code) override;
+    CString GetName() override { return CString(); }
+    bool IsMeasuring() override;
+    bool IsIdle() override { return !IsMeasuring(); }
+    bool IsShortcut7Available() override { return false; }
+    bool IsShortcut11Available() override { return false; }
+    bool IsShortcut12Available() override { return false; }
+    bool IsShortcut14Available() override { return false; }
+    void FillKeys() override {}
+    void FillKeysOld() override;
+    void UpdateTitle() override;
+    bool OnKeyMenu1() override;
+    bool OnKeyMenu2() override;
+    bool OnKeyEnter() override;
+    bool OnKeyEscape() override;
+    bool OnKeyTab() override;
+    bool OnKeyF2() override;
+    bool OnKeyF3() override;
+    bool OnKeyF10() override;
+    bool OnKey(UINT vk) override;
+    bool OnKeySpace() override { return false; }
+
+    void StopMeas() override;
+    void OnMeasStopped() override;
+    void SetupInstrument() override;
+    void RefreshGraph() override;
+
+    void SelectTest(size_t index);
+    size_t Current() const { return current_; }
+    size_t Count() const { return tests_.size(); }
+    // A run was started and the page has not yet seen it end.
+    bool RunActive() const { return ticking_; }
+    TestScreen* CurrentTest() const { return current_ < tests_.size() ? tests_[current_].get() : nullptr; }
+
+  protected:
+    void OnTimer(UINT_PTR id) override;
+    void OnDestroy() override;
+
+  private:
+    void ReloadSensors();
+    void Tick();
+
+    std::vector<std::unique_ptr<TestScreen>> tests_;
+    size_t current_ = 0;
+    bool ticking_ = false;
+};

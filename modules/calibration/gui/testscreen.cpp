@@ -1,0 +1,660 @@
+#include "modules/calibration/gui/testscreen.h"
+
+#include <algorithm>
+#include <cfloat>
+#include <cmath>
+
+#include "app/iniconfig.h"
+#include "core/base/units.h"
+#include "core/log/logger.h"
+#include "device/instrument/instrument.h"
+#include "device/kr7device.h"
+#include "model/buffer/bufferproject.h"
+#include "model/buffer/databuffer.h"
+#include "model/buffer/databuffer_kinds.h"
+#include "model/celltype/datacelltype.h"
+#include "platform/gui/gdi.h"
+#include "platform/gui/wnddc.h"
+#include "ui/dialogs/modalparamdlg.h"
+#include "ui/dialogs/msgdlg.h"
+#include "ui/dialogs/texteditdlg.h"
+#include "ui/pages/measenginegui.h"
+#include "ui/pages/screenmodul.h"
+#include "ui/widgets/keylegend.h"
+#include "ui/widgets/mybutton.h"
+#include "ui/widgets/theme.h"
+
+namespace
+{
+
+CString Format(const wchar_t* format, double value)
+{
+    CString text;
+    text.Format(format, value);
+    return text;
+}
+
+// A typed number through the text entry of the settings dialogs.
+bool EnterText(const CString& title, const CString& initial, int maxLength, CString& typed)
+{
+    TextEntryRequest request;
+    request.prompt = title;
+    request.initial = initial;
+    request.maxLength = maxLength;
+    request.mode = CTextEditDlg::kNumber;
+    if (const TextEntryFunction& entry = ParamTextEntry())
+        return entry(request, typed);
+    CTextEditDlg editor(request.prompt, request.initial, request.maxLength, nullptr, request.mode);
+    const bool ok = editor.DoModal() == 1;
+    typed = editor.GetText();
+    return ok;
+}
+
+MemoryPicture* Selected(bool on)
+{
+    return on ? SharedKeyPicture(sharedkey::kEmptySelected) : nullptr;
+}
+
+} // namespace
+
+RECT PageWorkArea(Screen& page)
+{
+    RECT area;
+    page.GetClientRect(&area);
+    for (CMyStatusBar* strip : {&page.KeyStrip1(), &page.KeyStrip2()}) {
+        if (!strip->m_hWnd)
+            continue;
+        RECT r;
+        strip->GetWindowRect(&r);
+        page.ScreenToClient(&r);
+        area.top = std::max(area.top, r.bottom);
+    }
+    return area;
+}
+
+// ------------------------------------------------------------ TestScreen
+
+TestScreen::~TestScreen()
+{
+    if (m_hWnd)
+        DestroyWindow();
+}
+
+void TestScreen::SetLines(std::vector<CString> lines, std::vector<bool> alarms, CString corner)
+{
+    alarms.resize(lines.size(), false);
+    if (lines == lines_ && alarms == alarms_ && corner == corner_)
+        return;
+    lines_ = std::move(lines);
+    alarms_ = std::move(alarms);
+    corner_ = std::move(corner);
+    if (m_hWnd)
+        Invalidate();
+}
+
+void TestScreen::OnPaint()
+{
+    CPaintDC dc(this);
+    RECT client;
+    GetClientRect(&client);
+    dc.FillRect(&client, theme().Brush(16));
+    dc.SetBkMode(TRANSPARENT);
+    const int width = client.right - client.left - 12;
+    const int height = client.bottom - client.top;
+    if (lines_.empty() || width <= 0)
+        return;
+    // The largest font in which the widest line fits and all lines fit.
+    const FontTable& fonts = theme().normalFonts;
+    int font = 0;
+    int lineHeight = 0;
+    for (int f = FontTable::kCount - 1; f >= 0; --f) {
+        CFont* before = dc.SelectObject(fonts.Get(f));
+        int widest = 0;
+        for (const CString& line : lines_)
+            widest = std::max<int>(widest, dc.GetTextExtent(line).cx);
+        lineHeight = dc.GetTextExtent(L"0").cy;
+        dc.SelectObject(before);
+        if (widest <= width && lineHeight * static_cast<int>(lines_.size()) <= height) {
+            font = f;
+            break;
+        }
+    }
+    CFont* before = dc.SelectObject(fonts.Get(font));
+    int top = (client.top + client.bottom) / 2 - lineHeight * static_cast<int>(lines_.size()) / 2;
+    for (size_t i = 0; i < lines_.size(); ++i) {
+        dc.SetTextColor(alarms_[i] ? theme().graph.textError : theme().graph.textNotSelected);
+        RECT band{client.left + 6, top, client.right - 6, top + lineHeight};
+        dc.DrawText(lines_[i], &band, DT_CENTER | DT_VCENTER | DT_SINGLELINE);
+        top += lineHeight;
+    }
+    dc.SelectObject(before);
+    if (!corner_.IsEmpty()) {
+        before = dc.SelectObject(fonts.Get(4));
+        dc.SetTextColor(theme().graph.textNotSelected);
+        RECT r{client.left, client.top + 2, client.right - 6, client.bottom};
+        dc.DrawText(corner_, &r, DT_RIGHT | DT_TOP | DT_SINGLELINE);
+        dc.SelectObject(before);
+    }
+}
+
+// ------------------------------------------------------------ TestScreenStat
+
+TestScreenStat::TestScreenStat(ScreenModul* page) : TestScreen(page), run_(GlobalInstrument().GetModul(0)) {}
+
+void TestScreenStat::Tick()
+{
+    run_.Tick();
+    ShowValues();
+}
+
+void TestScreenStat::SetParams(const StatParams& params)
+{
+    params_ = params;
+    run_.SetParams(params);
+    ShowValues();
+}
+
+// ------------------------------------------------------------ temperature and battery
+
+void TestScreenTmprAndBat::FillKeys(KeyLegend& legend)
+{
+    for (int key : {0, 1, 2, 3, 4, 10, 11, 13, 14})
+        legend.SetKeyText(key, nullptr, CString(), 0, 0);
+}
+
+void TestScreenTmprAndBat::ShowValues()
+{
+    const StatValues& v = Values();
+    SetLines({CString(L"Tin: ") + TemperatureText(v.c).c_str(),
+              CString(L"Tout: ") + TemperatureText(v.d).c_str(),
+              CString(L"Vbat: ") + Format(L"%.2f V", BatteryVolts(v.b))});
+}
+
+// ------------------------------------------------------------ stroboscope
+
+TestScreenStrobo::TestScreenStrobo(ScreenModul* page) : TestScreenStat(page)
+{
+    params_ = StatParams{0, 1.0f};
+    run_.SetParams(params_);
+}
+
+double TestScreenStrobo::ShownFrequency() const
+{
+    return (params_.mode & 0xFF) != 0 ? TachoFrequency(Values().a) : params_.value;
+}
+
+void TestScreenStrobo::FillKeys(KeyLegend& legend)
+{
+    legend.SetKeyText(0, nullptr, L"RPM", 1, 0);
+    legend.SetKeyText(1, nullptr, L"Hz", 1, 0);
+    legend.SetKeyText(2, nullptr, L"TACHO", 1, 0);
+    legend.SetKeyText(3, nullptr, CString(), 0, 0);
+    legend.SetKeyText(4, nullptr, CString(), 0, 0);
+    const bool user = (params_.mode & 0xFF) == 0;
+    legend.SetKeyText(KeyLegend::kUpKey, SharedKeyPicture(sharedkey::kUp), CString(), user, 0);
+    legend.SetKeyText(KeyLegend::kRightKey, SharedKeyPicture(sharedkey::kUp), CString(), user, 0);
+    legend.SetKeyText(KeyLegend::kDownKey, SharedKeyPicture(sharedkey::kDown), CString(), user, 0);
+    legend.SetKeyText(KeyLegend::kLeftKey, SharedKeyPicture(sharedkey::kDown), CString(), user, 0);
+}
+
+void TestScreenStrobo::ShowValues()
+{
+    const double hz = ShownFrequency();
+    SetLines({(params_.mode & 0xFF) != 0 ? CString(L"TACHO") : CString(L"USER"), Format(L"%.3g Hz", hz),
+              Format(L"%.3g RPM", hz * 60.0)});
+}
+
+void TestScreenStrobo::SetUser(double hz)
+{
+    SetParams(StatParams{0, static_cast<float>(ClampStrobo(hz))});
+}
+
+void TestScreenStrobo::Step(double perHz, double direction)
+{
+    SetUser((params_.value * perHz + direction) / perHz);
+}
+
+void TestScreenStrobo::Enter(const CString& title, double perHz)
+{
+    CString typed;
+    if (!EnterText(title, Format(L"%.3g", params_.value * perHz), 7, typed))
+        return;
+    SetUser(std::wcstod(typed.GetString(), nullptr) / perHz);
+}
+
+void TestScreenStrobo::OnKeyF10()
+{
+    Enter(L"RPM", 60.0);
+}
+
+void TestScreenStrobo::OnKeyTab()
+{
+    Enter(L"Hz", 1.0);
+}
+
+void TestScreenStrobo::OnKeyEscape()
+{
+    SetParams(StatParams{1, params_.value});
+}
+
+// ------------------------------------------------------------ measuring screens
+
+TestScreenMeas::TestScreenMeas(ScreenModul* page) : TestScreen(page)
+{
+    // One wideband value in millivolts per channel.
+    for (uint8_t channel = 0; channel < 4; ++channel) {
+        k7700::MeasItem item;
+        item.id = 1 + channel;
+        item.name = L"AC" + std::to_wstring(channel + 1);
+        k7700::DataCellTypeParam& record = item.typeParam;
+        record.SetType(k7700::DT_WIDEBAND, 0, true);
+        record.SetChannel(&channel);
+        const k7700::Unit millivolt{k7700::UNIT_VOLT, 5};
+        record.SetUnit(&millivolt);
+        const float fmax = 25600.0f;
+        record.SetFmax(&fmax);
+        if (uint32_t* averages = record.GetAvgnum())
+            *averages = 1;
+        buffers_.emplace_back(k7700::DataBuffer::Create(&item, nullptr));
+    }
+}
+
+TestScreenMeas::~TestScreenMeas() = default;
+
+void TestScreenMeas::SetupInstrument()
+{
+    GlobalInstrument().SetStartMode(GetStartMode());
+}
+
+bool TestScreenMeas::IsRunning()
+{
+    return page_->Engine() != nullptr;
+}
+
+void TestScreenMeas::Start()
+{
+    std::vector<k7700::DataBuffer*> buffers;
+    for (auto& b : buffers_)
+        if (b)
+            buffers.push_back(b.get());
+    std::vector<CString> errors;
+    if (!page_->StartEngine(buffers, errors)) {
+        MsgDlgOkJoined(L"Error", errors);
+        return;
+    }
+    if (IsContinuous())
+        if (MeasEngineGuiUtils* gui = MeasEngineGuiUtils::Instance())
+            gui->icpStopMode = false;
+}
+
+void TestScreenMeas::Stop()
+{
+    page_->StopEngine();
+}
+
+double TestScreenMeas::Value(int channel) const
+{
+    auto* buffer = dynamic_cast<k7700::DataBufferStatic*>(buffers_[static_cast<size_t>(channel)].get());
+    if (buffer == nullptr)
+        return DBL_MAX;
+    std::lock_guard guard(buffer->GetLock());
+    return buffer->hasRecord ? buffer->value : DBL_MAX;
+}
+
+void TestScreenMeas::ClearBuffers()
+{
+    for (auto& b : buffers_) {
+        if (!b)
+            continue;
+        std::lock_guard guard(b->GetLock());
+        b->hasRecord = 0;
+    }
+}
+
+TestScreenIcp::TestScreenIcp(ScreenModul* page) : TestScreenMeas(page) {}
+
+void TestScreenMeas::ApplyMillivoltSensors(const std::array<bool, 4>& icp)
+{
+    k7700::Sensor sensor = k7700::Sensor::Default();
+    sensor.sensitivity = 1.0f;
+    sensor.unit = k7700::Unit{k7700::UNIT_VOLT, 5};
+    Instrument& instrument = GlobalInstrument();
+    for (uint32_t c = 0; c < 4 && c < instrument.GetAcChannelCount(); ++c) {
+        sensor.icp = icp[c];
+        instrument.SetChannel(c, sensor);
+    }
+    page_->ApplyBoardChannels();
+}
+
+void TestScreenIcp::Activate()
+{
+    ApplyMillivoltSensors(icp_);
+}
+
+void TestScreenIcp::FillKeys(KeyLegend& legend)
+{
+    const bool idle = !IsRunning();
+    for (int c = 0; c < 4; ++c) {
+        CString text;
+        text.Format(L"%s %d", L"AC", c + 1);
+        legend.SetKeyText(c, Selected(icp_[static_cast<size_t>(c)]), text, idle, 0);
+    }
+    const bool all = std::all_of(icp_.begin(), icp_.end(), [](bool on) { return on; });
+    legend.SetKeyText(4, Selected(all), L"ALL", idle, 0);
+    for (int key : {10, 11, 13, 14})
+        legend.SetKeyText(key, nullptr, CString(), 0, 0);
+}
+
+void TestScreenIcp::Toggle(int channel)
+{
+    if (IsRunning())
+        return;
+    icp_[static_cast<size_t>(channel)] = !icp_[static_cast<size_t>(channel)];
+    Activate();
+    ShowValues();
+}
+
+void TestScreenIcp::OnKeyF3()
+{
+    if (IsRunning())
+        return;
+    const bool anyOff = std::any_of(icp_.begin(), icp_.end(), [](bool on) { return !on; });
+    icp_.fill(anyOff);
+    Activate();
+    ShowValues();
+}
+
+bool TestScreenIcp::CanStart()
+{
+    const IniConfig& config = GlobalConfig();
+    onLow_ = config.GetDouble(L"TESTS", L"icp on low limit", onLow_);
+    onHigh_ = config.GetDouble(L"TESTS", L"icp on high limit", onHigh_);
+    offLow_ = config.GetDouble(L"TESTS", L"icp off low limit", offLow_);
+    offHigh_ = config.GetDouble(L"TESTS", L"icp off high limit", offHigh_);
+    return true;
+}
+
+void TestScreenIcp::ShowValues()
+{
+    std::vector<CString> lines;
+    std::vector<bool> alarms;
+    for (int c = 0; c < 4; ++c) {
+        const double value = Value(c);
+        CString line;
+        if (value == DBL_MAX)
+            line.Format(L"%s %d: - mV", L"AC", c + 1);
+        else
+            line.Format(L"%s %d: %.6g mV", L"AC", c + 1, value);
+        const bool on = icp_[static_cast<size_t>(c)];
+        const bool inside = value == DBL_MAX || (on ? !OutsideLimits(value, onLow_, onHigh_)
+                                                    : !OutsideLimits(value, offLow_, offHigh_));
+        lines.push_back(line);
+        alarms.push_back(!inside);
+    }
+    SetLines(std::move(lines), std::move(alarms));
+}
+
+void TestScreenIcp::OnStopped()
+{
+    const auto on = static_cast<int>(std::count(icp_.begin(), icp_.end(), true));
+    if (on == 0) {
+        icp_[0] = true;
+    } else if (on == 1) {
+        const auto k = static_cast<size_t>(std::find(icp_.begin(), icp_.end(), true) - icp_.begin());
+        if (k == 3) {
+            icp_.fill(true);
+        } else {
+            icp_[k] = false;
+            icp_[k + 1] = true;
+        }
+    }
+    Activate();
+}
+
+// ------------------------------------------------------------ AC calibration
+
+void TestScreenCalibAc::FillKeys(KeyLegend& legend)
+{
+    const bool idle = !IsRunning();
+    legend.SetKeyText(0, Selected(phase_ == 0), L"Cals", idle, 0);
+    legend.SetKeyText(1, Selected(phase_ == 1), L"Meas", idle, 0);
+    for (int key : {2, 3, 4, 10, 11, 13, 14})
+        legend.SetKeyText(key, nullptr, CString(), 0, 0);
+}
+
+void TestScreenCalibAc::SetPhase(int32_t phase)
+{
+    if (IsRunning())
+        return;
+    phase_ = phase;
+    ClearBuffers();
+    Tick();
+}
+
+void TestScreenCalibAc::SetAverages(uint32_t averages)
+{
+    for (auto& b : buffers_) {
+        if (!b)
+            continue;
+        k7700::DataCellTypeParam record = b->item.typeParam;
+        if (uint32_t* target = record.GetAvgnum())
+            *target = averages;
+        b->SetTypeParam(record, false);
+    }
+}
+
+bool TestScreenCalibAc::Complete(int channel) const
+{
+    k7700::DataBuffer* b = buffers_[static_cast<size_t>(channel)].get();
+    if (b == nullptr)
+        return false;
+    std::lock_guard guard(b->GetLock());
+    k7700::DataCellTypeParam record = b->item.typeParam;
+    const uint32_t* target = record.GetAvgnum();
+    return b->hasRecord && target != nullptr && b->header.readingsDone == *target;
+}
+
+bool TestScreenCalibAc::CanStart()
+{
+    if (phase_ == 0) {
+        if (!ReadCalibBlockShown(block_))
+            return false;
+        bool defaults = true;
+        CString lines;
+        for (int c = 0; c < 4; ++c) {
+            const float constant = block_.Ac(c);
+            if (constant != 1.0f) {
+                block_.SetAc(c, 1.0f);
+                defaults = false;
+            }
+            CString line;
+            line.Format(L"%s %d: cal = %g\n", L"AC", c + 1, static_cast<double>(constant));
+            lines += line;
+        }
+        if (!defaults) {
+            if (MsgDlgYesNo(L"AC calibration constants are not default!!!\nWrite defaults?", lines) !=
+                msgbtn::Yes)
+                return false;
+            if (!WriteCalibBlockShown(block_))
+                return false;
+        }
+        if (!AskReference(reference_, L"mV", L"ac ref"))
+            return false;
+    }
+    SetAverages(static_cast<uint32_t>(GlobalConfig().GetInt(L"TESTS", L"ac cal avgs", 8)));
+    if (phase_ != 1)
+        device_loop_settings().measurementDelay = GlobalConfig().GetInt(L"TESTS", L"ac cal meas delay", 0);
+    return true;
+}
+
+void TestScreenCalibAc::ShowValues()
+{
+    std::vector<CString> lines;
+    for (int c = 0; c < 4; ++c) {
+        CString line;
+        line.Format(L"%s %d: %.6g %s", L"AC", c + 1, Value(c) == DBL_MAX ? 0.0 : Value(c), L"mV");
+        lines.push_back(line);
+    }
+    CString corner;
+    if (k7700::DataBuffer* last = buffers_[3].get(); last != nullptr) {
+        std::lock_guard guard(last->GetLock());
+        k7700::DataCellTypeParam record = last->item.typeParam;
+        const uint32_t* target = record.GetAvgnum();
+        if (last->hasRecord && last->header.readingsDone > 0 && target != nullptr)
+            corner.Format(L"%d / %d", static_cast<int>(last->header.readingsDone), static_cast<int>(*target));
+    }
+    SetLines(std::move(lines), {}, corner);
+}
+
+void TestScreenCalibAc::OnStopped()
+{
+    if (phase_ != 0)
+        return;
+    const double minimum = GlobalConfig().GetDouble(L"TESTS", L"ac cal min", 0.5);
+    const double maximum = GlobalConfig().GetDouble(L"TESTS", L"ac cal max", 1.5);
+    const bool extended = GlobalConfig().GetBool(L"TESTS", L"extended tests", false);
+    CalibBlock block = block_;
+    CString lines;
+    for (int c = 0; c < 4; ++c) {
+        // An incomplete channel ends the evaluation: nothing is asked or written.
+        if (!Complete(c))
+            return;
+        float constant = 1.0f;
+        if (!(extended && c == 3) && !CalibConstant(reference_, Value(c), constant)) {
+            MsgDlgOk(L"No AC calibration constant", Format(L"%g mV", Value(c)));
+            return;
+        }
+        block.SetAc(c, constant);
+        CString line;
+        line.Format(L"%s %d: %g ", L"AC", c + 1, static_cast<double>(constant));
+        if (OutsideLimits(constant, minimum, maximum))
+            line += L"WARNING";
+        lines += line + L"\n";
+    }
+    if (MsgDlgYesNo(L"Write ac calibration constants?", lines) != msgbtn::Yes)
+        return;
+    if (WriteCalibBlockShown(block)) {
+        block_ = block;
+        phase_ = 1;
+    }
+}
+
+// ------------------------------------------------------------ battery calibration
+
+bool ReadCalibBlockShown(CalibBlock& block)
+{
+    if (ReadCalibBlock(block) == FlashResult::Ok)
+        return true;
+    MsgDlgOk(L"Error while reading flash!");
+    return false;
+}
+
+bool WriteCalibBlockShown(const CalibBlock& block)
+{
+    ShowStatusText(L"Writing");
+    const FlashResult result = WriteCalibBlock(block);
+    HideStatusPopup();
+    switch (result) {
+    case FlashResult::Ok:
+        MsgDlgOk(L"Writing successful");
+        return true;
+    case FlashResult::Failed:
+        MsgDlgOk(L"Error while reading flash!");
+        return false;
+    case FlashResult::VerifyFailed:
+        MsgDlgOk(L"Error while verification!");
+        return false;
+    }
+    return false;
+}
+
+bool Confirm(const CString& text)
+{
+    CMsgDlg box(text, msgbtn::Ok | msgbtn::Cancel, 0, CString());
+    return static_cast<uint32_t>(box.DoModal()) == msgbtn::Ok;
+}
+
+bool AskReference(double& reference, const CString& unit, const wchar_t* key)
+{
+    reference = GlobalConfig().GetDouble(L"TESTS", key, reference);
+    CString text;
+    text.Format(L"SET %g %s !!!", reference, unit.GetString());
+    return Confirm(text);
+}
+
+TestScreenCalibBat::TestScreenCalibBat(ScreenModul* page) : TestScreenStat(page) {}
+
+void TestScreenCalibBat::FillKeys(KeyLegend& legend)
+{
+    const bool idle = !IsRunning();
+    legend.SetKeyText(0, Selected(phase_ == 0), L"Cals", idle, 0);
+    legend.SetKeyText(1, Selected(phase_ == 1), L"Meas", idle, 0);
+    for (int key : {2, 3, 4, 10, 11, 13, 14})
+        legend.SetKeyText(key, nullptr, CString(), 0, 0);
+}
+
+void TestScreenCalibBat::SetPhase(int32_t phase)
+{
+    if (IsRunning())
+        return;
+    phase_ = phase;
+    run_.ClearValues();
+    ShowValues();
+}
+
+bool TestScreenCalibBat::CanStart()
+{
+    if (phase_ != 0)
+        return true;
+    if (!ReadCalibBlockShown(block_))
+        return false;
+    const float constant = block_.Battery();
+    if (constant != 1.0f) {
+        CString line;
+        line.Format(L"battery: cal = %g\n", static_cast<double>(constant));
+        if (MsgDlgYesNo(L"Battery calibration constants is not default!!!\nWrite default?", line) !=
+            msgbtn::Yes)
+            return false;
+        block_.SetBattery(1.0f);
+        if (!WriteCalibBlockShown(block_))
+            return false;
+    }
+    return AskReference(reference_, L"V", L"battery ref");
+}
+
+void TestScreenCalibBat::ShowValues()
+{
+    const StatValues& v = Values();
+    SetLines({CString(L"Vbat: ") + Format(L"%g V", BatteryVolts(v.b))});
+    // One reading is enough to calibrate.
+    if (phase_ == 0 && v.count >= 1 && IsRunning())
+        Stop();
+}
+
+void TestScreenCalibBat::OnStopped()
+{
+    const StatValues& v = Values();
+    if (phase_ != 0 || v.count < 1)
+        return;
+    const double minimum = GlobalConfig().GetDouble(L"TESTS", L"battery cal min", 0.5);
+    const double maximum = GlobalConfig().GetDouble(L"TESTS", L"battery cal max", 1.5);
+    float constant = 0.0f;
+    const double volts = BatteryVolts(v.b);
+    if (!CalibConstant(reference_, volts, constant)) {
+        // Nothing sensible to store: 0 V or no reading.
+        MsgDlgOk(L"No battery calibration constant", Format(L"Vbat: %g V", volts));
+        return;
+    }
+    CString line;
+    line.Format(L"battery: %g ", static_cast<double>(constant));
+    if (OutsideLimits(constant, minimum, maximum))
+        line += L"WARNING";
+    if (MsgDlgYesNo(L"Write battery calibration constant?", line) != msgbtn::Yes)
+        return;
+    CalibBlock block = block_;
+    block.SetBattery(constant);
+    if (WriteCalibBlockShown(block)) {
+        block_ = block;
+        phase_ = 1;
+    }
+}

@@ -1,0 +1,259 @@
+#pragma once
+// The self-test screens: one test each, shown one at a time in the work
+// area of the tests page, which starts, stops and ticks the current one and
+// passes it the keys. TestScreenStat polls the first board's statistics
+// words through a StatEngine thread while a run is active; TestScreenMeas
+// measures buffers through the page's measurement engine.
+
+#include <array>
+#include <memory>
+#include <vector>
+
+#include "modules/calibration/calibblock.h"
+#include "modules/calibration/statengine.h"
+#include "platform/gui/wnd.h"
+#include "platform/sys/cstring.h"
+
+class CDC;
+class KeyLegend;
+class ScreenModul;
+class Screen;
+namespace k7700
+{
+class DataBuffer;
+}
+
+// The part of a page below its key strips.
+RECT PageWorkArea(Screen& page);
+
+class TestScreen : public CWnd
+{
+  public:
+    explicit TestScreen(ScreenModul* page) : page_(page) {}
+    ~TestScreen() override;
+
+    virtual CString GetTitle() = 0;
+    virtual void Activate() {}
+    // The screen's keys in the old key legend, after the page's own.
+    virtual void FillKeys(KeyLegend& legend) = 0;
+    virtual void OnKeyF10() {}
+    virtual void OnKeyTab() {}
+    virtual void OnKeyEscape() {}
+    virtual void OnKeyF2() {}
+    virtual void OnKeyF3() {}
+    virtual void OnKeyUp() {}
+    virtual void OnKeyDown() {}
+    virtual void OnKeyLeft() {}
+    virtual void OnKeyRight() {}
+    virtual void SetupInstrument() {}
+    virtual bool IsRunning() = 0;
+    virtual void Start() = 0;
+    virtual void Stop() = 0;
+    virtual void Tick() = 0;
+    virtual bool CanStart() { return true; }
+    virtual void OnStopped() {}
+
+    // What the screen shows, one line each, and which lines are in alarm.
+    const std::vector<CString>& Lines() const { return lines_; }
+    const std::vector<bool>& Alarms() const { return alarms_; }
+    const CString& Corner() const { return corner_; }
+
+  protected:
+    void OnPaint() override;
+    BOOL OnEraseBkgnd(CDC*) override { return TRUE; }
+    // Draws the lines centred as a block in the largest font that fits;
+    // `corner` goes to the top right corner.
+    void SetLines(std::vector<CString> lines, std::vector<bool> alarms = {}, CString corner = CString());
+
+    ScreenModul* page_;
+
+  private:
+    std::vector<CString> lines_;
+    std::vector<bool> alarms_;
+    CString corner_;
+};
+
+class TestScreenStat : public TestScreen
+{
+  public:
+    explicit TestScreenStat(ScreenModul* page);
+
+    bool IsRunning() override { return run_.IsRunning(); }
+    void Start() override { run_.Start(); }
+    void Stop() override { run_.Stop(); }
+    void Tick() override;
+
+    const StatValues& Values() const { return run_.Values(); }
+    const StatParams& Params() const { return params_; }
+    StatEngine& Engine() { return run_.Engine(); }
+
+  protected:
+    virtual void ShowValues() = 0;
+    void SetParams(const StatParams& params);
+
+    TestStatRun run_;
+    StatParams params_;
+};
+
+class TestScreenTmprAndBat : public TestScreenStat
+{
+  public:
+    using TestScreenStat::TestScreenStat;
+    CString GetTitle() override { return L"Temperature / Battery"; }
+    void FillKeys(KeyLegend& legend) override;
+
+  protected:
+    void ShowValues() override;
+};
+
+class TestScreenStrobo : public TestScreenStat
+{
+  public:
+    explicit TestScreenStrobo(ScreenModul* page);
+    CString GetTitle() override { return L"Strobo"; }
+    void FillKeys(KeyLegend& legend) override;
+    void OnKeyF10() override;
+    void OnKeyTab() override;
+    void OnKeyEscape() override;
+    void OnKeyUp() override { Step(60.0, 1.0); }
+    void OnKeyDown() override { Step(60.0, -1.0); }
+    void OnKeyLeft() override { Step(1.0, 1.0); }
+    void OnKeyRight() override { Step(1.0, -1.0); }
+
+    // The frequency shown: the tacho's in mode 1, else the set one.
+    double ShownFrequency() const;
+
+  protected:
+    void ShowValues() override;
+
+  private:
+    // One unit (1/perHz Hz) up or down.
+    void Step(double perHz, double direction);
+    void Enter(const CString& title, double perHz);
+    void SetUser(double hz);
+};
+
+// A test that measures its buffers through the page's measurement engine.
+class TestScreenMeas : public TestScreen
+{
+  public:
+    explicit TestScreenMeas(ScreenModul* page);
+    ~TestScreenMeas() override;
+
+    void SetupInstrument() override;
+    bool IsRunning() override;
+    void Start() override;
+    void Stop() override;
+    void Tick() override { ShowValues(); }
+
+    // The value of channel 0..3, DBL_MAX while it has none.
+    double Value(int channel) const;
+
+  protected:
+    virtual void ShowValues() = 0;
+    virtual bool IsContinuous() { return false; }
+    virtual int32_t GetStartMode() { return 1; }
+    void ClearBuffers();
+    // Channels 1-4 as plain millivolt inputs with the given ICP supplies.
+    void ApplyMillivoltSensors(const std::array<bool, 4>& icp);
+
+    std::vector<std::unique_ptr<k7700::DataBuffer>> buffers_;
+};
+
+// ICP supply of every channel, switched on and off, against limits.
+class TestScreenIcp : public TestScreenMeas
+{
+  public:
+    explicit TestScreenIcp(ScreenModul* page);
+    CString GetTitle() override { return L"ICP Separation"; }
+    void Activate() override;
+    void FillKeys(KeyLegend& legend) override;
+    void OnKeyF10() override { Toggle(0); }
+    void OnKeyTab() override { Toggle(1); }
+    void OnKeyEscape() override { Toggle(2); }
+    void OnKeyF2() override { Toggle(3); }
+    void OnKeyF3() override;
+    bool CanStart() override;
+    void OnStopped() override;
+
+    const std::array<bool, 4>& Icp() const { return icp_; }
+
+  protected:
+    void ShowValues() override;
+    bool IsContinuous() override { return true; }
+
+  private:
+    void Toggle(int channel);
+
+    std::array<bool, 4> icp_{};
+    double onLow_ = 1.0, onHigh_ = 12000.0, offLow_ = 0.0, offHigh_ = 0.2;
+};
+
+// AC calibration: phase 0 measures the four channels against the
+// reference and writes their constants, phase 1 measures with them.
+class TestScreenCalibAc : public TestScreenMeas
+{
+  public:
+    explicit TestScreenCalibAc(ScreenModul* page) : TestScreenMeas(page) {}
+    CString GetTitle() override { return L"Calibration AC"; }
+    // The channels measure the board's millivolts, without ICP supply.
+    void Activate() override { ApplyMillivoltSensors({}); }
+    void FillKeys(KeyLegend& legend) override;
+    void OnKeyF10() override { SetPhase(0); }
+    void OnKeyTab() override { SetPhase(1); }
+    bool CanStart() override;
+    void OnStopped() override;
+
+    int32_t Phase() const { return phase_; }
+    // All averages of the channel are in.
+    bool Complete(int channel) const;
+
+  protected:
+    void ShowValues() override;
+    int32_t GetStartMode() override { return phase_ == 1 ? 1 : 0; }
+
+  private:
+    void SetPhase(int32_t phase);
+    void SetAverages(uint32_t averages);
+
+    int32_t phase_ = 0;
+    double reference_ = 100.0;
+    CalibBlock block_;
+};
+
+// The phases of the calibration screens: key texts in order.
+class TestScreenCalibBat : public TestScreenStat
+{
+  public:
+    explicit TestScreenCalibBat(ScreenModul* page);
+    CString GetTitle() override { return L"Calibration Battery"; }
+    void FillKeys(KeyLegend& legend) override;
+    void OnKeyF10() override { SetPhase(0); }
+    void OnKeyTab() override { SetPhase(1); }
+    bool CanStart() override;
+    void OnStopped() override;
+
+    int32_t Phase() const { return phase_; }
+    double Reference() const { return reference_; }
+
+  protected:
+    void ShowValues() override;
+
+  private:
+    void SetPhase(int32_t phase);
+
+    int32_t phase_ = 0;
+    double reference_ = 7.4;
+    CalibBlock block_;
+};
+
+// ---- the shared dialogs of the calibration screens
+
+// Reads the block; "Error while reading flash!" on a failure.
+bool ReadCalibBlockShown(CalibBlock& block);
+// Writes the block with its read-back and tells the outcome.
+bool WriteCalibBlockShown(const CalibBlock& block);
+// The reference from `key` of section "TESTS" (the current value as
+// default), then "SET <reference> <unit> !!!" with OK and Cancel.
+bool AskReference(double& reference, const CString& unit, const wchar_t* key);
+bool Confirm(const CString& text);

@@ -1,0 +1,237 @@
+// The calibration page from the running instrument window: the settings
+// dialog that opens with it, a calibration run from the keys with its
+// results window and report line, a station that drives the run over a
+// serial link, and a station that cannot be reached.
+
+#include "modules/calibration/gui/screenmodulcalib.h"
+
+#include "device/links/commdev.h"
+#include "modules/calibration/gui/calibdialog.h"
+#include "modules/calibration/gui/kpwnd.h"
+#include "modules/calibration/kpthread.h"
+#include "tests/support/stationsim.h"
+#include "ui/dialogs/modalparamdlg.h"
+
+#include "calib_window.h"
+
+#include <cmath>
+#include <fstream>
+#include <sstream>
+
+namespace
+{
+
+using calibtest::CalibWindow;
+namespace fs = std::filesystem;
+
+class CalibrationPage : public CalibWindow
+{
+  protected:
+    void SetUp() override
+    {
+        CalibWindow::SetUp();
+        // The reference sensor gives the board's counts as millivolts; the
+        // exciter a tone on channel 2.
+        KpSettings settings;
+        settings.meas.board.channel = 1;
+        settings.meas.proc.settlingLen = 8192;
+        settings.meas.proc.measLen = 16384;
+        settings.meas.proc.measCnt = 5;
+        KpConnection connection;
+        ASSERT_TRUE(WriteKpConfigFile(ScreenModulCalib::SettingsPath(), connection, settings));
+        sim.setTone(0, 1, 159.15, 4e5);
+        sim.setNoise(0, 7, 0);
+    }
+    void TearDown() override
+    {
+        ParamTextEntry() = nullptr;
+        ScreenModulCalib::ResetStationLink();
+        CalibWindow::TearDown();
+    }
+
+    ScreenModulCalib* page() const { return dynamic_cast<ScreenModulCalib*>(dialog_->Page()); }
+
+    static std::wstring RowText(int row) { return page_of_test->ResultsWindow()->Texts().values[row]; }
+    static inline ScreenModulCalib* page_of_test = nullptr;
+};
+
+bool Near(const std::wstring& text, double value, double tolerance)
+{
+    return !text.empty() && std::fabs(std::stod(text) - value) <= tolerance;
+}
+
+TEST_F(CalibrationPage, RunFromTheKeysShowsTheResultsAndAppendsTheReport)
+{
+    start();
+    std::vector<TextEntryRequest> asked;
+    ParamTextEntry() = [&](const TextEntryRequest& r, CString& out) {
+        asked.push_back(r);
+        out = L"3";
+        return true;
+    };
+    uitest::DialogScript script;
+    script.when([] { return dynamic_cast<CalibDialog*>(gui::current_modal_window()) != nullptr; }).then([&] {
+        screenshot("calib_settings");
+    });
+    // Row 12, "Number of Measurements", is typed; row 18 switches the report on.
+    for (int i = 0; i < 11; ++i)
+        script.key(VK_DOWN);
+    script.key(VK_RIGHT);
+    for (int i = 0; i < 6; ++i)
+        script.key(VK_DOWN);
+    script.key(VK_RIGHT).key(VK_UP).key(VK_RETURN).key(VK_LEFT);
+    open(MODUL_CALIB, &script);
+
+    ScreenModulCalib* calib = page();
+    ASSERT_NE(calib, nullptr);
+    page_of_test = calib;
+    ASSERT_EQ(asked.size(), 1u);
+    EXPECT_EQ(asked[0].initial.str(), L"5");
+    EXPECT_EQ(calib->Settings().meas.proc.measCnt, 3u);
+    EXPECT_TRUE(calib->Settings().view.exportCsv);
+    // Saved at once.
+    KpConnection connection;
+    KpSettings stored;
+    ReadKpConfigFile(ScreenModulCalib::SettingsPath(), connection, stored);
+    EXPECT_EQ(stored.meas.proc.measCnt, 3u);
+    EXPECT_TRUE(stored.view.exportCsv);
+    ASSERT_NE(calib->ResultsWindow(), nullptr);
+    EXPECT_TRUE(calib->ResultsWindow()->IsWindowVisible());
+    EXPECT_EQ(calib->KeyStrip1().GetTextRef(0, CMyStatusBar::kLeft)->str(), L"Calibration (AC 2)");
+    // The page switched every channel's ICP supply off.
+    for (uint32_t c = 0; c < 4; ++c)
+        EXPECT_FALSE(GlobalInstrument().GetChannel(c)->icp) << c;
+    screenshot("calib_page");
+
+    press(VK_RETURN);
+    EXPECT_TRUE(calib->IsMeasuring());
+    // The series ends at three measurements; the run goes on until Enter.
+    ASSERT_TRUE(wait([&] { return calib->Results().a.size() == 3; }));
+    EXPECT_TRUE(calib->IsMeasuring());
+    press(VK_RETURN);
+    ASSERT_TRUE(wait([&] { return !calib->IsMeasuring(); }));
+    const KpResults& results = calib->Results();
+    ASSERT_EQ(results.a.size(), 3u);
+    EXPECT_EQ(RowText(0), L"3");
+    EXPECT_EQ(RowText(1), L"-");
+    EXPECT_TRUE(Near(RowText(2), 159.15, 0.05)) << RowText(2);
+    EXPECT_TRUE(Near(RowText(5), KpMedian(results.a), 1e-6));
+    EXPECT_FALSE(RowText(7).empty());
+    EXPECT_TRUE(calib->ResultsWindow()->HasSignal());
+    EXPECT_EQ(calib->State(), CALIB_DISCONNECTED);
+    screenshot("calib_results");
+
+    // One report line: the median frequency, then the three amplitudes.
+    std::ifstream report(fs::path(disc_.path()) / "calibration.csv", std::ios::binary);
+    std::string line;
+    ASSERT_TRUE(std::getline(report, line));
+    EXPECT_EQ(line.back(), '\r');
+    std::istringstream items(line);
+    std::vector<double> values;
+    for (std::string item; std::getline(items, item, ';');)
+        if (item != "\r")
+            values.push_back(std::stod(item));
+    ASSERT_EQ(values.size(), 4u);
+    EXPECT_NEAR(values[0], 159.15, 0.05);
+    for (size_t i = 0; i < 3; ++i)
+        EXPECT_NEAR(values[i + 1], results.a[i], std::fabs(results.a[i]) * 1e-5);
+    EXPECT_FALSE(std::getline(report, line));
+}
+
+TEST_F(CalibrationPage, AStationDrivesTheRunOverItsSerialLink)
+{
+    kr7test::StationSim station;
+    int attempts = 0;
+    StationLink link;
+    link.make = [] { return std::make_unique<CommDevSerial>(50, 1000); };
+    link.open = [&](CommDev& port, KpThread& thread, const KpConnection&) {
+        ++attempts;
+        if (!port.Open(station.Path()))
+            thread.Fail(L"Error open");
+    };
+    ScreenModulCalib::SetStationLink(link);
+    start();
+    uitest::DialogScript script;
+    script.when([] { return dynamic_cast<CalibDialog*>(gui::current_modal_window()) != nullptr; })
+        .key(VK_ESCAPE);
+    open(MODUL_CALIB, &script);
+    ScreenModulCalib* calib = page();
+    ASSERT_NE(calib, nullptr);
+    page_of_test = calib;
+    // Cancelled: the results window is there all the same.
+    ASSERT_NE(calib->ResultsWindow(), nullptr);
+
+    press(VK_F10);
+    EXPECT_EQ(calib->State(), CALIB_CONNECTING);
+    EXPECT_EQ(calib->KeyStrip1().GetTextRef(1, CMyStatusBar::kLeft)->str(), L"Connecting");
+    timers_.source.advance(ScreenModulCalib::kConnectMs);
+    gui::PumpMessages(false);
+    EXPECT_EQ(attempts, 1);
+    EXPECT_EQ(calib->State(), CALIB_CONNECTED);
+    ASSERT_TRUE(calib->IsMeasuring());
+    ASSERT_NE(calib->StationThread(), nullptr);
+
+    EXPECT_EQ(station.Ask("v;"), "1:3;");
+    EXPECT_EQ(station.Ask("s:meas.board.channel=1,meas.proc.settlingLen=8192,meas.proc.measLen=16384,"
+                          "meas.proc.measCnt=4;"),
+              "1;");
+    EXPECT_EQ(station.Ask("X;"), "1;");
+    std::string reply;
+    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (std::chrono::steady_clock::now() < limit) {
+        reply = station.Ask("g;");
+        if (reply.rfind("1:4 ", 0) == 0)
+            break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    ASSERT_EQ(reply.rfind("1:4 ", 0), 0u) << reply;
+    EXPECT_EQ(station.Ask("x;"), "1;");
+
+    ASSERT_TRUE(wait([&] { return !calib->IsMeasuring(); }));
+    EXPECT_EQ(calib->State(), CALIB_DISCONNECTED);
+    EXPECT_EQ(calib->StationThread(), nullptr);
+    // The station's settings reached the page and its window.
+    EXPECT_EQ(calib->Settings().meas.proc.measCnt, 4u);
+    EXPECT_EQ(RowText(0), L"4");
+    EXPECT_TRUE(Near(RowText(2), 159.15, 0.05)) << RowText(2);
+    screenshot("calib_station_results");
+}
+
+TEST_F(CalibrationPage, AnUnreachableStationKeepsThePageConnectingUntilF10)
+{
+    int attempts = 0;
+    StationLink link;
+    link.make = [] { return std::make_unique<CommDevSerial>(50, 1000); };
+    link.open = [&](CommDev& port, KpThread& thread, const KpConnection&) {
+        ++attempts;
+        if (!port.Open("/nonexistent/station"))
+            thread.Fail(L"Error open");
+    };
+    ScreenModulCalib::SetStationLink(link);
+    start();
+    uitest::DialogScript script;
+    script.when([] { return dynamic_cast<CalibDialog*>(gui::current_modal_window()) != nullptr; })
+        .key(VK_ESCAPE);
+    open(MODUL_CALIB, &script);
+    ScreenModulCalib* calib = page();
+    ASSERT_NE(calib, nullptr);
+
+    press(VK_F10);
+    for (int i = 1; i <= 3; ++i) {
+        timers_.source.advance(ScreenModulCalib::kConnectMs);
+        gui::PumpMessages(false);
+        EXPECT_EQ(attempts, i);
+        EXPECT_EQ(calib->State(), CALIB_CONNECTING);
+        EXPECT_FALSE(calib->IsMeasuring());
+    }
+    EXPECT_EQ(box(), nullptr); // port errors are not shown
+    press(VK_F10);
+    EXPECT_EQ(calib->State(), CALIB_DISCONNECTED);
+    timers_.source.advance(3 * ScreenModulCalib::kConnectMs);
+    gui::PumpMessages(false);
+    EXPECT_EQ(attempts, 3);
+    EXPECT_GE(log_.Count("shift kdown: start connecting"), 1);
+    EXPECT_GE(log_.Count("shift kdown: stop connecting"), 1);
+}
+
+} // namespace

@@ -1,0 +1,384 @@
+// The self-tests page from the running instrument window against the
+// simulated board: stepping through the test screens, each statistics
+// screen run with the board's words, the stroboscope's keys, and the
+// battery calibration that writes its constant into the board's flash only
+// when asked to, keeping the old block when the write fails.
+
+#include "modules/calibration/gui/screenmodultests.h"
+
+#include "modules/calibration/gui/testscreen.h"
+#include "ui/dialogs/modalparamdlg.h"
+#include "ui/widgets/keylegend.h"
+
+#include "calib_window.h"
+
+#include <cfloat>
+#include <map>
+
+namespace
+{
+
+using calibtest::CalibWindow;
+
+std::vector<std::wstring> texts(const std::vector<CString>& lines)
+{
+    std::vector<std::wstring> out;
+    for (const CString& line : lines)
+        out.push_back(line.str());
+    return out;
+}
+
+// Advances the window clock from a message of its own, so that a box the
+// tick opens runs its loop outside the script's step.
+class ClockStep : public CWnd
+{
+  public:
+    static constexpr UINT kAdvance = WM_APP + 201;
+    explicit ClockStep(gui::ManualTimerSource& source) : source_(source)
+    {
+        Create(nullptr, nullptr, WS_POPUP, RECT{0, 0, 1, 1}, nullptr, 0);
+    }
+    ~ClockStep() override { DestroyWindow(); }
+    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override
+    {
+        if (message != kAdvance)
+            return CWnd::WindowProc(message, wParam, lParam);
+        source_.advance(25);
+        return 0;
+    }
+
+  private:
+    gui::ManualTimerSource& source_;
+};
+
+class TestsPage : public CalibWindow
+{
+  protected:
+    void SetUp() override
+    {
+        CalibWindow::SetUp();
+        GlobalConfig().SetBool(L"TESTS", L"extended tests", true);
+    }
+    void TearDown() override
+    {
+        ParamTextEntry() = nullptr;
+        CalibWindow::TearDown();
+    }
+
+    ScreenModulTests* page() const { return dynamic_cast<ScreenModulTests*>(dialog_->Page()); }
+    std::wstring strip(int row) const
+    {
+        const CString* text = page()->KeyStrip1().GetTextRef(row, CMyStatusBar::kLeft);
+        return text ? text->str() : std::wstring();
+    }
+
+    // Answers the next message box whose text is `text` with `bit`,
+    // keeping its detail line.
+    void answer(uitest::DialogScript& script, const std::wstring& text, uint32_t bit)
+    {
+        // The page's clock runs on while the script waits: the run that
+        // asks the next question goes on meanwhile.
+        script
+            .when([this, text] {
+                if (box() == nullptr)
+                    clock_.PostMessage(ClockStep::kAdvance, 0, 0);
+                return box() != nullptr && box()->MainText().str() == text;
+            })
+            .then([this, bit] {
+                shown_.push_back(box()->MainText().str());
+                details_.push_back(box()->DetailText().str());
+                for (const auto& [vk, b] : box()->KeyMap())
+                    if (b == bit) {
+                        uitest::DialogScript::press(vk);
+                        return;
+                    }
+                ADD_FAILURE() << "no key for the answer";
+            });
+    }
+
+    // Runs the current screen until its values were polled `polls` times,
+    // then stops it with Enter.
+    void run(size_t polls)
+    {
+        auto* stat = dynamic_cast<TestScreenStat*>(page()->CurrentTest());
+        ASSERT_NE(stat, nullptr);
+        press(VK_RETURN);
+        ASSERT_TRUE(page()->IsMeasuring());
+        ASSERT_TRUE(wait([&] { return stat->Values().count >= polls; }))
+            << stat->Engine().GetErrorText() << " polls " << stat->Values().count;
+        press(VK_RETURN);
+        ASSERT_TRUE(wait([&] { return !page()->RunActive(); }));
+    }
+
+    std::array<uint8_t, kCalibBlockSize> flash()
+    {
+        std::array<uint8_t, kCalibBlockSize> bytes{};
+        sim.flash(bytes.data());
+        return bytes;
+    }
+
+    std::vector<std::wstring> shown_, details_;
+    ClockStep clock_{timers_.source};
+};
+
+TEST_F(TestsPage, StatisticsScreensShowTheBoardsWords)
+{
+    // 25 Hz of tacho, 7.4 V, 20.0 °C inside, a failed outer sensor.
+    sim.setStat(0, 12582912 / 25, 56721, 14658, 0xE12C);
+    start();
+    open(MODUL_TESTS);
+    ScreenModulTests* tests = page();
+    ASSERT_NE(tests, nullptr);
+    ASSERT_EQ(tests->Count(), 5u);
+    EXPECT_EQ(strip(0), L"Test 1 / 5");
+    EXPECT_EQ(strip(1), L"Temperature / Battery");
+
+    run(2);
+    EXPECT_EQ(
+        texts(tests->CurrentTest()->Lines()),
+        (std::vector<std::wstring>{L"Tin: 20.0 \u00B0C", L"Tout: error I2C (0xe12c)", L"Vbat: 7.40 V"}));
+    EXPECT_GE(log_.Count("ScreenModulTests starting meas"), 1);
+    EXPECT_EQ(sim.isStreaming(0), 0);
+    screenshot("tests_temperature");
+
+    press(VK_F6);
+    EXPECT_EQ(strip(0), L"Test 2 / 5");
+    EXPECT_EQ(strip(1), L"Strobo");
+    auto* strobo = dynamic_cast<TestScreenStrobo*>(tests->CurrentTest());
+    ASSERT_NE(strobo, nullptr);
+    // Typed values and steps stay within 1 to 111 Hz.
+    std::vector<CString> typed = {L"0", L"20000", L"30"};
+    std::vector<std::wstring> prompts;
+    ParamTextEntry() = [&](const TextEntryRequest& r, CString& out) {
+        prompts.push_back(r.prompt.str() + L"=" + r.initial.str());
+        out = typed[prompts.size() - 1];
+        return true;
+    };
+    struct Step {
+        UINT key;
+        double hz;
+    };
+    for (const Step s : {Step{VK_F10, 1.0}, Step{VK_DOWN, 1.0}, Step{VK_UP, 61.0 / 60.0}, Step{VK_F10, 111.0},
+                         Step{VK_LEFT, 111.0}, Step{VK_RIGHT, 110.0}, Step{VK_TAB, 30.0}}) {
+        press(s.key);
+        EXPECT_NEAR(strobo->ShownFrequency(), s.hz, 1e-4) << s.key;
+    }
+    EXPECT_EQ(prompts, (std::vector<std::wstring>{L"RPM=60", L"RPM=61", L"Hz=110"}));
+    EXPECT_EQ(texts(strobo->Lines()), (std::vector<std::wstring>{L"USER", L"30 Hz", L"1.8e+03 RPM"}));
+    // TACHO: the board's period word gives the frequency.
+    press(VK_ESCAPE);
+    run(2);
+    EXPECT_EQ(texts(strobo->Lines()), (std::vector<std::wstring>{L"TACHO", L"25 Hz", L"1.5e+03 RPM"}));
+    screenshot("tests_strobo");
+
+    press(VK_F6);
+    EXPECT_EQ(strip(1), L"ICP Separation");
+    press(VK_F6);
+    EXPECT_EQ(strip(1), L"Calibration AC");
+    press(VK_F6);
+    EXPECT_EQ(strip(0), L"Test 5 / 5");
+    EXPECT_EQ(strip(1), L"Calibration Battery");
+    press(VK_F6); // the last test: nothing
+    EXPECT_EQ(strip(0), L"Test 5 / 5");
+    for (size_t back = 4; back >= 1; --back) {
+        press(VK_F5);
+        EXPECT_EQ(tests->Current(), back - 1);
+    }
+}
+
+TEST_F(TestsPage, BatteryCalibrationWritesTheCheckedConstantOnlyWhenAsked)
+{
+    // 7.0 V measured against the 7.4 V reference.
+    sim.setStat(0, 0, 53657, 14658, 14658);
+    start();
+    open(MODUL_TESTS);
+    ASSERT_NE(page(), nullptr);
+    for (int i = 0; i < 4; ++i)
+        press(VK_F6);
+    auto* battery = dynamic_cast<TestScreenCalibBat*>(page()->CurrentTest());
+    ASSERT_NE(battery, nullptr);
+    const auto before = flash();
+
+    // The blank flash is not at its defaults: the default goes in first.
+    uitest::DialogScript script;
+    answer(script, L"Battery calibration constants is not default!!!\nWrite default?", msgbtn::Yes);
+    answer(script, L"Writing successful", msgbtn::Ok);
+    answer(script, L"SET 7.4 V !!!", msgbtn::Ok);
+    answer(script, L"Write battery calibration constant?", msgbtn::Yes);
+    answer(script, L"Writing successful", msgbtn::Ok);
+    script.start();
+    press(VK_RETURN);
+    ASSERT_TRUE(wait([&] { return script.finished() && !page()->RunActive(); }));
+    ASSERT_EQ(details_.size(), 5u);
+    EXPECT_EQ(details_[0], L"battery: cal = 0\n");
+    EXPECT_EQ(details_[3], L"battery: 1.05711 ");
+    EXPECT_EQ(battery->Phase(), 1);
+    CalibBlock stored;
+    stored.bytes = flash();
+    EXPECT_FLOAT_EQ(stored.Battery(), static_cast<float>(7.4 / (53657 / 65536.0 * 8.55)));
+    // Only the battery constant and the check byte changed.
+    for (size_t i = 0; i < kCalibBlockSize; ++i) {
+        if (i < 75 || (i > 78 && i != 527)) {
+            EXPECT_EQ(stored.bytes[i], before[i]) << i;
+        }
+    }
+    screenshot("tests_battery");
+}
+
+// The flash at its defaults, the screen on the battery calibration.
+class BatteryCalibration : public TestsPage
+{
+  protected:
+    TestScreenCalibBat* open_at_defaults(uint16_t batteryWord)
+    {
+        sim.setStat(0, 0, batteryWord, 14658, 14658);
+        CalibBlock defaults;
+        defaults.SetBattery(1.0f);
+        EXPECT_EQ(WriteCalibBlock(defaults), FlashResult::Ok);
+        start();
+        open(MODUL_TESTS);
+        if (page() == nullptr)
+            return nullptr;
+        for (int i = 0; i < 4; ++i)
+            press(VK_F6);
+        return dynamic_cast<TestScreenCalibBat*>(page()->CurrentTest());
+    }
+};
+
+TEST_F(BatteryCalibration, ALowReadingWarnsAndAFailedWriteKeepsTheFlash)
+{
+    TestScreenCalibBat* battery = open_at_defaults(20000);
+    ASSERT_NE(battery, nullptr);
+    const auto before = flash();
+    // At its defaults nothing is asked before the reference.
+    uitest::DialogScript script;
+    answer(script, L"SET 7.4 V !!!", msgbtn::Ok);
+    answer(script, L"Write battery calibration constant?", msgbtn::Yes);
+    answer(script, L"Error while reading flash!", msgbtn::Ok);
+    script.start();
+    sim.failWrites(0, 0xFE, 1);
+    press(VK_RETURN);
+    ASSERT_TRUE(wait([&] { return script.finished() && !page()->RunActive(); }));
+    EXPECT_EQ(shown_.front(), L"SET 7.4 V !!!");
+    ASSERT_EQ(details_.size(), 3u);
+    EXPECT_EQ(details_[1], L"battery: 2.83606 WARNING");
+    EXPECT_EQ(flash(), before);
+    EXPECT_EQ(battery->Phase(), 0);
+}
+
+TEST_F(BatteryCalibration, AReadingOfZeroVoltsWritesNothing)
+{
+    TestScreenCalibBat* battery = open_at_defaults(0);
+    ASSERT_NE(battery, nullptr);
+    const auto before = flash();
+    uitest::DialogScript script;
+    answer(script, L"SET 7.4 V !!!", msgbtn::Ok);
+    answer(script, L"No battery calibration constant", msgbtn::Ok);
+    script.start();
+    press(VK_RETURN);
+    ASSERT_TRUE(wait([&] { return script.finished() && !page()->RunActive(); }));
+    EXPECT_EQ(shown_, (std::vector<std::wstring>{L"SET 7.4 V !!!", L"No battery calibration constant"}));
+    EXPECT_EQ(flash(), before);
+    EXPECT_EQ(battery->Phase(), 0);
+}
+
+TEST_F(TestsPage, IcpSeparationMarksTheChannelOutsideItsLimits)
+{
+    GlobalConfig().SetBool(L"TESTS", L"extended tests", false);
+    // Channel 3's sensor gives nothing.
+    sim.setTone(0, 2, 250, 0);
+    sim.setNoise(0, 1, 0);
+    start();
+    open(MODUL_TESTS);
+    ScreenModulTests* tests = page();
+    ASSERT_NE(tests, nullptr);
+    ASSERT_EQ(tests->Count(), 2u);
+    EXPECT_EQ(strip(0), L"Test 1 / 2");
+    EXPECT_EQ(strip(1), L"ICP Separation");
+    auto* icp = dynamic_cast<TestScreenIcp*>(tests->CurrentTest());
+    ASSERT_NE(icp, nullptr);
+
+    press(VK_F3); // ALL
+    EXPECT_EQ(icp->Icp(), (std::array<bool, 4>{true, true, true, true}));
+    for (uint32_t c = 0; c < 4; ++c)
+        EXPECT_TRUE(GlobalInstrument().GetChannel(c)->icp) << c;
+    press(VK_RETURN);
+    ASSERT_TRUE(tests->IsMeasuring());
+    ASSERT_TRUE(wait([&] {
+        for (int c = 0; c < 4; ++c)
+            if (icp->Value(c) == DBL_MAX)
+                return false;
+        return true;
+    }));
+    if (tests->RunActive())
+        press(VK_RETURN);
+    ASSERT_TRUE(wait([&] { return !tests->RunActive(); }));
+    icp->Tick();
+    EXPECT_EQ(icp->Alarms(), (std::vector<bool>{false, false, true, false}));
+    ASSERT_EQ(icp->Lines().size(), 4u);
+    EXPECT_EQ(icp->Lines()[2].str(), L"AC 3: 0 mV");
+    // With two or more channels on the pattern stays after the run.
+    EXPECT_EQ(icp->Icp(), (std::array<bool, 4>{true, true, true, true}));
+    screenshot("tests_icp");
+}
+
+TEST_F(TestsPage, AcCalibrationWritesTheConstantsOfTheMeasuredChannels)
+{
+    GlobalConfig().SetBool(L"TESTS", L"extended tests", false);
+    // Each channel its own level: 1.0, 1.1, 1.2 and 1.3 times the first.
+    for (int c = 0; c < 4; ++c)
+        sim.setTone(0, c, 50.0 + 100.0 * c, 1e6 * (1.0 + 0.1 * c));
+    start();
+    open(MODUL_TESTS);
+    ASSERT_NE(page(), nullptr);
+    press(VK_F6);
+    EXPECT_EQ(strip(0), L"Test 2 / 2");
+    EXPECT_EQ(strip(1), L"Calibration AC");
+    auto* ac = dynamic_cast<TestScreenCalibAc*>(page()->CurrentTest());
+    ASSERT_NE(ac, nullptr);
+
+    // The blank flash is not at its defaults: they go in first.
+    uitest::DialogScript script;
+    answer(script, L"AC calibration constants are not default!!!\nWrite defaults?", msgbtn::Yes);
+    answer(script, L"Writing successful", msgbtn::Ok);
+    answer(script, L"SET 100 mV !!!", msgbtn::Ok);
+    // All averages in, the user ends the run.
+    script
+        .when([&] {
+            clock_.PostMessage(ClockStep::kAdvance, 0, 0);
+            for (int c = 0; c < 4; ++c)
+                if (!ac->Complete(c))
+                    return false;
+            return true;
+        })
+        .then([&] {
+            if (page()->IsMeasuring())
+                uitest::DialogScript::press(VK_RETURN);
+        });
+    answer(script, L"Write ac calibration constants?", msgbtn::Yes);
+    answer(script, L"Writing successful", msgbtn::Ok);
+    script.start();
+    press(VK_RETURN);
+    ASSERT_TRUE(wait([&] { return script.finished() && !page()->RunActive(); }));
+    ASSERT_EQ(details_.size(), 5u);
+    EXPECT_EQ(details_[0], L"AC 1: cal = 0\nAC 2: cal = 0\nAC 3: cal = 0\nAC 4: cal = 0\n");
+    EXPECT_EQ(ac->Phase(), 1);
+    CalibBlock stored;
+    stored.bytes = flash();
+    std::wstring expected;
+    for (int c = 0; c < 4; ++c) {
+        ASSERT_TRUE(ac->Complete(c)) << c;
+        EXPECT_NEAR(ac->Value(c) / ac->Value(0), 1.0 + 0.1 * c, 0.01) << c;
+        const auto constant = static_cast<float>(100.0 / ac->Value(c));
+        EXPECT_EQ(stored.Ac(c), constant) << c;
+        CString line;
+        line.Format(L"AC %d: %g WARNING\n", c + 1, static_cast<double>(constant));
+        expected += line.str();
+    }
+    // About 1.2 V against the 100 mV reference: far outside 0.5 to 1.5.
+    EXPECT_EQ(details_[3], expected);
+    EXPECT_EQ(ac->Corner().str(), L"8 / 8");
+    screenshot("tests_calibration_ac");
+}
+
+} // namespace
