@@ -779,8 +779,8 @@ void ScreenModulAnalyser::AddNamedItem(
     CString name = proposal;
     k7700_item* item = nullptr;
     for (;;) {
-        CTextEditDlg dialog(prompt, name, static_cast<int>(k7700::kItemNameBytes),
-                            &ExcludedNameCharacters(), false);
+        CTextEditDlg dialog(prompt, name, static_cast<int>(k7700::kItemNameBytes), &ExcludedNameCharacters(),
+                            false);
         if (dialog.DoModal() != 1)
             return;
         name = dialog.GetText();

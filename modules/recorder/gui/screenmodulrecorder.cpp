@@ -1046,8 +1046,8 @@ void ScreenModulRecorder::SaveSelection()
     proposal += L"_";
     bool saved = false;
     for (;;) {
-        CTextEditDlg dialog(lang::Messages::EnterNewName(), proposal, kNameLength,
-                            &ExcludedNameCharacters(), false);
+        CTextEditDlg dialog(lang::Messages::EnterNewName(), proposal, kNameLength, &ExcludedNameCharacters(),
+                            false);
         if (dialog.DoModal() != 1)
             return;
         proposal = dialog.GetText();
