@@ -2,6 +2,7 @@
 
 #include "app/gui/kr7dlg.h"
 #include "app/modultable.h"
+#include "modules/analyzer/gui/bumptestpage.h"
 #include "ui/pages/screenlauncher.h"
 
 #include <memory>
@@ -18,4 +19,5 @@ void InstallModulPages()
             moduls.push_back(static_cast<uint32_t>(type));
     InstallModulPage(MODUL_MAIN,
                      [moduls](const CString&) { return std::make_unique<ScreenLauncher>(moduls); });
+    InstallModulPage(MODUL_BUMPTEST, [](const CString&) { return std::make_unique<ScreenModulBumpTest>(); });
 }
