@@ -78,12 +78,16 @@ class BumpTestPage : public uitest::KeyModelTest
     }
 
     // The structure rings at 80 Hz after every strike, decaying with a time
-    // constant of 50 ms; a strike of `amplitude` every 2.5 s.
+    // constant of 50 ms; a strike of `amplitude` every 2.5 s, over a steady
+    // hum of amplitude 1 at 300 Hz (the floor a real sensor never goes
+    // below).
     void Strike(double amplitude)
     {
         kr7test::write_bytes(dir / "hits.json",
-                             R"({"AC1": {"type": "shocks", "ampl": )" + std::to_string(amplitude) +
-                                 R"(, "freq": 0.4, "phase": 300, "tau": 0.05, "inner freq": 80}})");
+                             R"({"AC1": {"type": "sum", "generators": [{"type": "shocks", "ampl": )" +
+                                 std::to_string(amplitude) +
+                                 R"(, "freq": 0.4, "phase": 300, "tau": 0.05, "inner freq": 80},)"
+                                 R"({"type": "sine", "ampl": 1, "freq": 300}]}})");
     }
 
     // Opens the page as the main window does; the settings dialog it opens
@@ -210,6 +214,71 @@ TEST_P(BumpTestPage, TheTriggerIsTheLevelShareOfTheFirstLargestPeak)
         EXPECT_EQ(trigger->channel, c.channel) << c.first << " " << c.second;
         EXPECT_FLOAT_EQ(trigger->level, c.level);
     }
+}
+
+// Test hits until the panel shows a peak, then Stop (`beforeStop` runs just
+// before it): the sub-screen takes the trigger from the largest peak and the
+// page starts the hit phase.
+void hit_until_the_trigger_is_set(ScreenModulBumpTest& page,
+                                  const std::function<bool(std::function<bool()>)>& run,
+                                  const std::function<void()>& beforeStop = {})
+{
+    page.StartMeas(false);
+    ASSERT_TRUE(page.IsMeasuring()) << (page.StartErrors().empty()
+                                            ? ""
+                                            : sys::wide_to_utf8(page.StartErrors().back().str()));
+    EXPECT_EQ(page.Sub()->TextLine()->text.str(), lang::BumpTest::MakeHits());
+    ASSERT_TRUE(run([&] { return page.Sub()->Shown().value > 0.0; }));
+    if (beforeStop)
+        beforeStop();
+    page.OnKeyEscape();
+    ASSERT_TRUE(run([&] { return !page.Sub()->IsActive(); }));
+    ASSERT_NE(page.GraphWindow(), nullptr);
+}
+
+uint32_t readings_done(DataBuffer& buffer)
+{
+    std::lock_guard guard(buffer.GetLock());
+    return buffer.hasRecord && buffer.currentHeader != nullptr ? buffer.currentHeader->readingsDone : 0;
+}
+
+TEST_P(BumpTestPage, EveryHitGivesOneAverageUntilTheHitsAreComplete)
+{
+    Open();
+    page->Settings().hits = 2;
+    page->BuildBuffers();
+    auto run = [this](const std::function<bool()>& done) { return RunUntil(done); };
+    hit_until_the_trigger_is_set(*page, run);
+    Shot("hitting");
+    // The strikes (1 g at the sensor) set the trigger, not the hum (0.01 g).
+    EXPECT_GT(page->Sub()->MaxPeak(), 0.5);
+    const TriggerParam* trigger = GlobalInstrument().GetModulTrigger(0);
+    ASSERT_NE(trigger, nullptr);
+    EXPECT_EQ(trigger->source, TRIGGER_AMPLITUDE);
+    EXPECT_NEAR(trigger->level, 0.25 * page->Sub()->MaxPeak(), 1e-6);
+    // The engine stops by itself once both hits are averaged.
+    ASSERT_TRUE(RunUntil([&] { return !page->IsMeasuring(); }, 40));
+    EXPECT_EQ(readings_done(*page->SpectrumBuffers().front()), 2u);
+    EXPECT_EQ(Text(), lang::BumpTest::PressStartForMeasurementRepeating());
+    Shot("results");
+}
+
+TEST_P(BumpTestPage, StrikesBelowTheTriggerAreNotCounted)
+{
+    Open();
+    page->Settings().hits = 2;
+    page->BuildBuffers();
+    auto run = [this](const std::function<bool()>& done) { return RunUntil(done); };
+    // Hard test hits set the trigger; the strikes that follow are a tenth
+    // of them, under the 25 % level.
+    hit_until_the_trigger_is_set(*page, run, [this] { Strike(10.0); });
+    ASSERT_TRUE(page->IsMeasuring());
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(3);
+    RunUntil([&] { return std::chrono::steady_clock::now() > until; });
+    EXPECT_EQ(readings_done(*page->SpectrumBuffers().front()), 0u);
+    EXPECT_EQ(Text(), L"Make 2 hits");
+    page->OnKeyEscape();
+    ASSERT_TRUE(RunUntil([&] { return !page->IsMeasuring(); }));
 }
 
 INSTANTIATE_TEST_SUITE_P(Layouts, BumpTestPage, testing::Values(0, 2),
