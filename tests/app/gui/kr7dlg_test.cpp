@@ -589,6 +589,8 @@ TEST_P(InstrumentWindow, TheLauncherOpensTheBumpTestPageInTriggerSetting)
     EXPECT_TRUE(page->Sub()->IsActive());
     EXPECT_NE(page->Sub()->ValuesPanel(), nullptr);
     EXPECT_EQ(page->GraphWindow(), nullptr);
+    page->UpdateWindow();
+    gui::PumpMessages(false);
     screenshot("bumptest");
     // Escape while idle goes back to the launcher.
     EXPECT_TRUE(page->OnKeyEscape());
