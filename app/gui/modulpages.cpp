@@ -3,6 +3,7 @@
 #include "app/gui/kr7dlg.h"
 #include "app/modultable.h"
 #include "modules/advbalancer/gui/screenmoduladvbalancer.h"
+#include "modules/analyzer/gui/bumptestpage.h"
 #include "modules/analyzer/gui/screenmodulanalyser.h"
 #include "modules/balancer/gui/screenmodulbalancer.h"
 #include "modules/calibration/gui/screenmodulcalib.h"
@@ -36,6 +37,7 @@ void InstallModulPages()
             page->startArgument = argument;
             return page;
         });
+    InstallModulPage(MODUL_BUMPTEST, [](const CString&) { return std::make_unique<ScreenModulBumpTest>(); });
     InstallModulPage(MODUL_RECORDER, [](const CString& argument) {
         auto page = std::make_unique<ScreenModulRecorder>();
         page->startArgument = argument;

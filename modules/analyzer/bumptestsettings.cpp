@@ -20,17 +20,15 @@ namespace
 constexpr float kWindowShiftMs = -20.0f;
 constexpr float kWindowLengthMs = 1000.0f;
 
-// The measurement options a bump-test spectrum takes, as the trigger-setting
-// items do.
-void set_bump_test_options(MeasOptions& options)
+} // namespace
+
+void SetBumpTestOptions(MeasOptions& options)
 {
     options.enum21 = 1;
     options.enum41 = 0;
     options.enum45 = 0;
     options.flag72 = false;
 }
-
-} // namespace
 
 BumpTestSettings::BumpTestSettings(int32_t unitsType) : unit(DefaultUnit(unitsType)) {}
 
@@ -78,7 +76,7 @@ k7700_item BumpTestSettings::MakeItem(int32_t unitsType, uint32_t index) const
     k7700_item::MakeDefaultMeas(item);
     MeasDefinition& definition = item.data.definition;
     definition.active = true;
-    set_bump_test_options(definition.options);
+    SetBumpTestOptions(definition.options);
 
     DataCellTypeParam& cell = definition.cell_type;
     cell.dataType = DT_SPEC;

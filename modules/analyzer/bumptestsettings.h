@@ -55,6 +55,10 @@ struct BumpTestSettings {
     float highpass = 10.0f;      // Hz
 };
 
+// The measurement options of every bump-test measurement: the hit spectra
+// and the peak measurements of trigger setting.
+void SetBumpTestOptions(MeasOptions& options);
+
 // The spectrum lines for `samples`: the largest 25 x 2^k (k = 0 to 17) not
 // above it; 0 below 25.
 uint32_t LinesForSamples(uint32_t samples);

@@ -18,6 +18,7 @@
 #include "core/fs/apppaths.h"
 #include "device/instrument/instrumentglobals.h"
 #include "device/links/batterychecker.h"
+#include "modules/analyzer/gui/bumptestpage.h"
 #include "platform/gui/app.h"
 #include "platform/gui/msgloop.h"
 #include "platform/gui/sysmetrics.h"
@@ -26,6 +27,7 @@
 #include "platform/gui/wnd.h"
 #include "platform/sys/codepage.h"
 #include "text/langtexts.h"
+#include "ui/dialogs/modalparamdlg.h"
 #include "ui/dialogs/notifywnd.h"
 #include "ui/pages/screen.h"
 #include "ui/pages/screenlauncher.h"
@@ -41,6 +43,7 @@
 #include "tests/support/fs_testutil.h"
 #include "tests/support/mainlog_capture.h"
 #include "tests/support/recording_control.h"
+#include "tests/ui/dialog_script.h"
 
 #include <QImage>
 #include <QTimer>
@@ -580,6 +583,35 @@ TEST_P(InstrumentWindow, KeyButtonsShowTheWindowsOwnKeyPictures)
             EXPECT_EQ(btn_windows().buttons[i].normalBackground, SharedKeyPicture(placement)) << i;
         }
     }
+}
+
+TEST_P(InstrumentWindow, TheLauncherOpensTheBumpTestPageInTriggerSetting)
+{
+    InstallModulPages();
+    CKR7Dlg& dialog = start();
+    // The page opens with its settings dialog; Escape keeps the settings.
+    uitest::DialogScript script;
+    script.when([] { return dynamic_cast<ModalParamDlg*>(gui::current_modal_window()) != nullptr; })
+        .key(VK_ESCAPE);
+    script.start();
+    dialog.PostMessage(WM_SWITCH_SCREEN, 0, MODUL_BUMPTEST);
+    gui::PumpMessages(false);
+    ASSERT_TRUE(script.finished());
+    auto* page = dynamic_cast<ScreenModulBumpTest*>(dialog.Page());
+    ASSERT_NE(page, nullptr);
+    EXPECT_EQ(CurrentScreen(), page);
+    ASSERT_NE(page->Sub(), nullptr);
+    EXPECT_TRUE(page->Sub()->IsActive());
+    EXPECT_NE(page->Sub()->ValuesPanel(), nullptr);
+    EXPECT_EQ(page->GraphWindow(), nullptr);
+    page->UpdateWindow();
+    gui::PumpMessages(false);
+    screenshot("bumptest");
+    // Escape while idle goes back to the launcher.
+    EXPECT_TRUE(page->OnKeyEscape());
+    gui::PumpMessages(false);
+    EXPECT_EQ(dialog.Page(), nullptr);
+    EXPECT_EQ(CurrentScreen(), dialog.Launcher());
 }
 
 INSTANTIATE_TEST_SUITE_P(Layouts, InstrumentWindow, ::testing::Values(0, 1, 2));

@@ -1,0 +1,378 @@
+#include "modules/analyzer/gui/bumptestpage.h"
+
+#include "app/iniconfig.h"
+#include "device/instrument/instrumentglobals.h"
+#include "engine/measengine.h"
+#include "graphs/gui/graphcontainer.h"
+#include "model/buffer/databuffer.h"
+#include "model/project/projectbufferlink.h"
+#include "platform/gui/vkeys.h"
+#include "text/langtexts.h"
+#include "ui/dialogs/msgdlg.h"
+#include "ui/dialogs/paramsnewdlg.h"
+#include "ui/pages/measenginegui.h"
+#include "ui/widgets/keylegend.h"
+#include "ui/widgets/softkeys.h"
+
+#include <algorithm>
+#include <mutex>
+
+using namespace k7700;
+
+namespace
+{
+
+const wchar_t kSettingsSection[] = L"BUMP TEST";
+
+// The settings dialog's rows over `settings`.
+ParamList settings_rows(BumpTestSettings& settings)
+{
+    BumpTestSettingsParams params;
+    params.settings = &settings;
+    params.conditions = std::make_shared<DataCellTypeParam::ParamsConditions>();
+    return params.ToParamList();
+}
+
+// The dialog over the page's settings record.
+struct SettingsRecord {
+    ParamList ToParamList() const { return settings_rows(*settings); }
+    BumpTestSettings* settings = nullptr;
+};
+
+} // namespace
+
+ScreenModulBumpTest::ScreenModulBumpTest() : m_settings(GlobalSettings().unitsType) {}
+
+ScreenModulBumpTest::~ScreenModulBumpTest()
+{
+    // The engine measures the buffers below: it goes first.
+    if (engine_) {
+        engine_->StopAll();
+        engine_->Close();
+        engine_.reset();
+        MeasEngineGuiUtils::Destroy();
+    }
+    m_subscreen.reset();
+    m_graphWnd.reset();
+    m_buffers.clear();
+}
+
+void ScreenModulBumpTest::Initialize()
+{
+    ScreenModul::Initialize();
+    GlobalConfig().LoadParamList(kSettingsSection, settings_rows(m_settings), false);
+    BuildBuffers();
+    RefreshKeys();
+    UpdateTitle();
+}
+
+void ScreenModulBumpTest::OnOpened()
+{
+    EditSettings();
+}
+
+void ScreenModulBumpTest::Cleanup(int)
+{
+    countDown_.reset();
+    if (engine_)
+        EndEngine();
+    DeleteGraphs();
+}
+
+void ScreenModulBumpTest::EditSettings()
+{
+    const BumpTestSettings before = m_settings;
+    ParamsNewDlgTemplate<SettingsRecord> dialog;
+    BumpTestSettings edited = m_settings;
+    dialog.record.settings = &edited;
+    if (dialog.DoModal(false)) {
+        m_subscreen.reset();
+        DeleteGraphs();
+        m_settings = edited;
+        if (m_settings != before) {
+            BuildBuffers();
+            GlobalConfig().SaveParamList(kSettingsSection, settings_rows(m_settings));
+            GlobalConfig().Save();
+        }
+    }
+    if (!m_subscreen)
+        CreateSubscreen();
+    RefreshKeys();
+    UpdateTitle();
+}
+
+void ScreenModulBumpTest::CreateSubscreen()
+{
+    BumpTestInRouteSettings route;
+    route.FromSettings(m_settings);
+    m_subscreen = std::make_unique<BumpTestSubscreen>(
+        this, this, route, [this] { DeleteGraphs(); },
+        [this] {
+            CreateGraphs();
+            StartMeas(true);
+        },
+        [this] { CreateGraphs(); }, BumpTestSubscreen::kPageMode);
+}
+
+void ScreenModulBumpTest::BuildBuffers()
+{
+    m_buffers.clear();
+    const std::vector<k7700_item> items = m_settings.ToItems(GlobalSettings().unitsType);
+    for (size_t i = 0; i < items.size(); ++i) {
+        MeasItem item = ProjectBufferLink::ToMeasItem(items[i]);
+        item.id = static_cast<int32_t>(i + 1);
+        std::unique_ptr<DataBuffer> buffer(DataBuffer::Create(&item, nullptr));
+        if (buffer)
+            m_buffers.push_back(std::move(buffer));
+    }
+}
+
+std::vector<DataBuffer*>& ScreenModulBumpTest::GetBuffers(std::vector<DataBuffer*>& buffers)
+{
+    buffers.clear();
+    for (const auto& buffer : m_buffers)
+        buffers.push_back(buffer.get());
+    return buffers;
+}
+
+void ScreenModulBumpTest::CreateGraphs()
+{
+    DeleteGraphs();
+    RECT area = m_subscreen ? m_subscreen->GetGraphArea() : RECT{0, 0, 0, 0};
+    if (area.right <= area.left || area.bottom <= area.top) {
+        GetClientRect(&area);
+        RECT page{};
+        GetWindowRect(&page);
+        area.top = std::max<LONG>(area.top, ScreenContentTop() - page.top);
+    }
+    m_graphWnd = std::make_unique<CGraphWnd>(this, &KeyStrip1(), nullptr, area);
+    std::vector<DataBuffer*> buffers;
+    m_graphWnd->AddGraphsFromList(GetBuffers(buffers));
+    m_graphWnd->SelectGraph(0);
+}
+
+void ScreenModulBumpTest::DeleteGraphs()
+{
+    if (engine_)
+        EndEngine();
+    m_graphWnd.reset();
+}
+
+// ---- the measurement ----------------------------------------------------------------
+
+void ScreenModulBumpTest::StartMeas(bool)
+{
+    if (IsMeasuring() || !m_subscreen)
+        return;
+    UpdateTitle();
+    if (CheckBattery(true))
+        return;
+    if (!MeasEngineGuiUtils::CanStart())
+        return;
+    // A hit phase without a usable peak goes back to trigger setting here,
+    // so this start measures what the sub-screen's phase needs.
+    m_subscreen->BeforeStart();
+    std::vector<DataBuffer*> buffers;
+    if (m_subscreen->IsActive())
+        buffers = m_subscreen->GetBuffers();
+    else
+        GetBuffers(buffers);
+    m_settings.trigger_level = std::clamp<uint32_t>(m_settings.trigger_level, 10, 90);
+    SetupInstrument();
+    if (!m_subscreen->IsActive()) {
+        for (const auto& buffer : m_buffers) {
+            std::lock_guard guard(buffer->GetLock());
+            buffer->Clear();
+        }
+        if (m_graphWnd)
+            m_graphWnd->RefreshAll(false);
+    }
+    m_errors.clear();
+    if (!StartEngine(buffers, m_errors, m_subscreen->WantsFastTimer())) {
+        if (!m_errors.empty())
+            MsgDlgOkJoined(CString(lang::Messages::Error().c_str()), m_errors);
+        OnMeasStopped();
+        return;
+    }
+    CreateCountDown();
+    m_subscreen->AfterStart();
+    RefreshKeys();
+    UpdateTitle();
+}
+
+void ScreenModulBumpTest::StopMeas()
+{
+    StopEngine();
+}
+
+void ScreenModulBumpTest::OnMeasStopped()
+{
+    EndEngine();
+    if (m_subscreen && m_subscreen->IsActive())
+        m_subscreen->Finish();
+    if (m_graphWnd)
+        m_graphWnd->RefreshAll(false);
+    RefreshKeys();
+    UpdateTitle();
+}
+
+void ScreenModulBumpTest::SetupInstrument()
+{
+    if (m_subscreen == nullptr || !m_subscreen->SetupInstrument())
+        ScreenModul::SetupInstrument();
+}
+
+void ScreenModulBumpTest::RefreshGraph()
+{
+    if (m_subscreen)
+        m_subscreen->OnTick();
+    if (m_graphWnd)
+        m_graphWnd->RefreshDirtyGraphs();
+}
+
+void ScreenModulBumpTest::RefreshData()
+{
+    if (m_graphWnd)
+        m_graphWnd->RefreshAll(false);
+    if (m_subscreen)
+        m_subscreen->RefreshData();
+}
+
+void ScreenModulBumpTest::RefreshAll()
+{
+    if (m_graphWnd)
+        m_graphWnd->RefreshAll(false);
+    if (m_subscreen)
+        m_subscreen->RefreshAll();
+}
+
+void ScreenModulBumpTest::RebuildGraph()
+{
+    if (m_graphWnd)
+        m_graphWnd->RefreshAll(false);
+    if (m_subscreen)
+        m_subscreen->RebuildGraph();
+}
+
+// ---- keys ---------------------------------------------------------------------------
+
+bool ScreenModulBumpTest::OnKeyMenu3()
+{
+    if (!IsMeasuring())
+        EditSettings();
+    return true;
+}
+
+bool ScreenModulBumpTest::OnKeyEnter()
+{
+    if (!CloseEngineNotes() && !IsMeasuring())
+        StartMeas(false);
+    return true;
+}
+
+bool ScreenModulBumpTest::OnKeyEscape()
+{
+    if (IsMeasuring())
+        StopMeas();
+    else
+        Leave();
+    return true;
+}
+
+bool ScreenModulBumpTest::OnKeyTab()
+{
+    if (m_graphWnd)
+        m_graphWnd->AdvanceMode();
+    return true;
+}
+
+bool ScreenModulBumpTest::OnKeyF3()
+{
+    if (m_graphWnd)
+        m_graphWnd->ShowGraphProperties();
+    return true;
+}
+
+bool ScreenModulBumpTest::OnKeyF10()
+{
+    if (m_graphWnd)
+        m_graphWnd->NextMode();
+    return true;
+}
+
+bool ScreenModulBumpTest::OnKey(UINT vk)
+{
+    if (!m_graphWnd)
+        return Screen::OnKey(vk);
+    const int step = RepeatCount();
+    switch (vk) {
+    case VK_LEFT:
+        return m_graphWnd->CursorLeft(step);
+    case VK_RIGHT:
+        return m_graphWnd->CursorRight(step);
+    case VK_UP:
+        return m_graphWnd->OnKeyPrev(step);
+    case VK_DOWN:
+        return m_graphWnd->OnKeyNext(step);
+    default:
+        return Screen::OnKey(vk);
+    }
+}
+
+void ScreenModulBumpTest::BuildKeyStrip()
+{
+    SoftKeys::SetKeyText(8, CString(lang::Menu::BumpTestSettings().c_str()), !IsMeasuring(), nullptr,
+                         &menuKey3);
+}
+
+void ScreenModulBumpTest::FillKeys()
+{
+    if (SetEngineNoteKeys())
+        return;
+    if (m_subscreen && m_subscreen->OwnsKeys()) {
+        SoftKeys::ClearKeys();
+        m_subscreen->FillKeys();
+        return;
+    }
+    if (m_graphWnd)
+        SetGraphWndKeys(m_graphWnd.get(), GetKeyContext(), false);
+    else
+        SoftKeys::ClearKeys();
+    BuildKeyStrip();
+    const bool idle = !IsMeasuring();
+    SoftKeys::SetKeyText(softkey::kEnter, lang::Buttons::Start(), idle, nullptr, &enterKey);
+    SoftKeys::SetKeyText(softkey::kEscape, idle ? lang::Buttons::Back() : lang::Buttons::Stop(), true,
+                         nullptr, &escapeKey);
+}
+
+void ScreenModulBumpTest::FillKeysOld()
+{
+    if (m_subscreen && m_subscreen->OwnsKeys()) {
+        m_subscreen->FillKeysOld();
+        return;
+    }
+    KeyLegend& legend = NormalKeyLegend();
+    const bool idle = !IsMeasuring();
+    legend.UpdateIcons();
+    legend.SetKeyText(KeyLegend::kEnterKey, nullptr, lang::Buttons::Start(), idle ? 1 : 0, 0);
+    legend.SetKeyText(KeyLegend::kEscapeKey, nullptr, idle ? lang::Buttons::Back() : lang::Buttons::Stop(), 1,
+                      0);
+    if (m_graphWnd) {
+        m_graphWnd->UpdateKeyLegend();
+    } else {
+        for (int key : {KeyLegend::kShiftKey, KeyLegend::kTabKey, KeyLegend::kF2Key, KeyLegend::kF3Key,
+                        KeyLegend::kRightKey, KeyLegend::kLeftKey, KeyLegend::kDownKey, KeyLegend::kUpKey})
+            legend.SetKeyEnabled(key, 0, 0);
+    }
+}
+
+void ScreenModulBumpTest::UpdateTitle()
+{
+    if (!m_subscreen)
+        return;
+    const int hint = ShowListHint();
+    if (hint != 0)
+        KeyStrip1().SetText(m_subscreen->GetTitle(), 0, CMyStatusBar::kLeft);
+    if (hint != 1)
+        KeyStrip1().SetText(m_subscreen->GetStatusText(), 1, CMyStatusBar::kLeft);
+}

@@ -1,0 +1,83 @@
+#pragma once
+// The page of the bump-test module: the spectra of a bump test on one to
+// four channels. Its sub-screen runs the trigger setting and counts the
+// hits; the page measures the sub-screen's peak buffers while trigger
+// setting lasts and its own spectrum buffers (one average per hit) in the
+// hit phase, and shows the spectra in its graph window. It keeps no
+// project: the spectra stay in the page until they are measured again.
+
+#include "model/buffer/buffersprovider.h"
+#include "modules/analyzer/bumptestsettings.h"
+#include "modules/analyzer/gui/bumptestsubscreen.h"
+#include "ui/pages/screenmodul.h"
+
+#include <memory>
+#include <vector>
+
+class CGraphWnd;
+
+class ScreenModulBumpTest : public ScreenModul, public k7700::IBuffersProvider
+{
+  public:
+    ScreenModulBumpTest();
+    ~ScreenModulBumpTest() override;
+
+    // ---- Screen
+    void OnOpened() override;
+    void Initialize() override;
+    void Cleanup(int code) override;
+    CString GetName() override { return CString(); }
+    void BuildKeyStrip() override;
+    void FillKeys() override;
+    void FillKeysOld() override;
+    void UpdateTitle() override;
+    bool OnKeyMenu3() override;
+    bool OnKeyEnter() override;
+    bool OnKeyEscape() override;
+    bool OnKeyTab() override;
+    bool OnKeyF2() override { return true; }
+    bool OnKeyF3() override;
+    bool OnKeyF10() override;
+    bool OnKey(UINT vk) override;
+    void RefreshData() override;
+    void RefreshAll() override;
+    void RebuildGraph() override;
+    // One tick of the measuring timer, under the engine's module lock.
+    void RefreshGraph() override;
+
+    // ---- ScreenModul
+    void StartMeas(bool automatic) override;
+    void StopMeas() override;
+    void OnMeasStopped() override;
+    void SetupInstrument() override;
+
+    // ---- IBuffersProvider: the spectrum buffers
+    std::vector<k7700::DataBuffer*>& GetBuffers(std::vector<k7700::DataBuffer*>& buffers) override;
+
+    // Confirms the settings (the dialog is run by `settingsDialog` when set)
+    // and makes a new sub-screen: trigger setting starts again.
+    void EditSettings();
+    // The spectrum buffers anew from the settings, one per channel.
+    void BuildBuffers();
+    // The graph window over the sub-screen's graph area, one graph per
+    // spectrum buffer.
+    void CreateGraphs();
+    // The engine and the graph window gone.
+    void DeleteGraphs();
+
+    k7700::BumpTestSettings& Settings() { return m_settings; }
+    BumpTestSubscreen* Sub() const { return m_subscreen.get(); }
+    CGraphWnd* GraphWindow() const { return m_graphWnd.get(); }
+    const std::vector<std::unique_ptr<k7700::DataBuffer>>& SpectrumBuffers() const { return m_buffers; }
+    // The errors of the last start that failed.
+    const std::vector<CString>& StartErrors() const { return m_errors; }
+
+  private:
+    void CreateSubscreen();
+
+    k7700::BumpTestSettings m_settings;
+    std::vector<std::unique_ptr<k7700::DataBuffer>> m_buffers;
+    std::unique_ptr<CGraphWnd> m_graphWnd;
+    std::unique_ptr<BumpTestSubscreen> m_subscreen;
+    std::vector<CString> m_errors;
+};

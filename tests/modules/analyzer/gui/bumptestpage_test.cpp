@@ -1,0 +1,289 @@
+// The bump-test page and its sub-screen: the trigger-setting frame it opens
+// in, the trigger the test hits fix, and whole bump tests on a simulated
+// structure (a shocks generator ringing at a known natural frequency) through
+// the real engine.
+
+#include "modules/analyzer/gui/bumptestpage.h"
+
+#include "device/instrument/instrument.h"
+#include "device/instrument/instrumentglobals.h"
+#include "device/instrument/modulsettings.h"
+#include "device/kr7device.h"
+#include "engine/hwmodul.h"
+#include "engine/sources/signalsourcegenerator.h"
+#include "graphs/gui/graphcontainer.h"
+#include "graphs/gui/meterwindow.h"
+#include "graphs/gui/textwindow.h"
+#include "model/buffer/databuffer.h"
+#include "model/buffer/databuffer_kinds.h"
+#include "model/project/triggerparam.h"
+#include "platform/gui/msgloop.h"
+#include "platform/gui/vkeys.h"
+#include "platform/sys/codepage.h"
+#include "tests/support/fixtures.h"
+#include "tests/support/mainlog_capture.h"
+#include "text/langtexts.h"
+#include "ui/dialogs/modalparamdlg.h"
+#include "ui/pages/measenginegui.h"
+#include "ui/widgets/softkeys.h"
+
+#include "tests/ui/dialog_script.h"
+#include "tests/ui/screenshot.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cmath>
+#include <functional>
+#include <memory>
+#include <string>
+#include <thread>
+
+namespace
+{
+
+using namespace k7700;
+
+std::wstring ws(const CString& text)
+{
+    return text.GetString();
+}
+
+class BumpTestPage : public uitest::KeyModelTest
+{
+  protected:
+    void SetUp() override
+    {
+        uitest::KeyModelTest::SetUp();
+        savedBoards_ = GlobalInstrument().GetBoardCount();
+        savedModules_ = GlobalInstrument().GetModulCount();
+        GlobalInstrument().InitCnt(1, 1);
+        const std::wstring folder = dir.path().wstring();
+        KR7Device::SetSourceFactory([folder](ModulSettings& modul) {
+            std::unique_ptr<SignalSource> source = HwModul::CreateSource(modul);
+            if (auto* generator = dynamic_cast<SignalSourceGenerator*>(source.get()))
+                generator->SetGeneratorFolder(folder);
+            return source;
+        });
+        Strike(100.0);
+        GlobalInstrument().GetModul(0)->SetGeneratorSource(L"hits.json");
+    }
+    void TearDown() override
+    {
+        page.reset();
+        MeasEngineGuiUtils::Destroy();
+        KR7Device::SetSourceFactory(nullptr);
+        GlobalInstrument().InitCnt(savedBoards_, savedModules_);
+        uitest::KeyModelTest::TearDown();
+    }
+
+    // The structure rings at 80 Hz after every strike, decaying with a time
+    // constant of 50 ms; a strike of `amplitude` every 2.5 s, over a steady
+    // hum of amplitude 1 at 300 Hz (the floor a real sensor never goes
+    // below).
+    void Strike(double amplitude)
+    {
+        kr7test::write_bytes(dir / "hits.json",
+                             R"({"AC1": {"type": "sum", "generators": [{"type": "shocks", "ampl": )" +
+                                 std::to_string(amplitude) +
+                                 R"(, "freq": 0.4, "phase": 300, "tau": 0.05, "inner freq": 80},)"
+                                 R"({"type": "sine", "ampl": 1, "freq": 300}]}})");
+    }
+
+    // Opens the page as the main window does; the settings dialog it opens
+    // with is answered by `key`.
+    void Open(UINT key = VK_ESCAPE)
+    {
+        page = std::make_unique<ScreenModulBumpTest>();
+        ASSERT_TRUE(page->Create(env_->main()));
+        gui::PumpMessages(false);
+        uitest::DialogScript script;
+        script.when([] { return dynamic_cast<ModalParamDlg*>(gui::current_modal_window()) != nullptr; })
+            .key(key);
+        script.start();
+        page->OnOpened();
+        gui::PumpMessages(false);
+    }
+
+    // Runs the message loop until `done` holds (at most `seconds`).
+    bool RunUntil(const std::function<bool()>& done, int seconds = 30)
+    {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+        while (!done()) {
+            if (std::chrono::steady_clock::now() > end)
+                return false;
+            gui::PumpMessages(false);
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        return true;
+    }
+
+    std::wstring Text() const { return ws(page->Sub()->TextLine()->text); }
+
+    void Shot(const std::string& name)
+    {
+        page->UpdateWindow();
+        uitest::save_screenshot(env_->Screen(), "bumptest_" + name + (panel() ? "_panel" : "_keylegend"));
+    }
+
+    MainLogCapture log;
+    kr7test::TempDir dir;
+    std::unique_ptr<ScreenModulBumpTest> page;
+    uint32_t savedBoards_ = 0, savedModules_ = 0;
+};
+
+TEST_P(BumpTestPage, OpensInTriggerSettingAndEscapeGoesToTheHitPhase)
+{
+    Open();
+    BumpTestSubscreen* sub = page->Sub();
+    ASSERT_NE(sub, nullptr); // a cancelled settings dialog still makes one
+    EXPECT_TRUE(sub->IsActive());
+    EXPECT_TRUE(sub->WantsFastTimer());
+    ASSERT_NE(sub->ValuesPanel(), nullptr);
+    ASSERT_NE(sub->TextLine(), nullptr);
+    EXPECT_EQ(page->GraphWindow(), nullptr);
+    EXPECT_EQ(Text(), lang::BumpTest::PressStartForMeasuring());
+    ASSERT_EQ(page->SpectrumBuffers().size(), 1u);
+    ASSERT_EQ(sub->TriggerBuffers().size(), 1u);
+    EXPECT_EQ(ws(sub->GetTitle()), lang::Moduls::BumpTest());
+    EXPECT_EQ(ws(sub->GetStatusText()), L"AC 1");
+    // The text line sits under the values panel, both in the page.
+    RECT line{}, values{};
+    sub->TextLine()->GetWindowRect(&line);
+    sub->ValuesPanel()->GetWindowRect(&values);
+    EXPECT_EQ(values.bottom, line.top);
+    EXPECT_GT(values.bottom - values.top, line.bottom - line.top);
+    if (panel()) {
+        EXPECT_EQ(SoftKeys::GetHandlerAt(softkey::kEnter), &page->enterKey);
+        EXPECT_TRUE(SoftKeys::IsKeyEnabledAt(softkey::kEnter));
+        EXPECT_EQ(SoftKeys::GetHandlerAt(softkey::kEscape), &page->escapeKey);
+    }
+    Shot("trigger_setting");
+
+    // Escape while idle ends trigger setting: the spectra's graphs appear
+    // and the sub-screen no longer takes Escape.
+    EXPECT_TRUE(sub->OnKeyEscape());
+    EXPECT_FALSE(sub->IsActive());
+    EXPECT_EQ(sub->ValuesPanel(), nullptr);
+    ASSERT_NE(page->GraphWindow(), nullptr);
+    EXPECT_FALSE(sub->OnKeyEscape());
+    EXPECT_FALSE(sub->WantsFastTimer());
+    RECT graphs{};
+    page->GraphWindow()->GetWindowRect(&graphs);
+    EXPECT_LE(graphs.bottom, line.top);
+    // The page's Escape, idle, leaves it.
+    EXPECT_TRUE(page->OnKeyEscape());
+}
+
+TEST_P(BumpTestPage, TheTriggerIsTheLevelShareOfTheFirstLargestPeak)
+{
+    page = std::make_unique<ScreenModulBumpTest>();
+    ASSERT_TRUE(page->Create(env_->main()));
+    page->Settings().channel_count = 2;
+    page->Settings().channels[0] = 2;
+    page->Settings().channels[1] = 1;
+    page->BuildBuffers();
+    struct Case {
+        double first, second; // the peaks of the channels 1 and 2, stored in that order
+        uint32_t levelPercent;
+        uint8_t channel;
+        float level;
+    };
+    const Case cases[] = {
+        {8.0, 3.0, 25, 1, 2.0f}, // the larger first
+        {3.0, 8.0, 25, 2, 2.0f}, // the larger later
+        {8.0, 8.0, 50, 1, 4.0f}, // a tie keeps the first to reach it
+    };
+    for (const Case& c : cases) {
+        BumpTestInRouteSettings route;
+        route.trigger_level = c.levelPercent;
+        BumpTestSubscreen sub(page.get(), page.get(), route, {}, {}, {}, BumpTestSubscreen::kPageMode);
+        ASSERT_EQ(sub.TriggerBuffers().size(), 2u);
+        // The trigger buffers follow the channels in ascending order.
+        for (size_t i = 0; i < 2; ++i) {
+            auto* peak = dynamic_cast<DataBufferStatic*>(sub.TriggerBuffers()[i].get());
+            ASSERT_NE(peak, nullptr);
+            peak->value = i == 0 ? c.first : c.second;
+            sub.OnPeakRecord(peak);
+        }
+        EXPECT_TRUE(sub.OnKeyEscape());
+        EXPECT_TRUE(sub.SetupInstrument());
+        const TriggerParam* trigger = GlobalInstrument().GetModulTrigger(0);
+        ASSERT_NE(trigger, nullptr);
+        EXPECT_EQ(trigger->source, TRIGGER_AMPLITUDE);
+        EXPECT_EQ(trigger->channel, c.channel) << c.first << " " << c.second;
+        EXPECT_FLOAT_EQ(trigger->level, c.level);
+    }
+}
+
+// Test hits until the panel shows a peak, then Stop (`beforeStop` runs just
+// before it): the sub-screen takes the trigger from the largest peak and the
+// page starts the hit phase.
+void hit_until_the_trigger_is_set(ScreenModulBumpTest& page,
+                                  const std::function<bool(std::function<bool()>)>& run,
+                                  const std::function<void()>& beforeStop = {})
+{
+    page.StartMeas(false);
+    ASSERT_TRUE(page.IsMeasuring()) << (page.StartErrors().empty()
+                                            ? ""
+                                            : sys::wide_to_utf8(page.StartErrors().back().str()));
+    EXPECT_EQ(page.Sub()->TextLine()->text.str(), lang::BumpTest::MakeHits());
+    ASSERT_TRUE(run([&] { return page.Sub()->Shown().value > 0.0; }));
+    if (beforeStop)
+        beforeStop();
+    page.OnKeyEscape();
+    ASSERT_TRUE(run([&] { return !page.Sub()->IsActive(); }));
+    ASSERT_NE(page.GraphWindow(), nullptr);
+}
+
+uint32_t readings_done(DataBuffer& buffer)
+{
+    std::lock_guard guard(buffer.GetLock());
+    return buffer.hasRecord && buffer.currentHeader != nullptr ? buffer.currentHeader->readingsDone : 0;
+}
+
+TEST_P(BumpTestPage, EveryHitGivesOneAverageUntilTheHitsAreComplete)
+{
+    Open();
+    page->Settings().hits = 2;
+    page->BuildBuffers();
+    auto run = [this](const std::function<bool()>& done) { return RunUntil(done); };
+    hit_until_the_trigger_is_set(*page, run);
+    Shot("hitting");
+    // The strikes (1 g at the sensor) set the trigger, not the hum (0.01 g).
+    EXPECT_GT(page->Sub()->MaxPeak(), 0.5);
+    const TriggerParam* trigger = GlobalInstrument().GetModulTrigger(0);
+    ASSERT_NE(trigger, nullptr);
+    EXPECT_EQ(trigger->source, TRIGGER_AMPLITUDE);
+    EXPECT_NEAR(trigger->level, 0.25 * page->Sub()->MaxPeak(), 1e-6);
+    // The engine stops by itself once both hits are averaged.
+    ASSERT_TRUE(RunUntil([&] { return !page->IsMeasuring(); }, 40));
+    EXPECT_EQ(readings_done(*page->SpectrumBuffers().front()), 2u);
+    EXPECT_EQ(Text(), lang::BumpTest::PressStartForMeasurementRepeating());
+    Shot("results");
+}
+
+TEST_P(BumpTestPage, StrikesBelowTheTriggerAreNotCounted)
+{
+    Open();
+    page->Settings().hits = 2;
+    page->BuildBuffers();
+    auto run = [this](const std::function<bool()>& done) { return RunUntil(done); };
+    // Hard test hits set the trigger; the strikes that follow are a tenth
+    // of them, under the 25 % level.
+    hit_until_the_trigger_is_set(*page, run, [this] { Strike(10.0); });
+    ASSERT_TRUE(page->IsMeasuring());
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(3);
+    RunUntil([&] { return std::chrono::steady_clock::now() > until; });
+    EXPECT_EQ(readings_done(*page->SpectrumBuffers().front()), 0u);
+    EXPECT_EQ(Text(), L"Make 2 hits");
+    page->OnKeyEscape();
+    ASSERT_TRUE(RunUntil([&] { return !page->IsMeasuring(); }));
+}
+
+INSTANTIATE_TEST_SUITE_P(Layouts, BumpTestPage, testing::Values(0, 2),
+                         [](const testing::TestParamInfo<int>& i) {
+                             return i.param < 2 ? "KeyLegend" : "Panel";
+                         });
+
+} // namespace
