@@ -44,11 +44,6 @@ namespace
 
 using namespace k7700;
 
-std::wstring ws(const CString& text)
-{
-    return text.GetString();
-}
-
 class BumpTestPage : public uitest::KeyModelTest
 {
   protected:
@@ -118,7 +113,7 @@ class BumpTestPage : public uitest::KeyModelTest
         return true;
     }
 
-    std::wstring Text() const { return ws(page->Sub()->TextLine()->text); }
+    std::wstring Text() const { return page->Sub()->TextLine()->text.str(); }
 
     void Shot(const std::string& name)
     {
@@ -145,8 +140,8 @@ TEST_P(BumpTestPage, OpensInTriggerSettingAndEscapeGoesToTheHitPhase)
     EXPECT_EQ(Text(), lang::BumpTest::PressStartForMeasuring());
     ASSERT_EQ(page->SpectrumBuffers().size(), 1u);
     ASSERT_EQ(sub->TriggerBuffers().size(), 1u);
-    EXPECT_EQ(ws(sub->GetTitle()), lang::Moduls::BumpTest());
-    EXPECT_EQ(ws(sub->GetStatusText()), L"AC 1");
+    EXPECT_EQ(sub->GetTitle().str(), lang::Moduls::BumpTest());
+    EXPECT_EQ(sub->GetStatusText().str(), L"AC 1");
     // The text line sits under the values panel, both in the page.
     RECT line{}, values{};
     sub->TextLine()->GetWindowRect(&line);
