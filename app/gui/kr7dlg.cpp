@@ -241,6 +241,8 @@ CKR7Dlg::~CKR7Dlg()
 {
     MainLog.Log(-1, L"CKR7Dlg::Dtor");
     DestroyPages(false);
+    // The pages' devices are this window's members: none outlives it.
+    page_devices() = PageDevices{};
     countDownNotice_.reset();
     batteryNotice_.reset();
     if (m_hWnd)

@@ -31,6 +31,7 @@
 #include "ui/dialogs/notifywnd.h"
 #include "ui/pages/screen.h"
 #include "ui/pages/screenlauncher.h"
+#include "ui/pages/screenservices.h"
 #include "ui/widgets/keylegend.h"
 #include "ui/widgets/layoutmetrics.h"
 #include "ui/widgets/mybutton.h"
@@ -398,6 +399,20 @@ TEST_P(InstrumentWindow, AKeyStopsTheAutoPowerOffForGood)
         EXPECT_TRUE(control_.requests.empty());
         dialog_.reset();
     }
+}
+
+// The pages reach the window's battery, clock and USB board through
+// page_devices(); a closed window leaves none of them behind for the pages
+// of the next one.
+TEST_P(InstrumentWindow, AClosedWindowLeavesNoDeviceToThePages)
+{
+    start();
+    EXPECT_NE(page_devices().battery, nullptr);
+    EXPECT_NE(page_devices().clock, nullptr);
+    dialog_.reset();
+    EXPECT_EQ(page_devices().battery, nullptr);
+    EXPECT_EQ(page_devices().clock, nullptr);
+    EXPECT_EQ(page_devices().usb, nullptr);
 }
 
 TEST_P(InstrumentWindow, ALowBatteryPowersOffUnlessShutdownIsBlocked)

@@ -171,6 +171,9 @@ class AdvBalancerPage : public ::testing::TestWithParam<int>
         GlobalConfig().SetPaths(paths.settings_file, paths.profiles_dir);
         GlobalSettings().open.clear();
         GlobalSettings().useFlash = false;
+        // Tests change the instrument's balancer units; each starts from the
+        // same ones.
+        balancerDefaults_ = GlobalSettings().balancer;
         layoutFile_ = work_.path() / "layout.cfg";
         fstest::put(layoutFile_, "[globals]\r\nfacelift=" + std::to_string(GetParam()) + "\r\n");
         InstallModulPages();
@@ -187,6 +190,7 @@ class AdvBalancerPage : public ::testing::TestWithParam<int>
         ClearModulPages();
         ExitFlags::Reset();
         GlobalSettings().useFlash = true;
+        GlobalSettings().balancer = balancerDefaults_;
     }
 
     MainDialogHost host()
@@ -291,6 +295,7 @@ class AdvBalancerPage : public ::testing::TestWithParam<int>
     MainLogCapture log_;
     kr7test::RecordingControl control_;
     CWinApp app_{L"kr7 test"};
+    decltype(GlobalSettings().balancer) balancerDefaults_;
     std::unique_ptr<CKR7Dlg> dialog_;
     std::unique_ptr<Answerer> answerer_;
 };
