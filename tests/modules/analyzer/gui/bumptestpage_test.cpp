@@ -211,7 +211,7 @@ TEST_P(BumpTestPage, TheTriggerIsTheLevelShareOfTheFirstLargestPeak)
     }
 }
 
-// Test hits until the panel shows a peak, then Stop (`beforeStop` runs just
+// Test hits until the panel shows a strike's peak, then Stop (`beforeStop` runs just
 // before it): the sub-screen takes the trigger from the largest peak and the
 // page starts the hit phase.
 void hit_until_the_trigger_is_set(ScreenModulBumpTest& page,
@@ -223,7 +223,9 @@ void hit_until_the_trigger_is_set(ScreenModulBumpTest& page,
                                             ? ""
                                             : sys::wide_to_utf8(page.StartErrors().back().str()));
     EXPECT_EQ(page.Sub()->TextLine()->text.str(), lang::BumpTest::MakeHits());
-    ASSERT_TRUE(run([&] { return page.Sub()->Shown().value > 0.0; }));
+    // Wait for a strike (about 1 g at the sensor), not only the hum: the
+    // first strike comes 2 s after the start.
+    ASSERT_TRUE(run([&] { return page.Sub()->Shown().value > 0.5; }));
     if (beforeStop)
         beforeStop();
     page.OnKeyEscape();
