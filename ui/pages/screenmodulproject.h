@@ -59,12 +59,12 @@ class ScreenModulProject : public ScreenModul
     std::vector<std::wstring> MarkedNames() const;
     bool ProjectListOpen() const;
 
-  private:
     // Asks for a name until `operation` succeeds or the user cancels;
     // false on cancel.
     bool AskName(CString name, const std::function<int32_t(const std::wstring&)>& operation, CString& done);
     void SelectRow(const CString& name);
 
+  private:
     CString projectName_;
     k7700::ProjectManager* manager_ = nullptr;
 };
