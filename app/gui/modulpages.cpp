@@ -3,6 +3,7 @@
 #include "app/gui/kr7dlg.h"
 #include "app/modultable.h"
 #include "modules/owx/gui/screenmodulowx.h"
+#include "modules/wavanimation/gui/screenmodulwavanimation.h"
 #include "ui/pages/screenlauncher.h"
 
 #include <memory>
@@ -19,6 +20,11 @@ void InstallModulPages()
             moduls.push_back(static_cast<uint32_t>(type));
     InstallModulPage(MODUL_OWX, [](const CString& argument) {
         auto page = std::make_unique<ScreenModulOWX>();
+        page->startArgument = argument;
+        return page;
+    });
+    InstallModulPage(MODUL_WAVANIMATION, [](const CString& argument) {
+        auto page = std::make_unique<ScreenModulWavAnimation>();
         page->startArgument = argument;
         return page;
     });
