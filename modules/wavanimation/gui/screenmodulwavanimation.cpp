@@ -293,6 +293,9 @@ void WavAnimationWnd::FillMenu1(MyListBox* list)
 {
     list->AddTextRow(lang::Menu::Settings(), kMenuSettings, true);
     list->AddTextRow(lang::MenuAnalyzer::SaveData(), kMenuSaveData, analyzer->IsModified());
+    CString text(trendView ? lang::Buttons::ViewActual() : lang::Buttons::ViewTrend());
+    text.Replace(L"\n", L" ");
+    list->AddTextRow(text.str(), trendView ? kMenuViewActual : kMenuViewTrend, true);
 }
 
 void WavAnimationWnd::OnMenu1Item(int value)
@@ -301,6 +304,42 @@ void WavAnimationWnd::OnMenu1Item(int value)
         Settings();
     else if (value == kMenuSaveData)
         SaveData();
+    else if (value == kMenuViewTrend)
+        ViewTrend();
+    else if (value == kMenuViewActual)
+        ViewActual();
+}
+
+bool WavAnimationWnd::ViewTrend()
+{
+    BusyNote note(lang::Messages::Loading());
+    if (!analyzer->OpenReference()) {
+        analyzer->CloseReference();
+        return false;
+    }
+    trendView = true;
+    // The history graphs load the stored records at their time cursor.
+    if (graphs != nullptr)
+        graphs->LoadHistoryGraphs(graphs->GetSelectedId(), false);
+    animation.Rebind(buffers_of(analyzer->GetReferenceBuffers()));
+    BindGraphCursors();
+    if (animationView != nullptr)
+        animationView->Invalidate();
+    return true;
+}
+
+void WavAnimationWnd::ViewActual()
+{
+    if (!trendView)
+        return;
+    trendView = false;
+    animation.Rebind(buffers_of(analyzer->GetActualBuffers()));
+    if (graphs != nullptr)
+        graphs->LoadActualGraphs(graphs->GetSelectedId(), false);
+    analyzer->CloseReference();
+    BindGraphCursors();
+    if (animationView != nullptr)
+        animationView->Invalidate();
 }
 
 CString WavAnimationWnd::GetMenu3Label()
@@ -380,6 +419,10 @@ bool WavAnimationWnd::OnKeyEscape()
         animationView->StopAnimation();
         return true;
     }
+    if (trendView) {
+        ViewActual();
+        return true;
+    }
     return false;
 }
 
@@ -399,6 +442,7 @@ bool WavAnimationWnd::PrepareMeas()
     if (animationView != nullptr)
         animationView->StopAnimation();
     ShowView(1);
+    ViewActual();
     return true;
 }
 
@@ -416,6 +460,7 @@ void WavAnimationWnd::OnMeasTick()
 
 void WavAnimationWnd::OnMeasStopped()
 {
+    ViewActual();
     if (graphs != nullptr)
         graphs->RefreshAll(true);
     if (animationView != nullptr) {
@@ -447,11 +492,18 @@ void WavAnimationWnd::SaveData()
 {
     if (!analyzer->IsModified())
         return;
-    BusyNote note(lang::Messages::Saving());
-    if (!analyzer->SaveSet()) {
-        note.Close();
-        MsgDlgOk(CString(lang::Messages::ErrSaving()));
+    const bool trend = trendView;
+    ViewActual();
+    {
+        BusyNote note(lang::Messages::Saving());
+        if (!analyzer->SaveSet()) {
+            note.Close();
+            MsgDlgOk(CString(lang::Messages::ErrSaving()));
+        }
     }
+    // The trend shows what is stored now.
+    if (trend)
+        ViewTrend();
 }
 
 void WavAnimationWnd::Settings()
@@ -475,6 +527,7 @@ void WavAnimationWnd::Settings()
             animation.SameChannels(dialog.GetChannelMap())) {
             animation.SetNameAndParameters(chosenName, dialog.GetParameters());
         } else {
+            ViewActual();
             if (graphs != nullptr)
                 graphs->DeleteGraphs();
             animation.Set(chosenName, dialog.GetChosenModel(), dialog.GetParameters());

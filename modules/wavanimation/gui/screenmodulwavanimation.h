@@ -71,6 +71,11 @@ class WavAnimationWnd : public Project2Wnd
     void OnGraphCursor(CGraph* graph);
     void OnAnimationTime(double seconds);
     void SaveData();
+    // The stored records of the point instead of the measured ones, in the
+    // graphs and the animation; false when the point has none.
+    bool ViewTrend();
+    void ViewActual();
+    bool TrendView() const { return trendView; }
     // The settings dialog; a changed model, channel map or definition
     // rebuilds the buffers, a change of the playback parameters alone keeps
     // them and their records.
@@ -83,6 +88,7 @@ class WavAnimationWnd : public Project2Wnd
     WavAnimation animation;
     std::unique_ptr<owx::AnimationWnd> animationView;
     int viewMode = 1;
+    bool trendView = false;
 
   protected:
     void OnSize(UINT type, int cx, int cy) override;

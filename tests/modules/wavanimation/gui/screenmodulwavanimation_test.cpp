@@ -278,6 +278,29 @@ TEST_F(WavAnimationJourney, ABeamMeasuredFromTheGeneratorMovesEachPointByItsOwnR
     ASSERT_GT(a->header.valueCount, 0u);
     Shot("wavanimation_graphs");
 
+    // Saved from menu 1, the records come back in the trend view's stored
+    // set, which the animation then plays; Escape returns to the measured.
+    Press(VK_F5);
+    ASSERT_NE(page->MenuList(), nullptr);
+    page->MenuList()->SetCurSel(1, true); // Save Data
+    Press(VK_RETURN);
+    EXPECT_FALSE(page->GetAnalyzer().IsModified());
+    ASSERT_EQ(window->animation.GetBuffer(1), a);
+    Press(VK_F5);
+    page->MenuList()->SetCurSel(2, true); // View Trend
+    Press(VK_RETURN);
+    ASSERT_TRUE(window->TrendView());
+    k7700::DataBufferTime* stored = window->animation.GetBuffer(1);
+    ASSERT_NE(stored, nullptr);
+    EXPECT_NE(stored, a);
+    ASSERT_EQ(stored->values.size(), a->values.size());
+    EXPECT_NEAR(stored->values[7], a->values[7], 1e-4 * std::fabs(a->values[7]));
+    Shot("wavanimation_trend");
+    Press(VK_ESCAPE);
+    EXPECT_FALSE(window->TrendView());
+    EXPECT_EQ(window->animation.GetBuffer(1), a);
+    ASSERT_EQ(page->AnimationWindow(), window);
+
     // The view key shows the animation; each point moves by its own
     // direction's sample at the animation time.
     Press(VK_F7);
