@@ -13,6 +13,7 @@
 #include "modules/stethoscope/gui/screenmodulstethoscope.h"
 #include "modules/stethoscope/gui/screenmodulultrasound.h"
 #include "modules/unguo/gui/screenmodulunguo.h"
+#include "modules/wavanimation/gui/screenmodulwavanimation.h"
 #include "ui/dialogs/smarteditors.h"
 #include "ui/pages/screenlauncher.h"
 
@@ -57,6 +58,11 @@ void InstallModulPages()
                      [](const CString&) { return std::make_unique<ScreenModulAdvBalancer>(); });
     InstallModulPage(MODUL_OWX, [](const CString& argument) {
         auto page = std::make_unique<ScreenModulOWX>();
+        page->startArgument = argument;
+        return page;
+    });
+    InstallModulPage(MODUL_WAVANIMATION, [](const CString& argument) {
+        auto page = std::make_unique<ScreenModulWavAnimation>();
         page->startArgument = argument;
         return page;
     });

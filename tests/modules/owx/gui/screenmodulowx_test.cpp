@@ -68,7 +68,7 @@ namespace
 const std::map<int, double> kModeShape = {{1, 0.40}, {2, 1.00}, {3, 0.70}, {4, 0.25}};
 constexpr double kToneHz = 25.0;
 
-owx::Model ZPlate()
+owx::Model MeasuredPlate()
 {
     owx::Model m;
     m.vertices = {{"a", 0, 0, 0}, {"b", 1, 0, 0}, {"c", 1, 1, 0}, {"d", 0, 1, 0}};
@@ -109,7 +109,7 @@ class OwxJourney : public ::testing::Test
             owx::GenerateTestProjects(scratch, root_.wstring(), scratch.GetDefinition(), point,
                                       [](const std::exception& e) { ADD_FAILURE() << e.what(); });
         }
-        const Json::Value mesh = owx::ModelToJson(ZPlate());
+        const Json::Value mesh = owx::ModelToJson(MeasuredPlate());
         std::ofstream(root_ / "Test Aps" / "mesh") << mesh.toStyledString();
 
         generators_ = work_.path() / "generators";
@@ -390,7 +390,7 @@ TEST_F(OwxJourney, ASensorChangedSinceTheRecordsIsAWarningAndTheFrespReferenceIs
 
     // An FRF project whose selection holds the reference direction: a
     // notice, no measurement, no change of layout.
-    std::ofstream(root_ / "Test Fresp" / "mesh") << owx::ModelToJson(ZPlate()).toStyledString();
+    std::ofstream(root_ / "Test Fresp" / "mesh") << owx::ModelToJson(MeasuredPlate()).toStyledString();
     OpenFromList(L"Test Fresp");
     page = Page();
     owx::Settings settings = page->Project().GetSettings();

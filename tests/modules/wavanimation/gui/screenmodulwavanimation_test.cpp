@@ -1,0 +1,377 @@
+// The waveform-animation page in the running instrument window: a project
+// of a two-point beam opens from the launcher's page, the settings dialog
+// (shown as the project opens) chooses the beam's model file, the generator
+// measures one time signal per direction, the animated view moves each
+// point by its own recorded sample, the arrow keys act by the arrow mode,
+// and the settings dialog changes speed and scale without losing the
+// records.
+
+#include "modules/wavanimation/gui/screenmodulwavanimation.h"
+
+#include "app/gui/kr7dlg.h"
+#include "app/gui/modulpages.h"
+#include "app/iniconfig.h"
+#include "app/modultable.h"
+#include "app/startup.h"
+#include "core/fs/apppaths.h"
+#include "device/instrument/instrument.h"
+#include "device/instrument/instrumentglobals.h"
+#include "device/instrument/modulsettings.h"
+#include "device/kr7device.h"
+#include "engine/hwmodul.h"
+#include "engine/sources/signalsourcegenerator.h"
+#include "graphs/gui/graph.h"
+#include "graphs/gui/graphcontainer.h"
+#include "model/buffer/databuffer_kinds.h"
+#include "modules/owx/owxmodel.h"
+#include "modules/wavanimation/gui/animationwnd.h"
+#include "modules/wavanimation/gui/wavanimationdialog.h"
+#include "platform/gui/app.h"
+#include "platform/gui/msgloop.h"
+#include "platform/gui/vkeys.h"
+#include "platform/sys/codepage.h"
+#include "ui/dialogs/modalparamdlg.h"
+#include "ui/dialogs/myselectdlg.h"
+#include "ui/widgets/btnwindows.h"
+#include "ui/widgets/softkeys.h"
+
+#include "kr7_test_paths.h"
+#include "tests/app/gui/typed_key.h"
+#include "tests/platform/gui/wnd_fixture.h"
+#include "tests/support/fixtures.h"
+#include "tests/support/fs_testutil.h"
+#include "tests/support/mainlog_capture.h"
+#include "tests/ui/dialog_script.h"
+#include "tests/ui/screenshot.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cmath>
+#include <deque>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <thread>
+
+namespace
+{
+
+namespace wfs = std::filesystem;
+
+// A beam of two points, each with one direction along z.
+owx::Model BeamModel()
+{
+    owx::Model m;
+    m.vertices = {{"a", 0, 0, 0}, {"b", 1, 0, 0}};
+    m.edges = {{"a", "b"}};
+    m.directions = {{1, "a", 0.0, 1.5707963267948966}, {2, "b", 0.0, 1.5707963267948966}};
+    return m;
+}
+
+// Starts a dialog script once the settings dialog is up: a timer looks for
+// it, so that the message loops run before it (a busy note's) end as usual.
+class SettingsDialogArrival : public CWnd
+{
+  public:
+    explicit SettingsDialogArrival(uitest::DialogScript& script) : script_(script)
+    {
+        Create(nullptr, nullptr, WS_POPUP, RECT{0, 0, 1, 1}, nullptr, 0);
+        SetTimer(1, 20, nullptr);
+    }
+    ~SettingsDialogArrival() override { DestroyWindow(); }
+
+  protected:
+    void OnTimer(UINT_PTR) override
+    {
+        if (dynamic_cast<WavAnimationDialog*>(gui::current_modal_window()) == nullptr)
+            return;
+        KillTimer(1);
+        script_.start();
+    }
+
+  private:
+    uitest::DialogScript& script_;
+};
+
+class WavAnimationJourney : public ::testing::Test
+{
+  protected:
+    void SetUp() override
+    {
+        ExitFlags::Reset();
+        unsetenv("KR7_DATA_DISC");
+        k7700::InitPaths(fstest::W(work_.path()));
+        const k7700::AppPaths& paths = k7700::app_paths();
+        wfs::create_directories(sys::wide_to_utf8(paths.data_dir));
+        GlobalConfig().SetPaths(paths.settings_file, paths.profiles_dir);
+        GlobalSettings().open.clear();
+        GlobalSettings().useFlash = false;
+        GlobalSettings().askSaveData = false;
+        layoutFile_ = work_.path() / "layout.cfg";
+        fstest::put(layoutFile_, "[globals]\r\nfacelift=0\r\n");
+        fstest::put(power_.path() / "power_supply" / "AC" / "type", "Mains\n");
+        fstest::put(power_.path() / "power_supply" / "AC" / "online", "1\n");
+        InstallModulPages();
+
+        wfs::create_directories(work_.path() / "models");
+        std::ofstream(work_.path() / "models" / "beam.model")
+            << owx::ModelToJson(BeamModel()).toStyledString();
+
+        generators_ = work_.path() / "generators";
+        wfs::create_directories(generators_);
+        // Point a swings with 1 g, point b against it with 0.5 g.
+        kr7test::write_bytes(generators_ / "beam.json",
+                             R"({"AC1": {"type": "sine", "ampl": 100.0, "freq": 25.0},)"
+                             R"( "AC2": {"type": "sine", "ampl": -50.0, "freq": 25.0}})");
+        const std::wstring folder = generators_.wstring();
+        KR7Device::SetSourceFactory([folder](ModulSettings& modul) {
+            std::unique_ptr<SignalSource> source = HwModul::CreateSource(modul);
+            if (auto* generator = dynamic_cast<SignalSourceGenerator*>(source.get()))
+                generator->SetGeneratorFolder(folder);
+            return source;
+        });
+        ParamTextEntry() = [this](const TextEntryRequest&, CString& out) {
+            if (typed_.empty())
+                return false;
+            out = typed_.front();
+            typed_.pop_front();
+            return true;
+        };
+    }
+    void TearDown() override
+    {
+        ParamTextEntry() = nullptr;
+        dialog_.reset();
+        SoftKeys::DestroyPanel();
+        SoftKeys::Reset();
+        btn_windows().DestroyWindows();
+        ClearModulPages();
+        KR7Device::SetSourceFactory(nullptr);
+        GlobalSettings().useFlash = true;
+        GlobalSettings().askSaveData = true;
+        ExitFlags::Reset();
+    }
+
+    MainDialogHost Host()
+    {
+        MainDialogHost h;
+        h.powerRoot = power_.path().string();
+        h.batteryLevelsFile = fstest::W(work_.path() / "hw.ini");
+        h.msgOk = [this](const CString& text, const CString&) { boxes_.push_back(text.GetString()); };
+        h.askYesNo = [this](const CString& text) {
+            boxes_.push_back(text.GetString());
+            return false;
+        };
+        h.discUsedPercent = [] { return 20; };
+        h.processorCount = [] { return 8u; };
+        h.processDataVolume = [] { return false; };
+        h.calibrationDue = [] { return std::wstring(); };
+        h.layoutFile = fstest::W(layoutFile_);
+        return h;
+    }
+
+    void Start()
+    {
+        dialog_ = std::make_unique<CKR7Dlg>(Host());
+        ASSERT_TRUE(dialog_->CreateMain());
+        dialog_->ShowWindow(SW_SHOW);
+        gui::PumpMessages(false);
+        GlobalInstrument().InitCnt(1, 1);
+        GlobalInstrument().GetModul(0)->SetGeneratorSource(L"beam.json");
+        for (uint8_t channel = 0; channel < 2; ++channel)
+            GlobalInstrument().SetChannel(channel, k7700::Sensor::Default());
+    }
+
+    ScreenModulWavAnimation* Page() { return dynamic_cast<ScreenModulWavAnimation*>(dialog_->Shown()); }
+    void Press(UINT vk) { kr7test::type_key(dialog_.get(), vk); }
+    bool RunUntil(const std::function<bool()>& done, int seconds = 60)
+    {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+        while (!done()) {
+            if (std::chrono::steady_clock::now() > end)
+                return false;
+            gui::PumpMessages(false);
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        return true;
+    }
+    void Shot(const std::string& name)
+    {
+        gui::PumpMessages(false);
+        uitest::save_screenshot(gui::compose_window_image(dialog_.get()), name);
+    }
+    static WavAnimationDialog* OpenDialog()
+    {
+        return dynamic_cast<WavAnimationDialog*>(gui::current_modal_window());
+    }
+
+    kr7test::TempDir work_;
+    kr7test::TempDir power_;
+    wfs::path layoutFile_, generators_;
+    MainLogCapture log_;
+    CWinApp app_{L"kr7 test"};
+    std::unique_ptr<CKR7Dlg> dialog_;
+    std::vector<std::wstring> boxes_;
+    std::deque<CString> typed_;
+};
+
+TEST_F(WavAnimationJourney, ABeamMeasuredFromTheGeneratorMovesEachPointByItsOwnRecord)
+{
+    Start();
+    {
+        WavAnimationProjects projects;
+        projects.root = (work_.path() / ScreenModulWavAnimation::kFolder).wstring();
+        ASSERT_EQ(projects.CreateProject(L"Beam"), 0);
+    }
+    dialog_->PostMessage(WM_SWITCH_SCREEN, 0, MODUL_WAVANIMATION);
+    gui::PumpMessages(false);
+    ScreenModulWavAnimation* page = Page();
+    ASSERT_NE(page, nullptr);
+    MySelectDlg* list = page->SecondList();
+    ASSERT_NE(list, nullptr);
+    ASSERT_TRUE(list->SetCurSel(list->FindByText(L"Beam"), true));
+
+    // The settings dialog comes up as the project opens: the model row
+    // offers the model file, which brings one channel row per direction.
+    std::vector<int> channelRowsAfter;
+    bool previewShown = false;
+    uitest::DialogScript script;
+    script.key(VK_RIGHT);
+    script.then([] {}).then([] { OpenDialog()->Submenu()->SetCurSel(0, true); }).key(VK_RETURN);
+    script.then([] {}).then([&] {
+        WavAnimationDialog* d = OpenDialog();
+        for (int i = 0; i < d->Count(); ++i)
+            if (d->GetId(i) >= WavAnimationDialog::kRowFirstChannel)
+                channelRowsAfter.push_back(d->GetId(i));
+        previewShown = d->Preview() != nullptr && d->Preview()->IsWindowVisible();
+        Shot("wavanimation_settings_dialog");
+    });
+    script.key(VK_LEFT);
+    SettingsDialogArrival arrival(script);
+    Press(VK_RETURN);
+    WavAnimationWnd* window = page->AnimationWindow();
+    ASSERT_NE(window, nullptr);
+    EXPECT_EQ(channelRowsAfter, (std::vector<int>{WavAnimationDialog::kRowFirstChannel,
+                                                  WavAnimationDialog::kRowFirstChannel + 1}));
+    EXPECT_TRUE(previewShown);
+    EXPECT_EQ(window->animation.GetName(), L"beam");
+    ASSERT_EQ(window->animation.GetModel().directions.size(), 2u);
+    k7700::DataBufferTime* a = window->animation.GetBuffer(1);
+    k7700::DataBufferTime* b = window->animation.GetBuffer(2);
+    ASSERT_NE(a, nullptr);
+    ASSERT_NE(b, nullptr);
+    uint8_t channelA = 9, channelB = 9;
+    a->item.typeParam.GetChannelByIndex(0, channelA);
+    b->item.typeParam.GetChannelByIndex(0, channelB);
+    EXPECT_EQ(channelA, 0);
+    EXPECT_EQ(channelB, 1);
+
+    // Enter measures both directions from the generator.
+    Press(VK_RETURN);
+    ASSERT_TRUE(page->IsMeasuring()) << (boxes_.empty() ? std::string() : sys::wide_to_utf8(boxes_.back()));
+    ASSERT_TRUE(RunUntil([&] { return a->hasRecord && b->hasRecord; }));
+    if (page->IsMeasuring())
+        Press(VK_ESCAPE);
+    ASSERT_TRUE(RunUntil([&] { return !page->IsMeasuring(); }));
+    ASSERT_NE(window, nullptr);
+    ASSERT_GT(a->header.valueCount, 0u);
+    Shot("wavanimation_graphs");
+
+    // Saved from menu 1, the records come back in the trend view's stored
+    // set, which the animation then plays; Escape returns to the measured.
+    Press(VK_F5);
+    ASSERT_NE(page->MenuList(), nullptr);
+    page->MenuList()->SetCurSel(1, true); // Save Data
+    Press(VK_RETURN);
+    EXPECT_FALSE(page->GetAnalyzer().IsModified());
+    ASSERT_EQ(window->animation.GetBuffer(1), a);
+    Press(VK_F5);
+    page->MenuList()->SetCurSel(2, true); // View Trend
+    Press(VK_RETURN);
+    ASSERT_TRUE(window->TrendView());
+    k7700::DataBufferTime* stored = window->animation.GetBuffer(1);
+    ASSERT_NE(stored, nullptr);
+    EXPECT_NE(stored, a);
+    ASSERT_EQ(stored->values.size(), a->values.size());
+    EXPECT_NEAR(stored->values[7], a->values[7], 1e-4 * std::fabs(a->values[7]));
+    Shot("wavanimation_trend");
+    Press(VK_ESCAPE);
+    EXPECT_FALSE(window->TrendView());
+    EXPECT_EQ(window->animation.GetBuffer(1), a);
+    ASSERT_EQ(page->AnimationWindow(), window);
+
+    // The view key shows the animation; each point moves by its own
+    // direction's sample at the animation time.
+    Press(VK_F7);
+    ASSERT_EQ(window->viewMode, 0);
+    owx::AnimationWnd* view = window->animationView.get();
+    ASSERT_TRUE(view->IsWindowVisible());
+    const double dt = a->GetDeltaX();
+    ASSERT_GT(dt, 0.0);
+    int phase = 0;
+    for (double t : {3 * dt, 0.01, 0.02}) {
+        SCOPED_TRACE(t);
+        view->SetTime(t);
+        const auto k = static_cast<size_t>(std::llround(view->time / dt)) % a->header.valueCount;
+        const owx::Vec3 da = view->GetDisplacement("a");
+        const owx::Vec3 db = view->GetDisplacement("b");
+        EXPECT_NEAR(da.z, a->values[k], 1e-9 + 1e-9 * std::fabs(a->values[k]));
+        EXPECT_NEAR(db.z, b->values[k], 1e-9 + 1e-9 * std::fabs(b->values[k]));
+        EXPECT_NEAR(da.x, 0.0, 1e-9);
+        // Every graph's cursor stands on that sample.
+        std::vector<CGraph*> graphs;
+        window->graphs->CollectGraphsWithFlag(graphs);
+        ASSERT_EQ(graphs.size(), 2u);
+        for (CGraph* graph : graphs)
+            EXPECT_EQ(*graph->GetCursorPtr(), static_cast<int>(k));
+        Shot("wavanimation_phase" + std::to_string(++phase));
+    }
+
+    // Arrow keys by mode: zoom, then (Tab) move, then (Tab twice) the
+    // playback parameters; F2 plays and Escape stops without closing.
+    const double scale = view->scale;
+    Press(VK_UP);
+    EXPECT_NEAR(view->scale, scale * 1.5, 1e-9 * scale);
+    Press(VK_TAB);
+    const double shiftX = view->shiftX;
+    Press(VK_RIGHT);
+    EXPECT_GT(view->shiftX, shiftX);
+    Press(VK_TAB);
+    Press(VK_TAB);
+    const double speed = window->animation.GetParameters().playbackSpeed;
+    Press(VK_LEFT);
+    EXPECT_GT(window->animation.GetParameters().playbackSpeed, speed);
+    Press(VK_F2);
+    EXPECT_TRUE(view->IsAnimating());
+    Press(VK_ESCAPE);
+    EXPECT_FALSE(view->IsAnimating());
+    ASSERT_EQ(page->AnimationWindow(), window);
+
+    // The settings dialog from menu 1 changes speed and scale; the records
+    // stay.
+    const uint32_t samples = a->header.valueCount;
+    typed_ = {CString(L"25"), CString(L"-40")};
+    uitest::DialogScript settings;
+    for (int row : {WavAnimationDialog::kRowVibrationScale, WavAnimationDialog::kRowPlaybackSpeed}) {
+        settings.then([row] {
+            WavAnimationDialog* d = OpenDialog();
+            for (int i = 0; i < d->Count(); ++i)
+                if (d->GetId(i) == row)
+                    d->SetCurSel(i, true);
+        });
+        settings.key(VK_RIGHT);
+    }
+    settings.then([] {}).key(VK_LEFT);
+    Press(VK_F5);
+    ASSERT_NE(page->MenuList(), nullptr);
+    SettingsDialogArrival settingsArrival(settings);
+    Press(VK_RETURN); // Settings, the first row of menu 1
+    EXPECT_DOUBLE_EQ(window->animation.GetParameters().vibrationScale, 25.0);
+    EXPECT_DOUBLE_EQ(window->animation.GetParameters().playbackSpeed, -40.0);
+    EXPECT_EQ(window->animation.GetBuffer(1), a);
+    EXPECT_EQ(a->header.valueCount, samples);
+    Shot("wavanimation_page");
+}
+
+} // namespace

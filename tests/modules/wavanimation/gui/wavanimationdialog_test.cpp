@@ -1,0 +1,136 @@
+// The waveform-animation settings dialog: the model files it offers, the
+// channel each direction records after a model choice, and the typed
+// playback parameters it takes or refuses.
+
+#include "modules/wavanimation/gui/wavanimationdialog.h"
+
+#include "core/fs/apppaths.h"
+#include "device/instrument/instrument.h"
+#include "device/instrument/instrumentglobals.h"
+#include "modules/owx/owxmodel.h"
+#include "platform/sys/codepage.h"
+
+#include "tests/support/fixtures.h"
+#include "tests/support/fs_testutil.h"
+#include "tests/ui/dialog_script.h"
+
+#include <gtest/gtest.h>
+
+#include <deque>
+#include <filesystem>
+#include <fstream>
+
+namespace
+{
+
+namespace dfs = std::filesystem;
+
+// `count` directions along z on as many points.
+owx::Model LineOfPoints(int count)
+{
+    owx::Model m;
+    for (int i = 0; i < count; ++i) {
+        const std::string id = "p" + std::to_string(i);
+        m.vertices.push_back({id, static_cast<double>(i), 0, 0});
+        m.directions.push_back({i + 1, id, 0.0, 1.5707963267948966});
+    }
+    return m;
+}
+
+class WavAnimationDialogTest : public ::testing::Test
+{
+  protected:
+    void SetUp() override
+    {
+        k7700::InitPaths(fstest::W(work_.path()));
+        dfs::create_directories(work_.path() / "models");
+        std::ofstream(work_.path() / "models" / "ten.model")
+            << owx::ModelToJson(LineOfPoints(10)).toStyledString();
+        std::ofstream(work_.path() / "models" / "notes.txt") << "not a model";
+        GlobalInstrument().InitCnt(2, 2); // 8 channels
+        ParamTextEntry() = [this](const TextEntryRequest&, CString& out) {
+            if (typed_.empty())
+                return false;
+            out = typed_.front();
+            typed_.pop_front();
+            return true;
+        };
+    }
+    void TearDown() override { ParamTextEntry() = nullptr; }
+
+    static int RowOf(WavAnimationDialog& d, int id)
+    {
+        for (int i = 0; i < d.Count(); ++i)
+            if (d.GetId(i) == id)
+                return i;
+        return -1;
+    }
+
+    kr7test::TempDir work_;
+    uitest::UiEnvironment env_{0};
+    std::deque<CString> typed_;
+};
+
+TEST_F(WavAnimationDialogTest, AnUnlistedModelComesFirstAndAChosenFileMapsTheChannelsInOrder)
+{
+    ASSERT_EQ(GlobalInstrument().GetAcChannelCount(), 8u);
+    WavAnimationDialog dlg;
+    dlg.Init(k7700::MeasDefinition(), L"own", LineOfPoints(2), AnimationParameters{}, false);
+    EXPECT_EQ(dlg.modelNames, std::vector<CString>{L"ten"});
+    EXPECT_TRUE(dlg.currentNotListed);
+    EXPECT_EQ(dlg.GetChannelMap(), (std::map<int, uint8_t>{{1, 0}, {2, 1}}));
+
+    std::vector<int32_t> choices;
+    uitest::DialogScript script;
+    script.then([] {}).then([&] { dlg.SetCurSel(RowOf(dlg, WavAnimationDialog::kRowModel), true); });
+    script.key(VK_RIGHT);
+    script.then([] {}).then([&] {
+        for (int i = 0; i < dlg.Submenu()->Count(); ++i) {
+            int32_t value = 0;
+            std::memcpy(&value, dlg.Submenu()->Row(i)->stored.data(), sizeof value);
+            choices.push_back(value);
+        }
+        dlg.Submenu()->SetCurSel(1, true);
+    });
+    script.key(VK_RETURN);
+    script.then([] {}).key(VK_LEFT).start();
+    ASSERT_TRUE(dlg.DoModal(false));
+    EXPECT_EQ(choices, (std::vector<int32_t>{-1, 0}));
+    EXPECT_EQ(dlg.GetChosenName(), CString(L"ten"));
+    EXPECT_EQ(dlg.GetChosenModel().directions.size(), 10u);
+    // The ninth and tenth directions find no channel of the eight.
+    for (int id = 1; id <= 10; ++id)
+        EXPECT_EQ(dlg.GetChannelMap().at(id), id <= 8 ? id - 1 : WavAnimationDialog::kNoChannel) << id;
+}
+
+TEST_F(WavAnimationDialogTest, TypedParametersOutsideTheirRangeOrNoNumberKeepTheOldValue)
+{
+    struct Case {
+        int row;
+        const wchar_t* text;
+        double scale, speed;
+    };
+    const Case cases[] = {
+        {WavAnimationDialog::kRowVibrationScale, L"75", 75.0, 10.0},
+        {WavAnimationDialog::kRowVibrationScale, L"1500", 50.0, 10.0},
+        {WavAnimationDialog::kRowVibrationScale, L"-1", 50.0, 10.0},
+        {WavAnimationDialog::kRowVibrationScale, L"abc", 50.0, 10.0},
+        {WavAnimationDialog::kRowPlaybackSpeed, L"-20", 50.0, -20.0},
+        {WavAnimationDialog::kRowPlaybackSpeed, L"-1001", 50.0, 10.0},
+        {WavAnimationDialog::kRowPlaybackSpeed, L"nan", 50.0, 10.0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(sys::wide_to_utf8(c.text));
+        WavAnimationDialog dlg;
+        dlg.Init(k7700::MeasDefinition(), L"ten", owx::Model(), AnimationParameters{}, false);
+        typed_ = {CString(c.text)};
+        uitest::DialogScript script;
+        script.then([] {}).then([&] { dlg.SetCurSel(RowOf(dlg, c.row), true); }).key(VK_RIGHT);
+        script.then([] {}).key(VK_LEFT).start();
+        ASSERT_TRUE(dlg.DoModal(false));
+        EXPECT_DOUBLE_EQ(dlg.GetParameters().vibrationScale, c.scale);
+        EXPECT_DOUBLE_EQ(dlg.GetParameters().playbackSpeed, c.speed);
+    }
+}
+
+} // namespace

@@ -1,0 +1,440 @@
+#include "ui/pages/screenmodulproject2.h"
+
+#include "core/fs/apppaths.h"
+#include "core/fs/filesystem.h"
+#include "core/log/logger.h"
+#include "engine/measengine.h"
+#include "files/utilserror.h"
+#include "model/project/projectmanager.h"
+#include "platform/gui/vkeys.h"
+#include "text/langtexts.h"
+#include "ui/dialogs/msgdlg.h"
+#include "ui/dialogs/myselectdlg.h"
+#include "ui/pages/measenginegui.h"
+#include "ui/widgets/keylegend.h"
+#include "ui/widgets/listbox.h"
+#include "ui/widgets/mystatusbar.h"
+#include "ui/widgets/softkeys.h"
+
+#include <algorithm>
+
+// ---- the project window ------------------------------------------------------------------
+
+Project2Wnd::Project2Wnd(ScreenModulProject2* page, const CString& name) : page_(page), name_(name)
+{
+    const RECT area = page->ProjectArea();
+    Create(nullptr, nullptr, WS_CHILD | WS_CLIPCHILDREN, area, page, 0);
+}
+
+Project2Wnd::~Project2Wnd()
+{
+    if (m_hWnd)
+        DestroyWindow();
+}
+
+void Project2Wnd::SetPlacement(CWnd* child, const RECT& rect)
+{
+    placements_[child] = rect;
+    if (child != nullptr && child->m_hWnd)
+        child->MoveWindow(&rect, TRUE);
+}
+
+void Project2Wnd::OnSize(UINT type, int cx, int cy)
+{
+    CWnd::OnSize(type, cx, cy);
+    for (auto& [child, rect] : placements_)
+        if (child != nullptr && child->m_hWnd)
+            child->MoveWindow(&rect, TRUE);
+}
+
+// ---- the page ----------------------------------------------------------------------------
+
+ScreenModulProject2::~ScreenModulProject2()
+{
+    DropEngine();
+    window_.reset();
+}
+
+CString ScreenModulProject2::GetMenuLabel()
+{
+    return CString(lang::Menu::Project());
+}
+
+std::wstring ScreenModulProject2::GetProjectDir()
+{
+    return k7700::join_path(k7700::app_paths().work_dir, GetModuleFolder());
+}
+
+std::wstring ScreenModulProject2::GetProjectPath(const CString& name)
+{
+    return k7700::join_path(GetProjectDir(), name.str());
+}
+
+RECT ScreenModulProject2::ProjectArea()
+{
+    RECT r{};
+    GetClientRect(&r);
+    POINT top{0, ScreenContentTop()};
+    if (CWnd* parent = GetParent()) {
+        parent->ClientToScreen(&top);
+        ScreenToClient(&top);
+    }
+    r.top = std::clamp<LONG>(top.y, r.top, r.bottom);
+    return r;
+}
+
+void ScreenModulProject2::LayoutWindow()
+{
+    if (window_ == nullptr || !window_->m_hWnd)
+        return;
+    const RECT area = ProjectArea();
+    window_->MoveWindow(&area, TRUE);
+    window_->ShowWindow(SW_SHOW);
+}
+
+void ScreenModulProject2::OnSize(UINT type, int cx, int cy)
+{
+    ScreenModulProject::OnSize(type, cx, cy);
+    if (cx > 0 && cy > 0)
+        LayoutWindow();
+}
+
+bool ScreenModulProject2::OpenProject(const CString& name)
+{
+    std::unique_ptr<Project2Wnd> opened;
+    try {
+        opened = OpenProjectWindow(name);
+    } catch (const utils::UtilsError& error) {
+        MsgDlgOk(CString(lang::Messages::ErrOpeningProject()), CString(error.GetText(L"\n").c_str()));
+    }
+    window_ = std::move(opened);
+    if (window_ == nullptr) {
+        MainLog.LogFormat(0, L"error while opening project \"%s\"", name.GetString());
+        return false;
+    }
+    LayoutWindow();
+    return true;
+}
+
+void ScreenModulProject2::ShowProject()
+{
+    if (window_ == nullptr)
+        return;
+    LayoutWindow();
+    UpdateTitle();
+    window_->OnOpened();
+    RefreshKeys();
+    UpdateTitle();
+}
+
+void ScreenModulProject2::DropEngine()
+{
+    if (engine_ == nullptr)
+        return;
+    // The engine writes into the window's buffers: it ends before they go.
+    engine_->StopAll();
+    engine_->Close();
+    engine_.reset();
+    MeasEngineGuiUtils::Destroy();
+    if (m_hWnd)
+        KillTimer(kMeasTimer);
+    DeleteCountDown();
+}
+
+void ScreenModulProject2::ReleaseProject(bool)
+{
+    DropEngine();
+    if (window_ == nullptr)
+        return;
+    window_.reset();
+    OnProjectClosed();
+}
+
+void ScreenModulProject2::CreateNewProject()
+{
+    if (Manager() == nullptr)
+        return;
+    const std::wstring& root = Manager()->root;
+    if (!k7700::exists(root) && !k7700::ensure_dir(root)) {
+        MsgDlgOk(CString(lang::Messages::ErrCreatingProject()), CString(root.c_str()));
+        return;
+    }
+    const CString proposal = FormatIndexedName(root, GetDefaultProjectName());
+    CString created;
+    if (!AskName(
+            proposal, [&](const std::wstring& n) { return Manager()->CreateProject(n); }, created))
+        return;
+    FillProjectList();
+    SelectRow(created);
+}
+
+// ---- measuring -----------------------------------------------------------------------------
+
+void ScreenModulProject2::StartMeasurement()
+{
+    if (IsMeasuring() || window_ == nullptr || CheckBattery(true) || !window_->PrepareMeas())
+        return;
+    UpdateTitle();
+    MainLog.Log(0, L"Starting meas");
+    SetupInstrument();
+    window_->OnMeasPrepared();
+    std::vector<k7700::DataBuffer*> buffers;
+    window_->GetMeasBuffers(buffers);
+    buffers.erase(std::remove(buffers.begin(), buffers.end(), nullptr), buffers.end());
+    if (buffers.empty()) {
+        MsgDlgOk(CString(lang::Messages::NoMeasurableGraph()));
+        OnMeasStopped();
+        return;
+    }
+    std::vector<CString> errors;
+    if (!StartEngine(buffers, errors)) {
+        MsgDlgOkJoined(CString(lang::Messages::Error()), errors);
+        OnMeasStopped();
+        return;
+    }
+    CreateCountDown();
+    RefreshKeys();
+}
+
+void ScreenModulProject2::StopMeas()
+{
+    if (IsMeasuring())
+        StopEngine();
+}
+
+void ScreenModulProject2::OnMeasStopped()
+{
+    DeleteCountDown();
+    if (Engine() != nullptr)
+        EndEngine();
+    if (window_ != nullptr)
+        window_->OnMeasStopped();
+    RefreshKeys();
+    UpdateTitle();
+    MainLog.Log(0, L"Meas stopped");
+}
+
+// ---- keys and menus ------------------------------------------------------------------------
+
+bool ScreenModulProject2::OnKeyMenu1()
+{
+    if (IsMeasuring())
+        return true;
+    if (window_ != nullptr && window_->OnKeyMenu1())
+        return true;
+    return ScreenModulProject::OnKeyMenu1();
+}
+
+bool ScreenModulProject2::OnKeyMenu3()
+{
+    if (window_ == nullptr || IsMeasuring())
+        return window_ == nullptr ? ScreenModulProject::OnKeyMenu3() : true;
+    if (window_->OnKeyMenu3())
+        return true;
+    return ScreenModulProject::OnKeyMenu3();
+}
+
+void ScreenModulProject2::FillMenu1(MyListBox* list)
+{
+    if (window_ != nullptr) {
+        window_->FillMenu1(list);
+        return;
+    }
+    list->AddTextRow(lang::MenuProject::New(), kNew, true);
+    ScreenModulProject::FillMenu1(list);
+}
+
+void ScreenModulProject2::OnMenu1Item(int index, int value, CString& text)
+{
+    if (window_ != nullptr) {
+        window_->OnMenu1Item(value);
+        RefreshKeys();
+        UpdateTitle();
+        return;
+    }
+    if (value == kNew) {
+        CreateNewProject();
+        return;
+    }
+    ScreenModulProject::OnMenu1Item(index, value, text);
+}
+
+void ScreenModulProject2::FillMenu3(MyListBox* list)
+{
+    if (window_ != nullptr)
+        window_->FillMenu3(list);
+}
+
+void ScreenModulProject2::OnMenu3Item(int, int value, CString&)
+{
+    if (window_ != nullptr)
+        window_->OnMenu3Item(value);
+}
+
+bool ScreenModulProject2::OnKeyBack()
+{
+    if (window_ != nullptr && (IsMeasuring() || window_->KeepOpen()))
+        return true;
+    return ScreenModulProject::OnKeyBack();
+}
+
+bool ScreenModulProject2::OnKeyEnter()
+{
+    if (window_ == nullptr || IsMeasuring())
+        return false;
+    StartMeasurement();
+    return true;
+}
+
+bool ScreenModulProject2::OnKeyEscape()
+{
+    if (IsMeasuring()) {
+        StopMeas();
+        return true;
+    }
+    if (window_ == nullptr)
+        return false;
+    if (window_->OnKeyEscape()) {
+        RefreshKeys();
+        UpdateTitle();
+        return true;
+    }
+    return OnKeyBack();
+}
+
+namespace
+{
+
+// A key the window handled: the keys and the title follow its new state.
+template <typename Page> bool handled(Page& page, bool used)
+{
+    if (used) {
+        page.RefreshKeys();
+        page.UpdateTitle();
+    }
+    return used;
+}
+
+} // namespace
+
+bool ScreenModulProject2::OnKeyTab()
+{
+    return window_ != nullptr && handled(*this, window_->OnKeyTab());
+}
+
+bool ScreenModulProject2::OnKeyF2()
+{
+    return window_ != nullptr && handled(*this, window_->OnKeyF2());
+}
+
+bool ScreenModulProject2::OnKeyF3()
+{
+    return window_ != nullptr && handled(*this, window_->OnKeyF3());
+}
+
+bool ScreenModulProject2::OnKeyF10()
+{
+    return window_ != nullptr && handled(*this, window_->OnKeyF10());
+}
+
+bool ScreenModulProject2::OnKey(UINT vk)
+{
+    if (window_ != nullptr && MenuList() == nullptr && DialogList() == nullptr && window_->OnKey(vk)) {
+        RefreshKeys();
+        return true;
+    }
+    return ScreenModulProject::OnKey(vk);
+}
+
+void ScreenModulProject2::FillKeys()
+{
+    if (MenuList() != nullptr || DialogList() != nullptr || SecondList() != nullptr) {
+        if (MenuList() != nullptr)
+            SetMenuKeys();
+        else
+            SetDialogKeys(false);
+        return;
+    }
+    SoftKeys::ClearKeys();
+    if (window_ == nullptr) {
+        SoftKeys::SetKeyText(softkey::kEscape, CString(lang::Buttons::Back()), true, nullptr, &escapeKey);
+        return;
+    }
+    const bool measuring = IsMeasuring();
+    SoftKeys::SetKeyText(softkey::kEnter, CString(measuring ? lang::Buttons::Stop() : lang::Buttons::Start()),
+                         measuring || window_->CanMeasure(), nullptr, measuring ? &escapeKey : &enterKey);
+    SoftKeys::SetKeyText(softkey::kEscape,
+                         CString(measuring ? lang::Buttons::Stop() : lang::Menu::CloseProject()), true,
+                         nullptr, &escapeKey);
+    window_->FillKeys();
+}
+
+void ScreenModulProject2::FillKeysOld()
+{
+    if (MenuList() != nullptr) {
+        SetListKeysOld();
+        return;
+    }
+    if (DialogList() != nullptr || SecondList() != nullptr) {
+        SetDialogKeysOld();
+        return;
+    }
+    KeyLegend& legend = NormalKeyLegend();
+    const bool open = window_ != nullptr;
+    const bool measuring = IsMeasuring();
+    if (open)
+        window_->FillKeysOld();
+    if (measuring) {
+        for (int key : {KeyLegend::kF5Key, KeyLegend::kF6Key, KeyLegend::kF7Key, 8, 9})
+            legend.SetKeyText(key, nullptr, CString(), 0, 0);
+    } else {
+        legend.SetKeyText(KeyLegend::kF5Key, nullptr, open ? window_->GetMenu1Label() : GetMenuLabel(), 1, 0);
+        legend.SetKeyText(KeyLegend::kF6Key, nullptr, CString(lang::Menu::Sensors()), 1, 0);
+        legend.SetKeyText(KeyLegend::kF7Key, nullptr, open ? window_->GetMenu3Label() : CString(), open, 0);
+        legend.SetKeyText(8, nullptr, CString(lang::Menu::Global()), 1, 0);
+        legend.SetKeyText(9, nullptr, CString(open ? lang::Menu::CloseProject() : lang::Menu::MainScreen()),
+                          1, 0);
+    }
+    if (!open)
+        return;
+    legend.SetKeyText(KeyLegend::kEnterKey, nullptr, CString(lang::Buttons::Start()),
+                      !measuring && window_->CanMeasure(), 0);
+    legend.SetKeyText(KeyLegend::kEscapeKey, nullptr,
+                      CString(measuring ? lang::Buttons::Stop() : lang::Buttons::Close()), 1, 0);
+}
+
+void ScreenModulProject2::UpdateTitle()
+{
+    if (window_ == nullptr) {
+        KeyStrip1().SetText(CString(), 0, CMyStatusBar::kLeft);
+        KeyStrip1().SetText(CString(), 1, CMyStatusBar::kLeft);
+        return;
+    }
+    KeyStrip1().SetText(window_->GetTitle1(), 0, CMyStatusBar::kLeft);
+    if (!IsMeasuring())
+        KeyStrip1().SetText(window_->GetTitle2(), 1, CMyStatusBar::kLeft);
+}
+
+void ScreenModulProject2::RefreshData()
+{
+    if (window_ != nullptr)
+        window_->Refresh();
+}
+
+void ScreenModulProject2::RefreshAll()
+{
+    if (window_ != nullptr)
+        window_->RefreshAll();
+}
+
+void ScreenModulProject2::RefreshGraph()
+{
+    if (window_ != nullptr)
+        window_->OnMeasTick();
+}
+
+void ScreenModulProject2::RebuildGraph()
+{
+    if (window_ != nullptr)
+        window_->Refresh();
+}
