@@ -318,6 +318,8 @@ BOOL CKR7Dlg::OnInitDialog()
     skin().Load(k7700::join_path(paths.data_dir, L"Bmp"), k7700::join_path(paths.program_dir, L"Bmp"));
     InitTheme(this);
     ApplyColorScheme();
+    // The key pictures first: the buttons take their backgrounds from them.
+    CreateSharedKeyPictures();
     if (kind > 1) {
         SoftKeys::BuildPanel();
     } else {
@@ -326,7 +328,6 @@ BOOL CKR7Dlg::OnInitDialog()
         NormalKeyLegend().InitEnabled(1);
         LayoutBtnLabels();
     }
-    CreateSharedKeyPictures();
 
     // Power management: the display's turn-off time.
     SystemPowerManagement& power = program_power();
@@ -541,6 +542,10 @@ void CKR7Dlg::OnPaint()
 void CKR7Dlg::OnDestroy()
 {
     MainLog.Log(-1, L"OnDestroy");
+    // The key buttons are this window's children: they go with it, so that
+    // a main window made later builds its own.
+    SoftKeys::DestroyPanel();
+    btn_windows().DestroyWindows();
     CWnd::OnDestroy();
 }
 
