@@ -315,7 +315,7 @@ BOOL CKR7Dlg::OnInitDialog()
     const k7700::AppPaths& paths = k7700::app_paths();
     const std::wstring root = GetFlashDiscPath();
     ImportSkin(root);
-    skin().Load(k7700::join_path(paths.data_dir, L"Bmp"), k7700::join_path(paths.program_dir, L"Bmp"));
+    skin().Load(paths.data_bmp_dir, paths.bmp_dir);
     InitTheme(this);
     ApplyColorScheme();
     // The key pictures first: the buttons take their backgrounds from them.
