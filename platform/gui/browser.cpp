@@ -303,10 +303,16 @@ bool SimpleBrowser::OnBeforeNavigate2(const CString& url, const CString& frame, 
 namespace
 {
 
-SimpleBrowser::Notification notification(UINT code)
+// A notification of the code, with the url or the text filled.
+SimpleBrowser::Notification notification(UINT code, const CString* url = nullptr,
+                                         const CString* text = nullptr)
 {
     SimpleBrowser::Notification n;
     n.header.code = code;
+    if (url)
+        n.url = *url;
+    if (text)
+        n.text = *text;
     return n;
 }
 
@@ -314,8 +320,7 @@ SimpleBrowser::Notification notification(UINT code)
 
 void SimpleBrowser::OnDocumentComplete(const CString& url)
 {
-    Notification n = notification(kDocumentComplete);
-    n.url = url;
+    Notification n = notification(kDocumentComplete, &url);
     Tell(n);
 }
 
@@ -341,22 +346,19 @@ void SimpleBrowser::OnDownloadComplete()
 
 void SimpleBrowser::OnNavigateComplete2(const CString& url)
 {
-    Notification n = notification(kNavigateComplete);
-    n.url = url;
+    Notification n = notification(kNavigateComplete, &url);
     Tell(n);
 }
 
 void SimpleBrowser::OnStatusTextChange(const CString& text)
 {
-    Notification n = notification(kStatusText);
-    n.text = text;
+    Notification n = notification(kStatusText, nullptr, &text);
     Tell(n);
 }
 
 void SimpleBrowser::OnTitleChange(const CString& text)
 {
-    Notification n = notification(kTitle);
-    n.text = text;
+    Notification n = notification(kTitle, nullptr, &text);
     Tell(n);
 }
 
