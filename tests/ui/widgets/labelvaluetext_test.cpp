@@ -4,6 +4,7 @@
 #include "ui/widgets/emfpicture.h"
 #include "ui/widgets/labelvaluetext.h"
 
+#include "tests/platform/gui/gdi_canvas.h"
 #include "tests/support/fixtures.h"
 #include "tests/support/mainlog_capture.h"
 #include "tests/ui/screenshot.h"
@@ -17,46 +18,6 @@
 
 namespace
 {
-
-constexpr COLORREF kLineGround = RGB(255, 255, 255);
-
-// A white memory DC to draw labelled values and pictures on.
-struct LineCanvas {
-    LineCanvas(int w, int h) : width(w), height(h)
-    {
-        dc.CreateCompatibleDC(nullptr);
-        bitmap.CreateCompatibleBitmap(&dc, w, h);
-        old = dc.SelectObject(&bitmap);
-        CBrush brush(kLineGround);
-        const RECT all{0, 0, w, h};
-        dc.FillRect(&all, &brush);
-        dc.SetBkMode(TRANSPARENT);
-        dc.SetTextColor(RGB(0, 0, 0));
-    }
-    ~LineCanvas() { dc.SelectObject(old); }
-    // The first and last column (or row) holding anything but the ground;
-    // -1 when there is none.
-    std::pair<int, int> InkColumns() { return Ink(true); }
-    std::pair<int, int> InkRows() { return Ink(false); }
-    std::pair<int, int> Ink(bool columns)
-    {
-        int first = -1, last = -1;
-        const int outer = columns ? width : height, inner = columns ? height : width;
-        for (int a = 0; a < outer; ++a)
-            for (int b = 0; b < inner; ++b)
-                if ((columns ? dc.GetPixel(a, b) : dc.GetPixel(b, a)) != kLineGround) {
-                    if (first < 0)
-                        first = a;
-                    last = a;
-                    break;
-                }
-        return {first, last};
-    }
-    int width, height;
-    CDC dc;
-    CBitmap bitmap;
-    CBitmap* old = nullptr;
-};
 
 TEST(LabelValueText, TheNumberEndsAtItsColumnAndTheUnitFollowsIt)
 {
@@ -79,43 +40,43 @@ TEST(LabelValueText, TheNumberEndsAtItsColumnAndTheUnitFollowsIt)
         // The value alone, drawn after an empty label as wide as the real
         // one: its ink ends at its column or, wider than the column, at its
         // own right end.
-        LineCanvas numberCanvas(400, 60);
+        gditest::Canvas numberCanvas(400, 60);
         {
             LabelValueText v;
             v.SetUnit(L"");
             v.SetValueWidth(L"999");
             v.Draw(&numberCanvas.dc, x + line.LabelWidth(), y, c.value);
         }
-        const auto number = numberCanvas.InkColumns();
-        ASSERT_GE(number.first, 0);
+        const CRect number = numberCanvas.ink();
+        ASSERT_FALSE(number.IsRectEmpty());
         if (!c.wider) {
-            EXPECT_LE(number.second, column);
-            EXPECT_GE(number.second, column - 3);
+            EXPECT_LE((number.right - 1), column);
+            EXPECT_GE((number.right - 1), column - 3);
         } else {
-            EXPECT_GT(number.second, column);
+            EXPECT_GT((number.right - 1), column);
         }
         // The whole line: the unit's ink starts right of the number's.
-        LineCanvas whole(400, 60);
+        gditest::Canvas whole(400, 60);
         line.Draw(&whole.dc, x, y, c.value);
-        LineCanvas withoutUnit(400, 60);
+        gditest::Canvas withoutUnit(400, 60);
         LabelValueText noUnit = line;
         noUnit.SetUnit(L"");
         noUnit.Draw(&withoutUnit.dc, x, y, c.value);
         int unitStart = -1;
         for (int col = 0; col < 400 && unitStart < 0; ++col)
             for (int row = 0; row < 60; ++row)
-                if (whole.dc.GetPixel(col, row) != withoutUnit.dc.GetPixel(col, row)) {
+                if (whole.at(col, row) != withoutUnit.at(col, row)) {
                     unitStart = col;
                     break;
                 }
         ASSERT_GE(unitStart, 0);
-        EXPECT_GT(unitStart, number.second);
+        EXPECT_GT(unitStart, (number.right - 1));
         EXPECT_GE(unitStart, column);
         // The label starts at x, and the text stands on y.
-        EXPECT_GE(whole.InkColumns().first, x);
-        EXPECT_LE(whole.InkColumns().first, x + 3);
-        EXPECT_LT(whole.InkRows().second, y);
-        EXPECT_GE(whole.InkRows().second, y - 6);
+        EXPECT_GE(whole.ink().left, x);
+        EXPECT_LE(whole.ink().left, x + 3);
+        EXPECT_LT((whole.ink().bottom - 1), y);
+        EXPECT_GE((whole.ink().bottom - 1), y - 6);
     }
 }
 
@@ -125,7 +86,7 @@ TEST(LabelValueText, TheTextAlignmentIsLeftAsItWas)
     LabelValueText line;
     line.SetLabel(L"RMS");
     line.SetUnit(L"mm/s");
-    LineCanvas canvas(200, 40);
+    gditest::Canvas canvas(200, 40);
     canvas.dc.SetTextAlign(TA_BASELINE | TA_CENTER);
     line.Draw(&canvas.dc, 5, 30, L"4.2");
     EXPECT_EQ(canvas.dc.SetTextAlign(TA_TOP), TA_BASELINE | TA_CENTER);
@@ -141,7 +102,7 @@ TEST(LabelValueText, LinesOfBothLayoutFamilies)
 {
     for (int type : {0, 2}) {
         uitest::UiEnvironment env(type);
-        LineCanvas canvas(260, 90);
+        gditest::Canvas canvas(260, 90);
         LabelValueText line;
         line.SetFonts(&theme().fontGraph, &theme().fontGraphBold);
         line.SetLabel(L"Level ");
@@ -153,7 +114,7 @@ TEST(LabelValueText, LinesOfBothLayoutFamilies)
         const QImage* image = canvas.dc.GetImage();
         ASSERT_NE(image, nullptr);
         uitest::save_screenshot(*image, type < 2 ? "labelvalue_keylegend" : "labelvalue_panel");
-        EXPECT_GE(canvas.InkColumns().first, 8);
+        EXPECT_GE(canvas.ink().left, 8);
     }
 }
 
@@ -194,21 +155,21 @@ TEST(EmfPictureList, DrawsByIndexAndPictureZeroBeyondTheList)
     };
     for (const Case c : {Case{0, RGB(255, 0, 0)}, Case{1, RGB(0, 255, 0)}, Case{3, RGB(255, 0, 0)}}) {
         SCOPED_TRACE(c.index);
-        LineCanvas canvas(40, 20);
+        gditest::Canvas canvas(40, 20);
         list.Draw(&canvas.dc, RECT{0, 0, 40, 20}, c.index);
-        EXPECT_EQ(canvas.dc.GetPixel(20, 10), c.colour);
+        EXPECT_EQ(canvas.at(20, 10), c.colour);
     }
     list.Clear();
-    LineCanvas empty(40, 20);
+    gditest::Canvas empty(40, 20);
     list.Draw(&empty.dc, RECT{0, 0, 40, 20}, 0);
-    EXPECT_EQ(empty.InkColumns().first, -1);
+    EXPECT_TRUE(empty.ink().IsRectEmpty());
 
     EmfPicture picture;
-    LineCanvas canvas(40, 20);
+    gditest::Canvas canvas(40, 20);
     EXPECT_FALSE(picture.Draw(&canvas.dc, RECT{0, 0, 40, 20}));
     ASSERT_TRUE(picture.Load(write_drawing(dir, "green", "#00ff00")));
     EXPECT_TRUE(picture.Draw(&canvas.dc, RECT{0, 0, 40, 20}));
-    EXPECT_EQ(canvas.dc.GetPixel(5, 5), RGB(0, 255, 0));
+    EXPECT_EQ(canvas.at(5, 5), RGB(0, 255, 0));
     // A failed load leaves the picture empty.
     EXPECT_FALSE(picture.Load((dir / "missing.emf").wstring()));
     EXPECT_TRUE(picture.IsEmpty());
