@@ -317,7 +317,7 @@ BOOL CKR7Dlg::OnInitDialog()
     const k7700::AppPaths& paths = k7700::app_paths();
     const std::wstring root = GetFlashDiscPath();
     ImportSkin(root);
-    skin().Load(k7700::join_path(paths.data_dir, L"Bmp"), k7700::join_path(paths.program_dir, L"Bmp"));
+    skin().Load(paths.data_bmp_dir, paths.bmp_dir);
     InitTheme(this);
     ApplyColorScheme();
     // The key buttons take their faces from the shared key pictures when
@@ -546,6 +546,10 @@ void CKR7Dlg::OnPaint()
 void CKR7Dlg::OnDestroy()
 {
     MainLog.Log(-1, L"OnDestroy");
+    // The key buttons are this window's children: they go with it, so that
+    // a main window made later builds its own.
+    SoftKeys::DestroyPanel();
+    btn_windows().DestroyWindows();
     CWnd::OnDestroy();
 }
 

@@ -47,6 +47,12 @@ std::wstring default_work_dir()
     return sys::utf8_to_wide(std::string(home != nullptr ? home : "") + "/.local/share/kr7");
 }
 
+std::wstring assets_dir()
+{
+    const char* env = std::getenv("KR7_ASSETS_DIR");
+    return env != nullptr ? sys::utf8_to_wide(env) : std::wstring();
+}
+
 std::wstring under_data(const wchar_t* name)
 {
     return join_path(P().data_dir, name);
@@ -112,11 +118,18 @@ void BuildPaths(AppPaths& paths, const std::wstring& programPath, const std::wst
     paths.bearing_file = join_path(paths.bearing_dir, L"bdx01.kr7");
 
     const auto prog = [&](const wchar_t* name) { return join_path(paths.program_dir, name); };
-    paths.bmp_dir = prog(L"Bmp");
+    // The pictures and filter coefficients the program ships: beside the
+    // program, or in the folder $KR7_ASSETS_DIR names (a program run from
+    // its build folder reads them from the source tree's assets).
+    const std::wstring assets = assets_dir();
+    const auto shipped = [&](const wchar_t* name) {
+        return assets.empty() ? prog(name) : join_path(assets, name);
+    };
+    paths.bmp_dir = shipped(L"Bmp");
     paths.balancer_bmp_dir = join_path(paths.bmp_dir, L"balancer");
     paths.lang_dir = prog(L"KR7lang");
     paths.lang_brand_dir = prog(L"KR7langbrand");
-    paths.coef_dir = prog(L"KR7coef");
+    paths.coef_dir = shipped(L"KR7coef");
     paths.report_template_dir = prog(L"KR7template");
 
     sys::SYSTEMTIME now{};

@@ -4,7 +4,9 @@
 #include "platform/gui/wnddc.h"
 
 #include <QAbstractTextDocumentLayout>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QImage>
 #include <QPainter>
 #include <QStringDecoder>
@@ -28,6 +30,25 @@ struct Link {
     QString href;
 };
 
+QString local_path(const QString& address)
+{
+    const QUrl url = QUrl::fromUserInput(address, QString(), QUrl::AssumeLocalFile);
+    return url.isLocalFile() ? url.toLocalFile() : QString();
+}
+
+// The path with links resolved where it exists, else tidied.
+QString real_path(const QString& path)
+{
+    const QFileInfo info(path);
+    const QString canonical = info.canonicalFilePath();
+    return canonical.isEmpty() ? QDir::cleanPath(info.absoluteFilePath()) : canonical;
+}
+
+CString cstr(const QString& text)
+{
+    return CString(text.toStdWString().c_str());
+}
+
 } // namespace
 
 struct SimpleBrowser::Impl {
@@ -40,6 +61,9 @@ struct SimpleBrowser::Impl {
     std::vector<std::wstring> history;
     int at = -1; // index of the shown entry in the history
     QString address;
+    // The folder of the document the owner sent the window to: links stay
+    // inside it.
+    QString root;
 
     void Layout() { document.setTextWidth(std::max(width - 2 * kMargin, 1)); }
     int DocumentHeight() const { return static_cast<int>(document.size().height()); }
@@ -128,31 +152,61 @@ void SimpleBrowser::Show(const std::wstring& address)
         Invalidate(FALSE);
 }
 
+LRESULT SimpleBrowser::Tell(Notification& n)
+{
+    n.header.hwndFrom = m_hWnd;
+    n.header.idFrom = m_hWnd ? static_cast<UINT_PTR>(GetDlgCtrlID()) : 0;
+    CWnd* parent = m_hWnd ? GetParent() : nullptr;
+    if (!parent)
+        return 0;
+    return parent->SendMessage(WM_NOTIFY, n.header.idFrom, reinterpret_cast<LPARAM>(&n));
+}
+
+bool SimpleBrowser::Go(const std::wstring& address)
+{
+    const CString url(address.c_str());
+    if (OnBeforeNavigate2(url, CString(), nullptr, 0, CString()))
+        return false;
+    OnDownloadBegin();
+    Show(address);
+    const bool loaded = !d_->document.isEmpty();
+    OnProgressChange(loaded ? 100 : 0, 100);
+    OnDownloadComplete();
+    if (loaded) {
+        OnTitleChange(cstr(d_->document.metaInformation(QTextDocument::DocumentTitle)));
+        OnNavigateComplete2(url);
+        OnDocumentComplete(url);
+    }
+    return true;
+}
+
 bool SimpleBrowser::Navigate(const std::wstring& address)
 {
     Impl& d = *d_;
+    const QString path = local_path(QString::fromStdWString(address));
+    d.root = path.isEmpty() ? QString() : real_path(QFileInfo(path).absolutePath());
+    if (!Go(address))
+        return false;
     d.history.resize(static_cast<size_t>(d.at + 1));
     d.history.push_back(address);
     d.at = static_cast<int>(d.history.size()) - 1;
-    Show(address);
     return !d.document.isEmpty();
 }
 
 bool SimpleBrowser::GoBack()
 {
-    if (d_->at <= 0)
+    if (d_->at <= 0 || !Go(d_->history[static_cast<size_t>(d_->at - 1)]))
         return false;
     --d_->at;
-    Show(d_->history[static_cast<size_t>(d_->at)]);
     return true;
 }
 
 bool SimpleBrowser::GoForward()
 {
-    if (d_->at + 1 >= static_cast<int>(d_->history.size()))
+    if (d_->at + 1 >= static_cast<int>(d_->history.size()) ||
+        !Go(d_->history[static_cast<size_t>(d_->at + 1)]))
         return false;
     ++d_->at;
-    Show(d_->history[static_cast<size_t>(d_->at)]);
     return true;
 }
 
@@ -220,8 +274,104 @@ bool SimpleBrowser::FollowLink()
     target.setFragment(QString());
     if (!target.isLocalFile())
         return false; // nothing is fetched from the network
-    Navigate(target.toLocalFile().toStdWString());
+    // Nothing outside the document's folder is read.
+    const QString path = real_path(target.toLocalFile());
+    if (d.root.isEmpty() || !path.startsWith(d.root + QLatin1Char('/')))
+        return false;
+    const std::wstring address = target.toLocalFile().toStdWString();
+    if (!Go(address))
+        return false;
+    d.history.resize(static_cast<size_t>(d.at + 1));
+    d.history.push_back(address);
+    d.at = static_cast<int>(d.history.size()) - 1;
     return true;
+}
+
+bool SimpleBrowser::OnBeforeNavigate2(const CString& url, const CString& frame, const uint8_t* postData,
+                                      uint32_t postDataSize, const CString& headers)
+{
+    Notification n;
+    n.header.code = kBeforeNavigate;
+    n.url = url;
+    n.frame = frame;
+    n.postData = postData;
+    n.postDataSize = postDataSize;
+    n.headers = headers;
+    return Tell(n) != 0;
+}
+
+namespace
+{
+
+// A notification of the code, with the url or the text filled.
+SimpleBrowser::Notification notification(UINT code, const CString* url = nullptr,
+                                         const CString* text = nullptr)
+{
+    SimpleBrowser::Notification n;
+    n.header.code = code;
+    if (url)
+        n.url = *url;
+    if (text)
+        n.text = *text;
+    return n;
+}
+
+} // namespace
+
+void SimpleBrowser::OnDocumentComplete(const CString& url)
+{
+    Notification n = notification(kDocumentComplete, &url);
+    Tell(n);
+}
+
+void SimpleBrowser::OnDownloadBegin()
+{
+    Notification n = notification(kDownloadBegin);
+    Tell(n);
+}
+
+void SimpleBrowser::OnProgressChange(int32_t progress, int32_t progressMax)
+{
+    Notification n = notification(kProgress);
+    n.progress = progress;
+    n.progressMax = progressMax;
+    Tell(n);
+}
+
+void SimpleBrowser::OnDownloadComplete()
+{
+    Notification n = notification(kDownloadComplete);
+    Tell(n);
+}
+
+void SimpleBrowser::OnNavigateComplete2(const CString& url)
+{
+    Notification n = notification(kNavigateComplete, &url);
+    Tell(n);
+}
+
+void SimpleBrowser::OnStatusTextChange(const CString& text)
+{
+    Notification n = notification(kStatusText, nullptr, &text);
+    Tell(n);
+}
+
+void SimpleBrowser::OnTitleChange(const CString& text)
+{
+    Notification n = notification(kTitle, nullptr, &text);
+    Tell(n);
+}
+
+void SimpleBrowser::OnPrintTemplateInstantiation()
+{
+    Notification n = notification(kPrintTemplateCreated);
+    Tell(n);
+}
+
+void SimpleBrowser::OnPrintTemplateTeardown()
+{
+    Notification n = notification(kPrintTemplateTornDown);
+    Tell(n);
 }
 
 std::wstring SimpleBrowser::Address() const

@@ -16,6 +16,7 @@
 #include "ui/dialogs/dlgfind.h"
 #include "ui/dialogs/helperwindow.h"
 #include "ui/dialogs/msgdlg.h"
+#include "ui/dialogs/sensorhelperwindow.h"
 #include "ui/dialogs/sensorlistrows.h"
 
 #include <algorithm>
@@ -105,6 +106,7 @@ AcPointDialog::AcPointDialog() = default;
 AcPointDialog::~AcPointDialog()
 {
     groupHelp_.reset();
+    angleHelp_.reset();
     if (!serialsLoaded_)
         return;
     try {
@@ -153,6 +155,8 @@ void AcPointDialog::PrepareHelpers()
 {
     groupHelp_ = std::make_unique<HelperWindow>();
     groupHelp_->Create();
+    angleHelp_ = std::make_unique<SensorHelperWindow>();
+    angleHelp_->Create();
     lengthFactor_ = 1.0;
     if (CurrentFormatSettings().unitsType == 1) {
         double factor = 1.0, offset = 0.0;
@@ -607,12 +611,16 @@ void AcPointDialog::OnSubmenuOpened()
 {
     if (GetCurId() == CODE_FLAG1 && groupHelp_ && groupHelp_->m_hWnd)
         groupHelp_->ShowWindow(SW_SHOW);
+    if (GetCurId() == CODE_RANGE && angleHelp_ && angleHelp_->m_hWnd)
+        angleHelp_->ShowWindow(SW_SHOW);
 }
 
 void AcPointDialog::OnSubmenuClosed()
 {
     if (groupHelp_ && groupHelp_->m_hWnd)
         groupHelp_->ShowWindow(SW_HIDE);
+    if (angleHelp_ && angleHelp_->m_hWnd)
+        angleHelp_->ShowWindow(SW_HIDE);
     SetDeleteKey(false);
 }
 

@@ -20,6 +20,7 @@
 #include <vector>
 
 class HelperWindow;
+class SensorHelperWindow;
 
 class AcPointDialog : public ModalParamDlg
 {
@@ -36,6 +37,8 @@ class AcPointDialog : public ModalParamDlg
     const k7700::Sensor& GetSensor() const { return sensor_; }
     const k7700::Bearing& GetBearing() const { return bearing_; }
     const k7700::MachineClass& GetMachine() const { return machine_; }
+    // The sensor-angle picture beside the Position choices.
+    SensorHelperWindow* AngleHelp() const { return angleHelp_.get(); }
 
   protected:
     void BuildRows() override;
@@ -77,6 +80,7 @@ class AcPointDialog : public ModalParamDlg
     bool showBearing_ = false;
     bool showMachine_ = false;
     std::unique_ptr<HelperWindow> groupHelp_;
+    std::unique_ptr<SensorHelperWindow> angleHelp_;
     double lengthFactor_ = 1.0; // millimetres per shown length unit
     double lengthFactorInverse_ = 1.0;
     int32_t bearingChoice_ = 2;

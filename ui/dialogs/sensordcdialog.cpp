@@ -10,6 +10,7 @@
 #include "text/sensortexts.h"
 #include "text/unittexts.h"
 #include "ui/dialogs/msgdlg.h"
+#include "ui/dialogs/sensorhelperwindow.h"
 #include "ui/dialogs/sensorlistrows.h"
 
 #include <algorithm>
@@ -42,12 +43,33 @@ bool in_milliampere()
 
 } // namespace
 
+CSensorDCDialog::CSensorDCDialog() = default;
+
+CSensorDCDialog::~CSensorDCDialog() = default;
+
 void CSensorDCDialog::Setup(const k7700::SensorType& sensor, bool allChannels, bool viewOnly)
 {
     readOnly = viewOnly ? 1 : 0;
     sensor_ = sensor;
     showAllChannels_ = allChannels;
+    angleHelp_.reset();
+    if (!viewOnly) {
+        angleHelp_ = std::make_unique<SensorHelperWindow>();
+        angleHelp_->Create();
+    }
     sensorrows::ReadList(sensorList_);
+}
+
+void CSensorDCDialog::OnSubmenuOpened()
+{
+    if (GetCurId() == CODE_RANGE && angleHelp_ && angleHelp_->m_hWnd)
+        angleHelp_->ShowWindow(SW_SHOW);
+}
+
+void CSensorDCDialog::OnSubmenuClosed()
+{
+    if (angleHelp_ && angleHelp_->m_hWnd)
+        angleHelp_->ShowWindow(SW_HIDE);
 }
 
 k7700::SensorEntry CSensorDCDialog::CurrentEntry() const

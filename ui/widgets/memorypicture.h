@@ -27,6 +27,8 @@ class MemoryPicture
     // key-panel background and the picture is copied unscaled, centred.
     void Draw(CDC* dc, const RECT* rect);
 
+    // Drops the picture: empty again.
+    void Clear() { Free(); }
     bool IsEmpty() const { return dc_.m_hDC == nullptr; }
     int width = 0;
     int height = 0;

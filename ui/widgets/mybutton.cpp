@@ -197,25 +197,36 @@ void CMyButton::OnCaptureChanged(CWnd*)
 namespace
 {
 
-std::array<std::unique_ptr<MemoryPicture>, sharedkey::kCount>& shared_pictures()
+// The pictures live as long as the program: buttons, key tables and legends
+// keep pointers to them past one main window, so a new window renders into
+// the same objects instead of replacing them.
+struct SharedPictures {
+    std::array<MemoryPicture, sharedkey::kCount> pictures;
+    bool made = false;
+};
+
+SharedPictures& shared_pictures()
 {
-    static std::array<std::unique_ptr<MemoryPicture>, sharedkey::kCount> pictures;
-    return pictures;
+    static SharedPictures shared;
+    return shared;
 }
 
 } // namespace
 
 MemoryPicture* SharedKeyPicture(int index)
 {
-    if (index < 0 || index >= sharedkey::kCount)
+    SharedPictures& shared = shared_pictures();
+    if (!shared.made || index < 0 || index >= sharedkey::kCount)
         return nullptr;
-    return shared_pictures()[static_cast<size_t>(index)].get();
+    return &shared.pictures[static_cast<size_t>(index)];
 }
 
 void FreeSharedKeyPictures()
 {
-    for (auto& picture : shared_pictures())
-        picture.reset();
+    SharedPictures& shared = shared_pictures();
+    for (MemoryPicture& picture : shared.pictures)
+        picture.Clear();
+    shared.made = false;
 }
 
 void CreateSharedKeyPictures()
@@ -241,11 +252,11 @@ void CreateSharedKeyPictures()
         const RECT& slot = row.slot == LeftColumn    ? t.leftSlots[0]
                            : row.slot == RightColumn ? t.rightSlots[0]
                                                      : t.bottomSlots[0];
-        auto picture = std::make_unique<MemoryPicture>();
+        MemoryPicture& picture = shared_pictures().pictures[static_cast<size_t>(i)];
         for (int k = 0; k < Skin::kKeyCount; ++k)
             if (std::wcscmp(Skin::kKeyNames[k], row.name) == 0)
-                RenderSkinPicture(*picture, s.pictures[static_cast<size_t>(Skin::kKeyFirst + k)],
+                RenderSkinPicture(picture, s.pictures[static_cast<size_t>(Skin::kKeyFirst + k)],
                                   slot.right - slot.left, slot.bottom - slot.top, t.Brush(16), row.mirror);
-        shared_pictures()[static_cast<size_t>(i)] = std::move(picture);
     }
+    shared_pictures().made = true;
 }

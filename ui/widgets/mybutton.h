@@ -73,10 +73,12 @@ constexpr int kEmptyLeft = 0, kEmptyRight = 1, kEmptyBottom = 2, kUp = 3, kDown 
               kEmptySelected = 12, kPowerOff = 13, kOk = 14, kClose = 15, kCount = 16;
 } // namespace sharedkey
 
-// Null before CreateSharedKeyPictures and for an index out of range. A
-// picture whose skin file is missing or unreadable stays empty.
+// Null before CreateSharedKeyPictures, after FreeSharedKeyPictures and for
+// an index out of range. A picture whose skin file is missing or unreadable
+// stays empty. Each index keeps one picture object for the program's life,
+// so a pointer taken once stays valid.
 MemoryPicture* SharedKeyPicture(int index);
-// Frees the pictures, then renders all sixteen anew from the skin on the
+// Empties the pictures, then renders all sixteen anew from the skin on the
 // side-panel background.
 void CreateSharedKeyPictures();
 void FreeSharedKeyPictures();

@@ -95,6 +95,16 @@ struct Theme {
 
     COLORREF Colour(int entry) const { return colours[static_cast<size_t>(entry)]; }
     CBrush* Brush(int entry) { return &brushes[static_cast<size_t>(entry)]; }
+
+    // The entries by their roles.
+    static constexpr int kInk = 1, kZoneAB = 26, kZoneC = 27, kZoneD = 28, kCalcBackground = 38;
+    COLORREF inkColour() const { return Colour(kInk); }
+    COLORREF calcBackgroundColour() const { return Colour(kCalcBackground); }
+    // The vibration-severity zones: A and B green, C yellow, D red.
+    CBrush* zoneBrushAB() { return Brush(kZoneAB); }
+    CBrush* zoneBrushC() { return Brush(kZoneC); }
+    CBrush* zoneBrushD() { return Brush(kZoneD); }
+    CBrush* calcBackgroundBrush() { return Brush(kCalcBackground); }
 };
 
 // The program's one theme.

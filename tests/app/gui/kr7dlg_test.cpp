@@ -34,6 +34,7 @@
 #include "ui/pages/screenservices.h"
 #include "ui/widgets/keylegend.h"
 #include "ui/widgets/layoutmetrics.h"
+#include "ui/widgets/memorypicture.h"
 #include "ui/widgets/mybutton.h"
 #include "ui/widgets/softkeys.h"
 
@@ -627,6 +628,58 @@ TEST_P(InstrumentWindow, TheLauncherOpensTheBumpTestPageInTriggerSetting)
     gui::PumpMessages(false);
     EXPECT_EQ(dialog.Page(), nullptr);
     EXPECT_EQ(CurrentScreen(), dialog.Launcher());
+}
+
+}
+
+// The window made again and again in one program, as after a restart of
+// the main window: with the program's pictures present every key button of
+// every window draws its own skin picture, through a page and back.
+TEST_P(InstrumentWindow, OpensAgainWithTheKeyPicturesOfItsOwnSkin)
+{
+    const k7700::AppPaths& paths = k7700::app_paths();
+    fs::create_directory_symlink(fs::path(KR7_FIXTURES_DIR "/../../assets/Bmp").lexically_normal(),
+                                 fs::path(sys::wide_to_utf8(paths.data_dir)) / "Bmp");
+    for (int round = 0; round < 3; ++round) {
+        SCOPED_TRACE(round);
+        launcherTargets_ = {MODUL_ANALYZER};
+        CKR7Dlg& dialog = start();
+        press(VK_DOWN);
+        ASSERT_NE(shown(), nullptr);
+        EXPECT_EQ(shown()->type(), MODUL_ANALYZER);
+        press(VK_ESCAPE);
+        EXPECT_EQ(dialog.Launcher(), dialog.Shown());
+
+        // The first key: the panel's left F2, the legend's first side key.
+        CMyButton* key = GetParam() >= 2 ? SoftKeys::Button(0) : &btn_windows().buttons[0];
+        ASSERT_NE(key, nullptr);
+        ASSERT_TRUE(key->IsWindow());
+        // The keys are this window's, not those of a window gone before.
+        CWnd* owner = key->GetParent();
+        if (GetParam() >= 2)
+            owner = owner->GetParent();
+        EXPECT_EQ(owner, &dialog);
+        ASSERT_NE(key->normalBackground, nullptr);
+        EXPECT_FALSE(key->normalBackground->IsEmpty());
+        // The window paints whole; a key-legend key shows its rounded face,
+        // not one flat colour (the panel's keys are flat by design).
+        const QImage image = gui::compose_window_image(&dialog);
+        RECT r;
+        key->GetWindowRect(&r);
+        const QImage face = image.copy(r.left, r.top, r.right - r.left, r.bottom - r.top);
+        ASSERT_FALSE(face.isNull());
+        bool varied = false;
+        for (int y = 0; y < face.height() && !varied; ++y)
+            for (int x = 0; x < face.width() && !varied; ++x)
+                varied = face.pixel(x, y) != face.pixel(0, 0);
+        EXPECT_EQ(varied, GetParam() < 2);
+        screenshot("again_" + std::to_string(round));
+
+        press(VK_ESCAPE);
+        EXPECT_FALSE(dialog.IsWindow());
+        dialog_.reset();
+        EXPECT_EQ(StandInPage::live, 0);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Layouts, InstrumentWindow, ::testing::Values(0, 1, 2));

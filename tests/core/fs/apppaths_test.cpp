@@ -95,6 +95,39 @@ TEST_F(AppPathsTest, ProgramDirectorySplitRules)
     EXPECT_EQ(paths.data_dir, slash + L"/data");
 }
 
+TEST_F(AppPathsTest, ShippedPicturesAndCoefficientsComeFromTheAssetsFolderWhenNamed)
+{
+    const char* old = std::getenv("KR7_ASSETS_DIR");
+    const std::string saved = old != nullptr ? old : "";
+    const std::wstring assets = (dir_.path() / "src" / "assets").wstring();
+    const std::wstring bin = (dir_.path() / "kr7" / "bin").wstring();
+    struct Case {
+        const char* env; // null: unset
+        std::wstring folder;
+    };
+    const std::string assetsText = sys::wide_to_utf8(assets);
+    for (const Case& c : {Case{nullptr, bin}, Case{"", bin}, Case{assetsText.c_str(), assets}}) {
+        SCOPED_TRACE(c.env ? c.env : "(unset)");
+        if (c.env)
+            ::setenv("KR7_ASSETS_DIR", c.env, 1);
+        else
+            ::unsetenv("KR7_ASSETS_DIR");
+        AppPaths paths;
+        k7700::BuildPaths(paths, program(), L"");
+        EXPECT_EQ(paths.bmp_dir, c.folder + L"/Bmp");
+        EXPECT_EQ(paths.balancer_bmp_dir, c.folder + L"/Bmp/balancer");
+        EXPECT_EQ(paths.coef_dir, c.folder + L"/KR7coef");
+        // The rest stays with the program and the work folder.
+        EXPECT_EQ(paths.program_dir, bin);
+        EXPECT_EQ(paths.lang_dir, bin + L"/KR7lang");
+        EXPECT_EQ(paths.data_bmp_dir, paths.data_dir + L"/Bmp");
+    }
+    if (old)
+        ::setenv("KR7_ASSETS_DIR", saved.c_str(), 1);
+    else
+        ::unsetenv("KR7_ASSETS_DIR");
+}
+
 TEST_F(AppPathsTest, RunLogNumberFollowsTheGreatestSevenUnderscoreName)
 {
     const fs::path log = dir_.path() / "log";

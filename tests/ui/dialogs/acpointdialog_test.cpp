@@ -4,6 +4,7 @@
 // sensors, and the questions before Save.
 
 #include "ui/dialogs/acpointdialog.h"
+#include "ui/dialogs/sensorhelperwindow.h"
 
 #include "core/fs/apppaths.h"
 #include "files/sensorsfiles.h"
@@ -129,6 +130,26 @@ TEST_F(AcPointTest, TypedSensorValuesAreCheckedAndAnglesFolded)
         EXPECT_FLOAT_EQ(dlg.GetSensor().range, c.position);
         EXPECT_EQ(boxes, c.box ? std::vector<std::wstring>{c.box} : std::vector<std::wstring>{});
     }
+}
+
+// The angle picture stands beside the Position choices (row 4) and goes
+// with them; other rows' choices leave it hidden.
+TEST_F(AcPointTest, ThePositionChoicesBringTheAnglePicture)
+{
+    AcPointDialog dlg;
+    dlg.SetupChannel(probe(), k7700::Bearing{}, k7700::MachineClass{});
+    SensorHelperWindow* help = dlg.AngleHelp();
+    ASSERT_NE(help, nullptr);
+    std::vector<bool> shown;
+    const auto note = [&] { shown.push_back(help->IsWindowVisible() != FALSE); };
+    DialogScript script;
+    script.then(note);
+    script.then([&dlg] { dlg.SetCurSel(4, true); }).key(VK_RIGHT).then([] {}).then(note);
+    script.key(VK_ESCAPE).then([] {}).then(note);
+    script.then([&dlg] { dlg.SetCurSel(2, true); }).key(VK_RIGHT).then([] {}).then(note);
+    script.key(VK_ESCAPE).key(VK_ESCAPE).start();
+    dlg.DoModal(false);
+    EXPECT_EQ(shown, (std::vector<bool>{false, true, false, false}));
 }
 
 TEST_F(AcPointTest, RowsFollowTheUnitAndTheGroup)

@@ -11,10 +11,14 @@
 #include "text/langtexts.h"
 #include "ui/dialogs/msgdlg.h"
 #include "ui/dialogs/sensordcdialog.h"
+#include "ui/dialogs/sensorhelperwindow.h"
 
+#include "kr7_test_paths.h"
 #include "tests/support/fixtures.h"
+#include "tests/support/mainlog_capture.h"
 #include "tests/ui/dialog_script.h"
 #include "tests/ui/typed_entries.h"
+#include "tests/ui/screenshot.h"
 
 #include <gtest/gtest.h>
 
@@ -150,6 +154,49 @@ TEST_F(SensorDialogTest, DcRowsSayMilliampereAndAllChannelsHaveNoPosition)
         EXPECT_FALSE(dlg.DoModal(false));
         EXPECT_EQ(labels, c.labels);
     }
+}
+
+// Rows: Sensitivity, Offset, Unit, Name, Position. The angle picture
+// stands beside the Position choices only, and a missing picture file
+// shows the crossed frame and is logged.
+TEST_F(SensorDialogTest, TheAnglePictureAccompaniesThePositionChoices)
+{
+    const std::filesystem::path bmp = dir / "bin" / "Bmp";
+    for (const bool present : {true, false}) {
+        SCOPED_TRACE(present);
+        std::filesystem::remove_all(bmp);
+        if (present) {
+            std::filesystem::create_directories(bmp);
+            std::filesystem::copy_file(KR7_FIXTURES_DIR "/../../assets/Bmp/SensorAngles.svg",
+                                       bmp / "SensorAngles.svg");
+        }
+        MainLogCapture log;
+        CSensorDCDialog dlg;
+        dlg.Setup(k7700::SensorType{}, false, false);
+        SensorHelperWindow* help = dlg.AngleHelp();
+        ASSERT_NE(help, nullptr);
+        EXPECT_EQ(help->HasPicture(), present);
+        EXPECT_EQ(log.Count("Error loading picture"), present ? 0 : 1);
+        EXPECT_GT(help->GetWidth(), 0);
+        std::vector<bool> shown;
+        DialogScript script;
+        const auto note = [&] { shown.push_back(help->IsWindowVisible() != FALSE); };
+        script.then(note);
+        script.then([&dlg] { dlg.SetCurSel(4, true); }).key(VK_RIGHT).then([] {}).then(note);
+        script.then([&] {
+            uitest::save_screenshot(gui::compose_window_image(AfxGetMainWnd()),
+                                    present ? "sensordc_angles" : "sensordc_angles_missing");
+        });
+        script.key(VK_ESCAPE).then([] {}).then(note);
+        script.then([&dlg] { dlg.SetCurSel(2, true); }).key(VK_RIGHT).then([] {}).then(note);
+        script.key(VK_ESCAPE).key(VK_ESCAPE).start();
+        dlg.DoModal(false);
+        EXPECT_EQ(shown, (std::vector<bool>{false, true, false, false}));
+    }
+    // Only for editing.
+    CSensorDCDialog viewer;
+    viewer.Setup(k7700::SensorType{}, false, true);
+    EXPECT_EQ(viewer.AngleHelp(), nullptr);
 }
 
 } // namespace

@@ -119,12 +119,12 @@ TEST(PolylineReducer, RepeatedPointsChangeNothing)
 }
 
 // Draws into a white picture with a black one-pixel pen.
-struct Canvas {
+struct ReducerCanvas {
     CBitmap bitmap;
     CDC dc;
     Gdiplus::Pen pen{Gdiplus::Color(255, 0, 0, 0), 1};
 
-    Canvas()
+    ReducerCanvas()
     {
         dc.CreateCompatibleDC(nullptr);
         bitmap.CreateCompatibleBitmap(&dc, 40, 60);
@@ -136,7 +136,7 @@ struct Canvas {
 
 TEST(PolylineReducer, FlushDrawsOnePolylineAndNothingForOnePoint)
 {
-    Canvas c;
+    ReducerCanvas c;
     {
         Gdiplus::Graphics g(&c.dc);
         PlotContext context{&g};
@@ -166,7 +166,7 @@ TEST(PolylineReducer, FlushDrawsOnePolylineAndNothingForOnePoint)
 
 TEST(StemDrawer, DrawsOneStemPerColumnToItsHighestPoint)
 {
-    Canvas c;
+    ReducerCanvas c;
     {
         Gdiplus::Graphics g(&c.dc);
         PlotContext context{&g};

@@ -76,6 +76,25 @@ TEST(Theme, InterfaceColoursOfBothLayoutFamilies)
     }
 }
 
+TEST(Theme, NamedColoursAndBrushesOfBothLayoutFamilies)
+{
+    struct Case {
+        int type;
+        COLORREF calc;
+    };
+    for (const Case c : {Case{0, RGB(255, 255, 255)}, Case{2, RGB(207, 207, 207)}}) {
+        SCOPED_TRACE(c.type);
+        UiEnvironment env(c.type);
+        Theme& t = theme();
+        EXPECT_EQ(t.inkColour(), RGB(0, 0, 0));
+        EXPECT_EQ(t.calcBackgroundColour(), c.calc);
+        EXPECT_EQ(brush_colour(*t.calcBackgroundBrush()), c.calc);
+        EXPECT_EQ(brush_colour(*t.zoneBrushAB()), RGB(0, 180, 0));
+        EXPECT_EQ(brush_colour(*t.zoneBrushC()), RGB(255, 250, 10));
+        EXPECT_EQ(brush_colour(*t.zoneBrushD()), RGB(255, 0, 0));
+    }
+}
+
 TEST(Theme, SchemesAndTheUnlitBarBrush)
 {
     UiEnvironment env(0);
