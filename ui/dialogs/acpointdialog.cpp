@@ -16,8 +16,8 @@
 #include "ui/dialogs/dlgfind.h"
 #include "ui/dialogs/helperwindow.h"
 #include "ui/dialogs/msgdlg.h"
-#include "ui/dialogs/sensorhelperwindow.h"
 #include "ui/dialogs/sensorlistrows.h"
+#include "ui/widgets/sensorangle.h"
 
 #include <algorithm>
 #include <cfloat>

@@ -10,8 +10,8 @@
 #include "text/sensortexts.h"
 #include "text/unittexts.h"
 #include "ui/dialogs/msgdlg.h"
-#include "ui/dialogs/sensorhelperwindow.h"
 #include "ui/dialogs/sensorlistrows.h"
+#include "ui/widgets/sensorangle.h"
 
 #include <algorithm>
 #include <cfloat>

@@ -23,16 +23,13 @@ SensorHelperWindow::SensorHelperWindow() : SensorHelperWindow(k7700::app_paths()
 
 SensorHelperWindow::SensorHelperWindow(const std::wstring& pictureFolder)
 {
-    const std::wstring path = k7700::join_path(pictureFolder, L"SensorAngles.emf");
-    picture_ = GetEnhMetaFile(path.c_str());
+    picture_.Load(k7700::join_path(pictureFolder, L"SensorAngles.emf"));
 }
 
 SensorHelperWindow::~SensorHelperWindow()
 {
     if (m_hWnd)
         DestroyWindow();
-    if (picture_ != nullptr)
-        DeleteEnhMetaFile(picture_);
 }
 
 BOOL SensorHelperWindow::Create()
@@ -56,6 +53,15 @@ int SensorHelperWindow::GetTop() const
     return r.top;
 }
 
+int SensorHelperWindow::GetWidth() const
+{
+    if (!m_hWnd)
+        return 0;
+    RECT r{};
+    GetClientRect(&r);
+    return r.right - r.left;
+}
+
 void SensorHelperWindow::OnPaint()
 {
     CPaintDC dc(this);
@@ -67,9 +73,16 @@ void SensorHelperWindow::OnPaint()
     dc.Rectangle(&client);
     dc.SelectObject(oldPen);
     dc.SelectObject(oldBrush);
-    if (picture_ != nullptr) {
-        const RECT inner{client.left + 1, client.top + 1, client.right - 2, client.bottom - 2};
-        PlayEnhMetaFile(dc, picture_, &inner);
+    const RECT inner{client.left + 1, client.top + 1, client.right - 2, client.bottom - 2};
+    if (!picture_.Draw(&dc, inner)) {
+        // The placeholder of a missing picture: the box crossed corner to
+        // corner.
+        CPen* old = dc.SelectObject(&frame);
+        dc.MoveTo(inner.left, inner.top);
+        dc.LineTo(inner.right, inner.bottom);
+        dc.MoveTo(inner.right, inner.top);
+        dc.LineTo(inner.left, inner.bottom);
+        dc.SelectObject(old);
     }
 }
 

@@ -8,9 +8,9 @@
 // direction from the first sensor to the second.
 
 #include "platform/gui/gdi.h"
-#include "platform/gui/picture.h"
 #include "platform/gui/wnd.h"
 #include "platform/sys/cstring.h"
+#include "ui/widgets/emfpicture.h"
 
 class SensorHelperWindow : public CWnd
 {
@@ -18,8 +18,8 @@ class SensorHelperWindow : public CWnd
     static constexpr int kWidth = 400;
     static constexpr int kHeight = 247;
 
-    // Reads "SensorAngles.emf" of the built-in picture folder (none when
-    // the file is missing).
+    // Reads "SensorAngles.emf" of the built-in picture folder; a file that
+    // cannot be read is logged and the window shows a crossed frame.
     SensorHelperWindow();
     // The same from another picture folder.
     explicit SensorHelperWindow(const std::wstring& pictureFolder);
@@ -30,15 +30,16 @@ class SensorHelperWindow : public CWnd
     // A hidden, disabled child of the main window (control id 1) whose
     // bottom-right corner is the page's; on top of its siblings.
     BOOL Create();
-    // The window's top edge in its parent.
+    // The window's top edge in its parent, and its width (0 before Create).
     int GetTop() const;
-    bool HasPicture() const { return picture_ != nullptr; }
+    int GetWidth() const;
+    bool HasPicture() const { return !picture_.IsEmpty(); }
 
   protected:
     void OnPaint() override;
 
   private:
-    HENHMETAFILE picture_ = nullptr;
+    EmfPicture picture_;
 };
 
 class SensorAngleMarker

@@ -630,8 +630,6 @@ TEST_P(InstrumentWindow, TheLauncherOpensTheBumpTestPageInTriggerSetting)
     EXPECT_EQ(CurrentScreen(), dialog.Launcher());
 }
 
-}
-
 // The window made again and again in one program, as after a restart of
 // the main window: with the program's pictures present every key button of
 // every window draws its own skin picture, through a page and back.

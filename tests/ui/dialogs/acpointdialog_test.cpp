@@ -4,7 +4,7 @@
 // sensors, and the questions before Save.
 
 #include "ui/dialogs/acpointdialog.h"
-#include "ui/dialogs/sensorhelperwindow.h"
+#include "ui/widgets/sensorangle.h"
 
 #include "core/fs/apppaths.h"
 #include "files/sensorsfiles.h"

@@ -11,14 +11,14 @@
 #include "text/langtexts.h"
 #include "ui/dialogs/msgdlg.h"
 #include "ui/dialogs/sensordcdialog.h"
-#include "ui/dialogs/sensorhelperwindow.h"
+#include "ui/widgets/sensorangle.h"
 
 #include "kr7_test_paths.h"
 #include "tests/support/fixtures.h"
 #include "tests/support/mainlog_capture.h"
 #include "tests/ui/dialog_script.h"
-#include "tests/ui/typed_entries.h"
 #include "tests/ui/screenshot.h"
+#include "tests/ui/typed_entries.h"
 
 #include <gtest/gtest.h>
 
