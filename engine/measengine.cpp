@@ -558,6 +558,10 @@ bool MeasEngine::AddMeas(k7700::DataBuffer* buffer, const std::vector<k7700::Dat
     }
     meas.modul = instrument.GetModul(first / perModul);
     meas.channel = static_cast<int32_t>(first % perModul);
+    // A speed a page handed to the module (Hz) is the speed of readings
+    // that find none of their own.
+    if (meas.modul != nullptr && meas.modul->speedValue > 0.0)
+        meas.cell.defaultSpeed = meas.modul->speedValue;
     // Every AC channel of the cell must lie on one module the instrument has.
     const bool oneModul = std::all_of(channels.begin(), channels.end(), [&](uint8_t channel) {
         return channel / perModul == first / perModul;

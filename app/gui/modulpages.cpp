@@ -2,6 +2,7 @@
 
 #include "app/gui/kr7dlg.h"
 #include "app/modultable.h"
+#include "modules/merol/gui/screenmodulmerol.h"
 #include "modules/stethoscope/gui/screenmodulstethoscope.h"
 #include "modules/stethoscope/gui/screenmodulultrasound.h"
 #include "modules/unguo/gui/screenmodulunguo.h"
@@ -23,6 +24,7 @@ void InstallModulPages()
                      [moduls](const CString&) { return std::make_unique<ScreenLauncher>(moduls); });
     InstallModulPage(MODUL_STETHOSCOPE,
                      [](const CString&) { return std::make_unique<ScreenModulStethoscope>(); });
+    InstallModulPage(MODUL_MEROL, [](const CString&) { return std::make_unique<ScreenModulMerol>(); });
     InstallModulPage(MODUL_UNGUO, [](const CString&) { return std::make_unique<ScreenModulUnguo>(); });
     InstallModulPage(MODUL_ULTRASOUND,
                      [](const CString&) { return std::make_unique<ScreenModulUltrasound>(); });
