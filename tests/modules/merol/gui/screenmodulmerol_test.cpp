@@ -7,6 +7,8 @@
 
 #include "modules/merol/gui/screenmodulmerol.h"
 
+#include "modules/merol/gui/meroldialog.h"
+
 #include "core/base/unitconv.h"
 #include "files/moduleglobals.h"
 #include "model/buffer/databuffer_kinds.h"
@@ -139,10 +141,15 @@ TEST_P(Merol, JudgesAShaftToneAtTheTypedSpeed)
     EXPECT_GT(shares[0], shares[3]);
     ASSERT_TRUE(RunUntil([&] { return !window.ShownResultText().IsEmpty(); }));
     EXPECT_EQ(window.ShownResultText(), window.GetResultText());
-    // Five times 25 Hz lies below 200 Hz: the spectrum shows 0 to 200 Hz.
+    // The spectrum the evaluation read is shown; five times 25 Hz lies
+    // below 200 Hz: it shows 0 to 200 Hz.
+    k7700::DataBuffer* spectrum = window.SpectrumBuffer();
+    ASSERT_NE(spectrum, nullptr);
+    ASSERT_TRUE(RunUntil([&] {
+        std::lock_guard<sys::CriticalSection> guard(spectrum->GetLock());
+        return spectrum->hasRecord != 0;
+    }));
     {
-        k7700::DataBuffer* spectrum = window.SpectrumBuffer();
-        ASSERT_NE(spectrum, nullptr);
         std::lock_guard<sys::CriticalSection> guard(spectrum->GetLock());
         const k7700::ViewRange& lines = spectrum->viewState;
         EXPECT_EQ(lines.first, 0);
@@ -158,6 +165,30 @@ TEST_P(Merol, JudgesAShaftToneAtTheTypedSpeed)
     }
     Press(VK_ESCAPE);
     EXPECT_EQ(dialog_->Page(), nullptr);
+}
+
+TEST_P(Merol, TheVelocityUnitFollowsTheUnitSystemWithoutANewMeasurement)
+{
+    auto* page = OpenWith([](uitest::DialogScript& s) { s.key(VK_ESCAPE); });
+    ASSERT_NE(page, nullptr);
+    ASSERT_NE(page->Window(), nullptr);
+    const FormatSettings kept = CurrentFormatSettings();
+    const auto spectrum_unit = [page] {
+        k7700::DataBuffer& spectrum = *page->Item().measurement.Buffer()->inner[2];
+        std::lock_guard<sys::CriticalSection> guard(spectrum.GetLock());
+        return spectrum.item.typeParam.GetUnit()->ToString();
+    };
+    EXPECT_EQ(spectrum_unit(), k7700::units::mm_s.ToString());
+    WndMerol* window = page->Window();
+    for (const auto& [system, unit] : {std::pair{1, k7700::units::ips}, std::pair{0, k7700::units::mm_s}}) {
+        FormatSettings changed = kept;
+        changed.unitsType = system;
+        SetFormatSettings(changed);
+        page->RefreshAll();
+        EXPECT_EQ(spectrum_unit(), unit.ToString()) << system;
+        EXPECT_EQ(page->Window(), window);
+    }
+    SetFormatSettings(kept);
 }
 
 INSTANTIATE_TEST_SUITE_P(Layouts, Merol, ::testing::Values(0, 2));
