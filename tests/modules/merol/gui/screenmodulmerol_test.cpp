@@ -9,6 +9,7 @@
 
 #include "modules/merol/gui/meroldialog.h"
 
+#include "app/iniconfig.h"
 #include "core/base/unitconv.h"
 #include "files/moduleglobals.h"
 #include "model/buffer/databuffer_kinds.h"
@@ -189,6 +190,29 @@ TEST_P(Merol, TheVelocityUnitFollowsTheUnitSystemWithoutANewMeasurement)
         EXPECT_EQ(page->Window(), window);
     }
     SetFormatSettings(kept);
+}
+
+TEST_P(Merol, AnotherChannelIsWrittenAndReplacesTheWindowTheSameKeepsIt)
+{
+    auto* page = OpenWith([](uitest::DialogScript& s) { s.key(VK_ESCAPE); });
+    ASSERT_NE(page, nullptr);
+    WndMerol* first = page->Window();
+    ASSERT_NE(first, nullptr);
+    const UINT settings = panel() ? VK_F10 : VK_F7;
+
+    // The same channel chosen again: nothing written, the window stays.
+    GlobalConfig().SetInt(L"MEROL", L"channel", 7);
+    RunDialog(settings, [](uitest::DialogScript& s) { s.key(VK_RETURN).key(VK_RETURN).key(VK_LEFT); });
+    EXPECT_EQ(page->Window(), first);
+    EXPECT_EQ(GlobalConfig().GetInt(L"MEROL", L"channel", -1), 7);
+
+    RunDialog(settings,
+              [](uitest::DialogScript& s) { s.key(VK_RETURN).key(VK_DOWN).key(VK_RETURN).key(VK_LEFT); });
+    EXPECT_EQ(GlobalModuleSettings().merol.channel, 1);
+    EXPECT_EQ(GlobalConfig().GetInt(L"MEROL", L"channel", -1), 1);
+    ASSERT_NE(page->Item().measurement.Buffer(), nullptr);
+    EXPECT_EQ(page->Item().measurement.Buffer()->item.typeParam.params.merol.channel, 1);
+    EXPECT_EQ(merol_status_field(*page, 1), L"AC 2");
 }
 
 INSTANTIATE_TEST_SUITE_P(Layouts, Merol, ::testing::Values(0, 2));
