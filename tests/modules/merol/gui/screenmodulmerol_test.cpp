@@ -158,12 +158,11 @@ TEST_P(Merol, JudgesAShaftToneAtTheTypedSpeed)
     }
     SettledScreenshot("merol_measured");
 
-    // Esc stops and stays (when still measuring), then leaves.
-    if (page->IsMeasuring()) {
-        Press(VK_ESCAPE);
-        ASSERT_TRUE(RunUntil([&] { return !page->IsMeasuring(); }));
-        EXPECT_EQ(dialog_->Page(), page);
-    }
+    // The measurement runs on; Esc stops it and stays, Esc again leaves.
+    ASSERT_TRUE(page->IsMeasuring());
+    Press(VK_ESCAPE);
+    ASSERT_TRUE(RunUntil([&] { return !page->IsMeasuring(); }));
+    EXPECT_EQ(dialog_->Page(), page);
     Press(VK_ESCAPE);
     EXPECT_EQ(dialog_->Page(), nullptr);
 }
