@@ -226,12 +226,75 @@ class HiddenOutput : public SignalAnalysis::InnerReadingTap
         }
     }
     k7700::DataBuffer* Buffer() const { return buffer_.get(); }
+    // The readings also go to a page's buffer (a Merol cell's spectrum).
+    void AlsoWriteTo(k7700::DataBuffer& buffer, int32_t triggerType)
+    {
+        shown_ = std::make_unique<k7700::BufferOutput>(buffer);
+        shown_->SetTriggerType(triggerType);
+        tee_ = std::make_unique<TeeOutput>(downstream, shown_.get());
+        downstream = tee_.get();
+    }
 
     const DataProcessor* processor = nullptr;
 
   private:
+    // Every write to both outputs (the first may be null).
+    class TeeOutput : public SignalAnalysis::ProcessorOutput
+    {
+      public:
+        TeeOutput(ProcessorOutput* first, ProcessorOutput* second) : first_(first), second_(second) {}
+        void Lock() override
+        {
+            Each([](ProcessorOutput& o) { o.Lock(); });
+        }
+        void Unlock() override
+        {
+            Each([](ProcessorOutput& o) { o.Unlock(); });
+        }
+        void SetAbscissa(int lines, double lineSpacing, double x0) override
+        {
+            Each([&](ProcessorOutput& o) { o.SetAbscissa(lines, lineSpacing, x0); });
+        }
+        void SetSpectrum(const double* amplitude, const double* transform, int lines) override
+        {
+            Each([&](ProcessorOutput& o) { o.SetSpectrum(amplitude, transform, lines); });
+        }
+        void SetHarmonics(const double* values) override
+        {
+            Each([&](ProcessorOutput& o) { o.SetHarmonics(values); });
+        }
+        void SetTimeRecord(const double* samples, const uint8_t* marks, int n) override
+        {
+            Each([&](ProcessorOutput& o) { o.SetTimeRecord(samples, marks, n); });
+        }
+        void SetValue(double value, double raw) override
+        {
+            Each([&](ProcessorOutput& o) { o.SetValue(value, raw); });
+        }
+        void SetRecordValues(const double* values, int n) override
+        {
+            Each([&](ProcessorOutput& o) { o.SetRecordValues(values, n); });
+        }
+        void StoreReading(const SignalAnalysis::ReadingHeader& header, bool complete, bool forced) override
+        {
+            Each([&](ProcessorOutput& o) { o.StoreReading(header, complete, forced); });
+        }
+
+      private:
+        template <class F> void Each(F&& f)
+        {
+            if (first_ != nullptr)
+                f(*first_);
+            f(*second_);
+        }
+        ProcessorOutput* first_;
+        ProcessorOutput* second_;
+    };
+
     std::unique_ptr<k7700::DataBuffer> buffer_;
     std::unique_ptr<k7700::BufferOutput> output_;
+    std::unique_ptr<k7700::BufferOutput> shown_;
+    std::unique_ptr<TeeOutput> tee_;
 };
 
 // The module's processors as a dependent sees them. Cells name global AC
@@ -558,6 +621,10 @@ bool MeasEngine::AddMeas(k7700::DataBuffer* buffer, const std::vector<k7700::Dat
     }
     meas.modul = instrument.GetModul(first / perModul);
     meas.channel = static_cast<int32_t>(first % perModul);
+    // A speed a page handed to the module (Hz) is the speed of readings
+    // that find none of their own.
+    if (meas.modul != nullptr && meas.modul->speedValue > 0.0)
+        meas.cell.defaultSpeed = meas.modul->speedValue;
     // Every AC channel of the cell must lie on one module the instrument has.
     const bool oneModul = std::all_of(channels.begin(), channels.end(), [&](uint8_t channel) {
         return channel / perModul == first / perModul;
@@ -677,9 +744,23 @@ bool MeasEngine::AddMeas(k7700::DataBuffer* buffer, const std::vector<k7700::Dat
         };
     if (type.dataType == k7700::DT_RECORD)
         meas.record = dynamic_cast<k7700::DataBufferRecord*>(buffer);
+    SignalAnalysis::DataProcessorMerol* merolProcessor = nullptr;
+    if (type.dataType == k7700::DT_MEROL)
+        meas.configure = [&merolProcessor](DataProcessor& processor, std::vector<CString>&) {
+            merolProcessor = dynamic_cast<SignalAnalysis::DataProcessorMerol*>(&processor);
+            return true;
+        };
     if (!AddMeas(meas, errorCode, errors, warnings))
         return false;
     std::lock_guard guard(devicesLock_);
+    // The Merol cell's spectrum shows the spectrum its evaluation reads,
+    // when that was made for it alone.
+    auto* merol = dynamic_cast<k7700::DataBufferMerol*>(buffer);
+    if (merolProcessor != nullptr && merol != nullptr && merol->inner[2])
+        for (const auto& tap : hiddenOutputs_)
+            if (auto* hidden = dynamic_cast<HiddenOutput*>(tap.get());
+                hidden != nullptr && hidden->processor == merolProcessor->SpectrumProcessor())
+                hidden->AlsoWriteTo(*merol->inner[2], meas.cell.triggerType);
     outputs_.push_back(std::move(output));
     for (std::unique_ptr<k7700::BufferOutput>& child : childOutputs)
         outputs_.push_back(std::move(child));

@@ -18,6 +18,8 @@ struct MerolSettings {
     float velCoef = 1;   // "vel coef"
     float accFmin = 500; // "acc fmin"
     float accCoef = 1;   // "acc coef"
+    // The evaluation parameter of the measurement; not in the file.
+    uint32_t evaluation = 5;
 };
 
 struct WavExportSettings {

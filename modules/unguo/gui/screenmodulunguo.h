@@ -7,46 +7,40 @@
 
 #include "modules/unguo/gui/wndunguo.h"
 #include "modules/unguo/unguomeasurement.h"
-#include "ui/pages/screenmodul.h"
+#include "ui/pages/singlewindowpage.h"
 
 #include <memory>
 
-class ScreenModulUnguo : public ScreenModul
+class ScreenModulUnguo : public SingleWindowPage
 {
   public:
     ScreenModulUnguo();
     ~ScreenModulUnguo() override;
 
     void Initialize() override;
-    void OnOpened() override;
     void Cleanup(int code) override;
-    CString GetName() override { return CString(); }
-    void BuildKeyStrip() override;
-    void FillKeys() override;
-    void FillKeysOld() override;
-    void UpdateTitle() override;
-    bool OnKeyMenu3() override;
-    bool OnKeyEnter() override;
-    bool OnKeyEscape() override;
     // Every other key is not the page's.
     bool OnKey(UINT) override { return false; }
     void RefreshAll() override;
-    void RebuildGraph() override;
     void RefreshGraph() override;
-    void StopMeas() override;
     void OnMeasStopped() override;
-    void SetupInstrument() override;
 
-    void EditSettings();
+    void EditSettings() override;
     void Start();
 
     WndUnguo* Window() const { return window_.get(); }
     UnguoMeasurement* Measurement() const { return measurement_.get(); }
 
+  protected:
+    CWnd* ResultWindow() const override { return window_.get(); }
+    void StartFromEnter() override { Start(); }
+    CString SettingsCaption() const override;
+    CString ModulTitle() const override;
+    int Channel() const override;
+
   private:
     void CreateUnguoWindow();
     void RemoveWindow();
-    void PlaceWindow();
 
     std::unique_ptr<UnguoMeasurement> measurement_;
     std::unique_ptr<WndUnguo> window_;

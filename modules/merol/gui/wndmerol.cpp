@@ -1,0 +1,205 @@
+#include "modules/merol/gui/wndmerol.h"
+
+#include "graphs/gui/graphmerol.h"
+#include "graphs/gui/graphorda.h"
+#include "graphs/gui/graphspectrum.h"
+#include "graphs/gui/textwindow.h"
+#include "model/buffer/databuffer_kinds.h"
+#include "model/buffer/viewrange.h"
+#include "ui/widgets/displayrow.h"
+#include "ui/widgets/theme.h"
+
+#include <algorithm>
+#include <cmath>
+#include <mutex>
+
+namespace
+{
+
+constexpr double kWidestTop = 800.0;
+constexpr double kSpeedMultiple = 5.0;
+constexpr int kResultLines = 4;
+
+} // namespace
+
+double MerolSpectrumTop(double speedHz)
+{
+    if (!(speedHz > 0.0))
+        return 0.0;
+    double top = kWidestTop;
+    for (double c = kWidestTop / 2; c > kSpeedMultiple * speedHz; c /= 2)
+        top = c;
+    return top;
+}
+
+WndMerol::WndMerol(MerolItem* item)
+    : item_(item), spectrum_(std::make_unique<CGraphSpectrum>()),
+      orders_(std::make_unique<CGraphStaticOrda>()), merol_(std::make_unique<CGraphMerol>()),
+      display_(std::make_unique<CGraphDisplay>())
+{
+}
+
+WndMerol::~WndMerol()
+{
+    if (m_hWnd)
+        DestroyWindow();
+}
+
+bool WndMerol::CreateOver(CWnd* parent, const RECT& rect)
+{
+    spectrum_->showCursor = false;
+    spectrum_->showNumber = false;
+    spectrum_->showSpeedHarmonics = true;
+    orders_->showNumber = false;
+    merol_->showNumber = false;
+    merol_->drawFrame = false;
+    merol_->showTitle = false;
+    Theme& t = theme();
+    display_->framed = true;
+    display_->textColour = t.graph.cursor;
+    display_->font = &t.fontText;
+    display_->drawFlags = DT_VCENTER;
+    if (!Create(parent, rect, 1))
+        return false;
+    k7700::DataBufferMerol* buffer = item_ ? item_->measurement.Buffer() : nullptr;
+    if (buffer != nullptr) {
+        merol_->Create(this, buffer);
+        spectrum_->Create(this, buffer->inner[2].Get());
+        orders_->Create(this, buffer->inner[3].Get());
+    }
+    display_->Create(this, RECT{0, 0, 0, 0}, 4);
+    EnableWindow(FALSE);
+    Layout(rect.right - rect.left, rect.bottom - rect.top);
+    return true;
+}
+
+void WndMerol::Layout(int cx, int cy)
+{
+    if (cx <= 0 || cy <= 0 || !display_->m_hWnd)
+        return;
+    const int h0 = DisplayRowHeight();
+    const int a = 3 * h0 + 1;
+    int b = a;
+    if (merol_->m_hWnd)
+        merol_->ShowAt(RECT{1, 1, cx - 1, a}, 0);
+    if (orders_->m_hWnd) {
+        if (item_ && item_->speedKnown) {
+            orders_->ShowAt(RECT{1, a + 2, cx - 1, a + 2 + h0}, 1);
+            b = a + 2 + h0;
+        } else {
+            orders_->Hide(1);
+        }
+    }
+    const int c = display_->GetHeightForLines(kResultLines);
+    if (spectrum_->m_hWnd)
+        spectrum_->ShowAt(RECT{1, b + 2, cx - 1, cy - c - 2}, 2);
+    display_->MoveWindow(1, cy - c, cx - 2, c, FALSE);
+}
+
+void WndMerol::Draw(CDC* dc)
+{
+    RECT r;
+    GetClientRect(&r);
+    dc->FillRect(&r, &theme().graph.backgroundBrush);
+}
+
+CString WndMerol::GetResultText()
+{
+    return CString(merol_->result.ConditionText().c_str());
+}
+
+void WndMerol::UpdateSpectrumRange()
+{
+    if (!spectrum_->m_hWnd || spectrum_->buffer == nullptr || merol_->buffer == nullptr || !merol_->HasData())
+        return;
+    const double top = MerolSpectrumTop(merol_->result.GetSpeed());
+    if (top <= 0.0)
+        return;
+    std::lock_guard<sys::CriticalSection> guard(spectrum_->buffer->GetLock());
+    k7700::ViewRange& lines = spectrum_->buffer->viewState;
+    if (!(lines.step > 0.0) || lines.count <= 0)
+        return;
+    const auto last = static_cast<int32_t>(std::lround((top - lines.origin) / lines.step));
+    const int32_t clamped = std::min(last, lines.count - 1);
+    if (lines.first == 0 && lines.last == clamped)
+        return;
+    lines.first = 0;
+    lines.last = clamped;
+    lines.Clamp();
+}
+
+void WndMerol::Refresh()
+{
+    if (merol_->m_hWnd)
+        merol_->Refresh();
+    UpdateSpectrumRange();
+    display_->SetText(GetResultText());
+    if (spectrum_->m_hWnd)
+        spectrum_->Refresh();
+    if (orders_->m_hWnd)
+        orders_->Refresh();
+    Invalidate();
+}
+
+void WndMerol::RefreshIfChanged(CGraph& graph)
+{
+    if (!graph.m_hWnd || graph.buffer == nullptr)
+        return;
+    bool dirty = false;
+    {
+        std::lock_guard<sys::CriticalSection> guard(graph.buffer->GetLock());
+        dirty = graph.buffer->changed != 0;
+    }
+    if (dirty)
+        graph.RedrawIfVisible(true, false);
+}
+
+void WndMerol::Update()
+{
+    k7700::DataBufferMerol* buffer = item_ ? item_->measurement.Buffer() : nullptr;
+    if (buffer == nullptr)
+        return;
+    bool dirty = false;
+    {
+        std::lock_guard<sys::CriticalSection> guard(buffer->GetLock());
+        dirty = buffer->changed;
+    }
+    RefreshIfChanged(*merol_);
+    UpdateSpectrumRange();
+    if (!dirty) {
+        RefreshIfChanged(*spectrum_);
+        RefreshIfChanged(*orders_);
+        return;
+    }
+    display_->SetTextIfChanged(GetResultText());
+    // A new result brings its spectrum and orders with it.
+    if (spectrum_->m_hWnd)
+        spectrum_->Refresh();
+    if (orders_->m_hWnd)
+        orders_->Refresh();
+}
+
+double WndMerol::ResultSpeed() const
+{
+    return merol_->result.GetSpeed();
+}
+
+std::array<double, 4> WndMerol::Shares() const
+{
+    return merol_->result.GetShares();
+}
+
+bool WndMerol::OrdersShown() const
+{
+    return orders_->visible;
+}
+
+CString WndMerol::ShownResultText() const
+{
+    return display_->text;
+}
+
+k7700::DataBuffer* WndMerol::SpectrumBuffer() const
+{
+    return spectrum_->buffer;
+}

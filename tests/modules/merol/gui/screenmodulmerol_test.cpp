@@ -1,0 +1,219 @@
+// The fault-identification page in the running window: its settings
+// dialog opens with the page and makes the window; Enter asks for the
+// running speed (a speed beyond the limit is refused and asked again),
+// measures a shaft tone with its harmonics at that speed and shows the
+// fault distribution, the orders and the spectrum up to the range the
+// speed calls for; Esc stops, then leaves.
+
+#include "modules/merol/gui/screenmodulmerol.h"
+
+#include "modules/merol/gui/meroldialog.h"
+
+#include "app/iniconfig.h"
+#include "core/base/unitconv.h"
+#include "files/moduleglobals.h"
+#include "model/buffer/databuffer_kinds.h"
+#include "model/buffer/viewrange.h"
+#include "platform/gui/vkeys.h"
+#include "text/formatsettings.h"
+#include "text/langtexts.h"
+#include "ui/dialogs/msgdlg.h"
+#include "ui/dialogs/texteditdlg.h"
+#include "ui/widgets/mystatusbar.h"
+
+#include "tests/modules/modulwindow.h"
+
+#include <cmath>
+#include <mutex>
+
+namespace
+{
+
+using modultest::ModulWindow;
+
+std::wstring merol_status_field(Screen& page, int field)
+{
+    const CString* text = page.KeyStrip1().GetTextRef(field, CMyStatusBar::kLeft);
+    return text ? text->str() : std::wstring();
+}
+
+// The running speed of the shaft tone (Hz).
+constexpr double kShaftHz = 25.0;
+
+class Merol : public ModulWindow
+{
+  protected:
+    void SetUp() override
+    {
+        ModulWindow::SetUp();
+        GlobalModuleSettings().merol = MerolSettings{};
+        // A shaft tone with its second and third harmonics on channel 1.
+        Generate(R"({"AC1": {"type": "sum", "generators": [)"
+                 R"({"type": "sine", "ampl": 100, "freq": 25},)"
+                 R"({"type": "sine", "ampl": 30, "freq": 50},)"
+                 R"({"type": "sine", "ampl": 10, "freq": 75}]}})");
+    }
+    ScreenModulMerol* OpenWith(const std::function<void(uitest::DialogScript&)>& steps)
+    {
+        StartWindow();
+        uitest::DialogScript script;
+        steps(script);
+        script.start();
+        auto* page = SwitchTo<ScreenModulMerol>(MODUL_MEROL);
+        EXPECT_TRUE(script.finished());
+        return page;
+    }
+    // The speed typed in the user's speed unit.
+    static std::wstring SpeedText(double hz)
+    {
+        const k7700::Unit unit = SpeedUnit();
+        const double value = k7700::convert_value(hz, &k7700::units::Hz, &unit);
+        return std::to_wstring(static_cast<long long>(std::lround(value)));
+    }
+    // Types the text into the speed entry as it opens.
+    static void TypeSpeed(uitest::DialogScript& s, const std::wstring& text)
+    {
+        s.when([] { return dynamic_cast<CTextEditDlg*>(gui::current_modal_window()) != nullptr; })
+            .then([text] {
+                for (wchar_t c : text)
+                    CWnd::GetFocus()->PostMessage(WM_CHAR, c, 0);
+            })
+            .key(VK_RETURN);
+    }
+    // The message box that opens next: its texts kept, then closed.
+    void TakeBox(uitest::DialogScript& s)
+    {
+        s.when([] { return dynamic_cast<CMsgDlg*>(gui::current_modal_window()) != nullptr; })
+            .then([this] {
+                auto* box = dynamic_cast<CMsgDlg*>(gui::current_modal_window());
+                refusals_.push_back(box->MainText().str() + L"|" + box->DetailText().str());
+            })
+            .key(VK_RETURN);
+    }
+    std::vector<std::wstring> refusals_;
+};
+
+TEST(MerolSpectrumRange, TheSmallestRangeAboveFiveTimesTheSpeed)
+{
+    const struct {
+        double speed, top;
+    } cases[] = {{30.0, 200.0}, {25.0, 200.0},  {79.0, 400.0}, {10.0, 100.0}, {1.0, 6.25},
+                 {80.0, 800.0}, {100.0, 800.0}, {0.0, 0.0},    {-3.0, 0.0}};
+    for (const auto& c : cases)
+        EXPECT_DOUBLE_EQ(MerolSpectrumTop(c.speed), c.top) << c.speed;
+}
+
+TEST_P(Merol, JudgesAShaftToneAtTheTypedSpeed)
+{
+    // Cancelled at the first opening: the window of the stored settings.
+    auto* page = OpenWith(
+        [this](uitest::DialogScript& s) { s.then([this] { Screenshot("merol_dialog"); }).key(VK_ESCAPE); });
+    ASSERT_NE(page, nullptr);
+    ASSERT_NE(page->Window(), nullptr);
+    EXPECT_EQ(merol_status_field(*page, 0), lang::Moduls::MEROL());
+    EXPECT_EQ(merol_status_field(*page, 1), L"AC 1");
+    EXPECT_FALSE(page->Window()->OrdersShown());
+    SettledScreenshot("merol_idle");
+
+    // The speed is asked; one beyond the limit is refused, then taken.
+    RunDialog(VK_RETURN, [this](uitest::DialogScript& s) {
+        TypeSpeed(s, L"99999999");
+        TakeBox(s);
+        TypeSpeed(s, SpeedText(kShaftHz));
+    });
+    ASSERT_EQ(refusals_.size(), 1u);
+    EXPECT_EQ(refusals_[0].substr(0, refusals_[0].find(L'|')), lang::Messages::Error());
+    EXPECT_NE(refusals_[0].find(lang::Messages::MustBeLessOrEq()), std::wstring::npos) << refusals_[0];
+    ASSERT_TRUE(page->Item().speedKnown);
+    EXPECT_NEAR(page->Item().speed, kShaftHz, 0.5);
+
+    WndMerol& window = *page->Window();
+    ASSERT_TRUE(RunUntil([&] { return window.ResultSpeed() > 0.0; }));
+    EXPECT_NEAR(window.ResultSpeed(), kShaftHz, 0.5);
+    EXPECT_TRUE(window.OrdersShown());
+    // The tone at the running speed is unbalance.
+    ASSERT_TRUE(RunUntil([&] {
+        const std::array<double, 4> shares = window.Shares();
+        return shares[0] > 0.0;
+    }));
+    const std::array<double, 4> shares = window.Shares();
+    EXPECT_GT(shares[0], shares[1]);
+    EXPECT_GT(shares[0], shares[2]);
+    EXPECT_GT(shares[0], shares[3]);
+    ASSERT_TRUE(RunUntil([&] { return !window.ShownResultText().IsEmpty(); }));
+    EXPECT_EQ(window.ShownResultText(), window.GetResultText());
+    // The spectrum the evaluation read is shown; five times 25 Hz lies
+    // below 200 Hz: it shows 0 to 200 Hz.
+    k7700::DataBuffer* spectrum = window.SpectrumBuffer();
+    ASSERT_NE(spectrum, nullptr);
+    ASSERT_TRUE(RunUntil([&] {
+        std::lock_guard<sys::CriticalSection> guard(spectrum->GetLock());
+        return spectrum->hasRecord != 0;
+    }));
+    {
+        std::lock_guard<sys::CriticalSection> guard(spectrum->GetLock());
+        const k7700::ViewRange& lines = spectrum->viewState;
+        EXPECT_EQ(lines.first, 0);
+        EXPECT_NEAR(lines.origin + lines.step * lines.last, 200.0, lines.step);
+    }
+    SettledScreenshot("merol_measured");
+
+    // The measurement runs on; Esc stops it and stays, Esc again leaves.
+    ASSERT_TRUE(page->IsMeasuring());
+    Press(VK_ESCAPE);
+    ASSERT_TRUE(RunUntil([&] { return !page->IsMeasuring(); }));
+    EXPECT_EQ(dialog_->Page(), page);
+    Press(VK_ESCAPE);
+    EXPECT_EQ(dialog_->Page(), nullptr);
+}
+
+TEST_P(Merol, TheVelocityUnitFollowsTheUnitSystemWithoutANewMeasurement)
+{
+    auto* page = OpenWith([](uitest::DialogScript& s) { s.key(VK_ESCAPE); });
+    ASSERT_NE(page, nullptr);
+    ASSERT_NE(page->Window(), nullptr);
+    const FormatSettings kept = CurrentFormatSettings();
+    const auto spectrum_unit = [page] {
+        k7700::DataBuffer& spectrum = *page->Item().measurement.Buffer()->inner[2];
+        std::lock_guard<sys::CriticalSection> guard(spectrum.GetLock());
+        return spectrum.item.typeParam.GetUnit()->ToString();
+    };
+    EXPECT_EQ(spectrum_unit(), k7700::units::mm_s.ToString());
+    WndMerol* window = page->Window();
+    for (const auto& [system, unit] : {std::pair{1, k7700::units::ips}, std::pair{0, k7700::units::mm_s}}) {
+        FormatSettings changed = kept;
+        changed.unitsType = system;
+        SetFormatSettings(changed);
+        page->RefreshAll();
+        EXPECT_EQ(spectrum_unit(), unit.ToString()) << system;
+        EXPECT_EQ(page->Window(), window);
+    }
+    SetFormatSettings(kept);
+}
+
+TEST_P(Merol, AnotherChannelIsWrittenAndReplacesTheWindowTheSameKeepsIt)
+{
+    auto* page = OpenWith([](uitest::DialogScript& s) { s.key(VK_ESCAPE); });
+    ASSERT_NE(page, nullptr);
+    WndMerol* first = page->Window();
+    ASSERT_NE(first, nullptr);
+    const UINT settings = panel() ? VK_F10 : VK_F7;
+
+    // The same channel chosen again: nothing written, the window stays.
+    GlobalConfig().SetInt(L"MEROL", L"channel", 7);
+    RunDialog(settings, [](uitest::DialogScript& s) { s.key(VK_RETURN).key(VK_RETURN).key(VK_LEFT); });
+    EXPECT_EQ(page->Window(), first);
+    EXPECT_EQ(GlobalConfig().GetInt(L"MEROL", L"channel", -1), 7);
+
+    RunDialog(settings,
+              [](uitest::DialogScript& s) { s.key(VK_RETURN).key(VK_DOWN).key(VK_RETURN).key(VK_LEFT); });
+    EXPECT_EQ(GlobalModuleSettings().merol.channel, 1);
+    EXPECT_EQ(GlobalConfig().GetInt(L"MEROL", L"channel", -1), 1);
+    ASSERT_NE(page->Item().measurement.Buffer(), nullptr);
+    EXPECT_EQ(page->Item().measurement.Buffer()->item.typeParam.params.merol.channel, 1);
+    EXPECT_EQ(merol_status_field(*page, 1), L"AC 2");
+}
+
+INSTANTIATE_TEST_SUITE_P(Layouts, Merol, ::testing::Values(0, 2));
+
+} // namespace
