@@ -149,7 +149,7 @@ class MeasEngine
     // averages' old backups, which keeps the backups of that name. None
     // until installed; an empty function removes it.
     static void InstallPreparation(std::function<void(const std::wstring& name)> preparation);
-    bool AddMeas(const MeasDefinition& meas, int32_t& errorCode, std::vector<CString>& errors,
+    bool AddMeas(const ::MeasDefinition& meas, int32_t& errorCode, std::vector<CString>& errors,
                  std::vector<CString>& warnings);
     // A measurement cell's buffer: the buffer is cleared and filled by a
     // processor made from its type record, on the module of the
@@ -190,7 +190,7 @@ class MeasEngine
     // The processor of the measurement, initialised with its output; it
     // takes its hub inputs (octave banks, DC values) from `inputs` when given.
     std::unique_ptr<SignalAnalysis::DataProcessor>
-    CreateAndInitProcessor(const MeasDefinition& meas, int32_t& errorCode, std::vector<CString>& errors,
+    CreateAndInitProcessor(const ::MeasDefinition& meas, int32_t& errorCode, std::vector<CString>& errors,
                            std::vector<CString>& warnings, SignalAnalysis::SignalInputs* inputs = nullptr,
                            RecordInput* recordInput = nullptr);
     // The module of a settings record and channel key, made when missing.
@@ -295,7 +295,7 @@ class MeasEngine
     // The module a measurement joins: the listed one of its settings record
     // and key, else a new one in `fresh` (listed by the caller once it has
     // taken the processor); null with the errors when there is none.
-    HwModul* PrepareModul(const MeasDefinition& meas, std::unique_ptr<HwModul>& fresh, int32_t& errorCode,
+    HwModul* PrepareModul(const ::MeasDefinition& meas, std::unique_ptr<HwModul>& fresh, int32_t& errorCode,
                           std::vector<CString>& errors);
     // Finds or makes, on one module, the processors that a dependent
     // processor computes from.

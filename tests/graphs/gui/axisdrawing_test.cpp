@@ -13,13 +13,6 @@ using namespace plottest;
 namespace
 {
 
-COLORREF PenColour(CPen& pen)
-{
-    LOGPEN lp;
-    pen.GetLogPen(&lp);
-    return lp.lopnColor;
-}
-
 TEST(AxisDrawing, TicksStandAtTheLabelPositionsUnderTheAxisLine)
 {
     Plot2D plot;

@@ -15,13 +15,6 @@ using namespace plottest;
 namespace
 {
 
-COLORREF PenColour(const CPen& pen)
-{
-    LOGPEN lp{};
-    pen.GetLogPen(&lp);
-    return lp.lopnColor;
-}
-
 // Ten bands over the abscissa, drawn in ink.
 struct BandPlot : Plot2D {
     CBrush brush{kInk};

@@ -115,13 +115,6 @@ TEST(CurveDrawing, AnXYCurveBreaksAtAMissingCoordinate)
     EXPECT_EQ(index, 3);
 }
 
-COLORREF PenColour(const CPen& pen)
-{
-    LOGPEN lp{};
-    pen.GetLogPen(&lp);
-    return lp.lopnColor;
-}
-
 TEST(CurveDrawing, BarsRiseFromZeroAndAMissingValueIsACross)
 {
     Plot2D plot(10);

@@ -20,6 +20,14 @@ using gditest::kWhite;
 
 constexpr COLORREF kInk = RGB(0, 0, 200);
 
+// The colour a pen draws in.
+inline COLORREF PenColour(const CPen& pen)
+{
+    LOGPEN lp{};
+    pen.GetLogPen(&lp);
+    return lp.lopnColor;
+}
+
 // Writes the canvas to /tmp for a look when KR7_PLOT_PNG is set.
 inline void SavePng(const Canvas& canvas, const std::string& name)
 {
