@@ -1,6 +1,7 @@
 #include "modules/calculator/gui/calculatordialog.h"
 
 #include "modules/calculator/gui/keypadlayers.h"
+#include "modules/calculator/gui/unitslayer.h"
 #include "platform/gui/vkeys.h"
 #include "platform/gui/wnddc.h"
 #include "text/langtexts.h"
@@ -221,6 +222,8 @@ std::unique_ptr<CalculatorLayer> CalculatorMenuDialog::CreateLayer(int id)
         return std::make_unique<StdCalculatorLayer>();
     case 2:
         return std::make_unique<ScienCalculatorLayer>();
+    case 3:
+        return std::make_unique<UnitsLayer>();
     default:
         return nullptr;
     }

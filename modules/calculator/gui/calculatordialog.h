@@ -9,6 +9,7 @@
 #include "ui/widgets/ftion.h"
 #include "ui/widgets/percentlayout.h"
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -45,6 +46,22 @@ class PercentGrid
   private:
     std::vector<float> columns_, rows_;
     int curColumn_ = 0, curRow_ = 0, nextColumn_ = 0, nextRow_ = 0;
+};
+
+// A key action bound to a function object.
+class KeyAction : public Ftion
+{
+  public:
+    KeyAction(std::function<void()> f, bool repeat) : Ftion(repeat), f_(std::move(f)) {}
+    void Call() override { f_(); }
+    bool CallResult() override
+    {
+        f_();
+        return true;
+    }
+
+  private:
+    std::function<void()> f_;
 };
 
 class CalculatorLayer : public CWnd

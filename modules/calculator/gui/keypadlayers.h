@@ -31,22 +31,6 @@ struct CalcKey {
     void Paint(CDC* dc, bool pressed) const;
 };
 
-// A key action bound to a function object.
-class KeyAction : public Ftion
-{
-  public:
-    KeyAction(std::function<void()> f, bool repeat) : Ftion(repeat), f_(std::move(f)) {}
-    void Call() override { f_(); }
-    bool CallResult() override
-    {
-        f_();
-        return true;
-    }
-
-  private:
-    std::function<void()> f_;
-};
-
 class StdCalculatorLayer : public CalculatorLayer
 {
   public:

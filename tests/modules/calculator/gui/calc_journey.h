@@ -10,6 +10,7 @@
 #include "platform/gui/msgloop.h"
 #include "platform/gui/vkeys.h"
 #include "ui/dialogs/menudialog.h"
+#include "ui/dialogs/smarteditors.h"
 #include "ui/widgets/softkeys.h"
 
 #include "tests/ui/dialog_script.h"
@@ -32,6 +33,7 @@ class CalcJourney : public testing::Test
         env = std::make_unique<uitest::UiEnvironment>(2);
         SoftKeys::BuildPanel();
         InstallWindowHooks();
+        InstallSmartEditors();
         page = std::make_unique<uitest::TestPage>();
         ASSERT_TRUE(page->Create(env->main()));
         page->RefreshKeys();
