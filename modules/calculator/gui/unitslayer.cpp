@@ -84,44 +84,19 @@ CString QuantityName(int quantity)
 
 } // namespace
 
-// ---- value row editing ------------------------------------------------------
-
-CString ValueRowEdit::Title() const
-{
-    const Unit unit = row_.GetUnit();
-    const CString text = unit.IsNone() ? CString() : UnitText(&unit);
-    return text.IsEmpty() ? row_.name : row_.name + L" [" + text + L"]";
-}
-
-bool ValueRowEdit::Edit(smart::Display*)
-{
-    CString text = row_.number.HasValue() ? row_.number.Caption() : CString();
-    const smart::NumberEditor& editor = smart::NumberEditHook();
-    if (!editor || !editor(Title(), text))
-        return false;
-    if (!row_.number.Accept(text, &row_.number)) {
-        ShowErrorWithContext(Title(), row_.number.LastError());
-        return false;
-    }
-    if (changed_)
-        changed_();
-    return true;
-}
-
 void ConvertRow(const smart::ValueEntry<double>& source, smart::ValueEntry<double>& target)
 {
     double value = 0;
     const Unit from = source.GetUnit();
     const Unit to = target.GetUnit();
-    auto clear = [&target] { target.ShowValue(k7700::undef_value(), Unit()); };
     if (!source.GetValue(value) || (!from.IsNone() && to.IsNone())) {
-        clear();
+        ClearRow(target);
         return;
     }
     try {
         target.ShowValue(value, from.IsNone() ? Unit() : from);
     } catch (...) {
-        clear();
+        ClearRow(target);
     }
 }
 
@@ -280,7 +255,7 @@ int UnitsLayer::OnCreate(LPCREATESTRUCT cs)
 
     from_.name = lang::Calculator::From();
     CreateRow(from_, fromLabel_, from_.name, 2, columns, rows);
-    edits_.push_back(std::make_unique<ValueRowEdit>(from_, [this] { FromChanged(); }));
+    edits_.push_back(std::make_unique<ValueRowEdit<double>>(from_, [this] { FromChanged(); }));
     from_.number.SetEntry(edits_.back().get());
     callbacks_.push_back(std::make_unique<FtionVoid<UnitsLayer>>(this, &UnitsLayer::FromChanged));
     from_.unit.SetListener(callbacks_.back().get());
@@ -290,7 +265,7 @@ int UnitsLayer::OnCreate(LPCREATESTRUCT cs)
         row.name = lang::Calculator::To();
         CreateRow(row, toLabels_[static_cast<size_t>(i)], i == 0 ? row.name : CString(), 3 + i, columns,
                   rows);
-        edits_.push_back(std::make_unique<ValueRowEdit>(row, [this, i] { ToChanged(i); }));
+        edits_.push_back(std::make_unique<ValueRowEdit<double>>(row, [this, i] { ToChanged(i); }));
         row.number.SetEntry(edits_.back().get());
         row.unit.SetListener(callbacks_[1].get());
 

@@ -4,6 +4,7 @@
 // the "units" file of the data folder between uses.
 
 #include "modules/calculator/gui/calculatordialog.h"
+#include "modules/calculator/gui/valuerows.h"
 #include "ui/widgets/smart.h"
 
 #include <array>
@@ -18,28 +19,6 @@ struct UnitGroup {
     k7700::Unit from;
     std::vector<k7700::Unit> to;
 };
-
-// Edits a value row through the number dialog and shows a refused entry's
-// message in the error box; `changed` runs after an accepted edit.
-class ValueRowEdit : public smart::Display::Entry
-{
-  public:
-    ValueRowEdit(smart::ValueEntry<double>& row, std::function<void()> changed)
-        : row_(row), changed_(std::move(changed))
-    {
-    }
-    bool Edit(smart::Display* source) override;
-    // The row's name with its unit in brackets.
-    CString Title() const;
-
-  private:
-    smart::ValueEntry<double>& row_;
-    std::function<void()> changed_;
-};
-
-// Shows the value of `source` in `target`'s unit; a row without a value, or
-// a unit that does not convert, clears the target.
-void ConvertRow(const smart::ValueEntry<double>& source, smart::ValueEntry<double>& target);
 
 class UnitsLayer : public CalculatorLayer
 {
@@ -90,5 +69,5 @@ class UnitsLayer : public CalculatorLayer
     std::map<int32_t, UnitGroup> groups_;
 
     std::vector<std::unique_ptr<Ftion>> callbacks_;
-    std::vector<std::unique_ptr<ValueRowEdit>> edits_;
+    std::vector<std::unique_ptr<ValueRowEdit<double>>> edits_;
 };
