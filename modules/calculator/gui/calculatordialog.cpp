@@ -1,5 +1,6 @@
 #include "modules/calculator/gui/calculatordialog.h"
 
+#include "modules/calculator/gui/beltlayer.h"
 #include "modules/calculator/gui/gearlayer.h"
 #include "modules/calculator/gui/keypadlayers.h"
 #include "modules/calculator/gui/unitslayer.h"
@@ -225,6 +226,8 @@ std::unique_ptr<CalculatorLayer> CalculatorMenuDialog::CreateLayer(int id)
         return std::make_unique<ScienCalculatorLayer>();
     case 3:
         return std::make_unique<UnitsLayer>();
+    case 7:
+        return std::make_unique<BeltLayer>();
     case 8:
         return std::make_unique<GearLayer>();
     default:
