@@ -4,6 +4,7 @@
 #include "modules/calculator/gui/gearlayer.h"
 #include "modules/calculator/gui/keypadlayers.h"
 #include "modules/calculator/gui/unitslayer.h"
+#include "modules/calculator/gui/vibrationslayer.h"
 #include "platform/gui/vkeys.h"
 #include "platform/gui/wnddc.h"
 #include "text/langtexts.h"
@@ -226,6 +227,8 @@ std::unique_ptr<CalculatorLayer> CalculatorMenuDialog::CreateLayer(int id)
         return std::make_unique<ScienCalculatorLayer>();
     case 3:
         return std::make_unique<UnitsLayer>();
+    case 5:
+        return std::make_unique<VibrationsLayer>();
     case 7:
         return std::make_unique<BeltLayer>();
     case 8:
