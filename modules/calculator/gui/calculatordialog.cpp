@@ -1,5 +1,6 @@
 #include "modules/calculator/gui/calculatordialog.h"
 
+#include "modules/calculator/gui/bearingslayer.h"
 #include "modules/calculator/gui/beltlayer.h"
 #include "modules/calculator/gui/gearlayer.h"
 #include "modules/calculator/gui/keypadlayers.h"
@@ -229,6 +230,8 @@ std::unique_ptr<CalculatorLayer> CalculatorMenuDialog::CreateLayer(int id)
         return std::make_unique<UnitsLayer>();
     case 5:
         return std::make_unique<VibrationsLayer>();
+    case 6:
+        return std::make_unique<BearingsLayer>();
     case 7:
         return std::make_unique<BeltLayer>();
     case 8:
