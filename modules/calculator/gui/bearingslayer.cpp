@@ -9,25 +9,6 @@ namespace
 
 using k7700::Unit;
 
-constexpr COLORREF kBearBackground = RGB(24, 28, 36);
-constexpr COLORREF kBearField = RGB(210, 222, 200);
-constexpr COLORREF kBearOutput = RGB(170, 182, 162);
-constexpr COLORREF kBearText = RGB(20, 24, 20);
-constexpr COLORREF kBearLabel = RGB(235, 235, 235);
-constexpr COLORREF kBearUnit = RGB(44, 52, 68);
-
-smart::Style BearStyle(COLORREF background, COLORREF text, UINT align)
-{
-    smart::Style s;
-    s.format = align | DT_VCENTER | DT_SINGLELINE;
-    s.textColor = text;
-    s.background = background;
-    s.textMargin = 10.0f;
-    s.borderWidth = 2.0f;
-    s.borderColor = kBearBackground;
-    return s;
-}
-
 } // namespace
 
 BearingsLayer::BearingsLayer() = default;
@@ -43,37 +24,32 @@ int BearingsLayer::OnCreate(LPCREATESTRUCT cs)
     if (CWnd::OnCreate(cs) == -1)
         return -1;
     bearing_ = k7700::Bearing();
-    const RECT none{0, 0, 0, 0};
     PercentGrid grid({0, 50, 80, 100}, EvenBoundariesBetween(13, 0, 100));
-    auto add = [this, &none](smart::Display& d, const smart::Style& style, const CString& text,
-                             const PercentRect& r, bool bold) {
-        d.Create(this, none, style, text);
-        Place(&d, r);
-        AddFittedDisplay(&d, bold);
-    };
-    const smart::Style label = BearStyle(kBearBackground, kBearLabel, DT_LEFT);
-    const smart::Style centred = BearStyle(kBearBackground, kBearLabel, DT_CENTER);
-    const smart::Style field = BearStyle(kBearField, kBearText, DT_CENTER);
-    const smart::Style output = BearStyle(kBearOutput, kBearText, DT_CENTER);
-    const smart::Style unitStyle = BearStyle(kBearUnit, kBearLabel, DT_CENTER);
+    const smart::Style label = calclook::FieldStyle(calclook::kBackground, calclook::kLabel, DT_LEFT);
+    const smart::Style centred = calclook::FieldStyle(calclook::kBackground, calclook::kLabel, DT_CENTER);
+    const smart::Style field = calclook::FieldStyle(calclook::kField, calclook::kText, DT_CENTER);
+    const smart::Style output = calclook::FieldStyle(calclook::kOutput, calclook::kText, DT_CENTER);
+    const smart::Style unitStyle = calclook::FieldStyle(calclook::kUnit, calclook::kLabel, DT_CENTER);
     auto row = [&](auto& entry, smart::Display& labelDisplay, const CString& name, int r, const Unit& unit,
                    const smart::Style& valueStyle) {
         entry.name = name;
-        add(labelDisplay, label, name, grid.Span(0, r, 1, r + 1), false);
-        add(entry.number, valueStyle, CString(), grid.Span(1, r, 2, r + 1), true);
-        add(entry.unit, unitStyle, CString(), grid.Span(2, r, 3, r + 1), false);
+        AddDisplay(labelDisplay, label, name, grid.Span(0, r, 1, r + 1), false);
+        AddDisplay(entry.number, valueStyle, CString(), grid.Span(1, r, 2, r + 1), true);
+        AddDisplay(entry.unit, unitStyle, CString(), grid.Span(2, r, 3, r + 1), false);
         entry.unit.showChevron = false;
         entry.SetUnit(unit);
     };
 
-    add(title_, centred, lang::Calculator::BearingsCalculator(), grid.Span(0, 0, 3, 1), true);
+    AddDisplay(title_, centred, lang::Calculator::BearingsCalculator(), grid.Span(0, 0, 3, 1), true);
     row(speed_, speedLabel_, lang::Common::Speed(), 1, SpeedUnit(), field);
     speed_.number.Checkers().Add(std::make_unique<ValueCheckerLowLimitExcl<double>>(0.0, CString()));
     speedEdit_ = std::make_unique<ValueRowEdit<double>>(speed_, [this] { UpdateResults(); });
     speed_.number.SetEntry(speedEdit_.get());
 
-    add(raceLabel_, label, lang::BearingSettingsDlg::BearingRotationRace(), grid.Span(0, 2, 1, 3), false);
-    add(race_, BearStyle(kBearUnit, kBearLabel, DT_CENTER), L"???", grid.Span(1, 2, 3, 3), false);
+    AddDisplay(raceLabel_, label, lang::BearingSettingsDlg::BearingRotationRace(), grid.Span(0, 2, 1, 3),
+               false);
+    AddDisplay(race_, calclook::FieldStyle(calclook::kUnit, calclook::kLabel, DT_CENTER), L"???",
+               grid.Span(1, 2, 3, 3), false);
     race_.SetChoices({0, 1});
     race_.SetValueText([](const unsigned char& v) {
         return CString(v == 0 ? lang::BearingSettingsDlg::RotationRaceIn()

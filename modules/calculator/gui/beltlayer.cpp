@@ -12,25 +12,6 @@ namespace
 
 using k7700::Unit;
 
-constexpr COLORREF kBeltBackground = RGB(24, 28, 36);
-constexpr COLORREF kBeltField = RGB(210, 222, 200);
-constexpr COLORREF kBeltOutput = RGB(170, 182, 162);
-constexpr COLORREF kBeltText = RGB(20, 24, 20);
-constexpr COLORREF kBeltLabel = RGB(235, 235, 235);
-constexpr COLORREF kBeltUnit = RGB(44, 52, 68);
-
-smart::Style BeltStyle(COLORREF background, COLORREF text, UINT align)
-{
-    smart::Style s;
-    s.format = align | DT_VCENTER | DT_SINGLELINE;
-    s.textColor = text;
-    s.background = background;
-    s.textMargin = 10.0f;
-    s.borderWidth = 2.0f;
-    s.borderColor = kBeltBackground;
-    return s;
-}
-
 const std::vector<int> kSpeedRows = {BeltLayer::DrivingSpeed, BeltLayer::DrivenSpeed};
 const std::vector<int> kLengthRows = {BeltLayer::DrivingDiameter, BeltLayer::DrivenDiameter,
                                       BeltLayer::BeltLength, BeltLayer::CentreDistance};
@@ -54,19 +35,12 @@ int BeltLayer::OnCreate(LPCREATESTRUCT cs)
 {
     if (CWnd::OnCreate(cs) == -1)
         return -1;
-    const RECT none{0, 0, 0, 0};
     PercentGrid grid({0, 50, 80, 100}, EvenBoundariesBetween(10, 0, 100));
-    auto add = [this, &none](smart::Display& d, const smart::Style& style, const CString& text,
-                             const PercentRect& r, bool bold) {
-        d.Create(this, none, style, text);
-        Place(&d, r);
-        AddFittedDisplay(&d, bold);
-    };
-    const smart::Style label = BeltStyle(kBeltBackground, kBeltLabel, DT_LEFT);
-    const smart::Style centred = BeltStyle(kBeltBackground, kBeltLabel, DT_CENTER);
-    const smart::Style field = BeltStyle(kBeltField, kBeltText, DT_CENTER);
-    const smart::Style unitStyle = BeltStyle(kBeltUnit, kBeltLabel, DT_CENTER);
-    add(title_, centred, lang::Calculator::BeltFrequencyCalculator(), grid.Span(0, 0, 3, 1), true);
+    const smart::Style label = calclook::FieldStyle(calclook::kBackground, calclook::kLabel, DT_LEFT);
+    const smart::Style centred = calclook::FieldStyle(calclook::kBackground, calclook::kLabel, DT_CENTER);
+    const smart::Style field = calclook::FieldStyle(calclook::kField, calclook::kText, DT_CENTER);
+    const smart::Style unitStyle = calclook::FieldStyle(calclook::kUnit, calclook::kLabel, DT_CENTER);
+    AddDisplay(title_, centred, lang::Calculator::BeltFrequencyCalculator(), grid.Span(0, 0, 3, 1), true);
 
     const CString names[RowCount] = {
         lang::BeltFreqCalculator::DrivingSheaveSpeed(),
@@ -87,9 +61,9 @@ int BeltLayer::OnCreate(LPCREATESTRUCT cs)
         smart::ValueEntry<double>& row = rows_[static_cast<size_t>(r)];
         const int g = gridRows[r];
         row.name = names[r];
-        add(labels_[static_cast<size_t>(r)], label, names[r], grid.Span(0, g, 1, g + 1), false);
-        add(row.number, field, CString(), grid.Span(1, g, 2, g + 1), true);
-        add(row.unit, unitStyle, CString(), grid.Span(2, g, 3, g + 1), false);
+        AddDisplay(labels_[static_cast<size_t>(r)], label, names[r], grid.Span(0, g, 1, g + 1), false);
+        AddDisplay(row.number, field, CString(), grid.Span(1, g, 2, g + 1), true);
+        AddDisplay(row.unit, unitStyle, CString(), grid.Span(2, g, 3, g + 1), false);
         row.unit.showChevron = false;
         const bool speed = r <= DrivenSpeed;
         row.SetUnit(speed ? SpeedUnit() : diameterUnit);
@@ -101,8 +75,8 @@ int BeltLayer::OnCreate(LPCREATESTRUCT cs)
         unitCallbacks_.push_back(std::make_unique<KeyAction>([this, r] { UnitChanged(r); }, false));
         row.unit.SetListener(unitCallbacks_.back().get());
     }
-    add(orLabels_[0], centred, lang::Common::or_(), grid.Span(0, 2, 3, 3), false);
-    add(orLabels_[1], centred, lang::Common::or_(), grid.Span(0, 7, 3, 8), false);
+    AddDisplay(orLabels_[0], centred, lang::Common::or_(), grid.Span(0, 2, 3, 3), false);
+    AddDisplay(orLabels_[1], centred, lang::Common::or_(), grid.Span(0, 7, 3, 8), false);
 
     // Limits read from the other length rows, in the checked row's unit.
     auto& rows = rows_;
@@ -126,10 +100,10 @@ int BeltLayer::OnCreate(LPCREATESTRUCT cs)
                     0.0, Quoted(rows[DrivingDiameter].name, L" + ", rows[DrivenDiameter].name))));
 
     frequency_.name = lang::BeltFreqCalculator::BeltFreq();
-    add(frequencyLabel_, label, frequency_.name, grid.Span(0, 9, 1, 10), false);
-    add(frequency_.number, BeltStyle(kBeltOutput, kBeltText, DT_CENTER), CString(), grid.Span(1, 9, 2, 10),
-        true);
-    add(frequency_.unit, unitStyle, CString(), grid.Span(2, 9, 3, 10), false);
+    AddDisplay(frequencyLabel_, label, frequency_.name, grid.Span(0, 9, 1, 10), false);
+    AddDisplay(frequency_.number, calclook::FieldStyle(calclook::kOutput, calclook::kText, DT_CENTER),
+               CString(), grid.Span(1, 9, 2, 10), true);
+    AddDisplay(frequency_.unit, unitStyle, CString(), grid.Span(2, 9, 3, 10), false);
     frequency_.unit.showChevron = false;
     frequency_.SetUnit(FrequencyUnit());
     frequency_.number.LinkDisplay(false);

@@ -100,6 +100,14 @@ void CalculatorLayer::AddFittedDisplay(smart::Display* display, bool boldFont)
     fitted_.push_back({display, boldFont});
 }
 
+void CalculatorLayer::AddDisplay(smart::Display& display, const smart::Style& style, const CString& caption,
+                                 const PercentRect& rect, bool boldFont)
+{
+    display.Create(this, RECT{0, 0, 0, 0}, style, caption);
+    Place(&display, rect);
+    AddFittedDisplay(&display, boldFont);
+}
+
 void CalculatorLayer::FitDisplayFonts()
 {
     if (!m_hWnd)

@@ -16,7 +16,8 @@
 namespace smart
 {
 class Display;
-}
+struct Style;
+} // namespace smart
 
 // Edges of a rectangle in percent of the client area: left, top, right,
 // bottom.
@@ -88,6 +89,10 @@ class CalculatorLayer : public CWnd
     // display (`boldFont`: the second font table).
     void Place(CWnd* wnd, const PercentRect& rect);
     void AddFittedDisplay(smart::Display* display, bool boldFont);
+    // Creates a display with its style and caption, places it and lets it
+    // take part in font fitting.
+    void AddDisplay(smart::Display& display, const smart::Style& style, const CString& caption,
+                    const PercentRect& rect, bool boldFont);
 
     Ftion* savedEscapeHandler = nullptr;
     PercentLayout layout;

@@ -9,24 +9,6 @@
 namespace
 {
 
-constexpr COLORREF kGearBackground = RGB(24, 28, 36);
-constexpr COLORREF kGearField = RGB(210, 222, 200);
-constexpr COLORREF kGearOutput = RGB(170, 182, 162);
-constexpr COLORREF kGearText = RGB(20, 24, 20);
-constexpr COLORREF kGearLabel = RGB(235, 235, 235);
-
-smart::Style GearStyle(COLORREF background, COLORREF text, UINT align)
-{
-    smart::Style s;
-    s.format = align | DT_VCENTER | DT_SINGLELINE;
-    s.textColor = text;
-    s.background = background;
-    s.textMargin = 10.0f;
-    s.borderWidth = 2.0f;
-    s.borderColor = kGearBackground;
-    return s;
-}
-
 // The digits of a typed number before its exponent, the point skipped.
 int LeadingDigits(const CString& text)
 {
@@ -62,46 +44,39 @@ int GearLayer::OnCreate(LPCREATESTRUCT cs)
 {
     if (CWnd::OnCreate(cs) == -1)
         return -1;
-    const RECT none{0, 0, 0, 0};
     const std::vector<float> columns = {0, 16, 36, 40, 60, 80, 100};
     PercentGrid grid(columns, EvenBoundariesBetween(8, 0, 100));
-    auto add = [this, &none](smart::Display& d, const smart::Style& style, const CString& text,
-                             const PercentRect& r, bool bold) {
-        d.Create(this, none, style, text);
-        Place(&d, r);
-        AddFittedDisplay(&d, bold);
-    };
-    const smart::Style label = GearStyle(kGearBackground, kGearLabel, DT_LEFT);
-    const smart::Style centred = GearStyle(kGearBackground, kGearLabel, DT_CENTER);
-    const smart::Style field = GearStyle(kGearField, kGearText, DT_CENTER);
-    const smart::Style output = GearStyle(kGearOutput, kGearText, DT_CENTER);
+    const smart::Style label = calclook::FieldStyle(calclook::kBackground, calclook::kLabel, DT_LEFT);
+    const smart::Style centred = calclook::FieldStyle(calclook::kBackground, calclook::kLabel, DT_CENTER);
+    const smart::Style field = calclook::FieldStyle(calclook::kField, calclook::kText, DT_CENTER);
+    const smart::Style output = calclook::FieldStyle(calclook::kOutput, calclook::kText, DT_CENTER);
 
-    add(title_, centred, lang::Calculator::GearboxCalculator(), grid.Span(0, 0, 6, 1), true);
+    AddDisplay(title_, centred, lang::Calculator::GearboxCalculator(), grid.Span(0, 0, 6, 1), true);
 
-    add(speedLabel_, label, lang::Common::Speed(), grid.Span(0, 1, 2, 2), false);
+    AddDisplay(speedLabel_, label, lang::Common::Speed(), grid.Span(0, 1, 2, 2), false);
     speed_.name = lang::Common::Speed();
-    add(speed_.number, field, CString(), grid.Span(2, 1, 5, 2), true);
-    add(speed_.unit, centred, CString(), grid.Span(5, 1, 6, 2), false);
+    AddDisplay(speed_.number, field, CString(), grid.Span(2, 1, 5, 2), true);
+    AddDisplay(speed_.unit, centred, CString(), grid.Span(5, 1, 6, 2), false);
     speed_.SetUnit(SpeedUnit());
     speed_.number.Checkers().Add(std::make_unique<ValueCheckerLowLimitExcl<double>>(0.0, CString()));
     speedEdit_ = std::make_unique<ValueRowEdit<double>>(speed_, [this] { UpdateFrom(0, false, false); });
     speed_.number.SetEntry(speedEdit_.get());
 
-    add(headers_[0], centred, lang::GearboxCalculator::NmbOfTeeth(), grid.Span(1, 2, 4, 3), false);
-    add(headers_[1], centred, lang::GearboxCalculator::GearmeshFreq(), grid.Span(4, 2, 5, 3), false);
-    add(headers_[2], centred, lang::GearboxCalculator::OutputSpeed(), grid.Span(5, 2, 6, 3), false);
+    AddDisplay(headers_[0], centred, lang::GearboxCalculator::NmbOfTeeth(), grid.Span(1, 2, 4, 3), false);
+    AddDisplay(headers_[1], centred, lang::GearboxCalculator::GearmeshFreq(), grid.Span(4, 2, 5, 3), false);
+    AddDisplay(headers_[2], centred, lang::GearboxCalculator::OutputSpeed(), grid.Span(5, 2, 6, 3), false);
 
     for (int i = 0; i < kStages; ++i) {
         Stage& s = stages_[static_cast<size_t>(i)];
         const int row = 3 + i;
         CString stageText;
         stageText.Format(L"%s %d", lang::GearboxCalculator::Stage().c_str(), i + 1);
-        add(s.label, label, stageText, grid.Span(0, row, 1, row + 1), false);
-        add(s.first.number, field, CString(), grid.Span(1, row, 2, row + 1), true);
-        add(s.slash, centred, L"/", grid.Span(2, row, 3, row + 1), false);
-        add(s.second.number, field, CString(), grid.Span(3, row, 4, row + 1), true);
-        add(s.mesh.number, output, CString(), grid.Span(4, row, 5, row + 1), true);
-        add(s.output.number, output, CString(), grid.Span(5, row, 6, row + 1), true);
+        AddDisplay(s.label, label, stageText, grid.Span(0, row, 1, row + 1), false);
+        AddDisplay(s.first.number, field, CString(), grid.Span(1, row, 2, row + 1), true);
+        AddDisplay(s.slash, centred, L"/", grid.Span(2, row, 3, row + 1), false);
+        AddDisplay(s.second.number, field, CString(), grid.Span(3, row, 4, row + 1), true);
+        AddDisplay(s.mesh.number, output, CString(), grid.Span(4, row, 5, row + 1), true);
+        AddDisplay(s.output.number, output, CString(), grid.Span(5, row, 6, row + 1), true);
         s.first.name = stageText + L": " + lang::GearboxCalculator::NmbOfTeeth() + L" 1";
         s.second.name = stageText + L": " + lang::GearboxCalculator::NmbOfTeeth() + L" 2";
         s.mesh.unit.SetValue(FrequencyUnit(), false);

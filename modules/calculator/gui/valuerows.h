@@ -57,6 +57,30 @@ template <typename T> class ValueRowEdit : public smart::Display::Entry
 // a unit that does not convert, clears the target.
 void ConvertRow(const smart::ValueEntry<double>& source, smart::ValueEntry<double>& target);
 
+// The look of the engineering calculators' fields: a box of `background`
+// with `text` in it, aligned by `align`, framed in the layer's colour.
+namespace calclook
+{
+constexpr COLORREF kBackground = RGB(24, 28, 36);
+constexpr COLORREF kField = RGB(210, 222, 200);
+constexpr COLORREF kOutput = RGB(170, 182, 162);
+constexpr COLORREF kText = RGB(20, 24, 20);
+constexpr COLORREF kLabel = RGB(235, 235, 235);
+constexpr COLORREF kUnit = RGB(44, 52, 68);
+
+inline smart::Style FieldStyle(COLORREF background, COLORREF text, UINT align)
+{
+    smart::Style s;
+    s.format = align | DT_VCENTER | DT_SINGLELINE;
+    s.textColor = text;
+    s.background = background;
+    s.textMargin = 10.0f;
+    s.borderWidth = 2.0f;
+    s.borderColor = kBackground;
+    return s;
+}
+} // namespace calclook
+
 // Empties a row's value.
 template <typename T> void ClearRow(smart::ValueEntry<T>& row)
 {

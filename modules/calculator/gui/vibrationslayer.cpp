@@ -8,24 +8,6 @@ namespace
 
 using k7700::Unit;
 
-constexpr COLORREF kVibBackground = RGB(24, 28, 36);
-constexpr COLORREF kVibField = RGB(210, 222, 200);
-constexpr COLORREF kVibText = RGB(20, 24, 20);
-constexpr COLORREF kVibLabel = RGB(235, 235, 235);
-constexpr COLORREF kVibUnit = RGB(44, 52, 68);
-
-smart::Style VibStyle(COLORREF background, COLORREF text, UINT align)
-{
-    smart::Style s;
-    s.format = align | DT_VCENTER | DT_SINGLELINE;
-    s.textColor = text;
-    s.background = background;
-    s.textMargin = 10.0f;
-    s.borderWidth = 2.0f;
-    s.borderColor = kVibBackground;
-    return s;
-}
-
 struct AmplitudeSpec {
     int column; // 0 acceleration, 1 velocity, 2 displacement
     Unit unit;
@@ -104,32 +86,25 @@ int VibrationsLayer::OnCreate(LPCREATESTRUCT cs)
 {
     if (CWnd::OnCreate(cs) == -1)
         return -1;
-    const RECT none{0, 0, 0, 0};
     // Columns: line header, then value and unit for each quantity.
     PercentGrid grid({0, 13, 29, 42, 58, 71, 87, 100}, EvenBoundariesBetween(12, 0, 100));
-    auto add = [this, &none](smart::Display& d, const smart::Style& style, const CString& text,
-                             const PercentRect& r, bool bold) {
-        d.Create(this, none, style, text);
-        Place(&d, r);
-        AddFittedDisplay(&d, bold);
-    };
-    const smart::Style label = VibStyle(kVibBackground, kVibLabel, DT_LEFT);
-    const smart::Style centred = VibStyle(kVibBackground, kVibLabel, DT_CENTER);
-    const smart::Style field = VibStyle(kVibField, kVibText, DT_CENTER);
-    const smart::Style unitStyle = VibStyle(kVibUnit, kVibLabel, DT_CENTER);
+    const smart::Style label = calclook::FieldStyle(calclook::kBackground, calclook::kLabel, DT_LEFT);
+    const smart::Style centred = calclook::FieldStyle(calclook::kBackground, calclook::kLabel, DT_CENTER);
+    const smart::Style field = calclook::FieldStyle(calclook::kField, calclook::kText, DT_CENTER);
+    const smart::Style unitStyle = calclook::FieldStyle(calclook::kUnit, calclook::kLabel, DT_CENTER);
     auto addRow = [&](smart::ValueEntry<double>& row, const CString& name, const Unit& unit,
                       const PercentRect& value, const PercentRect& unitRect, std::function<void()> changed) {
         row.name = name;
-        add(row.number, field, CString(), value, true);
-        add(row.unit, unitStyle, CString(), unitRect, false);
+        AddDisplay(row.number, field, CString(), value, true);
+        AddDisplay(row.unit, unitStyle, CString(), unitRect, false);
         row.unit.showChevron = false;
         row.SetUnit(unit);
         edits_.push_back(std::make_unique<ValueRowEdit<double>>(row, std::move(changed)));
         row.number.SetEntry(edits_.back().get());
     };
 
-    add(title_, centred, lang::Calculator::VibrationUnitsConverter(), grid.Span(0, 0, 7, 1), true);
-    add(speedLabel_, label, lang::Common::Speed(), grid.Span(0, 1, 1, 2), false);
+    AddDisplay(title_, centred, lang::Calculator::VibrationUnitsConverter(), grid.Span(0, 0, 7, 1), true);
+    AddDisplay(speedLabel_, label, lang::Common::Speed(), grid.Span(0, 1, 1, 2), false);
     for (int i = 0; i < 2; ++i) {
         const int c = i == 0 ? 1 : 5;
         addRow(speeds_[static_cast<size_t>(i)], lang::Common::Speed(),
@@ -138,14 +113,14 @@ int VibrationsLayer::OnCreate(LPCREATESTRUCT cs)
         speeds_[static_cast<size_t>(i)].number.Checkers().Add(
             std::make_unique<ValueCheckerLowLimitExcl<double>>(0.0, CString()));
     }
-    add(orLabel_, centred, lang::Common::or_(), grid.Span(3, 1, 5, 2), false);
+    AddDisplay(orLabel_, centred, lang::Common::or_(), grid.Span(3, 1, 5, 2), false);
     const CString columns[3] = {lang::Common::Acceleration(), lang::Common::Velocity(),
                                 lang::Common::Displacement()};
     for (int c = 0; c < 3; ++c)
-        add(columnHeaders_[static_cast<size_t>(c)], centred, columns[c],
-            grid.Span(1 + 2 * c, 2, 3 + 2 * c, 3), false);
-    add(lineHeaders_[0], label, lang::GlobalDlg::UnitsMetric(), grid.Span(0, 3, 1, 4), false);
-    add(lineHeaders_[1], label, lang::GlobalDlg::UnitsImperial(), grid.Span(0, 7, 1, 8), false);
+        AddDisplay(columnHeaders_[static_cast<size_t>(c)], centred, columns[c],
+                   grid.Span(1 + 2 * c, 2, 3 + 2 * c, 3), false);
+    AddDisplay(lineHeaders_[0], label, lang::GlobalDlg::UnitsMetric(), grid.Span(0, 3, 1, 4), false);
+    AddDisplay(lineHeaders_[1], label, lang::GlobalDlg::UnitsImperial(), grid.Span(0, 7, 1, 8), false);
     // Each quantity's rows of one line stack down its column.
     int next[2][3] = {{3, 3, 3}, {7, 7, 7}};
     for (int i = 0; i < kAmplitudes; ++i) {

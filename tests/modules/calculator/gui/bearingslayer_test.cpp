@@ -77,28 +77,12 @@ class BearingJourney : public CalcJourney
     }
     static CTextEditDlg* NumberEditor() { return dynamic_cast<CTextEditDlg*>(gui::current_modal_window()); }
     static DlgSelect* RaceList() { return dynamic_cast<DlgSelect*>(gui::current_modal_window()); }
-    static void TapBox(CWnd* wnd)
-    {
-        RECT r{};
-        wnd->GetClientRect(&r);
-        const LPARAM at = MAKELPARAM(r.right / 2, r.bottom / 2);
-        wnd->PostMessage(WM_LBUTTONDOWN, 0, at);
-        wnd->PostMessage(WM_LBUTTONUP, 0, at);
-    }
-    static void TypeNumberText(const std::string& text)
-    {
-        for (int i = 0; i < 24; ++i)
-            DialogScript::press(VK_BACK);
-        for (char c : text)
-            CWnd::GetFocus()->PostMessage(WM_CHAR, static_cast<WPARAM>(c), 0);
-        DialogScript::press(VK_RETURN);
-    }
     // Answers the number dialog that is open (or opens) with `text`, then
     // waits until `done` holds.
     static void Answer(DialogScript& script, const std::string& text, std::function<bool()> done)
     {
         script.when([] { return NumberEditor() != nullptr; })
-            .then([text] { TypeNumberText(text); })
+            .then([text] { TypeOver(text); })
             .when(std::move(done));
     }
     static double ResultShown(int r)
@@ -129,7 +113,7 @@ TEST_F(BearingJourney, TypedGeometryAsksForTheRaceAndTheRestThenShowsTheReferenc
         int digits = 0;
         DialogScript script;
         OpenCalculator(script, 6);
-        script.then([] { TapBox(&Bear()->SpeedRow().number); });
+        script.then([] { TapWidget(&Bear()->SpeedRow().number); });
         Answer(script, c.typed[0],
                [] { return NumberEditor() == nullptr && Bear()->SpeedRow().number.HasValue(); });
         script.then([&before] {
@@ -137,7 +121,7 @@ TEST_F(BearingJourney, TypedGeometryAsksForTheRaceAndTheRestThenShowsTheReferenc
                 before.push_back(ResultShown(r));
         });
         // Typing Nb asks for the race, then for each empty geometry row.
-        script.then([] { TapBox(&Bear()->BallsRow().number); });
+        script.then([] { TapWidget(&Bear()->BallsRow().number); });
         Answer(script, c.typed[1], [] { return RaceList() != nullptr; });
         const int race = c.race;
         script.then([race] {
@@ -175,20 +159,20 @@ TEST_F(BearingJourney, BallDiameterNotBelowThePitchDiameterIsRefused)
     DialogScript script;
     OpenCalculator(script, 6);
     // The race first, so that the geometry rows ask nothing else.
-    script.then([] { TapBox(&Bear()->RaceSelector()); })
+    script.then([] { TapWidget(&Bear()->RaceSelector()); })
         .when([] { return RaceList() != nullptr; })
         .key(VK_RETURN);
     script.when([] { return RaceList() == nullptr; }).then([] {
-        TapBox(&Bear()->PitchDiameterRow().number);
+        TapWidget(&Bear()->PitchDiameterRow().number);
     });
     Answer(script, "39.04", [] { return Bear()->PitchDiameterRow().number.HasValue(); });
     // The geometry asks for Nb next; cancel it.
     script.when([] { return NumberEditor() != nullptr; }).key(VK_ESCAPE).when([] {
         return NumberEditor() == nullptr;
     });
-    script.then([] { TapBox(&Bear()->BallDiameterRow().number); })
+    script.then([] { TapWidget(&Bear()->BallDiameterRow().number); })
         .when([] { return NumberEditor() != nullptr; })
-        .then([] { TypeNumberText("39.04"); })
+        .then([] { TypeOver("39.04"); })
         .when([] { return dynamic_cast<CMsgDlg*>(gui::current_modal_window()) != nullptr; })
         .then([&] { boxShown = true; })
         .key(VK_RETURN)

@@ -73,28 +73,12 @@ class BeltJourney : public CalcJourney
         return last;
     }
     static CTextEditDlg* NumberDialog() { return dynamic_cast<CTextEditDlg*>(gui::current_modal_window()); }
-    static void TapRow(int row)
-    {
-        CWnd* wnd = &Belt()->ValueRow(row).number;
-        RECT r{};
-        wnd->GetClientRect(&r);
-        const LPARAM at = MAKELPARAM(r.right / 2, r.bottom / 2);
-        wnd->PostMessage(WM_LBUTTONDOWN, 0, at);
-        wnd->PostMessage(WM_LBUTTONUP, 0, at);
-    }
-    static void TypeText(const std::string& text)
-    {
-        for (int i = 0; i < 24; ++i)
-            DialogScript::press(VK_BACK);
-        for (char c : text)
-            CWnd::GetFocus()->PostMessage(WM_CHAR, static_cast<WPARAM>(c), 0);
-        DialogScript::press(VK_RETURN);
-    }
+    static void TapRow(int row) { TapWidget(&Belt()->ValueRow(row).number); }
     static void Enter(DialogScript& script, int row, const std::string& text)
     {
         script.then([row] { TapRow(row); })
             .when([] { return NumberDialog() != nullptr; })
-            .then([text] { TypeText(text); })
+            .then([text] { TypeOver(text); })
             .when([] { return NumberDialog() == nullptr; });
     }
     static double ShownIn(smart::ValueEntry<double>& row)
@@ -203,7 +187,7 @@ TEST_F(BeltJourney, RefusedEntriesShowTheMessageAndKeepTheValues)
         const std::string text = b.text;
         script.then([row] { TapRow(row); })
             .when([] { return NumberDialog() != nullptr; })
-            .then([text] { TypeText(text); })
+            .then([text] { TypeOver(text); })
             .when([] { return dynamic_cast<CMsgDlg*>(gui::current_modal_window()) != nullptr; })
             .then([&] { boxShown = true; })
             .key(VK_RETURN)

@@ -97,6 +97,26 @@ class CalcJourney : public testing::Test
         layer->SendMessage(WM_LBUTTONUP, 0, at);
     }
 
+    // A tap in the middle of a widget, as the pointer gives it.
+    static void TapWidget(CWnd* wnd)
+    {
+        RECT r{};
+        wnd->GetClientRect(&r);
+        const LPARAM at = MAKELPARAM(r.right / 2, r.bottom / 2);
+        wnd->PostMessage(WM_LBUTTONDOWN, 0, at);
+        wnd->PostMessage(WM_LBUTTONUP, 0, at);
+    }
+    // Types `text` over the open number dialog's text and confirms it.
+    static void TypeOver(const std::wstring& text)
+    {
+        for (int i = 0; i < 24; ++i)
+            uitest::DialogScript::press(VK_BACK);
+        for (wchar_t c : text)
+            CWnd::GetFocus()->PostMessage(WM_CHAR, c, 0);
+        uitest::DialogScript::press(VK_RETURN);
+    }
+    static void TypeOver(const std::string& text) { TypeOver(std::wstring(text.begin(), text.end())); }
+
     std::unique_ptr<uitest::UiEnvironment> env;
     std::unique_ptr<uitest::TestPage> page;
 };

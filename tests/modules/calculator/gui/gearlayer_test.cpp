@@ -72,43 +72,27 @@ class GearJourney : public CalcJourney
         return last;
     }
     static CTextEditDlg* EditDialog() { return dynamic_cast<CTextEditDlg*>(gui::current_modal_window()); }
-    static void TapOn(CWnd* wnd)
-    {
-        RECT r{};
-        wnd->GetClientRect(&r);
-        const LPARAM at = MAKELPARAM(r.right / 2, r.bottom / 2);
-        wnd->PostMessage(WM_LBUTTONDOWN, 0, at);
-        wnd->PostMessage(WM_LBUTTONUP, 0, at);
-    }
-    static void TypeAndEnter(const std::wstring& text)
-    {
-        for (int i = 0; i < 24; ++i)
-            DialogScript::press(VK_BACK);
-        for (wchar_t c : text)
-            CWnd::GetFocus()->PostMessage(WM_CHAR, c, 0);
-        DialogScript::press(VK_RETURN);
-    }
     static void EnterSpeed(DialogScript& script, const std::wstring& text)
     {
-        script.then([] { TapOn(&Gear()->SpeedRow().number); })
+        script.then([] { TapWidget(&Gear()->SpeedRow().number); })
             .when([] { return EditDialog() != nullptr; })
-            .then([text] { TypeAndEnter(text); })
+            .then([text] { TypeOver(text); })
             .when([] { return EditDialog() == nullptr; });
     }
     // The first tooth count typed; the second into the dialog that asks for
     // it, or into its row when nothing asks.
     static void EnterStage(DialogScript& script, int i, int z1, int z2)
     {
-        script.then([i] { TapOn(&Gear()->StageRows(i).first.number); })
+        script.then([i] { TapWidget(&Gear()->StageRows(i).first.number); })
             .when([] { return EditDialog() != nullptr; })
-            .then([z1] { TypeAndEnter(std::to_wstring(z1)); })
+            .then([z1] { TypeOver(std::to_wstring(z1)); })
             .when([i] { return Gear()->StageRows(i).first.number.HasValue(); })
             .then([i] {
                 if (!EditDialog())
-                    TapOn(&Gear()->StageRows(i).second.number);
+                    TapWidget(&Gear()->StageRows(i).second.number);
             })
             .when([] { return EditDialog() != nullptr; })
-            .then([z2] { TypeAndEnter(std::to_wstring(z2)); })
+            .then([z2] { TypeOver(std::to_wstring(z2)); })
             .when([i] { return EditDialog() == nullptr && Gear()->StageRows(i).second.number.HasValue(); });
     }
     static double ShownValue(smart::ValueEntry<double>& row)
@@ -189,9 +173,9 @@ TEST_F(GearJourney, RefusedSpeedShowsTheMessageAndKeepsTheStages)
         OpenCalculator(script, 8);
         EnterSpeed(script, L"1500");
         EnterStage(script, 0, 20, 40);
-        script.then([] { TapOn(&Gear()->SpeedRow().number); })
+        script.then([] { TapWidget(&Gear()->SpeedRow().number); })
             .when([] { return EditDialog() != nullptr; })
-            .then([bad] { TypeAndEnter(bad); })
+            .then([bad] { TypeOver(bad); })
             .when([] { return dynamic_cast<CMsgDlg*>(gui::current_modal_window()) != nullptr; })
             .then([&] { boxShown = true; })
             .key(VK_RETURN)

@@ -67,27 +67,12 @@ class UnitsJourney : public CalcJourney
 
     static UnitsLayer* Units() { return Layer<UnitsLayer>(); }
 
-    // A tap on a widget of the layer, as the pointer gives it.
-    static void TapWidget(CWnd* wnd)
-    {
-        RECT r{};
-        wnd->GetClientRect(&r);
-        const LPARAM at = MAKELPARAM(r.right / 2, r.bottom / 2);
-        wnd->PostMessage(WM_LBUTTONDOWN, 0, at);
-        wnd->PostMessage(WM_LBUTTONUP, 0, at);
-    }
     // Types `text` over the number dialog's text and confirms it.
     static void TypeNumber(DialogScript& script, std::function<CWnd*()> field, const std::wstring& text)
     {
         script.then([field] { TapWidget(field()); })
             .when([] { return dynamic_cast<CTextEditDlg*>(gui::current_modal_window()) != nullptr; })
-            .then([text] {
-                for (int i = 0; i < 24; ++i)
-                    DialogScript::press(VK_BACK);
-                for (wchar_t c : text)
-                    CWnd::GetFocus()->PostMessage(WM_CHAR, c, 0);
-                DialogScript::press(VK_RETURN);
-            })
+            .then([text] { TypeOver(text); })
             .when([] { return dynamic_cast<CTextEditDlg*>(gui::current_modal_window()) == nullptr; });
     }
     // Chooses row `index` of the list that the tap on `field` opens.
@@ -210,13 +195,7 @@ TEST_F(UnitsJourney, BadEntriesShowTheMessageAndKeepEveryValue)
             script, [] { return &Units()->FromRow().number; }, L"2");
         script.then([] { TapWidget(&Units()->FromRow().number); })
             .when([] { return dynamic_cast<CTextEditDlg*>(gui::current_modal_window()) != nullptr; })
-            .then([text] {
-                for (int i = 0; i < 24; ++i)
-                    DialogScript::press(VK_BACK);
-                for (wchar_t c : text)
-                    CWnd::GetFocus()->PostMessage(WM_CHAR, c, 0);
-                DialogScript::press(VK_RETURN);
-            })
+            .then([text] { TypeOver(text); })
             .when([] { return dynamic_cast<CMsgDlg*>(gui::current_modal_window()) != nullptr; })
             .then([&] { boxShown = true; })
             .key(VK_RETURN)

@@ -62,28 +62,12 @@ class VibrationJourney : public CalcJourney
         return last;
     }
     static CTextEditDlg* NumberBox() { return dynamic_cast<CTextEditDlg*>(gui::current_modal_window()); }
-    static void TapField(CWnd* wnd)
-    {
-        RECT r{};
-        wnd->GetClientRect(&r);
-        const LPARAM at = MAKELPARAM(r.right / 2, r.bottom / 2);
-        wnd->PostMessage(WM_LBUTTONDOWN, 0, at);
-        wnd->PostMessage(WM_LBUTTONUP, 0, at);
-    }
-    static void TypeInto(const std::string& text)
-    {
-        for (int i = 0; i < 24; ++i)
-            DialogScript::press(VK_BACK);
-        for (char c : text)
-            CWnd::GetFocus()->PostMessage(WM_CHAR, static_cast<WPARAM>(c), 0);
-        DialogScript::press(VK_RETURN);
-    }
     static void EnterInto(DialogScript& script, std::function<smart::ValueEntry<double>&()> row,
                           const std::string& text)
     {
-        script.then([row] { TapField(&row().number); })
+        script.then([row] { TapWidget(&row().number); })
             .when([] { return NumberBox() != nullptr; })
-            .then([text] { TypeInto(text); })
+            .then([text] { TypeOver(text); })
             .when([] { return NumberBox() == nullptr; });
     }
     static double ShownOf(smart::ValueEntry<double>& row)
@@ -152,9 +136,9 @@ TEST_F(VibrationJourney, NewSpeedRecomputesFromTheLastAmplitudeAndABadSpeedKeeps
         displacement = ShownOf(Vib()->AmplitudeRow(5));
         digits = Vib()->AmplitudeRow(5).digits;
     });
-    script.then([] { TapField(&Vib()->SpeedRow(0).number); })
+    script.then([] { TapWidget(&Vib()->SpeedRow(0).number); })
         .when([] { return NumberBox() != nullptr; })
-        .then([] { TypeInto("0"); })
+        .then([] { TypeOver("0"); })
         .when([] { return dynamic_cast<CMsgDlg*>(gui::current_modal_window()) != nullptr; })
         .then([&] { boxShown = true; })
         .key(VK_RETURN)
