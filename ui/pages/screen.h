@@ -327,6 +327,11 @@ class Screen : public CWnd
     // application above the pages, which installs it at start-up; without
     // it the menu action does nothing.
     static void InstallAboutDialog(std::function<AboutOutcome()> run);
+    // The calculator menu (main-menu action 28). It belongs to a module
+    // above the pages, which the application installs at start-up; without
+    // it the menu action does nothing.
+    static void InstallCalculator(std::function<void()> run);
+    void RunCalculator();
 
     CMyStatusBar& KeyStrip1() { return strip1_; }
     CMyStatusBar& KeyStrip2() { return strip2_; }

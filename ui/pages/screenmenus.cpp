@@ -389,6 +389,7 @@ const ActionRoute kActionRoutes[] = {
     {24, run_launcher<&Screen::RunAboutDlg>},
     {25, run_ext_usb_setup},
     {26, run_power_off},
+    {28, run_launcher<&Screen::RunCalculator>},
     {29, run_log_off},
     {31, run_test},
 };

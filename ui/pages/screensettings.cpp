@@ -269,6 +269,28 @@ std::function<AboutOutcome()>& about_dialog()
 
 } // namespace
 
+namespace
+{
+
+std::function<void()>& calculator_menu()
+{
+    static std::function<void()> run;
+    return run;
+}
+
+} // namespace
+
+void Screen::InstallCalculator(std::function<void()> run)
+{
+    calculator_menu() = std::move(run);
+}
+
+void Screen::RunCalculator()
+{
+    if (calculator_menu())
+        calculator_menu()();
+}
+
 void Screen::InstallAboutDialog(std::function<AboutOutcome()> run)
 {
     about_dialog() = std::move(run);
