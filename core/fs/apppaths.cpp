@@ -49,7 +49,7 @@ std::wstring default_work_dir()
 
 std::wstring assets_dir()
 {
-    const char* env = std::getenv("KR7_ASSETS_DIR");
+    const char* env = std::getenv("KR7_ASSETS");
     return env != nullptr ? sys::utf8_to_wide(env) : std::wstring();
 }
 
@@ -119,7 +119,7 @@ void BuildPaths(AppPaths& paths, const std::wstring& programPath, const std::wst
 
     const auto prog = [&](const wchar_t* name) { return join_path(paths.program_dir, name); };
     // The pictures and filter coefficients the program ships: beside the
-    // program, or in the folder $KR7_ASSETS_DIR names (a program run from
+    // program, or in the folder $KR7_ASSETS names (a program run from
     // its build folder reads them from the source tree's assets).
     const std::wstring assets = assets_dir();
     const auto shipped = [&](const wchar_t* name) {

@@ -97,7 +97,7 @@ TEST_F(AppPathsTest, ProgramDirectorySplitRules)
 
 TEST_F(AppPathsTest, ShippedPicturesAndCoefficientsComeFromTheAssetsFolderWhenNamed)
 {
-    const char* old = std::getenv("KR7_ASSETS_DIR");
+    const char* old = std::getenv("KR7_ASSETS");
     const std::string saved = old != nullptr ? old : "";
     const std::wstring assets = (dir_.path() / "src" / "assets").wstring();
     const std::wstring bin = (dir_.path() / "kr7" / "bin").wstring();
@@ -109,9 +109,9 @@ TEST_F(AppPathsTest, ShippedPicturesAndCoefficientsComeFromTheAssetsFolderWhenNa
     for (const Case& c : {Case{nullptr, bin}, Case{"", bin}, Case{assetsText.c_str(), assets}}) {
         SCOPED_TRACE(c.env ? c.env : "(unset)");
         if (c.env)
-            ::setenv("KR7_ASSETS_DIR", c.env, 1);
+            ::setenv("KR7_ASSETS", c.env, 1);
         else
-            ::unsetenv("KR7_ASSETS_DIR");
+            ::unsetenv("KR7_ASSETS");
         AppPaths paths;
         k7700::BuildPaths(paths, program(), L"");
         EXPECT_EQ(paths.bmp_dir, c.folder + L"/Bmp");
@@ -123,9 +123,9 @@ TEST_F(AppPathsTest, ShippedPicturesAndCoefficientsComeFromTheAssetsFolderWhenNa
         EXPECT_EQ(paths.data_bmp_dir, paths.data_dir + L"/Bmp");
     }
     if (old)
-        ::setenv("KR7_ASSETS_DIR", saved.c_str(), 1);
+        ::setenv("KR7_ASSETS", saved.c_str(), 1);
     else
-        ::unsetenv("KR7_ASSETS_DIR");
+        ::unsetenv("KR7_ASSETS");
 }
 
 TEST_F(AppPathsTest, RunLogNumberFollowsTheGreatestSevenUnderscoreName)
