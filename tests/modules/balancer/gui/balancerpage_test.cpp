@@ -196,32 +196,6 @@ std::deque<std::wstring> reading_texts(C v)
     return {fixed(std::abs(v), 3), fixed(degrees(v), 2), L"3000"};
 }
 
-// The main screen, in place of the launcher: several instrument windows in
-// one process leave the launcher's icons painting freed pictures.
-class MainScreenStandIn : public Screen
-{
-  public:
-    ~MainScreenStandIn() override
-    {
-        if (m_hWnd)
-            DestroyWindow();
-    }
-    void Initialize() override {}
-    void Cleanup(int) override {}
-    CString GetName() override { return L"main"; }
-    void FillKeys() override {}
-    void FillKeysOld() override {}
-    void UpdateTitle() override {}
-};
-
-// On the panel, the soft keys of a later instrument window of the same
-// process now and then paint key pictures of an earlier one (a fault of the
-// shared key pictures, seen only with several windows in one process): the
-// panel layout runs the journey alone.
-#define SKIP_ON_A_LATER_PANEL()                                                                              \
-    if (GetParam() >= 2)                                                                                     \
-    GTEST_SKIP() << "panel soft keys across instrument windows"
-
 class BalancingPage : public ::testing::TestWithParam<int>
 {
   protected:
@@ -241,7 +215,6 @@ class BalancingPage : public ::testing::TestWithParam<int>
         fstest::put(power_.path() / "power_supply" / "AC" / "type", "Mains\n");
         fstest::put(power_.path() / "power_supply" / "AC" / "online", "1\n");
         InstallModulPages();
-        InstallModulPage(MODUL_MAIN, [](const CString&) { return std::make_unique<MainScreenStandIn>(); });
 
         projects_ = fs::path(sys::wide_to_utf8(paths.balancer_dir));
         fs::create_directories(projects_);
@@ -471,7 +444,6 @@ TEST_P(BalancingPage, ATypedTwoPlaneJobShowsTheCalculatedCorrectionAndWritesTheR
 
 TEST_P(BalancingPage, RefusedEntriesAreAskedAgainAndACancelledOneChangesNothing)
 {
-    SKIP_ON_A_LATER_PANEL();
     ScreenModulBalancer* page = Open(L"Fan");
     ASSERT_NE(page, nullptr);
     const k7700::ProjectBalancer before = page->Data().Project();
@@ -507,7 +479,6 @@ TEST_P(BalancingPage, RefusedEntriesAreAskedAgainAndACancelledOneChangesNothing)
 
 TEST_P(BalancingPage, TheBasicSettingsOpenFromTheSettingsMenu)
 {
-    SKIP_ON_A_LATER_PANEL();
     ScreenModulBalancer* page = Open(L"Fan");
     ASSERT_NE(page, nullptr);
     const k7700::BalancerRecord before = page->Data().Project().GetRecord();
@@ -545,7 +516,6 @@ TEST_P(BalancingPage, TheBasicSettingsOpenFromTheSettingsMenu)
 
 TEST_P(BalancingPage, WithoutAProjectItListsTheProjectsAndMakesNewOnes)
 {
-    SKIP_ON_A_LATER_PANEL();
     ScreenModulBalancer* page = Open(L"");
     ASSERT_NE(page, nullptr);
     ASSERT_FALSE(page->IsProjectOpen());
