@@ -570,6 +570,7 @@ TEST_P(BalancingPage, TheRotorAndUnitsSettingsOpenFromTheSettingsMenuAndSaveInto
         ASSERT_NE(rotor, nullptr);
         for (int i = 0; i < dlg.Count(); ++i)
             rows.push_back(dlg.Row(i)->label.str() + L"=" + dlg.Row(i)->valueText.str());
+        Screenshot("rotor_settings");
         rotor->record.rotor_mass = 80.0;
     };
     // The settings menu offers the three dialogs.

@@ -235,9 +235,11 @@ TEST_F(BalRotorUnitsDialogs, TheAmplitudeUnitsFollowTheUnitsTypeAndAChoiceIsSave
         BalUnitsDialog dlg;
         dlg.Init(project_.GetRecord());
         std::vector<std::wstring> offered;
+        int openedAt = -1;
         uitest::DialogScript script;
         script.then([] {}).then([&] { dlg.SetCurSel(0, true); }).key(VK_RIGHT);
         script.then([] {}).then([&] {
+            openedAt = dlg.Submenu()->CurIndex();
             for (int i = 0; i < dlg.Submenu()->Count(); ++i)
                 offered.push_back(dlg.Submenu()->Row(i)->label.str() +
                                   dlg.Submenu()->Row(i)->valueText.str());
@@ -247,6 +249,9 @@ TEST_F(BalRotorUnitsDialogs, TheAmplitudeUnitsFollowTheUnitsTypeAndAChoiceIsSave
         script.then([] {}).key(VK_LEFT).start();
         ASSERT_TRUE(dlg.DoModal(false));
         EXPECT_EQ(offered, expected);
+        // The list opens at the record's unit (mm/s, or ips when that is
+        // not offered: the first).
+        EXPECT_EQ(openedAt, unitsType == 0 ? 2 : 0);
         EXPECT_EQ(dlg.record.amplitude_unit, unitsType == 0 ? k7700::units::mm : k7700::units::mil);
     }
 }
