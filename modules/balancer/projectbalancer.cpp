@@ -1172,12 +1172,17 @@ bool ProjectBalancer::GetTrialWeight(int plane, double& mass, double& angle) con
 
 bool ProjectBalancer::GetSpeedHz(int run, int point, double& speedHz) const
 {
-    double s = record_.operating_speed;
+    return GetSpeedHz(record_, run, point, speedHz);
+}
+
+bool ProjectBalancer::GetSpeedHz(const BalancerRecord& record, int run, int point, double& speedHz) const
+{
+    double s = record.operating_speed;
     if (!positive(s)) {
         const BalancerRunEntry* e = GetEntry(run, point);
         s = e != nullptr ? convert_or_none(e->speed, e->reading_speed_unit, units::Hz) : undef_value();
         if (!positive(s))
-            s = record_.balancing_speed;
+            s = record.balancing_speed;
     }
     speedHz = s;
     return is_defined(s) && s > DBL_MIN;
@@ -1185,11 +1190,17 @@ bool ProjectBalancer::GetSpeedHz(int run, int point, double& speedHz) const
 
 double ProjectBalancer::GetPermissibleUnbalance(int run, int point) const
 {
+    return GetPermissibleUnbalance(record_, run, point);
+}
+
+double ProjectBalancer::GetPermissibleUnbalance(const BalancerRecord& record, int run, int point) const
+{
     double f = 0.0;
     double u = 0.0;
-    if (!GetSpeedHz(run, point, f) || !permissible_unbalance(record_.quality_grade, record_.rotor_mass, f, u))
+    if (!GetSpeedHz(record, run, point, f) ||
+        !permissible_unbalance(record.quality_grade, record.rotor_mass, f, u))
         return undef_value();
-    return convert_or_none(u, Unit(UNIT_GRAM_METER, kNoPrefix), record_.unbalance_unit);
+    return convert_or_none(u, Unit(UNIT_GRAM_METER, kNoPrefix), record.unbalance_unit);
 }
 
 double ProjectBalancer::GetPlaneRadius(int plane) const

@@ -239,6 +239,10 @@ class ProjectBalancer : public Project
     bool GetSpeedHz(int run, int point, double& speedHz) const;
     // In the record's unbalance unit; no value when not available.
     double GetPermissibleUnbalance(int run, int point) const;
+    // The same with the speed, grade, mass and units of an edited record
+    // (the measured speeds stay the project's).
+    bool GetSpeedHz(const BalancerRecord& record, int run, int point, double& speedHz) const;
+    double GetPermissibleUnbalance(const BalancerRecord& record, int run, int point) const;
     bool GetRecommendedTrialMass(double& mass, int plane) const;
     bool GetCorrectionMassKg(int run, int plane, double& kg) const;
     bool GetUnbalanceAndQuality(int run, double& quality, double& unbalance) const;

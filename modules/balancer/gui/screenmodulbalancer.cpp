@@ -16,11 +16,14 @@
 #include "core/log/logger.h"
 #include "device/instrument/instrument.h"
 #include "device/instrument/instrumentglobals.h"
+#include "files/utilserror.h"
 #include "model/project/balancervectorset.h"
 #include "modules/balancer/balreport.h"
 #include "modules/balancer/gui/balancerentry.h"
 #include "modules/balancer/gui/balancermeaswnd.h"
 #include "modules/balancer/gui/balbasicdialog.h"
+#include "modules/balancer/gui/balrotordialog.h"
+#include "modules/balancer/gui/balunitsdialog.h"
 #include "platform/gui/vkeys.h"
 #include "platform/sys/codepage.h"
 #include "platform/sys/wintime.h"
@@ -34,6 +37,7 @@
 #include "ui/widgets/keylegend.h"
 #include "ui/widgets/layoutmetrics.h"
 #include "ui/widgets/listbox.h"
+#include "ui/widgets/mystatusbar.h"
 #include "ui/widgets/softkeys.h"
 
 // After the instrument headers: Qt defines "slots".
@@ -403,14 +407,60 @@ void ScreenModulBalancer::OnMenu1Item(int index, int value, CString& text)
 
 void ScreenModulBalancer::FillMenu3(MyListBox* list)
 {
-    if (data_.IsOpen())
+    if (data_.IsOpen()) {
         list->AddTextRow(lang::MenuBalancerSettings::BasicSettings(), kBasicSettings, true);
+        list->AddTextRow(lang::MenuBalancerSettings::RotorSettings(), kRotorSettings, true);
+        list->AddTextRow(lang::MenuBalancerSettings::UnitsSettings(), kUnitsSettings, true);
+    }
 }
 
 void ScreenModulBalancer::OnMenu3Item(int, int value, CString&)
 {
-    if (data_.IsOpen() && value == kBasicSettings)
+    if (!data_.IsOpen())
+        return;
+    if (value == kBasicSettings)
         ShowBasicSettings();
+    else if (value == kRotorSettings)
+        ShowRotorSettings();
+    else if (value == kUnitsSettings)
+        ShowUnitsSettings();
+}
+
+void ScreenModulBalancer::ShowRotorSettings()
+{
+    if (!data_.IsOpen())
+        return;
+    BalRotorDialog dialog;
+    try {
+        dialog.Init(data_.Project());
+    } catch (const utils::UtilsError& error) {
+        error.Show();
+        return;
+    }
+    RunRecordDialog(dialog, dialog.record, lang::MenuBalancerSettings::RotorSettings().c_str());
+}
+
+void ScreenModulBalancer::ShowUnitsSettings()
+{
+    if (!data_.IsOpen())
+        return;
+    BalUnitsDialog dialog;
+    dialog.Init(data_.Project().GetRecord());
+    dialog.showRotorRows = 1;
+    RunRecordDialog(dialog, dialog.record, lang::MenuBalancerSettings::UnitsSettings().c_str());
+}
+
+void ScreenModulBalancer::RunRecordDialog(ModalParamDlg& dialog, const k7700::BalancerRecord& edited,
+                                          const CString& status)
+{
+    FillKeysOld();
+    UpdateTitle();
+    ShowStatusText(status);
+    if (dialog.DoModal(false))
+        ApplyRotorSettings(edited, nullptr);
+    RefreshKeys();
+    UpdateTitle();
+    HideStatusPopup();
 }
 
 void ScreenModulBalancer::ShowBasicSettings()

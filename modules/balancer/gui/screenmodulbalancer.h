@@ -15,13 +15,14 @@
 #include "ui/pages/screenmodulproject.h"
 
 class BalancerMeasWnd;
+class ModalParamDlg;
 
 class ScreenModulBalancer : public ScreenModulProject
 {
   public:
     // Menu 1 row values.
     static constexpr int kNew = 1, kRtfReport = 35, kBalancingVectors = 36, kCsvReport = 53;
-    static constexpr int kBasicSettings = 11;
+    static constexpr int kBasicSettings = 11, kRotorSettings = 12, kUnitsSettings = 13;
 
     ScreenModulBalancer();
     ~ScreenModulBalancer() override;
@@ -42,7 +43,7 @@ class ScreenModulBalancer : public ScreenModulProject
     void UpdateTitle() override;
     void FillMenu1(MyListBox* list) override;
     void OnMenu1Item(int index, int value, CString& text) override;
-    // Menu 3 (project open): the basic settings.
+    // Menu 3 (project open): the basic, rotor and units settings.
     void FillMenu3(MyListBox* list) override;
     void OnMenu3Item(int index, int value, CString& text) override;
     bool OnKeyEscape() override;
@@ -66,6 +67,8 @@ class ScreenModulBalancer : public ScreenModulProject
 
     // ---- settings
     void ShowBasicSettings();
+    void ShowRotorSettings();
+    void ShowUnitsSettings();
     // Takes an edited record (and plane assignment): the runs it makes
     // invalid go (after asking), the others stay.
     void ApplyRotorSettings(const k7700::BalancerRecord& record,
@@ -84,6 +87,9 @@ class ScreenModulBalancer : public ScreenModulProject
     LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
 
   private:
+    // Runs a dialog that edits a copy of the record and applies the copy
+    // after Save.
+    void RunRecordDialog(ModalParamDlg& dialog, const k7700::BalancerRecord& edited, const CString& status);
     void CreateMeasWnd(int mode);
     void NewProject();
     RECT GraphArea() const;

@@ -16,6 +16,8 @@
 #include "device/instrument/instrumentglobals.h"
 #include "modules/balancer/gui/balancerentry.h"
 #include "modules/balancer/gui/balancermeaswnd.h"
+#include "modules/balancer/gui/balrotordialog.h"
+#include "modules/balancer/gui/balunitsdialog.h"
 #include "modules/balancer/gui/screenmodulbalancer.h"
 #include "modules/balancer/projectbalancer.h"
 #include "platform/gui/app.h"
@@ -151,7 +153,7 @@ class Responder : public CWnd
             if (onSettings)
                 onSettings(*param);
             boxes.push_back(L"settings");
-            press(VK_ESCAPE);
+            press(saveSettings ? VK_LEFT : VK_ESCAPE);
         } else if (modal == nullptr) {
             seen_ = nullptr;
             if (++idle_ > 200)
@@ -165,6 +167,8 @@ class Responder : public CWnd
     std::vector<std::wstring> boxes;
     // Sees a settings dialog before it is left with Escape.
     std::function<void(ModalParamDlg&)> onSettings;
+    // Leaves settings dialogs with Save instead.
+    bool saveSettings = false;
     size_t Left() const { return texts_.size(); }
 
   private:
@@ -300,6 +304,16 @@ class BalancingPage : public ::testing::TestWithParam<int>
         for (int i = 0; i < 4; ++i)
             gui::PumpMessages(false);
         EXPECT_EQ(responder_.Left(), 0u) << "texts left untyped";
+    }
+
+    // A settings-menu item as taken from the menu, its dialogs answered.
+    void RunMenu3(ScreenModulBalancer* page, int item)
+    {
+        responder_.Start({});
+        CString text;
+        page->OnMenu3Item(0, item, text);
+        for (int i = 0; i < 4; ++i)
+            gui::PumpMessages(false);
     }
 
     void Screenshot(const std::string& name)
@@ -512,6 +526,59 @@ TEST_P(BalancingPage, TheBasicSettingsOpenFromTheSettingsMenu)
               expected);
     // Left without Save: nothing changed.
     EXPECT_TRUE(page->Data().Project().GetRecord() == before);
+}
+
+TEST_P(BalancingPage, TheRotorAndUnitsSettingsOpenFromTheSettingsMenuAndSaveIntoTheProject)
+{
+    SKIP_ON_A_LATER_PANEL();
+    ScreenModulBalancer* page = Open(L"Fan");
+    ASSERT_NE(page, nullptr);
+    // The second item: the rotor, shown in the project's units; a saved
+    // copy goes to the project.
+    std::vector<std::wstring> rows;
+    responder_.onSettings = [&](ModalParamDlg& dlg) {
+        auto* rotor = dynamic_cast<BalRotorDialog*>(&dlg);
+        ASSERT_NE(rotor, nullptr);
+        for (int i = 0; i < dlg.Count(); ++i)
+            rows.push_back(dlg.Row(i)->label.str() + L"=" + dlg.Row(i)->valueText.str());
+        Screenshot("rotor_settings");
+        rotor->record.rotor_mass = 80.0;
+    };
+    // The settings menu offers the three dialogs.
+    Key(SettingsKey());
+    ASSERT_NE(page->MenuList(), nullptr);
+    std::vector<std::pair<std::wstring, int>> items;
+    for (int i = 0; i < page->MenuList()->Count(); ++i)
+        items.emplace_back(page->MenuList()->Row(i)->label.str(), page->MenuList()->GetId(i));
+    const std::vector<std::pair<std::wstring, int>> offered = {
+        {L"Basic Settings", ScreenModulBalancer::kBasicSettings},
+        {L"Rotor Settings", ScreenModulBalancer::kRotorSettings},
+        {L"Units Settings", ScreenModulBalancer::kUnitsSettings}};
+    EXPECT_EQ(items, offered);
+    Key(VK_ESCAPE);
+    responder_.saveSettings = true;
+    RunMenu3(page, ScreenModulBalancer::kRotorSettings);
+    ASSERT_EQ(responder_.boxes, std::vector<std::wstring>{L"settings"});
+    ASSERT_GE(rows.size(), 5u);
+    EXPECT_EQ(rows[1], L"Rotor Mass [kg]=120");
+    EXPECT_EQ(rows[4], L"Quality Grade=G 6.3");
+    EXPECT_EQ(page->Data().Project().GetRecord().rotor_mass, 80.0);
+
+    // The third item: the units, with the rotor rows; a chosen unit becomes
+    // the project's and the instrument's default.
+    responder_.onSettings = [&](ModalParamDlg& dlg) {
+        auto* units = dynamic_cast<BalUnitsDialog*>(&dlg);
+        ASSERT_NE(units, nullptr);
+        EXPECT_EQ(dlg.Count(), 8); // seven rows and Save
+        units->record.rotor_mass_unit = k7700::units::lb;
+    };
+    RunMenu3(page, ScreenModulBalancer::kUnitsSettings);
+    responder_.onSettings = nullptr;
+    responder_.saveSettings = false;
+    ASSERT_EQ(responder_.boxes, std::vector<std::wstring>{L"settings"});
+    EXPECT_EQ(page->Data().Project().GetRecord().rotor_mass_unit, k7700::units::lb);
+    EXPECT_EQ(GlobalSettings().balancer.rotor_mass_unit, k7700::units::lb);
+    EXPECT_EQ(page->Data().Project().GetRecord().rotor_mass, 80.0);
 }
 
 TEST_P(BalancingPage, WithoutAProjectItListsTheProjectsAndMakesNewOnes)
