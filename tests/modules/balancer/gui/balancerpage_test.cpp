@@ -530,7 +530,6 @@ TEST_P(BalancingPage, TheBasicSettingsOpenFromTheSettingsMenu)
 
 TEST_P(BalancingPage, TheRotorAndUnitsSettingsOpenFromTheSettingsMenuAndSaveIntoTheProject)
 {
-    SKIP_ON_A_LATER_PANEL();
     ScreenModulBalancer* page = Open(L"Fan");
     ASSERT_NE(page, nullptr);
     // The second item: the rotor, shown in the project's units; a saved
