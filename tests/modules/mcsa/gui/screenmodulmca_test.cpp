@@ -92,6 +92,37 @@ TEST_P(Mca, MeasuresTheCurrentsOfThreePhasesOnItsOwnSensors)
     EXPECT_EQ(GlobalModuleSettings().mca.sensors[0].sensitivity, current.sensitivity);
 }
 
+// An instrument of two AC channels for as long as it lives.
+struct TwoChannelInstrument {
+    TwoChannelInstrument() { GlobalInstrument().InitChannelsCnt(2, 2); }
+    ~TwoChannelInstrument() { GlobalInstrument().InitChannelsCnt(4, 4); }
+};
+
+TEST_P(Mca, OpensWithOnePhaseOnAnInstrumentOfTwoChannels)
+{
+    StartWindow();
+    TwoChannelInstrument two;
+    ASSERT_EQ(GlobalInstrument().GetAcChannelCount(), 2u);
+    uitest::DialogScript script;
+    script.key(VK_ESCAPE);
+    script.start();
+    auto* page = SwitchTo<ScreenModulMca>(MODUL_MCSA);
+    EXPECT_TRUE(script.finished());
+    ASSERT_NE(page, nullptr);
+    ASSERT_NE(page->Window(), nullptr);
+    EXPECT_FALSE(ScreenModulMca::Params().threeChannels);
+    ASSERT_NE(page->Buffer(), nullptr);
+    EXPECT_FALSE(page->Buffer()->GetItem().typeParam.params.mcsa.threeChannels);
+
+    // Phase 1 alone is measured.
+    Press(VK_RETURN);
+    ASSERT_TRUE(RunUntil([&] { return page->Window()->ShownResult().valid; }));
+    const WndMca::Shown reading = page->Window()->ShownResult();
+    EXPECT_NEAR(reading.currents[0], 0.7071f, 0.02f);
+    EXPECT_NEAR(reading.lineFrequency, 50.0f, 1.0f);
+    ASSERT_TRUE(RunUntil([&] { return !page->IsMeasuring(); }));
+}
+
 INSTANTIATE_TEST_SUITE_P(Layouts, Mca, ::testing::Values(0, 2));
 
 } // namespace
