@@ -8,6 +8,7 @@
 #include "modules/balancer/gui/screenmodulbalancer.h"
 #include "modules/calibration/gui/screenmodulcalib.h"
 #include "modules/calibration/gui/screenmodultests.h"
+#include "modules/mcsa/gui/screenmodulmca.h"
 #include "modules/merol/gui/screenmodulmerol.h"
 #include "modules/owx/gui/screenmodulowx.h"
 #include "modules/recorder/gui/screenmodulrecorder.h"
@@ -51,6 +52,7 @@ void InstallModulPages()
                      [](const CString&) { return std::make_unique<ScreenModulUltrasound>(); });
     InstallModulPage(MODUL_UNGUO, [](const CString&) { return std::make_unique<ScreenModulUnguo>(); });
     InstallModulPage(MODUL_MEROL, [](const CString&) { return std::make_unique<ScreenModulMerol>(); });
+    InstallModulPage(MODUL_MCSA, [](const CString&) { return std::make_unique<ScreenModulMca>(); });
     InstallModulPage(MODUL_BALANCER, [](const CString& argument) {
         auto page = std::make_unique<ScreenModulBalancer>();
         page->startArgument = argument;

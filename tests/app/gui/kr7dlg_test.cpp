@@ -565,14 +565,26 @@ TEST_P(InstrumentWindow, TheProgramsLauncherOpensAndStaysForAModuleWithoutPage)
     EXPECT_NE(dynamic_cast<ScreenLauncher*>(dialog.Launcher()), nullptr);
     EXPECT_EQ(CurrentScreen(), dialog.Launcher());
     screenshot("program_launcher");
-    // A module without a page in this program opens the launcher again,
-    // and the log says why.
-    dialog.PostMessage(WM_SWITCH_SCREEN, 0, MODUL_MCSA);
-    gui::PumpMessages(false);
-    ASSERT_NE(dialog.Launcher(), nullptr);
-    EXPECT_EQ(dialog.Page(), nullptr);
-    EXPECT_EQ(log_.Count("The module \"mcsa\" is not available in this program"), 1);
-    EXPECT_FALSE(dialog.IsShutdownArmed());
+    // A module without a page in this program opens the launcher again;
+    // the log says why for a module the program knows to open.
+    const struct {
+        int32_t type;
+        const char* line;
+        int logged;
+    } modules[] = {{MODUL_THERMO, "The module \"thermo\" is not available in this program", 0},
+                   {MODUL_MCSA, "The module \"mcsa\" is not available in this program", 1}};
+    // A build whose motor-current page is left out.
+    InstallModulPage(MODUL_MCSA, PageFactory());
+    for (const auto& m : modules) {
+        dialog.PostMessage(WM_SWITCH_SCREEN, 0, m.type);
+        gui::PumpMessages(false);
+        ASSERT_NE(dialog.Launcher(), nullptr) << m.line;
+        EXPECT_EQ(CurrentScreen(), dialog.Launcher()) << m.line;
+        EXPECT_EQ(dialog.Page(), nullptr) << m.line;
+        EXPECT_EQ(log_.Count(m.line), m.logged);
+        EXPECT_FALSE(dialog.IsShutdownArmed()) << m.line;
+    }
+    InstallModulPages();
 }
 
 // The key buttons take their faces from the window's own shared key

@@ -1,0 +1,213 @@
+#include "modules/mcsa/gui/screenmodulmca.h"
+
+#include "app/iniconfig.h"
+#include "core/log/logger.h"
+#include "device/instrument/instrument.h"
+#include "device/instrument/instrumentglobals.h"
+#include "model/buffer/bufferproject.h"
+#include "modules/mcsa/gui/mcadialog.h"
+#include "text/langtexts.h"
+#include "ui/dialogs/msgdlg.h"
+#include "ui/pages/measenginegui.h"
+
+#include <algorithm>
+
+namespace
+{
+
+constexpr uint32_t kMcaParamsSize = 20;
+
+} // namespace
+
+ScreenModulMca::ScreenModulMca() = default;
+
+ScreenModulMca::~ScreenModulMca()
+{
+    window_.reset();
+    if (m_hWnd)
+        DestroyWindow();
+}
+
+k7700::McsaParams ScreenModulMca::Params()
+{
+    const McaSettings& s = GlobalModuleSettings().mca;
+    k7700::McsaParams p{};
+    p.size = kMcaParamsSize;
+    p.threeChannels = s.threeChannels;
+    p.channel = s.channels[0];
+    p.channel2 = s.channels[1];
+    p.channel3 = s.channels[2];
+    p.mcsaCount1 = s.polePairs;
+    p.mcsaCount2 = s.rotorBars;
+    p.mcsaValue1 = s.lineFreq;
+    p.mcsaValue2 = s.speedFreq;
+    return p;
+}
+
+void ScreenModulMca::Initialize()
+{
+    ScreenModul::Initialize();
+    GlobalConfig().LoadMca(true);
+    // The page's current sensors stand in for the instrument's own.
+    Instrument& instrument = GlobalInstrument();
+    const McaSettings& s = GlobalModuleSettings().mca;
+    swapped_ = std::min<uint32_t>(static_cast<uint32_t>(s.sensors.size()), instrument.GetAcChannelCount());
+    for (uint32_t c = 0; c < swapped_; ++c) {
+        const k7700::Sensor* own = instrument.GetChannel(c);
+        ownSensors_[c] = own != nullptr ? *own : k7700::Sensor::Default();
+        instrument.SetChannel(c, s.sensors[c]);
+    }
+    RefreshKeys();
+    UpdateTitle();
+}
+
+void ScreenModulMca::Cleanup(int)
+{
+    DeleteCountDown();
+    if (Engine()) {
+        StopEngine();
+        EndEngine();
+    }
+    MeasEngineGuiUtils::Destroy();
+    window_.reset();
+    // A sensor changed while on the page stays the page's.
+    Instrument& instrument = GlobalInstrument();
+    McaSettings& s = GlobalModuleSettings().mca;
+    for (uint32_t c = 0; c < swapped_; ++c) {
+        if (const k7700::Sensor* used = instrument.GetChannel(c))
+            s.sensors[c] = *used;
+        instrument.SetChannel(c, ownSensors_[c]);
+    }
+    swapped_ = 0;
+    GlobalConfig().SaveMca();
+}
+
+void ScreenModulMca::OnOpened()
+{
+    if (GlobalInstrument().GetAcChannelCount() < 3)
+        GlobalModuleSettings().mca.threeChannels = false;
+    EditSettings();
+}
+
+// ---- window --------------------------------------------------------------------------
+
+void ScreenModulMca::CreateMcaWindow()
+{
+    window_.reset();
+    k7700::MeasItem item;
+    item.kind = k7700::kItemKindMeasurement;
+    item.typeParam = k7700::DataCellTypeParam();
+    item.typeParam.dataType = k7700::DT_MCSA;
+    item.typeParam.params.mcsa = Params();
+    k7700::DataBuffer::ReplaceChildWithItem(buffer_, item);
+    MakeWindow();
+}
+
+void ScreenModulMca::MakeWindow()
+{
+    window_ = std::make_unique<WndMca>(buffer_.Get());
+    window_->CreateOver(this, WorkArea());
+    window_->Refresh();
+}
+
+void ScreenModulMca::RefreshAll()
+{
+    if (window_)
+        window_->Refresh();
+    PlaceResultWindow();
+}
+
+void ScreenModulMca::RefreshGraph()
+{
+    if (window_)
+        window_->Update();
+}
+
+// ---- settings ------------------------------------------------------------------------
+
+void ScreenModulMca::EditSettings()
+{
+    ShowStatusText(CString(lang::Menu::MCSASettings()));
+    McaDialog dialog;
+    dialog.record = McaCellRecord(Params());
+    SetupInstrument();
+    if (dialog.DoModal(false)) {
+        const k7700::McsaParams& edited = dialog.record.cell.params.mcsa;
+        const k7700::McsaParams kept = Params();
+        if (edited.threeChannels != kept.threeChannels || edited.channel != kept.channel ||
+            edited.channel2 != kept.channel2 || edited.channel3 != kept.channel3 ||
+            edited.mcsaCount1 != kept.mcsaCount1 || edited.mcsaCount2 != kept.mcsaCount2 ||
+            edited.mcsaValue1 != kept.mcsaValue1 || edited.mcsaValue2 != kept.mcsaValue2) {
+            McaSettings& s = GlobalModuleSettings().mca;
+            s.threeChannels = edited.threeChannels;
+            s.channels = {edited.channel, edited.channel2, edited.channel3};
+            s.polePairs = edited.mcsaCount1;
+            s.rotorBars = edited.mcsaCount2;
+            s.lineFreq = edited.mcsaValue1;
+            s.speedFreq = edited.mcsaValue2;
+            GlobalConfig().SaveMca();
+            window_.reset();
+        }
+    }
+    if (!window_)
+        CreateMcaWindow();
+    RefreshKeys();
+    UpdateTitle();
+    HideStatusPopup();
+}
+
+// ---- texts ---------------------------------------------------------------------------
+
+CString ScreenModulMca::SettingsCaption() const
+{
+    return CString(lang::Menu::MCSASettings());
+}
+
+CString ScreenModulMca::ModulTitle() const
+{
+    return CString(lang::Moduls::MCSA());
+}
+
+int ScreenModulMca::Channel() const
+{
+    return GlobalModuleSettings().mca.channels[0];
+}
+
+// ---- measuring -----------------------------------------------------------------------
+
+void ScreenModulMca::StartMeas(bool again)
+{
+    if (IsMeasuring())
+        return;
+    if (CheckBattery(true))
+        return;
+    MainLog.Log(0, L"Starting meas");
+    UpdateTitle();
+    // Every measurement starts on a fresh buffer.
+    if (!again || !buffer_)
+        CreateMcaWindow();
+    std::vector<k7700::DataBuffer*> buffers{buffer_.Get()};
+    SetupInstrument();
+    std::vector<CString> errors;
+    const bool started = StartEngine(buffers, errors);
+    window_.reset();
+    MakeWindow();
+    if (!started) {
+        if (!errors.empty())
+            MsgDlgOkJoined(CString(lang::Messages::Error()), errors);
+        OnMeasStopped();
+        return;
+    }
+    RefreshKeys();
+}
+
+void ScreenModulMca::OnMeasStopped()
+{
+    DeleteCountDown();
+    EndEngine();
+    if (window_)
+        window_->Refresh();
+    RefreshKeys();
+    UpdateTitle();
+    MainLog.Log(0, L"Meas stopped");
+}

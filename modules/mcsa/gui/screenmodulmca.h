@@ -1,0 +1,62 @@
+#pragma once
+// The motor-current analysis page: the currents of one or three phases of
+// an induction motor, measured with the page's own current sensors, judged
+// for rotor, stator, eccentricity and power-quality faults. The settings
+// dialog opens with the page; Enter measures into a fresh buffer; Esc
+// stops while measuring and leaves otherwise. While the page is open its
+// four sensors stand in for the instrument's own of the first four
+// channels.
+
+#include "files/moduleglobals.h"
+#include "model/buffer/databuffer.h"
+#include "model/celltype/datacellparams.h"
+#include "modules/mcsa/gui/wndmca.h"
+#include "ui/pages/singlewindowpage.h"
+
+#include <array>
+#include <memory>
+
+class ScreenModulMca : public SingleWindowPage
+{
+  public:
+    ScreenModulMca();
+    ~ScreenModulMca() override;
+
+    void Initialize() override;
+    void Cleanup(int code) override;
+    void OnOpened() override;
+    bool OnKeyMenu1() override { return true; }
+    // Keys the page has no use for are taken without effect.
+    bool OnKey(UINT) override { return true; }
+    void RefreshAll() override;
+    void RefreshGraph() override;
+    void StartMeas(bool again) override;
+    void OnMeasStopped() override;
+    void EditSettings() override;
+
+    // The settings as the measurement's parameters.
+    static k7700::McsaParams Params();
+
+    WndMca* Window() const { return window_.get(); }
+    k7700::DataBuffer* Buffer() const { return buffer_.Get(); }
+
+  protected:
+    CWnd* ResultWindow() const override { return window_.get(); }
+    void StartFromEnter() override { StartMeas(false); }
+    CString SettingsCaption() const override;
+    CString ModulTitle() const override;
+    int Channel() const override;
+    int32_t StartMode() const override { return 0; }
+
+  private:
+    // A fresh buffer for the settings and a window on it.
+    void CreateMcaWindow();
+    void MakeWindow();
+
+    k7700::BufferPtr buffer_;
+    std::unique_ptr<WndMca> window_;
+    // The instrument's own sensors of the first channels while the page's
+    // stand in for them; `swapped` of them are held.
+    std::array<k7700::Sensor, McaSettings::kSensors> ownSensors_{};
+    uint32_t swapped_ = 0;
+};
