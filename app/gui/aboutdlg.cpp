@@ -10,6 +10,7 @@
 #include "device/instrument/instrument.h"
 #include "device/instrument/instrumentglobals.h"
 #include "files/datadisc.h"
+#include "modules/calibration/gui/keyboardtest.h"
 #include "platform/gui/vkeys.h"
 #include "platform/sys/codepage.h"
 #include "platform/sys/fileapi.h"
@@ -284,6 +285,15 @@ BOOL AboutDlg::PreTranslateMessage(MSG* msg)
     case VK_F5:
         if (panel) {
             RunWindowPosition();
+            return TRUE;
+        }
+        break;
+    case VK_F6:
+    case VK_TAB:
+        // The keyboard test: F6 on the soft-key panel, Tab with the legend.
+        if (panel == (msg->wParam == VK_F6)) {
+            KeyboardTest test;
+            test.DoModal();
             return TRUE;
         }
         break;

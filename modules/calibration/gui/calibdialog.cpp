@@ -3,11 +3,15 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <filesystem>
 
 #include "device/instrument/instrument.h"
+#include "platform/gui/filedialog.h"
+#include "platform/sys/codepage.h"
 #include "text/channelnames.h"
 #include "text/langtexts.h"
 #include "text/numberformat.h"
+#include "ui/dialogs/msgdlg.h"
 
 namespace
 {
@@ -138,6 +142,37 @@ void CalibDialog::FillChoices(int id)
     default:
         break;
     }
+}
+
+void CalibDialog::ApplyChoice()
+{
+    StoreChoiceValue();
+    if (GetCurId() == kExportCsv && settings.view.exportCsv)
+        ChooseCsvPath();
+}
+
+void CalibDialog::ChooseCsvPath()
+{
+    FileDialogRequest request;
+    request.save = true;
+    request.filter = L"csv files (*.csv)|*.csv|All Files (*.*)|*.*||";
+    request.defaultExtension = L".csv";
+    request.initialPath = settings.view.csvPath;
+    std::wstring chosen;
+    if (!RunFileDialog(request, chosen))
+        return;
+    settings.view.csvPath = chosen;
+    std::error_code error;
+    const std::filesystem::path path(sys::wide_to_utf8(chosen));
+    const auto size = std::filesystem::file_size(path, error);
+    if (error || size == 0)
+        return;
+    if (MsgDlgYesNo(CString(lang::CalibDlg::DeleteOldDataQuestion())) != msgbtn::Yes)
+        return;
+    std::filesystem::resize_file(path, 0, error);
+    if (error)
+        MsgDlgOk(CString(lang::CalibDlg::DataCouldNotBeDeleted()),
+                 CString(sys::utf8_to_wide(error.message())));
 }
 
 bool CalibDialog::IsTextRow(int id)

@@ -37,6 +37,12 @@ class CalibDialog : public ModalParamDlg
     void BuildRows() override;
     void FillChoices(int id) override;
     bool SetTextValue(const CString& text, int id) override;
-    void ApplyChoice() override { StoreChoiceValue(); }
+    // Turning the report on asks for its file.
+    void ApplyChoice() override;
     bool IsTextRow(int id) override;
+
+  private:
+    // The report's file from the file dialog; an existing file with data in
+    // it is emptied when the user asks for that.
+    void ChooseCsvPath();
 };

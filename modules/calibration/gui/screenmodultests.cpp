@@ -30,6 +30,7 @@ void ScreenModulTests::Initialize()
     }
     tests_.push_back(std::make_unique<TestScreenIcp>(this));
     tests_.push_back(std::make_unique<TestScreenCalibAc>(this));
+    tests_.push_back(std::make_unique<TestScreenCalibDc>(this));
     if (extended)
         tests_.push_back(std::make_unique<TestScreenCalibBat>(this));
     const RECT area = PageWorkArea(*this);

@@ -311,6 +311,53 @@ void TestScreenMeas::ClearBuffers()
     }
 }
 
+void TestScreenMeas::SetAverages(uint32_t averages)
+{
+    for (auto& b : buffers_) {
+        if (!b)
+            continue;
+        k7700::DataCellTypeParam record = b->item.typeParam;
+        if (uint32_t* target = record.GetAvgnum())
+            *target = averages;
+        b->SetTypeParam(record, false);
+    }
+}
+
+bool TestScreenMeas::Complete(int channel) const
+{
+    k7700::DataBuffer* b = buffers_[static_cast<size_t>(channel)].get();
+    if (b == nullptr)
+        return false;
+    std::lock_guard guard(b->GetLock());
+    k7700::DataCellTypeParam record = b->item.typeParam;
+    const uint32_t* target = record.GetAvgnum();
+    return b->hasRecord && target != nullptr && b->header.readingsDone == *target;
+}
+
+CString TestScreenMeas::AveragesDone() const
+{
+    CString corner;
+    if (k7700::DataBuffer* last = buffers_[3].get(); last != nullptr) {
+        std::lock_guard guard(last->GetLock());
+        k7700::DataCellTypeParam record = last->item.typeParam;
+        const uint32_t* target = record.GetAvgnum();
+        if (last->hasRecord && last->header.readingsDone > 0 && target != nullptr)
+            corner.Format(L"%d / %d", static_cast<int>(last->header.readingsDone), static_cast<int>(*target));
+    }
+    return corner;
+}
+
+void TestScreenMeas::ShowChannelValues(const wchar_t* name, const wchar_t* unit)
+{
+    std::vector<CString> lines;
+    for (int c = 0; c < 4; ++c) {
+        CString line;
+        line.Format(L"%s %d: %.6g %s", name, c + 1, Value(c) == DBL_MAX ? 0.0 : Value(c), unit);
+        lines.push_back(line);
+    }
+    SetLines(std::move(lines), {}, AveragesDone());
+}
+
 TestScreenIcp::TestScreenIcp(ScreenModul* page) : TestScreenMeas(page) {}
 
 void TestScreenMeas::ApplyMillivoltSensors(const std::array<bool, 4>& icp)
@@ -431,29 +478,6 @@ void TestScreenCalibAc::SetPhase(int32_t phase)
     Tick();
 }
 
-void TestScreenCalibAc::SetAverages(uint32_t averages)
-{
-    for (auto& b : buffers_) {
-        if (!b)
-            continue;
-        k7700::DataCellTypeParam record = b->item.typeParam;
-        if (uint32_t* target = record.GetAvgnum())
-            *target = averages;
-        b->SetTypeParam(record, false);
-    }
-}
-
-bool TestScreenCalibAc::Complete(int channel) const
-{
-    k7700::DataBuffer* b = buffers_[static_cast<size_t>(channel)].get();
-    if (b == nullptr)
-        return false;
-    std::lock_guard guard(b->GetLock());
-    k7700::DataCellTypeParam record = b->item.typeParam;
-    const uint32_t* target = record.GetAvgnum();
-    return b->hasRecord && target != nullptr && b->header.readingsDone == *target;
-}
-
 bool TestScreenCalibAc::CanStart()
 {
     if (phase_ == 0) {
@@ -487,25 +511,6 @@ bool TestScreenCalibAc::CanStart()
     return true;
 }
 
-void TestScreenCalibAc::ShowValues()
-{
-    std::vector<CString> lines;
-    for (int c = 0; c < 4; ++c) {
-        CString line;
-        line.Format(L"%s %d: %.6g %s", L"AC", c + 1, Value(c) == DBL_MAX ? 0.0 : Value(c), L"mV");
-        lines.push_back(line);
-    }
-    CString corner;
-    if (k7700::DataBuffer* last = buffers_[3].get(); last != nullptr) {
-        std::lock_guard guard(last->GetLock());
-        k7700::DataCellTypeParam record = last->item.typeParam;
-        const uint32_t* target = record.GetAvgnum();
-        if (last->hasRecord && last->header.readingsDone > 0 && target != nullptr)
-            corner.Format(L"%d / %d", static_cast<int>(last->header.readingsDone), static_cast<int>(*target));
-    }
-    SetLines(std::move(lines), {}, corner);
-}
-
 void TestScreenCalibAc::OnStopped()
 {
     if (phase_ != 0)
@@ -536,6 +541,153 @@ void TestScreenCalibAc::OnStopped()
     if (WriteCalibBlockShown(block)) {
         block_ = block;
         phase_ = 1;
+    }
+}
+
+// ------------------------------------------------------------ DC calibration
+
+TestScreenCalibDc::TestScreenCalibDc(ScreenModul* page) : TestScreenMeas(page)
+{
+    // One DC value in volts per DC channel, 32 averages.
+    buffers_.clear();
+    for (uint8_t channel = 0; channel < 4; ++channel) {
+        k7700::MeasItem item;
+        item.id = 1 + channel;
+        item.name = L"DC" + std::to_wstring(channel + 1);
+        k7700::DataCellTypeParam& record = item.typeParam;
+        record.SetType(k7700::DT_DC, 0, true);
+        record.SetChannel(&channel);
+        const k7700::Unit volt{k7700::UNIT_VOLT, 4};
+        record.SetUnit(&volt);
+        if (uint32_t* averages = record.GetAvgnum())
+            *averages = 32;
+        buffers_.emplace_back(k7700::DataBuffer::Create(&item, nullptr));
+    }
+}
+
+void TestScreenCalibDc::FillKeys(KeyLegend& legend)
+{
+    const bool idle = !IsRunning();
+    legend.SetKeyText(0, Selected(phase_ == 0), L"Offs", idle, 0);
+    legend.SetKeyText(1, Selected(phase_ == 1), L"Cals", idle, 0);
+    legend.SetKeyText(2, Selected(phase_ == 2), L"Meas", idle, 0);
+    for (int key : {3, 4, 10, 11, 13, 14})
+        legend.SetKeyText(key, nullptr, CString(), 0, 0);
+}
+
+void TestScreenCalibDc::SetPhase(int32_t phase)
+{
+    if (IsRunning())
+        return;
+    phase_ = phase;
+    ClearBuffers();
+    Tick();
+}
+
+bool TestScreenCalibDc::CanStart()
+{
+    if (phase_ == 0) {
+        if (!ReadCalibBlockShown(block_))
+            return false;
+        bool defaults = true;
+        CString lines;
+        for (int c = 0; c < 4; ++c) {
+            const float constant = block_.Dc(c);
+            const int16_t offset = block_.DcZero(c);
+            if (constant != 1.0f || offset != 0) {
+                block_.SetDc(c, 1.0f);
+                block_.SetDcZero(c, 0);
+                defaults = false;
+            }
+            CString line;
+            line.Format(L"%s %d: cal = %g, off = %g\n", L"DC", c + 1, static_cast<double>(constant),
+                        offset * CalibBlock::kDcOffsetStepMv);
+            lines += line;
+        }
+        if (!defaults) {
+            if (MsgDlgYesNo(L"DC calibration constants are not default!!!\nWrite defaults?", lines) !=
+                msgbtn::Yes)
+                return false;
+            if (!WriteCalibBlockShown(block_))
+                return false;
+        }
+        if (!Confirm(L"SHORT ALL DC CHANNELS !!!"))
+            return false;
+    } else if (phase_ == 1) {
+        if (!AskReference(reference_, L"V", L"dc ref"))
+            return false;
+    }
+    SetAverages(static_cast<uint32_t>(GlobalConfig().GetInt(L"TESTS", L"dc cal avgs", 32)));
+    if (phase_ != 2)
+        device_loop_settings().measurementDelay = GlobalConfig().GetInt(L"TESTS", L"dc cal meas delay", 0);
+    return true;
+}
+
+void TestScreenCalibDc::OnStopped()
+{
+    if (phase_ == 0)
+        WriteOffsets();
+    else if (phase_ == 1)
+        WriteConstants();
+}
+
+void TestScreenCalibDc::WriteOffsets()
+{
+    const double minimum = GlobalConfig().GetDouble(L"TESTS", L"dc off min", -1.0);
+    const double maximum = GlobalConfig().GetDouble(L"TESTS", L"dc off max", 1.0);
+    const bool extended = GlobalConfig().GetBool(L"TESTS", L"extended tests", false);
+    CalibBlock block = block_;
+    CString lines;
+    for (int c = 0; c < 4; ++c) {
+        // An incomplete channel ends the evaluation: nothing is asked or written.
+        if (!Complete(c))
+            return;
+        const double volts = Value(c);
+        block.SetDcZero(c, extended && c == 3 ? int16_t{0} : DcOffsetCount(volts));
+        CString line;
+        line.Format(L"%s %d: %g ", L"DC", c + 1, volts);
+        if (OutsideLimits(volts, minimum, maximum))
+            line += L"WARNING";
+        lines += line + L"\n";
+    }
+    if (MsgDlgYesNo(L"Write dc offsets?", lines) != msgbtn::Yes)
+        return;
+    if (WriteCalibBlockShown(block)) {
+        block_ = block;
+        phase_ = 1;
+    }
+}
+
+void TestScreenCalibDc::WriteConstants()
+{
+    const double minimum = GlobalConfig().GetDouble(L"TESTS", L"dc cal min", 0.5);
+    const double maximum = GlobalConfig().GetDouble(L"TESTS", L"dc cal max", 1.5);
+    const bool extended = GlobalConfig().GetBool(L"TESTS", L"extended tests", false);
+    // The offsets the previous phase wrote are in the flash: start from it.
+    CalibBlock block;
+    if (!ReadCalibBlockShown(block))
+        return;
+    CString lines;
+    for (int c = 0; c < 4; ++c) {
+        if (!Complete(c))
+            return;
+        float constant = 1.0f;
+        if (!(extended && c == 3) && !CalibConstant(reference_, Value(c), constant)) {
+            MsgDlgOk(L"No DC calibration constant", Format(L"%g V", Value(c)));
+            return;
+        }
+        block.SetDc(c, constant);
+        CString line;
+        line.Format(L"%s %d: %g ", L"DC", c + 1, static_cast<double>(constant));
+        if (OutsideLimits(constant, minimum, maximum))
+            line += L"WARNING";
+        lines += line + L"\n";
+    }
+    if (MsgDlgYesNo(L"Write dc calibration constants?", lines) != msgbtn::Yes)
+        return;
+    if (WriteCalibBlockShown(block)) {
+        block_ = block;
+        phase_ = 2;
     }
 }
 

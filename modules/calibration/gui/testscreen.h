@@ -148,12 +148,19 @@ class TestScreenMeas : public TestScreen
 
     // The value of channel 0..3, DBL_MAX while it has none.
     double Value(int channel) const;
+    // All averages of the channel are in.
+    bool Complete(int channel) const;
 
   protected:
     virtual void ShowValues() = 0;
     virtual bool IsContinuous() { return false; }
     virtual int32_t GetStartMode() { return 1; }
     void ClearBuffers();
+    void SetAverages(uint32_t averages);
+    // "finished / target" of the fourth channel once it has averages.
+    CString AveragesDone() const;
+    // The four lines "<name> n: <value> <unit>" of the calibration screens.
+    void ShowChannelValues(const wchar_t* name, const wchar_t* unit);
     // Channels 1-4 as plain millivolt inputs with the given ICP supplies.
     void ApplyMillivoltSensors(const std::array<bool, 4>& icp);
 
@@ -205,19 +212,47 @@ class TestScreenCalibAc : public TestScreenMeas
     void OnStopped() override;
 
     int32_t Phase() const { return phase_; }
-    // All averages of the channel are in.
-    bool Complete(int channel) const;
 
   protected:
-    void ShowValues() override;
+    void ShowValues() override { ShowChannelValues(L"AC", L"mV"); }
     int32_t GetStartMode() override { return phase_ == 1 ? 1 : 0; }
 
   private:
     void SetPhase(int32_t phase);
-    void SetAverages(uint32_t averages);
 
     int32_t phase_ = 0;
     double reference_ = 100.0;
+    CalibBlock block_;
+};
+
+// DC calibration: phase 0 measures the shorted inputs and writes their
+// offsets, phase 1 measures the reference and writes the constants, phase 2
+// measures with both.
+class TestScreenCalibDc : public TestScreenMeas
+{
+  public:
+    explicit TestScreenCalibDc(ScreenModul* page);
+    CString GetTitle() override { return L"Calibration DC"; }
+    void FillKeys(KeyLegend& legend) override;
+    void OnKeyF10() override { SetPhase(0); }
+    void OnKeyTab() override { SetPhase(1); }
+    void OnKeyEscape() override { SetPhase(2); }
+    bool CanStart() override;
+    void OnStopped() override;
+
+    int32_t Phase() const { return phase_; }
+
+  protected:
+    void ShowValues() override { ShowChannelValues(L"DC", L"V"); }
+    int32_t GetStartMode() override { return phase_ == 2 ? 1 : 0; }
+
+  private:
+    void SetPhase(int32_t phase);
+    void WriteOffsets();
+    void WriteConstants();
+
+    int32_t phase_ = 0;
+    double reference_ = 24.0;
     CalibBlock block_;
 };
 

@@ -16,6 +16,7 @@
 #include "files/datadisc.h"
 #include "files/moduleglobals.h"
 #include "files/runupglobals.h"
+#include "modules/calibration/gui/keyboardtest.h"
 #include "platform/gui/msgloop.h"
 #include "platform/sys/codepage.h"
 #include "platform/sys/settime.h"
@@ -888,6 +889,20 @@ TEST_F(AboutTest, RowsWithoutTheirFactsTakeNoPlace)
         EXPECT_EQ(row.rfind(lang::AboutDlg::CalibrationDate(), 0), std::wstring::npos)
             << "no calibration file";
     EXPECT_EQ(Posted(WM_SWITCH_SCREEN), 0);
+}
+
+TEST_F(AboutTest, F6OpensTheKeyboardTestAndItsEscapeReturnsToTheDialog)
+{
+    bool tested = false;
+    bool backInAbout = false;
+    // Looked at, not waited for: without the key the script runs on.
+    Run(24,
+        {Until<AboutDlg>(), VK_F6,
+         [&] { tested = dynamic_cast<KeyboardTest*>(gui::current_modal_window()) != nullptr; },
+         Snap("about-keyboardtest"), VK_ESCAPE,
+         [&] { backInAbout = dynamic_cast<AboutDlg*>(gui::current_modal_window()) != nullptr; }, VK_RETURN});
+    EXPECT_TRUE(tested);
+    EXPECT_TRUE(backInAbout);
 }
 
 TEST_F(AboutTest, ServicePasswordsComeFromTheSettingsAndLeaveTheirRequest)

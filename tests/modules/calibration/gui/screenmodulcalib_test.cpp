@@ -9,6 +9,7 @@
 #include "modules/calibration/gui/calibdialog.h"
 #include "modules/calibration/gui/kpwnd.h"
 #include "modules/calibration/kpthread.h"
+#include "platform/gui/filedialog.h"
 #include "tests/support/stationsim.h"
 #include "ui/dialogs/modalparamdlg.h"
 
@@ -41,9 +42,13 @@ class CalibrationPage : public CalibWindow
         ASSERT_TRUE(WriteKpConfigFile(ScreenModulCalib::SettingsPath(), connection, settings));
         sim.setTone(0, 1, 159.15, 4e5);
         sim.setNoise(0, 7, 0);
+        // Turning the report on asks for its file: the user cancels it
+        // unless a test chooses one.
+        FileDialogHook() = [](const FileDialogRequest&, std::wstring&) { return false; };
     }
     void TearDown() override
     {
+        FileDialogHook() = nullptr;
         ParamTextEntry() = nullptr;
         ScreenModulCalib::ResetStationLink();
         CalibWindow::TearDown();
@@ -136,6 +141,80 @@ TEST_F(CalibrationPage, RunFromTheKeysShowsTheResultsAndAppendsTheReport)
     for (size_t i = 0; i < 3; ++i)
         EXPECT_NEAR(values[i + 1], results.a[i], std::fabs(results.a[i]) * 1e-5);
     EXPECT_FALSE(std::getline(report, line));
+}
+
+// Switching "Export to csv" on in the dialog that opens with the page: the
+// file dialog asks for the report's file; one with data in it is emptied
+// only when the user says so.
+TEST_F(CalibrationPage, TheReportsFileIsChosenAndItsOldDataDeletedOnlyWhenAsked)
+{
+    struct Case {
+        const char* existing; // nullptr: no such file
+        bool choose;
+        uint32_t answer; // to "Delete old data?", when it is asked
+        bool asked;
+        const char* after; // the file's content afterwards
+    };
+    const Case cases[] = {
+        {"1;2;3\r\n", true, msgbtn::Yes, true, ""},
+        {"1;2;3\r\n", true, msgbtn::No, true, "1;2;3\r\n"},
+        {"", true, msgbtn::Yes, false, ""},
+        {nullptr, true, msgbtn::Yes, false, nullptr},
+        {"1;2;3\r\n", false, msgbtn::Yes, false, "1;2;3\r\n"},
+    };
+    for (const Case& c : cases) {
+        // A fresh window on the page's default settings for each case.
+        KpSettings defaults;
+        defaults.meas.board.channel = 1;
+        KpConnection connection;
+        ASSERT_TRUE(WriteKpConfigFile(ScreenModulCalib::SettingsPath(), connection, defaults));
+        dialog_.reset();
+        start();
+        SCOPED_TRACE(std::string(c.existing ? c.existing : "(none)") + (c.choose ? " chosen" : " cancelled"));
+        const fs::path file = fs::path(disc_.path()) / "report.csv";
+        fs::remove(file);
+        if (c.existing)
+            fstest::put(file, c.existing);
+        std::vector<FileDialogRequest> requests;
+        FileDialogHook() = [&](const FileDialogRequest& r, std::wstring& chosen) {
+            requests.push_back(r);
+            // Typed without its extension.
+            chosen = fstest::W(fs::path(disc_.path()) / "report");
+            return c.choose;
+        };
+        std::vector<std::wstring> questions;
+        uitest::DialogScript script;
+        script.when([] { return dynamic_cast<CalibDialog*>(gui::current_modal_window()) != nullptr; });
+        for (int i = 0; i < 17; ++i)
+            script.key(VK_DOWN);
+        script.key(VK_RIGHT).key(VK_UP).key(VK_RETURN);
+        if (c.asked) {
+            script.when([] { return box() != nullptr; }).then([&] {
+                questions.push_back(box()->MainText().str());
+                for (const auto& [vk, bit] : box()->KeyMap())
+                    if (bit == c.answer) {
+                        uitest::DialogScript::press(vk);
+                        return;
+                    }
+                ADD_FAILURE() << "no key for the answer";
+            });
+        }
+        script.key(VK_LEFT);
+        open(MODUL_CALIB, &script);
+        ScreenModulCalib* calib = page();
+        ASSERT_NE(calib, nullptr);
+        ASSERT_EQ(requests.size(), 1u);
+        EXPECT_EQ(requests[0].filter, L"csv files (*.csv)|*.csv|All Files (*.*)|*.*||");
+        EXPECT_TRUE(requests[0].save);
+        EXPECT_EQ(calib->Settings().view.csvPath, c.choose ? fstest::W(file) : std::wstring());
+        EXPECT_EQ(questions,
+                  c.asked ? std::vector<std::wstring>{L"Delete old data?"} : std::vector<std::wstring>{});
+        if (c.after) {
+            EXPECT_EQ(fstest::get(file), c.after);
+        } else {
+            EXPECT_FALSE(fs::exists(file));
+        }
+    }
 }
 
 TEST_F(CalibrationPage, AStationDrivesTheRunOverItsSerialLink)

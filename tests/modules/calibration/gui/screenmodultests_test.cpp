@@ -129,8 +129,8 @@ TEST_F(TestsPage, StatisticsScreensShowTheBoardsWords)
     open(MODUL_TESTS);
     ScreenModulTests* tests = page();
     ASSERT_NE(tests, nullptr);
-    ASSERT_EQ(tests->Count(), 5u);
-    EXPECT_EQ(strip(0), L"Test 1 / 5");
+    ASSERT_EQ(tests->Count(), 6u);
+    EXPECT_EQ(strip(0), L"Test 1 / 6");
     EXPECT_EQ(strip(1), L"Temperature / Battery");
 
     run(2);
@@ -142,7 +142,7 @@ TEST_F(TestsPage, StatisticsScreensShowTheBoardsWords)
     screenshot("tests_temperature");
 
     press(VK_F6);
-    EXPECT_EQ(strip(0), L"Test 2 / 5");
+    EXPECT_EQ(strip(0), L"Test 2 / 6");
     EXPECT_EQ(strip(1), L"Strobo");
     auto* strobo = dynamic_cast<TestScreenStrobo*>(tests->CurrentTest());
     ASSERT_NE(strobo, nullptr);
@@ -176,11 +176,13 @@ TEST_F(TestsPage, StatisticsScreensShowTheBoardsWords)
     press(VK_F6);
     EXPECT_EQ(strip(1), L"Calibration AC");
     press(VK_F6);
-    EXPECT_EQ(strip(0), L"Test 5 / 5");
+    EXPECT_EQ(strip(1), L"Calibration DC");
+    press(VK_F6);
+    EXPECT_EQ(strip(0), L"Test 6 / 6");
     EXPECT_EQ(strip(1), L"Calibration Battery");
     press(VK_F6); // the last test: nothing
-    EXPECT_EQ(strip(0), L"Test 5 / 5");
-    for (size_t back = 4; back >= 1; --back) {
+    EXPECT_EQ(strip(0), L"Test 6 / 6");
+    for (size_t back = 5; back >= 1; --back) {
         press(VK_F5);
         EXPECT_EQ(tests->Current(), back - 1);
     }
@@ -193,7 +195,7 @@ TEST_F(TestsPage, BatteryCalibrationWritesTheCheckedConstantOnlyWhenAsked)
     start();
     open(MODUL_TESTS);
     ASSERT_NE(page(), nullptr);
-    for (int i = 0; i < 4; ++i)
+    for (int i = 0; i < 5; ++i)
         press(VK_F6);
     auto* battery = dynamic_cast<TestScreenCalibBat*>(page()->CurrentTest());
     ASSERT_NE(battery, nullptr);
@@ -239,7 +241,7 @@ class BatteryCalibration : public TestsPage
         open(MODUL_TESTS);
         if (page() == nullptr)
             return nullptr;
-        for (int i = 0; i < 4; ++i)
+        for (int i = 0; i < 5; ++i)
             press(VK_F6);
         return dynamic_cast<TestScreenCalibBat*>(page()->CurrentTest());
     }
@@ -292,8 +294,8 @@ TEST_F(TestsPage, IcpSeparationMarksTheChannelOutsideItsLimits)
     open(MODUL_TESTS);
     ScreenModulTests* tests = page();
     ASSERT_NE(tests, nullptr);
-    ASSERT_EQ(tests->Count(), 2u);
-    EXPECT_EQ(strip(0), L"Test 1 / 2");
+    ASSERT_EQ(tests->Count(), 3u);
+    EXPECT_EQ(strip(0), L"Test 1 / 3");
     EXPECT_EQ(strip(1), L"ICP Separation");
     auto* icp = dynamic_cast<TestScreenIcp*>(tests->CurrentTest());
     ASSERT_NE(icp, nullptr);
@@ -332,7 +334,7 @@ TEST_F(TestsPage, AcCalibrationWritesTheConstantsOfTheMeasuredChannels)
     open(MODUL_TESTS);
     ASSERT_NE(page(), nullptr);
     press(VK_F6);
-    EXPECT_EQ(strip(0), L"Test 2 / 2");
+    EXPECT_EQ(strip(0), L"Test 2 / 3");
     EXPECT_EQ(strip(1), L"Calibration AC");
     auto* ac = dynamic_cast<TestScreenCalibAc*>(page()->CurrentTest());
     ASSERT_NE(ac, nullptr);
@@ -379,6 +381,113 @@ TEST_F(TestsPage, AcCalibrationWritesTheConstantsOfTheMeasuredChannels)
     EXPECT_EQ(details_[3], expected);
     EXPECT_EQ(ac->Corner().str(), L"8 / 8");
     screenshot("tests_calibration_ac");
+}
+
+// Runs the current measuring screen until all four channels have their
+// averages, then ends the run as the user would.
+void end_when_complete(uitest::DialogScript& script, TestScreenMeas* screen, ScreenModulTests* tests,
+                       ClockStep& clock)
+{
+    script
+        .when([screen, &clock] {
+            clock.PostMessage(ClockStep::kAdvance, 0, 0);
+            for (int c = 0; c < 4; ++c)
+                if (!screen->Complete(c))
+                    return false;
+            return true;
+        })
+        .then([tests] {
+            if (tests->IsMeasuring())
+                uitest::DialogScript::press(VK_RETURN);
+        });
+}
+
+TEST_F(TestsPage, DcCalibrationWritesOffsetsThenConstants)
+{
+    GlobalConfig().SetBool(L"TESTS", L"extended tests", false);
+    // The shorted inputs: a small offset of its own per channel.
+    const std::array<int16_t, 4> zeroWords{40, -25, 0, 7};
+    for (int c = 0; c < 4; ++c)
+        sim.setDc(0, c, static_cast<uint16_t>(zeroWords[static_cast<size_t>(c)]));
+    start();
+    open(MODUL_TESTS);
+    ASSERT_NE(page(), nullptr);
+    press(VK_F6);
+    press(VK_F6);
+    EXPECT_EQ(strip(0), L"Test 3 / 3");
+    EXPECT_EQ(strip(1), L"Calibration DC");
+    auto* dc = dynamic_cast<TestScreenCalibDc*>(page()->CurrentTest());
+    ASSERT_NE(dc, nullptr);
+    const auto blank = flash();
+
+    // Phase 0: defaults first (the blank flash has none), then the offsets.
+    {
+        uitest::DialogScript script;
+        answer(script, L"DC calibration constants are not default!!!\nWrite defaults?", msgbtn::Yes);
+        answer(script, L"Writing successful", msgbtn::Ok);
+        answer(script, L"SHORT ALL DC CHANNELS !!!", msgbtn::Ok);
+        end_when_complete(script, dc, page(), clock_);
+        answer(script, L"Write dc offsets?", msgbtn::Yes);
+        answer(script, L"Writing successful", msgbtn::Ok);
+        script.start();
+        press(VK_RETURN);
+        ASSERT_TRUE(wait([&] { return script.finished() && !page()->RunActive(); }));
+    }
+    ASSERT_EQ(details_.size(), 5u);
+    EXPECT_EQ(details_[0], L"DC 1: cal = 0, off = 0\nDC 2: cal = 0, off = 0\nDC 3: cal = 0, off = 0\n"
+                           L"DC 4: cal = 0, off = 0\n");
+    EXPECT_EQ(dc->Phase(), 1);
+    CalibBlock stored;
+    stored.bytes = flash();
+    std::array<double, 4> offsets{};
+    for (int c = 0; c < 4; ++c) {
+        offsets[static_cast<size_t>(c)] = dc->Value(c);
+        EXPECT_EQ(stored.DcZero(c), DcOffsetCount(dc->Value(c))) << c;
+        EXPECT_EQ(stored.Dc(c), 1.0f) << c;
+    }
+    // The offsets keep their channels' order and signs.
+    EXPECT_GT(offsets[0], offsets[3]);
+    EXPECT_GT(offsets[3], offsets[2]);
+    EXPECT_GT(offsets[2], offsets[1]);
+
+    // Phase 1: each channel reads its own share of the reference.
+    for (int c = 0; c < 4; ++c)
+        sim.setDc(0, c, static_cast<uint16_t>(20000 + 2000 * c));
+    {
+        uitest::DialogScript script;
+        answer(script, L"SET 24 V !!!", msgbtn::Ok);
+        end_when_complete(script, dc, page(), clock_);
+        answer(script, L"Write dc calibration constants?", msgbtn::Yes);
+        answer(script, L"Writing successful", msgbtn::Ok);
+        script.start();
+        press(VK_RETURN);
+        ASSERT_TRUE(wait([&] { return script.finished() && !page()->RunActive(); }));
+    }
+    EXPECT_EQ(dc->Phase(), 2);
+    const CalibBlock before = stored;
+    stored.bytes = flash();
+    std::wstring expected;
+    for (int c = 0; c < 4; ++c) {
+        const auto constant = static_cast<float>(24.0 / dc->Value(c));
+        EXPECT_EQ(stored.Dc(c), constant) << c;
+        // The offsets of phase 0 stay.
+        EXPECT_EQ(stored.DcZero(c), before.DcZero(c)) << c;
+        CString line;
+        line.Format(L"DC %d: %g %s\n", c + 1, static_cast<double>(constant),
+                    OutsideLimits(constant, 0.5, 1.5) ? L"WARNING" : L"");
+        expected += line.str();
+    }
+    EXPECT_EQ(details_[details_.size() - 2], expected);
+    // The levels rise by channel, so the constants fall.
+    EXPECT_GT(stored.Dc(0), stored.Dc(3));
+    // Nothing but the DC fields and the check byte differ from the blank flash.
+    for (size_t i = 0; i < kCalibBlockSize; ++i) {
+        if (i < 50 || (i >= 74 && i != 527)) {
+            EXPECT_EQ(stored.bytes[i], blank[i]) << i;
+        }
+    }
+    EXPECT_EQ(dc->Corner().str(), L"32 / 32");
+    screenshot("tests_calibration_dc");
 }
 
 } // namespace
