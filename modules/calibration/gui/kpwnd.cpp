@@ -1,7 +1,16 @@
 #include "modules/calibration/gui/kpwnd.h"
 
 #include <algorithm>
+#include <mutex>
 
+#include "core/base/freqtables.h"
+#include "core/base/units.h"
+#include "graphs/gui/graphorda.h"
+#include "graphs/gui/graphspectrum.h"
+#include "graphs/gui/graphtime.h"
+#include "graphs/gui/textwindow.h"
+#include "model/buffer/bufferproject.h"
+#include "model/buffer/databuffer_kinds.h"
 #include "platform/gui/gdi.h"
 #include "platform/gui/wnddc.h"
 #include "ui/widgets/theme.h"
@@ -16,14 +25,108 @@ COLORREF ChannelColour(const KpSettings* settings)
     return theme().graph.signal[settings->meas.board.channel % 4].colour;
 }
 
+// The order graph shows at most this many bars.
+constexpr size_t kBars = 11;
+
+// A record header that is zero apart from its reading and the frequency.
+k7700::DataRecordHeader ResultHeader(const k7700::DataBuffer& buffer, uint32_t count, double fm)
+{
+    k7700::DataRecordHeader header;
+    header.cellId = buffer.header.cellId;
+    header.readingsDone = 1;
+    header.SetReadingsDoneByte();
+    header.valueCount = count;
+    header.speed = fm;
+    return header;
+}
+
+void MarkNoData(k7700::DataBuffer& buffer)
+{
+    std::lock_guard guard(buffer.GetLock());
+    buffer.hasRecord = 0;
+}
+
 } // namespace
 
-KpWnd::KpWnd(const KpSettings* settings) : settings_(settings) {}
+KpWnd::KpWnd(const KpSettings* settings) : settings_(settings)
+{
+    // Time, spectrum and order cells on the settings' channel, in the
+    // output unit, over the frequency range of the sampling rate.
+    const k7700::DataType types[3] = {k7700::DT_TIME, k7700::DT_SPEC, k7700::DT_ORDERS};
+    const uint8_t channel = settings->meas.board.channel;
+    const k7700::Unit unit = k7700::parse_unit(settings->output.unit, nullptr, 0);
+    float fmax = 0.0f;
+    int fs = 0;
+    const int fsc = settings->meas.board.fsc;
+    const bool rated = k7700::normalize_fs(&fsc, &fmax, &fs);
+    for (size_t i = 0; i < 3; ++i) {
+        auto cell = std::make_unique<k7700::MeasItem>();
+        cell->id = static_cast<int32_t>(i + 1);
+        cell->kind = k7700::kItemKindMeasurement;
+        k7700::DataCellTypeParam& record = cell->typeParam;
+        record.SetType(types[i], 0, true);
+        record.SetChannel(&channel);
+        record.SetUnit(&unit);
+        if (rated)
+            record.SetFmax(&fmax);
+        if (types[i] == k7700::DT_TIME) {
+            const uint32_t samples = settings->meas.proc.measLen;
+            record.SetSamples(&samples);
+        }
+        buffers_[i].reset(k7700::DataBuffer::Create(cell.get(), nullptr));
+        cells_[i] = std::move(cell);
+    }
+    graphs_[0] = std::make_unique<CGraphTime>();
+    graphs_[1] = std::make_unique<CGraphSpectrum>();
+    graphs_[2] = std::make_unique<CGraphStaticOrda>();
+    panel_ = std::make_unique<CGraphDisplay>();
+}
 
 KpWnd::~KpWnd()
 {
     if (m_hWnd)
         DestroyWindow();
+    // The graphs read the buffers: they go first.
+    for (auto& graph : graphs_)
+        graph.reset();
+    panel_.reset();
+}
+
+k7700::DataBuffer* KpWnd::Buffer(int graph) const
+{
+    return buffers_[static_cast<size_t>(graph)].get();
+}
+
+bool KpWnd::HasSignal() const
+{
+    k7700::DataBuffer* time = buffers_[0].get();
+    if (time == nullptr)
+        return false;
+    std::lock_guard guard(time->GetLock());
+    return time->hasRecord != 0;
+}
+
+CString KpWnd::PanelText() const
+{
+    return panel_->text;
+}
+
+int KpWnd::OnCreate(LPCREATESTRUCT create)
+{
+    if (CWnd::OnCreate(create) == -1)
+        return -1;
+    panel_->framed = false;
+    panel_->textColour = ChannelColour(settings_);
+    panel_->font = theme().normalFonts.Get(2);
+    panel_->drawFlags = DT_VCENTER | DT_LEFT;
+    panel_->Create(this, RECT{0, 0, 0, 0}, 4);
+    for (size_t i = 0; i < graphs_.size(); ++i) {
+        if (buffers_[i] == nullptr)
+            continue;
+        graphs_[i]->showNumber = false;
+        graphs_[i]->Create(this, buffers_[i].get());
+    }
+    return 0;
 }
 
 CString KpWnd::Label(int row) const
@@ -52,12 +155,64 @@ CString KpWnd::Unit(int row) const
 void KpWnd::ShowResults(const KpResults& results)
 {
     texts_ = MakeKpWndTexts(results, settings_->view.view);
-    if (results.a.empty())
-        signal_.clear();
-    else
-        signal_ = results.c;
+    ShowCurves(results);
+    panel_->SetText(CString(texts_.panel.c_str()));
+    for (auto& graph : graphs_)
+        if (graph->m_hWnd)
+            graph->Refresh();
     if (m_hWnd)
         Invalidate();
+}
+
+void KpWnd::ShowCurves(const KpResults& results)
+{
+    auto* time = dynamic_cast<k7700::DataBufferTime*>(buffers_[0].get());
+    auto* spectrum = dynamic_cast<k7700::DataBufferSpec*>(buffers_[1].get());
+    auto* orders = dynamic_cast<k7700::DataBufferOrda*>(buffers_[2].get());
+    if (results.a.empty()) {
+        for (auto& buffer : buffers_)
+            if (buffer)
+                MarkNoData(*buffer);
+        return;
+    }
+    const double fm = KpMedian(results.b);
+    if (time != nullptr) {
+        if (results.c.empty()) {
+            MarkNoData(*time);
+        } else {
+            std::lock_guard guard(time->GetLock());
+            const auto n = static_cast<uint32_t>(results.c.size());
+            time->Allocate(n);
+            std::copy(results.c.begin(), results.c.end(), time->values.begin());
+            std::fill_n(time->statusBytes.begin(), n, uint8_t{0});
+            const auto [low, high] = std::minmax_element(results.c.begin(), results.c.end());
+            time->minimum = *low;
+            time->maximum = *high;
+            time->CommitRecord(ResultHeader(*time, n, fm), false, true);
+        }
+    }
+    if (spectrum != nullptr) {
+        if (results.d.empty()) {
+            MarkNoData(*spectrum);
+        } else {
+            std::lock_guard guard(spectrum->GetLock());
+            const auto n = static_cast<uint32_t>(results.d.size());
+            spectrum->Allocate(n);
+            std::copy(results.d.begin(), results.d.end(), spectrum->values.begin());
+            spectrum->CommitRecord(ResultHeader(*spectrum, n, fm), false, true);
+        }
+    }
+    if (orders != nullptr) {
+        MarkNoData(*orders);
+        if (!results.e.empty()) {
+            std::lock_guard guard(orders->GetLock());
+            const size_t n = std::min({results.e.size(), kBars, std::size(orders->amplitudes)});
+            std::copy_n(results.e.begin(), n, orders->amplitudes);
+            orders->scale =
+                *std::max_element(results.e.begin(), results.e.begin() + static_cast<std::ptrdiff_t>(n));
+            orders->CommitRecord(ResultHeader(*orders, static_cast<uint32_t>(n), fm), false, true);
+        }
+    }
 }
 
 void KpWnd::OnSize(UINT, int cx, int cy)
@@ -127,11 +282,17 @@ void KpWnd::OnSize(UINT, int cx, int cy)
     CFont* before = dc.SelectObject(fonts.Get(2));
     const int charHeight = dc.GetTextExtent(L"0").cy;
     dc.SelectObject(before);
-    panel_ = RECT{10, y, cx - 2, y + 2 * charHeight};
-    const int top = panel_.bottom;
+    const RECT panel{10, y, cx - 2, y + 2 * charHeight};
+    if (panel_->m_hWnd)
+        panel_->MoveWindow(panel.left, panel.top, panel.right - panel.left, panel.bottom - panel.top, FALSE);
+    const int top = panel.bottom;
     const int part = (cy - 1 - top) / 3;
-    for (int i = 0; i < 3; ++i)
-        graphs_[static_cast<size_t>(i)] = RECT{1, top + i * part, cx - 2, top + (i + 1) * part};
+    for (size_t i = 0; i < 3; ++i) {
+        const int index = static_cast<int>(i);
+        frames_[i] = RECT{1, top + index * part, cx - 2, top + (index + 1) * part};
+        if (graphs_[i]->m_hWnd)
+            graphs_[i]->ShowAt(frames_[i], index);
+    }
 }
 
 void KpWnd::DrawRow(CDC& dc, int row, const Place& place)
@@ -149,38 +310,6 @@ void KpWnd::DrawRow(CDC& dc, int row, const Place& place)
     dc.SelectObject(before);
 }
 
-void KpWnd::DrawFrame(CDC& dc, const RECT& frame)
-{
-    CPen* before = dc.SelectObject(&theme().graph.axesPen);
-    dc.MoveTo(frame.left, frame.top + 2);
-    dc.LineTo(frame.left, frame.bottom - 1);
-    dc.LineTo(frame.right, frame.bottom - 1);
-    dc.SelectObject(before);
-}
-
-void KpWnd::DrawSignal(CDC& dc, const RECT& frame)
-{
-    DrawFrame(dc, frame);
-    if (signal_.size() < 2 || frame.right - frame.left < 4)
-        return;
-    const auto [low, high] = std::minmax_element(signal_.begin(), signal_.end());
-    const double span = *high - *low > 0.0 ? *high - *low : 1.0;
-    const int width = frame.right - frame.left - 2;
-    const int height = frame.bottom - frame.top - 4;
-    // One point per pixel column: the sample that falls on it.
-    std::vector<POINT> points;
-    points.reserve(static_cast<size_t>(width));
-    for (int x = 0; x < width; ++x) {
-        const size_t i = static_cast<size_t>(x) * (signal_.size() - 1) / static_cast<size_t>(width - 1);
-        const int y = frame.bottom - 2 - static_cast<int>((signal_[i] - *low) / span * height);
-        points.push_back(POINT{frame.left + 1 + x, y});
-    }
-    CPen pen(PS_SOLID, 1, ChannelColour(settings_));
-    CPen* before = dc.SelectObject(&pen);
-    dc.Polyline(points.data(), static_cast<int>(points.size()));
-    dc.SelectObject(before);
-}
-
 void KpWnd::OnPaint()
 {
     CPaintDC dc(this);
@@ -191,12 +320,4 @@ void KpWnd::OnPaint()
     dc.SetTextColor(ChannelColour(settings_));
     for (int row = 0; row < 8; ++row)
         DrawRow(dc, row, rows_[static_cast<size_t>(row)]);
-    CFont* before = dc.SelectObject(theme().normalFonts.Get(2));
-    RECT panel = panel_;
-    dc.DrawText(CString(texts_.panel.c_str()), &panel, DT_LEFT | DT_VCENTER | DT_SINGLELINE);
-    dc.SelectObject(before);
-    // The spectrum and bar graphs stay empty: a calibration fills neither.
-    for (size_t i = 1; i < graphs_.size(); ++i)
-        DrawFrame(dc, graphs_[i]);
-    DrawSignal(dc, graphs_[0]);
 }

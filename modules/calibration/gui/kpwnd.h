@@ -1,16 +1,25 @@
 #pragma once
 // The results window of the calibration page: the count of measurements,
 // the median frequency and amplitude with their spreads, the last values as
-// text and the measured signal. It only displays; the page hands it every
-// new set of results.
+// text, and the signal, spectrum and bar graphs over three cells of its own.
+// It only displays; the page hands it every new set of results.
 
 #include <array>
+#include <memory>
 #include <vector>
 
 #include "modules/calibration/kpmeasurement.h"
 #include "modules/calibration/kpsettings.h"
 #include "modules/calibration/kpview.h"
 #include "platform/gui/wnd.h"
+
+class CGraph;
+class CGraphDisplay;
+namespace k7700
+{
+class DataBuffer;
+struct MeasItem;
+} // namespace k7700
 
 class KpWnd : public CWnd
 {
@@ -27,10 +36,16 @@ class KpWnd : public CWnd
     CString Label(int row) const;
     CString Unit(int row) const;
     // The three graph frames (signal, spectrum, bars), client coordinates.
-    const std::array<RECT, 3>& GraphFrames() const { return graphs_; }
-    bool HasSignal() const { return !signal_.empty(); }
+    const std::array<RECT, 3>& GraphFrames() const { return frames_; }
+    // The cells' buffers: time, spectrum, order.
+    k7700::DataBuffer* Buffer(int graph) const;
+    CGraph* Graph(int graph) const { return graphs_[static_cast<size_t>(graph)].get(); }
+    // The time buffer holds the last signal.
+    bool HasSignal() const;
+    CString PanelText() const;
 
   protected:
+    int OnCreate(LPCREATESTRUCT create) override;
     void OnSize(UINT type, int cx, int cy) override;
     void OnPaint() override;
     BOOL OnEraseBkgnd(CDC*) override { return TRUE; }
@@ -41,14 +56,15 @@ class KpWnd : public CWnd
         int font = 0;
     };
     void DrawRow(CDC& dc, int row, const Place& place);
-    void DrawFrame(CDC& dc, const RECT& frame);
-    void DrawSignal(CDC& dc, const RECT& frame);
+    void ShowCurves(const KpResults& results);
 
     const KpSettings* settings_;
     KpWndTexts texts_;
-    std::vector<double> signal_;
+    std::array<std::unique_ptr<k7700::MeasItem>, 3> cells_;
+    std::array<std::unique_ptr<k7700::DataBuffer>, 3> buffers_;
+    std::array<std::unique_ptr<CGraph>, 3> graphs_;
+    std::unique_ptr<CGraphDisplay> panel_;
     std::array<Place, 8> rows_{};
-    RECT panel_{};
-    std::array<RECT, 3> graphs_{};
+    std::array<RECT, 3> frames_{};
     int smallFont_ = 0;
 };
