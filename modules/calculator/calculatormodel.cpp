@@ -4,6 +4,7 @@
 #include "modules/calculator/lepton/parser.h"
 #include "text/langtexts.h"
 
+#include <cmath>
 #include <exception>
 #include <utility>
 #include <vector>
@@ -107,6 +108,12 @@ void CalculatorModel::Evaluate()
     try {
         const double value =
             Lepton::Parser().parse(AngleConverted(expression, angleMode)).evaluate(variables);
+        // A division by zero or a root of a negative number gives no number:
+        // an error, not a value to go on calculating with.
+        if (!std::isfinite(value)) {
+            resultText = lang::Messages::Error();
+            return;
+        }
         ans = value;
         resultText = widen(FormatResult(ans));
     } catch (const std::exception&) {

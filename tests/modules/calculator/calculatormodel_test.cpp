@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include <initializer_list>
 #include <string>
 
@@ -127,6 +129,44 @@ TEST(CalculatorModel, EvaluateShowsTheResultAndKeepsTheText)
     unknown.Evaluate();
     EXPECT_EQ(unknown.MainText(), L"Error");
     EXPECT_EQ(unknown.UpperText(), L"\u03C02=");
+}
+
+// A result that is no number (a division by zero, the root of a negative
+// number) is an error: it is not shown as a value and ANS keeps its value.
+TEST(CalculatorModel, AResultThatIsNoNumberIsAnError)
+{
+    const struct {
+        const char* shown;
+        std::function<void(CalculatorModel&)> keys;
+    } cases[] = {
+        {"1/0", [](CalculatorModel& m) { Type(m, "1/0"); }},
+        // A minus after a result goes on from it.
+        {"7-1/0", [](CalculatorModel& m) { Type(m, "-1/0"); }},
+        {"0/0", [](CalculatorModel& m) { Type(m, "0/0"); }},
+        {"sqrt(-1",
+         [](CalculatorModel& m) {
+             m.AppendFunction("sqrt");
+             Type(m, "-1");
+         }},
+        {"1E308*10",
+         [](CalculatorModel& m) {
+             Type(m, "1");
+             m.AppendExponent();
+             Type(m, "308*10");
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.shown);
+        CalculatorModel model;
+        Type(model, "7");
+        model.Evaluate();
+        ASSERT_EQ(model.Ans(), 7.0);
+        c.keys(model);
+        ASSERT_EQ(model.Expression(), c.shown);
+        model.Evaluate();
+        EXPECT_EQ(model.MainText(), L"Error");
+        EXPECT_EQ(model.Ans(), 7.0);
+    }
 }
 
 TEST(CalculatorModel, KeysAfterAResult)

@@ -119,6 +119,7 @@ TEST_F(CalcJourney, StandardKeypadEvaluatesWhatTheNumberKeysType)
         {"negative", {VK_NUMPAD2, VK_SUBTRACT, VK_NUMPAD5, VK_RETURN}, L"-3", L"2-5="},
         {"backspace", {VK_NUMPAD4, VK_NUMPAD2, VK_BACK, VK_MULTIPLY, VK_NUMPAD3, VK_RETURN}, L"12", L"4*3="},
         {"typing", {VK_NUMPAD4, VK_ADD, VK_NUMPAD2}, L"4+2", L""},
+        {"division by zero", {VK_NUMPAD1, VK_DIVIDE, VK_NUMPAD0, VK_RETURN}, L"Error", L"1/0="},
     };
     for (const KeySequence& c : cases) {
         SCOPED_TRACE(c.name);
