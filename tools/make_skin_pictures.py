@@ -216,6 +216,99 @@ def oiler(colour, frame):
     return svg(160, 120, "".join(body))
 
 
+# The calculator's pictures lie on its light background: dark ink.
+CALC_INK = "#1b2635"
+CALC_ACCENT = "#1768a0"
+CALC_FILL = "#8fa6bf"
+
+
+def dimension(x1, y1, x2, y2, label, lx, ly, colour=None):
+    """A dimension line with arrow heads at both ends and its label."""
+    import math
+    colour = colour or CALC_ACCENT
+    a = math.atan2(y2 - y1, x2 - x1)
+    heads = ""
+    for (px, py, d) in ((x1, y1, a), (x2, y2, a + math.pi)):
+        heads += '<polygon points="%g,%g %g,%g %g,%g" fill="%s"/>' % (
+            px, py, px + 9 * math.cos(d + 0.4), py + 9 * math.sin(d + 0.4),
+            px + 9 * math.cos(d - 0.4), py + 9 * math.sin(d - 0.4), colour)
+    return ('<line x1="%g" y1="%g" x2="%g" y2="%g" stroke="%s" stroke-width="2"/>' % (x1, y1, x2, y2, colour)
+            + heads + text(lx, ly, 24, label, colour))
+
+
+def calc_bearing():
+    """A ball bearing: front view with its balls, and the section with the
+    ball diameter, the pitch diameter and the contact angle."""
+    import math
+    st = 'fill="none" stroke="%s" stroke-width="3"' % CALC_INK
+    cx, cy = 110, 120
+    body = '<circle cx="%g" cy="%g" r="92" %s/><circle cx="%g" cy="%g" r="34" %s/>' % (cx, cy, st, cx, cy, st)
+    body += '<circle cx="%g" cy="%g" r="76" fill="none" stroke="%s" stroke-width="2"/>' % (cx, cy, CALC_INK)
+    body += '<circle cx="%g" cy="%g" r="50" fill="none" stroke="%s" stroke-width="2"/>' % (cx, cy, CALC_INK)
+    for i in range(9):
+        a = 2 * math.pi * i / 9
+        body += '<circle cx="%g" cy="%g" r="12" fill="%s"/>' % (cx + 63 * math.cos(a), cy + 63 * math.sin(a), CALC_FILL)
+        body += '<circle cx="%g" cy="%g" r="12" fill="none" stroke="%s" stroke-width="2"/>' % (
+            cx + 63 * math.cos(a), cy + 63 * math.sin(a), CALC_INK)
+    body += '<circle cx="%g" cy="%g" r="63" fill="none" stroke="%s" stroke-width="1.5" stroke-dasharray="6 4"/>' % (cx, cy, CALC_ACCENT)
+    body += dimension(cx - 63, cy + 112, cx + 63, cy + 112, "Pd", cx, cy + 136)
+    body += '<line x1="%g" y1="%g" x2="%g" y2="%g" stroke="%s" stroke-width="1" stroke-dasharray="3 3"/>' % (cx - 63, cy, cx - 63, cy + 112, CALC_ACCENT)
+    body += '<line x1="%g" y1="%g" x2="%g" y2="%g" stroke="%s" stroke-width="1" stroke-dasharray="3 3"/>' % (cx + 63, cy, cx + 63, cy + 112, CALC_ACCENT)
+    body += text(cx, cy + 6, 24, "Nb", CALC_ACCENT)
+    # The section: outer and inner race, one ball on its contact line.
+    sx, sy = 330, 120
+    body += '<rect x="%g" y="%g" width="90" height="26" %s/>' % (sx - 45, sy - 70, st)
+    body += '<rect x="%g" y="%g" width="90" height="26" %s/>' % (sx - 45, sy + 44, st)
+    body += '<circle cx="%g" cy="%g" r="30" fill="%s" stroke="%s" stroke-width="3"/>' % (sx, sy, CALC_FILL, CALC_INK)
+    body += dimension(sx - 30, sy, sx + 30, sy, "Bd", sx, sy - 8)
+    a = math.radians(20)
+    body += '<line x1="%g" y1="%g" x2="%g" y2="%g" stroke="%s" stroke-width="2" stroke-dasharray="6 4"/>' % (
+        sx - 70 * math.sin(a), sy - 70 * math.cos(a), sx + 70 * math.sin(a), sy + 70 * math.cos(a), CALC_ACCENT)
+    body += '<line x1="%g" y1="%g" x2="%g" y2="%g" stroke="%s" stroke-width="1" stroke-dasharray="3 3"/>' % (sx, sy - 70, sx, sy + 70, CALC_INK)
+    body += text(sx + 24, sy + 70, 24, "\u03c6", CALC_ACCENT)
+    return svg(420, 270, body)
+
+
+def calc_belt():
+    """Two sheaves with their belt: the diameters and the centre distance."""
+    st = 'fill="none" stroke="%s" stroke-width="3"' % CALC_INK
+    x1, x2, y = 120, 340, 130
+    r1, r2 = 55, 80
+    body = '<circle cx="%g" cy="%g" r="%g" %s/><circle cx="%g" cy="%g" r="%g" %s/>' % (x1, y, r1, st, x2, y, r2, st)
+    body += '<circle cx="%g" cy="%g" r="6" fill="%s"/><circle cx="%g" cy="%g" r="6" fill="%s"/>' % (x1, y, CALC_INK, x2, y, CALC_INK)
+    body += '<line x1="%g" y1="%g" x2="%g" y2="%g" stroke="%s" stroke-width="5"/>' % (x1 - 3, y - r1 - 3, x2 - 5, y - r2 - 3, CALC_ACCENT)
+    body += '<line x1="%g" y1="%g" x2="%g" y2="%g" stroke="%s" stroke-width="5"/>' % (x1 - 3, y + r1 + 3, x2 - 5, y + r2 + 3, CALC_ACCENT)
+    body += dimension(x1, y - r1, x1, y + r1, "", x1, y)
+    body += text(x1 - r1 - 26, y + 8, 24, "D1", CALC_ACCENT)
+    body += dimension(x2, y - r2, x2, y + r2, "", x2, y)
+    body += text(x2 + r2 + 28, y + 8, 24, "D2", CALC_ACCENT)
+    body += dimension(x1, y + r2 + 40, x2, y + r2 + 40, "C", (x1 + x2) / 2, y + r2 + 64)
+    body += text(x1, y - r1 - 16, 24, "n1", CALC_INK) + text(x2, y - r2 - 16, 24, "n2", CALC_INK)
+    return svg(480, 320, body)
+
+
+def gear(cx, cy, teeth, r, colour):
+    import math
+    pts = []
+    for i in range(teeth * 4):
+        a = 2 * math.pi * i / (teeth * 4)
+        rr = r + 8 if i % 4 in (1, 2) else r - 4
+        pts.append("%g,%g" % (cx + rr * math.cos(a), cy + rr * math.sin(a)))
+    return ('<polygon points="%s" fill="%s" stroke="%s" stroke-width="2"/>' % (" ".join(pts), CALC_FILL, colour)
+            + '<circle cx="%g" cy="%g" r="8" fill="%s"/>' % (cx, cy, colour))
+
+
+def calc_gearbox():
+    """A two-stage gearbox: shafts and meshing wheels with their tooth counts."""
+    body = gear(80, 120, 12, 36, CALC_INK) + gear(170, 120, 24, 62, CALC_INK)
+    body += gear(170, 120, 10, 28, CALC_ACCENT) + gear(250, 120, 18, 50, CALC_ACCENT)
+    body += text(80, 50, 24, "z1", CALC_INK) + text(170, 40, 24, "z2", CALC_INK)
+    body += text(205, 226, 24, "z3", CALC_ACCENT) + text(260, 200, 24, "z4", CALC_ACCENT)
+    body += '<line x1="20" y1="120" x2="40" y2="120" stroke="%s" stroke-width="6"/>' % CALC_INK
+    body += '<line x1="300" y1="120" x2="330" y2="120" stroke="%s" stroke-width="6"/>' % CALC_INK
+    return svg(350, 240, body)
+
+
 def write(relative, content):
     path = os.path.join(ROOT, relative)
     os.makedirs(os.path.dirname(path), exist_ok=True)
@@ -278,6 +371,11 @@ def main():
     for name, body in FAULT_ICONS.items():
         write("%s.svg" % name, svg(64, 64, body))
     write("stethoscope/stethoscope.svg", dial_face())
+    # Calculator pictures (the layers load them where no bitmap of the same
+    # name is).
+    write("calc_bearing.svg", calc_bearing())
+    write("calc_belt.svg", calc_belt())
+    write("calc_gearbox.svg", calc_gearbox())
     write("unguo/oiler_green1.svg", oiler("green", 0))
     for colour in ("yellow", "red"):
         for frame in range(5):

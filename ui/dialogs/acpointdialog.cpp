@@ -93,12 +93,6 @@ CString contact_angle_text(double angle)
     return text;
 }
 
-k7700::BearDtbReader& bearing_database()
-{
-    static k7700::BearDtbReader reader(k7700::app_paths().bearing_file);
-    return reader;
-}
-
 } // namespace
 
 AcPointDialog::AcPointDialog() = default;
@@ -481,7 +475,7 @@ void AcPointDialog::ApplyBearingChoice(int32_t value)
     Instrument& instrument = GlobalInstrument();
     switch (value) {
     case kBearingNamed: {
-        DlgFindBear search(bearing_, bearing_database());
+        DlgFindBear search(bearing_, ProgramBearingDatabase());
         if (search.DoModal() != 1) {
             suppressChangeMark = 1;
             return;

@@ -1,5 +1,6 @@
 #include "ui/dialogs/dlgfind.h"
 
+#include "core/fs/apppaths.h"
 #include "modules/conditions/bearingdb.h"
 #include "platform/gui/edit.h"
 #include "platform/gui/vkeys.h"
@@ -11,6 +12,8 @@
 #include "ui/widgets/softkeys.h"
 #include "ui/widgets/textfit.h"
 #include "ui/widgets/theme.h"
+
+#include <memory>
 
 DlgFind::DlgFind(const CString& caption) : caption_(caption) {}
 
@@ -195,6 +198,17 @@ void DlgFindBear::FillList()
 void DlgFindBear::SelectInitial()
 {
     list_.SelectByPrefix(CString(bearing_.data.name));
+}
+
+k7700::BearDtbReader& ProgramBearingDatabase()
+{
+    static std::unique_ptr<k7700::BearDtbReader> reader;
+    static std::wstring path;
+    if (!reader || path != k7700::app_paths().bearing_file) {
+        path = k7700::app_paths().bearing_file;
+        reader = std::make_unique<k7700::BearDtbReader>(path);
+    }
+    return *reader;
 }
 
 void DlgFindBear::GetResult(k7700::Bearing& bearing)

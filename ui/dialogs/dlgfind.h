@@ -77,6 +77,10 @@ class DlgFindFromSelect : public DlgFind
     const MyCellBox* source_;
 };
 
+// The program's bearing database (the file the program's paths name),
+// read on first use; a new reader when the paths name another file.
+k7700::BearDtbReader& ProgramBearingDatabase();
+
 // The bearing database's designations; the chosen record comes back with
 // GetResult.
 class DlgFindBear : public DlgFind

@@ -10,6 +10,7 @@
 #include "text/unittexts.h"
 #include "ui/widgets/drawutils.h"
 #include "ui/widgets/textfit.h"
+#include "ui/widgets/theme.h"
 
 #include <algorithm>
 #include <cmath>
@@ -61,6 +62,61 @@ BOOL Display::Create(CWnd* parent, const RECT& rect, const Style& style, const C
     caption_ = caption;
     return CWnd::Create(nullptr, nullptr, WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS | WS_CLIPCHILDREN, rect,
                         parent, 1);
+}
+
+ImageBox::~ImageBox()
+{
+    if (m_hWnd)
+        DestroyWindow();
+}
+
+BOOL ImageBox::Create(CWnd* parent, const RECT& rect, Gdiplus::Image* image, bool stretch)
+{
+    image_ = image;
+    stretch_ = stretch;
+    return CWnd::Create(nullptr, nullptr, WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS | WS_CLIPCHILDREN, rect,
+                        parent, 1);
+}
+
+void ImageBox::SetImage(Gdiplus::Image* image)
+{
+    image_ = image;
+    if (m_hWnd)
+        Invalidate(TRUE);
+}
+
+RECT ImageBox::ImageRect(const RECT& client) const
+{
+    if (image_ == nullptr || image_->GetLastStatus() != Gdiplus::Ok)
+        return RECT{};
+    const double width = image_->GetWidth();
+    const double height = image_->GetHeight();
+    const double roomX = client.right - client.left;
+    const double roomY = client.bottom - client.top;
+    if (!(width > 0.0 && height > 0.0 && roomX > 0.0 && roomY > 0.0))
+        return RECT{};
+    double scale = std::min(roomX / width, roomY / height);
+    if (!stretch_)
+        scale = std::min(scale, 1.0);
+    const auto w = static_cast<LONG>(std::lround(width * scale));
+    const auto h = static_cast<LONG>(std::lround(height * scale));
+    const LONG left = client.left + (client.right - client.left - w) / 2;
+    const LONG top = client.top + (client.bottom - client.top - h) / 2;
+    return RECT{left, top, left + w, top + h};
+}
+
+void ImageBox::OnPaint()
+{
+    CPaintDC dc(this);
+    RECT client;
+    GetClientRect(&client);
+    dc.FillRect(&client, theme().calcBackgroundBrush());
+    const RECT place = ImageRect(client);
+    if (place.right <= place.left || place.bottom <= place.top)
+        return;
+    Gdiplus::Graphics graphics(dc.GetSafeHdc());
+    graphics.DrawImage(
+        image_, Gdiplus::Rect(place.left, place.top, place.right - place.left, place.bottom - place.top));
 }
 
 void Display::SetCaption(const CString& text, bool redraw)

@@ -10,6 +10,7 @@
 
 #include "core/base/units.h"
 #include "platform/gui/gdi.h"
+#include "platform/gui/gdiplus.h"
 #include "platform/gui/wnd.h"
 #include "platform/gui/wnddc.h"
 #include "platform/sys/cstring.h"
@@ -164,6 +165,30 @@ class Display : public CWnd
     Entry* entry_ = nullptr;
 };
 
+// A picture fitted into the window keeping its proportions and centred;
+// without stretch a picture smaller than the window keeps its size. The
+// picture stays its owner's.
+class ImageBox : public CWnd
+{
+  public:
+    ImageBox() = default;
+    ~ImageBox() override;
+
+    BOOL Create(CWnd* parent, const RECT& rect, Gdiplus::Image* image, bool stretch);
+    void SetImage(Gdiplus::Image* image);
+    Gdiplus::Image* GetImage() const { return image_; }
+    // Where the picture is drawn in a client area of `client`; empty
+    // without a usable picture.
+    RECT ImageRect(const RECT& client) const;
+
+  protected:
+    void OnPaint() override;
+
+  private:
+    Gdiplus::Image* image_ = nullptr;
+    bool stretch_ = false;
+};
+
 class Entry : public Display, public Display::Entry
 {
   public:
@@ -246,6 +271,8 @@ template <typename T> class SelectEntry : public Entry
     CString ListText(const T& value) const { return listText_ ? listText_(value) : ValueText(value); }
     T Value() const { return value_; }
     bool HasValue() const { return hasValue_; }
+    // Nothing chosen; the caption stays until the owner sets it.
+    void ClearValue() { hasValue_ = false; }
     // Stores the value and shows its text.
     void SetValue(const T& value, bool redraw = true)
     {

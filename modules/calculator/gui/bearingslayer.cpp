@@ -3,6 +3,9 @@
 #include "core/base/unitconv.h"
 #include "text/formatsettings.h"
 #include "text/langtexts.h"
+#include "ui/dialogs/dlgfind.h"
+
+#include <cmath>
 
 namespace
 {
@@ -24,7 +27,7 @@ int BearingsLayer::OnCreate(LPCREATESTRUCT cs)
     if (CWnd::OnCreate(cs) == -1)
         return -1;
     bearing_ = k7700::Bearing();
-    PercentGrid grid({0, 50, 80, 100}, EvenBoundariesBetween(13, 0, 100));
+    PercentGrid grid({0, 50, 80, 100}, EvenBoundariesBetween(13, 0, kLayerRowsBottom));
     const smart::Style label = calclook::FieldStyle(calclook::kBackground, calclook::kLabel, DT_LEFT);
     const smart::Style centred = calclook::FieldStyle(calclook::kBackground, calclook::kLabel, DT_CENTER);
     const smart::Style field = calclook::FieldStyle(calclook::kField, calclook::kText, DT_CENTER);
@@ -95,6 +98,15 @@ int BearingsLayer::OnCreate(LPCREATESTRUCT cs)
         row(result, resultLabels_[static_cast<size_t>(r)], names[r], 8 + r, FrequencyUnit(), output);
         result.number.LinkDisplay(false);
     }
+
+    AddDisplay(designationLabel_, label, lang::BearingsCalculator::Designation(), grid.Span(0, 7, 1, 8),
+               false);
+    AddDisplay(designation_, calclook::FieldStyle(calclook::kUnit, calclook::kLabel, DT_CENTER), CString(),
+               grid.Span(1, 7, 3, 8), false);
+    designation_.SetHandler(&pick_);
+    designation_.SetListener(&picked_);
+    AddPicture(pictureBox_, picture_, L"bearing.png", L"calc_bearing.svg",
+               PercentRect{0, kLayerPictureTop, 100, 100});
     return 0;
 }
 
@@ -111,6 +123,7 @@ bool BearingsLayer::ReadOrEdit(smart::ValueEntry<T>& row, ValueRowEdit<T>& edit,
 
 void BearingsLayer::OnGeometryChanged(bool ask)
 {
+    designation_.SetCaption(CString(), true);
     const uint8_t outer = bearing_.outer_rotates;
     bearing_.Clear();
     bearing_.outer_rotates = outer;
@@ -128,6 +141,48 @@ void BearingsLayer::OnGeometryChanged(bool ask)
     bearing_.SetEntered(static_cast<double>(balls), bd, pd, ca);
     // The race may have been chosen just now.
     bearing_.outer_rotates = race_.Value();
+    UpdateResults();
+}
+
+bool BearingsLayer::PickBearing()
+{
+    DlgFindBear search(bearing_, ProgramBearingDatabase());
+    if (search.DoModal() != 1)
+        return false;
+    k7700::Bearing chosen = bearing_;
+    search.GetResult(chosen);
+    bearing_ = chosen;
+    designation_.SetCaption(CString(bearing_.data.name.c_str()), true);
+    return true;
+}
+
+void BearingsLayer::OnBearingPicked()
+{
+    if (bearing_.GetDefinedKind() != k7700::BEARING_DATABASE)
+        return;
+    const k7700::BearingData& data = bearing_.data;
+    const Unit noUnit;
+    if (data.flags & k7700::BearingData::kUseGivenFactors) {
+        // The factors are given: no race and no geometry.
+        race_.ClearValue();
+        race_.SetCaption(CString(), true);
+        balls_.number.ClearValue();
+        balls_.number.SetCaption(CString(), true);
+        for (smart::ValueEntry<double>* row : {&ballDiameter_, &pitchDiameter_, &contactAngle_}) {
+            row->number.ClearValue();
+            row->number.SetCaption(CString(), true);
+        }
+        UpdateResults();
+        return;
+    }
+    balls_.ShowValue(std::trunc(data.balls), noUnit);
+    ballDiameter_.ShowValue(data.ball_diameter, noUnit);
+    pitchDiameter_.ShowValue(data.pitch_diameter, noUnit);
+    contactAngle_.ShowValue(data.contact_angle, noUnit);
+    // The user says which race turns.
+    race_.EditSelf();
+    if (race_.HasValue())
+        bearing_.outer_rotates = race_.Value();
     UpdateResults();
 }
 

@@ -23,6 +23,8 @@ class BearingsLayer : public CalculatorLayer
     smart::ValueEntry<double>& PitchDiameterRow() { return pitchDiameter_; }
     smart::ValueEntry<double>& ContactAngleRow() { return contactAngle_; }
     smart::ValueEntry<double>& ResultRow(int r) { return results_[static_cast<size_t>(r)]; }
+    smart::CustomEntry& DesignationEntry() { return designation_; }
+    smart::ImageBox& Picture() { return pictureBox_; }
     const k7700::Bearing& CurrentBearing() const { return bearing_; }
 
     void UpdateResults();
@@ -30,6 +32,11 @@ class BearingsLayer : public CalculatorLayer
     // choice and the number dialog once for what is missing.
     void OnGeometryChanged(bool ask);
     void OnRaceChanged();
+    // The bearing search over the database: true with the chosen bearing
+    // taken over and its designation shown.
+    bool PickBearing();
+    // Shows a database bearing in the rows.
+    void OnBearingPicked();
 
   protected:
     int OnCreate(LPCREATESTRUCT cs) override;
@@ -39,7 +46,7 @@ class BearingsLayer : public CalculatorLayer
 
     k7700::Bearing bearing_;
     smart::Display title_, speedLabel_, raceLabel_, ballsLabel_, ballDiameterLabel_, pitchDiameterLabel_,
-        contactAngleLabel_;
+        contactAngleLabel_, designationLabel_;
     std::array<smart::Display, ResultCount> resultLabels_;
     smart::ValueEntry<double> speed_;
     smart::SelectEntry<unsigned char> race_;
@@ -50,4 +57,9 @@ class BearingsLayer : public CalculatorLayer
         contactAngleEdit_;
     std::unique_ptr<ValueRowEdit<int>> ballsEdit_;
     std::unique_ptr<Ftion> raceChanged_;
+    smart::CustomEntry designation_;
+    FtionBool<BearingsLayer> pick_{this, &BearingsLayer::PickBearing};
+    FtionVoid<BearingsLayer> picked_{this, &BearingsLayer::OnBearingPicked};
+    std::unique_ptr<Gdiplus::Bitmap> picture_;
+    smart::ImageBox pictureBox_;
 };

@@ -35,7 +35,7 @@ int BeltLayer::OnCreate(LPCREATESTRUCT cs)
 {
     if (CWnd::OnCreate(cs) == -1)
         return -1;
-    PercentGrid grid({0, 50, 80, 100}, EvenBoundariesBetween(10, 0, 100));
+    PercentGrid grid({0, 50, 80, 100}, EvenBoundariesBetween(10, 0, kLayerRowsBottom));
     const smart::Style label = calclook::FieldStyle(calclook::kBackground, calclook::kLabel, DT_LEFT);
     const smart::Style centred = calclook::FieldStyle(calclook::kBackground, calclook::kLabel, DT_CENTER);
     const smart::Style field = calclook::FieldStyle(calclook::kField, calclook::kText, DT_CENTER);
@@ -107,6 +107,8 @@ int BeltLayer::OnCreate(LPCREATESTRUCT cs)
     frequency_.unit.showChevron = false;
     frequency_.SetUnit(FrequencyUnit());
     frequency_.number.LinkDisplay(false);
+    AddPicture(pictureBox_, picture_, L"belt.png", L"calc_belt.svg",
+               PercentRect{0, kLayerPictureTop, 100, 100});
     return 0;
 }
 

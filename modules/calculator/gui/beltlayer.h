@@ -11,6 +11,7 @@
 class BeltLayer : public CalculatorLayer
 {
   public:
+    smart::ImageBox& Picture() { return pictureBox_; }
     enum Row {
         DrivingSpeed,
         DrivenSpeed,
@@ -50,4 +51,6 @@ class BeltLayer : public CalculatorLayer
     int32_t givenLength_ = 0;
     std::vector<std::unique_ptr<ValueRowEdit<double>>> edits_;
     std::vector<std::unique_ptr<Ftion>> unitCallbacks_;
+    std::unique_ptr<Gdiplus::Bitmap> picture_;
+    smart::ImageBox pictureBox_;
 };

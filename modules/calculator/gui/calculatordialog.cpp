@@ -1,15 +1,19 @@
 #include "modules/calculator/gui/calculatordialog.h"
 
+#include "core/fs/apppaths.h"
+#include "core/fs/filesystem.h"
 #include "modules/calculator/gui/bearingslayer.h"
 #include "modules/calculator/gui/beltlayer.h"
 #include "modules/calculator/gui/gearlayer.h"
 #include "modules/calculator/gui/keypadlayers.h"
 #include "modules/calculator/gui/unitslayer.h"
 #include "modules/calculator/gui/vibrationslayer.h"
+#include "platform/gui/gdiplus.h"
 #include "platform/gui/vkeys.h"
 #include "platform/gui/wnddc.h"
 #include "text/langtexts.h"
 #include "ui/widgets/keylegend.h"
+#include "ui/widgets/mybutton.h"
 #include "ui/widgets/smart.h"
 #include "ui/widgets/softkeys.h"
 #include "ui/widgets/theme.h"
@@ -108,6 +112,17 @@ void CalculatorLayer::AddDisplay(smart::Display& display, const smart::Style& st
     AddFittedDisplay(&display, boldFont);
 }
 
+void CalculatorLayer::AddPicture(smart::ImageBox& box, std::unique_ptr<Gdiplus::Bitmap>& picture,
+                                 const wchar_t* file, const wchar_t* drawing, const PercentRect& rect)
+{
+    const std::wstring folder = k7700::app_paths().bmp_dir;
+    picture = std::make_unique<Gdiplus::Bitmap>(k7700::join_path(folder, file).c_str());
+    if (picture->GetLastStatus() == Gdiplus::FileNotFound)
+        picture = std::make_unique<Gdiplus::Bitmap>(k7700::join_path(folder, drawing).c_str());
+    box.Create(this, RECT{0, 0, 0, 0}, picture.get(), true);
+    Place(&box, rect);
+}
+
 void CalculatorLayer::FitDisplayFonts()
 {
     if (!m_hWnd)
@@ -182,7 +197,9 @@ int CalculatorDialog::OnCreate(LPCREATESTRUCT cs)
     } else {
         KeyLegend& legend = EditKeyLegend();
         legend.Init(1);
-        legend.SetKeyText(KeyLegend::kEscapeKey, nullptr, lang::Buttons::Cancel(), 1, 0);
+        // Cancel with the picture the menu dialogs show for it.
+        legend.SetKeyText(KeyLegend::kEscapeKey, SharedKeyPicture(sharedkey::kClose), lang::Buttons::Cancel(),
+                          1, 0);
     }
     return 0;
 }

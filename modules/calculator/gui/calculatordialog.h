@@ -16,14 +16,24 @@
 namespace smart
 {
 class Display;
+class ImageBox;
 struct Style;
 } // namespace smart
+namespace Gdiplus
+{
+class Bitmap;
+} // namespace Gdiplus
 
 // Edges of a rectangle in percent of the client area: left, top, right,
 // bottom.
 struct PercentRect {
     float left = 0, top = 0, right = 0, bottom = 0;
 };
+
+// The band of the calculation layers' pictures: rows above it, the picture
+// in it (percent of the layer's height).
+constexpr float kLayerRowsBottom = 76.0f;
+constexpr float kLayerPictureTop = 77.0f;
 
 // count + 1 boundaries from `from` to `to` in equal steps.
 std::vector<float> EvenBoundariesBetween(int count, float from, float to);
@@ -93,6 +103,11 @@ class CalculatorLayer : public CWnd
     // take part in font fitting.
     void AddDisplay(smart::Display& display, const smart::Style& style, const CString& caption,
                     const PercentRect& rect, bool boldFont);
+    // The layer's picture `file` of the program's pictures folder, or our
+    // own drawing `drawing` there when the folder has no such file; shown
+    // in `box` at `rect`. The layer keeps the picture.
+    void AddPicture(smart::ImageBox& box, std::unique_ptr<Gdiplus::Bitmap>& picture, const wchar_t* file,
+                    const wchar_t* drawing, const PercentRect& rect);
 
     Ftion* savedEscapeHandler = nullptr;
     PercentLayout layout;

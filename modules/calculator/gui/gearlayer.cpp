@@ -45,7 +45,7 @@ int GearLayer::OnCreate(LPCREATESTRUCT cs)
     if (CWnd::OnCreate(cs) == -1)
         return -1;
     const std::vector<float> columns = {0, 16, 36, 40, 60, 80, 100};
-    PercentGrid grid(columns, EvenBoundariesBetween(8, 0, 100));
+    PercentGrid grid(columns, EvenBoundariesBetween(8, 0, kLayerRowsBottom));
     const smart::Style label = calclook::FieldStyle(calclook::kBackground, calclook::kLabel, DT_LEFT);
     const smart::Style centred = calclook::FieldStyle(calclook::kBackground, calclook::kLabel, DT_CENTER);
     const smart::Style field = calclook::FieldStyle(calclook::kField, calclook::kText, DT_CENTER);
@@ -92,6 +92,8 @@ int GearLayer::OnCreate(LPCREATESTRUCT cs)
             teeth->number.SetEntry(teethEdits_.back().get());
         }
     }
+    AddPicture(pictureBox_, picture_, L"gearbox.png", L"calc_gearbox.svg",
+               PercentRect{0, kLayerPictureTop, 100, 100});
     return 0;
 }
 

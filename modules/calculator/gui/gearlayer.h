@@ -11,6 +11,7 @@
 class GearLayer : public CalculatorLayer
 {
   public:
+    smart::ImageBox& Picture() { return pictureBox_; }
     static constexpr int kStages = 4;
 
     struct Stage {
@@ -43,4 +44,6 @@ class GearLayer : public CalculatorLayer
     std::unique_ptr<ValueRowEdit<double>> speedEdit_;
     std::vector<std::unique_ptr<ValueRowEdit<int>>> teethEdits_;
     std::unique_ptr<Ftion> speedUnitChanged_;
+    std::unique_ptr<Gdiplus::Bitmap> picture_;
+    smart::ImageBox pictureBox_;
 };

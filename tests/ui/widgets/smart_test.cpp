@@ -350,4 +350,36 @@ TEST_F(SmartTest, CaptionFontsShrinkUntilTheCaptionFits)
     table.Destroy();
 }
 
+// A picture keeps its proportions, centred; without stretch a small one keeps
+// its size; an unreadable picture draws nothing.
+TEST_F(SmartTest, APictureIsFittedKeepingItsProportions)
+{
+    Gdiplus::Bitmap wide(200, 100);
+    Gdiplus::Bitmap small(40, 20);
+    Gdiplus::Bitmap missing(L"/nonexistent/picture.png");
+    struct Case {
+        Gdiplus::Bitmap* image;
+        bool stretch;
+        RECT client;
+        RECT expected;
+    };
+    const Case cases[] = {
+        {&wide, true, RECT{0, 0, 400, 400}, RECT{0, 100, 400, 300}},
+        {&wide, true, RECT{0, 0, 100, 100}, RECT{0, 25, 100, 75}},
+        {&small, true, RECT{0, 0, 400, 100}, RECT{100, 0, 300, 100}},
+        {&small, false, RECT{0, 0, 400, 100}, RECT{180, 40, 220, 60}},
+        {&wide, false, RECT{0, 0, 100, 100}, RECT{0, 25, 100, 75}},
+        {&missing, true, RECT{0, 0, 400, 400}, RECT{}},
+        {nullptr, true, RECT{0, 0, 400, 400}, RECT{}},
+    };
+    for (const Case& c : cases) {
+        smart::ImageBox box;
+        ASSERT_TRUE(box.Create(env.main(), c.client, c.image, c.stretch));
+        const RECT r = box.ImageRect(c.client);
+        EXPECT_EQ((std::vector<LONG>{r.left, r.top, r.right, r.bottom}),
+                  (std::vector<LONG>{c.expected.left, c.expected.top, c.expected.right, c.expected.bottom}))
+            << (c.image ? c.image->GetWidth() : 0) << " stretch " << c.stretch;
+    }
+}
+
 } // namespace

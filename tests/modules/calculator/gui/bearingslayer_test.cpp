@@ -5,7 +5,10 @@
 
 #include "core/base/textconv.h"
 #include "modules/calculator/gui/bearingslayer.h"
+#include "modules/conditions/bearingdb.h"
+#include "tests/support/fixtures.h"
 #include "text/formatsettings.h"
+#include "ui/dialogs/dlgfind.h"
 #include "ui/dialogs/dlgselect.h"
 #include "ui/dialogs/msgdlg.h"
 #include "ui/dialogs/texteditdlg.h"
@@ -13,6 +16,7 @@
 #include "kr7_test_paths.h"
 
 #include <cmath>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 
@@ -183,6 +187,146 @@ TEST_F(BearingJourney, BallDiameterNotBelowThePitchDiameterIsRefused)
     Run(script);
     EXPECT_TRUE(boxShown);
     EXPECT_EQ(ball, 0.0);
+}
+
+// Starts a script once `ready` has held on two ticks in a row: the bearing
+// search reads the database behind a busy note whose end runs every posted
+// message, and a script waiting inside that would wait forever; two ticks
+// apart the note has long ended.
+class StartWhenSettled : public CWnd
+{
+  public:
+    StartWhenSettled(DialogScript& script, std::function<bool()> ready)
+        : script_(script), ready_(std::move(ready))
+    {
+        Create(nullptr, nullptr, WS_POPUP, RECT{0, 0, 1, 1}, nullptr, 0);
+        SetTimer(1, 30);
+    }
+    ~StartWhenSettled() override { DestroyWindow(); }
+    void OnTimer(UINT_PTR) override
+    {
+        seen_ = ready_() ? seen_ + 1 : 0;
+        if (seen_ < 2)
+            return;
+        KillTimer(1);
+        script_.start();
+    }
+
+  private:
+    DialogScript& script_;
+    std::function<bool()> ready_;
+    int seen_ = 0;
+};
+
+// Tapping the designation opens the bearing search over the program's
+// database: a record with its factors given shows results at once and empties
+// the geometry; a record with a geometry shows it and asks for the race.
+TEST_F(BearingJourney, ABearingPickedFromTheDatabaseShowsItsFrequencies)
+{
+    kr7test::TempDir dir;
+    auto& paths = const_cast<k7700::AppPaths&>(k7700::app_paths());
+    const std::wstring savedFile = paths.bearing_file;
+    paths.bearing_file = (dir.path() / "bdx01.kr7").wstring();
+    k7700::BearingDatabase database;
+    database.records.resize(2);
+    database.records[0].SetName(L"6205");
+    database.records[0].balls = 9;
+    database.records[0].ball_diameter = 7.94;
+    database.records[0].pitch_diameter = 39.04;
+    database.records[1].SetName(L"GIVEN-1");
+    database.records[1].flags = k7700::BearingData::kUseGivenFactors;
+    database.records[1].bpfo = 3.0;
+    database.records[1].bpfi = 5.0;
+    database.records[1].bsf = 2.0;
+    database.records[1].ftf = 0.4;
+    ASSERT_TRUE(database.Write(paths.bearing_file));
+
+    struct Case {
+        const wchar_t* designation;
+        bool askRace;
+        std::vector<double> factors; // BPFO, BPFI, BSF, BSF2, FTF at 1 Hz
+    };
+    k7700::Bearing geometry;
+    geometry.SetFromDatabase(&database.records[0]);
+    const std::vector<Case> cases = {
+        {L"GIVEN-1", false, {3.0, 5.0, 2.0, 4.0, 0.4}},
+        {L"6205",
+         true,
+         {geometry.GetBpfo(), geometry.GetBpfi(), geometry.GetBsf(), 2 * geometry.GetBsf(),
+          geometry.GetFtf()}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::wstring(c.designation));
+        std::vector<double> shown(BearingsLayer::ResultCount);
+        CString designation, balls;
+        bool raceAsked = false;
+        DialogScript script;
+        OpenCalculator(script, 6);
+        script.then([] { TapWidget(&Bear()->SpeedRow().number); });
+        Answer(script, "1500",
+               [] { return NumberEditor() == nullptr && Bear()->SpeedRow().number.HasValue(); });
+        // The script ends with the tap; the search's own script starts once
+        // the search is up.
+        script.then([] { TapWidget(&Bear()->DesignationEntry()); });
+        DialogScript search;
+        search
+            .then([&c] {
+                for (wchar_t ch : std::wstring(c.designation))
+                    CWnd::GetFocus()->PostMessage(WM_CHAR, ch, 0);
+            })
+            .key(VK_RETURN);
+        if (c.askRace) {
+            search.when([] { return RaceList() != nullptr; }).then([&raceAsked] {
+                raceAsked = true;
+                DialogScript::press(VK_RETURN); // the first race, inner
+            });
+        }
+        search.when([] { return gui::current_modal_window() == Dialog() && Dialog() != nullptr; }).then([&] {
+            for (int r = 0; r < BearingsLayer::ResultCount; ++r)
+                shown[static_cast<size_t>(r)] = ResultShown(r);
+            designation = Bear()->DesignationEntry().Caption();
+            balls = Bear()->BallsRow().number.Caption();
+        });
+        search.key(VK_ESCAPE).key(VK_ESCAPE);
+        StartWhenSettled starter(search, [] {
+            auto* find = dynamic_cast<DlgFindBear*>(gui::current_modal_window());
+            return find != nullptr && find->List().Count() == 2;
+        });
+        script.start();
+        page->HandleKey(VK_F11, 0);
+        EXPECT_TRUE(script.finished());
+        EXPECT_TRUE(search.finished());
+        EXPECT_EQ(designation.str(), c.designation);
+        EXPECT_EQ(raceAsked, c.askRace);
+        EXPECT_EQ(balls.str(), c.askRace ? L"9" : L"");
+        // 1500 RPM is 25 Hz.
+        for (size_t r = 0; r < shown.size(); ++r)
+            EXPECT_NEAR(shown[r], 25.0 * c.factors[r], 0.005 * 25.0 * c.factors[r]) << "result " << r;
+    }
+    paths.bearing_file = savedFile;
+}
+
+// The layer shows its picture: our drawing where the pictures folder has no
+// bitmap of the picture's name.
+TEST_F(BearingJourney, TheLayerShowsItsPicture)
+{
+    Gdiplus::Status status = Gdiplus::GenericError;
+    RECT drawn{};
+    DialogScript script;
+    OpenCalculator(script, 6);
+    script.then([&] {
+        Gdiplus::Image* image = Bear()->Picture().GetImage();
+        ASSERT_NE(image, nullptr);
+        status = image->GetLastStatus();
+        RECT client{};
+        Bear()->Picture().GetClientRect(&client);
+        drawn = Bear()->Picture().ImageRect(client);
+    });
+    script.key(VK_ESCAPE).key(VK_ESCAPE);
+    Run(script);
+    EXPECT_EQ(status, Gdiplus::Ok);
+    EXPECT_GT(drawn.right - drawn.left, 50);
+    EXPECT_GT(drawn.bottom - drawn.top, 50);
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 // press keys or tap the layer's drawn keys.
 
 #include "app/gui/windowhooks.h"
+#include "core/fs/apppaths.h"
 #include "modules/calculator/gui/calculatordialog.h"
 #include "modules/calculator/gui/keypadlayers.h"
 #include "platform/gui/msg.h"
@@ -18,7 +19,11 @@
 #include "tests/ui/test_page.h"
 #include "tests/ui/ui_fixture.h"
 
+#include "kr7_test_paths.h"
+
 #include <gtest/gtest.h>
+
+#include <filesystem>
 
 namespace calctest
 {
@@ -30,6 +35,11 @@ class CalcJourney : public testing::Test
   protected:
     void SetUp() override
     {
+        // The layers' pictures from the tree's picture folder.
+        auto& paths = const_cast<k7700::AppPaths&>(k7700::app_paths());
+        savedPictures_ = paths.bmp_dir;
+        paths.bmp_dir =
+            std::filesystem::path(KR7_FIXTURES_DIR "/../../assets/Bmp").lexically_normal().wstring();
         env = std::make_unique<uitest::UiEnvironment>(2);
         SoftKeys::BuildPanel();
         InstallWindowHooks();
@@ -44,6 +54,7 @@ class CalcJourney : public testing::Test
         SoftKeys::DestroyPanel();
         SoftKeys::Reset();
         env.reset();
+        const_cast<k7700::AppPaths&>(k7700::app_paths()).bmp_dir = savedPictures_;
     }
 
     // Main menu, Calculator, then the calculator of `id` in the menu.
@@ -119,6 +130,7 @@ class CalcJourney : public testing::Test
 
     std::unique_ptr<uitest::UiEnvironment> env;
     std::unique_ptr<uitest::TestPage> page;
+    std::wstring savedPictures_;
 };
 
 } // namespace calctest

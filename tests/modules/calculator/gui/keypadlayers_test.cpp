@@ -4,6 +4,8 @@
 #include "tests/modules/calculator/gui/calc_journey.h"
 
 #include "text/langtexts.h"
+#include "ui/widgets/keylegend.h"
+#include "ui/widgets/mybutton.h"
 
 #include <algorithm>
 #include <string>
@@ -82,6 +84,7 @@ class CalcLegend : public uitest::KeyModelTest
 
 TEST_P(CalcLegend, EnterEndsTheCalculatorWithOneAndEscapeWithTwo)
 {
+    CreateSharedKeyPictures();
     for (const auto& [vk, result] :
          {std::pair<UINT, int>{VK_RETURN, 1}, std::pair<UINT, int>{VK_ESCAPE, 2}}) {
         StdCalculatorLayer layer;
@@ -89,7 +92,14 @@ TEST_P(CalcLegend, EnterEndsTheCalculatorWithOneAndEscapeWithTwo)
         DialogScript script;
         std::wstring shown;
         script.key(VK_NUMPAD4)
-            .then([&] { shown = layer.MainDisplay().Caption().GetString(); })
+            .then([&] {
+                shown = layer.MainDisplay().Caption().GetString();
+                const SoftKeyEntry* cancel = &EditKeyLegend().Entry(KeyLegend::kEscapeKey, 0);
+                // Cancel shows the menu dialogs' picture for it.
+                EXPECT_NE(cancel->picture, nullptr);
+                EXPECT_EQ(cancel->picture, SharedKeyPicture(sharedkey::kClose));
+                EXPECT_EQ(cancel->text.str(), lang::Buttons::Cancel());
+            })
             .key(vk)
             .start();
         EXPECT_EQ(dialog.DoModal(), result);
