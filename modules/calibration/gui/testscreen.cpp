@@ -242,19 +242,25 @@ void TestScreenStrobo::OnKeyEscape()
 TestScreenMeas::TestScreenMeas(ScreenModul* page) : TestScreen(page)
 {
     // One wideband value in millivolts per channel.
+    MakeBuffers(k7700::DT_WIDEBAND, L"AC", k7700::Unit{k7700::UNIT_VOLT, 5}, 25600.0f, 1);
+}
+
+void TestScreenMeas::MakeBuffers(k7700::DataType type, const wchar_t* name, const k7700::Unit& unit,
+                                 float fmax, uint32_t averages)
+{
+    buffers_.clear();
     for (uint8_t channel = 0; channel < 4; ++channel) {
         k7700::MeasItem item;
         item.id = 1 + channel;
-        item.name = L"AC" + std::to_wstring(channel + 1);
+        item.name = name + std::to_wstring(channel + 1);
         k7700::DataCellTypeParam& record = item.typeParam;
-        record.SetType(k7700::DT_WIDEBAND, 0, true);
+        record.SetType(type, 0, true);
         record.SetChannel(&channel);
-        const k7700::Unit millivolt{k7700::UNIT_VOLT, 5};
-        record.SetUnit(&millivolt);
-        const float fmax = 25600.0f;
-        record.SetFmax(&fmax);
-        if (uint32_t* averages = record.GetAvgnum())
-            *averages = 1;
+        record.SetUnit(&unit);
+        if (fmax > 0.0f)
+            record.SetFmax(&fmax);
+        if (uint32_t* target = record.GetAvgnum())
+            *target = averages;
         buffers_.emplace_back(k7700::DataBuffer::Create(&item, nullptr));
     }
 }
@@ -460,22 +466,80 @@ void TestScreenIcp::OnStopped()
 
 // ------------------------------------------------------------ AC calibration
 
-void TestScreenCalibAc::FillKeys(KeyLegend& legend)
+void TestScreenCalibMeas::FillKeys(KeyLegend& legend)
 {
     const bool idle = !IsRunning();
-    legend.SetKeyText(0, Selected(phase_ == 0), L"Cals", idle, 0);
-    legend.SetKeyText(1, Selected(phase_ == 1), L"Meas", idle, 0);
-    for (int key : {2, 3, 4, 10, 11, 13, 14})
-        legend.SetKeyText(key, nullptr, CString(), 0, 0);
+    int key = 0;
+    for (; key < static_cast<int>(phaseKeys_.size()); ++key)
+        legend.SetKeyText(key, Selected(phase_ == key), phaseKeys_[static_cast<size_t>(key)], idle, 0);
+    for (; key <= 14; ++key)
+        if (key <= 4 || (key >= 10 && key != 12))
+            legend.SetKeyText(key, nullptr, CString(), 0, 0);
 }
 
-void TestScreenCalibAc::SetPhase(int32_t phase)
+void TestScreenCalibMeas::SetPhase(int32_t phase)
 {
     if (IsRunning())
         return;
     phase_ = phase;
     ClearBuffers();
     Tick();
+}
+
+void TestScreenCalibMeas::WriteConstants(const wchar_t* name, const wchar_t* unit, const CString& question,
+                                         const CString& noConstant, CalibBlock block,
+                                         const std::function<void(CalibBlock&, int, float)>& set,
+                                         int32_t nextPhase)
+{
+    const std::wstring lower = std::wstring(name) == L"AC" ? L"ac" : L"dc";
+    const double minimum = GlobalConfig().GetDouble(L"TESTS", (lower + L" cal min").c_str(), 0.5);
+    const double maximum = GlobalConfig().GetDouble(L"TESTS", (lower + L" cal max").c_str(), 1.5);
+    const bool extended = GlobalConfig().GetBool(L"TESTS", L"extended tests", false);
+    CString lines;
+    for (int c = 0; c < 4; ++c) {
+        // An incomplete channel ends the evaluation: nothing is asked or written.
+        if (!Complete(c))
+            return;
+        float constant = 1.0f;
+        if (!(extended && c == 3) && !CalibConstant(reference_, Value(c), constant)) {
+            CString value;
+            value.Format(L"%g %s", Value(c), unit);
+            MsgDlgOk(noConstant, value);
+            return;
+        }
+        set(block, c, constant);
+        CString line;
+        line.Format(L"%s %d: %g ", name, c + 1, static_cast<double>(constant));
+        if (OutsideLimits(constant, minimum, maximum))
+            line += L"WARNING";
+        lines += line + L"\n";
+    }
+    AskAndWrite(question, lines, block, nextPhase);
+}
+
+bool TestScreenCalibMeas::WriteDefaults(const CString& question, const CString& lines)
+{
+    return MsgDlgYesNo(question, lines) == msgbtn::Yes && WriteCalibBlockShown(block_);
+}
+
+void TestScreenCalibMeas::PrepareRun(const std::wstring& kind, int averages, int32_t measuringPhase)
+{
+    SetAverages(
+        static_cast<uint32_t>(GlobalConfig().GetInt(L"TESTS", (kind + L" cal avgs").c_str(), averages)));
+    if (phase_ != measuringPhase)
+        device_loop_settings().measurementDelay =
+            GlobalConfig().GetInt(L"TESTS", (kind + L" cal meas delay").c_str(), 0);
+}
+
+void TestScreenCalibMeas::AskAndWrite(const CString& question, const CString& lines, const CalibBlock& block,
+                                      int32_t nextPhase)
+{
+    if (MsgDlgYesNo(question, lines) != msgbtn::Yes)
+        return;
+    if (WriteCalibBlockShown(block)) {
+        block_ = block;
+        phase_ = nextPhase;
+    }
 }
 
 bool TestScreenCalibAc::CanStart()
@@ -495,19 +559,13 @@ bool TestScreenCalibAc::CanStart()
             line.Format(L"%s %d: cal = %g\n", L"AC", c + 1, static_cast<double>(constant));
             lines += line;
         }
-        if (!defaults) {
-            if (MsgDlgYesNo(L"AC calibration constants are not default!!!\nWrite defaults?", lines) !=
-                msgbtn::Yes)
-                return false;
-            if (!WriteCalibBlockShown(block_))
-                return false;
-        }
+        if (!defaults &&
+            !WriteDefaults(L"AC calibration constants are not default!!!\nWrite defaults?", lines))
+            return false;
         if (!AskReference(reference_, L"mV", L"ac ref"))
             return false;
     }
-    SetAverages(static_cast<uint32_t>(GlobalConfig().GetInt(L"TESTS", L"ac cal avgs", 8)));
-    if (phase_ != 1)
-        device_loop_settings().measurementDelay = GlobalConfig().GetInt(L"TESTS", L"ac cal meas delay", 0);
+    PrepareRun(L"ac", 8, 1);
     return true;
 }
 
@@ -515,73 +573,18 @@ void TestScreenCalibAc::OnStopped()
 {
     if (phase_ != 0)
         return;
-    const double minimum = GlobalConfig().GetDouble(L"TESTS", L"ac cal min", 0.5);
-    const double maximum = GlobalConfig().GetDouble(L"TESTS", L"ac cal max", 1.5);
-    const bool extended = GlobalConfig().GetBool(L"TESTS", L"extended tests", false);
-    CalibBlock block = block_;
-    CString lines;
-    for (int c = 0; c < 4; ++c) {
-        // An incomplete channel ends the evaluation: nothing is asked or written.
-        if (!Complete(c))
-            return;
-        float constant = 1.0f;
-        if (!(extended && c == 3) && !CalibConstant(reference_, Value(c), constant)) {
-            MsgDlgOk(L"No AC calibration constant", Format(L"%g mV", Value(c)));
-            return;
-        }
-        block.SetAc(c, constant);
-        CString line;
-        line.Format(L"%s %d: %g ", L"AC", c + 1, static_cast<double>(constant));
-        if (OutsideLimits(constant, minimum, maximum))
-            line += L"WARNING";
-        lines += line + L"\n";
-    }
-    if (MsgDlgYesNo(L"Write ac calibration constants?", lines) != msgbtn::Yes)
-        return;
-    if (WriteCalibBlockShown(block)) {
-        block_ = block;
-        phase_ = 1;
-    }
+    WriteConstants(
+        L"AC", L"mV", L"Write ac calibration constants?", L"No AC calibration constant", block_,
+        [](CalibBlock& block, int c, float constant) { block.SetAc(c, constant); }, 1);
 }
 
 // ------------------------------------------------------------ DC calibration
 
-TestScreenCalibDc::TestScreenCalibDc(ScreenModul* page) : TestScreenMeas(page)
+TestScreenCalibDc::TestScreenCalibDc(ScreenModul* page)
+    : TestScreenCalibMeas(page, {L"Offs", L"Cals", L"Meas"}, 24.0)
 {
     // One DC value in volts per DC channel, 32 averages.
-    buffers_.clear();
-    for (uint8_t channel = 0; channel < 4; ++channel) {
-        k7700::MeasItem item;
-        item.id = 1 + channel;
-        item.name = L"DC" + std::to_wstring(channel + 1);
-        k7700::DataCellTypeParam& record = item.typeParam;
-        record.SetType(k7700::DT_DC, 0, true);
-        record.SetChannel(&channel);
-        const k7700::Unit volt{k7700::UNIT_VOLT, 4};
-        record.SetUnit(&volt);
-        if (uint32_t* averages = record.GetAvgnum())
-            *averages = 32;
-        buffers_.emplace_back(k7700::DataBuffer::Create(&item, nullptr));
-    }
-}
-
-void TestScreenCalibDc::FillKeys(KeyLegend& legend)
-{
-    const bool idle = !IsRunning();
-    legend.SetKeyText(0, Selected(phase_ == 0), L"Offs", idle, 0);
-    legend.SetKeyText(1, Selected(phase_ == 1), L"Cals", idle, 0);
-    legend.SetKeyText(2, Selected(phase_ == 2), L"Meas", idle, 0);
-    for (int key : {3, 4, 10, 11, 13, 14})
-        legend.SetKeyText(key, nullptr, CString(), 0, 0);
-}
-
-void TestScreenCalibDc::SetPhase(int32_t phase)
-{
-    if (IsRunning())
-        return;
-    phase_ = phase;
-    ClearBuffers();
-    Tick();
+    MakeBuffers(k7700::DT_DC, L"DC", k7700::Unit{k7700::UNIT_VOLT, 4}, 0.0f, 32);
 }
 
 bool TestScreenCalibDc::CanStart()
@@ -604,31 +607,31 @@ bool TestScreenCalibDc::CanStart()
                         offset * CalibBlock::kDcOffsetStepMv);
             lines += line;
         }
-        if (!defaults) {
-            if (MsgDlgYesNo(L"DC calibration constants are not default!!!\nWrite defaults?", lines) !=
-                msgbtn::Yes)
-                return false;
-            if (!WriteCalibBlockShown(block_))
-                return false;
-        }
+        if (!defaults &&
+            !WriteDefaults(L"DC calibration constants are not default!!!\nWrite defaults?", lines))
+            return false;
         if (!Confirm(L"SHORT ALL DC CHANNELS !!!"))
             return false;
     } else if (phase_ == 1) {
         if (!AskReference(reference_, L"V", L"dc ref"))
             return false;
     }
-    SetAverages(static_cast<uint32_t>(GlobalConfig().GetInt(L"TESTS", L"dc cal avgs", 32)));
-    if (phase_ != 2)
-        device_loop_settings().measurementDelay = GlobalConfig().GetInt(L"TESTS", L"dc cal meas delay", 0);
+    PrepareRun(L"dc", 32, 2);
     return true;
 }
 
 void TestScreenCalibDc::OnStopped()
 {
-    if (phase_ == 0)
+    if (phase_ == 0) {
         WriteOffsets();
-    else if (phase_ == 1)
-        WriteConstants();
+    } else if (phase_ == 1) {
+        // The offsets the previous phase wrote are in the flash: start from it.
+        CalibBlock block;
+        if (ReadCalibBlockShown(block))
+            WriteConstants(
+                L"DC", L"V", L"Write dc calibration constants?", L"No DC calibration constant", block,
+                [](CalibBlock& b, int c, float constant) { b.SetDc(c, constant); }, 2);
+    }
 }
 
 void TestScreenCalibDc::WriteOffsets()
@@ -650,45 +653,7 @@ void TestScreenCalibDc::WriteOffsets()
             line += L"WARNING";
         lines += line + L"\n";
     }
-    if (MsgDlgYesNo(L"Write dc offsets?", lines) != msgbtn::Yes)
-        return;
-    if (WriteCalibBlockShown(block)) {
-        block_ = block;
-        phase_ = 1;
-    }
-}
-
-void TestScreenCalibDc::WriteConstants()
-{
-    const double minimum = GlobalConfig().GetDouble(L"TESTS", L"dc cal min", 0.5);
-    const double maximum = GlobalConfig().GetDouble(L"TESTS", L"dc cal max", 1.5);
-    const bool extended = GlobalConfig().GetBool(L"TESTS", L"extended tests", false);
-    // The offsets the previous phase wrote are in the flash: start from it.
-    CalibBlock block;
-    if (!ReadCalibBlockShown(block))
-        return;
-    CString lines;
-    for (int c = 0; c < 4; ++c) {
-        if (!Complete(c))
-            return;
-        float constant = 1.0f;
-        if (!(extended && c == 3) && !CalibConstant(reference_, Value(c), constant)) {
-            MsgDlgOk(L"No DC calibration constant", Format(L"%g V", Value(c)));
-            return;
-        }
-        block.SetDc(c, constant);
-        CString line;
-        line.Format(L"%s %d: %g ", L"DC", c + 1, static_cast<double>(constant));
-        if (OutsideLimits(constant, minimum, maximum))
-            line += L"WARNING";
-        lines += line + L"\n";
-    }
-    if (MsgDlgYesNo(L"Write dc calibration constants?", lines) != msgbtn::Yes)
-        return;
-    if (WriteCalibBlockShown(block)) {
-        block_ = block;
-        phase_ = 2;
-    }
+    AskAndWrite(L"Write dc offsets?", lines, block, 1);
 }
 
 // ------------------------------------------------------------ battery calibration

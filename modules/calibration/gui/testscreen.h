@@ -6,9 +6,13 @@
 // measures buffers through the page's measurement engine.
 
 #include <array>
+#include <functional>
 #include <memory>
+#include <string>
 #include <vector>
 
+#include "core/base/datatype.h"
+#include "core/base/units.h"
 #include "modules/calibration/calibblock.h"
 #include "modules/calibration/statengine.h"
 #include "platform/gui/wnd.h"
@@ -156,6 +160,9 @@ class TestScreenMeas : public TestScreen
     virtual bool IsContinuous() { return false; }
     virtual int32_t GetStartMode() { return 1; }
     void ClearBuffers();
+    // One buffer per channel 1-4 of the type, in the unit; `fmax` when above 0.
+    void MakeBuffers(k7700::DataType type, const wchar_t* name, const k7700::Unit& unit, float fmax,
+                     uint32_t averages);
     void SetAverages(uint32_t averages);
     // "finished / target" of the fourth channel once it has averages.
     CString AveragesDone() const;
@@ -196,64 +203,85 @@ class TestScreenIcp : public TestScreenMeas
     double onLow_ = 1.0, onHigh_ = 12000.0, offLow_ = 0.0, offHigh_ = 0.2;
 };
 
-// AC calibration: phase 0 measures the four channels against the
-// reference and writes their constants, phase 1 measures with them.
-class TestScreenCalibAc : public TestScreenMeas
+// A calibration screen that measures the four channels in phases, one key
+// per phase, and writes constants into the board's flash.
+class TestScreenCalibMeas : public TestScreenMeas
 {
   public:
-    explicit TestScreenCalibAc(ScreenModul* page) : TestScreenMeas(page) {}
+    TestScreenCalibMeas(ScreenModul* page, std::vector<const wchar_t*> phaseKeys, double reference)
+        : TestScreenMeas(page), phaseKeys_(std::move(phaseKeys)), reference_(reference)
+    {
+    }
+    void FillKeys(KeyLegend& legend) override;
+    int32_t Phase() const { return phase_; }
+
+  protected:
+    // Chosen while idle: the buffers are emptied.
+    void SetPhase(int32_t phase);
+    // reference / value of each channel as the channels' constants (1.0 on
+    // the fourth with the extended hardware), each line marked "WARNING"
+    // outside the limits of the "<name> cal min/max" keys; written when the
+    // user agrees, which moves on to `nextPhase`. `set` puts a constant into
+    // the block.
+    void WriteConstants(const wchar_t* name, const wchar_t* unit, const CString& question,
+                        const CString& noConstant, CalibBlock block,
+                        const std::function<void(CalibBlock&, int, float)>& set, int32_t nextPhase);
+    // The block's defaults (already put into it) written when the user
+    // agrees; false otherwise or when the write failed.
+    bool WriteDefaults(const CString& question, const CString& lines);
+    // The averages of "<kind> cal avgs", and, unless the screen is in its
+    // measuring phase, the settling delay of "<kind> cal meas delay".
+    void PrepareRun(const std::wstring& kind, int averages, int32_t measuringPhase);
+    // Asks and writes `block`; on success it becomes the screen's and the
+    // phase moves on.
+    void AskAndWrite(const CString& question, const CString& lines, const CalibBlock& block,
+                     int32_t nextPhase);
+
+    std::vector<const wchar_t*> phaseKeys_;
+    int32_t phase_ = 0;
+    double reference_;
+    CalibBlock block_;
+};
+
+// AC calibration: phase 0 measures the four channels against the
+// reference and writes their constants, phase 1 measures with them.
+class TestScreenCalibAc : public TestScreenCalibMeas
+{
+  public:
+    explicit TestScreenCalibAc(ScreenModul* page) : TestScreenCalibMeas(page, {L"Cals", L"Meas"}, 100.0) {}
     CString GetTitle() override { return L"Calibration AC"; }
     // The channels measure the board's millivolts, without ICP supply.
     void Activate() override { ApplyMillivoltSensors({}); }
-    void FillKeys(KeyLegend& legend) override;
     void OnKeyF10() override { SetPhase(0); }
     void OnKeyTab() override { SetPhase(1); }
     bool CanStart() override;
     void OnStopped() override;
 
-    int32_t Phase() const { return phase_; }
-
   protected:
     void ShowValues() override { ShowChannelValues(L"AC", L"mV"); }
     int32_t GetStartMode() override { return phase_ == 1 ? 1 : 0; }
-
-  private:
-    void SetPhase(int32_t phase);
-
-    int32_t phase_ = 0;
-    double reference_ = 100.0;
-    CalibBlock block_;
 };
 
 // DC calibration: phase 0 measures the shorted inputs and writes their
 // offsets, phase 1 measures the reference and writes the constants, phase 2
 // measures with both.
-class TestScreenCalibDc : public TestScreenMeas
+class TestScreenCalibDc : public TestScreenCalibMeas
 {
   public:
     explicit TestScreenCalibDc(ScreenModul* page);
     CString GetTitle() override { return L"Calibration DC"; }
-    void FillKeys(KeyLegend& legend) override;
     void OnKeyF10() override { SetPhase(0); }
     void OnKeyTab() override { SetPhase(1); }
     void OnKeyEscape() override { SetPhase(2); }
     bool CanStart() override;
     void OnStopped() override;
 
-    int32_t Phase() const { return phase_; }
-
   protected:
     void ShowValues() override { ShowChannelValues(L"DC", L"V"); }
     int32_t GetStartMode() override { return phase_ == 2 ? 1 : 0; }
 
   private:
-    void SetPhase(int32_t phase);
     void WriteOffsets();
-    void WriteConstants();
-
-    int32_t phase_ = 0;
-    double reference_ = 24.0;
-    CalibBlock block_;
 };
 
 // The phases of the calibration screens: key texts in order.
