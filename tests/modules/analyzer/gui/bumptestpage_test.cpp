@@ -32,6 +32,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <functional>
@@ -183,15 +184,19 @@ TEST_P(BumpTestPage, TheTriggerIsTheLevelShareOfTheFirstLargestPeak)
         uint32_t levelPercent;
         uint8_t channel;
         float level;
+        uint32_t pretrigger;
+        bool negativeAveraging;
     };
     const Case cases[] = {
-        {8.0, 3.0, 25, 1, 2.0f}, // the larger first
-        {3.0, 8.0, 25, 2, 2.0f}, // the larger later
-        {8.0, 8.0, 50, 1, 4.0f}, // a tie keeps the first to reach it
+        {8.0, 3.0, 25, 1, 2.0f, 25, false}, // the larger first
+        {3.0, 8.0, 25, 2, 2.0f, 10, true},  // the larger later
+        {8.0, 8.0, 50, 1, 4.0f, 0, false},  // a tie keeps the first to reach it
     };
     for (const Case& c : cases) {
         BumpTestInRouteSettings route;
         route.trigger_level = c.levelPercent;
+        route.pretrigger = c.pretrigger;
+        route.neg_averaging = c.negativeAveraging;
         BumpTestSubscreen sub(page.get(), page.get(), route, {}, {}, {}, BumpTestSubscreen::kPageMode);
         ASSERT_EQ(sub.TriggerBuffers().size(), 2u);
         // The trigger buffers follow the channels in ascending order.
@@ -208,6 +213,11 @@ TEST_P(BumpTestPage, TheTriggerIsTheLevelShareOfTheFirstLargestPeak)
         EXPECT_EQ(trigger->source, TRIGGER_AMPLITUDE);
         EXPECT_EQ(trigger->channel, c.channel) << c.first << " " << c.second;
         EXPECT_FLOAT_EQ(trigger->level, c.level);
+        // Each hit's frame keeps the pretrigger share from before the hit;
+        // negative averaging takes the background off the spectra. (Before,
+        // the flag went in as the pretrigger: 0 or 1 %.)
+        EXPECT_EQ(trigger->pretrigger, int8_t(c.pretrigger));
+        EXPECT_EQ(GlobalInstrument().GetModul(0)->background, c.negativeAveraging);
     }
 }
 
@@ -255,8 +265,23 @@ TEST_P(BumpTestPage, EveryHitGivesOneAverageUntilTheHitsAreComplete)
     EXPECT_NEAR(trigger->level, 0.25 * page->Sub()->MaxPeak(), 1e-6);
     // The engine stops by itself once both hits are averaged.
     ASSERT_TRUE(RunUntil([&] { return !page->IsMeasuring(); }, 40));
-    EXPECT_EQ(readings_done(*page->SpectrumBuffers().front()), 2u);
+    DataBuffer& buffer = *page->SpectrumBuffers().front();
+    EXPECT_EQ(readings_done(buffer), 2u);
     EXPECT_EQ(Text(), lang::BumpTest::PressStartForMeasurementRepeating());
+    // The averaged hits peak at the structure's natural frequency, within
+    // one line, far above the hum.
+    {
+        std::lock_guard guard(buffer.GetLock());
+        auto* spectrum = dynamic_cast<DataBufferSpec*>(&buffer);
+        ASSERT_NE(spectrum, nullptr);
+        const std::vector<double>& s = spectrum->values;
+        ASSERT_GT(s.size(), 700u); // 800 lines up to 400 Hz
+        const double df = spectrum->GetDeltaX();
+        EXPECT_DOUBLE_EQ(df, 0.5);
+        const size_t peak = size_t(std::max_element(s.begin(), s.end()) - s.begin());
+        EXPECT_NEAR(double(peak) * df, 80.0, df);
+        EXPECT_GT(s[peak], 20.0 * s[size_t(300.0 / df)]);
+    }
     Shot("results");
 }
 
