@@ -39,6 +39,12 @@ SignalAnalysis::CellSettings cell_settings_of(const k7700::DataCellTypeParam& ty
         cell.statAveraging = static_cast<int>(stat);
     const int32_t window = type.GetWindowType();
     cell.window = window >= 0 && window <= 4 ? window : 1; // no window: rectangular
+    if (const k7700::SpecWindowParams* record = type.GetWindow()) {
+        if (const float* shift = record->GetShift())
+            cell.windowShift = *shift;
+        if (const float* length = record->GetLength())
+            cell.windowLength = *length;
+    }
     uint8_t overlap = 0;
     if (type.GetOverlap(overlap))
         cell.overlap = overlap;
@@ -83,6 +89,12 @@ SignalAnalysis::CellSettings cell_settings_of(const k7700::DataCellTypeParam& ty
     if (type.dataType == k7700::DT_FRESP) {
         const int32_t window2 = type.GetWindow2Type();
         cell.window2 = window2 >= 0 && window2 <= 4 ? window2 : 1;
+        if (const k7700::SpecWindowParams* record = type.GetWindow2()) {
+            if (const float* shift = record->GetShift())
+                cell.window2Shift = *shift;
+            if (const float* length = record->GetLength())
+                cell.window2Length = *length;
+        }
     }
     float multiplier = 0.0f;
     if (type.GetVelLimitsMultiplier(multiplier))
@@ -187,6 +199,13 @@ void apply_modul_trigger(SignalAnalysis::CellSettings& cell, const ModulSettings
     // The frame's place around the trigger: positive keeps that percentage
     // of the frame before the trigger, negative delays the frame.
     cell.triggerPosition = std::clamp<int>(modul.trigger.pretrigger, -100, 100);
+    // A transient or exponential window is placed from the trigger point:
+    // on a trigger every frame waits for a trigger of its own (an impact
+    // test averages one frame per hit), where a frame running on after the
+    // first would put the window on whatever the signal holds then.
+    const bool timeGate =
+        cell.window == k7700::SPEC_WIN_TRANSIENT || cell.window == k7700::SPEC_WIN_EXPONENTIAL;
+    cell.triggerPerFrame = !cell.freeRunning && timeGate;
 }
 
 namespace

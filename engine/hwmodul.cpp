@@ -1026,10 +1026,13 @@ void HwModul::ProcessBlock()
     wasReading.assign(items_.size(), false);
     for (size_t i = 0; i < items_.size(); ++i)
         wasReading[i] = !items_[i].processor->IsDone();
+    // A processor that keeps samples from before its trigger takes the
+    // samples before its first start too: it waits for a start only once
+    // that history is full.
     do {
         const bool last = flow_.IsLastStep();
         for (Item& item : items_)
-            if (item.started && item.input != nullptr)
+            if ((item.started || !item.processor->IsDone()) && item.input != nullptr)
                 Feed(item, last);
     } while (flow_.NextStep());
     for (size_t i = 0; i < items_.size(); ++i) {
@@ -1040,7 +1043,7 @@ void HwModul::ProcessBlock()
         if (item.started &&
             (item.input != nullptr || item.processor->IsRecording() || !item.processor->IsDependencyValid()))
             item.processor->Poll();
-        if (wasReading[i] && item.processor->IsDone())
+        if (item.started && wasReading[i] && item.processor->IsDone())
             item.hasResult = true;
     }
     // The machines' groups end their block: the next block's readings are

@@ -36,8 +36,7 @@ bool DataProcessorCeps::Prepare()
     if (n == 0)
         return false;
     header_.triggerOffset = SignedTriggerOffset(cell_.triggerPosition, uint32_t(n));
-    window_ = WindowSettings{};
-    window_.type = window_type_from_code(cell_.window);
+    window_ = cell_window(cell_);
     engine_.Prepare(&cell_.lines, &window_, sample_period(cell_), header_.triggerOffset, cell_.scale,
                     uint32_t(std::max(cell_.averages, 1)));
     if (engine_.N() != n)
@@ -74,10 +73,8 @@ bool DataProcessorFresp::Prepare()
         return false;
     const int m = cell_.valueCount > 0 ? std::min(cell_.valueCount, n / 2 + 1) : n / 2;
     header_.triggerOffset = SignedTriggerOffset(cell_.triggerPosition, uint32_t(n));
-    windowX_ = WindowSettings{};
-    windowX_.type = window_type_from_code(cell_.window);
-    windowY_ = WindowSettings{};
-    windowY_.type = window_type_from_code(cell_.window2);
+    windowX_ = cell_window(cell_);
+    windowY_ = cell_window(cell_, true);
     const int averages = std::max(cell_.averages, 1);
     if (!engine_.Prepare(&averages, n, m, &windowX_, &windowY_, sample_period(cell_), header_.triggerOffset))
         return false;

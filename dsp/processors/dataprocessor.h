@@ -43,7 +43,12 @@ struct CellSettings {
     int specAveraging = 0; // 0 linear, 1 peak hold, 2 exponential, 3 time-synchronous
     int statAveraging = 0; // 0 linear, 1 maximum, 2 minimum, 3 median
     bool floatingAverage = false;
-    int window = 0;          // window code of the measurement settings
+    int window = 0; // window code of the measurement settings
+    // Of a transient or exponential window: where it starts (ms from the
+    // frame's trigger point) and its open or decay time (ms); 0 for the
+    // other windows.
+    float windowShift = 0.0f;
+    float windowLength = 0.0f;
     int overlap = 0;         // percent
     int triggerPosition = 0; // percent of the frame; positive keeps samples before the trigger
     bool freeRunning = true; // no trigger to wait for
@@ -68,6 +73,8 @@ struct CellSettings {
     // and the two sensors' position angles (degrees; NaN when undefined).
     double scale2 = 1.0;
     int window2 = 0;
+    float window2Shift = 0.0f; // ms, as windowShift
+    float window2Length = 0.0f;
     double angleA = std::numeric_limits<double>::quiet_NaN();
     double angleB = std::numeric_limits<double>::quiet_NaN();
     int timeRecordLength = 0;    // samples; 0: the transform length of the cell's lines

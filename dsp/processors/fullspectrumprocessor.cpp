@@ -58,8 +58,8 @@ bool DataProcessorFullSpec::Prepare()
     amplitude_.assign(size_t(lines_), 0.0);
     lineTransform_.assign(size_t(lines_) * 2, 0.0);
 
-    build_cell_window(windowX_, cell_.window, n, cell_.sampleRate, header_.triggerOffset);
-    build_cell_window(windowY_, cell_.window2, n, cell_.sampleRate, header_.triggerOffset);
+    build_cell_window(windowX_, cell_window(cell_), n, cell_.sampleRate, header_.triggerOffset);
+    build_cell_window(windowY_, cell_window(cell_, true), n, cell_.sampleRate, header_.triggerOffset);
     fft_.Prepare(n);
     if (!fft_.IsBuilt())
         return false;

@@ -65,7 +65,8 @@ bool DataProcessorSpec::Prepare()
     // samples, as many as the cell keeps (the whole frame by default).
     timeRecord_.assign(size_t(cell_.timeRecordLength > 0 ? std::min(cell_.timeRecordLength, n_) : n_), 0.0);
 
-    energyFactor_ = build_cell_window(window_, cell_.window, n_, cell_.sampleRate, header_.triggerOffset);
+    energyFactor_ =
+        build_cell_window(window_, cell_window(cell_), n_, cell_.sampleRate, header_.triggerOffset);
     fft_.SetLength(n_);
     if (!fft_.Plan())
         return false;
@@ -324,10 +325,18 @@ const double* DataProcessorSpec::Phase()
     return phase_.data();
 }
 
-double build_cell_window(SpectralWindow& window, int code, int n, double sampleRate, int offset)
+WindowSettings cell_window(const CellSettings& cell, bool second)
 {
     WindowSettings settings;
-    settings.type = window_type_from_code(code);
+    settings.type = window_type_from_code(second ? cell.window2 : cell.window);
+    settings.shift = second ? cell.window2Shift : cell.windowShift;
+    settings.length = second ? cell.window2Length : cell.windowLength;
+    return settings;
+}
+
+double build_cell_window(SpectralWindow& window, const WindowSettings& settings, int n, double sampleRate,
+                         int offset)
+{
     window.Build(settings, n, 1.0 / sampleRate, offset);
     return window_energy_factor(settings.type);
 }

@@ -77,7 +77,8 @@ bool DataProcessorSpecZoom::Prepare()
     amplitude_.assign(size_t(lines_), 0.0);
     lineTransform_.assign(size_t(lines_) * 2, 0.0);
 
-    energyFactor_ = build_cell_window(window_, cell_.window, n, cell_.sampleRate, header_.triggerOffset);
+    energyFactor_ =
+        build_cell_window(window_, cell_window(cell_), n, cell_.sampleRate, header_.triggerOffset);
     fft_.Prepare(n);
     if (!fft_.IsBuilt())
         return false;

@@ -170,6 +170,53 @@ TEST(CellSettings, TheModulesPretriggerIsTheFramesTriggerPosition)
     }
 }
 
+TEST(CellSettings, TimeGatedWindowsKeepTheirShiftAndLengthAndWaitForATriggerPerFrame)
+{
+    // Before, only the window's type reached the processors: an exponential
+    // window decayed to 5 % within one sample and left almost nothing of a
+    // hit, and frames after the first ran on without a trigger.
+    const struct {
+        DataType type;
+        SpecWindows window, window2;
+        bool second; // the cell reads a second window
+    } cases[] = {
+        {DT_SPEC, SPEC_WIN_EXPONENTIAL, SPEC_WIN_HANNING, false},
+        {DT_SPEC, SPEC_WIN_TRANSIENT, SPEC_WIN_HANNING, false},
+        {DT_SPEC, SPEC_WIN_HANNING, SPEC_WIN_HANNING, false},
+        {DT_FRESP, SPEC_WIN_TRANSIENT, SPEC_WIN_EXPONENTIAL, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.type << " " << c.window << " " << c.window2);
+        DataCellTypeParam t = record_of(c.type);
+        SpecWindowParams first{}, second{};
+        first.type = c.window;
+        first.shift_ms = -20.0f;
+        first.length_ms = 1000.0f;
+        second.type = c.window2;
+        second.shift_ms = 5.0f;
+        second.length_ms = 250.0f;
+        ASSERT_TRUE(t.SetWindow(&first));
+        if (c.second) {
+            ASSERT_TRUE(t.SetWindow2(&second));
+        }
+        SignalAnalysis::CellSettings cell = cell_settings_of(t);
+        const bool gated = c.window == SPEC_WIN_TRANSIENT || c.window == SPEC_WIN_EXPONENTIAL;
+        EXPECT_EQ(cell.window, c.window);
+        EXPECT_EQ(cell.windowShift, gated ? -20.0f : 0.0f);
+        EXPECT_EQ(cell.windowLength, gated ? 1000.0f : 0.0f);
+        if (c.second) {
+            EXPECT_EQ(cell.window2Shift, 5.0f);
+            EXPECT_EQ(cell.window2Length, 250.0f);
+        }
+        for (int32_t source : {TRIGGER_FREE_RUN, TRIGGER_AMPLITUDE}) {
+            ModulSettings modul;
+            modul.trigger.source = source;
+            apply_modul_trigger(cell, modul);
+            EXPECT_EQ(cell.triggerPerFrame, gated && source == TRIGGER_AMPLITUDE) << source;
+        }
+    }
+}
+
 TEST(CellSettings, CellsTakeTheInstrumentWideSettings)
 {
     // Before, the phase stability stayed 0, so an order or amp+phase average

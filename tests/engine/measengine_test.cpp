@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cwchar>
 #include <memory>
+#include <numbers>
 
 #include "core/base/datatype.h"
 #include "core/base/speedlimits.h"
@@ -814,6 +815,102 @@ TEST(MeasEngineBuffers, StoredRecordsCarryTheirModulesTriggerType)
         std::lock_guard guard(spectrum->GetLock());
         EXPECT_GT(spectrum->commitCount, 0u);
         EXPECT_EQ(spectrum->header.proc20, triggered ? 3u : 0u);
+    }
+}
+
+// The averaged spectrum of `averages` hits on a module triggered at a
+// quarter of a strike's peak: 800 lines up to 400 Hz, each frame weighted by
+// the exponential window of an impact test (opening 20 ms before the
+// trigger point, 5 % after 1000 ms). Empty when no reading was stored.
+std::vector<double> hit_spectrum(Instrument& instrument, uint32_t averages)
+{
+    ModulSettings& modul = *instrument.GetModul(0);
+    DataCellTypeParam record;
+    record.SetType(DT_SPEC, 0, true);
+    const uint8_t channel = 0;
+    record.SetChannel(&channel);
+    record.SetUnit(&units::gAcc);
+    const float fmax = 400.0f;
+    record.SetFmax(&fmax);
+    const uint32_t lines = 800;
+    record.SetLines(&lines);
+    record.SetAvgnum(&averages);
+    SpecWindowParams window = *record.GetWindow();
+    window.type = SPEC_WIN_EXPONENTIAL;
+    window.shift_ms = -20.0f;
+    window.length_ms = 1000.0f;
+    record.SetWindow(&window);
+    modul.startMode = 0;
+    modul.trigger.source = TRIGGER_AMPLITUDE;
+    modul.trigger.channel = 0;
+    modul.trigger.level = 0.25f; // a quarter of a strike's peak (1 g) in the sensor's unit
+    modul.background = false;
+    auto spectrum = buffer_of(record, 11, L"hits");
+    MeasEngine engine;
+    engine.SetInstrument(&instrument);
+    std::vector<CString> errors, warnings;
+    int32_t code = -1;
+    if (spectrum == nullptr || !engine.AddMeas(spectrum.get(), {spectrum.get()}, code, errors, warnings) ||
+        !engine.EndInitialisation(errors) || !engine.Start(errors))
+        return {};
+    for (int i = 0; i < 20000 && engine.IsRunning(); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    engine.Close();
+    std::lock_guard guard(spectrum->GetLock());
+    auto* stored = dynamic_cast<DataBufferSpec*>(spectrum.get());
+    if (stored == nullptr || !stored->hasRecord || stored->currentHeader->readingsDone != averages)
+        return {};
+    return stored->values;
+}
+
+TEST(MeasEngineBuffers, HitSpectraOnTheAmplitudeTriggerShowTheRingingAndItsDamping)
+{
+    // A structure struck every 2.5 s rings at its natural frequency and dies
+    // away with a time constant. The averaged spectrum of the hits peaks at
+    // the natural frequency; its half-power width is that of the ring's
+    // decay together with the window's; and every average is a hit of its
+    // own, so two identical hits average to the spectrum of one.
+    MainLogCapture log;
+    GeneratorFolder folder;
+    MultiplexerSettings mpx;
+    InstrumentInputSettings input;
+    Instrument instrument{NoFacts(), &mpx, &input};
+    instrument.InitCnt(1, 1);
+    ModulSettings& modul = *instrument.GetModul(0);
+    struct Case {
+        double natural; // Hz
+        double tau;     // s
+        int8_t pretrigger;
+    };
+    const Case cases[] = {{80.0, 0.05, 25}, {150.0, 0.1, 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.natural);
+        // Strikes of 100 mV (1 g at the default sensor's 100 mV/g).
+        folder.Use(modul, R"({"AC1": {"type": "shocks", "ampl": 100, "freq": 0.4, "phase": 300, "tau": )" +
+                              std::to_string(c.tau) + R"(, "inner freq": )" + std::to_string(c.natural) +
+                              "}}");
+        modul.trigger.pretrigger = c.pretrigger;
+        const std::vector<double> one = hit_spectrum(instrument, 1);
+        const std::vector<double> s = hit_spectrum(instrument, 2);
+        ASSERT_GT(one.size(), 700u);
+        ASSERT_EQ(s.size(), one.size());
+        const double df = 0.5; // 400 Hz over 800 lines
+        const size_t peak = size_t(std::max_element(s.begin(), s.end()) - s.begin());
+        EXPECT_NEAR(double(peak) * df, c.natural, df);
+        EXPECT_NEAR(s[peak], one[peak], 0.01 * one[peak]);
+        // Half-power points, interpolated between the lines around them.
+        const double half = s[peak] / std::sqrt(2.0);
+        size_t lo = peak, hi = peak;
+        while (lo > 0 && s[lo - 1] >= half)
+            --lo;
+        while (hi + 1 < s.size() && s[hi + 1] >= half)
+            ++hi;
+        ASSERT_GT(lo, 0u);
+        ASSERT_LT(hi + 1, s.size());
+        const double left = double(lo) - (s[lo] - half) / (s[lo] - s[lo - 1]);
+        const double right = double(hi) + (s[hi] - half) / (s[hi] - s[hi + 1]);
+        const double decay = 1.0 / c.tau + std::log(20.0) / 1.0; // 1/s: the ring's and the window's
+        EXPECT_NEAR((right - left) * df, decay / std::numbers::pi, df);
     }
 }
 

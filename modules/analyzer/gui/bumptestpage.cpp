@@ -1,17 +1,29 @@
 #include "modules/analyzer/gui/bumptestpage.h"
 
 #include "app/iniconfig.h"
+#include "core/fs/apppaths.h"
+#include "core/fs/filesystem.h"
+#include "device/instrument/instrument.h"
 #include "device/instrument/instrumentglobals.h"
+#include "device/instrument/pointsettings.h"
 #include "engine/measengine.h"
+#include "files/datadisc.h"
+#include "files/fsutils.h"
+#include "files/gui/processorsdlg.h"
 #include "graphs/gui/graphcontainer.h"
 #include "model/buffer/databuffer.h"
 #include "model/project/projectbufferlink.h"
+#include "modules/analyzer/analyzerexport.h"
 #include "platform/gui/vkeys.h"
+#include "text/datatypetexts.h"
+#include "text/errortexts.h"
 #include "text/langtexts.h"
 #include "ui/dialogs/msgdlg.h"
 #include "ui/dialogs/paramsnewdlg.h"
+#include "ui/dialogs/texteditdlg.h"
 #include "ui/pages/measenginegui.h"
 #include "ui/widgets/keylegend.h"
+#include "ui/widgets/listbox.h"
 #include "ui/widgets/softkeys.h"
 
 #include <algorithm>
@@ -23,6 +35,10 @@ namespace
 {
 
 const wchar_t kSettingsSection[] = L"BUMP TEST";
+// The analyser's folder, in the data directory and on the data disc.
+const wchar_t kAnalyzerFolder[] = L"KR7analyser";
+// The code whose text says that the name is taken.
+constexpr int32_t kNameTaken = 9;
 
 // The settings dialog's rows over `settings`.
 ParamList settings_rows(BumpTestSettings& settings)
@@ -375,4 +391,74 @@ void ScreenModulBumpTest::UpdateTitle()
         KeyStrip1().SetText(m_subscreen->GetTitle(), 0, CMyStatusBar::kLeft);
     if (hint != 1)
         KeyStrip1().SetText(m_subscreen->GetStatusText(), 1, CMyStatusBar::kLeft);
+}
+
+// ---- menu 1: the exports -------------------------------------------------------------
+
+void ScreenModulBumpTest::FillMenu1(MyListBox* menu)
+{
+    menu->AddTextRow(CString(lang::MenuAnalyzer::ExportToAnalyzer().c_str()), kMenuExportToAnalyzer, true);
+    menu->AddTextRow(CString(lang::MenuMeas::ExportToKR7_DISC().c_str()), kMenuExportToFlash, true);
+}
+
+void ScreenModulBumpTest::OnMenu1Item(int, int value, CString&)
+{
+    if (value == kMenuExportToAnalyzer)
+        ExportToAnalyzer();
+    else if (value == kMenuExportToFlash)
+        ExportToFlash();
+}
+
+MeasPointSettings ScreenModulBumpTest::MakePointSettings() const
+{
+    MeasPointSettings point;
+    GetCurrentPointSettings(GlobalInstrument(), point);
+    point.bump_test = std::make_unique<BumpTestInRouteSettings>();
+    point.bump_test->FromSettings(m_settings);
+    return point;
+}
+
+void ScreenModulBumpTest::ExportToAnalyzer()
+{
+    ExportBuffers(join_path(app_paths().data_dir, kAnalyzerFolder),
+                  CString(lang::MenuAnalyzer::ExportToAnalyzer().c_str()));
+}
+
+void ScreenModulBumpTest::ExportToFlash()
+{
+    if (m_buffers.empty() || GetFlashDiscPathPrompt().empty())
+        return;
+    const std::wstring folder = GetFlashDiscDir(kAnalyzerFolder);
+    if (!folder.empty())
+        ExportBuffers(folder, CString(lang::Messages::SavingToQLx().c_str()));
+}
+
+void ScreenModulBumpTest::ExportBuffers(const std::wstring& folder, const CString& title)
+{
+    if (m_buffers.empty() || !CreateDirOrShowError(folder))
+        return;
+    CString name = FormatIndexedName(folder, CString(lang::Moduls::BumpTest().c_str()));
+    for (;;) {
+        CTextEditDlg dialog(CString(lang::Messages::EnterName().c_str()), name, 49, &ExcludedNameCharacters(),
+                            false);
+        if (dialog.DoModal() != 1)
+            return;
+        name = dialog.GetText();
+        if (!is_valid_file_name(name.str()))
+            MsgDlgOk(CString(lang::Messages::InvalidName().c_str()));
+        else if (exists(join_path(folder, name.str())))
+            MsgDlgOk(ErrorCodeText(kNameTaken));
+        else
+            break;
+    }
+    std::vector<DataBuffer*> buffers;
+    for (const auto& buffer : m_buffers) {
+        std::lock_guard guard(buffer->GetLock());
+        buffer->item.name = DataTypeText(buffer->item.typeParam.dataType).str();
+        buffers.push_back(buffer.get());
+    }
+    AnalyzerBufExporter exporter;
+    exporter.Init(folder.c_str(), name.str().c_str(), MakePointSettings(), buffers);
+    ProcessorsDlg progress(title, &exporter);
+    progress.DoModal();
 }

@@ -7,6 +7,7 @@
 // project: the spectra stay in the page until they are measured again.
 
 #include "model/buffer/buffersprovider.h"
+#include "model/project/measpoint.h"
 #include "modules/analyzer/bumptestsettings.h"
 #include "modules/analyzer/gui/bumptestsubscreen.h"
 #include "ui/pages/screenmodul.h"
@@ -31,6 +32,8 @@ class ScreenModulBumpTest : public ScreenModul, public k7700::IBuffersProvider
     void FillKeys() override;
     void FillKeysOld() override;
     void UpdateTitle() override;
+    void FillMenu1(MyListBox* menu) override;
+    void OnMenu1Item(int index, int value, CString& text) override;
     bool OnKeyMenu3() override;
     bool OnKeyEnter() override;
     bool OnKeyEscape() override;
@@ -64,6 +67,17 @@ class ScreenModulBumpTest : public ScreenModul, public k7700::IBuffersProvider
     void CreateGraphs();
     // The engine and the graph window gone.
     void DeleteGraphs();
+    // The point settings the exported spectra are stored with: the sensors
+    // of the instrument's channels and this test's trigger settings.
+    k7700::MeasPointSettings MakePointSettings() const;
+    // The spectra as a new project of the analyser ("Bump Test01", ...),
+    // named by the user; and the same into the data disc's analyser folder.
+    void ExportToAnalyzer();
+    void ExportToFlash();
+
+    // Menu 1.
+    static constexpr int kMenuExportToFlash = 11;
+    static constexpr int kMenuExportToAnalyzer = 14;
 
     k7700::BumpTestSettings& Settings() { return m_settings; }
     BumpTestSubscreen* Sub() const { return m_subscreen.get(); }
@@ -74,6 +88,10 @@ class ScreenModulBumpTest : public ScreenModul, public k7700::IBuffersProvider
 
   private:
     void CreateSubscreen();
+    // Asks for a free, valid name in `folder` (proposed: the module's name
+    // with a number) and writes the spectra there as a project under the
+    // progress dialog titled `title`.
+    void ExportBuffers(const std::wstring& folder, const CString& title);
 
     k7700::BumpTestSettings m_settings;
     std::vector<std::unique_ptr<k7700::DataBuffer>> m_buffers;

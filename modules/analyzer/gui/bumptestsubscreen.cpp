@@ -3,6 +3,7 @@
 #include "core/base/units.h"
 #include "device/instrument/instrument.h"
 #include "device/instrument/instrumentglobals.h"
+#include "device/instrument/modulsettings.h"
 #include "dsp/processors/dataprocessor.h"
 #include "graphs/gui/meterwindow.h"
 #include "graphs/gui/textwindow.h"
@@ -339,7 +340,11 @@ bool BumpTestSubscreen::SetupInstrument()
         instrument.SetTriggerLevel(level, m_maxPeakChannel);
         instrument.SetTriggerSlope(static_cast<int32_t>(m_inRouteSettings.pretrigger));
         instrument.SetStartMode(0);
-        instrument.SetTriggerPre(m_inRouteSettings.neg_averaging ? 1 : 0);
+        // The frame keeps the pretrigger share from before each hit, and the
+        // spectra take off the background when negative averaging is on.
+        instrument.SetTriggerPre(static_cast<int8_t>(std::min<uint32_t>(m_inRouteSettings.pretrigger, 100)));
+        for (uint32_t i = 0; i < instrument.GetModulCount(); ++i)
+            instrument.GetModul(i)->background = m_inRouteSettings.neg_averaging;
     }
     return true;
 }

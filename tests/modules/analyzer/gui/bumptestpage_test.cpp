@@ -5,26 +5,34 @@
 
 #include "modules/analyzer/gui/bumptestpage.h"
 
+#include "core/fs/apppaths.h"
 #include "device/instrument/instrument.h"
 #include "device/instrument/instrumentglobals.h"
 #include "device/instrument/modulsettings.h"
 #include "device/kr7device.h"
 #include "engine/hwmodul.h"
 #include "engine/sources/signalsourcegenerator.h"
+#include "files/datadisc.h"
 #include "graphs/gui/graphcontainer.h"
 #include "graphs/gui/meterwindow.h"
 #include "graphs/gui/textwindow.h"
 #include "model/buffer/databuffer.h"
 #include "model/buffer/databuffer_kinds.h"
+#include "model/project/project.h"
+#include "model/project/projectnames.h"
 #include "model/project/triggerparam.h"
 #include "platform/gui/msgloop.h"
 #include "platform/gui/vkeys.h"
 #include "platform/sys/codepage.h"
 #include "tests/support/fixtures.h"
 #include "tests/support/mainlog_capture.h"
+#include "text/errortexts.h"
 #include "text/langtexts.h"
 #include "ui/dialogs/modalparamdlg.h"
+#include "ui/dialogs/msgdlg.h"
+#include "ui/dialogs/texteditdlg.h"
 #include "ui/pages/measenginegui.h"
+#include "ui/widgets/listbox.h"
 #include "ui/widgets/softkeys.h"
 
 #include "tests/ui/dialog_script.h"
@@ -32,8 +40,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <string>
@@ -183,15 +193,19 @@ TEST_P(BumpTestPage, TheTriggerIsTheLevelShareOfTheFirstLargestPeak)
         uint32_t levelPercent;
         uint8_t channel;
         float level;
+        uint32_t pretrigger;
+        bool negativeAveraging;
     };
     const Case cases[] = {
-        {8.0, 3.0, 25, 1, 2.0f}, // the larger first
-        {3.0, 8.0, 25, 2, 2.0f}, // the larger later
-        {8.0, 8.0, 50, 1, 4.0f}, // a tie keeps the first to reach it
+        {8.0, 3.0, 25, 1, 2.0f, 25, false}, // the larger first
+        {3.0, 8.0, 25, 2, 2.0f, 10, true},  // the larger later
+        {8.0, 8.0, 50, 1, 4.0f, 0, false},  // a tie keeps the first to reach it
     };
     for (const Case& c : cases) {
         BumpTestInRouteSettings route;
         route.trigger_level = c.levelPercent;
+        route.pretrigger = c.pretrigger;
+        route.neg_averaging = c.negativeAveraging;
         BumpTestSubscreen sub(page.get(), page.get(), route, {}, {}, {}, BumpTestSubscreen::kPageMode);
         ASSERT_EQ(sub.TriggerBuffers().size(), 2u);
         // The trigger buffers follow the channels in ascending order.
@@ -208,6 +222,11 @@ TEST_P(BumpTestPage, TheTriggerIsTheLevelShareOfTheFirstLargestPeak)
         EXPECT_EQ(trigger->source, TRIGGER_AMPLITUDE);
         EXPECT_EQ(trigger->channel, c.channel) << c.first << " " << c.second;
         EXPECT_FLOAT_EQ(trigger->level, c.level);
+        // Each hit's frame keeps the pretrigger share from before the hit;
+        // negative averaging takes the background off the spectra. (Before,
+        // the flag went in as the pretrigger: 0 or 1 %.)
+        EXPECT_EQ(trigger->pretrigger, int8_t(c.pretrigger));
+        EXPECT_EQ(GlobalInstrument().GetModul(0)->background, c.negativeAveraging);
     }
 }
 
@@ -255,8 +274,23 @@ TEST_P(BumpTestPage, EveryHitGivesOneAverageUntilTheHitsAreComplete)
     EXPECT_NEAR(trigger->level, 0.25 * page->Sub()->MaxPeak(), 1e-6);
     // The engine stops by itself once both hits are averaged.
     ASSERT_TRUE(RunUntil([&] { return !page->IsMeasuring(); }, 40));
-    EXPECT_EQ(readings_done(*page->SpectrumBuffers().front()), 2u);
+    DataBuffer& buffer = *page->SpectrumBuffers().front();
+    EXPECT_EQ(readings_done(buffer), 2u);
     EXPECT_EQ(Text(), lang::BumpTest::PressStartForMeasurementRepeating());
+    // The averaged hits peak at the structure's natural frequency, within
+    // one line, far above the hum.
+    {
+        std::lock_guard guard(buffer.GetLock());
+        auto* spectrum = dynamic_cast<DataBufferSpec*>(&buffer);
+        ASSERT_NE(spectrum, nullptr);
+        const std::vector<double>& s = spectrum->values;
+        ASSERT_GT(s.size(), 700u); // 800 lines up to 400 Hz
+        const double df = spectrum->GetDeltaX();
+        EXPECT_DOUBLE_EQ(df, 0.5);
+        const size_t peak = size_t(std::max_element(s.begin(), s.end()) - s.begin());
+        EXPECT_NEAR(double(peak) * df, 80.0, df);
+        EXPECT_GT(s[peak], 20.0 * s[size_t(300.0 / df)]);
+    }
     Shot("results");
 }
 
@@ -276,6 +310,105 @@ TEST_P(BumpTestPage, StrikesBelowTheTriggerAreNotCounted)
     EXPECT_EQ(Text(), L"Make 2 hits");
     page->OnKeyEscape();
     ASSERT_TRUE(RunUntil([&] { return !page->IsMeasuring(); }));
+}
+
+// The largest line of a spectrum, in hertz.
+double peak_frequency(const std::vector<double>& lines, double df)
+{
+    return double(std::max_element(lines.begin(), lines.end()) - lines.begin()) * df;
+}
+
+TEST_P(BumpTestPage, TheSpectraAreStoredAsAnAnalyserProjectFromMenuOne)
+{
+    k7700::InitPaths(dir.path().wstring());
+    const std::wstring analyser = k7700::join_path(k7700::app_paths().data_dir, L"KR7analyser");
+    Open();
+    page->Settings().hits = 2;
+    page->BuildBuffers();
+    auto run = [this](const std::function<bool()>& done) { return RunUntil(done); };
+    hit_until_the_trigger_is_set(*page, run);
+    ASSERT_TRUE(RunUntil([&] { return !page->IsMeasuring(); }, 40));
+
+    // Menu 1 offers both exports; the analyser's takes the offered name.
+    ASSERT_TRUE(page->OnKeyMenu1());
+    MyListBox* menu = page->MenuList();
+    ASSERT_NE(menu, nullptr);
+    ASSERT_EQ(menu->Count(), 2);
+    EXPECT_EQ(menu->GetId(0), ScreenModulBumpTest::kMenuExportToAnalyzer);
+    EXPECT_EQ(menu->GetId(1), ScreenModulBumpTest::kMenuExportToFlash);
+    page->CloseMenu(true);
+    std::wstring offered;
+    uitest::DialogScript script;
+    script.when([] { return dynamic_cast<CTextEditDlg*>(gui::current_modal_window()) != nullptr; })
+        .then([&] { offered = dynamic_cast<CTextEditDlg*>(gui::current_modal_window())->GetText().str(); })
+        .key(VK_RETURN);
+    script.start();
+    CString chosen;
+    page->OnMenu1Item(0, ScreenModulBumpTest::kMenuExportToAnalyzer, chosen);
+    EXPECT_TRUE(script.finished());
+    EXPECT_EQ(offered, L"Bump Test01");
+
+    // One point carrying the test's trigger settings, with the spectrum
+    // whose stored record peaks at the natural frequency.
+    k7700::ProjectAnalyser project;
+    ASSERT_EQ(project.Load(analyser, L"Bump Test01", true), 0);
+    ASSERT_EQ(project.Count(), 2u);
+    const k7700_item& point = *project.ItemAt(0);
+    EXPECT_EQ(point.data.kind, ItemKind::MeasPlace);
+    ASSERT_NE(point.data.point.bump_test, nullptr);
+    EXPECT_EQ(point.data.point.bump_test->pretrigger, page->Settings().pretrigger);
+    EXPECT_EQ(point.data.point.bump_test->trigger_level, page->Settings().trigger_level);
+    const k7700_item& spectrum = *project.ItemAt(1);
+    EXPECT_EQ(spectrum.GetName(), L"spectrum");
+    MeasItem item;
+    item.id = spectrum.id;
+    item.typeParam = spectrum.data.definition.cell_type;
+    std::unique_ptr<DataBuffer> stored(DataBuffer::Create(&item, nullptr));
+    ASSERT_NE(stored, nullptr);
+    const std::wstring folder = k7700::join_path(analyser, L"Bump Test01");
+    ASSERT_TRUE(stored->Open(k7700::project_data_dir(folder), folder));
+    ASSERT_TRUE(stored->LoadRecord(0));
+    auto* lines = dynamic_cast<DataBufferSpec*>(stored.get());
+    ASSERT_NE(lines, nullptr);
+    EXPECT_EQ(stored->currentHeader->readingsDone, 2u);
+    EXPECT_NEAR(peak_frequency(lines->values, 0.5), 80.0, 0.5);
+
+    // A name that is taken meanwhile is refused with its message and asked
+    // again; leaving the entry writes nothing.
+    std::wstring refusal;
+    const std::wstring taken = k7700::join_path(analyser, L"Bump Test02");
+    uitest::DialogScript again;
+    again.when([] { return dynamic_cast<CTextEditDlg*>(gui::current_modal_window()) != nullptr; })
+        .then([&] { k7700::create_dirs(taken); })
+        .key(VK_RETURN)
+        .when([] { return dynamic_cast<CMsgDlg*>(gui::current_modal_window()) != nullptr; })
+        .then([&] { refusal = dynamic_cast<CMsgDlg*>(gui::current_modal_window())->MainText().str(); })
+        .key(VK_RETURN)
+        .when([] { return dynamic_cast<CTextEditDlg*>(gui::current_modal_window()) != nullptr; })
+        .key(VK_ESCAPE);
+    again.start();
+    page->OnMenu1Item(0, ScreenModulBumpTest::kMenuExportToAnalyzer, chosen);
+    EXPECT_TRUE(again.finished());
+    EXPECT_EQ(refusal, ErrorCodeText(9).str());
+    EXPECT_TRUE(std::filesystem::is_empty(std::filesystem::path(taken)));
+
+    // The other export writes the same project into the data disc's
+    // analyser folder.
+    kr7test::TempDir disc;
+    setenv("KR7_DATA_DISC", disc.path().c_str(), 1);
+    const bool savedUse = data_disc_settings().useFlash;
+    data_disc_settings().useFlash = true;
+    uitest::DialogScript toDisc;
+    toDisc.when([] { return dynamic_cast<CTextEditDlg*>(gui::current_modal_window()) != nullptr; })
+        .key(VK_RETURN);
+    toDisc.start();
+    page->OnMenu1Item(0, ScreenModulBumpTest::kMenuExportToFlash, chosen);
+    data_disc_settings().useFlash = savedUse;
+    unsetenv("KR7_DATA_DISC");
+    EXPECT_TRUE(toDisc.finished());
+    k7700::ProjectAnalyser onDisc;
+    ASSERT_EQ(onDisc.Load((disc.path() / "KR7analyser").wstring(), L"Bump Test01", true), 0);
+    EXPECT_EQ(onDisc.Count(), 2u);
 }
 
 INSTANTIATE_TEST_SUITE_P(Layouts, BumpTestPage, testing::Values(0, 2),
