@@ -523,7 +523,7 @@ void WavAnimationWnd::Settings()
                 analyzer->HasMeasuredCells());
     if (dialog.DoModal(false)) {
         const std::wstring chosenName = dialog.GetChosenName().str();
-        if (dialog.definition == before && dialog.GetChosenModel() == animation.GetModel() &&
+        if (dialog.GetDefinition() == before && dialog.GetChosenModel() == animation.GetModel() &&
             animation.SameChannels(dialog.GetChannelMap())) {
             animation.SetNameAndParameters(chosenName, dialog.GetParameters());
         } else {
@@ -534,7 +534,7 @@ void WavAnimationWnd::Settings()
             analyzer->RemoveAllBuffers();
             int32_t after = 0;
             for (const owx::Direction& direction : animation.GetModel().directions) {
-                k7700::MeasDefinition made = dialog.definition;
+                k7700::MeasDefinition made = dialog.GetDefinition();
                 const auto channel = dialog.GetChannelMap().find(direction.id);
                 // A direction the map lacks records nothing.
                 const uint8_t number = channel != dialog.GetChannelMap().end()

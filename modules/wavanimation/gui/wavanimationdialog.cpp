@@ -64,7 +64,6 @@ RECT WavAnimationDialog::PreviewRect()
 void WavAnimationDialog::Init(const k7700::MeasDefinition& definition_, const CString& name_,
                               const owx::Model& model_, const AnimationParameters& parameters, bool hasData_)
 {
-    definition = definition_;
     hasData = hasData_;
     name = name_;
     model = model_;
@@ -86,6 +85,23 @@ void WavAnimationDialog::Init(const k7700::MeasDefinition& definition_, const CS
     currentNotListed = chosenIndex < 0 || static_cast<size_t>(chosenIndex) >= modelNames.size();
     SelectModel(chosenIndex);
     ApplyModelChoice();
+    // The time-signal rows; type and channels are the animation's own.
+    CGraphDialog::Init(definition_, nullptr, false, false, false, true);
+    hideTypeRow = 1;
+    hideChannelRows = 1;
+}
+
+k7700::MeasDefinition WavAnimationDialog::GetDefinition() const
+{
+    k7700::MeasDefinition kept;
+    GetResult(kept, nullptr);
+    return kept;
+}
+
+bool WavAnimationDialog::IsOwnChoiceRow(int id) const
+{
+    const int channelRows = static_cast<int>(preview.GetModel().directions.size());
+    return id == kRowModel || (id >= kRowFirstChannel && id < kRowFirstChannel + channelRows);
 }
 
 CString WavAnimationDialog::EntryName(int index) const
@@ -150,6 +166,7 @@ void WavAnimationDialog::BuildRows()
         uint8_t& channel = channelMap[directions[i].id];
         AddRow(label, channel_text(channel), kRowFirstChannel + static_cast<int>(i), &channel, &channel, 1);
     }
+    CGraphDialog::BuildRows();
     AddRow(percent_label(lang::OWX::VibrationScale()),
            FormatNumber(vibrationScale, 3, true, false, false, false), kRowVibrationScale, &vibrationScale,
            &vibrationScale, 8);
@@ -174,11 +191,15 @@ void WavAnimationDialog::FillChoices(int id)
             AddChoice<uint8_t>(channel_text(static_cast<uint8_t>(c)), static_cast<uint8_t>(c));
         return;
     }
-    ModalParamDlg::FillChoices(id);
+    CGraphDialog::FillChoices(id);
 }
 
 void WavAnimationDialog::ApplyChoice()
 {
+    if (!IsOwnChoiceRow(GetCurId())) {
+        CGraphDialog::ApplyChoice();
+        return;
+    }
     const int32_t before = chosenIndex;
     StoreChoiceValue();
     if (chosenIndex != before) {
@@ -190,14 +211,26 @@ void WavAnimationDialog::ApplyChoice()
 
 void WavAnimationDialog::OnSubmenuClosed()
 {
-    if (chosenIndex != previewedIndex)
+    if (GetCurId() == kRowModel && chosenIndex != previewedIndex)
         SelectModel(chosenIndex);
+}
+
+void WavAnimationDialog::OnChoiceChanged()
+{
+    // The preview follows the highlighted model while the list is open.
+    if (GetCurId() != kRowModel || Submenu() == nullptr)
+        return;
+    int32_t highlighted = chosenIndex;
+    if (const ModalParamSubmenu* list = Submenu(); list->CurIndex() >= 0)
+        list->CopyCurValue(&highlighted, sizeof highlighted);
+    if (highlighted != previewedIndex)
+        SelectModel(highlighted);
 }
 
 bool WavAnimationDialog::SetTextValue(const CString& text, int id)
 {
     if (id != kRowVibrationScale && id != kRowPlaybackSpeed)
-        return ModalParamDlg::SetTextValue(text, id);
+        return CGraphDialog::SetTextValue(text, id);
     double value = std::numeric_limits<double>::quiet_NaN();
     owx::ParseDoubleText(text, &value);
     const double low = id == kRowVibrationScale ? 0.0 : -1000.0;
@@ -210,5 +243,7 @@ bool WavAnimationDialog::SetTextValue(const CString& text, int id)
 
 bool WavAnimationDialog::IsTextRow(int id)
 {
-    return id == kRowVibrationScale || id == kRowPlaybackSpeed || ModalParamDlg::IsTextRow(id);
+    if (id == kRowVibrationScale || id == kRowPlaybackSpeed)
+        return true;
+    return !IsOwnChoiceRow(id) && CGraphDialog::IsTextRow(id);
 }

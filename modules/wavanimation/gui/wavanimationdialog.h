@@ -1,8 +1,9 @@
 #pragma once
-// The settings dialog of a waveform-animation project: the structure model
-// among the model files of the instrument ("models" under the working
-// directory, extension ".model"), one channel row per direction of the
-// chosen model, the vibration scale and the playback speed. While it is
+// The settings dialog of a waveform-animation project: the time-signal
+// settings dialog with, in front, the structure model among the model files
+// of the instrument ("models" under the working directory, extension
+// ".model") and one channel row per direction of the chosen model, and after
+// the time-signal rows the vibration scale and the playback speed. While it is
 // open a 200 x 200 preview of the chosen model stands at the lower right of
 // the page. It edits copies; the caller reads them back after Save.
 
@@ -13,14 +14,14 @@
 #include "model/project/measdef.h"
 #include "modules/owx/owxmodel.h"
 #include "modules/wavanimation/animation.h"
-#include "ui/dialogs/modalparamdlg.h"
+#include "ui/dialogs/graphdialog.h"
 
 namespace owx
 {
 class AnimationWnd;
 }
 
-class WavAnimationDialog : public ModalParamDlg
+class WavAnimationDialog : public CGraphDialog
 {
   public:
     static constexpr int kRowVibrationScale = 200;
@@ -43,7 +44,8 @@ class WavAnimationDialog : public ModalParamDlg
     static RECT PreviewRect();
     owx::AnimationWnd* Preview() const { return previewView.get(); }
 
-    k7700::MeasDefinition definition;
+    // The time-signal settings as kept after Save.
+    k7700::MeasDefinition GetDefinition() const;
     bool hasData = false;
 
     CString name;
@@ -74,8 +76,11 @@ class WavAnimationDialog : public ModalParamDlg
     bool SetTextValue(const CString& text, int id) override;
     bool IsTextRow(int id) override;
     void OnSubmenuClosed() override;
+    void OnChoiceChanged() override;
 
   private:
     CString EntryName(int index) const;
+    // The model and channel rows, which this dialog edits itself.
+    bool IsOwnChoiceRow(int id) const;
     uint8_t channelEdit_ = 0;
 };

@@ -16,6 +16,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <deque>
 #include <filesystem>
 #include <fstream>
@@ -131,6 +132,55 @@ TEST_F(WavAnimationDialogTest, TypedParametersOutsideTheirRangeOrNoNumberKeepThe
         EXPECT_DOUBLE_EQ(dlg.GetParameters().vibrationScale, c.scale);
         EXPECT_DOUBLE_EQ(dlg.GetParameters().playbackSpeed, c.speed);
     }
+}
+
+// Between the model's rows and the playback parameters stand the rows of
+// the time-signal settings (without type and channel rows, which the model
+// gives); another sample count there is the definition the caller reads
+// back.
+TEST_F(WavAnimationDialogTest, TheTimeSignalRowsEditTheDefinition)
+{
+    k7700::MeasDefinition before;
+    before.cell_type.dataType = k7700::DT_TIME;
+    before.cell_type.params = k7700::default_params(k7700::DT_TIME);
+    WavAnimationDialog dlg;
+    dlg.Init(before, L"own", LineOfPoints(2), AnimationParameters{}, false);
+    std::vector<int> ids;
+    std::vector<std::wstring> labels;
+    int firstSignalRow = -1;
+    int samplesRow = -1;
+    uitest::DialogScript script;
+    script.then([] {}).then([&] {
+        for (int i = 0; i < dlg.Count(); ++i) {
+            ids.push_back(dlg.GetId(i));
+            labels.push_back(dlg.Row(i)->label.str());
+            if (firstSignalRow < 0 && dlg.GetId(i) > 0 &&
+                dlg.GetId(i) < WavAnimationDialog::kRowVibrationScale)
+                firstSignalRow = i;
+            if (labels.back() == L"Samples")
+                samplesRow = i;
+        }
+        ASSERT_GE(samplesRow, 0);
+        dlg.SetCurSel(samplesRow, true);
+    });
+    script.key(VK_RIGHT).key(VK_DOWN).key(VK_RETURN);
+    script.then([] {}).key(VK_LEFT).start();
+    ASSERT_TRUE(dlg.DoModal(false));
+    ASSERT_GE(ids.size(), 6u);
+    EXPECT_EQ(ids[0], WavAnimationDialog::kRowModel);
+    EXPECT_EQ(ids[1], WavAnimationDialog::kRowFirstChannel);
+    EXPECT_EQ(ids[2], WavAnimationDialog::kRowFirstChannel + 1);
+    EXPECT_EQ(firstSignalRow, 3);
+    const auto scale = std::find(ids.begin(), ids.end(), WavAnimationDialog::kRowVibrationScale);
+    ASSERT_NE(scale, ids.end());
+    EXPECT_GT(scale - ids.begin(), 3);
+    EXPECT_EQ(*(scale + 1), WavAnimationDialog::kRowPlaybackSpeed);
+    // No type or channel row of the signal settings.
+    for (const std::wstring& label : labels)
+        EXPECT_EQ(label.find(L"Channel ") == 0 && label.find(L"direction") == std::wstring::npos, false)
+            << label;
+    EXPECT_FALSE(dlg.GetDefinition() == before);
+    EXPECT_EQ(dlg.GetDefinition().cell_type.dataType, k7700::DT_TIME);
 }
 
 } // namespace
