@@ -94,6 +94,15 @@ class DataFileStream : public Stream
 
     bool Write(const void* data, uint32_t count) override;
     bool Read(void* buffer, uint32_t count) override;
+    // One stretch of a scattered read.
+    struct ReadPart {
+        void* data = nullptr;
+        uint32_t count = 0;
+    };
+    // Reads the parts one after the other from the position, as Read would
+    // one after another, but the bytes the cache does not hold come in one
+    // positioned read (a record's arrays in one transfer).
+    bool ReadParts(const ReadPart* parts, size_t count);
     int64_t Size() override;
     bool SeekBegin(int64_t position) override;
     bool SeekCurrent(int64_t offset) override;
