@@ -27,14 +27,7 @@ void OverallStats::Reset()
 
 void OverallStats::AddSample(double x)
 {
-    min_ = std::min(min_, x);
-    max_ = std::max(max_, x);
-    const double x2 = x * x;
-    sumSq_ += x2;
-    sum4_ += x2 * x2;
-    sumAbs_ += std::fabs(x);
-    sum_ += x;
-    ++count_;
+    AddSamples(&x, 1);
 }
 
 void OverallStats::AddSamples(const double* x, int n)

@@ -258,7 +258,7 @@ bool DataFileStream::Write(const void* data, uint32_t count)
     return false;
 }
 
-bool DataFileStream::Read(void* buffer, uint32_t count)
+bool DataFileStream::ReadyToRead()
 {
     if (!descriptor_) {
         error = STREAM_READ_FAILURE;
@@ -268,6 +268,13 @@ bool DataFileStream::Read(void* buffer, uint32_t count)
         error = STREAM_WRITE_FAILURE;
         return false;
     }
+    return true;
+}
+
+bool DataFileStream::Read(void* buffer, uint32_t count)
+{
+    if (!ReadyToRead())
+        return false;
     auto* out = static_cast<uint8_t*>(buffer);
     // Served from the cache when it holds the whole range.
     if (position_ >= cacheStart_ && position_ + count <= cacheStart_ + cacheLength_) {
@@ -328,14 +335,8 @@ bool DataFileStream::ReadParts(const ReadPart* parts, size_t count)
                 return false;
         return true;
     }
-    if (!descriptor_) {
-        error = STREAM_READ_FAILURE;
+    if (!ReadyToRead())
         return false;
-    }
-    if (!WriteGathered()) {
-        error = STREAM_WRITE_FAILURE;
-        return false;
-    }
     std::vector<iovec> vectors(count);
     for (size_t i = 0; i < count; ++i)
         vectors[i] = iovec{parts[i].data, parts[i].count};

@@ -114,6 +114,9 @@ class DataFileStream : public Stream
   private:
     struct Descriptor;
     bool Open(const std::wstring& path, int flags);
+    // Open, with the gathered bytes written out, so that a read sees them;
+    // false with the error code set otherwise.
+    bool ReadyToRead();
     // One positioned write of `count` bytes at `at`; the bytes written.
     uint32_t WriteAt(const uint8_t* bytes, uint32_t count, int64_t at);
     // Writes the gathered bytes out; false (no code set) when not all of

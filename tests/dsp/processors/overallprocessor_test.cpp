@@ -1,5 +1,6 @@
 #include "dsp/processors/overallprocessor.h"
 
+#include "blockfeeding.h"
 #include "recordingoutput.h"
 
 #include <gtest/gtest.h>
@@ -305,22 +306,12 @@ TEST(OverallProcessor, BlocksOfAnySizeGiveTheReadingsOfSampleBySample)
         cell.triggerPosition = c.triggerPosition;
         cell.triggerPerFrame = c.triggerPerFrame;
         RecordingOutput bySample;
-        {
-            DataProcessorWideband p(cell);
-            ASSERT_TRUE(p.Init(&bySample));
-            p.StartReading();
-            for (size_t i = 0; i < x.size(); ++i)
-                p.ProcessSample(x[i], marks[i]);
-        }
+        feed_reading<DataProcessorWideband>(cell, x, marks, 0, bySample);
         ASSERT_GE(bySample.readings.size(), 3u);
         for (const size_t size : {size_t(1), size_t(7), size_t(1000), x.size()}) {
             SCOPED_TRACE(size);
             RecordingOutput byBlock;
-            DataProcessorWideband p(cell);
-            ASSERT_TRUE(p.Init(&byBlock));
-            p.StartReading();
-            for (size_t i = 0; i < x.size(); i += size)
-                p.ProcessBlock(x.data() + i, marks.data() + i, int(std::min(size, x.size() - i)));
+            feed_reading<DataProcessorWideband>(cell, x, marks, size, byBlock);
             ASSERT_EQ(byBlock.readings.size(), bySample.readings.size());
             for (size_t r = 0; r < byBlock.readings.size(); ++r) {
                 EXPECT_EQ(byBlock.readings[r].value, bySample.readings[r].value) << r;

@@ -1,5 +1,6 @@
 #include "dsp/processors/timeprocessor.h"
 
+#include "blockfeeding.h"
 #include "recordingoutput.h"
 
 #include <gtest/gtest.h>
@@ -215,22 +216,12 @@ TEST(TimeProcessor, BlocksOfAnySizeGiveTheRecordsOfSampleBySample)
         cell.freeRunning = c.freeRunning;
         cell.triggerPosition = c.triggerPosition;
         RecordingOutput bySample;
-        {
-            DataProcessorTime p(cell);
-            ASSERT_TRUE(p.Init(&bySample));
-            p.StartReading();
-            for (size_t i = 0; i < x.size(); ++i)
-                p.ProcessSample(x[i], marks[i]);
-        }
+        feed_reading<DataProcessorTime>(cell, x, marks, 0, bySample);
         ASSERT_FALSE(bySample.readings.empty());
         for (const size_t size : {size_t(1), size_t(5), size_t(200), x.size()}) {
             SCOPED_TRACE(size);
             RecordingOutput byBlock;
-            DataProcessorTime p(cell);
-            ASSERT_TRUE(p.Init(&byBlock));
-            p.StartReading();
-            for (size_t i = 0; i < x.size(); i += size)
-                p.ProcessBlock(x.data() + i, marks.data() + i, int(std::min(size, x.size() - i)));
+            feed_reading<DataProcessorTime>(cell, x, marks, size, byBlock);
             ASSERT_EQ(byBlock.readings.size(), bySample.readings.size());
             for (size_t r = 0; r < byBlock.readings.size(); ++r) {
                 EXPECT_EQ(byBlock.readings[r].record, bySample.readings[r].record) << r;
