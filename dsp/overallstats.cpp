@@ -27,14 +27,34 @@ void OverallStats::Reset()
 
 void OverallStats::AddSample(double x)
 {
-    min_ = std::min(min_, x);
-    max_ = std::max(max_, x);
-    const double x2 = x * x;
-    sumSq_ += x2;
-    sum4_ += x2 * x2;
-    sumAbs_ += std::fabs(x);
-    sum_ += x;
-    ++count_;
+    AddSamples(&x, 1);
+}
+
+void OverallStats::AddSamples(const double* x, int n)
+{
+    double lo = min_;
+    double hi = max_;
+    double sumSq = sumSq_;
+    double sum4 = sum4_;
+    double sumAbs = sumAbs_;
+    double sum = sum_;
+    for (int i = 0; i < n; ++i) {
+        const double v = x[i];
+        lo = std::min(lo, v);
+        hi = std::max(hi, v);
+        const double v2 = v * v;
+        sumSq += v2;
+        sum4 += v2 * v2;
+        sumAbs += std::fabs(v);
+        sum += v;
+    }
+    min_ = lo;
+    max_ = hi;
+    sumSq_ = sumSq;
+    sum4_ = sum4;
+    sumAbs_ = sumAbs;
+    sum_ = sum;
+    count_ += std::max(n, 0);
 }
 
 void OverallStats::SetFromBlock(double* p, int n)

@@ -16,6 +16,9 @@ class OverallStats
     // Sums cleared; length stays.
     void Reset();
     void AddSample(double x);
+    // AddSample for each of the n samples in turn (the same sums, in the
+    // same order).
+    void AddSamples(const double* x, int n);
     // The statistics of one whole block replace the current ones. The block
     // is used as scratch: it holds x⁴ afterwards.
     void SetFromBlock(double* p, int n);

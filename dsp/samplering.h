@@ -5,6 +5,7 @@
 // mark), one array with marks (time processors) and one array (spectrum and
 // cepstrum processors). Allocated in the owner's Prepare; no locking.
 
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 #include <type_traits>
@@ -65,6 +66,28 @@ template <int Channels, bool Marks> class SampleRingOf
             return;
         samples_[0][i] = x;
         Advance();
+    }
+
+    // Push for each of up to n samples (marks may be null: no marks),
+    // stopping after the sample that fills the ring; how many it took.
+    uint32_t PushRun(const double* x, const uint8_t* marks, uint32_t n) requires(Channels == 1 && Marks)
+    {
+        if (!allocated_ || n == 0)
+            return 0;
+        if (position_ >= capacity_)
+            position_ = 0;
+        const uint32_t take = std::min(n, capacity_ - position_);
+        std::copy_n(x, take, samples_[0].get() + position_);
+        if (marks != nullptr)
+            std::copy_n(marks, take, marks_.get() + position_);
+        else
+            std::fill_n(marks_.get() + position_, take, uint8_t(0));
+        position_ += take;
+        if (position_ == capacity_) {
+            full_ = true;
+            position_ = 0;
+        }
+        return take;
     }
 
     void Reset()

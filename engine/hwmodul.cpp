@@ -6,6 +6,8 @@
 #include "core/base/freqtables.h"
 #include "core/log/logger.h"
 #include "device/instrument/modulsettings.h"
+#include "dsp/processors/densityprocessor.h"
+#include "dsp/processors/dependentprocessor.h"
 #include "dsp/processors/mcaprocessor.h"
 #include "dsp/processors/spectrumprocessor.h"
 #include "engine/dataprocessorrecord.h"
@@ -690,8 +692,7 @@ void HwModul::OnInitBlock()
     std::lock_guard guard(modulLock_);
     TakeBlock();
     flow_.BeginBlock();
-    while (flow_.NextStep()) {
-    }
+    flow_.SkipSteps();
 }
 
 void HwModul::OnBlock()
@@ -1019,6 +1020,57 @@ void HwModul::Feed(Item& item, bool lastStep)
     }
 }
 
+void HwModul::FeedBlock(Item& item)
+{
+    const SigConnection& in = *item.input;
+    const int32_t length = in.Length();
+    SignalAnalysis::DataProcessor& processor = *item.processor;
+    const uint8_t* marks = in.StartMarks();
+    // Samples past the aligned marks carry none.
+    const int32_t marked = std::clamp(in.marks->count, 0, length);
+    if (in.second != nullptr) {
+        for (int32_t k = 0; k < length; ++k)
+            processor.ProcessPair(in.first->data[k], in.second->data[k], k < marked ? marks[k] : 0);
+        return;
+    }
+    if (marked > 0)
+        processor.ProcessBlock(in.first->data, marks, marked);
+    for (int32_t k = marked; k < length; ++k)
+        processor.ProcessSample(in.first->data[k], 0);
+}
+
+void HwModul::MarkSteppedItems()
+{
+    // A machine's groups and a speed followed from a spectrum are read by
+    // processors at any sample: every item is stepped then.
+    const SignalAnalysis::DataProcessor* speedSpectrum =
+        speedSource_ ? speedSource_->GetSpectrumProcessor() : nullptr;
+    const bool all = !tresholdGroups_.empty() || !speedGroups_.empty() || speedSpectrum != nullptr;
+    for (Item& item : items_) {
+        const SignalAnalysis::DataProcessor::CellLinks& links = item.processor->Links();
+        item.stepped = all || item.phases != nullptr || links.conditionSource != 0 ||
+                       links.isConditionSource || links.tresholdId != 0 || links.speedSourceInput != nullptr;
+    }
+    for (Item& item : items_) {
+        const SignalAnalysis::DataProcessor::CellLinks& links = item.processor->Links();
+        // A dependent reads its inputs' readings as they are stored; so
+        // does a density whose inner cell is a dependent one.
+        SignalAnalysis::DataProcessor* reader = item.processor.get();
+        if (auto* density = dynamic_cast<SignalAnalysis::DataProcessorDensity*>(reader))
+            reader = density->Inner();
+        const auto* dependent = dynamic_cast<const SignalAnalysis::DataProcessorDependent*>(reader);
+        item.stepped = item.stepped || dependent != nullptr;
+        for (Item& other : items_) {
+            const SignalAnalysis::DataProcessor* p = other.processor.get();
+            if (links.speedSourceInput == p || (links.tresholdId != 0 && links.tresholdId == p->Links().id))
+                other.stepped = true;
+            if (dependent != nullptr)
+                for (int i = 0; i < dependent->InputCount(); ++i)
+                    other.stepped = other.stepped || dependent->Input(i) == p;
+        }
+    }
+}
+
 void HwModul::ProcessBlock()
 {
     std::lock_guard processors(processorsLock_);
@@ -1026,15 +1078,34 @@ void HwModul::ProcessBlock()
     wasReading.assign(items_.size(), false);
     for (size_t i = 0; i < items_.size(); ++i)
         wasReading[i] = !items_[i].processor->IsDone();
+    MarkSteppedItems();
     // A processor that keeps samples from before its trigger takes the
     // samples before its first start too: it waits for a start only once
     // that history is full.
-    do {
-        const bool last = flow_.IsLastStep();
-        for (Item& item : items_)
-            if ((item.started || !item.processor->IsDone()) && item.input != nullptr)
-                Feed(item, last);
-    } while (flow_.NextStep());
+    const auto fed = [](const Item& item) {
+        return (item.started || !item.processor->IsDone()) && item.input != nullptr;
+    };
+    // An item that meets no other within the block takes the block at
+    // once; the stepped ones go through it together, step by step.
+    bool anyStepped = false;
+    for (Item& item : items_) {
+        if (!fed(item))
+            continue;
+        if (item.stepped)
+            anyStepped = true;
+        else
+            FeedBlock(item);
+    }
+    if (anyStepped) {
+        do {
+            const bool last = flow_.IsLastStep();
+            for (Item& item : items_)
+                if (fed(item) && item.stepped)
+                    Feed(item, last);
+        } while (flow_.NextStep());
+    } else {
+        flow_.SkipSteps();
+    }
     for (size_t i = 0; i < items_.size(); ++i) {
         Item& item = items_[i];
         // Once per block: the processors that take one value per cycle

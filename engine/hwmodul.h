@@ -195,6 +195,13 @@ class HwModul : public KR7Device, public RecordInput
         SignalAnalysis::DataProcessorMca* phases = nullptr;
         std::array<SigConnection*, 2> phaseInputs{};
         StartRole role;
+        // Stepped sample by sample with the other stepped items: its
+        // readings meet another item's (a condition, treshold, speed
+        // source, a dependent (or a density of a dependent cell) and its
+        // inputs, a machine group, the phases of a
+        // motor-current analysis) at the step where they happen. The others
+        // take each block's samples in one span.
+        bool stepped = false;
         // Waits for a start and may take one in this pass.
         bool Waits() const { return processor->IsDone() && !blocked; }
     };
@@ -229,6 +236,10 @@ class HwModul : public KR7Device, public RecordInput
     // Takes the handler's marks, DC values and speed of the block.
     void TakeBlock();
     static void Feed(Item& item, bool lastStep);
+    // The item's samples of the whole block in one span.
+    static void FeedBlock(Item& item);
+    // Marks the items whose readings meet another item's within a block.
+    void MarkSteppedItems();
     // A three-phase motor-current analysis: connects its other two phases
     // like its first; without them it is not connected in this pass.
     void ConnectPhases(Item& item, const SigInputRequest& first);

@@ -33,6 +33,17 @@ void SigStepper::Advance()
     Take();
 }
 
+void SigStepper::Skip(int32_t steps)
+{
+    if (steps <= 0)
+        return;
+    // Each step adds den and takes a node sample per num it holds.
+    const int64_t total = int64_t(accum_) + int64_t(steps) * den_;
+    from_ = to_ + static_cast<int32_t>((total - den_) / num_);
+    to_ += static_cast<int32_t>(total / num_);
+    accum_ = static_cast<int32_t>(total % num_);
+}
+
 // ---------------------------------------------------------- SigConnection
 
 int32_t SigConnection::From() const
@@ -273,4 +284,15 @@ bool SigFlow::NextStep()
     for (SigStepper& stepper : steppers_)
         stepper.Advance();
     return block_ != nullptr && stepCount_ < block_->steps;
+}
+
+void SigFlow::SkipSteps()
+{
+    if (block_ == nullptr)
+        return;
+    // The steps NextStep would still end: up to and past the last one.
+    const int32_t left = std::max(block_->steps - stepCount_, 1);
+    for (SigStepper& stepper : steppers_)
+        stepper.Skip(left);
+    stepCount_ = std::max(block_->steps, stepCount_ + 1);
 }

@@ -53,6 +53,8 @@ class SigStepper
     // The first step of a block; the phase carries over from the last block.
     void Restart();
     void Advance();
+    // `steps` further steps at once, as many Advance calls would end.
+    void Skip(int32_t steps);
     int32_t From() const { return from_; }
     int32_t To() const { return to_; }
 
@@ -80,6 +82,9 @@ struct SigConnection {
     // more or less than its nominal share when its phase moves).
     int32_t From() const;
     int32_t To(bool lastStep) const;
+    // The node samples of the whole block: what the steps of a block give
+    // together, [0, Length()).
+    int32_t Length() const { return first->length; }
     // The aligned marks the processor starts its readings from.
     const uint8_t* StartMarks() const { return fromSecond ? marks->marksB : marks->marksA; }
 };
@@ -176,6 +181,9 @@ class SigFlow : public SignalAnalysis::SignalInputs
     void BeginBlock();
     // Ends the current step; true while the block has steps left.
     bool NextStep();
+    // Ends every step left in the block at once (nobody reads them), with
+    // the steppers where the steps would have left them.
+    void SkipSteps();
     // The last step of the block is being processed.
     bool IsLastStep() const { return !block_ || stepCount_ + 1 >= block_->steps; }
 

@@ -98,6 +98,25 @@ void DataProcessorWideband::ProcessSample(double x, uint8_t mark)
         Evaluate(true);
 }
 
+void DataProcessorWideband::ProcessBlock(const double* x, const uint8_t* marks, int n)
+{
+    int i = 0;
+    while (i < n) {
+        const int room = stats_.Length() - stats_.Count();
+        if (Accepting() && !done_ && gate_.IsTriggered() && room > 0) {
+            // The gate is open: the run up to the block's end goes in at once.
+            const int take = std::min(n - i, room);
+            stats_.AddSamples(x + i, take);
+            i += take;
+            if (stats_.Count() >= stats_.Length())
+                Evaluate(true);
+            continue;
+        }
+        ProcessSample(x[i], marks ? marks[i] : 0);
+        ++i;
+    }
+}
+
 void DataProcessorWideband::Evaluate(bool dcMode)
 {
     double v = detect_value(stats_, cell_.detectType, cell_.scale);

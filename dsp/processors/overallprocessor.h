@@ -25,6 +25,8 @@ class DataProcessorWideband : public DataProcessor
     using DataProcessor::DataProcessor;
 
     void ProcessSample(double x, uint8_t mark) override;
+    // An open gate takes whole runs of samples into the statistics at once.
+    void ProcessBlock(const double* x, const uint8_t* marks, int n) override;
     bool IsDone() const override;
     bool IsStaticResult() const override { return true; }
     unsigned GetScalarCount() const override { return 1; }
@@ -67,6 +69,11 @@ class DataProcessorWidebandSpeedControled : public DataProcessorWideband
     using DataProcessorWideband::DataProcessorWideband;
 
     void ProcessSample(double x, uint8_t mark) override;
+    // Sample by sample: every sample may carry the mark that ends a block.
+    void ProcessBlock(const double* x, const uint8_t* marks, int n) override
+    {
+        DataProcessor::ProcessBlock(x, marks, n);
+    }
     bool IsDone() const override { return done_; }
     // Crest and kurtosis carry no scalar value.
     unsigned GetScalarCount() const override

@@ -68,6 +68,30 @@ void DataProcessorTime::ProcessSample(double x, uint8_t mark)
         Evaluate();
 }
 
+void DataProcessorTime::ProcessBlock(const double* x, const uint8_t* marks, int n)
+{
+    int i = 0;
+    while (i < n) {
+        // Averaged free-running records wait for a start mark sample by
+        // sample; a record under way takes the run up to its end at once.
+        const bool waiting =
+            averager_.N() >= 2 && gate_.IsStartTriggered() && frame_.Position() == 0 && !frame_.Full();
+        if (Accepting() && length_ != 0 && !done_ && gate_.IsTriggered() && !waiting && !frame_.Full()) {
+            SkipUntilStartMark(false, 0);
+            const uint32_t taken =
+                frame_.PushRun(x + i, marks != nullptr ? marks + i : nullptr, uint32_t(n - i));
+            if (taken > 0) {
+                i += int(taken);
+                if (frame_.Full())
+                    Evaluate();
+                continue;
+            }
+        }
+        ProcessSample(x[i], marks ? marks[i] : 0);
+        ++i;
+    }
+}
+
 void DataProcessorTime::Evaluate()
 {
     const double s0 = cell_.scale;

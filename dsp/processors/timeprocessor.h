@@ -19,6 +19,8 @@ class DataProcessorTime : public DataProcessor
     using DataProcessor::DataProcessor;
 
     void ProcessSample(double x, uint8_t mark) override;
+    // An open gate takes whole runs of samples into the record at once.
+    void ProcessBlock(const double* x, const uint8_t* marks, int n) override;
     bool IsDone() const override;
     unsigned GetScalarCount() const override { return 1; }
     unsigned GetSamplesCollected() const override { return frame_.Position(); }

@@ -401,7 +401,6 @@ class DataBufferSpec : public DataBuffer
     bool ReadRecord(uint32_t index) override;
     void ToOldBuffer(DataBufferOld& old) override;
     void FromOldBuffer(const DataBufferOld& old) override;
-    void OnRecordLoaded() override;
     void ResetExtra() override;
     const double* GetExtraData() override { return values.data(); }
     const double* GetExtraValue() override { return values.data(); }
@@ -431,7 +430,6 @@ class DataBufferSpec : public DataBuffer
     std::vector<double> extraB;
     std::vector<double> values2;
     std::vector<double> timeBlock; // fftSize doubles
-    std::vector<double> work;      // zeroed when a record is loaded
     std::array<uint8_t, 56> peakState{};
     std::array<uint8_t, 48> viewSettings{}; // kept by the spectrum graph
     // Of the current reading: total, 1x, 2x, 3x, harmonics 1 … n,

@@ -2,6 +2,7 @@
 // whose payloads stay in the file until a record is loaded.
 
 #include <algorithm>
+#include <array>
 #include <cfloat>
 #include <cmath>
 #include <mutex>
@@ -462,34 +463,38 @@ bool DataBufferSpec::ReadRecord(uint32_t index)
     }
     const uint32_t n = e->header.valueCount;
     const uint64_t size = e->header.payloadSize;
-    bool ok = n <= capacity && ReadValues(values.data(), n);
-    if (ok && size < 16ull * n) {
+    if (n > capacity) {
+        RebuildChannels();
+        return false;
+    }
+    // The arrays the payload holds, read in one transfer: the values, then
+    // with 16 bytes a value the second values, with 24 and 32 the extras.
+    const uint32_t bytes = n * 8u;
+    std::array<DataFileStream::ReadPart, 4> parts{};
+    size_t count = 0;
+    parts[count++] = {values.data(), bytes};
+    if (size < 16ull * n) {
         std::fill(values2.begin(), values2.begin() + n, 0.0);
         extraA.clear();
         extraB.clear();
-    } else if (ok) {
-        ok = ReadValues(values2.data(), n);
+    } else {
+        parts[count++] = {values2.data(), bytes};
         if (size >= 24ull * n) {
             extraA.assign(n, 0.0);
-            ok = ok && ReadValues(extraA.data(), n);
-            if (size >= 32ull * n) {
-                extraB.assign(n, 0.0);
-                ok = ok && ReadValues(extraB.data(), n);
-            } else {
-                extraB.clear();
-            }
+            parts[count++] = {extraA.data(), bytes};
         } else {
             extraA.clear();
+        }
+        if (size >= 32ull * n) {
+            extraB.assign(n, 0.0);
+            parts[count++] = {extraB.data(), bytes};
+        } else {
             extraB.clear();
         }
     }
+    const bool ok = n == 0 || file.ReadParts(parts.data(), count);
     RebuildChannels();
     return ok;
-}
-
-void DataBufferSpec::OnRecordLoaded()
-{
-    work.assign(CurrentValueCount(), 0.0);
 }
 
 void DataBufferSpec::CopyViewSettings(const DataBuffer* other)

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
 #include "core/base/filetimes.h"
@@ -25,6 +26,8 @@ constexpr uint32_t kCacheSize = 2 * 1024;
 // of many megabytes is not held twice in memory.
 constexpr size_t kGatherLimit = 1024 * 1024;
 constexpr int64_t kHeaderSize = sizeof(DataRecordHeader);
+// The most parts a scattered read hands the system at once.
+constexpr size_t kMaxReadParts = 64;
 
 bool is_static_data_type(int32_t type)
 {
@@ -255,7 +258,7 @@ bool DataFileStream::Write(const void* data, uint32_t count)
     return false;
 }
 
-bool DataFileStream::Read(void* buffer, uint32_t count)
+bool DataFileStream::ReadyToRead()
 {
     if (!descriptor_) {
         error = STREAM_READ_FAILURE;
@@ -265,6 +268,13 @@ bool DataFileStream::Read(void* buffer, uint32_t count)
         error = STREAM_WRITE_FAILURE;
         return false;
     }
+    return true;
+}
+
+bool DataFileStream::Read(void* buffer, uint32_t count)
+{
+    if (!ReadyToRead())
+        return false;
     auto* out = static_cast<uint8_t*>(buffer);
     // Served from the cache when it holds the whole range.
     if (position_ >= cacheStart_ && position_ + count <= cacheStart_ + cacheLength_) {
@@ -307,6 +317,56 @@ bool DataFileStream::Read(void* buffer, uint32_t count)
     }
     position_ += got;
     if (got < count) {
+        error = STREAM_END_OF_DATA;
+        return false;
+    }
+    return true;
+}
+
+bool DataFileStream::ReadParts(const ReadPart* parts, size_t count)
+{
+    // A few parts, or parts the cache may hold, go the ordinary way.
+    size_t total = 0;
+    for (size_t i = 0; i < count; ++i)
+        total += parts[i].count;
+    if (count < 2 || count > kMaxReadParts || total < kCacheSize / 2 || total > UINT32_MAX) {
+        for (size_t i = 0; i < count; ++i)
+            if (parts[i].count > 0 && !Read(parts[i].data, parts[i].count))
+                return false;
+        return true;
+    }
+    if (!ReadyToRead())
+        return false;
+    std::vector<iovec> vectors(count);
+    for (size_t i = 0; i < count; ++i)
+        vectors[i] = iovec{parts[i].data, parts[i].count};
+    // A short transfer goes on where it stopped.
+    size_t first = 0;
+    size_t got = 0;
+    while (got < total) {
+        const ssize_t n = ::preadv(descriptor_->fd, vectors.data() + first, static_cast<int>(count - first),
+                                   position_ + static_cast<int64_t>(got));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0) {
+            error = STREAM_READ_FAILURE;
+            return false;
+        }
+        if (n == 0)
+            break;
+        got += static_cast<size_t>(n);
+        for (size_t left = static_cast<size_t>(n); left > 0;) {
+            iovec& v = vectors[first];
+            const size_t taken = std::min(left, v.iov_len);
+            v.iov_base = static_cast<uint8_t*>(v.iov_base) + taken;
+            v.iov_len -= taken;
+            left -= taken;
+            if (v.iov_len == 0)
+                ++first;
+        }
+    }
+    position_ += static_cast<int64_t>(got);
+    if (got < total) {
         error = STREAM_END_OF_DATA;
         return false;
     }

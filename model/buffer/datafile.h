@@ -94,6 +94,15 @@ class DataFileStream : public Stream
 
     bool Write(const void* data, uint32_t count) override;
     bool Read(void* buffer, uint32_t count) override;
+    // One stretch of a scattered read.
+    struct ReadPart {
+        void* data = nullptr;
+        uint32_t count = 0;
+    };
+    // Reads the parts one after the other from the position, as Read would
+    // one after another, but the bytes the cache does not hold come in one
+    // positioned read (a record's arrays in one transfer).
+    bool ReadParts(const ReadPart* parts, size_t count);
     int64_t Size() override;
     bool SeekBegin(int64_t position) override;
     bool SeekCurrent(int64_t offset) override;
@@ -105,6 +114,9 @@ class DataFileStream : public Stream
   private:
     struct Descriptor;
     bool Open(const std::wstring& path, int flags);
+    // Open, with the gathered bytes written out, so that a read sees them;
+    // false with the error code set otherwise.
+    bool ReadyToRead();
     // One positioned write of `count` bytes at `at`; the bytes written.
     uint32_t WriteAt(const uint8_t* bytes, uint32_t count, int64_t at);
     // Writes the gathered bytes out; false (no code set) when not all of

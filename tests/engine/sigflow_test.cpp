@@ -216,6 +216,50 @@ TEST_F(SigFlowTest, StepsDeliverEveryNodeSampleOnceInOrder)
     EXPECT_NEAR(thirdTaken, 7 * kSteps / 9, 1);
 }
 
+// The steps of a block as (from, to) of the connection.
+std::vector<std::pair<int32_t, int32_t>> stepSpans(SigFlow& flow, const SigConnection& in)
+{
+    std::vector<std::pair<int32_t, int32_t>> spans;
+    do {
+        spans.emplace_back(in.From(), in.To(flow.IsLastStep()));
+    } while (flow.NextStep());
+    return spans;
+}
+
+TEST_F(SigFlowTest, SkippedStepsLeaveLaterBlocksSteppedAsIfEveryStepHadRun)
+{
+    // Beside a hub stepped through every block, one that skips the steps of
+    // some blocks (from their start or part-way) must step the following
+    // blocks alike; a block's steps together give its whole node.
+    for (const int32_t divisor : {1, 2, 9, 16}) {
+        SCOPED_TRACE(divisor);
+        SigFlow stepped;
+        SigFlow skipping;
+        stepped.Init(&block_, nullptr, 0, 0);
+        skipping.Init(&block_, nullptr, 0, 0);
+        const SigConnection* a = stepped.ConnectInput(request(2, kRate / divisor));
+        const SigConnection* b = skipping.ConnectInput(request(2, kRate / divisor));
+        ASSERT_NE(a, nullptr);
+        ASSERT_NE(b, nullptr);
+        for (int block = 0; block < 9; ++block) {
+            NextBlock();
+            stepped.BeginBlock();
+            skipping.BeginBlock();
+            const auto expected = stepSpans(stepped, *a);
+            ASSERT_EQ(expected.front().first, 0);
+            EXPECT_EQ(expected.back().second, a->Length()) << "block " << block;
+            if (block % 3 == 2) {
+                EXPECT_EQ(stepSpans(skipping, *b), expected) << "block " << block;
+                continue;
+            }
+            for (int step = 0; step < block % 3 * 7; ++step)
+                skipping.NextStep();
+            skipping.SkipSteps();
+            EXPECT_EQ(skipping.StepCount(), stepped.StepCount());
+        }
+    }
+}
+
 TEST_F(SigFlowTest, OctaveBanksAreSharedPerInputAndSettingsAndRunOncePerBlock)
 {
     using SignalAnalysis::OctaveBankSettings;

@@ -1,5 +1,6 @@
 #include "dsp/processors/overallprocessor.h"
 
+#include "blockfeeding.h"
 #include "recordingoutput.h"
 
 #include <gtest/gtest.h>
@@ -272,4 +273,50 @@ TEST(OverallProcessorRevolutions, ReadingEndsWithoutTriggerMarks)
     p.ProcessBlock(x.data(), nullptr, 1);
     ASSERT_EQ(out.readings.size(), 1u);
     EXPECT_EQ(out.readings[0].header.status & kStatusNoTrigger, kStatusNoTrigger);
+}
+
+TEST(OverallProcessor, BlocksOfAnySizeGiveTheReadingsOfSampleBySample)
+{
+    // Noise with trigger marks now and then, fed once sample by sample and
+    // once in blocks of several sizes: the same readings, bit for bit.
+    std::vector<double> x(30000);
+    std::vector<uint8_t> marks(x.size(), 0);
+    uint64_t state = 7;
+    for (size_t i = 0; i < x.size(); ++i) {
+        state = state * 6364136223846793005ULL + 1442695040888963407ULL;
+        x[i] = double(state >> 11) * 0x1p-53 - 0.5;
+        marks[i] = i % 5003 == 17;
+    }
+    struct Case {
+        const char* what;
+        bool freeRunning;
+        int triggerPosition;
+        bool triggerPerFrame;
+        int averages;
+    };
+    const Case cases[] = {
+        {"free running, averaged", true, 0, false, 3},
+        {"triggered with samples kept before the mark", false, 25, false, 3},
+        {"a trigger for every block", false, 10, true, 4},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        CellSettings cell = wideband_cell(0, c.averages);
+        cell.freeRunning = c.freeRunning;
+        cell.triggerPosition = c.triggerPosition;
+        cell.triggerPerFrame = c.triggerPerFrame;
+        RecordingOutput bySample;
+        feed_reading<DataProcessorWideband>(cell, x, marks, 0, bySample);
+        ASSERT_GE(bySample.readings.size(), 3u);
+        for (const size_t size : {size_t(1), size_t(7), size_t(1000), x.size()}) {
+            SCOPED_TRACE(size);
+            RecordingOutput byBlock;
+            feed_reading<DataProcessorWideband>(cell, x, marks, size, byBlock);
+            ASSERT_EQ(byBlock.readings.size(), bySample.readings.size());
+            for (size_t r = 0; r < byBlock.readings.size(); ++r) {
+                EXPECT_EQ(byBlock.readings[r].value, bySample.readings[r].value) << r;
+                EXPECT_EQ(byBlock.readings[r].header.status, bySample.readings[r].header.status) << r;
+            }
+        }
+    }
 }

@@ -1,9 +1,11 @@
 #include "dsp/processors/timeprocessor.h"
 
+#include "blockfeeding.h"
 #include "recordingoutput.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <vector>
 
 using namespace SignalAnalysis;
@@ -184,5 +186,48 @@ TEST(TimeProcessorRevolutions, ReadingEndsWithoutMarksOrWhenTheRecordIsTooShort)
         ASSERT_EQ(out.readings.size(), 1u);
         EXPECT_EQ(out.readings[0].header.status & c.status, c.status);
         EXPECT_TRUE(p.IsDone());
+    }
+}
+
+TEST(TimeProcessor, BlocksOfAnySizeGiveTheRecordsOfSampleBySample)
+{
+    // Samples with marks now and then, fed once sample by sample and once
+    // in blocks of several sizes: the same records with the same marks.
+    std::vector<double> x(3000);
+    std::vector<uint8_t> marks(x.size(), 0);
+    for (size_t i = 0; i < x.size(); ++i) {
+        x[i] = double(i % 97) - 40.0;
+        marks[i] = i % 151 == 3;
+    }
+    struct Case {
+        const char* what;
+        bool freeRunning;
+        int triggerPosition;
+        int averages;
+    };
+    const Case cases[] = {
+        {"free running", true, 0, 1},
+        {"averaged records, each from a mark", true, 0, 5},
+        {"triggered with samples kept before the mark", false, 30, 3},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        CellSettings cell = time_cell(64, c.averages);
+        cell.freeRunning = c.freeRunning;
+        cell.triggerPosition = c.triggerPosition;
+        RecordingOutput bySample;
+        feed_reading<DataProcessorTime>(cell, x, marks, 0, bySample);
+        ASSERT_FALSE(bySample.readings.empty());
+        for (const size_t size : {size_t(1), size_t(5), size_t(200), x.size()}) {
+            SCOPED_TRACE(size);
+            RecordingOutput byBlock;
+            feed_reading<DataProcessorTime>(cell, x, marks, size, byBlock);
+            ASSERT_EQ(byBlock.readings.size(), bySample.readings.size());
+            for (size_t r = 0; r < byBlock.readings.size(); ++r) {
+                EXPECT_EQ(byBlock.readings[r].record, bySample.readings[r].record) << r;
+                EXPECT_EQ(byBlock.readings[r].marks, bySample.readings[r].marks) << r;
+                EXPECT_EQ(byBlock.readings[r].complete, bySample.readings[r].complete) << r;
+            }
+        }
     }
 }

@@ -1082,3 +1082,86 @@ TEST_F(DataFileTest, AGatheredWriteThatFailsIsReportedAtTheEnd)
 }
 
 } // namespace
+
+namespace
+{
+
+// ------------------------------------------------------ scattered reads
+
+struct ScatterCase {
+    const char* what;
+    int64_t from;
+    std::vector<uint32_t> sizes; // of the parts, in order
+    bool whole;                  // every part lies inside the file
+};
+
+TEST_F(DataFileTest, ScatteredReadsGiveWhatReadsOneAfterAnotherGive)
+{
+    std::string bytes(20000, 0);
+    for (size_t i = 0; i < bytes.size(); ++i)
+        bytes[i] = char(i * 7 % 251);
+    const fs::path path = dir / "scatter.bin";
+    kr7test::write_bytes(path, bytes);
+    const std::vector<ScatterCase> cases = {
+        {"two arrays", 131, {8000, 8000}, true},
+        {"four arrays, one of them empty", 0, {3000, 0, 3000, 5000}, true},
+        {"small parts, through the cache", 10, {100, 200, 50}, true},
+        {"up to the last byte", 12000, {4000, 4000}, true},
+        {"past the end", 15000, {4000, 4000}, false},
+    };
+    for (const ScatterCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        DataFileStream scattered;
+        DataFileStream single;
+        ASSERT_TRUE(scattered.OpenRead(path.wstring()));
+        ASSERT_TRUE(single.OpenRead(path.wstring()));
+        std::vector<std::string> got;
+        std::vector<std::string> expected;
+        std::vector<DataFileStream::ReadPart> parts;
+        for (uint32_t size : c.sizes) {
+            got.emplace_back(size, '?');
+            expected.emplace_back(size, '?');
+        }
+        for (std::string& part : got)
+            parts.push_back({part.data(), uint32_t(part.size())});
+        ASSERT_TRUE(scattered.SeekBegin(c.from));
+        ASSERT_TRUE(single.SeekBegin(c.from));
+        EXPECT_EQ(scattered.ReadParts(parts.data(), parts.size()), c.whole);
+        bool singleOk = true;
+        for (std::string& part : expected)
+            singleOk = singleOk && (part.empty() || single.Read(part.data(), uint32_t(part.size())));
+        EXPECT_EQ(singleOk, c.whole);
+        EXPECT_EQ(scattered.error, single.error);
+        if (c.whole) {
+            EXPECT_EQ(got, expected);
+            EXPECT_EQ(scattered.Tell(), single.Tell());
+        } else {
+            // What the file holds arrives, the rest stays as it was.
+            const std::string joined = got[0] + got[1];
+            EXPECT_EQ(joined.substr(0, 5000), bytes.substr(15000));
+            EXPECT_EQ(joined.substr(5000), std::string(3000, '?'));
+        }
+    }
+}
+
+TEST_F(DataFileTest, AScatteredReadSeesWhatIsGatheredButNotYetWritten)
+{
+    const fs::path path = dir / "scatter.bin";
+    kr7test::write_bytes(path, std::string(4000, 'a'));
+    DataFileStream s;
+    ASSERT_TRUE(s.OpenReadWrite(path.wstring()));
+    ASSERT_TRUE(s.SeekEnd(0));
+    s.BeginGather();
+    const std::string tail(4000, 'b');
+    ASSERT_TRUE(s.Write(tail.data(), uint32_t(tail.size())));
+    std::string first(3000, '?');
+    std::string second(3000, '?');
+    const DataFileStream::ReadPart parts[] = {{first.data(), 3000}, {second.data(), 3000}};
+    ASSERT_TRUE(s.SeekBegin(2000));
+    ASSERT_TRUE(s.ReadParts(parts, 2));
+    EXPECT_EQ(first, std::string(2000, 'a') + std::string(1000, 'b'));
+    EXPECT_EQ(second, std::string(3000, 'b'));
+    EXPECT_TRUE(s.EndGather());
+}
+
+} // namespace
