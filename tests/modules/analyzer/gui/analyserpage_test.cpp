@@ -464,9 +464,10 @@ TEST_P(AnalyserPage, JourneyThroughTheProjectListAndTheTree)
     EXPECT_EQ(tree_on_disc(moduleDir(), L"Analyzer01"),
               (std::vector<std::wstring>{L"Analyzer01", L"  Motor", L"    Bearing", L"  Fan"}));
     screenshot("set_list");
-    // The point opens as the list of its measurements.
+    // The point opens as its set: the graph window, no list.
     press(VK_RETURN);
-    EXPECT_EQ(listTitle(), L"Meas List");
+    EXPECT_EQ(page()->SecondList(), nullptr);
+    EXPECT_NE(page()->GraphWnd(), nullptr);
     EXPECT_EQ(title(), L"Analyzer01/Motor/Bearing");
     // Escape goes up one level each time, the left item selected.
     press(VK_ESCAPE);
@@ -603,14 +604,14 @@ TEST_P(AnalyserPage, EachModuleHasItsFolderTitlesAndMenu)
         const char* folder;
         const wchar_t* listTitle;
         const wchar_t* offered;
-        const wchar_t* level1Title; // the list of the new project
+        const wchar_t* level1Title; // the list of the new project; empty: its set
         std::vector<int> firstEntries;
         int exportEntry; // 0: none
     };
     const Mode modes[] = {
         {MODUL_ROUTE, "KR7route", L"Route List", L"Route01", L"Machine List", {1, 5}, 0},
-        {MODUL_RUNUP, "KR7runup", L"Set List", L"Runup01", L"Meas List", {1, 5}, 14},
-        {MODUL_OCTAVE, "KR7octave", L"Set List", L"Octave Analysis01", L"Meas List", {1, 5}, 0},
+        {MODUL_RUNUP, "KR7runup", L"Set List", L"Runup01", L"", {1, 5}, 14},
+        {MODUL_OCTAVE, "KR7octave", L"Set List", L"Octave Analysis01", L"", {1, 5}, 0},
     };
     for (const Mode& m : modes) {
         SCOPED_TRACE(m.folder);
@@ -641,6 +642,8 @@ TEST_P(AnalyserPage, EachModuleHasItsFolderTitlesAndMenu)
                                                           (m.type == MODUL_ROUTE ? L"\u2717" : L"")});
         press(VK_RETURN);
         EXPECT_EQ(listTitle(), m.level1Title);
+        // A single-set project opens as its set.
+        EXPECT_EQ(page()->GraphWnd() != nullptr, std::wstring(m.level1Title).empty());
         EXPECT_EQ(title(), m.offered);
         screenshot(std::string(m.folder) + "_opened");
         press(VK_ESCAPE); // close the project

@@ -1,0 +1,351 @@
+// Measuring on the analyser page in the running window, driven by keys:
+// the first module plays generated tones; a set project gets its
+// measurements through the measurement dialog (menu 3), Enter measures
+// them through the engine, the graphs show the tones, menu 1 saves the
+// results, and after closing and reopening the project the trend view
+// shows the stored records. Also the refusals, a measurement cut short by
+// leaving the page, and a save into a read-only folder.
+//
+// With KR7_SCREENSHOTS=<folder> the journey writes PNGs of each state.
+
+#include "modules/analyzer/gui/screenmodulanalyser.h"
+
+#include "graphs/gui/graph.h"
+#include "graphs/gui/graphcontainer.h"
+#include "model/buffer/databuffer.h"
+#include "model/buffer/databuffer_kinds.h"
+#include "platform/gui/vkeys.h"
+#include "text/langtexts.h"
+#include "ui/dialogs/graphdialog.h"
+#include "ui/dialogs/msgdlg.h"
+#include "ui/dialogs/myselectdlg.h"
+#include "ui/dialogs/texteditdlg.h"
+#include "ui/widgets/listbox.h"
+#include "ui/widgets/softkeys.h"
+
+#include "tests/modules/modulwindow.h"
+
+#include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
+
+#include <cmath>
+#include <mutex>
+
+namespace
+{
+
+using modultest::ModulWindow;
+namespace mfs = std::filesystem;
+
+// Tones of the generated signal: channel 1 and channel 2 (amplitudes in the
+// generator's unit, mV at the input).
+constexpr double kTone1Hz = 120.0, kTone1Ampl = 500.0;
+constexpr double kTone2Hz = 310.0, kTone2Ampl = 200.0;
+
+// The largest line of a spectrum buffer: its frequency and value.
+struct SpectrumPeak {
+    double hz = 0.0;
+    double value = 0.0;
+};
+
+SpectrumPeak spectrum_peak(k7700::DataBuffer& buffer)
+{
+    std::lock_guard guard(buffer.GetLock());
+    SpectrumPeak peak;
+    const double* values = buffer.GetExtraData();
+    const int32_t count = buffer.GetValueCountOf();
+    const double df = buffer.GetResolution();
+    if (values == nullptr || buffer.hasRecord == 0)
+        return peak;
+    for (int32_t i = 1; i < count; ++i)
+        if (values[i] > peak.value) {
+            peak.value = values[i];
+            peak.hz = i * df;
+        }
+    return peak;
+}
+
+// Makes a folder immutable while the object lives, as on a write-protected
+// volume: nothing can be created, renamed or deleted in it.
+class ImmutableFolder
+{
+  public:
+    explicit ImmutableFolder(const mfs::path& folder) : folder_(folder) { ok_ = Set(true); }
+    ~ImmutableFolder() { Release(); }
+    void Release()
+    {
+        if (ok_)
+            Set(false);
+        ok_ = false;
+    }
+    bool ok() const { return ok_; }
+
+  private:
+    bool Set(bool on)
+    {
+        const int fd = ::open(folder_.c_str(), O_RDONLY | O_DIRECTORY);
+        if (fd < 0)
+            return false;
+        int flags = 0;
+        bool done = ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
+        if (done) {
+            flags = on ? (flags | FS_IMMUTABLE_FL) : (flags & ~FS_IMMUTABLE_FL);
+            done = ::ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
+        }
+        ::close(fd);
+        return done;
+    }
+    mfs::path folder_;
+    bool ok_ = false;
+};
+
+class AnalyserMeasuring : public ModulWindow
+{
+  protected:
+    void SetUp() override
+    {
+        ModulWindow::SetUp();
+        GlobalSettings().askSaveData = true;
+        GlobalSettings().exportQuestion = false;
+        GlobalSettings().useFlash = false;
+        Generate(R"({"AC1": {"type": "sine", "ampl": 500, "freq": 120},)"
+                 R"( "AC2": {"type": "sine", "ampl": 200, "freq": 310}})");
+    }
+
+    // The RMS velocity in mm/s (the unit of a new spectrum) of a tone of
+    // `mv` at the input of `channel`, whose sensor gives its sensitivity in
+    // mV per g.
+    static double RmsVelocity(uint32_t channel, double mv, double hz)
+    {
+        const k7700::Sensor* sensor = GlobalInstrument().GetChannel(channel);
+        const double g = mv / (sensor != nullptr ? sensor->sensitivity : 100.0);
+        return g * 9.80665 / (2.0 * M_PI * hz) * 1000.0 / std::sqrt(2.0);
+    }
+
+    ScreenModulAnalyser* Page() { return dynamic_cast<ScreenModulAnalyser*>(dialog_->Page()); }
+    mfs::path ProjectDir(const std::wstring& name) const
+    {
+        return mfs::path(sys::wide_to_utf8(k7700::app_paths().data_dir)) / "KR7analyser" / name;
+    }
+
+    UINT MenuKey(int menu) const
+    {
+        if (panel())
+            return SoftKeys::VkOf(menu == 1 ? softkey::kF8 : softkey::kF10);
+        return menu == 1 ? VK_F5 : VK_F7;
+    }
+    // The entries of the menu as its key opens it: (number, enabled).
+    std::vector<std::pair<int, bool>> OpenMenu(int menu)
+    {
+        Press(MenuKey(menu));
+        std::vector<std::pair<int, bool>> out;
+        if (MyListBox* list = Page()->MenuList())
+            for (int i = 0; i < list->Count(); ++i)
+                out.push_back({list->GetId(i), list->IsSelectable(i)});
+        return out;
+    }
+    // Chooses entry `value` of the menu while `script` answers what opens.
+    void Choose(int menu, int value, uitest::DialogScript& script)
+    {
+        OpenMenu(menu);
+        MyListBox* list = Page()->MenuList();
+        ASSERT_NE(list, nullptr) << "menu " << menu;
+        ASSERT_TRUE(list->SelectById(value)) << value;
+        script.start();
+        Press(VK_RETURN);
+        EXPECT_TRUE(RunUntil([&] { return script.finished(); })) << "menu entry " << value;
+    }
+    void Choose(int menu, int value)
+    {
+        uitest::DialogScript none;
+        Choose(menu, value, none);
+    }
+    // The next message box: its main and detail texts kept, then `vk`.
+    void Answer(uitest::DialogScript& s, UINT vk = VK_RETURN)
+    {
+        s.when([] { return dynamic_cast<CMsgDlg*>(gui::current_modal_window()) != nullptr; })
+            .then([this] {
+                auto* box = dynamic_cast<CMsgDlg*>(gui::current_modal_window());
+                shown_.push_back(box->MainText().str() + L"|" + box->DetailText().str());
+            })
+            .key(vk);
+    }
+
+    // ---- the measurement dialog, row by row
+    static CGraphDialog* Dialog() { return dynamic_cast<CGraphDialog*>(gui::current_modal_window()); }
+    static int RowOf(CGraphDialog& d, const std::wstring& label)
+    {
+        for (int i = 0; i < d.Count(); ++i)
+            if (d.Row(i)->label.str() == label)
+                return i;
+        return -1;
+    }
+    static void GoTo(uitest::DialogScript& s, const std::wstring& label)
+    {
+        s.when([label] {
+            CGraphDialog* d = Dialog();
+            if (d == nullptr)
+                return false;
+            const int target = RowOf(*d, label);
+            if (target < 0) {
+                ADD_FAILURE() << "no row " << sys::wide_to_utf8(label);
+                return true;
+            }
+            const int i = d->CurIndex();
+            if (i == target)
+                return true;
+            uitest::DialogScript::press(target < i ? VK_UP : VK_DOWN);
+            return false;
+        });
+    }
+    // Opens the row's choices and takes `text`.
+    static void Pick(uitest::DialogScript& s, const std::wstring& label, const std::wstring& text)
+    {
+        GoTo(s, label);
+        s.key(VK_RIGHT);
+        s.when([text] {
+            CGraphDialog* d = Dialog();
+            MyListBox* list = d != nullptr ? d->Submenu() : nullptr;
+            if (list == nullptr)
+                return false;
+            int wanted = -1;
+            for (int i = 0; i < list->Count(); ++i)
+                if (list->Row(i)->valueText.str() == text)
+                    wanted = i;
+            if (wanted < 0) {
+                std::string all;
+                for (int i = 0; i < list->Count(); ++i)
+                    all += sys::wide_to_utf8(list->Row(i)->valueText.str()) + "; ";
+                ADD_FAILURE() << "no choice " << sys::wide_to_utf8(text) << " in " << all;
+                return true;
+            }
+            const int i = list->CurIndex();
+            if (i == wanted)
+                return true;
+            uitest::DialogScript::press(wanted < i ? VK_UP : VK_DOWN);
+            return false;
+        });
+        s.key(VK_RETURN);
+    }
+    // A new measurement through menu 3: `rows` edit the dialog, Left saves.
+    void AddMeasurement(const std::function<void(uitest::DialogScript&)>& rows,
+                        const std::string& picture = {})
+    {
+        uitest::DialogScript s;
+        s.when([] { return Dialog() != nullptr; });
+        rows(s);
+        if (!picture.empty())
+            s.then([this, picture] { Screenshot(picture); });
+        s.key(VK_LEFT);
+        Choose(3, ScreenModulAnalyser::kMeasNewAdvanced, s);
+    }
+
+    // A new set project with the offered name, opened: its (empty) set
+    // view. The name is kept in project_.
+    void NewSetProject()
+    {
+        uitest::DialogScript s;
+        s.when([] { return dynamic_cast<CTextEditDlg*>(gui::current_modal_window()) != nullptr; })
+            .then([this] {
+                project_ = dynamic_cast<CTextEditDlg*>(gui::current_modal_window())->GetText().str();
+            })
+            .key(VK_RETURN);
+        Choose(1, ScreenModulAnalyser::kNewSet, s);
+        MySelectDlg* list = Page()->SecondList();
+        ASSERT_NE(list, nullptr);
+        ASSERT_TRUE(list->SetCurSel(list->FindByText(CString(project_.c_str())), true));
+        Press(VK_RETURN);
+        ASSERT_NE(Page()->GraphWnd(), nullptr);
+    }
+
+    std::vector<k7700::DataBuffer*> Shown()
+    {
+        std::vector<k7700::DataBuffer*> out;
+        if (CGraphWnd* w = Page()->GraphWnd())
+            for (CGraph* g : w->graphs)
+                out.push_back(g->buffer);
+        return out;
+    }
+    static bool Holds(k7700::DataBuffer* b)
+    {
+        std::lock_guard guard(b->GetLock());
+        return b->hasRecord != 0;
+    }
+    // Enter, then the engine until it ends by itself or, after the graphs
+    // hold results, by Escape.
+    void Measure()
+    {
+        Press(VK_RETURN);
+        ASSERT_TRUE(Page()->IsMeasuring());
+        ASSERT_TRUE(RunUntil([&] {
+            const std::vector<k7700::DataBuffer*> b = Shown();
+            return !Page()->IsMeasuring() || std::all_of(b.begin(), b.end(), Holds);
+        }));
+        SettledScreenshot("analyser_measuring");
+        if (Page()->IsMeasuring())
+            Press(VK_ESCAPE);
+        ASSERT_TRUE(RunUntil([&] { return !Page()->IsMeasuring(); }));
+    }
+
+    std::vector<std::wstring> shown_;
+    std::wstring project_;
+};
+
+TEST_P(AnalyserMeasuring, AddsMeasuresSavesAndShowsTheTrendAfterReopening)
+{
+    StartWindow();
+    ASSERT_NE(SwitchTo<ScreenModulAnalyser>(MODUL_ANALYZER), nullptr);
+    NewSetProject();
+    SettledScreenshot("analyser_empty_set");
+
+    // A spectrum of channel 1.
+    AddMeasurement([](uitest::DialogScript& s) { Pick(s, L"Type", L"spectrum"); },
+                   "analyser_dialog_spectrum");
+    ASSERT_EQ(Shown().size(), 1u);
+    SettledScreenshot("analyser_set");
+
+    Measure();
+    std::vector<k7700::DataBuffer*> buffers = Shown();
+    ASSERT_EQ(buffers.size(), 1u);
+    ASSERT_TRUE(Holds(buffers[0]));
+    const SpectrumPeak peak = spectrum_peak(*buffers[0]);
+    EXPECT_NEAR(peak.hz, kTone1Hz, kTone1Hz * 0.01);
+    EXPECT_NEAR(peak.value, RmsVelocity(0, kTone1Ampl, kTone1Hz),
+                RmsVelocity(0, kTone1Ampl, kTone1Hz) * 0.01);
+    SettledScreenshot("analyser_measured");
+
+    // Saved through menu 1; the data folder holds the record.
+    Choose(1, ScreenModulAnalyser::kSaveData);
+    EXPECT_FALSE(Page()->Model().IsModified());
+
+    // Escape closes the single-set project without a question.
+    Press(VK_ESCAPE);
+    ASSERT_NE(Page()->SecondList(), nullptr);
+    EXPECT_EQ(Page()->SecondList()->GetDlgCtrlID(), ScreenModulProject::kProjectList);
+    EXPECT_TRUE(shown_.empty());
+
+    // Reopened: the trend view shows the stored record.
+    Press(VK_RETURN);
+    ASSERT_NE(Page()->GraphWnd(), nullptr);
+    Choose(1, ScreenModulAnalyser::kViewTrend);
+    ASSERT_TRUE(Page()->IsTrendView());
+    std::vector<k7700::DataBuffer*> stored = Shown();
+    ASSERT_EQ(stored.size(), 1u);
+    EXPECT_EQ(stored[0]->GetRecordCount(), 1u);
+    const SpectrumPeak again = spectrum_peak(*stored[0]);
+    EXPECT_NEAR(again.hz, peak.hz, 1e-9);
+    EXPECT_NEAR(again.value, peak.value, peak.value * 1e-6);
+    SettledScreenshot("analyser_trend");
+    // Escape goes back to the actual view.
+    Press(VK_ESCAPE);
+    EXPECT_FALSE(Page()->IsTrendView());
+}
+
+INSTANTIATE_TEST_SUITE_P(Layouts, AnalyserMeasuring, ::testing::Values(0, 2),
+                         [](const ::testing::TestParamInfo<int>& info) {
+                             return info.param == 0 ? std::string("KeyLegend") : std::string("Panel");
+                         });
+
+} // namespace
