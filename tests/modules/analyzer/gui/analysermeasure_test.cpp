@@ -10,10 +10,12 @@
 
 #include "modules/analyzer/gui/screenmodulanalyser.h"
 
+#include "core/base/unitconv.h"
 #include "graphs/gui/graph.h"
 #include "graphs/gui/graphcontainer.h"
 #include "model/buffer/databuffer.h"
 #include "model/buffer/databuffer_kinds.h"
+#include "model/param/speedsource.h"
 #include "platform/gui/vkeys.h"
 #include "text/langtexts.h"
 #include "ui/dialogs/graphdialog.h"
@@ -42,7 +44,7 @@ namespace mfs = std::filesystem;
 // Tones of the generated signal: channel 1 and channel 2 (amplitudes in the
 // generator's unit, mV at the input).
 constexpr double kTone1Hz = 120.0, kTone1Ampl = 500.0;
-constexpr double kTone2Hz = 310.0, kTone2Ampl = 200.0;
+constexpr double kTone2Hz = 95.0, kTone2Ampl = 200.0;
 
 // The largest line of a spectrum buffer: its frequency and value.
 struct SpectrumPeak {
@@ -111,7 +113,8 @@ class AnalyserMeasuring : public ModulWindow
         GlobalSettings().exportQuestion = false;
         GlobalSettings().useFlash = false;
         Generate(R"({"AC1": {"type": "sine", "ampl": 500, "freq": 120},)"
-                 R"( "AC2": {"type": "sine", "ampl": 200, "freq": 310}})");
+                 R"( "AC2": {"type": "sine", "ampl": 200, "freq": 95},)"
+                 R"( "TACHO": {"type": "sine", "ampl": 5000, "freq": 40}})");
     }
 
     // The RMS velocity in mm/s (the unit of a new spectrum) of a tone of
@@ -119,9 +122,36 @@ class AnalyserMeasuring : public ModulWindow
     // mV per g.
     static double RmsVelocity(uint32_t channel, double mv, double hz)
     {
+        return RmsAcceleration(channel, mv) / (2.0 * M_PI * hz) * 1000.0;
+    }
+    // The RMS acceleration in m/s².
+    static double RmsAcceleration(uint32_t channel, double mv)
+    {
         const k7700::Sensor* sensor = GlobalInstrument().GetChannel(channel);
         const double g = mv / (sensor != nullptr ? sensor->sensitivity : 100.0);
-        return g * 9.80665 / (2.0 * M_PI * hz) * 1000.0 / std::sqrt(2.0);
+        return g * 9.80665 / std::sqrt(2.0);
+    }
+    // The RMS of a tone of the buffer's channel in the buffer's unit: an
+    // acceleration unit takes the acceleration, a velocity unit its
+    // integral at the tone's frequency.
+    static double ExpectedRms(k7700::DataBuffer& buffer, double mv, double hz)
+    {
+        k7700::Unit unit;
+        uint8_t channel = 0;
+        {
+            std::lock_guard guard(buffer.GetLock());
+            unit = buffer.GetItem().typeParam.GetUnitOrNone();
+            buffer.GetItem().typeParam.GetChannelByIndex(0, channel);
+        }
+        double out = 0.0;
+        if (k7700::convert_value_opt(RmsAcceleration(channel, mv), out, &k7700::units::m_s2, &unit, nullptr,
+                                     nullptr))
+            return out;
+        if (k7700::convert_value_opt(RmsVelocity(channel, mv, hz) / 1000.0, out, &k7700::units::m_s, &unit,
+                                     nullptr, nullptr))
+            return out;
+        ADD_FAILURE() << "no acceleration or velocity unit";
+        return 0.0;
     }
 
     ScreenModulAnalyser* Page() { return dynamic_cast<ScreenModulAnalyser*>(dialog_->Page()); }
@@ -237,7 +267,7 @@ class AnalyserMeasuring : public ModulWindow
         s.when([] { return Dialog() != nullptr; });
         rows(s);
         if (!picture.empty())
-            s.then([this, picture] { Screenshot(picture); });
+            s.then([] {}).then([] {}).then([this, picture] { Screenshot(picture); });
         s.key(VK_LEFT);
         Choose(3, ScreenModulAnalyser::kMeasNewAdvanced, s);
     }
@@ -279,13 +309,13 @@ class AnalyserMeasuring : public ModulWindow
     {
         Press(VK_RETURN);
         ASSERT_TRUE(Page()->IsMeasuring());
+        // The live graphs while the engine runs.
         ASSERT_TRUE(RunUntil([&] {
             const std::vector<k7700::DataBuffer*> b = Shown();
-            return !Page()->IsMeasuring() || std::all_of(b.begin(), b.end(), Holds);
+            return !Page()->IsMeasuring() || std::any_of(b.begin(), b.end(), Holds);
         }));
         SettledScreenshot("analyser_measuring");
-        if (Page()->IsMeasuring())
-            Press(VK_ESCAPE);
+        // Each measurement ends by itself (no averaging runs on).
         ASSERT_TRUE(RunUntil([&] { return !Page()->IsMeasuring(); }));
     }
 
@@ -341,6 +371,95 @@ TEST_P(AnalyserMeasuring, AddsMeasuresSavesAndShowsTheTrendAfterReopening)
     // Escape goes back to the actual view.
     Press(VK_ESCAPE);
     EXPECT_FALSE(Page()->IsTrendView());
+}
+
+TEST_P(AnalyserMeasuring, EachTypeShowsTheTonesOfItsChannel)
+{
+    StartWindow();
+    // The running speed comes from the tacho input.
+    GlobalInstrument().GetModul(0)->pointSettings.speed_source =
+        k7700::SpeedSourceParam::Create(k7700::SPEED_SOURCE_TACHO);
+    ASSERT_NE(SwitchTo<ScreenModulAnalyser>(MODUL_ANALYZER), nullptr);
+    NewSetProject();
+    AddMeasurement([](uitest::DialogScript& s) { Pick(s, L"Type", L"spectrum"); });
+    AddMeasurement([](uitest::DialogScript& s) {
+        Pick(s, L"Type", L"time");
+        Pick(s, L"Channel", L"2");
+    });
+    AddMeasurement([](uitest::DialogScript& s) { Pick(s, L"Type", L"overall"); });
+    AddMeasurement([](uitest::DialogScript& s) { Pick(s, L"Type", L"orders"); }, "analyser_dialog_orders");
+    AddMeasurement([](uitest::DialogScript& s) { Pick(s, L"Type", L"octave spectrum"); });
+    ASSERT_EQ(Shown().size(), 5u);
+    Measure();
+    const std::vector<CGraph*>& graphs = Page()->GraphWnd()->graphs;
+    ASSERT_EQ(graphs.size(), 5u);
+    for (CGraph* g : graphs)
+        EXPECT_TRUE(Holds(g->buffer));
+
+    // The spectrum: the line of channel 1's tone.
+    const SpectrumPeak peak = spectrum_peak(*graphs[0]->buffer);
+    EXPECT_NEAR(peak.hz, kTone1Hz, kTone1Hz * 0.01);
+    const double spectrumRms = ExpectedRms(*graphs[0]->buffer, kTone1Ampl, kTone1Hz);
+    EXPECT_NEAR(peak.value, spectrumRms, spectrumRms * 0.01);
+
+    // The time waveform of channel 2: its tone's period and RMS.
+    {
+        k7700::DataBuffer& b = *graphs[1]->buffer;
+        const double expected = ExpectedRms(b, kTone2Ampl, kTone2Hz);
+        std::lock_guard guard(b.GetLock());
+        const double* v = b.GetExtraData();
+        const int32_t n = b.GetValueCountOf();
+        ASSERT_GT(n, 100);
+        double sum = 0.0;
+        int first = -1, last = -1, crossings = 0;
+        for (int32_t i = 0; i < n; ++i) {
+            sum += v[i] * v[i];
+            if (i > 0 && v[i - 1] < 0.0 && v[i] >= 0.0) {
+                // The crossing between the two samples.
+                if (first < 0)
+                    first = i;
+                last = i;
+                ++crossings;
+            }
+        }
+        ASSERT_GE(crossings, 3);
+        const double hz = (crossings - 1) / ((last - first) * b.GetDeltaX());
+        EXPECT_NEAR(hz, kTone2Hz, kTone2Hz * 0.01);
+        EXPECT_NEAR(std::sqrt(sum / n), expected, expected * 0.01);
+    }
+
+    // The overall value of channel 1 (its band holds the tone).
+    {
+        k7700::DataBuffer& b = *graphs[2]->buffer;
+        const double expected = ExpectedRms(b, kTone1Ampl, kTone1Hz);
+        auto* value = dynamic_cast<k7700::DataBufferStatic*>(&b);
+        ASSERT_NE(value, nullptr);
+        std::lock_guard guard(b.GetLock());
+        EXPECT_NEAR(value->value, expected, expected * 0.01);
+    }
+
+    // The octave spectrum: the band of 125 Hz holds channel 1's tone. (Its
+    // level is not compared: the bands are not integrated to the velocity
+    // unit the measurement names.)
+    {
+        k7700::DataBuffer& b = *graphs[4]->buffer;
+        int count = 0;
+        const double* centres = graphs[4]->GetBandCentres(count);
+        std::lock_guard guard(b.GetLock());
+        const double* bands = b.GetExtraData();
+        ASSERT_NE(centres, nullptr);
+        ASSERT_NE(bands, nullptr);
+        int largest = 0;
+        for (int i = 1; i < count; ++i)
+            if (bands[i] > bands[largest])
+                largest = i;
+        EXPECT_DOUBLE_EQ(centres[largest], 125.0);
+        double energy = 0.0;
+        for (int i = 0; i < count; ++i)
+            energy += bands[i] * bands[i];
+        EXPECT_GT(bands[largest] * bands[largest], 0.99 * energy);
+    }
+    SettledScreenshot("analyser_five_types");
 }
 
 INSTANTIATE_TEST_SUITE_P(Layouts, AnalyserMeasuring, ::testing::Values(0, 2),
