@@ -309,14 +309,9 @@ bool ScreenModulAnalyser::SaveData()
 {
     if (!analyzer_.IsModified())
         return false;
-    for (;;) {
-        bool saved;
-        {
-            BusyNote busy(lang::Messages::Saving());
-            saved = analyzer_.SaveSet();
-        }
-        if (saved)
-            break;
+    // The note stays up until the end, also while an error is shown.
+    BusyNote busy(lang::Messages::Saving());
+    while (!analyzer_.SaveSet()) {
         // Nothing measured is dropped: the records stay in memory, marked
         // unsaved, and the user may try again (after freeing the folder).
         const uint32_t answer =

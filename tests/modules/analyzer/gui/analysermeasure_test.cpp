@@ -33,6 +33,8 @@
 #include <unistd.h>
 
 #include <cmath>
+#include <deque>
+#include <map>
 #include <mutex>
 
 namespace
@@ -69,8 +71,9 @@ SpectrumPeak spectrum_peak(k7700::DataBuffer& buffer)
     return peak;
 }
 
-// Makes a folder immutable while the object lives, as on a write-protected
-// volume: nothing can be created, renamed or deleted in it.
+// Makes a folder (or file) immutable while the object lives, as on a
+// write-protected volume: nothing can be created, renamed, deleted or
+// written in it.
 class ImmutableFolder
 {
   public:
@@ -87,7 +90,7 @@ class ImmutableFolder
   private:
     bool Set(bool on)
     {
-        const int fd = ::open(folder_.c_str(), O_RDONLY | O_DIRECTORY);
+        const int fd = ::open(folder_.c_str(), O_RDONLY);
         if (fd < 0)
             return false;
         int flags = 0;
@@ -319,6 +322,18 @@ class AnalyserMeasuring : public ModulWindow
         ASSERT_TRUE(RunUntil([&] { return !Page()->IsMeasuring(); }));
     }
 
+    // The records stored for the first graph's measurement, as the trend
+    // view shows them; back to the actual view after.
+    uint32_t StoredRecords()
+    {
+        Choose(1, ScreenModulAnalyser::kViewTrend);
+        if (!Page()->IsTrendView())
+            return 0;
+        const uint32_t count = Shown().empty() ? 0 : Shown()[0]->GetRecordCount();
+        Press(VK_ESCAPE);
+        return count;
+    }
+
     std::vector<std::wstring> shown_;
     std::wstring project_;
 };
@@ -460,6 +475,190 @@ TEST_P(AnalyserMeasuring, EachTypeShowsTheTonesOfItsChannel)
         EXPECT_GT(bands[largest] * bands[largest], 0.99 * energy);
     }
     SettledScreenshot("analyser_five_types");
+}
+
+// Values the measurement dialog refuses (no number, beyond the limit) show
+// the dialog's error; the cancelled dialog adds nothing to the set or the
+// project on disc.
+TEST_P(AnalyserMeasuring, RefusedValuesInTheDialogAddNothing)
+{
+    StartWindow();
+    ASSERT_NE(SwitchTo<ScreenModulAnalyser>(MODUL_ANALYZER), nullptr);
+    NewSetProject();
+    AddMeasurement([](uitest::DialogScript& s) { Pick(s, L"Type", L"overall"); });
+    ASSERT_EQ(Shown().size(), 1u);
+    const std::string script = kr7test::read_bytes(ProjectDir(project_) / "script");
+
+    std::deque<std::wstring> typed = {L"nan", L"inf", L"1000000"};
+    TypeInto(typed);
+    uitest::DialogScript s;
+    s.when([] { return Dialog() != nullptr; });
+    for (int i = 0; i < 3; ++i) {
+        Pick(s, L"Band fmax", lang::MeasDlg::user());
+        Answer(s);
+    }
+    s.key(VK_ESCAPE);
+    Choose(3, ScreenModulAnalyser::kMeasNewAdvanced, s);
+    ASSERT_EQ(shown_.size(), 3u);
+    for (const std::wstring& box : shown_)
+        EXPECT_EQ(box.substr(0, box.find(L'|')), lang::Messages::Error()) << sys::wide_to_utf8(box);
+    EXPECT_NE(shown_[2].find(lang::Messages::MustBeLessOrEq()), std::wstring::npos)
+        << sys::wide_to_utf8(shown_[2]);
+    EXPECT_EQ(Shown().size(), 1u);
+    EXPECT_EQ(kr7test::read_bytes(ProjectDir(project_) / "script"), script);
+}
+
+// A stored measurement this instrument cannot measure (its channel lies on
+// a module the instrument lacks, as in a project made on a larger one)
+// stops the start at Stop Meas with its error; Run Meas measures the rest.
+TEST_P(AnalyserMeasuring, AMeasurementTheInstrumentCannotMeasureIsRefusedAtTheStart)
+{
+    StartWindow();
+    ASSERT_NE(SwitchTo<ScreenModulAnalyser>(MODUL_ANALYZER), nullptr);
+    NewSetProject();
+    AddMeasurement([](uitest::DialogScript& s) { Pick(s, L"Type", L"spectrum"); });
+    Measure();
+    Choose(1, ScreenModulAnalyser::kSaveData);
+    ASSERT_EQ(StoredRecords(), 1u);
+    {
+        k7700::MeasDefinition far = k7700::MeasDefinition::Default();
+        far.cell_type.SetType(k7700::DT_SPEC, 0, true);
+        const uint8_t channel = 9;
+        far.cell_type.SetChannel(&channel);
+        Page()->GraphWnd()->CreateMeasurement(far, CString(L"far"), nullptr);
+    }
+    ASSERT_EQ(Shown().size(), 2u);
+
+    uitest::DialogScript stop;
+    Answer(stop, VK_ESCAPE); // Stop Meas
+    stop.start();
+    Press(VK_RETURN);
+    ASSERT_TRUE(RunUntil([&] { return stop.finished(); }));
+    ASSERT_EQ(shown_.size(), 1u);
+    EXPECT_EQ(shown_[0].substr(0, shown_[0].find(L'|')), L"Error (Graph 2)");
+    EXPECT_FALSE(Page()->IsMeasuring());
+    EXPECT_FALSE(Page()->Model().IsModified());
+    SettledScreenshot("analyser_refused_start");
+    EXPECT_EQ(StoredRecords(), 1u);
+
+    uitest::DialogScript run;
+    Answer(run, VK_RETURN); // Run Meas
+    run.start();
+    Press(VK_RETURN);
+    ASSERT_TRUE(RunUntil([&] { return run.finished(); }));
+    ASSERT_TRUE(RunUntil([&] { return !Page()->IsMeasuring(); }));
+    EXPECT_TRUE(Holds(Shown()[0]));
+    EXPECT_FALSE(Holds(Shown()[1]));
+    Choose(1, ScreenModulAnalyser::kSaveData);
+    EXPECT_EQ(StoredRecords(), 2u);
+}
+
+// Leaving the page while it measures ends the measurement and asks whether
+// to keep what it measured; No keeps the stored records as they were.
+TEST_P(AnalyserMeasuring, LeavingThePageWhileMeasuringKeepsTheStoredRecords)
+{
+    StartWindow();
+    ASSERT_NE(SwitchTo<ScreenModulAnalyser>(MODUL_ANALYZER), nullptr);
+    NewSetProject();
+    AddMeasurement([](uitest::DialogScript& s) { Pick(s, L"Type", L"spectrum"); });
+    Measure();
+    Choose(1, ScreenModulAnalyser::kSaveData);
+    ASSERT_EQ(StoredRecords(), 1u);
+
+    // Averaging that would run for hours.
+    std::deque<std::wstring> typed = {L"100000"};
+    TypeInto(typed);
+    uitest::DialogScript edit;
+    edit.when([] { return Dialog() != nullptr; });
+    Pick(edit, L"Avg", lang::MeasDlg::user());
+    edit.key(VK_LEFT);
+    Choose(3, ScreenModulAnalyser::kMeasEdit, edit);
+    Press(VK_RETURN);
+    ASSERT_TRUE(Page()->IsMeasuring());
+    ASSERT_TRUE(RunUntil([&] { return Holds(Shown()[0]); }));
+
+    uitest::DialogScript leave;
+    Answer(leave, VK_ESCAPE); // "No" of the save question (Yes and No only)
+    leave.start();
+    // The route module's page replaces this one.
+    dialog_->PostMessage(WM_SWITCH_SCREEN, 0, MODUL_ROUTE);
+    ASSERT_TRUE(RunUntil([&] { return leave.finished() && Page() != nullptr && Page()->Mode().isRoute; }));
+    ASSERT_EQ(shown_.size(), 1u);
+    EXPECT_EQ(shown_[0].substr(0, shown_[0].find(L'|')), lang::Messages::SaveData());
+
+    // Reopened: the one stored record.
+    ASSERT_NE(SwitchTo<ScreenModulAnalyser>(MODUL_ANALYZER), nullptr);
+    MySelectDlg* list = Page()->SecondList();
+    ASSERT_NE(list, nullptr);
+    ASSERT_TRUE(list->SetCurSel(list->FindByText(CString(project_.c_str())), true));
+    Press(VK_RETURN);
+    ASSERT_NE(Page()->GraphWnd(), nullptr);
+    Choose(1, ScreenModulAnalyser::kViewTrend);
+    ASSERT_EQ(Shown().size(), 1u);
+    EXPECT_EQ(Shown()[0]->GetRecordCount(), 1u);
+}
+
+// A save into a folder that takes nothing says so and offers to save again;
+// the measured record stays in memory, the stored one on disc; once the
+// folder takes files again the offered save stores it.
+TEST_P(AnalyserMeasuring, AFailedSaveKeepsTheRecordsAndSavesAgain)
+{
+    StartWindow();
+    ASSERT_NE(SwitchTo<ScreenModulAnalyser>(MODUL_ANALYZER), nullptr);
+    NewSetProject();
+    AddMeasurement([](uitest::DialogScript& s) { Pick(s, L"Type", L"spectrum"); });
+    Measure();
+    Choose(1, ScreenModulAnalyser::kSaveData);
+    ASSERT_FALSE(Page()->Model().IsModified());
+    const mfs::path project = ProjectDir(project_);
+    std::map<std::string, std::string> before;
+    for (const auto& e : mfs::recursive_directory_iterator(project))
+        if (e.is_regular_file())
+            before[mfs::relative(e.path(), project).string()] = kr7test::read_bytes(e.path());
+
+    Measure();
+    ASSERT_TRUE(Page()->Model().IsModified());
+    std::vector<std::unique_ptr<ImmutableFolder>> locked;
+    for (const auto& e : mfs::recursive_directory_iterator(project))
+        locked.push_back(std::make_unique<ImmutableFolder>(e.path()));
+    locked.push_back(std::make_unique<ImmutableFolder>(project));
+    if (!locked.back()->ok())
+        GTEST_SKIP() << "folders cannot be made read-only here";
+
+    // "Writing error": Cancel keeps the record in memory.
+    uitest::DialogScript cancel;
+    cancel.when([] { return dynamic_cast<CMsgDlg*>(gui::current_modal_window()) != nullptr; })
+        .then([this] {
+            shown_.push_back(dynamic_cast<CMsgDlg*>(gui::current_modal_window())->MainText().str());
+            Screenshot("analyser_write_error");
+        })
+        .key(VK_ESCAPE);
+    Choose(1, ScreenModulAnalyser::kSaveData, cancel);
+    ASSERT_EQ(shown_.size(), 1u);
+    EXPECT_EQ(shown_[0], lang::InterfaceError::Write());
+    EXPECT_TRUE(Page()->Model().IsModified());
+    EXPECT_TRUE(Holds(Shown()[0]));
+    std::map<std::string, std::string> after;
+    for (const auto& e : mfs::recursive_directory_iterator(project))
+        if (e.is_regular_file())
+            after[mfs::relative(e.path(), project).string()] = kr7test::read_bytes(e.path());
+    EXPECT_EQ(after, before);
+
+    // Saved again: the box again while the folder is still locked; the
+    // folder is freed, and its OK saves.
+    uitest::DialogScript retry;
+    retry.when([] { return dynamic_cast<CMsgDlg*>(gui::current_modal_window()) != nullptr; })
+        .then([this, &locked] {
+            shown_.push_back(dynamic_cast<CMsgDlg*>(gui::current_modal_window())->MainText().str());
+            for (auto& folder : locked)
+                folder->Release();
+        })
+        .key(VK_RETURN);
+    Choose(1, ScreenModulAnalyser::kSaveData, retry);
+    ASSERT_TRUE(RunUntil([&] { return !Page()->Model().IsModified(); }));
+    ASSERT_EQ(shown_.size(), 2u);
+    EXPECT_EQ(shown_[1], lang::InterfaceError::Write());
+    EXPECT_EQ(StoredRecords(), 2u);
 }
 
 INSTANTIATE_TEST_SUITE_P(Layouts, AnalyserMeasuring, ::testing::Values(0, 2),
