@@ -228,12 +228,15 @@ void ScreenModulAnalyser::NewAdvancedMeasurement()
     AddNewMeasurement(definition, nullptr);
 }
 
+const k7700_item* ScreenModulAnalyser::SelectedMeasurement() const
+{
+    const k7700::DataBuffer* buffer = graphWnd_ ? graphWnd_->GetSelectedBuffer() : nullptr;
+    return buffer != nullptr ? analyzer_.GetChild(buffer->GetItem().id) : nullptr;
+}
+
 void ScreenModulAnalyser::CopyMeasurement()
 {
-    k7700::DataBuffer* buffer = graphWnd_ ? graphWnd_->GetSelectedBuffer() : nullptr;
-    if (buffer == nullptr)
-        return;
-    const k7700_item* item = analyzer_.GetChild(buffer->GetItem().id);
+    const k7700_item* item = SelectedMeasurement();
     if (item == nullptr)
         return;
     const k7700::MeasDefinition definition = item->data.definition;
@@ -242,13 +245,10 @@ void ScreenModulAnalyser::CopyMeasurement()
 
 void ScreenModulAnalyser::EditMeasurement()
 {
-    k7700::DataBuffer* buffer = graphWnd_ ? graphWnd_->GetSelectedBuffer() : nullptr;
-    if (buffer == nullptr || IsTrendView())
-        return;
-    const int32_t id = buffer->GetItem().id;
-    const k7700_item* item = analyzer_.GetChild(id);
+    const k7700_item* item = IsTrendView() ? nullptr : SelectedMeasurement();
     if (item == nullptr)
         return;
+    const int32_t id = item->id;
     k7700::MeasDefinition definition = item->data.definition;
     const k7700::MeasDefinition before = definition;
     if (!EditMeasDefinition(definition, nullptr, false) || definition.cell_type.Equals(before.cell_type))
@@ -260,10 +260,7 @@ void ScreenModulAnalyser::EditMeasurement()
 
 void ScreenModulAnalyser::ShowMeasurementInfo()
 {
-    k7700::DataBuffer* buffer = graphWnd_ ? graphWnd_->GetSelectedBuffer() : nullptr;
-    if (buffer == nullptr)
-        return;
-    const k7700_item* item = analyzer_.GetChild(buffer->GetItem().id);
+    const k7700_item* item = SelectedMeasurement();
     if (item == nullptr)
         return;
     k7700::MeasDefinition definition = item->data.definition;

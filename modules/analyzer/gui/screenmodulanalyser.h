@@ -165,6 +165,8 @@ class ScreenModulAnalyser : public ScreenModulProject, private AnalyzerUi
     CGraphWnd* GraphWnd() const { return graphWnd_.get(); }
 
     // ---- measurements of the open set
+    // The item of the selected graph's measurement, or null.
+    const k7700::k7700_item* SelectedMeasurement() const;
     void NewAdvancedMeasurement();
     void CopyMeasurement();
     void EditMeasurement();

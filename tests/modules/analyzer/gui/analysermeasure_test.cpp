@@ -25,12 +25,8 @@
 #include "ui/widgets/listbox.h"
 #include "ui/widgets/softkeys.h"
 
+#include "tests/modules/analyzer/gui/immutable_folder.h"
 #include "tests/modules/modulwindow.h"
-
-#include <fcntl.h>
-#include <linux/fs.h>
-#include <sys/ioctl.h>
-#include <unistd.h>
 
 #include <cmath>
 #include <deque>
@@ -70,41 +66,6 @@ SpectrumPeak spectrum_peak(k7700::DataBuffer& buffer)
         }
     return peak;
 }
-
-// Makes a folder (or file) immutable while the object lives, as on a
-// write-protected volume: nothing can be created, renamed, deleted or
-// written in it.
-class ImmutableFolder
-{
-  public:
-    explicit ImmutableFolder(const mfs::path& folder) : folder_(folder) { ok_ = Set(true); }
-    ~ImmutableFolder() { Release(); }
-    void Release()
-    {
-        if (ok_)
-            Set(false);
-        ok_ = false;
-    }
-    bool ok() const { return ok_; }
-
-  private:
-    bool Set(bool on)
-    {
-        const int fd = ::open(folder_.c_str(), O_RDONLY);
-        if (fd < 0)
-            return false;
-        int flags = 0;
-        bool done = ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
-        if (done) {
-            flags = on ? (flags | FS_IMMUTABLE_FL) : (flags & ~FS_IMMUTABLE_FL);
-            done = ::ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
-        }
-        ::close(fd);
-        return done;
-    }
-    mfs::path folder_;
-    bool ok_ = false;
-};
 
 class AnalyserMeasuring : public ModulWindow
 {
@@ -322,6 +283,19 @@ class AnalyserMeasuring : public ModulWindow
         ASSERT_TRUE(RunUntil([&] { return !Page()->IsMeasuring(); }));
     }
 
+    // A new set project with a spectrum of channel 1, measured and saved
+    // once.
+    void SetWithASavedSpectrum()
+    {
+        StartWindow();
+        ASSERT_NE(SwitchTo<ScreenModulAnalyser>(MODUL_ANALYZER), nullptr);
+        NewSetProject();
+        AddMeasurement([](uitest::DialogScript& s) { Pick(s, L"Type", L"spectrum"); });
+        Measure();
+        Choose(1, ScreenModulAnalyser::kSaveData);
+        ASSERT_FALSE(Page()->Model().IsModified());
+    }
+
     // The records stored for the first graph's measurement, as the trend
     // view shows them; back to the actual view after.
     uint32_t StoredRecords()
@@ -513,12 +487,7 @@ TEST_P(AnalyserMeasuring, RefusedValuesInTheDialogAddNothing)
 // stops the start at Stop Meas with its error; Run Meas measures the rest.
 TEST_P(AnalyserMeasuring, AMeasurementTheInstrumentCannotMeasureIsRefusedAtTheStart)
 {
-    StartWindow();
-    ASSERT_NE(SwitchTo<ScreenModulAnalyser>(MODUL_ANALYZER), nullptr);
-    NewSetProject();
-    AddMeasurement([](uitest::DialogScript& s) { Pick(s, L"Type", L"spectrum"); });
-    Measure();
-    Choose(1, ScreenModulAnalyser::kSaveData);
+    ASSERT_NO_FATAL_FAILURE(SetWithASavedSpectrum());
     ASSERT_EQ(StoredRecords(), 1u);
     {
         k7700::MeasDefinition far = k7700::MeasDefinition::Default();
@@ -557,12 +526,7 @@ TEST_P(AnalyserMeasuring, AMeasurementTheInstrumentCannotMeasureIsRefusedAtTheSt
 // to keep what it measured; No keeps the stored records as they were.
 TEST_P(AnalyserMeasuring, LeavingThePageWhileMeasuringKeepsTheStoredRecords)
 {
-    StartWindow();
-    ASSERT_NE(SwitchTo<ScreenModulAnalyser>(MODUL_ANALYZER), nullptr);
-    NewSetProject();
-    AddMeasurement([](uitest::DialogScript& s) { Pick(s, L"Type", L"spectrum"); });
-    Measure();
-    Choose(1, ScreenModulAnalyser::kSaveData);
+    ASSERT_NO_FATAL_FAILURE(SetWithASavedSpectrum());
     ASSERT_EQ(StoredRecords(), 1u);
 
     // Averaging that would run for hours.
@@ -603,13 +567,7 @@ TEST_P(AnalyserMeasuring, LeavingThePageWhileMeasuringKeepsTheStoredRecords)
 // folder takes files again the offered save stores it.
 TEST_P(AnalyserMeasuring, AFailedSaveKeepsTheRecordsAndSavesAgain)
 {
-    StartWindow();
-    ASSERT_NE(SwitchTo<ScreenModulAnalyser>(MODUL_ANALYZER), nullptr);
-    NewSetProject();
-    AddMeasurement([](uitest::DialogScript& s) { Pick(s, L"Type", L"spectrum"); });
-    Measure();
-    Choose(1, ScreenModulAnalyser::kSaveData);
-    ASSERT_FALSE(Page()->Model().IsModified());
+    ASSERT_NO_FATAL_FAILURE(SetWithASavedSpectrum());
     const mfs::path project = ProjectDir(project_);
     std::map<std::string, std::string> before;
     for (const auto& e : mfs::recursive_directory_iterator(project))

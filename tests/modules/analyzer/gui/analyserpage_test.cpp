@@ -36,6 +36,7 @@
 #include "ui/widgets/listbox.h"
 #include "ui/widgets/softkeys.h"
 
+#include "tests/modules/analyzer/gui/immutable_folder.h"
 #include "tests/platform/gui/wnd_fixture.h"
 #include "tests/support/fixtures.h"
 #include "tests/support/fs_testutil.h"
@@ -66,39 +67,6 @@ namespace fs = std::filesystem;
 
 namespace
 {
-
-// Makes a folder immutable for as long as the object lives: nothing can be
-// created, renamed or deleted in it, not even by the super-user, as on a
-// write-protected volume.
-class ReadOnlyFolder
-{
-  public:
-    explicit ReadOnlyFolder(const fs::path& folder) : folder_(folder) { ok_ = Set(true); }
-    ~ReadOnlyFolder()
-    {
-        if (ok_)
-            Set(false);
-    }
-    bool ok() const { return ok_; }
-
-  private:
-    bool Set(bool on)
-    {
-        const int fd = ::open(folder_.c_str(), O_RDONLY | O_DIRECTORY);
-        if (fd < 0)
-            return false;
-        int flags = 0;
-        bool done = ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
-        if (done) {
-            flags = on ? (flags | FS_IMMUTABLE_FL) : (flags & ~FS_IMMUTABLE_FL);
-            done = ::ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
-        }
-        ::close(fd);
-        return done;
-    }
-    fs::path folder_;
-    bool ok_ = false;
-};
 
 std::wstring ws(const CString& text)
 {
@@ -842,7 +810,7 @@ TEST_P(AnalyserPage, AReadOnlyFolderRefusesChangesAndKeepsTheTree)
     }
     const std::string before = kr7test::read_bytes(moduleDir() / "Plant" / "script");
     {
-        ReadOnlyFolder protect(moduleDir() / "Plant");
+        ImmutableFolder protect(moduleDir() / "Plant");
         if (!protect.ok())
             GTEST_SKIP() << "the file system cannot write-protect a folder";
         uitest::DialogScript script;
@@ -859,7 +827,7 @@ TEST_P(AnalyserPage, AReadOnlyFolderRefusesChangesAndKeepsTheTree)
     press(VK_ESCAPE);
     ASSERT_EQ(listId(), ScreenModulProject::kProjectList);
     {
-        ReadOnlyFolder protect(moduleDir());
+        ImmutableFolder protect(moduleDir());
         ASSERT_TRUE(protect.ok());
         uitest::DialogScript script;
         typeName(script, L"Second");
