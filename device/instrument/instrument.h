@@ -164,6 +164,10 @@ class Instrument
     // for speed, DC channels for dc and centre line, 8 binary inputs, none
     // for the infrared thermometer, AC channels for every other type.
     uint32_t GetCellChannelCount(const k7700::DataCellTypeParam& cell) const;
+    // Whether the instrument has every input the data type needs (a speed
+    // measurement a tacho input, dc and centre line DC channels, the
+    // two-channel types two AC channels); true for the other types.
+    bool IsMeasTypeSupported(k7700::DataType type) const;
     // The units of the cell's channels as the sources give them: AC sensors,
     // DC transducers, then Hz per speed input; missing records skipped.
     std::vector<k7700::Unit> GetCellChannelUnits(const k7700::DataCellTypeParam& cell) const;

@@ -90,6 +90,26 @@ uint32_t Instrument::GetCellChannelCount(const k7700::DataCellTypeParam& cell) c
     }
 }
 
+bool Instrument::IsMeasTypeSupported(k7700::DataType type) const
+{
+    switch (type) {
+    case k7700::DT_SPEED:
+        return GetTachoCount() > 0;
+    case k7700::DT_DC:
+    case k7700::DT_CENTER_LINE:
+        return GetDcChannelCount() > 0;
+    case k7700::DT_ORBIT:
+    case k7700::DT_FILTERED_ORBIT:
+    case k7700::DT_PHASE_SHIFT:
+    case k7700::DT_FRESP:
+    case k7700::DT_SMAX:
+    case k7700::DT_COMPLEX_SMAX:
+        return GetAcChannelCount() >= 2;
+    default:
+        return true;
+    }
+}
+
 std::vector<k7700::Unit> Instrument::GetCellChannelUnits(const k7700::DataCellTypeParam& cell) const
 {
     std::vector<k7700::Unit> units;

@@ -5,14 +5,17 @@
 #include "core/log/logger.h"
 #include "device/instrument/instrument.h"
 #include "device/instrument/instrumentglobals.h"
+#include "engine/measengine.h"
 #include "files/datadisc.h"
 #include "files/gui/processorsdlg.h"
+#include "graphs/gui/graphcontainer.h"
 #include "model/project/project.h"
 #include "model/project/projectnames.h"
 #include "modules/analyzer/analyzerexport.h"
 #include "platform/sys/codepage.h"
 #include "text/errortexts.h"
 #include "text/langtexts.h"
+#include "text/textutils.h"
 #include "ui/dialogs/msgdlg.h"
 #include "ui/dialogs/myselectdlg.h"
 #include "ui/dialogs/notifywnd.h"
@@ -47,6 +50,13 @@ ScreenModulAnalyser::ScreenModulAnalyser(int32_t modulType) : modulType_(modulTy
 
 ScreenModulAnalyser::~ScreenModulAnalyser()
 {
+    // The engine measures into the set's buffers: it goes first, then the
+    // graphs that show them.
+    if (engine_) {
+        engine_->StopAll();
+        EndEngine();
+    }
+    graphWnd_.reset();
     busy_.reset();
     analyzer_.SetUi(nullptr);
     if (m_hWnd)
@@ -139,18 +149,29 @@ bool ScreenModulAnalyser::CanLeave()
 
 void ScreenModulAnalyser::Cleanup(int code)
 {
+    // Leaving while measuring: the measurement ends here; what it measured
+    // stays in the set for the save question.
+    if (engine_) {
+        engine_->StopAll(true);
+        EndEngine();
+    }
     CloseProject(false, false, code != 0);
 }
 
 bool ScreenModulAnalyser::CloseSetView(bool withCancel, bool ask)
 {
-    if (ask && !mode_.isRunup && analyzer_.GetActualSet() != nullptr && !analyzer_.QuerySaveSet(withCancel))
+    if (ask && !mode_.isRunup && analyzer_.GetActualSet() != nullptr && !QuerySaveSet(withCancel))
         return false;
+    DeleteGraphWnd();
     return true;
 }
 
 bool ScreenModulAnalyser::CloseProject(bool exportQuestion, bool withCancel, bool skipSaveQuestion)
 {
+    if (engine_) {
+        engine_->StopAll(true);
+        EndEngine();
+    }
     if (!CloseSetView(withCancel, !skipSaveQuestion))
         return false;
     CloseDialogs();
@@ -453,6 +474,19 @@ void ScreenModulAnalyser::FillMenu1(MyListBox* menu)
             menu->AddTextRow(lang::MenuProject::SortAlphabetically(), kSortAlphabetically, true);
         return;
     }
+    if (graphWnd_ && OpenList() == nullptr) {
+        if (IsMeasuring())
+            return;
+        const bool trendData = analyzer_.HasTrendSubprojects() || analyzer_.SetHasStoredData(false);
+        if (IsTrendView()) {
+            menu->AddTextRow(CString(ReplaceNewlinesCopy(lang::Buttons::ViewActual())), kViewActual, true);
+            return;
+        }
+        if (!mode_.isRunup)
+            menu->AddTextRow(lang::MenuAnalyzer::SaveData(), kSaveData, analyzer_.IsModified());
+        menu->AddTextRow(CString(ReplaceNewlinesCopy(lang::Buttons::ViewTrend())), kViewTrend, trendData);
+        return;
+    }
     if (IsItemListOpen()) {
         const MySelectDlg& list = *SecondList();
         const bool rows = list.Count() > 0;
@@ -531,6 +565,22 @@ void ScreenModulAnalyser::OnMenu1Item(int, int value, CString&)
             break;
         case kSortAlphabetically:
             SortAlphabetically();
+            break;
+        default:
+            break;
+        }
+        return;
+    }
+    if (graphWnd_ && OpenList() == nullptr && !IsMeasuring()) {
+        switch (value) {
+        case kSaveData:
+            SaveData();
+            break;
+        case kViewTrend:
+            ViewTrend();
+            break;
+        case kViewActual:
+            ShowSet();
             break;
         default:
             break;
@@ -667,16 +717,6 @@ std::vector<int32_t> ScreenModulAnalyser::ChosenItems() const
     return ids;
 }
 
-bool ScreenModulAnalyser::OpenPoint(int32_t pointId)
-{
-    const k7700_item* before = analyzer_.GetCurrentItem();
-    const k7700_item* after = analyzer_.EnterChild(pointId);
-    if (after == before)
-        return false;
-    ShowSet();
-    return true;
-}
-
 void ScreenModulAnalyser::GoUp()
 {
     if (!IsProjectOpen())
@@ -689,6 +729,7 @@ void ScreenModulAnalyser::GoUp()
     const int32_t left = current != nullptr ? current->id : 0;
     if (!CloseSetView(true, true))
         return;
+    analyzer_.CloseSet();
     analyzer_.GoToParent();
     ShowItemList();
     SelectItemRow(left);
@@ -711,6 +752,12 @@ void ScreenModulAnalyser::OnDialog2Result(WPARAM code, LPARAM id, int value, int
         } else if (level == 2) {
             OpenPointCell(value);
         }
+    } else if (code == 4) {
+        const int level = level_of(analyzer_.GetCurrentItem());
+        if (level == 1)
+            OpenPoint(value);
+        else if (level == 2)
+            OpenPointCell(value);
     } else if (code == 2) {
         GoUp();
     }
@@ -731,7 +778,8 @@ bool ScreenModulAnalyser::OnKeyEnter()
         return false;
     if (IsMeasuring())
         return true;
-    ShowSet();
+    if (!graphWnd_ || IsTrendView())
+        ShowSet();
     StartMeas(false);
     return true;
 }
@@ -744,6 +792,10 @@ bool ScreenModulAnalyser::OnKeyEscape()
     }
     if (!IsProjectOpen())
         return false;
+    if (IsTrendView()) {
+        ShowSet();
+        return true;
+    }
     GoUp();
     return true;
 }
@@ -911,11 +963,11 @@ void ScreenModulAnalyser::BuildKeyStrip()
         return;
     }
     if (!OpenList())
-        SoftKeys::SetKeyTextRef(softkey::kF8, &set, false, nullptr, &menuKey1);
+        SoftKeys::SetKeyTextRef(softkey::kF8, &set, graphWnd_ != nullptr, nullptr, &menuKey1);
     SoftKeys::SetKeyText(softkey::kF9, GetShortcutText(7), IsShortcutUsable(7), nullptr,
                          shortcutKeys[7].get());
     if (!MenuList() && !OpenList())
-        SoftKeys::SetKeyTextRef(softkey::kF10, &meas, false, nullptr, &menuKey3);
+        SoftKeys::SetKeyTextRef(softkey::kF10, &meas, graphWnd_ != nullptr, nullptr, &menuKey3);
     else
         SoftKeys::DisableKey(softkey::kF10);
     SoftKeys::SetKeyTextRef(softkey::kF11, &menu, true, nullptr, &menuKey4);
@@ -931,6 +983,17 @@ void ScreenModulAnalyser::FillKeys()
     if (OpenList()) {
         SetDialogKeys(false);
         BuildKeyStrip();
+        return;
+    }
+    if (SetEngineNoteKeys())
+        return;
+    if (graphWnd_) {
+        SetGraphWndKeys(graphWnd_.get(), GetKeyContext(), false);
+        BuildKeyStrip();
+        const bool idle = !IsMeasuring();
+        SoftKeys::SetKeyText(softkey::kEnter, lang::Buttons::Start(), idle, nullptr, &enterKey);
+        SoftKeys::SetKeyText(softkey::kEscape, idle ? lang::Buttons::Back() : lang::Buttons::Stop(), true,
+                             nullptr, &escapeKey);
         return;
     }
     BuildKeyStrip();
@@ -953,7 +1016,8 @@ void ScreenModulAnalyser::FillKeysOld()
     legend.SetKeyText(KeyLegend::kF5Key, nullptr, list && list->menuText ? *list->menuText : CString(),
                       list != nullptr && list->menuKey == 1, 0);
     legend.SetKeyText(KeyLegend::kF6Key, nullptr, lang::Menu::Sensors(), 1, 0);
-    legend.SetKeyText(KeyLegend::kF7Key, nullptr, lang::Menu::Meas(), 0, 0);
+    legend.SetKeyText(KeyLegend::kF7Key, nullptr, lang::Menu::Meas(), graphWnd_ != nullptr && list == nullptr,
+                      0);
     legend.SetKeyText(8, nullptr, lang::Menu::Global(), 1, 0);
     legend.SetKeyText(9, nullptr, IsProjectOpen() ? lang::Menu::CloseProject() : lang::Menu::MainScreen(), 1,
                       0);
@@ -963,6 +1027,13 @@ void ScreenModulAnalyser::FillKeysOld()
     }
     if (list) {
         SetDialogKeysOld();
+        return;
+    }
+    if (graphWnd_) {
+        legend.SetKeyText(KeyLegend::kF5Key, nullptr, lang::Menu::Set(), 1, 0);
+        legend.SetKeyText(KeyLegend::kEnterKey, nullptr, lang::Buttons::Start(), 1, 0);
+        legend.SetKeyText(KeyLegend::kEscapeKey, nullptr, lang::Buttons::Back(), 1, 0);
+        graphWnd_->UpdateKeyLegend();
         return;
     }
     for (int k : {0, 1, 2, 3, 4, 10, 11, 12, 13, 14})
@@ -981,6 +1052,9 @@ void ScreenModulAnalyser::UpdateTitle()
                                                                      : analyzer_.GetProjectName();
     }
     KeyStrip1().SetText(left, 0, CMyStatusBar::kLeft);
+    // The set view has no list hint under the title.
+    if (graphWnd_ && OpenList() == nullptr)
+        KeyStrip1().SetText(CString(), 1, CMyStatusBar::kLeft);
 }
 
 // ---- AnalyzerUi --------------------------------------------------------------------------
@@ -999,11 +1073,11 @@ uint32_t ScreenModulAnalyser::Ask(const std::wstring& text, uint32_t buttons)
 {
     if ((buttons & kAnswerCancel) != 0) {
         const uint32_t answer = MsgDlgYesNoCancel(CString(text));
-        if (answer == msgbtn::Yes)
-            return kAnswerYes;
-        if (answer == msgbtn::F4Label)
-            return kAnswerNo;
-        return kAnswerCancel;
+        lastAnswer_ = answer == msgbtn::Yes       ? kAnswerYes
+                      : answer == msgbtn::F4Label ? kAnswerNo
+                                                  : kAnswerCancel;
+        return lastAnswer_;
     }
-    return MsgDlgYesNo(CString(text)) == msgbtn::Yes ? kAnswerYes : kAnswerNo;
+    lastAnswer_ = MsgDlgYesNo(CString(text)) == msgbtn::Yes ? kAnswerYes : kAnswerNo;
+    return lastAnswer_;
 }

@@ -7,14 +7,24 @@
 // children of its current item (control ID 3): machines, points and a
 // point's measurements. Enter goes down, Escape up, F9 closes the project.
 //
-// Measuring into a point, its graphs and the trend views are added by the
-// measurement cycle through the virtual hooks ShowSet and OpenPoint.
+// A chosen point opens as a set: its graphs in the graph window, where
+// menu 3 adds, edits and deletes measurements through the measurement
+// dialog, Enter measures them through the engine, Escape stops and then goes
+// up, and menu 1 saves the results or switches to the trend of the stored
+// records.
 
 #include "files/itemorderfile.h"
 #include "model/project/item.h"
 #include "modules/analyzer/analyzer.h"
 #include "modules/analyzer/analyzerprojects.h"
 #include "ui/pages/screenmodulproject.h"
+
+class AnalyzerGraphSets;
+class CGraphWnd;
+namespace k7700
+{
+class DataBuffer;
+}
 
 #include <array>
 #include <cstdint>
@@ -36,6 +46,10 @@ class ScreenModulAnalyser : public ScreenModulProject, private AnalyzerUi
     // Menu 1 numbers of the item list.
     static constexpr int kNewItem = 15, kItemCopy = 20, kItemRename = 21, kItemDelete = 22,
                          kItemClearData = 23;
+    // Menu 1 numbers of the set and trend views.
+    static constexpr int kViewTrend = 27, kViewActual = 28, kSaveData = 29;
+    // Menu 3 numbers (the selected graph's measurement).
+    static constexpr int kMeasNewAdvanced = 1, kMeasCopy = 3, kMeasEdit = 4, kMeasDelete = 5, kMeasInfo = 6;
 
     // `modulType`: the main dialog's module type (1, 2, 3 or 9).
     explicit ScreenModulAnalyser(int32_t modulType);
@@ -57,11 +71,35 @@ class ScreenModulAnalyser : public ScreenModulProject, private AnalyzerUi
     bool OnKeyEnter() override;
     bool OnKeyEscape() override;
     bool OnSoftKey1() override;
+    bool OnKey(UINT vk) override;
+    bool OnKeyTab() override;
     void OnDialog2Result(WPARAM code, LPARAM id, int value, int index, CString& text) override;
+    void FillMenu3(MyListBox* menu) override;
+    void OnMenu3Item(int index, int value, CString& text) override;
+    void RefreshGraph() override;
+    void RebuildGraph() override;
 
-    // ---- ScreenModul: the measurement cycle's part
-    void StopMeas() override {}
-    void OnMeasStopped() override {}
+    // ---- the measurement cycle
+    // `restart` skips every question (a start the page repeats itself).
+    void StartMeas(bool restart) override;
+    void StopMeas() override;
+    void OnMeasStopped() override;
+    void SetupInstrument() override;
+    // Ends a measurement, also a start that failed.
+    void FinishMeas(bool advance);
+    // True when a set is open; else says "Meas not loaded.".
+    bool CheckMeasLoaded();
+    // Every buffer to the engine; false when the user stops the start.
+    bool AddMeasToEngine(const std::vector<k7700::DataBuffer*>& buffers);
+    bool AddGraphMeasToEngine();
+    // Asks for the values of the cells entered by hand; `allManual` when
+    // nothing is left for the engine.
+    void EnterManualValues(const std::vector<k7700::DataBuffer*>& buffers, bool& allManual);
+    void EnterManualValue(const CString& caption, k7700::DataBuffer& buffer);
+    // Saves the measured records of the set; false when there was nothing
+    // to save. A failed save keeps the records in memory, says so and
+    // offers to save again.
+    bool SaveData();
 
     // ---- ScreenModulProject
     bool IsProjectOpen() override;
@@ -109,15 +147,37 @@ class ScreenModulAnalyser : public ScreenModulProject, private AnalyzerUi
     void CopyItem();
     void ClearItemData();
 
-    // ---- hooks of the measurement cycle
-    // Shows the actual set of the current point (its graphs); here the list
-    // of its measurements.
-    virtual void ShowSet() { ShowItemList(); }
-    // Chosen point of a machine's list: makes it the current item and shows
-    // it.
-    virtual bool OpenPoint(int32_t pointId);
-    // A chosen measurement of a point's list.
-    virtual bool OpenPointCell(int32_t /*cellId*/) { return false; }
+    // ---- the set and trend views
+    // Shows the open set (the current point's, opened when none is) in the
+    // graph window.
+    void ShowSet();
+    // Chosen point of a machine's list: makes it the current item and
+    // shows its set.
+    bool OpenPoint(int32_t pointId);
+    // A chosen measurement of a point's list: the set of that one cell.
+    bool OpenPointCell(int32_t cellId);
+    void CreateGraphWnd();
+    void RebuildGraphWnd();
+    void DeleteGraphWnd();
+    // The stored records of the shown set (or of the chosen row's point).
+    void ViewTrend();
+    bool IsTrendView() const;
+    CGraphWnd* GraphWnd() const { return graphWnd_.get(); }
+
+    // ---- measurements of the open set
+    // The item of the selected graph's measurement, or null.
+    const k7700::k7700_item* SelectedMeasurement() const;
+    void NewAdvancedMeasurement();
+    void CopyMeasurement();
+    void EditMeasurement();
+    void ShowMeasurementInfo();
+    void DeleteMeasurement();
+    // The measurement dialog on `definition`; true on Save. `allChannels`
+    // (when given) offers the "All Channels" row and takes its answer.
+    bool EditMeasDefinition(k7700::MeasDefinition& definition, bool* allChannels, bool viewOnly);
+    // Adds the definition to the open set (one per channel with
+    // `allChannels`) and writes the project tree.
+    void AddNewMeasurement(k7700::MeasDefinition definition, const k7700::MeasOptions* options);
 
     Analyzer& Model() { return analyzer_; }
     const AnalyzerMode& Mode() const { return mode_; }
@@ -143,6 +203,13 @@ class ScreenModulAnalyser : public ScreenModulProject, private AnalyzerUi
     bool SaveTree(const CString& heading);
     void RebuildProjectListAt(int index);
     void AddItemRow(MySelectDlg& list, const k7700::k7700_item& child, int level);
+    // The buffers a start measures: the marked graphs' when a graph window
+    // is shown, else the model's.
+    std::vector<k7700::DataBuffer*> BuffersToMeasure();
+    // The save question of the set; a failed save is reported and offered
+    // again. False when the view must stay.
+    bool QuerySaveSet(bool withCancel);
+    RECT GraphArea();
 
     int32_t modulType_;
     Analyzer analyzer_;
@@ -153,7 +220,14 @@ class ScreenModulAnalyser : public ScreenModulProject, private AnalyzerUi
     std::array<k7700::k7700_item, 4> newItem_;
     ItemOrderFile sort_;
     std::unique_ptr<class BusyNote> busy_;
+    std::unique_ptr<AnalyzerGraphSets> sets_;
+    std::unique_ptr<CGraphWnd> graphWnd_;
     bool exportQuestion_ = false;
+    // The answer EMPTY: buffers holding a record are neither cleared nor
+    // measured.
+    bool measureEmptyOnly_ = false;
+    // The last answer of the save question (kAnswer...).
+    uint32_t lastAnswer_ = 0;
     // Texts the open lists point at.
     CString listTitle_, okText_, escapeText_, menuText_;
 };

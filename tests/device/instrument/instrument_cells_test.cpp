@@ -45,6 +45,39 @@ TEST_F(InstrumentCellsTest, ATypeChoosesFromTheChannelsOfItsKind)
         EXPECT_EQ(instrument.GetCellChannelCount(cell_of(c.type, 0)), c.channels) << "type " << c.type;
 }
 
+TEST_F(InstrumentCellsTest, ATypeIsSupportedWhenTheInstrumentHasItsInputs)
+{
+    mpx.dcAndTachoMultiplexed = false;
+    struct Case {
+        uint32_t boards, modules;
+        k7700::DataType type;
+        bool supported;
+    };
+    const Case cases[] = {
+        // One board: tacho and DC inputs.
+        {1, 1, k7700::DT_SPEED, true},
+        {1, 1, k7700::DT_DC, true},
+        {1, 1, k7700::DT_CENTER_LINE, true},
+        {1, 1, k7700::DT_ORBIT, true},
+        // Modules without a board: neither tacho nor DC inputs.
+        {0, 1, k7700::DT_SPEED, false},
+        {0, 1, k7700::DT_DC, false},
+        {0, 1, k7700::DT_CENTER_LINE, false},
+        {0, 1, k7700::DT_SPEC, true},
+        {0, 1, k7700::DT_ORDERS, true},
+        // No module: no AC channel for the two-channel types.
+        {0, 0, k7700::DT_ORBIT, false},
+        {0, 0, k7700::DT_PHASE_SHIFT, false},
+        // A type that needs no particular input.
+        {0, 0, k7700::DT_RECORD, true},
+    };
+    for (const Case& c : cases) {
+        instrument.InitCnt(c.boards, c.modules);
+        EXPECT_EQ(instrument.IsMeasTypeSupported(c.type), c.supported)
+            << "type " << c.type << " on " << c.boards << " boards, " << c.modules << " modules";
+    }
+}
+
 TEST_F(InstrumentCellsTest, TheUnitsOfACellComeFromWhatTheSourcesPlay)
 {
     instrument.InitCnt(1, 2);

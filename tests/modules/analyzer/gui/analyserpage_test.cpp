@@ -36,6 +36,7 @@
 #include "ui/widgets/listbox.h"
 #include "ui/widgets/softkeys.h"
 
+#include "tests/modules/analyzer/gui/immutable_folder.h"
 #include "tests/platform/gui/wnd_fixture.h"
 #include "tests/support/fixtures.h"
 #include "tests/support/fs_testutil.h"
@@ -66,39 +67,6 @@ namespace fs = std::filesystem;
 
 namespace
 {
-
-// Makes a folder immutable for as long as the object lives: nothing can be
-// created, renamed or deleted in it, not even by the super-user, as on a
-// write-protected volume.
-class ReadOnlyFolder
-{
-  public:
-    explicit ReadOnlyFolder(const fs::path& folder) : folder_(folder) { ok_ = Set(true); }
-    ~ReadOnlyFolder()
-    {
-        if (ok_)
-            Set(false);
-    }
-    bool ok() const { return ok_; }
-
-  private:
-    bool Set(bool on)
-    {
-        const int fd = ::open(folder_.c_str(), O_RDONLY | O_DIRECTORY);
-        if (fd < 0)
-            return false;
-        int flags = 0;
-        bool done = ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
-        if (done) {
-            flags = on ? (flags | FS_IMMUTABLE_FL) : (flags & ~FS_IMMUTABLE_FL);
-            done = ::ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
-        }
-        ::close(fd);
-        return done;
-    }
-    fs::path folder_;
-    bool ok_ = false;
-};
 
 std::wstring ws(const CString& text)
 {
@@ -464,9 +432,10 @@ TEST_P(AnalyserPage, JourneyThroughTheProjectListAndTheTree)
     EXPECT_EQ(tree_on_disc(moduleDir(), L"Analyzer01"),
               (std::vector<std::wstring>{L"Analyzer01", L"  Motor", L"    Bearing", L"  Fan"}));
     screenshot("set_list");
-    // The point opens as the list of its measurements.
+    // The point opens as its set: the graph window, no list.
     press(VK_RETURN);
-    EXPECT_EQ(listTitle(), L"Meas List");
+    EXPECT_EQ(page()->SecondList(), nullptr);
+    EXPECT_NE(page()->GraphWnd(), nullptr);
     EXPECT_EQ(title(), L"Analyzer01/Motor/Bearing");
     // Escape goes up one level each time, the left item selected.
     press(VK_ESCAPE);
@@ -603,14 +572,14 @@ TEST_P(AnalyserPage, EachModuleHasItsFolderTitlesAndMenu)
         const char* folder;
         const wchar_t* listTitle;
         const wchar_t* offered;
-        const wchar_t* level1Title; // the list of the new project
+        const wchar_t* level1Title; // the list of the new project; empty: its set
         std::vector<int> firstEntries;
         int exportEntry; // 0: none
     };
     const Mode modes[] = {
         {MODUL_ROUTE, "KR7route", L"Route List", L"Route01", L"Machine List", {1, 5}, 0},
-        {MODUL_RUNUP, "KR7runup", L"Set List", L"Runup01", L"Meas List", {1, 5}, 14},
-        {MODUL_OCTAVE, "KR7octave", L"Set List", L"Octave Analysis01", L"Meas List", {1, 5}, 0},
+        {MODUL_RUNUP, "KR7runup", L"Set List", L"Runup01", L"", {1, 5}, 14},
+        {MODUL_OCTAVE, "KR7octave", L"Set List", L"Octave Analysis01", L"", {1, 5}, 0},
     };
     for (const Mode& m : modes) {
         SCOPED_TRACE(m.folder);
@@ -641,6 +610,8 @@ TEST_P(AnalyserPage, EachModuleHasItsFolderTitlesAndMenu)
                                                           (m.type == MODUL_ROUTE ? L"\u2717" : L"")});
         press(VK_RETURN);
         EXPECT_EQ(listTitle(), m.level1Title);
+        // A single-set project opens as its set.
+        EXPECT_EQ(page()->GraphWnd() != nullptr, std::wstring(m.level1Title).empty());
         EXPECT_EQ(title(), m.offered);
         screenshot(std::string(m.folder) + "_opened");
         press(VK_ESCAPE); // close the project
@@ -839,7 +810,7 @@ TEST_P(AnalyserPage, AReadOnlyFolderRefusesChangesAndKeepsTheTree)
     }
     const std::string before = kr7test::read_bytes(moduleDir() / "Plant" / "script");
     {
-        ReadOnlyFolder protect(moduleDir() / "Plant");
+        ImmutableFolder protect(moduleDir() / "Plant");
         if (!protect.ok())
             GTEST_SKIP() << "the file system cannot write-protect a folder";
         uitest::DialogScript script;
@@ -856,7 +827,7 @@ TEST_P(AnalyserPage, AReadOnlyFolderRefusesChangesAndKeepsTheTree)
     press(VK_ESCAPE);
     ASSERT_EQ(listId(), ScreenModulProject::kProjectList);
     {
-        ReadOnlyFolder protect(moduleDir());
+        ImmutableFolder protect(moduleDir());
         ASSERT_TRUE(protect.ok());
         uitest::DialogScript script;
         typeName(script, L"Second");

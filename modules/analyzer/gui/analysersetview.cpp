@@ -1,0 +1,365 @@
+// The set and trend views of the analyser page and the measurements of the
+// open set: the graph window over the analyser's sets, the measurement
+// dialog for new, copied and edited measurements, and menu 3.
+
+#include "modules/analyzer/gui/screenmodulanalyser.h"
+
+#include "core/base/instrumentlimits.h"
+#include "device/instrument/instrument.h"
+#include "device/instrument/instrumentglobals.h"
+#include "graphs/gui/graph.h"
+#include "graphs/gui/graphcontainer.h"
+#include "graphs/gui/historytimestate.h"
+#include "model/buffer/databuffer.h"
+#include "modules/analyzer/analyzerset.h"
+#include "platform/gui/vkeys.h"
+#include "text/errortexts.h"
+#include "text/langtexts.h"
+#include "ui/dialogs/graphdialog.h"
+#include "ui/dialogs/msgdlg.h"
+#include "ui/dialogs/myselectdlg.h"
+#include "ui/dialogs/notifywnd.h"
+#include "ui/widgets/listbox.h"
+#include "ui/widgets/mystatusbar.h"
+
+#include <algorithm>
+#include <mutex>
+
+using k7700::ItemKind;
+using k7700::k7700_item;
+
+RECT ScreenModulAnalyser::GraphArea()
+{
+    RECT r{};
+    GetClientRect(&r);
+    POINT top{0, ScreenContentTop()};
+    if (CWnd* parent = GetParent()) {
+        parent->ClientToScreen(&top);
+        ScreenToClient(&top);
+    }
+    r.top = std::max<LONG>(r.top, top.y);
+    return r;
+}
+
+bool ScreenModulAnalyser::CheckMeasLoaded()
+{
+    if (analyzer_.GetActualSet() != nullptr)
+        return true;
+    MsgDlgOk(CString(L"Meas not loaded."));
+    return false;
+}
+
+void ScreenModulAnalyser::ShowSet()
+{
+    // A single-set project, or a point made current: its set opens here.
+    const k7700_item* current = analyzer_.GetCurrentItem();
+    if (analyzer_.GetActualSet() == nullptr && current != nullptr &&
+        current->data.kind == ItemKind::MeasPlace)
+        analyzer_.OpenSet(current->id);
+    if (!CheckMeasLoaded())
+        return;
+    CreateGraphWnd();
+}
+
+bool ScreenModulAnalyser::OpenPoint(int32_t pointId)
+{
+    if (!CloseSetView(true, true))
+        return false;
+    DeleteGraphWnd();
+    const k7700_item* before = analyzer_.GetCurrentItem();
+    const k7700_item* after = analyzer_.EnterChild(pointId);
+    if (after == before || after == nullptr)
+        return false;
+    if (!analyzer_.OpenSet(pointId)) {
+        analyzer_.GoToParent();
+        MsgDlgOk(CString(L"Meas not loaded."));
+        return false;
+    }
+    ShowSet();
+    RefreshKeys();
+    UpdateTitle();
+    return true;
+}
+
+bool ScreenModulAnalyser::OpenPointCell(int32_t cellId)
+{
+    const k7700_item* point = analyzer_.GetCurrentItem();
+    if (point == nullptr || point->data.kind != ItemKind::MeasPlace)
+        return false;
+    if (!CloseSetView(true, true))
+        return false;
+    DeleteGraphWnd();
+    if (!analyzer_.OpenSetCell(point->id, cellId)) {
+        MsgDlgOk(CString(L"Meas not loaded."));
+        return false;
+    }
+    ShowSet();
+    RefreshKeys();
+    UpdateTitle();
+    return true;
+}
+
+void ScreenModulAnalyser::CreateGraphWnd()
+{
+    if (OpenList() != nullptr)
+        CloseDialogs();
+    if (!sets_)
+        sets_ = std::make_unique<AnalyzerGraphSets>(analyzer_);
+    int32_t selectId = 0;
+    if (!graphWnd_) {
+        graphWnd_ = std::make_unique<CGraphWnd>(this, &KeyStrip1(), sets_.get(), GraphArea());
+    } else {
+        selectId = graphWnd_->GetSelectedId();
+    }
+    analyzer_.CloseReference();
+    graphWnd_->LoadActualGraphs(selectId, false);
+    if (graphWnd_->GetSelectedId() == 0)
+        graphWnd_->SelectGraph(0);
+    graphWnd_->RefreshAll(true);
+    graphWnd_->ShowWindow(SW_SHOW);
+    RefreshKeys();
+    UpdateTitle();
+}
+
+void ScreenModulAnalyser::RebuildGraphWnd()
+{
+    if (!graphWnd_) {
+        CreateGraphWnd();
+        return;
+    }
+    const int32_t selectId = graphWnd_->GetSelectedId();
+    if (IsTrendView() && analyzer_.GetReferenceSet() != nullptr)
+        graphWnd_->LoadHistoryGraphs(selectId, false);
+    else
+        graphWnd_->LoadActualGraphs(selectId, false);
+    graphWnd_->RefreshAll(true);
+    RefreshKeys();
+    UpdateTitle();
+}
+
+void ScreenModulAnalyser::DeleteGraphWnd()
+{
+    graphWnd_.reset();
+}
+
+bool ScreenModulAnalyser::IsTrendView() const
+{
+    return graphWnd_ != nullptr && HistoryTicks::Load().mode == 1;
+}
+
+void ScreenModulAnalyser::ViewTrend()
+{
+    if (analyzer_.GetActualSet() == nullptr || !graphWnd_)
+        return;
+    {
+        BusyNote busy(lang::Messages::Loading());
+        if (!analyzer_.OpenReference() && analyzer_.GetReferenceSet() == nullptr)
+            return;
+    }
+    graphWnd_->LoadHistoryGraphs(graphWnd_->GetSelectedId(), false);
+    graphWnd_->RefreshAll(true);
+    RefreshKeys();
+    UpdateTitle();
+}
+
+// ---- measurements of the open set -------------------------------------------------------
+
+bool ScreenModulAnalyser::EditMeasDefinition(k7700::MeasDefinition& definition, bool* allChannels,
+                                             bool viewOnly)
+{
+    ShowStatusText(viewOnly ? lang::MenuMeas::Info() : lang::MeasDlg::EditMeasurement());
+    // The dialog offers what the instrument can do as it is set up now.
+    SetupInstrument();
+    CGraphDialog dialog;
+    dialog.Init(definition, &k7700::instrument_limits(), viewOnly, allChannels != nullptr, mode_.isSound,
+                false);
+    const bool saved = dialog.DoModal(false);
+    ShowStatusText(CString());
+    if (!saved || viewOnly)
+        return false;
+    dialog.GetResult(definition, allChannels);
+    return true;
+}
+
+void ScreenModulAnalyser::AddNewMeasurement(k7700::MeasDefinition definition,
+                                            const k7700::MeasOptions* options)
+{
+    if (!graphWnd_ || IsTrendView())
+        return;
+    bool allChannels = false;
+    if (!EditMeasDefinition(definition, &allChannels, false))
+        return;
+    std::vector<k7700::MeasDefinition> added;
+    if (!allChannels) {
+        added.push_back(definition);
+    } else {
+        k7700::DataCellTypeParam& cell = definition.cell_type;
+        const uint32_t count = GlobalInstrument().GetCellChannelCount(cell);
+        const bool pairs = cell.IsTwoChannel();
+        for (uint32_t c = 0; c + (pairs ? 1 : 0) < count; c += pairs ? 2 : 1) {
+            k7700::MeasDefinition one = definition;
+            if (uint8_t* first = one.cell_type.GetChannelByIndex(0))
+                *first = static_cast<uint8_t>(c);
+            if (uint8_t* second = pairs ? one.cell_type.GetChannelByIndex(1) : nullptr)
+                *second = static_cast<uint8_t>(c + 1);
+            added.push_back(one);
+        }
+    }
+    for (k7700::MeasDefinition& one : added) {
+        const int32_t before = graphWnd_->GetSelectedId();
+        graphWnd_->CreateMeasurement(one, CString(), options);
+        if (graphWnd_->GetSelectedId() == before) {
+            MsgDlgOk(lang::Messages::CannotAddItem());
+            break;
+        }
+        // What the disc does not take is taken back.
+        if (!SaveTree(lang::Messages::CannotAddItem())) {
+            graphWnd_->RemoveSelectedGraph();
+            break;
+        }
+    }
+    RefreshKeys();
+    UpdateTitle();
+}
+
+void ScreenModulAnalyser::NewAdvancedMeasurement()
+{
+    k7700::MeasDefinition definition = newItem_[3].data.definition;
+    AddNewMeasurement(definition, nullptr);
+}
+
+const k7700_item* ScreenModulAnalyser::SelectedMeasurement() const
+{
+    const k7700::DataBuffer* buffer = graphWnd_ ? graphWnd_->GetSelectedBuffer() : nullptr;
+    return buffer != nullptr ? analyzer_.GetChild(buffer->GetItem().id) : nullptr;
+}
+
+void ScreenModulAnalyser::CopyMeasurement()
+{
+    const k7700_item* item = SelectedMeasurement();
+    if (item == nullptr)
+        return;
+    const k7700::MeasDefinition definition = item->data.definition;
+    AddNewMeasurement(definition, &definition.options);
+}
+
+void ScreenModulAnalyser::EditMeasurement()
+{
+    const k7700_item* item = IsTrendView() ? nullptr : SelectedMeasurement();
+    if (item == nullptr)
+        return;
+    const int32_t id = item->id;
+    k7700::MeasDefinition definition = item->data.definition;
+    const k7700::MeasDefinition before = definition;
+    if (!EditMeasDefinition(definition, nullptr, false) || definition.cell_type.Equals(before.cell_type))
+        return;
+    graphWnd_->RecreateGraph(id, definition.cell_type, false);
+    SaveTree(lang::Messages::Error());
+    RefreshKeys();
+}
+
+void ScreenModulAnalyser::ShowMeasurementInfo()
+{
+    const k7700_item* item = SelectedMeasurement();
+    if (item == nullptr)
+        return;
+    k7700::MeasDefinition definition = item->data.definition;
+    EditMeasDefinition(definition, nullptr, true);
+}
+
+void ScreenModulAnalyser::DeleteMeasurement()
+{
+    if (!graphWnd_ || graphWnd_->GetSelectedBuffer() == nullptr || IsTrendView())
+        return;
+    if (MsgDlgYesNo(lang::Messages::DeleteMeas()) != msgbtn::Yes)
+        return;
+    graphWnd_->RemoveSelectedGraph();
+    SaveTree(lang::Messages::CannotDeleteItem());
+    RefreshKeys();
+    UpdateTitle();
+}
+
+void ScreenModulAnalyser::FillMenu3(MyListBox* menu)
+{
+    if (!graphWnd_ || IsMeasuring())
+        return;
+    const bool selected = graphWnd_->GetSelectedBuffer() != nullptr;
+    menu->AddTextRow(lang::MenuMeas::Info(), kMeasInfo, selected);
+    if (IsTrendView())
+        return;
+    const AnalyzerSet* set = analyzer_.GetActualSet();
+    const bool single = set != nullptr && set->IsSingleCell();
+    menu->AddTextRow(lang::MenuMeas::Edit(), kMeasEdit, selected);
+    if (single)
+        return;
+    menu->AddTextRow(mode_.isSound ? lang::MenuProject::New() : lang::MenuMeas::NewAdvanced(),
+                     kMeasNewAdvanced, true);
+    menu->AddTextRow(lang::MenuMeas::Copy(), kMeasCopy, selected);
+    menu->AddTextRow(lang::MenuMeas::Delete(), kMeasDelete, selected);
+}
+
+void ScreenModulAnalyser::OnMenu3Item(int, int value, CString&)
+{
+    if (!graphWnd_ || IsMeasuring())
+        return;
+    switch (value) {
+    case kMeasInfo:
+        ShowMeasurementInfo();
+        break;
+    case kMeasEdit:
+        EditMeasurement();
+        break;
+    case kMeasNewAdvanced:
+        NewAdvancedMeasurement();
+        break;
+    case kMeasCopy:
+        CopyMeasurement();
+        break;
+    case kMeasDelete:
+        DeleteMeasurement();
+        break;
+    default:
+        break;
+    }
+}
+
+// ---- graph keys and redraws ----------------------------------------------------------------
+
+bool ScreenModulAnalyser::OnKey(UINT vk)
+{
+    if (!graphWnd_ || OpenList() != nullptr || MenuList() != nullptr)
+        return ScreenModulProject::OnKey(vk);
+    const int step = RepeatCount();
+    switch (vk) {
+    case VK_LEFT:
+        return graphWnd_->CursorLeft(step);
+    case VK_RIGHT:
+        return graphWnd_->CursorRight(step);
+    case VK_UP:
+        return graphWnd_->OnKeyPrev(step);
+    case VK_DOWN:
+        return graphWnd_->OnKeyNext(step);
+    default:
+        return ScreenModulProject::OnKey(vk);
+    }
+}
+
+bool ScreenModulAnalyser::OnKeyTab()
+{
+    if (!graphWnd_)
+        return false;
+    graphWnd_->AdvanceMode();
+    return true;
+}
+
+void ScreenModulAnalyser::RefreshGraph()
+{
+    if (graphWnd_)
+        graphWnd_->RefreshDirtyGraphs();
+}
+
+void ScreenModulAnalyser::RebuildGraph()
+{
+    if (graphWnd_)
+        graphWnd_->RefreshAll(false);
+}

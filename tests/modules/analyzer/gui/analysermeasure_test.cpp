@@ -1,0 +1,627 @@
+// Measuring on the analyser page in the running window, driven by keys:
+// the first module plays generated tones; a set project gets its
+// measurements through the measurement dialog (menu 3), Enter measures
+// them through the engine, the graphs show the tones, menu 1 saves the
+// results, and after closing and reopening the project the trend view
+// shows the stored records. Also the refusals, a measurement cut short by
+// leaving the page, and a save into a read-only folder.
+//
+// With KR7_SCREENSHOTS=<folder> the journey writes PNGs of each state.
+
+#include "modules/analyzer/gui/screenmodulanalyser.h"
+
+#include "core/base/unitconv.h"
+#include "graphs/gui/graph.h"
+#include "graphs/gui/graphcontainer.h"
+#include "model/buffer/databuffer.h"
+#include "model/buffer/databuffer_kinds.h"
+#include "model/param/speedsource.h"
+#include "platform/gui/vkeys.h"
+#include "text/langtexts.h"
+#include "ui/dialogs/graphdialog.h"
+#include "ui/dialogs/msgdlg.h"
+#include "ui/dialogs/myselectdlg.h"
+#include "ui/dialogs/texteditdlg.h"
+#include "ui/widgets/listbox.h"
+#include "ui/widgets/softkeys.h"
+
+#include "tests/modules/analyzer/gui/immutable_folder.h"
+#include "tests/modules/modulwindow.h"
+
+#include <cmath>
+#include <deque>
+#include <map>
+#include <mutex>
+
+namespace
+{
+
+using modultest::ModulWindow;
+namespace mfs = std::filesystem;
+
+// Tones of the generated signal: channel 1 and channel 2 (amplitudes in the
+// generator's unit, mV at the input).
+constexpr double kTone1Hz = 120.0, kTone1Ampl = 500.0;
+constexpr double kTone2Hz = 95.0, kTone2Ampl = 200.0;
+
+// The largest line of a spectrum buffer: its frequency and value.
+struct SpectrumPeak {
+    double hz = 0.0;
+    double value = 0.0;
+};
+
+SpectrumPeak spectrum_peak(k7700::DataBuffer& buffer)
+{
+    std::lock_guard guard(buffer.GetLock());
+    SpectrumPeak peak;
+    const double* values = buffer.GetExtraData();
+    const int32_t count = buffer.GetValueCountOf();
+    const double df = buffer.GetResolution();
+    if (values == nullptr || buffer.hasRecord == 0)
+        return peak;
+    for (int32_t i = 1; i < count; ++i)
+        if (values[i] > peak.value) {
+            peak.value = values[i];
+            peak.hz = i * df;
+        }
+    return peak;
+}
+
+class AnalyserMeasuring : public ModulWindow
+{
+  protected:
+    void SetUp() override
+    {
+        ModulWindow::SetUp();
+        GlobalSettings().askSaveData = true;
+        GlobalSettings().exportQuestion = false;
+        GlobalSettings().useFlash = false;
+        Generate(R"({"AC1": {"type": "sine", "ampl": 500, "freq": 120},)"
+                 R"( "AC2": {"type": "sine", "ampl": 200, "freq": 95},)"
+                 R"( "TACHO": {"type": "sine", "ampl": 5000, "freq": 40}})");
+    }
+
+    // The RMS velocity in mm/s (the unit of a new spectrum) of a tone of
+    // `mv` at the input of `channel`, whose sensor gives its sensitivity in
+    // mV per g.
+    static double RmsVelocity(uint32_t channel, double mv, double hz)
+    {
+        return RmsAcceleration(channel, mv) / (2.0 * M_PI * hz) * 1000.0;
+    }
+    // The RMS acceleration in m/s².
+    static double RmsAcceleration(uint32_t channel, double mv)
+    {
+        const k7700::Sensor* sensor = GlobalInstrument().GetChannel(channel);
+        const double g = mv / (sensor != nullptr ? sensor->sensitivity : 100.0);
+        return g * 9.80665 / std::sqrt(2.0);
+    }
+    // The RMS of a tone of the buffer's channel in the buffer's unit: an
+    // acceleration unit takes the acceleration, a velocity unit its
+    // integral at the tone's frequency.
+    static double ExpectedRms(k7700::DataBuffer& buffer, double mv, double hz)
+    {
+        k7700::Unit unit;
+        uint8_t channel = 0;
+        {
+            std::lock_guard guard(buffer.GetLock());
+            unit = buffer.GetItem().typeParam.GetUnitOrNone();
+            buffer.GetItem().typeParam.GetChannelByIndex(0, channel);
+        }
+        double out = 0.0;
+        if (k7700::convert_value_opt(RmsAcceleration(channel, mv), out, &k7700::units::m_s2, &unit, nullptr,
+                                     nullptr))
+            return out;
+        if (k7700::convert_value_opt(RmsVelocity(channel, mv, hz) / 1000.0, out, &k7700::units::m_s, &unit,
+                                     nullptr, nullptr))
+            return out;
+        ADD_FAILURE() << "no acceleration or velocity unit";
+        return 0.0;
+    }
+
+    ScreenModulAnalyser* Page() { return dynamic_cast<ScreenModulAnalyser*>(dialog_->Page()); }
+    mfs::path ProjectDir(const std::wstring& name) const
+    {
+        return mfs::path(sys::wide_to_utf8(k7700::app_paths().data_dir)) / "KR7analyser" / name;
+    }
+
+    UINT MenuKey(int menu) const
+    {
+        if (panel())
+            return SoftKeys::VkOf(menu == 1 ? softkey::kF8 : softkey::kF10);
+        return menu == 1 ? VK_F5 : VK_F7;
+    }
+    // The entries of the menu as its key opens it: (number, enabled).
+    std::vector<std::pair<int, bool>> OpenMenu(int menu)
+    {
+        Press(MenuKey(menu));
+        std::vector<std::pair<int, bool>> out;
+        if (MyListBox* list = Page()->MenuList())
+            for (int i = 0; i < list->Count(); ++i)
+                out.push_back({list->GetId(i), list->IsSelectable(i)});
+        return out;
+    }
+    // Chooses entry `value` of the menu while `script` answers what opens.
+    void Choose(int menu, int value, uitest::DialogScript& script)
+    {
+        OpenMenu(menu);
+        MyListBox* list = Page()->MenuList();
+        ASSERT_NE(list, nullptr) << "menu " << menu;
+        ASSERT_TRUE(list->SelectById(value)) << value;
+        script.start();
+        Press(VK_RETURN);
+        EXPECT_TRUE(RunUntil([&] { return script.finished(); })) << "menu entry " << value;
+    }
+    void Choose(int menu, int value)
+    {
+        uitest::DialogScript none;
+        Choose(menu, value, none);
+    }
+    // The next message box: its main and detail texts kept, then `vk`.
+    void Answer(uitest::DialogScript& s, UINT vk = VK_RETURN)
+    {
+        s.when([] { return dynamic_cast<CMsgDlg*>(gui::current_modal_window()) != nullptr; })
+            .then([this] {
+                auto* box = dynamic_cast<CMsgDlg*>(gui::current_modal_window());
+                shown_.push_back(box->MainText().str() + L"|" + box->DetailText().str());
+            })
+            .key(vk);
+    }
+
+    // ---- the measurement dialog, row by row
+    static CGraphDialog* Dialog() { return dynamic_cast<CGraphDialog*>(gui::current_modal_window()); }
+    static int RowOf(CGraphDialog& d, const std::wstring& label)
+    {
+        for (int i = 0; i < d.Count(); ++i)
+            if (d.Row(i)->label.str() == label)
+                return i;
+        return -1;
+    }
+    static void GoTo(uitest::DialogScript& s, const std::wstring& label)
+    {
+        s.when([label] {
+            CGraphDialog* d = Dialog();
+            if (d == nullptr)
+                return false;
+            const int target = RowOf(*d, label);
+            if (target < 0) {
+                ADD_FAILURE() << "no row " << sys::wide_to_utf8(label);
+                return true;
+            }
+            const int i = d->CurIndex();
+            if (i == target)
+                return true;
+            uitest::DialogScript::press(target < i ? VK_UP : VK_DOWN);
+            return false;
+        });
+    }
+    // Opens the row's choices and takes `text`.
+    static void Pick(uitest::DialogScript& s, const std::wstring& label, const std::wstring& text)
+    {
+        GoTo(s, label);
+        s.key(VK_RIGHT);
+        s.when([text] {
+            CGraphDialog* d = Dialog();
+            MyListBox* list = d != nullptr ? d->Submenu() : nullptr;
+            if (list == nullptr)
+                return false;
+            int wanted = -1;
+            for (int i = 0; i < list->Count(); ++i)
+                if (list->Row(i)->valueText.str() == text)
+                    wanted = i;
+            if (wanted < 0) {
+                std::string all;
+                for (int i = 0; i < list->Count(); ++i)
+                    all += sys::wide_to_utf8(list->Row(i)->valueText.str()) + "; ";
+                ADD_FAILURE() << "no choice " << sys::wide_to_utf8(text) << " in " << all;
+                return true;
+            }
+            const int i = list->CurIndex();
+            if (i == wanted)
+                return true;
+            uitest::DialogScript::press(wanted < i ? VK_UP : VK_DOWN);
+            return false;
+        });
+        s.key(VK_RETURN);
+    }
+    // A new measurement through menu 3: `rows` edit the dialog, Left saves.
+    void AddMeasurement(const std::function<void(uitest::DialogScript&)>& rows,
+                        const std::string& picture = {})
+    {
+        uitest::DialogScript s;
+        s.when([] { return Dialog() != nullptr; });
+        rows(s);
+        if (!picture.empty())
+            s.then([] {}).then([] {}).then([this, picture] { Screenshot(picture); });
+        s.key(VK_LEFT);
+        Choose(3, ScreenModulAnalyser::kMeasNewAdvanced, s);
+    }
+
+    // A new set project with the offered name, opened: its (empty) set
+    // view. The name is kept in project_.
+    void NewSetProject()
+    {
+        uitest::DialogScript s;
+        s.when([] { return dynamic_cast<CTextEditDlg*>(gui::current_modal_window()) != nullptr; })
+            .then([this] {
+                project_ = dynamic_cast<CTextEditDlg*>(gui::current_modal_window())->GetText().str();
+            })
+            .key(VK_RETURN);
+        Choose(1, ScreenModulAnalyser::kNewSet, s);
+        MySelectDlg* list = Page()->SecondList();
+        ASSERT_NE(list, nullptr);
+        ASSERT_TRUE(list->SetCurSel(list->FindByText(CString(project_.c_str())), true));
+        Press(VK_RETURN);
+        ASSERT_NE(Page()->GraphWnd(), nullptr);
+    }
+
+    std::vector<k7700::DataBuffer*> Shown()
+    {
+        std::vector<k7700::DataBuffer*> out;
+        if (CGraphWnd* w = Page()->GraphWnd())
+            for (CGraph* g : w->graphs)
+                out.push_back(g->buffer);
+        return out;
+    }
+    static bool Holds(k7700::DataBuffer* b)
+    {
+        std::lock_guard guard(b->GetLock());
+        return b->hasRecord != 0;
+    }
+    // Enter, then the engine until it ends by itself or, after the graphs
+    // hold results, by Escape.
+    void Measure()
+    {
+        Press(VK_RETURN);
+        ASSERT_TRUE(Page()->IsMeasuring());
+        // The live graphs while the engine runs.
+        ASSERT_TRUE(RunUntil([&] {
+            const std::vector<k7700::DataBuffer*> b = Shown();
+            return !Page()->IsMeasuring() || std::any_of(b.begin(), b.end(), Holds);
+        }));
+        SettledScreenshot("analyser_measuring");
+        // Each measurement ends by itself (no averaging runs on).
+        ASSERT_TRUE(RunUntil([&] { return !Page()->IsMeasuring(); }));
+    }
+
+    // A new set project with a spectrum of channel 1, measured and saved
+    // once.
+    void SetWithASavedSpectrum()
+    {
+        StartWindow();
+        ASSERT_NE(SwitchTo<ScreenModulAnalyser>(MODUL_ANALYZER), nullptr);
+        NewSetProject();
+        AddMeasurement([](uitest::DialogScript& s) { Pick(s, L"Type", L"spectrum"); });
+        Measure();
+        Choose(1, ScreenModulAnalyser::kSaveData);
+        ASSERT_FALSE(Page()->Model().IsModified());
+    }
+
+    // The records stored for the first graph's measurement, as the trend
+    // view shows them; back to the actual view after.
+    uint32_t StoredRecords()
+    {
+        Choose(1, ScreenModulAnalyser::kViewTrend);
+        if (!Page()->IsTrendView())
+            return 0;
+        const uint32_t count = Shown().empty() ? 0 : Shown()[0]->GetRecordCount();
+        Press(VK_ESCAPE);
+        return count;
+    }
+
+    std::vector<std::wstring> shown_;
+    std::wstring project_;
+};
+
+TEST_P(AnalyserMeasuring, AddsMeasuresSavesAndShowsTheTrendAfterReopening)
+{
+    StartWindow();
+    ASSERT_NE(SwitchTo<ScreenModulAnalyser>(MODUL_ANALYZER), nullptr);
+    NewSetProject();
+    SettledScreenshot("analyser_empty_set");
+
+    // A spectrum of channel 1.
+    AddMeasurement([](uitest::DialogScript& s) { Pick(s, L"Type", L"spectrum"); },
+                   "analyser_dialog_spectrum");
+    ASSERT_EQ(Shown().size(), 1u);
+    SettledScreenshot("analyser_set");
+
+    Measure();
+    std::vector<k7700::DataBuffer*> buffers = Shown();
+    ASSERT_EQ(buffers.size(), 1u);
+    ASSERT_TRUE(Holds(buffers[0]));
+    const SpectrumPeak peak = spectrum_peak(*buffers[0]);
+    EXPECT_NEAR(peak.hz, kTone1Hz, kTone1Hz * 0.01);
+    EXPECT_NEAR(peak.value, RmsVelocity(0, kTone1Ampl, kTone1Hz),
+                RmsVelocity(0, kTone1Ampl, kTone1Hz) * 0.01);
+    SettledScreenshot("analyser_measured");
+
+    // Saved through menu 1; the data folder holds the record.
+    Choose(1, ScreenModulAnalyser::kSaveData);
+    EXPECT_FALSE(Page()->Model().IsModified());
+
+    // Escape closes the single-set project without a question.
+    Press(VK_ESCAPE);
+    ASSERT_NE(Page()->SecondList(), nullptr);
+    EXPECT_EQ(Page()->SecondList()->GetDlgCtrlID(), ScreenModulProject::kProjectList);
+    EXPECT_TRUE(shown_.empty());
+
+    // Reopened: the trend view shows the stored record.
+    Press(VK_RETURN);
+    ASSERT_NE(Page()->GraphWnd(), nullptr);
+    Choose(1, ScreenModulAnalyser::kViewTrend);
+    ASSERT_TRUE(Page()->IsTrendView());
+    std::vector<k7700::DataBuffer*> stored = Shown();
+    ASSERT_EQ(stored.size(), 1u);
+    EXPECT_EQ(stored[0]->GetRecordCount(), 1u);
+    const SpectrumPeak again = spectrum_peak(*stored[0]);
+    EXPECT_NEAR(again.hz, peak.hz, 1e-9);
+    EXPECT_NEAR(again.value, peak.value, peak.value * 1e-6);
+    SettledScreenshot("analyser_trend");
+    // Escape goes back to the actual view.
+    Press(VK_ESCAPE);
+    EXPECT_FALSE(Page()->IsTrendView());
+}
+
+TEST_P(AnalyserMeasuring, EachTypeShowsTheTonesOfItsChannel)
+{
+    StartWindow();
+    // The running speed comes from the tacho input.
+    GlobalInstrument().GetModul(0)->pointSettings.speed_source =
+        k7700::SpeedSourceParam::Create(k7700::SPEED_SOURCE_TACHO);
+    ASSERT_NE(SwitchTo<ScreenModulAnalyser>(MODUL_ANALYZER), nullptr);
+    NewSetProject();
+    AddMeasurement([](uitest::DialogScript& s) { Pick(s, L"Type", L"spectrum"); });
+    AddMeasurement([](uitest::DialogScript& s) {
+        Pick(s, L"Type", L"time");
+        Pick(s, L"Channel", L"2");
+    });
+    AddMeasurement([](uitest::DialogScript& s) { Pick(s, L"Type", L"overall"); });
+    AddMeasurement([](uitest::DialogScript& s) { Pick(s, L"Type", L"orders"); }, "analyser_dialog_orders");
+    AddMeasurement([](uitest::DialogScript& s) { Pick(s, L"Type", L"octave spectrum"); });
+    ASSERT_EQ(Shown().size(), 5u);
+    Measure();
+    const std::vector<CGraph*>& graphs = Page()->GraphWnd()->graphs;
+    ASSERT_EQ(graphs.size(), 5u);
+    for (CGraph* g : graphs)
+        EXPECT_TRUE(Holds(g->buffer));
+
+    // The spectrum: the line of channel 1's tone.
+    const SpectrumPeak peak = spectrum_peak(*graphs[0]->buffer);
+    EXPECT_NEAR(peak.hz, kTone1Hz, kTone1Hz * 0.01);
+    const double spectrumRms = ExpectedRms(*graphs[0]->buffer, kTone1Ampl, kTone1Hz);
+    EXPECT_NEAR(peak.value, spectrumRms, spectrumRms * 0.01);
+
+    // The time waveform of channel 2: its tone's period and RMS.
+    {
+        k7700::DataBuffer& b = *graphs[1]->buffer;
+        const double expected = ExpectedRms(b, kTone2Ampl, kTone2Hz);
+        std::lock_guard guard(b.GetLock());
+        const double* v = b.GetExtraData();
+        const int32_t n = b.GetValueCountOf();
+        ASSERT_GT(n, 100);
+        double sum = 0.0;
+        int first = -1, last = -1, crossings = 0;
+        for (int32_t i = 0; i < n; ++i) {
+            sum += v[i] * v[i];
+            if (i > 0 && v[i - 1] < 0.0 && v[i] >= 0.0) {
+                // The crossing between the two samples.
+                if (first < 0)
+                    first = i;
+                last = i;
+                ++crossings;
+            }
+        }
+        ASSERT_GE(crossings, 3);
+        const double hz = (crossings - 1) / ((last - first) * b.GetDeltaX());
+        EXPECT_NEAR(hz, kTone2Hz, kTone2Hz * 0.01);
+        EXPECT_NEAR(std::sqrt(sum / n), expected, expected * 0.01);
+    }
+
+    // The overall value of channel 1 (its band holds the tone).
+    {
+        k7700::DataBuffer& b = *graphs[2]->buffer;
+        const double expected = ExpectedRms(b, kTone1Ampl, kTone1Hz);
+        auto* value = dynamic_cast<k7700::DataBufferStatic*>(&b);
+        ASSERT_NE(value, nullptr);
+        std::lock_guard guard(b.GetLock());
+        EXPECT_NEAR(value->value, expected, expected * 0.01);
+    }
+
+    // The octave spectrum: the band of 125 Hz holds channel 1's tone. (Its
+    // level is not compared: the bands are not integrated to the velocity
+    // unit the measurement names.)
+    {
+        k7700::DataBuffer& b = *graphs[4]->buffer;
+        int count = 0;
+        const double* centres = graphs[4]->GetBandCentres(count);
+        std::lock_guard guard(b.GetLock());
+        const double* bands = b.GetExtraData();
+        ASSERT_NE(centres, nullptr);
+        ASSERT_NE(bands, nullptr);
+        int largest = 0;
+        for (int i = 1; i < count; ++i)
+            if (bands[i] > bands[largest])
+                largest = i;
+        EXPECT_DOUBLE_EQ(centres[largest], 125.0);
+        double energy = 0.0;
+        for (int i = 0; i < count; ++i)
+            energy += bands[i] * bands[i];
+        EXPECT_GT(bands[largest] * bands[largest], 0.99 * energy);
+    }
+    SettledScreenshot("analyser_five_types");
+}
+
+// Values the measurement dialog refuses (no number, beyond the limit) show
+// the dialog's error; the cancelled dialog adds nothing to the set or the
+// project on disc.
+TEST_P(AnalyserMeasuring, RefusedValuesInTheDialogAddNothing)
+{
+    StartWindow();
+    ASSERT_NE(SwitchTo<ScreenModulAnalyser>(MODUL_ANALYZER), nullptr);
+    NewSetProject();
+    AddMeasurement([](uitest::DialogScript& s) { Pick(s, L"Type", L"overall"); });
+    ASSERT_EQ(Shown().size(), 1u);
+    const std::string script = kr7test::read_bytes(ProjectDir(project_) / "script");
+
+    std::deque<std::wstring> typed = {L"nan", L"inf", L"1000000"};
+    TypeInto(typed);
+    uitest::DialogScript s;
+    s.when([] { return Dialog() != nullptr; });
+    for (int i = 0; i < 3; ++i) {
+        Pick(s, L"Band fmax", lang::MeasDlg::user());
+        Answer(s);
+    }
+    s.key(VK_ESCAPE);
+    Choose(3, ScreenModulAnalyser::kMeasNewAdvanced, s);
+    ASSERT_EQ(shown_.size(), 3u);
+    for (const std::wstring& box : shown_)
+        EXPECT_EQ(box.substr(0, box.find(L'|')), lang::Messages::Error()) << sys::wide_to_utf8(box);
+    EXPECT_NE(shown_[2].find(lang::Messages::MustBeLessOrEq()), std::wstring::npos)
+        << sys::wide_to_utf8(shown_[2]);
+    EXPECT_EQ(Shown().size(), 1u);
+    EXPECT_EQ(kr7test::read_bytes(ProjectDir(project_) / "script"), script);
+}
+
+// A stored measurement this instrument cannot measure (its channel lies on
+// a module the instrument lacks, as in a project made on a larger one)
+// stops the start at Stop Meas with its error; Run Meas measures the rest.
+TEST_P(AnalyserMeasuring, AMeasurementTheInstrumentCannotMeasureIsRefusedAtTheStart)
+{
+    ASSERT_NO_FATAL_FAILURE(SetWithASavedSpectrum());
+    ASSERT_EQ(StoredRecords(), 1u);
+    {
+        k7700::MeasDefinition far = k7700::MeasDefinition::Default();
+        far.cell_type.SetType(k7700::DT_SPEC, 0, true);
+        const uint8_t channel = 9;
+        far.cell_type.SetChannel(&channel);
+        Page()->GraphWnd()->CreateMeasurement(far, CString(L"far"), nullptr);
+    }
+    ASSERT_EQ(Shown().size(), 2u);
+
+    uitest::DialogScript stop;
+    Answer(stop, VK_ESCAPE); // Stop Meas
+    stop.start();
+    Press(VK_RETURN);
+    ASSERT_TRUE(RunUntil([&] { return stop.finished(); }));
+    ASSERT_EQ(shown_.size(), 1u);
+    EXPECT_EQ(shown_[0].substr(0, shown_[0].find(L'|')), L"Error (Graph 2)");
+    EXPECT_FALSE(Page()->IsMeasuring());
+    EXPECT_FALSE(Page()->Model().IsModified());
+    SettledScreenshot("analyser_refused_start");
+    EXPECT_EQ(StoredRecords(), 1u);
+
+    uitest::DialogScript run;
+    Answer(run, VK_RETURN); // Run Meas
+    run.start();
+    Press(VK_RETURN);
+    ASSERT_TRUE(RunUntil([&] { return run.finished(); }));
+    ASSERT_TRUE(RunUntil([&] { return !Page()->IsMeasuring(); }));
+    EXPECT_TRUE(Holds(Shown()[0]));
+    EXPECT_FALSE(Holds(Shown()[1]));
+    Choose(1, ScreenModulAnalyser::kSaveData);
+    EXPECT_EQ(StoredRecords(), 2u);
+}
+
+// Leaving the page while it measures ends the measurement and asks whether
+// to keep what it measured; No keeps the stored records as they were.
+TEST_P(AnalyserMeasuring, LeavingThePageWhileMeasuringKeepsTheStoredRecords)
+{
+    ASSERT_NO_FATAL_FAILURE(SetWithASavedSpectrum());
+    ASSERT_EQ(StoredRecords(), 1u);
+
+    // Averaging that would run for hours.
+    std::deque<std::wstring> typed = {L"100000"};
+    TypeInto(typed);
+    uitest::DialogScript edit;
+    edit.when([] { return Dialog() != nullptr; });
+    Pick(edit, L"Avg", lang::MeasDlg::user());
+    edit.key(VK_LEFT);
+    Choose(3, ScreenModulAnalyser::kMeasEdit, edit);
+    Press(VK_RETURN);
+    ASSERT_TRUE(Page()->IsMeasuring());
+    ASSERT_TRUE(RunUntil([&] { return Holds(Shown()[0]); }));
+
+    uitest::DialogScript leave;
+    Answer(leave, VK_ESCAPE); // "No" of the save question (Yes and No only)
+    leave.start();
+    // The route module's page replaces this one.
+    dialog_->PostMessage(WM_SWITCH_SCREEN, 0, MODUL_ROUTE);
+    ASSERT_TRUE(RunUntil([&] { return leave.finished() && Page() != nullptr && Page()->Mode().isRoute; }));
+    ASSERT_EQ(shown_.size(), 1u);
+    EXPECT_EQ(shown_[0].substr(0, shown_[0].find(L'|')), lang::Messages::SaveData());
+
+    // Reopened: the one stored record.
+    ASSERT_NE(SwitchTo<ScreenModulAnalyser>(MODUL_ANALYZER), nullptr);
+    MySelectDlg* list = Page()->SecondList();
+    ASSERT_NE(list, nullptr);
+    ASSERT_TRUE(list->SetCurSel(list->FindByText(CString(project_.c_str())), true));
+    Press(VK_RETURN);
+    ASSERT_NE(Page()->GraphWnd(), nullptr);
+    Choose(1, ScreenModulAnalyser::kViewTrend);
+    ASSERT_EQ(Shown().size(), 1u);
+    EXPECT_EQ(Shown()[0]->GetRecordCount(), 1u);
+}
+
+// A save into a folder that takes nothing says so and offers to save again;
+// the measured record stays in memory, the stored one on disc; once the
+// folder takes files again the offered save stores it.
+TEST_P(AnalyserMeasuring, AFailedSaveKeepsTheRecordsAndSavesAgain)
+{
+    ASSERT_NO_FATAL_FAILURE(SetWithASavedSpectrum());
+    const mfs::path project = ProjectDir(project_);
+    std::map<std::string, std::string> before;
+    for (const auto& e : mfs::recursive_directory_iterator(project))
+        if (e.is_regular_file())
+            before[mfs::relative(e.path(), project).string()] = kr7test::read_bytes(e.path());
+
+    Measure();
+    ASSERT_TRUE(Page()->Model().IsModified());
+    std::vector<std::unique_ptr<ImmutableFolder>> locked;
+    for (const auto& e : mfs::recursive_directory_iterator(project))
+        locked.push_back(std::make_unique<ImmutableFolder>(e.path()));
+    locked.push_back(std::make_unique<ImmutableFolder>(project));
+    if (!locked.back()->ok())
+        GTEST_SKIP() << "folders cannot be made read-only here";
+
+    // "Writing error": Cancel keeps the record in memory.
+    uitest::DialogScript cancel;
+    cancel.when([] { return dynamic_cast<CMsgDlg*>(gui::current_modal_window()) != nullptr; })
+        .then([this] {
+            shown_.push_back(dynamic_cast<CMsgDlg*>(gui::current_modal_window())->MainText().str());
+            Screenshot("analyser_write_error");
+        })
+        .key(VK_ESCAPE);
+    Choose(1, ScreenModulAnalyser::kSaveData, cancel);
+    ASSERT_EQ(shown_.size(), 1u);
+    EXPECT_EQ(shown_[0], lang::InterfaceError::Write());
+    EXPECT_TRUE(Page()->Model().IsModified());
+    EXPECT_TRUE(Holds(Shown()[0]));
+    std::map<std::string, std::string> after;
+    for (const auto& e : mfs::recursive_directory_iterator(project))
+        if (e.is_regular_file())
+            after[mfs::relative(e.path(), project).string()] = kr7test::read_bytes(e.path());
+    EXPECT_EQ(after, before);
+
+    // Saved again: the box again while the folder is still locked; the
+    // folder is freed, and its OK saves.
+    uitest::DialogScript retry;
+    retry.when([] { return dynamic_cast<CMsgDlg*>(gui::current_modal_window()) != nullptr; })
+        .then([this, &locked] {
+            shown_.push_back(dynamic_cast<CMsgDlg*>(gui::current_modal_window())->MainText().str());
+            for (auto& folder : locked)
+                folder->Release();
+        })
+        .key(VK_RETURN);
+    Choose(1, ScreenModulAnalyser::kSaveData, retry);
+    ASSERT_TRUE(RunUntil([&] { return !Page()->Model().IsModified(); }));
+    ASSERT_EQ(shown_.size(), 2u);
+    EXPECT_EQ(shown_[1], lang::InterfaceError::Write());
+    EXPECT_EQ(StoredRecords(), 2u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Layouts, AnalyserMeasuring, ::testing::Values(0, 2),
+                         [](const ::testing::TestParamInfo<int>& info) {
+                             return info.param == 0 ? std::string("KeyLegend") : std::string("Panel");
+                         });
+
+} // namespace
