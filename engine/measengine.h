@@ -94,6 +94,8 @@ struct MeasDefinition {
     // The cell's ties to other cells, by which its module orders the
     // processors.
     SignalAnalysis::DataProcessor::CellLinks links;
+    // The speed source of the measurement's own (null: the module's speed).
+    std::shared_ptr<const k7700::SpeedSourceParam> speedSource;
 };
 
 // The spectrum a spectrum speed source follows when no Merol cell offers
@@ -343,6 +345,9 @@ class MeasEngine
     // its treshold buffer; UnlinkTresholds drops the links again.
     void LinkTresholds();
     void UnlinkTresholds();
+    // Marks the processors whose cells are the condition of other measured
+    // cells: their module puts them before the cells they gate.
+    void LinkConditionSources();
 
     std::vector<Device> devices_;
     // Peripherals, made by BeginInit and dropped by Close.
@@ -367,6 +372,10 @@ class MeasEngine
     // The processor of each buffer output, the command listener of its
     // online cell; the processors belong to the modules.
     std::map<const SignalAnalysis::ProcessorOutput*, SignalAnalysis::DataProcessor*> buttonListeners_;
+    // The speed-source sets of the measurements that name one of their
+    // own, by processor; their sources are made at EndInitialisation.
+    std::map<const SignalAnalysis::DataProcessor*, std::shared_ptr<const k7700::SpeedSourceParam>>
+        processorSpeedSets_;
     std::unique_ptr<OnlineInterface> onlineInterface_;
     // Made on first use; emptied by Close after the devices (and the
     // processors its spectrum sources listen to) are gone.

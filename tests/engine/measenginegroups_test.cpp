@@ -131,6 +131,66 @@ TEST_F(MeasEngineSet, ATresholdCellIsProcessedBeforeTheCellItGates)
     EXPECT_EQ(log.Count("Is dependent on 2 (treshold)"), 1);
 }
 
+TEST_F(MeasEngineSet, AConditionCellIsProcessedBeforeTheCellsItGates)
+{
+    Make(DT_WIDEBAND, 1, L"gated")->item.conditionId = 2;
+    Make(DT_WIDEBAND, 3, L"other")->item.conditionId = 2;
+    Make(DT_WIDEBAND, 2, L"condition");
+    ASSERT_EQ(AddAll(), (std::vector<int32_t>(3, kBufferErrorOk)));
+    HwModul& modul = *engine.Modul(0);
+    ASSERT_TRUE(engine.EndInitialisation(errors));
+    ASSERT_EQ(modul.ProcessorCount(), 3u);
+    EXPECT_EQ(modul.Processor(0)->Links().id, 2);
+    EXPECT_TRUE(modul.Processor(0)->Links().isConditionSource);
+    EXPECT_EQ(modul.Processor(1)->Links().conditionSource, 2);
+    EXPECT_FALSE(modul.Processor(1)->Links().isConditionSource);
+    EXPECT_EQ(modul.Processor(2)->Links().conditionSource, 2);
+    EXPECT_GE(log.Count("Is dependent on 2 (condition)"), 2);
+}
+
+TEST_F(MeasEngineSet, AMeasurementsSpeedIsItsOwnSpeedSourceTimesItsSpeedFactor)
+{
+    // "geared" has a fixed speed of its own; "module" reads the module's
+    // speed, which the generator does not give: it keeps the module's
+    // typed speed, unscaled.
+    auto fixed = std::make_shared<SpeedSourceValueParam>();
+    fixed->value = 12.5;
+    project.speeds[1] = MeasSpeedSettings{2.0, 0.0, 1e9, fixed};
+    project.speeds[2] = MeasSpeedSettings{3.0, 0.0, 1e9, nullptr};
+    instrument.GetModul(0)->speedValue = 4.0;
+    DataBuffer* geared = Make(DT_WIDEBAND, 1, L"geared");
+    DataBuffer* module = Make(DT_WIDEBAND, 2, L"module");
+    ASSERT_EQ(AddAll(), (std::vector<int32_t>(2, kBufferErrorOk)));
+    ASSERT_TRUE(run_to_end(engine, errors));
+    EXPECT_EQ(log.Count("HwModul::EndInitialisation: Creating speed source for processor "), 1);
+    EXPECT_EQ(log.Count("(id 1) created"), 1);
+    {
+        std::lock_guard<sys::CriticalSection> guard(geared->GetLock());
+        EXPECT_DOUBLE_EQ(geared->header.speed, 25.0);
+    }
+    {
+        std::lock_guard<sys::CriticalSection> guard(module->GetLock());
+        EXPECT_DOUBLE_EQ(module->header.speed, 4.0);
+    }
+}
+
+TEST_F(MeasEngineSet, TheSpectrumASpeedSourceIsBuiltOnGoesFirst)
+{
+    auto spectrum = std::make_shared<SpeedSourceSpectrumParam>();
+    spectrum->channel = 0;
+    project.speeds[1] = MeasSpeedSettings{1.0, 0.0, 1e9, spectrum};
+    Make(DT_WIDEBAND, 1, L"follows");
+    ASSERT_EQ(AddAll(), (std::vector<int32_t>{kBufferErrorOk}));
+    HwModul& modul = *engine.Modul(0);
+    ASSERT_TRUE(engine.EndInitialisation(errors));
+    ASSERT_EQ(modul.ProcessorCount(), 2u);
+    EXPECT_EQ(modul.Processor(1)->Links().id, 1);
+    ASSERT_NE(modul.Processor(1)->GetSpeedSource(), nullptr);
+    EXPECT_TRUE(modul.Processor(1)->GetSpeedSource()->IsSpectral());
+    EXPECT_EQ(modul.Processor(1)->Links().speedSourceInput, modul.Processor(0));
+    EXPECT_EQ(log.Count("(speed source)"), 1);
+}
+
 TEST_F(MeasEngineSet, TheSorvuTreeBindsThePointsThatHaveASorvuBuffer)
 {
     DataBuffer* first = Make(DT_SORVU_POINT, 21, L"first");
