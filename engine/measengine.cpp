@@ -27,6 +27,7 @@
 #include "engine/onlineioboard.h"
 #include "engine/sources/signalsource.h"
 #include "engine/speedsourcecreator.h"
+#include "engine/valuefile.h"
 #include "model/buffer/buffererrornames.h"
 #include "model/buffer/bufferoutput.h"
 #include "model/buffer/databuffer.h"
@@ -966,6 +967,7 @@ bool MeasEngine::EndInitialisation(std::vector<CString>& errors)
                 first = static_cast<int32_t>(m * perModul);
         d.device->SetSpeedCheck(speedCheck_, first);
     }
+    WatchValueFiles();
     bool ok = true;
     for (Device& d : devices_)
         if (!d.device->EndInitialisation(errors)) {
@@ -1267,6 +1269,10 @@ void MeasEngine::Close()
             d.device->StopAll();
         buttonListeners_.clear();
         processorSpeedSets_.clear();
+        {
+            std::lock_guard files(valueFilesLock_);
+            valueFiles_.clear();
+        }
         devices_.clear();
         if (speedSources_)
             speedSources_->Clear();
@@ -1279,4 +1285,51 @@ void MeasEngine::Close()
         positionIndex_ = 0;
     }
     MainLog.LogFormat(-1, L"MeasEngine close end");
+}
+
+void MeasEngine::WatchValueFiles()
+{
+    for (const std::unique_ptr<k7700::BufferOutput>& output : outputs_) {
+        const auto found = buttonListeners_.find(output.get());
+        if (found == buttonListeners_.end() || !found->second->IsStaticResult())
+            continue;
+        DataProcessor* processor = found->second;
+        k7700::DataBuffer* buffer = &output->Buffer();
+        processor->AddReadingEndCallback([this, processor, buffer](const SignalAnalysis::ReadingHeader&) {
+            std::shared_ptr<ValueFile> file;
+            {
+                std::lock_guard guard(valueFilesLock_);
+                const auto it = valueFiles_.find(processor);
+                if (it != valueFiles_.end())
+                    file = it->second;
+            }
+            if (file)
+                file->Write(*buffer);
+        });
+    }
+}
+
+bool MeasEngine::ExportText(const std::wstring& folder)
+{
+    const bool convert = GlobalSettings().csvInViewUnit;
+    std::lock_guard guard(devicesLock_);
+    for (const std::unique_ptr<k7700::BufferOutput>& output : outputs_) {
+        const auto found = buttonListeners_.find(output.get());
+        if (found == buttonListeners_.end() || !found->second->IsStaticResult())
+            continue;
+        k7700::DataBuffer& buffer = output->Buffer();
+        int32_t index;
+        int32_t id;
+        {
+            std::lock_guard<sys::CriticalSection> lock(buffer.GetLock());
+            index = buffer.spareIndex;
+            id = buffer.GetItem().id;
+        }
+        auto file = std::make_shared<ValueFile>();
+        if (!file->Open(folder, index, id, convert) || !file->Write(buffer))
+            return false;
+        std::lock_guard files(valueFilesLock_);
+        valueFiles_[found->second] = std::move(file);
+    }
+    return true;
 }

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
 #include <memory>
 #include <thread>
 
@@ -189,6 +192,40 @@ TEST_F(MeasEngineSet, TheSpectrumASpeedSourceIsBuiltOnGoesFirst)
     EXPECT_TRUE(modul.Processor(1)->GetSpeedSource()->IsSpectral());
     EXPECT_EQ(modul.Processor(1)->Links().speedSourceInput, modul.Processor(0));
     EXPECT_EQ(log.Count("(speed source)"), 1);
+}
+
+TEST_F(MeasEngineSet, MeasurementsOfOneValuePerReadingKeepTheirValueFiles)
+{
+    DataBuffer* overall = Make(DT_WIDEBAND, 7, L"overall");
+    DataBuffer* indexed = Make(DT_WIDEBAND, 9, L"indexed");
+    indexed->spareIndex = 2;
+    Make(DT_SPEC, 8, L"spectrum");
+    ASSERT_EQ(AddAll(), (std::vector<int32_t>(3, kBufferErrorOk)));
+    ASSERT_TRUE(engine.EndInitialisation(errors));
+    kr7test::TempDir folder;
+    EXPECT_FALSE(engine.ExportText((folder.path() / "missing").wstring()));
+    ASSERT_TRUE(engine.ExportText(folder.path().wstring()));
+    // Made at once, empty while the buffers hold no reading; a spectrum
+    // keeps none.
+    EXPECT_EQ(kr7test::read_bytes(folder.path() / "00007.txt"), "");
+    EXPECT_EQ(kr7test::read_bytes(folder.path() / "003_00009.txt"), "");
+    EXPECT_FALSE(std::filesystem::exists(folder.path() / "00008.txt"));
+
+    ASSERT_TRUE(engine.Start(errors)) << last_error(errors);
+    for (int i = 0; i < 120000 && engine.IsRunning(); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    ASSERT_FALSE(engine.IsRunning());
+    for (auto [buffer, name] : {std::pair{overall, "00007.txt"}, std::pair{indexed, "003_00009.txt"}}) {
+        SCOPED_TRACE(name);
+        char line[64];
+        {
+            std::lock_guard<sys::CriticalSection> guard(buffer->GetLock());
+            ASSERT_EQ(buffer->hasRecord, 1);
+            std::snprintf(line, sizeof line, "%-32.6g\n", buffer->GetValueArray(0)[0]);
+        }
+        EXPECT_GT(std::strtod(line, nullptr), 0.0) << "the generator's tone was measured";
+        EXPECT_EQ(kr7test::read_bytes(folder.path() / name), line);
+    }
 }
 
 TEST_F(MeasEngineSet, TheSorvuTreeBindsThePointsThatHaveASorvuBuffer)
