@@ -1007,7 +1007,7 @@ void IniConfig::ReadAcSensor(const std::wstring& s, k7700::Sensor& sensor) const
 {
     sensor.icp = GetBool(s, L"ICP", sensor.icp);
     sensor.sensitivity = GetFloat(s, L"sensitivity", sensor.sensitivity);
-    sensor.range = GetFloat(s, L"angle", sensor.range);
+    sensor.angle = GetFloat(s, L"angle", sensor.angle);
     sensor.option = static_cast<uint8_t>(GetInt(s, L"gap channel", sensor.option));
     char name[k7700::kSensorNameCapacity + 1] = {};
     GetText(s, L"name", name, k7700::kSensorNameCapacity, sensor.name);
@@ -1024,7 +1024,7 @@ void IniConfig::WriteAcSensor(const std::wstring& s, const k7700::Sensor& sensor
 {
     SetFloat(s, L"sensitivity", sensor.sensitivity);
     SetBool(s, L"ICP", sensor.icp);
-    SetFloat(s, L"angle", sensor.range);
+    SetFloat(s, L"angle", sensor.angle);
     SetInt(s, L"gap channel", sensor.option);
     SetText(s, L"name", sensor.name);
     SetInt(s, L"source type", sensor.sourceType);
@@ -1070,7 +1070,7 @@ void IniConfig::LoadDcSensors(bool reset)
         k7700::SensorType type = reset || present == nullptr ? k7700::SensorType::Default() : *present;
         type.sensitivity = GetFloat(s, L"DCSensitivity", type.sensitivity);
         type.offset = GetFloat(s, L"DCOffset", type.offset);
-        type.range = GetFloat(s, L"angle", type.range);
+        type.angle = GetFloat(s, L"angle", type.angle);
         char name[k7700::kSensorNameCapacity + 1] = {};
         GetText(s, L"name", name, k7700::kSensorNameCapacity, type.name);
         k7700::copy_text_n(type.name, k7700::kSensorNameCapacity, name);
@@ -1098,7 +1098,7 @@ void IniConfig::SaveDcSensors()
             user = sys::multibyte_to_wide(sys::CP_ACP, type->unit.name);
         SetString(s, L"UserUnit", user);
         SetInt(s, L"UserUnit Code Page", type->unit.codePage);
-        SetFloat(s, L"angle", type->range);
+        SetFloat(s, L"angle", type->angle);
         SetText(s, L"name", type->name);
     }
     SaveIfEach();

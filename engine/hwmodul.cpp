@@ -216,6 +216,34 @@ bool HwModul::EndInitialisation(std::vector<CString>& errors)
     return true;
 }
 
+void HwModul::CreateProcessorSpeedSources(
+    const std::function<const k7700::SpeedSourceParam*(const SignalAnalysis::DataProcessor&)>& setOf,
+    const std::function<std::shared_ptr<SignalAnalysis::SpeedSource>(const k7700::SpeedSourceParam&)>& make)
+{
+    // Making a spectrum source may add its spectrum processor to this
+    // module: the processors are taken as they stand now.
+    std::vector<SignalAnalysis::DataProcessor*> processors;
+    for (const Item& item : items_)
+        processors.push_back(item.processor.get());
+    for (SignalAnalysis::DataProcessor* processor : processors) {
+        const k7700::SpeedSourceParam* set = setOf(*processor);
+        if (set == nullptr)
+            continue;
+        const CString text = processor->DefinitionText();
+        const auto id = static_cast<unsigned>(processor->Links().id);
+        MainLog.LogFormat(0, L"HwModul::EndInitialisation: Creating speed source for processor %s (id %u)...",
+                          text.GetString(), id);
+        std::shared_ptr<SignalAnalysis::SpeedSource> source = make(*set);
+        MainLog.LogFormat(0,
+                          source
+                              ? L"HwModul::EndInitialisation: Speed source for processor %s (id %u) created"
+                              : L"HwModul::EndInitialisation: Speed source for processor %s (id %u) not "
+                                L"created",
+                          text.GetString(), id);
+        processor->SetSpeedSource(std::move(source));
+    }
+}
+
 void HwModul::SortProcessors()
 {
     MainLog.Log(0, L"sorting processors");
@@ -241,9 +269,12 @@ void HwModul::SortProcessors()
                 break;
             }
             // The earlier one goes directly after the later one, those
-            // between move up by one; then position f is looked at anew.
+            // between move up by one. The later one now stands one place
+            // up: the processors before it are looked at anew, since more
+            // than one of them may need it.
             std::rotate(items_.begin() + std::ptrdiff_t(g), items_.begin() + std::ptrdiff_t(g) + 1,
                         items_.begin() + std::ptrdiff_t(f) + 1);
+            --f;
             g = size_t(-1);
         }
     }

@@ -16,6 +16,7 @@
 #include <cfloat>
 #include <condition_variable>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -33,6 +34,11 @@ namespace SignalAnalysis
 {
 class DataProcessorMca;
 } // namespace SignalAnalysis
+
+namespace k7700
+{
+class SpeedSourceParam;
+} // namespace k7700
 
 class HwModul : public KR7Device, public RecordInput
 {
@@ -93,6 +99,14 @@ class HwModul : public KR7Device, public RecordInput
     void AddAcSpeedSource(std::shared_ptr<SignalAnalysis::AcSignalSpeedSource> source);
     void AddDcSpeedSource(std::shared_ptr<SignalAnalysis::DcSpeedSource> source);
     void AddTachoSpeedSource(std::shared_ptr<SignalAnalysis::TachoSpeedSource> source);
+    // Every processor whose measurement names a speed source of its own
+    // gets that source: `setOf` gives a processor's set (null: none) and
+    // `make` the source (null: not created). Before EndInitialisation,
+    // whose sort then puts a spectrum a source is built on first.
+    void CreateProcessorSpeedSources(
+        const std::function<const k7700::SpeedSourceParam*(const SignalAnalysis::DataProcessor&)>& setOf,
+        const std::function<std::shared_ptr<SignalAnalysis::SpeedSource>(const k7700::SpeedSourceParam&)>&
+            make);
     // The speed check of the run: when `settings` use it and its channel
     // (the instrument's number) lies on this module, whose local channel 0
     // is the instrument's `firstChannel`, the running speed is confirmed

@@ -27,6 +27,7 @@
 #include "engine/onlineioboard.h"
 #include "engine/sources/signalsource.h"
 #include "engine/speedsourcecreator.h"
+#include "engine/valuefile.h"
 #include "model/buffer/buffererrornames.h"
 #include "model/buffer/bufferoutput.h"
 #include "model/buffer/databuffer.h"
@@ -545,6 +546,8 @@ bool MeasEngine::AddMeas(const MeasDefinition& meas, int32_t& errorCode, std::ve
     // of the buffer it fills.
     if (meas.output != nullptr)
         buttonListeners_[meas.output] = listener;
+    if (meas.speedSource)
+        processorSpeedSets_[listener] = meas.speedSource;
     if (fresh) {
         devices_.push_back(Device{std::move(fresh)});
         AddPosition(static_cast<int32_t>(meas.modul->mpxPosition));
@@ -581,6 +584,7 @@ bool MeasEngine::AddMeas(k7700::DataBuffer* buffer, const std::vector<k7700::Dat
         // (LinkTresholds).
         if (type.dataType != k7700::DT_DENSITY && type.dataType != k7700::DT_MIN_MAX)
             meas.links.tresholdId = buffer->item.tresholdId;
+        meas.links.conditionSource = buffer->item.conditionId;
     }
     // A binary input is read by an IO board: inputs 4 and up by the second
     // of two boards. Without a board the buffer stays unmeasured.
@@ -607,6 +611,15 @@ bool MeasEngine::AddMeas(k7700::DataBuffer* buffer, const std::vector<k7700::Dat
     const uint32_t first = channels.empty() ? 0 : channels.front();
     meas.cell = cell_settings_of(type);
     meas.cell.channel = static_cast<int>(first);
+    // The measurement's speed factor, and the speed source of its own.
+    {
+        std::lock_guard<sys::CriticalSection> guard(buffer->GetLock());
+        if (buffer->project != nullptr) {
+            k7700::MeasSpeedSettings speed = buffer->project->GetSpeedSettings(buffer->item.id);
+            meas.cell.speedFactor = speed.factor;
+            meas.speedSource = std::move(speed.source);
+        }
+    }
     SetIsoZones(meas.cell, *buffer, instrument.GetChannelMachine(first));
     const uint32_t dcPerModul = std::max<uint32_t>(instrument.GetDcPerModul(), 1);
     for (size_t i = 0; i < dcChannels.size() && i < 2; ++i)
@@ -928,8 +941,19 @@ bool MeasEngine::EndInitialisation(std::vector<CString>& errors)
                           index);
         device.SetSpeedSource(std::move(source));
     }
+    // The measurements with a speed source of their own: made (or shared)
+    // before any module asks its source for its channels, since a spectrum
+    // source may add a processor to a module.
+    for (size_t i = 0; i < devices_.size(); ++i)
+        devices_[i].device->CreateProcessorSpeedSources(
+            [this](const DataProcessor& processor) -> const k7700::SpeedSourceParam* {
+                const auto found = processorSpeedSets_.find(&processor);
+                return found != processorSpeedSets_.end() ? found->second.get() : nullptr;
+            },
+            [this](const k7700::SpeedSourceParam& set) { return CreateSpeedSource(&set); });
     CreateOnline();
     LinkTresholds();
+    LinkConditionSources();
     CreateMachineGroups();
     // The speed check runs on the module of its channel.
     Instrument& instrument = instrument_ != nullptr ? *instrument_ : GlobalInstrument();
@@ -943,6 +967,7 @@ bool MeasEngine::EndInitialisation(std::vector<CString>& errors)
                 first = static_cast<int32_t>(m * perModul);
         d.device->SetSpeedCheck(speedCheck_, first);
     }
+    WatchValueFiles();
     bool ok = true;
     for (Device& d : devices_)
         if (!d.device->EndInitialisation(errors)) {
@@ -1243,6 +1268,11 @@ void MeasEngine::Close()
         for (Device& d : devices_)
             d.device->StopAll();
         buttonListeners_.clear();
+        processorSpeedSets_.clear();
+        {
+            std::lock_guard files(valueFilesLock_);
+            valueFiles_.clear();
+        }
         devices_.clear();
         if (speedSources_)
             speedSources_->Clear();
@@ -1255,4 +1285,51 @@ void MeasEngine::Close()
         positionIndex_ = 0;
     }
     MainLog.LogFormat(-1, L"MeasEngine close end");
+}
+
+void MeasEngine::WatchValueFiles()
+{
+    for (const std::unique_ptr<k7700::BufferOutput>& output : outputs_) {
+        const auto found = buttonListeners_.find(output.get());
+        if (found == buttonListeners_.end() || !found->second->IsStaticResult())
+            continue;
+        DataProcessor* processor = found->second;
+        k7700::DataBuffer* buffer = &output->Buffer();
+        processor->AddReadingEndCallback([this, processor, buffer](const SignalAnalysis::ReadingHeader&) {
+            std::shared_ptr<ValueFile> file;
+            {
+                std::lock_guard guard(valueFilesLock_);
+                const auto it = valueFiles_.find(processor);
+                if (it != valueFiles_.end())
+                    file = it->second;
+            }
+            if (file)
+                file->Write(*buffer);
+        });
+    }
+}
+
+bool MeasEngine::ExportText(const std::wstring& folder)
+{
+    const bool convert = GlobalSettings().csvInViewUnit;
+    std::lock_guard guard(devicesLock_);
+    for (const std::unique_ptr<k7700::BufferOutput>& output : outputs_) {
+        const auto found = buttonListeners_.find(output.get());
+        if (found == buttonListeners_.end() || !found->second->IsStaticResult())
+            continue;
+        k7700::DataBuffer& buffer = output->Buffer();
+        int32_t index;
+        int32_t id;
+        {
+            std::lock_guard<sys::CriticalSection> lock(buffer.GetLock());
+            index = buffer.spareIndex;
+            id = buffer.GetItem().id;
+        }
+        auto file = std::make_shared<ValueFile>();
+        if (!file->Open(folder, index, id, convert) || !file->Write(buffer))
+            return false;
+        std::lock_guard files(valueFilesLock_);
+        valueFiles_[found->second] = std::move(file);
+    }
+    return true;
 }

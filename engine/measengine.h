@@ -62,6 +62,7 @@ class DataBufferRecord;
 } // namespace k7700
 
 class RecordInput;
+class ValueFile;
 
 namespace k7700
 {
@@ -94,6 +95,8 @@ struct MeasDefinition {
     // The cell's ties to other cells, by which its module orders the
     // processors.
     SignalAnalysis::DataProcessor::CellLinks links;
+    // The speed source of the measurement's own (null: the module's speed).
+    std::shared_ptr<const k7700::SpeedSourceParam> speedSource;
 };
 
 // The spectrum a spectrum speed source follows when no Merol cell offers
@@ -261,6 +264,13 @@ class MeasEngine
     // The first buffer of the measurement with the item id; with skipLimited
     // buffers that carry a limits definition are passed over. Null when
     // none matches.
+    // Every measurement that gives one value per reading keeps its value
+    // file (ValueFile) in `folder` from now on: made anew, written with the
+    // buffer's current record at once and again after every complete
+    // reading, until the engine closes. In the display unit when the global
+    // "csv in view unit" is on. False as soon as a file cannot be made or
+    // written.
+    bool ExportText(const std::wstring& folder);
     k7700::DataBuffer* GetBufferById(int32_t id, bool skipLimited) const;
     // Links the buffer to its treshold buffer (GetBufferById of its
     // treshold id, skipping limited buffers); nothing for treshold id 0, a
@@ -343,6 +353,9 @@ class MeasEngine
     // its treshold buffer; UnlinkTresholds drops the links again.
     void LinkTresholds();
     void UnlinkTresholds();
+    // Marks the processors whose cells are the condition of other measured
+    // cells: their module puts them before the cells they gate.
+    void LinkConditionSources();
 
     std::vector<Device> devices_;
     // Peripherals, made by BeginInit and dropped by Close.
@@ -367,6 +380,18 @@ class MeasEngine
     // The processor of each buffer output, the command listener of its
     // online cell; the processors belong to the modules.
     std::map<const SignalAnalysis::ProcessorOutput*, SignalAnalysis::DataProcessor*> buttonListeners_;
+    // The speed-source sets of the measurements that name one of their
+    // own, by processor; their sources are made at EndInitialisation.
+    std::map<const SignalAnalysis::DataProcessor*, std::shared_ptr<const k7700::SpeedSourceParam>>
+        processorSpeedSets_;
+    // The value files of ExportText by processor. The processors' reading
+    // ends (on the module's thread, under the buffer's lock) take the lock
+    // to find their file; ExportText takes it without a buffer's lock.
+    std::mutex valueFilesLock_;
+    std::map<const SignalAnalysis::DataProcessor*, std::shared_ptr<ValueFile>> valueFiles_;
+    // After every complete reading of a processor with one value per
+    // reading, its value file (when ExportText made one) is written anew.
+    void WatchValueFiles();
     std::unique_ptr<OnlineInterface> onlineInterface_;
     // Made on first use; emptied by Close after the devices (and the
     // processors its spectrum sources listen to) are gone.

@@ -142,6 +142,23 @@ void MeasEngine::LinkTresholds()
     }
 }
 
+void MeasEngine::LinkConditionSources()
+{
+    std::set<int32_t> sources;
+    for (k7700::DataBuffer* buffer : buffers_) {
+        std::lock_guard<sys::CriticalSection> guard(buffer->GetLock());
+        if (buffer->GetItem().conditionId != 0)
+            sources.insert(buffer->GetItem().conditionId);
+    }
+    for (const Device& d : devices_)
+        for (size_t i = 0; i < d.device->ProcessorCount(); ++i) {
+            SignalAnalysis::DataProcessor& processor = *d.device->Processor(i);
+            SignalAnalysis::DataProcessor::CellLinks links = processor.Links();
+            links.isConditionSource = links.id != -1 && sources.count(links.id) != 0;
+            processor.SetLinks(links);
+        }
+}
+
 void MeasEngine::UnlinkTresholds()
 {
     for (k7700::DataBuffer* buffer : buffers_)

@@ -170,6 +170,7 @@ class SigFlow : public SignalAnalysis::SignalInputs
     // block's own (HwModul sets it after BeginBlock).
     const double* GetModulSpeed() override { return &modulSpeed_; }
     void SetModulSpeed(double hz) { modulSpeed_ = hz; }
+    unsigned GetSamplePosition() override { return unsigned(stepCount_); }
     double SpeedCheckValue() const { return speedCheckValue_; }
 
     int32_t GetSampleRate() const { return block_ ? block_->sampleRate : 0; }

@@ -20,26 +20,12 @@
 #include "dsp/iirfilter.h"
 #include "dsp/peakfinder.h"
 #include "dsp/processors/spectrumprocessor.h"
+#include "dsp/processors/speedsource.h"
 #include "dsp/pulsespeed.h"
 #include "dsp/signallisteners.h"
 
 namespace SignalAnalysis
 {
-
-class SpeedSource
-{
-  public:
-    virtual ~SpeedSource() = default;
-    // n speeds and n marks for the block being processed; valid tells
-    // whether the source has a speed.
-    virtual void GetSpeeds(bool withMarks, double* speeds, uint8_t* marks, unsigned n, bool* valid) = 0;
-    virtual double GetSpeed(unsigned index) = 0;
-    virtual bool HasSpeed() = 0;
-    virtual bool IsSpectral() const { return false; }
-    virtual DataProcessorSpec* GetSpectrumProcessor() const { return nullptr; }
-    // A pass of the device ended with an error: the speed is gone.
-    virtual void OnError() {}
-};
 
 // A single value for every sample, marks all 0.
 class ValueBasedSpeedSource : public SpeedSource

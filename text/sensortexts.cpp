@@ -166,8 +166,8 @@ CString SensitivityText(const k7700::SensorType& sensor, bool brief)
 {
     CString text = Digits(sensor.sensitivity, 5) + L" mV / " + UnitText(&sensor.unit) + L", " +
                    Digits(sensor.offset, 5) + L" mV";
-    if (!brief && IsValidAngle(sensor.range))
-        text += L", " + AngleDegrees(sensor.range);
+    if (!brief && IsValidAngle(sensor.angle))
+        text += L", " + AngleDegrees(sensor.angle);
     return text;
 }
 

@@ -34,14 +34,14 @@ std::string SensorDescriptionWithName(const k7700::Sensor& sensor);
 std::string SensorDescriptionWithName(const k7700::SensorType& sensorType);
 
 // "100 mV / g, ICP on, 45°" (brief: "100 mV / g") of GetSensitivity,
-// GetUnit, the ICP flag and the mounting angle (the record's `range` field,
+// GetUnit, the ICP flag and the mounting angle (the record's `angle` field,
 // shown only from -360 to 360). A wireless sensor (IsDerived): "wireless,
 // 12345, X, 1.0023 g / g" of its serial number, axis and calibration factor
 // (brief without the factor); without a serial number of its own it shows
 // that of `serialSource` when given.
 CString SensorText(const k7700::Sensor& sensor, const k7700::Sensor* serialSource, bool brief);
 // "%s mV / %s, %s mV" of sensitivity, unit and offset of a DC sensor; not
-// brief and with the mounting angle (`range`) set, ", 45°" after it.
+// brief and with the mounting angle (`angle`) set, ", 45°" after it.
 CString SensitivityText(const k7700::SensorType& sensor, bool brief);
 // The axis letter of a wireless sensor: 0 Z, 1 Y, 2 X, any other "???".
 CString SensorAxisText(int32_t axis);

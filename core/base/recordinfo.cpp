@@ -182,7 +182,7 @@ bool RecordTail::operator==(const RecordTail& o) const
 bool ConvertOldSensor(const uint8_t* entry, float angle, Sensor& sensor)
 {
     sensor = Sensor::Default();
-    sensor.range = angle;
+    sensor.angle = angle;
     sensor.extra = packed::load<uint32_t>(entry);
     sensor.icp = entry[4] != 0;
     sensor.sensitivity = packed::load<float>(entry + 5);

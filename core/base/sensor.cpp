@@ -176,7 +176,7 @@ bool Sensor::Write(Stream& stream) const
     BlockWriter w;
     const Unit first = sourceType == kSourceTypeOwn || applied ? unit : placeholder_unit();
     return w.Begin(stream, StoredSize()) && w.WriteInt32(extra) && w.WriteBool(icp) &&
-           w.WriteInt32(sensitivity) && w.WriteInt32(range) && first.Save(stream) && w.WriteByte(option) &&
+           w.WriteInt32(sensitivity) && w.WriteInt32(angle) && first.Save(stream) && w.WriteByte(option) &&
            w.WriteFixedText(name, kNameCapacity) && w.WriteInt32(sensorKind) && w.WriteInt32(sourceType) &&
            w.WriteInt32(sourceSn) && w.WriteInt32(sourceChannel) &&
            (sourceType == kSourceTypeOwn || unit.Save(stream)) && w.WriteInt32(sourceSensitivity) && w.End();
@@ -187,7 +187,7 @@ bool Sensor::Read(Stream& stream)
     *this = Default();
     BlockReader r;
     if (!(r.Begin(stream) && r.ReadInt32(extra) && r.ReadBool(icp) && r.ReadInt32(sensitivity) &&
-          r.ReadInt32(range) && read_unit_in_block(r, unit) && r.ReadByte(option) &&
+          r.ReadInt32(angle) && read_unit_in_block(r, unit) && r.ReadByte(option) &&
           r.ReadFixedText(name, kNameCapacity) && r.ReadInt32(sensorKind) && r.ReadInt32(sourceType) &&
           r.ReadInt32(sourceSn) && r.ReadInt32(sourceChannel)))
         return false;
@@ -199,7 +199,7 @@ bool Sensor::Read(Stream& stream)
 
 bool Sensor::operator==(const Sensor& other) const
 {
-    return icp == other.icp && sensitivity == other.sensitivity && range == other.range &&
+    return icp == other.icp && sensitivity == other.sensitivity && angle == other.angle &&
            unit == other.unit && option == other.option && same_name(name, other.name) &&
            sensorKind == other.sensorKind && sourceType == other.sourceType && sourceSn == other.sourceSn &&
            sourceChannel == other.sourceChannel && sourceSensitivity == other.sourceSensitivity;
@@ -211,7 +211,7 @@ bool Sensor::IsSimilar(const Sensor& candidate) const
         return false;
     if (sourceType == kSourceTypeOwn)
         return icp == candidate.icp && !deviates(sensitivity, candidate.sensitivity, 10.0f) &&
-               range == candidate.range && unit == candidate.unit && option == candidate.option &&
+               angle == candidate.angle && unit == candidate.unit && option == candidate.option &&
                same_name(name, candidate.name) && sensorKind == candidate.sensorKind;
     if (sourceType == kSourceTypeDevice)
         return sourceSn == candidate.sourceSn && sourceChannel == candidate.sourceChannel &&
@@ -258,7 +258,7 @@ Unit Sensor::GetUnit() const
 
 float Sensor::GetRange() const
 {
-    return IsDerived() ? FLT_MAX : range;
+    return IsDerived() ? FLT_MAX : angle;
 }
 
 uint8_t Sensor::GetOption() const
@@ -278,7 +278,7 @@ void Sensor::ApplySource()
     sensitivity = GetSensitivity();
     unit = GetUnit();
     icp = false;
-    range = FLT_MAX;
+    angle = FLT_MAX;
     option = 255;
     applied = true;
 }
@@ -323,7 +323,7 @@ bool SensorType::Write(Stream& stream) const
 {
     BlockWriter w;
     return w.Begin(stream, StoredSize()) && w.WriteInt32(sensitivity) && w.WriteInt32(offset) &&
-           w.WriteInt32(range) && unit.Save(stream) && w.WriteFixedText(name, kNameCapacity) &&
+           w.WriteInt32(angle) && unit.Save(stream) && w.WriteFixedText(name, kNameCapacity) &&
            w.WriteInt32(typeKind) && w.End();
 }
 
@@ -331,21 +331,21 @@ bool SensorType::Read(Stream& stream)
 {
     *this = Default();
     BlockReader r;
-    return r.Begin(stream) && r.ReadInt32(sensitivity) && r.ReadInt32(offset) && r.ReadInt32(range) &&
+    return r.Begin(stream) && r.ReadInt32(sensitivity) && r.ReadInt32(offset) && r.ReadInt32(angle) &&
            read_unit_in_block(r, unit) && r.ReadFixedText(name, kNameCapacity) && r.ReadInt32(typeKind) &&
            r.End();
 }
 
 bool SensorType::operator==(const SensorType& other) const
 {
-    return sensitivity == other.sensitivity && offset == other.offset && range == other.range &&
+    return sensitivity == other.sensitivity && offset == other.offset && angle == other.angle &&
            unit == other.unit && same_name(name, other.name) && typeKind == other.typeKind;
 }
 
 bool SensorType::IsSimilar(const SensorType& candidate) const
 {
     return !deviates(sensitivity, candidate.sensitivity, 10.0f) &&
-           !deviates(offset, candidate.offset, 10.0f) && range == candidate.range && unit == candidate.unit &&
+           !deviates(offset, candidate.offset, 10.0f) && angle == candidate.angle && unit == candidate.unit &&
            same_name(name, candidate.name) && typeKind == candidate.typeKind;
 }
 

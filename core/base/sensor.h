@@ -85,9 +85,8 @@ struct Sensor {
     uint32_t extra = 0; // kept and stored; not compared, not in JSON
     bool icp = true;
     float sensitivity = 100.0f; // mV per unit
-    // The mounting angle of the sensor in degrees (FLT_MAX: not set); the
-    // record keeps it under its older name.
-    float range = 3.402823466e38f;
+    // The mounting angle of the sensor in degrees (FLT_MAX: not set).
+    float angle = 3.402823466e38f;
     Unit unit{UNIT_G, kNoPrefix};
     uint8_t option = 255; // channel 0..3 of the paired DC sensor; 255 none
     char name[kSensorNameCapacity + 1] = {};
@@ -116,12 +115,12 @@ struct SensorType {
     void FromEntry(const SensorEntry& entry);
 
     // The mounting angle in degrees; FLT_MAX when it is not set.
-    float GetAngle() const { return range; }
+    float GetAngle() const { return angle; }
 
     uint32_t size = 184;
     float sensitivity = 1.0f;      // mV (mA when the DC inputs measure current) per unit
     float offset = 0.0f;           // mV (or mA)
-    float range = 3.402823466e38f; // the mounting angle (degrees)
+    float angle = 3.402823466e38f; // the mounting angle (degrees)
     Unit unit{UNIT_VOLT, 5};       // mV
     char name[kSensorNameCapacity + 1] = {};
     int32_t typeKind = 0;

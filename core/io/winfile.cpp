@@ -51,6 +51,14 @@ bool WinFile::Flush()
     return false;
 }
 
+bool WinFile::SetEnd()
+{
+    if (sys::SetEndOfFile(handle_))
+        return true;
+    log_failure(L"File set end error %s %d", path_);
+    return false;
+}
+
 bool WinFile::Read(void* buffer, uint32_t count)
 {
     uint32_t done = 0;

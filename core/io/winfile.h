@@ -29,6 +29,8 @@ class WinFile
     bool Read(void* buffer, uint32_t count);
     bool Write(const void* buffer, uint32_t count);
     bool Seek(int64_t distance, uint32_t origin);
+    // The file ends at the current position.
+    bool SetEnd();
 
     bool IsOpen() const { return handle_ != sys::INVALID_HANDLE_VALUE; }
     const CString& GetPath() const { return path_; }

@@ -252,7 +252,7 @@ void Instrument::CompareSensorTypes(ParamStateArray& states) const
         states.Mark(CODE_SENSITIVITY, t->sensitivity == ref->sensitivity);
         states.Mark(CODE_OFFSET, t->offset == ref->offset);
         states.Mark(CODE_UNIT, t->unit == ref->unit);
-        states.Mark(CODE_RANGE, t->range == ref->range);
+        states.Mark(CODE_RANGE, t->angle == ref->angle);
     }
 }
 

@@ -5,6 +5,7 @@
 #include "core/log/logger.h"
 #include "dsp/processors/dependentprocessor.h"
 #include "dsp/processors/signalinputs.h"
+#include "dsp/processors/spectrumprocessor.h"
 #include "text/checkmessages.h"
 #include "text/datatypetexts.h"
 #include "text/langtexts.h"
@@ -206,9 +207,29 @@ void DataProcessor::StartReading()
     header_.status = 0;
     header_.averagesDone = 0;
     header_.elapsedSeconds = 0;
-    header_.speed = cell_.defaultSpeed;
+    UpdateSpeed();
+    if (header_.speed == 0.0)
+        header_.speed = cell_.defaultSpeed;
     readingStart_ = clock_ ? clock_() : steady_ticks();
     TakeDcGaps();
+}
+
+void DataProcessor::SetSpeedSource(std::shared_ptr<SpeedSource> source)
+{
+    speedSource_ = std::move(source);
+    links_.speedSourceInput = speedSource_ ? speedSource_->GetSpectrumProcessor() : nullptr;
+}
+
+void DataProcessor::UpdateSpeed()
+{
+    double speed = 0.0;
+    if (speedSource_) {
+        if (speedSource_->HasSpeed())
+            speed = speedSource_->GetSpeed(hub_ ? hub_->GetSamplePosition() : 0u);
+    } else if (const double* modul = hub_ ? hub_->GetModulSpeed() : nullptr) {
+        speed = *modul;
+    }
+    header_.speed = speed * cell_.speedFactor;
 }
 
 void DataProcessor::TakeDcGaps()

@@ -10,6 +10,7 @@
 #include "dsp/filternode.h"
 #include "dsp/processors/machinegroups.h"
 #include "dsp/processors/processoroutput.h"
+#include "dsp/processors/speedsource.h"
 #include "dsp/triggerdelay.h"
 #include "online/cellcmdlistener.h"
 #include "platform/sys/cstring.h"
@@ -127,6 +128,10 @@ struct CellSettings {
     // The instrument's "minimal sensor angles difference (sinus)".
     double minSensorAngleSine = 0.5;
     double defaultSpeed = 0.0;
+    // The factor the measurement's speeds are scaled by: a reading's speed
+    // is the speed found times this factor (a shaft geared to the one the
+    // speed is measured on).
+    double speedFactor = 1.0;
     double lowestSpeed = 1.0; // Hz: the lowest speed of the signal flow's speed settings
     // The module triggers on the amplitude (trigger type 3) and keeps a
     // background: the spectrum before the first trigger is taken off every
@@ -379,6 +384,11 @@ class DataProcessor : public IOnlineCellCmdListener
         const DataProcessor* speedSourceInput = nullptr;
     };
     void SetLinks(const CellLinks& links) { links_ = links; }
+    // The speed source of the processor's own measurement (null: the
+    // module's speed). A source built on a spectrum processor makes this
+    // processor depend on that one (CellLinks::speedSourceInput).
+    void SetSpeedSource(std::shared_ptr<SpeedSource> source);
+    const std::shared_ptr<SpeedSource>& GetSpeedSource() const { return speedSource_; }
     const CellLinks& Links() const { return links_; }
     // This processor's result depends on the other's: the other is the
     // condition source of this cell, its treshold cell, or the processor
@@ -444,6 +454,10 @@ class DataProcessor : public IOnlineCellCmdListener
     }
     virtual void Restart() = 0;
 
+    // The reading's speed into the header: the processor's speed source at
+    // the module's current sample (0 when it has no speed), else the
+    // module's speed, times the cell's speed factor.
+    void UpdateSpeed();
     // Ends the reading with the status bits and stores what it holds.
     void FinishReading(uint32_t status);
     // Ends the reading without new status bits and stores what it holds.
@@ -544,6 +558,7 @@ class DataProcessor : public IOnlineCellCmdListener
     std::vector<ReadingEnd> readingEnd_;
     std::atomic<Logger*> onlineLog_{nullptr};
     CellLinks links_;
+    std::shared_ptr<SpeedSource> speedSource_;
 };
 
 // Makes the processor of the cell's data type (MinMax cells: of their inner

@@ -45,6 +45,9 @@ class SignalInputs
     // speed source's, else the block's own; updated every block; null when
     // the hub keeps none.
     virtual const double* GetModulSpeed() { return nullptr; }
+    // The position of the current step in the module's block: the sample
+    // whose speed a speed source gives.
+    virtual unsigned GetSamplePosition() { return 0; }
 
   protected:
     ~SignalInputs() = default;

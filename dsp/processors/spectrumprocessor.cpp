@@ -265,6 +265,9 @@ void DataProcessorSpec::ProcessFrame()
     const bool done = AveragesComplete(header_.averagesDone, wanted_);
     for (DataProcessorSpecListener* listener : listeners_)
         listener->OnSpectrum();
+    // A speed found in this spectrum is the reading's speed.
+    if (GetSpeedSource() && GetSpeedSource()->IsSpectral())
+        UpdateSpeed();
     // The envelopes the averaging kind keeps, scaled like the amplitude.
     const double* minimum = ScaledEnvelope(averager_->Minimum(), minimum_);
     const double* maximum = ScaledEnvelope(averager_->Maximum(), maximum_);

@@ -138,6 +138,8 @@ struct MeasItem {
     MeasParams measParams; // the display parameters the graphs read
     // The item whose readings gate this one's (its treshold buffer); 0 for none.
     int32_t tresholdId = 0;
+    // The item whose result is this one's condition; 0 for none.
+    int32_t conditionId = 0;
 };
 
 // What an item's measurement definition says of the machine's speed: the

@@ -51,7 +51,7 @@ double order_scale(std::initializer_list<std::pair<const double*, uint32_t>> arr
 // The mounting angle of a probe in degrees; FLT_MAX when unset.
 float probe_angle(const Sensor& s)
 {
-    return s.IsDerived() ? FLT_MAX : s.range;
+    return s.IsDerived() ? FLT_MAX : s.angle;
 }
 
 uint32_t spectrum_lines(const DataCellTypeParam& type)

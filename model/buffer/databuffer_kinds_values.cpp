@@ -248,7 +248,7 @@ void DataBufferGaps::CentreLine(AnglePair& pair, const Sensors& s, double g1, do
     // The third float of a sensor-type record is the probe's mounting angle
     // (FLT_MAX: not set, which is no valid angle).
     auto angle = [&s](uint32_t i) {
-        return i < s.sensorTypes.size() ? s.sensorTypes[i].range : SensorType::Default().range;
+        return i < s.sensorTypes.size() ? s.sensorTypes[i].angle : SensorType::Default().angle;
     };
     // An invalid angle leaves the pair on the angles it had: then they
     // differ from the record's.

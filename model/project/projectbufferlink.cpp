@@ -27,6 +27,7 @@ MeasItem ProjectBufferLink::ToMeasItem(const k7700_item& item)
     copy.options = item.data.definition.options;
     ApplyOptionsToItem(copy);
     copy.tresholdId = item.data.definition.threshold_id;
+    copy.conditionId = item.data.definition.condition_id;
     return copy;
 }
 

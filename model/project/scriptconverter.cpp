@@ -430,7 +430,7 @@ bool ScriptConverter::ConvertPointSettings(const uint8_t* part, MeasPointSetting
         type = SensorType::Default();
         type.sensitivity = float_at(entry, 12);
         type.offset = float_at(entry, 16);
-        type.range = float_at(entry, 40); // the mounting angle
+        type.angle = float_at(entry, 40); // the mounting angle
         ConvertOldUnit(entry, type.unit, text_at(entry, 20, Unit::kNameSize).c_str());
     }
     settings.calib_count = 1;
@@ -503,13 +503,13 @@ bool ScriptConverter::ConvertDataFile(const uint8_t* record, const k7700_item& i
             s.sensitivity = 1.0f;
             s.offset = 0.0f;
             s.unit = cellUnit;
-            s.range = angle;
+            s.angle = angle;
             sensors->sensorTypes.push_back(s);
         } else {
             Sensor s = Sensor::Default();
             s.sensitivity = 1.0f;
             s.unit = cellUnit;
-            s.range = angle;
+            s.angle = angle;
             sensors->sensors.push_back(s);
         }
     }

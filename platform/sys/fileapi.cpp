@@ -407,6 +407,19 @@ bool FlushFileBuffers(HANDLE file)
     return true;
 }
 
+bool SetEndOfFile(HANDLE file)
+{
+    FileObject* object = object_of(file);
+    if (object == nullptr)
+        return false;
+    const off_t position = ::lseek(object->fd, 0, SEEK_CUR);
+    if (position < 0 || ::ftruncate(object->fd, position) != 0) {
+        set_last_error_from_errno();
+        return false;
+    }
+    return true;
+}
+
 bool CloseHandle(HANDLE file)
 {
     FileObject* object = object_of(file);

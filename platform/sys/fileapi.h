@@ -135,6 +135,8 @@ bool WriteFile(HANDLE file, const void* buffer, uint32_t count, uint32_t* done, 
 bool SetFilePointerEx(HANDLE file, int64_t distance, int64_t* newPosition, uint32_t origin);
 bool GetFileSizeEx(HANDLE file, int64_t* size);
 bool FlushFileBuffers(HANDLE file);
+// The file ends at the handle's current position.
+bool SetEndOfFile(HANDLE file);
 // Closes a handle of CreateFileW; a failing close still frees the handle.
 bool CloseHandle(HANDLE file);
 

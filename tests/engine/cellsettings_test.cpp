@@ -395,7 +395,7 @@ SensorType gap_probe(float angle = FLT_MAX)
     SensorType probe;
     probe.sensitivity = 8.0f;
     probe.unit = units::um;
-    probe.range = angle;
+    probe.angle = angle;
     return probe;
 }
 
@@ -509,12 +509,12 @@ TEST(CellSettings, GapProbesOfTimeAndOrbitCellsNameTheirDcChannels)
         for (uint32_t p = 0; p < 2; ++p) {
             modul.OwnSensor(p).unit = units::um;
             modul.OwnSensor(p).sensitivity = 8.0f;
-            modul.OwnSensor(p).range = angles[p];
+            modul.OwnSensor(p).angle = angles[p];
             modul.OwnSensor(p).option = static_cast<uint8_t>(2 + p);
             modul.OwnSensorType(2 + p) = gap_probe(angles[p]);
         }
         modul.OwnSensorType(3).sensitivity = c.recordSensitivity;
-        modul.OwnSensorType(3).range = c.recordAngle;
+        modul.OwnSensorType(3).angle = c.recordAngle;
         InstrumentInputSettings inputs;
         inputs.dcInputInMilliampere = c.inMilliampere;
         const DataCellTypeParam t = sensor_cell(c.type, c.unit, c.type != DT_SPEC);
@@ -554,8 +554,8 @@ TEST(CellSettings, TwoProbeCellsTakeTheMountingAnglesOfTheirProbes)
         ModulSettings modul;
         // The AC sensors lie on a line; a centre line must read its DC
         // records instead.
-        modul.OwnSensor(0).range = c.type == DT_CENTER_LINE ? 0.0f : c.first;
-        modul.OwnSensor(1).range = c.type == DT_CENTER_LINE ? 0.0f : c.second;
+        modul.OwnSensor(0).angle = c.type == DT_CENTER_LINE ? 0.0f : c.first;
+        modul.OwnSensor(1).angle = c.type == DT_CENTER_LINE ? 0.0f : c.second;
         modul.OwnSensorType(0) = gap_probe(c.first);
         modul.OwnSensorType(1) = gap_probe(c.second);
         DataCellTypeParam t = sensor_cell(c.type, units::um, true);

@@ -1070,7 +1070,7 @@ SensorType gap_probe(float angle)
     SensorType probe;
     probe.sensitivity = 8.0f;
     probe.unit = units::um;
-    probe.range = angle;
+    probe.angle = angle;
     return probe;
 }
 
@@ -1137,8 +1137,8 @@ TEST_F(MeasEngineSensorTest, TwoProbeCellsAreCheckedAgainstTheirProbesMountingAn
         ModulSettings& modul = *instrument.GetModul(0);
         modul.OwnSensor(0).unit = units::um;
         modul.OwnSensor(1).unit = units::um;
-        modul.OwnSensor(0).range = c.angleA;
-        modul.OwnSensor(1).range = c.angleB;
+        modul.OwnSensor(0).angle = c.angleA;
+        modul.OwnSensor(1).angle = c.angleB;
         modul.OwnSensorType(0) = gap_probe(c.angleA);
         modul.OwnSensorType(1) = gap_probe(c.angleB);
         DataCellTypeParam record = cell_record(c.type, 0);
@@ -1183,7 +1183,7 @@ TEST_F(MeasEngineSensorTest, AFullOrderSpectrumOfProbesThatConvertDifferentlyMat
     for (uint32_t c = 0; c < 4; ++c) {
         modul.OwnSensor(c).unit = c == 0 ? units::gAcc : units::mm_s;
         modul.OwnSensor(c).sensitivity = 100.0f;
-        modul.OwnSensor(c).range = angles[c];
+        modul.OwnSensor(c).angle = angles[c];
     }
     std::unique_ptr<DataBuffer> spectra[2];
     for (uint8_t pair = 0; pair < 2; ++pair) {
@@ -1251,7 +1251,7 @@ TEST_F(MeasEngineSensorTest, TimeAndOrbitReadingsOfGapProbesCarryTheGapsOfTheirD
             Sensor& probe = modul.OwnSensor(p);
             probe.unit = units::um;
             probe.sensitivity = 8.0f;
-            probe.range = angles[p];
+            probe.angle = angles[p];
             probe.option = static_cast<uint8_t>(p);
             modul.OwnSensorType(p) = gap_probe(angles[p]);
         }

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
 #include <memory>
 #include <thread>
 
@@ -129,6 +132,100 @@ TEST_F(MeasEngineSet, ATresholdCellIsProcessedBeforeTheCellItGates)
     EXPECT_EQ(modul.Processor(0)->Links().id, 2);
     EXPECT_EQ(modul.Processor(1)->Links().id, 1);
     EXPECT_EQ(log.Count("Is dependent on 2 (treshold)"), 1);
+}
+
+TEST_F(MeasEngineSet, AConditionCellIsProcessedBeforeTheCellsItGates)
+{
+    Make(DT_WIDEBAND, 1, L"gated")->item.conditionId = 2;
+    Make(DT_WIDEBAND, 3, L"other")->item.conditionId = 2;
+    Make(DT_WIDEBAND, 2, L"condition");
+    ASSERT_EQ(AddAll(), (std::vector<int32_t>(3, kBufferErrorOk)));
+    HwModul& modul = *engine.Modul(0);
+    ASSERT_TRUE(engine.EndInitialisation(errors));
+    ASSERT_EQ(modul.ProcessorCount(), 3u);
+    EXPECT_EQ(modul.Processor(0)->Links().id, 2);
+    EXPECT_TRUE(modul.Processor(0)->Links().isConditionSource);
+    EXPECT_EQ(modul.Processor(1)->Links().conditionSource, 2);
+    EXPECT_FALSE(modul.Processor(1)->Links().isConditionSource);
+    EXPECT_EQ(modul.Processor(2)->Links().conditionSource, 2);
+    EXPECT_GE(log.Count("Is dependent on 2 (condition)"), 2);
+}
+
+TEST_F(MeasEngineSet, AMeasurementsSpeedIsItsOwnSpeedSourceTimesItsSpeedFactor)
+{
+    // "geared" has a fixed speed of its own; "module" reads the module's
+    // speed, which the generator does not give: it keeps the module's
+    // typed speed, unscaled.
+    auto fixed = std::make_shared<SpeedSourceValueParam>();
+    fixed->value = 12.5;
+    project.speeds[1] = MeasSpeedSettings{2.0, 0.0, 1e9, fixed};
+    project.speeds[2] = MeasSpeedSettings{3.0, 0.0, 1e9, nullptr};
+    instrument.GetModul(0)->speedValue = 4.0;
+    DataBuffer* geared = Make(DT_WIDEBAND, 1, L"geared");
+    DataBuffer* module = Make(DT_WIDEBAND, 2, L"module");
+    ASSERT_EQ(AddAll(), (std::vector<int32_t>(2, kBufferErrorOk)));
+    ASSERT_TRUE(run_to_end(engine, errors));
+    EXPECT_EQ(log.Count("HwModul::EndInitialisation: Creating speed source for processor "), 1);
+    EXPECT_EQ(log.Count("(id 1) created"), 1);
+    {
+        std::lock_guard<sys::CriticalSection> guard(geared->GetLock());
+        EXPECT_DOUBLE_EQ(geared->header.speed, 25.0);
+    }
+    {
+        std::lock_guard<sys::CriticalSection> guard(module->GetLock());
+        EXPECT_DOUBLE_EQ(module->header.speed, 4.0);
+    }
+}
+
+TEST_F(MeasEngineSet, TheSpectrumASpeedSourceIsBuiltOnGoesFirst)
+{
+    auto spectrum = std::make_shared<SpeedSourceSpectrumParam>();
+    spectrum->channel = 0;
+    project.speeds[1] = MeasSpeedSettings{1.0, 0.0, 1e9, spectrum};
+    Make(DT_WIDEBAND, 1, L"follows");
+    ASSERT_EQ(AddAll(), (std::vector<int32_t>{kBufferErrorOk}));
+    HwModul& modul = *engine.Modul(0);
+    ASSERT_TRUE(engine.EndInitialisation(errors));
+    ASSERT_EQ(modul.ProcessorCount(), 2u);
+    EXPECT_EQ(modul.Processor(1)->Links().id, 1);
+    ASSERT_NE(modul.Processor(1)->GetSpeedSource(), nullptr);
+    EXPECT_TRUE(modul.Processor(1)->GetSpeedSource()->IsSpectral());
+    EXPECT_EQ(modul.Processor(1)->Links().speedSourceInput, modul.Processor(0));
+    EXPECT_EQ(log.Count("(speed source)"), 1);
+}
+
+TEST_F(MeasEngineSet, MeasurementsOfOneValuePerReadingKeepTheirValueFiles)
+{
+    DataBuffer* overall = Make(DT_WIDEBAND, 7, L"overall");
+    DataBuffer* indexed = Make(DT_WIDEBAND, 9, L"indexed");
+    indexed->spareIndex = 2;
+    Make(DT_SPEC, 8, L"spectrum");
+    ASSERT_EQ(AddAll(), (std::vector<int32_t>(3, kBufferErrorOk)));
+    ASSERT_TRUE(engine.EndInitialisation(errors));
+    kr7test::TempDir folder;
+    EXPECT_FALSE(engine.ExportText((folder.path() / "missing").wstring()));
+    ASSERT_TRUE(engine.ExportText(folder.path().wstring()));
+    // Made at once, empty while the buffers hold no reading; a spectrum
+    // keeps none.
+    EXPECT_EQ(kr7test::read_bytes(folder.path() / "00007.txt"), "");
+    EXPECT_EQ(kr7test::read_bytes(folder.path() / "003_00009.txt"), "");
+    EXPECT_FALSE(std::filesystem::exists(folder.path() / "00008.txt"));
+
+    ASSERT_TRUE(engine.Start(errors)) << last_error(errors);
+    for (int i = 0; i < 120000 && engine.IsRunning(); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    ASSERT_FALSE(engine.IsRunning());
+    for (auto [buffer, name] : {std::pair{overall, "00007.txt"}, std::pair{indexed, "003_00009.txt"}}) {
+        SCOPED_TRACE(name);
+        char line[64];
+        {
+            std::lock_guard<sys::CriticalSection> guard(buffer->GetLock());
+            ASSERT_EQ(buffer->hasRecord, 1);
+            std::snprintf(line, sizeof line, "%-32.6g\n", buffer->GetValueArray(0)[0]);
+        }
+        EXPECT_GT(std::strtod(line, nullptr), 0.0) << "the generator's tone was measured";
+        EXPECT_EQ(kr7test::read_bytes(folder.path() / name), line);
+    }
 }
 
 TEST_F(MeasEngineSet, TheSorvuTreeBindsThePointsThatHaveASorvuBuffer)

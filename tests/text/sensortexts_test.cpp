@@ -22,7 +22,7 @@ k7700::Sensor Wired()
     s.sensitivity = 100.0f;
     s.unit = k7700::units::gAcc;
     s.icp = true;
-    s.range = 45.0f; // the mounting angle
+    s.angle = 45.0f; // the mounting angle
     return s;
 }
 
@@ -50,7 +50,7 @@ TEST_F(FmtSensors, SensorDescriptions)
     k7700::Sensor wired = Wired();
     EXPECT_EQ(SensorText(wired, nullptr, false), L"100 mV / g, ICP on, 45\u00B0");
     EXPECT_EQ(SensorText(wired, nullptr, true), L"100 mV / g");
-    wired.range = FLT_MAX; // not set
+    wired.angle = FLT_MAX; // not set
     wired.icp = false;
     EXPECT_EQ(SensorText(wired, nullptr, false), L"100 mV / g, ICP off");
 
@@ -65,7 +65,7 @@ TEST_F(FmtSensors, SensorDescriptions)
     FormatSettings s;
     s.precisionParams = 2;
     Apply(s);
-    wired.range = 12.345f;
+    wired.angle = 12.345f;
     EXPECT_EQ(SensorText(wired, nullptr, false), L"100 mV / g, ICP off, 12\u00B0");
 }
 
@@ -78,7 +78,7 @@ TEST_F(FmtSensors, SensorDescriptionsReadTheFieldsOfTheSensorsKind)
     k7700::Sensor wirelessWithWiredFields = Wireless(31);
     wirelessWithWiredFields.sensitivity = 250.0f;
     wirelessWithWiredFields.icp = true;
-    wirelessWithWiredFields.range = 30.0f;
+    wirelessWithWiredFields.angle = 30.0f;
     wirelessWithWiredFields.sourceChannel = 0;
     wirelessWithWiredFields.sourceSensitivity = 0.5f;
 
@@ -148,11 +148,11 @@ TEST_F(FmtSensors, DcSensitivities)
     k7700::SensorType dc;
     dc.sensitivity = 8.0f;
     dc.offset = -0.5f;
-    dc.range = 90.0f; // the mounting angle
+    dc.angle = 90.0f; // the mounting angle
     dc.unit = k7700::units::mm;
     EXPECT_EQ(SensitivityText(dc, false), L"8 mV / mm, -0.5 mV, 90\u00B0");
     EXPECT_EQ(SensitivityText(dc, true), L"8 mV / mm, -0.5 mV");
-    dc.range = 360.5f;
+    dc.angle = 360.5f;
     EXPECT_EQ(SensitivityText(dc, false), L"8 mV / mm, -0.5 mV");
 }
 

@@ -252,7 +252,7 @@ void AcPointDialog::BuildSensorRows()
            sensorrows::HasLinearisation(s.name) ? CString(lang::SensorDlg::linearized()) : CString());
     if (showAllChannels_ || IsWireless())
         return;
-    AddRow(lang::SensorDlg::Position(), AngleOrUndefText(s.range), CODE_RANGE, &s.range, &s.range, 4);
+    AddRow(lang::SensorDlg::Position(), AngleOrUndefText(s.angle), CODE_RANGE, &s.angle, &s.angle, 4);
     const int32_t quantity = s.unit.GetQuantityClass();
     if (quantity == k7700::QUANTITY_DISPLACEMENT || quantity == k7700::QUANTITY_VOLTAGE)
         AddRow(lang::SensorDlg::DcGapChannel(), gap_channel_text(s.option), CODE_OPTION, &s.option, &s.option,
@@ -527,7 +527,7 @@ bool AcPointDialog::SetTextValue(const CString& text, int id)
             static_cast<float>(number);
         return true;
     case CODE_RANGE:
-        sensor_.range = number >= FLT_MAX ? FLT_MAX : static_cast<float>(k7700::normalize_angle_180(number));
+        sensor_.angle = number >= FLT_MAX ? FLT_MAX : static_cast<float>(k7700::normalize_angle_180(number));
         return true;
     case CODE_UNIT:
         sensor_.unit.SetUser(text.str().substr(0, 19));

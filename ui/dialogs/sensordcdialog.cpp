@@ -95,8 +95,8 @@ void CSensorDCDialog::BuildRows()
     AddRow(lang::SensorDlg::Name(), FormatRowValue(CODE_NAME, SensorDisplayName(s.name, s.typeKind)),
            CODE_NAME, s.name, nullptr, static_cast<int>(k7700::kSensorNameCapacity));
     if (!showAllChannels_)
-        AddRow(lang::SensorDlg::Position(), FormatRowValue(CODE_RANGE, AngleOrUndefText(s.range)), CODE_RANGE,
-               &s.range, &s.range, 4);
+        AddRow(lang::SensorDlg::Position(), FormatRowValue(CODE_RANGE, AngleOrUndefText(s.angle)), CODE_RANGE,
+               &s.angle, &s.angle, 4);
 }
 
 void CSensorDCDialog::FillChoices(int id)
@@ -199,7 +199,7 @@ bool CSensorDCDialog::SetTextValue(const CString& text, int id)
         sensor_.offset = static_cast<float>(number);
         return true;
     case CODE_RANGE:
-        sensor_.range = number >= FLT_MAX ? FLT_MAX : static_cast<float>(k7700::normalize_angle_180(number));
+        sensor_.angle = number >= FLT_MAX ? FLT_MAX : static_cast<float>(k7700::normalize_angle_180(number));
         return true;
     case CODE_UNIT:
         sensor_.unit.SetUser(text.str().substr(0, 19));

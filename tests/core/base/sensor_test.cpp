@@ -73,7 +73,7 @@ TEST(SensorBlock, OwnSensorWithEveryField)
     s.extra = 0x01020304;
     s.icp = false;
     s.sensitivity = 10.2f;
-    s.range = 50.0f;
+    s.angle = 50.0f;
     s.unit = Unit(UNIT_M_S2, 4);
     s.option = 2;
     set_name(s.name, "ACC-1");
@@ -160,7 +160,7 @@ TEST(SensorBlock, DcSensor)
               Bytes().u32(0).f32(1.0f).f32(0.0f).f32(FLT_MAX).unit(UNIT_VOLT, 5).text("").i32(0).block());
     dc.sensitivity = 2.5f;
     dc.offset = -1.0f;
-    dc.range = 20.0f;
+    dc.angle = 20.0f;
     dc.unit = Unit(UNIT_DEG_C, 4);
     set_name(dc.name, "PT100");
     dc.typeKind = 2;
@@ -363,16 +363,16 @@ TEST(SensorJson, EntriesFromAndToRecords)
 {
     Sensor s = source_sensor(0);
     s.sensitivity = 3.0f;
-    s.range = 7.0f;
+    s.angle = 7.0f;
     s.sensorKind = 4;
     set_name(s.name, "src");
     const SensorEntry entry = SensorEntry::FromSensor(s);
     EXPECT_EQ(entry.offset, 0.0f);
     Sensor target;
-    target.range = 11.0f;
+    target.angle = 11.0f;
     target.option = 1;
     target.FromEntry(entry);
-    EXPECT_EQ(target.range, 11.0f); // range, option and kind stay
+    EXPECT_EQ(target.angle, 11.0f); // angle, option and kind stay
     EXPECT_EQ(target.option, 1);
     EXPECT_EQ(target.sourceSn, 4711);
     EXPECT_STREQ(target.name, "src");
@@ -429,7 +429,7 @@ TEST(SensorSource, DerivedValuesOfTheChannels)
     EXPECT_NEAR(corrected.GetSensitivity(), 2 * 865.05, 0.02);
 
     Sensor own;
-    own.range = 5.0f;
+    own.angle = 5.0f;
     own.option = 1;
     EXPECT_EQ(own.GetSensitivity(), 100.0f);
     EXPECT_EQ(own.GetRange(), 5.0f);

@@ -1,5 +1,6 @@
 #include "dsp/processors/dataprocessor.h"
 
+#include "arrayinputs.h"
 #include "dsp/processors/apsprocessor.h"
 #include "dsp/processors/fullspectrumprocessor.h"
 #include "dsp/processors/mcaprocessor.h"
@@ -390,5 +391,123 @@ TEST(DataProcessor, DependsOnItsConditionSourceTresholdCellAndSpeedSourceInput)
         mine->SetLinks(links);
         other->SetLinks(c.theirs);
         EXPECT_EQ(mine->CheckDependency(*other), c.depends);
+    }
+}
+
+namespace
+{
+
+// A module hub that gives the module's speed at the current sample.
+struct SpeedHub : ArrayInputs {
+    const double* GetModulSpeed() override { return &modulSpeed; }
+    unsigned GetSamplePosition() override { return position; }
+    double modulSpeed = 0.0;
+    unsigned position = 0;
+};
+
+// A speed source with one speed per sample of the block.
+class TableSpeedSource : public SpeedSource
+{
+  public:
+    TableSpeedSource(std::vector<double> speeds, bool spectral)
+        : speeds_(std::move(speeds)), spectral_(spectral)
+    {
+    }
+    void GetSpeeds(bool, double* speeds, uint8_t* marks, unsigned n, bool* valid) override
+    {
+        for (unsigned i = 0; i < n; ++i) {
+            speeds[i] = GetSpeed(i);
+            if (marks)
+                marks[i] = 0;
+        }
+        *valid = hasSpeed;
+    }
+    double GetSpeed(unsigned index) override { return index < speeds_.size() ? speeds_[index] : 0.0; }
+    bool HasSpeed() override { return hasSpeed; }
+    bool IsSpectral() const override { return spectral_; }
+    bool hasSpeed = true;
+
+  private:
+    std::vector<double> speeds_;
+    bool spectral_;
+};
+
+} // namespace
+
+TEST(DataProcessor, AReadingTakesItsSpeedTimesTheCellsSpeedFactor)
+{
+    struct Case {
+        const char* name;
+        bool hub;
+        double modulSpeed;
+        bool source; // the processor has a speed source of its own
+        bool sourceHasSpeed;
+        double factor;
+        double want;
+    };
+    // The source gives 1, 2, 4, 8 at the samples 0 … 3; the hub is at sample 2.
+    const Case cases[] = {
+        {"the module's speed", true, 10.0, false, false, 1.5, 15.0},
+        {"the source's speed at the module's sample", true, 10.0, true, true, 3.0, 12.0},
+        {"a source without speed leaves the default", true, 10.0, true, false, 3.0, 7.0},
+        {"a module without speed leaves the default", true, 0.0, false, false, 2.0, 7.0},
+        {"no hub: the default", false, 0.0, false, false, 2.0, 7.0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CellSettings cell;
+        cell.dataType = 2;
+        cell.sampleRate = 10.0;
+        cell.valueCount = 2;
+        cell.defaultSpeed = 7.0;
+        cell.speedFactor = c.factor;
+        SpeedHub hub;
+        hub.modulSpeed = c.modulSpeed;
+        hub.position = 2;
+        RecordingOutput out;
+        auto p = CreateProcessor(cell);
+        if (c.hub)
+            p->SetInputs(&hub);
+        if (c.source) {
+            auto source = std::make_shared<TableSpeedSource>(std::vector<double>{1, 2, 4, 8}, false);
+            source->hasSpeed = c.sourceHasSpeed;
+            p->SetSpeedSource(source);
+        }
+        ASSERT_TRUE(p->Init(&out));
+        p->StartReading();
+        const double x[] = {1, 2};
+        p->ProcessBlock(x, nullptr, 2);
+        ASSERT_EQ(out.readings.size(), 1u);
+        EXPECT_DOUBLE_EQ(out.readings[0].header.speed, c.want);
+    }
+}
+
+TEST(DataProcessor, ASpectrumTakesTheSpeedItsSpectralSourceFindsInIt)
+{
+    // The source has no speed when the reading starts and one once the
+    // spectrum is made: only a source that reads the spectrum gives it to
+    // the reading.
+    for (bool spectral : {true, false}) {
+        SCOPED_TRACE(spectral ? "spectral" : "not spectral");
+        CellSettings cell;
+        cell.dataType = 4;
+        cell.sampleRate = 256.0;
+        cell.lines = 100;
+        cell.valueCount = 101;
+        cell.lineSpacing = 1.0;
+        cell.defaultSpeed = 7.0;
+        cell.speedFactor = 2.0;
+        auto source = std::make_shared<TableSpeedSource>(std::vector<double>{25.0}, spectral);
+        source->hasSpeed = false;
+        RecordingOutput out;
+        auto p = CreateProcessor(cell);
+        p->SetSpeedSource(source);
+        ASSERT_TRUE(p->Init(&out));
+        p->StartReading();
+        source->hasSpeed = true;
+        const std::vector<double> x(256, 1.0);
+        p->ProcessBlock(x.data(), nullptr, int(x.size()));
+        ASSERT_EQ(out.readings.size(), 1u);
+        EXPECT_DOUBLE_EQ(out.readings[0].header.speed, spectral ? 50.0 : 7.0);
     }
 }

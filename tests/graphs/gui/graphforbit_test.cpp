@@ -173,7 +173,7 @@ TEST(FilteredOrbitGraph, ARecordWithoutSpeedOrWithProbesOnOneLineDrawsNoOrbit)
         SCOPED_TRACE(c.name);
         FOrbitScene s;
         fill_filtered_orbit(*s.buffer, c.speed, 1.0);
-        s.buffer->sensors.sensors[1].range = c.angleB;
+        s.buffer->sensors.sensors[1].angle = c.angleB;
         s.Show(kFilteredOrbitOrbit);
         CGraphStaticFOrbit& g = *s.graph;
         EXPECT_EQ(g.orbitRefused, c.refused);

@@ -219,8 +219,8 @@ inline std::vector<uint8_t> fill_runup(k7700::DataBuffer& buffer, int n)
 inline void set_probe_angles(k7700::DataBuffer& buffer, float a, float b)
 {
     buffer.sensors.sensors.resize(2, k7700::Sensor::Default());
-    buffer.sensors.sensors[0].range = a;
-    buffer.sensors.sensors[1].range = b;
+    buffer.sensors.sensors[0].angle = a;
+    buffer.sensors.sensors[1].angle = b;
 }
 
 // An elliptic orbit of n samples, X = 3 cos and Y = 1.5 sin at 4 turns a

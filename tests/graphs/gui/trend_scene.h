@@ -112,8 +112,8 @@ inline void fill_filtered_orbit(k7700::DataBuffer& buffer, double speed, double 
     orders.count = 10;
     f.item.typeParam.SetOrders(&orders);
     f.sensors.sensors.resize(2, k7700::Sensor::Default());
-    f.sensors.sensors[0].range = 45.0f;
-    f.sensors.sensors[1].range = 135.0f;
+    f.sensors.sensors[0].angle = 45.0f;
+    f.sensors.sensors[1].angle = 135.0f;
     for (uint32_t k = 0; k < k7700::DataBufferFOrbit::kOrders; ++k) {
         const double a = k == 1 ? amplitude : amplitude * 0.1 / (k + 1);
         f.blocks[0][k] = a;

@@ -64,6 +64,11 @@ class FakeProject : public IBufferProject
     {
         return id == speedRangeId && (speed < minimumSpeed || speed > maximumSpeed);
     }
+    MeasSpeedSettings GetSpeedSettings(int32_t id) override
+    {
+        const auto it = speeds.find(id);
+        return it == speeds.end() ? MeasSpeedSettings{} : it->second;
+    }
 
     struct Update {
         MeasItem item;
@@ -78,6 +83,7 @@ class FakeProject : public IBufferProject
     Stream* referenceStream = nullptr; // the project's reference of referenceId
     std::vector<Update> updates;
     std::map<int32_t, MeasItem> items;
+    std::map<int32_t, MeasSpeedSettings> speeds; // by item id
 };
 
 inline DataCellTypeParam type_record(int32_t type, int32_t inner = DT_WIDEBAND)

@@ -743,9 +743,9 @@ TEST(BufferRecord, OrbitCoordinatesNeedTwoSetAngles)
     EXPECT_EQ(o.GetOrbitExtra2(), 3.0);
     EXPECT_EQ(o.GetOrbitExtra3(), 4.0);
     Sensor a = Sensor::Default();
-    a.range = 0.0f; // the probe's mounting angle
+    a.angle = 0.0f; // the probe's mounting angle
     Sensor b = a;
-    b.range = 90.0f;
+    b.angle = 90.0f;
     buffer->SetSensor(0, a);
     buffer->SetSensor(1, b);
     o.OnRecordLoaded();
@@ -908,18 +908,18 @@ TEST_P(BufferGapsCentre, FollowsTheAnglesOfTheCurrentSensorTypes)
     auto& gaps = dynamic_cast<DataBufferGaps&>(*buffer);
     // A usable pair first: a record with unusable angles must not keep it.
     SensorType s = SensorType::Default();
-    s.range = 0.0f;
+    s.angle = 0.0f;
     buffer->SetSensorType(0, s);
-    s.range = 90.0f;
+    s.angle = 90.0f;
     buffer->SetSensorType(1, s);
     gaps.gap1 = 1.0;
     gaps.gap2 = 1.0;
     gaps.OnRecordLoaded();
     ASSERT_TRUE(is_defined(gaps.centreX));
 
-    s.range = c.a0;
+    s.angle = c.a0;
     buffer->SetSensorType(0, s);
-    s.range = c.a1;
+    s.angle = c.a1;
     buffer->SetSensorType(1, s);
     gaps.gap1 = c.g1;
     gaps.gap2 = c.g2;

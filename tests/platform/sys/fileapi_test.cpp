@@ -85,7 +85,13 @@ TEST(FileApi, Handles)
     EXPECT_EQ(size, 3);
     EXPECT_FALSE(SetFilePointerEx(file, -5, nullptr, FILE_BEGIN));
     EXPECT_EQ(GetLastError(), ERROR_NEGATIVE_SEEK);
+    // The file ends where the handle stands.
+    EXPECT_TRUE(SetFilePointerEx(file, 2, nullptr, FILE_BEGIN));
+    EXPECT_TRUE(SetEndOfFile(file));
+    EXPECT_TRUE(GetFileSizeEx(file, &size));
+    EXPECT_EQ(size, 2);
     EXPECT_TRUE(CloseHandle(file));
+    EXPECT_FALSE(SetEndOfFile(INVALID_HANDLE_VALUE));
 
     EXPECT_EQ(CreateFileW(path.c_str(), GENERIC_READ, 0, nullptr, CREATE_NEW, 0, nullptr),
               INVALID_HANDLE_VALUE);

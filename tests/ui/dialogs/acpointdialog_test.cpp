@@ -127,7 +127,7 @@ TEST_F(AcPointTest, TypedSensorValuesAreCheckedAndAnglesFolded)
         script.key(VK_LEFT).start();
         EXPECT_TRUE(dlg.DoModal(false));
         EXPECT_FLOAT_EQ(dlg.GetSensor().sensitivity, c.sensitivity);
-        EXPECT_FLOAT_EQ(dlg.GetSensor().range, c.position);
+        EXPECT_FLOAT_EQ(dlg.GetSensor().angle, c.position);
         EXPECT_EQ(boxes, c.box ? std::vector<std::wstring>{c.box} : std::vector<std::wstring>{});
     }
 }

@@ -263,7 +263,7 @@ TEST_F(SensorEditorTest, AllDcTakesAChosenUnitWithItsConversionIntoEveryChannel)
         k7700::SensorType t;
         t.sensitivity = ch < 4 ? 2.0f : 5.0f;
         t.offset = ch < 4 ? 0.0f : 3.0f;
-        t.range = 45.0f;
+        t.angle = 45.0f;
         instrument.SetDcChannel(ch, t);
     }
     // Sensitivity, Offset, Unit (mV is the 23rd choice, V the next), Name.
@@ -273,7 +273,7 @@ TEST_F(SensorEditorTest, AllDcTakesAChosenUnitWithItsConversionIntoEveryChannel)
         EXPECT_EQ(t->unit, k7700::units::V) << ch;
         EXPECT_FLOAT_EQ(t->sensitivity, 1000.0f) << ch;
         EXPECT_FLOAT_EQ(t->offset, 0.0f) << ch;
-        EXPECT_FLOAT_EQ(t->range, 45.0f) << ch;
+        EXPECT_FLOAT_EQ(t->angle, 45.0f) << ch;
     }
     EXPECT_EQ(page.refreshes, 1);
 }
