@@ -25,6 +25,15 @@ struct Rig {
         rig->out = out.get();
         return out;
     }
+    // Starts a mono playback of `block` (8192 samples at 65536 Hz) and feeds
+    // it `feeds` times.
+    void Feed(const std::vector<double>& block, bool finite, int feeds)
+    {
+        AudioStatus status;
+        ASSERT_TRUE(player.Start(65536, 1.0, 8192, block.data(), 1.0, nullptr, 0.0, finite, status));
+        for (int i = 0; i < feeds; ++i)
+            ASSERT_TRUE(player.Feed(status));
+    }
     std::vector<int16_t> Played(uint32_t offset, std::size_t count) const
     {
         std::vector<int16_t> v(count);
@@ -175,9 +184,7 @@ TEST(AudioPlayer, RerouteDropsTheOldChannelsQueuedSoundBeyondWhatPlaysOnWithoutA
         Rig rig;
         std::vector<double> a(8192, 0.1), b(8192, 0.2);
         AudioStatus status;
-        ASSERT_TRUE(rig.player.Start(65536, 1.0, 8192, a.data(), 1.0, nullptr, 0.0, c.finite, status));
-        for (int i = 0; i < c.feeds; ++i)
-            rig.player.Feed(status);
+        rig.Feed(a, c.finite, c.feeds);
         rig.now += c.playedUs;
         ASSERT_TRUE(rig.player.Reroute(b.data(), 1.0, nullptr, 0.0));
         ASSERT_TRUE(rig.player.Feed(status));
@@ -198,8 +205,7 @@ TEST(AudioPlayer, RerouteNeedsARunningPlaybackOfAsManyChannels)
     std::vector<double> a(8192, 0.1), b(8192, 0.2);
     AudioStatus status;
     EXPECT_FALSE(rig.player.Reroute(b.data(), 1.0, nullptr, 0.0)); // not started
-    ASSERT_TRUE(rig.player.Start(65536, 1.0, 8192, a.data(), 1.0, nullptr, 0.0, true, status));
-    rig.player.Feed(status);
+    rig.Feed(a, true, 1);
     EXPECT_FALSE(rig.player.Reroute(a.data(), 1.0, b.data(), 1.0));
     EXPECT_FALSE(rig.player.Reroute(nullptr, 1.0, nullptr, 0.0));
     rig.player.Feed(status); // still channel A, after the first block
@@ -215,9 +221,7 @@ TEST(AudioPlayer, AnInterruptEndsOneWaitForRoomAtOnce)
     Rig rig;
     std::vector<double> block(8192, 0.1);
     AudioStatus status;
-    ASSERT_TRUE(rig.player.Start(65536, 1.0, 8192, block.data(), 1.0, nullptr, 0.0, true, status));
-    for (int i = 0; i < 4; ++i)
-        rig.player.Feed(status);
+    rig.Feed(block, true, 4);
     rig.player.Interrupt();
     rig.player.WaitForRoom(status);
     EXPECT_EQ(sleeps.tick_ms(), 0u);
