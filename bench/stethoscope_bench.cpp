@@ -6,12 +6,14 @@
 // BM_ChannelChangeLatency: from the channel key (the routing handed to the
 // running engine) to the moment the new channel's first samples leave the
 // output, i.e. the time until they are written plus the sound queued before
-// them. Counter "latency_ms" and its ratio to the 100 ms goal,
+// them (the running player drops the old channel's queued sound at the key).
+// Counter "latency_ms" and its ratio to the 100 ms goal,
 // "latency_per_limit" (below 1 meets it).
 //
 // BM_UnderrunsOverAMinute: 60 s of playing; "underruns" counts the times the
 // output ran dry (it had played everything written to it) before a block
-// arrived, after playing had begun.
+// arrived, after playing had begun. The latency benchmark counts them too,
+// over its channel keys.
 
 #include <benchmark/benchmark.h>
 #include <unistd.h>
@@ -53,8 +55,9 @@ struct Watch {
     bool waitingForPlay = false;
 };
 
-// The null output, watched: every write's time, and whether the output had
-// run dry before it.
+// The null output, watched: every write's time, where it lands ahead of
+// the play position (a player may write over queued sound it drops), and
+// whether the output had played past that place before it.
 class WatchedOutput : public NullAudioOutput
 {
   public:
@@ -62,7 +65,8 @@ class WatchedOutput : public NullAudioOutput
     bool Create(uint32_t rate, uint32_t channels, uint32_t bufferBytes) override
     {
         bytesPerSecond_ = rate * channels * 2;
-        written_ = 0;
+        bufferBytes_ = bufferBytes;
+        end_ = 0;
         started_ = false;
         return NullAudioOutput::Create(rate, channels, bufferBytes);
     }
@@ -71,7 +75,6 @@ class WatchedOutput : public NullAudioOutput
         if (!started_) {
             started_ = true;
             playStart_ = Clock::now();
-            writtenAtPlay_ = written_;
             std::lock_guard<std::mutex> guard(watch_.lock);
             if (watch_.waitingForPlay && watch_.output == this) {
                 // What was queued before it plays first.
@@ -81,17 +84,28 @@ class WatchedOutput : public NullAudioOutput
         }
         return NullAudioOutput::Play();
     }
+    bool SetPlayPosition(uint32_t bytes) override
+    {
+        if (!started_)
+            end_ = bytes; // pre-buffering starts over there
+        return NullAudioOutput::SetPlayPosition(bytes);
+    }
     bool Write(uint32_t offset, const uint8_t* data, uint32_t bytes) override
     {
+        // The write's place in the endless stream: at the end of what was
+        // written, or that far before it.
+        const uint64_t back =
+            bufferBytes_ == 0 ? 0 : (end_ % bufferBytes_ + bufferBytes_ - offset) % bufferBytes_;
+        const double start = static_cast<double>(end_ - back);
         if (started_) {
             const double played = Seconds(Clock::now() - playStart_) * bytesPerSecond_;
-            if (played > static_cast<double>(written_))
+            if (played > start)
                 ++underruns;
-            queuedSeconds = std::max(0.0, (static_cast<double>(written_) - played) / bytesPerSecond_);
+            queuedSeconds = std::max(0.0, (start - played) / bytesPerSecond_);
         } else {
-            queuedSeconds = static_cast<double>(written_) / std::max(bytesPerSecond_, 1u);
+            queuedSeconds = start / std::max(bytesPerSecond_, 1u);
         }
-        written_ += bytes;
+        end_ = end_ - back + bytes;
         return NullAudioOutput::Write(offset, data, bytes);
     }
     static double Seconds(Clock::duration d) { return std::chrono::duration<double>(d).count(); }
@@ -104,7 +118,8 @@ class WatchedOutput : public NullAudioOutput
   private:
     Watch& watch_;
     uint32_t bytesPerSecond_ = 0;
-    uint64_t written_ = 0, writtenAtPlay_ = 0;
+    uint32_t bufferBytes_ = 0;
+    uint64_t end_ = 0; // the end of the written sound, counted from the start of play
     bool started_ = false;
     Clock::time_point playStart_;
 };
@@ -131,6 +146,13 @@ class WatchedPlayer : public AudioPlayer
         samples_ = samples;
         count_ = count;
         return AudioPlayer::Start(rate, speed, count, samples, scale, samples2, scale2, finite, status);
+    }
+    bool Reroute(const double* samples, double scale, const double* samples2, double scale2) override
+    {
+        const bool ok = AudioPlayer::Reroute(samples, scale, samples2, scale2);
+        if (ok)
+            samples_ = samples;
+        return ok;
     }
     bool Feed(AudioStatus& status) override
     {
@@ -186,6 +208,13 @@ struct Rig {
         std::vector<CString> errors;
         return engine->InitWithSource(errors, {0}, &modul, std::move(source)) && engine->Start();
     }
+    // Stops the engine; the output's underruns since it started.
+    int Underruns()
+    {
+        engine->Stop();
+        std::lock_guard<std::mutex> guard(watch.lock);
+        return watch.underruns + (watch.output ? watch.output->underruns.load() : 0);
+    }
     ~Rig()
     {
         if (engine)
@@ -235,6 +264,7 @@ void BM_ChannelChangeLatency(benchmark::State& state)
         rig.engine->SetSelection({0});
         std::this_thread::sleep_for(std::chrono::milliseconds(300));
     }
+    state.counters["underruns"] = rig.Underruns();
     state.counters["latency_ms"] = total / std::max(changes, 1);
     state.counters["worst_ms"] = worst;
     state.counters["latency_per_limit"] = total / std::max(changes, 1) / kLatencyLimitMs;
@@ -250,13 +280,7 @@ void BM_UnderrunsOverAMinute(benchmark::State& state)
     }
     for (auto _ : state)
         std::this_thread::sleep_for(std::chrono::seconds(60));
-    rig.engine->Stop();
-    int underruns = 0;
-    {
-        std::lock_guard<std::mutex> guard(rig.watch.lock);
-        underruns = rig.watch.underruns + (rig.watch.output ? rig.watch.output->underruns.load() : 0);
-    }
-    state.counters["underruns"] = underruns;
+    state.counters["underruns"] = rig.Underruns();
 }
 BENCHMARK(BM_UnderrunsOverAMinute)->Iterations(1)->UseRealTime()->Unit(benchmark::kSecond);
 

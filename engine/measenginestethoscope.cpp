@@ -147,7 +147,7 @@ void MeasEngineStethoscope::SetSelection(const std::vector<uint8_t>& selection)
     std::lock_guard<sys::CriticalSection> guard(lock_);
     if (selection != selection_) {
         selection_ = selection;
-        dirty_ = true;
+        MarkDirty();
     }
 }
 
@@ -157,8 +157,17 @@ void MeasEngineStethoscope::SetSpeed(double speed, double speed2)
     if (speed != speed_[0]) {
         speed_[0] = speed;
         speed_[1] = speed2;
-        dirty_ = true;
+        MarkDirty();
     }
+}
+
+void MeasEngineStethoscope::MarkDirty()
+{
+    dirty_ = true;
+    // The loop thread may be waiting for room in the queue: it makes the
+    // change at once instead of after the queued sound has played.
+    if (player_)
+        player_->Interrupt();
 }
 
 void MeasEngineStethoscope::GetPlayState(int32_t& state)
@@ -248,7 +257,6 @@ void MeasEngineStethoscope::OnSetupDone()
 
 void MeasEngineStethoscope::RebuildPlayback()
 {
-    ReleasePlaybackLocked();
     SignalSource* source = Source();
     BoardDataHandler& handler = Handler();
     const uint32_t n = handler.SamplesPerBlock();
@@ -267,6 +275,14 @@ void MeasEngineStethoscope::RebuildPlayback()
         arrays[e] = handler.Samples(channels[e]);
         scales[e] = current_[channels[e]].scale;
     }
+    // Other channels at the same speed: the running player plays them from
+    // this block on and drops the old channels' queued sound.
+    if (!ultrasound_ && player_ && playerSpeed_ == speed_[0] &&
+        player_->Reroute(arrays[0], scales[0], arrays[1], scales[1])) {
+        dirty_ = false;
+        return;
+    }
+    ReleasePlaybackLocked();
 
     uint32_t count = n;
     double rate = fs;
@@ -282,6 +298,7 @@ void MeasEngineStethoscope::RebuildPlayback()
         unitFactor_ = 0.001 * k7700::unit_factor_or_one(&unit, &k7700::units::Pa);
     }
     player_ = MakeAudioPlayer();
+    playerSpeed_ = speed_[0];
     const bool unpaced = source->IsUnpaced();
     if (!player_ || !player_->Start(static_cast<uint32_t>(rate), speed_[0], count, play0, scales[0], play1,
                                     scales[1], unpaced, playerStatus_)) {

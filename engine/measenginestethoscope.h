@@ -74,6 +74,7 @@ class MeasEngineStethoscope : public KR7Device
     void ResetForInit(const std::vector<uint8_t>& selection);
     bool Prepare(std::vector<CString>& errors);
     void RebuildPlayback();
+    void MarkDirty();
     void ReleasePlaybackLocked();
 
     const bool ultrasound_;
@@ -87,6 +88,7 @@ class MeasEngineStethoscope : public KR7Device
     ValueBarData peak_[kChannels];
     ValueBarData current_[kChannels];
     std::shared_ptr<AudioPlayer> player_; // shared with the pacing wait of OnBlock
+    double playerSpeed_ = 1.0;            // the speed player_ was started with
     AudioStatus playerStatus_;
     bool audioFailed_ = false;
     int32_t audioFailure_ = 0; // the AudioError code of that failure

@@ -78,6 +78,7 @@ bool AudioPlayer::Start(uint32_t rate, double speed, uint32_t count, const doubl
     AudioVolume::Instance().SetClipped(false);
     Release();
     status = AudioStatus{};
+    interrupted_ = false;
     inputRate_ = rate;
     speed_ = speed;
     finite_ = finite;
@@ -206,14 +207,11 @@ bool AudioPlayer::Feed(AudioStatus& status)
     }
     AudioVolume::Instance().SetClipped(clipped);
 
-    uint32_t play = 0;
     int64_t queued = 0;
+    uint32_t play = 0;
     bool underrun = true;
     bool overrun = true;
-    if (output_->GetPlayPosition(play)) {
-        queued = static_cast<int64_t>(writePos_) - play;
-        if (queued < 0)
-            queued += layout_.buffer;
+    if (Queued(queued, play)) {
         underrun = queued < layout_.low;
         overrun = queued > layout_.high;
     }
@@ -244,21 +242,58 @@ bool AudioPlayer::Feed(AudioStatus& status)
     return true;
 }
 
+bool AudioPlayer::Queued(int64_t& queued, uint32_t& play)
+{
+    if (!output_->GetPlayPosition(play))
+        return false;
+    queued = static_cast<int64_t>(writePos_) - play;
+    if (queued < 0)
+        queued += layout_.buffer;
+    return true;
+}
+
 void AudioPlayer::WaitForRoom(AudioStatus&)
 {
     if (!ready_ || !finite_ || state_ != -1)
         return;
     for (int i = 0; i < 100; ++i) {
-        uint32_t play = 0;
-        if (!output_->GetPlayPosition(play))
+        if (interrupted_.exchange(false))
             return;
-        int64_t queued = static_cast<int64_t>(writePos_) - play;
-        if (queued < 0)
-            queued += layout_.buffer;
-        if (queued <= layout_.low)
+        int64_t queued = 0;
+        uint32_t play = 0;
+        if (!Queued(queued, play) || queued <= layout_.low)
             return;
         sys::Sleep(5);
     }
+}
+
+bool AudioPlayer::Reroute(const double* samples, double scale, const double* samples2, double scale2)
+{
+    const std::size_t channels = samples == nullptr ? 0 : samples2 == nullptr ? 1 : 2;
+    if (!ready_ || channels != items_.size())
+        return false;
+    const std::pair<const double*, double> arrays[] = {{samples, scale}, {samples2, scale2}};
+    for (std::size_t i = 0; i < channels; ++i) {
+        Item& item = *items_[i];
+        if (item.playable == item.samples)
+            item.playable = arrays[i].first;
+        item.samples = arrays[i].first;
+        item.scale = arrays[i].second;
+    }
+    interrupted_ = false; // the change the wait was cut short for is made
+
+    if (state_ != -1) {
+        Restart(); // nothing is heard yet: the pre-buffer starts over
+        return true;
+    }
+    const uint32_t align = 2 * static_cast<uint32_t>(channels);
+    const uint32_t keep =
+        finite_ ? layout_.rate * kRerouteKeepMs / 1000 * align : layout_.low + layout_.block;
+    int64_t queued = 0;
+    uint32_t play = 0;
+    if (Queued(queued, play) && queued > keep)
+        writePos_ = (play + keep) % layout_.buffer;
+    return true;
 }
 
 void AudioPlayer::Stop()

@@ -8,6 +8,7 @@
 #include "dsp/audioresample.h"
 #include "platform/sys/sync.h"
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -71,6 +72,17 @@ class AudioPlayer
     // A finite replay waits while more than the low-water mark is queued, in
     // 5 ms steps, at most 100 of them.
     virtual void WaitForRoom(AudioStatus& status);
+    // Makes a WaitForRoom that waits, or the next one, return at once; any
+    // thread may call it (a routing change should not wait for the queue).
+    void Interrupt() { interrupted_ = true; }
+    // Plays other arrays of the same number of channels from the next Feed
+    // on, without a new start, and drops the queued sound of the old ones
+    // beyond what the output must keep to play on without a gap: a finite
+    // replay keeps kRerouteKeepMs, a live one the low-water mark and one
+    // block (its feeder delivers a block a block's time later). Before play
+    // began everything queued is dropped. False, changing nothing, when
+    // nothing plays or the channel count differs: the caller starts anew.
+    virtual bool Reroute(const double* samples, double scale, const double* samples2, double scale2);
     virtual void Stop();
     virtual void Release();
 
@@ -89,6 +101,7 @@ class AudioPlayer
 
     static constexpr double kGainPerCount = 2427.185185185185;
     static constexpr double kGainBase = 1.4;
+    static constexpr uint32_t kRerouteKeepMs = 20;
 
   private:
     struct Item {
@@ -104,6 +117,9 @@ class AudioPlayer
 
     bool Fail(AudioStatus& status, int32_t code, int32_t detail = 0);
     void Restart();
+    // Bytes written and not yet played, and the play position; false when
+    // the output has no position.
+    bool Queued(int64_t& queued, uint32_t& play);
 
     std::unique_ptr<AudioOutput> output_;
     bool ready_ = false;
@@ -117,6 +133,7 @@ class AudioPlayer
     uint32_t writePos_ = 0;
     int32_t state_ = -1;
     Layout layout_;
+    std::atomic<bool> interrupted_{false};
 };
 
 // A player that starts, waits for nothing and plays nothing.

@@ -9,6 +9,7 @@
 
 #include <chrono>
 #include <cmath>
+#include <functional>
 #include <thread>
 #include <vector>
 
@@ -30,6 +31,8 @@ struct PlayerLog {
     };
     std::vector<Start> starts;
     std::vector<double> fed, fed2; // sample 7 of the first and second array at each feed
+    int reroutes = 0;
+    std::function<void(std::size_t)> afterFeed; // with the number of feeds so far
 };
 
 class FakePlayer : public AudioPlayer
@@ -50,6 +53,17 @@ class FakePlayer : public AudioPlayer
         log_.fed.push_back(samples_[7]);
         if (samples2_)
             log_.fed2.push_back(samples2_[7]);
+        if (log_.afterFeed)
+            log_.afterFeed(log_.fed.size());
+        return true;
+    }
+    bool Reroute(const double* samples, double, const double* samples2, double) override
+    {
+        if ((samples2 == nullptr) != (samples2_ == nullptr))
+            return false;
+        ++log_.reroutes;
+        samples_ = samples;
+        samples2_ = samples2;
         return true;
     }
     void WaitForRoom(AudioStatus&) override {}
@@ -177,6 +191,50 @@ TEST_F(StethoscopeTest, PlaysTheFirstTwoSelectedChannelsAndHoldsTheirPeaks)
     int32_t state = 0;
     engine.GetPlayState(state);
     EXPECT_EQ(state, -1); // an unpaced source
+}
+
+TEST_F(StethoscopeTest, AChannelKeyReroutesTheRunningPlayerFromTheNextBlock)
+{
+    // Channel 2 plays; after the third block the key changes what is heard.
+    // Other channels at the same speed keep the player (its queued sound of
+    // the old channel is dropped there); another channel count or speed
+    // needs a new one.
+    struct Case {
+        std::vector<uint8_t> selection;
+        double speed;
+        std::size_t starts;
+        int reroutes;
+    };
+    const Case cases[] = {
+        {{3}, 1.0, 1, 1},
+        {{1}, 1.0, 1, 1},
+        {{3, 1}, 1.0, 2, 0}, // stereo now
+        {{2}, 2.0, 2, 0},    // the same channel, slower
+    };
+    const double unit = boardtest::kUnitsPerCount;
+    for (const Case& c : cases) {
+        players = PlayerLog{};
+        MeasEngineStethoscope engine(false);
+        engine.restart = false;
+        std::vector<CString> errors;
+        ASSERT_TRUE(engine.InitWithSource(errors, {2}, &modul, Source(6)));
+        players.afterFeed = [&](std::size_t feeds) {
+            if (feeds == 3) {
+                engine.SetSelection(c.selection);
+                engine.SetSpeed(c.speed, 1.0);
+            }
+        };
+        RunToEnd(engine);
+        EXPECT_EQ(players.starts.size(), c.starts) << int(c.selection[0]);
+        EXPECT_EQ(players.reroutes, c.reroutes) << int(c.selection[0]);
+        ASSERT_EQ(players.fed.size(), 6u);
+        // Every block is fed once; from the fourth on, the new first channel.
+        for (std::size_t b = 0; b < 6; ++b) {
+            const int channel = b < 3 ? 2 : c.selection[0];
+            EXPECT_NEAR(players.fed[b], tone_counts(channel, b * 8192 + 7) * unit, unit)
+                << int(c.selection[0]) << " block " << b;
+        }
+    }
 }
 
 TEST_F(StethoscopeTest, UltrasoundPlaysTheMixedDownBandOfTheFirstChannel)

@@ -62,6 +62,11 @@ struct PlayedLog {
         std::lock_guard<std::mutex> guard(lock);
         return blocks;
     }
+    int Starts()
+    {
+        std::lock_guard<std::mutex> guard(lock);
+        return starts;
+    }
     void Clear()
     {
         std::lock_guard<std::mutex> guard(lock);
@@ -87,6 +92,13 @@ class RecordingPlayer : public AudioPlayer
         samples_ = samples;
         count_ = count;
         return AudioPlayer::Start(rate, speed, count, samples, scale, samples2, scale2, finite, status);
+    }
+    bool Reroute(const double* samples, double scale, const double* samples2, double scale2) override
+    {
+        if (!AudioPlayer::Reroute(samples, scale, samples2, scale2))
+            return false;
+        samples_ = samples;
+        return true;
     }
     bool Feed(AudioStatus& status) override
     {

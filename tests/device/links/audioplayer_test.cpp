@@ -1,5 +1,6 @@
 #include "device/links/audioplayer.h"
 
+#include "platform/sys/fakeclock.h"
 #include "tests/support/mainlog_capture.h"
 
 #include <gtest/gtest.h>
@@ -23,6 +24,15 @@ struct Rig {
         auto out = std::make_unique<NullAudioOutput>([rig] { return rig->now; });
         rig->out = out.get();
         return out;
+    }
+    // Starts a mono playback of `block` (8192 samples at 65536 Hz) and feeds
+    // it `feeds` times.
+    void Feed(const std::vector<double>& block, bool finite, int feeds)
+    {
+        AudioStatus status;
+        ASSERT_TRUE(player.Start(65536, 1.0, 8192, block.data(), 1.0, nullptr, 0.0, finite, status));
+        for (int i = 0; i < feeds; ++i)
+            ASSERT_TRUE(player.Feed(status));
     }
     std::vector<int16_t> Played(uint32_t offset, std::size_t count) const
     {
@@ -147,6 +157,76 @@ TEST(AudioPlayer, FiniteReplayStartsAboveTheLowWaterMarkAndSlowsItsFeeder)
     uint32_t play = 0;
     ASSERT_TRUE(rig.out->GetPlayPosition(play));
     EXPECT_EQ(play, 2u * 16384u);
+}
+
+TEST(AudioPlayer, RerouteDropsTheOldChannelsQueuedSoundBeyondWhatPlaysOnWithoutAGap)
+{
+    // 65536 Hz mono, blocks of 8192 samples (16384 bytes): channel A (0.1,
+    // 242 at the output) then, after the reroute, channel B (0.2, 485). The
+    // first sample of B lands at play + 20 ms (1310 frames) in a finite
+    // replay, at play + low-water mark + one block (24576 frames) live, at
+    // the start when nothing played yet, and after all that is queued when
+    // less than the margin is left.
+    struct Case {
+        bool finite;
+        int feeds;
+        uint64_t playedUs;
+        uint32_t firstB; // sample index
+        int32_t state;
+    };
+    const Case cases[] = {
+        {true, 4, 100000, 6553 + 1310, -1},
+        {false, 11, 100000, 6553 + 24576, -1},
+        {true, 2, 0, 0, 0},
+        {true, 4, 490000, 4 * 8192, -1}, // 656 frames queued: nothing dropped
+    };
+    for (const Case& c : cases) {
+        Rig rig;
+        std::vector<double> a(8192, 0.1), b(8192, 0.2);
+        AudioStatus status;
+        rig.Feed(a, c.finite, c.feeds);
+        rig.now += c.playedUs;
+        ASSERT_TRUE(rig.player.Reroute(b.data(), 1.0, nullptr, 0.0));
+        ASSERT_TRUE(rig.player.Feed(status));
+        EXPECT_EQ(rig.player.GetState(), c.state) << c.firstB;
+        // A before B where anything comes before it; after B the old sound
+        // the next feeds overwrite, or nothing where none was written.
+        std::vector<int16_t> expected(c.firstB > 0 ? 1 : 0, 242);
+        expected.insert(expected.end(), 8192, 485);
+        expected.push_back(c.firstB + 8192 < uint32_t(c.feeds) * 8192 ? 242 : 0);
+        const uint32_t from = c.firstB > 0 ? c.firstB - 1 : 0;
+        EXPECT_EQ(rig.Played(from * 2, expected.size()), expected) << c.firstB;
+    }
+}
+
+TEST(AudioPlayer, RerouteNeedsARunningPlaybackOfAsManyChannels)
+{
+    Rig rig;
+    std::vector<double> a(8192, 0.1), b(8192, 0.2);
+    AudioStatus status;
+    EXPECT_FALSE(rig.player.Reroute(b.data(), 1.0, nullptr, 0.0)); // not started
+    rig.Feed(a, true, 1);
+    EXPECT_FALSE(rig.player.Reroute(a.data(), 1.0, b.data(), 1.0));
+    EXPECT_FALSE(rig.player.Reroute(nullptr, 1.0, nullptr, 0.0));
+    rig.player.Feed(status); // still channel A, after the first block
+    EXPECT_EQ(rig.Played(8192 * 2, 2), (std::vector<int16_t>{242, 242}));
+}
+
+TEST(AudioPlayer, AnInterruptEndsOneWaitForRoomAtOnce)
+{
+    // Four blocks queued and no time passing on the output: a wait would
+    // sleep its 100 steps of 5 ms (on the fake clock).
+    sys::FakeClock sleeps;
+    sys::ScopedClock scoped(sleeps);
+    Rig rig;
+    std::vector<double> block(8192, 0.1);
+    AudioStatus status;
+    rig.Feed(block, true, 4);
+    rig.player.Interrupt();
+    rig.player.WaitForRoom(status);
+    EXPECT_EQ(sleeps.tick_ms(), 0u);
+    rig.player.WaitForRoom(status);
+    EXPECT_EQ(sleeps.tick_ms(), 500u);
 }
 
 TEST(AudioPlayer, ReportsErrorsAndReleasesItself)

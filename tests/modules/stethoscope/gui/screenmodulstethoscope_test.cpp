@@ -109,13 +109,16 @@ TEST_P(Stethoscope, PlaysTheChosenChannelAndShowsTheLevelOfEveryChannel)
     EXPECT_NEAR(first.frequency, 640.0, 640.0 * 0.03);
     ASSERT_GT(first.peak, 0.0);
 
-    // Channel 2 reaches the output at once, without a restart.
+    // Channel 2 reaches the output at once, without a restart: the running
+    // player plays it.
+    const int starts = played_.Starts();
     Press(ChannelKey(1));
     EXPECT_EQ(page->Routing(), std::vector<uint8_t>{1});
     EXPECT_EQ(title_item(*page, 1), L"AC 2");
     const Tone second = PlayedTone();
     EXPECT_NEAR(second.frequency, 2000.0, 2000.0 * 0.03);
     EXPECT_NEAR(second.peak / first.peak, 30.0 / 100.0, 0.02);
+    EXPECT_EQ(played_.Starts(), starts);
 
     // The bars show every channel, the one not played included.
     ASSERT_TRUE(RunUntil([&] { return page->LevelDisplay()->meters[1].data.value > 0.0; }));
