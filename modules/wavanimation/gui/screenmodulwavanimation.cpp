@@ -293,9 +293,10 @@ void WavAnimationWnd::FillMenu1(MyListBox* list)
 {
     list->AddTextRow(lang::Menu::Settings(), kMenuSettings, true);
     list->AddTextRow(lang::MenuAnalyzer::SaveData(), kMenuSaveData, analyzer->IsModified());
+    list->AddTextRow(lang::MenuProject::ClearData(), kMenuClearData, HasData());
     CString text(trendView ? lang::Buttons::ViewActual() : lang::Buttons::ViewTrend());
     text.Replace(L"\n", L" ");
-    list->AddTextRow(text.str(), trendView ? kMenuViewActual : kMenuViewTrend, true);
+    list->AddTextRow(text.str(), trendView ? kMenuViewActual : kMenuViewTrend, trendView || HasData());
 }
 
 void WavAnimationWnd::OnMenu1Item(int value)
@@ -304,10 +305,35 @@ void WavAnimationWnd::OnMenu1Item(int value)
         Settings();
     else if (value == kMenuSaveData)
         SaveData();
+    else if (value == kMenuClearData)
+        ClearData();
     else if (value == kMenuViewTrend)
         ViewTrend();
     else if (value == kMenuViewActual)
         ViewActual();
+}
+
+bool WavAnimationWnd::HasData()
+{
+    for (k7700::DataBuffer* buffer : buffers_of(analyzer->GetActualBuffers())) {
+        std::lock_guard guard(buffer->GetLock());
+        if (buffer->hasRecord)
+            return true;
+    }
+    return false;
+}
+
+void WavAnimationWnd::ClearData()
+{
+    if (trendView)
+        ViewActual();
+    // Under each buffer's own lock.
+    for (k7700::DataBuffer* buffer : buffers_of(analyzer->GetActualBuffers()))
+        buffer->Clear();
+    if (graphs != nullptr)
+        graphs->RefreshAll(false);
+    if (animationView != nullptr)
+        animationView->Invalidate();
 }
 
 bool WavAnimationWnd::ViewTrend()

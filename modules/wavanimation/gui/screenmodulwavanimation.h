@@ -31,7 +31,8 @@ class ScreenModulWavAnimation;
 class WavAnimationWnd : public Project2Wnd
 {
   public:
-    static constexpr int kMenuViewTrend = 27, kMenuViewActual = 28, kMenuSaveData = 29, kMenuSettings = 51;
+    static constexpr int kMenuViewTrend = 27, kMenuViewActual = 28, kMenuSaveData = 29, kMenuClearData = 30,
+                         kMenuSettings = 51;
 
     WavAnimationWnd(ScreenModulWavAnimation* page, const CString& name, Analyzer* analyzer);
     ~WavAnimationWnd() override;
@@ -71,6 +72,11 @@ class WavAnimationWnd : public Project2Wnd
     void OnGraphCursor(CGraph* graph);
     void OnAnimationTime(double seconds);
     void SaveData();
+    // Empties the measured records shown (back to them from the trend view
+    // first); the stored records stay.
+    void ClearData();
+    // A measured buffer holds a record.
+    bool HasData();
     // The stored records of the point instead of the measured ones, in the
     // graphs and the animation; false when the point has none.
     bool ViewTrend();

@@ -287,7 +287,7 @@ TEST_F(WavAnimationJourney, ABeamMeasuredFromTheGeneratorMovesEachPointByItsOwnR
     EXPECT_FALSE(page->GetAnalyzer().IsModified());
     ASSERT_EQ(window->animation.GetBuffer(1), a);
     Press(VK_F5);
-    page->MenuList()->SetCurSel(2, true); // View Trend
+    page->MenuList()->SetCurSel(3, true); // View Trend
     Press(VK_RETURN);
     ASSERT_TRUE(window->TrendView());
     k7700::DataBufferTime* stored = window->animation.GetBuffer(1);
@@ -372,6 +372,28 @@ TEST_F(WavAnimationJourney, ABeamMeasuredFromTheGeneratorMovesEachPointByItsOwnR
     EXPECT_EQ(window->animation.GetBuffer(1), a);
     EXPECT_EQ(a->header.valueCount, samples);
     Shot("wavanimation_page");
+
+    // Clear Data empties the measured records; the animation keeps its
+    // buffers and the stored records stay for the trend view.
+    Press(VK_F5);
+    ASSERT_NE(page->MenuList(), nullptr);
+    page->MenuList()->SetCurSel(2, true); // Clear Data
+    Press(VK_RETURN);
+    {
+        std::lock_guard guard(a->GetLock());
+        EXPECT_FALSE(a->hasRecord);
+    }
+    EXPECT_FALSE(window->HasData());
+    // Nothing is left to save.
+    EXPECT_FALSE(page->GetAnalyzer().IsModified());
+    EXPECT_EQ(window->animation.GetBuffer(1), a);
+    Press(VK_F5);
+    page->MenuList()->SetCurSel(3, true); // View Trend
+    Press(VK_RETURN);
+    ASSERT_TRUE(window->TrendView());
+    k7700::DataBufferTime* kept = window->animation.GetBuffer(1);
+    ASSERT_NE(kept, nullptr);
+    EXPECT_TRUE(kept->hasRecord);
 }
 
 } // namespace
