@@ -1,5 +1,6 @@
 #include "model/param/paramwindowtimes.h"
 
+#include "model/param/paramcommon.h"
 #include "model/param/paramwords.h"
 
 namespace k7700
@@ -12,13 +13,6 @@ CString& name_in_ms(CString& out, ParamWord word)
 {
     out = param_word(word).GetText() + L" [ms]";
     return out;
-}
-
-VariableList user_entry_only()
-{
-    VariableList list;
-    list.push_back(std::make_shared<VariableUser>());
-    return list;
 }
 
 } // namespace

@@ -1,7 +1,7 @@
 #pragma once
 // The computation of the advanced balancer: the complex influence-coefficient
 // matrix from the trial runs, the least-squares correction (minimum norm,
-// via the bidiagonal-divide-and-conquer SVD), a random direction search
+// via the SVD, two-sided Jacobi), a random direction search
 // that lowers the largest residual over the points, and how much the
 // residuals grow when the weights are placed with a given error. Weights are
 // free complex values, one per plane; vibrations enter as RMS.
