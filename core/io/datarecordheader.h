@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "core/io/packed.h"
 #include "platform/sys/wintime.h"
 
 namespace k7700
@@ -16,6 +17,8 @@ namespace k7700
 class Stream;
 
 #pragma pack(push, 1)
+// Fields wider than a byte are packed::field: they read as copies, so no
+// reference or pointer of their type is bound to a misaligned place.
 struct DataRecordHeader {
     // 127 zero bytes, then headerVersion 1.
     DataRecordHeader();
@@ -27,47 +30,45 @@ struct DataRecordHeader {
 
     // A record has content when readings or seconds were done.
     bool HasContent() const { return readingsDone != 0 || secondsDone != 0; }
-    // readingsDoneByte = readingsDone limited to 255. The fields are packed
-    // (misaligned), so they are read by value here and never bound to a
-    // reference (std::min and the like take their arguments by reference).
+    // readingsDoneByte = readingsDone limited to 255.
     void SetReadingsDoneByte();
 
-    uint32_t cellId;          // item id of the cell
-    sys::FILETIME time;       // the directory is ordered by it
-    sys::FILETIME firstTime;  // set equal to time by Save when zero
-    uint32_t proc20;          // non-zero: graphs count the abscissa from proc25
-    uint8_t readingsDoneByte; // readingsDone limited to 255
-    uint32_t proc25;          // origin index of the abscissa
-    uint8_t hasTypeBlock;     // 1: a type-record block follows the header
-    uint8_t hasChannelBlock0; // 1: the record of channel 0 follows
-    uint8_t hasChannelBlock1; // 1: the record of channel 1 follows
-    uint32_t proc32;          // its first byte is the third channel flag of type 32
-    uint32_t proc36;
+    packed::field<uint32_t> cellId;         // item id of the cell
+    packed::field<sys::FILETIME> time;      // the directory is ordered by it
+    packed::field<sys::FILETIME> firstTime; // set equal to time by Save when zero
+    packed::field<uint32_t> proc20;         // non-zero: graphs count the abscissa from proc25
+    uint8_t readingsDoneByte;               // readingsDone limited to 255
+    packed::field<uint32_t> proc25;         // origin index of the abscissa
+    uint8_t hasTypeBlock;                   // 1: a type-record block follows the header
+    uint8_t hasChannelBlock0;               // 1: the record of channel 0 follows
+    uint8_t hasChannelBlock1;               // 1: the record of channel 1 follows
+    packed::field<uint32_t> proc32;         // its first byte is the third channel flag of type 32
+    packed::field<uint32_t> proc36;
     uint8_t proc40;
-    double speed;         // Hz; 0 or less, or no value: none
-    uint32_t speedSource; // 0 without speed
-    uint32_t valueCount;  // values in the payload
-    uint32_t payloadSize; // bytes of the payload after the blocks
-    uint32_t status;      // record status word
+    packed::field<double> speed;         // Hz; 0 or less, or no value: none
+    packed::field<uint32_t> speedSource; // 0 without speed
+    packed::field<uint32_t> valueCount;  // values in the payload
+    packed::field<uint32_t> payloadSize; // bytes of the payload after the blocks
+    packed::field<uint32_t> status;      // record status word
     // The DC values of channels 0 and 1 at the reading's start, in the
     // cell's unit: the gaps of two displacement probes, which the time and
     // orbit graphs show their waveforms around. 0 when the channel has none.
-    float dcValue0;
-    float dcValue1;
-    double resolution; // spectral resolution
+    packed::field<float> dcValue0;
+    packed::field<float> dcValue1;
+    packed::field<double> resolution; // spectral resolution
     uint8_t proc81;
-    uint32_t proc82;
+    packed::field<uint32_t> proc82;
     uint8_t proc86; // Zokt time record: 1 one merged sample set
-    uint32_t readingsDone;
+    packed::field<uint32_t> readingsDone;
     uint8_t proc91[4]; // the motor-current class reads a float here
-    uint32_t proc95;
-    uint32_t secondsDone;
+    packed::field<uint32_t> proc95;
+    packed::field<uint32_t> secondsDone;
     uint8_t proc103; // bit 0: phase angles counted against the rotation
-    uint32_t proc104;
+    packed::field<uint32_t> proc104;
     uint8_t proc108;
     uint8_t proc109[16];
-    uint16_t proc125;
-    uint32_t headerVersion; // 1 new; 0 in older files (levels stored in dB)
+    packed::field<uint16_t> proc125;
+    packed::field<uint32_t> headerVersion; // 1 new; 0 in older files (levels stored in dB)
 };
 #pragma pack(pop)
 

@@ -255,7 +255,7 @@ TEST(SorvuProcessor, ARunningMachinesValuesFromItsMastersAndTheMachineSpeed)
     // The machine speed is the peak of the velocity spectrum near its
     // nominal speed.
     EXPECT_NEAR(v.speed.value, 10.0, 1e-6);
-    EXPECT_EQ(v.speed.status, 0u);
+    EXPECT_EQ(uint32_t{v.speed.status}, 0u);
     const double* h = rig.point.HarmonicValues();
     EXPECT_NEAR(h[1], 2.0 * std::sqrt(2.0), 1e-9);
     EXPECT_NEAR(h[5], 0.6 * std::sqrt(2.0), 1e-9);
@@ -264,11 +264,11 @@ TEST(SorvuProcessor, ARunningMachinesValuesFromItsMastersAndTheMachineSpeed)
     // the overall RMS of its spectrum (twice as large).
     const double total = std::sqrt(8.0 + 0.72 + 0.5);
     EXPECT_NEAR(v.machine.value, total, 1e-9);
-    EXPECT_EQ(v.machine.status, 0u);
+    EXPECT_EQ(uint32_t{v.machine.status}, 0u);
     EXPECT_NEAR(v.spectrum.value, 2.0 * total, 1e-9);
-    EXPECT_EQ(v.bearing.status, 0u);
-    EXPECT_GT(v.bearing.value, 0.0);
-    EXPECT_LT(v.bearing.value, DBL_MAX);
+    EXPECT_EQ(uint32_t{v.bearing.status}, 0u);
+    EXPECT_GT(double{v.bearing.value}, 0.0);
+    EXPECT_LT(double{v.bearing.value}, DBL_MAX);
 
     // The classes: r = 0.3 weighs unbalance by 0.6 and looseness by 1;
     // without a coupling misalignment is not judged.
@@ -286,7 +286,7 @@ TEST(SorvuProcessor, ARunningMachinesValuesFromItsMastersAndTheMachineSpeed)
         SCOPED_TRACE(r.c);
         EXPECT_TRUE(rig.point.HasEvaluator(r.c));
         EXPECT_NEAR(v.points[r.c].live.live, r.live, 1e-9);
-        EXPECT_EQ(v.points[r.c].live.status, 0u);
+        EXPECT_EQ(uint32_t{v.points[r.c].live.status}, 0u);
         EXPECT_EQ(v.points[r.c].live.valid, r.valid);
     }
     EXPECT_FALSE(rig.point.HasEvaluator(k7700::SORVU_MISAL));
@@ -311,9 +311,9 @@ TEST(SorvuProcessor, ARunningMachinesValuesFromItsMastersAndTheMachineSpeed)
         EXPECT_EQ(rig.buffer.result, r);
         const k7700::SorvuPointRecord& machine = rig.buffer.point.points[k7700::SORVU_MACHINE];
         EXPECT_NEAR(machine.live.live, total * 100.0 / 4.0, 1e-9);
-        EXPECT_EQ(machine.live.semaphore_status, 3u); // above the danger limit 2 (50 %)
-        EXPECT_EQ(machine.point_id, 42u);
-        EXPECT_EQ(rig.buffer.point.speed.id, 42u);
+        EXPECT_EQ(uint32_t{machine.live.semaphore_status}, 3u); // above the danger limit 2 (50 %)
+        EXPECT_EQ(uint32_t{machine.point_id}, 42u);
+        EXPECT_EQ(uint32_t{rig.buffer.point.speed.id}, 42u);
     }
 }
 
@@ -324,18 +324,18 @@ TEST(SorvuProcessor, AStoppedMachineHasNoSpeedAndItsClassesNoValues)
     rig.Run(tones(kShaft));
     ASSERT_EQ(rig.point.RecordCounter(), 2u);
     const k7700::SorvuValueSet& v = rig.point.Values();
-    EXPECT_EQ(v.speed.value, 0.0);
-    EXPECT_EQ(v.speed.status, 128u);
+    EXPECT_EQ(double{v.speed.value}, 0.0);
+    EXPECT_EQ(uint32_t{v.speed.status}, 128u);
     // The scalar values keep their statuses: the stop is not theirs.
-    EXPECT_EQ(v.machine.status, 0u);
-    EXPECT_EQ(v.spectrum.status, 0u);
-    EXPECT_EQ(v.bearing.status, 0u);
+    EXPECT_EQ(uint32_t{v.machine.status}, 0u);
+    EXPECT_EQ(uint32_t{v.spectrum.status}, 0u);
+    EXPECT_EQ(uint32_t{v.bearing.status}, 0u);
     // Every class gets no value, with the stop and the missing speed.
     for (k7700::SorvuFaultClass c : {k7700::SORVU_MACHINE, k7700::SORVU_BEARING, k7700::SORVU_UNBAL,
                                      k7700::SORVU_LOOS, k7700::SORVU_OTHER}) {
         SCOPED_TRACE(c);
-        EXPECT_EQ(v.points[c].live.live, DBL_MAX);
-        EXPECT_EQ(v.points[c].live.status & 0x20080u, 0x20080u);
+        EXPECT_EQ(double{v.points[c].live.live}, DBL_MAX);
+        EXPECT_EQ(uint32_t{v.points[c].live.status} & 0x20080u, 0x20080u);
     }
     // The record shows no class values.
     const DataProcessorSorvu::Result& r = rig.point.GetResult();
@@ -356,8 +356,8 @@ TEST(SorvuProcessor, AnAccelerationOnlyPointJudgesTheBearingAndOffersItsAccelera
     EXPECT_EQ(rig.treshold->members[0], rig.module.BufferOf(*rig.point.AccelerationSpectrumProcessor()));
     rig.Run(tones(kShaft));
     const k7700::SorvuPointRecord& bearing = rig.point.Values().points[k7700::SORVU_BEARING];
-    EXPECT_EQ(bearing.live.status, 0u);
-    EXPECT_EQ(bearing.live.live, rig.point.Values().bearing.value);
+    EXPECT_EQ(uint32_t{bearing.live.status}, 0u);
+    EXPECT_EQ(double{bearing.live.live}, double{rig.point.Values().bearing.value});
 }
 
 TEST(SorvuProcessor, CouplingJudgesMisalignmentInsteadOfUnbalanceAndLooseness)
@@ -392,19 +392,19 @@ TEST(SorvuProcessor, ClearingForgetsTheValuesButKeepsTheIdsAndLimits)
     PointRig rig(point_settings());
     ASSERT_TRUE(rig.Start(0));
     rig.Run(tones(kShaft));
-    ASSERT_LT(rig.point.Values().machine.value, DBL_MAX);
+    ASSERT_LT(double{rig.point.Values().machine.value}, DBL_MAX);
     rig.point.ClearSorvuState();
     const k7700::SorvuValueSet& v = rig.point.Values();
-    EXPECT_EQ(v.machine.value, DBL_MAX);
-    EXPECT_EQ(v.machine.status, 8192u);
-    EXPECT_EQ(v.points[k7700::SORVU_UNBAL].live.live, DBL_MAX);
+    EXPECT_EQ(double{v.machine.value}, DBL_MAX);
+    EXPECT_EQ(uint32_t{v.machine.status}, 8192u);
+    EXPECT_EQ(double{v.points[k7700::SORVU_UNBAL].live.live}, DBL_MAX);
     EXPECT_EQ(v.points[k7700::SORVU_UNBAL].used, 1);
-    EXPECT_EQ(v.points[k7700::SORVU_BEARING].severity.warning, 0.5);
-    EXPECT_EQ(v.machine.id, 42u);
+    EXPECT_EQ(double{v.points[k7700::SORVU_BEARING].severity.warning}, 0.5);
+    EXPECT_EQ(uint32_t{v.machine.id}, 42u);
     // The point buffer shows the cleared values at once.
     std::lock_guard<sys::CriticalSection> guard(rig.buffer.GetLock());
-    EXPECT_EQ(rig.buffer.point.machine.value, DBL_MAX);
-    EXPECT_EQ(rig.buffer.point.points[k7700::SORVU_MACHINE].point_id, 42u);
+    EXPECT_EQ(double{rig.buffer.point.machine.value}, DBL_MAX);
+    EXPECT_EQ(uint32_t{rig.buffer.point.points[k7700::SORVU_MACHINE].point_id}, 42u);
 }
 
 TEST(SorvuProcessor, ASpeedOutsideThePointsRangeLeavesTheClassesUnjudged)
@@ -419,12 +419,12 @@ TEST(SorvuProcessor, ASpeedOutsideThePointsRangeLeavesTheClassesUnjudged)
         const k7700::SorvuValueSet& v = rig.point.Values();
         // The speed and the scalar values stand.
         EXPECT_NEAR(v.speed.value, 10.0, 1e-6);
-        EXPECT_EQ(v.speed.status, 0u);
-        EXPECT_EQ(v.machine.status, 0u);
+        EXPECT_EQ(uint32_t{v.speed.status}, 0u);
+        EXPECT_EQ(uint32_t{v.machine.status}, 0u);
         for (k7700::SorvuFaultClass c : {k7700::SORVU_MACHINE, k7700::SORVU_UNBAL, k7700::SORVU_OTHER}) {
             SCOPED_TRACE(c);
-            EXPECT_EQ(v.points[c].live.status, outside ? 0x200000u : 0u);
-            EXPECT_EQ(v.points[c].live.live == DBL_MAX, outside);
+            EXPECT_EQ(uint32_t{v.points[c].live.status}, outside ? 0x200000u : 0u);
+            EXPECT_EQ(double{v.points[c].live.live} == DBL_MAX, outside);
         }
     }
 }
@@ -501,7 +501,9 @@ TEST(SorvuProcessor, EachResultHasOneTimeForItsRecordAndItsClasses)
     for (k7700::SorvuFaultClass c : {k7700::SORVU_MACHINE, k7700::SORVU_BEARING, k7700::SORVU_UNBAL,
                                      k7700::SORVU_LOOS, k7700::SORVU_OTHER}) {
         SCOPED_TRACE(c);
-        EXPECT_EQ(sys::filetime_to_u64(rig.point.Values().points[c].live.time), sys::filetime_to_u64(at));
+        EXPECT_EQ(
+            sys::filetime_to_u64(k7700::packed::load<sys::FILETIME>(&rig.point.Values().points[c].live.time)),
+            sys::filetime_to_u64(at));
     }
     std::lock_guard<sys::CriticalSection> guard(rig.buffer.GetLock());
     const sys::FILETIME stored = rig.buffer.header.time;

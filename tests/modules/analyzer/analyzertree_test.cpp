@@ -115,8 +115,9 @@ TEST_F(AnalyzerTree, EditsReportTheProjectsCodes)
     EXPECT_EQ(copy->GetName(), L"copy");
     analyzer_.SetMeasDefinition(copy->id, item(4)->data.definition);
     EXPECT_EQ(item(copy->id)->data.definition.options.int5, item(4)->data.definition.options.int5);
-    EXPECT_TRUE(analyzer_.DeleteItem(copy->id, &errors));
-    EXPECT_EQ(item(copy->id), nullptr);
+    const auto copyId = copy->id; // the item is gone after the delete
+    EXPECT_TRUE(analyzer_.DeleteItem(copyId, &errors));
+    EXPECT_EQ(item(copyId), nullptr);
     EXPECT_EQ(errors.size(), 3u);
 }
 
