@@ -188,7 +188,8 @@ bool Config::ReadFile(const std::wstring& path, std::vector<std::pair<std::wstri
                       bool replace)
 {
     std::string bytes;
-    if (path.empty() || sys::read_whole_file(path, bytes) != 0)
+    // A file cut to nothing gives way to its previous version.
+    if (path.empty() || sys::read_kept_file(path, bytes) != 0)
         return false;
     if (replace) {
         sections_.clear();
@@ -282,7 +283,7 @@ bool Config::Save()
         return true;
     if (path_.empty())
         return false;
-    if (const int err = sys::replace_whole_file(path_, "\xFF\xFE" + sys::wide_to_utf16le(ToText()))) {
+    if (const int err = sys::replace_kept_file(path_, "\xFF\xFE" + sys::wide_to_utf16le(ToText()))) {
         MainLog.LogFormat(0, L"Config: %s cannot be written (errno %d)", path_.c_str(), err);
         return false;
     }

@@ -7,8 +7,9 @@
 // Files are read as UTF-16LE after FF FE, UTF-16BE after FE FF, UTF-8 after
 // EF BB BF, and as 8-bit text in the ANSI code page otherwise; they are
 // written as UTF-16LE with FF FE and CR LF line ends. A write replaces the
-// file through a fresh file and a rename (sys::replace_whole_file), so a
-// power cut leaves the old or the new document, never a part.
+// file through a fresh file and a rename (sys::replace_kept_file), so a
+// power cut leaves the old or the new document, never a part; the replaced
+// file stays as the previous version, read when the file is found empty.
 //
 // Section names and keys are compared code unit by code unit. The document
 // has no lock: its owners use it from one thread.

@@ -24,8 +24,9 @@ bool bad(const void* p)
 // The one scaling pass of every forward transform, the only cost the
 // transform adds to FFTW's own. Written with explicit 4-wide vectors so it
 // runs as SIMD at every optimisation level; on x86-64 a second copy for AVX2
-// is picked at load time when the processor has it (not under TSan, whose
-// build defines KR7_NO_TARGET_CLONES: it cannot run the load-time resolver).
+// is picked at load time when the processor has it (not in the TSan and fuzz
+// builds, which define KR7_NO_TARGET_CLONES: they cannot run the load-time
+// resolver).
 #if defined(__GNUC__) && defined(__x86_64__) && !defined(KR7_NO_TARGET_CLONES)
 #define KR7_SIMD_CLONES __attribute__((target_clones("avx2", "default")))
 #else

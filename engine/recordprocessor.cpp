@@ -385,8 +385,13 @@ void RecordProcessor::WriteTail()
                 tail.flags[5][c] = dc.overloadSticky;
         }
     }
-    if (recorder_ != nullptr)
-        recorder_->EndWrite(tail);
+    if (recorder_ == nullptr || recorder_->EndWrite(tail) == 0)
+        return;
+    // A tail that could not be written is a failed write like any other:
+    // the page reports it when the recording ends.
+    writeError_ = true;
+    std::lock_guard guard(buffer_->GetLock());
+    buffer_->live.writeError = true;
 }
 
 void RecordProcessor::FreeBuffers()

@@ -95,7 +95,8 @@ class RecordProcessor
     // One input block with its time stamp (100 ns) and the time-zone bias
     // the record is created with.
     void ProcessBlock(uint64_t time, int32_t bias);
-    // Writes the record's tail through the recorder.
+    // Writes the record's tail through the recorder; a failure is a write
+    // error (HasWriteError and the buffer's live state).
     void WriteTail();
     // Frees both rings and forgets the recorder and the buffer.
     void FreeBuffers();

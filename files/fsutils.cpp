@@ -16,6 +16,7 @@
 #include "platform/sys/codepage.h"
 #include "platform/sys/fileapi.h"
 #include "platform/sys/wformat.h"
+#include "platform/sys/wholefile.h"
 #include "platform/sys/winerror.h"
 #include "text/langtexts.h"
 
@@ -64,22 +65,11 @@ std::string without_carriage_returns(const std::string& bytes)
     return out;
 }
 
-// Writes the bytes to a temporary name next to the path, commits them to the
-// disc and then gives them the path's name.
+// Replaces the file whole through the save protocol: a failure or a kill
+// leaves it as it was and nothing beside it.
 bool replace_file(const std::wstring& path, const std::string& bytes)
 {
-    const std::wstring temporary = path + k7700::kUnvalidatedSuffix;
-    std::FILE* file = std::fopen(sys::native_path(temporary).c_str(), "wb");
-    if (file == nullptr)
-        return false;
-    bool ok = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
-    ok = std::fflush(file) == 0 && ok;
-    ok = ::fsync(::fileno(file)) == 0 && ok;
-    ok = std::fclose(file) == 0 && ok;
-    if (ok && k7700::move_file(nullptr, temporary, path))
-        return true;
-    std::remove(sys::native_path(temporary).c_str());
-    return false;
+    return sys::replace_whole_file(path, bytes) == 0;
 }
 
 // The Winsock code of a socket call's errno.

@@ -430,7 +430,13 @@ LoadReport LanguageStore::ReadInto(Draft& draft, const std::wstring& path) const
 {
     LoadReport report;
     std::string bytes;
-    if (!ReadWholeFile(path, bytes))
+    // Saves of the file that were cut short leave fresh files beside it;
+    // the load clears them.
+    const sys::LoadResult read = sys::safe_load_path(path, [&bytes](const std::wstring& file) {
+        bytes.clear();
+        return ReadWholeFile(file, bytes);
+    });
+    if (!read.Ok())
         return report;
     report.opened = true;
 

@@ -22,8 +22,7 @@ int32_t write_blocks(SignalSource& source, k7700::ProjectRecorder& recorder, uin
         if (!recorder.WriteData(block, length))
             return k7700::STREAM_WRITE_FAILURE;
     }
-    recorder.EndWrite(k7700::RecordTail::Default());
-    return 0;
+    return recorder.EndWrite(k7700::RecordTail::Default());
 }
 
 } // namespace

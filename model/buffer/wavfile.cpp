@@ -330,7 +330,7 @@ int WriteWavSignal(const std::wstring& path, int32_t sampleRate, const double* v
         format.EncodeMark((marks[i] & 1u) != 0, out + b);
         out += 2 * b;
     }
-    return sys::replace_whole_file(path, bytes);
+    return sys::replace_kept_file(path, bytes);
 }
 
 // ------------------------------------------------ reading as a record

@@ -342,18 +342,38 @@ int32_t ProjectAnalyser::Load(const std::wstring& rootDir, const std::wstring& n
 
 // ------------------------------------------------------------------ summary
 
+namespace
+{
+
+// Whether the bytes are a summary this program reads: signature, version,
+// and a block that counts its own size field and lies inside them.
+bool is_info(const std::string& bytes)
+{
+    if (bytes.size() < 12 || std::memcmp(bytes.data(), kInfoSignature, 4) != 0 ||
+        get_u32(bytes, 4) != kInfoVersion)
+        return false;
+    const uint32_t block = get_u32(bytes, 8);
+    return block >= 4 && bytes.size() - 8 >= block;
+}
+
+// Whether the bytes are a whole summary file: one of another version is
+// whole (and refused), one cut short or overwritten is not.
+bool is_whole_info(const std::string& bytes)
+{
+    return is_info(bytes) || (bytes.size() >= 8 && std::memcmp(bytes.data(), kInfoSignature, 4) == 0 &&
+                              get_u32(bytes, 4) != kInfoVersion);
+}
+
+} // namespace
+
 bool ProjectAnalyser::ReadInfo(const std::wstring& folder, ProjectInfo& info)
 {
     std::string bytes;
-    if (sys::read_whole_file(join_path(folder, kInfoName), bytes) != 0 || bytes.size() < 12)
-        return false;
-    if (std::memcmp(bytes.data(), kInfoSignature, 4) != 0 || get_u32(bytes, 4) != kInfoVersion)
+    // A damaged summary gives way to its previous version.
+    if (sys::read_kept_file(join_path(folder, kInfoName), bytes, is_whole_info) != 0 || !is_info(bytes))
         return false;
     ProjectInfo read;
     read.block_size = get_u32(bytes, 8);
-    // The block counts its own size field; a shorter one leaves defaults.
-    if (read.block_size < 4 || bytes.size() - 8 < read.block_size)
-        return false;
     const size_t end = 8 + read.block_size;
     if (end >= 13)
         read.status = static_cast<uint8_t>(bytes[12]);
@@ -378,7 +398,7 @@ bool ProjectAnalyser::WriteInfo(const std::wstring& folder, ProjectInfo& info)
     put_u32(bytes, static_cast<uint32_t>(ticks));
     put_u32(bytes, static_cast<uint32_t>(ticks >> 32));
     static_assert(kInfoSize == 25);
-    return sys::replace_whole_file(join_path(folder, kInfoName), bytes) == 0;
+    return sys::replace_kept_file(join_path(folder, kInfoName), bytes) == 0;
 }
 
 // ------------------------------------------------------------------ lock

@@ -12,6 +12,7 @@
 #include "model/project/project.h"
 #include "model/project/projectnames.h"
 #include "platform/sys/codepage.h"
+#include "platform/sys/safesave.h"
 #include "platform/sys/wholefile.h"
 
 namespace k7700
@@ -126,7 +127,7 @@ int32_t ProjectAnalyser::CopyStructure(const std::wstring& rootDir, const std::w
     if (saved != kProjectOk)
         return saved;
     // The copy has no summary of its own yet.
-    delete_file(nullptr, join_path(folder, kInfoName));
+    sys::remove_saved_file(join_path(folder, kInfoName));
     copy_file_code(source.GetExtensionPath(), copy.GetExtensionPath(), false, nullptr, nullptr);
     return kProjectOk;
 }

@@ -215,8 +215,7 @@ int32_t ProjectRecorder::BeginWrite(const RecordHeader& header, const FILETIME& 
     if (!preview_.OpenTruncate(RecordFile(kRecordPreviewName)))
         return stream_code(preview_);
     tail_ = RecordTail::Default();
-    WriteTail(); // a record whose writer stops early keeps a clear tail
-    return 0;
+    return WriteTail(); // a record whose writer stops early keeps a clear tail
 }
 
 int32_t ProjectRecorder::BeginWrite(const RecordHeader& header)
@@ -237,18 +236,18 @@ bool ProjectRecorder::WritePreview(const float* values, uint32_t count)
     return preview_.Write(values, count * static_cast<uint32_t>(sizeof(float)));
 }
 
-void ProjectRecorder::EndWrite(const RecordTail& tail)
+int32_t ProjectRecorder::EndWrite(const RecordTail& tail)
 {
     data_.Close();
     preview_.Close();
     tail_ = tail;
-    WriteTail();
+    return WriteTail();
 }
 
-void ProjectRecorder::WriteTail()
+int32_t ProjectRecorder::WriteTail()
 {
-    save_staged(RecordFile(kRecordTailName),
-                [&](Stream& stream) { return tail_.Write(stream) ? 0 : stream_code(stream); });
+    return save_staged(RecordFile(kRecordTailName),
+                       [&](Stream& stream) { return tail_.Write(stream) ? 0 : stream_code(stream); });
 }
 
 // ----------------------------------------------------------------- reading

@@ -61,7 +61,9 @@ class ProjectRecorder : public Project
     int32_t BeginWrite(const RecordHeader& header);
     bool WriteData(const void* bytes, uint32_t count);
     bool WritePreview(const float* values, uint32_t count);
-    void EndWrite(const RecordTail& tail);
+    // Closes the data and preview and replaces "tail": 0, or the code of the
+    // failed tail save (the previous tail is then left as it was).
+    int32_t EndWrite(const RecordTail& tail);
 
     // ---- reading (after Open)
     int32_t OpenData();
@@ -120,7 +122,7 @@ class ProjectRecorder : public Project
 
   private:
     std::wstring RecordFile(const wchar_t* name) const;
-    void WriteTail();
+    int32_t WriteTail();
 
     RecordInfo info_;
     RecordTail tail_;

@@ -269,7 +269,8 @@ bool same_sets(const AdvSensitivitySet& a, const AdvSensitivitySet& b)
 {
     return std::equal(a.curves.begin(), a.curves.end(), b.curves.begin(), b.curves.end(),
                       [](const AdvSensitivityCurve& x, const AdvSensitivityCurve& y) {
-                          return x.percent == y.percent &&
+                          // A stored NaN percent reads back as the same NaN.
+                          return same(x.percent, y.percent) &&
                                  std::equal(x.maximum.begin(), x.maximum.end(), y.maximum.begin(),
                                             y.maximum.end(), same);
                       });

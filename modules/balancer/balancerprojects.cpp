@@ -6,9 +6,21 @@
 #include "model/project/project.h"
 #include "modules/balancer/projectbalancer.h"
 #include "platform/sys/cstring.h"
+#include "platform/sys/safesave.h"
 
 namespace k7700
 {
+namespace
+{
+
+// A project's name: a file name that is none of the names the save protocol
+// gives the files it keeps beside a project.
+bool is_project_name(const std::wstring& name)
+{
+    return is_valid_file_name(name) && !sys::is_save_protocol_name(name);
+}
+
+} // namespace
 
 void BalancerProjectManager::ListProjects(IProjectList& list)
 {
@@ -18,7 +30,8 @@ void BalancerProjectManager::ListProjects(IProjectList& list)
     std::vector<std::wstring> names;
     names.reserve(entries.size());
     for (const auto& entry : entries)
-        names.emplace_back(entry.cFileName);
+        if (!sys::is_save_protocol_name(entry.cFileName))
+            names.emplace_back(entry.cFileName);
     std::sort(names.begin(), names.end(), [](const std::wstring& a, const std::wstring& b) {
         return CString(a).CompareNoCase(b.c_str()) < 0;
     });
@@ -28,35 +41,35 @@ void BalancerProjectManager::ListProjects(IProjectList& list)
 
 int32_t BalancerProjectManager::CreateProject(const std::wstring& name)
 {
-    if (!is_valid_file_name(name))
+    if (!is_project_name(name))
         return kProjectInvalidName;
     return ProjectBalancer::CreateProject(root, name, defaults);
 }
 
 int32_t BalancerProjectManager::CopyProject(const std::wstring& source, const std::wstring& name)
 {
-    if (!is_valid_file_name(source) || !is_valid_file_name(name))
+    if (!is_project_name(source) || !is_project_name(name))
         return kProjectInvalidName;
     return ProjectBalancer::CreateFromTemplate(root, name, source);
 }
 
 int32_t BalancerProjectManager::RenameProject(const std::wstring& oldName, const std::wstring& newName)
 {
-    if (!is_valid_file_name(oldName) || !is_valid_file_name(newName))
+    if (!is_project_name(oldName) || !is_project_name(newName))
         return kProjectInvalidName;
-    return Project::RenameDir(root, newName, oldName);
+    return ProjectBalancer::RenameProject(root, oldName, newName);
 }
 
 int32_t BalancerProjectManager::DeleteProject(const std::wstring& name)
 {
-    if (!is_valid_file_name(name))
+    if (!is_project_name(name))
         return kProjectInvalidName;
     return ProjectBalancer::DeleteProject(root, name);
 }
 
 int32_t BalancerProjectManager::ClearProject(const std::wstring& name)
 {
-    if (!is_valid_file_name(name))
+    if (!is_project_name(name))
         return kProjectInvalidName;
     return ProjectBalancer::ClearRunsOf(root, name);
 }

@@ -14,6 +14,7 @@
 #include "core/fs/stagedfile.h"
 #include "core/io/stream.h"
 #include "modules/balancer/balancecalc.h"
+#include "platform/sys/safesave.h"
 
 namespace k7700
 {
@@ -82,13 +83,17 @@ void ProjectBalancer::Clear()
 int ProjectBalancer::Load(const std::wstring& folder, const std::wstring& name)
 {
     SetLocation(folder, name);
-    StreamFileBuffered file;
-    if (!file.OpenRead(join_path(folder, name))) {
-        const int code = file.error != 0 ? file.error : STREAM_OPEN_FAILURE;
+    // A damaged project gives way to its previous version.
+    bool opened = false;
+    const int code = load_file_safely(join_path(folder, name), [&](const std::wstring& path) {
+        StreamFileBuffered file;
+        opened = file.OpenRead(path);
+        if (!opened)
+            return file.error != 0 ? file.error : STREAM_OPEN_FAILURE;
+        return Read(file);
+    });
+    if (!opened)
         Clear();
-        return code;
-    }
-    const int code = Read(file);
     if (code != 0)
         return code;
     SetLocation(folder, name);
@@ -155,10 +160,9 @@ int ProjectBalancer::Save()
 {
     if (root_.empty() || name_.empty())
         return 18;
-    // The fresh file must read back as a project before it takes the name.
-    // The balancer's folder shows every file in it as a project, so no
-    // previous version is kept beside it; the rename still replaces the
-    // file in one step.
+    // The fresh file must read back as a project before it takes the name;
+    // the replaced one stays as its previous version (which the project
+    // list leaves out).
     return save_staged(
         join_path(root_, name_), [this](Stream& stream) { return SaveToStream(stream); },
         [this](const std::wstring& fresh) {
@@ -167,8 +171,7 @@ int ProjectBalancer::Save()
             if (!file.OpenRead(fresh))
                 return file.error != 0 ? file.error : STREAM_OPEN_FAILURE;
             return probe.Read(file);
-        },
-        false);
+        });
 }
 
 // ========================================================== file operations
@@ -213,7 +216,20 @@ int ProjectBalancer::ClearRunsOf(const std::wstring& folder, const std::wstring&
 
 int ProjectBalancer::DeleteProject(const std::wstring& folder, const std::wstring& name)
 {
-    return delete_file_code(join_path(folder, name), nullptr);
+    const std::wstring path = join_path(folder, name);
+    const int code = delete_file_code(path, nullptr);
+    if (code == 0)
+        sys::remove_saved_file(path); // its previous version and a damaged copy
+    return code;
+}
+
+int ProjectBalancer::RenameProject(const std::wstring& folder, const std::wstring& oldName,
+                                   const std::wstring& newName)
+{
+    const std::wstring target = join_path(folder, newName);
+    if (exists(target))
+        return kProjectNameExists;
+    return sys::rename_saved_file(join_path(folder, oldName), target) == 0 ? kProjectOk : kProjectFailed;
 }
 
 bool ProjectBalancer::HasMeasurements(const std::wstring& folder, const std::wstring& name)

@@ -88,7 +88,10 @@ class ProjectBalancer : public Project
     static int CreateFromTemplate(const std::wstring& folder, const std::wstring& newName,
                                   const std::wstring& templateName);
     static int ClearRunsOf(const std::wstring& folder, const std::wstring& name);
+    // Deletes or renames the project together with its previous version.
     static int DeleteProject(const std::wstring& folder, const std::wstring& name);
+    static int RenameProject(const std::wstring& folder, const std::wstring& oldName,
+                             const std::wstring& newName);
     static bool HasMeasurements(const std::wstring& folder, const std::wstring& name);
 
     // ---------------------------------------------------------- run table

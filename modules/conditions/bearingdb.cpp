@@ -11,6 +11,7 @@
 #include "core/io/block.h"
 #include "core/io/stream.h"
 #include "platform/sys/codepage.h"
+#include "platform/sys/safesave.h"
 #include "text/errortexts.h"
 #include "text/langtexts.h"
 
@@ -211,26 +212,38 @@ bool BearingDatabase::ReadText(std::FILE* file)
 
 bool BearingDatabase::Write(const std::wstring& target)
 {
+    std::vector<uint8_t> bytes;
+    bytes.reserve(16 + 128 * records.size()); // a vector that has storage grows as it is written
     {
-        StreamFile file;
-        if (!file.OpenTruncate(target)) {
-            error = BEARDB_CANNOT_OPEN;
-            return false;
-        }
+        StreamMem memory;
         const uint32_t count = static_cast<uint32_t>(records.size());
-        bool ok = file.Write(kMagic, 4) && file.Write(&kVersion, 4) && file.Write(&kCountBlockSize, 4) &&
-                  file.Write(&count, 4);
+        bool ok = memory.AttachVector(&bytes) && memory.Write(kMagic, 4) && memory.Write(&kVersion, 4) &&
+                  memory.Write(&kCountBlockSize, 4) && memory.Write(&count, 4);
         for (size_t i = 0; ok && i < records.size(); ++i)
-            ok = records[i].Write(file);
-        if (!ok || file.Flush() != 0 || !file.Close()) {
+            ok = records[i].Write(memory);
+        memory.Detach();
+        if (!ok) {
             error = BEARDB_CANNOT_WRITE;
             return false;
         }
     }
-    StreamFile file;
-    BearingDatabase written;
-    if (!file.OpenRead(target) || !written.Load(file) || written.records != records) {
-        error = BEARDB_VERIFY_READING;
+    // Through the save protocol: the fresh file must read back into the same
+    // entries before it replaces the database, so a failure or a kill
+    // leaves the previous database whole and nothing beside it.
+    sys::SaveOptions options;
+    options.keepPrevious = false;
+    bool readBack = true;
+    options.verify = [this, &readBack](const std::wstring& fresh) {
+        StreamFile file;
+        BearingDatabase written;
+        readBack = file.OpenRead(fresh) && written.Load(file) && written.records == records;
+        return readBack;
+    };
+    const sys::SaveResult saved = sys::safe_save(target, std::string(bytes.begin(), bytes.end()), options);
+    if (!saved.Ok()) {
+        error = !readBack                             ? BEARDB_VERIFY_READING
+                : saved.step == sys::SaveStep::Create ? BEARDB_CANNOT_OPEN
+                                                      : BEARDB_CANNOT_WRITE;
         return false;
     }
     return true;
@@ -294,18 +307,9 @@ bool ConvertBearingTable(const std::wstring& source, const std::wstring& target,
     }
 
     // The live database is replaced only by a written and verified copy.
-    const std::wstring temporary = target + L".tmp";
-    FsError ignored;
-    if (!database.Write(temporary)) {
-        delete_file(&ignored, temporary);
+    if (!database.Write(target)) {
         message = L"Could not write database\n";
         append_error(message, database.error);
-        return false;
-    }
-    if (!move_file(&ignored, temporary, target)) {
-        delete_file(&ignored, temporary);
-        message = L"Could not write database\n";
-        append_error(message, BEARDB_CANNOT_WRITE);
         return false;
     }
 

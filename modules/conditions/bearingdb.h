@@ -5,9 +5,9 @@
 // of a ready database, and the process-wide cached copy that the bearing
 // search reads.
 //
-// A conversion never writes the live database in place: it writes a
-// temporary file beside it, reads that back, and only then renames it over
-// the database.
+// A conversion never writes the live database in place: it goes through the
+// save protocol (a fresh file beside it, read back, and only then renamed over
+// the database).
 
 #include <cstdint>
 #include <cstdio>
@@ -50,7 +50,9 @@ class BearingDatabase
     // One bearing per line of a text table; a broken line sets error 6 and
     // stops (the entries before it stay, `brokenLine` holds its text).
     bool ReadText(std::FILE* file);
-    // Writes the records to `target` and reads them back for comparison.
+    // Replaces `target` with the records through the save protocol; the
+    // fresh file must read back into the same records (else error 8 and
+    // nothing replaced).
     bool Write(const std::wstring& target);
     // Copies a ready database over `target` after checking its header.
     bool Import(const std::wstring& source, const std::wstring& target);
@@ -66,8 +68,8 @@ class BearingDatabase
     void Sort();
 };
 
-// Converts a text table into a database at `target` (through a temporary
-// file, so a failure leaves the previous database) and leaves a message for
+// Converts a text table into a database at `target` (through the save
+// protocol, so a failure leaves the previous database) and leaves a message for
 // the user. True on success.
 bool ConvertBearingTable(const std::wstring& source, const std::wstring& target, CString& message);
 

@@ -1,6 +1,7 @@
 #include "modules/conditions/longtermaverager.h"
 
 #include <algorithm>
+#include <filesystem>
 #include <limits>
 #include <mutex>
 #include <sstream>
@@ -14,7 +15,9 @@
 #include "core/io/stream.h"
 #include "files/fsutils.h"
 #include "files/utilserror.h"
+#include "platform/sys/codepage.h"
 #include "platform/sys/cstring.h"
+#include "platform/sys/safesave.h"
 
 namespace k7700
 {
@@ -481,11 +484,9 @@ void LongTermAverager::Save()
     memory.Detach();
     if (!ok)
         return;
-    // Written beside the backup and renamed over it, so a crash while saving
-    // never costs the history already kept.
-    StagedFile file;
-    if (file.Open(path_) && file.Write(bytes.data(), bytes.size()))
-        file.Commit();
+    // Through the save protocol, so a crash or a full disc while saving never
+    // costs the history already kept.
+    save_file_safely(path_, bytes.data(), bytes.size(), {}, false);
 }
 
 void LongTermAverager::ResetState()
@@ -521,6 +522,9 @@ void LongTermAverager::Restore()
 {
     if (path_.empty())
         return;
+    // Saves that a kill cut short left their fresh files beside the backup.
+    sys::remove_stale_saves(
+        sys::utf8_to_wide(std::filesystem::path(sys::wide_to_utf8(path_)).parent_path().string()));
     if (!exists(path_)) {
         fillHistory_ = GlobalLongTermSettings().createTrend;
         return;

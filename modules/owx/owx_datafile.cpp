@@ -214,17 +214,22 @@ void Project::ScanDataFile()
     switch (typeParam.dataType) {
     case k7700::DT_ORDERS:
     case k7700::DT_APS:
-        scratch = std::make_unique<RecordOrda>(values);
+        if (size != 0)
+            scratch = std::make_unique<RecordOrda>(values);
         break;
     case k7700::DT_FRESP:
-        scratch = std::make_unique<RecordFresp>(values);
-        reference_ = std::make_unique<RecordFresp>(values);
-        reference_->GetTypeParam() = typeParam;
+        if (size != 0)
+            scratch = std::make_unique<RecordFresp>(values);
         break;
     default:
         throw Exception(InvalidItem);
     }
+    // An empty file sizes nothing: its records are made when the first one
+    // is stored, by a measurement that has their size.
+    if (size == 0)
+        return;
     scratch->GetTypeParam() = typeParam;
+    MakeReference();
 
     bool first = true;
     while (dataFile_.Tell() != size) {
@@ -237,6 +242,15 @@ void Project::ScanDataFile()
         ComputeValues(direction, record);
         first = false;
     }
+}
+
+void Project::MakeReference()
+{
+    const k7700::DataCellTypeParam& typeParam = measItem_.data.definition.cell_type;
+    if (typeParam.dataType != k7700::DT_FRESP || reference_ != nullptr)
+        return;
+    reference_ = std::make_unique<RecordFresp>(typeParam.GetValueCount());
+    reference_->GetTypeParam() = typeParam;
 }
 
 const DirectionValues& Project::GetValues()
@@ -352,6 +366,7 @@ void Project::StoreRecord(const std::vector<int>& directions, const IRecord& rec
         ThrowIf(code != 0, code);
     }
     OpenIfClosed();
+    MakeReference();
 
     if (reference_ != nullptr) {
         ThrowIf(referenceSpectrum == nullptr, InvalidArgument);

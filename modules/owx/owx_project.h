@@ -200,6 +200,9 @@ class Project
   private:
     void ComputeValues(int direction, const IRecord& record);
     void OpenIfClosed();
+    // The FRF project's reference record, sized by the definition, when it
+    // has none yet.
+    void MakeReference();
     void WriteInfoFile();
 
     uint8_t changed_ = 1;

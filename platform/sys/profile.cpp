@@ -121,7 +121,8 @@ int load_profile(const std::wstring& path, std::vector<std::wstring>& lines, Pro
     lines.clear();
     encoding = ProfileFile::Encoding::Ansi;
     std::string bytes;
-    if (const int err = read_whole_file(path, bytes))
+    // A file cut to nothing gives way to its previous version.
+    if (const int err = read_kept_file(path, bytes))
         return err;
 
     std::wstring text;
@@ -241,7 +242,7 @@ bool ProfileFile::Save(const std::wstring& path) const
         SetLastError(ERROR_PATH_NOT_FOUND);
         return false;
     }
-    if (const int err = replace_whole_file(path, encode(lines_, encoding_))) {
+    if (const int err = replace_kept_file(path, encode(lines_, encoding_))) {
         set_error_from(err);
         return false;
     }

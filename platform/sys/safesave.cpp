@@ -306,4 +306,24 @@ void remove_saved_file(const std::wstring& path)
         (void)::unlink(to_path(name).c_str());
 }
 
+int rename_saved_file(const std::wstring& from, const std::wstring& to)
+{
+    if (::rename(to_path(from).c_str(), to_path(to).c_str()) != 0)
+        return errno;
+    const std::filesystem::path previous = to_path(from + kPreviousSuffix);
+    if (::rename(previous.c_str(), to_path(to + kPreviousSuffix).c_str()) != 0)
+        (void)::unlink(previous.c_str()); // no previous version rather than one of another name
+    sync_dir(folder_of(to_path(to)));
+    return 0;
+}
+
+bool is_save_protocol_name(const std::wstring& name)
+{
+    const auto ends_with = [&name](const wchar_t* suffix) {
+        const std::wstring_view end(suffix);
+        return name.size() > end.size() && name.compare(name.size() - end.size(), end.size(), end) == 0;
+    };
+    return ends_with(kPreviousSuffix) || ends_with(kDamagedSuffix) || fresh_file_pid(wide_to_utf8(name)) >= 0;
+}
+
 } // namespace sys

@@ -103,6 +103,14 @@ int remove_stale_saves(const std::wstring& dir);
 
 // Removes `path` with its previous version and its damaged copy.
 void remove_saved_file(const std::wstring& path);
+// Renames `from` to `to` together with its previous version (a damaged copy
+// stays where it is); errno of the failed rename of `from`, or 0.
+int rename_saved_file(const std::wstring& from, const std::wstring& to);
+
+// Whether `name` (a file name without folder) is one the protocol makes
+// beside a target: a previous version, a damaged copy or a fresh file.
+// Listings that show the user's files leave these out.
+bool is_save_protocol_name(const std::wstring& name);
 
 // Test hook: when set, every write of a save's fresh file goes through it
 // instead of write(2); it returns the bytes written or -1 with errno set.

@@ -96,6 +96,24 @@ int replace_whole_file(const std::wstring& path, const std::string& bytes)
     return safe_save(path, bytes, options).error;
 }
 
+int replace_kept_file(const std::wstring& path, const std::string& bytes)
+{
+    return safe_save(path, bytes).error;
+}
+
+int read_kept_file(const std::wstring& path, std::string& bytes,
+                   const std::function<bool(const std::string& bytes)>& whole)
+{
+    const LoadResult result = safe_load(
+        path, bytes, [&whole](const std::string& read) { return whole ? whole(read) : !read.empty(); });
+    if (result.Ok())
+        return 0;
+    if (result.error != 0)
+        return result.error;
+    // No whole previous version: the file is read as it stands.
+    return read_whole_file(path, bytes);
+}
+
 int write_file_synced(const std::wstring& path, const std::string& bytes)
 {
     const int fd = ::open(to_path(path).c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);

@@ -8,6 +8,7 @@
 // before the rename leaves its fresh file behind under a hidden name that
 // remove_stale_replacements finds.
 
+#include <functional>
 #include <string>
 
 namespace sys
@@ -21,6 +22,16 @@ int read_whole_file(const std::wstring& path, std::string& bytes);
 // replaced where the link leads; the owner and permissions of an existing
 // target are kept.
 int replace_whole_file(const std::wstring& path, const std::string& bytes);
+
+// As replace_whole_file, keeping the replaced file as its previous version
+// ("<name>.backup", see safesave.h) for read_kept_file.
+int replace_kept_file(const std::wstring& path, const std::string& bytes);
+// Reads `path` as read_whole_file does. A file that `whole` refuses (by
+// default: one of no bytes, as only a write cut short leaves it) gives way
+// to its previous version, which is announced; without a whole previous
+// version it is read as it stands. 0, or the errno of the failed read.
+int read_kept_file(const std::wstring& path, std::string& bytes,
+                   const std::function<bool(const std::string& bytes)>& whole = {});
 
 // Removes the fresh files that interrupted replacements of `path` left in
 // its folder. Only for a file that no other process is replacing now.

@@ -124,6 +124,20 @@ TEST_F(ConfigTest, WritesUtf16WithMarkAndCrLf)
               utf16_file(L"[LOG]\r\nloglevel=0\r\nlog alive=on\r\n[MULTIPLEXER]\r\nport=-1\r\n"));
 }
 
+TEST_F(ConfigTest, ASettingsFileCutToNothingGivesWayToItsPreviousVersion)
+{
+    const std::wstring path = PathOf("s.cfg");
+    for (const wchar_t* port : {L"1", L"2"}) {
+        Tools::Config doc(path);
+        doc.Set(L"MULTIPLEXER", L"port", port);
+    }
+    EXPECT_EQ(kr7test::read_bytes(dir / "s.cfg.backup"), utf16_file(L"[MULTIPLEXER]\r\nport=1\r\n"));
+    kr7test::write_bytes(dir / "s.cfg", "");
+    const Tools::Config back(path);
+    EXPECT_EQ(back.GetInt(L"MULTIPLEXER", L"port", 0), 1);
+    EXPECT_EQ(kr7test::read_bytes(dir / "s.cfg"), utf16_file(L"[MULTIPLEXER]\r\nport=1\r\n"));
+}
+
 TEST_F(ConfigTest, ReadsEveryMarkAndRewritesAsUtf16)
 {
     const std::wstring text = L"[S]\nname=Gr\u00fc\u00dfe\n";

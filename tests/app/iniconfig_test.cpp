@@ -1038,8 +1038,10 @@ TEST_F(IniConfigTest, LayoutFileBelongsToTheInstrument)
     Tools::Config settings(Settings());
     EXPECT_EQ(settings.GetString(L"globals", L"screen x", L"<missing>"), L"<missing>");
 
-    // Without a stored mode, any other screen gives mode 0.
-    kr7test::write_bytes(dir / "layout.cfg", "");
+    // Without a stored mode, any other screen gives mode 0. (An empty
+    // document as the program writes it: a file of no bytes at all is one cut
+    // short, which gives way to its previous version.)
+    kr7test::write_bytes(dir / "layout.cfg", "\xFF\xFE");
     store.LoadLayout(1920, 1080);
     EXPECT_EQ(r.layout.facelift, 0);
 }

@@ -12,6 +12,7 @@
 #include "model/project/projectrecorder.h"
 #include "tests/engine/recordinput_testutil.h"
 #include "tests/support/fixtures.h"
+#include "tests/support/save_faults.h"
 
 using namespace k7700;
 using kr7test::FakeRecordInput;
@@ -214,6 +215,21 @@ TEST(RecordProcessor, AFailedWriteEndsTheRecording)
     EXPECT_TRUE(f.buffer.live.finished);
     EXPECT_TRUE(f.buffer.live.writeError);            // the page says why the recording ended
     EXPECT_EQ(f.buffer.live.recordedTime, 1'250'000); // no block after the failing one
+}
+
+TEST(RecordProcessor, ATailThatCannotBeWrittenIsAWriteError)
+{
+    RecordFixture f;
+    ASSERT_TRUE(f.Init());
+    f.Run(2);
+    ASSERT_FALSE(f.writer.HasWriteError());
+    {
+        kr7test::FullDisc full(0);
+        f.writer.WriteTail();
+    }
+    EXPECT_TRUE(f.writer.HasWriteError());
+    std::lock_guard guard(f.buffer.GetLock());
+    EXPECT_TRUE(f.buffer.live.writeError);
 }
 
 TEST(RecordProcessor, ASecondPreparationMarksItsFirstBlockInvalid)

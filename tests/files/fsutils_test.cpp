@@ -5,14 +5,17 @@
 #include <arpa/inet.h>
 #include <filesystem>
 #include <netinet/in.h>
+#include <string>
 #include <sys/socket.h>
 #include <unistd.h>
+#include <vector>
 
 #include "files/fsutils.h"
 #include "files/utilserror.h"
 #include "tests/files/utils_testutil.h"
 #include "tests/support/fixtures.h"
 #include "tests/support/mainlog_capture.h"
+#include "tests/support/save_faults.h"
 
 namespace fs = std::filesystem;
 using namespace utils;
@@ -154,6 +157,20 @@ TEST_F(UtilsFiles, TextLinesInTheAnsiCodePageOrUtf8)
     ASSERT_TRUE(WriteTextLines(P("empty"), {}));
     EXPECT_EQ(fs::file_size(dir / "empty"), 0u);
     EXPECT_FALSE(WriteTextLines(P("no/such/file"), plain));
+}
+
+TEST_F(UtilsFiles, AFullDiscKeepsTheTextFileAsItWas)
+{
+    ASSERT_TRUE(WriteTextLines(P("calib.cfg"), {L"gain=2"}));
+    for (unsigned long room : {0ul, 3ul}) {
+        kr7test::FullDisc full(room);
+        EXPECT_FALSE(WriteTextLines(P("calib.cfg"), {L"gain=3", L"offset=1"})) << room;
+    }
+    EXPECT_EQ(kr7test::read_bytes(dir / "calib.cfg"), "gain=2\r\n");
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(dir.path()))
+        names.push_back(entry.path().filename().string());
+    EXPECT_EQ(names, std::vector<std::string>{"calib.cfg"});
 }
 
 TEST_F(UtilsFiles, ReadingTextFiles)

@@ -94,7 +94,12 @@ TEST_P(SaveKinds, AFullDiscFailsTheSaveAndKeepsThePreviousFileWhole)
     }
 }
 
-TEST_P(SaveKinds, ADamagedFileGivesWayToItsPreviousVersionAndSaysSo)
+// The kinds whose load can tell a damaged file.
+class DamagedSaveKinds : public SaveKinds
+{
+};
+
+TEST_P(DamagedSaveKinds, ADamagedFileGivesWayToItsPreviousVersionAndSaysSo)
 {
     const savekinds::SaveKind& kind = GetParam();
     std::vector<std::wstring> told;
@@ -121,13 +126,26 @@ TEST_P(SaveKinds, ADamagedFileGivesWayToItsPreviousVersionAndSaysSo)
     sys::set_fallback_notice(nullptr);
 }
 
-INSTANTIATE_TEST_SUITE_P(EveryKind, SaveKinds, ::testing::ValuesIn(savekinds::all()),
-                         [](const ::testing::TestParamInfo<savekinds::SaveKind>& info) {
-                             std::string name;
-                             for (const char c : std::string(info.param.name))
-                                 if (std::isalnum(static_cast<unsigned char>(c)))
-                                     name += c;
-                             return name;
-                         });
+std::string kind_test_name(const ::testing::TestParamInfo<savekinds::SaveKind>& info)
+{
+    std::string name;
+    for (const char c : std::string(info.param.name))
+        if (std::isalnum(static_cast<unsigned char>(c)))
+            name += c;
+    return name;
+}
+
+std::vector<savekinds::SaveKind> kinds_that_fall_back()
+{
+    std::vector<savekinds::SaveKind> kinds;
+    for (const savekinds::SaveKind& kind : savekinds::all())
+        if (kind.fallsBack)
+            kinds.push_back(kind);
+    return kinds;
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryKind, SaveKinds, ::testing::ValuesIn(savekinds::all()), kind_test_name);
+INSTANTIATE_TEST_SUITE_P(EveryKind, DamagedSaveKinds, ::testing::ValuesIn(kinds_that_fall_back()),
+                         kind_test_name);
 
 } // namespace

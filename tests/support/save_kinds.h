@@ -11,6 +11,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cwchar>
 #include <functional>
 #include <string>
 #include <vector>
@@ -26,6 +27,7 @@
 #include "modules/owx/owx_project.h"
 #include "online/notesfile.h"
 #include "platform/sys/codepage.h"
+#include "text/langstore.h"
 
 namespace savekinds
 {
@@ -36,6 +38,9 @@ struct SaveKind {
     std::function<std::vector<int>(const std::wstring& dir)> load;
     // The files of the kind, one per generation that `load` gives.
     std::vector<std::string> files;
+    // Whether its load falls back to the previous version of a damaged file
+    // (a reader that takes any bytes as a file has nothing to tell it by).
+    bool fallsBack = true;
 };
 
 // ------------------------------------------------ deflection-shape project
@@ -261,6 +266,43 @@ inline std::vector<int> load_instrument_info(const std::wstring& dir)
     return {info.serialNumber == std::to_string(info.boards) ? info.boards : -1};
 }
 
+// ------------------------------------------------------- language file
+
+inline constexpr int kLanguageTexts = 60;
+
+inline std::wstring language_text(int g, int i)
+{
+    return L"gen " + std::to_wstring(g) + L" text " + std::to_wstring(i);
+}
+
+// The texts of generation g are the defaults of a section made for it.
+inline bool save_language(const std::wstring& dir, int g)
+{
+    lang::LanguageSection section(L"Texts");
+    for (int i = 0; i < kLanguageTexts; ++i)
+        section.Register((L"T" + std::to_wstring(i)).c_str(), language_text(g, i).c_str(), nullptr);
+    lang::LanguageStore store;
+    store.AddSection(section);
+    return store.SaveFile(dir + L"/language.lng");
+}
+
+inline std::vector<int> load_language(const std::wstring& dir)
+{
+    lang::LanguageSection section(L"Texts");
+    for (int i = 0; i < kLanguageTexts; ++i)
+        section.Register((L"T" + std::to_wstring(i)).c_str(), L"", nullptr);
+    lang::LanguageStore store;
+    store.AddSection(section);
+    int g = -1;
+    if (!store.LoadFile(dir + L"/language.lng").opened ||
+        std::swscanf(section.Entry(0).Text().c_str(), L"gen %d", &g) != 1)
+        return {-1};
+    for (int i = 0; i < kLanguageTexts; ++i)
+        if (section.Entry(static_cast<size_t>(i)).Text() != language_text(g, i))
+            return {-1};
+    return {g};
+}
+
 // The kinds, in the order of what a user loses most with them.
 inline const std::vector<SaveKind>& all()
 {
@@ -272,6 +314,7 @@ inline const std::vector<SaveKind>& all()
         {"online script", save_online_script, load_online_script, {"online.script"}},
         {"notes", save_notes, load_notes, {"notes"}},
         {"instrument info", save_instrument_info, load_instrument_info, {"info"}},
+        {"language file", save_language, load_language, {"language.lng"}, false},
     };
     return kinds;
 }

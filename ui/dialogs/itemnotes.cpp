@@ -5,6 +5,7 @@
 #include "model/project/projectnames.h"
 #include "online/notesfile.h"
 #include "platform/sys/codepage.h"
+#include "platform/sys/safesave.h"
 #include "platform/sys/wholefile.h"
 #include "text/langtexts.h"
 #include "ui/dialogs/msgdlg.h"
@@ -90,12 +91,12 @@ bool EditNoticesFile(const std::wstring& path, const CString& subtitle)
         return true;
     text = dialog.GetText();
     if (text.IsEmpty()) {
-        k7700::delete_file_code(path, nullptr);
+        sys::remove_saved_file(path); // with its previous version
         return true;
     }
     // Replaced whole, so a failed write keeps the old text: the mark FF FE
     // and the UTF-16 text, as the text files are written everywhere.
-    if (sys::replace_whole_file(path, "\xFF\xFE" + sys::wide_to_utf16le(text.str())) != 0) {
+    if (sys::replace_kept_file(path, "\xFF\xFE" + sys::wide_to_utf16le(text.str())) != 0) {
         MsgDlgOk(lang::Messages::NoticesNotSaved(), CString());
         return false;
     }

@@ -4,6 +4,7 @@
 #include "platform/gui/app.h"
 #include "platform/gui/vkeys.h"
 #include "platform/sys/codepage.h"
+#include "platform/sys/safesave.h"
 #include "text/langtexts.h"
 #include "ui/dialogs/msgdlg.h"
 #include "ui/dialogs/mydialog.h"
@@ -607,6 +608,8 @@ std::vector<std::wstring> ListFileNames(const std::wstring& folder, bool skipUnd
         if (it->is_directory(ec))
             continue;
         std::wstring name = sys::utf8_to_wide(it->path().filename().string());
+        if (sys::is_save_protocol_name(name))
+            continue;
         const size_t dot = name.find(L'.');
         if (dot != std::wstring::npos && dot > 0)
             name.resize(dot);

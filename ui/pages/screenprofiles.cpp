@@ -12,6 +12,7 @@
 #include "files/utilserror.h"
 #include "platform/gui/app.h"
 #include "platform/sys/fileapi.h"
+#include "platform/sys/safesave.h"
 #include "text/langtexts.h"
 #include "ui/dialogs/msgdlg.h"
 #include "ui/dialogs/myselectdlg.h"
@@ -84,7 +85,8 @@ void Screen::FillProfileList()
     k7700::list_dir(entries, GlobalConfig().ProfilesFolder(), L"*");
     k7700::sort_dir_entries(entries);
     for (const auto& entry : entries)
-        if (!(entry.dwFileAttributes & sys::FILE_ATTRIBUTE_DIRECTORY))
+        if (!(entry.dwFileAttributes & sys::FILE_ATTRIBUTE_DIRECTORY) &&
+            !sys::is_save_protocol_name(entry.cFileName))
             list.AddRowFrom(row_text(entry.cFileName), kProfile);
     if (!current.empty()) {
         const int index = list.FindByText(CString(current));

@@ -11,6 +11,7 @@
 #include "device/instrument/modulsettings.h"
 #include "device/instrument/sourceplaylist.h"
 #include "model/buffer/wavfile.h"
+#include "platform/sys/safesave.h"
 #include "text/langtexts.h"
 #include "ui/dialogs/myselectdlg.h"
 #include "ui/dialogs/notifywnd.h"
@@ -51,7 +52,7 @@ void Screen::AddFolderRows(const std::wstring& folder, int value)
     k7700::sort_dir_entries(entries);
     for (const auto& entry : entries) {
         const std::wstring name = entry.cFileName;
-        if (name != L"." && name != L"..")
+        if (name != L"." && name != L".." && !sys::is_save_protocol_name(name))
             dialogList_->AddRowFrom(CString(name), value);
     }
 }

@@ -2,6 +2,7 @@
 
 #include "core/fs/filesystem.h"
 #include "platform/sys/codepage.h"
+#include "platform/sys/wholefile.h"
 
 #include <cwctype>
 #include <string>
@@ -161,17 +162,7 @@ bool ConvertTextFileToUtf16(const wchar_t* path)
         if (!file.ReadAll(text))
             return false;
     }
-    const std::wstring temporary = std::wstring(path) + L".tmp";
-    UnicodeTextFile out;
-    if (!out.Create(temporary.c_str(), 0) || !out.WriteText(text) || out.Flush() != 0) {
-        out.Close();
-        k7700::delete_file(nullptr, temporary);
-        return false;
-    }
-    out.Close();
-    if (!k7700::move_file(nullptr, temporary, path)) {
-        k7700::delete_file(nullptr, temporary);
-        return false;
-    }
-    return true;
+    // Replaced whole through the save protocol: a failure or a kill leaves
+    // the file as it was.
+    return sys::replace_whole_file(path, "\xFF\xFE" + sys::wide_to_utf16le(text.str())) == 0;
 }

@@ -40,7 +40,7 @@ class UnicodeTextFile : public k7700::StreamFile
 };
 
 // Brings a file into UTF-16LE with a mark: a missing file becomes the bare
-// mark, a file with the mark stays untouched, any other is read, written
-// into a temporary file beside it and renamed over it, so a failure never
-// leaves it truncated.
+// mark, a file with the mark stays untouched, any other is read and
+// replaced whole through the save protocol (sys::replace_whole_file), so a
+// failure never leaves it truncated.
 bool ConvertTextFileToUtf16(const wchar_t* path);

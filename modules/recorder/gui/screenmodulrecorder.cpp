@@ -1093,8 +1093,7 @@ bool CopyRecordBlocks(k7700::ProjectRecorder& source, k7700::ProjectRecorder& ta
     }
     source.CloseData();
     source.ClosePreview();
-    target.EndWrite(source.GetTail());
-    return ok;
+    return target.EndWrite(source.GetTail()) == 0 && ok;
 }
 
 // ---- the record settings dialog ------------------------------------------------------

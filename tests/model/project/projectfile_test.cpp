@@ -106,6 +106,13 @@ TEST_F(ProjectFile, InfoSummarisesTheMeasurements)
     EXPECT_EQ(info.status, 0);
     EXPECT_EQ(info.root_kind, 3u);
 
+    // A summary cut short gives way to its previous version (generation 3's).
+    const std::string saved = bytes("info");
+    put("info", saved.substr(0, 10));
+    ASSERT_TRUE(ProjectAnalyser::ReadInfo(folder().wstring(), info));
+    EXPECT_EQ(info.status, 4 | 2);
+    EXPECT_EQ(bytes("info.damaged"), saved.substr(0, 10));
+
     put("info", "INFO\x02\0\0\0" + std::string(17, '\0'));
     EXPECT_FALSE(ProjectAnalyser::ReadInfo(folder().wstring(), info));
 }

@@ -13,6 +13,7 @@
 #include "core/io/packed.h"
 #include "model/project/projectrecorder.h"
 #include "tests/support/fixtures.h"
+#include "tests/support/save_faults.h"
 
 using namespace k7700;
 namespace fs = std::filesystem;
@@ -92,6 +93,37 @@ TEST(ProjectRecorder, WriteReopenAndSizes)
     std::vector<float> values(point.size());
     EXPECT_TRUE(back.ReadPreview(values.data(), static_cast<uint32_t>(values.size())));
     EXPECT_EQ(values, point);
+}
+
+TEST(ProjectRecorder, ATailThatCannotBeWrittenIsReportedAndTheClearTailStays)
+{
+    kr7test::TempDir tmp;
+    const std::wstring dir = tmp.path().wstring();
+    ASSERT_EQ(ProjectRecorder::CreateRecordDir(dir, L"rec"), 0);
+    ProjectRecorder rec;
+    ASSERT_EQ(rec.Open(dir, L"rec"), 0);
+    const RecordHeader header = two_channels_with_tacho();
+    ASSERT_EQ(rec.BeginWrite(header), 0);
+    const std::vector<uint8_t> block(header.GetBlockSize(), 0x5a);
+    ASSERT_TRUE(rec.WriteData(block.data(), static_cast<uint32_t>(block.size())));
+    RecordTail tail;
+    tail.record = true;
+    tail.flags[3][0] = true;
+    for (unsigned long room : {0ul, 3ul}) {
+        kr7test::FullDisc full(room);
+        EXPECT_EQ(rec.EndWrite(tail), STREAM_WRITE_FAILURE) << room;
+    }
+    rec.Close();
+
+    // The tail written when the recording began is still whole.
+    ProjectRecorder back;
+    ASSERT_EQ(back.Open(dir, L"rec"), 0);
+    EXPECT_EQ(back.GetTail(), RecordTail::Default());
+    EXPECT_EQ(back.GetBlockCount(), 1u);
+    ASSERT_EQ(back.EndWrite(tail), 0);
+    back.Close();
+    ASSERT_EQ(back.Open(dir, L"rec"), 0);
+    EXPECT_EQ(back.GetTail(), tail);
 }
 
 TEST(ProjectRecorder, OpenRefusals)

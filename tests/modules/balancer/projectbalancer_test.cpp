@@ -14,6 +14,7 @@
 
 #include "core/base/undef.h"
 #include "core/io/stream.h"
+#include "modules/balancer/balancerprojects.h"
 #include "tests/support/fixtures.h"
 #include "tests/support/fs_testutil.h"
 
@@ -438,6 +439,54 @@ TEST(ProjectBalancerFile, ProjectListOperations)
     EXPECT_FALSE(ProjectBalancer::HasMeasurements(folder, L"measured"));
     ASSERT_EQ(ProjectBalancer::DeleteProject(folder, L"measured"), 0);
     EXPECT_FALSE(std::filesystem::exists(dir / "measured"));
+}
+
+// The names a project list shows.
+struct BalancerListNames : IProjectList {
+    void AddRow(const std::wstring& label, const std::wstring&, const std::wstring&,
+                const std::wstring&) override
+    {
+        names.push_back(label);
+    }
+    std::vector<std::wstring> names;
+};
+
+TEST(ProjectBalancerFile, ThePreviousVersionIsKeptOutOfTheListAndFollowsTheProject)
+{
+    kr7test::TempDir dir;
+    const std::wstring folder = dir.path().wstring();
+    BalancerProjectManager manager;
+    manager.root = folder;
+    ProjectBalancer p;
+    MakeProject(p);
+    p.SetLocation(folder, L"rotor");
+    ASSERT_EQ(p.Save(), 0);
+    p.ClearRuns();
+    ASSERT_EQ(p.Save(), 0);
+    ASSERT_TRUE(std::filesystem::exists(dir / "rotor.backup"));
+    const auto listed = [&] {
+        BalancerListNames list;
+        manager.ListProjects(list);
+        return list.names;
+    };
+    EXPECT_EQ(listed(), std::vector<std::wstring>{L"rotor"});
+    // Names the save protocol uses cannot be given to a project.
+    EXPECT_EQ(manager.CreateProject(L"other.backup"), kProjectInvalidName);
+
+    // A project cut short gives way to its previous version (five runs).
+    kr7test::write_bytes(dir / "rotor", std::string("\x04\0\0", 3));
+    ProjectBalancer back;
+    ASSERT_EQ(back.Load(folder, L"rotor"), 0);
+    EXPECT_EQ(back.GetRunCount(), 5);
+    EXPECT_EQ(listed(), std::vector<std::wstring>{L"rotor"}); // the damaged copy is not listed
+
+    ASSERT_EQ(manager.RenameProject(L"rotor", L"shaft"), 0);
+    EXPECT_EQ(listed(), std::vector<std::wstring>{L"shaft"});
+    EXPECT_TRUE(std::filesystem::exists(dir / "shaft.backup"));
+    EXPECT_FALSE(std::filesystem::exists(dir / "rotor.backup"));
+    ASSERT_EQ(manager.DeleteProject(L"shaft"), 0);
+    EXPECT_FALSE(std::filesystem::exists(dir / "shaft"));
+    EXPECT_FALSE(std::filesystem::exists(dir / "shaft.backup"));
 }
 
 TEST(ProjectBalancerRuns, RunKindsAndTruncation)

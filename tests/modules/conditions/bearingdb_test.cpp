@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <cwchar>
 #include <filesystem>
@@ -17,6 +18,7 @@
 #include "core/io/stream.h"
 #include "platform/sys/codepage.h"
 #include "tests/support/fixtures.h"
+#include "tests/support/save_faults.h"
 
 using namespace k7700;
 using kr7test::read_bytes;
@@ -152,6 +154,28 @@ TEST_F(BearingDbTest, UnwritableTargetKeepsTheOldDatabase)
     EXPECT_FALSE(ConvertBearingTable(wide(csv), wide(dir / "no" / "bdx01.kr7"), message));
     EXPECT_EQ(message.Find(L"Could not write database\nBearing database error (1): "), 0) << message.str();
     EXPECT_TRUE(std::filesystem::exists(csv));
+}
+
+TEST_F(BearingDbTest, AFullDiscKeepsTheOldDatabaseAndLeavesNothingBesideIt)
+{
+    const auto target = dir / "bdx01.kr7";
+    WriteTwo(target);
+    const std::string before = read_bytes(target);
+    const auto csv = dir / "BearTable.csv";
+    write_bytes(csv, "1;\"6205\";9;8;40;0;0;0;0;0;0\n");
+    for (unsigned long room : {0ul, 20ul}) {
+        kr7test::FullDisc full(room);
+        CString message;
+        EXPECT_FALSE(ConvertBearingTable(wide(csv), wide(target), message));
+        EXPECT_EQ(message.Find(L"Could not write database\nBearing database error (3): "), 0)
+            << message.str();
+    }
+    EXPECT_EQ(read_bytes(target), before);
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(dir.path()))
+        names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"BearTable.csv", "bdx01.kr7"}));
 }
 
 TEST_F(BearingDbTest, StoredLayoutAndDamagedFiles)

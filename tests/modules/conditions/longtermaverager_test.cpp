@@ -13,11 +13,13 @@
 #include <cstring>
 #include <filesystem>
 #include <limits>
+#include <string>
 #include <vector>
 
 #include "core/fs/apppaths.h"
 #include "core/fs/filesystem.h"
 #include "tests/support/fixtures.h"
+#include "tests/support/save_faults.h"
 
 using namespace k7700;
 
@@ -206,6 +208,28 @@ TEST(LongTermAverager, BackupRoundTripDamageAndNoPath)
     GlobalLongTermSettings().report = 0;
     std::filesystem::current_path(previous);
     EXPECT_TRUE(std::filesystem::is_empty(empty.path()));
+}
+
+TEST(LongTermAverager, AFullDiscKeepsTheHistoryAlreadySaved)
+{
+    kr7test::TempDir dir;
+    const std::wstring path = (dir / "p_id1_ch1_machine.bck").wstring();
+    {
+        Averager a(path);
+        for (int h = 10; h < 13; ++h)
+            a.averager.AddSample(sample(at(h, 30), h));
+    }
+    const std::string saved = kr7test::read_bytes(path);
+    {
+        kr7test::FullDisc full(7);
+        Averager b(path);
+        b.averager.AddSample(sample(at(14, 30), 1.0));
+    }
+    EXPECT_EQ(kr7test::read_bytes(path), saved);
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(dir.path()))
+        names.push_back(entry.path().filename().string());
+    EXPECT_EQ(names, std::vector<std::string>{"p_id1_ch1_machine.bck"});
 }
 
 TEST(LongTermAverager, HostilePointNamesStayInsideTheFolder)

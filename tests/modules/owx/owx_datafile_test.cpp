@@ -225,18 +225,22 @@ TEST_F(OwxDataFile, DefinitionsBeyondTheDataAreRefusedBeforeSizingRecords)
     struct Case {
         const char* what;
         uint32_t lines;
+        bool emptyData;
         int code;
     };
     const Case cases[] = {
-        {"134,218,529 values", 134218528u, InvalidItem},
-        {"lines beyond the most a measurement has", static_cast<uint32_t>(k7700::max_lines()) + 1,
+        {"134,218,529 values", 134218528u, false, InvalidItem},
+        {"lines beyond the most a measurement has", static_cast<uint32_t>(k7700::max_lines()) + 1, false,
          InvalidItem},
-        {"the most lines, more than the file holds", static_cast<uint32_t>(k7700::max_lines()),
+        {"the most lines, more than the file holds", static_cast<uint32_t>(k7700::max_lines()), false,
          k7700::STREAM_END_OF_DATA},
-        {"the lines of the stored records", 200u, 0},
+        {"the most lines, an empty data file", static_cast<uint32_t>(k7700::max_lines()), true, 0},
+        {"the lines of the stored records", 200u, false, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
+        const std::string stored = c.emptyData ? std::string() : data;
+        kr7test::write_bytes(fs::path(DataFile()), stored);
         // The same project with another line count in its "script".
         const fs::path other = dir_ / "other";
         fs::remove_all(other);
@@ -250,10 +254,14 @@ TEST_F(OwxDataFile, DefinitionsBeyondTheDataAreRefusedBeforeSizingRecords)
 
         Project opened;
         kr7test::reset_allocations();
-        EXPECT_EQ(CodeOf([&] { opened.Open(path_); }), c.code);
-        EXPECT_LT(kr7test::allocated_bytes(), 64 * (data.size() + script.size()));
+        EXPECT_EQ(CodeOf([&] {
+                      opened.Open(path_);
+                      EXPECT_EQ(opened.GetValues().empty(), c.emptyData);
+                  }),
+                  c.code);
+        EXPECT_LT(kr7test::allocated_bytes(), 64 * (stored.size() + script.size()));
         opened.Close();
-        EXPECT_EQ(kr7test::read_bytes(fs::path(DataFile())), data);
+        EXPECT_EQ(kr7test::read_bytes(fs::path(DataFile())), stored);
         EXPECT_EQ(kr7test::read_bytes(fs::path(path_) / "script"), script);
     }
 }

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <filesystem>
 #include <ostream>
 #include <string>
@@ -325,13 +327,30 @@ TEST_F(ProfileFileTest, WriteReplacesTheFileWholeAndKeepsItsMode)
     const auto perms = std::filesystem::status(dir_ / "t.ini").permissions();
     EXPECT_EQ(perms, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write |
                          std::filesystem::perms::group_read);
-    // No temporary file is left behind.
-    std::size_t files = 0;
-    for (const auto& entry : std::filesystem::directory_iterator(dir_.path())) {
-        (void)entry;
-        ++files;
-    }
-    EXPECT_EQ(files, 1u);
+    // No temporary file is left behind; the replaced file is the previous
+    // version.
+    std::vector<std::string> files;
+    for (const auto& entry : std::filesystem::directory_iterator(dir_.path()))
+        files.push_back(entry.path().filename().string());
+    std::sort(files.begin(), files.end());
+    EXPECT_EQ(files, (std::vector<std::string>{"t.ini", "t.ini.backup"}));
+    EXPECT_EQ(bytes("t.ini.backup"), "[s]\nk=1\n");
+}
+
+TEST_F(ProfileFileTest, AFileCutToNothingGivesWayToItsPreviousVersion)
+{
+    put("[s]\nk=1\n");
+    ASSERT_TRUE(sys::WritePrivateProfileStringW(L"s", L"k", L"2", path().c_str()));
+    put("");
+    EXPECT_EQ(sys::GetPrivateProfileStringW(L"s", L"k", L"none", path().c_str()), L"1");
+    EXPECT_EQ(bytes(), "[s]\nk=1\n"); // back under its name
+    EXPECT_EQ(bytes("t.ini.damaged"), "");
+
+    // Without a previous version an empty file is an empty profile.
+    put("", "fresh.ini");
+    EXPECT_EQ(sys::GetPrivateProfileStringW(L"s", L"k", L"none", path("fresh.ini").c_str()), L"none");
+    ASSERT_TRUE(sys::WritePrivateProfileStringW(L"s", L"k", L"3", path("fresh.ini").c_str()));
+    EXPECT_EQ(sys::GetPrivateProfileStringW(L"s", L"k", L"none", path("fresh.ini").c_str()), L"3");
 }
 
 TEST_F(ProfileFileTest, FailedWritesLeaveFilesAlone)

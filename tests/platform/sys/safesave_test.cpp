@@ -1,5 +1,7 @@
 #include "platform/sys/safesave.h"
 
+#include "platform/sys/codepage.h"
+
 #include "tests/support/fixtures.h"
 #include "tests/support/save_faults.h"
 
@@ -158,6 +160,52 @@ TEST_F(SafeSave, StaleFreshFilesOfEndedProcessesAreRemoved)
     EXPECT_EQ(sys::remove_stale_saves(dir_.path().wstring()), 2);
     EXPECT_EQ(names_in(dir_.path()),
               (std::vector<std::string>{".hidden", ".owx.tmp" + self + "_3", ".x.tmpab_1", "notes.tmp1_2"}));
+}
+
+} // namespace
+
+namespace
+{
+
+TEST(SaveProtocolNames, AreToldFromTheUsersNames)
+{
+    const struct {
+        const wchar_t* name;
+        bool protocol;
+    } cases[] = {
+        {L"rotor.backup", true},
+        {L"rotor.damaged", true},
+        {L".rotor.tmp1234_0", true},
+        {L".rotor.with.dots.tmp77_12", true},
+        {L"rotor", false},
+        {L"rotor.cfg", false},
+        {L".backup", false}, // nothing before the suffix
+        {L"rotor.backup.cfg", false},
+        {L".rotor.tmp", false},
+        {L".rotor.tmp12", false},
+        {L".rotor.tmp12_", false},
+        {L".rotor.tmpx_1", false},
+        {L"rotor.tmp12_1", false}, // not hidden
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(sys::is_save_protocol_name(c.name), c.protocol) << sys::wide_to_utf8(c.name);
+}
+
+TEST_F(SafeSave, ARenameTakesThePreviousVersionAlong)
+{
+    ASSERT_TRUE(sys::safe_save(target(), "OK one").Ok());
+    ASSERT_TRUE(sys::safe_save(target(), "OK two").Ok());
+    const std::wstring renamed = (dir_ / "renamed").wstring();
+    ASSERT_EQ(sys::rename_saved_file(target(), renamed), 0);
+    EXPECT_EQ(names_in(dir_.path()), (std::vector<std::string>{"renamed", "renamed.backup"}));
+    EXPECT_EQ(content("renamed.backup"), "OK one");
+
+    // A file without a previous version; a missing one fails with its errno.
+    ASSERT_TRUE(sys::safe_save(target(), "OK three").Ok());
+    ASSERT_EQ(sys::rename_saved_file(target(), (dir_ / "third").wstring()), 0);
+    EXPECT_EQ(content("third"), "OK three");
+    EXPECT_FALSE(fs::exists(dir_ / "third.backup"));
+    EXPECT_EQ(sys::rename_saved_file(target(), (dir_ / "fourth").wstring()), ENOENT);
 }
 
 } // namespace
