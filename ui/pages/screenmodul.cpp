@@ -67,6 +67,7 @@ ScreenModul::~ScreenModul()
     ShowBtnLabels(false);
     PopMeasKeys();
     DeleteGraphWindow();
+    detection_.reset();
     if (m_hWnd)
         DestroyWindow();
 }
@@ -199,15 +200,68 @@ bool ScreenModul::StartWithDetection(const std::vector<k7700::DataBuffer*>& buff
     detectedSpeedSet = 0;
     detectedLineFrequency.Reset();
     detectedLineFrequencySet = 0;
-    SpeedDetection detection;
-    detection.Prepare(buffers, pageNeedsSpeed, enterByHand, linear, currentSpeed, setting);
-    // No detection measurement runs: the values known or typed are the
-    // results.
-    detection.TakeResults(&detectedSpeed, &detectedSpeedSet, &detectedLineFrequency,
-                          &detectedLineFrequencySet);
-    ApplyDetectedSpeed(false);
-    UpdateTitle();
-    return detection.NeedsSpeedAndLineFrequency();
+    auto detection = std::make_unique<SpeedDetection>();
+    detection->Prepare(buffers, pageNeedsSpeed, enterByHand, linear, currentSpeed, setting);
+    std::vector<k7700::DataBuffer*> measured;
+    detection->GetDetectionBuffers(measured);
+    if (measured.empty()) {
+        // Nothing to measure: the values known or typed are the results.
+        detection->TakeResults(&detectedSpeed, &detectedSpeedSet, &detectedLineFrequency,
+                               &detectedLineFrequencySet);
+        ApplyDetectedSpeed(false);
+        UpdateTitle();
+        return detection->NeedsSpeedAndLineFrequency();
+    }
+    std::vector<CString> errors;
+    auto engine = std::make_unique<MeasEngine>();
+    bool started = engine->BeginInit(errors, GetName().str());
+    if (started) {
+        Instrument& instrument = GlobalInstrument();
+        instrument.ResetTriggers();
+        instrument.SetStartMode(0);
+        std::vector<CString> warnings;
+        for (k7700::DataBuffer* buffer : measured) {
+            int32_t code = 0;
+            started = started && engine->AddMeas(buffer, measured, code, errors, warnings);
+        }
+        started = started && engine->EndInitialisation(errors);
+    }
+    if (started) {
+        CheckStartMode(false);
+        MeasEngineGuiUtils* gui = MeasEngineGuiUtils::Create(&KeyStrip1(), engine->GetModuls(), false, false);
+        started = engine->Start(errors);
+        if (started)
+            gui->StartTimer(this, false);
+        else
+            MeasEngineGuiUtils::Destroy();
+    }
+    if (!started) {
+        engine->Close();
+        detection->ShowNotDetected(errors);
+        return true;
+    }
+    engine_ = std::move(engine);
+    detection_ = std::move(detection);
+    return true;
+}
+
+void ScreenModul::FinishDetection()
+{
+    if (!detection_)
+        return;
+    detection_->TakeResults(&detectedSpeed, &detectedSpeedSet, &detectedLineFrequency,
+                            &detectedLineFrequencySet);
+    ApplyDetectedSpeed(true);
+    KillTimer(kMeasTimer);
+    MeasEngineGuiUtils::Destroy();
+    if (engine_) {
+        engine_->Close();
+        engine_.reset();
+    }
+    const bool ok = detection_->HasRequiredValues();
+    detection_.reset();
+    if (ok)
+        StartMeas(true);
 }
 
 // ---- the content window ----------------------------------------------------------------

@@ -93,9 +93,17 @@ class ScreenModul : public Screen
     // Finds what the buffers need (a Merol cell, or the page itself, needs
     // the running speed), asks for it when `enterByHand`, and hands the
     // result to ApplyDetectedSpeed. True when the caller must not start.
+    // When a value is to be measured, the detection measurement starts on
+    // the page's engine (true too: the caller must not start now);
+    // FinishDetection, called when that engine stops, takes its results and
+    // starts the real measurement through StartMeas(true) when every value
+    // needed is known. A detection measurement that cannot start says why
+    // and leaves no engine.
     bool StartWithDetection(const std::vector<k7700::DataBuffer*>& buffers, bool pageNeedsSpeed,
                             bool enterByHand, bool linear, const k7700::ValueWithUnit& currentSpeed,
                             const SpeedSetting& setting);
+    void FinishDetection();
+    bool IsDetectionRunning() const { return detection_ != nullptr; }
 
     // ---- the page's main content window
     // Replaces the page's content window (a graph container or a result
@@ -183,6 +191,7 @@ class ScreenModul : public Screen
     void OnTimer(UINT_PTR id) override;
 
     std::unique_ptr<MeasEngine> engine_;
+    std::unique_ptr<SpeedDetection> detection_;
     std::unique_ptr<CWnd> graphWindow_;
     std::unique_ptr<LayerWndRecPreview> preview_;
     std::unique_ptr<MeasCountDownWnd> countDown_;

@@ -22,6 +22,7 @@
 #include "tests/support/fixtures.h"
 #include "tests/support/mainlog_capture.h"
 #include "text/langtexts.h"
+#include "ui/dialogs/dlgselectspeed.h"
 #include "ui/dialogs/msgdlg.h"
 #include "ui/dialogs/notifywnd.h"
 #include "ui/dialogs/texteditdlg.h"
@@ -100,6 +101,11 @@ class MeasPage : public ScreenModul
     }
     void OnMeasStopped() override
     {
+        if (IsDetectionRunning()) {
+            ++detectionsFinished;
+            FinishDetection();
+            return;
+        }
         ++stoppedCalls;
         EndEngine();
     }
@@ -128,7 +134,7 @@ class MeasPage : public ScreenModul
     std::vector<CString> errors;
     std::vector<std::wstring> stateLines;
     bool started = false;
-    int starts = 0, stops = 0, stoppedCalls = 0, redraws = 0, readsWithData = 0;
+    int starts = 0, stops = 0, stoppedCalls = 0, redraws = 0, readsWithData = 0, detectionsFinished = 0;
 };
 
 class MeasuringPage : public uitest::KeyModelTest
@@ -250,6 +256,77 @@ TEST_P(MeasuringPage, ATypedSpeedReachesTheMerolBuffer)
     EXPECT_EQ(merol->fixedSpeed, 1);
     EXPECT_NEAR(merol->fixedSpeedValue, page->detectedSpeed.ConvertTo(units::Hz).GetValue(), 1e-9);
     EXPECT_DOUBLE_EQ(page->detectedSpeed.GetValue(), 12.5);
+}
+
+TEST_P(MeasuringPage, AMeasuredSpeedStartsTheMerolMeasurement)
+{
+    // The 640 Hz tone on channel 1 (an acceleration sensor) is the
+    // machine's speed; the detection measures its velocity spectrum and
+    // offers the peaks.
+    auto merol = buffer_of(cell_record(DT_MEROL, 0, 1), 13, L"merol");
+    ASSERT_TRUE(merol);
+    page->buffers = {merol.get()};
+    int rows = 0;
+    uitest::DialogScript script;
+    script.when([] { return dynamic_cast<DlgSelectSpeed*>(gui::current_modal_window()) != nullptr; })
+        .then([] {})
+        .then([&] {
+            auto* dialog = dynamic_cast<DlgSelectSpeed*>(gui::current_modal_window());
+            rows = dialog->List().Count();
+            uitest::save_screenshot(env_->Screen(),
+                                    panel() ? "speed_choice_panel" : "speed_choice_keylegend");
+        })
+        .key(VK_RETURN);
+    EXPECT_TRUE(
+        page->StartWithDetection(page->buffers, false, false, false, ValueWithUnit(), SpeedSetting{}));
+    EXPECT_TRUE(page->IsDetectionRunning());
+    EXPECT_TRUE(page->IsMeasuring());
+    ASSERT_NE(page->Engine(), nullptr);
+    // The test ticks the page itself, so that the choice opens under the
+    // script.
+    page->KillTimer(ScreenModul::kMeasTimer);
+    ASSERT_TRUE(page->Engine()->WaitUntilStopped(20000));
+    EXPECT_EQ(page->starts, 0); // not before the speed is known
+    script.start();
+    page->MeasTick();
+    EXPECT_TRUE(script.finished());
+    EXPECT_EQ(page->starts, 1);
+    EXPECT_EQ(page->detectionsFinished, 1);
+    EXPECT_FALSE(page->IsDetectionRunning());
+    EXPECT_GE(rows, 2); // the peaks, then the typed entry
+    ASSERT_TRUE(page->detectedSpeed.HasUnit());
+    EXPECT_NEAR(page->detectedSpeed.ConvertTo(units::Hz).GetValue(), 640.0, 2.0);
+    EXPECT_NEAR(merol->fixedSpeedValue, 640.0, 2.0);
+    EXPECT_TRUE(page->started); // the real measurement runs
+    page->StopMeas();
+    ASSERT_TRUE(RunUntil([&] { return !page->IsMeasuring(); }));
+}
+
+TEST_P(MeasuringPage, ASpeedDetectionWithoutAVibrationChannelStartsNothing)
+{
+    Sensor current = *GlobalInstrument().GetChannel(0);
+    const Sensor saved = current;
+    current.unit = units::A;
+    GlobalInstrument().SetChannel(0, current);
+    auto merol = buffer_of(cell_record(DT_MEROL, 0, 1), 13, L"merol");
+    ASSERT_TRUE(merol);
+    page->buffers = {merol.get()};
+    std::wstring said, detail;
+    uitest::DialogScript script;
+    script.when([] { return dynamic_cast<CMsgDlg*>(gui::current_modal_window()) != nullptr; }).then([&] {
+        auto* box = dynamic_cast<CMsgDlg*>(gui::current_modal_window());
+        said = box->MainText().str();
+        detail = box->DetailText().str();
+        uitest::DialogScript::press(VK_RETURN);
+    });
+    script.start();
+    page->StartWithDetection(page->buffers, false, false, false, ValueWithUnit(), SpeedSetting{});
+    GlobalInstrument().SetChannel(0, saved);
+    EXPECT_EQ(said, lang::SpeedDetection::SpeedCouldNotBeDetected());
+    EXPECT_EQ(detail, lang::SpeedDetection::ImproperSensor());
+    EXPECT_FALSE(page->IsDetectionRunning());
+    EXPECT_FALSE(page->IsMeasuring());
+    EXPECT_EQ(page->starts, 0);
 }
 
 TEST_P(MeasuringPage, WhileANoticeIsOpenOnlyContinueAndStopWork)
