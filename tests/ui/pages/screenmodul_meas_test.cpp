@@ -9,16 +9,21 @@
 #include "device/instrument/instrumentglobals.h"
 #include "device/instrument/modulsettings.h"
 #include "device/kr7device.h"
+#include "device/links/ftdidriver.h"
 #include "device/status/instrumentstatus.h"
 #include "engine/hwmodul.h"
 #include "engine/measengine.h"
+#include "engine/sources/boardtable.h"
 #include "engine/sources/signalsourcegenerator.h"
+#include "engine/sources/signalsourcehw.h"
+#include "kr7_test_paths.h"
 #include "model/buffer/databuffer.h"
 #include "model/buffer/databuffer_kinds.h"
 #include "model/celltype/datacelltype.h"
 #include "platform/gui/msgloop.h"
 #include "platform/gui/vkeys.h"
 #include "platform/sys/codepage.h"
+#include "tests/support/boardsim_control.h"
 #include "tests/support/fixtures.h"
 #include "tests/support/mainlog_capture.h"
 #include "text/langtexts.h"
@@ -371,6 +376,95 @@ TEST_P(MeasuringPage, AFailedStartLeavesNoEngine)
 }
 
 INSTANTIATE_TEST_SUITE_P(Layouts, MeasuringPage, testing::Values(0, 2),
+                         [](const testing::TestParamInfo<int>& i) {
+                             return i.param < 2 ? "KeyLegend" : "Panel";
+                         });
+
+// The same page measuring from the simulated board through the driver
+// loader, as on the instrument.
+class BoardMeasuringPage : public uitest::KeyModelTest
+{
+  protected:
+    void SetUp() override
+    {
+        uitest::KeyModelTest::SetUp();
+        savedBoards_ = GlobalInstrument().GetBoardCount();
+        savedModules_ = GlobalInstrument().GetModulCount();
+        FtdiDriver::Load(KR7_BOARDSIM_PATH);
+        ASSERT_TRUE(FtdiDriver::IsLoaded());
+        sim.reset(1);
+        sim.setPace(1.0);
+        BoardTable::Clear();
+        KR7Device::SetSourceFactory([](ModulSettings& m) -> std::unique_ptr<SignalSource> {
+            if (m.sourceKind != SOURCE_BOARD || !FtdiDriver::IsLoaded())
+                return nullptr;
+            return std::make_unique<SignalSourceHw>();
+        });
+        GlobalInstrument().InitCnt(1, 1);
+        GlobalInstrument().GetModul(0)->SetBoardSource();
+        // An ICP-powered accelerometer on channel 1.
+        Sensor sensor = *GlobalInstrument().GetChannel(0);
+        sensor.icp = true;
+        GlobalInstrument().SetChannel(0, sensor);
+        spectrum = buffer_of(cell_record(DT_SPEC, 0, 1000000), 21, L"spectrum");
+        ASSERT_TRUE(spectrum);
+        page = std::make_unique<MeasPage>();
+        page->buffers = {spectrum.get()};
+        ASSERT_TRUE(page->Create(env_->main()));
+        gui::PumpMessages(false);
+    }
+    void TearDown() override
+    {
+        page.reset();
+        MeasEngineGuiUtils::Destroy();
+        KR7Device::SetSourceFactory(nullptr);
+        GlobalSettings().stopIfIcpError = false;
+        GlobalInstrument().InitCnt(savedBoards_, savedModules_);
+        EXPECT_EQ(sim.openHandles(), 0);
+        FtdiDriver::Unload();
+        uitest::KeyModelTest::TearDown();
+    }
+    bool RunUntil(const std::function<bool()>& done)
+    {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (!done()) {
+            if (std::chrono::steady_clock::now() > end)
+                return false;
+            gui::PumpMessages(false);
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        return true;
+    }
+
+    MainLogCapture log;
+    BoardSimControl sim;
+    std::unique_ptr<DataBuffer> spectrum;
+    std::unique_ptr<MeasPage> page;
+    uint32_t savedBoards_ = 0, savedModules_ = 0;
+};
+
+TEST_P(BoardMeasuringPage, AnIcpFaultOnTheBoardShowsTheIcpWindow)
+{
+    page->StartMeas(false);
+    ASSERT_TRUE(page->started) << (page->errors.empty() ? "" : sys::wide_to_utf8(page->errors.back().str()));
+    ASSERT_TRUE(RunUntil([&] { return spectrum->hasRecord; }));
+    MeasEngineGuiUtils* gui = MeasEngineGuiUtils::Instance();
+    ASSERT_NE(gui, nullptr);
+    EXPECT_EQ(gui->IcpWnd(), nullptr); // no fault yet
+    sim.setIcpFaults(0, 0x1);          // channel 1 loses its sensor
+    ASSERT_TRUE(RunUntil([&] { return gui->IcpWnd() != nullptr; }));
+    EXPECT_EQ(gui->IcpWnd()->Text().str(), lang::Error::Icp());
+    EXPECT_TRUE(page->IsMeasuring()); // the setting does not stop it
+    uitest::save_screenshot(env_->Screen(), panel() ? "board_icp_panel" : "board_icp_keylegend");
+    // A board cannot pause: Space leaves it measuring.
+    EXPECT_FALSE(page->OnKeySpace());
+    EXPECT_FALSE(page->Engine()->IsPaused());
+    page->StopMeas();
+    ASSERT_TRUE(RunUntil([&] { return !page->IsMeasuring(); }));
+    EXPECT_EQ(page->stoppedCalls, 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Layouts, BoardMeasuringPage, testing::Values(0, 2),
                          [](const testing::TestParamInfo<int>& i) {
                              return i.param < 2 ? "KeyLegend" : "Panel";
                          });
