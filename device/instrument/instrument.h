@@ -272,6 +272,16 @@ class Instrument
     // The player of the record that the first module playing a record
     // plays, with that record's name; null when no module plays one.
     k7700::RecordPlayer* GetRecordSource(std::wstring* name = nullptr) const;
+    // Whether a played record's last reading stopped before the record's
+    // end (a reading that reached the end starts over at the first block).
+    bool HasUnfinishedRecord() const;
+    // Whether every played record stands at its first block (true when no
+    // module plays one).
+    bool AllRecordsAtStart() const;
+    // Where the next reading of every played record begins
+    // (k7700::RecordStopMode: 0 where it stopped, 1 the first block, 2
+    // where the last reading began).
+    void SetRecordStartMode(int32_t mode);
     // The other sources the source list offers besides the boards.
     bool OffersSoundCard() const { return offersSoundCard_; }
     bool OffersTremix() const { return offersTremix_; }

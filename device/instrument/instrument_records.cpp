@@ -41,3 +41,26 @@ void Instrument::SetModulPointSettings(uint32_t modul, const k7700::MeasPointSet
     k7700::MeasPointSettings copy(settings);
     moduls_[modul].pointSettings = copy;
 }
+
+bool Instrument::HasUnfinishedRecord() const
+{
+    for (const ModulSettings& m : moduls_)
+        if (m.sourceKind == SOURCE_RECORD && m.recordPlayer && m.recordPlayer->GetPosition() > 0)
+            return true;
+    return false;
+}
+
+bool Instrument::AllRecordsAtStart() const
+{
+    for (const ModulSettings& m : moduls_)
+        if (m.sourceKind == SOURCE_RECORD && m.recordPlayer && !m.recordPlayer->IsAtStart())
+            return false;
+    return true;
+}
+
+void Instrument::SetRecordStartMode(int32_t mode)
+{
+    for (ModulSettings& m : moduls_)
+        if (m.sourceKind == SOURCE_RECORD && m.recordPlayer)
+            m.recordPlayer->SetStopMode(mode);
+}

@@ -119,6 +119,7 @@ bool CMsgDlg::AddKeyMapping(UINT vk, uint32_t bit)
     if (!(buttons & bit))
         return false;
     keyMap_[vk] = bit;
+    extraKeys_[vk] = bit;
     return true;
 }
 
@@ -180,6 +181,14 @@ void CMsgDlg::BindKey(int softKey, const CString& label, uint32_t bit)
 }
 
 void CMsgDlg::BindKeys()
+{
+    BindAnswerKeys();
+    // The caller's own keys come on top of the layout's.
+    for (const auto& [vk, bit] : extraKeys_)
+        keyMap_[vk] = bit;
+}
+
+void CMsgDlg::BindAnswerKeys()
 {
     keyMap_.clear();
     if (SoftKeyPanelActive()) {

@@ -64,7 +64,8 @@ class CMsgDlg : public MyDialog
     void UpdateDetail(const CString& detail);
     // The box closes by itself after that many seconds.
     void SetCountDown(int seconds);
-    // The key answers with `bit` when the bit is in the button set.
+    // The key answers with `bit` when the bit is in the button set (also
+    // in the runs after this one).
     bool AddKeyMapping(UINT vk, uint32_t bit);
 
     BOOL PreTranslateMessage(MSG* msg) override;
@@ -93,6 +94,7 @@ class CMsgDlg : public MyDialog
 
   private:
     void BindKeys();
+    void BindAnswerKeys();
     void BindKey(int softKey, const CString& label, uint32_t bit);
     CString LabelOf(uint32_t bit) const;
     CString CountDownText() const;
@@ -104,6 +106,7 @@ class CMsgDlg : public MyDialog
     CString detail_;
     MyStaticDisplay countDownLabel_;
     std::map<UINT, uint32_t> keyMap_;
+    std::map<UINT, uint32_t> extraKeys_;
     int32_t countDown_ = 0;
     // Bound to every soft key the box uses, which enables and labels them;
     // the answer itself comes from the key pre-translation.

@@ -12,6 +12,7 @@
 #include "platform/sys/cstring.h"
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 namespace k7700
@@ -47,21 +48,31 @@ bool EnterSpeedValue(bool isSpeed, bool linear, k7700::ValueWithUnit* out, bool 
 class SpeedDetection
 {
   public:
-    SpeedDetection() = default;
-    ~SpeedDetection() = default;
+    SpeedDetection();
+    ~SpeedDetection();
+    SpeedDetection(const SpeedDetection&) = delete;
+    SpeedDetection& operator=(const SpeedDetection&) = delete;
 
-    // Decides what the buffers need. A Merol buffer (or a page that needs a
-    // speed) without a usable speed needs one; with `enterByHand` it is
-    // asked for at once (cancel: 0 Hz, or 0 m/s when linear). Without hand
-    // entry, and for motor-current buffers, the value would be measured:
-    // that is not offered here and counts as a failed preparation ("Speed
-    // could not be detected" with "Improper sensor"). False on failure.
+    // Decides what the buffers need and how it is found. A motor-current
+    // buffer without a speed gets a speed measurement, one without a line
+    // frequency a spectrum of its current channel. Otherwise a Merol buffer
+    // (or a page that needs a speed) without a usable speed needs one: with
+    // `enterByHand` it is asked for at once (cancel: 0 Hz, or 0 m/s when
+    // linear), else a spectrum of the buffers' first velocity channel (or
+    // displacement channel) is measured. A detection that cannot be built
+    // ("Improper sensor") is said and fails the preparation, which then
+    // leaves no detection buffer. False on failure.
     bool Prepare(const std::vector<k7700::DataBuffer*>& buffers, bool pageNeedsSpeed, bool enterByHand,
                  bool linear, const k7700::ValueWithUnit& currentSpeed, const SpeedSetting& setting);
-    // No detection measurement is offered: always empty.
-    void GetDetectionBuffers(std::vector<k7700::DataBuffer*>& out) const { out.clear(); }
+    // The speed detection buffer, then the line-frequency one, each when
+    // present.
+    void GetDetectionBuffers(std::vector<k7700::DataBuffer*>& out) const;
+    // Evaluates what the detection measured (the line frequency first, the
+    // speed only when that succeeded: a spectrum's peaks are offered for a
+    // choice, a failed reading is said and the value typed), then copies
+    // both values with their measured flags out.
     void TakeResults(k7700::ValueWithUnit* speedOut, uint8_t* speedSet, k7700::ValueWithUnit* lineOut,
-                     uint8_t* lineSet) const;
+                     uint8_t* lineSet);
     bool NeedsSpeedAndLineFrequency() const { return speedNeeded_ && lineNeeded_; }
     bool HasRequiredValues() const
     {
@@ -69,13 +80,23 @@ class SpeedDetection
     }
     bool SpeedNeeded() const { return speedNeeded_; }
     bool LineFrequencyNeeded() const { return lineNeeded_; }
+    // "Speed Detection", "Line Frequency Detection", "Line Frequency and
+    // Speed Detection", or empty without a detection buffer.
+    CString NoticeText() const;
+    // The message of a detection that could not run, with the details.
+    void ShowNotDetected(const std::vector<CString>& details) const;
 
   private:
+    bool Evaluate(bool isSpeed);
+    bool ChooseAmongPeaks(bool isSpeed, k7700::DataBuffer* buffer, k7700::ValueWithUnit& value);
+
     bool linear_ = false;
     k7700::ValueWithUnit speed_;
     uint8_t speedMeasured_ = 0;
     k7700::ValueWithUnit line_;
     uint8_t lineMeasured_ = 0;
+    std::unique_ptr<k7700::DataBuffer> speedBuffer_;
+    std::unique_ptr<k7700::DataBuffer> lineBuffer_;
     bool speedNeeded_ = false;
     bool lineNeeded_ = false;
 };

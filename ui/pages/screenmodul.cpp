@@ -3,11 +3,15 @@
 #include "core/fs/filesystem.h"
 #include "core/fs/pathutils.h"
 #include "device/instrument/instrument.h"
+#include "device/instrument/instrumentglobals.h"
 #include "device/links/audioplayer.h"
 #include "engine/meascountdown.h"
 #include "engine/measengine.h"
+#include "graphs/gui/graphcontainer.h"
+#include "graphs/gui/layerwnd.h"
 #include "model/buffer/databuffer.h"
 #include "platform/gui/msgloop.h"
+#include "platform/gui/vkeys.h"
 #include "text/errortexts.h"
 #include "text/langtexts.h"
 #include "ui/dialogs/msgdlg.h"
@@ -18,6 +22,7 @@
 #include "ui/widgets/softkeys.h"
 #include "ui/widgets/textfit.h"
 #include "ui/widgets/theme.h"
+#include "ui/widgets/wnddoublebuffer.h"
 
 #include <algorithm>
 #include <cmath>
@@ -61,6 +66,8 @@ ScreenModul::~ScreenModul()
     }
     ShowBtnLabels(false);
     PopMeasKeys();
+    DeleteGraphWindow();
+    detection_.reset();
     if (m_hWnd)
         DestroyWindow();
 }
@@ -87,6 +94,7 @@ BOOL ScreenModul::OnEraseBkgnd(CDC* dc)
 void ScreenModul::OnDestroy()
 {
     DeleteCountDown();
+    DeleteGraphWindow();
     Screen::OnDestroy();
 }
 
@@ -192,15 +200,225 @@ bool ScreenModul::StartWithDetection(const std::vector<k7700::DataBuffer*>& buff
     detectedSpeedSet = 0;
     detectedLineFrequency.Reset();
     detectedLineFrequencySet = 0;
-    SpeedDetection detection;
-    detection.Prepare(buffers, pageNeedsSpeed, enterByHand, linear, currentSpeed, setting);
-    // No detection measurement runs: the values known or typed are the
-    // results.
-    detection.TakeResults(&detectedSpeed, &detectedSpeedSet, &detectedLineFrequency,
-                          &detectedLineFrequencySet);
-    ApplyDetectedSpeed(false);
-    UpdateTitle();
-    return detection.NeedsSpeedAndLineFrequency();
+    auto detection = std::make_unique<SpeedDetection>();
+    detection->Prepare(buffers, pageNeedsSpeed, enterByHand, linear, currentSpeed, setting);
+    std::vector<k7700::DataBuffer*> measured;
+    detection->GetDetectionBuffers(measured);
+    if (measured.empty()) {
+        // Nothing to measure: the values known or typed are the results.
+        detection->TakeResults(&detectedSpeed, &detectedSpeedSet, &detectedLineFrequency,
+                               &detectedLineFrequencySet);
+        ApplyDetectedSpeed(false);
+        UpdateTitle();
+        return detection->NeedsSpeedAndLineFrequency();
+    }
+    std::vector<CString> errors;
+    auto engine = std::make_unique<MeasEngine>();
+    bool started = engine->BeginInit(errors, GetName().str());
+    if (started) {
+        Instrument& instrument = GlobalInstrument();
+        instrument.ResetTriggers();
+        instrument.SetStartMode(0);
+        std::vector<CString> warnings;
+        for (k7700::DataBuffer* buffer : measured) {
+            int32_t code = 0;
+            started = started && engine->AddMeas(buffer, measured, code, errors, warnings);
+        }
+        started = started && engine->EndInitialisation(errors);
+    }
+    if (started) {
+        CheckStartMode(false);
+        MeasEngineGuiUtils* gui = MeasEngineGuiUtils::Create(&KeyStrip1(), engine->GetModuls(), false, false);
+        started = engine->Start(errors);
+        if (started)
+            gui->StartTimer(this, false);
+        else
+            MeasEngineGuiUtils::Destroy();
+    }
+    if (!started) {
+        engine->Close();
+        detection->ShowNotDetected(errors);
+        return true;
+    }
+    engine_ = std::move(engine);
+    detection_ = std::move(detection);
+    return true;
+}
+
+void ScreenModul::FinishDetection()
+{
+    if (!detection_)
+        return;
+    detection_->TakeResults(&detectedSpeed, &detectedSpeedSet, &detectedLineFrequency,
+                            &detectedLineFrequencySet);
+    ApplyDetectedSpeed(true);
+    KillTimer(kMeasTimer);
+    MeasEngineGuiUtils::Destroy();
+    if (engine_) {
+        engine_->Close();
+        engine_.reset();
+    }
+    const bool ok = detection_->HasRequiredValues();
+    detection_.reset();
+    if (ok)
+        StartMeas(true);
+}
+
+// ---- the content window ----------------------------------------------------------------
+
+namespace
+{
+
+template <typename W> void destroy_child(std::unique_ptr<W>& window)
+{
+    if (window && window->m_hWnd)
+        window->DestroyWindow();
+    window.reset();
+}
+
+bool is_empty(const RECT& r)
+{
+    return r.right <= r.left || r.bottom <= r.top;
+}
+
+} // namespace
+
+RECT ScreenModul::GraphArea()
+{
+    RECT area{0, 0, 0, 0};
+    if (!m_hWnd)
+        return area;
+    GetClientRect(&area);
+    RECT page{};
+    GetWindowRect(&page);
+    area.top = std::max<LONG>(area.top, ScreenContentTop() - page.top);
+    return area;
+}
+
+void ScreenModul::DeleteGraphWindow()
+{
+    destroy_child(preview_);
+    destroy_child(graphWindow_);
+}
+
+void ScreenModul::CreateRecordPreview(RECT* rect)
+{
+    const bool wasActive = preview_ && preview_->IsShowingAll();
+    DeleteGraphWindow();
+    RECT area = rect != nullptr && !is_empty(*rect) ? *rect : GraphArea();
+    std::wstring name;
+    k7700::RecordPlayer* record = GlobalInstrument().GetRecordSource(&name);
+    if (record != nullptr && !previewOff && m_hWnd) {
+        RECT strip = area;
+        strip.bottom = std::min<LONG>(area.bottom, area.top + RecordPreviewHeight());
+        auto made = std::make_unique<LayerWndRecPreview>();
+        if (made->Create(record, name, this, strip, 0)) {
+            made->SetMode(wasActive, true);
+            preview_ = std::move(made);
+            area.top = strip.bottom;
+        }
+    }
+    if (rect != nullptr)
+        *rect = area;
+}
+
+void ScreenModul::SetGraphWindow(std::unique_ptr<CWnd> window, RECT rect)
+{
+    if (!window) {
+        DeleteGraphWindow();
+        return;
+    }
+    // A graph container lays its own preview across its top.
+    const bool ownPreview = dynamic_cast<CGraphWnd*>(window.get()) != nullptr;
+    if (ownPreview) {
+        DeleteGraphWindow();
+        if (is_empty(rect))
+            rect = GraphArea();
+    } else {
+        CreateRecordPreview(&rect);
+    }
+    graphWindow_ = std::move(window);
+    if (graphWindow_->m_hWnd)
+        graphWindow_->MoveWindow(&rect, TRUE);
+}
+
+void ScreenModul::PlaceGraphWindow(std::unique_ptr<CWndDoubleBuffer> window, RECT rect)
+{
+    CWndDoubleBuffer* placed = window.get();
+    SetGraphWindow(std::move(window), rect);
+    if (placed != nullptr && placed->m_hWnd)
+        placed->PaintNow();
+}
+
+LayerWndRecPreview* ScreenModul::GetRecordPreview()
+{
+    if (preview_)
+        return preview_.get();
+    if (auto* container = dynamic_cast<CGraphWnd*>(graphWindow_.get()))
+        return container->preview;
+    return nullptr;
+}
+
+bool ScreenModul::IsPreviewShowingAll()
+{
+    LayerWndRecPreview* preview = GetRecordPreview();
+    return preview != nullptr && preview->IsShowingAll();
+}
+
+void ScreenModul::RefreshPreview()
+{
+    if (LayerWndRecPreview* preview = GetRecordPreview())
+        preview->Refresh();
+}
+
+// ---- before a start ---------------------------------------------------------------------
+
+void ScreenModul::CheckStartMode(bool keep)
+{
+    Instrument& instrument = GlobalInstrument();
+    if (instrument.GetRecordSource() == nullptr || !instrument.HasUnfinishedRecord() ||
+        instrument.AllRecordsAtStart())
+        return;
+    int32_t mode = 0;
+    if (!keep) {
+        const int32_t setting = GlobalSettings().recPlayStart;
+        if (setting >= 0 && setting <= 2) {
+            mode = setting;
+        } else if (setting == 3) {
+            const CString again(lang::GlobalDlg::RecAnalysisStartAgain());
+            const CString begin(lang::GlobalDlg::RecAnalysisStartBegin());
+            const CString cont(lang::GlobalDlg::RecAnalysisStartContinue());
+            CMsgDlg box(lang::GlobalDlg::RecAnalysisStart(),
+                        msgbtn::F5Label | msgbtn::F4Label | msgbtn::F6Label, 0, CString());
+            box.f5Label = &again;
+            box.f4Label = &begin;
+            box.f6Label = &cont;
+            // Escape leaves the record where it stopped.
+            box.AddKeyMapping(VK_ESCAPE, msgbtn::F6Label);
+            switch (static_cast<uint32_t>(box.DoModal())) {
+            case msgbtn::F5Label:
+                mode = k7700::RECORD_REPEAT_START;
+                break;
+            case msgbtn::F4Label:
+                mode = k7700::RECORD_FROM_START;
+                break;
+            default:
+                mode = k7700::RECORD_CONTINUE;
+                break;
+            }
+        }
+    }
+    instrument.SetRecordStartMode(mode);
+}
+
+bool ScreenModul::CheckBoardsBeforeStart()
+{
+    if (!GlobalInstrument().AnyPulsesPerRotationInvalid())
+        return true;
+    CMsgDlg box(lang::Messages::TachoPulsesPerRotationInvalidValue(), msgbtn::Ok | msgbtn::Cancel, 0,
+                CString());
+    box.DoModal();
+    return false;
 }
 
 // ---- count-down -----------------------------------------------------------------------

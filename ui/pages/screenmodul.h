@@ -23,6 +23,7 @@
 #include <string>
 #include <vector>
 
+class CWndDoubleBuffer;
 class MeasEngine;
 class MeasEngineGuiUtils;
 class MySelectDlg;
@@ -92,9 +93,52 @@ class ScreenModul : public Screen
     // Finds what the buffers need (a Merol cell, or the page itself, needs
     // the running speed), asks for it when `enterByHand`, and hands the
     // result to ApplyDetectedSpeed. True when the caller must not start.
+    // When a value is to be measured, the detection measurement starts on
+    // the page's engine (true too: the caller must not start now);
+    // FinishDetection, called when that engine stops, takes its results and
+    // starts the real measurement through StartMeas(true) when every value
+    // needed is known. A detection measurement that cannot start says why
+    // and leaves no engine.
     bool StartWithDetection(const std::vector<k7700::DataBuffer*>& buffers, bool pageNeedsSpeed,
                             bool enterByHand, bool linear, const k7700::ValueWithUnit& currentSpeed,
                             const SpeedSetting& setting);
+    void FinishDetection();
+    bool IsDetectionRunning() const { return detection_ != nullptr; }
+
+    // ---- the page's main content window
+    // Replaces the page's content window (a graph container or a result
+    // window; the page owns it) and moves it to `rect`, or to the page's
+    // graph area when `rect` is empty. While a module plays a record (and
+    // previewOff is clear) the record preview takes a strip at the top and
+    // keeps the active state of the one before; a graph container draws its
+    // own preview, so it gets the whole rectangle. A null window only
+    // removes the current one and its preview.
+    void SetGraphWindow(std::unique_ptr<CWnd> window, RECT rect = RECT{0, 0, 0, 0});
+    // The same, then the double-buffered window paints at once.
+    void PlaceGraphWindow(std::unique_ptr<CWndDoubleBuffer> window, RECT rect = RECT{0, 0, 0, 0});
+    void DeleteGraphWindow();
+    CWnd* GetGraphWindow() const { return graphWindow_.get(); }
+    // Removes the content window and lays the record preview (when a
+    // record plays) across the top of `rect` (the graph area when empty);
+    // `rect` becomes what is left for the page's content.
+    void CreateRecordPreview(RECT* rect);
+    // The preview over the content window, or the graph container's own.
+    LayerWndRecPreview* GetRecordPreview() override;
+    bool IsPreviewShowingAll();
+    void RefreshPreview();
+    // The client area below key strip 1.
+    RECT GraphArea();
+    // The page never lays the record preview over its content window.
+    bool previewOff = false;
+
+    // ---- before a start
+    // When a played record stopped part-way: where its next reading
+    // begins, from the record-analysis-start setting (asked when it says
+    // so); with `keep` where it stopped.
+    void CheckStartMode(bool keep);
+    // False (do not start) after saying so when a tacho input's pulses per
+    // rotation are invalid.
+    bool CheckBoardsBeforeStart();
 
     // ---- count-down
     void CreateCountDown();
@@ -147,6 +191,9 @@ class ScreenModul : public Screen
     void OnTimer(UINT_PTR id) override;
 
     std::unique_ptr<MeasEngine> engine_;
+    std::unique_ptr<SpeedDetection> detection_;
+    std::unique_ptr<CWnd> graphWindow_;
+    std::unique_ptr<LayerWndRecPreview> preview_;
     std::unique_ptr<MeasCountDownWnd> countDown_;
     bool keysPushed_ = false;
     BtnKeyboardSwitcher keyboardSwitcher_;

@@ -9,19 +9,25 @@
 #include "device/instrument/instrumentglobals.h"
 #include "device/instrument/modulsettings.h"
 #include "device/kr7device.h"
+#include "device/links/ftdidriver.h"
 #include "device/status/instrumentstatus.h"
 #include "engine/hwmodul.h"
 #include "engine/measengine.h"
+#include "engine/sources/boardtable.h"
 #include "engine/sources/signalsourcegenerator.h"
+#include "engine/sources/signalsourcehw.h"
+#include "kr7_test_paths.h"
 #include "model/buffer/databuffer.h"
 #include "model/buffer/databuffer_kinds.h"
 #include "model/celltype/datacelltype.h"
 #include "platform/gui/msgloop.h"
 #include "platform/gui/vkeys.h"
 #include "platform/sys/codepage.h"
+#include "tests/support/boardsim_control.h"
 #include "tests/support/fixtures.h"
 #include "tests/support/mainlog_capture.h"
 #include "text/langtexts.h"
+#include "ui/dialogs/dlgselectspeed.h"
 #include "ui/dialogs/msgdlg.h"
 #include "ui/dialogs/notifywnd.h"
 #include "ui/dialogs/texteditdlg.h"
@@ -100,6 +106,11 @@ class MeasPage : public ScreenModul
     }
     void OnMeasStopped() override
     {
+        if (IsDetectionRunning()) {
+            ++detectionsFinished;
+            FinishDetection();
+            return;
+        }
         ++stoppedCalls;
         EndEngine();
     }
@@ -128,7 +139,7 @@ class MeasPage : public ScreenModul
     std::vector<CString> errors;
     std::vector<std::wstring> stateLines;
     bool started = false;
-    int starts = 0, stops = 0, stoppedCalls = 0, redraws = 0, readsWithData = 0;
+    int starts = 0, stops = 0, stoppedCalls = 0, redraws = 0, readsWithData = 0, detectionsFinished = 0;
 };
 
 class MeasuringPage : public uitest::KeyModelTest
@@ -252,6 +263,77 @@ TEST_P(MeasuringPage, ATypedSpeedReachesTheMerolBuffer)
     EXPECT_DOUBLE_EQ(page->detectedSpeed.GetValue(), 12.5);
 }
 
+TEST_P(MeasuringPage, AMeasuredSpeedStartsTheMerolMeasurement)
+{
+    // The 640 Hz tone on channel 1 (an acceleration sensor) is the
+    // machine's speed; the detection measures its velocity spectrum and
+    // offers the peaks.
+    auto merol = buffer_of(cell_record(DT_MEROL, 0, 1), 13, L"merol");
+    ASSERT_TRUE(merol);
+    page->buffers = {merol.get()};
+    int rows = 0;
+    uitest::DialogScript script;
+    script.when([] { return dynamic_cast<DlgSelectSpeed*>(gui::current_modal_window()) != nullptr; })
+        .then([] {})
+        .then([&] {
+            auto* dialog = dynamic_cast<DlgSelectSpeed*>(gui::current_modal_window());
+            rows = dialog->List().Count();
+            uitest::save_screenshot(env_->Screen(),
+                                    panel() ? "speed_choice_panel" : "speed_choice_keylegend");
+        })
+        .key(VK_RETURN);
+    EXPECT_TRUE(
+        page->StartWithDetection(page->buffers, false, false, false, ValueWithUnit(), SpeedSetting{}));
+    EXPECT_TRUE(page->IsDetectionRunning());
+    EXPECT_TRUE(page->IsMeasuring());
+    ASSERT_NE(page->Engine(), nullptr);
+    // The test ticks the page itself, so that the choice opens under the
+    // script.
+    page->KillTimer(ScreenModul::kMeasTimer);
+    ASSERT_TRUE(page->Engine()->WaitUntilStopped(20000));
+    EXPECT_EQ(page->starts, 0); // not before the speed is known
+    script.start();
+    page->MeasTick();
+    EXPECT_TRUE(script.finished());
+    EXPECT_EQ(page->starts, 1);
+    EXPECT_EQ(page->detectionsFinished, 1);
+    EXPECT_FALSE(page->IsDetectionRunning());
+    EXPECT_GE(rows, 2); // the peaks, then the typed entry
+    ASSERT_TRUE(page->detectedSpeed.HasUnit());
+    EXPECT_NEAR(page->detectedSpeed.ConvertTo(units::Hz).GetValue(), 640.0, 2.0);
+    EXPECT_NEAR(merol->fixedSpeedValue, 640.0, 2.0);
+    EXPECT_TRUE(page->started); // the real measurement runs
+    page->StopMeas();
+    ASSERT_TRUE(RunUntil([&] { return !page->IsMeasuring(); }));
+}
+
+TEST_P(MeasuringPage, ASpeedDetectionWithoutAVibrationChannelStartsNothing)
+{
+    Sensor current = *GlobalInstrument().GetChannel(0);
+    const Sensor saved = current;
+    current.unit = units::A;
+    GlobalInstrument().SetChannel(0, current);
+    auto merol = buffer_of(cell_record(DT_MEROL, 0, 1), 13, L"merol");
+    ASSERT_TRUE(merol);
+    page->buffers = {merol.get()};
+    std::wstring said, detail;
+    uitest::DialogScript script;
+    script.when([] { return dynamic_cast<CMsgDlg*>(gui::current_modal_window()) != nullptr; }).then([&] {
+        auto* box = dynamic_cast<CMsgDlg*>(gui::current_modal_window());
+        said = box->MainText().str();
+        detail = box->DetailText().str();
+        uitest::DialogScript::press(VK_RETURN);
+    });
+    script.start();
+    page->StartWithDetection(page->buffers, false, false, false, ValueWithUnit(), SpeedSetting{});
+    GlobalInstrument().SetChannel(0, saved);
+    EXPECT_EQ(said, lang::SpeedDetection::SpeedCouldNotBeDetected());
+    EXPECT_EQ(detail, lang::SpeedDetection::ImproperSensor());
+    EXPECT_FALSE(page->IsDetectionRunning());
+    EXPECT_FALSE(page->IsMeasuring());
+    EXPECT_EQ(page->starts, 0);
+}
+
 TEST_P(MeasuringPage, WhileANoticeIsOpenOnlyContinueAndStopWork)
 {
     if (!panel())
@@ -294,6 +376,95 @@ TEST_P(MeasuringPage, AFailedStartLeavesNoEngine)
 }
 
 INSTANTIATE_TEST_SUITE_P(Layouts, MeasuringPage, testing::Values(0, 2),
+                         [](const testing::TestParamInfo<int>& i) {
+                             return i.param < 2 ? "KeyLegend" : "Panel";
+                         });
+
+// The same page measuring from the simulated board through the driver
+// loader, as on the instrument.
+class BoardMeasuringPage : public uitest::KeyModelTest
+{
+  protected:
+    void SetUp() override
+    {
+        uitest::KeyModelTest::SetUp();
+        savedBoards_ = GlobalInstrument().GetBoardCount();
+        savedModules_ = GlobalInstrument().GetModulCount();
+        FtdiDriver::Load(KR7_BOARDSIM_PATH);
+        ASSERT_TRUE(FtdiDriver::IsLoaded());
+        sim.reset(1);
+        sim.setPace(1.0);
+        BoardTable::Clear();
+        KR7Device::SetSourceFactory([](ModulSettings& m) -> std::unique_ptr<SignalSource> {
+            if (m.sourceKind != SOURCE_BOARD || !FtdiDriver::IsLoaded())
+                return nullptr;
+            return std::make_unique<SignalSourceHw>();
+        });
+        GlobalInstrument().InitCnt(1, 1);
+        GlobalInstrument().GetModul(0)->SetBoardSource();
+        // An ICP-powered accelerometer on channel 1.
+        Sensor sensor = *GlobalInstrument().GetChannel(0);
+        sensor.icp = true;
+        GlobalInstrument().SetChannel(0, sensor);
+        spectrum = buffer_of(cell_record(DT_SPEC, 0, 1000000), 21, L"spectrum");
+        ASSERT_TRUE(spectrum);
+        page = std::make_unique<MeasPage>();
+        page->buffers = {spectrum.get()};
+        ASSERT_TRUE(page->Create(env_->main()));
+        gui::PumpMessages(false);
+    }
+    void TearDown() override
+    {
+        page.reset();
+        MeasEngineGuiUtils::Destroy();
+        KR7Device::SetSourceFactory(nullptr);
+        GlobalSettings().stopIfIcpError = false;
+        GlobalInstrument().InitCnt(savedBoards_, savedModules_);
+        EXPECT_EQ(sim.openHandles(), 0);
+        FtdiDriver::Unload();
+        uitest::KeyModelTest::TearDown();
+    }
+    bool RunUntil(const std::function<bool()>& done)
+    {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (!done()) {
+            if (std::chrono::steady_clock::now() > end)
+                return false;
+            gui::PumpMessages(false);
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        return true;
+    }
+
+    MainLogCapture log;
+    BoardSimControl sim;
+    std::unique_ptr<DataBuffer> spectrum;
+    std::unique_ptr<MeasPage> page;
+    uint32_t savedBoards_ = 0, savedModules_ = 0;
+};
+
+TEST_P(BoardMeasuringPage, AnIcpFaultOnTheBoardShowsTheIcpWindow)
+{
+    page->StartMeas(false);
+    ASSERT_TRUE(page->started) << (page->errors.empty() ? "" : sys::wide_to_utf8(page->errors.back().str()));
+    ASSERT_TRUE(RunUntil([&] { return spectrum->hasRecord; }));
+    MeasEngineGuiUtils* gui = MeasEngineGuiUtils::Instance();
+    ASSERT_NE(gui, nullptr);
+    EXPECT_EQ(gui->IcpWnd(), nullptr); // no fault yet
+    sim.setIcpFaults(0, 0x1);          // channel 1 loses its sensor
+    ASSERT_TRUE(RunUntil([&] { return gui->IcpWnd() != nullptr; }));
+    EXPECT_EQ(gui->IcpWnd()->Text().str(), lang::Error::Icp());
+    EXPECT_TRUE(page->IsMeasuring()); // the setting does not stop it
+    uitest::save_screenshot(env_->Screen(), panel() ? "board_icp_panel" : "board_icp_keylegend");
+    // A board cannot pause: Space leaves it measuring.
+    EXPECT_FALSE(page->OnKeySpace());
+    EXPECT_FALSE(page->Engine()->IsPaused());
+    page->StopMeas();
+    ASSERT_TRUE(RunUntil([&] { return !page->IsMeasuring(); }));
+    EXPECT_EQ(page->stoppedCalls, 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Layouts, BoardMeasuringPage, testing::Values(0, 2),
                          [](const testing::TestParamInfo<int>& i) {
                              return i.param < 2 ? "KeyLegend" : "Panel";
                          });
