@@ -26,7 +26,7 @@ namespace utils
 namespace
 {
 
-std::wstring context(const std::wstring& headline, const std::wstring& path)
+std::wstring message_with_path(const std::wstring& headline, const std::wstring& path)
 {
     return sys::wformat(L"%s (%s)", headline.c_str(), path.c_str());
 }
@@ -131,7 +131,7 @@ void SetFileCreationToCurrentTime(const std::wstring& path)
 
 void CreateDirectory(const std::wstring& path)
 {
-    WithContext(context(lang::Messages::ErrCreatDir(), path),
+    WithContext(message_with_path(lang::Messages::ErrCreatDir(), path),
                 sys::wformat(L"Error while creating directory (%s)", path.c_str()),
                 [&] { ThrowOnError(k7700::ensure_dir_code(path)); });
 }
@@ -147,7 +147,7 @@ void CreateDirectoryTree(const std::wstring& path)
     if (::mkdir(sys::native_path(path).c_str(), 0777) == 0 || errno == EEXIST)
         return;
     const uint32_t code = errno == ENOENT ? sys::ERROR_PATH_NOT_FOUND : sys::win32_from_errno(errno);
-    throw UtilsErrorWinError(context(lang::Messages::ErrCreatDir(), path),
+    throw UtilsErrorWinError(message_with_path(lang::Messages::ErrCreatDir(), path),
                              sys::wformat(L"Error while creating directory (%s)", path.c_str()), code);
 }
 
@@ -155,7 +155,7 @@ void DeletePath(const std::wstring& path)
 {
     if (!k7700::exists(path))
         return;
-    WithContext(context(lang::Messages::ErrDelete(), path),
+    WithContext(message_with_path(lang::Messages::ErrDelete(), path),
                 sys::wformat(L"Error while deleting path (%s)", path.c_str()),
                 [&] { ThrowOnError(k7700::delete_any(path, nullptr)); });
 }
@@ -184,9 +184,9 @@ void ReadWholeFile(const std::wstring& path, std::wstring& text)
     bool readFailed = false;
     if (!read_bytes(path, bytes, readFailed)) {
         if (readFailed)
-            throw UtilsErrorWinError(context(lang::Messages::ErrReadFile(), path),
+            throw UtilsErrorWinError(message_with_path(lang::Messages::ErrReadFile(), path),
                                      sys::wformat(L"Error while reading file (%s)", path.c_str()));
-        throw UtilsErrorWinError(context(lang::Messages::ErrOpenFile(), path),
+        throw UtilsErrorWinError(message_with_path(lang::Messages::ErrOpenFile(), path),
                                  sys::wformat(L"Error while opening file (%s)", path.c_str()));
     }
     text = sys::multibyte_to_wide(sys::CP_ACP, without_carriage_returns(bytes));

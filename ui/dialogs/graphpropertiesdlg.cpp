@@ -60,7 +60,7 @@ int nearest_index(double value)
 }
 
 // An X value back to its index through the axis's value transform.
-double index_of(const Axe& axis, double value)
+double axis_index_of(const Axe& axis, double value)
 {
     const Transform* t = axis.valueTransform();
     return t ? t->ApplyInverse(value) : value;
@@ -207,7 +207,7 @@ bool GraphPropertiesDlg::TypedIndex(double number, int& index) const
         return true;
     }
     if (xAxis_) {
-        index = nearest_index(index_of(*xAxis_, number));
+        index = nearest_index(axis_index_of(*xAxis_, number));
         return true;
     }
     return false;
@@ -1066,7 +1066,7 @@ bool GraphPropertiesDlg::SetTextValue(const CString& text, int id)
     }
     case kRowSecondCursor:
         if (secondXAxis_) {
-            const int index = nearest_index(index_of(*secondXAxis_, number));
+            const int index = nearest_index(axis_index_of(*secondXAxis_, number));
             secondCursorIndex_ =
                 std::clamp(index, secondDataFirst_, std::max(secondDataFirst_, secondDataLast_));
         }

@@ -45,7 +45,7 @@
 namespace
 {
 
-constexpr int kFrameWidth = 3;
+constexpr int kOwxFrameWidth = 3;
 constexpr double kZoomIn = 1.5;
 constexpr double kZoomOut = 2.0 / 3.0;
 constexpr double kAngleStep = 0.1;
@@ -149,7 +149,7 @@ void ScreenModulOWX::CreateView()
     frame_.reset();
     const RECT area = GraphArea();
     frame_ = std::make_unique<CWndFramed>(this, area);
-    frame_->SetFrameWidth(kFrameWidth);
+    frame_->SetFrameWidth(kOwxFrameWidth);
     frame_->SetFrameColor(theme().Colour(2));
     RECT inner{};
     frame_->GetInnerRect(&inner);

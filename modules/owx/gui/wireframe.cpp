@@ -20,7 +20,7 @@ namespace owx
 namespace
 {
 
-QColor Colour(COLORREF c)
+QColor QtColour(COLORREF c)
 {
     return QColor(GetRValue(c), GetGValue(c), GetBValue(c));
 }
@@ -113,7 +113,7 @@ void DrawWireFrame(CDC& dc, const RECT& client, const WireFrame& f)
         QPainter p(image);
         p.setRenderHint(QPainter::Antialiasing, true);
         p.fillRect(QRect(client.left, client.top, client.right - client.left, client.bottom - client.top),
-                   Colour(colours.background));
+                   QtColour(colours.background));
 
         auto disc = [&p, &names, &f](const std::string& id, QPointF c, int r) {
             const int x = Trunc(c.x()), y = Trunc(c.y());
@@ -123,11 +123,11 @@ void DrawWireFrame(CDC& dc, const RECT& client, const WireFrame& f)
         };
 
         p.setPen(Qt::NoPen);
-        p.setBrush(Colour(colours.vertices));
+        p.setBrush(QtColour(colours.vertices));
         for (size_t i = 0; i < model.vertices.size(); ++i)
             disc(model.vertices[i].id, drawn[i], f.pointRadius);
 
-        p.setPen(QPen(Colour(colours.edges), 1, Qt::SolidLine));
+        p.setPen(QPen(QtColour(colours.edges), 1, Qt::SolidLine));
         p.setBrush(Qt::NoBrush);
         for (const Edge& e : model.edges) {
             const QPointF a = position(e.a), b = position(e.b);
@@ -141,7 +141,7 @@ void DrawWireFrame(CDC& dc, const RECT& client, const WireFrame& f)
             const QPointF tip(from.x() + WireFrame::kArrowLength * s.x,
                               from.y() + WireFrame::kArrowLength * s.y);
             const COLORREF c = f.arrowColour(d);
-            p.setPen(QPen(Colour(c), 2, Qt::SolidLine, Qt::FlatCap));
+            p.setPen(QPen(QtColour(c), 2, Qt::SolidLine, Qt::FlatCap));
             p.drawLine(QPoint(Trunc(from.x()), Trunc(from.y())), QPoint(Trunc(tip.x()), Trunc(tip.y())));
             if (f.showLabels) {
                 wchar_t text[32];
@@ -153,7 +153,7 @@ void DrawWireFrame(CDC& dc, const RECT& client, const WireFrame& f)
             arrow(d, position(d.vertexId));
 
         const QPointF origin(f.axesX, f.axesY);
-        p.setPen(QPen(Colour(colours.modelAxes), 1, Qt::SolidLine, Qt::FlatCap));
+        p.setPen(QPen(QtColour(colours.modelAxes), 1, Qt::SolidLine, Qt::FlatCap));
         const Vec3 axes[3] = {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}};
         const wchar_t* axisNames[3] = {L"x", L"y", L"z"};
         for (int i = 0; i < 3; ++i) {
@@ -166,7 +166,7 @@ void DrawWireFrame(CDC& dc, const RECT& client, const WireFrame& f)
 
         if (f.enlargePoints) {
             p.setPen(Qt::NoPen);
-            p.setBrush(Colour(colours.selectedVertices));
+            p.setBrush(QtColour(colours.selectedVertices));
             for (size_t i = 0; i < model.vertices.size(); ++i)
                 if (f.enlarged.count(model.vertices[i].id))
                     disc(model.vertices[i].id, drawn[i], f.selectedPointRadius);
@@ -177,7 +177,7 @@ void DrawWireFrame(CDC& dc, const RECT& client, const WireFrame& f)
                 arrow(d, position(d.vertexId));
         if (f.drawCursor && !f.cursorPoint.empty()) {
             const QPointF c = position(f.cursorPoint);
-            p.setPen(QPen(Colour(colours.suggestedVertices), 2, Qt::SolidLine));
+            p.setPen(QPen(QtColour(colours.suggestedVertices), 2, Qt::SolidLine));
             p.drawEllipse(QPoint(Trunc(c.x()), Trunc(c.y())), WireFrame::kCursorRadius,
                           WireFrame::kCursorRadius);
         }
