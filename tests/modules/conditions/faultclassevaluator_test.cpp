@@ -6,6 +6,7 @@
 #include <filesystem>
 
 #include "core/fs/apppaths.h"
+#include "core/io/packed.h"
 #include "dsp/processors/sorvuprocessor.h"
 #include "tests/support/fixtures.h"
 
@@ -40,12 +41,12 @@ TEST(FaultClassEvaluator, EveryResultIsASampleOfTheClassesLongTermAverages)
         now = kMidnight + (600 + uint64_t(s.minute)) * kMinute;
         evaluator.Add(sys::u64_to_filetime(now), s.value, s.status, s.counts);
     }
-    EXPECT_EQ(slot.avg1.avg, 3.0);
-    EXPECT_EQ(slot.avg1.cnt, 2u);
-    EXPECT_EQ(slot.avg1.num_samples, 3u);
-    EXPECT_EQ(slot.live.live, 1.0);
+    EXPECT_EQ(double{slot.avg1.avg}, 3.0); // copies: the record is packed
+    EXPECT_EQ(uint32_t{slot.avg1.cnt}, 2u);
+    EXPECT_EQ(uint32_t{slot.avg1.num_samples}, 3u);
+    EXPECT_EQ(double{slot.live.live}, 1.0);
     EXPECT_EQ(slot.live.valid, 1);
-    EXPECT_EQ(sys::filetime_to_u64(slot.live.time), now);
+    EXPECT_EQ(sys::filetime_to_u64(k7700::packed::load<sys::FILETIME>(&slot.live.time)), now);
     EXPECT_EQ(slot.used, 1);
 }
 

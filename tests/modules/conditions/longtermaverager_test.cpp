@@ -51,7 +51,8 @@ LongTermSample sample(uint64_t t, double value)
     return s;
 }
 
-uint64_t ticks(const sys::FILETIME& t)
+// By value: the records are packed, so their times lie at any byte place.
+uint64_t ticks(sys::FILETIME t)
 {
     return sys::filetime_to_u64(t);
 }
