@@ -4,12 +4,14 @@
 #include "core/fs/pathutils.h"
 #include "device/instrument/instrument.h"
 #include "device/instrument/instrumentglobals.h"
+#include "device/instrument/modulsettings.h"
 #include "device/links/audioplayer.h"
 #include "engine/meascountdown.h"
 #include "engine/measengine.h"
 #include "graphs/gui/graphcontainer.h"
 #include "graphs/gui/layerwnd.h"
 #include "model/buffer/databuffer.h"
+#include "model/project/measpoint.h"
 #include "platform/gui/msgloop.h"
 #include "platform/gui/vkeys.h"
 #include "text/errortexts.h"
@@ -26,6 +28,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <set>
 
 // ---- MeasCountDownWnd -------------------------------------------------------------
 
@@ -419,6 +422,49 @@ bool ScreenModul::CheckBoardsBeforeStart()
                 CString());
     box.DoModal();
     return false;
+}
+
+// ---- sensors of one measurement ------------------------------------------------------------
+
+void ScreenModul::ApplyTemporarySensors(const k7700::Sensor* records, int n)
+{
+    Instrument& instrument = GlobalInstrument();
+    const uint32_t modules = instrument.GetModulCount();
+    if (records == nullptr || n <= 0 || modules == 0)
+        return;
+    // The measuring point of the instrument as it stands, channel by
+    // channel, then the temporary records on their channels.
+    k7700::MeasPointSettings point;
+    point.EnsureChain(static_cast<int>(modules));
+    for (uint32_t b = 0; b < modules; ++b)
+        for (uint32_t i = 0; i < ModulSettings::kChannels; ++i)
+            if (const k7700::Sensor* own = instrument.GetChannelRaw(4 * b + i))
+                point.GetLink(static_cast<int>(b))->sensors[i] = *own;
+    std::set<uint8_t> usedAc, usedDc;
+    for (int i = 0; i < n; ++i) {
+        const k7700::Sensor* own = instrument.GetChannelRaw(static_cast<uint32_t>(i));
+        k7700::MeasPointSettings* node = point.GetLink(i / 4);
+        if (own == nullptr || node == nullptr)
+            break;
+        savedSensors_.push_back(*own);
+        usedAc.insert(static_cast<uint8_t>(i));
+        node->sensors[i % 4] = records[i];
+    }
+    CheckUsedSensors(point, usedAc, usedDc, nullptr);
+}
+
+void ScreenModul::RestoreSensors(k7700::Sensor* out, int n)
+{
+    if (savedSensors_.empty())
+        return;
+    Instrument& instrument = GlobalInstrument();
+    for (int i = 0; out != nullptr && i < n; ++i)
+        if (const k7700::Sensor* current = instrument.GetChannelRaw(static_cast<uint32_t>(i)))
+            out[i] = *current;
+    for (size_t i = 0; i < savedSensors_.size() && i < instrument.GetAcChannelCount(); ++i)
+        instrument.SetChannelRaw(static_cast<uint32_t>(i), savedSensors_[i]);
+    ApplyBoardChannels();
+    savedSensors_.clear();
 }
 
 // ---- count-down -----------------------------------------------------------------------

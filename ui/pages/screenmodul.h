@@ -30,7 +30,8 @@ class MySelectDlg;
 namespace k7700
 {
 class DataBuffer;
-}
+struct Sensor;
+} // namespace k7700
 
 // The count-down of a running measurement in the last row of key strip 1:
 // "<elapsed>s/<total>s" over a bar filled by the elapsed part.
@@ -140,6 +141,17 @@ class ScreenModul : public Screen
     // rotation are invalid.
     bool CheckBoardsBeforeStart();
 
+    // ---- sensors of one measurement
+    // Puts records[0 .. n-1] on channels 0 .. n-1 for the coming
+    // measurement (shown and sent to the boards as any change of the used
+    // sensors is); the channels' own records are kept for RestoreSensors.
+    void ApplyTemporarySensors(const k7700::Sensor* records, int n);
+    // Copies the channels' current records 0 .. n-1 to `out` (may be null)
+    // and gives the channels back the records kept by
+    // ApplyTemporarySensors; nothing without kept records.
+    void RestoreSensors(k7700::Sensor* out, int n);
+    bool HasSavedSensors() const { return !savedSensors_.empty(); }
+
     // ---- count-down
     void CreateCountDown();
     void DeleteCountDown();
@@ -192,6 +204,7 @@ class ScreenModul : public Screen
 
     std::unique_ptr<MeasEngine> engine_;
     std::unique_ptr<SpeedDetection> detection_;
+    std::vector<k7700::Sensor> savedSensors_;
     std::unique_ptr<CWnd> graphWindow_;
     std::unique_ptr<LayerWndRecPreview> preview_;
     std::unique_ptr<MeasCountDownWnd> countDown_;

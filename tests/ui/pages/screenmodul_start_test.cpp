@@ -5,6 +5,7 @@
 
 #include "ui/pages/screenmodul.h"
 
+#include "core/base/sensor.h"
 #include "device/instrument/instrument.h"
 #include "device/instrument/instrumentglobals.h"
 #include "device/instrument/modulsettings.h"
@@ -278,6 +279,55 @@ TEST_P(StartPageTest, InvalidTachoPulsesRefuseTheStart)
     EXPECT_FALSE(page->CheckBoardsBeforeStart());
     EXPECT_EQ(said, L"Tacho pulses per rotation invalid value.");
     instrument.SetTacho(0, saved);
+    instrument.InitCnt(boards, modules);
+}
+
+TEST_P(StartPageTest, TemporarySensorsAreShownUsedAndGivenBack)
+{
+    Instrument& instrument = GlobalInstrument();
+    const uint32_t boards = instrument.GetBoardCount(), modules = instrument.GetModulCount();
+    instrument.InitCnt(2, 2); // channel 5 lies on the second module
+    k7700::Sensor own[6];
+    for (uint32_t c = 0; c < 6; ++c) {
+        own[c] = *instrument.GetChannelRaw(c);
+        own[c].sensitivity = 10.0f + static_cast<float>(c);
+        instrument.SetChannelRaw(c, own[c]);
+    }
+    k7700::Sensor clamps[6];
+    for (k7700::Sensor& clamp : clamps) {
+        clamp.unit = k7700::units::A;
+        clamp.sensitivity = 100.0f;
+        clamp.icp = false;
+    }
+
+    // Nothing kept: nothing to give back, the channels stay.
+    k7700::Sensor out[6];
+    page->RestoreSensors(out, 6);
+    EXPECT_FLOAT_EQ(instrument.GetChannelRaw(0)->sensitivity, 10.0f);
+    EXPECT_FALSE(page->HasSavedSensors());
+
+    std::wstring said;
+    uitest::DialogScript script;
+    script.when([] { return dynamic_cast<CMsgDlg*>(gui::current_modal_window()) != nullptr; }).then([&] {
+        said = dynamic_cast<CMsgDlg*>(gui::current_modal_window())->MainText().str();
+        uitest::DialogScript::press(VK_RETURN);
+    });
+    script.start();
+    page->ApplyTemporarySensors(clamps, 6);
+    EXPECT_TRUE(script.finished());
+    EXPECT_EQ(said, lang::Common::UsedSensors());
+    for (uint32_t c = 0; c < 6; ++c) {
+        EXPECT_TRUE(instrument.GetChannel(c)->unit == k7700::units::A) << c;
+        EXPECT_FLOAT_EQ(instrument.GetChannel(c)->sensitivity, 100.0f) << c;
+    }
+
+    // Every channel, the second module's too, gets its own record back.
+    page->RestoreSensors(out, 6);
+    for (uint32_t c = 0; c < 6; ++c) {
+        EXPECT_FLOAT_EQ(out[c].sensitivity, 100.0f) << c;
+        EXPECT_FLOAT_EQ(instrument.GetChannelRaw(c)->sensitivity, own[c].sensitivity) << c;
+    }
+    EXPECT_FALSE(page->HasSavedSensors());
     instrument.InitCnt(boards, modules);
 }
 
