@@ -444,11 +444,11 @@ TEST_P(AnalyserMeasuring, EachTypeShowsTheTonesOfItsChannel)
         }
     }
 
-    // The octave spectrum: the band of 125 Hz holds channel 1's tone. (Its
-    // level is not compared: the bands are not integrated to the velocity
-    // unit the measurement names.)
+    // The octave spectrum: the band of 125 Hz holds channel 1's tone at its
+    // level in the measurement's unit.
     {
         k7700::DataBuffer& b = *graphs[4]->buffer;
+        const double expected = ExpectedRms(b, kTone1Ampl, kTone1Hz);
         int count = 0;
         const double* centres = graphs[4]->GetBandCentres(count);
         std::lock_guard guard(b.GetLock());
@@ -460,6 +460,7 @@ TEST_P(AnalyserMeasuring, EachTypeShowsTheTonesOfItsChannel)
             if (bands[i] > bands[largest])
                 largest = i;
         EXPECT_DOUBLE_EQ(centres[largest], 125.0);
+        EXPECT_NEAR(bands[largest], expected, expected * 0.01);
         double energy = 0.0;
         for (int i = 0; i < count; ++i)
             energy += bands[i] * bands[i];
