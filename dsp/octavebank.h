@@ -26,6 +26,9 @@ struct OctaveBankSettings {
     int stages = 0;         // halvings: the bank covers stages + 1 octaves
     int bandsPerOctave = 1; // 1, 3, 12 or 24
     int sampleRate = 65536; // Hz, of the bank's input
+    // The input is integrated that many times (0 none, 1 once, 2 twice)
+    // into the unit of the measurement.
+    int integration = 0;
     bool operator==(const OctaveBankSettings&) const = default;
 };
 

@@ -215,6 +215,13 @@ SigFlow::GetOctaveBank(const SigInputRequest& request, const SignalAnalysis::Oct
 {
     SigInputRequest input = request;
     input.filter.fs = settings.sampleRate;
+    if (settings.integration > 0) {
+        // The integrator is a high-pass as well: its corner lies three
+        // octaves below the bank's lowest octave (centred near rate / 2^(2 +
+        // stages)), so that the lowest band keeps its level.
+        input.filter.integration = settings.integration;
+        input.filter.f1 = float(settings.sampleRate) / float(1 << std::clamp(settings.stages + 5, 0, 30));
+    }
     const SigConnection* connection = ConnectInput(input);
     if (connection == nullptr)
         return nullptr;

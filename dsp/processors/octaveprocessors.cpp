@@ -10,7 +10,11 @@ namespace SignalAnalysis
 
 OctaveBankSettings octave_bank_settings(const CellSettings& cell)
 {
-    return {std::max(cell.octaves, 1) - 1, cell.octaveBands, cell.octaveRate};
+    // The bands are levels of the measurement's unit: a velocity from an
+    // accelerometer takes the integrated signal. A differentiating
+    // conversion has no stage in the signal flow.
+    return {std::max(cell.octaves, 1) - 1, cell.octaveBands, cell.octaveRate,
+            std::clamp(cell.conversionOrder, 0, 2)};
 }
 
 bool OctaveBankProcessor::Connect(int channel)

@@ -10,6 +10,7 @@
 
 #include "core/base/filetimes.h"
 #include "core/base/lineends.h"
+#include "core/base/undef.h"
 #include "core/fs/apppaths.h"
 #include "core/fs/filesystem.h"
 #include "core/fs/stagedfile.h"
@@ -180,6 +181,21 @@ void BufferOutput::SetRecordValues(const double* values, int n)
         valueCount_ = 1;
         return;
     }
+    if (auto* orda = dynamic_cast<DataBufferOrda*>(&buffer_); orda != nullptr) {
+        SetOrders(*orda, values, n);
+        return;
+    }
+    // Filtered orbits: amplitudes and phases of both probes, 11 entries
+    // each (the largest amplitude and the probes' totals follow).
+    if (auto* forbit = dynamic_cast<DataBufferFOrbit*>(&buffer_);
+        forbit != nullptr && n >= int(4 * DataBufferFOrbit::kOrders)) {
+        std::lock_guard<sys::CriticalSection> guard(buffer_.GetLock());
+        for (uint32_t b = 0; b < 4; ++b)
+            std::copy_n(values + b * DataBufferFOrbit::kOrders, DataBufferFOrbit::kOrders, forbit->blocks[b]);
+        forbit->OnRecordLoaded();
+        valueCount_ = DataBufferFOrbit::kOrders;
+        return;
+    }
     auto* gaps = dynamic_cast<DataBufferGaps*>(&buffer_);
     if (gaps == nullptr || n < 4)
         return;
@@ -189,6 +205,37 @@ void BufferOutput::SetRecordValues(const double* values, int n)
     gaps->centreX = values[2];
     gaps->centreY = values[3];
     valueCount_ = 1;
+}
+
+void BufferOutput::SetOrders(DataBufferOrda& orda, const double* values, int n)
+{
+    // The orders reading holds one entry per order of the cell (entry 0 the
+    // half order, then orders 1 … count): the amplitudes, the phases and,
+    // with a range over the averages, the smallest and the largest
+    // amplitudes. The buffer keeps the first kOrders entries.
+    OrdersParam orders;
+    buffer_.item.typeParam.GetOrders(orders);
+    const int entries = int(orders.count) + 1;
+    if (n != 2 * entries && n != 4 * entries)
+        return;
+    const bool range = n == 4 * entries;
+    const auto kept = static_cast<size_t>(std::min<int>(entries, int(DataBufferOrda::kOrders)));
+    std::lock_guard<sys::CriticalSection> guard(buffer_.GetLock());
+    std::fill(std::begin(orda.amplitudes), std::end(orda.amplitudes), undef_value());
+    std::fill(std::begin(orda.phases), std::end(orda.phases), undef_value());
+    std::copy_n(values, kept, orda.amplitudes);
+    std::copy_n(values + entries, kept, orda.phases);
+    orda.extraA.clear();
+    orda.extraB.clear();
+    if (range) {
+        orda.extraA.assign(DataBufferOrda::kOrders, undef_value());
+        orda.extraB.assign(DataBufferOrda::kOrders, undef_value());
+        std::copy_n(values + 2 * entries, kept, orda.extraA.begin());
+        std::copy_n(values + 3 * entries, kept, orda.extraB.begin());
+    }
+    orda.RebuildChannels();
+    orda.OnRecordLoaded();
+    valueCount_ = DataBufferOrda::kOrders;
 }
 
 void BufferOutput::SetResultRecord(const uint8_t* bytes, int n)

@@ -18,6 +18,8 @@
 namespace k7700
 {
 
+class DataBufferOrda;
+
 class BufferOutput : public SignalAnalysis::ProcessorOutput, public SignalAnalysis::OrbitRecordSink
 {
   public:
@@ -44,7 +46,10 @@ class BufferOutput : public SignalAnalysis::ProcessorOutput, public SignalAnalys
     void SetValue(double value, double raw) override;
     // Of a centre-line buffer: gap 1, gap 2 and the two position components;
     // of an amp+phase (or complex Smax) buffer: amplitude, phase and the
-    // range of the single readings; of an ultrasound buffer: its two values.
+    // range of the single readings; of an ultrasound buffer: its two values;
+    // of an orders buffer: the amplitudes and phases of its cell's orders
+    // (and their ranges); of a filtered orbit: both probes' amplitudes and
+    // phases.
     void SetRecordValues(const double* values, int n) override;
     // Of a density buffer: counted into its histogram.
     void CountDensityValue(double value, bool first) override;
@@ -93,6 +98,8 @@ class BufferOutput : public SignalAnalysis::ProcessorOutput, public SignalAnalys
     uint32_t FailedCommits() const { return failed_; }
 
   private:
+    void SetOrders(DataBufferOrda& orda, const double* values, int n);
+
     DataBuffer& buffer_;
     Clock clock_;
     double lineSpacing_ = 0.0;

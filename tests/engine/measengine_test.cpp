@@ -519,6 +519,50 @@ TEST_F(MeasEngineTest, OctaveLevelAndDcCellsTakeTheirInputsFromTheModulsHub)
     SetCoefDirectory(L"");
 }
 
+TEST_F(MeasEngineTest, OctaveBandsAreIntegratedIntoTheUnitOfTheMeasurement)
+{
+    // Before, the bands of a velocity measured with an accelerometer held
+    // the acceleration: the bank took the channel's signal unintegrated.
+    SetCoefDirectory(dsptest::shipped_coef_dir());
+    folder.Use(modul, R"({"AC1": {"type": "sine", "ampl": 1, "freq": 1000}})");
+    SignalAnalysis::CellSettings octave;
+    octave.dataType = k7700::DT_OCTAVE_SPECTRUM;
+    octave.sampleRate = kRate;
+    octave.valueCount = 11;
+    octave.octaveBands = 1;
+    octave.octaves = 11;
+    octave.octaveRate = static_cast<int>(kRate); // band 7 is centred on 1 kHz
+    SignalAnalysis::CellSettings overall = overall_cell();
+    overall.lowFrequency = 2.0;
+    BandOutput plainBands, integratedBands, twiceBands;
+    RecordingOutput plain, integrated, twice;
+    const struct {
+        int order;
+        BandOutput* bands;
+        RecordingOutput* overall;
+    } runs[] = {{0, &plainBands, &plain}, {1, &integratedBands, &integrated}, {2, &twiceBands, &twice}};
+    for (const auto& r : runs) {
+        octave.conversionOrder = overall.conversionOrder = r.order;
+        ASSERT_TRUE(Add(Meas(octave, *r.bands, 0)));
+        ASSERT_TRUE(Add(Meas(overall, *r.overall, 0)));
+    }
+    ASSERT_TRUE(run_to_end(engine, errors));
+    engine.LockModuls();
+    for (const auto& r : runs) {
+        SCOPED_TRACE(r.order);
+        ASSERT_EQ(r.bands->bands.size(), 11u);
+        ASSERT_FALSE(r.overall->readings.empty());
+        // The band of the tone holds the overall value of the same unit.
+        EXPECT_NEAR(r.bands->bands[7] / r.overall->readings.back().value, 1.0, 0.05);
+    }
+    // The three units differ: the integrations took place.
+    EXPECT_GT(std::fabs(integrated.readings.back().value / plain.readings.back().value - 1.0), 0.5);
+    EXPECT_GT(std::fabs(twice.readings.back().value / integrated.readings.back().value - 1.0), 0.5);
+    engine.UnlockModuls();
+    engine.Close();
+    SetCoefDirectory(L"");
+}
+
 TEST_F(MeasEngineTest, StartStopAndRestartCyclesEndEveryWorker)
 {
     // A long spectrum keeps the module measuring until it is stopped.

@@ -8,7 +8,9 @@
 #include <cmath>
 #include <vector>
 
+#include "core/base/undef.h"
 #include "dsp/processors/dataprocessor.h"
+#include "dsp/processors/ordersprocessor.h"
 #include "model/buffer/databuffer_kinds.h"
 #include "tests/model/buffer/databuffer_support.h"
 
@@ -595,4 +597,100 @@ TEST(BufferOutput, OrbitRecordsKeepBothProbesTheirComponentsAndMarks)
     EXPECT_EQ(orbit.minimum, -3.0);
     EXPECT_EQ(orbit.maximum, 5.0);
     EXPECT_TRUE(orbit.hasRecord);
+}
+
+// Before, the orders and the filtered orbit measured through the engine
+// never reached their buffers: every order showed no value.
+TEST(BufferOutput, OrdersOfAProcessorReachTheOrdersBuffer)
+{
+    DataCellTypeParam type = type_record(DT_ORDERS);
+    type.params.orda.orders.halfOrder = 0;
+    type.params.orda.orders.count = 3;
+    auto buffer = make_buffer(type);
+    auto masterBuffer = make_buffer(type_record(DT_WIDEBAND));
+    BufferOutput output(*buffer), masterOutput(*masterBuffer);
+
+    // Orders 1 and 2 of a shaft at 16 Hz, 8 revolutions a block.
+    SignalAnalysis::CellSettings cell;
+    cell.sampleRate = 8192.0;
+    cell.fmax = 400.0;
+    cell.revolutions = 8;
+    cell.readings = 1000;
+    cell.dataType = 56;
+    SignalAnalysis::DataProcessorOrdAnalyzer master(cell);
+    cell.dataType = 9;
+    cell.averages = 1;
+    SignalAnalysis::DataProcessorOrdaNew orders(cell);
+    ASSERT_TRUE(master.Init(&masterOutput));
+    ASSERT_TRUE(orders.Init(&output));
+    ASSERT_TRUE(orders.SetDependencyInput(&master, SignalAnalysis::OrdersSetting{false, 3}));
+    master.StartReading();
+    orders.StartReading();
+    constexpr int kPerRev = 512;
+    for (int i = 0; i < 40 * kPerRev; ++i) {
+        const double theta = 2 * M_PI * i / kPerRev;
+        master.ProcessSample(std::cos(theta - 1.1) + 0.5 * std::cos(2 * theta + 2.0), i % kPerRev == 0);
+        master.Poll();
+        orders.Poll();
+    }
+    ASSERT_GE(output.Readings(), 1u);
+    auto& orda = dynamic_cast<DataBufferOrda&>(*buffer);
+    std::lock_guard guard(orda.GetLock());
+    EXPECT_TRUE(orda.hasRecord);
+    EXPECT_NEAR(orda.currentHeader->speed, 16.0, 1e-9);
+    EXPECT_TRUE(is_undef(orda.amplitudes[0])); // no half order
+    EXPECT_NEAR(orda.amplitudes[1], 1.0 / std::sqrt(2.0), 0.005);
+    EXPECT_NEAR(orda.phases[1], -1.1 * 180.0 / M_PI, 0.5);
+    EXPECT_NEAR(orda.amplitudes[2], 0.5 / std::sqrt(2.0), 0.005);
+    EXPECT_NEAR(orda.phases[2], 2.0 * 180.0 / M_PI, 0.5);
+    EXPECT_NEAR(orda.amplitudes[3], 0.0, 0.005);
+    // Orders beyond the cell's count have none.
+    EXPECT_TRUE(is_undef(orda.amplitudes[4]));
+    EXPECT_TRUE(is_undef(orda.phases[10]));
+    EXPECT_TRUE(orda.extraA.empty());
+    EXPECT_EQ(orda.scale, orda.amplitudes[1]); // the graph's range: the largest order
+}
+
+TEST(BufferOutput, OrderRangesAndFilteredOrbitsAreStored)
+{
+    SignalAnalysis::ReadingHeader header;
+    header.averagesDone = 2;
+    // Orders ½ … 2: amplitudes, phases, smallest and largest amplitudes.
+    DataCellTypeParam type = type_record(DT_ORDERS);
+    type.params.orda.orders.halfOrder = 1;
+    type.params.orda.orders.count = 2;
+    auto buffer = make_buffer(type);
+    BufferOutput output(*buffer);
+    const double values[12] = {0.1, 1.0, 0.5, 10.0, 20.0, 30.0, 0.05, 0.9, 0.4, 0.2, 1.1, 0.6};
+    output.SetRecordValues(values, 12);
+    output.StoreReading(header, false, true);
+    auto& orda = dynamic_cast<DataBufferOrda&>(*buffer);
+    EXPECT_EQ(std::vector<double>(orda.amplitudes, orda.amplitudes + 3),
+              std::vector<double>(values, values + 3));
+    EXPECT_EQ(std::vector<double>(orda.phases, orda.phases + 3), std::vector<double>(values + 3, values + 6));
+    ASSERT_EQ(orda.extraA.size(), DataBufferOrda::kOrders);
+    ASSERT_EQ(orda.extraB.size(), DataBufferOrda::kOrders);
+    EXPECT_EQ(std::vector<double>(orda.extraA.begin(), orda.extraA.begin() + 3),
+              std::vector<double>(values + 6, values + 9));
+    EXPECT_EQ(std::vector<double>(orda.extraB.begin(), orda.extraB.begin() + 3),
+              std::vector<double>(values + 9, values + 12));
+    EXPECT_TRUE(is_undef(orda.extraB[3]));
+    EXPECT_EQ(orda.channelValues.size(), 4u);
+    EXPECT_EQ(orda.scale, 1.1); // the largest of the maxima
+    // A count that fits no layout of the cell's orders changes nothing.
+    output.SetRecordValues(values, 5);
+    EXPECT_EQ(orda.amplitudes[1], 1.0);
+
+    auto forbit = make_buffer(type_record(DT_FILTERED_ORBIT));
+    BufferOutput forbitOut(*forbit);
+    std::vector<double> blocks(4 * 11 + 3);
+    for (size_t i = 0; i < blocks.size(); ++i)
+        blocks[i] = double(i);
+    forbitOut.SetRecordValues(blocks.data(), int(blocks.size()));
+    forbitOut.StoreReading(header, true, true);
+    auto& f = dynamic_cast<DataBufferFOrbit&>(*forbit);
+    for (int b = 0; b < 4; ++b)
+        EXPECT_EQ(std::vector<double>(f.blocks[b], f.blocks[b] + 11),
+                  std::vector<double>(blocks.begin() + 11 * b, blocks.begin() + 11 * (b + 1)))
+            << b;
 }

@@ -427,11 +427,28 @@ TEST_P(AnalyserMeasuring, EachTypeShowsTheTonesOfItsChannel)
         EXPECT_NEAR(value->value, expected, expected * 0.01);
     }
 
-    // The octave spectrum: the band of 125 Hz holds channel 1's tone. (Its
-    // level is not compared: the bands are not integrated to the velocity
-    // unit the measurement names.)
+    // The orders of channel 1 at the tacho's 40 Hz: its tone is order 3,
+    // the largest, at the tone's level.
+    {
+        k7700::DataBuffer& b = *graphs[3]->buffer;
+        const double expected = ExpectedRms(b, kTone1Ampl, kTone1Hz);
+        auto* orders = dynamic_cast<k7700::DataBufferOrda*>(&b);
+        ASSERT_NE(orders, nullptr);
+        std::lock_guard guard(b.GetLock());
+        EXPECT_NEAR(b.currentHeader->speed, 40.0, 0.4);
+        EXPECT_NEAR(orders->amplitudes[3], expected, expected * 0.01);
+        for (uint32_t k = 1; k < k7700::DataBufferOrda::kOrders; ++k) {
+            if (k != 3) {
+                EXPECT_LT(orders->amplitudes[k], 0.01 * expected) << "order " << k;
+            }
+        }
+    }
+
+    // The octave spectrum: the band of 125 Hz holds channel 1's tone at its
+    // level in the measurement's unit.
     {
         k7700::DataBuffer& b = *graphs[4]->buffer;
+        const double expected = ExpectedRms(b, kTone1Ampl, kTone1Hz);
         int count = 0;
         const double* centres = graphs[4]->GetBandCentres(count);
         std::lock_guard guard(b.GetLock());
@@ -443,6 +460,7 @@ TEST_P(AnalyserMeasuring, EachTypeShowsTheTonesOfItsChannel)
             if (bands[i] > bands[largest])
                 largest = i;
         EXPECT_DOUBLE_EQ(centres[largest], 125.0);
+        EXPECT_NEAR(bands[largest], expected, expected * 0.01);
         double energy = 0.0;
         for (int i = 0; i < count; ++i)
             energy += bands[i] * bands[i];
