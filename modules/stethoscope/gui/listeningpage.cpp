@@ -3,6 +3,7 @@
 #include "core/log/logger.h"
 #include "device/links/alsaaudio.h"
 #include "device/links/audioplayer.h"
+#include "graphs/gui/layerwnd.h"
 #include "platform/gui/vkeys.h"
 #include "text/langtexts.h"
 #include "ui/dialogs/msgdlg.h"
@@ -68,8 +69,34 @@ RECT ListeningPage::GraphArea()
     return area;
 }
 
+RECT ListeningPage::ContentArea()
+{
+    RECT area = GraphArea();
+    if (GetRecordPreview() != nullptr)
+        area.top = std::min<LONG>(area.bottom, area.top + RecordPreviewHeight());
+    return area;
+}
+
+void ListeningPage::AddRecordPreview()
+{
+    RECT area = GraphArea();
+    CreateRecordPreview(&area);
+}
+
 bool ListeningPage::OnKey(UINT vk)
 {
+    if (IsPreviewShowingAll()) {
+        LayerWndRecPreview* preview = GetRecordPreview();
+        if (vk == VK_LEFT)
+            preview->NextRecord(RepeatCount());
+        else if (vk == VK_UP)
+            preview->OnKeyPrev();
+        else if (vk == VK_RIGHT)
+            preview->PrevRecord(RepeatCount());
+        else if (vk == VK_DOWN)
+            preview->OnKeyNext();
+        return true;
+    }
     if (vk == VK_RIGHT)
         VolumeStepDown();
     else if (vk == VK_LEFT)
@@ -77,6 +104,18 @@ bool ListeningPage::OnKey(UINT vk)
     else if (vk == VK_UP)
         ToggleMute();
     return true;
+}
+
+bool ListeningPage::OnKeyF3()
+{
+    if (LayerWndRecPreview* preview = GetRecordPreview())
+        preview->SetMode(!preview->IsShowingAll(), true);
+    return true;
+}
+
+void ListeningPage::RefreshData()
+{
+    RefreshPreview();
 }
 
 bool ListeningPage::OnKeyEnter()
@@ -137,6 +176,8 @@ void ListeningPage::EndListener()
         listener_.reset();
     }
     bufferingNote_.reset();
+    if (LayerWndRecPreview* preview = GetRecordPreview())
+        preview->Update();
     if (!audioError_.IsEmpty()) {
         const CString text = CString(L"Audio Error:\n") + audioError_;
         audioError_.Empty();
@@ -148,7 +189,10 @@ void ListeningPage::EndListener()
 
 void ListeningPage::ListenerTick()
 {
-    if (!SoftKeyPanelActive()) {
+    if (LayerWndRecPreview* preview = GetRecordPreview())
+        preview->Update();
+    // A preview showing all keeps the side labels of its own keys.
+    if (!SoftKeyPanelActive() && !IsPreviewShowingAll()) {
         volumeText_ = volume_label_text();
         ShowBtnLabelPairA(lang::Stethoscope::Volume().c_str(), volumeText_.GetString());
     }
@@ -182,6 +226,10 @@ void ListeningPage::ListenerTick()
 
 void ListeningPage::SetVolumeKeysOld(KeyLegend& legend)
 {
+    if (IsPreviewShowingAll()) {
+        GetRecordPreview()->UpdateKeys();
+        return;
+    }
     ShowBtnLabels(true);
     legend.SetKeyText(KeyLegend::kLeftKey, nullptr, L"+", CanRaiseVolume() ? 1 : 0, 0);
     legend.SetKeyText(KeyLegend::kRightKey, nullptr, L"-", CanLowerVolume() ? 1 : 0, 0);

@@ -84,7 +84,8 @@ void ScreenModulStethoscope::Initialize()
 
     levels_ = std::make_unique<CGraphValues>();
     levels_->SetCount(static_cast<unsigned>(ChannelCount()));
-    levels_->Create(this, GraphArea(), 1);
+    AddRecordPreview();
+    levels_->Create(this, ContentArea(), 1);
     UpdateOutputLabel();
     PlaceLevelDisplay();
     RefreshKeys();
@@ -106,6 +107,7 @@ void ScreenModulStethoscope::Cleanup(int)
     if (levels_ && levels_->m_hWnd)
         levels_->DestroyWindow();
     levels_.reset();
+    DeleteGraphWindow();
     bufferingNote_.reset();
     ShowBtnLabels(false);
 }
@@ -114,7 +116,7 @@ void ScreenModulStethoscope::PlaceLevelDisplay()
 {
     if (!levels_ || !levels_->m_hWnd)
         return;
-    const RECT r = GraphArea();
+    const RECT r = ContentArea();
     levels_->MoveWindow(&r, FALSE);
     levels_->ShowWindow(SW_SHOW);
     levels_->Redraw();
@@ -221,7 +223,8 @@ void ScreenModulStethoscope::FillKeysOld()
     legend.SetKeyText(KeyLegend::kEnterKey, nullptr,
                       CString(playing ? lang::Buttons::Stop() : lang::Buttons::Start()), 1, 0);
     SetVolumeKeysOld(legend);
-    legend.SetKeyText(KeyLegend::kF3Key, nullptr, CString(), 0, 0);
+    // F3 toggles the record preview's show-all mode.
+    legend.SetKeyText(KeyLegend::kF3Key, nullptr, CString(), GetRecordPreview() != nullptr ? 1 : 0, 0);
 }
 
 void ScreenModulStethoscope::UpdateTitle()

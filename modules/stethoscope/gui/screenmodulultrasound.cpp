@@ -58,7 +58,8 @@ void ScreenModulUltrasound::Initialize()
     ScreenModul::Initialize();
     const UltrasoundSettings& settings = GlobalModuleSettings().ultrasound;
     display_ = std::make_unique<CGraphUltrasound>();
-    RECT area = GraphArea();
+    AddRecordPreview();
+    RECT area = ContentArea();
     area.bottom = std::min(area.bottom, static_cast<LONG>(area.top + display_->RequiredHeight()));
     display_->Create(this, area, 1);
     display_->SetLevelRange(settings.dbMin, settings.dbMax);
@@ -103,6 +104,7 @@ void ScreenModulUltrasound::Cleanup(int)
     display_.reset();
     if (timeGraph_.m_hWnd)
         timeGraph_.DestroyWindow();
+    DeleteGraphWindow();
     bufferingNote_.reset();
     ShowBtnLabels(false);
 }
@@ -111,7 +113,7 @@ void ScreenModulUltrasound::LayoutWindows()
 {
     if (!display_ || !display_->m_hWnd)
         return;
-    RECT area = GraphArea();
+    RECT area = ContentArea();
     RECT top = area;
     top.bottom = std::min(area.bottom, static_cast<LONG>(area.top + display_->RequiredHeight()));
     display_->MoveWindow(&top, FALSE);
@@ -126,6 +128,7 @@ void ScreenModulUltrasound::LayoutWindows()
 
 void ScreenModulUltrasound::RefreshData()
 {
+    ListeningPage::RefreshData();
     const Instrument& instrument = GlobalInstrument();
     const ModulSettings* modul = instrument.GetModulCount() > 0 ? instrument.GetModul(0) : nullptr;
     if (ownSensorInUse_ && modul && modul->sourceKind == SOURCE_BOARD)
@@ -214,7 +217,8 @@ void ScreenModulUltrasound::FillKeysOld()
     legend.UpdateIcons();
     legend.SetKeyText(KeyLegend::kShiftKey, nullptr, CString(), 0, 0);
     legend.SetKeyText(KeyLegend::kTabKey, nullptr, CString(), 0, 0);
-    legend.SetKeyText(KeyLegend::kF3Key, nullptr, CString(), 0, 0);
+    // F3 toggles the record preview's show-all mode.
+    legend.SetKeyText(KeyLegend::kF3Key, nullptr, CString(), GetRecordPreview() != nullptr ? 1 : 0, 0);
     const bool scalable = HasSamples() || measuring;
     legend.SetKeyText(KeyLegend::kF2Key, nullptr,
                       scalable ? CString(lang::Ultrasound::AutoScaleBtn()) : CString(), scalable ? 1 : 0, 0);
