@@ -19,7 +19,7 @@ fs::path to_path(const std::wstring& p)
     return fs::path(sys::wide_to_utf8(p));
 }
 
-std::wstring to_wide(const fs::path& p)
+std::wstring player_wide(const fs::path& p)
 {
     return sys::utf8_to_wide(p.string());
 }
@@ -66,7 +66,7 @@ bool BitmapPlayer::Load(const wchar_t* folder, int maxHeight, bool makeBackgroun
     std::vector<std::wstring> names;
     for (const auto& entry : fs::directory_iterator(to_path(folder ? folder : L""), ec))
         if (entry.is_directory(ec))
-            names.push_back(to_wide(entry.path().filename()));
+            names.push_back(player_wide(entry.path().filename()));
     std::sort(names.begin(), names.end());
     for (const std::wstring& name : names) {
         int w = 0, h = 0;
@@ -94,7 +94,7 @@ bool BitmapPlayer::Load(const wchar_t* folder, int maxHeight, bool makeBackgroun
         });
     }
     for (const auto& entry : files) {
-        const std::wstring name = to_wide(entry.path().filename());
+        const std::wstring name = player_wide(entry.path().filename());
         if (entry.is_directory(ec) || name.empty() || name[0] == L'.')
             continue;
         const std::wstring path = k7700::join_path(chosen, name);

@@ -22,7 +22,7 @@ std::wstring models_folder()
     return k7700::join_path(k7700::app_paths().work_dir, L"models");
 }
 
-CString channel_text(uint8_t channel)
+CString direction_channel_text(uint8_t channel)
 {
     return channel == WavAnimationDialog::kNoChannel ? ChannelNumberText(nullptr, 1)
                                                      : ChannelNumberText(&channel, 1);
@@ -164,7 +164,8 @@ void WavAnimationDialog::BuildRows()
         CString label;
         label.Format(lang::WavAnimation::ChannelForDirection().c_str(), directions[i].id);
         uint8_t& channel = channelMap[directions[i].id];
-        AddRow(label, channel_text(channel), kRowFirstChannel + static_cast<int>(i), &channel, &channel, 1);
+        AddRow(label, direction_channel_text(channel), kRowFirstChannel + static_cast<int>(i), &channel,
+               &channel, 1);
     }
     CGraphDialog::BuildRows();
     AddRow(percent_label(lang::OWX::VibrationScale()),
@@ -188,7 +189,7 @@ void WavAnimationDialog::FillChoices(int id)
     if (id >= kRowFirstChannel && id < kRowFirstChannel + channelRows) {
         const uint32_t channels = GlobalInstrument().GetAcChannelCount();
         for (uint32_t c = 0; c < channels && c < kNoChannel; ++c)
-            AddChoice<uint8_t>(channel_text(static_cast<uint8_t>(c)), static_cast<uint8_t>(c));
+            AddChoice<uint8_t>(direction_channel_text(static_cast<uint8_t>(c)), static_cast<uint8_t>(c));
         return;
     }
     CGraphDialog::FillChoices(id);
