@@ -1,4 +1,5 @@
 #include "platform/gui/ctrls.h"
+#include "platform/gui/ctrlstyles.h"
 
 #include "platform/gui/wnddc.h"
 
@@ -58,6 +59,8 @@ void CStatic::OnPaint()
         format |= DT_RIGHT;
     if (style & SS_CENTERIMAGE)
         format |= DT_VCENTER | DT_SINGLELINE;
+    else if ((style & 0xF) == SS_LEFTNOWORDWRAP)
+        format |= DT_SINGLELINE;
     else
         format |= DT_WORDBREAK;
     if (brush == nullptr)

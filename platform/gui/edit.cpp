@@ -1,6 +1,7 @@
 #include "platform/gui/edit.h"
 
 #include "platform/gui/ctrls.h"
+#include "platform/gui/ctrlstyles.h"
 #include "platform/gui/vkeys.h"
 #include "platform/gui/wnddc.h"
 
@@ -191,7 +192,9 @@ void CEdit::OnPaint()
     const std::wstring text = ShownText();
     int a, b;
     GetSel(a, b);
-    const int x0 = r.left + 2;
+    int x0 = r.left + 2;
+    if ((GetStyle() & ES_MULTILINE) == 0 && (GetStyle() & 0x3) == ES_RIGHT)
+        x0 = r.right - 2 - dc.GetTextExtent(text).cx;
     const int y0 = r.top + 1;
     const int before = dc.GetTextExtent(text.substr(0, static_cast<size_t>(a))).cx;
     const int selected = dc.GetTextExtent(text.substr(static_cast<size_t>(a), static_cast<size_t>(b - a))).cx;

@@ -2,6 +2,7 @@
 
 #include "platform/gui/ctrls.h"
 
+#include "platform/gui/ctrlstyles.h"
 #include "platform/gui/msgloop.h"
 #include "platform/gui/wnddc.h"
 
@@ -81,6 +82,38 @@ TEST(CStatic, ReflectedAnswersGiveTheBrushOrTransparency)
     for (int x = 100; x < 190; ++x)
         white = white || screen_pixel(&host, x, 18) == RGB(255, 255, 255);
     EXPECT_TRUE(white);
+}
+
+TEST(CStatic, TheNoWrapStyleKeepsALongTextOnOneLine)
+{
+    struct Case {
+        DWORD style;
+        bool wraps;
+    };
+    const Case cases[] = {{SS_LEFT, true}, {SS_LEFTNOWORDWRAP, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.style);
+        Host host;
+        CStatic label;
+        ASSERT_TRUE(label.Create(L"IIII IIII IIII IIII IIII", WS_CHILD | WS_VISIBLE | c.style,
+                                 RECT{10, 10, 60, 95}, &host));
+        gui::PumpMessages(false);
+        const QImage image = gui::compose_window_image(&host);
+        int lowest = -1; // the lowest row with black text
+        for (int y = 10; y < 95; ++y)
+            for (int x = 10; x < 60; ++x) {
+                const QRgb p = image.pixel(x, y);
+                if (RGB(qRed(p), qGreen(p), qBlue(p)) == RGB(0, 0, 0))
+                    lowest = y;
+            }
+        ASSERT_GE(lowest, 10);
+        CClientDC dc(&label);
+        const int line = dc.GetTextExtent(L"I").cy;
+        if (c.wraps)
+            EXPECT_GT(lowest, 10 + line);
+        else
+            EXPECT_LT(lowest, 10 + line);
+    }
 }
 
 } // namespace

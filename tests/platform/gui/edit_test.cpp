@@ -3,6 +3,8 @@
 
 #include "platform/gui/edit.h"
 
+#include "platform/gui/ctrlstyles.h"
+#include "platform/gui/msgloop.h"
 #include "platform/gui/vkeys.h"
 
 #include "wnd_fixture.h"
@@ -120,6 +122,43 @@ TEST(Edit, EveryChangeOfTheTextIsToldToTheParent)
     edit.SendMessage(WM_KEYDOWN, VK_LEFT, 0); // no change
     EXPECT_EQ(parent.seen, (std::vector<std::wstring>{L"50:ab", L"50:cab", L"50:ab"}));
     parent.DestroyWindow();
+}
+
+TEST(Edit, TheRightStyleEndsTheTextAtTheRightEdge)
+{
+    struct Case {
+        DWORD style;
+        bool right;
+    };
+    const Case cases[] = {{ES_LEFT, false}, {ES_RIGHT, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.style);
+        CWnd parent;
+        parent.Create(nullptr, L"", WS_POPUP | WS_VISIBLE, RECT{0, 0, 300, 60}, nullptr, 0);
+        CEdit edit;
+        edit.Create(WS_CHILD | WS_VISIBLE | c.style, RECT{10, 10, 290, 40}, &parent, 1);
+        edit.SetWindowText(L"WW");
+        gui::PumpMessages(false);
+        const QImage image = gui::compose_window_image(&parent);
+        int left = 300, right = -1; // the black text's extent
+        for (int y = 10; y < 40; ++y)
+            for (int x = 10; x < 290; ++x) {
+                const QRgb p = image.pixel(x, y);
+                if (qRed(p) < 100 && qGreen(p) < 100 && qBlue(p) < 100) {
+                    left = std::min(left, x);
+                    right = std::max(right, x);
+                }
+            }
+        ASSERT_GE(right, 0);
+        if (c.right) {
+            EXPECT_GT(right, 280);
+            EXPECT_GT(left, 200);
+        } else {
+            EXPECT_LT(left, 20);
+            EXPECT_LT(right, 100);
+        }
+        parent.DestroyWindow();
+    }
 }
 
 } // namespace
