@@ -5,11 +5,13 @@
 
 #include "platform/sys/codepage.h"
 #include "tests/support/fixtures.h"
+#include "tests/support/save_faults.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <string>
+#include <vector>
 
 namespace
 {
@@ -162,10 +164,17 @@ TEST(ConvertTextFileToUtf16, AFailedWriteKeepsTheOriginal)
     TempDir dir;
     const std::string utf8 = sys::wide_to_utf8(kText);
     write_bytes(dir / "keep.cfg", utf8);
-    // The temporary name is taken by a folder: the write cannot happen.
-    std::filesystem::create_directory(dir / "keep.cfg.tmp");
-    EXPECT_FALSE(ConvertTextFileToUtf16((dir / "keep.cfg").wstring().c_str()));
+    // The disc runs full at once, or after a few bytes: the file stays as
+    // it was and nothing is left beside it.
+    for (unsigned long room : {0ul, 3ul}) {
+        kr7test::FullDisc full(room);
+        EXPECT_FALSE(ConvertTextFileToUtf16((dir / "keep.cfg").wstring().c_str())) << room;
+    }
     EXPECT_EQ(read_bytes(dir / "keep.cfg"), utf8);
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(dir.path()))
+        names.push_back(entry.path().filename().string());
+    EXPECT_EQ(names, std::vector<std::string>{"keep.cfg"});
 }
 
 } // namespace

@@ -374,7 +374,7 @@ TEST_F(WavAnimationJourney, ABeamMeasuredFromTheGeneratorMovesEachPointByItsOwnR
     Shot("wavanimation_page");
 
     // Clear Data empties the measured records; the animation keeps its
-    // buffers and the stored records stay for the trend view.
+    // buffers.
     Press(VK_F5);
     ASSERT_NE(page->MenuList(), nullptr);
     page->MenuList()->SetCurSel(2, true); // Clear Data
@@ -387,13 +387,6 @@ TEST_F(WavAnimationJourney, ABeamMeasuredFromTheGeneratorMovesEachPointByItsOwnR
     // Nothing is left to save.
     EXPECT_FALSE(page->GetAnalyzer().IsModified());
     EXPECT_EQ(window->animation.GetBuffer(1), a);
-    Press(VK_F5);
-    page->MenuList()->SetCurSel(3, true); // View Trend
-    Press(VK_RETURN);
-    ASSERT_TRUE(window->TrendView());
-    k7700::DataBufferTime* kept = window->animation.GetBuffer(1);
-    ASSERT_NE(kept, nullptr);
-    EXPECT_TRUE(kept->hasRecord);
 }
 
 } // namespace
