@@ -11,6 +11,7 @@
 #include "files/fsutils.h"
 #include "files/gui/processorsdlg.h"
 #include "graphs/gui/graphcontainer.h"
+#include "graphs/gui/layerwnd.h"
 #include "model/buffer/databuffer.h"
 #include "model/project/projectbufferlink.h"
 #include "modules/analyzer/analyzerexport.h"
@@ -224,6 +225,8 @@ void ScreenModulBumpTest::StopMeas()
 void ScreenModulBumpTest::OnMeasStopped()
 {
     EndEngine();
+    if (LayerWndRecPreview* preview = GetRecordPreview())
+        preview->Update();
     if (m_subscreen && m_subscreen->IsActive())
         m_subscreen->Finish();
     if (m_graphWnd)
@@ -244,6 +247,8 @@ void ScreenModulBumpTest::RefreshGraph()
         m_subscreen->OnTick();
     if (m_graphWnd)
         m_graphWnd->RefreshDirtyGraphs();
+    if (LayerWndRecPreview* preview = GetRecordPreview())
+        preview->Update();
 }
 
 void ScreenModulBumpTest::RefreshData()
@@ -306,6 +311,8 @@ bool ScreenModulBumpTest::OnKeyF3()
 {
     if (m_graphWnd)
         m_graphWnd->ShowGraphProperties();
+    else if (LayerWndRecPreview* preview = GetRecordPreview())
+        preview->SetMode(!preview->IsShowingAll(), true);
     return true;
 }
 
@@ -318,9 +325,29 @@ bool ScreenModulBumpTest::OnKeyF10()
 
 bool ScreenModulBumpTest::OnKey(UINT vk)
 {
-    if (!m_graphWnd)
-        return Screen::OnKey(vk);
     const int step = RepeatCount();
+    if (!m_graphWnd) {
+        // Without graphs the arrows move the record preview that shows all.
+        LayerWndRecPreview* preview = GetRecordPreview();
+        if (preview == nullptr || !preview->IsShowingAll())
+            return Screen::OnKey(vk);
+        switch (vk) {
+        case VK_LEFT:
+            preview->NextRecord(step);
+            return true;
+        case VK_UP:
+            preview->OnKeyPrev();
+            return true;
+        case VK_RIGHT:
+            preview->PrevRecord(step);
+            return true;
+        case VK_DOWN:
+            preview->OnKeyNext();
+            return true;
+        default:
+            return Screen::OnKey(vk);
+        }
+    }
     switch (vk) {
     case VK_LEFT:
         return m_graphWnd->CursorLeft(step);

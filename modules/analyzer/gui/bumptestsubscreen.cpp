@@ -5,6 +5,7 @@
 #include "device/instrument/instrumentglobals.h"
 #include "device/instrument/modulsettings.h"
 #include "dsp/processors/dataprocessor.h"
+#include "graphs/gui/layerwnd.h"
 #include "graphs/gui/meterwindow.h"
 #include "graphs/gui/textwindow.h"
 #include "model/buffer/buffersprovider.h"
@@ -88,7 +89,7 @@ BumpTestSubscreen::BumpTestSubscreen(ScreenModul* page, IBuffersProvider* provid
 
 BumpTestSubscreen::~BumpTestSubscreen()
 {
-    m_values.reset();
+    DeleteValuesPanel();
     m_textLine.reset();
     m_buffers.clear();
 }
@@ -192,7 +193,11 @@ void BumpTestSubscreen::CreateValuesPanel()
     panel->SetCount(1);
     if (m_buffers.size() == 1)
         panel->SetLabel(0, first_channel(&m_buffers.front()->GetItem().typeParam));
-    if (!panel->Create(m_page, GetGraphArea(), 0))
+    // While the instrument plays a record its preview lies across the top
+    // of the graph area and the panel takes the rest.
+    RECT area = GetGraphArea();
+    m_page->CreateRecordPreview(&area);
+    if (!panel->Create(m_page, area, 0))
         return;
     m_values = std::move(panel);
     m_values->Update(&m_shown, 1);
@@ -204,6 +209,9 @@ void BumpTestSubscreen::DeleteValuesPanel()
     if (m_values)
         m_values->DestroyWindow();
     m_values.reset();
+    // The page's record preview lay over the panel.
+    if (m_page != nullptr)
+        m_page->DeleteGraphWindow();
 }
 
 void BumpTestSubscreen::Restart()
@@ -253,6 +261,10 @@ void BumpTestSubscreen::FillKeys()
     SoftKeys::SetKeyText(softkey::kEnter, lang::Buttons::Start(), idle, nullptr, &m_page->enterKey);
     SoftKeys::SetKeyText(softkey::kEscape, idle ? lang::Buttons::Back() : lang::Buttons::Stop(), true,
                          nullptr, &m_page->escapeKey);
+    // The record preview takes the cursor, channel and volume keys; the
+    // page's own keys follow.
+    if (LayerWndRecPreview* preview = m_page->GetRecordPreview())
+        m_page->SetPreviewKeys(preview);
     m_page->BuildKeyStrip();
 }
 
@@ -266,9 +278,18 @@ void BumpTestSubscreen::FillKeysOld()
     legend.SetKeyText(KeyLegend::kEnterKey, nullptr, lang::Buttons::Start(), idle ? 1 : 0, 0);
     legend.SetKeyText(KeyLegend::kEscapeKey, nullptr, idle ? lang::Buttons::Back() : lang::Buttons::Stop(), 1,
                       0);
-    for (int key : {KeyLegend::kRightKey, KeyLegend::kLeftKey, KeyLegend::kDownKey, KeyLegend::kUpKey,
-                    KeyLegend::kShiftKey, KeyLegend::kTabKey, KeyLegend::kF2Key, KeyLegend::kF3Key})
+    for (int key : {KeyLegend::kShiftKey, KeyLegend::kTabKey, KeyLegend::kF2Key})
         legend.SetKeyEnabled(key, 0, 0);
+    // The arrows are the record preview's while it shows all; F3 switches
+    // it when there is one.
+    LayerWndRecPreview* preview = m_page != nullptr ? m_page->GetRecordPreview() : nullptr;
+    if (preview != nullptr && preview->IsShowingAll()) {
+        preview->UpdateKeys();
+    } else {
+        for (int key : {KeyLegend::kRightKey, KeyLegend::kLeftKey, KeyLegend::kDownKey, KeyLegend::kUpKey})
+            legend.SetKeyEnabled(key, 0, 0);
+    }
+    legend.SetKeyEnabled(KeyLegend::kF3Key, preview != nullptr && !m_page->previewOff ? 1 : 0, 0);
 }
 
 bool BumpTestSubscreen::OnKeyEscape()
