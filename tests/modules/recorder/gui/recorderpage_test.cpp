@@ -352,11 +352,12 @@ TEST_F(RecorderPage, RecordsEightChannelsListsThemPreviewsAndExportsToWav)
     EXPECT_TRUE(fs::exists(fs::path(k7700::join_path(recordsDir_, L"Motor")) / "tail"));
 
     // The preview: one plot per AC and DC channel, the window over the
-    // middle half of the record.
+    // middle half of the record. The zoom keys wait for the preview's
+    // computation (a loaded machine may still be at it).
     LayerWndRecPreviewAll* preview = page->Preview();
     ASSERT_TRUE(RunUntil([&] {
         preview->Refresh();
-        return preview->ItemCount() > 0 && preview->Name(0).Find(L"(") >= 0;
+        return preview->ItemCount() > 0 && preview->Name(0).Find(L"(") >= 0 && !preview->IsBuilding();
     }));
     EXPECT_EQ(preview->ItemCount(), 8);
     const int64_t z1 = preview->RecordEnd();
