@@ -85,6 +85,7 @@ class ScreenModulAnalyser : public ScreenModulProject, private AnalyzerUi
     void StopMeas() override;
     void OnMeasStopped() override;
     void SetupInstrument() override;
+    void ApplyDetectedSpeed(bool detected) override;
     // Ends a measurement, also a start that failed.
     void FinishMeas(bool advance);
     // True when a set is open; else says "Meas not loaded.".
@@ -100,6 +101,9 @@ class ScreenModulAnalyser : public ScreenModulProject, private AnalyzerUi
     // to save. A failed save keeps the records in memory, says so and
     // offers to save again.
     bool SaveData();
+    // Route: warns of stream errors, overloads and speed faults of the
+    // records just measured, then saves.
+    void CheckRouteResults(const std::vector<k7700::DataBuffer*>& measured);
 
     // ---- ScreenModulProject
     bool IsProjectOpen() override;
@@ -206,6 +210,12 @@ class ScreenModulAnalyser : public ScreenModulProject, private AnalyzerUi
     // The buffers a start measures: the marked graphs' when a graph window
     // is shown, else the model's.
     std::vector<k7700::DataBuffer*> BuffersToMeasure();
+    // The part of a first start a restart skips: the ALL/EMPTY question,
+    // clearing, the values entered by hand and the speed measurement. False
+    // when the start ends there.
+    bool PrepareBuffers(const std::vector<k7700::DataBuffer*>& buffers);
+    // Every measurement of the open set holds a record and all is saved.
+    bool IsPointComplete();
     // The save question of the set; a failed save is reported and offered
     // again. False when the view must stay.
     bool QuerySaveSet(bool withCancel);
