@@ -8,6 +8,11 @@
 //   measurements: averages times the frame step plus one frame);
 // - of_goal: cycle_s over the goal of 1.05 × signal_s + 0.2 s (at most 1.0
 //   meets it);
+// - measuring_s, saving_s: its two parts, the Enter key to the engine's
+//   end and Save Data;
+// - first_result_s: the Enter key to the first result (what the engine
+//   spends before its first reading: starting the boards and letting the
+//   channel filters settle);
 // - frames_per_s: passes of the window's event loop that painted, per
 //   second of the measurement (what the user sees move).
 // Repetitions give the min and median rows; run with
@@ -30,8 +35,6 @@
 
 #include "app/gui/kr7dlg.h"
 #include "app/gui/modulpages.h"
-#include "app/gui/windowhooks.h"
-#include "app/iniconfig.h"
 #include "app/modultable.h"
 #include "core/fs/apppaths.h"
 #include "device/instrument/instrument.h"
@@ -41,7 +44,6 @@
 #include "device/links/ftdidriver.h"
 #include "engine/sources/boardtable.h"
 #include "engine/sources/signalsourcehw.h"
-#include "files/datadisc.h"
 #include "graphs/gui/graph.h"
 #include "graphs/gui/graphcontainer.h"
 #include "model/buffer/databuffer.h"
@@ -49,9 +51,7 @@
 #include "model/project/project.h"
 #include "modules/analyzer/analyzer.h"
 #include "modules/analyzer/gui/screenmodulanalyser.h"
-#include "platform/gui/app.h"
 #include "platform/gui/msgloop.h"
-#include "platform/gui/qtlocale.h"
 #include "platform/gui/vkeys.h"
 #include "platform/sys/codepage.h"
 #include "ui/dialogs/myselectdlg.h"
@@ -59,6 +59,8 @@
 #include "ui/pages/screen.h"
 #include "ui/widgets/btnwindows.h"
 #include "ui/widgets/softkeys.h"
+
+#include "bench/gui/windowbench.h"
 
 namespace
 {
@@ -173,19 +175,6 @@ bool make_project(const std::wstring& moduleDir)
     return saved;
 }
 
-MainDialogHost quiet_host()
-{
-    MainDialogHost host;
-    host.tickCount = [] { return uint64_t{600000}; };
-    host.sleep = [](uint32_t) {};
-    host.msgOk = [](const CString&, const CString&) {};
-    host.askYesNo = [](const CString&) { return false; };
-    host.discUsedPercent = [] { return 10; };
-    host.processDataVolume = [] { return false; };
-    host.calibrationDue = [] { return std::wstring(); };
-    return host;
-}
-
 ScreenModulAnalyser* page_of(CKR7Dlg& dialog)
 {
     return dynamic_cast<ScreenModulAnalyser*>(dialog.Page());
@@ -198,11 +187,6 @@ void key(UINT vk)
     gui::PumpMessages(false);
 }
 
-double min_of(const std::vector<double>& values)
-{
-    return values.empty() ? 0.0 : *std::min_element(values.begin(), values.end());
-}
-
 void BM_EightChannelCycle(benchmark::State& state)
 {
     BoardSim sim;
@@ -212,7 +196,7 @@ void BM_EightChannelCycle(benchmark::State& state)
         return;
     }
     const double signal = signal_seconds();
-    double cycle = 0.0, frames = 0.0;
+    double cycle = 0.0, frames = 0.0, measuring = 0.0, saving = 0.0, first = 0.0;
     for (auto _ : state) {
         sim.reset(2);
         sim.pace(1.0);
@@ -226,7 +210,7 @@ void BM_EightChannelCycle(benchmark::State& state)
         for (uint32_t m = 0; m < 2; ++m)
             GlobalInstrument().GetModul(m)->SetBoardSource();
 
-        auto dialog = std::make_unique<CKR7Dlg>(quiet_host());
+        auto dialog = std::make_unique<CKR7Dlg>(windowbench::quiet_host());
         dialog->CreateMain();
         dialog->ShowWindow(SW_SHOW);
         gui::PumpMessages(false);
@@ -257,9 +241,12 @@ void BM_EightChannelCycle(benchmark::State& state)
         }
         counter.EndPass();
         counter.frames = 0;
+        first = -1.0;
         while (page->IsMeasuring()) {
             gui::PumpMessages(false);
             counter.EndPass();
+            if (first < 0.0 && page->Model().IsModified())
+                first = std::chrono::duration<double>(Clock::now() - start).count();
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }
         const auto measured = Clock::now();
@@ -278,6 +265,8 @@ void BM_EightChannelCycle(benchmark::State& state)
             break;
         }
         cycle = std::chrono::duration<double>(stored - start).count();
+        measuring = std::chrono::duration<double>(measured - start).count();
+        saving = std::chrono::duration<double>(stored - measured).count();
         frames =
             static_cast<double>(counter.frames) / std::chrono::duration<double>(measured - start).count();
 
@@ -294,6 +283,9 @@ void BM_EightChannelCycle(benchmark::State& state)
     state.counters["signal_s"] = signal;
     state.counters["of_goal"] = cycle / (1.05 * signal + 0.2);
     state.counters["frames_per_s"] = frames;
+    state.counters["measuring_s"] = measuring;
+    state.counters["saving_s"] = saving;
+    state.counters["first_result_s"] = first;
     FtdiDriver::Unload();
 }
 
@@ -301,38 +293,14 @@ BENCHMARK(BM_EightChannelCycle)
     ->Unit(benchmark::kSecond)
     ->Iterations(1)
     ->Repetitions(5)
-    ->ComputeStatistics("min", min_of);
+    ->ComputeStatistics("min", windowbench::min_of);
 
 } // namespace
 
 int main(int argc, char** argv)
 {
-    if (!std::getenv("QT_QPA_PLATFORM"))
-        setenv("QT_QPA_PLATFORM", "offscreen", 0);
-    QApplication qapp(argc, argv);
-    kr7_restore_numeric_locale();
-    InstallWindowHooks();
-    InstallModulPages();
-    char pattern[] = "/tmp/kr7benchXXXXXX";
-    const char* work = mkdtemp(pattern);
-    if (work == nullptr)
-        return 1;
-    unsetenv("KR7_DATA_DISC");
-    k7700::InitPaths(sys::utf8_to_wide(work));
-    const k7700::AppPaths& paths = k7700::app_paths();
-    fs::create_directories(sys::wide_to_utf8(paths.data_dir));
-    GlobalConfig().SetPaths(paths.settings_file, paths.profiles_dir);
-    GlobalSettings().useFlash = false;
-    GlobalSettings().askSaveData = false;
-    data_disc_settings().useFlash = false;
-    CWinApp app(L"kr7 bench");
-    if (!make_project(paths.data_dir + L"/KR7analyser"))
-        return 1;
-
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    std::error_code ec;
-    fs::remove_all(work, ec);
-    return 0;
+    return windowbench::run(argc, argv, [](const std::wstring& dataDir) {
+        GlobalSettings().askSaveData = false;
+        return make_project(dataDir + L"/KR7analyser");
+    });
 }
