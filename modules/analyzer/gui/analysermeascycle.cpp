@@ -11,10 +11,12 @@
 #include "device/instrument/instrumentglobals.h"
 #include "device/instrument/modulsettings.h"
 #include "engine/measengine.h"
+#include "files/runupglobals.h"
 #include "graphs/gui/graph.h"
 #include "graphs/gui/graphcontainer.h"
 #include "model/buffer/databuffer.h"
 #include "model/buffer/databuffer_kinds.h"
+#include "model/buffer/writebudget.h"
 #include "modules/analyzer/analyzerset.h"
 #include "text/langtexts.h"
 #include "text/settingstexts.h"
@@ -204,9 +206,28 @@ void ScreenModulAnalyser::StartMeas(bool restart)
         return;
     }
     analyzer_.PrepareMeasurement();
-    MeasEngineGuiUtils* gui = MeasEngineGuiUtils::Create(&KeyStrip1(), engine_->GetModuls(), false, false);
+    CheckStartMode(restart);
+    // Continuous saving writes each record as it comes, in pieces of the
+    // run-up settings' size and length.
+    const bool continuous = UsesContinuousRecording();
+    if (continuous) {
+        const RunupGlobals& runup = GlobalRunupSettings();
+        k7700::WriteBudget::Instance().Start(true, runup.MaxMemoryBytes(), runup.LengthIn100ns(), true);
+    }
+    MeasEngineGuiUtils* gui =
+        MeasEngineGuiUtils::Create(&KeyStrip1(), engine_->GetModuls(), continuous, continuous);
     gui->externalMultiplexer = engine_->HasMultiplexer();
     CreateCountDown();
+    if (continuous) {
+        // The first piece is open before the engine writes its first
+        // record; the later ones follow on the measuring tick.
+        k7700::WriteBudget& budget = k7700::WriteBudget::Instance();
+        sys::FILETIME now;
+        k7700::now_local(now);
+        budget.Begin(now);
+        analyzer_.StartContinuousSaving(mode_.isRunup);
+        budget.Acknowledge();
+    }
     if (!engine_->Start(errors)) {
         MsgDlgOkJoined(lang::Messages::Error(), errors);
         FinishMeas(false);
@@ -215,6 +236,34 @@ void ScreenModulAnalyser::StartMeas(bool restart)
     gui->StartTimer(this, false);
     RefreshKeys();
     UpdateTitle();
+}
+
+bool ScreenModulAnalyser::UsesContinuousRecording()
+{
+    if (mode_.isRunup)
+        return true;
+    const k7700::k7700_item* point = analyzer_.GetActualSet() != nullptr ? analyzer_.GetSetPoint() : nullptr;
+    return point != nullptr && point->data.point.route_trig_mode == 1;
+}
+
+void ScreenModulAnalyser::OnTimer(UINT_PTR id)
+{
+    if (id == kMeasTimer && engine_ && !IsDetectionRunning()) {
+        // A piece of continuous saving that is due: the files are changed
+        // while the engine's modules write nothing.
+        k7700::WriteBudget& budget = k7700::WriteBudget::Instance();
+        sys::FILETIME now;
+        k7700::now_local(now);
+        budget.Poll(now);
+        if (budget.enabled != 0 && budget.IsReached()) {
+            engine_->LockModuls();
+            analyzer_.StopContinuousSaving();
+            analyzer_.StartContinuousSaving(mode_.isRunup);
+            budget.Acknowledge();
+            engine_->UnlockModuls();
+        }
+    }
+    ScreenModulProject::OnTimer(id);
 }
 
 bool ScreenModulAnalyser::PrepareBuffers(const std::vector<k7700::DataBuffer*>& buffers)
@@ -417,6 +466,7 @@ void ScreenModulAnalyser::FinishMeas(bool advance)
         measured = engine_->Buffers();
     EndEngine();
     analyzer_.StopContinuousSaving();
+    k7700::WriteBudget::Instance().Start(false, 0, 0, false);
     if (graphWnd_)
         graphWnd_->RefreshAll(true);
     if (advance && mode_.isRoute && GlobalSettings().routeSave)

@@ -86,6 +86,9 @@ class ScreenModulAnalyser : public ScreenModulProject, private AnalyzerUi
     void OnMeasStopped() override;
     void SetupInstrument() override;
     void ApplyDetectedSpeed(bool detected) override;
+    // The run-up module, or a point whose continuous-recording option is
+    // on: records are written as they come.
+    bool UsesContinuousRecording();
     // Ends a measurement, also a start that failed.
     void FinishMeas(bool advance);
     // True when a set is open; else says "Meas not loaded.".
@@ -187,6 +190,9 @@ class ScreenModulAnalyser : public ScreenModulProject, private AnalyzerUi
     const AnalyzerMode& Mode() const { return mode_; }
     AnalyzerProjects& Projects() { return *projects_; }
     const std::wstring& DataDir() const { return dataDir_; }
+
+  protected:
+    void OnTimer(UINT_PTR id) override;
 
   private:
     // AnalyzerUi

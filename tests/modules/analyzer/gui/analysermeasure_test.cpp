@@ -17,6 +17,7 @@
 #include "graphs/gui/graphcontainer.h"
 #include "model/buffer/databuffer.h"
 #include "model/buffer/databuffer_kinds.h"
+#include "model/buffer/writebudget.h"
 #include "model/param/paramenums.h"
 #include "model/param/speedsource.h"
 #include "platform/gui/vkeys.h"
@@ -949,6 +950,27 @@ TEST_P(AnalyserMeasuring, TheRouteCheckTellsStreamOverloadAndSpeedFaults)
         EXPECT_EQ(titles, c.boxes);
         EXPECT_FALSE(Page()->Model().IsModified());
     }
+}
+
+// A point whose continuous-recording option is on writes each record to
+// its data file as it comes: after the measurement nothing is left to save
+// and the record is stored without Save Data; the pieces' splitter is off
+// again.
+TEST_P(AnalyserMeasuring, ContinuousRecordingStoresEachRecordAsItComes)
+{
+    StartWindow();
+    ASSERT_NE(SwitchTo<ScreenModulAnalyser>(MODUL_ANALYZER), nullptr);
+    NewSetProject();
+    AddMeasurement([](uitest::DialogScript& s) { Pick(s, L"Type", L"spectrum"); });
+    k7700::k7700_item* point = Page()->Model().GetSetPoint();
+    ASSERT_NE(point, nullptr);
+    point->data.point.route_trig_mode = 1;
+    ASSERT_TRUE(Page()->UsesContinuousRecording());
+    Measure();
+    ASSERT_TRUE(Holds(Shown()[0]));
+    EXPECT_FALSE(Page()->Model().IsModified());
+    EXPECT_EQ(k7700::WriteBudget::Instance().enabled, 0);
+    EXPECT_EQ(StoredRecords(), 1u);
 }
 
 INSTANTIATE_TEST_SUITE_P(Layouts, AnalyserMeasuring, ::testing::Values(0, 2),
