@@ -20,6 +20,7 @@
 #include "model/buffer/writebudget.h"
 #include "model/param/paramenums.h"
 #include "model/param/speedsource.h"
+#include "model/project/triggerparam.h"
 #include "platform/gui/vkeys.h"
 #include "text/langtexts.h"
 #include "ui/dialogs/dlgselectspeed.h"
@@ -971,6 +972,45 @@ TEST_P(AnalyserMeasuring, ContinuousRecordingStoresEachRecordAsItComes)
     EXPECT_FALSE(Page()->Model().IsModified());
     EXPECT_EQ(k7700::WriteBudget::Instance().enabled, 0);
     EXPECT_EQ(StoredRecords(), 1u);
+}
+
+// The run-up page starts each module in the start mode of its run-up start
+// setting (manual, by speed, by time, by time or speed, at once on all,
+// at once).
+TEST_P(AnalyserMeasuring, TheRunUpStartsEachModuleInTheModeOfItsRunUpStart)
+{
+    StartWindow();
+    ASSERT_NE(SwitchTo<ScreenModulAnalyser>(MODUL_RUNUP), nullptr);
+    uitest::DialogScript project;
+    project.when([] { return dynamic_cast<CTextEditDlg*>(gui::current_modal_window()) != nullptr; })
+        .key(VK_RETURN);
+    Choose(1, ScreenModulAnalyser::kNew, project);
+    Press(VK_RETURN); // the run-up's set
+    ASSERT_NE(Page()->GraphWnd(), nullptr);
+    AddMeasurement([](uitest::DialogScript& s) { Pick(s, L"Type", L"overall"); });
+    struct Case {
+        int32_t runupStart;
+        int32_t startMode;
+    };
+    const Case cases[] = {
+        {k7700::RUNUP_MANUAL, 5},        {k7700::RUNUP_SPEED, 4},    {k7700::RUNUP_TIME, 3},
+        {k7700::RUNUP_TIME_OR_SPEED, 7}, {k7700::RUNUP_ASAP_ALL, 1}, {k7700::RUNUP_ASAP, 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "run-up start " << c.runupStart);
+        for (uint32_t m = 0; m < GlobalInstrument().GetModulCount(); ++m)
+            GlobalInstrument().GetModul(m)->triggerDefaults.runupStart = c.runupStart;
+        Press(VK_RETURN);
+        ASSERT_TRUE(Page()->IsMeasuring());
+        for (uint32_t m = 0; m < GlobalInstrument().GetModulCount(); ++m)
+            EXPECT_EQ(GlobalInstrument().GetModul(m)->startMode, c.startMode) << "module " << m;
+        Press(VK_ESCAPE);
+        ASSERT_TRUE(RunUntil([&] { return !Page()->IsMeasuring(); }));
+    }
+    // The run-up records continuously: its runs wrote their records into
+    // trend pieces of the project.
+    Page()->Model().ReadTrendList();
+    EXPECT_TRUE(Page()->Model().HasTrendSubprojects());
 }
 
 INSTANTIATE_TEST_SUITE_P(Layouts, AnalyserMeasuring, ::testing::Values(0, 2),
