@@ -183,8 +183,15 @@ class ScreenModulAnalyser : public ScreenModulProject, private AnalyzerUi
     // (when given) offers the "All Channels" row and takes its answer.
     bool EditMeasDefinition(k7700::MeasDefinition& definition, bool* allChannels, bool viewOnly);
     // Adds the definition to the open set (one per channel with
-    // `allChannels`) and writes the project tree.
-    void AddNewMeasurement(k7700::MeasDefinition definition, const k7700::MeasOptions* options);
+    // `allChannels`) and writes the project tree. In the route the name is
+    // asked first, proposed from `nameBase`.
+    void AddNewMeasurement(k7700::MeasDefinition definition, const k7700::MeasOptions* options,
+                           const CString& nameBase);
+    // Asks for a measurement's name until the set has no cell of that name
+    // (letter case ignored); false when cancelled.
+    bool EnterMeasName(CString& name, const CString& proposal);
+    // `base` with the first free two-digit number, with an open set.
+    CString GetNewCellName(const CString& base) const;
 
     Analyzer& Model() { return analyzer_; }
     const AnalyzerMode& Mode() const { return mode_; }

@@ -882,8 +882,33 @@ TEST_P(AnalyserMeasuring, TheRouteSavesAMeasuredPointAndMovesOnToTheNext)
         Press(VK_RETURN); // the first point's (empty) set
         ASSERT_NE(Page()->GraphWnd(), nullptr);
         ASSERT_FALSE(Page()->IsMeasuring());
-        AddMeasurement([](uitest::DialogScript& s) { Pick(s, L"Type", L"overall"); });
-        ASSERT_EQ(Shown().size(), 1u);
+        // Each new measurement is named first: the proposal, then a name
+        // the set has (in another letter case) refused and another one.
+        for (const std::vector<std::wstring>& names :
+             {std::vector<std::wstring>{L""}, std::vector<std::wstring>{L"meas01", L"Fan side"}}) {
+            uitest::DialogScript s;
+            for (size_t i = 0; i < names.size(); ++i) {
+                if (names[i].empty()) {
+                    s.when([] {
+                         return dynamic_cast<CTextEditDlg*>(gui::current_modal_window()) != nullptr;
+                     }).key(VK_RETURN);
+                } else {
+                    TypeValue(s, names[i]);
+                    if (i + 1 < names.size())
+                        Answer(s);
+                }
+            }
+            s.when([] { return Dialog() != nullptr; });
+            Pick(s, L"Type", L"overall");
+            s.key(VK_LEFT);
+            Choose(3, ScreenModulAnalyser::kMeasNewAdvanced, s);
+        }
+        ASSERT_EQ(Shown().size(), 2u);
+        EXPECT_EQ(Shown()[0]->GetItem().name, L"Meas01");
+        EXPECT_EQ(Shown()[1]->GetItem().name, L"Fan side");
+        ASSERT_EQ(shown_.size(), 1u);
+        EXPECT_EQ(shown_[0].substr(0, shown_[0].find(L'|')), L"meas01 exists");
+        shown_.clear();
         Press(VK_RETURN);
         ASSERT_TRUE(RunUntil([&] { return !Page()->IsMeasuring(); }));
         EXPECT_TRUE(shown_.empty()); // a clean record: no warning
