@@ -45,25 +45,14 @@
 #include "ui/widgets/btnwindows.h"
 #include "ui/widgets/softkeys.h"
 
+#include "bench/gui/windowbench.h"
+
 namespace
 {
 
 namespace fs = std::filesystem;
 
 constexpr const wchar_t* kProject = L"Plant";
-
-MainDialogHost quiet_host()
-{
-    MainDialogHost host;
-    host.tickCount = [] { return uint64_t{600000}; };
-    host.sleep = [](uint32_t) {};
-    host.msgOk = [](const CString&, const CString&) {};
-    host.askYesNo = [](const CString&) { return false; };
-    host.discUsedPercent = [] { return 10; };
-    host.processDataVolume = [] { return false; };
-    host.calibrationDue = [] { return std::wstring(); };
-    return host;
-}
 
 // The project: 50 machines, each with 20 points of 5 measurements.
 bool make_project(const std::wstring& moduleDir)
@@ -124,7 +113,7 @@ ScreenModulAnalyser* page_of(CKR7Dlg& dialog)
 
 std::unique_ptr<CKR7Dlg> start()
 {
-    auto dialog = std::make_unique<CKR7Dlg>(quiet_host());
+    auto dialog = std::make_unique<CKR7Dlg>(windowbench::quiet_host());
     dialog->CreateMain();
     dialog->ShowWindow(SW_SHOW);
     gui::PumpMessages(false);
@@ -138,11 +127,6 @@ void close_dialog(std::unique_ptr<CKR7Dlg>& dialog)
     SoftKeys::Reset();
     btn_windows().DestroyWindows();
     gui::PumpMessages(false);
-}
-
-double min_of(const std::vector<double>& values)
-{
-    return *std::min_element(values.begin(), values.end());
 }
 
 void BM_ShowProjectList(benchmark::State& state)
@@ -214,47 +198,22 @@ BENCHMARK(BM_ShowProjectList)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(5)
     ->Repetitions(7)
-    ->ComputeStatistics("min", min_of);
+    ->ComputeStatistics("min", windowbench::min_of);
 BENCHMARK(BM_OpenProject)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(5)
     ->Repetitions(7)
-    ->ComputeStatistics("min", min_of);
+    ->ComputeStatistics("min", windowbench::min_of);
 BENCHMARK(BM_KeyStep)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(10)
     ->Repetitions(7)
-    ->ComputeStatistics("min", min_of);
+    ->ComputeStatistics("min", windowbench::min_of);
 
 } // namespace
 
 int main(int argc, char** argv)
 {
-    if (!std::getenv("QT_QPA_PLATFORM"))
-        setenv("QT_QPA_PLATFORM", "offscreen", 0);
-    QApplication qapp(argc, argv);
-    kr7_restore_numeric_locale();
-    InstallWindowHooks();
-    InstallModulPages();
-    char pattern[] = "/tmp/kr7benchXXXXXX";
-    const char* work = mkdtemp(pattern);
-    if (work == nullptr)
-        return 1;
-    unsetenv("KR7_DATA_DISC");
-    k7700::InitPaths(sys::utf8_to_wide(work));
-    const k7700::AppPaths& paths = k7700::app_paths();
-    fs::create_directories(sys::wide_to_utf8(paths.data_dir));
-    GlobalConfig().SetPaths(paths.settings_file, paths.profiles_dir);
-    GlobalSettings().useFlash = false;
-    data_disc_settings().useFlash = false;
-    CWinApp app(L"kr7 bench");
-    if (!make_project(paths.data_dir + L"/KR7analyser"))
-        return 1;
-
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    std::error_code ec;
-    fs::remove_all(work, ec);
-    return 0;
+    return windowbench::run(
+        argc, argv, [](const std::wstring& dataDir) { return make_project(dataDir + L"/KR7analyser"); });
 }

@@ -556,6 +556,7 @@ ParamList DataCellTypeParam::ToParamList(std::shared_ptr<ParamsConditions> condi
         } else {
             setup.category = dataType == DT_DENSITY ? 5 : 6;
         }
+        setup.offerable = conditions->typeSupported;
         DataType* field = outer ? &dataType : &innerType;
         auto callback = [this, conditions, outer](const DataType& value, const DataType&) {
             return OnTypeChanging(value, conditions, outer);

@@ -33,6 +33,8 @@ struct DataCellTypeParam::ParamsConditions {
     // every other use only asks whether it is non-zero (the "set flag").
     int32_t typeSet = 0;
     CString typeSetText;
+    // The types the instrument can measure; every type when unset.
+    std::function<bool(DataType)> typeSupported;
     bool typeSetOption = false;
     int32_t unitSystem = SYSTEM_METRIC; // 0 metric, 1 imperial
 

@@ -135,6 +135,9 @@ struct DataTypeSetup {
     int32_t category = 2;
     CString infoText;
     bool shortTexts = false;
+    // When set, only the types it accepts are offered (what the instrument
+    // can measure); the current value stays shown as with any enum row.
+    std::function<bool(DataType)> offerable;
 };
 
 class ParamDstDataType : public ParamDstEnum<DataType>
@@ -158,6 +161,8 @@ class ParamDstDataType : public ParamDstEnum<DataType>
     int32_t category;
     CString info;
     bool shortTexts;
+    std::function<bool(DataType)> offerable;
+    mutable std::vector<DataType> offered;
 };
 
 // The full (language) and short (English-only) texts of the data types,

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <iterator>
 #include <optional>
 
 #include "model/param/paramenums.h"
@@ -193,7 +194,7 @@ const std::vector<const LangText*>& data_type_short_texts()
 
 ParamDstDataType::ParamDstDataType(DataType* destination, const DataTypeSetup& setup, Callback mayChange)
     : ParamDstEnum<DataType>(destination), category(setup.category), info(setup.infoText),
-      shortTexts(setup.shortTexts)
+      shortTexts(setup.shortTexts), offerable(setup.offerable)
 {
     AddMayChangeCallback(std::move(mayChange));
 }
@@ -227,7 +228,12 @@ const std::vector<DataType>& ParamDstDataType::GetOfferedValues() const
 {
     if (!known_category(category))
         throw Exceptions::UnknownConstrain(this);
-    return tables().offered[category];
+    const std::vector<DataType>& all = tables().offered[category];
+    if (!offerable)
+        return all;
+    offered.clear();
+    std::copy_if(all.begin(), all.end(), std::back_inserter(offered), offerable);
+    return offered;
 }
 
 const std::vector<const LangText*>& ParamDstDataType::GetTexts() const

@@ -45,6 +45,11 @@ std::shared_ptr<k7700::DataCellTypeParam::ParamsConditions> CGraphDialog::MakeCo
     conditions->hideDataType = hideTypeRow != 0;
     conditions->hideChannels = hideChannelRows != 0;
     conditions->allChannels = offerAllChannels_ ? &allChannels_ : nullptr;
+    // The type rows offer only what this instrument can measure.
+    if (const Instrument* instrument = instrument_)
+        conditions->typeSupported = [instrument](k7700::DataType type) {
+            return instrument->IsMeasTypeSupported(type);
+        };
     // Beside the type: how the module that measures it is triggered.
     if (instrument_ != nullptr)
         if (const ModulSettings* modul = instrument_->GetModulOfCell(working_.cell_type))

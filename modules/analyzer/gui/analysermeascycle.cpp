@@ -5,21 +5,32 @@
 
 #include "modules/analyzer/gui/screenmodulanalyser.h"
 
+#include "core/base/filetimes.h"
 #include "core/log/logger.h"
 #include "device/instrument/instrument.h"
 #include "device/instrument/instrumentglobals.h"
 #include "device/instrument/modulsettings.h"
 #include "engine/measengine.h"
+#include "files/runupglobals.h"
 #include "graphs/gui/graph.h"
 #include "graphs/gui/graphcontainer.h"
 #include "model/buffer/databuffer.h"
+#include "model/buffer/databuffer_kinds.h"
+#include "model/buffer/writebudget.h"
 #include "modules/analyzer/analyzerset.h"
 #include "text/langtexts.h"
+#include "text/settingstexts.h"
 #include "ui/dialogs/msgdlg.h"
 #include "ui/dialogs/myselectdlg.h"
 #include "ui/dialogs/notifywnd.h"
+#include "ui/dialogs/texteditdlg.h"
 #include "ui/pages/measenginegui.h"
 
+#include <algorithm>
+#include <cerrno>
+#include <cmath>
+#include <cwchar>
+#include <cwctype>
 #include <mutex>
 
 namespace
@@ -51,7 +62,60 @@ CString box_title(const CString& title, const CString& name)
     return out;
 }
 
+// A typed value: one whole finite number (white space around it allowed).
+// "nan", "inf", an overflow or a number followed by other text is no value.
+bool parse_manual_value(const CString& text, double& value)
+{
+    const std::wstring s = text.str();
+    const wchar_t* begin = s.c_str();
+    wchar_t* end = nullptr;
+    errno = 0;
+    const double parsed = std::wcstod(begin, &end);
+    if (end == begin || errno == ERANGE || !std::isfinite(parsed))
+        return false;
+    while (*end != L'\0' && std::iswspace(*end))
+        ++end;
+    if (*end != L'\0')
+        return false;
+    value = parsed;
+    return true;
+}
+
+// The typed value as one new record of the buffer, marked for saving.
+void store_manual_value(k7700::DataBufferStatic& buffer, double value)
+{
+    std::lock_guard guard(buffer.GetLock());
+    k7700::DataRecordHeader record = buffer.header;
+    record.cellId = static_cast<uint32_t>(buffer.GetItem().id);
+    sys::FILETIME now;
+    k7700::now_local(now);
+    record.time = now;
+    record.firstTime = now;
+    record.valueCount = 1;
+    record.status = 0;
+    record.readingsDone = 1;
+    buffer.value = value;
+    buffer.minimum = value;
+    buffer.maximum = value;
+    buffer.CommitRecord(record, true, true);
+}
+
+// Status bits of a record that the route's result check reports.
+constexpr uint32_t kStatusStream = 0x8000;
+constexpr uint32_t kStatusOverloads = 0x1 | 0x2 | 0x10 | 0x2000000;
+constexpr uint32_t kStatusHighSpeed = 0x100;
+constexpr uint32_t kStatusLowSpeed = 0x80; // "no speed" without a speed
+
 } // namespace
+
+bool ScreenModulAnalyser::IsPointComplete()
+{
+    if (analyzer_.GetActualSet() == nullptr || analyzer_.IsModified())
+        return false;
+    std::vector<k7700::DataBuffer*> all;
+    analyzer_.GetBuffers(all);
+    return std::all_of(all.begin(), all.end(), holds_record);
+}
 
 std::vector<k7700::DataBuffer*> ScreenModulAnalyser::BuffersToMeasure()
 {
@@ -107,40 +171,11 @@ void ScreenModulAnalyser::StartMeas(bool restart)
         return;
     }
 
-    // Which buffers: in a route point holding some results the user may
-    // measure only the empty ones.
-    measureEmptyOnly_ = false;
     std::vector<k7700::DataBuffer*> buffers = BuffersToMeasure();
-    if (graphWnd_) {
-        graphWnd_->ResetLiveTrend();
-        if (!restart && mode_.isRoute) {
-            bool full = false, empty = false;
-            for (k7700::DataBuffer* b : buffers)
-                (holds_record(b) ? full : empty) = true;
-            if (full && empty) {
-                const uint32_t answer = CMsgDlg(lang::Messages::MeasureAllEmptyQuestion(),
-                                                msgbtn::MeasureAll | msgbtn::MeasureEmpty, 0, CString())
-                                            .DoModal();
-                measureEmptyOnly_ = answer == msgbtn::MeasureEmpty;
-            }
-        }
-    }
-    for (k7700::DataBuffer* b : buffers) {
-        if (measureEmptyOnly_ && holds_record(b))
-            continue;
-        std::lock_guard guard(b->GetLock());
-        b->Clear();
-        b->changed = 1;
-    }
-    if (graphWnd_)
-        graphWnd_->RefreshAll(false);
-
-    bool allManual = true;
-    EnterManualValues(buffers, allManual);
-    if (allManual) {
-        FinishMeas(analyzer_.IsModified());
+    // A restart after the speed measurement keeps what the first start
+    // cleared, entered and answered.
+    if (!restart && !PrepareBuffers(buffers))
         return;
-    }
 
     std::vector<CString> errors;
     engine_ = std::make_unique<MeasEngine>();
@@ -171,9 +206,28 @@ void ScreenModulAnalyser::StartMeas(bool restart)
         return;
     }
     analyzer_.PrepareMeasurement();
-    MeasEngineGuiUtils* gui = MeasEngineGuiUtils::Create(&KeyStrip1(), engine_->GetModuls(), false, false);
+    CheckStartMode(restart);
+    // Continuous saving writes each record as it comes, in pieces of the
+    // run-up settings' size and length.
+    const bool continuous = UsesContinuousRecording();
+    if (continuous) {
+        const RunupGlobals& runup = GlobalRunupSettings();
+        k7700::WriteBudget::Instance().Start(true, runup.MaxMemoryBytes(), runup.LengthIn100ns(), true);
+    }
+    MeasEngineGuiUtils* gui =
+        MeasEngineGuiUtils::Create(&KeyStrip1(), engine_->GetModuls(), continuous, continuous);
     gui->externalMultiplexer = engine_->HasMultiplexer();
     CreateCountDown();
+    if (continuous) {
+        // The first piece is open before the engine writes its first
+        // record; the later ones follow on the measuring tick.
+        k7700::WriteBudget& budget = k7700::WriteBudget::Instance();
+        sys::FILETIME now;
+        k7700::now_local(now);
+        budget.Begin(now);
+        analyzer_.StartContinuousSaving(mode_.isRunup);
+        budget.Acknowledge();
+    }
     if (!engine_->Start(errors)) {
         MsgDlgOkJoined(lang::Messages::Error(), errors);
         FinishMeas(false);
@@ -182,6 +236,82 @@ void ScreenModulAnalyser::StartMeas(bool restart)
     gui->StartTimer(this, false);
     RefreshKeys();
     UpdateTitle();
+}
+
+bool ScreenModulAnalyser::UsesContinuousRecording()
+{
+    if (mode_.isRunup)
+        return true;
+    const k7700::k7700_item* point = analyzer_.GetActualSet() != nullptr ? analyzer_.GetSetPoint() : nullptr;
+    return point != nullptr && point->data.point.route_trig_mode == 1;
+}
+
+void ScreenModulAnalyser::OnTimer(UINT_PTR id)
+{
+    if (id == kMeasTimer && engine_ && !IsDetectionRunning()) {
+        // A piece of continuous saving that is due: the files are changed
+        // while the engine's modules write nothing.
+        k7700::WriteBudget& budget = k7700::WriteBudget::Instance();
+        sys::FILETIME now;
+        k7700::now_local(now);
+        budget.Poll(now);
+        if (budget.enabled != 0 && budget.IsReached()) {
+            engine_->LockModuls();
+            analyzer_.StopContinuousSaving();
+            analyzer_.StartContinuousSaving(mode_.isRunup);
+            budget.Acknowledge();
+            engine_->UnlockModuls();
+        }
+    }
+    ScreenModulProject::OnTimer(id);
+}
+
+bool ScreenModulAnalyser::PrepareBuffers(const std::vector<k7700::DataBuffer*>& buffers)
+{
+    // Which buffers: in a route point holding some results the user may
+    // measure only the empty ones.
+    measureEmptyOnly_ = false;
+    if (graphWnd_) {
+        graphWnd_->ResetLiveTrend();
+        if (mode_.isRoute) {
+            bool full = false, empty = false;
+            for (k7700::DataBuffer* b : buffers)
+                (holds_record(b) ? full : empty) = true;
+            if (full && empty) {
+                const uint32_t answer = CMsgDlg(lang::Messages::MeasureAllEmptyQuestion(),
+                                                msgbtn::MeasureAll | msgbtn::MeasureEmpty, 0, CString())
+                                            .DoModal();
+                measureEmptyOnly_ = answer == msgbtn::MeasureEmpty;
+            }
+        }
+    }
+    for (k7700::DataBuffer* b : buffers) {
+        if (measureEmptyOnly_ && holds_record(b))
+            continue;
+        std::lock_guard guard(b->GetLock());
+        b->Clear();
+        b->changed = 1;
+    }
+    if (graphWnd_)
+        graphWnd_->RefreshAll(false);
+
+    bool allManual = true;
+    EnterManualValues(buffers, allManual);
+    if (allManual) {
+        FinishMeas(analyzer_.IsModified());
+        return false;
+    }
+
+    // A speed the measurements need and nobody entered is measured first;
+    // its end starts this measurement again (restart).
+    Analyzer::SpeedInfo& speed = analyzer_.GetSpeedInfo();
+    if (StartWithDetection(buffers, speed.IsSpeedRequired(), false, speed.IsLinearSpeedUsable(),
+                           speed.GetEnteredSpeed(), SpeedSetting{})) {
+        RefreshKeys();
+        UpdateTitle();
+        return false;
+    }
+    return true;
 }
 
 bool ScreenModulAnalyser::AddMeasToEngine(const std::vector<k7700::DataBuffer*>& buffers)
@@ -237,7 +367,8 @@ bool ScreenModulAnalyser::AddGraphMeasToEngine()
 void ScreenModulAnalyser::EnterManualValues(const std::vector<k7700::DataBuffer*>& buffers, bool& allManual)
 {
     allManual = true;
-    for (k7700::DataBuffer* buffer : buffers) {
+    for (size_t i = 0; i < buffers.size(); ++i) {
+        k7700::DataBuffer* buffer = buffers[i];
         k7700::DataType type;
         bool manual;
         {
@@ -247,26 +378,68 @@ void ScreenModulAnalyser::EnterManualValues(const std::vector<k7700::DataBuffer*
             manual = cell.IsManualEntry();
         }
         if (manual) {
-            if (!(measureEmptyOnly_ && holds_record(buffer)))
+            if (!graphWnd_) {
                 EnterManualValue(cell_name(buffer), *buffer);
+            } else if (!(measureEmptyOnly_ && holds_record(buffer))) {
+                // The graph the value is for is selected while it is asked.
+                CString caption;
+                caption.Format(L"%s (%s%d)", cell_name(buffer).GetString(), lang::Analyzer::Graph().c_str(),
+                               static_cast<int>(i) + 1);
+                graphWnd_->SelectGraphById(buffer->GetItem().id);
+                EnterManualValue(caption, *buffer);
+            }
         } else if (type != k7700::DT_IR_CAMERA && type != k7700::DT_IMAGE) {
             allManual = false;
         }
     }
 }
 
-void ScreenModulAnalyser::EnterManualValue(const CString&, k7700::DataBuffer&)
+void ScreenModulAnalyser::EnterManualValue(const CString& caption, k7700::DataBuffer& buffer)
 {
-    // Hand-entered values are not asked for yet: the engine passes such
-    // cells and they keep their record.
+    k7700::DataType type;
+    k7700::Unit unit;
+    {
+        std::lock_guard guard(buffer.GetLock());
+        type = buffer.GetItem().typeParam.dataType;
+        unit = buffer.GetItem().typeParam.GetUnitOrNone();
+    }
+    auto* scalar = dynamic_cast<k7700::DataBufferStatic*>(&buffer);
+    if (scalar == nullptr || !GlobalInstrument().IsMeasTypeSupported(type))
+        return;
+    const CString prompt = LabelWithUnitText(lang::Messages::EnterValue(), &unit);
+    CString text;
+    for (;;) {
+        CTextEditDlg dialog(prompt, text, 32, nullptr, CTextEditDlg::kNumber, caption);
+        if (dialog.DoModal() != IDOK)
+            return;
+        text = dialog.GetText();
+        double value = 0.0;
+        if (parse_manual_value(text, value)) {
+            store_manual_value(*scalar, value);
+            return;
+        }
+        MsgDlgOk(lang::Messages::InvalidValue());
+    }
 }
 
 void ScreenModulAnalyser::StopMeas()
 {
     if (!engine_)
         return;
+    // A stopped speed measurement ends as if it had ended by itself.
+    if (IsDetectionRunning()) {
+        engine_->StopAll(false, true);
+        return;
+    }
     MeasEngineGuiUtils* gui = MeasEngineGuiUtils::Instance();
     engine_->StopAll(true, gui != nullptr && gui->HasNotifyWnd());
+}
+
+void ScreenModulAnalyser::ApplyDetectedSpeed(bool)
+{
+    // The measured (or chosen) speed becomes the point's entered speed.
+    if (detectedSpeed.IsAbove(0.0))
+        analyzer_.GetSpeedInfo().SetSpeed(detectedSpeed, 1);
 }
 
 void ScreenModulAnalyser::OnMeasStopped()
@@ -275,16 +448,71 @@ void ScreenModulAnalyser::OnMeasStopped()
     MainLog.LogFormat(0, L"Meas stopped");
 }
 
-void ScreenModulAnalyser::FinishMeas(bool)
+void ScreenModulAnalyser::FinishMeas(bool advance)
 {
     if (m_hWnd)
         UpdateWindow();
+    if (IsDetectionRunning()) {
+        // The speed measurement's results; the real measurement starts
+        // when every value it needs is known.
+        DeleteCountDown();
+        FinishDetection();
+        RefreshKeys();
+        UpdateTitle();
+        return;
+    }
+    std::vector<k7700::DataBuffer*> measured;
+    if (engine_)
+        measured = engine_->Buffers();
     EndEngine();
     analyzer_.StopContinuousSaving();
+    k7700::WriteBudget::Instance().Start(false, 0, 0, false);
     if (graphWnd_)
         graphWnd_->RefreshAll(true);
+    if (advance && mode_.isRoute && GlobalSettings().routeSave)
+        CheckRouteResults(measured);
+    // The route went back to its point list (after saving a complete
+    // point): the next point is the one to measure.
+    if (!graphWnd_ && IsItemListOpen()) {
+        const int row = SecondList()->CurIndex();
+        analyzer_.CloseSet();
+        ShowItemList();
+        if (MySelectDlg* list = SecondList(); list != nullptr && list->Count() > 0)
+            list->SetCurSel(std::min(row + (advance ? 1 : 0), list->Count() - 1), true);
+    }
     RefreshKeys();
     UpdateTitle();
+}
+
+void ScreenModulAnalyser::CheckRouteResults(const std::vector<k7700::DataBuffer*>& measured)
+{
+    bool stream = false, overload = false, noSpeed = false, lowSpeed = false, highSpeed = false;
+    for (k7700::DataBuffer* buffer : measured) {
+        std::lock_guard guard(buffer->GetLock());
+        if (buffer->hasRecord == 0 || buffer->currentHeader == nullptr)
+            continue;
+        const uint32_t status = buffer->currentHeader->status;
+        const double speed = buffer->currentHeader->speed;
+        stream = stream || (status & kStatusStream) != 0;
+        overload = overload || (status & kStatusOverloads) != 0;
+        highSpeed = highSpeed || (status & kStatusHighSpeed) != 0;
+        if ((status & kStatusLowSpeed) != 0)
+            (speed > 0.0 ? lowSpeed : noSpeed) = true;
+    }
+    const auto warn = [](const CString& text) {
+        CMsgDlg(text, msgbtn::Ok | msgbtn::Cancel, 0, CString()).DoModal();
+    };
+    if (stream)
+        warn(lang::Error::Stream());
+    if (overload)
+        warn(lang::Error::Overload());
+    if (noSpeed)
+        warn(lang::Error::NoSpeed());
+    else if (lowSpeed)
+        warn(lang::Error::LoSpeed());
+    else if (highSpeed)
+        warn(lang::Error::HiSpeed());
+    SaveData();
 }
 
 void ScreenModulAnalyser::SetupInstrument()
@@ -323,6 +551,9 @@ bool ScreenModulAnalyser::SaveData()
     if (IsTrendView() && analyzer_.GetReferenceSet() != nullptr) {
         analyzer_.LoadReferenceData();
         RebuildGraphWnd();
+    } else if (mode_.isRoute && GlobalSettings().routeForward && graphWnd_ && IsPointComplete()) {
+        // A completely measured and saved route point is left.
+        OnKeyEscape();
     }
     RefreshKeys();
     return true;

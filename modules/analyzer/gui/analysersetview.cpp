@@ -5,6 +5,7 @@
 #include "modules/analyzer/gui/screenmodulanalyser.h"
 
 #include "core/base/instrumentlimits.h"
+#include "core/fs/filesystem.h"
 #include "device/instrument/instrument.h"
 #include "device/instrument/instrumentglobals.h"
 #include "graphs/gui/graph.h"
@@ -19,6 +20,7 @@
 #include "ui/dialogs/msgdlg.h"
 #include "ui/dialogs/myselectdlg.h"
 #include "ui/dialogs/notifywnd.h"
+#include "ui/dialogs/texteditdlg.h"
 #include "ui/widgets/listbox.h"
 #include "ui/widgets/mystatusbar.h"
 
@@ -181,10 +183,39 @@ bool ScreenModulAnalyser::EditMeasDefinition(k7700::MeasDefinition& definition, 
     return true;
 }
 
+bool ScreenModulAnalyser::EnterMeasName(CString& name, const CString& proposal)
+{
+    CString text = proposal;
+    for (;;) {
+        CTextEditDlg dialog(lang::Messages::EnterMeasName(), text, 49, &ExcludedNameCharacters(),
+                            CTextEditDlg::kText);
+        if (dialog.DoModal() != IDOK)
+            return false;
+        text = dialog.GetText();
+        // A name the set already has (in any letter case) is asked again.
+        if (analyzer_.GetActualSet() == nullptr || !analyzer_.HasCellNamed(text)) {
+            name = text;
+            return true;
+        }
+        CString taken;
+        taken.Format(lang::Common::Exists().c_str(), text.GetString());
+        MsgDlgOk(taken);
+    }
+}
+
+CString ScreenModulAnalyser::GetNewCellName(const CString& base) const
+{
+    return analyzer_.GetActualSet() != nullptr ? analyzer_.MakeUniqueChildName(base) : CString();
+}
+
 void ScreenModulAnalyser::AddNewMeasurement(k7700::MeasDefinition definition,
-                                            const k7700::MeasOptions* options)
+                                            const k7700::MeasOptions* options, const CString& nameBase)
 {
     if (!graphWnd_ || IsTrendView())
+        return;
+    // In the route every measurement is named, first of all.
+    CString name;
+    if (mode_.isRoute && !EnterMeasName(name, GetNewCellName(nameBase)))
         return;
     bool allChannels = false;
     if (!EditMeasDefinition(definition, &allChannels, false))
@@ -206,8 +237,22 @@ void ScreenModulAnalyser::AddNewMeasurement(k7700::MeasDefinition definition,
         }
     }
     for (k7700::MeasDefinition& one : added) {
+        CString oneName = name;
+        if (mode_.isRoute && allChannels) {
+            // Each channel's measurement is named for its channels; a
+            // cancel keeps those added before.
+            uint8_t first = 0, second = 0;
+            one.cell_type.GetChannelByIndex(0, first);
+            CString proposal;
+            if (one.cell_type.GetChannelByIndex(1, second))
+                proposal.Format(L"%s_%d_%d", name.GetString(), first + 1, second + 1);
+            else
+                proposal.Format(L"%s_%d", name.GetString(), first + 1);
+            if (!EnterMeasName(oneName, proposal))
+                break;
+        }
         const int32_t before = graphWnd_->GetSelectedId();
-        graphWnd_->CreateMeasurement(one, CString(), options);
+        graphWnd_->CreateMeasurement(one, oneName, options);
         if (graphWnd_->GetSelectedId() == before) {
             MsgDlgOk(lang::Messages::CannotAddItem());
             break;
@@ -225,7 +270,7 @@ void ScreenModulAnalyser::AddNewMeasurement(k7700::MeasDefinition definition,
 void ScreenModulAnalyser::NewAdvancedMeasurement()
 {
     k7700::MeasDefinition definition = newItem_[3].data.definition;
-    AddNewMeasurement(definition, nullptr);
+    AddNewMeasurement(definition, nullptr, lang::Menu::Meas());
 }
 
 const k7700_item* ScreenModulAnalyser::SelectedMeasurement() const
@@ -240,7 +285,8 @@ void ScreenModulAnalyser::CopyMeasurement()
     if (item == nullptr)
         return;
     const k7700::MeasDefinition definition = item->data.definition;
-    AddNewMeasurement(definition, &definition.options);
+    AddNewMeasurement(definition, &definition.options,
+                      CString(k7700::copy_name(CString(item->GetName()).str()).c_str()));
 }
 
 void ScreenModulAnalyser::EditMeasurement()

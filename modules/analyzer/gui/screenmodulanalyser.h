@@ -85,6 +85,10 @@ class ScreenModulAnalyser : public ScreenModulProject, private AnalyzerUi
     void StopMeas() override;
     void OnMeasStopped() override;
     void SetupInstrument() override;
+    void ApplyDetectedSpeed(bool detected) override;
+    // The run-up module, or a point whose continuous-recording option is
+    // on: records are written as they come.
+    bool UsesContinuousRecording();
     // Ends a measurement, also a start that failed.
     void FinishMeas(bool advance);
     // True when a set is open; else says "Meas not loaded.".
@@ -100,6 +104,9 @@ class ScreenModulAnalyser : public ScreenModulProject, private AnalyzerUi
     // to save. A failed save keeps the records in memory, says so and
     // offers to save again.
     bool SaveData();
+    // Route: warns of stream errors, overloads and speed faults of the
+    // records just measured, then saves.
+    void CheckRouteResults(const std::vector<k7700::DataBuffer*>& measured);
 
     // ---- ScreenModulProject
     bool IsProjectOpen() override;
@@ -176,13 +183,23 @@ class ScreenModulAnalyser : public ScreenModulProject, private AnalyzerUi
     // (when given) offers the "All Channels" row and takes its answer.
     bool EditMeasDefinition(k7700::MeasDefinition& definition, bool* allChannels, bool viewOnly);
     // Adds the definition to the open set (one per channel with
-    // `allChannels`) and writes the project tree.
-    void AddNewMeasurement(k7700::MeasDefinition definition, const k7700::MeasOptions* options);
+    // `allChannels`) and writes the project tree. In the route the name is
+    // asked first, proposed from `nameBase`.
+    void AddNewMeasurement(k7700::MeasDefinition definition, const k7700::MeasOptions* options,
+                           const CString& nameBase);
+    // Asks for a measurement's name until the set has no cell of that name
+    // (letter case ignored); false when cancelled.
+    bool EnterMeasName(CString& name, const CString& proposal);
+    // `base` with the first free two-digit number, with an open set.
+    CString GetNewCellName(const CString& base) const;
 
     Analyzer& Model() { return analyzer_; }
     const AnalyzerMode& Mode() const { return mode_; }
     AnalyzerProjects& Projects() { return *projects_; }
     const std::wstring& DataDir() const { return dataDir_; }
+
+  protected:
+    void OnTimer(UINT_PTR id) override;
 
   private:
     // AnalyzerUi
@@ -206,6 +223,12 @@ class ScreenModulAnalyser : public ScreenModulProject, private AnalyzerUi
     // The buffers a start measures: the marked graphs' when a graph window
     // is shown, else the model's.
     std::vector<k7700::DataBuffer*> BuffersToMeasure();
+    // The part of a first start a restart skips: the ALL/EMPTY question,
+    // clearing, the values entered by hand and the speed measurement. False
+    // when the start ends there.
+    bool PrepareBuffers(const std::vector<k7700::DataBuffer*>& buffers);
+    // Every measurement of the open set holds a record and all is saved.
+    bool IsPointComplete();
     // The save question of the set; a failed save is reported and offered
     // again. False when the view must stay.
     bool QuerySaveSet(bool withCancel);

@@ -11,13 +11,19 @@
 #include "modules/analyzer/gui/screenmodulanalyser.h"
 
 #include "core/base/unitconv.h"
+#include "device/instrument/instrumentsettings.h"
+#include "engine/measengine.h"
 #include "graphs/gui/graph.h"
 #include "graphs/gui/graphcontainer.h"
 #include "model/buffer/databuffer.h"
 #include "model/buffer/databuffer_kinds.h"
+#include "model/buffer/writebudget.h"
+#include "model/param/paramenums.h"
 #include "model/param/speedsource.h"
+#include "model/project/triggerparam.h"
 #include "platform/gui/vkeys.h"
 #include "text/langtexts.h"
+#include "ui/dialogs/dlgselectspeed.h"
 #include "ui/dialogs/graphdialog.h"
 #include "ui/dialogs/msgdlg.h"
 #include "ui/dialogs/myselectdlg.h"
@@ -31,6 +37,7 @@
 #include <cmath>
 #include <deque>
 #include <map>
+#include <memory>
 #include <mutex>
 
 namespace
@@ -178,13 +185,20 @@ class AnalyserMeasuring : public ModulWindow
     }
     static void GoTo(uitest::DialogScript& s, const std::wstring& label)
     {
-        s.when([label] {
+        // A row that a choice just made brings may come a few steps later.
+        auto polls = std::make_shared<int>(0);
+        s.when([label, polls] {
             CGraphDialog* d = Dialog();
             if (d == nullptr)
                 return false;
             const int target = RowOf(*d, label);
+            if (target < 0 && ++*polls < 200)
+                return false;
             if (target < 0) {
-                ADD_FAILURE() << "no row " << sys::wide_to_utf8(label);
+                std::string rows;
+                for (int i = 0; i < d->Count(); ++i)
+                    rows += sys::wide_to_utf8(d->Row(i)->label.str()) + "; ";
+                ADD_FAILURE() << "no row " << sys::wide_to_utf8(label) << " in " << rows;
                 return true;
             }
             const int i = d->CurIndex();
@@ -223,6 +237,24 @@ class AnalyserMeasuring : public ModulWindow
         });
         s.key(VK_RETURN);
     }
+    // Types `text` into the text editor as it opens (its prompt and hint
+    // kept in prompts_); Escape cancels it when `text` is empty.
+    void TypeValue(uitest::DialogScript& s, const std::wstring& text)
+    {
+        s.when([] { return dynamic_cast<CTextEditDlg*>(gui::current_modal_window()) != nullptr; })
+            .then([] {})
+            .then([this, text] {
+                auto* edit = dynamic_cast<CTextEditDlg*>(gui::current_modal_window());
+                CString prompt, hint;
+                edit->PromptLabel().GetWindowText(prompt);
+                edit->HintLabel().GetWindowText(hint);
+                prompts_.push_back(prompt.str() + L"|" + hint.str());
+                for (wchar_t c : text)
+                    CWnd::GetFocus()->PostMessage(WM_CHAR, c, 0);
+            })
+            .key(text.empty() ? VK_ESCAPE : VK_RETURN);
+    }
+
     // A new measurement through menu 3: `rows` edit the dialog, Left saves.
     void AddMeasurement(const std::function<void(uitest::DialogScript&)>& rows,
                         const std::string& picture = {})
@@ -308,7 +340,39 @@ class AnalyserMeasuring : public ModulWindow
         return count;
     }
 
+    // A new route with one machine of two points (names as proposed), the
+    // machine's point list shown with the first point selected.
+    void NewRouteWithTwoPoints(std::vector<std::wstring>& points)
+    {
+        const auto accept_name = [](uitest::DialogScript& s) {
+            s.when([] {
+                 return dynamic_cast<CTextEditDlg*>(gui::current_modal_window()) != nullptr;
+             }).key(VK_RETURN);
+        };
+        uitest::DialogScript project;
+        accept_name(project);
+        Choose(1, ScreenModulAnalyser::kNew, project);
+        Press(VK_RETURN); // the route: its machine list
+        ASSERT_TRUE(Page()->IsItemListOpen());
+        uitest::DialogScript machine;
+        accept_name(machine);
+        Choose(1, ScreenModulAnalyser::kNewItem, machine);
+        Press(VK_RETURN); // the machine: its point list
+        for (int i = 0; i < 2; ++i) {
+            uitest::DialogScript point;
+            accept_name(point);
+            Choose(1, ScreenModulAnalyser::kNewItem, point);
+        }
+        MySelectDlg* list = Page()->SecondList();
+        ASSERT_NE(list, nullptr);
+        ASSERT_EQ(list->Count(), 2);
+        for (int i = 0; i < 2; ++i)
+            points.push_back(list->Row(i)->label.str());
+        ASSERT_TRUE(list->SetCurSel(0, true));
+    }
+
     std::vector<std::wstring> shown_;
+    std::vector<std::wstring> prompts_;
     std::wstring project_;
 };
 
@@ -635,6 +699,343 @@ TEST_P(AnalyserMeasuring, AFailedSaveKeepsTheRecordsAndSavesAgain)
     ASSERT_EQ(shown_.size(), 2u);
     EXPECT_EQ(shown_[1], lang::InterfaceError::Write());
     EXPECT_EQ(StoredRecords(), 2u);
+}
+
+// The measurement dialog's type list offers only what the instrument can
+// measure: without a board there is no tacho and no DC input, so neither
+// speed nor the DC types are offered; with one they are.
+TEST_P(AnalyserMeasuring, TheTypeListOffersOnlyWhatTheInstrumentCanMeasure)
+{
+    StartWindow();
+    ASSERT_NE(SwitchTo<ScreenModulAnalyser>(MODUL_ANALYZER), nullptr);
+    NewSetProject();
+    const auto text_of = [](k7700::DataType type) { return k7700::data_type_texts()[type]->GetText().str(); };
+    // Each board brings its own tacho and DC inputs.
+    MultiplexerSettings& multiplexer = GlobalMultiplexerSettings();
+    const MultiplexerSettings kept = multiplexer;
+    multiplexer.dcAndTachoMultiplexed = false;
+    struct Case {
+        uint32_t boards;
+        bool inputsOffered;
+    };
+    for (const Case c : {Case{0, false}, Case{1, true}}) {
+        SCOPED_TRACE(testing::Message() << c.boards << " boards");
+        GlobalInstrument().InitCnt(c.boards, 1);
+        std::vector<std::wstring> offered;
+        uitest::DialogScript s;
+        s.when([] { return Dialog() != nullptr; });
+        GoTo(s, L"Type");
+        s.key(VK_RIGHT);
+        s.when([] { return Dialog() != nullptr && Dialog()->Submenu() != nullptr; })
+            .then([&offered] {
+                MyListBox* list = Dialog()->Submenu();
+                for (int i = 0; i < list->Count(); ++i)
+                    offered.push_back(list->Row(i)->valueText.str());
+            })
+            .key(VK_ESCAPE);
+        s.key(VK_ESCAPE);
+        Choose(3, ScreenModulAnalyser::kMeasNewAdvanced, s);
+        const auto has = [&offered](const std::wstring& t) {
+            return std::find(offered.begin(), offered.end(), t) != offered.end();
+        };
+        EXPECT_TRUE(has(text_of(k7700::DT_SPEC)));
+        EXPECT_TRUE(has(text_of(k7700::DT_ORBIT)));
+        for (const k7700::DataType t : {k7700::DT_SPEED, k7700::DT_DC, k7700::DT_CENTER_LINE})
+            EXPECT_EQ(has(text_of(t)), c.inputsOffered) << sys::wide_to_utf8(text_of(t));
+        EXPECT_TRUE(Shown().empty());
+    }
+    multiplexer = kept;
+}
+
+// A measurement entered by hand is asked for at the start, beside the one
+// the engine measures: what is no finite number ("12abc", "nan", "1e999")
+// is refused with "invalid value" and asked again; the number typed becomes
+// the graph's record and is saved. Cancel leaves it without a record and
+// the stored one as it was.
+TEST_P(AnalyserMeasuring, AHandEnteredValueIsAskedUntilItIsANumberAndThenStored)
+{
+    StartWindow();
+    ASSERT_NE(SwitchTo<ScreenModulAnalyser>(MODUL_ANALYZER), nullptr);
+    NewSetProject();
+    const std::wstring dc = k7700::data_type_texts()[k7700::DT_DC]->GetText().str();
+    AddMeasurement([dc](uitest::DialogScript& s) {
+        Pick(s, L"Type", dc);
+        Pick(s, L"Manual Entry", L"yes");
+    });
+    AddMeasurement([](uitest::DialogScript& s) { Pick(s, L"Type", L"spectrum"); });
+    ASSERT_EQ(Shown().size(), 2u);
+    auto* manual = dynamic_cast<k7700::DataBufferStatic*>(Shown()[0]);
+    ASSERT_NE(manual, nullptr);
+
+    uitest::DialogScript s;
+    for (const wchar_t* refused : {L"12abc", L"nan", L"1e999"}) {
+        TypeValue(s, refused);
+        Answer(s);
+    }
+    TypeValue(s, L"4.25");
+    s.start();
+    Press(VK_RETURN);
+    ASSERT_TRUE(RunUntil([&] { return s.finished() && !Page()->IsMeasuring(); }));
+    ASSERT_EQ(shown_.size(), 3u);
+    for (const std::wstring& box : shown_)
+        EXPECT_EQ(box.substr(0, box.find(L'|')), lang::Messages::InvalidValue());
+    ASSERT_EQ(prompts_.size(), 4u);
+    EXPECT_EQ(prompts_[0].rfind(lang::Messages::EnterValue() + L" [", 0), 0u)
+        << sys::wide_to_utf8(prompts_[0]);
+    EXPECT_NE(prompts_[0].find(L"(Graph1)"), std::wstring::npos) << sys::wide_to_utf8(prompts_[0]);
+    ASSERT_TRUE(Holds(manual));
+    {
+        std::lock_guard guard(manual->GetLock());
+        EXPECT_DOUBLE_EQ(manual->value, 4.25);
+    }
+    EXPECT_TRUE(Holds(Shown()[1]));
+    Choose(1, ScreenModulAnalyser::kSaveData);
+    EXPECT_FALSE(Page()->Model().IsModified());
+
+    // Cancelled: the graph has no record, the spectrum is measured, the
+    // typed value stays the one stored.
+    uitest::DialogScript cancel;
+    TypeValue(cancel, L"");
+    cancel.start();
+    Press(VK_RETURN);
+    ASSERT_TRUE(RunUntil([&] { return cancel.finished() && !Page()->IsMeasuring(); }));
+    EXPECT_FALSE(Holds(manual));
+    EXPECT_TRUE(Holds(Shown()[1]));
+    Choose(1, ScreenModulAnalyser::kSaveData);
+    Choose(1, ScreenModulAnalyser::kViewTrend);
+    ASSERT_TRUE(Page()->IsTrendView());
+    EXPECT_EQ(Shown()[1]->GetRecordCount(), 2u);
+    auto* stored = dynamic_cast<k7700::DataBufferStatic*>(Shown()[0]);
+    ASSERT_NE(stored, nullptr);
+    ASSERT_EQ(stored->GetRecordCount(), 1u);
+    ASSERT_TRUE(stored->LoadRecord(0));
+    std::lock_guard guard(stored->GetLock());
+    EXPECT_DOUBLE_EQ(stored->value, 4.25);
+}
+
+// A fault-identification measurement needs the running speed; none being
+// entered, the start first measures it: the spectrum's peaks are offered,
+// the strongest (channel 1's 120 Hz) is taken, becomes the point's speed,
+// and the measurement itself then runs with it.
+TEST_P(AnalyserMeasuring, AMissingSpeedIsMeasuredBeforeTheStart)
+{
+    StartWindow();
+    ASSERT_NE(SwitchTo<ScreenModulAnalyser>(MODUL_ANALYZER), nullptr);
+    NewSetProject();
+    const std::wstring merol = k7700::data_type_texts()[k7700::DT_MEROL]->GetText().str();
+    AddMeasurement([merol](uitest::DialogScript& s) { Pick(s, L"Type", merol); });
+    ASSERT_EQ(Shown().size(), 1u);
+    ASSERT_FALSE(Page()->Model().GetSpeedInfo().HasEnteredSpeed());
+
+    int rows = 0;
+    uitest::DialogScript s;
+    // The speed choice (a message box instead is kept and closed).
+    s.when([] { return gui::current_modal_window() != nullptr; })
+        .then([] {})
+        .then([this, &rows] {
+            if (auto* choice = dynamic_cast<DlgSelectSpeed*>(gui::current_modal_window())) {
+                rows = choice->List().Count();
+                Screenshot("analyser_speed_choice");
+            } else if (auto* box = dynamic_cast<CMsgDlg*>(gui::current_modal_window())) {
+                shown_.push_back(box->MainText().str() + L"|" + box->DetailText().str());
+            }
+        })
+        .key(VK_RETURN);
+    Press(VK_RETURN);
+    ASSERT_TRUE(Page()->IsDetectionRunning());
+    // The test takes the detection's last tick itself, so that the choice
+    // opens under the script.
+    Page()->KillTimer(ScreenModul::kMeasTimer);
+    ASSERT_NE(Page()->Engine(), nullptr);
+    ASSERT_TRUE(Page()->Engine()->WaitUntilStopped(20000));
+    s.start();
+    Page()->MeasTick();
+    ASSERT_TRUE(s.finished());
+    EXPECT_FALSE(Page()->IsDetectionRunning());
+    ASSERT_TRUE(RunUntil([&] { return !Page()->IsMeasuring(); }));
+    ASSERT_TRUE(shown_.empty()) << sys::wide_to_utf8(shown_[0]);
+    EXPECT_GE(rows, 2); // the peaks, then the typed entry
+    const k7700::ValueWithUnit& entered = Page()->Model().GetSpeedInfo().GetEnteredSpeed();
+    ASSERT_TRUE(entered.HasUnit());
+    EXPECT_NEAR(entered.ConvertTo(k7700::units::Hz).GetValue(), kTone1Hz, 1.0);
+    k7700::DataBuffer* measured = Shown()[0];
+    ASSERT_TRUE(Holds(measured));
+    std::lock_guard guard(measured->GetLock());
+    // The reading was taken at that speed.
+    EXPECT_NEAR(measured->currentHeader->speed, kTone1Hz, 1.0);
+}
+
+// In the route, a point measured completely is saved and left (the
+// settings "route save" and "route forward"), and the next point of the
+// list is selected to be measured; without "route forward" the point stays
+// open with its saved results.
+TEST_P(AnalyserMeasuring, TheRouteSavesAMeasuredPointAndMovesOnToTheNext)
+{
+    StartWindow();
+    GlobalSettings().routeSave = true;
+    for (const bool forward : {true, false}) {
+        SCOPED_TRACE(forward ? "forward" : "staying");
+        GlobalSettings().routeForward = forward;
+        ASSERT_NE(SwitchTo<ScreenModulAnalyser>(MODUL_ROUTE), nullptr);
+        std::vector<std::wstring> points;
+        ASSERT_NO_FATAL_FAILURE(NewRouteWithTwoPoints(points));
+        Press(VK_RETURN); // the first point's (empty) set
+        ASSERT_NE(Page()->GraphWnd(), nullptr);
+        ASSERT_FALSE(Page()->IsMeasuring());
+        // Each new measurement is named first: the proposal, then a name
+        // the set has (in another letter case) refused and another one.
+        for (const std::vector<std::wstring>& names :
+             {std::vector<std::wstring>{L""}, std::vector<std::wstring>{L"meas01", L"Fan side"}}) {
+            uitest::DialogScript s;
+            for (size_t i = 0; i < names.size(); ++i) {
+                if (names[i].empty()) {
+                    s.when([] {
+                         return dynamic_cast<CTextEditDlg*>(gui::current_modal_window()) != nullptr;
+                     }).key(VK_RETURN);
+                } else {
+                    TypeValue(s, names[i]);
+                    if (i + 1 < names.size())
+                        Answer(s);
+                }
+            }
+            s.when([] { return Dialog() != nullptr; });
+            Pick(s, L"Type", L"overall");
+            s.key(VK_LEFT);
+            Choose(3, ScreenModulAnalyser::kMeasNewAdvanced, s);
+        }
+        ASSERT_EQ(Shown().size(), 2u);
+        EXPECT_EQ(Shown()[0]->GetItem().name, L"Meas01");
+        EXPECT_EQ(Shown()[1]->GetItem().name, L"Fan side");
+        ASSERT_EQ(shown_.size(), 1u);
+        EXPECT_EQ(shown_[0].substr(0, shown_[0].find(L'|')), L"meas01 exists");
+        shown_.clear();
+        Press(VK_RETURN);
+        ASSERT_TRUE(RunUntil([&] { return !Page()->IsMeasuring(); }));
+        EXPECT_TRUE(shown_.empty()); // a clean record: no warning
+        EXPECT_FALSE(Page()->Model().IsModified());
+        if (forward) {
+            ASSERT_TRUE(Page()->IsItemListOpen());
+            EXPECT_EQ(Page()->SecondList()->GetCurText().str(), points[1]);
+            SettledScreenshot("route_next_point");
+        } else {
+            ASSERT_NE(Page()->GraphWnd(), nullptr);
+            EXPECT_TRUE(Holds(Shown()[0]));
+            Press(VK_ESCAPE); // back to the point list
+        }
+        ASSERT_TRUE(Page()->IsItemListOpen());
+        // Leaving the page (back to the launcher) for the next round.
+        dialog_->PostMessage(WM_SWITCH_SCREEN, 0, MODUL_ANALYZER);
+        ASSERT_TRUE(RunUntil([&] { return Page() != nullptr && !Page()->Mode().isRoute; }));
+    }
+}
+
+// The route's check of the records just measured: a stream error, an
+// overload and one speed fault (no speed before low before high) are each
+// said once with OK and Cancel, and the records are saved all the same.
+TEST_P(AnalyserMeasuring, TheRouteCheckTellsStreamOverloadAndSpeedFaults)
+{
+    StartWindow();
+    ASSERT_NE(SwitchTo<ScreenModulAnalyser>(MODUL_ANALYZER), nullptr);
+    NewSetProject();
+    AddMeasurement([](uitest::DialogScript& s) { Pick(s, L"Type", L"overall"); });
+    AddMeasurement([](uitest::DialogScript& s) { Pick(s, L"Type", L"overall"); });
+    Measure();
+    const std::vector<k7700::DataBuffer*> buffers = Shown();
+    ASSERT_EQ(buffers.size(), 2u);
+    struct Case {
+        uint32_t status[2];
+        double speed[2];
+        std::vector<std::wstring> boxes;
+    };
+    const Case cases[] = {
+        {{0, 0}, {25, 25}, {}},
+        {{0x8000, 0}, {25, 25}, {lang::Error::Stream()}},
+        {{0x2, 0x2000000}, {25, 25}, {lang::Error::Overload()}},
+        {{0x80, 0x80}, {25, 0}, {lang::Error::NoSpeed()}},
+        {{0x80, 0x100}, {25, 25}, {lang::Error::LoSpeed()}},
+        {{0x100, 0x10}, {25, 25}, {lang::Error::Overload(), lang::Error::HiSpeed()}},
+        {{0x8081, 0x180}, {0, 25}, {lang::Error::Stream(), lang::Error::Overload(), lang::Error::NoSpeed()}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << std::hex << c.status[0] << " " << c.status[1]);
+        for (int i = 0; i < 2; ++i) {
+            std::lock_guard guard(buffers[i]->GetLock());
+            buffers[i]->currentHeader->status = c.status[i];
+            buffers[i]->currentHeader->speed = c.speed[i];
+        }
+        shown_.clear();
+        uitest::DialogScript s;
+        for (size_t i = 0; i < c.boxes.size(); ++i)
+            Answer(s, i % 2 == 0 ? VK_RETURN : VK_ESCAPE);
+        s.start();
+        Page()->CheckRouteResults(buffers);
+        EXPECT_TRUE(s.finished());
+        std::vector<std::wstring> titles;
+        for (const std::wstring& box : shown_)
+            titles.push_back(box.substr(0, box.find(L'|')));
+        EXPECT_EQ(titles, c.boxes);
+        EXPECT_FALSE(Page()->Model().IsModified());
+    }
+}
+
+// A point whose continuous-recording option is on writes each record to
+// its data file as it comes: after the measurement nothing is left to save
+// and the record is stored without Save Data; the pieces' splitter is off
+// again.
+TEST_P(AnalyserMeasuring, ContinuousRecordingStoresEachRecordAsItComes)
+{
+    StartWindow();
+    ASSERT_NE(SwitchTo<ScreenModulAnalyser>(MODUL_ANALYZER), nullptr);
+    NewSetProject();
+    AddMeasurement([](uitest::DialogScript& s) { Pick(s, L"Type", L"spectrum"); });
+    k7700::k7700_item* point = Page()->Model().GetSetPoint();
+    ASSERT_NE(point, nullptr);
+    point->data.point.route_trig_mode = 1;
+    ASSERT_TRUE(Page()->UsesContinuousRecording());
+    Measure();
+    ASSERT_TRUE(Holds(Shown()[0]));
+    EXPECT_FALSE(Page()->Model().IsModified());
+    EXPECT_EQ(k7700::WriteBudget::Instance().enabled, 0);
+    EXPECT_EQ(StoredRecords(), 1u);
+}
+
+// The run-up page starts each module in the start mode of its run-up start
+// setting (manual, by speed, by time, by time or speed, at once on all,
+// at once).
+TEST_P(AnalyserMeasuring, TheRunUpStartsEachModuleInTheModeOfItsRunUpStart)
+{
+    StartWindow();
+    ASSERT_NE(SwitchTo<ScreenModulAnalyser>(MODUL_RUNUP), nullptr);
+    uitest::DialogScript project;
+    project.when([] { return dynamic_cast<CTextEditDlg*>(gui::current_modal_window()) != nullptr; })
+        .key(VK_RETURN);
+    Choose(1, ScreenModulAnalyser::kNew, project);
+    Press(VK_RETURN); // the run-up's set
+    ASSERT_NE(Page()->GraphWnd(), nullptr);
+    AddMeasurement([](uitest::DialogScript& s) { Pick(s, L"Type", L"overall"); });
+    struct Case {
+        int32_t runupStart;
+        int32_t startMode;
+    };
+    const Case cases[] = {
+        {k7700::RUNUP_MANUAL, 5},        {k7700::RUNUP_SPEED, 4},    {k7700::RUNUP_TIME, 3},
+        {k7700::RUNUP_TIME_OR_SPEED, 7}, {k7700::RUNUP_ASAP_ALL, 1}, {k7700::RUNUP_ASAP, 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "run-up start " << c.runupStart);
+        for (uint32_t m = 0; m < GlobalInstrument().GetModulCount(); ++m)
+            GlobalInstrument().GetModul(m)->triggerDefaults.runupStart = c.runupStart;
+        Press(VK_RETURN);
+        ASSERT_TRUE(Page()->IsMeasuring());
+        for (uint32_t m = 0; m < GlobalInstrument().GetModulCount(); ++m)
+            EXPECT_EQ(GlobalInstrument().GetModul(m)->startMode, c.startMode) << "module " << m;
+        Press(VK_ESCAPE);
+        ASSERT_TRUE(RunUntil([&] { return !Page()->IsMeasuring(); }));
+    }
+    // The run-up records continuously: its runs wrote their records into
+    // trend pieces of the project.
+    Page()->Model().ReadTrendList();
+    EXPECT_TRUE(Page()->Model().HasTrendSubprojects());
 }
 
 INSTANTIATE_TEST_SUITE_P(Layouts, AnalyserMeasuring, ::testing::Values(0, 2),
