@@ -25,6 +25,17 @@ CellSettings time_cell(int length, int averages = 1)
     return cell;
 }
 
+// 3000 samples of a sawtooth with a mark now and then.
+void sawtooth_with_marks(std::vector<double>& x, std::vector<uint8_t>& marks)
+{
+    x.resize(3000);
+    marks.assign(x.size(), 0);
+    for (size_t i = 0; i < x.size(); ++i) {
+        x[i] = double(i % 97) - 40.0;
+        marks[i] = i % 151 == 3;
+    }
+}
+
 } // namespace
 
 TEST(TimeProcessor, StoresScaledSamplesWithTheirMarks)
@@ -193,12 +204,9 @@ TEST(TimeProcessor, BlocksOfAnySizeGiveTheRecordsOfSampleBySample)
 {
     // Samples with marks now and then, fed once sample by sample and once
     // in blocks of several sizes: the same records with the same marks.
-    std::vector<double> x(3000);
-    std::vector<uint8_t> marks(x.size(), 0);
-    for (size_t i = 0; i < x.size(); ++i) {
-        x[i] = double(i % 97) - 40.0;
-        marks[i] = i % 151 == 3;
-    }
+    std::vector<double> x;
+    std::vector<uint8_t> marks;
+    sawtooth_with_marks(x, marks);
     struct Case {
         const char* what;
         bool freeRunning;
@@ -265,12 +273,9 @@ TEST(TimeProcessor, AReadingWaitingForItsRestartKeepsTheLatestSamplesAsItsHistor
     // block: the rest of the block is the next reading's history before
     // its mark. Fed as blocks, the records and marks are those of
     // sample-by-sample feeding.
-    std::vector<double> x(3000);
-    std::vector<uint8_t> marks(x.size(), 0);
-    for (size_t i = 0; i < x.size(); ++i) {
-        x[i] = double(i % 89) - 30.0;
-        marks[i] = i % 113 == 7;
-    }
+    std::vector<double> x;
+    std::vector<uint8_t> marks;
+    sawtooth_with_marks(x, marks);
     for (const bool freeRunning : {true, false}) {
         CellSettings cell = time_cell(64);
         cell.freeRunning = freeRunning;
