@@ -9,6 +9,10 @@
 // at 2 Hz, and 8192 Hz low-passed at 1000 Hz. That is the five decimators,
 // an integrating high-pass, a high-pass and a low-pass stage.
 // Both process blocks of 4096 channel samples; items are channel samples.
+// BM_FourChannelsHighPass/together: the four channels of a module at
+// 65536 Hz, each high-passed at 10 Hz, as the module runs them (the banks
+// processed together, equal stages side by side); /alone: each bank on its
+// own, as before. Items are channel samples of all four channels.
 
 #include "dsp/filterbank.h"
 
@@ -72,7 +76,40 @@ void BM_ChannelFilterBank(benchmark::State& state)
         {request(8192, 10.0f, 1, 0.0f), request(2048, 2.0f, 0, 0.0f), request(8192, 0.0f, 0, 1000.0f)});
 }
 
+void BM_FourChannelsHighPass(benchmark::State& state)
+{
+    constexpr int kChannels = 4;
+    const bool together = state.range(0) != 0;
+    IntegrationScale scale;
+    std::vector<std::vector<double>> blocks(kChannels, std::vector<double>(kBlock));
+    std::vector<ChannelFilterBank> banks(kChannels);
+    std::vector<ChannelFilterBank*> all;
+    for (int c = 0; c < kChannels; ++c) {
+        banks[size_t(c)].Reset(&scale, 65536, uint8_t(c), blocks[size_t(c)].data(), kBlock);
+        FilterRequest r = request(65536, 10.0f, 0, 0.0f);
+        r.channel = uint8_t(c);
+        const FilterNode* node = nullptr;
+        if (!banks[size_t(c)].Connect(r, node) || !node || node == &banks[size_t(c)].Root()) {
+            state.SkipWithError("request not served");
+            return;
+        }
+        fill(blocks[size_t(c)], c);
+        all.push_back(&banks[size_t(c)]);
+    }
+    for (auto _ : state) {
+        if (together) {
+            ChannelFilterBank::ProcessAll(all.data(), all.size());
+        } else {
+            for (ChannelFilterBank* bank : all)
+                bank->ProcessAll();
+        }
+        benchmark::ClobberMemory();
+    }
+    state.SetItemsProcessed(state.iterations() * kBlock * kChannels);
+}
+
 BENCHMARK(BM_DecimationChain);
 BENCHMARK(BM_ChannelFilterBank);
+BENCHMARK(BM_FourChannelsHighPass)->ArgName("together")->Arg(0)->Arg(1);
 
 } // namespace

@@ -72,7 +72,9 @@ void BM_RecordRun(benchmark::State& state)
 
     // Measured plans, as the program plans them.
     SignalAnalysis::fftw::measure_plans("");
-    for (auto _ : state) {
+    // One run of the record: the engine set up, started, run to the
+    // record's end and closed.
+    const auto run = [&]() -> bool {
         // Each module plays the record from its start.
         for (uint32_t m = 0; m < 2; ++m) {
             ModulSettings& modul = *instrument.GetModul(m);
@@ -91,15 +93,26 @@ void BM_RecordRun(benchmark::State& state)
         }
         if (!engine.EndInitialisation(errors) || !engine.Start(errors)) {
             state.SkipWithError("the engine did not start");
-            break;
+            return false;
         }
         while (engine.IsRunning())
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         if (!engine.IsEndOfRecord()) {
             state.SkipWithError("the run ended before the record");
-            break;
+            return false;
         }
         engine.Close();
+        return true;
+    };
+    // A first run outside the timing: the program measures its transform
+    // plans once and keeps them (the planner's measuring of a length takes
+    // longer than a whole run of this record); every timed run is one after
+    // start-up.
+    if (!run())
+        return;
+    for (auto _ : state) {
+        if (!run())
+            break;
     }
     state.counters["signal_s_per_s"] =
         benchmark::Counter(kSeconds * static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);

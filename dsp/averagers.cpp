@@ -316,15 +316,24 @@ void PhaseAverager::AddComplex(const std::complex<double>* complexValues, double
     ++count_;
 }
 
-const double* PhaseAverager::AddLines(const double* lines, int given)
+double* PhaseAverager::BeginLines(int given, int& pairs)
 {
     BeginAdd();
     ++count_;
+    pairs = 0;
     if (!Averaging())
+        return nullptr;
+    pairs = std::min(length_, std::max(given, 0));
+    return lineSums_.data();
+}
+
+const double* PhaseAverager::AddLines(const double* lines, int given)
+{
+    int pairs = 0;
+    double* sums = BeginLines(given, pairs);
+    if (sums == nullptr)
         return lines;
-    const int m = 2 * std::min(length_, std::max(given, 0));
-    double* sums = lineSums_.data();
-    for (int i = 0; i < m; ++i)
+    for (int i = 0; i < 2 * pairs; ++i)
         sums[i] += lines[i];
     return sums;
 }

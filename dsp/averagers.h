@@ -136,6 +136,11 @@ class PhaseAverager
     // ones, the running sums when averaging, else the input itself. Valid
     // until the next Add or Reset.
     const double* AddLines(const double* lines, int given);
+    // AddLines for a caller that adds the lines in a pass of its own: counts
+    // the input and returns the sums the first `pairs` lines (re, im pairs)
+    // are to be added into; null (pairs 0) when not averaging, and the
+    // input lines are then the phase lines themselves.
+    double* BeginLines(int given, int& pairs);
 
     uint32_t Count() const { return count_; }
 

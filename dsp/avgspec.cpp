@@ -66,8 +66,45 @@ bool AvgSpecLinear::AddToSum(const double* values, int length)
     return true;
 }
 
+namespace
+{
+
+// Powers, their running sums and roots of bins [from, to); with Lines, the
+// bins are also added into lineSums. Plain loops the compiler vectorises
+// (dsp/ is built at -O3).
+template <bool First, bool Lines>
+void powers_to_sum(const double* ccs, int from, int to, double powerScale, double* sum, double* roots,
+                   double scale, double* lineSums)
+{
+    for (int k = from; k < to; ++k) {
+        const double re = ccs[2 * k];
+        const double im = ccs[2 * k + 1];
+        const double p = (re * re + im * im) * powerScale;
+        const double total = First ? p : sum[k] + p;
+        sum[k] = total;
+        roots[k] = std::sqrt(total) * scale;
+        if constexpr (Lines) {
+            lineSums[2 * k] += re;
+            lineSums[2 * k + 1] += im;
+        }
+    }
+}
+
+template <bool First>
+void powers_to_sum(const double* ccs, int len, double powerScale, double* sum, double* roots, double scale,
+                   double* lineSums, int sumLines)
+{
+    const int both = lineSums != nullptr ? std::min(len, sumLines) : 0;
+    powers_to_sum<First, true>(ccs, 0, both, powerScale, sum, roots, scale, lineSums);
+    powers_to_sum<First, false>(ccs, both, len, powerScale, sum, roots, scale, nullptr);
+    for (int i = 2 * both; lineSums != nullptr && i < 2 * sumLines; ++i)
+        lineSums[i] += ccs[i];
+}
+
+} // namespace
+
 bool AvgSpecLinear::AddPowersToSum(const double* ccs, int length, double powerScale, double* roots,
-                                   double rootScale)
+                                   double rootScale, double* lineSums, int sumLines)
 {
     if (!always_ && n_ <= 1)
         return false;
@@ -76,21 +113,10 @@ bool AvgSpecLinear::AddPowersToSum(const double* ccs, int length, double powerSc
     ++count_;
     const double scale = rootScale / std::sqrt(static_cast<double>(count_));
     double* sum = accumulator_.data();
-    // Plain loops the compiler vectorises (dsp/ is built at -O3).
-    if (first) {
-        for (int k = 0; k < len; ++k) {
-            const double p = (ccs[2 * k] * ccs[2 * k] + ccs[2 * k + 1] * ccs[2 * k + 1]) * powerScale;
-            sum[k] = p;
-            roots[k] = std::sqrt(p) * scale;
-        }
-    } else {
-        for (int k = 0; k < len; ++k) {
-            const double p = (ccs[2 * k] * ccs[2 * k] + ccs[2 * k + 1] * ccs[2 * k + 1]) * powerScale;
-            const double total = sum[k] + p;
-            sum[k] = total;
-            roots[k] = std::sqrt(total) * scale;
-        }
-    }
+    if (first)
+        powers_to_sum<true>(ccs, len, powerScale, sum, roots, scale, lineSums, sumLines);
+    else
+        powers_to_sum<false>(ccs, len, powerScale, sum, roots, scale, lineSums, sumLines);
     return true;
 }
 

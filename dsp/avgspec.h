@@ -69,8 +69,11 @@ class AvgSpecLinear : public AvgSpec
     // bins of a CCS transform (re, im pairs), in the same pass as the roots
     // of the mean: roots[k] = √(sum[k] ÷ count) × rootScale. One pass over
     // the lines instead of three (power, sum, root); false, and nothing
-    // done, when it keeps no sum.
-    bool AddPowersToSum(const double* ccs, int length, double powerScale, double* roots, double rootScale);
+    // done, when it keeps no sum. With lineSums, the first `sumLines` bins
+    // (re, im pairs) are also added into lineSums in that pass (the sums of
+    // PhaseAverager::BeginLines).
+    bool AddPowersToSum(const double* ccs, int length, double powerScale, double* roots, double rootScale,
+                        double* lineSums = nullptr, int sumLines = 0);
 
   protected:
     void Accumulate(double* values, int length) override;

@@ -304,6 +304,35 @@ void ChannelFilterBank::ProcessAll()
         z.Process();
 }
 
+void ChannelFilterBank::ProcessAll(ChannelFilterBank* const* banks, size_t count)
+{
+    // Stages read only nodes of the steps before them: rate changes, then
+    // high-passes, then low-passes, then the rest.
+    std::vector<IirStage*> stages;
+    for (size_t b = 0; b < count; ++b) {
+        banks[b]->decimators_.ProcessAll();
+        for (InterpolatorSet& s : banks[b]->interpolators_)
+            s.ProcessAll();
+        for (IirStage& s : banks[b]->highPass_)
+            stages.push_back(&s);
+    }
+    IirStage::ProcessTogether(stages.data(), stages.size());
+    stages.clear();
+    for (size_t b = 0; b < count; ++b)
+        for (IirStage& s : banks[b]->lowPass_)
+            stages.push_back(&s);
+    IirStage::ProcessTogether(stages.data(), stages.size());
+    for (size_t b = 0; b < count; ++b) {
+        ChannelFilterBank& bank = *banks[b];
+        for (const auto& z : bank.zokt_)
+            z->Process();
+        for (ZoktEnvelopeChain& e : bank.envelopes_)
+            e.Process();
+        for (ZoomMixerStage& z : bank.zooms_)
+            z.Process();
+    }
+}
+
 float ChannelFilterBank::SettlingTime() const
 {
     float t = 0.0f;

@@ -82,6 +82,9 @@ class ChannelFilterBank
     bool Connect(const FilterRequest& request, const FilterNode*& node);
     bool ConnectCentred(const FilterRequest& request, const FilterNode*& real, const FilterNode*& imaginary);
     void ProcessAll();
+    // ProcessAll on each bank of several channels, with the channels' equal
+    // high-pass and low-pass stages filtered side by side (the same output).
+    static void ProcessAll(ChannelFilterBank* const* banks, size_t count);
     // Seconds until the high-pass stages have settled: 3 / corner, the
     // largest over the bank and its envelope chains.
     float SettlingTime() const;

@@ -2,6 +2,8 @@
 
 #include "dsp/ipp.h"
 
+#include <algorithm>
+
 // ---------------------------------------------------------------- FirState
 
 bool FirState::Init(const double* taps, int tapsLen)
@@ -63,4 +65,30 @@ void IirState::Free()
     if (state_)
         ippsIIRFree_64f(state_);
     state_ = nullptr;
+}
+
+bool IirState::SameCascade(const IirState& other) const
+{
+    return ippsIIRSameCascade(state_, other.state_);
+}
+
+bool IirState::FilterLanes(IirState* const* states, const double* const* src, double* const* dst, int lanes,
+                           int n, double gainIn, double gainOut)
+{
+    if (lanes <= 0)
+        return true;
+    for (int l = 0; l < lanes; ++l)
+        if (!states[l]->SameCascade(*states[0]))
+            return false;
+    // The vector layer takes lanes in fours; its states in one small array.
+    constexpr int kChunk = 4;
+    for (int l = 0; l < lanes; l += kChunk) {
+        const int count = std::min(kChunk, lanes - l);
+        IppsIIRState_64f* chunk[kChunk];
+        for (int k = 0; k < count; ++k)
+            chunk[k] = states[l + k]->state_;
+        if (ippsIIRLanes_64f(src + l, dst + l, n, chunk, count, gainIn, gainOut) != ippStsNoErr)
+            return false;
+    }
+    return true;
 }

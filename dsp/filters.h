@@ -45,6 +45,16 @@ class IirState
     bool FilterOne(const double* src, double* dst);
     void Free();
 
+    // Whether other filters with the same sections (delay lines aside).
+    bool SameCascade(const IirState& other) const;
+    // Several states of the same cascade side by side: dst[l] =
+    // gainOut · filtered(gainIn · src[l]) for each lane, n samples each, bit
+    // for bit what scaling, FilterInPlace and scaling again give one lane
+    // after the other. src[l] may be dst[l]. False (nothing changed) when a
+    // state is empty or filters with other sections than the first.
+    static bool FilterLanes(IirState* const* states, const double* const* src, double* const* dst, int lanes,
+                            int n, double gainIn, double gainOut);
+
   private:
     IppsIIRState_64f* state_ = nullptr;
 };

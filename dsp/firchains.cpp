@@ -339,6 +339,48 @@ void IirStage::Process()
     ippsMulC_64f_I(gainOut, node.data, node.length);
 }
 
+void IirStage::ProcessTogether(IirStage* const* stages, size_t count)
+{
+    // Groups of up to eight stages that filter alike; a stage in no group
+    // (or left over) runs alone. done[] marks the stages already run.
+    constexpr size_t kGroup = 8;
+    std::vector<bool> done(count, false);
+    for (size_t i = 0; i < count; ++i) {
+        IirStage& s = *stages[i];
+        s.node.length = std::min(s.node.source->length, s.node.capacity);
+    }
+    for (size_t i = 0; i < count; ++i) {
+        if (done[i])
+            continue;
+        IirStage& first = *stages[i];
+        IirState* states[kGroup];
+        const double* src[kGroup];
+        double* dst[kGroup];
+        size_t members[kGroup];
+        int lanes = 0;
+        if (first.ready && first.node.length > 0) {
+            for (size_t j = i; j < count && lanes < int(kGroup); ++j) {
+                IirStage& s = *stages[j];
+                if (done[j] || !s.ready || s.node.length != first.node.length || s.gainIn != first.gainIn ||
+                    s.gainOut != first.gainOut || !s.iir_.SameCascade(first.iir_))
+                    continue;
+                states[lanes] = &s.iir_;
+                src[lanes] = s.node.source->data;
+                dst[lanes] = s.node.data;
+                members[lanes++] = j;
+            }
+        }
+        if (lanes > 1 &&
+            IirState::FilterLanes(states, src, dst, lanes, first.node.length, first.gainIn, first.gainOut)) {
+            for (int k = 0; k < lanes; ++k)
+                done[members[k]] = true;
+            continue;
+        }
+        first.Process();
+        done[i] = true;
+    }
+}
+
 void IirStage::Free()
 {
     iir_.Free();

@@ -189,6 +189,11 @@ class IirStage
     // False (and no stage) for a corner of 0 or at or above rate / 2.5.
     bool InitLowPass(const FilterNode* source, bool iso, float fc);
     void Process();
+    // Process on every stage of the list, with stages of the same
+    // coefficients and block length (those of several channels) filtered
+    // side by side; the same output, bit for bit. Each stage's source must
+    // be processed already.
+    static void ProcessTogether(IirStage* const* stages, size_t count);
     void Free();
     // Reads the block for `key`; an unreadable file or one ending inside the
     // block taken logs "ERROR READ FILTER COEFS ..." and throws

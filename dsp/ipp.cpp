@@ -616,3 +616,120 @@ IppStatus ippsIIR_64f_I(Ipp64f* srcDst, int len, IppsIIRState_64f* state)
 {
     return ippsIIR_64f(srcDst, srcDst, len, state);
 }
+
+namespace
+{
+
+// Four blocks through one cascade side by side, one block per vector lane:
+// lane l computes exactly what iir_cascade computes for its block (the same
+// operations in the same order, each lane its own delay line), with the
+// input scaled by gainIn and the output by gainOut on the way. The AVX2
+// copies keep the separate multiply and add (no fused multiply-add), so
+// they give the same bits.
+template <int S>
+inline __attribute__((always_inline)) void iir_lanes4(const double* coef, double* const* delay,
+                                                      const double* const* src, double* const* dst, int len,
+                                                      double gainIn, double gainOut)
+{
+    v4d b0[S], b1[S], b2[S], a1[S], a2[S], z1[S], z2[S];
+    for (int s = 0; s < S; ++s) {
+        b0[s] = v4d{} + coef[5 * s];
+        b1[s] = v4d{} + coef[5 * s + 1];
+        b2[s] = v4d{} + coef[5 * s + 2];
+        a1[s] = v4d{} + coef[5 * s + 3];
+        a2[s] = v4d{} + coef[5 * s + 4];
+        z1[s] = v4d{delay[0][2 * s], delay[1][2 * s], delay[2][2 * s], delay[3][2 * s]};
+        z2[s] = v4d{delay[0][2 * s + 1], delay[1][2 * s + 1], delay[2][2 * s + 1], delay[3][2 * s + 1]};
+    }
+    const v4d gi = v4d{} + gainIn;
+    const v4d go = v4d{} + gainOut;
+    const double* s0 = src[0];
+    const double* s1 = src[1];
+    const double* s2 = src[2];
+    const double* s3 = src[3];
+    double* d0 = dst[0];
+    double* d1 = dst[1];
+    double* d2 = dst[2];
+    double* d3 = dst[3];
+    for (int i = 0; i < len; ++i) {
+        v4d x = v4d{s0[i], s1[i], s2[i], s3[i]} * gi;
+        for (int s = 0; s < S; ++s) {
+            const v4d y = b0[s] * x + z1[s];
+            z1[s] = b1[s] * x - a1[s] * y + z2[s];
+            z2[s] = b2[s] * x - a2[s] * y;
+            x = y;
+        }
+        x *= go;
+        d0[i] = x[0];
+        d1[i] = x[1];
+        d2[i] = x[2];
+        d3[i] = x[3];
+    }
+    for (int l = 0; l < 4; ++l)
+        for (int s = 0; s < S; ++s) {
+            delay[l][2 * s] = z1[s][l];
+            delay[l][2 * s + 1] = z2[s][l];
+        }
+}
+
+using IirLanesKernel = void (*)(const double*, double* const*, const double* const*, double* const*, int,
+                                double, double);
+
+#define KR7_IIR_LANES(S)                                                                                     \
+    KR7_SIMD_CLONES void iir_lanes4_##S(const double* coef, double* const* delay, const double* const* src,  \
+                                        double* const* dst, int len, double gainIn, double gainOut)          \
+    {                                                                                                        \
+        iir_lanes4<S>(coef, delay, src, dst, len, gainIn, gainOut);                                          \
+    }
+KR7_IIR_LANES(1)
+KR7_IIR_LANES(2)
+KR7_IIR_LANES(3)
+KR7_IIR_LANES(4)
+#undef KR7_IIR_LANES
+
+} // namespace
+
+bool ippsIIRSameCascade(const IppsIIRState_64f* a, const IppsIIRState_64f* b)
+{
+    return a != nullptr && b != nullptr && a->coef == b->coef;
+}
+
+IppStatus ippsIIRLanes_64f(const Ipp64f* const* src, Ipp64f* const* dst, int len,
+                           IppsIIRState_64f* const* states, int lanes, Ipp64f gainIn, Ipp64f gainOut)
+{
+    if (bad(src) || bad(dst) || bad(states))
+        return ippStsNullPtrErr;
+    if (len <= 0 || lanes < 0)
+        return ippStsSizeErr;
+    for (int l = 0; l < lanes; ++l) {
+        if (bad(src[l]) || bad(dst[l]) || bad(states[l]))
+            return ippStsNullPtrErr;
+        if (!ippsIIRSameCascade(states[0], states[l]))
+            return ippStsBadArgErr;
+    }
+    int l = 0;
+    const int kept = lanes > 0 ? int(states[0]->coef.size() / 5) : 0;
+    for (; kept > 0 && l + 4 <= lanes; l += 4) {
+        double* delay[4];
+        for (int s = 0; s < kept;) {
+            const int group = std::min(kept - s, 4);
+            for (int k = 0; k < 4; ++k)
+                delay[k] = states[l + k]->delay.data() + 2 * s;
+            const double* const* from = s == 0 ? src + l : dst + l;
+            const double in = s == 0 ? gainIn : 1.0;
+            const double out = s + group == kept ? gainOut : 1.0;
+            const double* c = states[l]->coef.data() + 5 * s;
+            static const IirLanesKernel kernels[4] = {iir_lanes4_1, iir_lanes4_2, iir_lanes4_3, iir_lanes4_4};
+            kernels[group - 1](c, delay, from, dst + l, len, in, out);
+            s += group;
+        }
+    }
+    // The lanes left over (or a cascade of pass-through sections only), one
+    // after the other.
+    for (; l < lanes; ++l) {
+        ippsMulC_64f(src[l], gainIn, dst[l], len);
+        ippsIIR_64f_I(dst[l], len, states[l]);
+        ippsMulC_64f_I(gainOut, dst[l], len);
+    }
+    return ippStsNoErr;
+}

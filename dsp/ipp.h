@@ -123,3 +123,12 @@ IppStatus ippsIIRInitAlloc_BiQuad_64f(IppsIIRState_64f** state, const Ipp64f* ta
 IppStatus ippsIIRFree_64f(IppsIIRState_64f* state);
 IppStatus ippsIIR_64f(const Ipp64f* src, Ipp64f* dst, int len, IppsIIRState_64f* state);
 IppStatus ippsIIR_64f_I(Ipp64f* srcDst, int len, IppsIIRState_64f* state);
+// Not a vendor routine: lanes states made from the same taps each filter
+// their own block side by side, dst[l] = gainOut · cascade(gainIn · src[l]),
+// bit for bit what ippsMulC_64f, ippsIIR_64f_I and ippsMulC_64f_I give one
+// block after the other. A src[l] may be its dst[l]. States of different
+// cascades give ippStsBadArgErr and change nothing.
+IppStatus ippsIIRLanes_64f(const Ipp64f* const* src, Ipp64f* const* dst, int len,
+                           IppsIIRState_64f* const* states, int lanes, Ipp64f gainIn, Ipp64f gainOut);
+// Whether two states filter with the same sections (delay lines aside).
+bool ippsIIRSameCascade(const IppsIIRState_64f* a, const IppsIIRState_64f* b);

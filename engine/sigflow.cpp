@@ -263,9 +263,14 @@ void SigFlow::BeginBlock()
     stepCount_ = 0;
     if (block_ == nullptr)
         return;
+    // The channels' filter stages together: equal stages of several
+    // channels run side by side.
+    std::array<ChannelFilterBank*, SigBlock::kChannels> banks{};
+    size_t count = 0;
     for (const auto& channel : channels_)
         if (channel)
-            channel->ProcessAll();
+            banks[count++] = channel.get();
+    ChannelFilterBank::ProcessAll(banks.data(), count);
     markAligner_.Step();
     triggered_ = freeRun_;
     if (!triggered_ && block_->triggerFlags != nullptr)

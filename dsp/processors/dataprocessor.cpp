@@ -3,6 +3,7 @@
 #include "core/base/freqtables.h"
 #include "core/base/undef.h"
 #include "core/log/logger.h"
+#include "dsp/ipp.h"
 #include "dsp/processors/dependentprocessor.h"
 #include "dsp/processors/signalinputs.h"
 #include "dsp/processors/spectrumprocessor.h"
@@ -373,6 +374,18 @@ void DataProcessor::FinishReading(uint32_t status)
         StoreReading(true, false);
     }
     Restart();
+}
+
+void ProcessorOutput::SetScaledTimeRecord(const double* samples, double scale, int n, double* scratch)
+{
+    ScaleSamples(samples, scale, n, scratch);
+    SetTimeRecord(scratch, nullptr, n);
+}
+
+void ProcessorOutput::ScaleSamples(const double* samples, double scale, int n, double* to)
+{
+    if (n > 0)
+        ippsMulC_64f(samples, scale, to, n);
 }
 
 void DataProcessor::StoreReading(bool complete, bool forced)

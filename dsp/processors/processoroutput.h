@@ -98,6 +98,13 @@ class ProcessorOutput
     virtual void SetHarmonics(const double* /*values*/) {}
     // A time record of n samples with their trigger marks (marks may be null).
     virtual void SetTimeRecord(const double* samples, const uint8_t* marks, int n) = 0;
+    // A time record without marks given as n samples × scale. scratch is
+    // the caller's array of n elements, for outputs that take the record
+    // only as SetTimeRecord does; an output may instead scale the samples
+    // straight into its own copy.
+    virtual void SetScaledTimeRecord(const double* samples, double scale, int n, double* scratch);
+    // to[i] = samples[i] × scale for n samples, in vectors.
+    static void ScaleSamples(const double* samples, double scale, int n, double* to);
     // The current scalar value of a static-result reading and the value
     // before averaging (for the buffer's minimum and maximum).
     virtual void SetValue(double value, double raw) = 0;

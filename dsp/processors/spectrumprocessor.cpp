@@ -241,8 +241,17 @@ void DataProcessorSpec::ProcessFrame()
     const double* t = transform_.data();
     // A linear average keeps the sum and forms the mean's roots in the
     // same pass as the powers; the other kinds average the powers.
+    // The lines whose phases are read: the running sums when the phases are
+    // averaged (the lines are added in the power pass), else the transform.
+    if (phaseRestart_) {
+        phaseAverager_.Reset();
+        phaseRestart_ = false;
+    }
+    int phasePairs = 0;
+    double* phaseSums = phaseAverager_.BeginLines(lines_, phasePairs);
     auto* linear = timeSynchronous_ ? nullptr : dynamic_cast<AvgSpecLinear*>(averager_.get());
-    if (linear && linear->AddPowersToSum(t, lines_, inv, amplitude_.data(), amplitudeScale_)) {
+    if (linear &&
+        linear->AddPowersToSum(t, lines_, inv, amplitude_.data(), amplitudeScale_, phaseSums, phasePairs)) {
         amplitude_[0] =
             std::sqrt(linear->Accumulator()[0]) * (timeScale_ / std::sqrt(double(linear->Count())));
     } else {
@@ -253,15 +262,13 @@ void DataProcessorSpec::ProcessFrame()
         amplitude_[0] = std::sqrt(power_[0]) * timeScale_;
         for (int k = 1; k < lines_; ++k)
             amplitude_[size_t(k)] = std::sqrt(power_[size_t(k)]) * amplitudeScale_;
+        for (int i = 0; phaseSums != nullptr && i < 2 * phasePairs; ++i)
+            phaseSums[i] += t[i];
     }
     if (!timeSynchronous_)
         header_.averagesDone = averager_->Count();
     SubtractBackground(amplitude_.data());
-    if (phaseRestart_) {
-        phaseAverager_.Reset();
-        phaseRestart_ = false;
-    }
-    phaseLines_ = phaseAverager_.AddLines(transform_.data(), lines_);
+    phaseLines_ = phaseSums != nullptr ? phaseSums : transform_.data();
     const bool done = AveragesComplete(header_.averagesDone, wanted_);
     for (DataProcessorSpecListener* listener : listeners_)
         listener->OnSpectrum();
@@ -281,12 +288,10 @@ void DataProcessorSpec::ProcessFrame()
     if (done && TresholdSet() && !(std::fabs(harmonics[0]) >= cell_.tresholdLevel))
         header_.status |= kStatusBelowTreshold;
     const double* frame = frame_.data() + start_;
-    for (size_t i = 0; i < timeRecord_.size(); ++i)
-        timeRecord_[i] = frame[i] * timeScale_;
     PublishReading(done, [&](ProcessorOutput& out) {
         out.SetHarmonics(harmonics);
         out.SetSpectrum(amplitude_.data(), phaseLines_, lines_);
-        out.SetTimeRecord(timeRecord_.data(), nullptr, static_cast<int>(timeRecord_.size()));
+        out.SetScaledTimeRecord(frame, timeScale_, static_cast<int>(timeRecord_.size()), timeRecord_.data());
         if (minimum || maximum)
             out.SetEnvelopes(minimum, maximum, lines_);
         // Peaks are interpolated for the window's shape; parabolic (5)

@@ -143,7 +143,7 @@ class DataProcessorSpec : public DataProcessor
     std::vector<double> phase_;
     std::vector<double> minimum_; // envelopes, scaled like the amplitude
     std::vector<double> maximum_;
-    std::vector<double> timeRecord_; // the frame's samples × |scale|
+    std::vector<double> timeRecord_; // room for the frame's samples × |scale|, for outputs that want it
     // The lines whose phases are the averaged ones (the transform itself
     // without averaging).
     const double* phaseLines_ = nullptr;

@@ -87,6 +87,16 @@ void DataProcessorTime::ProcessBlock(const double* x, const uint8_t* marks, int 
                 continue;
             }
         }
+        if (Accepting() && length_ != 0 && done_) {
+            // A finished reading waits for its restart keeping the latest
+            // samples as the next one's pre-trigger history: the rest of
+            // the block goes into that ring at once (a ring without
+            // storage keeps nothing).
+            const uint32_t taken =
+                preTrigger_.PushRun(x + i, marks != nullptr ? marks + i : nullptr, uint32_t(n - i));
+            i = taken > 0 ? i + int(taken) : n;
+            continue;
+        }
         ProcessSample(x[i], marks ? marks[i] : 0);
         ++i;
     }

@@ -136,6 +136,18 @@ void BufferOutput::SetTimeRecord(const double* samples, const uint8_t* marks, in
     valueCount_ = count;
 }
 
+void BufferOutput::SetScaledTimeRecord(const double* samples, double scale, int n, double* scratch)
+{
+    auto* spec = dynamic_cast<DataBufferSpec*>(&buffer_);
+    if (spec == nullptr || n < 0) {
+        ProcessorOutput::SetScaledTimeRecord(samples, scale, n, scratch);
+        return;
+    }
+    std::lock_guard<sys::CriticalSection> guard(buffer_.GetLock());
+    const size_t count = std::min(spec->timeBlock.size(), static_cast<size_t>(n));
+    ScaleSamples(samples, scale, static_cast<int>(count), spec->timeBlock.data());
+}
+
 void BufferOutput::SetValue(double value, double raw)
 {
     auto* single = dynamic_cast<DataBufferStatic*>(&buffer_);

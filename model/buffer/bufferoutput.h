@@ -40,6 +40,8 @@ class BufferOutput : public SignalAnalysis::ProcessorOutput, public SignalAnalys
     // peak there stays. Then the pairs of each set are mirrored.
     void TrackMarkers(const SignalAnalysis::Signal& spectrum, unsigned mode) override;
     void SetTimeRecord(const double* samples, const uint8_t* marks, int n) override;
+    // A spectrum buffer scales the samples straight into its time block.
+    void SetScaledTimeRecord(const double* samples, double scale, int n, double* scratch) override;
     // Of an orbit buffer: both probes, the two components and the marks.
     void SetOrbit(const double* probe1, const double* probe2, const double* first, const double* second,
                   const uint8_t* marks, int n, double minimum, double maximum) override;

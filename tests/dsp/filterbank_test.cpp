@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <tuple>
+#include <vector>
 
 namespace
 {
@@ -269,6 +271,72 @@ TEST(ZoomMixerStage, SineAtTheCentreBecomesHalfItsAmplitude)
     // After the decimators have settled the band holds the constant A/2.
     for (int i = 200; i < re->length; i += 97)
         EXPECT_NEAR(std::hypot(re->data[i], im->data[i]), amplitude / 2 * 0.99931, 2e-3) << i;
+}
+
+// The banks of a module's channels processed together give every node
+// exactly what each bank gives processed alone, block after block: equal
+// high-passes (at the channel's rate and after decimation, with
+// integration) and low-passes run side by side, a channel with another
+// corner alone, five channels so that one is left over from a group of four.
+TEST(ChannelBanks, ProcessedTogetherEachNodeIsWhatItsBankGivesAlone)
+{
+    SetCoefDirectory(dsptest::shipped_coef_dir());
+    constexpr int kChannels = 5;
+    constexpr int kLength = 2048;
+    IntegrationScale scale;
+    struct Side {
+        std::vector<std::vector<double>> blocks;
+        std::vector<ChannelFilterBank> banks;
+        std::vector<std::vector<const FilterNode*>> nodes;
+    };
+    Side together, alone;
+    for (Side* side : {&together, &alone}) {
+        side->blocks.assign(kChannels, std::vector<double>(kLength));
+        side->banks = std::vector<ChannelFilterBank>(kChannels);
+        side->nodes.resize(kChannels);
+        for (int c = 0; c < kChannels; ++c) {
+            side->banks[size_t(c)].Reset(&scale, 65536, uint8_t(c), side->blocks[size_t(c)].data(), kLength);
+            const float corner = c == 2 ? 5.0f : 10.0f;
+            for (const auto& [fs, f1, integration, f2] :
+                 {std::tuple{65536, corner, 0, 0.0f}, std::tuple{8192, corner, 1, 0.0f},
+                  std::tuple{8192, corner, 0, 1000.0f}}) {
+                FilterRequest r;
+                r.channel = uint8_t(c);
+                r.fs = fs;
+                r.f1 = f1;
+                r.integration = integration;
+                r.f2 = f2;
+                const FilterNode* node = nullptr;
+                ASSERT_TRUE(side->banks[size_t(c)].Connect(r, node));
+                ASSERT_NE(node, nullptr);
+                side->nodes[size_t(c)].push_back(node);
+            }
+        }
+    }
+    std::vector<ChannelFilterBank*> banks;
+    for (ChannelFilterBank& bank : together.banks)
+        banks.push_back(&bank);
+    for (int block = 0; block < 6; ++block) {
+        for (int c = 0; c < kChannels; ++c) {
+            const std::vector<double> x = dsptest::uniform(uint64_t(100 * block + c), kLength);
+            together.blocks[size_t(c)] = x;
+            alone.blocks[size_t(c)] = x;
+        }
+        ChannelFilterBank::ProcessAll(banks.data(), banks.size());
+        for (ChannelFilterBank& bank : alone.banks)
+            bank.ProcessAll();
+        for (int c = 0; c < kChannels; ++c)
+            for (size_t n = 0; n < together.nodes[size_t(c)].size(); ++n) {
+                const FilterNode* t = together.nodes[size_t(c)][n];
+                const FilterNode* a = alone.nodes[size_t(c)][n];
+                ASSERT_EQ(t->length, a->length);
+                ASSERT_GT(t->length, 0);
+                for (int i = 0; i < t->length; ++i)
+                    ASSERT_EQ(t->data[i], a->data[i])
+                        << "block " << block << " channel " << c << " node " << n << " sample " << i;
+            }
+    }
+    SetCoefDirectory(L"");
 }
 
 } // namespace

@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <numeric>
+#include <string>
 #include <vector>
 
 namespace
@@ -126,6 +128,94 @@ TEST(IirFilter, CascadeEqualsItsSectionsOneAfterAnother)
         for (size_t i = 0; i < x.size(); ++i)
             ASSERT_EQ(out[i], expected[i]) << i;
     }
+}
+
+// Lanes of one cascade filtered side by side give each lane exactly what
+// scaling, filtering and scaling again give that lane alone, over carried
+// blocks, for lane counts around the vector width and cascades longer than
+// one group of sections.
+TEST(IirFilter, LanesOfOneCascadeGiveEachLaneItsOwnOutputToTheBit)
+{
+    const std::vector<double> sos = dsptest::load("iir_sos.f64");
+    ASSERT_EQ(sos.size(), 18u);
+    const double passThrough[6] = {1.0, 0.0, 0.0, 1.0, 0.0, 0.0};
+    const std::vector<std::vector<int>> cascades = {{0, 1, 2}, {0, 1, 2, 0, 1}, {0, -1, 1, 2, 0, 1, 2}, {-1}};
+    const double gainIn = 0.75;
+    const double gainOut = 3.0;
+    for (const std::vector<int>& cascade : cascades) {
+        std::vector<double> taps;
+        for (int s : cascade)
+            taps.insert(taps.end(), s < 0 ? passThrough : &sos[6 * size_t(s)],
+                        (s < 0 ? passThrough : &sos[6 * size_t(s)]) + 6);
+        for (int lanes : {1, 3, 4, 5, 8, 9}) {
+            SCOPED_TRACE(::testing::PrintToString(cascade) + " lanes " + std::to_string(lanes));
+            std::vector<IirState> together(static_cast<size_t>(lanes)), alone(static_cast<size_t>(lanes));
+            std::vector<IirState*> states;
+            std::vector<std::vector<double>> in, out, expected;
+            for (int l = 0; l < lanes; ++l) {
+                ASSERT_TRUE(together[size_t(l)].Init(taps.data(), int(cascade.size())));
+                ASSERT_TRUE(alone[size_t(l)].Init(taps.data(), int(cascade.size())));
+                states.push_back(&together[size_t(l)]);
+                in.push_back(dsptest::uniform(uint64_t(10 + l), 2000));
+                out.emplace_back(2000, 0.0);
+                expected.push_back(in.back());
+            }
+            size_t at = 0;
+            for (int b : kBlocks) {
+                // Odd lanes filter in place, even ones into their own output.
+                std::vector<const double*> src;
+                std::vector<double*> dst;
+                for (int l = 0; l < lanes; ++l) {
+                    if (l % 2 == 1)
+                        std::copy_n(in[size_t(l)].data() + at, b, out[size_t(l)].data() + at);
+                    src.push_back((l % 2 == 1 ? out : in)[size_t(l)].data() + at);
+                    dst.push_back(out[size_t(l)].data() + at);
+                    double* e = expected[size_t(l)].data() + at;
+                    for (int i = 0; i < b; ++i)
+                        e[i] *= gainIn;
+                    ASSERT_TRUE(alone[size_t(l)].FilterInPlace(e, b));
+                    for (int i = 0; i < b; ++i)
+                        e[i] *= gainOut;
+                }
+                ASSERT_TRUE(
+                    IirState::FilterLanes(states.data(), src.data(), dst.data(), lanes, b, gainIn, gainOut));
+                at += size_t(b);
+            }
+            for (int l = 0; l < lanes; ++l)
+                for (size_t i = 0; i < 2000; ++i)
+                    ASSERT_EQ(out[size_t(l)][i], expected[size_t(l)][i]) << "lane " << l << " sample " << i;
+        }
+    }
+}
+
+// Lanes of different cascades, or an empty state among them, are refused
+// and leave every output and delay line as it was.
+TEST(IirFilter, LanesOfDifferentCascadesAreRefusedUnchanged)
+{
+    const std::vector<double> sos = dsptest::load("iir_sos.f64");
+    ASSERT_EQ(sos.size(), 18u);
+    IirState a, b, c, e, d, empty;
+    ASSERT_TRUE(a.Init(&sos[0], 3));
+    ASSERT_TRUE(b.Init(&sos[0], 3));
+    ASSERT_TRUE(c.Init(&sos[0], 3));
+    ASSERT_TRUE(e.Init(&sos[0], 3));
+    ASSERT_TRUE(d.Init(&sos[6], 2));
+    const std::vector<double> x = dsptest::uniform(3, 64);
+    for (IirState* odd : {&d, &empty}) {
+        IirState* states[5] = {&a, &b, &c, &e, odd};
+        std::vector<double> out(5 * 64, 7.0);
+        const double* src[5] = {x.data(), x.data(), x.data(), x.data(), x.data()};
+        double* dst[5] = {&out[0], &out[64], &out[128], &out[192], &out[256]};
+        EXPECT_FALSE(IirState::FilterLanes(states, src, dst, 5, 64, 1.0, 1.0));
+        EXPECT_EQ(std::count(out.begin(), out.end(), 7.0), 5 * 64);
+    }
+    // The delay lines are still empty: a then filters as a fresh state.
+    IirState fresh;
+    ASSERT_TRUE(fresh.Init(&sos[0], 3));
+    std::vector<double> y(64), z(64);
+    ASSERT_TRUE(a.Filter(x.data(), y.data(), 64));
+    ASSERT_TRUE(fresh.Filter(x.data(), z.data(), 64));
+    EXPECT_EQ(y, z);
 }
 
 // A pass-through section whose delay line does not start empty still adds

@@ -25,6 +25,17 @@ CellSettings time_cell(int length, int averages = 1)
     return cell;
 }
 
+// 3000 samples of a sawtooth with a mark now and then.
+void sawtooth_with_marks(std::vector<double>& x, std::vector<uint8_t>& marks)
+{
+    x.resize(3000);
+    marks.assign(x.size(), 0);
+    for (size_t i = 0; i < x.size(); ++i) {
+        x[i] = double(i % 97) - 40.0;
+        marks[i] = i % 151 == 3;
+    }
+}
+
 } // namespace
 
 TEST(TimeProcessor, StoresScaledSamplesWithTheirMarks)
@@ -193,12 +204,9 @@ TEST(TimeProcessor, BlocksOfAnySizeGiveTheRecordsOfSampleBySample)
 {
     // Samples with marks now and then, fed once sample by sample and once
     // in blocks of several sizes: the same records with the same marks.
-    std::vector<double> x(3000);
-    std::vector<uint8_t> marks(x.size(), 0);
-    for (size_t i = 0; i < x.size(); ++i) {
-        x[i] = double(i % 97) - 40.0;
-        marks[i] = i % 151 == 3;
-    }
+    std::vector<double> x;
+    std::vector<uint8_t> marks;
+    sawtooth_with_marks(x, marks);
     struct Case {
         const char* what;
         bool freeRunning;
@@ -227,6 +235,63 @@ TEST(TimeProcessor, BlocksOfAnySizeGiveTheRecordsOfSampleBySample)
                 EXPECT_EQ(byBlock.readings[r].record, bySample.readings[r].record) << r;
                 EXPECT_EQ(byBlock.readings[r].marks, bySample.readings[r].marks) << r;
                 EXPECT_EQ(byBlock.readings[r].complete, bySample.readings[r].complete) << r;
+            }
+        }
+    }
+}
+
+namespace
+{
+
+// Readings restarted between blocks as the module restarts them: after each
+// block of `block` samples a finished reading starts again. The samples of a
+// block go in sample by sample or as the block.
+void feed_restarting(const CellSettings& cell, const std::vector<double>& x,
+                     const std::vector<uint8_t>& marks, size_t block, bool bySample, RecordingOutput& out)
+{
+    DataProcessorTime p(cell);
+    ASSERT_TRUE(p.Init(&out));
+    p.StartReading();
+    for (size_t i = 0; i < x.size(); i += block) {
+        const size_t n = std::min(block, x.size() - i);
+        if (bySample) {
+            for (size_t j = i; j < i + n; ++j)
+                p.ProcessSample(x[j], marks[j]);
+        } else {
+            p.ProcessBlock(x.data() + i, marks.data() + i, int(n));
+        }
+        if (p.IsDone())
+            p.StartReading();
+    }
+}
+
+} // namespace
+
+TEST(TimeProcessor, AReadingWaitingForItsRestartKeepsTheLatestSamplesAsItsHistory)
+{
+    // Readings of 64 samples, each finished long before the end of its
+    // block: the rest of the block is the next reading's history before
+    // its mark. Fed as blocks, the records and marks are those of
+    // sample-by-sample feeding.
+    std::vector<double> x;
+    std::vector<uint8_t> marks;
+    sawtooth_with_marks(x, marks);
+    for (const bool freeRunning : {true, false}) {
+        CellSettings cell = time_cell(64);
+        cell.freeRunning = freeRunning;
+        cell.triggerPosition = 40;
+        for (const size_t block : {size_t(150), size_t(500), size_t(1024)}) {
+            SCOPED_TRACE(::testing::Message() << "free running " << freeRunning << ", blocks of " << block);
+            RecordingOutput bySample, byBlock;
+            feed_restarting(cell, x, marks, block, true, bySample);
+            feed_restarting(cell, x, marks, block, false, byBlock);
+            ASSERT_GT(bySample.readings.size(), 2u);
+            ASSERT_EQ(byBlock.readings.size(), bySample.readings.size());
+            for (size_t r = 0; r < byBlock.readings.size(); ++r) {
+                EXPECT_EQ(byBlock.readings[r].record, bySample.readings[r].record) << r;
+                EXPECT_EQ(byBlock.readings[r].marks, bySample.readings[r].marks) << r;
+                EXPECT_EQ(byBlock.readings[r].header.triggerOffset, bySample.readings[r].header.triggerOffset)
+                    << r;
             }
         }
     }

@@ -172,6 +172,50 @@ TEST(BufferOutput, MarkersFollowThePeakOfTheirBand)
     EXPECT_EQ(set.markers[1].position, 40000.0);
 }
 
+// A time record given scaled: a spectrum buffer takes the samples × scale
+// into its time block (as much as the block holds, nothing after it); a
+// time buffer takes them through the caller's scratch array as a time
+// record without marks.
+TEST(BufferOutput, ScaledTimeRecordsReachTheSpectrumsTimeBlockAndTimeRecords)
+{
+    DataCellTypeParam type = type_record(DT_SPEC);
+    type.params.spec.lines = 400;
+    auto spectrum = make_buffer(type);
+    BufferOutput spectrumOut(*spectrum);
+    std::vector<double> frame(2000);
+    for (size_t i = 0; i < frame.size(); ++i)
+        frame[i] = 0.25 * double(i) - 100.0;
+    std::vector<double> scratch(frame.size(), -7.0);
+    spectrumOut.Lock();
+    std::vector<double> lines(400, 1.0);
+    spectrumOut.SetSpectrum(lines.data(), nullptr, 400);
+    auto& spec = dynamic_cast<DataBufferSpec&>(*spectrum);
+    ASSERT_EQ(spec.timeBlock.size(), 1024u);
+    spectrumOut.SetScaledTimeRecord(frame.data(), -3.0, 1000, scratch.data());
+    spectrumOut.Unlock();
+    for (size_t i = 0; i < 1000; ++i)
+        ASSERT_EQ(spec.timeBlock[i], frame[i] * -3.0) << i;
+    EXPECT_EQ(spec.timeBlock[1000], 0.0) << "beyond the record";
+    spectrumOut.Lock();
+    spectrumOut.SetScaledTimeRecord(frame.data(), 2.0, int(frame.size()), scratch.data());
+    spectrumOut.Unlock();
+    EXPECT_EQ(spec.timeBlock.size(), 1024u);
+    EXPECT_EQ(spec.timeBlock[1023], frame[1023] * 2.0);
+    EXPECT_EQ(scratch[0], -7.0) << "the spectrum needs no scratch";
+
+    auto time = make_buffer(time_type(4));
+    BufferOutput timeOut(*time);
+    timeOut.Lock();
+    timeOut.SetScaledTimeRecord(frame.data() + 400, 0.5, 4, scratch.data());
+    timeOut.Unlock();
+    auto& t = dynamic_cast<DataBufferTime&>(*time);
+    const std::vector<double> expected = {0.0, 0.125, 0.25, 0.375};
+    EXPECT_EQ(t.values, expected);
+    EXPECT_EQ(t.statusBytes, std::vector<uint8_t>(4, 0));
+    EXPECT_EQ(t.minimum, 0.0);
+    EXPECT_EQ(t.maximum, 0.375);
+}
+
 TEST(BufferOutput, TimeRecordsAndValuesGoToTheirClasses)
 {
     auto time = make_buffer(time_type(4));
