@@ -23,6 +23,7 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <string>
+#include <time.h>
 #include <unistd.h>
 #include <vector>
 
@@ -95,12 +96,24 @@ void set_counters(benchmark::State& state, const Blocks& b)
         benchmark::Counter(kSeconds * static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
 }
 
+double thread_cpu_seconds()
+{
+    timespec t{};
+    ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+}
+
+// "writer_cpu_percent": the writing thread's CPU time (user and system)
+// per second of recording, in percent of one core: what the writer takes
+// while it keeps up with the board.
 void BM_RecordWrite(benchmark::State& state)
 {
     const Blocks& b = blocks(static_cast<int>(state.range(0)));
     const std::wstring dir = scratch().dir.wstring();
     int run = 0;
+    double cpu = 0.0;
     for (auto _ : state) {
+        const double cpuStart = thread_cpu_seconds();
         const std::wstring name = L"rec" + std::to_wstring(run++);
         if (k7700::ProjectRecorder::CreateRecordDir(dir, name) != 0) {
             state.SkipWithError("record folder not made");
@@ -119,11 +132,13 @@ void BM_RecordWrite(benchmark::State& state)
             }
         record.EndWrite(k7700::RecordTail::Default());
         record.Close();
+        cpu += thread_cpu_seconds() - cpuStart;
         state.PauseTiming();
         k7700::ProjectRecorder::DeleteRecord(dir, name);
         state.ResumeTiming();
     }
     set_counters(state, b);
+    state.counters["writer_cpu_percent"] = 100.0 * cpu / (kSeconds * static_cast<double>(state.iterations()));
 }
 BENCHMARK(BM_RecordWrite)
     ->Arg(65536)

@@ -517,11 +517,10 @@ TEST_F(RecorderPage, RecordsEightChannelsListsPreviewsExportsAndPlaysThemBackInt
     Press(VK_DOWN);
     EXPECT_NEAR(preview->Plot(0).ordinate.windowMax() - preview->Plot(0).ordinate.windowMin(), span / 2,
                 span * 1e-9);
-    Screenshot("preview_zoomed");
-
-    // Move mode: the displayed stretch pans by half its width, once the
-    // preview of the zoomed stretch is computed.
+    // The preview of the zoomed stretch computed, move mode: the displayed
+    // stretch pans by half its width.
     ASSERT_TRUE(RunUntil(built));
+    Screenshot("preview_zoomed");
     Press(VK_TAB);
     EXPECT_EQ(preview->Mode(), 2);
     const int64_t l2 = preview->ViewStart(), u2 = preview->ViewEnd();
