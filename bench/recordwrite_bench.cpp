@@ -1,9 +1,13 @@
 // Cost of writing a recording through the record writer: 60 s of four AC
-// and four DC channels at 65536 samples a second (480 blocks of 99,344
-// bytes and their preview points) appended to a record's "data" and
-// "preview" the way the recording processor appends them, header and tail
-// included, beside a raw write of the same bytes in the same pieces to two
-// plain files.
+// and four DC channels at 65536 samples a second, and at 196608 (the
+// board's highest rate), appended block by block with their preview points
+// to a record's "data" and "preview" the way the recording processor
+// appends them, header and tail included, beside two raw writes of the same
+// bytes in the same pieces to two plain files: one left in the page cache
+// (BM_RawWrite), one that forces both files to the disc once at the end
+// (BM_RawWriteFlushed). The record writer's own forced flushes are those
+// of its crash-safe header and tail saves (each file and its folder), at
+// the start and at the end of a record; it never flushes the data itself.
 //
 // Writing is mostly the kernel's work, so the rates are taken from the wall
 // time (UseRealTime). "signal_s_per_s" is the seconds of recording written
@@ -19,6 +23,7 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <string>
+#include <time.h>
 #include <unistd.h>
 #include <vector>
 
@@ -26,7 +31,6 @@ namespace
 {
 
 constexpr int kSeconds = 60;
-constexpr int kRate = 65536;
 
 struct Scratch {
     Scratch()
@@ -47,10 +51,10 @@ Scratch& scratch()
     return s;
 }
 
-k7700::RecordHeader eight_channels()
+k7700::RecordHeader eight_channels(int rate)
 {
     k7700::RecordHeader header;
-    header.sampleRate = kRate;
+    header.sampleRate = rate;
     for (int c = 0; c < 4; ++c) {
         header.channelOn[c] = 1;
         header.dcOn[c] = true;
@@ -59,15 +63,16 @@ k7700::RecordHeader eight_channels()
 }
 
 struct Blocks {
-    Blocks()
-        : header(eight_channels()), block(header.GetBlockSize()),
+    explicit Blocks(int rate)
+        : header(eight_channels(rate)), block(header.GetBlockSize()),
           preview(static_cast<size_t>(header.GetPreviewPointSize()) / sizeof(float))
     {
         for (size_t i = 0; i < block.size(); ++i)
             block[i] = static_cast<uint8_t>(i * 2654435761u >> 24);
         for (size_t i = 0; i < preview.size(); ++i)
             preview[i] = static_cast<float>(i);
-        count = static_cast<int>(static_cast<uint64_t>(kSeconds) * kRate / header.SamplesPerBlock());
+        count = static_cast<int>(static_cast<uint64_t>(kSeconds) * static_cast<uint64_t>(rate) /
+                                 header.SamplesPerBlock());
     }
     k7700::RecordHeader header;
     std::vector<uint8_t> block;
@@ -75,15 +80,15 @@ struct Blocks {
     int count = 0;
 };
 
-const Blocks& blocks()
+const Blocks& blocks(int rate)
 {
-    static Blocks b;
-    return b;
+    static const Blocks base(65536);
+    static const Blocks highest(196608);
+    return rate == 196608 ? highest : base;
 }
 
-void set_counters(benchmark::State& state)
+void set_counters(benchmark::State& state, const Blocks& b)
 {
-    const Blocks& b = blocks();
     const double bytes = static_cast<double>(b.count) * (b.block.size() + b.preview.size() * sizeof(float));
     state.counters["MB_per_s"] = benchmark::Counter(bytes * 1e-6 * static_cast<double>(state.iterations()),
                                                     benchmark::Counter::kIsRate);
@@ -91,12 +96,24 @@ void set_counters(benchmark::State& state)
         benchmark::Counter(kSeconds * static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
 }
 
+double thread_cpu_seconds()
+{
+    timespec t{};
+    ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+}
+
+// "writer_cpu_percent": the writing thread's CPU time (user and system)
+// per second of recording, in percent of one core: what the writer takes
+// while it keeps up with the board.
 void BM_RecordWrite(benchmark::State& state)
 {
-    const Blocks& b = blocks();
+    const Blocks& b = blocks(static_cast<int>(state.range(0)));
     const std::wstring dir = scratch().dir.wstring();
     int run = 0;
+    double cpu = 0.0;
     for (auto _ : state) {
+        const double cpuStart = thread_cpu_seconds();
         const std::wstring name = L"rec" + std::to_wstring(run++);
         if (k7700::ProjectRecorder::CreateRecordDir(dir, name) != 0) {
             state.SkipWithError("record folder not made");
@@ -115,17 +132,26 @@ void BM_RecordWrite(benchmark::State& state)
             }
         record.EndWrite(k7700::RecordTail::Default());
         record.Close();
+        cpu += thread_cpu_seconds() - cpuStart;
         state.PauseTiming();
         k7700::ProjectRecorder::DeleteRecord(dir, name);
         state.ResumeTiming();
     }
-    set_counters(state);
+    set_counters(state, b);
+    state.counters["writer_cpu_percent"] = 100.0 * cpu / (kSeconds * static_cast<double>(state.iterations()));
 }
-BENCHMARK(BM_RecordWrite)->Iterations(3)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RecordWrite)
+    ->Arg(65536)
+    ->Arg(196608)
+    ->Iterations(3)
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
 
-void BM_RawWrite(benchmark::State& state)
+// The same bytes written raw; `flush` forces both files to the disc before
+// they are closed.
+void raw_write(benchmark::State& state, bool flush)
 {
-    const Blocks& b = blocks();
+    const Blocks& b = blocks(static_cast<int>(state.range(0)));
     int run = 0;
     for (auto _ : state) {
         const std::filesystem::path folder = scratch().dir / ("raw" + std::to_string(run++));
@@ -143,14 +169,34 @@ void BM_RawWrite(benchmark::State& state)
                 state.SkipWithError("raw write failed");
                 return;
             }
+        if (flush && (::fdatasync(data) != 0 || ::fdatasync(preview) != 0)) {
+            state.SkipWithError("raw flush failed");
+            return;
+        }
         ::close(data);
         ::close(preview);
         state.PauseTiming();
         std::filesystem::remove_all(folder);
         state.ResumeTiming();
     }
-    set_counters(state);
+    set_counters(state, b);
 }
-BENCHMARK(BM_RawWrite)->Iterations(3)->UseRealTime()->Unit(benchmark::kMillisecond);
+
+void BM_RawWrite(benchmark::State& state)
+{
+    raw_write(state, false);
+}
+BENCHMARK(BM_RawWrite)->Arg(65536)->Arg(196608)->Iterations(3)->UseRealTime()->Unit(benchmark::kMillisecond);
+
+void BM_RawWriteFlushed(benchmark::State& state)
+{
+    raw_write(state, true);
+}
+BENCHMARK(BM_RawWriteFlushed)
+    ->Arg(65536)
+    ->Arg(196608)
+    ->Iterations(3)
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
 
 } // namespace

@@ -406,6 +406,10 @@ void ScreenModulAnalyser::RefreshGraph()
 
 void ScreenModulAnalyser::RebuildGraph()
 {
-    if (graphWnd_)
-        graphWnd_->RefreshAll(false);
+    if (!graphWnd_)
+        return;
+    // After a change of the signal source the record preview follows the
+    // new source: the old one would draw a record that is closed.
+    graphWnd_->RelayoutAndTitle();
+    graphWnd_->RefreshAll(false);
 }

@@ -9,6 +9,7 @@
 // With KR7_SCREENSHOTS=<folder> the journey writes PNGs of the recording,
 // the list and the preview.
 
+#include "modules/analyzer/gui/screenmodulanalyser.h"
 #include "modules/recorder/gui/layerwndrecpreviewall.h"
 #include "modules/recorder/gui/screenmodulrecorder.h"
 
@@ -23,15 +24,21 @@
 #include "device/instrument/modulsettings.h"
 #include "device/kr7device.h"
 #include "device/links/ftdidriver.h"
+#include "engine/hwmodul.h"
 #include "engine/sources/boardtable.h"
 #include "engine/sources/signalsourcehw.h"
 #include "files/datadisc.h"
+#include "graphs/gui/graph.h"
+#include "graphs/gui/graphcontainer.h"
+#include "model/buffer/databuffer.h"
 #include "model/buffer/recordplayer.h"
+#include "model/project/measdef.h"
 #include "model/project/projectrecorder.h"
 #include "platform/gui/msgloop.h"
 #include "platform/gui/vkeys.h"
 #include "platform/gui/wnd.h"
 #include "platform/sys/codepage.h"
+#include "text/langtexts.h"
 #include "ui/dialogs/msgdlg.h"
 #include "ui/dialogs/myselectdlg.h"
 #include "ui/dialogs/recpropertiesdlg.h"
@@ -152,6 +159,36 @@ double crossing_frequency(const Wav& wav, size_t channel)
     return static_cast<double>(count - 1) * wav.rate / static_cast<double>(last - first);
 }
 
+// The largest line of a measured spectrum: its frequency and value.
+struct SpectrumLine {
+    double hz = 0.0;
+    double value = 0.0;
+};
+
+SpectrumLine largest_line(k7700::DataBuffer& buffer)
+{
+    std::lock_guard guard(buffer.GetLock());
+    SpectrumLine line;
+    const double* values = buffer.GetExtraData();
+    if (values == nullptr || buffer.hasRecord == 0)
+        return line;
+    for (int32_t i = 1; i < buffer.GetValueCountOf(); ++i)
+        if (values[i] > line.value)
+            line = {i * buffer.GetResolution(), values[i]};
+    return line;
+}
+
+// Presses the key that gives `button` in a message box.
+void answer(CMsgDlg& box, uint32_t button)
+{
+    for (const auto& [vk, bit] : box.KeyMap())
+        if (bit == button) {
+            uitest::DialogScript::press(vk);
+            return;
+        }
+    ADD_FAILURE() << "no key for button " << button;
+}
+
 class RecorderPage : public ::testing::Test
 {
   protected:
@@ -180,8 +217,12 @@ class RecorderPage : public ::testing::Test
             sim_.setDc(0, c, static_cast<uint16_t>(4000 + 3000 * c));
         }
         BoardTable::Clear();
+        // The simulated board, and the program's own sources otherwise (a
+        // record played back).
         KR7Device::SetSourceFactory([](ModulSettings& m) -> std::unique_ptr<SignalSource> {
-            if (m.sourceKind != SOURCE_BOARD || !FtdiDriver::IsLoaded())
+            if (m.sourceKind != SOURCE_BOARD)
+                return HwModul::CreateSource(m);
+            if (!FtdiDriver::IsLoaded())
                 return nullptr;
             return std::make_unique<SignalSourceHw>();
         });
@@ -306,6 +347,84 @@ class RecorderPage : public ::testing::Test
         EXPECT_EQ(Page()->SecondList(), nullptr);
     }
 
+    ScreenModulAnalyser* Analyser() { return dynamic_cast<ScreenModulAnalyser*>(dialog_->Shown()); }
+
+    // Entry `id` of the menu that `key` opens on the shown page.
+    void ChooseFromMenu(UINT key, int id)
+    {
+        Press(key);
+        MyListBox* menu = dialog_->Shown()->MenuList();
+        ASSERT_NE(menu, nullptr) << "no menu on key " << key;
+        ASSERT_TRUE(menu->SelectById(id)) << "no entry " << id;
+        Press(VK_RETURN);
+    }
+
+    // The signal-source entry of menu 4, then the source list's row `row`.
+    void ChooseSource(const std::wstring& row)
+    {
+        ChooseFromMenu(VK_F8, 11);
+        MySelectDlg* list = dialog_->Shown()->DialogList();
+        ASSERT_NE(list, nullptr);
+        ASSERT_TRUE(list->SetCurSel(list->FindByText(CString(row.c_str())), true)) << sys::wide_to_utf8(row);
+        Press(VK_RETURN);
+        EXPECT_EQ(dialog_->Shown()->DialogList(), nullptr);
+    }
+
+    // On the analyser page's project list: a new set project with the
+    // offered name, opened, with a spectrum of each of `channels`.
+    void OpenSetOfSpectra(std::initializer_list<uint8_t> channels)
+    {
+        std::wstring name;
+        auto entry = ModalAnswer::On<CTextEditDlg>([&name](CTextEditDlg& dialog) {
+            name = dialog.GetText().str();
+            uitest::DialogScript::press(VK_RETURN);
+        });
+        ChooseFromMenu(VK_F5, ScreenModulAnalyser::kNewSet);
+        ASSERT_TRUE(
+            RunUntil([&] { return entry->count == 1 && gui::current_modal_window() == nullptr; }, 10));
+        MySelectDlg* projects = Analyser()->SecondList();
+        ASSERT_NE(projects, nullptr);
+        ASSERT_TRUE(projects->SetCurSel(projects->FindByText(CString(name.c_str())), true));
+        Press(VK_RETURN);
+        ASSERT_NE(Analyser()->GraphWnd(), nullptr);
+        for (uint8_t channel : channels) {
+            k7700::MeasDefinition spectrum = k7700::MeasDefinition::Default();
+            spectrum.cell_type.SetType(k7700::DT_SPEC, 0, true);
+            spectrum.cell_type.SetChannel(&channel);
+            // 1600 Hz: sampled at 4096 S/s, a sixteenth of the record's rate.
+            const float fmax = 1600.0f;
+            spectrum.cell_type.SetFmax(&fmax);
+            ASSERT_EQ(spectrum.cell_type.GetSampleRate(), 4096);
+            Analyser()->GraphWnd()->CreateMeasurement(spectrum, CString(L"spectrum"), nullptr);
+        }
+        ASSERT_EQ(Analyser()->GraphWnd()->graphs.size(), channels.size());
+    }
+
+    // Enter measures the set once; the largest line of each graph.
+    std::vector<SpectrumLine> MeasureSpectra()
+    {
+        std::vector<SpectrumLine> lines;
+        // The results of the previous measurement are not kept ("Save
+        // data?": No); any other box (an error or a warning of a
+        // measurement) stops the start.
+        std::vector<std::wstring> boxes;
+        auto box = ModalAnswer::On<CMsgDlg>([&boxes](CMsgDlg& dialog) {
+            if (dialog.MainText() == lang::Messages::SaveData()) {
+                answer(dialog, msgbtn::F4Label); // No of Yes, No, Cancel
+                return;
+            }
+            boxes.push_back(dialog.MainText().str() + L": " + dialog.DetailText().str());
+            uitest::DialogScript::press(VK_ESCAPE);
+        });
+        Press(VK_RETURN);
+        EXPECT_TRUE(boxes.empty()) << sys::wide_to_utf8(boxes.empty() ? std::wstring() : boxes.front());
+        EXPECT_TRUE(Analyser()->IsMeasuring());
+        EXPECT_TRUE(RunUntil([&] { return !Analyser()->IsMeasuring(); }));
+        for (CGraph* graph : Analyser()->GraphWnd()->graphs)
+            lines.push_back(largest_line(*graph->buffer));
+        return lines;
+    }
+
     MainLogCapture log_;
     kr7test::TempDir work_;
     kr7test::TempDir power_;
@@ -318,9 +437,9 @@ class RecorderPage : public ::testing::Test
     uint32_t savedBoards_ = 0, savedModules_ = 0;
 };
 
-TEST_F(RecorderPage, RecordsEightChannelsListsThemPreviewsAndExportsToWav)
+TEST_F(RecorderPage, RecordsEightChannelsListsPreviewsExportsAndPlaysThemBackIntoTheAnalyser)
 {
-    MakeRecord(L"Motor", 2.0f);
+    MakeRecord(L"Motor", 10.0f);
     sim_.setPace(1.0); // the board's own rate: 65536 samples a second
     Start();
     OpenFromList(L"Motor");
@@ -339,16 +458,17 @@ TEST_F(RecorderPage, RecordsEightChannelsListsThemPreviewsAndExportsToWav)
     EXPECT_FALSE(page->WriteFailed());
     ASSERT_NE(page->Preview(), nullptr) << "the end of a recording shows its preview";
 
-    // Two seconds of 8192-sample blocks of four AC and four DC channels.
+    // Ten seconds of 8192-sample blocks of four AC and four DC channels,
+    // none lost.
     k7700::ProjectRecorder stored;
     ASSERT_EQ(stored.Open(recordsDir_, L"Motor"), 0);
     const k7700::RecordHeader& header = stored.GetInfo().header;
     EXPECT_EQ(header.GetSampleRate(), 65536u);
     EXPECT_EQ(header.GetChannelCount(), 4);
     EXPECT_EQ(header.GetDcChannelCount(), 4);
-    EXPECT_EQ(stored.GetBlockCount(), 16u);
-    EXPECT_EQ(stored.GetPreviewCount(), 16u);
-    EXPECT_EQ(stored.GetLength(), 20000000u);
+    EXPECT_EQ(stored.GetBlockCount(), 80u);
+    EXPECT_EQ(stored.GetPreviewCount(), 80u);
+    EXPECT_EQ(stored.GetLength(), 100000000u);
     EXPECT_TRUE(fs::exists(fs::path(k7700::join_path(recordsDir_, L"Motor")) / "tail"));
 
     // The preview: one plot per AC and DC channel, the window over the
@@ -361,10 +481,15 @@ TEST_F(RecorderPage, RecordsEightChannelsListsThemPreviewsAndExportsToWav)
     }));
     EXPECT_EQ(preview->ItemCount(), 8);
     const int64_t z1 = preview->RecordEnd();
-    EXPECT_EQ(z1, 16 * 8192 - 1);
+    EXPECT_EQ(z1, 80 * 8192 - 1);
     EXPECT_EQ(preview->WindowStart(), z1 / 2 / 2);
     EXPECT_EQ(preview->WindowEnd(), z1 / 2 + z1 / 2 / 2);
     EXPECT_EQ(preview->Mode(), 0);
+    const auto built = [&] {
+        preview->Refresh();
+        return !preview->IsBuilding();
+    };
+    ASSERT_TRUE(RunUntil(built));
     Screenshot("preview");
 
     // Window mode: Right moves the window, Down makes it longer.
@@ -393,15 +518,10 @@ TEST_F(RecorderPage, RecordsEightChannelsListsThemPreviewsAndExportsToWav)
     Press(VK_DOWN);
     EXPECT_NEAR(preview->Plot(0).ordinate.windowMax() - preview->Plot(0).ordinate.windowMin(), span / 2,
                 span * 1e-9);
-    Screenshot("preview_zoomed");
-
-    // Move mode: the displayed stretch pans by half its width, once the
-    // preview of the zoomed stretch is computed.
-    const auto built = [&] {
-        preview->Refresh();
-        return !preview->IsBuilding();
-    };
+    // The preview of the zoomed stretch computed, move mode: the displayed
+    // stretch pans by half its width.
     ASSERT_TRUE(RunUntil(built));
+    Screenshot("preview_zoomed");
     Press(VK_TAB);
     EXPECT_EQ(preview->Mode(), 2);
     const int64_t l2 = preview->ViewStart(), u2 = preview->ViewEnd();
@@ -465,9 +585,33 @@ TEST_F(RecorderPage, RecordsEightChannelsListsThemPreviewsAndExportsToWav)
     EXPECT_EQ(wav.bits, 24);
     EXPECT_EQ(wav.rate, 65536u);
     EXPECT_EQ(wav.channels, 4);
-    EXPECT_EQ(wav.Frames(), 16u * 8192u);
+    EXPECT_EQ(wav.Frames(), 80u * 8192u);
     for (size_t c = 0; c < 4; ++c)
         EXPECT_NEAR(crossing_frequency(wav, c), kToneHz[c], kToneHz[c] * 0.01) << "channel " << c + 1;
+
+    // Played back as the instrument's source into the analyser page: the
+    // spectra of channels 1 and 2 show the recorded tones at the level the
+    // board's live signal gives them.
+    box.reset();
+    dialog_->PostMessage(WM_SWITCH_SCREEN, 0, MODUL_ANALYZER);
+    ASSERT_TRUE(RunUntil([&] { return Analyser() != nullptr; }, 5));
+    ChooseSource(L"Motor");
+    ASSERT_TRUE(GlobalInstrument().HasRecModul());
+    EXPECT_EQ(GlobalInstrument().GetRecSourcePath(), L"Motor");
+    ASSERT_NO_FATAL_FAILURE(OpenSetOfSpectra({0, 1}));
+    const std::vector<SpectrumLine> played = MeasureSpectra();
+    Screenshot("played_back");
+    ChooseSource(std::wstring(lang::SignalSource::Live()));
+    ASSERT_FALSE(GlobalInstrument().HasRecModul());
+    const std::vector<SpectrumLine> live = MeasureSpectra();
+    ASSERT_EQ(played.size(), 2u);
+    ASSERT_EQ(live.size(), 2u);
+    for (size_t c = 0; c < 2; ++c) {
+        EXPECT_NEAR(played[c].hz, kToneHz[c], kToneHz[c] * 0.01) << "channel " << c + 1;
+        EXPECT_NEAR(live[c].hz, kToneHz[c], kToneHz[c] * 0.01) << "channel " << c + 1;
+        EXPECT_GT(live[c].value, 0.0);
+        EXPECT_NEAR(played[c].value, live[c].value, live[c].value * 0.01) << "channel " << c + 1;
+    }
 }
 
 TEST_F(RecorderPage, ThePanelsKeysFollowThePreviewAndItsZoomKeys)
@@ -538,17 +682,6 @@ TEST_F(RecorderPage, TheMenuOffersTheExportsWithTheDiscAndTheSpeedChangeWithItsS
     }
     data_disc_settings().useFlash = savedDisc;
     GlobalSettings().enableChangeSpeed = false;
-}
-
-// Presses the key that gives `button` in a message box.
-void answer(CMsgDlg& box, uint32_t button)
-{
-    for (const auto& [vk, bit] : box.KeyMap())
-        if (bit == button) {
-            uitest::DialogScript::press(vk);
-            return;
-        }
-    ADD_FAILURE() << "no key for button " << button;
 }
 
 TEST_F(RecorderPage, TheListProposesNamesAndAsksAboutTheRecordsItActsOn)
