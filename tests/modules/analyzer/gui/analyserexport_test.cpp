@@ -213,15 +213,15 @@ class AnalyserExport : public analysertest::AnalyserMeasuring
             })
             .key(VK_RETURN);
     }
-    // The offered text with a "-" before it, as typed.
-    void EnterNegatedOffer(uitest::DialogScript& s)
+    // The first offer of this export with a "-" before it, as typed.
+    void EnterNegatedOffer(uitest::DialogScript& s, size_t offer)
     {
         s.when([] { return dynamic_cast<CTextEditDlg*>(gui::current_modal_window()) != nullptr; })
-            .then([this] {
+            .then([this, offer] {
                 auto* edit = dynamic_cast<CTextEditDlg*>(gui::current_modal_window());
                 prompts_.push_back(PromptOf(*edit));
                 offered_.push_back(edit->GetText().str());
-                for (wchar_t c : L"-" + edit->GetText().str())
+                for (wchar_t c : L"-" + offered_[offer])
                     CWnd::GetFocus()->PostMessage(WM_CHAR, c, 0);
             })
             .key(VK_RETURN);
@@ -362,14 +362,20 @@ TEST_P(AnalyserExport, CsvUffAndWavFilesHoldTheMeasuredRecords)
         EXPECT_EQ(l.back(), "    -1");
     }
 
-    // ---- WAV of the time waveform: a negative full scale is its size.
+    // ---- WAV of the time waveform: a full scale of 0 is refused and asked
+    // again; a negative one is its size.
     prompts_.clear();
     offered_.clear();
+    shown_.clear();
     uitest::DialogScript wav;
     Enter(wav);
-    EnterNegatedOffer(wav);
+    Enter(wav, L"0");
+    Answer(wav);
+    EnterNegatedOffer(wav, 1);
     Choose(3, ScreenModulAnalyser::kMeasExportWav, wav);
-    ASSERT_EQ(prompts_.size(), 2u);
+    ASSERT_EQ(prompts_.size(), 3u);
+    ASSERT_EQ(shown_.size(), 1u);
+    EXPECT_EQ(prompts_[2], prompts_[1]);
     EXPECT_EQ(prompts_[0], lang::Messages::EnterWavName());
     EXPECT_EQ(prompts_[1].substr(0, lang::Messages::EnterWavFullscaleValue().size() + 2),
               lang::Messages::EnterWavFullscaleValue() + L" [");
