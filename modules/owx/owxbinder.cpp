@@ -15,7 +15,7 @@ namespace owx
 namespace
 {
 
-using Guard = std::lock_guard<sys::CriticalSection>;
+using BufferGuard = std::lock_guard<sys::CriticalSection>;
 
 // The buffer as its class, or InvalidArgument.
 template <typename Kind> Kind* Checked(const std::shared_ptr<k7700::DataBuffer>& buffer)
@@ -59,7 +59,7 @@ unsigned Binder::GetValueCount() const
 
 void Binder::Commit(bool flag)
 {
-    Guard guard(buffer_->GetLock());
+    BufferGuard guard(buffer_->GetLock());
     buffer_->BuildSignals(flag);
     buffer_->ApplyDisplaySettings(k7700::fresp_display_settings(GlobalSettings()));
 }
@@ -86,7 +86,7 @@ BinderFresp::BinderFresp(std::shared_ptr<k7700::DataBuffer> buffer)
     : Binder(std::move(buffer), 2, 3), fresp_(Checked<k7700::DataBufferFresp>(buffer_))
 {
     const unsigned n = GetValueCount();
-    Guard guard(buffer_->GetLock());
+    BufferGuard guard(buffer_->GetLock());
     buffer_->Allocate(n);
     for (unsigned i = 0; i < 3; ++i)
         Node(i)->ResizeValues(n, 0);
@@ -121,7 +121,7 @@ double* BinderFresp::GetArrayForWrite(unsigned i)
 
 void BinderFresp::Commit(bool flag)
 {
-    Guard guard(buffer_->GetLock());
+    BufferGuard guard(buffer_->GetLock());
     Binder::Commit(flag);
     // Sizing the derived views clears them; the excitation spectrum is the
     // measurement's reference and stays what it was.
@@ -134,14 +134,14 @@ void BinderFresp::Commit(bool flag)
 void BinderFresp::ClearArrays()
 {
     const unsigned n = GetValueCount();
-    Guard guard(buffer_->GetLock());
+    BufferGuard guard(buffer_->GetLock());
     for (unsigned i = 0; i < 3; ++i)
         Node(i)->ClearValues(n, 0);
 }
 
 void BinderFresp::ShiftPhase()
 {
-    Guard guard(buffer_->GetLock());
+    BufferGuard guard(buffer_->GetLock());
     for (unsigned i = 0; i < 2; ++i) {
         std::vector<double>& values = Node(i)->WriteValues(0);
         NegateValues(values.data(), values.data() + values.size());
@@ -155,7 +155,7 @@ const double* BinderFresp::GetReferenceSpectrum() const
 
 double* BinderFresp::PrepareReferenceSpectrum()
 {
-    Guard guard(buffer_->GetLock());
+    BufferGuard guard(buffer_->GetLock());
     return fresp_->ain.ResizeValues(GetValueCount(), 0);
 }
 
@@ -178,14 +178,14 @@ double* BinderOrda::GetArrayForWrite(unsigned i)
 
 void BinderOrda::ClearArrays()
 {
-    Guard guard(buffer_->GetLock());
+    BufferGuard guard(buffer_->GetLock());
     std::fill(std::begin(orda_->amplitudes), std::end(orda_->amplitudes), 0.0);
     std::fill(std::begin(orda_->phases), std::end(orda_->phases), 0.0);
 }
 
 void BinderOrda::ShiftPhase()
 {
-    Guard guard(buffer_->GetLock());
+    BufferGuard guard(buffer_->GetLock());
     ShiftPhase180(std::begin(orda_->phases), std::end(orda_->phases));
     buffer_->OnRecordLoaded();
 }
@@ -209,14 +209,14 @@ double* BinderAps::GetArrayForWrite(unsigned i)
 
 void BinderAps::ClearArrays()
 {
-    Guard guard(buffer_->GetLock());
+    BufferGuard guard(buffer_->GetLock());
     aps_->amplitude = 0.0;
     aps_->phase = 0.0;
 }
 
 void BinderAps::ShiftPhase()
 {
-    Guard guard(buffer_->GetLock());
+    BufferGuard guard(buffer_->GetLock());
     ShiftPhase180(&aps_->phase, &aps_->phase + 1);
     buffer_->OnRecordLoaded();
 }

@@ -331,17 +331,18 @@ void ScreenModulAnalyser::FillMenu3(MyListBox* menu)
         return;
     const bool selected = graphWnd_->GetSelectedBuffer() != nullptr;
     menu->AddTextRow(lang::MenuMeas::Info(), kMeasInfo, selected);
-    if (IsTrendView())
-        return;
     const AnalyzerSet* set = analyzer_.GetActualSet();
     const bool single = set != nullptr && set->IsSingleCell();
-    menu->AddTextRow(lang::MenuMeas::Edit(), kMeasEdit, selected);
-    if (single)
-        return;
-    menu->AddTextRow(mode_.isSound ? lang::MenuProject::New() : lang::MenuMeas::NewAdvanced(),
-                     kMeasNewAdvanced, true);
-    menu->AddTextRow(lang::MenuMeas::Copy(), kMeasCopy, selected);
-    menu->AddTextRow(lang::MenuMeas::Delete(), kMeasDelete, selected);
+    if (!IsTrendView()) {
+        menu->AddTextRow(lang::MenuMeas::Edit(), kMeasEdit, selected);
+        if (!single) {
+            menu->AddTextRow(mode_.isSound ? lang::MenuProject::New() : lang::MenuMeas::NewAdvanced(),
+                             kMeasNewAdvanced, true);
+            menu->AddTextRow(lang::MenuMeas::Copy(), kMeasCopy, selected);
+            menu->AddTextRow(lang::MenuMeas::Delete(), kMeasDelete, selected);
+        }
+    }
+    AddExportRows(menu);
 }
 
 void ScreenModulAnalyser::OnMenu3Item(int, int value, CString&)
@@ -365,6 +366,7 @@ void ScreenModulAnalyser::OnMenu3Item(int, int value, CString&)
         DeleteMeasurement();
         break;
     default:
+        OnExportItem(value);
         break;
     }
 }

@@ -12,6 +12,7 @@
 #include "model/project/project.h"
 #include "model/project/projectnames.h"
 #include "modules/analyzer/analyzerexport.h"
+#include "modules/analyzer/gui/routegalery.h"
 #include "platform/sys/codepage.h"
 #include "text/errortexts.h"
 #include "text/langtexts.h"
@@ -50,6 +51,7 @@ ScreenModulAnalyser::ScreenModulAnalyser(int32_t modulType) : modulType_(modulTy
 
 ScreenModulAnalyser::~ScreenModulAnalyser()
 {
+    FinishTest();
     // The engine measures into the set's buffers: it goes first, then the
     // graphs that show them.
     if (engine_) {
@@ -57,6 +59,7 @@ ScreenModulAnalyser::~ScreenModulAnalyser()
         EndEngine();
     }
     graphWnd_.reset();
+    galery_.reset();
     busy_.reset();
     analyzer_.SetUi(nullptr);
     if (m_hWnd)
@@ -1042,6 +1045,7 @@ void ScreenModulAnalyser::FillKeysOld()
 
 void ScreenModulAnalyser::UpdateTitle()
 {
+    UpdateGalery();
     if (IsMeasuring())
         return;
     ShowListHint();
@@ -1052,6 +1056,8 @@ void ScreenModulAnalyser::UpdateTitle()
                                                                      : analyzer_.GetProjectName();
     }
     KeyStrip1().SetText(left, 0, CMyStatusBar::kLeft);
+    if (test_)
+        KeyStrip1().SetText(TestDelayText(), 0, CMyStatusBar::kRight);
     // The set view has no list hint under the title.
     if (graphWnd_ && OpenList() == nullptr)
         KeyStrip1().SetText(CString(), 1, CMyStatusBar::kLeft);

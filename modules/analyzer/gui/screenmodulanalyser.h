@@ -17,10 +17,14 @@
 #include "model/project/item.h"
 #include "modules/analyzer/analyzer.h"
 #include "modules/analyzer/analyzerprojects.h"
+#include "modules/analyzer/sequencetest.h"
 #include "ui/pages/screenmodulproject.h"
 
 class AnalyzerGraphSets;
 class CGraphWnd;
+class ExportStage;
+class Processor;
+class RouteGalery;
 namespace k7700
 {
 class DataBuffer;
@@ -50,6 +54,7 @@ class ScreenModulAnalyser : public ScreenModulProject, private AnalyzerUi
     static constexpr int kViewTrend = 27, kViewActual = 28, kSaveData = 29;
     // Menu 3 numbers (the selected graph's measurement).
     static constexpr int kMeasNewAdvanced = 1, kMeasCopy = 3, kMeasEdit = 4, kMeasDelete = 5, kMeasInfo = 6;
+    static constexpr int kMeasExportUff = 7, kMeasExportWav = 8, kMeasExportCsv = 9, kMeasExportCsvAll = 10;
 
     // `modulType`: the main dialog's module type (1, 2, 3 or 9).
     explicit ScreenModulAnalyser(int32_t modulType);
@@ -193,6 +198,42 @@ class ScreenModulAnalyser : public ScreenModulProject, private AnalyzerUi
     // `base` with the first free two-digit number, with an open set.
     CString GetNewCellName(const CString& base) const;
 
+    // ---- export of measured data to the data disc (analyserexport.cpp)
+    void ExportCsv();
+    void ExportCsvAll();
+    void ExportUff();
+    void ExportWav();
+    void AddExportRows(MyListBox* menu);
+    // True when `value` is an export entry of menu 3 (and it ran).
+    bool OnExportItem(int value);
+
+    // ---- the pictures beside the item list (routegalery.cpp)
+    // Makes the gallery for the open item list, or deletes it when none is
+    // open; its shown state is kept for the next one.
+    void UpdateGalery();
+    RouteGalery* Galery() const { return galery_.get(); }
+
+    // ---- the endurance test (analyserautotest.cpp)
+    static constexpr UINT_PTR kTestTimer = 1111;
+    // "Test" of the main menu: with the test functions unlocked, at the top
+    // level of an open project.
+    bool IsShortcut31Available() override;
+    void OnMainMenuClosed() override;
+    void StartTest();
+    void FinishTest();
+    void StartTestTimer();
+    void OnTimer(UINT_PTR id) override;
+    void OnTestTick();
+    void OpenSelected();
+    void TestStep();
+    void TestAdvance();
+    CString TestDelayText() const;
+    SequenceTest* Test() const { return test_.get(); }
+    // The test's clock; with handTestTicks the caller gives the ticks
+    // (OnTestTick) instead of the page's timer.
+    TestClock testClock = SystemClockNow;
+    bool handTestTicks = false;
+
     Analyzer& Model() { return analyzer_; }
     const AnalyzerMode& Mode() const { return mode_; }
     AnalyzerProjects& Projects() { return *projects_; }
@@ -233,6 +274,12 @@ class ScreenModulAnalyser : public ScreenModulProject, private AnalyzerUi
     // again. False when the view must stay.
     bool QuerySaveSet(bool withCancel);
     RECT GraphArea();
+    // Asks until the name is valid (a base name: also without "."); false
+    // when cancelled.
+    bool AskExportName(const CString& prompt, CString& name, bool baseName, bool numeric);
+    // Runs the job behind the progress dialog and moves what it wrote into
+    // place when it completed; false when cancelled or failed.
+    bool RunExport(Processor& job, ExportStage& stage);
 
     int32_t modulType_;
     Analyzer analyzer_;
@@ -245,6 +292,10 @@ class ScreenModulAnalyser : public ScreenModulProject, private AnalyzerUi
     std::unique_ptr<class BusyNote> busy_;
     std::unique_ptr<AnalyzerGraphSets> sets_;
     std::unique_ptr<CGraphWnd> graphWnd_;
+    std::unique_ptr<RouteGalery> galery_;
+    std::unique_ptr<SequenceTest::Page> testDriver_;
+    std::unique_ptr<SequenceTest> test_;
+    bool galeryShown_ = true;
     bool exportQuestion_ = false;
     // The answer EMPTY: buffers holding a record are neither cleared nor
     // measured.
