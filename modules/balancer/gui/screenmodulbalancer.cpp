@@ -16,6 +16,7 @@
 #include "core/log/logger.h"
 #include "device/instrument/instrument.h"
 #include "device/instrument/instrumentglobals.h"
+#include "engine/measengine.h"
 #include "files/utilserror.h"
 #include "model/project/balancervectorset.h"
 #include "modules/balancer/balreport.h"
@@ -34,6 +35,7 @@
 #include "ui/dialogs/msgdlg.h"
 #include "ui/dialogs/myselectdlg.h"
 #include "ui/dialogs/texteditdlg.h"
+#include "ui/pages/measenginegui.h"
 #include "ui/widgets/keylegend.h"
 #include "ui/widgets/layoutmetrics.h"
 #include "ui/widgets/listbox.h"
@@ -260,6 +262,10 @@ void ScreenModulBalancer::FillKeys()
     SoftKeys::SetKeyText(10, lang::Buttons::Back(), true, nullptr, &escapeKey);
     if (!measWnd_)
         return;
+    if (IsMeasuring()) {
+        SoftKeys::SetKeyText(0, lang::Buttons::Stop(), true, nullptr, &escapeKey);
+        return;
+    }
     const k7700::ProjectBalancer& p = data_.Project();
     const int run = data_.CurrentRun();
     const bool runComplete = p.IsRunComplete(run);
@@ -275,6 +281,8 @@ void ScreenModulBalancer::FillKeys()
                          trial && !blocks, nullptr, &f10Key);
     SoftKeys::SetKeyText(2, lang::Buttons::EnterDF(), trial, nullptr, &tabKey);
     SoftKeys::SetKeyText(3, lang::Buttons::Edit(), true, nullptr, &f2Key);
+    SoftKeys::SetKeyText(0, lang::Buttons::Start(), true, nullptr, &enterKey);
+    SoftKeys::SetKeyText(15, CString(), true, nullptr, &enterKey);
 }
 
 void ScreenModulBalancer::FillKeysOld()
@@ -284,8 +292,17 @@ void ScreenModulBalancer::FillKeysOld()
         return;
     }
     KeyLegend& legend = NormalKeyLegend();
-    legend.SetKeyText(KeyLegend::kEscapeKey, nullptr, lang::Buttons::Back(), 1, 0);
     const bool open = measWnd_ != nullptr;
+    if (IsMeasuring()) {
+        for (int key : {KeyLegend::kShiftKey, KeyLegend::kTabKey, KeyLegend::kF2Key, KeyLegend::kF5Key,
+                        KeyLegend::kF7Key, KeyLegend::kUpKey, KeyLegend::kDownKey, KeyLegend::kEnterKey})
+            legend.SetKeyText(key, nullptr, CString(), 0, 0);
+        legend.SetKeyText(KeyLegend::kEscapeKey, nullptr, lang::Buttons::Stop(), 1, 0);
+        return;
+    }
+    legend.SetKeyText(KeyLegend::kEscapeKey, nullptr, lang::Buttons::Back(), 1, 0);
+    legend.SetKeyText(KeyLegend::kEnterKey, nullptr, open ? lang::Buttons::Start() : lang::Buttons::Ok(), 1,
+                      0);
     const k7700::ProjectBalancer& p = data_.Project();
     const int run = data_.CurrentRun();
     const bool runView = open && measWnd_->Mode() == BalancerMeasWnd::kRunView;
@@ -322,9 +339,18 @@ bool ScreenModulBalancer::OnKeyEscape()
     return OnKeyBack();
 }
 
+bool ScreenModulBalancer::OnKeyEnter()
+{
+    if (!measWnd_)
+        return false;
+    if (measWnd_->Mode() == BalancerMeasWnd::kRunView)
+        StartRun();
+    return true;
+}
+
 bool ScreenModulBalancer::OnKeyTab()
 {
-    if (!measWnd_ || measWnd_->Mode() != BalancerMeasWnd::kRunView)
+    if (!measWnd_ || IsMeasuring() || measWnd_->Mode() != BalancerMeasWnd::kRunView)
         return false;
     EditDynamicFactors();
     return true;
@@ -332,7 +358,7 @@ bool ScreenModulBalancer::OnKeyTab()
 
 bool ScreenModulBalancer::OnKeyF2()
 {
-    if (!measWnd_ || measWnd_->Mode() != BalancerMeasWnd::kRunView)
+    if (!measWnd_ || IsMeasuring() || measWnd_->Mode() != BalancerMeasWnd::kRunView)
         return false;
     EditMeasuredValues();
     return true;
@@ -340,7 +366,7 @@ bool ScreenModulBalancer::OnKeyF2()
 
 bool ScreenModulBalancer::OnKeyF10()
 {
-    if (!measWnd_ || measWnd_->Mode() != BalancerMeasWnd::kRunView)
+    if (!measWnd_ || IsMeasuring() || measWnd_->Mode() != BalancerMeasWnd::kRunView)
         return false;
     if (data_.Project().IsTrialRun(data_.CurrentRun()))
         EditTrialWeight();
@@ -351,6 +377,9 @@ bool ScreenModulBalancer::OnKey(UINT vk)
 {
     if (!data_.IsOpen() || !measWnd_)
         return false;
+    // The run being measured stays in view.
+    if (IsMeasuring())
+        return vk == VK_LEFT || vk == VK_RIGHT || vk == VK_UP || vk == VK_DOWN;
     switch (vk) {
     case VK_LEFT:
         measWnd_->SelectLeftPoint();
@@ -791,6 +820,116 @@ void ScreenModulBalancer::EditDynamicFactors()
     }
     if (any)
         CheckRun(false);
+}
+
+// ---- measuring -------------------------------------------------------------------------
+
+void ScreenModulBalancer::StartRun()
+{
+    if (IsMeasuring() || !measWnd_)
+        return;
+    UpdateTitle();
+    if (CheckBattery(true) || !MeasEngineGuiUtils::CanStart())
+        return;
+    MainLog.LogFormat(0, L"Starting meas");
+    if (!CanStartRun(true))
+        return;
+    std::vector<CString> errors;
+    engine_ = std::make_unique<MeasEngine>();
+    if (!engine_->BeginInit(errors, ProjectName().str())) {
+        MsgDlgOkJoined(lang::Messages::Error(), errors);
+        OnMeasStopped();
+        return;
+    }
+    SetupInstrument();
+    if (!CheckBoardsBeforeStart()) {
+        OnMeasStopped();
+        return;
+    }
+    std::vector<k7700::DataBuffer*> buffers;
+    data_.PrepareItems(buffers);
+    RefreshMeasWnd();
+    RefreshKeys();
+    for (k7700::DataBuffer* buffer : buffers) {
+        int32_t code = 0;
+        std::vector<CString> warnings;
+        errors.clear();
+        const bool added = engine_->AddMeas(buffer, buffers, code, errors, warnings);
+        if (added && warnings.empty())
+            continue;
+        CMsgDlg box(added ? lang::Messages::Warning() : lang::Messages::Error(),
+                    msgbtn::RunMeas | msgbtn::StopMeas, 0, CString());
+        box.SetLines(added ? warnings : errors);
+        if (box.DoModal() != msgbtn::RunMeas) {
+            OnMeasStopped();
+            return;
+        }
+    }
+    if (engine_->Buffers().empty()) {
+        MsgDlgOk(lang::Messages::NoMeasurableGraph());
+        OnMeasStopped();
+        return;
+    }
+    errors.clear();
+    if (!engine_->EndInitialisation(errors)) {
+        MsgDlgOkJoined(lang::Messages::Error(), errors);
+        OnMeasStopped();
+        return;
+    }
+    CheckStartMode(false);
+    measWnd_->UpdatePolarScale();
+    MeasEngineGuiUtils* gui = MeasEngineGuiUtils::Create(&KeyStrip1(), engine_->GetModuls(), false, false);
+    gui->externalMultiplexer = engine_->HasMultiplexer();
+    errors.clear();
+    if (!engine_->Start(errors)) {
+        MsgDlgOkJoined(lang::Messages::Error(), errors);
+        OnMeasStopped();
+        return;
+    }
+    gui->StartTimer(this, false);
+    RefreshKeys();
+    UpdateTitle();
+}
+
+void ScreenModulBalancer::SetupInstrument()
+{
+    Instrument& instrument = GlobalInstrument();
+    instrument.ResetTriggers();
+    // The online meter measures until stopped; a single reading ends by
+    // itself. The phase is referred to the tacho.
+    instrument.SetStartMode(data_.Project().GetRecord().meas_mode == 0 ? 1 : 0);
+    instrument.SetTriggerSource(k7700::TRIGGER_TACHO);
+}
+
+void ScreenModulBalancer::StopMeas()
+{
+    if (Engine() != nullptr)
+        Engine()->StopAll(false, true);
+}
+
+void ScreenModulBalancer::RefreshGraph()
+{
+    if (IsMeasuring() && measWnd_)
+        measWnd_->OnMeasTimer();
+}
+
+void ScreenModulBalancer::OnMeasStopped()
+{
+    RefreshPreview();
+    const bool reported = EndEngine();
+    if (!reported && data_.HasBufferError())
+        MsgDlgOk(CString(data_.FirstBufferError().c_str()));
+    if (data_.ItemCount() > 0)
+        data_.StoreMeasuredValues();
+    else
+        data_.FreeItems();
+    CheckRun(false);
+    if (data_.IsOpen() && data_.Project().IsTrialRun(data_.CurrentRun()))
+        trialInstructionsPending_ = true;
+    ShowTrialInstructions();
+    RefreshKeys();
+    UpdateTitle();
+    MainLog.LogFormat(0, L"Meas stopped");
 }
 
 // ---- reports -----------------------------------------------------------------------------

@@ -33,9 +33,16 @@ class ScreenModulBalancer : public ScreenModulProject
     void ShowProject() override;
     void ReleaseProject(bool forced) override;
 
-    // ---- measurement (readings are typed; the page measures nothing yet)
-    void StopMeas() override {}
-    void OnMeasStopped() override {}
+    // ---- measurement: Enter in the run view measures the current run, one
+    // amp+phase reading per measuring point; the live values show on each
+    // tick of the measuring timer, the end stores them into the run.
+    bool OnKeyEnter() override;
+    void StartRun();
+    void StopMeas() override;
+    void OnMeasStopped() override;
+    void SetupInstrument() override;
+    // The measuring tick (under the engine's module lock): the live readout.
+    void RefreshGraph() override;
 
     // ---- keys, title, menus
     void FillKeys() override;
