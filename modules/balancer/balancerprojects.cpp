@@ -7,6 +7,8 @@
 #include "modules/balancer/projectbalancer.h"
 #include "platform/sys/cstring.h"
 #include "platform/sys/safesave.h"
+#include "platform/sys/wintime.h"
+#include "text/datetexts.h"
 
 namespace k7700
 {
@@ -27,16 +29,21 @@ void BalancerProjectManager::ListProjects(IProjectList& list)
     DirEntries entries;
     if (list_files(entries, root, L"*") != 0)
         return;
-    std::vector<std::wstring> names;
-    names.reserve(entries.size());
-    for (const auto& entry : entries)
-        if (!sys::is_save_protocol_name(entry.cFileName))
-            names.emplace_back(entry.cFileName);
-    std::sort(names.begin(), names.end(), [](const std::wstring& a, const std::wstring& b) {
-        return CString(a).CompareNoCase(b.c_str()) < 0;
+    // Each project with the last change of its file, in local time.
+    std::vector<std::pair<std::wstring, std::wstring>> rows;
+    rows.reserve(entries.size());
+    for (const auto& entry : entries) {
+        if (sys::is_save_protocol_name(entry.cFileName))
+            continue;
+        sys::FILETIME local{};
+        const bool converted = sys::FileTimeToLocalFileTime(entry.ftLastWriteTime, local);
+        rows.emplace_back(entry.cFileName, converted ? FileTimeToText(&local).str() : std::wstring());
+    }
+    std::sort(rows.begin(), rows.end(), [](const auto& a, const auto& b) {
+        return CString(a.first).CompareNoCase(b.first.c_str()) < 0;
     });
-    for (const std::wstring& name : names)
-        AddToList(list, name);
+    for (const auto& [name, time] : rows)
+        list.AddRow(name, time, std::wstring(), std::wstring());
 }
 
 int32_t BalancerProjectManager::CreateProject(const std::wstring& name)

@@ -104,7 +104,11 @@ bool BalancerMeasWnd::Create(CWnd* parent, k7700::BalancingData* data, const REC
 
 bool BalancerMeasWnd::Clockwise(int plane) const
 {
-    const k7700::ProjectBalancer& p = data_->Project();
+    return PlaneClockwise(data_->Project(), plane);
+}
+
+bool BalancerMeasWnd::PlaneClockwise(const k7700::ProjectBalancer& p, int plane)
+{
     const int rotation = p.GetViewRotation(plane);
     const bool against = p.GetRecord().angles_against_rotation != 0;
     // Angles counted with a clockwise rotation run clockwise on the screen.
@@ -340,7 +344,7 @@ void BalancerMeasWnd::OnSize(UINT type, int cx, int cy)
 
 void BalancerMeasWnd::PaintRunsPolar(CDC* dc, const RECT& area, const k7700::BalancerVectorSet& vectors,
                                      int point, int currentRun, double maximum, bool clockwise,
-                                     const CString& caption, const std::complex<double>* live)
+                                     const CString& caption, const std::complex<double>* live, int planes)
 {
     PolarDiagram diagram;
     diagram.SetClockwise(clockwise);
@@ -361,14 +365,16 @@ void BalancerMeasWnd::PaintRunsPolar(CDC* dc, const RECT& area, const k7700::Bal
         const double angle = std::arg(z) * 180.0 / M_PI;
         const bool current = static_cast<int>(i) == currentRun;
         if (i > 0) {
-            const std::complex<double> prev(list[i - 1].x, list[i - 1].y);
+            // The trial runs and the first correction run start from the
+            // initial run, later runs from the run before.
+            const size_t from = static_cast<int>(i) <= planes + 1 ? 0 : i - 1;
+            const std::complex<double> prev(list[from].x, list[from].y);
             utils::DrawDashedLine(dc, kGrey, 255, 1.0f, diagram.ComplexToPoint(prev),
                                   diagram.ComplexToPoint(z));
         }
         diagram.DrawVectorArrow(dc, std::abs(z), angle, current ? kRed : kGrey);
         diagram.DrawVectorDot(dc, std::abs(z), angle, current ? kRed : kBlue);
-        CString label;
-        label.Format(L"%d", static_cast<int>(i));
+        const CString label = RunLabel(static_cast<int>(i), planes);
         const POINT at = diagram.ComplexToPoint(z);
         RECT r{at.x + 6, at.y - 16, at.x + 40, at.y};
         dc->SetBkMode(TRANSPARENT);
@@ -376,6 +382,20 @@ void BalancerMeasWnd::PaintRunsPolar(CDC* dc, const RECT& area, const k7700::Bal
     }
     dc->SetTextColor(oldText);
     dc->SelectObject(old);
+}
+
+CString BalancerMeasWnd::RunLabel(int run, int planes)
+{
+    CString label;
+    if (run <= 0)
+        label = L"IR";
+    else if (run <= planes && planes == 1)
+        label = L"TR";
+    else if (run <= planes)
+        label.Format(L"TR%d", run);
+    else
+        label.Format(L"CR%d", run - planes);
+    return label;
 }
 
 void BalancerMeasWnd::PaintResultPicture(CDC* dc, const RECT& area, const k7700::BalancerCorrection& c,
@@ -470,7 +490,8 @@ void BalancerMeasWnd::OnPaint()
             const std::complex<double> liveVector =
                 live != nullptr ? std::polar(live->amplitude, live->phase * M_PI / 180.0) : 0.0;
             PaintRunsPolar(&dc, picture, vectors, i, data_->CurrentRun(), polarScale_, Clockwise(i),
-                           UnitText(&p.GetRecord().amplitude_unit), live != nullptr ? &liveVector : nullptr);
+                           UnitText(&p.GetRecord().amplitude_unit), live != nullptr ? &liveVector : nullptr,
+                           p.GetPlaneCount());
         } else if (hasCorrection_[static_cast<size_t>(i)]) {
             PaintResultPicture(&dc, picture, corrections_[static_cast<size_t>(i)], Clockwise(i),
                                UnitText(&p.GetRecord().mass_unit));

@@ -18,6 +18,7 @@
 namespace k7700
 {
 class BalancingData;
+class ProjectBalancer;
 class BalancerVectorSet;
 } // namespace k7700
 
@@ -81,11 +82,18 @@ class BalancerMeasWnd : public CWnd
     static void PaintResultPicture(CDC* dc, const RECT& area, const k7700::BalancerCorrection& correction,
                                    bool clockwise, const CString& massUnit);
     // The polar diagram of one point's runs into `area`: a dot per run,
-    // numbered, the current run's in red, a line from run to run; `live`
-    // (when given) is the reading of a run being measured, a red arrow.
+    // labelled "IR", "TR" (with the trial plane's number for two planes),
+    // "CR1", ..., the current run's in red; a line from the initial run to
+    // each trial run and the first correction run, then from run to run;
+    // `live` (when given) is the reading of a run being measured, a red
+    // arrow. `planes` is the rotor's plane count.
     static void PaintRunsPolar(CDC* dc, const RECT& area, const k7700::BalancerVectorSet& vectors, int point,
                                int currentRun, double maximum, bool clockwise, const CString& caption,
-                               const std::complex<double>* live = nullptr);
+                               const std::complex<double>* live, int planes);
+    // The label of a run in the vector pictures.
+    static CString RunLabel(int run, int planes);
+    // Whether the plane's angles run clockwise on the screen.
+    static bool PlaneClockwise(const k7700::ProjectBalancer& project, int plane);
 
   protected:
     void OnPaint() override;

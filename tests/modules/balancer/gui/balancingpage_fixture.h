@@ -22,11 +22,13 @@
 #include "platform/gui/vkeys.h"
 #include "platform/gui/wnd.h"
 #include "platform/sys/codepage.h"
+#include "ui/dialogs/dlgimage.h"
 #include "ui/dialogs/modalparamdlg.h"
 #include "ui/dialogs/msgdlg.h"
 #include "ui/dialogs/myselectdlg.h"
 #include "ui/dialogs/texteditdlg.h"
 #include "ui/widgets/btnwindows.h"
+#include "ui/widgets/listbox.h"
 #include "ui/widgets/softkeys.h"
 
 #include "tests/platform/gui/wnd_fixture.h"
@@ -134,7 +136,10 @@ class Responder : public CWnd
         if (auto* edit = dynamic_cast<CTextEditDlg*>(modal); edit != nullptr) {
             seen_ = nullptr;
             idle_ = 0;
-            prompts.push_back(edit->PromptLabel().text.str());
+            // The prompt as the dialog shows it.
+            CString prompt;
+            edit->PromptLabel().GetWindowText(prompt);
+            prompts.push_back(prompt.str());
             if (texts_.empty()) {
                 press(VK_ESCAPE);
             } else {
@@ -160,6 +165,13 @@ class Responder : public CWnd
                 onSettings(*param);
             boxes.push_back(L"settings");
             press(saveSettings ? VK_LEFT : VK_ESCAPE);
+        } else if (auto* picture = dynamic_cast<DlgImage*>(modal); picture != nullptr) {
+            seen_ = nullptr;
+            idle_ = 0;
+            if (onPicture)
+                onPicture(*picture);
+            boxes.push_back(L"picture:" + picture->Caption().str());
+            press(VK_RETURN);
         } else if (modal == nullptr) {
             seen_ = nullptr;
             if (++idle_ > 200)
@@ -175,6 +187,8 @@ class Responder : public CWnd
     std::function<void(ModalParamDlg&)> onSettings;
     // Leaves settings dialogs with Save instead.
     bool saveSettings = false;
+    // Sees a picture dialog before it is closed.
+    std::function<void(DlgImage&)> onPicture;
     size_t Left() const { return texts_.size(); }
 
   private:
@@ -326,6 +340,44 @@ class BalancingPage : public ::testing::TestWithParam<int>
     {
         uitest::save_screenshot(gui::compose_window_image(dialog_.get()),
                                 "balancer_" + std::to_string(GetParam()) + "_" + name);
+    }
+
+    // The job typed up to its result view: the initial run and both trial
+    // runs on `rotor`, each trial weight typed as its mass and the texts of
+    // its position (an angle, or a component number).
+    void TypeJob(ScreenModulBalancer* page, const Rotor& rotor, const C trials[2],
+                 const std::wstring positions[2])
+    {
+        std::deque<std::wstring> texts;
+        for (int j = 0; j < 2; ++j)
+            for (const auto& t : reading_texts(rotor.vibration(j, 0.0, 0.0)))
+                texts.push_back(t);
+        Key(EditKey(), texts);
+        for (int t = 0; t < 2; ++t) {
+            Key(VK_DOWN);
+            Key(TrialKey(), {fixed(std::abs(trials[t]) * 1000.0, 1), positions[t]});
+            const bool firstStays = page->Data().Project().GetRecord().keep_trial_temporarily != 0;
+            const C w0 = t == 0 || firstStays ? trials[0] : C(0.0);
+            const C w1 = t == 1 ? trials[1] : C(0.0);
+            texts.clear();
+            for (int j = 0; j < 2; ++j)
+                for (const auto& s : reading_texts(rotor.vibration(j, w0, w1)))
+                    texts.push_back(s);
+            Key(EditKey(), texts);
+        }
+        Key(VK_DOWN);
+    }
+
+    // The rows menu 1 offers: (text, item).
+    std::vector<std::pair<std::wstring, int>> Menu1Rows(ScreenModulBalancer* page)
+    {
+        Key(MenuKey());
+        std::vector<std::pair<std::wstring, int>> rows;
+        if (MyListBox* list = page->MenuList())
+            for (int i = 0; i < list->Count(); ++i)
+                rows.emplace_back(list->Row(i)->label.str(), list->GetId(i));
+        Key(VK_ESCAPE);
+        return rows;
     }
 
     // The value of the row of the column whose label starts with `label`.
