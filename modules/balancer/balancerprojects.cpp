@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "core/fs/filesystem.h"
+#include "files/datadisc.h"
 #include "model/project/project.h"
 #include "modules/balancer/projectbalancer.h"
 #include "platform/sys/cstring.h"
@@ -110,6 +111,25 @@ void BalancerProjectManager::MarkOnFlash(const std::wstring& name)
 {
     if (flashDisc != nullptr && is_valid_file_name(name))
         flashDisc->PrepareDir(flashFolder, name);
+}
+
+void BalancerDiscExchange::ImportProjects(const std::wstring& flashFolder, const std::wstring& target)
+{
+    ImportFilesFromFlashDisc(flashFolder, target);
+}
+
+void BalancerDiscExchange::CopyDir(const std::wstring& source, const std::wstring& flashFolder)
+{
+    const size_t cut = source.find_last_of(L"/\\");
+    if (cut == std::wstring::npos)
+        return;
+    CopyDirToFlashDisc(flashFolder, source.substr(0, cut), {source.substr(cut + 1)});
+}
+
+void BalancerDiscExchange::PrepareDir(const std::wstring& flashFolder, const std::wstring& name)
+{
+    if (!root.empty() && is_valid_file_name(name))
+        CopyDirToFlashDisc(flashFolder, root, {name});
 }
 
 } // namespace k7700

@@ -25,6 +25,8 @@ ScreenModulAdvBalancer::ScreenModulAdvBalancer() : manager_(&GlobalSettings().ba
 
 ScreenModulAdvBalancer::~ScreenModulAdvBalancer()
 {
+    // The engine writes into the window's buffers: it ends first.
+    EndEngine();
     window_.reset();
     if (m_hWnd)
         DestroyWindow();
@@ -62,6 +64,9 @@ void ScreenModulAdvBalancer::ShowProject()
 
 void ScreenModulAdvBalancer::ReleaseProject(bool)
 {
+    // A measurement still running ends before its buffers go.
+    if (IsMeasuring())
+        EndEngine();
     if (window_) {
         window_->SaveProject();
         window_.reset();

@@ -18,6 +18,7 @@
 #include "device/instrument/instrument.h"
 #include "device/instrument/instrumentglobals.h"
 #include "engine/measengine.h"
+#include "files/datadisc.h"
 #include "files/utilserror.h"
 #include "model/project/balancervectorset.h"
 #include "modules/balancer/balreport.h"
@@ -163,6 +164,18 @@ bool PaintReportVectors(const k7700::BalancerVectorSet& vectors, int plane, int 
     return true;
 }
 
+// Where the reports go: the data disc's report folder while the disc is in
+// use (asked for when missing; empty when the user gives up), else the
+// instrument's.
+std::wstring report_folder()
+{
+    if (!GlobalSettings().useFlash || !UseFlashDisc())
+        return k7700::app_paths().balancer_protocol_dir;
+    if (GetFlashDiscPathPrompt().empty())
+        return std::wstring();
+    return GetFlashDiscDir(L"KR7balancer_protocol");
+}
+
 void report_saved(bool saved)
 {
     CString text;
@@ -177,12 +190,16 @@ ScreenModulBalancer::ScreenModulBalancer() : data_(nullptr)
 {
     projects_.root = k7700::app_paths().balancer_dir;
     projects_.flashFolder = L"KR7balancer";
+    disc_.root = projects_.root;
+    projects_.flashDisc = &disc_;
     projects_.defaults = GlobalSettings().balancer;
     SetManager(&projects_);
 }
 
 ScreenModulBalancer::~ScreenModulBalancer()
 {
+    // The engine writes into the project's buffers: it ends first.
+    EndEngine();
     measWnd_.reset();
     data_.Close();
     if (m_hWnd)
@@ -227,8 +244,16 @@ void ScreenModulBalancer::ShowProject()
 
 void ScreenModulBalancer::ReleaseProject(bool)
 {
+    // A measurement still running ends before its buffers go.
+    if (IsMeasuring())
+        EndEngine();
+    const bool modified = data_.IsModified();
+    const std::wstring name = data_.IsOpen() ? data_.Project().GetFileName() : std::wstring();
     measWnd_.reset();
     data_.Close();
+    // A changed project is mirrored onto the data disc.
+    if (modified && !name.empty() && GlobalSettings().useFlash && UseFlashDisc())
+        projects_.MarkOnFlash(name);
 }
 
 RECT ScreenModulBalancer::GraphArea() const
@@ -635,7 +660,8 @@ void ScreenModulBalancer::NewProject()
         name = dlg.GetText();
         const int32_t code = projects_.CreateProject(name.str());
         if (code == 0) {
-            projects_.MarkOnFlash(name.str());
+            if (GlobalSettings().useFlash)
+                projects_.MarkOnFlash(name.str());
             FillProjectList();
             if (MySelectDlg* list = SecondList()) {
                 const int row = list->FindByText(name);
@@ -1110,7 +1136,8 @@ bool ScreenModulBalancer::SaveRtfReport()
         return false;
     k7700::BalReport report;
     report.SetVectorPainter(PaintReportVectors);
-    const bool saved = report.Create(k7700::app_paths().balancer_protocol_dir, &data_.Project());
+    const std::wstring folder = report_folder();
+    const bool saved = !folder.empty() && report.Create(folder, &data_.Project());
     if (!saved)
         MainLog.LogFormat(0, L"balancing report not saved: %s", report.LastError().c_str());
     report_saved(saved);
@@ -1253,7 +1280,7 @@ bool ScreenModulBalancer::SaveCsvReport()
 {
     if (!data_.IsOpen())
         return false;
-    const std::wstring folder = k7700::app_paths().balancer_protocol_dir;
+    const std::wstring folder = report_folder();
     const std::wstring name = data_.Project().GetFileName();
     if (folder.empty() || !k7700::is_valid_file_name(name))
         return false;

@@ -121,6 +121,7 @@ class ScreenModulBalancer : public ScreenModulProject
     std::vector<CString> RunMessages(bool warnings) const;
 
     k7700::BalancerProjectManager projects_;
+    k7700::BalancerDiscExchange disc_;
     k7700::BalancingData data_;
     std::unique_ptr<BalancerMeasWnd> measWnd_;
     bool trialInstructionsPending_ = false;

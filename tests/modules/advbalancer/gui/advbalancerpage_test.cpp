@@ -747,6 +747,20 @@ TEST_P(AdvBalancerMeasured, MeasuredRunsGiveTheWeightsThatCancelTheModelsUnbalan
     answerer_->onUnits = nullptr;
     EXPECT_EQ(project.GetSettings().massUnit, k7700::units::oz);
     EXPECT_NEAR(project.GetCorrectionWeight(2, 0, 0).magnitude, grams / 28.349523125, 0.001);
+
+    // The next run measured by the online meter (until stopped), and the
+    // project closed while it measures: the engine ends before the window
+    // and its buffers go.
+    AdvBalancerSettings meter = project.GetSettings();
+    meter.measMode = 0;
+    ASSERT_TRUE(wnd->ApplySettings(meter));
+    Key(VK_DOWN);
+    ASSERT_FALSE(wnd->InResultView());
+    Key(VK_RETURN);
+    ASSERT_TRUE(page->IsMeasuring());
+    page->CloseCurrentProject(true);
+    EXPECT_FALSE(page->IsMeasuring());
+    EXPECT_EQ(page->Window(), nullptr);
 }
 
 INSTANTIATE_TEST_SUITE_P(Layouts, AdvBalancerMeasured, ::testing::Values(0, 2));

@@ -17,6 +17,7 @@
 #include "device/kr7device.h"
 #include "engine/hwmodul.h"
 #include "engine/sources/signalsourcegenerator.h"
+#include "ui/pages/measenginegui.h"
 
 #include <chrono>
 #include <cstdio>
@@ -223,6 +224,79 @@ TEST_P(BalancingMeasured, AMeasuredTwoPlaneJobCorrectsTheModelsUnbalance)
     const std::string tail = expected.str().substr(expected.str().find("correction weight"));
     EXPECT_NE(kr7test::read_bytes(reports / "Fan.csv").find(tail.substr(0, tail.find('\n'))),
               std::string::npos);
+}
+
+TEST_P(BalancingMeasured, TheOnlineMeterMeasuresUntilStoppedAndKeepsTheLastReading)
+{
+    {
+        k7700::ProjectBalancer fan;
+        ASSERT_EQ(fan.Load(k7700::app_paths().balancer_dir, L"Fan"), 0);
+        k7700::BalancerRecord record = fan.GetRecord();
+        record.meas_mode = 0;
+        record.averages = 2;
+        fan.ApplyRecord(&record);
+        ASSERT_EQ(fan.Save(), 0);
+    }
+    const Rotor rotor;
+    Tone(rotor.vibration(0, 0.0, 0.0), rotor.vibration(1, 0.0, 0.0));
+    ScreenModulBalancer* page = OpenMeasuring();
+    ASSERT_NE(page, nullptr);
+    Key(StartKey());
+    ASSERT_TRUE(page->IsMeasuring());
+    // Many readings later it still measures; the keys of the run wait.
+    for (int tick = 0; tick < 40; ++tick) {
+        responder_.Kick();
+        timers_.source.advance(125);
+        gui::PumpMessages(false);
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    ASSERT_TRUE(page->IsMeasuring());
+    EXPECT_FALSE(page->Data().Project().RunHasAnyValue(0));
+    Key(EditKey());
+    EXPECT_TRUE(responder_.prompts.empty());
+    // Escape (STOP) ends it; the readings of both points are stored.
+    Key(VK_ESCAPE);
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (page->IsMeasuring() && std::chrono::steady_clock::now() < end) {
+        responder_.Kick();
+        timers_.source.advance(125);
+        gui::PumpMessages(false);
+    }
+    ASSERT_FALSE(page->IsMeasuring());
+    ASSERT_TRUE(page->IsProjectOpen());
+    const k7700::ProjectBalancer& project = page->Data().Project();
+    ASSERT_TRUE(project.IsRunComplete(0));
+    const C ratio = Stored(project, 0, 1) / Stored(project, 0, 0);
+    const C model = rotor.vibration(1, 0.0, 0.0) / rotor.vibration(0, 0.0, 0.0);
+    EXPECT_NEAR(std::abs(ratio), std::abs(model), 0.005 * std::abs(model));
+    EXPECT_LE(angle_gap(degrees(ratio), degrees(model)), 0.5);
+}
+
+TEST_P(BalancingMeasured, AProjectClosedWhileMeasuringEndsTheMeasurementFirst)
+{
+    {
+        k7700::ProjectBalancer fan;
+        ASSERT_EQ(fan.Load(k7700::app_paths().balancer_dir, L"Fan"), 0);
+        k7700::BalancerRecord record = fan.GetRecord();
+        record.meas_mode = 0;
+        fan.ApplyRecord(&record);
+        ASSERT_EQ(fan.Save(), 0);
+    }
+    const Rotor rotor;
+    Tone(rotor.vibration(0, 0.0, 0.0), rotor.vibration(1, 0.0, 0.0));
+    ScreenModulBalancer* page = OpenMeasuring();
+    ASSERT_NE(page, nullptr);
+    Key(StartKey());
+    ASSERT_TRUE(page->IsMeasuring());
+    timers_.source.advance(125);
+    gui::PumpMessages(false);
+    // As the framework closes a project when the page must go at once.
+    page->CloseCurrentProject(true);
+    EXPECT_FALSE(page->IsMeasuring()) << "no engine left writing into freed buffers";
+    EXPECT_EQ(MeasEngineGuiUtils::Instance(), nullptr);
+    EXPECT_EQ(page->MeasWnd(), nullptr);
+    k7700::ProjectBalancer stored;
+    EXPECT_EQ(stored.Load(k7700::app_paths().balancer_dir, L"Fan"), 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Layouts, BalancingMeasured, ::testing::Values(0, 2));

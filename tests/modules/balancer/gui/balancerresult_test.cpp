@@ -9,6 +9,7 @@
 
 #include "tests/modules/balancer/gui/balancingpage_fixture.h"
 
+#include "files/datadisc.h"
 #include "platform/sys/wintime.h"
 #include "text/datetexts.h"
 
@@ -234,6 +235,48 @@ TEST_P(BalancingPage, TheProjectListShowsWhenEachProjectLastChanged)
     ASSERT_EQ(page->SecondList()->Count(), 1);
     const std::wstring shown = page->SecondList()->Row(0)->valueText.str();
     EXPECT_EQ(shown, DateTimeText(2025, 3, 14, 9, 26, 53).str());
+}
+
+TEST_P(BalancingPage, TheDataDiscBringsProjectsInAndTakesChangedProjectsAndReports)
+{
+    kr7test::TempDir disc;
+    setenv("KR7_DATA_DISC", disc.path().c_str(), 1);
+    GlobalSettings().useFlash = true;
+    const bool discWasUsed = data_disc_settings().useFlash;
+    data_disc_settings().useFlash = true;
+    // A project the PC put on the disc, announced for import.
+    {
+        kr7test::TempDir made;
+        k7700::BalancerRecord record;
+        ASSERT_EQ(k7700::ProjectBalancer::CreateProject(made.path().wstring(), L"Pump", record), 0);
+        fs::create_directories(disc.path() / "KR7balancer");
+        fs::copy_file(made.path() / "Pump", disc.path() / "KR7balancer" / "Pump");
+        kr7test::write_bytes(disc.path() / "KR7balancer" / "Pump.import", "");
+    }
+    ScreenModulBalancer* page = Open(L"Fan");
+    ASSERT_NE(page, nullptr);
+    EXPECT_TRUE(fs::exists(projects_ / "Pump"));
+
+    // A changed project goes onto the disc when it closes; so do reports.
+    Key(EditKey(), {L"5", L"30", L"3000", L""});
+    ASSERT_TRUE(page->Data().Project().EntryHasValue(0, 0));
+    Key(MenuKey());
+    Key(VK_RETURN);
+    EXPECT_TRUE(fs::exists(disc.path() / "KR7balancer_protocol" / "Fan.rtf"));
+    responder_.Start({});
+    CString item;
+    page->OnMenu1Item(1, ScreenModulBalancer::kCsvReport, item);
+    EXPECT_TRUE(fs::exists(disc.path() / "KR7balancer_protocol" / "Fan.csv"))
+        << (responder_.boxes.empty() ? "" : sys::wide_to_utf8(responder_.boxes.back()));
+    EXPECT_FALSE(fs::exists(k7700::app_paths().balancer_protocol_dir + L"/Fan.rtf"));
+    EXPECT_FALSE(fs::exists(disc.path() / "KR7balancer" / "Fan"));
+    page->CloseCurrentProject(false);
+    ASSERT_TRUE(fs::exists(disc.path() / "KR7balancer" / "Fan"));
+    EXPECT_EQ(kr7test::read_bytes(disc.path() / "KR7balancer" / "Fan"),
+              kr7test::read_bytes(projects_ / "Fan"));
+
+    data_disc_settings().useFlash = discWasUsed;
+    unsetenv("KR7_DATA_DISC");
 }
 
 TEST(BalancerPictures, ThePolarScaleIsTheNextNiceValue)
