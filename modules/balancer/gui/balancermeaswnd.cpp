@@ -328,11 +328,18 @@ bool BalancerMeasWnd::PreviousScreen()
 
 void BalancerMeasWnd::SelectLeftPoint()
 {
+    // Only a shared sensor has a choice of point, and only in the run view.
+    if (mode_ != kRunView || data_ == nullptr || data_->SelectedPoint() != 1)
+        return;
+    data_->SelectPoint(0);
     Refresh();
 }
 
 void BalancerMeasWnd::SelectRightPoint()
 {
+    if (mode_ != kRunView || data_ == nullptr || data_->SelectedPoint() != 0)
+        return;
+    data_->SelectPoint(1);
     Refresh();
 }
 
@@ -476,6 +483,11 @@ void BalancerMeasWnd::OnPaint()
         int cy = top;
         dc.SelectObject(&theme().fontTextBold);
         RECT t{left, cy, right, cy + h};
+        // The point a shared sensor measures next is framed.
+        if (mode_ == kRunView && data_->SelectedPoint() == i) {
+            CBrush frame(kRed);
+            dc.FrameRect(&t, &frame);
+        }
         dc.DrawText(titles_[static_cast<size_t>(i)].GetString(), -1, &t,
                     DT_SINGLELINE | DT_CENTER | DT_NOPREFIX);
         cy += h;

@@ -337,6 +337,8 @@ void ScreenModulBalancer::FillKeys()
     SoftKeys::SetKeyText(3, lang::Buttons::Edit(), true, nullptr, &f2Key);
     SoftKeys::SetKeyText(0, lang::Buttons::Start(), true, nullptr, &enterKey);
     SoftKeys::SetKeyText(15, CString(), true, nullptr, &enterKey);
+    SoftKeys::SetKeyText(12, CString(), data_.SelectedPoint() == 1, nullptr, &leftKey);
+    SoftKeys::SetKeyText(13, CString(), data_.SelectedPoint() == 0, nullptr, &rightKey);
 }
 
 void ScreenModulBalancer::FillKeysOld()
@@ -371,6 +373,10 @@ void ScreenModulBalancer::FillKeysOld()
     legend.SetKeyText(KeyLegend::kF7Key, nullptr, lang::Menu::BalancerSettings(), open ? 1 : 0, 0);
     legend.SetKeyText(KeyLegend::kUpKey, nullptr, CString(), open ? 1 : 0, 0);
     legend.SetKeyText(KeyLegend::kDownKey, nullptr, CString(), open && p.IsRunComplete(run) ? 1 : 0, 0);
+    legend.SetKeyText(KeyLegend::kLeftKey, nullptr, CString(), runView && data_.SelectedPoint() == 1 ? 1 : 0,
+                      0);
+    legend.SetKeyText(KeyLegend::kRightKey, nullptr, CString(), runView && data_.SelectedPoint() == 0 ? 1 : 0,
+                      0);
 }
 
 void ScreenModulBalancer::UpdateTitle()
@@ -442,9 +448,11 @@ bool ScreenModulBalancer::OnKey(UINT vk)
     switch (vk) {
     case VK_LEFT:
         measWnd_->SelectLeftPoint();
+        RefreshKeys();
         return true;
     case VK_RIGHT:
         measWnd_->SelectRightPoint();
+        RefreshKeys();
         return true;
     case VK_UP:
         if (measWnd_->PreviousScreen())

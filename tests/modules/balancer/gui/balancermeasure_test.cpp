@@ -299,6 +299,47 @@ TEST_P(BalancingMeasured, AProjectClosedWhileMeasuringEndsTheMeasurementFirst)
     EXPECT_EQ(stored.Load(k7700::app_paths().balancer_dir, L"Fan"), 0);
 }
 
+TEST_P(BalancingMeasured, OneSensorForBothPlanesMeasuresThePointsOneAfterTheOther)
+{
+    {
+        // Both planes measured by the sensor on the first input.
+        k7700::ProjectBalancer fan;
+        ASSERT_EQ(fan.Load(k7700::app_paths().balancer_dir, L"Fan"), 0);
+        std::vector<k7700::BalancerPlaneEntry> entries = fan.GetPlaneEntries();
+        ASSERT_EQ(entries.size(), 2u);
+        entries[0].point = 0;
+        entries[1].point = 0;
+        ASSERT_TRUE(fan.SetPlaneEntries(entries));
+        ASSERT_EQ(fan.Save(), 0);
+    }
+    const Rotor rotor;
+    const C a = rotor.vibration(0, 0.0, 0.0), b = rotor.vibration(1, 0.0, 0.0);
+    // The sensor at point A.
+    Tone(a, C(0.0));
+    ScreenModulBalancer* page = OpenMeasuring();
+    ASSERT_NE(page, nullptr);
+    ASSERT_EQ(page->Data().SelectedPoint(), 0);
+    // Left does nothing at the first point.
+    Key(VK_LEFT);
+    EXPECT_EQ(page->Data().SelectedPoint(), 0);
+    ASSERT_TRUE(Measure(page));
+    const k7700::ProjectBalancer& project = page->Data().Project();
+    EXPECT_TRUE(project.EntryHasValue(0, 0));
+    EXPECT_FALSE(project.EntryHasValue(0, 1));
+    // Right: the sensor moved to point B, whose tone now is on the input.
+    Key(VK_RIGHT);
+    ASSERT_EQ(page->Data().SelectedPoint(), 1);
+    Tone(b, C(0.0));
+    ASSERT_TRUE(Measure(page));
+    ASSERT_TRUE(project.IsRunComplete(0));
+    Screenshot("shared_sensor");
+    const C ratio = Stored(project, 0, 1) / Stored(project, 0, 0);
+    EXPECT_NEAR(std::abs(ratio), std::abs(b / a), 0.005 * std::abs(b / a));
+    EXPECT_LE(angle_gap(degrees(ratio), degrees(b / a)), 0.5);
+    Key(VK_LEFT);
+    EXPECT_EQ(page->Data().SelectedPoint(), 0);
+}
+
 INSTANTIATE_TEST_SUITE_P(Layouts, BalancingMeasured, ::testing::Values(0, 2));
 
 } // namespace baltest
