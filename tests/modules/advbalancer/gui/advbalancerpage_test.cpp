@@ -16,9 +16,6 @@
 #include "device/instrument/instrument.h"
 #include "device/instrument/instrumentglobals.h"
 #include "device/instrument/modulsettings.h"
-#include "device/kr7device.h"
-#include "engine/hwmodul.h"
-#include "engine/sources/signalsourcegenerator.h"
 #include "modules/advbalancer/advprojectmanager.h"
 #include "modules/advbalancer/comparisontest.h"
 #include "modules/advbalancer/gui/advbalancerdlg.h"
@@ -40,6 +37,7 @@
 #include "ui/widgets/softkeys.h"
 
 #include "kr7_test_paths.h"
+#include "tests/modules/generator_source.h"
 #include "tests/platform/gui/wnd_fixture.h"
 #include "tests/support/fixtures.h"
 #include "tests/support/fs_testutil.h"
@@ -596,13 +594,7 @@ class AdvBalancerMeasured : public AdvBalancerPage
         savedBoards_ = GlobalInstrument().GetBoardCount();
         savedModules_ = GlobalInstrument().GetModulCount();
         GlobalInstrument().InitCnt(1, 1);
-        const std::wstring folder = generators_.path().wstring();
-        KR7Device::SetSourceFactory([folder](ModulSettings& modul) {
-            std::unique_ptr<SignalSource> source = HwModul::CreateSource(modul);
-            if (auto* generator = dynamic_cast<SignalSourceGenerator*>(source.get()))
-                generator->SetGeneratorFolder(folder);
-            return source;
-        });
+        modultest::play_generators_from(generators_.path().wstring());
     }
     void TearDown() override
     {

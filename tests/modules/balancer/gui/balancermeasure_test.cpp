@@ -11,12 +11,10 @@
 // measured and of the result.
 
 #include "tests/modules/balancer/gui/balancingpage_fixture.h"
+#include "tests/modules/generator_source.h"
 
 #include "device/instrument/instrument.h"
 #include "device/instrument/modulsettings.h"
-#include "device/kr7device.h"
-#include "engine/hwmodul.h"
-#include "engine/sources/signalsourcegenerator.h"
 #include "ui/pages/measenginegui.h"
 
 #include <chrono>
@@ -41,20 +39,9 @@ class BalancingMeasured : public BalancingPage
         savedBoards_ = GlobalInstrument().GetBoardCount();
         savedModules_ = GlobalInstrument().GetModulCount();
         GlobalInstrument().InitCnt(1, 1);
-        const std::wstring folder = generators_.path().wstring();
-        KR7Device::SetSourceFactory([folder](ModulSettings& modul) {
-            std::unique_ptr<SignalSource> source = HwModul::CreateSource(modul);
-            if (auto* generator = dynamic_cast<SignalSourceGenerator*>(source.get()))
-                generator->SetGeneratorFolder(folder);
-            return source;
-        });
+        modultest::play_generators_from(generators_.path().wstring());
         // Eight averages: a run lasts long enough to be seen measuring.
-        k7700::ProjectBalancer fan;
-        ASSERT_EQ(fan.Load(k7700::app_paths().balancer_dir, L"Fan"), 0);
-        k7700::BalancerRecord record = fan.GetRecord();
-        record.averages = 8;
-        fan.ApplyRecord(&record);
-        ASSERT_EQ(fan.Save(), 0);
+        ChangeRecord(L"Fan", [](k7700::BalancerRecord& record) { record.averages = 8; });
     }
     void TearDown() override
     {
@@ -183,18 +170,7 @@ TEST_P(BalancingMeasured, AMeasuredTwoPlaneJobCorrectsTheModelsUnbalance)
     ASSERT_EQ(page->MeasWnd()->Mode(), BalancerMeasWnd::kResultView);
     Screenshot("measured_result");
     C shown[2];
-    for (int plane = 0; plane < 2; ++plane) {
-        SCOPED_TRACE(plane);
-        const double mass = ShownValue(*page->MeasWnd(), plane, L"Mass");
-        const double angle = ShownValue(*page->MeasWnd(), plane, L"Angle");
-        double calcMass = 0.0, calcAngle = 0.0;
-        ASSERT_TRUE(project.GetCorrectionWeight(2, plane, calcMass, calcAngle));
-        EXPECT_NEAR(mass, calcMass, 0.1);
-        EXPECT_LE(angle_gap(angle, calcAngle), 0.5);
-        EXPECT_NEAR(mass, std::abs(rotor.u[plane]) * 1000.0, 0.1);
-        EXPECT_LE(angle_gap(angle, degrees(-rotor.u[plane])), 0.5);
-        shown[plane] = polar(mass / 1000.0, angle);
-    }
+    ASSERT_NO_FATAL_FAILURE(ExpectCorrectionsCancel(page, rotor, shown));
 
     // The correction run: trial weights off, the shown weights on, as a
     // hand mounts them (a little off): what is left is within the quality
@@ -228,15 +204,10 @@ TEST_P(BalancingMeasured, AMeasuredTwoPlaneJobCorrectsTheModelsUnbalance)
 
 TEST_P(BalancingMeasured, TheOnlineMeterMeasuresUntilStoppedAndKeepsTheLastReading)
 {
-    {
-        k7700::ProjectBalancer fan;
-        ASSERT_EQ(fan.Load(k7700::app_paths().balancer_dir, L"Fan"), 0);
-        k7700::BalancerRecord record = fan.GetRecord();
+    ChangeRecord(L"Fan", [](k7700::BalancerRecord& record) {
         record.meas_mode = 0;
         record.averages = 2;
-        fan.ApplyRecord(&record);
-        ASSERT_EQ(fan.Save(), 0);
-    }
+    });
     const Rotor rotor;
     Tone(rotor.vibration(0, 0.0, 0.0), rotor.vibration(1, 0.0, 0.0));
     ScreenModulBalancer* page = OpenMeasuring();
@@ -274,14 +245,7 @@ TEST_P(BalancingMeasured, TheOnlineMeterMeasuresUntilStoppedAndKeepsTheLastReadi
 
 TEST_P(BalancingMeasured, AProjectClosedWhileMeasuringEndsTheMeasurementFirst)
 {
-    {
-        k7700::ProjectBalancer fan;
-        ASSERT_EQ(fan.Load(k7700::app_paths().balancer_dir, L"Fan"), 0);
-        k7700::BalancerRecord record = fan.GetRecord();
-        record.meas_mode = 0;
-        fan.ApplyRecord(&record);
-        ASSERT_EQ(fan.Save(), 0);
-    }
+    ChangeRecord(L"Fan", [](k7700::BalancerRecord& record) { record.meas_mode = 0; });
     const Rotor rotor;
     Tone(rotor.vibration(0, 0.0, 0.0), rotor.vibration(1, 0.0, 0.0));
     ScreenModulBalancer* page = OpenMeasuring();

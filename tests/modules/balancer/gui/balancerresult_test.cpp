@@ -134,13 +134,7 @@ TEST_P(BalancingPage, APlaneWithComponentsSplitsItsWeightOntoTwoOfThem)
     record.correction_radius1 = 150.0;
     record.components1 = 8;
     record.components2 = 1;
-    ASSERT_EQ(k7700::ProjectBalancer::CreateProject(k7700::app_paths().balancer_dir, L"Rig", record), 0);
-    {
-        k7700::ProjectBalancer rig;
-        ASSERT_EQ(rig.Load(k7700::app_paths().balancer_dir, L"Rig"), 0);
-        ASSERT_TRUE(rig.AppendRun());
-        ASSERT_EQ(rig.Save(), 0);
-    }
+    ASSERT_NO_FATAL_FAILURE(MakeProject(L"Rig", record));
     ScreenModulBalancer* page = Open(L"Rig");
     ASSERT_NE(page, nullptr);
     const Rotor rotor;
@@ -186,13 +180,7 @@ TEST_P(BalancingPage, SlidingBlockAnglesAreAskedBeforeAnyRunAndStoredPerPlane)
     record.rotor_kind = 2;
     record.correction_weights = k7700::BalancerRecord::kSlidingBlocks;
     record.sliding_blocks_number = 2;
-    ASSERT_EQ(k7700::ProjectBalancer::CreateProject(k7700::app_paths().balancer_dir, L"Blocks", record), 0);
-    {
-        k7700::ProjectBalancer blocks;
-        ASSERT_EQ(blocks.Load(k7700::app_paths().balancer_dir, L"Blocks"), 0);
-        ASSERT_TRUE(blocks.AppendRun());
-        ASSERT_EQ(blocks.Save(), 0);
-    }
+    ASSERT_NO_FATAL_FAILURE(MakeProject(L"Blocks", record));
     ScreenModulBalancer* page = Open(L"Blocks");
     ASSERT_NE(page, nullptr);
     // The readings wait for the blocks' angles: the page says so and asks

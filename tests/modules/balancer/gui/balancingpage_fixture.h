@@ -370,6 +370,47 @@ class BalancingPage : public ::testing::TestWithParam<int>
         Key(VK_DOWN);
     }
 
+    // A project of these rotor settings with its initial run.
+    static void MakeProject(const std::wstring& name, const k7700::BalancerRecord& record)
+    {
+        ASSERT_EQ(k7700::ProjectBalancer::CreateProject(k7700::app_paths().balancer_dir, name, record), 0);
+        k7700::ProjectBalancer project;
+        ASSERT_EQ(project.Load(k7700::app_paths().balancer_dir, name), 0);
+        ASSERT_TRUE(project.AppendRun());
+        ASSERT_EQ(project.Save(), 0);
+    }
+    // The stored project's rotor settings as `change` leaves them.
+    static void ChangeRecord(const std::wstring& name,
+                             const std::function<void(k7700::BalancerRecord&)>& change)
+    {
+        k7700::ProjectBalancer project;
+        ASSERT_EQ(project.Load(k7700::app_paths().balancer_dir, name), 0);
+        k7700::BalancerRecord record = project.GetRecord();
+        change(record);
+        project.ApplyRecord(&record);
+        ASSERT_EQ(project.Save(), 0);
+    }
+
+    // The result view of the last trial run: each plane's shown correction
+    // is the calculation's and cancels the rotor's unbalance (0.1 g, 0.5
+    // degrees); the shown weights (kilograms) come back in `shown`.
+    void ExpectCorrectionsCancel(ScreenModulBalancer* page, const Rotor& rotor, C shown[2])
+    {
+        const k7700::ProjectBalancer& project = page->Data().Project();
+        for (int plane = 0; plane < 2; ++plane) {
+            SCOPED_TRACE(plane);
+            const double mass = ShownValue(*page->MeasWnd(), plane, L"Mass");
+            const double angle = ShownValue(*page->MeasWnd(), plane, L"Angle");
+            double calcMass = 0.0, calcAngle = 0.0;
+            ASSERT_TRUE(project.GetCorrectionWeight(2, plane, calcMass, calcAngle));
+            EXPECT_NEAR(mass, calcMass, 0.1);
+            EXPECT_LE(angle_gap(angle, calcAngle), 0.5);
+            EXPECT_NEAR(mass, std::abs(rotor.u[plane]) * 1000.0, 0.1);
+            EXPECT_LE(angle_gap(angle, degrees(-rotor.u[plane])), 0.5);
+            shown[plane] = polar(mass / 1000.0, angle);
+        }
+    }
+
     // The rows menu 1 offers: (text, item).
     std::vector<std::pair<std::wstring, int>> Menu1Rows(ScreenModulBalancer* page)
     {
