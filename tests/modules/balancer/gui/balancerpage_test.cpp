@@ -70,20 +70,9 @@ TEST_P(BalancingPage, ATypedTwoPlaneJobShowsTheCalculatedCorrectionAndWritesTheR
         std::wstring::npos);
     Screenshot("result");
     const k7700::ProjectBalancer& project = page->Data().Project();
+    // The calculation's corrections, the rotor's own unbalance opposite.
     C shown[2];
-    for (int plane = 0; plane < 2; ++plane) {
-        SCOPED_TRACE(plane);
-        const double mass = ShownValue(*page->MeasWnd(), plane, L"Mass");
-        const double angle = ShownValue(*page->MeasWnd(), plane, L"Angle");
-        double calcMass = 0.0, calcAngle = 0.0;
-        ASSERT_TRUE(project.GetCorrectionWeight(2, plane, calcMass, calcAngle));
-        EXPECT_NEAR(mass, calcMass, 0.1);
-        EXPECT_LE(angle_gap(angle, calcAngle), 0.5);
-        // The rotor's own unbalance, opposite.
-        EXPECT_NEAR(mass, std::abs(rotor.u[plane]) * 1000.0, 0.1);
-        EXPECT_LE(angle_gap(angle, degrees(-rotor.u[plane])), 0.5);
-        shown[plane] = polar(mass / 1000.0, angle);
-    }
+    ASSERT_NO_FATAL_FAILURE(ExpectCorrectionsCancel(page, rotor, shown));
 
     // The correction run with the shown weights mounted, which leave a small
     // rest of the unbalance: what is left is within the quality grade.

@@ -20,13 +20,9 @@ namespace baltest
 
 TEST_P(BalancingPage, MenuOneShowsTheTotalMassAndTheVectorsOfEveryRun)
 {
-    ScreenModulBalancer* page = Open(L"Fan");
-    ASSERT_NE(page, nullptr);
     const Rotor rotor;
-    const C trials[2] = {polar(0.020, 0.0), polar(0.015, 90.0)};
-    const std::wstring positions[2] = {L"0", L"90"};
-    TypeJob(page, rotor, trials, positions);
-    ASSERT_EQ(page->MeasWnd()->Mode(), BalancerMeasWnd::kResultView);
+    ScreenModulBalancer* page = OpenWithTypedJob(rotor);
+    ASSERT_NE(page, nullptr);
 
     // Both pictures are offered in every view; the result view adds one
     // split row per plane.
@@ -70,13 +66,9 @@ TEST_P(BalancingPage, MenuOneShowsTheTotalMassAndTheVectorsOfEveryRun)
 
 TEST_P(BalancingPage, ACorrectionIsSplitToTwoAnglesAndBackToItsDefault)
 {
-    ScreenModulBalancer* page = Open(L"Fan");
-    ASSERT_NE(page, nullptr);
     const Rotor rotor;
-    const C trials[2] = {polar(0.020, 0.0), polar(0.015, 90.0)};
-    const std::wstring positions[2] = {L"0", L"90"};
-    TypeJob(page, rotor, trials, positions);
-    ASSERT_EQ(page->MeasWnd()->Mode(), BalancerMeasWnd::kResultView);
+    ScreenModulBalancer* page = OpenWithTypedJob(rotor);
+    ASSERT_NE(page, nullptr);
     const double mass = ShownValue(*page->MeasWnd(), 0, L"Mass");
     const double angle = ShownValue(*page->MeasWnd(), 0, L"Angle");
 

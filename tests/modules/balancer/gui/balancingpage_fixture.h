@@ -411,6 +411,21 @@ class BalancingPage : public ::testing::TestWithParam<int>
         }
     }
 
+    // The Fan project opened and its job typed up to the result view (both
+    // trial weights at angles).
+    ScreenModulBalancer* OpenWithTypedJob(const Rotor& rotor)
+    {
+        ScreenModulBalancer* page = Open(L"Fan");
+        if (page == nullptr)
+            return nullptr;
+        const C trials[2] = {polar(0.020, 0.0), polar(0.015, 90.0)};
+        const std::wstring positions[2] = {L"0", L"90"};
+        TypeJob(page, rotor, trials, positions);
+        return page->MeasWnd() != nullptr && page->MeasWnd()->Mode() == BalancerMeasWnd::kResultView
+                   ? page
+                   : nullptr;
+    }
+
     // The rows menu 1 offers: (text, item).
     std::vector<std::pair<std::wstring, int>> Menu1Rows(ScreenModulBalancer* page)
     {
