@@ -3,10 +3,13 @@
 #include <algorithm>
 
 #include "core/fs/filesystem.h"
+#include "files/datadisc.h"
 #include "model/project/project.h"
 #include "modules/balancer/projectbalancer.h"
 #include "platform/sys/cstring.h"
 #include "platform/sys/safesave.h"
+#include "platform/sys/wintime.h"
+#include "text/datetexts.h"
 
 namespace k7700
 {
@@ -27,16 +30,21 @@ void BalancerProjectManager::ListProjects(IProjectList& list)
     DirEntries entries;
     if (list_files(entries, root, L"*") != 0)
         return;
-    std::vector<std::wstring> names;
-    names.reserve(entries.size());
-    for (const auto& entry : entries)
-        if (!sys::is_save_protocol_name(entry.cFileName))
-            names.emplace_back(entry.cFileName);
-    std::sort(names.begin(), names.end(), [](const std::wstring& a, const std::wstring& b) {
-        return CString(a).CompareNoCase(b.c_str()) < 0;
+    // Each project with the last change of its file, in local time.
+    std::vector<std::pair<std::wstring, std::wstring>> rows;
+    rows.reserve(entries.size());
+    for (const auto& entry : entries) {
+        if (sys::is_save_protocol_name(entry.cFileName))
+            continue;
+        sys::FILETIME local{};
+        const bool converted = sys::FileTimeToLocalFileTime(entry.ftLastWriteTime, local);
+        rows.emplace_back(entry.cFileName, converted ? FileTimeToText(&local).str() : std::wstring());
+    }
+    std::sort(rows.begin(), rows.end(), [](const auto& a, const auto& b) {
+        return CString(a.first).CompareNoCase(b.first.c_str()) < 0;
     });
-    for (const std::wstring& name : names)
-        AddToList(list, name);
+    for (const auto& [name, time] : rows)
+        list.AddRow(name, time, std::wstring(), std::wstring());
 }
 
 int32_t BalancerProjectManager::CreateProject(const std::wstring& name)
@@ -103,6 +111,25 @@ void BalancerProjectManager::MarkOnFlash(const std::wstring& name)
 {
     if (flashDisc != nullptr && is_valid_file_name(name))
         flashDisc->PrepareDir(flashFolder, name);
+}
+
+void BalancerDiscExchange::ImportProjects(const std::wstring& flashFolder, const std::wstring& target)
+{
+    ImportFilesFromFlashDisc(flashFolder, target);
+}
+
+void BalancerDiscExchange::CopyDir(const std::wstring& source, const std::wstring& flashFolder)
+{
+    const size_t cut = source.find_last_of(L"/\\");
+    if (cut == std::wstring::npos)
+        return;
+    CopyDirToFlashDisc(flashFolder, source.substr(0, cut), {source.substr(cut + 1)});
+}
+
+void BalancerDiscExchange::PrepareDir(const std::wstring& flashFolder, const std::wstring& name)
+{
+    if (!root.empty() && is_valid_file_name(name))
+        CopyDirToFlashDisc(flashFolder, root, {name});
 }
 
 } // namespace k7700

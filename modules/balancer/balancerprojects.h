@@ -40,4 +40,20 @@ class BalancerProjectManager : public ProjectManager
     BalancerRecord defaults;
 };
 
+// The data-disc side of the balancer projects, through the program's
+// data-disc operations: the disc's folder brings new project files (those
+// it announces for import), and a project made or changed is mirrored onto
+// it as its one file.
+class BalancerDiscExchange : public IFlashDiscExchange
+{
+  public:
+    void ImportProjects(const std::wstring& flashFolder, const std::wstring& root) override;
+    // The file `source` into the disc's folder.
+    void CopyDir(const std::wstring& source, const std::wstring& flashFolder) override;
+    // The project `name` of `root` into the disc's folder.
+    void PrepareDir(const std::wstring& flashFolder, const std::wstring& name) override;
+
+    std::wstring root;
+};
+
 } // namespace k7700

@@ -136,6 +136,13 @@ void BalancingData::UpdatePointSelection()
     }
 }
 
+void BalancingData::SelectPoint(int point)
+{
+    UpdatePointSelection();
+    if (selectedPoint_ >= 0 && point >= 0 && point < project_.GetPlaneCount())
+        selectedPoint_ = point;
+}
+
 void BalancingData::DropRunsAfterCurrent()
 {
     project_.TruncateRuns(currentRun_ + 1);

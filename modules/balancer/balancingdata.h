@@ -54,6 +54,9 @@ class BalancingData
     // With a sensor shared by both planes the one point it measures (0 when
     // the selection is no plane), else -1 (all points together).
     void UpdatePointSelection();
+    // With a shared sensor: the point it measures next (a plane index);
+    // nothing otherwise.
+    void SelectPoint(int point);
 
     // ------------------------------------ changes of the current run (saved)
 

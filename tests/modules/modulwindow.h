@@ -25,6 +25,7 @@
 #include "ui/widgets/softkeys.h"
 
 #include "kr7_test_paths.h"
+#include "tests/modules/generator_source.h"
 #include "tests/platform/gui/wnd_fixture.h"
 #include "tests/support/fixtures.h"
 #include "tests/support/fs_testutil.h"
@@ -133,13 +134,7 @@ class ModulWindow : public ::testing::TestWithParam<int>
         savedBoards_ = GlobalInstrument().GetBoardCount();
         savedModules_ = GlobalInstrument().GetModulCount();
         GlobalInstrument().InitCnt(1, 1);
-        const std::wstring folder = generators_.path().wstring();
-        KR7Device::SetSourceFactory([folder](ModulSettings& modul) {
-            std::unique_ptr<SignalSource> source = HwModul::CreateSource(modul);
-            if (auto* generator = dynamic_cast<SignalSourceGenerator*>(source.get()))
-                generator->SetGeneratorFolder(folder);
-            return source;
-        });
+        modultest::play_generators_from(generators_.path().wstring());
         SetAudioPlayerFactory([this] { return std::make_unique<RecordingPlayer>(played_); });
         InstallModulPages();
     }

@@ -15,6 +15,7 @@ class DlgImage : public MyDialog
     // Where the dialog stands on the page.
     void SetRect(int left, int top, int right, int bottom);
     void SetCaption(const CString& caption) { caption_ = caption; }
+    const CString& Caption() const { return caption_; }
     // Lays the dialog out and makes the picture; the caller draws into the
     // returned DC with (0, 0) at the picture's top-left corner. Null when
     // the picture cannot be made.

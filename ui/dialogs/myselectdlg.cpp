@@ -13,9 +13,9 @@ MySelectDlg::~MySelectDlg()
     storedCallback = nullptr;
 }
 
-void MySelectDlg::AddRowFrom(const CString& label, int id)
+void MySelectDlg::AddRowFrom(const CString& label, int id, const CString& valueText)
 {
-    AddRow(label, CString(), id, nullptr, nullptr, 0);
+    AddRow(label, valueText, id, nullptr, nullptr, 0);
     times_.resize(static_cast<size_t>(Count()));
     times_.back() = sys::FILETIME{0, 0};
 }

@@ -18,8 +18,8 @@ class MySelectDlg : public MyListBox
     MySelectDlg();
     ~MySelectDlg() override;
 
-    // One row with an empty value text.
-    void AddRowFrom(const CString& label, int id);
+    // One row with the value text (empty by default).
+    void AddRowFrom(const CString& label, int id, const CString& valueText = CString());
     // The same, remembering that the list shows row times; the time is kept
     // with the row.
     void AddRowFromFlagged(const CString& label, const sys::FILETIME* time, int id);

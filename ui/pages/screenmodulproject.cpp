@@ -24,10 +24,12 @@ class ListAdapter : public k7700::IProjectList
 {
   public:
     explicit ListAdapter(MySelectDlg& list) : list_(list) {}
-    void AddRow(const std::wstring& label, const std::wstring&, const std::wstring&,
+    // The first text (a project's date, where the module gives one) is
+    // the row's value.
+    void AddRow(const std::wstring& label, const std::wstring& text1, const std::wstring&,
                 const std::wstring&) override
     {
-        list_.AddRowFrom(CString(label.c_str()), ++id_);
+        list_.AddRowFrom(CString(label.c_str()), ++id_, CString(text1.c_str()));
     }
 
   private:

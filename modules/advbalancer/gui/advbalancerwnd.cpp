@@ -7,8 +7,10 @@
 #include "core/log/logger.h"
 #include "device/instrument/instrument.h"
 #include "device/instrument/instrumentglobals.h"
+#include "model/buffer/databuffer_kinds.h"
 #include "modules/advbalancer/gui/advbalancerdlg.h"
 #include "modules/balancer/balancecalc.h"
+#include "modules/balancer/gui/balunitsdialog.h"
 #include "platform/gui/vkeys.h"
 #include "platform/gui/wnddc.h"
 #include "platform/sys/codepage.h"
@@ -21,6 +23,7 @@
 #include "text/unittexts.h"
 #include "ui/dialogs/msgdlg.h"
 #include "ui/pages/screen.h"
+#include "ui/pages/screenmodul.h"
 #include "ui/widgets/keylegend.h"
 #include "ui/widgets/listbox.h"
 #include "ui/widgets/mybutton.h"
@@ -166,6 +169,8 @@ int AdvBalancerWnd::OnCreate(LPCREATESTRUCT cs)
 {
     if (CWnd::OnCreate(cs) == -1)
         return -1;
+    progress_.Create(this, RECT{0, 0, 1, 1}, cell_style(false), CString());
+    progress_.ShowWindow(SW_HIDE);
     // A run measured but never computed (the program ended meanwhile).
     for (uint32_t r = project_->GetPlaneCount(); r < project_->GetRunCount(); ++r) {
         if (project_->IsRunMeasured(r) && !project_->HasCorrectionWeights(r)) {
@@ -182,6 +187,10 @@ void AdvBalancerWnd::OnSize(UINT type, int cx, int cy)
 {
     CWnd::OnSize(type, cx, cy);
     PlaceAll();
+    if (cx > 0 && cy > 0 && progress_.m_hWnd) {
+        const RECT row = CellRect(0, 1, 0, 1);
+        progress_.MoveWindow(cx - cx / 4 - 3, 0, cx / 4, std::max<int>(row.bottom - row.top, 12), TRUE);
+    }
 }
 
 void AdvBalancerWnd::OnPaint()
@@ -773,6 +782,140 @@ void AdvBalancerWnd::StoreManualValues()
     RefreshPageKeys();
 }
 
+// ------------------------------------------------------------ measuring
+
+bool AdvBalancerWnd::CheckMeasurementStart()
+{
+    if (IsBusy())
+        return false;
+    const bool against = GlobalSettings().GetAnglesCounting(false);
+    project_->SetAnglesAgainstRotation(against);
+    if ((project_->GetSettings().anglesAgainstRotation != 0) != against) {
+        CString text;
+        text.Format(lang::GlobalDlg::AnglesCountingError().c_str(),
+                    lang::MenuGlobals::GlobalSettings().c_str(), lang::GlobalDlg::AnglesCounting().c_str());
+        MsgDlgOk(CString(lang::Balancer::Error()), text);
+        return false;
+    }
+    if (project_->AnyVectorDefined(currentRun_, groupFirst_, groupEnd_) &&
+        MsgDlgYesNo(CString(lang::Balancer::DeleteExistingValues())) != msgbtn::Yes)
+        return false;
+    return ConfirmDeleteNextRuns();
+}
+
+void AdvBalancerWnd::SetupInstrument()
+{
+    Instrument& instrument = GlobalInstrument();
+    instrument.ResetTriggers();
+    // The online meter measures until stopped; the phase is referred to
+    // the tacho.
+    instrument.SetStartMode(project_->GetSettings().measMode == 0 ? 1 : 0);
+    instrument.SetTriggerSource(k7700::TRIGGER_TACHO);
+    instrument.SetTriggerSlope(0);
+}
+
+void AdvBalancerWnd::CreateMeasurementBuffers(std::vector<k7700::DataBuffer*>& out)
+{
+    buffers_.clear();
+    bufferPoints_.clear();
+    commitsRead_.clear();
+    const AdvBalancerSettings& settings = project_->GetSettings();
+    for (uint32_t point = groupFirst_; point < groupEnd_; ++point) {
+        const int32_t channel = project_->GetPointChannel(point);
+        if (channel < 0)
+            continue;
+        k7700::MeasItem item;
+        item.id = static_cast<int32_t>(point);
+        k7700::DataCellTypeParam& type = item.typeParam;
+        type.SetType(k7700::DT_APS, 0, true);
+        const auto byte = static_cast<uint8_t>(channel);
+        type.SetChannel(&byte);
+        type.SetUnit(&settings.amplitudeUnit);
+        const uint32_t averages = std::max(settings.averages, 1u);
+        type.SetAvgnum(&averages);
+        type.params.aps.order = 1.0f;
+        type.params.aps.apsResolution = std::max(settings.resolution, 1u);
+        type.params.aps.fmax = settings.sampling == 1 ? 6400.0f : 3200.0f;
+        std::unique_ptr<k7700::DataBuffer> buffer(k7700::DataBuffer::Create(&item, nullptr));
+        if (!buffer)
+            continue;
+        out.push_back(buffer.get());
+        buffers_.push_back(std::move(buffer));
+        bufferPoints_.push_back(point);
+        commitsRead_.push_back(0);
+    }
+    progressFormat_.Format(L"%%d/%d", static_cast<int>(std::max(settings.averages, 1u)));
+}
+
+void AdvBalancerWnd::ReadMeasurement()
+{
+    const AdvBalancerSettings& settings = project_->GetSettings();
+    int done = 0;
+    bool any = false;
+    for (size_t i = 0; i < buffers_.size(); ++i) {
+        k7700::DataBuffer& buffer = *buffers_[i];
+        AdvMeasuredVector v;
+        {
+            std::lock_guard<sys::CriticalSection> guard(buffer.GetLock());
+            // Only a buffer with a reading not yet taken.
+            if (!buffer.hasRecord || buffer.commitCount == commitsRead_[i])
+                continue;
+            commitsRead_[i] = buffer.commitCount;
+            auto* aps = dynamic_cast<k7700::DataBufferAps*>(&buffer);
+            if (aps != nullptr && buffer.hasRecord && buffer.errorCode == k7700::BUFFER_ERROR_OK &&
+                defined(aps->amplitude)) {
+                done = static_cast<int>(buffer.currentHeader->readingsDone);
+                // The engine's amplitudes are RMS values in the cell's unit.
+                v.amplitude = aps->amplitude;
+                v.phase = aps->phase;
+                double speed = 0.0;
+                v.speed = k7700::convert_value_opt(buffer.currentHeader->speed, speed, &k7700::units::Hz,
+                                                   &settings.speedUnit, nullptr, nullptr)
+                              ? speed
+                              : k7700::undef_value();
+            }
+        }
+        project_->SetMeasuredVector(currentRun_, bufferPoints_[i], v);
+        any = true;
+    }
+    if (any)
+        FillRunView();
+    if (done != 0 && !progressFormat_.IsEmpty()) {
+        CString text;
+        text.Format(progressFormat_.GetString(), done);
+        progress_.SetCaption(text, true);
+        progress_.ShowWindow(SW_SHOW);
+        progressShown_ = true;
+    }
+}
+
+void AdvBalancerWnd::FinishMeasurement()
+{
+    // A last reading that arrived after the final tick.
+    ReadMeasurement();
+    progress_.ShowWindow(SW_HIDE);
+    progressShown_ = false;
+    bool complete = false;
+    if (!buffers_.empty()) {
+        k7700::DataBuffer& first = *buffers_.front();
+        std::lock_guard<sys::CriticalSection> guard(first.GetLock());
+        complete = first.hasRecord && first.errorCode == k7700::BUFFER_ERROR_OK;
+    }
+    buffers_.clear();
+    bufferPoints_.clear();
+    commitsRead_.clear();
+    progressFormat_.Empty();
+    if (complete)
+        CalculateRun(currentRun_);
+    SaveProject();
+    RefreshPageKeys();
+}
+
+CString AdvBalancerWnd::ProgressText() const
+{
+    return progressShown_ ? progress_.Caption() : CString();
+}
+
 // ------------------------------------------------------------ computation
 
 void AdvBalancerWnd::CalculateRun(uint32_t run)
@@ -964,6 +1107,20 @@ void AdvBalancerWnd::EditBasicSettings()
         RebuildLayout();
 }
 
+void AdvBalancerWnd::EditUnits()
+{
+    AdvBalancerSettings s = project_->GetSettings();
+    BalUnitsDialog dialog;
+    k7700::BalancerRecord record = GlobalSettings().balancer;
+    s.ToBalancerRecord(record);
+    dialog.Init(record);
+    dialog.showRotorRows = 0;
+    if (!dialog.DoModal(false))
+        return;
+    s.FromBalancerRecord(dialog.record);
+    ApplySettings(s);
+}
+
 bool AdvBalancerWnd::ApplySettings(const AdvBalancerSettings& edited)
 {
     if (IsBusy())
@@ -1008,8 +1165,12 @@ bool AdvBalancerWnd::ApplySettings(const AdvBalancerSettings& edited)
 
 void AdvBalancerWnd::OnOpened()
 {
-    if (!project_->HasRuns())
+    // A new project: its settings, then its units (also after the
+    // settings were cancelled).
+    if (!project_->HasRuns()) {
         EditBasicSettings();
+        EditUnits();
+    }
     RebuildLayout();
     ShowProjectMessages();
 }
@@ -1114,8 +1275,10 @@ void AdvBalancerWnd::FillSoftKeys(bool measuring)
     if (page_ != nullptr) {
         SoftKeys::SetKeyTextRef(softkey::kF8, &menu1, !measuring, nullptr, &page_->menuKey1);
         SoftKeys::SetKeyTextRef(softkey::kF10, &menu3, !measuring, nullptr, &page_->menuKey3);
-        SoftKeys::SetKeyTextRef(softkey::kEnter, nullptr, runView, nullptr, &page_->enterKey);
-        SoftKeys::SetKeyTextRef(softkey::kEscape, nullptr, true, nullptr, &page_->backKey);
+        SoftKeys::SetKeyTextRef(softkey::kEnter, nullptr, runView && !measuring, nullptr, &page_->enterKey);
+        // While measuring Escape stops the measurement.
+        SoftKeys::SetKeyTextRef(softkey::kEscape, nullptr, true, nullptr,
+                                measuring ? &page_->escapeKey : &page_->backKey);
     }
     SoftKeys::SetKeyTextRef(softkey::kUp, nullptr, !measuring && (currentRun_ > 0 || resultView_), nullptr,
                             &previousKey);
@@ -1130,12 +1293,13 @@ void AdvBalancerWnd::FillSoftKeys(bool measuring)
 
 void AdvBalancerWnd::FillKeyLegend(KeyLegend& legend, bool measuring)
 {
-    // The project list's keys give way: Escape closes the project, F3 and
-    // Enter have nothing to do here.
+    // The project list's keys give way: Escape closes the project (stops a
+    // measurement), F3 has nothing to do here, Enter measures.
     legend.SetKeyText(KeyLegend::kEscapeKey, nullptr, CString(), 1, 0);
     legend.SetKeyText(KeyLegend::kF3Key, nullptr, CString(), 0, 0);
-    legend.SetKeyText(KeyLegend::kEnterKey, nullptr, CString(), 0, 0);
     const bool runView = !resultView_;
+    legend.SetKeyText(KeyLegend::kEnterKey, nullptr, CString(lang::Buttons::Start()), runView && !measuring,
+                      0);
     legend.SetKeyText(0, nullptr, CString(lang::Buttons::EditTrial()),
                       runView && !measuring && project_->IsTrialRun(currentRun_), 0);
     legend.SetKeyText(1, nullptr, CString(lang::Buttons::Edit()), runView && !measuring, 0);
@@ -1209,6 +1373,7 @@ CString AdvBalancerWnd::GetMenu3Caption() const
 void AdvBalancerWnd::FillMenu3(MyListBox* list)
 {
     list->AddTextRow(CString(lang::MenuBalancerSettings::BasicSettings()), kBasicSettingsItem, true);
+    list->AddTextRow(CString(lang::MenuBalancerSettings::UnitsSettings()), kUnitsSettingsItem, true);
 }
 
 void AdvBalancerWnd::OnMenu3Item(int value)
@@ -1217,4 +1382,6 @@ void AdvBalancerWnd::OnMenu3Item(int value)
         return;
     if (value == kBasicSettingsItem)
         EditBasicSettings();
+    else if (value == kUnitsSettingsItem)
+        EditUnits();
 }

@@ -9,6 +9,7 @@
 // then. Key 'R' runs one comparison pass against the reference of the
 // work folder's "vtools" (see ComparisonTest).
 
+#include "model/buffer/databuffer.h"
 #include "modules/advbalancer/advproject.h"
 #include "modules/advbalancer/advworker.h"
 #include "modules/advbalancer/comparisontest.h"
@@ -31,6 +32,7 @@ class AdvBalancerWnd : public CWnd
     static constexpr UINT kCalculationDone = k7700::AdvBalancerWorker::kDone;
     static constexpr int kReportItem = 35;
     static constexpr int kBasicSettingsItem = 11;
+    static constexpr int kUnitsSettingsItem = 12;
     static constexpr int kColumns = 8;
 
     // The reference of a comparison pass; by default the case file of the
@@ -67,6 +69,25 @@ class AdvBalancerWnd : public CWnd
     int SaveProject();
     // True (and the wait note shown) while a computation runs.
     bool IsBusy();
+
+    // ---- the measurement the page runs (amp+phase of the 1x order at the
+    // points of the measuring group)
+    bool CanStartMeasurement() const { return !resultView_; }
+    // The checks before a start: not busy, the instrument's angle counting,
+    // values of the group that would be replaced, later runs (asked).
+    bool CheckMeasurementStart();
+    void SetupInstrument();
+    // One buffer per point of the measuring group that has a channel,
+    // appended to `out`; the window keeps them until the end.
+    void CreateMeasurementBuffers(std::vector<k7700::DataBuffer*>& out);
+    // A measuring tick: the points' new values into the current run, the
+    // progress of the averaging.
+    void ReadMeasurement();
+    // The engine ended: the buffers go; a complete run is calculated.
+    void FinishMeasurement();
+    // The averaging progress shown while measuring; empty when hidden.
+    CString ProgressText() const;
+    void EditUnits();
 
     // ---- navigation and computation
     void GoToRun(uint32_t run, bool allowResultView);
@@ -165,6 +186,13 @@ class AdvBalancerWnd : public CWnd
     std::vector<std::vector<std::vector<smart::Display*>>> sensitivityCells_;
     std::vector<Placed> widgets_;
     std::vector<int> channelChoices_;
+    // The running measurement's buffers and the point each measures.
+    std::vector<std::unique_ptr<k7700::DataBuffer>> buffers_;
+    std::vector<uint32_t> bufferPoints_;
+    std::vector<uint32_t> commitsRead_; // each buffer's commit count at the last read
+    CString progressFormat_;
+    smart::Display progress_;
+    bool progressShown_ = false;
 
   public:
     FtionVoid<AdvBalancerWnd> previousKey, nextKey, trialKey, editKey, groupKey, comparisonKey;

@@ -2,7 +2,9 @@
 
 #include "core/fs/apppaths.h"
 #include "core/fs/filesystem.h"
+#include "core/log/logger.h"
 #include "device/instrument/instrumentglobals.h"
+#include "engine/measengine.h"
 #include "modules/advbalancer/gui/advbalancerwnd.h"
 #include "platform/gui/vkeys.h"
 #include "text/errortexts.h"
@@ -23,6 +25,8 @@ ScreenModulAdvBalancer::ScreenModulAdvBalancer() : manager_(&GlobalSettings().ba
 
 ScreenModulAdvBalancer::~ScreenModulAdvBalancer()
 {
+    // The engine writes into the window's buffers: it ends first.
+    EndEngine();
     window_.reset();
     if (m_hWnd)
         DestroyWindow();
@@ -60,6 +64,9 @@ void ScreenModulAdvBalancer::ShowProject()
 
 void ScreenModulAdvBalancer::ReleaseProject(bool)
 {
+    // A measurement still running ends before its buffers go.
+    if (IsMeasuring())
+        EndEngine();
     if (window_) {
         window_->SaveProject();
         window_.reset();
@@ -155,6 +162,9 @@ void ScreenModulAdvBalancer::OnMenu3Item(int, int value, CString&)
 
 bool ScreenModulAdvBalancer::OnKey(UINT vk)
 {
+    // The run being measured stays in view.
+    if (IsMeasuring())
+        return vk == VK_UP || vk == VK_DOWN || vk == 'R';
     if (window_ && window_->OnKey(vk))
         return true;
     return ScreenModulProject::OnKey(vk);
@@ -162,6 +172,8 @@ bool ScreenModulAdvBalancer::OnKey(UINT vk)
 
 bool ScreenModulAdvBalancer::PressUp()
 {
+    if (window_ && IsMeasuring())
+        return true;
     if (window_ && !OpenList() && !MenuList())
         return window_->OnKey(VK_UP);
     return ScreenModulProject::PressUp();
@@ -169,6 +181,8 @@ bool ScreenModulAdvBalancer::PressUp()
 
 bool ScreenModulAdvBalancer::PressDown()
 {
+    if (window_ && IsMeasuring())
+        return true;
     if (window_ && !OpenList() && !MenuList())
         return window_->OnKey(VK_DOWN);
     return ScreenModulProject::PressDown();
@@ -176,11 +190,15 @@ bool ScreenModulAdvBalancer::PressDown()
 
 bool ScreenModulAdvBalancer::OnKeyTab()
 {
+    if (IsMeasuring())
+        return true;
     return window_ ? window_->OnKeyTab() : false;
 }
 
 bool ScreenModulAdvBalancer::OnKeyF10()
 {
+    if (IsMeasuring())
+        return true;
     return window_ ? window_->OnKeyF10() : false;
 }
 
@@ -191,7 +209,60 @@ bool ScreenModulAdvBalancer::OnKeyF2()
 
 bool ScreenModulAdvBalancer::OnKeyEscape()
 {
+    if (IsMeasuring()) {
+        StopMeas();
+        return true;
+    }
     return window_ ? OnKeyBack() : false;
+}
+
+bool ScreenModulAdvBalancer::OnKeyEnter()
+{
+    if (!window_ || OpenList() || MenuList())
+        return false;
+    if (IsMeasuring() || !window_->CanStartMeasurement() || CheckBattery(true))
+        return true;
+    if (!window_->CheckMeasurementStart())
+        return true;
+    MainLog.LogFormat(0, L"Starting meas");
+    window_->SetupInstrument();
+    std::vector<k7700::DataBuffer*> buffers;
+    window_->CreateMeasurementBuffers(buffers);
+    if (buffers.empty()) {
+        MsgDlgOk(lang::Messages::NoMeasurableGraph());
+        window_->FinishMeasurement();
+        return true;
+    }
+    std::vector<CString> errors;
+    if (!StartEngine(buffers, errors)) {
+        MsgDlgOkJoined(lang::Messages::Error(), errors);
+        window_->FinishMeasurement();
+        return true;
+    }
+    RefreshKeys();
+    return true;
+}
+
+void ScreenModulAdvBalancer::StopMeas()
+{
+    if (Engine() != nullptr)
+        Engine()->StopAll(false, true);
+}
+
+void ScreenModulAdvBalancer::RefreshGraph()
+{
+    if (IsMeasuring() && window_)
+        window_->ReadMeasurement();
+}
+
+void ScreenModulAdvBalancer::OnMeasStopped()
+{
+    EndEngine();
+    if (window_)
+        window_->FinishMeasurement();
+    RefreshKeys();
+    UpdateTitle();
+    MainLog.LogFormat(0, L"Meas stopped");
 }
 
 void ScreenModulAdvBalancer::RefreshAll()

@@ -21,8 +21,12 @@ class ScreenModulAdvBalancer : public ScreenModulProject
     bool OpenProject(const CString& name) override;
     void ShowProject() override;
     void ReleaseProject(bool forced) override;
-    void StopMeas() override {}
-    void OnMeasStopped() override {}
+    // Enter in the run view measures the points of the measuring group.
+    bool OnKeyEnter() override;
+    void StopMeas() override;
+    void OnMeasStopped() override;
+    // The measuring tick (under the engine's module lock).
+    void RefreshGraph() override;
     void OnOpened() override {}
     void FillKeys() override;
     void FillKeysOld() override;

@@ -9,6 +9,7 @@
 #include "modules/balancer/balancingdata.h"
 #include "platform/gui/wnddc.h"
 #include "text/balancingtexts.h"
+#include "text/errortexts.h"
 #include "text/langtexts.h"
 #include "text/numberformat.h"
 #include "text/unittexts.h"
@@ -103,7 +104,11 @@ bool BalancerMeasWnd::Create(CWnd* parent, k7700::BalancingData* data, const REC
 
 bool BalancerMeasWnd::Clockwise(int plane) const
 {
-    const k7700::ProjectBalancer& p = data_->Project();
+    return PlaneClockwise(data_->Project(), plane);
+}
+
+bool BalancerMeasWnd::PlaneClockwise(const k7700::ProjectBalancer& p, int plane)
+{
     const int rotation = p.GetViewRotation(plane);
     const bool against = p.GetRecord().angles_against_rotation != 0;
     // Angles counted with a clockwise rotation run clockwise on the screen.
@@ -119,6 +124,8 @@ void BalancerMeasWnd::Refresh()
         return;
     data_->UpdatePointSelection();
     const int planes = data_->Project().GetPlaneCount();
+    status_.Empty();
+    live_.assign(static_cast<size_t>(planes), Live());
     header_.clear();
     titles_.assign(static_cast<size_t>(planes), CString());
     columns_.assign(static_cast<size_t>(planes), {});
@@ -214,10 +221,79 @@ void BalancerMeasWnd::BuildResultView()
     }
 }
 
+double BalancerMeasWnd::NiceScale(double s)
+{
+    if (s == 0.0 || !std::isfinite(s))
+        return s;
+    const double magnitude = std::fabs(s);
+    const double base = std::pow(10.0, std::floor(std::log10(magnitude)));
+    double nice = base * 10.0;
+    for (double c : {1.0, 1.2, 1.6, 2.0, 2.4, 3.0, 4.0, 5.0, 6.0, 8.0, 10.0}) {
+        // A hair of tolerance: 4.0 stays 4.0 although 4/1 may not be exact.
+        if (magnitude / base <= c * (1.0 + 1e-12)) {
+            nice = base * c;
+            break;
+        }
+    }
+    return s < 0.0 ? -nice : nice;
+}
+
 void BalancerMeasWnd::UpdatePolarScale()
 {
-    const double m = data_ ? data_->Project().GetMaxAmplitude() : 0.0;
-    polarScale_ = m > 0.0 ? m * 1.1 : 1.0;
+    double m = 0.0;
+    if (data_ != nullptr)
+        m = std::max(data_->Project().GetMaxAmplitude(), data_->GetMaxTrendAmplitude());
+    polarScale_ = m > 0.0 ? NiceScale(m) : 1.0;
+    if (m_hWnd)
+        Invalidate();
+}
+
+void BalancerMeasWnd::OnMeasTimer()
+{
+    if (data_ == nullptr || mode_ != kRunView)
+        return;
+    const k7700::BalancerRecord& rec = data_->Project().GetRecord();
+    const int planes = static_cast<int>(columns_.size());
+    if (live_.size() != columns_.size())
+        live_.assign(columns_.size(), Live());
+    MeasStatus status;
+    bool any = false;
+    double largest = 0.0;
+    int done = 0, wanted = 0;
+    for (int point = 0; point < planes; ++point) {
+        double amplitude = k7700::undef_value(), phase = k7700::undef_value(), speed = k7700::undef_value();
+        int pointDone = 0, pointWanted = 0;
+        if (!data_->ReadPoint(point, amplitude, phase, speed, status, pointDone, pointWanted))
+            continue;
+        any = true;
+        done = pointDone;
+        wanted = pointWanted;
+        auto& rows = columns_[static_cast<size_t>(point)];
+        if (rows.size() >= 3) {
+            rows[0].value = number_text(amplitude);
+            rows[1].value = FormatSignedOneDecimal(phase);
+            rows[2].value = UnitDecimalsText(speed, rec.speed_unit);
+        }
+        Live& live = live_[static_cast<size_t>(point)];
+        live.valid = k7700::is_defined(amplitude) && k7700::is_defined(phase) && amplitude > 0.0;
+        live.amplitude = live.valid ? amplitude : 0.0;
+        live.phase = live.valid ? phase : 0.0;
+        largest = std::max(largest, live.amplitude);
+    }
+    if (!any)
+        return;
+    if (largest > 0.0)
+        polarScale_ = std::max(polarScale_, NiceScale(largest));
+    const std::wstring text = status.GetText();
+    statusWarning_ = status.status != 0 && !text.empty();
+    if (statusWarning_)
+        status_ = text.c_str();
+    else if (wanted > 1 && done != 0)
+        status_.Format(L"%d / %d", done, wanted);
+    else
+        status_.Empty();
+    if (m_hWnd)
+        Invalidate();
 }
 
 bool BalancerMeasWnd::NextScreen()
@@ -252,11 +328,18 @@ bool BalancerMeasWnd::PreviousScreen()
 
 void BalancerMeasWnd::SelectLeftPoint()
 {
+    // Only a shared sensor has a choice of point, and only in the run view.
+    if (mode_ != kRunView || data_ == nullptr || data_->SelectedPoint() != 1)
+        return;
+    data_->SelectPoint(0);
     Refresh();
 }
 
 void BalancerMeasWnd::SelectRightPoint()
 {
+    if (mode_ != kRunView || data_ == nullptr || data_->SelectedPoint() != 0)
+        return;
+    data_->SelectPoint(1);
     Refresh();
 }
 
@@ -268,12 +351,17 @@ void BalancerMeasWnd::OnSize(UINT type, int cx, int cy)
 
 void BalancerMeasWnd::PaintRunsPolar(CDC* dc, const RECT& area, const k7700::BalancerVectorSet& vectors,
                                      int point, int currentRun, double maximum, bool clockwise,
-                                     const CString& caption)
+                                     const CString& caption, const std::complex<double>* live, int planes)
 {
     PolarDiagram diagram;
     diagram.SetClockwise(clockwise);
     diagram.LayoutWithAxes(dc, area, maximum, caption, true);
     diagram.DrawScaleLabels(dc);
+    if (live != nullptr) {
+        const double angle = std::arg(*live) * 180.0 / M_PI;
+        diagram.DrawVectorArrow(dc, std::abs(*live), angle, kRed);
+        diagram.DrawVectorDot(dc, std::abs(*live), angle, kRed);
+    }
     if (point < 0 || point >= vectors.GetListCount())
         return;
     const auto& list = vectors.GetList(point);
@@ -284,14 +372,16 @@ void BalancerMeasWnd::PaintRunsPolar(CDC* dc, const RECT& area, const k7700::Bal
         const double angle = std::arg(z) * 180.0 / M_PI;
         const bool current = static_cast<int>(i) == currentRun;
         if (i > 0) {
-            const std::complex<double> prev(list[i - 1].x, list[i - 1].y);
+            // The trial runs and the first correction run start from the
+            // initial run, later runs from the run before.
+            const size_t from = static_cast<int>(i) <= planes + 1 ? 0 : i - 1;
+            const std::complex<double> prev(list[from].x, list[from].y);
             utils::DrawDashedLine(dc, kGrey, 255, 1.0f, diagram.ComplexToPoint(prev),
                                   diagram.ComplexToPoint(z));
         }
         diagram.DrawVectorArrow(dc, std::abs(z), angle, current ? kRed : kGrey);
         diagram.DrawVectorDot(dc, std::abs(z), angle, current ? kRed : kBlue);
-        CString label;
-        label.Format(L"%d", static_cast<int>(i));
+        const CString label = RunLabel(static_cast<int>(i), planes);
         const POINT at = diagram.ComplexToPoint(z);
         RECT r{at.x + 6, at.y - 16, at.x + 40, at.y};
         dc->SetBkMode(TRANSPARENT);
@@ -299,6 +389,20 @@ void BalancerMeasWnd::PaintRunsPolar(CDC* dc, const RECT& area, const k7700::Bal
     }
     dc->SetTextColor(oldText);
     dc->SelectObject(old);
+}
+
+CString BalancerMeasWnd::RunLabel(int run, int planes)
+{
+    CString label;
+    if (run <= 0)
+        label = L"IR";
+    else if (run <= planes && planes == 1)
+        label = L"TR";
+    else if (run <= planes)
+        label.Format(L"TR%d", run);
+    else
+        label.Format(L"CR%d", run - planes);
+    return label;
 }
 
 void BalancerMeasWnd::PaintResultPicture(CDC* dc, const RECT& area, const k7700::BalancerCorrection& c,
@@ -358,6 +462,14 @@ void BalancerMeasWnd::OnPaint()
     dc.SetBkMode(TRANSPARENT);
     dc.SetTextColor(theme().Colour(23));
     const int h = text_height(&dc) + 2;
+    if (!status_.IsEmpty()) {
+        dc.SelectObject(&theme().fontSmall);
+        const COLORREF old = dc.SetTextColor(statusWarning_ ? kRed : theme().Colour(23));
+        RECT r{client.right - kMargin - client.right / 3, kMargin, client.right - kMargin, kMargin + h};
+        dc.DrawText(status_.GetString(), -1, &r, DT_SINGLELINE | DT_RIGHT | DT_NOPREFIX);
+        dc.SetTextColor(old);
+        dc.SelectObject(&theme().fontTextBold);
+    }
     int y = kMargin;
     draw_rows(&dc, header_, kMargin, client.right - kMargin, y, h);
     const int top = y + kMargin;
@@ -371,6 +483,11 @@ void BalancerMeasWnd::OnPaint()
         int cy = top;
         dc.SelectObject(&theme().fontTextBold);
         RECT t{left, cy, right, cy + h};
+        // The point a shared sensor measures next is framed.
+        if (mode_ == kRunView && data_->SelectedPoint() == i) {
+            CBrush frame(kRed);
+            dc.FrameRect(&t, &frame);
+        }
         dc.DrawText(titles_[static_cast<size_t>(i)].GetString(), -1, &t,
                     DT_SINGLELINE | DT_CENTER | DT_NOPREFIX);
         cy += h;
@@ -379,8 +496,14 @@ void BalancerMeasWnd::OnPaint()
         if (picture.bottom - picture.top < 40)
             continue;
         if (mode_ == kRunView) {
+            const Live* live = static_cast<size_t>(i) < live_.size() && live_[static_cast<size_t>(i)].valid
+                                   ? &live_[static_cast<size_t>(i)]
+                                   : nullptr;
+            const std::complex<double> liveVector =
+                live != nullptr ? std::polar(live->amplitude, live->phase * M_PI / 180.0) : 0.0;
             PaintRunsPolar(&dc, picture, vectors, i, data_->CurrentRun(), polarScale_, Clockwise(i),
-                           UnitText(&p.GetRecord().amplitude_unit));
+                           UnitText(&p.GetRecord().amplitude_unit), live != nullptr ? &liveVector : nullptr,
+                           p.GetPlaneCount());
         } else if (hasCorrection_[static_cast<size_t>(i)]) {
             PaintResultPicture(&dc, picture, corrections_[static_cast<size_t>(i)], Clockwise(i),
                                UnitText(&p.GetRecord().mass_unit));

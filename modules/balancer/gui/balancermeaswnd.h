@@ -8,6 +8,7 @@
 // window keeps no balancing data: every refresh reads the page's
 // BalancingData.
 
+#include <complex>
 #include <vector>
 
 #include "modules/balancer/correction.h"
@@ -17,6 +18,7 @@
 namespace k7700
 {
 class BalancingData;
+class ProjectBalancer;
 class BalancerVectorSet;
 } // namespace k7700
 
@@ -53,9 +55,20 @@ class BalancerMeasWnd : public CWnd
     bool PreviousScreen();
     void SelectLeftPoint();
     void SelectRightPoint();
-    // The common full-scale value of the polar diagrams of the run view.
+    // The common full-scale value of the polar diagrams of the run view:
+    // the largest stored amplitude rounded up to a nice value.
     void UpdatePolarScale();
     double PolarScale() const { return polarScale_; }
+    // s rounded up to 1, 1.2, 1.6, 2, 2.4, 3, 4, 5, 6, 8 or 10 times its
+    // power of ten (a negative s keeps its sign; 0 stays 0).
+    static double NiceScale(double s);
+    // One tick of a measured run: each measured point's live amplitude,
+    // phase and speed into its rows and its polar diagram (the scale grows
+    // to hold them, never shrinks), the averaging count or the status into
+    // the status line.
+    void OnMeasTimer();
+    const CString& StatusLine() const { return status_; }
+    bool StatusIsWarning() const { return statusWarning_; }
 
     // What the window shows now.
     const std::vector<Row>& HeaderRows() const { return header_; }
@@ -69,9 +82,18 @@ class BalancerMeasWnd : public CWnd
     static void PaintResultPicture(CDC* dc, const RECT& area, const k7700::BalancerCorrection& correction,
                                    bool clockwise, const CString& massUnit);
     // The polar diagram of one point's runs into `area`: a dot per run,
-    // numbered, the current run's in red, a line from run to run.
+    // labelled "IR", "TR" (with the trial plane's number for two planes),
+    // "CR1", ..., the current run's in red; a line from the initial run to
+    // each trial run and the first correction run, then from run to run;
+    // `live` (when given) is the reading of a run being measured, a red
+    // arrow. `planes` is the rotor's plane count.
     static void PaintRunsPolar(CDC* dc, const RECT& area, const k7700::BalancerVectorSet& vectors, int point,
-                               int currentRun, double maximum, bool clockwise, const CString& caption);
+                               int currentRun, double maximum, bool clockwise, const CString& caption,
+                               const std::complex<double>* live, int planes);
+    // The label of a run in the vector pictures.
+    static CString RunLabel(int run, int planes);
+    // Whether the plane's angles run clockwise on the screen.
+    static bool PlaneClockwise(const k7700::ProjectBalancer& project, int plane);
 
   protected:
     void OnPaint() override;
@@ -90,4 +112,14 @@ class BalancerMeasWnd : public CWnd
     std::vector<std::vector<Row>> columns_;
     std::vector<k7700::BalancerCorrection> corrections_;
     std::vector<bool> hasCorrection_;
+    // The live vector of each point while a run is measured (amplitude,
+    // phase in degrees); none before the first reading.
+    struct Live {
+        bool valid = false;
+        double amplitude = 0.0;
+        double phase = 0.0;
+    };
+    std::vector<Live> live_;
+    CString status_;
+    bool statusWarning_ = false;
 };

@@ -10,12 +10,15 @@
 #include <sys/stat.h>
 
 #include "app/iniconfig.h"
+#include "core/base/ampphase.h"
 #include "core/base/undef.h"
 #include "core/fs/apppaths.h"
 #include "core/fs/filesystem.h"
 #include "core/log/logger.h"
 #include "device/instrument/instrument.h"
 #include "device/instrument/instrumentglobals.h"
+#include "engine/measengine.h"
+#include "files/datadisc.h"
 #include "files/utilserror.h"
 #include "model/project/balancervectorset.h"
 #include "modules/balancer/balreport.h"
@@ -28,17 +31,22 @@
 #include "platform/sys/codepage.h"
 #include "platform/sys/wintime.h"
 #include "text/balancingtexts.h"
+#include "text/counttexts.h"
 #include "text/errortexts.h"
 #include "text/langtexts.h"
+#include "text/numberformat.h"
 #include "text/unittexts.h"
+#include "ui/dialogs/dlgimage.h"
 #include "ui/dialogs/msgdlg.h"
 #include "ui/dialogs/myselectdlg.h"
 #include "ui/dialogs/texteditdlg.h"
+#include "ui/pages/measenginegui.h"
 #include "ui/widgets/keylegend.h"
 #include "ui/widgets/layoutmetrics.h"
 #include "ui/widgets/listbox.h"
 #include "ui/widgets/mystatusbar.h"
 #include "ui/widgets/softkeys.h"
+#include "ui/widgets/theme.h"
 
 // After the instrument headers: Qt defines "slots".
 #include <QImage>
@@ -61,6 +69,29 @@ CString point_caption(int point, int planes)
     CString text;
     text.Format(L"%s %c", lang::Balancer::Point().c_str(), static_cast<wchar_t>(L'A' + point));
     return text;
+}
+
+CString plane_suffix(int plane, int planes)
+{
+    if (planes < 2)
+        return CString();
+    CString text;
+    text.Format(L" (%s %d)", lang::Balancer::Plane().c_str(), plane + 1);
+    return text;
+}
+
+// The mark of angles counted against or with the rotation.
+CString angle_mark(const k7700::BalancerRecord& record)
+{
+    return record.angles_against_rotation != 0 ? CString(L"\u00B0\u1D2C\u1D3F")
+                                               : CString(L"\u00B0\u1D42\u1D3F");
+}
+
+int text_row_height(CDC* dc)
+{
+    RECT r{0, 0, 0, 0};
+    dc->DrawText(L"Ag", -1, &r, DT_CALCRECT | DT_SINGLELINE);
+    return r.bottom - r.top;
 }
 
 // "<label> [<unit>]" of a row of the entry dialogs.
@@ -118,8 +149,9 @@ bool PaintReportVectors(const k7700::BalancerVectorSet& vectors, int plane, int 
         if (!dc.AttachSurface(&image))
             return false;
         const RECT area{0, 0, width, height};
-        BalancerMeasWnd::PaintRunsPolar(&dc, area, vectors, plane, -1, maximum > 0.0 ? maximum * 1.1 : 1.0,
-                                        false, UnitText(&vectors.GetUnit()));
+        BalancerMeasWnd::PaintRunsPolar(&dc, area, vectors, plane, -1,
+                                        maximum > 0.0 ? BalancerMeasWnd::NiceScale(maximum) : 1.0, false,
+                                        UnitText(&vectors.GetUnit()), nullptr, vectors.GetListCount());
         dc.DeleteDC();
     }
     pixels.resize(static_cast<size_t>(width) * static_cast<size_t>(height));
@@ -130,6 +162,18 @@ bool PaintReportVectors(const k7700::BalancerVectorSet& vectors, int plane, int 
                 row[x] & 0x00FFFFFFu;
     }
     return true;
+}
+
+// Where the reports go: the data disc's report folder while the disc is in
+// use (asked for when missing; empty when the user gives up), else the
+// instrument's.
+std::wstring report_folder()
+{
+    if (!GlobalSettings().useFlash || !UseFlashDisc())
+        return k7700::app_paths().balancer_protocol_dir;
+    if (GetFlashDiscPathPrompt().empty())
+        return std::wstring();
+    return GetFlashDiscDir(L"KR7balancer_protocol");
 }
 
 void report_saved(bool saved)
@@ -146,12 +190,16 @@ ScreenModulBalancer::ScreenModulBalancer() : data_(nullptr)
 {
     projects_.root = k7700::app_paths().balancer_dir;
     projects_.flashFolder = L"KR7balancer";
+    disc_.root = projects_.root;
+    projects_.flashDisc = &disc_;
     projects_.defaults = GlobalSettings().balancer;
     SetManager(&projects_);
 }
 
 ScreenModulBalancer::~ScreenModulBalancer()
 {
+    // The engine writes into the project's buffers: it ends first.
+    EndEngine();
     measWnd_.reset();
     data_.Close();
     if (m_hWnd)
@@ -196,8 +244,16 @@ void ScreenModulBalancer::ShowProject()
 
 void ScreenModulBalancer::ReleaseProject(bool)
 {
+    // A measurement still running ends before its buffers go.
+    if (IsMeasuring())
+        EndEngine();
+    const bool modified = data_.IsModified();
+    const std::wstring name = data_.IsOpen() ? data_.Project().GetFileName() : std::wstring();
     measWnd_.reset();
     data_.Close();
+    // A changed project is mirrored onto the data disc.
+    if (modified && !name.empty() && GlobalSettings().useFlash && UseFlashDisc())
+        projects_.MarkOnFlash(name);
 }
 
 RECT ScreenModulBalancer::GraphArea() const
@@ -260,6 +316,10 @@ void ScreenModulBalancer::FillKeys()
     SoftKeys::SetKeyText(10, lang::Buttons::Back(), true, nullptr, &escapeKey);
     if (!measWnd_)
         return;
+    if (IsMeasuring()) {
+        SoftKeys::SetKeyText(0, lang::Buttons::Stop(), true, nullptr, &escapeKey);
+        return;
+    }
     const k7700::ProjectBalancer& p = data_.Project();
     const int run = data_.CurrentRun();
     const bool runComplete = p.IsRunComplete(run);
@@ -271,10 +331,14 @@ void ScreenModulBalancer::FillKeys()
         return;
     const bool trial = p.IsTrialRun(run);
     const bool blocks = p.GetRecord().correction_weights == k7700::BalancerRecord::kSlidingBlocks;
-    SoftKeys::SetKeyText(1, blocks ? lang::Buttons::EditTrial() : lang::Buttons::EditTrial(),
-                         trial && !blocks, nullptr, &f10Key);
+    SoftKeys::SetKeyText(1, blocks ? lang::Buttons::EditSlidingBlocks() : lang::Buttons::EditTrial(),
+                         trial || blocks, nullptr, &f10Key);
     SoftKeys::SetKeyText(2, lang::Buttons::EnterDF(), trial, nullptr, &tabKey);
     SoftKeys::SetKeyText(3, lang::Buttons::Edit(), true, nullptr, &f2Key);
+    SoftKeys::SetKeyText(0, lang::Buttons::Start(), true, nullptr, &enterKey);
+    SoftKeys::SetKeyText(15, CString(), true, nullptr, &enterKey);
+    SoftKeys::SetKeyText(12, CString(), data_.SelectedPoint() == 1, nullptr, &leftKey);
+    SoftKeys::SetKeyText(13, CString(), data_.SelectedPoint() == 0, nullptr, &rightKey);
 }
 
 void ScreenModulBalancer::FillKeysOld()
@@ -284,19 +348,35 @@ void ScreenModulBalancer::FillKeysOld()
         return;
     }
     KeyLegend& legend = NormalKeyLegend();
-    legend.SetKeyText(KeyLegend::kEscapeKey, nullptr, lang::Buttons::Back(), 1, 0);
     const bool open = measWnd_ != nullptr;
+    if (IsMeasuring()) {
+        for (int key : {KeyLegend::kShiftKey, KeyLegend::kTabKey, KeyLegend::kF2Key, KeyLegend::kF5Key,
+                        KeyLegend::kF7Key, KeyLegend::kUpKey, KeyLegend::kDownKey, KeyLegend::kEnterKey})
+            legend.SetKeyText(key, nullptr, CString(), 0, 0);
+        legend.SetKeyText(KeyLegend::kEscapeKey, nullptr, lang::Buttons::Stop(), 1, 0);
+        return;
+    }
+    legend.SetKeyText(KeyLegend::kEscapeKey, nullptr, lang::Buttons::Back(), 1, 0);
+    legend.SetKeyText(KeyLegend::kEnterKey, nullptr, open ? lang::Buttons::Start() : lang::Buttons::Ok(), 1,
+                      0);
     const k7700::ProjectBalancer& p = data_.Project();
     const int run = data_.CurrentRun();
     const bool runView = open && measWnd_->Mode() == BalancerMeasWnd::kRunView;
     const bool trial = runView && p.IsTrialRun(run);
-    legend.SetKeyText(KeyLegend::kShiftKey, nullptr, lang::Buttons::EditTrial(), trial ? 1 : 0, 0);
+    const bool blocks = p.GetRecord().correction_weights == k7700::BalancerRecord::kSlidingBlocks;
+    legend.SetKeyText(KeyLegend::kShiftKey, nullptr,
+                      blocks ? lang::Buttons::EditSlidingBlocks() : lang::Buttons::EditTrial(),
+                      (trial || (blocks && runView)) ? 1 : 0, 0);
     legend.SetKeyText(KeyLegend::kTabKey, nullptr, lang::Buttons::EnterDF(), trial ? 1 : 0, 0);
     legend.SetKeyText(KeyLegend::kF2Key, nullptr, lang::Buttons::Edit(), runView ? 1 : 0, 0);
     legend.SetKeyText(KeyLegend::kF5Key, nullptr, lang::Moduls::Balancer(), open ? 1 : 0, 0);
     legend.SetKeyText(KeyLegend::kF7Key, nullptr, lang::Menu::BalancerSettings(), open ? 1 : 0, 0);
     legend.SetKeyText(KeyLegend::kUpKey, nullptr, CString(), open ? 1 : 0, 0);
     legend.SetKeyText(KeyLegend::kDownKey, nullptr, CString(), open && p.IsRunComplete(run) ? 1 : 0, 0);
+    legend.SetKeyText(KeyLegend::kLeftKey, nullptr, CString(), runView && data_.SelectedPoint() == 1 ? 1 : 0,
+                      0);
+    legend.SetKeyText(KeyLegend::kRightKey, nullptr, CString(), runView && data_.SelectedPoint() == 0 ? 1 : 0,
+                      0);
 }
 
 void ScreenModulBalancer::UpdateTitle()
@@ -322,9 +402,18 @@ bool ScreenModulBalancer::OnKeyEscape()
     return OnKeyBack();
 }
 
+bool ScreenModulBalancer::OnKeyEnter()
+{
+    if (!measWnd_)
+        return false;
+    if (measWnd_->Mode() == BalancerMeasWnd::kRunView)
+        StartRun();
+    return true;
+}
+
 bool ScreenModulBalancer::OnKeyTab()
 {
-    if (!measWnd_ || measWnd_->Mode() != BalancerMeasWnd::kRunView)
+    if (!measWnd_ || IsMeasuring() || measWnd_->Mode() != BalancerMeasWnd::kRunView)
         return false;
     EditDynamicFactors();
     return true;
@@ -332,7 +421,7 @@ bool ScreenModulBalancer::OnKeyTab()
 
 bool ScreenModulBalancer::OnKeyF2()
 {
-    if (!measWnd_ || measWnd_->Mode() != BalancerMeasWnd::kRunView)
+    if (!measWnd_ || IsMeasuring() || measWnd_->Mode() != BalancerMeasWnd::kRunView)
         return false;
     EditMeasuredValues();
     return true;
@@ -340,9 +429,11 @@ bool ScreenModulBalancer::OnKeyF2()
 
 bool ScreenModulBalancer::OnKeyF10()
 {
-    if (!measWnd_ || measWnd_->Mode() != BalancerMeasWnd::kRunView)
+    if (!measWnd_ || IsMeasuring() || measWnd_->Mode() != BalancerMeasWnd::kRunView)
         return false;
-    if (data_.Project().IsTrialRun(data_.CurrentRun()))
+    if (data_.Project().GetRecord().correction_weights == k7700::BalancerRecord::kSlidingBlocks)
+        EditSlidingBlockAngles();
+    else if (data_.Project().IsTrialRun(data_.CurrentRun()))
         EditTrialWeight();
     return true;
 }
@@ -351,12 +442,17 @@ bool ScreenModulBalancer::OnKey(UINT vk)
 {
     if (!data_.IsOpen() || !measWnd_)
         return false;
+    // The run being measured stays in view.
+    if (IsMeasuring())
+        return vk == VK_LEFT || vk == VK_RIGHT || vk == VK_UP || vk == VK_DOWN;
     switch (vk) {
     case VK_LEFT:
         measWnd_->SelectLeftPoint();
+        RefreshKeys();
         return true;
     case VK_RIGHT:
         measWnd_->SelectRightPoint();
+        RefreshKeys();
         return true;
     case VK_UP:
         if (measWnd_->PreviousScreen())
@@ -388,6 +484,32 @@ void ScreenModulBalancer::FillMenu1(MyListBox* list)
     }
     list->AddTextRow(lang::MenuBalancer::BalancingReport(), kRtfReport, true);
     list->AddTextRow(CString(lang::MenuBalancer::BalancingReport().c_str()) + L" (csv)", kCsvReport, true);
+    list->AddTextRow(lang::MenuBalancer::BalancingVectors(), kBalancingVectors, true);
+    list->AddTextRow(lang::MenuBalancer::TotalMass(), kTotalMass, true);
+    if (!measWnd_ || measWnd_->Mode() != BalancerMeasWnd::kResultView)
+        return;
+    // Each plane gets one row: split or back to the default, by angles
+    // where the plane takes a weight at any angle, else by components.
+    const k7700::ProjectBalancer& p = data_.Project();
+    const int planes = p.GetPlaneCount();
+    const int run = data_.CurrentRun();
+    for (int plane = 0; plane < planes; ++plane) {
+        const CString suffix = plane_suffix(plane, planes);
+        if (!p.UsesComponents(plane == 1)) {
+            if (p.HasSplitAngles(run, plane))
+                list->AddTextRow(CString(lang::Balancer::SetDefaultAngle().c_str()) + suffix,
+                                 kDefaultAngle + plane, true);
+            else
+                list->AddTextRow(CString(lang::Balancer::SplitCorrectionWeight().c_str()) + suffix,
+                                 kSplitAngles + plane, true);
+        } else if (p.HasSplitComponents(run, plane)) {
+            list->AddTextRow(CString(lang::Balancer::SetDefaultComponents().c_str()) + suffix,
+                             kDefaultComponents + plane, true);
+        } else {
+            list->AddTextRow(CString(lang::Balancer::ChangeComponents().c_str()) + suffix,
+                             kChangeComponents + plane, true);
+        }
+    }
 }
 
 void ScreenModulBalancer::OnMenu1Item(int index, int value, CString& text)
@@ -399,10 +521,25 @@ void ScreenModulBalancer::OnMenu1Item(int index, int value, CString& text)
             ScreenModulProject::OnMenu1Item(index, value, text);
         return;
     }
-    if (value == kRtfReport)
+    if (value == kRtfReport) {
         SaveRtfReport();
-    else if (value == kCsvReport)
+    } else if (value == kCsvReport) {
         SaveCsvReport();
+    } else if (value == kBalancingVectors) {
+        ShowBalancingVectors();
+    } else if (value == kTotalMass) {
+        ShowTotalMass();
+    } else if (value == kSplitAngles || value == kSplitAngles + 1) {
+        EditSplitAngles(value - kSplitAngles);
+    } else if (value == kChangeComponents || value == kChangeComponents + 1) {
+        EditComponents(value - kChangeComponents);
+    } else if (value == kDefaultAngle || value == kDefaultAngle + 1) {
+        data_.SetSplitAngles(value - kDefaultAngle, k7700::undef_value(), k7700::undef_value());
+        RefreshMeasWnd();
+    } else if (value == kDefaultComponents || value == kDefaultComponents + 1) {
+        data_.SetComponents(value - kDefaultComponents, 0, 0);
+        RefreshMeasWnd();
+    }
 }
 
 void ScreenModulBalancer::FillMenu3(MyListBox* list)
@@ -531,7 +668,8 @@ void ScreenModulBalancer::NewProject()
         name = dlg.GetText();
         const int32_t code = projects_.CreateProject(name.str());
         if (code == 0) {
-            projects_.MarkOnFlash(name.str());
+            if (GlobalSettings().useFlash)
+                projects_.MarkOnFlash(name.str());
             FillProjectList();
             if (MySelectDlg* list = SecondList()) {
                 const int row = list->FindByText(name);
@@ -559,9 +697,20 @@ bool ScreenModulBalancer::CanStartRun(bool forMeasurement)
         return false;
     }
     const int run = data_.CurrentRun();
+    const bool blocks = p.GetRecord().correction_weights == k7700::BalancerRecord::kSlidingBlocks;
+    if (blocks && !p.BlockAnglesComplete(run)) {
+        MsgDlgOk(lang::Balancer::EnterSlidingBlocksAngles().c_str());
+        EditSlidingBlockAngles();
+        return false;
+    }
     if (forMeasurement && p.TrialRunLacksTrialWeight(run)) {
-        MsgDlgOk(lang::BalancerError::TrialNotDefined().c_str());
-        EditTrialWeight();
+        if (blocks) {
+            MsgDlgOk(lang::Balancer::ChangeSomeSlidingBlocksPositions().c_str());
+            EditSlidingBlockAngles();
+        } else {
+            MsgDlgOk(lang::BalancerError::TrialNotDefined().c_str());
+            EditTrialWeight();
+        }
         return false;
     }
     if (p.RunHasAnyValue(run + 1)) {
@@ -793,6 +942,200 @@ void ScreenModulBalancer::EditDynamicFactors()
         CheckRun(false);
 }
 
+void ScreenModulBalancer::EditSlidingBlockAngles()
+{
+    k7700::ProjectBalancer& p = data_.Project();
+    const int run = data_.CurrentRun();
+    const bool trial = p.IsTrialRun(run);
+    if (p.RunHasAnyValue(run + 1) || (trial && p.RunHasAnyValue(run))) {
+        if (MsgDlgYesNo(lang::Balancer::DeleteNext().c_str()) != msgbtn::Yes)
+            return;
+    }
+    if (p.GetRunCount() > run + 1)
+        data_.DropRunsAfterCurrent();
+    if (trial && p.RunHasAnyValue(run))
+        data_.ResetCurrentRun(true);
+    const int planes = p.GetPlaneCount();
+    const int blocks = std::max(0, p.GetRecord().sliding_blocks_number);
+    bool any = false;
+    for (int plane = 0; plane < planes; ++plane) {
+        const CString caption = point_caption(plane, planes);
+        // The angles stored so far; a cancelled block keeps its angle and
+        // skips the rest of the plane.
+        std::vector<double> angles = data_.GetBlockAngles(plane);
+        angles.resize(static_cast<size_t>(blocks), k7700::undef_value());
+        bool taken = false;
+        for (int block = 0; block < blocks; ++block) {
+            CString label;
+            label.Format(L"%s %d \u00B0", lang::Balancer::Angle().c_str(), block + 1);
+            CString text;
+            double angle = 0.0;
+            if (!EditValueDouble(label, caption, CString(), text, k7700::constraints_angle(), angle))
+                break;
+            angles[static_cast<size_t>(block)] = k7700::normalize_angle_180(angle);
+            taken = true;
+        }
+        if (taken) {
+            data_.SetBlockAngles(plane, angles);
+            any = true;
+        }
+    }
+    if (any)
+        RefreshMeasWnd();
+}
+
+void ScreenModulBalancer::EditSplitAngles(int plane)
+{
+    if (!data_.IsOpen() || plane < 0 || plane >= data_.Project().GetPlaneCount())
+        return;
+    // The menu row named the plane; the prompts stand alone.
+    const CString mark = angle_mark(data_.Project().GetRecord());
+    const CString caption;
+    double first = 0.0, second = 0.0;
+    CString text;
+    if (!EditValueDouble(CString(lang::Balancer::EnterFirstAngle().c_str()) + L" [" + mark + L"]", caption,
+                         CString(), text, k7700::constraints_angle(), first))
+        return;
+    text.Empty();
+    if (!EditValueDouble(CString(lang::Balancer::EnterSecondAngle().c_str()) + L" [" + mark + L"]", caption,
+                         CString(), text, k7700::constraints_angle(), second))
+        return;
+    data_.SetSplitAngles(plane, first, second);
+    RefreshMeasWnd();
+}
+
+void ScreenModulBalancer::EditComponents(int plane)
+{
+    const k7700::ProjectBalancer& p = data_.Project();
+    if (!data_.IsOpen() || plane < 0 || plane >= p.GetPlaneCount() || !p.UsesComponents(plane == 1))
+        return;
+    const int count = p.ComponentsOf(plane == 1);
+    const auto limits = p.GetComponentLimits(plane == 1);
+    const CString caption;
+    CString first, second;
+    first.Format(L"%s (1 - %d)", lang::Balancer::EnterFirstComponent().c_str(), count);
+    second.Format(L"%s (1 - %d)", lang::Balancer::EnterSecondComponent().c_str(), count);
+    int component1 = 1, component2 = 1;
+    CString text;
+    if (!EditValueInt(first, caption, CString(), text, limits, component1))
+        return;
+    text.Empty();
+    if (!EditValueInt(second, caption, CString(), text, limits, component2))
+        return;
+    data_.SetComponents(plane, component1 - 1, component2 - 1);
+    RefreshMeasWnd();
+}
+
+// ---- measuring -------------------------------------------------------------------------
+
+void ScreenModulBalancer::StartRun()
+{
+    if (IsMeasuring() || !measWnd_)
+        return;
+    UpdateTitle();
+    if (CheckBattery(true) || !MeasEngineGuiUtils::CanStart())
+        return;
+    MainLog.LogFormat(0, L"Starting meas");
+    if (!CanStartRun(true))
+        return;
+    std::vector<CString> errors;
+    engine_ = std::make_unique<MeasEngine>();
+    if (!engine_->BeginInit(errors, ProjectName().str())) {
+        MsgDlgOkJoined(lang::Messages::Error(), errors);
+        OnMeasStopped();
+        return;
+    }
+    SetupInstrument();
+    if (!CheckBoardsBeforeStart()) {
+        OnMeasStopped();
+        return;
+    }
+    std::vector<k7700::DataBuffer*> buffers;
+    data_.PrepareItems(buffers);
+    RefreshMeasWnd();
+    RefreshKeys();
+    for (k7700::DataBuffer* buffer : buffers) {
+        int32_t code = 0;
+        std::vector<CString> warnings;
+        errors.clear();
+        const bool added = engine_->AddMeas(buffer, buffers, code, errors, warnings);
+        if (added && warnings.empty())
+            continue;
+        CMsgDlg box(added ? lang::Messages::Warning() : lang::Messages::Error(),
+                    msgbtn::RunMeas | msgbtn::StopMeas, 0, CString());
+        box.SetLines(added ? warnings : errors);
+        if (box.DoModal() != msgbtn::RunMeas) {
+            OnMeasStopped();
+            return;
+        }
+    }
+    if (engine_->Buffers().empty()) {
+        MsgDlgOk(lang::Messages::NoMeasurableGraph());
+        OnMeasStopped();
+        return;
+    }
+    errors.clear();
+    if (!engine_->EndInitialisation(errors)) {
+        MsgDlgOkJoined(lang::Messages::Error(), errors);
+        OnMeasStopped();
+        return;
+    }
+    CheckStartMode(false);
+    measWnd_->UpdatePolarScale();
+    MeasEngineGuiUtils* gui = MeasEngineGuiUtils::Create(&KeyStrip1(), engine_->GetModuls(), false, false);
+    gui->externalMultiplexer = engine_->HasMultiplexer();
+    errors.clear();
+    if (!engine_->Start(errors)) {
+        MsgDlgOkJoined(lang::Messages::Error(), errors);
+        OnMeasStopped();
+        return;
+    }
+    gui->StartTimer(this, false);
+    RefreshKeys();
+    UpdateTitle();
+}
+
+void ScreenModulBalancer::SetupInstrument()
+{
+    Instrument& instrument = GlobalInstrument();
+    instrument.ResetTriggers();
+    // The online meter measures until stopped; a single reading ends by
+    // itself. The phase is referred to the tacho.
+    instrument.SetStartMode(data_.Project().GetRecord().meas_mode == 0 ? 1 : 0);
+    instrument.SetTriggerSource(k7700::TRIGGER_TACHO);
+}
+
+void ScreenModulBalancer::StopMeas()
+{
+    if (Engine() != nullptr)
+        Engine()->StopAll(false, true);
+}
+
+void ScreenModulBalancer::RefreshGraph()
+{
+    if (IsMeasuring() && measWnd_)
+        measWnd_->OnMeasTimer();
+}
+
+void ScreenModulBalancer::OnMeasStopped()
+{
+    RefreshPreview();
+    const bool reported = EndEngine();
+    if (!reported && data_.HasBufferError())
+        MsgDlgOk(CString(data_.FirstBufferError().c_str()));
+    if (data_.ItemCount() > 0)
+        data_.StoreMeasuredValues();
+    else
+        data_.FreeItems();
+    CheckRun(false);
+    if (data_.IsOpen() && data_.Project().IsTrialRun(data_.CurrentRun()))
+        trialInstructionsPending_ = true;
+    ShowTrialInstructions();
+    RefreshKeys();
+    UpdateTitle();
+    MainLog.LogFormat(0, L"Meas stopped");
+}
+
 // ---- reports -----------------------------------------------------------------------------
 
 bool ScreenModulBalancer::SaveRtfReport()
@@ -801,18 +1144,151 @@ bool ScreenModulBalancer::SaveRtfReport()
         return false;
     k7700::BalReport report;
     report.SetVectorPainter(PaintReportVectors);
-    const bool saved = report.Create(k7700::app_paths().balancer_protocol_dir, &data_.Project());
+    const std::wstring folder = report_folder();
+    const bool saved = !folder.empty() && report.Create(folder, &data_.Project());
     if (!saved)
         MainLog.LogFormat(0, L"balancing report not saved: %s", report.LastError().c_str());
     report_saved(saved);
     return saved;
 }
 
+void ScreenModulBalancer::ShowPicture(const CString& title,
+                                      void (*paint)(CDC*, const RECT&, const k7700::ProjectBalancer&))
+{
+    if (!data_.IsOpen())
+        return;
+    const RECT page = DialogPageRect();
+    DlgImage dialog;
+    dialog.SetRect(page.left + 25, page.top + 15, page.right - 25, page.bottom - 15);
+    dialog.SetCaption(title);
+    if (CDC* dc = dialog.PrepareBitmap()) {
+        const RECT area = dialog.PictureRect();
+        paint(dc, RECT{0, 0, area.right - area.left, area.bottom - area.top}, data_.Project());
+    }
+    dialog.DoModal();
+    RefreshKeys();
+    UpdateTitle();
+}
+
+void ScreenModulBalancer::ShowTotalMass()
+{
+    ShowPicture(lang::MenuBalancer::TotalMass().c_str(), &ScreenModulBalancer::PaintTotalMass);
+}
+
+void ScreenModulBalancer::ShowBalancingVectors()
+{
+    ShowPicture(lang::MenuBalancer::BalancingVectors().c_str(), &ScreenModulBalancer::PaintVectors);
+}
+
+void ScreenModulBalancer::PaintTotalMass(CDC* dc, const RECT& area, const k7700::ProjectBalancer& project)
+{
+    dc->FillSolidRect(&area, theme().Colour(2));
+    const int planes = project.GetPlaneCount();
+    if (planes < 1 || planes > 2)
+        return;
+    const k7700::BalancerRecord& rec = project.GetRecord();
+    const CString unit = L"[" + UnitText(&rec.mass_unit) + L"]";
+    CFont* oldFont = dc->SelectObject(&theme().fontTextBold);
+    dc->SetBkMode(TRANSPARENT);
+    const COLORREF oldColour = dc->SetTextColor(theme().Colour(23));
+    const int h = text_row_height(dc) + 2;
+    const int w = (area.right - area.left) / planes;
+    for (int plane = 0; plane < planes; ++plane) {
+        const RECT r{area.left + plane * w, area.top, area.left + (plane + 1) * w, area.bottom};
+        CString title;
+        title.Format(L"%s %d", lang::Balancer::Plane().c_str(), plane + 1);
+        RECT t{r.left, r.top, r.right, r.top + h};
+        dc->SelectObject(&theme().fontTextBold);
+        dc->DrawText(title.GetString(), -1, &t, DT_SINGLELINE | DT_CENTER | DT_NOPREFIX);
+        k7700::BalancerCorrection c;
+        project.GetTotalCorrection(plane, c);
+        struct Line {
+            CString label, value, unit;
+        };
+        std::vector<Line> lines;
+        const CString mass = lang::Common::Mass().c_str();
+        if (!project.UsesComponents(plane == 1)) {
+            lines.push_back({CString(lang::Balancer::Angle().c_str()) + L":", FormatSignedOneDecimal(c.angle),
+                             L"[\u00B0]"});
+            lines.push_back({mass + L":", FormatNumberSigned(c.mass, false), unit});
+        } else {
+            const CString component = lang::Balancer::Component().c_str();
+            CString p1, p2;
+            p1.Format(L"%d", c.position1);
+            p2.Format(L"%d", c.position2);
+            lines.push_back({mass + L" 1:", FormatNumberSigned(c.mass1, false), unit});
+            lines.push_back({component + L" 1:", p1, CString()});
+            lines.push_back({mass + L" 2:", FormatNumberSigned(c.mass2, false), unit});
+            lines.push_back({component + L" 2:", p2, CString()});
+        }
+        // Five rows at the bottom; the picture between them and the title.
+        const int blockTop = r.bottom - 5 * h;
+        int labelWidth = 0;
+        dc->SelectObject(&theme().fontText);
+        for (const Line& line : lines) {
+            RECT m{0, 0, 0, 0};
+            dc->DrawText(line.label.GetString(), -1, &m, DT_CALCRECT | DT_SINGLELINE | DT_NOPREFIX);
+            labelWidth = std::max(labelWidth, static_cast<int>(m.right - m.left));
+        }
+        int y = blockTop;
+        for (const Line& line : lines) {
+            RECT l{r.left + 5, y, r.left + 5 + labelWidth, y + h};
+            dc->SelectObject(&theme().fontText);
+            dc->DrawText(line.label.GetString(), -1, &l, DT_SINGLELINE | DT_NOPREFIX);
+            RECT v{l.right + 8, y, r.right, y + h};
+            dc->SelectObject(&theme().fontTextBold);
+            const CString value = line.unit.IsEmpty() ? line.value : line.value + L" " + line.unit;
+            dc->DrawText(value.GetString(), -1, &v, DT_SINGLELINE | DT_NOPREFIX);
+            y += h;
+        }
+        const RECT picture{r.left + 5, t.bottom + 5, r.right - 5, blockTop - 5};
+        if (picture.bottom - picture.top > 40)
+            BalancerMeasWnd::PaintResultPicture(
+                dc, picture, c, BalancerMeasWnd::PlaneClockwise(project, plane), UnitText(&rec.mass_unit));
+    }
+    dc->SetTextColor(oldColour);
+    dc->SelectObject(oldFont);
+}
+
+void ScreenModulBalancer::PaintVectors(CDC* dc, const RECT& area, const k7700::ProjectBalancer& project)
+{
+    dc->FillSolidRect(&area, theme().Colour(2));
+    k7700::BalancerVectorSet vectors;
+    project.FillPolarVectors(vectors);
+    const int points = vectors.GetListCount();
+    if (points < 1)
+        return;
+    double maximum = 0.0;
+    for (int list = 0; list < points; ++list)
+        for (const auto& v : vectors.GetList(list))
+            maximum = std::max(maximum, std::hypot(v.x, v.y));
+    const double scale = maximum > 0.0 ? BalancerMeasWnd::NiceScale(maximum) : 1.0;
+    CFont* oldFont = dc->SelectObject(&theme().fontTextBold);
+    dc->SetBkMode(TRANSPARENT);
+    const COLORREF oldColour = dc->SetTextColor(theme().Colour(23));
+    const int h = text_row_height(dc) + 2;
+    const int w = (area.right - area.left) / points;
+    for (int point = 0; point < points; ++point) {
+        RECT r{area.left + point * w, area.top, area.left + (point + 1) * w, area.bottom};
+        if (points > 1) {
+            RECT t{r.left, r.top, r.right, r.top + h};
+            dc->SelectObject(&theme().fontTextBold);
+            dc->DrawText(point_caption(point, points).GetString(), -1, &t,
+                         DT_SINGLELINE | DT_CENTER | DT_NOPREFIX);
+            r.top = t.bottom + 5;
+        }
+        BalancerMeasWnd::PaintRunsPolar(dc, r, vectors, point, -1, scale, false, UnitText(&vectors.GetUnit()),
+                                        nullptr, project.GetPlaneCount());
+    }
+    dc->SetTextColor(oldColour);
+    dc->SelectObject(oldFont);
+}
+
 bool ScreenModulBalancer::SaveCsvReport()
 {
     if (!data_.IsOpen())
         return false;
-    const std::wstring folder = k7700::app_paths().balancer_protocol_dir;
+    const std::wstring folder = report_folder();
     const std::wstring name = data_.Project().GetFileName();
     if (folder.empty() || !k7700::is_valid_file_name(name))
         return false;

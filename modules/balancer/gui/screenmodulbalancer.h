@@ -21,7 +21,11 @@ class ScreenModulBalancer : public ScreenModulProject
 {
   public:
     // Menu 1 row values.
-    static constexpr int kNew = 1, kRtfReport = 35, kBalancingVectors = 36, kCsvReport = 53;
+    static constexpr int kNew = 1, kRtfReport = 35, kBalancingVectors = 36, kTotalMass = 37, kCsvReport = 53;
+    // Result view, per plane (plane 2: one more): split the weight to two
+    // angles or two components, or back to the default.
+    static constexpr int kSplitAngles = 40, kChangeComponents = 42, kDefaultAngle = 44,
+                         kDefaultComponents = 46;
     static constexpr int kBasicSettings = 11, kRotorSettings = 12, kUnitsSettings = 13;
 
     ScreenModulBalancer();
@@ -33,9 +37,16 @@ class ScreenModulBalancer : public ScreenModulProject
     void ShowProject() override;
     void ReleaseProject(bool forced) override;
 
-    // ---- measurement (readings are typed; the page measures nothing yet)
-    void StopMeas() override {}
-    void OnMeasStopped() override {}
+    // ---- measurement: Enter in the run view measures the current run, one
+    // amp+phase reading per measuring point; the live values show on each
+    // tick of the measuring timer, the end stores them into the run.
+    bool OnKeyEnter() override;
+    void StartRun();
+    void StopMeas() override;
+    void OnMeasStopped() override;
+    void SetupInstrument() override;
+    // The measuring tick (under the engine's module lock): the live readout.
+    void RefreshGraph() override;
 
     // ---- keys, title, menus
     void FillKeys() override;
@@ -63,6 +74,11 @@ class ScreenModulBalancer : public ScreenModulProject
     void EditMeasuredValues();
     void EditTrialWeight();
     void EditDynamicFactors();
+    void EditSlidingBlockAngles();
+    // The two angles (or components) that carry the plane's correction in
+    // the current run.
+    void EditSplitAngles(int plane);
+    void EditComponents(int plane);
     void RefreshMeasWnd();
 
     // ---- settings
@@ -74,9 +90,16 @@ class ScreenModulBalancer : public ScreenModulProject
     void ApplyRotorSettings(const k7700::BalancerRecord& record,
                             const std::vector<k7700::BalancerPlaneEntry>* assignment);
 
-    // ---- reports
+    // ---- reports and pictures
     bool SaveRtfReport();
     bool SaveCsvReport();
+    // The total correction of every plane, and the vectors of every run per
+    // measuring point, each in a picture dialog.
+    void ShowTotalMass();
+    void ShowBalancingVectors();
+    // The pictures the dialogs show, drawn into `area` of `dc`.
+    static void PaintTotalMass(CDC* dc, const RECT& area, const k7700::ProjectBalancer& project);
+    static void PaintVectors(CDC* dc, const RECT& area, const k7700::ProjectBalancer& project);
 
     k7700::BalancingData& Data() { return data_; }
     BalancerMeasWnd* MeasWnd() const { return measWnd_.get(); }
@@ -90,6 +113,7 @@ class ScreenModulBalancer : public ScreenModulProject
     // Runs a dialog that edits a copy of the record and applies the copy
     // after Save.
     void RunRecordDialog(ModalParamDlg& dialog, const k7700::BalancerRecord& edited, const CString& status);
+    void ShowPicture(const CString& title, void (*paint)(CDC*, const RECT&, const k7700::ProjectBalancer&));
     void CreateMeasWnd(int mode);
     void NewProject();
     RECT GraphArea() const;
@@ -97,6 +121,7 @@ class ScreenModulBalancer : public ScreenModulProject
     std::vector<CString> RunMessages(bool warnings) const;
 
     k7700::BalancerProjectManager projects_;
+    k7700::BalancerDiscExchange disc_;
     k7700::BalancingData data_;
     std::unique_ptr<BalancerMeasWnd> measWnd_;
     bool trialInstructionsPending_ = false;

@@ -13,13 +13,16 @@
 #include "app/modultable.h"
 #include "app/startup.h"
 #include "core/fs/apppaths.h"
+#include "device/instrument/instrument.h"
 #include "device/instrument/instrumentglobals.h"
+#include "device/instrument/modulsettings.h"
 #include "modules/advbalancer/advprojectmanager.h"
 #include "modules/advbalancer/comparisontest.h"
 #include "modules/advbalancer/gui/advbalancerdlg.h"
 #include "modules/advbalancer/gui/advbalancerwnd.h"
 #include "modules/advbalancer/gui/screenmoduladvbalancer.h"
 #include "modules/balancer/balancecalc.h"
+#include "modules/balancer/gui/balunitsdialog.h"
 #include "platform/gui/app.h"
 #include "platform/gui/msgloop.h"
 #include "platform/gui/vkeys.h"
@@ -34,6 +37,7 @@
 #include "ui/widgets/softkeys.h"
 
 #include "kr7_test_paths.h"
+#include "tests/modules/generator_source.h"
 #include "tests/platform/gui/wnd_fixture.h"
 #include "tests/support/fixtures.h"
 #include "tests/support/fs_testutil.h"
@@ -48,6 +52,8 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <complex>
+#include <cstdio>
 #include <deque>
 #include <filesystem>
 #include <fstream>
@@ -103,6 +109,15 @@ class Answerer
                 uitest::save_screenshot(gui::compose_window_image(AfxGetMainWnd()),
                                         "advbalancer_settings_dialog");
                 press(VK_ESCAPE);
+            } else if (auto* units = dynamic_cast<BalUnitsDialog*>(modal)) {
+                handled_ = handle;
+                ++unitsDialogs;
+                uitest::save_screenshot(gui::compose_window_image(AfxGetMainWnd()),
+                                        "advbalancer_units_dialog");
+                if (onUnits)
+                    onUnits(*units);
+                // Save is reached with Left from the first row.
+                press(onUnits ? VK_LEFT : VK_ESCAPE);
             } else if (modal == nullptr) {
                 handled_ = nullptr;
             }
@@ -120,6 +135,9 @@ class Answerer
     std::vector<std::wstring> prompts;
     std::vector<std::wstring> boxes;
     int settingsDialogs = 0;
+    int unitsDialogs = 0;
+    // Changes the units dialog's record, which is then saved.
+    std::function<void(BalUnitsDialog&)> onUnits;
 
   private:
     HWND handled_ = nullptr;
@@ -314,8 +332,10 @@ TEST_P(AdvBalancerPage, TypedRunsGiveTheReferenceWeightsAndResiduals)
     ScreenModulAdvBalancer* page = OpenPage(L"Rotor");
     ASSERT_NE(page, nullptr);
     AdvBalancerWnd* wnd = page->Window();
-    // A project without runs opens the settings dialog first.
+    // A project without runs opens the settings dialog first, then the
+    // units dialog.
     EXPECT_EQ(answerer_->settingsDialogs, 1);
+    EXPECT_EQ(answerer_->unitsDialogs, 1);
     EXPECT_EQ(wnd->CurrentRun(), 0u);
     ASSERT_EQ(wnd->AmplitudeEntries().size(), 3u);
 
@@ -543,6 +563,199 @@ TEST_P(AdvBalancerPage, ChangedSettingsAskBeforeDroppingRunsAndBecomeTheDefaults
 }
 
 INSTANTIATE_TEST_SUITE_P(Layouts, AdvBalancerPage, ::testing::Values(0, 2));
+
+// The same page measuring: the first module plays a 1x tone per point and
+// the tacho once per turn, following a three-point, two-plane rotor whose
+// vibration is linear in its unbalance and the weights on it.
+class AdvBalancerMeasured : public AdvBalancerPage
+{
+  protected:
+    using Z = std::complex<double>;
+    static constexpr double kTurnHz = 25.0;
+    // Vibration (mm/s) to generator mV at the input.
+    static constexpr double kMillivolts = 20.0;
+
+    static Z Polar(double m, double deg) { return std::polar(m, deg * M_PI / 180.0); }
+    static double Deg(Z z) { return std::arg(z) * 180.0 / M_PI; }
+
+    // Influence (mm/s per kg) of plane p at point j, and the unbalance (kg).
+    const Z h_[3][2] = {{Polar(900.0, -20.0), Polar(300.0, 75.0)},
+                        {Polar(250.0, 160.0), Polar(1100.0, -60.0)},
+                        {Polar(600.0, 40.0), Polar(500.0, 130.0)}};
+    const Z u_[2] = {Polar(0.018, 30.0), Polar(0.011, -140.0)};
+    Z Vibration(int point, Z w0, Z w1) const
+    {
+        return h_[point][0] * (u_[0] + w0) + h_[point][1] * (u_[1] + w1);
+    }
+
+    void SetUp() override
+    {
+        AdvBalancerPage::SetUp();
+        savedBoards_ = GlobalInstrument().GetBoardCount();
+        savedModules_ = GlobalInstrument().GetModulCount();
+        GlobalInstrument().InitCnt(1, 1);
+        modultest::play_generators_from(generators_.path().wstring());
+    }
+    void TearDown() override
+    {
+        AdvBalancerPage::TearDown();
+        KR7Device::SetSourceFactory(nullptr);
+        GlobalInstrument().InitCnt(savedBoards_, savedModules_);
+    }
+
+    // The tones of the three points with the weights on the rotor, each a
+    // sine of the model's amplitude and phase (the instrument reads them
+    // with one constant phase added, which the solver cancels).
+    void Tones(Z w0, Z w1)
+    {
+        std::string json = "{";
+        for (int j = 0; j < 3; ++j) {
+            const Z v = Vibration(j, w0, w1);
+            char text[160];
+            std::snprintf(text, sizeof text,
+                          R"("AC%d": {"type": "sine", "ampl": %.6f, "freq": %.1f, "phase": %.6f}, )", j + 1,
+                          std::abs(v) * kMillivolts, kTurnHz, Deg(v));
+            json += text;
+        }
+        char tacho[96];
+        std::snprintf(tacho, sizeof tacho, R"("TACHO": {"type": "square", "ampl": 5000, "freq": %.1f}})",
+                      kTurnHz);
+        kr7test::write_bytes(generators_.path() / "rotor.json", json + tacho);
+        if (GlobalInstrument().GetModulCount() > 0)
+            GlobalInstrument().GetModul(0)->SetGeneratorSource(L"rotor.json");
+    }
+
+    // Enter, then the engine's run until it ended and the computation it
+    // started is done; the largest averaging progress seen while measuring.
+    bool Measure(ScreenModulAdvBalancer* page, std::string* progress = nullptr)
+    {
+        Key(VK_RETURN);
+        if (!page->IsMeasuring())
+            return false;
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (page->IsMeasuring()) {
+            if (std::chrono::steady_clock::now() > end)
+                return false;
+            gui::PumpMessages(false);
+            if (progress != nullptr && page->Window() != nullptr && !page->Window()->ProgressText().IsEmpty())
+                *progress = sys::wide_to_utf8(page->Window()->ProgressText().str());
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        Settle();
+        return true;
+    }
+
+    kr7test::TempDir generators_;
+    uint32_t savedBoards_ = 0, savedModules_ = 0;
+};
+
+TEST_P(AdvBalancerMeasured, MeasuredRunsGiveTheWeightsThatCancelTheModelsUnbalance)
+{
+    MakeProject(L"Rotor", 3, 2);
+    {
+        // Eight averages per reading.
+        AdvBalancerProject project;
+        k7700::AdvBalancerProjectManager manager(&GlobalSettings().balancer);
+        manager.root =
+            k7700::join_path(k7700::app_paths().data_dir, k7700::AdvBalancerProjectManager::kFolder);
+        ASSERT_EQ(project.Load(manager.ProjectPath(L"Rotor")), 0);
+        AdvBalancerSettings s = project.GetSettings();
+        s.averages = 8;
+        s.pointChannels = {0, 1, 2};
+        project.ApplySettings(s);
+        ASSERT_EQ(project.Save(), 0);
+    }
+    Tones(0.0, 0.0);
+    ScreenModulAdvBalancer* page = OpenPage(L"Rotor");
+    ASSERT_NE(page, nullptr);
+    AdvBalancerWnd* wnd = page->Window();
+    const AdvBalancerProject& project = page->Project();
+    Tones(0.0, 0.0);
+
+    // The initial run: all three points in one measurement. The generator
+    // runs ahead of the clock, so a tick may come only at the end: the
+    // averaging progress seen (if any) counts of eight, and it is gone once
+    // the measurement ended.
+    std::string progress;
+    ASSERT_TRUE(Measure(page, &progress))
+        << (answerer_->boxes.empty() ? "" : sys::wide_to_utf8(answerer_->boxes.back()));
+    int done = 0, set = 8;
+    if (!progress.empty()) {
+        EXPECT_EQ(std::sscanf(progress.c_str(), "%d/%d", &done, &set), 2) << progress;
+    }
+    EXPECT_EQ(set, 8);
+    EXPECT_TRUE(wnd->ProgressText().IsEmpty());
+    for (uint32_t j = 0; j < 3; ++j) {
+        const auto v = project.GetMeasuredVectorRaw(0, j);
+        EXPECT_TRUE(std::isfinite(v.amplitude) && v.amplitude > 0.0 && v.amplitude < 1e9) << j;
+        EXPECT_NEAR(v.speed,
+                    k7700::convert_value(kTurnHz, &k7700::units::Hz, &project.GetSettings().speedUnit),
+                    0.01 * kTurnHz * 60.0)
+            << j;
+        // The cells show what was measured.
+        EXPECT_NEAR(caption_value(wnd->AmplitudeEntries()[j]), v.amplitude, 0.01 * v.amplitude) << j;
+    }
+    // The ratio of two points is the model's.
+    const auto a = project.GetMeasuredVectorRaw(0, 0), b = project.GetMeasuredVectorRaw(0, 1);
+    const Z model = Vibration(1, 0.0, 0.0) / Vibration(0, 0.0, 0.0);
+    EXPECT_NEAR(b.amplitude / a.amplitude, std::abs(model), 0.005 * std::abs(model));
+    EXPECT_NEAR(std::remainder(b.phase - a.phase - Deg(model), 360.0), 0.0, 0.5);
+
+    // The trial runs: the weight typed (grams, degrees), mounted, measured.
+    // The question after the first is answered No: it comes off.
+    const Z trials[2] = {Polar(0.020, 0.0), Polar(0.015, 90.0)};
+    for (int run = 1; run <= 2; ++run) {
+        SCOPED_TRACE(run);
+        Key(VK_DOWN);
+        ASSERT_EQ(wnd->CurrentRun(), static_cast<uint32_t>(run));
+        Queue({std::abs(trials[run - 1]) * 1000.0, Deg(trials[run - 1])});
+        Key(TrialKey());
+        Tones(run == 1 ? trials[0] : Z(0.0), run == 2 ? trials[1] : Z(0.0));
+        ASSERT_TRUE(Measure(page));
+        EXPECT_TRUE(project.IsRunMeasured(static_cast<uint32_t>(run)));
+    }
+    EXPECT_FALSE(project.StaysForNextTrials(0));
+    Key(VK_DOWN);
+    ASSERT_TRUE(wnd->InResultView());
+    EXPECT_EQ(project.GetErrors(), 0u);
+    Screenshot(Shot("advbalancer_measured_result"));
+    for (uint32_t p = 0; p < 2; ++p) {
+        SCOPED_TRACE(p);
+        const k7700::AdvPolarValue w = project.GetCorrectionWeight(2, 0, p);
+        // The shown weight is the solver's, and it cancels the unbalance.
+        EXPECT_NEAR(caption_value(wnd->MassCells()[0][p]), w.magnitude, 0.01 * w.magnitude);
+        EXPECT_NEAR(w.magnitude, std::abs(u_[p]) * 1000.0, 0.1);
+        EXPECT_NEAR(std::remainder(w.angle - Deg(-u_[p]), 360.0), 0.0, 0.5);
+    }
+    // A consistent model leaves (almost) nothing.
+    for (uint32_t i = 0; i < 3; ++i)
+        EXPECT_LT(project.GetResidual(2, 0, i, 3).magnitude, 0.01 * std::abs(Vibration(i, 0.0, 0.0))) << i;
+
+    // Menu 3, "Units Settings": grams become ounces; the weights follow.
+    const double grams = project.GetCorrectionWeight(2, 0, 0).magnitude;
+    answerer_->onUnits = [](BalUnitsDialog& dialog) { dialog.record.mass_unit = k7700::units::oz; };
+    wnd->OnMenu3Item(AdvBalancerWnd::kUnitsSettingsItem);
+    Settle();
+    answerer_->onUnits = nullptr;
+    EXPECT_EQ(project.GetSettings().massUnit, k7700::units::oz);
+    EXPECT_NEAR(project.GetCorrectionWeight(2, 0, 0).magnitude, grams / 28.349523125, 0.001);
+
+    // The next run measured by the online meter (until stopped), and the
+    // project closed while it measures: the engine ends before the window
+    // and its buffers go.
+    AdvBalancerSettings meter = project.GetSettings();
+    meter.measMode = 0;
+    ASSERT_TRUE(wnd->ApplySettings(meter));
+    Key(VK_DOWN);
+    ASSERT_FALSE(wnd->InResultView());
+    Key(VK_RETURN);
+    ASSERT_TRUE(page->IsMeasuring());
+    page->CloseCurrentProject(true);
+    EXPECT_FALSE(page->IsMeasuring());
+    EXPECT_EQ(page->Window(), nullptr);
+}
+
+INSTANTIATE_TEST_SUITE_P(Layouts, AdvBalancerMeasured, ::testing::Values(0, 2));
 
 TEST(AdvBalancerSettingsDialog, PointsNeverFallBelowPlanes)
 {
