@@ -123,6 +123,26 @@ TEST(ValueRow, ValueShrinksWhileNameAndUnitKeepTheirFont)
     EXPECT_GE(unit.left, 120);
 }
 
+TEST(ValueRow, TheValueStandsOnTheLineOfItsNameAndUnitAndMeetsTheUnit)
+{
+    uitest::UiEnvironment env{0};
+    const COLORREF back = theme().graph.background;
+    ValueRow row;
+    row.Create(env.main(), CString(L"RMS:"), CString(L"mm/s"));
+    row.Move(10, 80, 200, 280, 10, 90); // a row much taller than its text
+    row.SetValue(CString(L"4.217"));
+    const QImage image = env.Screen();
+    const CRect name = ink_box(image, RECT{10, 10, 80, 90}, back);
+    const CRect value = ink_box(image, RECT{80, 10, 200, 90}, back);
+    const CRect unit = ink_box(image, RECT{200, 10, 280, 90}, back);
+    ASSERT_FALSE(name.IsRectEmpty());
+    ASSERT_FALSE(value.IsRectEmpty());
+    ASSERT_FALSE(unit.IsRectEmpty());
+    EXPECT_NEAR(value.bottom, name.bottom, 3); // one baseline
+    EXPECT_NEAR(value.bottom, unit.bottom, 3);
+    EXPECT_GT(value.right, 190); // up to the unit
+}
+
 TEST(GraphPlain, InnerRectAndFrame)
 {
     uitest::UiEnvironment env{0};
