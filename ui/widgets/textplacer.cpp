@@ -137,24 +137,6 @@ int TextPlacer::PlaceTicks(const std::vector<Tick>& ticks)
     return static_cast<int>(step);
 }
 
-bool TextPlacer::PlaceDateTime(const std::wstring& date, const std::wstring& time, int x, int y,
-                               std::wstring& previousDate)
-{
-    const bool withDate = !date.empty() && date != previousDate;
-    CRect timeBox = Nudged(BoxAt(time, x, y, 1), frame_);
-    CRect dateBox;
-    if (withDate)
-        dateBox = Nudged(BoxAt(date, x, timeBox.bottom, 1), frame_);
-    if (!IsFree(timeBox) || (withDate && !IsFree(dateBox)))
-        return false;
-    Draw(time, timeBox);
-    if (withDate) {
-        Draw(date, dateBox);
-        previousDate = date;
-    }
-    return true;
-}
-
 void TextPlacer::PlaceDateTimeSpan(const DateTime& start, const DateTime& end, int left, int right, int y)
 {
     const std::wstring startText = start.date + L" " + start.time;

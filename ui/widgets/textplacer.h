@@ -5,8 +5,8 @@
 // of giving way when its first place is taken:
 // - axis ticks: every step-th label is kept, the step growing until the
 //   kept ones stand clear of each other;
-// - date-time labels: one line for the date and one for the time, the date
-//   left out where it is the same as the previous label's;
+// - date-time labels: both whole where they fit, else the times alone and
+//   the date once between them where it finds room;
 // - read-outs: shortened with "…" at the frame's or the next text's edge;
 // - marker labels: moved down a row at a time (staggered) and left out when
 //   no row is free; callers place them in order of priority.
@@ -53,13 +53,6 @@ class TextPlacer
     // texts and inside the frame, and draws them. Ticks that leave the frame
     // or fall on a placed text are left out at any step. Returns the step.
     int PlaceTicks(const std::vector<Tick>& ticks);
-
-    // A date and time label centred on x: the time on the line at y, the
-    // date on the line below where it differs from `previousDate` (which
-    // then takes it). Moved inside the frame when it would leave it; false
-    // (nothing drawn) when it still covers a placed text.
-    bool PlaceDateTime(const std::wstring& date, const std::wstring& time, int x, int y,
-                       std::wstring& previousDate);
 
     struct DateTime {
         std::wstring date, time;
