@@ -13,6 +13,7 @@
 #include "text/counttexts.h"
 #include "text/fixedformat.h"
 #include "ui/widgets/drawutils.h"
+#include "ui/widgets/textplacer.h"
 
 void SignalWindowDynamic::DrawCursorLine(CDC& dc, double x)
 {
@@ -184,7 +185,7 @@ void SignalWindowDynamic::DrawCursorLabel(CDC& dc, double x, double y, bool show
 }
 
 void SignalWindowDynamic::DrawMarkerLabel(CDC& dc, double x, const CString& text, bool showValue,
-                                          bool belowFirstLine)
+                                          bool belowFirstLine, std::vector<CRect>* paintTexts)
 {
     int g = 0;
     if (!X(x, g))
@@ -199,14 +200,31 @@ void SignalWindowDynamic::DrawMarkerLabel(CDC& dc, double x, const CString& text
     const int lineHeight = dc.GetTextExtent(L"8").cy;
     if (belowFirstLine)
         y += lineHeight;
-    dc.TextOut(g, y, text.str());
-    y += dc.GetTextExtent(text.IsEmpty() ? L" " : text.str()).cy;
-    if (showValue) {
-        CString value;
+    CString value;
+    if (showValue)
         value.Format(L"%.1f", abscissa.valueTransform()->ApplyForward(x));
-        dc.SelectObject(&res.smallFont);
-        dc.TextOut(g, y, value.str());
-        y += dc.GetTextExtent(value.str()).cy;
+    if (paintTexts != nullptr) {
+        // Staggered down past the labels already there, the value under
+        // its label; neither when the label finds no row.
+        TextPlacer placer(dc, plotRect, paintTexts);
+        CRect box;
+        if (text.IsEmpty() || placer.PlaceMarker(text.str(), g, y, 1, 3, &box)) {
+            if (!text.IsEmpty())
+                y = box.bottom;
+            if (showValue) {
+                dc.SelectObject(&res.smallFont);
+                if (placer.PlaceMarker(value.str(), g, y, 1, 1, &box))
+                    y = box.bottom;
+            }
+        }
+    } else {
+        dc.TextOut(g, y, text.str());
+        y += dc.GetTextExtent(text.IsEmpty() ? L" " : text.str()).cy;
+        if (showValue) {
+            dc.SelectObject(&res.smallFont);
+            dc.TextOut(g, y, value.str());
+            y += dc.GetTextExtent(value.str()).cy;
+        }
     }
     dc.SetTextAlign(oldAlign);
     if (oldFont != nullptr)

@@ -449,6 +449,9 @@ void CGraph::DrawAll()
 {
     CDC& dc = memDC;
     dc.FillRect(&clientRect, &theme().graph.backgroundBrush);
+    paintTexts.clear();
+    pendingReadouts_.clear();
+    deferReadouts_ = true;
     dc.SetTextAlign(TA_LEFT | TA_TOP);
     CFont* oldFont = dc.SelectObject(titleFont);
     dc.SetTextColor(textColour);
@@ -466,6 +469,13 @@ void CGraph::DrawAll()
     } else {
         DrawNoData();
     }
+    deferReadouts_ = false;
+    for (const PendingReadout& r : pendingReadouts_) {
+        const COLORREF colour = dc.SetTextColor(r.colour);
+        PlaceReadout(*r.area, r.text);
+        dc.SetTextColor(colour);
+    }
+    pendingReadouts_.clear();
     DrawTitle();
     dc.SelectObject(oldFont);
     DrawSelectionFrame();

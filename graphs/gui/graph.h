@@ -400,6 +400,9 @@ class CGraph : public CWndDoubleBuffer
     bool envelopeCrossed = false;
     // The 26 key actions the soft keys run, in key-table order.
     std::vector<std::unique_ptr<GraphAction>> keyActions;
+    // The boxes of the labels drawn in this paint, for placing the next
+    // ones clear of them (TextPlacer).
+    std::vector<CRect> paintTexts;
 
   protected:
     void OnTimer(UINT_PTR id) override;
@@ -443,6 +446,16 @@ class CGraph : public CWndDoubleBuffer
     void NotifyCursorListeners();
 
   private:
+    struct PendingReadout {
+        SignalWindow* area;
+        CString text;
+        COLORREF colour;
+    };
+    // Read-outs asked for while the curves are drawn go last, shortened to
+    // the room the other labels leave them.
+    std::vector<PendingReadout> pendingReadouts_;
+    bool deferReadouts_ = false;
+    void PlaceReadout(SignalWindow& area, const CString& text);
     void BuildKeyActions();
     // The step actions of the key table, with the key panel's repeat step.
     void KeyMoveCursorLeft();

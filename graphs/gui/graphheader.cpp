@@ -18,6 +18,7 @@
 #include "text/langtexts.h"
 #include "text/triggertexts.h"
 #include "text/unittexts.h"
+#include "ui/widgets/textplacer.h"
 #include "ui/widgets/theme.h"
 
 namespace
@@ -244,8 +245,13 @@ void CGraph::DrawTextAtCorner(SignalWindow& area, const CString& text, bool lowe
     const COLORREF oldColour = dc.SetTextColor(textColour);
     CRect r = area.plotRect;
     r.DeflateRect(3, 1);
-    dc.DrawText(text.str(), &r,
-                DT_SINGLELINE | DT_NOPREFIX | (lowerRight ? DT_RIGHT | DT_BOTTOM : DT_LEFT | DT_TOP));
+    const UINT format = DT_SINGLELINE | DT_NOPREFIX | (lowerRight ? DT_RIGHT | DT_BOTTOM : DT_LEFT | DT_TOP);
+    dc.DrawText(text.str(), &r, format);
+    // Kept for the labels placed after it.
+    CRect box(0, 0, 0, 0);
+    dc.DrawText(text.str(), &box, DT_CALCRECT | format);
+    box.OffsetRect(lowerRight ? r.right - box.Width() : r.left, lowerRight ? r.bottom - box.Height() : r.top);
+    paintTexts.push_back(box & r);
     dc.SetTextColor(oldColour);
     dc.SetBkMode(oldMode);
     dc.SelectObject(oldFont);
@@ -330,10 +336,24 @@ void CGraph::DrawReadout(SignalWindow& area)
 {
     if (!showCursor)
         return;
+    if (deferReadouts_) {
+        pendingReadouts_.push_back({&area, readoutText, memDC.GetTextColor()});
+        return;
+    }
+    PlaceReadout(area, readoutText);
+}
+
+void CGraph::PlaceReadout(SignalWindow& area, const CString& text)
+{
+    // On the first line of the window, right-aligned, from the plot's left
+    // edge (the ordinate's labels stand left of it) and clear of the
+    // labels already drawn; shortened with an ellipsis when longer.
     CDC& dc = memDC;
     CFont* oldFont = dc.SelectObject(textFont);
     const int oldMode = dc.SetBkMode(TRANSPARENT);
-    area.DrawWindowText(dc, readoutText, 0, true);
+    const CRect frame(area.plotRect.left, area.windowRect.top, area.windowRect.right, area.windowRect.bottom);
+    TextPlacer placer(dc, frame, &paintTexts);
+    placer.PlaceReadout(text.str(), frame.right, frame.top, 2);
     dc.SetBkMode(oldMode);
     dc.SelectObject(oldFont);
 }

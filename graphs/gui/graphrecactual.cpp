@@ -16,6 +16,7 @@
 #include "text/langtexts.h"
 #include "text/triggertexts.h"
 #include "text/unittexts.h"
+#include "ui/widgets/textplacer.h"
 #include "ui/widgets/theme.h"
 
 void AcLiveRange(double minimum, double maximum, double& lo, double& hi)
@@ -55,9 +56,9 @@ CGraphRecActual::~CGraphRecActual()
     DestroyWindow();
 }
 
-int CGraphRecActual::LineHeight(CDC& dc)
+int CGraphRecActual::LineHeight(CDC& dc, CFont* font)
 {
-    CFont* old = dc.SelectObject(&theme().fontTextBold);
+    CFont* old = dc.SelectObject(font);
     TEXTMETRIC tm{};
     dc.GetTextMetrics(&tm);
     dc.SelectObject(old);
@@ -66,7 +67,14 @@ int CGraphRecActual::LineHeight(CDC& dc)
 
 void CGraphRecActual::Layout(int cx, int cy)
 {
-    const int h = LineHeight(memDC);
+    // Speed takes three lines, DC four, each AC band at least two.
+    const int rows = 7 + 2 * static_cast<int>(acCount);
+    Theme& t = theme();
+    font_ = &t.fontTextBold;
+    for (CFont* smaller : {&t.fontSmall, &t.fontTiny})
+        if (rows * LineHeight(memDC, font_) > cy)
+            font_ = smaller;
+    const int h = LineHeight(memDC, font_);
     speedWindow.Layout(RECT{1, 0, cx - 2, 3 * h}, 1, false);
     speedLines.Layout(speedWindow.plotRect, h);
     dcWindow.Layout(RECT{1, 3 * h, cx - 2, 7 * h}, 1, false);
@@ -93,7 +101,8 @@ void CGraphRecActual::Draw(CDC* target)
 {
     CDC& dc = *target;
     dc.FillRect(&clientRect, &theme().graph.backgroundBrush);
-    CFont* oldFont = dc.SelectObject(&theme().fontTextBold);
+    paintTexts_.clear();
+    CFont* oldFont = dc.SelectObject(font_ != nullptr ? font_ : &theme().fontTextBold);
     const int oldMode = dc.SetBkMode(TRANSPARENT);
     const COLORREF oldColour = dc.GetTextColor();
     if (buffer == nullptr) {
@@ -119,11 +128,11 @@ void CGraphRecActual::DrawNoData(CDC& dc)
     const GraphColours& g = theme().graph;
     const CString noData(lang::Error::NoData());
     dc.SetTextColor(g.general.colour);
-    speedWindow.DrawWindowText(dc, CString(lang::Common::Speed()), 0, false);
+    DrawTitle(dc, speedWindow, CString(lang::Common::Speed()));
     speedWindow.DrawPlotTextCentred(dc, noData);
     speedWindow.DrawPlotFrame(dc);
     dc.SetTextColor(g.textSelected);
-    dcWindow.DrawWindowText(dc, CString(lang::MenuSensors::Dc()), 0, false);
+    DrawTitle(dc, dcWindow, CString(lang::MenuSensors::Dc()));
     dcWindow.DrawPlotTextCentred(dc, noData);
     dcWindow.DrawPlotFrame(dc);
     for (unsigned j = 0; j < acCount; ++j) {
@@ -132,7 +141,7 @@ void CGraphRecActual::DrawNoData(CDC& dc)
         w.DrawPlotTextCentred(dc, noData);
         w.DrawPlotFrame(dc);
         acTitles[j].Format(L"%s%u", lang::MenuSensors::Ac().c_str(), j + 1);
-        w.DrawWindowText(dc, acTitles[j], 0, false);
+        DrawTitle(dc, w, acTitles[j]);
     }
 }
 
@@ -140,18 +149,23 @@ void CGraphRecActual::DrawCaption(CDC& dc, SignalWindow& window, const CString& 
 {
     CFont* old = dc.SelectObject(&theme().fontSmall);
     const COLORREF colour = dc.SetTextColor(theme().graph.textError);
-    const UINT align = dc.SetTextAlign(TA_RIGHT | TA_BOTTOM);
-    dc.TextOut(window.plotRect.right, window.plotRect.top, text.str());
-    dc.SetTextAlign(align);
+    TextPlacer placer(dc, window.windowRect, &paintTexts_);
+    placer.PlaceReadout(text.str(), window.plotRect.right, window.plotRect.top - placer.LineHeight(), 2);
     dc.SetTextColor(colour);
     dc.SelectObject(old);
+}
+
+void CGraphRecActual::DrawTitle(CDC& dc, SignalWindow& window, const CString& text)
+{
+    TextPlacer placer(dc, window.windowRect, &paintTexts_);
+    placer.PlaceReadout(text.str(), window.windowRect.left, window.windowRect.top, 0);
 }
 
 void CGraphRecActual::DrawSpeed(CDC& dc)
 {
     const k7700::RecorderLive& live = buffer->live;
     dc.SetTextColor(theme().graph.general.colour);
-    speedWindow.DrawWindowText(dc, CString(lang::Common::Speed()), 0, false);
+    DrawTitle(dc, speedWindow, CString(lang::Common::Speed()));
     if (live.speedPresent) {
         speedLines.lines[0].text =
             FormatInUserUnitB(live.speed, CurrentFormatSettings().precisionGraph, true);
@@ -169,7 +183,7 @@ void CGraphRecActual::DrawDc(CDC& dc)
 {
     const k7700::RecorderLive& live = buffer->live;
     dc.SetTextColor(theme().graph.textSelected);
-    dcWindow.DrawWindowText(dc, CString(lang::MenuSensors::Dc()), 0, false);
+    DrawTitle(dc, dcWindow, CString(lang::MenuSensors::Dc()));
     overloadText.Empty();
     for (unsigned i = 0; i < dcCount; ++i) {
         TextLineStack& column = dcColumns[i];
@@ -225,7 +239,7 @@ void CGraphRecActual::DrawAc(CDC& dc)
             acTitles[j].Format(L"%s%u (%s;%s)%s", lang::MenuSensors::Ac().c_str(), j + 1,
                                FormatNumberDefault(lo), FormatNumberDefault(hi), UnitText(&entry->unit));
             dc.SetTextColor(colour);
-            w.DrawWindowText(dc, acTitles[j], 0, false);
+            DrawTitle(dc, w, acTitles[j]);
             if (entry->icpError)
                 DrawCaption(dc, w, CString(lang::Error::Icp()));
             else if (entry->overload)
@@ -238,7 +252,7 @@ void CGraphRecActual::DrawAc(CDC& dc)
             w.DrawPlotFrame(dc);
             acTitles[j].Format(L"%s%u", lang::MenuSensors::Ac().c_str(), j + 1);
             dc.SetTextColor(theme().graph.textSelected);
-            w.DrawWindowText(dc, acTitles[j], 0, false);
+            DrawTitle(dc, w, acTitles[j]);
         }
     }
 }

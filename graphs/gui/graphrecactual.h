@@ -55,5 +55,14 @@ class CGraphRecActual : public CWndDoubleBuffer
     void DrawAc(CDC& dc);
     // A caption above the plot's top right corner in the error colour.
     void DrawCaption(CDC& dc, SignalWindow& window, const CString& text);
-    int LineHeight(CDC& dc);
+    // A window's title on its first line, shortened to the window's width
+    // and left out where the window is lower than a line.
+    void DrawTitle(CDC& dc, SignalWindow& window, const CString& text);
+    int LineHeight(CDC& dc, CFont* font);
+
+    // The panel's text font: the bold text font, or a smaller one where
+    // the panel is too low for its rows in it.
+    CFont* font_ = nullptr;
+    // The boxes of the texts of the drawing under way.
+    std::vector<CRect> paintTexts_;
 };

@@ -579,19 +579,32 @@ void CGraphSpectrum::DrawBearingMarks()
         speed = Window().cursor * df;
     if (!(speed > 0.0))
         return;
+    if (showYAxis && !ampUnitText.IsEmpty()) {
+        // The unit text goes to the plot's top left corner after the
+        // curves: the marks keep clear of it.
+        CFont* oldFont = memDC.SelectObject(textFont);
+        CRect unit(0, 0, 0, 0);
+        memDC.DrawText(ampUnitText.str(), &unit, DT_CALCRECT | DT_SINGLELINE | DT_NOPREFIX);
+        memDC.SelectObject(oldFont);
+        unit.OffsetRect(amplitudeWindow.plotRect.left + 3, amplitudeWindow.plotRect.top + 1);
+        paintTexts.push_back(unit);
+    }
+    // In the order of priority: where labels crowd, the later ones move
+    // down a row or are left out.
+    amplitudeWindow.DrawMarkerLabel(memDC, speed / df, L"SPEED", measured, false, &paintTexts);
     const struct {
         double factor;
         const wchar_t* label;
     } marks[] = {
-        {bearing->GetFtf(), L"FTF"},
-        {2.0 * bearing->GetBsf(), L"BSF2"},
         {bearing->GetBpfo(), L"BPFO"},
         {bearing->GetBpfi(), L"BPFI"},
+        {2.0 * bearing->GetBsf(), L"BSF2"},
+        {bearing->GetFtf(), L"FTF"},
     };
     for (const auto& mark : marks)
         if (mark.factor > 0.0 && std::isfinite(mark.factor))
-            amplitudeWindow.DrawMarkerLabel(memDC, mark.factor * speed / df, mark.label, false, false);
-    amplitudeWindow.DrawMarkerLabel(memDC, speed / df, L"SPEED", measured, false);
+            amplitudeWindow.DrawMarkerLabel(memDC, mark.factor * speed / df, mark.label, false, false,
+                                            &paintTexts);
 }
 
 void CGraphSpectrum::UpdateMirror()

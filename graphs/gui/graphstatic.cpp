@@ -19,6 +19,7 @@
 #include "text/datetexts.h"
 #include "text/numberformat.h"
 #include "ui/widgets/drawaids.h"
+#include "ui/widgets/textplacer.h"
 #include "ui/widgets/theme.h"
 
 using k7700::operator<;
@@ -572,11 +573,13 @@ void CGraphStatic::DrawWindowTimes(SignalWindow& plot)
     CFont* oldFont = dc.SelectObject(&GetPlotResources().smallFont);
     const int oldMode = dc.SetBkMode(TRANSPARENT);
     const COLORREF oldColour = dc.SetTextColor(textColour);
-    const UINT oldAlign = dc.SetTextAlign(TA_LEFT | TA_TOP);
-    dc.TextOut(plot.plotRect.left, bottomTextY, FileTimeToText(&windowStart).str());
-    dc.SetTextAlign(TA_RIGHT | TA_TOP);
-    dc.TextOut(plot.plotRect.right, bottomTextY, FileTimeToText(&windowEnd).str());
-    dc.SetTextAlign(oldAlign);
+    const int lineHeight = dc.GetTextExtent(L"0").cy;
+    TextPlacer placer(
+        dc, CRect(plot.windowRect.left, bottomTextY, plot.windowRect.right, bottomTextY + lineHeight),
+        &paintTexts);
+    placer.PlaceDateTimeSpan({FileTimeDateText(&windowStart).str(), FileTimeTimeText(&windowStart).str()},
+                             {FileTimeDateText(&windowEnd).str(), FileTimeTimeText(&windowEnd).str()},
+                             plot.plotRect.left, plot.plotRect.right, bottomTextY);
     dc.SetTextColor(oldColour);
     dc.SetBkMode(oldMode);
     dc.SelectObject(oldFont);

@@ -235,7 +235,11 @@ class SignalWindowDynamic : public SignalWindow
     // (one line lower with belowFirstLine), with showValue the abscissa value
     // under it, and a dashed half-transparent line from the texts down to
     // the bottom of the plot, all in the marker colour.
-    void DrawMarkerLabel(CDC& dc, double x, const CString& text, bool showValue, bool belowFirstLine);
+    // With `paintTexts` (the boxes of the paint's labels) the label goes to
+    // the first free row from the top of the plot down, and is left out
+    // (the dashed line from the plot's top) when none of three is free.
+    void DrawMarkerLabel(CDC& dc, double x, const CString& text, bool showValue, bool belowFirstLine,
+                         std::vector<CRect>* paintTexts = nullptr);
     // A text just above the right corner of the plot.
     void DrawPlotCaption(CDC& dc, const CString& text);
 

@@ -104,6 +104,8 @@ void ValueRow::Create(CWnd* parent, const CString& nameText, const CString& unit
     name.framed = value.framed = unit.framed = false;
     name.drawFlags = DT_SINGLELINE | DT_VCENTER | DT_RIGHT;
     value.fitByFont = true;
+    // On the row of its name and unit, ending where the unit begins.
+    value.drawFlags = DT_SINGLELINE | DT_VCENTER | DT_RIGHT;
     unit.drawFlags = DT_SINGLELINE | DT_VCENTER;
     name.Create(parent, none, static_cast<UINT>(-1));
     value.Create(parent, none, static_cast<UINT>(-1));

@@ -310,8 +310,14 @@ void SignalWindowFlat::DrawSpectrogram(CDC& dc, const std::vector<const double*>
         DrawOrdinateLabels(dc, colourAxis, strip.left - 1);
         CRect unit(strip.left, strip.bottom, strip.right, strip.bottom + metrics.labelTextHeight);
         {
-            CFont* old = dc.SelectObject(&GetPlotResources().axisFont);
+            // In the axis labels' colour, over the graph's background.
+            PlotResources& res = GetPlotResources();
+            CFont* old = dc.SelectObject(&res.axisFont);
+            const COLORREF colour = dc.SetTextColor(res.axisTextColour);
+            const int mode = dc.SetBkMode(TRANSPARENT);
             dc.DrawText(L"[dB]", &unit, DT_SINGLELINE | DT_CENTER | DT_NOCLIP | DT_NOPREFIX);
+            dc.SetBkMode(mode);
+            dc.SetTextColor(colour);
             dc.SelectObject(old);
         }
         CPen* framePen = dc.SelectObject(&GetPlotResources().axisPen);

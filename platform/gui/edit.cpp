@@ -169,6 +169,41 @@ void CEdit::OnLButtonDown(UINT, CPoint)
     SetFocus();
 }
 
+// A multi-line field: each line (up to its "\r\n") on a row of its own,
+// the selection inverted on each row it covers, the caret on its row.
+void CEdit::PaintLines(CDC& dc, const std::wstring& text, int x0, int y0, int height, int a, int b)
+{
+    size_t start = 0;
+    for (int row = 0;; ++row) {
+        size_t end = text.find(L'\n', start);
+        const size_t next = end == std::wstring::npos ? text.size() : end + 1;
+        if (end == std::wstring::npos)
+            end = text.size();
+        if (end > start && text[end - 1] == L'\r')
+            --end;
+        const std::wstring line = text.substr(start, end - start);
+        const int y = y0 + row * height;
+        dc.TextOut(x0, y, line);
+        const auto x_at = [&](int offset) {
+            const size_t column =
+                std::clamp<size_t>(static_cast<size_t>(std::max(offset, 0)), start, end) - start;
+            return x0 + dc.GetTextExtent(line.substr(0, column)).cx;
+        };
+        const bool caretHere = a == b && static_cast<size_t>(a) >= start && static_cast<size_t>(a) <= end;
+        if (b > a && static_cast<size_t>(b) > start && static_cast<size_t>(a) < next) {
+            RECT sel{x_at(a), y, x_at(b), y + height};
+            if (sel.right > sel.left)
+                dc.InvertRect(&sel);
+        } else if (caretHere && CWnd::GetFocus() == this) {
+            RECT caret{x_at(a), y, x_at(a) + 1, y + height};
+            dc.InvertRect(&caret);
+        }
+        if (next >= text.size() && end == text.size())
+            break;
+        start = next;
+    }
+}
+
 void CEdit::OnPaint()
 {
     CPaintDC dc(this);
@@ -199,13 +234,17 @@ void CEdit::OnPaint()
     const int before = dc.GetTextExtent(text.substr(0, static_cast<size_t>(a))).cx;
     const int selected = dc.GetTextExtent(text.substr(static_cast<size_t>(a), static_cast<size_t>(b - a))).cx;
     const int height = dc.GetTextExtent(L"Ag").cy;
-    dc.TextOut(x0, y0, text);
-    if (b > a) {
-        RECT sel{x0 + before, y0, x0 + before + selected, y0 + height};
-        dc.InvertRect(&sel);
-    } else if (CWnd::GetFocus() == this) {
-        RECT caret{x0 + before, y0, x0 + before + 1, y0 + height};
-        dc.InvertRect(&caret);
+    if (GetStyle() & ES_MULTILINE) {
+        PaintLines(dc, text, x0, y0, height, a, b);
+    } else {
+        dc.TextOut(x0, y0, text);
+        if (b > a) {
+            RECT sel{x0 + before, y0, x0 + before + selected, y0 + height};
+            dc.InvertRect(&sel);
+        } else if (CWnd::GetFocus() == this) {
+            RECT caret{x0 + before, y0, x0 + before + 1, y0 + height};
+            dc.InvertRect(&caret);
+        }
     }
     if (old)
         dc.SelectObject(old);

@@ -59,6 +59,7 @@ class CEdit : public CWnd
 
   private:
     void NotifyUpdate();
+    void PaintLines(CDC& dc, const std::wstring& text, int x0, int y0, int height, int a, int b);
 
     int start_ = 0;
     int end_ = 0;

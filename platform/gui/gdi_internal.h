@@ -3,6 +3,7 @@
 // layer's own files (gdi, gdiplus, picture); callers use gdi.h.
 
 #include "platform/gui/gdi.h"
+#include "platform/gui/textlog.h"
 
 #include <QColor>
 #include <QFont>
@@ -52,6 +53,7 @@ struct FontData : GdiObjectData {
 
 struct BitmapData : GdiObjectData {
     BitmapData() : GdiObjectData(OBJ_BITMAP) {}
+    ~BitmapData() override { gui::text_log_forget(&image); }
     QImage image; // Format_RGB32, or ARGB32_Premultiplied when it carries alpha
 };
 

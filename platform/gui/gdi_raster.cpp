@@ -1,6 +1,7 @@
 // Lines, shapes, fills, pixels and blits of the device context.
 
 #include "platform/gui/gdi_raster.h"
+#include "platform/gui/textlog.h"
 
 #include <QPainterPath>
 #include <QPainterPathStroker>
@@ -863,6 +864,8 @@ void fill_rect(DcState* st, const QRect& r, const BrushData* brush)
     const QPainterPath area = device_rect_path(st, r);
     GdiRaster raster(st, R2_COPYPEN, path_bounds(area, 1));
     fill_area(raster, st, brush, area);
+    gui::text_log_covered(st->target(),
+                          (QRegion(area.boundingRect().toRect()) & st->drawable()).boundingRect());
 }
 
 void fill_rect_color(DcState* st, const QRect& r, COLORREF color)
@@ -1129,6 +1132,8 @@ void blit_image(DcState* st, int dx, int dy, int w, int h, const QImage* src, in
     const QRegion area = QRegion(dest) & st->drawable();
     if (area.isEmpty())
         return;
+    if (rop == SRCCOPY || rop == PATCOPY || rop == BLACKNESS || rop == WHITENESS)
+        gui::text_log_blitted(target, area.boundingRect(), usesSource ? src : nullptr, dx - sx, dy - sy);
     // A blit within one image reads from a copy.
     QImage copy;
     if (usesSource && src == target) {

@@ -1,6 +1,7 @@
 // Text output and measuring of the device context.
 
 #include "platform/gui/gdi_internal.h"
+#include "platform/gui/textlog.h"
 
 #include <QPainter>
 #include <QRawFont>
@@ -108,7 +109,9 @@ void wrap_paragraph(const FontData* f, const QString& para, int width, std::vect
 
 // Draws one line of text with its top-left at (x, top): the background box
 // first in OPAQUE mode, then the glyphs.
-void draw_line(DcState* st, const QRegion& clip, int x, int top, const QString& text, int width)
+// `own` is the text's own clip rectangle (device pixels), null for none.
+void draw_line(DcState* st, const QRegion& clip, const QRect& own, int x, int top, const QString& text,
+               int width)
 {
     QImage* target = st->target();
     if (!target || clip.isEmpty())
@@ -123,6 +126,8 @@ void draw_line(DcState* st, const QRegion& clip, int x, int top, const QString& 
     p.setFont(f->font);
     p.setPen(qcolor_of(st->a.textColor));
     p.drawText(QPoint(x, top + f->metrics.tmAscent), text);
+    gui::text_log_drawn(target, p.worldTransform().mapRect(QRect(x, top, width, f->metrics.tmHeight)),
+                        own.isNull() ? target->rect() : own, text.toStdWString(), st->a.bkMode == OPAQUE);
 }
 
 QRect qrect(const RECT* r)
@@ -195,8 +200,11 @@ BOOL CDC::ExtTextOut(int x, int y, UINT options, const RECT* rect, const std::ws
     }
     if (text.empty())
         return TRUE;
-    if (rect && (options & ETO_CLIPPED))
+    QRect own;
+    if (rect && (options & ETO_CLIPPED)) {
+        own = gdi_world(st).mapRect(qrect(rect).normalized());
         clip &= gdi_world(st).map(QRegion(qrect(rect).normalized()));
+    }
     const FontData* f = gdi_font(st);
     const QString s = qstr(text);
     const int width = advance(f, s);
@@ -211,7 +219,7 @@ BOOL CDC::ExtTextOut(int x, int y, UINT options, const RECT* rect, const std::ws
         top = y - f->metrics.tmAscent;
     else if (align & TA_BOTTOM)
         top = y - f->metrics.tmHeight;
-    draw_line(st, clip, left, top, s, width);
+    draw_line(st, clip, own, left, top, s, width);
     return TRUE;
 }
 
@@ -267,15 +275,18 @@ int CDC::DrawText(const wchar_t* text, int count, RECT* rect, UINT format)
         top = rect->bottom - lineHeight;
 
     QRegion clip = st->drawable();
-    if (!(format & DT_NOCLIP))
+    QRect own;
+    if (!(format & DT_NOCLIP)) {
+        own = gdi_world(st).mapRect(qrect(rect).normalized());
         clip &= gdi_world(st).map(QRegion(qrect(rect).normalized()));
+    }
     for (size_t i = 0; i < lines.size(); ++i) {
         int x = rect->left;
         if (format & DT_CENTER)
             x = (rect->left + rect->right - widths[i]) / 2;
         else if (format & DT_RIGHT)
             x = rect->right - widths[i];
-        draw_line(st, clip, x, top + static_cast<int>(i) * lineHeight, lines[i], widths[i]);
+        draw_line(st, clip, own, x, top + static_cast<int>(i) * lineHeight, lines[i], widths[i]);
     }
     if (single && (format & (DT_VCENTER | DT_BOTTOM)))
         return top + lineHeight - rect->top;

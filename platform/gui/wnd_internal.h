@@ -3,6 +3,7 @@
 
 #include "platform/gui/gdi.h"
 #include "platform/gui/msgloop.h"
+#include "platform/gui/textlog.h"
 #include "platform/gui/wnd.h"
 
 #include <QImage>
@@ -66,6 +67,8 @@ struct WndData {
     std::set<UINT_PTR> timers;
     bool destroying = false;   // DestroyWindow of this window is running
     bool destroy_sent = false; // WM_DESTROY was sent
+
+    ~WndData() { gui::text_log_forget(&surface); }
 };
 
 // Layer state; user-interface thread only.

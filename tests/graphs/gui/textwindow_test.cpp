@@ -102,25 +102,51 @@ TEST(GraphDisplay, HeightForLinesAddsTheFrameMargins)
     EXPECT_EQ(panel.GetHeightForLines(4) - 12, 4 * (one - 12));
 }
 
-TEST(ValueRow, ValueShrinksWhileNameAndUnitKeepTheirFont)
+// The ink of a value row's name, value and unit, drawn between the
+// columns x[0] .. x[3] from top to bottom, in `font` when one is given.
+struct ValueRowInk {
+    CRect name, value, unit;
+};
+
+ValueRowInk draw_value_row(const CString& value, const int (&x)[4], int top, int bottom,
+                           CFont* font = nullptr)
 {
     uitest::UiEnvironment env{0};
     const COLORREF back = theme().graph.background;
     ValueRow row;
     row.Create(env.main(), CString(L"RMS:"), CString(L"mm/s"));
-    row.SetFont(theme().normalFonts.Get(12));
-    row.Move(10, 80, 120, 200, 10, 60);
-    row.SetValue(CString(L"123456.789"));
+    if (font != nullptr)
+        row.SetFont(font);
+    row.Move(x[0], x[1], x[2], x[3], top, bottom);
+    row.SetValue(value);
     const QImage image = env.Screen();
-    const CRect name = ink_box(image, RECT{10, 10, 80, 60}, back);
-    const CRect value = ink_box(image, RECT{80, 10, 120, 60}, back);
-    const CRect unit = ink_box(image, RECT{120, 10, 200, 60}, back);
-    ASSERT_FALSE(name.IsRectEmpty());
-    ASSERT_FALSE(value.IsRectEmpty());
-    ASSERT_FALSE(unit.IsRectEmpty());
-    EXPECT_GT(name.right, 70); // right aligned
-    EXPECT_LT(value.Height(), name.Height());
-    EXPECT_GE(unit.left, 120);
+    return {ink_box(image, RECT{x[0], top, x[1], bottom}, back),
+            ink_box(image, RECT{x[1], top, x[2], bottom}, back),
+            ink_box(image, RECT{x[2], top, x[3], bottom}, back)};
+}
+
+TEST(ValueRow, ValueShrinksWhileNameAndUnitKeepTheirFont)
+{
+    const ValueRowInk ink =
+        draw_value_row(CString(L"123456.789"), {10, 80, 120, 200}, 10, 60, theme().normalFonts.Get(12));
+    ASSERT_FALSE(ink.name.IsRectEmpty());
+    ASSERT_FALSE(ink.value.IsRectEmpty());
+    ASSERT_FALSE(ink.unit.IsRectEmpty());
+    EXPECT_GT(ink.name.right, 70); // right aligned
+    EXPECT_LT(ink.value.Height(), ink.name.Height());
+    EXPECT_GE(ink.unit.left, 120);
+}
+
+TEST(ValueRow, TheValueStandsOnTheLineOfItsNameAndUnitAndMeetsTheUnit)
+{
+    // A row much taller than its text.
+    const ValueRowInk ink = draw_value_row(CString(L"4.217"), {10, 80, 200, 280}, 10, 90);
+    ASSERT_FALSE(ink.name.IsRectEmpty());
+    ASSERT_FALSE(ink.value.IsRectEmpty());
+    ASSERT_FALSE(ink.unit.IsRectEmpty());
+    EXPECT_NEAR(ink.value.bottom, ink.name.bottom, 3); // one baseline
+    EXPECT_NEAR(ink.value.bottom, ink.unit.bottom, 3);
+    EXPECT_GT(ink.value.right, 190); // up to the unit
 }
 
 TEST(GraphPlain, InnerRectAndFrame)

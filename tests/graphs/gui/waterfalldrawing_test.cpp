@@ -5,12 +5,15 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cfloat>
 #include <cmath>
 #include <vector>
 
 #include "graphs/axis/axisfeedback.h"
 #include "graphs/gui/cursorfinders.h"
+#include "graphs/gui/plotresources.h"
+#include "platform/gui/textlog.h"
 #include "tests/graphs/gui/plot_fixture.h"
 
 using namespace plottest;
@@ -140,6 +143,35 @@ TEST(WaterfallDrawing, SpectrogramCellsTakeThePaletteColourOfTheirLevel)
         POINT{s.window.abscissa.ValueToPixel(3), s.window.ordinate.ValueToPixel(2)}, index, depth));
     EXPECT_EQ(index, 3);
     EXPECT_EQ(depth, 2);
+}
+
+TEST(WaterfallDrawing, TheColourLegendShowsItsUnitInTheAxisColourOverTheBackground)
+{
+    Spectrogram s;
+    COLORREF& axisText = GetPlotResources().axisTextColour;
+    const COLORREF oldAxisText = axisText;
+    axisText = RGB(255, 255, 0);
+    gui::DrawnTextLog log;
+    const std::vector<double> row(11, 1.0);
+    const std::vector<const double*> slices = {row.data()};
+    const std::vector<double> depths = {1};
+    s.window.DrawSpectrogram(s.canvas.dc, slices, depths, 1.0, 60, 0, 10);
+    const std::vector<gui::DrawnText> texts = log.On(s.canvas.dc.GetImage());
+    const auto unit =
+        std::find_if(texts.begin(), texts.end(), [](const gui::DrawnText& t) { return t.text == L"[dB]"; });
+    ASSERT_NE(unit, texts.end());
+    // Yellow glyphs on the green background, no box of another colour
+    // (below the legend's frame line, which its top row meets).
+    int glyphs = 0, others = 0;
+    for (int y = unit->box.top() + 1; y <= unit->box.bottom(); ++y)
+        for (int x = unit->box.left(); x <= unit->box.right(); ++x) {
+            const COLORREF c = s.canvas.at(x, y);
+            others += GetGValue(c) >= 128 && GetBValue(c) == 0 ? 0 : 1;
+            glyphs += GetRValue(c) > 128 ? 1 : 0;
+        }
+    axisText = oldAxisText;
+    EXPECT_EQ(others, 0);
+    EXPECT_GT(glyphs, 5);
 }
 
 TEST(WaterfallDrawing, SpectrogramWithoutADepthScaleShowsItsFirstSliceOverTheWholePlot)

@@ -5,7 +5,9 @@
 
 #include "platform/gui/ctrlstyles.h"
 #include "platform/gui/msgloop.h"
+#include "platform/gui/textlog.h"
 #include "platform/gui/vkeys.h"
+#include "platform/gui/wnd.h"
 
 #include "wnd_fixture.h"
 
@@ -159,6 +161,37 @@ TEST(Edit, TheRightStyleEndsTheTextAtTheRightEdge)
         }
         parent.DestroyWindow();
     }
+}
+
+TEST(Edit, AMultiLineFieldDrawsEachLineOnARowOfItsOwn)
+{
+    CWnd parent;
+    parent.Create(nullptr, L"", WS_POPUP | WS_VISIBLE, RECT{0, 0, 300, 120}, nullptr, 0);
+    CEdit edit;
+    edit.Create(WS_CHILD | WS_VISIBLE | ES_MULTILINE, RECT{10, 10, 290, 110}, &parent, 1);
+    gui::DrawnTextLog log;
+    edit.SetWindowText(L"Belt loose\r\nTension checked\r\n");
+    edit.SetSel(0, 14); // over the line break into the second line
+    edit.Invalidate();
+    gui::PumpMessages(false);
+    const std::vector<gui::DrawnText> texts = log.OfWindow(&parent);
+    ASSERT_EQ(texts.size(), 2u);
+    EXPECT_EQ(texts[0].text, L"Belt loose");
+    EXPECT_EQ(texts[1].text, L"Tension checked");
+    EXPECT_EQ(texts[0].box.left(), texts[1].box.left());
+    EXPECT_GE(texts[1].box.top(), texts[0].box.bottom());
+    // The selection is inverted on both rows: white on black at the start
+    // of each.
+    const QImage image = gui::compose_window_image(&parent);
+    for (const gui::DrawnText& t : texts) {
+        SCOPED_TRACE(t.box.top());
+        bool inverted = false;
+        for (int x = t.box.left(); x < t.box.left() + 4 && !inverted; ++x)
+            inverted =
+                qRed(image.pixel(x, t.box.center().y())) < 50 && qRed(image.pixel(x, t.box.top() + 1)) < 50;
+        EXPECT_TRUE(inverted);
+    }
+    parent.DestroyWindow();
 }
 
 } // namespace

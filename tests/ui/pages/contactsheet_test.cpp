@@ -1,5 +1,5 @@
 // The contact sheet: every widget of the user-interface foundations in a few
-// states, drawn offscreen in the first and the second display layout and
+// states, drawn offscreen in the three display layouts and
 // written as one PNG so a person can look at them all at once.
 //
 //   KR7_CONTACT_SHEET=sheet.png build/test_ui --gtest_filter='ContactSheet.*'
@@ -8,10 +8,12 @@
 // that every widget drew something where it stands.
 
 #include "core/base/undef.h"
+#include "device/links/powerscheme.h"
 #include "platform/gui/picture.h"
 #include "platform/gui/wnddc.h"
 #include "tests/support/fixtures.h"
 #include "ui/dialogs/brightnessdlg.h"
+#include "ui/dialogs/displaydlg.h"
 #include "ui/dialogs/dlgfind.h"
 #include "ui/dialogs/dlgimage.h"
 #include "ui/dialogs/dlgselect.h"
@@ -42,6 +44,8 @@
 #include "ui/widgets/progresbar.h"
 #include "ui/widgets/softkeys.h"
 #include "ui/widgets/textlinestack.h"
+#include <map>
+#include <set>
 
 #include "core/base/speedlimits.h"
 #include "core/io/packed.h"
@@ -81,7 +85,9 @@
 #include "tests/graphs/gui/trend_scene.h"
 
 #include "tests/ui/dialog_script.h"
+#include "tests/ui/screenshot.h"
 #include "tests/ui/test_page.h"
+#include "tests/ui/text_check.h"
 #include "tests/ui/ui_fixture.h"
 
 #include <QPainter>
@@ -191,7 +197,16 @@ class AidsPanel : public CWndDoubleBuffer
 struct Sheet {
     QImage image;
     std::vector<std::pair<const char*, CRect>> widgets;
+    // The texts on the screen, read from the drawing layer's text log.
+    std::vector<gui::DrawnText> texts;
 };
+
+void capture(Sheet& sheet, UiEnvironment& env)
+{
+    sheet.image = env.Screen().copy();
+    if (const gui::DrawnTextLog* log = gui::current_text_log())
+        sheet.texts = log->OfWindow(env.main());
+}
 
 // One layout: the page with its widgets, as the screen shows it.
 Sheet draw_layout(int type)
@@ -439,7 +454,7 @@ Sheet draw_layout(int type)
     edits[0].SetFocus();
     edits[0].SetSel(11, 12);
 
-    sheet.image = env.Screen().copy();
+    capture(sheet, env);
     SoftKeys::DestroyPanel();
     SoftKeys::Reset();
     DestroyBtnLabels();
@@ -515,7 +530,7 @@ std::vector<Sheet> draw_dialogs(int type)
     UiEnvironment env(type);
     if (type >= 2)
         SoftKeys::BuildPanel();
-    std::vector<Sheet> sheets(11);
+    std::vector<Sheet> sheets(12);
 
     {
         CNotifyWnd note(L"Saving...", true, true);
@@ -534,7 +549,7 @@ std::vector<Sheet> draw_dialogs(int type)
                 s.widgets.push_back({"busy note", placed_in_main(&note)});
                 s.widgets.push_back({"long-process dialog", placed_in_main(&dlg)});
                 s.widgets.push_back({"cancel question", placed_in_main(&dlg.Question())});
-                s.image = env.Screen().copy();
+                capture(s, env);
             })
             .key(VK_ESCAPE)
             .then([&] { process.release = true; })
@@ -549,7 +564,7 @@ std::vector<Sheet> draw_dialogs(int type)
         script
             .then([&] {
                 sheets[1].widgets.push_back({"message box", placed_in_main(&box)});
-                sheets[1].image = env.Screen().copy();
+                capture(sheets[1], env);
             })
             .key(VK_ESCAPE)
             .start();
@@ -572,7 +587,7 @@ std::vector<Sheet> draw_dialogs(int type)
                     .then([&] {
                         sheets[2].widgets.push_back({"main menu", placed_in_main(&menu)});
                         sheets[2].widgets.push_back({"brightness dialog", placed_in_main(&brightness)});
-                        sheets[2].image = env.Screen().copy();
+                        capture(sheets[2], env);
                     })
                     .key(VK_RETURN)
                     .start();
@@ -599,7 +614,7 @@ std::vector<Sheet> draw_dialogs(int type)
                         sheets[3].widgets.push_back({"settings dialog", placed_in_main(&dlg)});
                         sheets[3].widgets.push_back({"choice list", placed_in_main(dlg.Submenu())});
                         sheets[3].widgets.push_back({"message box", placed_in_main(&box)});
-                        sheets[3].image = env.Screen().copy();
+                        capture(sheets[3], env);
                     })
                     .key(VK_RETURN)
                     .start();
@@ -626,7 +641,7 @@ std::vector<Sheet> draw_dialogs(int type)
                     sheets[4].widgets.push_back({"on-screen keyboard", placed_in_main(osk)});
                 }
                 sheets[4].widgets.push_back({"text entry dialog", placed_in_main(&dlg)});
-                sheets[4].image = env.Screen().copy();
+                capture(sheets[4], env);
             })
             .key(VK_ESCAPE)
             .start();
@@ -638,7 +653,7 @@ std::vector<Sheet> draw_dialogs(int type)
         script
             .then([&] {
                 sheets[5].widgets.push_back({"window-position dialog", placed_in_main(&dlg)});
-                sheets[5].image = env.Screen().copy();
+                capture(sheets[5], env);
             })
             .key(VK_ESCAPE)
             .start();
@@ -663,7 +678,7 @@ std::vector<Sheet> draw_dialogs(int type)
                 sheets[6].widgets.push_back({"notes dialog", placed_in_main(&dlg)});
                 if (editor)
                     sheets[6].widgets.push_back({"notices editor", placed_in_main(editor)});
-                sheets[6].image = env.Screen().copy();
+                capture(sheets[6], env);
             })
             .key(VK_ESCAPE)
             .key(VK_ESCAPE)
@@ -702,7 +717,7 @@ std::vector<Sheet> draw_dialogs(int type)
             .then([&] {
                 sheets[7].widgets.push_back({"picture dialog", placed_in_main(&dlg)});
                 sheets[7].widgets.push_back({"ISO group legend", placed_in_main(&legend)});
-                sheets[7].image = env.Screen().copy();
+                capture(sheets[7], env);
             })
             .key(VK_ESCAPE)
             .start();
@@ -717,7 +732,7 @@ std::vector<Sheet> draw_dialogs(int type)
         script
             .then([&] {
                 sheets[8].widgets.push_back({"selection dialog", placed_in_main(&dlg)});
-                sheets[8].image = env.Screen().copy();
+                capture(sheets[8], env);
             })
             .key(VK_ESCAPE)
             .start();
@@ -739,7 +754,7 @@ std::vector<Sheet> draw_dialogs(int type)
             .key(VK_SHIFT)
             .then([&] {
                 sheets[9].widgets.push_back({"find dialog", placed_in_main(&dlg)});
-                sheets[9].image = env.Screen().copy();
+                capture(sheets[9], env);
             })
             .key(VK_ESCAPE)
             .start();
@@ -763,11 +778,31 @@ std::vector<Sheet> draw_dialogs(int type)
             .key(VK_TAB)
             .then([&] {
                 sheets[10].widgets.push_back({"help viewer", placed_in_main(&dlg)});
-                sheets[10].image = env.Screen().copy();
+                capture(sheets[10], env);
             })
             .key(VK_ESCAPE)
             .start();
         dlg.DoModal();
+    }
+    {
+        // The display settings over a backlight at 70 %.
+        kr7test::TempDir root;
+        std::filesystem::create_directories(root.path() / "backlight" / "panel");
+        kr7test::write_bytes(root.path() / "backlight" / "panel" / "max_brightness", "1000\n");
+        kr7test::write_bytes(root.path() / "backlight" / "panel" / "brightness", "700\n");
+        SystemPowerManagement power(root.path().string());
+        EXPECT_TRUE(power.Init());
+        DisplayDlg dlg;
+        dlg.Init(InstrumentGlobals{}, &power);
+        uitest::DialogScript script;
+        script
+            .then([&] {
+                sheets[11].widgets.push_back({"display dialog", placed_in_main(&dlg)});
+                capture(sheets[11], env);
+            })
+            .key(VK_ESCAPE)
+            .start();
+        dlg.DoModal(false);
     }
     SoftKeys::DestroyPanel();
     SoftKeys::Reset();
@@ -797,7 +832,7 @@ std::vector<Sheet> draw_pages(int type)
         page.HandleKey(VK_DOWN, 0);
         sheets[0].widgets.push_back({"page key strip", placed_in_main(&page.KeyStrip1())});
         sheets[0].widgets.push_back({"page menu", placed_in_main(page.MenuList())});
-        sheets[0].image = env.Screen().copy();
+        capture(sheets[0], env);
         page.CloseMenu(true);
 
         static const CString hint = L"Select a record";
@@ -811,7 +846,7 @@ std::vector<Sheet> draw_pages(int type)
         page.RefreshKeys();
         page.UpdateTitle();
         sheets[1].widgets.push_back({"page list", placed_in_main(list)});
-        sheets[1].image = env.Screen().copy();
+        capture(sheets[1], env);
     }
     SoftKeys::DestroyPanel();
     SoftKeys::Reset();
@@ -931,7 +966,7 @@ Sheet draw_graphs(int type)
         shown[i].graph->ShowAt(r, static_cast<int>(i));
         sheet.widgets.push_back({shown[i].name, CRect(r)});
     }
-    sheet.image = env.Screen().copy();
+    capture(sheet, env);
     return sheet;
 }
 
@@ -993,7 +1028,7 @@ Sheet draw_graph_windows(int type)
     oiler.OffsetRect(half, 3 * row);
     sheet.widgets.push_back({"oil level, oiler", oiler});
 
-    sheet.image = env.Screen().copy();
+    capture(sheet, env);
     container.DeleteGraphs();
     return sheet;
 }
@@ -1048,7 +1083,7 @@ Sheet draw_meter_windows(int type)
     for (int i = 0; i < 12; ++i) // the needles rise a step a drawing
         meters.Redraw();
     sheet.widgets.push_back({"meter grid", CRect(grid)});
-    sheet.image = env.Screen().copy();
+    capture(sheet, env);
     return sheet;
 }
 
@@ -1234,7 +1269,7 @@ Sheet draw_trend_graphs(int type)
     CGraphWnd limitsContainer(env.main(), nullptr, &limitSets, limitsRect);
     limitsContainer.LoadHistoryGraphs(graphtest::LimitSets::kItem, true);
     sheet.widgets.push_back({"overall history trend with limits", CRect(limitsRect)});
-    sheet.image = env.Screen().copy();
+    capture(sheet, env);
     limitsContainer.DeleteGraphs();
     return sheet;
 }
@@ -1316,7 +1351,7 @@ Sheet draw_order_graphs(int type)
     auto& orbit = dynamic_cast<CGraphStaticFOrbit&>(*graphs[1]);
     orbit.MoveCursorRight(1000);
     orbit.RedrawIfVisible(true, false);
-    sheet.image = env.Screen().copy();
+    capture(sheet, env);
     return sheet;
 }
 
@@ -1359,7 +1394,7 @@ Sheet draw_level_windows(int type)
         sheet.widgets.push_back(
             {i == 0 ? "motor-current graph" : "motor-current graph, one phase, no result", CRect(r)});
     }
-    sheet.image = env.Screen().copy();
+    capture(sheet, env);
     return sheet;
 }
 
@@ -1404,14 +1439,17 @@ Sheet draw_fault_graphs(int type)
         sheet.widgets.push_back(
             {i == 0 ? "fault identification" : "fault identification, no result", CRect(r)});
     }
-    sheet.image = env.Screen().copy();
+    capture(sheet, env);
     return sheet;
 }
 
-TEST(ContactSheet, EveryWidgetDrawsInBothLayouts)
+// Every state of the sheet in the three display layouts, with the texts
+// each one drew.
+std::vector<Sheet> draw_all_sheets()
 {
+    gui::DrawnTextLog texts;
     std::vector<Sheet> sheets;
-    for (int type : {0, 2}) {
+    for (int type : {0, 1, 2}) {
         sheets.push_back(draw_layout(type));
         for (Sheet& d : draw_dialogs(type))
             sheets.push_back(std::move(d));
@@ -1425,6 +1463,89 @@ TEST(ContactSheet, EveryWidgetDrawsInBothLayouts)
         sheets.push_back(draw_meter_windows(type));
         sheets.push_back(draw_fault_graphs(type));
     }
+    return sheets;
+}
+
+const std::vector<Sheet>& all_sheets()
+{
+    static const std::vector<Sheet> sheets = draw_all_sheets();
+    return sheets;
+}
+
+// The cells whose texts still run over each other or out of the cell in
+// some layout, left for later mends; every other cell of the sheet is
+// checked.
+const std::set<std::string>& cells_not_yet_legible()
+{
+    static const std::set<std::string> names = {
+        "density graph",         // the lowest amplitude label below its plot
+        "filtered orbit bars",   // the unit and order texts of the small bar plots
+        "notices editor",        // the list's half-shown last row
+        "overall history trend", // the statistics table over the amplitude labels
+        "spectrum graph with bearing marks and synchronous table", // the table over the axis labels
+    };
+    return names;
+}
+
+// The legibility faults of a sheet by the cell they lie in (the smallest
+// cell that holds the text's middle, else the first it runs into; "page"
+// outside every cell).
+std::map<std::string, std::vector<std::string>> faults_by_cell(const Sheet& s)
+{
+    std::map<std::string, std::vector<gui::DrawnText>> texts;
+    std::map<std::string, CRect> cells;
+    for (const gui::DrawnText& t : s.texts) {
+        const char* owner = "page";
+        CRect ownerRect;
+        for (const auto& [name, r] : s.widgets) {
+            const bool holds = QRect(r.left, r.top, r.Width(), r.Height()).contains(t.box.center());
+            if (holds && (owner == std::string("page") ||
+                          r.Width() * r.Height() < ownerRect.Width() * ownerRect.Height())) {
+                owner = name;
+                ownerRect = r;
+            }
+        }
+        // A text outside every cell belongs to the one it runs out of.
+        for (const auto& [name, r] : s.widgets)
+            if (owner == std::string("page") &&
+                QRect(r.left, r.top, r.Width(), r.Height()).intersects(t.box)) {
+                owner = name;
+                ownerRect = r;
+            }
+        texts[owner].push_back(t);
+        cells[owner] = ownerRect;
+    }
+    std::map<std::string, std::vector<std::string>> out;
+    for (const auto& [name, list] : texts) {
+        std::vector<CRect> cell;
+        if (name != "page")
+            cell.push_back(cells[name]);
+        std::vector<std::string> faults = uitest::text_faults(list, cell);
+        if (!faults.empty())
+            out[name] = std::move(faults);
+    }
+    return out;
+}
+
+TEST(ContactSheet, EveryTextStaysClearOfTheOthersAndInsideItsCell)
+{
+    std::set<std::string> failing;
+    for (size_t i = 0; i < all_sheets().size(); ++i) {
+        SCOPED_TRACE("sheet " + std::to_string(i));
+        for (const auto& [cell, faults] : faults_by_cell(all_sheets()[i])) {
+            failing.insert(cell);
+            if (cells_not_yet_legible().count(cell) == 0)
+                ADD_FAILURE() << cell << ":\n" << uitest::joined_faults(faults);
+        }
+    }
+    // The list holds no cell that has become legible.
+    for (const std::string& cell : cells_not_yet_legible())
+        EXPECT_EQ(failing.count(cell), 1u) << cell;
+}
+
+TEST(ContactSheet, EveryWidgetDrawsInAllLayouts)
+{
+    const std::vector<Sheet>& sheets = all_sheets();
     for (const Sheet& s : sheets)
         for (const auto& [name, r] : s.widgets) {
             SCOPED_TRACE(name);
@@ -1444,6 +1565,7 @@ TEST(ContactSheet, EveryWidgetDrawsInBothLayouts)
     QPainter p(&out);
     int y = 0;
     for (const Sheet& s : sheets) {
+        uitest::save_screenshot(s.image, "contact-sheet-" + std::to_string(&s - sheets.data()));
         p.drawImage(0, y, s.image);
         y += s.image.height() + 16;
     }

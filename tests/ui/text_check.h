@@ -1,0 +1,69 @@
+#pragma once
+// The legibility check over a drawn state: no two drawn texts overlap, and
+// no text runs out of the frame it was drawn in nor out of the widget or
+// graph cell it stands in. Reads the drawing layer's text log.
+
+#include "platform/gui/textlog.h"
+#include "platform/gui/wintypes.h"
+
+#include <QString>
+
+#include <string>
+#include <vector>
+
+namespace uitest
+{
+
+// Texts touching by a pixel or two of their line boxes (which hold the
+// font's leading and descent) are not over each other; more is.
+inline bool texts_overlap(const QRect& a, const QRect& b)
+{
+    const QRect both = a & b;
+    return both.width() >= 2 && both.height() >= 3;
+}
+
+inline bool text_within(const QRect& box, const QRect& frame)
+{
+    return frame.adjusted(-1, -1, 1, 1).contains(box);
+}
+
+inline std::string text_name(const gui::DrawnText& t)
+{
+    const QRect& b = t.box;
+    return "\"" + QString::fromStdWString(t.text).toStdString() + "\" at (" + std::to_string(b.left()) + "," +
+           std::to_string(b.top()) + " " + std::to_string(b.width()) + "x" + std::to_string(b.height()) + ")";
+}
+
+// One line per fault among the texts; `cells` are the widgets or graph
+// cells of the state: a text whose middle lies in a cell must lie within it.
+inline std::vector<std::string> text_faults(const std::vector<gui::DrawnText>& texts,
+                                            const std::vector<CRect>& cells = {})
+{
+    std::vector<std::string> faults;
+    for (size_t i = 0; i < texts.size(); ++i) {
+        const gui::DrawnText& t = texts[i];
+        if (!text_within(t.box, t.frame))
+            faults.push_back(text_name(t) + " leaves its frame");
+        for (const CRect& c : cells) {
+            const QRect cell(c.left, c.top, c.Width(), c.Height());
+            if (cell.contains(t.box.center()) && !text_within(t.box, cell)) {
+                faults.push_back(text_name(t) + " leaves its cell");
+                break;
+            }
+        }
+        for (size_t j = i + 1; j < texts.size(); ++j)
+            if (texts_overlap(t.box, texts[j].box))
+                faults.push_back(text_name(t) + " overlaps " + text_name(texts[j]));
+    }
+    return faults;
+}
+
+inline std::string joined_faults(const std::vector<std::string>& faults)
+{
+    std::string out;
+    for (const std::string& f : faults)
+        out += f + "\n";
+    return out;
+}
+
+} // namespace uitest
