@@ -70,7 +70,7 @@ int precision()
 }
 
 // The number at the start of the text; 0 without one.
-double leading_number(const CString& text)
+double settings_leading_number(const CString& text)
 {
     return std::wcstod(text.str().c_str(), nullptr);
 }
@@ -211,7 +211,7 @@ void CMeasSettingsDialog::FillChoices(int id)
 bool CMeasSettingsDialog::SetTextValue(const CString& text, int id)
 {
     k7700::TriggerParam& t = settings_.trigger;
-    const double number = leading_number(text);
+    const double number = settings_leading_number(text);
     // The limits' pretrigger range and smallest run-up steps.
     const int32_t minPretrigger = limits_ ? limits_->unnamedInt1 : -100;
     const int32_t maxPretrigger = limits_ ? limits_->unnamedInt2 : 100;

@@ -484,6 +484,7 @@ void ScreenModulAnalyser::FillMenu1(MyListBox* menu)
         }
         if (!mode_.isRunup)
             menu->AddTextRow(lang::MenuAnalyzer::SaveData(), kSaveData, analyzer_.IsModified());
+        AddSpeedEntries(menu);
         menu->AddTextRow(CString(ReplaceNewlinesCopy(lang::Buttons::ViewTrend())), kViewTrend, trendData);
         return;
     }
@@ -502,6 +503,8 @@ void ScreenModulAnalyser::FillMenu1(MyListBox* menu)
         menu->AddTextRow(lang::MenuProject::Rename(), kItemRename, rows && noTicks);
         menu->AddTextRow(lang::MenuProject::Delete(), kItemDelete, rows);
         menu->AddTextRow(lang::MenuProject::ClearData(), kItemClearData, hasData);
+        if (level == 1 || level == 2)
+            AddSpeedEntries(menu);
     }
 }
 
@@ -582,6 +585,12 @@ void ScreenModulAnalyser::OnMenu1Item(int, int value, CString&)
         case kViewActual:
             ShowSet();
             break;
+        case kEnterSpeed:
+            EnterRunningSpeed();
+            break;
+        case kCancelSpeed:
+            CancelRunningSpeed();
+            break;
         default:
             break;
         }
@@ -603,6 +612,12 @@ void ScreenModulAnalyser::OnMenu1Item(int, int value, CString&)
             break;
         case kItemClearData:
             ClearItemData();
+            break;
+        case kEnterSpeed:
+            EnterRunningSpeed();
+            break;
+        case kCancelSpeed:
+            CancelRunningSpeed();
             break;
         default:
             break;
