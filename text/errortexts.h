@@ -28,6 +28,11 @@ void ErrorCodeDefaultText(CString& out, int32_t code);
 // known bits MissingValueText.
 CString MeasStatusText(uint32_t status, const std::vector<uint8_t>* channels);
 void MeasStatusText(CString& out, uint32_t status, const std::vector<uint8_t>* channels);
+// The names of every condition of the status word, in the same order,
+// joined by ", ", a sensor fault or overload with its channels as above
+// ("Low speed, Unstable speed"); bits without a name are left out, 0 gives
+// an empty text.
+CString FlagListText(uint32_t status, const std::vector<uint8_t>* channels);
 
 // The status bits of a measurement with the channels that raised errors or
 // warnings, as the balancer pages collect them (bits of the record status

@@ -4,6 +4,7 @@
 #include "app/datavolume.h"
 #include "app/disccheck.h"
 #include "app/gui/batterygauge.h"
+#include "app/gui/datadiscwindows.h"
 #include "app/iniconfig.h"
 #include "app/languagefiles.h"
 #include "app/startup.h"
@@ -241,6 +242,7 @@ CKR7Dlg::~CKR7Dlg()
 {
     MainLog.Log(-1, L"CKR7Dlg::Dtor");
     DestroyPages(false);
+    set_data_disc_ui(nullptr);
     // The pages' devices are this window's members: none outlives it.
     page_devices() = PageDevices{};
     countDownNotice_.reset();
@@ -355,6 +357,10 @@ BOOL CKR7Dlg::OnInitDialog()
     GlobalConfig().SaveSpecSettings();
     ArmShutdownTimer();
 
+    // From here on the data volume's lookups and transfers show their
+    // windows: the box while the volume is missing, the progress dialog
+    // around each transfer.
+    set_data_disc_ui(&ProgramDataDiscWindows());
     bool calibration = false;
     if (host_.processDataVolume) {
         calibration = host_.processDataVolume();

@@ -3,6 +3,7 @@
 #include "app/gui/kr7dlg.h"
 #include "app/modultable.h"
 #include "modules/advbalancer/gui/screenmoduladvbalancer.h"
+#include "modules/analyzer/gui/analyserbufferexport.h"
 #include "modules/analyzer/gui/bumptestpage.h"
 #include "modules/analyzer/gui/screenmodulanalyser.h"
 #include "modules/balancer/gui/screenmodulbalancer.h"
@@ -26,6 +27,8 @@ void InstallModulPages()
 {
     ClearModulPages();
     InstallSmartEditors();
+    // The measuring pages store measured buffers as analyser projects.
+    InstallAnalyserBufferExport();
     // The launcher offers every module of the table that has a page; one
     // whose page this program lacks opens the launcher again.
     std::vector<uint32_t> moduls;

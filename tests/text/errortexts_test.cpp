@@ -62,6 +62,29 @@ TEST_F(FmtStatus, TheMostImportantConditionDecides)
     EXPECT_EQ(ResultStatusText(nullptr), L"???");
 }
 
+// Every named condition of the word, most important first, each sensor
+// fault or overload with its channels; unnamed bits are left out.
+TEST_F(FmtStatus, TheFlagListNamesEveryConditionOfTheWord)
+{
+    const StatusCase cases[] = {
+        {0, {}, false, L""},
+        {0x800, {}, false, L"Unstable speed"},
+        {0x80 | 0x800 | 0x1000, {}, false, L"Low speed, Line frequency error, Unstable speed"},
+        {0x8000 | 0x10000 | 0x2000, {}, false, L"Stream error, Not available, End of Record"},
+        {0x4 | 0x20 | 0x2 | 0x100, {0, 1, 2}, true, L"ICP error 1, 3, overload 2, High speed"},
+        {0x4 | 0x2000000, {}, false, L"ICP error, overload"},
+        {0x20000 | 0x40000 | 0x80000 | 0x200000 | 0x400000,
+         {},
+         false,
+         L"Machine not running, Condition not met, Speed condition not met, No trigger, Control cell error"},
+        {0x40 | 0x100000 | 0x1000000 | 0x80000000, {}, false, L""}, // bits without a name
+        {0x40 | 0x4000, {}, false, L"Unstable line frequency"},
+    };
+    for (const StatusCase& c : cases)
+        EXPECT_EQ(FlagListText(c.status, c.withChannels ? &c.channels : nullptr), c.expected)
+            << std::hex << c.status;
+}
+
 TEST_F(FmtStatus, StatusTextsFollowTheLanguage)
 {
     LoadLanguage(L"[Error]\r\nOverload=Ueberlast\r\n");

@@ -91,7 +91,7 @@ CString phase_range_text(int32_t range)
     return L"???";
 }
 
-CString date_format_text(int32_t format)
+CString globals_date_format_text(int32_t format)
 {
     const std::wstring& d = lang::DateFormat::DayShortcut();
     const std::wstring& m = lang::DateFormat::MonthShortcut();
@@ -204,8 +204,8 @@ void CGlobalSettingsDialog::BuildRows()
     cascade.Format(L"%d", g.cascadeSpectra);
     AddRow(CString(D::SpectraInCascade()), cascade, kRowCascade, &g.cascadeSpectra, &g.cascadeSpectra, 4);
     if (!IsPanelLayout()) {
-        AddRow(CString(D::DateFormat()), date_format_text(g.dateFormat), kRowDateFormat, &g.dateFormat,
-               &g.dateFormat, 4);
+        AddRow(CString(D::DateFormat()), globals_date_format_text(g.dateFormat), kRowDateFormat,
+               &g.dateFormat, &g.dateFormat, 4);
         if (languages.size() >= 2)
             AddRow(CString(D::Language()), CString(g.language), kRowLanguage, &languageIndex, &languageIndex,
                    4);
@@ -268,7 +268,7 @@ void CGlobalSettingsDialog::FillChoices(int id)
         return;
     case kRowDateFormat:
         for (int32_t format = 0; format < 3; ++format)
-            AddChoice<int32_t>(date_format_text(format), format);
+            AddChoice<int32_t>(globals_date_format_text(format), format);
         return;
     case kRowLanguage:
         for (size_t i = 0; i < languages.size(); ++i)

@@ -107,6 +107,7 @@ bool GuiLongProcessDlg::OnInitDialog()
     cancel = false;
     cancelConfirmed_ = false;
     error_.reset();
+    resultCode_ = -1;
     hwnd_ = m_hWnd;
     worker_ = std::thread([this] { Work(); });
     return true;
@@ -121,6 +122,7 @@ void GuiLongProcessDlg::Work()
     if (!cancel && process_) {
         process_->SetListener(this);
         const int code = process_->Run();
+        resultCode_ = code;
         error_ = utils::MakeError(code);
         if (error_)
             error_->PushFront(process_->GetResultText());

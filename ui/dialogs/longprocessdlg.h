@@ -87,6 +87,9 @@ class GuiLongProcessDlg : public MyDialog, public k7700::ILongProcessListener
     const ProgresBar& Bar() const { return bar_; }
     CMsgDlg& Question() { return question_; }
     const std::shared_ptr<utils::UtilsError>& Error() const { return error_; }
+    // The process's result code once DoModal has returned; -1 when it never
+    // ran (cancelled while waiting for the USB manager).
+    int ResultCode() const { return resultCode_; }
 
   protected:
     bool OnInitDialog() override;
@@ -109,6 +112,7 @@ class GuiLongProcessDlg : public MyDialog, public k7700::ILongProcessListener
     int lastPercent_ = 101;
     // Written by the worker before it posts its end, read after.
     std::shared_ptr<utils::UtilsError> error_;
+    int resultCode_ = -1;
     std::thread worker_;
     HWND hwnd_ = nullptr; // the window the worker posts to
     bool cancelConfirmed_ = false;

@@ -8,12 +8,14 @@
 #include "model/buffer/databuffer.h"
 #include "model/buffer/databuffer_kinds.h"
 #include "model/celltype/datacelltype.h"
+#include "text/errortexts.h"
 #include "text/formatsettings.h"
 #include "text/langtexts.h"
 #include "text/numberformat.h"
 #include "text/unittexts.h"
 #include "ui/dialogs/dlgselectspeed.h"
 #include "ui/dialogs/msgdlg.h"
+#include "ui/dialogs/notifywnd.h"
 #include "ui/dialogs/texteditdlg.h"
 
 #include <algorithm>
@@ -225,6 +227,11 @@ bool line_detection_record(const k7700::DataBuffer* buffer, k7700::DataCellTypeP
 SpeedDetection::SpeedDetection() = default;
 SpeedDetection::~SpeedDetection() = default;
 
+const CString* SpeedDetection::NoticeShown() const
+{
+    return notice_ && notice_->GetSafeHwnd() ? &notice_->Text() : nullptr;
+}
+
 bool SpeedDetection::Prepare(const std::vector<k7700::DataBuffer*>& buffers, bool pageNeedsSpeed,
                              bool enterByHand, bool linear, const k7700::ValueWithUnit& currentSpeed,
                              const SpeedSetting& setting)
@@ -238,6 +245,7 @@ bool SpeedDetection::Prepare(const std::vector<k7700::DataBuffer*>& buffers, boo
     lineNeeded_ = false;
     speedBuffer_.reset();
     lineBuffer_.reset();
+    notice_.reset();
 
     bool ok = true;
     const k7700::DataBuffer* motorNoSpeed = nullptr;
@@ -296,6 +304,10 @@ bool SpeedDetection::Prepare(const std::vector<k7700::DataBuffer*>& buffers, boo
         speedBuffer_.reset();
         lineBuffer_.reset();
     }
+    // What is being detected stays on the page until the detection is over.
+    const CString notice = NoticeText();
+    if (!notice.IsEmpty())
+        notice_ = std::make_unique<CNotifyWnd>(notice, false, false);
     return ok;
 }
 
@@ -404,8 +416,7 @@ bool SpeedDetection::Evaluate(bool isSpeed)
         measured = 0;
         return EnterSpeedValue(isSpeed, linear_, &value, false);
     }
-    CString detail;
-    detail.Format(L"0x%08X", status);
+    const CString detail = FlagListText(status, nullptr);
     MsgDlgOk(isSpeed ? lang::SpeedDetection::SpeedCouldNotBeDetected()
                      : lang::SpeedDetection::LineFreqCouldNotBeDetected(),
              detail);

@@ -15,6 +15,7 @@
 #include <memory>
 #include <vector>
 
+class CNotifyWnd;
 namespace k7700
 {
 class DataBuffer;
@@ -83,6 +84,10 @@ class SpeedDetection
     // "Speed Detection", "Line Frequency Detection", "Line Frequency and
     // Speed Detection", or empty without a detection buffer.
     CString NoticeText() const;
+    // The text of the notice shown while the detection runs (made by
+    // Prepare when there is something to measure, gone with this object);
+    // null when none is shown.
+    const CString* NoticeShown() const;
     // The message of a detection that could not run, with the details.
     void ShowNotDetected(const std::vector<CString>& details) const;
 
@@ -97,6 +102,7 @@ class SpeedDetection
     uint8_t lineMeasured_ = 0;
     std::unique_ptr<k7700::DataBuffer> speedBuffer_;
     std::unique_ptr<k7700::DataBuffer> lineBuffer_;
+    std::unique_ptr<CNotifyWnd> notice_;
     bool speedNeeded_ = false;
     bool lineNeeded_ = false;
 };

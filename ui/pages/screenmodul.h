@@ -25,11 +25,13 @@
 
 class CWndDoubleBuffer;
 class MeasEngine;
+class Processor;
 class MeasEngineGuiUtils;
 class MySelectDlg;
 namespace k7700
 {
 class DataBuffer;
+struct MeasPointSettings;
 struct Sensor;
 } // namespace k7700
 
@@ -105,6 +107,7 @@ class ScreenModul : public Screen
                             const SpeedSetting& setting);
     void FinishDetection();
     bool IsDetectionRunning() const { return detection_ != nullptr; }
+    const SpeedDetection* Detection() const { return detection_.get(); }
 
     // ---- the page's main content window
     // Replaces the page's content window (a graph container or a result
@@ -151,6 +154,29 @@ class ScreenModul : public Screen
     // ApplyTemporarySensors; nothing without kept records.
     void RestoreSensors(k7700::Sensor* out, int n);
     bool HasSavedSensors() const { return !savedSensors_.empty(); }
+
+    // ---- measured buffers stored as an analyser project
+    // Makes the job that writes the buffers as the new project folder/name
+    // with the point's settings (the buffers are not owned).
+    using BufferExportJob = std::function<std::unique_ptr<Processor>(
+        const std::wstring& folder, const std::wstring& name, const k7700::MeasPointSettings& point,
+        const std::vector<k7700::DataBuffer*>& buffers)>;
+    // The analyser module installs its exporter when the program starts;
+    // an empty job removes it.
+    static void InstallBufferExport(BufferExportJob job);
+    // Creates the folder when missing, asks for a free, valid name in it
+    // (proposed: `nameBase` with a number; an invalid or taken name is said
+    // and asked again), names each buffer's item after its measurement type
+    // and writes the buffers as a project there behind the progress dialog
+    // titled `title`. False when nothing was written: no buffers, no
+    // folder, cancelled, or no exporter installed.
+    bool ExportBuffers(const std::wstring& folder, const CString& title,
+                       const k7700::MeasPointSettings& point, const std::vector<k7700::DataBuffer*>& buffers,
+                       const CString& nameBase);
+    // The same into the analyser folder of the data volume (asked for when
+    // missing), titled "Exporting to KR7_DISC...".
+    bool ExportToFlash(const k7700::MeasPointSettings& point, const std::vector<k7700::DataBuffer*>& buffers,
+                       const CString& nameBase);
 
     // ---- count-down
     void CreateCountDown();

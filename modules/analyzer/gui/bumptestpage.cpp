@@ -7,21 +7,16 @@
 #include "device/instrument/instrumentglobals.h"
 #include "device/instrument/pointsettings.h"
 #include "engine/measengine.h"
-#include "files/datadisc.h"
 #include "files/fsutils.h"
-#include "files/gui/processorsdlg.h"
 #include "graphs/gui/graphcontainer.h"
 #include "graphs/gui/layerwnd.h"
 #include "model/buffer/databuffer.h"
 #include "model/project/projectbufferlink.h"
-#include "modules/analyzer/analyzerexport.h"
 #include "platform/gui/vkeys.h"
-#include "text/datatypetexts.h"
 #include "text/errortexts.h"
 #include "text/langtexts.h"
 #include "ui/dialogs/msgdlg.h"
 #include "ui/dialogs/paramsnewdlg.h"
-#include "ui/dialogs/texteditdlg.h"
 #include "ui/pages/measenginegui.h"
 #include "ui/widgets/keylegend.h"
 #include "ui/widgets/listbox.h"
@@ -38,8 +33,6 @@ namespace
 const wchar_t kSettingsSection[] = L"BUMP TEST";
 // The analyser's folder, in the data directory and on the data disc.
 const wchar_t kAnalyzerFolder[] = L"KR7analyser";
-// The code whose text says that the name is taken.
-constexpr int32_t kNameTaken = 9;
 
 // The settings dialog's rows over `settings`.
 ParamList settings_rows(BumpTestSettings& settings)
@@ -445,47 +438,23 @@ MeasPointSettings ScreenModulBumpTest::MakePointSettings() const
     return point;
 }
 
+std::vector<DataBuffer*> ScreenModulBumpTest::ExportedBuffers() const
+{
+    std::vector<DataBuffer*> buffers;
+    for (const auto& buffer : m_buffers)
+        buffers.push_back(buffer.get());
+    return buffers;
+}
+
 void ScreenModulBumpTest::ExportToAnalyzer()
 {
     ExportBuffers(join_path(app_paths().data_dir, kAnalyzerFolder),
-                  CString(lang::MenuAnalyzer::ExportToAnalyzer().c_str()));
+                  CString(lang::MenuAnalyzer::ExportToAnalyzer().c_str()), MakePointSettings(),
+                  ExportedBuffers(), CString(lang::Moduls::BumpTest().c_str()));
 }
 
 void ScreenModulBumpTest::ExportToFlash()
 {
-    if (m_buffers.empty() || GetFlashDiscPathPrompt().empty())
-        return;
-    const std::wstring folder = GetFlashDiscDir(kAnalyzerFolder);
-    if (!folder.empty())
-        ExportBuffers(folder, CString(lang::Messages::SavingToQLx().c_str()));
-}
-
-void ScreenModulBumpTest::ExportBuffers(const std::wstring& folder, const CString& title)
-{
-    if (m_buffers.empty() || !CreateDirOrShowError(folder))
-        return;
-    CString name = FormatIndexedName(folder, CString(lang::Moduls::BumpTest().c_str()));
-    for (;;) {
-        CTextEditDlg dialog(CString(lang::Messages::EnterName().c_str()), name, 49, &ExcludedNameCharacters(),
-                            false);
-        if (dialog.DoModal() != 1)
-            return;
-        name = dialog.GetText();
-        if (!is_valid_file_name(name.str()))
-            MsgDlgOk(CString(lang::Messages::InvalidName().c_str()));
-        else if (exists(join_path(folder, name.str())))
-            MsgDlgOk(ErrorCodeText(kNameTaken));
-        else
-            break;
-    }
-    std::vector<DataBuffer*> buffers;
-    for (const auto& buffer : m_buffers) {
-        std::lock_guard guard(buffer->GetLock());
-        buffer->item.name = DataTypeText(buffer->item.typeParam.dataType).str();
-        buffers.push_back(buffer.get());
-    }
-    AnalyzerBufExporter exporter;
-    exporter.Init(folder.c_str(), name.str().c_str(), MakePointSettings(), buffers);
-    ProcessorsDlg progress(title, &exporter);
-    progress.DoModal();
+    ScreenModul::ExportToFlash(MakePointSettings(), ExportedBuffers(),
+                               CString(lang::Moduls::BumpTest().c_str()));
 }

@@ -88,10 +88,8 @@ class ScreenModulBumpTest : public ScreenModul, public k7700::IBuffersProvider
 
   private:
     void CreateSubscreen();
-    // Asks for a free, valid name in `folder` (proposed: the module's name
-    // with a number) and writes the spectra there as a project under the
-    // progress dialog titled `title`.
-    void ExportBuffers(const std::wstring& folder, const CString& title);
+    // The spectrum buffers, as the export takes them.
+    std::vector<k7700::DataBuffer*> ExportedBuffers() const;
 
     k7700::BumpTestSettings m_settings;
     std::vector<std::unique_ptr<k7700::DataBuffer>> m_buffers;

@@ -487,6 +487,7 @@ void ScreenModulAnalyser::FillMenu1(MyListBox* menu)
         }
         if (!mode_.isRunup)
             menu->AddTextRow(lang::MenuAnalyzer::SaveData(), kSaveData, analyzer_.IsModified());
+        AddSpeedEntries(menu);
         menu->AddTextRow(CString(ReplaceNewlinesCopy(lang::Buttons::ViewTrend())), kViewTrend, trendData);
         return;
     }
@@ -505,6 +506,8 @@ void ScreenModulAnalyser::FillMenu1(MyListBox* menu)
         menu->AddTextRow(lang::MenuProject::Rename(), kItemRename, rows && noTicks);
         menu->AddTextRow(lang::MenuProject::Delete(), kItemDelete, rows);
         menu->AddTextRow(lang::MenuProject::ClearData(), kItemClearData, hasData);
+        if (level == 1 || level == 2)
+            AddSpeedEntries(menu);
     }
 }
 
@@ -585,6 +588,12 @@ void ScreenModulAnalyser::OnMenu1Item(int, int value, CString&)
         case kViewActual:
             ShowSet();
             break;
+        case kEnterSpeed:
+            EnterRunningSpeed();
+            break;
+        case kCancelSpeed:
+            CancelRunningSpeed();
+            break;
         default:
             break;
         }
@@ -606,6 +615,12 @@ void ScreenModulAnalyser::OnMenu1Item(int, int value, CString&)
             break;
         case kItemClearData:
             ClearItemData();
+            break;
+        case kEnterSpeed:
+            EnterRunningSpeed();
+            break;
+        case kCancelSpeed:
+            CancelRunningSpeed();
             break;
         default:
             break;

@@ -52,6 +52,9 @@ class ScreenModulAnalyser : public ScreenModulProject, private AnalyzerUi
                          kItemClearData = 23;
     // Menu 1 numbers of the set and trend views.
     static constexpr int kViewTrend = 27, kViewActual = 28, kSaveData = 29;
+    // Menu 1 numbers of the running speed (item list at a machine or point,
+    // set view).
+    static constexpr int kEnterSpeed = 33, kCancelSpeed = 34;
     // Menu 3 numbers (the selected graph's measurement).
     static constexpr int kMeasNewAdvanced = 1, kMeasCopy = 3, kMeasEdit = 4, kMeasDelete = 5, kMeasInfo = 6;
     static constexpr int kMeasExportUff = 7, kMeasExportWav = 8, kMeasExportCsv = 9, kMeasExportCsvAll = 10;
@@ -233,6 +236,16 @@ class ScreenModulAnalyser : public ScreenModulProject, private AnalyzerUi
     // (OnTestTick) instead of the page's timer.
     TestClock testClock = SystemClockNow;
     bool handTestTicks = false;
+
+    // ---- the running speed typed by the user
+    // Menu entries 33 ("Enter speed", or the linear form when a linear
+    // speed is usable) and, once a speed was entered, 34 ("Cancel speed",
+    // linear when it is a linear speed).
+    void AddSpeedEntries(MyListBox* menu);
+    // Asks for the speed and keeps it as the entered speed of the machine
+    // or point on screen; true on OK.
+    bool EnterRunningSpeed();
+    void CancelRunningSpeed();
 
     Analyzer& Model() { return analyzer_; }
     const AnalyzerMode& Mode() const { return mode_; }

@@ -287,6 +287,9 @@ TEST_P(MeasuringPage, AMeasuredSpeedStartsTheMerolMeasurement)
     EXPECT_TRUE(page->IsDetectionRunning());
     EXPECT_TRUE(page->IsMeasuring());
     ASSERT_NE(page->Engine(), nullptr);
+    // What is detected stays on the page while the detection runs.
+    ASSERT_NE(page->Detection()->NoticeShown(), nullptr);
+    EXPECT_EQ(page->Detection()->NoticeShown()->str(), lang::SpeedDetection::SpeedDetection());
     // The test ticks the page itself, so that the choice opens under the
     // script.
     page->KillTimer(ScreenModul::kMeasTimer);
@@ -303,6 +306,54 @@ TEST_P(MeasuringPage, AMeasuredSpeedStartsTheMerolMeasurement)
     EXPECT_NEAR(page->detectedSpeed.ConvertTo(units::Hz).GetValue(), 640.0, 2.0);
     EXPECT_NEAR(merol->fixedSpeedValue, 640.0, 2.0);
     EXPECT_TRUE(page->started); // the real measurement runs
+    page->StopMeas();
+    ASSERT_TRUE(RunUntil([&] { return !page->IsMeasuring(); }));
+}
+
+// A detection reading that comes back with status bits is refused with
+// the names of those bits; the speed is then typed and the measurement
+// starts with it.
+TEST_P(MeasuringPage, AFailedDetectionReadingIsNamedByItsStatusBits)
+{
+    auto merol = buffer_of(cell_record(DT_MEROL, 0, 1), 13, L"merol");
+    ASSERT_TRUE(merol);
+    page->buffers = {merol.get()};
+    EXPECT_TRUE(
+        page->StartWithDetection(page->buffers, false, false, false, ValueWithUnit(), SpeedSetting{}));
+    ASSERT_TRUE(page->IsDetectionRunning());
+    page->KillTimer(ScreenModul::kMeasTimer);
+    ASSERT_TRUE(page->Engine()->WaitUntilStopped(20000));
+    std::vector<DataBuffer*> measured;
+    page->Detection()->GetDetectionBuffers(measured);
+    ASSERT_EQ(measured.size(), 1u);
+    {
+        std::lock_guard guard(measured[0]->GetLock());
+        ASSERT_TRUE(measured[0]->hasRecord);
+        measured[0]->currentHeader->status = 0x800 | 0x1000 | 0x40;
+    }
+    std::vector<std::wstring> boxes;
+    uitest::DialogScript script;
+    script.when([] { return dynamic_cast<CMsgDlg*>(gui::current_modal_window()) != nullptr; })
+        .then([&] {
+            auto* box = dynamic_cast<CMsgDlg*>(gui::current_modal_window());
+            boxes.push_back(box->MainText().str() + L"|" + box->DetailText().str());
+        })
+        .key(VK_RETURN)
+        .when([] { return dynamic_cast<CTextEditDlg*>(gui::current_modal_window()) != nullptr; })
+        .then([] {
+            for (wchar_t c : std::wstring(L"25"))
+                CWnd::GetFocus()->PostMessage(WM_CHAR, c, 0);
+        })
+        .key(VK_RETURN);
+    script.start();
+    page->MeasTick();
+    EXPECT_TRUE(script.finished());
+    EXPECT_EQ(boxes, std::vector<std::wstring>{lang::SpeedDetection::SpeedCouldNotBeDetected() +
+                                               L"|Line frequency error, Unstable speed"});
+    ASSERT_TRUE(page->detectedSpeed.HasUnit());
+    EXPECT_DOUBLE_EQ(page->detectedSpeed.GetValue(), 25.0);
+    EXPECT_FALSE(page->IsDetectionRunning());
+    EXPECT_TRUE(page->started);
     page->StopMeas();
     ASSERT_TRUE(RunUntil([&] { return !page->IsMeasuring(); }));
 }

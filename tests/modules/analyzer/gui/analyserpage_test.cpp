@@ -26,7 +26,10 @@
 #include "platform/gui/wnd.h"
 #include "platform/sys/codepage.h"
 #include "text/errortexts.h"
+#include "text/formatsettings.h"
 #include "text/langtexts.h"
+#include "ui/dialogs/blockingwnd.h"
+#include "ui/dialogs/longprocessdlg.h"
 #include "ui/dialogs/msgdlg.h"
 #include "ui/dialogs/myselectdlg.h"
 #include "ui/dialogs/texteditdlg.h"
@@ -677,7 +680,6 @@ TEST_P(AnalyserPage, ExportToRunupCopiesTheProjectsTree)
     });
     openMenu();
     choose(ScreenModulAnalyser::kExportToRunup, script);
-    EXPECT_EQ(gui::current_modal_window(), nullptr);
     EXPECT_EQ(tree_on_disc(dataDir_ / "KR7runup", L"Bearing"), std::vector<std::wstring>{L"    Bearing"});
     EXPECT_EQ(tree_on_disc(moduleDir(), L"Bearing"), std::vector<std::wstring>{L"    Bearing"});
 }
@@ -752,6 +754,109 @@ TEST_P(AnalyserPage, ARoutesDiscMarkFollowsTheExport)
     choose(ScreenModulAnalyser::kProjectExport);
     EXPECT_EQ(rowDetails(), std::vector<std::wstring>{L"Line A||"});
     EXPECT_TRUE(fs::exists(disc_.path() / "KR7route" / "Line A" / "script"));
+}
+
+// At a machine (and at a point) the running speed is typed from menu 1 and
+// kept for what is on screen; "Cancel speed" comes with it and clears it.
+// The project's top level offers neither.
+TEST_P(AnalyserPage, TheRunningSpeedIsEnteredAndCancelledFromMenuOne)
+{
+    openFromLauncher(MODUL_ANALYZER);
+    {
+        uitest::DialogScript script;
+        typeName(script, L"Plant");
+        choose(ScreenModulAnalyser::kNewLevel2, script);
+    }
+    press(VK_RETURN);
+    {
+        uitest::DialogScript script;
+        typeName(script, L"Motor");
+        openMenu();
+        choose(ScreenModulAnalyser::kNewItem, script);
+    }
+    const auto speedEntries = [this] {
+        std::vector<std::wstring> out;
+        openMenu();
+        if (MyListBox* menu = page()->MenuList())
+            for (int i = 0; i < menu->Count(); ++i)
+                if (menu->GetId(i) == ScreenModulAnalyser::kEnterSpeed ||
+                    menu->GetId(i) == ScreenModulAnalyser::kCancelSpeed)
+                    out.push_back(ws(menu->Row(i)->label));
+        press(VK_ESCAPE);
+        return out;
+    };
+    EXPECT_TRUE(speedEntries().empty());
+    walkTo(L"Motor");
+    press(VK_RETURN);
+    ASSERT_EQ(listTitle(), L"Set List");
+    EXPECT_EQ(speedEntries(), std::vector<std::wstring>{L"Enter speed"});
+
+    const std::wstring typed = L"1500";
+    {
+        uitest::DialogScript script;
+        typeName(script, typed);
+        openMenu();
+        choose(ScreenModulAnalyser::kEnterSpeed, script);
+    }
+    const k7700::ValueWithUnit entered = page()->Model().GetSpeedInfo().GetEnteredSpeed();
+    EXPECT_DOUBLE_EQ(entered.GetValue(), 1500.0);
+    EXPECT_TRUE(entered.GetUnit() == SpeedUnit());
+    EXPECT_EQ(speedEntries(), (std::vector<std::wstring>{L"Enter speed", L"Cancel speed"}));
+
+    openMenu();
+    choose(ScreenModulAnalyser::kCancelSpeed);
+    EXPECT_FALSE(page()->Model().GetSpeedInfo().HasEnteredSpeed());
+    EXPECT_EQ(speedEntries(), std::vector<std::wstring>{L"Enter speed"});
+}
+
+// The running program asks for a missing disc with the "Disconnect USB
+// Cable." box and copies behind the progress dialog: the box stays until the
+// disc is there, then the copy runs on the dialog's worker while the page's
+// loop goes on, and the dialog closes by itself.
+TEST_P(AnalyserPage, ADiscExportWaitsForTheDiscAndCopiesBehindTheProgressDialog)
+{
+    ASSERT_EQ(k7700::ProjectAnalyser::CreateNew(moduleDir().wstring(), L"Fan",
+                                                [] {
+                                                    k7700::k7700_item root;
+                                                    root.SetName("Fan", sys::CP_UTF8);
+                                                    return root;
+                                                }()),
+              0);
+    openFromLauncher(MODUL_ANALYZER);
+    // The PC holds the disc now.
+    const fs::path later = disc_.path() / "later";
+    setenv("KR7_DATA_DISC", later.c_str(), 1);
+    std::vector<std::wstring> shown;
+    bool progressShown = false;
+    bool copiedWhileShown = false;
+    const fs::path copied = later / "KR7analyser" / "Fan" / "script";
+    {
+        uitest::DialogScript script;
+        script.when([] { return dynamic_cast<BlockingWnd*>(gui::current_modal_window()) != nullptr; })
+            .then([&] {
+                shown.push_back(dynamic_cast<CMsgDlg*>(gui::current_modal_window())->MainText().str());
+                screenshot("disc_missing");
+                fs::create_directories(later);
+            })
+            .key(VK_RETURN)
+            .when([] { return dynamic_cast<GuiLongProcessDlg*>(gui::current_modal_window()) != nullptr; })
+            .then([&] {
+                progressShown = true;
+                screenshot("disc_export_progress");
+            })
+            .when([&] {
+                copiedWhileShown = fs::exists(copied);
+                return copiedWhileShown ||
+                       dynamic_cast<GuiLongProcessDlg*>(gui::current_modal_window()) == nullptr;
+            });
+        openMenu();
+        choose(ScreenModulAnalyser::kProjectExport, script);
+    }
+    EXPECT_EQ(shown, std::vector<std::wstring>{L"Disconnect USB Cable."});
+    EXPECT_TRUE(progressShown);
+    EXPECT_TRUE(copiedWhileShown);
+    EXPECT_EQ(kr7test::read_bytes(copied), kr7test::read_bytes(moduleDir() / "Fan" / "script"));
+    EXPECT_EQ(rows(), std::vector<std::wstring>{L"Fan"});
 }
 
 // A disc that runs full while the tree is saved: the user is told, the

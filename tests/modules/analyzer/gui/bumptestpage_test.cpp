@@ -5,6 +5,8 @@
 
 #include "modules/analyzer/gui/bumptestpage.h"
 
+#include "modules/analyzer/gui/analyserbufferexport.h"
+
 #include "core/fs/apppaths.h"
 #include "device/instrument/instrument.h"
 #include "device/instrument/instrumentglobals.h"
@@ -72,10 +74,13 @@ class BumpTestPage : public uitest::KeyModelTest
         });
         Strike(100.0);
         GlobalInstrument().GetModul(0)->SetGeneratorSource(L"hits.json");
+        // As the program does when it starts.
+        InstallAnalyserBufferExport();
     }
     void TearDown() override
     {
         page.reset();
+        ScreenModul::InstallBufferExport(nullptr);
         MeasEngineGuiUtils::Destroy();
         KR7Device::SetSourceFactory(nullptr);
         GlobalInstrument().InitCnt(savedBoards_, savedModules_);
