@@ -6,9 +6,9 @@
 namespace
 {
 
-constexpr uint64_t kTicksPerSecond = 10000000;
-constexpr uint64_t kTicksPerMinute = 60 * kTicksPerSecond;
-constexpr uint64_t kTicksPerHour = 60 * kTicksPerMinute;
+constexpr uint64_t kSequenceTicksPerSecond = 10000000;
+constexpr uint64_t kSequenceTicksPerMinute = 60 * kSequenceTicksPerSecond;
+constexpr uint64_t kSequenceTicksPerHour = 60 * kSequenceTicksPerMinute;
 
 // The level of the lines written only with a detailed log.
 constexpr int32_t kDetailLevel = 1;
@@ -25,17 +25,17 @@ uint64_t SystemClockNow()
 std::wstring FormatDuration(uint64_t ticks)
 {
     std::wstring text;
-    const uint64_t hours = ticks / kTicksPerHour;
+    const uint64_t hours = ticks / kSequenceTicksPerHour;
     if (hours > 0) {
         text += std::to_wstring(hours) + L"h";
-        ticks -= hours * kTicksPerHour;
+        ticks -= hours * kSequenceTicksPerHour;
     }
-    const uint64_t minutes = ticks / kTicksPerMinute;
+    const uint64_t minutes = ticks / kSequenceTicksPerMinute;
     if (minutes > 0 || !text.empty()) {
         text += std::to_wstring(minutes) + L"m";
-        ticks -= minutes * kTicksPerMinute;
+        ticks -= minutes * kSequenceTicksPerMinute;
     }
-    return text + std::to_wstring(ticks / kTicksPerSecond) + L"s";
+    return text + std::to_wstring(ticks / kSequenceTicksPerSecond) + L"s";
 }
 
 bool& TestFunctionsUnlocked()

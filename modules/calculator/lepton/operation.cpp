@@ -38,7 +38,7 @@ ExpressionNode binary(Operation* operation, const ExpressionNode& first, const E
     return ExpressionNode(operation, first, second);
 }
 
-ExpressionNode constant(double value)
+ExpressionNode constant_node(double value)
 {
     return ExpressionNode(new Op::Constant(value));
 }
@@ -207,7 +207,7 @@ constexpr bool rowsInIdOrder()
 }
 static_assert(rowsInIdOrder(), "one row per operation identifier, in identifier order");
 
-const BasicRow& row(Op::Id id)
+const BasicRow& row_of(Op::Id id)
 {
     return kRows[id];
 }
@@ -259,27 +259,27 @@ namespace detail
 
 const char* basicName(Operation::Id id)
 {
-    return row(id).name;
+    return row_of(id).name;
 }
 
 int basicArgumentCount(Operation::Id id)
 {
-    return row(id).arguments;
+    return row_of(id).arguments;
 }
 
 bool basicIsInfix(Operation::Id id)
 {
-    return row(id).infix;
+    return row_of(id).infix;
 }
 
 bool basicIsSymmetric(Operation::Id id)
 {
-    return row(id).symmetric;
+    return row_of(id).symmetric;
 }
 
 double basicEvaluate(Operation::Id id, const double* arguments)
 {
-    return row(id).evaluate(arguments);
+    return row_of(id).evaluate(arguments);
 }
 
 ExpressionNode basicDifferentiate(Operation::Id id, const Children& c, const Children& d)
@@ -328,7 +328,7 @@ ExpressionNode basicDifferentiate(Operation::Id id, const Children& c, const Chi
     case Op::ACOS: {
         const ExpressionNode root = unary(
             new Op::Reciprocal(),
-            unary(new Op::Sqrt(), binary(new Op::Subtract(), constant(1.0), unary(new Op::Square(), c[0]))));
+            unary(new Op::Sqrt(), binary(new Op::Subtract(), constant_node(1.0), unary(new Op::Square(), c[0]))));
         return times(id == Op::ASIN ? root : unary(new Op::Negate(), root), d[0]);
     }
     case Op::ATAN:
@@ -341,18 +341,18 @@ ExpressionNode basicDifferentiate(Operation::Id id, const Children& c, const Chi
         return times(unary(new Op::Sinh(), c[0]), d[0]);
     case Op::TANH:
         return times(
-            binary(new Op::Subtract(), constant(1.0), unary(new Op::Square(), unary(new Op::Tanh(), c[0]))),
+            binary(new Op::Subtract(), constant_node(1.0), unary(new Op::Square(), unary(new Op::Tanh(), c[0]))),
             d[0]);
     case Op::ERF:
     case Op::ERFC: {
         const double factor = (id == Op::ERF ? 2.0 : -2.0) / std::sqrt(M_PI);
-        return times(times(constant(factor),
+        return times(times(constant_node(factor),
                            unary(new Op::Exp(), unary(new Op::Negate(), unary(new Op::Square(), c[0])))),
                      d[0]);
     }
     case Op::STEP:
     case Op::DELTA:
-        return constant(0.0);
+        return constant_node(0.0);
     case Op::SQUARE:
         return times(unary(new Op::MultiplyConstant(2.0), c[0]), d[0]);
     case Op::CUBE:
@@ -400,7 +400,7 @@ std::string Operation::Constant::getName() const
 
 ExpressionNode Operation::Constant::differentiate(const Children&, const Children&, const std::string&) const
 {
-    return constant(0.0);
+    return constant_node(0.0);
 }
 
 // ------------------------------------------------------------ Variable
@@ -416,7 +416,7 @@ double Operation::Variable::evaluate(const double*, const VariableMap& variables
 ExpressionNode Operation::Variable::differentiate(const Children&, const Children&,
                                                   const std::string& variableName) const
 {
-    return constant(variableName == name_ ? 1.0 : 0.0);
+    return constant_node(variableName == name_ ? 1.0 : 0.0);
 }
 
 bool Operation::Variable::operator!=(const Operation& other) const
@@ -457,7 +457,7 @@ ExpressionNode Operation::Custom::differentiate(const Children& children, const 
                                                 const std::string&) const
 {
     if (children.empty())
-        return constant(0.0);
+        return constant_node(0.0);
     ExpressionNode sum;
     for (size_t i = 0; i < children.size(); ++i) {
         ExpressionNode term =
