@@ -4,10 +4,18 @@
 // behind the progress dialog. The writers write into a stage inside the
 // target folder; only a complete export is moved into place, so a cancelled
 // or failed one leaves the folder as it was.
+//
+// The records of a measurement that records time signals are copied to the
+// recorder module's data folder or to the data disc's "KR7recorder" folder,
+// under names that start with the measuring point's path, through the same
+// kind of stage.
 
 #include "modules/analyzer/gui/screenmodulanalyser.h"
 
+#include "core/base/datatype.h"
+#include "core/fs/apppaths.h"
 #include "core/fs/filesystem.h"
+#include "core/fs/longprocess.h"
 #include "device/instrument/instrument.h"
 #include "device/instrument/instrumentglobals.h"
 #include "device/instrument/instrumentname.h"
@@ -22,15 +30,19 @@
 #include "graphs/gui/graph.h"
 #include "graphs/gui/graphcontainer.h"
 #include "model/buffer/databuffer.h"
+#include "model/project/projectnames.h"
 #include "modules/analyzer/measexport.h"
 #include "text/datatypetexts.h"
 #include "text/langtexts.h"
 #include "text/numberformat.h"
 #include "text/unittexts.h"
+#include "ui/dialogs/longprocessdlg.h"
 #include "ui/dialogs/msgdlg.h"
+#include "ui/dialogs/myselectdlg.h"
 #include "ui/dialogs/texteditdlg.h"
 #include "ui/widgets/listbox.h"
 
+#include <algorithm>
 #include <cmath>
 #include <mutex>
 
@@ -78,6 +90,22 @@ bool open_stage(ExportStage& stage, const std::wstring& folder)
     return false;
 }
 
+// Moves a complete export into place (telling the user when a move fails);
+// an incomplete one is removed. True when the export stands.
+bool settle_stage(ExportStage& stage, bool complete)
+{
+    if (!complete) {
+        stage.Abandon();
+        return false;
+    }
+    if (const int code = stage.Commit(); code != 0) {
+        MsgDlgOk(CString(lang::Messages::ErrMoveFile() + L" (" + stage.FailedName() + L")"),
+                 CString(utils::InterfaceErrorText(code)));
+        return false;
+    }
+    return true;
+}
+
 } // namespace
 
 bool ScreenModulAnalyser::AskExportName(const CString& prompt, CString& name, bool baseName, bool numeric)
@@ -106,16 +134,7 @@ bool ScreenModulAnalyser::RunExport(Processor& job, ExportStage& stage)
     RefreshKeys();
     // A cancel clears the job's keep-going flag; a job that failed stops
     // before its last step and never reaches 100 %.
-    if (!job.KeepGoing() || job.GetPercent() < 100) {
-        stage.Abandon();
-        return false;
-    }
-    if (const int code = stage.Commit(); code != 0) {
-        MsgDlgOk(CString(lang::Messages::ErrMoveFile() + L" (" + stage.FailedName() + L")"),
-                 CString(utils::InterfaceErrorText(code)));
-        return false;
-    }
-    return true;
+    return settle_stage(stage, job.KeepGoing() && job.GetPercent() >= 100);
 }
 
 void ScreenModulAnalyser::ExportCsv()
@@ -284,6 +303,14 @@ void ScreenModulAnalyser::AddExportRows(MyListBox* menu)
     if (graphWnd_)
         for (CGraph* graph : graphWnd_->graphs)
             someCsv = someCsv || CsvConvertor::HasExportData(graph->buffer, actual);
+    if (ShowsRecord()) {
+        const bool selected = buffer != nullptr;
+        menu->AddTextRow(lang::MenuMeas::ExportToRecords(), kMeasExportRecords,
+                         selected && HasRecordsToExport());
+        menu->AddTextRow(lang::MenuMeas::ExportToKR7_DISC(), kMeasExportRecordsDisc,
+                         selected && HasRecordsToExport() && !GetFlashDiscPath().empty());
+        return;
+    }
     menu->AddTextRow(lang::MenuMeas::ExportToUff(), kMeasExportUff, UffConvertor::CanExport(buffer));
     menu->AddTextRow(lang::MenuMeas::ExportToWav(), kMeasExportWav, WavConvertor::CanExport(buffer));
     menu->AddTextRow(lang::MenuMeas::ExportToCsv(), kMeasExportCsv,
@@ -306,7 +333,218 @@ bool ScreenModulAnalyser::OnExportItem(int value)
     case kMeasExportCsvAll:
         ExportCsvAll();
         return true;
+    case kMeasExportRecords:
+        ChooseRecordsToExport(kRecordsToRecorder);
+        return true;
+    case kMeasExportRecordsDisc:
+        ChooseRecordsToExport(kRecordsToDisc);
+        return true;
     default:
         return false;
     }
+}
+
+// ---- records of a measurement ----------------------------------------------------------------
+
+namespace
+{
+
+constexpr int kRecordNameLength = 49;
+
+// The selected graph's buffer when it shows a record; null otherwise.
+k7700::DataBuffer* selected_record(CGraphWnd* graphs)
+{
+    k7700::DataBuffer* buffer = graphs != nullptr ? graphs->GetSelectedBuffer() : nullptr;
+    if (buffer == nullptr)
+        return nullptr;
+    std::lock_guard<sys::CriticalSection> guard(buffer->GetLock());
+    return buffer->GetItem().typeParam.dataType == k7700::DT_RECORD ? buffer : nullptr;
+}
+
+// The names of the entries of `folder`, in listing order.
+std::vector<std::wstring> entry_names(const std::wstring& folder, bool* onlyFolder)
+{
+    k7700::DirEntries entries;
+    k7700::list_dir(entries, folder, L"*");
+    std::vector<std::wstring> names;
+    bool folders = true;
+    for (const auto& entry : entries) {
+        const std::wstring name = entry.cFileName;
+        if (name == L"." || name == L"..")
+            continue;
+        folders = folders && k7700::is_dir_entry(entry);
+        names.push_back(name);
+    }
+    if (onlyFolder != nullptr)
+        *onlyFolder = names.size() == 1 && folders;
+    return names;
+}
+
+} // namespace
+
+bool ScreenModulAnalyser::ShowsRecord() const
+{
+    return selected_record(graphWnd_.get()) != nullptr;
+}
+
+std::wstring ScreenModulAnalyser::GetRecordsFolder() const
+{
+    k7700::DataBuffer* buffer = graphWnd_ ? graphWnd_->GetSelectedBuffer() : nullptr;
+    int32_t id = 0;
+    if (buffer != nullptr) {
+        std::lock_guard<sys::CriticalSection> guard(buffer->GetLock());
+        id = buffer->GetItem().GetId();
+    }
+    return k7700::project_records_subdir(analyzer_.GetProjectPath().str(), id);
+}
+
+bool ScreenModulAnalyser::HasRecordsToExport() const
+{
+    return ShowsRecord() && !entry_names(GetRecordsFolder(), nullptr).empty();
+}
+
+void ScreenModulAnalyser::ChooseRecordsToExport(int listId)
+{
+    if (!graphWnd_)
+        return;
+    const bool toDisc = listId == kRecordsToDisc;
+    bool onlyFolder = false;
+    const std::vector<std::wstring> names = entry_names(GetRecordsFolder(), &onlyFolder);
+    if (onlyFolder) {
+        ExportRecords(toDisc, names);
+        return;
+    }
+    if (!OpenDialogList(listId))
+        return;
+    MySelectDlg* list = DialogList();
+    if (list == nullptr)
+        return;
+    recordListTitle_ = lang::Analyzer::RecordList();
+    recordListOk_ = lang::Buttons::Ok();
+    recordListCancel_ = lang::Buttons::Cancel();
+    list->SetMultiSelect(true);
+    list->hint = &recordListTitle_;
+    list->okText = &recordListOk_;
+    list->escapeText = &recordListCancel_;
+    list->enterEnabled = 1;
+    list->escapeEnabled = 1;
+    list->paging = 1;
+    for (size_t i = 0; i < names.size(); ++i)
+        list->AddRowFrom(CString(names[i]), static_cast<int>(i));
+    ShowOpenList();
+    RefreshKeys();
+}
+
+void ScreenModulAnalyser::OnDialogResult(WPARAM code, LPARAM id, int value, int index, CString& text)
+{
+    if (id != kRecordsToRecorder && id != kRecordsToDisc) {
+        ScreenModulProject::OnDialogResult(code, id, value, index, text);
+        return;
+    }
+    if (code == listcode::Chosen)
+        ExportCheckedRecords(id == kRecordsToDisc);
+    else if (code == listcode::Cancelled)
+        CloseDialogList(true);
+}
+
+void ScreenModulAnalyser::ExportCheckedRecords(bool toDisc)
+{
+    std::vector<std::wstring> names;
+    if (MySelectDlg* list = DialogList()) {
+        for (int i = 0; i < list->Count(); ++i)
+            if (list->IsChecked(i))
+                names.push_back(list->Cell(i)->GetText().str());
+        if (names.empty() && list->CurIndex() >= 0)
+            names.push_back(list->GetCurText().str());
+    }
+    CloseDialogList(true);
+    if (!names.empty())
+        ExportRecords(toDisc, names);
+}
+
+std::wstring ScreenModulAnalyser::RecordExportPrefix() const
+{
+    std::wstring prefix = analyzer_.GetSetPathText().str();
+    std::replace(prefix.begin(), prefix.end(), L'/', L'_');
+    const Instrument& instrument = GlobalInstrument();
+    k7700::DataBuffer* record = selected_record(graphWnd_.get());
+    if (instrument.GetModulCount() > 1 && record != nullptr) {
+        uint8_t channel = 0;
+        {
+            std::lock_guard<sys::CriticalSection> guard(record->GetLock());
+            record->GetItem().typeParam.GetChannelByIndex(0, channel);
+        }
+        const uint32_t perModule = std::max<uint32_t>(instrument.GetAcPerModul(), 1);
+        prefix += L"_";
+        prefix += static_cast<wchar_t>(L'A' + channel / perModule);
+    }
+    return prefix;
+}
+
+bool ScreenModulAnalyser::ExportRecords(bool toDisc, const std::vector<std::wstring>& names)
+{
+    if (names.empty())
+        return false;
+    const std::wstring source = GetRecordsFolder();
+    std::wstring target;
+    if (toDisc) {
+        const std::wstring root = GetFlashDiscPathPrompt();
+        if (root.empty())
+            return false;
+        target = k7700::join_path(root, L"KR7recorder");
+        if (!k7700::exists(target))
+            if (const int code = k7700::create_dirs(target); code != 0) {
+                MsgDlgOk(lang::Messages::Error(), CString(utils::InterfaceErrorText(code)));
+                return false;
+            }
+    } else {
+        target = k7700::app_paths().recorder_dir;
+        k7700::create_dirs(target);
+    }
+    const std::wstring prefix = RecordExportPrefix();
+    std::vector<std::wstring> targets;
+    for (const std::wstring& name : names)
+        targets.push_back(prefix + L"_" + name);
+    if (names.size() == 1) {
+        CString name(targets[0]);
+        for (;;) {
+            CTextEditDlg dialog(lang::Messages::EnterName(), name, kRecordNameLength, nullptr,
+                                CTextEditDlg::kText);
+            if (dialog.DoModal() != 1)
+                return false;
+            name = dialog.GetText();
+            // The name becomes a path in the target folder: one that could
+            // leave it (a separator, "..") is refused like any invalid name.
+            if (!k7700::is_valid_file_name(name.str())) {
+                MsgDlgOk(lang::Messages::InvalidName());
+                continue;
+            }
+            if (k7700::exists(k7700::join_path(target, name.str()))) {
+                MsgDlgOk(lang::Messages::Error(), CString(utils::InterfaceErrorText(9)));
+                continue;
+            }
+            break;
+        }
+        targets[0] = name.str();
+    }
+    ExportStage stage;
+    if (!open_stage(stage, target))
+        return false;
+    k7700::CopierEx copier(nullptr);
+    copier.checkFat32 = toDisc;
+    for (size_t i = 0; i < names.size(); ++i)
+        copier.items.emplace_back(k7700::join_path(source, names[i]), stage.In(targets[i]));
+    int ended = 0;
+    bool failed = false;
+    {
+        GuiLongProcessDlg dialog(false);
+        dialog.SetProcess(
+            CString(toDisc ? lang::MenuMeas::ExportToKR7_DISC() : lang::MenuMeas::ExportToRecords()),
+            &copier);
+        ended = dialog.DoModal();
+        failed = dialog.Error() != nullptr;
+    }
+    RefreshKeys();
+    // 2: the user confirmed the cancel question.
+    return settle_stage(stage, ended == 0 && !failed);
 }

@@ -58,6 +58,9 @@ class ScreenModulAnalyser : public ScreenModulProject, private AnalyzerUi
     // Menu 3 numbers (the selected graph's measurement).
     static constexpr int kMeasNewAdvanced = 1, kMeasCopy = 3, kMeasEdit = 4, kMeasDelete = 5, kMeasInfo = 6;
     static constexpr int kMeasExportUff = 7, kMeasExportWav = 8, kMeasExportCsv = 9, kMeasExportCsvAll = 10;
+    static constexpr int kMeasExportRecords = 14, kMeasExportRecordsDisc = 15;
+    // The record lists of those two entries (the side list's control IDs).
+    static constexpr int kRecordsToRecorder = 8, kRecordsToDisc = 9;
 
     // `modulType`: the main dialog's module type (1, 2, 3 or 9).
     explicit ScreenModulAnalyser(int32_t modulType);
@@ -210,6 +213,18 @@ class ScreenModulAnalyser : public ScreenModulProject, private AnalyzerUi
     // True when `value` is an export entry of menu 3 (and it ran).
     bool OnExportItem(int value);
 
+    // ---- export of a measurement's records (analyserexport.cpp)
+    bool ShowsRecord() const;
+    std::wstring GetRecordsFolder() const;
+    bool HasRecordsToExport() const;
+    // `listId`: kRecordsToRecorder or kRecordsToDisc.
+    void ChooseRecordsToExport(int listId);
+    void ExportCheckedRecords(bool toDisc);
+    std::wstring RecordExportPrefix() const;
+    // True when the records were copied and moved into place.
+    bool ExportRecords(bool toDisc, const std::vector<std::wstring>& names);
+    void OnDialogResult(WPARAM code, LPARAM id, int value, int index, CString& text) override;
+
     // ---- the pictures beside the item list (routegalery.cpp)
     // Makes the gallery for the open item list, or deletes it when none is
     // open; its shown state is kept for the next one.
@@ -309,6 +324,7 @@ class ScreenModulAnalyser : public ScreenModulProject, private AnalyzerUi
     std::unique_ptr<SequenceTest::Page> testDriver_;
     std::unique_ptr<SequenceTest> test_;
     bool galeryShown_ = true;
+    CString recordListTitle_, recordListOk_, recordListCancel_;
     bool exportQuestion_ = false;
     // The answer EMPTY: buffers holding a record are neither cleared nor
     // measured.

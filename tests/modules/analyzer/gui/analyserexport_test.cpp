@@ -8,7 +8,7 @@
 //
 // With KR7_SCREENSHOTS=<folder> the test writes PNGs of the export dialog.
 
-#include "tests/modules/analyzer/gui/analyser_measuring.h"
+#include "tests/modules/analyzer/gui/analyser_disc.h"
 
 #include "device/instrument/instrumentname.h"
 #include "files/datadisc.h"
@@ -161,22 +161,9 @@ WavRead read_wav(const std::string& b)
     return out;
 }
 
-class AnalyserExport : public analysertest::AnalyserMeasuring
+class AnalyserExport : public analysertest::AnalyserDisc
 {
   protected:
-    void SetUp() override
-    {
-        AnalyserMeasuring::SetUp();
-        setenv("KR7_DATA_DISC", disc_.path().c_str(), 1);
-        savedUseFlash_ = data_disc_settings().useFlash;
-        data_disc_settings().useFlash = true;
-    }
-    void TearDown() override
-    {
-        data_disc_settings().useFlash = savedUseFlash_;
-        AnalyserMeasuring::TearDown();
-    }
-
     // A set with a spectrum and a time waveform of channel 1, measured.
     void MeasuredSet()
     {
@@ -199,20 +186,6 @@ class AnalyserExport : public analysertest::AnalyserMeasuring
         ASSERT_EQ(Page()->GraphWnd()->GetSelectedIndex(), index);
     }
 
-    // The next text entry: its prompt and offered text kept; `typed`
-    // replaces the offer (empty: the offer is taken), then Enter.
-    void Enter(uitest::DialogScript& s, const std::wstring& typed = {})
-    {
-        s.when([] { return dynamic_cast<CTextEditDlg*>(gui::current_modal_window()) != nullptr; })
-            .then([this, typed] {
-                auto* edit = dynamic_cast<CTextEditDlg*>(gui::current_modal_window());
-                prompts_.push_back(PromptOf(*edit));
-                offered_.push_back(edit->GetText().str());
-                for (wchar_t c : typed)
-                    CWnd::GetFocus()->PostMessage(WM_CHAR, c, 0);
-            })
-            .key(VK_RETURN);
-    }
     // The first offer of this export with a "-" before it, as typed.
     void EnterNegatedOffer(uitest::DialogScript& s, size_t offer)
     {
@@ -227,31 +200,10 @@ class AnalyserExport : public analysertest::AnalyserMeasuring
             .key(VK_RETURN);
     }
 
-    static std::wstring PromptOf(const CTextEditDlg& edit)
-    {
-        CString text;
-        edit.PromptLabel().GetWindowText(text);
-        return text.str();
-    }
-    xfs::path Disc(const std::string& folder) const { return disc_.path() / folder; }
-    // The entries of a folder, hidden ones too.
-    static std::vector<std::string> EntriesOf(const xfs::path& folder)
-    {
-        std::vector<std::string> names;
-        if (xfs::is_directory(folder))
-            for (const auto& e : xfs::directory_iterator(folder))
-                names.push_back(e.path().filename().string());
-        std::sort(names.begin(), names.end());
-        return names;
-    }
     static std::wstring TypeText(k7700::DataBuffer& b)
     {
         return DataTypeText(b.GetItem().typeParam.dataType).str();
     }
-
-    kr7test::TempDir disc_;
-    bool savedUseFlash_ = true;
-    std::vector<std::wstring> prompts_, offered_;
 };
 
 // Every format from the menu, each read back by this test's own reader.
