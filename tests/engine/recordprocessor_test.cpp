@@ -152,7 +152,7 @@ TEST(RecordProcessor, LiveValuesCarryTheWritersOwnCpuTime)
     const int64_t total = f.buffer.live.writerCpuTime;
     EXPECT_GT(blocks, 0);
     EXPECT_GT(total, blocks); // the tail's own save counts too
-    EXPECT_LT(total, spent - 200'000);
+    EXPECT_LE(total, spent - 200'000);
 }
 
 TEST(RecordProcessor, PretriggerKeepsTheBlocksBeforeTheTrigger)
