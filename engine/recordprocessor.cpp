@@ -11,6 +11,8 @@
 #include "model/project/projectrecorder.h"
 #include "platform/sys/wintime.h"
 
+#include <time.h>
+
 namespace
 {
 constexpr uint32_t kInputBlockHeaderSize = 16;
@@ -256,8 +258,32 @@ void RecordProcessor::Trigger(uint64_t time, int32_t bias)
         writeError_ = true;
 }
 
+namespace
+{
+
+// The calling thread's CPU time (user and system) in 100-ns ticks.
+uint64_t thread_cpu_ticks()
+{
+    timespec t{};
+    ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<uint64_t>(t.tv_sec) * 10000000u + static_cast<uint64_t>(t.tv_nsec) / 100u;
+}
+
+// Adds the thread's CPU time from its making to its end to `total`.
+struct CpuSpan {
+    explicit CpuSpan(uint64_t& sum) : total(sum), start(thread_cpu_ticks()) {}
+    ~CpuSpan() { total += thread_cpu_ticks() - start; }
+    CpuSpan(const CpuSpan&) = delete;
+    CpuSpan& operator=(const CpuSpan&) = delete;
+    uint64_t& total;
+    uint64_t start;
+};
+
+} // namespace
+
 void RecordProcessor::ProcessBlock(uint64_t time, int32_t bias)
 {
+    const CpuSpan span(cpuTime_);
     if (finished_ || input_ == nullptr || buffer_ == nullptr)
         return;
     if (!triggered_ && TestTrigger())
@@ -284,6 +310,7 @@ void RecordProcessor::ProcessBlock(uint64_t time, int32_t bias)
             marksConnector_ != nullptr ? marksConnector_->decimator : nullptr;
         live.doubleMark = decimator != nullptr && decimator->DoubleMarkInBlock();
         live.finished = lengthLimit_ != 0 ? finished_ : true;
+        live.writerCpuTime = static_cast<int64_t>(cpuTime_);
     }
 
     BuildBlock();
@@ -368,6 +395,7 @@ void RecordProcessor::WriteTail()
 {
     if (buffer_ == nullptr)
         return;
+    const uint64_t cpuStart = thread_cpu_ticks();
     k7700::RecordTail tail = k7700::RecordTail::Default();
     {
         std::lock_guard guard(buffer_->GetLock());
@@ -385,12 +413,15 @@ void RecordProcessor::WriteTail()
                 tail.flags[5][c] = dc.overloadSticky;
         }
     }
-    if (recorder_ == nullptr || recorder_->EndWrite(tail) == 0)
+    const bool written = recorder_ == nullptr || recorder_->EndWrite(tail) == 0;
+    cpuTime_ += thread_cpu_ticks() - cpuStart;
+    std::lock_guard guard(buffer_->GetLock());
+    buffer_->live.writerCpuTime = static_cast<int64_t>(cpuTime_);
+    if (written)
         return;
     // A tail that could not be written is a failed write like any other:
     // the page reports it when the recording ends.
     writeError_ = true;
-    std::lock_guard guard(buffer_->GetLock());
     buffer_->live.writeError = true;
 }
 

@@ -150,6 +150,9 @@ class RecordProcessor
     uint64_t recordedTime_ = 0;
     uint64_t pretriggerTime_ = 0;
     uint64_t lengthLimit_ = 0; // 0: no limit
+    // The thread CPU time (100-ns ticks) the recording took so far:
+    // building and writing the blocks, their preview points and the tail.
+    uint64_t cpuTime_ = 0;
     std::vector<std::unique_ptr<Copier>> copiers_;
     std::vector<uint8_t> block_;
     uint8_t sequence_ = 0;

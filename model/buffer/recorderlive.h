@@ -55,6 +55,8 @@ struct RecorderLive {
     bool highSpeed = false;
     bool speedPresent = false;
     double speed = 0.0; // Hz
+    // The thread CPU time the recording side took so far (100-ns ticks).
+    int64_t writerCpuTime = 0;
     std::array<RecorderDcLive, kRecorderLiveChannels> dc;
     std::array<RecorderAcLive, kRecorderLiveChannels> ac;
 };

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <filesystem>
 #include <string>
+#include <time.h>
 #include <vector>
 
 #include "core/base/helpers.h"
@@ -119,6 +120,39 @@ TEST(RecordProcessor, FreeRunWritesEveryBlockInTheRawLayout)
     EXPECT_TRUE(f.buffer.live.finished); // no length limit: every block is a whole result
     EXPECT_EQ(f.buffer.live.ac[1].channel, 1);
     EXPECT_DOUBLE_EQ(f.buffer.live.ac[1].maximum, 3 + 1000 + 127 * 0.001);
+}
+
+// The calling thread's CPU time in 100-ns ticks.
+int64_t RecordTestThreadCpu()
+{
+    timespec t{};
+    ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<int64_t>(t.tv_sec) * 10'000'000 + t.tv_nsec / 100;
+}
+
+TEST(RecordProcessor, LiveValuesCarryTheWritersOwnCpuTime)
+{
+    RecordFixture f;
+    ASSERT_TRUE(f.Init());
+    const int64_t before = RecordTestThreadCpu();
+    f.Run(3);
+    int64_t blocks = 0;
+    {
+        std::lock_guard guard(f.buffer.GetLock());
+        blocks = f.buffer.live.writerCpuTime;
+    }
+    // Busy time of the same thread outside the writer is not its time.
+    const int64_t busyEnd = RecordTestThreadCpu() + 200'000;
+    volatile uint64_t spin = 0;
+    while (RecordTestThreadCpu() < busyEnd)
+        spin = spin + 1;
+    f.writer.WriteTail();
+    const int64_t spent = RecordTestThreadCpu() - before;
+    std::lock_guard guard(f.buffer.GetLock());
+    const int64_t total = f.buffer.live.writerCpuTime;
+    EXPECT_GT(blocks, 0);
+    EXPECT_GT(total, blocks); // the tail's own save counts too
+    EXPECT_LE(total, spent - 200'000);
 }
 
 TEST(RecordProcessor, PretriggerKeepsTheBlocksBeforeTheTrigger)
