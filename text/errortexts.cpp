@@ -85,6 +85,27 @@ const StatusLine kStatusLines[] = {
 
 } // namespace
 
+namespace
+{
+
+// The line's text with the channels whose bits are set.
+void AppendStatusLine(CString& out, const StatusLine& line, uint32_t status,
+                      const std::vector<uint8_t>* channels)
+{
+    out += line.text();
+    if (line.channelBits == nullptr || channels == nullptr)
+        return;
+    const wchar_t* separator = L" ";
+    for (size_t i = 0; i < 4 && i < channels->size(); ++i) {
+        if ((status & line.channelBits[i]) == 0)
+            continue;
+        out.AppendFormat(L"%s%d", separator, (*channels)[i] + 1);
+        separator = L", ";
+    }
+}
+
+} // namespace
+
 void MeasStatusText(CString& out, uint32_t status, const std::vector<uint8_t>* channels)
 {
     out.Empty();
@@ -93,19 +114,23 @@ void MeasStatusText(CString& out, uint32_t status, const std::vector<uint8_t>* c
     for (const StatusLine& line : kStatusLines) {
         if ((status & line.mask) == 0)
             continue;
-        out = line.text();
-        if (line.channelBits == nullptr || channels == nullptr)
-            return;
-        const wchar_t* separator = L" ";
-        for (size_t i = 0; i < 4 && i < channels->size(); ++i) {
-            if ((status & line.channelBits[i]) == 0)
-                continue;
-            out.AppendFormat(L"%s%d", separator, (*channels)[i] + 1);
-            separator = L", ";
-        }
+        AppendStatusLine(out, line, status, channels);
         return;
     }
     out = MissingValueText();
+}
+
+CString FlagListText(uint32_t status, const std::vector<uint8_t>* channels)
+{
+    CString out;
+    for (const StatusLine& line : kStatusLines) {
+        if ((status & line.mask) == 0)
+            continue;
+        if (!out.IsEmpty())
+            out += L", ";
+        AppendStatusLine(out, line, status, channels);
+    }
+    return out;
 }
 
 CString MeasStatusText(uint32_t status, const std::vector<uint8_t>* channels)

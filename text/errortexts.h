@@ -29,6 +29,11 @@ void ErrorCodeDefaultText(CString& out, int32_t code);
 CString MeasStatusText(uint32_t status, const std::vector<uint8_t>* channels);
 void MeasStatusText(CString& out, uint32_t status, const std::vector<uint8_t>* channels);
 
+// The names of every condition set in a result's status word, in the order
+// of MeasStatusText, joined by ", "; sensor faults and overloads followed by
+// their channels as there. 0 gives an empty text.
+CString FlagListText(uint32_t status, const std::vector<uint8_t>* channels);
+
 // The status bits of a measurement with the channels that raised errors or
 // warnings, as the balancer pages collect them (bits of the record status
 // word of the measured-data buffers).

@@ -62,6 +62,24 @@ TEST_F(FmtStatus, TheMostImportantConditionDecides)
     EXPECT_EQ(ResultStatusText(nullptr), L"???");
 }
 
+// Every set condition is named, in the order of importance, each sensor
+// fault or overload with its own channels; bits without a name add nothing.
+TEST_F(FmtStatus, FlagListNamesEverySetCondition)
+{
+    const std::vector<uint8_t> channels = {0, 1, 2, 3};
+    struct Case {
+        uint32_t status;
+        const wchar_t* expected;
+    };
+    for (const Case& c : {Case{0, L""}, Case{0x1000, L"Line frequency error"},
+                          Case{0x1000 | 0x80, L"Low speed, Line frequency error"},
+                          Case{0x800 | 0x4000 | 0x1, L"overload 1, Unstable line frequency, Unstable speed"},
+                          Case{0x8 | 0x2 | 0x10, L"ICP error 2, overload 2, 3"}, Case{0x40, L""}}) {
+        EXPECT_EQ(FlagListText(c.status, &channels), c.expected) << std::hex << c.status;
+    }
+    EXPECT_EQ(FlagListText(0x4 | 0x100, nullptr), L"ICP error, High speed");
+}
+
 TEST_F(FmtStatus, StatusTextsFollowTheLanguage)
 {
     LoadLanguage(L"[Error]\r\nOverload=Ueberlast\r\n");
