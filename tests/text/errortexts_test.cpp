@@ -79,6 +79,8 @@ TEST_F(FmtStatus, TheFlagListNamesEveryConditionOfTheWord)
          L"Machine not running, Condition not met, Speed condition not met, No trigger, Control cell error"},
         {0x40 | 0x100000 | 0x1000000 | 0x80000000, {}, false, L""}, // bits without a name
         {0x40 | 0x4000, {}, false, L"Unstable line frequency"},
+        {0x800 | 0x4000 | 0x1, {0, 1, 2, 3}, true, L"overload 1, Unstable line frequency, Unstable speed"},
+        {0x8 | 0x2 | 0x10, {0, 1, 2, 3}, true, L"ICP error 2, overload 2, 3"},
     };
     for (const StatusCase& c : cases)
         EXPECT_EQ(FlagListText(c.status, c.withChannels ? &c.channels : nullptr), c.expected)

@@ -6,16 +6,20 @@
 #include "device/instrument/instrumentglobals.h"
 #include "model/buffer/bufferproject.h"
 #include "modules/mcsa/gui/mcadialog.h"
+#include "text/errortexts.h"
 #include "text/langtexts.h"
 #include "ui/dialogs/msgdlg.h"
 #include "ui/pages/measenginegui.h"
 
 #include <algorithm>
+#include <mutex>
 
 namespace
 {
 
 constexpr uint32_t kMcaParamsSize = 20;
+// The status bits a finished measurement reports: all but the sensor faults.
+constexpr uint32_t kReportedStatusBits = 0xFBFFFFD3;
 
 } // namespace
 
@@ -198,15 +202,35 @@ void ScreenModulMca::StartMeas(bool again)
         OnMeasStopped();
         return;
     }
+    CreateCountDown();
     RefreshKeys();
+}
+
+uint32_t ScreenModulMca::ReportedStatus() const
+{
+    if (!buffer_)
+        return 0;
+    k7700::DataBuffer* buffer = buffer_.Get();
+    std::lock_guard<sys::CriticalSection> guard(buffer->GetLock());
+    if (buffer->hasRecord == 0 || buffer->currentHeader == nullptr)
+        return 0;
+    return buffer->currentHeader->status & kReportedStatusBits;
 }
 
 void ScreenModulMca::OnMeasStopped()
 {
     DeleteCountDown();
+    if (window_)
+        window_->Update();
     EndEngine();
     if (window_)
         window_->Refresh();
+    // What went wrong with the motor's reading is told once.
+    if (const uint32_t status = ReportedStatus(); status != 0) {
+        const McaSettings& s = GlobalModuleSettings().mca;
+        const std::vector<uint8_t> phases(s.channels.begin(), s.channels.begin() + (s.threeChannels ? 3 : 1));
+        MsgDlgOk(FlagListText(status, &phases));
+    }
     RefreshKeys();
     UpdateTitle();
     MainLog.Log(0, L"Meas stopped");

@@ -52,6 +52,8 @@ class ScreenModulMca : public SingleWindowPage
     // A fresh buffer for the settings and a window on it.
     void CreateMcaWindow();
     void MakeWindow();
+    // The warning and state bits of the buffer's record; 0 without one.
+    uint32_t ReportedStatus() const;
 
     k7700::BufferPtr buffer_;
     std::unique_ptr<WndMca> window_;

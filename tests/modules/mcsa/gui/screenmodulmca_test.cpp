@@ -11,8 +11,10 @@
 #include "device/instrument/instrumentglobals.h"
 #include "files/moduleglobals.h"
 #include "model/buffer/databuffer_kinds.h"
+#include "platform/gui/msgloop.h"
 #include "platform/gui/vkeys.h"
 #include "text/langtexts.h"
+#include "ui/dialogs/msgdlg.h"
 #include "ui/widgets/mystatusbar.h"
 
 #include <cmath>
@@ -27,6 +29,39 @@ std::wstring mca_status_field(Screen& page, int field)
     const CString* text = page.KeyStrip1().GetTextRef(field, CMyStatusBar::kLeft);
     return text ? text->str() : std::wstring();
 }
+
+// Answers every message box with Enter from a timer, keeping its texts;
+// a timer leaves the test's own message pumps free to end.
+class McaBoxAnswerer : public CWnd
+{
+  public:
+    McaBoxAnswerer()
+    {
+        Create(nullptr, nullptr, WS_POPUP, RECT{0, 0, 1, 1}, nullptr, 0);
+        SetTimer(1, 20, nullptr);
+    }
+    ~McaBoxAnswerer() override
+    {
+        KillTimer(1);
+        DestroyWindow();
+    }
+    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override
+    {
+        if (message != WM_TIMER)
+            return CWnd::WindowProc(message, wParam, lParam);
+        auto* box = dynamic_cast<CMsgDlg*>(gui::current_modal_window());
+        if (box != nullptr && box != answered_) {
+            answered_ = box;
+            shown.push_back(box->MainText().str() + L"|" + box->DetailText().str());
+            uitest::DialogScript::press(VK_RETURN);
+        }
+        return 0;
+    }
+    std::vector<std::wstring> shown;
+
+  private:
+    CWnd* answered_ = nullptr;
+};
 
 class Mca : public ModulWindow
 {
@@ -68,6 +103,7 @@ TEST_P(Mca, MeasuresTheCurrentsOfThreePhasesOnItsOwnSensors)
     EXPECT_EQ(instrument.GetChannel(0)->sensitivity, current.sensitivity);
     ASSERT_NE(dynamic_cast<k7700::DataBufferMca*>(page->Buffer()), nullptr);
 
+    McaBoxAnswerer answerer;
     Press(VK_RETURN);
     ASSERT_TRUE(RunUntil([&] { return page->Window() && page->Window()->ShownResult().valid; }));
     ASSERT_TRUE(RunUntil([&] { return page->Window()->DrawnWithResult(); }));
@@ -90,6 +126,24 @@ TEST_P(Mca, MeasuresTheCurrentsOfThreePhasesOnItsOwnSensors)
     // The instrument's own sensor is back; the page keeps its own.
     EXPECT_EQ(instrument.GetChannel(0)->sensitivity, own.sensitivity);
     EXPECT_EQ(GlobalModuleSettings().mca.sensors[0].sensitivity, current.sensitivity);
+}
+
+// At the end of a measurement the conditions of the motor's reading are
+// told once in a message: the generated currents carry no speed.
+TEST_P(Mca, TellsTheConditionsOfTheReadingOnceWhenItEnds)
+{
+    auto* page = OpenAccepting();
+    ASSERT_NE(page, nullptr);
+    McaBoxAnswerer answerer;
+    Press(VK_RETURN);
+    ASSERT_TRUE(page->IsMeasuring());
+    ASSERT_TRUE(RunUntil([&] { return !page->IsMeasuring(); }));
+    ASSERT_TRUE(page->Window()->ShownResult().valid);
+    ASSERT_TRUE(RunUntil([&] { return !answerer.shown.empty(); }));
+    EXPECT_EQ(answerer.shown, std::vector<std::wstring>{std::wstring(lang::Error::LoSpeed()) + L"|"});
+    // Told once: the page stays quiet until the next measurement.
+    wndtest::pump_until([] { return false; }, std::chrono::milliseconds(300));
+    EXPECT_EQ(answerer.shown.size(), 1u);
 }
 
 // An instrument of two AC channels for as long as it lives.
@@ -115,6 +169,7 @@ TEST_P(Mca, OpensWithOnePhaseOnAnInstrumentOfTwoChannels)
     EXPECT_FALSE(page->Buffer()->GetItem().typeParam.params.mcsa.threeChannels);
 
     // Phase 1 alone is measured.
+    McaBoxAnswerer answerer;
     Press(VK_RETURN);
     ASSERT_TRUE(RunUntil([&] { return page->Window()->ShownResult().valid; }));
     const WndMca::Shown reading = page->Window()->ShownResult();
