@@ -5,6 +5,7 @@
 #include "platform/gui/vkeys.h"
 #include "platform/gui/wnddc.h"
 #include "ui/widgets/ftion.h"
+#include "ui/widgets/keyfont.h"
 #include "ui/widgets/layoutmetrics.h"
 #include "ui/widgets/memorypicture.h"
 #include "ui/widgets/mybutton.h"
@@ -92,7 +93,7 @@ Entries default_entries()
 {
     Entries e(SoftKeys::kKeyCount);
     for (SoftKeyEntry& k : e)
-        k.font = &theme().fontKeyMedium;
+        k.font = KeyCaptionFont();
     return e;
 }
 
@@ -284,7 +285,8 @@ void SoftKeys::BuildPanel()
     L.resize(7);
     B.resize(5);
     R.resize(7);
-    const int h = GetFontHeight(&t.fontKeyMedium);
+    CFont* captionFont = KeyCaptionFont();
+    const int h = GetFontHeight(captionFont);
     const int w = wl - 2 * m;
     const DWORD style = WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS;
     auto relative = [](std::vector<int> v) {
@@ -295,8 +297,8 @@ void SoftKeys::BuildPanel()
     };
     const CString empty;
     auto caption = [&](int pair, CWnd* parent, int x, int y) {
-        p.labels[static_cast<size_t>(pair)].Setup(&empty, parent, &t.fontKeyMedium, t.Colour(17), t.Brush(18),
-                                                  x, y, w, h, SS_CENTER | SS_CENTERIMAGE, false);
+        p.labels[static_cast<size_t>(pair)].Setup(&empty, parent, captionFont, t.Colour(17), t.Brush(18), x,
+                                                  y, w, h, SS_CENTER | SS_CENTERIMAGE, false);
     };
     const Skin& sk = skin();
 

@@ -1,6 +1,7 @@
 #include "ui/widgets/theme.h"
 
 #include "ui/widgets/displayrow.h"
+#include "ui/widgets/keyfont.h"
 
 #include "app/inireaders.h"
 #include "core/fs/apppaths.h"
@@ -260,6 +261,15 @@ constexpr FontRow kFonts[] = {
 const wchar_t kValueSample[] = L"888888.888e+888MMM 888888.888e+888M";
 const wchar_t kClockSample[] = L"88:88 m.m.\n88.88.8888";
 const wchar_t kPanelKeyFace[] = L"Roboto Condensed";
+// Three lines of key caption words: a panel key shows its caption in at most
+// three lines of this width.
+const wchar_t kKeyCaptionSample[] = L"Measuring\nSettings\nChannels";
+
+CFont& panel_key_caption_font()
+{
+    static CFont font;
+    return font;
+}
 
 void create_icon_caption_font(Theme& t)
 {
@@ -453,6 +463,30 @@ void CreateKeyFonts()
         if (r.right - r.left <= clock.right - clock.left && r.bottom - r.top <= clock.bottom - clock.top)
             break;
     }
+    // The keys' captions: the largest size whose sample fits the smallest key
+    // of the left column (the last gap holds the arrows, not a caption).
+    const LayoutMetrics& lm = layout_metrics();
+    int keyHeight = 0;
+    for (size_t i = 0; i + 2 < lm.leftButtonTops.size(); ++i) {
+        const int gap = lm.leftButtonTops[i + 1] - lm.leftButtonTops[i] - lm.keyboardPenWidth;
+        keyHeight = keyHeight == 0 ? gap : std::min(keyHeight, gap);
+    }
+    const int keyWidth = lm.leftButtonsWidth - lm.keyboardPenWidth - 5;
+    CFont& caption = panel_key_caption_font();
+    for (int points = 14; points >= 6; --points) {
+        point_font(caption, kPanelKeyFace, points * 10, false);
+        CFont* old = dc.SelectObject(&caption);
+        RECT r{0, 0, 0, 0};
+        dc.DrawText(kKeyCaptionSample, -1, &r, DT_CALCRECT | DT_NOPREFIX);
+        dc.SelectObject(old);
+        if (r.right - r.left <= keyWidth && (keyHeight <= 0 || r.bottom - r.top <= keyHeight))
+            break;
+    }
+}
+
+CFont* KeyCaptionFont()
+{
+    return panel() ? &panel_key_caption_font() : &theme().fontKeyMedium;
 }
 
 void LayoutKeyButtons(int width, int height)

@@ -62,9 +62,14 @@ int GearLayer::OnCreate(LPCREATESTRUCT cs)
     speedEdit_ = std::make_unique<ValueRowEdit<double>>(speed_, [this] { UpdateFrom(0, false, false); });
     speed_.number.SetEntry(speedEdit_.get());
 
-    AddDisplay(headers_[0], centred, lang::GearboxCalculator::NmbOfTeeth(), grid.Span(1, 2, 4, 3), false);
-    AddDisplay(headers_[1], centred, lang::GearboxCalculator::GearmeshFreq(), grid.Span(4, 2, 5, 3), false);
-    AddDisplay(headers_[2], centred, lang::GearboxCalculator::OutputSpeed(), grid.Span(5, 2, 6, 3), false);
+    // The column headers are wider than their columns in one line: they wrap,
+    // so that they do not set the layer's shared font to their single line.
+    smart::Style header = centred;
+    header.wrap = true;
+    header.format = DT_CENTER;
+    AddDisplay(headers_[0], header, lang::GearboxCalculator::NmbOfTeeth(), grid.Span(1, 2, 4, 3), false);
+    AddDisplay(headers_[1], header, lang::GearboxCalculator::GearmeshFreq(), grid.Span(4, 2, 5, 3), false);
+    AddDisplay(headers_[2], header, lang::GearboxCalculator::OutputSpeed(), grid.Span(5, 2, 6, 3), false);
 
     for (int i = 0; i < kStages; ++i) {
         Stage& s = stages_[static_cast<size_t>(i)];

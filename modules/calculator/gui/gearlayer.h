@@ -25,6 +25,7 @@ class GearLayer : public CalculatorLayer
 
     smart::ValueEntry<double>& SpeedRow() { return speed_; }
     Stage& StageRows(int i) { return stages_[static_cast<size_t>(i)]; }
+    std::array<smart::Display, 3>& Headers() { return headers_; }
 
     // Recomputes stage `stage` (0 to 3); the ask flags open the number
     // dialog once for an empty tooth count.

@@ -8,7 +8,9 @@
 #include "ui/widgets/ftion.h"
 #include "ui/widgets/mybutton.h"
 #include "ui/widgets/mystaticdisplay.h"
+#include "ui/widgets/theme.h"
 
+#include "tests/ui/screenshot.h"
 #include "tests/ui/ui_fixture.h"
 
 #include <gtest/gtest.h>
@@ -200,6 +202,39 @@ TEST_F(SoftKeysTest, PopGivesBackWhatPushSaved)
     EXPECT_EQ(SoftKeys::CaptionLabel(2)->WindowText(), L"Range");
     SoftKeys::Pop(); // nothing saved: the table stays
     EXPECT_EQ(SoftKeys::GetHandler(VK_F2), &repeating);
+}
+
+// The keys' fonts are made at start-up, before the main window is known; the
+// panel's key texts and pair captions then still get a font sized from a key.
+TEST_F(SoftKeysTest, PanelKeyTextsAndCaptionsAreWrittenInAFontSizedFromTheKey)
+{
+    CWinApp* app = AfxGetApp();
+    CWnd* const main = app->m_pMainWnd;
+    app->m_pMainWnd = nullptr;
+    CreateKeyFonts();
+    app->m_pMainWnd = main;
+    SoftKeys::DestroyPanel();
+    SoftKeys::Reset();
+    SoftKeys::BuildPanel();
+    const CString caption(L"Cursor");
+    SoftKeys::SetKeyText(0, CString(L"Settings"), true, nullptr, &single);
+    SoftKeys::SetKeyPair(1, &caption, true, nullptr, &single, true, nullptr, &single);
+    SoftKeys::SetKeyText(6, CString(L"Measuring Channels"), true, nullptr, &single);
+    auto pixel_height = [](CFont* font) {
+        LOGFONT lf;
+        font->GetLogFont(&lf);
+        return -lf.lfHeight;
+    };
+    for (int key : {0, 2, 6}) {
+        SCOPED_TRACE(key);
+        ASSERT_NE(SoftKeys::Entry(key).font, nullptr);
+        EXPECT_GE(pixel_height(SoftKeys::Entry(key).font), 15);
+    }
+    CFont* label = SoftKeys::CaptionLabel(1)->GetFont();
+    ASSERT_NE(label, nullptr);
+    EXPECT_GE(pixel_height(label), 15);
+    gui::PumpMessages(false);
+    uitest::save_screenshot(env_->Screen(), "panel-soft-keys");
 }
 
 TEST_F(SoftKeysTest, PanelKeysFrameThePage)

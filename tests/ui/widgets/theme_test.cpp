@@ -2,6 +2,7 @@
 // schemes and their files, fonts, and the screen metrics.
 
 #include "ui/widgets/displayrow.h"
+#include "ui/widgets/keyfont.h"
 #include "ui/widgets/theme.h"
 
 #include "core/log/logger.h"
@@ -293,6 +294,40 @@ TEST(Theme, KeyButtonsFollowTheSettingsOrSpreadOverATallerWindow)
     lm.settings[LayoutMetrics::SideButtonsTops] = L"10, 110, 210, 310, 410";
     LayoutKeyButtons(800, 700); // five: exactly those, no scaling
     EXPECT_EQ(CRect(t.rightSlots[2]), CRect(714, 210, 800, 296));
+}
+
+// The panel's key captions were drawn in the clock's font, sized to fit the
+// clock's two lines in the clock's rectangle (and to 2 points when the keys'
+// fonts are made before the main window is known, as at start-up). They have a
+// font of their own sized from a key; the clock keeps its font.
+TEST(Theme, ThePanelKeyCaptionsHaveAFontSizedFromTheKey)
+{
+    UiEnvironment env(2);
+    const LayoutMetrics& lm = layout_metrics();
+    const int keyWidth = lm.leftButtonsWidth - lm.keyboardPenWidth - 5;
+    const int keyHeight = lm.leftButtonTops[1] - lm.leftButtonTops[0] - lm.keyboardPenWidth;
+    CWinApp* app = AfxGetApp();
+    CWnd* const main = app->m_pMainWnd;
+    for (bool mainKnown : {true, false}) {
+        SCOPED_TRACE(mainKnown ? "main window known" : "before the main window is known");
+        app->m_pMainWnd = mainKnown ? main : nullptr;
+        CreateKeyFonts();
+        app->m_pMainWnd = main;
+        CFont* caption = KeyCaptionFont();
+        ASSERT_NE(caption, nullptr);
+        EXPECT_NE(caption, &theme().fontKeyMedium);
+        CDC dc;
+        dc.CreateScreenDC();
+        CFont* old = dc.SelectObject(caption);
+        RECT r{0, 0, 0, 0};
+        dc.DrawText(L"Measuring\nSettings\nChannels", -1, &r, DT_CALCRECT | DT_NOPREFIX);
+        dc.SelectObject(old);
+        EXPECT_LE(r.right - r.left, keyWidth);
+        EXPECT_LE(r.bottom - r.top, keyHeight);
+        EXPECT_LE(font_height(*caption), -15); // 11 points or more
+    }
+    UiEnvironment legend(0);
+    EXPECT_EQ(KeyCaptionFont(), &theme().fontKeyMedium);
 }
 
 TEST(Theme, ThePanelLayoutHasNoKeySlots)

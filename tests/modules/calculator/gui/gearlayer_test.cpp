@@ -9,6 +9,7 @@
 #include "text/unittexts.h"
 #include "ui/dialogs/msgdlg.h"
 #include "ui/dialogs/texteditdlg.h"
+#include "ui/widgets/textfit.h"
 
 #include "kr7_test_paths.h"
 
@@ -109,6 +110,45 @@ bool WithinShownDigits(double shown, double expected, int digits)
         return std::isnan(shown);
     const double step = std::pow(10.0, std::floor(std::log10(std::fabs(expected))) - digits + 1);
     return std::fabs(shown - expected) <= 0.51 * step;
+}
+
+// The layer's texts share one font; the column headers, wider than their
+// columns in one line, wrap instead of shrinking it for every row.
+TEST_F(GearJourney, TheSharedFontFillsAThirdOfARowAndTheHeadersFitTheirColumns)
+{
+    int fontHeight = 0, rowHeight = 0;
+    std::vector<CSize> headers, headerBoxes;
+    std::vector<UINT> headerFormats;
+    DialogScript script;
+    OpenCalculator(script, 8);
+    script.then([&] {
+        GearLayer::Stage& s = Gear()->StageRows(0);
+        fontHeight = GetFontHeight(s.label.GetStyle().font);
+        CRect r;
+        s.label.GetClientRect(&r);
+        rowHeight = r.Height();
+        for (smart::Display& h : Gear()->Headers()) {
+            CClientDC dc(&h);
+            dc.SelectObject(h.GetStyle().font);
+            CString text = h.Caption();
+            const RECT box = h.CalcRect();
+            headers.push_back(FitTextToWidth(&dc, text, box.right - box.left, false));
+            headerBoxes.emplace_back(box.right - box.left, box.bottom - box.top);
+            headerFormats.push_back(h.GetStyle().format);
+        }
+    });
+    script.key(VK_ESCAPE).key(VK_ESCAPE);
+    Run(script);
+    ASSERT_GT(rowHeight, 0);
+    EXPECT_GE(3 * fontHeight, rowHeight) << fontHeight << " px in a row of " << rowHeight;
+    ASSERT_EQ(headers.size(), 3u);
+    for (size_t i = 0; i < headers.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_LE(headers[i].cx, headerBoxes[i].cx);
+        EXPECT_LE(headers[i].cy, headerBoxes[i].cy);
+        // Drawn on the lines it wraps to, not cut to one.
+        EXPECT_EQ(headerFormats[i] & DT_SINGLELINE, 0u);
+    }
 }
 
 TEST_F(GearJourney, StagesFollowTheReferenceAndABlankStageEmptiesTheRest)
