@@ -66,6 +66,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
+#include <initializer_list>
 #include <memory>
 #include <string>
 #include <vector>
@@ -298,6 +299,16 @@ class AnalyserPage : public ::testing::TestWithParam<int>
     {
         uitest::DialogScript none;
         choose(value, none);
+    }
+    // New items of the item list, one after the other, by their names.
+    void addItems(std::initializer_list<const wchar_t*> names)
+    {
+        for (const wchar_t* name : names) {
+            uitest::DialogScript script;
+            typeName(script, name);
+            openMenu();
+            choose(ScreenModulAnalyser::kNewItem, script);
+        }
     }
 
     // Script steps: the name entry answered with `name` (empty: cancelled).
@@ -889,12 +900,7 @@ TEST_P(AnalyserPage, NoticesOfTheProjectAnItemAndTheSetAreWrittenUnderTheirIds)
 
     // The machine list: two machines, the notes of the first.
     press(VK_RETURN);
-    for (const wchar_t* name : {L"Motor", L"Fan"}) {
-        uitest::DialogScript script;
-        typeName(script, name);
-        openMenu();
-        choose(ScreenModulAnalyser::kNewItem, script);
-    }
+    addItems({L"Motor", L"Fan"});
     // Opened again: unchanged until the notes change.
     press(panel() ? VK_ESCAPE : VK_F9);
     ASSERT_EQ(listId(), ScreenModulProject::kProjectList);
@@ -1097,12 +1103,7 @@ TEST_P(AnalyserPage, ADamagedScriptIsRescuedOrRefusedAndNothingMoreIsLost)
         choose(ScreenModulAnalyser::kNewLevel2, script);
     }
     press(VK_RETURN);
-    for (const wchar_t* name : {L"Motor", L"Fan"}) {
-        uitest::DialogScript script;
-        typeName(script, name);
-        openMenu();
-        choose(ScreenModulAnalyser::kNewItem, script);
-    }
+    addItems({L"Motor", L"Fan"});
     press(VK_ESCAPE);
     ASSERT_EQ(listId(), ScreenModulProject::kProjectList);
     const fs::path folder = moduleDir() / "Plant";
