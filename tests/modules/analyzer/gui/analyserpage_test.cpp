@@ -908,6 +908,9 @@ TEST_P(AnalyserPage, NoticesOfTheProjectAnItemAndTheSetAreWrittenUnderTheirIds)
     walkTo(L"Motor");
     const int32_t motor = page()->SecondList()->GetCurId();
     EXPECT_FALSE(page()->Model().IsProjectChanged());
+    openMenu();
+    screenshot("item_menu_notices");
+    press(VK_ESCAPE);
     {
         uitest::DialogScript script;
         addFactoryNote(script);
