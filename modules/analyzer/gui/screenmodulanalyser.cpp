@@ -460,6 +460,7 @@ void ScreenModulAnalyser::FillMenu1(MyListBox* menu)
         menu->AddTextRow(lang::MenuProject::ClearData(), kProjectClearData, hasData && !locked);
         if (mode_.isRoute)
             menu->AddTextRow(lang::MenuAnalyzer::ClearChecks(), kClearChecks, hasData && !locked);
+        menu->AddTextRow(lang::MenuProject::Notices(), kProjectNotices, rows && noTicks && !locked);
         if (use_flash())
             menu->AddTextRow(lang::MenuProject::Export(), kProjectExport, rows && !locked);
         if (mode_.isAnalyzer)
@@ -482,11 +483,13 @@ void ScreenModulAnalyser::FillMenu1(MyListBox* menu)
             return;
         const bool trendData = analyzer_.HasTrendSubprojects() || analyzer_.SetHasStoredData(false);
         if (IsTrendView()) {
+            menu->AddTextRow(lang::MenuProject::Notices(), kSetNotices, true);
             menu->AddTextRow(CString(ReplaceNewlinesCopy(lang::Buttons::ViewActual())), kViewActual, true);
             return;
         }
         if (!mode_.isRunup)
             menu->AddTextRow(lang::MenuAnalyzer::SaveData(), kSaveData, analyzer_.IsModified());
+        menu->AddTextRow(lang::MenuProject::Notices(), kSetNotices, true);
         AddSpeedEntries(menu);
         menu->AddTextRow(CString(ReplaceNewlinesCopy(lang::Buttons::ViewTrend())), kViewTrend, trendData);
         return;
@@ -506,6 +509,8 @@ void ScreenModulAnalyser::FillMenu1(MyListBox* menu)
         menu->AddTextRow(lang::MenuProject::Rename(), kItemRename, rows && noTicks);
         menu->AddTextRow(lang::MenuProject::Delete(), kItemDelete, rows);
         menu->AddTextRow(lang::MenuProject::ClearData(), kItemClearData, hasData);
+        if (level == 0 || level == 1)
+            menu->AddTextRow(lang::MenuProject::Notices(), kItemNotices, rows && noTicks);
         if (level == 1 || level == 2)
             AddSpeedEntries(menu);
     }
@@ -572,6 +577,9 @@ void ScreenModulAnalyser::OnMenu1Item(int, int value, CString&)
         case kSortAlphabetically:
             SortAlphabetically();
             break;
+        case kProjectNotices:
+            ProjectNotices();
+            break;
         default:
             break;
         }
@@ -587,6 +595,9 @@ void ScreenModulAnalyser::OnMenu1Item(int, int value, CString&)
             break;
         case kViewActual:
             ShowSet();
+            break;
+        case kSetNotices:
+            SetNotices();
             break;
         case kEnterSpeed:
             EnterRunningSpeed();
@@ -615,6 +626,9 @@ void ScreenModulAnalyser::OnMenu1Item(int, int value, CString&)
             break;
         case kItemClearData:
             ClearItemData();
+            break;
+        case kItemNotices:
+            ItemNotices();
             break;
         case kEnterSpeed:
             EnterRunningSpeed();

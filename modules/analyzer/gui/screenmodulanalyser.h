@@ -46,12 +46,12 @@ class ScreenModulAnalyser : public ScreenModulProject, private AnalyzerUi
     static constexpr int kNew = 1, kNewSet = 2, kNewLevel1 = 3, kNewLevel2 = 4, kProjectCopy = 5,
                          kProjectRename = 6, kProjectDelete = 7, kProjectClearData = 8, kClearChecks = 9,
                          kProjectExport = 11, kExportToAnalyzer = 14, kExportToRunup = 15, kLock = 49,
-                         kUnlock = 50, kSortAlphabetically = 54;
+                         kUnlock = 50, kSortAlphabetically = 54, kProjectNotices = 10;
     // Menu 1 numbers of the item list.
     static constexpr int kNewItem = 15, kItemCopy = 20, kItemRename = 21, kItemDelete = 22,
-                         kItemClearData = 23;
+                         kItemClearData = 23, kItemNotices = 25;
     // Menu 1 numbers of the set and trend views.
-    static constexpr int kViewTrend = 27, kViewActual = 28, kSaveData = 29;
+    static constexpr int kViewTrend = 27, kViewActual = 28, kSaveData = 29, kSetNotices = 32;
     // Menu 1 numbers of the running speed (item list at a machine or point,
     // set view).
     static constexpr int kEnterSpeed = 33, kCancelSpeed = 34;
@@ -164,6 +164,12 @@ class ScreenModulAnalyser : public ScreenModulProject, private AnalyzerUi
     void DeleteItems();
     void CopyItem();
     void ClearItemData();
+
+    // ---- notes: of the current project row, of the current item row and
+    // of the open set's point ("No set loaded" without one)
+    void ProjectNotices();
+    void ItemNotices();
+    void SetNotices();
 
     // ---- the set and trend views
     // Shows the open set (the current point's, opened when none is) in the

@@ -20,6 +20,8 @@
 #include "device/instrument/instrumentglobals.h"
 #include "files/datadisc.h"
 #include "model/project/project.h"
+#include "model/project/projectnames.h"
+#include "online/notesfile.h"
 #include "platform/gui/app.h"
 #include "platform/gui/msgloop.h"
 #include "platform/gui/vkeys.h"
@@ -31,6 +33,8 @@
 #include "ui/dialogs/blockingwnd.h"
 #include "ui/dialogs/longprocessdlg.h"
 #include "ui/dialogs/msgdlg.h"
+#include "ui/dialogs/mydialognotes.h"
+#include "ui/dialogs/mydialognotices.h"
 #include "ui/dialogs/myselectdlg.h"
 #include "ui/dialogs/texteditdlg.h"
 #include "ui/pages/screenlauncher.h"
@@ -62,6 +66,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
+#include <initializer_list>
 #include <memory>
 #include <string>
 #include <vector>
@@ -295,6 +300,16 @@ class AnalyserPage : public ::testing::TestWithParam<int>
         uitest::DialogScript none;
         choose(value, none);
     }
+    // New items of the item list, one after the other, by their names.
+    void addItems(std::initializer_list<const wchar_t*> names)
+    {
+        for (const wchar_t* name : names) {
+            uitest::DialogScript script;
+            typeName(script, name);
+            openMenu();
+            choose(ScreenModulAnalyser::kNewItem, script);
+        }
+    }
 
     // Script steps: the name entry answered with `name` (empty: cancelled).
     void typeName(uitest::DialogScript& script, const std::wstring& name)
@@ -369,6 +384,7 @@ TEST_P(AnalyserPage, JourneyThroughTheProjectListAndTheTree)
                                                             {6, false},
                                                             {7, false},
                                                             {8, false},
+                                                            {10, false},
                                                             {11, false},
                                                             {15, false}}));
     // A level-2 project, named with the offered name.
@@ -809,6 +825,136 @@ TEST_P(AnalyserPage, TheRunningSpeedIsEnteredAndCancelledFromMenuOne)
     EXPECT_EQ(speedEntries(), std::vector<std::wstring>{L"Enter speed"});
 }
 
+// Notes from menu 1: of the project on the project list, of a machine on
+// its list and of the open set's point. Each is written into the project's
+// "notices" folder under the item's id; a project's changed notes lead to
+// the export question, an item's mark the open project changed.
+TEST_P(AnalyserPage, NoticesOfTheProjectAnItemAndTheSetAreWrittenUnderTheirIds)
+{
+    // The notes dialog on no notes opens the editor: the first factory
+    // note is taken, the editor and the notes dialog are left saving.
+    const auto addFactoryNote = [this](uitest::DialogScript& script) {
+        script.when([] { return dynamic_cast<MyDialogNotices*>(gui::current_modal_window()) != nullptr; });
+        if (panel())
+            script.key(VK_F2).key(VK_ESCAPE).key(VK_ESCAPE);
+        else
+            script.key(VK_F5).key(VK_RETURN).key(VK_RETURN);
+    };
+    const fs::path project = moduleDir() / "Plant";
+    const auto fileOf = [&project](int32_t id) {
+        return fs::path(sys::wide_to_utf8(k7700::notices_file_in(fstest::W(project / "notices"), id)));
+    };
+    const auto notesOf = [&fileOf](int32_t id) {
+        k7700::NotesReader reader;
+        k7700::NoteList notes;
+        if (!reader.Read(fstest::W(fileOf(id)), notes))
+            return std::vector<std::string>{};
+        std::vector<std::string> texts;
+        for (const k7700::Note& n : notes)
+            texts.push_back(n.text);
+        return texts;
+    };
+    const auto offered = [this](int value) {
+        const std::vector<std::pair<int, bool>> menu = openMenu();
+        press(VK_ESCAPE);
+        for (const auto& entry : menu)
+            if (entry.first == value)
+                return entry.second ? 1 : 0;
+        return -1; // not in the menu
+    };
+
+    openFromLauncher(MODUL_ANALYZER);
+    EXPECT_EQ(offered(ScreenModulAnalyser::kProjectNotices), 0); // no rows
+    {
+        uitest::DialogScript script;
+        typeName(script, L"Plant");
+        choose(ScreenModulAnalyser::kNewLevel2, script);
+    }
+    k7700::k7700_item root;
+    ASSERT_TRUE(k7700::ProjectAnalyser::ReadRootItem(fstest::W(project), root));
+    EXPECT_EQ(offered(ScreenModulAnalyser::kProjectNotices), 1);
+    {
+        // The export question follows the busy note of the list's rebuild,
+        // whose message drain a waiting script would keep busy: a timer
+        // answers it with No.
+        QTimer answering;
+        const CMsgDlg* answered = nullptr;
+        QObject::connect(&answering, &QTimer::timeout, [this, &answered] {
+            auto* box = dynamic_cast<CMsgDlg*>(gui::current_modal_window());
+            if (box == nullptr || box == answered)
+                return;
+            answered = box;
+            boxes_.push_back(box->MainText().str());
+            uitest::DialogScript::press(VK_ESCAPE);
+        });
+        answering.start(10);
+        uitest::DialogScript script;
+        addFactoryNote(script);
+        openMenu();
+        choose(ScreenModulAnalyser::kProjectNotices, script);
+    }
+    EXPECT_EQ(notesOf(root.id), std::vector<std::string>{"Machine is not running"});
+    EXPECT_EQ(boxes_, std::vector<std::wstring>{L"Export Plant to KR7_DISC?"});
+    EXPECT_EQ(listId(), ScreenModulProject::kProjectList);
+    EXPECT_EQ(page()->SecondList()->GetCurText(), CString(L"Plant"));
+
+    // The machine list: two machines, the notes of the first.
+    press(VK_RETURN);
+    addItems({L"Motor", L"Fan"});
+    // Opened again: unchanged until the notes change.
+    press(panel() ? VK_ESCAPE : VK_F9);
+    ASSERT_EQ(listId(), ScreenModulProject::kProjectList);
+    press(VK_RETURN);
+    walkTo(L"Motor");
+    const int32_t motor = page()->SecondList()->GetCurId();
+    EXPECT_FALSE(page()->Model().IsProjectChanged());
+    openMenu();
+    screenshot("item_menu_notices");
+    press(VK_ESCAPE);
+    {
+        uitest::DialogScript script;
+        addFactoryNote(script);
+        openMenu();
+        choose(ScreenModulAnalyser::kItemNotices, script);
+    }
+    EXPECT_EQ(notesOf(motor), std::vector<std::string>{"Machine is not running"});
+    EXPECT_TRUE(page()->Model().IsProjectChanged());
+    EXPECT_EQ(rows(), (std::vector<std::wstring>{L"Motor", L"Fan"}));
+    EXPECT_EQ(page()->SecondList()->GetCurText(), CString(L"Motor"));
+    // Leaving the notes unchanged writes nothing.
+    {
+        const auto written = fs::last_write_time(fileOf(motor));
+        uitest::DialogScript script;
+        script.when([] { return dynamic_cast<MyDialogNotes*>(gui::current_modal_window()) != nullptr; })
+            .key(panel() ? VK_ESCAPE : VK_RETURN);
+        openMenu();
+        choose(ScreenModulAnalyser::kItemNotices, script);
+        EXPECT_EQ(fs::last_write_time(fileOf(motor)), written);
+    }
+    EXPECT_EQ(notesOf(motor), std::vector<std::string>{"Machine is not running"});
+
+    // The notes of the set's point.
+    press(VK_RETURN);
+    {
+        uitest::DialogScript script;
+        typeName(script, L"Bearing");
+        openMenu();
+        choose(ScreenModulAnalyser::kNewItem, script);
+    }
+    const int32_t bearing = page()->SecondList()->GetCurId();
+    press(VK_RETURN);
+    ASSERT_NE(page()->GraphWnd(), nullptr);
+    EXPECT_EQ(offered(ScreenModulAnalyser::kSetNotices), 1);
+    {
+        uitest::DialogScript script;
+        addFactoryNote(script);
+        openMenu();
+        choose(ScreenModulAnalyser::kSetNotices, script);
+    }
+    EXPECT_EQ(notesOf(bearing), std::vector<std::string>{"Machine is not running"});
+    EXPECT_EQ(notesOf(motor), std::vector<std::string>{"Machine is not running"});
+}
+
 // The running program asks for a missing disc with the "Disconnect USB
 // Cable." box and copies behind the progress dialog: the box stays until the
 // disc is there, then the copy runs on the dialog's worker while the page's
@@ -960,12 +1106,7 @@ TEST_P(AnalyserPage, ADamagedScriptIsRescuedOrRefusedAndNothingMoreIsLost)
         choose(ScreenModulAnalyser::kNewLevel2, script);
     }
     press(VK_RETURN);
-    for (const wchar_t* name : {L"Motor", L"Fan"}) {
-        uitest::DialogScript script;
-        typeName(script, name);
-        openMenu();
-        choose(ScreenModulAnalyser::kNewItem, script);
-    }
+    addItems({L"Motor", L"Fan"});
     press(VK_ESCAPE);
     ASSERT_EQ(listId(), ScreenModulProject::kProjectList);
     const fs::path folder = moduleDir() / "Plant";
