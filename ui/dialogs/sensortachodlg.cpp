@@ -107,7 +107,13 @@ bool CSensorTachoDlg::SetTextValue(const CString& text, int id)
 {
     switch (id) {
     case CODE_TRIG_LEVEL: {
-        const float level = static_cast<float>(std::wcstod(text.GetString(), nullptr));
+        const double typed = std::wcstod(text.GetString(), nullptr);
+        // "nan", "inf" and numbers beyond the double range are no level.
+        if (!std::isfinite(typed)) {
+            MsgDlgInvalidValue(lang::TachoSensorDlg::TrigLevel().c_str(), text.GetString());
+            return false;
+        }
+        const float level = static_cast<float>(typed);
         if (level <= 0.0f) {
             MsgDlgMustBeGreater(lang::TachoSensorDlg::TrigLevel().c_str(), text.GetString(), L"0");
             return false;
@@ -134,6 +140,10 @@ bool CSensorTachoDlg::SetTextValue(const CString& text, int id)
     }
     case CODE_MIN_SPEED: {
         const double hz = std::wcstod(text.GetString(), nullptr) / k7700::speed_unit_factor();
+        if (!std::isfinite(hz)) {
+            MsgDlgInvalidValue(lang::TachoSensorDlg::MinSpeed().c_str(), text.GetString());
+            return false;
+        }
         if (hz < static_cast<double>(kLowestMinSpeed)) {
             MsgDlgMustBeGreaterOrEq(
                 lang::TachoSensorDlg::MinSpeed().c_str(), text.GetString(),

@@ -4,6 +4,7 @@
 #include "ui/dialogs/sensortachodlg.h"
 
 #include "core/fs/apppaths.h"
+#include "files/sensorsfiles.h"
 #include "platform/gui/msgloop.h"
 #include "platform/gui/vkeys.h"
 #include "platform/sys/codepage.h"
@@ -22,7 +23,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace
@@ -124,6 +128,108 @@ TEST_F(SensorDialogTest, TachoValuesAreCheckedInTheSpeedUnit)
     }
 }
 
+// Rows: Trig Level, Trig Edge, Pulses per Rotation, Speed Multiplier, Min
+// Speed. A typed text that reads as no finite number ("nan", "inf", beyond
+// the double range) is refused and changes nothing.
+TEST_F(SensorDialogTest, TachoRefusesTypedNumbersThatAreNotFinite)
+{
+    struct Case {
+        int row;
+        const wchar_t* text;
+        const wchar_t* box;
+    };
+    const Case cases[] = {
+        {0, L"nan", L"Error|Trig Level [V]: invalid value"},
+        {0, L"1e400", L"Error|Trig Level [V]: invalid value"},
+        {4, L"nan", L"Error|Min Speed: invalid value"},
+        {4, L"inf", L"Error|Min Speed: invalid value"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        boxes.clear();
+        CSensorTachoDlg dlg;
+        dlg.Setup(k7700::SensorTacho{});
+        DialogScript script;
+        Type(script, dlg, c.row, c.text);
+        script.key(VK_LEFT).start();
+        EXPECT_TRUE(dlg.DoModal(false));
+        EXPECT_EQ(dlg.GetTacho(), k7700::SensorTacho{});
+        EXPECT_EQ(boxes, std::vector<std::wstring>{c.box});
+    }
+}
+
+// Rows: Sensitivity, Offset, Unit, Name, Position. The Name row's "save"
+// and "delete" choices write the sensors file at once, whatever becomes of
+// the dialog, and leave the dialog's own sensor as it was.
+TEST_F(SensorDialogTest, DcNameRowSavesAndDeletesLibrarySensors)
+{
+    k7700::SensorType probe;
+    std::strcpy(probe.name, "Probe");
+    probe.sensitivity = 8.0f;
+    k7700::SensorType older = probe;
+    older.sensitivity = 5.0f;
+    struct Case {
+        const char* what;
+        bool listed; // the file holds "Probe" with sensitivity 5 first
+        const wchar_t* choice;
+        uint32_t answer;
+        bool asked;
+        int storedSensitivity; // 0: "Probe" is not in the file afterwards
+    };
+    const Case cases[] = {
+        {"save a new name", false, L"save", msgbtn::Yes, false, 8},
+        {"rewrite refused", true, L"save", msgbtn::No, true, 5},
+        {"rewrite taken", true, L"save", msgbtn::Yes, true, 8},
+        {"delete", true, L"delete", msgbtn::Yes, false, 0},
+    };
+    const std::wstring question = std::wstring(L"Sensor \"Probe\" has been already defined.|") +
+                                  lang::SensorDlg::RewriteParametersQuestion();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        boxes.clear();
+        k7700::SensorList list;
+        if (c.listed) {
+            k7700::SensorEntry entry;
+            entry.FromSensorType(older);
+            list["Probe"] = entry;
+        }
+        utils::WriteSensorsList(k7700::GetSensorsDir(), list);
+        CSensorDCDialog dlg;
+        dlg.Setup(probe, false, false);
+        std::vector<std::wstring> choices;
+        DialogScript script;
+        script.then([&dlg] { dlg.SetCurSel(3, true); }).key(VK_RIGHT);
+        script.then([&] {
+            for (int i = 0; i < dlg.Submenu()->Count(); ++i)
+                choices.push_back(dlg.Submenu()->GetRowValueText(i).str());
+            for (int i = 0; i < dlg.Submenu()->Count(); ++i)
+                if (choices[static_cast<size_t>(i)] == c.choice)
+                    dlg.Submenu()->SetCurSel(i, true);
+        });
+        script.key(VK_RETURN).then([] {}).then([&] {
+            if (auto* box = dynamic_cast<CMsgDlg*>(gui::current_modal_window())) {
+                boxes.push_back(box->MainText().str() + L"|" + box->DetailText().str());
+                box->EndModalLoop(c.answer);
+            }
+        });
+        script.then([] {}).key(VK_ESCAPE).key(VK_ESCAPE).start();
+        dlg.DoModal(false);
+        ASSERT_NE(std::find(choices.begin(), choices.end(), c.choice), choices.end());
+        EXPECT_EQ(boxes, c.asked ? std::vector<std::wstring>{question} : std::vector<std::wstring>{});
+        EXPECT_STREQ(dlg.GetSensor().name, "Probe");
+        EXPECT_FLOAT_EQ(dlg.GetSensor().sensitivity, 8.0f);
+        k7700::SensorList stored;
+        utils::ReadSensorsList(k7700::GetSensorsDir(), stored);
+        const auto found = stored.find("Probe");
+        if (c.storedSensitivity == 0) {
+            EXPECT_EQ(found, stored.end());
+        } else {
+            ASSERT_NE(found, stored.end());
+            EXPECT_FLOAT_EQ(found->second.sensitivity, static_cast<float>(c.storedSensitivity));
+        }
+    }
+}
+
 // Rows: Sensitivity, Offset, Unit, Name, Position (one channel only).
 TEST_F(SensorDialogTest, DcRowsSayMilliampereAndAllChannelsHaveNoPosition)
 {
@@ -197,6 +303,72 @@ TEST_F(SensorDialogTest, TheAnglePictureAccompaniesThePositionChoices)
     CSensorDCDialog viewer;
     viewer.Setup(k7700::SensorType{}, false, true);
     EXPECT_EQ(viewer.AngleHelp(), nullptr);
+}
+
+// Both layout families: the tacho dialog's rows with their values, and the
+// DC dialog of a named probe, each drawn over the main window.
+TEST(SensorDialogLayouts, TachoAndDcRowsInBothLayouts)
+{
+    using Rows = std::vector<std::pair<std::wstring, std::wstring>>;
+    const auto rows_of = [](ModalParamDlg& dlg) {
+        Rows rows;
+        for (int i = 0; i < dlg.Count(); ++i)
+            rows.emplace_back(dlg.Row(i)->label.str(), dlg.GetRowValueText(i).str());
+        return rows;
+    };
+    for (const int layout : {0, 2}) {
+        SCOPED_TRACE(layout);
+        kr7test::TempDir work;
+        auto& paths = const_cast<k7700::AppPaths&>(k7700::app_paths());
+        const k7700::AppPaths saved = paths;
+        k7700::BuildPaths(paths, sys::utf8_to_wide((work / "bin" / "kr7").string()),
+                          sys::utf8_to_wide(work.path().string()));
+        {
+            uitest::UiEnvironment env(layout);
+            const std::string suffix = "_layout" + std::to_string(layout);
+            CSensorTachoDlg tacho;
+            k7700::SensorTacho t;
+            t.trigThreshold = 2.5f;
+            t.trigEdge = 1;
+            t.ppr = 2;
+            tacho.Setup(t);
+            Rows tachoRows;
+            DialogScript tachoScript;
+            tachoScript.then([&] {
+                tachoRows = rows_of(tacho);
+                uitest::save_screenshot(gui::compose_window_image(AfxGetMainWnd()), "sensortacho" + suffix);
+            });
+            tachoScript.key(VK_ESCAPE).start();
+            tacho.DoModal(false);
+            EXPECT_EQ(tachoRows, (Rows{{L"Trig Level [V]", L"2.5"},
+                                       {L"Trig Edge", L"falling"},
+                                       {L"Pulses per Rotation", L"2"},
+                                       {L"Speed Multiplier", L"1"},
+                                       {L"Min Speed [Hz]", L"0.5"},
+                                       {lang::Buttons::Save(), L""}}));
+
+            k7700::SensorType probe;
+            std::strcpy(probe.name, "Probe");
+            probe.sensitivity = 8.0f;
+            probe.angle = 45.0f;
+            CSensorDCDialog dc;
+            dc.Setup(probe, false, false);
+            Rows dcRows;
+            DialogScript dcScript;
+            dcScript.then([&] {
+                dcRows = rows_of(dc);
+                uitest::save_screenshot(gui::compose_window_image(AfxGetMainWnd()), "sensordc" + suffix);
+            });
+            dcScript.key(VK_ESCAPE).start();
+            dc.DoModal(false);
+            ASSERT_EQ(dcRows.size(), 6u);
+            EXPECT_EQ(dcRows[0].second, L"8");
+            EXPECT_EQ(dcRows[3],
+                      (std::pair<std::wstring, std::wstring>{lang::SensorDlg::Name(), L"Probe A"}));
+            EXPECT_EQ(dcRows[4], (std::pair<std::wstring, std::wstring>{lang::SensorDlg::Position(), L"45"}));
+        }
+        paths = saved;
+    }
 }
 
 } // namespace
