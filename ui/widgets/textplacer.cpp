@@ -9,7 +9,7 @@ namespace
 
 constexpr wchar_t kEllipsis[] = L"\u2026";
 
-bool Overlap(const CRect& a, const CRect& b)
+bool BoxesOverlap(const CRect& a, const CRect& b)
 {
     return a.left < b.right && b.left < a.right && a.top < b.bottom && b.top < a.bottom;
 }
@@ -70,7 +70,7 @@ bool TextPlacer::IsFree(const RECT& r) const
     const CRect box(r);
     if (!Within(box, frame_))
         return false;
-    return std::none_of(taken_->begin(), taken_->end(), [&box](const CRect& t) { return Overlap(box, t); });
+    return std::none_of(taken_->begin(), taken_->end(), [&box](const CRect& t) { return BoxesOverlap(box, t); });
 }
 
 int TextPlacer::LineHeight() const
@@ -125,7 +125,7 @@ int TextPlacer::PlaceTicks(const std::vector<Tick>& ticks)
             if (!inside[i])
                 continue;
             clear =
-                std::none_of(kept.begin(), kept.end(), [&](const CRect& k) { return Overlap(k, boxes[i]); });
+                std::none_of(kept.begin(), kept.end(), [&](const CRect& k) { return BoxesOverlap(k, boxes[i]); });
             kept.push_back(boxes[i]);
         }
         if (clear)
@@ -142,7 +142,7 @@ void TextPlacer::PlaceDateTimeSpan(const DateTime& start, const DateTime& end, i
     const std::wstring startText = start.date + L" " + start.time;
     const std::wstring endText = end.date + L" " + end.time;
     const CRect a = BoxAt(startText, left, y, 0), b = BoxAt(endText, right, y, 2);
-    if (!Overlap(a, b) && IsFree(a) && IsFree(b)) {
+    if (!BoxesOverlap(a, b) && IsFree(a) && IsFree(b)) {
         Draw(startText, a);
         Draw(endText, b);
         return;

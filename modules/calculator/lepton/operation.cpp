@@ -326,9 +326,9 @@ ExpressionNode basicDifferentiate(Operation::Id id, const Children& c, const Chi
         return times(unary(new Op::Negate(), unary(new Op::Square(), unary(new Op::Csc(), c[0]))), d[0]);
     case Op::ASIN:
     case Op::ACOS: {
-        const ExpressionNode root = unary(
-            new Op::Reciprocal(),
-            unary(new Op::Sqrt(), binary(new Op::Subtract(), constant_node(1.0), unary(new Op::Square(), c[0]))));
+        const ExpressionNode root =
+            unary(new Op::Reciprocal(), unary(new Op::Sqrt(), binary(new Op::Subtract(), constant_node(1.0),
+                                                                     unary(new Op::Square(), c[0]))));
         return times(id == Op::ASIN ? root : unary(new Op::Negate(), root), d[0]);
     }
     case Op::ATAN:
@@ -340,9 +340,9 @@ ExpressionNode basicDifferentiate(Operation::Id id, const Children& c, const Chi
     case Op::COSH:
         return times(unary(new Op::Sinh(), c[0]), d[0]);
     case Op::TANH:
-        return times(
-            binary(new Op::Subtract(), constant_node(1.0), unary(new Op::Square(), unary(new Op::Tanh(), c[0]))),
-            d[0]);
+        return times(binary(new Op::Subtract(), constant_node(1.0),
+                            unary(new Op::Square(), unary(new Op::Tanh(), c[0]))),
+                     d[0]);
     case Op::ERF:
     case Op::ERFC: {
         const double factor = (id == Op::ERF ? 2.0 : -2.0) / std::sqrt(M_PI);
