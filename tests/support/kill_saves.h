@@ -7,19 +7,22 @@
 // part of it) and answers whether the save reported success; `check(lo, hi,
 // why)` loads what is on the disc and answers whether every part of it is
 // whole and holds one generation from lo to hi. The child announces on a
-// pipe when it starts saving a generation and when the save returned; after
-// the kill the parent requires generations from the last one reported saved
-// to the last one started. A save that reported failure ends the run.
+// pipe when it starts saving a generation and when the save returned (with
+// the time it took); after the kill the parent requires generations from
+// the last one reported saved to the last one started. A save that reported
+// failure ends the run.
 
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
 #include <random>
 #include <string>
+#include <thread>
 
 namespace killsaves
 {
@@ -51,17 +54,25 @@ inline std::string make_scratch_dir()
 }
 
 // Saves generation 0, then runs `rounds` rounds of: start a child saving
-// generations from the next one on, wait a random time up to `maxDelayUs`,
-// SIGKILL it, then check.
-inline Outcome run(const Kind& kind, int rounds, unsigned seed, int maxDelayUs)
+// generations from the next one on, wait until it has begun its first save,
+// wait a random time up to a quarter more than a save takes, SIGKILL it,
+// then check. The wait starts at the child's own report and follows the
+// time its saves take, so the kills land inside saves and some saves run to
+// their end however slowly the child starts or saves (a sanitizer build, a
+// loaded machine).
+inline Outcome run(const Kind& kind, int rounds, unsigned seed)
 {
+    using Clock = std::chrono::steady_clock;
     Outcome outcome;
+    const Clock::time_point begun = Clock::now();
     if (!kind.save(0)) {
         outcome.failure = "the first save failed";
         return outcome;
     }
+    // How long a save takes: the last one that ran to its end.
+    Clock::duration saveTime = Clock::now() - begun;
     std::mt19937 random(seed);
-    std::uniform_int_distribution<int> delay(0, maxDelayUs);
+    std::uniform_int_distribution<int> permille(0, 1250);
     int done = 0;    // last generation reported saved
     int started = 0; // last generation whose save began
     for (int round = 0; round < rounds; ++round) {
@@ -76,31 +87,41 @@ inline Outcome run(const Kind& kind, int rounds, unsigned seed, int maxDelayUs)
         if (child == 0) {
             ::close(fds[0]);
             for (int g = first;; ++g) {
-                const int start[2] = {0, g};
+                const int start[3] = {0, g, 0};
                 if (::write(fds[1], start, sizeof start) != sizeof start)
                     ::_exit(3);
+                const Clock::time_point begun = Clock::now();
                 if (!kind.save(g))
                     ::_exit(2);
-                const int end[2] = {1, g};
+                const auto took = std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - begun);
+                const int end[3] = {1, g, static_cast<int>(took.count())};
                 if (::write(fds[1], end, sizeof end) != sizeof end)
                     ::_exit(3);
             }
         }
         ::close(fds[1]);
-        ::usleep(static_cast<useconds_t>(delay(random)));
-        ::kill(child, SIGKILL);
-        int status = 0;
-        ::waitpid(child, &status, 0);
-        if (WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL)
-            ++outcome.kills;
-        int message[2];
-        while (::read(fds[0], message, sizeof message) == sizeof message) {
+        // Takes one report; false when the child ended without one.
+        const auto take = [&] {
+            int message[3];
+            if (::read(fds[0], message, sizeof message) != sizeof message)
+                return false;
             if (message[0] == 0) {
                 started = message[1];
             } else {
                 done = message[1];
                 ++outcome.saved;
+                saveTime = std::chrono::microseconds(message[2]);
             }
+            return true;
+        };
+        if (take()) // the first save began
+            std::this_thread::sleep_for(saveTime * permille(random) / 1000);
+        ::kill(child, SIGKILL);
+        int status = 0;
+        ::waitpid(child, &status, 0);
+        if (WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL)
+            ++outcome.kills;
+        while (take()) {
         }
         ::close(fds[0]);
         if (started > done)
