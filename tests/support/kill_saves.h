@@ -16,6 +16,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -100,6 +101,7 @@ inline Outcome run(const Kind& kind, int rounds, unsigned seed)
             }
         }
         ::close(fds[1]);
+        bool ended = false; // a save of this child ran to its end
         // Takes one report; false when the child ended without one.
         const auto take = [&] {
             int message[3];
@@ -110,6 +112,7 @@ inline Outcome run(const Kind& kind, int rounds, unsigned seed)
             } else {
                 done = message[1];
                 ++outcome.saved;
+                ended = true;
                 saveTime = std::chrono::microseconds(message[2]);
             }
             return true;
@@ -123,6 +126,11 @@ inline Outcome run(const Kind& kind, int rounds, unsigned seed)
             ++outcome.kills;
         while (take()) {
         }
+        // A child's saves can take longer than the last one seen whole (its
+        // first one after the fork, a busy machine): a round in which none
+        // ended waits longer next time.
+        if (!ended)
+            saveTime = std::min<Clock::duration>(saveTime * 2, std::chrono::seconds(2));
         ::close(fds[0]);
         if (started > done)
             ++outcome.inFlight;

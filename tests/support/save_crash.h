@@ -13,11 +13,14 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <random>
 #include <string>
+#include <thread>
 
 #include "model/project/project.h"
 
@@ -103,18 +106,26 @@ inline int load_whole(const std::wstring& root, const std::wstring& name, std::s
     return g;
 }
 
+// Each announcement is the generation about to be saved and the
+// microseconds the save before it took (0 for the first).
 [[noreturn]] inline void child_loop(const std::wstring& root, const std::wstring& name, int announce)
 {
+    using Clock = std::chrono::steady_clock;
     std::string why;
     int g = load_whole(root, name, why);
+    int took = 0;
     for (;;) {
         ++g;
         k7700::ProjectAnalyser project;
         make_generation(project, g);
-        if (::write(announce, &g, sizeof g) != sizeof g)
+        const int message[2] = {g, took};
+        if (::write(announce, message, sizeof message) != sizeof message)
             ::_exit(3);
+        const Clock::time_point begun = Clock::now();
         if (project.SaveAs(root, name) != 0)
             ::_exit(2);
+        took = static_cast<int>(
+            std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - begun).count());
     }
 }
 
@@ -126,11 +137,16 @@ struct Outcome {
 };
 
 // Saves generation 0, then runs `rounds` rounds of: start a saving child,
-// wait a random time up to `maxDelayUs`, SIGKILL it, load and check.
-inline Outcome run(const std::wstring& root, const std::wstring& name, int rounds, unsigned seed,
-                   int maxDelayUs)
+// wait until it announces its first save, wait a random time up to a
+// quarter more than a save takes, SIGKILL it, load and check. The wait
+// follows the child's own announcements and save times, so the kills land
+// inside saves and saves run to their end however slowly the child starts
+// (a sanitizer build, a loaded machine).
+inline Outcome run(const std::wstring& root, const std::wstring& name, int rounds, unsigned seed)
 {
+    using Clock = std::chrono::steady_clock;
     Outcome outcome;
+    const Clock::time_point begun = Clock::now();
     {
         k7700::ProjectAnalyser first;
         make_generation(first, 0);
@@ -139,8 +155,10 @@ inline Outcome run(const std::wstring& root, const std::wstring& name, int round
             return outcome;
         }
     }
+    // How long a save takes: the last one that ran to its end.
+    Clock::duration saveTime = Clock::now() - begun;
     std::mt19937 random(seed);
-    std::uniform_int_distribution<int> delay(0, maxDelayUs);
+    std::uniform_int_distribution<int> permille(0, 1250);
     int previous = 0;
     for (int round = 0; round < rounds; ++round) {
         int fds[2];
@@ -155,17 +173,35 @@ inline Outcome run(const std::wstring& root, const std::wstring& name, int round
             child_loop(root, name, fds[1]);
         }
         ::close(fds[1]);
-        ::usleep(static_cast<useconds_t>(delay(random)));
+        int announced = -1;
+        bool ended = false; // a save of this child ran to its end
+        // Takes one announcement; false when the child ended without one.
+        const auto take = [&] {
+            int message[2];
+            if (::read(fds[0], message, sizeof message) != sizeof message)
+                return false;
+            announced = message[0];
+            if (message[1] > 0) {
+                ended = true;
+                saveTime = std::chrono::microseconds(message[1]);
+            }
+            return true;
+        };
+        if (take()) // the first save began
+            std::this_thread::sleep_for(saveTime * permille(random) / 1000);
         ::kill(child, SIGKILL);
         int status = 0;
         ::waitpid(child, &status, 0);
         if (WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL)
             ++outcome.kills;
-        int announced = -1;
-        int value = 0;
-        while (::read(fds[0], &value, sizeof value) == sizeof value)
-            announced = value;
+        while (take()) {
+        }
         ::close(fds[0]);
+        // A child's saves can take longer than the last one seen whole (its
+        // first one after the fork, a busy machine): a round in which none
+        // ended waits longer next time.
+        if (!ended)
+            saveTime = std::min<Clock::duration>(saveTime * 2, std::chrono::seconds(2));
 
         std::string why;
         const int g = load_whole(root, name, why);
