@@ -54,6 +54,49 @@ inline std::string make_scratch_dir()
     return {};
 }
 
+// The wait between a saving child's first report and its kill: a random
+// part, up to a quarter more, of the time the last save seen whole took. A
+// round in which no save ended doubles it (up to 2 s): a child's saves can
+// take longer than the last one seen (its first after the fork, a busy
+// machine).
+class KillDelay
+{
+  public:
+    using Clock = std::chrono::steady_clock;
+
+    KillDelay(Clock::duration firstSave, unsigned seed) : saveTime_(firstSave), random_(seed) {}
+
+    // A new child: no save of it has ended yet.
+    void StartRound() { ended_ = false; }
+    void SaveEnded(std::chrono::microseconds took)
+    {
+        saveTime_ = took;
+        ended_ = true;
+    }
+    // Waits when the child has `begun`, kills it and reaps it; its status.
+    int Kill(pid_t child, bool begun)
+    {
+        if (begun)
+            std::this_thread::sleep_for(saveTime_ * permille_(random_) / 1000);
+        ::kill(child, SIGKILL);
+        int status = 0;
+        ::waitpid(child, &status, 0);
+        return status;
+    }
+    // After the child's last report was taken.
+    void EndRound()
+    {
+        if (!ended_)
+            saveTime_ = std::min<Clock::duration>(saveTime_ * 2, std::chrono::seconds(2));
+    }
+
+  private:
+    Clock::duration saveTime_;
+    std::mt19937 random_;
+    std::uniform_int_distribution<int> permille_{0, 1250};
+    bool ended_ = false;
+};
+
 // Saves generation 0, then runs `rounds` rounds of: start a child saving
 // generations from the next one on, wait until it has begun its first save,
 // wait a random time up to a quarter more than a save takes, SIGKILL it,
@@ -65,15 +108,12 @@ inline Outcome run(const Kind& kind, int rounds, unsigned seed)
 {
     using Clock = std::chrono::steady_clock;
     Outcome outcome;
-    const Clock::time_point begun = Clock::now();
+    const Clock::time_point before = Clock::now();
     if (!kind.save(0)) {
         outcome.failure = "the first save failed";
         return outcome;
     }
-    // How long a save takes: the last one that ran to its end.
-    Clock::duration saveTime = Clock::now() - begun;
-    std::mt19937 random(seed);
-    std::uniform_int_distribution<int> permille(0, 1250);
+    KillDelay delay(Clock::now() - before, seed);
     int done = 0;    // last generation reported saved
     int started = 0; // last generation whose save began
     for (int round = 0; round < rounds; ++round) {
@@ -101,7 +141,7 @@ inline Outcome run(const Kind& kind, int rounds, unsigned seed)
             }
         }
         ::close(fds[1]);
-        bool ended = false; // a save of this child ran to its end
+        delay.StartRound();
         // Takes one report; false when the child ended without one.
         const auto take = [&] {
             int message[3];
@@ -112,25 +152,17 @@ inline Outcome run(const Kind& kind, int rounds, unsigned seed)
             } else {
                 done = message[1];
                 ++outcome.saved;
-                ended = true;
-                saveTime = std::chrono::microseconds(message[2]);
+                delay.SaveEnded(std::chrono::microseconds(message[2]));
             }
             return true;
         };
-        if (take()) // the first save began
-            std::this_thread::sleep_for(saveTime * permille(random) / 1000);
-        ::kill(child, SIGKILL);
-        int status = 0;
-        ::waitpid(child, &status, 0);
+        const bool saving = take(); // the first save began
+        const int status = delay.Kill(child, saving);
         if (WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL)
             ++outcome.kills;
         while (take()) {
         }
-        // A child's saves can take longer than the last one seen whole (its
-        // first one after the fork, a busy machine): a round in which none
-        // ended waits longer next time.
-        if (!ended)
-            saveTime = std::min<Clock::duration>(saveTime * 2, std::chrono::seconds(2));
+        delay.EndRound();
         ::close(fds[0]);
         if (started > done)
             ++outcome.inFlight;

@@ -13,16 +13,14 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <random>
 #include <string>
-#include <thread>
 
 #include "model/project/project.h"
+#include "tests/support/kill_saves.h"
 
 namespace savecrash
 {
@@ -146,7 +144,7 @@ inline Outcome run(const std::wstring& root, const std::wstring& name, int round
 {
     using Clock = std::chrono::steady_clock;
     Outcome outcome;
-    const Clock::time_point begun = Clock::now();
+    const Clock::time_point before = Clock::now();
     {
         k7700::ProjectAnalyser first;
         make_generation(first, 0);
@@ -155,10 +153,7 @@ inline Outcome run(const std::wstring& root, const std::wstring& name, int round
             return outcome;
         }
     }
-    // How long a save takes: the last one that ran to its end.
-    Clock::duration saveTime = Clock::now() - begun;
-    std::mt19937 random(seed);
-    std::uniform_int_distribution<int> permille(0, 1250);
+    killsaves::KillDelay delay(Clock::now() - before, seed);
     int previous = 0;
     for (int round = 0; round < rounds; ++round) {
         int fds[2];
@@ -174,34 +169,25 @@ inline Outcome run(const std::wstring& root, const std::wstring& name, int round
         }
         ::close(fds[1]);
         int announced = -1;
-        bool ended = false; // a save of this child ran to its end
+        delay.StartRound();
         // Takes one announcement; false when the child ended without one.
         const auto take = [&] {
             int message[2];
             if (::read(fds[0], message, sizeof message) != sizeof message)
                 return false;
             announced = message[0];
-            if (message[1] > 0) {
-                ended = true;
-                saveTime = std::chrono::microseconds(message[1]);
-            }
+            if (message[1] > 0)
+                delay.SaveEnded(std::chrono::microseconds(message[1]));
             return true;
         };
-        if (take()) // the first save began
-            std::this_thread::sleep_for(saveTime * permille(random) / 1000);
-        ::kill(child, SIGKILL);
-        int status = 0;
-        ::waitpid(child, &status, 0);
+        const bool saving = take(); // the first save began
+        const int status = delay.Kill(child, saving);
         if (WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL)
             ++outcome.kills;
         while (take()) {
         }
         ::close(fds[0]);
-        // A child's saves can take longer than the last one seen whole (its
-        // first one after the fork, a busy machine): a round in which none
-        // ended waits longer next time.
-        if (!ended)
-            saveTime = std::min<Clock::duration>(saveTime * 2, std::chrono::seconds(2));
+        delay.EndRound();
 
         std::string why;
         const int g = load_whole(root, name, why);
