@@ -29,7 +29,7 @@ void SaveKilled1000Times(benchmark::State& state)
         }
         std::filesystem::create_directories(std::filesystem::path(dir) / "proj");
         const savecrash::Outcome outcome =
-            savecrash::run(std::filesystem::path(dir).wstring(), L"proj", 1000, 1000u, 20000);
+            savecrash::run(std::filesystem::path(dir).wstring(), L"proj", 1000, 1000u);
         std::filesystem::remove_all(dir);
         std::printf("kills %d, whole after kill %d, generations saved %d%s%s\n", outcome.kills, outcome.whole,
                     outcome.last, outcome.failure.empty() ? "" : ", FAILED: ", outcome.failure.c_str());
@@ -63,7 +63,7 @@ void KindKilled1000Times(benchmark::State& state, const savekinds::SaveKind* kin
             }
             return true;
         };
-        const killsaves::Outcome outcome = killsaves::run(kill, 1000, 1000u, 20000);
+        const killsaves::Outcome outcome = killsaves::run(kill, 1000, 1000u);
         std::filesystem::remove_all(dir);
         std::printf("%s: kills %d (%d during a save), whole after kill %d, saves reported %d%s%s\n",
                     kind->name, outcome.kills, outcome.inFlight, outcome.whole, outcome.saved,

@@ -10,8 +10,8 @@
 #include <charconv>
 #include <cstdio>
 #include <mutex>
-#include <regex>
 #include <string>
+#include <string_view>
 
 #include "core/fs/filesystem.h"
 #include "core/log/logger.h"
@@ -42,22 +42,40 @@ double leading_number(const std::string& field)
 }
 
 // The time stamp of line 1 as a FILETIME of the calendar fields (no
-// time-zone change); false without one.
+// time-zone change); false without one. The first "date:" followed by
+// "YYYY-MM-DD hh:mm:ss.mmm" (digits where the form has letters) is taken.
 bool time_stamp(const std::string& line, sys::FILETIME& time)
 {
-    static const std::regex pattern(R"(date:(\d{4})-(\d{2})-(\d{2}) (\d{2}):(\d{2}):(\d{2})\.(\d{3}))");
-    std::smatch m;
-    if (!std::regex_search(line, m, pattern))
-        return false;
-    sys::SYSTEMTIME st;
-    st.wYear = static_cast<uint16_t>(std::stoi(m[1]));
-    st.wMonth = static_cast<uint16_t>(std::stoi(m[2]));
-    st.wDay = static_cast<uint16_t>(std::stoi(m[3]));
-    st.wHour = static_cast<uint16_t>(std::stoi(m[4]));
-    st.wMinute = static_cast<uint16_t>(std::stoi(m[5]));
-    st.wSecond = static_cast<uint16_t>(std::stoi(m[6]));
-    st.wMilliseconds = static_cast<uint16_t>(std::stoi(m[7]));
-    return sys::SystemTimeToFileTime(st, time);
+    static constexpr std::string_view kKey = "date:";
+    static constexpr std::string_view kForm = "0000-00-00 00:00:00.000";
+    for (size_t at = line.find(kKey); at != std::string::npos; at = line.find(kKey, at + 1)) {
+        const std::string_view stamp = std::string_view(line).substr(at + kKey.size(), kForm.size());
+        if (stamp.size() < kForm.size())
+            return false;
+        bool matches = true;
+        for (size_t i = 0; matches && i < kForm.size(); ++i) {
+            const bool digit = stamp[i] >= '0' && stamp[i] <= '9';
+            matches = kForm[i] == '0' ? digit : stamp[i] == kForm[i];
+        }
+        if (!matches)
+            continue;
+        const auto field = [&](size_t from, size_t width) {
+            uint16_t value = 0;
+            for (size_t i = from; i < from + width; ++i)
+                value = static_cast<uint16_t>(value * 10 + (stamp[i] - '0'));
+            return value;
+        };
+        sys::SYSTEMTIME st;
+        st.wYear = field(0, 4);
+        st.wMonth = field(5, 2);
+        st.wDay = field(8, 2);
+        st.wHour = field(11, 2);
+        st.wMinute = field(14, 2);
+        st.wSecond = field(17, 2);
+        st.wMilliseconds = field(20, 3);
+        return sys::SystemTimeToFileTime(st, time);
+    }
+    return false;
 }
 
 } // namespace

@@ -69,7 +69,7 @@ TEST_P(SaveKinds, KilledAtRandomMomentsLosesNothingReportedSaved)
         }
         return true;
     };
-    const killsaves::Outcome outcome = killsaves::run(kill, 200, 66u, 20000);
+    const killsaves::Outcome outcome = killsaves::run(kill, 200, 66u);
     fs::remove_all(scratch);
     EXPECT_EQ(outcome.failure, "") << kind.name;
     EXPECT_EQ(outcome.kills, 200) << kind.name;

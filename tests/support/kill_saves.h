@@ -7,19 +7,23 @@
 // part of it) and answers whether the save reported success; `check(lo, hi,
 // why)` loads what is on the disc and answers whether every part of it is
 // whole and holds one generation from lo to hi. The child announces on a
-// pipe when it starts saving a generation and when the save returned; after
-// the kill the parent requires generations from the last one reported saved
-// to the last one started. A save that reported failure ends the run.
+// pipe when it starts saving a generation and when the save returned (with
+// the time it took); after the kill the parent requires generations from
+// the last one reported saved to the last one started. A save that reported
+// failure ends the run.
 
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
 #include <random>
 #include <string>
+#include <thread>
 
 namespace killsaves
 {
@@ -50,18 +54,66 @@ inline std::string make_scratch_dir()
     return {};
 }
 
-// Saves generation 0, then runs `rounds` rounds of: start a child saving
-// generations from the next one on, wait a random time up to `maxDelayUs`,
-// SIGKILL it, then check.
-inline Outcome run(const Kind& kind, int rounds, unsigned seed, int maxDelayUs)
+// The wait between a saving child's first report and its kill: a random
+// part, up to a quarter more, of the time the last save seen whole took. A
+// round in which no save ended doubles it (up to 2 s): a child's saves can
+// take longer than the last one seen (its first after the fork, a busy
+// machine).
+class KillDelay
 {
+  public:
+    using Clock = std::chrono::steady_clock;
+
+    KillDelay(Clock::duration firstSave, unsigned seed) : saveTime_(firstSave), random_(seed) {}
+
+    // A new child: no save of it has ended yet.
+    void StartRound() { ended_ = false; }
+    void SaveEnded(std::chrono::microseconds took)
+    {
+        saveTime_ = took;
+        ended_ = true;
+    }
+    // Waits when the child has `begun`, kills it and reaps it; its status.
+    int Kill(pid_t child, bool begun)
+    {
+        if (begun)
+            std::this_thread::sleep_for(saveTime_ * permille_(random_) / 1000);
+        ::kill(child, SIGKILL);
+        int status = 0;
+        ::waitpid(child, &status, 0);
+        return status;
+    }
+    // After the child's last report was taken.
+    void EndRound()
+    {
+        if (!ended_)
+            saveTime_ = std::min<Clock::duration>(saveTime_ * 2, std::chrono::seconds(2));
+    }
+
+  private:
+    Clock::duration saveTime_;
+    std::mt19937 random_;
+    std::uniform_int_distribution<int> permille_{0, 1250};
+    bool ended_ = false;
+};
+
+// Saves generation 0, then runs `rounds` rounds of: start a child saving
+// generations from the next one on, wait until it has begun its first save,
+// wait a random time up to a quarter more than a save takes, SIGKILL it,
+// then check. The wait starts at the child's own report and follows the
+// time its saves take, so the kills land inside saves and some saves run to
+// their end however slowly the child starts or saves (a sanitizer build, a
+// loaded machine).
+inline Outcome run(const Kind& kind, int rounds, unsigned seed)
+{
+    using Clock = std::chrono::steady_clock;
     Outcome outcome;
+    const Clock::time_point before = Clock::now();
     if (!kind.save(0)) {
         outcome.failure = "the first save failed";
         return outcome;
     }
-    std::mt19937 random(seed);
-    std::uniform_int_distribution<int> delay(0, maxDelayUs);
+    KillDelay delay(Clock::now() - before, seed);
     int done = 0;    // last generation reported saved
     int started = 0; // last generation whose save began
     for (int round = 0; round < rounds; ++round) {
@@ -76,32 +128,41 @@ inline Outcome run(const Kind& kind, int rounds, unsigned seed, int maxDelayUs)
         if (child == 0) {
             ::close(fds[0]);
             for (int g = first;; ++g) {
-                const int start[2] = {0, g};
+                const int start[3] = {0, g, 0};
                 if (::write(fds[1], start, sizeof start) != sizeof start)
                     ::_exit(3);
+                const Clock::time_point begun = Clock::now();
                 if (!kind.save(g))
                     ::_exit(2);
-                const int end[2] = {1, g};
+                const auto took = std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - begun);
+                const int end[3] = {1, g, static_cast<int>(took.count())};
                 if (::write(fds[1], end, sizeof end) != sizeof end)
                     ::_exit(3);
             }
         }
         ::close(fds[1]);
-        ::usleep(static_cast<useconds_t>(delay(random)));
-        ::kill(child, SIGKILL);
-        int status = 0;
-        ::waitpid(child, &status, 0);
-        if (WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL)
-            ++outcome.kills;
-        int message[2];
-        while (::read(fds[0], message, sizeof message) == sizeof message) {
+        delay.StartRound();
+        // Takes one report; false when the child ended without one.
+        const auto take = [&] {
+            int message[3];
+            if (::read(fds[0], message, sizeof message) != sizeof message)
+                return false;
             if (message[0] == 0) {
                 started = message[1];
             } else {
                 done = message[1];
                 ++outcome.saved;
+                delay.SaveEnded(std::chrono::microseconds(message[2]));
             }
+            return true;
+        };
+        const bool saving = take(); // the first save began
+        const int status = delay.Kill(child, saving);
+        if (WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL)
+            ++outcome.kills;
+        while (take()) {
         }
+        delay.EndRound();
         ::close(fds[0]);
         if (started > done)
             ++outcome.inFlight;

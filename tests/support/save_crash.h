@@ -13,13 +13,14 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <random>
 #include <string>
 
 #include "model/project/project.h"
+#include "tests/support/kill_saves.h"
 
 namespace savecrash
 {
@@ -103,18 +104,26 @@ inline int load_whole(const std::wstring& root, const std::wstring& name, std::s
     return g;
 }
 
+// Each announcement is the generation about to be saved and the
+// microseconds the save before it took (0 for the first).
 [[noreturn]] inline void child_loop(const std::wstring& root, const std::wstring& name, int announce)
 {
+    using Clock = std::chrono::steady_clock;
     std::string why;
     int g = load_whole(root, name, why);
+    int took = 0;
     for (;;) {
         ++g;
         k7700::ProjectAnalyser project;
         make_generation(project, g);
-        if (::write(announce, &g, sizeof g) != sizeof g)
+        const int message[2] = {g, took};
+        if (::write(announce, message, sizeof message) != sizeof message)
             ::_exit(3);
+        const Clock::time_point begun = Clock::now();
         if (project.SaveAs(root, name) != 0)
             ::_exit(2);
+        took = static_cast<int>(
+            std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - begun).count());
     }
 }
 
@@ -126,11 +135,16 @@ struct Outcome {
 };
 
 // Saves generation 0, then runs `rounds` rounds of: start a saving child,
-// wait a random time up to `maxDelayUs`, SIGKILL it, load and check.
-inline Outcome run(const std::wstring& root, const std::wstring& name, int rounds, unsigned seed,
-                   int maxDelayUs)
+// wait until it announces its first save, wait a random time up to a
+// quarter more than a save takes, SIGKILL it, load and check. The wait
+// follows the child's own announcements and save times, so the kills land
+// inside saves and saves run to their end however slowly the child starts
+// (a sanitizer build, a loaded machine).
+inline Outcome run(const std::wstring& root, const std::wstring& name, int rounds, unsigned seed)
 {
+    using Clock = std::chrono::steady_clock;
     Outcome outcome;
+    const Clock::time_point before = Clock::now();
     {
         k7700::ProjectAnalyser first;
         make_generation(first, 0);
@@ -139,8 +153,7 @@ inline Outcome run(const std::wstring& root, const std::wstring& name, int round
             return outcome;
         }
     }
-    std::mt19937 random(seed);
-    std::uniform_int_distribution<int> delay(0, maxDelayUs);
+    killsaves::KillDelay delay(Clock::now() - before, seed);
     int previous = 0;
     for (int round = 0; round < rounds; ++round) {
         int fds[2];
@@ -155,17 +168,26 @@ inline Outcome run(const std::wstring& root, const std::wstring& name, int round
             child_loop(root, name, fds[1]);
         }
         ::close(fds[1]);
-        ::usleep(static_cast<useconds_t>(delay(random)));
-        ::kill(child, SIGKILL);
-        int status = 0;
-        ::waitpid(child, &status, 0);
+        int announced = -1;
+        delay.StartRound();
+        // Takes one announcement; false when the child ended without one.
+        const auto take = [&] {
+            int message[2];
+            if (::read(fds[0], message, sizeof message) != sizeof message)
+                return false;
+            announced = message[0];
+            if (message[1] > 0)
+                delay.SaveEnded(std::chrono::microseconds(message[1]));
+            return true;
+        };
+        const bool saving = take(); // the first save began
+        const int status = delay.Kill(child, saving);
         if (WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL)
             ++outcome.kills;
-        int announced = -1;
-        int value = 0;
-        while (::read(fds[0], &value, sizeof value) == sizeof value)
-            announced = value;
+        while (take()) {
+        }
         ::close(fds[0]);
+        delay.EndRound();
 
         std::string why;
         const int g = load_whole(root, name, why);

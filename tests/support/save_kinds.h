@@ -189,10 +189,13 @@ inline std::vector<int> load_record(const std::wstring& dir)
     const k7700::RecordHeader& header = recorder.GetInfo().header;
     const int gh = header.sampleRate - 1000;
     const k7700::RecordTail& tail = recorder.GetTail();
+    // Set bits only: GCC 12 in C++20 with UBSan's shift and bounds checks
+    // reads `(flags[k][c] ? 1 : 0) << n` from a wrong index.
     int gt = 0;
     for (int k = 0; k < k7700::RecordTail::kGroups; ++k)
         for (int c = 0; c < 4; ++c)
-            gt |= (tail.flags[k][c] ? 1 : 0) << (k * 4 + c);
+            if (tail.flags[k][c])
+                gt |= 1 << (k * 4 + c);
     return {header.groups == static_cast<uint32_t>(1 + gh) ? gh : -1, tail.record ? gt : -1};
 }
 

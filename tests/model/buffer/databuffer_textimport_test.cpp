@@ -72,6 +72,35 @@ TEST(BufferTextImport, WithoutATimeStampTheRecordHasTimeZero)
     EXPECT_EQ(array_of(*buffer, 0, 2), (std::vector<double>{7.0, 0.0}));
 }
 
+TEST(BufferTextImport, TheRecordsTimeIsTheFirstWholeStampOfTheFirstLine)
+{
+    struct Case {
+        const char* line;
+        sys::FILETIME time; // zero: none
+    };
+    const sys::FILETIME none{};
+    const Case cases[] = {
+        {"date:2021-3-4 05:06:07.089 date:2022-01-02 03:04:05.006",
+         kr7test::calendar_time(2022, 1, 2, 3, 4, 5, 6)},
+        {"date:date:2021-03-04 05:06:07.089", kr7test::calendar_time(2021, 3, 4, 5, 6, 7, 89)},
+        {"xdate:1999-12-31 23:59:59.9995;rest", kr7test::calendar_time(1999, 12, 31, 23, 59, 59, 999)},
+        {"date:2021-03-04 05:06:07.08", none},
+        {"Date:2021-03-04 05:06:07.089", none},
+        {"date:2021-03-04T05:06:07.089", none},
+        {"date: 2021-03-04 05:06:07.089", none},
+        {"date:2021-13-04 05:06:07.089", none},
+        {"date:2021-02-29 05:06:07.089", none},
+        {"", none},
+    };
+    for (const Case& c : cases) {
+        kr7test::TempDir dir;
+        write_text(dir / "t", std::string(c.line) + "\ntitles\n0;1\n");
+        auto buffer = make_buffer(orbit_type());
+        ASSERT_TRUE(buffer->ImportTextFile((dir / "p").wstring(), dir.path().wstring(), L"t")) << c.line;
+        EXPECT_EQ(buffer->header.time - sys::FILETIME{}, c.time - sys::FILETIME{}) << c.line;
+    }
+}
+
 TEST(BufferTextImport, FolderImportsFilesInOrderAndReportsWhatItSkips)
 {
     kr7test::TempDir dir;

@@ -401,8 +401,7 @@ TEST_F(ProjectFile, KilledSavesAlwaysLeaveOneWholeState)
     const std::string scratch = savecrash::make_scratch_dir();
     ASSERT_FALSE(scratch.empty());
     fs::create_directories(fs::path(scratch) / "proj");
-    const savecrash::Outcome outcome =
-        savecrash::run(fs::path(scratch).wstring(), L"proj", kRounds, 2207u, 20000);
+    const savecrash::Outcome outcome = savecrash::run(fs::path(scratch).wstring(), L"proj", kRounds, 2207u);
     fs::remove_all(scratch);
     EXPECT_EQ(outcome.failure, "");
     EXPECT_EQ(outcome.kills, kRounds);
