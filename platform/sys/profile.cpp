@@ -456,6 +456,13 @@ bool ReadProfileInt(const ProfileFile& profile, const wchar_t* section, const wc
     return parse_profile_int(profile.Get(section, key).value_or(std::wstring()), value);
 }
 
+std::wstring ReadProfileString(const ProfileFile& profile, const wchar_t* section, const wchar_t* key,
+                               const wchar_t* def)
+{
+    const auto value = section != nullptr && key != nullptr ? profile.Get(section, key) : std::nullopt;
+    return value ? *value : trim_trailing(def);
+}
+
 ProfileFile ReadProfile(const std::wstring& file)
 {
     std::lock_guard<std::mutex> lock(profile_lock());

@@ -100,6 +100,7 @@ TEST_P(ProfileRead, ValuesFollowTheLookupRules)
         EXPECT_EQ(std::wstring(buffer), c.expected);
         EXPECT_EQ(n, std::wcslen(c.expected));
         EXPECT_EQ(sys::GetPrivateProfileStringW(c.section, c.key, c.def, path().c_str()), c.expected);
+        EXPECT_EQ(sys::ReadProfileString(sys::ReadProfile(path()), c.section, c.key, c.def), c.expected);
     }
 }
 
