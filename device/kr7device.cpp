@@ -509,21 +509,34 @@ KR7Device::BlockResult KR7Device::ProcessBlock()
     return handler_.HasFullBlock() ? BLOCK_FULL : BLOCK_PART;
 }
 
+void apply_init_window(double* const channels[], int32_t count, uint32_t n, uint64_t windowed, uint64_t total,
+                       std::vector<double>& scratch)
+{
+    if (windowed >= total)
+        return;
+    const uint32_t m = static_cast<uint32_t>(std::min<uint64_t>(n, total - windowed));
+    const double denominator = 2.0 * static_cast<double>(total) - 1.0;
+    scratch.resize(m);
+    for (uint32_t j = 0; j < m; ++j) {
+        const double k = static_cast<double>(windowed + j);
+        scratch[j] = (1.0 - std::cos(2.0 * M_PI * k / denominator)) / 2.0;
+    }
+    for (int32_t c = 0; c < count; ++c) {
+        double* samples = channels[c];
+        if (samples == nullptr)
+            continue;
+        for (uint32_t j = 0; j < m; ++j)
+            samples[j] *= scratch[j];
+    }
+}
+
 void KR7Device::ApplyInitWindow(uint64_t& windowed, uint64_t total)
 {
     const uint32_t n = handler_.SamplesPerBlock();
-    if (windowed < total) {
-        const double denominator = 2.0 * static_cast<double>(total) - 1.0;
-        for (int32_t c = 0; c < BoardDataHandler::kChannels; ++c) {
-            double* samples = handler_.Samples(c);
-            if (samples == nullptr)
-                continue;
-            for (uint32_t j = 0; j < n && windowed + j < total; ++j) {
-                const double k = static_cast<double>(windowed + j);
-                samples[j] *= (1.0 - std::cos(2.0 * M_PI * k / denominator)) / 2.0;
-            }
-        }
-    }
+    double* channels[BoardDataHandler::kChannels];
+    for (int32_t c = 0; c < BoardDataHandler::kChannels; ++c)
+        channels[c] = handler_.Samples(c);
+    apply_init_window(channels, BoardDataHandler::kChannels, n, windowed, total, initWindow_);
     windowed += n;
 }
 

@@ -29,6 +29,14 @@ class ModulSettings;
 class Resetator;
 class SignalSource;
 
+// Fades a start's first `total` samples in: sample k counted from the start
+// is multiplied by (1 - cos(2πk / (2·total - 1))) / 2 in every channel. The n
+// samples of each of the `count` channels (null ones are skipped) follow the
+// `windowed` samples already done; samples from `total` on stay as they are.
+// The window of the block is formed once in `scratch`.
+void apply_init_window(double* const channels[], int32_t count, uint32_t n, uint64_t windowed, uint64_t total,
+                       std::vector<double>& scratch);
+
 // Process-wide settings the measuring loop reads at every pass or block.
 struct DeviceLoopSettings {
     std::atomic<bool> remeasuring{false};     // "remeasuring" of section "globals"
@@ -216,6 +224,7 @@ class KR7Device
     std::atomic<bool> controlKey_{false};
     const uint8_t* chunk_ = nullptr;
     uint32_t chunkLength_ = 0;
+    std::vector<double> initWindow_;
     std::thread loopThread_;
     uint8_t expectedNumber_ = 0;
     bool firstBlockSeen_ = false;

@@ -14,8 +14,23 @@ void PulseDelayLine::Setup(uint32_t delay)
 uint8_t PulseDelayLine::Push(uint8_t bit)
 {
     ring_[pos_] = bit;
-    pos_ = (pos_ + 1) % ring_.size();
+    if (++pos_ == ring_.size())
+        pos_ = 0;
     return ring_[pos_];
+}
+
+void PulseDelayLine::Delay(uint8_t* bits, size_t n)
+{
+    const size_t size = ring_.size();
+    uint8_t* ring = ring_.data();
+    size_t pos = pos_;
+    for (size_t i = 0; i < n; ++i) {
+        ring[pos] = bits[i];
+        if (++pos == size)
+            pos = 0;
+        bits[i] = ring[pos];
+    }
+    pos_ = pos;
 }
 
 void PulseDelayLine::Restart()

@@ -17,6 +17,8 @@ class PulseDelayLine
   public:
     void Setup(uint32_t delay);
     uint8_t Push(uint8_t bit);
+    // Push of each of n bits in order, each replaced by what Push returns.
+    void Delay(uint8_t* bits, size_t n);
     void Restart();
 
   private:

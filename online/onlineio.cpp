@@ -10,13 +10,13 @@
 namespace
 {
 
-void ReadInt(const std::wstring& iniFile, const wchar_t* section, const wchar_t* key, int32_t& value)
+void ReadInt(const sys::ProfileFile& iniFile, const wchar_t* section, const wchar_t* key, int32_t& value)
 {
-    sys::ReadProfileInt(section, key, value, iniFile.c_str());
+    sys::ReadProfileInt(iniFile, section, key, value);
 }
 
 // Only 0 and 1 are taken.
-void ReadBool(const std::wstring& iniFile, const wchar_t* section, const wchar_t* key, bool& value)
+void ReadBool(const sys::ProfileFile& iniFile, const wchar_t* section, const wchar_t* key, bool& value)
 {
     int32_t number = -1;
     ReadInt(iniFile, section, key, number);
@@ -24,7 +24,7 @@ void ReadBool(const std::wstring& iniFile, const wchar_t* section, const wchar_t
         value = number == 1;
 }
 
-void ReadBoard(const std::wstring& iniFile, const wchar_t* section, OnlineIoBoardConfig& board)
+void ReadBoard(const sys::ProfileFile& iniFile, const wchar_t* section, OnlineIoBoardConfig& board)
 {
     ReadInt(iniFile, section, L"port", board.com.port);
     ReadInt(iniFile, section, L"baud", board.com.baud);
@@ -56,8 +56,10 @@ std::wstring OnlineIoSettings::ToString() const
                         turnOffWhenIcpError ? 1 : 0);
 }
 
-std::vector<OnlineIoBoardConfig> LoadOnlineIoBoards(const std::wstring& iniFile)
+std::vector<OnlineIoBoardConfig> LoadOnlineIoBoards(const std::wstring& iniFileName)
 {
+    // Every key of both boards from one reading of the file.
+    const sys::ProfileFile iniFile = sys::ReadProfile(iniFileName);
     OnlineIoBoardConfig first;
     ReadBoard(iniFile, L"ONLINE BOARD", first);
     if (first.com.port < 0)

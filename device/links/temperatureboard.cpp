@@ -11,9 +11,9 @@
 namespace
 {
 
-void LoadInt(const std::wstring& iniFile, const wchar_t* key, int32_t& value)
+void LoadInt(const sys::ProfileFile& iniFile, const wchar_t* key, int32_t& value)
 {
-    sys::ReadProfileInt(TemperatureBoard::kSection, key, value, iniFile.c_str());
+    sys::ReadProfileInt(iniFile, TemperatureBoard::kSection, key, value);
 }
 
 bool SaveInt(const std::wstring& iniFile, const wchar_t* key, int32_t value)
@@ -26,10 +26,11 @@ bool SaveInt(const std::wstring& iniFile, const wchar_t* key, int32_t value)
 
 // ---------------------------------------------------- TemperatureBoardConfig
 
-void TemperatureBoardConfig::Load(const std::wstring& iniFile)
+void TemperatureBoardConfig::Load(const std::wstring& iniFileName)
 {
-    filePath = sys::GetPrivateProfileStringW(TemperatureBoard::kSection, L"file path", filePath.c_str(),
-                                             iniFile.c_str());
+    // Every key from one reading of the file.
+    const sys::ProfileFile iniFile = sys::ReadProfile(iniFileName);
+    filePath = sys::ReadProfileString(iniFile, TemperatureBoard::kSection, L"file path", filePath.c_str());
     LoadInt(iniFile, L"lines", fileLines);
     LoadInt(iniFile, L"files", filesCount);
     LoadInt(iniFile, L"dc channel", dcChannel);

@@ -1,7 +1,9 @@
 #include "model/buffer/rawchannelblock.h"
 
+#include <bit>
 #include <cfloat>
 #include <cmath>
+#include <cstring>
 
 #include "core/base/helpers.h"
 #include "core/base/undef.h"
@@ -27,6 +29,46 @@ const std::vector<double>& no_values()
 bool valid_channel(int32_t c)
 {
     return c >= 0 && c < RawChannelBlock::kChannels;
+}
+
+static_assert(std::endian::native == std::endian::little, "the samples are read as little-endian words");
+
+// The samples of N slots over `groups` groups: each slot's values into its
+// own array, times its scale; a slot overloads when a sample's most
+// significant byte is 0x7E-0x82 (near full scale). Each sample is read as a
+// 4-byte word whose top byte is the next sample's or the group's pulse byte,
+// so no read leaves the data part.
+template <int N>
+void decode_groups(const uint8_t* data, uint32_t groups, uint32_t bytesPerGroup, double* const out[],
+                   const double scale[], bool overload[])
+{
+    double* o[N];
+    double k[N];
+    uint32_t over[N];
+    for (int s = 0; s < N; ++s) {
+        o[s] = out[s];
+        k[s] = scale[s];
+        over[s] = 0;
+    }
+    // Unrolled over a group, so that the slots' pointers, scales and flags
+    // stay in registers.
+    for (uint32_t g = 0; g < groups; ++g, data += bytesPerGroup) {
+#pragma GCC unroll 8
+        for (int f = 0; f < 8; ++f) {
+#pragma GCC unroll 4
+            for (int s = 0; s < N; ++s) {
+                uint32_t word;
+                std::memcpy(&word, data + 3 * (f * N + s), sizeof word);
+                const int32_t count = static_cast<int32_t>(word << 8) >> 8; // bits 0-23, signed
+                o[s][f] = count * k[s];
+                over[s] |= static_cast<uint8_t>((word >> 16) - 0x7E) <= 4 ? 1u : 0u;
+            }
+        }
+        for (int s = 0; s < N; ++s)
+            o[s] += 8;
+    }
+    for (int s = 0; s < N; ++s)
+        overload[s] = over[s] != 0;
 }
 
 } // namespace
@@ -189,31 +231,53 @@ bool RawChannelBlock::Decode(const uint8_t* block, size_t size)
     ReadWords(header);
 
     const uint32_t bytesPerGroup = header_.BytesPerGroup();
-    const uint8_t* group = block + dataOffset_;
-    for (uint32_t g = 0; g < header_.groups; ++g, group += bytesPerGroup) {
-        const uint8_t* p = group;
-        const uint8_t pulseByte = group[bytesPerGroup - 1];
-        for (int f = 0; f < 8; ++f) {
-            for (int32_t s = 0; s < slotCount_; ++s, p += 3) {
-                Channel& ch = channels_[slotChannels_[s]];
-                int32_t count = p[0] | p[1] << 8 | p[2] << 16;
-                if (count & 0x800000)
-                    count -= 0x1000000;
-                ch.values[counter_] = count * ch.scale;
-                if ((p[2] >= 0x7E && p[2] <= 0x7F) || (p[2] >= 0x80 && p[2] <= 0x82))
-                    ch.overload = true;
-            }
-            const uint8_t delayed = delay_.Push((pulseByte >> f) & 1);
-            pulsesA_[counter_] = delayed;
-            if (useInternal_ && !external_) {
-                pulsesB_[counter_] = internal_.Add(delayed) ? 1 : 0;
-                speeds_[counter_] = internal_.Speed();
-            } else {
-                pulsesB_[counter_] = delayed;
-            }
-            ++counter_;
-        }
+    const uint32_t groups = header_.groups;
+    const uint8_t* data = block + dataOffset_;
+    double* out[kChannels] = {};
+    double scale[kChannels] = {};
+    bool overload[kChannels] = {};
+    for (int32_t s = 0; s < slotCount_; ++s) {
+        out[s] = channels_[slotChannels_[s]].values.data() + counter_;
+        scale[s] = channels_[slotChannels_[s]].scale;
     }
+    switch (slotCount_) {
+    case 1:
+        decode_groups<1>(data, groups, bytesPerGroup, out, scale, overload);
+        break;
+    case 2:
+        decode_groups<2>(data, groups, bytesPerGroup, out, scale, overload);
+        break;
+    case 3:
+        decode_groups<3>(data, groups, bytesPerGroup, out, scale, overload);
+        break;
+    case 4:
+        decode_groups<4>(data, groups, bytesPerGroup, out, scale, overload);
+        break;
+    default:
+        break;
+    }
+    for (int32_t s = 0; s < slotCount_; ++s)
+        channels_[slotChannels_[s]].overload = channels_[slotChannels_[s]].overload || overload[s];
+
+    // The tacho input: one bit per frame in each group's last byte, lined up
+    // with the samples by the delay line.
+    uint8_t* pulses = pulsesA_.data() + counter_;
+    const uint8_t* pulseByte = data + bytesPerGroup - 1;
+    for (uint32_t g = 0; g < groups; ++g, pulseByte += bytesPerGroup)
+        for (int f = 0; f < 8; ++f)
+            *pulses++ = (*pulseByte >> f) & 1;
+    const uint32_t n = groups * 8;
+    delay_.Delay(pulsesA_.data() + counter_, n);
+    const uint32_t at = counter_ + n;
+    if (useInternal_ && !external_) {
+        for (uint32_t i = counter_; i < at; ++i) {
+            pulsesB_[i] = internal_.Add(pulsesA_[i]) ? 1 : 0;
+            speeds_[i] = internal_.Speed();
+        }
+    } else {
+        std::memcpy(pulsesB_.data() + counter_, pulsesA_.data() + counter_, n);
+    }
+    counter_ = at;
 
     if (counter_ >= samplesPerRecord_)
         CompleteRecord();

@@ -417,9 +417,13 @@ std::wstring GetPrivateProfileStringW(const wchar_t* section, const wchar_t* key
     return *value;
 }
 
-bool ReadProfileInt(const wchar_t* section, const wchar_t* key, int32_t& value, const wchar_t* file)
+namespace
 {
-    const std::wstring text = GetPrivateProfileStringW(section, key, L"", file);
+
+// Leading blanks, an optional sign and decimal digits; false (value kept)
+// without digits or beyond the 32-bit range.
+bool parse_profile_int(const std::wstring& text, int32_t& value)
+{
     std::size_t i = 0;
     while (i < text.size() && (text[i] == L' ' || text[i] == L'\t'))
         ++i;
@@ -436,6 +440,33 @@ bool ReadProfileInt(const wchar_t* section, const wchar_t* key, int32_t& value, 
         return false;
     value = number;
     return true;
+}
+
+} // namespace
+
+bool ReadProfileInt(const wchar_t* section, const wchar_t* key, int32_t& value, const wchar_t* file)
+{
+    return parse_profile_int(GetPrivateProfileStringW(section, key, L"", file), value);
+}
+
+bool ReadProfileInt(const ProfileFile& profile, const wchar_t* section, const wchar_t* key, int32_t& value)
+{
+    if (section == nullptr || key == nullptr)
+        return false;
+    return parse_profile_int(profile.Get(section, key).value_or(std::wstring()), value);
+}
+
+std::wstring ReadProfileString(const ProfileFile& profile, const wchar_t* section, const wchar_t* key,
+                               const wchar_t* def)
+{
+    const auto value = section != nullptr && key != nullptr ? profile.Get(section, key) : std::nullopt;
+    return value ? *value : trim_trailing(def);
+}
+
+ProfileFile ReadProfile(const std::wstring& file)
+{
+    std::lock_guard<std::mutex> lock(profile_lock());
+    return load_for_read(file.c_str());
 }
 
 uint32_t GetPrivateProfileIntW(const wchar_t* section, const wchar_t* key, int32_t def, const wchar_t* file)

@@ -95,6 +95,14 @@ uint32_t GetPrivateProfileIntW(const wchar_t* section, const wchar_t* key, int32
 // `value` stays as it was when the key is missing or its text does not
 // start with a number. False in that case.
 bool ReadProfileInt(const wchar_t* section, const wchar_t* key, int32_t& value, const wchar_t* file);
+// The same on a profile read once by ReadProfile.
+bool ReadProfileInt(const ProfileFile& profile, const wchar_t* section, const wchar_t* key, int32_t& value);
+// GetPrivateProfileStringW's value on a profile read once by ReadProfile.
+std::wstring ReadProfileString(const ProfileFile& profile, const wchar_t* section, const wchar_t* key,
+                               const wchar_t* def);
+// The file read once under the process-wide lock, for a caller that reads
+// many keys of it; a missing or unreadable file gives an empty profile.
+ProfileFile ReadProfile(const std::wstring& file);
 
 // key == nullptr removes the whole section, value == nullptr removes the key;
 // otherwise the key gets the value. False, with the last error set, when the

@@ -785,4 +785,63 @@ TEST_F(KR7DeviceBoardTest, SilentBoardIsResetEveryThirtySecondsThenTheSystemRest
                                   "Too many resetator calls -> system restart"});
 }
 
+// The fade-in of a start over its first samples, block by block: every
+// channel of a block gets the same window, sample k of the start weighted by
+// (1 - cos(2πk / (2·total - 1))) / 2 exactly; samples from `total` on, null
+// channels and blocks after the fade stay as they are.
+TEST(InitWindow, FadesEveryChannelInOverTheFirstSamplesBlockByBlock)
+{
+    struct Case {
+        const char* name;
+        int32_t channels;
+        int32_t nullChannel; // -1: none
+        uint32_t n;
+        uint64_t total;
+        std::vector<uint64_t> starts; // `windowed` of each block
+    } cases[] = {
+        {"one_channel_whole_blocks", 1, -1, 8, 24, {0, 8, 16, 24}},
+        {"four_channels_odd_block_ends_inside", 4, -1, 7, 10, {0, 7, 14}},
+        {"three_channels_one_null", 3, 1, 13, 13, {0, 13}},
+        {"two_channels_single_samples", 2, -1, 1, 3, {0, 1, 2, 3, 4}},
+        {"four_channels_fade_of_one_sample", 4, 2, 5, 1, {0, 5}},
+        {"four_channels_long_fade", 4, -1, 1024, 3000, {0, 1024, 2048, 3072}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<double> scratch;
+        for (uint64_t start : c.starts) {
+            std::vector<std::vector<double>> data(static_cast<size_t>(c.channels));
+            double* pointers[4] = {};
+            for (int32_t ch = 0; ch < c.channels; ++ch) {
+                data[static_cast<size_t>(ch)].resize(c.n);
+                for (uint32_t j = 0; j < c.n; ++j)
+                    data[static_cast<size_t>(ch)][j] = 1.5 + ch - 0.37 * j;
+                pointers[ch] = ch == c.nullChannel ? nullptr : data[static_cast<size_t>(ch)].data();
+            }
+            apply_init_window(pointers, c.channels, c.n, start, c.total, scratch);
+            for (int32_t ch = 0; ch < c.channels; ++ch)
+                for (uint32_t j = 0; j < c.n; ++j) {
+                    const double x = 1.5 + ch - 0.37 * j;
+                    const double k = static_cast<double>(start + j);
+                    const double want =
+                        ch == c.nullChannel || start + j >= c.total
+                            ? x
+                            : x * ((1.0 -
+                                    std::cos(2.0 * M_PI * k / (2.0 * static_cast<double>(c.total) - 1.0))) /
+                                   2.0);
+                    ASSERT_EQ(data[static_cast<size_t>(ch)][j], want)
+                        << "block at " << start << " channel " << ch << " sample " << j;
+                }
+        }
+    }
+    // The first sample of a start is silenced, the last faded one nearly whole.
+    std::vector<double> one(4, 2.0);
+    double* p[1] = {one.data()};
+    std::vector<double> scratch;
+    apply_init_window(p, 1, 4, 0, 4, scratch);
+    EXPECT_EQ(one[0], 0.0);
+    EXPECT_NEAR(one[3], 2.0 * (1.0 - std::cos(2.0 * M_PI * 3.0 / 7.0)) / 2.0, 1e-15);
+    EXPECT_GT(one[3], 1.9);
+}
+
 } // namespace

@@ -267,6 +267,159 @@ TEST(RawChannelBlock, DamagedInputIsRefusedOrFlagged)
     EXPECT_FALSE(dec.SetDcSource(-1, nullptr));
 }
 
+// A sample count of the blocks below: spread over the 24-bit range but never
+// near full scale (most significant byte 0x83-0x7D), so that only the edge
+// samples a case places can overload.
+int32_t background_count(int32_t channel, uint32_t sample)
+{
+    return static_cast<int32_t>((sample * 2654435761u + static_cast<uint32_t>(channel) * 40503u) %
+                                0xFA0000u) -
+           0x7D0000;
+}
+
+int32_t signed_count(uint32_t raw24)
+{
+    return (raw24 & 0x800000) != 0 ? static_cast<int32_t>(raw24) - 0x1000000 : static_cast<int32_t>(raw24);
+}
+
+// Blocks of several channels in the slot order of each case, with chosen raw
+// samples at chosen places: every value is its count times its channel's
+// scale, bit for bit, in its place of the record, and a channel overloads in
+// a record exactly when one of its samples there has 0x7E-0x82 as its most
+// significant byte.
+TEST(RawChannelBlock, DecodesEverySampleOfEverySlotIntoItsPlace)
+{
+    struct Edge {
+        int32_t slot;
+        uint32_t sample; // in the record
+        uint32_t raw;    // 24-bit sample as stored
+    };
+    struct Case {
+        const char* name;
+        std::vector<int32_t> slotChannels; // switched-on channels in slot order
+        uint32_t groups;
+        int32_t rate;
+        bool headerFirst;
+        std::vector<Edge> edges;
+    } cases[] = {
+        {"one_channel_one_group", {0}, 1, 65536, true, {{0, 0, 0x7E0000}}},
+        {"one_channel_last_slot", {3}, 3, 65536, false, {{0, 23, 0x82FFFF}}},
+        {"two_channels_reversed", {1, 0}, 5, 32768, true, {{1, 39, 0x7DFFFF}, {0, 17, 0x830000}}},
+        {"three_channels_gaps", {3, 0, 2}, 7, 40000, false, {{1, 0, 0x7FFFFF}, {2, 55, 0x800000}}},
+        {"four_channels_all_edges",
+         {2, 3, 0, 1},
+         13,
+         65536,
+         true,
+         {{0, 0, 0x7DFFFF},
+          {0, 103, 0x830000},
+          {1, 1, 0x7E0000},
+          {2, 50, 0x800001},
+          {3, 103, 0x81FFFF},
+          {3, 7, 0xFFFFFF}}},
+        // 8 samples a block, not a multiple of three: records of three blocks
+        // fill their values block after block.
+        {"four_channels_triple_record",
+         {0, 1, 2, 3},
+         1,
+         196608,
+         false,
+         {{1, 8, 0x7F0000}, {3, 23, 0x820000}}},
+        {"two_channels_triple_record", {3, 1}, 1, 196608, true, {{0, 16, 0x800000}, {1, 7, 0x7D0000}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        RecordHeader h;
+        h.sampleRate = c.rate;
+        h.groups = c.groups;
+        const int32_t count = static_cast<int32_t>(c.slotChannels.size());
+        for (int32_t k = 0; k < 4; ++k) {
+            // A different scale for every channel.
+            h.sensors[k].sensitivity = 10.0f + 7.0f * static_cast<float>(k);
+            h.factors[k] = 1.0f + 0.125f * static_cast<float>(k);
+        }
+        bool named[4] = {};
+        for (int32_t s = 0; s < count; ++s) {
+            h.slots[s] = c.slotChannels[static_cast<size_t>(s)];
+            h.channelOn[h.slots[s]] = 1;
+            named[h.slots[s]] = true;
+        }
+        for (int32_t s = count, k = 0; s < 4; ++s) {
+            while (named[k])
+                ++k;
+            h.slots[s] = k++;
+        }
+        RawChannelBlock dec;
+        ASSERT_TRUE(dec.Setup(h, c.headerFirst, false, true));
+        const uint32_t perBlock = c.groups * 8;
+        const uint32_t perRecord = dec.SamplesPerRecord();
+        const uint32_t blocks = perRecord / perBlock;
+        ASSERT_EQ(blocks, c.rate == 196608 ? 3u : 1u);
+
+        std::vector<std::vector<uint32_t>> raw(static_cast<size_t>(count), std::vector<uint32_t>(perRecord));
+        for (int32_t s = 0; s < count; ++s)
+            for (uint32_t i = 0; i < perRecord; ++i)
+                raw[static_cast<size_t>(s)][i] =
+                    static_cast<uint32_t>(background_count(c.slotChannels[static_cast<size_t>(s)], i)) &
+                    0xFFFFFF;
+        bool overload[4] = {};
+        for (const Edge& e : c.edges) {
+            raw[static_cast<size_t>(e.slot)][e.sample] = e.raw;
+            const uint32_t top = e.raw >> 16;
+            overload[c.slotChannels[static_cast<size_t>(e.slot)]] |= top >= 0x7E && top <= 0x82;
+        }
+
+        // Two records: the flags of the first must not reach the second,
+        // which has no edge samples.
+        for (int record = 0; record < 2; ++record) {
+            for (uint32_t b = 0; b < blocks; ++b) {
+                const size_t dataBytes = static_cast<size_t>(h.DataBytes());
+                std::vector<uint8_t> block(dataBytes + RawChannelBlock::kHeaderSize, 0);
+                uint8_t* head = block.data() + (c.headerFirst ? 0 : dataBytes);
+                uint8_t* data = block.data() + (c.headerFirst ? RawChannelBlock::kHeaderSize : 0);
+                std::copy_n("KR7", 3, head);
+                head[15] = XorChecksum(head, 15);
+                uint8_t* p = data;
+                for (uint32_t g = 0; g < c.groups; ++g) {
+                    for (uint32_t f = 0; f < 8; ++f) {
+                        const uint32_t i = b * perBlock + g * 8 + f;
+                        for (int32_t s = 0; s < count; ++s) {
+                            const uint32_t v =
+                                record == 0 ? raw[static_cast<size_t>(s)][i]
+                                            : static_cast<uint32_t>(background_count(s, i + 1)) & 0xFFFFFF;
+                            *p++ = static_cast<uint8_t>(v);
+                            *p++ = static_cast<uint8_t>(v >> 8);
+                            *p++ = static_cast<uint8_t>(v >> 16);
+                        }
+                    }
+                    *p++ = static_cast<uint8_t>(0xA5 ^ (g * 37 + b));
+                }
+                ASSERT_EQ(p, data + dataBytes);
+                ASSERT_TRUE(dec.Decode(block.data(), block.size()));
+                for (uint32_t g = 0; g < c.groups; ++g)
+                    for (uint32_t f = 0; f < 8; ++f)
+                        ASSERT_EQ(dec.PulsesA()[b * perBlock + g * 8 + f], ((0xA5 ^ (g * 37 + b)) >> f) & 1)
+                            << "block " << b << " group " << g << " frame " << f;
+            }
+            for (int32_t s = 0; s < count; ++s) {
+                const int32_t k = c.slotChannels[static_cast<size_t>(s)];
+                const std::vector<double>& values = dec.Values(k);
+                ASSERT_EQ(values.size(), perRecord);
+                for (uint32_t i = 0; i < perRecord; ++i) {
+                    const int32_t n =
+                        record == 0
+                            ? signed_count(raw[static_cast<size_t>(s)][i])
+                            : signed_count(static_cast<uint32_t>(background_count(s, i + 1)) & 0xFFFFFF);
+                    ASSERT_EQ(values[i], n * dec.Scale(k))
+                        << "record " << record << " channel " << k << " sample " << i;
+                }
+                EXPECT_EQ(dec.Status(k).overload, record == 0 && overload[k])
+                    << "record " << record << " channel " << k;
+            }
+        }
+    }
+}
+
 TEST(RawChannelBlock, DcSourcesAndDelayedTachoPulses)
 {
     struct Source : RawDcSource {

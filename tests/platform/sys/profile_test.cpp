@@ -100,6 +100,7 @@ TEST_P(ProfileRead, ValuesFollowTheLookupRules)
         EXPECT_EQ(std::wstring(buffer), c.expected);
         EXPECT_EQ(n, std::wcslen(c.expected));
         EXPECT_EQ(sys::GetPrivateProfileStringW(c.section, c.key, c.def, path().c_str()), c.expected);
+        EXPECT_EQ(sys::ReadProfileString(sys::ReadProfile(path()), c.section, c.key, c.def), c.expected);
     }
 }
 
@@ -219,6 +220,7 @@ TEST_F(ProfileFileTest, IntegerIntoAValueKeepsItWithoutANumber)
 {
     put("[n]\na=42\nb= -7 \nd=12abc\ne=abc\nf=\ng=+3\nh=0x1F\ni=99999999999\n");
     const auto file = path();
+    const sys::ProfileFile profile = sys::ReadProfile(file);
     struct Case {
         const wchar_t* key;
         bool read;
@@ -231,7 +233,15 @@ TEST_F(ProfileFileTest, IntegerIntoAValueKeepsItWithoutANumber)
         int32_t value = 5;
         EXPECT_EQ(sys::ReadProfileInt(L"N", c.key, value, file.c_str()), c.read);
         EXPECT_EQ(value, c.expected);
+        // The same from the file read once.
+        int32_t once = 5;
+        EXPECT_EQ(sys::ReadProfileInt(profile, L"N", c.key, once), c.read);
+        EXPECT_EQ(once, c.expected);
     }
+    int32_t value = 5;
+    EXPECT_FALSE(sys::ReadProfileInt(profile, L"other", L"a", value));
+    EXPECT_FALSE(sys::ReadProfileInt(sys::ReadProfile(file + L".missing"), L"N", L"a", value));
+    EXPECT_EQ(value, 5);
 }
 
 // What each kind of write does to a file with comments, blank lines and LF
