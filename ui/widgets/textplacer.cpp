@@ -70,7 +70,8 @@ bool TextPlacer::IsFree(const RECT& r) const
     const CRect box(r);
     if (!Within(box, frame_))
         return false;
-    return std::none_of(taken_->begin(), taken_->end(), [&box](const CRect& t) { return BoxesOverlap(box, t); });
+    return std::none_of(taken_->begin(), taken_->end(),
+                        [&box](const CRect& t) { return BoxesOverlap(box, t); });
 }
 
 int TextPlacer::LineHeight() const
@@ -124,8 +125,8 @@ int TextPlacer::PlaceTicks(const std::vector<Tick>& ticks)
         for (size_t i = 0; i < n && clear; i += step) {
             if (!inside[i])
                 continue;
-            clear =
-                std::none_of(kept.begin(), kept.end(), [&](const CRect& k) { return BoxesOverlap(k, boxes[i]); });
+            clear = std::none_of(kept.begin(), kept.end(),
+                                 [&](const CRect& k) { return BoxesOverlap(k, boxes[i]); });
             kept.push_back(boxes[i]);
         }
         if (clear)
