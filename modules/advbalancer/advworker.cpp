@@ -44,28 +44,34 @@ void AdvBalancerWorker::Stop()
     busy_ = false;
 }
 
-AdvVector AdvBalancerWorker::RunVector(uint32_t run) const
+namespace
 {
-    AdvVector v(copy_.GetPointCount());
-    for (uint32_t i = 0; i < copy_.GetPointCount(); ++i) {
-        const AdvMeasuredVector m = copy_.GetMeasuredVectorRaw(run, i);
+
+// The complex measured vectors of a run, one per point.
+AdvVector measured_run_vector(const AdvBalancerProject& project, uint32_t run)
+{
+    AdvVector v(project.GetPointCount());
+    for (uint32_t i = 0; i < project.GetPointCount(); ++i) {
+        const AdvMeasuredVector m = project.GetMeasuredVectorRaw(run, i);
         v(i) = AdvPolarValue(m.amplitude, m.phase).ToComplex();
     }
     return v;
 }
+
+} // namespace
 
 bool AdvBalancerWorker::Compute()
 {
     const uint32_t planes = copy_.GetPlaneCount();
     AdvSolverInput input;
     for (uint32_t r = 0; r <= planes; ++r)
-        input.runs.push_back(RunVector(r));
+        input.runs.push_back(measured_run_vector(copy_, r));
     for (uint32_t p = 0; p < planes; ++p) {
         input.trialWeights.push_back(copy_.GetTrialWeight(p + 1).ToComplex());
         input.staysForNextTrials.push_back(copy_.StaysForNextTrials(p));
         input.leftOn.push_back(copy_.IsTrialWeightLeftOn(p));
     }
-    const AdvVector correction = RunVector(targetRun_);
+    const AdvVector correction = measured_run_vector(copy_, targetRun_);
     if (targetRun_ != planes)
         input.correctionRun = &correction;
     AdvBalancerAlgorithm algorithm([this] { return worker_.KeepRunning(); });

@@ -17,7 +17,6 @@
 
 #include "app/workerthread.h"
 #include "modules/advbalancer/advproject.h"
-#include "modules/advbalancer/advsolver.h"
 
 namespace k7700
 {
@@ -51,8 +50,6 @@ class AdvBalancerWorker
 
   private:
     void ThreadBody();
-    // The complex measured vectors of a run, one per point.
-    AdvVector RunVector(uint32_t run) const;
     bool Compute();
 
     Post post_;

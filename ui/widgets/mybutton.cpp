@@ -34,8 +34,11 @@ void CMyButton::Assign(const SoftKeyEntry& e)
 {
     if (e.enabled != entry.enabled && m_hWnd)
         EnableWindow(e.enabled ? TRUE : FALSE);
-    if (e.DisplayText() != entry.DisplayText() || e.font != textFont)
+    // The last entry's text reference may point into a page that has gone
+    // since: compare with the copy of what was shown, never through it.
+    if (e.DisplayText() != shownText_ || e.font != textFont)
         SetText(&e.DisplayText(), e.font);
+    shownText_ = e.DisplayText();
     entry = e;
     if (m_hWnd)
         Invalidate(TRUE);

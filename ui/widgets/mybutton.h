@@ -58,6 +58,9 @@ class CMyButton : public CWnd
     void Press();
     bool Held() const;
     void PostToFocus(UINT message, LPARAM lParam);
+
+    // The entry text last shown, as a copy.
+    CString shownText_;
 };
 
 // The fourteen key pictures the buttons and the pages' key bindings share:

@@ -98,15 +98,6 @@ void ScreenModulAnalyser::StartTestTimer()
         SetTimer(kTestTimer, 1000);
 }
 
-void ScreenModulAnalyser::OnTimer(UINT_PTR id)
-{
-    if (id == kTestTimer) {
-        OnTestTick();
-        return;
-    }
-    ScreenModulProject::OnTimer(id);
-}
-
 void ScreenModulAnalyser::OnTestTick()
 {
     if (!test_)

@@ -248,6 +248,11 @@ bool ScreenModulAnalyser::UsesContinuousRecording()
 
 void ScreenModulAnalyser::OnTimer(UINT_PTR id)
 {
+    // The route or endurance test's step.
+    if (id == kTestTimer) {
+        OnTestTick();
+        return;
+    }
     if (id == kMeasTimer && engine_ && !IsDetectionRunning()) {
         // A piece of continuous saving that is due: the files are changed
         // while the engine's modules write nothing.

@@ -273,9 +273,6 @@ class ScreenModulAnalyser : public ScreenModulProject, private AnalyzerUi
     AnalyzerProjects& Projects() { return *projects_; }
     const std::wstring& DataDir() const { return dataDir_; }
 
-  protected:
-    void OnTimer(UINT_PTR id) override;
-
   private:
     // AnalyzerUi
     void ShowBusy(const std::wstring& text) override;

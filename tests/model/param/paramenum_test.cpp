@@ -230,7 +230,8 @@ std::vector<EnumRow> enum_rows()
          {0, 4}},
         {"data type, sound category",
          [noCallback](int32_t v) {
-             return subject<ParamDstDataType, DataType>(v, DataTypeSetup{3, CString(), false}, noCallback);
+             return subject<ParamDstDataType, DataType>(v, DataTypeSetup{3, CString(), false, {}},
+                                                        noCallback);
          },
          {19, 20, 21},
          {L"octave spectrum", L"sound level", L"equivalent sound level"},
@@ -241,7 +242,8 @@ std::vector<EnumRow> enum_rows()
          {1, 0}},
         {"data type, density inner types",
          [noCallback](int32_t v) {
-             return subject<ParamDstDataType, DataType>(v, DataTypeSetup{5, CString(), false}, noCallback);
+             return subject<ParamDstDataType, DataType>(v, DataTypeSetup{5, CString(), false, {}},
+                                                        noCallback);
          },
          {1, 12, 53, 6, 15, 17},
          {L"overall", L"g-demod overall", L"vfd bearing", L"speed", L"dc", L"Smax"},
@@ -252,7 +254,8 @@ std::vector<EnumRow> enum_rows()
          {4, 34}},
         {"data type, min/max inner types",
          [noCallback](int32_t v) {
-             return subject<ParamDstDataType, DataType>(v, DataTypeSetup{6, CString(), false}, noCallback);
+             return subject<ParamDstDataType, DataType>(v, DataTypeSetup{6, CString(), false, {}},
+                                                        noCallback);
          },
          {4, 13, 49, 9, 29},
          {L"spectrum", L"g-demod spectrum", L"Zokt g-demod spectrum", L"orders", L"order spectrum"},
@@ -618,7 +621,7 @@ class ParamDataTypeTest : public ::testing::Test
     std::shared_ptr<ParamDstDataType> Make(int32_t category, bool shortTexts = false)
     {
         return std::make_shared<ParamDstDataType>(&type,
-                                                  DataTypeSetup{category, CString(L"info"), shortTexts},
+                                                  DataTypeSetup{category, CString(L"info"), shortTexts, {}},
                                                   [this](const DataType& v, const DataType& old) {
                                                       asked.push_back({v, old});
                                                       return allow;

@@ -139,7 +139,7 @@ ParamList every_parameter(Record& r)
         detect,
         std::make_shared<ParamDstDetectTypeZokt>(&r.zoktDetect),
         std::make_shared<ParamDstValueType>(&r.valueType, false),
-        std::make_shared<ParamDstDataType>(&r.dataType, DataTypeSetup{1, CString(), false},
+        std::make_shared<ParamDstDataType>(&r.dataType, DataTypeSetup{1, CString(), false, {}},
                                            [](const DataType&, const DataType&) { return true; }),
         std::make_shared<ParamDstSampling>(&r.sampling, true),
         std::make_shared<ParamDstStartOfRec>(&r.start),

@@ -14,6 +14,8 @@
 
 #include "tests/ui/ui_fixture.h"
 
+#include <memory>
+
 #include <gtest/gtest.h>
 
 #include <QImage>
@@ -117,6 +119,42 @@ TEST(MyButton, TextIsBrokenAtTheBlankAndFallsBackToTheSmallFont)
     EXPECT_EQ(button.textFont, &t.fontKeySmall);
     EXPECT_GE(button.textRect.top, 0);
     EXPECT_LE(button.textRect.bottom, low.bottom);
+}
+
+// An entry may show a text owned elsewhere (a language text, a page's
+// member): the button lays out what the text says now and never reads the
+// last entry's text through its reference again, which may be gone with its
+// page.
+TEST(MyButton, ATextByReferenceIsShownAsItIsNowAndNotReadAgainWhenItsOwnerIsGone)
+{
+    UiEnvironment env(2);
+    Theme& t = theme();
+    CMyButton button;
+    const RECT r{0, 0, 200, 120};
+    button.Create(env.main(), CMyButton::Left, &r, VK_F2);
+
+    CString language(L"Start");
+    SoftKeyEntry e;
+    e.enabled = 1;
+    e.font = &t.fontKeyMedium;
+    e.textRef = &language;
+    button.Assign(e);
+    EXPECT_EQ(button.text, CString(L"Start"));
+    language = L"Stop";
+    button.Assign(e);
+    EXPECT_EQ(button.text, CString(L"Stop")) << "the same reference with a new text";
+
+    auto owner = std::make_unique<CString>(L"Page key");
+    SoftKeyEntry paged = e;
+    paged.textRef = owner.get();
+    button.Assign(paged);
+    EXPECT_GE(button.text.Find(L"Page"), 0);
+    owner.reset(); // the page goes
+    SoftKeyEntry next = e;
+    next.textRef = nullptr;
+    next.text = L"Back";
+    button.Assign(next);
+    EXPECT_EQ(button.text, CString(L"Back"));
 }
 
 TEST(MyButton, BottomRowTextSitsOnTheMarginInTheLegendLayouts)

@@ -91,6 +91,7 @@ class Responder : public CWnd
 {
   public:
     static constexpr UINT kStep = WM_APP + 210;
+    static constexpr UINT_PTR kWaitTimer = 1;
 
     Responder() { Create(nullptr, nullptr, WS_POPUP, RECT{0, 0, 1, 1}, nullptr, 0); }
     ~Responder() override { DestroyWindow(); }
@@ -116,6 +117,10 @@ class Responder : public CWnd
 
     LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override
     {
+        if (message == WM_TIMER && wParam == kWaitTimer) {
+            KillTimer(kWaitTimer);
+            message = kStep;
+        }
         if (message != kStep)
             return CWnd::WindowProc(message, wParam, lParam);
         CWnd* modal = gui::current_modal_window();
@@ -176,6 +181,12 @@ class Responder : public CWnd
             seen_ = nullptr;
             if (++idle_ > 200)
                 return 0;
+        } else {
+            // A dialog that closes by itself (the progress of a disc
+            // transfer): look again after a while, leaving the queue empty
+            // so that its timers run.
+            SetTimer(kWaitTimer, 5, nullptr);
+            return 0;
         }
         PostMessage(kStep);
         return 0;
