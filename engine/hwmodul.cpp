@@ -134,6 +134,11 @@ bool HwModul::AddMeas(std::unique_ptr<DataProcessor> processor, int32_t channel,
         return false;
     }
     errorCode = 0;
+    // A time-limited reading lasts its time in signal: a source not paced in
+    // real time (a record, a generator) may run slower or faster than the
+    // wall clock, so its readings count the data's own time.
+    if (Source()->IsUnpaced())
+        processor->SetClock([this] { return static_cast<int64_t>(BlockTime()); });
     Item item;
     item.processor = std::move(processor);
     item.channel = channel;

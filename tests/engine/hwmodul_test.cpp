@@ -655,6 +655,55 @@ TEST_F(HwModulTest, TheStatusShowsWhileASpectrumTakesItsBackground)
     }
 }
 
+// An output that holds the module's thread for a while at every reading it
+// takes: the module then runs slower than the signal's real time.
+class SlowOutput : public RecordingOutput
+{
+  public:
+    explicit SlowOutput(std::chrono::milliseconds delay) : delay_(delay) {}
+    void StoreReading(const SignalAnalysis::ReadingHeader& header, bool complete, bool forced) override
+    {
+        std::this_thread::sleep_for(delay_);
+        RecordingOutput::StoreReading(header, complete, forced);
+    }
+
+  private:
+    std::chrono::milliseconds delay_;
+};
+
+TEST_F(HwModulTest, ATimeLimitedReadingOfAGeneratorLastsItsTimeInSignal)
+{
+    // The generator is not paced in real time: unhindered it runs far
+    // faster, and an output that takes twice a frame's time per reading
+    // makes it run at half speed. Either way a one-second reading averages
+    // one second of the signal (32 frames of 31.25 ms, and the frame that
+    // finds the time up), not what the wall clock allowed.
+    const std::chrono::milliseconds frame(1000 * kFrame / static_cast<int>(kRate));
+    for (const std::chrono::milliseconds delay : {std::chrono::milliseconds(0), 2 * frame}) {
+        SCOPED_TRACE(delay.count());
+        ASSERT_TRUE(Bind(R"({"AC1": {"type": "sine", "ampl": 1, "freq": 64}})"));
+        SlowOutput output(delay);
+        SignalAnalysis::CellSettings cell = spectrum_cell();
+        cell.timeLimit = 10'000'000;
+        auto p = SignalAnalysis::CreateProcessor(cell);
+        ASSERT_TRUE(p->Init(&output));
+        int32_t code = -1;
+        std::vector<CString> errors;
+        ASSERT_TRUE(modul_.AddMeas(std::move(p), 0, code, errors));
+        ASSERT_TRUE(modul_.EndInitialisation(errors));
+        ASSERT_TRUE(modul_.Start());
+        modul_.WaitLoopEnd();
+        modul_.PollItems();
+        ASSERT_FALSE(output.readings.empty());
+        const StoredReading& last = output.readings.back();
+        EXPECT_TRUE(last.complete);
+        EXPECT_EQ(last.header.elapsedSeconds, 1);
+        EXPECT_GE(last.header.averagesDone, 32);
+        EXPECT_LE(last.header.averagesDone, 34);
+        modul_.StopAll();
+    }
+}
+
 TEST_F(HwModulTest, TheMeasurementTimeRecordSpansTheModulesDataUntilItStops)
 {
     MeasTimeRecord& record = MeasTimeRecord::Global();
