@@ -465,6 +465,15 @@ class BoardDevice : public KR7Device
     void OnBlock() override
     {
         Compare(true);
+        if (holdForStop && !IsRunning()) {
+            ++blocksAfterStop;
+        } else if (holdForStop) {
+            // Held until the stop is asked: the board runs on and the ring
+            // fills behind this block.
+            held = true;
+            while (IsRunning())
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
         if (afterTerminate >= 0) {
             ++afterTerminate;
         } else if (drainWhenBehind && measured == Handler().SamplesPerBlock()) {
@@ -477,6 +486,11 @@ class BoardDevice : public KR7Device
         }
     }
 
+    // Holds the loop in its next measuring block until a stop is asked; the
+    // blocks measured after it are counted.
+    std::atomic<bool> holdForStop{false};
+    std::atomic<bool> held{false};
+    std::atomic<uint32_t> blocksAfterStop{0};
     // Terminates, keeping what is buffered, once the source is behind.
     bool drainWhenBehind = false;
     uint32_t bufferedAtTerminate = 0;
@@ -611,11 +625,18 @@ TEST_F(KR7DeviceBoardTest, StreamsTenSecondsAndStopsPromptly)
             ASSERT_TRUE(d.IsAlive()) << "the loop ended early:\n" << log_.Text();
         }
         for (auto& device : devices) {
-            // Generous bound: the stop itself takes a few milliseconds.
-            const auto start = std::chrono::steady_clock::now();
-            device->StopMeasLoop();
-            const auto took = std::chrono::steady_clock::now() - start;
-            EXPECT_LT(took, std::chrono::seconds(1));
+            // Prompt: the loop finishes the ring block in hand and takes no
+            // other, though the ring holds many more (the loop was held for
+            // half a second while the board ran on at four times real time).
+            BoardDevice& d = *device;
+            const uint32_t inHand = (d.Source()->BlockLength() + d.Source()->DataBlockLength() - 1) /
+                                    d.Source()->DataBlockLength();
+            d.holdForStop = true;
+            ASSERT_TRUE(AwaitOrEnd(d, [&] { return d.held.load(); }));
+            std::this_thread::sleep_for(std::chrono::milliseconds(500));
+            d.StopMeasLoop();
+            EXPECT_LE(d.blocksAfterStop, inHand);
+            EXPECT_FALSE(d.Source()->IsThreadAlive());
             EXPECT_FALSE(device->IsAlive());
             EXPECT_EQ(device->mismatch, "");
             EXPECT_EQ(device->DroppedBlocks(), 0u);
