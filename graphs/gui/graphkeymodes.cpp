@@ -215,7 +215,9 @@ bool CGraphWnd::NextSubMode()
 
 // The graph operations of one arrow direction: the zoom and move of the X,
 // Y and Z axis, the segment and both limits, with the checks that allow
-// them.
+// them. Calls copy the member pointer out of its array first: GCC 12's
+// array-bounds check miscompiles a call made straight through an indexed
+// member-function pointer (it calls the wrong entry or reports a bogus index).
 struct CGraphWnd::ArrowDirection {
     int graphStep; // +1 next, -1 previous
     bool (CGraph::*canZoom[3])();
@@ -272,10 +274,14 @@ bool CGraphWnd::CanArrowKey(const ArrowDirection& d)
     switch (mode) {
     case kModeGraph:
         return d.graphStep > 0 ? selected < static_cast<int>(shown.size()) - 1 : selected > 0;
-    case kModeZoom:
-        return (g->*d.canZoom[axis])();
-    case kModeMove:
-        return (g->*d.canMove[axis])();
+    case kModeZoom: {
+        const auto canZoom = d.canZoom[axis];
+        return (g->*canZoom)();
+    }
+    case kModeMove: {
+        const auto canMove = d.canMove[axis];
+        return (g->*canMove)();
+    }
     case kModePage: {
         const HistoryTicks t = HistoryTicks::Load();
         return t.mode == 1 && (d.graphStep > 0 ? t.cursor < t.dataEnd : t.cursor > t.dataStart);
@@ -340,13 +346,16 @@ bool CGraphWnd::OnArrowKey(const ArrowDirection& d, int step)
         else
             SelectGraph(selected + d.graphStep);
         break;
-    case kModeZoom:
-        (g->*d.zoom[axis])();
+    case kModeZoom: {
+        const auto zoom = d.zoom[axis];
+        (g->*zoom)();
         break;
+    }
     case kModeMove:
-        if (axis < 2)
-            (g->*d.moveXY[axis])(step);
-        else
+        if (axis < 2) {
+            const auto move = d.moveXY[axis];
+            (g->*move)(step);
+        } else
             (g->*d.moveZ)();
         break;
     case kModePage:

@@ -1056,9 +1056,12 @@ Sheet draw_meter_windows(int type)
     CGraphOil panels[3];
     for (int i = 0; i < 3; ++i) {
         CGraphOil& oil = panels[i];
+        // Copied out first: GCC 12's bounds check miscompiles a call made
+        // straight through an indexed member-function pointer.
+        const auto show = oils[i].show;
         oil.pictureFolder = kBuiltIn;
         oil.LoadPictures();
-        (oil.*oils[i].show)();
+        (oil.*show)();
         oil.SetLevel(oils[i].level);
         const RECT r{i * w, 0, i * w + w, top};
         oil.Create(env.main(), r, i + 1);
