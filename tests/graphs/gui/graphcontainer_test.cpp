@@ -229,6 +229,34 @@ TEST(GraphContainer, ArrowKeysMoveTheSelectionInGraphMode)
     EXPECT_EQ(scene.sets.swaps.size(), 1u);
 }
 
+TEST(GraphContainer, ZoomKeysZoomTheAxisOfTheirSubMode)
+{
+    // Each arrow calls the operation of its axis from the key tables: the
+    // previous-key zooms X in, the next-key zooms Y in; the other axis stays.
+    ContainerScene scene(1, 300);
+    CGraphWnd& c = *scene.container;
+    c.keepMode = true;
+    c.mode = kModeZoom;
+    CGraph* g = c.PeekSelectedGraph();
+    ASSERT_NE(g, nullptr);
+    ASSERT_FALSE(g->CanZoomOutX());
+    ASSERT_FALSE(g->CanZoomOutY());
+    c.axisSubMode = 0;
+    EXPECT_TRUE(c.OnKeyPrev(0));
+    EXPECT_TRUE(g->CanZoomOutX());
+    EXPECT_FALSE(g->CanZoomOutY());
+    c.axisSubMode = 1;
+    EXPECT_TRUE(c.OnKeyNext(0));
+    EXPECT_TRUE(g->CanZoomOutY());
+    // Back out on both axes through the other key of each.
+    EXPECT_TRUE(c.OnKeyPrev(0));
+    EXPECT_FALSE(g->CanZoomOutY());
+    EXPECT_TRUE(g->CanZoomOutX());
+    c.axisSubMode = 0;
+    EXPECT_TRUE(c.OnKeyNext(0));
+    EXPECT_FALSE(g->CanZoomOutX());
+}
+
 TEST(GraphContainer, ModesFollowWhatTheSelectedGraphAllows)
 {
     ContainerScene one(1, 300);
