@@ -103,20 +103,21 @@ TEST(GraphDisplay, HeightForLinesAddsTheFrameMargins)
 }
 
 // The ink of a value row's name, value and unit, drawn between the
-// columns x[0] .. x[3] from top to bottom, in `font` when one is given.
+// columns x[0] .. x[3] from top to bottom, in the theme's normal font of
+// `fontHeight` when one is given (taken once the environment has made the
+// theme's fonts: an earlier pointer is gone by then).
 struct ValueRowInk {
     CRect name, value, unit;
 };
 
-ValueRowInk draw_value_row(const CString& value, const int (&x)[4], int top, int bottom,
-                           CFont* font = nullptr)
+ValueRowInk draw_value_row(const CString& value, const int (&x)[4], int top, int bottom, int fontHeight = 0)
 {
     uitest::UiEnvironment env{0};
     const COLORREF back = theme().graph.background;
     ValueRow row;
     row.Create(env.main(), CString(L"RMS:"), CString(L"mm/s"));
-    if (font != nullptr)
-        row.SetFont(font);
+    if (fontHeight > 0)
+        row.SetFont(theme().normalFonts.Get(fontHeight));
     row.Move(x[0], x[1], x[2], x[3], top, bottom);
     row.SetValue(value);
     const QImage image = env.Screen();
@@ -127,8 +128,7 @@ ValueRowInk draw_value_row(const CString& value, const int (&x)[4], int top, int
 
 TEST(ValueRow, ValueShrinksWhileNameAndUnitKeepTheirFont)
 {
-    const ValueRowInk ink =
-        draw_value_row(CString(L"123456.789"), {10, 80, 120, 200}, 10, 60, theme().normalFonts.Get(12));
+    const ValueRowInk ink = draw_value_row(CString(L"123456.789"), {10, 80, 120, 200}, 10, 60, 12);
     ASSERT_FALSE(ink.name.IsRectEmpty());
     ASSERT_FALSE(ink.value.IsRectEmpty());
     ASSERT_FALSE(ink.unit.IsRectEmpty());
