@@ -62,6 +62,11 @@ ScreenModulAnalyser::~ScreenModulAnalyser()
     galery_.reset();
     busy_.reset();
     analyzer_.SetUi(nullptr);
+    // The project list saves the order it shows through `sort_` when its
+    // window goes: it goes while `sort_` is still here (the page base would
+    // destroy it after this page's members).
+    if (MySelectDlg* list = SecondList(); list != nullptr && list->m_hWnd)
+        list->DestroyWindow();
     if (m_hWnd)
         DestroyWindow();
 }
