@@ -43,7 +43,7 @@ class BitmapPlayerTest : public testing::Test
     void Frames(int count, const std::string& folder = "640x480")
     {
         for (int i = 0; i < count; ++i) {
-            char name[16];
+            char name[24]; // room for any int
             std::snprintf(name, sizeof name, "f%02d.bmp", i);
             write_bytes(dir / folder / name, solid_bmp(4, 3, RGB(10 * i, 0, 255 - 10 * i)));
         }
