@@ -149,7 +149,7 @@ void SingleWindowPage::UpdateTitle()
     const int hint = ShowListHint();
     if (hint == 0)
         return;
-    KeyStrip1().SetTextAndPaint(ModulTitle(), 0, CMyStatusBar::kLeft);
+    KeyStrip1().SetTextAndPaint(TitleText(), 0, CMyStatusBar::kLeft);
     if (hint == 1 || KeyStrip1().GetLastItem() < 1)
         return;
     CString second;
