@@ -60,8 +60,9 @@ class ScreenModulMca : public SingleWindowPage
     void StartFromEnter() override { StartMeas(false); }
     CString SettingsCaption() const override;
     CString ModulTitle() const override;
-    // The module title and the view shown.
+    // The module title and the view shown; no single channel is named.
     CString TitleText() const override;
+    CString ChannelText() const override { return CString(); }
     int Channel() const override;
     int32_t StartMode() const override { return 0; }
 

@@ -227,6 +227,8 @@ TEST_P(Mca, ItsKeysShowTheThreeSpectrumViewsAndMoveTheCursor)
 
     EXPECT_TRUE(window.IsSpectrumViewShown());
     EXPECT_EQ(mca_status_field(*page, 0), title + L" " + lang::MCA::Rotor());
+    // The phases' channels are the settings'; the line names none.
+    EXPECT_EQ(mca_status_field(*page, 1), L"");
     SettledScreenshot("mca_rotor");
 
     Press(eccentricity);
