@@ -80,6 +80,8 @@ void ScreenModulMca::Cleanup(int)
     }
     MeasEngineGuiUtils::Destroy();
     window_.reset();
+    // Values handed for a measurement left running go with the page.
+    SetModulSpeeds(0.0, 0.0);
     // A sensor changed while on the page stays the page's.
     Instrument& instrument = GlobalInstrument();
     McaSettings& s = GlobalModuleSettings().mca;

@@ -377,6 +377,9 @@ TEST_P(McaDetecting, DetectsTheLineFrequencyAndTheSpeedBeforeItMeasures)
     EXPECT_EQ(page->detectedSpeedSet, 1);
     EXPECT_NEAR(page->detectedLineFrequency.ConvertTo(k7700::units::Hz).GetValue(), kMcaSupplyHz, 1.0);
     ASSERT_TRUE(page->IsMeasuring());
+    // Handed to the module for this measurement.
+    EXPECT_NEAR(GlobalInstrument().GetModul(0)->speedValue, kMcaShaftHz, 0.1);
+    EXPECT_NEAR(GlobalInstrument().GetModul(0)->speed2Value, kMcaSupplyHz, 1.0);
     const auto [speed, supply] = Planned(*page);
     EXPECT_NEAR(speed, kMcaShaftHz, 0.1);
     EXPECT_NEAR(supply, kMcaSupplyHz, 1.0);
