@@ -13,9 +13,30 @@
 namespace
 {
 
+constexpr int32_t kDecibelScale = 2;
+// The decibel spans of the spectra: 100 dB, and 140 dB for the eccentricity
+// view, whose rotor-bar sidebands lie far below the supply line.
+constexpr double kWideSpan = 100.0;
+constexpr double kDeepSpan = 140.0;
+
 k7700::DataBufferMca* motor_of(k7700::DataBuffer* buffer)
 {
     return dynamic_cast<k7700::DataBufferMca*>(buffer);
+}
+
+// The amplitude scale of a spectrum's item: decibels over `span` dB below
+// the top. The options and the display parameters the graph reads are kept
+// alike.
+void set_decibel_display(k7700::DataBuffer* spectrum, double span)
+{
+    if (spectrum == nullptr)
+        return;
+    std::lock_guard<sys::CriticalSection> guard(spectrum->GetLock());
+    k7700::MeasItem& item = spectrum->item;
+    item.options.enum45 = static_cast<uint32_t>(kDecibelScale);
+    item.options.real54 = span;
+    item.measParams.scaleKind = kDecibelScale;
+    item.measParams.decibelSpan = span;
 }
 
 } // namespace
@@ -47,6 +68,8 @@ bool WndMca::CreateOver(CWnd* parent, const RECT& rect)
     if (buffer_ != nullptr)
         graph_->Create(this, buffer_);
     if (k7700::DataBufferMca* motor = motor_of(buffer_)) {
+        set_decibel_display(motor->GetMainSpectrum(), kWideSpan);
+        set_decibel_display(motor->GetPhaseSpectrum(0), kWideSpan);
         valueView_->Create(this, motor->GetPhaseSpectrum(0));
         spectrumView_->Create(this, motor->GetMainSpectrum());
         upper_ = spectrumView_.get();
@@ -161,10 +184,12 @@ void WndMca::ApplyView()
         SetXRange(spectrumView_->buffer, ranges.range1[0], ranges.range1[1]);
         break;
     case View::Eccentricity:
+        set_decibel_display(valueView_->buffer, kDeepSpan);
         ShowPhaseMarkers(true, false);
         SetXRange(valueView_->buffer, ranges.range3[0], ranges.range3[1]);
         break;
     case View::PowerQuality:
+        set_decibel_display(valueView_->buffer, kWideSpan);
         ShowPhaseMarkers(false, true);
         SetXRange(valueView_->buffer, 0.0, ranges.harmonicsUpper);
         break;
@@ -219,6 +244,14 @@ bool WndMca::IsValue1ViewShown() const
 bool WndMca::IsValue2ViewShown() const
 {
     return upper_ != nullptr && upper_ == valueView_.get() && view_ == View::PowerQuality;
+}
+
+bool WndMca::HasResultOption() const
+{
+    if (buffer_ == nullptr)
+        return false;
+    std::lock_guard<sys::CriticalSection> guard(buffer_->GetLock());
+    return buffer_->item.options.flag4;
 }
 
 bool WndMca::HasRotorBars() const

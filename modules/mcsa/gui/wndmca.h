@@ -71,6 +71,8 @@ class WndMca : public CWndDoubleBuffer
     CGraphSpectrum* GetUpperGraph() const { return upper_; }
     // The graph of the bottom: the fault groups and the motor values.
     CGraphMca& EvaluationGraph() const { return *graph_; }
+    // The option switch of the measurement's item.
+    bool HasResultOption() const;
     // The rotor bars of the cell: the eccentricity view needs them.
     bool HasRotorBars() const;
 

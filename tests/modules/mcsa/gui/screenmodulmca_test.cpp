@@ -195,6 +195,14 @@ bool mca_markers_shown(k7700::DataBuffer& spectrum, int32_t set)
     return found != spectrum.analysisMapA.end() && found->second.shown;
 }
 
+// How a spectrum's amplitudes are drawn: the scale kind (2: decibels) and
+// the decibel span.
+std::pair<int32_t, double> mca_amplitude_scale(k7700::DataBuffer& spectrum)
+{
+    std::lock_guard<sys::CriticalSection> guard(spectrum.GetLock());
+    return {spectrum.item.measParams.scaleKind, spectrum.item.measParams.decibelSpan};
+}
+
 // After a measurement the keys show the rotor, eccentricity and
 // power-quality views above the evaluation, each over its own range with
 // its markers, name the view in the status line, and move the cursor.
@@ -227,6 +235,10 @@ TEST_P(Mca, ItsKeysShowTheThreeSpectrumViewsAndMoveTheCursor)
 
     EXPECT_TRUE(window.IsSpectrumViewShown());
     EXPECT_EQ(mca_status_field(*page, 0), title + L" " + lang::MCA::Rotor());
+    // Both spectra in decibels, 100 dB deep.
+    const std::pair<int32_t, double> wide{2, 100.0}, deep{2, 140.0};
+    EXPECT_EQ(mca_amplitude_scale(*motor.GetMainSpectrum()), wide);
+    EXPECT_EQ(mca_amplitude_scale(*motor.GetPhaseSpectrum(0)), wide);
     // The phases' channels are the settings'; the line names none.
     EXPECT_EQ(mca_status_field(*page, 1), L"");
     SettledScreenshot("mca_rotor");
@@ -242,6 +254,8 @@ TEST_P(Mca, ItsKeysShowTheThreeSpectrumViewsAndMoveTheCursor)
     EXPECT_NEAR((from + to) / 2, 10 * 48.0, df);
     EXPECT_TRUE(mca_markers_shown(*motor.GetPhaseSpectrum(0), 1));
     EXPECT_FALSE(mca_markers_shown(*motor.GetPhaseSpectrum(0), 2));
+    // The rotor-bar sidebands lie deep below the supply line: 140 dB.
+    EXPECT_EQ(mca_amplitude_scale(*motor.GetPhaseSpectrum(0)), deep);
     SettledScreenshot("mca_eccentricity");
 
     Press(quality);
@@ -252,6 +266,7 @@ TEST_P(Mca, ItsKeysShowTheThreeSpectrumViewsAndMoveTheCursor)
     EXPECT_NEAR(to, 15 * 50.0, df);
     EXPECT_FALSE(mca_markers_shown(*motor.GetPhaseSpectrum(0), 1));
     EXPECT_TRUE(mca_markers_shown(*motor.GetPhaseSpectrum(0), 2));
+    EXPECT_EQ(mca_amplitude_scale(*motor.GetPhaseSpectrum(0)), wide);
     SettledScreenshot("mca_power_quality");
 
     Press(rotor);
