@@ -312,6 +312,7 @@ WndMca::Shown WndMca::ShownResult() const
     if (mca->hasRecord == 0)
         return shown;
     const McaReading reading = ReadMcaResult(mca->result.data());
+    shown.levels = reading.levels;
     shown.currents = reading.currents;
     shown.phasors = reading.phasors;
     shown.lineFrequency = reading.lineFrequency;

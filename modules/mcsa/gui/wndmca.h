@@ -39,11 +39,15 @@ class WndMca : public CWndDoubleBuffer
     void Layout(int cx, int cy) override;
     void Draw(CDC* dc) override;
 
-    // What the graph shows of the buffer's result: the phase currents,
+    // What the graph shows of the buffer's result: the groups' levels, the
+    // phase currents,
     // the angles between phases 1-2, 2-3, 3-1 (degrees), the line
     // frequency and the synchronous and rotor speeds (Hz); zeros without a
     // result.
     struct Shown {
+        // The judged levels (0-255) of the rotor, stator, eccentricity and
+        // power-quality groups.
+        std::array<uint8_t, 4> levels{};
         std::array<float, 3> currents{};
         std::array<float, 3> phasors{};
         float lineFrequency = 0.0f;

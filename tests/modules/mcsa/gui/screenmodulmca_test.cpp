@@ -18,6 +18,7 @@
 #include "model/buffer/viewrange.h"
 #include "model/param/speedsource.h"
 #include "platform/gui/msgloop.h"
+#include "platform/gui/textlog.h"
 #include "platform/gui/vkeys.h"
 #include "text/formatsettings.h"
 #include "text/langtexts.h"
@@ -28,6 +29,7 @@
 #include "ui/widgets/mystatusbar.h"
 #include "ui/widgets/softkeys.h"
 
+#include <algorithm>
 #include <cmath>
 #include <tuple>
 
@@ -444,6 +446,38 @@ TEST_P(McaDetecting, TypedValuesStartTheMeasurementAtOnce)
 }
 
 INSTANTIATE_TEST_SUITE_P(Layouts, McaDetecting, ::testing::Values(0, 2));
+
+// A weak third phase unbalances the motor's currents: the stator group
+// reaches its danger zone and the window says so beneath the phases.
+TEST_P(Mca, AWeakPhaseIsJudgedAStatorFault)
+{
+    Generate(R"({"AC1": {"type": "sine", "ampl": 100, "freq": 50, "phase": 0},)"
+             R"( "AC2": {"type": "sine", "ampl": 100, "freq": 50, "phase": 120},)"
+             R"( "AC3": {"type": "sine", "ampl": 40, "freq": 50, "phase": 240}})");
+    auto* page = OpenAccepting();
+    ASSERT_NE(page, nullptr);
+    gui::DrawnTextLog log;
+    McaBoxAnswerer answerer;
+    Press(VK_RETURN);
+    ASSERT_TRUE(RunUntil([&] { return !page->IsMeasuring(); }));
+    ASSERT_TRUE(RunUntil([&] { return page->Window()->DrawnWithResult(); }));
+    const WndMca::Shown shown = page->Window()->ShownResult();
+    ASSERT_TRUE(shown.valid);
+    EXPECT_NEAR(shown.currents[2], 0.4f * shown.currents[0], 0.02f);
+    // Levels of the rotor, stator, eccentricity and power-quality groups:
+    // above 169 is the danger zone.
+    EXPECT_GT(shown.levels[1], 169);
+    // The finding as the window drew it, its wrapped lines joined; the good
+    // condition is not said.
+    SettledScreenshot("mca_weak_phase");
+    std::wstring drawn;
+    for (const gui::DrawnText& line : log.OfWindow(page->Window()))
+        drawn += line.text + L" ";
+    EXPECT_EQ(drawn.find(lang::MCA::MotorOk()), std::wstring::npos) << drawn;
+    std::wstring wanted = lang::MCA::StatorDanger();
+    std::replace(wanted.begin(), wanted.end(), L'\n', L' ');
+    EXPECT_NE(drawn.find(wanted), std::wstring::npos) << drawn;
+}
 
 // An instrument of two AC channels for as long as it lives.
 struct TwoChannelInstrument {
