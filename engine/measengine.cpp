@@ -716,10 +716,14 @@ bool MeasEngine::AddMeas(k7700::DataBuffer* buffer, const std::vector<k7700::Dat
             auto* motor = dynamic_cast<k7700::DataBufferMca*>(buffer);
             if (mca == nullptr || motor == nullptr)
                 return true;
-            // The cell's line and speed frequencies, else the engine's
-            // default line frequency and the reading's default speed.
+            // The cell's line and speed frequencies, else those a page
+            // handed to the module (the line frequency falling back on the
+            // engine's default) and the reading's default speed.
             const k7700::McsaParams& p = type.params.mcsa;
-            const double supply = p.mcsaValue1 > 0.0f ? double(p.mcsaValue1) : defaultLineFrequency_;
+            const double handed = meas.modul != nullptr ? meas.modul->speed2Value : 0.0;
+            const double supply = p.mcsaValue1 > 0.0f ? double(p.mcsaValue1)
+                                  : handed > 0.0      ? handed
+                                                      : defaultLineFrequency_;
             const double speed = p.mcsaValue2 > 0.0f ? double(p.mcsaValue2) : meas.cell.defaultSpeed;
             motor->SetMotorFrequencies(supply, speed);
             mca->SetMotor(motor_frequencies_of(*motor));
@@ -769,11 +773,18 @@ bool MeasEngine::AddMeas(k7700::DataBuffer* buffer, const std::vector<k7700::Dat
     // The Merol cell's spectrum shows the spectrum its evaluation reads,
     // when that was made for it alone.
     auto* merol = dynamic_cast<k7700::DataBufferMerol*>(buffer);
-    if (merolProcessor != nullptr && merol != nullptr && merol->inner[2])
-        for (const auto& tap : hiddenOutputs_)
-            if (auto* hidden = dynamic_cast<HiddenOutput*>(tap.get());
-                hidden != nullptr && hidden->processor == merolProcessor->SpectrumProcessor())
+    // Its fourth inner buffer shows the first order's amplitude and phase.
+    if (merolProcessor != nullptr && merol != nullptr)
+        for (const auto& tap : hiddenOutputs_) {
+            auto* hidden = dynamic_cast<HiddenOutput*>(tap.get());
+            if (hidden == nullptr)
+                continue;
+            if (merol->inner[2] && hidden->processor == merolProcessor->SpectrumProcessor())
                 hidden->AlsoWriteTo(*merol->inner[2], meas.cell.triggerType);
+            if (merol->inner[3] && merolProcessor->OrdersProcessor() != nullptr &&
+                hidden->processor == merolProcessor->OrdersProcessor())
+                hidden->AlsoWriteTo(*merol->inner[3], meas.cell.triggerType);
+        }
     outputs_.push_back(std::move(output));
     for (std::unique_ptr<k7700::BufferOutput>& child : childOutputs)
         outputs_.push_back(std::move(child));

@@ -133,6 +133,8 @@ class ModulSettings
     bool background = false;
 
     double speedValue = 0; // Hz
+    // A supply-line frequency a page handed to the module (Hz, 0: none).
+    double speed2Value = 0;
 
   private:
     void SetKind(int32_t kind)

@@ -85,6 +85,13 @@ DataProcessorMca::DataProcessorMca(const CellSettings& cell)
     SetSpectrumCells(spectrum, spectrum);
 }
 
+const DataProcessor* DataProcessorMca::GetMaster() const
+{
+    if (main_)
+        return main_.get();
+    return this;
+}
+
 void DataProcessorMca::SetSpectrumCells(const CellSettings& mainSpectrum, const CellSettings& phaseSpectrum)
 {
     main_ = std::make_unique<DataProcessorSpec>(mainSpectrum);

@@ -119,6 +119,9 @@ class DataProcessorMca : public DataProcessor
     bool IsDone() const override { return done_; }
     unsigned GetScalarCount() const override { return 7; }
     unsigned GetSamplesCollected() const override { return main_->GetSamplesCollected(); }
+    // The main spectrum sets how long a reading takes: the count-down
+    // follows it.
+    const DataProcessor* GetMaster() const override;
 
     int Phases() const { return phases_; }
     const Result& GetResult() const { return result_; }

@@ -6,9 +6,11 @@
 #include "core/base/undef.h"
 #include "core/io/packed.h"
 #include "dsp/bands.h"
+#include "dsp/processors/apsprocessor.h"
 #include "dsp/processors/overallprocessor.h"
 #include "dsp/processors/spectrumprocessor.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace SignalAnalysis
@@ -87,6 +89,29 @@ MerolMasterCells merol_master_cells(const CellSettings& cell)
     spectrum.isoZones = false;
     spectrum.isoBorders = {};
     spectrum.machineClass = 0;
+
+    // The first order at the running speed: its own pulses from that speed.
+    masters.hasOrders = cell.defaultSpeed >= 1.0;
+    if (masters.hasOrders) {
+        CellSettings& orders = masters.orders;
+        orders = cell;
+        orders.dataType = 10;
+        orders.order = 1.0;
+        orders.userSpeed = cell.defaultSpeed;
+        orders.fmax = std::min(kFmax, cell.sampleRate / 2.56);
+        orders.lowFrequency = cell.velocityLowFrequency;
+        orders.revolutions = 8;
+        orders.averages = 1;
+        orders.readings = 0;
+        orders.measurementCount = 1;
+        orders.valueCount = 0;
+        orders.specAveraging = 0;
+        orders.statAveraging = 0;
+        orders.floatingAverage = false;
+        orders.isoZones = false;
+        orders.isoBorders = {};
+        orders.machineClass = 0;
+    }
     return masters;
 }
 
@@ -96,17 +121,20 @@ DataProcessorMerol::DataProcessorMerol(const CellSettings& cell) : DataProcessor
 }
 
 bool DataProcessorMerol::SetDependencyInput(DataProcessorWideband* first, DataProcessorWideband* second,
-                                            DataProcessorSpec* spectrum)
+                                            DataProcessorSpec* spectrum, DataProcessorApsNew* orders)
 {
     if (first == nullptr || spectrum == nullptr)
         return false;
     first_ = first;
     second_ = second;
     spectrum_ = spectrum;
+    orders_ = orders;
     AddInput(first);
     if (second != nullptr)
         AddInput(second);
     AddInput(spectrum);
+    if (orders != nullptr)
+        AddInput(orders);
     return true;
 }
 
@@ -119,7 +147,9 @@ bool DataProcessorMerol::SetDependencyInput(ProcessorProvider& module, std::vect
     // that one result combines readings of the same time.
     auto* second = ProcessorFor<DataProcessorWideband>(module, cells.acceleration, first, errors);
     auto* spectrum = ProcessorFor<DataProcessorSpec>(module, cells.spectrum, first, errors);
-    return SetDependencyInput(first, second, spectrum);
+    auto* orders =
+        cells.hasOrders ? ProcessorFor<DataProcessorApsNew>(module, cells.orders, first, errors) : nullptr;
+    return SetDependencyInput(first, second, spectrum, orders);
 }
 
 void DataProcessorMerol::ComputeFromInputs()

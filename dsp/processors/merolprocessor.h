@@ -16,6 +16,7 @@
 namespace SignalAnalysis
 {
 
+class DataProcessorApsNew;
 class DataProcessorSpec;
 class DataProcessorWideband;
 
@@ -25,11 +26,16 @@ class DataProcessorWideband;
 // to 25.6 kHz, 65536 samples) and the velocity spectrum (the spacing of 800
 // lines over 800 Hz, from the velocity cut-off). All run at the Merol
 // cell's rate on its channel, at its speed. The velocity masters keep the
-// cell's unit conversion; the acceleration one integrates once less.
+// cell's unit conversion; the acceleration one integrates once less. With
+// a running speed of at least 1 Hz also the amplitude and phase of the
+// first order at that speed (8 revolutions a reading, up to 800 Hz), which
+// the cell shows as its order trend.
 struct MerolMasterCells {
     CellSettings velocity;
     CellSettings acceleration;
     CellSettings spectrum;
+    CellSettings orders;
+    bool hasOrders = false;
 };
 MerolMasterCells merol_master_cells(const CellSettings& cell);
 
@@ -44,16 +50,20 @@ class DataProcessorMerol : public DataProcessorDependent
     explicit DataProcessorMerol(const CellSettings& cell);
 
     // The masters: the overall velocity (first), the overall acceleration
-    // (second, may be null) and the velocity spectrum. False without the
-    // first or the spectrum: the processor then cannot run.
+    // (second, may be null), the velocity spectrum and the first order's
+    // amplitude and phase (may be null). False without the first or the
+    // spectrum: the processor then cannot run.
     bool SetDependencyInput(DataProcessorWideband* first, DataProcessorWideband* second,
-                            DataProcessorSpec* spectrum);
+                            DataProcessorSpec* spectrum, DataProcessorApsNew* orders = nullptr);
     // The masters of merol_master_cells, found or created on the module.
     bool SetDependencyInput(ProcessorProvider& module, std::vector<CString>& errors) override;
     unsigned GetScalarCount() const override { return 6; }
     // The master that computes the spectrum (a speed source may follow its
     // peaks); null before SetDependencyInput.
     DataProcessorSpec* SpectrumProcessor() const { return spectrum_; }
+    // The master of the first order's amplitude and phase; null without
+    // one (no running speed).
+    DataProcessorApsNew* OrdersProcessor() const { return orders_; }
     // The record of the last reading.
     const Result& GetResult() const { return result_; }
     // Its scalar values (GetScalarCount of them, real): the bearing value
@@ -69,6 +79,7 @@ class DataProcessorMerol : public DataProcessorDependent
     DataProcessorWideband* first_ = nullptr;
     DataProcessorWideband* second_ = nullptr;
     DataProcessorSpec* spectrum_ = nullptr;
+    DataProcessorApsNew* orders_ = nullptr;
     Result result_{};
 };
 

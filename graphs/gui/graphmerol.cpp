@@ -138,7 +138,10 @@ void CGraphMerol::DrawFrame(int left, int right, int top, int bottom, int /*titl
     // The four small displays in two columns below; each twice its icon
     // high, but never so high that the upper and the lower one overlap.
     const int y1 = lowCell.bottom + 5;
-    const int l = std::max(0, std::min(icon_height(*icons, MerolIcons::Unbalance), (bottom - 5 - y1) / 4));
+    // Without the pictures a text line sets the height, so that the rows
+    // still show.
+    const int icon = icon_height(*icons, MerolIcons::Unbalance);
+    const int l = std::max(0, std::min(icon > 0 ? icon : line, (bottom - 5 - y1) / 4));
     const int m = (isoCell.right - isoCell.left) * 4 / 5;
     const int leftColumn = left + 5, rightColumn = right - m - 5;
     unbalanceDisplay.SetRectEx(RECT{leftColumn, y1, leftColumn + m, y1 + 2 * l}, false, false, nullptr);

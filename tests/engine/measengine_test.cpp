@@ -402,9 +402,10 @@ TEST_F(MeasEngineTest, AMerolCellRatesAToneAtTheRunningSpeedAsUnbalance)
     RecordingOutput overall;
     ASSERT_TRUE(Add(Meas(cell, merol)));
     ASSERT_TRUE(Add(Meas(wholeBand, overall)));
-    // The Merol cell, its velocity, acceleration and spectrum masters and
-    // the overall value of the whole band.
-    EXPECT_EQ(engine.Modul(0)->ProcessorCount(), 5u);
+    // The Merol cell, its velocity, acceleration, spectrum and first-order
+    // masters (the last with its order analyzer) and the overall value of
+    // the whole band.
+    EXPECT_EQ(engine.Modul(0)->ProcessorCount(), 7u);
     ASSERT_TRUE(RunAndLock());
     ASSERT_FALSE(merol.readings.empty());
     ASSERT_EQ(merol.record.size(), 79u);
@@ -1450,11 +1451,11 @@ TEST(MeasEngineBuffers, ASpectrumSpeedSourceFollowsAMerolSpectrumOrOneOfTheSameD
         merol = dynamic_cast<const SignalAnalysis::DataProcessorMerol*>(modul.Processor(i));
     ASSERT_NE(merol, nullptr);
     ASSERT_NE(merol->SpectrumProcessor(), nullptr);
-    // Its masters (first overall value, second, spectrum) and the Merol
-    // processor itself start their readings together, in a group of the
-    // module's own: no master starts anew before the result took its last
-    // readings.
-    ASSERT_EQ(merol->InputCount(), 3);
+    // Its masters (first overall value, second, spectrum, first order) and
+    // the Merol processor itself start their readings together, in a group
+    // of the module's own: no master starts anew before the result took its
+    // last readings.
+    ASSERT_EQ(merol->InputCount(), 4);
     const int32_t group = modul.RoleOf(*merol->Input(0)).startGroup;
     EXPECT_LT(group, 0);
     for (int i = 1; i < merol->InputCount(); ++i)

@@ -393,18 +393,24 @@ bool SpeedDetection::Evaluate(bool isSpeed)
     uint32_t status = 0;
     double stored = 0.0;
     bool isStatic = false;
+    k7700::Unit storedUnit = k7700::units::Hz;
     {
         std::lock_guard guard(buffer->GetLock());
         status = buffer->currentHeader->status;
         if (auto* s = dynamic_cast<k7700::DataBufferStatic*>(buffer)) {
             isStatic = true;
             stored = s->value;
+            // The speed measurement stores its reading in its record's unit
+            // (RPM by default), not in hertz.
+            const k7700::Unit unit = buffer->item.typeParam.GetUnitOrNone();
+            if (is_frequency(unit))
+                storedUnit = unit;
         }
     }
     const bool usable = (status & kStatusUnusable) == 0 && !(isStatic && stored == 0.0);
     if (status == 0 && usable) {
         if (isSpeed && stored > 0.0) {
-            value.Set(stored, k7700::units::Hz);
+            value.Set(k7700::convert_value(stored, &storedUnit, &k7700::units::Hz), k7700::units::Hz);
             measured = 1;
             return true;
         }

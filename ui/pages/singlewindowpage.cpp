@@ -149,10 +149,15 @@ void SingleWindowPage::UpdateTitle()
     const int hint = ShowListHint();
     if (hint == 0)
         return;
-    KeyStrip1().SetTextAndPaint(ModulTitle(), 0, CMyStatusBar::kLeft);
+    KeyStrip1().SetTextAndPaint(TitleText(), 0, CMyStatusBar::kLeft);
     if (hint == 1 || KeyStrip1().GetLastItem() < 1)
         return;
-    CString second;
-    second.Format(L"%s %d", lang::MenuSensors::Ac().c_str(), Channel() + 1);
-    KeyStrip1().SetText(second, 1, CMyStatusBar::kLeft);
+    KeyStrip1().SetText(ChannelText(), 1, CMyStatusBar::kLeft);
+}
+
+CString SingleWindowPage::ChannelText() const
+{
+    CString text;
+    text.Format(L"%s %d", lang::MenuSensors::Ac().c_str(), Channel() + 1);
+    return text;
 }

@@ -36,6 +36,10 @@ class SingleWindowPage : public ScreenModul
     virtual void StartFromEnter() = 0;
     virtual CString SettingsCaption() const = 0;
     virtual CString ModulTitle() const = 0;
+    // The first field of the status line: the module title by default.
+    virtual CString TitleText() const { return ModulTitle(); }
+    // The second field: the measured AC channel by default.
+    virtual CString ChannelText() const;
     // The measured AC channel, counted from 0.
     virtual int Channel() const = 0;
 

@@ -171,8 +171,11 @@ void AngleDial::Draw(CDC* dc, const RECT& r, COLORREF dialColour, COLORREF needl
     const CSize s0 = dc->GetTextExtent(t0);
     const int w180 = dc->GetTextExtent(t180).cx;
     const int h = std::min<int>(r.bottom - r.top, maxHeight);
-    radius = (h - 2 * s0.cy) / 2;
-    centre = POINT{r.right - radius - s0.cx, r.top + radius + s0.cy};
+    // The labels keep clear of the circle's two-pixel line by a gap on
+    // every side.
+    const int gap = std::max(3, static_cast<int>(s0.cy) / 5);
+    radius = std::max(0, (h - 2 * static_cast<int>(s0.cy) - 2 * gap) / 2);
+    centre = POINT{r.right - radius - s0.cx - gap, r.top + radius + s0.cy + gap};
     tick = std::min<int>(s0.cx, s0.cy);
     dotRadius = 5;
     utils::DrawCircle(dc, dialColour, 2, centre, radius, false);
@@ -183,13 +186,13 @@ void AngleDial::Draw(CDC* dc, const RECT& r, COLORREF dialColour, COLORREF needl
     const int oldMode = dc->SetBkMode(TRANSPARENT);
     const UINT oldAlign = dc->GetTextAlign();
     dc->SetTextAlign(TA_BOTTOM);
-    dc->TextOut(centre.x + radius, centre.y, t0);
+    dc->TextOut(centre.x + radius + gap, centre.y, t0);
     dc->SetTextAlign(TA_BOTTOM | TA_RIGHT);
-    dc->TextOut(centre.x, centre.y - radius, t90);
+    dc->TextOut(centre.x, centre.y - radius - gap, t90);
     dc->SetTextAlign(TA_RIGHT);
-    dc->TextOut(centre.x - radius, centre.y, t180);
+    dc->TextOut(centre.x - radius - gap, centre.y, t180);
     dc->SetTextAlign(TA_LEFT | TA_TOP);
-    dc->TextOut(centre.x, centre.y + radius, t270);
+    dc->TextOut(centre.x, centre.y + radius + gap, t270);
     if (k7700::is_defined(angle)) {
         const double rad = angle * std::numbers::pi / 180;
         const POINT p{centre.x + static_cast<LONG>((radius - 5) * std::cos(rad)),
@@ -200,5 +203,5 @@ void AngleDial::Draw(CDC* dc, const RECT& r, COLORREF dialColour, COLORREF needl
     dc->SetTextAlign(oldAlign);
     dc->SetBkMode(oldMode);
     dc->SelectObject(oldFont);
-    rect = RECT{r.right - 2 * radius - tick - w180 - s0.cx, r.top, r.right, r.top + h};
+    rect = RECT{r.right - 2 * radius - std::max(tick, gap) - w180 - s0.cx - gap, r.top, r.right, r.top + h};
 }

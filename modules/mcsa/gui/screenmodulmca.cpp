@@ -4,14 +4,20 @@
 #include "core/log/logger.h"
 #include "device/instrument/instrument.h"
 #include "device/instrument/instrumentglobals.h"
+#include "device/instrument/modulsettings.h"
 #include "model/buffer/bufferproject.h"
 #include "modules/mcsa/gui/mcadialog.h"
+#include "platform/gui/vkeys.h"
 #include "text/errortexts.h"
 #include "text/langtexts.h"
 #include "ui/dialogs/msgdlg.h"
 #include "ui/pages/measenginegui.h"
+#include "ui/widgets/keylegend.h"
+#include "ui/widgets/mystatusbar.h"
+#include "ui/widgets/softkeys.h"
 
 #include <algorithm>
+#include <exception>
 #include <mutex>
 
 namespace
@@ -74,6 +80,8 @@ void ScreenModulMca::Cleanup(int)
     }
     MeasEngineGuiUtils::Destroy();
     window_.reset();
+    // Values handed for a measurement left running go with the page.
+    SetModulSpeeds(0.0, 0.0);
     // A sensor changed while on the page stays the page's.
     Instrument& instrument = GlobalInstrument();
     McaSettings& s = GlobalModuleSettings().mca;
@@ -160,6 +168,129 @@ void ScreenModulMca::EditSettings()
     HideStatusPopup();
 }
 
+// ---- views and cursor ------------------------------------------------------------------
+
+bool ScreenModulMca::EccentricityOffered() const
+{
+    return window_ != nullptr && window_->HasRotorBars();
+}
+
+void ScreenModulMca::ShowRotorView()
+{
+    if (window_)
+        window_->ShowSpectrumView();
+    UpdateTitle();
+    RefreshKeys();
+}
+
+void ScreenModulMca::ShowEccentricityView()
+{
+    // Without rotor bars there are no rotor-bar frequencies to show.
+    if (window_ && EccentricityOffered())
+        window_->ShowValue1View();
+    UpdateTitle();
+    RefreshKeys();
+}
+
+void ScreenModulMca::ShowPowerQualityView()
+{
+    if (window_)
+        window_->ShowValue2View();
+    UpdateTitle();
+    RefreshKeys();
+}
+
+void ScreenModulMca::ToggleCursor()
+{
+    if (window_)
+        window_->ToggleCursor();
+    RefreshKeys();
+}
+
+void ScreenModulMca::CursorLeft()
+{
+    if (window_)
+        window_->MoveCursor(-1);
+    RefreshKeys();
+}
+
+void ScreenModulMca::CursorRight()
+{
+    if (window_)
+        window_->MoveCursor(1);
+    RefreshKeys();
+}
+
+bool ScreenModulMca::OnKeyF10()
+{
+    ShowRotorView();
+    return false;
+}
+
+bool ScreenModulMca::OnKeyF2()
+{
+    ShowEccentricityView();
+    return false;
+}
+
+bool ScreenModulMca::OnKeyTab()
+{
+    ShowPowerQualityView();
+    return false;
+}
+
+bool ScreenModulMca::OnKey(UINT key)
+{
+    if (key == VK_LEFT)
+        CursorLeft();
+    else if (key == VK_RIGHT)
+        CursorRight();
+    return true;
+}
+
+void ScreenModulMca::FillKeys()
+{
+    SingleWindowPage::FillKeys();
+    if (SetEngineNoteKeys() || MenuList() || DialogList() || SecondList() || !window_)
+        return;
+    SoftKeys::SetKeyText(softkey::kF3, CString(lang::MCA::Rotor()), true, nullptr, &rotorKey_);
+    SoftKeys::SetKeyText(softkey::kF4, CString(lang::MCA::PowerQuality()), true, nullptr, &powerQualityKey_);
+    SoftKeys::SetKeyText(softkey::kF5, CString(lang::MCA::Ecc()), EccentricityOffered(), nullptr,
+                         &eccentricityKey_);
+    SoftKeys::DisableKey(softkey::kF6);
+    SoftKeys::SetKeyText(softkey::kF7, CString(lang::Graph::Cursor()), true, nullptr, &cursorKey_);
+    SoftKeys::SetKeyText(softkey::kLeft, CString(), window_->CanMoveCursorLeft(), nullptr, &cursorLeftKey_);
+    SoftKeys::SetKeyText(softkey::kRight, CString(), window_->CanMoveCursorRight(), nullptr,
+                         &cursorRightKey_);
+}
+
+void ScreenModulMca::FillKeysOld()
+{
+    SingleWindowPage::FillKeysOld();
+    if (MenuList() || DialogList() || SecondList() || !window_)
+        return;
+    KeyLegend& legend = NormalKeyLegend();
+    legend.SetKeyText(KeyLegend::kShiftKey, nullptr, CString(lang::MCA::Rotor()), 1, 0);
+    legend.SetKeyText(KeyLegend::kTabKey, nullptr, CString(lang::MCA::PowerQuality()), 1, 0);
+    legend.SetKeyText(KeyLegend::kF2Key, nullptr, CString(lang::MCA::Ecc()), EccentricityOffered() ? 1 : 0,
+                      0);
+    // A shown cursor moves on the arrows.
+    legend.SetKeyText(KeyLegend::kLeftKey, nullptr, CString(), window_->CanMoveCursorLeft() ? 1 : 0, 0);
+    legend.SetKeyText(KeyLegend::kRightKey, nullptr, CString(), window_->CanMoveCursorRight() ? 1 : 0, 0);
+}
+
+CString ScreenModulMca::TitleText() const
+{
+    if (!window_)
+        return ModulTitle();
+    CString view(lang::MCA::Rotor());
+    if (window_->CurrentView() == WndMca::View::Eccentricity)
+        view = CString(lang::MCA::Eccentricity());
+    else if (window_->CurrentView() == WndMca::View::PowerQuality)
+        view = CString(lang::MCA::PowerQuality());
+    return ModulTitle() + L" " + view;
+}
+
 // ---- texts ---------------------------------------------------------------------------
 
 CString ScreenModulMca::SettingsCaption() const
@@ -191,6 +322,13 @@ void ScreenModulMca::StartMeas(bool again)
     if (!again || !buffer_)
         CreateMcaWindow();
     std::vector<k7700::DataBuffer*> buffers{buffer_.Get()};
+    // A speed or line frequency the settings leave to detection is measured
+    // first; the end of that run starts this measurement again.
+    if (!again && StartWithDetection(buffers, false, false, false, k7700::ValueWithUnit(), SpeedSetting{})) {
+        RefreshKeys();
+        return;
+    }
+    HandDetectedValues();
     SetupInstrument();
     std::vector<CString> errors;
     const bool started = StartEngine(buffers, errors);
@@ -217,12 +355,48 @@ uint32_t ScreenModulMca::ReportedStatus() const
     return buffer->currentHeader->status & kReportedStatusBits;
 }
 
+void ScreenModulMca::HandDetectedValues() const
+{
+    // A value without a unit (not detected: the settings hold it) hands
+    // nothing on.
+    const auto hz = [](const k7700::ValueWithUnit& value) {
+        if (!value.HasUnit())
+            return 0.0;
+        try {
+            return std::max(value.ConvertTo(k7700::units::Hz).GetValue(), 0.0);
+        } catch (const std::exception&) {
+            return 0.0;
+        }
+    };
+    SetModulSpeeds(hz(detectedSpeed), hz(detectedLineFrequency));
+}
+
+void ScreenModulMca::SetModulSpeeds(double speed, double lineFrequency)
+{
+    Instrument& instrument = GlobalInstrument();
+    for (uint32_t i = 0; i < instrument.GetModulCount(); ++i)
+        if (ModulSettings* modul = instrument.GetModul(i)) {
+            modul->speedValue = speed;
+            modul->speed2Value = lineFrequency;
+        }
+}
+
 void ScreenModulMca::OnMeasStopped()
 {
     DeleteCountDown();
+    if (IsDetectionRunning()) {
+        // The detection's results; the measurement itself starts when both
+        // values are known. The detection run reports no conditions.
+        FinishDetection();
+        RefreshKeys();
+        UpdateTitle();
+        return;
+    }
     if (window_)
         window_->Update();
     EndEngine();
+    // The detected values were this measurement's only.
+    SetModulSpeeds(0.0, 0.0);
     if (window_)
         window_->Refresh();
     // What went wrong with the motor's reading is told once.

@@ -26,8 +26,15 @@ class ScreenModulMca : public SingleWindowPage
     void Cleanup(int code) override;
     void OnOpened() override;
     bool OnKeyMenu1() override { return true; }
-    // Keys the page has no use for are taken without effect.
-    bool OnKey(UINT) override { return true; }
+    // Keys the page has no use for are taken without effect; Left and
+    // Right move the cursor of the spectrum view.
+    bool OnKey(UINT key) override;
+    // The rotor (F10), eccentricity (F2) and power-quality (Tab) views.
+    bool OnKeyF10() override;
+    bool OnKeyF2() override;
+    bool OnKeyTab() override;
+    void FillKeys() override;
+    void FillKeysOld() override;
     void RefreshAll() override;
     void RefreshGraph() override;
     void StartMeas(bool again) override;
@@ -38,6 +45,14 @@ class ScreenModulMca : public SingleWindowPage
     static k7700::McsaParams Params();
 
     WndMca* Window() const { return window_.get(); }
+
+    // The page's actions on its keys.
+    void ShowRotorView();
+    void ShowEccentricityView();
+    void ShowPowerQualityView();
+    void ToggleCursor();
+    void CursorLeft();
+    void CursorRight();
     k7700::DataBuffer* Buffer() const { return buffer_.Get(); }
 
   protected:
@@ -45,6 +60,9 @@ class ScreenModulMca : public SingleWindowPage
     void StartFromEnter() override { StartMeas(false); }
     CString SettingsCaption() const override;
     CString ModulTitle() const override;
+    // The module title and the view shown; no single channel is named.
+    CString TitleText() const override;
+    CString ChannelText() const override { return CString(); }
     int Channel() const override;
     int32_t StartMode() const override { return 0; }
 
@@ -52,11 +70,23 @@ class ScreenModulMca : public SingleWindowPage
     // A fresh buffer for the settings and a window on it.
     void CreateMcaWindow();
     void MakeWindow();
+    // The detected speed and line frequency (Hz) to every module for the
+    // coming measurement; a value not detected hands 0 (none).
+    void HandDetectedValues() const;
+    static void SetModulSpeeds(double speed, double lineFrequency);
     // The warning and state bits of the buffer's record; 0 without one.
     uint32_t ReportedStatus() const;
 
+    bool EccentricityOffered() const;
+
     k7700::BufferPtr buffer_;
     std::unique_ptr<WndMca> window_;
+    FtionVoid<ScreenModulMca> cursorKey_{this, &ScreenModulMca::ToggleCursor};
+    FtionVoid<ScreenModulMca> rotorKey_{this, &ScreenModulMca::ShowRotorView};
+    FtionVoid<ScreenModulMca> eccentricityKey_{this, &ScreenModulMca::ShowEccentricityView};
+    FtionVoid<ScreenModulMca> powerQualityKey_{this, &ScreenModulMca::ShowPowerQualityView};
+    FtionVoid<ScreenModulMca> cursorLeftKey_{this, &ScreenModulMca::CursorLeft, true};
+    FtionVoid<ScreenModulMca> cursorRightKey_{this, &ScreenModulMca::CursorRight, true};
     // The instrument's own sensors of the first channels while the page's
     // stand in for them; `swapped` of them are held.
     std::array<k7700::Sensor, McaSettings::kSensors> ownSensors_{};

@@ -194,6 +194,16 @@ bool WndMerol::OrdersShown() const
     return orders_->visible;
 }
 
+bool WndMerol::OrdersHaveData() const
+{
+    return orders_->m_hWnd && orders_->HasData();
+}
+
+k7700::DataBuffer* WndMerol::OrdersBuffer() const
+{
+    return orders_->buffer;
+}
+
 CString WndMerol::ShownResultText() const
 {
     return display_->text;

@@ -49,11 +49,14 @@ class WndMerol : public CWndDoubleBuffer
 
     // What the parts show: the speed of the result (Hz, 0 without one),
     // the shares of unbalance, misalignment, looseness and other sources
-    // (per cent), whether the order trend is shown, the condition text on
-    // screen and the spectrum's buffer.
+    // (per cent), whether the order trend is shown and has data to show,
+    // the condition text on screen and the spectrum's and order trend's
+    // buffers.
     double ResultSpeed() const;
     std::array<double, 4> Shares() const;
     bool OrdersShown() const;
+    bool OrdersHaveData() const;
+    k7700::DataBuffer* OrdersBuffer() const;
     CString ShownResultText() const;
     k7700::DataBuffer* SpectrumBuffer() const;
 

@@ -344,3 +344,24 @@ TEST(McaProcessor, DriftOfTheSupplyOrTheSpeedByMoreThanSixLinesMarksTheResult)
         EXPECT_EQ(rig.out.readings[1].header.status & 0x4800u, 0u);
     }
 }
+
+// How long a reading takes is set by the finely resolved main spectrum: it
+// is the measurement a count-down follows, not the motor cell, which has no
+// record of its own.
+TEST(McaProcessor, TheMainSpectrumIsTheMasterOfTheReading)
+{
+    CellSettings cell;
+    cell.dataType = 32;
+    cell.threePhases = true;
+    DataProcessorMca mca(cell);
+    CellSettings main = spectrum_cell(3200, 201), phase = spectrum_cell(1600, 1601);
+    main.recordDuration = 8.0; // 0.125 Hz lines
+    phase.recordDuration = 1.0;
+    mca.SetSpectrumCells(main, phase);
+    const DataProcessor* master = mca.GetMaster();
+    ASSERT_NE(master, nullptr);
+    EXPECT_NE(master, &mca);
+    EXPECT_EQ(master->Cell().lines, 3200);
+    EXPECT_EQ(mca.TotalDuration(), 0.0);
+    EXPECT_EQ(master->TotalDuration(), 8.0);
+}

@@ -3,6 +3,7 @@
 #include "core/base/speedlimits.h"
 #include "core/base/undef.h"
 #include "core/io/packed.h"
+#include "dsp/processors/apsprocessor.h"
 #include "dsp/processors/overallprocessor.h"
 #include "dsp/processors/spectrumprocessor.h"
 #include "recordingoutput.h"
@@ -309,6 +310,25 @@ TEST(MerolProcessor, MasterCellsKeepTheModulesRateTheChannelAndTheSpeed)
     EXPECT_EQ(m.spectrum.valueCount, 25601);
     EXPECT_EQ(m.spectrum.lineSpacing, 1.0);
     EXPECT_EQ(m.spectrum.window, 0); // Hanning
+
+    // The first order at the running speed, from pulses of that speed.
+    ASSERT_TRUE(m.hasOrders);
+    EXPECT_EQ(m.orders.dataType, 10);
+    EXPECT_EQ(m.orders.order, 1.0);
+    EXPECT_EQ(m.orders.userSpeed, 25.0);
+    EXPECT_EQ(m.orders.channel, 2);
+    EXPECT_EQ(m.orders.sampleRate, 65536.0);
+    EXPECT_EQ(m.orders.conversionOrder, 1);
+    EXPECT_EQ(m.orders.fmax, 800.0);
+    EXPECT_EQ(m.orders.revolutions, 8);
+    EXPECT_EQ(m.orders.averages, 1);
+    EXPECT_FALSE(m.orders.isoZones);
+
+    // Without a running speed of 1 Hz there is no first order to follow.
+    for (double speed : {0.0, 0.5, -25.0}) {
+        cell.defaultSpeed = speed;
+        EXPECT_FALSE(merol_master_cells(cell).hasOrders) << speed;
+    }
 }
 
 TEST(MerolProcessor, FindsItsMastersOnTheModuleAndNeedsTheSpectrum)
@@ -318,18 +338,32 @@ TEST(MerolProcessor, FindsItsMastersOnTheModuleAndNeedsTheSpectrum)
         DataProcessorMerol merol(merol_cell());
         std::vector<CString> errors;
         ASSERT_TRUE(merol.SetDependencyInput(module, errors));
-        ASSERT_EQ(module.asked.size(), 3u);
+        ASSERT_EQ(module.asked.size(), 4u);
         const MerolMasterCells m = merol_master_cells(merol_cell());
         EXPECT_TRUE(same_measurement(module.asked[0], m.velocity));
         EXPECT_TRUE(same_measurement(module.asked[1], m.acceleration));
         EXPECT_TRUE(same_measurement(module.asked[2], m.spectrum));
+        EXPECT_TRUE(same_measurement(module.asked[3], m.orders));
         EXPECT_EQ(merol.SpectrumProcessor(), module.made[2].get());
-        EXPECT_EQ(merol.InputCount(), 3);
-        // The second overall value and the spectrum start with the first.
-        module.related.resize(3, nullptr);
+        EXPECT_EQ(static_cast<const DataProcessor*>(merol.OrdersProcessor()), module.made[3].get());
+        EXPECT_EQ(merol.InputCount(), 4);
+        // The other masters start with the first.
+        module.related.resize(4, nullptr);
         EXPECT_EQ(module.related[0], nullptr);
-        EXPECT_EQ(module.related[1], module.made[0].get());
-        EXPECT_EQ(module.related[2], module.made[0].get());
+        for (size_t i = 1; i < 4; ++i)
+            EXPECT_EQ(module.related[i], module.made[0].get()) << i;
+    }
+    {
+        // Without a running speed: no first order, the rest as before.
+        MakingModule module;
+        CellSettings slow = merol_cell();
+        slow.defaultSpeed = 0.0;
+        DataProcessorMerol merol(slow);
+        std::vector<CString> errors;
+        ASSERT_TRUE(merol.SetDependencyInput(module, errors));
+        EXPECT_EQ(module.asked.size(), 3u);
+        EXPECT_EQ(merol.OrdersProcessor(), nullptr);
+        EXPECT_EQ(merol.InputCount(), 3);
     }
     {
         MakingModule module;

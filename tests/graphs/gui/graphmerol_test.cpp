@@ -166,6 +166,30 @@ TEST_F(MerolGraph, PanelShowsLevelsValuesAndTheIsoDisplay)
     EXPECT_NE(graph->result.MachineValueText().find(L"ips"), std::wstring::npos);
 }
 
+// Without its pictures (a missing picture folder) the panel keeps its rows:
+// the four small displays take a text line's height and show their bars.
+TEST_F(MerolGraph, WithoutPicturesTheSmallDisplaysKeepTheirRows)
+{
+    MerolIcons none(L"/nonexistent/merol/pictures");
+    ASSERT_EQ(none.Get(MerolIcons::Unbalance), nullptr);
+    const std::array<uint8_t, 6> severities{255, 13, 255, 255, 255, 255};
+    buffer = merol_buffer(&severities);
+    graph = std::make_unique<CGraphMerol>();
+    graph->icons = &none;
+    graph->Create(env.main(), buffer.get());
+    graph->ShowAt(RECT{0, 0, 640, 300}, 0);
+    image = env.Screen();
+    CGraphMerol& g = *graph;
+    const COLORREF red = RGB(255, 0, 0);
+    for (const auto* display :
+         {&g.unbalanceDisplay, &g.misalignmentDisplay, &g.loosenessDisplay, &g.otherDisplay}) {
+        const RECT r = display->Outer();
+        EXPECT_GT(r.bottom - r.top, 0);
+        EXPECT_GT(Count(display->BarsRect(), red), 0);
+    }
+    EXPECT_LE(g.unbalanceDisplay.Outer().bottom, g.loosenessDisplay.Outer().top);
+}
+
 TEST_F(MerolGraph, WithoutAResultThePanelHasNoSlicesAndNoBars)
 {
     auto empty = merol_buffer(nullptr);

@@ -3,11 +3,15 @@
 #include "ui/widgets/drawaids.h"
 
 #include "core/base/undef.h"
+#include "platform/gui/textlog.h"
+#include "tests/platform/gui/gdi_canvas.h"
 
 #include "tests/ui/ui_fixture.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <numbers>
 
 namespace
@@ -127,6 +131,38 @@ TEST_F(DrawAidsOnScreen, TheDialTakesTheRightPartAndPointsTheNeedle)
         for (int x = 0; x < 200; ++x)
             red += at(x, y) == RGB(255, 0, 0);
     EXPECT_EQ(red, 0); // no value: no needle
+}
+
+// The four angle labels stand clear of the circle's two-pixel line in the
+// fonts of both layouts, in a tall and in a short place.
+TEST(AngleDialLabels, StandClearOfTheCircle)
+{
+    for (const int layout : {0, 2}) {
+        UiEnvironment env(layout);
+        for (const int height : {120, 44}) {
+            SCOPED_TRACE(testing::Message() << "layout " << layout << ", height " << height);
+            gditest::Canvas canvas(200, 200);
+            gui::DrawnTextLog log;
+            AngleDial dial;
+            dial.Draw(&canvas.dc, RECT{0, 0, 200, height}, RGB(255, 255, 255), RGB(255, 0, 0), 45);
+            ASSERT_GT(dial.radius, 5);
+            const std::vector<gui::DrawnText> labels = log.On(canvas.dc.GetImage());
+            ASSERT_EQ(labels.size(), 4u);
+            for (const gui::DrawnText& label : labels) {
+                SCOPED_TRACE(label.text);
+                // The box's point nearest the centre lies beyond the line
+                // (radius + 1) by at least two pixels.
+                const QRect& b = label.box;
+                const int nx = std::clamp<int>(dial.centre.x, b.left(), b.right());
+                const int ny = std::clamp<int>(dial.centre.y, b.top(), b.bottom());
+                EXPECT_GE(std::hypot(nx - dial.centre.x, ny - dial.centre.y), dial.radius + 3.0);
+                // Inside the place given and the part the dial took.
+                EXPECT_GE(b.top(), 0);
+                EXPECT_LE(b.bottom(), height - 1);
+                EXPECT_GE(b.left(), dial.rect.left);
+            }
+        }
+    }
 }
 
 } // namespace

@@ -7,17 +7,31 @@
 
 #include "tests/modules/modulwindow.h"
 
+#include "app/iniconfig.h"
+#include "core/base/unitconv.h"
 #include "device/instrument/instrument.h"
 #include "device/instrument/instrumentglobals.h"
+#include "engine/measengine.h"
 #include "files/moduleglobals.h"
+#include "graphs/gui/graphspectrum.h"
 #include "model/buffer/databuffer_kinds.h"
+#include "model/buffer/viewrange.h"
+#include "model/param/speedsource.h"
 #include "platform/gui/msgloop.h"
+#include "platform/gui/textlog.h"
 #include "platform/gui/vkeys.h"
+#include "text/formatsettings.h"
 #include "text/langtexts.h"
+#include "ui/dialogs/dlgselectspeed.h"
 #include "ui/dialogs/msgdlg.h"
+#include "ui/dialogs/texteditdlg.h"
+#include "ui/widgets/keylegend.h"
 #include "ui/widgets/mystatusbar.h"
+#include "ui/widgets/softkeys.h"
 
+#include <algorithm>
 #include <cmath>
+#include <tuple>
 
 namespace
 {
@@ -31,7 +45,9 @@ std::wstring mca_status_field(Screen& page, int field)
 }
 
 // Answers every message box with Enter from a timer, keeping its texts;
-// a timer leaves the test's own message pumps free to end.
+// a timer leaves the test's own message pumps free to end. A choice among
+// detected values takes its first row (the strongest peak); a text entry
+// is cancelled.
 class McaBoxAnswerer : public CWnd
 {
   public:
@@ -49,15 +65,28 @@ class McaBoxAnswerer : public CWnd
     {
         if (message != WM_TIMER)
             return CWnd::WindowProc(message, wParam, lParam);
-        auto* box = dynamic_cast<CMsgDlg*>(gui::current_modal_window());
-        if (box != nullptr && box != answered_) {
-            answered_ = box;
+        CWnd* modal = gui::current_modal_window();
+        if (modal == nullptr || modal == answered_)
+            return 0;
+        answered_ = modal;
+        if (auto* box = dynamic_cast<CMsgDlg*>(modal)) {
             shown.push_back(box->MainText().str() + L"|" + box->DetailText().str());
             uitest::DialogScript::press(VK_RETURN);
+        } else if (dynamic_cast<DlgSelectSpeed*>(modal) != nullptr) {
+            ++choices;
+            uitest::DialogScript::press(VK_RETURN);
+        } else if (dynamic_cast<CTextEditDlg*>(modal) != nullptr) {
+            ++entries;
+            uitest::DialogScript::press(VK_ESCAPE);
+        } else {
+            answered_ = nullptr;
         }
         return 0;
     }
     std::vector<std::wstring> shown;
+    // Choices among detected values and text entries answered.
+    int choices = 0;
+    int entries = 0;
 
   private:
     CWnd* answered_ = nullptr;
@@ -70,6 +99,9 @@ class Mca : public ModulWindow
     {
         ModulWindow::SetUp();
         GlobalModuleSettings().mca = McaSettings{};
+        // The motor's line frequency and speed as typed in the settings.
+        GlobalConfig().SetFloat(L"MCA", L"line freq", 50.0f);
+        GlobalConfig().SetFloat(L"MCA", L"speed freq", 48.0f);
         // A 50 Hz supply: three phase currents 120 degrees apart.
         Generate(R"({"AC1": {"type": "sine", "ampl": 100, "freq": 50, "phase": 0},)"
                  R"( "AC2": {"type": "sine", "ampl": 100, "freq": 50, "phase": 120},)"
@@ -78,6 +110,7 @@ class Mca : public ModulWindow
     ScreenModulMca* OpenAccepting()
     {
         StartWindow();
+        BeforePage();
         uitest::DialogScript script;
         script.key(VK_ESCAPE);
         script.start();
@@ -85,6 +118,8 @@ class Mca : public ModulWindow
         EXPECT_TRUE(script.finished());
         return page;
     }
+    // What the instrument is set to once the window has read it.
+    virtual void BeforePage() {}
 };
 
 TEST_P(Mca, MeasuresTheCurrentsOfThreePhasesOnItsOwnSensors)
@@ -99,7 +134,7 @@ TEST_P(Mca, MeasuresTheCurrentsOfThreePhasesOnItsOwnSensors)
     auto* page = OpenAccepting();
     ASSERT_NE(page, nullptr);
     ASSERT_NE(page->Window(), nullptr);
-    EXPECT_EQ(mca_status_field(*page, 0), lang::Moduls::MCSA());
+    EXPECT_EQ(mca_status_field(*page, 0), lang::Moduls::MCSA() + std::wstring(L" ") + lang::MCA::Rotor());
     EXPECT_EQ(instrument.GetChannel(0)->sensitivity, current.sensitivity);
     ASSERT_NE(dynamic_cast<k7700::DataBufferMca*>(page->Buffer()), nullptr);
 
@@ -129,9 +164,10 @@ TEST_P(Mca, MeasuresTheCurrentsOfThreePhasesOnItsOwnSensors)
 }
 
 // At the end of a measurement the conditions of the motor's reading are
-// told once in a message: the generated currents carry no speed.
+// told once in a message: the speed typed lies above the synchronous one.
 TEST_P(Mca, TellsTheConditionsOfTheReadingOnceWhenItEnds)
 {
+    GlobalConfig().SetFloat(L"MCA", L"speed freq", 60.0f);
     auto* page = OpenAccepting();
     ASSERT_NE(page, nullptr);
     McaBoxAnswerer answerer;
@@ -140,10 +176,307 @@ TEST_P(Mca, TellsTheConditionsOfTheReadingOnceWhenItEnds)
     ASSERT_TRUE(RunUntil([&] { return !page->IsMeasuring(); }));
     ASSERT_TRUE(page->Window()->ShownResult().valid);
     ASSERT_TRUE(RunUntil([&] { return !answerer.shown.empty(); }));
-    EXPECT_EQ(answerer.shown, std::vector<std::wstring>{std::wstring(lang::Error::LoSpeed()) + L"|"});
+    EXPECT_EQ(answerer.shown, std::vector<std::wstring>{std::wstring(lang::Error::HiSpeed()) + L"|"});
     // Told once: the page stays quiet until the next measurement.
     wndtest::pump_until([] { return false; }, std::chrono::milliseconds(300));
     EXPECT_EQ(answerer.shown.size(), 1u);
+}
+
+// The visible range (Hz) of a spectrum buffer.
+std::pair<double, double> mca_visible_range(k7700::DataBuffer& spectrum)
+{
+    std::lock_guard<sys::CriticalSection> guard(spectrum.GetLock());
+    const k7700::ViewRange& v = spectrum.viewState;
+    return {v.origin + v.step * v.first, v.origin + v.step * v.last};
+}
+
+bool mca_markers_shown(k7700::DataBuffer& spectrum, int32_t set)
+{
+    std::lock_guard<sys::CriticalSection> guard(spectrum.GetLock());
+    const auto found = spectrum.analysisMapA.find(set);
+    return found != spectrum.analysisMapA.end() && found->second.shown;
+}
+
+// How a spectrum's amplitudes are drawn: the scale kind (2: decibels) and
+// the decibel span.
+std::pair<int32_t, double> mca_amplitude_scale(k7700::DataBuffer& spectrum)
+{
+    std::lock_guard<sys::CriticalSection> guard(spectrum.GetLock());
+    return {spectrum.item.measParams.scaleKind, spectrum.item.measParams.decibelSpan};
+}
+
+// After a measurement the keys show the rotor, eccentricity and
+// power-quality views above the evaluation, each over its own range with
+// its markers, name the view in the status line, and move the cursor.
+TEST_P(Mca, ItsKeysShowTheThreeSpectrumViewsAndMoveTheCursor)
+{
+    GlobalConfig().SetInt(L"MCA", L"rotor bars", 10);
+    auto* page = OpenAccepting();
+    ASSERT_NE(page, nullptr);
+    McaBoxAnswerer answerer;
+    Press(VK_RETURN);
+    ASSERT_TRUE(RunUntil([&] { return !page->IsMeasuring(); }));
+    WndMca& window = *page->Window();
+    ASSERT_TRUE(window.ShownResult().valid);
+    auto& motor = dynamic_cast<k7700::DataBufferMca&>(*page->Buffer());
+    k7700::DataBufferMca::DisplayRanges ranges;
+    {
+        std::lock_guard<sys::CriticalSection> guard(motor.GetLock());
+        ranges = motor.ranges;
+    }
+    // The keys of both layouts: F10, F2 and Tab; on the panel F3 to F5 and
+    // F7.
+    const UINT rotor = panel() ? VK_F3 : VK_F10, quality = panel() ? VK_F4 : VK_TAB,
+               eccentricity = panel() ? VK_F5 : VK_F2;
+    const std::wstring title = lang::Moduls::MCSA();
+    const double df = [&] {
+        std::lock_guard<sys::CriticalSection> guard(motor.GetPhaseSpectrum(0)->GetLock());
+        return motor.GetPhaseSpectrum(0)->viewState.step;
+    }();
+    ASSERT_GT(df, 0.0);
+
+    EXPECT_TRUE(window.IsSpectrumViewShown());
+    EXPECT_EQ(mca_status_field(*page, 0), title + L" " + lang::MCA::Rotor());
+    // Both spectra in decibels, 100 dB deep.
+    const std::pair<int32_t, double> wide{2, 100.0}, deep{2, 140.0};
+    EXPECT_EQ(mca_amplitude_scale(*motor.GetMainSpectrum()), wide);
+    EXPECT_EQ(mca_amplitude_scale(*motor.GetPhaseSpectrum(0)), wide);
+    // The phases' channels are the settings'; the line names none.
+    EXPECT_EQ(mca_status_field(*page, 1), L"");
+    SettledScreenshot("mca_rotor");
+
+    Press(eccentricity);
+    EXPECT_TRUE(window.IsValue1ViewShown());
+    EXPECT_EQ(window.GetUpperGraph()->buffer, motor.GetPhaseSpectrum(0));
+    EXPECT_EQ(mca_status_field(*page, 0), title + L" " + lang::MCA::Eccentricity());
+    auto [from, to] = mca_visible_range(*motor.GetPhaseSpectrum(0));
+    EXPECT_NEAR(from, ranges.range3[0], df);
+    EXPECT_NEAR(to, ranges.range3[1], df);
+    // 10 bars at 48 Hz: the rotor-bar pass frequency 480 Hz, within 4 fL.
+    EXPECT_NEAR((from + to) / 2, 10 * 48.0, df);
+    EXPECT_TRUE(mca_markers_shown(*motor.GetPhaseSpectrum(0), 1));
+    EXPECT_FALSE(mca_markers_shown(*motor.GetPhaseSpectrum(0), 2));
+    // The rotor-bar sidebands lie deep below the supply line: 140 dB.
+    EXPECT_EQ(mca_amplitude_scale(*motor.GetPhaseSpectrum(0)), deep);
+    SettledScreenshot("mca_eccentricity");
+
+    Press(quality);
+    EXPECT_TRUE(window.IsValue2ViewShown());
+    EXPECT_EQ(mca_status_field(*page, 0), title + L" " + lang::MCA::PowerQuality());
+    std::tie(from, to) = mca_visible_range(*motor.GetPhaseSpectrum(0));
+    EXPECT_NEAR(from, 0.0, df);
+    EXPECT_NEAR(to, 15 * 50.0, df);
+    EXPECT_FALSE(mca_markers_shown(*motor.GetPhaseSpectrum(0), 1));
+    EXPECT_TRUE(mca_markers_shown(*motor.GetPhaseSpectrum(0), 2));
+    EXPECT_EQ(mca_amplitude_scale(*motor.GetPhaseSpectrum(0)), wide);
+    SettledScreenshot("mca_power_quality");
+
+    Press(rotor);
+    EXPECT_TRUE(window.IsSpectrumViewShown());
+    EXPECT_EQ(window.GetUpperGraph()->buffer, motor.GetMainSpectrum());
+    std::tie(from, to) = mca_visible_range(*motor.GetMainSpectrum());
+    const double mainDf = motor.GetMainSpectrum()->viewState.step;
+    EXPECT_NEAR(from, ranges.range1[0], mainDf);
+    EXPECT_NEAR(to, ranges.range1[1], mainDf);
+
+    // The cursor (a key of the panel layout): off until its key, then it
+    // comes into the view and the arrows move it a line.
+    EXPECT_FALSE(window.CursorShown());
+    if (!panel())
+        return;
+    Press(VK_F7);
+    ASSERT_TRUE(window.CursorShown());
+    const auto cursor = [&] {
+        std::lock_guard<sys::CriticalSection> guard(motor.GetMainSpectrum()->GetLock());
+        const k7700::ViewRange& v = motor.GetMainSpectrum()->viewState;
+        EXPECT_GE(v.cursor, v.first);
+        EXPECT_LE(v.cursor, v.last);
+        return v.cursor;
+    };
+    Press(VK_RIGHT);
+    const int32_t placed = cursor();
+    Press(VK_RIGHT);
+    EXPECT_EQ(cursor(), placed + 1);
+    Press(VK_LEFT);
+    EXPECT_EQ(cursor(), placed);
+    SettledScreenshot("mca_rotor_cursor");
+}
+
+// Without rotor bars there is no eccentricity view: its key rests.
+TEST_P(Mca, WithoutRotorBarsTheEccentricityKeyRests)
+{
+    auto* page = OpenAccepting();
+    ASSERT_NE(page, nullptr);
+    ASSERT_EQ(ScreenModulMca::Params().mcsaCount2, 0);
+    ASSERT_NE(page->Window(), nullptr);
+    EXPECT_FALSE(panel() ? SoftKeys::IsKeyEnabledAt(softkey::kF5) : KeyLegend::IsKeyEnabled(VK_F2));
+    Press(panel() ? VK_F5 : VK_F2);
+    EXPECT_TRUE(page->Window()->IsSpectrumViewShown());
+    EXPECT_EQ(mca_status_field(*page, 0), lang::Moduls::MCSA() + std::wstring(L" ") + lang::MCA::Rotor());
+}
+
+// The motor of the detection tests: 50 Hz supply, two pole pairs (25 Hz
+// synchronous), its shaft at 24 Hz on the tacho input.
+constexpr double kMcaSupplyHz = 50.0;
+constexpr double kMcaShaftHz = 24.0;
+
+class McaDetecting : public Mca
+{
+  protected:
+    void SetUp() override
+    {
+        Mca::SetUp();
+        GenerateMotor(true);
+        GlobalConfig().SetInt(L"MCA", L"pole pairs", 2);
+        // Both left to detection.
+        GlobalConfig().SetFloat(L"MCA", L"line freq", -1.0f);
+        GlobalConfig().SetFloat(L"MCA", L"speed freq", -1.0f);
+        // The page's current clamps: 100 mV per ampere.
+        for (k7700::Sensor& clamp : GlobalModuleSettings().mca.sensors) {
+            clamp = *GlobalInstrument().GetChannel(0);
+            clamp.unit = k7700::units::A;
+        }
+    }
+    // The shaft's speed comes from the tacho input.
+    void BeforePage() override
+    {
+        GlobalInstrument().GetModul(0)->pointSettings.speed_source =
+            k7700::SpeedSourceParam::Create(k7700::SPEED_SOURCE_TACHO);
+    }
+    // The speed typed in the user's speed unit.
+    static std::wstring SpeedTyped(double hz)
+    {
+        const k7700::Unit unit = SpeedUnit();
+        const double value = k7700::convert_value(hz, &k7700::units::Hz, &unit);
+        return std::to_wstring(static_cast<long long>(std::lround(value)));
+    }
+    // The three phases, with the shaft's pulses or without a tacho signal.
+    void GenerateMotor(bool tacho)
+    {
+        std::string json = R"({"AC1": {"type": "sine", "ampl": 100, "freq": 50, "phase": 0},)"
+                           R"( "AC2": {"type": "sine", "ampl": 100, "freq": 50, "phase": 120},)"
+                           R"( "AC3": {"type": "sine", "ampl": 100, "freq": 50, "phase": 240})";
+        if (tacho)
+            json += R"(, "TACHO": {"type": "square", "ampl": 5000, "freq": 24})";
+        Generate(json + "}");
+    }
+    // The speed and line frequency the motor's reading was planned with.
+    static std::pair<double, double> Planned(ScreenModulMca& page)
+    {
+        auto* mca = dynamic_cast<k7700::DataBufferMca*>(page.Buffer());
+        if (mca == nullptr)
+            return {0.0, 0.0};
+        std::lock_guard<sys::CriticalSection> guard(mca->GetLock());
+        return {mca->plan.speed, mca->plan.supply};
+    }
+};
+
+// Enter first measures the shaft's speed on the tacho input and a spectrum
+// of phase 1 for the line frequency (its strongest line is chosen), then the
+// motor's currents at those values, followed by the count-down.
+TEST_P(McaDetecting, DetectsTheLineFrequencyAndTheSpeedBeforeItMeasures)
+{
+    auto* page = OpenAccepting();
+    ASSERT_NE(page, nullptr);
+    ASSERT_EQ(ScreenModulMca::Params().mcsaCount1, 2);
+    McaBoxAnswerer answerer;
+    Press(VK_RETURN);
+    ASSERT_TRUE(page->IsDetectionRunning());
+    ASSERT_NE(page->Detection()->NoticeShown(), nullptr);
+    EXPECT_EQ(page->Detection()->NoticeShown()->str(), lang::SpeedDetection::LineFreqAndSpeedDetection());
+    SettledScreenshot("mca_detecting");
+
+    // The detection ends; the motor's measurement starts at the values.
+    ASSERT_TRUE(RunUntil([&] { return !page->IsDetectionRunning(); }));
+    EXPECT_EQ(answerer.choices, 1);
+    EXPECT_EQ(answerer.entries, 0);
+    EXPECT_NEAR(page->detectedSpeed.ConvertTo(k7700::units::Hz).GetValue(), kMcaShaftHz, 0.1);
+    EXPECT_EQ(page->detectedSpeedSet, 1);
+    EXPECT_NEAR(page->detectedLineFrequency.ConvertTo(k7700::units::Hz).GetValue(), kMcaSupplyHz, 1.0);
+    ASSERT_TRUE(page->IsMeasuring());
+    // Handed to the module for this measurement.
+    EXPECT_NEAR(GlobalInstrument().GetModul(0)->speedValue, kMcaShaftHz, 0.1);
+    EXPECT_NEAR(GlobalInstrument().GetModul(0)->speed2Value, kMcaSupplyHz, 1.0);
+    const auto [speed, supply] = Planned(*page);
+    EXPECT_NEAR(speed, kMcaShaftHz, 0.1);
+    EXPECT_NEAR(supply, kMcaSupplyHz, 1.0);
+    // A slip of 1 Hz parts the sidebands at 0.25 Hz: a reading of 4 s,
+    // which the count-down follows.
+    ASSERT_NE(page->CountDown(), nullptr);
+    EXPECT_GE(page->CountDown()->Total(), 4);
+    SettledScreenshot("mca_counting_down");
+
+    ASSERT_TRUE(RunUntil([&] { return !page->IsMeasuring(); }));
+    const WndMca::Shown reading = page->Window()->ShownResult();
+    ASSERT_TRUE(reading.valid);
+    EXPECT_NEAR(reading.lineFrequency, kMcaSupplyHz, 1.0);
+    EXPECT_NEAR(reading.rotorSpeed, kMcaShaftHz, 0.1);
+    EXPECT_NEAR(reading.synchronousSpeed, 25.0, 0.5);
+    // A known speed: no "Low speed" among the reading's conditions.
+    wndtest::pump_until([] { return false; }, std::chrono::milliseconds(300));
+    for (const std::wstring& box : answerer.shown)
+        EXPECT_EQ(box.find(lang::Error::LoSpeed()), std::wstring::npos) << box;
+    // The values were this measurement's: the modules hold none after it.
+    EXPECT_EQ(GlobalInstrument().GetModul(0)->speedValue, 0.0);
+    EXPECT_EQ(GlobalInstrument().GetModul(0)->speed2Value, 0.0);
+}
+
+// Values typed in the settings need no detection: the measurement starts at
+// once and reads with them.
+TEST_P(McaDetecting, TypedValuesStartTheMeasurementAtOnce)
+{
+    GlobalConfig().SetFloat(L"MCA", L"line freq", 50.0f);
+    GlobalConfig().SetFloat(L"MCA", L"speed freq", 24.0f);
+    GenerateMotor(false);
+    auto* page = OpenAccepting();
+    ASSERT_NE(page, nullptr);
+    McaBoxAnswerer answerer;
+    Press(VK_RETURN);
+    EXPECT_FALSE(page->IsDetectionRunning());
+    ASSERT_TRUE(page->IsMeasuring());
+    ASSERT_TRUE(RunUntil([&] { return !page->IsMeasuring(); }));
+    const WndMca::Shown reading = page->Window()->ShownResult();
+    ASSERT_TRUE(reading.valid);
+    EXPECT_NEAR(reading.rotorSpeed, kMcaShaftHz, 1e-3);
+    EXPECT_NEAR(reading.lineFrequency, kMcaSupplyHz, 1e-3);
+    wndtest::pump_until([] { return false; }, std::chrono::milliseconds(300));
+    EXPECT_EQ(answerer.choices + answerer.entries, 0);
+    for (const std::wstring& box : answerer.shown)
+        EXPECT_EQ(box.find(lang::Error::LoSpeed()), std::wstring::npos) << box;
+}
+
+INSTANTIATE_TEST_SUITE_P(Layouts, McaDetecting, ::testing::Values(0, 2));
+
+// A weak third phase unbalances the motor's currents: the stator group
+// reaches its danger zone and the window says so beneath the phases.
+TEST_P(Mca, AWeakPhaseIsJudgedAStatorFault)
+{
+    Generate(R"({"AC1": {"type": "sine", "ampl": 100, "freq": 50, "phase": 0},)"
+             R"( "AC2": {"type": "sine", "ampl": 100, "freq": 50, "phase": 120},)"
+             R"( "AC3": {"type": "sine", "ampl": 40, "freq": 50, "phase": 240}})");
+    auto* page = OpenAccepting();
+    ASSERT_NE(page, nullptr);
+    gui::DrawnTextLog log;
+    McaBoxAnswerer answerer;
+    Press(VK_RETURN);
+    ASSERT_TRUE(RunUntil([&] { return !page->IsMeasuring(); }));
+    ASSERT_TRUE(RunUntil([&] { return page->Window()->DrawnWithResult(); }));
+    const WndMca::Shown shown = page->Window()->ShownResult();
+    ASSERT_TRUE(shown.valid);
+    EXPECT_NEAR(shown.currents[2], 0.4f * shown.currents[0], 0.02f);
+    // Levels of the rotor, stator, eccentricity and power-quality groups:
+    // above 169 is the danger zone.
+    EXPECT_GT(shown.levels[1], 169);
+    // The finding as the window drew it, its wrapped lines joined; the good
+    // condition is not said.
+    SettledScreenshot("mca_weak_phase");
+    std::wstring drawn;
+    for (const gui::DrawnText& line : log.OfWindow(page->Window()))
+        drawn += line.text + L" ";
+    EXPECT_EQ(drawn.find(lang::MCA::MotorOk()), std::wstring::npos) << drawn;
+    std::wstring wanted = lang::MCA::StatorDanger();
+    std::replace(wanted.begin(), wanted.end(), L'\n', L' ');
+    EXPECT_NE(drawn.find(wanted), std::wstring::npos) << drawn;
 }
 
 // An instrument of two AC channels for as long as it lives.

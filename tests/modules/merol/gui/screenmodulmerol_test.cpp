@@ -10,7 +10,10 @@
 #include "modules/merol/gui/meroldialog.h"
 
 #include "app/iniconfig.h"
+#include "core/base/speedlimits.h"
+#include "core/base/undef.h"
 #include "core/base/unitconv.h"
+#include "core/io/packed.h"
 #include "files/moduleglobals.h"
 #include "model/buffer/databuffer_kinds.h"
 #include "model/buffer/viewrange.h"
@@ -142,6 +145,25 @@ TEST_P(Merol, JudgesAShaftToneAtTheTypedSpeed)
     EXPECT_GT(shares[0], shares[3]);
     ASSERT_TRUE(RunUntil([&] { return !window.ShownResultText().IsEmpty(); }));
     EXPECT_EQ(window.ShownResultText(), window.GetResultText());
+    // The order trend follows the first order: the shaft tone's amplitude,
+    // which is the unbalance the evaluation found, with a phase.
+    auto* orders = dynamic_cast<k7700::DataBufferAps*>(window.OrdersBuffer());
+    ASSERT_NE(orders, nullptr);
+    ASSERT_TRUE(RunUntil([&] {
+        std::lock_guard<sys::CriticalSection> guard(orders->GetLock());
+        return orders->hasRecord != 0;
+    }));
+    ASSERT_TRUE(RunUntil([&] { return window.OrdersHaveData(); }));
+    {
+        k7700::DataBufferMerol& merol = *page->Item().measurement.Buffer();
+        std::lock_guard<sys::CriticalSection> merolGuard(merol.GetLock());
+        const double unbalance =
+            k7700::packed::load<double>(merol.result.data() + k7700::MerolField::kUnbalanceValue);
+        std::lock_guard<sys::CriticalSection> guard(orders->GetLock());
+        EXPECT_GT(unbalance, 0.0);
+        EXPECT_NEAR(orders->amplitude, unbalance, 0.05 * unbalance);
+        EXPECT_TRUE(k7700::is_defined(orders->phase));
+    }
     // The spectrum the evaluation read is shown; five times 25 Hz lies
     // below 200 Hz: it shows 0 to 200 Hz.
     k7700::DataBuffer* spectrum = window.SpectrumBuffer();
