@@ -58,7 +58,7 @@ class ScreenModulAnalyser : public ScreenModulProject, private AnalyzerUi
     // Menu 3 numbers (the selected graph's measurement).
     static constexpr int kMeasNewAdvanced = 1, kMeasCopy = 3, kMeasEdit = 4, kMeasDelete = 5, kMeasInfo = 6;
     static constexpr int kMeasExportUff = 7, kMeasExportWav = 8, kMeasExportCsv = 9, kMeasExportCsvAll = 10;
-    static constexpr int kMeasExportRecords = 14, kMeasExportRecordsDisc = 15;
+    static constexpr int kMeasExportRecords = 14, kMeasExportRecordsDisc = 15, kMeasLimits = 17;
     // The record lists of those two entries (the side list's control IDs).
     static constexpr int kRecordsToRecorder = 8, kRecordsToDisc = 9;
 
@@ -196,6 +196,10 @@ class ScreenModulAnalyser : public ScreenModulProject, private AnalyzerUi
     void EditMeasurement();
     void ShowMeasurementInfo();
     void DeleteMeasurement();
+    // The alarm limits of the selected graph's measurement in the limits
+    // dialog; Save stores and saves them and the graphs draw them.
+    void EditLimits();
+    bool SelectedGraphOffersLimits() const;
     // The measurement dialog on `definition`; true on Save. `allChannels`
     // (when given) offers the "All Channels" row and takes its answer.
     bool EditMeasDefinition(k7700::MeasDefinition& definition, bool* allChannels, bool viewOnly);
