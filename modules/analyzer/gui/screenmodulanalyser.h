@@ -224,6 +224,9 @@ class ScreenModulAnalyser : public ScreenModulProject, private AnalyzerUi
     CString GetNewCellName(const CString& base) const;
 
     // ---- export of measured data to the data disc (analyserexport.cpp)
+    // The notes of the set's point dated on the day of its shown record,
+    // on one line, for the CSV files.
+    std::string GetCsvNotes() const;
     void ExportCsv();
     void ExportCsvAll();
     void ExportUff();
