@@ -72,6 +72,17 @@ class AnalyserAutoTest : public analysertest::AnalyserMeasuring
         GlobalConfig().Save();
     }
 
+    // The instrument runs on its battery, charged `percent`.
+    void OnBattery(const std::string& percent)
+    {
+        const std::filesystem::path battery =
+            std::filesystem::path(Host().powerRoot) / "power_supply" / "BAT0";
+        std::filesystem::create_directories(battery);
+        kr7test::write_bytes(battery / "type", "Battery\n");
+        kr7test::write_bytes(battery / "capacity", percent + "\n");
+        kr7test::write_bytes(battery / "status", "Discharging\n");
+    }
+
     // One tick a second of the test's clock; a measurement the tick started
     // runs to its end before the next tick.
     void Tick()
@@ -117,11 +128,7 @@ TEST_P(AnalyserAutoTest, OnePassOverThreeMachinesLogsEachMeasurementAndTheBatter
 {
     ASSERT_NO_FATAL_FAILURE(WriteRoute());
     // The instrument runs on its battery, at 73 %.
-    const std::filesystem::path battery = std::filesystem::path(Host().powerRoot) / "power_supply" / "BAT0";
-    std::filesystem::create_directories(battery);
-    kr7test::write_bytes(battery / "type", "Battery\n");
-    kr7test::write_bytes(battery / "capacity", "73\n");
-    kr7test::write_bytes(battery / "status", "Discharging\n");
+    OnBattery("73");
     MainLogCapture log;
     StartWindow();
     WriteDelays();
@@ -217,11 +224,7 @@ TEST_P(AnalyserAutoTest, TheTestsStartsDoNotAskAboutALowBattery)
 {
     ASSERT_NO_FATAL_FAILURE(WriteRoute());
     // Below the warning level, above the shutdown level.
-    const std::filesystem::path battery = std::filesystem::path(Host().powerRoot) / "power_supply" / "BAT0";
-    std::filesystem::create_directories(battery);
-    kr7test::write_bytes(battery / "type", "Battery\n");
-    kr7test::write_bytes(battery / "capacity", "5\n");
-    kr7test::write_bytes(battery / "status", "Discharging\n");
+    OnBattery("5");
     StartWindow();
     ASSERT_NE(SwitchTo<ScreenModulAnalyser>(MODUL_ANALYZER), nullptr);
     ASSERT_TRUE(page_devices().battery != nullptr && page_devices().battery->IsLow());
