@@ -19,22 +19,12 @@ namespace
 
 using analysertest::TimedSteps;
 
-class AnalyserBumpPoint : public analysertest::AnalyserMeasuring
+class AnalyserBumpPoint : public analysertest::AnalyserMeasuring,
+                          protected analysertest::ParamDialogLists<ParamsNewDlg>
 {
   protected:
-    static ParamsNewDlg* Settings() { return dynamic_cast<ParamsNewDlg*>(gui::current_modal_window()); }
-    static MyListBox* SettingsRows()
-    {
-        ParamsNewDlg* d = Settings();
-        return d != nullptr && d->Submenu() == nullptr ? d : nullptr;
-    }
-    static MyListBox* SettingsChoices()
-    {
-        ParamsNewDlg* d = Settings();
-        return d != nullptr ? d->Submenu() : nullptr;
-    }
-    static std::wstring LabelOf(const MyListBoxCell& c) { return c.label.str(); }
-    static std::wstring ValueOf(const MyListBoxCell& c) { return c.valueText.str(); }
+    static MyListBox* SettingsRows() { return Rows(); }
+    static MyListBox* SettingsChoices() { return Choices(); }
 
     // Menu 1 "New Bump Test" with `steps` answering what opens.
     void NewBumpTest(TimedSteps& steps)

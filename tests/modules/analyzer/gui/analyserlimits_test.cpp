@@ -21,23 +21,11 @@ namespace
 
 using analysertest::TimedSteps;
 
-class AnalyserLimits : public analysertest::AnalyserMeasuring
+class AnalyserLimits : public analysertest::AnalyserMeasuring,
+                       protected analysertest::ParamDialogLists<ParamsDlg>
 {
   protected:
-    static ParamsDlg* LimitsDialog() { return dynamic_cast<ParamsDlg*>(gui::current_modal_window()); }
-    // The dialog's rows while no choice list is open.
-    static MyListBox* Rows()
-    {
-        ParamsDlg* d = LimitsDialog();
-        return d != nullptr && d->Submenu() == nullptr ? d : nullptr;
-    }
-    static MyListBox* Choices()
-    {
-        ParamsDlg* d = LimitsDialog();
-        return d != nullptr ? d->Submenu() : nullptr;
-    }
-    static std::wstring LabelOf(const MyListBoxCell& c) { return c.label.str(); }
-    static std::wstring ValueOf(const MyListBoxCell& c) { return c.valueText.str(); }
+    static ParamsDlg* LimitsDialog() { return Current(); }
 
     static void GoTo(TimedSteps& s, const std::wstring& label) { s.moveTo(Rows, LabelOf, label); }
     // Opens the current row's choices and takes `text`.

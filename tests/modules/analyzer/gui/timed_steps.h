@@ -21,6 +21,25 @@
 namespace analysertest
 {
 
+// The rows and the open choice list of a modal parameter dialog of type
+// `Dialog`, and the texts the steps move by.
+template <class Dialog> struct ParamDialogLists {
+    static Dialog* Current() { return dynamic_cast<Dialog*>(gui::current_modal_window()); }
+    // The rows while no choice list is open.
+    static MyListBox* Rows()
+    {
+        Dialog* d = Current();
+        return d != nullptr && d->Submenu() == nullptr ? d : nullptr;
+    }
+    static MyListBox* Choices()
+    {
+        Dialog* d = Current();
+        return d != nullptr ? d->Submenu() : nullptr;
+    }
+    static std::wstring LabelOf(const MyListBoxCell& c) { return c.label.str(); }
+    static std::wstring ValueOf(const MyListBoxCell& c) { return c.valueText.str(); }
+};
+
 class TimedSteps : public CWnd
 {
   public:
