@@ -10,6 +10,7 @@
 #include "device/instrument/instrument.h"
 #include "device/instrument/instrumentglobals.h"
 #include "files/datadisc.h"
+#include "modules/analyzer/sequencetest.h"
 #include "modules/calibration/gui/keyboardtest.h"
 #include "platform/gui/vkeys.h"
 #include "platform/sys/codepage.h"
@@ -26,7 +27,9 @@
 #include "ui/widgets/textfit.h"
 
 #include <algorithm>
+#include <cwchar>
 #include <filesystem>
+#include <sstream>
 
 namespace
 {
@@ -39,6 +42,9 @@ constexpr int kMargin = 10;
 constexpr const wchar_t* kServiceSection = L"SERVICE";
 constexpr const wchar_t* kOriginalBoardKey = L"extif original password";
 constexpr const wchar_t* kTestBoardKey = L"extif test password";
+// The test-unlock sequences are settings too.
+constexpr const wchar_t* kPanelUnlockKey = L"test unlock keys panel";
+constexpr const wchar_t* kLegendUnlockKey = L"test unlock keys";
 
 struct Space {
     double total = 0, free = 0; // bytes
@@ -257,11 +263,53 @@ void AboutDlg::RunBoardService()
     }
 }
 
+std::vector<UINT> TestUnlockKeys(bool panel)
+{
+    const std::wstring text = GlobalConfig().GetString(
+        kServiceSection, panel ? kPanelUnlockKey : kLegendUnlockKey, panel ? L"F8 F7 F8 F7" : L"F7 F8 F7 F8");
+    std::vector<UINT> keys;
+    std::wistringstream in(text);
+    std::wstring name;
+    while (in >> name) {
+        int number = 0;
+        wchar_t rest = 0;
+        if (name.size() < 2 || (name[0] != L'F' && name[0] != L'f') ||
+            std::swscanf(name.c_str() + 1, L"%d%lc", &number, &rest) != 1 || number < 1 || number > 12)
+            return {};
+        keys.push_back(static_cast<UINT>(VK_F1 + number - 1));
+    }
+    if (keys.size() != 4)
+        return {};
+    return keys;
+}
+
+bool AboutDlg::FollowUnlockSequence(UINT vk)
+{
+    if (unlockProgress_ < 0)
+        return false;
+    const std::vector<UINT> keys = TestUnlockKeys(SoftKeyPanelActive());
+    if (keys.empty() || vk != keys[static_cast<size_t>(unlockProgress_)]) {
+        unlockProgress_ = 0;
+        return false;
+    }
+    if (++unlockProgress_ < static_cast<int>(keys.size()))
+        return false;
+    // Once per opening of the dialog.
+    unlockProgress_ = -1;
+    if (MsgDlgYesNo(CString(L"Unlock Test function?"),
+                    CString(L"Warning! This function is meant only for development purposes.")) ==
+        msgbtn::Yes)
+        TestFunctionsUnlocked() = true;
+    return true;
+}
+
 BOOL AboutDlg::PreTranslateMessage(MSG* msg)
 {
     if ((msg->message != WM_KEYDOWN && msg->message != WM_SYSKEYDOWN) ||
         IsExtraFunctionKey(static_cast<UINT>(msg->wParam)))
         return MyDialog::PreTranslateMessage(msg);
+    if (FollowUnlockSequence(static_cast<UINT>(msg->wParam)))
+        return TRUE;
     const bool panel = SoftKeyPanelActive();
     switch (msg->wParam) {
     case VK_F2:

@@ -15,6 +15,7 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 class AboutDlg : public MyDialog
 {
@@ -54,11 +55,21 @@ class AboutDlg : public MyDialog
     void BindKeys();
     void RunBoardService();
     void RunWindowPosition();
+    // Follows the test-unlock sequence of the layout; true when `vk` was its
+    // last key (the question was asked and the key is used up).
+    bool FollowUnlockSequence(UINT vk);
 
     std::array<MyStaticDisplay, kRowCount> labels_, values_;
     std::array<CString, kRowCount> labelTexts_, valueTexts_;
     bool checkFlag_ = false; // "kontrola.flg" on the data volume
+    // Keys of the unlock sequence matched so far; -1 once it was completed.
+    int unlockProgress_ = 0;
 };
+
+// The keys that unlock the test functions in the About dialog, in the
+// soft-key panel layout or the key-legend layout: four function keys named
+// ("F7") in the settings, separated by blanks; none when they do not read.
+std::vector<UINT> TestUnlockKeys(bool panel);
 
 // Makes this dialog the one the pages' information action runs.
 void InstallAboutDialog();

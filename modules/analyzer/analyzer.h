@@ -242,8 +242,9 @@ class Analyzer : public k7700::IBuffersProvider
                                 std::vector<CString>* errors);
     k7700::k7700_item* InsertItemCopy(const k7700::k7700_item& templ, int32_t afterId,
                                       std::vector<CString>* errors);
+    // `checkName` refuses a name a child of the parent already has.
     k7700::k7700_item* InsertItemCopyUnder(const k7700::k7700_item& templ, int32_t parentId, int32_t afterId,
-                                           std::vector<CString>* errors);
+                                           std::vector<CString>* errors, bool checkName = true);
     k7700::k7700_item* CopyItem(int32_t sourceId, const CString& name,
                                 const k7700::MeasDefinition* definition, std::vector<CString>* errors);
     void SetMeasDefinition(int32_t id, const k7700::MeasDefinition& definition);

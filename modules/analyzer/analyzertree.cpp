@@ -156,12 +156,12 @@ k7700_item* Analyzer::InsertItemCopy(const k7700_item& templ, int32_t afterId, s
 }
 
 k7700_item* Analyzer::InsertItemCopyUnder(const k7700_item& templ, int32_t parentId, int32_t afterId,
-                                          std::vector<CString>* errors)
+                                          std::vector<CString>* errors, bool checkName)
 {
     if (treeActual_ == nullptr || currentItem_ == nullptr)
         return nullptr;
     k7700_item* created = nullptr;
-    if (!Report(treeActual_->InsertItem(&created, parentId, afterId, templ, true), errors))
+    if (!Report(treeActual_->InsertItem(&created, parentId, afterId, templ, checkName), errors))
         return nullptr;
     return created;
 }

@@ -28,6 +28,8 @@ class Setup
   public:
     virtual ~Setup() = default;
     virtual std::vector<std::shared_ptr<Param>> Load(bool readOnly) = 0;
+    // The document the rows edit.
+    virtual Json::Value& Document() = 0;
 };
 
 class LimitsSetup : public Setup
@@ -51,6 +53,7 @@ class LimitsSetup : public Setup
     void DeleteLimit(Json::Value& limits, unsigned index) const;
 
     // The edited limits object.
+    Json::Value& Document() override { return limits_; }
     Json::Value& Limits() { return limits_; }
     const Json::Value& Limits() const { return limits_; }
 

@@ -32,6 +32,8 @@
 #include "model/buffer/databuffer.h"
 #include "model/project/projectnames.h"
 #include "modules/analyzer/measexport.h"
+#include "online/notesfile.h"
+#include "platform/sys/wintime.h"
 #include "text/datatypetexts.h"
 #include "text/langtexts.h"
 #include "text/numberformat.h"
@@ -137,6 +139,32 @@ bool ScreenModulAnalyser::RunExport(Processor& job, ExportStage& stage)
     return settle_stage(stage, job.KeepGoing() && job.GetPercent() >= 100);
 }
 
+std::string ScreenModulAnalyser::GetCsvNotes() const
+{
+    const k7700::k7700_item* point = analyzer_.GetSetPoint();
+    sys::FILETIME recorded{};
+    if (IsTrendView() || point == nullptr || !analyzer_.GetCurrentRecordTime(recorded, false))
+        return {};
+    sys::SYSTEMTIME day{};
+    if (!sys::FileTimeToSystemTime(recorded, day))
+        return {};
+    k7700::NoteList notes;
+    k7700::NotesReader reader;
+    reader.Read(k7700::project_notices_file(analyzer_.GetProjectPath().str(), point->id), notes);
+    std::string joined;
+    for (const k7700::Note& note : notes) {
+        if (note.year != day.wYear || note.month != day.wMonth || note.day != day.wDay)
+            continue;
+        std::string text = note.text;
+        while (!text.empty() && text.back() == ' ')
+            text.pop_back();
+        joined += (joined.empty() ? "" : " ") + text;
+    }
+    std::replace(joined.begin(), joined.end(), '\r', ' ');
+    std::replace(joined.begin(), joined.end(), '\n', ' ');
+    return joined;
+}
+
 void ScreenModulAnalyser::ExportCsv()
 {
     if (!graphWnd_)
@@ -155,7 +183,7 @@ void ScreenModulAnalyser::ExportCsv()
     ExportStage stage;
     if (folder.empty() || !open_stage(stage, folder))
         return;
-    CsvConvertor writer(actual, std::string());
+    CsvConvertor writer(actual, GetCsvNotes());
     writer.AddJob(buffer, stage.In(name.str()));
     RunExport(writer, stage);
 }
@@ -203,7 +231,7 @@ void ScreenModulAnalyser::ExportCsvAll()
     const std::wstring staged = stage.In(name.str());
     if (!CreateDirOrShowError(staged))
         return;
-    CsvConvertor writer(actual, std::string());
+    CsvConvertor writer(actual, GetCsvNotes());
     for (const auto& [buffer, file] : jobs)
         writer.AddJob(buffer, k7700::join_path(staged, file));
     RunExport(writer, stage);

@@ -135,7 +135,8 @@ void ScreenModulAnalyser::StartMeas(bool restart)
 {
     if (IsMeasuring())
         return;
-    if (CheckBattery(true))
+    // The route test runs unattended: no question may stop it.
+    if (!IsAutoTestRunning() && CheckBattery(true))
         return;
     MainLog.LogFormat(0, L"Starting meas");
     UpdateTitle();
@@ -144,7 +145,7 @@ void ScreenModulAnalyser::StartMeas(bool restart)
         FinishMeas(false);
         return;
     }
-    if (!restart && mode_.isRoute && !g_alwaysContinue) {
+    if (!restart && mode_.isRoute && !IsAutoTestRunning() && !g_alwaysContinue) {
         std::vector<k7700::DataBuffer*> all;
         analyzer_.GetBuffers(all);
         bool anyData = false;

@@ -339,9 +339,11 @@ void ScreenModulAnalyser::FillMenu3(MyListBox* menu)
             menu->AddTextRow(mode_.isSound ? lang::MenuProject::New() : lang::MenuMeas::NewAdvanced(),
                              kMeasNewAdvanced, true);
             menu->AddTextRow(lang::MenuMeas::Copy(), kMeasCopy, selected);
-            menu->AddTextRow(lang::MenuMeas::Delete(), kMeasDelete, selected);
         }
     }
+    menu->AddTextRow(lang::Limits::Limits(), kMeasLimits, SelectedGraphOffersLimits());
+    if (!IsTrendView() && !single)
+        menu->AddTextRow(lang::MenuMeas::Delete(), kMeasDelete, selected);
     AddExportRows(menu);
 }
 
@@ -364,6 +366,9 @@ void ScreenModulAnalyser::OnMenu3Item(int, int value, CString&)
         break;
     case kMeasDelete:
         DeleteMeasurement();
+        break;
+    case kMeasLimits:
+        EditLimits();
         break;
     default:
         OnExportItem(value);

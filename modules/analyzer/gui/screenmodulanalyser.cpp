@@ -12,6 +12,7 @@
 #include "model/project/project.h"
 #include "model/project/projectnames.h"
 #include "modules/analyzer/analyzerexport.h"
+#include "modules/analyzer/bumptestsettings.h"
 #include "modules/analyzer/gui/routegalery.h"
 #include "platform/sys/codepage.h"
 #include "text/errortexts.h"
@@ -510,6 +511,8 @@ void ScreenModulAnalyser::FillMenu1(MyListBox* menu)
         });
         if (level == 0 || level == 1)
             menu->AddTextRow(lang::MenuProject::New(), kNewItem, true);
+        if (level == 1)
+            menu->AddTextRow(lang::MenuProject::NewBumpTest(), kNewBumpTest, true);
         menu->AddTextRow(lang::MenuProject::Copy(), kItemCopy, rows && noTicks);
         menu->AddTextRow(lang::MenuProject::Rename(), kItemRename, rows && noTicks);
         menu->AddTextRow(lang::MenuProject::Delete(), kItemDelete, rows);
@@ -620,6 +623,10 @@ void ScreenModulAnalyser::OnMenu1Item(int, int value, CString&)
         case kNewItem:
             NewItem(false);
             break;
+        case kNewBumpTest:
+            if (level_of(analyzer_.GetCurrentItem()) == 1)
+                NewItem(true);
+            break;
         case kItemCopy:
             CopyItem();
             break;
@@ -672,7 +679,10 @@ void ScreenModulAnalyser::AddItemRow(MySelectDlg& list, const k7700_item& child,
     }
     const CString mark =
         mode_.isRoute ? CString(measured_state_mark(analyzer_.GetMeasuredState(child.id))) : CString();
-    list.AddRow(CString(child.GetName()), info, child.id, nullptr, nullptr, 0, mark);
+    // A child with notes shows the notes mark after its name.
+    const bool notes = k7700::exists(k7700::project_notices_file(analyzer_.GetProjectPath().str(), child.id));
+    list.AddRow(CString(child.GetName()), info, child.id, nullptr, nullptr, 0, mark, CString(), 0, 1,
+                CString(), notes ? CString(L" ") + kNotesMark : CString());
 }
 
 bool ScreenModulAnalyser::ShowItemList()
@@ -863,7 +873,7 @@ bool ScreenModulAnalyser::SaveTree(const CString& heading)
 
 void ScreenModulAnalyser::AddNamedItem(
     const CString& prompt, const CString& proposal,
-    const std::function<k7700_item*(const CString&, std::vector<CString>&)>& add)
+    const std::function<k7700_item*(const CString&, std::vector<CString>&)>& add, const bool* cancelled)
 {
     CString name = proposal;
     k7700_item* item = nullptr;
@@ -882,6 +892,8 @@ void ScreenModulAnalyser::AddNamedItem(
         item = add(name, errors);
         if (item != nullptr)
             break;
+        if (cancelled != nullptr && *cancelled)
+            return;
         MsgDlgOkJoined(lang::Messages::CannotAddItem(), errors);
     }
     const int32_t id = item->id;
@@ -904,11 +916,25 @@ void ScreenModulAnalyser::NewItem(bool bump)
         return;
     const std::vector<int32_t> chosen = ChosenItems();
     const int32_t after = chosen.empty() ? 0 : SecondList()->GetCurId();
-    AddNamedItem(prompt, analyzer_.MakeUniqueChildName(title + L"01"),
-                 [&](const CString& name, std::vector<CString>& errors) {
-                     templ.SetName(sys::wide_to_utf8(name.str()).c_str(), sys::CP_UTF8);
-                     return analyzer_.InsertItemCopy(templ, after, &errors);
-                 });
+    k7700::BumpTestSettings settings(GlobalSettings().unitsType);
+    bool cancelled = false;
+    AddNamedItem(
+        prompt, analyzer_.MakeUniqueChildName(title),
+        [&](const CString& name, std::vector<CString>& errors) -> k7700_item* {
+            templ.SetName(sys::wide_to_utf8(name.str()).c_str(), sys::CP_UTF8);
+            if (bump && !EditNewBumpTestSettings(templ, settings)) {
+                cancelled = true;
+                return nullptr;
+            }
+            k7700_item* item = analyzer_.InsertItemCopy(templ, after, &errors);
+            if (item == nullptr || !bump)
+                return item;
+            // The measurements under the point may move the tree's items.
+            const int32_t id = item->id;
+            AddPointBumpTestItems(*item, settings);
+            return analyzer_.GetChild(id);
+        },
+        &cancelled);
 }
 
 void ScreenModulAnalyser::RenameItem()

@@ -28,7 +28,8 @@ class RouteGalery;
 namespace k7700
 {
 class DataBuffer;
-}
+struct BumpTestSettings;
+} // namespace k7700
 
 #include <array>
 #include <cstdint>
@@ -41,6 +42,8 @@ class ScreenModulAnalyser : public ScreenModulProject, private AnalyzerUi
 {
   public:
     static constexpr int kItemList = 3;
+    // The mark after the name of an item row whose item has notes.
+    static constexpr const wchar_t* kNotesMark = L"\u270E";
 
     // Menu 1 numbers of the project list.
     static constexpr int kNew = 1, kNewSet = 2, kNewLevel1 = 3, kNewLevel2 = 4, kProjectCopy = 5,
@@ -48,7 +51,7 @@ class ScreenModulAnalyser : public ScreenModulProject, private AnalyzerUi
                          kProjectExport = 11, kExportToAnalyzer = 14, kExportToRunup = 15, kLock = 49,
                          kUnlock = 50, kSortAlphabetically = 54, kProjectNotices = 10;
     // Menu 1 numbers of the item list.
-    static constexpr int kNewItem = 15, kItemCopy = 20, kItemRename = 21, kItemDelete = 22,
+    static constexpr int kNewItem = 15, kNewBumpTest = 55, kItemCopy = 20, kItemRename = 21, kItemDelete = 22,
                          kItemClearData = 23, kItemNotices = 25;
     // Menu 1 numbers of the set and trend views.
     static constexpr int kViewTrend = 27, kViewActual = 28, kSaveData = 29, kSetNotices = 32;
@@ -58,7 +61,7 @@ class ScreenModulAnalyser : public ScreenModulProject, private AnalyzerUi
     // Menu 3 numbers (the selected graph's measurement).
     static constexpr int kMeasNewAdvanced = 1, kMeasCopy = 3, kMeasEdit = 4, kMeasDelete = 5, kMeasInfo = 6;
     static constexpr int kMeasExportUff = 7, kMeasExportWav = 8, kMeasExportCsv = 9, kMeasExportCsvAll = 10;
-    static constexpr int kMeasExportRecords = 14, kMeasExportRecordsDisc = 15;
+    static constexpr int kMeasExportRecords = 14, kMeasExportRecordsDisc = 15, kMeasLimits = 17;
     // The record lists of those two entries (the side list's control IDs).
     static constexpr int kRecordsToRecorder = 8, kRecordsToDisc = 9;
 
@@ -159,7 +162,13 @@ class ScreenModulAnalyser : public ScreenModulProject, private AnalyzerUi
     void SelectItemRow(int32_t id);
 
     // ---- items of the open project
+    // `bump`: a measuring point that carries bump-test settings, asked
+    // after its name, with one spectrum per bump-test channel under it.
     void NewItem(bool bump);
+    // The bump-test settings of a new point (false: cancelled, or the item
+    // is no point); they become the template's in-route settings.
+    bool EditNewBumpTestSettings(k7700::k7700_item& templ, k7700::BumpTestSettings& settings);
+    void AddPointBumpTestItems(const k7700::k7700_item& point, const k7700::BumpTestSettings& settings);
     void RenameItem();
     void DeleteItems();
     void CopyItem();
@@ -196,6 +205,10 @@ class ScreenModulAnalyser : public ScreenModulProject, private AnalyzerUi
     void EditMeasurement();
     void ShowMeasurementInfo();
     void DeleteMeasurement();
+    // The alarm limits of the selected graph's measurement in the limits
+    // dialog; Save stores and saves them and the graphs draw them.
+    void EditLimits();
+    bool SelectedGraphOffersLimits() const;
     // The measurement dialog on `definition`; true on Save. `allChannels`
     // (when given) offers the "All Channels" row and takes its answer.
     bool EditMeasDefinition(k7700::MeasDefinition& definition, bool* allChannels, bool viewOnly);
@@ -211,6 +224,9 @@ class ScreenModulAnalyser : public ScreenModulProject, private AnalyzerUi
     CString GetNewCellName(const CString& base) const;
 
     // ---- export of measured data to the data disc (analyserexport.cpp)
+    // The notes of the set's point dated on the day of its shown record,
+    // on one line, for the CSV files.
+    std::string GetCsvNotes() const;
     void ExportCsv();
     void ExportCsvAll();
     void ExportUff();
@@ -253,6 +269,9 @@ class ScreenModulAnalyser : public ScreenModulProject, private AnalyzerUi
     void TestAdvance();
     CString TestDelayText() const;
     SequenceTest* Test() const { return test_.get(); }
+    // While the test runs a start asks neither about a low battery nor
+    // about measured data it replaces.
+    bool IsAutoTestRunning() const { return test_ != nullptr; }
     // The test's clock; with handTestTicks the caller gives the ticks
     // (OnTestTick) instead of the page's timer.
     TestClock testClock = SystemClockNow;
@@ -282,8 +301,10 @@ class ScreenModulAnalyser : public ScreenModulProject, private AnalyzerUi
     // Asks for the name of a new item until `add` makes it (or the user
     // cancels), then saves the tree; an item the disc does not take is
     // taken back.
+    // `add` setting `*cancelled` ends it without a message.
     void AddNamedItem(const CString& prompt, const CString& proposal,
-                      const std::function<k7700::k7700_item*(const CString&, std::vector<CString>&)>& add);
+                      const std::function<k7700::k7700_item*(const CString&, std::vector<CString>&)>& add,
+                      const bool* cancelled = nullptr);
     // The chosen item ids of the item list, and their names.
     std::vector<std::wstring> ChosenItemNames() const;
     std::vector<int32_t> ChosenItems() const;

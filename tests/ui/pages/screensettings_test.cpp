@@ -16,6 +16,7 @@
 #include "files/datadisc.h"
 #include "files/moduleglobals.h"
 #include "files/runupglobals.h"
+#include "modules/analyzer/sequencetest.h"
 #include "modules/calibration/gui/keyboardtest.h"
 #include "platform/gui/msgloop.h"
 #include "platform/sys/codepage.h"
@@ -903,6 +904,50 @@ TEST_F(AboutTest, F6OpensTheKeyboardTestAndItsEscapeReturnsToTheDialog)
          [&] { backInAbout = dynamic_cast<AboutDlg*>(gui::current_modal_window()) != nullptr; }, VK_RETURN});
     EXPECT_TRUE(tested);
     EXPECT_TRUE(backInAbout);
+}
+
+// Four function keys in a row unlock the test functions after the warning
+// is answered Yes; another key in between starts the sequence over, No
+// leaves them locked, and the keys are a setting.
+TEST_F(AboutTest, TheTestFunctionsUnlockByTheirKeySequenceAndAYes)
+{
+    struct Case {
+        const char* name;
+        const wchar_t* setting; // null: the default
+        std::vector<UINT> keys;
+        UINT answer; // 0: no question expected
+        bool unlocked;
+    };
+    const Case cases[] = {
+        {"the sequence, Yes", nullptr, {VK_F8, VK_F7, VK_F8, VK_F7}, VK_RETURN, true},
+        {"the sequence, No", nullptr, {VK_F8, VK_F7, VK_F8, VK_F7}, VK_ESCAPE, false},
+        {"broken by a key", nullptr, {VK_F8, VK_F7, VK_F7, VK_F8, VK_F7}, 0, false},
+        {"the keys of the setting", L"F3 F3 F7 F3", {VK_F3, VK_F3, VK_F7, VK_F3}, VK_RETURN, true},
+        {"the default after the setting changed", L"F3 F3 F7 F3", {VK_F8, VK_F7, VK_F8, VK_F7}, 0, false},
+        {"a setting that does not read", L"F3 X F3 F7", {VK_F3, VK_F3, VK_F3, VK_F7}, 0, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TestFunctionsUnlocked() = false;
+        GlobalConfig().SetString(L"SERVICE", L"test unlock keys panel",
+                                 c.setting ? c.setting : L"F8 F7 F8 F7");
+        boxes.clear();
+        std::vector<Step> steps = {Until<AboutDlg>()};
+        for (UINT key : c.keys)
+            steps.push_back(key);
+        if (c.answer != 0) {
+            answers = {c.answer};
+            steps.push_back(0);
+        }
+        steps.push_back(VK_ESCAPE);
+        Run(24, steps);
+        EXPECT_EQ(boxes, c.answer != 0
+                             ? std::vector<std::wstring>{L"Unlock Test function?|Warning! This function "
+                                                         L"is meant only for development purposes."}
+                             : std::vector<std::wstring>{});
+        EXPECT_EQ(TestFunctionsUnlocked(), c.unlocked);
+    }
+    TestFunctionsUnlocked() = false;
 }
 
 TEST_F(AboutTest, ServicePasswordsComeFromTheSettingsAndLeaveTheirRequest)

@@ -10,6 +10,8 @@
 
 #include "tests/model/project/project_testutil.h"
 
+#include <QTimer>
+
 #include <sstream>
 
 namespace
@@ -70,6 +72,17 @@ class AnalyserAutoTest : public analysertest::AnalyserMeasuring
         GlobalConfig().Save();
     }
 
+    // The instrument runs on its battery, charged `percent`.
+    void OnBattery(const std::string& percent)
+    {
+        const std::filesystem::path battery =
+            std::filesystem::path(Host().powerRoot) / "power_supply" / "BAT0";
+        std::filesystem::create_directories(battery);
+        kr7test::write_bytes(battery / "type", "Battery\n");
+        kr7test::write_bytes(battery / "capacity", percent + "\n");
+        kr7test::write_bytes(battery / "status", "Discharging\n");
+    }
+
     // One tick a second of the test's clock; a measurement the tick started
     // runs to its end before the next tick.
     void Tick()
@@ -115,11 +128,7 @@ TEST_P(AnalyserAutoTest, OnePassOverThreeMachinesLogsEachMeasurementAndTheBatter
 {
     ASSERT_NO_FATAL_FAILURE(WriteRoute());
     // The instrument runs on its battery, at 73 %.
-    const std::filesystem::path battery = std::filesystem::path(Host().powerRoot) / "power_supply" / "BAT0";
-    std::filesystem::create_directories(battery);
-    kr7test::write_bytes(battery / "type", "Battery\n");
-    kr7test::write_bytes(battery / "capacity", "73\n");
-    kr7test::write_bytes(battery / "status", "Discharging\n");
+    OnBattery("73");
     MainLogCapture log;
     StartWindow();
     WriteDelays();
@@ -207,6 +216,52 @@ TEST_P(AnalyserAutoTest, OnePassOverThreeMachinesLogsEachMeasurementAndTheBatter
                                   "Test total meas duration: 4s 2%",
                                   "Test battery level: 73%",
                               }));
+}
+
+// The test runs unattended: with the battery low its starts do not ask
+// about it, while a plain start does.
+TEST_P(AnalyserAutoTest, TheTestsStartsDoNotAskAboutALowBattery)
+{
+    ASSERT_NO_FATAL_FAILURE(WriteRoute());
+    // Below the warning level, above the shutdown level.
+    OnBattery("5");
+    StartWindow();
+    ASSERT_NE(SwitchTo<ScreenModulAnalyser>(MODUL_ANALYZER), nullptr);
+    ASSERT_TRUE(page_devices().battery != nullptr && page_devices().battery->IsLow());
+    MySelectDlg* list = Page()->SecondList();
+    ASSERT_TRUE(list->SetCurSel(list->FindByText(CString(L"Route3")), true));
+    Press(VK_RETURN);
+    ASSERT_TRUE(Page()->IsShortcut31Available());
+
+    // Every box is answered from a timer and kept.
+    QTimer answering;
+    const CMsgDlg* answered = nullptr;
+    std::vector<std::wstring> asked;
+    QObject::connect(&answering, &QTimer::timeout, [&answered, &asked] {
+        auto* box = dynamic_cast<CMsgDlg*>(gui::current_modal_window());
+        if (box == nullptr || box == answered)
+            return;
+        answered = box;
+        asked.push_back(box->MainText().str());
+        uitest::DialogScript::press(VK_RETURN);
+    });
+    answering.start(10);
+
+    Page()->handTestTicks = true;
+    Page()->testClock = [this] { return now_; };
+    Page()->OnMainMenuClosed();
+    ASSERT_NE(Page()->Test(), nullptr);
+    // A measured; B selected after the delay after a point.
+    ASSERT_NO_FATAL_FAILURE(TickUntil([&] { return Page()->Test()->delay == 60; }, 15));
+    EXPECT_EQ(SelectedRow(), L"B");
+    EXPECT_TRUE(asked.empty()) << sys::wide_to_utf8(asked.front());
+
+    // Without the test a start asks about the battery first.
+    Page()->FinishTest();
+    ASSERT_EQ(Page()->Test(), nullptr);
+    Page()->StartMeas(false);
+    ASSERT_TRUE(RunUntil([&] { return !asked.empty() && !Page()->IsMeasuring(); }));
+    EXPECT_EQ(asked.front(), lang::Messages::BatteryLow());
 }
 
 INSTANTIATE_TEST_SUITE_P(Layouts, AnalyserAutoTest, ::testing::Values(0, 2),

@@ -13,6 +13,9 @@
 #include "device/instrument/instrumentname.h"
 #include "files/datadisc.h"
 #include "files/gui/processorsdlg.h"
+#include "model/project/projectnames.h"
+#include "online/notesfile.h"
+#include "platform/sys/wintime.h"
 #include "text/datatypetexts.h"
 
 #include <sys/mount.h>
@@ -214,6 +217,31 @@ TEST_P(AnalyserExport, CsvUffAndWavFilesHoldTheMeasuredRecords)
     k7700::DataBuffer& spectrum = *graphs[0];
     k7700::DataBuffer& time = *graphs[1];
 
+    // The notes of the set's point: those of the record's day go into the
+    // CSV head on one line, trailing blanks dropped; another day's do not.
+    {
+        sys::FILETIME recorded{};
+        ASSERT_TRUE(Page()->Model().GetCurrentRecordTime(recorded, false));
+        sys::SYSTEMTIME day{};
+        ASSERT_TRUE(sys::FileTimeToSystemTime(recorded, day));
+        k7700::Note first, second, other;
+        for (k7700::Note* n : {&first, &second, &other}) {
+            n->year = day.wYear;
+            n->month = day.wMonth;
+            n->day = day.wDay;
+        }
+        other.year -= 1;
+        first.text = "Bearing hot\nsince Monday  ";
+        second.text = "Oil low ";
+        other.text = "Last year";
+        const k7700::k7700_item* point = Page()->Model().GetSetPoint();
+        ASSERT_NE(point, nullptr);
+        const std::wstring file =
+            k7700::project_notices_file(Page()->Model().GetProjectPath().str(), point->id);
+        std::filesystem::create_directories(std::filesystem::path(sys::wide_to_utf8(file)).parent_path());
+        ASSERT_TRUE(k7700::NotesWriter().Write(file, {first, other, second}));
+    }
+
     // ---- CSV of the spectrum: refused names are asked again.
     SelectGraph(0);
     uitest::DialogScript csv;
@@ -244,6 +272,7 @@ TEST_P(AnalyserExport, CsvUffAndWavFilesHoldTheMeasuredRecords)
             if (const size_t colon = f.find(':'); colon != std::string::npos)
                 head[f.substr(0, colon)] = f.substr(colon + 1);
         ASSERT_TRUE(head.count("n"));
+        EXPECT_EQ(head["note"], " Bearing hot since Monday Oil low");
         const std::vector<double> values = current_values(spectrum);
         EXPECT_EQ(std::stoul(head["n"]), values.size());
         EXPECT_EQ(lines.size(), 2 + values.size());

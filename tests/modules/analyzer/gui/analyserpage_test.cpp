@@ -901,6 +901,7 @@ TEST_P(AnalyserPage, NoticesOfTheProjectAnItemAndTheSetAreWrittenUnderTheirIds)
     // The machine list: two machines, the notes of the first.
     press(VK_RETURN);
     addItems({L"Motor", L"Fan"});
+    EXPECT_TRUE(page()->SecondList()->Row(0)->labelSuffix.IsEmpty());
     // Opened again: unchanged until the notes change.
     press(panel() ? VK_ESCAPE : VK_F9);
     ASSERT_EQ(listId(), ScreenModulProject::kProjectList);
@@ -921,6 +922,10 @@ TEST_P(AnalyserPage, NoticesOfTheProjectAnItemAndTheSetAreWrittenUnderTheirIds)
     EXPECT_TRUE(page()->Model().IsProjectChanged());
     EXPECT_EQ(rows(), (std::vector<std::wstring>{L"Motor", L"Fan"}));
     EXPECT_EQ(page()->SecondList()->GetCurText(), CString(L"Motor"));
+    // Only the machine with notes carries the notes mark.
+    EXPECT_EQ(page()->SecondList()->Row(0)->labelSuffix, CString(L" ") + ScreenModulAnalyser::kNotesMark);
+    EXPECT_TRUE(page()->SecondList()->Row(1)->labelSuffix.IsEmpty());
+    screenshot("item_list_notes_mark");
     // Leaving the notes unchanged writes nothing.
     {
         const auto written = fs::last_write_time(fileOf(motor));

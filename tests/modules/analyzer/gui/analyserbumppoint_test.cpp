@@ -1,0 +1,134 @@
+// "New Bump Test" of a machine's point list in the running window: the new
+// point's name, then its bump-test settings dialog driven by keys; Save adds
+// the point with its in-route bump-test settings and one spectrum per
+// bump-test channel under it, all written to the project on disc. A cancel
+// of the settings adds nothing.
+//
+// With KR7_SCREENSHOTS=<folder> the test writes PNGs of the settings
+// dialog and of the list.
+
+#include "tests/modules/analyzer/gui/analyser_measuring.h"
+#include "tests/modules/analyzer/gui/timed_steps.h"
+
+#include "model/project/project.h"
+#include "text/datatypetexts.h"
+#include "ui/dialogs/paramsnewdlg.h"
+
+namespace
+{
+
+using analysertest::TimedSteps;
+
+class AnalyserBumpPoint : public analysertest::AnalyserMeasuring,
+                          protected analysertest::ParamDialogLists<ParamsNewDlg>
+{
+  protected:
+    static MyListBox* SettingsRows() { return Rows(); }
+    static MyListBox* SettingsChoices() { return Choices(); }
+
+    // Menu 1 "New Bump Test" with `steps` answering what opens.
+    void NewBumpTest(TimedSteps& steps)
+    {
+        OpenMenu(1);
+        MyListBox* menu = Page()->MenuList();
+        ASSERT_NE(menu, nullptr);
+        ASSERT_TRUE(menu->SelectById(ScreenModulAnalyser::kNewBumpTest));
+        steps.start();
+        Press(VK_RETURN);
+        EXPECT_TRUE(RunUntil([&] { return steps.finished(); }));
+    }
+
+    // The items of the project on disc: the depth ("  " per level) and the
+    // name, with the point's bump-test mark and a measurement's channel.
+    std::vector<std::wstring> TreeOnDisc()
+    {
+        k7700::ProjectAnalyser project;
+        std::vector<std::wstring> out;
+        const std::wstring name = Page()->Model().GetProjectName().str();
+        const std::filesystem::path folder(sys::wide_to_utf8(Page()->Model().GetProjectPath().str()));
+        if (project.Load(sys::utf8_to_wide(folder.parent_path().string()), name, true) != 0)
+            return out;
+        for (uint32_t i = 0; i < project.Count(); ++i) {
+            const k7700::k7700_item* item = project.ItemAt(i);
+            std::wstring row = std::wstring(static_cast<size_t>(item->data.kind) * 2, L' ') + item->GetName();
+            if (item->data.kind == k7700::ItemKind::MeasPlace && item->data.point.bump_test)
+                row += L" [bump]";
+            uint8_t channel = 0;
+            if (item->data.kind == k7700::ItemKind::Meas &&
+                item->data.definition.cell_type.GetChannelByIndex(0, channel))
+                row += L" ch" + std::to_wstring(channel + 1);
+            out.push_back(row);
+        }
+        return out;
+    }
+};
+
+// Two channels in the settings dialog: the new point comes after the current
+// row, carries the bump test and two spectra, channels 1 and 2; a second
+// "New Bump Test" cancelled in its settings adds nothing.
+TEST_P(AnalyserBumpPoint, ANewBumpTestPointCarriesItsSettingsAndASpectrumPerChannel)
+{
+    StartWindow();
+    ASSERT_NE(SwitchTo<ScreenModulAnalyser>(MODUL_ROUTE), nullptr);
+    std::vector<std::wstring> points;
+    NewRouteWithTwoPoints(points);
+    // New points are offered the first free two-digit number.
+    EXPECT_EQ(points, (std::vector<std::wstring>{lang::Menu::Point() + L"01", lang::Menu::Point() + L"02"}));
+    const std::vector<std::pair<int, bool>> entries = OpenMenu(1);
+    Press(VK_ESCAPE);
+    EXPECT_NE(
+        std::find(entries.begin(), entries.end(), std::make_pair(ScreenModulAnalyser::kNewBumpTest, true)),
+        entries.end());
+
+    std::wstring proposed;
+    std::vector<std::wstring> rows;
+    TimedSteps add;
+    add.when([] { return dynamic_cast<CTextEditDlg*>(gui::current_modal_window()) != nullptr; })
+        .then([&proposed] {
+            proposed = dynamic_cast<CTextEditDlg*>(gui::current_modal_window())->GetText().str();
+        })
+        .key(VK_RETURN);
+    add.when([] { return SettingsRows() != nullptr; }).then([&rows] {
+        for (int i = 0; i < SettingsRows()->Count(); ++i)
+            rows.push_back(SettingsRows()->Row(i)->label.str() + L"=" +
+                           SettingsRows()->Row(i)->valueText.str());
+    });
+    add.moveTo(SettingsRows, LabelOf, lang::MeasDlg::NumberOfChannels().c_str());
+    add.key(VK_RIGHT).moveTo(SettingsChoices, ValueOf, L"2").key(VK_RETURN);
+    add.when([] { return SettingsRows() != nullptr; }).then([this] { Screenshot("analyser_bump_settings"); });
+    add.key(VK_LEFT);
+    NewBumpTest(add);
+
+    EXPECT_EQ(proposed, lang::Moduls::BumpTest() + L"01");
+    EXPECT_FALSE(rows.empty());
+    MySelectDlg* list = Page()->SecondList();
+    ASSERT_NE(list, nullptr);
+    ASSERT_EQ(list->Count(), 3);
+    EXPECT_EQ(list->GetCurText().str(), proposed);
+    EXPECT_EQ(list->CurIndex(), 1);
+    EXPECT_EQ(list->Row(1)->valueText.str(), lang::Moduls::BumpTest() + L", 2ch");
+    SettledScreenshot("analyser_bump_point");
+    const std::wstring spectrum = L"      " + std::wstring(DataTypeText(k7700::DT_SPEC).str());
+    const std::vector<std::wstring> tree = TreeOnDisc();
+    ASSERT_EQ(tree.size(), 7u);
+    EXPECT_EQ(tree[2], L"    " + points[0]);
+    EXPECT_EQ(tree[3], L"    " + proposed + L" [bump]");
+    EXPECT_EQ(tree[4], spectrum + L" ch1");
+    EXPECT_EQ(tree[5], spectrum + L" ch2");
+    EXPECT_EQ(tree[6], L"    " + points[1]);
+
+    TimedSteps cancel;
+    cancel.when([] { return dynamic_cast<CTextEditDlg*>(gui::current_modal_window()) != nullptr; })
+        .key(VK_RETURN);
+    cancel.when([] { return SettingsRows() != nullptr; }).key(VK_ESCAPE);
+    NewBumpTest(cancel);
+    EXPECT_EQ(Page()->SecondList()->Count(), 3);
+    EXPECT_EQ(TreeOnDisc(), tree);
+}
+
+INSTANTIATE_TEST_SUITE_P(Layouts, AnalyserBumpPoint, ::testing::Values(0, 2),
+                         [](const ::testing::TestParamInfo<int>& info) {
+                             return info.param == 0 ? std::string("KeyLegend") : std::string("Panel");
+                         });
+
+} // namespace
