@@ -5,10 +5,13 @@
 #include <cmath>
 
 #include "core/base/undef.h"
+#include "core/base/unitconv.h"
 #include "model/project/balancervectorset.h"
 #include "modules/balancer/balancingdata.h"
+#include "modules/balancer/gui/balancerweightpainter.h"
 #include "platform/gui/wnddc.h"
 #include "text/balancingtexts.h"
+#include "text/counttexts.h"
 #include "text/errortexts.h"
 #include "text/langtexts.h"
 #include "text/numberformat.h"
@@ -170,6 +173,27 @@ void BalancerMeasWnd::BuildRunView()
         rows.push_back({with_colon(lang::Balancer::Phase()), FormatSignedOneDecimal(phase), L"\u00B0"});
         rows.push_back({with_colon(lang::Balancer::Speed()), UnitDecimalsText(speed, rec.speed_unit),
                         UnitText(&rec.speed_unit)});
+        // A trial run: the dynamic factors of its trial weight seen here.
+        if (trialPlane >= 0) {
+            int trial = 0, dfPoint = 0;
+            double dfa = k7700::undef_value(), dfp = k7700::undef_value();
+            data_->GetRunDynamicFactor(point, trial, dfPoint, dfa, dfp);
+            CString amplitudeLabel = lang::Balancer::DFA().c_str();
+            CString phaseLabel = lang::Balancer::DFP().c_str();
+            if (planes > 1) {
+                amplitudeLabel.Format(L"%s%d%d:", lang::Balancer::DFA().c_str(), trialPlane + 1, point + 1);
+                phaseLabel.Format(L"%s%d%d:", lang::Balancer::DFP().c_str(), trialPlane + 1, point + 1);
+            }
+            rows.push_back({amplitudeLabel, number_text(dfa), CString()});
+            rows.push_back({phaseLabel, FormatSignedOneDecimal(dfp), L"\u00B0"});
+        }
+        // A complete correction run: how much of the initial vibration went.
+        double initial = k7700::undef_value(), effect = k7700::undef_value();
+        if (p.GetVibrationReduction(run, point, initial, effect)) {
+            rows.push_back({with_colon(lang::Balancer::InitialRunx()), number_text(initial),
+                            UnitText(&rec.amplitude_unit)});
+            rows.push_back({with_colon(lang::Balancer::Effect()), FormatNumberSigned(effect, true), L"%"});
+        }
     }
     UpdatePolarScale();
 }
@@ -203,6 +227,17 @@ void BalancerMeasWnd::BuildResultView()
         }
         rows.push_back({with_colon(lang::Common::Mass()), number_text(c.mass), unit});
         rows.push_back({with_colon(lang::Balancer::Angle()), FormatSignedOneDecimal(c.angle), L"\u00B0"});
+        // A single weight: the arc from the 0 mark along the correction
+        // radius, for measuring the position on the rotor.
+        const double radius = p.GetPlaneRadius(plane);
+        if (c.kind == k7700::BalancerCorrection::Single && radius > 0.0 && k7700::is_defined(c.angle)) {
+            const double folded = BalancerWeightPainter::Fold180(c.angle);
+            double arc = k7700::undef_value();
+            k7700::convert_value_opt(std::fabs(folded) * M_PI / 180.0 * radius, arc, &k7700::units::mm,
+                                     &rec.radius_unit, nullptr, nullptr);
+            rows.push_back({with_colon(lang::Balancer::Arc()), UnitDecimalsText(arc, rec.radius_unit),
+                            UnitText(&rec.radius_unit)});
+        }
         if (c.kind == k7700::BalancerCorrection::SplitAngles ||
             c.kind == k7700::BalancerCorrection::SplitComponents) {
             CString first, second;
@@ -406,46 +441,41 @@ CString BalancerMeasWnd::RunLabel(int run, int planes)
 }
 
 void BalancerMeasWnd::PaintResultPicture(CDC* dc, const RECT& area, const k7700::BalancerCorrection& c,
-                                         bool clockwise, const CString& massUnit)
+                                         const k7700::ProjectBalancer& p, int plane, bool withArc)
 {
-    PolarDiagram diagram;
-    diagram.SetClockwise(clockwise);
-    diagram.LayoutWithAxes(dc, area, 1.0, CString(), true);
-    const int r = diagram.Radius() * 3 / 4;
-    // The rotor: a shaded disc with its centre mark.
-    utils::FillCircle(dc, RGB(215, 225, 235), 255, POINT{diagram.CentreX(), diagram.CentreY()}, r);
-    utils::DrawCircle(dc, theme().Colour(23), 1.0f, POINT{diagram.CentreX(), diagram.CentreY()}, r, false);
-    CFont* old = dc->SelectObject(&theme().fontTextBold);
-    const COLORREF oldText = dc->SetTextColor(kRed);
-    const int arrow = std::max(12, diagram.Radius() / 5);
-    auto weight = [&](double mass, double angle) {
-        if (!k7700::is_defined(mass) || !k7700::is_defined(angle))
-            return;
-        const double theta = angle * M_PI / 180.0;
-        const POINT at = diagram.PolarToPoint(r, theta);
-        utils::FillCircle(dc, kRed, 255, at, 6);
-        diagram.DrawInwardArrow(dc, r + 7, arrow, angle, kRed);
-        CString text = FormatNumber(std::fabs(mass), 3, true, true, true, false) + L" " + massUnit;
-        diagram.DrawLabelAt(dc, text, r - 28, angle);
-    };
+    const int rotation = p.GetViewRotation(plane);
+    const bool against = p.GetRecord().angles_against_rotation != 0;
+    double trialMass = k7700::undef_value(), trialAngle = k7700::undef_value();
+    if (!p.HasTrialWeight(plane) || !p.GetTrialWeight(plane, trialMass, trialAngle))
+        trialAngle = k7700::undef_value();
+    CFont* oldFont = dc->SelectObject(&theme().fontSmall);
+    const COLORREF oldText = dc->SetTextColor(theme().Colour(23));
+    const int oldMode = dc->SetBkMode(TRANSPARENT);
+    BalancerWeightPainter painter;
     switch (c.kind) {
     case k7700::BalancerCorrection::SplitAngles:
+        painter.PaintTwoWeights(dc, area, c.angle1, c.angle2, rotation, against, trialAngle);
+        break;
     case k7700::BalancerCorrection::SplitComponents:
-        weight(c.mass1, c.angle1);
-        weight(c.mass2, c.angle2);
+        painter.PaintComponents(dc, area, rotation, against, trialAngle, p.ComponentsOf(plane == 1),
+                                c.position1, c.position2);
         break;
     case k7700::BalancerCorrection::SlidingBlocks:
-        for (double a : c.blockAngles) {
-            utils::FillCircle(dc, kBlue, 255, diagram.PolarToPoint(r, a * M_PI / 180.0), 6);
-            diagram.DrawInwardArrow(dc, r + 7, arrow, a, kBlue);
-        }
+        painter.PaintSlidingBlocks(dc, area, c.blockAngles, rotation, against);
         break;
-    default:
-        weight(c.mass, c.angle);
+    default: {
+        // The arc is marked where measuring it helps: with a radius and
+        // at least 10 degrees from the 0 mark.
+        const double folded = BalancerWeightPainter::Fold180(c.angle);
+        const bool arc = withArc && k7700::is_defined(c.angle) && p.GetPlaneRadius(plane) > 0.0 &&
+                         std::fabs(folded) >= 10.0;
+        painter.PaintWeight(dc, area, c.angle, rotation, against, trialAngle, arc);
         break;
     }
+    }
+    dc->SetBkMode(oldMode);
     dc->SetTextColor(oldText);
-    dc->SelectObject(old);
+    dc->SelectObject(oldFont);
 }
 
 void BalancerMeasWnd::OnPaint()
@@ -505,8 +535,7 @@ void BalancerMeasWnd::OnPaint()
                            UnitText(&p.GetRecord().amplitude_unit), live != nullptr ? &liveVector : nullptr,
                            p.GetPlaneCount());
         } else if (hasCorrection_[static_cast<size_t>(i)]) {
-            PaintResultPicture(&dc, picture, corrections_[static_cast<size_t>(i)], Clockwise(i),
-                               UnitText(&p.GetRecord().mass_unit));
+            PaintResultPicture(&dc, picture, corrections_[static_cast<size_t>(i)], p, i, true);
         }
         if (i > 0)
             utils::DrawLine(&dc, theme().Colour(24), 255, 1.0f, POINT{left - kMargin, top},

@@ -76,11 +76,13 @@ class BalancerMeasWnd : public CWnd
     const CString& ColumnTitle(int point) const { return titles_.at(static_cast<size_t>(point)); }
     int ColumnCount() const { return static_cast<int>(columns_.size()); }
 
-    // The picture of one plane's correction: the rotor circle with the
+    // The picture of one plane's correction: the rotor's rings with the
     // weight (or both parts of a split weight, or the sliding blocks) at its
-    // angle, drawn into `area`.
+    // angle, the rotation and the trial weight's position, drawn into
+    // `area`; `withArc`: a single weight also shows its arc from the 0 mark
+    // when the plane has a correction radius.
     static void PaintResultPicture(CDC* dc, const RECT& area, const k7700::BalancerCorrection& correction,
-                                   bool clockwise, const CString& massUnit);
+                                   const k7700::ProjectBalancer& project, int plane, bool withArc);
     // The polar diagram of one point's runs into `area`: a dot per run,
     // labelled "IR", "TR" (with the trial plane's number for two planes),
     // "CR1", ..., the current run's in red; a line from the initial run to
