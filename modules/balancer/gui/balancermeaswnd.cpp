@@ -6,8 +6,10 @@
 
 #include "core/base/undef.h"
 #include "core/base/unitconv.h"
+#include "core/fs/apppaths.h"
 #include "model/project/balancervectorset.h"
 #include "modules/balancer/balancingdata.h"
+#include "modules/balancer/gui/balancerhintplayer.h"
 #include "modules/balancer/gui/balancerweightpainter.h"
 #include "platform/gui/wnddc.h"
 #include "text/balancingtexts.h"
@@ -90,8 +92,99 @@ void draw_rows(CDC* dc, const std::vector<BalancerMeasWnd::Row>& rows, int left,
 
 BalancerMeasWnd::~BalancerMeasWnd()
 {
+    hints_.clear();
     if (m_hWnd)
         DestroyWindow();
+}
+
+const BalancerHintPlayer* BalancerMeasWnd::Hint(int point) const
+{
+    if (point < 0 || static_cast<size_t>(point) >= hints_.size())
+        return nullptr;
+    const BalancerHintPlayer* hint = hints_[static_cast<size_t>(point)].get();
+    return hint != nullptr && hint->IsWindowVisible() ? hint : nullptr;
+}
+
+RECT BalancerMeasWnd::PolarRect(int point) const
+{
+    if (point < 0 || static_cast<size_t>(point) >= polarRects_.size())
+        return RECT{0, 0, 0, 0};
+    return polarRects_[static_cast<size_t>(point)];
+}
+
+RECT BalancerMeasWnd::PictureRect(int column)
+{
+    RECT client;
+    GetClientRect(&client);
+    CClientDC dc(this);
+    CFont* old = dc.SelectObject(&theme().fontTextBold);
+    const int h = text_height(&dc) + 2;
+    dc.SelectObject(old);
+    const int planes = std::max(1, static_cast<int>(columns_.size()));
+    const int w = (client.right - client.left) / planes;
+    const int left = kMargin + column * w;
+    const int right = left + w - 2 * kMargin;
+    const int top = kMargin + static_cast<int>(header_.size()) * h + kMargin;
+    const int rows = static_cast<int>(columns_[static_cast<size_t>(column)].size());
+    return RECT{left, top + h + rows * h + kMargin, right, client.bottom - kMargin};
+}
+
+void BalancerMeasWnd::ShowHints()
+{
+    const int columns = static_cast<int>(columns_.size());
+    polarRects_.assign(static_cast<size_t>(columns), RECT{0, 0, 0, 0});
+    if (!m_hWnd || data_ == nullptr)
+        return;
+    while (static_cast<int>(hints_.size()) < columns) {
+        auto hint = std::make_unique<BalancerHintPlayer>();
+        hint->Create(this);
+        hints_.push_back(std::move(hint));
+    }
+    const k7700::ProjectBalancer& p = data_->Project();
+    const k7700::BalancerRecord& rec = p.GetRecord();
+    const int run = data_->CurrentRun();
+    const int selected = data_->SelectedPoint();
+    for (int i = 0; i < static_cast<int>(hints_.size()); ++i) {
+        BalancerHintPlayer& hint = *hints_[static_cast<size_t>(i)];
+        hint.Stop();
+        hint.ShowWindow(SW_HIDE);
+        if (i >= columns)
+            continue;
+        const RECT picture = PictureRect(i);
+        polarRects_[static_cast<size_t>(i)] = picture;
+        const int space = picture.bottom - picture.top;
+        if (mode_ != kRunView || space < 40)
+            continue;
+        // The other point of a shared sensor waits: its initial hint, still.
+        const bool active = selected < 0 || selected == i;
+        BalancerHintPlayer::Run kind = BalancerHintPlayer::kInitialRun;
+        if (active && p.IsTrialRun(run))
+            kind = BalancerHintPlayer::kTrialRun;
+        else if (active && run > 0)
+            kind = BalancerHintPlayer::kCorrectionRun;
+        const std::wstring folder = BalancerHintPlayer::FolderName(
+            k7700::app_paths().balancer_bmp_dir, rec, i, kind, p.TrialPlaneOfRun(run), hint.missing);
+        if (hint.missing || !hint.LoadHint(folder, space))
+            continue;
+        SIZE frame{0, 0};
+        hint.GetFrameSize(&frame);
+        const int width = picture.right - picture.left;
+        const int x0 = (picture.left + picture.right) / 2;
+        const int y = picture.top + space / 2 - frame.cy / 2;
+        // A hint narrower than half the column stands at its left, the
+        // polar diagram takes the rest; a wider one is centred alone.
+        const bool beside = frame.cx < width / 2;
+        hint.EnableWindow(active ? TRUE : FALSE);
+        hint.ShowAt(beside ? picture.left : x0 - frame.cx / 2, y);
+        polarRects_[static_cast<size_t>(i)] =
+            beside ? RECT{picture.left + frame.cx + 2, picture.top, picture.right, picture.bottom}
+                   : RECT{0, 0, 0, 0};
+        // The frames run the way the rotor turns as the picture shows it.
+        const bool backwards = p.GetPlaneCount() == 2 ? rec.rotation == 0
+                                                      : (rec.look == 1 && rec.rotation == 0) ||
+                                                            (rec.look != 1 && rec.rotation == 1);
+        hint.Play(backwards, 100, 14);
+    }
 }
 
 bool BalancerMeasWnd::Create(CWnd* parent, k7700::BalancingData* data, const RECT& rect, int mode)
@@ -138,6 +231,7 @@ void BalancerMeasWnd::Refresh()
         BuildRunView();
     else
         BuildResultView();
+    ShowHints();
     if (m_hWnd)
         Invalidate();
 }
@@ -381,6 +475,7 @@ void BalancerMeasWnd::SelectRightPoint()
 void BalancerMeasWnd::OnSize(UINT type, int cx, int cy)
 {
     CWnd::OnSize(type, cx, cy);
+    ShowHints();
     Invalidate();
 }
 
@@ -531,9 +626,12 @@ void BalancerMeasWnd::OnPaint()
                                    : nullptr;
             const std::complex<double> liveVector =
                 live != nullptr ? std::polar(live->amplitude, live->phase * M_PI / 180.0) : 0.0;
-            PaintRunsPolar(&dc, picture, vectors, i, data_->CurrentRun(), polarScale_, Clockwise(i),
-                           UnitText(&p.GetRecord().amplitude_unit), live != nullptr ? &liveVector : nullptr,
-                           p.GetPlaneCount());
+            const RECT polar =
+                static_cast<size_t>(i) < polarRects_.size() ? polarRects_[static_cast<size_t>(i)] : picture;
+            if (polar.right - polar.left >= 40)
+                PaintRunsPolar(&dc, polar, vectors, i, data_->CurrentRun(), polarScale_, Clockwise(i),
+                               UnitText(&p.GetRecord().amplitude_unit),
+                               live != nullptr ? &liveVector : nullptr, p.GetPlaneCount());
         } else if (hasCorrection_[static_cast<size_t>(i)]) {
             PaintResultPicture(&dc, picture, corrections_[static_cast<size_t>(i)], p, i, true);
         }

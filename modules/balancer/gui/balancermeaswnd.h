@@ -9,9 +9,11 @@
 // BalancingData.
 
 #include <complex>
+#include <memory>
 #include <vector>
 
 #include "modules/balancer/correction.h"
+#include "modules/balancer/gui/balancerhintplayer.h"
 #include "platform/gui/wnd.h"
 #include "platform/sys/cstring.h"
 
@@ -75,6 +77,10 @@ class BalancerMeasWnd : public CWnd
     const std::vector<Row>& ColumnRows(int point) const { return columns_.at(static_cast<size_t>(point)); }
     const CString& ColumnTitle(int point) const { return titles_.at(static_cast<size_t>(point)); }
     int ColumnCount() const { return static_cast<int>(columns_.size()); }
+    // The animated hint of a column's point in the run view (null when the
+    // column has none); the polar diagram takes the space beside it.
+    const BalancerHintPlayer* Hint(int point) const;
+    RECT PolarRect(int point) const;
 
     // The picture of one plane's correction: the rotor's rings with the
     // weight (or both parts of a split weight, or the sliding blocks) at its
@@ -102,6 +108,11 @@ class BalancerMeasWnd : public CWnd
     void OnSize(UINT type, int cx, int cy) override;
 
   private:
+    // Where a column's picture goes: below its rows, to the bottom.
+    RECT PictureRect(int column);
+    // Chooses, places and starts each column's hint and places the polar
+    // diagrams beside them.
+    void ShowHints();
     void BuildRunView();
     void BuildResultView();
     bool Clockwise(int plane) const;
@@ -124,4 +135,6 @@ class BalancerMeasWnd : public CWnd
     std::vector<Live> live_;
     CString status_;
     bool statusWarning_ = false;
+    std::vector<std::unique_ptr<BalancerHintPlayer>> hints_;
+    std::vector<RECT> polarRects_;
 };
