@@ -4,6 +4,7 @@
 #include <cfloat>
 #include <cmath>
 
+#include "core/base/ampphase.h"
 #include "core/base/undef.h"
 #include "core/base/unitconv.h"
 #include "core/fs/apppaths.h"
@@ -325,7 +326,7 @@ void BalancerMeasWnd::BuildResultView()
         // radius, for measuring the position on the rotor.
         const double radius = p.GetPlaneRadius(plane);
         if (c.kind == k7700::BalancerCorrection::Single && radius > 0.0 && k7700::is_defined(c.angle)) {
-            const double folded = BalancerWeightPainter::Fold180(c.angle);
+            const double folded = k7700::normalize_angle_180(c.angle);
             double arc = k7700::undef_value();
             k7700::convert_value_opt(std::fabs(folded) * M_PI / 180.0 * radius, arc, &k7700::units::mm,
                                      &rec.radius_unit, nullptr, nullptr);
@@ -561,7 +562,7 @@ void BalancerMeasWnd::PaintResultPicture(CDC* dc, const RECT& area, const k7700:
     default: {
         // The arc is marked where measuring it helps: with a radius and
         // at least 10 degrees from the 0 mark.
-        const double folded = BalancerWeightPainter::Fold180(c.angle);
+        const double folded = k7700::normalize_angle_180(c.angle);
         const bool arc = withArc && k7700::is_defined(c.angle) && p.GetPlaneRadius(plane) > 0.0 &&
                          std::fabs(folded) >= 10.0;
         painter.PaintWeight(dc, area, c.angle, rotation, against, trialAngle, arc);

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <utility>
 
+#include "core/base/ampphase.h"
 #include "core/base/undef.h"
 #include "core/fs/apppaths.h"
 #include "core/fs/filesystem.h"
@@ -38,16 +39,6 @@ bool rects_meet(const RECT& a, const RECT& b)
 }
 
 } // namespace
-
-double BalancerWeightPainter::Fold180(double angle)
-{
-    double a = std::fmod(angle, 360.0);
-    if (a > 180.0)
-        a -= 360.0;
-    else if (a <= -180.0)
-        a += 360.0;
-    return a;
-}
 
 BalancerWeightPainter::BalancerWeightPainter() : pictureFolder_(k7700::app_paths().balancer_bmp_dir) {}
 
@@ -272,7 +263,7 @@ void BalancerWeightPainter::PaintWeight(CDC* dc, const RECT& rect, double angle,
     RotationArrow(dc);
     if (!k7700::is_defined(angle))
         return;
-    const double folded = Fold180(angle);
+    const double folded = k7700::normalize_angle_180(angle);
     if (withArc)
         Arc(dc, folded);
     Symbol(dc, weightRadius_, folded, false);

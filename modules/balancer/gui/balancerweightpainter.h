@@ -47,9 +47,6 @@ class BalancerWeightPainter
     void PaintSlidingBlocks(CDC* dc, const RECT& rect, const std::vector<double>& angles, int rotation,
                             bool against);
 
-    // The angle folded into (-180, 180].
-    static double Fold180(double angle);
-
     // The layout of the last Setup.
     bool Clockwise() const { return clockwise_; }
     double StartAngle() const { return startAngle_; }

@@ -9,6 +9,7 @@
 #include <cmath>
 #include <filesystem>
 
+#include "core/base/ampphase.h"
 #include "core/base/undef.h"
 #include "kr7_test_paths.h"
 #include "modules/balancer/gui/balancermeaswnd.h"
@@ -120,7 +121,7 @@ TEST(BalancerWeightPicture, TheArcRunsFromTheZeroMarkToASingleWeight)
     uitest::UiEnvironment env{0};
     for (double angle : {120.0, -120.0, 240.0}) {
         SCOPED_TRACE(angle);
-        const double folded = BalancerWeightPainter::Fold180(angle);
+        const double folded = k7700::normalize_angle_180(angle);
         WeightCanvas canvas;
         BalancerWeightPainter painter(L"/nonexistent");
         painter.PaintWeight(canvas.dc(), canvas.rect(), angle, 0, false, k7700::undef_value(), true);
