@@ -84,7 +84,10 @@ void draw_rows(CDC* dc, const std::vector<BalancerMeasWnd::Row>& rows, int left,
         RECT v{left + labelWidth + 6, y, right, y + h};
         dc->SelectObject(&theme().fontTextBold);
         const CString value = row.unit.IsEmpty() ? row.value : row.value + L" " + row.unit;
+        const COLORREF old = row.error ? dc->SetTextColor(theme().graph.textError) : 0;
         dc->DrawText(value.GetString(), -1, &v, DT_SINGLELINE | DT_NOPREFIX);
+        if (row.error)
+            dc->SetTextColor(old);
         y += h;
     }
 }
@@ -263,11 +266,14 @@ void BalancerMeasWnd::BuildRunView()
         double amplitude = k7700::undef_value(), phase = k7700::undef_value(), speed = k7700::undef_value();
         data_->GetRunVector(point, amplitude, phase, speed);
         auto& rows = columns_[static_cast<size_t>(point)];
-        rows.push_back(
-            {with_colon(lang::Balancer::Ampl()), number_text(amplitude), UnitText(&rec.amplitude_unit)});
-        rows.push_back({with_colon(lang::Balancer::Phase()), FormatSignedOneDecimal(phase), L"\u00B0"});
+        // The values the run's checks found faulty, where there are values.
+        const k7700::BalancerFlagGroups faulty = p.GetEntryFlagGroups(run, point);
+        rows.push_back({with_colon(lang::Balancer::Ampl()), number_text(amplitude),
+                        UnitText(&rec.amplitude_unit), faulty.amplitude && k7700::is_defined(amplitude)});
+        rows.push_back({with_colon(lang::Balancer::Phase()), FormatSignedOneDecimal(phase), L"\u00B0",
+                        faulty.phase && k7700::is_defined(phase)});
         rows.push_back({with_colon(lang::Balancer::Speed()), UnitDecimalsText(speed, rec.speed_unit),
-                        UnitText(&rec.speed_unit)});
+                        UnitText(&rec.speed_unit), faulty.speed && k7700::is_defined(speed)});
         // A trial run: the dynamic factors of its trial weight seen here.
         if (trialPlane >= 0) {
             int trial = 0, dfPoint = 0;
@@ -279,8 +285,10 @@ void BalancerMeasWnd::BuildRunView()
                 amplitudeLabel.Format(L"%s%d%d:", lang::Balancer::DFA().c_str(), trialPlane + 1, point + 1);
                 phaseLabel.Format(L"%s%d%d:", lang::Balancer::DFP().c_str(), trialPlane + 1, point + 1);
             }
-            rows.push_back({amplitudeLabel, number_text(dfa), CString()});
-            rows.push_back({phaseLabel, FormatSignedOneDecimal(dfp), L"\u00B0"});
+            rows.push_back({amplitudeLabel, number_text(dfa), CString(),
+                            faulty.dynamicFactor && k7700::is_defined(dfa)});
+            rows.push_back({phaseLabel, FormatSignedOneDecimal(dfp), L"\u00B0",
+                            faulty.dynamicFactor && k7700::is_defined(dfp)});
         }
         // A complete correction run: how much of the initial vibration went.
         double initial = k7700::undef_value(), effect = k7700::undef_value();
@@ -403,6 +411,9 @@ void BalancerMeasWnd::OnMeasTimer()
             rows[0].value = number_text(amplitude);
             rows[1].value = FormatSignedOneDecimal(phase);
             rows[2].value = UnitDecimalsText(speed, rec.speed_unit);
+            // Live readings are not checked yet.
+            for (size_t r = 0; r < 3; ++r)
+                rows[r].error = false;
         }
         Live& live = live_[static_cast<size_t>(point)];
         live.valid = k7700::is_defined(amplitude) && k7700::is_defined(phase) && amplitude > 0.0;

@@ -37,6 +37,9 @@ class BalancerMeasWnd : public CWnd
         CString label;
         CString value;
         CString unit;
+        // The value is one the checks found faulty: drawn in the error
+        // colour.
+        bool error = false;
     };
 
     BalancerMeasWnd() = default;

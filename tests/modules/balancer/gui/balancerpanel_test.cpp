@@ -102,4 +102,42 @@ TEST_P(BalancingPage, EachPointShowsTheDynamicFactorsTheArcAndTheEffectOfACorrec
     }
 }
 
+TEST_P(BalancingPage, OnlyTheValuesTheChecksFoundFaultyAreShownInTheErrorColour)
+{
+    ScreenModulBalancer* page = Open(L"Fan");
+    ASSERT_NE(page, nullptr);
+    Key(EditKey(), {L"5", L"30", L"3000", L"4", L"80", L"3000"});
+    ASSERT_TRUE(page->Data().Project().IsRunComplete(0));
+    // Point A's phase found unstable.
+    k7700::BalancerRunEntry* entry = page->Data().Project().GetEntry(0, 0);
+    ASSERT_NE(entry, nullptr);
+    entry->errors = k7700::kUnstablePhase;
+    page->MeasWnd()->Refresh();
+    const struct {
+        int point;
+        const wchar_t* label;
+        bool error;
+    } cases[] = {
+        {0, L"Amplitude:", false}, {0, L"Phase:", true},  {0, L"Speed:", false},
+        {1, L"Amplitude:", false}, {1, L"Phase:", false}, {1, L"Speed:", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(sys::wide_to_utf8(c.label) + " " + std::to_string(c.point));
+        const BalancerMeasWnd::Row* row = PanelRow(*page->MeasWnd(), c.point, c.label);
+        ASSERT_NE(row, nullptr);
+        EXPECT_EQ(row->error, c.error);
+    }
+    gui::PumpMessages(false);
+    Screenshot("faulty_phase");
+    // The next run has no entries yet: every group counts as faulty, but
+    // rows without a value are not marked.
+    entry->errors = 0;
+    page->MeasWnd()->Refresh();
+    Key(VK_DOWN);
+    ASSERT_EQ(page->Data().CurrentRun(), 1);
+    for (int point = 0; point < 2; ++point)
+        for (const auto& row : page->MeasWnd()->ColumnRows(point))
+            EXPECT_FALSE(row.error) << sys::wide_to_utf8(row.label.str());
+}
+
 } // namespace baltest
