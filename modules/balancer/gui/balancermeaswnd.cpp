@@ -133,6 +133,20 @@ RECT BalancerMeasWnd::PictureRect(int column)
     return RECT{left, top + h + rows * h + kMargin, right, client.bottom - kMargin};
 }
 
+void BalancerMeasWnd::StopHints()
+{
+    for (const auto& hint : hints_)
+        if (hint->m_hWnd)
+            hint->Stop();
+}
+
+void BalancerMeasWnd::StartHints()
+{
+    ShowHints();
+    if (m_hWnd)
+        Invalidate();
+}
+
 void BalancerMeasWnd::ShowHints()
 {
     const int columns = static_cast<int>(columns_.size());

@@ -84,6 +84,10 @@ class BalancerMeasWnd : public CWnd
     // column has none); the polar diagram takes the space beside it.
     const BalancerHintPlayer* Hint(int point) const;
     RECT PolarRect(int point) const;
+    // Before a dialog opens over the window: every hint stops on its first
+    // frame. After it closed: each point's hint is chosen anew and plays.
+    void StopHints();
+    void StartHints();
 
     // The picture of one plane's correction: the rotor's rings with the
     // weight (or both parts of a split weight, or the sliding blocks) at its

@@ -598,14 +598,33 @@ void ScreenModulBalancer::ShowUnitsSettings()
 void ScreenModulBalancer::RunRecordDialog(ModalParamDlg& dialog, const k7700::BalancerRecord& edited,
                                           const CString& status)
 {
-    FillKeysOld();
-    UpdateTitle();
+    BeforeSettingsDialog();
     ShowStatusText(status);
     if (dialog.DoModal(false))
         ApplyRotorSettings(edited, nullptr);
+    AfterSettingsDialog();
+    HideStatusPopup();
+}
+
+void ScreenModulBalancer::BeforeSettingsDialog()
+{
+    FillKeysOld();
+    UpdateTitle();
+    // The hints stand still while the dialog covers them.
+    if (measWnd_)
+        measWnd_->StopHints();
+}
+
+void ScreenModulBalancer::AfterSettingsDialog()
+{
+    if (measWnd_) {
+        measWnd_->StartHints();
+    } else if (data_.IsOpen()) {
+        data_.SelectFirstRun();
+        CreateMeasWnd(BalancerMeasWnd::kRunView);
+    }
     RefreshKeys();
     UpdateTitle();
-    HideStatusPopup();
 }
 
 void ScreenModulBalancer::ShowBasicSettings()
@@ -615,18 +634,13 @@ void ScreenModulBalancer::ShowBasicSettings()
     BalBasicDialog dialog;
     dialog.channelCount = static_cast<int>(std::max(1u, GlobalInstrument().GetAcChannelCount()));
     dialog.Init(data_.Project().GetRecord(), data_.Project().GetPlaneEntries());
-    FillKeysOld();
+    BeforeSettingsDialog();
     SetStatusText(lang::MenuBalancerSettings::BasicSettings().c_str());
     if (dialog.DoModal(false)) {
         std::vector<k7700::BalancerPlaneEntry> assignment(dialog.points, dialog.points + dialog.planes);
         ApplyRotorSettings(dialog.record, &assignment);
     }
-    if (!measWnd_ && data_.IsOpen()) {
-        data_.SelectFirstRun();
-        CreateMeasWnd(BalancerMeasWnd::kRunView);
-    }
-    RefreshKeys();
-    UpdateTitle();
+    AfterSettingsDialog();
 }
 
 void ScreenModulBalancer::ApplyRotorSettings(const k7700::BalancerRecord& record,

@@ -107,4 +107,59 @@ TEST_P(BalancingPage, EachPointShowsTheHintOfItsNextStepBesideItsPolarDiagram)
     }
 }
 
+TEST_P(BalancingPage, TheHintsStandStillWhileASettingsDialogCoversThemAndPlayAgainAfter)
+{
+    setenv("KR7_ASSETS", (fs::path(KR7_FIXTURES_DIR) / "../../assets").lexically_normal().c_str(), 1);
+    k7700::InitPaths(fstest::W(work_.path()));
+    ScreenModulBalancer* page = Open(L"Fan");
+    unsetenv("KR7_ASSETS");
+    ASSERT_NE(page, nullptr);
+    const BalancerMeasWnd& wnd = *page->MeasWnd();
+    ASSERT_NE(wnd.Hint(0), nullptr);
+    ASSERT_NE(wnd.Hint(1), nullptr);
+
+    // Four frames over the 1400 ms budget: one step every 300 ms.
+    const auto timer_runs = [this](const BalancerHintPlayer& hint) {
+        return timers_.source.running(hint.m_hWnd, BitmapPlayer::kTimerForwards) ||
+               timers_.source.running(hint.m_hWnd, BitmapPlayer::kTimerBackwards);
+    };
+    const auto frames_after = [this, &wnd](uint64_t ms) {
+        timers_.source.advance(ms);
+        gui::PumpMessages(false);
+        return std::vector<int>{wnd.Hint(0)->currentFrame, wnd.Hint(1)->currentFrame};
+    };
+    EXPECT_EQ(frames_after(300), (std::vector<int>{1, 1}));
+
+    // Menu 3's basic settings by keys; while the dialog is up, time passes
+    // and the hints stay on their first frame with their timers stopped.
+    bool looked = false;
+    responder_.onSettings = [&](ModalParamDlg&) {
+        looked = true;
+        for (int point = 0; point < 2; ++point) {
+            SCOPED_TRACE(point);
+            const BalancerHintPlayer* hint = wnd.Hint(point);
+            ASSERT_NE(hint, nullptr);
+            EXPECT_FALSE(hint->playing);
+            EXPECT_FALSE(timer_runs(*hint));
+        }
+        EXPECT_EQ(frames_after(1200), (std::vector<int>{0, 0}));
+    };
+    Key(SettingsKey());
+    Key(VK_RETURN);
+    responder_.onSettings = nullptr;
+    ASSERT_TRUE(looked) << "no settings dialog came up";
+    ASSERT_EQ(responder_.boxes, std::vector<std::wstring>{L"settings"});
+
+    // Closed: both hints play again from their first frame.
+    for (int point = 0; point < 2; ++point) {
+        SCOPED_TRACE(point);
+        const BalancerHintPlayer* hint = wnd.Hint(point);
+        ASSERT_NE(hint, nullptr);
+        EXPECT_TRUE(hint->playing);
+        EXPECT_TRUE(timer_runs(*hint));
+    }
+    EXPECT_EQ(frames_after(300), (std::vector<int>{1, 1}));
+    EXPECT_EQ(frames_after(300), (std::vector<int>{2, 2}));
+}
+
 } // namespace baltest
