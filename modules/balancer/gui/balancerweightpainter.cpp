@@ -151,6 +151,10 @@ void BalancerWeightPainter::RotationArrow(CDC* dc)
     const SIZE size = label_extent(dc, text);
     RECT r{centre_.x - size.cx / 2, centre_.y + innerRadius_ + 2, centre_.x - size.cx / 2 + size.cx,
            centre_.y + innerRadius_ + 2 + size.cy};
+    // The sectors of a component picture run through the centre: the text
+    // stands on a clear patch of the ground over them.
+    const RECT ground{r.left - 2, r.top, r.right + 2, r.bottom + 1};
+    dc->FillSolidRect(&ground, theme().Colour(2));
     dc->SetBkMode(TRANSPARENT);
     dc->DrawText(text.GetString(), -1, &r, DT_SINGLELINE | DT_NOPREFIX | DT_CENTER);
     arrowDrawn_ = true;

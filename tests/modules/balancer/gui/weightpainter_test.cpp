@@ -16,9 +16,11 @@
 #include "modules/balancer/gui/balancerweightpainter.h"
 #include "modules/balancer/projectbalancer.h"
 #include "platform/gui/gdi.h"
+#include "platform/gui/textlog.h"
 #include "tests/support/fixtures.h"
 #include "tests/ui/screenshot.h"
 #include "tests/ui/ui_fixture.h"
+#include "text/langtexts.h"
 #include "ui/widgets/theme.h"
 
 namespace
@@ -44,6 +46,7 @@ class WeightCanvas
     CDC* dc() { return &dc_; }
     RECT rect() const { return RECT{0, 0, image_.width(), image_.height()}; }
     QRgb at(POINT p) const { return image_.pixel(p.x, p.y); }
+    const QImage& image() const { return image_; }
     bool IsRed(POINT p) const
     {
         const QRgb c = at(p);
@@ -192,6 +195,42 @@ TEST(BalancerWeightPicture, ComponentSectorsShowUpToSixtyPositions)
         EXPECT_TRUE(canvas.IsRed(painter.PointAt(painter.WeightRadius(), 2 * step)));
         if (count == 12)
             canvas.Save("components");
+    }
+}
+
+// The box of the rotation text in a component picture of `count` positions
+// (none marked), with its pixels.
+QImage rotation_text_in_components(int count, QRect& box)
+{
+    WeightCanvas canvas;
+    gui::DrawnTextLog log;
+    BalancerWeightPainter painter(L"/nonexistent");
+    painter.PaintComponents(canvas.dc(), canvas.rect(), 0, false, k7700::undef_value(), count, 0, 0);
+    const std::wstring rot = lang::BalancerBasicDlg::Rot().c_str();
+    for (const gui::DrawnText& t : log.On(&canvas.image()))
+        if (t.text == rot) {
+            box = t.box;
+            return canvas.image().copy(t.box);
+        }
+    box = QRect();
+    return QImage();
+}
+
+TEST(BalancerWeightPicture, TheRotationTextAtTheCentreIsNotCrossedByTheSectors)
+{
+    uitest::UiEnvironment env{0};
+    // Without positions the text stands alone below the inner ring.
+    QRect alone;
+    const QImage plain = rotation_text_in_components(0, alone);
+    ASSERT_FALSE(alone.isEmpty()) << "no rotation text drawn";
+    // Sectors straight below the centre (the positions at 180 degrees) run
+    // through the text's place; it shows as it does alone.
+    for (int count : {4, 12, 36}) {
+        SCOPED_TRACE(count);
+        QRect box;
+        const QImage text = rotation_text_in_components(count, box);
+        ASSERT_EQ(box, alone);
+        EXPECT_TRUE(text == plain) << "lines cross the rotation text";
     }
 }
 
