@@ -1,6 +1,9 @@
 #pragma once
 // Sends the main log into a temporary file for the life of the object, with
-// every level written, so a test can read back what the code logged.
+// every level written, so a test can read back what the code logged. When
+// it ends, the log goes back to the capture it was made inside, or, without
+// one, to no file at all (its lines dropped): never to the capture's own
+// folder, which is removed with it.
 
 #include "core/log/logger.h"
 #include "tests/support/fixtures.h"
@@ -11,14 +14,16 @@
 class MainLogCapture
 {
   public:
-    MainLogCapture() : savedLevel_(MainLog.GetLevel())
+    MainLogCapture() : savedLevel_(MainLog.GetLevel()), outer_(Innermost())
     {
-        MainLog.Open((dir_ / "main.log").wstring(), 100000, 1);
+        Innermost() = this;
+        MainLog.Open(File(), 100000, 1);
         MainLog.SetLevel(9);
     }
     ~MainLogCapture()
     {
-        MainLog.Close();
+        Innermost() = outer_;
+        MainLog.Open(outer_ != nullptr ? outer_->File() : std::wstring(), 100000, 1);
         MainLog.SetLevel(savedLevel_);
     }
     MainLogCapture(const MainLogCapture&) = delete;
@@ -39,6 +44,14 @@ class MainLogCapture
     }
 
   private:
+    std::wstring File() const { return (dir_.path() / "main.log").wstring(); }
+    static MainLogCapture*& Innermost()
+    {
+        static MainLogCapture* innermost = nullptr;
+        return innermost;
+    }
+
     kr7test::TempDir dir_;
     int32_t savedLevel_;
+    MainLogCapture* outer_;
 };
