@@ -65,11 +65,7 @@ TEST(BalancerHintFolder, TheRotorSideRunAndRotationChooseTheShippedFolder)
 
 TEST_P(BalancingPage, EachPointShowsTheHintOfItsNextStepBesideItsPolarDiagram)
 {
-    // The program's own pictures.
-    setenv("KR7_ASSETS", (fs::path(KR7_FIXTURES_DIR) / "../../assets").lexically_normal().c_str(), 1);
-    k7700::InitPaths(fstest::W(work_.path()));
-    ScreenModulBalancer* page = Open(L"Fan");
-    unsetenv("KR7_ASSETS");
+    ScreenModulBalancer* page = OpenWithProgramPictures(L"Fan");
     ASSERT_NE(page, nullptr);
     const BalancerMeasWnd& wnd = *page->MeasWnd();
 
@@ -109,10 +105,7 @@ TEST_P(BalancingPage, EachPointShowsTheHintOfItsNextStepBesideItsPolarDiagram)
 
 TEST_P(BalancingPage, TheHintsStandStillWhileASettingsDialogCoversThemAndPlayAgainAfter)
 {
-    setenv("KR7_ASSETS", (fs::path(KR7_FIXTURES_DIR) / "../../assets").lexically_normal().c_str(), 1);
-    k7700::InitPaths(fstest::W(work_.path()));
-    ScreenModulBalancer* page = Open(L"Fan");
-    unsetenv("KR7_ASSETS");
+    ScreenModulBalancer* page = OpenWithProgramPictures(L"Fan");
     ASSERT_NE(page, nullptr);
     const BalancerMeasWnd& wnd = *page->MeasWnd();
     ASSERT_NE(wnd.Hint(0), nullptr);

@@ -31,6 +31,7 @@
 #include "ui/widgets/listbox.h"
 #include "ui/widgets/softkeys.h"
 
+#include "kr7_test_paths.h"
 #include "tests/modules/modulwindow.h"
 #include "tests/platform/gui/wnd_fixture.h"
 #include "tests/support/fixtures.h"
@@ -288,6 +289,17 @@ class BalancingPage : public ::testing::TestWithParam<int>
         dialog_->OpenModule(MODUL_BALANCER, project);
         gui::PumpMessages(false);
         return dynamic_cast<ScreenModulBalancer*>(dialog_->Shown());
+    }
+
+    // The page opened on `project` with the program's own pictures (the
+    // hint animations) instead of the empty picture folder of the test.
+    ScreenModulBalancer* OpenWithProgramPictures(const wchar_t* project)
+    {
+        setenv("KR7_ASSETS", (fs::path(KR7_FIXTURES_DIR) / "../../assets").lexically_normal().c_str(), 1);
+        k7700::InitPaths(fstest::W(work_.path()));
+        ScreenModulBalancer* page = Open(project);
+        unsetenv("KR7_ASSETS");
+        return page;
     }
 
     // The keys of the page's actions: function keys in the key-legend
