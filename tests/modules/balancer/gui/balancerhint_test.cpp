@@ -111,16 +111,25 @@ TEST_P(BalancingPage, TheHintsStandStillWhileASettingsDialogCoversThemAndPlayAga
     ASSERT_NE(wnd.Hint(0), nullptr);
     ASSERT_NE(wnd.Hint(1), nullptr);
 
-    // Four frames over the 1400 ms budget: one step every 300 ms.
-    const auto timer_runs = [this](const BalancerHintPlayer& hint) {
-        return timers_.source.running(hint.m_hWnd, BitmapPlayer::kTimerForwards) ||
-               timers_.source.running(hint.m_hWnd, BitmapPlayer::kTimerBackwards);
+    // Both points' hints play (their flag and their timer) or both stand.
+    const auto expect_playing = [this, &wnd](bool playing) {
+        for (int point = 0; point < 2; ++point) {
+            SCOPED_TRACE(point);
+            const BalancerHintPlayer* hint = wnd.Hint(point);
+            ASSERT_NE(hint, nullptr);
+            EXPECT_EQ(hint->playing != 0, playing);
+            EXPECT_EQ(timers_.source.running(hint->m_hWnd, BitmapPlayer::kTimerForwards) ||
+                          timers_.source.running(hint->m_hWnd, BitmapPlayer::kTimerBackwards),
+                      playing);
+        }
     };
+    // Four frames over the 1400 ms budget: one step every 300 ms.
     const auto frames_after = [this, &wnd](uint64_t ms) {
         timers_.source.advance(ms);
         gui::PumpMessages(false);
         return std::vector<int>{wnd.Hint(0)->currentFrame, wnd.Hint(1)->currentFrame};
     };
+    expect_playing(true);
     EXPECT_EQ(frames_after(300), (std::vector<int>{1, 1}));
 
     // Menu 3's basic settings by keys; while the dialog is up, time passes
@@ -128,13 +137,7 @@ TEST_P(BalancingPage, TheHintsStandStillWhileASettingsDialogCoversThemAndPlayAga
     bool looked = false;
     responder_.onSettings = [&](ModalParamDlg&) {
         looked = true;
-        for (int point = 0; point < 2; ++point) {
-            SCOPED_TRACE(point);
-            const BalancerHintPlayer* hint = wnd.Hint(point);
-            ASSERT_NE(hint, nullptr);
-            EXPECT_FALSE(hint->playing);
-            EXPECT_FALSE(timer_runs(*hint));
-        }
+        expect_playing(false);
         EXPECT_EQ(frames_after(1200), (std::vector<int>{0, 0}));
     };
     Key(SettingsKey());
@@ -144,13 +147,7 @@ TEST_P(BalancingPage, TheHintsStandStillWhileASettingsDialogCoversThemAndPlayAga
     ASSERT_EQ(responder_.boxes, std::vector<std::wstring>{L"settings"});
 
     // Closed: both hints play again from their first frame.
-    for (int point = 0; point < 2; ++point) {
-        SCOPED_TRACE(point);
-        const BalancerHintPlayer* hint = wnd.Hint(point);
-        ASSERT_NE(hint, nullptr);
-        EXPECT_TRUE(hint->playing);
-        EXPECT_TRUE(timer_runs(*hint));
-    }
+    expect_playing(true);
     EXPECT_EQ(frames_after(300), (std::vector<int>{1, 1}));
     EXPECT_EQ(frames_after(300), (std::vector<int>{2, 2}));
 }
