@@ -11,6 +11,13 @@
 #include <cstddef>
 #include <string>
 
+// Leaves the main log with no file (its lines dropped quietly), for a test
+// whose program opened its own log in a temporary folder the test removes.
+inline void release_main_log()
+{
+    MainLog.Open(std::wstring(), 1, 1);
+}
+
 class MainLogCapture
 {
   public:
@@ -23,7 +30,10 @@ class MainLogCapture
     ~MainLogCapture()
     {
         Innermost() = outer_;
-        MainLog.Open(outer_ != nullptr ? outer_->File() : std::wstring(), 100000, 1);
+        if (outer_ != nullptr)
+            MainLog.Open(outer_->File(), 100000, 1);
+        else
+            release_main_log();
         MainLog.SetLevel(savedLevel_);
     }
     MainLogCapture(const MainLogCapture&) = delete;
