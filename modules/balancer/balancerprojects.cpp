@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "core/fs/filesystem.h"
+#include "device/instrument/instrumentglobals.h"
 #include "files/datadisc.h"
 #include "model/project/project.h"
 #include "modules/balancer/projectbalancer.h"
@@ -65,7 +66,12 @@ int32_t BalancerProjectManager::RenameProject(const std::wstring& oldName, const
 {
     if (!is_project_name(oldName) || !is_project_name(newName))
         return kProjectInvalidName;
-    return ProjectBalancer::RenameProject(root, oldName, newName);
+    const int32_t code = ProjectBalancer::RenameProject(root, oldName, newName);
+    if (code != 0 || disc == nullptr || disc->RenameProject(flashFolder, oldName, newName))
+        return code;
+    // The two copies keep one name: the local rename goes back.
+    ProjectBalancer::RenameProject(root, newName, oldName);
+    return kProjectFailed;
 }
 
 int32_t BalancerProjectManager::DeleteProject(const std::wstring& name)
@@ -124,6 +130,21 @@ void BalancerDiscExchange::CopyDir(const std::wstring& source, const std::wstrin
     if (cut == std::wstring::npos)
         return;
     CopyDirToFlashDisc(flashFolder, source.substr(0, cut), {source.substr(cut + 1)});
+}
+
+bool BalancerDiscExchange::RenameProject(const std::wstring& flashFolder, const std::wstring& oldName,
+                                         const std::wstring& newName)
+{
+    if (!GlobalSettings().useFlash || !UseFlashDisc())
+        return true;
+    const std::wstring disc = GetFlashDiscPathPrompt();
+    if (disc.empty())
+        return false;
+    const std::wstring from = join_path3(disc, flashFolder, oldName);
+    const std::wstring to = join_path3(disc, flashFolder, newName);
+    if (!exists(from))
+        return true;
+    return !exists(to) && move_file(nullptr, from, to);
 }
 
 void BalancerDiscExchange::PrepareDir(const std::wstring& flashFolder, const std::wstring& name)

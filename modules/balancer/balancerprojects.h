@@ -12,6 +12,8 @@
 namespace k7700
 {
 
+class BalancerDiscExchange;
+
 class BalancerProjectManager : public ProjectManager
 {
   public:
@@ -22,7 +24,9 @@ class BalancerProjectManager : public ProjectManager
     // 9 when the name exists, else the project store's code.
     int32_t CreateProject(const std::wstring& name) override;
     int32_t CopyProject(const std::wstring& source, const std::wstring& name) override;
-    // 9 when the target exists; 24 when the move fails; 0.
+    // 9 when the target exists; 24 when the move fails; 0. With a data
+    // disc the project is renamed there too; when that fails the rename is
+    // undone here and the result is 24.
     int32_t RenameProject(const std::wstring& oldName, const std::wstring& newName) override;
     int32_t DeleteProject(const std::wstring& name) override;
     // Drops every run and keeps the settings.
@@ -38,6 +42,8 @@ class BalancerProjectManager : public ProjectManager
 
     // The rotor settings new projects start with.
     BalancerRecord defaults;
+    // Renames projects on the data disc; none: no data disc.
+    BalancerDiscExchange* disc = nullptr;
 };
 
 // The data-disc side of the balancer projects, through the program's
@@ -52,6 +58,12 @@ class BalancerDiscExchange : public IFlashDiscExchange
     void CopyDir(const std::wstring& source, const std::wstring& flashFolder) override;
     // The project `name` of `root` into the disc's folder.
     void PrepareDir(const std::wstring& flashFolder, const std::wstring& name) override;
+    // The disc's copy of a project renamed, never over another file: true
+    // when done, when the disc holds no copy or when no disc is in use;
+    // false (nothing changed) when the disc is missing, the new name is
+    // taken there or the move fails.
+    bool RenameProject(const std::wstring& flashFolder, const std::wstring& oldName,
+                       const std::wstring& newName);
 
     std::wstring root;
 };

@@ -223,7 +223,7 @@ bool BalReport::Picture(const std::string& keyword, std::string& rtf)
     const int width = 4 * dpiX_;
     const int height = 4 * dpiY_;
     std::vector<uint32_t> pixels(static_cast<size_t>(width) * static_cast<size_t>(height), 0xFFFFFF);
-    if (!painter_(vectors, plane, width, height, pixels))
+    if (!painter_(vectors, plane, project_->GetPlaneCount(), width, height, pixels))
         return true;
     const std::string metafile = sys::emf_from_pixels(width, height, pixels, dpiX_, dpiY_);
     if (!metafile.empty())

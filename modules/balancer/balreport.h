@@ -44,12 +44,14 @@ class BalReport
 
     static std::vector<std::wstring> DefaultTemplateDirs();
 
-    // Draws the vector diagram of one plane of a vector set into width x
-    // height pixels (0x00RRGGBB, top row first); false when it cannot. The
-    // painter lives on the window side; without one the report has no
-    // vector pictures.
-    using VectorPainter = std::function<bool(const BalancerVectorSet& vectors, int plane, int width,
-                                             int height, std::vector<uint32_t>& pixels)>;
+    // Draws the vector diagram of one list of a vector set into width x
+    // height pixels (0x00RRGGBB, top row first); false when it cannot.
+    // `planes` is the rotor's plane count, which names the runs (a list
+    // holds the runs of one measuring point, and a sensor may serve both
+    // planes). The painter lives on the window side; without one the
+    // report has no vector pictures.
+    using VectorPainter = std::function<bool(const BalancerVectorSet& vectors, int list, int planes,
+                                             int width, int height, std::vector<uint32_t>& pixels)>;
     // `dpiX`, `dpiY`: the screen's pixels per inch; a picture is 4 by 4
     // inches of them.
     void SetVectorPainter(VectorPainter painter, int dpiX = 96, int dpiY = 96);

@@ -12,6 +12,7 @@
 #include "platform/sys/codepage.h"
 #include "platform/sys/namedlock.h"
 #include "tests/support/fixtures.h"
+#include "tests/support/mainlog_capture.h"
 #include "tests/support/recording_control.h"
 
 namespace fs = std::filesystem;
@@ -58,7 +59,8 @@ class AppStart : public ::testing::Test
     }
     ~AppStart() override
     {
-        MainLog.Close();
+        // The run's log stood in the work folder, which goes with the test.
+        release_main_log();
         ExitFlags::Reset();
         PendingUpdate::Reset();
         if (savedRuntime_)

@@ -116,20 +116,70 @@ class RecordingPlayer : public AudioPlayer
     uint32_t count_ = 0;
 };
 
+// The parts every window test of a module page shares.
+
+// The program's folders under `work` with its settings there, no page
+// remembered as open, and the layout kind (0, 1: side buttons with the key
+// legend; 2: the soft-key panel) in `layoutFile`.
+inline void prepare_window_test(const fs::path& work, const fs::path& layoutFile, int layout)
+{
+    ExitFlags::Reset();
+    unsetenv("KR7_DATA_DISC");
+    k7700::InitPaths(fstest::W(work));
+    const k7700::AppPaths& paths = k7700::app_paths();
+    fs::create_directories(sys::wide_to_utf8(paths.data_dir));
+    GlobalConfig().SetPaths(paths.settings_file, paths.profiles_dir);
+    GlobalSettings().open.clear();
+    fstest::put(layoutFile, "[globals]\r\nfacelift=" + std::to_string(layout) + "\r\n");
+}
+
+// The keys, buttons and pages a window test leaves behind, after its window
+// is gone.
+inline void end_window_test()
+{
+    SoftKeys::DestroyPanel();
+    SoftKeys::Reset();
+    btn_windows().DestroyWindows();
+    // Drawn for this window; the next test's window makes its own.
+    FreeSharedKeyPictures();
+    ClearModulPages();
+}
+
+// A host that sleeps not, answers every question No, shows no message and
+// reads its power state under `powerRoot`.
+inline MainDialogHost quiet_host(const fs::path& work, const fs::path& powerRoot, const fs::path& layoutFile)
+{
+    MainDialogHost h;
+    h.sleep = [](uint32_t) {};
+    h.powerRoot = powerRoot.string();
+    h.batteryLevelsFile = fstest::W(work / "hw.ini");
+    h.msgOk = [](const CString&, const CString&) {};
+    h.askYesNo = [](const CString&) { return false; };
+    h.discUsedPercent = [] { return 20; };
+    h.processorCount = [] { return 8u; };
+    h.processDataVolume = [] { return false; };
+    h.calibrationDue = [] { return std::wstring(); };
+    h.layoutFile = fstest::W(layoutFile);
+    return h;
+}
+
+// The main window of `host`, shown, on its launcher.
+inline std::unique_ptr<CKR7Dlg> start_main_window(MainDialogHost host)
+{
+    auto dialog = std::make_unique<CKR7Dlg>(std::move(host));
+    EXPECT_TRUE(dialog->CreateMain());
+    dialog->ShowWindow(SW_SHOW);
+    gui::PumpMessages(false);
+    return dialog;
+}
+
 class ModulWindow : public ::testing::TestWithParam<int>
 {
   protected:
     void SetUp() override
     {
-        ExitFlags::Reset();
-        unsetenv("KR7_DATA_DISC");
-        k7700::InitPaths(fstest::W(work_.path()));
-        const k7700::AppPaths& paths = k7700::app_paths();
-        fs::create_directories(sys::wide_to_utf8(paths.data_dir));
-        GlobalConfig().SetPaths(paths.settings_file, paths.profiles_dir);
-        GlobalSettings().open.clear();
         layoutFile_ = work_.path() / "layout.cfg";
-        fstest::put(layoutFile_, "[globals]\r\nfacelift=" + std::to_string(GetParam()) + "\r\n");
+        prepare_window_test(work_.path(), layoutFile_, GetParam());
 
         savedBoards_ = GlobalInstrument().GetBoardCount();
         savedModules_ = GlobalInstrument().GetModulCount();
@@ -141,12 +191,7 @@ class ModulWindow : public ::testing::TestWithParam<int>
     void TearDown() override
     {
         dialog_.reset();
-        SoftKeys::DestroyPanel();
-        SoftKeys::Reset();
-        btn_windows().DestroyWindows();
-        // Drawn for this window; the next test's window makes its own.
-        FreeSharedKeyPictures();
-        ClearModulPages();
+        end_window_test();
         ParamTextEntry() = nullptr;
         SetAudioPlayerFactory(nullptr);
         KR7Device::SetSourceFactory(nullptr);
@@ -162,27 +207,15 @@ class ModulWindow : public ::testing::TestWithParam<int>
 
     MainDialogHost Host()
     {
-        MainDialogHost h;
-        h.sleep = [](uint32_t) {};
-        h.powerRoot = work_.path().string();
-        h.batteryLevelsFile = fstest::W(work_.path() / "hw.ini");
+        MainDialogHost h = quiet_host(work_.path(), work_.path(), layoutFile_);
         h.msgOk = [this](const CString& text, const CString&) { boxes_.push_back(text.GetString()); };
-        h.askYesNo = [](const CString&) { return false; };
-        h.discUsedPercent = [] { return 20; };
-        h.processorCount = [] { return 8u; };
-        h.processDataVolume = [] { return false; };
-        h.calibrationDue = [] { return std::wstring(); };
-        h.layoutFile = fstest::W(layoutFile_);
         return h;
     }
 
     // The window on the launcher, the first module playing the generator.
     void StartWindow()
     {
-        dialog_ = std::make_unique<CKR7Dlg>(Host());
-        EXPECT_TRUE(dialog_->CreateMain());
-        dialog_->ShowWindow(SW_SHOW);
-        gui::PumpMessages(false);
+        dialog_ = start_main_window(Host());
         // The start read the instrument anew.
         if (fs::exists(generators_.path() / "demo.json"))
             GlobalInstrument().GetModul(0)->SetGeneratorSource(L"demo.json");

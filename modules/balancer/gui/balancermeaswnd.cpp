@@ -4,11 +4,17 @@
 #include <cfloat>
 #include <cmath>
 
+#include "core/base/ampphase.h"
 #include "core/base/undef.h"
+#include "core/base/unitconv.h"
+#include "core/fs/apppaths.h"
 #include "model/project/balancervectorset.h"
 #include "modules/balancer/balancingdata.h"
+#include "modules/balancer/gui/balancerhintplayer.h"
+#include "modules/balancer/gui/balancerweightpainter.h"
 #include "platform/gui/wnddc.h"
 #include "text/balancingtexts.h"
+#include "text/counttexts.h"
 #include "text/errortexts.h"
 #include "text/langtexts.h"
 #include "text/numberformat.h"
@@ -78,7 +84,10 @@ void draw_rows(CDC* dc, const std::vector<BalancerMeasWnd::Row>& rows, int left,
         RECT v{left + labelWidth + 6, y, right, y + h};
         dc->SelectObject(&theme().fontTextBold);
         const CString value = row.unit.IsEmpty() ? row.value : row.value + L" " + row.unit;
+        const COLORREF old = row.error ? dc->SetTextColor(theme().graph.textError) : 0;
         dc->DrawText(value.GetString(), -1, &v, DT_SINGLELINE | DT_NOPREFIX);
+        if (row.error)
+            dc->SetTextColor(old);
         y += h;
     }
 }
@@ -87,8 +96,113 @@ void draw_rows(CDC* dc, const std::vector<BalancerMeasWnd::Row>& rows, int left,
 
 BalancerMeasWnd::~BalancerMeasWnd()
 {
+    hints_.clear();
     if (m_hWnd)
         DestroyWindow();
+}
+
+const BalancerHintPlayer* BalancerMeasWnd::Hint(int point) const
+{
+    if (point < 0 || static_cast<size_t>(point) >= hints_.size())
+        return nullptr;
+    const BalancerHintPlayer* hint = hints_[static_cast<size_t>(point)].get();
+    return hint != nullptr && hint->IsWindowVisible() ? hint : nullptr;
+}
+
+RECT BalancerMeasWnd::PolarRect(int point) const
+{
+    if (point < 0 || static_cast<size_t>(point) >= polarRects_.size())
+        return RECT{0, 0, 0, 0};
+    return polarRects_[static_cast<size_t>(point)];
+}
+
+RECT BalancerMeasWnd::PictureRect(int column)
+{
+    RECT client;
+    GetClientRect(&client);
+    CClientDC dc(this);
+    CFont* old = dc.SelectObject(&theme().fontTextBold);
+    const int h = text_height(&dc) + 2;
+    dc.SelectObject(old);
+    const int planes = std::max(1, static_cast<int>(columns_.size()));
+    const int w = (client.right - client.left) / planes;
+    const int left = kMargin + column * w;
+    const int right = left + w - 2 * kMargin;
+    const int top = kMargin + static_cast<int>(header_.size()) * h + kMargin;
+    const int rows = static_cast<int>(columns_[static_cast<size_t>(column)].size());
+    return RECT{left, top + h + rows * h + kMargin, right, client.bottom - kMargin};
+}
+
+void BalancerMeasWnd::StopHints()
+{
+    for (const auto& hint : hints_)
+        if (hint->m_hWnd)
+            hint->Stop();
+}
+
+void BalancerMeasWnd::StartHints()
+{
+    ShowHints();
+    if (m_hWnd)
+        Invalidate();
+}
+
+void BalancerMeasWnd::ShowHints()
+{
+    const int columns = static_cast<int>(columns_.size());
+    polarRects_.assign(static_cast<size_t>(columns), RECT{0, 0, 0, 0});
+    if (!m_hWnd || data_ == nullptr)
+        return;
+    while (static_cast<int>(hints_.size()) < columns) {
+        auto hint = std::make_unique<BalancerHintPlayer>();
+        hint->Create(this);
+        hints_.push_back(std::move(hint));
+    }
+    const k7700::ProjectBalancer& p = data_->Project();
+    const k7700::BalancerRecord& rec = p.GetRecord();
+    const int run = data_->CurrentRun();
+    const int selected = data_->SelectedPoint();
+    for (int i = 0; i < static_cast<int>(hints_.size()); ++i) {
+        BalancerHintPlayer& hint = *hints_[static_cast<size_t>(i)];
+        hint.Stop();
+        hint.ShowWindow(SW_HIDE);
+        if (i >= columns)
+            continue;
+        const RECT picture = PictureRect(i);
+        polarRects_[static_cast<size_t>(i)] = picture;
+        const int space = picture.bottom - picture.top;
+        if (mode_ != kRunView || space < 40)
+            continue;
+        // The other point of a shared sensor waits: its initial hint, still.
+        const bool active = selected < 0 || selected == i;
+        BalancerHintPlayer::Run kind = BalancerHintPlayer::kInitialRun;
+        if (active && p.IsTrialRun(run))
+            kind = BalancerHintPlayer::kTrialRun;
+        else if (active && run > 0)
+            kind = BalancerHintPlayer::kCorrectionRun;
+        const std::wstring folder = BalancerHintPlayer::FolderName(
+            k7700::app_paths().balancer_bmp_dir, rec, i, kind, p.TrialPlaneOfRun(run), hint.missing);
+        if (hint.missing || !hint.LoadHint(folder, space))
+            continue;
+        SIZE frame{0, 0};
+        hint.GetFrameSize(&frame);
+        const int width = picture.right - picture.left;
+        const int x0 = (picture.left + picture.right) / 2;
+        const int y = picture.top + space / 2 - frame.cy / 2;
+        // A hint narrower than half the column stands at its left, the
+        // polar diagram takes the rest; a wider one is centred alone.
+        const bool beside = frame.cx < width / 2;
+        hint.EnableWindow(active ? TRUE : FALSE);
+        hint.ShowAt(beside ? picture.left : x0 - frame.cx / 2, y);
+        polarRects_[static_cast<size_t>(i)] =
+            beside ? RECT{picture.left + frame.cx + 2, picture.top, picture.right, picture.bottom}
+                   : RECT{0, 0, 0, 0};
+        // The frames run the way the rotor turns as the picture shows it.
+        const bool backwards = p.GetPlaneCount() == 2 ? rec.rotation == 0
+                                                      : (rec.look == 1 && rec.rotation == 0) ||
+                                                            (rec.look != 1 && rec.rotation == 1);
+        hint.Play(backwards, 100, 14);
+    }
 }
 
 bool BalancerMeasWnd::Create(CWnd* parent, k7700::BalancingData* data, const RECT& rect, int mode)
@@ -135,6 +249,7 @@ void BalancerMeasWnd::Refresh()
         BuildRunView();
     else
         BuildResultView();
+    ShowHints();
     if (m_hWnd)
         Invalidate();
 }
@@ -165,11 +280,37 @@ void BalancerMeasWnd::BuildRunView()
         double amplitude = k7700::undef_value(), phase = k7700::undef_value(), speed = k7700::undef_value();
         data_->GetRunVector(point, amplitude, phase, speed);
         auto& rows = columns_[static_cast<size_t>(point)];
-        rows.push_back(
-            {with_colon(lang::Balancer::Ampl()), number_text(amplitude), UnitText(&rec.amplitude_unit)});
-        rows.push_back({with_colon(lang::Balancer::Phase()), FormatSignedOneDecimal(phase), L"\u00B0"});
+        // The values the run's checks found faulty, where there are values.
+        const k7700::BalancerFlagGroups faulty = p.GetEntryFlagGroups(run, point);
+        rows.push_back({with_colon(lang::Balancer::Ampl()), number_text(amplitude),
+                        UnitText(&rec.amplitude_unit), faulty.amplitude && k7700::is_defined(amplitude)});
+        rows.push_back({with_colon(lang::Balancer::Phase()), FormatSignedOneDecimal(phase), L"\u00B0",
+                        faulty.phase && k7700::is_defined(phase)});
         rows.push_back({with_colon(lang::Balancer::Speed()), UnitDecimalsText(speed, rec.speed_unit),
-                        UnitText(&rec.speed_unit)});
+                        UnitText(&rec.speed_unit), faulty.speed && k7700::is_defined(speed)});
+        // A trial run: the dynamic factors of its trial weight seen here.
+        if (trialPlane >= 0) {
+            int trial = 0, dfPoint = 0;
+            double dfa = k7700::undef_value(), dfp = k7700::undef_value();
+            data_->GetRunDynamicFactor(point, trial, dfPoint, dfa, dfp);
+            CString amplitudeLabel = lang::Balancer::DFA().c_str();
+            CString phaseLabel = lang::Balancer::DFP().c_str();
+            if (planes > 1) {
+                amplitudeLabel.Format(L"%s%d%d:", lang::Balancer::DFA().c_str(), trialPlane + 1, point + 1);
+                phaseLabel.Format(L"%s%d%d:", lang::Balancer::DFP().c_str(), trialPlane + 1, point + 1);
+            }
+            rows.push_back({amplitudeLabel, number_text(dfa), CString(),
+                            faulty.dynamicFactor && k7700::is_defined(dfa)});
+            rows.push_back({phaseLabel, FormatSignedOneDecimal(dfp), L"\u00B0",
+                            faulty.dynamicFactor && k7700::is_defined(dfp)});
+        }
+        // A complete correction run: how much of the initial vibration went.
+        double initial = k7700::undef_value(), effect = k7700::undef_value();
+        if (p.GetVibrationReduction(run, point, initial, effect)) {
+            rows.push_back({with_colon(lang::Balancer::InitialRunx()), number_text(initial),
+                            UnitText(&rec.amplitude_unit)});
+            rows.push_back({with_colon(lang::Balancer::Effect()), FormatNumberSigned(effect, true), L"%"});
+        }
     }
     UpdatePolarScale();
 }
@@ -203,6 +344,17 @@ void BalancerMeasWnd::BuildResultView()
         }
         rows.push_back({with_colon(lang::Common::Mass()), number_text(c.mass), unit});
         rows.push_back({with_colon(lang::Balancer::Angle()), FormatSignedOneDecimal(c.angle), L"\u00B0"});
+        // A single weight: the arc from the 0 mark along the correction
+        // radius, for measuring the position on the rotor.
+        const double radius = p.GetPlaneRadius(plane);
+        if (c.kind == k7700::BalancerCorrection::Single && radius > 0.0 && k7700::is_defined(c.angle)) {
+            const double folded = k7700::normalize_angle_180(c.angle);
+            double arc = k7700::undef_value();
+            k7700::convert_value_opt(std::fabs(folded) * M_PI / 180.0 * radius, arc, &k7700::units::mm,
+                                     &rec.radius_unit, nullptr, nullptr);
+            rows.push_back({with_colon(lang::Balancer::Arc()), UnitDecimalsText(arc, rec.radius_unit),
+                            UnitText(&rec.radius_unit)});
+        }
         if (c.kind == k7700::BalancerCorrection::SplitAngles ||
             c.kind == k7700::BalancerCorrection::SplitComponents) {
             CString first, second;
@@ -273,6 +425,9 @@ void BalancerMeasWnd::OnMeasTimer()
             rows[0].value = number_text(amplitude);
             rows[1].value = FormatSignedOneDecimal(phase);
             rows[2].value = UnitDecimalsText(speed, rec.speed_unit);
+            // Live readings are not checked yet.
+            for (size_t r = 0; r < 3; ++r)
+                rows[r].error = false;
         }
         Live& live = live_[static_cast<size_t>(point)];
         live.valid = k7700::is_defined(amplitude) && k7700::is_defined(phase) && amplitude > 0.0;
@@ -346,6 +501,7 @@ void BalancerMeasWnd::SelectRightPoint()
 void BalancerMeasWnd::OnSize(UINT type, int cx, int cy)
 {
     CWnd::OnSize(type, cx, cy);
+    ShowHints();
     Invalidate();
 }
 
@@ -406,46 +562,41 @@ CString BalancerMeasWnd::RunLabel(int run, int planes)
 }
 
 void BalancerMeasWnd::PaintResultPicture(CDC* dc, const RECT& area, const k7700::BalancerCorrection& c,
-                                         bool clockwise, const CString& massUnit)
+                                         const k7700::ProjectBalancer& p, int plane, bool withArc)
 {
-    PolarDiagram diagram;
-    diagram.SetClockwise(clockwise);
-    diagram.LayoutWithAxes(dc, area, 1.0, CString(), true);
-    const int r = diagram.Radius() * 3 / 4;
-    // The rotor: a shaded disc with its centre mark.
-    utils::FillCircle(dc, RGB(215, 225, 235), 255, POINT{diagram.CentreX(), diagram.CentreY()}, r);
-    utils::DrawCircle(dc, theme().Colour(23), 1.0f, POINT{diagram.CentreX(), diagram.CentreY()}, r, false);
-    CFont* old = dc->SelectObject(&theme().fontTextBold);
-    const COLORREF oldText = dc->SetTextColor(kRed);
-    const int arrow = std::max(12, diagram.Radius() / 5);
-    auto weight = [&](double mass, double angle) {
-        if (!k7700::is_defined(mass) || !k7700::is_defined(angle))
-            return;
-        const double theta = angle * M_PI / 180.0;
-        const POINT at = diagram.PolarToPoint(r, theta);
-        utils::FillCircle(dc, kRed, 255, at, 6);
-        diagram.DrawInwardArrow(dc, r + 7, arrow, angle, kRed);
-        CString text = FormatNumber(std::fabs(mass), 3, true, true, true, false) + L" " + massUnit;
-        diagram.DrawLabelAt(dc, text, r - 28, angle);
-    };
+    const int rotation = p.GetViewRotation(plane);
+    const bool against = p.GetRecord().angles_against_rotation != 0;
+    double trialMass = k7700::undef_value(), trialAngle = k7700::undef_value();
+    if (!p.HasTrialWeight(plane) || !p.GetTrialWeight(plane, trialMass, trialAngle))
+        trialAngle = k7700::undef_value();
+    CFont* oldFont = dc->SelectObject(&theme().fontSmall);
+    const COLORREF oldText = dc->SetTextColor(theme().Colour(23));
+    const int oldMode = dc->SetBkMode(TRANSPARENT);
+    BalancerWeightPainter painter;
     switch (c.kind) {
     case k7700::BalancerCorrection::SplitAngles:
+        painter.PaintTwoWeights(dc, area, c.angle1, c.angle2, rotation, against, trialAngle);
+        break;
     case k7700::BalancerCorrection::SplitComponents:
-        weight(c.mass1, c.angle1);
-        weight(c.mass2, c.angle2);
+        painter.PaintComponents(dc, area, rotation, against, trialAngle, p.ComponentsOf(plane == 1),
+                                c.position1, c.position2);
         break;
     case k7700::BalancerCorrection::SlidingBlocks:
-        for (double a : c.blockAngles) {
-            utils::FillCircle(dc, kBlue, 255, diagram.PolarToPoint(r, a * M_PI / 180.0), 6);
-            diagram.DrawInwardArrow(dc, r + 7, arrow, a, kBlue);
-        }
+        painter.PaintSlidingBlocks(dc, area, c.blockAngles, rotation, against);
         break;
-    default:
-        weight(c.mass, c.angle);
+    default: {
+        // The arc is marked where measuring it helps: with a radius and
+        // at least 10 degrees from the 0 mark.
+        const double folded = k7700::normalize_angle_180(c.angle);
+        const bool arc = withArc && k7700::is_defined(c.angle) && p.GetPlaneRadius(plane) > 0.0 &&
+                         std::fabs(folded) >= 10.0;
+        painter.PaintWeight(dc, area, c.angle, rotation, against, trialAngle, arc);
         break;
     }
+    }
+    dc->SetBkMode(oldMode);
     dc->SetTextColor(oldText);
-    dc->SelectObject(old);
+    dc->SelectObject(oldFont);
 }
 
 void BalancerMeasWnd::OnPaint()
@@ -501,12 +652,14 @@ void BalancerMeasWnd::OnPaint()
                                    : nullptr;
             const std::complex<double> liveVector =
                 live != nullptr ? std::polar(live->amplitude, live->phase * M_PI / 180.0) : 0.0;
-            PaintRunsPolar(&dc, picture, vectors, i, data_->CurrentRun(), polarScale_, Clockwise(i),
-                           UnitText(&p.GetRecord().amplitude_unit), live != nullptr ? &liveVector : nullptr,
-                           p.GetPlaneCount());
+            const RECT polar =
+                static_cast<size_t>(i) < polarRects_.size() ? polarRects_[static_cast<size_t>(i)] : picture;
+            if (polar.right - polar.left >= 40)
+                PaintRunsPolar(&dc, polar, vectors, i, data_->CurrentRun(), polarScale_, Clockwise(i),
+                               UnitText(&p.GetRecord().amplitude_unit),
+                               live != nullptr ? &liveVector : nullptr, p.GetPlaneCount());
         } else if (hasCorrection_[static_cast<size_t>(i)]) {
-            PaintResultPicture(&dc, picture, corrections_[static_cast<size_t>(i)], Clockwise(i),
-                               UnitText(&p.GetRecord().mass_unit));
+            PaintResultPicture(&dc, picture, corrections_[static_cast<size_t>(i)], p, i, true);
         }
         if (i > 0)
             utils::DrawLine(&dc, theme().Colour(24), 255, 1.0f, POINT{left - kMargin, top},

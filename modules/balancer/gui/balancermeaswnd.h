@@ -9,9 +9,11 @@
 // BalancingData.
 
 #include <complex>
+#include <memory>
 #include <vector>
 
 #include "modules/balancer/correction.h"
+#include "modules/balancer/gui/balancerhintplayer.h"
 #include "platform/gui/wnd.h"
 #include "platform/sys/cstring.h"
 
@@ -35,6 +37,9 @@ class BalancerMeasWnd : public CWnd
         CString label;
         CString value;
         CString unit;
+        // The value is one the checks found faulty: drawn in the error
+        // colour.
+        bool error = false;
     };
 
     BalancerMeasWnd() = default;
@@ -75,12 +80,22 @@ class BalancerMeasWnd : public CWnd
     const std::vector<Row>& ColumnRows(int point) const { return columns_.at(static_cast<size_t>(point)); }
     const CString& ColumnTitle(int point) const { return titles_.at(static_cast<size_t>(point)); }
     int ColumnCount() const { return static_cast<int>(columns_.size()); }
+    // The animated hint of a column's point in the run view (null when the
+    // column has none); the polar diagram takes the space beside it.
+    const BalancerHintPlayer* Hint(int point) const;
+    RECT PolarRect(int point) const;
+    // Before a dialog opens over the window: every hint stops on its first
+    // frame. After it closed: each point's hint is chosen anew and plays.
+    void StopHints();
+    void StartHints();
 
-    // The picture of one plane's correction: the rotor circle with the
+    // The picture of one plane's correction: the rotor's rings with the
     // weight (or both parts of a split weight, or the sliding blocks) at its
-    // angle, drawn into `area`.
+    // angle, the rotation and the trial weight's position, drawn into
+    // `area`; `withArc`: a single weight also shows its arc from the 0 mark
+    // when the plane has a correction radius.
     static void PaintResultPicture(CDC* dc, const RECT& area, const k7700::BalancerCorrection& correction,
-                                   bool clockwise, const CString& massUnit);
+                                   const k7700::ProjectBalancer& project, int plane, bool withArc);
     // The polar diagram of one point's runs into `area`: a dot per run,
     // labelled "IR", "TR" (with the trial plane's number for two planes),
     // "CR1", ..., the current run's in red; a line from the initial run to
@@ -100,6 +115,11 @@ class BalancerMeasWnd : public CWnd
     void OnSize(UINT type, int cx, int cy) override;
 
   private:
+    // Where a column's picture goes: below its rows, to the bottom.
+    RECT PictureRect(int column);
+    // Chooses, places and starts each column's hint and places the polar
+    // diagrams beside them.
+    void ShowHints();
     void BuildRunView();
     void BuildResultView();
     bool Clockwise(int plane) const;
@@ -122,4 +142,6 @@ class BalancerMeasWnd : public CWnd
     std::vector<Live> live_;
     CString status_;
     bool statusWarning_ = false;
+    std::vector<std::unique_ptr<BalancerHintPlayer>> hints_;
+    std::vector<RECT> polarRects_;
 };

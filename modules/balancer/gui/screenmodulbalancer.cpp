@@ -131,9 +131,10 @@ std::string file_time_text(const std::wstring& path)
     return text;
 }
 
-// The report's vector picture of one plane: the polar diagram of its runs
-// on white, scaled to the largest reading.
-bool PaintReportVectors(const k7700::BalancerVectorSet& vectors, int plane, int width, int height,
+// The report's vector picture of one point: the polar diagram of its runs
+// on white, scaled to the largest reading, the runs named after the
+// rotor's `planes`.
+bool PaintReportVectors(const k7700::BalancerVectorSet& vectors, int plane, int planes, int width, int height,
                         std::vector<uint32_t>& pixels)
 {
     if (width <= 0 || height <= 0 || plane < 0 || plane >= vectors.GetListCount())
@@ -151,7 +152,7 @@ bool PaintReportVectors(const k7700::BalancerVectorSet& vectors, int plane, int 
         const RECT area{0, 0, width, height};
         BalancerMeasWnd::PaintRunsPolar(&dc, area, vectors, plane, -1,
                                         maximum > 0.0 ? BalancerMeasWnd::NiceScale(maximum) : 1.0, false,
-                                        UnitText(&vectors.GetUnit()), nullptr, vectors.GetListCount());
+                                        UnitText(&vectors.GetUnit()), nullptr, planes);
         dc.DeleteDC();
     }
     pixels.resize(static_cast<size_t>(width) * static_cast<size_t>(height));
@@ -192,6 +193,7 @@ ScreenModulBalancer::ScreenModulBalancer() : data_(nullptr)
     projects_.flashFolder = L"KR7balancer";
     disc_.root = projects_.root;
     projects_.flashDisc = &disc_;
+    projects_.disc = &disc_;
     projects_.defaults = GlobalSettings().balancer;
     SetManager(&projects_);
 }
@@ -343,6 +345,12 @@ void ScreenModulBalancer::FillKeys()
 
 void ScreenModulBalancer::FillKeysOld()
 {
+    // An open menu takes the arrows, whatever the run or the list below it
+    // allows.
+    if (MenuList()) {
+        SetListKeysOld();
+        return;
+    }
     if (DialogList() || SecondList()) {
         SetDialogKeysOld();
         return;
@@ -590,14 +598,33 @@ void ScreenModulBalancer::ShowUnitsSettings()
 void ScreenModulBalancer::RunRecordDialog(ModalParamDlg& dialog, const k7700::BalancerRecord& edited,
                                           const CString& status)
 {
-    FillKeysOld();
-    UpdateTitle();
+    BeforeSettingsDialog();
     ShowStatusText(status);
     if (dialog.DoModal(false))
         ApplyRotorSettings(edited, nullptr);
+    AfterSettingsDialog();
+    HideStatusPopup();
+}
+
+void ScreenModulBalancer::BeforeSettingsDialog()
+{
+    FillKeysOld();
+    UpdateTitle();
+    // The hints stand still while the dialog covers them.
+    if (measWnd_)
+        measWnd_->StopHints();
+}
+
+void ScreenModulBalancer::AfterSettingsDialog()
+{
+    if (measWnd_) {
+        measWnd_->StartHints();
+    } else if (data_.IsOpen()) {
+        data_.SelectFirstRun();
+        CreateMeasWnd(BalancerMeasWnd::kRunView);
+    }
     RefreshKeys();
     UpdateTitle();
-    HideStatusPopup();
 }
 
 void ScreenModulBalancer::ShowBasicSettings()
@@ -607,18 +634,13 @@ void ScreenModulBalancer::ShowBasicSettings()
     BalBasicDialog dialog;
     dialog.channelCount = static_cast<int>(std::max(1u, GlobalInstrument().GetAcChannelCount()));
     dialog.Init(data_.Project().GetRecord(), data_.Project().GetPlaneEntries());
-    FillKeysOld();
+    BeforeSettingsDialog();
     SetStatusText(lang::MenuBalancerSettings::BasicSettings().c_str());
     if (dialog.DoModal(false)) {
         std::vector<k7700::BalancerPlaneEntry> assignment(dialog.points, dialog.points + dialog.planes);
         ApplyRotorSettings(dialog.record, &assignment);
     }
-    if (!measWnd_ && data_.IsOpen()) {
-        data_.SelectFirstRun();
-        CreateMeasWnd(BalancerMeasWnd::kRunView);
-    }
-    RefreshKeys();
-    UpdateTitle();
+    AfterSettingsDialog();
 }
 
 void ScreenModulBalancer::ApplyRotorSettings(const k7700::BalancerRecord& record,
@@ -1243,8 +1265,7 @@ void ScreenModulBalancer::PaintTotalMass(CDC* dc, const RECT& area, const k7700:
         }
         const RECT picture{r.left + 5, t.bottom + 5, r.right - 5, blockTop - 5};
         if (picture.bottom - picture.top > 40)
-            BalancerMeasWnd::PaintResultPicture(
-                dc, picture, c, BalancerMeasWnd::PlaneClockwise(project, plane), UnitText(&rec.mass_unit));
+            BalancerMeasWnd::PaintResultPicture(dc, picture, c, project, plane, false);
     }
     dc->SetTextColor(oldColour);
     dc->SelectObject(oldFont);

@@ -113,6 +113,12 @@ class ScreenModulBalancer : public ScreenModulProject
     // Runs a dialog that edits a copy of the record and applies the copy
     // after Save.
     void RunRecordDialog(ModalParamDlg& dialog, const k7700::BalancerRecord& edited, const CString& status);
+    // Around every settings dialog: the older key legend and the title, the
+    // hints stopped before; after, the hints play again (the measurement
+    // window made on the first run when there is none), keys and title
+    // refreshed.
+    void BeforeSettingsDialog();
+    void AfterSettingsDialog();
     void ShowPicture(const CString& title, void (*paint)(CDC*, const RECT&, const k7700::ProjectBalancer&));
     void CreateMeasWnd(int mode);
     void NewProject();

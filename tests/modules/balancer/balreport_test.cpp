@@ -237,14 +237,17 @@ TEST_F(BalReportTest, ReaderShowsTheReport)
 struct TestPainter {
     int calls = 0;
     int plane = -1;
+    int planes = 0;
     size_t vectorCount = 0;
     std::vector<uint32_t> drawn;
 
     BalReport::VectorPainter Get()
     {
-        return [this](const BalancerVectorSet& set, int p, int w, int h, std::vector<uint32_t>& pixels) {
+        return [this](const BalancerVectorSet& set, int p, int rotorPlanes, int w, int h,
+                      std::vector<uint32_t>& pixels) {
             ++calls;
             plane = p;
+            planes = rotorPlanes;
             vectorCount = set.GetList(p).size();
             for (int y = 0; y < h; ++y)
                 for (int x = 0; x < w; ++x)
@@ -268,6 +271,7 @@ TEST_F(BalReportTest, VectorPictureIsAnEmbeddedMetafile)
     // list holds the four measured runs.
     EXPECT_EQ(painter.calls, 1);
     EXPECT_EQ(painter.plane, 1);
+    EXPECT_EQ(painter.planes, 2); // the runs are named after the rotor's planes
     EXPECT_EQ(painter.vectorCount, 4u);
     const std::string metafile = sys::emf_from_pixels(40, 48, painter.drawn, 10, 12);
     ASSERT_FALSE(metafile.empty());

@@ -38,6 +38,7 @@
 
 #include "kr7_test_paths.h"
 #include "tests/modules/generator_source.h"
+#include "tests/modules/modulwindow.h"
 #include "tests/platform/gui/wnd_fixture.h"
 #include "tests/support/fixtures.h"
 #include "tests/support/fs_testutil.h"
@@ -181,19 +182,12 @@ class AdvBalancerPage : public ::testing::TestWithParam<int>
   protected:
     void SetUp() override
     {
-        ExitFlags::Reset();
-        unsetenv("KR7_DATA_DISC");
-        k7700::InitPaths(fstest::W(work_.path()));
-        const k7700::AppPaths& paths = k7700::app_paths();
-        fs::create_directories(sys::wide_to_utf8(paths.data_dir));
-        GlobalConfig().SetPaths(paths.settings_file, paths.profiles_dir);
-        GlobalSettings().open.clear();
+        layoutFile_ = work_.path() / "layout.cfg";
+        modultest::prepare_window_test(work_.path(), layoutFile_, GetParam());
         GlobalSettings().useFlash = false;
         // Tests change the instrument's balancer units; each starts from the
         // same ones.
         balancerDefaults_ = GlobalSettings().balancer;
-        layoutFile_ = work_.path() / "layout.cfg";
-        fstest::put(layoutFile_, "[globals]\r\nfacelift=" + std::to_string(GetParam()) + "\r\n");
         InstallModulPages();
         AdvBalancerWnd::ComparisonFolder() = (work_.path() / "vtools").wstring();
     }
@@ -202,10 +196,7 @@ class AdvBalancerPage : public ::testing::TestWithParam<int>
         answerer_.reset();
         dialog_.reset();
         gui::PumpMessages(false);
-        SoftKeys::DestroyPanel();
-        SoftKeys::Reset();
-        btn_windows().DestroyWindows();
-        ClearModulPages();
+        modultest::end_window_test();
         ExitFlags::Reset();
         GlobalSettings().useFlash = true;
         GlobalSettings().balancer = balancerDefaults_;
@@ -213,18 +204,9 @@ class AdvBalancerPage : public ::testing::TestWithParam<int>
 
     MainDialogHost host()
     {
-        MainDialogHost h;
+        MainDialogHost h = modultest::quiet_host(work_.path(), power_.path(), layoutFile_);
         h.tickCount = [] { return uint64_t{120000}; };
-        h.sleep = [](uint32_t) {};
-        h.powerRoot = power_.path().string();
-        h.batteryLevelsFile = fstest::W(work_.path() / "hw.ini");
-        h.msgOk = [](const CString&, const CString&) {};
-        h.askYesNo = [](const CString&) { return false; };
         h.discUsedPercent = [] { return 10; };
-        h.processorCount = [] { return 8u; };
-        h.processDataVolume = [] { return false; };
-        h.calibrationDue = [] { return std::wstring(); };
-        h.layoutFile = fstest::W(layoutFile_);
         return h;
     }
 
@@ -249,10 +231,7 @@ class AdvBalancerPage : public ::testing::TestWithParam<int>
     // The main window on the advanced balancer page with `name` open.
     ScreenModulAdvBalancer* OpenPage(const std::wstring& name)
     {
-        dialog_ = std::make_unique<CKR7Dlg>(host());
-        EXPECT_TRUE(dialog_->CreateMain());
-        dialog_->ShowWindow(SW_SHOW);
-        gui::PumpMessages(false);
+        dialog_ = modultest::start_main_window(host());
         answerer_ = std::make_unique<Answerer>();
         // The launcher's choice of the module.
         dialog_->PostMessage(WM_SWITCH_SCREEN, 0, MODUL_ADVBALANCER);

@@ -31,6 +31,8 @@
 #include "ui/widgets/listbox.h"
 #include "ui/widgets/softkeys.h"
 
+#include "kr7_test_paths.h"
+#include "tests/modules/modulwindow.h"
 #include "tests/platform/gui/wnd_fixture.h"
 #include "tests/support/fixtures.h"
 #include "tests/support/fs_testutil.h"
@@ -236,17 +238,11 @@ class BalancingPage : public ::testing::TestWithParam<int>
   protected:
     void SetUp() override
     {
-        ExitFlags::Reset();
-        unsetenv("KR7_DATA_DISC");
-        k7700::InitPaths(fstest::W(work_.path()));
+        layoutFile_ = work_.path() / "layout.cfg";
+        modultest::prepare_window_test(work_.path(), layoutFile_, GetParam());
         const k7700::AppPaths& paths = k7700::app_paths();
-        fs::create_directories(sys::wide_to_utf8(paths.data_dir));
-        GlobalConfig().SetPaths(paths.settings_file, paths.profiles_dir);
-        GlobalSettings().open.clear();
         GlobalSettings().useFlash = false;
         GlobalSettings().SetAnglesCounting(false);
-        layoutFile_ = work_.path() / "layout.cfg";
-        fstest::put(layoutFile_, "[globals]\r\nfacelift=" + std::to_string(GetParam()) + "\r\n");
         fstest::put(power_.path() / "power_supply" / "AC" / "type", "Mains\n");
         fstest::put(power_.path() / "power_supply" / "AC" / "online", "1\n");
         InstallModulPages();
@@ -275,40 +271,35 @@ class BalancingPage : public ::testing::TestWithParam<int>
     void TearDown() override
     {
         dialog_.reset();
-        SoftKeys::DestroyPanel();
-        SoftKeys::Reset();
-        btn_windows().DestroyWindows();
-        ClearModulPages();
+        modultest::end_window_test();
         ExitFlags::Reset();
         GlobalSettings().useFlash = true;
     }
 
     MainDialogHost host()
     {
-        MainDialogHost h;
+        MainDialogHost h = modultest::quiet_host(work_.path(), power_.path(), layoutFile_);
         h.tickCount = [] { return uint64_t{120000}; };
-        h.sleep = [](uint32_t) {};
-        h.powerRoot = power_.path().string();
-        h.batteryLevelsFile = fstest::W(work_.path() / "hw.ini");
-        h.msgOk = [](const CString&, const CString&) {};
-        h.askYesNo = [](const CString&) { return false; };
-        h.discUsedPercent = [] { return 20; };
-        h.processorCount = [] { return 8u; };
-        h.processDataVolume = [] { return false; };
-        h.calibrationDue = [] { return std::wstring(); };
-        h.layoutFile = fstest::W(layoutFile_);
         return h;
     }
 
     ScreenModulBalancer* Open(const wchar_t* project)
     {
-        dialog_ = std::make_unique<CKR7Dlg>(host());
-        EXPECT_TRUE(dialog_->CreateMain());
-        dialog_->ShowWindow(SW_SHOW);
-        gui::PumpMessages(false);
+        dialog_ = modultest::start_main_window(host());
         dialog_->OpenModule(MODUL_BALANCER, project);
         gui::PumpMessages(false);
         return dynamic_cast<ScreenModulBalancer*>(dialog_->Shown());
+    }
+
+    // The page opened on `project` with the program's own pictures (the
+    // hint animations) instead of the empty picture folder of the test.
+    ScreenModulBalancer* OpenWithProgramPictures(const wchar_t* project)
+    {
+        setenv("KR7_ASSETS", (fs::path(KR7_FIXTURES_DIR) / "../../assets").lexically_normal().c_str(), 1);
+        k7700::InitPaths(fstest::W(work_.path()));
+        ScreenModulBalancer* page = Open(project);
+        unsetenv("KR7_ASSETS");
+        return page;
     }
 
     // The keys of the page's actions: function keys in the key-legend

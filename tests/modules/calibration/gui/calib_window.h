@@ -30,6 +30,7 @@
 #include "ui/widgets/softkeys.h"
 
 #include "kr7_test_paths.h"
+#include "tests/modules/modulwindow.h"
 #include "tests/platform/gui/wnd_fixture.h"
 #include "tests/support/boardsim_control.h"
 #include "tests/support/fixtures.h"
@@ -61,15 +62,9 @@ class CalibWindow : public ::testing::Test
   protected:
     void SetUp() override
     {
-        ExitFlags::Reset();
-        setenv("KR7_DATA_DISC", disc_.path().c_str(), 1);
-        k7700::InitPaths(fstest::W(work_.path()));
-        const k7700::AppPaths& paths = k7700::app_paths();
-        fs::create_directories(sys::wide_to_utf8(paths.data_dir));
-        GlobalConfig().SetPaths(paths.settings_file, paths.profiles_dir);
-        GlobalSettings().open.clear();
         layoutFile_ = work_.path() / "layout.cfg";
-        fstest::put(layoutFile_, "[globals]\r\nfacelift=0\r\n");
+        modultest::prepare_window_test(work_.path(), layoutFile_, 0);
+        setenv("KR7_DATA_DISC", disc_.path().c_str(), 1);
         fstest::put(power_.path() / "power_supply" / "AC" / "type", "Mains\n");
         fstest::put(power_.path() / "power_supply" / "AC" / "online", "1\n");
 
@@ -88,10 +83,7 @@ class CalibWindow : public ::testing::Test
     void TearDown() override
     {
         dialog_.reset();
-        SoftKeys::DestroyPanel();
-        SoftKeys::Reset();
-        btn_windows().DestroyWindows();
-        ClearModulPages();
+        modultest::end_window_test();
         ExitFlags::Reset();
         KR7Device::SetSourceFactory(nullptr);
         EXPECT_EQ(sim.openHandles(), 0);
@@ -101,27 +93,14 @@ class CalibWindow : public ::testing::Test
 
     MainDialogHost host()
     {
-        MainDialogHost h;
+        MainDialogHost h = modultest::quiet_host(work_.path(), power_.path(), layoutFile_);
         h.tickCount = [] { return uint64_t{120000}; };
-        h.sleep = [](uint32_t) {};
-        h.powerRoot = power_.path().string();
-        h.batteryLevelsFile = fstest::W(work_.path() / "hw.ini");
-        h.msgOk = [](const CString&, const CString&) {};
-        h.askYesNo = [](const CString&) { return false; };
-        h.discUsedPercent = [] { return 20; };
-        h.processorCount = [] { return 8u; };
-        h.processDataVolume = [] { return false; };
-        h.calibrationDue = [] { return std::wstring(); };
-        h.layoutFile = fstest::W(layoutFile_);
         return h;
     }
 
     CKR7Dlg& start()
     {
-        dialog_ = std::make_unique<CKR7Dlg>(host());
-        EXPECT_TRUE(dialog_->CreateMain());
-        dialog_->ShowWindow(SW_SHOW);
-        gui::PumpMessages(false);
+        dialog_ = modultest::start_main_window(host());
         // One module of four channels on the simulated board.
         GlobalInstrument().InitCnt(1, 1);
         GlobalInstrument().GetModul(0)->SetBoardSource();

@@ -49,6 +49,7 @@
 #include "ui/widgets/softkeys.h"
 
 #include "kr7_test_paths.h"
+#include "tests/modules/modulwindow.h"
 #include "tests/modules/recorder/gui/modal_answer.h"
 #include "tests/platform/gui/wnd_fixture.h"
 #include "tests/support/boardsim_control.h"
@@ -194,15 +195,10 @@ class RecorderPage : public ::testing::Test
   protected:
     void SetUp() override
     {
-        ExitFlags::Reset();
-        setenv("KR7_DATA_DISC", disc_.path().c_str(), 1);
-        k7700::InitPaths(fstest::W(work_.path()));
-        const k7700::AppPaths& paths = k7700::app_paths();
-        fs::create_directories(sys::wide_to_utf8(paths.data_dir));
-        GlobalConfig().SetPaths(paths.settings_file, paths.profiles_dir);
-        GlobalSettings().open.clear();
         layoutFile_ = work_.path() / "layout.cfg";
-        fstest::put(layoutFile_, "[globals]\r\nfacelift=0\r\n");
+        modultest::prepare_window_test(work_.path(), layoutFile_, 0);
+        setenv("KR7_DATA_DISC", disc_.path().c_str(), 1);
+        const k7700::AppPaths& paths = k7700::app_paths();
         fstest::put(power_.path() / "power_supply" / "BAT0" / "type", "Battery\n");
         fstest::put(power_.path() / "power_supply" / "BAT0" / "present", "1\n");
         fstest::put(power_.path() / "power_supply" / "BAT0" / "capacity", "90\n");
@@ -236,10 +232,7 @@ class RecorderPage : public ::testing::Test
     void TearDown() override
     {
         dialog_.reset();
-        SoftKeys::DestroyPanel();
-        SoftKeys::Reset();
-        btn_windows().DestroyWindows();
-        ClearModulPages();
+        modultest::end_window_test();
         KR7Device::SetSourceFactory(nullptr);
         GlobalInstrument().InitCnt(savedBoards_, savedModules_);
         EXPECT_EQ(sim_.openHandles(), 0);
@@ -269,27 +262,16 @@ class RecorderPage : public ::testing::Test
 
     MainDialogHost host()
     {
-        MainDialogHost h;
+        MainDialogHost h = modultest::quiet_host(work_.path(), power_.path(), layoutFile_);
         h.tickCount = [] { return uint64_t{120000}; };
-        h.sleep = [](uint32_t) {};
-        h.powerRoot = power_.path().string();
-        h.batteryLevelsFile = fstest::W(work_.path() / "hw.ini");
-        h.msgOk = [](const CString&, const CString&) {};
-        h.askYesNo = [](const CString&) { return false; };
         h.discUsedPercent = [] { return 10; };
-        h.processorCount = [] { return 8u; };
-        h.processDataVolume = [] { return false; };
-        h.calibrationDue = [] { return std::wstring(); };
-        h.layoutFile = fstest::W(layoutFile_);
         return h;
     }
 
     void Start()
     {
-        dialog_ = std::make_unique<CKR7Dlg>(host());
-        ASSERT_TRUE(dialog_->CreateMain());
-        dialog_->ShowWindow(SW_SHOW);
-        gui::PumpMessages(false);
+        dialog_ = modultest::start_main_window(host());
+        ASSERT_FALSE(HasFailure()) << "the main window did not start";
         // The simulated board behind the instrument's one module.
         GlobalInstrument().InitCnt(1, 1);
         GlobalInstrument().GetModul(0)->sourceKind = SOURCE_BOARD;

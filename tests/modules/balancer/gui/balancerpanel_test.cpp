@@ -1,0 +1,143 @@
+// What each point's column shows beyond the reading, driven by keys in the
+// running window: the dynamic factors of a trial run, the arc of a single
+// correction weight, and the effect of a correction run against the
+// initial run.
+//
+// With KR7_SCREENSHOTS=<folder> the test writes PNGs of the trial run, the
+// result with its pictures and the correction run.
+
+#include "tests/modules/balancer/gui/balancingpage_fixture.h"
+
+namespace baltest
+{
+
+// The row of the column whose label is `label`, or null.
+const BalancerMeasWnd::Row* PanelRow(const BalancerMeasWnd& wnd, int column, const std::wstring& label)
+{
+    for (const auto& row : wnd.ColumnRows(column))
+        if (row.label.str() == label)
+            return &row;
+    return nullptr;
+}
+
+TEST_P(BalancingPage, EachPointShowsTheDynamicFactorsTheArcAndTheEffectOfACorrection)
+{
+    const Rotor rotor;
+    ScreenModulBalancer* page = OpenWithTypedJob(rotor);
+    ASSERT_NE(page, nullptr);
+    const k7700::ProjectBalancer& project = page->Data().Project();
+
+    // The result: a single weight per plane with its arc along the
+    // correction radius (150 mm), measured from the 0 mark.
+    Screenshot("panel_result");
+    for (int plane = 0; plane < 2; ++plane) {
+        SCOPED_TRACE(plane);
+        const double angle = ShownValue(*page->MeasWnd(), plane, L"Angle");
+        const BalancerMeasWnd::Row* arc = PanelRow(*page->MeasWnd(), plane, L"Arc:");
+        ASSERT_NE(arc, nullptr);
+        EXPECT_NEAR(std::wcstod(arc->value.GetString(), nullptr), std::fabs(angle) * M_PI / 180.0 * 150.0,
+                    0.1);
+        EXPECT_EQ(arc->unit, CString(L"mm"));
+    }
+
+    // Back to the run view of the second trial run: each point shows the
+    // factor of plane 2's trial weight seen there, labelled with both
+    // numbers.
+    Key(VK_UP);
+    ASSERT_EQ(page->MeasWnd()->Mode(), BalancerMeasWnd::kRunView);
+    ASSERT_EQ(page->Data().CurrentRun(), 2);
+    Screenshot("panel_trial_run");
+    for (int point = 0; point < 2; ++point) {
+        SCOPED_TRACE(point);
+        double amplitude = 0.0, phase = 0.0;
+        ASSERT_TRUE(project.GetDynamicFactor(1, point, amplitude, phase));
+        const std::wstring n = L"2" + std::to_wstring(point + 1) + L":";
+        const BalancerMeasWnd::Row* dfa = PanelRow(*page->MeasWnd(), point, L"DFA" + n);
+        const BalancerMeasWnd::Row* dfp = PanelRow(*page->MeasWnd(), point, L"DFP" + n);
+        ASSERT_NE(dfa, nullptr);
+        ASSERT_NE(dfp, nullptr);
+        EXPECT_NEAR(std::wcstod(dfa->value.GetString(), nullptr), amplitude, 1e-3 * amplitude);
+        EXPECT_LE(angle_gap(std::wcstod(dfp->value.GetString(), nullptr), phase), 0.1);
+        // A trial run has no effect row.
+        EXPECT_EQ(PanelRow(*page->MeasWnd(), point, L"Effect:"), nullptr);
+    }
+
+    // The correction run: before it is measured there is no effect; with
+    // 90 % of the weights mounted a tenth of the vibration is left.
+    Key(VK_DOWN);
+    Key(VK_DOWN);
+    ASSERT_EQ(page->Data().CurrentRun(), 3);
+    EXPECT_EQ(PanelRow(*page->MeasWnd(), 0, L"Effect:"), nullptr);
+    EXPECT_EQ(PanelRow(*page->MeasWnd(), 0, L"DFA11:"), nullptr);
+    C shown[2];
+    for (int plane = 0; plane < 2; ++plane) {
+        double grams = 0.0, angle = 0.0;
+        ASSERT_TRUE(project.GetCorrectionWeight(2, plane, grams, angle));
+        shown[plane] = polar(grams / 1000.0, angle);
+    }
+    std::deque<std::wstring> texts;
+    C initial[2], after[2];
+    for (int j = 0; j < 2; ++j) {
+        initial[j] = rotor.vibration(j, 0.0, 0.0);
+        after[j] = rotor.vibration(j, 0.9 * shown[0], 0.9 * shown[1]);
+        for (const auto& s : reading_texts(after[j]))
+            texts.push_back(s);
+    }
+    Key(EditKey(), texts);
+    ASSERT_TRUE(project.IsRunComplete(3));
+    Screenshot("panel_correction_run");
+    for (int point = 0; point < 2; ++point) {
+        SCOPED_TRACE(point);
+        const BalancerMeasWnd::Row* before = PanelRow(*page->MeasWnd(), point, L"Initial Run:");
+        const BalancerMeasWnd::Row* effect = PanelRow(*page->MeasWnd(), point, L"Effect:");
+        ASSERT_NE(before, nullptr);
+        ASSERT_NE(effect, nullptr);
+        EXPECT_NEAR(std::wcstod(before->value.GetString(), nullptr), std::abs(initial[point]), 0.01);
+        const std::wstring value = effect->value.str();
+        ASSERT_FALSE(value.empty());
+        EXPECT_EQ(value[0], L'+'); // a reduction carries its sign
+        EXPECT_NEAR(std::wcstod(value.c_str(), nullptr),
+                    100.0 - std::abs(after[point]) * 100.0 / std::abs(initial[point]), 0.1);
+        EXPECT_EQ(effect->unit, CString(L"%"));
+    }
+}
+
+TEST_P(BalancingPage, OnlyTheValuesTheChecksFoundFaultyAreShownInTheErrorColour)
+{
+    ScreenModulBalancer* page = Open(L"Fan");
+    ASSERT_NE(page, nullptr);
+    Key(EditKey(), {L"5", L"30", L"3000", L"4", L"80", L"3000"});
+    ASSERT_TRUE(page->Data().Project().IsRunComplete(0));
+    // Point A's phase found unstable.
+    k7700::BalancerRunEntry* entry = page->Data().Project().GetEntry(0, 0);
+    ASSERT_NE(entry, nullptr);
+    entry->errors = k7700::kUnstablePhase;
+    page->MeasWnd()->Refresh();
+    const struct {
+        int point;
+        const wchar_t* label;
+        bool error;
+    } cases[] = {
+        {0, L"Amplitude:", false}, {0, L"Phase:", true},  {0, L"Speed:", false},
+        {1, L"Amplitude:", false}, {1, L"Phase:", false}, {1, L"Speed:", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(sys::wide_to_utf8(c.label) + " " + std::to_string(c.point));
+        const BalancerMeasWnd::Row* row = PanelRow(*page->MeasWnd(), c.point, c.label);
+        ASSERT_NE(row, nullptr);
+        EXPECT_EQ(row->error, c.error);
+    }
+    gui::PumpMessages(false);
+    Screenshot("faulty_phase");
+    // The next run has no entries yet: every group counts as faulty, but
+    // rows without a value are not marked.
+    entry->errors = 0;
+    page->MeasWnd()->Refresh();
+    Key(VK_DOWN);
+    ASSERT_EQ(page->Data().CurrentRun(), 1);
+    for (int point = 0; point < 2; ++point)
+        for (const auto& row : page->MeasWnd()->ColumnRows(point))
+            EXPECT_FALSE(row.error) << sys::wide_to_utf8(row.label.str());
+}
+
+} // namespace baltest
