@@ -21,6 +21,7 @@
 #include "engine/sources/signalsourcetremix.h"
 #include "engine/speeddetectiongroup.h"
 #include "model/buffer/meastimerecord.h"
+#include "model/buffer/writebudget.h"
 #include "platform/sys/wintime.h"
 #include "text/errortexts.h"
 #include "text/langtexts.h"
@@ -360,6 +361,36 @@ void HwModul::OnStartTime()
 {
     // The data of the pass begin here; a replayed record ends by itself.
     MeasTimeRecord::Global().SetStart(BlockTime(), Source() != nullptr && Source()->IsUnpaced());
+}
+
+void HwModul::OnInitDone()
+{
+    k7700::WriteBudget& budget = k7700::WriteBudget::Instance();
+    if (!budget.IsEnabled())
+        return;
+    // A replayed record's data times lie in the past: its pieces are named
+    // by the present time too.
+    budget.SetRangeNames(dynamic_cast<const SignalSourceStored*>(Source()) != nullptr);
+    budget.Begin(sys::u64_to_filetime(BlockTime()));
+}
+
+bool HwModul::WaitForContinuousPiece()
+{
+    k7700::WriteBudget& budget = k7700::WriteBudget::Instance();
+    if (!budget.IsEnabled())
+        return true;
+    budget.Poll(sys::u64_to_filetime(BlockTime()));
+    // No record may be written between the split and the page's switch to
+    // the new piece.
+    while (budget.IsReached() && IsRunning())
+        sys::Sleep(100);
+    // A piece that could not be written ends the measurement.
+    if (budget.WriteFailed()) {
+        MainLog.Log(0, L"continuous saving failed, measurement stopped");
+        StopModul(false, false);
+        return false;
+    }
+    return IsRunning();
 }
 
 void HwModul::OnLoopEnd()
@@ -737,6 +768,8 @@ void HwModul::OnBlock()
     // it is restarted or stopped.
     while (paused_ && IsRunning())
         sys::Sleep(100);
+    if (!WaitForContinuousPiece())
+        return;
     std::lock_guard guard(modulLock_);
     TakeBlock();
     flow_.BeginBlock();

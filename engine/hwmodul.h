@@ -195,6 +195,14 @@ class HwModul : public KR7Device, public RecordInput
     void OnInitBlock() override;
     void OnLoopEnd() override;
     void OnStartTime() override;
+    // The data of the measurement begin: continuous saving's first piece is
+    // due, named by this block's time.
+    void OnInitDone() override;
+    // Continuous saving, before a block is processed: the block's time goes
+    // to the write budget, and while a new piece is due the loop waits
+    // (100 ms steps) until the page has switched to it. False when the
+    // measurement stops instead (a failed write stops it).
+    bool WaitForContinuousPiece();
 
   private:
     struct Item {

@@ -1,8 +1,10 @@
 #include "engine/sources/signalsource.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <mutex>
+#include <new>
 #include <system_error>
 
 #include "core/base/filetimes.h"
@@ -96,9 +98,15 @@ void SignalSource::AllocBlocks(uint32_t blockLength, uint32_t totalBytes, uint32
                         : static_cast<uint32_t>(std::min<uint64_t>(
                               (static_cast<uint64_t>(count) + 1) * blockLength, UINT32_MAX));
     if (blockLength != blockLength_ || count != blockCount_) {
-        blocks_.clear();
-        blocks_.shrink_to_fit();
-        blocks_.assign(count, std::vector<uint8_t>(blockLength, 0));
+        ring_.reset();
+        // Zeros as the blocks start, without writing them here: the system
+        // hands out zeroed pages when they are first touched, so a start
+        // does not wait for the whole ring (about 100 MB on a live source).
+        ring_.reset(static_cast<uint8_t*>(std::calloc(count, blockLength)));
+        if (!ring_) {
+            blockLength_ = blockCount_ = 0;
+            throw std::bad_alloc();
+        }
         blockLength_ = blockLength;
         blockCount_ = count;
     }
@@ -201,7 +209,7 @@ void SignalSource::ThreadBody()
 void SignalSource::ReadingLoop()
 {
     while (running_) {
-        uint8_t* block = blocks_[writeIndex_].data();
+        uint8_t* block = Block(writeIndex_);
         if (!ReadBlock(block, blockLength_)) {
             running_ = false;
             return;
@@ -281,7 +289,7 @@ bool SignalSource::TakeBlock(const uint8_t*& block, uint32_t& length)
     } else if (buffered > rtmax_) {
         ReportNonRt(true);
     }
-    block = blocks_[readIndex_].data();
+    block = Block(readIndex_);
     length = blockLength_;
     readIndex_ = readIndex_ + 1 < blockCount_ ? readIndex_ + 1 : 0;
     return true;

@@ -26,6 +26,8 @@
 
 #include <atomic>
 #include <cstdint>
+#include <cstdlib>
+#include <memory>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -211,7 +213,13 @@ class SignalSource
     uint32_t blockCount_ = 0;
     uint32_t fullMark_ = 0;
     uint32_t blockLength_ = 0;
-    std::vector<std::vector<uint8_t>> blocks_;
+    // The ring's blocks, one after the other (`blockCount_` of
+    // `blockLength_` bytes), zeros when made.
+    struct RingFree {
+        void operator()(uint8_t* p) const noexcept { std::free(p); }
+    };
+    std::unique_ptr<uint8_t, RingFree> ring_;
+    uint8_t* Block(uint32_t index) const { return ring_.get() + static_cast<size_t>(index) * blockLength_; }
     uint32_t writeIndex_ = 0;  // the producer's
     uint32_t readIndex_ = 0;   // the consumer's
     uint32_t filledCount_ = 0; // guarded by lock_

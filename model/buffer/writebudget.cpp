@@ -113,6 +113,12 @@ void WriteBudget::SetWriteFailed(bool value)
     writeFailed = value;
 }
 
+bool WriteBudget::IsEnabled()
+{
+    std::lock_guard guard(lock);
+    return enabled != 0;
+}
+
 bool WriteBudget::IsReached()
 {
     std::lock_guard guard(lock);

@@ -26,6 +26,7 @@ class WriteBudget
     void SetRangeNames(bool value);
     void SetWriteFailed(bool value);
 
+    bool IsEnabled();
     bool IsReached();
     bool WriteFailed();
     sys::FILETIME ReachedTime();

@@ -465,6 +465,12 @@ void ScreenModulAnalyser::ChooseRecordsToExport(int listId)
 
 void ScreenModulAnalyser::OnDialogResult(WPARAM code, LPARAM id, int value, int index, CString& text)
 {
+    if (id == kBasicList) {
+        CloseDialogList(true);
+        if (code == listcode::Chosen || code == listcode::RightEdge)
+            AddBasicMeasurement(value);
+        return;
+    }
     if (id != kRecordsToRecorder && id != kRecordsToDisc) {
         ScreenModulProject::OnDialogResult(code, id, value, index, text);
         return;

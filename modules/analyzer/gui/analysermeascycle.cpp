@@ -10,6 +10,7 @@
 #include "device/instrument/instrument.h"
 #include "device/instrument/instrumentglobals.h"
 #include "device/instrument/modulsettings.h"
+#include "device/instrument/sourceplaylist.h"
 #include "engine/measengine.h"
 #include "files/runupglobals.h"
 #include "graphs/gui/graph.h"
@@ -219,16 +220,8 @@ void ScreenModulAnalyser::StartMeas(bool restart)
         MeasEngineGuiUtils::Create(&KeyStrip1(), engine_->GetModuls(), continuous, continuous);
     gui->externalMultiplexer = engine_->HasMultiplexer();
     CreateCountDown();
-    if (continuous) {
-        // The first piece is open before the engine writes its first
-        // record; the later ones follow on the measuring tick.
-        k7700::WriteBudget& budget = k7700::WriteBudget::Instance();
-        sys::FILETIME now;
-        k7700::now_local(now);
-        budget.Begin(now);
-        analyzer_.StartContinuousSaving(mode_.isRunup);
-        budget.Acknowledge();
-    }
+    // With continuous saving each module makes the first piece due with
+    // its first data and waits until the measuring tick has opened it.
     if (!engine_->Start(errors)) {
         MsgDlgOkJoined(lang::Messages::Error(), errors);
         FinishMeas(false);
@@ -255,13 +248,11 @@ void ScreenModulAnalyser::OnTimer(UINT_PTR id)
         return;
     }
     if (id == kMeasTimer && engine_ && !IsDetectionRunning()) {
-        // A piece of continuous saving that is due: the files are changed
+        // A piece of continuous saving that is due (the modules time the
+        // pieces by their data and wait meanwhile): the files are changed
         // while the engine's modules write nothing.
         k7700::WriteBudget& budget = k7700::WriteBudget::Instance();
-        sys::FILETIME now;
-        k7700::now_local(now);
-        budget.Poll(now);
-        if (budget.enabled != 0 && budget.IsReached()) {
+        if (budget.IsEnabled() && budget.IsReached()) {
             engine_->LockModuls();
             analyzer_.StopContinuousSaving();
             analyzer_.StartContinuousSaving(mode_.isRunup);
@@ -437,6 +428,12 @@ void ScreenModulAnalyser::StopMeas()
         engine_->StopAll(false, true);
         return;
     }
+    // A stopped record of the sequence does not move the sequence on.
+    if (SourcePlaylist* sequence = GetMultiRecordSource()) {
+        sequence->SetSkip();
+        engine_->StopAll(false, true);
+        return;
+    }
     MeasEngineGuiUtils* gui = MeasEngineGuiUtils::Instance();
     engine_->StopAll(true, gui != nullptr && gui->HasNotifyWnd());
 }
@@ -475,6 +472,23 @@ void ScreenModulAnalyser::FinishMeas(bool advance)
     k7700::WriteBudget::Instance().Start(false, 0, 0, false);
     if (graphWnd_)
         graphWnd_->RefreshAll(true);
+    // Several records chosen as the source: each one's results are saved
+    // and the next record is measured, until the last; then the sequence
+    // goes back to its first record without measuring.
+    if (SourcePlaylist* sequence = GetMultiRecordSource()) {
+        SaveData();
+        if (sequence->Next()) {
+            RebuildGraph();
+            StartMeas(false);
+        } else if (sequence->IsFinished()) {
+            MsgDlgOk(lang::Messages::AllRecordsProcessed());
+            sequence->Select(0);
+            RebuildGraph();
+        }
+        RefreshKeys();
+        UpdateTitle();
+        return;
+    }
     if (advance && mode_.isRoute && GlobalSettings().routeSave)
         CheckRouteResults(measured);
     // The route went back to its point list (after saving a complete

@@ -192,26 +192,31 @@ bool ScreenModulAnalyser::EnterMeasName(CString& name, const CString& proposal)
         if (dialog.DoModal() != IDOK)
             return false;
         text = dialog.GetText();
-        // A name the set already has (in any letter case) is asked again.
-        if (analyzer_.GetActualSet() == nullptr || !analyzer_.HasCellNamed(text)) {
+        // A name the set already has (in any letter case), or a name of a
+        // measurement of the point the item list shows, is asked again.
+        const bool taken = analyzer_.GetActualSet() != nullptr
+                               ? analyzer_.HasCellNamed(text)
+                               : IsItemListOpen() && analyzer_.HasChildNamed(text);
+        if (!taken) {
             name = text;
             return true;
         }
-        CString taken;
-        taken.Format(lang::Common::Exists().c_str(), text.GetString());
-        MsgDlgOk(taken);
+        CString exists;
+        exists.Format(lang::Common::Exists().c_str(), text.GetString());
+        MsgDlgOk(exists);
     }
 }
 
 CString ScreenModulAnalyser::GetNewCellName(const CString& base) const
 {
-    return analyzer_.GetActualSet() != nullptr ? analyzer_.MakeUniqueChildName(base) : CString();
+    return analyzer_.GetActualSet() != nullptr || CanAddMeasurement() ? analyzer_.MakeUniqueChildName(base)
+                                                                      : CString();
 }
 
 void ScreenModulAnalyser::AddNewMeasurement(k7700::MeasDefinition definition,
                                             const k7700::MeasOptions* options, const CString& nameBase)
 {
-    if (!graphWnd_ || IsTrendView())
+    if (!CanAddMeasurement())
         return;
     // In the route every measurement is named, first of all.
     CString name;
@@ -251,6 +256,14 @@ void ScreenModulAnalyser::AddNewMeasurement(k7700::MeasDefinition definition,
             if (!EnterMeasName(oneName, proposal))
                 break;
         }
+        if (!graphWnd_) {
+            // The item list of a point: the measurement is written into the
+            // project tree after the current row. Its siblings are told
+            // apart by name, so an unnamed one takes the first free name.
+            if (!AddMeasurementToPoint(one, oneName.IsEmpty() ? GetNewCellName(nameBase) : oneName))
+                break;
+            continue;
+        }
         const int32_t before = graphWnd_->GetSelectedId();
         graphWnd_->CreateMeasurement(one, oneName, options);
         if (graphWnd_->GetSelectedId() == before) {
@@ -265,6 +278,27 @@ void ScreenModulAnalyser::AddNewMeasurement(k7700::MeasDefinition definition,
     }
     RefreshKeys();
     UpdateTitle();
+}
+
+bool ScreenModulAnalyser::AddMeasurementToPoint(const k7700::MeasDefinition& definition, const CString& name)
+{
+    MySelectDlg* list = SecondList();
+    const int32_t after = list != nullptr && list->Count() > 0 ? list->GetCurId() : 0;
+    std::vector<CString> errors;
+    const k7700_item* made = analyzer_.AddChild(name, after, &definition, &errors);
+    if (made == nullptr) {
+        MsgDlgOkJoined(lang::Messages::CannotAddItem(), errors);
+        return false;
+    }
+    const int32_t id = made->id;
+    // What the disc does not take is taken back.
+    const bool saved = SaveTree(lang::Messages::CannotAddItem());
+    if (!saved)
+        analyzer_.DeleteItem(id, nullptr);
+    ShowItemList();
+    if (saved)
+        SelectItemRow(id);
+    return saved;
 }
 
 void ScreenModulAnalyser::NewAdvancedMeasurement()
@@ -336,6 +370,8 @@ void ScreenModulAnalyser::FillMenu3(MyListBox* menu)
     if (!IsTrendView()) {
         menu->AddTextRow(lang::MenuMeas::Edit(), kMeasEdit, selected);
         if (!single) {
+            if (!mode_.isSound)
+                menu->AddTextRow(lang::MenuMeas::NewBasic(), kMeasNewBasic, true);
             menu->AddTextRow(mode_.isSound ? lang::MenuProject::New() : lang::MenuMeas::NewAdvanced(),
                              kMeasNewAdvanced, true);
             menu->AddTextRow(lang::MenuMeas::Copy(), kMeasCopy, selected);
@@ -360,6 +396,10 @@ void ScreenModulAnalyser::OnMenu3Item(int, int value, CString&)
         break;
     case kMeasNewAdvanced:
         NewAdvancedMeasurement();
+        break;
+    case kMeasNewBasic:
+        if (!mode_.isSound)
+            NewBasicMeasurement(0);
         break;
     case kMeasCopy:
         CopyMeasurement();

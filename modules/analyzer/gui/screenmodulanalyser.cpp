@@ -346,10 +346,55 @@ void ScreenModulAnalyser::ClearProjectChecks()
     SelectProject(CString(names.front()));
 }
 
+void ScreenModulAnalyser::RenameProject()
+{
+    MySelectDlg* list = SecondList();
+    if (!IsProjectListOpen() || list->Count() == 0 || list->HasChecked() || IsChosenProjectLocked())
+        return;
+    const CString current = list->GetCurText();
+    // The prompt of the root's type; a bump-test set keeps its own words.
+    bool bump = false;
+    const int level = projects_->RootLevel(current.str(), &bump);
+    k7700_item templ;
+    CString title, prompt;
+    if (!projects_->PrepareNewItem(level, bump, templ, title, prompt))
+        prompt = lang::Messages::EnterNewName();
+    CString name = current;
+    for (;;) {
+        CTextEditDlg dialog(prompt, name, 49, &ExcludedNameCharacters(), false);
+        if (dialog.DoModal() != 1)
+            return;
+        name = dialog.GetText();
+        if (name == current)
+            return;
+        const int32_t error = projects_->RenameProject(current.str(), name.str());
+        if (error == 0)
+            break;
+        MsgDlgOk(ErrorCodeText(error));
+    }
+    // The disc's copy follows, so that the exchange finds it under the new
+    // name.
+    if (const std::wstring disc = use_flash() ? GetFlashDiscPath() : std::wstring(); !disc.empty()) {
+        const std::wstring folder = k7700::join_path(disc, projects_->flashFolder);
+        const std::wstring old = k7700::join_path(folder, current.str());
+        if (k7700::exists(old))
+            k7700::move_file(nullptr, old, k7700::join_path(folder, name.str()));
+    }
+    BuildProjectList();
+    SelectProject(name);
+}
+
 void ScreenModulAnalyser::LockProjects(bool lock)
 {
     const std::vector<std::wstring> names = ChosenProjects();
     if (names.empty())
+        return;
+    // The user confirms by typing the number the prompt shows.
+    CString prompt;
+    prompt.Format(lang::Common::Enter().c_str(), kLockConfirmation);
+    CString typed;
+    CTextEditDlg dialog(prompt, typed, 3, nullptr, CTextEditDlg::kNumber);
+    if (dialog.DoModal() != 1 || dialog.GetText() != CString(kLockConfirmation))
         return;
     for (const std::wstring& name : names) {
         const int32_t error = projects_->SetLocked(name, lock);
@@ -509,6 +554,10 @@ void ScreenModulAnalyser::FillMenu1(MyListBox* menu)
         const bool hasData = std::any_of(chosen.begin(), chosen.end(), [this](int32_t id) {
             return analyzer_.ItemHasStoredData(id, true);
         });
+        if (level == 2) {
+            menu->AddTextRow(lang::MenuMeas::NewBasic(), kNewBasic, true);
+            menu->AddTextRow(lang::MenuMeas::NewAdvanced(), kNewAdvanced, true);
+        }
         if (level == 0 || level == 1)
             menu->AddTextRow(lang::MenuProject::New(), kNewItem, true);
         if (level == 1)
@@ -545,8 +594,7 @@ void ScreenModulAnalyser::OnMenu1Item(int, int value, CString&)
             CopySelected();
             break;
         case kProjectRename:
-            if (!IsChosenProjectLocked())
-                RenameSelected();
+            RenameProject();
             break;
         case kProjectDelete:
             if (!IsChosenProjectLocked()) {
@@ -626,6 +674,12 @@ void ScreenModulAnalyser::OnMenu1Item(int, int value, CString&)
         case kNewBumpTest:
             if (level_of(analyzer_.GetCurrentItem()) == 1)
                 NewItem(true);
+            break;
+        case kNewBasic:
+            NewBasicMeasurement(0);
+            break;
+        case kNewAdvanced:
+            NewAdvancedMeasurement();
             break;
         case kItemCopy:
             CopyItem();
@@ -939,23 +993,41 @@ void ScreenModulAnalyser::NewItem(bool bump)
 
 void ScreenModulAnalyser::RenameItem()
 {
-    if (!IsItemListOpen() || SecondList()->Count() == 0)
+    if (!IsItemListOpen() || SecondList()->Count() == 0 || SecondList()->HasChecked())
         return;
     const int32_t id = SecondList()->GetCurId();
-    const CString oldName = SecondList()->GetCurText();
-    CString renamed;
-    const bool done = AskName(
-        lang::Messages::EnterNewName(), SecondList()->GetCurText(), static_cast<int>(k7700::kItemNameBytes),
-        [&](const std::wstring& n) {
-            const int32_t check = k7700::check_item_name(n, sys::CP_UTF8);
-            if (check != 0)
-                return check;
-            std::vector<CString> errors;
-            return analyzer_.RenameChild(id, CString(n), &errors) ? 0 : k7700::kProjectNameExists;
-        },
-        renamed);
-    if (!done)
+    const k7700_item* item = analyzer_.GetChild(id);
+    if (item == nullptr)
         return;
+    // Items of the PC database program keep the names it knows them by.
+    if (item->cell_id != 0 || item->link_id != 0) {
+        MsgDlgOk(lang::Messages::CannotRenameItem(), lang::Messages::CannotRenameQlxItems());
+        return;
+    }
+    const CString oldName(item->GetName().c_str());
+    k7700_item templ;
+    CString title, prompt;
+    if (!projects_->PrepareNewItem(level_of(item), false, templ, title, prompt))
+        prompt = lang::Messages::EnterNewName();
+    CString name = oldName;
+    for (;;) {
+        CTextEditDlg dialog(prompt, name, static_cast<int>(k7700::kItemNameBytes), &ExcludedNameCharacters(),
+                            false);
+        if (dialog.DoModal() != 1)
+            return;
+        name = dialog.GetText();
+        if (name == oldName)
+            return;
+        const int32_t check = k7700::check_item_name(name.str(), sys::CP_UTF8);
+        if (check != 0) {
+            MsgDlgOk(lang::Messages::CannotRenameItem(), ErrorCodeText(check));
+            continue;
+        }
+        std::vector<CString> errors;
+        if (analyzer_.RenameChild(id, name, &errors))
+            break;
+        MsgDlgOkJoined(lang::Messages::CannotRenameItem(), errors);
+    }
     if (!SaveTree(lang::Messages::CannotRenameItem()))
         analyzer_.RenameChild(id, oldName, nullptr);
     ShowItemList();

@@ -23,6 +23,7 @@
 class AnalyzerGraphSets;
 class CGraphWnd;
 class ExportStage;
+struct MeasTemplate;
 class Processor;
 class RouteGalery;
 namespace k7700
@@ -53,17 +54,22 @@ class ScreenModulAnalyser : public ScreenModulProject, private AnalyzerUi
     // Menu 1 numbers of the item list.
     static constexpr int kNewItem = 15, kNewBumpTest = 55, kItemCopy = 20, kItemRename = 21, kItemDelete = 22,
                          kItemClearData = 23, kItemNotices = 25;
+    // Menu 1 numbers of a point's measurement list.
+    static constexpr int kNewBasic = 16, kNewAdvanced = 17;
     // Menu 1 numbers of the set and trend views.
     static constexpr int kViewTrend = 27, kViewActual = 28, kSaveData = 29, kSetNotices = 32;
     // Menu 1 numbers of the running speed (item list at a machine or point,
     // set view).
     static constexpr int kEnterSpeed = 33, kCancelSpeed = 34;
     // Menu 3 numbers (the selected graph's measurement).
-    static constexpr int kMeasNewAdvanced = 1, kMeasCopy = 3, kMeasEdit = 4, kMeasDelete = 5, kMeasInfo = 6;
+    static constexpr int kMeasNewAdvanced = 1, kMeasNewBasic = 2, kMeasCopy = 3, kMeasEdit = 4,
+                         kMeasDelete = 5, kMeasInfo = 6;
     static constexpr int kMeasExportUff = 7, kMeasExportWav = 8, kMeasExportCsv = 9, kMeasExportCsvAll = 10;
     static constexpr int kMeasExportRecords = 14, kMeasExportRecordsDisc = 15, kMeasLimits = 17;
     // The record lists of those two entries (the side list's control IDs).
     static constexpr int kRecordsToRecorder = 8, kRecordsToDisc = 9;
+    // The side list of the basic measurements (the measurement templates).
+    static constexpr int kBasicList = 7;
 
     // `modulType`: the main dialog's module type (1, 2, 3 or 9).
     explicit ScreenModulAnalyser(int32_t modulType);
@@ -139,6 +145,12 @@ class ScreenModulAnalyser : public ScreenModulProject, private AnalyzerUi
     void NewProject(int level, bool bump);
     void ClearProjects();
     void ClearProjectChecks();
+    // Renames the current row's project (and its copy on the data disc);
+    // an unchanged name changes nothing.
+    void RenameProject();
+    // Locks or unlocks the chosen projects once the user has typed the
+    // confirmation number the prompt shows.
+    static constexpr const wchar_t* kLockConfirmation = L"735";
     void LockProjects(bool lock);
     void CopyToModule(int32_t targetModul);
     void SortAlphabetically();
@@ -217,11 +229,34 @@ class ScreenModulAnalyser : public ScreenModulProject, private AnalyzerUi
     // asked first, proposed from `nameBase`.
     void AddNewMeasurement(k7700::MeasDefinition definition, const k7700::MeasOptions* options,
                            const CString& nameBase);
+    // Writes a new measurement under the point of the item list, after the
+    // current row, and shows it selected; false when it could not be added.
+    bool AddMeasurementToPoint(const k7700::MeasDefinition& definition, const CString& name);
     // Asks for a measurement's name until the set has no cell of that name
     // (letter case ignored); false when cancelled.
     bool EnterMeasName(CString& name, const CString& proposal);
-    // `base` with the first free two-digit number, with an open set.
+    // `base` with the first free two-digit number, with an open set or
+    // the item list of a point.
     CString GetNewCellName(const CString& base) const;
+    // A measurement can be added: the set view (not the trend), or the
+    // item list of a point.
+    bool CanAddMeasurement() const;
+
+    // ---- the basic measurements (analyserbasiclist.cpp)
+    // Side list 7 with one row per measurement template, `row` selected;
+    // nothing when the list is empty.
+    void NewBasicMeasurement(int row);
+    // A new measurement from the template at `index`.
+    void AddBasicMeasurement(int index);
+    bool IsBasicListOpen() const;
+    // The keys of the open list: F2 a new template after the current row,
+    // F3 deletes the current row's, Right shows its definition.
+    void InsertBasicMeasurement();
+    void DeleteBasicMeasurement();
+    void ShowBasicMeasurement();
+    bool OnDialogKeyF2() override;
+    bool OnDialogKeyF3() override;
+    bool OnDialogKeyRight() override;
 
     // ---- export of measured data to the data disc (analyserexport.cpp)
     // The notes of the set's point dated on the day of its shown record,
@@ -357,4 +392,7 @@ class ScreenModulAnalyser : public ScreenModulProject, private AnalyzerUi
     uint32_t lastAnswer_ = 0;
     // Texts the open lists point at.
     CString listTitle_, okText_, escapeText_, menuText_;
+    CString basicTitle_, basicOk_, basicCancel_, basicInsert_, basicDelete_;
+    // A template's definition in the user's units.
+    k7700::MeasDefinition BasicDefinition(const MeasTemplate& templ) const;
 };

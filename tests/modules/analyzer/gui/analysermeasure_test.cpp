@@ -10,7 +10,9 @@
 
 #include "tests/modules/analyzer/gui/analyser_measuring.h"
 
+#include "files/runupglobals.h"
 #include "model/buffer/databuffer_kinds.h"
+#include "modules/analyzer/analyzerset.h"
 
 namespace
 {
@@ -680,10 +682,86 @@ TEST_P(AnalyserMeasuring, TheRunUpStartsEachModuleInTheModeOfItsRunUpStart)
         Press(VK_ESCAPE);
         ASSERT_TRUE(RunUntil([&] { return !Page()->IsMeasuring(); }));
     }
-    // The run-up records continuously: its runs wrote their records into
-    // trend pieces of the project.
+    // The run-up records continuously: a run that read wrote its records
+    // into trend pieces of the project. (The modules wait for the page's
+    // first tick to open the first piece, so the run lasts until a reading
+    // came.)
+    for (uint32_t m = 0; m < GlobalInstrument().GetModulCount(); ++m)
+        GlobalInstrument().GetModul(m)->triggerDefaults.runupStart = k7700::RUNUP_ASAP;
+    Press(VK_RETURN);
+    ASSERT_TRUE(Page()->IsMeasuring());
+    EXPECT_TRUE(RunUntil([&] { return Holds(Shown().at(0)); }));
+    Press(VK_ESCAPE);
+    ASSERT_TRUE(RunUntil([&] { return !Page()->IsMeasuring(); }));
     Page()->Model().ReadTrendList();
     EXPECT_TRUE(Page()->Model().HasTrendSubprojects());
+}
+
+// The run-up saves continuously in pieces of at most "max memory size"
+// (here 1 MiB): the modules time the pieces by their data and wait while
+// the page opens the next one, so each piece is a trend part of its own
+// holding records and no record falls between two pieces.
+TEST_P(AnalyserMeasuring, ContinuousSavingSplitsTheRunUpIntoPiecesAsItMeasures)
+{
+    StartWindow();
+    ASSERT_NE(SwitchTo<ScreenModulAnalyser>(MODUL_RUNUP), nullptr);
+    // After the start, which read the settings.
+    RunupGlobals& runup = GlobalRunupSettings();
+    const RunupGlobals saved = runup;
+    runup.maxMemorySize = 1;
+    runup.length = 0;
+    uitest::DialogScript project;
+    project.when([] { return dynamic_cast<CTextEditDlg*>(gui::current_modal_window()) != nullptr; })
+        .key(VK_RETURN);
+    Choose(1, ScreenModulAnalyser::kNew, project);
+    Press(VK_RETURN);
+    ASSERT_NE(Page()->GraphWnd(), nullptr);
+    AddMeasurement([](uitest::DialogScript& s) { Pick(s, L"Type", L"time"); });
+    for (uint32_t m = 0; m < GlobalInstrument().GetModulCount(); ++m)
+        GlobalInstrument().GetModul(m)->triggerDefaults.runupStart = k7700::RUNUP_ASAP;
+    k7700::DataBuffer* live = Shown().at(0);
+    uint64_t recordBytes = 0;
+    {
+        std::lock_guard guard(live->GetLock());
+        recordBytes = static_cast<uint64_t>(live->GetItem().typeParam.GetValueCount()) * sizeof(double);
+    }
+    ASSERT_GT(recordBytes, 0u);
+
+    Press(VK_RETURN);
+    ASSERT_TRUE(Page()->IsMeasuring());
+    EXPECT_TRUE(RunUntil([&] {
+        Page()->Model().ReadTrendList();
+        return Page()->Model().GetTrendName(3).GetLength() > 0 || !Page()->IsMeasuring();
+    }));
+    Press(VK_ESCAPE);
+    ASSERT_TRUE(RunUntil([&] { return !Page()->IsMeasuring(); }));
+    EXPECT_EQ(k7700::WriteBudget::Instance().IsEnabled(), false);
+
+    Page()->Model().ReadTrendList();
+    std::vector<CString> pieces;
+    for (size_t i = 0; Page()->Model().GetTrendName(i).GetLength() > 0; ++i)
+        pieces.push_back(Page()->Model().GetTrendName(i));
+    ASSERT_GE(pieces.size(), 3u);
+    for (size_t i = 0; i < pieces.size(); ++i) {
+        SCOPED_TRACE(std::to_string(i) + " " + sys::wide_to_utf8(pieces[i].str()));
+        if (i > 0) {
+            EXPECT_LT(pieces[i - 1].Compare(pieces[i]), 0);
+        }
+        ASSERT_TRUE(Page()->Model().OpenTrendReference(pieces[i].GetString()));
+        const AnalyzerSet* piece = Page()->Model().GetReferenceSet();
+        ASSERT_NE(piece, nullptr);
+        ASSERT_EQ(piece->Cells().size(), 1u);
+        const uint32_t records = piece->Cells()[0]->GetRecordCount();
+        // Every piece holds records (the last one may have been opened just
+        // before the stop); a piece ends at the record that reached the
+        // limit.
+        if (i + 1 < pieces.size()) {
+            EXPECT_GT(records, 0u);
+        }
+        EXPECT_LE(records * recordBytes, (uint64_t{1} << 20) + 2 * recordBytes + 65536) << records;
+    }
+    Page()->Model().CloseReference();
+    runup = saved;
 }
 
 INSTANTIATE_TEST_SUITE_P(Layouts, AnalyserMeasuring, ::testing::Values(0, 2),

@@ -509,7 +509,11 @@ TEST_P(AnalyserPage, JourneyThroughTheProjectListAndTheTree)
     GlobalInstrument().SetBrand(2);
     std::vector<std::pair<int, bool>> menu = openMenu();
     EXPECT_NE(std::find(menu.begin(), menu.end(), std::pair<int, bool>{49, true}), menu.end());
-    choose(ScreenModulAnalyser::kLock);
+    {
+        uitest::DialogScript script;
+        typeName(script, ScreenModulAnalyser::kLockConfirmation);
+        choose(ScreenModulAnalyser::kLock, script);
+    }
     EXPECT_TRUE(k7700::ProjectAnalyser::IsLocked(moduleDir().wstring(), L"Pump"));
     EXPECT_EQ(rowDetails(), std::vector<std::wstring>{L"Pump||L2, locked"});
     screenshot("project_list_locked");
@@ -522,7 +526,11 @@ TEST_P(AnalyserPage, JourneyThroughTheProjectListAndTheTree)
         }
         EXPECT_NE(value, 49);
     }
-    choose(ScreenModulAnalyser::kUnlock);
+    {
+        uitest::DialogScript script;
+        typeName(script, ScreenModulAnalyser::kLockConfirmation);
+        choose(ScreenModulAnalyser::kUnlock, script);
+    }
     EXPECT_FALSE(k7700::ProjectAnalyser::IsLocked(moduleDir().wstring(), L"Pump"));
     EXPECT_EQ(rowDetails(), std::vector<std::wstring>{L"Pump||L2"});
 
@@ -584,6 +592,94 @@ TEST_P(AnalyserPage, JourneyThroughTheProjectListAndTheTree)
 
 // The four modes share the page; each has its folder, titles, words and
 // menu.
+// Renaming keeps the name of an item the PC database program made and
+// writes nothing for an unchanged name; a renamed project's copy on the
+// data disc follows it; locking and unlocking run only once the
+// confirmation number the prompt shows is typed.
+TEST_P(AnalyserPage, RenamingAndLockingChangeOnlyWhatTheUserConfirmed)
+{
+    openFromLauncher(MODUL_ANALYZER);
+    {
+        uitest::DialogScript script;
+        typeName(script, L"Plant");
+        choose(ScreenModulAnalyser::kNewLevel2, script);
+    }
+    press(VK_RETURN);
+    addItems({L"Motor", L"Fan"});
+    const std::vector<std::wstring> tree = tree_on_disc(moduleDir(), L"Plant");
+
+    walkTo(L"Fan");
+    page()->Model().GetProject()->GetItem(page()->SecondList()->GetCurId())->cell_id = 7;
+    std::wstring refusal;
+    {
+        uitest::DialogScript script;
+        script.when([] { return dynamic_cast<CMsgDlg*>(gui::current_modal_window()) != nullptr; })
+            .then([&refusal] {
+                auto* box = dynamic_cast<CMsgDlg*>(gui::current_modal_window());
+                refusal = box->MainText().str() + L"|" + box->DetailText().str();
+            })
+            .key(VK_RETURN);
+        openMenu();
+        choose(ScreenModulAnalyser::kItemRename, script);
+    }
+    EXPECT_EQ(refusal, lang::Messages::CannotRenameItem() + L"|" + lang::Messages::CannotRenameQlxItems());
+    // The offered name taken as it stands: no "exists", nothing changed.
+    walkTo(L"Motor");
+    {
+        uitest::DialogScript script;
+        script.when([] { return dynamic_cast<CTextEditDlg*>(gui::current_modal_window()) != nullptr; })
+            .key(VK_RETURN);
+        openMenu();
+        choose(ScreenModulAnalyser::kItemRename, script);
+    }
+    EXPECT_TRUE(boxes_.empty());
+    EXPECT_EQ(rows(), (std::vector<std::wstring>{L"Motor", L"Fan"}));
+    EXPECT_EQ(tree_on_disc(moduleDir(), L"Plant"), tree);
+
+    press(VK_ESCAPE);
+    ASSERT_EQ(listId(), ScreenModulProject::kProjectList);
+    ASSERT_TRUE(fs::exists(disc_.path() / "KR7analyser" / "Plant"));
+    {
+        uitest::DialogScript script;
+        typeName(script, L"Works");
+        openMenu();
+        choose(ScreenModulAnalyser::kProjectRename, script);
+    }
+    EXPECT_EQ(rows(), std::vector<std::wstring>{L"Works"});
+    EXPECT_TRUE(fs::exists(disc_.path() / "KR7analyser" / "Works"));
+    EXPECT_FALSE(fs::exists(disc_.path() / "KR7analyser" / "Plant"));
+
+    GlobalInstrument().SetBrand(2);
+    struct Attempt {
+        int entry;
+        std::wstring typed;
+        bool lockedAfter;
+    };
+    const Attempt attempts[] = {
+        {ScreenModulAnalyser::kLock, L"", false},
+        {ScreenModulAnalyser::kLock, L"111", false},
+        {ScreenModulAnalyser::kLock, ScreenModulAnalyser::kLockConfirmation, true},
+        {ScreenModulAnalyser::kUnlock, L"73", true},
+        {ScreenModulAnalyser::kUnlock, ScreenModulAnalyser::kLockConfirmation, false},
+    };
+    for (const Attempt& a : attempts) {
+        uitest::DialogScript script;
+        script.when([] { return dynamic_cast<CTextEditDlg*>(gui::current_modal_window()) != nullptr; })
+            .then([this] {
+                CString prompt;
+                dynamic_cast<CTextEditDlg*>(gui::current_modal_window())->PromptLabel().GetWindowText(prompt);
+                offered_ = prompt.str();
+            });
+        typeName(script, a.typed);
+        openMenu();
+        choose(a.entry, script);
+        EXPECT_EQ(offered_, L"Enter " + std::wstring(ScreenModulAnalyser::kLockConfirmation));
+        EXPECT_EQ(k7700::ProjectAnalyser::IsLocked(moduleDir().wstring(), L"Works"), a.lockedAfter)
+            << a.entry << " " << sys::wide_to_utf8(a.typed);
+    }
+    EXPECT_TRUE(boxes_.empty());
+}
+
 TEST_P(AnalyserPage, EachModuleHasItsFolderTitlesAndMenu)
 {
     struct Mode {
