@@ -1,6 +1,7 @@
 #include "model/buffer/datafile.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -28,6 +29,14 @@ constexpr size_t kGatherLimit = 1024 * 1024;
 constexpr int64_t kHeaderSize = sizeof(DataRecordHeader);
 // The most parts a scattered read hands the system at once.
 constexpr size_t kMaxReadParts = 64;
+// A walk over a file's records reads this much ahead at once: one system
+// call serves many records instead of one each.
+constexpr uint32_t kReadAheadSize = 256 * 1024;
+
+// Counts the changes made to any data file of the process (writes and
+// cuts). What a stream read ahead is valid only while the count stands:
+// every change to a data file goes through a DataFileStream.
+std::atomic<uint64_t> data_file_changes{0};
 
 bool is_static_data_type(int32_t type)
 {
@@ -172,6 +181,8 @@ bool DataFileStream::Close()
     position_ = 0;
     readOnly_ = false;
     DropCache();
+    aheadLength_ = 0;
+    aheadNext_ = -1;
     return true;
 }
 
@@ -202,6 +213,7 @@ bool DataFileStream::EndGather(bool write)
 
 uint32_t DataFileStream::WriteAt(const uint8_t* bytes, uint32_t count, int64_t at)
 {
+    data_file_changes.fetch_add(1, std::memory_order_acq_rel);
     uint32_t done = 0;
     while (done < count) {
         const ssize_t n = ::pwrite(descriptor_->fd, bytes + done, count - done, at + done);
@@ -337,6 +349,8 @@ bool DataFileStream::ReadParts(const ReadPart* parts, size_t count)
     }
     if (!ReadyToRead())
         return false;
+    if (ReadPartsAhead(parts, count, total))
+        return true;
     std::vector<iovec> vectors(count);
     for (size_t i = 0; i < count; ++i)
         vectors[i] = iovec{parts[i].data, parts[i].count};
@@ -366,10 +380,54 @@ bool DataFileStream::ReadParts(const ReadPart* parts, size_t count)
         }
     }
     position_ += static_cast<int64_t>(got);
+    aheadNext_ = position_;
     if (got < total) {
         error = STREAM_END_OF_DATA;
         return false;
     }
+    return true;
+}
+
+bool DataFileStream::ReadPartsAhead(const ReadPart* parts, size_t count, size_t total)
+{
+    const uint64_t changes = data_file_changes.load(std::memory_order_acquire);
+    if (changes != aheadChanges_)
+        aheadLength_ = 0;
+    const bool held =
+        position_ >= aheadStart_ && position_ + static_cast<int64_t>(total) <= aheadStart_ + aheadLength_;
+    if (!held) {
+        // Only a walk forward (this read starts a little after the last
+        // one ended) reads ahead; a read elsewhere takes just its bytes.
+        const bool walking = aheadNext_ >= 0 && position_ >= aheadNext_ && position_ - aheadNext_ < 4096;
+        if (!walking || total > kReadAheadSize / 4)
+            return false;
+        ahead_.resize(kReadAheadSize);
+        aheadLength_ = 0;
+        uint32_t filled = 0;
+        while (filled < kReadAheadSize) {
+            const ssize_t n = ::pread(descriptor_->fd, ahead_.data() + filled, kReadAheadSize - filled,
+                                      position_ + static_cast<int64_t>(filled));
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n <= 0)
+                break;
+            filled += static_cast<uint32_t>(n);
+        }
+        aheadStart_ = position_;
+        aheadLength_ = filled;
+        aheadChanges_ = changes;
+        // A record cut short at the end of the file (or a failed read)
+        // goes the ordinary way, which reports it.
+        if (filled < total)
+            return false;
+    }
+    const uint8_t* from = ahead_.data() + (position_ - aheadStart_);
+    for (size_t i = 0; i < count; ++i) {
+        std::memcpy(parts[i].data, from, parts[i].count);
+        from += parts[i].count;
+    }
+    position_ += static_cast<int64_t>(total);
+    aheadNext_ = position_;
     return true;
 }
 
@@ -419,6 +477,7 @@ bool DataFileStream::SetSize(int64_t length)
         return false;
     }
     DropCache();
+    data_file_changes.fetch_add(1, std::memory_order_acq_rel);
     // Gathered bytes wholly behind the cut are dropped, not written first.
     if (length <= gatheredAt_)
         gathered_.clear();
