@@ -31,12 +31,26 @@ constexpr int64_t kHeaderSize = sizeof(DataRecordHeader);
 constexpr size_t kMaxReadParts = 64;
 // A walk over a file's records reads this much ahead at once: one system
 // call serves many records instead of one each.
-constexpr uint32_t kReadAheadSize = 256 * 1024;
+constexpr uint32_t kReadAheadSize = 1024 * 1024;
 
 // Counts the changes made to any data file of the process (writes and
 // cuts). What a stream read ahead is valid only while the count stands:
 // every change to a data file goes through a DataFileStream.
 std::atomic<uint64_t> data_file_changes{0};
+// Every opening of a stream gets its own number (never 0).
+std::atomic<uint64_t> stream_openings{0};
+
+// What was read ahead, one per thread (whichever stream of the thread walks
+// last has it): the memory stays at one read ahead a thread however many
+// files are open.
+struct ReadAhead {
+    uint64_t stream = 0;  // the opening it belongs to; 0: none
+    uint64_t changes = 0; // data_file_changes when it was read
+    int64_t start = 0;
+    uint32_t length = 0;
+    std::vector<uint8_t> bytes;
+};
+thread_local ReadAhead read_ahead;
 
 bool is_static_data_type(int32_t type)
 {
@@ -134,6 +148,7 @@ bool DataFileStream::Open(const std::wstring& path, int flags)
         return false;
     }
     descriptor_ = std::make_shared<Descriptor>(fd);
+    serial_ = stream_openings.fetch_add(1, std::memory_order_relaxed) + 1;
     path_ = path;
     readOnly_ = (flags & O_ACCMODE) == O_RDONLY;
     return true;
@@ -167,6 +182,7 @@ bool DataFileStream::ShareFrom(const DataFileStream& other)
         return false;
     }
     descriptor_ = other.descriptor_;
+    serial_ = stream_openings.fetch_add(1, std::memory_order_relaxed) + 1;
     path_ = other.path_;
     readOnly_ = true;
     return true;
@@ -181,7 +197,7 @@ bool DataFileStream::Close()
     position_ = 0;
     readOnly_ = false;
     DropCache();
-    aheadLength_ = 0;
+    serial_ = 0;
     aheadNext_ = -1;
     return true;
 }
@@ -390,22 +406,21 @@ bool DataFileStream::ReadParts(const ReadPart* parts, size_t count)
 
 bool DataFileStream::ReadPartsAhead(const ReadPart* parts, size_t count, size_t total)
 {
+    ReadAhead& ahead = read_ahead;
     const uint64_t changes = data_file_changes.load(std::memory_order_acquire);
-    if (changes != aheadChanges_)
-        aheadLength_ = 0;
-    const bool held =
-        position_ >= aheadStart_ && position_ + static_cast<int64_t>(total) <= aheadStart_ + aheadLength_;
+    const bool held = ahead.stream == serial_ && ahead.changes == changes && position_ >= ahead.start &&
+                      position_ + static_cast<int64_t>(total) <= ahead.start + ahead.length;
     if (!held) {
         // Only a walk forward (this read starts a little after the last
         // one ended) reads ahead; a read elsewhere takes just its bytes.
         const bool walking = aheadNext_ >= 0 && position_ >= aheadNext_ && position_ - aheadNext_ < 4096;
         if (!walking || total > kReadAheadSize / 4)
             return false;
-        ahead_.resize(kReadAheadSize);
-        aheadLength_ = 0;
+        ahead.bytes.resize(kReadAheadSize);
+        ahead.stream = 0;
         uint32_t filled = 0;
         while (filled < kReadAheadSize) {
-            const ssize_t n = ::pread(descriptor_->fd, ahead_.data() + filled, kReadAheadSize - filled,
+            const ssize_t n = ::pread(descriptor_->fd, ahead.bytes.data() + filled, kReadAheadSize - filled,
                                       position_ + static_cast<int64_t>(filled));
             if (n < 0 && errno == EINTR)
                 continue;
@@ -413,15 +428,16 @@ bool DataFileStream::ReadPartsAhead(const ReadPart* parts, size_t count, size_t 
                 break;
             filled += static_cast<uint32_t>(n);
         }
-        aheadStart_ = position_;
-        aheadLength_ = filled;
-        aheadChanges_ = changes;
+        ahead.stream = serial_;
+        ahead.start = position_;
+        ahead.length = filled;
+        ahead.changes = changes;
         // A record cut short at the end of the file (or a failed read)
         // goes the ordinary way, which reports it.
         if (filled < total)
             return false;
     }
-    const uint8_t* from = ahead_.data() + (position_ - aheadStart_);
+    const uint8_t* from = ahead.bytes.data() + (position_ - ahead.start);
     for (size_t i = 0; i < count; ++i) {
         std::memcpy(parts[i].data, from, parts[i].count);
         from += parts[i].count;

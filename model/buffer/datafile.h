@@ -103,8 +103,9 @@ class DataFileStream : public Stream
     // one after another, but the bytes the cache does not hold come in one
     // positioned read (a record's arrays in one transfer). A walk forward
     // over the records reads ahead of its position in one transfer for many
-    // records; what was read ahead serves later reads until any data file
-    // of the process is written or cut (DropCache leaves it).
+    // records (one such read ahead per thread); what was read ahead serves
+    // later reads until any data file of the process is written or cut
+    // (DropCache leaves it).
     bool ReadParts(const ReadPart* parts, size_t count);
     int64_t Size() override;
     bool SeekBegin(int64_t position) override;
@@ -139,11 +140,8 @@ class DataFileStream : public Stream
     bool gathering_ = false;
     std::vector<uint8_t> gathered_;
     int64_t gatheredAt_ = 0; // file position of gathered_[0]
-    std::vector<uint8_t> ahead_;
-    int64_t aheadStart_ = 0;
-    uint32_t aheadLength_ = 0;
-    uint64_t aheadChanges_ = 0; // the changes to data files counted when it was read
-    int64_t aheadNext_ = -1;    // where the last scattered read ended
+    uint64_t serial_ = 0;    // this opening's number, for what was read ahead
+    int64_t aheadNext_ = -1; // where the last scattered read ended
 };
 
 // One stored record, in memory only.

@@ -1153,9 +1153,9 @@ struct WalkCase {
 
 TEST_F(DataFileTest, AWalkOverTheRecordsReadsWhatTheFileHoldsAtEachStep)
 {
-    // 120 records of 2 arrays of 2000 bytes with a 131-byte header between
-    // them: about twice what one read ahead takes.
-    constexpr int kWalkRecords = 120;
+    // 300 records of 2 arrays of 2000 bytes with a 131-byte header between
+    // them: more than one read ahead takes.
+    constexpr int kWalkRecords = 300;
     constexpr int kGap = 131;
     constexpr int kArray = 2000;
     constexpr int kRecordBytes = kGap + 2 * kArray;
@@ -1165,7 +1165,7 @@ TEST_F(DataFileTest, AWalkOverTheRecordsReadsWhatTheFileHoldsAtEachStep)
     const std::vector<WalkCase> cases = {
         {"forward, nothing changes", 1, -1, false},
         {"forward, a record ahead rewritten", 1, 5, false},
-        {"forward, rewritten after the first read ahead ran out", 1, 70, false},
+        {"forward, rewritten after the first read ahead ran out", 1, 290, false},
         {"forward, the file cut behind a record", 1, 9, true},
         {"every other record", 2, -1, false},
         {"backward", -1, -1, false},
