@@ -144,10 +144,8 @@ bool BoardDataHandler::Setup(SignalSource& source, InstrumentStatus* status, con
                       : 1;
     trigger_.assign(samplesPerBlock_, 0);
     levelBits_.assign(samplesPerBlock_, 0);
-    for (int32_t c = 0; c < kChannels; ++c) {
-        samples_[c].assign(samplesPerBlock_, 0.0);
+    for (int32_t c = 0; c < kChannels; ++c)
         icp_[c] = header.sensors[c].GetIcp();
-    }
     dcChannelCount_ = 0;
 
     const double fs = header.sampleRate;
@@ -272,9 +270,11 @@ const uint8_t* BoardDataHandler::BlockHeader() const
 
 double* BoardDataHandler::Samples(int32_t channel)
 {
-    if (channel < 0 || channel >= kChannels || samples_[channel].empty())
+    // The decoder's own record: filtered and windowed in place, so that no
+    // copy of every record is made.
+    if (channel < 0 || channel >= kChannels || samplesPerBlock_ == 0)
         return nullptr;
-    return samples_[channel].data();
+    return decoder_.ValuesData(channel);
 }
 
 bool BoardDataHandler::Distribute()
@@ -289,17 +289,16 @@ bool BoardDataHandler::Distribute()
 
     const int n = static_cast<int>(samplesPerBlock_);
     for (int32_t c = 0; c < kChannels; ++c) {
-        const std::vector<double>& values = decoder_.Values(c);
-        std::memcpy(samples_[c].data(), values.data(), samplesPerBlock_ * sizeof(double));
+        double* samples = decoder_.ValuesData(c);
         const k7700::RawChannelBlock::ChannelStatus flags = decoder_.Status(c);
         if (acOn_[c] && status_ != nullptr) {
             status_->SetAcOverload(c, flags.overload);
             status_->SetIcpError(c, icp_[c] && flags.fault);
         }
         if (dcCancellers_[c])
-            dcCancellers_[c]->FilterInPlace(samples_[c].data(), n);
+            dcCancellers_[c]->FilterInPlace(samples, n);
         if (coefFilters_[c])
-            coefFilters_[c]->FilterInPlace(samples_[c].data(), n);
+            coefFilters_[c]->FilterInPlace(samples, n);
     }
 
     if (dcLogger_)
@@ -307,7 +306,7 @@ bool BoardDataHandler::Distribute()
     BuildTriggerStream();
     for (const auto& listener : acListeners_)
         if (listener->channel >= 0 && listener->channel < kChannels)
-            listener->OnValues(samples_[listener->channel].data(), samplesPerBlock_);
+            listener->OnValues(decoder_.ValuesData(listener->channel), samplesPerBlock_);
     return true;
 }
 
@@ -332,7 +331,7 @@ void BoardDataHandler::BuildTriggerStream()
     const TriggerInput& t = trigger_input_;
     const uint32_t n = samplesPerBlock_;
     const int32_t channel = t.channel < kChannels ? t.channel : 0;
-    const double* values = samples_[channel].data();
+    const double* values = decoder_.ValuesData(channel);
     if (t.external)
         std::memcpy(trigger_.data(), decoder_.PulsesA().data(), n);
     if (t.levelTacho) {
@@ -388,10 +387,6 @@ void BoardDataHandler::Clear()
     trigger_.clear();
     trigger_.shrink_to_fit();
     levelBits_.clear();
-    for (auto& s : samples_) {
-        s.clear();
-        s.shrink_to_fit();
-    }
     fill_ = 0;
     blockSize_ = 0;
     samplesPerBlock_ = 0;

@@ -176,7 +176,6 @@ class BoardDataHandler
     bool fullBlock_ = false;
     int32_t blocksPerSecond_ = 1;
     std::vector<uint8_t> trigger_;
-    std::array<std::vector<double>, kChannels> samples_;
     std::vector<uint8_t> levelBits_;
     std::vector<std::shared_ptr<SignalAnalysis::AcSignalListener>> acListeners_;
 };
