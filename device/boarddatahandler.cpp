@@ -138,6 +138,7 @@ bool BoardDataHandler::Setup(SignalSource& source, InstrumentStatus* status, con
         listener->Setup(header);
     blockSize_ = static_cast<uint32_t>(k7700::RawChannelBlock::kHeaderSize + header.DataBytes());
     block_.assign(blockSize_, 0);
+    current_ = block_.data();
     samplesPerBlock_ = decoder_.SamplesPerRecord();
     rateFactor_ = decoder_.SamplesPerBlock() != 0
                       ? static_cast<int32_t>(decoder_.SamplesPerRecord() / decoder_.SamplesPerBlock())
@@ -245,6 +246,12 @@ bool BoardDataHandler::Append(const uint8_t*& chunk, uint32_t& length)
 {
     if (length == 0 || blockSize_ == 0 || chunk == nullptr)
         return false;
+    if (fill_ == 0 && length >= blockSize_) {
+        current_ = chunk;
+        chunk += blockSize_;
+        length -= blockSize_;
+        return true;
+    }
     const uint32_t room = blockSize_ - fill_;
     if (length < room) {
         std::memcpy(block_.data() + fill_, chunk, length);
@@ -255,6 +262,7 @@ bool BoardDataHandler::Append(const uint8_t*& chunk, uint32_t& length)
         return false;
     }
     std::memcpy(block_.data() + fill_, chunk, room);
+    current_ = block_.data();
     fill_ = 0;
     chunk += room;
     length -= room;
@@ -263,9 +271,9 @@ bool BoardDataHandler::Append(const uint8_t*& chunk, uint32_t& length)
 
 const uint8_t* BoardDataHandler::BlockHeader() const
 {
-    if (blockSize_ < k7700::RawChannelBlock::kHeaderSize)
+    if (blockSize_ < k7700::RawChannelBlock::kHeaderSize || current_ == nullptr)
         return nullptr;
-    return headerFirst_ ? block_.data() : block_.data() + blockSize_ - k7700::RawChannelBlock::kHeaderSize;
+    return headerFirst_ ? current_ : current_ + blockSize_ - k7700::RawChannelBlock::kHeaderSize;
 }
 
 double* BoardDataHandler::Samples(int32_t channel)
@@ -280,7 +288,7 @@ double* BoardDataHandler::Samples(int32_t channel)
 bool BoardDataHandler::Distribute()
 {
     fullBlock_ = false;
-    if (!decoder_.Decode(block_.data(), blockSize_))
+    if (!decoder_.Decode(current_, blockSize_))
         return false;
     if (++boardBlocks_ < rateFactor_)
         return true;
@@ -384,6 +392,7 @@ void BoardDataHandler::Clear()
 {
     block_.clear();
     block_.shrink_to_fit();
+    current_ = nullptr;
     trigger_.clear();
     trigger_.shrink_to_fit();
     levelBits_.clear();
