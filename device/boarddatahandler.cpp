@@ -138,16 +138,15 @@ bool BoardDataHandler::Setup(SignalSource& source, InstrumentStatus* status, con
         listener->Setup(header);
     blockSize_ = static_cast<uint32_t>(k7700::RawChannelBlock::kHeaderSize + header.DataBytes());
     block_.assign(blockSize_, 0);
+    current_ = block_.data();
     samplesPerBlock_ = decoder_.SamplesPerRecord();
     rateFactor_ = decoder_.SamplesPerBlock() != 0
                       ? static_cast<int32_t>(decoder_.SamplesPerRecord() / decoder_.SamplesPerBlock())
                       : 1;
     trigger_.assign(samplesPerBlock_, 0);
     levelBits_.assign(samplesPerBlock_, 0);
-    for (int32_t c = 0; c < kChannels; ++c) {
-        samples_[c].assign(samplesPerBlock_, 0.0);
+    for (int32_t c = 0; c < kChannels; ++c)
         icp_[c] = header.sensors[c].GetIcp();
-    }
     dcChannelCount_ = 0;
 
     const double fs = header.sampleRate;
@@ -247,6 +246,12 @@ bool BoardDataHandler::Append(const uint8_t*& chunk, uint32_t& length)
 {
     if (length == 0 || blockSize_ == 0 || chunk == nullptr)
         return false;
+    if (fill_ == 0 && length >= blockSize_) {
+        current_ = chunk;
+        chunk += blockSize_;
+        length -= blockSize_;
+        return true;
+    }
     const uint32_t room = blockSize_ - fill_;
     if (length < room) {
         std::memcpy(block_.data() + fill_, chunk, length);
@@ -257,6 +262,7 @@ bool BoardDataHandler::Append(const uint8_t*& chunk, uint32_t& length)
         return false;
     }
     std::memcpy(block_.data() + fill_, chunk, room);
+    current_ = block_.data();
     fill_ = 0;
     chunk += room;
     length -= room;
@@ -265,22 +271,24 @@ bool BoardDataHandler::Append(const uint8_t*& chunk, uint32_t& length)
 
 const uint8_t* BoardDataHandler::BlockHeader() const
 {
-    if (blockSize_ < k7700::RawChannelBlock::kHeaderSize)
+    if (blockSize_ < k7700::RawChannelBlock::kHeaderSize || current_ == nullptr)
         return nullptr;
-    return headerFirst_ ? block_.data() : block_.data() + blockSize_ - k7700::RawChannelBlock::kHeaderSize;
+    return headerFirst_ ? current_ : current_ + blockSize_ - k7700::RawChannelBlock::kHeaderSize;
 }
 
 double* BoardDataHandler::Samples(int32_t channel)
 {
-    if (channel < 0 || channel >= kChannels || samples_[channel].empty())
+    // The decoder's own record: filtered and windowed in place, so that no
+    // copy of every record is made.
+    if (channel < 0 || channel >= kChannels || samplesPerBlock_ == 0)
         return nullptr;
-    return samples_[channel].data();
+    return decoder_.ValuesData(channel);
 }
 
 bool BoardDataHandler::Distribute()
 {
     fullBlock_ = false;
-    if (!decoder_.Decode(block_.data(), blockSize_))
+    if (!decoder_.Decode(current_, blockSize_))
         return false;
     if (++boardBlocks_ < rateFactor_)
         return true;
@@ -289,17 +297,16 @@ bool BoardDataHandler::Distribute()
 
     const int n = static_cast<int>(samplesPerBlock_);
     for (int32_t c = 0; c < kChannels; ++c) {
-        const std::vector<double>& values = decoder_.Values(c);
-        std::memcpy(samples_[c].data(), values.data(), samplesPerBlock_ * sizeof(double));
+        double* samples = decoder_.ValuesData(c);
         const k7700::RawChannelBlock::ChannelStatus flags = decoder_.Status(c);
         if (acOn_[c] && status_ != nullptr) {
             status_->SetAcOverload(c, flags.overload);
             status_->SetIcpError(c, icp_[c] && flags.fault);
         }
         if (dcCancellers_[c])
-            dcCancellers_[c]->FilterInPlace(samples_[c].data(), n);
+            dcCancellers_[c]->FilterInPlace(samples, n);
         if (coefFilters_[c])
-            coefFilters_[c]->FilterInPlace(samples_[c].data(), n);
+            coefFilters_[c]->FilterInPlace(samples, n);
     }
 
     if (dcLogger_)
@@ -307,7 +314,7 @@ bool BoardDataHandler::Distribute()
     BuildTriggerStream();
     for (const auto& listener : acListeners_)
         if (listener->channel >= 0 && listener->channel < kChannels)
-            listener->OnValues(samples_[listener->channel].data(), samplesPerBlock_);
+            listener->OnValues(decoder_.ValuesData(listener->channel), samplesPerBlock_);
     return true;
 }
 
@@ -332,7 +339,7 @@ void BoardDataHandler::BuildTriggerStream()
     const TriggerInput& t = trigger_input_;
     const uint32_t n = samplesPerBlock_;
     const int32_t channel = t.channel < kChannels ? t.channel : 0;
-    const double* values = samples_[channel].data();
+    const double* values = decoder_.ValuesData(channel);
     if (t.external)
         std::memcpy(trigger_.data(), decoder_.PulsesA().data(), n);
     if (t.levelTacho) {
@@ -385,13 +392,10 @@ void BoardDataHandler::Clear()
 {
     block_.clear();
     block_.shrink_to_fit();
+    current_ = nullptr;
     trigger_.clear();
     trigger_.shrink_to_fit();
     levelBits_.clear();
-    for (auto& s : samples_) {
-        s.clear();
-        s.shrink_to_fit();
-    }
     fill_ = 0;
     blockSize_ = 0;
     samplesPerBlock_ = 0;

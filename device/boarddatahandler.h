@@ -88,7 +88,9 @@ class BoardDataHandler
     bool Setup(SignalSource& source, InstrumentStatus* status, const TriggerInput* trigger, bool rateFactor);
     // Copies bytes of the chunk into the block buffer. True when a block is
     // complete: the chunk pointer and length then point past the bytes
-    // taken, and the caller distributes the block and calls again.
+    // taken, and the caller distributes the block and calls again. A whole
+    // block at the chunk's start is used where it lies, without a copy: the
+    // chunk stays valid until that block is distributed.
     bool Append(const uint8_t*& chunk, uint32_t& length);
     // Processes the complete block; false when the decoder refused it.
     bool Distribute();
@@ -152,6 +154,7 @@ class BoardDataHandler
     uint32_t fill_ = 0;
     uint32_t blockSize_ = 0;
     std::vector<uint8_t> block_;
+    const uint8_t* current_ = nullptr; // the complete block: in block_ or in the caller's chunk
     bool headerFirst_ = false;
     InstrumentStatus* status_ = nullptr;
     TriggerInput trigger_input_;
@@ -176,7 +179,6 @@ class BoardDataHandler
     bool fullBlock_ = false;
     int32_t blocksPerSecond_ = 1;
     std::vector<uint8_t> trigger_;
-    std::array<std::vector<double>, kChannels> samples_;
     std::vector<uint8_t> levelBits_;
     std::vector<std::shared_ptr<SignalAnalysis::AcSignalListener>> acListeners_;
 };

@@ -1,6 +1,7 @@
 #include "dsp/avgspec.h"
 
 #include "dsp/ipp.h"
+#include "dsp/simdclones.h"
 
 #include <algorithm>
 #include <cmath>
@@ -73,8 +74,8 @@ namespace
 // bins are also added into lineSums. Plain loops the compiler vectorises
 // (dsp/ is built at -O3).
 template <bool First, bool Lines>
-void powers_to_sum(const double* ccs, int from, int to, double powerScale, double* sum, double* roots,
-                   double scale, double* lineSums)
+[[gnu::always_inline]] inline void powers_to_sum(const double* ccs, int from, int to, double powerScale,
+                                                 double* sum, double* roots, double scale, double* lineSums)
 {
     for (int k = from; k < to; ++k) {
         const double re = ccs[2 * k];
@@ -90,15 +91,27 @@ void powers_to_sum(const double* ccs, int from, int to, double powerScale, doubl
     }
 }
 
+// The pass of every frame of a linear average, in the plain and the AVX2
+// copy (dsp/simdclones.h).
 template <bool First>
-void powers_to_sum(const double* ccs, int len, double powerScale, double* sum, double* roots, double scale,
-                   double* lineSums, int sumLines)
+[[gnu::always_inline]] inline void powers_to_sum(const double* ccs, int len, double powerScale, double* sum,
+                                                 double* roots, double scale, double* lineSums, int sumLines)
 {
     const int both = lineSums != nullptr ? std::min(len, sumLines) : 0;
     powers_to_sum<First, true>(ccs, 0, both, powerScale, sum, roots, scale, lineSums);
     powers_to_sum<First, false>(ccs, both, len, powerScale, sum, roots, scale, nullptr);
     for (int i = 2 * both; lineSums != nullptr && i < 2 * sumLines; ++i)
         lineSums[i] += ccs[i];
+}
+
+KR7_SIMD_CLONES void powers_to_sum_pass(bool first, const double* ccs, int len, double powerScale,
+                                        double* sum, double* roots, double scale, double* lineSums,
+                                        int sumLines)
+{
+    if (first)
+        powers_to_sum<true>(ccs, len, powerScale, sum, roots, scale, lineSums, sumLines);
+    else
+        powers_to_sum<false>(ccs, len, powerScale, sum, roots, scale, lineSums, sumLines);
 }
 
 } // namespace
@@ -113,10 +126,7 @@ bool AvgSpecLinear::AddPowersToSum(const double* ccs, int length, double powerSc
     ++count_;
     const double scale = rootScale / std::sqrt(static_cast<double>(count_));
     double* sum = accumulator_.data();
-    if (first)
-        powers_to_sum<true>(ccs, len, powerScale, sum, roots, scale, lineSums, sumLines);
-    else
-        powers_to_sum<false>(ccs, len, powerScale, sum, roots, scale, lineSums, sumLines);
+    powers_to_sum_pass(first, ccs, len, powerScale, sum, roots, scale, lineSums, sumLines);
     return true;
 }
 

@@ -6,10 +6,26 @@
 // both are set up when the length changes and reused for every later block,
 // so nothing here allocates per block. Neither object is copied.
 
+#include <cstddef>
+#include <new>
 #include <vector>
 
 namespace SignalAnalysis
 {
+
+// Storage for the arrays a transform runs on directly, without going
+// through its aligned copies: aligned as the plans expect (64 bytes covers
+// every vector width the plans use).
+template <class T> struct PlanAlignedAllocator {
+    using value_type = T;
+    static constexpr std::align_val_t kAlignment{64};
+    PlanAlignedAllocator() = default;
+    template <class U> PlanAlignedAllocator(const PlanAlignedAllocator<U>&) noexcept {}
+    T* allocate(std::size_t n) { return static_cast<T*>(::operator new(n * sizeof(T), kAlignment)); }
+    void deallocate(T* p, std::size_t) noexcept { ::operator delete(p, kAlignment); }
+    template <class U> bool operator==(const PlanAlignedAllocator<U>&) const noexcept { return true; }
+};
+using PlanAlignedArray = std::vector<double, PlanAlignedAllocator<double>>;
 
 namespace fftw
 {

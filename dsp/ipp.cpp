@@ -1,6 +1,7 @@
 #include "dsp/ipp.h"
 
 #include "dsp/phase.h"
+#include "dsp/simdclones.h"
 
 #include <algorithm>
 #include <cmath>
@@ -24,14 +25,7 @@ bool bad(const void* p)
 // The one scaling pass of every forward transform, the only cost the
 // transform adds to FFTW's own. Written with explicit 4-wide vectors so it
 // runs as SIMD at every optimisation level; on x86-64 a second copy for AVX2
-// is picked at load time when the processor has it (not in the TSan and fuzz
-// builds, which define KR7_NO_TARGET_CLONES: they cannot run the load-time
-// resolver).
-#if defined(__GNUC__) && defined(__x86_64__) && !defined(KR7_NO_TARGET_CLONES)
-#define KR7_SIMD_CLONES __attribute__((target_clones("avx2", "default")))
-#else
-#define KR7_SIMD_CLONES
-#endif
+// is picked at load time when the processor has it (dsp/simdclones.h).
 
 using v4d = double __attribute__((vector_size(32)));
 
@@ -98,7 +92,8 @@ IppStatus ippsAdd_64f_I(const Ipp64f* src, Ipp64f* srcDst, int len)
     return ippStsNoErr;
 }
 
-IppStatus ippsMul_64f(const Ipp64f* src1, const Ipp64f* src2, Ipp64f* dst, int len)
+// The window multiply of every spectrum frame: an AVX2 copy as well.
+KR7_SIMD_CLONES IppStatus ippsMul_64f(const Ipp64f* src1, const Ipp64f* src2, Ipp64f* dst, int len)
 {
     if (const IppStatus st = check(len, {src1, src2, dst}); st != ippStsNoErr)
         return st;

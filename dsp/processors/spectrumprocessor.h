@@ -136,8 +136,9 @@ class DataProcessorSpec : public DataProcessor
     double timeScale_ = 0.0;
     double energyFactor_ = 1.0;
     std::vector<double> frame_; // two frames long
-    std::vector<double> windowed_;
-    std::vector<double> transform_; // N + 2: complex pairs
+    // The transform runs straight from the one into the other.
+    PlanAlignedArray windowed_;
+    PlanAlignedArray transform_; // N + 2: complex pairs
     std::vector<double> power_;
     std::vector<double> amplitude_;
     std::vector<double> phase_;

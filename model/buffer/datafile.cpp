@@ -1,6 +1,7 @@
 #include "model/buffer/datafile.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -28,6 +29,28 @@ constexpr size_t kGatherLimit = 1024 * 1024;
 constexpr int64_t kHeaderSize = sizeof(DataRecordHeader);
 // The most parts a scattered read hands the system at once.
 constexpr size_t kMaxReadParts = 64;
+// A walk over a file's records reads this much ahead at once: one system
+// call serves many records instead of one each.
+constexpr uint32_t kReadAheadSize = 1024 * 1024;
+
+// Counts the changes made to any data file of the process (writes and
+// cuts). What a stream read ahead is valid only while the count stands:
+// every change to a data file goes through a DataFileStream.
+std::atomic<uint64_t> data_file_changes{0};
+// Every opening of a stream gets its own number (never 0).
+std::atomic<uint64_t> stream_openings{0};
+
+// What was read ahead, one per thread (whichever stream of the thread walks
+// last has it): the memory stays at one read ahead a thread however many
+// files are open.
+struct ReadAhead {
+    uint64_t stream = 0;  // the opening it belongs to; 0: none
+    uint64_t changes = 0; // data_file_changes when it was read
+    int64_t start = 0;
+    uint32_t length = 0;
+    std::vector<uint8_t> bytes;
+};
+thread_local ReadAhead read_ahead;
 
 bool is_static_data_type(int32_t type)
 {
@@ -125,6 +148,7 @@ bool DataFileStream::Open(const std::wstring& path, int flags)
         return false;
     }
     descriptor_ = std::make_shared<Descriptor>(fd);
+    serial_ = stream_openings.fetch_add(1, std::memory_order_relaxed) + 1;
     path_ = path;
     readOnly_ = (flags & O_ACCMODE) == O_RDONLY;
     return true;
@@ -158,6 +182,7 @@ bool DataFileStream::ShareFrom(const DataFileStream& other)
         return false;
     }
     descriptor_ = other.descriptor_;
+    serial_ = stream_openings.fetch_add(1, std::memory_order_relaxed) + 1;
     path_ = other.path_;
     readOnly_ = true;
     return true;
@@ -172,6 +197,8 @@ bool DataFileStream::Close()
     position_ = 0;
     readOnly_ = false;
     DropCache();
+    serial_ = 0;
+    aheadNext_ = -1;
     return true;
 }
 
@@ -202,6 +229,7 @@ bool DataFileStream::EndGather(bool write)
 
 uint32_t DataFileStream::WriteAt(const uint8_t* bytes, uint32_t count, int64_t at)
 {
+    data_file_changes.fetch_add(1, std::memory_order_acq_rel);
     uint32_t done = 0;
     while (done < count) {
         const ssize_t n = ::pwrite(descriptor_->fd, bytes + done, count - done, at + done);
@@ -337,6 +365,8 @@ bool DataFileStream::ReadParts(const ReadPart* parts, size_t count)
     }
     if (!ReadyToRead())
         return false;
+    if (ReadPartsAhead(parts, count, total))
+        return true;
     std::vector<iovec> vectors(count);
     for (size_t i = 0; i < count; ++i)
         vectors[i] = iovec{parts[i].data, parts[i].count};
@@ -366,10 +396,54 @@ bool DataFileStream::ReadParts(const ReadPart* parts, size_t count)
         }
     }
     position_ += static_cast<int64_t>(got);
+    aheadNext_ = position_;
     if (got < total) {
         error = STREAM_END_OF_DATA;
         return false;
     }
+    return true;
+}
+
+bool DataFileStream::ReadPartsAhead(const ReadPart* parts, size_t count, size_t total)
+{
+    ReadAhead& ahead = read_ahead;
+    const uint64_t changes = data_file_changes.load(std::memory_order_acquire);
+    const bool held = ahead.stream == serial_ && ahead.changes == changes && position_ >= ahead.start &&
+                      position_ + static_cast<int64_t>(total) <= ahead.start + ahead.length;
+    if (!held) {
+        // Only a walk forward (this read starts a little after the last
+        // one ended) reads ahead; a read elsewhere takes just its bytes.
+        const bool walking = aheadNext_ >= 0 && position_ >= aheadNext_ && position_ - aheadNext_ < 4096;
+        if (!walking || total > kReadAheadSize / 4)
+            return false;
+        ahead.bytes.resize(kReadAheadSize);
+        ahead.stream = 0;
+        uint32_t filled = 0;
+        while (filled < kReadAheadSize) {
+            const ssize_t n = ::pread(descriptor_->fd, ahead.bytes.data() + filled, kReadAheadSize - filled,
+                                      position_ + static_cast<int64_t>(filled));
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n <= 0)
+                break;
+            filled += static_cast<uint32_t>(n);
+        }
+        ahead.stream = serial_;
+        ahead.start = position_;
+        ahead.length = filled;
+        ahead.changes = changes;
+        // A record cut short at the end of the file (or a failed read)
+        // goes the ordinary way, which reports it.
+        if (filled < total)
+            return false;
+    }
+    const uint8_t* from = ahead.bytes.data() + (position_ - ahead.start);
+    for (size_t i = 0; i < count; ++i) {
+        std::memcpy(parts[i].data, from, parts[i].count);
+        from += parts[i].count;
+    }
+    position_ += static_cast<int64_t>(total);
+    aheadNext_ = position_;
     return true;
 }
 
@@ -419,6 +493,7 @@ bool DataFileStream::SetSize(int64_t length)
         return false;
     }
     DropCache();
+    data_file_changes.fetch_add(1, std::memory_order_acq_rel);
     // Gathered bytes wholly behind the cut are dropped, not written first.
     if (length <= gatheredAt_)
         gathered_.clear();

@@ -101,7 +101,11 @@ class DataFileStream : public Stream
     };
     // Reads the parts one after the other from the position, as Read would
     // one after another, but the bytes the cache does not hold come in one
-    // positioned read (a record's arrays in one transfer).
+    // positioned read (a record's arrays in one transfer). A walk forward
+    // over the records reads ahead of its position in one transfer for many
+    // records (one such read ahead per thread); what was read ahead serves
+    // later reads until any data file of the process is written or cut
+    // (DropCache leaves it).
     bool ReadParts(const ReadPart* parts, size_t count);
     int64_t Size() override;
     bool SeekBegin(int64_t position) override;
@@ -122,6 +126,9 @@ class DataFileStream : public Stream
     // Writes the gathered bytes out; false (no code set) when not all of
     // them could be written.
     bool WriteGathered();
+    // ReadParts from what was read ahead, reading ahead first on a walk
+    // forward; false (nothing read) when the parts go the ordinary way.
+    bool ReadPartsAhead(const ReadPart* parts, size_t count, size_t total);
 
     std::shared_ptr<Descriptor> descriptor_;
     std::wstring path_;
@@ -133,6 +140,8 @@ class DataFileStream : public Stream
     bool gathering_ = false;
     std::vector<uint8_t> gathered_;
     int64_t gatheredAt_ = 0; // file position of gathered_[0]
+    uint64_t serial_ = 0;    // this opening's number, for what was read ahead
+    int64_t aheadNext_ = -1; // where the last scattered read ended
 };
 
 // One stored record, in memory only.

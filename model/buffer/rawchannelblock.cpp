@@ -429,6 +429,11 @@ const std::vector<double>& RawChannelBlock::Values(int32_t channel) const
     return valid_channel(channel) ? channels_[channel].values : no_values();
 }
 
+double* RawChannelBlock::ValuesData(int32_t channel)
+{
+    return valid_channel(channel) ? channels_[channel].values.data() : nullptr;
+}
+
 double RawChannelBlock::DcValue(int32_t channel) const
 {
     return valid_channel(channel) ? channels_[channel].dc : undef_value();

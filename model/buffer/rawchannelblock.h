@@ -125,6 +125,9 @@ class RawChannelBlock
     double Scale(int32_t channel) const;
     // The values of the current record of a channel (empty for a bad index).
     const std::vector<double>& Values(int32_t channel) const;
+    // The same values, writable in place until the next record overwrites
+    // them (nullptr for a bad index).
+    double* ValuesData(int32_t channel);
     double DcValue(int32_t channel) const;
     bool DcMissing(int32_t channel) const;
     // The status of the last complete record.

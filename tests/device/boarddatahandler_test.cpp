@@ -80,6 +80,55 @@ TEST_F(BoardDataHandlerTest, AppendCompletesBlocksAcrossChunks)
     EXPECT_FALSE(handler.Append(p, length));
 }
 
+TEST_F(BoardDataHandlerTest, EveryBlockOfAStreamIsDecodedWhateverItsChunksAre)
+{
+    // Blocks taken where they lie in a chunk (whole blocks at the chunk's
+    // start) and blocks put together from pieces give the same samples and
+    // headers; a chunk's later bytes are not taken for an earlier block.
+    const k7700::RecordHeader header = make_header(3, 65536, 25);
+    ChunkSource source(header);
+    ASSERT_TRUE(handler.Setup(source, &status, nullptr, false));
+    const uint32_t size = handler.BlockSize();
+    const uint64_t perBlock = handler.SamplesPerBlock();
+    const double scale = boardtest::kUnitsPerCount;
+    constexpr uint8_t kBlocks = 7;
+    BlockContent content;
+    content.counts = tone_counts;
+    std::vector<uint8_t> stream;
+    for (uint8_t n = 0; n < kBlocks; ++n) {
+        content.number = n;
+        const std::vector<uint8_t> block = make_block(header, n * perBlock, content);
+        stream.insert(stream.end(), block.begin(), block.end());
+    }
+    for (const uint32_t chunk : {size, 2 * size + size / 2, size + 1, 7u, 3 * size, size - 1}) {
+        SCOPED_TRACE(chunk);
+        handler.ResetForStart();
+        uint8_t next = 0;
+        for (size_t at = 0; at < stream.size(); at += chunk) {
+            // Each chunk in its own buffer, overwritten once handed over.
+            std::vector<uint8_t> piece(
+                stream.begin() + static_cast<std::ptrdiff_t>(at),
+                stream.begin() + static_cast<std::ptrdiff_t>(std::min<size_t>(at + chunk, stream.size())));
+            const uint8_t* p = piece.data();
+            uint32_t left = static_cast<uint32_t>(piece.size());
+            while (handler.Append(p, left)) {
+                ASSERT_TRUE(handler.Distribute());
+                ASSERT_NE(handler.BlockHeader(), nullptr);
+                EXPECT_EQ(handler.BlockHeader()[3], next);
+                for (int c = 0; c < 3; ++c) {
+                    const double* samples = handler.Samples(c);
+                    for (uint64_t i = 0; i < perBlock; i += 13)
+                        ASSERT_NEAR(samples[i], tone_counts(c, next * perBlock + i) * scale, scale)
+                            << "block " << int(next) << " channel " << c << " sample " << i;
+                }
+                ++next;
+            }
+            std::fill(piece.begin(), piece.end(), uint8_t(0xA5));
+        }
+        EXPECT_EQ(next, kBlocks);
+    }
+}
+
 TEST_F(BoardDataHandlerTest, DecodedSamplesDcWordsAndIcpFaultsReachTheirReaders)
 {
     for (int channels : {2, 4}) {

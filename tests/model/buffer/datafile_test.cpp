@@ -1144,6 +1144,74 @@ TEST_F(DataFileTest, ScatteredReadsGiveWhatReadsOneAfterAnotherGive)
     }
 }
 
+struct WalkCase {
+    const char* what;
+    int step;     // bytes from one record's start to the next (negative: walking back)
+    int changeAt; // before reading this record another stream changes the file (-1: never)
+    bool cut;     // the change cuts the file behind the changed record instead of writing into it
+};
+
+TEST_F(DataFileTest, AWalkOverTheRecordsReadsWhatTheFileHoldsAtEachStep)
+{
+    // 300 records of 2 arrays of 2000 bytes with a 131-byte header between
+    // them: more than one read ahead takes.
+    constexpr int kWalkRecords = 300;
+    constexpr int kGap = 131;
+    constexpr int kArray = 2000;
+    constexpr int kRecordBytes = kGap + 2 * kArray;
+    std::string bytes(size_t(kWalkRecords) * kRecordBytes, 0);
+    for (size_t i = 0; i < bytes.size(); ++i)
+        bytes[i] = char(i * 13 % 251);
+    const std::vector<WalkCase> cases = {
+        {"forward, nothing changes", 1, -1, false},
+        {"forward, a record ahead rewritten", 1, 5, false},
+        {"forward, rewritten after the first read ahead ran out", 1, 290, false},
+        {"forward, the file cut behind a record", 1, 9, true},
+        {"every other record", 2, -1, false},
+        {"backward", -1, -1, false},
+    };
+    for (const WalkCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        const fs::path path = dir / "walk.bin";
+        kr7test::write_bytes(path, bytes);
+        std::string now = bytes;
+        DataFileStream walker;
+        DataFileStream other; // another cell's stream on the same file
+        ASSERT_TRUE(walker.OpenRead(path.wstring()));
+        ASSERT_TRUE(other.OpenReadWrite(path.wstring()));
+        const int first = c.step > 0 ? 0 : kWalkRecords - 1;
+        for (int r = first; r >= 0 && r < kWalkRecords; r += c.step) {
+            const int64_t at = int64_t(r) * kRecordBytes + kGap;
+            if (r == c.changeAt) {
+                if (c.cut) {
+                    ASSERT_TRUE(other.SetSize(at + kArray));
+                    now.resize(size_t(at) + kArray);
+                } else {
+                    const std::string fresh(kArray, char('A' + r % 26));
+                    ASSERT_TRUE(other.SeekBegin(at + kArray));
+                    ASSERT_TRUE(other.Write(fresh.data(), kArray));
+                    now.replace(size_t(at) + kArray, kArray, fresh);
+                }
+            }
+            std::string a(kArray, '?');
+            std::string b(kArray, '?');
+            const DataFileStream::ReadPart parts[] = {{a.data(), kArray}, {b.data(), kArray}};
+            ASSERT_TRUE(walker.SeekBegin(at));
+            const bool whole = walker.ReadParts(parts, 2);
+            if (size_t(at) + 2 * kArray > now.size()) {
+                // The cut: the first array is there, the second is not.
+                EXPECT_FALSE(whole) << "record " << r;
+                EXPECT_EQ(a, now.substr(size_t(at), kArray)) << "record " << r;
+                break;
+            }
+            ASSERT_TRUE(whole) << "record " << r;
+            EXPECT_EQ(a, now.substr(size_t(at), kArray)) << "record " << r;
+            EXPECT_EQ(b, now.substr(size_t(at) + kArray, kArray)) << "record " << r;
+            EXPECT_EQ(walker.Tell(), at + 2 * kArray);
+        }
+    }
+}
+
 TEST_F(DataFileTest, AScatteredReadSeesWhatIsGatheredButNotYetWritten)
 {
     const fs::path path = dir / "scatter.bin";
