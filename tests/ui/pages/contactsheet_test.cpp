@@ -1472,21 +1472,6 @@ const std::vector<Sheet>& all_sheets()
     return sheets;
 }
 
-// The cells whose texts still run over each other or out of the cell in
-// some layout, left for later mends; every other cell of the sheet is
-// checked.
-const std::set<std::string>& cells_not_yet_legible()
-{
-    static const std::set<std::string> names = {
-        "density graph",         // the lowest amplitude label below its plot
-        "filtered orbit bars",   // the unit and order texts of the small bar plots
-        "notices editor",        // the list's half-shown last row
-        "overall history trend", // the statistics table over the amplitude labels
-        "spectrum graph with bearing marks and synchronous table", // the table over the axis labels
-    };
-    return names;
-}
-
 // The legibility faults of a sheet by the cell they lie in (the smallest
 // cell that holds the text's middle, else the first it runs into; "page"
 // outside every cell).
@@ -1529,18 +1514,11 @@ std::map<std::string, std::vector<std::string>> faults_by_cell(const Sheet& s)
 
 TEST(ContactSheet, EveryTextStaysClearOfTheOthersAndInsideItsCell)
 {
-    std::set<std::string> failing;
     for (size_t i = 0; i < all_sheets().size(); ++i) {
         SCOPED_TRACE("sheet " + std::to_string(i));
-        for (const auto& [cell, faults] : faults_by_cell(all_sheets()[i])) {
-            failing.insert(cell);
-            if (cells_not_yet_legible().count(cell) == 0)
-                ADD_FAILURE() << cell << ":\n" << uitest::joined_faults(faults);
-        }
+        for (const auto& [cell, faults] : faults_by_cell(all_sheets()[i]))
+            ADD_FAILURE() << cell << ":\n" << uitest::joined_faults(faults);
     }
-    // The list holds no cell that has become legible.
-    for (const std::string& cell : cells_not_yet_legible())
-        EXPECT_EQ(failing.count(cell), 1u) << cell;
 }
 
 TEST(ContactSheet, EveryWidgetDrawsInAllLayouts)
