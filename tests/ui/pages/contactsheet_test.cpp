@@ -41,6 +41,7 @@
 #include "ui/widgets/mystaticdisplay.h"
 #include "ui/widgets/mystatusbar.h"
 #include "ui/widgets/plotreducer.h"
+#include "ui/widgets/polardiagram.h"
 #include "ui/widgets/progresbar.h"
 #include "ui/widgets/softkeys.h"
 #include "ui/widgets/textlinestack.h"
@@ -701,16 +702,14 @@ std::vector<Sheet> draw_dialogs(int type)
             CBrush white(RGB(255, 255, 255));
             RECT all{0, 0, w, h};
             dc->FillRect(&all, &white);
-            CPen ring(PS_SOLID, 2, RGB(0, 0, 0));
-            CPen vector(PS_SOLID, 3, RGB(200, 0, 0));
-            CPen* old = dc->SelectObject(&ring);
-            CGdiObject* oldBrush = dc->SelectStockObject(NULL_BRUSH);
-            dc->Ellipse(w / 2 - h / 3, h / 2 - h / 3, w / 2 + h / 3, h / 2 + h / 3);
-            dc->SelectObject(&vector);
-            dc->MoveTo(w / 2, h / 2);
-            dc->LineTo(w / 2 + h / 4, h / 2 - h / 5);
-            dc->SelectObject(oldBrush);
-            dc->SelectObject(old);
+            // The balancer's vector diagram: rings with their values, the
+            // angles and the unit in the corner.
+            PolarDiagram diagram;
+            diagram.SetClockwise(true);
+            diagram.LayoutWithAxes(dc, all, 5.0, CString(L"mm/s"), true);
+            diagram.DrawScaleLabels(dc);
+            diagram.DrawVectorArrow(dc, 3.2, 40.0, RGB(200, 0, 0));
+            diagram.DrawVectorDot(dc, 3.2, 40.0, RGB(200, 0, 0));
         }
         uitest::DialogScript script;
         script
