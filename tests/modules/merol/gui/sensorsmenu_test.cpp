@@ -83,13 +83,14 @@ std::vector<k7700::MachineClass> channel_machines()
     return out;
 }
 
-std::vector<uint8_t> channel_bearing_kinds()
+// Where each channel's bearing comes from (database, typed in, none).
+std::vector<uint8_t> channel_bearing_sources()
 {
     std::vector<uint8_t> out;
     const Instrument& instrument = GlobalInstrument();
     for (uint32_t ch = 0; ch < instrument.GetAcChannelCount(); ++ch)
         if (const k7700::Bearing* b = instrument.GetChannelBearing(ch))
-            out.push_back(b->GetDefinedKind());
+            out.push_back(b->source);
     return out;
 }
 
@@ -125,11 +126,11 @@ TEST_P(SensorsMenu, AllIsoSetsTheChosenMachineGroupOnEveryChannel)
     EXPECT_EQ(page->MenuList(), nullptr);
 }
 
-TEST_P(SensorsMenu, AllBearingsOpensTheBearingFormAndEscapeKeepsEveryChannel)
+TEST_P(SensorsMenu, AllBearingsSetsTheChosenBearingOnEveryChannelAndEscapeKeepsThem)
 {
     Screen* page = OpenPage();
     ASSERT_NE(page, nullptr);
-    const std::vector<uint8_t> before = channel_bearing_kinds();
+    const std::vector<uint8_t> before = channel_bearing_sources();
     ASSERT_GE(before.size(), 2u);
 
     ASSERT_TRUE(GoToRow(*page, kAllBearingsRow));
@@ -145,8 +146,24 @@ TEST_P(SensorsMenu, AllBearingsOpensTheBearingFormAndEscapeKeepsEveryChannel)
     });
     EXPECT_TRUE(choicesShown);
     EXPECT_EQ(PointDialog(), nullptr);
-    EXPECT_EQ(channel_bearing_kinds(), before);
+    EXPECT_EQ(channel_bearing_sources(), before);
     EXPECT_EQ(page->MenuList(), nullptr);
+
+    // "user" (above the current "undef") taken and saved: every channel's
+    // bearing is typed in for the point.
+    ASSERT_TRUE(GoToRow(*page, kAllBearingsRow));
+    RunDialog(VK_RETURN, [](uitest::DialogScript& s) {
+        s.when([] { return PointDialog() != nullptr; }, "the all-bearings dialog")
+            .then([] { shown = PointDialog(); })
+            .when([] { return shown->Submenu() != nullptr; }, "the bearing choices")
+            .key(VK_UP)
+            .key(VK_RETURN)
+            .when([] { return shown->Submenu() == nullptr; }, "the choice taken")
+            .key(VK_LEFT);
+    });
+    EXPECT_EQ(PointDialog(), nullptr);
+    for (uint8_t kind : channel_bearing_sources())
+        EXPECT_EQ(kind, k7700::BEARING_ENTERED);
 }
 
 INSTANTIATE_TEST_SUITE_P(Layouts, SensorsMenu, ::testing::Values(0, 1));
