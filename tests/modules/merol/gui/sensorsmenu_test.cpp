@@ -9,6 +9,7 @@
 #include "device/instrument/instrumentglobals.h"
 #include "platform/gui/vkeys.h"
 #include "ui/dialogs/acpointdialog.h"
+#include "ui/dialogs/menudialog.h"
 #include "ui/widgets/listbox.h"
 
 #include "tests/modules/modulwindow.h"
@@ -23,6 +24,8 @@ using modultest::ModulWindow;
 // The menu rows' values of the all-channel bearing and machine forms.
 constexpr int kAllBearingsRow = 3;
 constexpr int kAllIsoRow = 4;
+// The main-menu action that opens the sensors menu.
+constexpr int kSensorsAction = 16;
 
 class SensorsMenu : public ModulWindow
 {
@@ -38,10 +41,19 @@ class SensorsMenu : public ModulWindow
         return page;
     }
     // Opens the sensors menu and moves down to the row of `value`; false
-    // when the menu or the row is missing.
+    // when the menu or the row is missing. The key legend opens it by F6;
+    // the panel by its "Sensors" action in the main menu (F11), F9 there
+    // being a shortcut key.
     bool GoToRow(Screen& page, int value)
     {
-        Press(panel() ? VK_F9 : VK_F6);
+        if (panel())
+            RunDialog(VK_F11, [](uitest::DialogScript& s) {
+                s.when([] { return MainMenu() != nullptr; }, "the main menu")
+                    .then([] { MainMenu()->List().SelectById(kSensorsAction); })
+                    .key(VK_RETURN);
+            });
+        else
+            Press(VK_F6);
         MyListBox* list = page.MenuList();
         if (list == nullptr)
             return false;
@@ -53,6 +65,7 @@ class SensorsMenu : public ModulWindow
             Press(VK_DOWN);
         return index >= 0 && list->CurIndex() == index;
     }
+    static MainMenuDialog* MainMenu() { return dynamic_cast<MainMenuDialog*>(gui::current_modal_window()); }
     static inline AcPointDialog* shown = nullptr;
     static AcPointDialog* PointDialog() { return dynamic_cast<AcPointDialog*>(gui::current_modal_window()); }
     // In the dialog: the next of the first row's choices taken, then Left
@@ -166,6 +179,6 @@ TEST_P(SensorsMenu, AllBearingsSetsTheChosenBearingOnEveryChannelAndEscapeKeepsT
         EXPECT_EQ(kind, k7700::BEARING_ENTERED);
 }
 
-INSTANTIATE_TEST_SUITE_P(Layouts, SensorsMenu, ::testing::Values(0, 1));
+INSTANTIATE_TEST_SUITE_P(Layouts, SensorsMenu, ::testing::Values(0, 1, 2));
 
 } // namespace
