@@ -103,6 +103,10 @@ class AxeLabels
     // Settings of the owner.
     bool keepInside = true;       // push far-end labels back inside the axis
     bool ensureEndLabels = false; // linear: fewer than four labels -> the ends (and 0)
+    // Linear: fewer than two labels (a short axis) -> the two ends, centred
+    // on the end pixels, and 0 between them where it stays clear of both;
+    // nothing when even the ends would overlap.
+    bool endsWhenShort = false;
 
     // The labels and the state of the last drawing.
     std::vector<AxeLabel> list;

@@ -111,20 +111,37 @@ void AxeLabels::DrawLinear(TextMeasurer& measurer, int start, int end, double lo
     else
         PlaceEndLabels(lo, hi);
 
-    if (ensureEndLabels && list.size() < 4) {
+    const bool ends = ensureEndLabels ? list.size() < 4 : endsWhenShort && list.size() < 2 && lo < hi;
+    if (ends) {
+        const std::vector<AxeLabel> placed = std::move(list);
         list.clear();
-        SetPrecision(lo, hi, std::min(std::fabs(lo), std::fabs(hi)));
-        auto add = [this](double v, int position, bool emphasis) {
+        SetPrecision(lo, hi, ensureEndLabels ? std::min(std::fabs(lo), std::fabs(hi)) : hi - lo);
+        auto make = [this](double v, int position, bool emphasis) {
             current.text = FormatLabelValue(v);
             current.position = position;
             current.emphasis = emphasis;
             current.start = position - CurrentExtent() / 2;
-            list.push_back(current);
+            return current;
         };
-        add(lo, startPixel, lo == 0);
-        if (lo < 0 && hi > 0)
-            add(0, ClampRound(lin.ApplyForward(0)), true);
-        add(hi, endPixel, hi == 0);
+        // Apart along the axis, with the gap between labels.
+        auto apart = [this](const AxeLabel& a, const AxeLabel& b) {
+            const int extentA = ascending ? dc->Measure(a.text).cx : textHeight;
+            const int extentB = ascending ? dc->Measure(b.text).cx : textHeight;
+            return a.start + extentA + gap <= b.start || b.start + extentB + gap <= a.start;
+        };
+        const AxeLabel low = make(lo, startPixel, lo == 0);
+        const AxeLabel high = make(hi, endPixel, hi == 0);
+        if (ensureEndLabels || apart(low, high)) {
+            list.push_back(low);
+            if (lo < 0 && hi > 0) {
+                const AxeLabel zero = make(0, ClampRound(lin.ApplyForward(0)), true);
+                if (ensureEndLabels || (apart(zero, low) && apart(zero, high)))
+                    list.push_back(zero);
+            }
+            list.push_back(high);
+        } else {
+            list = placed; // too short even for its ends
+        }
     }
     Prune();
 }

@@ -75,7 +75,10 @@ void AxeValuesCreatorForDensity::TryIndex(TextMeasurer& dc, const Axe& axis, dou
         throw AxeValuesCreatorForDensityHelper::PrecisionException();
     run.lastText = text;
     const int width = dc.Measure(text).cx;
-    const int x = pixel - width / 2;
+    // Centred on its edge, but never past the right end of the axis: the
+    // graph's frame follows closely there.
+    const int right = std::max(axis.ValueToPixel(lo), axis.ValueToPixel(hi));
+    const int x = std::min(pixel - width / 2, right - width);
     // Labels advance to the right on the positive side, to the left on the
     // negative one; the first of a run always stands.
     if (positive_) {

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
+#include <optional>
 
 #include "core/base/undef.h"
 #include "graphs/gui/cursorfinders.h"
@@ -124,8 +126,15 @@ void SignalWindowCircular::DrawCircularOrdinate(CDC& dc)
     dc.MoveTo(x, centre.y - innerRadius);
     dc.LineTo(x, centre.y - outerRadius);
     const int textHeight = GetPlotMetrics().labelTextHeight;
+    // The axis spaces its labels by their width (its pixels run outwards,
+    // not up the screen): a label closer than a text height to the last
+    // one drawn is left out.
+    std::optional<int> lastY;
     for (const AxeLabel& label : ordinate.labels().list) {
         const int y = centre.y - label.position;
+        if (lastY && std::abs(y - *lastY) < textHeight)
+            continue;
+        lastY = y;
         dc.MoveTo(x, y);
         dc.LineTo(x - kPlotGap, y);
         dc.TextOut(x - kPlotGap, y - textHeight / 2, label.text.str());

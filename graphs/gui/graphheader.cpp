@@ -246,12 +246,17 @@ void CGraph::DrawTextAtCorner(SignalWindow& area, const CString& text, bool lowe
     CRect r = area.plotRect;
     r.DeflateRect(3, 1);
     const UINT format = DT_SINGLELINE | DT_NOPREFIX | (lowerRight ? DT_RIGHT | DT_BOTTOM : DT_LEFT | DT_TOP);
-    dc.DrawText(text.str(), &r, format);
-    // Kept for the labels placed after it.
     CRect box(0, 0, 0, 0);
     dc.DrawText(text.str(), &box, DT_CALCRECT | format);
-    box.OffsetRect(lowerRight ? r.right - box.Width() : r.left, lowerRight ? r.bottom - box.Height() : r.top);
-    paintTexts.push_back(box & r);
+    // A plot too small for the text shows none: it would run over the axis
+    // labels around the plot.
+    if (box.Width() <= r.Width() && box.Height() <= r.Height()) {
+        dc.DrawText(text.str(), &r, format);
+        // Kept for the labels placed after it.
+        box.OffsetRect(lowerRight ? r.right - box.Width() : r.left,
+                       lowerRight ? r.bottom - box.Height() : r.top);
+        paintTexts.push_back(box);
+    }
     dc.SetTextColor(oldColour);
     dc.SetBkMode(oldMode);
     dc.SelectObject(oldFont);

@@ -55,6 +55,11 @@ CGraphStaticOrda::CGraphStaticOrda()
     }
     polarPlot.abscissa.SetAnchorZero(false);
     polarPlot.ordinate.SetAnchorZero(false);
+    // The stacked panes of the histories are short: each keeps its end
+    // values where its nice steps leave fewer than two labels.
+    for (SignalWindowProporcional* p : {&amplitudeTimePlot, &phaseTimePlot, &speedTimePlot,
+                                        &amplitudeSpeedPlot, &phaseSpeedPlot, &distanceSpeedPlot})
+        p->ordinate.labels().endsWhenShort = true;
 }
 
 bool CGraphStaticOrda::HasProperties()

@@ -773,9 +773,18 @@ CRect CGraphSpectrum::DrawTable(const std::vector<std::vector<CString>>& rows, i
     for (int w : widths)
         total += w;
     const CRect& p = amplitudeWindow.plotRect;
-    // Below the read-out and status lines at the top of the window.
+    // Below the read-out and status lines at the top of the window, and
+    // above the unit in the plot's lower corner: the rows that do not fit
+    // there are left out, and a table without a row under its head is not
+    // drawn.
     const int top = std::max<int>(p.top, amplitudeWindow.windowRect.top + 2 * amplitudeWindow.lineHeight) + 2;
-    const CRect table(p.right - 2 - total, top, p.right - 2, top + rowHeight * static_cast<int>(rows.size()));
+    const int fitting = rowHeight > 0 ? (p.bottom - 1 - rowHeight - top) / rowHeight : 0;
+    const size_t shown = std::min(rows.size(), static_cast<size_t>(std::max(fitting, 0)));
+    if (shown < 2) {
+        dc.SelectObject(oldFont);
+        return CRect(p.right - 2, top, p.right - 2, top);
+    }
+    const CRect table(p.right - 2 - total, top, p.right - 2, top + rowHeight * static_cast<int>(shown));
     GraphColours& g = theme().graph;
     {
         DcObjectsScope scope(dc, &g.gridPen);
@@ -784,7 +793,7 @@ CRect CGraphSpectrum::DrawTable(const std::vector<std::vector<CString>>& rows, i
     }
     const COLORREF oldColour = dc.SetTextColor(textColour);
     const int oldMode = dc.SetBkMode(TRANSPARENT);
-    for (size_t r = 0; r < rows.size(); ++r) {
+    for (size_t r = 0; r < shown; ++r) {
         const int rowTop = table.top + rowHeight * static_cast<int>(r);
         int left = table.left;
         for (size_t c = 0; c < rows[r].size(); ++c) {
@@ -827,6 +836,8 @@ void CGraphSpectrum::DrawPeakTable()
             px >= table.left)
             continue;
         const int rowY = table.top + rowHeight * static_cast<int>(r + 1) + rowHeight / 2;
+        if (rowY >= table.bottom)
+            break;
         POINT line[3] = {{table.left, rowY}, {px, rowY}, {px, rowY}};
         int points = 2;
         if (rowY < py) {

@@ -274,6 +274,9 @@ void CGraphTime::DrawCircular()
         }
     }
     circularWindow.ClearClip(dc);
+    // The radial scale from the inner to the outer ring, with its unit.
+    circularWindow.DrawCircularOrdinate(dc);
+    DrawTextAtCorner(circularWindow, yUnitText, false);
     DrawReadout(circularWindow);
     DrawStatusText(circularWindow, 1);
 }

@@ -293,20 +293,42 @@ void CGraphStaticWideband::DrawStatistics()
         for (size_t c = 0; c < 3; ++c)
             widths[c] = std::max(widths[c], static_cast<int>(dc.GetTextExtent(row[c].str()).cx));
     const int gap = 6;
-    const int tableWidth = widths[0] + widths[1] + widths[2] + 4 * gap;
-    const int tableHeight = lineHeight * static_cast<int>(statistics.size()) + 2 * gap / 2;
     const CRect& p = trendPlot.plotRect;
-    CRect box(p.right - tableWidth, trendPlot.windowRect.top + lineHeight, p.right,
-              trendPlot.windowRect.top + lineHeight + tableHeight);
+    // The table stays over the plot, clear of the axis labels beside and
+    // below it: the percent column goes first when the plot is too narrow,
+    // then the whole table; rows that do not fit above the plot's bottom
+    // are left out.
+    size_t columns = 3;
+    auto width_of = [&](size_t n) {
+        int w = (static_cast<int>(n) + 1) * gap;
+        for (size_t c = 0; c < n; ++c)
+            w += widths[c];
+        return w;
+    };
+    while (columns > 1 && width_of(columns) > p.Width())
+        --columns;
+    const int top = trendPlot.windowRect.top + lineHeight;
+    const size_t rows = lineHeight > 0
+                            ? std::min(statistics.size(),
+                                       static_cast<size_t>(std::max(0, (p.bottom - top - gap) / lineHeight)))
+                            : 0;
+    if (columns < 2 || rows == 0) {
+        dc.SelectObject(oldFont);
+        return;
+    }
+    const int tableWidth = width_of(columns);
+    const int tableHeight = lineHeight * static_cast<int>(rows) + 2 * gap / 2;
+    CRect box(p.right - tableWidth, top, p.right, top + tableHeight);
     const int oldMode = dc.SetBkMode(TRANSPARENT);
     const COLORREF oldColour = dc.SetTextColor(textColour);
     CPen* oldPen = dc.SelectObject(&GetPlotResources().axisPen);
     CBrush* oldBrush = dc.SelectObject(&theme().graph.backgroundBrush);
     dc.Rectangle(&box);
     int y = box.top + gap / 2;
-    for (const auto& row : statistics) {
+    for (size_t r = 0; r < rows; ++r) {
+        const auto& row = statistics[r];
         int x = box.left + gap;
-        for (size_t c = 0; c < 3; ++c) {
+        for (size_t c = 0; c < columns; ++c) {
             CRect cell(x, y, x + widths[c], y + lineHeight);
             dc.DrawText(row[c].str(), &cell, DT_SINGLELINE | DT_NOPREFIX | (c == 0 ? DT_LEFT : DT_RIGHT));
             x += widths[c] + gap;

@@ -3,6 +3,13 @@
 // run one per posted message, in order, in whatever modal loop is running
 // at that moment; key presses go to the window with the focus as the
 // keyboard's would.
+//
+// A `when` step that does not hold yet looks again behind the messages
+// queued meanwhile, or, when nothing else is queued, after a short Qt timer,
+// so a loop that drains the queue until it is empty (a busy note, a pump)
+// comes to an end. A step that still does not hold after the time limit
+// fails the test naming what it waited for, drops the rest of the script
+// and ends the modal loops that are left running.
 
 #include "platform/gui/app.h"
 #include "platform/gui/msgloop.h"
@@ -15,9 +22,13 @@
 
 #include <gtest/gtest.h>
 
+#include <QTimer>
+
+#include <chrono>
 #include <functional>
 #include <memory>
-#include <thread>
+#include <optional>
+#include <string>
 #include <vector>
 
 namespace uitest
@@ -28,19 +39,39 @@ class DialogScript : public CWnd
   public:
     static constexpr UINT kStep = WM_APP + 200;
 
-    DialogScript() { Create(nullptr, nullptr, WS_POPUP, RECT{0, 0, 1, 1}, nullptr, 0); }
-    ~DialogScript() override { DestroyWindow(); }
+    static constexpr std::chrono::milliseconds kDefaultLimit{60'000};
+
+    DialogScript()
+    {
+        Create(nullptr, nullptr, WS_POPUP, RECT{0, 0, 1, 1}, nullptr, 0);
+        retry_.setSingleShot(true);
+        retry_.setInterval(2);
+        QObject::connect(&retry_, &QTimer::timeout, [this] { retried(); });
+    }
+    ~DialogScript() override
+    {
+        retry_.stop();
+        DestroyWindow();
+    }
+
+    // How long a `when` step may wait before the test fails.
+    DialogScript& limit(std::chrono::milliseconds longest)
+    {
+        limit_ = longest;
+        return *this;
+    }
 
     // Runs `step` when its turn comes.
     DialogScript& then(std::function<void()> step)
     {
-        steps_.push_back({std::move(step), nullptr});
+        steps_.push_back({std::move(step), nullptr, std::string()});
         return *this;
     }
-    // Waits (letting the loop run) until `ready` holds, then goes on.
-    DialogScript& when(std::function<bool()> ready)
+    // Waits (letting the loop run) until `ready` holds, then goes on;
+    // `what` names the wait in the failure when it never holds.
+    DialogScript& when(std::function<bool()> ready, std::string what = "a condition")
     {
-        steps_.push_back({nullptr, std::move(ready)});
+        steps_.push_back({nullptr, std::move(ready), std::move(what)});
         return *this;
     }
     // A key press (down and up) at the focus window; with no focus, at the
@@ -74,11 +105,10 @@ class DialogScript : public CWnd
             return 0;
         const Step s = steps_[next_];
         if (s.ready && !s.ready()) {
-            // Another thread may be what we wait for.
-            std::this_thread::yield();
-            post();
+            wait(s);
             return 0;
         }
+        waitingSince_.reset();
         ++next_;
         if (s.run)
             s.run();
@@ -87,6 +117,63 @@ class DialogScript : public CWnd
     }
 
   private:
+    struct Step {
+        std::function<void()> run;
+        std::function<bool()> ready;
+        std::string what;
+    };
+
+    // Looks again behind what is queued now, or after the timer when the
+    // queue holds nothing else (a repost would keep a draining loop going).
+    void wait(const Step& s)
+    {
+        const auto now = std::chrono::steady_clock::now();
+        if (!waitingSince_)
+            waitingSince_ = now;
+        if (now - *waitingSince_ > limit_) {
+            giveUp(s);
+            return;
+        }
+        MSG queued{};
+        if (PeekMessage(&queued, nullptr, 0, 0, PM_NOREMOVE))
+            post();
+        else
+            retry_.start();
+    }
+
+    void retried()
+    {
+        if (ending_ > 0) {
+            endModalLoop();
+            return;
+        }
+        post();
+    }
+
+    void giveUp(const Step& s)
+    {
+        const auto waited = std::chrono::duration_cast<std::chrono::milliseconds>(limit_);
+        ADD_FAILURE() << "DialogScript: step " << next_ + 1 << " of " << steps_.size() << " waited "
+                      << waited.count() << " ms for " << s.what << "; the rest of the script is dropped";
+        next_ = steps_.size();
+        waitingSince_.reset();
+        ending_ = 10;
+        endModalLoop();
+    }
+
+    // Ends the innermost modal loop, one per tick, so that the test gets
+    // back from its DoModal calls.
+    void endModalLoop()
+    {
+        --ending_;
+        if (CWnd* modal = gui::current_modal_window())
+            modal->EndModalLoop(IDCANCEL);
+        else
+            ending_ = 0;
+        if (ending_ > 0)
+            retry_.start(20);
+    }
+
     // One step message at a time, however often start() is called.
     void post()
     {
@@ -96,13 +183,13 @@ class DialogScript : public CWnd
         PostMessage(kStep);
     }
 
-    struct Step {
-        std::function<void()> run;
-        std::function<bool()> ready;
-    };
     std::vector<Step> steps_;
     size_t next_ = 0;
     bool pending_ = false;
+    std::chrono::milliseconds limit_ = kDefaultLimit;
+    std::optional<std::chrono::steady_clock::time_point> waitingSince_;
+    QTimer retry_;
+    int ending_ = 0;
 };
 
 // A test run in a key-legend layout (parameter below 2: the side buttons

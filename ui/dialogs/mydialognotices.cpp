@@ -145,12 +145,32 @@ bool MyDialogNotices::OnInitDialog()
     list_.style.labelFont = skin.detailFont;
     list_.style.headerFont = &t.fontTextBold;
     FillList();
+    ShowWholeRows();
     list_.ShowWindow(SW_SHOW);
 
     startedEmpty_ = text_.IsEmpty();
     EnterListMode(true);
     ShowListTitle();
     return false;
+}
+
+// Shortens the list to whole rows: a half-shown last row would be cut
+// through its text.
+void MyDialogNotices::ShowWholeRows()
+{
+    if (list_.Count() == 0)
+        return;
+    const RECT first = list_.GetCellRect(0);
+    const int row = first.bottom - first.top;
+    RECT client{}, outer{};
+    list_.GetClientRect(&client);
+    list_.GetWindowRect(&outer);
+    const int frame = (outer.bottom - outer.top) - (client.bottom - client.top);
+    if (row <= 0 || client.bottom - client.top < row)
+        return;
+    const int rows = (client.bottom - client.top) / row;
+    list_.SetWindowPos(nullptr, 0, 0, outer.right - outer.left, rows * row + frame,
+                       SWP_NOMOVE | SWP_NOZORDER);
 }
 
 void MyDialogNotices::FillList()
@@ -249,6 +269,7 @@ void MyDialogNotices::SwitchLists()
     list_.ShowWindow(SW_HIDE);
     list_.Clear();
     FillList();
+    ShowWholeRows();
     list_.ShowWindow(SW_SHOW);
     if (listMode_) {
         // Hiding took the focus away.

@@ -60,6 +60,7 @@ class MyDialogNotices : public MyDialog
   private:
     void LoadUserNotes();
     void FillList();
+    void ShowWholeRows();
     void ShowListTitle();
     void EnterListMode(bool restore);
     void EnterEditMode();

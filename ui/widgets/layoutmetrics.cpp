@@ -251,11 +251,14 @@ RECT LayoutMetrics::GetNominalRect() const
 
 RECT LayoutMetrics::GetClockRect() const
 {
+    // Before the main window is known (its fonts are made first) the
+    // layout's client area stands for it.
+    RECT client{0, 0, clientWidth, clientHeight};
     CWnd* main = AfxGetMainWnd();
-    if (!main || !main->IsWindow())
+    if (main && main->IsWindow())
+        main->GetClientRect(&client);
+    if (client.bottom <= pageRect.bottom)
         return RECT{0, 0, 0, 0};
-    RECT client{0, 0, 0, 0};
-    main->GetClientRect(&client);
     const int right = bottomButtonLefts.empty() ? pageRect.right : bottomButtonLefts.front();
     return RECT{pageRect.left, pageRect.bottom, right, client.bottom - 1};
 }

@@ -144,6 +144,39 @@ TEST_F(TickGenerators, EnsuredEndLabelsWhenFewerThanFourFit)
     ExpectTicks(labels.list, {{L"0", 21}, {L"10", 51}}, "without");
 }
 
+TEST_F(TickGenerators, AShortVerticalAxisKeepsItsEndsWhereTheyStayApart)
+{
+    struct Case {
+        int start, end;
+        double lo, hi;
+        std::vector<Tick> ticks;
+        const char* what;
+    };
+    const Case cases[] = {
+        {41, 22, 0, 8, {{L"8", 22}, {L"0", 41}}, "the nice steps leave only 0"},
+        // 0 would overlap both ends.
+        {41, 22, -180, 180, {{L"180", 22}, {L"-180", 41}}, "a phase pane"},
+    };
+    for (const Case& c : cases) {
+        labels.endsWhenShort = false;
+        labels.DrawLinear(dc, c.start, c.end, c.lo, c.hi, kStylePlain);
+        EXPECT_LT(labels.list.size(), 2u) << c.what; // the steps alone leave it unreadable
+        labels.endsWhenShort = true;
+        labels.DrawLinear(dc, c.start, c.end, c.lo, c.hi, kStylePlain);
+        ExpectTicks(labels.list, c.ticks, c.what);
+    }
+
+    // Ends that would overlap each other: the steps' labels stay.
+    labels.endsWhenShort = false;
+    labels.DrawLinear(dc, 30, 22, 0, 8, kStylePlain);
+    const std::vector<AxeLabel> before = labels.list;
+    labels.endsWhenShort = true;
+    labels.DrawLinear(dc, 30, 22, 0, 8, kStylePlain);
+    ASSERT_EQ(labels.list.size(), before.size());
+    for (size_t i = 0; i < before.size(); ++i)
+        EXPECT_EQ(labels.list[i].text, before[i].text);
+}
+
 TEST_F(TickGenerators, NoLabelsWhenTheStepIsLostInTheRange)
 {
     // Values near 1e20 are 16384 apart: a step of 2000 would not advance.

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <climits>
 #include <cmath>
 
 #include "graphs/axis/axis.h"
@@ -96,6 +98,28 @@ TEST(DensityLabels, LabelsThatWouldTouchAreLeftOutOnEitherSide)
             else
                 EXPECT_LE(b.start + bWidth, a.start);
         }
+    }
+}
+
+TEST(DensityLabels, NoLabelRunsPastTheRightEndOfTheAxis)
+{
+    // The lowest edge stands at the right end on the negative side, the
+    // highest on the positive one; both end at the axis' last pixel
+    // instead of standing half past it.
+    const double w = width_of(10, 2);
+    const k7700::DensityCountMap bins{{0, 4}, {1, 2}, {5, 1}};
+    FixedWidthMeasurer dc;
+    for (bool positive : {true, false}) {
+        SCOPED_TRACE(positive);
+        AxeValuesCreatorForDensity creator(&w, &bins, positive);
+        BinAxis bin(0, 6, positive);
+        const std::vector<AxeLabel> labels = creator.CreateLabels(dc, bin.axis, 0, 6);
+        ASSERT_FALSE(labels.empty());
+        const int end = std::max(bin.axis.ValueToPixel(0), bin.axis.ValueToPixel(6));
+        int rightmost = INT_MIN;
+        for (const AxeLabel& label : labels)
+            rightmost = std::max(rightmost, label.start + dc.Measure(label.text).cx);
+        EXPECT_EQ(rightmost, end);
     }
 }
 

@@ -3,11 +3,15 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cfloat>
 #include <cmath>
+#include <vector>
 
 #include "device/instrument/instrumentglobals.h"
+#include "graphs/gui/plotresources.h"
 #include "model/buffer/databuffer_kinds.h"
+#include "platform/gui/textlog.h"
 #include "processor_scene.h"
 #include "ui/widgets/theme.h"
 
@@ -241,9 +245,29 @@ TEST(GraphTime, CircularViewWindsTheRunUpRoundTheCircle)
     std::vector<uint8_t> marks;
     fill_runup(scene, marks);
     scene.Params().timeView = kTimeViewCircular;
+    gui::DrawnTextLog texts;
     scene.Show();
     scene.SavePng("time_circular");
     CGraphTime& g = scene.graph;
+    // Its scale: values left of the circle at the heights of the rings'
+    // radii (one text height apart at least), and the unit.
+    const POINT centre = g.circularWindow.centre;
+    std::vector<int> scaleRows;
+    bool unit = false;
+    for (const gui::DrawnTextLog::Entry& e : texts.entries) {
+        const QRect& box = e.text.box;
+        unit = unit || e.text.text == g.yUnitText.str();
+        if (box.right() < centre.x - g.circularWindow.outerRadius &&
+            box.center().y() >= centre.y - g.circularWindow.outerRadius - box.height() &&
+            box.center().y() <= centre.y - g.circularWindow.innerRadius + box.height() &&
+            std::isdigit(static_cast<int>(e.text.text.back())))
+            scaleRows.push_back(box.center().y());
+    }
+    EXPECT_TRUE(unit);
+    ASSERT_GE(scaleRows.size(), 2u);
+    std::sort(scaleRows.begin(), scaleRows.end());
+    for (size_t i = 1; i < scaleRows.size(); ++i)
+        EXPECT_GE(scaleRows[i] - scaleRows[i - 1], GetPlotMetrics().labelTextHeight);
     EXPECT_FALSE(g.CanZoomInY());
     EXPECT_FALSE(g.CanMoveUp());
     // The curve reaches all four sides of the circle around its centre.

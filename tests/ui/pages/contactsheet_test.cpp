@@ -41,6 +41,7 @@
 #include "ui/widgets/mystaticdisplay.h"
 #include "ui/widgets/mystatusbar.h"
 #include "ui/widgets/plotreducer.h"
+#include "ui/widgets/polardiagram.h"
 #include "ui/widgets/progresbar.h"
 #include "ui/widgets/softkeys.h"
 #include "ui/widgets/textlinestack.h"
@@ -701,16 +702,14 @@ std::vector<Sheet> draw_dialogs(int type)
             CBrush white(RGB(255, 255, 255));
             RECT all{0, 0, w, h};
             dc->FillRect(&all, &white);
-            CPen ring(PS_SOLID, 2, RGB(0, 0, 0));
-            CPen vector(PS_SOLID, 3, RGB(200, 0, 0));
-            CPen* old = dc->SelectObject(&ring);
-            CGdiObject* oldBrush = dc->SelectStockObject(NULL_BRUSH);
-            dc->Ellipse(w / 2 - h / 3, h / 2 - h / 3, w / 2 + h / 3, h / 2 + h / 3);
-            dc->SelectObject(&vector);
-            dc->MoveTo(w / 2, h / 2);
-            dc->LineTo(w / 2 + h / 4, h / 2 - h / 5);
-            dc->SelectObject(oldBrush);
-            dc->SelectObject(old);
+            // The balancer's vector diagram: rings with their values, the
+            // angles and the unit in the corner.
+            PolarDiagram diagram;
+            diagram.SetClockwise(true);
+            diagram.LayoutWithAxes(dc, all, 5.0, CString(L"mm/s"), true);
+            diagram.DrawScaleLabels(dc);
+            diagram.DrawVectorArrow(dc, 3.2, 40.0, RGB(200, 0, 0));
+            diagram.DrawVectorDot(dc, 3.2, 40.0, RGB(200, 0, 0));
         }
         uitest::DialogScript script;
         script
@@ -1475,21 +1474,6 @@ const std::vector<Sheet>& all_sheets()
     return sheets;
 }
 
-// The cells whose texts still run over each other or out of the cell in
-// some layout, left for later mends; every other cell of the sheet is
-// checked.
-const std::set<std::string>& cells_not_yet_legible()
-{
-    static const std::set<std::string> names = {
-        "density graph",         // the lowest amplitude label below its plot
-        "filtered orbit bars",   // the unit and order texts of the small bar plots
-        "notices editor",        // the list's half-shown last row
-        "overall history trend", // the statistics table over the amplitude labels
-        "spectrum graph with bearing marks and synchronous table", // the table over the axis labels
-    };
-    return names;
-}
-
 // The legibility faults of a sheet by the cell they lie in (the smallest
 // cell that holds the text's middle, else the first it runs into; "page"
 // outside every cell).
@@ -1532,18 +1516,11 @@ std::map<std::string, std::vector<std::string>> faults_by_cell(const Sheet& s)
 
 TEST(ContactSheet, EveryTextStaysClearOfTheOthersAndInsideItsCell)
 {
-    std::set<std::string> failing;
     for (size_t i = 0; i < all_sheets().size(); ++i) {
         SCOPED_TRACE("sheet " + std::to_string(i));
-        for (const auto& [cell, faults] : faults_by_cell(all_sheets()[i])) {
-            failing.insert(cell);
-            if (cells_not_yet_legible().count(cell) == 0)
-                ADD_FAILURE() << cell << ":\n" << uitest::joined_faults(faults);
-        }
+        for (const auto& [cell, faults] : faults_by_cell(all_sheets()[i]))
+            ADD_FAILURE() << cell << ":\n" << uitest::joined_faults(faults);
     }
-    // The list holds no cell that has become legible.
-    for (const std::string& cell : cells_not_yet_legible())
-        EXPECT_EQ(failing.count(cell), 1u) << cell;
 }
 
 TEST(ContactSheet, EveryWidgetDrawsInAllLayouts)

@@ -299,7 +299,8 @@ TEST(Theme, KeyButtonsFollowTheSettingsOrSpreadOverATallerWindow)
 // The panel's key captions were drawn in the clock's font, sized to fit the
 // clock's two lines in the clock's rectangle (and to 2 points when the keys'
 // fonts are made before the main window is known, as at start-up). They have a
-// font of their own sized from a key; the clock keeps its font.
+// font of their own sized from a key; the clock keeps its font, sized from
+// the layout's client area when the main window is not known yet.
 TEST(Theme, ThePanelKeyCaptionsHaveAFontSizedFromTheKey)
 {
     UiEnvironment env(2);
@@ -308,11 +309,15 @@ TEST(Theme, ThePanelKeyCaptionsHaveAFontSizedFromTheKey)
     const int keyHeight = lm.leftButtonTops[1] - lm.leftButtonTops[0] - lm.keyboardPenWidth;
     CWinApp* app = AfxGetApp();
     CWnd* const main = app->m_pMainWnd;
+    int clockFontHeight = 0;
     for (bool mainKnown : {true, false}) {
         SCOPED_TRACE(mainKnown ? "main window known" : "before the main window is known");
         app->m_pMainWnd = mainKnown ? main : nullptr;
         CreateKeyFonts();
         app->m_pMainWnd = main;
+        if (mainKnown)
+            clockFontHeight = font_height(theme().fontKeyMedium);
+        EXPECT_EQ(font_height(theme().fontKeyMedium), clockFontHeight);
         CFont* caption = KeyCaptionFont();
         ASSERT_NE(caption, nullptr);
         EXPECT_NE(caption, &theme().fontKeyMedium);
