@@ -275,7 +275,7 @@ class ModulWindow : public ::testing::TestWithParam<int>
     // The program's pictures (meter faces, oiler), for the screenshots.
     static std::wstring Pictures()
     {
-        return fs::path(KR7_FIXTURES_DIR "/../../assets/Bmp").lexically_normal().wstring();
+        return fs::path(std::string(KR7_FIXTURES_DIR) + "/../../assets/Bmp").lexically_normal().wstring();
     }
 
     // Not from inside a dialog script's step: the paints the last changes

@@ -109,6 +109,35 @@ class ReportedClashes(unittest.TestCase):
         self.assertEqual((status, lines), (0, []))
 
 
+class TestProgramBatches(unittest.TestCase):
+    def test_batches_naming_files_from_the_top_are_read_from_the_configured_tree(self):
+        # A test program's batches (batches/<target>/batch_N.cpp) name their
+        # files from the top of the tree the build folder was configured
+        # from; a batch an earlier configure left behind is not compiled.
+        with tempfile.TemporaryDirectory() as top:
+            os.makedirs(os.path.join(top, "tests", "x"))
+            files = {"a_test.cpp": "static int clamp(int v) { return v; }\n",
+                     "b_test.cpp": "static double clamp(double v) { return v; }\n",
+                     "gone_test.cpp": "static int clamp(int v) { return v; }\n"}
+            for name, text in files.items():
+                with open(os.path.join(top, "tests", "x", name), "w", encoding="utf-8") as f:
+                    f.write(text)
+            build = os.path.join(top, "build")
+            folder = os.path.join(build, "batches", "test_x")
+            os.makedirs(folder)
+            batches = [["a_test.cpp", "b_test.cpp"], ["gone_test.cpp", "b_test.cpp"]]
+            for k, names in enumerate(batches):
+                with open(os.path.join(folder, f"batch_{k}.cpp"), "w", encoding="utf-8") as f:
+                    f.write("".join(f'#include "tests/x/{n}"\n' for n in names))
+            with open(os.path.join(build, "CMakeCache.txt"), "w", encoding="utf-8") as f:
+                f.write(f"CMAKE_HOME_DIRECTORY:INTERNAL={top}\n")
+            with open(os.path.join(build, "build.ninja"), "w", encoding="utf-8") as f:
+                f.write("build CMakeFiles/test_x.dir/batches/test_x/batch_0.cpp.o: CXX_COMPILER\n")
+            done = subprocess.run([sys.executable, SCRIPT, "--build", build, "test_x"], capture_output=True, text=True)
+            self.assertEqual((done.returncode, done.stdout.replace(top + os.sep, "").splitlines()),
+                             (1, ["tests/x/b_test.cpp:1: clamp is defined file-local here and in tests/x/a_test.cpp:1"]))
+
+
 class CleanBatches(unittest.TestCase):
     CASES = [
         ("members, qualified definitions and locals of the same names",

@@ -648,8 +648,9 @@ TEST_P(InstrumentWindow, TheLauncherOpensTheBumpTestPageInTriggerSetting)
 TEST_P(InstrumentWindow, OpensAgainWithTheKeyPicturesOfItsOwnSkin)
 {
     const k7700::AppPaths& paths = k7700::app_paths();
-    fs::create_directory_symlink(fs::path(KR7_FIXTURES_DIR "/../../assets/Bmp").lexically_normal(),
-                                 fs::path(sys::wide_to_utf8(paths.data_dir)) / "Bmp");
+    fs::create_directory_symlink(
+        fs::path(std::string(KR7_FIXTURES_DIR) + "/../../assets/Bmp").lexically_normal(),
+        fs::path(sys::wide_to_utf8(paths.data_dir)) / "Bmp");
     for (int round = 0; round < 3; ++round) {
         SCOPED_TRACE(round);
         launcherTargets_ = {MODUL_ANALYZER};

@@ -25,7 +25,7 @@ namespace
 using k7700::MerolField;
 
 const std::wstring kIconFolder =
-    std::filesystem::path(KR7_FIXTURES_DIR "/../../assets/Bmp").lexically_normal().wstring();
+    std::filesystem::path(std::string(KR7_FIXTURES_DIR) + "/../../assets/Bmp").lexically_normal().wstring();
 
 void put(k7700::DataBufferMerol& b, size_t offset, double value)
 {

@@ -17,7 +17,7 @@ using uitest::ink_box;
 using uitest::pixel_of;
 
 const std::wstring kPictures =
-    std::filesystem::path(KR7_FIXTURES_DIR "/../../assets/Bmp").lexically_normal().wstring();
+    std::filesystem::path(std::string(KR7_FIXTURES_DIR) + "/../../assets/Bmp").lexically_normal().wstring();
 
 // Pixels of the colour within the rectangle.
 int count_of(const QImage& image, const RECT& r, COLORREF colour)

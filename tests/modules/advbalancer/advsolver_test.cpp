@@ -26,7 +26,7 @@ AdvComplex ReadComplex(std::istream& in)
 // The cases of tools/advbalancer_reference.py (numpy.linalg.lstsq).
 std::vector<LstsqCase> LoadCases()
 {
-    std::ifstream in(KR7_FIXTURES_DIR "/advbalancer/lstsq_reference.txt");
+    std::ifstream in(std::string(KR7_FIXTURES_DIR) + "/advbalancer/lstsq_reference.txt");
     std::vector<LstsqCase> cases;
     std::string word;
     int m = 0, p = 0;

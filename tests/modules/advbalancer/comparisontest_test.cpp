@@ -26,7 +26,7 @@ namespace fs = std::filesystem;
 
 std::wstring fixture_folder()
 {
-    return fs::path(KR7_FIXTURES_DIR "/advbalancer").wstring();
+    return fs::path(std::string(KR7_FIXTURES_DIR) + "/advbalancer").wstring();
 }
 
 std::wstring text_of(double v)

@@ -31,7 +31,7 @@ inline double ReadDouble(const std::string& text)
 inline std::vector<ReferenceRow> LoadReferenceRows()
 {
     std::vector<ReferenceRow> rows;
-    std::ifstream in(KR7_FIXTURES_DIR "/calculator/expression_reference.txt");
+    std::ifstream in(std::string(KR7_FIXTURES_DIR) + "/calculator/expression_reference.txt");
     std::string line;
     while (std::getline(in, line)) {
         if (line.empty() || line[0] == '#')

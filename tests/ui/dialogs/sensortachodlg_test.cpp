@@ -273,7 +273,7 @@ TEST_F(SensorDialogTest, TheAnglePictureAccompaniesThePositionChoices)
         std::filesystem::remove_all(bmp);
         if (present) {
             std::filesystem::create_directories(bmp);
-            std::filesystem::copy_file(KR7_FIXTURES_DIR "/../../assets/Bmp/SensorAngles.svg",
+            std::filesystem::copy_file(std::string(KR7_FIXTURES_DIR) + "/../../assets/Bmp/SensorAngles.svg",
                                        bmp / "SensorAngles.svg");
         }
         MainLogCapture log;

@@ -109,7 +109,7 @@ namespace
 using uitest::UiEnvironment;
 
 const std::wstring kBuiltIn =
-    std::filesystem::path(KR7_FIXTURES_DIR "/../../assets/Bmp").lexically_normal().wstring();
+    std::filesystem::path(std::string(KR7_FIXTURES_DIR) + "/../../assets/Bmp").lexically_normal().wstring();
 
 // A vector picture of the skin drawn into a rectangle.
 void draw_picture(CDC* dc, const std::wstring& relative, const RECT& r)

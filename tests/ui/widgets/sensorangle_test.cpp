@@ -17,7 +17,7 @@ namespace
 {
 
 const std::wstring kBuiltIn =
-    std::filesystem::path(KR7_FIXTURES_DIR "/../../assets/Bmp").lexically_normal().wstring();
+    std::filesystem::path(std::string(KR7_FIXTURES_DIR) + "/../../assets/Bmp").lexically_normal().wstring();
 
 TEST(SensorHelperWindow, SitsInThePagesCornerHiddenAndShowsTheAnglePicture)
 {

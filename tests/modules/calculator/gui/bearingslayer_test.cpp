@@ -35,7 +35,7 @@ struct BearingCase {
 std::vector<BearingCase> LoadBearingCases()
 {
     std::vector<BearingCase> rows;
-    std::ifstream in(KR7_FIXTURES_DIR "/calculator/bearing_layer_reference.txt");
+    std::ifstream in(std::string(KR7_FIXTURES_DIR) + "/calculator/bearing_layer_reference.txt");
     std::string line;
     while (std::getline(in, line)) {
         if (line.empty() || line[0] == '#')

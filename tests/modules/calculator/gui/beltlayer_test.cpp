@@ -30,7 +30,7 @@ struct BeltCase {
 std::vector<BeltCase> LoadBeltCases()
 {
     std::vector<BeltCase> rows;
-    std::ifstream in(KR7_FIXTURES_DIR "/calculator/belt_reference.txt");
+    std::ifstream in(std::string(KR7_FIXTURES_DIR) + "/calculator/belt_reference.txt");
     std::string line;
     while (std::getline(in, line)) {
         if (line.empty() || line[0] == '#')

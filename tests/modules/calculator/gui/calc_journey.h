@@ -38,8 +38,9 @@ class CalcJourney : public testing::Test
         // The layers' pictures from the tree's picture folder.
         auto& paths = const_cast<k7700::AppPaths&>(k7700::app_paths());
         savedPictures_ = paths.bmp_dir;
-        paths.bmp_dir =
-            std::filesystem::path(KR7_FIXTURES_DIR "/../../assets/Bmp").lexically_normal().wstring();
+        paths.bmp_dir = std::filesystem::path(std::string(KR7_FIXTURES_DIR) + "/../../assets/Bmp")
+                            .lexically_normal()
+                            .wstring();
         env = std::make_unique<uitest::UiEnvironment>(2);
         SoftKeys::BuildPanel();
         InstallWindowHooks();

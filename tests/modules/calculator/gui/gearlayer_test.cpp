@@ -32,7 +32,7 @@ struct GearCase {
 std::vector<GearCase> LoadGearCases()
 {
     std::vector<GearCase> rows;
-    std::ifstream in(KR7_FIXTURES_DIR "/calculator/gear_reference.txt");
+    std::ifstream in(std::string(KR7_FIXTURES_DIR) + "/calculator/gear_reference.txt");
     std::string line;
     while (std::getline(in, line)) {
         if (line.empty() || line[0] == '#')

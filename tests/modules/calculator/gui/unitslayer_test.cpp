@@ -38,7 +38,7 @@ struct UnitsCase {
 std::vector<UnitsCase> LoadUnitsCases()
 {
     std::vector<UnitsCase> rows;
-    std::ifstream in(KR7_FIXTURES_DIR "/calculator/units_reference.txt");
+    std::ifstream in(std::string(KR7_FIXTURES_DIR) + "/calculator/units_reference.txt");
     std::string line;
     while (std::getline(in, line)) {
         if (line.empty() || line[0] == '#')

@@ -30,7 +30,7 @@ struct VibrationCase {
 std::vector<VibrationCase> LoadVibrationCases()
 {
     std::vector<VibrationCase> rows;
-    std::ifstream in(KR7_FIXTURES_DIR "/calculator/vibration_reference.txt");
+    std::ifstream in(std::string(KR7_FIXTURES_DIR) + "/calculator/vibration_reference.txt");
     std::string line;
     while (std::getline(in, line)) {
         if (line.empty() || line[0] == '#')
