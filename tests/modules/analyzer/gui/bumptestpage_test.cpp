@@ -8,6 +8,7 @@
 #include "modules/analyzer/gui/analyserbufferexport.h"
 
 #include "core/fs/apppaths.h"
+#include "core/fs/filesystem.h"
 #include "device/instrument/instrument.h"
 #include "device/instrument/instrumentglobals.h"
 #include "device/instrument/modulsettings.h"
