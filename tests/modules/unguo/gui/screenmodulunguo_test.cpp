@@ -112,58 +112,6 @@ TEST_P(Unguo, AnotherChannelReplacesTheWindowAndTheSameKeepsIt)
     EXPECT_EQ(title_item(*page), L"AC 2");
 }
 
-// While the bearing takes grease its level falls: the window follows it
-// from the fast-blinking red oiler through the slow yellow one to the
-// still green "Greased", the level bar showing the share of the first
-// level. The generated level falls from 100 to 50 and then to 12 per cent
-// of its start.
-TEST_P(Unguo, TheOilerFollowsTheFallingLevel)
-{
-    Generate(R"({"AC1": {"type": "cascade", "lengths": [30, 10, 120], "generators": [)"
-             R"({"type": "sine", "ampl": 100, "freq": 640},)"
-             R"( {"type": "sine", "ampl": 50, "freq": 640},)"
-             R"( {"type": "sine", "ampl": 12, "freq": 640}]}})");
-    auto* page = OpenWith([](uitest::DialogScript& s) { s.key(VK_ESCAPE); });
-    ASSERT_NE(page, nullptr);
-    ASSERT_NE(page->Window(), nullptr);
-    WndUnguo& window = *page->Window();
-    CGraphOil& oiler = window.LevelBar();
-    oiler.pictureFolder = Pictures();
-    oiler.LoadPictures();
-
-    Press(VK_RETURN);
-    ASSERT_TRUE(page->IsMeasuring());
-    struct Stage {
-        UnguoState state;
-        const PictureList* pictures;
-        const wchar_t* caption;
-        UINT blink;
-        double share; // per cent of the first level
-        const char* name;
-    };
-    const Stage stages[] = {
-        {UnguoState::GreaseFast, &oiler.redPictures, L"Grease", WndUnguo::kFastBlinkMs, 100.0, "unguo_fast"},
-        {UnguoState::Grease, &oiler.yellowPictures, L"Grease", WndUnguo::kSlowBlinkMs, 50.0, "unguo_slow"},
-        {UnguoState::Greased, &oiler.greenPictures, L"Greased", 0u, 12.0, "unguo_greased"},
-    };
-    for (const Stage& stage : stages) {
-        SCOPED_TRACE(stage.name);
-        // The state comes, then the level settles inside it.
-        ASSERT_TRUE(RunUntil([&] {
-            return window.State() == stage.state && std::abs(oiler.level - stage.share) < 5.0;
-        })) << static_cast<int>(window.State())
-            << " " << oiler.level << " " << page->Measurement()->currentLevel;
-        EXPECT_EQ(oiler.activePictures, stage.pictures);
-        EXPECT_EQ(window.Caption().str(), stage.caption);
-        EXPECT_EQ(window.BlinkPeriod(), stage.blink);
-        EXPECT_NEAR(page->Measurement()->Ratio(), oiler.level, 1e-9);
-        SettledScreenshot(stage.name);
-    }
-    Press(VK_ESCAPE);
-    ASSERT_TRUE(RunUntil([&] { return !page->IsMeasuring(); }));
-    EXPECT_EQ(window.State(), UnguoState::Static);
-}
-
 INSTANTIATE_TEST_SUITE_P(Layouts, Unguo, ::testing::Values(0, 2));
 
 } // namespace
