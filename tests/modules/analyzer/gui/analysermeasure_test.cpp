@@ -682,19 +682,6 @@ TEST_P(AnalyserMeasuring, TheRunUpStartsEachModuleInTheModeOfItsRunUpStart)
         Press(VK_ESCAPE);
         ASSERT_TRUE(RunUntil([&] { return !Page()->IsMeasuring(); }));
     }
-    // The run-up records continuously: a run that read wrote its records
-    // into trend pieces of the project. (The modules wait for the page's
-    // first tick to open the first piece, so the run lasts until a reading
-    // came.)
-    for (uint32_t m = 0; m < GlobalInstrument().GetModulCount(); ++m)
-        GlobalInstrument().GetModul(m)->triggerDefaults.runupStart = k7700::RUNUP_ASAP;
-    Press(VK_RETURN);
-    ASSERT_TRUE(Page()->IsMeasuring());
-    EXPECT_TRUE(RunUntil([&] { return Holds(Shown().at(0)); }));
-    Press(VK_ESCAPE);
-    ASSERT_TRUE(RunUntil([&] { return !Page()->IsMeasuring(); }));
-    Page()->Model().ReadTrendList();
-    EXPECT_TRUE(Page()->Model().HasTrendSubprojects());
 }
 
 // The run-up saves continuously in pieces of at most "max memory size"

@@ -292,8 +292,10 @@ class AnalyserPage : public ::testing::TestWithParam<int>
         ASSERT_TRUE(menu->SelectById(value)) << value;
         script.start();
         press(VK_RETURN);
-        gui::PumpMessages(false);
-        EXPECT_TRUE(script.finished()) << "menu entry " << value;
+        // A waiting step of the script looks again on a timer: run the loop
+        // until the script has gone through.
+        EXPECT_TRUE(wndtest::pump_until([&] { return script.finished(); }, std::chrono::seconds(20)))
+            << "menu entry " << value;
     }
     void choose(int value)
     {
