@@ -15,7 +15,9 @@ namespace baltest
 
 std::wstring shipped_hint_pictures()
 {
-    return fs::path(std::string(KR7_FIXTURES_DIR) + "/../../assets/Bmp/balancer").lexically_normal().wstring();
+    return fs::path(std::string(KR7_FIXTURES_DIR) + "/../../assets/Bmp/balancer")
+        .lexically_normal()
+        .wstring();
 }
 
 TEST(BalancerHintFolder, TheRotorSideRunAndRotationChooseTheShippedFolder)

@@ -30,7 +30,9 @@ namespace fs = std::filesystem;
 
 std::wstring shipped_balancer_pictures()
 {
-    return fs::path(std::string(KR7_FIXTURES_DIR) + "/../../assets/Bmp/balancer").lexically_normal().wstring();
+    return fs::path(std::string(KR7_FIXTURES_DIR) + "/../../assets/Bmp/balancer")
+        .lexically_normal()
+        .wstring();
 }
 
 // An image with the painter's drawing in it.
