@@ -1,7 +1,8 @@
 // The motor-current page in the running window: the settings dialog opens
 // with the page and makes the window; Enter measures the generated currents of
-// a three-phase motor and shows the phases; Esc leaves, and the instrument
-// has its own sensors again.
+// a three-phase motor and shows the phases (the speed and line frequency
+// detected first, or asked for when the detection finds none); Esc leaves,
+// and the instrument has its own sensors again.
 
 #include "modules/mcsa/gui/screenmodulmca.h"
 
@@ -22,6 +23,7 @@
 #include "platform/gui/vkeys.h"
 #include "text/formatsettings.h"
 #include "text/langtexts.h"
+#include "text/unittexts.h"
 #include "ui/dialogs/dlgselectspeed.h"
 #include "ui/dialogs/msgdlg.h"
 #include "ui/dialogs/texteditdlg.h"
@@ -443,6 +445,80 @@ TEST_P(McaDetecting, TypedValuesStartTheMeasurementAtOnce)
     EXPECT_EQ(answerer.choices + answerer.entries, 0);
     for (const std::wstring& box : answerer.shown)
         EXPECT_EQ(box.find(lang::Error::LoSpeed()), std::wstring::npos) << box;
+}
+
+// Phases that carry no current leave the line-frequency detection without a
+// line to offer: only the manual entry is offered, the line frequency is
+// asked for, one beyond the limit is refused with its message and asked
+// again, and the motor is measured at the one typed and the tacho's speed.
+TEST_P(McaDetecting, WithoutCurrentTheLineFrequencyIsAskedForAndABadOneRefused)
+{
+    Generate(R"({"TACHO": {"type": "square", "ampl": 5000, "freq": 24}})");
+    auto* page = OpenAccepting();
+    ASSERT_NE(page, nullptr);
+
+    std::vector<std::wstring> offered, prompts, boxes;
+    const auto modal_entry = [] { return dynamic_cast<CTextEditDlg*>(gui::current_modal_window()); };
+    const auto type_into_entry = [&](uitest::DialogScript& s, const std::wstring& text) {
+        s.when([modal_entry] { return modal_entry() != nullptr; }, "the line-frequency entry")
+            .then([&prompts, modal_entry, text] {
+                CString prompt;
+                modal_entry()->PromptLabel().GetWindowText(prompt);
+                prompts.push_back(prompt.str());
+                for (wchar_t c : text)
+                    CWnd::GetFocus()->PostMessage(WM_CHAR, c, 0);
+            })
+            .then([this, text] { Screenshot("mca_line_typed_" + std::to_string(text.size())); })
+            .key(VK_RETURN);
+    };
+    uitest::DialogScript script;
+    script
+        .when([] { return dynamic_cast<DlgSelectSpeed*>(gui::current_modal_window()) != nullptr; },
+              "the choice of a line frequency")
+        .then([&] {
+            const MySelectDlg& list = dynamic_cast<DlgSelectSpeed*>(gui::current_modal_window())->List();
+            for (int i = 0; i < list.Count(); ++i)
+                offered.push_back(list.Row(i)->label.str());
+            Screenshot("mca_no_line_offered");
+        })
+        .key(VK_RETURN);
+    type_into_entry(script, L"60000");
+    script.when([] { return dynamic_cast<CMsgDlg*>(gui::current_modal_window()) != nullptr; }, "the refusal")
+        .then([this, &boxes] {
+            auto* box = dynamic_cast<CMsgDlg*>(gui::current_modal_window());
+            boxes.push_back(box->MainText().str() + L"|" + box->DetailText().str());
+            Screenshot("mca_line_refused");
+        })
+        .key(VK_RETURN);
+    type_into_entry(script, L"50");
+    script.start();
+    Press(VK_RETURN);
+    ASSERT_TRUE(page->IsDetectionRunning());
+    ASSERT_TRUE(RunUntil([&] { return script.finished(); }));
+
+    EXPECT_EQ(offered, std::vector<std::wstring>{ManualEntryRowText().str()});
+    const k7700::Unit hz = FrequencyUnit();
+    const std::wstring prompt =
+        std::wstring(lang::SpeedDetection::EnterLineFreq()) + L" [" + UnitText(&hz).str() + L"]";
+    EXPECT_EQ(prompts, (std::vector<std::wstring>{prompt, prompt}));
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0], std::wstring(lang::Messages::Error()) + L"|" + lang::Common::LineFrequency() + L": " +
+                            lang::Messages::MustBeLessOrEq() + L" 50000 " + UnitText(&hz).str());
+
+    // The typed line frequency and the measured speed start the motor's
+    // measurement.
+    ASSERT_FALSE(page->IsDetectionRunning());
+    ASSERT_TRUE(page->IsMeasuring());
+    EXPECT_NEAR(page->detectedLineFrequency.ConvertTo(k7700::units::Hz).GetValue(), kMcaSupplyHz, 1e-9);
+    EXPECT_EQ(page->detectedLineFrequencySet, 0);
+    EXPECT_NEAR(page->detectedSpeed.ConvertTo(k7700::units::Hz).GetValue(), kMcaShaftHz, 0.1);
+    EXPECT_EQ(page->detectedSpeedSet, 1);
+    EXPECT_NEAR(GlobalInstrument().GetModul(0)->speed2Value, kMcaSupplyHz, 1e-9);
+    const auto [speed, supply] = Planned(*page);
+    EXPECT_NEAR(speed, kMcaShaftHz, 0.1);
+    EXPECT_NEAR(supply, kMcaSupplyHz, 1e-9);
+    McaBoxAnswerer answerer;
+    ASSERT_TRUE(RunUntil([&] { return !page->IsMeasuring(); }));
 }
 
 INSTANTIATE_TEST_SUITE_P(Layouts, McaDetecting, ::testing::Values(0, 2));

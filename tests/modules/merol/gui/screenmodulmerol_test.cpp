@@ -2,8 +2,8 @@
 // dialog opens with the page and makes the window; Enter asks for the
 // running speed (a speed beyond the limit is refused and asked again),
 // measures a shaft tone with its harmonics at that speed and shows the
-// fault distribution, the orders and the spectrum up to the range the
-// speed calls for; Esc stops, then leaves.
+// fault distribution, the vibration zone, the orders and the spectrum up
+// to the range the speed calls for; Esc stops, then leaves.
 
 #include "modules/merol/gui/screenmodulmerol.h"
 
@@ -14,20 +14,27 @@
 #include "core/base/undef.h"
 #include "core/base/unitconv.h"
 #include "core/io/packed.h"
+#include "device/instrument/instrument.h"
+#include "device/instrument/instrumentglobals.h"
 #include "files/moduleglobals.h"
 #include "model/buffer/databuffer_kinds.h"
 #include "model/buffer/viewrange.h"
+#include "model/project/machineclass.h"
+#include "platform/gui/textlog.h"
 #include "platform/gui/vkeys.h"
+#include "platform/gui/wnd.h"
 #include "text/formatsettings.h"
 #include "text/langtexts.h"
 #include "ui/dialogs/msgdlg.h"
 #include "ui/dialogs/texteditdlg.h"
 #include "ui/widgets/mystatusbar.h"
+#include "ui/widgets/theme.h"
 
 #include "tests/modules/modulwindow.h"
 
 #include <cmath>
 #include <mutex>
+#include <string>
 
 namespace
 {
@@ -50,11 +57,18 @@ class Merol : public ModulWindow
     {
         ModulWindow::SetUp();
         GlobalModuleSettings().merol = MerolSettings{};
-        // A shaft tone with its second and third harmonics on channel 1.
-        Generate(R"({"AC1": {"type": "sum", "generators": [)"
-                 R"({"type": "sine", "ampl": 100, "freq": 25},)"
-                 R"({"type": "sine", "ampl": 30, "freq": 50},)"
-                 R"({"type": "sine", "ampl": 10, "freq": 75}]}})");
+        GenerateShaftTone(1);
+    }
+    // A shaft tone with its second and third harmonics on channel 1, each
+    // `times` its plain amplitude.
+    void GenerateShaftTone(int times)
+    {
+        const auto sine = [times](int mv, int hz) {
+            return R"({"type": "sine", "ampl": )" + std::to_string(mv * times) + R"(, "freq": )" +
+                   std::to_string(hz) + "}";
+        };
+        Generate(R"({"AC1": {"type": "sum", "generators": [)" + sine(100, 25) + "," + sine(30, 50) + "," +
+                 sine(10, 75) + "]}}");
     }
     ScreenModulMerol* OpenWith(const std::function<void(uitest::DialogScript&)>& steps)
     {
@@ -234,6 +248,64 @@ TEST_P(Merol, AnotherChannelIsWrittenAndReplacesTheWindowTheSameKeepsIt)
     ASSERT_NE(page->Item().measurement.Buffer(), nullptr);
     EXPECT_EQ(page->Item().measurement.Buffer()->item.typeParam.params.merol.channel, 1);
     EXPECT_EQ(merol_status_field(*page, 1), L"AC 2");
+}
+
+// The vibration zone of the reading: a small machine on a rigid foundation
+// (zone borders 1.4, 2.8 and 4.5 mm/s) shaken by the shaft tone at three
+// strengths; the zone's letter stands in the window on the zone's colour.
+TEST_P(Merol, ShowsTheVibrationZoneOfTheReading)
+{
+    auto* page = OpenWith([](uitest::DialogScript& s) { s.key(VK_ESCAPE); });
+    ASSERT_NE(page, nullptr);
+    // The channel's machine class for this test only.
+    struct MachineOfChannel1 {
+        k7700::MachineClass kept = *GlobalInstrument().GetChannelMachine(0);
+        explicit MachineOfChannel1(const k7700::MachineClass& m)
+        {
+            GlobalInstrument().SetChannelMachine(0, m);
+        }
+        ~MachineOfChannel1() { GlobalInstrument().SetChannelMachine(0, kept); }
+    };
+    k7700::MachineClass small;
+    small.group = 2;
+    const MachineOfChannel1 machine(small);
+    const struct {
+        int scale;
+        int zone;
+        const wchar_t* letter;
+        int colourEntry;
+    } cases[] = {{1, 1, L"A", 26}, {4, 3, L"C", 27}, {8, 4, L"D", 28}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.letter);
+        GenerateShaftTone(c.scale);
+        gui::DrawnTextLog log;
+        RunDialog(VK_RETURN, [](uitest::DialogScript& s) { TypeSpeed(s, SpeedText(kShaftHz)); });
+        ASSERT_TRUE(page->IsMeasuring());
+        k7700::DataBufferMerol& merol = *page->Item().measurement.Buffer();
+        const auto zone = [&merol] {
+            std::lock_guard<sys::CriticalSection> guard(merol.GetLock());
+            return merol.hasRecord != 0 ? merol.IsoZone() : 0;
+        };
+        ASSERT_TRUE(RunUntil([&] { return zone() != 0; }));
+        EXPECT_EQ(zone(), c.zone);
+        Press(VK_ESCAPE);
+        ASSERT_TRUE(RunUntil([&] { return !page->IsMeasuring(); }));
+
+        // The window as drawn: one zone letter, on the zone's colour.
+        gui::PumpMessages(false);
+        std::vector<gui::DrawnText> letters;
+        for (const gui::DrawnText& text : log.OfWindow(page->Window()))
+            if (text.text.size() == 1 && std::wstring(L"ABCD").find(text.text) != std::wstring::npos)
+                letters.push_back(text);
+        ASSERT_EQ(letters.size(), 1u);
+        EXPECT_EQ(letters[0].text, c.letter);
+        const QImage image = gui::compose_window_image(page->Window());
+        const QRect& box = letters[0].box;
+        const QColor beside = image.pixelColor(box.left() - 2, box.center().y());
+        const COLORREF wanted = theme().Colour(c.colourEntry);
+        EXPECT_EQ(beside.rgb(), QColor(GetRValue(wanted), GetGValue(wanted), GetBValue(wanted)).rgb());
+        SettledScreenshot(std::string("merol_zone_") + char(c.letter[0]));
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Layouts, Merol, ::testing::Values(0, 2));
