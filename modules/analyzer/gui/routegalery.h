@@ -16,6 +16,10 @@
 
 class MyCellBox;
 
+// The area beside a list (parent coordinates): from the list's right edge to
+// the right, top and bottom of the list's layout area.
+RECT list_side_area(const MyCellBox& list);
+
 class RouteGalery : public ImageWnd::IGalery
 {
   public:
