@@ -100,7 +100,9 @@ class RoutePreviewTest : public analysertest::AnalyserMeasuring
             k7700::k7700_item* created = nullptr;
             ASSERT_EQ(project.CreateItem(&created, pointId, -1, m.name, 0, true), 0);
             k7700::k7700_item meas = *created;
-            meas.data.definition.cell_type = buftest::type_record(m.type);
+            meas.data.definition = k7700::MeasDefinition::Default();
+            meas.data.definition.cell_type.SetType(static_cast<k7700::DataType>(m.type), 0, true);
+            meas.data.definition.active = true;
             if (k7700::is_defined(m.last))
                 meas.data.definition.last_value = summary(m.last, m.status);
             if (k7700::is_defined(m.previous))
@@ -125,7 +127,9 @@ class RoutePreviewTest : public analysertest::AnalyserMeasuring
     // The unit text of a measurement type as the window writes it.
     static std::wstring Unit(int32_t type)
     {
-        const k7700::Unit unit = buftest::type_record(type).GetUnitOrNone();
+        k7700::DataCellTypeParam record;
+        record.SetType(static_cast<k7700::DataType>(type), 0, true);
+        const k7700::Unit unit = record.GetUnitOrNone();
         return UnitText(&unit).str();
     }
 
@@ -256,6 +260,37 @@ TEST_P(RoutePreviewTest, ManyMeasurementsShrinkTheFontsForGood)
     Press(VK_DOWN);
     EXPECT_EQ(preview->FontIndex(), shrunk);
     EXPECT_EQ(Lines().size(), 2u);
+}
+
+// A point measured and saved in its set shows its new value when the list
+// comes back, against the value it held before.
+TEST_P(RoutePreviewTest, APointMeasuredInItsSetShowsItsNewValueInTheList)
+{
+    ASSERT_NO_FATAL_FAILURE(WriteProject());
+    ASSERT_NO_FATAL_FAILURE(OpenProject());
+    Press(VK_DOWN);
+    Press(VK_RETURN); // M2
+    Press(VK_DOWN);   // P4: 5.00 mm/s
+    ASSERT_EQ(Lines(), (std::vector<std::wstring>{L"Overall", FormatNumberDefault(5.0).str() + L" " +
+                                                                  Unit(k7700::DT_WIDEBAND)}));
+    Press(VK_RETURN);
+    ASSERT_EQ(Shown().size(), 1u);
+    ASSERT_NO_FATAL_FAILURE(Measure());
+    const double expected = ExpectedRms(*Shown()[0], analysertest::kTone1Ampl, analysertest::kTone1Hz);
+    Choose(1, ScreenModulAnalyser::kSaveData);
+    ASSERT_FALSE(Page()->Model().IsModified());
+    Press(VK_ESCAPE);
+    ASSERT_TRUE(Page()->IsItemListOpen());
+    ASSERT_EQ(Page()->SecondList()->GetCurText().str(), L"P4");
+
+    const std::vector<std::wstring> lines = Lines();
+    ASSERT_EQ(lines.size(), 2u);
+    const std::wstring& shown = lines[1];
+    const double value = std::wcstod(shown.c_str(), nullptr);
+    EXPECT_NEAR(value, expected, expected * 0.02) << sys::wide_to_utf8(shown);
+    const std::wstring head = FormatNumberDefault(value).str() + L" " + Unit(k7700::DT_WIDEBAND) + L" [L";
+    EXPECT_EQ(shown.substr(0, head.size()), head) << sys::wide_to_utf8(shown);
+    SettledScreenshot("analyser_preview_measured");
 }
 
 INSTANTIATE_TEST_SUITE_P(Layouts, RoutePreviewTest, ::testing::Values(0, 2),
