@@ -40,14 +40,7 @@ RouteGalery::RouteGalery(const std::wstring& pictureRoot, MyCellBox* list, bool 
     }
     if (list_ == nullptr)
         return;
-    auto link = std::make_shared<RouteGalery*>(this);
-    link_ = link;
-    list_->AddCurrentListener([link](const MyCellBox& l) {
-        if (RouteGalery* gallery = *link) {
-            gallery->OnListMoved(l);
-            gallery->OnCurrentChanged(l);
-        }
-    });
+    link_ = follow_list(*list_, this);
     OnListMoved(*list_);
     OnCurrentChanged(*list_);
 }
@@ -55,8 +48,7 @@ RouteGalery::RouteGalery(const std::wstring& pictureRoot, MyCellBox* list, bool 
 RouteGalery::~RouteGalery()
 {
     // The list may outlive the gallery: its listener must not call in.
-    if (const std::shared_ptr<RouteGalery*> link = link_.lock())
-        *link = nullptr;
+    unfollow_list(link_);
     if (window_ && window_->m_hWnd)
         window_->DestroyWindow();
 }

@@ -60,22 +60,14 @@ RoutePreviewWnd::RoutePreviewWnd(MyCellBox* list, k7700::ProjectAnalyser& projec
     CWnd::Create(nullptr, nullptr, WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS, list_side_area(*list_), parent,
                  1);
     SetWindowPos(&CWnd::wndTop, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
-    auto link = std::make_shared<RoutePreviewWnd*>(this);
-    link_ = link;
-    list_->AddCurrentListener([link](const MyCellBox& l) {
-        if (RoutePreviewWnd* preview = *link) {
-            preview->OnListMoved(l);
-            preview->OnCurrentChanged(l);
-        }
-    });
+    link_ = follow_list(*list_, this);
     OnCurrentChanged(*list_);
 }
 
 RoutePreviewWnd::~RoutePreviewWnd()
 {
     // The list may outlive the window: its listener must not call in.
-    if (const std::shared_ptr<RoutePreviewWnd*> link = link_.lock())
-        *link = nullptr;
+    unfollow_list(link_);
     if (m_hWnd)
         DestroyWindow();
 }

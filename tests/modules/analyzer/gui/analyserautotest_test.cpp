@@ -138,10 +138,7 @@ TEST_P(AnalyserAutoTest, OnePassOverThreeMachinesLogsEachMeasurementAndTheBatter
     // "Test" is offered only at the project's top level with the test
     // functions unlocked.
     EXPECT_FALSE(Page()->IsShortcut31Available()); // no project
-    MySelectDlg* list = Page()->SecondList();
-    ASSERT_TRUE(list->SetCurSel(list->FindByText(CString(L"Route3")), true));
-    Press(VK_RETURN);
-    ASSERT_TRUE(Page()->IsItemListOpen());
+    ASSERT_NO_FATAL_FAILURE(OpenListedProject(L"Route3"));
     EXPECT_TRUE(Page()->IsShortcut31Available());
     TestFunctionsUnlocked() = false;
     EXPECT_FALSE(Page()->IsShortcut31Available());
@@ -228,9 +225,7 @@ TEST_P(AnalyserAutoTest, TheTestsStartsDoNotAskAboutALowBattery)
     StartWindow();
     ASSERT_NE(SwitchTo<ScreenModulAnalyser>(MODUL_ANALYZER), nullptr);
     ASSERT_TRUE(page_devices().battery != nullptr && page_devices().battery->IsLow());
-    MySelectDlg* list = Page()->SecondList();
-    ASSERT_TRUE(list->SetCurSel(list->FindByText(CString(L"Route3")), true));
-    Press(VK_RETURN);
+    ASSERT_NO_FATAL_FAILURE(OpenListedProject(L"Route3"));
     ASSERT_TRUE(Page()->IsShortcut31Available());
 
     // Every box is answered from a timer and kept.
@@ -277,9 +272,7 @@ TEST_P(AnalyserAutoTest, TheRouteModuleWalksTheWholeRouteWhenTheRouteMovesOnByIt
     GlobalSettings().routeSave = true;
     GlobalSettings().routeForward = true;
     ASSERT_NE(SwitchTo<ScreenModulAnalyser>(MODUL_ROUTE), nullptr);
-    MySelectDlg* list = Page()->SecondList();
-    ASSERT_TRUE(list->SetCurSel(list->FindByText(CString(L"Route3")), true));
-    Press(VK_RETURN);
+    ASSERT_NO_FATAL_FAILURE(OpenListedProject(L"Route3"));
     ASSERT_TRUE(Page()->IsShortcut31Available());
     Page()->handTestTicks = true;
     Page()->testClock = [this] { return now_; };

@@ -117,11 +117,7 @@ class RoutePreviewTest : public analysertest::AnalyserMeasuring
     {
         StartWindow();
         ASSERT_NE(SwitchTo<ScreenModulAnalyser>(MODUL_ANALYZER), nullptr);
-        MySelectDlg* list = Page()->SecondList();
-        ASSERT_NE(list, nullptr);
-        ASSERT_TRUE(list->SetCurSel(list->FindByText(CString(L"Values")), true));
-        Press(VK_RETURN);
-        ASSERT_TRUE(Page()->IsItemListOpen());
+        ASSERT_NO_FATAL_FAILURE(OpenListedProject(L"Values"));
     }
 
     // The unit text of a measurement type as the window writes it.
