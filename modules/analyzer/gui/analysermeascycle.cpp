@@ -571,8 +571,12 @@ bool ScreenModulAnalyser::SaveData()
     if (IsTrendView() && analyzer_.GetReferenceSet() != nullptr) {
         analyzer_.LoadReferenceData();
         RebuildGraphWnd();
-    } else if (mode_.isRoute && GlobalSettings().routeForward && graphWnd_ && IsPointComplete()) {
-        // A completely measured and saved route point is left.
+    } else if (mode_.isRoute && GlobalSettings().routeForward && !IsAutoTestRunning() && graphWnd_ &&
+               IsPointComplete()) {
+        // A completely measured and saved route point is left. The
+        // endurance test leaves each point itself, after its delay: moving
+        // on here would reopen the machine's last point and measure it
+        // again and again.
         OnKeyEscape();
     }
     RefreshKeys();

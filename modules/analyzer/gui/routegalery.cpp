@@ -10,6 +10,20 @@
 
 #include <algorithm>
 
+RECT list_side_area(const MyCellBox& list)
+{
+    WINDOWPLACEMENT wp{};
+    list.GetWindowPlacement(&wp);
+    RECT area{wp.rcNormalPosition.right, 0, 0, 0};
+    if (const auto* box = dynamic_cast<const MyListBox*>(&list)) {
+        const MyListBox::Placement& p = box->GetPlacement();
+        area.top = p.top;
+        area.right = p.maxX;
+        area.bottom = p.maxY;
+    }
+    return area;
+}
+
 RouteGalery::RouteGalery(const std::wstring& pictureRoot, MyCellBox* list, bool shown, int32_t defaultItemId)
     : defaultItemId_(defaultItemId), shown_(shown), root_(pictureRoot), list_(list)
 {
@@ -26,14 +40,7 @@ RouteGalery::RouteGalery(const std::wstring& pictureRoot, MyCellBox* list, bool 
     }
     if (list_ == nullptr)
         return;
-    auto link = std::make_shared<RouteGalery*>(this);
-    link_ = link;
-    list_->AddCurrentListener([link](const MyCellBox& l) {
-        if (RouteGalery* gallery = *link) {
-            gallery->OnListMoved(l);
-            gallery->OnCurrentChanged(l);
-        }
-    });
+    link_ = follow_list(*list_, this);
     OnListMoved(*list_);
     OnCurrentChanged(*list_);
 }
@@ -41,8 +48,7 @@ RouteGalery::RouteGalery(const std::wstring& pictureRoot, MyCellBox* list, bool 
 RouteGalery::~RouteGalery()
 {
     // The list may outlive the gallery: its listener must not call in.
-    if (const std::shared_ptr<RouteGalery*> link = link_.lock())
-        *link = nullptr;
+    unfollow_list(link_);
     if (window_ && window_->m_hWnd)
         window_->DestroyWindow();
 }
@@ -83,13 +89,7 @@ void RouteGalery::OnListMoved(const MyCellBox& list)
         return;
     WINDOWPLACEMENT wp{};
     list.GetWindowPlacement(&wp);
-    RECT area{wp.rcNormalPosition.right, 0, 0, 0};
-    if (const auto* box = dynamic_cast<const MyListBox*>(&list)) {
-        const MyListBox::Placement& p = box->GetPlacement();
-        area.top = p.top;
-        area.right = p.maxX;
-        area.bottom = p.maxY;
-    }
+    RECT area = list_side_area(list);
     area.top += (area.bottom - area.top) / 2;
     area.left =
         std::min<LONG>(wp.rcNormalPosition.right, area.right - (area.right - wp.rcNormalPosition.left) / 3);

@@ -7,6 +7,7 @@
 // row; it is hidden while the user has switched the pictures off or the item
 // has none.
 
+#include "ui/widgets/cellbox.h"
 #include "ui/widgets/imagewnd.h"
 
 #include <cstdint>
@@ -14,7 +15,31 @@
 #include <string>
 #include <vector>
 
-class MyCellBox;
+// The area beside a list (parent coordinates): from the list's right edge to
+// the right, top and bottom of the list's layout area.
+RECT list_side_area(const MyCellBox& list);
+
+// Registers a window beside the list: at each change of the list's current
+// row it is placed beside the list (OnListMoved) and shows the new row
+// (OnCurrentChanged). The list keeps the link, so it expires with the
+// list; a follower that goes first calls unfollow_list.
+template <class Follower> std::weak_ptr<Follower*> follow_list(MyCellBox& list, Follower* follower)
+{
+    auto link = std::make_shared<Follower*>(follower);
+    list.AddCurrentListener([link](const MyCellBox& l) {
+        if (Follower* f = *link) {
+            f->OnListMoved(l);
+            f->OnCurrentChanged(l);
+        }
+    });
+    return link;
+}
+
+template <class Follower> void unfollow_list(const std::weak_ptr<Follower*>& link)
+{
+    if (const std::shared_ptr<Follower*> held = link.lock())
+        *held = nullptr;
+}
 
 class RouteGalery : public ImageWnd::IGalery
 {

@@ -14,6 +14,7 @@
 #include "modules/analyzer/analyzerexport.h"
 #include "modules/analyzer/bumptestsettings.h"
 #include "modules/analyzer/gui/routegalery.h"
+#include "modules/analyzer/gui/routepreview.h"
 #include "platform/sys/codepage.h"
 #include "text/errortexts.h"
 #include "text/langtexts.h"
@@ -60,6 +61,7 @@ ScreenModulAnalyser::~ScreenModulAnalyser()
         EndEngine();
     }
     graphWnd_.reset();
+    routePreview_.reset();
     galery_.reset();
     busy_.reset();
     analyzer_.SetUi(nullptr);
@@ -1177,6 +1179,7 @@ void ScreenModulAnalyser::FillKeysOld()
 
 void ScreenModulAnalyser::UpdateTitle()
 {
+    UpdateRoutePreview();
     UpdateGalery();
     if (IsMeasuring())
         return;

@@ -26,6 +26,7 @@ class ExportStage;
 struct MeasTemplate;
 class Processor;
 class RouteGalery;
+class RoutePreviewWnd;
 namespace k7700
 {
 class DataBuffer;
@@ -287,6 +288,11 @@ class ScreenModulAnalyser : public ScreenModulProject, private AnalyzerUi
     // open; its shown state is kept for the next one.
     void UpdateGalery();
     RouteGalery* Galery() const { return galery_.get(); }
+    // ---- the values beside the item list (routepreview.cpp)
+    // Makes the preview for an open item list below the project's top
+    // level, or deletes it when there is none.
+    void UpdateRoutePreview();
+    RoutePreviewWnd* RoutePreview() const { return routePreview_.get(); }
 
     // ---- the endurance test (analyserautotest.cpp)
     static constexpr UINT_PTR kTestTimer = 1111;
@@ -379,6 +385,7 @@ class ScreenModulAnalyser : public ScreenModulProject, private AnalyzerUi
     std::unique_ptr<class BusyNote> busy_;
     std::unique_ptr<AnalyzerGraphSets> sets_;
     std::unique_ptr<CGraphWnd> graphWnd_;
+    std::unique_ptr<RoutePreviewWnd> routePreview_;
     std::unique_ptr<RouteGalery> galery_;
     std::unique_ptr<SequenceTest::Page> testDriver_;
     std::unique_ptr<SequenceTest> test_;

@@ -368,6 +368,17 @@ class AnalyserMeasuring : public ModulWindow
         ASSERT_TRUE(list->SetCurSel(0, true));
     }
 
+    // The project of that name chosen in the project list and opened by
+    // Enter: its item list.
+    void OpenListedProject(const wchar_t* name)
+    {
+        MySelectDlg* list = Page()->SecondList();
+        ASSERT_NE(list, nullptr);
+        ASSERT_TRUE(list->SetCurSel(list->FindByText(CString(name)), true));
+        Press(VK_RETURN);
+        ASSERT_TRUE(Page()->IsItemListOpen());
+    }
+
     std::vector<std::wstring> shown_;
     std::vector<std::wstring> prompts_;
     std::wstring project_;

@@ -36,7 +36,7 @@ class AnalyserAutoTest : public analysertest::AnalyserMeasuring
 
     // "Route3": machine M1 with the points A and B, M2 with C, M3 with D,
     // each point with a spectrum of channel 1.
-    void WriteRoute()
+    void WriteRoute(const char* moduleFolder = "KR7analyser")
     {
         k7700::ProjectAnalyser project;
         ASSERT_TRUE(projecttest::build_tree(project, {{1, "M1"}, {1, "M2"}, {1, "M3"}}));
@@ -58,7 +58,7 @@ class AnalyserAutoTest : public analysertest::AnalyserMeasuring
             spectrum.data.definition.active = true;
             ASSERT_EQ(project.UpdateItem(spectrum, true), 0);
         }
-        const std::filesystem::path root = ProjectDir(L"x").parent_path();
+        const std::filesystem::path root = ProjectDir(L"x").parent_path().parent_path() / moduleFolder;
         std::filesystem::create_directories(root / "Route3" / "data");
         ASSERT_EQ(project.SaveAs(root.wstring(), L"Route3"), 0);
     }
@@ -138,10 +138,7 @@ TEST_P(AnalyserAutoTest, OnePassOverThreeMachinesLogsEachMeasurementAndTheBatter
     // "Test" is offered only at the project's top level with the test
     // functions unlocked.
     EXPECT_FALSE(Page()->IsShortcut31Available()); // no project
-    MySelectDlg* list = Page()->SecondList();
-    ASSERT_TRUE(list->SetCurSel(list->FindByText(CString(L"Route3")), true));
-    Press(VK_RETURN);
-    ASSERT_TRUE(Page()->IsItemListOpen());
+    ASSERT_NO_FATAL_FAILURE(OpenListedProject(L"Route3"));
     EXPECT_TRUE(Page()->IsShortcut31Available());
     TestFunctionsUnlocked() = false;
     EXPECT_FALSE(Page()->IsShortcut31Available());
@@ -228,9 +225,7 @@ TEST_P(AnalyserAutoTest, TheTestsStartsDoNotAskAboutALowBattery)
     StartWindow();
     ASSERT_NE(SwitchTo<ScreenModulAnalyser>(MODUL_ANALYZER), nullptr);
     ASSERT_TRUE(page_devices().battery != nullptr && page_devices().battery->IsLow());
-    MySelectDlg* list = Page()->SecondList();
-    ASSERT_TRUE(list->SetCurSel(list->FindByText(CString(L"Route3")), true));
-    Press(VK_RETURN);
+    ASSERT_NO_FATAL_FAILURE(OpenListedProject(L"Route3"));
     ASSERT_TRUE(Page()->IsShortcut31Available());
 
     // Every box is answered from a timer and kept.
@@ -262,6 +257,46 @@ TEST_P(AnalyserAutoTest, TheTestsStartsDoNotAskAboutALowBattery)
     Page()->StartMeas(false);
     ASSERT_TRUE(RunUntil([&] { return !asked.empty() && !Page()->IsMeasuring(); }));
     EXPECT_EQ(asked.front(), lang::Messages::BatteryLow());
+}
+
+// In the route module with the route's own moving on switched on, the
+// test still walks the whole route: each point measured once, then every
+// machine in turn and back to the first.
+TEST_P(AnalyserAutoTest, TheRouteModuleWalksTheWholeRouteWhenTheRouteMovesOnByItself)
+{
+    ASSERT_NO_FATAL_FAILURE(WriteRoute("KR7route"));
+    OnBattery("73");
+    MainLogCapture log;
+    StartWindow();
+    WriteDelays();
+    GlobalSettings().routeSave = true;
+    GlobalSettings().routeForward = true;
+    ASSERT_NE(SwitchTo<ScreenModulAnalyser>(MODUL_ROUTE), nullptr);
+    ASSERT_NO_FATAL_FAILURE(OpenListedProject(L"Route3"));
+    ASSERT_TRUE(Page()->IsShortcut31Available());
+    Page()->handTestTicks = true;
+    Page()->testClock = [this] { return now_; };
+    Page()->OnMainMenuClosed();
+    ASSERT_NE(Page()->Test(), nullptr);
+
+    // The items the page shows, each once in the order it comes to them,
+    // until the second pass has opened its first point.
+    std::vector<std::wstring> visited{CurrentName()};
+    ASSERT_NO_FATAL_FAILURE(TickUntil(
+        [&] {
+            if (CurrentName() != visited.back())
+                visited.push_back(CurrentName());
+            return std::count(visited.begin(), visited.end(), L"A") == 2;
+        },
+        200));
+    EXPECT_EQ(visited, (std::vector<std::wstring>{L"M1", L"A", L"M1", L"B", L"root", L"M2", L"C", L"root",
+                                                  L"M3", L"D", L"root", L"M1", L"A"}));
+    // Each point measured once, with the delays of the first pass.
+    const std::vector<std::string> lines = TestLines(log);
+    ASSERT_EQ(lines.size(), 17u);
+    EXPECT_EQ(std::vector<std::string>(lines.end() - 4, lines.end()),
+              (std::vector<std::string>{"Test meas duration: 1s", "Test total duration: 2m12s",
+                                        "Test total meas duration: 4s 3%", "Test battery level: 73%"}));
 }
 
 INSTANTIATE_TEST_SUITE_P(Layouts, AnalyserAutoTest, ::testing::Values(0, 2),

@@ -61,11 +61,7 @@ class RouteGaleryTest : public analysertest::AnalyserMeasuring
     {
         StartWindow();
         ASSERT_NE(SwitchTo<ScreenModulAnalyser>(MODUL_ANALYZER), nullptr);
-        MySelectDlg* list = Page()->SecondList();
-        ASSERT_NE(list, nullptr);
-        ASSERT_TRUE(list->SetCurSel(list->FindByText(CString(L"Plant")), true));
-        Press(VK_RETURN);
-        ASSERT_TRUE(Page()->IsItemListOpen());
+        ASSERT_NO_FATAL_FAILURE(OpenListedProject(L"Plant"));
     }
     RouteGalery& Galery()
     {
