@@ -51,7 +51,8 @@ struct EightChannelRecord {
     EightChannelRecord()
     {
         std::filesystem::create_directories(dir / "generators");
-        made = recordrundemo::MakeRecord((dir / "generators").wstring(), dir.wstring(), L"rec", kSeconds) == 0;
+        made =
+            recordrundemo::MakeRecord((dir / "generators").wstring(), dir.wstring(), L"rec", kSeconds) == 0;
     }
     ~EightChannelRecord() { std::filesystem::remove_all(dir); }
 };
