@@ -88,7 +88,8 @@ void BM_RecordRun(benchmark::State& state)
     for (auto& buffer : buffers)
         set.push_back(buffer.get());
 
-    // Measured plans, as the program plans them.
+    // Measured plans, as the program runs them from its stored plans
+    // (kr7_plans).
     SignalAnalysis::fftw::measure_plans("");
     // One run of the record: the engine set up, started, run to the
     // record's end and closed.
@@ -182,7 +183,8 @@ void BM_DemoRecordRun(benchmark::State& state)
         state.SkipWithError("the record could not be made");
         return;
     }
-    // Measured plans, kept in a wisdom file, as the program plans them.
+    // Measured plans, kept in a wisdom file, as the program runs them from
+    // its stored plans (kr7_plans).
     SignalAnalysis::fftw::measure_plans((dir / "fftw.wisdom").string());
     MultiplexerSettings mpx;
     InstrumentInputSettings input;
