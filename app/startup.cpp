@@ -20,6 +20,7 @@
 #include "core/log/logger.h"
 #include "device/instrument/instrument.h"
 #include "device/instrument/instrumentglobals.h"
+#include "dsp/fftwplans.h"
 #include "files/fsutils.h"
 #include "files/utilserror.h"
 #include "platform/sys/codepage.h"
@@ -144,6 +145,11 @@ bool KR7App::PrepareFoldersAndLog(const KR7CCommandLineInfo& commandLine)
                  MainLog.IsEnabledLocked(1) ? 10 : 2);
     MainLog.Log(-1, L"Instrument started...");
     MainLog.LogFormat(-1, L"Version: %s", services_.versionText.c_str());
+    // Transform plans measured once on this machine (kr7_plans); lengths it
+    // does not hold are estimated.
+    const std::wstring plans = SignalAnalysis::fftw::stored_plans_file();
+    if (SignalAnalysis::fftw::use_stored_plans(plans))
+        MainLog.LogFormat(-1, L"Transform plans read from %s", plans.c_str());
     // A file found damaged and read from its previous version is recorded,
     // with where the damaged one was kept.
     static const sys::FallbackNotice fallback = [](const std::wstring& path) {

@@ -3,7 +3,11 @@
 // 400-line spectrum, a 1024-sample time waveform and an overall value whose
 // readings never finish, so that every run plays the whole record. The rate
 // counter "signal_s_per_s" is seconds of signal measured per second of run
-// time (run it under `taskset -c 0` for the figure of one core).
+// time (run it under `taskset -c 0` for the figure of one core). A run takes
+// well under a tenth of a second, so one interruption of the machine moves
+// a short measurement a lot: the benchmark is repeated 5 times, 4 runs of
+// the record each (every run timed whole), and scripts/bench takes the
+// fastest repetition as the figure of its round.
 
 #include <benchmark/benchmark.h>
 #include <unistd.h>
@@ -38,12 +42,26 @@ struct NoFacts : MachineFacts {
     bool ComputerModel(std::wstring&, std::wstring&) const override { return false; }
 };
 
+// The 8-channel record, made once per process for every repetition and
+// removed at its end.
+struct EightChannelRecord {
+    std::filesystem::path dir =
+        std::filesystem::temp_directory_path() / ("kr7_recordrun_bench_" + std::to_string(::getpid()));
+    bool made = false;
+    EightChannelRecord()
+    {
+        std::filesystem::create_directories(dir / "generators");
+        made =
+            recordrundemo::MakeRecord((dir / "generators").wstring(), dir.wstring(), L"rec", kSeconds) == 0;
+    }
+    ~EightChannelRecord() { std::filesystem::remove_all(dir); }
+};
+
 void BM_RecordRun(benchmark::State& state)
 {
-    const std::filesystem::path dir =
-        std::filesystem::temp_directory_path() / ("kr7_recordrun_bench_" + std::to_string(::getpid()));
-    std::filesystem::create_directories(dir / "generators");
-    if (recordrundemo::MakeRecord((dir / "generators").wstring(), dir.wstring(), L"rec", kSeconds) != 0) {
+    static const EightChannelRecord record;
+    const std::filesystem::path& dir = record.dir;
+    if (!record.made) {
         state.SkipWithError("the record could not be made");
         return;
     }
@@ -70,7 +88,8 @@ void BM_RecordRun(benchmark::State& state)
     for (auto& buffer : buffers)
         set.push_back(buffer.get());
 
-    // Measured plans, as the program plans them.
+    // Measured plans, as the program runs them from its stored plans
+    // (kr7_plans).
     SignalAnalysis::fftw::measure_plans("");
     // One run of the record: the engine set up, started, run to the
     // record's end and closed.
@@ -117,9 +136,8 @@ void BM_RecordRun(benchmark::State& state)
     state.counters["signal_s_per_s"] =
         benchmark::Counter(kSeconds * static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
     KR7Device::SetSourceFactory(nullptr);
-    std::filesystem::remove_all(dir);
 }
-BENCHMARK(BM_RecordRun)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+BENCHMARK(BM_RecordRun)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(4)->Repetitions(5);
 
 // The unattended record run as the program runs it (the record runner:
 // project, set, engine, measuring, saving) over the demo record of 60 s, 4
@@ -127,7 +145,9 @@ BENCHMARK(BM_RecordRun)->Unit(benchmark::kMillisecond)->UseRealTime()->Iteration
 // 400-line spectrum, a 1024-sample time waveform and an overall value)
 // averaging over the whole record. bench/peers/recordrun_peer.py does the
 // same job in numpy/scipy on the same record (its folder is printed as the
-// label). The counter "signal_s_per_s" is seconds of record per second.
+// label). The counter "signal_s_per_s" is seconds of record per second,
+// over 5 runs of the record (the project is made anew before each, outside
+// the timing).
 constexpr double kDemoSeconds = 60.0;
 
 // The folder of the demo record and the planner's wisdom: $KR7_BENCH_DIR,
@@ -163,7 +183,8 @@ void BM_DemoRecordRun(benchmark::State& state)
         state.SkipWithError("the record could not be made");
         return;
     }
-    // Measured plans, kept in a wisdom file, as the program plans them.
+    // Measured plans, kept in a wisdom file, as the program runs them from
+    // its stored plans (kr7_plans).
     SignalAnalysis::fftw::measure_plans((dir / "fftw.wisdom").string());
     MultiplexerSettings mpx;
     InstrumentInputSettings input;
@@ -197,6 +218,6 @@ void BM_DemoRecordRun(benchmark::State& state)
     KR7Device::SetSourceFactory(nullptr);
     std::filesystem::remove_all(dir / "analyser");
 }
-BENCHMARK(BM_DemoRecordRun)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+BENCHMARK(BM_DemoRecordRun)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
 
 } // namespace

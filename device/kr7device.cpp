@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <map>
+#include <memory>
 #include <mutex>
 #include <new>
 #include <sys/resource.h>
@@ -509,25 +511,67 @@ KR7Device::BlockResult KR7Device::ProcessBlock()
     return handler_.HasFullBlock() ? BLOCK_FULL : BLOCK_PART;
 }
 
+namespace
+{
+
+// Samples `windowed` to `windowed + m` of the fade of a start of `total`
+// samples into `weights`.
+void form_fade(double* weights, uint64_t windowed, uint32_t m, uint64_t total)
+{
+    const double denominator = 2.0 * static_cast<double>(total) - 1.0;
+    for (uint32_t j = 0; j < m; ++j) {
+        const double k = static_cast<double>(windowed + j);
+        weights[j] = (1.0 - std::cos(2.0 * M_PI * k / denominator)) / 2.0;
+    }
+}
+
+void multiply_channels(double* const channels[], int32_t count, uint32_t m, const double* weights)
+{
+    for (int32_t c = 0; c < count; ++c) {
+        double* samples = channels[c];
+        if (samples == nullptr)
+            continue;
+        for (uint32_t j = 0; j < m; ++j)
+            samples[j] *= weights[j];
+    }
+}
+
+} // namespace
+
 void apply_init_window(double* const channels[], int32_t count, uint32_t n, uint64_t windowed, uint64_t total,
                        std::vector<double>& scratch)
 {
     if (windowed >= total)
         return;
     const uint32_t m = static_cast<uint32_t>(std::min<uint64_t>(n, total - windowed));
-    const double denominator = 2.0 * static_cast<double>(total) - 1.0;
     scratch.resize(m);
-    for (uint32_t j = 0; j < m; ++j) {
-        const double k = static_cast<double>(windowed + j);
-        scratch[j] = (1.0 - std::cos(2.0 * M_PI * k / denominator)) / 2.0;
+    form_fade(scratch.data(), windowed, m, total);
+    multiply_channels(channels, count, m, scratch.data());
+}
+
+void apply_init_fade(double* const channels[], int32_t count, uint32_t n, uint64_t windowed,
+                     const std::vector<double>& fade)
+{
+    if (windowed >= fade.size())
+        return;
+    const uint32_t m = static_cast<uint32_t>(std::min<uint64_t>(n, fade.size() - windowed));
+    multiply_channels(channels, count, m, fade.data() + windowed);
+}
+
+std::shared_ptr<const std::vector<double>> init_fade(uint64_t total)
+{
+    if (total > kKeptFadeSamples)
+        return nullptr;
+    static std::mutex lock;
+    static std::map<uint64_t, std::shared_ptr<const std::vector<double>>> fades;
+    std::lock_guard guard(lock);
+    std::shared_ptr<const std::vector<double>>& fade = fades[total];
+    if (!fade) {
+        auto weights = std::make_shared<std::vector<double>>(static_cast<size_t>(total));
+        form_fade(weights->data(), 0, static_cast<uint32_t>(total), total);
+        fade = std::move(weights);
     }
-    for (int32_t c = 0; c < count; ++c) {
-        double* samples = channels[c];
-        if (samples == nullptr)
-            continue;
-        for (uint32_t j = 0; j < m; ++j)
-            samples[j] *= scratch[j];
-    }
+    return fade;
 }
 
 void KR7Device::ApplyInitWindow(uint64_t& windowed, uint64_t total)
@@ -536,7 +580,12 @@ void KR7Device::ApplyInitWindow(uint64_t& windowed, uint64_t total)
     double* channels[BoardDataHandler::kChannels];
     for (int32_t c = 0; c < BoardDataHandler::kChannels; ++c)
         channels[c] = handler_.Samples(c);
-    apply_init_window(channels, BoardDataHandler::kChannels, n, windowed, total, initWindow_);
+    if (!initFade_ || initFade_->size() != total)
+        initFade_ = init_fade(total);
+    if (initFade_)
+        apply_init_fade(channels, BoardDataHandler::kChannels, n, windowed, *initFade_);
+    else
+        apply_init_window(channels, BoardDataHandler::kChannels, n, windowed, total, initWindow_);
     windowed += n;
 }
 

@@ -37,6 +37,18 @@ class SignalSource;
 void apply_init_window(double* const channels[], int32_t count, uint32_t n, uint64_t windowed, uint64_t total,
                        std::vector<double>& scratch);
 
+// The same fade with the whole window at hand: `fade` holds the weights of
+// the start's samples (from init_fade), samples from fade.size() on stay.
+void apply_init_fade(double* const channels[], int32_t count, uint32_t n, uint64_t windowed,
+                     const std::vector<double>& fade);
+
+// The weights of a start of `total` samples, formed once per process for
+// each total and kept: every start of a measurement would otherwise take a
+// cosine per sample again. Null above kKeptFadeSamples (a long measuring
+// delay: its weights are formed block by block); thread-safe.
+constexpr uint64_t kKeptFadeSamples = uint64_t{1} << 20;
+std::shared_ptr<const std::vector<double>> init_fade(uint64_t total);
+
 // Process-wide settings the measuring loop reads at every pass or block.
 struct DeviceLoopSettings {
     std::atomic<bool> remeasuring{false};     // "remeasuring" of section "globals"
@@ -224,6 +236,7 @@ class KR7Device
     std::atomic<bool> controlKey_{false};
     const uint8_t* chunk_ = nullptr;
     uint32_t chunkLength_ = 0;
+    std::shared_ptr<const std::vector<double>> initFade_;
     std::vector<double> initWindow_;
     std::thread loopThread_;
     uint8_t expectedNumber_ = 0;

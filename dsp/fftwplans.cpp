@@ -1,9 +1,14 @@
 #include "dsp/fftwplans.h"
 
+#include <cstdlib>
 #include <map>
 #include <memory>
 #include <string>
 #include <utility>
+
+#include "core/fs/apppaths.h"
+#include "core/fs/filesystem.h"
+#include "platform/sys/safesave.h"
 
 namespace SignalAnalysis::fftw
 {
@@ -113,6 +118,50 @@ void measure_plans(const std::string& wisdomFile)
     wisdom_file = wisdomFile;
     if (!wisdom_file.empty())
         fftw_import_wisdom_from_filename(wisdom_file.c_str()); // absent or unreadable: plans are measured
+}
+
+std::wstring stored_plans_file()
+{
+    const std::wstring& folder = k7700::app_paths().data_dir;
+    return folder.empty() ? std::wstring() : k7700::join_path(folder, L"fftw.wisdom");
+}
+
+bool use_stored_plans(const std::wstring& wisdomFile)
+{
+    cache();
+    std::string bytes;
+    std::lock_guard<std::mutex> lock(planner_mutex());
+    // A file cut short or damaged gives way to its previous version when
+    // one is kept; FFTW takes nothing from wisdom it cannot read whole.
+    return sys::safe_load(
+               wisdomFile, bytes,
+               [](const std::string& text) { return fftw_import_wisdom_from_string(text.c_str()) != 0; })
+        .Ok();
+}
+
+bool store_measured_plans(const std::wstring& wisdomFile, const std::vector<int>& realLengths,
+                          const std::vector<int>& complexLengths)
+{
+    PlanCache& c = cache();
+    std::lock_guard<std::mutex> lock(planner_mutex());
+    const unsigned flags = planner_flags;
+    const std::string file = wisdom_file;
+    planner_flags = FFTW_MEASURE;
+    wisdom_file.clear(); // saved once below, by the save protocol
+    bool planned = true;
+    for (int n : realLengths)
+        planned = n > 0 && c.Real(n) != nullptr && planned;
+    for (int n : complexLengths)
+        planned = n > 0 && c.Complex(n, FFTW_FORWARD) != nullptr && c.Complex(n, FFTW_BACKWARD) != nullptr &&
+                  planned;
+    planner_flags = flags;
+    wisdom_file = file;
+    char* text = fftw_export_wisdom_to_string();
+    if (text == nullptr)
+        return false;
+    const std::string bytes(text);
+    std::free(text); // allocated by FFTW with malloc
+    return sys::safe_save(wisdomFile, bytes).Ok() && planned;
 }
 
 const RealForwardPlan* real_forward_plan(int n)

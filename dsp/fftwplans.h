@@ -9,6 +9,7 @@
 
 #include <mutex>
 #include <string>
+#include <vector>
 
 namespace SignalAnalysis::fftw
 {
@@ -24,6 +25,26 @@ std::mutex& planner_mutex();
 // measured once is not measured again on the next start. Plans already made
 // stay as they are.
 void measure_plans(const std::string& wisdomFile);
+
+// Plans stored once: the wisdom file (made by store_measured_plans) is read
+// now; how new plans are made does not change. FFTW's estimating planner
+// takes a stored measured plan of the same transform when it has one, so the
+// stored lengths run their measured plans with no measuring at any
+// measurement's start, and every other length is estimated as before. False
+// when the file is absent or cannot be read whole (nothing is taken then).
+bool use_stored_plans(const std::wstring& wisdomFile);
+
+// The work folder's stored plans: "fftw.wisdom" beside the settings file
+// (empty before the program's paths are set).
+std::wstring stored_plans_file();
+
+// Measures the plans of the real forward transforms of `realLengths` and of
+// the complex transforms (both directions) of `complexLengths`, as the cache
+// makes them, and saves everything the planner knows into `wisdomFile`
+// (whole or not at all). Plans the cache already holds are not measured
+// again. Takes as long as the measuring: for tools, not for a measurement.
+bool store_measured_plans(const std::wstring& wisdomFile, const std::vector<int>& realLengths,
+                          const std::vector<int>& complexLengths);
 
 // A real-to-complex forward plan of n points, out of place. `in` (n values)
 // and `out` (n/2 + 1 values) are the arrays it was planned on; they stay

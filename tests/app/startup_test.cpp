@@ -9,6 +9,7 @@
 
 #include "core/fs/apppaths.h"
 #include "core/log/logger.h"
+#include "dsp/fftwplans.h"
 #include "platform/sys/codepage.h"
 #include "platform/sys/namedlock.h"
 #include "tests/support/fixtures.h"
@@ -132,6 +133,24 @@ TEST_F(AppStart, BatchRunGivesItsResultCodeWithoutWindowOrDesktop)
     EXPECT_TRUE(fs::exists(data / "KR7.cfg")); // the settings were saved
     expect_in_order({"Instrument started...", "Version: 0290", "args = -workdir:", "pathRecord = /r/a.rec",
                      "pathProject = " + project.string(), "id = 3"});
+}
+
+// The transform plans measured once into the work folder (kr7_plans) are
+// read at every start; a file cut short is not (the lengths stay estimated).
+TEST_F(AppStart, TheWorkFoldersStoredTransformPlansAreReadAtTheStart)
+{
+    const fs::path plans = work_ / "data" / "fftw.wisdom";
+    fs::create_directories(plans.parent_path());
+    ASSERT_TRUE(SignalAnalysis::fftw::store_measured_plans(plans.wstring(), {1215}, {}));
+    const std::string whole = kr7test::read_bytes(plans);
+    const std::string line = "Transform plans read from " + plans.string();
+
+    run({"-proj:" + (work_ / "p").string()});
+    EXPECT_TRUE(logged(line)) << log_;
+
+    kr7test::write_bytes(plans, whole.substr(0, whole.size() / 2));
+    run({"-proj:" + (work_ / "p").string()});
+    EXPECT_FALSE(logged(line)) << log_;
 }
 
 TEST_F(AppStart, ProjectWithoutRecordStillRunsTheBatch)

@@ -839,7 +839,21 @@ TEST(InitWindow, FadesEveryChannelInOverTheFirstSamplesBlockByBlock)
                     data[static_cast<size_t>(ch)][j] = 1.5 + ch - 0.37 * j;
                 pointers[ch] = ch == c.nullChannel ? nullptr : data[static_cast<size_t>(ch)].data();
             }
+            std::vector<std::vector<double>> kept = data;
+            double* keptPointers[4] = {};
+            for (int32_t ch = 0; ch < c.channels; ++ch)
+                keptPointers[ch] = ch == c.nullChannel ? nullptr : kept[static_cast<size_t>(ch)].data();
             apply_init_window(pointers, c.channels, c.n, start, c.total, scratch);
+            // The process's kept weights of the same start give the same bits.
+            const std::shared_ptr<const std::vector<double>> fade = init_fade(c.total);
+            ASSERT_TRUE(fade);
+            ASSERT_EQ(fade, init_fade(c.total)) << "formed once and kept";
+            apply_init_fade(keptPointers, c.channels, c.n, start, *fade);
+            for (int32_t ch = 0; ch < c.channels; ++ch)
+                if (ch != c.nullChannel) {
+                    ASSERT_EQ(kept[static_cast<size_t>(ch)], data[static_cast<size_t>(ch)])
+                        << "channel " << ch;
+                }
             for (int32_t ch = 0; ch < c.channels; ++ch)
                 for (uint32_t j = 0; j < c.n; ++j) {
                     const double x = 1.5 + ch - 0.37 * j;
@@ -863,6 +877,8 @@ TEST(InitWindow, FadesEveryChannelInOverTheFirstSamplesBlockByBlock)
     EXPECT_EQ(one[0], 0.0);
     EXPECT_NEAR(one[3], 2.0 * (1.0 - std::cos(2.0 * M_PI * 3.0 / 7.0)) / 2.0, 1e-15);
     EXPECT_GT(one[3], 1.9);
+    // A start longer than the kept weights allow is faded block by block.
+    EXPECT_FALSE(init_fade(kKeptFadeSamples + 1));
 }
 
 } // namespace

@@ -5,8 +5,15 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -327,6 +334,101 @@ TEST(Log2, FloorAndCeilTable)
         EXPECT_EQ(SignalAnalysis::floor_log2(r.n), r.floor) << r.n;
         EXPECT_EQ(SignalAnalysis::ceil_log2(r.n), r.ceil) << r.n;
     }
+}
+
+// Plans measured once and stored: the file is FFTW's wisdom saved whole; a
+// process that reads it runs the stored measured plan of that length
+// without measuring (its estimating planner finds the plan in the wisdom),
+// and the stored plan transforms to within rounding of the estimated one.
+// A file that is missing, not wisdom or cut short gives nothing.
+TEST(StoredPlans, AreTakenWholeOrNotAtAllAndTransformAsTheEstimatedOnes)
+{
+    namespace fftw = SignalAnalysis::fftw;
+    constexpr int kStoredLength = 2430; // a length no other test plans
+    const std::filesystem::path folder =
+        std::filesystem::temp_directory_path() / ("kr7_storedplans_" + std::to_string(::getpid()));
+    std::filesystem::create_directories(folder);
+    const std::filesystem::path file = folder / "fftw.wisdom";
+    ASSERT_TRUE(fftw::store_measured_plans(file.wstring(), {kStoredLength}, {}));
+    std::string text;
+    {
+        std::ifstream in(file, std::ios::binary);
+        text.assign(std::istreambuf_iterator<char>(in), {});
+    }
+    ASSERT_EQ(text.rfind("(fftw-3", 0), 0u) << text.substr(0, 40);
+
+    // Whether the planner holds a plan of the length (on aligned arrays, as
+    // the program plans) without planning anew.
+    const auto known = [] {
+        std::lock_guard lock(fftw::planner_mutex());
+        double* in = fftw_alloc_real(kStoredLength);
+        fftw_complex* out = fftw_alloc_complex(kStoredLength / 2 + 1);
+        fftw_plan plan = fftw_plan_dft_r2c_1d(kStoredLength, in, out, FFTW_ESTIMATE | FFTW_WISDOM_ONLY);
+        const bool found = plan != nullptr;
+        if (plan)
+            fftw_destroy_plan(plan);
+        fftw_free(in);
+        fftw_free(out);
+        return found;
+    };
+    const auto forget = [] {
+        std::lock_guard lock(fftw::planner_mutex());
+        fftw_forget_wisdom();
+    };
+    struct Case {
+        const char* name;
+        std::string bytes; // empty: no file
+    } refused[] = {
+        {"missing", ""},
+        {"not_wisdom", "(this is not what the planner wrote)\n"},
+        {"cut_short", text.substr(0, text.size() / 2)},
+    };
+    for (const Case& c : refused) {
+        SCOPED_TRACE(c.name);
+        const std::filesystem::path other = folder / c.name;
+        if (!c.bytes.empty())
+            std::ofstream(other, std::ios::binary) << c.bytes;
+        forget();
+        EXPECT_FALSE(fftw::use_stored_plans(other.wstring()));
+        EXPECT_FALSE(known());
+    }
+    forget();
+    ASSERT_FALSE(known());
+    ASSERT_TRUE(fftw::use_stored_plans(file.wstring()));
+    EXPECT_TRUE(known()) << "the stored measured plan is there for the estimating planner";
+
+    // The stored plan against an estimated plan of the same length, on a
+    // tone over noise: every line within 1e-12 of the spectrum's peak.
+    std::vector<double> signal(kStoredLength);
+    for (int i = 0; i < kStoredLength; ++i)
+        signal[size_t(i)] = std::sin(0.37 * i) + 1e-3 * std::cos(1.9 * i * i);
+    Fft stored;
+    std::vector<double> a(kStoredLength + 2);
+    ASSERT_TRUE(stored.Forward(signal.data(), a.data(), kStoredLength));
+    std::vector<double> b(kStoredLength + 2);
+    {
+        std::vector<double> in(signal);
+        std::vector<fftw_complex> out(kStoredLength / 2 + 1);
+        std::lock_guard lock(fftw::planner_mutex());
+        fftw_plan plan =
+            fftw_plan_dft_r2c_1d(kStoredLength, in.data(), out.data(), FFTW_ESTIMATE | FFTW_UNALIGNED);
+        ASSERT_NE(plan, nullptr);
+        fftw_execute(plan);
+        fftw_destroy_plan(plan);
+        for (size_t k = 0; k < out.size(); ++k) {
+            b[2 * k] = out[k][0] / kStoredLength;
+            b[2 * k + 1] = out[k][1] / kStoredLength;
+        }
+    }
+    double peak = 0.0;
+    double worst = 0.0;
+    for (size_t k = 0; k < a.size(); ++k) {
+        peak = std::max(peak, std::fabs(b[k]));
+        worst = std::max(worst, std::fabs(a[k] - b[k]));
+    }
+    EXPECT_GT(peak, 0.4);
+    EXPECT_LE(worst, 1e-12 * peak);
+    std::filesystem::remove_all(folder);
 }
 
 } // namespace
