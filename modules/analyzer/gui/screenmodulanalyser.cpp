@@ -59,7 +59,7 @@ ScreenModulAnalyser::~ScreenModulAnalyser()
         engine_->StopAll();
         EndEngine();
     }
-    graphWnd_.reset();
+    DeleteGraphWnd();
     galery_.reset();
     busy_.reset();
     analyzer_.SetUi(nullptr);
