@@ -465,6 +465,10 @@ void ScreenModulAnalyser::ChooseRecordsToExport(int listId)
 
 void ScreenModulAnalyser::OnDialogResult(WPARAM code, LPARAM id, int value, int index, CString& text)
 {
+    if (id == kTrendList) {
+        OnTrendListResult(code, value);
+        return;
+    }
     if (id == kBasicList) {
         CloseDialogList(true);
         if (code == listcode::Chosen || code == listcode::RightEdge)

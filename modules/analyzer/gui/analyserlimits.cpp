@@ -28,6 +28,11 @@ void ScreenModulAnalyser::EditLimits()
     if (item == nullptr)
         return;
     const int32_t id = item->id;
+    // The PC database program owns the limits of the measurements it made:
+    // they are shown, never changed.
+    const bool readOnly = item->cell_id != 0 || item->link_id != 0;
+    if (readOnly)
+        MsgDlgOk(lang::Messages::CannotEditItem(), lang::Messages::CannotEditQlxItems());
     const k7700::DataCellTypeParam record = item->data.definition.cell_type;
     Json::Value definitions = analyzer_.GetAlarmDefinitions();
     if (!definitions.isArray() || definitions.empty())
@@ -40,10 +45,10 @@ void ScreenModulAnalyser::EditLimits()
 
     k7700::Ex::LimitsSetup setup(limits, definitions, record, machine);
     ShowStatusText(lang::Limits::Limits());
-    ParamsDlg dialog(setup, false);
+    ParamsDlg dialog(setup, readOnly);
     const bool saved = dialog.DoModal(false);
     ShowStatusText(CString());
-    if (!saved)
+    if (!saved || readOnly)
         return;
     analyzer_.SetItemAlarms(id, setup.Document(), definitions);
     // The limits live in the project's extension file: written now, so

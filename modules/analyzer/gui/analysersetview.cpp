@@ -141,6 +141,14 @@ void ScreenModulAnalyser::RebuildGraphWnd()
 
 void ScreenModulAnalyser::DeleteGraphWnd()
 {
+    // The trend view's time state is shared by every graph window: a
+    // window that goes while it shows a trend leaves the next one, on this
+    // page or another, live.
+    if (IsTrendView()) {
+        HistoryTicks live = HistoryTicks::Load();
+        live.mode = 0;
+        live.Store();
+    }
     graphWnd_.reset();
 }
 
@@ -151,13 +159,41 @@ bool ScreenModulAnalyser::IsTrendView() const
 
 void ScreenModulAnalyser::ViewTrend()
 {
+    if (!IsProjectOpen())
+        return;
+    if (IsItemListOpen()) {
+        // The chosen row first: a machine's point or a point's measurement.
+        MySelectDlg* list = SecondList();
+        if (list->Count() == 0 || list->HasChecked())
+            return;
+        const int32_t id = list->GetCurId();
+        const k7700_item* current = analyzer_.GetCurrentItem();
+        if (current == nullptr)
+            return;
+        if (current->data.kind == ItemKind::Machine && !OpenPoint(id))
+            return;
+        if (current->data.kind == ItemKind::MeasPlace && !OpenPointCell(id))
+            return;
+    }
     if (analyzer_.GetActualSet() == nullptr || !graphWnd_)
         return;
+    if (mode_.isRunup) {
+        analyzer_.ReadTrendList();
+        ShowTrendList(-1);
+        return;
+    }
     {
         BusyNote busy(lang::Messages::Loading());
         if (!analyzer_.OpenReference() && analyzer_.GetReferenceSet() == nullptr)
             return;
     }
+    ShowReferenceTrend();
+}
+
+void ScreenModulAnalyser::ShowReferenceTrend()
+{
+    if (!graphWnd_)
+        return;
     graphWnd_->LoadHistoryGraphs(graphWnd_->GetSelectedId(), false);
     graphWnd_->RefreshAll(true);
     RefreshKeys();

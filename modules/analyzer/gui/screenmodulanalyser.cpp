@@ -60,7 +60,7 @@ ScreenModulAnalyser::~ScreenModulAnalyser()
         engine_->StopAll();
         EndEngine();
     }
-    graphWnd_.reset();
+    DeleteGraphWnd();
     routePreview_.reset();
     galery_.reset();
     busy_.reset();
@@ -492,6 +492,10 @@ void ScreenModulAnalyser::ExportProjectsToFlash()
 
 void ScreenModulAnalyser::FillMenu1(MyListBox* menu)
 {
+    if (IsTrendListOpen()) {
+        AddTrendListEntries(menu);
+        return;
+    }
     if (IsProjectListOpen()) {
         const MySelectDlg& list = *SecondList();
         const bool rows = list.Count() > 0;
@@ -538,6 +542,8 @@ void ScreenModulAnalyser::FillMenu1(MyListBox* menu)
         if (IsTrendView()) {
             menu->AddTextRow(lang::MenuProject::Notices(), kSetNotices, true);
             menu->AddTextRow(CString(ReplaceNewlinesCopy(lang::Buttons::ViewActual())), kViewActual, true);
+            if (mode_.isRunup)
+                menu->AddTextRow(CString(ReplaceNewlinesCopy(lang::Buttons::ViewTrend())), kViewTrend, true);
             return;
         }
         if (!mode_.isRunup)
@@ -570,13 +576,23 @@ void ScreenModulAnalyser::FillMenu1(MyListBox* menu)
         menu->AddTextRow(lang::MenuProject::ClearData(), kItemClearData, hasData);
         if (level == 0 || level == 1)
             menu->AddTextRow(lang::MenuProject::Notices(), kItemNotices, rows && noTicks);
-        if (level == 1 || level == 2)
+        if (level == 1 || level == 2) {
             AddSpeedEntries(menu);
+            // A run-up keeps its records in the project's trend parts.
+            const bool stored = rows && noTicks &&
+                                (mode_.isRunup ? analyzer_.HasTrendSubprojects()
+                                               : analyzer_.ItemHasStoredData(list.GetCurId(), false));
+            menu->AddTextRow(CString(ReplaceNewlinesCopy(lang::Buttons::ViewTrend())), kViewTrend, stored);
+        }
     }
 }
 
 void ScreenModulAnalyser::OnMenu1Item(int, int value, CString&)
 {
+    if (IsTrendListOpen()) {
+        OnTrendListEntry(value);
+        return;
+    }
     if (IsProjectListOpen()) {
         const int oldIndex = SecondList()->CurIndex();
         switch (value) {
@@ -697,6 +713,9 @@ void ScreenModulAnalyser::OnMenu1Item(int, int value, CString&)
             break;
         case kItemNotices:
             ItemNotices();
+            break;
+        case kViewTrend:
+            ViewTrend();
             break;
         case kEnterSpeed:
             EnterRunningSpeed();

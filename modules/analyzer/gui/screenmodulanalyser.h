@@ -205,7 +205,8 @@ class ScreenModulAnalyser : public ScreenModulProject, private AnalyzerUi
     void CreateGraphWnd();
     void RebuildGraphWnd();
     void DeleteGraphWnd();
-    // The stored records of the shown set (or of the chosen row's point).
+    // The stored records of the shown set (or of the chosen row's point or
+    // measurement); in the run-up module the trend list of the project.
     void ViewTrend();
     bool IsTrendView() const;
     CGraphWnd* GraphWnd() const { return graphWnd_.get(); }
@@ -282,6 +283,31 @@ class ScreenModulAnalyser : public ScreenModulProject, private AnalyzerUi
     // True when the records were copied and moved into place.
     bool ExportRecords(bool toDisc, const std::vector<std::wstring>& names);
     void OnDialogResult(WPARAM code, LPARAM id, int value, int index, CString& text) override;
+
+    // ---- the trend list of the open project (analysertrendlist.cpp)
+    // Side list 4: one row per trend part, named by its time, the row's
+    // value its index in the model's trend list.
+    static constexpr int kTrendList = 4;
+    // Menu 1 numbers of the trend list.
+    static constexpr int kTrendDelete = 38, kTrendExport = 39;
+    bool IsTrendListOpen() const;
+    // Shows the parts the model has read, `row` selected (-1: the part
+    // open as the reference, if any).
+    void ShowTrendList(int row);
+    // The ticked rows' values, or the current row's when none is ticked.
+    std::vector<int> ChosenTrends() const;
+    void AddTrendListEntries(MyListBox* menu);
+    // True when `value` is an entry of the trend list's menu (and it ran).
+    bool OnTrendListEntry(int value);
+    // Asks, then deletes the chosen parts' folders and shows the list again.
+    void DeleteTrends();
+    // Copies the chosen parts into the project's folder on the data disc,
+    // unticking each once copied; stops at the first failure.
+    void ExportTrendsToFlash();
+    // The part as the reference set; false (said in an "Error" box) when it
+    // does not open.
+    bool OpenTrendPart(const CString& name);
+    void OnTrendListResult(WPARAM code, int value);
 
     // ---- the pictures beside the item list (routegalery.cpp)
     // Makes the gallery for the open item list, or deletes it when none is
@@ -397,6 +423,9 @@ class ScreenModulAnalyser : public ScreenModulProject, private AnalyzerUi
     bool measureEmptyOnly_ = false;
     // The last answer of the save question (kAnswer...).
     uint32_t lastAnswer_ = 0;
+    // The trend view of the reference set now open.
+    void ShowReferenceTrend();
+    CString trendTitle_, trendOk_, trendCancel_, trendMenu_;
     // Texts the open lists point at.
     CString listTitle_, okText_, escapeText_, menuText_;
     CString basicTitle_, basicOk_, basicCancel_, basicInsert_, basicDelete_;

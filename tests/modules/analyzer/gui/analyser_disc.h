@@ -50,6 +50,26 @@ class AnalyserDisc : public AnalyserMeasuring
     }
 
     mfs::path Disc(const std::string& folder) const { return disc_.path() / folder; }
+    // Every file below `copy` equals the file of the same place below
+    // `original`, and neither holds a file the other lacks.
+    static void ExpectSameFolder(const mfs::path& original, const mfs::path& copy)
+    {
+        ASSERT_TRUE(mfs::is_directory(copy)) << copy;
+        std::vector<std::string> a, b;
+        for (const auto& e : mfs::recursive_directory_iterator(original))
+            a.push_back(mfs::relative(e.path(), original).string());
+        for (const auto& e : mfs::recursive_directory_iterator(copy))
+            b.push_back(mfs::relative(e.path(), copy).string());
+        std::sort(a.begin(), a.end());
+        std::sort(b.begin(), b.end());
+        ASSERT_EQ(a, b) << copy;
+        for (const std::string& name : a) {
+            if (mfs::is_regular_file(original / name)) {
+                EXPECT_TRUE(kr7test::read_bytes(original / name) == kr7test::read_bytes(copy / name))
+                    << copy / name;
+            }
+        }
+    }
     // The entries of a folder, hidden ones too, sorted.
     static std::vector<std::string> EntriesOf(const mfs::path& folder)
     {

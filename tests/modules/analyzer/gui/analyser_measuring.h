@@ -337,27 +337,46 @@ class AnalyserMeasuring : public ModulWindow
         return count;
     }
 
+    // The next text entry takes what it offers.
+    static void AcceptName(uitest::DialogScript& s)
+    {
+        s.when([] {
+             return dynamic_cast<CTextEditDlg*>(gui::current_modal_window()) != nullptr;
+         }).key(VK_RETURN);
+    }
+
+    // A new run-up project (a set) with the offered name, opened on the
+    // run-up page: its empty set view.
+    void NewRunupSet()
+    {
+        uitest::DialogScript project;
+        AcceptName(project);
+        Choose(1, ScreenModulAnalyser::kNew, project);
+        Press(VK_RETURN); // the run-up's set
+        ASSERT_NE(Page()->GraphWnd(), nullptr);
+    }
+
     // A new route with one machine of two points (names as proposed), the
     // machine's point list shown with the first point selected.
     void NewRouteWithTwoPoints(std::vector<std::wstring>& points)
     {
-        const auto accept_name = [](uitest::DialogScript& s) {
-            s.when([] {
-                 return dynamic_cast<CTextEditDlg*>(gui::current_modal_window()) != nullptr;
-             }).key(VK_RETURN);
-        };
+        NewMachineWithTwoPoints(ScreenModulAnalyser::kNew, points);
+    }
+    // The same in a project of machines made by menu 1 entry `newProject`.
+    void NewMachineWithTwoPoints(int newProject, std::vector<std::wstring>& points)
+    {
         uitest::DialogScript project;
-        accept_name(project);
-        Choose(1, ScreenModulAnalyser::kNew, project);
-        Press(VK_RETURN); // the route: its machine list
+        AcceptName(project);
+        Choose(1, newProject, project);
+        Press(VK_RETURN); // its machine list
         ASSERT_TRUE(Page()->IsItemListOpen());
         uitest::DialogScript machine;
-        accept_name(machine);
+        AcceptName(machine);
         Choose(1, ScreenModulAnalyser::kNewItem, machine);
         Press(VK_RETURN); // the machine: its point list
         for (int i = 0; i < 2; ++i) {
             uitest::DialogScript point;
-            accept_name(point);
+            AcceptName(point);
             Choose(1, ScreenModulAnalyser::kNewItem, point);
         }
         MySelectDlg* list = Page()->SecondList();

@@ -194,6 +194,54 @@ TEST_P(AnalyserLimits, LimitsStoredInAnotherUnitAreShownInTheMeasurementsUnit)
     EXPECT_EQ(StoredLimits(), before);
 }
 
+// A measurement the PC database program made (either of its two database
+// ids set) shows its limits after "Cannot edit item", in a dialog without
+// a Save row whose OK stores nothing.
+TEST_P(AnalyserLimits, LimitsOfAMeasurementFromThePcDatabaseAreShownButNeverStored)
+{
+    SetWithAnOverallValue();
+    Json::Value limits(Json::objectValue);
+    limits["type"] = "user";
+    limits["lim_unit"] = k7700::Ex::ValueTraits<k7700::Unit>::Write(unit_);
+    limits["lim_vals"].append(2.0);
+    limits["lim_vals"].append(5.0);
+    Json::Value defaults;
+    k7700::MakeDefaultAlarms(defaults);
+    Page()->Model().SetItemAlarms(id_, limits, defaults);
+    ASSERT_EQ(Page()->Model().GetProject()->SaveExtension(), 0);
+    const Json::Value before = StoredLimits();
+
+    struct DatabaseIds {
+        int32_t cell, link;
+    };
+    for (const DatabaseIds ids : {DatabaseIds{7, 0}, DatabaseIds{0, 3}, DatabaseIds{0, 0}}) {
+        SCOPED_TRACE(testing::Message() << "cell id " << ids.cell << ", link id " << ids.link);
+        k7700::k7700_item* item = Page()->Model().GetProject()->GetItem(id_);
+        ASSERT_NE(item, nullptr);
+        item->cell_id = ids.cell;
+        item->link_id = ids.link;
+        const bool linked = ids.cell != 0 || ids.link != 0;
+        std::vector<std::wstring> shown, rows;
+        TimedSteps look;
+        if (linked)
+            look.box(shown);
+        KeepRows(look, rows);
+        // The read-only dialog's OK.
+        look.key(linked ? VK_RETURN : VK_ESCAPE);
+        OpenLimits(look);
+        ASSERT_FALSE(rows.empty());
+        EXPECT_EQ(rows[0], L"Type=user");
+        EXPECT_EQ(rows[3], L"Limit Value 1=" + FloatText(2.0f));
+        EXPECT_EQ(rows.back() == L"Save=", !linked) << sys::wide_to_utf8(rows.back());
+        if (linked) {
+            ASSERT_EQ(shown.size(), 1u);
+            EXPECT_EQ(shown[0],
+                      lang::Messages::CannotEditItem() + L"|" + lang::Messages::CannotEditQlxItems());
+        }
+        EXPECT_EQ(StoredLimits(), before);
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Layouts, AnalyserLimits, ::testing::Values(0, 2),
                          [](const ::testing::TestParamInfo<int>& info) {
                              return info.param == 0 ? std::string("KeyLegend") : std::string("Panel");

@@ -656,12 +656,7 @@ TEST_P(AnalyserMeasuring, TheRunUpStartsEachModuleInTheModeOfItsRunUpStart)
 {
     StartWindow();
     ASSERT_NE(SwitchTo<ScreenModulAnalyser>(MODUL_RUNUP), nullptr);
-    uitest::DialogScript project;
-    project.when([] { return dynamic_cast<CTextEditDlg*>(gui::current_modal_window()) != nullptr; })
-        .key(VK_RETURN);
-    Choose(1, ScreenModulAnalyser::kNew, project);
-    Press(VK_RETURN); // the run-up's set
-    ASSERT_NE(Page()->GraphWnd(), nullptr);
+    ASSERT_NO_FATAL_FAILURE(NewRunupSet());
     AddMeasurement([](uitest::DialogScript& s) { Pick(s, L"Type", L"overall"); });
     struct Case {
         int32_t runupStart;
@@ -697,12 +692,7 @@ TEST_P(AnalyserMeasuring, ContinuousSavingSplitsTheRunUpIntoPiecesAsItMeasures)
     const RunupGlobals saved = runup;
     runup.maxMemorySize = 1;
     runup.length = 0;
-    uitest::DialogScript project;
-    project.when([] { return dynamic_cast<CTextEditDlg*>(gui::current_modal_window()) != nullptr; })
-        .key(VK_RETURN);
-    Choose(1, ScreenModulAnalyser::kNew, project);
-    Press(VK_RETURN);
-    ASSERT_NE(Page()->GraphWnd(), nullptr);
+    ASSERT_NO_FATAL_FAILURE(NewRunupSet());
     AddMeasurement([](uitest::DialogScript& s) { Pick(s, L"Type", L"time"); });
     for (uint32_t m = 0; m < GlobalInstrument().GetModulCount(); ++m)
         GlobalInstrument().GetModul(m)->triggerDefaults.runupStart = k7700::RUNUP_ASAP;

@@ -45,26 +45,6 @@ class AnalyserRecordExport : public analysertest::AnalyserDisc
     // The prefix of the exported names: the point's path.
     std::string Prefix() { return sys::wide_to_utf8(Page()->RecordExportPrefix()); }
 
-    // Every file below `copy` equals the file of the same place below
-    // `original`, and neither holds a file the other lacks.
-    static void ExpectSameFolder(const rfs::path& original, const rfs::path& copy)
-    {
-        ASSERT_TRUE(rfs::is_directory(copy)) << copy;
-        std::vector<std::string> a, b;
-        for (const auto& e : rfs::recursive_directory_iterator(original))
-            a.push_back(rfs::relative(e.path(), original).string());
-        for (const auto& e : rfs::recursive_directory_iterator(copy))
-            b.push_back(rfs::relative(e.path(), copy).string());
-        std::sort(a.begin(), a.end());
-        std::sort(b.begin(), b.end());
-        ASSERT_EQ(a, b) << copy;
-        for (const std::string& name : a) {
-            if (rfs::is_regular_file(original / name)) {
-                EXPECT_TRUE(kr7test::read_bytes(original / name) == kr7test::read_bytes(copy / name))
-                    << copy / name;
-            }
-        }
-    }
     static rfs::path Recorder() { return rfs::path(sys::wide_to_utf8(k7700::app_paths().recorder_dir)); }
     rfs::path DiscRecords() const { return Disc("KR7recorder"); }
 
