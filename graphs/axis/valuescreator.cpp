@@ -49,12 +49,15 @@ void AxeValuesCreatorDegrees::Append(TextMeasurer& dc, const CString& text, int 
 {
     const int low = std::min(cachedStart_, cachedEnd_);
     const int high = std::max(cachedStart_, cachedEnd_);
-    if (position < low || position > high)
+    // Centred on its position and whole on the axis.
+    const int width = dc.Measure(text).cx;
+    const int left = position - width / 2;
+    if (left < low || left + width > high + 1)
         return;
     AxeLabel label;
     label.text = text;
     label.position = position;
-    label.start = position - dc.Measure(text).cx / 2;
+    label.start = left;
     label.emphasis = emphasis;
     labels_.push_back(label);
 }

@@ -442,14 +442,9 @@ TEST(AxisDegreeLabels, EveryLabelDiffersFromItsNeighbours)
          false,
          {{L"0", 20}, {L"180", 100}, {L"0", 180}, {L"180", 240}, {L"0", 300}, {L"180", 340}, {L"0", 380}}},
         // A run-up whose last turns shrink to 30 and 14 pixels: counted
-        // angles over the whole axis, never a row of zeros.
-        {"run-up, narrowing turns",
-         {5, 45, 75, 90, 97},
-         0,
-         99,
-         198,
-         false,
-         {{L"0", 10}, {L"720", 150}, {L"1440", 194}}},
+        // angles over the whole axis, never a row of zeros; "1440" under
+        // the last pulse (194) would run past the axis' end.
+        {"run-up, narrowing turns", {5, 45, 75, 90, 97}, 0, 99, 198, false, {{L"0", 10}, {L"720", 150}}},
         // Moved on by half the record: the count still starts at the first
         // pulse with data (sample 5), shown against the rotation.
         {"moved view",

@@ -317,13 +317,16 @@ TEST(GraphTime, CircularViewWindsTheRunUpRoundTheCircle)
     const POINT centre = g.circularWindow.centre;
     std::vector<int> scaleRows;
     bool unit = false;
-    for (const gui::DrawnTextLog::Entry& e : texts.entries) {
-        const QRect& box = e.text.box;
-        unit = unit || e.text.text == g.yUnitText.str();
+    // The texts on the graph's window, each once (a composed picture of the
+    // screen holds copies).
+    scene.Picture();
+    for (const gui::DrawnText& text : texts.OfWindow(&g)) {
+        const QRect& box = text.box;
+        unit = unit || text.text == g.yUnitText.str();
         if (box.right() < centre.x - g.circularWindow.outerRadius &&
             box.center().y() >= centre.y - g.circularWindow.outerRadius - box.height() &&
             box.center().y() <= centre.y - g.circularWindow.innerRadius + box.height() &&
-            std::isdigit(static_cast<int>(e.text.text.back())))
+            std::isdigit(static_cast<int>(text.text.back())))
             scaleRows.push_back(box.center().y());
     }
     EXPECT_TRUE(unit);
