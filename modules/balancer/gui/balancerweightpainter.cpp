@@ -122,7 +122,18 @@ void BalancerWeightPainter::AngleLabels(CDC* dc)
     for (int a = 0; a < 360; a += 30) {
         CString text;
         text.Format(L"%d\u00B0", a > 180 && !range360 ? a - 360 : a);
-        const RECT r = label_rect_at(PointAt(labelRadius_, a), label_extent(dc, text));
+        RECT r = label_rect_at(PointAt(labelRadius_, a), label_extent(dc, text));
+        // A label under the trial marker or its legend moves beside what
+        // covers it, right or left, or is left out when both sides are taken.
+        for (const RECT& o : occupied_) {
+            if (!rects_meet(o, r))
+                continue;
+            const int width = r.right - r.left;
+            const RECT right{o.right + 2, r.top, o.right + 2 + width, r.bottom};
+            const RECT left{o.left - 2 - width, r.top, o.left - 2, r.bottom};
+            r = !Overlaps(right) ? right : left;
+            break;
+        }
         if (Overlaps(r))
             continue;
         RECT draw = r;
@@ -236,17 +247,19 @@ void BalancerWeightPainter::Arc(CDC* dc, double angle)
     }
     dc->SelectObject(oldPen);
 
-    // "Arc" at half the angle, moved towards 0 while it covers the weight.
+    // "Arc" at half the angle just inside the ring (its whole box clear of
+    // the ring's line), moved towards 0 while it covers the weight.
     const CString text = lang::Balancer::ArcShortcut().c_str();
     const SIZE size = label_extent(dc, text);
+    const double inside = std::max(0.0, radius_ - 3 - std::hypot(size.cx, size.cy) / 2.0);
     const POINT weight = PointAt(weightRadius_, angle);
     const RECT symbol{weight.x - symbolHalf_, weight.y - symbolHalf_, weight.x + symbolHalf_,
                       weight.y + symbolHalf_};
     double at = angle / 2.0;
-    RECT r = label_rect_at(PointAt(radius_, at), size);
+    RECT r = label_rect_at(PointAt(inside, at), size);
     for (int i = 0; i < 10 && rects_meet(r, symbol); ++i) {
         at += angle > 0.0 ? -5.0 : 5.0;
-        r = label_rect_at(PointAt(radius_, at), size);
+        r = label_rect_at(PointAt(inside, at), size);
     }
     const COLORREF oldColour = dc->SetTextColor(kWeightRed);
     const int oldMode = dc->SetBkMode(TRANSPARENT);

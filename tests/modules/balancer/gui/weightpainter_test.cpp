@@ -140,6 +140,11 @@ TEST(BalancerWeightPicture, TheArcRunsFromTheZeroMarkToASingleWeight)
         EXPECT_LT(text.left, text.right);
         EXPECT_FALSE(text.left <= weight.x && weight.x < text.right && text.top <= weight.y &&
                      weight.y < text.bottom);
+        // The text stands inside the ring, clear of its two-pixel line.
+        const POINT c = painter.Centre();
+        const double farthest = std::hypot(std::max(std::abs(text.left - c.x), std::abs(text.right - c.x)),
+                                           std::max(std::abs(text.top - c.y), std::abs(text.bottom - c.y)));
+        EXPECT_LT(farthest, painter.OuterRadius() - 1.0);
         if (angle == 120.0)
             canvas.Save("arc");
     }
@@ -173,12 +178,35 @@ TEST(BalancerWeightPicture, TheTrialPositionIsMarkedOutsideTheRingWithItsLegendA
     EXPECT_LT(legend.left, area.left + 30);
     EXPECT_LE(legend.bottom, centre.y - painter.OuterRadius());
     EXPECT_GE(legend.top, area.top);
+    canvas.Save("trial");
+    // A trial weight at 0: the "0°" label moves beside the marker, clear
+    // of it and of the legend.
+    for (int rotation : {0, 1}) {
+        SCOPED_TRACE(rotation);
+        WeightCanvas zero;
+        gui::DrawnTextLog texts;
+        BalancerWeightPainter atZero(shipped_balancer_pictures());
+        atZero.PaintWeight(zero.dc(), zero.rect(), 200.0, rotation, false, 0.0, true);
+        ASSERT_EQ(atZero.Occupied().size(), 2u);
+        int labels = 0;
+        for (const gui::DrawnText& t : texts.On(&zero.image())) {
+            if (t.text != L"0\u00B0")
+                continue;
+            ++labels;
+            for (const RECT& o : atZero.Occupied())
+                EXPECT_FALSE(t.box.intersects(QRect(o.left, o.top, o.right - o.left, o.bottom - o.top)));
+            const RECT marker = atZero.Occupied()[0];
+            EXPECT_LT(std::abs(t.box.center().y() - (marker.top + marker.bottom) / 2), t.box.height());
+        }
+        EXPECT_EQ(labels, 1);
+        if (rotation == 1)
+            zero.Save("trial_at_zero");
+    }
     // Without a trial weight nothing is marked.
     BalancerWeightPainter plain(shipped_balancer_pictures());
     WeightCanvas other;
     plain.PaintWeight(other.dc(), other.rect(), 200.0, 1, false, k7700::undef_value(), false);
     EXPECT_TRUE(plain.Occupied().empty());
-    canvas.Save("trial");
 }
 
 TEST(BalancerWeightPicture, ComponentSectorsShowUpToSixtyPositions)
