@@ -65,6 +65,7 @@ void BalancerWeightPainter::Setup(CDC* dc, const RECT& rect, int rotation, bool 
 {
     rotation_ = rotation;
     against_ = against;
+    area_ = rect;
     arrowDrawn_ = false;
     arcText_ = RECT{0, 0, 0, 0};
     occupied_.clear();
@@ -110,6 +111,18 @@ void BalancerWeightPainter::Circles(CDC* dc) const
     utils::DrawCircle(dc, ink, 2.0f, centre_, innerRadius_, false);
 }
 
+bool BalancerWeightPainter::Clear(const RECT& r) const
+{
+    const double dx =
+        std::max({0L, static_cast<long>(r.left - centre_.x), static_cast<long>(centre_.x - r.right)});
+    const double dy =
+        std::max({0L, static_cast<long>(r.top - centre_.y), static_cast<long>(centre_.y - r.bottom)});
+    const bool offRing = std::hypot(dx, dy) >= radius_ + 2;
+    const bool inside =
+        r.left >= area_.left && r.top >= area_.top && r.right <= area_.right && r.bottom <= area_.bottom;
+    return offRing && inside && !Overlaps(r);
+}
+
 bool BalancerWeightPainter::Overlaps(const RECT& r) const
 {
     return std::any_of(occupied_.begin(), occupied_.end(), [&](const RECT& o) { return rects_meet(o, r); });
@@ -124,14 +137,21 @@ void BalancerWeightPainter::AngleLabels(CDC* dc)
         text.Format(L"%d\u00B0", a > 180 && !range360 ? a - 360 : a);
         RECT r = label_rect_at(PointAt(labelRadius_, a), label_extent(dc, text));
         // A label under the trial marker or its legend moves beside what
-        // covers it, right or left, or is left out when both sides are taken.
+        // covers it (right, left, above or below, clear of the ring), or is
+        // left out when no side is free.
         for (const RECT& o : occupied_) {
             if (!rects_meet(o, r))
                 continue;
-            const int width = r.right - r.left;
-            const RECT right{o.right + 2, r.top, o.right + 2 + width, r.bottom};
-            const RECT left{o.left - 2 - width, r.top, o.left - 2, r.bottom};
-            r = !Overlaps(right) ? right : left;
+            const int width = r.right - r.left, height = r.bottom - r.top;
+            const int middle = (r.left + r.right) / 2;
+            const RECT sides[4] = {
+                RECT{o.right + 2, r.top, o.right + 2 + width, r.bottom},
+                RECT{o.left - 2 - width, r.top, o.left - 2, r.bottom},
+                RECT{middle - width / 2, o.top - 2 - height, middle - width / 2 + width, o.top - 2},
+                RECT{middle - width / 2, o.bottom + 2, middle - width / 2 + width, o.bottom + 2 + height}};
+            const RECT* free = std::find_if(std::begin(sides), std::end(sides),
+                                            [this](const RECT& side) { return Clear(side); });
+            r = free != std::end(sides) ? *free : o;
             break;
         }
         if (Overlaps(r))

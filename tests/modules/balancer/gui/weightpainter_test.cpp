@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <QImage>
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 
@@ -179,28 +180,39 @@ TEST(BalancerWeightPicture, TheTrialPositionIsMarkedOutsideTheRingWithItsLegendA
     EXPECT_LE(legend.bottom, centre.y - painter.OuterRadius());
     EXPECT_GE(legend.top, area.top);
     canvas.Save("trial");
-    // A trial weight at 0: the "0°" label moves beside the marker, clear
-    // of it and of the legend.
-    for (int rotation : {0, 1}) {
-        SCOPED_TRACE(rotation);
-        WeightCanvas zero;
+    // A trial weight on a labelled angle: the label moves beside the
+    // marker, clear of it, of the legend and of the ring.
+    struct AtLabel {
+        double trial;
+        int rotation;
+        const wchar_t* label;
+    };
+    for (const AtLabel c :
+         {AtLabel{0.0, 1, L"0\u00B0"}, AtLabel{0.0, 0, L"0\u00B0"}, AtLabel{90.0, 1, L"90\u00B0"}}) {
+        SCOPED_TRACE(testing::Message() << c.trial << " rotation " << c.rotation);
+        WeightCanvas onLabel;
         gui::DrawnTextLog texts;
-        BalancerWeightPainter atZero(shipped_balancer_pictures());
-        atZero.PaintWeight(zero.dc(), zero.rect(), 200.0, rotation, false, 0.0, true);
-        ASSERT_EQ(atZero.Occupied().size(), 2u);
+        BalancerWeightPainter at(shipped_balancer_pictures());
+        at.PaintWeight(onLabel.dc(), onLabel.rect(), 200.0, c.rotation, false, c.trial, true);
+        ASSERT_EQ(at.Occupied().size(), 2u);
+        const POINT centre = at.Centre();
+        const RECT m = at.Occupied()[0];
+        const QRect marker(m.left, m.top, m.right - m.left, m.bottom - m.top);
         int labels = 0;
-        for (const gui::DrawnText& t : texts.On(&zero.image())) {
-            if (t.text != L"0\u00B0")
+        for (const gui::DrawnText& t : texts.On(&onLabel.image())) {
+            if (t.text != c.label)
                 continue;
             ++labels;
-            for (const RECT& o : atZero.Occupied())
+            for (const RECT& o : at.Occupied())
                 EXPECT_FALSE(t.box.intersects(QRect(o.left, o.top, o.right - o.left, o.bottom - o.top)));
-            const RECT marker = atZero.Occupied()[0];
-            EXPECT_LT(std::abs(t.box.center().y() - (marker.top + marker.bottom) / 2), t.box.height());
+            const int dx = std::max({0, t.box.left() - int(centre.x), int(centre.x) - t.box.right()});
+            const int dy = std::max({0, t.box.top() - int(centre.y), int(centre.y) - t.box.bottom()});
+            EXPECT_GE(std::hypot(dx, dy), at.OuterRadius() + 1.0) << "on the ring";
+            EXPECT_TRUE(t.box.adjusted(-4, -4, 4, 4).intersects(marker)) << "away from the marker";
         }
         EXPECT_EQ(labels, 1);
-        if (rotation == 1)
-            zero.Save("trial_at_zero");
+        if (c.trial == 0.0 && c.rotation == 1)
+            onLabel.Save("trial_at_zero");
     }
     // Without a trial weight nothing is marked.
     BalancerWeightPainter plain(shipped_balancer_pictures());
