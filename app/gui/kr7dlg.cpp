@@ -455,6 +455,16 @@ void CKR7Dlg::ImportSkin(const std::wstring& root)
     fs::remove_all(skins.front(), ec);
 }
 
+CWnd* CKR7Dlg::ClockWindow() const
+{
+    return clock_.get();
+}
+
+CWnd* CKR7Dlg::GaugeWindow() const
+{
+    return gauge_.get();
+}
+
 void CKR7Dlg::CreateIndicators()
 {
     BatteryChecker::Hooks hooks;
@@ -487,9 +497,16 @@ void CKR7Dlg::CreateIndicators()
         clock_->GetWindowRect(&clock);
         ScreenToClient(&clock);
     }
-    // Right above the clock, in the same corner.
-    const RECT gauge{clock.left + 2, clock.top - 2 - BatteryGauge::kHeight,
-                     clock.left + 2 + BatteryGauge::kWidth, clock.top - 2};
+    // Right above the clock, in the same corner; in the panel layouts beside
+    // the clock in the page's status row.
+    RECT gauge{clock.left + 2, clock.top - 2 - BatteryGauge::kHeight, clock.left + 2 + BatteryGauge::kWidth,
+               clock.top - 2};
+    const RECT indicators = layout_metrics().GetIndicatorsRect();
+    if (IsPanelLayout() && indicators.right > indicators.left) {
+        const int top = (indicators.top + indicators.bottom - BatteryGauge::kHeight) / 2;
+        gauge =
+            RECT{indicators.right - BatteryGauge::kWidth, top, indicators.right, top + BatteryGauge::kHeight};
+    }
     gauge_ = std::make_unique<BatteryGauge>(*battery_);
     gauge_->Create(this, gauge, 0);
     // Over whatever else shares the corner.

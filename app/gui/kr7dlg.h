@@ -118,6 +118,9 @@ class CKR7Dlg : public CWnd
     Screen* Page() const { return page_.get(); }
     // The page shown: the module page, else the launcher.
     Screen* Shown() const { return page_ ? page_.get() : launcher_.get(); }
+    // The status indicators: the clock and the battery gauge.
+    CWnd* ClockWindow() const;
+    CWnd* GaugeWindow() const;
     // The display name of the open module; null on the launcher.
     const std::wstring* ModulName() const { return modulName_; }
 

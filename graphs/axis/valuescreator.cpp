@@ -1,6 +1,7 @@
 #include "graphs/axis/valuescreator.h"
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <cstdlib>
 
@@ -48,12 +49,15 @@ void AxeValuesCreatorDegrees::Append(TextMeasurer& dc, const CString& text, int 
 {
     const int low = std::min(cachedStart_, cachedEnd_);
     const int high = std::max(cachedStart_, cachedEnd_);
-    if (position < low || position > high)
+    // Centred on its position and whole on the axis.
+    const int width = dc.Measure(text).cx;
+    const int left = position - width / 2;
+    if (left < low || left + width > high + 1)
         return;
     AxeLabel label;
     label.text = text;
     label.position = position;
-    label.start = position - dc.Measure(text).cx / 2;
+    label.start = left;
     label.emphasis = emphasis;
     labels_.push_back(label);
 }
@@ -70,32 +74,76 @@ void AxeValuesCreatorDegrees::AppendZeroMark(TextMeasurer& dc, double x, bool re
     Append(dc, L"0", position, true);
 }
 
-void AxeValuesCreatorDegrees::LabelRevolution(TextMeasurer& dc, const Axe& axis, int i, int j)
+void AxeValuesCreatorDegrees::LabelRevolution(TextMeasurer& dc, const Axe& axis, int i, int j, int step)
 {
     const double xi = axis.valueToPixel()->ApplyForward(i);
     const double xj = axis.valueToPixel()->ApplyForward(j);
     const double span = xj - xi;
-    if (span < wideWidth_) {
-        AppendZeroMark(dc, xi, false);
-        return;
-    }
     AppendZeroMark(dc, xi, true);
-    const double places = wideWidth_ > 0 ? span / wideWidth_ : span;
-    if (!(places > 1))
-        return;
-    const int wanted = static_cast<int>(std::ceil(360.0 / places));
-    int step = kDegreeSteps[8];
-    for (int candidate : kDegreeSteps) {
-        if (candidate >= wanted) {
-            step = candidate;
-            break;
-        }
-    }
     const bool negative = source_->AnglesAgainstRotation();
     for (int angle = step; angle < 360; angle += step) {
         const int position = ClampRound(xi + angle * span / 360.0);
         Append(dc, IntToText(negative ? -angle : angle), position, false);
     }
+}
+
+int AxeValuesCreatorDegrees::TurnStep(double narrowest) const
+{
+    const double places = wideWidth_ > 0 ? narrowest / wideWidth_ : narrowest;
+    const int wanted = places > 0 ? static_cast<int>(std::ceil(360.0 / places)) : 360;
+    for (int candidate : kDegreeSteps)
+        if (candidate >= wanted)
+            return candidate;
+    return kDegreeSteps[8];
+}
+
+void AxeValuesCreatorDegrees::LabelTurnCounts(TextMeasurer& dc, const Axe& axis,
+                                              const std::vector<int>& pulses)
+{
+    // Turns counted from the first pulse with data, so a label keeps its
+    // value while the view moves.
+    const uint8_t* marks = source_->Pulses();
+    long turn0 = 0;
+    for (int i = std::max(0, source_->DataFirst()); i < pulses.front(); ++i)
+        turn0 += marks[i] != 0 ? 1 : 0;
+    const bool negative = source_->AnglesAgainstRotation();
+    auto text = [&](long turn) {
+        const long degrees = 360 * turn;
+        return IntToText(static_cast<int>(std::clamp<long>(negative ? -degrees : degrees, INT_MIN, INT_MAX)));
+    };
+    const long lastTurn = turn0 + static_cast<long>(pulses.size()) - 1;
+    // Room for the widest text and a blank between neighbours.
+    const int room = dc.Measure(text(lastTurn) + L" ").cx;
+    std::vector<double> x(pulses.size());
+    for (size_t k = 0; k < pulses.size(); ++k)
+        x[k] = axis.valueToPixel()->ApplyForward(pulses[k]);
+    // Every m-th turn, m the first of 1, 2, 5, 10, 20, 50, ... whose
+    // labels keep that room everywhere on the axis.
+    long m = 1;
+    for (int decade = 1;; decade *= 10) {
+        bool fits = false;
+        for (int factor : {1, 2, 5}) {
+            m = static_cast<long>(factor) * decade;
+            double closest = HUGE_VAL;
+            double previous = NAN;
+            for (size_t k = 0; k < pulses.size(); ++k) {
+                if ((turn0 + static_cast<long>(k)) % m != 0)
+                    continue;
+                if (!std::isnan(previous))
+                    closest = std::min(closest, std::abs(x[k] - previous));
+                previous = x[k];
+            }
+            if (closest >= room) {
+                fits = true;
+                break;
+            }
+        }
+        if (fits || decade > 100000000)
+            break;
+    }
+    for (size_t k = 0; k < pulses.size(); ++k)
+        if ((turn0 + static_cast<long>(k)) % m == 0)
+            Append(dc, text(turn0 + static_cast<long>(k)), ClampRound(x[k]), true);
 }
 
 std::vector<AxeLabel> AxeValuesCreatorDegrees::CreateLabels(TextMeasurer& dc, const Axe& axis, double /*lo*/,
@@ -117,19 +165,32 @@ std::vector<AxeLabel> AxeValuesCreatorDegrees::CreateLabels(TextMeasurer& dc, co
     cachedLast_ = last;
     stale_ = false;
 
-    int i = PulseAtOrBefore(first);
-    if (i < 0)
-        return labels_;
-    while (i <= last) {
-        const int j = PulseAfter(i);
-        if (j < 0)
+    // The pulses from the one at or before the view to the first after it.
+    std::vector<int> pulses;
+    for (int i = PulseAtOrBefore(first); i >= 0; i = PulseAfter(i)) {
+        pulses.push_back(i);
+        if (i > last)
             break;
-        LabelRevolution(dc, axis, i, j);
-        i = j;
     }
+    if (pulses.empty())
+        return labels_;
+    double narrowest = HUGE_VAL;
+    for (size_t k = 1; k < pulses.size(); ++k)
+        narrowest = std::min(narrowest, std::abs(axis.valueToPixel()->ApplyForward(pulses[k]) -
+                                                 axis.valueToPixel()->ApplyForward(pulses[k - 1])));
+    // Angles within the turn where every turn has room for two labels; else
+    // every pulse would read 0, so the pulses count the angle turned since
+    // the start instead.
+    if (narrowest < 2.0 * wideWidth_) {
+        LabelTurnCounts(dc, axis, pulses);
+        return labels_;
+    }
+    const int step = TurnStep(narrowest);
+    for (size_t k = 1; k < pulses.size(); ++k)
+        LabelRevolution(dc, axis, pulses[k - 1], pulses[k], step);
     // The end of the last revolution (with a single pulse: the pulse).
-    if (i >= first && i <= last)
-        AppendZeroMark(dc, axis.valueToPixel()->ApplyForward(i), false);
+    if (pulses.back() >= first && pulses.back() <= last)
+        AppendZeroMark(dc, axis.valueToPixel()->ApplyForward(pulses.back()), false);
     return labels_;
 }
 

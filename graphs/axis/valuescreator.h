@@ -1,7 +1,9 @@
 #pragma once
 // Label makers that replace the tick generators of an axis: the degree
-// labels of time and orbit graphs shown over shaft revolutions (a "0" at
-// every once-per-revolution pulse and angles between).
+// labels of time and orbit graphs shown over shaft revolutions: where every
+// turn is wide enough, a "0" at each once-per-revolution pulse and angles
+// between; where turns are narrow, each pulse (or every n-th) labelled by the
+// angle turned since the first pulse (0, 360, 720, ...).
 
 #include <cstdint>
 #include <vector>
@@ -60,7 +62,13 @@ class AxeValuesCreatorDegrees : public AxeValuesCreator
     int PulseAtOrBefore(int index) const;
     // The first pulse after index; -1 when none.
     int PulseAfter(int index) const;
-    void LabelRevolution(TextMeasurer& dc, const Axe& axis, int i, int j);
+    // Labels the turn from pulse i to pulse j by angles step apart.
+    void LabelRevolution(TextMeasurer& dc, const Axe& axis, int i, int j, int step);
+    // The step of the angle labels when the narrowest turn is that wide.
+    int TurnStep(double narrowest) const;
+    // Labels the pulses by the angle turned since the first pulse with data,
+    // every pulse or every 2nd, 5th, 10th, ... as room allows.
+    void LabelTurnCounts(TextMeasurer& dc, const Axe& axis, const std::vector<int>& pulses);
     void AppendZeroMark(TextMeasurer& dc, double x, bool removeNearPrevious);
     void Append(TextMeasurer& dc, const CString& text, int position, bool emphasis);
 

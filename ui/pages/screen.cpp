@@ -148,10 +148,12 @@ int Screen::OnCreate(LPCREATESTRUCT cs)
 {
     const int rows = GetKeyStripRows();
     Theme& t = theme();
-    strip2_.Create(this, &t.fontTextBold, &t.fontText, std::max(rows, 2), 0, 0, cs->cx);
+    // The panel layouts keep the status row's right end for the clock.
+    const int stripWidth = layout_metrics().StatusTextWidth(cs->cx);
+    strip2_.Create(this, &t.fontTextBold, &t.fontText, std::max(rows, 2), 0, 0, stripWidth);
     strip2_.SetBottomLine(false);
     strip2_.SetHideInSmallLayouts(true);
-    strip1_.Create(this, &t.fontTextBold, &t.fontText, std::max(rows, 1), 0, 0, cs->cx);
+    strip1_.Create(this, &t.fontTextBold, &t.fontText, std::max(rows, 1), 0, 0, stripWidth);
     strip1_.SetBottomLine(true);
     strip1_.SetHideInSmallLayouts(false);
     PublishKeyStrips(&strip1_, &strip2_);

@@ -7,6 +7,7 @@
 #include "ui/widgets/theme.h"
 
 #include <algorithm>
+#include <climits>
 
 ListScheme list_scheme(int scheme)
 {
@@ -355,8 +356,16 @@ void MyCellBox::SetScroll(int position, int page)
     const int oldPos = scrollPos_, oldPage = pageHeight_;
     pageHeight_ = page;
     scrollPos_ = position;
-    if (scrollPos_ + pageHeight_ > contentHeight_)
-        scrollPos_ = contentHeight_ - pageHeight_;
+    if (scrollPos_ + pageHeight_ > contentHeight_) {
+        // At the end of the content the top row stays whole: the position
+        // moves on to the next row's top and leaves a blank below the last.
+        const int end = contentHeight_ - pageHeight_;
+        int rowTop = INT_MAX;
+        for (const auto& cell : cells_)
+            if (cell->rect.top >= end && cell->rect.bottom > cell->rect.top)
+                rowTop = std::min<int>(rowTop, cell->rect.top);
+        scrollPos_ = rowTop == INT_MAX ? end : std::min(rowTop, std::max(position, end));
+    }
     if (scrollPos_ < 0)
         scrollPos_ = 0;
     if (scrollPos_ != oldPos || pageHeight_ != oldPage)

@@ -48,8 +48,9 @@ BOOL ClockBar::Create(CWnd* parent)
         rect =
             RECT{client.left, slotTop, t.leftSlots[4].right - 10, (client.bottom + slotTop) / 2 + lineHeight};
     } else if (mode == 2) {
-        font = &t.fontKeyMedium;
-        textFormat = DT_SINGLELINE | DT_BOTTOM | DT_CENTER;
+        // In the page's status row, in the status line's normal font.
+        font = &t.fontText;
+        textFormat = DT_SINGLELINE | DT_BOTTOM | DT_RIGHT;
         lineHeight = GetFontHeight(font);
         rect = layout_metrics().GetClockRect();
     } else {

@@ -185,14 +185,16 @@ void AngleDial::Draw(CDC* dc, const RECT& r, COLORREF dialColour, COLORREF needl
                     POINT{centre.x + radius + tick, centre.y});
     const int oldMode = dc->SetBkMode(TRANSPARENT);
     const UINT oldAlign = dc->GetTextAlign();
+    // Each label beside the cross's line that runs out to it, a pixel clear
+    // of it.
     dc->SetTextAlign(TA_BOTTOM);
-    dc->TextOut(centre.x + radius + gap, centre.y, t0);
+    dc->TextOut(centre.x + radius + gap, centre.y - 1, t0);
     dc->SetTextAlign(TA_BOTTOM | TA_RIGHT);
-    dc->TextOut(centre.x, centre.y - radius - gap, t90);
+    dc->TextOut(centre.x - 1, centre.y - radius - gap, t90);
     dc->SetTextAlign(TA_RIGHT);
-    dc->TextOut(centre.x - radius - gap, centre.y, t180);
+    dc->TextOut(centre.x - radius - gap, centre.y + 2, t180);
     dc->SetTextAlign(TA_LEFT | TA_TOP);
-    dc->TextOut(centre.x, centre.y + radius + gap, t270);
+    dc->TextOut(centre.x + 2, centre.y + radius + gap, t270);
     if (k7700::is_defined(angle)) {
         const double rad = angle * std::numbers::pi / 180;
         const POINT p{centre.x + static_cast<LONG>((radius - 5) * std::cos(rad)),

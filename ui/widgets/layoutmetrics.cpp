@@ -1,5 +1,7 @@
 #include "ui/widgets/layoutmetrics.h"
 
+#include <algorithm>
+
 #include "app/inireaders.h"
 #include "core/base/clampround.h"
 #include "core/log/logger.h"
@@ -259,8 +261,30 @@ RECT LayoutMetrics::GetClockRect() const
         main->GetClientRect(&client);
     if (client.bottom <= pageRect.bottom)
         return RECT{0, 0, 0, 0};
+    if (clockTextWidth > 0 && statusRowHeight > 0) {
+        const int right = std::min(pageRect.right, client.right) - 3;
+        return RECT{right - clockTextWidth, pageRect.top, right, pageRect.top + statusRowHeight};
+    }
     const int right = bottomButtonLefts.empty() ? pageRect.right : bottomButtonLefts.front();
     return RECT{pageRect.left, pageRect.bottom, right, client.bottom - 1};
+}
+
+RECT LayoutMetrics::GetIndicatorsRect() const
+{
+    if (clockTextWidth <= 0 || statusRowHeight <= 0)
+        return RECT{0, 0, 0, 0};
+    const RECT clock = GetClockRect();
+    if (clock.right <= clock.left)
+        return RECT{0, 0, 0, 0};
+    return RECT{clock.left - kIndicatorsWidth, clock.top, clock.left - 2, clock.bottom};
+}
+
+int LayoutMetrics::StatusTextWidth(int pageWidth) const
+{
+    const RECT indicators = GetIndicatorsRect();
+    if (indicators.right <= indicators.left)
+        return pageWidth;
+    return std::clamp(static_cast<int>(indicators.left - pageRect.left), 0, pageWidth);
 }
 
 bool LayoutMetrics::LoadSettings(const std::wstring& path)

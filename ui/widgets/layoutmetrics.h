@@ -79,9 +79,25 @@ struct LayoutMetrics {
     // (when one is named) and applies the layout type again.
     void SetWindowRect(int left, int top, int right, int bottom);
     RECT GetNominalRect() const;
-    // The clock corner of the second display layout; empty without a main
-    // window.
+    // Panel layouts: the width the clock's text needs in the status line's
+    // font and the height of the page's status row; written by the theme's
+    // metrics step, 0 before it.
+    int32_t clockTextWidth = 0;
+    int32_t statusRowHeight = 0;
+    // Width of the status row's indicators left of the clock (battery gauge
+    // and PC-connection mark).
+    static constexpr int kIndicatorsWidth = 92;
+
+    // The clock's place in the second display layout: once the theme has
+    // measured it, at the right end of the page's status row, as wide as its
+    // text (within the visible client area); before that the corner under the
+    // page. Empty without a main window.
     RECT GetClockRect() const;
+    // The status row's place for the indicators, left of the clock; empty
+    // while the clock has no place in the status row.
+    RECT GetIndicatorsRect() const;
+    // The width left to the page's status texts in a page `pageWidth` wide.
+    int StatusTextWidth(int pageWidth) const;
 
     // "layout.cfg", section "globals": "facelift" (the type), "use right
     // buttons" and the sixteen texts; SaveSettings writes the texts except

@@ -632,6 +632,12 @@ void InitTheme(CWnd* mainWnd)
     t.valueHeightB = value.cy;
     SetDisplayRowHeight(ComputeDisplayRowHeight(lm.pageHeight, t.graphTextHeight));
 
-    if (isPanel)
+    if (isPanel) {
+        // The clock stands in the page's status row, in its normal font.
+        const CSize clock = MeasureText(&t.fontText, CString(kClockSample));
+        lm.clockTextWidth = clock.cx + 4;
+        lm.statusRowHeight =
+            std::max<int>(GetFontHeight(&t.fontTextBold) + GetFontHeight(&t.fontText), clock.cy);
         CreateKeyFonts();
+    }
 }

@@ -65,6 +65,7 @@ void BalancerWeightPainter::Setup(CDC* dc, const RECT& rect, int rotation, bool 
 {
     rotation_ = rotation;
     against_ = against;
+    area_ = rect;
     arrowDrawn_ = false;
     arcText_ = RECT{0, 0, 0, 0};
     occupied_.clear();
@@ -110,6 +111,18 @@ void BalancerWeightPainter::Circles(CDC* dc) const
     utils::DrawCircle(dc, ink, 2.0f, centre_, innerRadius_, false);
 }
 
+bool BalancerWeightPainter::Clear(const RECT& r) const
+{
+    const double dx =
+        std::max({0L, static_cast<long>(r.left - centre_.x), static_cast<long>(centre_.x - r.right)});
+    const double dy =
+        std::max({0L, static_cast<long>(r.top - centre_.y), static_cast<long>(centre_.y - r.bottom)});
+    const bool offRing = std::hypot(dx, dy) >= radius_ + 2;
+    const bool inside =
+        r.left >= area_.left && r.top >= area_.top && r.right <= area_.right && r.bottom <= area_.bottom;
+    return offRing && inside && !Overlaps(r);
+}
+
 bool BalancerWeightPainter::Overlaps(const RECT& r) const
 {
     return std::any_of(occupied_.begin(), occupied_.end(), [&](const RECT& o) { return rects_meet(o, r); });
@@ -122,7 +135,25 @@ void BalancerWeightPainter::AngleLabels(CDC* dc)
     for (int a = 0; a < 360; a += 30) {
         CString text;
         text.Format(L"%d\u00B0", a > 180 && !range360 ? a - 360 : a);
-        const RECT r = label_rect_at(PointAt(labelRadius_, a), label_extent(dc, text));
+        RECT r = label_rect_at(PointAt(labelRadius_, a), label_extent(dc, text));
+        // A label under the trial marker or its legend moves beside what
+        // covers it (right, left, above or below, clear of the ring), or is
+        // left out when no side is free.
+        for (const RECT& o : occupied_) {
+            if (!rects_meet(o, r))
+                continue;
+            const int width = r.right - r.left, height = r.bottom - r.top;
+            const int middle = (r.left + r.right) / 2;
+            const RECT sides[4] = {
+                RECT{o.right + 2, r.top, o.right + 2 + width, r.bottom},
+                RECT{o.left - 2 - width, r.top, o.left - 2, r.bottom},
+                RECT{middle - width / 2, o.top - 2 - height, middle - width / 2 + width, o.top - 2},
+                RECT{middle - width / 2, o.bottom + 2, middle - width / 2 + width, o.bottom + 2 + height}};
+            const RECT* free = std::find_if(std::begin(sides), std::end(sides),
+                                            [this](const RECT& side) { return Clear(side); });
+            r = free != std::end(sides) ? *free : o;
+            break;
+        }
         if (Overlaps(r))
             continue;
         RECT draw = r;
@@ -236,17 +267,19 @@ void BalancerWeightPainter::Arc(CDC* dc, double angle)
     }
     dc->SelectObject(oldPen);
 
-    // "Arc" at half the angle, moved towards 0 while it covers the weight.
+    // "Arc" at half the angle just inside the ring (its whole box clear of
+    // the ring's line), moved towards 0 while it covers the weight.
     const CString text = lang::Balancer::ArcShortcut().c_str();
     const SIZE size = label_extent(dc, text);
+    const double inside = std::max(0.0, radius_ - 3 - std::hypot(size.cx, size.cy) / 2.0);
     const POINT weight = PointAt(weightRadius_, angle);
     const RECT symbol{weight.x - symbolHalf_, weight.y - symbolHalf_, weight.x + symbolHalf_,
                       weight.y + symbolHalf_};
     double at = angle / 2.0;
-    RECT r = label_rect_at(PointAt(radius_, at), size);
+    RECT r = label_rect_at(PointAt(inside, at), size);
     for (int i = 0; i < 10 && rects_meet(r, symbol); ++i) {
         at += angle > 0.0 ? -5.0 : 5.0;
-        r = label_rect_at(PointAt(radius_, at), size);
+        r = label_rect_at(PointAt(inside, at), size);
     }
     const COLORREF oldColour = dc->SetTextColor(kWeightRed);
     const int oldMode = dc->SetBkMode(TRANSPARENT);

@@ -72,6 +72,9 @@ class BalancerWeightPainter
     void Symbol(CDC* dc, double r, double angle, bool trial) const;
     void Arc(CDC* dc, double angle);
     bool Overlaps(const RECT& r) const;
+    // A label box that keeps clear of the taken boxes and of the ring, within
+    // the picture.
+    bool Clear(const RECT& r) const;
 
     int rotation_ = kRotationUnknown;
     bool against_ = false;
@@ -81,6 +84,7 @@ class BalancerWeightPainter
     int h_ = 0; // text height
     int halfFont_ = 0;
     POINT centre_{0, 0};
+    RECT area_{0, 0, 0, 0};
     int radius_ = 0;
     int symbolHalf_ = 0;
     int innerRadius_ = 0;

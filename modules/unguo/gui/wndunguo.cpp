@@ -42,7 +42,11 @@ bool WndUnguo::CreateOver(CWnd* parent, const RECT& rect)
     captionDisplay_.font = &t.valueFonts[kValueFont].font;
     captionDisplay_.drawFlags = DT_VCENTER | DT_SINGLELINE;
     oil_.LoadPictures();
+    // The spectrum: no cursor, no graph number in its title, clicks act in
+    // it (and a single average is not counted in its title).
     spectrum_.showCursor = false;
+    spectrum_.showNumber = false;
+    spectrum_.simpleMode = true;
     if (!Create(parent, rect, 1))
         return false;
     const RECT none{0, 0, 0, 0};

@@ -28,15 +28,19 @@
 #include "platform/sys/codepage.h"
 #include "text/langtexts.h"
 #include "ui/dialogs/modalparamdlg.h"
+#include "ui/dialogs/mydialog.h"
 #include "ui/dialogs/notifywnd.h"
 #include "ui/pages/screen.h"
 #include "ui/pages/screenlauncher.h"
 #include "ui/pages/screenservices.h"
+#include "ui/widgets/clockbar.h"
 #include "ui/widgets/keylegend.h"
 #include "ui/widgets/layoutmetrics.h"
 #include "ui/widgets/memorypicture.h"
 #include "ui/widgets/mybutton.h"
 #include "ui/widgets/softkeys.h"
+#include "ui/widgets/textfit.h"
+#include "ui/widgets/theme.h"
 
 #include "kr7_test_paths.h"
 #include "tests/app/gui/typed_key.h"
@@ -414,6 +418,48 @@ TEST_P(InstrumentWindow, AClosedWindowLeavesNoDeviceToThePages)
     EXPECT_EQ(page_devices().battery, nullptr);
     EXPECT_EQ(page_devices().clock, nullptr);
     EXPECT_EQ(page_devices().usb, nullptr);
+}
+
+// The clock and the battery gauge keep clear of the page's content and of
+// each other; in the panel layout the clock stands in the page's status row
+// in the status line's own font, within the visible window.
+TEST_P(InstrumentWindow, TheClockAndTheBatteryGaugeStayClearOfThePage)
+{
+    CKR7Dlg& dialog = start();
+    screenshot("indicators");
+    const auto placed = [&dialog](CWnd* wnd) {
+        CRect r;
+        wnd->GetWindowRect(&r);
+        dialog.ScreenToClient(&r);
+        return r;
+    };
+    ASSERT_NE(dialog.ClockWindow(), nullptr);
+    ASSERT_NE(dialog.GaugeWindow(), nullptr);
+    const CRect clock = placed(dialog.ClockWindow());
+    const CRect gauge = placed(dialog.GaugeWindow());
+    CRect client;
+    dialog.GetClientRect(&client);
+    CRect content = placed(dialog.Shown());
+    content.top = std::max<int>(content.top, PageContentTop());
+    CRect meet;
+    EXPECT_FALSE(meet.IntersectRect(&gauge, &content)) << "gauge over the page";
+    EXPECT_FALSE(meet.IntersectRect(&gauge, &clock)) << "gauge over the clock";
+    EXPECT_FALSE(meet.IntersectRect(&clock, &content)) << "clock over the page";
+    for (const CRect& r : {clock, gauge}) {
+        EXPECT_GE(r.left, client.left);
+        EXPECT_LE(r.right, client.right);
+        EXPECT_GE(r.top, client.top);
+        EXPECT_LE(r.bottom, client.bottom);
+    }
+    if (GetParam() == 2) {
+        const auto* bar = dynamic_cast<ClockBar*>(dialog.ClockWindow());
+        ASSERT_NE(bar, nullptr);
+        EXPECT_GE(GetFontHeight(bar->font), GetFontHeight(&theme().fontText));
+        // Both lines whole in the clock's window.
+        const CSize text = MeasureText(bar->font, bar->dateText);
+        EXPECT_LE(text.cx, clock.Width());
+        EXPECT_LE(2 * bar->lineHeight, clock.Height());
+    }
 }
 
 TEST_P(InstrumentWindow, ALowBatteryPowersOffUnlessShutdownIsBlocked)

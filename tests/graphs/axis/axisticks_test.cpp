@@ -411,16 +411,63 @@ TEST(AxisDegreeLabels, ZeroAtEveryPulseAndAnglesBetween)
     EXPECT_EQ(axe.labels().ToAxis(DBL_MAX), DBL_MAX);
 }
 
-TEST(AxisDegreeLabels, NarrowRevolutionsGetZeroMarksThatDoNotCrowd)
+struct DegreeAxisCase {
+    const char* name;
+    std::vector<int> pulses; // samples 0 .. 99 with data
+    double lo, hi;           // the visible samples
+    int pixels;              // the axis' last pixel
+    bool against;
+    std::vector<Tick> ticks;
+};
+
+TEST(AxisDegreeLabels, EveryLabelDiffersFromItsNeighbours)
 {
+    const DegreeAxisCase cases[] = {
+        // 20 pixels a turn: too narrow for angles within it, so the pulses
+        // count the angle turned, every second one as "3240 " needs 30.
+        {"narrow turns",
+         {5, 15, 25, 35, 45, 55, 65, 75, 85, 95},
+         0,
+         99,
+         198,
+         false,
+         {{L"0", 10}, {L"720", 50}, {L"1440", 90}, {L"2160", 130}, {L"2880", 170}}},
+        // A run-up whose narrowest turn (80 pixels) still holds two labels:
+        // one step (180) for every turn.
+        {"run-up, wide turns",
+         {5, 45, 75, 95},
+         0,
+         99,
+         396,
+         false,
+         {{L"0", 20}, {L"180", 100}, {L"0", 180}, {L"180", 240}, {L"0", 300}, {L"180", 340}, {L"0", 380}}},
+        // A run-up whose last turns shrink to 30 and 14 pixels: counted
+        // angles over the whole axis, never a row of zeros; "1440" under
+        // the last pulse (194) would run past the axis' end.
+        {"run-up, narrowing turns", {5, 45, 75, 90, 97}, 0, 99, 198, false, {{L"0", 10}, {L"720", 150}}},
+        // Moved on by half the record: the count still starts at the first
+        // pulse with data (sample 5), shown against the rotation.
+        {"moved view",
+         {5, 15, 25, 35, 45, 55, 65, 75, 85, 95},
+         50,
+         99,
+         98,
+         true,
+         {{L"-2160", 30}, {L"-2880", 70}}},
+    };
     FixedWidthMeasurer dc;
-    PulseSource source({10, 20, 30});
-    Axe axe;
-    axe.SetFixedRange(0, 99);
-    axe.SetPixels(0, 99); // one pixel per sample: 10 pixels per revolution
-    axe.labels().SetCreator(std::make_unique<AxeValuesCreatorDegrees>(&source));
-    axe.DrawLabels(dc);
-    ExpectTicks(axe.labels().list, {{L"0", 10}, {L"0", 30}}, "narrow");
+    for (const DegreeAxisCase& c : cases) {
+        PulseSource source(c.pulses);
+        source.first = static_cast<int>(c.lo);
+        source.last = static_cast<int>(c.hi);
+        source.against = c.against;
+        Axe axe;
+        axe.SetFixedRange(c.lo, c.hi);
+        axe.SetPixels(0, c.pixels);
+        axe.labels().SetCreator(std::make_unique<AxeValuesCreatorDegrees>(&source));
+        axe.DrawLabels(dc);
+        ExpectTicks(axe.labels().list, c.ticks, c.name);
+    }
 
     PulseSource single({40});
     Axe one;

@@ -200,33 +200,96 @@ TEST(GraphTime, PeriodMarksOfTheSpeedAndOfTheFirstBearingFlagSet)
     }
 }
 
-TEST(GraphTime, DegreeLabelsCountFromEveryPulse)
+// The numbers drawn under the plot, left to right: centre column and value.
+std::vector<std::pair<int, int>> DegreeLabelsDrawn(const gui::DrawnTextLog& texts, Scene& scene)
+{
+    CGraphTime& g = scene.graph;
+    scene.Picture(); // the window's picture is put together
+    std::vector<std::pair<int, int>> labels;
+    for (const gui::DrawnText& t : texts.OfWindow(&g)) {
+        const bool number = !t.text.empty() && std::all_of(t.text.begin(), t.text.end(), [](wchar_t c) {
+            return c == L'-' || std::isdigit(static_cast<int>(c));
+        });
+        if (number && t.box.top() >= g.linearWindow.plotRect.bottom)
+            labels.emplace_back(t.box.center().x(), std::stoi(t.text));
+    }
+    std::sort(labels.begin(), labels.end());
+    return labels;
+}
+
+TEST(GraphTime, DegreeAxisLabelsDifferFromTheirNeighbours)
 {
     Scene scene(buftest::time_type(kSamples));
     std::vector<uint8_t> marks;
     fill_runup(scene, marks);
     scene.Params().timeAxisDegrees = 1;
+    gui::DrawnTextLog texts;
     scene.Show();
     scene.SavePng("time_degrees");
     CGraphTime& g = scene.graph;
-    std::lock_guard guard(scene.buffer->GetLock());
-    // A "0" under every pulse of the visible samples.
-    const std::vector<AxeLabel>& labels = g.linearWindow.abscissa.labels().list;
-    int pulses = 0;
-    for (int i = 0; i < kSamples; ++i) {
-        if (marks[size_t(i)] != 1)
-            continue;
-        int x = 0;
-        ASSERT_TRUE(g.linearWindow.X(i, x));
-        const bool zero = std::any_of(labels.begin(), labels.end(), [&](const AxeLabel& label) {
-            return label.text == CString(L"0") && std::abs(label.position - x) <= 1;
-        });
-        EXPECT_TRUE(zero) << "pulse at " << i;
-        ++pulses;
+    std::vector<int> pulses;
+    for (int i = 0; i < kSamples; ++i)
+        if (marks[size_t(i)] == 1)
+            pulses.push_back(i);
+    ASSERT_GT(pulses.size(), 10u);
+    const std::wstring unit = g.DegreesUnitText().str();
+    const auto drawn = [&](const std::wstring& text) {
+        const std::vector<gui::DrawnText> all = texts.OfWindow(&g);
+        return std::any_of(all.begin(), all.end(), [&](const gui::DrawnText& t) { return t.text == text; });
+    };
+    {
+        SCOPED_TRACE("the whole run-up: its turns too narrow for angles within them");
+        const std::vector<std::pair<int, int>> labels = DegreeLabelsDrawn(texts, scene);
+        ASSERT_GE(labels.size(), 4u);
+        // Each label the angle turned since the first pulse, under its pulse;
+        // the same multiple of a turn between neighbours.
+        const int every = (labels[1].second - labels[0].second) / 360;
+        ASSERT_GE(every, 1);
+        for (size_t k = 0; k < labels.size(); ++k) {
+            EXPECT_EQ(labels[k].second, labels[0].second + int(k) * every * 360) << k;
+            const size_t turn = size_t(labels[k].second / 360);
+            ASSERT_LT(turn, pulses.size());
+            int x = 0;
+            ASSERT_TRUE(g.linearWindow.X(pulses[turn], x));
+            EXPECT_NEAR(labels[k].first, x, 2) << labels[k].second;
+        }
+        EXPECT_TRUE(drawn(unit));
     }
-    EXPECT_GT(pulses, 10);
+    {
+        SCOPED_TRACE("two turns near the end, wide enough for angles within them");
+        const size_t n = pulses.size();
+        {
+            std::lock_guard guard(scene.buffer->GetLock());
+            scene.Window().first = pulses[n - 3] - 5;
+            scene.Window().last = pulses[n - 1] + 5;
+        }
+        texts.Clear();
+        g.RedrawLocked();
+        scene.SavePng("time_degrees_zoomed");
+        const std::vector<std::pair<int, int>> labels = DegreeLabelsDrawn(texts, scene);
+        for (size_t k = n - 3; k < n; ++k) {
+            int x = 0;
+            ASSERT_TRUE(g.linearWindow.X(pulses[k], x));
+            EXPECT_TRUE(std::any_of(
+                labels.begin(), labels.end(),
+                [&](const std::pair<int, int>& l) { return l.second == 0 && std::abs(l.first - x) <= 2; }))
+                << "no 0 under the pulse at " << pulses[k];
+        }
+        // Between the pulses the angles rise by one step to a turn.
+        int between = 0;
+        for (size_t k = 1; k < labels.size(); ++k) {
+            const int a = labels[k - 1].second, b = labels[k].second;
+            EXPECT_TRUE(b > a || b == 0) << a << " then " << b;
+            EXPECT_NE(a, b);
+            EXPECT_TRUE(b >= 0 && b < 360 && b % 45 == 0) << b;
+            between += b != 0 ? 1 : 0;
+        }
+        EXPECT_GE(between, 2);
+        EXPECT_TRUE(drawn(unit));
+    }
     // The read-out gives the cursor's angle within its revolution: half way
     // between two pulses reads 180.
+    std::lock_guard guard(scene.buffer->GetLock());
     int a = -1, b = -1;
     for (int i = 800; i < kSamples && b < 0; ++i)
         if (marks[size_t(i)] == 1)
@@ -254,13 +317,16 @@ TEST(GraphTime, CircularViewWindsTheRunUpRoundTheCircle)
     const POINT centre = g.circularWindow.centre;
     std::vector<int> scaleRows;
     bool unit = false;
-    for (const gui::DrawnTextLog::Entry& e : texts.entries) {
-        const QRect& box = e.text.box;
-        unit = unit || e.text.text == g.yUnitText.str();
+    // The texts on the graph's window, each once (a composed picture of the
+    // screen holds copies).
+    scene.Picture();
+    for (const gui::DrawnText& text : texts.OfWindow(&g)) {
+        const QRect& box = text.box;
+        unit = unit || text.text == g.yUnitText.str();
         if (box.right() < centre.x - g.circularWindow.outerRadius &&
             box.center().y() >= centre.y - g.circularWindow.outerRadius - box.height() &&
             box.center().y() <= centre.y - g.circularWindow.innerRadius + box.height() &&
-            std::isdigit(static_cast<int>(e.text.text.back())))
+            std::isdigit(static_cast<int>(text.text.back())))
             scaleRows.push_back(box.center().y());
     }
     EXPECT_TRUE(unit);

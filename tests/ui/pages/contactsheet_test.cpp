@@ -279,18 +279,21 @@ Sheet draw_layout(int type)
     int y = lm.pageRect.top;
 
     // Key strip 1: path-shortened left text, right text, a count-down bar.
+    // (In the panel layouts its right end is the clock's.)
     CMyStatusBar keyStrip1, keyStrip2;
-    keyStrip1.Create(main, &t.fontTextBold, &t.fontText, 2, lm.pageRect.left, y, lm.pageWidth);
+    const int strip1Width = lm.StatusTextWidth(lm.pageWidth);
+    keyStrip1.Create(main, &t.fontTextBold, &t.fontText, 2, lm.pageRect.left, y, strip1Width);
+    // The right text first: the left one is shortened to leave it room.
+    keyStrip1.SetText(L"Ch 1-4  \u2022  Avg 4/8", 0, CMyStatusBar::kRight);
     keyStrip1.SetTextAndPaint(L"Projects/Factory hall 3/Pump P-101 drive end/Spectrum 2 kHz", 0,
                               CMyStatusBar::kLeft);
-    keyStrip1.SetText(L"Ch 1-4  \u2022  Avg 4/8", 0, CMyStatusBar::kRight);
     keyStrip1.SetText(L"Measuring...", 1, CMyStatusBar::kLeft);
     keyStrip1.SetText(L"25.6 kHz", 1, CMyStatusBar::kRight);
     CBrush progressBrush(t.Colour(21));
     ProgresBar countDown;
     RECT row1;
     keyStrip1.GetItemRect(1, &row1);
-    countDown.Create(&keyStrip1, 150, row1.top + 2, lm.pageWidth - 150, row1.bottom - 2, &progressBrush,
+    countDown.Create(&keyStrip1, 150, row1.top + 2, strip1Width - 150, row1.bottom - 2, &progressBrush,
                      nullptr);
     countDown.SetPos(60, L"6s/10s");
     keyStrip1.AttachWindow(&countDown, 1);

@@ -260,7 +260,9 @@ TEST_F(CellBoxTest, ScrollPositionStaysInsideTheContent)
     struct Case {
         int to, expected;
     };
-    for (const Case c : {Case{-5, 0}, Case{150, 150}, Case{1000, 200}}) {
+    // At the end the top row stays whole (210, not 200 with a third of row
+    // 6 above the window's top), a blank below the last row.
+    for (const Case c : {Case{-5, 0}, Case{150, 150}, Case{1000, 210}, Case{205, 205}}) {
         list.ScrollTo(c.to);
         EXPECT_EQ(list.ScrollPos(), c.expected) << c.to;
     }

@@ -13,6 +13,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 namespace
 {
 
@@ -73,8 +75,15 @@ TEST_F(ClockBarTest, SitsInTheCornerOfEachLayout)
             EXPECT_EQ(r, CRect(0, 736, t.leftSlots[4].right - 10, (800 + 736) / 2 + h));
             EXPECT_EQ(bar.textFormat, UINT(DT_SINGLELINE | DT_BOTTOM | DT_RIGHT));
         } else {
-            EXPECT_EQ(r, CRect(layout_metrics().GetClockRect()));
-            EXPECT_EQ(bar.font, &theme().fontKeyMedium);
+            // In the page's status row, at its right end, in the status
+            // line's normal font, both lines whole.
+            const LayoutMetrics& lm = layout_metrics();
+            EXPECT_EQ(r, CRect(lm.GetClockRect()));
+            EXPECT_EQ(bar.font, &theme().fontText);
+            EXPECT_EQ(r.top, lm.pageRect.top);
+            EXPECT_EQ(r.right, std::min<int>(lm.pageRect.right, lm.clientWidth) - 3);
+            EXPECT_GE(r.Width(), MeasureText(bar.font, bar.dateText).cx);
+            EXPECT_GE(r.Height(), 2 * bar.lineHeight);
         }
         EXPECT_TRUE(timers.running(bar.GetSafeHwnd(), ClockBar::kTimerId));
     }

@@ -160,6 +160,13 @@ TEST(AngleDialLabels, StandClearOfTheCircle)
                 EXPECT_GE(b.top(), 0);
                 EXPECT_LE(b.bottom(), height - 1);
                 EXPECT_GE(b.left(), dial.rect.left);
+                // Clear of the cross's lines by a pixel: "-90°" used to
+                // start on the vertical line.
+                const int reach = dial.radius + dial.tick;
+                const QRect vertical(dial.centre.x - 1, dial.centre.y - reach, 3, 2 * reach + 1);
+                const QRect horizontal(dial.centre.x - reach, dial.centre.y - 1, 2 * reach + 1, 3);
+                EXPECT_FALSE(b.intersects(vertical)) << "vertical line";
+                EXPECT_FALSE(b.intersects(horizontal)) << "horizontal line";
             }
         }
     }

@@ -345,7 +345,16 @@ TEST(Theme, ThePanelLayoutHasNoKeySlots)
     }
     EXPECT_EQ(t.sideIndent, 0);
     EXPECT_EQ(CRect(layout_metrics().pageRect), CRect(100, 0, 1005, 736));
-    EXPECT_EQ(CRect(layout_metrics().GetClockRect()), CRect(100, 736, 191, 799));
+    // The clock at the status row's right end, as wide as its text in the
+    // status font; the indicators left of it; the status texts end there.
+    const LayoutMetrics& lm = layout_metrics();
+    const CRect clock(lm.GetClockRect());
+    EXPECT_EQ(clock, CRect(1002 - lm.clockTextWidth, 0, 1002, lm.statusRowHeight));
+    EXPECT_GE(lm.clockTextWidth, MeasureText(&t.fontText, CString(L"88.88.8888")).cx);
+    EXPECT_EQ(lm.statusRowHeight, GetFontHeight(&t.fontTextBold) + GetFontHeight(&t.fontText));
+    const CRect indicators(lm.GetIndicatorsRect());
+    EXPECT_EQ(indicators.right, clock.left - 2);
+    EXPECT_EQ(lm.StatusTextWidth(lm.pageWidth), indicators.left - lm.pageRect.left);
     EXPECT_GE(t.rowHeight, t.listTextHeight);
 }
 

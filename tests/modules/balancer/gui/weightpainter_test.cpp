@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <QImage>
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 
@@ -140,6 +141,11 @@ TEST(BalancerWeightPicture, TheArcRunsFromTheZeroMarkToASingleWeight)
         EXPECT_LT(text.left, text.right);
         EXPECT_FALSE(text.left <= weight.x && weight.x < text.right && text.top <= weight.y &&
                      weight.y < text.bottom);
+        // The text stands inside the ring, clear of its two-pixel line.
+        const POINT c = painter.Centre();
+        const double farthest = std::hypot(std::max(std::abs(text.left - c.x), std::abs(text.right - c.x)),
+                                           std::max(std::abs(text.top - c.y), std::abs(text.bottom - c.y)));
+        EXPECT_LT(farthest, painter.OuterRadius() - 1.0);
         if (angle == 120.0)
             canvas.Save("arc");
     }
@@ -173,12 +179,46 @@ TEST(BalancerWeightPicture, TheTrialPositionIsMarkedOutsideTheRingWithItsLegendA
     EXPECT_LT(legend.left, area.left + 30);
     EXPECT_LE(legend.bottom, centre.y - painter.OuterRadius());
     EXPECT_GE(legend.top, area.top);
+    canvas.Save("trial");
+    // A trial weight on a labelled angle: the label moves beside the
+    // marker, clear of it, of the legend and of the ring.
+    struct AtLabel {
+        double trial;
+        int rotation;
+        const wchar_t* label;
+    };
+    for (const AtLabel c :
+         {AtLabel{0.0, 1, L"0\u00B0"}, AtLabel{0.0, 0, L"0\u00B0"}, AtLabel{90.0, 1, L"90\u00B0"}}) {
+        SCOPED_TRACE(testing::Message() << c.trial << " rotation " << c.rotation);
+        WeightCanvas onLabel;
+        gui::DrawnTextLog texts;
+        BalancerWeightPainter at(shipped_balancer_pictures());
+        at.PaintWeight(onLabel.dc(), onLabel.rect(), 200.0, c.rotation, false, c.trial, true);
+        ASSERT_EQ(at.Occupied().size(), 2u);
+        const POINT centre = at.Centre();
+        const RECT m = at.Occupied()[0];
+        const QRect marker(m.left, m.top, m.right - m.left, m.bottom - m.top);
+        int labels = 0;
+        for (const gui::DrawnText& t : texts.On(&onLabel.image())) {
+            if (t.text != c.label)
+                continue;
+            ++labels;
+            for (const RECT& o : at.Occupied())
+                EXPECT_FALSE(t.box.intersects(QRect(o.left, o.top, o.right - o.left, o.bottom - o.top)));
+            const int dx = std::max({0, t.box.left() - int(centre.x), int(centre.x) - t.box.right()});
+            const int dy = std::max({0, t.box.top() - int(centre.y), int(centre.y) - t.box.bottom()});
+            EXPECT_GE(std::hypot(dx, dy), at.OuterRadius() + 1.0) << "on the ring";
+            EXPECT_TRUE(t.box.adjusted(-4, -4, 4, 4).intersects(marker)) << "away from the marker";
+        }
+        EXPECT_EQ(labels, 1);
+        if (c.trial == 0.0 && c.rotation == 1)
+            onLabel.Save("trial_at_zero");
+    }
     // Without a trial weight nothing is marked.
     BalancerWeightPainter plain(shipped_balancer_pictures());
     WeightCanvas other;
     plain.PaintWeight(other.dc(), other.rect(), 200.0, 1, false, k7700::undef_value(), false);
     EXPECT_TRUE(plain.Occupied().empty());
-    canvas.Save("trial");
 }
 
 TEST(BalancerWeightPicture, ComponentSectorsShowUpToSixtyPositions)

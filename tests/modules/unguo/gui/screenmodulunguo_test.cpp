@@ -8,7 +8,9 @@
 #include "modules/unguo/gui/screenmodulunguo.h"
 
 #include "files/moduleglobals.h"
+#include "platform/gui/textlog.h"
 #include "platform/gui/vkeys.h"
+#include "platform/sys/codepage.h"
 #include "text/langtexts.h"
 #include "ui/widgets/mystatusbar.h"
 
@@ -83,6 +85,20 @@ TEST_P(Unguo, MeasuresTheLevelOfItsChannelAgainstTheFirstLevel)
     EXPECT_EQ(page->Window()->State(), UnguoState::Static);
     EXPECT_EQ(page->Window()->BlinkPeriod(), 0u);
     EXPECT_EQ(page->Window()->Caption().str(), L"Grease");
+    {
+        // The spectrum's title on the right: the speed alone, no "1/1" for
+        // its single average.
+        gui::DrawnTextLog texts;
+        CGraphSpectrum& spectrum = page->Window()->Spectrum();
+        spectrum.RedrawLocked();
+        bool speed = false;
+        for (const gui::DrawnTextLog::Entry& e : texts.entries) {
+            EXPECT_EQ(e.text.text.find(L"1/1"), std::wstring::npos) << sys::wide_to_utf8(e.text.text);
+            speed =
+                speed || (!spectrum.speedValueText.IsEmpty() && e.text.text == spectrum.speedValueText.str());
+        }
+        EXPECT_TRUE(speed);
+    }
 
     // Esc again leaves, and the channel is written.
     GlobalConfig().SetInt(L"UNGUO", L"channel", 7);
