@@ -176,6 +176,27 @@ TEST_P(AnalyserItemMenu, InfoShowsAMeasurementOfThePointsListAndEditChangesItOnD
     EXPECT_EQ(stored_type(), k7700::DT_TIME);
     ASSERT_TRUE(Page()->IsItemListOpen());
     EXPECT_EQ(Page()->SecondList()->GetCurId(), meas);
+
+    // A project the disc refuses: the error is said and the measurement
+    // stays a time waveform, in memory and on disc.
+    const ifs::path folder = AnalyserDir() / project_;
+    std::vector<std::unique_ptr<ImmutableFolder>> locked;
+    for (const auto& e : ifs::recursive_directory_iterator(folder))
+        locked.push_back(std::make_unique<ImmutableFolder>(e.path()));
+    locked.push_back(std::make_unique<ImmutableFolder>(folder));
+    if (!locked.back()->ok())
+        GTEST_SKIP() << "folders cannot be made read-only here";
+    uitest::DialogScript refused;
+    refused.when([] { return Dialog() != nullptr; });
+    Pick(refused, L"Type", L"spectrum");
+    refused.key(VK_LEFT);
+    Answer(refused);
+    Choose(1, ScreenModulAnalyser::kItemEdit, refused);
+    locked.clear();
+    ASSERT_EQ(shown_.size(), 1u);
+    EXPECT_EQ(shown_[0].substr(0, shown_[0].find(L'|')), lang::Messages::Error());
+    EXPECT_EQ(Page()->Model().GetChild(meas)->data.definition.cell_type.dataType, k7700::DT_TIME);
+    EXPECT_EQ(stored_type(), k7700::DT_TIME);
 }
 
 INSTANTIATE_TEST_SUITE_P(Layouts, AnalyserItemMenu, ::testing::Values(0, 2),
