@@ -13,6 +13,7 @@
 #include "core/log/logger.h"
 #include "device/instrument/instrument.h"
 #include "device/instrument/instrumentglobals.h"
+#include "device/instrument/sourceplaylist.h"
 #include "device/links/batterychecker.h"
 #include "device/links/powerscheme.h"
 #include "device/links/usbmanager.h"
@@ -245,6 +246,9 @@ CKR7Dlg::~CKR7Dlg()
     set_data_disc_ui(nullptr);
     // The pages' devices are this window's members: none outlives it.
     page_devices() = PageDevices{};
+    // Records chosen in this window to be measured one after the other end
+    // with it: a later window takes its sources from the settings.
+    SetMultiRecordSource(nullptr);
     countDownNotice_.reset();
     batteryNotice_.reset();
     if (m_hWnd)

@@ -159,6 +159,11 @@ CGraphWnd::~CGraphWnd()
     DestroyPreview();
     DeleteGraphs();
     DestroyWindow();
+    // The trend view goes with the window that showed it: the next window's
+    // graphs show live data, not the records at a stored cursor.
+    TrendTimeState& times = TrendTimeState::Instance();
+    if (times.mode == kTrendHistory)
+        times.mode = kTrendLive;
 }
 
 CGraph* CGraphWnd::AddGraph(bool select, DataBuffer* buffer, bool views, int32_t afterId)

@@ -345,8 +345,17 @@ void ScreenModulAnalyser::NewAdvancedMeasurement()
 
 const k7700_item* ScreenModulAnalyser::SelectedMeasurement() const
 {
-    const k7700::DataBuffer* buffer = graphWnd_ ? graphWnd_->GetSelectedBuffer() : nullptr;
-    return buffer != nullptr ? analyzer_.GetChild(buffer->GetItem().id) : nullptr;
+    if (graphWnd_) {
+        const k7700::DataBuffer* buffer = graphWnd_->GetSelectedBuffer();
+        return buffer != nullptr ? analyzer_.GetChild(buffer->GetItem().id) : nullptr;
+    }
+    // The list of a point's measurements: its current row.
+    const k7700_item* point = analyzer_.GetCurrentItem();
+    if (!IsItemListOpen() || point == nullptr || point->data.kind != ItemKind::MeasPlace ||
+        SecondList()->Count() == 0)
+        return nullptr;
+    const k7700_item* row = analyzer_.GetChild(SecondList()->GetCurId());
+    return row != nullptr && row->data.kind == ItemKind::Meas ? row : nullptr;
 }
 
 void ScreenModulAnalyser::CopyMeasurement()
@@ -369,8 +378,19 @@ void ScreenModulAnalyser::EditMeasurement()
     const k7700::MeasDefinition before = definition;
     if (!EditMeasDefinition(definition, nullptr, false) || definition.cell_type.Equals(before.cell_type))
         return;
-    graphWnd_->RecreateGraph(id, definition.cell_type, false);
-    SaveTree(lang::Messages::Error());
+    if (graphWnd_) {
+        graphWnd_->RecreateGraph(id, definition.cell_type, false);
+        SaveTree(lang::Messages::Error());
+        RefreshKeys();
+        return;
+    }
+    // From the point's measurement list: the tree takes the new definition,
+    // and takes the old one back when the disc refuses it.
+    analyzer_.SetMeasDefinition(id, definition);
+    if (!SaveTree(lang::Messages::Error()))
+        analyzer_.SetMeasDefinition(id, before);
+    ShowItemList();
+    SelectItemRow(id);
     RefreshKeys();
 }
 

@@ -427,6 +427,23 @@ void ScreenModulAnalyser::CopyToModule(int32_t targetModul)
     dialog.DoModal();
 }
 
+void ScreenModulAnalyser::ExportSetsToRunup()
+{
+    if (!mode_.isAnalyzer || !IsItemListOpen() || level_of(analyzer_.GetCurrentItem()) != 1 ||
+        analyzer_.GetProject() == nullptr)
+        return;
+    const std::vector<int32_t> ids = ChosenItems();
+    if (ids.empty())
+        return;
+    const std::wstring targetDir = k7700::join_path(dataDir_, analyzer_mode(3).folder);
+    if (!k7700::is_dir(targetDir))
+        k7700::create_dirs(targetDir);
+    SetCopier copier;
+    copier.Init(&ids, analyzer_.GetProject(), &targetDir);
+    ProcessorsDlg dialog(CString(lang::MenuAnalyzer::ExportToRunup()), &copier);
+    dialog.DoModal();
+}
+
 void ScreenModulAnalyser::SortAlphabetically()
 {
     const CString current = IsProjectListOpen() ? SecondList()->GetCurText() : CString();
@@ -571,6 +588,10 @@ void ScreenModulAnalyser::FillMenu1(MyListBox* menu)
         if (level == 1)
             menu->AddTextRow(lang::MenuProject::NewBumpTest(), kNewBumpTest, true);
         menu->AddTextRow(lang::MenuProject::Copy(), kItemCopy, rows && noTicks);
+        if (level == 2) {
+            menu->AddTextRow(lang::MenuMeas::Info(), kItemInfo, rows);
+            menu->AddTextRow(lang::MenuMeas::Edit(), kItemEdit, rows);
+        }
         menu->AddTextRow(lang::MenuProject::Rename(), kItemRename, rows && noTicks);
         menu->AddTextRow(lang::MenuProject::Delete(), kItemDelete, rows);
         menu->AddTextRow(lang::MenuProject::ClearData(), kItemClearData, hasData);
@@ -583,7 +604,11 @@ void ScreenModulAnalyser::FillMenu1(MyListBox* menu)
                                 (mode_.isRunup ? analyzer_.HasTrendSubprojects()
                                                : analyzer_.ItemHasStoredData(list.GetCurId(), false));
             menu->AddTextRow(CString(ReplaceNewlinesCopy(lang::Buttons::ViewTrend())), kViewTrend, stored);
+            menu->AddTextRow(CString(ReplaceNewlinesCopy(lang::Buttons::ViewActual())), kViewActual,
+                             rows && noTicks);
         }
+        if (mode_.isAnalyzer && level == 1)
+            menu->AddTextRow(lang::MenuAnalyzer::ExportToRunup(), kExportSetsToRunup, rows);
     }
 }
 
@@ -717,6 +742,18 @@ void ScreenModulAnalyser::OnMenu1Item(int, int value, CString&)
         case kViewTrend:
             ViewTrend();
             break;
+        case kItemInfo:
+            ShowMeasurementInfo();
+            break;
+        case kItemEdit:
+            EditMeasurement();
+            break;
+        case kViewActual:
+            OpenCurrentRow();
+            break;
+        case kExportSetsToRunup:
+            ExportSetsToRunup();
+            break;
         case kEnterSpeed:
             EnterRunningSpeed();
             break;
@@ -727,6 +764,20 @@ void ScreenModulAnalyser::OnMenu1Item(int, int value, CString&)
             break;
         }
     }
+}
+
+void ScreenModulAnalyser::OpenCurrentRow()
+{
+    const MySelectDlg* list = SecondList();
+    if (list == nullptr || list->Count() == 0 || list->HasChecked())
+        return;
+    const int32_t id = list->GetCurId();
+    const int level = level_of(analyzer_.GetCurrentItem());
+    // The point, or the measurement of the point, opens as its set.
+    if (level == 1)
+        OpenPoint(id);
+    else if (level == 2)
+        OpenPointCell(id);
 }
 
 // ---- the item list -------------------------------------------------------------------

@@ -54,9 +54,9 @@ class ScreenModulAnalyser : public ScreenModulProject, private AnalyzerUi
                          kUnlock = 50, kSortAlphabetically = 54, kProjectNotices = 10;
     // Menu 1 numbers of the item list.
     static constexpr int kNewItem = 15, kNewBumpTest = 55, kItemCopy = 20, kItemRename = 21, kItemDelete = 22,
-                         kItemClearData = 23, kItemNotices = 25;
+                         kItemClearData = 23, kItemNotices = 25, kExportSetsToRunup = 26;
     // Menu 1 numbers of a point's measurement list.
-    static constexpr int kNewBasic = 16, kNewAdvanced = 17;
+    static constexpr int kNewBasic = 16, kNewAdvanced = 17, kItemInfo = 18, kItemEdit = 19;
     // Menu 1 numbers of the set and trend views.
     static constexpr int kViewTrend = 27, kViewActual = 28, kSaveData = 29, kSetNotices = 32;
     // Menu 1 numbers of the running speed (item list at a machine or point,
@@ -154,6 +154,11 @@ class ScreenModulAnalyser : public ScreenModulProject, private AnalyzerUi
     static constexpr const wchar_t* kLockConfirmation = L"735";
     void LockProjects(bool lock);
     void CopyToModule(int32_t targetModul);
+    // The chosen points of a machine's list, each a run-up project of its own.
+    void ExportSetsToRunup();
+    // "View Actual" of the item list: the current row's point, or the
+    // current row's measurement of the point, shown as its set.
+    void OpenCurrentRow();
     void SortAlphabetically();
 
     // ---- the data disc

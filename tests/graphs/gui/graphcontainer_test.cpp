@@ -577,6 +577,16 @@ TEST(GraphHistory, PageKeysStepThroughTheStoredRecords)
         scene.env.Screen().copy(0, 0, 400, 300).save(QString(folder) + "/graph_history.png");
 }
 
+// The trend view belongs to the window that shows it: once that window is
+// gone, the graphs of a window made after it show live data again.
+TEST(GraphHistory, TheTrendViewEndsWithItsWindow)
+{
+    HistoryScene scene({10, 20});
+    ASSERT_EQ(scene.Time().mode, kTrendHistory);
+    scene.container.reset();
+    EXPECT_EQ(scene.Time().mode, kTrendLive);
+}
+
 // A selected trend graph steps the cursor over the points it drew: a
 // record without a value draws none and is passed over, and from the tenth
 // key repeat on a step passes two points. Without a trend graph (the time

@@ -44,6 +44,7 @@
 #include "ui/widgets/softkeys.h"
 
 #include "tests/modules/analyzer/gui/immutable_folder.h"
+#include "tests/modules/analyzer/gui/project_tree.h"
 #include "tests/platform/gui/wnd_fixture.h"
 #include "tests/support/fixtures.h"
 #include "tests/support/fs_testutil.h"
@@ -81,20 +82,7 @@ std::wstring ws(const CString& text)
     return text.GetString();
 }
 
-// The names of the items of a project script on disc, in tree order, each
-// with its depth ("  " per level).
-std::vector<std::wstring> tree_on_disc(const fs::path& root, const std::wstring& name)
-{
-    k7700::ProjectAnalyser project;
-    std::vector<std::wstring> names;
-    if (project.Load(root.wstring(), name, true) != 0)
-        return names;
-    for (uint32_t i = 0; i < project.Count(); ++i) {
-        const k7700::k7700_item* item = project.ItemAt(i);
-        names.push_back(std::wstring(static_cast<size_t>(item->data.kind) * 2, L' ') + item->GetName());
-    }
-    return names;
-}
+using analysertest::tree_on_disc;
 
 class AnalyserPage : public ::testing::TestWithParam<int>
 {
