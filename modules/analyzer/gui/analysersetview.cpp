@@ -141,14 +141,7 @@ void ScreenModulAnalyser::RebuildGraphWnd()
 
 void ScreenModulAnalyser::DeleteGraphWnd()
 {
-    // The trend view's time state is shared by every graph window: a
-    // window that goes while it shows a trend leaves the next one, on this
-    // page or another, live.
-    if (IsTrendView()) {
-        HistoryTicks live = HistoryTicks::Load();
-        live.mode = 0;
-        live.Store();
-    }
+    // The graph window puts the shared trend view back to live as it goes.
     graphWnd_.reset();
 }
 
