@@ -23,6 +23,7 @@
 #include "core/base/recordinfo.h"
 #include "device/instrument/instrument.h"
 #include "device/instrument/instrumentsettings.h"
+#include "device/status/instrumentstatus.h"
 #include "dsp/fftwplans.h"
 #include "engine/hwmodul.h"
 #include "engine/measengine.h"
@@ -31,6 +32,7 @@
 #include "model/project/projectrecorder.h"
 #include "modules/analyzer/recordrundemo.h"
 #include "modules/analyzer/recordrunner.h"
+#include "platform/sys/codepage.h"
 
 namespace
 {
@@ -117,7 +119,16 @@ void BM_RecordRun(benchmark::State& state)
         while (engine.IsRunning())
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         if (!engine.IsEndOfRecord()) {
-            state.SkipWithError("the run ended before the record");
+            // A module whose set-up failed (its filter coefficients not
+            // found) says why.
+            std::string why = "the run ended before the record";
+            for (const auto& status : engine.GetModuls()) {
+                if (status->GetErrorCode() != 0) {
+                    why += ": " + sys::wide_to_utf8(status->GetErrorText());
+                    break;
+                }
+            }
+            state.SkipWithError(why.c_str());
             return false;
         }
         engine.Close();

@@ -22,6 +22,7 @@
 #include "engine/speeddetectiongroup.h"
 #include "model/buffer/meastimerecord.h"
 #include "model/buffer/writebudget.h"
+#include "platform/sys/codepage.h"
 #include "platform/sys/wintime.h"
 #include "text/errortexts.h"
 #include "text/langtexts.h"
@@ -541,14 +542,22 @@ void HwModul::ConnectInputs()
                 item.input = nullptr;
             }
         } catch (const std::runtime_error& error) {
-            MainLog.LogFormat(0, L"HwModul: %hs", error.what());
-            item.input = nullptr;
+            FailFilterSetup(error);
         }
         if (item.input == nullptr)
             MainLog.LogFormat(0, L"HwModul: the input of channel %d is not connected", item.channel);
         else
             ConnectPhases(item, request);
     }
+}
+
+void HwModul::FailFilterSetup(const std::runtime_error& error)
+{
+    // A filter the input needs could not be made (its coefficient file is
+    // missing or damaged): measuring without it would give other results
+    // without a word, so the pass fails with a set-up error instead.
+    MainLog.LogFormat(0, L"HwModul: %hs", error.what());
+    throw BoardSetupError({sys::utf8_to_wide(error.what())});
 }
 
 void HwModul::ConnectPhases(Item& item, const SigInputRequest& first)
@@ -567,7 +576,7 @@ void HwModul::ConnectPhases(Item& item, const SigInputRequest& first)
         try {
             input = flow_.ConnectInput(request);
         } catch (const std::runtime_error& error) {
-            MainLog.LogFormat(0, L"HwModul: %hs", error.what());
+            FailFilterSetup(error);
         }
         if (input == nullptr) {
             MainLog.LogFormat(0, L"HwModul: the input of channel %d is not connected",

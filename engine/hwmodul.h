@@ -20,6 +20,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <stdexcept>
 #include <vector>
 
 #include "device/kr7device.h"
@@ -250,8 +251,10 @@ class HwModul : public KR7Device, public RecordInput
     void FinishRunUp();
     void ProcessBlock();
     // Binds the hub to the data handler's block and connects every
-    // processor's input.
+    // processor's input. Throws BoardSetupError when a filter an input
+    // needs cannot be made (its coefficient file missing or damaged).
     void ConnectInputs();
+    [[noreturn]] static void FailFilterSetup(const std::runtime_error& error);
     // Makes the speed check when it is on and its channel lies here; false
     // (with "Invalid speed check channel") when the source lacks it.
     bool PrepareSpeedCheck(k7700::SignalSourceSettings& request, std::vector<CString>& errors);

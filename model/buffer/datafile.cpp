@@ -30,8 +30,13 @@ constexpr int64_t kHeaderSize = sizeof(DataRecordHeader);
 // The most parts a scattered read hands the system at once.
 constexpr size_t kMaxReadParts = 64;
 // A walk over a file's records reads this much ahead at once: one system
-// call serves many records instead of one each.
-constexpr uint32_t kReadAheadSize = 1024 * 1024;
+// call serves many records instead of one each. Small enough that what was
+// read is still in the processor's own cache when the records are copied
+// out of it (1 MiB left it there only in part: a tenth slower).
+constexpr uint32_t kReadAheadSize = 256 * 1024;
+// A read ahead starts at a page of the file and lands at a page of memory,
+// so the system copies whole aligned pages out of its page cache.
+constexpr int64_t kReadAheadAlign = 4096;
 
 // Counts the changes made to any data file of the process (writes and
 // cuts). What a stream read ahead is valid only while the count stands:
@@ -48,7 +53,14 @@ struct ReadAhead {
     uint64_t changes = 0; // data_file_changes when it was read
     int64_t start = 0;
     uint32_t length = 0;
-    std::vector<uint8_t> bytes;
+    std::vector<uint8_t> bytes; // kReadAheadSize from its first aligned byte
+
+    uint8_t* Data()
+    {
+        const auto at = reinterpret_cast<uintptr_t>(bytes.data());
+        const auto mask = static_cast<uintptr_t>(kReadAheadAlign - 1);
+        return bytes.data() + (((at + mask) & ~mask) - at);
+    }
 };
 thread_local ReadAhead read_ahead;
 
@@ -416,12 +428,14 @@ bool DataFileStream::ReadPartsAhead(const ReadPart* parts, size_t count, size_t 
         const bool walking = aheadNext_ >= 0 && position_ >= aheadNext_ && position_ - aheadNext_ < 4096;
         if (!walking || total > kReadAheadSize / 4)
             return false;
-        ahead.bytes.resize(kReadAheadSize);
+        ahead.bytes.resize(kReadAheadSize + kReadAheadAlign);
         ahead.stream = 0;
+        const int64_t start = position_ & ~(kReadAheadAlign - 1);
+        uint8_t* into = ahead.Data();
         uint32_t filled = 0;
         while (filled < kReadAheadSize) {
-            const ssize_t n = ::pread(descriptor_->fd, ahead.bytes.data() + filled, kReadAheadSize - filled,
-                                      position_ + static_cast<int64_t>(filled));
+            const ssize_t n = ::pread(descriptor_->fd, into + filled, kReadAheadSize - filled,
+                                      start + static_cast<int64_t>(filled));
             if (n < 0 && errno == EINTR)
                 continue;
             if (n <= 0)
@@ -429,15 +443,15 @@ bool DataFileStream::ReadPartsAhead(const ReadPart* parts, size_t count, size_t 
             filled += static_cast<uint32_t>(n);
         }
         ahead.stream = serial_;
-        ahead.start = position_;
+        ahead.start = start;
         ahead.length = filled;
         ahead.changes = changes;
         // A record cut short at the end of the file (or a failed read)
         // goes the ordinary way, which reports it.
-        if (filled < total)
+        if (start + filled < position_ + static_cast<int64_t>(total))
             return false;
     }
-    const uint8_t* from = ahead.bytes.data() + (position_ - ahead.start);
+    const uint8_t* from = ahead.Data() + (position_ - ahead.start);
     for (size_t i = 0; i < count; ++i) {
         std::memcpy(parts[i].data, from, parts[i].count);
         from += parts[i].count;

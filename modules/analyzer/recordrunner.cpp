@@ -13,6 +13,7 @@
 #include "core/log/logger.h"
 #include "device/instrument/instrument.h"
 #include "device/instrument/instrumentglobals.h"
+#include "device/status/instrumentstatus.h"
 #include "engine/measengine.h"
 #include "files/moduleglobals.h"
 #include "model/buffer/buffererrornames.h"
@@ -279,7 +280,21 @@ void RecordRunner::MeasLoop()
     while (!engine_->WaitUntilStopped(200)) {
     }
     endOfRecord_ = engine_->IsEndOfRecord();
+    // A module whose set-up failed (a filter's coefficient file missing or
+    // damaged) measured nothing: the run fails rather than save empty cells.
+    bool setupFailed = false;
+    for (const std::shared_ptr<InstrumentStatus>& status : engine_->GetModuls()) {
+        if (status->GetErrorCode() != InstrumentStatus::ERROR_UTILS)
+            continue;
+        MainLog.LogFormat(0, L"%s: set-up error: %s", status->GetName().c_str(),
+                          status->GetErrorText().c_str());
+        setupFailed = true;
+    }
     engine_->Close();
+    if (setupFailed) {
+        SetError(kStartFailed);
+        return;
+    }
     MainLog.Log(0, L"MeasLoop OK");
     if (endOfRecord_)
         MainLog.Log(0, L"END OF RECORD!!!");

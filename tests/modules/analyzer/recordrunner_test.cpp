@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <filesystem>
 #include <map>
 #include <memory>
@@ -14,6 +15,7 @@
 
 #include "device/instrument/instrument.h"
 #include "device/instrument/instrumentsettings.h"
+#include "dsp/coeffiles.h"
 #include "engine/hwmodul.h"
 #include "engine/measengine.h"
 #include "model/buffer/databuffer.h"
@@ -209,6 +211,58 @@ TEST_F(RecordRun, AReadingLongerThanTheRecordEndsWithTheRecordAndIsSaved)
     EXPECT_TRUE(endOfRecord);
     EXPECT_GE(positions(log.Text(), {"MeasLoop OK", "END OF RECORD!!!", "SaveData OK"}).back(), 0);
     Results results(project);
+    auto* overall = results.Get<k7700::DataBufferStatic>(L"Overall 2");
+    ASSERT_NE(overall, nullptr);
+    EXPECT_NEAR(overall->value, 2.0 / std::sqrt(2.0), 0.03);
+}
+
+// Points the program's shipped files at another assets folder while it
+// lives (the coefficient folder is looked up again at the next use).
+struct AssetsFolder {
+    explicit AssetsFolder(const std::filesystem::path& folder)
+    {
+        if (const char* old = std::getenv("KR7_ASSETS"))
+            saved = old;
+        hadOld = std::getenv("KR7_ASSETS") != nullptr;
+        ::setenv("KR7_ASSETS", folder.c_str(), 1);
+        SetCoefDirectory(L"");
+    }
+    ~AssetsFolder()
+    {
+        if (hadOld)
+            ::setenv("KR7_ASSETS", saved.c_str(), 1);
+        else
+            ::unsetenv("KR7_ASSETS");
+        SetCoefDirectory(L"");
+    }
+    std::string saved;
+    bool hadOld = false;
+};
+
+TEST_F(RecordRun, WithoutItsFilterCoefficientsTheRunFailsAndSavesNothing)
+{
+    MakeRecord(2.0);
+    const std::wstring project = MakeProject();
+    const std::filesystem::path empty = dir.path() / "empty assets";
+    std::filesystem::create_directories(empty);
+    {
+        const AssetsFolder assets(empty);
+        EXPECT_EQ(Run(L"rec", project, static_cast<uint32_t>(point)), RecordRunner::kStartFailed);
+    }
+    // The file looked for is named, the run ends with its error and the
+    // cells hold nothing.
+    const std::string looked = (empty / "KR7coef" / "hp.txt").string();
+    EXPECT_GE(log.Count("ERROR READ FILTER COEFS " + looked), 1);
+    EXPECT_GE(log.Count("set-up error: cannot read the filter coefficients " + looked), 1);
+    EXPECT_EQ(log.Count("Engine error: Measuring could not be started"), 1);
+    EXPECT_EQ(log.Count("MeasLoop OK"), 0);
+    EXPECT_EQ(log.Count("SaveData OK"), 0);
+    EXPECT_TRUE(Results(project).cells.empty());
+
+    // With the shipped coefficients found again, the same run measures.
+    EXPECT_EQ(Run(L"rec", project, static_cast<uint32_t>(point)), 0);
+    Results results(project);
+    EXPECT_EQ(results.cells.size(), 12u);
     auto* overall = results.Get<k7700::DataBufferStatic>(L"Overall 2");
     ASSERT_NE(overall, nullptr);
     EXPECT_NEAR(overall->value, 2.0 / std::sqrt(2.0), 0.03);
