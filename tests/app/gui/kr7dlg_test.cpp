@@ -425,11 +425,13 @@ TEST_P(InstrumentWindow, TheFileLayersErrorsShowInTheProgramsBoxWhileTheWindowLi
 {
     start();
     std::vector<std::wstring> shown;
-    const auto answer = [&shown](uitest::DialogScript& script) {
+    const auto answer = [this, &shown](uitest::DialogScript& script) {
         script.when([] { return dynamic_cast<CMsgDlg*>(gui::current_modal_window()) != nullptr; })
-            .then([&shown] {
+            .then([this, &shown] {
                 auto* box = dynamic_cast<CMsgDlg*>(gui::current_modal_window());
                 shown.push_back(box->MainText().str() + L"|" + box->DetailText().str());
+                if (dialog_)
+                    screenshot("file_error");
             })
             .key(VK_RETURN);
         script.start();
