@@ -20,6 +20,7 @@
 #include "engine/sources/signalsourcehw.h"
 #include "files/datadisc.h"
 #include "files/gui/volumecommanddlg.h"
+#include "files/utilserror.h"
 #include "platform/gui/app.h"
 #include "platform/gui/msgloop.h"
 #include "platform/gui/qtlocale.h"
@@ -88,6 +89,19 @@ int statvfs_used_percent()
     const double freeShare = static_cast<double>(st.f_bavail) / static_cast<double>(st.f_blocks);
     return 100 - static_cast<int>(freeShare * 100.0);
 }
+
+// The file layer's errors (a failed copy to the data volume, a folder that
+// cannot be made) in the program's own message box, while the window lives.
+class ProgramErrorBox final : public utils::MessageBox
+{
+  public:
+    void MsgDlgOk(const std::wstring& text, const std::wstring& detail) override
+    {
+        ::MsgDlgOk(CString(text.c_str()), CString(detail.c_str()));
+    }
+};
+
+ProgramErrorBox g_errorBox;
 
 // The key board's lock-key commands need synthetic key input, which a
 // program on this system cannot produce: commands are logged, not sent.
@@ -244,6 +258,7 @@ CKR7Dlg::~CKR7Dlg()
     MainLog.Log(-1, L"CKR7Dlg::Dtor");
     DestroyPages(false);
     set_data_disc_ui(nullptr);
+    utils::set_message_box(nullptr);
     // The pages' devices are this window's members: none outlives it.
     page_devices() = PageDevices{};
     // Records chosen in this window to be measured one after the other end
@@ -291,6 +306,7 @@ BOOL CKR7Dlg::OnInitDialog()
     LayoutMetrics& lm = layout_metrics();
     const int kind = lm.layoutType;
     LoadLanguageFiles(true);
+    utils::set_message_box(&g_errorBox);
 
     // The key board of the USB manager.
     usbHost_ = std::make_unique<NoKeyOutputHost>(this);

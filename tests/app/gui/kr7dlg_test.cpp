@@ -18,6 +18,7 @@
 #include "core/fs/apppaths.h"
 #include "device/instrument/instrumentglobals.h"
 #include "device/links/batterychecker.h"
+#include "files/utilserror.h"
 #include "modules/analyzer/gui/bumptestpage.h"
 #include "platform/gui/app.h"
 #include "platform/gui/msgloop.h"
@@ -28,6 +29,7 @@
 #include "platform/sys/codepage.h"
 #include "text/langtexts.h"
 #include "ui/dialogs/modalparamdlg.h"
+#include "ui/dialogs/msgdlg.h"
 #include "ui/dialogs/mydialog.h"
 #include "ui/dialogs/notifywnd.h"
 #include "ui/pages/screen.h"
@@ -460,6 +462,42 @@ TEST_P(InstrumentWindow, TheClockAndTheBatteryGaugeStayClearOfThePage)
         EXPECT_LE(text.cx, clock.Width());
         EXPECT_LE(2 * bar->lineHeight, clock.Height());
     }
+}
+
+// What the file layer reports (a copy to the data volume that failed, a
+// folder that cannot be made) shows in the program's box while the window
+// lives, Enter (OK) closes it; once the window is gone it shows nothing.
+TEST_P(InstrumentWindow, TheFileLayersErrorsShowInTheProgramsBoxWhileTheWindowLives)
+{
+    start();
+    std::vector<std::wstring> shown;
+    const auto answer = [this, &shown](uitest::DialogScript& script) {
+        script.when([] { return dynamic_cast<CMsgDlg*>(gui::current_modal_window()) != nullptr; })
+            .then([this, &shown] {
+                auto* box = dynamic_cast<CMsgDlg*>(gui::current_modal_window());
+                shown.push_back(box->MainText().str() + L"|" + box->DetailText().str());
+                if (dialog_)
+                    screenshot("file_error");
+            })
+            .key(VK_RETURN);
+        script.start();
+    };
+    const std::wstring detail = L"/media/disc/KR7analyzer\n" + lang::InterfaceError::Write();
+    {
+        uitest::DialogScript script;
+        answer(script);
+        utils::ShowMessage(lang::InterfaceError::DirNotCreated(), detail);
+        EXPECT_TRUE(script.finished());
+    }
+    EXPECT_EQ(shown, std::vector<std::wstring>{lang::InterfaceError::DirNotCreated() + L"|" + detail});
+    EXPECT_EQ(gui::current_modal_window(), nullptr);
+
+    dialog_.reset();
+    uitest::DialogScript after;
+    answer(after);
+    utils::ShowMessage(lang::InterfaceError::DirNotCreated(), detail);
+    gui::PumpMessages(false);
+    EXPECT_EQ(shown.size(), 1u);
 }
 
 TEST_P(InstrumentWindow, ALowBatteryPowersOffUnlessShutdownIsBlocked)

@@ -10,8 +10,10 @@
 #include "tests/modules/analyzer/gui/analyser_disc.h"
 
 #include "core/base/textconv.h"
+#include "core/log/syserror.h"
 #include "graphs/gui/historytimestate.h"
 #include "model/project/project.h"
+#include "platform/sys/winerror.h"
 #include "text/datetexts.h"
 
 namespace
@@ -236,7 +238,9 @@ TEST_P(AnalyserTrendList, DelRemovesTheChosenPartsFromTheProjectFolder)
 
 // "Export" copies the ticked parts (or the current one) into the project's
 // folder on the data disc and unticks each copied row; into a disc folder
-// that takes nothing the row stays ticked and the part stays at home.
+// that takes nothing the box says "Writing error" with the system's reason,
+// OK closes it, the row stays ticked, the part stays at home and nothing of
+// it is left on the disc.
 TEST_P(AnalyserTrendList, ExportCopiesTheChosenPartsToTheDataDisc)
 {
     ASSERT_NO_FATAL_FAILURE(RunupWithThreeParts());
@@ -259,14 +263,20 @@ TEST_P(AnalyserTrendList, ExportCopiesTheChosenPartsToTheDataDisc)
     EXPECT_EQ(PartsIn(DiscProject()), (std::vector<std::string>{parts_[0], parts_[2]}));
     ExpectSameFolder(folder_ / parts_[0], DiscProject() / parts_[0]);
 
+    const std::vector<std::string> before = EntriesOf(DiscProject());
     {
         ImmutableFolder locked(DiscProject());
         if (!locked.ok())
             GTEST_SKIP() << "folders cannot be made read-only here";
         TickRow(1);
         uitest::DialogScript refused;
+        Answer(refused);
         Choose(1, ScreenModulAnalyser::kTrendExport, refused);
     }
+    ASSERT_EQ(shown_.size(), 1u);
+    EXPECT_EQ(shown_[0], lang::InterfaceError::Write() + L"|" + GetWinErrorText(sys::ERROR_ACCESS_DENIED));
+    EXPECT_EQ(gui::current_modal_window(), nullptr);
+    EXPECT_EQ(EntriesOf(DiscProject()), before);
     EXPECT_TRUE(list->IsChecked(1));
     EXPECT_EQ(PartsIn(DiscProject()), (std::vector<std::string>{parts_[0], parts_[2]}));
     EXPECT_EQ(PartsOnDisc(), parts_);
