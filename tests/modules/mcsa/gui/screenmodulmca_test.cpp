@@ -171,8 +171,10 @@ TEST_P(Mca, TellsTheConditionsOfTheReadingOnceWhenItEnds)
     auto* page = OpenAccepting();
     ASSERT_NE(page, nullptr);
     McaBoxAnswerer answerer;
+    // The generator is not paced: the one reading may start and end inside
+    // the key's own message pumps. Enter makes a fresh window, so a valid
+    // result shows that it measured.
     Press(VK_RETURN);
-    ASSERT_TRUE(page->IsMeasuring());
     ASSERT_TRUE(RunUntil([&] { return !page->IsMeasuring(); }));
     ASSERT_TRUE(page->Window()->ShownResult().valid);
     ASSERT_TRUE(RunUntil([&] { return !answerer.shown.empty(); }));
