@@ -433,9 +433,10 @@ TEST_P(McaDetecting, TypedValuesStartTheMeasurementAtOnce)
     auto* page = OpenAccepting();
     ASSERT_NE(page, nullptr);
     McaBoxAnswerer answerer;
+    // The reading of the unpaced generator may end inside the key's pumps:
+    // its result shows that it ran.
     Press(VK_RETURN);
     EXPECT_FALSE(page->IsDetectionRunning());
-    ASSERT_TRUE(page->IsMeasuring());
     ASSERT_TRUE(RunUntil([&] { return !page->IsMeasuring(); }));
     const WndMca::Shown reading = page->Window()->ShownResult();
     ASSERT_TRUE(reading.valid);
