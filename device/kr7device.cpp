@@ -253,6 +253,8 @@ bool KR7Device::StartMeasLoop()
     newPass_ = false;
     run_ = true;
     draining_ = false;
+    if (source_)
+        source_->AllowTaking();
     try {
         loopThread_ = std::thread([this] {
             // Below normal priority: the user interface comes first.
@@ -277,7 +279,10 @@ void KR7Device::StopMeasLoop()
     stopRequested_ = true;
     run_ = false;
     restartAfterFailure_ = false;
-    // The loop sees run cleared at its next chunk or wait step.
+    // The loop sees run cleared at its next chunk or wait step; a wait for
+    // data of an empty ring ends at once.
+    if (source_)
+        source_->StopTaking();
     if (loopThread_.get_id() != std::this_thread::get_id())
         loopThread_.join();
     else
@@ -603,8 +608,11 @@ bool KR7Device::InitLoop()
             break;
         KickWatchdog();
         if (!source_->GetBlock(chunk_, chunkLength_)) {
-            NotifyFailure();
-            ResetBoardAfterFailure();
+            // A stop that ended the wait for data is no failure of the board.
+            if (!source_->IsTakingStopped()) {
+                NotifyFailure();
+                ResetBoardAfterFailure();
+            }
             run_ = false;
             break;
         }

@@ -437,7 +437,6 @@ void ILongProcessListener::Reset(uint64_t newTotal)
     total = newTotal;
     done = 0;
     current = 0;
-    cancel = false;
 }
 
 void ILongProcessListener::AddDone(uint64_t n)

@@ -67,8 +67,8 @@ struct FsError {
 // ------------------------------------------------------ progress receiver
 
 // The receiver of progress of long file operations. The owner's thread sets
-// `cancel`; the working thread reads it between steps and updates the
-// counters, then calls OnProgress. Counters are in bytes.
+// `cancel` (and clears it where it starts a run); the working thread reads it
+// between steps and updates the counters, then OnProgress. Counters in bytes.
 class ILongProcessListener
 {
   public:
@@ -76,7 +76,7 @@ class ILongProcessListener
     // Called on the working thread after the counters changed.
     virtual void OnProgress() = 0;
 
-    // total set, done and current 0, cancel cleared. No notification.
+    // total set, done and current 0; a cancel already given kept. No notice.
     void Reset(uint64_t newTotal);
     // done += n, then OnProgress.
     void AddDone(uint64_t n);

@@ -245,9 +245,15 @@ void SignalSource::ReportNonRt(bool on)
         listener_->SetRealTime(on);
 }
 
+void SignalSource::StopTaking()
+{
+    takingStopped_ = true;
+    dataEvent_.Set();
+}
+
 bool SignalSource::TakeBlock(const uint8_t*& block, uint32_t& length)
 {
-    if (stopRequested_)
+    if (stopRequested_ || takingStopped_)
         return false;
     uint32_t filled;
     {
@@ -269,7 +275,7 @@ bool SignalSource::TakeBlock(const uint8_t*& block, uint32_t& length)
                 return false;
             }
             dataEvent_.Wait(kDataWaitMs);
-            if (stopRequested_)
+            if (stopRequested_ || takingStopped_)
                 return false;
             std::lock_guard lock(lock_);
             filled = filledCount_;

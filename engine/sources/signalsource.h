@@ -140,9 +140,16 @@ class SignalSource
     void StopReading();
     // The settings' sample rate and every enabled channel are available.
     bool CheckChannels(const k7700::SignalSourceSettings& settings);
-    // The consumer's side of the ring: false when stopped, or when the
-    // reading thread has ended and every filled block was handed out.
+    // The consumer's side of the ring: false when stopped, when taking is
+    // stopped, or when the reading thread has ended and every filled block
+    // was handed out.
     bool TakeBlock(const uint8_t*& block, uint32_t& length);
+    // From any thread, for a consumer that is stopping: a TakeBlock waiting
+    // for data returns false at once, and so does every TakeBlock until
+    // AllowTaking. Reading goes on.
+    void StopTaking();
+    void AllowTaking() { takingStopped_ = false; }
+    bool IsTakingStopped() const { return takingStopped_; }
 
     // Whether every start of reading dumps what it reads into a new
     // time-stamped file beside the main log (the setting "log data" of
@@ -207,6 +214,7 @@ class SignalSource
     std::atomic<bool> stopRequested_{true};
     std::atomic<bool> endOfData_{false};
     std::atomic<bool> readError_{false};
+    std::atomic<bool> takingStopped_{false};
     uint32_t rtmin_ = 0;
     uint32_t rtmax_ = 0;
     std::atomic<bool> nonRt_{false};

@@ -24,6 +24,7 @@
 #include <cmath>
 #include <functional>
 #include <initializer_list>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -447,6 +448,65 @@ TEST_F(KR7DeviceTest, SilentBoardIsResetByTheWatchdogThenTheLoopGivesUp)
                     {"KR7_0: init loop running", "Board Watchdog 0: watchdog timeout", "Resetator counter: 1",
                      "reseting 0 ...", "Resetator: short time passed for addr 0", "KR7_0: init loop stopped",
                      "KR7_0: Disconnect Begin", "KR7_0: MeasLoop END"});
+}
+
+// A source that fills its ring from a reading thread, which never receives
+// a block: the loop waits for data on an empty ring.
+class SilentRingSource : public ChunkSource
+{
+  public:
+    using ChunkSource::ChunkSource;
+    ~SilentRingSource() override { StopReading(); }
+    bool StartTransfer(int32_t) override
+    {
+        AllocBlocks(DataBlockLength(), 16 * DataBlockLength(), 0, 0);
+        return StartReading();
+    }
+    // As the boards' sources: the reading thread ends by itself.
+    void StopTransfer() override { ClearRunning(); }
+    bool GetBlock(const uint8_t*& block, uint32_t& length) override { return TakeBlock(block, length); }
+
+  protected:
+    bool OnReadingStart() override { return true; }
+    bool ReadBlock(uint8_t*, uint32_t) override
+    {
+        while (IsRunning())
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        return false;
+    }
+};
+
+TEST_F(KR7DeviceTest, AStopWakesTheLoopWaitingForDataOfAnEmptyRing)
+{
+    auto owned = std::make_unique<SilentRingSource>(make_header(1, 65536));
+    SilentRingSource& source = *owned;
+    ASSERT_TRUE(device.InitWithSource(&modul, std::move(owned)));
+    ASSERT_TRUE(device.StartMeasLoop());
+    for (int i = 0; i < 10000 && log.Count("KR7_0: init loop running") == 0; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    ASSERT_EQ(log.Count("KR7_0: init loop running"), 1);
+    // Into the wait for the first block (the program's clock stands still,
+    // so that wait never times out by itself).
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+
+    std::atomic<bool> stopped{false};
+    std::thread stopper([&] {
+        device.StopMeasLoop();
+        stopped = true;
+    });
+    for (int i = 0; i < 10000 && !stopped; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    const bool stoppedWhileSilent = stopped;
+    // A stop that sits in the wait ends once the source itself stops.
+    source.StopTransfer();
+    stopper.join();
+
+    EXPECT_TRUE(stoppedWhileSilent) << "the stop waited for data that never came";
+    EXPECT_EQ(device.errors, 0);
+    expect_in_order(log.Text(),
+                    {"KR7_0: init loop running", "KR7_0: StopMeasLoop Begin", "KR7_0: init loop stopped",
+                     "KR7_0: MeasLoop END", "KR7_0: StopMeasLoop End"});
+    EXPECT_TRUE(device.blocks.empty());
 }
 
 // ------------------------------------------- against the simulated board

@@ -420,7 +420,7 @@ TEST(FsListener, CountersAndNotifications)
     RecordingListener listener;
     listener.cancel = true;
     listener.Reset(200);
-    EXPECT_FALSE(listener.cancel.load());
+    EXPECT_TRUE(listener.cancel.load()) << "a cancel given before the reset is the run's";
     EXPECT_EQ(listener.calls, 0);
     listener.AddDone(50);
     EXPECT_EQ(listener.calls, 1);

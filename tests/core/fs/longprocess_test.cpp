@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 
 #include "core/fs/longprocess.h"
@@ -139,6 +140,39 @@ TEST_F(LongProcessCopy, CancelledCopierLeavesItsTargetMarked)
     DirEntries entries;
     EXPECT_EQ(list_subdirs(entries, W(dst), nullptr, L"*"), kResultOk);
     EXPECT_FALSE(fs::exists(dst / "proj"));
+}
+
+// The user's cancel may come after the worker looked at it and before the
+// job counts its work: the job's first reset of the counters keeps it.
+TEST_F(LongProcessCopy, ACancelGivenBeforeTheJobCountsItsWorkStopsTheJob)
+{
+    const std::vector<std::wstring> names{L"a.dat", L"proj"};
+    struct Case {
+        const char* job;
+        std::function<std::unique_ptr<LongProcess>(ILongProcessListener*)> make;
+    };
+    const Case cases[] = {
+        {"Copier",
+         [&](ILongProcessListener* l) { return std::make_unique<Copier>(W(src), W(dst), &names, false, l); }},
+        {"CopierEx",
+         [&](ILongProcessListener* l) {
+             auto job = std::make_unique<CopierEx>(l);
+             job->items = {{W(src / "a.dat"), W(dst / "a.dat")}, {W(src / "proj"), W(dst / "proj")}};
+             return job;
+         }},
+    };
+    for (const Case& c : cases) {
+        fs::remove_all(dst);
+        fs::create_directories(dst);
+        RecordingListener l;
+        l.cancel = true;
+        EXPECT_EQ(c.make(&l)->Run(), kResultOk) << c.job;
+        EXPECT_TRUE(l.cancel.load()) << c.job;
+        EXPECT_EQ(l.total.load(), 80u) << c.job;
+        EXPECT_EQ(l.done.load(), 0u) << c.job;
+        EXPECT_FALSE(fs::exists(dst / "a.dat")) << c.job;
+        EXPECT_FALSE(fs::exists(dst / "proj" / "script")) << c.job;
+    }
 }
 
 namespace

@@ -173,8 +173,10 @@ TEST_P(Mca, TellsTheConditionsOfTheReadingOnceWhenItEnds)
     auto* page = OpenAccepting();
     ASSERT_NE(page, nullptr);
     McaBoxAnswerer answerer;
+    // The generator is not paced: the one reading may start and end inside
+    // the key's own message pumps. Enter makes a fresh window, so a valid
+    // result shows that it measured.
     Press(VK_RETURN);
-    ASSERT_TRUE(page->IsMeasuring());
     ASSERT_TRUE(RunUntil([&] { return !page->IsMeasuring(); }));
     ASSERT_TRUE(page->Window()->ShownResult().valid);
     ASSERT_TRUE(RunUntil([&] { return !answerer.shown.empty(); }));
@@ -433,9 +435,10 @@ TEST_P(McaDetecting, TypedValuesStartTheMeasurementAtOnce)
     auto* page = OpenAccepting();
     ASSERT_NE(page, nullptr);
     McaBoxAnswerer answerer;
+    // The reading of the unpaced generator may end inside the key's pumps:
+    // its result shows that it ran.
     Press(VK_RETURN);
     EXPECT_FALSE(page->IsDetectionRunning());
-    ASSERT_TRUE(page->IsMeasuring());
     ASSERT_TRUE(RunUntil([&] { return !page->IsMeasuring(); }));
     const WndMca::Shown reading = page->Window()->ShownResult();
     ASSERT_TRUE(reading.valid);

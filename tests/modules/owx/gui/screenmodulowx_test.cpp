@@ -245,12 +245,14 @@ TEST_F(OwxJourney, APlateMeasuredCornerByCornerStoresItsModeShapeAndReopensWithE
             ASSERT_EQ(view->GetSelection(), std::vector<int>{direction});
         }
         Tone(kModeShape.at(direction));
+        ASSERT_FALSE(page->HasNewRecord());
+        // The generator is not paced: the reading may start and end inside
+        // the key's own message pumps, so its new record shows that it ran.
         Press(VK_RETURN);
-        ASSERT_TRUE(page->IsMeasuring())
-            << (boxes_.empty() ? std::string() : sys::wide_to_utf8(boxes_.back()));
         EXPECT_EQ(page->Layout(), 3);
         ASSERT_TRUE(RunUntil([&] { return !page->IsMeasuring(); }));
-        ASSERT_TRUE(page->HasNewRecord());
+        ASSERT_TRUE(page->HasNewRecord())
+            << (boxes_.empty() ? std::string() : sys::wide_to_utf8(boxes_.back()));
         if (direction == 2)
             Shot("owx_page_measured");
         if (direction == 4) {
