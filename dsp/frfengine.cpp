@@ -17,7 +17,7 @@ bool has_window(const WindowSettings* s)
     return s != nullptr && s->type != WindowType::Rectangular;
 }
 
-std::complex<double> line(const std::vector<double>& ccs, int i)
+std::complex<double> spectrum_line(const std::vector<double>& ccs, int i)
 {
     return {ccs[2 * static_cast<size_t>(i)], ccs[2 * static_cast<size_t>(i) + 1]};
 }
@@ -97,8 +97,8 @@ void FrfEngine::Process(const double* x, const double* y)
     Transform(y_, y);
     const bool first = index_ == 1;
     for (int i = 0; i < m_; ++i) {
-        const auto X = line(x_.spectrum, i);
-        const auto Y = line(y_.spectrum, i);
+        const auto X = spectrum_line(x_.spectrum, i);
+        const auto Y = spectrum_line(y_.spectrum, i);
         const double xx = std::norm(X);
         const double yy = std::norm(Y);
         const auto xy = std::conj(X) * Y;

@@ -23,12 +23,12 @@ namespace
 {
 
 // DrawText formats: single line, vertically centred, left or right.
-constexpr UINT kLeft = 0x24;
-constexpr UINT kRight = 0x26;
+constexpr UINT kPreviewLeft = 0x24;
+constexpr UINT kPreviewRight = 0x26;
 // The name spans the value's and the deviation's columns and more.
 constexpr int kNameColumns = 20;
 
-std::shared_ptr<Tools::TableCell> space(const CString& text, CFont* font, int percent)
+std::shared_ptr<Tools::TableCell> space_cell(const CString& text, CFont* font, int percent)
 {
     return std::make_shared<Tools::TableSpaceCell>(text, font, percent);
 }
@@ -105,16 +105,16 @@ void RoutePreviewWnd::Fill(int32_t id)
     for (const k7700::ReferenceInfo& row : rows) {
         // A gap between measurements; none above the first.
         const int gap = values_.GetRowCount() == 0 ? 0 : 20;
-        values_.Add(space(L"888", valueFont_, gap));
-        limits_.Add(space(L"888", valueFont_, gap));
+        values_.Add(space_cell(L"888", valueFont_, gap));
+        limits_.Add(space_cell(L"888", valueFont_, gap));
         values_.NewRow();
         limits_.NewRow();
 
         values_.AddSpan(nullptr, 1, 1);
         std::wstring name;
         k7700::to_wide(row.name.c_str(), row.codePage, name);
-        values_.AddSpan(text_cell(CString(name), nameFont_, kLeft), kNameColumns, 1);
-        limits_.Add(space(L" ", valueFont_, 100));
+        values_.AddSpan(text_cell(CString(name), nameFont_, kPreviewLeft), kNameColumns, 1);
+        limits_.Add(space_cell(L" ", valueFont_, 100));
         values_.NewRow();
         limits_.NewRow();
 
@@ -124,27 +124,27 @@ void RoutePreviewWnd::Fill(int32_t id)
         if (hasValue) {
             const double value = row.lastValue.values[0];
             values_.AddSpan(nullptr, 1, 1);
-            values_.Add(text_cell(value_with_unit(value, true, row.unit), valueFont_, kRight));
+            values_.Add(text_cell(value_with_unit(value, true, row.unit), valueFont_, kPreviewRight));
             CString deviation = TrendPercentText(value, row.referenceValue,
                                                  hasPrevious ? row.previousValue.values[0] : DBL_MAX);
             if (row.lastValue.status != 0) {
                 deviation += L" ";
                 deviation += FlagListText(static_cast<uint32_t>(row.lastValue.status), nullptr);
             }
-            values_.Add(text_cell(deviation, valueFont_, kLeft));
-            limits_.Add(space(L" ", valueFont_, 100));
+            values_.Add(text_cell(deviation, valueFont_, kPreviewLeft));
+            limits_.Add(space_cell(L" ", valueFont_, 100));
         } else {
             limits_.AddSpan(nullptr, 1, 1);
-            limits_.Add(text_cell(L"L: ", valueFont_, kLeft));
+            limits_.Add(text_cell(L"L: ", valueFont_, kPreviewLeft));
             limits_.Add(text_cell(value_with_unit(row.previousValue.values[0], hasPrevious, row.unit),
-                                  valueFont_, kLeft));
+                                  valueFont_, kPreviewLeft));
             if (hasReference) {
-                limits_.Add(text_cell(L" ", valueFont_, kLeft));
-                limits_.Add(text_cell(L"R: ", valueFont_, kLeft));
+                limits_.Add(text_cell(L" ", valueFont_, kPreviewLeft));
+                limits_.Add(text_cell(L"R: ", valueFont_, kPreviewLeft));
                 limits_.Add(
-                    text_cell(value_with_unit(row.referenceValue, true, row.unit), valueFont_, kLeft));
+                    text_cell(value_with_unit(row.referenceValue, true, row.unit), valueFont_, kPreviewLeft));
             }
-            values_.Add(space(L" ", valueFont_, 100));
+            values_.Add(space_cell(L" ", valueFont_, 100));
         }
         values_.NewRow();
         limits_.NewRow();
