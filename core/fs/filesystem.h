@@ -44,6 +44,8 @@ constexpr int kResultNothingToDo = 13; // a long process given an empty list
 constexpr int kResultDirMissing = 14;  // a listing of a folder that does not exist
 constexpr int kResultContainingDirMissing = 19;
 constexpr int kResultNoSpace = 23;
+// A long process stopped by its user: not done, and no failure to report.
+constexpr int kResultCancelled = -2;
 constexpr int kResultFailure = STREAM_WRITE_FAILURE;
 constexpr int kResultReadFailure = STREAM_READ_FAILURE;
 constexpr int kResultOpenFailure = STREAM_OPEN_FAILURE;

@@ -93,19 +93,26 @@ int Copier::Run()
         if ((checkFat32_ && !fits_fat32(s)) || !enough_space(s, dstDir_))
             return kResultNoSpace;
         if (is_dir(s)) {
-            if ((code = prepare_dir(d, &error_)) != kResultOk)
-                return code;
-            code = copy_dir_code(s, d, listener_, &error_);
-            if (Cancelled())
-                return kResultOk;
-            if (code != kResultOk || (code = validate_dir(d)) != kResultOk)
-                return code;
+            // A folder this copy creates goes again when the copy stops; one
+            // that was there before stays, marked unfinished.
+            const bool existed = exists(d);
+            code = prepare_dir(d, &error_);
+            if (code == kResultOk)
+                code = copy_dir_code(s, d, listener_, &error_);
+            const bool cancelled = Cancelled();
+            if (code == kResultOk && !cancelled)
+                code = validate_dir(d);
+            if (code != kResultOk || cancelled) {
+                if (!existed)
+                    delete_any(d, nullptr);
+                return cancelled ? kResultCancelled : code;
+            }
         } else {
             if ((code = delete_file_safe(d, nullptr)) != kResultOk)
                 return code;
             code = copy_file_code(s, d, true, listener_, &error_);
             if (Cancelled())
-                return kResultOk;
+                return kResultCancelled;
             if (code != kResultOk || (code = validate_file(d)) != kResultOk)
                 return code;
         }

@@ -6,11 +6,12 @@
 // the result code, the error record of the last failed primitive and the
 // result text naming a failed step.
 //
-// Run returns 0 when done or cancelled by the user, 13 for an empty list,
-// 23 when the target volume lacks room (or a file is too large for FAT32),
-// or the code of the failing primitive. Targets of a stopped job are left
-// marked as unfinished ("error.kr7" in a folder), so a later listing removes
-// them. Lists given by pointer belong to the caller and must outlive Run.
+// Run returns 0 when done or cancelled by the user (the Copier: kResultCancelled
+// when cancelled), 13 for an empty list, 23 when the target volume lacks room
+// (or a file is too large for FAT32), or the code of the failing primitive.
+// Targets of a stopped job are left marked as unfinished ("error.kr7" in a
+// folder), so a later listing removes them, unless the job removes them.
+// Lists given by pointer belong to the caller and must outlive Run.
 
 #include <cstdint>
 #include <memory>
@@ -63,7 +64,10 @@ class LongProcess
     ILongProcessListener* listener_;
 };
 
-// Copies named files and folders from one folder into another.
+// Copies named files and folders from one folder into another. A cancel
+// returns kResultCancelled. When a folder's copy fails or is cancelled, the
+// folder goes again if this copy created it (entries of the target that were
+// there before stay); the source is never changed.
 class Copier : public LongProcess
 {
   public:

@@ -123,7 +123,8 @@ void GuiLongProcessDlg::Work()
         process_->SetListener(this);
         const int code = process_->Run();
         resultCode_ = code;
-        error_ = utils::MakeError(code);
+        if (code != k7700::kResultCancelled)
+            error_ = utils::MakeError(code);
         if (error_)
             error_->PushFront(process_->GetResultText());
         const k7700::FsError& where = process_->GetError();

@@ -500,7 +500,9 @@ void ScreenModulAnalyser::ExportProjectsToFlash()
     if (names.empty())
         return;
     const std::wstring folder = projects_->root;
-    CopyDirToFlashDisc(mode_.folder, folder, names);
+    // A failed or cancelled copy leaves the disc as it was: no mark changes.
+    if (!CopyDirToFlashDisc(mode_.folder, folder, names))
+        return;
     for (const std::wstring& name : names)
         UpdateDiscMark(name);
 }

@@ -126,20 +126,56 @@ TEST_F(LongProcessCopy, FileTooLargeForFat32)
     EXPECT_FALSE(fs::exists(dst / "huge"));
 }
 
-TEST_F(LongProcessCopy, CancelledCopierLeavesItsTargetMarked)
+// A folder copy that stops half-way, by a failing write or by the user,
+// takes back what it made at the target and keeps what was there before;
+// the source is never touched, and a cancel is no success.
+TEST_F(LongProcessCopy, StoppedFolderCopyLeavesTheTargetAsBefore)
 {
-    const std::vector<std::wstring> names{L"proj", L"a.dat"};
-    listener.onProgress = [](RecordingListener& l) {
-        if (l.done.load() >= 30) // the project's first file is done
-            l.cancel = true;
+    enum class Stop { Failure, Cancel };
+    struct Case {
+        const char* name;
+        Stop stop;
+        bool targetHoldsEntries;
     };
-    Copier job(W(src), W(dst), &names, false, &listener);
-    EXPECT_EQ(job.Run(), kResultOk);
-    EXPECT_TRUE(fs::exists(dst / "proj" / "error.kr7"));
-    EXPECT_FALSE(fs::exists(dst / "a.dat"));
-    DirEntries entries;
-    EXPECT_EQ(list_subdirs(entries, W(dst), nullptr, L"*"), kResultOk);
-    EXPECT_FALSE(fs::exists(dst / "proj"));
+    const Case cases[] = {
+        {"write fails, empty target", Stop::Failure, false},
+        {"write fails, target with entries", Stop::Failure, true},
+        {"cancel, empty target", Stop::Cancel, false},
+        {"cancel, target with entries", Stop::Cancel, true},
+    };
+    // a.dat is copied whole first; the project stops after its first file.
+    const std::vector<std::wstring> names{L"a.dat", L"proj", L"b.dat"};
+    const auto source = snapshot(src);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(dst);
+        fs::create_directories(dst);
+        if (c.targetHoldsEntries) {
+            put(dst / "other.dat", "keep");
+            put(dst / "older" / "script", "keep too");
+        }
+        const auto before = snapshot(dst);
+        scope.hooks.beforeStep = [&](FsStep step, const std::wstring& path) -> uint32_t {
+            const bool secondFile = step == FsStep::CopyData && fs::path(path).filename() == "r";
+            return c.stop == Stop::Failure && secondFile ? sys::ERROR_DISK_FULL : 0;
+        };
+        RecordingListener l;
+        l.onProgress = [&c](RecordingListener& r) {
+            if (c.stop == Stop::Cancel && r.done.load() >= 40) // a.dat and the project's script
+                r.cancel = true;
+        };
+        Copier job(W(src), W(dst), &names, false, &l);
+        const int code = job.Run();
+        if (c.stop == Stop::Cancel)
+            EXPECT_EQ(code, kResultCancelled);
+        else
+            EXPECT_NE(code, kResultOk);
+        auto after = snapshot(dst);
+        EXPECT_EQ(after["a.dat"], std::string(10, 'a')); // a finished copy stays
+        after.erase("a.dat");
+        EXPECT_EQ(after, before);
+        EXPECT_EQ(snapshot(src), source);
+    }
 }
 
 // The user's cancel may come after the worker looked at it and before the
