@@ -92,13 +92,20 @@ IppStatus ippsAdd_64f_I(const Ipp64f* src, Ipp64f* srcDst, int len)
     return ippStsNoErr;
 }
 
-// The window multiply of every spectrum frame: an AVX2 copy as well.
-KR7_SIMD_CLONES IppStatus ippsMul_64f(const Ipp64f* src1, const Ipp64f* src2, Ipp64f* dst, int len)
+// The window multiply of every spectrum frame: an AVX2 copy as well. The
+// copies are of a file-local function: clang resolves a multiversioned
+// function only for callers in its own file.
+KR7_SIMD_CLONES static void multiply_64f(const Ipp64f* src1, const Ipp64f* src2, Ipp64f* dst, int len)
+{
+    for (int i = 0; i < len; ++i)
+        dst[i] = src1[i] * src2[i];
+}
+
+IppStatus ippsMul_64f(const Ipp64f* src1, const Ipp64f* src2, Ipp64f* dst, int len)
 {
     if (const IppStatus st = check(len, {src1, src2, dst}); st != ippStsNoErr)
         return st;
-    for (int i = 0; i < len; ++i)
-        dst[i] = src1[i] * src2[i];
+    multiply_64f(src1, src2, dst, len);
     return ippStsNoErr;
 }
 

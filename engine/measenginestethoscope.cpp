@@ -47,7 +47,7 @@ bool MeasEngineStethoscope::Init(std::vector<CString>& errors, const std::vector
     int32_t code = 0;
     if (!KR7Device::Init(modul, false, 0, false, code, errors))
         return false;
-    return Prepare(errors);
+    return PrepareSession(errors);
 }
 
 bool MeasEngineStethoscope::InitWithSource(std::vector<CString>& errors,
@@ -60,7 +60,7 @@ bool MeasEngineStethoscope::InitWithSource(std::vector<CString>& errors,
         errors.push_back(DeviceErrorText(9));
         return false;
     }
-    return Prepare(errors);
+    return PrepareSession(errors);
 }
 
 void MeasEngineStethoscope::ResetForInit(const std::vector<uint8_t>& selection)
@@ -78,7 +78,7 @@ void MeasEngineStethoscope::ResetForInit(const std::vector<uint8_t>& selection)
     audioFailure_ = 0;
 }
 
-bool MeasEngineStethoscope::Prepare(std::vector<CString>& errors)
+bool MeasEngineStethoscope::PrepareSession(std::vector<CString>& errors)
 {
     SignalSource* source = Source();
     source->SetRepeat(true); // stored signals play in a loop

@@ -72,7 +72,7 @@ class MeasEngineStethoscope : public KR7Device
 
   private:
     void ResetForInit(const std::vector<uint8_t>& selection);
-    bool Prepare(std::vector<CString>& errors);
+    bool PrepareSession(std::vector<CString>& errors);
     void RebuildPlayback();
     void MarkDirty();
     void ReleasePlaybackLocked();

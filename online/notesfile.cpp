@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <string_view>
 
 namespace k7700
 {
@@ -179,7 +180,9 @@ bool NotesReader::Read(const std::wstring& path, NoteList& notes)
         status_ = kJsonError;
         return false;
     }
-    const Json::Value* list = document.isObject() ? document.find("notes", "notes" + 5) : nullptr;
+    static constexpr std::string_view kNotesKey = "notes";
+    const Json::Value* list =
+        document.isObject() ? document.find(kNotesKey.data(), kNotesKey.data() + kNotesKey.size()) : nullptr;
     if (list && list->isArray()) {
         for (const Json::Value& element : *list) {
             Note note;

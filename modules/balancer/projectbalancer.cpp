@@ -165,7 +165,7 @@ int ProjectBalancer::Save()
     // list leaves out).
     return save_staged(
         join_path(root_, name_), [this](Stream& stream) { return SaveToStream(stream); },
-        [this](const std::wstring& fresh) {
+        [](const std::wstring& fresh) {
             ProjectBalancer probe;
             StreamFileBuffered file;
             if (!file.OpenRead(fresh))
@@ -899,7 +899,11 @@ void ProjectBalancer::CalculateTwoPlanes(int a, bool fromInitial)
         if (ea->errors != 0 || eb->errors != 0)
             return;
         std::complex<double> v00, v01, v10, v11, v20, v21;
-        const bool ok = read(0, v00, v01) & read(1, v10, v11) & read(2, v20, v21);
+        // Every run is read, also after a failed one.
+        const bool ok0 = read(0, v00, v01);
+        const bool ok1 = read(1, v10, v11);
+        const bool ok2 = read(2, v20, v21);
+        const bool ok = ok0 && ok1 && ok2;
         std::complex<double> t0;
         std::complex<double> t1;
         const bool okT0 = GetTrialWeightComplex(0, t0);
@@ -973,8 +977,13 @@ void ProjectBalancer::CalculateTwoPlanes(int a, bool fromInitial)
         ea->errors |= kUndefinedValues;
     if (!okB)
         eb->errors |= kUndefinedValues;
-    const bool f0 = GetStoredDynamicFactor(0, 0, speed, s.da1) & GetStoredDynamicFactor(1, 0, speed, s.da2);
-    const bool f1 = GetStoredDynamicFactor(0, 1, speed, s.db1) & GetStoredDynamicFactor(1, 1, speed, s.db2);
+    // Every factor is read, also after a missing one.
+    const bool fa1 = GetStoredDynamicFactor(0, 0, speed, s.da1);
+    const bool fa2 = GetStoredDynamicFactor(1, 0, speed, s.da2);
+    const bool fb1 = GetStoredDynamicFactor(0, 1, speed, s.db1);
+    const bool fb2 = GetStoredDynamicFactor(1, 1, speed, s.db2);
+    const bool f0 = fa1 && fa2;
+    const bool f1 = fb1 && fb2;
     if (!f0)
         ea->errors |= kUndefinedValues;
     if (!f1)

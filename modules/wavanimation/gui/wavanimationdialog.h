@@ -82,5 +82,4 @@ class WavAnimationDialog : public CGraphDialog
     CString EntryName(int index) const;
     // The model and channel rows, which this dialog edits itself.
     bool IsOwnChoiceRow(int id) const;
-    uint8_t channelEdit_ = 0;
 };

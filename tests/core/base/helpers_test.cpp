@@ -339,7 +339,7 @@ TEST(FsParamHelpers, FreeIndexAndSuffix)
 
     EXPECT_EQ(UnitSuffix(Unit(UNIT_M_S, 5)), L" [mm/s]");
     EXPECT_EQ(UnitSuffix(Unit()), L" [-]");
-    const Unit mm_s(UNIT_M_S, 5), m_s(UNIT_M_S, 4), hz(UNIT_HZ, 4);
+    const Unit mm_s(UNIT_M_S, 5), m_s(UNIT_M_S, 4);
     EXPECT_DOUBLE_EQ(converted(2500.0, &mm_s, &m_s, nullptr, nullptr), 2.5);
 }
 

@@ -80,7 +80,8 @@ TEST(GraphFactory, ChoosesTheClassOfTheTypeOrNone)
             continue;
         }
         ASSERT_NE(graph, nullptr);
-        EXPECT_EQ(std::type_index(typeid(*graph)), c.expected);
+        const auto& made = *graph;
+        EXPECT_EQ(std::type_index(typeid(made)), c.expected);
     }
 }
 

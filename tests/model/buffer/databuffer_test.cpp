@@ -89,7 +89,8 @@ TEST_P(BufferFactory, MakesTheClassOfTheDataType)
         return;
     }
     ASSERT_NE(made, nullptr);
-    EXPECT_EQ(typeid(*made), *c.made);
+    const DataBuffer& buffer = *made;
+    EXPECT_EQ(typeid(buffer), *c.made);
 }
 
 INSTANTIATE_TEST_SUITE_P(Buffer, BufferFactory, testing::ValuesIn(factory_cases()), [](const auto& info) {
@@ -102,10 +103,12 @@ TEST(BufferFactory, FrequencyResponseClassFollowsTheResponseKind)
     DataCellTypeParam type = type_record(DT_FRESP);
     type.params.fresp.frespResult = FRESP_RESULT_PAS;
     std::unique_ptr<DataBuffer> pas(DataBuffer::CreateForType(DT_FRESP, 1, &type));
-    EXPECT_EQ(typeid(*pas), typeid(DataBufferPas));
+    const DataBuffer& pasBuffer = *pas;
+    EXPECT_EQ(typeid(pasBuffer), typeid(DataBufferPas));
     type.params.fresp.frespResult = FRESP_RESULT_H2;
     std::unique_ptr<DataBuffer> frf(DataBuffer::CreateForType(DT_FRESP, 1, &type));
-    EXPECT_EQ(typeid(*frf), typeid(DataBufferFrf));
+    const DataBuffer& frfBuffer = *frf;
+    EXPECT_EQ(typeid(frfBuffer), typeid(DataBufferFrf));
     EXPECT_TRUE(frf->IsFrequencyResponse());
 }
 

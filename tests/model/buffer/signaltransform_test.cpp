@@ -176,7 +176,8 @@ TEST(SignalTransform, DisplayUnitInDecibelsAndItsMaximum)
     EXPECT_NEAR(c->GetMaxAbs(), 80.0, 1e-9);
     EXPECT_NEAR(c->GetPeakMaxAbs(), 80.0, 1e-9);
     auto clone = c->Clone();
-    EXPECT_EQ(typeid(*clone), typeid(SignalCharacteristicsAmpl));
+    const auto& cloned = *clone;
+    EXPECT_EQ(typeid(cloned), typeid(SignalCharacteristicsAmpl));
     // A new input maximum of a computed index reaches the display maximum.
     b.WriteValues(0) = {1e-1};
     EXPECT_NEAR(c->GetMaxAbs(), 100.0, 1e-9);

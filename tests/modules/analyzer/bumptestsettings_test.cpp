@@ -29,8 +29,10 @@ template <class T> T at(const DataCellTypeParam& cell, size_t offset)
 std::vector<std::type_index> row_types(const ParamList& list)
 {
     std::vector<std::type_index> types;
-    for (const auto& p : list)
-        types.emplace_back(typeid(*p));
+    for (const auto& p : list) {
+        const auto& element = *p;
+        types.emplace_back(typeid(element));
+    }
     return types;
 }
 

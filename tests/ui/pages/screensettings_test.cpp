@@ -583,8 +583,8 @@ TEST_F(SettingsTest, TriggerRowsDependOnTheSourceAndSaveGivesEveryModuleTheBlock
     const k7700::TriggerParam saved = modul.triggerDefaults;
     modul.triggerDefaults = k7700::TriggerParam{};
     modul.triggerDefaults.version = 7; // shown by no row, kept
-    auto disabled = [this](std::vector<int>& out) {
-        return [this, &out] {
+    auto disabled = [](std::vector<int>& out) {
+        return [&out] {
             out.clear();
             auto* dlg = dynamic_cast<ModalParamDlg*>(CWnd::GetFocus());
             ASSERT_NE(dlg, nullptr);

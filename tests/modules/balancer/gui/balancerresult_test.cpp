@@ -207,8 +207,9 @@ TEST_P(BalancingPage, TheProjectListShowsWhenEachProjectLastChanged)
     when.tm_sec = 53;
     when.tm_isdst = -1;
     const std::time_t t = std::mktime(&when);
-    fs::last_write_time(file, fs::file_time_type::clock::now() + (std::chrono::system_clock::from_time_t(t) -
-                                                                  std::chrono::system_clock::now()));
+    // Converted exactly: the difference of two clocks' "now" read one after
+    // the other put the time a little before the second it names.
+    fs::last_write_time(file, fs::file_time_type::clock::from_sys(std::chrono::system_clock::from_time_t(t)));
     ScreenModulBalancer* page = Open(L"");
     ASSERT_NE(page, nullptr);
     ASSERT_NE(page->SecondList(), nullptr);

@@ -314,8 +314,8 @@ class RecorderPage : public ::testing::Test
     {
         Press(VK_RETURN); // the launcher's focused icon: the recorder
         RunUntil([this] { return Page() != nullptr; }, 5);
-        ASSERT_NE(Page(), nullptr) << (dialog_->Shown() ? typeid(*dialog_->Shown()).name() : "none")
-                                   << log_.Text();
+        const auto* shown = dialog_->Shown();
+        ASSERT_NE(Page(), nullptr) << (shown ? typeid(*shown).name() : "none") << log_.Text();
         MySelectDlg* list = Page()->SecondList();
         ASSERT_NE(list, nullptr);
         ASSERT_TRUE(list->SetCurSel(list->FindByText(CString(name.c_str())), true));
