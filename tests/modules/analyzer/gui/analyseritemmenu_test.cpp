@@ -27,7 +27,7 @@ class AnalyserItemMenu : public AnalyserMeasuring
     // two points named as offered (kept in points_), the first selected.
     void ProjectWithTwoPoints()
     {
-        const auto accept = [this](uitest::DialogScript& s, std::wstring* name) {
+        const auto accept = [](uitest::DialogScript& s, std::wstring* name) {
             s.when([] { return dynamic_cast<CTextEditDlg*>(gui::current_modal_window()) != nullptr; })
                 .then([name] {
                     if (name != nullptr)
