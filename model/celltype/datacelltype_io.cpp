@@ -485,7 +485,11 @@ bool DataCellTypeParam::Read(Stream& stream)
     const RecordSpec* spec = spec_for(GetEffectiveType(), stream);
     if (spec == nullptr)
         return false;
-    // Without a per-type block the overall defaults stay, whatever the type.
+    // A type with a per-type block whose block is missing takes that type's
+    // defaults: the overall defaults belong to another layout, whose bytes
+    // would be read and stored again as this type's fields.
+    if (spec->storedSize > 0)
+        params = default_params(GetEffectiveType());
     const bool paramsRead = reader.ReadNested([&] {
         if (spec->storedSize == 0)
             return true;

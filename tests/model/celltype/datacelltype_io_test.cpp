@@ -547,13 +547,13 @@ TEST(DataCellLegacy, ApsResolutionAndApsValue)
 
 // ------------------------------------------------ older and newer versions
 
-TEST(DataCellVersions, BlockWithOnlyTheTypeKeepsTheOverallParameters)
+TEST(DataCellVersions, BlockWithOnlyTheTypeTakesThatTypesParameters)
 {
     DataCellTypeParam record = make_record(DT_SPEC);
     ASSERT_TRUE(read(Bytes().u32(0).i32(4).block(), record));
     EXPECT_EQ(record.dataType, DT_SPEC);
     EXPECT_EQ(record.subtype, KR7_SUBTYPE_MEASURED);
-    EXPECT_EQ(std::memcmp(&record.params, &default_params(DT_WIDEBAND), sizeof(DataCellParams)), 0);
+    EXPECT_EQ(std::memcmp(&record.params, &default_params(DT_SPEC), sizeof(DataCellParams)), 0);
 
     ASSERT_TRUE(read(Bytes().u32(0).i32(35).i32(0).block(), record));
     EXPECT_EQ(record.innerType, DT_WIDEBAND);
@@ -563,6 +563,32 @@ TEST(DataCellVersions, BlockWithOnlyTheTypeKeepsTheOverallParameters)
     EXPECT_EQ(record.extension.density.duration, 3600u);
     EXPECT_EQ(record.extension.density.densityInterval, DENSITY_INTERVAL_OCTAVE);
     EXPECT_EQ(record.extension.density.bandsPerInterval, 5u);
+}
+
+// A record cut after its type must not take the parameters of another
+// type's layout: storing it would write those bytes as its own fields (bools
+// holding other values among them), and the stored form would not read back.
+TEST(DataCellVersions, BlockWithOnlyTheTypeStoresAndReadsBackTheSame)
+{
+    // The outer block of a signal-source record, ending after its type.
+    const std::vector<uint8_t> cut = {0x08, 0x00, 0x00, 0x00, 0x19, 0x00, 0x00, 0x00};
+    DataCellTypeParam record;
+    ASSERT_TRUE(read(cut, record));
+    ASSERT_EQ(record.dataType, 25);
+    EXPECT_EQ(std::memcmp(&record.params, &default_params(25), sizeof(DataCellParams)), 0);
+
+    for (int32_t type = 0; type < kDataTypeCount; ++type) {
+        if (type == DT_DENSITY || type == DT_MIN_MAX || !has_params_block(type))
+            continue;
+        SCOPED_TRACE(type);
+        DataCellTypeParam first;
+        ASSERT_TRUE(read(Bytes().u32(0).i32(type).block(), first));
+        EXPECT_EQ(std::memcmp(&first.params, &default_params(type), sizeof(DataCellParams)), 0);
+        const std::vector<uint8_t> stored = write(first);
+        DataCellTypeParam back;
+        ASSERT_TRUE(read(stored, back));
+        EXPECT_EQ(write(back), stored);
+    }
 }
 
 TEST(DataCellVersions, ShortSpectrumBlockTakesAvgnumFromTheLegacyByte)
