@@ -183,26 +183,31 @@ TEST_F(LongProcessCopy, StoppedFolderCopyLeavesTheTargetAsBefore)
 TEST_F(LongProcessCopy, ACancelGivenBeforeTheJobCountsItsWorkStopsTheJob)
 {
     const std::vector<std::wstring> names{L"a.dat", L"proj"};
+    // The copier says a cancel was not done; the other jobs still end as if
+    // they had finished.
     struct Case {
         const char* job;
         std::function<std::unique_ptr<LongProcess>(ILongProcessListener*)> make;
+        int result;
     };
     const Case cases[] = {
         {"Copier",
-         [&](ILongProcessListener* l) { return std::make_unique<Copier>(W(src), W(dst), &names, false, l); }},
+         [&](ILongProcessListener* l) { return std::make_unique<Copier>(W(src), W(dst), &names, false, l); },
+         kResultCancelled},
         {"CopierEx",
          [&](ILongProcessListener* l) {
              auto job = std::make_unique<CopierEx>(l);
              job->items = {{W(src / "a.dat"), W(dst / "a.dat")}, {W(src / "proj"), W(dst / "proj")}};
              return job;
-         }},
+         },
+         kResultOk},
     };
     for (const Case& c : cases) {
         fs::remove_all(dst);
         fs::create_directories(dst);
         RecordingListener l;
         l.cancel = true;
-        EXPECT_EQ(c.make(&l)->Run(), kResultOk) << c.job;
+        EXPECT_EQ(c.make(&l)->Run(), c.result) << c.job;
         EXPECT_TRUE(l.cancel.load()) << c.job;
         EXPECT_EQ(l.total.load(), 80u) << c.job;
         EXPECT_EQ(l.done.load(), 0u) << c.job;
