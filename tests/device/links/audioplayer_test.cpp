@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <memory>
 #include <vector>
 
 namespace
@@ -227,6 +228,32 @@ TEST(AudioPlayer, AnInterruptEndsOneWaitForRoomAtOnce)
     EXPECT_EQ(sleeps.tick_ms(), 0u);
     rig.player.WaitForRoom(status);
     EXPECT_EQ(sleeps.tick_ms(), 500u);
+}
+
+TEST(AudioPlayer, APlaybackReleasedWhileAWaitForRoomSleepsEndsTheWaitAtItsNextLook)
+{
+    // The page releases the playback between two looks of the feeder's
+    // wait (here from inside the output's clock, which each look reads).
+    sys::FakeClock sleeps;
+    sys::ScopedClock scoped(sleeps);
+    int looks = 0;
+    AudioPlayer* self = nullptr;
+    AudioPlayer player(std::make_unique<NullAudioOutput>([&]() -> uint64_t {
+        if (++looks == 3 && self != nullptr)
+            self->Release();
+        return 0;
+    }));
+    self = &player;
+    std::vector<double> block(8192, 0.1);
+    AudioStatus status;
+    ASSERT_TRUE(player.Start(65536, 1.0, 8192, block.data(), 1.0, nullptr, 0.0, true, status));
+    for (int i = 0; i < 4; ++i)
+        ASSERT_TRUE(player.Feed(status));
+    ASSERT_EQ(player.GetState(), -1);
+    looks = 0;
+    player.WaitForRoom(status);
+    EXPECT_LT(sleeps.tick_ms(), 50u); // not the whole 500 ms of a wait
+    EXPECT_FALSE(player.Feed(status));
 }
 
 TEST(AudioPlayer, ReportsErrorsAndReleasesItself)
