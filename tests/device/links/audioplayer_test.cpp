@@ -17,9 +17,13 @@ namespace
 struct Rig {
     uint64_t now = 0;
     NullAudioOutput* out = nullptr;
-    AudioPlayer player;
+    // On the heap: ThreadSanitizer forgets a lock only when its memory is
+    // freed, so a player's lock left on the stack would share its address
+    // with a later test's locks and join their lock orders into false cycles.
+    std::unique_ptr<AudioPlayer> owned;
+    AudioPlayer& player;
 
-    Rig() : player(MakeOutput(this)) {}
+    Rig() : owned(std::make_unique<AudioPlayer>(MakeOutput(this))), player(*owned) {}
     static std::unique_ptr<AudioOutput> MakeOutput(Rig* rig)
     {
         auto out = std::make_unique<NullAudioOutput>([rig] { return rig->now; });
@@ -238,11 +242,12 @@ TEST(AudioPlayer, APlaybackReleasedWhileAWaitForRoomSleepsEndsTheWaitAtItsNextLo
     sys::ScopedClock scoped(sleeps);
     int looks = 0;
     AudioPlayer* self = nullptr;
-    AudioPlayer player(std::make_unique<NullAudioOutput>([&]() -> uint64_t {
+    const auto owned = std::make_unique<AudioPlayer>(std::make_unique<NullAudioOutput>([&]() -> uint64_t {
         if (++looks == 3 && self != nullptr)
             self->Release();
         return 0;
     }));
+    AudioPlayer& player = *owned;
     self = &player;
     std::vector<double> block(8192, 0.1);
     AudioStatus status;
