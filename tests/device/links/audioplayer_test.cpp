@@ -5,8 +5,11 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <cstring>
 #include <memory>
+#include <thread>
 #include <vector>
 
 namespace
@@ -234,31 +237,35 @@ TEST(AudioPlayer, AnInterruptEndsOneWaitForRoomAtOnce)
     EXPECT_EQ(sleeps.tick_ms(), 500u);
 }
 
-TEST(AudioPlayer, APlaybackReleasedWhileAWaitForRoomSleepsEndsTheWaitAtItsNextLook)
+TEST(AudioPlayer, APlaybackReleasedFromAnotherThreadEndsTheFeedersWaitForRoom)
 {
-    // The page releases the playback between two looks of the feeder's
-    // wait (here from inside the output's clock, which each look reads).
-    sys::FakeClock sleeps;
-    sys::ScopedClock scoped(sleeps);
-    int looks = 0;
-    AudioPlayer* self = nullptr;
-    const auto owned = std::make_unique<AudioPlayer>(std::make_unique<NullAudioOutput>([&]() -> uint64_t {
-        if (++looks == 3 && self != nullptr)
-            self->Release();
+    // The feeder waits for room without its engine's lock while the page
+    // releases the playback. The output's clock stands still, so only the
+    // release ends the wait (ThreadSanitizer checks the two threads' use).
+    std::atomic<int> looks{0};
+    const auto player = std::make_unique<AudioPlayer>(std::make_unique<NullAudioOutput>([&]() -> uint64_t {
+        ++looks;
         return 0;
     }));
-    AudioPlayer& player = *owned;
-    self = &player;
     std::vector<double> block(8192, 0.1);
     AudioStatus status;
-    ASSERT_TRUE(player.Start(65536, 1.0, 8192, block.data(), 1.0, nullptr, 0.0, true, status));
+    ASSERT_TRUE(player->Start(65536, 1.0, 8192, block.data(), 1.0, nullptr, 0.0, true, status));
     for (int i = 0; i < 4; ++i)
-        ASSERT_TRUE(player.Feed(status));
-    ASSERT_EQ(player.GetState(), -1);
+        ASSERT_TRUE(player->Feed(status));
+    ASSERT_EQ(player->GetState(), -1);
     looks = 0;
-    player.WaitForRoom(status);
-    EXPECT_LT(sleeps.tick_ms(), 50u); // not the whole 500 ms of a wait
-    EXPECT_FALSE(player.Feed(status));
+    std::thread feeder([&] {
+        AudioStatus waited;
+        player->WaitForRoom(waited);
+    });
+    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (looks < 2 && std::chrono::steady_clock::now() < limit)
+        std::this_thread::yield();
+    EXPECT_GE(looks, 2); // the wait is running
+    player->Release();
+    feeder.join();
+    EXPECT_FALSE(player->Feed(status));
+    EXPECT_EQ(player->GetState(), -1);
 }
 
 TEST(AudioPlayer, ReportsErrorsAndReleasesItself)
