@@ -75,6 +75,7 @@ bool AudioPlayer::Fail(AudioStatus& status, int32_t code, int32_t detail)
 bool AudioPlayer::Start(uint32_t rate, double speed, uint32_t count, const double* samples, double scale,
                         const double* samples2, double scale2, bool finite, AudioStatus& status)
 {
+    std::lock_guard<sys::CriticalSection> guard(lock_);
     AudioVolume::Instance().SetClipped(false);
     Release();
     status = AudioStatus{};
@@ -170,6 +171,7 @@ void AudioPlayer::Restart()
 
 bool AudioPlayer::Feed(AudioStatus& status)
 {
+    std::lock_guard<sys::CriticalSection> guard(lock_);
     if (!ready_)
         return false;
     for (auto& item : items_) {
@@ -254,21 +256,25 @@ bool AudioPlayer::Queued(int64_t& queued, uint32_t& play)
 
 void AudioPlayer::WaitForRoom(AudioStatus&)
 {
-    if (!ready_ || !finite_ || state_ != -1)
-        return;
+    // The lock is held for each look, not while sleeping: a stop or release
+    // from the page ends the wait at its next look.
     for (int i = 0; i < 100; ++i) {
-        if (interrupted_.exchange(false))
-            return;
-        int64_t queued = 0;
-        uint32_t play = 0;
-        if (!Queued(queued, play) || queued <= layout_.low)
-            return;
+        {
+            std::lock_guard<sys::CriticalSection> guard(lock_);
+            if (!ready_ || !finite_ || state_ != -1 || interrupted_.exchange(false))
+                return;
+            int64_t queued = 0;
+            uint32_t play = 0;
+            if (!Queued(queued, play) || queued <= layout_.low)
+                return;
+        }
         sys::Sleep(5);
     }
 }
 
 bool AudioPlayer::Reroute(const double* samples, double scale, const double* samples2, double scale2)
 {
+    std::lock_guard<sys::CriticalSection> guard(lock_);
     const std::size_t channels = samples == nullptr ? 0 : samples2 == nullptr ? 1 : 2;
     if (!ready_ || channels != items_.size())
         return false;
@@ -298,12 +304,14 @@ bool AudioPlayer::Reroute(const double* samples, double scale, const double* sam
 
 void AudioPlayer::Stop()
 {
+    std::lock_guard<sys::CriticalSection> guard(lock_);
     if (output_)
         output_->Stop();
 }
 
 void AudioPlayer::Release()
 {
+    std::lock_guard<sys::CriticalSection> guard(lock_);
     // The output object stays for the next Start, which creates its buffer anew.
     if (output_)
         output_->Stop();

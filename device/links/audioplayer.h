@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <vector>
 
 // The player's error record: a code (AudioError) and the system result that
@@ -87,7 +88,11 @@ class AudioPlayer
     virtual void Release();
 
     // -1 while playing or idle, else the pre-buffer fill (0 to 100).
-    int32_t GetState() const { return state_; }
+    int32_t GetState() const
+    {
+        std::lock_guard<sys::CriticalSection> guard(lock_);
+        return state_;
+    }
 
     // The sizes of the current playback, in bytes, and its output rate.
     struct Layout {
@@ -121,6 +126,10 @@ class AudioPlayer
     // the output has no position.
     bool Queued(int64_t& queued, uint32_t& play);
 
+    // The feeding thread waits for room without its engine's lock, while the
+    // page may stop or release the playback: the playback's state and the
+    // output are used under this lock (recursive: a failure releases).
+    mutable sys::CriticalSection lock_;
     std::unique_ptr<AudioOutput> output_;
     bool ready_ = false;
     bool finite_ = false;

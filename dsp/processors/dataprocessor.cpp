@@ -297,13 +297,7 @@ void DataProcessor::Poll()
         return;
     // The time is up: what the reading holds is its result.
     gate_.Reset();
-    if (output_) {
-        output_->Lock();
-        StoreReading(true, true);
-        output_->Unlock();
-    } else {
-        StoreReading(true, true);
-    }
+    StoreLocked(true, true, [](ProcessorOutput&) {});
     if (!done_) {
         // The next of the wanted readings runs its own time.
         readingStart_ = clock_ ? clock_() : steady_ticks();
@@ -366,13 +360,7 @@ void DataProcessor::FinishReading(uint32_t status)
     header_.status |= status;
     stopped_ = done_ = ended_ = true;
     readingsTaken_ = int(readingsWanted_);
-    if (output_) {
-        output_->Lock();
-        StoreReading(true, false);
-        output_->Unlock();
-    } else {
-        StoreReading(true, false);
-    }
+    StoreLocked(true, false, [](ProcessorOutput&) {});
     Restart();
 }
 
@@ -400,6 +388,10 @@ void DataProcessor::StoreReading(bool complete, bool forced)
         for (const ReadingEnd& callback : readingEnd_)
             callback(header_);
     ++recordCounter_;
+}
+
+void DataProcessor::NotifyDependents()
+{
     for (size_t i = 0; i < dependents_.size(); ++i)
         dependents_[i]->OnInputStored();
 }

@@ -20,6 +20,7 @@
 #include <functional>
 #include <limits>
 #include <memory>
+#include <utility>
 #include <vector>
 
 class Logger;
@@ -463,21 +464,33 @@ class DataProcessor : public IOnlineCellCmdListener
     // Ends the reading without new status bits and stores what it holds.
     void CloseReading() { FinishReading(0); }
     // Called with the output locked: hands the header over and counts the
-    // reading when it is complete.
+    // reading when it is complete. The dependents are not told yet.
     void StoreReading(bool complete, bool forced);
+    // Tells the dependents of the stored reading; called with the output
+    // unlocked: a dependent locks its own output, and the window thread
+    // locks a compound buffer before its parts, so holding an input's
+    // buffer while a dependent locks the compound's could deadlock.
+    void NotifyDependents();
     bool Accepting() const { return !ended_ && !stopped_; }
-    // Publishes a reading: `write` fills the output under its lock, then
-    // the reading is stored (forced: every frame or value is shown).
-    template <class Write> void PublishReading(bool complete, Write&& write)
+    // Stores a reading: `write` fills the output under its lock, then the
+    // reading is stored (forced: every frame or value is shown) and, with
+    // the lock released, the dependents are told.
+    template <class Write> void StoreLocked(bool complete, bool forced, Write&& write)
     {
         if (output_) {
             output_->Lock();
             write(*output_);
-            StoreReading(complete, true);
+            StoreReading(complete, forced);
             output_->Unlock();
         } else {
-            StoreReading(complete, true);
+            StoreReading(complete, forced);
         }
+        NotifyDependents();
+    }
+    // Publishes a reading, every frame or value shown.
+    template <class Write> void PublishReading(bool complete, Write&& write)
+    {
+        StoreLocked(complete, true, std::forward<Write>(write));
     }
     // After a published reading: a finished reading restarts (true);
     // otherwise a trigger per frame closes the gate again.

@@ -17,15 +17,10 @@ class ValuesDependent : public DataProcessorDependent
     // Publishes the record's values and its scalar value, not forced.
     void StoreValues(const double* values, int n, double value, bool complete)
     {
-        if (!output_) {
-            StoreReading(complete, false);
-            return;
-        }
-        output_->Lock();
-        output_->SetRecordValues(values, n);
-        output_->SetValue(value, value);
-        StoreReading(complete, false);
-        output_->Unlock();
+        StoreLocked(complete, false, [&](ProcessorOutput& out) {
+            out.SetRecordValues(values, n);
+            out.SetValue(value, value);
+        });
     }
     // Reads the two inputs; their channel 0 becomes this cell's channel 0
     // and 1.

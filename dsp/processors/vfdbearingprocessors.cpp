@@ -68,15 +68,10 @@ void DataProcessorVfdBearingSpec::ComputeFromInputs()
         smoothed_.resize(size_t(lines));
         median_->Apply(master_->Amplitude(), smoothed_.data(), size_t(lines));
     }
-    if (output_) {
-        output_->Lock();
+    StoreLocked(complete, false, [&](ProcessorOutput& out) {
         if (header_.averagesDone != 0 && lines > 0)
-            output_->SetSpectrum(smoothed_.data(), master_->PhaseLines(), lines);
-        StoreReading(complete, false);
-        output_->Unlock();
-    } else {
-        StoreReading(complete, false);
-    }
+            out.SetSpectrum(smoothed_.data(), master_->PhaseLines(), lines);
+    });
     if (complete)
         Restart();
 }
@@ -133,14 +128,7 @@ void DataProcessorVfdBearing::ComputeFromInputs()
     }
     header_.averagesDone = int32_t(averager_->count);
     const bool done = averages == 0 || averager_->IsComplete();
-    if (output_) {
-        output_->Lock();
-        output_->SetValue(value_, value_);
-        StoreReading(done, false);
-        output_->Unlock();
-    } else {
-        StoreReading(done, false);
-    }
+    StoreLocked(done, false, [&](ProcessorOutput& out) { out.SetValue(value_, value_); });
     if (done)
         Restart();
 }

@@ -5,7 +5,11 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <cstring>
+#include <memory>
+#include <thread>
 #include <vector>
 
 namespace
@@ -16,9 +20,13 @@ namespace
 struct Rig {
     uint64_t now = 0;
     NullAudioOutput* out = nullptr;
-    AudioPlayer player;
+    // On the heap: ThreadSanitizer forgets a lock only when its memory is
+    // freed, so a player's lock left on the stack would share its address
+    // with a later test's locks and join their lock orders into false cycles.
+    std::unique_ptr<AudioPlayer> owned;
+    AudioPlayer& player;
 
-    Rig() : player(MakeOutput(this)) {}
+    Rig() : owned(std::make_unique<AudioPlayer>(MakeOutput(this))), player(*owned) {}
     static std::unique_ptr<AudioOutput> MakeOutput(Rig* rig)
     {
         auto out = std::make_unique<NullAudioOutput>([rig] { return rig->now; });
@@ -227,6 +235,37 @@ TEST(AudioPlayer, AnInterruptEndsOneWaitForRoomAtOnce)
     EXPECT_EQ(sleeps.tick_ms(), 0u);
     rig.player.WaitForRoom(status);
     EXPECT_EQ(sleeps.tick_ms(), 500u);
+}
+
+TEST(AudioPlayer, APlaybackReleasedFromAnotherThreadEndsTheFeedersWaitForRoom)
+{
+    // The feeder waits for room without its engine's lock while the page
+    // releases the playback. The output's clock stands still, so only the
+    // release ends the wait (ThreadSanitizer checks the two threads' use).
+    std::atomic<int> looks{0};
+    const auto player = std::make_unique<AudioPlayer>(std::make_unique<NullAudioOutput>([&]() -> uint64_t {
+        ++looks;
+        return 0;
+    }));
+    std::vector<double> block(8192, 0.1);
+    AudioStatus status;
+    ASSERT_TRUE(player->Start(65536, 1.0, 8192, block.data(), 1.0, nullptr, 0.0, true, status));
+    for (int i = 0; i < 4; ++i)
+        ASSERT_TRUE(player->Feed(status));
+    ASSERT_EQ(player->GetState(), -1);
+    looks = 0;
+    std::thread feeder([&] {
+        AudioStatus waited;
+        player->WaitForRoom(waited);
+    });
+    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (looks < 2 && std::chrono::steady_clock::now() < limit)
+        std::this_thread::yield();
+    EXPECT_GE(looks, 2); // the wait is running
+    player->Release();
+    feeder.join();
+    EXPECT_FALSE(player->Feed(status));
+    EXPECT_EQ(player->GetState(), -1);
 }
 
 TEST(AudioPlayer, ReportsErrorsAndReleasesItself)

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -19,11 +20,15 @@ class SumOfInputs : public DataProcessorDependent
   public:
     SumOfInputs() : DataProcessorDependent(CellSettings{}) {}
     int computed = 0;
+    // Runs first in every computation.
+    std::function<void()> onCompute;
 
   protected:
     void ComputeFromInputs() override
     {
         ++computed;
+        if (onCompute)
+            onCompute();
         double sum = 0.0;
         for (int i = 0; i < InputCount(); ++i)
             sum += static_cast<const DataProcessorTime*>(Input(i))->Record()[0];
@@ -72,6 +77,34 @@ TEST(DependentProcessor, ComputesOnceEveryInputHasANewReading)
     ASSERT_EQ(sum.computed, 1);
     ASSERT_EQ(out.readings.size(), 1u);
     EXPECT_EQ(out.readings[0].value, 10.0 + 2.0); // the inputs' latest readings
+}
+
+TEST(DependentProcessor, ComputesAndPublishesWithItsInputsOutputsUnlocked)
+{
+    // The window thread locks a compound buffer before its parts; an input's
+    // buffer held while the dependent locks its own would be the other order.
+    DataProcessorTime a(time_cell(1.0)), b(time_cell(2.0));
+    RecordingOutput aOut, bOut, out;
+    SumOfInputs sum;
+    std::vector<int> inputLocksAtCompute;
+    sum.onCompute = [&] { inputLocksAtCompute.push_back(aOut.locks + bOut.locks); };
+    ASSERT_TRUE(a.Init(&aOut));
+    ASSERT_TRUE(b.Init(&bOut));
+    ASSERT_TRUE(sum.Init(&out));
+    sum.AddInput(&a);
+    sum.AddInput(&b);
+    a.StartReading();
+    b.StartReading();
+    sum.StartReading();
+    for (double x : {1.0, 2.0}) {
+        feed(a, x);
+        feed(b, 10.0 * x);
+    }
+    ASSERT_EQ(out.readings.size(), 2u);
+    EXPECT_EQ(inputLocksAtCompute, (std::vector<int>{0, 0}));
+    EXPECT_EQ(out.readings[0].value, 1.0 + 10.0);
+    EXPECT_EQ(out.readings[1].value, 2.0 + 20.0);
+    EXPECT_EQ(out.locks, 0);
 }
 
 TEST(DependentProcessor, EndedInputGivesAReadingWithItsStatusWithoutComputing)

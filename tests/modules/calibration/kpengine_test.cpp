@@ -110,20 +110,26 @@ TEST_F(KpEngineBoardTest, StationRunFindsTheSimulatedSensitivity)
               "1;");
     EXPECT_EQ(station.Ask("X;"), "1;");
     std::vector<double> amplitudes, frequencies;
-    double scale = 0.0;
     const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(120);
     while (amplitudes.size() < 5 && std::chrono::steady_clock::now() < limit) {
         const std::string reply = station.Ask("g;");
         ASSERT_NE(reply, "0;") << engine.GetErrorText() << " / " << thread.GetErrorText();
-        if (ParseResults(reply, amplitudes, frequencies) && scale == 0.0)
-            scale = engine.Handler().Decoder().Scale(1);
+        ParseResults(reply, amplitudes, frequencies);
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
     EXPECT_EQ(station.Ask("x;"), "1;");
     ASSERT_EQ(amplitudes.size(), 5u);
-    ASSERT_GT(scale, 0.0);
     EXPECT_TRUE(thread.IsOk()) << thread.GetErrorText();
     EXPECT_TRUE(engine.IsOk()) << engine.GetErrorText();
+    // The engine's thread sets up the board and the channels' settings:
+    // they are read once it has ended.
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (engine.IsRunning() && std::chrono::steady_clock::now() < end)
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    ASSERT_FALSE(engine.IsRunning());
+    EXPECT_EQ(sim.isStreaming(0), 0);
+    const double scale = engine.Handler().Decoder().Scale(1);
+    ASSERT_GT(scale, 0.0);
 
     // Only the measured channel kept its ICP supply.
     for (uint32_t c = 0; c < 4; ++c)
@@ -135,12 +141,6 @@ TEST_F(KpEngineBoardTest, StationRunFindsTheSimulatedSensitivity)
     EXPECT_LE(KpPercentOf(KpMedian(amplitudes), KpMaxDeviation(KpMedian(amplitudes), amplitudes)), 0.5);
     for (double f : frequencies)
         EXPECT_NEAR(f, 159.15, 0.05);
-
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (engine.IsRunning() && std::chrono::steady_clock::now() < end)
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    EXPECT_FALSE(engine.IsRunning());
-    EXPECT_EQ(sim.isStreaming(0), 0);
 }
 
 TEST_F(KpEngineBoardTest, SettingsAndErrorsThroughTheExchanges)

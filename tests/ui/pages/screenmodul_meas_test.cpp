@@ -127,9 +127,11 @@ class MeasPage : public ScreenModul
     void RefreshGraph() override
     {
         ++redraws;
-        for (DataBuffer* b : buffers)
+        for (DataBuffer* b : buffers) {
+            std::lock_guard guard(b->GetLock()); // the engine commits under it
             if (b->hasRecord)
                 ++readsWithData;
+        }
         if (MeasEngineGuiUtils* gui = MeasEngineGuiUtils::Instance())
             if (stateLines.empty() || stateLines.back() != gui->StateLine().str())
                 stateLines.push_back(gui->StateLine().str());
@@ -203,7 +205,10 @@ TEST_P(MeasuringPage, StartPauseResumeAndStopThroughTheEngine)
     EXPECT_TRUE(page->IsMeasuring());
     EXPECT_FALSE(page->IsIdle());
     EXPECT_FALSE(page->Leave()); // a measuring page stays
-    ASSERT_TRUE(RunUntil([&] { return time->hasRecord && page->redraws >= 3; }));
+    ASSERT_TRUE(RunUntil([&] {
+        std::lock_guard guard(time->GetLock());
+        return time->hasRecord && page->redraws >= 3;
+    }));
     EXPECT_GT(page->readsWithData, 0);
     // The first tick redraws before the status display writes its line.
     std::vector<std::wstring> lines = page->stateLines;
@@ -498,7 +503,10 @@ TEST_P(BoardMeasuringPage, AnIcpFaultOnTheBoardShowsTheIcpWindow)
 {
     page->StartMeas(false);
     ASSERT_TRUE(page->started) << (page->errors.empty() ? "" : sys::wide_to_utf8(page->errors.back().str()));
-    ASSERT_TRUE(RunUntil([&] { return spectrum->hasRecord; }));
+    ASSERT_TRUE(RunUntil([&] {
+        std::lock_guard guard(spectrum->GetLock()); // the engine commits under it
+        return spectrum->hasRecord != 0;
+    }));
     MeasEngineGuiUtils* gui = MeasEngineGuiUtils::Instance();
     ASSERT_NE(gui, nullptr);
     EXPECT_EQ(gui->IcpWnd(), nullptr); // no fault yet

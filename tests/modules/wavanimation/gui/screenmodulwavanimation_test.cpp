@@ -270,7 +270,12 @@ TEST_F(WavAnimationJourney, ABeamMeasuredFromTheGeneratorMovesEachPointByItsOwnR
     // Enter measures both directions from the generator.
     Press(VK_RETURN);
     ASSERT_TRUE(page->IsMeasuring()) << (boxes_.empty() ? std::string() : sys::wide_to_utf8(boxes_.back()));
-    ASSERT_TRUE(RunUntil([&] { return a->hasRecord && b->hasRecord; }));
+    // The engine commits the records on its own thread, under each buffer's lock.
+    const auto holds = [](k7700::DataBuffer* buffer) {
+        std::lock_guard guard(buffer->GetLock());
+        return buffer->hasRecord != 0;
+    };
+    ASSERT_TRUE(RunUntil([&] { return holds(a) && holds(b); }));
     if (page->IsMeasuring())
         Press(VK_ESCAPE);
     ASSERT_TRUE(RunUntil([&] { return !page->IsMeasuring(); }));
