@@ -18,12 +18,14 @@
 namespace modultest
 {
 
-// A generator that hands its blocks on no faster than a board would: a
-// reading of some seconds of signal takes those seconds, so a test can see
-// it running after the key that started it, however fast the machine.
+// A generator that hands its blocks on no faster than `pace` times a
+// board's rate: a reading of some seconds of signal takes at least those
+// seconds / `pace`, so a test can see it running after the key that started
+// it, however fast the machine.
 class PacedGenerator : public SignalSourceGenerator
 {
   public:
+    explicit PacedGenerator(double pace) : pace_(pace) {}
     // The reading thread calls this class's ReadBlock: it stops here, before
     // the override is gone.
     ~PacedGenerator() override { StopReading(); }
@@ -42,7 +44,7 @@ class PacedGenerator : public SignalSourceGenerator
             return false;
         ++blocks_;
         using Clock = std::chrono::steady_clock;
-        const double rate = std::max<int32_t>(GetRecordHeader().sampleRate, 1);
+        const double rate = pace_ * std::max<int32_t>(GetRecordHeader().sampleRate, 1);
         const std::chrono::duration<double> signal(static_cast<double>(blocks_) * DataBlockSamples() / rate);
         const Clock::time_point due = start_ + std::chrono::duration_cast<Clock::duration>(signal);
         // In short steps, so that a stop is not held up.
@@ -52,18 +54,19 @@ class PacedGenerator : public SignalSourceGenerator
     }
 
   private:
+    const double pace_;
     uint64_t blocks_ = 0;
     std::chrono::steady_clock::time_point start_;
 };
 
-// `paced`: the generators run at the boards' pace (PacedGenerator) instead
-// of as fast as the engine takes their blocks.
-inline void play_generators_from(const std::wstring& folder, bool paced = false)
+// `pace` above 0: the generators run at most at that many times the boards'
+// rate (PacedGenerator); 0: as fast as the engine takes their blocks.
+inline void play_generators_from(const std::wstring& folder, double pace = 0)
 {
-    KR7Device::SetSourceFactory([folder, paced](ModulSettings& modul) {
+    KR7Device::SetSourceFactory([folder, pace](ModulSettings& modul) {
         std::unique_ptr<SignalSource> source;
-        if (paced && modul.sourceKind == SOURCE_GENERATOR)
-            source = std::make_unique<PacedGenerator>();
+        if (pace > 0 && modul.sourceKind == SOURCE_GENERATOR)
+            source = std::make_unique<PacedGenerator>(pace);
         else
             source = HwModul::CreateSource(modul);
         if (auto* generator = dynamic_cast<SignalSourceGenerator*>(source.get()))

@@ -471,7 +471,7 @@ TEST_F(OwxJourney, AProjectClosedWhileMeasuringEndsTheMeasurementFirst)
     ScreenModulOWX* page = Page();
     Tone(0.5);
     // At a board's pace the reading still runs when the key's pumps end.
-    modultest::play_generators_from(generators_.wstring(), true);
+    modultest::play_generators_from(generators_.wstring(), 1.0);
     Press(VK_RETURN);
     ASSERT_TRUE(page->IsMeasuring());
     // As the framework closes a project when the page must go at once.
