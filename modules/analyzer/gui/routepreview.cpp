@@ -194,7 +194,8 @@ void ScreenModulAnalyser::UpdateRoutePreview()
     MySelectDlg* list = IsProjectOpen() && IsItemListOpen() ? SecondList() : nullptr;
     const k7700::k7700_item* current = analyzer_.GetCurrentItem();
     k7700::ProjectAnalyser* project = analyzer_.GetProject();
-    if (list == nullptr || project == nullptr || current == nullptr || current->data.kind == ItemKind::Root) {
+    if (list == nullptr || project == nullptr || current == nullptr ||
+        current->data.kind == k7700::ItemKind::Root) {
         routePreview_.reset();
         return;
     }

@@ -38,6 +38,7 @@
 
 #include "kr7_test_paths.h"
 #include "tests/app/gui/typed_key.h"
+#include "tests/modules/generator_source.h"
 #include "tests/platform/gui/wnd_fixture.h"
 #include "tests/support/fixtures.h"
 #include "tests/support/fs_testutil.h"
@@ -114,13 +115,7 @@ class OwxJourney : public ::testing::Test
 
         generators_ = work_.path() / "generators";
         fs::create_directories(generators_);
-        const std::wstring folder = generators_.wstring();
-        KR7Device::SetSourceFactory([folder](ModulSettings& modul) {
-            std::unique_ptr<SignalSource> source = HwModul::CreateSource(modul);
-            if (auto* generator = dynamic_cast<SignalSourceGenerator*>(source.get()))
-                generator->SetGeneratorFolder(folder);
-            return source;
-        });
+        modultest::play_generators_from(generators_.wstring());
     }
     void TearDown() override
     {
@@ -475,6 +470,8 @@ TEST_F(OwxJourney, AProjectClosedWhileMeasuringEndsTheMeasurementFirst)
     OpenFromList(L"Test Aps");
     ScreenModulOWX* page = Page();
     Tone(0.5);
+    // At a board's pace the reading still runs when the key's pumps end.
+    modultest::play_generators_from(generators_.wstring(), 1.0);
     Press(VK_RETURN);
     ASSERT_TRUE(page->IsMeasuring());
     // As the framework closes a project when the page must go at once.
