@@ -22,6 +22,7 @@
 // read is never shown with the values of another; and a failed save leaves
 // the record marked as modified so that a later save retries it.
 
+#include <atomic>
 #include <cfloat>
 #include <complex>
 #include <cstdint>
@@ -487,10 +488,12 @@ class DataBuffer
     std::map<int32_t, std::vector<std::pair<double, int32_t>>> analysisMapB;
     // Line indexes the user marked; the graphs list their values in tables.
     std::vector<int32_t> markedLines;
-    uint8_t hasRecord = 0;
+    // Written by the engine's thread under the buffer's lock; the window
+    // thread looks at them without it (whether to draw, what to redraw).
+    std::atomic<uint8_t> hasRecord = 0;
     uint8_t modified = 0;
     uint8_t appendPending = 0;
-    uint8_t changed = 1;
+    std::atomic<uint8_t> changed = 1;
     uint8_t averagingDone = 0;
     uint8_t storeRecord = 0;
     int32_t spareIndex = -1;

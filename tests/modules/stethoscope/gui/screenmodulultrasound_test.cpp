@@ -60,6 +60,9 @@ class Ultrasound : public ModulWindow
 
 TEST_P(Ultrasound, ShowsTheBandsLevelAndSignalOnAScaleThatFollowsItsPeak)
 {
+    // At a board's pace: the first block's scale is looked at before a
+    // second block comes.
+    modultest::play_generators_from(generators_.path().wstring(), 1.0);
     auto* page = Open<ScreenModulUltrasound>(MODUL_ULTRASOUND);
     ASSERT_NE(page, nullptr);
     ASSERT_NE(page->Display(), nullptr);
