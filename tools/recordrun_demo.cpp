@@ -1,14 +1,16 @@
 // The helper of `scripts/run` without arguments: prepares the demonstration
 // of the record run in the work directory and reports what it measured.
 //
-//   kr7_demo prepare          makes the generator record (when missing) and a
-//                             fresh demo project; prints the record name, the
-//                             project folder and the point id, one a line
+//   kr7_demo prepare [SECONDS] makes the generator record (when missing; 60 s
+//                             long unless SECONDS says) and a fresh demo
+//                             project; prints the record name, the project
+//                             folder and the point id, one a line
 //   kr7_demo summary FOLDER   prints what the project's cells hold
 
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -35,7 +37,7 @@ namespace
 
 constexpr const wchar_t* kRecordName = L"RecordRunDemo";
 constexpr const wchar_t* kProjectName = L"RecordRunDemo";
-constexpr double kSeconds = 60.0;
+constexpr double kDefaultSeconds = 60.0;
 constexpr uint32_t kWholeRecordAverages = 100000;
 
 std::string narrow(const std::wstring& text)
@@ -43,7 +45,7 @@ std::string narrow(const std::wstring& text)
     return sys::wide_to_utf8(text);
 }
 
-int prepare()
+int prepare(double seconds)
 {
     const k7700::AppPaths& paths = k7700::app_paths();
     const std::wstring generators = k7700::CombinePath(paths.work_dir, L"generators");
@@ -51,9 +53,9 @@ int prepare()
     k7700::create_dirs(paths.recorder_dir);
     k7700::create_dirs(paths.analyser_dir);
     if (!k7700::exists(k7700::CombinePath(paths.recorder_dir, kRecordName))) {
-        std::fprintf(stderr, "making the record (%g s of 4 channels at %d samples/s)...\n", kSeconds,
+        std::fprintf(stderr, "making the record (%g s of 4 channels at %d samples/s)...\n", seconds,
                      recordrundemo::kSampleRate);
-        if (int32_t code = recordrundemo::MakeRecord(generators, paths.recorder_dir, kRecordName, kSeconds)) {
+        if (int32_t code = recordrundemo::MakeRecord(generators, paths.recorder_dir, kRecordName, seconds)) {
             std::fprintf(stderr, "the record could not be made (code %d)\n", code);
             return 1;
         }
@@ -75,7 +77,7 @@ int prepare()
     // by its speed over the whole record.
     recordrundemo::CellPlan plan;
     plan.averages = kWholeRecordAverages;
-    plan.runUpSeconds = static_cast<uint32_t>(kSeconds);
+    plan.runUpSeconds = static_cast<uint32_t>(seconds);
     if (int32_t code = recordrundemo::MakeProject(paths.analyser_dir, kProjectName, point, plan)) {
         std::fprintf(stderr, "the project could not be made (code %d)\n", code);
         return 1;
@@ -165,10 +167,19 @@ int summary(const std::wstring& folder)
 int main(int argc, char** argv)
 {
     k7700::InitPaths(L"");
+    if (argc == 3 && std::strcmp(argv[1], "prepare") == 0) {
+        char* end = nullptr;
+        const double seconds = std::strtod(argv[2], &end);
+        if (end == argv[2] || *end != '\0' || !(seconds >= 1.0 && seconds <= 3600.0)) {
+            std::fprintf(stderr, "kr7_demo: the record's length must be 1 to 3600 seconds\n");
+            return 2;
+        }
+        return prepare(seconds);
+    }
     if (argc == 2 && std::strcmp(argv[1], "prepare") == 0)
-        return prepare();
+        return prepare(kDefaultSeconds);
     if (argc == 3 && std::strcmp(argv[1], "summary") == 0)
         return summary(sys::utf8_to_wide(argv[2]));
-    std::fprintf(stderr, "usage: kr7_demo prepare | kr7_demo summary PROJECT_FOLDER\n");
+    std::fprintf(stderr, "usage: kr7_demo prepare [SECONDS] | kr7_demo summary PROJECT_FOLDER\n");
     return 2;
 }
