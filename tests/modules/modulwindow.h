@@ -1,11 +1,13 @@
 #pragma once
-// The instrument's main window with the program's pages, its first module
-// playing the demonstration generator, and an audio player that plays
-// through the null output while it keeps every block it was handed: the
-// module pages are opened as the launcher opens them and driven by keys.
+// The instrument's main window started as the program starts it, with the
+// program's pages, its first module playing the demonstration generator,
+// and an audio player that plays through the null output while it keeps
+// every block it was handed: the module pages are opened as the launcher
+// opens them and driven by keys.
 
 #include "app/gui/kr7dlg.h"
 #include "app/gui/modulpages.h"
+#include "app/gui/programstartup.h"
 #include "app/iniconfig.h"
 #include "app/modultable.h"
 #include "app/startup.h"
@@ -19,6 +21,7 @@
 #include "engine/sources/signalsourcegenerator.h"
 #include "platform/gui/msgloop.h"
 #include "platform/sys/codepage.h"
+#include "platform/sys/profile.h"
 #include "ui/dialogs/modalparamdlg.h"
 #include "ui/widgets/btnwindows.h"
 #include "ui/widgets/mybutton.h"
@@ -181,12 +184,16 @@ class ModulWindow : public ::testing::TestWithParam<int>
         layoutFile_ = work_.path() / "layout.cfg";
         prepare_window_test(work_.path(), layoutFile_, GetParam());
 
-        savedBoards_ = GlobalInstrument().GetBoardCount();
-        savedModules_ = GlobalInstrument().GetModulCount();
-        GlobalInstrument().InitCnt(1, 1);
-        modultest::play_generators_from(generators_.path().wstring());
+        // The instrument as the program starts it (main's own start-up
+        // parts and services): the driver library, the boards it reaches
+        // (none here), so one module, whose source the main window reads
+        // from the settings.
+        setenv("KR7_FTDI_LIBRARY", (work_.path() / "no-driver.so").c_str(), 1);
+        InstallProgramParts();
+        services_ = ProgramServices(0, nullptr);
+        services_.loadFtdiDriver();
+        services_.discoverBoards();
         SetAudioPlayerFactory([this] { return std::make_unique<RecordingPlayer>(played_); });
-        InstallModulPages();
     }
     void TearDown() override
     {
@@ -194,8 +201,11 @@ class ModulWindow : public ::testing::TestWithParam<int>
         end_window_test();
         ParamTextEntry() = nullptr;
         SetAudioPlayerFactory(nullptr);
-        KR7Device::SetSourceFactory(nullptr);
-        GlobalInstrument().InitCnt(savedBoards_, savedModules_);
+        // A test may have put a paced generator in; the program's own
+        // factory again.
+        HwModul::InstallSourceFactory();
+        services_.unloadFtdiDriver();
+        unsetenv("KR7_FTDI_LIBRARY");
         ExitFlags::Reset();
     }
 
@@ -203,7 +213,25 @@ class ModulWindow : public ::testing::TestWithParam<int>
 
     // The demonstration signal of the first module, as a generator file;
     // the module plays it from the window's start on.
-    void Generate(const std::string& json) { kr7test::write_bytes(generators_.path() / "demo.json", json); }
+    // The first module plays it: the hardware settings name it as the
+    // module's generator, as the signal-source list would have stored it.
+    void Generate(const std::string& json)
+    {
+        fs::create_directories(GeneratorFolder());
+        kr7test::write_bytes(GeneratorFolder() / "demo.json", json);
+        const k7700::AppPaths& paths = k7700::app_paths();
+        const wchar_t* settings = paths.settings_file.c_str();
+        // What the settings store holds goes to the file first, so that it
+        // keeps the sections written beside it.
+        if (GlobalConfig().Document())
+            GlobalConfig().Document()->Save();
+        sys::WritePrivateProfileStringW(L"SIGNAL SOURCE 0", L"type", L"3", settings);
+        sys::WritePrivateProfileStringW(L"SIGNAL SOURCE 0", L"name", L"demo.json", settings);
+        // The settings store reads the file as the program's start does.
+        GlobalConfig().SetPaths(paths.settings_file, paths.profiles_dir);
+    }
+    // The program's generator folder in the work folder.
+    static fs::path GeneratorFolder() { return fs::path(sys::wide_to_utf8(k7700::GetGeneratorDir())); }
 
     MainDialogHost Host()
     {
@@ -216,9 +244,6 @@ class ModulWindow : public ::testing::TestWithParam<int>
     void StartWindow()
     {
         dialog_ = start_main_window(Host());
-        // The start read the instrument anew.
-        if (fs::exists(generators_.path() / "demo.json"))
-            GlobalInstrument().GetModul(0)->SetGeneratorSource(L"demo.json");
         if (const k7700::Sensor* sensor = GlobalInstrument().GetChannel(0))
             channel1BeforePage_ = *sensor;
     }
@@ -292,7 +317,7 @@ class ModulWindow : public ::testing::TestWithParam<int>
     }
 
     kr7test::TempDir work_;
-    kr7test::TempDir generators_;
+    StartupServices services_;
     fs::path layoutFile_;
     MainLogCapture log_;
     CWinApp app_{L"kr7 test"};
@@ -301,7 +326,6 @@ class ModulWindow : public ::testing::TestWithParam<int>
     // The instrument's channel-1 sensor as the page found it.
     k7700::Sensor channel1BeforePage_;
     std::vector<std::wstring> boxes_;
-    uint32_t savedBoards_ = 0, savedModules_ = 0;
 };
 
 } // namespace modultest

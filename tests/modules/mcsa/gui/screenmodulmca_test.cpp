@@ -383,7 +383,7 @@ TEST_P(McaDetecting, DetectsTheLineFrequencyAndTheSpeedBeforeItMeasures)
     // At four times a board's pace: the detection still runs after Enter,
     // and the motor's reading (at least 4 s of signal) after the detection
     // has ended.
-    modultest::play_generators_from(generators_.path().wstring(), 4.0);
+    modultest::play_generators_from(GeneratorFolder().wstring(), 4.0);
     auto* page = OpenAccepting();
     ASSERT_NE(page, nullptr);
     ASSERT_EQ(ScreenModulMca::Params().mcsaCount1, 2);

@@ -62,7 +62,7 @@ TEST_P(Ultrasound, ShowsTheBandsLevelAndSignalOnAScaleThatFollowsItsPeak)
 {
     // At a board's pace: the first block's scale is looked at before a
     // second block comes.
-    modultest::play_generators_from(generators_.path().wstring(), 1.0);
+    modultest::play_generators_from(GeneratorFolder().wstring(), 1.0);
     auto* page = Open<ScreenModulUltrasound>(MODUL_ULTRASOUND);
     ASSERT_NE(page, nullptr);
     ASSERT_NE(page->Display(), nullptr);

@@ -1,0 +1,66 @@
+#include "app/gui/programstartup.h"
+
+#include "app/batchrun.h"
+#include "app/boarddriver.h"
+#include "app/gui/kr7dlg.h"
+#include "app/gui/modulpages.h"
+#include "app/gui/windowhooks.h"
+#include "device/links/alsaaudio.h"
+#include "dsp/processors/sorvuprocessor.h"
+#include "engine/hwmodul.h"
+#include "engine/measengine.h"
+#include "modules/analyzer/recordrunner.h"
+#include "modules/conditions/bearingdb.h"
+#include "modules/conditions/faultclassevaluator.h"
+#include "modules/conditions/longtermaverager.h"
+#include "platform/sys/codepage.h"
+
+namespace
+{
+
+// The batch run: the record of the command line into its project.
+BatchRunResult run_record(const KR7CCommandLineInfo& commandLine)
+{
+    RecordRunner runner(commandLine.recordPath.c_str(), commandLine.projectPath.c_str(), commandLine.id);
+    runner.Run();
+    return {runner.GetError(), RecordRunner::ErrorText(runner.GetError())};
+}
+
+} // namespace
+
+void InstallProgramParts()
+{
+    // Every measurement's devices make their signal sources from the
+    // modules' source kinds: the record run's and the window's alike.
+    HwModul::InstallSourceFactory();
+    SetRecordBatchRunner(run_record);
+    InstallSoundCard();
+    // Every measurement deletes the long-term averages' old backups, except
+    // those of the measurement's name; the Sorvu points evaluate their fault
+    // classes with long-term averages.
+    MeasEngine::InstallPreparation([](const std::wstring& name) { k7700::CleanLongTermBackups(name); });
+    SignalAnalysis::DataProcessorSorvu::InstallEvaluators(k7700::long_term_evaluators());
+    // The data volume's start-up imports the bearing database it carries.
+    k7700::InstallVolumeBearingImport();
+    // The dialogs that graphs and pages open from the layers above them.
+    InstallWindowHooks();
+    InstallModulPages();
+}
+
+StartupServices ProgramServices(int argc, char** argv)
+{
+    StartupServices services;
+    services.versionText = sys::utf8_to_wide(KR7_VERSION);
+    services.runBatch = RunRecordBatch;
+    services.setStartupVolume = SetStartupVolume;
+    // The boards' driver library: $KR7_FTDI_LIBRARY, else the default name,
+    // else the adapter over libftdi1; then the boards it reaches.
+    services.loadFtdiDriver = LoadBoardDriver;
+    services.unloadFtdiDriver = UnloadBoardDriver;
+    services.discoverBoards = DiscoverInstrumentBoards;
+    services.runMainDialog = [argc, argv] { RunMainDialog(argc, argv); };
+    services.showError = ShowStartupError;
+    services.powerManagementLoaded = PowerManagementLoaded;
+    services.setDisplayTurnoffMinutes = SetDisplayTurnoffMinutes;
+    return services;
+}
