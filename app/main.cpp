@@ -53,11 +53,11 @@ int main(int argc, char** argv)
     KR7CCommandLineInfo commandLine;
     commandLine.Parse(argc, argv);
     // --help, --version and a command line not understood end here.
-    if (const std::optional<int32_t> answer = AnswerWithoutStarting(commandLine, KR7_VERSION))
+    if (const std::optional<int32_t> answer = AnswerWithoutStarting(commandLine))
         return *answer;
     InstallCrashDumpFilter();
     StartupServices services;
-    services.versionText = sys::utf8_to_wide(KR7_VERSION);
+    services.versionText = ProgramVersionText();
     SetRecordBatchRunner(run_record);
     services.runBatch = RunRecordBatch;
     InstallSoundCard();
@@ -73,7 +73,8 @@ int main(int argc, char** argv)
     // name, else the adapter over libftdi1.
     services.loadFtdiDriver = LoadBoardDriver;
     services.unloadFtdiDriver = UnloadBoardDriver;
-    services.runMainDialog = [argc, argv] { RunMainDialog(argc, argv); };
+    bool noDisplay = false;
+    services.runMainDialog = [argc, argv, &noDisplay] { noDisplay = !RunMainDialog(argc, argv); };
     services.showError = ShowStartupError;
     services.powerManagementLoaded = PowerManagementLoaded;
     services.setDisplayTurnoffMinutes = SetDisplayTurnoffMinutes;
@@ -85,5 +86,5 @@ int main(int argc, char** argv)
     KR7App app(std::move(services));
     const int32_t code = app.Run(argc, argv);
     SerialPortRegistry::Destroy();
-    return code;
+    return noDisplay ? kExitNoDisplay : code;
 }
