@@ -1,6 +1,9 @@
 #include "app/boarddriver.h"
 
+#include "core/fs/apppaths.h"
 #include "core/log/logger.h"
+#include "device/instrument/instrument.h"
+#include "device/links/boarddiscovery.h"
 #include "device/links/ftdidriver.h"
 #include "platform/sys/ftdiloader.h"
 
@@ -22,4 +25,9 @@ void LoadBoardDriver()
 void UnloadBoardDriver()
 {
     FtdiDriver::Unload();
+}
+
+void DiscoverInstrumentBoards()
+{
+    ApplyDiscoveredBoards(GlobalInstrument(), DiscoverBoards(k7700::app_paths().settings_file));
 }

@@ -7,3 +7,8 @@
 
 void LoadBoardDriver();
 void UnloadBoardDriver();
+
+// The board discovery after the driver is loaded: the boards it reaches
+// give the program's instrument its boards, modules and board identities
+// (one module without boards, so that a record or the demo can be played).
+void DiscoverInstrumentBoards();

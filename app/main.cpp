@@ -40,7 +40,6 @@ void InstallLongTermCleanUp()
 // The batch run: the record of the command line into its project.
 BatchRunResult run_record(const KR7CCommandLineInfo& commandLine)
 {
-    HwModul::InstallSourceFactory();
     RecordRunner runner(commandLine.recordPath.c_str(), commandLine.projectPath.c_str(), commandLine.id);
     runner.Run();
     return {runner.GetError(), RecordRunner::ErrorText(runner.GetError())};
@@ -56,6 +55,9 @@ int main(int argc, char** argv)
     if (const std::optional<int32_t> answer = AnswerWithoutStarting(commandLine))
         return *answer;
     InstallCrashDumpFilter();
+    // Every measurement's devices make their signal sources from the
+    // modules' source kinds: the record run's and the window's alike.
+    HwModul::InstallSourceFactory();
     StartupServices services;
     services.versionText = ProgramVersionText();
     SetRecordBatchRunner(run_record);
@@ -73,6 +75,7 @@ int main(int argc, char** argv)
     // name, else the adapter over libftdi1.
     services.loadFtdiDriver = LoadBoardDriver;
     services.unloadFtdiDriver = UnloadBoardDriver;
+    services.discoverBoards = DiscoverInstrumentBoards;
     bool noDisplay = false;
     services.runMainDialog = [argc, argv, &noDisplay] { noDisplay = !RunMainDialog(argc, argv); };
     services.showError = ShowStartupError;

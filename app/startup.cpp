@@ -252,6 +252,9 @@ void KR7App::RunInteractive()
     else
         MainLog.LogWithLastError(L"Set priority error");
 
+    // Another instance holds the boards: the discovery comes after the
+    // instance check, before the main window reads the signal sources.
+    call(services_.discoverBoards);
     services_.runMainDialog();
 
     call(services_.destroySerialPorts);

@@ -57,6 +57,9 @@ struct StartupServices {
     std::function<bool()> checkUpdatePending;
     std::function<void()> loadFtdiDriver;
     std::function<void()> unloadFtdiDriver;
+    // The board discovery of the interactive instrument, after the driver:
+    // gives the instrument its boards and modules.
+    std::function<void()> discoverBoards;
     // Touches the desktop's sound settings: interactive runs only.
     std::function<void()> setStartupVolume;
     std::function<void()> createSerialPorts;

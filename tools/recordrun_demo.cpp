@@ -1,17 +1,19 @@
 // The helper of `scripts/run` without arguments: prepares the demonstration
 // of the record run in the work directory and reports what it measured.
 //
-//   kr7_demo prepare [--fresh]
-//                             makes the generator record and the demo project
-//                             when they are missing (with --fresh, anew:
-//                             what was measured into the project is lost);
-//                             prints the record name, the project folder and
-//                             the point id, one a line
+//   kr7_demo prepare [SECONDS] [--fresh]
+//                             makes the generator record (60 s long unless
+//                             SECONDS says) and the demo project when they
+//                             are missing (with --fresh, anew: what was
+//                             measured into the project is lost); prints the
+//                             record name, the project folder and the point
+//                             id, one a line
 //   kr7_demo summary FOLDER   prints what the project's cells hold
 
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <memory>
@@ -39,7 +41,7 @@ namespace
 
 constexpr const wchar_t* kRecordName = L"RecordRunDemo";
 constexpr const wchar_t* kProjectName = L"RecordRunDemo";
-constexpr double kSeconds = 60.0;
+constexpr double kDefaultSeconds = 60.0;
 constexpr uint32_t kWholeRecordAverages = 100000;
 
 std::string narrow(const std::wstring& text)
@@ -61,7 +63,7 @@ int32_t demo_point(const std::wstring& analyserDir)
     return -1;
 }
 
-int prepare(bool fresh)
+int prepare(double seconds, bool fresh)
 {
     const k7700::AppPaths& paths = k7700::app_paths();
     const std::wstring generators = k7700::CombinePath(paths.work_dir, L"generators");
@@ -86,8 +88,8 @@ int prepare(bool fresh)
         std::fprintf(
             stderr,
             "making the demo record \"%s\" (%g s of 4 channels at %d samples/s; once, a few seconds)...\n",
-            narrow(kRecordName).c_str(), kSeconds, recordrundemo::kSampleRate);
-        if (int32_t code = recordrundemo::MakeRecord(generators, paths.recorder_dir, kRecordName, kSeconds)) {
+            narrow(kRecordName).c_str(), seconds, recordrundemo::kSampleRate);
+        if (int32_t code = recordrundemo::MakeRecord(generators, paths.recorder_dir, kRecordName, seconds)) {
             std::fprintf(stderr, "the record could not be made (code %d)\n", code);
             return 1;
         }
@@ -104,7 +106,7 @@ int prepare(bool fresh)
         // is followed by its speed over the whole record.
         recordrundemo::CellPlan plan;
         plan.averages = kWholeRecordAverages;
-        plan.runUpSeconds = static_cast<uint32_t>(kSeconds);
+        plan.runUpSeconds = static_cast<uint32_t>(seconds);
         if (int32_t code = recordrundemo::MakeProject(paths.analyser_dir, kProjectName, point, plan)) {
             std::fprintf(stderr, "the project could not be made (code %d)\n", code);
             return 1;
@@ -195,12 +197,25 @@ int summary(const std::wstring& folder)
 int main(int argc, char** argv)
 {
     k7700::InitPaths(L"");
-    if (argc == 2 && std::strcmp(argv[1], "prepare") == 0)
-        return prepare(false);
-    if (argc == 3 && std::strcmp(argv[1], "prepare") == 0 && std::strcmp(argv[2], "--fresh") == 0)
-        return prepare(true);
+    if (argc >= 2 && std::strcmp(argv[1], "prepare") == 0) {
+        double seconds = kDefaultSeconds;
+        bool fresh = false;
+        for (int i = 2; i < argc; ++i) {
+            if (std::strcmp(argv[i], "--fresh") == 0) {
+                fresh = true;
+                continue;
+            }
+            char* end = nullptr;
+            seconds = std::strtod(argv[i], &end);
+            if (end == argv[i] || *end != '\0' || !(seconds >= 1.0 && seconds <= 3600.0)) {
+                std::fprintf(stderr, "kr7_demo: the record's length must be 1 to 3600 seconds\n");
+                return 2;
+            }
+        }
+        return prepare(seconds, fresh);
+    }
     if (argc == 3 && std::strcmp(argv[1], "summary") == 0)
         return summary(sys::utf8_to_wide(argv[2]));
-    std::fprintf(stderr, "usage: kr7_demo prepare [--fresh] | kr7_demo summary PROJECT_FOLDER\n");
+    std::fprintf(stderr, "usage: kr7_demo prepare [SECONDS] [--fresh] | kr7_demo summary PROJECT_FOLDER\n");
     return 2;
 }

@@ -419,7 +419,11 @@ BOOL CKR7Dlg::OnInitDialog()
     places.settingsFile = paths.settings_file;
     places.recordsFolder = paths.recorder_dir;
     places.commandLineRecord = CommandLineRecordPath();
+    places.record = GlobalSettings().record;
+    places.boardsFound = instrument.HasBoards();
     instrument.LoadSignalSources(places);
+    MainLog.LogFormat(-1, L"Signal source: %s (%u module(s), %hs)", instrument.GetSourceName().c_str(),
+                      instrument.GetModulCount(), instrument.HasBoards() ? "boards found" : "no board");
     instrument.InitChannelsCnt(4, 4);
     instrument.ResetTriggers();
 

@@ -302,6 +302,8 @@ class Instrument
     bool IsAllBoard() const;
 
     void SetBoards(std::vector<BoardIdentity> boards) { boardIds_ = std::move(boards); }
+    // The board discovery found at least one board.
+    bool HasBoards() const { return !boardIds_.empty(); }
     void SetOemProductPrefix(const std::wstring& prefix) { oemPrefix_ = prefix; }
     void SetVersionText(const std::wstring& text) { version_ = text; }
 

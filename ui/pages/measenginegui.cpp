@@ -2,6 +2,7 @@
 
 #include "core/base/textconv.h"
 #include "core/fs/filesystem.h"
+#include "core/log/logger.h"
 #include "device/instrument/instrumentglobals.h"
 #include "device/kr7device.h"
 #include "device/links/powerscheme.h"
@@ -237,6 +238,14 @@ void MeasEngineGuiUtils::UpdateWindow(size_t i, InstrumentStatus& status, int& p
     } else if (error != 0) {
         line = DeviceErrorText(error);
         show = true;
+        // Each new error of a device once in the main log.
+        if (loggedErrors_.size() <= i)
+            loggedErrors_.resize(i + 1, 0);
+        if (loggedErrors_[i] != error) {
+            loggedErrors_[i] = error;
+            MainLog.LogFormat(0, L"Measurement error (device %d): %s", static_cast<int>(i + 1),
+                              line.GetString());
+        }
     } else if (state == InstrumentStatus::STATE_CONNECTING) {
         line = lang::DeviceMsg::Init();
         show = true;

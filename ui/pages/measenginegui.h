@@ -90,6 +90,7 @@ class MeasEngineGuiUtils
     std::unique_ptr<CNotifyWnd> progressWnd_, noticeWnd_, icpWnd_;
     std::vector<std::unique_ptr<InfoWnd>> infoWnds_;
     std::vector<bool> visible_;
+    std::vector<int32_t> loggedErrors_; // the device error each window last wrote to the log
     std::vector<std::shared_ptr<InstrumentStatus>> sources_;
     std::unique_ptr<InfoWnd> mpxWnd_;
     bool slowTimer_ = false;

@@ -2,6 +2,7 @@
 
 #include "core/fs/filesystem.h"
 #include "core/fs/pathutils.h"
+#include "core/log/logger.h"
 #include "device/instrument/instrument.h"
 #include "device/instrument/instrumentglobals.h"
 #include "device/instrument/modulsettings.h"
@@ -117,25 +118,36 @@ bool ScreenModul::OnKeySpace()
 bool ScreenModul::StartEngine(const std::vector<k7700::DataBuffer*>& buffers, std::vector<CString>& errors,
                               bool fast)
 {
-    if (engine_ || !MeasEngineGuiUtils::CanStart())
+    if (engine_ || !MeasEngineGuiUtils::CanStart()) {
+        MainLog.Log(0, L"Start refused: a measurement is still running");
         return false;
+    }
+    // A refused start leaves its reasons in the main log as well as on the
+    // screen.
+    const auto refused = [&errors] {
+        if (errors.empty())
+            MainLog.Log(0, L"Start refused");
+        for (const CString& error : errors)
+            MainLog.LogFormat(0, L"Start refused: %s", error.GetString());
+        return false;
+    };
     auto engine = std::make_unique<MeasEngine>();
     if (!engine->BeginInit(errors, GetName().str()))
-        return false;
+        return refused();
     std::vector<CString> warnings;
     for (k7700::DataBuffer* buffer : buffers) {
         int32_t code = 0;
         if (!engine->AddMeas(buffer, buffers, code, errors, warnings))
-            return false;
+            return refused();
     }
     if (!engine->EndInitialisation(errors))
-        return false;
+        return refused();
     MeasEngineGuiUtils* gui = MeasEngineGuiUtils::Create(&KeyStrip1(), engine->GetModuls(), false, false);
     gui->externalMultiplexer = engine->HasMultiplexer();
     if (!engine->Start(errors)) {
         engine->Close();
         MeasEngineGuiUtils::Destroy();
-        return false;
+        return refused();
     }
     engine_ = std::move(engine);
     gui->StartTimer(this, fast);

@@ -6,6 +6,7 @@
 #include "app/iniconfig.h"
 #include "core/fs/apppaths.h"
 #include "core/fs/filesystem.h"
+#include "core/log/logger.h"
 #include "device/instrument/instrument.h"
 #include "device/instrument/instrumentglobals.h"
 #include "device/instrument/modulsettings.h"
@@ -13,6 +14,7 @@
 #include "model/buffer/wavfile.h"
 #include "platform/sys/safesave.h"
 #include "text/langtexts.h"
+#include "ui/dialogs/msgdlg.h"
 #include "ui/dialogs/myselectdlg.h"
 #include "ui/dialogs/notifywnd.h"
 #include "ui/pages/screen.h"
@@ -39,6 +41,16 @@ bool ask_sound_card_ids(Instrument& instrument)
                                       static_cast<int32_t>(wcstol(std::wstring(text).c_str(), nullptr, 10)));
     }
     return true;
+}
+
+// A stored signal chosen in the list that cannot be played: said and logged,
+// the source stays as it is.
+void report_unplayable(const wchar_t* what, const CString& name)
+{
+    CString text;
+    text.Format(L"The %s \"%s\" cannot be opened.", what, name.GetString());
+    MainLog.LogFormat(0, L"Signal source: %s", text.GetString());
+    MsgDlgOk(lang::Messages::Error(), text);
 }
 
 } // namespace
@@ -133,6 +145,8 @@ void Screen::OnSignalSourceResult(int value, const CString& text)
             // An unreadable file leaves the source as it was.
             if (std::shared_ptr<k7700::RecordWav> wav = k7700::RecordWav::Open(std::wstring(text)))
                 instrument.SetWavSource(wav, std::wstring(text));
+            else
+                report_unplayable(L"WAV file", text);
             break;
         case SOURCE_SOUND_CARD:
             if (!ask_sound_card_ids(instrument))
@@ -148,8 +162,9 @@ void Screen::OnSignalSourceResult(int value, const CString& text)
             instrument.SetAllTremix();
             break;
         default:
-            if (!instrument.IsCurrentRecSource(recorder, std::wstring(text)))
-                instrument.OpenRecSource(recorder, std::wstring(text), 1);
+            if (!instrument.IsCurrentRecSource(recorder, std::wstring(text)) &&
+                !instrument.OpenRecSource(recorder, std::wstring(text), 1))
+                report_unplayable(L"record", text);
             break;
         }
     } else {

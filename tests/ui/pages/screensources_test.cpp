@@ -12,10 +12,13 @@
 #include "platform/sys/codepage.h"
 #include "tests/device/instrument/testrecords.h"
 #include "tests/support/fixtures.h"
+#include "tests/support/mainlog_capture.h"
 #include "text/langtexts.h"
+#include "ui/dialogs/msgdlg.h"
 #include "ui/pages/screen.h"
 #include "ui/pages/screenservices.h"
 
+#include "tests/ui/dialog_script.h"
 #include "tests/ui/test_page.h"
 
 #include <gtest/gtest.h>
@@ -119,6 +122,7 @@ class SourceTest : public testing::Test
     std::unique_ptr<TestPage> page;
     std::deque<CString> typed;
     std::vector<std::wstring> prompts;
+    MainLogCapture log_;
 };
 
 TEST_F(SourceTest, TheListHoldsEverySourceWithTheCurrentOneSelected)
@@ -154,26 +158,59 @@ TEST_F(SourceTest, AChosenRowBecomesTheSourceAndIsSaved)
         int32_t kind;
         const wchar_t* name;
         const wchar_t* setting;
+        const wchar_t* box; // the message the choice shows, or none
     } cases[] = {
-        {L"g.json", SOURCE_GENERATOR, L"g.json", L"live"},
-        {L"two", SOURCE_RECORD, L"two", L"two"},
+        {L"g.json", SOURCE_GENERATOR, L"g.json", L"live", nullptr},
+        {L"two", SOURCE_RECORD, L"two", L"two", nullptr},
         // Choosing the record that plays keeps it playing.
-        {L"two", SOURCE_RECORD, L"two", L"two"},
-        // A file that is no WAV file leaves the source as it was.
-        {L"w.wav", SOURCE_RECORD, L"two", L"two"},
-        {L"a.dmo", SOURCE_DEMO, L"a.dmo", L"live"},
-        {lang::SignalSource::Live().c_str(), SOURCE_BOARD, lang::SignalSource::Live().c_str(), L"live"},
+        {L"two", SOURCE_RECORD, L"two", L"two", nullptr},
+        // A file that is no WAV file leaves the source as it was, and says so.
+        {L"w.wav", SOURCE_RECORD, L"two", L"two", L"The WAV file \"w.wav\" cannot be opened."},
+        {L"a.dmo", SOURCE_DEMO, L"a.dmo", L"live", nullptr},
+        {lang::SignalSource::Live().c_str(), SOURCE_BOARD, lang::SignalSource::Live().c_str(), L"live",
+         nullptr},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(sys::wide_to_utf8(c.row));
         Open();
-        Choose(c.row);
+        if (c.box != nullptr) {
+            std::wstring shown;
+            uitest::DialogScript script;
+            script.when([] { return dynamic_cast<CMsgDlg*>(gui::current_modal_window()) != nullptr; })
+                .then(
+                    [&] { shown = dynamic_cast<CMsgDlg*>(gui::current_modal_window())->DetailText().str(); })
+                .key(VK_RETURN)
+                .start();
+            Choose(c.row);
+            EXPECT_TRUE(script.finished());
+            EXPECT_EQ(shown, c.box);
+        } else {
+            Choose(c.row);
+        }
         int32_t kind = -1;
         EXPECT_EQ(GlobalInstrument().GetRecSourcePath(&kind), c.name);
         EXPECT_EQ(kind, c.kind);
         EXPECT_EQ(GlobalSettings().record, c.setting);
         EXPECT_EQ(page->DialogList(), nullptr);
     }
+}
+
+TEST_F(SourceTest, ARecordThatCannotBePlayedIsReportedAndLeavesTheSource)
+{
+    Open();
+    // The record goes away between the listing and the choice.
+    std::filesystem::remove_all(std::filesystem::path(sys::wide_to_utf8(records.Folder())) / "one");
+    std::wstring shown;
+    uitest::DialogScript script;
+    script.when([] { return dynamic_cast<CMsgDlg*>(gui::current_modal_window()) != nullptr; })
+        .then([&] { shown = dynamic_cast<CMsgDlg*>(gui::current_modal_window())->DetailText().str(); })
+        .key(VK_RETURN)
+        .start();
+    Choose(L"one");
+    EXPECT_TRUE(script.finished());
+    EXPECT_EQ(shown, L"The record \"one\" cannot be opened.");
+    EXPECT_EQ(log_.Count("Signal source: The record \"one\" cannot be opened."), 1);
+    EXPECT_TRUE(GlobalInstrument().IsAllBoard());
 }
 
 TEST_F(SourceTest, MarkedRowsArePlayedInListOrder)
