@@ -1,0 +1,294 @@
+#!/usr/bin/python3
+"""The built program as a user runs it: `kr7` started as its own process in a
+virtual X server, driven by key presses and clicks (xdotool), and judged only
+by what it writes to disc (the main log, the project folders, the records).
+
+Run by CTest with the build folder as its argument. Every wait has a time
+limit, and the X server and the program are ended by their process ids."""
+
+import glob
+import os
+import re
+import shutil
+import signal
+import subprocess
+import sys
+import tempfile
+import time
+import unittest
+
+BUILD = os.path.abspath(sys.argv.pop(1) if len(sys.argv) > 1 else os.environ.get("KR7_BUILD_DIR", "build"))
+TOP = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
+KR7 = os.path.join(BUILD, "kr7")
+DEMO = os.path.join(BUILD, "kr7_demo")
+BOARDSIM = os.path.join(BUILD, "libkr7_boardsim.so")
+
+# The demo record's first channel: 1 g at 640 Hz and 0.5 g at 1920 Hz
+# (peaks), so 0.7071 g and 0.3536 g RMS in its spectrum.
+DEMO_CHANNEL1_TONES = {640: 0.70711, 1920: 0.35355}
+# The launcher's icons in the desktop layout (800 x 600): the centre of each.
+LAUNCHER_ICONS = {"analyzer": (193, 281), "recorder": (400, 352)}
+
+
+class VirtualDisplay:
+    """An Xvfb server on a display number it picks itself."""
+
+    def __init__(self):
+        read_end, write_end = os.pipe()
+        self.process = subprocess.Popen(
+            ["Xvfb", "-displayfd", str(write_end), "-screen", "0", "1280x900x24", "-nolisten", "tcp"],
+            pass_fds=[write_end], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        os.close(write_end)
+        number = b""
+        deadline = time.monotonic() + 20
+        while not number.endswith(b"\n") and time.monotonic() < deadline:
+            chunk = os.read(read_end, 16)
+            if not chunk:
+                break
+            number += chunk
+        os.close(read_end)
+        if not number.strip():
+            self.stop()
+            raise RuntimeError("Xvfb did not start")
+        self.name = ":" + number.decode().strip()
+
+    def stop(self):
+        if self.process.poll() is None:
+            self.process.terminate()
+            try:
+                self.process.wait(10)
+            except subprocess.TimeoutExpired:
+                self.process.kill()
+                self.process.wait(10)
+
+
+class Program:
+    """`kr7` on a work folder, in the virtual display."""
+
+    def __init__(self, display, work, extra_env=None):
+        self.display = display
+        self.work = work
+        env = dict(os.environ)
+        for name in ("QT_QPA_PLATFORM", "WAYLAND_DISPLAY", "KR7_FTDI_LIBRARY", "KR7SIM_BOARDS", "KR7SIM_PACE"):
+            env.pop(name, None)
+        env.update({
+            "DISPLAY": display.name,
+            "KR7_SHUTDOWN_BLOCKED": "1",
+            "KR7_ASSETS": os.path.join(TOP, "assets"),
+            "XDG_RUNTIME_DIR": os.path.join(work, "runtime"),
+            # No driver library: the libftdi1 adapter finds no board.
+            "KR7_FTDI_LIBRARY": os.path.join(work, "no-driver.so"),
+            "KR7_DATA_DISC": os.path.join(work, "disc"),
+        })
+        env.update(extra_env or {})
+        os.makedirs(env["XDG_RUNTIME_DIR"], mode=0o700, exist_ok=True)
+        os.makedirs(env["KR7_DATA_DISC"], exist_ok=True)
+        self.env = env
+        self.output = open(os.path.join(work, "kr7.out"), "w")
+        self.process = subprocess.Popen([KR7, "-workdir:" + work], env=env, stdout=self.output,
+                                        stderr=subprocess.STDOUT)
+        self.window = None
+
+    def xdotool(self, *args):
+        return subprocess.run(["xdotool", *args], env={**os.environ, "DISPLAY": self.display.name},
+                              capture_output=True, text=True, timeout=20)
+
+    def log(self):
+        text = ""
+        for path in sorted(glob.glob(os.path.join(self.work, "data", "KR7log", "*.log"))):
+            with open(path, encoding="utf-8", errors="replace") as f:
+                text += f.read()
+        return text
+
+    def wait_log(self, pattern, seconds=30, after=0):
+        """The offset just past the first match of `pattern` at or after `after`."""
+        deadline = time.monotonic() + seconds
+        while True:
+            match = re.compile(pattern).search(self.log(), after)
+            if match:
+                return match.end()
+            if self.process.poll() is not None:
+                raise AssertionError("kr7 ended (code %s) while waiting for %r\n%s" %
+                                     (self.process.returncode, pattern, self.log()[-3000:]))
+            if time.monotonic() > deadline:
+                raise AssertionError("no %r in the main log after %d s\n%s" % (pattern, seconds, self.log()[-3000:]))
+            time.sleep(0.2)
+
+    def wait_window(self):
+        deadline = time.monotonic() + 60
+        while time.monotonic() < deadline:
+            found = self.xdotool("search", "--pid", str(self.process.pid)).stdout.split()
+            if found:
+                self.window = found[0]
+                break
+            if self.process.poll() is not None:
+                raise AssertionError("kr7 ended (code %s) before its window showed" % self.process.returncode)
+            time.sleep(0.2)
+        else:
+            raise AssertionError("no kr7 window after 60 s")
+        self.wait_log(r"opening main screen")
+        self.xdotool("windowfocus", self.window)
+
+    def key(self, *names, pause=0.4):
+        for name in names:
+            self.xdotool("key", name)
+            time.sleep(pause)
+
+    def click(self, x, y):
+        self.xdotool("mousemove", str(x), str(y), "click", "1")
+        time.sleep(0.4)
+
+    def press_until(self, key, pattern, after, tries=5, seconds=3):
+        """Presses `key` until `pattern` shows in the log (after `after`)."""
+        for _ in range(tries):
+            self.key(key)
+            try:
+                return self.wait_log(pattern, seconds, after)
+            except AssertionError:
+                continue
+        return self.wait_log(pattern, 1, after)
+
+    def open_page(self, page):
+        """The launcher's icon clicked and opened with the Enter key."""
+        mark = len(self.log())
+        self.click(*LAUNCHER_ICONS[page])
+        return self.press_until("Return", r"opening " + page, mark)
+
+    def stop(self):
+        if self.process.poll() is None:
+            self.process.terminate()
+            try:
+                self.process.wait(20)
+            except subprocess.TimeoutExpired:
+                self.process.kill()
+                self.process.wait(10)
+        self.output.close()
+
+
+def demo_summary(project):
+    """The cells of a project as kr7_demo reads them: name -> text."""
+    out = subprocess.run([DEMO, "summary", project], capture_output=True, text=True, timeout=120).stdout
+    cells = {}
+    for line in out.splitlines():
+        match = re.match(r"  (\S+ \d+|\S+ \d+ \S+)\s{2,}(.*)", line)
+        if match:
+            cells[match.group(1).strip()] = match.group(2)
+    return cells
+
+
+def spectrum_peaks(text):
+    """{frequency: RMS amplitude} of a summary's "peaks (RMS)" line."""
+    return {int(f): float(a) for f, a in re.findall(r"(\d+) Hz ([\d.]+) g;", text)}
+
+
+class Kr7Process(unittest.TestCase):
+
+    def setUp(self):
+        for tool in ("Xvfb", "xdotool"):
+            if shutil.which(tool) is None:
+                self.fail(tool + " is missing (scripts/setup installs it)")
+        self.work = tempfile.mkdtemp(prefix="kr7proc-")
+        self.display = VirtualDisplay()
+        self.programs = []
+
+    def tearDown(self):
+        for program in self.programs:
+            program.stop()
+        self.display.stop()
+        if os.environ.get("KR7_KEEP_WORK"):
+            print("work folder kept:", self.work)
+        else:
+            shutil.rmtree(self.work, ignore_errors=True)
+
+    def prepare_demo(self, seconds=4):
+        """The demo record and project, as scripts/run makes them."""
+        result = subprocess.run([DEMO, "prepare", str(seconds)], env={**os.environ, "KR7_WORKDIR": self.work},
+                                capture_output=True, text=True, timeout=300)
+        self.assertEqual(result.returncode, 0, result.stderr)
+        record, project, point = result.stdout.split()
+        return record, project, point
+
+    def start(self, extra_env=None):
+        program = Program(self.display, self.work, extra_env)
+        self.programs.append(program)
+        program.wait_window()
+        return program
+
+    def measure_demo_point(self, program, stop_by_key):
+        """Launcher -> Analyzer -> the demo project -> its point -> START,
+        then (stopped by key when the source does not end by itself) saved."""
+        program.open_page("analyzer")
+        mark = program.wait_log(r'project list')
+        # The project, its machine and the point's set, each with Enter.
+        mark = program.press_until("Return", r'project "RecordRunDemo" opening', mark)
+        mark = program.press_until("Return", r"Starting meas", mark, tries=6)
+        self.assertNotIn("Start refused", program.log()[mark:])
+        if stop_by_key:
+            program.wait_log(r"data processing running", 60, mark)
+            time.sleep(3)
+            program.key("Escape")  # STOP
+        else:
+            program.wait_log(r"End of Record|user termination|MeasLoop END", 60, mark)
+            program.key("Return")  # OK on the end of the record
+        mark = program.wait_log(r"Meas stopped", 30, mark)
+        program.key("Escape")  # leaving the point asks to save
+        program.key("Return")  # "Save data?" Yes
+        time.sleep(2)
+        log = program.log()[mark:]
+        for refused in ("incorrect channels", "error get modul", "Device Initialisation (2)"):
+            self.assertNotIn(refused, log)
+
+    def test_the_demo_record_measured_from_the_window_matches_the_record_run(self):
+        record, project, point = self.prepare_demo()
+        # What the record run stores for the same record, in a copy.
+        reference = os.path.join(os.path.dirname(project), "Reference")
+        shutil.copytree(project, reference)
+        run = subprocess.run([KR7, "-workdir:" + self.work, "-record:" + record, "-proj:" + reference,
+                              "-id:" + point], capture_output=True, text=True, timeout=300,
+                             env={k: v for k, v in os.environ.items() if k != "DISPLAY"})
+        self.assertEqual(run.returncode, 0, run.stderr)
+
+        program = self.start()
+        self.assertRegex(program.log(), r"Signal source: RecordRunDemo \(1 module\(s\), no board\)")
+        self.measure_demo_point(program, stop_by_key=False)
+
+        measured = demo_summary(project)
+        expected = demo_summary(reference)
+        window_peaks = spectrum_peaks(measured.get("Spectrum 1", ""))
+        run_peaks = spectrum_peaks(expected.get("Spectrum 1", ""))
+        self.assertEqual(sorted(window_peaks), sorted(DEMO_CHANNEL1_TONES), measured)
+        for hz, rms in DEMO_CHANNEL1_TONES.items():
+            self.assertAlmostEqual(window_peaks[hz], rms, delta=0.01 * rms)
+            self.assertAlmostEqual(window_peaks[hz], run_peaks[hz], delta=0.01 * run_peaks[hz])
+        for cell in ("Spectrum 1", "Time 1", "Overall 1", "Spectrum 4", "Overall 4"):
+            self.assertNotIn("no record", measured.get(cell, "no record"), cell)
+
+    def check_live_board(self, boards):
+        self.prepare_demo()
+        program = self.start({"KR7_FTDI_LIBRARY": BOARDSIM, "KR7SIM_BOARDS": str(boards), "KR7SIM_PACE": "1"})
+        log = program.log()
+        self.assertIn("Board discovery: %d board(s)" % boards, log)
+        self.assertRegex(log, r"Signal source: Live \(%d module\(s\), boards found\)" % boards)
+        self.measure_demo_point(program, stop_by_key=True)
+        measured = demo_summary(os.path.join(self.work, "data", "KR7analyser", "RecordRunDemo"))
+        # The simulated board's first channel: a tone of 50 Hz, which the
+        # 64 Hz lines of the spectrum show on their first line.
+        self.assertNotIn("no record", measured.get("Spectrum 1", "no record"))
+        self.assertNotIn("no record", measured.get("Overall 1", "no record"))
+        overall = float(re.match(r"([\d.]+) g", measured["Overall 1"]).group(1))
+        self.assertGreater(overall, 1.0)
+
+    def test_the_simulated_board_is_measured_live(self):
+        for boards in (1, 2):
+            with self.subTest(boards=boards):
+                if boards > 1:
+                    for program in self.programs:
+                        program.stop()
+                    self.programs.clear()
+                    shutil.rmtree(self.work, ignore_errors=True)
+                    os.makedirs(self.work)
+                self.check_live_board(boards)
+
+
+if __name__ == "__main__":
+    unittest.main(verbosity=2)
