@@ -4,6 +4,7 @@
 #include <cwctype>
 
 #include "core/log/logger.h"
+#include "device/instrument/instrumentglobals.h"
 #include "platform/sys/codepage.h"
 
 namespace
@@ -127,35 +128,73 @@ std::wstring RawCommandLine(int argc, const char* const* argv)
     return text;
 }
 
-std::string UsageText()
+std::wstring ProgramVersionText()
 {
-    return "usage: kr7 [-workdir:FOLDER]\n"
-           "       kr7 [-workdir:FOLDER] -record:RECORD -proj:PROJECT_FOLDER -id:POINT_ID\n"
-           "       kr7 --help | -h | --version\n"
-           "\n"
-           "Options begin with \"-\" or \"/\" and are written as shown, case included.\n"
-           "\n"
-           "  -workdir:FOLDER      the work folder, in place of the one of \"KR7.ini\"\n"
-           "                       (without either: $KR7_WORKDIR, else ~/.local/share/kr7)\n"
-           "  -record:RECORD       a record of the recorder folder (\"KR7recorder\" of the\n"
-           "                       work folder's \"data\" folder)\n"
-           "  -proj:PROJECT_FOLDER an analyser project folder: measures the record into\n"
-           "                       it with no window, saves the results and exits\n"
-           "  -id:POINT_ID         the id of the measuring point whose set is measured\n"
-           "                       (a whole number)\n"
-           "\n"
-           "Exit codes: 0 done; a record run's result code: 1 no record path, 2 record\n"
-           "not opened, 3 project path empty, 4 project not opened, 5 set not loaded\n"
-           "(also an id that is not a whole number), 6 and 8 engine set-up errors,\n"
-           "7 nothing to measure, 9 measuring not started, 10 data not saved;\n"
-           "2 also a command line not understood; 11 a work folder that cannot be used.\n"
-           "\n"
-           "The measuring application is not available yet: without a project on the\n"
-           "command line the program prepares the work folder, the settings and the\n"
-           "main log and stops, without a window.\n";
+    return version_text_of(KR7_VERSION);
 }
 
-std::optional<int32_t> AnswerWithoutStarting(const KR7CCommandLineInfo& commandLine, const char* version)
+const std::vector<ExitCodeText>& ExitCodeTexts()
+{
+    static const std::vector<ExitCodeText> codes = {
+        {0, "done: the window was closed, or the record run measured and saved"},
+        {1, "record run: no record path"},
+        {2, "record run: the record could not be opened"},
+        {3, "record run: the project path is empty"},
+        {4, "record run: the project could not be opened"},
+        {5, "record run: the point's set could not be loaded (also an id that is not a whole number)"},
+        {6, "record run: the measuring engine could not begin its set-up"},
+        {7, "record run: nothing to measure"},
+        {8, "record run: the measuring engine could not end its set-up"},
+        {9, "record run: measuring could not be started"},
+        {10, "record run: the data could not be saved"},
+        {kExitWorkFolderUnusable, "the work folder cannot be made or written"},
+        {12, "record run: the project is used by another record run"},
+        {kExitNoDisplay, "no display to open the instrument window on"},
+        {kExitUsage, "a command line not understood"},
+    };
+    return codes;
+}
+
+std::string UsageText()
+{
+    std::string text = "kr7 " + sys::wide_to_utf8(ProgramVersionText()) +
+                       ", the program of the KR7 vibration analyser\n"
+                       "\n"
+                       "usage: kr7 [-workdir:FOLDER]\n"
+                       "       kr7 [-workdir:FOLDER] -record:RECORD -proj:PROJECT_FOLDER -id:POINT_ID\n"
+                       "       kr7 --help | -h | --version\n"
+                       "\n"
+                       "Without a project, kr7 prepares the work folder and opens the instrument\n"
+                       "window (a display is needed): the launcher and the modules' pages, measuring\n"
+                       "from the boards, or without one from the signal source of the settings.\n"
+                       "Closing the window, five untouched minutes or a critical battery end the\n"
+                       "program; they power the machine off only where the layout file\n"
+                       "(\"layout.cfg\" beside the settings) marks it as the instrument\n"
+                       "(\"instrument=1\" in section [globals]).\n"
+                       "With a project, kr7 measures the record into the set of the point, with no\n"
+                       "window, saves the results and exits with the run's result code.\n"
+                       "\n"
+                       "Options begin with \"-\" or \"/\" and are written as shown, case included.\n"
+                       "\n"
+                       "  -workdir:FOLDER      the work folder, in place of the one of \"KR7.ini\"\n"
+                       "                       (without either: $KR7_WORKDIR, else ~/.local/share/kr7)\n"
+                       "  -record:RECORD       a record of the recorder folder (\"KR7recorder\" of the\n"
+                       "                       work folder's \"data\" folder)\n"
+                       "  -proj:PROJECT_FOLDER an analyser project folder: measures the record into\n"
+                       "                       it with no window, saves the results and exits\n"
+                       "  -id:POINT_ID         the id of the measuring point whose set is measured\n"
+                       "                       (a whole number)\n"
+                       "\n"
+                       "Exit codes:\n";
+    for (const ExitCodeText& code : ExitCodeTexts()) {
+        char line[160];
+        std::snprintf(line, sizeof line, "  %3d  %s\n", static_cast<int>(code.code), code.text);
+        text += line;
+    }
+    return text;
+}
+
+std::optional<int32_t> AnswerWithoutStarting(const KR7CCommandLineInfo& commandLine)
 {
     if (!commandLine.unknownArgument.empty()) {
         std::fprintf(stderr, "kr7: unknown argument \"%s\"\n\n%s",
@@ -167,7 +206,7 @@ std::optional<int32_t> AnswerWithoutStarting(const KR7CCommandLineInfo& commandL
         return 0;
     }
     if (commandLine.versionRequested) {
-        std::printf("kr7 %s\n", version);
+        std::printf("kr7 %s\n", sys::wide_to_utf8(ProgramVersionText()).c_str());
         return 0;
     }
     return std::nullopt;

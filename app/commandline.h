@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 class KR7CCommandLineInfo
 {
@@ -52,14 +53,36 @@ class KR7CCommandLineInfo
 // the command line.
 std::wstring RawCommandLine(int argc, const char* const* argv);
 
-// The usage text of the program, ending with a line break.
+// The program's version text, the one the main log, "--version", "--help"
+// and the information dialog show: "%02d%02d" of the major and minor
+// number, then "%02d" of the third and of the fourth where they are not 0
+// ("0001" for 0.1.0).
+std::wstring ProgramVersionText();
+
+// The usage text of the program, ending with a line break: the version,
+// what the program does, its options and every exit code.
 std::string UsageText();
 
 // Exit code of a command line the program does not understand.
-constexpr int32_t kExitUsage = 2;
+constexpr int32_t kExitUsage = 64;
+// The exit code when the work folder (or its "data" folder) cannot be made
+// or written: the start-up stops with a message on stderr.
+constexpr int32_t kExitWorkFolderUnusable = 11;
+// Exit code of an interactive start where there is no display for the
+// window.
+constexpr int32_t kExitNoDisplay = 13;
 
-// What the program answers without starting: the version for "--version",
-// the usage on stdout for "--help" (exit code 0), the unknown argument and
-// the usage on stderr for a usage error (kExitUsage). Nothing (no value)
-// when the program is to start.
-std::optional<int32_t> AnswerWithoutStarting(const KR7CCommandLineInfo& commandLine, const char* version);
+// The program's exit codes with their meaning, in ascending order, as the
+// usage lists them: each code once. The record run's result codes are
+// those of the record runner.
+struct ExitCodeText {
+    int32_t code;
+    const char* text;
+};
+const std::vector<ExitCodeText>& ExitCodeTexts();
+
+// What the program answers without starting: the version text for
+// "--version", the usage on stdout for "--help" (exit code 0), the unknown
+// argument and the usage on stderr for a usage error (kExitUsage). Nothing
+// (no value) when the program is to start.
+std::optional<int32_t> AnswerWithoutStarting(const KR7CCommandLineInfo& commandLine);

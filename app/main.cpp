@@ -17,7 +17,7 @@ int main(int argc, char** argv)
     KR7CCommandLineInfo commandLine;
     commandLine.Parse(argc, argv);
     // --help, --version and a command line not understood end here.
-    if (const std::optional<int32_t> answer = AnswerWithoutStarting(commandLine, KR7_VERSION))
+    if (const std::optional<int32_t> answer = AnswerWithoutStarting(commandLine))
         return *answer;
     InstallCrashDumpFilter();
     InstallProgramParts();
@@ -27,8 +27,9 @@ int main(int argc, char** argv)
     // program's end must not reach the machine: it is only logged.
     if (const char* blocked = std::getenv("KR7_SHUTDOWN_BLOCKED"); blocked && std::strcmp(blocked, "1") == 0)
         ExitFlags::ShutdownBlocked = true;
-    KR7App app(ProgramServices(argc, argv));
+    bool noDisplay = false;
+    KR7App app(ProgramServices(argc, argv, &noDisplay));
     const int32_t code = app.Run(argc, argv);
     SerialPortRegistry::Destroy();
-    return code;
+    return noDisplay ? kExitNoDisplay : code;
 }

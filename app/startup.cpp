@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <dirent.h>
 #include <filesystem>
@@ -12,6 +13,7 @@
 
 #include "app/crashdump.h"
 #include "app/iniconfig.h"
+#include "app/inireaders.h"
 #include "app/loghousekeeping.h"
 #include "app/sysops.h"
 #include "core/base/stamptext.h"
@@ -21,6 +23,7 @@
 #include "device/instrument/instrument.h"
 #include "device/instrument/instrumentglobals.h"
 #include "dsp/fftwplans.h"
+#include "files/datadisc.h"
 #include "files/fsutils.h"
 #include "files/utilserror.h"
 #include "platform/sys/codepage.h"
@@ -97,6 +100,8 @@ void ExitFlags::Reset()
     ShutdownBlocked = false;
     RestartRequested = false;
     LogOffRequested = false;
+    MachineIsInstrument = false;
+    ShutdownTaken = false;
 }
 
 void PendingUpdate::Reset()
@@ -169,6 +174,16 @@ void KR7App::InitInstance(const KR7CCommandLineInfo& commandLine, const std::wst
         return;
     }
     const k7700::AppPaths& paths = k7700::app_paths();
+    // Only the instrument powers itself off and asks for its data disc; a
+    // desktop keeps running and uses a data disc only when one is named.
+    ExitFlags::MachineIsInstrument =
+        ReadInstrumentSetting(k7700::join_path(k7700::parent_path(paths.settings_file), L"layout.cfg"));
+    const char* namedDisc = std::getenv("KR7_DATA_DISC");
+    data_disc_settings().discConfigured =
+        ExitFlags::MachineIsInstrument || (namedDisc != nullptr && namedDisc[0] != 0);
+    MainLog.Log(-1, ExitFlags::MachineIsInstrument
+                        ? L"This machine is the instrument: its end powers it off"
+                        : L"This machine is not the instrument: the program ends without powering it off");
 
     // A device waiting for its firmware takes over the instrument; a batch
     // run has no user at the instrument and is not diverted.
@@ -246,6 +261,10 @@ void KR7App::RunInteractive()
     call(services_.unloadFtdiDriver);
     utils::DeleteTmpDirectories(paths.recorder_dir);
     MainLog.Log(-1, L"App Endpoint");
+    // The window's own shutdown (idle count-down, critical battery) has
+    // run: where it left the machine on, the program simply ends.
+    if (ExitFlags::ShutdownTaken)
+        return;
 
     if (ExitFlags::RestartRequested) {
         MainLog.Log(-1, L"Restarting...");
@@ -312,14 +331,28 @@ std::string ProjectLockName(const std::wstring& projectPath)
     return "KR7_PROJECT_" + name;
 }
 
-void SystemShutdown(bool reboot)
+bool ReadInstrumentSetting(const std::wstring& layoutFile)
+{
+    sys::ProfileFile file;
+    if (!file.Load(layoutFile))
+        return false;
+    // "1" as the layout file's other switches are written; "on" and "true"
+    // read as well.
+    return IniReadBool(file, L"globals", L"instrument", IniReadInt(file, L"globals", L"instrument", 0) != 0);
+}
+
+bool SystemShutdown(bool reboot)
 {
     MainLog.Log(-1, L"System shutdown");
     if (ExitFlags::ShutdownBlocked) {
         MainLog.Log(-1, L"Shutdown blocked");
-        return;
+        return false;
     }
-    ShutdownSystem(reboot);
+    if (!ExitFlags::MachineIsInstrument) {
+        MainLog.Log(-1, L"Not the instrument: the machine stays on");
+        return false;
+    }
+    return ShutdownSystem(reboot);
 }
 
 bool UpdateNeedsDisplayRestore(const std::wstring& parameters)

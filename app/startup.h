@@ -22,6 +22,15 @@ struct ExitFlags {
     static inline std::atomic<bool> ShutdownBlocked{false}; // power-off and restart are only logged
     static inline std::atomic<bool> RestartRequested{false};
     static inline std::atomic<bool> LogOffRequested{false};
+    // This machine is the instrument ("instrument" of the layout file's
+    // section "globals", read at the start-up): only then do the program's
+    // end, the idle count-down and a critical battery power the machine off
+    // or restart it. Anywhere else they end the program and the machine
+    // stays on.
+    static inline std::atomic<bool> MachineIsInstrument{false};
+    // The main window took the shutdown step itself (the idle count-down, a
+    // critical battery): the program's end takes no exit step after it.
+    static inline std::atomic<bool> ShutdownTaken{false};
     static void Reset();
 };
 
@@ -37,9 +46,9 @@ struct PendingUpdate {
     static void Reset();
 };
 
-// The exit code when the work folder (or its "data" folder) cannot be made
-// or written: the start-up stops with a message on stderr.
-constexpr int32_t kExitWorkFolderUnusable = 11;
+// The "instrument" key of the layout file's section "globals"; false when
+// the file or the key is missing.
+bool ReadInstrumentSetting(const std::wstring& layoutFile);
 
 struct StartupServices {
     std::wstring versionText;
@@ -96,9 +105,11 @@ const std::wstring& CommandLineRecordPath();
 // same for every spelling of the folder's path.
 std::string ProjectLockName(const std::wstring& projectPath);
 
-// Logs "System shutdown"; unless ExitFlags::ShutdownBlocked, asks the
-// system to restart (reboot) or power off.
-void SystemShutdown(bool reboot);
+// Logs "System shutdown"; when ExitFlags::ShutdownBlocked is set, or the
+// machine is not the instrument (ExitFlags::MachineIsInstrument), logs why
+// the machine stays on and returns false; otherwise asks the system to
+// restart (reboot) or power off, true when the request was made.
+bool SystemShutdown(bool reboot);
 
 // The version of an update's parameters: the text after the first "ver" up
 // to the following ".up" (or the end). True when it is digits only, its

@@ -89,7 +89,8 @@ void set_data_disc_ui(DataDiscUi* ui)
 
 bool UseFlashDisc()
 {
-    return data_disc_settings().useFlash;
+    const DataDiscSettings& settings = data_disc_settings();
+    return settings.useFlash && (settings.discConfigured || !k7700::find_data_disc().empty());
 }
 
 std::wstring GetFlashDiscPath()
@@ -100,7 +101,7 @@ std::wstring GetFlashDiscPath()
 std::wstring GetFlashDiscPathPrompt()
 {
     std::wstring root = GetFlashDiscPath();
-    if (!UseFlashDisc() || !root.empty() || !g_ui)
+    if (!UseFlashDisc() || !root.empty() || !g_ui || !data_disc_settings().discConfigured)
         return root;
     for (int showing = 0;; ++showing) {
         if (!g_ui->AskDisconnectUsb(showing >= 2))

@@ -27,7 +27,12 @@ class ConverterCreator;
 // The settings of section "globals" that concern the volume, read at
 // start-up.
 struct DataDiscSettings {
-    bool useFlash = true;          // "use flash": the volume is used at all
+    bool useFlash = true; // "use flash": the volume is used at all
+    // The machine is meant to have the volume (the instrument, or
+    // $KR7_DATA_DISC names its folder): a missing volume is asked for with
+    // the "Disconnect USB Cable." box. Without it (a desktop) the volume
+    // takes part only while one is there, and a missing one is simply none.
+    bool discConfigured = true;
     std::wstring updatePath;       // "update path": empty means the volume's root
     int maxUpdateFiles = 10;       // "max update files": 0 keeps them all
     int obsoleteProjectSpace = 50; // "obsolete project space", percent, 10..90
@@ -61,11 +66,14 @@ class DataDiscUi
 // processes run on the calling thread.
 void set_data_disc_ui(DataDiscUi* ui);
 
+// The volume takes part: "use flash" is on, and the volume is configured
+// or present.
 bool UseFlashDisc();
 // The root of the volume, or empty; never asks.
 std::wstring GetFlashDiscPath();
-// The same; while the volume is missing asks the user to free it, polling
-// after each OK. Empty when not in use or when the user gives up.
+// The same; while a configured volume is missing asks the user to free it,
+// polling after each OK. Empty when not in use, when missing without being
+// configured, or when the user gives up.
 std::wstring GetFlashDiscPathPrompt();
 bool ExistsOnFlashDisc(const std::wstring& name);
 // Root/name, created when missing (an error box when it cannot be); empty

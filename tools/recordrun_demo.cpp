@@ -1,10 +1,13 @@
 // The helper of `scripts/run` without arguments: prepares the demonstration
 // of the record run in the work directory and reports what it measured.
 //
-//   kr7_demo prepare [SECONDS] makes the generator record (when missing; 60 s
-//                             long unless SECONDS says) and a fresh demo
-//                             project; prints the record name, the project
-//                             folder and the point id, one a line
+//   kr7_demo prepare [SECONDS] [--fresh]
+//                             makes the generator record (60 s long unless
+//                             SECONDS says) and the demo project when they
+//                             are missing (with --fresh, anew: what was
+//                             measured into the project is lost); prints the
+//                             record name, the project folder and the point
+//                             id, one a line
 //   kr7_demo summary FOLDER   prints what the project's cells hold
 
 #include <algorithm>
@@ -12,6 +15,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -45,42 +49,68 @@ std::string narrow(const std::wstring& text)
     return sys::wide_to_utf8(text);
 }
 
-int prepare(double seconds)
+// The demo project's point: the first measuring point of the project.
+int32_t demo_point(const std::wstring& analyserDir)
+{
+    k7700::ProjectAnalyser project;
+    if (project.Load(analyserDir, kProjectName, true) != 0)
+        return -1;
+    for (uint32_t i = 0; i < project.Count(); ++i) {
+        const k7700::k7700_item* item = project.ItemAt(i);
+        if (item->data.kind == k7700::ItemKind::MeasPlace)
+            return static_cast<int32_t>(item->id);
+    }
+    return -1;
+}
+
+int prepare(double seconds, bool fresh)
 {
     const k7700::AppPaths& paths = k7700::app_paths();
     const std::wstring generators = k7700::CombinePath(paths.work_dir, L"generators");
     k7700::create_dirs(generators);
     k7700::create_dirs(paths.recorder_dir);
     k7700::create_dirs(paths.analyser_dir);
-    if (!k7700::exists(k7700::CombinePath(paths.recorder_dir, kRecordName))) {
-        std::fprintf(stderr, "making the record (%g s of 4 channels at %d samples/s)...\n", seconds,
-                     recordrundemo::kSampleRate);
-        if (int32_t code = recordrundemo::MakeRecord(generators, paths.recorder_dir, kRecordName, seconds)) {
-            std::fprintf(stderr, "the record could not be made (code %d)\n", code);
-            return 1;
-        }
-    }
-    // A fresh project each time: the summary shows this run only. A project
-    // that another record run measures into is left alone.
+    const std::wstring record = k7700::CombinePath(paths.recorder_dir, kRecordName);
     const std::wstring project = k7700::CombinePath(paths.analyser_dir, kProjectName);
+    // A project that another record run measures into is left alone.
     sys::SingleInstance lock(RecordRunner::ProjectLockName(project));
     if (lock.AlreadyRunning()) {
         std::fprintf(stderr, "the demo project %s is in use by another record run\n",
                      narrow(project).c_str());
         return 1;
     }
-    k7700::ProjectAnalyser::DeleteProjectDir(paths.analyser_dir, kProjectName);
-    int32_t point = 0;
-    // Every reading averages more than the record holds (a 400-line
-    // spectrum takes 3840 frames of 60 s), so each runs until the record
-    // ends and the whole record is measured; channel 3's run-up is followed
-    // by its speed over the whole record.
-    recordrundemo::CellPlan plan;
-    plan.averages = kWholeRecordAverages;
-    plan.runUpSeconds = static_cast<uint32_t>(seconds);
-    if (int32_t code = recordrundemo::MakeProject(paths.analyser_dir, kProjectName, point, plan)) {
-        std::fprintf(stderr, "the project could not be made (code %d)\n", code);
-        return 1;
+    if (fresh) {
+        k7700::ProjectAnalyser::DeleteProjectDir(paths.analyser_dir, kProjectName);
+        std::error_code ec;
+        std::filesystem::remove_all(narrow(record), ec);
+    }
+    if (!k7700::exists(record)) {
+        std::fprintf(
+            stderr,
+            "making the demo record \"%s\" (%g s of 4 channels at %d samples/s; once, a few seconds)...\n",
+            narrow(kRecordName).c_str(), seconds, recordrundemo::kSampleRate);
+        if (int32_t code = recordrundemo::MakeRecord(generators, paths.recorder_dir, kRecordName, seconds)) {
+            std::fprintf(stderr, "the record could not be made (code %d)\n", code);
+            return 1;
+        }
+    }
+    // The project is kept with what was measured into it; only a missing
+    // one is made.
+    int32_t point = k7700::exists(project) ? demo_point(paths.analyser_dir) : -1;
+    if (point < 0) {
+        k7700::ProjectAnalyser::DeleteProjectDir(paths.analyser_dir, kProjectName);
+        std::fprintf(stderr, "making the demo project %s...\n", narrow(project).c_str());
+        // Every reading averages more than the record holds (a 400-line
+        // spectrum takes 3840 frames of 60 s), so each runs until the
+        // record ends and the whole record is measured; channel 3's run-up
+        // is followed by its speed over the whole record.
+        recordrundemo::CellPlan plan;
+        plan.averages = kWholeRecordAverages;
+        plan.runUpSeconds = static_cast<uint32_t>(seconds);
+        if (int32_t code = recordrundemo::MakeProject(paths.analyser_dir, kProjectName, point, plan)) {
+            std::fprintf(stderr, "the project could not be made (code %d)\n", code);
+            return 1;
+        }
     }
     std::printf("%s\n%s\n%d\n", narrow(kRecordName).c_str(), narrow(project).c_str(), point);
     return 0;
@@ -167,19 +197,25 @@ int summary(const std::wstring& folder)
 int main(int argc, char** argv)
 {
     k7700::InitPaths(L"");
-    if (argc == 3 && std::strcmp(argv[1], "prepare") == 0) {
-        char* end = nullptr;
-        const double seconds = std::strtod(argv[2], &end);
-        if (end == argv[2] || *end != '\0' || !(seconds >= 1.0 && seconds <= 3600.0)) {
-            std::fprintf(stderr, "kr7_demo: the record's length must be 1 to 3600 seconds\n");
-            return 2;
+    if (argc >= 2 && std::strcmp(argv[1], "prepare") == 0) {
+        double seconds = kDefaultSeconds;
+        bool fresh = false;
+        for (int i = 2; i < argc; ++i) {
+            if (std::strcmp(argv[i], "--fresh") == 0) {
+                fresh = true;
+                continue;
+            }
+            char* end = nullptr;
+            seconds = std::strtod(argv[i], &end);
+            if (end == argv[i] || *end != '\0' || !(seconds >= 1.0 && seconds <= 3600.0)) {
+                std::fprintf(stderr, "kr7_demo: the record's length must be 1 to 3600 seconds\n");
+                return 2;
+            }
         }
-        return prepare(seconds);
+        return prepare(seconds, fresh);
     }
-    if (argc == 2 && std::strcmp(argv[1], "prepare") == 0)
-        return prepare(kDefaultSeconds);
     if (argc == 3 && std::strcmp(argv[1], "summary") == 0)
         return summary(sys::utf8_to_wide(argv[2]));
-    std::fprintf(stderr, "usage: kr7_demo prepare [SECONDS] | kr7_demo summary PROJECT_FOLDER\n");
+    std::fprintf(stderr, "usage: kr7_demo prepare [SECONDS] [--fresh] | kr7_demo summary PROJECT_FOLDER\n");
     return 2;
 }

@@ -3,6 +3,7 @@
 #include "ui/pages/screen.h"
 
 #include "app/calibchecker.h"
+#include "app/commandline.h"
 #include "app/iniconfig.h"
 #include "core/fs/apppaths.h"
 #include "core/fs/filesystem.h"
@@ -99,7 +100,7 @@ void AboutDlg::FillRows()
     labelTexts_ = {A::Version(),   A::Built(),           A::Install(),        A::Capacity(),
                    A::UsedSpace(), A::FreeSpace(),       A::FlashFreeSpace(), A::Battery(),
                    A::CPU(),       A::CalibrationDate(), A::CalibrationExp()};
-    valueTexts_[0] = version_text_of(KR7_VERSION);
+    valueTexts_[0] = ProgramVersionText();
     valueTexts_[1] = file_time_text(paths.program_path, false);
     valueTexts_[2] = file_time_text(paths.program_path, true);
     const Space work = space_of(paths.work_dir);

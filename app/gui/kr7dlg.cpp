@@ -668,7 +668,7 @@ void CKR7Dlg::ArmShutdownTimer()
 {
     MainLog.Log(-1, L"Set Timer Shutdown 1");
     shutdownArmed_ = true;
-    SetTimer(kTimerShutdown, kShutdownMs);
+    SetTimer(kTimerShutdown, host_.idleMs);
     countDown_ = kCountDownSeconds;
 }
 
@@ -765,7 +765,14 @@ void CKR7Dlg::OnPowerEvent(WPARAM event)
 void CKR7Dlg::ShutdownNow()
 {
     shuttingDown_ = true;
-    SystemShutdown(false);
+    ExitFlags::ShutdownTaken = true;
+    // Powering off, the system ends the session and the window with it.
+    if (SystemShutdown(false))
+        return;
+    // The machine stays on (not the instrument, the power-off blocked or
+    // refused): the program ends rather than leave a window without a page.
+    if (m_hWnd)
+        PostMessage(WM_CLOSE, 0, 0);
 }
 
 BOOL CKR7Dlg::OnQueryEndSession()
@@ -1039,7 +1046,14 @@ bool RunMainDialog(int argc, char** argv)
     kr7_restore_numeric_locale();
     CWinApp app(L"KR7");
     {
-        CKR7Dlg dialog;
+        MainDialogHost host;
+        if (const char* idle = std::getenv("KR7_IDLE_MS"); idle && *idle && !ExitFlags::MachineIsInstrument) {
+            char* end = nullptr;
+            const unsigned long ms = std::strtoul(idle, &end, 10);
+            if (*end == '\0' && ms > 0 && ms <= CKR7Dlg::kShutdownMs)
+                host.idleMs = static_cast<uint32_t>(ms);
+        }
+        CKR7Dlg dialog(host);
         // The session manager asks before the session ends: the instrument
         // answers as to a system shutdown.
         QObject::connect(&qapp, &QGuiApplication::commitDataRequest, [&dialog](QSessionManager& manager) {

@@ -5,7 +5,9 @@
 // the battery gauge and the pop-up notices. It routes every key to the
 // current page, switches pages when a page asks for it, powers the
 // instrument off after five untouched minutes or on a low battery, and
-// cleans up once, whichever way the program ends.
+// cleans up once, whichever way the program ends. Where the machine is not
+// the instrument (or the power-off is blocked) the same events end the
+// program instead, and the machine stays on.
 //
 // What reaches outside the process (the clock, sleeping, the power-supply
 // folders, message boxes, the data volume) comes through MainDialogHost, so
@@ -83,6 +85,10 @@ struct MainDialogHost {
     std::wstring layoutFile;
     // Period of the power-status poll.
     uint32_t powerPollMs = 5000;
+    // Untouched time after the start before the auto power-off count-down
+    // (five minutes; a desktop's process tests shorten it, see
+    // RunMainDialog).
+    uint32_t idleMs = 300000;
 };
 
 class CKR7Dlg : public CWnd
@@ -206,5 +212,8 @@ void ShowStartupError(const std::wstring& text, const std::wstring& caption);
 
 // The program's interactive run: the main window, modally, until it
 // closes. Returns false (and says why on standard error) when the program
-// has no display to open a window on.
+// has no display to open a window on. On a machine that is not the
+// instrument, $KR7_IDLE_MS (milliseconds) shortens the untouched time before
+// the auto power-off count-down, for tests of the whole program; the
+// instrument ignores it.
 bool RunMainDialog(int argc, char** argv);

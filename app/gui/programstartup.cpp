@@ -2,6 +2,7 @@
 
 #include "app/batchrun.h"
 #include "app/boarddriver.h"
+#include "app/commandline.h"
 #include "app/gui/kr7dlg.h"
 #include "app/gui/modulpages.h"
 #include "app/gui/windowhooks.h"
@@ -47,10 +48,10 @@ void InstallProgramParts()
     InstallModulPages();
 }
 
-StartupServices ProgramServices(int argc, char** argv)
+StartupServices ProgramServices(int argc, char** argv, bool* noDisplay)
 {
     StartupServices services;
-    services.versionText = sys::utf8_to_wide(KR7_VERSION);
+    services.versionText = ProgramVersionText();
     services.runBatch = RunRecordBatch;
     services.setStartupVolume = SetStartupVolume;
     // The boards' driver library: $KR7_FTDI_LIBRARY, else the default name,
@@ -58,7 +59,11 @@ StartupServices ProgramServices(int argc, char** argv)
     services.loadFtdiDriver = LoadBoardDriver;
     services.unloadFtdiDriver = UnloadBoardDriver;
     services.discoverBoards = DiscoverInstrumentBoards;
-    services.runMainDialog = [argc, argv] { RunMainDialog(argc, argv); };
+    services.runMainDialog = [argc, argv, noDisplay] {
+        const bool shown = RunMainDialog(argc, argv);
+        if (noDisplay != nullptr)
+            *noDisplay = !shown;
+    };
     services.showError = ShowStartupError;
     services.powerManagementLoaded = PowerManagementLoaded;
     services.setDisplayTurnoffMinutes = SetDisplayTurnoffMinutes;

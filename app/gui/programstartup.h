@@ -10,5 +10,6 @@
 
 void InstallProgramParts();
 // `argc` and `argv` are the main window's (Qt's) arguments; they must
-// outlive the services.
-StartupServices ProgramServices(int argc, char** argv);
+// outlive the services. `noDisplay`, when given, is set when the main window
+// found no display to open on.
+StartupServices ProgramServices(int argc, char** argv, bool* noDisplay = nullptr);

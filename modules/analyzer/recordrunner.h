@@ -35,8 +35,9 @@ class RecordRunner
         kEndInitFailed = 8,
         kStartFailed = 9,
         kSaveFailed = 10,
-        // Another record run measures into the same project.
-        kProjectInUse = 11,
+        // Another record run measures into the same project (its own code:
+        // 11 is the program's exit code for a work folder it cannot use).
+        kProjectInUse = 12,
     };
 
     // The instrument whose modules play the record (the program's one

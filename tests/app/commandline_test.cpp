@@ -5,11 +5,15 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <set>
+#include <sstream>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <utility>
 #include <vector>
 
+#include "device/instrument/instrumentglobals.h"
+#include "modules/analyzer/recordrunner.h"
 #include "platform/sys/codepage.h"
 #include "tests/support/fixtures.h"
 #include "tests/support/mainlog_capture.h"
@@ -267,17 +271,22 @@ TEST(CommandLineProgram, MessagesAndExitCodes)
     } cases[] = {
         {{"--help"}, 0, "usage: kr7", {}},
         {{"-h"}, 0, "usage: kr7", {}},
-        {{"--version"}, 0, "kr7 " KR7_VERSION "\n", {}},
-        {{"-x"}, 2, "", {"kr7: unknown argument \"-x\"", "usage: kr7"}},
-        {{"-workdir:{W}", "stray"}, 2, "", {"kr7: unknown argument \"stray\"", "usage: kr7"}},
-        {{"-workdir:{W}", "-PROJ:/p"}, 2, "", {"kr7: unknown argument \"-PROJ:/p\""}},
+        {{"--version"}, 0, "kr7 0001\n", {}},
+        {{"-x"}, kExitUsage, "", {"kr7: unknown argument \"-x\"", "usage: kr7"}},
+        {{"-workdir:{W}", "stray"}, kExitUsage, "", {"kr7: unknown argument \"stray\"", "usage: kr7"}},
+        {{"-workdir:{W}", "-PROJ:/p"}, kExitUsage, "", {"kr7: unknown argument \"-PROJ:/p\""}},
         // The start-up without a project opens the instrument window, here
-        // without a display to open it on.
-        {{"-workdir:{W}"}, 0, "", {"kr7: no display to open the instrument window on"}},
+        // without a display to open it on: a failure, with its own code.
+        {{"-workdir:{W}"}, kExitNoDisplay, "", {"kr7: no display to open the instrument window on"}},
         // A work folder that cannot be made.
         {{"-workdir:{F}/sub"}, 11, "", {"kr7: the work folder {F}/sub cannot be used:", "cannot be made"}},
         {{"-workdir:{F}/sub", "-proj:/p/demo", "-id:1"}, 11, "", {"cannot be used"}},
         // A failed record run tells its code, the step and the main log.
+        {{"-workdir:{W}", "-proj:{W}/data/KR7analyser/none", "-id:1"},
+         1,
+         "",
+         {"kr7: the record run failed with result code 1: Record path empty\n",
+          "kr7: the main log is {W}/data/KR7log/"}},
         {{"-workdir:{W}", "-record:missing", "-proj:{W}/data/KR7analyser/none", "-id:1"},
          2,
          "",
@@ -320,5 +329,113 @@ TEST(CommandLineProgram, MessagesAndExitCodes)
     // Help, usage errors and the version touch no work folder.
     EXPECT_FALSE(fs::exists(dir / "default-work"));
     unsetenv("KR7_WORKDIR");
+    unsetenv("KR7_RUNTIME_DIR");
+}
+
+namespace
+{
+
+// The lines of a text.
+std::vector<std::string> lines_of(const std::string& text)
+{
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);)
+        lines.push_back(line);
+    return lines;
+}
+
+// The exit code a usage line lists ("  %3d  meaning"), or -1.
+int listed_code(const std::string& line)
+{
+    int code = -1;
+    char blank = 0;
+    if (line.size() > 7 && line.compare(0, 2, "  ") == 0 &&
+        std::sscanf(line.c_str(), "%d%c", &code, &blank) == 2 && blank == ' ')
+        return code;
+    return -1;
+}
+
+} // namespace
+
+// Every exit code of the program is its own and stands once in the usage
+// with its meaning; the usage says what the program does now; the version
+// text is the same in the usage, "--version" and the main log.
+TEST(CommandLineProgram, EachExitCodeOnceInTheHelpAndOneVersionText)
+{
+    const fs::path kr7 = program();
+    ASSERT_FALSE(kr7.empty()) << "the kr7 program is not built beside this test program";
+    kr7test::TempDir dir;
+    setenv("KR7_RUNTIME_DIR", (dir / "run").c_str(), 1);
+    const Outcome help = run_program(kr7, {"--help"}, dir.path());
+    ASSERT_EQ(help.code, 0);
+    const std::vector<std::string> lines = lines_of(help.out);
+
+    // Meaning of each code the program ends with.
+    const struct {
+        int code;
+        const char* meaning;
+    } cases[] = {
+        {0, "done: the window was closed, or the record run measured and saved"},
+        {RecordRunner::kRecordPathEmpty, "record run: no record path"},
+        {RecordRunner::kRecordNotOpened, "record run: the record could not be opened"},
+        {RecordRunner::kProjectPathEmpty, "record run: the project path is empty"},
+        {RecordRunner::kProjectNotOpened, "record run: the project could not be opened"},
+        {RecordRunner::kSetNotLoaded,
+         "record run: the point's set could not be loaded (also an id that is not a whole number)"},
+        {RecordRunner::kBeginInitFailed, "record run: the measuring engine could not begin its set-up"},
+        {RecordRunner::kNothingToMeasure, "record run: nothing to measure"},
+        {RecordRunner::kEndInitFailed, "record run: the measuring engine could not end its set-up"},
+        {RecordRunner::kStartFailed, "record run: measuring could not be started"},
+        {RecordRunner::kSaveFailed, "record run: the data could not be saved"},
+        {RecordRunner::kProjectInUse, "record run: the project is used by another record run"},
+        {kExitWorkFolderUnusable, "the work folder cannot be made or written"},
+        {kExitNoDisplay, "no display to open the instrument window on"},
+        {kExitUsage, "a command line not understood"},
+    };
+    std::set<int> codes;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.code);
+        EXPECT_TRUE(codes.insert(c.code).second) << "two meanings share the exit code " << c.code;
+        int listed = 0;
+        for (const std::string& line : lines) {
+            if (listed_code(line) != c.code)
+                continue;
+            ++listed;
+            EXPECT_EQ(line.substr(line.find(std::to_string(c.code)) + std::to_string(c.code).size() + 2),
+                      c.meaning);
+        }
+        EXPECT_EQ(listed, 1) << help.out;
+    }
+    // No code is listed that the program does not give.
+    for (const std::string& line : lines)
+        if (const int code = listed_code(line); code >= 0)
+            EXPECT_EQ(codes.count(code), 1u) << line;
+
+    // What the program does today: the window, and the power-off only on
+    // the instrument.
+    EXPECT_EQ(help.out.find("not available"), std::string::npos) << help.out;
+    EXPECT_NE(help.out.find("opens the instrument\nwindow"), std::string::npos) << help.out;
+    EXPECT_NE(help.out.find("\"instrument=1\""), std::string::npos) << help.out;
+
+    // One version text: the usage's first line, "--version", the main log.
+    const std::string version = sys::wide_to_utf8(ProgramVersionText());
+    EXPECT_EQ(version, sys::wide_to_utf8(version_text_of(KR7_VERSION)));
+    EXPECT_EQ(version, "0001");
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(lines[0].rfind("kr7 " + version + ", ", 0), 0u) << lines[0];
+    EXPECT_EQ(run_program(kr7, {"--version"}, dir.path()).out, "kr7 " + version + "\n");
+    const fs::path work = dir / "work";
+    const Outcome started = run_program(kr7, {"-workdir:" + work.string()}, dir.path());
+    EXPECT_EQ(started.code, kExitNoDisplay);
+    std::string log;
+    for (const auto& e : fs::directory_iterator(work / "data" / "KR7log"))
+        if (e.path().extension() == ".log")
+            log += kr7test::read_bytes(e.path());
+    const size_t at = log.find("Version: " + version);
+    ASSERT_NE(at, std::string::npos) << log;
+    const char after = log[at + 9 + version.size()];
+    EXPECT_TRUE(after == '\r' || after == '\n') << log;
+    EXPECT_EQ(log.find(KR7_VERSION), std::string::npos) << log;
     unsetenv("KR7_RUNTIME_DIR");
 }

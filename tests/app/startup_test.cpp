@@ -10,6 +10,7 @@
 #include "core/fs/apppaths.h"
 #include "core/log/logger.h"
 #include "dsp/fftwplans.h"
+#include "files/datadisc.h"
 #include "platform/sys/codepage.h"
 #include "platform/sys/namedlock.h"
 #include "tests/support/fixtures.h"
@@ -63,6 +64,7 @@ class AppStart : public ::testing::Test
         // The run's log stood in the work folder, which goes with the test.
         release_main_log();
         ExitFlags::Reset();
+        data_disc_settings().discConfigured = true;
         PendingUpdate::Reset();
         if (savedRuntime_)
             setenv("KR7_RUNTIME_DIR", savedRuntime_->c_str(), 1);
@@ -223,7 +225,7 @@ TEST_F(AppStart, ExitChoices)
 {
     const struct {
         const char* name;
-        bool blocked, restart, logoff;
+        bool instrument, blocked, restart, logoff;
         const wchar_t* program;
         const wchar_t* parameters;
         const wchar_t* script;
@@ -231,6 +233,7 @@ TEST_F(AppStart, ExitChoices)
         const char* line;
     } cases[] = {
         {"power off",
+         true,
          false,
          false,
          false,
@@ -239,11 +242,12 @@ TEST_F(AppStart, ExitChoices)
          L"",
          {L"priority", L"poweroff"},
          "System Shutdown: reboot = 0"},
-        {"blocked", true, false, false, L"", L"", L"", {L"priority"}, "Shutdown blocked"},
-        {"restart", false, true, true, L"", L"", L"", {L"priority", L"reboot"}, "Restarting..."},
-        {"restart blocked", true, true, false, L"", L"", L"", {L"priority"}, "Shutdown blocked"},
-        {"log off", true, false, true, L"/u/upd", L"", L"", {L"priority", L"logoff"}, "Logging off..."},
+        {"blocked", true, true, false, false, L"", L"", L"", {L"priority"}, "Shutdown blocked"},
+        {"restart", true, false, true, true, L"", L"", L"", {L"priority", L"reboot"}, "Restarting..."},
+        {"restart blocked", true, true, true, false, L"", L"", L"", {L"priority"}, "Shutdown blocked"},
+        {"log off", true, true, false, true, L"/u/upd", L"", L"", {L"priority", L"logoff"}, "Logging off..."},
         {"program first",
+         true,
          false,
          false,
          false,
@@ -253,6 +257,7 @@ TEST_F(AppStart, ExitChoices)
          {L"priority", L"start [/u/upd] [-x] [ver0290.up] in /"},
          "Updating version 0290"},
         {"program needs parameters",
+         true,
          false,
          false,
          false,
@@ -261,13 +266,39 @@ TEST_F(AppStart, ExitChoices)
          L"",
          {L"priority", L"poweroff"},
          "System shutdown"},
+        // A machine that is not the instrument is neither powered off nor
+        // restarted by the program's end.
+        {"desktop: power off",
+         false,
+         false,
+         false,
+         false,
+         L"",
+         L"",
+         L"",
+         {L"priority"},
+         "Not the instrument: the machine stays on"},
+        {"desktop: restart",
+         false,
+         false,
+         true,
+         false,
+         L"",
+         L"",
+         L"",
+         {L"priority"},
+         "Not the instrument: the machine stays on"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         control_.requests.clear();
         calls_.clear();
+        fs::create_directories(work_ / "data");
+        kr7test::write_bytes(work_ / "data" / "layout.cfg",
+                             std::string("[globals]\r\ninstrument=") + (c.instrument ? "1" : "0") + "\r\n");
         services_.runMainDialog = [&] {
             calls_ += "dialog ";
+            EXPECT_EQ(ExitFlags::MachineIsInstrument, c.instrument);
             ExitFlags::ShutdownBlocked = c.blocked;
             ExitFlags::RestartRequested = c.restart;
             ExitFlags::LogOffRequested = c.logoff;
@@ -278,9 +309,39 @@ TEST_F(AppStart, ExitChoices)
         EXPECT_EQ(run({}), 0);
         EXPECT_EQ(calls_, "bootcheck ftdi volume serial dialog unserial unftdi ");
         EXPECT_EQ(control_.requests, c.requests);
-        expect_in_order({"Set priority ok", "App Endpoint", c.line});
+        expect_in_order(
+            {c.instrument ? "This machine is the instrument" : "This machine is not the instrument",
+             "Set priority ok", "App Endpoint", c.line});
         ExitFlags::Reset();
         PendingUpdate::Reset();
+    }
+}
+
+// Without the layout file's "instrument" key the machine is a desktop, and
+// a window that took the shutdown step itself (its idle count-down or a
+// critical battery) leaves the program's end no exit step of its own.
+TEST_F(AppStart, ADesktopByDefaultAndNoSecondShutdownAfterTheWindows)
+{
+    for (const bool windowTookIt : {false, true}) {
+        SCOPED_TRACE(windowTookIt);
+        control_.requests.clear();
+        services_.runMainDialog = [&] {
+            EXPECT_FALSE(ExitFlags::MachineIsInstrument);
+            if (windowTookIt) {
+                SystemShutdown(false);
+                ExitFlags::ShutdownTaken = true;
+            }
+        };
+        EXPECT_EQ(run({}), 0);
+        EXPECT_EQ(control_.requests, std::vector<std::wstring>{L"priority"});
+        size_t lines = 0;
+        for (size_t at = log_.find("System shutdown"); at != std::string::npos;
+             at = log_.find("System shutdown", at + 1))
+            ++lines;
+        EXPECT_EQ(lines, 1u) << log_;
+        expect_in_order(windowTookIt ? std::vector<std::string>{"System shutdown", "App Endpoint"}
+                                     : std::vector<std::string>{"App Endpoint", "System shutdown"});
+        ExitFlags::Reset();
     }
 }
 

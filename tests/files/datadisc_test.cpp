@@ -136,8 +136,14 @@ TEST_F(DataDisc, WaitingForTheVolumeOffersCancelFromTheThirdBox)
 {
     fs::remove_all(Volume());
     EXPECT_EQ(GetFlashDiscPath(), L"");
+    // Each OK looks again 21 times, 200 ms apart.
+    std::vector<uint64_t> ticks;
+    ui.onAsk = [this, &ticks](int) { ticks.push_back(clock.tick_ms()); };
     EXPECT_EQ(GetFlashDiscPathPrompt(), L"");
     EXPECT_EQ(ui.offers, (std::vector<bool>{false, false, true}));
+    ASSERT_EQ(ticks.size(), 3u);
+    EXPECT_EQ(ticks[1] - ticks[0], 21u * 200u);
+    EXPECT_EQ(ticks[2] - ticks[1], 21u * 200u);
 
     // The volume comes back while the second box is open.
     ui.offers.clear();
@@ -152,6 +158,36 @@ TEST_F(DataDisc, WaitingForTheVolumeOffersCancelFromTheThirdBox)
     ui.offers.clear();
     EXPECT_EQ(GetFlashDiscPathPrompt(), L"");
     EXPECT_TRUE(ui.offers.empty());
+}
+
+// A machine without a configured volume (a desktop) never asks for one
+// that is missing: the volume takes no part, and the lookups, exports and
+// folder operations find none. A volume that is there is used as before.
+TEST_F(DataDisc, WithoutAConfiguredVolumeAMissingOneIsNeverAskedFor)
+{
+    data_disc_settings().discConfigured = false;
+    unsetenv("KR7_DATA_DISC");
+    // A machine with no labelled volume mounted.
+    fs::create_directories(dir / "by-label");
+    kr7test::write_bytes(dir / "mountinfo", "");
+    k7700::VolumeSources none;
+    none.mountInfo = (dir / "mountinfo").wstring();
+    none.byLabel = (dir / "by-label").wstring();
+    k7700::set_volume_sources(none);
+
+    EXPECT_FALSE(UseFlashDisc());
+    EXPECT_EQ(GetFlashDiscPathPrompt(), L"");
+    EXPECT_EQ(GetFlashDiscDir(L"KR7analyser"), L"");
+    PrepareFlashDiscDir(L"KR7analyser", L"P1");
+    EXPECT_FALSE(ExportProjectsToFlashDisc((dir / "data").wstring()));
+    EXPECT_TRUE(ui.offers.empty());
+    EXPECT_TRUE(ui.titles.empty());
+
+    setenv("KR7_DATA_DISC", Volume().c_str(), 1);
+    EXPECT_TRUE(UseFlashDisc());
+    EXPECT_EQ(GetFlashDiscPathPrompt(), Root());
+    EXPECT_TRUE(ui.offers.empty());
+    k7700::set_volume_sources(k7700::VolumeSources{});
 }
 
 TEST_F(DataDisc, ProjectFoldersOnTheVolume)

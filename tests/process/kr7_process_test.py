@@ -289,6 +289,87 @@ class Kr7Process(unittest.TestCase):
                     os.makedirs(self.work)
                 self.check_live_board(boards)
 
+    # ---- how the program ends: the power-off only on the instrument
+
+    def recording_systemctl(self):
+        """A "systemctl" of the test's own, first on the PATH the program
+        gets: it records its arguments and does nothing else, so whatever the
+        program asks of the system reaches only it."""
+        folder = os.path.join(self.work, "fake-bin")
+        os.makedirs(folder, exist_ok=True)
+        script = os.path.join(folder, "systemctl")
+        calls = os.path.join(self.work, "systemctl.calls")
+        with open(script, "w") as f:
+            f.write('#!/bin/sh\necho "$@" >> \'%s\'\n' % calls)
+        os.chmod(script, 0o755)
+        path = folder + os.pathsep + os.environ.get("PATH", "")
+        # The program finds the recording one, or the case does not run.
+        self.assertEqual(shutil.which("systemctl", path=path), script)
+        # Without KR7_SHUTDOWN_BLOCKED: only the settings decide.
+        return {"PATH": path, "KR7_SHUTDOWN_BLOCKED": ""}, calls
+
+    def wait_end(self, program, seconds=60):
+        try:
+            return program.process.wait(seconds)
+        except subprocess.TimeoutExpired:
+            self.fail("kr7 did not end within %d s\n%s" % (seconds, program.log()[-3000:]))
+
+    def assert_in_order(self, text, lines):
+        at = 0
+        for line in lines:
+            found = text.find(line, at)
+            self.assertNotEqual(found, -1, "missing or out of order: %s\n%s" % (line, text[-3000:]))
+            at = found + len(line)
+
+    def close_by_power_off_key(self, program):
+        """The launcher's Power Off key, and Yes to its question."""
+        mark = len(program.log())
+        program.press_until("F9", r"power off button pressed", mark)
+        program.key("Return")
+
+    def test_a_desktop_ends_the_program_on_close_and_after_the_idle_count_down_and_stays_on(self):
+        env, calls = self.recording_systemctl()
+        # Closed by the user.
+        program = self.start(env)
+        self.close_by_power_off_key(program)
+        self.assertEqual(self.wait_end(program), 0)
+        self.assert_in_order(program.log(), [
+            "This machine is not the instrument", "User Exit (logoff = 0)", "WM_CLOSE", "Cleanup done",
+            "App Endpoint", "System shutdown", "Not the instrument: the machine stays on"])
+        self.assertNotIn("System Shutdown: reboot", program.log())
+        mark = len(program.log())
+
+        # Left untouched: the count-down, then the program ends by itself
+        # (the untouched time shortened for the test).
+        program = self.start({**env, "KR7_IDLE_MS": "1000"})
+        self.assertEqual(self.wait_end(program), 0)
+        log = program.log()[mark:]
+        self.assert_in_order(log, [
+            "Timer shutdown 1 elapsed", "Timer shutdown 2 elapsed", "WM_AUTOSHUTDOWN", "Cleanup done",
+            "System shutdown", "Not the instrument: the machine stays on", "WM_CLOSE", "App Endpoint"])
+        self.assertNotIn("System Shutdown: reboot", log)
+        self.assertEqual(log.count("System shutdown"), 1)
+        self.assertFalse(os.path.exists(calls), "the program asked the system to power off")
+
+    def test_the_instrument_powers_off_at_its_end_through_the_system_control(self):
+        env, calls = self.recording_systemctl()
+        os.makedirs(os.path.join(self.work, "data"), exist_ok=True)
+        with open(os.path.join(self.work, "data", "layout.cfg"), "w") as f:
+            f.write("[globals]\r\ninstrument=1\r\n")
+        # The instrument's untouched time is its own: a shortening for tests
+        # does not reach its power-off.
+        program = self.start({**env, "KR7_IDLE_MS": "500"})
+        time.sleep(12)
+        self.assertNotIn("Timer shutdown 1 elapsed", program.log())
+        self.assertFalse(os.path.exists(calls))
+        self.close_by_power_off_key(program)
+        self.assertEqual(self.wait_end(program), 0)
+        self.assert_in_order(program.log(), [
+            "This machine is the instrument", "User Exit (logoff = 0)", "WM_CLOSE", "Cleanup done",
+            "App Endpoint", "System shutdown", "System Shutdown: reboot = 0"])
+        with open(calls) as f:
+            self.assertEqual(f.read(), "poweroff\n")
+
 
 if __name__ == "__main__":
     unittest.main(verbosity=2)

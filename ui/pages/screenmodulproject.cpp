@@ -3,6 +3,7 @@
 #include "core/fs/filesystem.h"
 #include "core/log/logger.h"
 #include "device/instrument/instrumentglobals.h"
+#include "files/datadisc.h"
 #include "model/project/project.h"
 #include "model/project/projectmanager.h"
 #include "platform/gui/msgloop.h"
@@ -37,9 +38,11 @@ class ListAdapter : public k7700::IProjectList
     int id_ = 0;
 };
 
+// The setting is on and the data volume takes part (a desktop without one
+// neither imports, exports nor asks to).
 bool use_flash()
 {
-    return GlobalSettings().useFlash;
+    return GlobalSettings().useFlash && UseFlashDisc();
 }
 
 } // namespace

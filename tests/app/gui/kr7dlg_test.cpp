@@ -18,6 +18,7 @@
 #include "core/fs/apppaths.h"
 #include "device/instrument/instrumentglobals.h"
 #include "device/links/batterychecker.h"
+#include "files/datadisc.h"
 #include "files/utilserror.h"
 #include "modules/analyzer/gui/bumptestpage.h"
 #include "platform/gui/app.h"
@@ -350,35 +351,83 @@ TEST_P(InstrumentWindow, StartsOnTheLauncherInTheLayoutsSizeAndSwitchesPagesByKe
     EXPECT_TRUE(control_.requests.empty());
 }
 
-TEST_P(InstrumentWindow, UntouchedForFiveMinutesItCountsDownAndPowersOff)
+// Untouched for five minutes, the window counts down. The instrument then
+// powers off and waits for the system to end the session; a desktop, or an
+// instrument whose power-off is blocked, ends the program instead: no window
+// is left without a page, and nothing reaches the machine.
+TEST_P(InstrumentWindow, UntouchedForFiveMinutesItCountsDownAndPowersOffOnlyTheInstrument)
 {
-    CKR7Dlg& dialog = start();
-    EXPECT_TRUE(dialog.IsShutdownArmed());
-    timers_.source.advance(CKR7Dlg::kShutdownMs - 1);
-    EXPECT_EQ(dialog.CountDownNotice(), nullptr);
-    timers_.source.advance(1);
-    ASSERT_NE(dialog.CountDownNotice(), nullptr);
-    EXPECT_EQ(ws(dialog.CountDownNotice()->Text()), lang::Messages::AutoPowerOff());
-    EXPECT_EQ(ws(dialog.CountDownNotice()->SecondText()), L"10 s");
-    screenshot("countdown");
-    for (int left = 9; left >= 1; --left) {
-        timers_.source.advance(1000);
+    const struct {
+        const char* name;
+        bool instrument;
+        bool blocked;
+        std::vector<std::wstring> requests;
+        const char* why; // the line that says why the machine stays on
+    } cases[] = {
+        {"instrument", true, false, {L"poweroff"}, nullptr},
+        {"desktop", false, false, {}, "Not the instrument: the machine stays on"},
+        {"instrument, blocked", true, true, {}, "Shutdown blocked"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ExitFlags::Reset();
+        ExitFlags::MachineIsInstrument = c.instrument;
+        ExitFlags::ShutdownBlocked = c.blocked;
+        control_.requests.clear();
+        const size_t logFrom = log_.Text().size();
+        CKR7Dlg& dialog = start();
+        EXPECT_TRUE(dialog.IsShutdownArmed());
+        timers_.source.advance(CKR7Dlg::kShutdownMs - 1);
+        EXPECT_EQ(dialog.CountDownNotice(), nullptr);
+        timers_.source.advance(1);
         ASSERT_NE(dialog.CountDownNotice(), nullptr);
-        EXPECT_EQ(ws(dialog.CountDownNotice()->SecondText()), std::to_wstring(left) + L" s");
+        EXPECT_EQ(ws(dialog.CountDownNotice()->Text()), lang::Messages::AutoPowerOff());
+        EXPECT_EQ(ws(dialog.CountDownNotice()->SecondText()), L"10 s");
+        screenshot("countdown");
+        for (int left = 9; left >= 1; --left) {
+            timers_.source.advance(1000);
+            ASSERT_NE(dialog.CountDownNotice(), nullptr);
+            EXPECT_EQ(ws(dialog.CountDownNotice()->SecondText()), std::to_wstring(left) + L" s");
+        }
+        EXPECT_TRUE(control_.requests.empty());
+        timers_.source.advance(1000);
+        gui::PumpMessages(false);
+        gui::PumpMessages(false);
+        EXPECT_EQ(dialog.CountDownNotice(), nullptr);
+        EXPECT_TRUE(dialog.IsCleanedUp());
+        EXPECT_TRUE(dialog.IsShuttingDown());
+        EXPECT_TRUE(ExitFlags::ShutdownTaken);
+        EXPECT_EQ(StandInPage::live, 0);
+        EXPECT_EQ(control_.requests, c.requests);
+        std::vector<std::string> lines{"Timer shutdown 1 elapsed",
+                                       "Timer shutdown 2 elapsed",
+                                       "WM_AUTOSHUTDOWN",
+                                       "Cleanup",
+                                       "Saving cfg",
+                                       "Cleanup done",
+                                       "System shutdown"};
+        if (c.why) {
+            lines.push_back(c.why);
+            lines.push_back("WM_CLOSE");
+        } else {
+            lines.push_back("System Shutdown: reboot = 0");
+        }
+        const std::string text = log_.Text();
+        size_t at = logFrom;
+        for (const std::string& line : lines) {
+            at = text.find(line, at);
+            ASSERT_NE(at, std::string::npos) << "missing or out of order: " << line << "\n" << text;
+        }
+        if (c.why) {
+            // The program ends: the window is gone, not left blank.
+            EXPECT_FALSE(dialog.IsWindow());
+        } else {
+            // The system's end of the session finds the instrument shutting down.
+            EXPECT_TRUE(dialog.IsWindow());
+            EXPECT_TRUE(dialog.SendMessage(WM_QUERYENDSESSION, 0, 0));
+        }
+        dialog_.reset();
     }
-    EXPECT_TRUE(control_.requests.empty());
-    timers_.source.advance(1000);
-    gui::PumpMessages(false);
-    EXPECT_EQ(dialog.CountDownNotice(), nullptr);
-    EXPECT_TRUE(dialog.IsCleanedUp());
-    EXPECT_TRUE(dialog.IsShuttingDown());
-    EXPECT_EQ(StandInPage::live, 0);
-    EXPECT_EQ(control_.requests, std::vector<std::wstring>{L"poweroff"});
-    EXPECT_EQ(log_.Count("Timer shutdown 1 elapsed"), 1);
-    EXPECT_EQ(log_.Count("Timer shutdown 2 elapsed"), 1);
-    EXPECT_EQ(log_.Count("WM_AUTOSHUTDOWN"), 1);
-    // Windows' own end of the session finds the instrument shutting down.
-    EXPECT_TRUE(dialog.SendMessage(WM_QUERYENDSESSION, 0, 0));
 }
 
 TEST_P(InstrumentWindow, AKeyStopsTheAutoPowerOffForGood)
@@ -500,17 +549,24 @@ TEST_P(InstrumentWindow, TheFileLayersErrorsShowInTheProgramsBoxWhileTheWindowLi
     EXPECT_EQ(shown.size(), 1u);
 }
 
-TEST_P(InstrumentWindow, ALowBatteryPowersOffUnlessShutdownIsBlocked)
+TEST_P(InstrumentWindow, ALowBatteryPowersOffOnlyTheInstrumentUnlessShutdownIsBlocked)
 {
-    for (const bool blocked : {false, true}) {
-        SCOPED_TRACE(blocked);
+    const struct {
+        bool instrument;
+        bool blocked;
+        bool poweredOff;
+    } cases[] = {{true, false, true}, {true, true, false}, {false, false, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.instrument * 2 + c.blocked);
         control_.requests.clear();
         write_power(power_.path(), 80, false, false);
-        ExitFlags::ShutdownBlocked = blocked;
+        ExitFlags::Reset();
+        ExitFlags::MachineIsInstrument = c.instrument;
+        ExitFlags::ShutdownBlocked = c.blocked;
         CKR7Dlg& dialog = start();
         ASSERT_NE(dialog.Battery(), nullptr);
         EXPECT_EQ(dialog.Battery()->Percent(), 80);
-        screenshot(blocked ? "battery_blocked" : "battery");
+        screenshot(c.blocked ? "battery_blocked" : "battery");
 
         write_power(power_.path(), 3, false, false);
         timers_.source.advance(5000); // the power-status poll
@@ -521,10 +577,14 @@ TEST_P(InstrumentWindow, ALowBatteryPowersOffUnlessShutdownIsBlocked)
         EXPECT_TRUE(dialog.IsCleanedUp());
         EXPECT_EQ(StandInPage::live, 0);
         EXPECT_EQ(control_.requests,
-                  blocked ? std::vector<std::wstring>{} : std::vector<std::wstring>{L"poweroff"});
+                  (c.poweredOff ? std::vector<std::wstring>{L"poweroff"} : std::vector<std::wstring>{}));
+        // Where the machine stays on, the program ends.
+        gui::PumpMessages(false);
+        EXPECT_EQ(dialog.IsWindow(), c.poweredOff);
         dialog_.reset();
     }
     EXPECT_EQ(log_.Count("Shutdown blocked"), 1);
+    EXPECT_EQ(log_.Count("Not the instrument: the machine stays on"), 1);
 }
 
 TEST_P(InstrumentWindow, APowerSourceChangeReachesTheBatteryGauge)
@@ -781,83 +841,96 @@ INSTANTIATE_TEST_SUITE_P(Layouts, InstrumentWindow, ::testing::Values(0, 1, 2));
 
 // The whole program's start and end around the window: the board driver
 // from the simulated board's library, the window on the launcher, closed
-// from the launcher, and the exit's power-off to the recording control.
-TEST(InstrumentProgram, StartsUpInItsOrderAndPowersOffAtItsEnd)
+// from the launcher with exit code 0. The exit's power-off reaches the
+// recording control only where the layout file marks the machine as the
+// instrument; a desktop stays on.
+TEST(InstrumentProgram, StartsUpInItsOrderAndPowersOffAtItsEndOnlyAsTheInstrument)
 {
-    kr7test::TempDir work;
-    kr7test::TempDir runtime;
-    kr7test::TempDir power;
-    write_power(power.path(), 90, true, false);
-    setenv("KR7_RUNTIME_DIR", runtime.path().c_str(), 1);
-    setenv("KR7_FTDI_LIBRARY", KR7_BOARDSIM_PATH, 1);
-    unsetenv("KR7_DATA_DISC");
-    ExitFlags::Reset();
-    kr7test::RecordingControl control;
-    ClearModulPages();
-    InstallModulPage(MODUL_MAIN,
-                     [](const CString& a) { return std::make_unique<StandInPage>(MODUL_MAIN, a); });
-    std::string log;
-    {
-        StartupServices services;
-        services.versionText = L"0290";
-        services.checkUpdatePending = [] { return false; };
-        services.loadFtdiDriver = LoadBoardDriver;
-        services.unloadFtdiDriver = UnloadBoardDriver;
-        services.runMainDialog = [&power] {
-            MainDialogHost host;
-            host.tickCount = [] { return uint64_t{45000}; };
-            host.sleep = [](uint32_t) {};
-            host.powerRoot = power.path().string();
-            host.msgOk = [](const CString&, const CString&) {};
-            host.discUsedPercent = [] { return 10; };
-            host.processDataVolume = [] { return false; };
-            host.calibrationDue = [] { return std::wstring(); };
-            CWinApp app(L"kr7 test");
-            CKR7Dlg dialog(host);
-            // Escape on the launcher asks to close the program; the key is
-            // typed once the modal loop runs.
-            QTimer timer;
-            int tries = 0;
-            QObject::connect(&timer, &QTimer::timeout, [&dialog, &tries] {
-                if (!dialog.m_hWnd || !dialog.ContinueModal())
-                    return;
-                if (++tries > 50) {
-                    ADD_FAILURE() << "Escape did not close the program";
-                    dialog.PostMessage(WM_CLOSE, 0, 0);
-                    return;
-                }
-                CWnd* focus = CWnd::GetFocus() ? CWnd::GetFocus() : &dialog;
-                wndtest::qt_key(focus, true, Qt::Key_Escape);
-                wndtest::qt_key(focus, false, Qt::Key_Escape);
-            });
-            timer.start(20);
-            dialog.DoModal();
-        };
-        const std::string workArg = "-workdir:" + work.path().string();
-        const char* argv[] = {"kr7", workArg.c_str()};
-        KR7App app(services);
-        EXPECT_EQ(app.Run(2, argv), 0);
-        log = kr7test::read_bytes(fs::path(MainLog.CurrentPath()));
-        MainLog.Close();
+    for (const bool instrument : {true, false}) {
+        SCOPED_TRACE(instrument);
+        kr7test::TempDir work;
+        kr7test::TempDir runtime;
+        kr7test::TempDir power;
+        write_power(power.path(), 90, true, false);
+        fs::create_directories(work / "data");
+        if (instrument)
+            fstest::put(work / "data" / "layout.cfg", "[globals]\r\ninstrument=1\r\n");
+        setenv("KR7_RUNTIME_DIR", runtime.path().c_str(), 1);
+        setenv("KR7_FTDI_LIBRARY", KR7_BOARDSIM_PATH, 1);
+        unsetenv("KR7_DATA_DISC");
+        ExitFlags::Reset();
+        kr7test::RecordingControl control;
+        ClearModulPages();
+        InstallModulPage(MODUL_MAIN,
+                         [](const CString& a) { return std::make_unique<StandInPage>(MODUL_MAIN, a); });
+        std::string log;
+        {
+            StartupServices services;
+            services.versionText = L"0290";
+            services.checkUpdatePending = [] { return false; };
+            services.loadFtdiDriver = LoadBoardDriver;
+            services.unloadFtdiDriver = UnloadBoardDriver;
+            services.runMainDialog = [&power] {
+                MainDialogHost host;
+                host.tickCount = [] { return uint64_t{45000}; };
+                host.sleep = [](uint32_t) {};
+                host.powerRoot = power.path().string();
+                host.msgOk = [](const CString&, const CString&) {};
+                host.discUsedPercent = [] { return 10; };
+                host.processDataVolume = [] { return false; };
+                host.calibrationDue = [] { return std::wstring(); };
+                CWinApp app(L"kr7 test");
+                CKR7Dlg dialog(host);
+                // Escape on the launcher asks to close the program; the key is
+                // typed once the modal loop runs.
+                QTimer timer;
+                int tries = 0;
+                QObject::connect(&timer, &QTimer::timeout, [&dialog, &tries] {
+                    if (!dialog.m_hWnd || !dialog.ContinueModal())
+                        return;
+                    if (++tries > 50) {
+                        ADD_FAILURE() << "Escape did not close the program";
+                        dialog.PostMessage(WM_CLOSE, 0, 0);
+                        return;
+                    }
+                    CWnd* focus = CWnd::GetFocus() ? CWnd::GetFocus() : &dialog;
+                    wndtest::qt_key(focus, true, Qt::Key_Escape);
+                    wndtest::qt_key(focus, false, Qt::Key_Escape);
+                });
+                timer.start(20);
+                dialog.DoModal();
+            };
+            const std::string workArg = "-workdir:" + work.path().string();
+            const char* argv[] = {"kr7", workArg.c_str()};
+            KR7App app(services);
+            EXPECT_EQ(app.Run(2, argv), 0);
+            log = kr7test::read_bytes(fs::path(MainLog.CurrentPath()));
+            MainLog.Close();
+        }
+        size_t at = 0;
+        for (const std::string& line : std::vector<std::string>{
+                 "Instrument started...", "Version: 0290",
+                 instrument ? "This machine is the instrument" : "This machine is not the instrument",
+                 "Loading FTDI driver", std::string("FTDI driver loaded: ") + KR7_BOARDSIM_PATH,
+                 "Set priority ok", "CKR7Dlg::Ctor", "CKR7Dlg::OnInitDialog", "Set Timer Shutdown 1",
+                 "uptime = 45000 miliseconds - no sleep", "opening main screen", "WM_CLOSE", "Cleanup",
+                 "Saving cfg", "Cleanup done", "CKR7Dlg::Dtor", "App Endpoint", "System shutdown",
+                 instrument ? "System Shutdown: reboot = 0" : "Not the instrument: the machine stays on"}) {
+            at = log.find(line, at);
+            ASSERT_NE(at, std::string::npos) << "missing or out of order: " << line << "\n" << log;
+        }
+        EXPECT_EQ(control.requests, (instrument ? std::vector<std::wstring>{L"priority", L"poweroff"}
+                                                : std::vector<std::wstring>{L"priority"}));
+        EXPECT_EQ(StandInPage::live, 0);
+        ClearModulPages();
+        SoftKeys::DestroyPanel();
+        SoftKeys::Reset();
+        btn_windows().DestroyWindows();
+        unsetenv("KR7_FTDI_LIBRARY");
+        unsetenv("KR7_RUNTIME_DIR");
+        ExitFlags::Reset();
+        data_disc_settings().discConfigured = true;
     }
-    size_t at = 0;
-    for (const std::string& line : std::vector<std::string>{
-             "Instrument started...", "Version: 0290", "Loading FTDI driver",
-             std::string("FTDI driver loaded: ") + KR7_BOARDSIM_PATH, "Set priority ok", "CKR7Dlg::Ctor",
-             "CKR7Dlg::OnInitDialog", "Set Timer Shutdown 1", "uptime = 45000 miliseconds - no sleep",
-             "opening main screen", "WM_CLOSE", "Cleanup", "Saving cfg", "Cleanup done", "CKR7Dlg::Dtor",
-             "App Endpoint", "System shutdown"}) {
-        at = log.find(line, at);
-        ASSERT_NE(at, std::string::npos) << "missing or out of order: " << line << "\n" << log;
-    }
-    EXPECT_EQ(control.requests, (std::vector<std::wstring>{L"priority", L"poweroff"}));
-    EXPECT_EQ(StandInPage::live, 0);
-    ClearModulPages();
-    SoftKeys::DestroyPanel();
-    SoftKeys::Reset();
-    btn_windows().DestroyWindows();
-    unsetenv("KR7_FTDI_LIBRARY");
-    unsetenv("KR7_RUNTIME_DIR");
 }
 
 } // namespace

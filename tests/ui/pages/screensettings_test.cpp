@@ -884,7 +884,8 @@ TEST_F(AboutTest, RowsWithoutTheirFactsTakeNoPlace)
     std::vector<std::wstring> shown;
     Run(24, {Until<AboutDlg>(), LookAbout(shown), Snap("about"), VK_RETURN});
     ASSERT_GE(shown.size(), 8u);
-    EXPECT_EQ(shown[0], lang::AboutDlg::Version() + L"|" + version_text_of(KR7_VERSION));
+    EXPECT_EQ(shown[0], lang::AboutDlg::Version() + L"|" + ProgramVersionText());
+    EXPECT_EQ(ProgramVersionText(), version_text_of(KR7_VERSION));
     EXPECT_EQ(shown[7].rfind(lang::AboutDlg::Battery() + L"|", 0), 0u);
     for (const std::wstring& row : shown)
         EXPECT_EQ(row.rfind(lang::AboutDlg::CalibrationDate(), 0), std::wstring::npos)

@@ -10,6 +10,9 @@
 
 #include "tests/modules/analyzer/gui/analyser_measuring.h"
 
+#include "core/fs/filesystem.h"
+#include "core/fs/longprocess.h"
+#include "files/datadisc.h"
 #include "files/runupglobals.h"
 #include "model/buffer/databuffer_kinds.h"
 #include "modules/analyzer/analyzerset.h"
@@ -74,6 +77,73 @@ TEST_P(AnalyserMeasuring, AddsMeasuresSavesAndShowsTheTrendAfterReopening)
     // Escape goes back to the actual view.
     Press(VK_ESCAPE);
     EXPECT_FALSE(Page()->IsTrendView());
+}
+
+// A data-disc window that counts the requests to free the volume and
+// refuses them.
+class CountingDiscUi final : public DataDiscUi
+{
+  public:
+    bool AskDisconnectUsb(bool) override
+    {
+        ++asked;
+        return false;
+    }
+    int RunLongProcess(k7700::LongProcess& process, k7700::ILongProcessListener&, const std::wstring&,
+                       bool) override
+    {
+        ++transfers;
+        return process.Run();
+    }
+    int asked = 0;
+    int transfers = 0;
+};
+
+// A fresh work folder on a desktop without a data disc (none configured,
+// none mounted), with the settings' defaults: "use flash" on and the export
+// question asked. From the launcher to a measured and saved point nothing
+// asks for the volume ("Disconnect USB Cable.") or offers to export to it.
+TEST_P(AnalyserMeasuring, OnADesktopWithoutADataDiscNothingAsksForOne)
+{
+    GlobalSettings().useFlash = true;
+    GlobalSettings().exportQuestion = true;
+    unsetenv("KR7_DATA_DISC");
+    data_disc_settings().discConfigured = false;
+    kr7test::TempDir machine;
+    mfs::create_directories(machine / "by-label");
+    kr7test::write_bytes(machine / "mountinfo", "");
+    k7700::VolumeSources none;
+    none.mountInfo = (machine / "mountinfo").wstring();
+    none.byLabel = (machine / "by-label").wstring();
+    k7700::set_volume_sources(none);
+
+    StartWindow();
+    CountingDiscUi ui;
+    set_data_disc_ui(&ui);
+    ASSERT_NE(SwitchTo<ScreenModulAnalyser>(MODUL_ANALYZER), nullptr);
+    NewSetProject();
+    AddMeasurement([](uitest::DialogScript& s) { Pick(s, L"Type", L"spectrum"); });
+    Measure();
+    ASSERT_EQ(Shown().size(), 1u);
+    ASSERT_TRUE(Holds(Shown()[0]));
+    Choose(1, ScreenModulAnalyser::kSaveData);
+    EXPECT_FALSE(Page()->Model().IsModified());
+    // Closing the project asks nothing about exporting.
+    Press(VK_ESCAPE);
+    ASSERT_NE(Page()->SecondList(), nullptr);
+    EXPECT_EQ(Page()->SecondList()->GetDlgCtrlID(), ScreenModulProject::kProjectList);
+    EXPECT_TRUE(shown_.empty());
+    // Reopened, the point holds the saved record.
+    Press(VK_RETURN);
+    ASSERT_NE(Page()->GraphWnd(), nullptr);
+    Choose(1, ScreenModulAnalyser::kViewTrend);
+    ASSERT_TRUE(Page()->IsTrendView());
+    ASSERT_EQ(Shown().size(), 1u);
+    EXPECT_EQ(Shown()[0]->GetRecordCount(), 1u);
+    EXPECT_EQ(ui.asked, 0);
+    EXPECT_EQ(ui.transfers, 0);
+    k7700::set_volume_sources(k7700::VolumeSources{});
+    data_disc_settings().discConfigured = true;
 }
 
 TEST_P(AnalyserMeasuring, EachTypeShowsTheTonesOfItsChannel)
