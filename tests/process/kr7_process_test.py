@@ -69,7 +69,8 @@ class Program:
         self.display = display
         self.work = work
         env = dict(os.environ)
-        for name in ("QT_QPA_PLATFORM", "WAYLAND_DISPLAY", "KR7_FTDI_LIBRARY", "KR7SIM_BOARDS", "KR7SIM_PACE"):
+        for name in ("QT_QPA_PLATFORM", "WAYLAND_DISPLAY", "KR7_FTDI_LIBRARY", "KR7SIM_BOARDS", "KR7SIM_PACE",
+                     "KR7_DATA_DISC"):
             env.pop(name, None)
         env.update({
             "DISPLAY": display.name,
@@ -78,11 +79,9 @@ class Program:
             "XDG_RUNTIME_DIR": os.path.join(work, "runtime"),
             # No driver library: the libftdi1 adapter finds no board.
             "KR7_FTDI_LIBRARY": os.path.join(work, "no-driver.so"),
-            "KR7_DATA_DISC": os.path.join(work, "disc"),
         })
         env.update(extra_env or {})
         os.makedirs(env["XDG_RUNTIME_DIR"], mode=0o700, exist_ok=True)
-        os.makedirs(env["KR7_DATA_DISC"], exist_ok=True)
         self.env = env
         self.output = open(os.path.join(work, "kr7.out"), "w")
         self.process = subprocess.Popen([KR7, "-workdir:" + work], env=env, stdout=self.output,
@@ -358,7 +357,10 @@ class Kr7Process(unittest.TestCase):
             f.write("[globals]\r\ninstrument=1\r\n")
         # The instrument's untouched time is its own: a shortening for tests
         # does not reach its power-off.
-        program = self.start({**env, "KR7_IDLE_MS": "500"})
+        # The instrument's data disc is there (a folder standing in for it).
+        disc = os.path.join(self.work, "disc")
+        os.makedirs(disc)
+        program = self.start({**env, "KR7_IDLE_MS": "500", "KR7_DATA_DISC": disc})
         time.sleep(12)
         self.assertNotIn("Timer shutdown 1 elapsed", program.log())
         self.assertFalse(os.path.exists(calls))
