@@ -29,6 +29,7 @@
 
 #include "kr7_test_paths.h"
 #include "tests/modules/generator_source.h"
+#include "tests/modules/program_start.h"
 #include "tests/platform/gui/wnd_fixture.h"
 #include "tests/support/fixtures.h"
 #include "tests/support/fs_testutil.h"
@@ -184,15 +185,7 @@ class ModulWindow : public ::testing::TestWithParam<int>
         layoutFile_ = work_.path() / "layout.cfg";
         prepare_window_test(work_.path(), layoutFile_, GetParam());
 
-        // The instrument as the program starts it (main's own start-up
-        // parts and services): the driver library, the boards it reaches
-        // (none here), so one module, whose source the main window reads
-        // from the settings.
-        setenv("KR7_FTDI_LIBRARY", (work_.path() / "no-driver.so").c_str(), 1);
-        InstallProgramParts();
-        services_ = ProgramServices(0, nullptr);
-        services_.loadFtdiDriver();
-        services_.discoverBoards();
+        program_ = std::make_unique<ProgramStart>(work_.path());
         SetAudioPlayerFactory([this] { return std::make_unique<RecordingPlayer>(played_); });
     }
     void TearDown() override
@@ -201,37 +194,18 @@ class ModulWindow : public ::testing::TestWithParam<int>
         end_window_test();
         ParamTextEntry() = nullptr;
         SetAudioPlayerFactory(nullptr);
-        // A test may have put a paced generator in; the program's own
-        // factory again.
-        HwModul::InstallSourceFactory();
-        services_.unloadFtdiDriver();
-        unsetenv("KR7_FTDI_LIBRARY");
+        program_.reset();
         ExitFlags::Reset();
     }
 
     bool panel() const { return GetParam() >= 2; }
 
     // The demonstration signal of the first module, as a generator file;
-    // the module plays it from the window's start on.
-    // The first module plays it: the hardware settings name it as the
-    // module's generator, as the signal-source list would have stored it.
-    void Generate(const std::string& json)
-    {
-        fs::create_directories(GeneratorFolder());
-        kr7test::write_bytes(GeneratorFolder() / "demo.json", json);
-        const k7700::AppPaths& paths = k7700::app_paths();
-        const wchar_t* settings = paths.settings_file.c_str();
-        // What the settings store holds goes to the file first, so that it
-        // keeps the sections written beside it.
-        if (GlobalConfig().Document())
-            GlobalConfig().Document()->Save();
-        sys::WritePrivateProfileStringW(L"SIGNAL SOURCE 0", L"type", L"3", settings);
-        sys::WritePrivateProfileStringW(L"SIGNAL SOURCE 0", L"name", L"demo.json", settings);
-        // The settings store reads the file as the program's start does.
-        GlobalConfig().SetPaths(paths.settings_file, paths.profiles_dir);
-    }
+    // the module plays it from the window's start on, as the settings name
+    // it.
+    void Generate(const std::string& json) { choose_generator("demo.json", json); }
     // The program's generator folder in the work folder.
-    static fs::path GeneratorFolder() { return fs::path(sys::wide_to_utf8(k7700::GetGeneratorDir())); }
+    static fs::path GeneratorFolder() { return generator_folder(); }
 
     MainDialogHost Host()
     {
@@ -317,7 +291,7 @@ class ModulWindow : public ::testing::TestWithParam<int>
     }
 
     kr7test::TempDir work_;
-    StartupServices services_;
+    std::unique_ptr<ProgramStart> program_;
     fs::path layoutFile_;
     MainLogCapture log_;
     CWinApp app_{L"kr7 test"};

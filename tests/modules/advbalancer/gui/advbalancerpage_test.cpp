@@ -39,6 +39,7 @@
 #include "kr7_test_paths.h"
 #include "tests/modules/generator_source.h"
 #include "tests/modules/modulwindow.h"
+#include "tests/modules/program_start.h"
 #include "tests/platform/gui/wnd_fixture.h"
 #include "tests/support/fixtures.h"
 #include "tests/support/fs_testutil.h"
@@ -570,16 +571,14 @@ class AdvBalancerMeasured : public AdvBalancerPage
     void SetUp() override
     {
         AdvBalancerPage::SetUp();
-        savedBoards_ = GlobalInstrument().GetBoardCount();
-        savedModules_ = GlobalInstrument().GetModulCount();
-        GlobalInstrument().InitCnt(1, 1);
-        modultest::play_generators_from(generators_.path().wstring());
+        program_ = std::make_unique<modultest::ProgramStart>(work_.path());
+        // The rotor's tones, which the tests write before each run.
+        modultest::choose_generator("rotor.json");
     }
     void TearDown() override
     {
         AdvBalancerPage::TearDown();
-        KR7Device::SetSourceFactory(nullptr);
-        GlobalInstrument().InitCnt(savedBoards_, savedModules_);
+        program_.reset();
     }
 
     // The tones of the three points with the weights on the rotor, each a
@@ -599,9 +598,7 @@ class AdvBalancerMeasured : public AdvBalancerPage
         char tacho[96];
         std::snprintf(tacho, sizeof tacho, R"("TACHO": {"type": "square", "ampl": 5000, "freq": %.1f}})",
                       kTurnHz);
-        kr7test::write_bytes(generators_.path() / "rotor.json", json + tacho);
-        if (GlobalInstrument().GetModulCount() > 0)
-            GlobalInstrument().GetModul(0)->SetGeneratorSource(L"rotor.json");
+        kr7test::write_bytes(modultest::generator_folder() / "rotor.json", json + tacho);
     }
 
     // Enter, then the engine's run until it ended and the computation it
@@ -624,8 +621,7 @@ class AdvBalancerMeasured : public AdvBalancerPage
         return true;
     }
 
-    kr7test::TempDir generators_;
-    uint32_t savedBoards_ = 0, savedModules_ = 0;
+    std::unique_ptr<modultest::ProgramStart> program_;
 };
 
 TEST_P(AdvBalancerMeasured, MeasuredRunsGiveTheWeightsThatCancelTheModelsUnbalance)

@@ -12,6 +12,7 @@
 
 #include "tests/modules/balancer/gui/balancingpage_fixture.h"
 #include "tests/modules/generator_source.h"
+#include "tests/modules/program_start.h"
 
 #include "device/instrument/instrument.h"
 #include "device/instrument/modulsettings.h"
@@ -36,27 +37,19 @@ class BalancingMeasured : public BalancingPage
     void SetUp() override
     {
         BalancingPage::SetUp();
-        savedBoards_ = GlobalInstrument().GetBoardCount();
-        savedModules_ = GlobalInstrument().GetModulCount();
-        GlobalInstrument().InitCnt(1, 1);
-        modultest::play_generators_from(generators_.path().wstring());
+        program_ = std::make_unique<modultest::ProgramStart>(work_.path());
+        // The rotor's tones, which the tests write before each run.
+        modultest::choose_generator("rotor.json");
         // Eight averages: a run lasts long enough to be seen measuring.
         ChangeRecord(L"Fan", [](k7700::BalancerRecord& record) { record.averages = 8; });
     }
     void TearDown() override
     {
         BalancingPage::TearDown();
-        KR7Device::SetSourceFactory(nullptr);
-        GlobalInstrument().InitCnt(savedBoards_, savedModules_);
+        program_.reset();
     }
 
-    ScreenModulBalancer* OpenMeasuring()
-    {
-        ScreenModulBalancer* page = Open(L"Fan");
-        if (GlobalInstrument().GetModulCount() > 0)
-            GlobalInstrument().GetModul(0)->SetGeneratorSource(L"rotor.json");
-        return page;
-    }
+    ScreenModulBalancer* OpenMeasuring() { return Open(L"Fan"); }
 
     // The tones of both points (the model's vibration at point A on the
     // first input, at point B on the second), each a sine of the model's
@@ -73,7 +66,7 @@ class BalancingMeasured : public BalancingPage
                       R"( "TACHO": {"type": "square", "ampl": 5000, "freq": %.1f}})",
                       std::abs(a) * kMillivoltsPerUnit, kTurnHz, degrees(a), std::abs(b) * kMillivoltsPerUnit,
                       kTurnHz, degrees(b), kTurnHz);
-        kr7test::write_bytes(generators_.path() / "rotor.json", text);
+        kr7test::write_bytes(modultest::generator_folder() / "rotor.json", text);
     }
 
     UINT StartKey() const { return GetParam() < 2 ? VK_RETURN : SoftKeys::VkOf(0); }
@@ -116,8 +109,7 @@ class BalancingMeasured : public BalancingPage
         return polar(amplitude, phase);
     }
 
-    kr7test::TempDir generators_;
-    uint32_t savedBoards_ = 0, savedModules_ = 0;
+    std::unique_ptr<modultest::ProgramStart> program_;
 };
 
 TEST_P(BalancingMeasured, AMeasuredTwoPlaneJobCorrectsTheModelsUnbalance)

@@ -31,6 +31,7 @@
 
 #include "kr7_test_paths.h"
 #include "tests/modules/modulwindow.h"
+#include "tests/modules/program_start.h"
 #include "tests/platform/gui/wnd_fixture.h"
 #include "tests/support/boardsim_control.h"
 #include "tests/support/fixtures.h"
@@ -68,26 +69,21 @@ class CalibWindow : public ::testing::Test
         fstest::put(power_.path() / "power_supply" / "AC" / "type", "Mains\n");
         fstest::put(power_.path() / "power_supply" / "AC" / "online", "1\n");
 
-        FtdiDriver::Load(KR7_BOARDSIM_PATH);
-        ASSERT_TRUE(FtdiDriver::IsLoaded());
         sim.reset(1);
         sim.setPace(0);
         BoardTable::Clear();
-        KR7Device::SetSourceFactory([](ModulSettings& m) -> std::unique_ptr<SignalSource> {
-            if (m.sourceKind != SOURCE_BOARD || !FtdiDriver::IsLoaded())
-                return nullptr;
-            return std::make_unique<SignalSourceHw>();
-        });
-        InstallModulPages();
+        // The instrument as the program starts it, with the simulated board
+        // as the driver: one board, one module of four channels.
+        program_ = std::make_unique<modultest::ProgramStart>(work_.path(), KR7_BOARDSIM_PATH);
+        ASSERT_TRUE(FtdiDriver::IsLoaded());
     }
     void TearDown() override
     {
         dialog_.reset();
         modultest::end_window_test();
         ExitFlags::Reset();
-        KR7Device::SetSourceFactory(nullptr);
         EXPECT_EQ(sim.openHandles(), 0);
-        FtdiDriver::Unload();
+        program_.reset();
         unsetenv("KR7_DATA_DISC");
     }
 
@@ -101,9 +97,6 @@ class CalibWindow : public ::testing::Test
     CKR7Dlg& start()
     {
         dialog_ = modultest::start_main_window(host());
-        // One module of four channels on the simulated board.
-        GlobalInstrument().InitCnt(1, 1);
-        GlobalInstrument().GetModul(0)->SetBoardSource();
         return *dialog_;
     }
 
@@ -165,6 +158,7 @@ class CalibWindow : public ::testing::Test
     kr7test::RecordingControl control_;
     CWinApp app_{L"kr7 test"};
     std::unique_ptr<CKR7Dlg> dialog_;
+    std::unique_ptr<modultest::ProgramStart> program_;
     BoardSimControl sim;
 };
 

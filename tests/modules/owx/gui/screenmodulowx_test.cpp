@@ -39,6 +39,7 @@
 #include "kr7_test_paths.h"
 #include "tests/app/gui/typed_key.h"
 #include "tests/modules/generator_source.h"
+#include "tests/modules/program_start.h"
 #include "tests/platform/gui/wnd_fixture.h"
 #include "tests/support/fixtures.h"
 #include "tests/support/fs_testutil.h"
@@ -113,9 +114,11 @@ class OwxJourney : public ::testing::Test
         const Json::Value mesh = owx::ModelToJson(MeasuredPlate());
         std::ofstream(root_ / "Test Aps" / "mesh") << mesh.toStyledString();
 
-        generators_ = work_.path() / "generators";
-        fs::create_directories(generators_);
-        modultest::play_generators_from(generators_.wstring());
+        // The instrument as the program starts it, the plate's tones as its
+        // first module's source.
+        program_ = std::make_unique<modultest::ProgramStart>(work_.path());
+        modultest::choose_generator("plate.json");
+        generators_ = modultest::generator_folder();
     }
     void TearDown() override
     {
@@ -124,7 +127,7 @@ class OwxJourney : public ::testing::Test
         SoftKeys::Reset();
         btn_windows().DestroyWindows();
         ClearModulPages();
-        KR7Device::SetSourceFactory(nullptr);
+        program_.reset();
         GlobalSettings().useFlash = true;
         ExitFlags::Reset();
     }
@@ -153,8 +156,6 @@ class OwxJourney : public ::testing::Test
         EXPECT_TRUE(dialog_->CreateMain());
         dialog_->ShowWindow(SW_SHOW);
         gui::PumpMessages(false);
-        GlobalInstrument().InitCnt(1, 1);
-        GlobalInstrument().GetModul(0)->SetGeneratorSource(L"plate.json");
         // The sensor the demonstration records were taken with.
         GlobalInstrument().SetChannel(0, k7700::Sensor::Default());
         return *dialog_;
@@ -210,6 +211,7 @@ class OwxJourney : public ::testing::Test
     kr7test::TempDir work_;
     kr7test::TempDir power_;
     fs::path layoutFile_, root_, generators_;
+    std::unique_ptr<modultest::ProgramStart> program_;
     MainLogCapture log_;
     CWinApp app_{L"kr7 test"};
     std::unique_ptr<CKR7Dlg> dialog_;

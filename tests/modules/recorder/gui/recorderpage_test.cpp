@@ -50,6 +50,7 @@
 
 #include "kr7_test_paths.h"
 #include "tests/modules/modulwindow.h"
+#include "tests/modules/program_start.h"
 #include "tests/modules/recorder/gui/modal_answer.h"
 #include "tests/platform/gui/wnd_fixture.h"
 #include "tests/support/boardsim_control.h"
@@ -204,8 +205,6 @@ class RecorderPage : public ::testing::Test
         fstest::put(power_.path() / "power_supply" / "BAT0" / "capacity", "90\n");
         fstest::put(power_.path() / "power_supply" / "BAT0" / "status", "Discharging\n");
 
-        FtdiDriver::Load(KR7_BOARDSIM_PATH);
-        ASSERT_TRUE(FtdiDriver::IsLoaded());
         sim_.reset(1);
         sim_.setPace(0);
         for (int c = 0; c < 4; ++c) {
@@ -213,17 +212,10 @@ class RecorderPage : public ::testing::Test
             sim_.setDc(0, c, static_cast<uint16_t>(4000 + 3000 * c));
         }
         BoardTable::Clear();
-        // The simulated board, and the program's own sources otherwise (a
-        // record played back).
-        KR7Device::SetSourceFactory([](ModulSettings& m) -> std::unique_ptr<SignalSource> {
-            if (m.sourceKind != SOURCE_BOARD)
-                return HwModul::CreateSource(m);
-            if (!FtdiDriver::IsLoaded())
-                return nullptr;
-            return std::make_unique<SignalSourceHw>();
-        });
-        savedBoards_ = GlobalInstrument().GetBoardCount();
-        savedModules_ = GlobalInstrument().GetModulCount();
+        // The instrument as the program starts it, with the simulated board
+        // as the driver: one board, one module, measuring live.
+        program_ = std::make_unique<modultest::ProgramStart>(work_.path(), KR7_BOARDSIM_PATH);
+        ASSERT_TRUE(FtdiDriver::IsLoaded());
         recordsDir_ = paths.recorder_dir;
         fs::create_directories(sys::wide_to_utf8(recordsDir_));
         InstallModulPages();
@@ -233,10 +225,8 @@ class RecorderPage : public ::testing::Test
     {
         dialog_.reset();
         modultest::end_window_test();
-        KR7Device::SetSourceFactory(nullptr);
-        GlobalInstrument().InitCnt(savedBoards_, savedModules_);
         EXPECT_EQ(sim_.openHandles(), 0);
-        FtdiDriver::Unload();
+        program_.reset();
         unsetenv("KR7_DATA_DISC");
         ExitFlags::Reset();
     }
@@ -272,9 +262,6 @@ class RecorderPage : public ::testing::Test
     {
         dialog_ = modultest::start_main_window(host());
         ASSERT_FALSE(HasFailure()) << "the main window did not start";
-        // The simulated board behind the instrument's one module.
-        GlobalInstrument().InitCnt(1, 1);
-        GlobalInstrument().GetModul(0)->sourceKind = SOURCE_BOARD;
         // The first key after the start only ends the power-off count-down.
         Press(VK_SHIFT);
     }
@@ -416,7 +403,7 @@ class RecorderPage : public ::testing::Test
     CWinApp app_{L"kr7 test"};
     std::unique_ptr<CKR7Dlg> dialog_;
     std::wstring recordsDir_;
-    uint32_t savedBoards_ = 0, savedModules_ = 0;
+    std::unique_ptr<modultest::ProgramStart> program_;
 };
 
 TEST_F(RecorderPage, RecordsEightChannelsListsPreviewsExportsAndPlaysThemBackIntoTheAnalyser)

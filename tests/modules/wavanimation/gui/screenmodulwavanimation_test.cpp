@@ -37,6 +37,7 @@
 
 #include "kr7_test_paths.h"
 #include "tests/app/gui/typed_key.h"
+#include "tests/modules/program_start.h"
 #include "tests/platform/gui/wnd_fixture.h"
 #include "tests/support/fixtures.h"
 #include "tests/support/fs_testutil.h"
@@ -118,19 +119,11 @@ class WavAnimationJourney : public ::testing::Test
         std::ofstream(work_.path() / "models" / "beam.model")
             << owx::ModelToJson(BeamModel()).toStyledString();
 
-        generators_ = work_.path() / "generators";
-        wfs::create_directories(generators_);
-        // Point a swings with 1 g, point b against it with 0.5 g.
-        kr7test::write_bytes(generators_ / "beam.json",
-                             R"({"AC1": {"type": "sine", "ampl": 100.0, "freq": 25.0},)"
-                             R"( "AC2": {"type": "sine", "ampl": -50.0, "freq": 25.0}})");
-        const std::wstring folder = generators_.wstring();
-        KR7Device::SetSourceFactory([folder](ModulSettings& modul) {
-            std::unique_ptr<SignalSource> source = HwModul::CreateSource(modul);
-            if (auto* generator = dynamic_cast<SignalSourceGenerator*>(source.get()))
-                generator->SetGeneratorFolder(folder);
-            return source;
-        });
+        // The instrument as the program starts it; point a swings with 1 g,
+        // point b against it with 0.5 g, on its first module.
+        program_ = std::make_unique<modultest::ProgramStart>(work_.path());
+        modultest::choose_generator("beam.json", R"({"AC1": {"type": "sine", "ampl": 100.0, "freq": 25.0},)"
+                                                 R"( "AC2": {"type": "sine", "ampl": -50.0, "freq": 25.0}})");
         ParamTextEntry() = [this](const TextEntryRequest&, CString& out) {
             if (typed_.empty())
                 return false;
@@ -147,7 +140,7 @@ class WavAnimationJourney : public ::testing::Test
         SoftKeys::Reset();
         btn_windows().DestroyWindows();
         ClearModulPages();
-        KR7Device::SetSourceFactory(nullptr);
+        program_.reset();
         GlobalSettings().useFlash = true;
         GlobalSettings().askSaveData = true;
         ExitFlags::Reset();
@@ -177,8 +170,6 @@ class WavAnimationJourney : public ::testing::Test
         ASSERT_TRUE(dialog_->CreateMain());
         dialog_->ShowWindow(SW_SHOW);
         gui::PumpMessages(false);
-        GlobalInstrument().InitCnt(1, 1);
-        GlobalInstrument().GetModul(0)->SetGeneratorSource(L"beam.json");
         for (uint8_t channel = 0; channel < 2; ++channel)
             GlobalInstrument().SetChannel(channel, k7700::Sensor::Default());
     }
@@ -208,7 +199,8 @@ class WavAnimationJourney : public ::testing::Test
 
     kr7test::TempDir work_;
     kr7test::TempDir power_;
-    wfs::path layoutFile_, generators_;
+    wfs::path layoutFile_;
+    std::unique_ptr<modultest::ProgramStart> program_;
     MainLogCapture log_;
     CWinApp app_{L"kr7 test"};
     std::unique_ptr<CKR7Dlg> dialog_;
