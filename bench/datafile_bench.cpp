@@ -162,17 +162,20 @@ BENCHMARK(BM_ReopenDirectory)
     ->MeasureProcessCPUTime()
     ->UseRealTime();
 
-// Reading every record back through the buffer, in file order (what a
-// trend over the file or an export does), beside BM_RawRead below.
+// Opening the file (its directory rebuilt from the headers) and reading
+// every record back through the buffer, in file order (what a trend over the
+// file or an export does), beside BM_RawRead below.
 void BM_ReadRecords(benchmark::State& state)
 {
     const std::wstring folder = prepared_folder();
     auto buffer = spectrum_buffer();
-    buffer->Open(folder, L"");
-    const uint32_t records = buffer->GetRecordCount();
-    if (records != kRecords)
-        state.SkipWithError("directory incomplete");
     for (auto _ : state) {
+        buffer->Open(folder, L"");
+        const uint32_t records = buffer->GetRecordCount();
+        if (records != kRecords) {
+            state.SkipWithError("directory incomplete");
+            break;
+        }
         for (uint32_t r = 0; r < records; ++r) {
             if (!buffer->LoadRecord(r)) {
                 state.SkipWithError("a record could not be read");

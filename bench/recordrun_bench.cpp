@@ -3,32 +3,43 @@
 // 400-line spectrum, a 1024-sample time waveform and an overall value whose
 // readings never finish, so that every run plays the whole record. The rate
 // counter "signal_s_per_s" is seconds of signal measured per second of run
-// time (run it under `taskset -c 0` for the figure of one core). A run takes
-// well under a tenth of a second, so one interruption of the machine moves
-// a short measurement a lot: the benchmark is repeated 5 times, 4 runs of
-// the record each (every run timed whole), and scripts/bench takes the
-// fastest repetition as the figure of its round.
+// time (run it under `taskset -c 0` for the figure of one core), over 4 runs
+// of the record, every run timed whole. Its transform plans are the
+// program's (programplans.h).
 
 #include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <locale>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "bench/programplans.h"
 #include "core/base/recordinfo.h"
+#include "core/fs/pathutils.h"
 #include "device/instrument/instrument.h"
 #include "device/instrument/instrumentsettings.h"
 #include "device/status/instrumentstatus.h"
-#include "dsp/fftwplans.h"
 #include "engine/hwmodul.h"
 #include "engine/measengine.h"
 #include "model/buffer/databuffer.h"
+#include "model/buffer/databuffer_kinds.h"
 #include "model/celltype/datacelltype.h"
+#include "model/project/item.h"
+#include "model/project/project.h"
+#include "model/project/projectbufferlink.h"
+#include "model/project/projectnames.h"
 #include "model/project/projectrecorder.h"
 #include "modules/analyzer/recordrundemo.h"
 #include "modules/analyzer/recordrunner.h"
@@ -90,9 +101,9 @@ void BM_RecordRun(benchmark::State& state)
     for (auto& buffer : buffers)
         set.push_back(buffer.get());
 
-    // Measured plans, as the program runs them from its stored plans
-    // (kr7_plans).
-    SignalAnalysis::fftw::measure_plans("");
+    // The plans the program has (its stored plans when scripts/bench made
+    // them).
+    state.SetLabel(benchplans::use_program_plans());
     // One run of the record: the engine set up, started, run to the
     // record's end and closed.
     const auto run = [&]() -> bool {
@@ -134,10 +145,9 @@ void BM_RecordRun(benchmark::State& state)
         engine.Close();
         return true;
     };
-    // A first run outside the timing: the program measures its transform
-    // plans once and keeps them (the planner's measuring of a length takes
-    // longer than a whole run of this record); every timed run is one after
-    // start-up.
+    // A first run outside the timing: every timed run is one after the
+    // engine's first start in the process (its plans made, its filter
+    // coefficients read).
     if (!run())
         return;
     for (auto _ : state) {
@@ -148,21 +158,27 @@ void BM_RecordRun(benchmark::State& state)
         benchmark::Counter(kSeconds * static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
     KR7Device::SetSourceFactory(nullptr);
 }
-BENCHMARK(BM_RecordRun)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(4)->Repetitions(5);
+BENCHMARK(BM_RecordRun)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(4);
 
-// The unattended record run as the program runs it (the record runner:
-// project, set, engine, measuring, saving) over the demo record of 60 s, 4
-// channels at 65536 samples a second, with the demo cells (per channel a
-// 400-line spectrum, a 1024-sample time waveform and an overall value)
-// averaging over the whole record. bench/peers/recordrun_peer.py does the
-// same job in numpy/scipy on the same record (its folder is printed as the
-// label). The counter "signal_s_per_s" is seconds of record per second,
-// over 5 runs of the record (the project is made anew before each, outside
-// the timing).
+// The unattended record run as the program runs it: the whole `kr7
+// -record:rec -proj:<project> -id:<point> -workdir:<work>` process, from its
+// start to its exit, over the demo record of 60 s, 4 channels at 65536
+// samples a second, with the demo cells (per channel a 400-line spectrum, a
+// 1024-sample time waveform and an overall value) averaging over the whole
+// record. The work folder holds the transform plans the program reads at
+// start-up, made once by kr7_plans before any timing (scripts/bench runs it
+// before its rounds; otherwise this benchmark does when they are missing).
+// bench/peers/recordrun_peer.py does the same job in numpy/scipy on the same
+// record (its folder is printed as the label) and compares its results with
+// the program's stored ones, which this benchmark writes after its runs into
+// "recordrun_results.json" of the bench folder. The counter
+// "signal_s_per_s" is seconds of record per second, over 5 runs of the
+// record (the project is made anew before each, outside the timing).
 constexpr double kDemoSeconds = 60.0;
 
-// The folder of the demo record and the planner's wisdom: $KR7_BENCH_DIR,
-// kept for the peer and the next rounds (scripts/bench), or a temporary one.
+// The bench folder: $KR7_BENCH_DIR, kept for the peer and the next rounds
+// (scripts/bench), or a temporary one. The program's work folder is its
+// "work" folder.
 struct DemoFolder {
     std::filesystem::path dir;
     bool keep = false;
@@ -181,53 +197,141 @@ struct DemoFolder {
     }
 };
 
+// Runs `argv` as its own process with `KR7_WORKDIR` and `KR7_ASSETS` set,
+// its output thrown away; its exit code, or -1 when it did not start or
+// exit normally.
+int run_process(const std::vector<std::string>& argv, const std::filesystem::path& work)
+{
+    std::vector<std::string> env;
+    for (char** e = environ; *e != nullptr; ++e) {
+        const std::string entry(*e);
+        if (entry.rfind("KR7_WORKDIR=", 0) != 0 && entry.rfind("KR7_ASSETS=", 0) != 0)
+            env.push_back(entry);
+    }
+    env.push_back("KR7_WORKDIR=" + work.string());
+    env.push_back(std::string("KR7_ASSETS=") + KR7_ASSETS_PATH);
+    std::vector<char*> args;
+    for (const std::string& a : argv)
+        args.push_back(const_cast<char*>(a.c_str()));
+    args.push_back(nullptr);
+    std::vector<char*> envp;
+    for (const std::string& e : env)
+        envp.push_back(const_cast<char*>(e.c_str()));
+    envp.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    pid_t pid = 0;
+    const int started = posix_spawn(&pid, args[0], &actions, nullptr, args.data(), envp.data());
+    posix_spawn_file_actions_destroy(&actions);
+    if (started != 0)
+        return -1;
+    int status = 0;
+    while (::waitpid(pid, &status, 0) < 0) {
+        if (errno != EINTR)
+            return -1;
+    }
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// The program's stored results of the record run, per channel the last
+// record of its spectrum, time waveform and overall value, as JSON for the
+// peer to compare with its own.
+bool write_results(const std::wstring& project, const std::filesystem::path& file)
+{
+    const std::wstring root = k7700::GetParentDirectory(project);
+    k7700::ProjectAnalyser analyser;
+    if (analyser.Load(root, k7700::GetFileNamePart(project), true) != 0)
+        return false;
+    k7700::ProjectBufferLink link(analyser);
+    std::ostringstream json;
+    json.imbue(std::locale::classic());
+    json.precision(17);
+    json << "{";
+    bool first = true;
+    for (uint32_t i = 0; i < analyser.Count(); ++i) {
+        const k7700::k7700_item* item = analyser.ItemAt(i);
+        if (item->data.kind != k7700::ItemKind::Meas)
+            continue;
+        const k7700::MeasItem meas = k7700::ProjectBufferLink::ToMeasItem(*item);
+        std::unique_ptr<k7700::DataBuffer> buffer(k7700::DataBuffer::Create(&meas, &link));
+        if (!buffer || !buffer->Open(k7700::project_data_dir(project), project) ||
+            buffer->GetRecordCount() == 0 || !buffer->LoadRecord(buffer->GetRecordCount() - 1))
+            return false;
+        const uint32_t n = buffer->currentHeader->valueCount;
+        std::vector<double> values;
+        if (auto* spec = dynamic_cast<k7700::DataBufferSpec*>(buffer.get()))
+            values.assign(spec->values.begin(), spec->values.begin() + n);
+        else if (auto* time = dynamic_cast<k7700::DataBufferTime*>(buffer.get()))
+            values.assign(time->values.begin(), time->values.begin() + n);
+        else if (auto* value = dynamic_cast<k7700::DataBufferStatic*>(buffer.get()))
+            values.push_back(value->value);
+        else
+            continue;
+        json << (first ? "" : ",") << "\n\"" << sys::wide_to_utf8(meas.name) << "\": [";
+        for (size_t k = 0; k < values.size(); ++k)
+            json << (k ? "," : "") << values[k];
+        json << "]";
+        first = false;
+    }
+    json << "\n}\n";
+    std::ofstream out(file, std::ios::binary | std::ios::trunc);
+    out << json.str();
+    return bool(out);
+}
+
 void BM_DemoRecordRun(benchmark::State& state)
 {
     const DemoFolder folder;
-    const std::filesystem::path& dir = folder.dir;
-    const std::filesystem::path recorder = dir / "KR7recorder";
-    std::filesystem::create_directories(dir / "generators");
+    const std::filesystem::path work = folder.dir / "work";
+    const std::filesystem::path recorder = work / "data" / "KR7recorder";
+    const std::filesystem::path analyser = work / "data" / "KR7analyser";
+    std::filesystem::create_directories(folder.dir / "generators");
     std::filesystem::create_directories(recorder);
     if (!std::filesystem::exists(recorder / "rec" / "data") &&
-        recordrundemo::MakeRecord((dir / "generators").wstring(), recorder.wstring(), L"rec", kDemoSeconds) !=
-            0) {
+        recordrundemo::MakeRecord((folder.dir / "generators").wstring(), recorder.wstring(), L"rec",
+                                  kDemoSeconds) != 0) {
         state.SkipWithError("the record could not be made");
         return;
     }
-    // Measured plans, kept in a wisdom file, as the program runs them from
-    // its stored plans (kr7_plans).
-    SignalAnalysis::fftw::measure_plans((dir / "fftw.wisdom").string());
-    MultiplexerSettings mpx;
-    InstrumentInputSettings input;
-    Instrument instrument{NoFacts(), &mpx, &input};
-    instrument.InitCnt(1, 1);
-    HwModul::InstallSourceFactory();
+    // The plans the program reads at its start, measured once as the
+    // program's own tool measures them.
+    if (!std::filesystem::exists(work / "data" / "fftw.wisdom") && run_process({KR7_PLANS_PATH}, work) != 0) {
+        state.SkipWithError("kr7_plans failed");
+        return;
+    }
     recordrundemo::CellPlan plan;
     plan.averages = 100000000; // the whole record in one reading
+    std::wstring project;
+    bool ok = true;
     for (auto _ : state) {
         state.PauseTiming();
-        std::filesystem::remove_all(dir / "analyser");
-        std::filesystem::create_directories(dir / "analyser");
+        std::filesystem::remove_all(analyser);
+        std::filesystem::create_directories(analyser);
         int32_t point = 0;
-        if (recordrundemo::MakeProject((dir / "analyser").wstring(), L"demo", point, plan) != 0) {
+        if (recordrundemo::MakeProject(analyser.wstring(), L"demo", point, plan) != 0) {
             state.SkipWithError("the project could not be made");
+            ok = false;
             break;
         }
-        const std::wstring project = (dir / "analyser" / "demo").wstring();
+        project = (analyser / "demo").wstring();
+        const std::vector<std::string> argv = {KR7_PROGRAM_PATH, "-record:rec",
+                                               "-proj:" + sys::wide_to_utf8(project),
+                                               "-id:" + std::to_string(point), "-workdir:" + work.string()};
         state.ResumeTiming();
-        RecordRunner runner(L"rec", project.c_str(), static_cast<uint32_t>(point), &instrument,
-                            recorder.wstring().c_str());
-        runner.Run();
-        if (runner.GetError() != 0 || !runner.IsEndOfRecord()) {
-            state.SkipWithError("the run failed or ended before the record");
+        if (const int code = run_process(argv, work); code != 0) {
+            state.SkipWithError(("kr7 -record: ended with code " + std::to_string(code)).c_str());
+            ok = false;
             break;
         }
     }
+    if (ok && !project.empty() && !write_results(project, folder.dir / "recordrun_results.json"))
+        state.SkipWithError("the program's results could not be read");
     state.SetLabel((recorder / "rec").string());
     state.counters["signal_s_per_s"] = benchmark::Counter(
         kDemoSeconds * static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
-    KR7Device::SetSourceFactory(nullptr);
-    std::filesystem::remove_all(dir / "analyser");
+    std::filesystem::remove_all(analyser);
 }
 BENCHMARK(BM_DemoRecordRun)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
 

@@ -5,9 +5,11 @@
 // appends them, header and tail included, beside two raw writes of the same
 // bytes in the same pieces to two plain files: one left in the page cache
 // (BM_RawWrite), one that forces both files to the disc once at the end
-// (BM_RawWriteFlushed). The record writer's own forced flushes are those
-// of its crash-safe header and tail saves (each file and its folder), at
-// the start and at the end of a record; it never flushes the data itself.
+// (BM_RawWriteFlushed), and one that saves the same small files the same
+// crash-safe way as the writer does at the record's start and end
+// (BM_RawWriteSaves). The record writer's own forced flushes are those of
+// its crash-safe header and tail saves (each file and its folder), at the
+// start and at the end of a record; it never flushes the data itself.
 //
 // Writing is mostly the kernel's work, so the rates are taken from the wall
 // time (UseRealTime). "signal_s_per_s" is the seconds of recording written
@@ -18,6 +20,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <fcntl.h>
@@ -147,19 +150,90 @@ BENCHMARK(BM_RecordWrite)
     ->UseRealTime()
     ->Unit(benchmark::kMillisecond);
 
+// The sizes of the header and tail files the writer saves, from one record
+// written once.
+struct SavedSizes {
+    size_t header = 0;
+    size_t tail = 0;
+};
+
+const SavedSizes& saved_sizes()
+{
+    static const SavedSizes sizes = [] {
+        SavedSizes s;
+        const std::wstring dir = scratch().dir.wstring();
+        if (k7700::ProjectRecorder::CreateRecordDir(dir, L"sizes") != 0)
+            return s;
+        k7700::ProjectRecorder record;
+        if (record.Open(dir, L"sizes") == 0 && record.BeginWrite(blocks(65536).header) == 0) {
+            record.EndWrite(k7700::RecordTail::Default());
+            record.Close();
+            const std::filesystem::path folder = scratch().dir / "sizes";
+            s.header = static_cast<size_t>(std::filesystem::file_size(folder / "header"));
+            s.tail = static_cast<size_t>(std::filesystem::file_size(folder / "tail"));
+        }
+        k7700::ProjectRecorder::DeleteRecord(dir, L"sizes");
+        return s;
+    }();
+    return sizes;
+}
+
+// Replaces `name` in `folder` with `bytes` bytes the crash-safe way, as the
+// writer's saves do: a new temporary file written and forced to the disc,
+// the previous file kept as "<name>.backup", the rename, and the folder
+// forced to the disc.
+bool raw_save(const std::filesystem::path& folder, const std::string& name, size_t bytes)
+{
+    static const std::vector<uint8_t> content(4096, 0x5A);
+    const std::filesystem::path file = folder / name;
+    const std::filesystem::path temporary = folder / ("." + name + ".tmp");
+    const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd < 0)
+        return false;
+    bool ok = ::write(fd, content.data(), std::min(bytes, content.size())) >= 0 && ::fsync(fd) == 0;
+    ::close(fd);
+    std::error_code ignored;
+    const std::filesystem::path backup = folder / (name + ".backup");
+    std::filesystem::remove(backup, ignored);
+    if (std::filesystem::exists(file))
+        ok = ::link(file.c_str(), backup.c_str()) == 0 && ok;
+    ok = ::rename(temporary.c_str(), file.c_str()) == 0 && ok;
+    const int dir = ::open(folder.c_str(), O_RDONLY | O_CLOEXEC | O_DIRECTORY);
+    ok = dir >= 0 && ::fsync(dir) == 0 && ok;
+    if (dir >= 0)
+        ::close(dir);
+    return ok;
+}
+
 // The same bytes written raw; `flush` forces both files to the disc before
-// they are closed.
-void raw_write(benchmark::State& state, bool flush)
+// they are closed; `saves` saves the header and the tail around them as the
+// writer does (the header twice when the record is made, the tail when the
+// writing starts and when it ends).
+void raw_write(benchmark::State& state, bool flush, bool saves = false)
 {
     const Blocks& b = blocks(static_cast<int>(state.range(0)));
+    const SavedSizes sizes = saves ? saved_sizes() : SavedSizes();
+    if (saves && (sizes.header == 0 || sizes.tail == 0)) {
+        state.SkipWithError("the writer's saved files could not be measured");
+        return;
+    }
     int run = 0;
     for (auto _ : state) {
         const std::filesystem::path folder = scratch().dir / ("raw" + std::to_string(run++));
         std::filesystem::create_directories(folder);
+        if (saves &&
+            !(raw_save(folder, "header", sizes.header) && raw_save(folder, "header", sizes.header))) {
+            state.SkipWithError("raw header save failed");
+            return;
+        }
         const int data = ::open((folder / "data").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         const int preview = ::open((folder / "preview").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         if (data < 0 || preview < 0) {
             state.SkipWithError("raw files not made");
+            return;
+        }
+        if (saves && !raw_save(folder, "tail", sizes.tail)) {
+            state.SkipWithError("raw tail save failed");
             return;
         }
         const size_t pointBytes = b.preview.size() * sizeof(float);
@@ -175,6 +249,10 @@ void raw_write(benchmark::State& state, bool flush)
         }
         ::close(data);
         ::close(preview);
+        if (saves && !raw_save(folder, "tail", sizes.tail)) {
+            state.SkipWithError("raw tail save failed");
+            return;
+        }
         state.PauseTiming();
         std::filesystem::remove_all(folder);
         state.ResumeTiming();
@@ -193,6 +271,17 @@ void BM_RawWriteFlushed(benchmark::State& state)
     raw_write(state, true);
 }
 BENCHMARK(BM_RawWriteFlushed)
+    ->Arg(65536)
+    ->Arg(196608)
+    ->Iterations(3)
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
+
+void BM_RawWriteSaves(benchmark::State& state)
+{
+    raw_write(state, false, true);
+}
+BENCHMARK(BM_RawWriteSaves)
     ->Arg(65536)
     ->Arg(196608)
     ->Iterations(3)

@@ -10,9 +10,12 @@
 // physical limit: an FFTW_MEASURE r2c plan, one window multiply, |X|² and
 // one running sum per frame. The argument is 0 for one thread doing all
 // channels, 1 for one thread per channel. All channels read the same
-// samples. The processors' transform plans are measured (FFTW_MEASURE) like
-// the bare one.
+// samples. The processors' transform plans are the program's
+// (programplans.h: the plans kr7_plans stored, which scripts/bench makes
+// before its rounds); the bare loop measures its plan (FFTW_MEASURE), which
+// finds the same stored plan.
 
+#include "bench/programplans.h"
 #include "dsp/fftwplans.h"
 #include "dsp/processors/spectrumprocessor.h"
 #include "model/buffer/bufferoutput.h"
@@ -106,9 +109,7 @@ void BM_ProcessorPath(benchmark::State& state)
 {
     const auto& x = noise();
     const int threaded = int(state.range(0));
-    // The processors' plans are measured at set-up, as in the application.
-    static const bool measured = (SignalAnalysis::fftw::measure_plans(""), true);
-    (void)measured;
+    state.SetLabel(benchplans::use_program_plans());
     for (auto _ : state) {
         state.PauseTiming();
         std::vector<std::unique_ptr<k7700::DataBuffer>> buffers;
@@ -163,6 +164,7 @@ struct Bare {
 
 void BM_BarePipeline(benchmark::State& state)
 {
+    benchplans::use_program_plans();
     const auto& x = noise();
     const int threaded = int(state.range(0));
     std::vector<std::unique_ptr<Bare>> bare;

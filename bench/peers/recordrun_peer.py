@@ -9,12 +9,22 @@ significant byte first, per channel and frame, a pulse byte after each
 group, a 16-byte block header after the data part); every channel is scaled
 to its unit and high-passed at 10 Hz with the channel's filter (the "hp.txt"
 block for 10 Hz, five sections between two gains, scipy.signal.sosfilt);
-then per channel the cells' results: a Welch spectrum of 1024-sample frames
-with the hanning window and 50 % overlap over the whole record, the last
-1024-sample time block, and the overall RMS. One JSON line per round:
+then, after the first second (the program lets its filters settle for that
+long before the first reading), per channel the cells' results: a spectrum
+of 1024-sample frames with the program's hanning window (1 - cos over N - 1,
+the transform scaled by 1/N) and no overlap (as the demo cells measure)
+averaged over the rest of the record, the last 1024-sample time block, and
+the overall RMS. One JSON line per round:
     {"name": "recordrun", "seconds": 1.234, "signal_seconds": 60.0}
 
-Usage: /usr/bin/python3 bench/peers/recordrun_peer.py RECORD_FOLDER [rounds]
+With RESULTS (the program's stored results of the same record run, which
+bench/recordrun_bench.cpp writes as JSON: each cell's name and values), the
+last line compares them with the peer's: per channel the largest relative
+difference of the spectrum's lines above a tenth of its highest and of the
+overall value:
+    {"name": "compare", "spectrum": 1e-5, "overall": 1e-5}
+
+Usage: /usr/bin/python3 bench/peers/recordrun_peer.py RECORD_FOLDER [rounds [RESULTS]]
 """
 
 import json
@@ -35,6 +45,7 @@ GROUP_BYTES = FRAMES_PER_GROUP * CHANNELS * 3 + 1
 BLOCK_BYTES = GROUPS * GROUP_BYTES + HEADER
 MILLIVOLTS_PER_COUNT = 0.0016450881958007813
 MILLIVOLTS_PER_UNIT = 100.0  # the default sensor
+SETTLE = RATE  # samples the program's filters settle on before its readings
 
 
 def decode(raw):
@@ -51,7 +62,11 @@ def main():
     folder = sys.argv[1]
     rounds = int(sys.argv[2]) if len(sys.argv) > 2 else 1
     _, sos, gain1, gain2 = choose(read_blocks("hp.txt"), 10.0)
-    window = signal.get_window("hann", FRAME)
+    # The program's window is 1 - cos(2 pi i / (N - 1)) and its lines are
+    # scaled by 1/N; welch's "spectrum" scaling divides by the window's sum,
+    # (N - 1) / 2 for this one.
+    window = signal.get_window("hann", FRAME, fftbins=False)
+    to_program = (FRAME - 1) / FRAME
 
     def run():
         raw = np.fromfile(os.path.join(folder, "data"), dtype=np.uint8)
@@ -60,17 +75,39 @@ def main():
         for c in range(CHANNELS):
             x = counts[c] * (MILLIVOLTS_PER_COUNT / MILLIVOLTS_PER_UNIT)
             x = signal.sosfilt(sos, x * gain1) * gain2
-            _, spectrum = signal.welch(x, fs=RATE, window=window, nperseg=FRAME, noverlap=FRAME // 2,
+            x = x[SETTLE:]
+            _, spectrum = signal.welch(x, fs=RATE, window=window, nperseg=FRAME, noverlap=0,
                                        detrend=False, scaling="spectrum")
-            results.append((np.sqrt(spectrum), x[-TIME_BLOCK:].copy(), np.sqrt(np.mean(x * x))))
+            results.append((np.sqrt(spectrum) * to_program, x[-TIME_BLOCK:].copy(), np.sqrt(np.mean(x * x))))
         return counts.shape[1] / RATE, results
 
-    seconds, _ = run()  # warm-up
+    seconds, results = run()  # warm-up
     for _ in range(rounds):
         t = time.perf_counter()
         run()
         print(json.dumps({"name": "recordrun", "seconds": time.perf_counter() - t, "signal_seconds": seconds}),
               flush=True)
+    if len(sys.argv) > 3:
+        print(json.dumps(compare(results, sys.argv[3])), flush=True)
+
+
+def relative(a, b):
+    return float(np.max(np.abs(np.asarray(a) - np.asarray(b)) / np.maximum(np.abs(b), 1e-300)))
+
+
+def compare(results, path):
+    """The largest relative differences between the peer's results and the
+    program's stored ones over every channel."""
+    with open(path) as f:
+        program = json.load(f)
+    worst = {"name": "compare", "spectrum": 0.0, "overall": 0.0}
+    for c, (spectrum, _, rms) in enumerate(results):
+        theirs = np.asarray(program["Spectrum %d" % (c + 1)])
+        ours = spectrum[:len(theirs)]
+        strong = theirs >= 0.1 * theirs.max()
+        worst["spectrum"] = max(worst["spectrum"], relative(ours[strong], theirs[strong]))
+        worst["overall"] = max(worst["overall"], relative([rms], program["Overall %d" % (c + 1)]))
+    return worst
 
 
 if __name__ == "__main__":

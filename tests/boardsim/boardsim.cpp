@@ -11,9 +11,9 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
-#include <deque>
 #include <map>
 #include <mutex>
+#include <numeric>
 #include <string>
 #include <thread>
 #include <vector>
@@ -38,6 +38,59 @@ struct Tone {
     double amplitude = 0;
 };
 
+// The bytes a board has still to send: appended at the end (insert takes
+// only the end as its position), taken from the front, in one array that is
+// emptied whenever everything was taken, so that streaming reuses it.
+class Outbox
+{
+  public:
+    using const_iterator = std::vector<uint8_t>::const_iterator;
+    const_iterator end() const { return bytes_.end(); }
+    template <class It> void insert(const_iterator, It first, It last)
+    {
+        bytes_.insert(bytes_.end(), first, last);
+    }
+    void push_back(uint8_t byte) { bytes_.push_back(byte); }
+    void clear()
+    {
+        bytes_.clear();
+        head_ = 0;
+    }
+    bool empty() const { return head_ == bytes_.size(); }
+    size_t size() const { return bytes_.size() - head_; }
+    // n more bytes at the end, for the caller to fill.
+    uint8_t* Grow(size_t n)
+    {
+        bytes_.resize(bytes_.size() + n);
+        return bytes_.data() + bytes_.size() - n;
+    }
+    // The last n bytes go again.
+    void Shrink(size_t n) { bytes_.resize(bytes_.size() - std::min(n, size())); }
+    // The first n bytes (at most size()) into `to`.
+    void Take(uint8_t* to, size_t n)
+    {
+        std::memcpy(to, bytes_.data() + head_, n);
+        head_ += n;
+        if (head_ == bytes_.size())
+            clear();
+    }
+
+  private:
+    std::vector<uint8_t> bytes_;
+    size_t head_ = 0;
+};
+
+// One period of a tone of a whole number of hertz, in counts: sample n of
+// the stream is values[n % values.size()]. Made on first use for the tone
+// and rate it names; a tone of another frequency keeps it empty and is
+// computed sample by sample.
+struct TonePeriod {
+    double hz = -1;
+    double amplitude = 0;
+    int32_t rate = 0;
+    std::vector<int32_t> values;
+};
+
 struct Board {
     bool present = false;
     bool silent = false;
@@ -53,6 +106,7 @@ struct Board {
     uint32_t channelsOn = 0x1;  // bit c: channel c
     uint32_t icpOn = 0;
     Tone tones[kChannels];
+    TonePeriod periods[kChannels]; // of tones[] at streamRate
     uint64_t seed = 1;
     int32_t noise = 1000;
     uint16_t dc[kChannels] = {};
@@ -79,7 +133,7 @@ struct Board {
     uint8_t blockNumber = 0;
     std::chrono::steady_clock::time_point started;
     uint64_t released = 0; // bytes of the stream handed out since the start
-    std::deque<uint8_t> out;
+    Outbox out;
     std::vector<uint8_t> in;
     bool flashOpen = false;
     size_t flashExpected = 0;
@@ -143,18 +197,80 @@ void ResetAll(Simulator& sim, int32_t boards)
     sim.tremixLead = 0;
 }
 
-int32_t Sample(const Board& b, int32_t board, int32_t channel, uint64_t n)
+// The tone at phase hz·n/rate (of a whole turn: (hz·n mod rate) / rate),
+// in counts, kept well inside int32_t (the sample is clamped to 24 bits
+// after the noise is added).
+int32_t ToneCounts(double amplitude, double turn)
 {
+    const double v = amplitude * std::sin(2.0 * M_PI * turn);
+    return static_cast<int32_t>(std::clamp<int64_t>(std::llround(v), -(int64_t{1} << 30), int64_t{1} << 30));
+}
+
+const TonePeriod& PeriodOf(Board& b, int32_t channel)
+{
+    TonePeriod& p = b.periods[channel];
     const Tone& t = b.tones[channel];
-    const double tone = t.amplitude * std::sin(2.0 * M_PI * t.hz * static_cast<double>(n) / b.streamRate);
+    if (p.hz == t.hz && p.amplitude == t.amplitude && p.rate == b.streamRate)
+        return p;
+    p.hz = t.hz;
+    p.amplitude = t.amplitude;
+    p.rate = b.streamRate;
+    p.values.clear();
+    if (b.streamRate > 0 && t.hz >= 0.0 && t.hz < 1e9 && t.hz == std::floor(t.hz)) {
+        const auto hz = static_cast<uint64_t>(t.hz);
+        const auto rate = static_cast<uint64_t>(b.streamRate);
+        const uint64_t period = rate / std::gcd(hz, rate);
+        p.values.resize(period);
+        for (uint64_t j = 0; j < period; ++j)
+            p.values[j] =
+                ToneCounts(t.amplitude, static_cast<double>(hz * j % rate) / static_cast<double>(rate));
+    }
+    return p;
+}
+
+// r % d for every 64-bit r by multiplications instead of a division (the
+// noise takes one per sample): with m = 2^128 / d rounded up, r % d is the
+// high 64 bits of (m · r mod 2^128) · d.
+struct Modulus {
+    uint64_t d;
+    __uint128_t m;
+    explicit Modulus(uint64_t divisor) : d(divisor), m(~__uint128_t{0} / divisor + 1) {}
+    uint64_t Of(uint64_t r) const
+    {
+        const __uint128_t low = m * r;
+        const __uint128_t bottom = (static_cast<__uint128_t>(static_cast<uint64_t>(low)) * d) >> 64;
+        const __uint128_t top = static_cast<__uint128_t>(static_cast<uint64_t>(low >> 64)) * d;
+        return static_cast<uint64_t>((top + bottom) >> 64);
+    }
+};
+
+// The span of a board's noise values, 2 · noise + 1 (noise > 0).
+Modulus NoiseSpan(const Board& b)
+{
+    return Modulus(2u * static_cast<uint64_t>(std::max(b.noise, 0)) + 1u);
+}
+
+// The tone plus the channel's noise at sample n, clamped to 24 bits.
+int32_t WithNoise(const Board& b, const Modulus& span, int32_t board, int32_t channel, uint64_t n,
+                  int32_t tone)
+{
     int64_t noise = 0;
     if (b.noise > 0) {
         const uint64_t r = SplitMix(b.seed ^ (static_cast<uint64_t>(board) << 56) ^
                                     (static_cast<uint64_t>(channel) << 48) ^ n);
-        noise = static_cast<int64_t>(r % (2u * static_cast<uint64_t>(b.noise) + 1u)) - b.noise;
+        noise = static_cast<int64_t>(span.Of(r)) - b.noise;
     }
-    const int64_t v = std::llround(tone) + noise;
-    return static_cast<int32_t>(std::clamp<int64_t>(v, -8388607, 8388607));
+    return static_cast<int32_t>(std::clamp<int64_t>(int64_t{tone} + noise, -8388607, 8388607));
+}
+
+int32_t Sample(Board& b, int32_t board, int32_t channel, uint64_t n)
+{
+    const TonePeriod& p = PeriodOf(b, channel);
+    const Tone& t = b.tones[channel];
+    const int32_t tone = !p.values.empty()
+                             ? p.values[n % p.values.size()]
+                             : ToneCounts(t.amplitude, t.hz * static_cast<double>(n) / b.streamRate);
+    return WithNoise(b, NoiseSpan(b), board, channel, n, tone);
 }
 
 int32_t ChannelCount(uint32_t mask)
@@ -175,8 +291,18 @@ void AppendBlock(Board& b, int32_t board)
     const int32_t damage = found == b.damage.end() ? 0 : found->second;
     if (damage == boardsim::DAMAGE_GAP)
         ++b.blockNumber;
-    std::vector<uint8_t> block;
-    block.reserve(BlockBytes(b));
+    const size_t bytes = BlockBytes(b);
+    uint8_t* to = b.out.Grow(bytes);
+    // Each channel's tone steps through its period; a tone without one is
+    // computed sample by sample.
+    const Modulus span = NoiseSpan(b);
+    const TonePeriod* periods[kChannels] = {};
+    size_t phase[kChannels] = {};
+    for (int32_t c = 0; c < kChannels; ++c) {
+        periods[c] = &PeriodOf(b, c);
+        if (!periods[c]->values.empty())
+            phase[c] = b.nextSample % periods[c]->values.size();
+    }
     for (uint32_t g = 0; g < kGroups; ++g) {
         uint8_t tacho = 0;
         for (uint32_t f = 0; f < 8; ++f) {
@@ -184,18 +310,32 @@ void AppendBlock(Board& b, int32_t board)
             for (int32_t c = 0; c < kChannels; ++c) {
                 if ((b.channelsOn & (1u << c)) == 0)
                     continue;
-                const uint32_t v = static_cast<uint32_t>(Sample(b, board, c, n));
-                block.push_back(static_cast<uint8_t>(v));
-                block.push_back(static_cast<uint8_t>(v >> 8));
-                block.push_back(static_cast<uint8_t>(v >> 16));
+                const std::vector<int32_t>& values = periods[c]->values;
+                uint32_t v = 0;
+                if (values.empty()) {
+                    v = static_cast<uint32_t>(Sample(b, board, c, n));
+                } else {
+                    v = static_cast<uint32_t>(WithNoise(b, span, board, c, n, values[phase[c]]));
+                    if (++phase[c] == values.size())
+                        phase[c] = 0;
+                }
+                to[0] = static_cast<uint8_t>(v);
+                to[1] = static_cast<uint8_t>(v >> 8);
+                to[2] = static_cast<uint8_t>(v >> 16);
+                to += 3;
             }
             // A 25 Hz square wave on the tacho input.
             if ((n * 50u / static_cast<uint64_t>(b.streamRate)) % 2u == 1u)
                 tacho |= static_cast<uint8_t>(1u << f);
         }
-        block.push_back(tacho);
+        *to++ = tacho;
     }
-    uint8_t header[kHeader] = {'K', 'R', '7', b.blockNumber, 0, 0, 0};
+    uint8_t* header = to;
+    std::fill(header, header + kHeader, uint8_t{0});
+    header[0] = 'K';
+    header[1] = 'R';
+    header[2] = '7';
+    header[3] = b.blockNumber;
     for (int32_t c = 0; c < kChannels; ++c) {
         if ((b.icpFaults & (1u << c)) != 0)
             header[6] |= static_cast<uint8_t>(0x80u >> c);
@@ -207,11 +347,10 @@ void AppendBlock(Board& b, int32_t board)
         header[15] ^= 0x5A;
     if (damage == boardsim::DAMAGE_SIGNATURE)
         header[0] = 'X';
-    block.insert(block.end(), header, header + kHeader);
     b.nextSample += kGroups * 8u;
     ++b.blockNumber;
-    if (damage != boardsim::DAMAGE_DROP)
-        b.out.insert(b.out.end(), block.begin(), block.end());
+    if (damage == boardsim::DAMAGE_DROP)
+        b.out.Shrink(bytes);
 }
 
 void Answer(Board& b, uint8_t* packet)
@@ -555,8 +694,7 @@ KR7SIM_EXPORT FT_STATUS FT_Read(FT_HANDLE handle, void* buffer, uint32_t length,
         }
         if (available > 0) {
             const size_t n = std::min<size_t>(length - *returned, available);
-            std::copy_n(b.out.begin(), n, bytes + *returned);
-            b.out.erase(b.out.begin(), b.out.begin() + static_cast<std::ptrdiff_t>(n));
+            b.out.Take(bytes + *returned, n);
             *returned += static_cast<uint32_t>(n);
             if (b.streaming)
                 b.released += n;
@@ -870,7 +1008,7 @@ KR7SIM_EXPORT int32_t kr7sim_sample(int32_t board, int32_t channel, uint64_t n)
     std::lock_guard<std::mutex> guard(sim.lock);
     if (board == kTremix)
         return channel >= 0 && channel < kChannels ? Sample(sim.boards[kTremix], board, channel, n) : 0;
-    const Board* b = BoardAt(sim, board);
+    Board* b = BoardAt(sim, board);
     if (b == nullptr || channel < 0 || channel >= kChannels)
         return 0;
     return Sample(*b, board, channel, n);

@@ -6,18 +6,23 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <map>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "device/instrument/instrument.h"
 #include "device/instrument/instrumentsettings.h"
+#include "device/instrument/modulsettings.h"
 #include "dsp/coeffiles.h"
 #include "engine/hwmodul.h"
 #include "engine/measengine.h"
+#include "engine/sources/recordmaker.h"
+#include "engine/sources/signalsourcegenerator.h"
 #include "model/buffer/databuffer.h"
 #include "model/buffer/databuffer_kinds.h"
 #include "model/buffer/densityhistogram.h"
@@ -214,6 +219,99 @@ TEST_F(RecordRun, AReadingLongerThanTheRecordEndsWithTheRecordAndIsSaved)
     auto* overall = results.Get<k7700::DataBufferStatic>(L"Overall 2");
     ASSERT_NE(overall, nullptr);
     EXPECT_NEAR(overall->value, 2.0 / std::sqrt(2.0), 0.03);
+}
+
+// The stored records of a record run, value by value, against the ones the
+// program stored before its spectrum path was reworked
+// (tests/fixtures/analyzer/recordrun_results.txt: per cell and array, the
+// values at full precision). The record is the demo's signal without its
+// noise, so that it is the same at every run. Each value must agree within
+// 1e-12 of its own magnitude; a line far below its spectrum's top carries
+// the transform's rounding, which is relative to the largest line, so the
+// bound never falls below 1e-13 of the array's largest value.
+// KR7_RECORDRUN_RESULTS_OUT=<file> writes the results instead of comparing.
+TEST_F(RecordRun, StoredRecordsAreThoseOfTheReferenceRun)
+{
+    const std::string json = R"({
+  "AC1": {"type": "sum", "generators": [
+      {"type": "sine", "ampl": 100, "freq": 640},
+      {"type": "sine", "ampl": 50, "freq": 1920}]},
+  "AC2": {"type": "sum", "generators": [
+      {"type": "sine", "ampl": 200, "freq": 1280},
+      {"type": "sine", "ampl": 3, "freq": 7777}]},
+  "AC3": {"type": "variable sine", "ampl": 150, "freq": 100,
+      "freq variability generator": {"type": "steps", "steps": [{"length": 3, "end value": 900}]}},
+  "AC4": {"type": "sine", "ampl": 80, "freq": 3200}
+})";
+    const std::filesystem::path generators = dir.path() / "generators";
+    kr7test::write_bytes(generators / "clean.json", json);
+    ModulSettings modul;
+    modul.SetGeneratorSource(L"clean.json");
+    SignalSourceGenerator generator;
+    generator.SetGeneratorFolder(generators.wstring());
+    ASSERT_EQ(
+        RecordFromSource(generator, modul, Recorder().wstring(), L"rec", recordrundemo::kSampleRate, 24), 0);
+    recordrundemo::CellPlan plan;
+    plan.averages = 1000000; // every frame of the record
+    const std::wstring project = MakeProject(plan);
+    ASSERT_EQ(Run(L"rec", project, static_cast<uint32_t>(point)), 0);
+
+    // name/array → values
+    std::map<std::string, std::vector<double>> arrays;
+    Results results(project);
+    ASSERT_EQ(results.cells.size(), 12u);
+    for (const auto& [name, buffer] : results.cells) {
+        const std::string cell = sys::wide_to_utf8(name);
+        const uint32_t n = buffer->currentHeader->valueCount;
+        if (auto* spec = dynamic_cast<k7700::DataBufferSpec*>(buffer.get())) {
+            arrays[cell + "/amplitude"].assign(spec->values.begin(), spec->values.begin() + n);
+            arrays[cell + "/phase"].assign(spec->values2.begin(), spec->values2.begin() + n);
+        } else if (auto* time = dynamic_cast<k7700::DataBufferTime*>(buffer.get())) {
+            arrays[cell + "/samples"].assign(time->values.begin(), time->values.begin() + n);
+        } else if (auto* value = dynamic_cast<k7700::DataBufferStatic*>(buffer.get())) {
+            arrays[cell + "/value"] = {value->value};
+        }
+    }
+    if (const char* out = std::getenv("KR7_RECORDRUN_RESULTS_OUT"); out != nullptr && *out != 0) {
+        std::string text;
+        char line[64];
+        for (const auto& [key, values] : arrays) {
+            text += key + " " + std::to_string(values.size()) + "\n";
+            for (double v : values) {
+                std::snprintf(line, sizeof line, "%.17g\n", v);
+                text += line;
+            }
+        }
+        kr7test::write_bytes(out, text);
+        return;
+    }
+    std::istringstream reference(kr7test::read_bytes(kr7test::fixture("analyzer/recordrun_results.txt")));
+    std::string line;
+    size_t compared = 0;
+    while (std::getline(reference, line) && !line.empty()) {
+        // "<cell>/<array> <count>", then the values one a line.
+        const size_t space = line.rfind(' ');
+        ASSERT_NE(space, std::string::npos);
+        const std::string key = line.substr(0, space);
+        const size_t count = std::stoul(line.substr(space + 1));
+        SCOPED_TRACE(key);
+        std::vector<double> want(count);
+        for (double& v : want) {
+            ASSERT_TRUE(std::getline(reference, line));
+            v = std::strtod(line.c_str(), nullptr);
+        }
+        const auto found = arrays.find(key);
+        ASSERT_NE(found, arrays.end());
+        const std::vector<double>& got = found->second;
+        ASSERT_EQ(got.size(), count);
+        double top = 0.0;
+        for (double v : want)
+            top = std::max(top, std::fabs(v));
+        for (size_t i = 0; i < count; ++i)
+            EXPECT_NEAR(got[i], want[i], std::max(1e-12 * std::fabs(want[i]), 1e-13 * top)) << "value " << i;
+        ++compared;
+    }
+    EXPECT_EQ(compared, arrays.size());
 }
 
 // Points the program's shipped files at another assets folder while it
