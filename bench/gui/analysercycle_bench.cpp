@@ -1,8 +1,10 @@
 // The analyser page's whole measurement cycle in the instrument window,
 // offscreen, on 8 channels at 65536 S/s from two simulated boards streaming
-// in real time: a point with a spectrum, a time waveform and an overall
-// value per channel is open as its set; Enter starts the measurement, the
-// engine ends it by itself, and Save Data stores the results.
+// in real time, the instrument started as the program starts it (the
+// driver library, the board discovery, the main window reading the
+// sources): a point with a spectrum, a time waveform and an overall value
+// per channel is open as its set; Enter starts the measurement, the engine
+// ends it by itself, and Save Data stores the results.
 // - cycle_s: seconds from the Enter key to all results stored;
 // - signal_s: the measurement's own signal duration (the longest of its
 //   measurements: averages times the frame step plus one frame);
@@ -13,8 +15,18 @@
 // - first_result_s: the Enter key to the first result (what the engine
 //   spends before its first reading: starting the boards and letting the
 //   channel filters settle);
+// - settle_s: the settling the devices' set-up demands (their loops' own
+//   reckoning of the init blocks, the DC cancellers and the codec wait), and
+//   first_of_settle: first_result_s over settle_s + 0.2 s (at most 1.0: no
+//   more than the settling and one step of the page);
 // - frames_per_s: passes of the window's event loop that painted, per
-//   second of the measurement (what the user sees move).
+//   second of the measurement (what the user sees move), and
+//   frames_of_goal its ratio to the goal of 10 (1.0 or more meets it);
+// - key_to_paint_ms: a key (Down, the next graph) pressed while the
+//   engine measures, to the window's first paint after it, and
+//   key_of_limit its ratio to the limit of 50 ms;
+// - blocks_dropped: blocks the devices refused by their headers (never
+//   measured), with the goal 0.
 // Repetitions give the min and median rows; run with
 // --benchmark_enable_random_interleaving=true for interleaved rounds.
 
@@ -35,6 +47,7 @@
 
 #include "app/gui/kr7dlg.h"
 #include "app/gui/modulpages.h"
+#include "app/gui/programstartup.h"
 #include "app/modultable.h"
 #include "core/fs/apppaths.h"
 #include "device/instrument/instrument.h"
@@ -42,6 +55,8 @@
 #include "device/instrument/modulsettings.h"
 #include "device/kr7device.h"
 #include "device/links/ftdidriver.h"
+#include "engine/hwmodul.h"
+#include "engine/measengine.h"
 #include "engine/sources/boardtable.h"
 #include "engine/sources/signalsourcehw.h"
 #include "graphs/gui/graph.h"
@@ -190,25 +205,30 @@ void key(UINT vk)
 void BM_EightChannelCycle(benchmark::State& state)
 {
     BoardSim sim;
-    FtdiDriver::Load(KR7_BOARDSIM_PATH);
-    if (!sim.ok() || !FtdiDriver::IsLoaded()) {
+    // The program's own start-up with the simulated board's library as the
+    // driver: two boards, so two modules measuring live.
+    setenv("KR7_FTDI_LIBRARY", KR7_BOARDSIM_PATH, 1);
+    setenv("KR7SIM_BOARDS", "2", 1);
+    InstallProgramParts();
+    StartupServices services = ProgramServices(0, nullptr);
+    if (!sim.ok()) {
         state.SkipWithError("the simulated board is not loaded");
         return;
     }
+    sim.reset(2);
+    services.loadFtdiDriver();
+    services.discoverBoards();
+    if (!FtdiDriver::IsLoaded() || GlobalInstrument().GetModulCount() != 2) {
+        state.SkipWithError("the start-up did not find the two simulated boards");
+        return;
+    }
     const double signal = signal_seconds();
-    double cycle = 0.0, frames = 0.0, measuring = 0.0, saving = 0.0, first = 0.0;
+    double cycle = 0.0, frames = 0.0, measuring = 0.0, saving = 0.0, first = 0.0, settle = 0.0;
+    double keyToPaint = 0.0, dropped = 0.0;
     for (auto _ : state) {
         sim.reset(2);
         sim.pace(1.0);
         BoardTable::Clear();
-        KR7Device::SetSourceFactory([](ModulSettings& m) -> std::unique_ptr<SignalSource> {
-            if (m.sourceKind != SOURCE_BOARD)
-                return nullptr;
-            return std::make_unique<SignalSourceHw>();
-        });
-        GlobalInstrument().InitCnt(2, 2);
-        for (uint32_t m = 0; m < 2; ++m)
-            GlobalInstrument().GetModul(m)->SetBoardSource();
 
         auto dialog = std::make_unique<CKR7Dlg>(windowbench::quiet_host());
         dialog->CreateMain();
@@ -242,11 +262,33 @@ void BM_EightChannelCycle(benchmark::State& state)
         counter.EndPass();
         counter.frames = 0;
         first = -1.0;
+        keyToPaint = -1.0;
+        settle = 0.0;
+        dropped = 0.0;
         while (page->IsMeasuring()) {
             gui::PumpMessages(false);
             counter.EndPass();
+            const double now = std::chrono::duration<double>(Clock::now() - start).count();
             if (first < 0.0 && page->Model().IsModified())
-                first = std::chrono::duration<double>(Clock::now() - start).count();
+                first = now;
+            // Once the graphs move: a key, and the time to the paint after it.
+            if (first >= 0.0 && keyToPaint < 0.0 && now > first + 0.5) {
+                const auto pressed = Clock::now();
+                key(VK_DOWN);
+                while (!counter.painted && Clock::now() - pressed < std::chrono::seconds(2))
+                    gui::PumpMessages(false);
+                keyToPaint = std::chrono::duration<double, std::milli>(Clock::now() - pressed).count();
+                counter.EndPass();
+            }
+            if (MeasEngine* engine = page->Engine()) {
+                double refused = 0.0;
+                for (size_t m = 0; m < engine->ModulCount(); ++m) {
+                    const HwModul* device = engine->Modul(m);
+                    settle = std::max(settle, static_cast<double>(device->SettlingTicks()) / 1e7);
+                    refused += device->DroppedBlocks();
+                }
+                dropped = std::max(dropped, refused);
+            }
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }
         const auto measured = Clock::now();
@@ -276,7 +318,6 @@ void BM_EightChannelCycle(benchmark::State& state)
         SoftKeys::Reset();
         btn_windows().DestroyWindows();
         MeasEngineGuiUtils::Destroy();
-        KR7Device::SetSourceFactory(nullptr);
         gui::PumpMessages(false);
     }
     state.counters["cycle_s"] = cycle;
@@ -286,7 +327,13 @@ void BM_EightChannelCycle(benchmark::State& state)
     state.counters["measuring_s"] = measuring;
     state.counters["saving_s"] = saving;
     state.counters["first_result_s"] = first;
-    FtdiDriver::Unload();
+    state.counters["settle_s"] = settle;
+    state.counters["first_of_settle"] = first / (settle + 0.2);
+    state.counters["frames_of_goal"] = frames / 10.0;
+    state.counters["key_to_paint_ms"] = keyToPaint;
+    state.counters["key_of_limit"] = keyToPaint / 50.0;
+    state.counters["blocks_dropped"] = dropped;
+    services.unloadFtdiDriver();
 }
 
 BENCHMARK(BM_EightChannelCycle)
