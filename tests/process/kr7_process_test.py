@@ -277,6 +277,25 @@ class Kr7Process(unittest.TestCase):
         overall = float(re.match(r"([\d.]+) g", measured["Overall 1"]).group(1))
         self.assertGreater(overall, 1.0)
 
+    def test_the_global_menu_switches_the_live_board_to_the_demo_record(self):
+        self.prepare_demo()
+        program = self.start({"KR7_FTDI_LIBRARY": BOARDSIM, "KR7SIM_BOARDS": "1", "KR7SIM_PACE": "1"})
+        self.assertRegex(program.log(), r"Signal source: Live \(1 module\(s\), boards found\)")
+        mark = len(program.log())
+        # Global, its last row "Signal Source = Live", the list's record.
+        program.key("F8", "Up", "Return", pause=0.8)
+        program.key("Down", "Return", pause=0.8)
+        mark = program.wait_log(r"Signal source: RecordRunDemo", 10, mark)
+        with open(os.path.join(self.work, "data", "KR7.cfg"), "rb") as f:
+            settings = f.read().decode("utf-16", "replace")
+        self.assertIn("record=RecordRunDemo", settings)
+        # The pages measure the record now: its end ends the reading.
+        self.measure_demo_point(program, stop_by_key=False)
+        self.assertIn("Rec: MeasLoop BEGIN", program.log()[mark:])
+        measured = demo_summary(os.path.join(self.work, "data", "KR7analyser", "RecordRunDemo"))
+        peaks = spectrum_peaks(measured.get("Spectrum 1", ""))
+        self.assertEqual(sorted(peaks), sorted(DEMO_CHANNEL1_TONES), measured)
+
     def test_the_simulated_board_is_measured_live(self):
         for boards in (1, 2):
             with self.subTest(boards=boards):

@@ -172,6 +172,7 @@ void Screen::OnSignalSourceResult(int value, const CString& text)
         GetMultiRecordSource()->Next();
     }
 
+    MainLog.LogFormat(-1, L"Signal source: %s", instrument.GetSourceName().c_str());
     GlobalSettings().record =
         instrument.HasRecModul() ? instrument.GetRecSourcePath() : std::wstring(L"live");
     GlobalConfig().SaveRecordSource();
