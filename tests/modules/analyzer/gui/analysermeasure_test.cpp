@@ -749,6 +749,22 @@ TEST_P(AnalyserMeasuring, TheRunUpStartsEachModuleInTheModeOfItsRunUpStart)
     }
 }
 
+// The octave analysis measures its set as the analyser does: a new set,
+// a measurement added, Enter, and the reading holds the tone's band.
+TEST_P(AnalyserMeasuring, TheOctaveAnalysisMeasuresItsSet)
+{
+    StartWindow();
+    ASSERT_NE(SwitchTo<ScreenModulAnalyser>(MODUL_OCTAVE), nullptr);
+    ASSERT_NO_FATAL_FAILURE(NewRunupSet());
+    AddMeasurement([](uitest::DialogScript&) {});
+    ASSERT_EQ(Shown().size(), 1u);
+    Measure();
+    std::vector<k7700::DataBuffer*> buffers = Shown();
+    ASSERT_EQ(buffers.size(), 1u);
+    EXPECT_TRUE(Holds(buffers[0]));
+    EXPECT_EQ(log_.Count("Start refused"), 0);
+}
+
 // The run-up saves continuously in pieces of at most "max memory size"
 // (here 1 MiB): the modules time the pieces by their data and wait while
 // the page opens the next one, so each piece is a trend part of its own

@@ -54,6 +54,20 @@ class BumpTestPreview : public modultest::ModulWindow
     std::optional<kr7test::PlayingRecord> playing_;
 };
 
+// Opened from the launcher on the instrument as the program starts it,
+// START in trigger setting measures the source the settings name (here a
+// generator): its peaks reach the values panel, nothing is refused.
+TEST_P(BumpTestPreview, StartInTriggerSettingMeasuresTheSourceTheSettingsName)
+{
+    Generate(R"({"AC1": {"type": "sine", "ampl": 100, "freq": 160}})");
+    ScreenModulBumpTest* page = OpenPage(false);
+    ASSERT_NE(page, nullptr);
+    Press(panel() ? SoftKeys::VkOf(softkey::kEnter) : VK_RETURN);
+    EXPECT_TRUE(RunUntil([&] { return page->Sub()->MaxPeak() > 0.0; }));
+    EXPECT_EQ(log_.Count("Start refused"), 0);
+    EXPECT_EQ(log_.Count("Measurement error"), 0);
+}
+
 TEST_P(BumpTestPreview, TriggerSettingShowsThePreviewAboveTheValuesPanel)
 {
     ScreenModulBumpTest* page = OpenPage(true);
