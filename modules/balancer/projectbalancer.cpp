@@ -54,7 +54,7 @@ double convert_or_none(double x, const Unit& from, const Unit& to)
     return factor * x + offset;
 }
 
-std::complex<double> polar(double magnitude, double angleDeg)
+std::complex<double> polar_deg(double magnitude, double angleDeg)
 {
     return polar_to_complex(magnitude, angleDeg);
 }
@@ -460,7 +460,7 @@ bool ProjectBalancer::GetReadoutComplex(int run, int point, std::complex<double>
             set_undef(*speed);
         return false;
     }
-    value = polar(a, ph);
+    value = polar_deg(a, ph);
     if (speed != nullptr)
         *speed = s;
     return true;
@@ -501,7 +501,7 @@ bool ProjectBalancer::GetStoredDynamicFactor(int trial, int point, double speed,
                            &record_.speed_unit, &record_.speed_unit, &rms, &target,
                            record_.angles_against_rotation != 0))
         return false;
-    value = polar(outA, outPh);
+    value = polar_deg(outA, outPh);
     return true;
 }
 
@@ -534,7 +534,7 @@ bool ProjectBalancer::GetTrialWeightComplex(int plane, std::complex<double>& kg)
     const double mass = convert_or_none(e->correction_mass, e->weight_unit, units::kg);
     if (!is_defined(mass))
         return false;
-    kg = polar(mass, is_defined(e->correction_angle) ? e->correction_angle : 0.0);
+    kg = polar_deg(mass, is_defined(e->correction_angle) ? e->correction_angle : 0.0);
     return true;
 }
 
@@ -1607,7 +1607,7 @@ void ProjectBalancer::GetTotalCorrection(int plane, BalancerCorrection& c) const
         double angle = 0.0;
         if (!GetCorrectionWeight(r, plane, mass, angle))
             break;
-        sum += polar(mass, angle);
+        sum += polar_deg(mass, angle);
     }
     const BalancerRunEntry* initial = GetEntry(0, plane);
     if (KeepsTrialWeight(plane) && initial != nullptr && is_defined(initial->correction_mass) &&
@@ -1615,7 +1615,7 @@ void ProjectBalancer::GetTotalCorrection(int plane, BalancerCorrection& c) const
         const double mass =
             convert_or_none(initial->correction_mass, initial->weight_unit, record_.mass_unit);
         if (is_defined(mass))
-            sum += polar(mass, is_defined(initial->correction_angle) ? initial->correction_angle : 0.0);
+            sum += polar_deg(mass, is_defined(initial->correction_angle) ? initial->correction_angle : 0.0);
     }
     c = BalancerCorrection();
     complex_to_polar(sum, c.mass, c.angle);
@@ -1667,7 +1667,7 @@ void ProjectBalancer::FillPolarVectors(BalancerVectorSet& vectors) const
             double s = 0.0;
             if (!GetReadout(r, i, a, ph, s) || !is_defined(a) || !is_defined(ph) || !is_defined(s))
                 break;
-            const std::complex<double> z = polar(a, ph);
+            const std::complex<double> z = polar_deg(a, ph);
             vectors.AddPoint(i, z.real(), z.imag());
         }
     }

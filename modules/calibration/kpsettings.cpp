@@ -15,7 +15,7 @@ namespace
 {
 
 // The value of `name` under the prefix, or null when the map lacks it.
-const CString* Find(const KpKeyMap& map, const std::wstring& prefix, const wchar_t* name)
+const CString* FindKey(const KpKeyMap& map, const std::wstring& prefix, const wchar_t* name)
 {
     const std::wstring key = prefix.empty() ? std::wstring(name) : prefix + L"." + name;
     const auto it = map.find(CString(key.c_str()));
@@ -212,48 +212,48 @@ KpKeyMap MakeKpKeyMap(const CString& text)
 
 void ReadKpConnection(const KpKeyMap& map, const std::wstring& prefix, KpConnection& connection)
 {
-    ReadValue(Find(map, prefix, L"descriptor"), connection.descriptor);
-    ReadValue(Find(map, prefix, L"baud"), connection.baud);
+    ReadValue(FindKey(map, prefix, L"descriptor"), connection.descriptor);
+    ReadValue(FindKey(map, prefix, L"baud"), connection.baud);
 }
 
 void ReadKpDevice(const KpKeyMap& map, const std::wstring& prefix, KpDevice& device)
 {
     const std::wstring sensor = Extend(prefix, L"sensor");
-    ReadValue(Find(map, sensor, L"file"), device.sensor.file);
-    ReadValue(Find(map, sensor, L"sensitivity"), device.sensor.sensitivity);
-    ReadValue(Find(map, sensor, L"unit"), device.sensor.unit);
+    ReadValue(FindKey(map, sensor, L"file"), device.sensor.file);
+    ReadValue(FindKey(map, sensor, L"sensitivity"), device.sensor.sensitivity);
+    ReadValue(FindKey(map, sensor, L"unit"), device.sensor.unit);
     const std::wstring board = Extend(prefix, L"board");
-    ReadValue(Find(map, board, L"fsc"), device.board.fsc);
-    ReadValue(Find(map, board, L"channel"), device.board.channel);
-    ReadValue(Find(map, board, L"icp"), device.board.icp);
-    ReadValue(Find(map, board, L"turnOffHipass"), device.board.turnOffHipass);
+    ReadValue(FindKey(map, board, L"fsc"), device.board.fsc);
+    ReadValue(FindKey(map, board, L"channel"), device.board.channel);
+    ReadValue(FindKey(map, board, L"icp"), device.board.icp);
+    ReadValue(FindKey(map, board, L"turnOffHipass"), device.board.turnOffHipass);
     const std::wstring filters = Extend(prefix, L"filters");
-    ReadValue(Find(map, filters, L"useDcCanceler"), device.filters.useDcCanceler);
-    ReadValue(Find(map, filters, L"useFir"), device.filters.useFir);
-    ReadValue(Find(map, filters, L"hp"), device.filters.hp);
-    ReadValue(Find(map, filters, L"lp"), device.filters.lp);
-    ReadValue(Find(map, filters, L"useEnvelope"), device.filters.useEnvelope);
+    ReadValue(FindKey(map, filters, L"useDcCanceler"), device.filters.useDcCanceler);
+    ReadValue(FindKey(map, filters, L"useFir"), device.filters.useFir);
+    ReadValue(FindKey(map, filters, L"hp"), device.filters.hp);
+    ReadValue(FindKey(map, filters, L"lp"), device.filters.lp);
+    ReadValue(FindKey(map, filters, L"useEnvelope"), device.filters.useEnvelope);
     const std::wstring proc = Extend(prefix, L"proc");
-    ReadValue(Find(map, proc, L"settlingLen"), device.proc.settlingLen);
-    ReadValue(Find(map, proc, L"measLen"), device.proc.measLen);
-    ReadValue(Find(map, proc, L"measCnt"), device.proc.measCnt);
-    ReadValue(Find(map, proc, L"useSettlingHann"), device.proc.useSettlingHann);
-    ReadValue(Find(map, proc, L"viewPeriods"), device.proc.viewPeriods);
+    ReadValue(FindKey(map, proc, L"settlingLen"), device.proc.settlingLen);
+    ReadValue(FindKey(map, proc, L"measLen"), device.proc.measLen);
+    ReadValue(FindKey(map, proc, L"measCnt"), device.proc.measCnt);
+    ReadValue(FindKey(map, proc, L"useSettlingHann"), device.proc.useSettlingHann);
+    ReadValue(FindKey(map, proc, L"viewPeriods"), device.proc.viewPeriods);
 }
 
 void ReadKpOutput(const KpKeyMap& map, const std::wstring& prefix, KpOutput& output)
 {
-    ReadValue(Find(map, prefix, L"value"), output.value);
-    ReadValue(Find(map, prefix, L"unit"), output.unit);
-    ReadValue(Find(map, prefix, L"tolerance"), output.tolerance);
-    ReadValue(Find(map, prefix, L"maxDvt"), output.maxDvt);
+    ReadValue(FindKey(map, prefix, L"value"), output.value);
+    ReadValue(FindKey(map, prefix, L"unit"), output.unit);
+    ReadValue(FindKey(map, prefix, L"tolerance"), output.tolerance);
+    ReadValue(FindKey(map, prefix, L"maxDvt"), output.maxDvt);
 }
 
 void ReadKpView(const KpKeyMap& map, const std::wstring& prefix, KpView& view)
 {
-    ReadValue(Find(map, prefix, L"view"), view.view);
-    ReadValue(Find(map, prefix, L"exportCsv"), view.exportCsv);
-    ReadValue(Find(map, prefix, L"csvPath"), view.csvPath);
+    ReadValue(FindKey(map, prefix, L"view"), view.view);
+    ReadValue(FindKey(map, prefix, L"exportCsv"), view.exportCsv);
+    ReadValue(FindKey(map, prefix, L"csvPath"), view.csvPath);
 }
 
 void ReadKpSettings(const KpKeyMap& map, const std::wstring& prefix, KpSettings& settings)
