@@ -9,14 +9,14 @@
 
 namespace
 {
-constexpr double kTwoPi = 2.0 * std::numbers::pi;
+constexpr double kRadiansPerCycle = 2.0 * std::numbers::pi;
 using SignalAnalysis::wrap_phase;
 } // namespace
 
 // ------------------------------------------------------------ SineGenerator
 
 SineGenerator::SineGenerator(double amplitude, double phase, double f, double fs)
-    : amplitude_(amplitude), step_(kTwoPi * f / fs)
+    : amplitude_(amplitude), step_(kRadiansPerCycle * f / fs)
 {
     phase_ = phase - step_;
 }
@@ -33,7 +33,7 @@ void Tone::Init(double rFreq_, double amplitude_, double phase_)
 {
     rFreq = rFreq_;
     amplitude = amplitude_;
-    step = kTwoPi * rFreq_;
+    step = kRadiansPerCycle * rFreq_;
     phase = wrap_phase(phase_);
 }
 
@@ -61,7 +61,7 @@ double Tone::PreviousValue()
 {
     phase -= step;
     if (phase < 0.0)
-        phase += kTwoPi;
+        phase += kRadiansPerCycle;
     return amplitude * std::cos(phase);
 }
 

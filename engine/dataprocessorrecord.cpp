@@ -162,8 +162,10 @@ bool DataProcessorRecord::MakeRecord()
                 return false;
             }
         }
-        if (recorder->Open(dir, name) != 0)
+        if (recorder->Open(dir, name) != 0) {
+            k7700::ProjectRecorder::DeleteRecord(dir, name);
             return false;
+        }
         recorder->SetRecordSettings(&record);
         recorder->SetSignalSourceSettings(&source);
     }
@@ -201,4 +203,18 @@ void DataProcessorRecord::FreeBuffers()
 {
     writer_.WriteTail();
     writer_.FreeBuffers();
+    RemoveUnstartedRecord();
+}
+
+void DataProcessorRecord::RemoveUnstartedRecord()
+{
+    // Only a record this cell made itself, whose start failed before any
+    // block reached it (a full disc): it holds nothing but its description.
+    if (!ownRecorder_ || !ownRecorder_->IsOpen() || !writer_.HasWriteError() || ownRecorder_->HasData())
+        return;
+    const std::wstring dir = ownRecorder_->RootDir();
+    const std::wstring name = ownRecorder_->Name();
+    ownRecorder_->Close();
+    const int32_t code = k7700::ProjectRecorder::DeleteRecord(dir, name);
+    MainLog.LogFormat(0, L"DataProcessorRecord: record %s not started, removed (%d)", name.c_str(), code);
 }

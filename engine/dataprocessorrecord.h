@@ -68,6 +68,9 @@ class DataProcessorRecord : public SignalAnalysis::DataProcessor
 
   private:
     bool MakeRecord();
+    // Removes the record this cell made when its start failed and no block
+    // reached it.
+    void RemoveUnstartedRecord();
     // The signal-source and record settings the record is written with:
     // the buffer's recorder's, else the cell's.
     void Settings(k7700::SignalSourceSettings& source, k7700::RecordSettings& record) const;

@@ -45,6 +45,13 @@ void LongProcess::SetResultText(const std::wstring& src, const std::wstring& dst
     resultText_ = text.str();
 }
 
+void LongProcess::SetResultText(const std::wstring& path, const std::wstring& label)
+{
+    std::wostringstream text;
+    text << path << L'\n' << label;
+    resultText_ = text.str();
+}
+
 void LongProcess::SetResultText(const std::wstring& src, const std::wstring& dst, const std::wstring& label,
                                 int64_t number)
 {
@@ -105,16 +112,23 @@ int Copier::Run()
             if (code != kResultOk || cancelled) {
                 if (!existed)
                     delete_any(d, nullptr);
-                return cancelled ? kResultCancelled : code;
+                if (cancelled)
+                    return kResultCancelled;
+                SetResultText(s, d, L"CopyDir");
+                return code;
             }
         } else {
-            if ((code = delete_file_safe(d, nullptr)) != kResultOk)
-                return code;
-            code = copy_file_code(s, d, true, listener_, &error_);
+            code = delete_file_safe(d, nullptr);
+            if (code == kResultOk)
+                code = copy_file_code(s, d, true, listener_, &error_);
             if (Cancelled())
                 return kResultCancelled;
-            if (code != kResultOk || (code = validate_file(d)) != kResultOk)
+            if (code == kResultOk)
+                code = validate_file(d);
+            if (code != kResultOk) {
+                SetResultText(s, d, L"CopyFile");
                 return code;
+            }
         }
     }
     return anySource ? code : kResultNothingToDo;
@@ -160,11 +174,16 @@ int CopierEx::Run()
         }
         if (!enough_space(src, dst))
             return kResultNoSpace;
+        // A target this copy creates goes again when the copy stops; one
+        // that was there before stays, marked unfinished.
+        const bool existed = exists(dst);
         code = CopyItem(src, dst);
-        if (Cancelled())
-            return kResultOk;
-        if (code != kResultOk)
-            return code;
+        const bool cancelled = Cancelled();
+        if (code != kResultOk || cancelled) {
+            if (!existed)
+                delete_any(dst, nullptr);
+            return cancelled ? kResultCancelled : code;
+        }
         if ((code = OnCopyEnd(src, dst)) != kResultOk) {
             SetResultText(src, dst, L"OnCopyEnd");
             return code;
@@ -228,9 +247,11 @@ int Deleter::Run()
     for (const std::wstring& target : targets) {
         const int code = delete_path_safe(target, listener_);
         if (Cancelled())
-            return kResultOk;
-        if (code != kResultOk)
+            return kResultCancelled;
+        if (code != kResultOk) {
+            SetResultText(target, L"DeletePath");
             return code;
+        }
     }
     return kResultOk;
 }
@@ -249,9 +270,11 @@ int DeleterPaths::Run()
     for (const std::wstring& path : paths) {
         const int code = delete_path_safe(path, listener_);
         if (Cancelled())
-            return kResultOk;
-        if (code != kResultOk)
+            return kResultCancelled;
+        if (code != kResultOk) {
+            SetResultText(path, L"DeletePath");
             return code;
+        }
     }
     return kResultOk;
 }
@@ -284,13 +307,17 @@ int Importer::Run()
         if (!enough_space(s, dstDir_))
             return kResultNoSpace;
         int code = prepare_dir(d, nullptr);
-        if (code != kResultOk)
+        if (code != kResultOk) {
+            SetResultText(s, d, L"PrepDir");
             return code;
+        }
         code = copy_dir_code(s, d, listener_, nullptr);
         if (Cancelled())
-            return kResultOk;
-        if (code != kResultOk)
+            return kResultCancelled;
+        if (code != kResultOk) {
+            SetResultText(s, d, L"CopyDirContent");
             return code;
+        }
         // The copy loses its trigger and is validated before the source
         // loses its own: an interruption never leaves the source unoffered
         // without a complete copy.
@@ -330,9 +357,11 @@ int ImporterFiles::Run()
             return kResultNoSpace;
         const int code = copy_file_code(s, d, false, listener_, nullptr);
         if (Cancelled())
-            return kResultOk;
-        if (code != kResultOk)
+            return kResultCancelled;
+        if (code != kResultOk) {
+            SetResultText(s, d, L"CopyFile");
             return code;
+        }
         delete_file(nullptr, s + L".import"); // a missing companion is no failure
     }
     return kResultOk;
@@ -359,10 +388,12 @@ int Conversion::Run()
     for (const auto& converter : converters_) {
         const uint64_t expected = (listener_ != nullptr ? listener_->done.load() : 0) + converter->Size();
         const int code = converter->Run();
-        if (code != kResultOk)
-            return code;
         if (Cancelled())
-            return kResultOk;
+            return kResultCancelled;
+        if (code != kResultOk) {
+            SetResultText(converter->Source(), converter->Target(), L"Convert");
+            return code;
+        }
         if (listener_ != nullptr)
             listener_->SetDone(expected);
     }

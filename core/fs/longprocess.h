@@ -6,9 +6,11 @@
 // the result code, the error record of the last failed primitive and the
 // result text naming a failed step.
 //
-// Run returns 0 when done or cancelled by the user (the Copier: kResultCancelled
-// when cancelled), 13 for an empty list, 23 when the target volume lacks room
-// (or a file is too large for FAT32), or the code of the failing primitive.
+// Run returns 0 when done, kResultCancelled when the user cancelled (a
+// caller must not take a cancelled job for a finished one), 13 for an empty
+// list, 23 when the target volume lacks room (or a file is too large for
+// FAT32), or the code of the failing primitive, with the result text naming
+// the file and the step that failed.
 // Targets of a stopped job are left marked as unfinished ("error.kr7" in a
 // folder), so a later listing removes them, unless the job removes them.
 // Lists given by pointer belong to the caller and must outlive Run.
@@ -50,6 +52,8 @@ class LongProcess
 
     // src, line end, dst, line end, label.
     void SetResultText(const std::wstring& src, const std::wstring& dst, const std::wstring& label);
+    // path, line end, label (a step on one path).
+    void SetResultText(const std::wstring& path, const std::wstring& label);
     // The same with a blank and the decimal number after the label.
     void SetResultText(const std::wstring& src, const std::wstring& dst, const std::wstring& label,
                        int64_t number);
@@ -83,7 +87,8 @@ class Copier : public LongProcess
 };
 
 // Copies (source, target) pairs, with hooks before, between and after the
-// copies; a failing step leaves the result text with its label.
+// copies; a failing step leaves the result text with its label. A target
+// this copy created goes again when its copy fails or is cancelled.
 class CopierEx : public LongProcess
 {
   public:
@@ -174,6 +179,8 @@ class Converter
     virtual int Run() = 0;
     // The amount of work in bytes.
     virtual uint64_t Size() = 0;
+    const std::wstring& Source() const { return src_; }
+    const std::wstring& Target() const { return dst_; }
 
   protected:
     std::wstring src_;

@@ -8,6 +8,7 @@
 #include <fstream>
 
 #include "core/log/logger.h"
+#include "dsp/coeffiles.h"
 #include "engine/generators/internal.h"
 #include "model/buffer/rawchannelblock.h"
 #include "platform/sys/codepage.h"
@@ -162,18 +163,32 @@ void GeneratorVariableSine::ReadJson(const Json::Value& object)
 
 // ------------------------------------------------ noise
 
-void GeneratorBandLimit::Init(double fs, double fmin, double fmax)
+bool GeneratorBandLimit::Init(double fs, double fmin, double fmax)
 {
+    bool made = true;
     highPass_.reset();
     if (fmin > 0.0) {
         highPass_ = std::make_unique<SignalAnalysis::IirFilter>();
-        highPass_->InitHighPass(false, fs, fmin, 0, 1.0, 1.0);
+        if (!highPass_->InitHighPass(false, fs, fmin, 0, 1.0, 1.0)) {
+            highPass_.reset();
+            made = false;
+        }
     }
     lowPass_.reset();
-    if (fmax > 0.0 && fs > fmax) {
+    if (fmax > 0.0 && fs / fmax > 2.5) {
         lowPass_ = std::make_unique<SignalAnalysis::IirFilter>();
-        lowPass_->InitLowPass(false, fs, fmax);
+        if (!lowPass_->InitLowPass(false, fs, fmax)) {
+            lowPass_.reset();
+            made = false;
+        }
     }
+    if (!made)
+        MainLog.LogFormat(
+            0,
+            L"Generator: no filter for the band %.1f to %.1f Hz at %.0f S/s (coefficients in %s); "
+            L"the noise is not band-limited",
+            fmin, fmax, fs, GetCoefDirectory().c_str());
+    return made;
 }
 
 double GeneratorBandLimit::Filter(double value)

@@ -87,10 +87,14 @@ class GeneratorVariableSine : public Generator
 };
 
 // The optional high-pass ("fmin") and low-pass ("fmax") of the noise kinds.
+// A low-pass at or above a 2.5th of the rate is not needed (the rate
+// limits the band already).
 class GeneratorBandLimit
 {
   public:
-    void Init(double fs, double fmin, double fmax);
+    // False (and logged) when a filter the band asks for could not be made
+    // (no coefficient file): the noise then runs without it.
+    bool Init(double fs, double fmin, double fmax);
     double Filter(double value);
 
   private:

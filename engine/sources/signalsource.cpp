@@ -136,7 +136,11 @@ bool SignalSource::StartReading()
     endOfData_ = false;
     readError_ = false;
     try {
-        thread_ = std::thread([this] { ThreadBody(); });
+        std::lock_guard guard(joinLock_);
+        thread_ = std::thread([this] {
+            readerId_ = std::this_thread::get_id();
+            ThreadBody();
+        });
         return true;
     } catch (const std::system_error&) {
         MainLog.LogFormat(0, L"%s: start reading ERROR (begin thread", name_.c_str());
@@ -162,11 +166,15 @@ void SignalSource::StopReading()
     spaceEvent_.Set();
     // The thread sees running cleared at its next block or wait; a call from
     // the reading thread itself cannot wait for its own end.
-    if (thread_.joinable() && thread_.get_id() != std::this_thread::get_id()) {
-        const bool wasAlive = threadAlive_;
-        thread_.join();
-        if (wasAlive)
-            MainLog.LogFormat(-1, L"%s: stop reading OK", name_.c_str());
+    if (readerId_.load() != std::this_thread::get_id()) {
+        std::lock_guard guard(joinLock_);
+        if (thread_.joinable()) {
+            const bool wasAlive = threadAlive_;
+            thread_.join();
+            readerId_ = std::thread::id{}; // a later thread may get the same id
+            if (wasAlive)
+                MainLog.LogFormat(-1, L"%s: stop reading OK", name_.c_str());
+        }
     }
     dataEvent_.Set();
     spaceEvent_.Set();

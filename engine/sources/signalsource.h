@@ -28,6 +28,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <memory>
+#include <mutex>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -237,5 +238,11 @@ class SignalSource
     sys::CriticalSection lock_;
     bool rawDumpOn_ = false; // the reading thread's
     k7700::StreamFile rawDump_;
+    // joinLock_ guards thread_ against two threads stopping the reading at
+    // once (the engine's stop and a page's close): only one joins it.
+    std::mutex joinLock_;
     std::thread thread_;
+    // The reading thread's id, set by that thread itself: it never waits
+    // for its own end.
+    std::atomic<std::thread::id> readerId_{};
 };

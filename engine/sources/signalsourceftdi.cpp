@@ -215,7 +215,9 @@ bool SignalSourceFtdi::ReadBlock(uint8_t* buffer, uint32_t length)
             OnEmptyRead(sys::GetTickCount64() - start);
             ReportReadError(L"%s: reading ERROR (dwReturned = %d)", received);
             ClearRunning();
-            return true;
+            // The block is only partly filled (the rest is zeros or an older
+            // block's bytes): it ends the reading instead of being handed on.
+            return false;
         }
         filled += received;
     }

@@ -6,10 +6,13 @@
 //
 // The script ("script" in the project folder): u32 version 5, u32 0, then
 // the items one after another in pre-order, with no count and no end mark.
-// Saving writes "script.tmp", flushes it to the disc, keeps the previous
-// script as "script.backup" and renames the new one into place; loading sets
-// an unreadable script aside as "script.damaged" and falls back to the
-// backup.
+// Saving goes through the one save protocol (platform/sys/safesave.h): the
+// new script is written into a fresh hidden file beside it and flushed, the
+// previous script is kept as "script.backup" and the new one renamed into
+// place. Loading sets an unreadable script aside as "script.damaged" and
+// falls back to the backup; a "script.tmp" left by a save that wrote through
+// that name stays when it holds a complete script (it may be the newest
+// save) and is removed when it was cut short.
 
 #include <cstdint>
 #include <functional>

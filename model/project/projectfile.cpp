@@ -7,6 +7,7 @@
 #include "core/base/json.h"
 #include "core/fs/filesystem.h"
 #include "core/io/stream.h"
+#include "core/log/logger.h"
 #include "model/project/project.h"
 #include "platform/sys/safesave.h"
 #include "platform/sys/wholefile.h"
@@ -38,6 +39,42 @@ uint32_t get_u32(const std::string& bytes, size_t offset)
     for (int i = 0; i < 4; ++i)
         value |= static_cast<uint32_t>(static_cast<uint8_t>(bytes[offset + i])) << (8 * i);
     return value;
+}
+
+// Whether the bytes are a script written to its end: a version this program
+// reads, then items whose own sizes chain exactly to the end of the file. A
+// save cut short leaves the header alone or an item reaching past the end.
+bool is_complete_script(const std::string& bytes)
+{
+    if (bytes.size() < 8 || ProjectAnalyser::ClassifyScriptVersion(get_u32(bytes, 0)) != kProjectOk)
+        return false;
+    size_t at = 8;
+    while (at < bytes.size()) {
+        if (bytes.size() - at < 4)
+            return false;
+        const uint32_t size = get_u32(bytes, at);
+        if (size < 4 || size > bytes.size() - at)
+            return false;
+        at += size;
+    }
+    return at > 8;
+}
+
+// A "script.tmp" (the temporary copy of a save that wrote through it) that
+// holds a complete script may be the only copy of the newest save: it stays
+// where it is for the user to recover. One cut short is removed.
+void remove_partial_script_tmp(const std::wstring& tmp)
+{
+    if (!exists(tmp))
+        return;
+    std::string bytes;
+    if (sys::read_whole_file(tmp, bytes) != 0)
+        return; // unreadable now, but perhaps whole
+    if (is_complete_script(bytes)) {
+        MainLog.Log(0, L"Project: a complete \"script.tmp\" is kept: " + tmp);
+        return;
+    }
+    delete_file(nullptr, tmp);
 }
 
 sys::FILETIME local_now()
@@ -299,10 +336,10 @@ int32_t ProjectAnalyser::Load(const std::wstring& rootDir, const std::wstring& n
         return kProjectLocked;
     root_ = rootDir;
     name_ = name;
-    // Saves that were cut short left their fresh files here (and earlier
-    // versions of the program their "script.tmp").
+    // Saves that were cut short left their fresh files here (and saves that
+    // wrote through "script.tmp" that copy).
     sys::remove_stale_saves(Folder());
-    delete_file(nullptr, with(GetScriptPath(), kScriptTmpSuffix));
+    remove_partial_script_tmp(with(GetScriptPath(), kScriptTmpSuffix));
 
     std::string errors;
     Json::Value extension;

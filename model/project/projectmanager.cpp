@@ -105,8 +105,8 @@ void ProjectManagerForDirectories::Export(const std::vector<std::wstring>& names
     if (flashDisc == nullptr)
         return;
     for (const std::wstring& name : names) {
-        if (is_valid_file_name(name))
-            flashDisc->CopyDir(PathOf(name), flashFolder);
+        if (is_valid_file_name(name) && !flashDisc->CopyDir(PathOf(name), flashFolder))
+            return;
     }
 }
 

@@ -33,8 +33,9 @@ class IFlashDiscExchange
     virtual ~IFlashDiscExchange() = default;
     // Imports the projects found in the flash folder into the root.
     virtual void ImportProjects(const std::wstring& flashFolder, const std::wstring& root) = 0;
-    // Copies the project folder `source` into the flash folder.
-    virtual void CopyDir(const std::wstring& source, const std::wstring& flashFolder) = 0;
+    // Copies the project folder `source` into the flash folder; false when
+    // the copy failed or was cancelled (an export of several stops there).
+    virtual bool CopyDir(const std::wstring& source, const std::wstring& flashFolder) = 0;
     // Makes sure the data disc holds the flash folder and the project's
     // folder in it with an empty project script "script.kr7".
     virtual void PrepareDir(const std::wstring& flashFolder, const std::wstring& name) = 0;

@@ -43,6 +43,14 @@ class ProjectRecorder : public Project
 
     // ---- folder-level operations (dir: the record directory)
     static int32_t CreateRecordDir(const std::wstring& dir, const std::wstring& name);
+    // Whether dir/name is a folder without "header": a record whose making
+    // was cut before its description reached the disc.
+    static bool IsHalfMade(const std::wstring& dir, const std::wstring& name);
+    // Settles the record folders of `dir` without "header", each with a log
+    // line: one whose previous header is whole gets it back, one without
+    // data is removed, one with data is left for the user (it is not
+    // listed). Returns how many were removed.
+    static int SettleRecordDirs(const std::wstring& dir);
     // A new record `target` described like `source`; nothing but "header".
     static int32_t CreateRecordLike(const std::wstring& dir, const std::wstring& source,
                                     const std::wstring& target);

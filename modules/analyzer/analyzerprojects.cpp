@@ -295,14 +295,15 @@ void AnalyzerDiscExchange::ImportProjects(const std::wstring& flashFolder, const
     ImportProjectsFromFlashDisc(flashFolder, root);
 }
 
-void AnalyzerDiscExchange::CopyDir(const std::wstring& source, const std::wstring& flashFolder)
+bool AnalyzerDiscExchange::CopyDir(const std::wstring& source, const std::wstring& flashFolder)
 {
     const size_t cut = source.find_last_of(L"/\\");
     if (cut == std::wstring::npos) {
         lastCopyOk = false;
-        return;
+        return false;
     }
     lastCopyOk = CopyDirToFlashDisc(flashFolder, source.substr(0, cut), {source.substr(cut + 1)});
+    return lastCopyOk;
 }
 
 void AnalyzerDiscExchange::PrepareDir(const std::wstring& flashFolder, const std::wstring& name)

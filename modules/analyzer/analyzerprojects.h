@@ -94,7 +94,7 @@ class AnalyzerDiscExchange : public k7700::IFlashDiscExchange
 {
   public:
     void ImportProjects(const std::wstring& flashFolder, const std::wstring& root) override;
-    void CopyDir(const std::wstring& source, const std::wstring& flashFolder) override;
+    bool CopyDir(const std::wstring& source, const std::wstring& flashFolder) override;
     void PrepareDir(const std::wstring& flashFolder, const std::wstring& name) override;
     // The result of the last CopyDir.
     bool lastCopyOk = true;

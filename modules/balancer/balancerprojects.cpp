@@ -108,9 +108,10 @@ void BalancerProjectManager::Export(const std::vector<std::wstring>& names)
 {
     if (flashDisc == nullptr)
         return;
+    // A failed or cancelled copy ends the export: the user has been told.
     for (const std::wstring& name : names)
-        if (is_valid_file_name(name))
-            flashDisc->CopyDir(join_path(root, name), flashFolder);
+        if (is_valid_file_name(name) && !flashDisc->CopyDir(join_path(root, name), flashFolder))
+            return;
 }
 
 void BalancerProjectManager::MarkOnFlash(const std::wstring& name)
@@ -124,12 +125,12 @@ void BalancerDiscExchange::ImportProjects(const std::wstring& flashFolder, const
     ImportFilesFromFlashDisc(flashFolder, target);
 }
 
-void BalancerDiscExchange::CopyDir(const std::wstring& source, const std::wstring& flashFolder)
+bool BalancerDiscExchange::CopyDir(const std::wstring& source, const std::wstring& flashFolder)
 {
     const size_t cut = source.find_last_of(L"/\\");
     if (cut == std::wstring::npos)
-        return;
-    CopyDirToFlashDisc(flashFolder, source.substr(0, cut), {source.substr(cut + 1)});
+        return false;
+    return CopyDirToFlashDisc(flashFolder, source.substr(0, cut), {source.substr(cut + 1)});
 }
 
 bool BalancerDiscExchange::RenameProject(const std::wstring& flashFolder, const std::wstring& oldName,

@@ -55,7 +55,7 @@ class BalancerDiscExchange : public IFlashDiscExchange
   public:
     void ImportProjects(const std::wstring& flashFolder, const std::wstring& root) override;
     // The file `source` into the disc's folder.
-    void CopyDir(const std::wstring& source, const std::wstring& flashFolder) override;
+    bool CopyDir(const std::wstring& source, const std::wstring& flashFolder) override;
     // The project `name` of `root` into the disc's folder.
     void PrepareDir(const std::wstring& flashFolder, const std::wstring& name) override;
     // The disc's copy of a project renamed, never over another file: true

@@ -1053,6 +1053,13 @@ KR7SIM_EXPORT int32_t kr7sim_is_streaming(int32_t board)
     return board >= 0 && board <= kBoards && sim.boards[board].streaming ? 1 : 0;
 }
 
+KR7SIM_EXPORT uint64_t kr7sim_released(int32_t board)
+{
+    Simulator& sim = Sim();
+    std::lock_guard<std::mutex> guard(sim.lock);
+    return board >= 0 && board <= kBoards ? sim.boards[board].released : 0;
+}
+
 KR7SIM_EXPORT int32_t kr7sim_open_handles()
 {
     Simulator& sim = Sim();

@@ -76,6 +76,8 @@ int32_t kr7sim_last_setup(int32_t board, uint8_t* packet);
 int32_t kr7sim_commands(int32_t board, uint8_t* codes, int32_t capacity);
 int32_t kr7sim_latency(int32_t board);
 int32_t kr7sim_is_streaming(int32_t board);
+// Bytes of the stream handed out by reads since the last start.
+uint64_t kr7sim_released(int32_t board);
 int32_t kr7sim_open_handles();
 // The flash content (528 bytes) and its number of writes.
 int32_t kr7sim_flash(uint8_t* content);

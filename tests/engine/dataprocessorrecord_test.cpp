@@ -11,6 +11,7 @@
 #include "model/project/projectrecorder.h"
 #include "tests/engine/recordinput_testutil.h"
 #include "tests/support/fixtures.h"
+#include "tests/support/save_faults.h"
 
 using namespace k7700;
 using kr7test::FakeRecordInput;
@@ -115,6 +116,26 @@ TEST(DataProcessorRecord, RecordsIntoTheItemsRecordFolderUntilItsLength)
     EXPECT_TRUE(back.GetInfo().header.IsDcChannelOn(3));
     EXPECT_EQ(back.GetInfo().settings.length, 0.5f);
     EXPECT_TRUE(std::filesystem::exists(records[0] / "tail"));
+}
+
+TEST(DataProcessorRecord, ARecordWhoseStartFailsOnAFullDiscLeavesNoFolder)
+{
+    RecordCell f;
+    // Room for the new record's first header, none for the one its start writes.
+    ASSERT_EQ(ProjectRecorder::CreateRecordDir(f.tmp.path().wstring(), L"probe"), 0);
+    const auto room = static_cast<unsigned long>(std::filesystem::file_size(f.tmp / "probe" / "header"));
+    auto processor = f.Make();
+    ASSERT_TRUE(processor->Init(nullptr));
+    processor->StartReading();
+    f.input.SetBlock(0);
+    {
+        kr7test::FullDisc full(room);
+        f.RunUntilDone(*processor);
+        processor->Stop();
+    }
+    EXPECT_TRUE(processor->Writer().HasWriteError());
+    EXPECT_TRUE(std::filesystem::is_directory(f.RecordsDir()));
+    EXPECT_TRUE(std::filesystem::is_empty(f.RecordsDir()));
 }
 
 TEST(DataProcessorRecord, TwoRecordsInOneMillisecondGetTheNextMillisecondsName)

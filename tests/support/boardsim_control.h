@@ -40,6 +40,7 @@ class BoardSimControl
         Bind(commands, "kr7sim_commands");
         Bind(latency, "kr7sim_latency");
         Bind(isStreaming, "kr7sim_is_streaming");
+        Bind(released, "kr7sim_released");
         Bind(openHandles, "kr7sim_open_handles");
         Bind(flash, "kr7sim_flash");
     }
@@ -68,6 +69,7 @@ class BoardSimControl
     decltype(&kr7sim_commands) commands = nullptr;
     decltype(&kr7sim_latency) latency = nullptr;
     decltype(&kr7sim_is_streaming) isStreaming = nullptr;
+    decltype(&kr7sim_released) released = nullptr;
     decltype(&kr7sim_open_handles) openHandles = nullptr;
     decltype(&kr7sim_flash) flash = nullptr;
 

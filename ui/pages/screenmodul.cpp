@@ -62,12 +62,9 @@ ScreenModul::ScreenModul()
 ScreenModul::~ScreenModul()
 {
     countDown_.reset();
-    if (engine_) {
-        engine_->StopAll();
-        engine_->Close();
-        engine_.reset();
-        MeasEngineGuiUtils::Destroy();
-    }
+    // Normally ended when the window was destroyed; a page deleted with its
+    // window still open ends it here.
+    CloseEngineForGood();
     ShowBtnLabels(false);
     PopMeasKeys();
     DeleteGraphWindow();
@@ -95,8 +92,24 @@ BOOL ScreenModul::OnEraseBkgnd(CDC* dc)
     return TRUE;
 }
 
+void ScreenModul::CloseEngineForGood()
+{
+    if (!engine_)
+        return;
+    engine_->StopAll();
+    engine_->Close();
+    engine_.reset();
+    MeasEngineGuiUtils::Destroy();
+}
+
 void ScreenModul::OnDestroy()
 {
+    // The engine's threads use the page's buffers and cells, which the
+    // derived page frees in its destructor before this base's runs: the
+    // measurement ends here, while the whole page is still there. Every way
+    // of closing a page (the main window switching pages or closing, a page
+    // destroying its own window) destroys the window first.
+    CloseEngineForGood();
     DeleteCountDown();
     DeleteGraphWindow();
     Screen::OnDestroy();

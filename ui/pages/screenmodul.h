@@ -227,6 +227,9 @@ class ScreenModul : public Screen
     BOOL OnEraseBkgnd(CDC* dc) override;
     void OnDestroy() override;
     void OnTimer(UINT_PTR id) override;
+    // Stops and closes the engine without telling the page (the page is
+    // going away).
+    void CloseEngineForGood();
 
     std::unique_ptr<MeasEngine> engine_;
     std::unique_ptr<SpeedDetection> detection_;

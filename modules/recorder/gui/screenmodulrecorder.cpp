@@ -107,6 +107,8 @@ void ScreenModulRecorder::Initialize()
 {
     ScreenModul::Initialize();
     k7700::ensure_dir(recordsDir_);
+    // Records whose making was cut before their header are settled first.
+    k7700::ProjectRecorder::SettleRecordDirs(recordsDir_);
     if (!startArgument.IsEmpty() && OpenRecord(startArgument)) {
         CreatePreview();
         if (!preview_) {
@@ -683,7 +685,8 @@ void ScreenModulRecorder::FillRecordList()
     k7700::list_entries(entries, recordsDir_, L"*");
     std::vector<std::wstring> names;
     for (const sys::WIN32_FIND_DATAW& entry : entries)
-        names.emplace_back(entry.cFileName);
+        if (!k7700::ProjectRecorder::IsHalfMade(recordsDir_, entry.cFileName))
+            names.emplace_back(entry.cFileName);
     std::sort(names.begin(), names.end(),
               [](const std::wstring& a, const std::wstring& b) { return lower(a) < lower(b); });
     CString mark;

@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "core/fs/longprocess.h"
+#include "platform/sys/codepage.h"
 #include "platform/sys/winerror.h"
 #include "tests/support/fs_testutil.h"
 
@@ -183,8 +184,7 @@ TEST_F(LongProcessCopy, StoppedFolderCopyLeavesTheTargetAsBefore)
 TEST_F(LongProcessCopy, ACancelGivenBeforeTheJobCountsItsWorkStopsTheJob)
 {
     const std::vector<std::wstring> names{L"a.dat", L"proj"};
-    // The copier says a cancel was not done; the other jobs still end as if
-    // they had finished.
+    // Both say that the cancelled job was not done.
     struct Case {
         const char* job;
         std::function<std::unique_ptr<LongProcess>(ILongProcessListener*)> make;
@@ -200,7 +200,7 @@ TEST_F(LongProcessCopy, ACancelGivenBeforeTheJobCountsItsWorkStopsTheJob)
              job->items = {{W(src / "a.dat"), W(dst / "a.dat")}, {W(src / "proj"), W(dst / "proj")}};
              return job;
          },
-         kResultOk},
+         kResultCancelled},
     };
     for (const Case& c : cases) {
         fs::remove_all(dst);
@@ -310,7 +310,7 @@ TEST_F(LongProcessCopy, CancelledCopierExLeavesAtMostOneUnfinishedTarget)
         job.items = {{W(src / "a.dat"), W(dst / "a.dat")},
                      {W(src / "proj"), W(dst / "proj")},
                      {W(src / "big.dat"), W(dst / "big.dat")}};
-        EXPECT_EQ(job.Run(), kResultOk) << cancelAt;
+        EXPECT_EQ(job.Run(), kResultCancelled) << cancelAt;
         EXPECT_TRUE(job.GetResultText().empty()) << cancelAt;
         EXPECT_LE(leftovers(dst), 1) << cancelAt;
     }
@@ -338,7 +338,7 @@ TEST_F(LongProcessCopy, DeleterPathsStopsWhenCancelled)
     const std::vector<std::wstring> paths{W(src / "a.dat"), W(src / "b.dat"), W(src / "proj")};
     listener.cancelAfter = 2; // counting pass, first deletion
     DeleterPaths job(&paths, &listener);
-    EXPECT_EQ(job.Run(), kResultOk);
+    EXPECT_EQ(job.Run(), kResultCancelled);
     EXPECT_EQ(names_in(src), (std::vector<std::string>{"b.dat", "proj"}));
     EXPECT_EQ(listener.total.load(), 100u);
 }
@@ -485,6 +485,88 @@ TEST(LongProcessConversion, DoneIsExactAfterEachConverter)
     };
     FakeCreator plain;
     Conversion cancelled(L"/in", L"/out", {L"r1", L"r2"}, plain, &cancelling);
-    EXPECT_EQ(cancelled.Run(), kResultOk);
+    EXPECT_EQ(cancelled.Run(), kResultCancelled);
     EXPECT_EQ(cancelling.done.load(), 30u); // the first converter's own report; nothing set after the cancel
+}
+
+// Every job ends in one of three ways its caller can tell apart: done (0),
+// failed (the failing step's code, the result text naming the file) and
+// cancelled by the user.
+TEST_F(LongProcessCopy, EveryJobTellsDoneFailedAndCancelledApart)
+{
+    enum class End { Done, Failed, Cancelled };
+    const std::vector<std::wstring> files{L"a.dat", L"b.dat"};
+    const std::wstring srcDir = W(src);
+    const std::vector<std::wstring> paths{W(src / "a.dat"), W(src / "b.dat")};
+    DirEntries folders;
+    FakeCreator creator;
+    struct Job {
+        const char* name;
+        std::wstring failOn; // a step on a path holding this fails (the converter: the second)
+        std::wstring named;  // what the failure's result text names
+        std::function<std::unique_ptr<LongProcess>(ILongProcessListener*)> make;
+    };
+    const Job jobs[] = {
+        {"Copier", L"b.dat", L"b.dat",
+         [&](ILongProcessListener* l) { return std::make_unique<Copier>(W(src), W(dst), &files, false, l); }},
+        {"CopierEx", L"b.dat", L"b.dat",
+         [&](ILongProcessListener* l) {
+             auto job = std::make_unique<CopierEx>(l);
+             job->items = {{W(src / "a.dat"), W(dst / "a.dat")}, {W(src / "b.dat"), W(dst / "b.dat")}};
+             return job;
+         }},
+        {"Deleter", L"b.dat", L"b.dat",
+         [&](ILongProcessListener* l) { return std::make_unique<Deleter>(&srcDir, nullptr, &files, l); }},
+        {"DeleterPaths", L"b.dat", L"b.dat",
+         [&](ILongProcessListener* l) { return std::make_unique<DeleterPaths>(&paths, l); }},
+        {"Importer", L"script", L"proj",
+         [&](ILongProcessListener* l) {
+             folders.clear();
+             list_subdirs(folders, W(src), nullptr, L"*");
+             return std::make_unique<Importer>(W(src), W(dst), nullptr, &folders, l);
+         }},
+        {"ImporterFiles", L"b.dat", L"b.dat",
+         [&](ILongProcessListener* l) { return std::make_unique<ImporterFiles>(W(src), W(dst), &files, l); }},
+        {"Conversion", L"r2", L"r2",
+         [&](ILongProcessListener* l) {
+             return std::make_unique<Conversion>(W(src), W(dst), std::vector<std::wstring>{L"r1", L"r2"},
+                                                 creator, l);
+         }},
+    };
+    for (const Job& job : jobs)
+        for (End end : {End::Done, End::Failed, End::Cancelled}) {
+            SCOPED_TRACE(std::string(job.name) + (end == End::Done     ? ", done"
+                                                  : end == End::Failed ? ", failed"
+                                                                       : ", cancelled"));
+            fs::remove_all(dst);
+            fs::create_directories(dst);
+            SetUp();
+            const std::wstring failOn = end == End::Failed ? job.failOn : L"";
+            scope.hooks.beforeStep = [failOn](FsStep, const std::wstring& path) -> uint32_t {
+                return !failOn.empty() && path.find(failOn) != std::wstring::npos ? sys::ERROR_ACCESS_DENIED
+                                                                                  : 0;
+            };
+            creator.failOn = end == End::Failed ? 2 : 0;
+            creator.made.clear();
+            RecordingListener l;
+            l.cancelAfter = end == End::Cancelled ? 2 : 0; // the counting pass, then the first step
+            const std::unique_ptr<LongProcess> process = job.make(&l);
+            const int code = process->Run();
+            const std::wstring& text = process->GetResultText();
+            switch (end) {
+            case End::Done:
+                EXPECT_EQ(code, kResultOk);
+                EXPECT_TRUE(text.empty());
+                break;
+            case End::Failed:
+                EXPECT_NE(code, kResultOk);
+                EXPECT_NE(code, kResultCancelled);
+                EXPECT_NE(text.find(job.named), std::wstring::npos) << sys::wide_to_utf8(text);
+                break;
+            case End::Cancelled:
+                EXPECT_EQ(code, kResultCancelled);
+                EXPECT_TRUE(text.empty());
+                break;
+            }
+        }
 }

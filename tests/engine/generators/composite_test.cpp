@@ -11,10 +11,12 @@
 #include "core/base/helpers.h"
 #include "core/base/json.h"
 #include "core/base/recordinfo.h"
+#include "dsp/coeffiles.h"
 #include "model/buffer/rawchannelblock.h"
 #include "model/project/projectrecorder.h"
 #include "tests/engine/generators/generator_testutil.h"
 #include "tests/support/fixtures.h"
+#include "tests/support/mainlog_capture.h"
 
 namespace
 {
@@ -106,6 +108,36 @@ TEST(GeneratorNoise, NormalHasTheAmplitudeAsDeviationAndDiffersPerGenerator)
     const double mean = sum / n;
     EXPECT_NEAR(mean, 0.0, 0.05);
     EXPECT_NEAR(std::sqrt(squares / n - mean * mean), 4.0, 0.05);
+}
+
+// The band of a noise is made by filters from the coefficient files:
+// without them the noise cannot be band-limited, and that is said.
+TEST(GeneratorNoise, ABandWhoseFiltersCannotBeMadeIsReported)
+{
+    struct Case {
+        const char* what;
+        bool files;
+        double fmin, fmax;
+        bool made;
+    };
+    const Case cases[] = {
+        {"no band", false, 0.0, 0.0, true},
+        {"low-pass above a 2.5th of the rate", false, 0.0, 450.0, true},
+        {"high-pass without files", false, 10.0, 0.0, false},
+        {"low-pass without files", false, 0.0, 100.0, false},
+        {"band with the shipped files", true, 10.0, 100.0, true},
+    };
+    const std::wstring shipped = GetCoefDirectory();
+    kr7test::TempDir empty;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        SetCoefDirectory(c.files ? shipped : empty.path().wstring());
+        MainLogCapture log;
+        GeneratorBandLimit band;
+        EXPECT_EQ(band.Init(1000.0, c.fmin, c.fmax), c.made);
+        EXPECT_EQ(log.Count("the noise is not band-limited"), c.made ? 0 : 1);
+    }
+    SetCoefDirectory(shipped);
 }
 
 TEST(GeneratorSteps, RampsJumpsAndConstants)

@@ -7,11 +7,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstring>
 #include <filesystem>
 #include <mutex>
+#include <thread>
 
 namespace
 {
@@ -293,6 +295,30 @@ TEST_F(SignalSourceTest, TakeAfterStopFailsAtOnce)
     uint32_t length = 0;
     EXPECT_FALSE(source.TakeBlock(block, length));
     EXPECT_EQ(log.Count("TEST: stop reading OK"), 1);
+}
+
+// The engine's stop and a page's close may stop the reading at the same
+// moment: both return, and the thread is joined once.
+TEST_F(SignalSourceTest, TwoThreadsStoppingAtOnceBothReturnWithTheThreadEnded)
+{
+    constexpr int kRounds = 200;
+    for (int round = 0; round < kRounds; ++round) {
+        source.AllocBlocks(10, 100, 0, 0); // an empty ring each round
+        source.Permit(1);
+        ASSERT_TRUE(source.StartReading());
+        std::atomic<bool> go{false};
+        auto stop = [&] {
+            while (!go.load())
+                std::this_thread::yield();
+            source.StopReading();
+        };
+        std::thread first(stop);
+        std::thread second(stop);
+        go = true;
+        first.join();
+        second.join();
+        ASSERT_FALSE(source.IsThreadAlive()) << round;
+    }
 }
 
 TEST_F(SignalSourceTest, EndOfDataDrainsTheRingThenFinishesTheSource)

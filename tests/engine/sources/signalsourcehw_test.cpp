@@ -247,6 +247,49 @@ TEST_F(SignalSourceHwTest, ConnectIdentifiesThenOpensBySerialNumber)
     board.source.Disconnect();
 }
 
+// A board that falls silent mid-stream: the reading ends with a read error,
+// every block handed on is whole and in sequence, and the ring's block that
+// the silence cut is not handed on (no byte beyond what the board sent).
+TEST_F(SignalSourceHwTest, ABoardFallingSilentHandsOnNoPartBlock)
+{
+    for (int32_t afterBlocks : {5, 13, 29}) {
+        SCOPED_TRACE(afterBlocks);
+        Board board(0, 4, 65536);
+        ASSERT_TRUE(board.source.SetChannels(board.settings));
+        ASSERT_TRUE(board.source.Connect());
+        ASSERT_TRUE(board.source.ApplySettings());
+        ASSERT_TRUE(board.source.StartTransfer(0));
+        BlockCutter cutter(board.source.DataBlockLength());
+        std::vector<uint8_t> block;
+        uint8_t expectedNumber = 0;
+        int blocks = 0;
+        int chunks = 0;
+        const uint8_t* chunk = nullptr;
+        uint32_t length = 0;
+        uint64_t handedOn = 0;
+        while (board.source.GetBlock(chunk, length)) {
+            if (++chunks == afterBlocks)
+                sim_.setSilent(0, 1);
+            handedOn += length;
+            cutter.Append(chunk, length);
+            while (cutter.Next(block)) {
+                const uint8_t* head = block.data() + block.size() - 16;
+                ASSERT_EQ(k7700::RawChannelBlock::CheckHeaderAt(head), k7700::RawChannelBlock::HEADER_OK)
+                    << "block " << blocks;
+                ASSERT_EQ(head[3], expectedNumber++) << "block " << blocks;
+                ++blocks;
+            }
+            ASSERT_LT(chunks, 100000);
+        }
+        EXPECT_GT(blocks, 0);
+        EXPECT_LE(handedOn, sim_.released(0));
+        EXPECT_EQ(board.status.GetErrorCode(), InstrumentStatus::ERROR_READ);
+        board.source.StopTransfer();
+        board.source.Disconnect();
+        sim_.setSilent(0, 0);
+    }
+}
+
 TEST_F(SignalSourceHwTest, FailedConnectsLeaveNoConverterOpen)
 {
     Board absent(2, 1, 32768);

@@ -177,6 +177,49 @@ TEST_F(ProjectFile, OpeningTheProjectRemovesWhatCutShortSavesLeft)
         EXPECT_EQ(entry.path().filename().string().find(".tmp"), std::string::npos) << entry.path();
 }
 
+// A save that writes through "script.tmp" and is cut between keeping the
+// backup and renaming the new copy into place leaves "script" missing, the
+// last good copy as "script.backup" and the newer one in "script.tmp".
+TEST_F(ProjectFile, SaveCutBetweenItsLastStepsRestoresTheBackupAndKeepsACompleteTmp)
+{
+    struct Case {
+        const char* what;
+        bool scriptMissing; // cut after keeping the backup, else before it
+        std::function<std::string(const std::string&)> tmp;
+        bool kept;
+    };
+    const std::vector<Case> cases = {
+        {"complete newer copy", true, [](const std::string& s) { return s; }, true},
+        {"complete newer copy beside the script", false, [](const std::string& s) { return s; }, true},
+        {"cut inside its last item", true, [](const std::string& s) { return s.substr(0, s.size() - 3); },
+         false},
+        {"cut after the header", true, [](const std::string& s) { return s.substr(0, 8); }, false},
+        {"cut inside the header", true, [](const std::string& s) { return s.substr(0, 5); }, false},
+        {"empty", true, [](const std::string&) { return std::string(); }, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove_all(folder());
+        fs::create_directories(folder());
+        save_generation(1);
+        save_generation(2);
+        const std::string good = bytes("script");
+        save_generation(3);
+        const std::string tmp = c.tmp(bytes("script"));
+        put("script", good);
+        put("script.backup", good);
+        if (c.scriptMissing)
+            fs::remove(script());
+        put("script.tmp", tmp);
+
+        EXPECT_EQ(load(), 2);
+        EXPECT_EQ(bytes("script"), good);
+        EXPECT_EQ(fs::exists(folder() / "script.tmp"), c.kept);
+        if (c.kept)
+            EXPECT_EQ(bytes("script.tmp"), tmp);
+    }
+}
+
 TEST_F(ProjectFile, InactiveMeasurementWithoutDataIsDroppedWithDataKept)
 {
     ProjectAnalyser project;

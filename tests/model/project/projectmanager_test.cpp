@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/sys/codepage.h"
 #include "tests/support/fixtures.h"
 
 namespace
@@ -33,15 +34,17 @@ class Flash : public k7700::IFlashDiscExchange
     {
         calls.push_back(L"import " + folder + L" " + root);
     }
-    void CopyDir(const std::wstring& source, const std::wstring& folder) override
+    bool CopyDir(const std::wstring& source, const std::wstring& folder) override
     {
         calls.push_back(L"copy " + source + L" " + folder);
+        return failing.empty() || !source.ends_with(failing);
     }
     void PrepareDir(const std::wstring& folder, const std::wstring& name) override
     {
         calls.push_back(L"prepare " + folder + L" " + name);
     }
     std::vector<std::wstring> calls;
+    std::wstring failing; // a copy of a source ending so fails
 };
 
 class ProjectManagerTest : public ::testing::Test
@@ -154,6 +157,32 @@ TEST_F(ProjectManagerTest, DataDiscExchangeGoesThroughTheGivenLink)
     EXPECT_FALSE(manager.HasDataExport());
     EXPECT_TRUE(manager.CanExport(L"a"));
     EXPECT_FALSE(manager.CanExportData(L"a"));
+}
+
+// A copy that fails (or is cancelled) ends an export of several projects:
+// the ones after it are not copied.
+TEST_F(ProjectManagerTest, AnExportStopsAtTheFirstCopyThatFails)
+{
+    struct Case {
+        const wchar_t* failing;
+        std::vector<std::wstring> copied;
+    };
+    const Case cases[] = {
+        {L"", {L"a", L"b", L"c"}},
+        {L"b", {L"a", L"b"}},
+        {L"a", {L"a"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(sys::wide_to_utf8(c.failing));
+        Flash flash;
+        flash.failing = c.failing;
+        manager.flashDisc = &flash;
+        manager.Export({L"a", L"b", L"c"});
+        std::vector<std::wstring> expected;
+        for (const std::wstring& name : c.copied)
+            expected.push_back(L"copy " + manager.root + L"/" + name + L" KR7");
+        EXPECT_EQ(flash.calls, expected);
+    }
 }
 
 } // namespace

@@ -12,6 +12,7 @@
 #include "core/base/helpers.h"
 #include "core/io/packed.h"
 #include "model/project/projectrecorder.h"
+#include "platform/sys/codepage.h"
 #include "tests/support/fixtures.h"
 #include "tests/support/save_faults.h"
 
@@ -124,6 +125,52 @@ TEST(ProjectRecorder, ATailThatCannotBeWrittenIsReportedAndTheClearTailStays)
     back.Close();
     ASSERT_EQ(back.Open(dir, L"rec"), 0);
     EXPECT_EQ(back.GetTail(), tail);
+}
+
+// A kill between making a record's folder and writing its header leaves a
+// folder without "header"; opening the recorder's folder settles each.
+TEST(ProjectRecorder, FoldersWithoutHeaderAreCompletedOrRemoved)
+{
+    struct Case {
+        const char* name;
+        std::vector<std::pair<std::string, std::string>> files; // besides no header
+        bool kept;
+        bool opens; // a whole record afterwards
+    };
+    kr7test::TempDir tmp;
+    const std::wstring dir = tmp.path().wstring();
+    ASSERT_EQ(ProjectRecorder::CreateRecordDir(dir, L"whole"), 0);
+    const std::string header = kr7test::read_bytes(tmp / "whole" / "header");
+    const std::vector<Case> cases = {
+        {"empty", {}, false, false},
+        {"unfinished header", {{".header.tmp999999_0", header.substr(0, 10)}}, false, false},
+        {"previous header", {{"header.backup", header}}, true, true},
+        {"damaged previous header", {{"header.backup", header.substr(0, 10)}}, false, false},
+        {"data", {{"data", "blocks"}}, true, false},
+    };
+    for (const Case& c : cases) {
+        fs::create_directories(tmp / c.name);
+        for (const auto& [file, bytes] : c.files)
+            kr7test::write_bytes(tmp / c.name / file, bytes);
+    }
+    kr7test::write_bytes(tmp / "old format", "x");
+
+    EXPECT_EQ(ProjectRecorder::SettleRecordDirs(dir), 3);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::wstring name = sys::utf8_to_wide(c.name);
+        EXPECT_EQ(fs::exists(tmp / c.name), c.kept);
+        ProjectRecorder rec;
+        EXPECT_EQ(rec.Open(dir, name) == 0, c.opens);
+        EXPECT_EQ(ProjectRecorder::IsHalfMade(dir, name), c.kept && !c.opens);
+        // A removed one's name can be used again.
+        if (!c.kept)
+            EXPECT_EQ(ProjectRecorder::CreateRecordDir(dir, name), 0);
+    }
+    EXPECT_EQ(kr7test::read_bytes(tmp / "data" / "data"), "blocks");
+    ProjectRecorder whole;
+    EXPECT_EQ(whole.Open(dir, L"whole"), 0);
+    EXPECT_TRUE(fs::is_regular_file(tmp / "old format"));
 }
 
 TEST(ProjectRecorder, OpenRefusals)

@@ -451,6 +451,28 @@ struct BalancerListNames : IProjectList {
     std::vector<std::wstring> names;
 };
 
+// The balancer's export of several projects stops at the first copy that
+// fails or is cancelled.
+TEST(ProjectBalancerFile, AnExportStopsAtTheFirstCopyThatFails)
+{
+    struct Exchange : IFlashDiscExchange {
+        void ImportProjects(const std::wstring&, const std::wstring&) override {}
+        bool CopyDir(const std::wstring& source, const std::wstring&) override
+        {
+            copied.push_back(source.substr(source.size() - 1));
+            return !source.ends_with(L"b");
+        }
+        void PrepareDir(const std::wstring&, const std::wstring&) override {}
+        std::vector<std::wstring> copied;
+    };
+    Exchange exchange;
+    BalancerProjectManager manager;
+    manager.root = L"/projects";
+    manager.flashDisc = &exchange;
+    manager.Export({L"a", L"b", L"c"});
+    EXPECT_EQ(exchange.copied, (std::vector<std::wstring>{L"a", L"b"}));
+}
+
 TEST(ProjectBalancerFile, ThePreviousVersionIsKeptOutOfTheListAndFollowsTheProject)
 {
     kr7test::TempDir dir;

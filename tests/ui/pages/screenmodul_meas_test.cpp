@@ -144,6 +144,31 @@ class MeasPage : public ScreenModul
     int starts = 0, stops = 0, stoppedCalls = 0, redraws = 0, readsWithData = 0, detectionsFinished = 0;
 };
 
+// A page that owns the buffer it measures, as the module pages do, and
+// destroys its own window. `engineAtFree` says whether the page still had
+// its engine when that buffer was freed.
+class OwningPage : public MeasPage
+{
+  public:
+    OwningPage(std::unique_ptr<DataBuffer> buffer, bool* engineAtFree)
+        : own(std::move(buffer)), probe{this, engineAtFree}
+    {
+        buffers = {own.get()};
+    }
+    ~OwningPage() override
+    {
+        if (m_hWnd)
+            DestroyWindow();
+    }
+    struct Probe {
+        OwningPage* page;
+        bool* engineAtFree;
+        ~Probe() { *engineAtFree = page->Engine() != nullptr; }
+    };
+    std::unique_ptr<DataBuffer> own;
+    Probe probe; // freed just before `own`
+};
+
 class MeasuringPage : public uitest::KeyModelTest
 {
   protected:
@@ -234,6 +259,33 @@ TEST_P(MeasuringPage, StartPauseResumeAndStopThroughTheEngine)
     EXPECT_TRUE(spectrum->hasRecord);
     EXPECT_EQ(page->KeyStrip1().GetTextRef(page->KeyStrip1().GetLastItem(), CMyStatusBar::kRight)->str(),
               std::wstring());
+}
+
+// The engine's threads use the buffers a page owns: closing a page during a
+// measurement ends the measurement before any of them is freed.
+TEST_P(MeasuringPage, ClosingThePageDuringAMeasurementEndsItBeforeThePagesBuffersGo)
+{
+    page.reset();
+    for (bool windowFirst : {true, false}) {
+        SCOPED_TRACE(windowFirst ? "window destroyed, then the page deleted"
+                                 : "page deleted with its window");
+        bool engineAtFree = true;
+        auto owning = std::make_unique<OwningPage>(buffer_of(cell_record(DT_SPEC, 0, 1000000), 11, L"own"),
+                                                   &engineAtFree);
+        ASSERT_TRUE(owning->Create(env_->main()));
+        owning->StartMeas(false);
+        ASSERT_TRUE(owning->started);
+        ASSERT_TRUE(RunUntil([&] {
+            std::lock_guard guard(owning->own->GetLock());
+            return owning->own->hasRecord && owning->redraws >= 2;
+        }));
+        ASSERT_TRUE(owning->IsMeasuring());
+        if (windowFirst)
+            owning->DestroyWindow();
+        owning.reset();
+        EXPECT_FALSE(engineAtFree);
+        EXPECT_EQ(MeasEngineGuiUtils::Instance(), nullptr);
+    }
 }
 
 TEST_P(MeasuringPage, ATypedSpeedReachesTheMerolBuffer)

@@ -274,7 +274,13 @@ TEST_P(AnalyserTrendList, ExportCopiesTheChosenPartsToTheDataDisc)
         Choose(1, ScreenModulAnalyser::kTrendExport, refused);
     }
     ASSERT_EQ(shown_.size(), 1u);
-    EXPECT_EQ(shown_[0], lang::InterfaceError::Write() + L"|" + GetWinErrorText(sys::ERROR_ACCESS_DENIED));
+    // The box names the part whose copy failed (source and target, which
+    // the box wraps to its width), then the write error.
+    const std::wstring& box = shown_[0];
+    EXPECT_NE(box.find(L"/KR7runup/Runup01/"), std::wstring::npos) << sys::wide_to_utf8(box);
+    const std::wstring tail =
+        L"CopyDir|" + lang::InterfaceError::Write() + L"\n" + GetWinErrorText(sys::ERROR_ACCESS_DENIED);
+    EXPECT_TRUE(box.size() > tail.size() && box.ends_with(tail)) << sys::wide_to_utf8(box);
     EXPECT_EQ(gui::current_modal_window(), nullptr);
     EXPECT_EQ(EntriesOf(DiscProject()), before);
     EXPECT_TRUE(list->IsChecked(1));

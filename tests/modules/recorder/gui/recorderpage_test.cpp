@@ -660,6 +660,12 @@ TEST_F(RecorderPage, TheListProposesNamesAndAsksAboutTheRecordsItActsOn)
     // The remains of an interrupted deletion: a folder with the marker.
     const fs::path broken = fs::path(recordsDir_) / "Broken";
     fstest::put(broken / "error.kr7", "");
+    // Records whose making was cut before their header: one empty (with
+    // its unfinished header), one holding data.
+    const fs::path empty = fs::path(recordsDir_) / "Cut";
+    fstest::put(empty / ".header.tmp999999_0", "half");
+    const fs::path withData = fs::path(recordsDir_) / "CutWithData";
+    fstest::put(withData / "data", "blocks");
     Start();
     Press(VK_RETURN);
     ScreenModulRecorder* page = Page();
@@ -672,6 +678,9 @@ TEST_F(RecorderPage, TheListProposesNamesAndAsksAboutTheRecordsItActsOn)
     };
     EXPECT_EQ(rows(), (std::vector<std::wstring>{L"Motor", L"Motor_copy03"}));
     EXPECT_FALSE(fs::exists(broken));
+    EXPECT_FALSE(fs::exists(empty));
+    EXPECT_EQ(kr7test::read_bytes(withData / "data"), "blocks");
+    EXPECT_EQ(log_.Count("record Cut had no header"), 1);
 
     // Every name entry is answered with its proposal.
     std::vector<std::wstring> proposals;
