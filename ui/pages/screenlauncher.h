@@ -41,7 +41,9 @@ class ScreenLauncher : public Screen
     explicit ScreenLauncher(std::vector<uint32_t> moduls, std::wstring iconsFile = {});
     ~ScreenLauncher() override;
 
-    void OnOpened() override {}
+    // The launcher's own keys at once: the page left before it may have
+    // left its legends on the buttons.
+    void OnOpened() override;
     void Initialize() override {}
     void Cleanup(int) override {}
     CString GetName() override { return CString(); }
