@@ -677,8 +677,6 @@ void ScreenModulRecorder::FillRecordList()
         return;
     list->rightEnabled = 1;
     list->rightToPage = 1;
-    static const CString caption(lang::Menu::Project());
-    list->menuText = &caption;
     k7700::DirEntries entries;
     k7700::list_entries(entries, recordsDir_, L"*");
     std::vector<std::wstring> names;

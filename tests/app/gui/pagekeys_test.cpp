@@ -1,0 +1,61 @@
+// The key tables of the program's pages in the running window, in the three
+// layouts: on the project lists every key that acts says what it does, and
+// the list's menu key opens the menu its legend names.
+//
+// With KR7_SCREENSHOTS=<folder> the tests write PNGs of each state.
+
+#include "text/langtexts.h"
+#include "ui/dialogs/myselectdlg.h"
+#include "ui/pages/screen.h"
+#include "ui/widgets/listbox.h"
+
+#include "tests/modules/modulwindow.h"
+#include "tests/ui/key_table.h"
+
+namespace
+{
+
+using modultest::ModulWindow;
+const std::vector<std::string> kNone;
+
+class PageKeys : public ModulWindow
+{
+  protected:
+    void SetUp() override
+    {
+        ModulWindow::SetUp();
+        // No data volume to import from or export to.
+        GlobalSettings().useFlash = false;
+        GlobalSettings().exportQuestion = false;
+    }
+};
+
+TEST_P(PageKeys, AProjectListsMenuKeyShowsItsLegendAndOpensItsMenu)
+{
+    StartWindow();
+    for (const int32_t type : {MODUL_RECORDER, MODUL_BALANCER, MODUL_OWX, MODUL_WAVANIMATION}) {
+        SCOPED_TRACE(type);
+        Screen* page = SwitchTo<Screen>(type);
+        ASSERT_NE(page, nullptr);
+        ASSERT_TRUE(page->SecondList() != nullptr || page->DialogList() != nullptr);
+        EXPECT_EQ(uitest::silent_keys(panel()), kNone);
+        const UINT menu = uitest::key_showing(lang::Menu::Project(), panel());
+        ASSERT_NE(menu, 0u);
+        Press(menu);
+        ASSERT_NE(page->MenuList(), nullptr);
+        EXPECT_GT(page->MenuList()->Count(), 0);
+        SettledScreenshot("list_menu_" + std::to_string(type));
+        Press(VK_ESCAPE);
+        EXPECT_EQ(page->MenuList(), nullptr);
+        EXPECT_EQ(uitest::silent_keys(panel()), kNone);
+        dialog_->PostMessage(WM_SWITCH_SCREEN, 0, 0);
+        gui::PumpMessages(false);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Layouts, PageKeys, ::testing::Values(0, 1, 2),
+                         [](const ::testing::TestParamInfo<int>& info) {
+                             return "Layout" + std::to_string(info.param);
+                         });
+
+} // namespace
