@@ -646,9 +646,26 @@ void ScreenLauncher::OnSetFocus(CWnd* oldFocus)
         icons_[firstShown_]->SetFocus();
 }
 
+bool ScreenLauncher::OnShownIcon(int x, int y) const
+{
+    for (const auto& icon : icons_) {
+        if (!icon->IsWindowVisible())
+            continue;
+        RECT r;
+        icon->GetWindowRect(&r);
+        ScreenToClient(&r);
+        if (point_in(r, x, y))
+            return true;
+    }
+    return false;
+}
+
 void ScreenLauncher::OnLButtonDown(UINT, CPoint point)
 {
-    for (size_t i = 0; i < dotHits_.size(); ++i)
+    // The page dots' generous hit areas reach over the lowest icons: a press
+    // on an icon (which the icon hands on for swiping) is the icon's.
+    const bool onIcon = OnShownIcon(point.x, point.y);
+    for (size_t i = 0; i < dotHits_.size() && !onIcon; ++i)
         if (point_in(dotHits_[i], point.x, point.y)) {
             GoToPage(static_cast<unsigned>(i));
             break;

@@ -115,6 +115,8 @@ class ScreenLauncher : public Screen
     };
 
     void CreateIcons();
+    // Whether a client point lies on an icon of the page shown.
+    bool OnShownIcon(int x, int y) const;
     void LayoutIcons();
     void FocusIcon(unsigned index);
     // The chords, from the key state at this moment.

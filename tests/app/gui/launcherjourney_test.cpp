@@ -8,7 +8,9 @@
 
 #include "ui/pages/screenlauncher.h"
 
+#include "platform/gui/textlog.h"
 #include "text/langtexts.h"
+#include "text/moduletexts.h"
 
 #include "tests/modules/modulwindow.h"
 #include "tests/ui/key_table.h"
@@ -100,6 +102,36 @@ TEST_P(LauncherJourney, AnIconHasTheFocusAndThePageLeftGivesItBackWithTheLaunche
         EXPECT_EQ(uitest::silent_keys(panel()), UnlabelledKeys(panel()));
         SettledScreenshot("launcher_back_" + std::to_string(type));
     }
+}
+
+TEST_P(LauncherJourney, AClickOnAnIconsCaptionFocusesThatIcon)
+{
+    gui::DrawnTextLog texts;
+    StartWindow();
+    ScreenLauncher* launcher = Launcher();
+    ASSERT_NE(launcher, nullptr);
+    const int target = IconOf(MODUL_BUMPTEST);
+    ASSERT_GE(target, 0);
+    // Bump Test on the page shown.
+    Launcher()->ShowPage(static_cast<unsigned>(target));
+    dialog_->UpdateWindow();
+    gui::compose_window_image(dialog_.get());
+    const std::wstring caption = lang::Moduls::BumpTest();
+    std::vector<gui::DrawnText> drawn = texts.OfWindow(dialog_.get());
+    auto found =
+        std::find_if(drawn.begin(), drawn.end(), [&](const gui::DrawnText& t) { return t.text == caption; });
+    ASSERT_NE(found, drawn.end());
+    POINT at{found->box.center().x(), found->box.center().y()};
+    dialog_->ClientToScreen(&at);
+    CWnd* under = CWnd::FromHandle(WindowFromPoint(at));
+    ASSERT_NE(under, nullptr);
+    POINT local = at;
+    under->ScreenToClient(&local);
+    under->SendMessage(WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(local.x, local.y));
+    under->SendMessage(WM_LBUTTONUP, 0, MAKELPARAM(local.x, local.y));
+    gui::PumpMessages(false);
+    // Enter opens the focused icon's module.
+    EXPECT_EQ(Launcher()->FocusedIndex(), target);
 }
 
 INSTANTIATE_TEST_SUITE_P(Layouts, LauncherJourney, ::testing::Values(0, 1, 2),
