@@ -909,6 +909,11 @@ bool ScreenModulOWX::OnKey(UINT vk)
     return true;
 }
 
+CString ScreenModulOWX::NewProjectPrefix()
+{
+    return CString(lang::Moduls::Owx());
+}
+
 void ScreenModulOWX::BuildKeyStrip()
 {
     const bool measuring = IsMeasuring();
