@@ -141,6 +141,8 @@ void ScreenModulAdvBalancer::UpdateTitle()
     if (window_)
         title = window_->GetTitle() + L" - " + window_->GetSubtitle();
     KeyStrip1().SetText(title, 0, CMyStatusBar::kLeft);
+    if (!window_)
+        ShowListHint();
 }
 
 void ScreenModulAdvBalancer::FillMenu1(MyListBox* list)

@@ -10,6 +10,7 @@
 #include "ui/pages/screen.h"
 #include "ui/pages/screenmodulproject.h"
 #include "ui/widgets/listbox.h"
+#include "ui/widgets/mystatusbar.h"
 
 #include "tests/modules/modulwindow.h"
 #include "tests/ui/key_table.h"
@@ -41,6 +42,13 @@ TEST_P(PageKeys, AProjectListsMenuKeyShowsItsLegendAndOpensItsMenu)
         ASSERT_NE(page, nullptr);
         ASSERT_TRUE(page->SecondList() != nullptr || page->DialogList() != nullptr);
         EXPECT_EQ(uitest::silent_keys(panel()), kNone);
+        // The list says what it lists.
+        std::vector<std::wstring> titles;
+        for (int item = 0; item <= page->KeyStrip1().GetLastItem(); ++item)
+            if (const CString* text = page->KeyStrip1().GetTextRef(item, CMyStatusBar::kLeft))
+                titles.push_back(text->str());
+        titles.push_back(page->KeyStrip2().overlayText.str()); // the panel's second strip
+        EXPECT_NE(std::find(titles.begin(), titles.end(), lang::MenuProject::ProjectList()), titles.end());
         const UINT menu = uitest::key_showing(lang::Menu::Project(), panel());
         ASSERT_NE(menu, 0u);
         Press(menu);
