@@ -362,6 +362,10 @@ void Screen::SetDialogKeysOld()
         legend.SetKeyText(KeyLegend::kRightKey, nullptr, CString(), rows >= 1 && list->rightEnabled, 0);
     legend.SetKeyText(KeyLegend::kEnterKey, nullptr, text_or_empty(list->okText),
                       rows >= 1 && list->enterEnabled, 0);
+    // F5 opens the list's menu where it has one, and says which; other
+    // lists leave the key to the page.
+    if (list->menuKey == 1 && list->menuText != nullptr)
+        legend.SetKeyText(KeyLegend::kF5Key, nullptr, *list->menuText, 1, 0);
     if (list->toggle && list->HasChecked())
         legend.SetKeyText(KeyLegend::kEscapeKey, nullptr, lang::Buttons::Cancel(), 1, 0);
     else

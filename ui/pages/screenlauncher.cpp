@@ -128,7 +128,10 @@ int ScreenLauncher::OnCreate(LPCREATESTRUCT cs)
     selectedFrame_.Load(&s.pictures[Skin::kIconSel]);
     CreateIcons();
     LayoutIcons();
-    // Back from a module: its icon again, on its page.
+    // The first icon has the focus, so that the first key moves it; back
+    // from a module, its icon has it again, on its page.
+    if (!icons_.empty())
+        icons_.front()->SetFocus();
     for (size_t i = 0; i < icons_.size(); ++i)
         if (LastLauncherModul != 0 && icons_[i]->GetDlgCtrlID() == LastLauncherModul) {
             ShowPage(static_cast<unsigned>(i));
@@ -136,6 +139,12 @@ int ScreenLauncher::OnCreate(LPCREATESTRUCT cs)
             break;
         }
     return result;
+}
+
+void ScreenLauncher::OnOpened()
+{
+    RefreshKeys();
+    UpdateTitle();
 }
 
 void ScreenLauncher::CreateIcons()
@@ -285,6 +294,9 @@ void ScreenLauncher::OpenFocusedModul()
         SetFocus();
         return;
     }
+    // Remembered now: when the window goes, its icons have lost the focus
+    // before the launcher hears of it.
+    RememberFocusedModul();
     if (CWnd* main = AfxGetMainWnd())
         main->PostMessage(WM_USER_KEY, 0, 0);
     if (CWnd* parent = GetParent())
@@ -634,9 +646,26 @@ void ScreenLauncher::OnSetFocus(CWnd* oldFocus)
         icons_[firstShown_]->SetFocus();
 }
 
+bool ScreenLauncher::OnShownIcon(int x, int y) const
+{
+    for (const auto& icon : icons_) {
+        if (!icon->IsWindowVisible())
+            continue;
+        RECT r;
+        icon->GetWindowRect(&r);
+        ScreenToClient(&r);
+        if (point_in(r, x, y))
+            return true;
+    }
+    return false;
+}
+
 void ScreenLauncher::OnLButtonDown(UINT, CPoint point)
 {
-    for (size_t i = 0; i < dotHits_.size(); ++i)
+    // The page dots' generous hit areas reach over the lowest icons: a press
+    // on an icon (which the icon hands on for swiping) is the icon's.
+    const bool onIcon = OnShownIcon(point.x, point.y);
+    for (size_t i = 0; i < dotHits_.size() && !onIcon; ++i)
         if (point_in(dotHits_[i], point.x, point.y)) {
             GoToPage(static_cast<unsigned>(i));
             break;

@@ -41,7 +41,9 @@ class ScreenLauncher : public Screen
     explicit ScreenLauncher(std::vector<uint32_t> moduls, std::wstring iconsFile = {});
     ~ScreenLauncher() override;
 
-    void OnOpened() override {}
+    // The launcher's own keys at once: the page left before it may have
+    // left its legends on the buttons.
+    void OnOpened() override;
     void Initialize() override {}
     void Cleanup(int) override {}
     CString GetName() override { return CString(); }
@@ -113,6 +115,8 @@ class ScreenLauncher : public Screen
     };
 
     void CreateIcons();
+    // Whether a client point lies on an icon of the page shown.
+    bool OnShownIcon(int x, int y) const;
     void LayoutIcons();
     void FocusIcon(unsigned index);
     // The chords, from the key state at this moment.

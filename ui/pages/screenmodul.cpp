@@ -627,8 +627,14 @@ MySelectDlg* ScreenModul::OpenProjectList(int id)
     list->escapeEnabled = 1;
     static const CString ok(lang::Buttons::Ok());
     static const CString mainScreen(lang::Menu::MainScreen());
+    static const CString project(lang::Menu::Project());
+    static const CString title(lang::MenuProject::ProjectList());
+    list->hint = &title;
     list->okText = &ok;
     list->escapeText = &mainScreen;
+    // Menu 1 holds the list's project operations; its key says so.
+    list->menuText = &project;
+    list->menuKey = 1;
     return list;
 }
 

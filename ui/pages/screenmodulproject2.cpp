@@ -408,6 +408,8 @@ void ScreenModulProject2::UpdateTitle()
     if (window_ == nullptr) {
         KeyStrip1().SetText(CString(), 0, CMyStatusBar::kLeft);
         KeyStrip1().SetText(CString(), 1, CMyStatusBar::kLeft);
+        // The project list's title.
+        ShowListHint();
         return;
     }
     KeyStrip1().SetText(window_->GetTitle1(), 0, CMyStatusBar::kLeft);

@@ -115,7 +115,18 @@ void ScreenModulAdvBalancer::FillKeys()
 void ScreenModulAdvBalancer::FillKeysOld()
 {
     if (window_ && !MenuList() && !SecondList() && !DialogList()) {
-        window_->FillKeyLegend(NormalKeyLegend(), IsMeasuring());
+        KeyLegend& legend = NormalKeyLegend();
+        const bool measuring = IsMeasuring();
+        window_->FillKeyLegend(legend, measuring);
+        // The page's own keys of an open project, as the project pages have
+        // them: the two menus, sensors, globals, and the way back.
+        legend.SetKeyText(KeyLegend::kEscapeKey, nullptr,
+                          CString(measuring ? lang::Buttons::Stop() : lang::Buttons::Close()), 1, 0);
+        legend.SetKeyText(KeyLegend::kF5Key, nullptr, window_->GetMenu1Caption(), !measuring, 0);
+        legend.SetKeyText(KeyLegend::kF6Key, nullptr, CString(lang::Menu::Sensors()), !measuring, 0);
+        legend.SetKeyText(KeyLegend::kF7Key, nullptr, window_->GetMenu3Caption(), !measuring, 0);
+        legend.SetKeyText(8, nullptr, CString(lang::Menu::Global()), !measuring, 0);
+        legend.SetKeyText(9, nullptr, CString(lang::Menu::CloseProject()), !measuring, 0);
         return;
     }
     if (MenuList())
@@ -130,6 +141,8 @@ void ScreenModulAdvBalancer::UpdateTitle()
     if (window_)
         title = window_->GetTitle() + L" - " + window_->GetSubtitle();
     KeyStrip1().SetText(title, 0, CMyStatusBar::kLeft);
+    if (!window_)
+        ShowListHint();
 }
 
 void ScreenModulAdvBalancer::FillMenu1(MyListBox* list)

@@ -494,6 +494,29 @@ bool ScreenModulAnalyser::OnKeyTab()
     return true;
 }
 
+bool ScreenModulAnalyser::OnKeyF2()
+{
+    if (!graphWnd_)
+        return false;
+    graphWnd_->ToggleShowAll();
+    return true;
+}
+
+bool ScreenModulAnalyser::OnKeyF3()
+{
+    if (!graphWnd_)
+        return false;
+    graphWnd_->ShowGraphProperties();
+    return true;
+}
+
+bool ScreenModulAnalyser::OnKeyF10()
+{
+    if (!graphWnd_)
+        return ScreenModulProject::OnKeyF10();
+    return graphWnd_->NextSubMode();
+}
+
 void ScreenModulAnalyser::RefreshGraph()
 {
     if (graphWnd_)

@@ -94,6 +94,11 @@ class ScreenModulAnalyser : public ScreenModulProject, private AnalyzerUi
     bool OnSoftKey1() override;
     bool OnKey(UINT vk) override;
     bool OnKeyTab() override;
+    // The graph keys of the key-legend layouts: F2 one graph or all, F3 the
+    // selected graph's properties, F10 the next sub-mode of the arrow mode.
+    bool OnKeyF2() override;
+    bool OnKeyF3() override;
+    bool OnKeyF10() override;
     void OnDialog2Result(WPARAM code, LPARAM id, int value, int index, CString& text) override;
     void FillMenu3(MyListBox* menu) override;
     void OnMenu3Item(int index, int value, CString& text) override;

@@ -399,6 +399,9 @@ void ScreenModulBalancer::UpdateTitle()
                                 static_cast<uint32_t>(data_.Project().GetPlaneCount()));
     }
     KeyStrip1().SetText(right, 0, CMyStatusBar::kRight);
+    // In list mode the open list's title.
+    if (!data_.IsOpen())
+        ShowListHint();
 }
 
 bool ScreenModulBalancer::OnKeyEscape()

@@ -909,11 +909,18 @@ bool ScreenModulOWX::OnKey(UINT vk)
     return true;
 }
 
+CString ScreenModulOWX::NewProjectPrefix()
+{
+    return CString(lang::Moduls::Owx());
+}
+
 void ScreenModulOWX::BuildKeyStrip()
 {
     const bool measuring = IsMeasuring();
-    SoftKeys::SetKeyText(softkey::kF8, CString(lang::OWX::ButtonView()), view_ != nullptr, nullptr,
-                         &menuKey1);
+    // Over the project list the key opens the list's menu, as the list says.
+    if (view_ != nullptr || OpenList() == nullptr)
+        SoftKeys::SetKeyText(softkey::kF8, CString(lang::OWX::ButtonView()), view_ != nullptr, nullptr,
+                             &menuKey1);
     SoftKeys::SetKeyText(softkey::kF9, GetShortcutText(7), IsShortcutUsable(7) && !measuring, nullptr,
                          shortcutKeys[7].get());
     SoftKeys::SetKeyText(softkey::kF10, CString(lang::OWX::OWXSettings()), !measuring && view_ != nullptr,

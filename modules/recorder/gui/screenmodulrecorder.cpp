@@ -27,6 +27,7 @@
 #include "text/datetexts.h"
 #include "text/errortexts.h"
 #include "text/formatsettings.h"
+#include "text/frequencyunit.h"
 #include "text/langtexts.h"
 #include "text/triggertexts.h"
 #include "ui/dialogs/itemnotes.h"
@@ -679,8 +680,6 @@ void ScreenModulRecorder::FillRecordList()
         return;
     list->rightEnabled = 1;
     list->rightToPage = 1;
-    static const CString caption(lang::Menu::Project());
-    list->menuText = &caption;
     k7700::DirEntries entries;
     k7700::list_entries(entries, recordsDir_, L"*");
     std::vector<std::wstring> names;
@@ -1109,6 +1108,11 @@ k7700::RecorderLimits InstrumentRecorderLimits()
     limits.maxGroup = static_cast<int32_t>(modules);
     for (uint32_t c = 0; c < modules * 4; ++c)
         limits.sensors.push_back(instrument.GetChannel(c));
+    // The rate's row names its frequency range in the user's frequency
+    // unit; the limits keep a pointer to the unit's text.
+    static CString frequencyText;
+    frequencyText = CString(k7700::frequency_unit_label().c_str());
+    limits.frequencyDisplay = {k7700::frequency_unit_factor(), &frequencyText};
     return limits;
 }
 

@@ -45,6 +45,7 @@
 #include "tests/support/fs_testutil.h"
 #include "tests/support/mainlog_capture.h"
 #include "tests/support/recording_control.h"
+#include "tests/ui/key_table.h"
 #include "tests/ui/screenshot.h"
 
 #include <QImage>
@@ -508,6 +509,25 @@ TEST_P(AdvBalancerPage, MenuOneCreatesANewProjectWithTheInstrumentsUnits)
     EXPECT_FALSE(created.HasRuns());
     ASSERT_NE(page->SecondList(), nullptr);
     EXPECT_EQ(page->SecondList()->GetCurText(), CString(L"Shaft"));
+}
+
+TEST_P(AdvBalancerPage, AnOpenProjectsKeysSayWhatTheyDoAndEscapeClosesIt)
+{
+    MakeProject(L"Shaft", 1, 1);
+    ScreenModulAdvBalancer* page = OpenPage(L"Shaft");
+    ASSERT_NE(page, nullptr);
+    ASSERT_NE(page->Window(), nullptr);
+    const bool panel = GetParam() >= 2;
+    EXPECT_EQ(uitest::silent_keys(panel), std::vector<std::string>{});
+    if (!panel) {
+        EXPECT_EQ(uitest::legend_of_entry(KeyLegend::kEscapeKey, false), lang::Buttons::Close());
+        EXPECT_EQ(uitest::legend_of_entry(9, false), lang::Menu::CloseProject());
+    }
+    Key(VK_ESCAPE);
+    ASSERT_EQ(page->Window(), nullptr);
+    ASSERT_NE(page->SecondList(), nullptr);
+    EXPECT_EQ(page->SecondList()->GetCurText(), CString(L"Shaft"));
+    EXPECT_EQ(uitest::silent_keys(panel), std::vector<std::string>{});
 }
 
 TEST_P(AdvBalancerPage, ChangedSettingsAskBeforeDroppingRunsAndBecomeTheDefaults)

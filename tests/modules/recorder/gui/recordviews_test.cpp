@@ -4,6 +4,7 @@
 // settings dialog's typed values.
 
 #include "modules/recorder/gui/layerwndrecpreviewall.h"
+#include "modules/recorder/gui/recordparamsdlg.h"
 #include "modules/recorder/gui/screenmodulrecorder.h"
 #include "modules/recorder/gui/wavexportdlg.h"
 
@@ -327,6 +328,18 @@ TEST(WavExportDlg, TypedRangesAndGainsAreCheckedAndStored)
             EXPECT_TRUE(boxes.empty());
         }
     }
+}
+
+TEST(RecordSettingsRows, TheRateNamesTheFrequencyRangeWithItsUnit)
+{
+    k7700::SignalSourceSettings source;
+    source.sampleRate = 65536;
+    RecordParamsDlg dialog(source, k7700::RecordSettings());
+    const k7700::ParamList rows = dialog.record.ToParamList(dialog.limits);
+    ASSERT_FALSE(rows.empty());
+    CString info;
+    rows.front()->GetInfoText(info);
+    EXPECT_EQ(info.str(), L"Frequency Range = 25600 Hz");
 }
 
 } // namespace

@@ -1,0 +1,93 @@
+// The analyser page's keys over a set's graphs, in each of the three
+// layouts: every key that acts shows what it does, and a key found by its
+// legend does what the legend says (one graph or all, the graph's
+// properties, the axis that the arrows zoom, the arrow mode).
+//
+// With KR7_SCREENSHOTS=<folder> the journey writes PNGs of each state.
+
+#include "tests/modules/analyzer/gui/analyser_measuring.h"
+
+#include "tests/ui/key_table.h"
+#include "ui/dialogs/graphpropertiesdlg.h"
+
+namespace
+{
+
+using analysertest::AnalyserMeasuring;
+const std::vector<std::string> kNone;
+
+class AnalyserKeys : public AnalyserMeasuring
+{
+  protected:
+    // A set of two spectra, measured: the graph keys have data to work on.
+    void MeasuredSetOfTwo()
+    {
+        StartWindow();
+        ASSERT_NE(SwitchTo<ScreenModulAnalyser>(MODUL_ANALYZER), nullptr);
+        NewSetProject();
+        for (int i = 0; i < 2; ++i)
+            AddMeasurement([](uitest::DialogScript& s) { Pick(s, L"Type", L"spectrum"); });
+        ASSERT_EQ(Shown().size(), 2u);
+        Measure();
+    }
+    UINT KeyShowing(const std::wstring& legend) const { return uitest::key_showing(legend, panel()); }
+};
+
+TEST_P(AnalyserKeys, TheGraphKeysDoWhatTheirLegendsSay)
+{
+    MeasuredSetOfTwo();
+    CGraphWnd* graphs = Page()->GraphWnd();
+    ASSERT_NE(graphs, nullptr);
+    EXPECT_EQ(uitest::silent_keys(panel()), kNone);
+    SettledScreenshot("analyser_keys_all");
+
+    // "Graph Max/Min": the selected graph alone, then all of them again.
+    const UINT maxMin = KeyShowing(lang::Buttons::MinMaxGraph());
+    ASSERT_NE(maxMin, 0u);
+    Press(maxMin);
+    EXPECT_TRUE(graphs->singleView);
+    EXPECT_EQ(uitest::silent_keys(panel()), kNone);
+    SettledScreenshot("analyser_keys_single");
+    ASSERT_EQ(KeyShowing(lang::Buttons::MinMaxGraph()), maxMin);
+    Press(maxMin);
+    EXPECT_FALSE(graphs->singleView);
+
+    // "Graph Properties": the selected graph's dialog, which Escape closes.
+    const UINT properties = KeyShowing(lang::Buttons::GraphProperties());
+    ASSERT_NE(properties, 0u);
+    bool opened = false;
+    RunDialog(properties, [&opened](uitest::DialogScript& s) {
+        s.when([] { return dynamic_cast<GraphPropertiesDlg*>(gui::current_modal_window()) != nullptr; })
+            .then([&opened] { opened = true; })
+            .key(VK_ESCAPE);
+    });
+    EXPECT_TRUE(opened);
+    EXPECT_EQ(Page()->GraphWnd(), graphs);
+
+    if (panel())
+        return; // the panel zooms through its own key context
+    // One graph zooms: the mode key names the axes, each press the next.
+    Press(maxMin);
+    ASSERT_EQ(graphs->mode, kModeZoom);
+    const std::wstring axes = uitest::legend_of_entry(KeyLegend::kShiftKey, false);
+    EXPECT_NE(axes.find(lang::Graph::ZoomX()), std::wstring::npos) << sys::wide_to_utf8(axes);
+    EXPECT_NE(axes.find(lang::Graph::ZoomY()), std::wstring::npos) << sys::wide_to_utf8(axes);
+    const int axis = graphs->axisSubMode;
+    Press(VK_F10);
+    EXPECT_NE(graphs->axisSubMode, axis);
+    Press(VK_F10);
+    EXPECT_EQ(graphs->axisSubMode, axis);
+    SettledScreenshot("analyser_keys_zoom");
+    // "Arrow Mode" leaves the zoom.
+    ASSERT_EQ(KeyShowing(lang::Buttons::ArrowSwitch()), static_cast<UINT>(VK_TAB));
+    Press(VK_TAB);
+    EXPECT_NE(graphs->mode, kModeZoom);
+    EXPECT_EQ(uitest::silent_keys(panel()), kNone);
+}
+
+INSTANTIATE_TEST_SUITE_P(Layouts, AnalyserKeys, ::testing::Values(0, 1, 2),
+                         [](const ::testing::TestParamInfo<int>& info) {
+                             return "Layout" + std::to_string(info.param);
+                         });
+
+} // namespace
