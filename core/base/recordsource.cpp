@@ -1,6 +1,7 @@
 #include "core/base/recordsource.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "core/io/block.h"
 
@@ -85,22 +86,25 @@ bool SignalSourceSettings::operator==(const SignalSourceSettings& o) const
 
 namespace
 {
-// Minutes unless the value is given in seconds.
-int64_t ticks_of(float value, uint32_t unit)
+// The stored lengths are minutes whatever unit they are shown in (the
+// unit only chooses how the settings read and type them). A float of
+// minutes cannot hold most whole seconds exactly (10 s is 0.16666667 min,
+// 10.0000002 s): the length is taken to the nearest millisecond, so a typed
+// 10 s records 10 s and not one block more.
+int64_t ticks_of(float minutes)
 {
-    const double ticksPerUnit = unit == 1 ? 10'000'000.0 : 600'000'000.0;
-    return static_cast<int64_t>(static_cast<double>(value) * ticksPerUnit);
+    return std::llround(static_cast<double>(minutes) * 60'000.0) * 10'000;
 }
 } // namespace
 
 int64_t RecordSettings::GetDurationTicks() const
 {
-    return ticks_of(length, lengthTimeUnit);
+    return ticks_of(length);
 }
 
 int64_t RecordSettings::GetPretriggerTicks() const
 {
-    return ticks_of(pretrigger, pretriggerTimeUnit);
+    return ticks_of(pretrigger);
 }
 
 bool RecordSettings::operator==(const RecordSettings& o) const

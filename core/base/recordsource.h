@@ -50,13 +50,13 @@ struct SignalSourceSettings {
 
 struct RecordSettings {
     uint32_t size = 0;   // not stored
-    float length = 0.0f; // in lengthTimeUnit; 0 records until stopped
+    float length = 0.0f; // minutes (shown in lengthTimeUnit); 0 records until stopped
     KR7_RecorderTrigger startOfRecording = KR7_REC_TRIGGER_FREERUN;
     float triggerLevel = 1.0f;       // in the unit of the trigger channel's sensor
     uint8_t triggerChannel = 0;      // AC channel index within the group
-    float pretrigger = 0.0f;         // in pretriggerTimeUnit
-    uint32_t lengthTimeUnit = 0;     // 0 minutes, 1 seconds
-    uint32_t pretriggerTimeUnit = 0; // 0 minutes, 1 seconds
+    float pretrigger = 0.0f;         // minutes (shown in pretriggerTimeUnit)
+    uint32_t lengthTimeUnit = 0;     // shown in: 0 minutes, 1 seconds
+    uint32_t pretriggerTimeUnit = 0; // shown in: 0 minutes, 1 seconds
 
     bool Read(Stream& stream);
     bool Write(Stream& stream) const;

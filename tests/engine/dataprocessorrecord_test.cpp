@@ -31,7 +31,7 @@ struct RecordCell {
         params.signalSource.dcOn[3] = true;
         params.signalSource.sampleRate = FakeRecordInput::kRate;
         params.recordSettings = RecordSettings{};
-        params.recordSettings.length = 0.5f;
+        params.recordSettings.length = 0.5f / 60.0f; // half a second
         params.recordSettings.lengthTimeUnit = 1;
         cell.dataType = 25;
         RecordPaths::Set({tmp.path().wstring(), L""});
@@ -114,7 +114,7 @@ TEST(DataProcessorRecord, RecordsIntoTheItemsRecordFolderUntilItsLength)
     EXPECT_EQ(back.GetBlockCount(), 4u);
     EXPECT_EQ(back.GetInfo().header.GetChannelCount(), 1);
     EXPECT_TRUE(back.GetInfo().header.IsDcChannelOn(3));
-    EXPECT_EQ(back.GetInfo().settings.length, 0.5f);
+    EXPECT_EQ(back.GetInfo().settings.length, 0.5f / 60.0f);
     EXPECT_TRUE(std::filesystem::exists(records[0] / "tail"));
 }
 
@@ -171,7 +171,7 @@ TEST(DataProcessorRecord, ARecorderInTheBufferIsUsedWithItsOwnSettings)
     SignalSourceSettings source;
     source.acOn[0] = source.acOn[2] = true;
     RecordSettings settings;
-    settings.length = 0.25f;
+    settings.length = 0.25f / 60.0f; // a quarter of a second
     settings.lengthTimeUnit = 1;
     recorder.SetSignalSourceSettings(&source);
     recorder.SetRecordSettings(&settings);

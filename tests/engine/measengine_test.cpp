@@ -1373,7 +1373,7 @@ TEST(MeasEngineBuffers, ARecordingCellWritesTheModulesChannelsIntoItsRecord)
     RecorderParams& params = type.params.recorder;
     params.signalSource.acOn[0] = false;
     params.signalSource.acOn[1] = true;
-    params.recordSettings.length = 0.25f;
+    params.recordSettings.length = 0.25f / 60.0f; // a quarter of a second
     params.recordSettings.lengthTimeUnit = 1;
     auto buffer = buffer_of(type, 21, L"record");
     ASSERT_TRUE(buffer);

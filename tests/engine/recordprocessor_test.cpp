@@ -172,7 +172,7 @@ TEST(RecordProcessor, PretriggerKeepsTheBlocksBeforeTheTrigger)
         SCOPED_TRACE(c.pretriggerSeconds);
         RecordFixture f;
         f.settings.startOfRecording = k7700::KR7_REC_TRIGGER_EXTERNAL;
-        f.settings.pretrigger = c.pretriggerSeconds;
+        f.settings.pretrigger = c.pretriggerSeconds / 60.0f;
         f.settings.pretriggerTimeUnit = 1;
         f.input.inputMarkAtBlock = c.triggerBlock;
         ASSERT_TRUE(f.Init());
@@ -213,7 +213,7 @@ TEST(RecordProcessor, LengthLimitCountsThePretriggerAndEndsTheRecord)
     RecordFixture f;
     f.settings.length = 1.0f; // one minute: 480 blocks of 0.125 s
     f.settings.startOfRecording = k7700::KR7_REC_TRIGGER_EXTERNAL;
-    f.settings.pretrigger = 0.25f;
+    f.settings.pretrigger = 0.25f / 60.0f; // a quarter of a second
     f.settings.pretriggerTimeUnit = 1;
     f.input.inputMarkAtBlock = 4;
     ASSERT_TRUE(f.Init());

@@ -1,9 +1,11 @@
 // Trigger, duration and averaging parameters.
 
+#include "core/base/recordsource.h"
 #include "model/param/paramaveraging.h"
 #include "model/param/paramenums.h"
 #include "model/param/paramtrigger.h"
 #include "model/param/paramwindowtimes.h"
+#include "platform/sys/codepage.h"
 #include "tests/model/param/param_support.h"
 
 #include <gtest/gtest.h>
@@ -99,6 +101,36 @@ TEST(Param2DurationTest, ALengthBeyondTheMediumIsShortenedWithAWarning)
     EXPECT_EQ(minutes, 90.0f) << "shortened before the warning";
     EXPECT_EQ(refusal_of([&] { p.SetTyped(60.0f); }), Refusal::None);
     EXPECT_EQ(info_text(p), L"Available space: 2500 MB / 01:30:07");
+}
+
+// The record's length as the recorder's writer takes it: what the row was
+// typed in seconds (or minutes) is that long, whatever unit shows it.
+TEST(Param2DurationTest, ATypedLengthIsThatLongInTheRecordSettings)
+{
+    struct Case {
+        uint32_t unit; // the unit the row is typed in
+        const wchar_t* typed;
+        int64_t ticks;
+    };
+    const Case cases[] = {
+        {1, L"10", 100000000}, // 10 s
+        {0, L"2", 1200000000}, // 2 min
+        {1, L"90", 900000000}, // 90 s
+        {1, L"0", 0},          // until stopped
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(sys::wide_to_utf8(c.typed));
+        RecordSettings settings;
+        int32_t unit = static_cast<int32_t>(c.unit);
+        ParamDstRecordLength row(&settings.length, &unit, kPrecision, RecordLengthOptions{});
+        row.SetText(CString(c.typed));
+        settings.lengthTimeUnit = static_cast<uint32_t>(unit);
+        EXPECT_EQ(settings.GetDurationTicks(), c.ticks);
+        // The pretrigger the same way.
+        ParamDstRecordLength pre(&settings.pretrigger, &unit, kPrecision, RecordLengthOptions{});
+        pre.SetText(CString(c.typed));
+        EXPECT_EQ(settings.GetPretriggerTicks(), c.ticks);
+    }
 }
 
 TEST(Param2DurationTest, PretriggerLimitsAndVisibility)

@@ -243,7 +243,7 @@ class RecorderPage : public ::testing::Test
         for (int c = 0; c < 4; ++c)
             source.acOn[c] = source.dcOn[c] = true;
         k7700::RecordSettings settings;
-        settings.length = seconds;
+        settings.length = seconds / 60.0f; // stored in minutes, shown in seconds
         settings.lengthTimeUnit = 1;
         record.SetSignalSourceSettings(&source);
         record.SetRecordSettings(&settings);
