@@ -240,7 +240,8 @@ class Kr7Process(unittest.TestCase):
     def test_the_demo_record_measured_from_the_window_matches_the_record_run(self):
         record, project, point = self.prepare_demo()
         # What the record run stores for the same record, in a copy.
-        reference = os.path.join(os.path.dirname(project), "Reference")
+        # Outside the analyser's folder, so that its list holds the demo only.
+        reference = os.path.join(self.work, "copies", "Reference")
         shutil.copytree(project, reference)
         run = subprocess.run([KR7, "-workdir:" + self.work, "-record:" + record, "-proj:" + reference,
                               "-id:" + point], capture_output=True, text=True, timeout=300,
@@ -295,6 +296,53 @@ class Kr7Process(unittest.TestCase):
         measured = demo_summary(os.path.join(self.work, "data", "KR7analyser", "RecordRunDemo"))
         peaks = spectrum_peaks(measured.get("Spectrum 1", ""))
         self.assertEqual(sorted(peaks), sorted(DEMO_CHANNEL1_TONES), measured)
+
+    def record_ten_seconds_of_eight_channels(self, program):
+        """Recorder -> a new project -> its record settings: every AC and DC
+        channel of group A on, 10 s long -> Save -> START, until it ends."""
+        program.open_page("recorder")
+        mark = program.wait_log(r"creating project list|opening recorder")
+        program.key("F5", "Return", pause=0.8)  # the list's menu: New
+        program.key("Return", pause=0.8)  # the proposed name
+        mark = program.press_until("Return", r'project "Recorder01" opened', mark)
+        time.sleep(1)
+        program.key("Down", "Down")  # Group, AC A1 (on already)
+        for _ in range(7):  # AC A2 .. DC A4: on
+            program.key("Down", "Return", "Up", "Return")
+        program.key("Down", "Down", "Return", pause=0.5)  # Length: its units
+        program.key("Down", "Down", "Return", pause=0.8)  # seconds
+        program.xdotool("type", "--delay", "150", "10")
+        program.key("Return", "Left", pause=0.8)  # the length, then Save
+        mark = program.press_until("Return", r"Starting meas", mark)
+        mark = program.wait_log(r"Meas stopped", 60, mark)
+        self.assertNotIn("Start refused", program.log()[mark - 2000:])
+        return os.path.join(self.work, "data", "KR7recorder", "Recorder01")
+
+    def test_the_recorder_records_the_simulated_board_and_reads_it_back(self):
+        record, project, point = self.prepare_demo()
+        fresh = os.path.join(self.work, "copies", "Fresh")
+        shutil.copytree(project, fresh)
+        program = self.start({"KR7_FTDI_LIBRARY": BOARDSIM, "KR7SIM_BOARDS": "1", "KR7SIM_PACE": "1"})
+        # The board measured live, for the values the record must give back.
+        self.measure_demo_point(program, stop_by_key=True)
+        program.key("Escape", "Escape", "Escape", pause=0.8)
+        live = demo_summary(project)
+        folder = self.record_ten_seconds_of_eight_channels(program)
+        for name in ("header", "data", "tail"):
+            self.assertTrue(os.path.exists(os.path.join(folder, name)), name)
+        program.stop()
+        # The record read back through the record run: every channel's
+        # overall value within 1 % of the live one.
+        run = subprocess.run([KR7, "-workdir:" + self.work, "-record:Recorder01", "-proj:" + fresh, "-id:" + point],
+                             capture_output=True, text=True, timeout=300,
+                             env={k: v for k, v in os.environ.items() if k != "DISPLAY"})
+        self.assertEqual(run.returncode, 0, run.stderr)
+        played = demo_summary(fresh)
+        for channel in range(1, 5):
+            cell = "Overall %d" % channel
+            want = float(re.match(r"([\d.]+) g", live[cell]).group(1))
+            got = float(re.match(r"([\d.]+) g", played[cell]).group(1))
+            self.assertAlmostEqual(got, want, delta=0.01 * want, msg=cell)
 
     def test_the_simulated_board_is_measured_live(self):
         for boards in (1, 2):
