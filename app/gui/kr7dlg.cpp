@@ -29,6 +29,7 @@
 #include "platform/sys/codepage.h"
 #include "text/formatsettings.h"
 #include "text/langtexts.h"
+#include "ui/dialogs/brightnessdlg.h"
 #include "ui/dialogs/datetimedlg.h"
 #include "ui/dialogs/msgdlg.h"
 #include "ui/dialogs/notifywnd.h"
@@ -357,11 +358,15 @@ BOOL CKR7Dlg::OnInitDialog()
 
     // Power management: the display's turn-off time.
     SystemPowerManagement& power = program_power();
+    power = SystemPowerManagement(host_.powerRoot);
     if (power.Init()) {
         power.SetDisplayTurnoffMinutes(GlobalSettings().turnOffDisplayAfter);
         page_devices().power = &power;
         page_facts().powerManagementLoaded = true;
     }
+    // The brightness dialog steps the backlight through the same scheme.
+    static PowerSchemeBrightness brightness(power);
+    set_brightness_service(&brightness);
     clock_ = std::make_unique<ClockBar>();
     clock_->Create(this);
     page_devices().clock = clock_.get();
