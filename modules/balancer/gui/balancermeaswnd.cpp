@@ -8,6 +8,7 @@
 #include "core/base/undef.h"
 #include "core/base/unitconv.h"
 #include "core/fs/apppaths.h"
+#include "model/project/balancerrecords.h"
 #include "model/project/balancervectorset.h"
 #include "modules/balancer/balancingdata.h"
 #include "modules/balancer/gui/balancerhintplayer.h"
@@ -507,12 +508,15 @@ void BalancerMeasWnd::OnSize(UINT type, int cx, int cy)
 
 void BalancerMeasWnd::PaintRunsPolar(CDC* dc, const RECT& area, const k7700::BalancerVectorSet& vectors,
                                      int point, int currentRun, double maximum, bool clockwise,
-                                     const CString& caption, const std::complex<double>* live, int planes)
+                                     const CString& caption, const std::complex<double>* live, int planes,
+                                     const k7700::BalancerRunTrend* trend)
 {
     PolarDiagram diagram;
     diagram.SetClockwise(clockwise);
     diagram.LayoutWithAxes(dc, area, maximum, caption, true);
     diagram.DrawScaleLabels(dc);
+    if (trend != nullptr && maximum > 0.0)
+        diagram.DrawPointCloud(dc, trend->converted_amplitudes, trend->converted_phases);
     if (live != nullptr) {
         const double angle = std::arg(*live) * 180.0 / M_PI;
         diagram.DrawVectorArrow(dc, std::abs(*live), angle, kRed);
@@ -657,7 +661,8 @@ void BalancerMeasWnd::OnPaint()
             if (polar.right - polar.left >= 40)
                 PaintRunsPolar(&dc, polar, vectors, i, data_->CurrentRun(), polarScale_, Clockwise(i),
                                UnitText(&p.GetRecord().amplitude_unit),
-                               live != nullptr ? &liveVector : nullptr, p.GetPlaneCount());
+                               live != nullptr ? &liveVector : nullptr, p.GetPlaneCount(),
+                               data_->GetTrend(i));
         } else if (hasCorrection_[static_cast<size_t>(i)]) {
             PaintResultPicture(&dc, picture, corrections_[static_cast<size_t>(i)], p, i, true);
         }
