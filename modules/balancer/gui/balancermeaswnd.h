@@ -135,6 +135,9 @@ class BalancerMeasWnd : public CWnd
     std::vector<std::vector<Row>> columns_;
     std::vector<k7700::BalancerCorrection> corrections_;
     std::vector<bool> hasCorrection_;
+    // Per plane, the note whether the trial weight stays on: set in the
+    // result view of a trial run, kept through the later runs' results.
+    std::vector<CString> trialNotes_;
     // The live vector of each point while a run is measured (amplitude,
     // phase in degrees); none before the first reading.
     struct Live {
