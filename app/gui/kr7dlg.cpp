@@ -13,6 +13,7 @@
 #include "core/log/logger.h"
 #include "device/instrument/instrument.h"
 #include "device/instrument/instrumentglobals.h"
+#include "device/instrument/instrumentinfo.h"
 #include "device/instrument/sourceplaylist.h"
 #include "device/links/batterychecker.h"
 #include "device/links/powerscheme.h"
@@ -408,6 +409,14 @@ BOOL CKR7Dlg::OnInitDialog()
     }
     g_wakeUpTick = 0;
     SignalSourceHw::SetWakeUpTick(0);
+
+    // The data volume tells a PC program which instrument this is.
+    if (const std::wstring volume = GetFlashDiscPath(); !volume.empty()) {
+        InstrumentInfo info;
+        GlobalInstrument().GetInstrumentInfo(info, kind);
+        if (const int error = info.WriteIfChanged(volume); error != 0)
+            MainLog.LogFormat(0, L"Error while writing info file (%d)", error);
+    }
 
     GlobalConfig().Load(true);
     // The formatters take the units and the date format of the settings.

@@ -16,7 +16,9 @@
 #include "app/modultable.h"
 #include "app/startup.h"
 #include "core/fs/apppaths.h"
+#include "device/instrument/instrument.h"
 #include "device/instrument/instrumentglobals.h"
+#include "device/instrument/instrumentinfo.h"
 #include "device/links/batterychecker.h"
 #include "files/datadisc.h"
 #include "files/utilserror.h"
@@ -644,6 +646,22 @@ TEST_P(InstrumentWindow, TheDisplayDialogsBrightnessRowStepsTheBacklight)
     EXPECT_EQ(values, (std::vector<std::wstring>{L"55%", L"60%", L"40%"}));
     // Leaving both dialogs undoes nothing: the backlight keeps 40 %.
     EXPECT_EQ(level(), 80);
+}
+
+TEST_P(InstrumentWindow, StartUpTellsTheDataVolumeWhichInstrumentThisIs)
+{
+    kr7test::TempDir volume;
+    setenv("KR7_DATA_DISC", volume.path().c_str(), 1);
+    start();
+    unsetenv("KR7_DATA_DISC");
+    const fs::path file = volume.path() / "info";
+    ASSERT_TRUE(fs::exists(file));
+    InstrumentInfo written;
+    ASSERT_EQ(written.Load(file.wstring()), 0);
+    InstrumentInfo expected;
+    GlobalInstrument().GetInstrumentInfo(expected, GetParam());
+    EXPECT_EQ(written, expected);
+    EXPECT_FALSE(written.type.empty());
 }
 
 TEST_P(InstrumentWindow, TheSessionEndIsRefusedOnceAndAsked)
