@@ -13,6 +13,7 @@
 #include "core/log/logger.h"
 #include "device/instrument/instrument.h"
 #include "device/instrument/instrumentglobals.h"
+#include "device/instrument/instrumentinfo.h"
 #include "device/instrument/sourceplaylist.h"
 #include "device/links/batterychecker.h"
 #include "device/links/powerscheme.h"
@@ -29,6 +30,7 @@
 #include "platform/sys/codepage.h"
 #include "text/formatsettings.h"
 #include "text/langtexts.h"
+#include "ui/dialogs/brightnessdlg.h"
 #include "ui/dialogs/datetimedlg.h"
 #include "ui/dialogs/msgdlg.h"
 #include "ui/dialogs/notifywnd.h"
@@ -357,11 +359,15 @@ BOOL CKR7Dlg::OnInitDialog()
 
     // Power management: the display's turn-off time.
     SystemPowerManagement& power = program_power();
+    power = SystemPowerManagement(host_.powerRoot);
     if (power.Init()) {
         power.SetDisplayTurnoffMinutes(GlobalSettings().turnOffDisplayAfter);
         page_devices().power = &power;
         page_facts().powerManagementLoaded = true;
     }
+    // The brightness dialog steps the backlight through the same scheme.
+    static PowerSchemeBrightness brightness(power);
+    set_brightness_service(&brightness);
     clock_ = std::make_unique<ClockBar>();
     clock_->Create(this);
     page_devices().clock = clock_.get();
@@ -403,6 +409,14 @@ BOOL CKR7Dlg::OnInitDialog()
     }
     g_wakeUpTick = 0;
     SignalSourceHw::SetWakeUpTick(0);
+
+    // The data volume tells a PC program which instrument this is.
+    if (const std::wstring volume = GetFlashDiscPath(); !volume.empty()) {
+        InstrumentInfo info;
+        GlobalInstrument().GetInstrumentInfo(info, kind);
+        if (const int error = info.WriteIfChanged(volume); error != 0)
+            MainLog.LogFormat(0, L"Error while writing info file (%d)", error);
+    }
 
     GlobalConfig().Load(true);
     // The formatters take the units and the date format of the settings.

@@ -3,10 +3,12 @@
 #include "app/batchrun.h"
 #include "app/boarddriver.h"
 #include "app/commandline.h"
+#include "app/cpuusage.h"
 #include "app/gui/kr7dlg.h"
 #include "app/gui/modulpages.h"
 #include "app/gui/windowhooks.h"
 #include "device/links/alsaaudio.h"
+#include "device/status/instrumentstatus.h"
 #include "dsp/processors/sorvuprocessor.h"
 #include "engine/hwmodul.h"
 #include "engine/measengine.h"
@@ -15,6 +17,7 @@
 #include "modules/conditions/faultclassevaluator.h"
 #include "modules/conditions/longtermaverager.h"
 #include "platform/sys/codepage.h"
+#include "ui/widgets/cpuusagetrigger.h"
 
 namespace
 {
@@ -43,6 +46,10 @@ void InstallProgramParts()
     SignalAnalysis::DataProcessorSorvu::InstallEvaluators(k7700::long_term_evaluators());
     // The data volume's start-up imports the bearing database it carries.
     k7700::InstallVolumeBearingImport();
+    // A board that falls behind real time asks for the CPU usage report,
+    // which the trigger runs on its worker at most once in ten minutes.
+    cpu_usage_trigger().SetRun([] { CpuUsage().LogReport(); });
+    InstrumentStatus::SetCpuReportRequest([] { cpu_usage_trigger().Fire(); });
     // The dialogs that graphs and pages open from the layers above them.
     InstallWindowHooks();
     InstallModulPages();

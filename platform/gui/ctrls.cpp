@@ -16,6 +16,14 @@ BOOL CStatic::Create(const wchar_t* text, DWORD style, const RECT& rect, CWnd* p
     return CWnd::Create(L"Static", text, style, rect, parent, id);
 }
 
+LRESULT CStatic::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
+{
+    const LRESULT result = CWnd::WindowProc(message, wParam, lParam);
+    if (message == WM_SETTEXT)
+        Invalidate();
+    return result;
+}
+
 BOOL CStatic::OnEraseBkgnd(CDC*)
 {
     // Painting fills the background itself, after asking for the colours.

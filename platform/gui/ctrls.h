@@ -36,6 +36,9 @@ class CStatic : public CWnd
     // Window class "Static"; the text is drawn in the window's font.
     BOOL Create(const wchar_t* text, DWORD style, const RECT& rect, CWnd* parent, UINT id = 0xFFFF);
 
+    // A new text repaints the control, as a system static does.
+    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
+
   protected:
     void OnPaint() override;
     BOOL OnEraseBkgnd(CDC* dc) override;

@@ -390,6 +390,15 @@ Status ImageAttributes::SetColorKey(const Color& lowColor, const Color& highColo
     return Ok;
 }
 
+Status ImageAttributes::SetColorMatrix(const ColorMatrix* colours, ColorMatrixFlags, ColorAdjustType)
+{
+    if (!colours)
+        return InvalidParameter;
+    matrixed = true;
+    matrix = *colours;
+    return Ok;
+}
+
 Status ImageAttributes::ClearColorKey(ColorAdjustType)
 {
     keyed = false;
@@ -767,6 +776,25 @@ Status Graphics::DrawImage(Image* image, const Rect& dest, INT srcX, INT srcY, I
                 if (r >= lo.GetR() && r <= hi.GetR() && g >= lo.GetG() && g <= hi.GetG() && b >= lo.GetB() &&
                     b <= hi.GetB())
                     row[x] = 0;
+            }
+        }
+    }
+    if (attributes && attributes->matrixed) {
+        part = part.convertToFormat(QImage::Format_ARGB32);
+        const auto& m = attributes->matrix.m;
+        for (int y = 0; y < part.height(); ++y) {
+            auto* row = reinterpret_cast<QRgb*>(part.scanLine(y));
+            for (int x = 0; x < part.width(); ++x) {
+                const float in[5] = {qRed(row[x]) / 255.0f, qGreen(row[x]) / 255.0f, qBlue(row[x]) / 255.0f,
+                                     qAlpha(row[x]) / 255.0f, 1.0f};
+                int out[4];
+                for (int j = 0; j < 4; ++j) {
+                    float v = 0.0f;
+                    for (int i = 0; i < 5; ++i)
+                        v += in[i] * m[i][j];
+                    out[j] = std::clamp(static_cast<int>(std::lround(v * 255.0f)), 0, 255);
+                }
+                row[x] = qRgba(out[0], out[1], out[2], out[3]);
             }
         }
     }

@@ -406,9 +406,19 @@ class Bitmap : public Image
     Status GetHBITMAP(const Color& background, HBITMAP* bitmap) const;
 };
 
+// Colours as a row (r, g, b, a, 1) of values 0 to 1 times the matrix.
+struct ColorMatrix {
+    REAL m[5][5];
+};
+
+enum ColorMatrixFlags { ColorMatrixFlagsDefault = 0 };
+
 class ImageAttributes
 {
   public:
+    // Every drawn pixel's colour goes through the matrix.
+    Status SetColorMatrix(const ColorMatrix* matrix, ColorMatrixFlags flags = ColorMatrixFlagsDefault,
+                          ColorAdjustType type = ColorAdjustTypeDefault);
     // Pixels whose red, green and blue each lie between those of `low` and
     // `high` are not drawn.
     Status SetColorKey(const Color& low, const Color& high, ColorAdjustType type = ColorAdjustTypeDefault);
@@ -418,6 +428,8 @@ class ImageAttributes
     bool keyed = false;
     Color low;
     Color high;
+    bool matrixed = false;
+    ColorMatrix matrix{};
 };
 
 class Graphics

@@ -1,5 +1,6 @@
 #include "ui/dialogs/brightnessdlg.h"
 
+#include "device/links/powerscheme.h"
 #include "platform/gui/vkeys.h"
 #include "text/langtexts.h"
 #include "ui/widgets/keylegend.h"
@@ -33,6 +34,20 @@ CString percent_text(uint32_t percent)
 void set_brightness_service(BrightnessService* service)
 {
     g_service = service;
+}
+
+int PowerSchemeBrightness::ReadBrightness()
+{
+    if (!power_.IsLoaded())
+        return -1;
+    int32_t percent = 100;
+    power_.GetBrightness(percent);
+    return percent;
+}
+
+void PowerSchemeBrightness::WriteBrightness(int percent)
+{
+    power_.SetBrightness(percent);
 }
 
 int NextBrightness(int current, bool up)

@@ -23,6 +23,21 @@ class BrightnessService
 // Not owned; null: no service (the dialog shows 100 % and changes nothing).
 void set_brightness_service(BrightnessService* service);
 
+class SystemPowerManagement;
+
+// The program's service: the power scheme over the display's backlight.
+class PowerSchemeBrightness : public BrightnessService
+{
+  public:
+    explicit PowerSchemeBrightness(SystemPowerManagement& power) : power_(power) {}
+    // Below 0 while the scheme is not loaded.
+    int ReadBrightness() override;
+    void WriteBrightness(int percent) override;
+
+  private:
+    SystemPowerManagement& power_;
+};
+
 // The brightness after one step up or down from `current`: rounded down to
 // a multiple of 10, moved by 10 and kept within 0 to 100.
 int NextBrightness(int current, bool up);

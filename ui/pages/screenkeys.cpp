@@ -9,6 +9,7 @@
 #include "text/datetexts.h"
 #include "text/langtexts.h"
 #include "text/moduletexts.h"
+#include "ui/dialogs/dlgfind.h"
 #include "ui/dialogs/myselectdlg.h"
 #include "ui/pages/screen.h"
 #include "ui/pages/screenservices.h"
@@ -257,11 +258,13 @@ void Screen::FindInList(MySelectDlg* list)
 {
     if (!list)
         return;
-    CString text;
-    if (!RunTextEntry(lang::Buttons::Find(), text, 49, CString()))
+    // The find dialog offers the list's rows; the chosen one becomes current.
+    DlgFindFromSelect find(list);
+    if (find.DoModal() != 1)
         return;
-    const int index = list->FindByText(text);
-    list->SetCurSel(index < 0 ? 0 : index, true);
+    const int index = list->FindByText(find.Result());
+    if (index >= 0)
+        list->SetCurSel(index, true);
 }
 
 void Screen::FindInOpenList()

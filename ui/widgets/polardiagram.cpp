@@ -4,6 +4,7 @@
 #include <cfloat>
 #include <cmath>
 
+#include "platform/gui/gdiplus.h"
 #include "ui/widgets/drawutils.h"
 #include "ui/widgets/theme.h"
 
@@ -160,6 +161,39 @@ void PolarDiagram::DrawVectorDot(CDC* dc, double magnitude, double angleDeg, COL
     if (!has_value(magnitude) || !has_value(angleDeg))
         return;
     utils::FillCircle(dc, colour, 255, ValueToPoint(magnitude, angleDeg), 5);
+}
+
+void PolarDiagram::DrawPointCloud(CDC* dc, const std::vector<double>& magnitudes,
+                                  const std::vector<double>& angles) const
+{
+    const int width = area_.right - area_.left, height = area_.bottom - area_.top;
+    if (dc == nullptr || width <= 0 || height <= 0)
+        return;
+    Gdiplus::Bitmap layer(width, height, Gdiplus::PixelFormat32bppARGB);
+    {
+        Gdiplus::Graphics g(&layer);
+        g.SetSmoothingMode(Gdiplus::SmoothingModeHighQuality);
+        Gdiplus::SolidBrush green(Gdiplus::Color(0xFF, 0x00, 0x80, 0x00));
+        const size_t count = std::min(magnitudes.size(), angles.size());
+        for (size_t i = 0; i < count; ++i) {
+            if (!has_value(magnitudes[i]) || !has_value(angles[i]))
+                continue;
+            const POINT at = ValueToPoint(magnitudes[i], angles[i]);
+            // The layer starts at the area's corner, the dots at their
+            // places in the DC.
+            g.FillEllipse(&green, at.x - area_.left - 3, at.y - area_.top - 3, 6, 6);
+        }
+    }
+    // The whole cloud at half opacity: overlapping dots do not darken.
+    Gdiplus::ColorMatrix half{};
+    for (int i = 0; i < 5; ++i)
+        half.m[i][i] = 1.0f;
+    half.m[3][3] = 0.5f;
+    Gdiplus::ImageAttributes attributes;
+    attributes.SetColorMatrix(&half);
+    Gdiplus::Graphics target(dc);
+    target.DrawImage(&layer, Gdiplus::Rect(area_.left, area_.top, width, height), 0, 0, width, height,
+                     Gdiplus::UnitPixel, &attributes);
 }
 
 void PolarDiagram::DrawVectorArrow(CDC* dc, double magnitude, double angleDeg, COLORREF colour) const

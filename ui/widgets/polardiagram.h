@@ -6,6 +6,7 @@
 // skipped.
 
 #include <complex>
+#include <vector>
 
 #include "platform/gui/gdi.h"
 #include "platform/sys/cstring.h"
@@ -38,6 +39,12 @@ class PolarDiagram
     void DrawScaleLabels(CDC* dc) const;
     // A filled dot of diameter 10 at the value; nothing for no value.
     void DrawVectorDot(CDC* dc, double magnitude, double angleDeg, COLORREF colour) const;
+    // Green dots of diameter 6 at the pairs of magnitude and angle (degrees;
+    // up to the shorter list, pairs with no value skipped), drawn smoothed
+    // on a clear layer of the area and laid over the picture at half
+    // opacity over the area.
+    void DrawPointCloud(CDC* dc, const std::vector<double>& magnitudes,
+                        const std::vector<double>& angles) const;
     // A line from the centre to the value with an arrow head at the value.
     void DrawVectorArrow(CDC* dc, double magnitude, double angleDeg, COLORREF colour) const;
     // An arrow of `length` pixels pointing inwards to the circle of radius

@@ -8,6 +8,7 @@
 #include "core/base/undef.h"
 #include "core/base/unitconv.h"
 #include "core/fs/apppaths.h"
+#include "model/project/balancerrecords.h"
 #include "model/project/balancervectorset.h"
 #include "modules/balancer/balancingdata.h"
 #include "modules/balancer/gui/balancerhintplayer.h"
@@ -58,6 +59,16 @@ CString plane_title(int plane, int planes)
         text.Format(L"%s %d", lang::Balancer::Plane().c_str(), plane + 1);
     else
         text = lang::Balancer::Plane().c_str();
+    return text;
+}
+
+// The rows of sliding-block angles a column has room for.
+constexpr int kBlockRows = 4;
+
+CString block_label(int block)
+{
+    CString text;
+    text.Format(L"%s %d:", lang::Balancer::SlidingBlock().c_str(), block + 1);
     return text;
 }
 
@@ -288,6 +299,20 @@ void BalancerMeasWnd::BuildRunView()
                         faulty.phase && k7700::is_defined(phase)});
         rows.push_back({with_colon(lang::Balancer::Speed()), UnitDecimalsText(speed, rec.speed_unit),
                         UnitText(&rec.speed_unit), faulty.speed && k7700::is_defined(speed)});
+        // Sliding blocks: the angles of the blocks as they sit at this point
+        // (no value for those not entered yet), in place of the trial rows.
+        if (rec.correction_weights == k7700::BalancerRecord::kSlidingBlocks) {
+            const std::vector<double> blocks = data_->GetBlockAngles(point);
+            for (int i = 0; i < kBlockRows; ++i) {
+                const bool entered = static_cast<size_t>(i) < blocks.size();
+                if (!entered && i >= rec.sliding_blocks_number)
+                    break;
+                rows.push_back(
+                    {block_label(i),
+                     FormatSignedOneDecimal(entered ? blocks[static_cast<size_t>(i)] : k7700::undef_value()),
+                     L"\u00B0"});
+            }
+        }
         // A trial run: the dynamic factors of its trial weight seen here.
         if (trialPlane >= 0) {
             int trial = 0, dfPoint = 0;
@@ -330,16 +355,40 @@ void BalancerMeasWnd::BuildResultView()
         header_.push_back({with_colon(initial ? lang::Balancer::InitQuality() : lang::Balancer::ResQuality()),
                            number_text(quality), L"mm/s"});
     }
+    const bool slidingBlocks = rec.correction_weights == k7700::BalancerRecord::kSlidingBlocks;
+    trialNotes_.resize(static_cast<size_t>(planes));
     for (int plane = 0; plane < planes; ++plane) {
         titles_[static_cast<size_t>(plane)] = plane_title(plane, planes);
         k7700::BalancerCorrection& c = corrections_[static_cast<size_t>(plane)];
         const bool has = data_->GetCorrection(plane, c);
         hasCorrection_[static_cast<size_t>(plane)] = has;
         auto& rows = columns_[static_cast<size_t>(plane)];
+        // Which correction this is, and whether the trial weight stays on.
+        if (p.HasCorrection(run)) {
+            CString heading;
+            heading.Format(L"%s %d", lang::Balancer::CorrectionWeightx().c_str(), run - planes + 1);
+            rows.push_back({heading, CString(), CString()});
+        }
+        CString& note = trialNotes_[static_cast<size_t>(plane)];
+        if (p.IsTrialRun(run) && p.HasTrialWeight(plane)) {
+            if (slidingBlocks)
+                note.Empty();
+            else
+                note = p.KeepsTrialWeight(plane) ? lang::Balancer::WithTrial().c_str()
+                                                 : lang::Balancer::WithoutTrial().c_str();
+        }
+        if (!slidingBlocks && !note.IsEmpty())
+            rows.push_back({note, CString(), CString()});
         const CString unit = UnitText(&rec.mass_unit);
         if (!has) {
             rows.push_back(
                 {with_colon(lang::Balancer::CorrectionWeightx()), number_text(k7700::undef_value()), unit});
+            continue;
+        }
+        if (c.kind == k7700::BalancerCorrection::SlidingBlocks) {
+            for (size_t i = 0; i < c.blockAngles.size() && i < static_cast<size_t>(kBlockRows); ++i)
+                rows.push_back(
+                    {block_label(static_cast<int>(i)), FormatSignedOneDecimal(c.blockAngles[i]), L"\u00B0"});
             continue;
         }
         rows.push_back({with_colon(lang::Common::Mass()), number_text(c.mass), unit});
@@ -507,12 +556,15 @@ void BalancerMeasWnd::OnSize(UINT type, int cx, int cy)
 
 void BalancerMeasWnd::PaintRunsPolar(CDC* dc, const RECT& area, const k7700::BalancerVectorSet& vectors,
                                      int point, int currentRun, double maximum, bool clockwise,
-                                     const CString& caption, const std::complex<double>* live, int planes)
+                                     const CString& caption, const std::complex<double>* live, int planes,
+                                     const k7700::BalancerRunTrend* trend)
 {
     PolarDiagram diagram;
     diagram.SetClockwise(clockwise);
     diagram.LayoutWithAxes(dc, area, maximum, caption, true);
     diagram.DrawScaleLabels(dc);
+    if (trend != nullptr && maximum > 0.0)
+        diagram.DrawPointCloud(dc, trend->converted_amplitudes, trend->converted_phases);
     if (live != nullptr) {
         const double angle = std::arg(*live) * 180.0 / M_PI;
         diagram.DrawVectorArrow(dc, std::abs(*live), angle, kRed);
@@ -657,7 +709,8 @@ void BalancerMeasWnd::OnPaint()
             if (polar.right - polar.left >= 40)
                 PaintRunsPolar(&dc, polar, vectors, i, data_->CurrentRun(), polarScale_, Clockwise(i),
                                UnitText(&p.GetRecord().amplitude_unit),
-                               live != nullptr ? &liveVector : nullptr, p.GetPlaneCount());
+                               live != nullptr ? &liveVector : nullptr, p.GetPlaneCount(),
+                               data_->GetTrend(i));
         } else if (hasCorrection_[static_cast<size_t>(i)]) {
             PaintResultPicture(&dc, picture, corrections_[static_cast<size_t>(i)], p, i, true);
         }

@@ -22,6 +22,7 @@ namespace k7700
 class BalancingData;
 class ProjectBalancer;
 class BalancerVectorSet;
+struct BalancerRunTrend;
 } // namespace k7700
 
 class PolarDiagram;
@@ -101,10 +102,12 @@ class BalancerMeasWnd : public CWnd
     // "CR1", ..., the current run's in red; a line from the initial run to
     // each trial run and the first correction run, then from run to run;
     // `live` (when given) is the reading of a run being measured, a red
-    // arrow. `planes` is the rotor's plane count.
+    // arrow; `trend` (when given) the points that reading recorded, a
+    // cloud under it. `planes` is the rotor's plane count.
     static void PaintRunsPolar(CDC* dc, const RECT& area, const k7700::BalancerVectorSet& vectors, int point,
                                int currentRun, double maximum, bool clockwise, const CString& caption,
-                               const std::complex<double>* live, int planes);
+                               const std::complex<double>* live, int planes,
+                               const k7700::BalancerRunTrend* trend = nullptr);
     // The label of a run in the vector pictures.
     static CString RunLabel(int run, int planes);
     // Whether the plane's angles run clockwise on the screen.
@@ -132,6 +135,9 @@ class BalancerMeasWnd : public CWnd
     std::vector<std::vector<Row>> columns_;
     std::vector<k7700::BalancerCorrection> corrections_;
     std::vector<bool> hasCorrection_;
+    // Per plane, the note whether the trial weight stays on: set in the
+    // result view of a trial run, kept through the later runs' results.
+    std::vector<CString> trialNotes_;
     // The live vector of each point while a run is measured (amplitude,
     // phase in degrees); none before the first reading.
     struct Live {

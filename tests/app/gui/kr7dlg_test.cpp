@@ -16,7 +16,9 @@
 #include "app/modultable.h"
 #include "app/startup.h"
 #include "core/fs/apppaths.h"
+#include "device/instrument/instrument.h"
 #include "device/instrument/instrumentglobals.h"
+#include "device/instrument/instrumentinfo.h"
 #include "device/links/batterychecker.h"
 #include "files/datadisc.h"
 #include "files/utilserror.h"
@@ -29,6 +31,8 @@
 #include "platform/gui/wnd.h"
 #include "platform/sys/codepage.h"
 #include "text/langtexts.h"
+#include "ui/dialogs/brightnessdlg.h"
+#include "ui/dialogs/displaydlg.h"
 #include "ui/dialogs/modalparamdlg.h"
 #include "ui/dialogs/msgdlg.h"
 #include "ui/dialogs/mydialog.h"
@@ -604,6 +608,60 @@ TEST_P(InstrumentWindow, APowerSourceChangeReachesTheBatteryGauge)
     EXPECT_TRUE(dialog.Battery()->IsWarning());
     EXPECT_FALSE(dialog.IsCleanedUp());
     EXPECT_TRUE(control_.requests.empty());
+}
+
+TEST_P(InstrumentWindow, TheDisplayDialogsBrightnessRowStepsTheBacklight)
+{
+    // A backlight of 200 levels at 55 %.
+    const fs::path panel = power_.path() / "backlight" / "panel0";
+    fstest::put(panel / "max_brightness", "200\n");
+    fstest::put(panel / "brightness", "110\n");
+    const auto level = [&] { return std::stoi(kr7test::read_bytes(panel / "brightness")); };
+    start();
+    ASSERT_NE(shown(), nullptr);
+
+    std::vector<std::wstring> values;
+    const auto brightness = [] { return dynamic_cast<MyDialogBrightness*>(gui::current_modal_window()); };
+    uitest::DialogScript script;
+    script.when([] { return dynamic_cast<DisplayDlg*>(gui::current_modal_window()) != nullptr; }, "display")
+        .key(VK_RIGHT)
+        .when([&] { return brightness() != nullptr; }, "the brightness dialog")
+        .then([&] { values.push_back(brightness()->ValueLabel().WindowText()); })
+        .key(VK_UP)
+        .then([&] {
+            values.push_back(brightness()->ValueLabel().WindowText());
+            gui::PumpMessages(false);
+            screenshot("brightness");
+        })
+        .key(VK_DOWN)
+        .key(VK_DOWN)
+        .then([&] { values.push_back(brightness()->ValueLabel().WindowText()); })
+        .key(VK_ESCAPE)
+        .when([] { return dynamic_cast<DisplayDlg*>(gui::current_modal_window()) != nullptr; },
+              "display again")
+        .key(VK_ESCAPE)
+        .start();
+    shown()->RunDisplayDlg();
+    EXPECT_TRUE(script.finished());
+    EXPECT_EQ(values, (std::vector<std::wstring>{L"55%", L"60%", L"40%"}));
+    // Leaving both dialogs undoes nothing: the backlight keeps 40 %.
+    EXPECT_EQ(level(), 80);
+}
+
+TEST_P(InstrumentWindow, StartUpTellsTheDataVolumeWhichInstrumentThisIs)
+{
+    kr7test::TempDir volume;
+    setenv("KR7_DATA_DISC", volume.path().c_str(), 1);
+    start();
+    unsetenv("KR7_DATA_DISC");
+    const fs::path file = volume.path() / "info";
+    ASSERT_TRUE(fs::exists(file));
+    InstrumentInfo written;
+    ASSERT_EQ(written.Load(file.wstring()), 0);
+    InstrumentInfo expected;
+    GlobalInstrument().GetInstrumentInfo(expected, GetParam());
+    EXPECT_EQ(written, expected);
+    EXPECT_FALSE(written.type.empty());
 }
 
 TEST_P(InstrumentWindow, TheSessionEndIsRefusedOnceAndAsked)

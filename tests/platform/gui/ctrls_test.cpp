@@ -66,6 +66,22 @@ TEST(CStatic, WithoutAnAnswerPaintsBlackTextOnTheDialogGrey)
     EXPECT_TRUE(ink);
 }
 
+TEST(CStatic, ANewTextIsRepainted)
+{
+    Host host;
+    CStatic label;
+    ASSERT_TRUE(label.Create(L"", WS_CHILD | WS_VISIBLE, RECT{10, 10, 110, 40}, &host));
+    const auto inked = [&] {
+        bool ink = false;
+        for (int x = 10; x < 60; ++x)
+            ink = ink || screen_pixel(&host, x, 18) == RGB(0, 0, 0);
+        return ink;
+    };
+    ASSERT_FALSE(inked());
+    label.SetWindowText(L"IIII");
+    EXPECT_TRUE(inked());
+}
+
 TEST(CStatic, ReflectedAnswersGiveTheBrushOrTransparency)
 {
     Host host;

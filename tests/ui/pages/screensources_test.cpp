@@ -14,6 +14,7 @@
 #include "tests/support/fixtures.h"
 #include "tests/support/mainlog_capture.h"
 #include "text/langtexts.h"
+#include "ui/dialogs/dlgfind.h"
 #include "ui/dialogs/msgdlg.h"
 #include "ui/pages/screen.h"
 #include "ui/pages/screenservices.h"
@@ -148,6 +149,48 @@ TEST_F(SourceTest, TheListHoldsEverySourceWithTheCurrentOneSelected)
         if (list.IsCheckable(i))
             markable.push_back(list.Cell(i)->GetText().str());
     EXPECT_EQ(markable, (std::vector<std::wstring>{L"w.wav", L"one", L"two"}));
+}
+
+TEST_F(SourceTest, TheFindKeyJumpsToTheRowTypedInTheFindDialog)
+{
+    GlobalInstrument().SetSourceOptions(true, true);
+    PutFiles();
+    Open();
+    const auto find = [] { return dynamic_cast<DlgFindFromSelect*>(gui::current_modal_window()); };
+    const auto type = [](const wchar_t* text) {
+        for (const wchar_t* c = text; *c; ++c)
+            CWnd::GetFocus()->PostMessage(WM_CHAR, *c, 0);
+    };
+    struct Case {
+        const wchar_t* typed;
+        std::vector<UINT> keys; // after typing
+        const wchar_t* current; // the page's row after the dialog
+        bool warned;
+    };
+    const Case cases[] = {
+        {L"G.", {VK_RETURN}, L"g.json", false},
+        // Nothing begins with it: Enter is refused with a box, Escape leaves
+        // the page's row as it was.
+        {L"x", {VK_RETURN, VK_RETURN, VK_ESCAPE}, L"g.json", true},
+        {L"tw", {VK_RETURN}, L"two", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(sys::wide_to_utf8(c.typed));
+        bool warned = false;
+        uitest::DialogScript script;
+        script.when([&] { return find() != nullptr; }, "the find dialog")
+            .then([&] { type(c.typed); })
+            .key(VK_SHIFT)
+            .then([&] { warned = find()->NotFoundLabel().IsWindowVisible() != FALSE; });
+        for (UINT key : c.keys)
+            script.key(key);
+        script.start();
+        page->HandleKey(SoftKeys::VkOf(softkey::kF3), 0);
+        gui::PumpMessages(false);
+        EXPECT_TRUE(script.finished());
+        EXPECT_EQ(warned, c.warned);
+        EXPECT_EQ(page->DialogList()->GetCurText(), CString(c.current));
+    }
 }
 
 TEST_F(SourceTest, AChosenRowBecomesTheSourceAndIsSaved)

@@ -8,6 +8,9 @@
 
 #include "tests/modules/balancer/gui/balancingpage_fixture.h"
 
+#include "core/base/undef.h"
+#include "text/numberformat.h"
+
 namespace baltest
 {
 
@@ -138,6 +141,67 @@ TEST_P(BalancingPage, OnlyTheValuesTheChecksFoundFaultyAreShownInTheErrorColour)
     for (int point = 0; point < 2; ++point)
         for (const auto& row : page->MeasWnd()->ColumnRows(point))
             EXPECT_FALSE(row.error) << sys::wide_to_utf8(row.label.str());
+}
+
+TEST_P(BalancingPage, TheResultNamesItsCorrectionAndWhetherEachTrialWeightStays)
+{
+    // Plane 1's trial weight stays on the rotor, plane 2's comes off.
+    ChangeRecord(L"Fan", [](k7700::BalancerRecord& record) { record.keep_trial_weight = 1; });
+    const Rotor rotor;
+    ScreenModulBalancer* page = OpenWithTypedJob(rotor);
+    ASSERT_NE(page, nullptr);
+    const struct {
+        int plane;
+        const wchar_t* note;
+    } cases[] = {{0, L"Trial weight kept"}, {1, L"Trial weight removed"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.plane);
+        const auto& rows = page->MeasWnd()->ColumnRows(c.plane);
+        ASSERT_GE(rows.size(), 3u);
+        // Above the weight: which correction it is, then the note.
+        EXPECT_EQ(rows[0].label, CString(L"Correction Weight 1"));
+        EXPECT_EQ(rows[1].label, CString(c.note));
+        EXPECT_NE(PanelRow(*page->MeasWnd(), c.plane, L"Mass:"), nullptr);
+    }
+    Screenshot("result_notes");
+}
+
+TEST_P(BalancingPage, SlidingBlockRowsShowTheAnglesEnteredAtEachPoint)
+{
+    k7700::BalancerRecord record;
+    record.rotor_kind = 2;
+    record.correction_weights = k7700::BalancerRecord::kSlidingBlocks;
+    record.sliding_blocks_number = 3;
+    ASSERT_NO_FATAL_FAILURE(MakeProject(L"Blocks", record));
+    ScreenModulBalancer* page = Open(L"Blocks");
+    ASSERT_NE(page, nullptr);
+    const auto block_rows = [&](int point) {
+        std::vector<std::pair<std::wstring, std::wstring>> rows;
+        for (const auto& row : page->MeasWnd()->ColumnRows(point))
+            if (row.label.str().rfind(L"Sliding Block", 0) == 0)
+                rows.emplace_back(row.label.str(), row.value.str());
+        return rows;
+    };
+    // Not entered yet: one row per block of the record, without a value.
+    const std::wstring none = FormatSignedOneDecimal(k7700::undef_value()).str();
+    for (int point = 0; point < 2; ++point)
+        EXPECT_EQ(block_rows(point),
+                  (std::vector<std::pair<std::wstring, std::wstring>>{{L"Sliding Block 1:", none},
+                                                                      {L"Sliding Block 2:", none},
+                                                                      {L"Sliding Block 3:", none}}));
+
+    Key(EditKey(), {L"10", L"270", L"45", L"120", L"-120", L"0"});
+    EXPECT_EQ(block_rows(0),
+              (std::vector<std::pair<std::wstring, std::wstring>>{{L"Sliding Block 1:", L"+10.0"},
+                                                                  {L"Sliding Block 2:", L"-90.0"},
+                                                                  {L"Sliding Block 3:", L"+45.0"}}));
+    EXPECT_EQ(block_rows(1),
+              (std::vector<std::pair<std::wstring, std::wstring>>{{L"Sliding Block 1:", L"+120.0"},
+                                                                  {L"Sliding Block 2:", L"-120.0"},
+                                                                  {L"Sliding Block 3:", L"+0.0"}}));
+    // No trial weight rows with sliding blocks.
+    EXPECT_TRUE(page->MeasWnd()->HeaderRows().empty());
+    Screenshot("sliding_block_rows");
 }
 
 } // namespace baltest

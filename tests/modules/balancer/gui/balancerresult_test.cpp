@@ -13,6 +13,7 @@
 #include "platform/sys/wintime.h"
 #include "text/datetexts.h"
 
+#include <algorithm>
 #include <ctime>
 
 namespace baltest
@@ -89,9 +90,11 @@ TEST_P(BalancingPage, ACorrectionIsSplitToTwoAnglesAndBackToItsDefault)
     EXPECT_LE(angle_gap(degrees(sum), angle), 0.2);
     // The window shows both parts; the menu now offers the default back.
     const auto& column = page->MeasWnd()->ColumnRows(0);
-    ASSERT_GE(column.size(), 4u);
-    EXPECT_EQ(column[2].label, CString(L"1:"));
-    EXPECT_NE(column[2].value.str().find(L"-90.0"), std::wstring::npos);
+    const auto first = std::find_if(column.begin(), column.end(), [](const BalancerMeasWnd::Row& row) {
+        return row.label == CString(L"1:");
+    });
+    ASSERT_NE(first, column.end());
+    EXPECT_NE(first->value.str().find(L"-90.0"), std::wstring::npos);
     Screenshot("split_angles");
     const auto rows = Menu1Rows(page);
     ASSERT_EQ(rows.size(), 6u);

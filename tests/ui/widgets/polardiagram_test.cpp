@@ -1,0 +1,79 @@
+// The round diagram's point cloud: where the dots land, which pairs are
+// skipped, and the half opacity of the whole cloud.
+
+#include "ui/widgets/polardiagram.h"
+
+#include <QImage>
+#include <gtest/gtest.h>
+
+#include <cfloat>
+#include <cstdlib>
+#include <vector>
+
+namespace
+{
+
+constexpr COLORREF kCloudWhite = RGB(255, 255, 255);
+
+struct CloudCanvas {
+    CDC dc;
+    CBitmap bitmap;
+    CloudCanvas(int w, int h)
+    {
+        dc.CreateCompatibleDC(nullptr);
+        bitmap.CreateCompatibleBitmap(&dc, w, h);
+        dc.SelectObject(&bitmap);
+        dc.FillSolidRect(0, 0, w, h, kCloudWhite);
+    }
+    QRgb at(POINT p) const { return dc.GetImage()->pixel(p.x, p.y); }
+};
+
+// Green (0, 128, 0) at half opacity over white.
+bool half_green(QRgb p)
+{
+    return std::abs(qRed(p) - 128) <= 2 && std::abs(qGreen(p) - 191) <= 2 && std::abs(qBlue(p) - 128) <= 2;
+}
+
+TEST(PolarDiagram, PointCloudDotsAtHalfOpacityWherePairsHaveValues)
+{
+    // Centre (120, 110), 10 units at 100 pixels, 0 degrees right,
+    // counter-clockwise; the area away from the DC's origin.
+    PolarDiagram diagram;
+    diagram.Layout(RECT{20, 10, 220, 210}, 10.0, 0, 0, 0, 0, 0, false);
+    struct Pair {
+        double magnitude, angle;
+        POINT at;
+        bool drawn;
+    };
+    const Pair pairs[] = {
+        {5.0, 0.0, {170, 110}, true},  {5.0, 0.0, {170, 110}, true}, // twice on one spot: still half opacity
+        {5.0, 90.0, {120, 60}, true},  {DBL_MAX, 180.0, {70, 110}, false}, {8.0, DBL_MAX, {120, 190}, false},
+        {5.0, 225.0, {85, 145}, true},
+    };
+    std::vector<double> magnitudes, angles;
+    for (const Pair& p : pairs) {
+        magnitudes.push_back(p.magnitude);
+        angles.push_back(p.angle);
+    }
+    // A magnitude without an angle is not a pair.
+    magnitudes.push_back(5.0);
+    const POINT unpaired{120, 160};
+
+    CloudCanvas canvas(240, 220);
+    diagram.DrawPointCloud(&canvas.dc, magnitudes, angles);
+    for (const Pair& p : pairs) {
+        SCOPED_TRACE(testing::Message() << p.magnitude << " at " << p.angle);
+        const QRgb centre = canvas.at(p.at);
+        if (p.drawn) {
+            EXPECT_TRUE(half_green(centre)) << std::hex << centre;
+            // Diameter 6: two pixels off the centre still inside, five outside.
+            EXPECT_TRUE(half_green(canvas.at(POINT{p.at.x + 2, p.at.y})));
+            EXPECT_EQ(canvas.at(POINT{p.at.x + 5, p.at.y}), qRgb(255, 255, 255));
+        } else {
+            EXPECT_EQ(centre, qRgb(255, 255, 255));
+        }
+    }
+    EXPECT_EQ(canvas.at(unpaired), qRgb(255, 255, 255));
+}
+
+} // namespace
