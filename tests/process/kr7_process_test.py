@@ -260,8 +260,10 @@ class Kr7Process(unittest.TestCase):
         for hz, rms in DEMO_CHANNEL1_TONES.items():
             self.assertAlmostEqual(window_peaks[hz], rms, delta=0.01 * rms)
             self.assertAlmostEqual(window_peaks[hz], run_peaks[hz], delta=0.01 * run_peaks[hz])
-        for cell in ("Spectrum 1", "Time 1", "Overall 1", "Spectrum 4", "Overall 4"):
-            self.assertNotIn("no record", measured.get(cell, "no record"), cell)
+        for channel in range(1, 5):
+            for kind in ("Spectrum", "Time", "Overall"):
+                cell = "%s %d" % (kind, channel)
+                self.assertNotIn("no record", measured.get(cell, "no record"), cell)
 
     def check_live_board(self, boards):
         self.prepare_demo()
