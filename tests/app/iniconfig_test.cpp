@@ -13,6 +13,7 @@
 #include "platform/sys/codepage.h"
 #include "platform/sys/wformat.h"
 #include "tests/device/instrument/instrument_testutil.h"
+#include "tests/support/discovered_instrument.h"
 #include "tests/support/fixtures.h"
 #include "tests/support/mainlog_capture.h"
 
@@ -139,7 +140,7 @@ TEST_F(IniConfigTest, EmptyFileFilledWithEveryDefault)
 TEST_F(IniConfigTest, EverySectionRoundTrips)
 {
     const int32_t level = MainLog.GetLevel();
-    r.instrument.InitCnt(1, 1);
+    kr7test::discover_instrument(r.instrument, 1);
     IniConfig first(r.Pointers());
     first.SetPaths(Settings(), Profiles());
     first.Load(true);
@@ -178,7 +179,7 @@ TEST_F(IniConfigTest, EverySectionRoundTrips)
     ASSERT_TRUE(changed.Save());
 
     Records fresh;
-    fresh.instrument.InitCnt(1, 1);
+    kr7test::discover_instrument(fresh.instrument, 1);
     IniConfig second(fresh.Pointers());
     second.SetPaths(Settings(), Profiles());
     second.Load(true);
@@ -419,7 +420,7 @@ TEST_F(IniConfigTest, DamagedFilesLoadWithDefaults)
 TEST_F(IniConfigTest, ChannelSectionsRoundTrip)
 {
     Instrument& instrument = r.instrument;
-    instrument.InitCnt(1, 2);
+    kr7test::discover_instrument(instrument, 1, 2);
     IniConfig channels(r.Pointers());
     channels.SetPaths(Settings(), Profiles());
     channels.Load(true);
@@ -448,8 +449,8 @@ TEST_F(IniConfigTest, ChannelSectionsRoundTrip)
     EXPECT_EQ(Stored(L"tacho sensor2", L"pulses per rotation"), L"3.000000");
     EXPECT_EQ(Stored(L"tacho sensor3", L"trig_edge"), L"<missing>");
 
-    instrument.InitCnt(1, 1);
-    instrument.InitCnt(1, 2);
+    kr7test::discover_instrument(instrument, 1);
+    kr7test::discover_instrument(instrument, 1, 2);
     channels.Load(true);
     const k7700::Sensor* back = instrument.GetChannel(6);
     EXPECT_EQ(*back, sensor);
@@ -487,7 +488,7 @@ TEST_F(IniConfigTest, ChannelSectionsRoundTrip)
 TEST_F(IniConfigTest, MachineAndBearingSectionsPerAcChannel)
 {
     Instrument& instrument = r.instrument;
-    instrument.InitCnt(1, 2);
+    kr7test::discover_instrument(instrument, 1, 2);
     IniConfig store2(r.Pointers());
     store2.SetPaths(Settings(), Profiles());
     store2.Load(true);
@@ -514,8 +515,8 @@ TEST_F(IniConfigTest, MachineAndBearingSectionsPerAcChannel)
     EXPECT_EQ(Stored(L"BEARING8", L"source"), L"2");
     EXPECT_EQ(Stored(L"BEARING9", L"source"), L"<missing>");
 
-    instrument.InitCnt(1, 1);
-    instrument.InitCnt(1, 2);
+    kr7test::discover_instrument(instrument, 1);
+    kr7test::discover_instrument(instrument, 1, 2);
     store2.Load(true);
     EXPECT_EQ(instrument.GetChannelMachine(7)->Pack(), machine.Pack());
     EXPECT_EQ(*instrument.GetChannelBearing(5), bearing);
@@ -730,7 +731,7 @@ TEST_F(IniConfigTest, ModuleSectionsResetOnlyWithReset)
 // number, the others numbered from 2.
 TEST_F(IniConfigTest, MeasSettingsPerModuleRoundTrip)
 {
-    r.instrument.InitCnt(1, 2);
+    kr7test::discover_instrument(r.instrument, 1, 2);
     store.SetPaths(Settings(), Profiles());
     store.Load(true);
     ModulSettings& second = *r.instrument.GetModul(1);
@@ -770,7 +771,7 @@ TEST_F(IniConfigTest, MeasSettingsPerModuleRoundTrip)
     EXPECT_LT(at(L"mpx wait trig timeout [seconds]"), at(L"diameter"));
 
     Records fresh;
-    fresh.instrument.InitCnt(1, 2);
+    kr7test::discover_instrument(fresh.instrument, 1, 2);
     IniConfig other(fresh.Pointers());
     other.SetPaths(Settings(), Profiles());
     other.Load(true);
@@ -809,7 +810,7 @@ TEST_F(IniConfigTest, MeasSettingsSpeedSourceForms)
             text += L"speed source dc channel=" + std::wstring(c.dcChannel) + L"\n";
         WriteSettings(text);
         Records fresh;
-        fresh.instrument.InitCnt(1, 1);
+        kr7test::discover_instrument(fresh.instrument, 1);
         ModulSettings& m = *fresh.instrument.GetModul(0);
         auto before = std::make_unique<k7700::SpeedSourceDcParam>();
         before->channel = 9;
@@ -840,7 +841,7 @@ TEST_F(IniConfigTest, DamagedMeasSettingsKeepDefaultsAndLog)
     WriteSettings(L"[meas settings]\ntrig=9\npretrig=300\ntreshold_chanel=4\nRunupMode=-1\nRunupTime=2.5\n"
                   L"route trig mode=3\nmpx interval [seconds]=-5\ndiameter={broken\n"
                   L"speed source={\"type\":\n");
-    r.instrument.InitCnt(1, 1);
+    kr7test::discover_instrument(r.instrument, 1);
     store.SetPaths(Settings(), Profiles());
     store.Load(true);
     const ModulSettings defaults;

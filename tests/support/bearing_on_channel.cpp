@@ -1,19 +1,17 @@
 #include "tests/support/bearing_on_channel.h"
 
 #include "device/instrument/instrument.h"
+#include "tests/support/discovered_instrument.h"
 
 namespace graphtest
 {
 
 BearingOnChannel::BearingOnChannel(uint32_t ch) : channel(ch)
 {
-    // An instrument without modules has no channel to carry a bearing.
-    Instrument& instrument = GlobalInstrument();
-    if (instrument.GetModulCount() == 0) {
-        boards = instrument.GetBoardCount();
-        instrument.InitCnt(1, 1);
-        addedModul = true;
-    }
+    // An instrument without modules has no channel to carry a bearing: it
+    // gets the one the program's start-up gives it without boards.
+    if (GlobalInstrument().GetModulCount() == 0)
+        kr7test::discover_instrument(0);
     if (const k7700::Bearing* own = GlobalInstrument().GetChannelBearing(channel))
         saved = *own;
     k7700::Bearing b;
@@ -30,8 +28,6 @@ BearingOnChannel::BearingOnChannel(uint32_t ch) : channel(ch)
 BearingOnChannel::~BearingOnChannel()
 {
     GlobalInstrument().SetChannelBearing(channel, saved);
-    if (addedModul)
-        GlobalInstrument().InitCnt(boards, 0);
 }
 
 } // namespace graphtest

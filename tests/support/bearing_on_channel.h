@@ -20,8 +20,6 @@ struct BearingOnChannel {
 
     uint32_t channel;
     k7700::Bearing saved;
-    bool addedModul = false;
-    uint32_t boards = 0;
 };
 
 } // namespace graphtest

@@ -16,6 +16,7 @@
 #include "device/instrument/instrument.h"
 #include "model/buffer/recordplayer.h"
 #include "model/buffer/recordpreview.h"
+#include "tests/support/discovered_instrument.h"
 #include "tests/support/fixtures.h"
 
 namespace kr7test
@@ -91,24 +92,19 @@ struct PlayingRecord {
     PreviewRecord record;
     explicit PlayingRecord(int64_t blocks, const std::wstring& name = L"Rec_01") : record(blocks)
     {
+        // An instrument without boards, as the program sizes one: its one
+        // module plays the record.
+        kr7test::discover_instrument(0);
         Instrument& instrument = GlobalInstrument();
-        boards_ = instrument.GetBoardCount();
-        modules_ = instrument.GetModulCount();
-        instrument.InitCnt(1, 1);
         instrument.GetModul(0)->SetRecordSource(record.player, name);
         record.BuildPreview();
     }
-    ~PlayingRecord()
-    {
-        GlobalInstrument().CloseSources();
-        GlobalInstrument().InitCnt(boards_, modules_);
-    }
+    ~PlayingRecord() { GlobalInstrument().CloseSources(); }
     PlayingRecord(const PlayingRecord&) = delete;
     PlayingRecord& operator=(const PlayingRecord&) = delete;
     k7700::RecordPlayer& player() { return *record.player; }
 
   private:
-    uint32_t boards_ = 0, modules_ = 0;
 };
 
 } // namespace kr7test

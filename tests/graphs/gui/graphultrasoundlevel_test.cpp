@@ -64,6 +64,10 @@ class UltrasoundLevelGraph : public ::testing::Test
     {
         graph.Create(env.main(), RECT{0, 0, kWidth, kHeight}, 0);
         graph.SetLevelRange(0.0, 100.0);
+        // The headphone warning (error-coloured, over the captions) shows
+        // only with a board among the sources; these drawings are of the
+        // bars and values alone, whatever instrument an earlier test left.
+        graph.showHeadphoneWarning = false;
     }
     // The colour in the middle row of a bar at column x.
     static COLORREF at(const QImage& image, const RECT& bar, int x)

@@ -6,6 +6,7 @@
 
 #include "device/instrument/instrument.h"
 #include "kr7_test_paths.h"
+#include "tests/support/discovered_instrument.h"
 #include "tests/ui/ui_fixture.h"
 #include "ui/widgets/membitmap.h"
 #include "ui/widgets/theme.h"
@@ -240,11 +241,9 @@ TEST(GraphValues, TheFaceIsTheDialPictureAndMetersSitOnIt)
 TEST(GraphValues, TheHeadphoneWarningNeedsAMeasurementBoard)
 {
     uitest::UiEnvironment env{0};
-    // One module, on the board or playing a record; the counts are put back
-    // afterwards.
+    // One module, on the board or playing a record.
     Instrument& instrument = GlobalInstrument();
-    const uint32_t boards = instrument.GetBoardCount(), modules = instrument.GetModulCount();
-    instrument.InitCnt(1, 1);
+    kr7test::discover_instrument(instrument, 1);
     const RECT r{0, 0, 400, 300};
     CGraphValues grid;
     grid.pictureFolder = L"/nonexistent";
@@ -262,7 +261,6 @@ TEST(GraphValues, TheHeadphoneWarningNeedsAMeasurementBoard)
             EXPECT_EQ(warning, 0);
         }
     }
-    instrument.InitCnt(boards, modules);
 }
 
 } // namespace

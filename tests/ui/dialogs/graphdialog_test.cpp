@@ -14,6 +14,7 @@
 #include "ui/dialogs/msgdlg.h"
 
 #include "tests/device/instrument/instrument_testutil.h"
+#include "tests/support/discovered_instrument.h"
 #include "tests/ui/dialog_script.h"
 #include "tests/ui/screenshot.h"
 #include "tests/ui/typed_entries.h"
@@ -44,7 +45,7 @@ class GraphDialogTest : public testing::Test
   protected:
     void SetUp() override
     {
-        instrument.InitCnt(1, 1);
+        kr7test::discover_instrument(instrument, 1);
         instrument.InitChannelsCnt(4, 4);
     }
 

@@ -18,6 +18,7 @@
 #include "ui/dialogs/myselectdlg.h"
 #include "ui/pages/screen.h"
 
+#include "tests/support/discovered_instrument.h"
 #include "tests/ui/dialog_script.h"
 #include "tests/ui/test_page.h"
 
@@ -52,13 +53,7 @@ sys::FILETIME file_time(int hour, int minute, int second)
 class RecPropertiesTest : public testing::Test
 {
   protected:
-    void SetUp() override
-    {
-        savedBoards_ = GlobalInstrument().GetBoardCount();
-        savedModules_ = GlobalInstrument().GetModulCount();
-        GlobalInstrument().InitCnt(1, 1);
-    }
-    void TearDown() override { GlobalInstrument().InitCnt(savedBoards_, savedModules_); }
+    void SetUp() override { kr7test::discover_instrument(1); }
 
     // The rows the dialog shows; Enter closes it.
     Rows Show(const k7700::RecordHeader& header, uint64_t length, bool trigsLost)
@@ -84,7 +79,6 @@ class RecPropertiesTest : public testing::Test
     }
 
     uitest::UiEnvironment env{0};
-    uint32_t savedBoards_ = 0, savedModules_ = 0;
 };
 
 TEST_F(RecPropertiesTest, ARecordWithoutLengthShowsOnlyNoData)
@@ -154,10 +148,8 @@ TEST_F(RecPropertiesTest, ChannelsShowTheirSensorsOnlyWhenRecorded)
 
 TEST(RecordChannelLabels, CarryTheModuleLetterWithSeveralModules)
 {
-    Instrument& instrument = GlobalInstrument();
-    const uint32_t boards = instrument.GetBoardCount(), modules = instrument.GetModulCount();
     struct Case {
-        uint32_t modules;
+        int32_t modules; // one board each
         uint8_t offset;
         int32_t channel, module;
         const wchar_t* label;
@@ -165,13 +157,12 @@ TEST(RecordChannelLabels, CarryTheModuleLetterWithSeveralModules)
     for (const Case& c : {Case{1, 0, 2, 0, L"AC3"}, Case{1, 1, 0, 0, L"AC5"}, Case{2, 0, 1, 1, L"AC B6"},
                           Case{2, 1, 0, 0, L"AC B5"}}) {
         SCOPED_TRACE(c.label);
-        instrument.InitCnt(c.modules, c.modules);
+        kr7test::discover_instrument(c.modules);
         FormatSettings settings;
         settings.moduleOffset = c.offset;
         ScopedFormatSettings scoped(settings);
         EXPECT_EQ(RecordChannelLabel(L"AC", c.channel, c.module), c.label);
     }
-    instrument.InitCnt(boards, modules);
 }
 
 // Right on the signal-source list.

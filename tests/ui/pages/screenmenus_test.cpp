@@ -19,6 +19,7 @@
 #include "ui/widgets/mystaticdisplay.h"
 #include "ui/widgets/theme.h"
 
+#include "tests/support/discovered_instrument.h"
 #include "tests/support/fixtures.h"
 #include "tests/ui/test_page.h"
 
@@ -285,8 +286,7 @@ TEST_P(PageTest, TheSensorsMenuListsTheInputsAndSetsTheSettlingProlongation)
     } sensorsPage;
     ASSERT_TRUE(sensorsPage.Create(env_->main()));
     Instrument& instrument = GlobalInstrument();
-    const uint32_t boards = instrument.GetBoardCount(), modules = instrument.GetModulCount();
-    instrument.InitCnt(1, 2);
+    kr7test::discover_instrument(instrument, 1, 2);
     sensorsPage.OpenMenuList(0, 200, 2, 7);
     sensorsPage.FillMenu2(sensorsPage.MenuList());
     std::vector<int> values;
@@ -331,7 +331,6 @@ TEST_P(PageTest, TheSensorsMenuListsTheInputsAndSetsTheSettlingProlongation)
     SetTextEntryDialog(nullptr);
     instrument.GetModul(0)->settlingProlongation = 0;
     instrument.GetModul(1)->settlingProlongation = 0;
-    instrument.InitCnt(boards, modules);
 }
 
 TEST(PageMenus, TheHelpFolderIsLookedForOnce)

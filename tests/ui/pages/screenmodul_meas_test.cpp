@@ -34,6 +34,7 @@
 #include "ui/pages/measenginegui.h"
 #include "ui/widgets/icon.h"
 
+#include "tests/support/discovered_instrument.h"
 #include "tests/ui/dialog_script.h"
 #include "tests/ui/screenshot.h"
 
@@ -175,9 +176,7 @@ class MeasuringPage : public uitest::KeyModelTest
     void SetUp() override
     {
         uitest::KeyModelTest::SetUp();
-        savedBoards_ = GlobalInstrument().GetBoardCount();
-        savedModules_ = GlobalInstrument().GetModulCount();
-        GlobalInstrument().InitCnt(1, 1);
+        kr7test::discover_instrument(1);
         const std::wstring folder = dir.path().wstring();
         KR7Device::SetSourceFactory([folder](ModulSettings& modul) {
             std::unique_ptr<SignalSource> source = HwModul::CreateSource(modul);
@@ -200,7 +199,6 @@ class MeasuringPage : public uitest::KeyModelTest
         page.reset();
         MeasEngineGuiUtils::Destroy();
         KR7Device::SetSourceFactory(nullptr);
-        GlobalInstrument().InitCnt(savedBoards_, savedModules_);
         uitest::KeyModelTest::TearDown();
     }
     // Runs the message loop until `done` holds (at most 20 s).
@@ -220,7 +218,6 @@ class MeasuringPage : public uitest::KeyModelTest
     kr7test::TempDir dir;
     std::unique_ptr<DataBuffer> spectrum, time;
     std::unique_ptr<MeasPage> page;
-    uint32_t savedBoards_ = 0, savedModules_ = 0;
 };
 
 TEST_P(MeasuringPage, StartPauseResumeAndStopThroughTheEngine)
@@ -476,7 +473,11 @@ TEST_P(MeasuringPage, SpaceWithoutAnEngineDoesNothing)
 
 TEST_P(MeasuringPage, AFailedStartLeavesNoEngine)
 {
-    GlobalInstrument().InitCnt(0, 0); // no module to measure on
+    // A measurement of channel 5 on an instrument of one module: no module
+    // to measure it on.
+    std::unique_ptr<k7700::DataBuffer> beyond = buffer_of(cell_record(DT_SPEC, 4, 1000000), 13, L"beyond");
+    ASSERT_TRUE(beyond);
+    page->buffers = {beyond.get()};
     page->StartMeas(false);
     EXPECT_FALSE(page->started);
     EXPECT_FALSE(page->IsMeasuring());
@@ -496,8 +497,6 @@ class BoardMeasuringPage : public uitest::KeyModelTest
     void SetUp() override
     {
         uitest::KeyModelTest::SetUp();
-        savedBoards_ = GlobalInstrument().GetBoardCount();
-        savedModules_ = GlobalInstrument().GetModulCount();
         FtdiDriver::Load(KR7_BOARDSIM_PATH);
         ASSERT_TRUE(FtdiDriver::IsLoaded());
         sim.reset(1);
@@ -508,7 +507,7 @@ class BoardMeasuringPage : public uitest::KeyModelTest
                 return nullptr;
             return std::make_unique<SignalSourceHw>();
         });
-        GlobalInstrument().InitCnt(1, 1);
+        kr7test::discover_instrument(1);
         GlobalInstrument().GetModul(0)->SetBoardSource();
         // An ICP-powered accelerometer on channel 1.
         Sensor sensor = *GlobalInstrument().GetChannel(0);
@@ -527,7 +526,6 @@ class BoardMeasuringPage : public uitest::KeyModelTest
         MeasEngineGuiUtils::Destroy();
         KR7Device::SetSourceFactory(nullptr);
         GlobalSettings().stopIfIcpError = false;
-        GlobalInstrument().InitCnt(savedBoards_, savedModules_);
         EXPECT_EQ(sim.openHandles(), 0);
         FtdiDriver::Unload();
         uitest::KeyModelTest::TearDown();
@@ -548,7 +546,6 @@ class BoardMeasuringPage : public uitest::KeyModelTest
     BoardSimControl sim;
     std::unique_ptr<DataBuffer> spectrum;
     std::unique_ptr<MeasPage> page;
-    uint32_t savedBoards_ = 0, savedModules_ = 0;
 };
 
 TEST_P(BoardMeasuringPage, AnIcpFaultOnTheBoardShowsTheIcpWindow)

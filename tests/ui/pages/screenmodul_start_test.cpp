@@ -20,6 +20,7 @@
 #include "ui/widgets/layoutmetrics.h"
 #include "ui/widgets/wnddoublebuffer.h"
 
+#include "tests/support/discovered_instrument.h"
 #include "tests/support/preview_record.h"
 #include "tests/ui/dialog_script.h"
 
@@ -260,8 +261,7 @@ TEST_P(StartPageTest, ARecordAtItsStartIsNotAsked)
 TEST_P(StartPageTest, InvalidTachoPulsesRefuseTheStart)
 {
     Instrument& instrument = GlobalInstrument();
-    const uint32_t boards = instrument.GetBoardCount(), modules = instrument.GetModulCount();
-    instrument.InitCnt(1, 1);
+    kr7test::discover_instrument(instrument, 1);
     ASSERT_NE(instrument.GetTacho(0), nullptr);
     const k7700::SensorTacho saved = *instrument.GetTacho(0);
     EXPECT_TRUE(page->CheckBoardsBeforeStart());
@@ -279,14 +279,12 @@ TEST_P(StartPageTest, InvalidTachoPulsesRefuseTheStart)
     EXPECT_FALSE(page->CheckBoardsBeforeStart());
     EXPECT_EQ(said, L"Tacho pulses per rotation invalid value.");
     instrument.SetTacho(0, saved);
-    instrument.InitCnt(boards, modules);
 }
 
 TEST_P(StartPageTest, TemporarySensorsAreShownUsedAndGivenBack)
 {
     Instrument& instrument = GlobalInstrument();
-    const uint32_t boards = instrument.GetBoardCount(), modules = instrument.GetModulCount();
-    instrument.InitCnt(2, 2); // channel 5 lies on the second module
+    kr7test::discover_instrument(instrument, 2); // channel 5 lies on the second module
     k7700::Sensor own[6];
     for (uint32_t c = 0; c < 6; ++c) {
         own[c] = *instrument.GetChannelRaw(c);
@@ -328,7 +326,6 @@ TEST_P(StartPageTest, TemporarySensorsAreShownUsedAndGivenBack)
         EXPECT_FLOAT_EQ(instrument.GetChannelRaw(c)->sensitivity, own[c].sensitivity) << c;
     }
     EXPECT_FALSE(page->HasSavedSensors());
-    instrument.InitCnt(boards, modules);
 }
 
 INSTANTIATE_TEST_SUITE_P(Layouts, StartPageTest, testing::Values(0, 2),

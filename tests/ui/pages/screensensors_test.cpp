@@ -16,6 +16,7 @@
 #include "ui/widgets/listbox.h"
 
 #include "tests/device/instrument/testrecords.h"
+#include "tests/support/discovered_instrument.h"
 #include "tests/support/fixtures.h"
 #include "tests/ui/dialog_script.h"
 #include "tests/ui/test_page.h"
@@ -65,10 +66,8 @@ class SensorEditorTest : public testing::Test
         k7700::BuildPaths(paths, sys::utf8_to_wide((dir / "bin" / "kr7").string()),
                           sys::utf8_to_wide(dir.path().string()));
         Instrument& instrument = GlobalInstrument();
-        savedBoards_ = instrument.GetBoardCount();
-        savedModules_ = instrument.GetModulCount();
-        instrument.InitCnt(1, 3); // other counts: the records start afresh
-        instrument.InitCnt(2, 2);
+        kr7test::discover_instrument(instrument, 1, 3); // other counts: the records start afresh
+        kr7test::discover_instrument(instrument, 2);
         SetBoardChannelService(&boards);
         ASSERT_TRUE(page.Create(env.main()));
     }
@@ -76,8 +75,8 @@ class SensorEditorTest : public testing::Test
     {
         ParamTextEntry() = nullptr;
         SetBoardChannelService(nullptr);
-        GlobalInstrument().InitCnt(1, 3);
-        GlobalInstrument().InitCnt(savedBoards_, savedModules_);
+        // Fresh records for the next test.
+        kr7test::discover_instrument(1, 3);
         const_cast<k7700::AppPaths&>(k7700::app_paths()) = savedPaths_;
     }
 
@@ -125,7 +124,6 @@ class SensorEditorTest : public testing::Test
 
   private:
     k7700::AppPaths savedPaths_;
-    uint32_t savedBoards_ = 0, savedModules_ = 0;
 };
 
 k7700::Sensor named(const char* name, int32_t direction, float sensitivity)

@@ -34,6 +34,8 @@
 #include "ui/widgets/layoutmetrics.h"
 #include "ui/widgets/theme.h"
 
+#include "tests/support/discovered_instrument.h"
+
 #include "tests/ui/test_page.h"
 
 #include <gtest/gtest.h>
@@ -235,16 +237,10 @@ class SettingsTest : public testing::Test
     FormatSettings savedFormat_;
 };
 
-// The instrument with `count` boards of one module each while the object
-// lives.
+// The instrument as the board discovery finds `count` boards of one module
+// each.
 struct OneModule {
-    explicit OneModule(uint32_t count = 1)
-        : boards(GlobalInstrument().GetBoardCount()), modules(GlobalInstrument().GetModulCount())
-    {
-        GlobalInstrument().InitCnt(count, count);
-    }
-    ~OneModule() { GlobalInstrument().InitCnt(boards, modules); }
-    uint32_t boards, modules;
+    explicit OneModule(int32_t count = 1) { kr7test::discover_instrument(count); }
 };
 
 // A setting changed in memory only: it reaches the file only when a

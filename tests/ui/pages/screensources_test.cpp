@@ -19,6 +19,7 @@
 #include "ui/pages/screen.h"
 #include "ui/pages/screenservices.h"
 
+#include "tests/support/discovered_instrument.h"
 #include "tests/ui/dialog_script.h"
 #include "tests/ui/test_page.h"
 
@@ -53,9 +54,7 @@ class SourceTest : public testing::Test
         ASSERT_EQ(records.Make(L"one"), 0);
         ASSERT_EQ(records.Make(L"two"), 0);
         paths.recorder_dir = records.Folder();
-        savedBoards_ = GlobalInstrument().GetBoardCount();
-        savedModules_ = GlobalInstrument().GetModulCount();
-        GlobalInstrument().InitCnt(1, 1);
+        kr7test::discover_instrument(1);
         GlobalInstrument().CloseSources();
         SetTextEntryDialog([this](const CString& prompt, CString& text, int, const CString&) {
             prompts.push_back(prompt.str());
@@ -75,7 +74,6 @@ class SourceTest : public testing::Test
         SetMultiRecordSource(nullptr);
         GlobalInstrument().CloseSources();
         GlobalInstrument().SetSourceOptions(false, false);
-        GlobalInstrument().InitCnt(savedBoards_, savedModules_);
         GlobalSettings().record = L"live";
         const_cast<k7700::AppPaths&>(k7700::app_paths()) = saved_;
         SoftKeys::DestroyPanel();
@@ -118,7 +116,6 @@ class SourceTest : public testing::Test
     kr7test::TempDir dir;
     TestRecords records;
     k7700::AppPaths saved_;
-    uint32_t savedBoards_ = 0, savedModules_ = 0;
     std::unique_ptr<uitest::UiEnvironment> env_;
     std::unique_ptr<TestPage> page;
     std::deque<CString> typed;
@@ -291,7 +288,7 @@ TEST_F(SourceTest, MarkedRowsArePlayedInListOrder)
 
 TEST_F(SourceTest, TheSoundCardAsksEveryModulesId)
 {
-    GlobalInstrument().InitCnt(1, 2);
+    kr7test::discover_instrument(1, 2);
     GlobalInstrument().SetSourceOptions(true, false);
     GlobalInstrument().SetAllDemo(L"a.dmo");
 

@@ -12,6 +12,7 @@
 #include "text/sensortexts.h"
 #include "ui/dialogs/msgdlg.h"
 
+#include "tests/support/discovered_instrument.h"
 #include "tests/ui/dialog_script.h"
 #include "tests/ui/test_page.h"
 
@@ -55,10 +56,8 @@ class UsedSensorsTest : public testing::Test
     void SetUp() override
     {
         Instrument& instrument = GlobalInstrument();
-        savedBoards_ = instrument.GetBoardCount();
-        savedModules_ = instrument.GetModulCount();
-        instrument.InitCnt(1, 3);
-        instrument.InitCnt(2, 2);
+        kr7test::discover_instrument(instrument, 1, 3); // other counts: the records start afresh
+        kr7test::discover_instrument(instrument, 2);
         SetBoardChannelService(&boards);
         ASSERT_TRUE(page.Create(env.main()));
         boards.sent = 0; // the page sends the set-up when it opens
@@ -67,8 +66,8 @@ class UsedSensorsTest : public testing::Test
     void TearDown() override
     {
         SetBoardChannelService(nullptr);
-        GlobalInstrument().InitCnt(1, 3);
-        GlobalInstrument().InitCnt(savedBoards_, savedModules_);
+        // Fresh records for the next test.
+        kr7test::discover_instrument(1, 3);
     }
 
     // Runs the check; a box that comes up is kept and closed. `usedDc`
@@ -101,7 +100,6 @@ class UsedSensorsTest : public testing::Test
     std::set<uint8_t> usedDc;
 
   private:
-    uint32_t savedBoards_ = 0, savedModules_ = 0;
 };
 
 TEST_F(UsedSensorsTest, AnEqualSensorIsShownAtItsFirstUseOnlyAndNotCopied)

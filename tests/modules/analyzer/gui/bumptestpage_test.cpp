@@ -38,6 +38,7 @@
 #include "ui/widgets/listbox.h"
 #include "ui/widgets/softkeys.h"
 
+#include "tests/support/discovered_instrument.h"
 #include "tests/ui/dialog_script.h"
 #include "tests/ui/screenshot.h"
 
@@ -63,9 +64,7 @@ class BumpTestPage : public uitest::KeyModelTest
     void SetUp() override
     {
         uitest::KeyModelTest::SetUp();
-        savedBoards_ = GlobalInstrument().GetBoardCount();
-        savedModules_ = GlobalInstrument().GetModulCount();
-        GlobalInstrument().InitCnt(1, 1);
+        kr7test::discover_instrument(1);
         const std::wstring folder = dir.path().wstring();
         KR7Device::SetSourceFactory([folder](ModulSettings& modul) {
             std::unique_ptr<SignalSource> source = HwModul::CreateSource(modul);
@@ -84,7 +83,6 @@ class BumpTestPage : public uitest::KeyModelTest
         ScreenModul::InstallBufferExport(nullptr);
         MeasEngineGuiUtils::Destroy();
         KR7Device::SetSourceFactory(nullptr);
-        GlobalInstrument().InitCnt(savedBoards_, savedModules_);
         uitest::KeyModelTest::TearDown();
     }
 
@@ -140,7 +138,6 @@ class BumpTestPage : public uitest::KeyModelTest
     MainLogCapture log;
     kr7test::TempDir dir;
     std::unique_ptr<ScreenModulBumpTest> page;
-    uint32_t savedBoards_ = 0, savedModules_ = 0;
 };
 
 TEST_P(BumpTestPage, OpensInTriggerSettingAndEscapeGoesToTheHitPhase)

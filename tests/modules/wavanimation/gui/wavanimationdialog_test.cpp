@@ -10,6 +10,7 @@
 #include "modules/owx/owxmodel.h"
 #include "platform/sys/codepage.h"
 
+#include "tests/support/discovered_instrument.h"
 #include "tests/support/fixtures.h"
 #include "tests/support/fs_testutil.h"
 #include "tests/ui/dialog_script.h"
@@ -48,7 +49,7 @@ class WavAnimationDialogTest : public ::testing::Test
         std::ofstream(work_.path() / "models" / "ten.model")
             << owx::ModelToJson(LineOfPoints(10)).toStyledString();
         std::ofstream(work_.path() / "models" / "notes.txt") << "not a model";
-        GlobalInstrument().InitCnt(2, 2); // 8 channels
+        kr7test::discover_instrument(2); // 8 channels
         ParamTextEntry() = [this](const TextEntryRequest&, CString& out) {
             if (typed_.empty())
                 return false;
