@@ -147,10 +147,13 @@ class Program:
                 continue
         return self.wait_log(pattern, 1, after)
 
-    def open_page(self, page):
-        """The launcher's icon clicked and opened with the Enter key."""
+    def open_page(self, page, click=True):
+        """The launcher's icon clicked (desktop layout) and opened with the
+        Enter key; without the click, the icon that has the focus (the
+        first, the analyser's, on a fresh start)."""
         mark = len(self.log())
-        self.click(*LAUNCHER_ICONS[page])
+        if click:
+            self.click(*LAUNCHER_ICONS[page])
         return self.press_until("Return", r"opening " + page, mark)
 
     def stop(self):
@@ -213,10 +216,10 @@ class Kr7Process(unittest.TestCase):
         program.wait_window()
         return program
 
-    def measure_demo_point(self, program, stop_by_key):
+    def measure_demo_point(self, program, stop_by_key, click=True):
         """Launcher -> Analyzer -> the demo project -> its point -> START,
         then (stopped by key when the source does not end by itself) saved."""
-        program.open_page("analyzer")
+        program.open_page("analyzer", click)
         mark = program.wait_log(r'project list')
         # The project, its machine and the point's set, each with Enter.
         mark = program.press_until("Return", r'project "RecordRunDemo" opening', mark)
@@ -264,6 +267,24 @@ class Kr7Process(unittest.TestCase):
             for kind in ("Spectrum", "Time", "Overall"):
                 cell = "%s %d" % (kind, channel)
                 self.assertNotIn("no record", measured.get(cell, "no record"), cell)
+
+    def test_the_demo_record_is_measured_in_the_instruments_layouts(self):
+        for layout in (1, 2):
+            with self.subTest(layout=layout):
+                for program in self.programs:
+                    program.stop()
+                self.programs.clear()
+                shutil.rmtree(self.work, ignore_errors=True)
+                os.makedirs(os.path.join(self.work, "data"))
+                with open(os.path.join(self.work, "data", "layout.cfg"), "w") as f:
+                    f.write("[globals]\r\nfacelift=%d\r\n" % layout)
+                self.prepare_demo()
+                program = self.start()
+                # By keys alone: the launcher's first icon has the focus.
+                self.measure_demo_point(program, stop_by_key=False, click=False)
+                measured = demo_summary(os.path.join(self.work, "data", "KR7analyser", "RecordRunDemo"))
+                peaks = spectrum_peaks(measured.get("Spectrum 1", ""))
+                self.assertEqual(sorted(peaks), sorted(DEMO_CHANNEL1_TONES), measured)
 
     def check_live_board(self, boards):
         self.prepare_demo()
@@ -315,9 +336,9 @@ class Kr7Process(unittest.TestCase):
         program.key("Down", "Down", "Return", pause=0.8)  # seconds
         program.xdotool("type", "--delay", "150", "10")
         program.key("Return", "Left", pause=0.8)  # the length, then Save
-        mark = program.press_until("Return", r"Starting meas", mark)
-        mark = program.wait_log(r"Meas stopped", 60, mark)
-        self.assertNotIn("Start refused", program.log()[mark - 2000:])
+        started = program.press_until("Return", r"Starting meas", mark)
+        stopped = program.wait_log(r"Meas stopped", 60, started)
+        self.assertNotIn("Start refused", program.log()[started:stopped])
         return os.path.join(self.work, "data", "KR7recorder", "Recorder01")
 
     def test_the_recorder_records_the_simulated_board_and_reads_it_back(self):

@@ -347,6 +347,23 @@ class AnalyserMeasuring : public ModulWindow
 
     // A new run-up project (a set) with the offered name, opened on the
     // run-up page: its empty set view.
+    // The measured set saved through menu 1, its project closed with Escape
+    // (no question, back on the project list) and opened again on its trend
+    // view, which shows what was stored.
+    void SaveCloseAndReopenTheTrend()
+    {
+        Choose(1, ScreenModulAnalyser::kSaveData);
+        EXPECT_FALSE(Page()->Model().IsModified());
+        Press(VK_ESCAPE);
+        ASSERT_NE(Page()->SecondList(), nullptr);
+        EXPECT_EQ(Page()->SecondList()->GetDlgCtrlID(), ScreenModulProject::kProjectList);
+        EXPECT_TRUE(shown_.empty());
+        Press(VK_RETURN);
+        ASSERT_NE(Page()->GraphWnd(), nullptr);
+        Choose(1, ScreenModulAnalyser::kViewTrend);
+        ASSERT_TRUE(Page()->IsTrendView());
+    }
+
     void NewRunupSet()
     {
         uitest::DialogScript project;

@@ -52,21 +52,9 @@ TEST_P(AnalyserMeasuring, AddsMeasuresSavesAndShowsTheTrendAfterReopening)
                 RmsVelocity(0, kTone1Ampl, kTone1Hz) * 0.01);
     SettledScreenshot("analyser_measured");
 
-    // Saved through menu 1; the data folder holds the record.
-    Choose(1, ScreenModulAnalyser::kSaveData);
-    EXPECT_FALSE(Page()->Model().IsModified());
-
-    // Escape closes the single-set project without a question.
-    Press(VK_ESCAPE);
-    ASSERT_NE(Page()->SecondList(), nullptr);
-    EXPECT_EQ(Page()->SecondList()->GetDlgCtrlID(), ScreenModulProject::kProjectList);
-    EXPECT_TRUE(shown_.empty());
-
-    // Reopened: the trend view shows the stored record.
-    Press(VK_RETURN);
-    ASSERT_NE(Page()->GraphWnd(), nullptr);
-    Choose(1, ScreenModulAnalyser::kViewTrend);
-    ASSERT_TRUE(Page()->IsTrendView());
+    // Saved through menu 1, the single-set project closed by Escape without
+    // a question and reopened: the trend view shows the stored record.
+    ASSERT_NO_FATAL_FAILURE(SaveCloseAndReopenTheTrend());
     std::vector<k7700::DataBuffer*> stored = Shown();
     ASSERT_EQ(stored.size(), 1u);
     EXPECT_EQ(stored[0]->GetRecordCount(), 1u);
@@ -126,18 +114,9 @@ TEST_P(AnalyserMeasuring, OnADesktopWithoutADataDiscNothingAsksForOne)
     Measure();
     ASSERT_EQ(Shown().size(), 1u);
     ASSERT_TRUE(Holds(Shown()[0]));
-    Choose(1, ScreenModulAnalyser::kSaveData);
-    EXPECT_FALSE(Page()->Model().IsModified());
-    // Closing the project asks nothing about exporting.
-    Press(VK_ESCAPE);
-    ASSERT_NE(Page()->SecondList(), nullptr);
-    EXPECT_EQ(Page()->SecondList()->GetDlgCtrlID(), ScreenModulProject::kProjectList);
-    EXPECT_TRUE(shown_.empty());
-    // Reopened, the point holds the saved record.
-    Press(VK_RETURN);
-    ASSERT_NE(Page()->GraphWnd(), nullptr);
-    Choose(1, ScreenModulAnalyser::kViewTrend);
-    ASSERT_TRUE(Page()->IsTrendView());
+    // Saved, closed (nothing asked about exporting) and reopened: the point
+    // holds the saved record.
+    ASSERT_NO_FATAL_FAILURE(SaveCloseAndReopenTheTrend());
     ASSERT_EQ(Shown().size(), 1u);
     EXPECT_EQ(Shown()[0]->GetRecordCount(), 1u);
     EXPECT_EQ(ui.asked, 0);
