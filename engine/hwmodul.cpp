@@ -810,9 +810,23 @@ void HwModul::UpdateStartGroups()
             startGroupsWaiting_[item.role.startGroup] = false;
         // A member still reading holds its retrigger group back (a
         // recording keeps no group waiting).
-        if (item.role.retrigGroup != 0 && !item.processor->IsRecording())
+        if (item.role.retrigGroup != 0 && !item.processor->IsRecording()) {
             retrigMayStart_[item.role.retrigGroup] = false;
+            retrigHolder_[item.role.retrigGroup] = item.processor->Links().id;
+        }
     }
+}
+
+void HwModul::LogRetrigBlock(const Item& item) const
+{
+    const int32_t group = item.role.retrigGroup;
+    if (group == 0)
+        return;
+    const auto mayStart = retrigMayStart_.find(group);
+    if (mayStart == retrigMayStart_.end() || mayStart->second)
+        return;
+    const auto holder = retrigHolder_.find(group);
+    item.processor->LogBlockedByRetrigGroup(group, holder != retrigHolder_.end() ? holder->second : -1);
 }
 
 bool HwModul::GroupsAllowStart(const Item& item) const
@@ -833,10 +847,18 @@ bool HwModul::GroupsAllowStart(const Item& item) const
 void HwModul::StartConditional()
 {
     for (Item& item : items_) {
-        if (!item.role.conditional || !item.Waits() || !GroupsAllowStart(item))
+        if (!item.role.conditional || !item.Waits())
             continue;
+        if (!GroupsAllowStart(item)) {
+            LogRetrigBlock(item);
+            continue;
+        }
         item.processor->StartReading();
         item.started = true;
+        // A reading its condition held back has ended at once: the pass
+        // has its result, and the other processors may start.
+        if (item.processor->IsDone())
+            item.hasResult = true;
     }
 }
 
@@ -939,14 +961,22 @@ void HwModul::StartReadings()
 {
     bool started = false;
     for (Item& item : items_) {
-        if (!item.Waits() || !GroupsAllowStart(item))
+        if (!item.Waits())
             continue;
+        if (!GroupsAllowStart(item)) {
+            LogRetrigBlock(item);
+            continue;
+        }
         // Starting at once: only the processors without a new result.
         if (startAtOnce_ && item.hasResult)
             continue;
         item.processor->StartReading();
         item.started = true;
         started = true;
+        // A reading its condition held back has ended at once: that is its
+        // result in this pass.
+        if (item.processor->IsDone())
+            item.hasResult = true;
     }
     if (started)
         MeasTimeRecord::Global().SetCurrent(BlockTime());

@@ -240,6 +240,9 @@ class HwModul : public KR7Device, public RecordInput
     void UpdateStartGroups();
     // The start groups and the retrigger group of the item let it start.
     bool GroupsAllowStart(const Item& item) const;
+    // When the item's retrigger group holds its start back: the line of the
+    // processor's online log that names the member still reading.
+    void LogRetrigBlock(const Item& item) const;
     // Every waiting conditional processor runs its start gate.
     void StartConditional();
     void StartLogic();
@@ -287,6 +290,9 @@ class HwModul : public KR7Device, public RecordInput
     // retrigger group may start. Keys fixed by EndInitialisation.
     std::map<int32_t, bool> startGroupsWaiting_;
     std::map<int32_t, bool> retrigMayStart_;
+    // By retrigger group: the cell id of the member still reading in this
+    // block (valid while the group may not start).
+    std::map<int32_t, int32_t> retrigHolder_;
     // The start groups the module makes itself are negative, apart from
     // the cells' own.
     int32_t lastJoinedGroup_ = 0;

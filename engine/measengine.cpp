@@ -585,6 +585,10 @@ bool MeasEngine::AddMeas(k7700::DataBuffer* buffer, const std::vector<k7700::Dat
         if (type.dataType != k7700::DT_DENSITY && type.dataType != k7700::DT_MIN_MAX)
             meas.links.tresholdId = buffer->item.tresholdId;
         meas.links.conditionSource = buffer->item.conditionId;
+        // A cell that carries a value condition (set by the online
+        // monitoring) reads first in every pass: the cells it gates test
+        // its fresh reading.
+        meas.role.conditional = buffer->condition != nullptr;
     }
     // A binary input is read by an IO board: inputs 4 and up by the second
     // of two boards. Without a board the buffer stays unmeasured.

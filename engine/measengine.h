@@ -350,11 +350,14 @@ class MeasEngine
     // points the modules measure, offered to the processors.
     void CreateMachineGroups();
     // Links every measured buffer (except density and min/max cells) to
-    // its treshold buffer; UnlinkTresholds drops the links again.
+    // its treshold buffer; UnlinkTresholds drops these links and those of
+    // LinkConditionSources again.
     void LinkTresholds();
     void UnlinkTresholds();
-    // Marks the processors whose cells are the condition of other measured
-    // cells: their module puts them before the cells they gate.
+    // Links every buffer whose cell names a condition cell to that cell's
+    // buffer (its alarm source, when it has a value condition), and marks
+    // the processors whose cells are the condition of other measured cells:
+    // their module puts them before the cells they gate.
     void LinkConditionSources();
 
     std::vector<Device> devices_;

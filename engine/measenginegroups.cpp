@@ -146,9 +146,24 @@ void MeasEngine::LinkConditionSources()
 {
     std::set<int32_t> sources;
     for (k7700::DataBuffer* buffer : buffers_) {
-        std::lock_guard<sys::CriticalSection> guard(buffer->GetLock());
-        if (buffer->GetItem().conditionId != 0)
-            sources.insert(buffer->GetItem().conditionId);
+        int32_t id;
+        {
+            std::lock_guard<sys::CriticalSection> guard(buffer->GetLock());
+            id = buffer->GetItem().conditionId;
+        }
+        if (id == 0)
+            continue;
+        sources.insert(id);
+        // The cell's readings are gated by the value condition of its
+        // condition cell; a cell without one gates nothing.
+        k7700::DataBuffer* source = GetBufferById(id, false);
+        if (source != nullptr && buffer->SetAlarmSource(source))
+            MainLog.LogFormat(0, L"Condition: condition buf(%p %s); buf(%p %s)", static_cast<void*>(source),
+                              online_item_text(*source).c_str(), static_cast<void*>(buffer),
+                              online_item_text(*buffer).c_str());
+        else
+            MainLog.LogFormat(0, L"Condition error: buf(%s); no value condition of condition id %d",
+                              online_item_text(*buffer).c_str(), id);
     }
     for (const Device& d : devices_)
         for (size_t i = 0; i < d.device->ProcessorCount(); ++i) {
@@ -161,8 +176,10 @@ void MeasEngine::LinkConditionSources()
 
 void MeasEngine::UnlinkTresholds()
 {
-    for (k7700::DataBuffer* buffer : buffers_)
+    for (k7700::DataBuffer* buffer : buffers_) {
         buffer->SetStatusSource(nullptr);
+        buffer->SetAlarmSource(nullptr);
+    }
 }
 
 std::shared_ptr<k7700::SorvuValueNode> MeasEngine::CreateSorvuValueNode(const k7700::OnlineScriptNode& node)

@@ -1,6 +1,8 @@
 #include "dsp/processors/dataprocessor.h"
 
+#include "core/base/filetimes.h"
 #include "core/base/freqtables.h"
+#include "core/base/stamptext.h"
 #include "core/base/undef.h"
 #include "core/log/logger.h"
 #include "dsp/ipp.h"
@@ -201,9 +203,24 @@ int64_t steady_ticks()
 
 } // namespace
 
+template <class... Args> void DataProcessor::LogReading(const wchar_t* format, Args... args) const
+{
+    Logger* log = onlineLog_.load();
+    if (log == nullptr)
+        return;
+    sys::FILETIME now{};
+    k7700::now_local(now);
+    log->LogFormat(0, format, FileTimeToTextUtc(now).GetString(), args...);
+}
+
+void DataProcessor::LogBlockedByRetrigGroup(int32_t group, int32_t meas) const
+{
+    LogReading(L"%s; Blocked by retrig group %d meas %d", group, meas);
+}
+
 void DataProcessor::StartReading()
 {
-    stopped_ = done_ = ended_ = false;
+    stopped_ = done_ = ended_ = blocked_ = false;
     readingsTaken_ = 0;
     header_.status = 0;
     header_.averagesDone = 0;
@@ -213,6 +230,18 @@ void DataProcessor::StartReading()
         header_.speed = cell_.defaultSpeed;
     readingStart_ = clock_ ? clock_() : steady_ticks();
     TakeDcGaps();
+    // The cell's condition at the reading's begin: a reading it holds back
+    // ends at once and is stored with the condition's status.
+    uint32_t status = 0;
+    if (output_ != nullptr && output_->TestCondition(status)) {
+        blocked_ = true;
+        if (FinishReading(status))
+            LogReading(L"%s; blocked by condition on reading's begin");
+        return;
+    }
+    LogReading(L"%s; started");
+    if (done_)
+        LogReading(L"%s; immediately stopped");
 }
 
 void DataProcessor::SetSpeedSource(std::shared_ptr<SpeedSource> source)
@@ -350,7 +379,7 @@ void DataProcessor::Enable(bool enable)
         FinishReading(kStatusDisabled);
 }
 
-void DataProcessor::FinishReading(uint32_t status)
+bool DataProcessor::FinishReading(uint32_t status)
 {
     // Ending a processor that has no reading running stores an empty one,
     // which carries no gaps.
@@ -360,8 +389,16 @@ void DataProcessor::FinishReading(uint32_t status)
     header_.status |= status;
     stopped_ = done_ = ended_ = true;
     readingsTaken_ = int(readingsWanted_);
+    // A reading held back again and again (by its condition at every
+    // block) is stored once, not once a block.
+    const bool empty = header_.averagesDone == 0 && header_.elapsedSeconds == 0;
+    if (empty && output_ != nullptr && output_->HoldsReading(header_.status, header_.speed)) {
+        Restart();
+        return false;
+    }
     StoreLocked(true, false, [](ProcessorOutput&) {});
     Restart();
+    return true;
 }
 
 void ProcessorOutput::SetScaledTimeRecord(const double* samples, double scale, int n, double* scratch)
@@ -378,6 +415,20 @@ void ProcessorOutput::ScaleSamples(const double* samples, double scale, int n, d
 
 void DataProcessor::StoreReading(bool complete, bool forced)
 {
+    if (complete && output_ != nullptr) {
+        uint32_t status = 0;
+        const bool conditionBlocks = output_->TestCondition(status);
+        header_.status |= status;
+        if (conditionBlocks)
+            LogReading(L"%s; blocked by conditionon on reading's end");
+        if (!testsSpeedItself_ && output_->RejectsSpeed(header_.speed)) {
+            header_.status |= kStatusSpeedRejected;
+            LogReading(L"%s; blocked by speed condition on reading's end");
+        }
+        // The output adds the treshold cell's bits when it stores.
+        if (output_->TestTreshold())
+            LogReading(L"%s; blocked by treshold id on reading's end");
+    }
     if (complete) {
         ++readingsTaken_;
         done_ = uint32_t(readingsTaken_) >= readingsWanted_;

@@ -283,6 +283,8 @@ inline constexpr uint32_t kStatusDisabled = 0x8000;
 inline constexpr uint32_t kStatusBelowTreshold = 0x20000;
 inline constexpr uint32_t kStatusInitial = 0x40000;
 inline constexpr uint32_t kStatusInterrupted = 0x80000;
+// The cell's speed condition rejected the reading's speed.
+inline constexpr uint32_t kStatusSpeedRejected = 0x200000;
 
 class DataProcessor : public IOnlineCellCmdListener
 {
@@ -323,8 +325,16 @@ class DataProcessor : public IOnlineCellCmdListener
     // nothing). The report, when given, gets the error code and the texts.
     bool Init(ProcessorOutput* output, InitReport* report = nullptr);
 
-    // A new reading; clears the flags and the counts.
+    // A new reading; clears the flags and the counts. The cell's condition
+    // is tested first: a reading it holds back ends at once (blocked), with
+    // the test's status bits.
     void StartReading();
+    // The last start was held back by the cell's condition.
+    bool IsBlocked() const { return blocked_; }
+    // The module held a start back because a member of the processor's
+    // retrigger group (the cell `meas`) is still reading: logged into the
+    // online cell's log.
+    void LogBlockedByRetrigGroup(int32_t group, int32_t meas) const;
     // One output sample of the signal flow with its trigger mark.
     virtual void ProcessSample(double x, uint8_t mark) = 0;
     // One step of a flow that delivers a pair of samples (the real and
@@ -459,12 +469,16 @@ class DataProcessor : public IOnlineCellCmdListener
     // the module's current sample (0 when it has no speed), else the
     // module's speed, times the cell's speed factor.
     void UpdateSpeed();
-    // Ends the reading with the status bits and stores what it holds.
-    void FinishReading(uint32_t status);
+    // Ends the reading with the status bits and stores what it holds; an
+    // empty reading that ends as the stored one did (same status and speed)
+    // is not stored again. True when a reading was stored.
+    bool FinishReading(uint32_t status);
     // Ends the reading without new status bits and stores what it holds.
     void CloseReading() { FinishReading(0); }
     // Called with the output locked: hands the header over and counts the
-    // reading when it is complete. The dependents are not told yet.
+    // reading when it is complete. A complete reading first takes the
+    // verdicts of the cell's condition, speed condition and treshold cell.
+    // The dependents are not told yet.
     void StoreReading(bool complete, bool forced);
     // Tells the dependents of the stored reading; called with the output
     // unlocked: a dependent locks its own output, and the window thread
@@ -546,6 +560,10 @@ class DataProcessor : public IOnlineCellCmdListener
 
     CellSettings cell_;
     SignalInputs* hub_ = nullptr; // not owned; null: inputs set directly
+    // The processor tests its cell's speed condition itself (on the speed it
+    // evaluates, before it may set the reading's speed to 0): the store does
+    // not test it again.
+    bool testsSpeedItself_ = false;
     ProcessorOutput* output_ = nullptr;
     ReadingHeader header_;
     TriggerDelay gate_;
@@ -555,11 +573,15 @@ class DataProcessor : public IOnlineCellCmdListener
 
   private:
     void ReportProgress();
+    // One line of the online cell's log: `format` with the present time as
+    // its text and the further arguments. Nothing without an online cell.
+    template <class... Args> void LogReading(const wchar_t* format, Args... args) const;
 
     std::function<int64_t()> clock_;
     int64_t readingStart_ = 0;
     double secondsCollected_ = 0.0;
     bool fullSecond_ = false; // a full second was once collected
+    bool blocked_ = false;    // the last start was held back by the condition
     uint32_t markTimeout_ = 0;
     uint32_t markWaited_ = 0;
     uint32_t readingsWanted_ = 0;

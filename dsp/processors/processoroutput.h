@@ -147,6 +147,38 @@ class ProcessorOutput
     // The reading is handed over: complete when its averages are done,
     // forced when it is published before that.
     virtual void StoreReading(const ReadingHeader& header, bool complete, bool forced) = 0;
+
+    // The gates of the cell that the output's buffer knows, asked at a
+    // reading's begin and end. Outputs of cells without them pass every
+    // reading.
+    //
+    // The value of the cell's condition cell holds the reading back (true);
+    // the test's status bits (not available, condition not met, control
+    // cell error) are added to `status`.
+    virtual bool TestCondition(uint32_t& status)
+    {
+        (void)status;
+        return false;
+    }
+    // The cell's speed condition rejects the speed (Hz): it lies outside the
+    // range of the cell's measurement definition.
+    virtual bool RejectsSpeed(double speed)
+    {
+        (void)speed;
+        return false;
+    }
+    // The reading of the cell's treshold cell holds this one back (it carries
+    // condition bits or a fault). StoreReading adds those bits itself; this
+    // only answers whether it will.
+    virtual bool TestTreshold() { return false; }
+    // The output's current record is a stored reading with this status and
+    // speed: ending an empty reading the same way again stores nothing new.
+    virtual bool HoldsReading(uint32_t status, double speed)
+    {
+        (void)status;
+        (void)speed;
+        return false;
+    }
 };
 
 } // namespace SignalAnalysis

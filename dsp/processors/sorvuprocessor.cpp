@@ -97,6 +97,9 @@ DataProcessorSorvu::DataProcessorSorvu(const CellSettings& cell) : DataProcessor
 {
     // A result follows the masters even when one of them has stopped.
     computeAlways_ = true;
+    // The point tests its speed condition on the shaft's speed before a
+    // stopped machine's speed becomes 0.
+    testsSpeedItself_ = true;
     point_.channel = cell.channel;
 }
 

@@ -393,6 +393,30 @@ void BufferOutput::SetProgress(int seconds)
     buffer_.elapsedSeconds = seconds;
 }
 
+bool BufferOutput::TestCondition(uint32_t& status)
+{
+    return buffer_.TestAlarm(true, true, status);
+}
+
+bool BufferOutput::RejectsSpeed(double speed)
+{
+    return buffer_.IsOutsideDefinitionRange(speed);
+}
+
+bool BufferOutput::TestTreshold()
+{
+    uint32_t flags = 0;
+    return buffer_.TestStatusSource(true, true, flags);
+}
+
+bool BufferOutput::HoldsReading(uint32_t status, double speed)
+{
+    std::lock_guard<sys::CriticalSection> guard(buffer_.GetLock());
+    const uint32_t stored = buffer_.header.status; // copies: the header is packed
+    const double storedSpeed = buffer_.header.speed;
+    return buffer_.hasRecord != 0 && stored == status && storedSpeed == speed;
+}
+
 void BufferOutput::StoreReading(const SignalAnalysis::ReadingHeader& reading, bool complete, bool forced)
 {
     std::lock_guard<sys::CriticalSection> guard(buffer_.GetLock());

@@ -89,6 +89,15 @@ class BufferOutput : public SignalAnalysis::ProcessorOutput, public SignalAnalys
     // the reading's trigger offset, the index of the trigger in the record
     // (negative for a delay), from which the graphs count their abscissa.
     void StoreReading(const SignalAnalysis::ReadingHeader& header, bool complete, bool forced) override;
+    // The buffer's gates: its alarm source's value condition (TestAlarm),
+    // the speed range of its measurement definition and its treshold
+    // buffer (TestStatusSource). ICP errors and overloads of the tested
+    // records do not count as faults.
+    bool TestCondition(uint32_t& status) override;
+    bool RejectsSpeed(double speed) override;
+    bool TestTreshold() override;
+    // The buffer's current record was stored with that status and speed.
+    bool HoldsReading(uint32_t status, double speed) override;
     // The trigger type of the module whose processor writes here, as the
     // cell settings give it.
     void SetTriggerType(int type) { triggerType_ = type; }

@@ -506,6 +506,8 @@ TEST_F(HwModulTest, GroupedProcessorsStartOnlyTogether)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
+        const int blockedBefore = log.Count("; Blocked by retrig group");
+        const int namedBefore = log.Count("; Blocked by retrig group 5 meas 2");
         modul.startMode = 1; // any waiting processor starts
         ASSERT_TRUE(Bind(R"({"AC1": {"type": "sine", "ampl": 1, "freq": 64}})"));
         RecordingOutput fast, slow;
@@ -513,6 +515,13 @@ TEST_F(HwModulTest, GroupedProcessorsStartOnlyTogether)
         std::vector<CString> errors;
         auto fastProcessor = spectrum(fast, 1);
         auto slowProcessor = spectrum(slow, 24);
+        // The held-back starts go to the processors' online log.
+        for (auto* p : {fastProcessor.get(), slowProcessor.get()}) {
+            SignalAnalysis::DataProcessor::CellLinks links;
+            links.id = p == fastProcessor.get() ? 1 : 2;
+            p->SetLinks(links);
+            p->SetOnlineLog(&MainLog);
+        }
         const SignalAnalysis::DataProcessor& a = *fastProcessor;
         const SignalAnalysis::DataProcessor& b = *slowProcessor;
         ASSERT_TRUE(modul_.AddMeas(std::move(fastProcessor), 0, code, errors, c.role));
@@ -531,6 +540,11 @@ TEST_F(HwModulTest, GroupedProcessorsStartOnlyTogether)
             EXPECT_LE(fastReadings, slowReadings + 1);
         else
             EXPECT_GE(fastReadings, 2 * slowReadings);
+        // Only a retrigger group holds a start back by the member still
+        // reading, and names it.
+        const int blocked = log.Count("; Blocked by retrig group") - blockedBefore;
+        EXPECT_EQ(blocked > 0, c.role.retrigGroup == 5);
+        EXPECT_EQ(log.Count("; Blocked by retrig group 5 meas 2") - namedBefore, blocked);
     }
 }
 

@@ -16,10 +16,12 @@
 #include "model/buffer/bufferoutput.h"
 #include "model/buffer/databuffer.h"
 #include "model/buffer/databuffer_kinds.h"
+#include "model/buffer/recordstatus.h"
 #include "modules/conditions/serialportregistry.h"
 #include "online/onlinecfg.h"
 #include "online/onlinepacket.h"
 #include "online/onlinequeue.h"
+#include "online/valuecondition.h"
 #include "tests/engine/engine_testutil.h"
 #include "tests/support/fixtures.h"
 #include "tests/support/mainlog_capture.h"
@@ -622,6 +624,87 @@ TEST(OnlineEngine, BinaryInputsOfTheIoBoardAreServedToTheMonitoringSystem)
     EXPECT_NE(cellLog.find("one reading button"), std::string::npos);
     EXPECT_NE(cellLog.find("blocked by control button"), std::string::npos);
     SerialPortRegistry::Destroy();
+}
+
+// A cell whose item names a condition cell reads only while the condition
+// cell's value meets its value condition: the condition cell reads first
+// in the pass, and a reading it holds back is stored at once with the
+// condition's status and logged in the cell's log.
+TEST(OnlineEngine, ACellReadsOnlyWhileItsConditionCellsValueMeetsTheCondition)
+{
+    using namespace enginetest;
+    struct Case {
+        const char* name;
+        ValueCondition condition;
+        bool blocked;
+    };
+    const Case cases[] = {
+        {"met", {0.0, VALUE_CONDITION_AT_LEAST, 0.0}, false},
+        {"not met", {0.0, VALUE_CONDITION_AT_MOST, 0.0}, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        MainLogCapture log;
+        GeneratorFolder folder;
+        kr7test::TempDir data;
+        {
+            std::ofstream cfg(data.path() / "online.cfg");
+            cfg << "[Queue]\nuse queue=2\n[Server]\nlisten address=127.0.0.1\n";
+        }
+        MultiplexerSettings mpx;
+        InstrumentInputSettings input;
+        Instrument instrument{NoFacts(), &mpx, &input};
+        instrument.InitCnt(1, 1);
+        folder.Use(*instrument.GetModul(0), R"({"AC1": {"type": "sine", "ampl": 100, "freq": 640}})");
+        std::vector<std::unique_ptr<DataBuffer>> buffers;
+        for (int32_t id : {1, 2}) {
+            MeasItem item;
+            item.id = id;
+            item.name = id == 1 ? L"gated" : L"condition";
+            item.conditionId = id == 1 ? 2 : 0;
+            item.typeParam.SetType(DT_WIDEBAND, 0, true);
+            buffers.emplace_back(DataBuffer::Create(&item, nullptr));
+        }
+        DataBuffer& gated = *buffers[0];
+        DataBuffer& condition = *buffers[1];
+        ASSERT_TRUE(condition.SetCondition(&c.condition));
+
+        MeasEngine engine;
+        engine.SetInstrument(&instrument);
+        MeasEngineOnline online;
+        online.projectName = L"demo";
+        online.configPath = (data.path() / "online.cfg").wstring();
+        online.interface.firstPort = "0";
+        online.interface.secondPort = "0";
+        online.interface.dataDirectory = data.path().wstring();
+        online.interface.logDirectory = (data.path() / "meas").wstring();
+        online.item = [](int32_t id, OnlineCellItem& cellItem) {
+            cellItem.id = id;
+            cellItem.idText = id == 1 ? "001_gated" : "002_condition";
+            cellItem.ownLog = true;
+            cellItem.ownLogLevel = 4;
+            return true;
+        };
+        engine.SetOnline(online);
+        std::vector<CString> errors;
+        ASSERT_TRUE(add_buffers(engine, {&gated, &condition}, errors));
+        ASSERT_TRUE(run_to_end(engine, errors));
+        EXPECT_EQ(log.Count("Condition: condition buf("), 1);
+        {
+            std::lock_guard<sys::CriticalSection> guard(gated.GetLock());
+            ASSERT_EQ(gated.hasRecord, 1);
+            const uint32_t status = gated.header.status; // a copy: the header is packed
+            EXPECT_EQ((status & kStatusConditionNotMet) != 0, c.blocked) << std::hex << status;
+        }
+        engine.Close();
+        EXPECT_EQ(gated.alarmSource, nullptr) << "the link ends with the measurement";
+        std::string gatedLog;
+        for (const auto& entry : std::filesystem::directory_iterator(data.path() / "meas"))
+            if (entry.path().filename().string().find("_id=00001_") != std::string::npos)
+                gatedLog += kr7test::read_bytes(entry.path());
+        EXPECT_EQ(gatedLog.find("blocked by condition on reading's begin") != std::string::npos, c.blocked);
+        EXPECT_EQ(gatedLog.find("; started") != std::string::npos, !c.blocked);
+    }
 }
 
 TEST(OnlineInterfaceServers, TheConfigurationGivesTheServersTheirAddressesAndLimits)
