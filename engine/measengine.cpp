@@ -26,6 +26,7 @@
 #include "engine/meascountdown.h"
 #include "engine/onlineioboard.h"
 #include "engine/sources/signalsource.h"
+#include "engine/sources/signalsourcestored.h"
 #include "engine/speedsourcecreator.h"
 #include "engine/valuefile.h"
 #include "model/buffer/buffererrornames.h"
@@ -37,6 +38,7 @@
 #include "model/project/machineclass.h"
 #include "online/onlinecfg.h"
 #include "online/onlineio.h"
+#include "text/channelnames.h"
 #include "text/langtexts.h"
 
 using SignalAnalysis::DataProcessor;
@@ -523,6 +525,28 @@ bool MeasEngine::AddMeas(const MeasDefinition& meas, int32_t& errorCode, std::ve
         errorCode = modulCode != kBufferErrorOk ? modulCode : kBufferErrorUnknown;
         return false;
     }
+    // A stored signal (a record or WAV file) must hold every input the cell
+    // reads; each missing one is named.
+    bool missing = false;
+    auto* stored = dynamic_cast<SignalSourceStored*>(device->Source());
+    for (const MeasDefinition::SourceChannel& c : meas.sourceChannels) {
+        if (stored == nullptr)
+            break;
+        const bool available =
+            c.dc ? stored->IsDcChannelAvailable(c.local) : stored->IsAcChannelAvailable(c.local);
+        if (available)
+            continue;
+        CString text;
+        text.Format(c.dc ? lang::Messages::RecordNotContainsDcChannel().c_str()
+                         : lang::Messages::RecordNotContainsAcChannel().c_str(),
+                    (c.dc ? DcChannelName(c.global) : ChannelName(c.global)).GetString());
+        errors.push_back(text);
+        missing = true;
+    }
+    if (missing) {
+        errorCode = kBufferErrorChannelsSettings;
+        return false;
+    }
     std::lock_guard guard(devicesLock_);
     // A processor that computes from other processors' readings finds or
     // makes them on its module first; without them it cannot run.
@@ -638,6 +662,13 @@ bool MeasEngine::AddMeas(k7700::DataBuffer* buffer, const std::vector<k7700::Dat
     }
     meas.modul = instrument.GetModul(first / perModul);
     meas.channel = static_cast<int32_t>(first % perModul);
+    {
+        const uint32_t acPerModul = std::max<uint32_t>(instrument.GetAcPerModul(), 1);
+        for (uint8_t c : type.GetAcChannels())
+            meas.sourceChannels.push_back({false, int32_t(c % acPerModul), int32_t(c)});
+        for (uint8_t c : dcChannels)
+            meas.sourceChannels.push_back({true, int32_t(c % dcPerModul), int32_t(c)});
+    }
     // A speed a page handed to the module (Hz) is the speed of readings
     // that find none of their own.
     if (meas.modul != nullptr && meas.modul->speedValue > 0.0)

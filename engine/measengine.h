@@ -97,6 +97,15 @@ struct MeasDefinition {
     SignalAnalysis::DataProcessor::CellLinks links;
     // The speed source of the measurement's own (null: the module's speed).
     std::shared_ptr<const k7700::SpeedSourceParam> speedSource;
+    // The inputs the cell reads, which the module's source must give (a
+    // stored signal holds only the channels it recorded): the module's
+    // local channel and the instrument's number of each.
+    struct SourceChannel {
+        bool dc = false;
+        int32_t local = 0;
+        int32_t global = 0;
+    };
+    std::vector<SourceChannel> sourceChannels;
 };
 
 // The spectrum a spectrum speed source follows when no Merol cell offers

@@ -12,18 +12,24 @@
 #include "engine/measengine.h"
 #include "engine/speeddetectiongroup.h"
 #include "model/buffer/databuffer_kinds.h"
+#include "model/buffer/recordplayer.h"
 #include "model/buffer/recordstatus.h"
 #include "model/project/onlinescript.h"
 #include "online/sorvuvaluetree.h"
 #include "tests/engine/engine_testutil.h"
 #include "tests/model/buffer/databuffer_support.h"
 #include "tests/support/mainlog_capture.h"
+#include "text/channelnames.h"
+#include "text/langtexts.h"
 
 namespace
 {
 
 using namespace k7700;
 using namespace enginetest;
+
+// The unit of the DC inputs' sensors, which DC cells measure in.
+const Unit kMillivolts(UNIT_VOLT, 5);
 
 // The buffers of one measurement set, made through fake projects and registered with the engine of a
 // one-module generator instrument.
@@ -174,6 +180,83 @@ TEST_F(MeasEngineSet, AMeasurementsSpeedIsItsOwnSpeedSourceTimesItsSpeedFactor)
     {
         std::lock_guard<sys::CriticalSection> guard(module->GetLock());
         EXPECT_DOUBLE_EQ(module->header.speed, 4.0);
+    }
+}
+
+// Whatever the processor, a complete reading whose speed lies outside its
+// measurement definition's range carries the speed-condition bit; a cell
+// without a range in the same run does not.
+TEST_F(MeasEngineSet, AReadingOutsideItsSpeedRangeIsMarkedByEveryProcessor)
+{
+    instrument.GetModul(0)->speedValue = 4.0; // the readings' speed (Hz)
+    project.minimumSpeed = 10.0;
+    project.maximumSpeed = 100.0;
+    project.speedRangeId = 1;
+    for (DataType type : {DT_WIDEBAND, DT_SPEC, DT_TIME, DT_DC}) {
+        SCOPED_TRACE(int(type));
+        ASSERT_TRUE(engine.BeginInit(errors));
+        buffers.clear();
+        DataBuffer* ranged = Make(type, 1, L"ranged");
+        DataBuffer* free = Make(type, 2, L"free");
+        if (type == DT_DC) // in the unit of the DC inputs' sensors
+            for (DataBuffer* dc : {ranged, free})
+                dc->item.typeParam.params.speed.unit = kMillivolts;
+        ASSERT_EQ(AddAll(), (std::vector<int32_t>(2, kBufferErrorOk))) << last_error(errors);
+        ASSERT_TRUE(run_to_end(engine, errors));
+        for (auto [buffer, rejected] : {std::pair{ranged, true}, std::pair{free, false}}) {
+            std::lock_guard<sys::CriticalSection> guard(buffer->GetLock());
+            ASSERT_EQ(buffer->hasRecord, 1);
+            const uint32_t status = buffer->header.status; // a copy: the header is packed
+            EXPECT_EQ((status & kStatusSpeedConditionNotMet) != 0, rejected) << std::hex << status;
+        }
+        engine.Close();
+    }
+}
+
+// A module playing a record measures only the inputs the record holds: a
+// cell on another input is refused at once, naming that input.
+TEST_F(MeasEngineSet, ACellOnAnInputTheRecordLacksIsRefusedNamingIt)
+{
+    kr7test::TempDir recordFolder;
+    RecordHeader header;
+    header.channelOn[1] = 1; // AC 2
+    header.dcOn[0] = true;   // DC 1
+    auto player = std::make_shared<RecordPlayer>();
+    ASSERT_TRUE(player->Open(recordFolder.path().wstring(), header));
+    instrument.GetModul(0)->SetRecordSource(player, L"rec");
+    struct Case {
+        const char* name;
+        DataType type;
+        uint8_t channel;
+        int32_t code;
+        CString error;
+    };
+    CString ac, dc;
+    ac.Format(lang::Messages::RecordNotContainsAcChannel().c_str(), ChannelName(0).GetString());
+    dc.Format(lang::Messages::RecordNotContainsDcChannel().c_str(), DcChannelName(2).GetString());
+    const Case cases[] = {
+        {"recorded ac input", DT_WIDEBAND, 1, kBufferErrorOk, CString()},
+        {"missing ac input", DT_WIDEBAND, 0, kBufferErrorChannelsSettings, ac},
+        {"recorded dc input", DT_DC, 0, kBufferErrorOk, CString()},
+        {"missing dc input", DT_DC, 2, kBufferErrorChannelsSettings, dc},
+    };
+    int32_t id = 1;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        DataBuffer* buffer = Make(c.type, id++, L"cell");
+        buffer->item.typeParam.SetChannel(&c.channel);
+        if (c.type == DT_DC) // in the unit of the DC inputs' sensors
+            buffer->item.typeParam.params.speed.unit = kMillivolts;
+        errors.clear();
+        int32_t code = -1;
+        engine.AddMeas(buffer, {buffer}, code, errors, warnings);
+        EXPECT_EQ(code, c.code) << last_error(errors);
+        if (c.code == kBufferErrorOk) {
+            EXPECT_TRUE(errors.empty()) << last_error(errors);
+        } else {
+            ASSERT_EQ(errors.size(), 1u);
+            EXPECT_EQ(std::wstring(errors[0]), std::wstring(c.error));
+        }
     }
 }
 
