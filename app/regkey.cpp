@@ -171,3 +171,16 @@ void RegKey::WriteMultiString(const std::wstring& valueName, const std::wstring&
     MainLog.LogFormat(0, L"RegKey %s: written multistring value %s to %s", name_.c_str(), text.c_str(),
                       valueName.c_str());
 }
+
+void CheckFontLink()
+{
+    try {
+        RegKey key(L"FontLink", L"HKEY_LOCAL_MACHINE",
+                   L"SOFTWARE\\Microsoft\\Windows NT\\CurrentVersion\\FontLink\\SystemLink",
+                   RegKey::KEY_QUERY_VALUE | RegKey::KEY_SET_VALUE);
+        if (!key.ValueExists(L"Arial"))
+            key.WriteMultiString(L"Arial", L"ARIALUNI.TTF, Arial Unicode MS");
+    } catch (const utils::UtilsError&) {
+        // The key logged what failed; a missing font link never stops the start.
+    }
+}

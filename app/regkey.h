@@ -48,3 +48,9 @@ class RegKey
     std::wstring name_;
     std::wstring file_;
 };
+
+// The font check's repair: opens the system font-link key ("FontLink") and,
+// when it has no value "Arial", writes the multi-string that links the
+// interface font to one holding the missing marks. Errors of the key are
+// logged by the key itself and go no further: the start-up goes on.
+void CheckFontLink();

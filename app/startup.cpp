@@ -5,7 +5,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <dirent.h>
 #include <filesystem>
 #include <memory>
 #include <unistd.h>
@@ -22,6 +21,7 @@
 #include "core/log/logger.h"
 #include "device/instrument/instrument.h"
 #include "device/instrument/instrumentglobals.h"
+#include "device/links/devcon.h"
 #include "dsp/fftwplans.h"
 #include "files/datadisc.h"
 #include "files/fsutils.h"
@@ -30,7 +30,6 @@
 #include "platform/sys/namedlock.h"
 #include "platform/sys/process.h"
 #include "platform/sys/safesave.h"
-#include "platform/sys/wholefile.h"
 #include "text/langstore.h"
 
 namespace
@@ -55,16 +54,6 @@ std::vector<std::wstring> split_arguments(const std::wstring& text)
     std::vector<CString> pieces;
     SplitString(text, L" \t", pieces);
     return std::vector<std::wstring>(pieces.begin(), pieces.end());
-}
-
-std::string read_trimmed(const std::string& path)
-{
-    std::string text;
-    if (sys::read_whole_file(sys::utf8_to_wide(path), text) != 0)
-        return {};
-    while (!text.empty() && (text.back() == '\n' || text.back() == '\r' || text.back() == ' '))
-        text.pop_back();
-    return text;
 }
 
 bool names_bootloader(const std::wstring& text)
@@ -376,30 +365,14 @@ bool UpdateNeedsDisplayRestore(const std::wstring& parameters)
 bool CheckUpdatePending(const std::string& usbDevices)
 {
     bool pending = false;
-    DIR* dir = opendir(usbDevices.c_str());
-    if (!dir)
-        return false;
-    std::vector<std::string> names;
-    while (const dirent* entry = readdir(dir)) {
-        const std::string name = entry->d_name;
-        // Device folders only: "usb1", "1-1.2"; interfaces hold a ':'.
-        if (name.empty() || name[0] == '.' || name.find(':') != std::string::npos)
-            continue;
-        names.push_back(name);
-    }
-    closedir(dir);
-    std::sort(names.begin(), names.end());
-    for (const std::string& name : names) {
-        const std::string base = usbDevices + "/" + name;
-        const std::wstring description = sys::utf8_to_wide(read_trimmed(base + "/product"));
-        const std::wstring friendly = sys::utf8_to_wide(read_trimmed(base + "/manufacturer"));
-        MainLog.LogFormat(-1, L"USB device: %s", sys::utf8_to_wide(name).c_str());
-        for (const std::wstring* text : {&description, &friendly}) {
+    for (const PresentDevice& device : ListUsbDevices(usbDevices)) {
+        MainLog.LogFormat(-1, L"USB device: %s", device.instanceId.c_str());
+        for (const std::wstring* text : {&device.description, &device.friendlyName}) {
             if (!text->empty())
                 MainLog.LogFormat(-1, L"            %s", text->c_str());
         }
         if (!pending)
-            pending = names_bootloader(description) || names_bootloader(friendly);
+            pending = names_bootloader(device.description) || names_bootloader(device.friendlyName);
     }
     return pending;
 }

@@ -340,6 +340,14 @@ double HwModul::CurrentSpeed()
     return flow_.BlockSpeed();
 }
 
+bool HwModul::CurrentSpeedValid()
+{
+    // A speed source that has a speed, or the speed check, measures the
+    // speed: 0 from them means the machine stands. The block's own speed
+    // is 0 also when nothing measures it.
+    return (speedSource_ && speedSource_->HasSpeed()) || speedCheck_ != nullptr;
+}
+
 int64_t HwModul::BlocksIn(double seconds)
 {
     // Before the loop has timed its first block, the handler's block size
@@ -782,7 +790,7 @@ void HwModul::OnBlock()
     std::lock_guard guard(modulLock_);
     TakeBlock();
     flow_.BeginBlock();
-    flow_.SetModulSpeed(CurrentSpeed());
+    flow_.SetModulSpeed(CurrentSpeed(), CurrentSpeedValid());
     UpdateStartGroups();
     StartLogic();
     StartConditional();

@@ -166,6 +166,8 @@ class HwModul : public KR7Device, public RecordInput
     // speed of its blocks).
     void SetSpeedSource(std::shared_ptr<SignalAnalysis::SpeedSource> source);
     double CurrentSpeed();
+    // The current speed is a measured one (see SigFlow::SetModulSpeed).
+    bool CurrentSpeedValid();
     // Start-logic counters of the pass.
     uint32_t IdleBlocks() const { return idleBlocks_; }
     uint32_t LateBlocks() const { return lateBlocks_; }

@@ -169,7 +169,13 @@ class SigFlow : public SignalAnalysis::SignalInputs
     // The module's speed for this block: its speed source's, else the
     // block's own (HwModul sets it after BeginBlock).
     const double* GetModulSpeed() override { return &modulSpeed_; }
-    void SetModulSpeed(double hz) { modulSpeed_ = hz; }
+    const uint8_t* GetModulSpeedValid() override { return &modulSpeedValid_; }
+    // `valid`: the speed is measured, so 0 is a reading.
+    void SetModulSpeed(double hz, bool valid)
+    {
+        modulSpeed_ = hz;
+        modulSpeedValid_ = valid ? 1 : 0;
+    }
     unsigned GetSamplePosition() override { return unsigned(stepCount_); }
     double SpeedCheckValue() const { return speedCheckValue_; }
 
@@ -214,6 +220,7 @@ class SigFlow : public SignalAnalysis::SignalInputs
     bool triggered_ = false;
     double blockSpeed_ = 0.0;
     double modulSpeed_ = 0.0;
+    uint8_t modulSpeedValid_ = 0;
     // One filter tree per channel; their roots are the channel nodes.
     std::array<std::unique_ptr<ChannelFilterBank>, SigBlock::kChannels> channels_;
     std::list<SigStepper> steppers_; // connections point at them

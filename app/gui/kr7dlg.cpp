@@ -16,6 +16,7 @@
 #include "device/instrument/instrumentinfo.h"
 #include "device/instrument/sourceplaylist.h"
 #include "device/links/batterychecker.h"
+#include "device/links/devcon.h"
 #include "device/links/powerscheme.h"
 #include "device/links/usbmanager.h"
 #include "engine/sources/signalsourcehw.h"
@@ -30,6 +31,7 @@
 #include "platform/sys/codepage.h"
 #include "text/formatsettings.h"
 #include "text/langtexts.h"
+#include "ui/dialogs/blockingwnd.h"
 #include "ui/dialogs/brightnessdlg.h"
 #include "ui/dialogs/datetimedlg.h"
 #include "ui/dialogs/msgdlg.h"
@@ -916,10 +918,9 @@ void CKR7Dlg::OnUsbKeyUp(int code)
             if (usb_ && usbKeysAvailable_)
                 usb_->RegisterCmd(3, 2);
         } else if (launcher_ && !page_) {
-            // Ejecting a mounted volume needs the system's unmount, which
-            // the program is not allowed to do here: the volume stays.
-            MainLog.Log(-1, L"KR7_DISC not ejected");
-            SetTimer(kTimerEject, 2000);
+            // Only on the launcher: a module page may have files open on
+            // the volume, so there it stays mounted.
+            EjectDataVolume(root);
         }
         return;
     }
@@ -933,6 +934,23 @@ void CKR7Dlg::OnUsbKeyUp(int code)
         if (usb_ && usbKeysAvailable_)
             usb_->RegisterCmd(3, 1);
     }
+}
+
+void CKR7Dlg::EjectDataVolume(const std::wstring& root)
+{
+    if (!device_control().EjectVolume(root)) {
+        MainLog.Log(-1, L"KR7_DISC not ejected");
+        SetTimer(kTimerEject, 2000);
+        return;
+    }
+    MainLog.Log(-1, L"KR7_DISC ejected");
+    if (usb_ && usbKeysAvailable_)
+        usb_->RegisterCmd(3, 2);
+    if (!k7700::find_data_disc().empty())
+        return;
+    // The PC holds the volume now: the window waits until it is back.
+    BlockingWnd box(CString(lang::Messages::ConnectedToPC().c_str()), 0);
+    box.DoModal();
 }
 
 void CKR7Dlg::SaveScreenPicture()

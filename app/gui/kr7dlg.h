@@ -168,6 +168,8 @@ class CKR7Dlg : public CWnd
     void ImportSkin(const std::wstring& root);
     void CreateIndicators();
     void OnUsbKeyUp(int code);
+    // Ejects the data volume at `root` for the PC that was connected.
+    void EjectDataVolume(const std::wstring& root);
     void SaveScreenPicture();
     void OnPowerEvent(WPARAM event);
     LRESULT HandleClose();

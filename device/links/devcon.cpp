@@ -1,9 +1,11 @@
 #include "device/links/devcon.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/mount.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <filesystem>
@@ -12,6 +14,7 @@
 #include "platform/sys/codepage.h"
 #include "platform/sys/serialport.h"
 #include "platform/sys/wformat.h"
+#include "platform/sys/wholefile.h"
 
 namespace fs = std::filesystem;
 
@@ -56,7 +59,42 @@ fs::path FindUsbDevice(const std::string& root, int32_t port)
         sys::format("Devcon::GetDeviceBySubstring: device not found (substring = COM%d))", port));
 }
 
+// A sysfs attribute's text without its line end; empty when unreadable.
+std::string ReadAttribute(const std::string& path)
+{
+    std::string text;
+    if (sys::read_whole_file(sys::utf8_to_wide(path), text) != 0)
+        return {};
+    while (!text.empty() && (text.back() == '\n' || text.back() == '\r' || text.back() == ' '))
+        text.pop_back();
+    return text;
+}
+
 } // namespace
+
+std::vector<PresentDevice> ListUsbDevices(const std::string& usbDevices)
+{
+    std::vector<PresentDevice> devices;
+    DIR* dir = ::opendir(usbDevices.c_str());
+    if (!dir)
+        return devices;
+    std::vector<std::string> names;
+    while (const dirent* entry = ::readdir(dir)) {
+        const std::string name = entry->d_name;
+        // Device folders only: "usb1", "1-1.2"; interfaces hold a ':'.
+        if (name.empty() || name[0] == '.' || name.find(':') != std::string::npos)
+            continue;
+        names.push_back(name);
+    }
+    ::closedir(dir);
+    std::sort(names.begin(), names.end());
+    for (const std::string& name : names) {
+        const std::string base = usbDevices + "/" + name;
+        devices.push_back({sys::utf8_to_wide(name), sys::utf8_to_wide(ReadAttribute(base + "/product")),
+                           sys::utf8_to_wide(ReadAttribute(base + "/manufacturer"))});
+    }
+    return devices;
+}
 
 void SysfsDeviceControl::RestartCom(int32_t port)
 {

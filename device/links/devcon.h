@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 class DeviceControlError : public std::runtime_error
 {
@@ -45,3 +46,16 @@ class SysfsDeviceControl : public DeviceControl
 DeviceControl& device_control();
 // Null puts the built-in one back.
 void set_device_control(DeviceControl* control);
+
+// A device present on the USB bus: its instance id (the sysfs device name,
+// such as "1-1.2"), description (the product text) and friendly name (the
+// maker's text), each empty when the device does not give it.
+struct PresentDevice {
+    std::wstring instanceId;
+    std::wstring description;
+    std::wstring friendlyName;
+};
+
+// The devices under `usbDevices` (the bus's device folder in sysfs), by
+// instance id; interfaces are left out. Empty when the folder cannot be read.
+std::vector<PresentDevice> ListUsbDevices(const std::string& usbDevices = "/sys/bus/usb/devices");

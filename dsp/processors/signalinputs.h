@@ -45,6 +45,10 @@ class SignalInputs
     // speed source's, else the block's own; updated every block; null when
     // the hub keeps none.
     virtual const double* GetModulSpeed() { return nullptr; }
+    // Set (1) while the module's speed is a measured one, so that a speed of
+    // 0 is a reading (the machine stands) and not the lack of one; updated
+    // with the speed; null when the hub keeps no such flag.
+    virtual const uint8_t* GetModulSpeedValid() { return nullptr; }
     // The position of the current step in the module's block: the sample
     // whose speed a speed source gives.
     virtual unsigned GetSamplePosition() { return 0; }

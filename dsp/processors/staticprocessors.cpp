@@ -79,6 +79,7 @@ bool DataProcessorSpeed::Connect(int)
     if (hub_ == nullptr || (input_ != nullptr && input_ != &flowSpeed_))
         return input_ != nullptr;
     flowSpeed_.value = hub_->GetModulSpeed();
+    flowSpeed_.valid = hub_->GetModulSpeedValid();
     input_ = flowSpeed_.value != nullptr ? &flowSpeed_ : nullptr;
     return input_ != nullptr;
 }

@@ -80,14 +80,15 @@ class DataProcessorSpeed : public StaticValueProcessor
     bool Prepare() override;
 
   private:
-    // The block speed the hub keeps (Hz, 0 without a speed). The hub
-    // keeps no validity flag, so a speed of 0 is none.
+    // The module speed the hub keeps (Hz, 0 without a speed) and its
+    // flag that a speed of 0 is a reading; without the flag 0 is none.
     class FlowSpeed : public SpeedInput
     {
       public:
         const double* value = nullptr;
+        const uint8_t* valid = nullptr;
         double Speed() const override { return *value; }
-        bool SpeedValid() const override { return false; }
+        bool SpeedValid() const override { return valid != nullptr && *valid != 0; }
     };
 
     const SpeedInput* input_ = nullptr;

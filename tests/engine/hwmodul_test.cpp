@@ -310,6 +310,49 @@ TEST_F(HwModulTest, RefusesStartModesItCannotFollow)
     }
 }
 
+// A speed cell stores a speed of 0 only when something measures the speed:
+// from a speed source that has one, 0 is a standing machine; the block's
+// own 0 (no tacho here) is no speed, and nothing is stored.
+TEST_F(HwModulTest, ASpeedOfZeroIsStoredOnlyWhenTheModuleMeasuresIt)
+{
+    for (const bool measured : {false, true}) {
+        SCOPED_TRACE(measured ? "speed source at 0 Hz" : "no speed source");
+        ASSERT_TRUE(Bind(R"({"AC1": {"type": "sine", "ampl": 1, "freq": 64}})"));
+        RecordingOutput spectrumOut, speedOut;
+        SignalAnalysis::CellSettings cell;
+        cell.dataType = 6;
+        cell.averages = 1;
+        cell.scale = 1.0;
+        cell.sampleRate = kRate;
+        auto speedCell = SignalAnalysis::CreateProcessor(cell);
+        // As the engine does: the speed comes from the module's hub.
+        speedCell->SetInputs(&modul_.Inputs());
+        ASSERT_TRUE(speedCell->Init(&speedOut));
+        int32_t code = -1;
+        std::vector<CString> errors;
+        ASSERT_TRUE(modul_.AddMeas(spectrum(spectrumOut), 0, code, errors));
+        ASSERT_TRUE(modul_.AddMeas(std::move(speedCell), 0, code, errors));
+        ASSERT_TRUE(modul_.EndInitialisation(errors));
+        if (measured)
+            modul_.SetSpeedSource(std::make_shared<SignalAnalysis::ValueSpeedSource>(0.0));
+        ASSERT_TRUE(modul_.Start());
+        // A guard against a speed that never comes, not a time limit.
+        const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        ASSERT_TRUE(wait_for(modul_, [&] {
+            return (spectrumOut.ReadingCount() > 0 && (!measured || speedOut.ReadingCount() > 0)) ||
+                   std::chrono::steady_clock::now() > giveUp;
+        }));
+        Finish();
+        if (measured) {
+            ASSERT_FALSE(speedOut.readings.empty());
+            EXPECT_EQ(speedOut.readings.front().value, 0.0);
+        } else {
+            EXPECT_TRUE(speedOut.readings.empty());
+        }
+        modul_.SetSpeedSource(nullptr);
+    }
+}
+
 TEST_F(HwModulTest, RunUpStartsOnlyInsideItsSpeedBand)
 {
     RecordingOutput output;

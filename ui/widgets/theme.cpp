@@ -4,6 +4,7 @@
 #include "ui/widgets/keyfont.h"
 
 #include "app/inireaders.h"
+#include "app/regkey.h"
 #include "core/fs/apppaths.h"
 #include "core/fs/filesystem.h"
 #include "core/log/logger.h"
@@ -417,14 +418,14 @@ void CheckInterfaceFont()
     dc.CreateScreenDC();
     CFont* old = dc.SelectObject(&theme().fontList);
     // The check mark and the bullet of the lists. Where the interface font
-    // lacks one, the window system's fallback fonts draw it (what the font
-    // link of the system registry did), so the check only reports it.
+    // lacks one, the system's font link gets a font that has it.
     WORD marks[2] = {};
     GetGlyphIndices(&dc, L"\u2713\u2022", 2, marks, GGI_MARK_NONEXISTING_GLYPHS);
     bool complete = true;
     for (int i = 0; i < 2 && complete; ++i)
         if (marks[i] == 0xFFFF) {
             MainLog.LogFormat(0, L"Missing %d. glyph", i);
+            CheckFontLink();
             complete = false;
         }
     if (complete)

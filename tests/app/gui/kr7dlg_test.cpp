@@ -20,6 +20,7 @@
 #include "device/instrument/instrumentglobals.h"
 #include "device/instrument/instrumentinfo.h"
 #include "device/links/batterychecker.h"
+#include "device/links/devcon.h"
 #include "files/datadisc.h"
 #include "files/utilserror.h"
 #include "modules/analyzer/gui/bumptestpage.h"
@@ -31,6 +32,7 @@
 #include "platform/gui/wnd.h"
 #include "platform/sys/codepage.h"
 #include "text/langtexts.h"
+#include "ui/dialogs/blockingwnd.h"
 #include "ui/dialogs/brightnessdlg.h"
 #include "ui/dialogs/displaydlg.h"
 #include "ui/dialogs/modalparamdlg.h"
@@ -711,6 +713,83 @@ TEST_P(InstrumentWindow, TheUsbManagersKeysReachNoPage)
     EXPECT_FALSE(dialog.IsUsbConnected());
     EXPECT_EQ(log_.Count("USB Manager: usb disconnected"), 1);
     EXPECT_EQ(dialog.Launcher(), dialog.Shown());
+}
+
+// A device control whose eject takes the data volume away (the folder is
+// moved aside, as an unmount hides it) or refuses.
+class EjectingControl : public DeviceControl
+{
+  public:
+    explicit EjectingControl(fs::path disc) : disc_(std::move(disc)) { set_device_control(this); }
+    ~EjectingControl() override { set_device_control(nullptr); }
+
+    void RestartCom(int32_t) override {}
+    bool EjectVolume(const std::wstring& mountPoint) override
+    {
+        asked.push_back(mountPoint);
+        if (!succeeds)
+            return false;
+        fs::rename(disc_, held());
+        return true;
+    }
+    // The PC gives the volume back.
+    void Release() { fs::rename(held(), disc_); }
+    fs::path held() const { return disc_.string() + ".held"; }
+
+    bool succeeds = true;
+    std::vector<std::wstring> asked;
+
+  private:
+    fs::path disc_;
+};
+
+// USB connected on the launcher ejects the data volume; the "Connected to
+// PC" window holds until the volume is back. A refused eject asks the key
+// board again after 2 s; on a module page the volume is not touched.
+TEST_P(InstrumentWindow, ConnectingUsbOnTheLauncherEjectsTheDataVolume)
+{
+    const fs::path disc = work_.path() / "KR7_DISC";
+    fs::create_directories(disc);
+    setenv("KR7_DATA_DISC", disc.c_str(), 1);
+    EjectingControl control(disc);
+    launcherTargets_ = {MODUL_ANALYZER};
+    start();
+
+    std::wstring held;
+    uitest::DialogScript script;
+    script
+        .when([] { return dynamic_cast<BlockingWnd*>(gui::current_modal_window()) != nullptr; },
+              "the connected-to-PC window")
+        .then([&] {
+            held = dynamic_cast<BlockingWnd*>(gui::current_modal_window())->MainText().str();
+            EXPECT_FALSE(fs::exists(disc));
+            control.Release();
+            timers_.source.advance(1000);
+        })
+        .start();
+    press(VK_F20);
+    EXPECT_TRUE(script.finished());
+    EXPECT_EQ(held, lang::Messages::ConnectedToPC());
+    EXPECT_EQ(control.asked, std::vector<std::wstring>{fstest::W(disc)});
+    EXPECT_EQ(log_.Count("KR7_DISC ejected"), 1);
+    EXPECT_EQ(gui::current_modal_window(), nullptr);
+    press(VK_F21);
+
+    control.succeeds = false;
+    press(VK_F20);
+    EXPECT_EQ(control.asked.size(), 2u);
+    EXPECT_EQ(log_.Count("KR7_DISC not ejected"), 1);
+    EXPECT_TRUE(fs::exists(disc));
+    timers_.source.advance(2000);
+    EXPECT_EQ(log_.Count("Timer Eject Flash"), 1);
+    press(VK_F21);
+
+    press(VK_DOWN); // a module page
+    ASSERT_EQ(shown()->type(), MODUL_ANALYZER);
+    press(VK_F20);
+    EXPECT_EQ(control.asked.size(), 2u);
+    EXPECT_EQ(log_.Count("USB Manager: usb connected"), 3);
+    unsetenv("KR7_DATA_DISC");
 }
 
 TEST_P(InstrumentWindow, TheFirstPageFollowsTheCalibrationMarkerThenTheStartSetting)

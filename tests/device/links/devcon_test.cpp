@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 namespace
 {
@@ -71,6 +72,29 @@ TEST_F(SysfsTree, EjectingWhatIsNoMountFailsWithOneLine)
     SysfsDeviceControl control((dir / "sys").string());
     EXPECT_FALSE(control.EjectVolume((dir / "dev").wstring()));
     EXPECT_EQ(log.Count("Unable remove volume"), 1);
+}
+
+} // namespace
+
+namespace
+{
+
+// The bus's device folder: devices by name with their product and maker
+// texts where they have them; interface folders are no devices.
+TEST(UsbDeviceList, ListsTheDevicesByNameWithTheirTexts)
+{
+    kr7test::TempDir usb;
+    for (const char* folder : {"usb1", "1-1.2", "1-1", "1-1:1.0"})
+        fs::create_directories(usb / folder);
+    kr7test::write_bytes(usb / "1-1" / "product", "KR7 board\n");
+    kr7test::write_bytes(usb / "1-1" / "manufacturer", "Maker\r\n");
+    kr7test::write_bytes(usb / "1-1.2" / "product", "Keyboard");
+
+    std::vector<std::wstring> rows;
+    for (const PresentDevice& d : ListUsbDevices(usb.path().string()))
+        rows.push_back(d.instanceId + L"|" + d.description + L"|" + d.friendlyName);
+    EXPECT_EQ(rows, (std::vector<std::wstring>{L"1-1|KR7 board|Maker", L"1-1.2|Keyboard|", L"usb1||"}));
+    EXPECT_TRUE(ListUsbDevices((usb / "none").string()).empty());
 }
 
 } // namespace

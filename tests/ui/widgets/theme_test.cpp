@@ -5,6 +5,7 @@
 #include "ui/widgets/keyfont.h"
 #include "ui/widgets/theme.h"
 
+#include "app/regkey.h"
 #include "core/log/logger.h"
 #include "platform/sys/profile.h"
 #include "tests/support/fixtures.h"
@@ -227,6 +228,13 @@ TEST(Theme, TheFontCheckOfTheOldestLayoutFollowsTheGlyphs)
 {
     MainLogCapture log;
     SetPlainRotationSuffixes(false);
+    // The system's font-link key, without the "Arial" link.
+    kr7test::TempDir store;
+    RegKey::SetStoreFolder(store.path().wstring());
+    const std::filesystem::path linkKey = store.path() / "HKEY_LOCAL_MACHINE/SOFTWARE/Microsoft/Windows NT" /
+                                          "CurrentVersion/FontLink/SystemLink.key";
+    std::filesystem::create_directories(linkKey.parent_path());
+    kr7test::write_bytes(linkKey, "[values]\r\n");
     UiEnvironment env(0);
     EXPECT_EQ(log.Count("Checkig font..."), 1);
     CDC dc;
@@ -237,6 +245,13 @@ TEST(Theme, TheFontCheckOfTheOldestLayoutFollowsTheGlyphs)
     const bool marks = glyphs[0] != 0xFFFF && glyphs[1] != 0xFFFF;
     EXPECT_EQ(log.Count("Font ok"), marks ? 1 : 0);
     EXPECT_EQ(log.Count("Missing 0. glyph") + log.Count("Missing 1. glyph"), marks ? 0 : 1);
+    // A missing mark links the font once; the next start finds the link.
+    EXPECT_EQ(log.Count("RegKey FontLink: written multistring value ARIALUNI.TTF, Arial Unicode MS to Arial"),
+              marks ? 0 : 1);
+    CheckInterfaceFont();
+    EXPECT_EQ(log.Count("RegKey FontLink: Arial value exists"), marks ? 0 : 1);
+    EXPECT_EQ(log.Count("RegKey FontLink: written multistring"), marks ? 0 : 1);
+    RegKey::SetStoreFolder(L"");
     const bool superscripts = std::none_of(glyphs + 2, glyphs + 6, [](WORD g) { return g == 0xFFFF; });
     EXPECT_EQ(log.Count("Missing superscript glyph"), superscripts ? 0 : 1);
     EXPECT_EQ(RotationSuffixText(true), CString(superscripts ? L"\u1D2C\u1D3F" : L"ar"));
@@ -244,7 +259,7 @@ TEST(Theme, TheFontCheckOfTheOldestLayoutFollowsTheGlyphs)
     SetPlainRotationSuffixes(false);
 
     UiEnvironment panel(2); // no check in the other layouts
-    EXPECT_EQ(log.Count("Checkig font..."), 1);
+    EXPECT_EQ(log.Count("Checkig font..."), 2);
 }
 
 TEST(Theme, KeyButtonsAndPageOfTheSmallLayout)
