@@ -49,15 +49,23 @@ inline bool entry_acts(int key, bool panel)
     return entry_of(key, panel).enabled != 0;
 }
 
+// Whether a key shows what it does: its text or picture, or on the panel
+// the caption of the key pair it belongs to (a volume pair, say).
+inline bool entry_labelled(int key, bool panel)
+{
+    const SoftKeyEntry& e = entry_of(key, panel);
+    if (!e.DisplayText().IsEmpty() || e.picture != nullptr)
+        return true;
+    return panel && key < 2 * SoftKeys::kPairCount && !SoftKeys::Caption(key / 2).IsEmpty();
+}
+
 // The function keys that act with nothing on them to say what they do.
 inline std::vector<std::string> silent_keys(bool panel)
 {
     std::vector<std::string> out;
-    for (int k : function_key_entries(panel)) {
-        const SoftKeyEntry& e = entry_of(k, panel);
-        if (entry_acts(k, panel) && e.DisplayText().IsEmpty() && e.picture == nullptr)
+    for (int k : function_key_entries(panel))
+        if (entry_acts(k, panel) && !entry_labelled(k, panel))
             out.push_back("key " + std::to_string(k));
-    }
     return out;
 }
 

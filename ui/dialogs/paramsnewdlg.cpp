@@ -59,8 +59,12 @@ void ParamsNewDlg::AddParamRow(int id, const std::shared_ptr<k7700::Param>& para
     params_[id] = param;
     if (!param->IsVisible())
         return;
-    CString name, value, info;
+    CString name, value, info, unit;
     param->GetName(name);
+    // The unit belongs to the row's name, in brackets after the text: a
+    // descriptor whose name does not carry it yet gets it here.
+    if (!param->GetUnitText(unit).IsEmpty() && name.Find(L'[') < 0)
+        name = name + CString(L" [") + unit + CString(L"]");
     if (subRow)
         name = CString(L"  ") + name;
     AddRow(name, param->GetValueText(value), id, nullptr, nullptr, 0, CString(), param->GetInfoText(info), 0,

@@ -25,6 +25,14 @@ void InstallSmartEditors()
         text = dialog.GetText();
         return true;
     };
+    smart::NumberContinueHook() = [](const CString& prompt, CString& text) {
+        CTextEditDlg dialog(prompt, text, 32, nullptr, CTextEditDlg::kNumber);
+        dialog.caretPosition = text.GetLength();
+        if (dialog.DoModal() != IDOK)
+            return false;
+        text = dialog.GetText();
+        return true;
+    };
     smart::ListChooseHook() = [](const CString& prompt, const std::vector<CString>& rows, int& index) {
         DlgSelectValue dialog(prompt, rows.begin(), rows.end(), &row_text);
         dialog.selectedIndex = index;

@@ -454,7 +454,9 @@ void Screen::SetDialogKeys(bool clearBottom)
     else if (!second && DialogListHasRight())
         bind(softkey::kF2, &properties, true, &dialogRightKey);
     else if (second && list->rightToPage)
-        bind(softkey::kF2, &properties, true, &dialog2RightKey);
+        // The properties of a row there is: an empty list's placeholder
+        // has none.
+        bind(softkey::kF2, &properties, rows >= 1 && list->IsSelectable(list->CurIndex()), &dialog2RightKey);
     else if (list->open)
         bind(softkey::kF2, &open, rows >= 1 && list->enterEnabled, &list->enterAction);
     else

@@ -43,6 +43,12 @@ NumberEditor& NumberEditHook()
     return hook;
 }
 
+NumberEditor& NumberContinueHook()
+{
+    static NumberEditor hook;
+    return hook;
+}
+
 ListChooser& ListChooseHook()
 {
     static ListChooser hook;

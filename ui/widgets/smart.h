@@ -103,6 +103,9 @@ using NumberEditor = std::function<bool(const CString& prompt, CString& text)>;
 // row on OK.
 using ListChooser = std::function<bool(const CString& prompt, const std::vector<CString>& rows, int& index)>;
 NumberEditor& NumberEditHook();
+// Number, going on from a text already typed (the caret after it, nothing
+// selected).
+NumberEditor& NumberContinueHook();
 ListChooser& ListChooseHook();
 
 struct Style {

@@ -34,18 +34,25 @@ const wchar_t kSettingsSection[] = L"BUMP TEST";
 // The analyser's folder, in the data directory and on the data disc.
 const wchar_t kAnalyzerFolder[] = L"KR7analyser";
 
-// The settings dialog's rows over `settings`.
-ParamList settings_rows(BumpTestSettings& settings)
+// The rows over `settings`: the settings store's (frequencies in hertz), or
+// with `conditions` the dialog's, in the instrument's units.
+ParamList settings_rows(BumpTestSettings& settings,
+                        std::shared_ptr<DataCellTypeParam::ParamsConditions> conditions = nullptr)
 {
     BumpTestSettingsParams params;
     params.settings = &settings;
-    params.conditions = std::make_shared<DataCellTypeParam::ParamsConditions>();
+    params.conditions =
+        conditions ? std::move(conditions) : std::make_shared<DataCellTypeParam::ParamsConditions>();
     return params.ToParamList();
 }
 
-// The dialog over the page's settings record.
+// The dialog over the page's settings record: the frequencies shown in the
+// user's frequency unit, which the rows name.
 struct SettingsRecord {
-    ParamList ToParamList() const { return settings_rows(*settings); }
+    ParamList ToParamList() const
+    {
+        return settings_rows(*settings, GlobalInstrument().GetParamsConditions(false, &GlobalSettings()));
+    }
     BumpTestSettings* settings = nullptr;
 };
 
@@ -92,6 +99,7 @@ void ScreenModulBumpTest::Cleanup(int)
 void ScreenModulBumpTest::EditSettings()
 {
     const BumpTestSettings before = m_settings;
+    ShowStatusText(CString(lang::BumpTest::BumpTestSettings()));
     ParamsNewDlgTemplate<SettingsRecord> dialog;
     BumpTestSettings edited = m_settings;
     dialog.record.settings = &edited;
@@ -381,10 +389,38 @@ void ScreenModulBumpTest::FillKeys()
                          nullptr, &escapeKey);
 }
 
+void ScreenModulBumpTest::FillMenuKeysOld(bool exports)
+{
+    KeyLegend& legend = NormalKeyLegend();
+    if (IsMeasuring()) {
+        for (int key = KeyLegend::kF5Key; key <= 9; ++key)
+            legend.SetKeyText(key, nullptr, CString(), 0, 0);
+        return;
+    }
+    legend.SetKeyText(KeyLegend::kF5Key, nullptr, exports ? CString(lang::MenuProject::Export()) : CString(),
+                      exports ? 1 : 0, 0);
+    legend.SetKeyText(KeyLegend::kF6Key, nullptr, lang::Menu::Sensors(), 1, 0);
+    legend.SetKeyText(KeyLegend::kF7Key, nullptr, lang::Menu::BumpTestSettings(), 1, 0);
+    legend.SetKeyText(8, nullptr, lang::Menu::Global(), 1, 0);
+    legend.SetKeyText(9, nullptr, lang::Menu::MainScreen(), 1, 0);
+}
+
 void ScreenModulBumpTest::FillKeysOld()
 {
     if (m_subscreen && m_subscreen->OwnsKeys()) {
         m_subscreen->FillKeysOld();
+        // The menus and the way back stay the page's while the trigger is
+        // set.
+        FillMenuKeysOld(false);
+        return;
+    }
+    FillMenuKeysOld(!m_buffers.empty() && m_buffers.front()->GetRecordCount() > 0);
+    if (MenuList()) {
+        SetListKeysOld();
+        return;
+    }
+    if (DialogList() || SecondList()) {
+        SetDialogKeysOld();
         return;
     }
     KeyLegend& legend = NormalKeyLegend();

@@ -9,6 +9,7 @@
 #include "text/langtexts.h"
 #include "text/unittexts.h"
 #include "ui/dialogs/errorbox.h"
+#include "ui/widgets/softkeys.h"
 
 #include <json/value.h>
 
@@ -256,7 +257,8 @@ int UnitsLayer::OnCreate(LPCREATESTRUCT cs)
     from_.name = lang::Calculator::From();
     CreateRow(from_, fromLabel_, from_.name, 2, columns, rows);
     edits_.push_back(std::make_unique<ValueRowEdit<double>>(from_, [this] { FromChanged(); }));
-    from_.number.SetEntry(edits_.back().get());
+    fromEdit_ = edits_.back().get();
+    from_.number.SetEntry(fromEdit_);
     callbacks_.push_back(std::make_unique<FtionVoid<UnitsLayer>>(this, &UnitsLayer::FromChanged));
     from_.unit.SetListener(callbacks_.back().get());
 
@@ -289,6 +291,30 @@ void UnitsLayer::SaveGroup()
     group.to.clear();
     for (const auto& row : to_)
         group.to.push_back(row.GetUnit());
+}
+
+void UnitsLayer::SetupKeys()
+{
+    CalculatorLayer::SetupKeys();
+    keys_.clear();
+    keys_.push_back(std::make_unique<KeyAction>(
+        [this] {
+            if (fromEdit_ != nullptr)
+                fromEdit_->Edit(&from_.number);
+        },
+        false));
+    SoftKeys::SetKeyText(softkey::kEnter, CString(), true, nullptr, keys_.back().get());
+    for (int d = 0; d <= 9; ++d) {
+        const CString digit(std::wstring(1, static_cast<wchar_t>(L'0' + d)).c_str());
+        keys_.push_back(std::make_unique<KeyAction>(
+            [this, digit] {
+                if (fromEdit_ != nullptr)
+                    fromEdit_->EditTyped(digit);
+            },
+            false));
+        SoftKeys::MapKey(static_cast<UINT>('0' + d), true, keys_.back().get());
+        SoftKeys::MapKey(static_cast<UINT>(VK_NUMPAD0 + d), true, keys_.back().get());
+    }
 }
 
 void UnitsLayer::ShowGroup()

@@ -45,6 +45,9 @@ class UnitsLayer : public CalculatorLayer
 
     void ShowGroup();
     void SwapUnits(int i);
+    // The "From" row has the keys: Enter edits its value, a digit starts a
+    // new value with that digit.
+    void SetupKeys() override;
 
   protected:
     int OnCreate(LPCREATESTRUCT cs) override;
@@ -69,5 +72,7 @@ class UnitsLayer : public CalculatorLayer
     std::map<int32_t, UnitGroup> groups_;
 
     std::vector<std::unique_ptr<Ftion>> callbacks_;
+    std::vector<std::unique_ptr<Ftion>> keys_;
     std::vector<std::unique_ptr<ValueRowEdit<double>>> edits_;
+    ValueRowEdit<double>* fromEdit_ = nullptr;
 };

@@ -27,11 +27,22 @@ template <typename T> class ValueRowEdit : public smart::Display::Entry
             changed_();
         return true;
     }
-    // The number dialog once; true when it stored a value.
-    bool Ask()
+    // The number dialog starting from `typed` (a key pressed on the row)
+    // instead of the row's value, then as Edit.
+    bool EditTyped(const CString& typed)
     {
-        CString text = row_.number.HasValue() ? row_.number.Caption() : CString();
-        const smart::NumberEditor& editor = smart::NumberEditHook();
+        if (!Ask(typed, true))
+            return false;
+        if (changed_)
+            changed_();
+        return true;
+    }
+    // The number dialog once; true when it stored a value.
+    bool Ask() { return Ask(row_.number.HasValue() ? row_.number.Caption() : CString(), false); }
+    // `typed`: the text was typed on the row, the user goes on typing.
+    bool Ask(CString text, bool typed)
+    {
+        const smart::NumberEditor& editor = typed ? smart::NumberContinueHook() : smart::NumberEditHook();
         if (!editor || !editor(Title(), text))
             return false;
         if (!row_.number.Accept(text, &row_.number)) {

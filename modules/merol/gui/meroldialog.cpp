@@ -5,17 +5,12 @@
 #include "text/formatsettings.h"
 
 MerolCellRecord::MerolCellRecord(const k7700::MerolParams& params)
-    : conditions(std::make_shared<k7700::DataCellTypeParam::ParamsConditions>())
+    // The instrument's AC channels as the channel choices, and the
+    // frequencies in the user's unit, which the rows name.
+    : conditions(GlobalInstrument().GetParamsConditions(false, &GlobalSettings()))
 {
     cell.dataType = k7700::DT_MEROL;
     cell.params.merol = params;
     conditions->hideDataType = true;
     conditions->unitSystem = CurrentFormatSettings().unitsType;
-    const Instrument& instrument = GlobalInstrument();
-    conditions->acPerBoard = static_cast<uint8_t>(instrument.GetAcPerModul());
-    const uint32_t channels = instrument.GetModulCount() * instrument.GetAcPerModul();
-    for (uint32_t c = 0; c < channels; ++c) {
-        const k7700::Sensor* sensor = instrument.GetChannel(c);
-        conditions->acChannels.push_back(sensor != nullptr ? *sensor : k7700::Sensor());
-    }
 }

@@ -1,13 +1,21 @@
 // The key tables of the program's pages in the running window, in the three
-// layouts: on the project lists every key that acts says what it does, and
-// the list's menu key opens the menu its legend names.
+// layouts: on every page the launcher opens, every key that acts says what
+// it does and every legend shown does something when its key is pressed;
+// the back key leaves every page, Escape does what the page shows for it.
+// On the project lists the list's menu key opens the menu its legend names.
 //
 // With KR7_SCREENSHOTS=<folder> the tests write PNGs of each state.
 
+#include "modules/calculator/gui/calculatordialog.h"
+#include "modules/calculator/gui/unitslayer.h"
 #include "text/langtexts.h"
+#include "ui/dialogs/menudialog.h"
+#include "ui/dialogs/modalparamdlg.h"
 #include "ui/dialogs/myselectdlg.h"
 #include "ui/dialogs/texteditdlg.h"
 #include "ui/pages/screen.h"
+#include "ui/pages/screenlauncher.h"
+#include "ui/pages/screenmodul.h"
 #include "ui/pages/screenmodulproject.h"
 #include "ui/widgets/listbox.h"
 #include "ui/widgets/mystatusbar.h"
@@ -15,11 +23,55 @@
 #include "tests/modules/modulwindow.h"
 #include "tests/ui/key_table.h"
 
+#include <QImage>
+#include <QTimer>
+
 namespace
 {
 
 using modultest::ModulWindow;
 const std::vector<std::string> kNone;
+
+// Cancels every modal dialog that opens while it lives, as the dialog's
+// Cancel would, and counts them: a key that opens a dialog did something.
+class DialogsCancelled
+{
+  public:
+    DialogsCancelled()
+    {
+        timer_.setInterval(10);
+        QObject::connect(&timer_, &QTimer::timeout, [this] {
+            if (CWnd* modal = gui::current_modal_window()) {
+                ++opened;
+                modal->EndModalLoop(IDCANCEL);
+            }
+        });
+        timer_.start();
+    }
+    int opened = 0;
+
+  private:
+    QTimer timer_;
+};
+
+// What the window shows and the page is doing, to tell whether a key did
+// anything.
+struct PageView {
+    Screen* page = nullptr;
+    std::vector<std::wstring> shown;   // per function key, the legend of an enabled key
+    std::vector<const void*> pictures; // per function key, its picture
+    bool listOpen = false;
+    bool measuring = false;
+    int context = 0;
+    QImage image;
+
+    bool SameAs(const PageView& other, bool byImage) const
+    {
+        return page == other.page && shown == other.shown && pictures == other.pictures &&
+               listOpen == other.listOpen && measuring == other.measuring && context == other.context &&
+               (!byImage || image == other.image);
+    }
+};
 
 class PageKeys : public ModulWindow
 {
@@ -30,6 +82,87 @@ class PageKeys : public ModulWindow
         // No data volume to import from or export to.
         GlobalSettings().useFlash = false;
         GlobalSettings().exportQuestion = false;
+    }
+
+    ScreenLauncher* Launcher() { return dynamic_cast<ScreenLauncher*>(dialog_->Launcher()); }
+    // The modules of the launcher's icons, in their order.
+    std::vector<int32_t> LauncherModules()
+    {
+        std::vector<int32_t> types;
+        if (ScreenLauncher* launcher = Launcher())
+            for (const auto& icon : launcher->Icons())
+                types.push_back(icon->GetDlgCtrlID());
+        return types;
+    }
+    // The arrows to the module's icon, then Enter, as a user opens it
+    // (`script` runs in the dialogs the page opens on its way); the page
+    // opened, or null.
+    Screen* OpenFromLauncher(int32_t type, uitest::DialogScript* script = nullptr)
+    {
+        const std::vector<int32_t> types = LauncherModules();
+        const auto at = std::find(types.begin(), types.end(), type);
+        if (at == types.end())
+            return nullptr;
+        const int target = static_cast<int>(at - types.begin());
+        for (int steps = 0; Launcher() != nullptr && Launcher()->FocusedIndex() != target && steps < 60;
+             ++steps)
+            Press(VK_RIGHT);
+        if (Launcher() == nullptr || Launcher()->FocusedIndex() != target)
+            return nullptr;
+        if (script != nullptr)
+            script->start();
+        Press(VK_RETURN);
+        gui::PumpMessages(false);
+        return dialog_->Page();
+    }
+    // The launcher again, whatever the page was doing.
+    void BackToLauncher()
+    {
+        for (int tries = 0; tries < 5 && Launcher() == nullptr; ++tries) {
+            Screen* page = dialog_->Page();
+            if (page == nullptr)
+                break;
+            if (page->MenuList() || page->DialogList() || page->SecondList()) {
+                page->CloseDialogs();
+            } else if (page->IsMeasuring()) {
+                if (auto* modul = dynamic_cast<ScreenModul*>(page))
+                    modul->StopMeas();
+                RunUntil([this] { return dialog_->Page() == nullptr || !dialog_->Page()->IsMeasuring(); });
+            } else if (!page->Leave()) {
+                dialog_->PostMessage(WM_SWITCH_SCREEN, 0, 0);
+            }
+            gui::PumpMessages(false);
+        }
+        ASSERT_NE(Launcher(), nullptr);
+    }
+    // The legend of a key that is shown enabled (the panel keeps a text
+    // and its enabled state until the page binds the key again).
+    std::wstring Shown(int key) const
+    {
+        const bool enabled =
+            panel() ? SoftKeys::IsKeyEnabledAt(key) : uitest::entry_of(key, false).enabled != 0;
+        return enabled ? uitest::entry_of(key, panel()).DisplayText().str() : std::wstring();
+    }
+    PageView View()
+    {
+        PageView v;
+        v.page = dialog_->Page();
+        for (int k : uitest::function_key_entries(panel())) {
+            v.shown.push_back(Shown(k));
+            v.pictures.push_back(uitest::entry_of(k, panel()).picture);
+        }
+        if (v.page != nullptr) {
+            v.listOpen = v.page->MenuList() || v.page->DialogList() || v.page->SecondList();
+            v.measuring = v.page->IsMeasuring();
+            v.context = v.page->GetKeyContext();
+        }
+        gui::PumpMessages(false);
+        v.image = gui::compose_window_image(dialog_.get());
+        return v;
+    }
+    static std::string Named(Screen* page, int32_t type)
+    {
+        return std::to_string(type) + " " + sys::wide_to_utf8(page->GetName().str());
     }
 };
 
@@ -91,6 +224,224 @@ TEST_P(PageKeys, TheDeflectionShapeListsMenuMakesANewProject)
     ASSERT_NE(page->SecondList(), nullptr);
     EXPECT_EQ(page->SecondList()->GetCurText(), CString(name.c_str()));
     SettledScreenshot("owx_new_project");
+}
+
+// Keys whose action leaves nothing to see on the page as it opens, each for
+// its reason.
+bool ActsUnseen(int32_t type, const std::wstring& legend)
+{
+    // A list of one page.
+    if (legend == lang::Buttons::PageUp() || legend == lang::Buttons::PageDown())
+        return true;
+    const std::pair<int32_t, std::wstring> kinds[] = {
+        {MODUL_STETHOSCOPE, L"AC 1"},                  // the channel that plays already
+        {MODUL_MCSA, lang::MCA::Rotor()},              // the view shown already
+        {MODUL_MCSA, lang::Graph::Cursor()},           // graphs with no data show no cursor
+        {MODUL_ULTRASOUND, lang::Stethoscope::Mute()}, // the test machine has no mixer
+    };
+    return std::find(std::begin(kinds), std::end(kinds), std::make_pair(type, legend)) != std::end(kinds);
+}
+
+// Every page the launcher opens: each key that acts shows what it does,
+// each legend shown enabled has its action, and pressing it does something
+// a user sees (a dialog, another page, a list, other keys, a measurement
+// or a changed picture).
+TEST_P(PageKeys, EveryLegendOfEveryPageActsAndEveryActingKeyHasItsLegend)
+{
+    StartWindow();
+    DialogsCancelled dialogs;
+    std::vector<std::string> findings;
+    const std::vector<int> keys = uitest::function_key_entries(panel());
+    for (const int32_t type : LauncherModules()) {
+        SCOPED_TRACE(type);
+        Screen* page = OpenFromLauncher(type);
+        if (page == nullptr) {
+            findings.push_back(std::to_string(type) + ": its icon opens no page");
+            BackToLauncher();
+            continue;
+        }
+        const std::string name = Named(page, type);
+        SettledScreenshot("page_keys_" + std::to_string(type));
+        for (int k : keys) {
+            const bool acts = uitest::entry_acts(k, panel());
+            const std::wstring shown = Shown(k);
+            if (acts && !uitest::entry_labelled(k, panel()))
+                findings.push_back(name + ": key " + std::to_string(k) + " acts without a legend");
+            if (!acts && !shown.empty())
+                findings.push_back(name + ": key " + std::to_string(k) + " shows \"" +
+                                   sys::wide_to_utf8(shown) + "\" and has no action");
+        }
+        // Pages that change by themselves (level bars, clocks) are judged
+        // without their picture.
+        const bool steady = View().image == View().image;
+        for (size_t i = 0; i < keys.size(); ++i) {
+            const int k = keys[i];
+            if (dialog_->Page() == nullptr && OpenFromLauncher(type) == nullptr)
+                break;
+            const PageView before = View();
+            if (before.shown[i].empty() || !uitest::entry_acts(k, panel()))
+                continue;
+            const int dialogsBefore = dialogs.opened;
+            Press(uitest::entry_vk(k, panel()));
+            const PageView after = View();
+            if (dialogs.opened != dialogsBefore || !before.SameAs(after, steady) ||
+                ActsUnseen(type, before.shown[i])) {
+                BackToLauncher();
+                continue;
+            }
+            findings.push_back(name + ": \"" + sys::wide_to_utf8(before.shown[i]) + "\" (key " +
+                               std::to_string(k) + ") does nothing");
+        }
+        BackToLauncher();
+    }
+    EXPECT_EQ(findings, std::vector<std::string>{});
+}
+
+// The back key leaves every page for the launcher, which gives the page's
+// icon the focus again: F9 "Main Screen" in the key-legend layouts, Escape
+// in the panel layout; where the panel's Escape has another job (on the
+// calibration page it only stops a measurement, the self-test page binds
+// no panel keys) Home, which every idle page leaves free, goes back.
+TEST_P(PageKeys, TheBackKeyLeavesEveryPageForItsIcon)
+{
+    StartWindow();
+    DialogsCancelled dialogs;
+    const std::vector<int32_t> escapeStays = {MODUL_CALIB, MODUL_TESTS};
+    const std::vector<int32_t> types = LauncherModules();
+    for (size_t icon = 0; icon < types.size(); ++icon) {
+        const int32_t type = types[icon];
+        SCOPED_TRACE(type);
+        Screen* page = OpenFromLauncher(type);
+        ASSERT_NE(page, nullptr);
+        const std::string name = Named(page, type);
+        if (!panel()) {
+            EXPECT_EQ(uitest::legend_of_entry(9, false), lang::Menu::MainScreen());
+            Press(VK_F9);
+        } else if (std::find(escapeStays.begin(), escapeStays.end(), type) == escapeStays.end()) {
+            Press(VK_ESCAPE);
+        } else {
+            Press(VK_ESCAPE);
+            EXPECT_EQ(dialog_->Page(), page) << "Escape left the page";
+            EXPECT_TRUE(SoftKeys::IsKeyEnabledAt(softkey::kHome));
+            Press(VK_HOME);
+        }
+        gui::PumpMessages(false);
+        ASSERT_NE(Launcher(), nullptr) << "the back key left " << name << " open";
+        EXPECT_EQ(Launcher()->FocusedIndex(), static_cast<int>(icon));
+    }
+}
+
+// The settings forms that pages open first: the rows name the unit of the
+// frequencies they show, and each form's title is shown above it.
+TEST_P(PageKeys, SettingsFormsShowTheirTitleAndTheirRowsWithUnits)
+{
+    StartWindow();
+    const auto oneLine = [](std::wstring text) {
+        std::replace(text.begin(), text.end(), L'\n', L' ');
+        return text;
+    };
+    const struct {
+        int32_t type;
+        std::wstring title;
+        std::vector<std::wstring> rows;
+    } cases[] = {
+        {MODUL_MEROL, lang::Merol::Settings(), {L"Vel fmin [Hz]", L"Acc fmin [Hz]"}},
+        {MODUL_BUMPTEST, lang::BumpTest::BumpTestSettings(), {L"Band fmin [Hz]", L"Range [Hz]"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.type);
+        std::vector<std::wstring> rows, titles;
+        uitest::DialogScript script;
+        script.when([] { return dynamic_cast<ModalParamDlg*>(gui::current_modal_window()) != nullptr; },
+                    "the settings form");
+        script.then([&] {
+            auto* form = dynamic_cast<ModalParamDlg*>(gui::current_modal_window());
+            for (int i = 0; i < form->Count(); ++i)
+                rows.push_back(form->Row(i)->label.str());
+            Screen* page = dialog_->Page();
+            for (int item = 0; page != nullptr && item <= page->KeyStrip1().GetLastItem(); ++item)
+                if (const CString* text = page->KeyStrip1().GetTextRef(item, CMyStatusBar::kLeft))
+                    titles.push_back(oneLine(text->str()));
+            if (page != nullptr)
+                titles.push_back(oneLine(page->KeyStrip2().overlayText.str()));
+            Screenshot("settings_form_" + std::to_string(c.type));
+        });
+        script.key(VK_ESCAPE);
+        ASSERT_NE(OpenFromLauncher(c.type, &script), nullptr);
+        EXPECT_TRUE(script.finished());
+        EXPECT_NE(std::find(titles.begin(), titles.end(), oneLine(c.title)), titles.end());
+        for (const std::wstring& row : c.rows)
+            EXPECT_NE(std::find(rows.begin(), rows.end(), row), rows.end()) << sys::wide_to_utf8(row);
+        BackToLauncher();
+    }
+}
+
+// Arrows in the open menu until its cursor stands on the entry `id`: Down,
+// and Right where Down no longer moves it (the next column).
+void WalkMenuTo(uitest::DialogScript& s, int id)
+{
+    auto last = std::make_shared<int>(-1);
+    s.when(
+        [id, last] {
+            auto* menu = dynamic_cast<MenuDialog*>(gui::current_modal_window());
+            if (menu == nullptr)
+                return false;
+            const int at = menu->List().CurIndex();
+            if (menu->List().GetCurId() == id)
+                return true;
+            uitest::DialogScript::press(at == *last ? VK_RIGHT : VK_DOWN);
+            *last = at;
+            return false;
+        },
+        "the menu's cursor on entry " + std::to_string(id));
+}
+
+// The calculator by keys alone where the main menu lists it (the panel
+// layout; the system menu of the key-legend layouts does not): MENU, the
+// arrows to "Calculator", Enter; the arrows to the units converter, Enter;
+// a digit starts the "From" value, Enter takes it, and the "To" rows show
+// it converted.
+TEST_P(PageKeys, TheCalculatorIsReachedAndUsedByKeys)
+{
+    if (!panel())
+        GTEST_SKIP() << "the key-legend layouts' system menu offers no calculator";
+    StartWindow();
+    ASSERT_NE(OpenFromLauncher(MODUL_STETHOSCOPE), nullptr);
+    const UINT menu = uitest::key_showing(lang::MenuGlobals::MENU(), true);
+    ASSERT_NE(menu, 0u);
+    constexpr int kCalculator = 28, kUnitsConverter = 3;
+    std::wstring from, to;
+    RunDialog(menu, [&](uitest::DialogScript& s) {
+        WalkMenuTo(s, kCalculator);
+        s.key(VK_RETURN);
+        s.when([] { return dynamic_cast<CalculatorMenuDialog*>(gui::current_modal_window()) != nullptr; },
+               "the calculator menu");
+        WalkMenuTo(s, kUnitsConverter);
+        s.key(VK_RETURN);
+        s.when([] { return dynamic_cast<CalculatorDialog*>(gui::current_modal_window()) != nullptr; },
+               "the units converter");
+        s.key('2');
+        s.when([] { return dynamic_cast<CTextEditDlg*>(gui::current_modal_window()) != nullptr; },
+               "the number entry");
+        s.key('5').key(VK_RETURN);
+        s.when([] { return dynamic_cast<CalculatorDialog*>(gui::current_modal_window()) != nullptr; },
+               "the units converter again");
+        s.then([&] {
+            auto* units = dynamic_cast<UnitsLayer*>(
+                dynamic_cast<CalculatorDialog*>(gui::current_modal_window())->Layer());
+            ASSERT_NE(units, nullptr);
+            from = units->FromRow().number.Caption().str();
+            to = units->ToRow(0).number.Caption().str();
+            Screenshot("calculator_units_by_keys");
+        });
+        s.key(VK_ESCAPE);
+        s.when([] { return dynamic_cast<CalculatorMenuDialog*>(gui::current_modal_window()) != nullptr; },
+               "the calculator menu again");
+        s.key(VK_ESCAPE);
+    });
+    EXPECT_EQ(from, L"25");
+    EXPECT_FALSE(to.empty());
+    EXPECT_NE(to, L"25");
 }
 
 INSTANTIATE_TEST_SUITE_P(Layouts, PageKeys, ::testing::Values(0, 1, 2),

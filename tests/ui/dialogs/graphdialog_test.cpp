@@ -164,13 +164,20 @@ std::vector<std::wstring> list_labels(k7700::DataCellTypeParam cell,
                                       std::shared_ptr<k7700::DataCellTypeParam::ParamsConditions> conditions)
 {
     std::vector<std::wstring> out;
-    CString name;
+    CString name, unit;
+    // A row names its unit in brackets after the parameter's name.
+    const auto label = [&](const k7700::Param& param) {
+        std::wstring text = param.GetName(name).str();
+        if (!param.GetUnitText(unit).IsEmpty() && text.find(L'[') == std::wstring::npos)
+            text += L" [" + unit.str() + L"]";
+        return text;
+    };
     for (const auto& param : cell.ToParamList(conditions, true)) {
         if (param->IsVisible())
-            out.push_back(param->GetName(name).str());
+            out.push_back(label(*param));
         for (const auto& sub : param->GetSubParams())
             if (sub->IsVisible())
-                out.push_back(L"  " + sub->GetName(name).str());
+                out.push_back(L"  " + label(*sub));
     }
     out.push_back(lang::Buttons::Save());
     return out;
@@ -194,7 +201,7 @@ TEST_F(GraphDialogTest, EveryTypeShowsTheRowsOfItsParameterList)
         {k7700::DT_WIDEBAND, false, L"Detect Type", L"Lines", "graph_dialog_overall"},
         {k7700::DT_SPEC, false, L"Lines", L"Samples", "graph_dialog_spectrum"},
         {k7700::DT_TIME, false, L"Samples", L"Lines", nullptr},
-        {k7700::DT_ORDERS, false, L"Orders", L"Band fmin", "graph_dialog_orders"},
+        {k7700::DT_ORDERS, false, L"Orders", L"Band fmin [Hz]", "graph_dialog_orders"},
         {k7700::DT_OCTAVE_SPECTRUM, true, L"Frequency Weighting", L"Lines", nullptr},
         {k7700::DT_PHASE_SHIFT, false, L"Channel B", L"Lines", nullptr},
         {k7700::DT_RECORD, false, L"Start of Rec", L"Channel", "graph_dialog_record"},
@@ -220,6 +227,36 @@ TEST_F(GraphDialogTest, EveryTypeShowsTheRowsOfItsParameterList)
         EXPECT_EQ(labels.front(), std::wstring(L"Type"));
         EXPECT_TRUE(contains(labels, c.present));
         EXPECT_FALSE(contains(labels, c.absent));
+    }
+}
+
+// The frequency rows say their unit: the value beside them is a bare number.
+TEST_F(GraphDialogTest, FrequencyRowsNameTheirUnit)
+{
+    const struct {
+        k7700::DataType type;
+        std::vector<std::wstring> rows;
+    } cases[] = {
+        {k7700::DT_SPEC, {L"Range [Hz]"}},
+        {k7700::DT_WIDEBAND, {L"Band fmin [Hz]", L"Band fmax [Hz]"}},
+        {k7700::DT_MEROL, {L"Vel fmin [Hz]", L"Acc fmin [Hz]"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "type " << c.type);
+        CGraphDialog d;
+        d.SetInstrument(&instrument, nullptr);
+        d.Init(definition_of(c.type), &k7700::instrument_limits(), false, false, false, true);
+        std::vector<std::wstring> labels;
+        DialogScript s;
+        s.then([&] {
+            for (int i = 0; i < d.Count(); ++i)
+                labels.push_back(d.Row(i)->label.str());
+        });
+        s.key(VK_ESCAPE);
+        s.start();
+        d.DoModal(false);
+        for (const std::wstring& row : c.rows)
+            EXPECT_TRUE(contains(labels, row)) << sys::wide_to_utf8(row);
     }
 }
 
@@ -298,11 +335,11 @@ const Refusal kRefusals[] = {
      L"Channel: must be less or equal to 4"},
     {"TypeTheAcousticModuleCannotMeasure", k7700::DT_SPEC, 0, true, L"Lines", L"3200", nullptr,
      L"Type: invalid value"},
-    {"FrequencyBeyondTheLimits", k7700::DT_WIDEBAND, 0, false, L"Band fmax", nullptr, L"1000000",
+    {"FrequencyBeyondTheLimits", k7700::DT_WIDEBAND, 0, false, L"Band fmax [Hz]", nullptr, L"1000000",
      L"Band fmax: must be less or equal to 90000"},
-    {"FrequencyThatIsNotANumber", k7700::DT_WIDEBAND, 0, false, L"Band fmin", nullptr, L"nan",
+    {"FrequencyThatIsNotANumber", k7700::DT_WIDEBAND, 0, false, L"Band fmin [Hz]", nullptr, L"nan",
      L"Band fmin: invalid value"},
-    {"InfiniteFrequency", k7700::DT_WIDEBAND, 0, false, L"Band fmax", nullptr, L"inf",
+    {"InfiniteFrequency", k7700::DT_WIDEBAND, 0, false, L"Band fmax [Hz]", nullptr, L"inf",
      L"Band fmax: must be less or equal to 90000"},
     {"AveragesThatAreNotANumber", k7700::DT_SPEC, 0, false, L"Avg", nullptr, L"nan", L"Avg: invalid text"},
 };
@@ -478,7 +515,7 @@ TEST_F(GraphDialogTest, ATypedPhaseShiftFrequencyJoinsTheRecentOnes)
     instrument.AddPhaseShiftFrequency(50.0);
     instrument.AddPhaseShiftFrequency(30.0);
     Open(definition_of(k7700::DT_PHASE_SHIFT));
-    Type(L"Frequency", L"50");
+    Type(L"Frequency [Hz]", L"50");
     ASSERT_TRUE(Save());
     double frequency = 0;
     ASSERT_TRUE(Result().cell_type.GetFrequency(frequency));

@@ -249,7 +249,7 @@ TEST_P(AnalyserMeasuring, RefusedValuesInTheDialogAddNothing)
     uitest::DialogScript s;
     s.when([] { return Dialog() != nullptr; });
     for (int i = 0; i < 3; ++i) {
-        Pick(s, L"Band fmax", lang::MeasDlg::user());
+        Pick(s, L"Band fmax [Hz]", lang::MeasDlg::user());
         Answer(s);
     }
     s.key(VK_ESCAPE);
