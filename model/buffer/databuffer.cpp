@@ -373,6 +373,10 @@ double DataBuffer::GetChannelValueEx(int32_t mode)
 void DataBuffer::Clear()
 {
     Guard guard(lock);
+    // A stored record that was shown is forgotten with its pointers: the
+    // next record is measured into the buffer's own members.
+    if (currentHeader != &header)
+        ResetCurrent();
     hasRecord = 0;
     modified = 0;
     appendPending = 0;

@@ -181,6 +181,8 @@ bool Analyzer::OpenActualSet(int32_t pointId, int32_t cellId)
     if (!opened)
         return false;
     setActual_ = std::move(set);
+    // The point shows what was measured on it last.
+    setActual_->ShowNewestRecords();
     setActual_->LoadReferences(*treeActual_);
     return true;
 }

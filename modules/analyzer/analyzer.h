@@ -147,8 +147,9 @@ class Analyzer : public k7700::IBuffersProvider
     void Close();
 
     // The actual set: the measurements of the measuring point with that id
-    // (active ones only). False for an id that is no measuring point; the
-    // previous set is closed in any case.
+    // (active ones only), each showing its newest stored record. False for
+    // an id that is no measuring point; the previous set is closed in any
+    // case.
     bool OpenSet(int32_t pointId);
     // The actual set holding the one measurement `cellId` of the point.
     bool OpenSetCell(int32_t pointId, int32_t cellId);

@@ -131,6 +131,22 @@ bool AnalyzerSet::LoadData()
     return true;
 }
 
+bool AnalyzerSet::ShowNewestRecords()
+{
+    if (!LoadData())
+        return false;
+    for (DataBuffer* cell : cells_) {
+        const uint32_t count = cell->GetRecordCount();
+        // A record that cannot be read leaves the cell empty.
+        if (count > 0)
+            cell->LoadRecord(count - 1);
+        // Closed again: an open data file would take every new record at
+        // once, where the user decides what is saved.
+        cell->CloseDataFile();
+    }
+    return true;
+}
+
 bool AnalyzerSet::IsModified() const
 {
     for (const DataBuffer* cell : cells_) {

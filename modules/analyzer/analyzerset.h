@@ -58,6 +58,12 @@ class AnalyzerSet
     // directory (the cells' own results are not used). False without a
     // project path.
     bool LoadData();
+    // Every cell reads its record directory and shows its newest stored
+    // record as its current one (saved, not modified), so that an opened
+    // point shows what was measured on it last; the data files are closed
+    // again (a new record waits for the save). False without a project
+    // path.
+    bool ShowNewestRecords();
     // Every cell reads its reference curve (the one its own project keeps
     // for its item, else its reference file in the "ref" folder of
     // `project`) and builds its border curves from the border files its

@@ -20,6 +20,7 @@
 #include "engine/hwmodul.h"
 #include "engine/sources/signalsourcegenerator.h"
 #include "platform/gui/msgloop.h"
+#include "platform/gui/textlog.h"
 #include "platform/sys/codepage.h"
 #include "platform/sys/profile.h"
 #include "ui/dialogs/modalparamdlg.h"
@@ -36,6 +37,7 @@
 #include "tests/support/mainlog_capture.h"
 #include "tests/ui/dialog_script.h"
 #include "tests/ui/screenshot.h"
+#include "tests/ui/text_check.h"
 
 #include <gtest/gtest.h>
 
@@ -286,11 +288,30 @@ class ModulWindow : public ::testing::TestWithParam<int>
     }
     void Screenshot(const std::string& name)
     {
-        uitest::save_screenshot(gui::compose_window_image(dialog_.get()),
-                                name + "_" + std::to_string(GetParam()));
+        const std::string shot = name + "_" + std::to_string(GetParam());
+        uitest::save_screenshot(gui::compose_window_image(dialog_.get()), shot);
+        CheckTexts(shot);
+    }
+    // The legibility check of the drawn state: no text over another, none
+    // out of its frame or the window. The findings go beside the picture
+    // ("<name>.txt" with KR7_SCREENSHOTS); with KR7_TEXT_CHECK set each
+    // one is a failure.
+    void CheckTexts(const std::string& shot)
+    {
+        const std::vector<std::string> faults = uitest::text_faults(drawn_.OfWindow(dialog_.get()));
+        if (faults.empty())
+            return;
+        const char* folder = std::getenv("KR7_SCREENSHOTS");
+        if (folder != nullptr && *folder != '\0')
+            fstest::put(fs::path(folder) / (shot + ".txt"), uitest::joined_faults(faults));
+        const char* strict = std::getenv("KR7_TEXT_CHECK");
+        if (strict != nullptr && *strict != '\0')
+            ADD_FAILURE() << shot << ":\n" << uitest::joined_faults(faults);
     }
 
     kr7test::TempDir work_;
+    // Every text the window draws, for the legibility check.
+    gui::DrawnTextLog drawn_;
     std::unique_ptr<ProgramStart> program_;
     fs::path layoutFile_;
     MainLogCapture log_;

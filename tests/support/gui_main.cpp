@@ -4,14 +4,22 @@
 #include "app/gui/windowhooks.h"
 #include "platform/gui/qtlocale.h"
 
+#include "kr7_test_paths.h"
+
 #include <QApplication>
 #include <cstdlib>
 #include <gtest/gtest.h>
+#include <string>
 
 int main(int argc, char** argv)
 {
+    // The offscreen screen of the tests holds every layout's window at its
+    // full size.
     if (!std::getenv("QT_QPA_PLATFORM"))
-        setenv("QT_QPA_PLATFORM", "offscreen", 0);
+        setenv("QT_QPA_PLATFORM",
+               ("offscreen:configfile=" + std::string(KR7_FIXTURES_DIR) + "/../support/offscreen_screen.json")
+                   .c_str(),
+               0);
     QApplication app(argc, argv);
     kr7_restore_numeric_locale();
     InstallWindowHooks();

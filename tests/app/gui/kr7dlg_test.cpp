@@ -958,6 +958,9 @@ TEST_P(InstrumentWindow, OpensAgainWithTheKeyPicturesOfItsOwnSkin)
         const QImage image = gui::compose_window_image(&dialog);
         RECT r;
         key->GetWindowRect(&r);
+        // The picture is of the window's client area; the window stands at
+        // its layout's place on the screen.
+        dialog.ScreenToClient(&r);
         const QImage face = image.copy(r.left, r.top, r.right - r.left, r.bottom - r.top);
         ASSERT_FALSE(face.isNull());
         bool varied = false;

@@ -345,12 +345,17 @@ class AnalyserMeasuring : public ModulWindow
          }).key(VK_RETURN);
     }
 
-    // A new run-up project (a set) with the offered name, opened on the
-    // run-up page: its empty set view.
     // The measured set saved through menu 1, its project closed with Escape
     // (no question, back on the project list) and opened again on its trend
     // view, which shows what was stored.
     void SaveCloseAndReopenTheTrend()
+    {
+        ASSERT_NO_FATAL_FAILURE(SaveCloseAndReopen());
+        Choose(1, ScreenModulAnalyser::kViewTrend);
+        ASSERT_TRUE(Page()->IsTrendView());
+    }
+    // The same, ending on the reopened set's actual view.
+    void SaveCloseAndReopen()
     {
         Choose(1, ScreenModulAnalyser::kSaveData);
         EXPECT_FALSE(Page()->Model().IsModified());
@@ -360,10 +365,10 @@ class AnalyserMeasuring : public ModulWindow
         EXPECT_TRUE(shown_.empty());
         Press(VK_RETURN);
         ASSERT_NE(Page()->GraphWnd(), nullptr);
-        Choose(1, ScreenModulAnalyser::kViewTrend);
-        ASSERT_TRUE(Page()->IsTrendView());
     }
 
+    // A new run-up project (a set) with the offered name, opened on the
+    // run-up page: its empty set view.
     void NewRunupSet()
     {
         uitest::DialogScript project;

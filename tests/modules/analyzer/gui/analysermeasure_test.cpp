@@ -67,6 +67,53 @@ TEST_P(AnalyserMeasuring, AddsMeasuresSavesAndShowsTheTrendAfterReopening)
     EXPECT_FALSE(Page()->IsTrendView());
 }
 
+// A point opened again shows what was measured on it last: every graph
+// holds its newest stored record (nothing to save, no "No Data" drawn),
+// and a new measurement over it is measured and saved as a record of its
+// own.
+TEST_P(AnalyserMeasuring, AReopenedSetShowsItsNewestStoredRecords)
+{
+    StartWindow();
+    ASSERT_NE(SwitchTo<ScreenModulAnalyser>(MODUL_ANALYZER), nullptr);
+    NewSetProject();
+    AddMeasurement([](uitest::DialogScript& s) { Pick(s, L"Type", L"overall"); });
+    AddMeasurement([](uitest::DialogScript& s) { Pick(s, L"Type", L"spectrum"); });
+    Measure();
+    ASSERT_EQ(Shown().size(), 2u);
+    const auto overall = [](k7700::DataBuffer* b) {
+        auto* value = dynamic_cast<k7700::DataBufferStatic*>(b);
+        EXPECT_NE(value, nullptr);
+        std::lock_guard guard(b->GetLock());
+        return value != nullptr ? value->value : 0.0;
+    };
+    const double measured = overall(Shown()[0]);
+    const SpectrumPeak peak = spectrum_peak(*Shown()[1]);
+    ASSERT_GT(measured, 0.0);
+
+    ASSERT_NO_FATAL_FAILURE(SaveCloseAndReopen());
+    std::vector<k7700::DataBuffer*> reopened = Shown();
+    ASSERT_EQ(reopened.size(), 2u);
+    for (k7700::DataBuffer* b : reopened)
+        EXPECT_TRUE(Holds(b));
+    EXPECT_FALSE(Page()->Model().IsModified());
+    EXPECT_NEAR(overall(reopened[0]), measured, measured * 1e-6);
+    const SpectrumPeak again = spectrum_peak(*reopened[1]);
+    EXPECT_NEAR(again.hz, peak.hz, 1e-9);
+    EXPECT_NEAR(again.value, peak.value, peak.value * 1e-6);
+    SettledScreenshot("analyser_reopened");
+    for (const gui::DrawnText& t : drawn_.OfWindow(dialog_.get()))
+        EXPECT_NE(t.text, lang::Error::NoData()) << sys::wide_to_utf8(t.text);
+
+    // Measured again over the shown records and saved: two records each.
+    Measure();
+    EXPECT_TRUE(Page()->Model().IsModified());
+    ASSERT_NO_FATAL_FAILURE(SaveCloseAndReopen());
+    Choose(1, ScreenModulAnalyser::kViewTrend);
+    ASSERT_TRUE(Page()->IsTrendView());
+    for (k7700::DataBuffer* b : Shown())
+        EXPECT_EQ(b->GetRecordCount(), 2u);
+}
+
 // A data-disc window that counts the requests to free the volume and
 // refuses them.
 class CountingDiscUi final : public DataDiscUi
