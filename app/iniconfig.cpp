@@ -401,11 +401,16 @@ void IniConfig::SetProfileName(const std::wstring& name)
     SetString(L"PROFILE", L"name", name);
 }
 
-template <typename Work> void IniConfig::WithDocument(const std::wstring& path, Work work)
+template <typename Work> void IniConfig::WithDocument(const std::wstring& path, Work work, bool makeMissing)
 {
     std::shared_ptr<Tools::Config> main = document_;
-    if (OpenDocument(path))
+    if (!makeMissing && !path.empty() && !k7700::exists(path)) {
+        documentPath_ = path;
+        document_ = std::make_shared<Tools::Config>(path);
         work();
+    } else if (OpenDocument(path)) {
+        work();
+    }
     document_.reset(); // a profile document saves itself when released
     documentPath_ = settingsPath_;
     document_ = main;
@@ -439,8 +444,12 @@ bool IniConfig::SaveProfileAs(const std::wstring& name)
     }
     std::error_code ec;
     std::filesystem::create_directories(sys::wide_to_utf8(profilesDirectory_), ec);
-    WithDocument(ProfilePath(name), [&] { Save(); });
-    return true;
+    // A new profile appears only once it is written whole: made empty first,
+    // a kill or a full disc before the write would leave an empty profile.
+    bool saved = false;
+    WithDocument(
+        ProfilePath(name), [&] { saved = Save(); }, false);
+    return saved;
 }
 
 bool IniConfig::SaveCurrentProfile()
@@ -698,10 +707,10 @@ void IniConfig::Load(bool reset)
     LoadModuleSections(reset);
 }
 
-void IniConfig::Save()
+bool IniConfig::Save()
 {
     if (documentPath_.empty())
-        return;
+        return false;
     const bool each = saveEachSection_;
     saveEachSection_ = false;
     SaveGlobals();
@@ -731,8 +740,7 @@ void IniConfig::Save()
     SaveShortcuts();
     SaveMca();
     saveEachSection_ = each;
-    if (document_)
-        document_->Save();
+    return document_ && document_->Save();
 }
 
 void IniConfig::LoadGlobals(bool reset)

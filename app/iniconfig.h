@@ -92,6 +92,8 @@ class IniConfig
     // Loads a profile (an empty name: every setting to its default) and
     // makes it the main settings. False for a name that is refused.
     bool SelectProfile(const std::wstring& name);
+    // Writes the settings as the profile `name`: true when the profile file
+    // holds them afterwards (false for a refused name or a failed write).
     bool SaveProfileAs(const std::wstring& name);
     bool SaveCurrentProfile();
     void LoadFromFile(const std::wstring& path, bool reset);
@@ -122,7 +124,9 @@ class IniConfig
     // Loading and saving.
     void LoadLogSettings();
     void Load(bool reset);
-    void Save();
+    // Writes every section into the open document: true when its file holds
+    // them afterwards, false without a document or when the write failed.
+    bool Save();
     void LoadGlobals(bool reset);
     void LoadViewGlobals(bool reset);
     void SaveGlobals();
@@ -233,7 +237,10 @@ class IniConfig
     void SaveLog();
     void SaveMultiplexer();
     // Runs `work` on the document of `path`, then reopens the main one.
-    template <typename Work> void WithDocument(const std::wstring& path, Work work);
+    // Runs `work` with `path` as the open document, then goes back to the
+    // settings. `makeMissing` false leaves a missing file to the work's own
+    // save instead of creating it empty first.
+    template <typename Work> void WithDocument(const std::wstring& path, Work work, bool makeMissing = true);
 
     SettingsRecords records_;
     std::wstring profileName_;

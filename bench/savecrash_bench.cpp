@@ -28,8 +28,8 @@ void SaveKilled1000Times(benchmark::State& state)
             return;
         }
         std::filesystem::create_directories(std::filesystem::path(dir) / "proj");
-        const savecrash::Outcome outcome =
-            savecrash::run(std::filesystem::path(dir).wstring(), L"proj", 1000, 1000u);
+        const savecrash::Outcome outcome = savecrash::run(std::filesystem::path(dir).wstring(), L"proj",
+                                                          savekinds::kills_per_kind(1000), 1000u);
         std::filesystem::remove_all(dir);
         std::printf("kills %d, whole after kill %d, generations saved %d%s%s\n", outcome.kills, outcome.whole,
                     outcome.last, outcome.failure.empty() ? "" : ", FAILED: ", outcome.failure.c_str());
@@ -42,7 +42,8 @@ void SaveKilled1000Times(benchmark::State& state)
 
 BENCHMARK(SaveKilled1000Times)->Iterations(1)->Unit(benchmark::kMillisecond);
 
-// One kind of file, killed 1,000 times while it saves.
+// One kind of file, killed 1,000 times ($KR7_KILLS) while it saves; after
+// each kill it loads whole and no fresh file of a cut-short save is left.
 void KindKilled1000Times(benchmark::State& state, const savekinds::SaveKind* kind)
 {
     for (auto _ : state) {
@@ -55,15 +56,9 @@ void KindKilled1000Times(benchmark::State& state, const savekinds::SaveKind* kin
         killsaves::Kind kill;
         kill.save = [&](int g) { return kind->save(folder, g); };
         kill.check = [&](int lo, int hi, std::string& why) {
-            for (int g : kind->load(folder)) {
-                if (g < lo || g > hi) {
-                    why = "a file holds generation " + std::to_string(g);
-                    return false;
-                }
-            }
-            return true;
+            return savekinds::loads_whole(*kind, folder, lo, hi, why);
         };
-        const killsaves::Outcome outcome = killsaves::run(kill, 1000, 1000u);
+        const killsaves::Outcome outcome = killsaves::run(kill, savekinds::kills_per_kind(1000), 1000u);
         std::filesystem::remove_all(dir);
         std::printf("%s: kills %d (%d during a save), whole after kill %d, saves reported %d%s%s\n",
                     kind->name, outcome.kills, outcome.inFlight, outcome.whole, outcome.saved,

@@ -222,7 +222,7 @@ bool ReadTextLines(const std::wstring& path, std::vector<std::wstring>& lines)
     return true;
 }
 
-bool WriteTextLines(const std::wstring& path, const std::vector<std::wstring>& lines)
+bool WriteTextLines(const std::wstring& path, const std::vector<std::wstring>& lines, bool keepPrevious)
 {
     // First in the ANSI code page; a character it cannot hold sends the
     // whole file to UTF-8 with a byte-order mark.
@@ -246,7 +246,10 @@ bool WriteTextLines(const std::wstring& path, const std::vector<std::wstring>& l
         }
     }
     // Text mode: every line feed is written as CR LF.
-    return replace_file(path, k7700::text_mode_line_ends(content));
+    const std::string bytes = k7700::text_mode_line_ends(content);
+    if (keepPrevious)
+        return sys::replace_kept_file(path, bytes) == 0;
+    return replace_file(path, bytes);
 }
 
 std::wstring BackupName(const std::wstring& path)

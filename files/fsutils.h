@@ -36,7 +36,10 @@ bool ReadTextLines(const std::wstring& path, std::vector<std::wstring>& lines);
 // One line per element, CR LF ends, in the ANSI code page; when a character
 // does not fit it, the whole file in UTF-8 with a byte-order mark. The file
 // is replaced through a temporary file, so it is never left half-written.
-bool WriteTextLines(const std::wstring& path, const std::vector<std::wstring>& lines);
+// `keepPrevious` keeps the replaced file as its previous version
+// ("<name>.backup"), for a reader that falls back to it.
+bool WriteTextLines(const std::wstring& path, const std::vector<std::wstring>& lines,
+                    bool keepPrevious = false);
 
 std::wstring BackupName(const std::wstring& path); // path + ".backup"
 std::wstring TmpName(const std::wstring& path);    // path + ".tmp"

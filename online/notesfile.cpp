@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string_view>
+#include <utility>
 
 namespace k7700
 {
@@ -242,6 +243,40 @@ bool NotesWriter::Write(const std::wstring& path, const NoteList& notes)
 std::string NotesWriter::ErrorText() const
 {
     return status_ == kFileError ? SystemErrorText(errno_) : "no error";
+}
+
+bool ReadNoticesText(const std::wstring& path, std::wstring& text)
+{
+    std::string bytes;
+    if (sys::read_kept_file(path, bytes) != 0)
+        return false;
+    const bool little = bytes.size() >= 2 && bytes[0] == '\xFF' && bytes[1] == '\xFE';
+    const bool big = bytes.size() >= 2 && bytes[0] == '\xFE' && bytes[1] == '\xFF';
+    if (little || big) {
+        std::string units = bytes.substr(2, (bytes.size() - 2) / 2 * 2);
+        if (big)
+            for (size_t i = 0; i + 1 < units.size(); i += 2)
+                std::swap(units[i], units[i + 1]);
+        for (size_t i = 0; i + 1 < units.size(); i += 2)
+            if (units[i] == 0 && units[i + 1] == 0) {
+                units.resize(i);
+                break;
+            }
+        text = sys::utf16le_to_wide(units);
+        return true;
+    }
+    std::string_view view(bytes);
+    view = view.substr(0, view.find('\0'));
+    if (view.size() >= 3 && view.substr(0, 3) == "\xEF\xBB\xBF")
+        view.remove_prefix(3);
+    if (!sys::try_utf8_to_wide(view, text))
+        text = sys::multibyte_to_wide(sys::CP_ACP, view);
+    return true;
+}
+
+int WriteNoticesText(const std::wstring& path, const std::wstring& text)
+{
+    return sys::replace_kept_file(path, "\xFF\xFE" + sys::wide_to_utf16le(text));
 }
 
 } // namespace k7700

@@ -76,4 +76,15 @@ class NotesWriter
 // The document Write stores.
 Json::Value NotesDocument(const NoteList& notes);
 
+// A plain notices text file (a record's "notices.txt", an item's notices).
+// Read in the form it has: UTF-16 little- or big-endian after its byte-order
+// mark, else 8-bit text (UTF-8, or the ANSI code page when the bytes are no
+// UTF-8); the text ends at the first zero. A file cut to nothing gives way
+// to its previous version. False when the file cannot be read.
+bool ReadNoticesText(const std::wstring& path, std::wstring& text);
+// Replaces the file whole with the mark FF FE and the text in UTF-16LE,
+// keeping the replaced file as its previous version: 0 or the errno of the
+// failure (the file is then as it was).
+int WriteNoticesText(const std::wstring& path, const std::wstring& text);
+
 } // namespace k7700

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <stdexcept>
 
 #include "core/base/helpers.h"
@@ -12,6 +13,7 @@
 #include "core/fs/filesystem.h"
 #include "core/log/logger.h"
 #include "platform/sys/codepage.h"
+#include "platform/sys/safesave.h"
 #include "platform/sys/wformat.h"
 #include "platform/sys/wholefile.h"
 #include "text/langtexts.h"
@@ -353,6 +355,17 @@ std::shared_ptr<RecordWav> RecordWav::Open(const std::wstring& name)
 void RecordWav::Load(const std::wstring& path)
 {
     path_ = path;
+    // What cut-short exports left is cleared, and a file whose RIFF/WAVE
+    // header cannot be read gives way to its previous version; without a
+    // whole one the file is read as it stands and its fault reported below.
+    (void)sys::safe_load_path(path, [](const std::wstring& file) {
+        const std::filesystem::path native(sys::wide_to_utf8(file));
+        std::error_code error;
+        const uint64_t size = std::filesystem::file_size(native, error);
+        std::ifstream in(native, std::ios::in | std::ios::binary);
+        WavHeader header;
+        return !error && in && header.Read(in, size) == WAV_READ_OK;
+    });
     try {
         stream_.close();
         stream_.clear();

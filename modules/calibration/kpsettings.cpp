@@ -9,6 +9,7 @@
 #include "core/base/strlist.h"
 #include "files/fsutils.h"
 #include "platform/sys/codepage.h"
+#include "platform/sys/safesave.h"
 #include "platform/sys/wintime.h"
 
 namespace
@@ -323,11 +324,36 @@ void ParseKpSettingsText(KpSettings& settings, const std::string& utf8)
     ReadKpSettings(map, std::wstring(), settings);
 }
 
+namespace
+{
+
+// Whether the lines hold a section of the calibration settings: a file cut
+// to nothing or overwritten holds none.
+bool has_kp_section(const std::vector<std::wstring>& lines)
+{
+    for (const std::wstring& line : lines)
+        for (const wchar_t* name : {L"[connection]", L"[device]", L"[output]", L"[kr7]"})
+            if (line == name)
+                return true;
+    return false;
+}
+
+} // namespace
+
 void ReadKpConfigFile(const std::wstring& path, KpConnection& connection, KpSettings& settings)
 {
     std::vector<std::wstring> raw;
-    if (!utils::ReadTextLines(path, raw))
-        return;
+    // A damaged file gives way to its previous version; without a whole
+    // one it is read as it stands.
+    const sys::LoadResult loaded = sys::safe_load_path(path, [&](const std::wstring& file) {
+        raw.clear();
+        return utils::ReadTextLines(file, raw) && has_kp_section(raw);
+    });
+    if (!loaded.Ok()) {
+        raw.clear();
+        if (!utils::ReadTextLines(path, raw))
+            return;
+    }
     std::vector<CString> lines;
     lines.reserve(raw.size());
     for (const std::wstring& line : raw)
@@ -362,5 +388,5 @@ bool WriteKpConfigFile(const std::wstring& path, const KpConnection& connection,
     text.reserve(lines.size());
     for (const CString& line : lines)
         text.emplace_back(line.str());
-    return utils::WriteTextLines(path, text);
+    return utils::WriteTextLines(path, text, true);
 }

@@ -110,6 +110,8 @@ void WriteKpView(std::vector<CString>& lines, const std::wstring& prefix, const 
 void ParseKpSettingsText(KpSettings& settings, const std::string& utf8);
 
 // "calib.cfg": sections [connection], [device], [output] and [kr7]. A
-// missing file or section leaves the records unchanged.
+// missing file or section leaves the records unchanged. The file is
+// replaced whole, keeping the replaced one as its previous version, which
+// a read takes when the file holds none of the sections.
 void ReadKpConfigFile(const std::wstring& path, KpConnection& connection, KpSettings& settings);
 bool WriteKpConfigFile(const std::wstring& path, const KpConnection& connection, const KpSettings& settings);

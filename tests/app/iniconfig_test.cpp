@@ -16,6 +16,7 @@
 #include "tests/support/discovered_instrument.h"
 #include "tests/support/fixtures.h"
 #include "tests/support/mainlog_capture.h"
+#include "tests/support/save_faults.h"
 
 #include <gtest/gtest.h>
 
@@ -325,6 +326,34 @@ TEST_F(IniConfigTest, ProfilesAreCopiesOfTheSettings)
     EXPECT_EQ(r.globals.language, L"FRA");
     EXPECT_EQ(Stored(L"globals", L"language"), L"FRA");
     EXPECT_EQ(store.DocumentPath(), Settings());
+}
+
+// A save that cannot reach the disc says so: the settings file keeps what
+// it held, an existing profile too, and a new profile does not appear at
+// all (not even empty).
+TEST_F(IniConfigTest, SavesOnAFullDiscReportFailureAndLeaveNoEmptyProfile)
+{
+    MainLogCapture log;
+    store.SetPaths(Settings(), Profiles());
+    store.Load(true);
+    r.globals.language = L"FRA";
+    ASSERT_TRUE(store.Save());
+    ASSERT_TRUE(store.SaveProfileAs(L"A"));
+    r.globals.language = L"DEU";
+    {
+        kr7test::FullDisc full(0);
+        EXPECT_FALSE(store.Save());
+        EXPECT_FALSE(store.SaveProfileAs(L"A"));
+        EXPECT_FALSE(store.SaveProfileAs(L"B"));
+    }
+    EXPECT_FALSE(fs::exists(dir / "Profiles" / "B.cfg"));
+    EXPECT_EQ(Tools::Config((dir / "Profiles" / "A.cfg").wstring()).GetString(L"globals", L"language", L""),
+              L"FRA");
+    EXPECT_EQ(Stored(L"globals", L"language"), L"FRA");
+    // Once there is room again, the same saves go through.
+    EXPECT_TRUE(store.SaveProfileAs(L"B"));
+    EXPECT_EQ(Tools::Config((dir / "Profiles" / "B.cfg").wstring()).GetString(L"globals", L"language", L""),
+              L"DEU");
 }
 
 TEST_F(IniConfigTest, ProfileNamesThatAreNoPlainFileNameAreRefused)

@@ -19,26 +19,6 @@ namespace
 
 namespace fs = std::filesystem;
 
-// The fresh files of saves left anywhere below `dir`.
-std::vector<std::string> fresh_files(const fs::path& dir)
-{
-    std::vector<std::string> found;
-    for (const auto& entry : fs::recursive_directory_iterator(dir)) {
-        const std::string name = entry.path().filename().string();
-        if (name.find(".tmp") != std::string::npos)
-            found.push_back(name);
-    }
-    return found;
-}
-
-std::string generations(const std::vector<int>& parts)
-{
-    std::string text;
-    for (int g : parts)
-        text += std::to_string(g) + " ";
-    return text;
-}
-
 class SaveKinds : public ::testing::TestWithParam<savekinds::SaveKind>
 {
   protected:
@@ -46,6 +26,7 @@ class SaveKinds : public ::testing::TestWithParam<savekinds::SaveKind>
     kr7test::TempDir dir_;
 };
 
+// $KR7_KILLS sets the number of kills (scripts/killtest runs 1,000 per kind).
 TEST_P(SaveKinds, KilledAtRandomMomentsLosesNothingReportedSaved)
 {
     const savekinds::SaveKind& kind = GetParam();
@@ -55,26 +36,15 @@ TEST_P(SaveKinds, KilledAtRandomMomentsLosesNothingReportedSaved)
     killsaves::Kind kill;
     kill.save = [&](int g) { return kind.save(folder, g); };
     kill.check = [&](int lo, int hi, std::string& why) {
-        const std::vector<int> parts = kind.load(folder);
-        for (int g : parts) {
-            if (g < lo || g > hi) {
-                why = "loaded generations " + generations(parts);
-                return false;
-            }
-        }
-        // The load cleared what cut-short saves left.
-        if (!fresh_files(fs::path(scratch)).empty()) {
-            why = "fresh files left: " + fresh_files(fs::path(scratch)).front();
-            return false;
-        }
-        return true;
+        return savekinds::loads_whole(kind, folder, lo, hi, why);
     };
-    const killsaves::Outcome outcome = killsaves::run(kill, 200, 66u);
+    const int kills = savekinds::kills_per_kind(200);
+    const killsaves::Outcome outcome = killsaves::run(kill, kills, 66u);
     fs::remove_all(scratch);
     EXPECT_EQ(outcome.failure, "") << kind.name;
-    EXPECT_EQ(outcome.kills, 200) << kind.name;
+    EXPECT_EQ(outcome.kills, kills) << kind.name;
     // Kills landed while saves were running, and saves ran to their end.
-    EXPECT_GT(outcome.inFlight, 100) << kind.name;
+    EXPECT_GT(outcome.inFlight, kills / 2) << kind.name;
     EXPECT_GT(outcome.saved, 0) << kind.name;
 }
 
@@ -90,7 +60,7 @@ TEST_P(SaveKinds, AFullDiscFailsTheSaveAndKeepsThePreviousFileWhole)
             EXPECT_FALSE(kind.save(dir(), 2)) << kind.name << ", room " << room;
         }
         EXPECT_EQ(kind.load(dir()), before) << kind.name << ", room " << room;
-        EXPECT_EQ(fresh_files(dir_.path()), std::vector<std::string>{}) << kind.name;
+        EXPECT_EQ(savekinds::fresh_files(dir_.path()), std::vector<std::string>{}) << kind.name;
     }
 }
 

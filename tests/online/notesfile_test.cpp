@@ -182,5 +182,44 @@ TEST_F(NotesFileTest, FailuresSayWhyAndKeepWhatWasThere)
     EXPECT_EQ(back, old);
 }
 
+// The notices text file is read in each form it may have, and written as
+// UTF-16LE with its mark.
+TEST_F(NotesFileTest, NoticesTextIsReadInEveryFormAndWrittenAsUtf16)
+{
+    const struct {
+        const char* name;
+        std::string bytes;
+        std::wstring text;
+    } cases[] = {
+        {"UTF-16LE", std::string("\xFF\xFEo\0k\0\xE4\0", 8), L"ok\u00e4"},
+        {"UTF-16BE", std::string("\xFE\xFF\0o\0k", 6), L"ok"},
+        {"ends at a zero unit",
+         std::string("\xFF\xFE"
+                     "a\0\0\0b\0",
+                     8),
+         L"a"},
+        {"UTF-8 with its mark", "\xEF\xBB\xBFok \xC3\xA4", L"ok \u00e4"},
+        {"UTF-8", "line 1\r\nline 2", L"line 1\r\nline 2"},
+    };
+    const std::wstring path = wide(dir / "notices.txt");
+    for (const auto& c : cases) {
+        kr7test::write_bytes(dir / "notices.txt", c.bytes);
+        std::wstring text;
+        ASSERT_TRUE(ReadNoticesText(path, text)) << c.name;
+        EXPECT_EQ(text, c.text) << c.name;
+    }
+    std::wstring none;
+    EXPECT_FALSE(ReadNoticesText(wide(dir / "missing.txt"), none));
+
+    ASSERT_EQ(WriteNoticesText(path, L"ok\u00e4"), 0);
+    EXPECT_EQ(kr7test::read_bytes(dir / "notices.txt"), std::string("\xFF\xFEo\0k\0\xE4\0", 8));
+    // A file cut to nothing gives way to the text saved before.
+    ASSERT_EQ(WriteNoticesText(path, L"newer"), 0);
+    kr7test::write_bytes(dir / "notices.txt", "");
+    std::wstring text;
+    ASSERT_TRUE(ReadNoticesText(path, text));
+    EXPECT_EQ(text, L"ok\u00e4");
+}
+
 } // namespace
 } // namespace k7700

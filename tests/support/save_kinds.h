@@ -9,21 +9,38 @@
 // (-1 for a file that is missing, damaged or holds no generation); a part
 // that mixes two saves holds no generation.
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cwchar>
+#include <filesystem>
 #include <functional>
+#include <map>
+#include <set>
 #include <string>
 #include <vector>
 
+#include "app/iniconfig.h"
 #include "core/base/json.h"
+#include "core/base/loaderror.h"
 #include "core/base/recordinfo.h"
+#include "core/base/units.h"
 #include "core/fs/filesystem.h"
+#include "device/instrument/instrumentglobals.h"
 #include "device/instrument/instrumentinfo.h"
+#include "device/instrument/instrumentsettings.h"
+#include "files/moduleglobals.h"
+#include "files/runupglobals.h"
 #include "files/sensorsfiles.h"
+#include "model/buffer/wavfile.h"
 #include "model/project/onlinescript.h"
+#include "model/project/project.h"
 #include "model/project/projectrecorder.h"
 #include "modules/advbalancer/advproject.h"
+#include "modules/balancer/projectbalancer.h"
+#include "modules/calibration/kpsettings.h"
 #include "modules/owx/owx_project.h"
 #include "online/notesfile.h"
 #include "platform/sys/codepage.h"
@@ -39,7 +56,9 @@ struct SaveKind {
     // The files of the kind, one per generation that `load` gives.
     std::vector<std::string> files;
     // Whether its load falls back to the previous version of a damaged file
-    // (a reader that takes any bytes as a file has nothing to tell it by).
+    // (a reader that takes any bytes as a file has nothing to tell it by:
+    // the settings, profiles, notices and language file fall back only from
+    // a file of no bytes).
     bool fallsBack = true;
 };
 
@@ -306,6 +325,349 @@ inline std::vector<int> load_language(const std::wstring& dir)
     return {g};
 }
 
+// ------------------------------------ recorder: record start, blocks, tail
+
+// Generation g is the record "r<g>": its folder and header made as the
+// recorder starts a record, the header rewritten with g as the time zone
+// bias when writing begins, kRecordBlocks blocks and preview points of a
+// pattern of g, then the tail of g.
+inline constexpr int kRecordBlocks = 3;
+
+inline std::wstring recording_name(int g)
+{
+    return L"r" + std::to_wstring(g);
+}
+
+inline uint8_t recording_byte(int g, uint64_t block, uint64_t i)
+{
+    return static_cast<uint8_t>(g * 131 + block * 17 + i * 7);
+}
+
+inline bool save_recording(const std::wstring& dir, int g)
+{
+    const std::wstring name = recording_name(g);
+    if (k7700::ProjectRecorder::CreateRecordDir(dir, name) != 0)
+        return false;
+    k7700::ProjectRecorder recorder;
+    if (recorder.Open(dir, name) != 0)
+        return false;
+    const k7700::RecordHeader header = recorder.GetInfo().header;
+    if (recorder.BeginWrite(header, recorder.GetStartTime(), g) != 0)
+        return false;
+    const uint64_t size = recorder.GetInfo().header.GetBlockSize();
+    std::vector<uint8_t> block(size);
+    std::vector<float> point(static_cast<size_t>(recorder.GetPreviewValueCount()), static_cast<float>(g));
+    for (int b = 0; b < kRecordBlocks; ++b) {
+        for (uint64_t i = 0; i < size; ++i)
+            block[i] = recording_byte(g, static_cast<uint64_t>(b), i);
+        if (!recorder.WriteData(block.data(), static_cast<uint32_t>(size)) ||
+            !recorder.WritePreview(point.data(), static_cast<uint32_t>(point.size())))
+            return false;
+    }
+    return recorder.EndWrite(tail_of(g)) == 0;
+}
+
+// Whether record `name` of generation g opens whole: its header carries g
+// (or, before writing began, no g and no data), every whole block holds the
+// pattern of g, and a record with its tail has all its blocks and points.
+// `complete` tells whether its tail was written.
+inline bool recording_whole(const std::wstring& dir, int g, bool& complete)
+{
+    complete = false;
+    k7700::ProjectRecorder recorder;
+    if (recorder.Open(dir, recording_name(g)) != 0)
+        return false;
+    const int bias = recorder.GetInfo().header.bias;
+    const uint64_t blocks = recorder.GetBlockCount();
+    if (bias != g)
+        return blocks == 0; // made, writing not begun
+    const uint64_t size = recorder.GetInfo().header.GetBlockSize();
+    std::vector<uint8_t> block(size);
+    if (blocks > 0 && recorder.OpenData() != 0)
+        return false;
+    for (uint64_t b = 0; b < blocks; ++b) {
+        if (recorder.ReadData(block.data(), static_cast<uint32_t>(size)) != 0)
+            return false;
+        for (uint64_t i = 0; i < size; ++i)
+            if (block[i] != recording_byte(g, b, i))
+                return false;
+    }
+    recorder.CloseData();
+    if (recorder.GetTail() == k7700::RecordTail::Default())
+        return blocks <= static_cast<uint64_t>(kRecordBlocks); // cut while recording
+    complete = true;
+    return recorder.GetTail() == tail_of(g) && blocks == static_cast<uint64_t>(kRecordBlocks) &&
+           recorder.GetDataFileSize() == blocks * size &&
+           recorder.GetPreviewCount() == static_cast<uint64_t>(kRecordBlocks);
+}
+
+// Settles the folder as the recorder does when it opens its project, then
+// gives the last complete record. Every folder must be a record that opens
+// whole: complete, or cut by a kill while it was made (its whole blocks
+// kept, its tail clear); every record an earlier load found complete must
+// still be there and complete. -1 otherwise. Records more than two before
+// the last complete one are removed afterwards, to keep the folder small
+// over a long run.
+inline std::vector<int> load_recording(const std::wstring& dir)
+{
+    static std::map<std::wstring, std::set<int>> seenComplete;
+    std::set<int>& seen = seenComplete[dir];
+    k7700::ProjectRecorder::SettleRecordDirs(dir);
+    k7700::DirEntries entries;
+    if (k7700::list_subdirs(entries, dir, nullptr, L"*") != 0)
+        return {-1};
+    std::set<int> present;
+    std::set<int> complete;
+    for (const sys::WIN32_FIND_DATAW& entry : entries) {
+        int g = -1;
+        bool done = false;
+        if (std::swscanf(entry.cFileName, L"r%d", &g) != 1 || recording_name(g) != entry.cFileName ||
+            !recording_whole(dir, g, done))
+            return {-1};
+        present.insert(g);
+        if (done)
+            complete.insert(g);
+    }
+    for (int g : seen)
+        if (complete.count(g) == 0)
+            return {-1}; // a whole record lost
+    const int last = complete.empty() ? -1 : *complete.rbegin();
+    seen.clear();
+    for (int g : present) {
+        if (g < last - 2)
+            k7700::ProjectRecorder::DeleteRecord(dir, recording_name(g));
+        else if (complete.count(g) != 0)
+            seen.insert(g);
+    }
+    return {last};
+}
+
+// ------------------------------------------------------ balancer project
+
+inline bool save_balancer(const std::wstring& dir, int g)
+{
+    k7700::ProjectBalancer project;
+    project.GetRecord().rotor_mass = 1.0 + g;
+    project.GetRecord().quality_grade = 0.5 * g;
+    project.GetRecord().correction_radius1 = 2.0 * g;
+    project.ResizePlaneEntries(project.GetPlaneCount());
+    project.SetLocation(dir, L"rotor");
+    return project.Save() == 0;
+}
+
+inline std::vector<int> load_balancer(const std::wstring& dir)
+{
+    k7700::ProjectBalancer project;
+    if (project.Load(dir, L"rotor") != 0)
+        return {-1};
+    const k7700::BalancerRecord& record = project.GetRecord();
+    const int g = static_cast<int>(std::lround(record.rotor_mass - 1.0));
+    return {record.quality_grade == 0.5 * g && record.correction_radius1 == 2.0 * g ? g : -1};
+}
+
+// -------------------------------------------------- settings and profiles
+
+// The records a settings store reads and writes, without an instrument.
+struct SettingsOf {
+    InstrumentGlobals globals;
+    RunupGlobals runup;
+    InstrumentInputSettings input;
+    MultiplexerSettings multiplexer;
+    LogSettings log;
+    LayoutValues layout;
+    ModuleGlobals modules;
+    SettingsRecords Pointers()
+    {
+        return {&globals, &runup, &input, &multiplexer, &log, nullptr, &layout, &modules};
+    }
+};
+
+// A text of generation g whose length changes with g, so saves differ in size.
+inline std::wstring settings_text(int g)
+{
+    return L"gen " + std::to_wstring(g) + L"." + std::wstring(static_cast<size_t>(g % 5) * 400, L'x');
+}
+
+inline int settings_generation(const std::wstring& text)
+{
+    int g = -1;
+    if (std::swscanf(text.c_str(), L"gen %d", &g) != 1 || text != settings_text(g))
+        return -1;
+    return g;
+}
+
+inline bool save_settings(const std::wstring& dir, int g)
+{
+    SettingsOf records;
+    records.globals.record = settings_text(g);
+    IniConfig store(records.Pointers());
+    store.SetPaths(dir + L"/KR7.cfg", dir + L"/Profiles");
+    return store.Save();
+}
+
+inline std::vector<int> load_settings(const std::wstring& dir)
+{
+    SettingsOf records;
+    IniConfig store(records.Pointers());
+    store.SetPaths(dir + L"/KR7.cfg", dir + L"/Profiles");
+    store.Load(true);
+    return {settings_generation(records.globals.record)};
+}
+
+inline bool save_profile(const std::wstring& dir, int g)
+{
+    SettingsOf records;
+    records.globals.record = settings_text(g);
+    IniConfig store(records.Pointers());
+    store.SetPaths(dir + L"/KR7.cfg", dir + L"/Profiles");
+    return store.SaveProfileAs(L"site");
+}
+
+inline std::vector<int> load_profile(const std::wstring& dir)
+{
+    SettingsOf records;
+    IniConfig store(records.Pointers());
+    store.SetPaths(dir + L"/KR7.cfg", dir + L"/Profiles");
+    store.LoadFromFile(store.ProfilePath(L"site"), true);
+    return {settings_generation(records.globals.record)};
+}
+
+// ---------------------------------------------------------- project info
+
+inline bool save_project_info(const std::wstring& dir, int g)
+{
+    k7700::ProjectInfo info;
+    info.status = static_cast<uint8_t>(g % 8);
+    info.root_kind = static_cast<uint32_t>(g);
+    return k7700::ProjectAnalyser::WriteInfo(dir, info);
+}
+
+inline std::vector<int> load_project_info(const std::wstring& dir)
+{
+    k7700::ProjectInfo info;
+    if (!k7700::ProjectAnalyser::ReadInfo(dir, info))
+        return {-1};
+    const int g = static_cast<int>(info.root_kind);
+    return {info.status == g % 8 ? g : -1};
+}
+
+// ------------------------------------------------------------ WAV export
+
+// Generation g is a signal of 64 + g frames.
+inline bool save_wav(const std::wstring& dir, int g)
+{
+    const size_t count = 64 + static_cast<size_t>(g);
+    std::vector<double> values(count);
+    std::vector<uint8_t> marks(count);
+    for (size_t i = 0; i < count; ++i) {
+        values[i] = static_cast<double>((static_cast<int>(i) + g) % 200 - 100) / 20.0;
+        marks[i] = static_cast<uint8_t>(i % 3 == 0);
+    }
+    return k7700::WriteWavSignal(dir + L"/export.wav", 32768, values.data(), marks.data(), count,
+                                 k7700::units::mV, k7700::WavSampleFormat(10.0, 0)) == 0;
+}
+
+inline std::vector<int> load_wav(const std::wstring& dir)
+{
+    k7700::RecordWav wav;
+    try {
+        wav.Load(dir + L"/export.wav");
+    } catch (const k7700::LoadError&) {
+        return {-1};
+    }
+    const k7700::WavHeader& header = wav.GetWavHeader();
+    if (header.channels != 2 || header.blockAlign == 0 || header.dataSize % header.blockAlign != 0)
+        return {-1};
+    return {static_cast<int>(header.dataSize / header.blockAlign) - 64};
+}
+
+// ----------------------------------------------------- calibration file
+
+inline bool save_calibration(const std::wstring& dir, int g)
+{
+    KpSettings settings;
+    settings.view.csvPath = settings_text(g);
+    return WriteKpConfigFile(dir + L"/calib.cfg", KpConnection(), settings);
+}
+
+inline std::vector<int> load_calibration(const std::wstring& dir)
+{
+    KpConnection connection;
+    KpSettings settings;
+    settings.view.csvPath.clear();
+    ReadKpConfigFile(dir + L"/calib.cfg", connection, settings);
+    return {settings_generation(settings.view.csvPath)};
+}
+
+// --------------------------------------------------------- notices text
+
+inline std::wstring notices_of(int g)
+{
+    std::wstring text = L"gen " + std::to_wstring(g);
+    for (int i = 0; i <= g % 6; ++i)
+        text += L"\r\nline " + std::to_wstring(i) + L" \u00e4\u00f6\u00fc";
+    return text;
+}
+
+inline bool save_notices(const std::wstring& dir, int g)
+{
+    return k7700::WriteNoticesText(dir + L"/notices.txt", notices_of(g)) == 0;
+}
+
+inline std::vector<int> load_notices(const std::wstring& dir)
+{
+    std::wstring text;
+    int g = -1;
+    if (!k7700::ReadNoticesText(dir + L"/notices.txt", text) ||
+        std::swscanf(text.c_str(), L"gen %d", &g) != 1)
+        return {-1};
+    return {text == notices_of(g) ? g : -1};
+}
+
+// The fresh files of cut-short saves left anywhere below `dir`.
+inline std::vector<std::string> fresh_files(const std::filesystem::path& dir)
+{
+    std::vector<std::string> found;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(dir)) {
+        const std::string name = entry.path().filename().string();
+        if (name.find(".tmp") != std::string::npos)
+            found.push_back(name);
+    }
+    return found;
+}
+
+// The check after a kill: the kind loads from `dir` as the program loads
+// it, every file holds a generation from `lo` (the last one reported saved)
+// to `hi` (the last one begun), and the load left no fresh file of a
+// cut-short save. False with the reason in `why`.
+inline bool loads_whole(const SaveKind& kind, const std::wstring& dir, int lo, int hi, std::string& why)
+{
+    const std::vector<int> parts = kind.load(dir);
+    for (int g : parts) {
+        if (g < lo || g > hi) {
+            why = "loaded generations";
+            for (int each : parts)
+                why += " " + std::to_string(each);
+            return false;
+        }
+    }
+    const std::vector<std::string> left = fresh_files(std::filesystem::path(dir));
+    if (!left.empty()) {
+        why = "fresh file left: " + left.front();
+        return false;
+    }
+    return true;
+}
+
+// The number of kills per kind: $KR7_KILLS when set to a positive number,
+// else `fallback`.
+inline int kills_per_kind(int fallback)
+{
+    const char* text = std::getenv("KR7_KILLS");
+    const int kills = text != nullptr ? std::atoi(text) : 0;
+    return kills > 0 ? kills : fallback;
+}
+
 // The kinds, in the order of what a user loses most with them.
 inline const std::vector<SaveKind>& all()
 {
@@ -315,9 +677,17 @@ inline const std::vector<SaveKind>& all()
         {"recorder record header and tail", save_record, load_record, {"rec/header", "rec/tail"}},
         {"advanced balancer project", save_advbalancer, load_advbalancer, {"script"}},
         {"online script", save_online_script, load_online_script, {"online.script"}},
-        {"notes", save_notes, load_notes, {"notes"}},
+        {"item notes", save_notes, load_notes, {"notes"}},
         {"instrument info", save_instrument_info, load_instrument_info, {"info"}},
         {"language file", save_language, load_language, {"language.lng"}, false},
+        {"recorder record start blocks and tail", save_recording, load_recording, {}, false},
+        {"balancer project", save_balancer, load_balancer, {"rotor"}},
+        {"settings", save_settings, load_settings, {"KR7.cfg"}, false},
+        {"profiles", save_profile, load_profile, {"Profiles/site.cfg"}, false},
+        {"project info", save_project_info, load_project_info, {"info"}},
+        {"WAV export", save_wav, load_wav, {"export.wav"}},
+        {"calibration file", save_calibration, load_calibration, {"calib.cfg"}},
+        {"notices", save_notices, load_notices, {"notices.txt"}, false},
     };
     return kinds;
 }

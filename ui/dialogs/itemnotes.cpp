@@ -6,12 +6,10 @@
 #include "online/notesfile.h"
 #include "platform/sys/codepage.h"
 #include "platform/sys/safesave.h"
-#include "platform/sys/wholefile.h"
 #include "text/langtexts.h"
 #include "ui/dialogs/msgdlg.h"
 #include "ui/dialogs/mydialognotes.h"
 #include "ui/dialogs/mydialognotices.h"
-#include "ui/widgets/unicodetextfile.h"
 
 bool EditItemNotes(const std::wstring& itemFolder, const std::wstring& noticesFolder,
                    const std::wstring& noticesFile, const CString& subtitle, bool* changed, int option1,
@@ -78,14 +76,12 @@ bool EditNoticesFile(const std::wstring& path, const CString& subtitle)
         MsgDlgOk(lang::Messages::NoticesNotOpened(), CString());
         return false;
     }
-    CString text;
-    {
-        UnicodeTextFile file;
-        if (file.Open(path.c_str(), 0)) {
-            file.ReadAll(text);
-            file.Close();
-        }
-    }
+    // A missing or unreadable file starts an empty text; a damaged one gives
+    // way to its previous version.
+    std::wstring stored;
+    if (!k7700::ReadNoticesText(path, stored))
+        stored.clear();
+    CString text(stored.c_str());
     MyDialogNotices dialog(text, CString(lang::MenuProject::Notices()), subtitle, false);
     if (dialog.DoModal() != 1)
         return true;
@@ -94,9 +90,8 @@ bool EditNoticesFile(const std::wstring& path, const CString& subtitle)
         sys::remove_saved_file(path); // with its previous version
         return true;
     }
-    // Replaced whole, so a failed write keeps the old text: the mark FF FE
-    // and the UTF-16 text, as the text files are written everywhere.
-    if (sys::replace_kept_file(path, "\xFF\xFE" + sys::wide_to_utf16le(text.str())) != 0) {
+    // Replaced whole, so a failed write keeps the old text.
+    if (k7700::WriteNoticesText(path, text.str()) != 0) {
         MsgDlgOk(lang::Messages::NoticesNotSaved(), CString());
         return false;
     }
