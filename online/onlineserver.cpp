@@ -179,6 +179,7 @@ class Connection : public std::enable_shared_from_this<Connection>
     uint64_t Serial() const { return serial_; }
 
     bool IsIdle(uint64_t now) const { return now - lastActivity_ >= server_.settings.idleTimeoutMs; }
+    uint64_t LastActivity() const { return lastActivity_; }
 
     void Close()
     {
@@ -485,7 +486,24 @@ bool OnlineServer::Impl::TakeSlot(const std::string& ip, bool fromMonitoring)
         size_t others = 0;
         for (const auto& c : clients)
             others += c->FromMonitoring() ? 0 : 1;
-        return clients.size() < limit && others < limit - (keepOne ? 1 : 0);
+        if (clients.size() < limit && others < limit - (keepOne ? 1 : 0))
+            return true;
+        // No slot left: the other client idle the longest, when long enough,
+        // makes room.
+        const uint64_t now = sys::clock().tick_ms();
+        std::shared_ptr<Connection> idlest;
+        for (const auto& c : clients)
+            if (!c->FromMonitoring() && now - c->LastActivity() >= settings.replaceIdleMs &&
+                (!idlest || c->LastActivity() < idlest->LastActivity()))
+                idlest = c;
+        if (!idlest)
+            return false;
+        MainLog.LogFormat(0, L"OnlineServer (%hs): client idle for %llu ms replaced by a new one (ip: %hs)",
+                          port.c_str(), static_cast<unsigned long long>(now - idlest->LastActivity()),
+                          ip.c_str());
+        idlest->Close();
+        Remove(idlest.get());
+        return true;
     }
     if (clients.size() < limit)
         return true;

@@ -74,6 +74,11 @@ struct OnlineServerSettings {
     std::string monitoringAddress;
     // A client that completes no request for this long is dropped.
     uint32_t idleTimeoutMs = 300000;
+    // When every slot open to a new client is taken, the client other than
+    // the monitoring system's that has sent no request for the longest time,
+    // at least this long, gives its slot up to the new one: idle clients
+    // cannot keep others out until their time-out.
+    uint32_t replaceIdleMs = 10000;
     // The largest id list accepted; a longer one ends the connection.
     uint32_t maxIds = 4096;
     // The largest speed of CMD_SPEED accepted, Hz.

@@ -5,6 +5,7 @@
 #include "platform/sys/codepage.h"
 #include "platform/sys/safesave.h"
 #include "platform/sys/wholefile.h"
+#include "platform/sys/winerror.h"
 
 #include <cerrno>
 #include <charconv>
@@ -382,7 +383,10 @@ int json_load_file(std::string& errors, const std::wstring& path, Json::Value& v
     if (!loaded.Ok()) {
         if (loaded.error == 0)
             return kInvalidJson;
+        // The errno and the thread's last error both say why, for callers
+        // that report the system's message.
         errno = loaded.error;
+        sys::set_last_error_from_errno();
         return loaded.readFailed ? STREAM_READ_FAILURE : STREAM_OPEN_FAILURE;
     }
     value = std::move(parsed);
@@ -410,7 +414,11 @@ int json_save_file(const std::wstring& path, const Json::Value& value)
     const sys::SaveResult saved = sys::safe_save(path, text, options);
     if (saved.Ok())
         return STREAM_OK;
+    // The errno and the thread's last error both say why (a refused check
+    // has no errno: a general failure), for callers that report the
+    // system's message.
     errno = saved.error;
+    sys::SetLastError(saved.error != 0 ? sys::win32_from_errno(saved.error) : sys::ERROR_GEN_FAILURE);
     return saved.step == sys::SaveStep::Create ? STREAM_OPEN_FAILURE : STREAM_WRITE_FAILURE;
 }
 

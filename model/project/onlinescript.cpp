@@ -374,7 +374,13 @@ int32_t OnlineScript::LoadFromFile(const std::wstring& path)
         StreamFile stream;
         if (!stream.OpenRead(file))
             return ErrorOf(stream, STREAM_OPEN_FAILURE);
-        return Read(stream);
+        if (const int32_t read = Read(stream); read != STREAM_OK)
+            return read;
+        // A script that differs from itself (a real that is no number where
+        // the comparison is exact) would fail every save's check: it is
+        // refused as it would be at its save, and a previous version is
+        // taken instead.
+        return *this == *this ? STREAM_OK : kScriptVerifyFailed;
     });
     if (code != STREAM_OK)
         Clear();

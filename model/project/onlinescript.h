@@ -148,7 +148,9 @@ class OnlineScript
     int32_t Read(Stream& stream);
     int32_t Write(Stream& stream);
     // Clear, read the file (a damaged one gives way to its previous
-    // version); a failure leaves the script cleared.
+    // version); a failure leaves the script cleared. A script that does not
+    // compare equal to itself (a NaN where reals compare exactly) could
+    // never be saved: it is refused with kScriptVerifyFailed.
     int32_t LoadFromFile(const std::wstring& path);
     // Replaces the file by the safe save: the fresh file must pass
     // VerifyFile before it takes the name; a refused or failed save leaves

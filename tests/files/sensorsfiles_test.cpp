@@ -1,13 +1,17 @@
 #include "files/sensorsfiles.h"
 
+#include "core/fs/filesystem.h"
 #include "files/utilserror.h"
+#include "platform/sys/winerror.h"
 #include "tests/support/fixtures.h"
+#include "tests/support/save_faults.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <cstring>
 #include <filesystem>
+#include <string>
 
 namespace
 {
@@ -105,6 +109,31 @@ TEST(SensorsFilesTest, DamagedFilesThrowWithTheHeadline)
     // A file where the folder should be: the folder cannot be made.
     kr7test::write_bytes(dir / "blocked", "x");
     EXPECT_THROW(utils::WriteClaveCommonParams((dir / "blocked").wstring(), {1}), utils::UtilsError);
+}
+
+// A save that fails names its system cause: on a full disc the full disc,
+// not the success text of a last error nobody set.
+TEST(SensorsFilesTest, AFullDiscIsReportedAsTheCauseAndTheListStays)
+{
+    kr7test::TempDir dir;
+    const std::wstring folder = (dir / "Sensors").wstring();
+    k7700::SensorList list{{"a", entry("a", 1.0f)}};
+    utils::WriteSensorsList(folder, list);
+    const std::string stored = kr7test::read_bytes(dir / "Sensors" / "sensors.json");
+    const std::wstring full = utils::MakeError(k7700::kResultNoSpace)->GetTexts().front();
+    list["b"] = entry("b", 2.0f);
+    sys::SetLastError(sys::ERROR_SUCCESS);
+    try {
+        kr7test::FullDisc disc(16);
+        utils::WriteSensorsList(folder, list);
+        FAIL() << "no error";
+    } catch (const utils::UtilsError& e) {
+        const std::wstring text = e.GetText(L" | ");
+        EXPECT_EQ(e.GetTexts().front(), L"Error while writing sensors list.") << text;
+        EXPECT_NE(text.find(full), std::wstring::npos) << text;
+        EXPECT_EQ(text.find(L"completed successfully"), std::wstring::npos) << text;
+    }
+    EXPECT_EQ(kr7test::read_bytes(dir / "Sensors" / "sensors.json"), stored);
 }
 
 } // namespace

@@ -424,6 +424,42 @@ TEST_F(OnlineServerTest, ConnectionsBeyondTheLimitAreRefused)
     ASSERT_TRUE(four.Request(a, CMD_PING));
 }
 
+// With every slot taken, a new client takes the slot of the one that has
+// sent nothing for the longest time, once that is at least the replacement
+// time; clients busy within it keep theirs, and the monitoring system's
+// kept slot is never given up to others.
+TEST_F(OnlineServerTest, AClientIdleLongEnoughGivesItsSlotToANewOne)
+{
+    OnlineServerSettings s = Loopback();
+    s.maxClients = 3;
+    s.replaceIdleMs = 10000;
+    s.monitoringAddress = "127.0.0.2";
+    auto server = Start(s);
+    const uint16_t port = server->Port();
+    OnlineAnswer a;
+    OnlineClient monitor(port, "127.0.0.1", "127.0.0.2");
+    OnlineClient older(port), newer(port);
+    ASSERT_TRUE(monitor.Request(a, CMD_PING));
+    ASSERT_TRUE(older.Request(a, CMD_PING));
+    clock_.advance(2000);
+    ASSERT_TRUE(newer.Request(a, CMD_PING));
+
+    clock_.advance(7999); // the older one idle 9,999 ms: no one makes room
+    OnlineClient early(port);
+    EXPECT_TRUE(early.ClosedByServer());
+    ASSERT_TRUE(older.Request(a, CMD_PING));
+    ASSERT_TRUE(newer.Request(a, CMD_PING));
+
+    clock_.advance(20000); // all idle; the monitoring system idlest of all
+    ASSERT_TRUE(newer.Request(a, CMD_PING));
+    OnlineClient late(port);
+    ASSERT_TRUE(late.Request(a, CMD_PING));
+    EXPECT_TRUE(older.ClosedByServer());
+    EXPECT_EQ(server->ClientCount(), 3u);
+    ASSERT_TRUE(monitor.Request(a, CMD_PING));
+    ASSERT_TRUE(newer.Request(a, CMD_PING));
+}
+
 // Other allowed clients fill all slots but one; the monitoring system (here
 // 127.0.0.2) always gets in, and a new connection of it replaces its
 // longest connected one when every slot is taken.

@@ -277,6 +277,47 @@ TEST(OnlineScript, AScriptThatFailsItsOwnCheckIsRefusedAndReplacesNothing)
     EXPECT_TRUE(loaded == MakeScript());
 }
 
+// A stored script that differs from itself (a NaN where reals compare
+// exactly) could never be saved again: loading refuses it as its save would,
+// and the previous version, when there is one, is taken instead.
+TEST(OnlineScript, AStoredScriptThatCouldNeverBeSavedIsRefusedAtLoad)
+{
+    const struct {
+        const char* what;
+        void (*spoil)(OnlineScript&);
+    } cases[] = {
+        {"a sensor sensitivity",
+         [](OnlineScript& s) {
+             s.meases[0].data.kind = ItemKind::MeasPlace;
+             s.meases[0].data.point.sensors[0].sensitivity = std::nanf("");
+         }},
+        {"a current loop's real", [](OnlineScript& s) { s.currentLoops[0].real5 = std::nan(""); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        kr7test::TempDir dir;
+        const std::filesystem::path path = dir / "script.q52";
+        OnlineScript spoilt = MakeScript();
+        c.spoil(spoilt);
+        const std::vector<uint8_t> bytes = Written(spoilt);
+        kr7test::write_bytes(path, std::string(bytes.begin(), bytes.end()));
+
+        OnlineScript loaded = MakeScript();
+        EXPECT_EQ(loaded.LoadFromFile(path.wstring()), kScriptVerifyFailed);
+        EXPECT_TRUE(loaded.meases.empty());
+        EXPECT_TRUE(loaded.modules.empty());
+
+        // Beside a previous version, that one is loaded, and it saves.
+        OnlineScript good = MakeScript();
+        ASSERT_EQ(good.SaveToFile(path.wstring()), 0);
+        ASSERT_EQ(good.SaveToFile(path.wstring()), 0);
+        kr7test::write_bytes(path, std::string(bytes.begin(), bytes.end()));
+        EXPECT_EQ(loaded.LoadFromFile(path.wstring()), 0);
+        EXPECT_TRUE(loaded == MakeScript());
+        EXPECT_EQ(loaded.SaveToFile(path.wstring()), 0);
+    }
+}
+
 TEST(OnlineConditionMeas, DefaultsShortBlocksAndNaNAwareEquality)
 {
     const OnlineConditionMeas& def = OnlineConditionMeas::Default();

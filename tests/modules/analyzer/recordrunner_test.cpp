@@ -402,6 +402,11 @@ TEST_F(RecordRun, TheRunUpOfChannelThreeIsFollowedOverTheWholeRecord)
     ASSERT_FALSE(histogram.positive.empty());
     EXPECT_LE(step.Edge(histogram.positive.begin()->first), low->value);
     EXPECT_GE(step.Edge(histogram.positive.rbegin()->first + 1), high->value);
+    // Its seconds are the record's: the reading spans the record after the
+    // filters have settled, however fast or slow the run went.
+    const uint32_t seconds = density->currentHeader->secondsDone;
+    EXPECT_GE(seconds, 18u);
+    EXPECT_LE(seconds, 20u);
 }
 
 TEST_F(RecordRun, EveryFailingStepEndsTheRunWithItsCode)
