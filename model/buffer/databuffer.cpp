@@ -662,36 +662,14 @@ bool DataBuffer::Open(const std::wstring& dataFolder, const std::wstring& projec
         changed = 1;
     }
     ResetCurrent();
-    // The directory the last opening read, taken again when the file is
-    // still the one it was read from, unchanged, for the same cell.
-    RecordDirectory previous = std::move(directory);
-    KeptDirectory kept = std::move(keptDirectory_);
-    keptDirectory_ = KeptDirectory();
     directory.Reset();
     if (projectDir != projectDirectory)
         projectDir = projectDirectory;
     fileStarted = 0;
     dataEnd_ = -1;
-    const std::wstring path = data_file_in(dataFolder, item.id);
-    if (!file.OpenReadWrite(path))
+    if (!file.OpenReadWrite(data_file_in(dataFolder, item.id)))
         return true;
-    DataFileIdentity identity;
-    const bool identified = file.Identify(identity);
-    const bool unchanged =
-        identified && kept.read && kept.identity == identity && kept.path == path && kept.id == item.id &&
-        std::memcmp(&kept.type, &item.typeParam, sizeof(DataCellTypeParam)) == 0 && kept.sensors == sensors;
-    bool ok;
-    if (unchanged) {
-        directory = std::move(previous);
-        directory.ForgetSearch();
-        ok = kept.ok;
-    } else {
-        ok = directory.ReadFile(file, item.typeParam, sensors, static_cast<uint32_t>(item.id));
-    }
-    // A file changed within the last second may change again unseen (its
-    // times step only every few milliseconds): its directory is not kept.
-    if (identified && identity.Settled())
-        keptDirectory_ = KeptDirectory{identity, path, item.id, item.typeParam, sensors, ok, true};
+    const bool ok = directory.ReadFile(file, item.typeParam, sensors, static_cast<uint32_t>(item.id));
     dataEnd_ = directory.DataEnd();
     return ok;
 }

@@ -608,19 +608,6 @@ class DataBuffer
 
     // End of the last whole record of `file` (-1: not known yet).
     int64_t dataEnd_ = -1;
-    // What the directory was read from at the last Open: the file's
-    // identity at that moment, the cell it was read for, and what reading
-    // it returned.
-    struct KeptDirectory {
-        DataFileIdentity identity;
-        std::wstring path;
-        int32_t id = 0;
-        DataCellTypeParam type;
-        Sensors sensors;
-        bool ok = false;
-        bool read = false; // false: nothing kept
-    };
-    KeptDirectory keptDirectory_;
     // The type record and channel records of the last record appended to
     // the open file, so later records carry only what changed.
     DirectoryEntry lastWritten_;

@@ -4,7 +4,6 @@
 #include <atomic>
 #include <cerrno>
 #include <cstring>
-#include <ctime>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/uio.h>
@@ -38,9 +37,6 @@ constexpr uint32_t kReadAheadSize = 256 * 1024;
 // A read ahead starts at a page of the file and lands at a page of memory,
 // so the system copies whole aligned pages out of its page cache.
 constexpr int64_t kReadAheadAlign = 4096;
-// Scattered reads of at least this many bytes go straight into their parts
-// (one positioned read each) instead of through the read ahead.
-constexpr size_t kDirectReadSize = 32 * 1024;
 
 // Counts the changes made to any data file of the process (writes and
 // cuts). What a stream read ahead is valid only while the count stands:
@@ -429,10 +425,8 @@ bool DataFileStream::ReadPartsAhead(const ReadPart* parts, size_t count, size_t 
     if (!held) {
         // Only a walk forward (this read starts a little after the last
         // one ended) reads ahead; a read elsewhere takes just its bytes.
-        // A record as large as kDirectReadSize fills a transfer on its own:
-        // read straight into its arrays it is copied once, not twice.
         const bool walking = aheadNext_ >= 0 && position_ >= aheadNext_ && position_ - aheadNext_ < 4096;
-        if (!walking || total >= kDirectReadSize)
+        if (!walking || total > kReadAheadSize / 4)
             return false;
         ahead.bytes.resize(kReadAheadSize + kReadAheadAlign);
         ahead.stream = 0;
@@ -474,33 +468,6 @@ int64_t DataFileStream::Size()
     if (!descriptor_ || !WriteGathered() || ::fstat(descriptor_->fd, &st) != 0)
         return 0;
     return st.st_size;
-}
-
-bool DataFileIdentity::Settled() const
-{
-    timespec now{};
-    if (::clock_gettime(CLOCK_REALTIME, &now) != 0)
-        return false;
-    const int64_t ns = int64_t{now.tv_sec} * 1'000'000'000 + now.tv_nsec;
-    return ns - std::max(modified, changed) >= 1'000'000'000;
-}
-
-bool DataFileStream::Identify(DataFileIdentity& identity)
-{
-    // The count first: a change made while the file is looked at leaves a
-    // count that no later look matches.
-    const uint64_t changes = data_file_changes.load(std::memory_order_acquire);
-    struct stat st {
-    };
-    if (!descriptor_ || !WriteGathered() || ::fstat(descriptor_->fd, &st) != 0)
-        return false;
-    identity.device = static_cast<uint64_t>(st.st_dev);
-    identity.node = static_cast<uint64_t>(st.st_ino);
-    identity.size = st.st_size;
-    identity.modified = int64_t{st.st_mtim.tv_sec} * 1'000'000'000 + st.st_mtim.tv_nsec;
-    identity.changed = int64_t{st.st_ctim.tv_sec} * 1'000'000'000 + st.st_ctim.tv_nsec;
-    identity.changes = changes;
-    return true;
 }
 
 bool DataFileStream::SeekBegin(int64_t position)
@@ -560,17 +527,12 @@ bool DataFileStream::SetSize(int64_t length)
 void RecordDirectory::Reset()
 {
     entries.clear();
-    ForgetSearch();
-    dataEnd_ = 0;
-    tail_ = FileTail::Clean;
-}
-
-void RecordDirectory::ForgetSearch()
-{
     found = 0;
     foundIndex = 0;
     below = -1;
     above = 0;
+    dataEnd_ = 0;
+    tail_ = FileTail::Clean;
 }
 
 namespace

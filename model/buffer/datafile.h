@@ -47,25 +47,6 @@ struct Sensors {
 // "Data_%05d.bin" of the item id in the folder.
 std::wstring data_file_in(const std::wstring& folder, int32_t id);
 
-// What tells whether an open file is still as it was: the file itself (its
-// device and node), its length and change times, and the count of the
-// changes the process made to any data file (the times step only every
-// few milliseconds, the count with every write).
-struct DataFileIdentity {
-    uint64_t device = 0;
-    uint64_t node = 0;
-    int64_t size = -1;
-    int64_t modified = 0; // ns
-    int64_t changed = 0;  // ns
-    uint64_t changes = 0;
-
-    bool operator==(const DataFileIdentity& other) const = default;
-    // The file's times lie a second or more in the past: a later change
-    // gives it other times (within the same step of the times it could
-    // keep them).
-    bool Settled() const;
-};
-
 // A file stream whose descriptor may be shared by several streams, each
 // with its own position: every transfer is a positioned read or write, so a
 // stream never moves another's position. Reads go through a small cache of
@@ -121,16 +102,12 @@ class DataFileStream : public Stream
     // Reads the parts one after the other from the position, as Read would
     // one after another, but the bytes the cache does not hold come in one
     // positioned read (a record's arrays in one transfer). A walk forward
-    // over records of less than 32 KiB reads ahead of its position in one
-    // transfer for many records (one such read ahead per thread; larger
-    // records are read straight into their parts); what was read ahead serves
+    // over the records reads ahead of its position in one transfer for many
+    // records (one such read ahead per thread); what was read ahead serves
     // later reads until any data file of the process is written or cut
     // (DropCache leaves it).
     bool ReadParts(const ReadPart* parts, size_t count);
     int64_t Size() override;
-    // The open file's identity now (what was gathered written out first);
-    // false when it cannot be told.
-    bool Identify(DataFileIdentity& identity);
     bool SeekBegin(int64_t position) override;
     bool SeekCurrent(int64_t offset) override;
     bool SeekEnd(int64_t offset) override;
@@ -191,8 +168,6 @@ class RecordDirectory
 {
   public:
     void Reset();
-    // Forgets the last search (FindTime's results); the entries stay.
-    void ForgetSearch();
 
     // Walks the file from its start and rebuilds the directory. False when a
     // record belongs to another cell, carries another data type or has a

@@ -112,64 +112,6 @@ TEST_F(DataFileTest, OpenBuildsTheDirectoryAndLoadsEachRecord)
     EXPECT_EQ(buffer->hasRecord, 0);
 }
 
-// A buffer that opens its file again takes the directory it read before
-// only while the file is as it was then: a change in place by another
-// program and a record another buffer appended show at the next opening.
-TEST_F(DataFileTest, OpeningAgainShowsWhatChangedInTheFileSinceTheLastOpening)
-{
-    const fs::path changed = dir / "changed";
-    const fs::path appended = dir / "appended";
-    for (const fs::path& folder : {changed, appended}) {
-        fs::create_directories(folder);
-        write_file(folder / "Data_00007.bin", AppendedPair());
-    }
-    // Files whose times are a second old: their directories are kept.
-    std::this_thread::sleep_for(std::chrono::milliseconds(1100));
-
-    auto buffer = make_buffer(time_type());
-    auto& t = dynamic_cast<DataBufferTime&>(*buffer);
-    ASSERT_TRUE(buffer->Open(changed.wstring(), L"proj"));
-    ASSERT_TRUE(buffer->Open(changed.wstring(), L"proj"));
-    ASSERT_EQ(buffer->GetRecordCount(), 2u);
-    EXPECT_EQ(buffer->directory.entries[1].recordOffset, FirstRecordSize());
-    ASSERT_TRUE(buffer->LoadRecord(1));
-    EXPECT_EQ(t.values[3], 103.0);
-    // Rewritten by another program at the same length: the second record
-    // is earlier than the first now and holds other values.
-    HeaderFields first;
-    first.seconds = 10;
-    first.typeBlock = 1;
-    first.channel0 = 1;
-    HeaderFields second;
-    second.seconds = 5;
-    write_file(changed / "Data_00007.bin",
-               join({header_bytes(first), type_block(time_type()), sensor_block(Sensor::Default()),
-                     time_payload(1.0), header_bytes(second), time_payload(50.0)}));
-    ASSERT_TRUE(buffer->Open(changed.wstring(), L"proj"));
-    ASSERT_EQ(buffer->GetRecordCount(), 2u);
-    EXPECT_EQ(buffer->directory.entries[0].recordOffset, FirstRecordSize());
-    ASSERT_TRUE(buffer->LoadRecord(0));
-    EXPECT_EQ(t.values[3], 53.0);
-
-    ASSERT_TRUE(buffer->Open(appended.wstring(), L"proj"));
-    ASSERT_EQ(buffer->GetRecordCount(), 2u);
-    {
-        auto other = make_buffer(time_type());
-        ASSERT_TRUE(other->OpenDataFileAppend(appended.wstring()));
-        ASSERT_TRUE(commit_time(*other, 200.0, 30));
-        other->CloseDataFile();
-    }
-    ASSERT_TRUE(buffer->Open(appended.wstring(), L"proj"));
-    ASSERT_EQ(buffer->GetRecordCount(), 3u);
-    ASSERT_TRUE(buffer->LoadRecord(2));
-    EXPECT_EQ(t.values[3], 203.0);
-    // Unchanged since, the same three records.
-    ASSERT_TRUE(buffer->Open(appended.wstring(), L"proj"));
-    ASSERT_EQ(buffer->GetRecordCount(), 3u);
-    ASSERT_TRUE(buffer->LoadRecord(2));
-    EXPECT_EQ(t.values[3], 203.0);
-}
-
 TEST_F(DataFileTest, AppendingToAnOpenedFileAddsAFullRecordThenBareOnes)
 {
     write_file(DataPath(), AppendedPair());
