@@ -7,6 +7,7 @@
 
 #include <complex>
 #include <cstdint>
+#include <memory>
 
 #include "platform/sys/wintime.h"
 
@@ -103,6 +104,16 @@ class ProcessorOutput
     // only as SetTimeRecord does; an output may instead scale the samples
     // straight into its own copy.
     virtual void SetScaledTimeRecord(const double* samples, double scale, int n, double* scratch);
+    // SetScaledTimeRecord of samples in memory that `owner` keeps alive: an
+    // output may keep a share of `owner` and scale the samples only when the
+    // record is read. The caller leaves those n samples as they are until
+    // it hands this output its next time record (it builds the next frames
+    // elsewhere in `owner`'s memory, or in memory of another owner).
+    virtual void HandOverScaledTimeRecord(const std::shared_ptr<const void>& /*owner*/, const double* samples,
+                                          double scale, int n, double* scratch)
+    {
+        SetScaledTimeRecord(samples, scale, n, scratch);
+    }
     // to[i] = samples[i] × scale for n samples, in vectors.
     static void ScaleSamples(const double* samples, double scale, int n, double* to);
     // The current scalar value of a static-result reading and the value

@@ -50,9 +50,14 @@ bool DataProcessorSpec::Prepare()
     const int overlapPercent = timeSynchronous_ ? 0 : std::clamp(cell_.overlap, 0, 99);
     overlap_ = uint32_t(uint64_t(n_) * uint32_t(overlapPercent) / 100);
 
-    // Room for two frames: with overlap the frame start slides on and
-    // the kept samples move only every few frames.
-    frame_.assign(2 * size_t(n_), 0.0);
+    // Room for three frames: the frame start slides on (by the frame less
+    // the overlap), and the kept samples move to the front only when the
+    // next frame would not fit. A new store: an output may still hold the
+    // last frame handed over from the old one.
+    frameLength_ = 3 * uint32_t(n_);
+    frameStore_ = std::make_shared<std::vector<double>>(size_t(frameLength_), 0.0);
+    frame_ = frameStore_->data();
+    handedOver_ = -1;
     start_ = 0;
     windowed_.assign(size_t(n_), 0.0);
     transform_.assign(size_t(n_) + 2, 0.0);
@@ -110,7 +115,7 @@ bool DataProcessorSpec::Prepare()
 void DataProcessorSpec::Restart()
 {
     position_ = 0;
-    start_ = 0;
+    start_ = FreshStart();
     gate_.Reset();
     preTrigger_.Reset();
     if (averager_)
@@ -187,7 +192,7 @@ void DataProcessorSpec::BackgroundMark(uint8_t& mark)
         background_[size_t(k)] = std::sqrt(re * re + im * im) * (k == 0 ? timeScale_ : amplitudeScale_);
     }
     position_ = 0;
-    start_ = 0;
+    start_ = FreshStart();
     collectingBackground_ = false;
     history_.clear();
     history_.shrink_to_fit();
@@ -215,7 +220,7 @@ void DataProcessorSpec::ProcessBlock(const double* x, const uint8_t* marks, int 
         if (Accepting() && !done_ && gate_.IsTriggered() && n_ > 0 && !WaitsForMark()) {
             // The gate is open: whole runs go into the frame at once.
             const int take = std::min(n - i, int(uint32_t(n_) - position_));
-            std::memcpy(frame_.data() + start_ + position_, x + i, size_t(take) * sizeof(double));
+            std::memcpy(frame_ + start_ + position_, x + i, size_t(take) * sizeof(double));
             position_ += uint32_t(take);
             i += take;
             if (position_ == uint32_t(n_))
@@ -229,7 +234,7 @@ void DataProcessorSpec::ProcessBlock(const double* x, const uint8_t* marks, int 
 
 void DataProcessorSpec::ProcessFrame()
 {
-    window_.Apply(frame_.data() + start_, windowed_.data(), n_);
+    window_.Apply(frame_ + start_, windowed_.data(), n_);
     const double* source = windowed_.data();
     if (timeSynchronous_) {
         averager_->Add(windowed_.data(), n_);
@@ -287,32 +292,34 @@ void DataProcessorSpec::ProcessFrame()
     // marked (a stopped machine, for the cells that wait for one running).
     if (done && TresholdSet() && !(std::fabs(harmonics[0]) >= cell_.tresholdLevel))
         header_.status |= kStatusBelowTreshold;
-    const double* frame = frame_.data() + start_;
+    const double* frame = frame_ + start_;
     PublishReading(done, [&](ProcessorOutput& out) {
         out.SetHarmonics(harmonics);
         out.SetSpectrum(amplitude_.data(), phaseLines_, lines_);
-        out.SetScaledTimeRecord(frame, timeScale_, static_cast<int>(timeRecord_.size()), timeRecord_.data());
+        // The frame stays as it is until the next is handed over: the
+        // output may scale it only when its time record is read.
+        out.HandOverScaledTimeRecord(frameStore_, frame, timeScale_, static_cast<int>(timeRecord_.size()),
+                                     timeRecord_.data());
         if (minimum || maximum)
             out.SetEnvelopes(minimum, maximum, lines_);
         // Peaks are interpolated for the window's shape; parabolic (5)
         // for a code outside the window list.
         out.TrackMarkers(*signal_, cell_.window >= 0 && cell_.window <= 4 ? unsigned(cell_.window) : 5u);
     });
+    handedOver_ = start_;
     if (AfterReading())
         return;
-    if (overlap_ > 0) {
-        // The next frame starts O samples before this one's end; the
-        // samples move to the front only when the next frame would not fit.
-        start_ += uint32_t(n_) - overlap_;
-        if (start_ + uint32_t(n_) > frame_.size()) {
-            std::memmove(frame_.data(), frame_.data() + start_, size_t(overlap_) * sizeof(double));
-            start_ = 0;
-        }
-        position_ = overlap_;
-    } else {
+    // The next frame starts O samples before this one's end (right behind
+    // it without overlap). When it would not fit, its first O samples move
+    // to the front: then this frame starts past N + O (the next start
+    // passed 2N), beyond the store's first frame, so the next one is not
+    // built over it.
+    start_ += uint32_t(n_) - overlap_;
+    if (start_ + uint32_t(n_) > frameLength_) {
+        std::memmove(frame_, frame_ + start_, size_t(overlap_) * sizeof(double));
         start_ = 0;
-        position_ = 0;
     }
+    position_ = overlap_;
 }
 
 const double* DataProcessorSpec::ScaledEnvelope(const std::vector<double>& powers,

@@ -95,6 +95,10 @@ class DataProcessorSpec : public DataProcessor
     void Restart() override;
 
   private:
+    // Where a frame starts afresh (Restart, after the background): the
+    // first frame of the store unless the frame last handed over lies
+    // there, then the last.
+    uint32_t FreshStart() const { return handedOver_ >= 0 && handedOver_ < n_ ? 2 * uint32_t(n_) : 0; }
     void AddToFrame(double x);
     // Time-synchronous frames of a free-running gate start on a trigger
     // mark; true while the processor waits for it.
@@ -129,13 +133,22 @@ class DataProcessorSpec : public DataProcessor
     uint32_t overlap_ = 0;
     uint32_t position_ = 0;
     uint32_t start_ = 0; // of the current frame in frame_
+    // Where the frame last handed to the output starts in frame_ (-1: none
+    // since Prepare); the frames built after it lie elsewhere.
+    int64_t handedOver_ = -1;
     bool timeSynchronous_ = false;
     bool totalRequested_ = false;
     uint32_t wanted_ = 1;
     double amplitudeScale_ = 0.0;
     double timeScale_ = 0.0;
     double energyFactor_ = 1.0;
-    std::vector<double> frame_; // two frames long
+    // Three frames long: the frames are built one after the other in it,
+    // and the output may read the frame handed over to it until the next
+    // one is (HandOverScaledTimeRecord), so a frame is never built over the
+    // last one handed over. The output keeps a share of the memory.
+    std::shared_ptr<std::vector<double>> frameStore_;
+    double* frame_ = nullptr; // frameStore_'s samples
+    uint32_t frameLength_ = 0;
     // The transform runs straight from the one into the other.
     PlanAlignedArray windowed_;
     PlanAlignedArray transform_; // N + 2: complex pairs

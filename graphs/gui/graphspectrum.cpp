@@ -110,6 +110,8 @@ const double* CGraphSpectrum::Phases()
 const double* CGraphSpectrum::TimeSignal()
 {
     auto* spec = dynamic_cast<k7700::DataBufferSpec*>(buffer);
+    if (spec)
+        spec->FormDeferredValues();
     return spec && buffer->hasRecord ? leading(spec->timeBlock, timeLines.count) : nullptr;
 }
 

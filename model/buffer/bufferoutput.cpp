@@ -28,9 +28,23 @@ BufferOutput::BufferOutput(DataBuffer& buffer, Clock clock) : buffer_(buffer), c
     valueCount_ = buffer_.header.valueCount;
 }
 
-void BufferOutput::SetAbscissa(int /*lines*/, double lineSpacing, double /*x0*/)
+void BufferOutput::SetAbscissa(int lines, double lineSpacing, double /*x0*/)
 {
     lineSpacing_ = lineSpacing;
+    // A spectrum buffer without room for the reading's lines gets it (and
+    // its time block) now, at the set-up, not at the first reading in the
+    // measuring thread; as the first reading would, from zero. The phases
+    // and time block still to be formed of the reading it holds are formed
+    // first.
+    auto* spec = dynamic_cast<DataBufferSpec*>(&buffer_);
+    if (spec == nullptr || lines <= 0)
+        return;
+    std::lock_guard<sys::CriticalSection> guard(buffer_.GetLock());
+    const auto n = static_cast<uint32_t>(lines);
+    if (spec->capacity >= n)
+        return;
+    spec->FormDeferredValues();
+    spec->Allocate(n);
 }
 
 void BufferOutput::SetSpectrum(const double* amplitude, const double* transform, int lines)
@@ -113,6 +127,7 @@ void BufferOutput::SetTimeRecord(const double* samples, const uint8_t* marks, in
     // A spectrum keeps the time block of its last frame for its time view.
     if (auto* spec = dynamic_cast<DataBufferSpec*>(&buffer_); spec != nullptr && n >= 0) {
         std::lock_guard<sys::CriticalSection> guard(buffer_.GetLock());
+        spec->DropDeferredTimeBlock();
         const size_t count = std::min(spec->timeBlock.size(), static_cast<size_t>(n));
         std::copy(samples, samples + count, spec->timeBlock.begin());
         return;
@@ -144,8 +159,20 @@ void BufferOutput::SetScaledTimeRecord(const double* samples, double scale, int 
         return;
     }
     std::lock_guard<sys::CriticalSection> guard(buffer_.GetLock());
+    spec->DropDeferredTimeBlock();
     const size_t count = std::min(spec->timeBlock.size(), static_cast<size_t>(n));
     ScaleSamples(samples, scale, static_cast<int>(count), spec->timeBlock.data());
+}
+
+void BufferOutput::HandOverScaledTimeRecord(const std::shared_ptr<const void>& owner, const double* samples,
+                                            double scale, int n, double* scratch)
+{
+    auto* spec = dynamic_cast<DataBufferSpec*>(&buffer_);
+    if (spec == nullptr || n < 0 || owner == nullptr) {
+        SetScaledTimeRecord(samples, scale, n, scratch);
+        return;
+    }
+    spec->SetDeferredTimeBlock(owner, samples, scale, static_cast<uint32_t>(n));
 }
 
 void BufferOutput::SetValue(double value, double raw)

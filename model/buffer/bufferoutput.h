@@ -42,6 +42,10 @@ class BufferOutput : public SignalAnalysis::ProcessorOutput, public SignalAnalys
     void SetTimeRecord(const double* samples, const uint8_t* marks, int n) override;
     // A spectrum buffer scales the samples straight into its time block.
     void SetScaledTimeRecord(const double* samples, double scale, int n, double* scratch) override;
+    // A spectrum buffer keeps the samples and scales them into its time
+    // block when the block is read (DataBufferSpec::SetDeferredTimeBlock).
+    void HandOverScaledTimeRecord(const std::shared_ptr<const void>& owner, const double* samples,
+                                  double scale, int n, double* scratch) override;
     // Of an orbit buffer: both probes, the two components and the marks.
     void SetOrbit(const double* probe1, const double* probe2, const double* first, const double* second,
                   const uint8_t* marks, int n, double minimum, double maximum) override;

@@ -419,6 +419,14 @@ class DataBufferSpec : public DataBuffer
     // and formed when first read (FormDeferredValues), so a reading that is
     // replaced before anyone reads it costs no phases. After Allocate.
     void SetPhaseLines(const double* transform, uint32_t n);
+    // The time block of the current reading as n samples × scale, of
+    // memory `owner` keeps alive and whose writer leaves those samples as
+    // they are until it hands over its next block: scaled into timeBlock
+    // when first read (FormDeferredValues), so a reading replaced before
+    // anyone reads it costs no copy. A block written into timeBlock drops it.
+    void SetDeferredTimeBlock(const std::shared_ptr<const void>& owner, const double* samples, double scale,
+                              uint32_t n);
+    void DropDeferredTimeBlock();
     void FormDeferredValues() override;
 
     uint32_t capacity = 0;
@@ -439,6 +447,11 @@ class DataBufferSpec : public DataBuffer
   private:
     std::vector<double> phaseLines_; // of the phases still to be formed
     uint32_t pendingPhases_ = 0;     // how many; 0: values2 is up to date
+    // The time block still to be formed: its samples, their owner and scale.
+    std::shared_ptr<const void> timeOwner_;
+    const double* timeSamples_ = nullptr;
+    double timeScale_ = 0.0;
+    uint32_t pendingTime_ = 0; // how many; 0: timeBlock is up to date
 };
 
 // Amplitudes and phases at 11 orders.

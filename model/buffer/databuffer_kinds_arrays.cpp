@@ -380,6 +380,7 @@ void DataBufferSpec::Allocate(uint32_t n)
     }
     RebuildChannels();
     if (timeCapacity < fftSize) {
+        DropDeferredTimeBlock();
         timeBlock.assign(fftSize, 0.0);
         timeCapacity = fftSize;
     }
@@ -414,9 +415,33 @@ void DataBufferSpec::SetPhaseLines(const double* transform, uint32_t n)
     pendingPhases_ = n;
 }
 
+void DataBufferSpec::SetDeferredTimeBlock(const std::shared_ptr<const void>& owner, const double* samples,
+                                          double scale, uint32_t n)
+{
+    std::lock_guard<sys::CriticalSection> guard(lock);
+    timeOwner_ = owner;
+    timeSamples_ = samples;
+    timeScale_ = scale;
+    pendingTime_ = n;
+}
+
+void DataBufferSpec::DropDeferredTimeBlock()
+{
+    std::lock_guard<sys::CriticalSection> guard(lock);
+    timeOwner_.reset();
+    timeSamples_ = nullptr;
+    pendingTime_ = 0;
+}
+
 void DataBufferSpec::FormDeferredValues()
 {
     std::lock_guard<sys::CriticalSection> guard(lock);
+    if (pendingTime_ != 0) {
+        const size_t count = std::min(timeBlock.size(), static_cast<size_t>(pendingTime_));
+        SignalAnalysis::ProcessorOutput::ScaleSamples(timeSamples_, timeScale_, static_cast<int>(count),
+                                                      timeBlock.data());
+        DropDeferredTimeBlock();
+    }
     if (pendingPhases_ == 0)
         return;
     SignalAnalysis::phase_of_lines(phaseLines_.data(), values2.data(), static_cast<int>(pendingPhases_));

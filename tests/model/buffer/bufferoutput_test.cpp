@@ -73,7 +73,9 @@ TEST(BufferOutput, SpectrumOfAProcessorIsStoredAndReadBack)
         EXPECT_NEAR(spec.harmonics[0], 3.0 / std::sqrt(2.0), 0.01);
         for (size_t i = 1; i < spec.harmonics.size(); ++i)
             EXPECT_EQ(spec.harmonics[i], 0.0) << i;
-        // The last frame's samples, for the graph's time view.
+        // The last frame's samples, for the graph's time view (formed when
+        // read, as the view does).
+        spec.FormDeferredValues();
         ASSERT_FALSE(spec.timeBlock.empty());
         const auto [low, high] = std::minmax_element(spec.timeBlock.begin(), spec.timeBlock.end());
         EXPECT_NEAR(*high, 3.0, 0.01);
@@ -170,6 +172,73 @@ TEST(BufferOutput, MarkersFollowThePeakOfTheirBand)
     const MarkerList& set = spec.analysisMapA[0];
     EXPECT_NEAR(set.markers[0].position, 650.0, 2.0);
     EXPECT_EQ(set.markers[1].position, 40000.0);
+}
+
+// The processor hands its frames over without copying them: the spectrum
+// buffer scales the last frame into its time block only when the block is
+// read. Whatever the overlap, and across the restarts of finished readings,
+// the frame handed over is still the one read after every later sample but
+// the one that completes the next frame, and after the processor is gone.
+TEST(BufferOutput, AFrameHandedOverIsTheTimeBlockReadUntilTheNextIsHandedOver)
+{
+    DataCellTypeParam type = type_record(DT_SPEC);
+    type.params.spec.lines = 400;
+    constexpr uint32_t kFrame = 1024;
+    for (const int overlap : {0, 50, 67, 75, 90}) {
+        SCOPED_TRACE(overlap);
+        auto buffer = make_buffer(type);
+        auto& spec = dynamic_cast<DataBufferSpec&>(*buffer);
+        BufferOutput output(*buffer, [] { return at(5); });
+        SignalAnalysis::CellSettings cell;
+        cell.dataType = 4;
+        cell.sampleRate = kRate;
+        cell.lines = 400;
+        cell.valueCount = static_cast<int>(buffer->header.valueCount);
+        cell.lineSpacing = kRate / kFrame;
+        cell.averages = 3; // a finished reading every third frame starts afresh
+        cell.overlap = overlap;
+        cell.scale = -2.5;
+        auto processor = SignalAnalysis::CreateProcessor(cell);
+        ASSERT_NE(processor, nullptr);
+        ASSERT_TRUE(processor->Init(&output));
+        processor->StartReading();
+
+        std::vector<double> fed;
+        uint32_t handed = 0;
+        uint32_t checked = 0;
+        auto expect_last_frame = [&](uint32_t reading) {
+            std::lock_guard guard(spec.GetLock());
+            spec.FormDeferredValues();
+            ASSERT_EQ(spec.timeBlock.size(), size_t(kFrame));
+            const size_t first = fed.size() - kFrame;
+            for (uint32_t j = 0; j < kFrame; ++j)
+                ASSERT_EQ(spec.timeBlock[j], fed[first + j] * 2.5)
+                    << "reading " << reading << ", sample " << j;
+        };
+        std::vector<double> atHandOver;
+        while (handed < 20) {
+            const double x = double(fed.size() + 1);
+            fed.push_back(x);
+            processor->ProcessBlock(&x, nullptr, 1);
+            if (output.Readings() != handed) {
+                handed = output.Readings();
+                atHandOver = fed;
+            }
+            // The next sample completes a frame: everything else of it is
+            // built by now.
+            if (handed > checked && processor->GetSamplesCollected() + 1 == kFrame) {
+                std::swap(fed, atHandOver);
+                expect_last_frame(handed);
+                std::swap(fed, atHandOver);
+                checked = handed;
+            }
+        }
+        // The last frame, read once the processor is gone.
+        const std::vector<double> last = fed;
+        processor.reset();
+        fed = last;
+        expect_last_frame(handed);
+    }
 }
 
 // A time record given scaled: a spectrum buffer takes the samples × scale
