@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <exception>
 #include <limits>
 
 SignalAnalysis::CellSettings cell_settings_of(const k7700::DataCellTypeParam& type)
@@ -170,6 +171,19 @@ SignalAnalysis::CellSettings cell_settings_of(const k7700::DataCellTypeParam& ty
         cell.specAveraging = 0;
     }
     return cell;
+}
+
+float modul_value(const ModulSettings& modul)
+{
+    double value = 0.0;
+    try {
+        value = modul.pointSettings.diameter.ConvertTo(k7700::units::None).GetValue();
+    } catch (const std::exception&) {
+        return 0.0f;
+    }
+    return std::isfinite(value) && std::fabs(value) <= double(std::numeric_limits<float>::max())
+               ? static_cast<float>(value)
+               : 0.0f;
 }
 
 void apply_modul_trigger(SignalAnalysis::CellSettings& cell, const ModulSettings& modul)

@@ -22,6 +22,13 @@ SignalAnalysis::CellSettings cell_settings_of(const k7700::DataCellTypeParam& ty
 // and the pretrigger as the frame's trigger position (percent, −100 … 100).
 void apply_modul_trigger(SignalAnalysis::CellSettings& cell, const ModulSettings& modul);
 
+// The module's value that every record of its cells carries (the header's
+// module value, ReadingHeader::modulValue): the measuring point's value
+// with its unit (Instrument::SetPointValue) as a plain number; 0 when its
+// unit does not convert into a plain number (any unit but none) or the
+// value does not fit a float.
+float modul_value(const ModulSettings& modul);
+
 // The unit conversion from the module's channel sensors into the cell's
 // unit (the samples reach the processors in the sensor's unit): the first AC
 // channel's scale, offset and integration (positive) or differentiation

@@ -90,6 +90,7 @@ bool sorvu_point_settings(const k7700::DataCellTypeParam& type, const SignalAnal
         out = cell_settings_of(record);
         at_module_rate(out, cell.sampleRate);
         out.channel = cell.channel;
+        out.modulValue = cell.modulValue;
         apply_modul_trigger(out, modul);
         return apply_modul_sensors(out, record, modul, acPerModul, errors);
     };
@@ -130,6 +131,7 @@ bool sorvu_point_settings(const k7700::DataCellTypeParam& type, const SignalAnal
         SignalAnalysis::CellSettings cellOfOrders = cell_settings_of(record);
         cellOfOrders.channel = cell.channel;
         cellOfOrders.lowFrequency = double(p.vel_spec.fmin);
+        cellOfOrders.modulValue = cell.modulValue;
         apply_modul_trigger(cellOfOrders, modul);
         std::vector<CString> refusals;
         if (apply_modul_sensors(cellOfOrders, record, modul, acPerModul, refusals))
@@ -669,10 +671,15 @@ bool MeasEngine::AddMeas(k7700::DataBuffer* buffer, const std::vector<k7700::Dat
         for (uint8_t c : dcChannels)
             meas.sourceChannels.push_back({true, int32_t(c % dcPerModul), int32_t(c)});
     }
-    // A speed a page handed to the module (Hz) is the speed of readings
-    // that find none of their own.
-    if (meas.modul != nullptr && meas.modul->speedValue > 0.0)
-        meas.cell.defaultSpeed = meas.modul->speedValue;
+    if (meas.modul != nullptr) {
+        // The running speed a page handed to the module (Hz) is the speed
+        // of readings that find none of their own; the point's nominal
+        // speed serves the Merol cells alone.
+        const ModulSettings::ReferenceValue& typed = meas.modul->reference;
+        if (typed.value > 0.0 && (typed.flag == 0 || type.IsMerol()))
+            meas.cell.defaultSpeed = typed.value;
+        meas.cell.modulValue = modul_value(*meas.modul);
+    }
     // Every AC channel of the cell must lie on one module the instrument has.
     const bool oneModul = std::all_of(channels.begin(), channels.end(), [&](uint8_t channel) {
         return channel / perModul == first / perModul;

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "core/base/sensor.h"
+#include "core/base/unitconv.h"
 #include "core/base/units.h"
 #include "device/instrument/machinefacts.h"
 #include "device/instrument/modulsettings.h"
@@ -112,6 +113,15 @@ class Instrument
     bool SupportsWirelessSensors() const { return false; }
     bool AnyPulsesPerRotationInvalid() const;
     bool AnyIcpFlag() const;
+    // Whether the channel's sensor, as its module's source gives it,
+    // measures a current: its unit converts to the ampere without
+    // integration. False without a sensor and for a channel beyond the
+    // count.
+    bool IsCurrentChannel(uint32_t channel) const;
+    // Every module's channel marks (ModulSettings::ClearChannelMarks). The
+    // analyser page clears them when it opens, so that its first start
+    // shows the sensors it uses again.
+    void ClearChannelMarks();
 
     // Whether all channels agree, per setting code (ParamStateArray).
     void CompareSensors(ParamStateArray& states) const;
@@ -259,6 +269,28 @@ class Instrument
     // Replaces module `modul`'s point settings by a copy; nothing for a
     // module beyond the count.
     void SetModulPointSettings(uint32_t modul, const k7700::MeasPointSettings& settings);
+    // Every module's settings as a measuring point keeps them, in module
+    // order: the module's point record with its own sensors, DC sensor
+    // types, bearings, settling prolongation and the user's trigger.
+    std::vector<k7700::MeasPointSettings> GetPointSettingsList() const;
+    // Module 0's of them with those of modules 1 ... M-1 chained below it
+    // (a default record without modules): what a new measuring point takes.
+    k7700::MeasPointSettings GetPointSettings() const;
+
+    // Values a measuring page hands to every module.
+    // The running speed (Hz) with its flag and word
+    // (ModulSettings::reference): zeros when a page opens, the page's speed
+    // at a start.
+    void SetReferenceValue(double value, uint8_t flag, uint32_t word);
+    // Each module's running speed becomes the stored value of its point
+    // settings (value_a, the point's nominal speed), flag and word 0.
+    void ResetReferenceValue();
+    // The second speed (Hz; the motor-current cells' supply frequency).
+    void SetSpeedValue(double hz);
+    // The value of the measuring point (its shaft diameter) into every
+    // module's point settings; the records measured then carry it as a
+    // plain number (MeasEngine::AddMeas).
+    void SetPointValue(const k7700::ValueWithUnit& value);
     int32_t GetSourceKind() const;
     // The name of the current source: the record a module plays, else by
     // module 0's kind "Live", the demo, generator or WAV file's name,
@@ -278,6 +310,10 @@ class Instrument
     // Whether every played record stands at its first block (true when no
     // module plays one).
     bool AllRecordsAtStart() const;
+    // Whether a played record has been read since it was opened or
+    // positioned by the user: only then does its next reading follow the
+    // start mode (SetRecordStartMode).
+    bool AnyRecordPlayedBefore() const;
     // Where the next reading of every played record begins
     // (k7700::RecordStopMode: 0 where it stopped, 1 the first block, 2
     // where the last reading began).

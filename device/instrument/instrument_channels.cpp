@@ -203,6 +203,23 @@ bool Instrument::AnyIcpFlag() const
     return false;
 }
 
+bool Instrument::IsCurrentChannel(uint32_t channel) const
+{
+    if (channel >= GetAcChannelCount())
+        return false;
+    const k7700::Sensor* s = GetChannel(channel);
+    if (s == nullptr)
+        return false;
+    const k7700::Unit unit = s->GetUnit();
+    return k7700::units_convertible(&unit, &k7700::units::A, false, false);
+}
+
+void Instrument::ClearChannelMarks()
+{
+    for (ModulSettings& m : moduls_)
+        m.ClearChannelMarks();
+}
+
 template <typename Getter> auto Instrument::First(uint32_t count, Getter get) const -> decltype(get(0u))
 {
     for (uint32_t c = 0; c < count; ++c) {

@@ -1,6 +1,8 @@
-// The instrument's record source and the point settings of its modules.
+// The instrument's record source, the point settings of its modules and the
+// values the measuring pages hand every module.
 
 #include <memory>
+#include <vector>
 
 #include "core/base/recordinfo.h"
 #include "core/fs/pathutils.h"
@@ -40,6 +42,78 @@ void Instrument::SetModulPointSettings(uint32_t modul, const k7700::MeasPointSet
         return;
     k7700::MeasPointSettings copy(settings);
     moduls_[modul].pointSettings = copy;
+}
+
+std::vector<k7700::MeasPointSettings> Instrument::GetPointSettingsList() const
+{
+    std::vector<k7700::MeasPointSettings> list;
+    list.reserve(moduls_.size());
+    for (const ModulSettings& m : moduls_) {
+        k7700::MeasPointSettings& p = list.emplace_back(m.pointSettings);
+        p.nested.reset();
+        for (uint32_t c = 0; c < ModulSettings::kChannels; ++c) {
+            p.sensors[c] = m.sensors[c];
+            p.sensor_types[c] = m.sensorTypes[c];
+            p.bearings[c] = m.bearings[c];
+        }
+        p.settling_prolongation = m.settlingProlongation;
+        // The user's trigger, in the point record's form (the keys of the
+        // settings' "meas settings" sections).
+        const k7700::TriggerParam& t = m.triggerDefaults;
+        k7700::PointMeasSettings& s = p.meas_settings;
+        s.trig_mode = static_cast<uint32_t>(t.startOnTrigger);
+        s.trig = static_cast<uint32_t>(t.source);
+        s.pretrig = static_cast<uint32_t>(static_cast<int32_t>(t.pretrigger));
+        s.threshold_level = t.level;
+        s.threshold_channel = t.channel;
+        s.runup_mode = static_cast<uint32_t>(t.runupStart);
+        s.runup_speed = t.speedChange;
+        s.runup_time = t.timeChange;
+        s.use_ampl_tacho = t.levelTacho != 0;
+        s.ampl_tacho_hysteresis = t.hysteresis;
+        s.runup_min_speed = t.runupMinSpeed;
+        s.runup_max_speed = t.runupMaxSpeed;
+    }
+    return list;
+}
+
+k7700::MeasPointSettings Instrument::GetPointSettings() const
+{
+    k7700::MeasPointSettings settings;
+    settings.SetChain(GetPointSettingsList());
+    return settings;
+}
+
+void Instrument::SetReferenceValue(double value, uint8_t flag, uint32_t word)
+{
+    for (ModulSettings& m : moduls_)
+        m.reference = {value, flag, word};
+}
+
+void Instrument::ResetReferenceValue()
+{
+    for (ModulSettings& m : moduls_)
+        m.reference = {m.pointSettings.value_a, 0, 0};
+}
+
+void Instrument::SetSpeedValue(double hz)
+{
+    for (ModulSettings& m : moduls_)
+        m.speed2Value = hz;
+}
+
+void Instrument::SetPointValue(const k7700::ValueWithUnit& value)
+{
+    for (ModulSettings& m : moduls_)
+        m.pointSettings.diameter = value;
+}
+
+bool Instrument::AnyRecordPlayedBefore() const
+{
+    for (const ModulSettings& m : moduls_)
+        if (m.sourceKind == SOURCE_RECORD && m.recordPlayer && !m.recordPlayer->IsPositionSet())
+            return true;
+    return false;
 }
 
 bool Instrument::HasUnfinishedRecord() const

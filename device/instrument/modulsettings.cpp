@@ -7,13 +7,23 @@ ModulSettings::ModulSettings()
     for (auto& s : sensors) {
         s = k7700::Sensor::Default();
         s.icp = false;
-        s.extra = 0;
     }
     for (auto& t : sensorTypes) {
         t = k7700::SensorType::Default();
         t.typeKind = 0;
     }
     tacho = k7700::SensorTacho::Default();
+    ClearChannelMarks();
+}
+
+void ModulSettings::ClearChannelMarks()
+{
+    // A DC sensor type's axis letter (typeKind) is part of the sensor's
+    // identity and is stored with the settings: it stays.
+    for (auto& s : sensors)
+        s.extra = 0;
+    acConfirmed.fill(0);
+    dcConfirmed.fill(0);
 }
 
 const k7700::Sensor* ModulSettings::GetSensor(uint32_t channel) const

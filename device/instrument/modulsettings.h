@@ -72,6 +72,10 @@ class ModulSettings
     ChannelRecord& OwnChannelRecord(uint32_t channel) { return channels[channel < kChannels ? channel : 0]; }
 
     bool IsAcChannelAvailable(uint32_t channel) const;
+    // The channel marks cleared, and with them the 32-bit value kept with
+    // each own sensor record (`extra`), as a new record has them. A sensor
+    // type's axis letter is part of the sensor and stays.
+    void ClearChannelMarks();
     bool IsFilePlayed() const { return sourceKind == SOURCE_RECORD || sourceKind == SOURCE_WAV; }
     // Pulses per rotation that a 32-bit unsigned count cannot hold exactly.
     bool IsPulsesPerRotationInvalid() const;
@@ -115,8 +119,9 @@ class ModulSettings
     std::array<k7700::MachineClass, kChannels> machines;
     std::array<k7700::Bearing, kChannels> bearings;
     uint32_t settlingProlongation = 0; // seconds
-    // Set when a measurement first used the channel's sensor and the user
-    // was shown it; 0 at start-up, kept for the whole run.
+    // The channel marks: set when a measurement first used the channel's
+    // sensor and the user was shown it; 0 at start-up, cleared again when
+    // the analyser page opens (ClearChannelMarks).
     std::array<uint8_t, kChannels> acConfirmed{};
     std::array<uint8_t, kChannels> dcConfirmed{};
     k7700::TriggerParam triggerDefaults; // the user's trigger settings
@@ -132,8 +137,21 @@ class ModulSettings
     // spectrum of the signal before the first trigger.
     bool background = false;
 
-    double speedValue = 0; // Hz
-    // A supply-line frequency a page handed to the module (Hz, 0: none).
+    // The running speed a measuring page hands to the module at a start
+    // (the reference-value block; zeros while no page has handed one): the
+    // speed in Hz, a flag set when it is the measuring point's nominal
+    // speed, which only Merol cells take, and a word kept with them. A
+    // reading that finds no speed of its own takes the speed (the cell's
+    // default speed).
+    struct ReferenceValue {
+        double value = 0.0; // Hz
+        uint8_t flag = 0;   // 1: for Merol cells only
+        uint32_t word = 0;
+        bool operator==(const ReferenceValue&) const = default;
+    };
+    ReferenceValue reference;
+    // The second speed a page handed to the module (the speed value; Hz, 0:
+    // none): the supply-line frequency of the motor-current cells.
     double speed2Value = 0;
 
   private:

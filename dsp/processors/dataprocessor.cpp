@@ -182,6 +182,7 @@ bool DataProcessor::Init(ProcessorOutput* output, InitReport* report)
     readingsWanted_ = cell_.readings == 1 ? 0u : uint32_t(std::max(cell_.readings, 0));
     header_ = ReadingHeader{};
     header_.valueCount = cell_.valueCount;
+    header_.modulValue = cell_.modulValue;
     stopped_ = false;
     done_ = true; // waits for StartReading
     ended_ = false;

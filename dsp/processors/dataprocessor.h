@@ -129,6 +129,9 @@ struct CellSettings {
     // The instrument's "minimal sensor angles difference (sinus)".
     double minSensorAngleSine = 0.5;
     double defaultSpeed = 0.0;
+    // The module's value that every reading's header carries
+    // (ReadingHeader::modulValue).
+    float modulValue = 0.0f;
     // The factor the measurement's speeds are scaled by: a reading's speed
     // is the speed found times this factor (a shaft geared to the one the
     // speed is measured on).

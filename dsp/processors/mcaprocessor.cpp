@@ -162,6 +162,7 @@ bool DataProcessorMca::Prepare()
         }
     }
     header_.speed = motor_.speed;
+    header_.modulValue = float(motor_.supply);
     StartSubReadings();
     return true;
 }
@@ -265,6 +266,9 @@ void DataProcessorMca::Evaluate()
     harmonics_ = {0.0, 0.0, 0.0};
     const double supply = motor_.supply;
     header_.speed = motor_.speed;
+    // The record's supply frequency, which a stored record is read back
+    // with.
+    header_.modulValue = float(supply);
 
     for (int i = 0; i < phases_; ++i) {
         const DataProcessorSpec& p = *phase_[size_t(i)];

@@ -45,6 +45,10 @@ struct ReadingHeader {
     // start (their gaps), in the cell's unit; 0 for a channel without one,
     // FLT_MAX when the module had no value.
     float dcValues[2] = {0.0f, 0.0f};
+    // The module's value (CellSettings::modulValue); the motor-current
+    // readings carry their supply frequency (Hz) here instead. The stored
+    // record keeps it in its field at 91.
+    float modulValue = 0.0f;
     // Readings classified into vibration zones (`iso` set): the zone (1 … 4
     // for A … D, 0 none), the border the value exceeds (0 in zone A) and
     // the packed machine class. The stored record keeps them in its fields

@@ -469,6 +469,7 @@ void BufferOutput::StoreReading(const SignalAnalysis::ReadingHeader& reading, bo
     record.resolution = lineSpacing_;
     record.dcValue0 = reading.dcValues[0];
     record.dcValue1 = reading.dcValues[1];
+    std::memcpy(record.proc91, &reading.modulValue, sizeof(record.proc91));
     record.proc20 = static_cast<uint32_t>(triggerType_);
     // Stored as it is, so a delay's negative offset reads back signed.
     record.proc25 = static_cast<uint32_t>(reading.triggerOffset);

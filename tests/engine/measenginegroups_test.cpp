@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <memory>
 #include <thread>
@@ -166,7 +167,7 @@ TEST_F(MeasEngineSet, AMeasurementsSpeedIsItsOwnSpeedSourceTimesItsSpeedFactor)
     fixed->value = 12.5;
     project.speeds[1] = MeasSpeedSettings{2.0, 0.0, 1e9, fixed};
     project.speeds[2] = MeasSpeedSettings{3.0, 0.0, 1e9, nullptr};
-    instrument.GetModul(0)->speedValue = 4.0;
+    instrument.SetReferenceValue(4.0, 0, 0);
     DataBuffer* geared = Make(DT_WIDEBAND, 1, L"geared");
     DataBuffer* module = Make(DT_WIDEBAND, 2, L"module");
     ASSERT_EQ(AddAll(), (std::vector<int32_t>(2, kBufferErrorOk)));
@@ -257,6 +258,81 @@ TEST_F(MeasEngineSet, ACellOnAnInputTheRecordLacksIsRefusedNamingIt)
             ASSERT_EQ(errors.size(), 1u);
             EXPECT_EQ(std::wstring(errors[0]), std::wstring(c.error));
         }
+    }
+}
+
+// The running speed a page hands the modules is the default speed of every
+// cell; the point's nominal speed (flag 1) only of Merol cells.
+TEST_F(MeasEngineSet, ThePointsNominalSpeedIsTheDefaultSpeedOfMerolCellsAlone)
+{
+    for (const uint8_t flag : {0, 1}) {
+        SCOPED_TRACE(int(flag));
+        instrument.SetReferenceValue(4.0, flag, 0);
+        MeasEngine local;
+        local.SetInstrument(&instrument);
+        MeasItem overall, merol;
+        overall.id = 1;
+        overall.typeParam.SetType(DT_WIDEBAND, 0, true);
+        merol.id = 2;
+        merol.typeParam.SetType(DT_MEROL, 0, true);
+        std::unique_ptr<DataBuffer> a(DataBuffer::Create(&overall, &project));
+        std::unique_ptr<DataBuffer> b(DataBuffer::Create(&merol, &project));
+        const std::vector<DataBuffer*> set{a.get(), b.get()};
+        for (DataBuffer* buffer : set) {
+            int32_t code = -1;
+            local.AddMeas(buffer, set, code, errors, warnings);
+            ASSERT_EQ(code, kBufferErrorOk) << last_error(errors);
+        }
+        // The Merol cell's processor and its hidden masters; the overall value.
+        HwModul& modul = *local.Modul(0);
+        int found = 0;
+        for (size_t i = 0; i < modul.ProcessorCount(); ++i) {
+            const SignalAnalysis::DataProcessor& p = *modul.Processor(i);
+            if (p.Links().id != 1 && p.Links().id != 2)
+                continue;
+            ++found;
+            const bool isMerol = p.Cell().dataType == DT_MEROL;
+            EXPECT_EQ(p.Cell().defaultSpeed, flag == 0 || isMerol ? 4.0 : 0.0) << p.Cell().dataType;
+        }
+        EXPECT_EQ(found, 2);
+        local.Close();
+    }
+}
+
+// Every record carries the module's value, the point's value with its unit
+// as a plain number: 0 for a value whose unit no plain number converts into.
+TEST_F(MeasEngineSet, EveryRecordCarriesThePointsValueAsAPlainNumber)
+{
+    const struct {
+        k7700::ValueWithUnit value;
+        float stored;
+    } cases[] = {
+        {k7700::ValueWithUnit(0.25, k7700::units::None), 0.25f},
+        {k7700::ValueWithUnit(0.25, k7700::Unit(UNIT_M, kNoPrefix)), 0.0f},
+        {k7700::ValueWithUnit(), 0.0f},
+    };
+    int32_t id = 1;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.stored);
+        instrument.SetPointValue(c.value);
+        MeasEngine local;
+        local.SetInstrument(&instrument);
+        MeasItem item;
+        item.id = id++;
+        item.typeParam.SetType(DT_WIDEBAND, 0, true);
+        std::unique_ptr<DataBuffer> buffer(DataBuffer::Create(&item, &project));
+        const std::vector<DataBuffer*> set{buffer.get()};
+        int32_t code = -1;
+        local.AddMeas(buffer.get(), set, code, errors, warnings);
+        ASSERT_EQ(code, kBufferErrorOk);
+        EXPECT_EQ(local.Modul(0)->Processor(0)->Cell().modulValue, c.stored);
+        ASSERT_TRUE(run_to_end(local, errors));
+        local.Close();
+        std::lock_guard<sys::CriticalSection> guard(buffer->GetLock());
+        ASSERT_NE(sys::filetime_to_u64(buffer->header.time), 0u); // a reading was stored
+        float stored = -1.0f;
+        std::memcpy(&stored, buffer->header.proc91, sizeof stored);
+        EXPECT_EQ(stored, c.stored);
     }
 }
 

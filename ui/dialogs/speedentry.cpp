@@ -215,8 +215,8 @@ bool line_detection_record(const k7700::DataBuffer* buffer, k7700::DataCellTypeP
     const std::vector<uint8_t> own = channels_of(buffer);
     if (own.empty())
         return false;
-    const k7700::Unit* u = channel_unit(own.front());
-    if (u == nullptr || !k7700::units_convertible(u, &k7700::units::A, false, false))
+    // Its first channel must exist and carry a current sensor.
+    if (!GlobalInstrument().IsCurrentChannel(own.front()))
         return false;
     record = detection_spectrum(own.front(), k7700::units::A, 0.0f);
     return true;

@@ -57,6 +57,11 @@ void MeasCountDownWnd::Update()
 ScreenModul::ScreenModul()
     : startKey(this, &ScreenModul::StartByKey), notesKey(this, &ScreenModul::CloseEngineNotes)
 {
+    // A new measuring page starts without the speeds an earlier page handed
+    // the modules.
+    Instrument& instrument = GlobalInstrument();
+    instrument.SetReferenceValue(0.0, 0, 0);
+    instrument.SetSpeedValue(0.0);
 }
 
 ScreenModul::~ScreenModul()
@@ -404,8 +409,10 @@ void ScreenModul::RefreshPreview()
 void ScreenModul::CheckStartMode(bool keep)
 {
     Instrument& instrument = GlobalInstrument();
-    if (instrument.GetRecordSource() == nullptr || !instrument.HasUnfinishedRecord() ||
-        instrument.AllRecordsAtStart())
+    // Only a record read since it was opened or positioned, whose last
+    // reading stopped part-way, asks where to go on.
+    if (!instrument.HasRecModul() || !instrument.AnyRecordPlayedBefore() ||
+        !instrument.HasUnfinishedRecord() || instrument.AllRecordsAtStart())
         return;
     int32_t mode = 0;
     if (!keep) {
@@ -457,14 +464,9 @@ void ScreenModul::ApplyTemporarySensors(const k7700::Sensor* records, int n)
     const uint32_t modules = instrument.GetModulCount();
     if (records == nullptr || n <= 0 || modules == 0)
         return;
-    // The measuring point of the instrument as it stands, channel by
-    // channel, then the temporary records on their channels.
-    k7700::MeasPointSettings point;
-    point.EnsureChain(static_cast<int>(modules));
-    for (uint32_t b = 0; b < modules; ++b)
-        for (uint32_t i = 0; i < ModulSettings::kChannels; ++i)
-            if (const k7700::Sensor* own = instrument.GetChannelRaw(4 * b + i))
-                point.GetLink(static_cast<int>(b))->sensors[i] = *own;
+    // The measuring point of the instrument as it stands, then the
+    // temporary records on their channels.
+    k7700::MeasPointSettings point = instrument.GetPointSettings();
     std::set<uint8_t> usedAc, usedDc;
     for (int i = 0; i < n; ++i) {
         const k7700::Sensor* own = instrument.GetChannelRaw(static_cast<uint32_t>(i));

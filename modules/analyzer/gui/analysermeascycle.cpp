@@ -9,7 +9,6 @@
 #include "core/log/logger.h"
 #include "device/instrument/instrument.h"
 #include "device/instrument/instrumentglobals.h"
-#include "device/instrument/modulsettings.h"
 #include "device/instrument/sourceplaylist.h"
 #include "engine/measengine.h"
 #include "files/runupglobals.h"
@@ -32,6 +31,7 @@
 #include <cmath>
 #include <cwchar>
 #include <cwctype>
+#include <exception>
 #include <mutex>
 
 namespace
@@ -101,6 +101,18 @@ void store_manual_value(k7700::DataBufferStatic& buffer, double value)
     buffer.CommitRecord(record, true, true);
 }
 
+// A detected value in Hz; 0 without a unit or when it does not convert.
+double hz_or_zero(const k7700::ValueWithUnit& value)
+{
+    if (!value.HasUnit())
+        return 0.0;
+    try {
+        return std::max(value.ConvertTo(k7700::units::Hz).GetValue(), 0.0);
+    } catch (const std::exception&) {
+        return 0.0;
+    }
+}
+
 // Status bits of a record that the route's result check reports.
 constexpr uint32_t kStatusStream = 0x8000;
 constexpr uint32_t kStatusOverloads = 0x1 | 0x2 | 0x10 | 0x2000000;
@@ -140,6 +152,8 @@ void ScreenModulAnalyser::StartMeas(bool restart)
     if (!IsAutoTestRunning() && CheckBattery(true))
         return;
     MainLog.LogFormat(0, L"Starting meas");
+    // The point's diameter goes to every module: the records carry it.
+    GlobalInstrument().SetPointValue(analyzer_.GetSpeedInfo().GetDiameter());
     UpdateTitle();
     bool ok = restart || (MeasEngineGuiUtils::CanStart() && CheckMeasLoaded());
     if (!ok) {
@@ -186,12 +200,13 @@ void ScreenModulAnalyser::StartMeas(bool restart)
         FinishMeas(false);
         return;
     }
-    // The running speed known for the point goes to every module.
+    // The running speed known for the point goes to every module, the
+    // point's nominal speed for the Merol cells alone; the detected line
+    // frequency (Hz) goes with it.
     Analyzer::SpeedInfo::SpeedHz speed;
     analyzer_.GetSpeedInfo().GetSpeedHz(speed);
-    for (uint32_t m = 0; m < GlobalInstrument().GetModulCount(); ++m)
-        if (ModulSettings* modul = GlobalInstrument().GetModul(m))
-            modul->speedValue = speed.speed > 0.0 ? speed.speed : 0.0;
+    GlobalInstrument().SetReferenceValue(speed.speed > 0.0 ? speed.speed : 0.0, speed.fromPoint ? 1 : 0, 0);
+    GlobalInstrument().SetSpeedValue(hz_or_zero(detectedLineFrequency));
     SetupInstrument();
     if (!(graphWnd_ ? AddGraphMeasToEngine() : AddMeasToEngine(buffers))) {
         FinishMeas(false);

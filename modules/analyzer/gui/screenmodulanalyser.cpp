@@ -49,7 +49,11 @@ int level_of(const k7700_item* item)
 
 } // namespace
 
-ScreenModulAnalyser::ScreenModulAnalyser(int32_t modulType) : modulType_(modulType) {}
+ScreenModulAnalyser::ScreenModulAnalyser(int32_t modulType) : modulType_(modulType)
+{
+    // The page's first start shows the sensors it uses again.
+    GlobalInstrument().ClearChannelMarks();
+}
 
 ScreenModulAnalyser::~ScreenModulAnalyser()
 {

@@ -4,7 +4,6 @@
 #include "core/log/logger.h"
 #include "device/instrument/instrument.h"
 #include "device/instrument/instrumentglobals.h"
-#include "device/instrument/modulsettings.h"
 #include "model/buffer/bufferproject.h"
 #include "modules/mcsa/gui/mcadialog.h"
 #include "platform/gui/vkeys.h"
@@ -374,11 +373,8 @@ void ScreenModulMca::HandDetectedValues() const
 void ScreenModulMca::SetModulSpeeds(double speed, double lineFrequency)
 {
     Instrument& instrument = GlobalInstrument();
-    for (uint32_t i = 0; i < instrument.GetModulCount(); ++i)
-        if (ModulSettings* modul = instrument.GetModul(i)) {
-            modul->speedValue = speed;
-            modul->speed2Value = lineFrequency;
-        }
+    instrument.SetReferenceValue(speed, 0, 0);
+    instrument.SetSpeedValue(lineFrequency);
 }
 
 void ScreenModulMca::OnMeasStopped()

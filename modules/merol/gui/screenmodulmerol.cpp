@@ -4,7 +4,6 @@
 #include "core/log/logger.h"
 #include "device/instrument/instrument.h"
 #include "device/instrument/instrumentglobals.h"
-#include "device/instrument/modulsettings.h"
 #include "files/moduleglobals.h"
 #include "modules/merol/gui/meroldialog.h"
 #include "text/formatsettings.h"
@@ -168,10 +167,7 @@ void ScreenModulMerol::ApplyDetectedSpeed(bool)
 
 void ScreenModulMerol::HandSpeed(double hz)
 {
-    Instrument& instrument = GlobalInstrument();
-    for (uint32_t i = 0; i < instrument.GetModulCount(); ++i)
-        if (ModulSettings* modul = instrument.GetModul(i))
-            modul->speedValue = hz > 0.0 ? hz : 0.0;
+    GlobalInstrument().SetReferenceValue(hz > 0.0 ? hz : 0.0, 0, 0);
 }
 
 void ScreenModulMerol::StartMeas(bool again)

@@ -7,7 +7,6 @@
 #include "core/fs/filesystem.h"
 #include "device/instrument/instrument.h"
 #include "device/instrument/instrumentglobals.h"
-#include "device/instrument/pointsettings.h"
 #include "files/utilserror.h"
 #include "graphs/gui/graph.h"
 #include "graphs/gui/graphcontainer.h"
@@ -54,7 +53,7 @@ int32_t WavAnimationProjects::CreateProject(const std::wstring& name)
     k7700::k7700_item::MakeDefaultMeasPlace(point);
     point.id = 1;
     point.SetName(sys::wide_to_utf8(name).c_str(), 0);
-    GetCurrentPointSettings(GlobalInstrument(), point.data.point);
+    point.data.point = GlobalInstrument().GetPointSettings();
     return k7700::ProjectAnalyser::CreateNew(root, name, point);
 }
 

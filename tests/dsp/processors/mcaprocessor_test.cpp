@@ -177,6 +177,10 @@ TEST(McaProcessor, OnePhaseCurrentAndHarmonicRatio)
     EXPECT_EQ(scalars[1], std::complex<double>());
     EXPECT_EQ(scalars[2], std::complex<double>());
     EXPECT_EQ(scalars[6], std::complex<double>(85.0, 0.0));
+    // The reading's header carries the supply frequency as the module's
+    // value (a stored record is read back with it) and the speed.
+    EXPECT_EQ(rig.out.readings[0].header.modulValue, 50.0f);
+    EXPECT_EQ(rig.out.readings[0].header.speed, 24.5);
     // fL, fL / p, n and the slip.
     EXPECT_EQ(rig.Float(9), 50.0f);
     EXPECT_EQ(rig.Float(10), 25.0f);

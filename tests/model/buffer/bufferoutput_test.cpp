@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstring>
 #include <vector>
 
 #include "core/base/undef.h"
@@ -512,6 +513,38 @@ TEST(BufferOutput, ResultRecordsGoToTheMerolAndMotorCurrentBuffers)
     EXPECT_EQ(c.result[3], 0); // a shorter record leaves the rest
     mcaOut.SetResultRecord(bytes.data(), int(bytes.size()));
     EXPECT_TRUE(std::equal(c.result.begin(), c.result.end(), bytes.begin()));
+}
+
+// The module's value of a reading goes into the stored record's field at
+// 91: a motor-current record is read back with its supply frequency.
+TEST(BufferOutput, RecordsCarryTheModulesValueAndAMotorRecordItsSupply)
+{
+    kr7test::TempDir dir;
+    DataCellTypeParam type = type_record(DT_MCSA);
+    type.params.mcsa.mcsaCount1 = 2;
+    type.params.mcsa.mcsaCount2 = 28;
+    auto buffer = make_buffer(type);
+    BufferOutput out(*buffer, [] { return at(5); });
+    SignalAnalysis::ReadingHeader reading;
+    reading.speed = 24.5;
+    reading.averagesDone = 1;
+    reading.modulValue = 50.0f;
+    out.StoreReading(reading, true, true);
+    {
+        std::lock_guard guard(buffer->GetLock());
+        float stored = 0.0f;
+        std::memcpy(&stored, buffer->header.proc91, sizeof stored);
+        EXPECT_EQ(stored, 50.0f);
+    }
+    ASSERT_TRUE(buffer->Save(dir.path().wstring(), at(6), L""));
+    auto reader = make_buffer(type);
+    ASSERT_TRUE(reader->Open(dir.path().wstring(), L""));
+    ASSERT_TRUE(reader->LoadRecord(0));
+    const DataBufferMca::MotorPlan& plan = dynamic_cast<DataBufferMca&>(*reader).plan;
+    EXPECT_EQ(plan.supply, 50.0);
+    EXPECT_EQ(plan.speed, 24.5);
+    EXPECT_FALSE(plan.supplyInvalid);
+    EXPECT_NEAR(plan.polePass, 2.0, 1e-9); // 2 p (fL / p − n)
 }
 
 // A stored record carries the module's trigger type and the reading's

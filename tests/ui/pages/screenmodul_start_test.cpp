@@ -250,6 +250,20 @@ TEST_P(StartPageTest, TheAskingSettingOffersAgainBeginAndContinue)
     }
 }
 
+// A record the user placed after a reading starts where it was placed:
+// nothing is asked, whatever the setting.
+TEST_P(StartPageTest, ARecordPlacedAfterItsReadingIsNotAsked)
+{
+    GlobalSettings().recPlayStart = 3;
+    HalfRead record;
+    ASSERT_TRUE(GlobalInstrument().AnyRecordPlayedBefore());
+    record.playing.player().SetPosition(1);
+    EXPECT_FALSE(GlobalInstrument().AnyRecordPlayedBefore());
+    page->CheckStartMode(false); // no box: a box would wait forever
+    EXPECT_EQ(gui::current_modal_window(), nullptr);
+    EXPECT_EQ(record.NextStart(), 1);
+}
+
 TEST_P(StartPageTest, ARecordAtItsStartIsNotAsked)
 {
     GlobalSettings().recPlayStart = 3;
@@ -311,9 +325,17 @@ TEST_P(StartPageTest, TemporarySensorsAreShownUsedAndGivenBack)
         uitest::DialogScript::press(VK_RETURN);
     });
     script.start();
+    // The measuring point they are checked in is the instrument's own
+    // (Instrument::GetPointSettings): its settling prolongation stays.
+    for (uint32_t m = 0; m < 2; ++m)
+        instrument.GetModul(m)->settlingProlongation = 7 + m;
     page->ApplyTemporarySensors(clamps, 6);
     EXPECT_TRUE(script.finished());
     EXPECT_EQ(said, lang::Common::UsedSensors());
+    for (uint32_t m = 0; m < 2; ++m) {
+        EXPECT_EQ(instrument.GetModul(m)->settlingProlongation, 7 + m) << m;
+        instrument.GetModul(m)->settlingProlongation = 0;
+    }
     for (uint32_t c = 0; c < 6; ++c) {
         EXPECT_TRUE(instrument.GetChannel(c)->unit == k7700::units::A) << c;
         EXPECT_FLOAT_EQ(instrument.GetChannel(c)->sensitivity, 100.0f) << c;

@@ -32,7 +32,13 @@ using analysertest::SpectrumPeak;
 TEST_P(AnalyserMeasuring, AddsMeasuresSavesAndShowsTheTrendAfterReopening)
 {
     StartWindow();
+    // The page clears the channel marks as it opens: its first start shows
+    // the sensors it uses again.
+    GlobalInstrument().GetModul(0)->acConfirmed = {1, 1, 1, 1};
+    GlobalInstrument().GetModul(0)->dcConfirmed = {1, 0, 0, 1};
     ASSERT_NE(SwitchTo<ScreenModulAnalyser>(MODUL_ANALYZER), nullptr);
+    EXPECT_EQ(GlobalInstrument().GetModul(0)->acConfirmed, (std::array<uint8_t, 4>{}));
+    EXPECT_EQ(GlobalInstrument().GetModul(0)->dcConfirmed, (std::array<uint8_t, 4>{}));
     NewSetProject();
     SettledScreenshot("analyser_empty_set");
 
@@ -42,7 +48,18 @@ TEST_P(AnalyserMeasuring, AddsMeasuresSavesAndShowsTheTrendAfterReopening)
     ASSERT_EQ(Shown().size(), 1u);
     SettledScreenshot("analyser_set");
 
+    // Values an earlier page left with the modules give way to the point's
+    // at the start: its diameter (none) and its running speed (none).
+    GlobalInstrument().SetPointValue(k7700::ValueWithUnit(0.5, k7700::Unit(k7700::UNIT_M, k7700::kNoPrefix)));
+    GlobalInstrument().SetReferenceValue(9.0, 1, 0);
+    GlobalInstrument().SetSpeedValue(60.0);
     Measure();
+    for (uint32_t m = 0; m < GlobalInstrument().GetModulCount(); ++m) {
+        const ModulSettings& modul = *GlobalInstrument().GetModul(m);
+        EXPECT_EQ(modul.pointSettings.diameter, Page()->Model().GetSpeedInfo().GetDiameter()) << m;
+        EXPECT_EQ(modul.reference, ModulSettings::ReferenceValue{}) << m;
+        EXPECT_EQ(modul.speed2Value, 0.0) << m;
+    }
     std::vector<k7700::DataBuffer*> buffers = Shown();
     ASSERT_EQ(buffers.size(), 1u);
     ASSERT_TRUE(Holds(buffers[0]));
@@ -604,6 +621,10 @@ TEST_P(AnalyserMeasuring, AMissingSpeedIsMeasuredBeforeTheStart)
     const k7700::ValueWithUnit& entered = Page()->Model().GetSpeedInfo().GetEnteredSpeed();
     ASSERT_TRUE(entered.HasUnit());
     EXPECT_NEAR(entered.ConvertTo(k7700::units::Hz).GetValue(), kTone1Hz, 1.0);
+    // The modules were handed it as the running speed, for every cell.
+    const ModulSettings::ReferenceValue& handed = GlobalInstrument().GetModul(0)->reference;
+    EXPECT_NEAR(handed.value, kTone1Hz, 1.0);
+    EXPECT_EQ(handed.flag, 0);
     k7700::DataBuffer* measured = Shown()[0];
     ASSERT_TRUE(Holds(measured));
     std::lock_guard guard(measured->GetLock());

@@ -403,7 +403,7 @@ TEST_P(McaDetecting, DetectsTheLineFrequencyAndTheSpeedBeforeItMeasures)
     EXPECT_NEAR(page->detectedLineFrequency.ConvertTo(k7700::units::Hz).GetValue(), kMcaSupplyHz, 1.0);
     ASSERT_TRUE(page->IsMeasuring());
     // Handed to the module for this measurement.
-    EXPECT_NEAR(GlobalInstrument().GetModul(0)->speedValue, kMcaShaftHz, 0.1);
+    EXPECT_NEAR(GlobalInstrument().GetModul(0)->reference.value, kMcaShaftHz, 0.1);
     EXPECT_NEAR(GlobalInstrument().GetModul(0)->speed2Value, kMcaSupplyHz, 1.0);
     const auto [speed, supply] = Planned(*page);
     EXPECT_NEAR(speed, kMcaShaftHz, 0.1);
@@ -425,7 +425,7 @@ TEST_P(McaDetecting, DetectsTheLineFrequencyAndTheSpeedBeforeItMeasures)
     for (const std::wstring& box : answerer.shown)
         EXPECT_EQ(box.find(lang::Error::LoSpeed()), std::wstring::npos) << box;
     // The values were this measurement's: the modules hold none after it.
-    EXPECT_EQ(GlobalInstrument().GetModul(0)->speedValue, 0.0);
+    EXPECT_EQ(GlobalInstrument().GetModul(0)->reference.value, 0.0);
     EXPECT_EQ(GlobalInstrument().GetModul(0)->speed2Value, 0.0);
 }
 
