@@ -63,6 +63,14 @@ void KindKilled1000Times(benchmark::State& state, const savekinds::SaveKind* kin
         std::printf("%s: kills %d (%d during a save), whole after kill %d, saves reported %d%s%s\n",
                     kind->name, outcome.kills, outcome.inFlight, outcome.whole, outcome.saved,
                     outcome.failure.empty() ? "" : ", FAILED: ", outcome.failure.c_str());
+        // The recorder's records: where the kills found the newest one.
+        const savekinds::RecordingPhases& phases = savekinds::recording_phases();
+        if (phases.halfMade + phases.notBegun + phases.complete > 0)
+            std::printf("  newest record after a kill: without header (removed) %d, made %d, "
+                        "cut with 0/1/2/3 whole blocks %d/%d/%d/%d, complete %d\n",
+                        phases.halfMade, phases.notBegun, phases.cut[0], phases.cut[1], phases.cut[2],
+                        phases.cut[3], phases.complete);
+        savekinds::recording_phases() = {};
         state.counters["kills"] = outcome.kills;
         state.counters["whole"] = outcome.whole;
         if (!outcome.failure.empty())

@@ -408,11 +408,26 @@ inline bool recording_whole(const std::wstring& dir, int g, bool& complete)
 // still be there and complete. -1 otherwise. Records more than two before
 // the last complete one are removed afterwards, to keep the folder small
 // over a long run.
+// Where the kills found the newest record, counted by load_recording.
+struct RecordingPhases {
+    int halfMade = 0;                // a folder without header (removed on opening)
+    int notBegun = 0;                // a header, writing not begun
+    int cut[kRecordBlocks + 1] = {}; // writing begun, so many whole blocks
+    int complete = 0;                // its tail written
+};
+
+inline RecordingPhases& recording_phases()
+{
+    static RecordingPhases phases;
+    return phases;
+}
+
 inline std::vector<int> load_recording(const std::wstring& dir)
 {
     static std::map<std::wstring, std::set<int>> seenComplete;
     std::set<int>& seen = seenComplete[dir];
-    k7700::ProjectRecorder::SettleRecordDirs(dir);
+    RecordingPhases& phases = recording_phases();
+    phases.halfMade += k7700::ProjectRecorder::SettleRecordDirs(dir);
     k7700::DirEntries entries;
     if (k7700::list_subdirs(entries, dir, nullptr, L"*") != 0)
         return {-1};
@@ -432,6 +447,17 @@ inline std::vector<int> load_recording(const std::wstring& dir)
         if (complete.count(g) == 0)
             return {-1}; // a whole record lost
     const int last = complete.empty() ? -1 : *complete.rbegin();
+    if (!present.empty() && *present.rbegin() != last) {
+        k7700::ProjectRecorder newest;
+        if (newest.Open(dir, recording_name(*present.rbegin())) == 0) {
+            if (newest.GetInfo().header.bias != *present.rbegin())
+                ++phases.notBegun;
+            else
+                ++phases.cut[std::min<uint64_t>(newest.GetBlockCount(), kRecordBlocks)];
+        }
+    } else if (!present.empty()) {
+        ++phases.complete;
+    }
     seen.clear();
     for (int g : present) {
         if (g < last - 2)
@@ -681,6 +707,7 @@ inline const std::vector<SaveKind>& all()
         {"instrument info", save_instrument_info, load_instrument_info, {"info"}},
         {"language file", save_language, load_language, {"language.lng"}, false},
         {"recorder record start blocks and tail", save_recording, load_recording, {}, false},
+        // The second share starts here.
         {"balancer project", save_balancer, load_balancer, {"rotor"}},
         {"settings", save_settings, load_settings, {"KR7.cfg"}, false},
         {"profiles", save_profile, load_profile, {"Profiles/site.cfg"}, false},
@@ -690,6 +717,19 @@ inline const std::vector<SaveKind>& all()
         {"notices", save_notices, load_notices, {"notices.txt"}, false},
     };
     return kinds;
+}
+
+// The kinds in two shares for two test programs: 0 the projects, records,
+// libraries and scripts (up to the recorder's records), 1 the rest.
+inline std::vector<SaveKind> share(int which)
+{
+    const std::vector<SaveKind>& kinds = all();
+    size_t split = 0;
+    while (split < kinds.size() && std::string(kinds[split].name) != "balancer project")
+        ++split;
+    if (which == 0)
+        return {kinds.begin(), kinds.begin() + static_cast<std::ptrdiff_t>(split)};
+    return {kinds.begin() + static_cast<std::ptrdiff_t>(split), kinds.end()};
 }
 
 } // namespace savekinds
