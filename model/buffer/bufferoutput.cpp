@@ -45,6 +45,11 @@ void BufferOutput::SetAbscissa(int lines, double lineSpacing, double /*x0*/)
         return;
     spec->FormDeferredValues();
     spec->Allocate(n);
+    // The room for the phase lines too: zero lines, whose phases (formed
+    // at once) are the zeros the new phases hold already.
+    const std::vector<double> zeros(2 * size_t(n), 0.0);
+    spec->SetPhaseLines(zeros.data(), n);
+    spec->FormDeferredValues();
 }
 
 void BufferOutput::SetSpectrum(const double* amplitude, const double* transform, int lines)

@@ -196,7 +196,7 @@ TEST(BufferOutput, AFrameHandedOverIsTheTimeBlockReadUntilTheNextIsHandedOver)
         cell.lines = 400;
         cell.valueCount = static_cast<int>(buffer->header.valueCount);
         cell.lineSpacing = kRate / kFrame;
-        cell.averages = 3; // a finished reading every third frame starts afresh
+        cell.averages = 3; // every third frame finishes a reading; the next starts afresh
         cell.overlap = overlap;
         cell.scale = -2.5;
         auto processor = SignalAnalysis::CreateProcessor(cell);
@@ -217,13 +217,16 @@ TEST(BufferOutput, AFrameHandedOverIsTheTimeBlockReadUntilTheNextIsHandedOver)
                     << "reading " << reading << ", sample " << j;
         };
         std::vector<double> atHandOver;
-        while (handed < 20) {
+        while (handed < 20 && fed.size() < 100 * kFrame) {
             const double x = double(fed.size() + 1);
             fed.push_back(x);
             processor->ProcessBlock(&x, nullptr, 1);
             if (output.Readings() != handed) {
                 handed = output.Readings();
                 atHandOver = fed;
+                // A finished reading: the next one, as the engine starts it.
+                if (handed % 3 == 0)
+                    processor->StartReading();
             }
             // The next sample completes a frame: everything else of it is
             // built by now.
@@ -234,6 +237,7 @@ TEST(BufferOutput, AFrameHandedOverIsTheTimeBlockReadUntilTheNextIsHandedOver)
                 checked = handed;
             }
         }
+        ASSERT_EQ(handed, 20u);
         // The last frame, read once the processor is gone.
         const std::vector<double> last = fed;
         processor.reset();
