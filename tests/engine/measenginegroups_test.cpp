@@ -189,7 +189,7 @@ TEST_F(MeasEngineSet, AMeasurementsSpeedIsItsOwnSpeedSourceTimesItsSpeedFactor)
 // without a range in the same run does not.
 TEST_F(MeasEngineSet, AReadingOutsideItsSpeedRangeIsMarkedByEveryProcessor)
 {
-    instrument.GetModul(0)->speedValue = 4.0; // the readings' speed (Hz)
+    instrument.GetModul(0)->reference.value = 4.0; // the readings' speed (Hz)
     project.minimumSpeed = 10.0;
     project.maximumSpeed = 100.0;
     project.speedRangeId = 1;
