@@ -360,7 +360,7 @@ TEST_F(SigFlowTest, SpeedChecksOfProcessorsAreSharedPerSettingsAndFollowTheirCha
         SCOPED_TRACE(c.what);
         EXPECT_EQ(flow_.GetValueSource(c.settings), nullptr);
     }
-    EXPECT_EQ(flow_.ValueSourceCount(), 0u);
+    EXPECT_EQ(flow_.FrontEndCount(), 0u);
 
     // Channel 5 (local 1) carries 30 Hz, channel 7 (local 3) 100 Hz.
     const double* first = flow_.GetValueSource(check(true, 5, 30.0));
@@ -369,7 +369,7 @@ TEST_F(SigFlowTest, SpeedChecksOfProcessorsAreSharedPerSettingsAndFollowTheirCha
     const double* other = flow_.GetValueSource(check(true, 7, 100.0));
     ASSERT_NE(other, nullptr);
     EXPECT_NE(other, first);
-    EXPECT_EQ(flow_.ValueSourceCount(), 2u);
+    EXPECT_EQ(flow_.FrontEndCount(), 2u);
     EXPECT_EQ(*first, 0.0);
     // 4 Hz resolution: 4096 samples, a few dozen blocks.
     for (int32_t n = 0; n < 4096 / kSteps + 1; ++n) {
@@ -383,7 +383,15 @@ TEST_F(SigFlowTest, SpeedChecksOfProcessorsAreSharedPerSettingsAndFollowTheirCha
     }
     EXPECT_NEAR(*first, 30.0, 0.5);
     EXPECT_NEAR(*other, 100.0, 0.5);
-    // A new pass starts them anew.
+    // A new pass keeps them but starts their frames anew: no value until a
+    // whole frame of the new pass is in.
     flow_.Init(&block_, nullptr, 0, 0);
-    EXPECT_EQ(flow_.ValueSourceCount(), 0u);
+    EXPECT_EQ(flow_.FrontEndCount(), 2u);
+    EXPECT_EQ(flow_.GetValueSource(check(true, 5, 30.0)), first);
+    EXPECT_EQ(*first, 0.0);
+    EXPECT_EQ(*other, 0.0);
+    // A pass at another rate cannot use them.
+    block_.sampleRate = kRate / 2;
+    flow_.Init(&block_, nullptr, 0, 0);
+    EXPECT_EQ(flow_.FrontEndCount(), 0u);
 }
