@@ -525,6 +525,9 @@ void HwModul::ConnectInputs()
     for (int32_t c = 0; c < SigBlock::kChannels; ++c)
         block_.samples[static_cast<size_t>(c)] = handler.Samples(c);
     block_.triggerFlags = handler.TriggerStream();
+    // A recording writes the trigger marks with its samples.
+    block_.recordMarks = block_.triggerFlags;
+    block_.recordMarkCount = block_.steps;
     secondMarks_.assign(static_cast<size_t>(block_.steps), 0);
     block_.marks = secondMarks_.data();
     const k7700::TriggerParam* trigger = Modul() != nullptr ? &Modul()->trigger : nullptr;
@@ -532,9 +535,14 @@ void HwModul::ConnectInputs()
                trigger != nullptr ? trigger->slope : 0);
     for (Item& item : items_) {
         item.input = nullptr;
-        // A recording reads the whole block through the recording input;
-        // a dependent processor reads other processors' readings.
-        if (item.processor->IsRecording() || !item.processor->IsDependencyValid())
+        // A recording reads the whole block through the recording input,
+        // its marks lined up by the hub; a dependent processor reads other
+        // processors' readings.
+        if (item.processor->IsRecording()) {
+            flow_.ConnectRecordAligner(RecordRequest(sampleRate_));
+            continue;
+        }
+        if (!item.processor->IsDependencyValid())
             continue;
         SigInputRequest request;
         request.filter = SignalAnalysis::input_request(item.processor->Cell(), sampleRate_);
@@ -1044,7 +1052,6 @@ void HwModul::TakeBlock()
         flow_.SetSpeedCheckValue(speed);
         block_.speed = speed;
     }
-    recordMarks_ = TriggerConnector1{block_.triggerFlags, block_.steps, nullptr};
 }
 
 // ---------------------------------------------------------- recording input
@@ -1055,15 +1062,32 @@ const k7700::RecordHeader& HwModul::GetRecordHeader() const
     return Source() != nullptr ? Source()->GetRecordHeader() : none;
 }
 
-uint32_t HwModul::GetFramesPerBlock(int32_t rate) const
+SigInputRequest HwModul::RecordRequest(int32_t rate)
 {
-    // The samples come at the module's rate; a recording asks for no other.
-    return rate == sampleRate_ && block_.steps > 0 ? static_cast<uint32_t>(block_.steps) / 8u : 0u;
+    // Every channel of the module has the same timing at one rate; a
+    // record holds the channel's whole band, unfiltered.
+    SigInputRequest request;
+    request.filter.channel = 0;
+    request.filter.fs = rate;
+    request.filter.f2 = 0.0f;
+    return request;
 }
 
-const TriggerConnector1& HwModul::GetMarksConnector(int32_t)
+uint32_t HwModul::GetFramesPerBlock(int32_t rate)
 {
-    return recordMarks_;
+    // The copiers read the module's block as it comes: a recording at
+    // another rate gets no samples.
+    if (rate != sampleRate_ || block_.steps <= 0)
+        return 0;
+    return static_cast<uint32_t>(flow_.RateRatio(RecordRequest(rate), block_.steps)) / 8u;
+}
+
+const TriggerConnector1& HwModul::GetMarksConnector(int32_t rate)
+{
+    static const TriggerConnector1 none;
+    const TriggerConnector1* marks =
+        rate == sampleRate_ ? flow_.ConnectRecordAligner(RecordRequest(rate)) : nullptr;
+    return marks != nullptr ? *marks : none;
 }
 
 const double* HwModul::GetAcSamples(int32_t channel) const

@@ -179,7 +179,7 @@ class HwModul : public KR7Device, public RecordInput
     const k7700::RecordHeader& GetRecordHeader() const override;
     int32_t GetSampleRate() const override { return sampleRate_; }
     int32_t GetSamplesPerBlock() const override { return block_.steps; }
-    uint32_t GetFramesPerBlock(int32_t rate) const override;
+    uint32_t GetFramesPerBlock(int32_t rate) override;
     const TriggerConnector1& GetMarksConnector(int32_t rate) override;
     const double* GetAcSamples(int32_t channel) const override;
     bool GetIcpError(int32_t channel) const override;
@@ -263,6 +263,8 @@ class HwModul : public KR7Device, public RecordInput
     // Makes the speed check when it is on and its channel lies here; false
     // (with "Invalid speed check channel") when the source lacks it.
     bool PrepareSpeedCheck(k7700::SignalSourceSettings& request, std::vector<CString>& errors);
+    // What a recording at `rate` asks of the hub: a channel at that rate.
+    static SigInputRequest RecordRequest(int32_t rate);
     // Takes the handler's marks, DC values and speed of the block.
     void TakeBlock();
     static void Feed(Item& item, bool lastStep);
@@ -286,7 +288,6 @@ class HwModul : public KR7Device, public RecordInput
     SigFlow flow_;
     SigBlock block_;
     std::vector<uint8_t> secondMarks_; // the tacho pulses of the block
-    TriggerConnector1 recordMarks_;    // the trigger marks of the block, for recordings
     std::vector<bool> wasReading_;     // per processor, at the start of the block
     // By group number: every member of the start group waits; the
     // retrigger group may start. Keys fixed by EndInitialisation.

@@ -40,7 +40,7 @@ class RecordInput
     // Samples of one module block at the module's own rate.
     virtual int32_t GetSamplesPerBlock() const = 0;
     // Frames (eight sample instants each) of one block at `rate`.
-    virtual uint32_t GetFramesPerBlock(int32_t rate) const = 0;
+    virtual uint32_t GetFramesPerBlock(int32_t rate) = 0;
     // One mark byte per sample instant of a block at `rate`, lined up with
     // the samples the recording reads.
     virtual const TriggerConnector1& GetMarksConnector(int32_t rate) = 0;

@@ -76,6 +76,19 @@ void SigFlow::Init(const SigBlock* block, const ModulSettings* settings, int32_t
                             block_->steps);
     }
     markAligner_.Reset(block_->triggerFlags, block_->marks, block_->steps);
+    // The recorder fetches its marks anew for every pass.
+    if (recordAligner_)
+        recordAligner_->Reset(block_->recordMarks, block_->recordMarkCount);
+    // A frame begun in the last pass holds another stretch of signal (the
+    // multiplexer may have switched); a front end of another rate, or of a
+    // channel the block lacks, cannot serve this pass, and its processors
+    // ask again.
+    std::erase_if(frontEnds_, [this](const auto& frontEnd) {
+        return frontEnd->SampleRate() != double(block_->sampleRate) ||
+               block_->samples[size_t(frontEnd->Channel())] == nullptr;
+    });
+    for (const auto& frontEnd : frontEnds_)
+        frontEnd->Restart();
 }
 
 void SigFlow::Reset()
@@ -89,26 +102,28 @@ void SigFlow::Reset()
     for (auto& channel : channels_)
         channel.reset();
     dcValues_.reset();
-    valueSources_.clear();
     stepCount_ = 0;
 }
 
-const double* SigFlow::GetValueSource(const SpeedCheckSettings& settings)
+SignalAnalysis::SpectralFrontEnd* SigFlow::GetFrontEnd(const SpeedCheckSettings& settings)
 {
     if (!settings.use || block_ == nullptr || block_->sampleRate <= 0)
         return nullptr;
     const int32_t channel = int32_t(settings.channel) - firstChannel_;
     if (channel < 0 || channel >= SigBlock::kChannels || block_->samples[size_t(channel)] == nullptr)
         return nullptr;
-    for (ValueSource& source : valueSources_)
-        if (source.settings == settings)
-            return &source.value;
-    ValueSource& source = valueSources_.emplace_back();
-    source.settings = settings;
-    source.channel = channel;
-    source.check =
-        std::make_unique<SignalAnalysis::SpeedCheck>(settings, double(block_->sampleRate), channel);
-    return &source.value;
+    const double fs = double(block_->sampleRate);
+    for (const auto& frontEnd : frontEnds_)
+        if (frontEnd->Matches(settings, fs, channel))
+            return frontEnd.get();
+    frontEnds_.push_back(std::make_unique<SignalAnalysis::SpectralFrontEnd>(settings, fs, channel));
+    return frontEnds_.back().get();
+}
+
+const double* SigFlow::GetValueSource(const SpeedCheckSettings& settings)
+{
+    const SignalAnalysis::SpectralFrontEnd* frontEnd = GetFrontEnd(settings);
+    return frontEnd != nullptr ? frontEnd->Value() : nullptr;
 }
 
 void SigFlow::Clamp(float& frequency, int32_t kind)
@@ -142,28 +157,52 @@ SigConnection* SigFlow::Connect(const FilterNode* first, const FilterNode* secon
 
 SigConnection* SigFlow::ConnectInput(const SigInputRequest& request, const SigInputRequest* second)
 {
-    SigInputRequest r = request;
-    Clamp(r.filter.f1, r.f1Kind);
-    Clamp(r.filter.f2, r.f2Kind);
-    if (block_ == nullptr || r.filter.channel >= channels_.size())
-        return nullptr;
-    const FilterNode* first = nullptr;
-    if (!channels_[r.filter.channel]->Connect(r.filter, first) || first == nullptr)
+    const FilterNode* first = Resolve(request);
+    if (first == nullptr)
         return nullptr;
     const FilterNode* pair = nullptr;
     if (second != nullptr) {
-        SigInputRequest s = *second;
-        Clamp(s.filter.f1, s.f1Kind);
-        Clamp(s.filter.f2, s.f2Kind);
-        if (s.filter.channel >= channels_.size())
-            return nullptr;
-        if (!channels_[s.filter.channel]->Connect(s.filter, pair) || pair == nullptr)
+        pair = Resolve(*second);
+        if (pair == nullptr)
             return nullptr;
         // The pair is stepped together: both nodes must run at one rate.
         if (pair->ratioNum != first->ratioNum || pair->ratioDen != first->ratioDen)
             return nullptr;
     }
     return Connect(first, pair);
+}
+
+const FilterNode* SigFlow::Resolve(const SigInputRequest& request)
+{
+    SigInputRequest r = request;
+    Clamp(r.filter.f1, r.f1Kind);
+    Clamp(r.filter.f2, r.f2Kind);
+    if (block_ == nullptr || r.filter.channel >= channels_.size())
+        return nullptr;
+    const FilterNode* node = nullptr;
+    if (!channels_[r.filter.channel]->Connect(r.filter, node))
+        return nullptr;
+    return node;
+}
+
+const TriggerConnector1* SigFlow::ConnectRecordAligner(const SigInputRequest& request)
+{
+    const FilterNode* node = Resolve(request);
+    if (node == nullptr)
+        return nullptr;
+    if (!recordAligner_) {
+        recordAligner_ = std::make_unique<TriggerConnectorPool1>();
+        recordAligner_->Reset(block_->recordMarks, block_->recordMarkCount);
+    }
+    return &recordAligner_->Get(*node);
+}
+
+int32_t SigFlow::RateRatio(const SigInputRequest& request, int32_t n)
+{
+    const FilterNode* node = Resolve(request);
+    if (node == nullptr)
+        return 0;
+    return static_cast<int32_t>(int64_t(n) * node->ratioDen / node->ratioNum);
 }
 
 SigConnection* SigFlow::ConnectZoom(const SigInputRequest& request)
@@ -255,7 +294,12 @@ float SigFlow::GetSettleSeconds() const
 
 int32_t SigFlow::GetWarmUpSamples() const
 {
-    return 4 * markAligner_.MaxHistory();
+    int32_t samples = 4 * markAligner_.MaxHistory();
+    if (recordAligner_)
+        samples = std::max(samples, 4 * recordAligner_->MaxHistory());
+    for (const auto& frontEnd : frontEnds_)
+        samples = std::max(samples, frontEnd->Length());
+    return samples;
 }
 
 void SigFlow::BeginBlock()
@@ -272,6 +316,8 @@ void SigFlow::BeginBlock()
             banks[count++] = channel.get();
     ChannelFilterBank::ProcessAll(banks.data(), count);
     markAligner_.Step();
+    if (recordAligner_)
+        recordAligner_->Step();
     triggered_ = freeRun_;
     if (!triggered_ && block_->triggerFlags != nullptr)
         triggered_ = std::any_of(block_->triggerFlags, block_->triggerFlags + block_->steps,
@@ -286,8 +332,8 @@ void SigFlow::BeginBlock()
     for (const auto& bank : banks_)
         bank->Process();
     blockSpeed_ = block_->speed;
-    for (ValueSource& source : valueSources_)
-        source.value = source.check->Feed(block_->samples[size_t(source.channel)], block_->steps);
+    for (const auto& frontEnd : frontEnds_)
+        frontEnd->Feed(block_->samples[size_t(frontEnd->Channel())], block_->steps);
 }
 
 bool SigFlow::NextStep()

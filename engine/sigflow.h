@@ -6,8 +6,10 @@
 // that input, with the trigger marks lined up with it, step by step through
 // every block. Processors asking for the same input share one connection,
 // and each channel is filtered and decimated once however many processors
-// read it. The hub also runs the octave filter banks and keeps the module's
-// DC values for the processors that read them (SignalInputs).
+// read it. The hub also runs the octave filter banks, keeps the module's
+// DC values for the processors that read them (SignalInputs), shares the
+// spectral front ends (speed checks) of the processors, and lines the
+// recorder's marks up with the rate it records at.
 //
 // No lock: the module's measuring thread uses the hub only, Init and the
 // connect calls while the processors are prepared, BeginBlock and NextStep
@@ -22,7 +24,7 @@
 #include "dsp/filterbank.h"
 #include "dsp/octavebank.h"
 #include "dsp/processors/signalinputs.h"
-#include "dsp/speedcheck.h"
+#include "dsp/spectralfrontend.h"
 #include "dsp/triggerconnector.h"
 
 class ModulSettings;
@@ -38,6 +40,10 @@ struct SigBlock {
     const uint8_t* marks = nullptr;           // the second per-step mark array
     double speed = 0.0;                       // Hz, of the block
     std::array<double, kChannels> dcValues{};
+    // The mark stream the recorder writes with the samples (one byte per
+    // step, 1 where a trigger fell) and its length.
+    const uint8_t* recordMarks = nullptr;
+    int32_t recordMarkCount = 0;
 };
 
 // Walks one (decimation, phase) pair through the hub's steps: per step the
@@ -123,8 +129,9 @@ class SigFlow : public SignalAnalysis::SignalInputs
     // trigger fields and makes the four channel nodes.
     void Init(const SigBlock* block, const ModulSettings* settings, int32_t triggerType,
               int32_t triggerSlope);
-    // Unbinds the block and drops every node, connection, stepper and the
-    // DC values.
+    // Unbinds the block and drops every node, connection, stepper, bank and
+    // the DC values. The front ends and the record aligner stay with the
+    // hub; the next Init prepares them for its block.
     void Reset();
 
     // The connection for the request (shared with earlier equal requests);
@@ -159,10 +166,17 @@ class SigFlow : public SignalAnalysis::SignalInputs
         speedCheckValue_ = 0.0;
     }
     void SetSpeedCheckValue(double speed) { speedCheckValue_ = speed; }
-    // The processors' own speed checks, each run on its channel's samples
-    // at every block; made on first demand in a pass (Reset drops them).
+    // The processors' own speed checks: the value of the front end with
+    // these settings.
     const double* GetValueSource(const SpeedCheckSettings& settings) override;
-    size_t ValueSourceCount() const { return valueSources_.size(); }
+    // The front end of these settings, shared by every request with equal
+    // settings and made with the module's rate on first demand; it takes
+    // its channel's samples at every block. Null when the settings are off
+    // or name a channel that is not the module's. Front ends stay over
+    // Reset; Init starts their frames anew (and drops those of another
+    // rate).
+    SignalAnalysis::SpectralFrontEnd* GetFrontEnd(const SpeedCheckSettings& settings);
+    size_t FrontEndCount() const { return frontEnds_.size(); }
     // The instrument's number of the module's local channel 0: speed-check
     // settings name the instrument's channels. Kept over Reset.
     void SetFirstChannel(int32_t first) { firstChannel_ = first; }
@@ -179,10 +193,21 @@ class SigFlow : public SignalAnalysis::SignalInputs
     unsigned GetSamplePosition() override { return unsigned(stepCount_); }
     double SpeedCheckValue() const { return speedCheckValue_; }
 
+    // The recorder's marks lined up with the node the request resolves to
+    // (its channel at its rate): delayed and decimated like the samples.
+    // The aligner is made from the block's record marks on first demand;
+    // null when the request cannot be resolved.
+    const TriggerConnector1* ConnectRecordAligner(const SigInputRequest& request);
+    // n × the rate of the node the request resolves to over the module's
+    // rate (n module samples give that many node samples); 0 when the
+    // request cannot be resolved.
+    int32_t RateRatio(const SigInputRequest& request, int32_t n);
+
     int32_t GetSampleRate() const { return block_ ? block_->sampleRate : 0; }
     // Seconds the filter stages need to settle; at least 1.
     float GetSettleSeconds() const;
-    // Samples before the aligned marks are valid: 4 × the largest mark delay.
+    // Samples before every consumer has valid input: a front end's frame,
+    // 4 × the largest delay of the processors' and the recorder's marks.
     int32_t GetWarmUpSamples() const;
 
     void BeginBlock();
@@ -207,6 +232,8 @@ class SigFlow : public SignalAnalysis::SignalInputs
 
   private:
     static void Clamp(float& frequency, int32_t kind);
+    // The node that serves the request, made when missing; null when none.
+    const FilterNode* Resolve(const SigInputRequest& request);
     bool speedCheckOn_ = false;
     double speedCheckValue_ = 0.0;
     SigConnection* Connect(const FilterNode* first, const FilterNode* second);
@@ -226,15 +253,11 @@ class SigFlow : public SignalAnalysis::SignalInputs
     std::list<SigStepper> steppers_; // connections point at them
     std::vector<std::unique_ptr<SigConnection>> connections_;
     TriggerConnectorPool markAligner_;
+    std::unique_ptr<TriggerConnectorPool1> recordAligner_; // made on first demand
     std::vector<std::unique_ptr<SignalAnalysis::OctaveFilterBank>> banks_;
     std::unique_ptr<SigDcValues> dcValues_;
     int32_t stepCount_ = 0;
-    struct ValueSource {
-        SpeedCheckSettings settings; // as asked for
-        int32_t channel = 0;         // local
-        std::unique_ptr<SignalAnalysis::SpeedCheck> check;
-        double value = 0.0;
-    };
-    std::list<ValueSource> valueSources_; // processors keep the values' addresses
+    // Processors keep the addresses of the front ends' values.
+    std::vector<std::unique_ptr<SignalAnalysis::SpectralFrontEnd>> frontEnds_;
     int32_t firstChannel_ = 0;
 };

@@ -1405,6 +1405,81 @@ TEST(MeasEngineBuffers, ARecordingCellWritesTheModulesChannelsIntoItsRecord)
     EXPECT_NEAR(point[1], 1.0, 0.02);
 }
 
+TEST(MeasEngineBuffers, ARecordingWritesTheModulesTriggerMarksAtTheirSamples)
+{
+    // The module triggers where its second channel, a 640 Hz sine, rises
+    // through 0; the record's frames carry those marks beside the samples
+    // they fell on, lined up by the module's hub.
+    MainLogCapture log;
+    GeneratorFolder folder;
+    kr7test::TempDir project;
+    MultiplexerSettings mpx;
+    InstrumentInputSettings input;
+    Instrument instrument{NoFacts(), &mpx, &input};
+    instrument.InitCnt(1, 1);
+    ModulSettings& modul = *instrument.GetModul(0);
+    folder.Use(modul, R"({"AC2": {"type": "sine", "ampl": 100, "freq": 640}})");
+    modul.trigger.source = TRIGGER_AMPLITUDE;
+    modul.trigger.channel = 1;
+    modul.trigger.level = 0.0f;
+    DataCellTypeParam type;
+    type.SetType(DT_RECORD, 0, true);
+    RecorderParams& params = type.params.recorder;
+    params.signalSource.acOn[0] = false;
+    params.signalSource.acOn[1] = true;
+    params.recordSettings.length = 0.25f / 60.0f;
+    params.recordSettings.lengthTimeUnit = 1;
+    auto buffer = buffer_of(type, 21, L"record");
+    ASSERT_TRUE(buffer);
+    RecordPaths::Set({project.path().wstring(), L"run"});
+    MeasEngine engine;
+    engine.SetInstrument(&instrument);
+    std::vector<CString> errors, warnings;
+    int32_t code = -1;
+    ASSERT_TRUE(engine.AddMeas(buffer.get(), {buffer.get()}, code, errors, warnings)) << last_error(errors);
+    ASSERT_TRUE(run_to_end(engine, errors));
+    engine.Close();
+    RecordPaths::Set({});
+
+    ProjectRecorder record;
+    ASSERT_EQ(record.Open(project_records_subdir(project.path().wstring(), 21), L"run"), 0);
+    const RecordHeader& header = record.GetInfo().header;
+    ASSERT_EQ(header.GetChannelCount(), 1);
+    std::wstring path;
+    ASSERT_TRUE(record.GetDataPath(path));
+    const std::string data = kr7test::read_bytes(std::filesystem::path(path) / "data");
+    const uint64_t blockSize = header.GetBlockSize();
+    ASSERT_GT(blockSize, 0u);
+    ASSERT_EQ(data.size() % blockSize, 0u);
+    // The samples (24-bit counts) and marks of the whole record in order.
+    std::vector<int32_t> counts;
+    std::vector<size_t> marks;
+    for (size_t block = 0; block < data.size() / blockSize; ++block) {
+        const char* frames = data.data() + block * blockSize;
+        for (uint32_t f = 0; f < header.groups; ++f) {
+            const auto* frame = reinterpret_cast<const uint8_t*>(frames + size_t(f) * header.BytesPerGroup());
+            for (int i = 0; i < 8; ++i) {
+                const uint8_t* b = frame + 3 * i;
+                const int32_t count =
+                    int32_t(uint32_t(b[0]) << 8 | uint32_t(b[1]) << 16 | uint32_t(b[2]) << 24) >> 8;
+                if ((frame[24] >> i) & 1)
+                    marks.push_back(counts.size());
+                counts.push_back(count);
+            }
+        }
+    }
+    const double seconds = double(counts.size()) / header.sampleRate;
+    EXPECT_NEAR(double(marks.size()), 640.0 * seconds, 2.0);
+    for (size_t m : marks) {
+        if (m == 0)
+            continue;
+        SCOPED_TRACE(m);
+        EXPECT_LE(counts[m - 1], 0);
+        EXPECT_GE(counts[m], 0);
+        EXPECT_LT(counts[m - 1], counts[m]);
+    }
+}
+
 namespace
 {
 
@@ -1896,6 +1971,59 @@ TEST(MeasEngineBuffers, AThreePhaseMotorCurrentCellTakesItsThreeChannelsTogether
     }
     // Unbalance: mean 2, d = |1 − 2| / 1 = 1: 2125, stored as 255.
     EXPECT_EQ(motor.result[1], 255);
+}
+
+TEST(MeasEngineBuffers, MotorCurrentCellsOfOneChannelShareTheSupplyCheckOfTheModulesHub)
+{
+    // Two cells planned at 50 and 60 Hz check the supply of a 50 Hz current;
+    // on one channel they share one front end of the hub, and each marks
+    // its own plan (0x4000: the supply is off the plan). A cell on a
+    // channel with a 60 Hz current has a front end of its own.
+    struct Case {
+        const char* what;
+        uint8_t secondChannel;
+        size_t frontEnds;
+        uint32_t secondMarks;
+    } cases[] = {
+        {"one channel", 0, 1, 0x4000},
+        {"two channels", 1, 2, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        MainLogCapture log;
+        GeneratorFolder folder;
+        MultiplexerSettings mpx;
+        InstrumentInputSettings input;
+        Instrument instrument{NoFacts(), &mpx, &input};
+        instrument.InitCnt(1, 1);
+        folder.Use(*instrument.GetModul(0), R"({"AC1": {"type": "sine", "ampl": 100, "freq": 50},
+                                                "AC2": {"type": "sine", "ampl": 100, "freq": 60}})");
+        auto motor = [](uint8_t channel, float planned, int32_t id) {
+            DataCellTypeParam record;
+            record.SetType(DT_MCSA, 0, true);
+            record.params.mcsa.threeChannels = false;
+            record.params.mcsa.channel = channel;
+            record.params.mcsa.mcsaCount1 = 2;
+            record.params.mcsa.mcsaValue1 = planned;
+            return buffer_of(record, id, L"motor");
+        };
+        auto first = motor(0, 50.f, 41);
+        auto second = motor(c.secondChannel, 60.f, 42);
+        ASSERT_TRUE(first && second);
+        const std::vector<DataBuffer*> set = {first.get(), second.get()};
+        MeasEngine engine;
+        engine.SetInstrument(&instrument);
+        std::vector<CString> errors;
+        ASSERT_TRUE(add_buffers(engine, set, errors));
+        ASSERT_TRUE(run_to_end(engine, errors));
+        ASSERT_NE(engine.Modul(0), nullptr);
+        EXPECT_EQ(engine.Modul(0)->Flow().FrontEndCount(), c.frontEnds);
+        engine.Close();
+        ASSERT_TRUE(first->hasRecord);
+        ASSERT_TRUE(second->hasRecord);
+        EXPECT_EQ(first->header.status & 0x4000u, 0u);
+        EXPECT_EQ(second->header.status & 0x4000u, c.secondMarks);
+    }
 }
 
 TEST(MeasEngineBuffers, AMotorCurrentCellMarksASupplyOffItsPlanFoundByItsOwnSupplyCheck)

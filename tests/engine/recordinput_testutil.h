@@ -63,7 +63,7 @@ class FakeRecordInput : public RecordInput
     const k7700::RecordHeader& GetRecordHeader() const override { return header; }
     int32_t GetSampleRate() const override { return kRate; }
     int32_t GetSamplesPerBlock() const override { return kSamples; }
-    uint32_t GetFramesPerBlock(int32_t rate) const override
+    uint32_t GetFramesPerBlock(int32_t rate) override
     {
         return uint32_t(int64_t(kSamples) * rate / kRate / 8);
     }

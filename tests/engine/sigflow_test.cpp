@@ -360,7 +360,7 @@ TEST_F(SigFlowTest, SpeedChecksOfProcessorsAreSharedPerSettingsAndFollowTheirCha
         SCOPED_TRACE(c.what);
         EXPECT_EQ(flow_.GetValueSource(c.settings), nullptr);
     }
-    EXPECT_EQ(flow_.ValueSourceCount(), 0u);
+    EXPECT_EQ(flow_.FrontEndCount(), 0u);
 
     // Channel 5 (local 1) carries 30 Hz, channel 7 (local 3) 100 Hz.
     const double* first = flow_.GetValueSource(check(true, 5, 30.0));
@@ -369,7 +369,10 @@ TEST_F(SigFlowTest, SpeedChecksOfProcessorsAreSharedPerSettingsAndFollowTheirCha
     const double* other = flow_.GetValueSource(check(true, 7, 100.0));
     ASSERT_NE(other, nullptr);
     EXPECT_NE(other, first);
-    EXPECT_EQ(flow_.ValueSourceCount(), 2u);
+    EXPECT_EQ(flow_.FrontEndCount(), 2u);
+    // The first reading waits for a whole frame: 4 Hz resolution at 9216 Hz
+    // takes 4096 samples.
+    EXPECT_EQ(flow_.GetWarmUpSamples(), 4096);
     EXPECT_EQ(*first, 0.0);
     // 4 Hz resolution: 4096 samples, a few dozen blocks.
     for (int32_t n = 0; n < 4096 / kSteps + 1; ++n) {
@@ -383,7 +386,75 @@ TEST_F(SigFlowTest, SpeedChecksOfProcessorsAreSharedPerSettingsAndFollowTheirCha
     }
     EXPECT_NEAR(*first, 30.0, 0.5);
     EXPECT_NEAR(*other, 100.0, 0.5);
-    // A new pass starts them anew.
+    // A new pass keeps them but starts their frames anew: no value until a
+    // whole frame of the new pass is in.
     flow_.Init(&block_, nullptr, 0, 0);
-    EXPECT_EQ(flow_.ValueSourceCount(), 0u);
+    EXPECT_EQ(flow_.FrontEndCount(), 2u);
+    EXPECT_EQ(flow_.GetValueSource(check(true, 5, 30.0)), first);
+    EXPECT_EQ(*first, 0.0);
+    EXPECT_EQ(*other, 0.0);
+    // A pass at another rate cannot use them.
+    block_.sampleRate = kRate / 2;
+    flow_.Init(&block_, nullptr, 0, 0);
+    EXPECT_EQ(flow_.FrontEndCount(), 0u);
+}
+
+TEST_F(SigFlowTest, TheRecordAlignerLinesTheRecordersMarksUpWithTheRateItRecordsAt)
+{
+    std::vector<uint8_t> recordMarks(kSteps, 0);
+    block_.recordMarks = recordMarks.data();
+    block_.recordMarkCount = kSteps;
+    flow_.Init(&block_, nullptr, 0, 0);
+    EXPECT_EQ(flow_.ConnectRecordAligner(request(4)), nullptr);
+    EXPECT_EQ(flow_.RateRatio(request(4), kSteps), 0);
+    EXPECT_EQ(flow_.GetWarmUpSamples(), 0);
+    struct Case {
+        int32_t rate;
+        int32_t samples; // of a block
+    } rates[] = {{kRate, kSteps}, {kRate / 2, kSteps / 2}, {kRate / 3, kSteps / 3}};
+    for (const Case& c : rates) {
+        SCOPED_TRACE(c.rate);
+        EXPECT_EQ(flow_.RateRatio(request(0, c.rate), kSteps), c.samples);
+    }
+
+    // At the module's rate the recorder writes the block's own marks.
+    const TriggerConnector1* own = flow_.ConnectRecordAligner(request(0));
+    ASSERT_NE(own, nullptr);
+    EXPECT_EQ(own->marks, recordMarks.data());
+    EXPECT_EQ(own->count, kSteps);
+    EXPECT_EQ(own->decimator, nullptr);
+    EXPECT_EQ(flow_.ConnectRecordAligner(request(1)), own) << "one timing for every channel";
+
+    // At half the rate they lag and thin out as a processor's marks do,
+    // and the first reading waits for their delay line.
+    const TriggerConnector1* half = flow_.ConnectRecordAligner(request(0, kRate / 2));
+    ASSERT_NE(half, nullptr);
+    EXPECT_EQ(half->count, kSteps / 2);
+    EXPECT_NE(half->decimator, nullptr);
+    const int32_t warmUp = flow_.GetWarmUpSamples();
+    SigConnection* processor = flow_.ConnectInput(request(0, kRate / 2));
+    ASSERT_NE(processor, nullptr);
+    ASSERT_GT(processor->first->delay, 0);
+    EXPECT_EQ(warmUp, 4 * processor->first->delay);
+    int32_t seen = 0;
+    for (int32_t block = 0; block < 6; ++block) {
+        SCOPED_TRACE(block);
+        std::fill(recordMarks.begin(), recordMarks.end(), uint8_t(0));
+        std::fill(flags_.begin(), flags_.end(), uint8_t(0));
+        // The recorder's marks are the module's trigger marks here.
+        recordMarks[size_t(7 + 13 * block)] = flags_[size_t(7 + 13 * block)] = 1;
+        flow_.BeginBlock();
+        const uint8_t* expected = processor->marks->marksA;
+        EXPECT_TRUE(std::equal(half->marks, half->marks + half->count, expected));
+        seen += int32_t(std::count(half->marks, half->marks + half->count, uint8_t(1)));
+    }
+    EXPECT_GT(seen, 0);
+
+    // The next pass reads its own block's marks.
+    std::vector<uint8_t> next(kSteps, 0);
+    block_.recordMarks = next.data();
+    flow_.Init(&block_, nullptr, 0, 0);
+    const TriggerConnector1* again = flow_.ConnectRecordAligner(request(0));
+    ASSERT_NE(again, nullptr);
+    EXPECT_EQ(again->marks, next.data());
 }
