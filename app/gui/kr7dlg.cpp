@@ -48,15 +48,18 @@
 #include "ui/widgets/theme.h"
 
 #include <QApplication>
+#include <QEvent>
 #include <QGuiApplication>
 #include <QMessageBox>
 #include <QSessionManager>
+#include <QTimer>
 
 #include <array>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 #include <filesystem>
 #include <map>
@@ -1066,6 +1069,33 @@ void ShowStartupError(const std::wstring& text, const std::wstring& caption)
     QMessageBox::critical(nullptr, QString::fromStdWString(caption), QString::fromStdWString(text));
 }
 
+namespace
+{
+
+class FirstFrameExit : public QObject
+{
+  public:
+    explicit FirstFrameExit(CKR7Dlg* dialog) : dialog_(dialog) {}
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (!armed_ && event->type() == QEvent::Paint && dialog_->Launcher() != nullptr) {
+            armed_ = true;
+            QTimer::singleShot(0, [] {
+                std::fputs("first frame\n", stdout);
+                std::fflush(stdout);
+                std::_Exit(0);
+            });
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+  private:
+    CKR7Dlg* dialog_;
+    bool armed_ = false;
+};
+
+} // namespace
+
 bool RunMainDialog(int argc, char** argv)
 {
     if (!has_display()) {
@@ -1096,6 +1126,15 @@ bool RunMainDialog(int argc, char** argv)
             if (dialog.m_hWnd)
                 dialog.SendMessage(WM_ENDSESSION, 1, 0);
         });
+        // For the start-up benchmark: with KR7_EXIT_AT_FIRST_FRAME=1 the
+        // program prints "first frame" and ends as soon as the first frame
+        // with the launcher in it has been painted (the timer runs after
+        // every window of that frame has had its paint event).
+        std::unique_ptr<FirstFrameExit> firstFrame;
+        if (const char* exit = std::getenv("KR7_EXIT_AT_FIRST_FRAME"); exit && std::strcmp(exit, "1") == 0) {
+            firstFrame = std::make_unique<FirstFrameExit>(&dialog);
+            qapp.installEventFilter(firstFrame.get());
+        }
         dialog.DoModal();
     }
     app.m_pMainWnd = nullptr;

@@ -27,6 +27,9 @@
 //   key_of_limit its ratio to the limit of 50 ms;
 // - blocks_dropped: blocks the devices refused by their headers (never
 //   measured), with the goal 0.
+// - signal_s_per_s: seconds of signal per second from the Enter key to the
+//   engine's end; BM_EightChannelThroughput runs a 200 s point with the
+//   boards read as fast as the engine takes their blocks (not paced).
 // Repetitions give the min and median rows; run with
 // --benchmark_enable_random_interleaving=true for interleaved rounds.
 
@@ -86,6 +89,10 @@ using Clock = std::chrono::steady_clock;
 constexpr const wchar_t* kProject = L"Cycle";
 constexpr int kChannels = 8;
 constexpr uint32_t kAverages = 16;
+// The throughput run: the same point with averages enough for 200 s of
+// signal, the boards read as fast as the engine takes their blocks.
+constexpr const wchar_t* kThroughputProject = L"Throughput";
+constexpr uint32_t kThroughputAverages = 1600;
 
 struct BoardSim {
     BoardSim()
@@ -130,7 +137,7 @@ class PaintCounter : public QObject
 
 // The definitions of the point: per channel a spectrum (3200 lines to
 // 25.6 kHz, 16 averages), a time waveform and an overall value.
-std::vector<k7700::MeasDefinition> definitions()
+std::vector<k7700::MeasDefinition> definitions(uint32_t averages = kAverages)
 {
     std::vector<k7700::MeasDefinition> out;
     const float fmax = 25600.0f;
@@ -144,7 +151,7 @@ std::vector<k7700::MeasDefinition> definitions()
             if (type == k7700::DT_SPEC) {
                 cell.SetFmax(&fmax);
                 cell.SetLines(&lines);
-                cell.SetAvgnum(&kAverages);
+                cell.SetAvgnum(&averages);
             }
             out.push_back(d);
         }
@@ -152,24 +159,24 @@ std::vector<k7700::MeasDefinition> definitions()
     return out;
 }
 
-double signal_seconds()
+double signal_seconds(uint32_t averages = kAverages)
 {
     double longest = 0.0;
-    for (const k7700::MeasDefinition& d : definitions())
+    for (const k7700::MeasDefinition& d : definitions(averages))
         longest = std::max(longest, d.cell_type.GetTotalDuration(0));
     return longest;
 }
 
-bool make_project(const std::wstring& moduleDir)
+bool make_project(const std::wstring& moduleDir, const wchar_t* name, uint32_t averages)
 {
     fs::create_directories(fs::path(sys::wide_to_utf8(moduleDir)));
     k7700::k7700_item root;
-    root.SetName("Cycle", sys::CP_UTF8);
-    if (k7700::ProjectAnalyser::CreateNew(moduleDir, kProject, root) != 0)
+    root.SetName(sys::wide_to_utf8(name).c_str(), sys::CP_UTF8);
+    if (k7700::ProjectAnalyser::CreateNew(moduleDir, name, root) != 0)
         return false;
     Analyzer analyzer;
     int error = 0;
-    if (!analyzer.OpenProject(moduleDir.c_str(), kProject, &error, nullptr))
+    if (!analyzer.OpenProject(moduleDir.c_str(), name, &error, nullptr))
         return false;
     k7700::k7700_item* top = analyzer.GetCurrentItem();
     analyzer.SetCurrentItem(top);
@@ -182,7 +189,7 @@ bool make_project(const std::wstring& moduleDir)
         return false;
     analyzer.SetCurrentItem(point);
     int n = 0;
-    for (const k7700::MeasDefinition& d : definitions())
+    for (const k7700::MeasDefinition& d : definitions(averages))
         if (analyzer.AddChild(CString(L"Meas ") + std::to_wstring(n++).c_str(), 0, &d, nullptr) == nullptr)
             return false;
     const bool saved = analyzer.GetProject()->Save() == 0;
@@ -202,8 +209,12 @@ void key(UINT vk)
     gui::PumpMessages(false);
 }
 
-void BM_EightChannelCycle(benchmark::State& state)
+// One cycle per iteration: the cycle's point at the boards' pace, or
+// (`throughput`) the long point with the boards read as fast as the
+// engine takes their blocks.
+void run_cycles(benchmark::State& state, bool throughput)
 {
+    const wchar_t* project = throughput ? kThroughputProject : kProject;
     BoardSim sim;
     // The program's own start-up with the simulated board's library as the
     // driver: two boards, so two modules measuring live.
@@ -222,12 +233,12 @@ void BM_EightChannelCycle(benchmark::State& state)
         state.SkipWithError("the start-up did not find the two simulated boards");
         return;
     }
-    const double signal = signal_seconds();
+    const double signal = signal_seconds(throughput ? kThroughputAverages : kAverages);
     double cycle = 0.0, frames = 0.0, measuring = 0.0, saving = 0.0, first = 0.0, settle = 0.0;
     double keyToPaint = 0.0, dropped = 0.0;
     for (auto _ : state) {
         sim.reset(2);
-        sim.pace(1.0);
+        sim.pace(throughput ? 0.0 : 1.0);
         BoardTable::Clear();
 
         auto dialog = std::make_unique<CKR7Dlg>(windowbench::quiet_host());
@@ -241,7 +252,7 @@ void BM_EightChannelCycle(benchmark::State& state)
             state.SkipWithError("no project list");
             break;
         }
-        page->SecondList()->SetCurSel(page->SecondList()->FindByText(CString(kProject)), true);
+        page->SecondList()->SetCurSel(page->SecondList()->FindByText(CString(project)), true);
         key(VK_RETURN); // the machine list
         key(VK_RETURN); // the machine's point list
         key(VK_RETURN); // the point's set
@@ -333,10 +344,31 @@ void BM_EightChannelCycle(benchmark::State& state)
     state.counters["key_to_paint_ms"] = keyToPaint;
     state.counters["key_of_limit"] = keyToPaint / 50.0;
     state.counters["blocks_dropped"] = dropped;
+    // Seconds of signal per second from the Enter key to the engine's end
+    // (its start and settling included).
+    state.counters["signal_s_per_s"] = signal / measuring;
     services.unloadFtdiDriver();
 }
 
+void BM_EightChannelCycle(benchmark::State& state)
+{
+    run_cycles(state, false);
+}
+
 BENCHMARK(BM_EightChannelCycle)
+    ->Unit(benchmark::kSecond)
+    ->Iterations(1)
+    ->Repetitions(5)
+    ->ComputeStatistics("min", windowbench::min_of);
+
+// The same measurement through the engine with the two boards unpaced: 8
+// channels at 65536 S/s, a spectrum, a time waveform and an overall value
+// each, 200 s of signal; signal_s_per_s against the goal of 200.
+void BM_EightChannelThroughput(benchmark::State& state)
+{
+    run_cycles(state, true);
+}
+BENCHMARK(BM_EightChannelThroughput)
     ->Unit(benchmark::kSecond)
     ->Iterations(1)
     ->Repetitions(5)
@@ -348,6 +380,7 @@ int main(int argc, char** argv)
 {
     return windowbench::run(argc, argv, [](const std::wstring& dataDir) {
         GlobalSettings().askSaveData = false;
-        return make_project(dataDir + L"/KR7analyser");
+        return make_project(dataDir + L"/KR7analyser", kProject, kAverages) &&
+               make_project(dataDir + L"/KR7analyser", kThroughputProject, kThroughputAverages);
     });
 }

@@ -29,18 +29,39 @@ int32_t stream_code(const Stream& stream)
     return stream.error != 0 ? stream.error : STREAM_WRITE_FAILURE;
 }
 
-// The version word and the info of a header file.
+// The version word and the info, read from the stream `from`.
+int32_t parse_header(Stream& from, RecordInfo& info)
+{
+    uint32_t version = 0;
+    if (!from.Read(&version, 4))
+        return stream_code(from);
+    if (version != kRecordHeaderVersion)
+        return kProjectOtherVersion;
+    return info.Read(from) ? 0 : stream_code(from);
+}
+
+// The version word and the info of a header file. The file is read in one
+// piece and parsed in memory (its fields one by one from the file would each
+// be a system call); a file that does not parse there is read again from the
+// disc, so a damaged one is answered with the file's own code.
 int32_t read_header(const std::wstring& path, RecordInfo& info)
 {
+    std::string bytes;
+    if (sys::read_whole_file(path, bytes) == 0 && !bytes.empty() && bytes.size() <= UINT32_MAX) {
+        StreamMem memory;
+        RecordInfo parsed = info;
+        if (memory.Attach(bytes.data(), static_cast<uint32_t>(bytes.size())) &&
+            parse_header(memory, parsed) == 0) {
+            memory.Detach();
+            info = std::move(parsed);
+            return 0;
+        }
+        memory.Detach();
+    }
     StreamFile file;
     if (!file.OpenRead(path))
         return stream_code(file);
-    uint32_t version = 0;
-    if (!file.Read(&version, 4))
-        return stream_code(file);
-    if (version != kRecordHeaderVersion)
-        return kProjectOtherVersion;
-    return info.Read(file) ? 0 : stream_code(file);
+    return parse_header(file, info);
 }
 
 // Replaces `path` with the version word and the info; the fresh file must
