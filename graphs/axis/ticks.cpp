@@ -188,7 +188,9 @@ double RoundMaxUp(double x)
         return x;
     const double b = DecadeOf(x);
     const double m = x / b;
-    if (m < 1)
+    // The mantissa is 1 or more: a value on the decade itself (a time axis
+    // of exactly 1000 ms) ends there rather than half a decade further.
+    if (m <= 1.0 + kMantissaTolerance)
         return b;
     if (m < 1.5)
         return 1.5 * b;

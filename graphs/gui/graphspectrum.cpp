@@ -541,18 +541,34 @@ void CGraphSpectrum::DrawAmplitudeView()
                 amplitudeWindow.DrawCursorLine(dc, &g.faultFreqsDotPen, k * speed / df);
         auto* spec = dynamic_cast<k7700::DataBufferSpec*>(buffer);
         const bool extras = spec && (!spec->extraA.empty() || !spec->extraB.empty());
-        if (Params().lineStyle == 1 && !extras) {
-            amplitudeWindow.DrawStickCurve(dc, ChannelPen(0), v, w.first, w.last);
-        } else {
+        const bool sticks = Params().lineStyle == 1 && !extras;
+        if (!sticks && spec)
             for (const std::vector<double>* extra : {&spec->extraB, &spec->extraA})
                 if (extra->size() >= size_t(w.count) && !extra->empty())
                     amplitudeWindow.DrawLineCurve(dc, &g.referencePen, extra->data(), w.first, w.last);
-            amplitudeWindow.DrawLineCurve(dc, ChannelPen(0), v, w.first, w.last);
-        }
+        DrawAmplitudeCurve(dc, v, sticks);
         if (const std::vector<double>* ref = ReferenceValues())
             amplitudeWindow.DrawPeakCurve(dc, &g.referencePen, ref->data(), w.first, w.last);
-        if (showCursor && w.cursor >= w.lowest && w.cursor <= w.highest)
+        if (showCursor && w.cursor >= w.lowest && w.cursor <= w.highest) {
             DrawSpectrumCursor(amplitudeWindow, v, L"Y", bandValue);
+            // The cursor's solid line covers the column of the line it
+            // stands on, and with it a peak under the cursor, whose height
+            // then showed only as far as its neighbours' slopes reached:
+            // the spectrum is drawn once more in the cursor's columns.
+            const int lines[] = {w.cursor, mirrorCursor};
+            for (size_t i = 0; i < std::size(lines); ++i) {
+                int x = 0;
+                const int line = lines[i];
+                if ((i > 0 && line == w.cursor) || line < w.first || line > w.last ||
+                    !amplitudeWindow.X(line, x))
+                    continue;
+                amplitudeWindow.ClipToPlot(dc);
+                dc.IntersectClipRect(x, amplitudeWindow.plotRect.top, x + 1,
+                                     amplitudeWindow.plotRect.bottom + 1);
+                DrawAmplitudeCurve(dc, v, sticks);
+            }
+            amplitudeWindow.ClipToPlot(dc);
+        }
         DrawBearingMarks();
         if (!simpleMode && Params().showPeakTable)
             DrawPeakTable();
@@ -566,6 +582,15 @@ void CGraphSpectrum::DrawAmplitudeView()
         DrawTextAtCorner(amplitudeWindow, ampUnitText, false);
     DrawReadout(amplitudeWindow);
     DrawStatusText(amplitudeWindow, 1);
+}
+
+void CGraphSpectrum::DrawAmplitudeCurve(CDC& dc, const double* values, bool sticks)
+{
+    const k7700::ViewRange& w = Window();
+    if (sticks)
+        amplitudeWindow.DrawStickCurve(dc, ChannelPen(0), values, w.first, w.last);
+    else
+        amplitudeWindow.DrawLineCurve(dc, ChannelPen(0), values, w.first, w.last);
 }
 
 void CGraphSpectrum::DrawBearingMarks()

@@ -136,6 +136,8 @@ class CGraphSpectrum : public CGraphDynamic
     // The buffer's reference spectrum; null without one.
     const std::vector<double>* ReferenceValues() const;
     void DrawAmplitudeView();
+    // The spectrum itself, as sticks or as a line, over the window's lines.
+    void DrawAmplitudeCurve(CDC& dc, const double* values, bool sticks);
     void DrawPhaseView();
     void DrawTimeView();
     void DrawPeakTable();

@@ -79,8 +79,20 @@ TEST(TickNiceValues, LevelsAndMaxima)
     EXPECT_EQ(RoundLevelUp(12.9, 10), 15);
     EXPECT_EQ(RoundLevelUp(DBL_MAX, 10), DBL_MAX); // no level: unchanged
 
-    const StepCase maxima[] = {{0, 0},   {-1, 0},  {1.2, 1.5},   {1.5, 2},
-                               {7.2, 8}, {70, 70}, {0.07, 0.07}, {0.0301, 0.04}};
+    const StepCase maxima[] = {{0, 0},
+                               {-1, 0},
+                               {1.2, 1.5},
+                               {1.5, 2},
+                               {7.2, 8},
+                               {70, 70},
+                               {0.07, 0.07},
+                               {0.0301, 0.04},
+                               // A decade stays; a hair above it (rounding of a product) too.
+                               {1, 1},
+                               {1000, 1000},
+                               {0.1, 0.1},
+                               {1000 * (1 + 1e-12), 1000},
+                               {1001, 1500}};
     for (const StepCase& c : maxima)
         EXPECT_NEAR(RoundMaxUp(c.x), c.expected, 1e-12 * std::fabs(c.expected)) << c.x;
 }

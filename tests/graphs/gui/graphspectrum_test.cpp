@@ -91,6 +91,64 @@ TEST(GraphSpectrum, ToneOfTheProcessorPeaksAtItsFrequency)
     EXPECT_EQ(g.peaks.front().first, 100);
 }
 
+// The cursor's line runs through the column of the line it stands on; a
+// peak under the cursor still shows its full height there: the curve's top
+// lies at the peak's value on the amplitude axis, as drawn and as read out.
+TEST(GraphSpectrum, APeakUnderTheCursorReachesItsValueOnTheAxis)
+{
+    struct Case {
+        uint32_t lines; // 1600 lines fit the plot's columns, 6400 are drawn column by column
+        int lineStyle;  // 0 a line, 1 sticks
+        int cursorType;
+    };
+    const Case cases[] = {
+        {1600, 0, kSpectrumCursorSingle},
+        {6400, 0, kSpectrumCursorSingle},
+        {1600, 1, kSpectrumCursorSingle},
+        {1600, 0, kSpectrumCursorHarmonic},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message()
+                     << c.lines << " lines, style " << c.lineStyle << ", cursor " << c.cursorType);
+        Scene scene(graphtest::spectrum_type(c.lines, 1600.0f));
+        graphtest::fill_tone(*scene.buffer, 3.0, 120.0, 65536);
+        scene.Params().lineStyle = c.lineStyle;
+        scene.Params().spectrumCursorType = c.cursorType;
+        scene.Show();
+        {
+            std::lock_guard guard(scene.buffer->GetLock());
+            scene.Window().cursor = scene.graph.peakLine;
+        }
+        scene.Redraw();
+        scene.SavePng("spectrum_peak_under_cursor_" + std::to_string(c.lines) + "_" +
+                      std::to_string(c.lineStyle));
+        CGraphSpectrum& g = scene.graph;
+        std::lock_guard guard(scene.buffer->GetLock());
+        ASSERT_EQ(g.peakLine, int(c.lines) * 120 / 1600);
+        const QImage image = scene.Picture();
+        const CRect& plot = g.amplitudeWindow.plotRect;
+        // The topmost pixel of the curve's colour within the plot, in column
+        // x (-1 when none), and over all columns.
+        const auto topIn = [&](int x) {
+            for (int y = plot.top; y <= plot.bottom; ++y)
+                if (uitest::pixel_of(image, x, y) == g.channelColours.at(0))
+                    return y;
+            return -1;
+        };
+        int top = 1 << 30;
+        for (int x = plot.left; x <= plot.right; ++x)
+            if (topIn(x) >= 0)
+                top = std::min(top, topIn(x));
+        const int expected = g.amplitudeWindow.ordinate.ValueToPixel(g.maxValue);
+        EXPECT_NEAR(top, expected, 1);
+        // The read-out gives the same value.
+        EXPECT_NEAR(field(g.readoutText.str(), L"Y="), g.maxValue, 0.01 * g.maxValue);
+        int cursorX = 0;
+        ASSERT_TRUE(g.amplitudeWindow.X(g.peakLine, cursorX));
+        EXPECT_NEAR(topIn(cursorX), expected, 1);
+    }
+}
+
 TEST(GraphSpectrum, CursorReadoutsByCursorType)
 {
     Scene scene(spectrum_type());

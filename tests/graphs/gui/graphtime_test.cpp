@@ -115,6 +115,44 @@ TEST(GraphTime, TheWaveformOfAGapProbeIsShownAboutItsGap)
     }
 }
 
+// Showing the whole record, the time axis (in ms for records up to 5 s)
+// runs from 0 to the record's end; an end between nice values is rounded up
+// to the next one, an end on one stays there.
+TEST(GraphTime, TheTimeAxisEndsWhereTheRecordEnds)
+{
+    const struct {
+        double seconds;
+        double axisEnd; // ms
+    } cases[] = {{1.0, 1000.0}, {0.5, 500.0}, {2.0, 2000.0}, {1.25, 1500.0}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.seconds);
+        k7700::DataCellTypeParam type = buftest::time_type(kSamples);
+        const int rate = type.GetSampleRate();
+        const auto samples = static_cast<uint32_t>(std::lround(c.seconds * rate));
+        type.params.time.samples = samples;
+        ASSERT_DOUBLE_EQ(type.GetRecordDuration(), c.seconds);
+        Scene scene(type);
+        graphtest::fill_tone(*scene.buffer, 1.0, 50.0, samples);
+        scene.Show();
+        CGraphTime& g = scene.graph;
+        std::lock_guard guard(scene.buffer->GetLock());
+        ASSERT_EQ(scene.Window().count, int(samples));
+        EXPECT_EQ(g.xAxisText, CString(L"ms"));
+        const Axe& x = g.linearWindow.abscissa;
+        EXPECT_NEAR(x.fullMin(), 0.0, 1e-9);
+        EXPECT_NEAR(x.fullMax(), c.axisEnd, 1e-6 * c.axisEnd);
+        EXPECT_NEAR(x.windowMax(), c.axisEnd, 1e-6 * c.axisEnd);
+        // The record's end (one sample past its last) at the pixel of its
+        // time on the axis: the plot's right end when the two agree.
+        int end = 0;
+        ASSERT_TRUE(g.linearWindow.X(samples, end));
+        const int right =
+            g.linearWindow.plotRect.left +
+            int(std::lround((g.linearWindow.plotRect.Width() - 1) * c.seconds * 1000.0 / c.axisEnd));
+        EXPECT_NEAR(end, right, 2);
+    }
+}
+
 TEST(GraphTime, PeriodicAndDeltaCursorsWriteTheirReadouts)
 {
     Scene scene(buftest::time_type(kSamples));
