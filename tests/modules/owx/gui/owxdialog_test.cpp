@@ -95,7 +95,10 @@ TEST_F(OwxDialogTest, TheTypeRowOffersTheThreeStoredKindsAndTheFrespRowsFollowIt
     EXPECT_EQ(choices, (std::vector<std::wstring>{DataTypeText(k7700::DT_APS).str(),
                                                   DataTypeText(k7700::DT_ORDERS).str(),
                                                   DataTypeText(k7700::DT_FRESP).str()}));
-    // Amplitude and phase: the type and the vibration scale (and Save).
+    // The measurement's own rows stand between the type row and the module
+    // rows (before, the type, the vibration scale and Save were all).
+    EXPECT_GT(idsBefore.size(), 3u);
+    // Amplitude and phase: no reference row, the vibration scale.
     EXPECT_EQ(std::count(idsBefore.begin(), idsBefore.end(), owx::OwxDialog::kRowReference) == 1, false);
     EXPECT_EQ(std::count(idsBefore.begin(), idsBefore.end(), owx::OwxDialog::kRowVibrationScale) == 1, true);
     EXPECT_EQ(std::count(idsAfter.begin(), idsAfter.end(), owx::OwxDialog::kRowReference) == 1, true);
