@@ -44,6 +44,9 @@ class CGraphDialog : public ParamsNewDlg
     uint8_t hideChannelRows = 0;
 
   protected:
+    // The kept definition, which the rows show after every rebuild.
+    const k7700::MeasDefinition& Committed() const { return committed_; }
+
     void CollectParams(k7700::ParamList& out) override;
     void BuildRows() override;
     void ApplyChoice() override;

@@ -97,6 +97,7 @@ void ParamsNewDlg::FillChoices(int id)
         return;
     try {
         choices_ = param->GetAllowedValues();
+        AdjustChoices(id, *param, choices_);
     } catch (const k7700::Exceptions::Exception& e) {
         show_refusal(e);
         return;

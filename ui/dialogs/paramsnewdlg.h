@@ -26,6 +26,10 @@ class ParamsNewDlg : public ModalParamDlg
     // The parameters of the record copy, in display order.
     virtual void CollectParams(k7700::ParamList& out) = 0;
 
+    // The choices offered for the row `id` of `param`; a subclass may narrow
+    // or reorder them.
+    virtual void AdjustChoices(int /*id*/, const k7700::Param& /*param*/, k7700::VariableList& /*choices*/) {}
+
     // Registers `param` under `id` and adds its row when it is visible.
     void AddParamRow(int id, const std::shared_ptr<k7700::Param>& param, bool subRow);
 

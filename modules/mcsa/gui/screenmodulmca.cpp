@@ -1,14 +1,15 @@
 #include "modules/mcsa/gui/screenmodulmca.h"
 
 #include "app/iniconfig.h"
+#include "core/base/instrumentlimits.h"
 #include "core/log/logger.h"
 #include "device/instrument/instrument.h"
 #include "device/instrument/instrumentglobals.h"
 #include "model/buffer/bufferproject.h"
-#include "modules/mcsa/gui/mcadialog.h"
 #include "platform/gui/vkeys.h"
 #include "text/errortexts.h"
 #include "text/langtexts.h"
+#include "ui/dialogs/graphdialog.h"
 #include "ui/dialogs/msgdlg.h"
 #include "ui/pages/measenginegui.h"
 #include "ui/widgets/keylegend.h"
@@ -139,11 +140,19 @@ void ScreenModulMca::RefreshGraph()
 void ScreenModulMca::EditSettings()
 {
     ShowStatusText(CString(lang::Menu::MCSASettings()));
-    McaDialog dialog;
-    dialog.record = McaCellRecord(Params());
+    // The module's measurement definition, measuring the motor current with
+    // the page's settings; the type is fixed, so its row is hidden.
+    k7700::MeasDefinition definition = k7700::MeasDefinition::Default();
+    definition.cell_type.dataType = k7700::DT_MCSA;
+    definition.cell_type.params.mcsa = Params();
+    CGraphDialog dialog;
     SetupInstrument();
+    dialog.Init(definition, &k7700::instrument_limits(), false, false, false, true);
+    dialog.hideTypeRow = 1;
     if (dialog.DoModal(false)) {
-        const k7700::McsaParams& edited = dialog.record.cell.params.mcsa;
+        k7700::MeasDefinition result;
+        dialog.GetResult(result, nullptr);
+        const k7700::McsaParams& edited = result.cell_type.params.mcsa;
         const k7700::McsaParams kept = Params();
         if (edited.threeChannels != kept.threeChannels || edited.channel != kept.channel ||
             edited.channel2 != kept.channel2 || edited.channel3 != kept.channel3 ||

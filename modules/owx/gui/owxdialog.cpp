@@ -4,8 +4,8 @@
 #include <cwchar>
 #include <sstream>
 
+#include "core/base/instrumentlimits.h"
 #include "core/base/textconv.h"
-#include "text/datatypetexts.h"
 #include "text/formatsettings.h"
 #include "text/langtexts.h"
 #include "text/numberformat.h"
@@ -37,20 +37,24 @@ void ParseDoubleText(const CString& text, double* out)
     *out = value;
 }
 
-void OwxDialog::Init(const k7700::MeasDefinition& definition_, const Settings& settings_, bool flag_)
+void OwxDialog::Init(const k7700::MeasDefinition& definition, const Settings& settings_, bool keepTriggers)
 {
     settings = settings_;
-    definition = definition_;
-    flag = flag_;
+    CGraphDialog::Init(definition, &k7700::instrument_limits(), false, false, false, keepTriggers);
+}
+
+k7700::MeasDefinition OwxDialog::GetDefinition() const
+{
+    k7700::MeasDefinition kept;
+    GetResult(kept, nullptr);
+    return kept;
 }
 
 void OwxDialog::BuildRows()
 {
-    const auto type = static_cast<k7700::DataType>(definition.cell_type.dataType);
-    AddRow(CString(lang::MeasDlg::DataType()), DataTypeText(type), kRowType, &definition.cell_type.dataType,
-           &definition.cell_type.dataType, 4);
+    CGraphDialog::BuildRows();
     settings.vibrationScale = std::clamp(settings.vibrationScale, 0.0, 1.0);
-    if (type == k7700::DT_FRESP) {
+    if (Committed().cell_type.dataType == k7700::DT_FRESP) {
         CString value;
         value.Format(L"%u", static_cast<unsigned>(settings.referenceDirection));
         AddRow(CString(lang::OWX::Reference()), value, kRowReference, &settings.referenceDirection,
@@ -65,23 +69,14 @@ void OwxDialog::BuildRows()
            &settings.vibrationScale, &settings.vibrationScale, 8);
 }
 
-void OwxDialog::FillChoices(int id)
+void OwxDialog::AdjustChoices(int id, const k7700::Param& param, k7700::VariableList& choices)
 {
-    if (id != kRowType) {
-        ModalParamDlg::FillChoices(id);
+    CString key;
+    if (id != kRowType || param.GetKey(key) != CString(L"type"))
         return;
-    }
+    choices.clear();
     for (k7700::DataType type : kTypes)
-        AddChoice<int32_t>(DataTypeText(type), static_cast<int32_t>(type));
-}
-
-void OwxDialog::ApplyChoice()
-{
-    const int32_t before = definition.cell_type.dataType;
-    StoreChoiceValue();
-    const auto type = static_cast<k7700::DataType>(definition.cell_type.dataType);
-    if (definition.cell_type.dataType != before)
-        definition.cell_type.params = k7700::default_params(type);
+        choices.push_back(std::make_shared<k7700::VariableTemplate<k7700::DataType>>(type));
 }
 
 bool OwxDialog::SetTextValue(const CString& text, int id)
@@ -107,14 +102,14 @@ bool OwxDialog::SetTextValue(const CString& text, int id)
         ParseDoubleText(text, &settings.vibrationScale);
         return true;
     default:
-        return ModalParamDlg::SetTextValue(text, id);
+        return CGraphDialog::SetTextValue(text, id);
     }
 }
 
 bool OwxDialog::IsTextRow(int id)
 {
     return id == kRowReference || id == kRowFrequency || id == kRowVibrationScale ||
-           ModalParamDlg::IsTextRow(id);
+           CGraphDialog::IsTextRow(id);
 }
 
 } // namespace owx

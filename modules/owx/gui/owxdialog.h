@@ -1,13 +1,14 @@
 #pragma once
-// The deflection-shape settings dialog: the kind of measurement the module
-// stores (amplitude and phase, orders or frequency response) and the module
-// settings: the FRF reference direction, the frequency the FRF animation
-// shows and the vibration scale of the 3-D view. It edits copies; the
-// caller reads them back after Save.
+// The deflection-shape settings dialog: the graph settings dialog of the
+// measurement, its type row offering only the kinds the module stores
+// (amplitude and phase, orders or frequency response), followed by the
+// module settings: the FRF reference direction, the frequency the FRF
+// animation shows and the vibration scale of the 3-D view. It edits copies;
+// the caller reads them back after Save.
 
 #include "model/project/measdef.h"
 #include "modules/owx/owx_project.h"
-#include "ui/dialogs/modalparamdlg.h"
+#include "ui/dialogs/graphdialog.h"
 
 namespace owx
 {
@@ -16,7 +17,7 @@ namespace owx
 // `out` as it was. Null `out` does nothing.
 void ParseDoubleText(const CString& text, double* out);
 
-class OwxDialog : public ModalParamDlg
+class OwxDialog : public CGraphDialog
 {
   public:
     static constexpr int kRowType = 1;
@@ -26,17 +27,18 @@ class OwxDialog : public ModalParamDlg
 
     OwxDialog() { settings = Settings::Default(); }
 
-    void Init(const k7700::MeasDefinition& definition, const Settings& settings, bool flag);
+    // `keepTriggers` as the graph settings dialog takes it.
+    void Init(const k7700::MeasDefinition& definition, const Settings& settings, bool keepTriggers);
 
-    k7700::MeasDefinition definition;
+    // The measurement definition as kept after Save.
+    k7700::MeasDefinition GetDefinition() const;
+
     Settings settings;
-    bool flag = false;
 
   protected:
     void BuildRows() override;
-    void FillChoices(int id) override;
-    // A new kind of measurement takes that kind's default parameters.
-    void ApplyChoice() override;
+    // The type row offers the three kinds the module stores.
+    void AdjustChoices(int id, const k7700::Param& param, k7700::VariableList& choices) override;
     bool SetTextValue(const CString& text, int id) override;
     bool IsTextRow(int id) override;
 };

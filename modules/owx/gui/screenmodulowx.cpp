@@ -452,10 +452,10 @@ void ScreenModulOWX::SettingsDialog()
     SetupInstrument();
     dialog.Init(project_.GetDefinition(), before, true);
     if (dialog.DoModal(false) &&
-        !(dialog.definition == project_.GetDefinition() && dialog.settings == before)) {
+        !(dialog.GetDefinition() == project_.GetDefinition() && dialog.settings == before)) {
         const bool typeChanged =
-            project_.TypeParamDiffers(dialog.definition.cell_type) ||
-            dialog.definition.cell_type.dataType != project_.GetDefinition().cell_type.dataType;
+            project_.TypeParamDiffers(dialog.GetDefinition().cell_type) ||
+            dialog.GetDefinition().cell_type.dataType != project_.GetDefinition().cell_type.dataType;
         const bool referenceChanged = dialog.settings.referenceDirection != before.referenceDirection;
         bool go = true;
         if (project_.HasData() && (typeChanged || referenceChanged))
@@ -463,7 +463,7 @@ void ScreenModulOWX::SettingsDialog()
         if (go) {
             if (typeChanged || referenceChanged)
                 DestroyGraphAndBinder();
-            Guarded([&] { project_.SetDefinitionAndSettings(dialog.definition, dialog.settings); });
+            Guarded([&] { project_.SetDefinitionAndSettings(dialog.GetDefinition(), dialog.settings); });
             if (view_ != nullptr)
                 view_->SetVibrationScale(project_.GetSettings().vibrationScale);
             if (graphWnd_ == nullptr) {

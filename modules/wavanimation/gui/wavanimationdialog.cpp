@@ -1,5 +1,6 @@
 #include "modules/wavanimation/gui/wavanimationdialog.h"
 
+#include "core/base/instrumentlimits.h"
 #include "core/fs/apppaths.h"
 #include "core/fs/filesystem.h"
 #include "device/instrument/instrument.h"
@@ -86,7 +87,10 @@ void WavAnimationDialog::Init(const k7700::MeasDefinition& definition_, const CS
     SelectModel(chosenIndex);
     ApplyModelChoice();
     // The time-signal rows; type and channels are the animation's own.
-    CGraphDialog::Init(definition_, nullptr, false, false, false, true);
+    // The recorded data do not make the dialog view-only: the page keeps
+    // them when only the scale or the playback speed change, and asks
+    // nothing before a new model or channel map replaces them.
+    CGraphDialog::Init(definition_, &k7700::instrument_limits(), false, false, false, true);
     hideTypeRow = 1;
     hideChannelRows = 1;
 }

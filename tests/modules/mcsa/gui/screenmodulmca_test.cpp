@@ -25,6 +25,7 @@
 #include "text/langtexts.h"
 #include "text/unittexts.h"
 #include "ui/dialogs/dlgselectspeed.h"
+#include "ui/dialogs/graphdialog.h"
 #include "ui/dialogs/msgdlg.h"
 #include "ui/dialogs/texteditdlg.h"
 #include "ui/widgets/keylegend.h"
@@ -317,6 +318,66 @@ TEST_P(Mca, WithoutRotorBarsTheEccentricityKeyRests)
     Press(panel() ? VK_F5 : VK_F2);
     EXPECT_TRUE(page->Window()->IsSpectrumViewShown());
     EXPECT_EQ(mca_status_field(*page, 0), lang::Moduls::MCSA() + std::wstring(L" ") + lang::MCA::Rotor());
+}
+
+// The settings are the graph settings dialog over the module's
+// motor-current measurement, its type row hidden; it opens with the page and
+// again on the settings key. Esc keeps the settings.
+TEST_P(Mca, TheSettingsAreTheGraphDialogOfAMotorCurrentMeasurement)
+{
+    StartWindow();
+    GlobalConfig().SetInt(L"MCA", L"pole pairs", 2);
+    GlobalConfig().SetInt(L"MCA", L"rotor bars", 28);
+    const auto settings_dialog = [] { return dynamic_cast<CGraphDialog*>(gui::current_modal_window()); };
+    struct Seen {
+        bool open = false;
+        bool typeRowHidden = false;
+        k7700::MeasDefinition definition;
+        std::vector<std::wstring> labels;
+    };
+    const auto look = [&](Seen& seen) {
+        auto script = std::make_unique<uitest::DialogScript>();
+        script->when([&] { return settings_dialog() != nullptr; }, "the settings dialog");
+        script->then([] {}).then([&, settings_dialog] {
+            CGraphDialog* d = settings_dialog();
+            seen.open = true;
+            seen.typeRowHidden = d->hideTypeRow != 0;
+            d->GetResult(seen.definition, nullptr);
+            for (int i = 0; i < d->Count(); ++i)
+                seen.labels.push_back(d->Row(i)->label.str());
+        });
+        script->key(VK_ESCAPE);
+        script->start();
+        return script;
+    };
+    Seen opened;
+    ScreenModulMca* page = nullptr;
+    {
+        auto script = look(opened);
+        page = SwitchTo<ScreenModulMca>(MODUL_MCSA);
+        EXPECT_TRUE(script->finished());
+    }
+    ASSERT_NE(page, nullptr);
+    ASSERT_TRUE(opened.open);
+    EXPECT_TRUE(opened.typeRowHidden);
+    EXPECT_EQ(std::count(opened.labels.begin(), opened.labels.end(), std::wstring(lang::MeasDlg::DataType())),
+              0);
+    EXPECT_EQ(opened.definition.cell_type.dataType, k7700::DT_MCSA);
+    EXPECT_EQ(opened.definition.cell_type.params.mcsa.mcsaCount1, 2);
+    EXPECT_EQ(opened.definition.cell_type.params.mcsa.mcsaCount2, 28);
+    EXPECT_NE(page->Window(), nullptr) << "the window is made after the dialog";
+
+    Seen menu;
+    {
+        auto script = look(menu);
+        Press(panel() ? VK_F10 : VK_F7); // the settings key
+        EXPECT_TRUE(script->finished());
+    }
+    ASSERT_TRUE(menu.open);
+    EXPECT_TRUE(menu.typeRowHidden);
+    EXPECT_EQ(menu.definition.cell_type.dataType, k7700::DT_MCSA);
+    EXPECT_EQ(ScreenModulMca::Params().mcsaCount1, 2);
+    EXPECT_EQ(ScreenModulMca::Params().mcsaCount2, 28);
 }
 
 // The motor of the detection tests: 50 Hz supply, two pole pairs (25 Hz

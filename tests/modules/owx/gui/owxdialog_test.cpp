@@ -8,9 +8,11 @@
 #include "platform/gui/msgloop.h"
 #include "platform/gui/vkeys.h"
 #include "platform/sys/codepage.h"
+#include "tests/support/discovered_instrument.h"
 #include "tests/ui/dialog_script.h"
 #include "tests/ui/screenshot.h"
 #include "tests/ui/ui_fixture.h"
+#include "text/datatypetexts.h"
 #include "ui/dialogs/msgdlg.h"
 
 #include <gtest/gtest.h>
@@ -31,6 +33,8 @@ class OwxDialogTest : public testing::Test
   protected:
     void SetUp() override
     {
+        // The instrument whose channels the measurement rows offer.
+        kr7test::discover_instrument(1);
         ParamTextEntry() = [this](const TextEntryRequest&, CString& out) {
             if (typed.empty())
                 return false;
@@ -71,18 +75,14 @@ TEST_F(OwxDialogTest, TheTypeRowOffersTheThreeStoredKindsAndTheFrespRowsFollowIt
 {
     owx::OwxDialog dlg;
     dlg.Init(Definition(k7700::DT_APS), owx::Settings::Default(), true);
-    std::vector<int> idsBefore, idsAfter, choices;
+    std::vector<int> idsBefore, idsAfter;
+    std::vector<std::wstring> choices;
     DialogScript script;
     script.then([] {}).then([&] { idsBefore = Ids(dlg); });
     script.then([&] { dlg.SetCurSel(RowOf(dlg, owx::OwxDialog::kRowType), true); }).key(VK_RIGHT);
     script.then([] {}).then([&] {
-        for (int i = 0; i < dlg.Submenu()->Count(); ++i) {
-            const std::vector<uint8_t>& v = dlg.Submenu()->Row(i)->stored;
-            int32_t type = 0;
-            if (v.size() == sizeof type)
-                std::memcpy(&type, v.data(), sizeof type);
-            choices.push_back(type);
-        }
+        for (int i = 0; i < dlg.Submenu()->Count(); ++i)
+            choices.push_back(dlg.Submenu()->Row(i)->valueText.str());
         dlg.Submenu()->SetCurSel(2, true); // frequency response
     });
     script.key(VK_RETURN);
@@ -92,17 +92,25 @@ TEST_F(OwxDialogTest, TheTypeRowOffersTheThreeStoredKindsAndTheFrespRowsFollowIt
     });
     script.key(VK_LEFT).start();
     EXPECT_TRUE(dlg.DoModal(false));
-    EXPECT_EQ(choices, (std::vector<int>{k7700::DT_APS, k7700::DT_ORDERS, k7700::DT_FRESP}));
-    // Amplitude and phase: the type and the vibration scale (and Save).
+    EXPECT_EQ(choices, (std::vector<std::wstring>{DataTypeText(k7700::DT_APS).str(),
+                                                  DataTypeText(k7700::DT_ORDERS).str(),
+                                                  DataTypeText(k7700::DT_FRESP).str()}));
+    // The measurement's own rows stand between the type row and the module
+    // rows (before, the type, the vibration scale and Save were all).
+    EXPECT_GT(idsBefore.size(), 3u);
+    // Amplitude and phase: no reference row, the vibration scale.
     EXPECT_EQ(std::count(idsBefore.begin(), idsBefore.end(), owx::OwxDialog::kRowReference) == 1, false);
     EXPECT_EQ(std::count(idsBefore.begin(), idsBefore.end(), owx::OwxDialog::kRowVibrationScale) == 1, true);
     EXPECT_EQ(std::count(idsAfter.begin(), idsAfter.end(), owx::OwxDialog::kRowReference) == 1, true);
     EXPECT_EQ(std::count(idsAfter.begin(), idsAfter.end(), owx::OwxDialog::kRowFrequency) == 1, true);
-    EXPECT_EQ(dlg.definition.cell_type.dataType, k7700::DT_FRESP);
-    // The new kind comes with its own default parameters.
-    EXPECT_EQ(std::memcmp(&dlg.definition.cell_type.params, &k7700::default_params(k7700::DT_FRESP),
-                          sizeof dlg.definition.cell_type.params),
-              0);
+    const k7700::MeasDefinition kept = dlg.GetDefinition();
+    EXPECT_EQ(kept.cell_type.dataType, k7700::DT_FRESP);
+    // The new kind comes with its own parameters, its channels fitted to
+    // the instrument.
+    const k7700::FrespParams& fresp = kept.cell_type.params.fresp;
+    const k7700::FrespParams& defaults = k7700::default_params(k7700::DT_FRESP).fresp;
+    EXPECT_EQ(fresp.size, defaults.size);
+    EXPECT_NE(fresp.channel, fresp.channel2) << "excitation and response on two channels";
 }
 
 TEST_F(OwxDialogTest, TypedModuleValuesAreParsedClampedOrRefused)

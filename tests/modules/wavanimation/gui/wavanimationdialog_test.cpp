@@ -4,6 +4,8 @@
 
 #include "modules/wavanimation/gui/wavanimationdialog.h"
 
+#include "core/base/instrumentlimits.h"
+
 #include "core/fs/apppaths.h"
 #include "device/instrument/instrument.h"
 #include "device/instrument/instrumentglobals.h"
@@ -182,6 +184,30 @@ TEST_F(WavAnimationDialogTest, TheTimeSignalRowsEditTheDefinition)
             << label;
     EXPECT_FALSE(dlg.GetDefinition() == before);
     EXPECT_EQ(dlg.GetDefinition().cell_type.dataType, k7700::DT_TIME);
+}
+
+// The time-signal rows are bound by the instrument's limits: a velocity
+// signal from accelerometers starts no lower than one integration allows.
+TEST_F(WavAnimationDialogTest, TheTimeSignalRowsKeepTheInstrumentsLimits)
+{
+    k7700::Sensor accelerometer = k7700::Sensor::Default();
+    accelerometer.unit = k7700::units::gAcc;
+    for (uint8_t channel = 0; channel < 2; ++channel)
+        GlobalInstrument().SetChannel(channel, accelerometer);
+    k7700::MeasDefinition velocity;
+    velocity.cell_type.dataType = k7700::DT_TIME;
+    velocity.cell_type.params = k7700::default_params(k7700::DT_TIME);
+    ASSERT_NE(velocity.cell_type.GetUnit(), nullptr);
+    ASSERT_NE(velocity.cell_type.GetFmin(), nullptr);
+    *velocity.cell_type.GetUnit() = k7700::units::mm_s;
+    *velocity.cell_type.GetFmin() = 0.2f;
+    ASSERT_LT(0.2f, k7700::instrument_limits().minIntegrationFmin);
+    WavAnimationDialog dlg;
+    dlg.Init(velocity, L"own", LineOfPoints(2), AnimationParameters{}, true);
+    uitest::DialogScript script;
+    script.then([] {}).key(VK_LEFT).start(); // Save
+    ASSERT_TRUE(dlg.DoModal(false)) << "recorded data leave the dialog savable";
+    EXPECT_FLOAT_EQ(*dlg.GetDefinition().cell_type.GetFmin(), k7700::instrument_limits().minIntegrationFmin);
 }
 
 } // namespace
