@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 #include "model/celltype/paramlist_table.h"
 #include "model/param/paramaveraging.h"
@@ -656,6 +657,42 @@ std::shared_ptr<Param> find_param_by_key(const ParamList& list, const CString& k
             return param;
     }
     return nullptr;
+}
+
+namespace
+{
+
+// The field a parameter edits, for the field types of the rows below.
+const void* destination_of(const Param& param)
+{
+    if (const auto* p = dynamic_cast<const ParamDstTemplate<float>*>(&param))
+        return p->GetDestination();
+    if (const auto* p = dynamic_cast<const ParamDstTemplate<int32_t>*>(&param))
+        return p->GetDestination();
+    if (const auto* p = dynamic_cast<const ParamDstTemplate<uint32_t>*>(&param))
+        return p->GetDestination();
+    return nullptr;
+}
+
+} // namespace
+
+int32_t param_row_id(const DataCellTypeParam& record, const Param& param)
+{
+    const void* field = destination_of(param);
+    // The upper limit of the order types is a parameter of its own ("Fmax").
+    if (field == nullptr || field == record.GetOrderFmax())
+        return 0;
+    // The row of each field, as the record's accessors reach it.
+    const std::pair<int32_t, const void*> rows[] = {
+        {11, record.GetFmin()},    {12, record.GetZoktFmin()}, {13, record.GetEnvFmin()},
+        {15, record.GetFmax()},    {16, record.GetEnvFmax()},  {17, record.GetEnvRange()},
+        {20, record.GetZoktFs()},  {21, record.GetSamples()},  {22, record.GetLines()},
+        {56, record.GetVelFmin()}, {57, record.GetAccFmin()},
+    };
+    for (const auto& [row, at] : rows)
+        if (at == field)
+            return row;
+    return 0;
 }
 
 } // namespace k7700

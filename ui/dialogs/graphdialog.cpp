@@ -2,6 +2,8 @@
 
 #include "core/base/instrumentlimits.h"
 #include "device/instrument/instrumentglobals.h"
+#include "model/celltype/celltypetexts.h"
+#include "model/celltype/meastexts.h"
 #include "model/celltype/paramlist.h"
 #include "text/langtexts.h"
 #include "text/triggertexts.h"
@@ -135,4 +137,15 @@ bool CGraphDialog::SetTextValue(const CString& text, int id)
     if (instrument_ != nullptr && committed_.cell_type.GetFrequency(frequency) && frequency > 0.0)
         instrument_->AddPhaseShiftFrequency(frequency);
     return true;
+}
+
+void CGraphDialog::RowTexts(const k7700::Param& param, CString& name, CString& value)
+{
+    const int32_t row = k7700::param_row_id(working_.cell_type, param);
+    if (row == 0) {
+        ParamsNewDlg::RowTexts(param, name, value);
+        return;
+    }
+    ParamNameText(name, row, working_.cell_type);
+    ParamValueText(value, row, working_.cell_type, false);
 }

@@ -51,6 +51,9 @@ class CGraphDialog : public ParamsNewDlg
     void BuildRows() override;
     void ApplyChoice() override;
     bool SetTextValue(const CString& text, int id) override;
+    // The rows that the measurement's row texts name take their name and
+    // value from them.
+    void RowTexts(const k7700::Param& param, CString& name, CString& value) override;
 
   private:
     // What the rows may not show: exponential averaging outside an acoustic

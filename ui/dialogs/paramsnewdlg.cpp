@@ -59,16 +59,23 @@ void ParamsNewDlg::AddParamRow(int id, const std::shared_ptr<k7700::Param>& para
     params_[id] = param;
     if (!param->IsVisible())
         return;
-    CString name, value, info, unit;
-    param->GetName(name);
-    // The unit belongs to the row's name, in brackets after the text: a
-    // descriptor whose name does not carry it yet gets it here.
-    if (!param->GetUnitText(unit).IsEmpty() && name.Find(L'[') < 0)
-        name = name + CString(L" [") + unit + CString(L"]");
+    CString name, value, info;
+    RowTexts(*param, name, value);
     if (subRow)
         name = CString(L"  ") + name;
-    AddRow(name, param->GetValueText(value), id, nullptr, nullptr, 0, CString(), param->GetInfoText(info), 0,
+    AddRow(name, value, id, nullptr, nullptr, 0, CString(), param->GetInfoText(info), 0,
            param->IsEditable() ? 1 : 0);
+}
+
+void ParamsNewDlg::RowTexts(const k7700::Param& param, CString& name, CString& value)
+{
+    CString unit;
+    param.GetName(name);
+    // The unit belongs to the row's name, in brackets after the text: a
+    // descriptor whose name does not carry it yet gets it here.
+    if (!param.GetUnitText(unit).IsEmpty() && name.Find(L'[') < 0)
+        name = name + CString(L" [") + unit + CString(L"]");
+    param.GetValueText(value);
 }
 
 void ParamsNewDlg::BuildRows()

@@ -32,6 +32,9 @@ class ParamsNewDlg : public ModalParamDlg
 
     // Registers `param` under `id` and adds its row when it is visible.
     void AddParamRow(int id, const std::shared_ptr<k7700::Param>& param, bool subRow);
+    // The row's name and value text, as the parameter gives them; a
+    // subclass may take them from its own row texts instead.
+    virtual void RowTexts(const k7700::Param& param, CString& name, CString& value);
 
     void BuildRows() override;
     void FillChoices(int id) override;

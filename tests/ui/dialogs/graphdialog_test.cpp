@@ -10,6 +10,7 @@
 #include "platform/gui/msgloop.h"
 #include "platform/gui/vkeys.h"
 #include "platform/sys/codepage.h"
+#include "text/formatsettings.h"
 #include "text/langtexts.h"
 #include "ui/dialogs/msgdlg.h"
 
@@ -257,6 +258,62 @@ TEST_F(GraphDialogTest, FrequencyRowsNameTheirUnit)
         d.DoModal(false);
         for (const std::wstring& row : c.rows)
             EXPECT_TRUE(contains(labels, row)) << sys::wide_to_utf8(row);
+    }
+}
+
+// The band limits, the Zokt sampling frequency and the counts take their
+// name and value from the measurement's row texts: frequencies in the
+// user's frequency unit, a lower limit of 0 as "none".
+TEST_F(GraphDialogTest, BandAndCountRowsShowTheMeasurementsRowTexts)
+{
+    using Set = std::function<void(k7700::DataCellTypeParam&)>;
+    const struct {
+        const char* name;
+        k7700::DataType type;
+        int32_t frequencyUnit;
+        Set set;
+        std::wstring label;
+        std::wstring value;
+    } cases[] = {
+        {"lower limit 0", k7700::DT_WIDEBAND, k7700::UNIT_HZ, [](auto& t) { *t.GetFmin() = 0.0f; },
+         L"Band fmin [Hz]", L"none"},
+        {"fine limit", k7700::DT_WIDEBAND, k7700::UNIT_HZ, [](auto& t) { *t.GetFmin() = 1234.5f; },
+         L"Band fmin [Hz]", L"1234.5"},
+        {"lower limit in CPM", k7700::DT_WIDEBAND, k7700::UNIT_CPM, [](auto& t) { *t.GetFmin() = 12.5f; },
+         L"Band fmin [CPM]", L"750"},
+        {"upper limit in CPM", k7700::DT_WIDEBAND, k7700::UNIT_CPM, [](auto& t) { *t.GetFmax() = 1000.0f; },
+         L"Band fmax [CPM]", L"60000"},
+        {"spectrum range", k7700::DT_SPEC, k7700::UNIT_HZ, [](auto& t) { *t.GetFmax() = 2500.0f; },
+         L"Range [Hz]", L"2500"},
+        {"lines", k7700::DT_SPEC, k7700::UNIT_HZ, [](auto& t) { *t.GetLines() = 1600; }, L"Lines", L"1600"},
+        {"samples", k7700::DT_TIME, k7700::UNIT_HZ, [](auto& t) { *t.GetSamples() = 2048; }, L"Samples",
+         L"2048"},
+        {"Zokt sampling", k7700::DT_ZOKT_TIME, k7700::UNIT_HZ, [](auto& t) { *t.GetZoktFs() = 2560.0f; },
+         L"Zokt Sampling [Hz]", L"2560"},
+        {"Merol velocity limit", k7700::DT_MEROL, k7700::UNIT_CPM, [](auto& t) { *t.GetVelFmin() = 2.0f; },
+         L"Vel fmin [CPM]", L"120"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        FormatSettings settings;
+        settings.frequencyUnitId = c.frequencyUnit;
+        ScopedFormatSettings scoped(settings);
+        k7700::MeasDefinition def = definition_of(c.type);
+        c.set(def.cell_type);
+        CGraphDialog d;
+        d.SetInstrument(&instrument, nullptr);
+        d.Init(def, nullptr, false, false, false, true);
+        std::wstring value = L"<none>";
+        DialogScript s;
+        s.then([&] {
+            for (int i = 0; i < d.Count(); ++i)
+                if (d.Row(i)->label.str() == c.label)
+                    value = d.Row(i)->valueText.str();
+        });
+        s.key(VK_ESCAPE);
+        s.start();
+        d.DoModal(false);
+        EXPECT_EQ(value, c.value) << sys::wide_to_utf8(c.label);
     }
 }
 
