@@ -1356,6 +1356,32 @@ TEST_F(MeasEngineSensorTest, TimeAndOrbitReadingsOfGapProbesCarryTheGapsOfTheirD
     }
 }
 
+// A recording cell of the module's second AC channel, a quarter of a second
+// long, run to its end into the record "run" of `project` (cell 21).
+void record_second_channel_for_a_quarter_second(Instrument& instrument, const kr7test::TempDir& project)
+{
+    DataCellTypeParam type;
+    type.SetType(DT_RECORD, 0, true);
+    RecorderParams& params = type.params.recorder;
+    params.signalSource.acOn[0] = false;
+    params.signalSource.acOn[1] = true;
+    params.recordSettings.length = 0.25f / 60.0f;
+    params.recordSettings.lengthTimeUnit = 1;
+    auto buffer = buffer_of(type, 21, L"record");
+    ASSERT_TRUE(buffer);
+    RecordPaths::Set({project.path().wstring(), L"run"});
+    MeasEngine engine;
+    engine.SetInstrument(&instrument);
+    std::vector<CString> errors, warnings;
+    int32_t code = -1;
+    const bool added = engine.AddMeas(buffer.get(), {buffer.get()}, code, errors, warnings);
+    const bool ended = added && run_to_end(engine, errors);
+    engine.Close();
+    RecordPaths::Set({});
+    ASSERT_TRUE(added) << last_error(errors);
+    ASSERT_TRUE(ended);
+}
+
 } // namespace
 
 TEST(MeasEngineBuffers, ARecordingCellWritesTheModulesChannelsIntoItsRecord)
@@ -1368,25 +1394,9 @@ TEST(MeasEngineBuffers, ARecordingCellWritesTheModulesChannelsIntoItsRecord)
     Instrument instrument{NoFacts(), &mpx, &input};
     instrument.InitCnt(1, 1);
     folder.Use(*instrument.GetModul(0), R"({"AC2": {"type": "sine", "ampl": 100, "freq": 640}})");
-    DataCellTypeParam type;
-    type.SetType(DT_RECORD, 0, true);
-    RecorderParams& params = type.params.recorder;
-    params.signalSource.acOn[0] = false;
-    params.signalSource.acOn[1] = true;
-    params.recordSettings.length = 0.25f / 60.0f; // a quarter of a second
-    params.recordSettings.lengthTimeUnit = 1;
-    auto buffer = buffer_of(type, 21, L"record");
-    ASSERT_TRUE(buffer);
-    RecordPaths::Set({project.path().wstring(), L"run"});
-
-    MeasEngine engine;
-    engine.SetInstrument(&instrument);
-    std::vector<CString> errors, warnings;
-    int32_t code = -1;
-    ASSERT_TRUE(engine.AddMeas(buffer.get(), {buffer.get()}, code, errors, warnings)) << errors.size();
-    ASSERT_TRUE(run_to_end(engine, errors));
-    engine.Close();
-    RecordPaths::Set({});
+    record_second_channel_for_a_quarter_second(instrument, project);
+    if (HasFatalFailure())
+        return;
 
     ProjectRecorder record;
     ASSERT_EQ(record.Open(project_records_subdir(project.path().wstring(), 21), L"run"), 0);
@@ -1422,24 +1432,9 @@ TEST(MeasEngineBuffers, ARecordingWritesTheModulesTriggerMarksAtTheirSamples)
     modul.trigger.source = TRIGGER_AMPLITUDE;
     modul.trigger.channel = 1;
     modul.trigger.level = 0.0f;
-    DataCellTypeParam type;
-    type.SetType(DT_RECORD, 0, true);
-    RecorderParams& params = type.params.recorder;
-    params.signalSource.acOn[0] = false;
-    params.signalSource.acOn[1] = true;
-    params.recordSettings.length = 0.25f / 60.0f;
-    params.recordSettings.lengthTimeUnit = 1;
-    auto buffer = buffer_of(type, 21, L"record");
-    ASSERT_TRUE(buffer);
-    RecordPaths::Set({project.path().wstring(), L"run"});
-    MeasEngine engine;
-    engine.SetInstrument(&instrument);
-    std::vector<CString> errors, warnings;
-    int32_t code = -1;
-    ASSERT_TRUE(engine.AddMeas(buffer.get(), {buffer.get()}, code, errors, warnings)) << last_error(errors);
-    ASSERT_TRUE(run_to_end(engine, errors));
-    engine.Close();
-    RecordPaths::Set({});
+    record_second_channel_for_a_quarter_second(instrument, project);
+    if (HasFatalFailure())
+        return;
 
     ProjectRecorder record;
     ASSERT_EQ(record.Open(project_records_subdir(project.path().wstring(), 21), L"run"), 0);
