@@ -231,7 +231,11 @@ class Kr7Process(unittest.TestCase):
             program.key("Escape")  # STOP
         else:
             program.wait_log(r"End of Record|user termination|MeasLoop END", 60, mark)
-            program.key("Return")  # OK on the end of the record
+            # OK on the "End of Record" box. The box opens when the window
+            # side handles the end, which under load comes well after these
+            # log lines; a press before it is lost, so it is pressed again
+            # until the stop is logged.
+            program.press_until("Return", r"Meas stopped", mark, tries=4, seconds=8)
         mark = program.wait_log(r"Meas stopped", 30, mark)
         program.key("Escape")  # leaving the point asks to save
         program.key("Return")  # "Save data?" Yes
