@@ -166,16 +166,19 @@ void SignalSource::StopReading()
     spaceEvent_.Set();
     // The thread sees running cleared at its next block or wait; a call from
     // the reading thread itself cannot wait for its own end.
+    // The end is logged after the join lock is given back: the log takes
+    // its own lock, which is never taken inside this one.
+    bool joinedAlive = false;
     if (readerId_.load() != std::this_thread::get_id()) {
         std::lock_guard guard(joinLock_);
         if (thread_.joinable()) {
-            const bool wasAlive = threadAlive_;
+            joinedAlive = threadAlive_;
             thread_.join();
             readerId_ = std::thread::id{}; // a later thread may get the same id
-            if (wasAlive)
-                MainLog.LogFormat(-1, L"%s: stop reading OK", name_.c_str());
         }
     }
+    if (joinedAlive)
+        MainLog.LogFormat(-1, L"%s: stop reading OK", name_.c_str());
     dataEvent_.Set();
     spaceEvent_.Set();
 }

@@ -19,10 +19,45 @@
 #include <memory>
 #include <mutex>
 
+#if defined(__SANITIZE_THREAD__)
+#define KR7_TSAN 1
+#elif defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+#define KR7_TSAN 1
+#endif
+#endif
+#ifdef KR7_TSAN
+extern "C" void __tsan_acquire(void* addr);
+extern "C" void __tsan_release(void* addr);
+#endif
+
 namespace gui
 {
 namespace
 {
+
+// Qt's event queue hands a posted event to the window thread under a lock
+// of its own that ThreadSanitizer cannot see (Qt is not instrumented), so
+// the hand-over is told to it: released by the posting thread, acquired by
+// the window thread that takes the event. Nothing without ThreadSanitizer.
+void handoff_release([[maybe_unused]] QEvent* e)
+{
+#ifdef KR7_TSAN
+    __tsan_release(e);
+#endif
+}
+void handoff_acquire([[maybe_unused]] QEvent* e)
+{
+#ifdef KR7_TSAN
+    __tsan_acquire(e);
+#endif
+}
+
+void post_event(QObject* receiver, QEvent* e, int priority = Qt::NormalEventPriority)
+{
+    handoff_release(e);
+    QCoreApplication::postEvent(receiver, e, priority);
+}
 
 // A SendMessage from another thread, waiting for its result.
 struct SentCall {
@@ -165,7 +200,7 @@ class MessageQueue
     void send_wake()
     {
         if (QObject* p = pump()) {
-            QCoreApplication::postEvent(p, new QEvent(kWakeEvent));
+            post_event(p, new QEvent(kWakeEvent));
             return;
         }
         std::lock_guard<std::mutex> lock(m_);
@@ -286,6 +321,7 @@ void MessageQueue::handle(Queued& q)
 
 bool Pump::event(QEvent* e)
 {
+    handoff_acquire(e);
     if (e->type() == kWakeEvent) {
         MessageQueue::instance().woke();
         return true;
@@ -358,7 +394,7 @@ void request_paint_pass()
         return;
     s.paint_scheduled = true;
     // Paint comes after the messages already posted, as WM_PAINT does.
-    QCoreApplication::postEvent(p, new QEvent(kPaintEvent), Qt::LowEventPriority);
+    post_event(p, new QEvent(kPaintEvent), Qt::LowEventPriority);
 }
 
 LRESULT send_from_other_thread(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)

@@ -644,10 +644,16 @@ class KR7DeviceBoardTest : public ::testing::Test
     }
 
     // Waits in real time until `done` holds or the loop ended; false on the
-    // limit.
+    // limit. The limit only guards against a hang: under a sanitizer on a
+    // busy machine the eight channels at 196608 S/s take over a minute.
     template <typename F> static bool AwaitOrEnd(KR7Device& device, F done)
     {
-        const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+#if defined(__SANITIZE_THREAD__) || defined(__SANITIZE_ADDRESS__)
+        constexpr int kLimitSeconds = 600;
+#else
+        constexpr int kLimitSeconds = 60;
+#endif
+        const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(kLimitSeconds);
         while (!done() && device.IsAlive()) {
             if (std::chrono::steady_clock::now() >= limit)
                 return false;

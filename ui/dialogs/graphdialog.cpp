@@ -61,7 +61,8 @@ std::shared_ptr<k7700::DataCellTypeParam::ParamsConditions> CGraphDialog::MakeCo
 
 void CGraphDialog::CollectParams(k7700::ParamList& out)
 {
-    out = working_.cell_type.ToParamList(MakeConditions(), true);
+    rowConditions_ = MakeConditions();
+    out = working_.cell_type.ToParamList(rowConditions_, true);
     // The switch keeps its value only while its row is there.
     if (k7700::find_param_by_key(out, CString(L"all")) == nullptr && !offerAllChannels_)
         allChannels_ = false;

@@ -72,4 +72,7 @@ class CGraphDialog : public ParamsNewDlg
     bool allChannels_ = false;
     bool offerAllChannels_ = false;
     bool acoustic_ = false;
+    // The conditions the shown rows were made with: the frequency rows
+    // point at its unit texts, so it lives as long as the rows.
+    std::shared_ptr<k7700::DataCellTypeParam::ParamsConditions> rowConditions_;
 };

@@ -51,9 +51,12 @@ ParamList settings_rows(BumpTestSettings& settings,
 struct SettingsRecord {
     ParamList ToParamList() const
     {
-        return settings_rows(*settings, GlobalInstrument().GetParamsConditions(false, &GlobalSettings()));
+        conditions = GlobalInstrument().GetParamsConditions(false, &GlobalSettings());
+        return settings_rows(*settings, conditions);
     }
     BumpTestSettings* settings = nullptr;
+    // The frequency rows point at its unit text: it lives as long as they.
+    mutable std::shared_ptr<DataCellTypeParam::ParamsConditions> conditions;
 };
 
 } // namespace

@@ -227,11 +227,12 @@ TEST_P(MeasuringPage, StartPauseResumeAndStopThroughTheEngine)
     EXPECT_TRUE(page->IsMeasuring());
     EXPECT_FALSE(page->IsIdle());
     EXPECT_FALSE(page->Leave()); // a measuring page stays
+    // The record may come after the third redraw on a slow machine: what
+    // counts is that a redraw reads it once it is there.
     ASSERT_TRUE(RunUntil([&] {
         std::lock_guard guard(time->GetLock());
-        return time->hasRecord && page->redraws >= 3;
+        return time->hasRecord && page->redraws >= 3 && page->readsWithData > 0;
     }));
-    EXPECT_GT(page->readsWithData, 0);
     // The first tick redraws before the status display writes its line.
     std::vector<std::wstring> lines = page->stateLines;
     lines.erase(std::remove(lines.begin(), lines.end(), std::wstring()), lines.end());
