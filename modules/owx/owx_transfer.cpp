@@ -2,6 +2,7 @@
 
 #include "core/fs/filesystem.h"
 #include "core/fs/pathutils.h"
+#include "files/datadisc.h"
 #include "modules/owx/owx_project.h"
 #include "platform/sys/wformat.h"
 #include "text/langtexts.h"
@@ -141,6 +142,26 @@ void Manager::ImportFromFlash()
     Importer importer({disc, k7700::join_path(disc, flashFolder)}, root);
     if (importer.HasPairs())
         transferUi->RunProcessor(importer, lang::Messages::LoadingFromQlx());
+}
+
+// ------------------------------------------------------------ disc exchange
+
+void DiscExchange::ImportProjects(const std::wstring& flashFolder, const std::wstring& root)
+{
+    ImportProjectsFromFlashDisc(flashFolder, root);
+}
+
+bool DiscExchange::CopyDir(const std::wstring& source, const std::wstring& flashFolder)
+{
+    const size_t cut = source.find_last_of(L"/\\");
+    if (cut == std::wstring::npos)
+        return false;
+    return CopyDirToFlashDisc(flashFolder, source.substr(0, cut), {source.substr(cut + 1)});
+}
+
+void DiscExchange::PrepareDir(const std::wstring& flashFolder, const std::wstring& name)
+{
+    PrepareFlashDiscDir(flashFolder, name);
 }
 
 } // namespace owx

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "files/copytask.h"
+#include "model/project/projectmanager.h"
 
 namespace owx
 {
@@ -43,6 +44,18 @@ class Importer : public fstask::Copy
     std::wstring ExistsText() override;
     bool CanRename() override { return false; }
     bool Rename(std::wstring& target) override;
+};
+
+// The project folders' exchange with the module's folder on the data disc,
+// through the program's data-disc operations: the folders the PC prepared
+// come in, a project's folder goes out, and a changed project is marked
+// there for the PC.
+class DiscExchange : public k7700::IFlashDiscExchange
+{
+  public:
+    void ImportProjects(const std::wstring& flashFolder, const std::wstring& root) override;
+    bool CopyDir(const std::wstring& source, const std::wstring& flashFolder) override;
+    void PrepareDir(const std::wstring& flashFolder, const std::wstring& name) override;
 };
 
 // What the transfers need of the window side.

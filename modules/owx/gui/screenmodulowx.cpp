@@ -13,6 +13,8 @@
 #include "device/instrument/instrumentglobals.h"
 #include "device/instrument/pointsettings.h"
 #include "engine/measengine.h"
+#include "files/datadisc.h"
+#include "files/gui/processorsdlg.h"
 #include "graphs/gui/graph.h"
 #include "graphs/gui/graphcontainer.h"
 #include "model/buffer/databuffer.h"
@@ -63,7 +65,24 @@ k7700::MeasPointSettings CurrentPointSettings()
 ScreenModulOWX::ScreenModulOWX()
 {
     manager_.root = k7700::join_path(k7700::app_paths().work_dir, kRootName);
+    // The module's folder on the data disc has the same name: geometry
+    // files put there (or in the disc's root) become projects when the
+    // page opens, and the export writes the data files there.
+    manager_.flashFolder = kRootName;
+    manager_.flashDisc = &disc_;
+    manager_.transferUi = &transferUi_;
     SetManager(&manager_);
+}
+
+std::wstring ScreenModulOWX::TransferUi::GetFlashDiscPathPrompt()
+{
+    return ::GetFlashDiscPathPrompt();
+}
+
+void ScreenModulOWX::TransferUi::RunProcessor(Processor& processor, const std::wstring& title)
+{
+    ProcessorsDlg dialog(CString(title), &processor);
+    dialog.DoModal();
 }
 
 ScreenModulOWX::~ScreenModulOWX()

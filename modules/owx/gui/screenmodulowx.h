@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "modules/owx/owx_project.h"
+#include "modules/owx/owx_transfer.h"
 #include "modules/owx/owxbinder.h"
 #include "ui/pages/screenmodulproject.h"
 #include "ui/widgets/ftion.h"
@@ -153,6 +154,17 @@ class ScreenModulOWX : public ScreenModulProject
     void StopAnimationShowArrows();
     template <typename Step> void Guarded(Step step);
 
+    // The disc prompt and the progress dialog of the geometry import and
+    // the data export.
+    class TransferUi : public owx::ITransferUi
+    {
+      public:
+        std::wstring GetFlashDiscPathPrompt() override;
+        void RunProcessor(Processor& processor, const std::wstring& title) override;
+    };
+
+    owx::DiscExchange disc_;
+    TransferUi transferUi_;
     owx::Manager manager_;
     int layout_ = 0;
     int arrowMode_ = 0;

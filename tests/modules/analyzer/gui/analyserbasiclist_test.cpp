@@ -38,6 +38,7 @@ class AnalyserBasicList : public AnalyserMeasuring
     }
     bool viewed_ = false;
     static MeasTemplateList& Templates() { return GlobalMeasTemplates(k7700::GetMeasTemplatesDir()); }
+    static std::filesystem::path TemplatesFile() { return sys::wide_to_utf8(k7700::GetMeasTemplatesDir()); }
 
     MySelectDlg* BasicList() const
     {
@@ -175,19 +176,26 @@ TEST_P(AnalyserBasicList, TheListsKeysInsertShowAndDeleteTemplates)
     EXPECT_EQ(NamesOnDisc().size(), 16u);
 
     // Right shows the current row's template read-only; nothing changes.
+    const std::string fileBefore = kr7test::read_bytes(TemplatesFile());
     {
+        bool readOnly = false;
         uitest::DialogScript s;
         s.when([] { return Dialog() != nullptr; })
-            .then([this] {
+            .then([this, &readOnly] {
                 CGraphDialog* d = Dialog();
                 viewed_ =
                     RowOf(*d, L"Type") >= 0 && d->Row(RowOf(*d, L"Type"))->valueText.str() == L"spectrum";
+                readOnly = d->readOnly != 0;
             })
             .key(VK_ESCAPE);
         KeyWithScript(FKey(softkey::kF2, VK_RIGHT), s);
+        EXPECT_TRUE(readOnly);
     }
     EXPECT_TRUE(viewed_);
+    EXPECT_EQ(Dialog(), nullptr);
     EXPECT_EQ(BasicRows().size(), 16u);
+    EXPECT_EQ(Templates().templates[3].record.dataType, k7700::DT_SPEC);
+    EXPECT_EQ(kr7test::read_bytes(TemplatesFile()), fileBefore);
     EXPECT_EQ(Shown().size(), 0u);
 
     // F3 asks and deletes the current row's template; No keeps it.

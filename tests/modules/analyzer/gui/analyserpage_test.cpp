@@ -670,6 +670,110 @@ TEST_P(AnalyserPage, RenamingAndLockingChangeOnlyWhatTheUserConfirmed)
     EXPECT_TRUE(boxes_.empty());
 }
 
+// A renamed machine and point are written to the project's script at once
+// and come back under their new names when the project is opened again.
+TEST_P(AnalyserPage, RenamedItemsAreKeptInTheProjectFile)
+{
+    openFromLauncher(MODUL_ANALYZER);
+    {
+        uitest::DialogScript script;
+        typeName(script, L"Plant");
+        choose(ScreenModulAnalyser::kNewLevel2, script);
+    }
+    press(VK_RETURN);
+    addItems({L"Motor", L"Fan"});
+    walkTo(L"Motor");
+    press(VK_RETURN);
+    addItems({L"Bearing"});
+    const auto rename = [this](const wchar_t* from, const wchar_t* to) {
+        walkTo(from);
+        uitest::DialogScript script;
+        typeName(script, to);
+        openMenu();
+        choose(ScreenModulAnalyser::kItemRename, script);
+    };
+    rename(L"Bearing", L"Drive end");
+    EXPECT_EQ(rows(), std::vector<std::wstring>{L"Drive end"});
+    press(VK_ESCAPE);
+    rename(L"Motor", L"Main motor");
+    EXPECT_EQ(rows(), (std::vector<std::wstring>{L"Main motor", L"Fan"}));
+    const std::vector<std::wstring> renamed{L"Plant", L"  Main motor", L"    Drive end", L"  Fan"};
+    EXPECT_EQ(tree_on_disc(moduleDir(), L"Plant"), renamed);
+
+    // Closed and opened again: the names are those of the file.
+    press(VK_ESCAPE);
+    ASSERT_EQ(listId(), ScreenModulProject::kProjectList);
+    press(VK_RETURN);
+    EXPECT_EQ(rows(), (std::vector<std::wstring>{L"Main motor", L"Fan"}));
+    walkTo(L"Main motor");
+    press(VK_RETURN);
+    EXPECT_EQ(rows(), std::vector<std::wstring>{L"Drive end"});
+    EXPECT_EQ(title(), L"Plant/Main motor");
+    EXPECT_TRUE(boxes_.empty());
+}
+
+// A locked project cannot be written: renaming, deleting, clearing, its
+// notes and its exports are not offered, and opening it (which writes)
+// is refused with the reason; copying and unlocking stay offered. Nothing
+// in its folder changes.
+TEST_P(AnalyserPage, ALockedProjectIsNeitherChangedNorOpened)
+{
+    k7700::k7700_item root;
+    k7700::k7700_item::MakeDefaultMeasPlace(root);
+    root.SetName("Works", sys::CP_UTF8);
+    ASSERT_EQ(k7700::ProjectAnalyser::CreateNew(moduleDir().wstring(), L"Works", root), 0);
+    GlobalInstrument().SetBrand(2);
+    openFromLauncher(MODUL_ANALYZER);
+    {
+        uitest::DialogScript script;
+        typeName(script, ScreenModulAnalyser::kLockConfirmation);
+        openMenu();
+        choose(ScreenModulAnalyser::kLock, script);
+    }
+    ASSERT_TRUE(k7700::ProjectAnalyser::IsLocked(moduleDir().wstring(), L"Works"));
+    const std::vector<std::wstring> tree = tree_on_disc(moduleDir(), L"Works");
+    screenshot("locked_list");
+
+    const std::vector<std::pair<int, bool>> menu = openMenu();
+    const auto offered = [&menu](int value) {
+        for (const auto& [v, enabled] : menu)
+            if (v == value)
+                return enabled ? 1 : 0;
+        return -1; // not offered
+    };
+    struct Entry {
+        int value;
+        int state; // 1 enabled, 0 disabled, -1 not offered
+    };
+    for (const Entry& e :
+         {Entry{ScreenModulAnalyser::kProjectCopy, 1}, Entry{ScreenModulAnalyser::kProjectRename, 0},
+          Entry{ScreenModulAnalyser::kProjectDelete, 0}, Entry{ScreenModulAnalyser::kProjectNotices, 0},
+          Entry{ScreenModulAnalyser::kProjectExport, 0}, Entry{ScreenModulAnalyser::kExportToRunup, 0},
+          Entry{ScreenModulAnalyser::kUnlock, 1}, Entry{ScreenModulAnalyser::kLock, -1}})
+        EXPECT_EQ(offered(e.value), e.state) << e.value;
+    press(VK_ESCAPE);
+    ASSERT_EQ(page()->MenuList(), nullptr);
+
+    // Enter: the project stays closed and the reason is shown.
+    std::wstring refusal;
+    uitest::DialogScript script;
+    script.when([] { return dynamic_cast<CMsgDlg*>(gui::current_modal_window()) != nullptr; })
+        .then([&refusal] {
+            auto* box = dynamic_cast<CMsgDlg*>(gui::current_modal_window());
+            refusal = box->MainText().str() + L"|" + box->DetailText().str();
+        })
+        .key(VK_RETURN);
+    script.start();
+    press(VK_RETURN);
+    EXPECT_TRUE(wndtest::pump_until([&] { return script.finished(); }, std::chrono::seconds(20)));
+    EXPECT_NE(refusal.find(ErrorCodeText(k7700::kProjectLocked).str()), std::wstring::npos)
+        << sys::wide_to_utf8(refusal);
+    EXPECT_EQ(page()->GetName(), CString());
+    EXPECT_EQ(listId(), ScreenModulProject::kProjectList);
+    EXPECT_EQ(tree_on_disc(moduleDir(), L"Works"), tree);
+    EXPECT_TRUE(k7700::ProjectAnalyser::IsLocked(moduleDir().wstring(), L"Works"));
+}
+
 TEST_P(AnalyserPage, EachModuleHasItsFolderTitlesAndMenu)
 {
     struct Mode {
