@@ -928,11 +928,6 @@ bool ScreenModulOWX::OnKey(UINT vk)
     return true;
 }
 
-CString ScreenModulOWX::NewProjectPrefix()
-{
-    return CString(lang::Moduls::Owx());
-}
-
 void ScreenModulOWX::BuildKeyStrip()
 {
     const bool measuring = IsMeasuring();

@@ -48,9 +48,6 @@ class ScreenModulOWX : public ScreenModulProject
     void ShowProject() override;
     // Keeps the view flags and selection, then drops everything.
     void ReleaseProject(bool forced) override;
-    // Menu 1 of the list makes a new project, named from the module's name;
-    // it opens with its default files and the settings dialog.
-    CString NewProjectPrefix() override;
 
     // ---- measurement
     void StopMeas() override;

@@ -16,7 +16,6 @@
 #include "ui/pages/screen.h"
 #include "ui/pages/screenlauncher.h"
 #include "ui/pages/screenmodul.h"
-#include "ui/pages/screenmodulproject.h"
 #include "ui/widgets/listbox.h"
 #include "ui/widgets/mystatusbar.h"
 
@@ -194,36 +193,6 @@ TEST_P(PageKeys, AProjectListsMenuKeyShowsItsLegendAndOpensItsMenu)
         dialog_->PostMessage(WM_SWITCH_SCREEN, 0, 0);
         gui::PumpMessages(false);
     }
-}
-
-TEST_P(PageKeys, TheDeflectionShapeListsMenuMakesANewProject)
-{
-    StartWindow();
-    Screen* page = SwitchTo<Screen>(MODUL_OWX);
-    ASSERT_NE(page, nullptr);
-    const UINT menu = uitest::key_showing(lang::Menu::Project(), panel());
-    ASSERT_NE(menu, 0u);
-    Press(menu);
-    MyListBox* entries = page->MenuList();
-    ASSERT_NE(entries, nullptr);
-    ASSERT_GE(entries->Count(), 1);
-    EXPECT_EQ(entries->GetId(0), ScreenModulProject::kNew);
-    EXPECT_TRUE(entries->IsSelectable(0));
-    entries->SetCurSel(0, true);
-    // The name offered is taken.
-    std::wstring name;
-    RunDialog(VK_RETURN, [&name](uitest::DialogScript& s) {
-        s.when([] { return dynamic_cast<CTextEditDlg*>(gui::current_modal_window()) != nullptr; })
-            .then(
-                [&name] { name = dynamic_cast<CTextEditDlg*>(gui::current_modal_window())->GetText().str(); })
-            .key(VK_RETURN);
-    });
-    ASSERT_FALSE(name.empty());
-    EXPECT_TRUE(fs::is_directory(fs::path(sys::wide_to_utf8(k7700::app_paths().work_dir)) / "KR7owx" /
-                                 sys::wide_to_utf8(name)));
-    ASSERT_NE(page->SecondList(), nullptr);
-    EXPECT_EQ(page->SecondList()->GetCurText(), CString(name.c_str()));
-    SettledScreenshot("owx_new_project");
 }
 
 // Keys whose action leaves nothing to see on the page as it opens, each for
