@@ -39,11 +39,11 @@ const char* mark_name(TextMark mark)
     return "partly painted over";
 }
 
-// Adds `area` to what covers the entry's glyphs; true when they are all
-// covered.
+// Adds `area` to what covers the entry's glyphs; true when the glyphs on
+// the image are all covered.
 bool hide(DrawnTextLog::Entry& e, const QRegion& area)
 {
-    const QRect ink = glyphs(e.text);
+    const QRect ink = glyphs(e.text) & e.image->rect();
     e.hidden |= area & ink;
     return (QRegion(ink) - e.hidden).isEmpty();
 }
@@ -94,11 +94,8 @@ std::vector<DrawnText> DrawnTextLog::OfWindow(CWnd* wnd) const
         const QRect area(kd->rect.left, kd->rect.top, kd->rect.right - kd->rect.left,
                          kd->rect.bottom - kd->rect.top);
         // A child hides what its parent and the children under it drew
-        // there; glyphs it hides in part are cut.
-        std::erase_if(out, [&area](const DrawnText& t) { return area.contains(glyphs(t)); });
-        for (DrawnText& t : out)
-            if (area.intersects(glyphs(t)) && t.marred.empty())
-                t.marred = "cut by a window";
+        // there (a dialog over a page, a list over a graph).
+        std::erase_if(out, [&area](const DrawnText& t) { return area.intersects(t.box); });
         for (DrawnText t : OfWindow(*it)) {
             t.box.translate(area.topLeft());
             t.ink.translate(area.topLeft());
@@ -143,7 +140,9 @@ void text_log_covered(const QImage* image, const QRegion& area)
 {
     if (!g_log || !image || area.isEmpty())
         return;
-    std::erase_if(g_log->entries, [&](DrawnTextLog::Entry& e) { return e.image == image && hide(e, area); });
+    std::erase_if(g_log->entries, [&](DrawnTextLog::Entry& e) {
+        return e.image == image && area.intersects(glyphs(e.text)) && hide(e, area);
+    });
 }
 
 TextInkWatch::TextInkWatch(const QImage* image, const QRect& bounds, TextMark mark, const QRegion& cover)

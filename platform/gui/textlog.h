@@ -28,7 +28,7 @@ struct DrawnText {
     std::wstring text;
     QRect ink; // the box of the glyphs' own pixels, within `box`
     // How a later drawing spoiled the glyphs ("struck by a line", "under a
-    // picture", "partly painted over", "cut by a window"); empty when none.
+    // picture", "partly painted over"); empty when none.
     std::string marred;
 };
 

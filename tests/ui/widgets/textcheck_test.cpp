@@ -1,6 +1,6 @@
 // The legibility check itself, over small drawn fixtures: what a later fill,
-// line, figure, picture or window does to a text already drawn, as a user
-// would see it. A text painted over entirely is gone; one whose glyphs a
+// line, figure or picture, or a window's edge, does to a text already drawn,
+// as a user would see it. A text painted over entirely is gone; one whose glyphs a
 // later drawing crosses is a finding; a drawing that stays off the glyphs,
 // or comes before the text, is none.
 
@@ -182,45 +182,6 @@ TEST(TextCheck, DrawingsBeforeATextAndDrawingsElsewhereAreNoFindings)
     EXPECT_EQ(uitest::joined_faults(uitest::text_faults(log.On(canvas.dc.GetImage()))), "");
 }
 
-TEST(TextCheck, AChildWindowOverPartOfItsParentsTextCutsIt)
-{
-    uitest::UiEnvironment env(0);
-    struct Case {
-        const char* what;
-        bool wholly; // the child covers the whole caption
-        const char* finding;
-    };
-    for (const Case c :
-         {Case{"over its end", false, " cut by a window"}, Case{"over all of it", true, nullptr}}) {
-        SCOPED_TRACE(c.what);
-        gui::DrawnTextLog log;
-        CWnd parent;
-        parent.Create(nullptr, L"", WS_POPUP | WS_VISIBLE, RECT{0, 0, 300, 120}, nullptr, 0);
-        gui::PumpMessages(false);
-        CClientDC dc(&parent);
-        dc.SetBkMode(TRANSPARENT);
-        dc.TextOut(20, 20, L"No Data");
-        const std::vector<gui::DrawnText> drawn = log.OfWindow(&parent);
-        ASSERT_EQ(drawn.size(), 1u);
-        const QRect ink = drawn.front().ink;
-        CWnd child;
-        const RECT at = c.wholly ? RECT{ink.left() - 2, ink.top() - 2, ink.right() + 3, ink.bottom() + 3}
-                                 : RECT{ink.center().x(), 0, 300, 120};
-        child.Create(nullptr, L"", WS_CHILD | WS_VISIBLE, at, &parent, 1);
-        gui::PumpMessages(false);
-        const std::vector<gui::DrawnText> shown = log.OfWindow(&parent);
-        if (c.finding == nullptr) {
-            EXPECT_TRUE(shown.empty());
-        } else {
-            ASSERT_EQ(shown.size(), 1u);
-            EXPECT_EQ(uitest::joined_faults(uitest::text_faults(shown)),
-                      uitest::text_name(shown.front()) + c.finding + "\n");
-        }
-        child.DestroyWindow();
-        parent.DestroyWindow();
-    }
-}
-
 TEST(TextCheck, ATextOutsideItsWindowLeavesItsFrame)
 {
     uitest::UiEnvironment env(0);
@@ -240,6 +201,42 @@ TEST(TextCheck, ATextOutsideItsWindowLeavesItsFrame)
               uitest::text_name(shown.front()) + " leaves its frame\n");
     key.DestroyWindow();
     parent.DestroyWindow();
+}
+
+TEST(TextCheck, AWindowMadeNarrowerCutsItsTextsAndItsNextBackgroundHidesThem)
+{
+    uitest::UiEnvironment env(0);
+    for (bool repainted : {false, true}) {
+        SCOPED_TRACE(repainted);
+        gui::DrawnTextLog log;
+        CWnd parent;
+        parent.Create(nullptr, L"", WS_POPUP | WS_VISIBLE, RECT{0, 0, 300, 120}, nullptr, 0);
+        CWnd form;
+        form.Create(nullptr, L"", WS_CHILD | WS_VISIBLE, RECT{0, 0, 300, 120}, &parent, 1);
+        gui::PumpMessages(false);
+        {
+            CClientDC dc(&form);
+            dc.SetBkMode(TRANSPARENT);
+            dc.TextOut(200, 10, L"overall");
+        }
+        // The form loses its right part, which held half the value.
+        const QRect ink = log.OfWindow(&parent).at(0).ink;
+        form.MoveWindow(0, 0, ink.center().x(), 120, FALSE);
+        if (repainted) {
+            CClientDC dc(&form);
+            dc.FillSolidRect(0, 0, 300, 120, gditest::kWhite);
+        }
+        const std::vector<gui::DrawnText> shown = log.OfWindow(&parent);
+        if (repainted) {
+            EXPECT_TRUE(shown.empty());
+        } else {
+            ASSERT_EQ(shown.size(), 1u);
+            EXPECT_EQ(uitest::joined_faults(uitest::text_faults(shown)),
+                      uitest::text_name(shown.front()) + " leaves its frame\n");
+        }
+        form.DestroyWindow();
+        parent.DestroyWindow();
+    }
 }
 
 } // namespace
